@@ -1,0 +1,21 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# morv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...])
+# One GoogleTest binary; each TEST becomes its own ctest entry carrying LABELS.
+# Tests needing a display carry the label "display", Vulkan ones "vulkan".
+function(morv_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  morv_target(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    MORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MORV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    MORV_OUTPUT_DIR="${MORV_OUTPUT_DIR}")
+  set(_labels unit ${T_LABELS})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES LABELS "${_labels}" ENVIRONMENT "${T_ENV}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,6 @@
+add_library(morv_sanitizers INTERFACE)
+if(MORV_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(morv_sanitizers INTERFACE ${_san})
+  target_link_options(morv_sanitizers INTERFACE ${_san})
+endif()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds everything (warnings fatal) and runs every test, then again under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Display tests run on an
+# Xvfb server started here (Mesa llvmpipe); Vulkan tests on lavapipe.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 91 120); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=":$n"
+      break
+    fi
+  done
+  sleep 1
+fi
+export LIBGL_ALWAYS_SOFTWARE=1
+lvp=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
+[ -f "$lvp" ] && export VK_ICD_FILENAMES="$lvp"
+
+for preset in ci sanitize; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
