@@ -38,7 +38,7 @@ std::string sha256sum_tool(const std::vector<uint8_t> &data) {
   const int fd = mkstemp(path);
   EXPECT_GE(fd, 0);
   FILE *f = fdopen(fd, "wb");
-  fwrite(data.data(), 1, data.size(), f);
+  if (!data.empty()) fwrite(data.data(), 1, data.size(), f);
   fclose(f);
   std::string cmd = std::string("sha256sum ") + path;
   FILE *p = popen(cmd.c_str(), "r");
