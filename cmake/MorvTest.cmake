@@ -19,3 +19,14 @@ function(morv_add_test name)
     PROPERTIES LABELS "${_labels}" ENVIRONMENT "${T_ENV}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Adds every immediate subdirectory of the current source dir that has a CMakeLists.txt.
+function(morv_add_subdirs)
+  file(GLOB _subs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _subs)
+  foreach(dir ${_subs})
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
