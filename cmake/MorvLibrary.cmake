@@ -23,3 +23,17 @@ function(morv_area_library target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${L_LIBS})
 endfunction()
+
+# morv_link_runtime(<target> <area libs...>)
+# Links the given area libraries together with psx_core and psx_snapshots as one
+# rescanned group (they call each other), then psx_pending for whatever no
+# linked area defines yet. Use psx_machine instead to link every area.
+function(morv_link_runtime target)
+  set(libs ${ARGN} psx_core psx_snapshots)
+  list(REMOVE_DUPLICATES libs)
+  string(REPLACE ";" "," group "${libs}")
+  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${group}>")
+  if(TARGET psx_pending)
+    target_link_libraries(${target} PRIVATE psx_pending)
+  endif()
+endfunction()
