@@ -1,0 +1,370 @@
+// GTE register file, transfers and command dispatch.
+#include "devices/gte.h"
+
+#include <cstdio>
+
+#include "core/psx_generated.h"
+#include "core/psx_pipeline.h"
+#include "devices/gte_hooks.h"
+#include "devices/gte_math.h"
+
+namespace Morvathen::GTE {
+
+u32 leading_count(u32 v) {
+  if (v & 0x80000000u) v = ~v;
+  return v ? u32(__builtin_clz(v)) : 32u;
+}
+
+static u32 irgb_component(s32 ir) {
+  if (ir <= 0) return 0;
+  const s32 c = ir >> 7;
+  return c > 31 ? 31u : u32(c);
+}
+
+u32 pack_irgb(s32 ir1, s32 ir2, s32 ir3) {
+  return irgb_component(ir1) | irgb_component(ir2) << 5 | irgb_component(ir3) << 10;
+}
+
+static void unpack_matrix(const u32 *w, s16 *m) {
+  for (int k = 0; k < 4; ++k) {
+    m[2 * k] = s16(w[k]);
+    m[2 * k + 1] = s16(w[k] >> 16);
+  }
+  m[8] = s16(w[4]);
+}
+
+static void pack_matrix(const s16 *m, u32 *w) {
+  for (int k = 0; k < 4; ++k) w[k] = u32(u16(m[2 * k])) | u32(u16(m[2 * k + 1])) << 16;
+  w[4] = u32(s32(m[8]));
+}
+
+void unpack(const CPUState *ctx, GTEState &s) {
+  const u32 *d = ctx->gte_data;
+  const u32 *c = ctx->gte_ctrl;
+  for (int i = 0; i < 3; ++i) {
+    s.V[i].x = s16(d[2 * i]);
+    s.V[i].y = s16(d[2 * i] >> 16);
+    s.V[i].z = s16(d[2 * i + 1]);
+  }
+  s.RGBC = d[6];
+  s.OTZ = u16(d[7]);
+  for (int i = 0; i < 4; ++i) s.IR[i] = s16(d[8 + i]);
+  s.SXY[0] = d[12];
+  s.SXY[1] = d[13];
+  s.SXY[2] = d[14];
+  s.SXY[3] = d[14];
+  for (int i = 0; i < 4; ++i) s.SZ[i] = u16(d[16 + i]);
+  for (int i = 0; i < 3; ++i) s.RGB[i] = d[20 + i];
+  s.RES1 = d[23];
+  for (int i = 0; i < 4; ++i) s.MAC[i] = s32(d[24 + i]);
+  s.LZCS = d[30];
+  s.LZCR = leading_count(d[30]);
+
+  unpack_matrix(c + 0, s.RT);
+  for (int i = 0; i < 3; ++i) s.TR[i] = s32(c[5 + i]);
+  unpack_matrix(c + 8, s.LLM);
+  for (int i = 0; i < 3; ++i) s.BK[i] = s32(c[13 + i]);
+  unpack_matrix(c + 16, s.LCM);
+  for (int i = 0; i < 3; ++i) s.FC[i] = s32(c[21 + i]);
+  s.OFX = s32(c[24]);
+  s.OFY = s32(c[25]);
+  s.H = u16(c[26]);
+  s.DQA = s16(c[27]);
+  s.DQB = s32(c[28]);
+  s.ZSF3 = s16(c[29]);
+  s.ZSF4 = s16(c[30]);
+  s.FLAG = c[31] & 0x7FFFF000u;
+}
+
+void pack(const GTEState &s, CPUState *ctx) {
+  u32 *d = ctx->gte_data;
+  u32 *c = ctx->gte_ctrl;
+  for (int i = 0; i < 3; ++i) {
+    d[2 * i] = u32(u16(s.V[i].x)) | u32(u16(s.V[i].y)) << 16;
+    d[2 * i + 1] = u32(s32(s.V[i].z));
+  }
+  d[6] = s.RGBC;
+  d[7] = s.OTZ;
+  for (int i = 0; i < 4; ++i) d[8 + i] = u32(s32(s.IR[i]));
+  d[12] = s.SXY[0];
+  d[13] = s.SXY[1];
+  d[14] = s.SXY[2];
+  d[15] = s.SXY[2];
+  for (int i = 0; i < 4; ++i) d[16 + i] = s.SZ[i];
+  for (int i = 0; i < 3; ++i) d[20 + i] = s.RGB[i];
+  d[23] = s.RES1;
+  for (int i = 0; i < 4; ++i) d[24 + i] = u32(s.MAC[i]);
+  d[28] = d[29] = pack_irgb(s.IR[1], s.IR[2], s.IR[3]);
+  d[30] = s.LZCS;
+  d[31] = leading_count(s.LZCS);
+
+  pack_matrix(s.RT, c + 0);
+  for (int i = 0; i < 3; ++i) c[5 + i] = u32(s.TR[i]);
+  pack_matrix(s.LLM, c + 8);
+  for (int i = 0; i < 3; ++i) c[13 + i] = u32(s.BK[i]);
+  pack_matrix(s.LCM, c + 16);
+  for (int i = 0; i < 3; ++i) c[21 + i] = u32(s.FC[i]);
+  c[24] = u32(s.OFX);
+  c[25] = u32(s.OFY);
+  c[26] = u32(s32(s16(s.H)));
+  c[27] = u32(s32(s.DQA));
+  c[28] = u32(s.DQB);
+  c[29] = u32(s32(s.ZSF3));
+  c[30] = u32(s32(s.ZSF4));
+  c[31] = s.FLAG;
+}
+
+static u32 flag_from_write(u32 v) {
+  u32 f = v & 0x7FFFF000u;
+  if (v & kFlagSummaryMask) f |= 0x80000000u;
+  return f;
+}
+
+void gte_mtc2(GTEState &s, u32 reg, u32 v) {
+  switch (reg) {
+    case 0: case 2: case 4:
+      s.V[reg / 2].x = s16(v);
+      s.V[reg / 2].y = s16(v >> 16);
+      break;
+    case 1: case 3: case 5: s.V[reg / 2].z = s16(v); break;
+    case 6: s.RGBC = v; break;
+    case 7: s.OTZ = u16(v); break;
+    case 8: case 9: case 10: case 11: s.IR[reg - 8] = s16(v); break;
+    case 12: case 13: s.SXY[reg - 12] = v; break;
+    case 14: s.SXY[2] = s.SXY[3] = v; break;
+    case 15:
+      s.SXY[0] = s.SXY[1];
+      s.SXY[1] = s.SXY[2];
+      s.SXY[2] = s.SXY[3] = v;
+      break;
+    case 16: case 17: case 18: case 19: s.SZ[reg - 16] = u16(v); break;
+    case 20: case 21: case 22: s.RGB[reg - 20] = v; break;
+    case 23: s.RES1 = v; break;
+    case 24: case 25: case 26: case 27: s.MAC[reg - 24] = s32(v); break;
+    case 28:
+      s.IR[1] = s16((v & 0x1F) << 7);
+      s.IR[2] = s16(((v >> 5) & 0x1F) << 7);
+      s.IR[3] = s16(((v >> 10) & 0x1F) << 7);
+      break;
+    case 30:
+      s.LZCS = v;
+      s.LZCR = leading_count(v);
+      break;
+    default: break; /* ORGB, LZCR: read-only; above 31: nothing */
+  }
+}
+
+u32 gte_mfc2(const GTEState &s, u32 reg) {
+  switch (reg) {
+    case 0: case 2: case 4: return u32(u16(s.V[reg / 2].x)) | u32(u16(s.V[reg / 2].y)) << 16;
+    case 1: case 3: case 5: return u32(s32(s.V[reg / 2].z));
+    case 6: return s.RGBC;
+    case 7: return s.OTZ;
+    case 8: case 9: case 10: case 11: return u32(s32(s.IR[reg - 8]));
+    case 12: case 13: case 14: return s.SXY[reg - 12];
+    case 15: return s.SXY[2];
+    case 16: case 17: case 18: case 19: return s.SZ[reg - 16];
+    case 20: case 21: case 22: return s.RGB[reg - 20];
+    case 23: return s.RES1;
+    case 24: case 25: case 26: case 27: return u32(s.MAC[reg - 24]);
+    case 28: case 29: return pack_irgb(s.IR[1], s.IR[2], s.IR[3]);
+    case 30: return s.LZCS;
+    case 31: return s.LZCR;
+    default: return 0;
+  }
+}
+
+static s16 *matrix_of(GTEState &s, u32 reg) {
+  return reg < 5 ? s.RT : reg < 13 ? s.LLM : s.LCM;
+}
+
+void gte_ctc2(GTEState &s, u32 reg, u32 v) {
+  switch (reg) {
+    case 0: case 1: case 2: case 3: case 8: case 9: case 10: case 11: case 16: case 17: case 18: case 19: {
+      s16 *m = matrix_of(s, reg);
+      const u32 k = reg & 7;
+      m[2 * k] = s16(v);
+      m[2 * k + 1] = s16(v >> 16);
+      break;
+    }
+    case 4: case 12: case 20: matrix_of(s, reg)[8] = s16(v); break;
+    case 5: case 6: case 7: s.TR[reg - 5] = s32(v); break;
+    case 13: case 14: case 15: s.BK[reg - 13] = s32(v); break;
+    case 21: case 22: case 23: s.FC[reg - 21] = s32(v); break;
+    case 24: s.OFX = s32(v); break;
+    case 25: s.OFY = s32(v); break;
+    case 26: s.H = u16(v); break;
+    case 27: s.DQA = s16(v); break;
+    case 28: s.DQB = s32(v); break;
+    case 29: s.ZSF3 = s16(v); break;
+    case 30: s.ZSF4 = s16(v); break;
+    case 31: s.FLAG = flag_from_write(v); break;
+    default: break;
+  }
+}
+
+u32 gte_cfc2(const GTEState &s, u32 reg) {
+  if (reg > 31) return 0;
+  CPUState packed;
+  pack(s, &packed); /* packed words are the canonical read values */
+  return packed.gte_ctrl[reg];
+}
+
+bool run_command(GTEState &s, u32 cmd) {
+  s.FLAG = 0;
+  switch (cmd & 0x3F) {
+    case 0x01: gte_rtps(s, cmd); break;
+    case 0x06: gte_nclip(s, cmd); break;
+    case 0x0C: gte_op(s, cmd); break;
+    case 0x10: gte_dpcs(s, cmd); break;
+    case 0x11: gte_intpl(s, cmd); break;
+    case 0x12: gte_mvmva(s, cmd); break;
+    case 0x13: gte_ncds(s, cmd); break;
+    case 0x14: gte_cdp(s, cmd); break;
+    case 0x16: gte_ncdt(s, cmd); break;
+    case 0x1B: gte_nccs(s, cmd); break;
+    case 0x1C: gte_cc(s, cmd); break;
+    case 0x1E: gte_ncs(s, cmd); break;
+    case 0x20: gte_nct(s, cmd); break;
+    case 0x28: gte_sqr(s, cmd); break;
+    case 0x29: gte_dpcl(s, cmd); break;
+    case 0x2A: gte_dpct(s, cmd); break;
+    case 0x2D: gte_avsz3(s, cmd); break;
+    case 0x2E: gte_avsz4(s, cmd); break;
+    case 0x30: gte_rtpt(s, cmd); break;
+    case 0x3D: gte_gpf(s, cmd); break;
+    case 0x3E: gte_gpl(s, cmd); break;
+    case 0x3F: gte_ncct(s, cmd); break;
+    default: return false;
+  }
+  finish_flag(s);
+  return true;
+}
+
+}  // namespace Morvathen::GTE
+
+using namespace Morvathen::GTE;
+
+extern "C" [[noreturn]] void psx_fatal_halt(const char *reason);
+
+namespace {
+
+constexpr u32 kSignExtendedCtrl = 0x6C101010u; /* RT33 L33 LB3 H DQA ZSF3 ZSF4 */
+
+u32 sext16(u32 v) { return u32(s32(s16(v))); }
+
+/* Brings every stored word into the form a read returns. */
+void canonicalize_backing(CPUState *ctx) {
+  u32 *d = ctx->gte_data;
+  u32 *c = ctx->gte_ctrl;
+  d[1] = sext16(d[1]);
+  d[3] = sext16(d[3]);
+  d[5] = sext16(d[5]);
+  for (int i = 8; i < 12; ++i) d[i] = sext16(d[i]);
+  for (u32 i = 0; i < 32; ++i)
+    if (kSignExtendedCtrl >> i & 1) c[i] = sext16(c[i]);
+  d[7] &= 0xFFFF;
+  for (int i = 16; i < 20; ++i) d[i] &= 0xFFFF;
+  d[15] = d[14];
+  d[28] = d[29] = pack_irgb(s32(d[9]), s32(d[10]), s32(d[11]));
+  d[31] = leading_count(d[30]);
+}
+
+void note_sxy_write(u32 reg, u32 value) {
+  if (gte_replay_sandbox_active()) return;
+  if (reg == 12 || reg == 13) {
+    pgxp_gte_reg_written(reg, value);
+  } else {
+    pgxp_gte_reg_written(14, value);
+    pgxp_gte_reg_written(15, value);
+  }
+}
+
+[[noreturn]] void unknown_command(u32 command) {
+  static char reason[160];
+  std::snprintf(reason, sizeof reason,
+                "GTE: unknown command 0x%02X (COP2 instruction 0x%08X) in guest function 0x%08X",
+                command & 0x3F, 0x4A000000u | (command & 0x1FFFFFFu), g_debug_current_func_addr);
+  std::fprintf(stderr, "morvathen: %s\n", reason);
+  psx_fatal_halt(reason);
+}
+
+}  // namespace
+
+extern "C" {
+
+u32 gte_read_data(CPUState *ctx, u32 reg) {
+  const u32 *d = ctx->gte_data;
+  switch (reg) {
+    case 1: case 3: case 5: case 8: case 9: case 10: case 11: return sext16(d[reg]);
+    case 7: case 16: case 17: case 18: case 19: return d[reg] & 0xFFFF;
+    case 15: return d[14];
+    case 28: case 29: return pack_irgb(s16(d[9]), s16(d[10]), s16(d[11]));
+    case 31: return leading_count(d[30]);
+    default: return reg < 32 ? d[reg] : 0;
+  }
+}
+
+u32 gte_read_ctrl(CPUState *ctx, u32 reg) {
+  if (reg > 31) return 0;
+  return (kSignExtendedCtrl >> reg & 1) ? sext16(ctx->gte_ctrl[reg]) : ctx->gte_ctrl[reg];
+}
+
+void gte_write_data(CPUState *ctx, u32 reg, u32 value) {
+  if (reg > 31) return;
+  canonicalize_backing(ctx);
+  u32 *d = ctx->gte_data;
+  switch (reg) {
+    case 1: case 3: case 5: case 8: d[reg] = sext16(value); break;
+    case 9: case 10: case 11:
+      d[reg] = sext16(value);
+      d[28] = d[29] = pack_irgb(s32(d[9]), s32(d[10]), s32(d[11]));
+      break;
+    case 7: case 16: case 17: case 18: case 19: d[reg] = value & 0xFFFF; break;
+    case 12: case 13: d[reg] = value; break;
+    case 14: d[14] = d[15] = value; break;
+    case 15:
+      d[12] = d[13];
+      d[13] = d[14];
+      d[14] = d[15] = value;
+      break;
+    case 28:
+      d[9] = (value & 0x1F) << 7;
+      d[10] = ((value >> 5) & 0x1F) << 7;
+      d[11] = ((value >> 10) & 0x1F) << 7;
+      d[28] = d[29] = value & 0x7FFF;
+      break;
+    case 29: break; /* ORGB is read-only; the backing is already derived */
+    case 30:
+      d[30] = value;
+      d[31] = leading_count(value);
+      break;
+    case 31: break; /* LZCR is read-only */
+    default: d[reg] = value; break;
+  }
+  if (reg >= 12 && reg <= 15) note_sxy_write(reg, value);
+}
+
+void gte_write_ctrl(CPUState *ctx, u32 reg, u32 value) {
+  if (reg > 31) return;
+  canonicalize_backing(ctx);
+  if (reg == 31) ctx->gte_ctrl[31] = flag_from_write(value);
+  else ctx->gte_ctrl[reg] = (kSignExtendedCtrl >> reg & 1) ? sext16(value) : value;
+}
+
+void gte_canonicalize_cpu_state(CPUState *ctx) {
+  canonicalize_backing(ctx);
+  gte_precision_timeline_invalidate();
+}
+
+void gte_execute(CPUState *ctx, u32 command) {
+  GTEState s;
+  unpack(ctx, s);
+  const u32 num = command & 0x3F;
+  if ((num == 0x01 || num == 0x30) && !gte_replay_sandbox_active()) psx_ws_note_gte_project(num == 0x30 ? 3 : 1);
+  if (!run_command(s, command)) unknown_command(command);
+  pack(s, ctx);
+  psx_gte_set(ctx, psx_gte_cmd_latency(command));
+}
+
+}  // extern "C"
