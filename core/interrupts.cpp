@@ -1,16 +1,68 @@
 #include "core/interrupts.h"
 
+#include <cstdlib>
+
+#include "core/device_services.h"
+#include "core/psx_cycles.h"
+#include "core/psx_irq_check.h"
+#include "core/psx_video_timing.h"
+#include "core/timers.h"
+
+extern "C" {
+u64 g_vblank_raise_count;
+u64 g_spu_sample_service_pumps;
+u64 g_spu_sample_deferred_mismatches;
+}
+
 namespace {
 constexpr u32 kLineBits = 0x7FF;
 u32 s_i_stat;
 u32 s_i_mask;
 u32 *s_cause_ptr;
+u32 s_cycles_since_vblank;
+u32 s_last_sio_seq_seen;
+u64 s_last_sio_progress_cycle;
+void (*s_midframe_audio_pump)(void);
+int s_spu_events = -1;
+
+bool spu_events_on() {
+  if (s_spu_events < 0) {
+    const char *v = std::getenv("PSX_SPU_SAMPLE_EVENTS");
+    s_spu_events = (v && v[0] == '0' && v[1] == 0) ? 0 : 1;
+  }
+  return s_spu_events != 0;
+}
+
+void restart_sio_progress() {
+  s_last_sio_seq_seen = sio_get_seq();
+  s_last_sio_progress_cycle = psx_get_cycle_count();
+}
+
+/* A memory-card transfer that made progress within the last 10 frames holds
+   the VBlank until it finishes or stalls. */
+bool card_hold() {
+  if (!sio_card_protocol_active()) return false;
+  const u64 now = psx_get_cycle_count();
+  const u64 since = now > s_last_sio_progress_cycle ? now - s_last_sio_progress_cycle : 0;
+  return since < 10ull * g_psx_vblank_cycles;
+}
+
+u32 umin(u32 a, u32 b) { return b < a ? b : a; }
 }  // namespace
 
 extern "C" void interrupts_init(void) {
   s_i_stat = 0;
   s_i_mask = 0;
+  s_cycles_since_vblank = 0;
+  g_vblank_raise_count = 0;
+  restart_sio_progress();
+  psx_irq_check_reset();
   psx_irq_refresh_cause_ip2();
+}
+
+extern "C" void interrupts_resync_after_restore(void) {
+  psx_irq_check_resync();
+  restart_sio_progress();
 }
 
 extern "C" void psx_irq_refresh_cause_ip2(void) {
@@ -34,6 +86,8 @@ extern "C" void psx_irq_set_cause_ptr(u32 *cause) {
   psx_irq_refresh_cause_ip2();
 }
 
+extern "C" void psx_set_midframe_audio_pump(void (*pump)(void)) { s_midframe_audio_pump = pump; }
+
 extern "C" u32 interrupts_get_i_stat(void) { return s_i_stat; }
 extern "C" u32 interrupts_get_i_mask(void) { return s_i_mask; }
 
@@ -45,4 +99,66 @@ extern "C" void interrupts_write_i_stat(u32 value) {
 extern "C" void interrupts_write_i_mask(u32 value) {
   s_i_mask = value & kLineBits;
   psx_irq_refresh_cause_ip2();
+}
+
+extern "C" u32 interrupts_cycles_to_vblank(void) {
+  return s_cycles_since_vblank >= g_psx_vblank_cycles ? 0 : g_psx_vblank_cycles - s_cycles_since_vblank;
+}
+
+extern "C" u32 interrupts_get_cycles_since_vblank(void) { return s_cycles_since_vblank; }
+extern "C" void interrupts_set_cycles_since_vblank(u32 cycles) { s_cycles_since_vblank = cycles; }
+
+extern "C" void interrupts_advance_cycles(u32 n) {
+  s_cycles_since_vblank += n;
+  interrupts_service_scheduled_events();
+}
+
+extern "C" void interrupts_note_sio_progress(void) {
+  const u32 seq = sio_get_seq();
+  if (seq != s_last_sio_seq_seen) {
+    s_last_sio_seq_seen = seq;
+    s_last_sio_progress_cycle = psx_get_cycle_count();
+  }
+}
+
+extern "C" void interrupts_service_scheduled_events(void) {
+  interrupts_note_sio_progress();
+  if (psx_get_in_exception()) return;
+  while (s_cycles_since_vblank >= g_psx_vblank_cycles) {
+    if (card_hold()) return;
+    s_cycles_since_vblank -= g_psx_vblank_cycles;
+    psx_irq_reset_frame_dispatch_count();
+    s_i_stat |= 1u;
+    psx_irq_refresh_cause_ip2();
+    g_vblank_raise_count++;
+    gpu_vblank_tick();
+    if (s_midframe_audio_pump) s_midframe_audio_pump();
+  }
+}
+
+extern "C" u32 psx_spu_sample_event_cycles_to_next(void) {
+  if (!spu_events_on() || !s_midframe_audio_pump || !(spu_ctrl_read() & 0x40u)) return 0xFFFFFFFFu;
+  return PSX_SPU_SAMPLE_CYCLES - (u32)(psx_get_cycle_count() % PSX_SPU_SAMPLE_CYCLES);
+}
+
+extern "C" void psx_spu_sample_event_service(void) {
+  if (!spu_events_on() || !s_midframe_audio_pump) return;
+  if (!(spu_ctrl_read() & 0x40u)) return;
+  const bool committed_boundary = psx_cycle_count % PSX_SPU_SAMPLE_CYCLES == 0;
+  if (psx_get_cycle_count() % PSX_SPU_SAMPLE_CYCLES == 0) {
+    g_spu_sample_service_pumps++;
+    s_midframe_audio_pump();
+  } else if (committed_boundary) {
+    g_spu_sample_deferred_mismatches++;
+  }
+}
+
+extern "C" u32 cycles_to_next_event(void) {
+  u32 next = 0xFFFFFFFFu;
+  if (s_i_mask & 1u) next = interrupts_cycles_to_vblank();
+  next = umin(next, timers_cycles_to_irq(s_i_mask));
+  next = umin(next, cdrom_cycles_to_irq(s_i_mask));
+  next = umin(next, dma_cycles_to_irq(s_i_mask));
+  next = umin(next, sio_cycles_to_irq(s_i_mask));
+  return next;
 }

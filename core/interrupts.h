@@ -1,6 +1,9 @@
 /* Interrupt controller: I_STAT (0x1F801070) and I_MASK (0x1F801074) with the
-   CAUSE.IP2 mirror. Lines: 0 VBlank, 1 GPU, 2 CD-ROM, 3 DMA, 4-6 root counters,
-   7 SIO0, 8 SIO1, 9 SPU, 10 PIO. */
+   CAUSE.IP2 mirror, and the two clocks that are no device of their own: the
+   VBlank clock (one VBlank per frame length) and the SPU sample clock (one
+   boundary per 768 cycles, driving the host's mid-frame audio pump).
+   Lines: 0 VBlank, 1 GPU, 2 CD-ROM, 3 DMA, 4-6 root counters, 7 SIO0, 8 SIO1,
+   9 SPU, 10 PIO. */
 #ifndef MORV_CORE_INTERRUPTS_H
 #define MORV_CORE_INTERRUPTS_H
 
@@ -24,17 +27,38 @@ enum {
   PSX_IRQ_PIO = 10,
 };
 
+#define PSX_SPU_SAMPLE_CYCLES 768u
+
+extern u64 g_vblank_raise_count;
+
 void interrupts_init(void);
+void interrupts_resync_after_restore(void);
 /* Sets I_STAT bit `line` (lines above 10 set nothing) and refreshes IP2. */
 void psx_irq_raise(u32 line, u32 source);
 void psx_irq_refresh_cause_ip2(void);
 void psx_irq_set_cause_ptr(u32 *cause);
+void psx_set_midframe_audio_pump(void (*pump)(void));
 
 u32 interrupts_get_i_stat(void);
 u32 interrupts_get_i_mask(void);
 /* Guest writes: I_STAT acknowledges the bits written as 0; I_MASK replaces bits 0..10. */
 void interrupts_write_i_stat(u32 value);
 void interrupts_write_i_mask(u32 value);
+
+/* VBlank clock */
+u32 interrupts_cycles_to_vblank(void);
+u32 interrupts_get_cycles_since_vblank(void);
+void interrupts_set_cycles_since_vblank(u32 cycles);
+void interrupts_advance_cycles(u32 n);
+void interrupts_service_scheduled_events(void);
+void interrupts_note_sio_progress(void);
+
+/* SPU sample clock */
+u32 psx_spu_sample_event_cycles_to_next(void);
+void psx_spu_sample_event_service(void);
+
+/* Cycles to the nearest event that can raise an enabled interrupt. */
+u32 cycles_to_next_event(void);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,11 @@
 #include "core/psx_cycles.h"
 
+#include <cstdlib>
+
+#include "core/device_services.h"
+#include "core/interrupts.h"
+#include "core/timers.h"
+
 extern "C" {
 u64 psx_cycle_count;
 u64 psx_next_service_cycle;
@@ -8,8 +14,250 @@ u32 g_psx_cyc_batch_limit;
 u32 *g_psx_cyc_local_acc;
 s32 g_psx_cyc_bb_defer;
 int psx_in_device_service;
+int g_event_step_conservative;
+int g_ls_replay_active;
+int g_psx_render_pass_active;
 }
+
+namespace {
+u64 s_devices_synced_cycle;
+u64 s_next_watchdog;
+u64 s_next_pc_sample;
+u32 s_net_pump_throttle;
+int s_cycle_replay_active;
+u64 s_cycle_replay_live;
+u64 s_freeze_start;
+u64 s_freeze_limit;
+PsxCycleOverrunFn s_freeze_overrun;
+
+/* During a render pass nothing is advanced: the service point only moves on
+   and the pass's budget is checked. */
+void freeze_service_rule() {
+  psx_next_service_cycle = psx_cycle_count + PSX_SERVICE_HORIZON;
+  if (s_freeze_limit && psx_cycle_count - s_freeze_start > s_freeze_limit && s_freeze_overrun) {
+    PsxCycleOverrunFn fn = s_freeze_overrun;
+    s_freeze_overrun = nullptr;
+    fn();
+  }
+}
+
+u32 min_event(u32 a, u32 b) { return b < a ? b : a; }
+
+/* Cycles to the nearest device event; a 0 answer counts as 1. */
+u32 next_device_event() {
+  u32 q[6] = {interrupts_cycles_to_vblank(),         timers_cycles_to_irq(0xFFFFFFFFu),
+              cdrom_cycles_to_irq(0xFFFFFFFFu),      dma_cycles_to_internal_event(),
+              sio_cycles_to_irq(0xFFFFFFFFu),        psx_spu_sample_event_cycles_to_next()};
+  u32 next = 0xFFFFFFFFu;
+  for (u32 v : q) next = min_event(next, v == 0 ? 1u : v);
+  return next;
+}
+
+void set_next_service(u32 next) {
+  u32 ahead = next < 1 ? 1 : (next > PSX_SERVICE_HORIZON ? PSX_SERVICE_HORIZON : next);
+  psx_next_service_cycle = psx_cycle_count + ahead;
+}
+
+/* One device step of k cycles, in the fixed device order. */
+void device_step(u32 k) {
+  psx_cycle_count += k;
+  sio_advance(k);
+  cdrom_advance(k);
+  dma_advance(k);
+  timers_advance(k);
+  interrupts_advance_cycles(k);
+  psx_spu_sample_event_service();
+}
+
+void net_throttle(u32 n) {
+  s_net_pump_throttle += n;
+  if (s_net_pump_throttle > 0xFFFFu) {
+    s_net_pump_throttle = 0;
+    if (psx_netplay_active()) psx_netplay_pump();
+  }
+}
+}  // namespace
 
 extern "C" u64 psx_get_cycle_count(void) {
   return psx_cycle_count + g_psx_cyc_batch + (g_psx_cyc_local_acc ? *g_psx_cyc_local_acc : 0u);
 }
+
+extern "C" u64 psx_devices_synced_cycle(void) { return s_devices_synced_cycle; }
+
+extern "C" void psx_devices_service_to_now(void) {
+  if (psx_in_device_service) return;
+  if (g_psx_render_pass_active) {
+    freeze_service_rule();
+    return;
+  }
+  const u64 target = psx_cycle_count;
+  psx_in_device_service = 1;
+  if (s_devices_synced_cycle < target) {
+    psx_cycle_count = s_devices_synced_cycle;
+    interrupts_service_scheduled_events();
+    while (psx_cycle_count < target) {
+      u32 next = next_device_event();
+      u64 rem64 = target - psx_cycle_count;
+      u32 remaining = rem64 > 0xFFFFFFFFu ? 0xFFFFFFFFu : (u32)rem64;
+      if (next <= remaining && next > 1) {
+        device_step(next - 1);
+        device_step(1);
+      } else {
+        device_step(next < remaining ? next : remaining);
+      }
+      interrupts_service_scheduled_events();
+    }
+    s_devices_synced_cycle = target;
+  }
+  u32 next = next_device_event();
+  psx_in_device_service = 0;
+  set_next_service(next);
+  if (target >= s_next_watchdog) {
+    s_next_watchdog = target + 0x10000u;
+    psx_cycles_watchdog_fire();
+    if (psx_netplay_active()) psx_netplay_pump();
+  }
+  if (target >= s_next_pc_sample) {
+    s_next_pc_sample = target + 0x100000u;
+    psx_cycles_pc_sample_fire();
+  }
+}
+
+extern "C" void psx_devices_mmio_sync(void) {
+  psx_cyc_batch_flush();
+  if (g_psx_render_pass_active) {
+    freeze_service_rule();
+    return;
+  }
+  if (s_devices_synced_cycle != psx_cycle_count) {
+    if (!psx_in_device_service) psx_devices_service_to_now();
+    return;
+  }
+  set_next_service(next_device_event());
+}
+
+extern "C" void psx_advance_cycles_slow(u32 n) {
+  if (g_ls_replay_active) {
+    if (s_cycle_replay_active) psx_cycle_count += n;
+    return;
+  }
+  if (n == 0) return;
+  if (g_psx_render_pass_active) {
+    psx_cycle_count += n;
+    if (psx_cycle_count >= psx_next_service_cycle) freeze_service_rule();
+    return;
+  }
+  if (g_event_step_conservative) {
+    const int was_in_service = psx_in_device_service;
+    psx_in_device_service = 1;
+    interrupts_service_scheduled_events();
+    for (u32 i = 0; i < n; i++) {
+      device_step(1);
+      interrupts_service_scheduled_events();
+    }
+    psx_in_device_service = was_in_service;
+    psx_next_service_cycle = 0;
+    s_devices_synced_cycle = psx_cycle_count;
+  } else {
+    psx_cycle_count += n;
+    if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle) psx_devices_service_to_now();
+  }
+  net_throttle(n);
+}
+
+extern "C" void psx_event_step_conservative_env_init(void) {
+  const char *v = std::getenv("PSX_EVENT_STEP_CONSERVATIVE");
+  g_event_step_conservative = (v && v[0] == '1') ? 1 : 0;
+}
+
+extern "C" void psx_cycles_reset_for_boot(void) {
+  if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
+  g_psx_cyc_local_acc = nullptr;
+  psx_cycle_count = 0;
+  g_psx_cyc_batch = 0;
+  g_psx_cyc_batch_limit = 0;
+  g_psx_cyc_bb_defer = 0;
+  s_devices_synced_cycle = 0;
+  psx_next_service_cycle = 0;
+  s_next_watchdog = 0;
+  s_next_pc_sample = 0;
+  psx_in_device_service = 0;
+}
+
+extern "C" void psx_cycles_resync_after_restore(CPUState *ctx) {
+  if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
+  g_psx_cyc_local_acc = nullptr;
+  g_psx_cyc_batch = 0;
+  g_psx_cyc_batch_limit = 0;
+  g_psx_cyc_bb_defer = 0;
+  psx_next_service_cycle = 0;
+  psx_in_device_service = 0;
+  s_devices_synced_cycle = psx_cycle_count;
+  if (ctx) {
+    ctx->muldiv_ready = psx_cycle_count;
+    ctx->gte_ready = psx_cycle_count;
+    for (u8 &a : ctx->read_absorb) a = 0;
+    ctx->read_absorb_which = 0;
+    ctx->read_fudge = PSX_LD_NONE;
+    ctx->ld_which = PSX_LD_NONE;
+    ctx->ld_absorb = 0;
+  }
+}
+
+extern "C" int psx_cycle_replay_begin(u64 recorded) {
+  if (!g_ls_replay_active || s_cycle_replay_active) return 0;
+  s_cycle_replay_live = psx_cycle_count;
+  psx_cycle_count = recorded;
+  s_cycle_replay_active = 1;
+  return 1;
+}
+
+extern "C" u64 psx_cycle_replay_end(void) {
+  u64 replayed = psx_cycle_count;
+  if (s_cycle_replay_active) {
+    psx_cycle_count = s_cycle_replay_live;
+    s_cycle_replay_active = 0;
+  }
+  return replayed;
+}
+
+extern "C" int psx_cycle_freeze_begin(CycleFreezeCheckpoint *cp, u64 budget, PsxCycleOverrunFn overrun) {
+  if (!cp || g_psx_render_pass_active) return 0;
+  cp->counter = psx_cycle_count;
+  cp->next_service = psx_next_service_cycle;
+  cp->batch = g_psx_cyc_batch;
+  cp->batch_limit = g_psx_cyc_batch_limit;
+  cp->acc = g_psx_cyc_local_acc;
+  cp->acc_value = g_psx_cyc_local_acc ? *g_psx_cyc_local_acc : 0;
+  cp->in_service = (u32)psx_in_device_service;
+  cp->bb_defer = g_psx_cyc_bb_defer;
+  s_freeze_start = psx_cycle_count;
+  psx_next_service_cycle = psx_cycle_count + PSX_SERVICE_HORIZON;
+  g_psx_cyc_batch = 0;
+  g_psx_cyc_batch_limit = 0;
+  g_psx_cyc_local_acc = nullptr;
+  psx_in_device_service = 0;
+  s_freeze_limit = budget;
+  s_freeze_overrun = overrun;
+  g_psx_render_pass_active = 1;
+  return 1;
+}
+
+extern "C" void psx_cycle_freeze_end(CycleFreezeCheckpoint *cp) {
+  g_psx_render_pass_active = 0;
+  s_freeze_limit = 0;
+  s_freeze_overrun = nullptr;
+  if (!cp) return;
+  psx_cycle_count = cp->counter;
+  psx_next_service_cycle = cp->next_service;
+  g_psx_cyc_batch = cp->batch;
+  g_psx_cyc_batch_limit = cp->batch_limit;
+  g_psx_cyc_local_acc = cp->acc;
+  if (cp->acc) *cp->acc = cp->acc_value;
+  psx_in_device_service = (int)cp->in_service;
+  g_psx_cyc_bb_defer = cp->bb_defer;
+}
+
+/* The starvation watchdog and PC sampler have no work in this system. */
+extern "C" void psx_cycles_watchdog_fire(void) {}
+extern "C" void psx_cycles_pc_sample_fire(void) {}

@@ -1,24 +1,54 @@
 /* Emulated time: the committed 64-bit cycle count, the open batch that
-   generated code charges into, and the device scheduler's next service point. */
+   generated code charges into, and the device scheduler that advances every
+   timed device up to the count without jumping over a device event. The
+   charging helpers themselves are in core/psx_cyc_inline.h. */
 #ifndef MORV_CORE_PSX_CYCLES_H
 #define MORV_CORE_PSX_CYCLES_H
 
 #include "core/cpu_state.h"
+#include "core/psx_cyc_inline.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-extern u64 psx_cycle_count;
-extern u64 psx_next_service_cycle;
-extern u32 g_psx_cyc_batch;
-extern u32 g_psx_cyc_batch_limit;
-extern u32 *g_psx_cyc_local_acc;
-extern s32 g_psx_cyc_bb_defer;
-extern int psx_in_device_service;
+#define PSX_CPU_HZ 33868800u
+#define PSX_SERVICE_HORIZON 0x4000u
 
 /* Full current time: committed count + open batch + installed accumulator. */
 u64 psx_get_cycle_count(void);
+
+void psx_devices_service_to_now(void);
+void psx_devices_mmio_sync(void);
+void psx_advance_cycles_slow(u32 cycles);
+
+void psx_event_step_conservative_env_init(void);
+void psx_cycles_reset_for_boot(void);
+void psx_cycles_resync_after_restore(CPUState *ctx);
+u64 psx_devices_synced_cycle(void);
+
+/* Cycle replay for lockstep shadow comparison. */
+int psx_cycle_replay_begin(u64 recorded);
+u64 psx_cycle_replay_end(void);
+
+/* Time freeze around a render pass: everything charged during the pass is
+   discarded at its end. */
+typedef void (*PsxCycleOverrunFn)(void);
+typedef struct CycleFreezeCheckpoint {
+  u64 counter;
+  u64 next_service;
+  u32 batch;
+  u32 batch_limit;
+  u32 *acc;
+  u32 acc_value;
+  u32 in_service;
+  s32 bb_defer;
+} CycleFreezeCheckpoint;
+int psx_cycle_freeze_begin(CycleFreezeCheckpoint *cp, u64 budget, PsxCycleOverrunFn overrun);
+void psx_cycle_freeze_end(CycleFreezeCheckpoint *cp);
+
+void psx_cycles_watchdog_fire(void);
+void psx_cycles_pc_sample_fire(void);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,24 @@
+/* Code-write bookkeeping and the dispatch path for guest code that has no
+   valid generated counterpart. This first version knows no rewritten code:
+   every generated range counts as intact and the dispatch path tries the
+   compiled game code only (no interpreter yet). */
+#ifndef MORV_CORE_DIRTY_RAM_H
+#define MORV_CORE_DIRTY_RAM_H
+
+#include "core/psx_generated.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void dirty_ram_reset_for_boot(void);
+void dirty_ram_note_write(u32 physical, u32 width);
+int dirty_ram_text_native_ok_ranges(const PsxGameCodeRange *ranges, u32 count);
+int dirty_ram_text_native_ok_ranges_from(const PsxGameCodeRange *ranges, u32 count, u32 address);
+void psx_kernel_bless_reset_for_boot(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

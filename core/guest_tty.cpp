@@ -1,0 +1,48 @@
+#include "core/guest_tty.h"
+
+#include <cstdio>
+
+namespace {
+constexpr size_t kRing = 65536;
+constexpr size_t kLine = 256;
+char s_ring[kRing];
+u64 s_total;
+char s_line[kLine + 1];
+size_t s_line_len;
+
+void emit_line() {
+  s_line[s_line_len] = 0;
+  std::fprintf(stderr, "tty: %s\n", s_line);
+  s_line_len = 0;
+}
+}  // namespace
+
+extern "C" void psx_guest_tty_putchar(int c) {
+  s_ring[s_total % kRing] = (char)c;
+  s_total++;
+  if (c == '\n') {
+    emit_line();
+    return;
+  }
+  if (c == '\r') return;
+  s_line[s_line_len++] = (char)c;
+  if (s_line_len == kLine) emit_line();
+}
+
+extern "C" void psx_guest_tty_reset(void) {
+  s_total = 0;
+  s_line_len = 0;
+}
+
+extern "C" void psx_guest_tty_flush(void) {
+  if (s_line_len) emit_line();
+}
+
+extern "C" size_t psx_guest_tty_snapshot(char *buf, size_t size, u64 *total) {
+  size_t n = size < kRing ? size : kRing;
+  if (s_total < n) n = (size_t)s_total;
+  if (buf)
+    for (size_t i = 0; i < n; i++) buf[i] = s_ring[(s_total - n + i) % kRing];
+  if (total) *total = s_total;
+  return n;
+}

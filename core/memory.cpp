@@ -1,0 +1,347 @@
+#include "core/memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/device_services.h"
+#include "core/dirty_ram.h"
+#include "core/guest_tty.h"
+#include "core/interrupts.h"
+#include "core/psx_cycles.h"
+#include "core/psx_icache.h"
+#include "core/timers.h"
+
+namespace {
+alignas(64) u8 s_ram[PSX_RAM_STORAGE];
+alignas(64) u8 s_scratch[PSX_SCRATCH_SIZE];
+alignas(64) u8 s_bios[PSX_BIOS_SIZE];
+u32 s_mem_ctrl[16];
+u32 s_ram_size_reg;
+u32 s_cache_ctrl;
+u32 *s_sr_ptr;
+u32 s_bios_checksum;
+const u8 *s_exe;
+u32 s_exe_size;
+
+constexpr u32 kCacheCtrl = 0xFFFE0130u;
+
+/* Little-endian access of `width` bytes at off inside a region of `size`
+   bytes; an access that would run past the end wraps inside the region, so a
+   misaligned host access never leaves storage. */
+u32 region_read(const u8 *base, u32 size, u32 off, u32 width) {
+  if (off + width <= size) {
+    u32 v = 0;
+    std::memcpy(&v, base + off, width);
+    return v;
+  }
+  u32 v = 0;
+  for (u32 i = 0; i < width; i++) v |= (u32)base[(off + i) % size] << (8 * i);
+  return v;
+}
+
+void region_write(u8 *base, u32 size, u32 off, u32 width, u32 value) {
+  if (off + width <= size) {
+    std::memcpy(base + off, &value, width);
+    return;
+  }
+  for (u32 i = 0; i < width; i++) base[(off + i) % size] = (u8)(value >> (8 * i));
+}
+
+u32 width_mask(u32 width) { return width == 4 ? 0xFFFFFFFFu : ((1u << (8 * width)) - 1); }
+
+/* Physical address with RAM mirrors folded. */
+u32 decode(u32 a) {
+  u32 p = a & 0x1FFFFFFFu;
+  if ((a & 0x1F800000u) == 0) p &= g_psx_ram_mask;
+  return p;
+}
+
+u32 exp1_read(u32 p, u32 width) {
+  if (s_exe && p >= PSX_EMBEDDED_EXE_BASE && p - PSX_EMBEDDED_EXE_BASE + width <= s_exe_size) {
+    u32 v = 0;
+    std::memcpy(&v, s_exe + (p - PSX_EMBEDDED_EXE_BASE), width);
+    return v;
+  }
+  return 0xFFFFFFFFu;
+}
+
+/* ---- device window ---- */
+u32 mmio_read(u32 p, u32 width) {
+  psx_devices_mmio_sync();
+  g_mmio_access_count++;
+  const u32 w = p & ~3u;
+  const u32 k = p & 3u, h = (p >> 1) & 1u;
+  auto part = [&](u32 word) -> u32 {
+    if (width == 4) return word;
+    if (width == 2) return (word >> (16 * h)) & 0xFFFFu;
+    return (word >> (8 * k)) & 0xFFu;
+  };
+  if (p <= 0x1F80103Fu) return part(s_mem_ctrl[(p - 0x1F801000u) >> 2]);
+  if (p >= 0x1F801040u && p <= 0x1F80104Fu) return width == 1 ? sio_read(w) & 0xFFu : sio_read(p);
+  if (p >= 0x1F801050u && p <= 0x1F80105Fu) return width == 1 ? 0 : sio_read(p);
+  if (p >= 0x1F801060u && p <= 0x1F801063u) return width == 4 ? (p == 0x1F801060u ? s_ram_size_reg : 0) : part(s_ram_size_reg);
+  if (p >= 0x1F801070u && p <= 0x1F801073u) {
+    if (width == 2 && p > 0x1F801072u) return 0;
+    sio_tick(0);
+    return part(interrupts_get_i_stat());
+  }
+  if (p >= 0x1F801074u && p <= 0x1F801077u) {
+    if (width == 2 && p > 0x1F801076u) return 0;
+    return part(interrupts_get_i_mask());
+  }
+  if (p >= 0x1F801080u && p <= 0x1F8010FFu) return part(dma_read(w));
+  if (p >= 0x1F801100u && p <= 0x1F80112Fu) return width == 1 ? 0 : timers_read(p);
+  if (p >= 0x1F801800u && p <= 0x1F801803u) return width == 2 ? 0 : cdrom_read(p);
+  if (p == 0x1F801810u) return width == 4 ? gpu_read_gpuread() : 0;
+  if (p == 0x1F801814u) return width == 4 ? gpu_read_gpustat() : 0;
+  if (p >= 0x1F801820u && p <= 0x1F801827u) {
+    if (width == 4) return (p == 0x1F801820u || p == 0x1F801824u) ? mdec_read(p) : 0;
+    return part(mdec_read(w));
+  }
+  if (p >= 0x1F801C00u && p <= 0x1F801FFFu) return width == 1 ? 0 : spu_read(p);
+  return 0;
+}
+
+void istat_ack(u32 bits, u32 mask) {
+  const u32 before = interrupts_get_i_stat();
+  /* Bits covered by the write and written as 0 are cleared. */
+  interrupts_write_i_stat(bits | ~mask);
+  if ((before & 1u) && !(interrupts_get_i_stat() & 1u)) g_vblank_ack_count++;
+}
+
+void mmio_write(u32 p, u32 value, u32 width) {
+  psx_devices_mmio_sync();
+  g_mmio_access_count++;
+  const u32 w = p & ~3u;
+  const u32 k = p & 3u, h = (p >> 1) & 1u;
+  const u32 shift = width == 4 ? 0 : (width == 2 ? 16 * h : 8 * k);
+  const u32 m = width_mask(width) << shift;
+  const u32 v = (value & width_mask(width)) << shift;
+  auto merge = [&](u32 old) { return (old & ~m) | v; };
+  if (p <= 0x1F80103Fu) {
+    u32 &reg = s_mem_ctrl[(p - 0x1F801000u) >> 2];
+    reg = merge(reg);
+    return;
+  }
+  if (p >= 0x1F801040u && p <= 0x1F80105Fu) {
+    if (width == 1)
+      sio_write(w, value & 0xFFu);
+    else
+      sio_write(p, value);
+    return;
+  }
+  if (p >= 0x1F801060u && p <= 0x1F801063u) {
+    if (width == 4) {
+      if (p == 0x1F801060u) s_ram_size_reg = value;
+    } else {
+      s_ram_size_reg = merge(s_ram_size_reg);
+    }
+    return;
+  }
+  if (p >= 0x1F801070u && p <= 0x1F801073u) {
+    if (width == 2 && p > 0x1F801072u) return;
+    istat_ack(v, m);
+    return;
+  }
+  if (p >= 0x1F801074u && p <= 0x1F801077u) {
+    if (width == 2 && p > 0x1F801076u) return;
+    interrupt_write_mask_masked(v, m, width * 8);
+    return;
+  }
+  if (p >= 0x1F801080u && p <= 0x1F8010FFu) {
+    if (width == 4)
+      dma_write(p, value);
+    else
+      dma_write_masked(w, v, m);
+    return;
+  }
+  if (p >= 0x1F801100u && p <= 0x1F80112Fu) {
+    if (width == 1)
+      timers_write(w, merge(timers_read(w)));
+    else
+      timers_write(p, value);
+    return;
+  }
+  if (p >= 0x1F801800u && p <= 0x1F801803u) {
+    if (width != 2) cdrom_write(p, width == 1 ? (value & 0xFFu) : value);
+    return;
+  }
+  if (p == 0x1F801810u) {
+    if (width == 4) {
+      gpu_set_gp0_source(0x1F801810u);
+      gpu_write_gp0(value);
+    }
+    return;
+  }
+  if (p == 0x1F801814u) {
+    if (width == 4) gpu_write_gp1(value);
+    return;
+  }
+  if (p >= 0x1F801820u && p <= 0x1F801827u) {
+    if (width == 4) {
+      if (p == 0x1F801820u || p == 0x1F801824u) mdec_write(p, value);
+    } else {
+      mdec_write(w, merge(mdec_read(w)));
+    }
+    return;
+  }
+  if (p >= 0x1F801C00u && p <= 0x1F801FFFu) {
+    if (width != 1) spu_write(p, value);
+    return;
+  }
+  if (p == PSX_TTY_PORT && width == 1) psx_guest_tty_putchar((int)(value & 0xFFu));
+}
+
+u32 raw_read(u32 a, u32 width) {
+  if (a >= 0xC0000000u) return (a == kCacheCtrl && width == 4) ? s_cache_ctrl : 0;
+  const u32 p = decode(a);
+  if (p < PSX_RAM_STORAGE) return region_read(s_ram, PSX_RAM_STORAGE, p, width);
+  if (p >= 0x1F800000u && p <= 0x1F8003FFu) return region_read(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width);
+  if (p >= 0x1FC00000u && p <= 0x1FC7FFFFu) return region_read(s_bios, PSX_BIOS_SIZE, p - 0x1FC00000u, width);
+  if (p >= 0x1F801000u && p <= 0x1F803FFFu) return mmio_read(p, width);
+  if (p >= 0x1F000000u && p <= 0x1F7FFFFFu) return exp1_read(p, width);
+  return 0;
+}
+
+void raw_write(u32 a, u32 value, u32 width) {
+  g_guest_store_count++;
+  if (s_sr_ptr && (*s_sr_ptr & 0x10000u) && g_host_store_depth == 0 && g_dma_exec_depth <= 0) {
+    /* Cache isolated: the store only reaches the cache. */
+    psx_icache_isc_store(s_cache_ctrl, a, value);
+    if ((s_cache_ctrl & 0x81u) == 0x80u)
+      for (u32 i = 0; i < width; i++) s_scratch[(a + i) & 0x3FFu] = (u8)(value >> (8 * i));
+    return;
+  }
+  if (a >= 0xC0000000u) {
+    if (a == kCacheCtrl && width == 4) s_cache_ctrl = value;
+    return;
+  }
+  const u32 p = decode(a);
+  if (p < PSX_RAM_STORAGE) {
+    dirty_ram_note_write(p, width);
+    region_write(s_ram, PSX_RAM_STORAGE, p, width, value);
+    return;
+  }
+  if (p >= 0x1F800000u && p <= 0x1F8003FFu) {
+    region_write(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width, value);
+    return;
+  }
+  if (p >= 0x1F801000u && p <= 0x1F803FFFu) mmio_write(p, value, width);
+}
+
+void guest_store(u32 a, u32 value, u32 width) {
+  if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
+  raw_write(a, value, width);
+}
+
+void host_store(u32 a, u32 value, u32 width) {
+  g_host_store_depth++;
+  guest_store(a, value, width);
+  g_host_store_depth--;
+}
+}  // namespace
+
+extern "C" {
+u8 *g_psx_ram = s_ram;
+u32 g_psx_ram_mask = 0x1FFFFFu;
+u32 g_psx_ram_size = 0x200000u;
+u64 g_guest_store_count;
+u64 g_mmio_access_count;
+u64 g_vblank_ack_count;
+u32 g_host_store_depth;
+int g_ram_read_watch_active;
+void (*g_overlay_flush_pending_cycles)(void);
+}
+
+extern "C" void memory_reset(void) {
+  std::memset(s_ram, 0, sizeof s_ram);
+  std::memset(s_scratch, 0, sizeof s_scratch);
+  std::memset(s_mem_ctrl, 0, sizeof s_mem_ctrl);
+  s_ram_size_reg = 0;
+  interrupts_write_i_stat(0);
+  interrupts_write_i_mask(0);
+  dirty_ram_reset_for_boot();
+}
+
+extern "C" int memory_load_bios(const char *path, char *err, size_t err_size) {
+  std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
+  if (!f) {
+    std::snprintf(err, err_size, "FATAL: cannot open BIOS file: %s\n", path ? path : "(null)");
+    return -1;
+  }
+  size_t got = std::fread(s_bios, 1, PSX_BIOS_SIZE, f);
+  std::fclose(f);
+  if (got < PSX_BIOS_SIZE) {
+    std::snprintf(err, err_size, "FATAL: BIOS file %s is %zu bytes (expected %d)\n", path, got, (int)PSX_BIOS_SIZE);
+    return -1;
+  }
+  u32 sum = 0;
+  for (u32 i = 0; i < PSX_BIOS_SIZE; i += 4) sum += region_read(s_bios, PSX_BIOS_SIZE, i, 4);
+  s_bios_checksum = sum;
+  return 0;
+}
+
+extern "C" void memory_init(const char *bios_path) {
+  memory_reset();
+  char err[1024];
+  if (memory_load_bios(bios_path, err, sizeof err) != 0) {
+    std::fputs(err, stderr);
+    std::exit(1);
+  }
+}
+
+extern "C" u32 psx_read_word_raw(u32 a) { return raw_read(a, 4); }
+extern "C" u32 psx_read_half_raw(u32 a) { return raw_read(a, 2); }
+extern "C" u32 psx_read_byte_raw(u32 a) { return raw_read(a, 1); }
+extern "C" u32 psx_read_word(u32 a) { return raw_read(a, 4); }
+extern "C" u32 psx_read_half(u32 a) { return raw_read(a, 2); }
+extern "C" u32 psx_read_byte(u32 a) { return raw_read(a, 1); }
+extern "C" u32 psx_guest_read_word(u32 a) { return psx_read_word(a); }
+extern "C" u32 psx_guest_read_half(u32 a) { return psx_read_half(a); }
+extern "C" u32 psx_guest_read_byte(u32 a) { return psx_read_byte(a); }
+
+extern "C" void psx_write_word_raw(u32 a, u32 v) { raw_write(a, v, 4); }
+extern "C" void psx_write_half_raw(u32 a, u32 v) { raw_write(a, v & 0xFFFFu, 2); }
+extern "C" void psx_write_byte_raw(u32 a, u32 v) { raw_write(a, v & 0xFFu, 1); }
+extern "C" void psx_write_word(u32 a, u32 v) { guest_store(a, v, 4); }
+extern "C" void psx_write_half(u32 a, u32 v) { guest_store(a, v & 0xFFFFu, 2); }
+extern "C" void psx_write_byte(u32 a, u32 v) { guest_store(a, v & 0xFFu, 1); }
+extern "C" void psx_host_write_word(u32 a, u32 v) { host_store(a, v, 4); }
+extern "C" void psx_host_write_half(u32 a, u32 v) { host_store(a, v & 0xFFFFu, 2); }
+extern "C" void psx_host_write_byte(u32 a, u32 v) { host_store(a, v & 0xFFu, 1); }
+
+extern "C" void mmio_write32(u32 a, u32 v) { mmio_write(a & 0x1FFFFFFFu, v, 4); }
+extern "C" void mmio_write16(u32 a, u32 v) { mmio_write(a & 0x1FFFFFFFu, v & 0xFFFFu, 2); }
+
+extern "C" void interrupt_write_mask_masked(u32 bits, u32 mask, u32 width) {
+  (void)width;
+  const u32 old = interrupts_get_i_mask();
+  const u32 now = ((old & ~mask) | (bits & mask)) & 0x7FFu;
+  interrupts_write_i_mask(now);
+  sio_card_handoff_on_imask(old, now);
+}
+
+extern "C" u8 *memory_get_ram_ptr(void) { return s_ram; }
+extern "C" u8 *memory_get_scratchpad_ptr(void) { return s_scratch; }
+extern "C" const u8 *memory_get_bios_ptr(void) { return s_bios; }
+extern "C" u32 memory_get_ram_bytes(void) { return g_psx_ram_size; }
+extern "C" void memory_clear_low_boot_scratch(void) { std::memset(s_ram, 0, 16); }
+extern "C" void memory_set_sr_ptr(u32 *sr) { s_sr_ptr = sr; }
+extern "C" u32 memory_get_sr(void) { return s_sr_ptr ? *s_sr_ptr : 0; }
+extern "C" u32 memory_get_bios_checksum(void) { return s_bios_checksum; }
+extern "C" u32 memory_get_cache_ctrl(void) { return s_cache_ctrl; }
+
+extern "C" void memory_set_embedded_exe(const u8 *data, u32 size) {
+  s_exe = data;
+  s_exe_size = data ? (size < PSX_EMBEDDED_EXE_MAX ? size : PSX_EMBEDDED_EXE_MAX) : 0;
+}
+
+extern "C" void memory_bind_cpu(CPUState *ctx) {
+  ctx->read_word = psx_read_word;
+  ctx->write_word = psx_write_word;
+  ctx->read_half = psx_read_half;
+  ctx->write_half = psx_write_half;
+  ctx->read_byte = psx_read_byte;
+  ctx->write_byte = psx_write_byte;
+}

@@ -1,0 +1,12 @@
+// Weak stand-ins for the GPU until gpu/ provides it: GPUSTAT reads "ready".
+#include "core/device_services.h"
+
+#define WEAK extern "C" __attribute__((weak))
+
+WEAK void gpu_set_gp0_source(u32) {}
+WEAK void gpu_write_gp0(u32) {}
+WEAK void gpu_write_gp1(u32) {}
+WEAK u32 gpu_read_gpuread(void) { return 0; }
+/* Ready to receive a command, a DMA block and to send VRAM (bits 26-28). */
+WEAK u32 gpu_read_gpustat(void) { return 0x1C000000u; }
+WEAK void gpu_vblank_tick(void) {}

@@ -1,0 +1,116 @@
+#include <cstring>
+
+#include "core/psx_bios_backend.h"
+
+extern "C" {
+extern const PsxBiosBackend OpenBIOS_psx_bios_backend __attribute__((weak));
+extern const PsxBiosBackend SCPH1001_psx_bios_backend __attribute__((weak));
+
+const PsxBiosBackend *psx_bios_active;
+PsxBiosImage psx_bios_image;
+const PsxKernelBody *psx_bios_kernel_bodies;
+u32 psx_bios_kernel_body_count;
+const PsxKernelPatchRange *psx_bios_kernel_patch_ranges;
+u32 psx_bios_kernel_patch_range_count;
+PsxBiosHleHook g_psx_bios_hle_hook;
+}
+
+namespace {
+const PsxBiosBackend *s_registry[PSX_BIOS_REGISTRY_MAX];
+u32 s_count;
+bool s_seeded;
+
+int append(const PsxBiosBackend *b) {
+  if (!b || !b->image) return 0;
+  for (u32 i = 0; i < s_count; i++)
+    if (s_registry[i] == b) return 1;
+  if (s_count >= PSX_BIOS_REGISTRY_MAX) return 0;
+  s_registry[s_count++] = b;
+  return 1;
+}
+
+/* The compiled-in units, open BIOS first; either may be absent from a build. */
+void seed() {
+  if (s_seeded) return;
+  s_seeded = true;
+  append(&OpenBIOS_psx_bios_backend);
+  append(&SCPH1001_psx_bios_backend);
+}
+
+struct Seeder {
+  Seeder() { seed(); }
+} s_seeder;
+}  // namespace
+
+extern "C" int psx_bios_register(const PsxBiosBackend *b) {
+  seed();
+  return append(b);
+}
+
+extern "C" u32 psx_bios_registry_seeded_count(void) {
+  seed();
+  return s_count;
+}
+
+extern "C" const PsxBiosBackend *psx_bios_registry_at(u32 index) {
+  seed();
+  return index < s_count ? s_registry[index] : nullptr;
+}
+
+extern "C" const PsxBiosBackend *psx_bios_find(const char *image_id) {
+  seed();
+  if (!image_id) return nullptr;
+  for (u32 i = 0; i < s_count; i++)
+    if (s_registry[i]->image->image_id && std::strcmp(s_registry[i]->image->image_id, image_id) == 0)
+      return s_registry[i];
+  return nullptr;
+}
+
+extern "C" const PsxBiosBackend *psx_bios_find_crc(u32 crc32) {
+  seed();
+  for (u32 i = 0; i < s_count; i++)
+    if (s_registry[i]->image->crc32 == crc32) return s_registry[i];
+  return nullptr;
+}
+
+extern "C" const PsxBiosBackend *psx_bios_bundled(void) {
+  seed();
+  for (u32 i = 0; i < s_count; i++)
+    if (s_registry[i]->image->bundled) return s_registry[i];
+  return nullptr;
+}
+
+extern "C" int psx_bios_has_selectable(void) {
+  seed();
+  for (u32 i = 0; i < s_count; i++)
+    if (!s_registry[i]->image->bundled) return 1;
+  return 0;
+}
+
+extern "C" int psx_bios_activate(const PsxBiosBackend *b) {
+  seed();
+  if (!b || !b->image) return 0;
+  psx_bios_active = b;
+  psx_bios_image = *b->image;
+  psx_bios_kernel_bodies = b->kernel_bodies;
+  psx_bios_kernel_body_count = b->kernel_body_count;
+  psx_bios_kernel_patch_ranges = b->kernel_patch_ranges;
+  psx_bios_kernel_patch_range_count = b->kernel_patch_range_count;
+  psx_bios_hle_configure(0, 0);
+  return 1;
+}
+
+/* No high-level BIOS hooks exist yet: both tiers off leaves no hook installed. */
+extern "C" void psx_bios_hle_configure(int call_tier, int event_tier) {
+  (void)call_tier;
+  (void)event_tier;
+  g_psx_bios_hle_hook = nullptr;
+}
+
+extern "C" void psx_dispatch(CPUState *ctx, u32 target) {
+  if (psx_bios_active) psx_bios_active->dispatch(ctx, target);
+}
+
+extern "C" void psx_dispatch_call(CPUState *ctx, u32 target, u32 return_pc) {
+  if (psx_bios_active) psx_bios_active->dispatch_call(ctx, target, return_pc);
+}

@@ -1,0 +1,311 @@
+/* Per-instruction cycle charging, batch commit and the RAM load fast path.
+   Every generated unit carries static copies of these helpers (this header
+   defines them static inline), and the runtime uses the same copies, so the
+   rules exist once. The slow paths they call live in psx_cycles.cpp and
+   psx_cyc_loads.cpp. Valid C and C++. */
+#ifndef MORV_CORE_PSX_CYC_INLINE_H
+#define MORV_CORE_PSX_CYC_INLINE_H
+
+#include <string.h>
+
+#include "core/cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+extern u64 psx_cycle_count;
+extern u64 psx_next_service_cycle;
+extern u32 g_psx_cyc_batch;
+extern u32 g_psx_cyc_batch_limit;
+extern u32 *g_psx_cyc_local_acc;
+extern s32 g_psx_cyc_bb_defer;
+extern int psx_in_device_service;
+extern int g_ls_replay_active;
+extern int g_event_step_conservative;
+extern int g_ls_mode;
+extern int g_ds_recording;
+extern int g_psx_load_delay; /* -1 unread, then 0 or 1 */
+extern u8 *g_psx_ram;
+extern u32 g_psx_ram_mask;
+
+void psx_devices_service_to_now(void);
+void psx_advance_cycles_slow(u32 cycles);
+int psx_load_delay_enabled(void);
+u32 psx_cyc_load_word_slow(CPUState *ctx, u32 address, u32 rt, u32 reg_mask);
+u32 psx_cyc_load_half_slow(CPUState *ctx, u32 address, u32 rt, u32 reg_mask);
+
+#define PSX_CYC_BATCH_MAX 64u
+#define PSX_ACC_MAX 0x0FFFFFFFu
+
+#if defined(__GNUC__)
+#define PSX_LIKELY(x) __builtin_expect(!!(x), 1)
+#define PSX_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define PSX_LIKELY(x) (x)
+#define PSX_UNLIKELY(x) (x)
+#endif
+
+/* Adds n committed cycles: slow path in replay/conservative mode, bare add
+   inside a device service, else add and service when the point is reached. */
+static inline void psx_cyc_commit(u32 n) {
+  if (PSX_UNLIKELY(g_ls_replay_active || g_event_step_conservative)) {
+    psx_advance_cycles_slow(n);
+    return;
+  }
+  psx_cycle_count += n;
+  if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle) psx_devices_service_to_now();
+}
+
+/* Commits the accumulator (first) and the batch. */
+static inline void psx_cyc_batch_flush(void) {
+  u32 *acc = g_psx_cyc_local_acc;
+  if (PSX_UNLIKELY(acc != 0) && *acc != 0) {
+    u32 a = *acc;
+    *acc = 0;
+    g_psx_cyc_local_acc = 0;
+    if (g_psx_cyc_batch) {
+      u32 b = g_psx_cyc_batch;
+      g_psx_cyc_batch = 0;
+      g_psx_cyc_batch_limit = 0;
+      if (a + b < a) {
+        psx_cyc_commit(b);
+        psx_cyc_commit(a);
+      } else {
+        psx_cyc_commit(a + b);
+      }
+    } else {
+      psx_cyc_commit(a);
+    }
+    g_psx_cyc_local_acc = acc;
+  }
+  if (g_psx_cyc_batch) {
+    u32 b = g_psx_cyc_batch;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cyc_commit(b);
+  }
+}
+
+/* The batch rules: within a generated block the batch grows without limit;
+   otherwise it is committed no later than the next service point. */
+static inline void psx_cyc_batch_add(u32 n) {
+  u32 b = g_psx_cyc_batch;
+  if (PSX_UNLIKELY(b + n < b)) {
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    psx_cyc_commit(b);
+    b = 0;
+  }
+  if (PSX_LIKELY(g_psx_cyc_bb_defer > 0)) {
+    g_psx_cyc_batch = b + n;
+    return;
+  }
+  if (b == 0) {
+    u32 limit;
+    if (psx_cycle_count >= psx_next_service_cycle) {
+      limit = 1;
+    } else {
+      u64 gap = psx_next_service_cycle - psx_cycle_count;
+      limit = gap < PSX_CYC_BATCH_MAX ? (u32)gap : PSX_CYC_BATCH_MAX;
+    }
+    if (n < limit) {
+      g_psx_cyc_batch = n;
+      g_psx_cyc_batch_limit = limit;
+    } else {
+      psx_cyc_commit(n);
+    }
+    return;
+  }
+  if (b + n < g_psx_cyc_batch_limit) {
+    g_psx_cyc_batch = b + n;
+    return;
+  }
+  g_psx_cyc_batch = 0;
+  g_psx_cyc_batch_limit = 0;
+  psx_cyc_commit(b + n);
+}
+
+/* Charges n cycles through whichever path the current mode asks for. */
+static inline void psx_cyc_charge(u32 n) {
+  if (PSX_UNLIKELY(g_ls_replay_active || g_event_step_conservative)) {
+    u32 b = g_psx_cyc_batch;
+    g_psx_cyc_batch = 0;
+    g_psx_cyc_batch_limit = 0;
+    if (b) psx_advance_cycles_slow(b);
+    psx_advance_cycles_slow(n);
+    return;
+  }
+  if (PSX_UNLIKELY(psx_in_device_service)) {
+    psx_cycle_count += n;
+    return;
+  }
+  if (PSX_UNLIKELY(g_psx_cyc_local_acc != 0)) {
+    u32 *acc = g_psx_cyc_local_acc;
+    u32 v = *acc;
+    if (v + n > PSX_ACC_MAX || v + n < v) {
+      *acc = 0;
+      g_psx_cyc_local_acc = 0;
+      psx_cyc_commit(v);
+      psx_cyc_batch_flush();
+      g_psx_cyc_local_acc = acc;
+      *acc = n;
+    } else {
+      *acc = v + n;
+    }
+    return;
+  }
+  psx_cyc_batch_add(n);
+}
+
+/* Commits the batch, then adds n cycles directly. */
+static inline void psx_advance_cycles(u32 n) {
+  psx_cyc_batch_flush();
+  psx_cyc_commit(n);
+}
+
+/* Leaves a generated function: the outermost one commits the batch. */
+static inline void psx_cyc_bb_defer_end(void) {
+  if (g_psx_cyc_bb_defer > 0) g_psx_cyc_bb_defer--;
+  if (g_psx_cyc_bb_defer == 0) psx_cyc_batch_flush();
+}
+
+/* One issued instruction: consumes the load shadow, ends the shadow of every
+   register the instruction names and retires the previous instruction's load. */
+static inline void psx_cyc_step(CPUState *ctx, u32 reg_mask) {
+  u8 w = ctx->read_absorb_which;
+  int charge = 1;
+  if (ctx->read_absorb[w] > 0) {
+    ctx->read_absorb[w]--;
+    charge = 0;
+  }
+  u32 m = reg_mask & ~1u;
+  while (m) {
+    ctx->read_absorb[__builtin_ctz(m)] = 0;
+    m &= m - 1;
+  }
+  u8 ld = ctx->ld_which;
+  ctx->read_absorb[ld] = (u8)ctx->ld_absorb;
+  ctx->read_fudge = ld;
+  ctx->read_absorb_which = (u8)(ctx->read_absorb_which | (ld & 31));
+  ctx->ld_which = PSX_LD_NONE;
+  if (charge) psx_cyc_charge(1);
+}
+
+/* Issue step of a load (it replaces the instruction's psx_cyc_step); returns
+   the cycle to charge for the issue (0 or 1). */
+static inline u32 psx_cyc_load_issue(CPUState *ctx, u32 rt, u32 reg_mask) {
+  u32 cost = 1;
+  u8 w = ctx->read_absorb_which;
+  if (ctx->read_absorb[w] > 0) {
+    ctx->read_absorb[w]--;
+    cost = 0;
+  }
+  u32 m = reg_mask & ~1u;
+  while (m) {
+    ctx->read_absorb[__builtin_ctz(m)] = 0;
+    m &= m - 1;
+  }
+  u8 wp = ctx->ld_which == rt ? 0 : ctx->ld_which;
+  ctx->read_absorb[wp] = (u8)ctx->ld_absorb;
+  ctx->read_fudge = wp;
+  ctx->ld_which = PSX_LD_NONE;
+  ctx->read_absorb[(ctx->read_absorb_which | (wp & 31)) & 63] = 0;
+  ctx->read_absorb_which = 0;
+  return cost;
+}
+
+static inline int psx_cyc_ram_fast_ok(u32 address) {
+  return g_ls_mode == 0 && g_ds_recording == 0 && (address & 0x1F800000u) == 0;
+}
+
+/* RAM word/half read at the masked physical address; the caller checked
+   alignment, and the mask keeps the access inside RAM storage. */
+static inline u32 psx_cyc_ram_read32(u32 address) {
+  u32 v;
+  memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 4);
+  return v;
+}
+
+static inline u32 psx_cyc_ram_read16(u32 address) {
+  u16 v;
+  memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 2);
+  return v;
+}
+
+/* Charges a RAM load (cost 5, 7 when no other load was pending) and records it. */
+static inline void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) {
+  u32 issue = psx_cyc_load_issue(ctx, rt, reg_mask);
+  ctx->ld_absorb = 5;
+  u32 c = (ctx->read_fudge & 0x20) ? 7u : 5u;
+  psx_cyc_charge(issue + c);
+  ctx->ld_which = (u8)rt;
+}
+
+static inline u32 psx_cyc_load_word(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
+  if (PSX_LIKELY(psx_cyc_ram_fast_ok(address))) {
+    int on = g_psx_load_delay;
+    if (PSX_UNLIKELY(on < 0)) on = psx_load_delay_enabled();
+    if (on) psx_cyc_ram_load_timing(ctx, rt, reg_mask);
+    return psx_cyc_ram_read32(address);
+  }
+  return psx_cyc_load_word_slow(ctx, address, rt, reg_mask);
+}
+
+static inline u32 psx_cyc_load_half(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
+  if (PSX_LIKELY(psx_cyc_ram_fast_ok(address))) {
+    int on = g_psx_load_delay;
+    if (PSX_UNLIKELY(on < 0)) on = psx_load_delay_enabled();
+    if (on) psx_cyc_ram_load_timing(ctx, rt, reg_mask);
+    return psx_cyc_ram_read16(address);
+  }
+  return psx_cyc_load_half_slow(ctx, address, rt, reg_mask);
+}
+
+/* LWL/LWR: timed load of the aligned word merged into the old register value. */
+static inline u32 psx_lwl(CPUState *ctx, u32 address, u32 old_rt, u32 rt, u32 reg_mask) {
+  u32 word = psx_cyc_load_word(ctx, address & ~3u, rt, reg_mask);
+  u32 shift = 8u * (3u - (address & 3u));
+  u32 keep = shift ? (0xFFFFFFFFu >> (32u - shift)) : 0u;
+  return (word << shift) | (old_rt & keep);
+}
+
+static inline u32 psx_lwr(CPUState *ctx, u32 address, u32 old_rt, u32 rt, u32 reg_mask) {
+  u32 word = psx_cyc_load_word(ctx, address & ~3u, rt, reg_mask);
+  u32 shift = 8u * (address & 3u);
+  u32 keep = shift ? ~(0xFFFFFFFFu >> shift) : 0u;
+  return (word >> shift) | (old_rt & keep);
+}
+
+/* SWL/SWR: read the aligned word, merge the register's bytes, write it back. */
+static inline void psx_swl(CPUState *ctx, u32 address, u32 value) {
+  u32 a = address & ~3u;
+  u32 old = ctx->read_word(a);
+  u32 out;
+  switch (address & 3u) {
+    case 0: out = (value >> 24) | (old & 0xFFFFFF00u); break;
+    case 1: out = (value >> 16) | (old & 0xFFFF0000u); break;
+    case 2: out = (value >> 8) | (old & 0xFF000000u); break;
+    default: out = value; break;
+  }
+  ctx->write_word(a, out);
+}
+
+static inline void psx_swr(CPUState *ctx, u32 address, u32 value) {
+  u32 a = address & ~3u;
+  u32 old = ctx->read_word(a);
+  u32 out;
+  switch (address & 3u) {
+    case 0: out = value; break;
+    case 1: out = (value << 8) | (old & 0xFFu); break;
+    case 2: out = (value << 16) | (old & 0xFFFFu); break;
+    default: out = (value << 24) | (old & 0xFFFFFFu); break;
+  }
+  ctx->write_word(a, out);
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,159 @@
+/* The header every generated unit includes: the CPU record, the globals shared
+   with the runtime, every runtime entry point generated code calls, the inline
+   helper copies, and the record types of the tables the units export.
+   Valid C and C++. */
+#ifndef MORV_CORE_PSX_GENERATED_H
+#define MORV_CORE_PSX_GENERATED_H
+
+#include "core/cpu_state.h"
+#include "core/psx_cyc_inline.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef void (*PsxGeneratedFn)(CPUState *ctx);
+
+/* ---- globals owned by the runtime ---- */
+extern u32 g_psx_last_fn_entry;
+extern s32 g_psx_precise_slice;
+extern u32 g_debug_last_store_pc;
+extern int g_psx_cps_mode;
+
+extern s32 g_psx_dispatch_depth;
+extern u32 g_psx_call_bail;
+extern u64 g_psx_bail_first;
+extern u64 g_psx_bail_resolved;
+extern u64 g_psx_bail_flattened;
+extern u64 g_psx_bail_anomaly;
+extern u64 g_dispatch_static_hits;
+extern u32 g_debug_current_func_addr;
+extern int g_psx_render_pass_active;
+typedef int (*PsxBiosHleHook)(CPUState *ctx, u32 physical_target);
+extern PsxBiosHleHook g_psx_bios_hle_hook;
+
+/* ---- entry points called by generated code ---- */
+void psx_icache_fetch(CPUState *ctx, u32 pc);
+void psx_check_interrupts_at(CPUState *ctx, u32 next_pc);
+void psx_check_interrupts(CPUState *ctx);
+int psx_slice_block_impl(CPUState *ctx, u32 block_pc, u32 instruction_count, u32 flags);
+void psx_unaligned_access(CPUState *ctx, u32 address, u32 pc);
+int psx_game_text_native_ok(u32 address);
+u32 psx_cyc_load_byte(CPUState *ctx, u32 address, u32 rt, u32 reg_mask);
+u32 psx_cyc_lwc2_read(CPUState *ctx, u32 address);
+u32 psx_mult_latency_s(s32 rs_value);
+u32 psx_mult_latency_u(u32 rs_value);
+void psx_muldiv_set(CPUState *ctx, u32 latency);
+void psx_muldiv_stall(CPUState *ctx);
+void psx_gte_stall(CPUState *ctx);
+void psx_gte_read(CPUState *ctx, u32 rt);
+void gte_execute(CPUState *ctx, u32 command);
+u32 gte_read_data(CPUState *ctx, u32 reg);
+u32 gte_read_ctrl(CPUState *ctx, u32 reg);
+void gte_write_data(CPUState *ctx, u32 reg, u32 value);
+void gte_write_ctrl(CPUState *ctx, u32 reg, u32 value);
+void gte_precision_store_word(u32 address, u32 reg);
+int psx_syscall(CPUState *ctx, u32 code);
+__attribute__((noreturn)) void psx_break(CPUState *ctx, u32 code, u32 pc);
+__attribute__((noreturn)) void psx_arith_overflow(CPUState *ctx);
+void psx_unknown_dispatch(CPUState *ctx, u32 target, u32 physical);
+u32 psx_rfe_mark_escape(void);
+void psx_restore_state_escape(void);
+void debug_server_log_probe(u32 pc, CPUState *ctx);
+
+/* ---- entry points used by the BIOS unit dispatchers ---- */
+void fntrace_record(CPUState *ctx, u32 target);
+int fntrace_is_game_started(void);
+void psx_segment_miss_record_kind(u32 target, u32 canonical, u32 ra, u32 sp);
+int psx_game_address_in_text(u32 address);
+int dirty_ram_text_native_ok(u32 physical);
+int dirty_ram_is_dirty(u32 physical);
+int psx_kernel_bless_dispatchable(u32 physical);
+int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 return_pc);
+void psx_rfe_escape_check(CPUState *ctx);
+void debug_server_trace_dispatch(u32 physical);
+
+/* ---- BIOS unit tables ---- */
+typedef struct PsxDispatchRow {
+  u32 address; /* physical; sorted ascending */
+  PsxGeneratedFn fn;
+} PsxDispatchRow;
+
+typedef struct PsxKernelBody {
+  u32 entry, body_start, body_end; /* RAM offsets */
+} PsxKernelBody;
+
+typedef struct PsxKernelPatchRange {
+  u32 start, end; /* RAM offsets */
+} PsxKernelPatchRange;
+
+typedef struct PsxBiosImage {
+  u32 kbless_ram_lo;
+  u32 kbless_ram_hi;
+  u32 kbless_rom_off;
+  u32 shell_entry_phys;
+  u32 deliver_event_ret;
+  u32 size;
+  u32 crc32;
+  u32 image_wordsum;
+  const char *sha256;
+  const char *image_id;
+  u32 bundled;
+} PsxBiosImage;
+
+typedef struct PsxBiosBackend {
+  const PsxBiosImage *image;
+  void (*dispatch)(CPUState *ctx, u32 target);
+  void (*dispatch_call)(CPUState *ctx, u32 target, u32 return_pc);
+  const PsxKernelBody *kernel_bodies;
+  u32 kernel_body_count;
+  const PsxKernelPatchRange *kernel_patch_ranges;
+  u32 kernel_patch_range_count;
+} PsxBiosBackend;
+
+/* ---- game dispatch unit tables ---- */
+typedef struct PsxGameDispatchEntry {
+  u32 entry;        /* KSEG0 address */
+  u32 resume;       /* 0 = function start, else the mid-function label */
+  u32 first_range;  /* index into k_psx_game_code_ranges */
+  u32 range_count;
+  PsxGeneratedFn fn;
+} PsxGameDispatchEntry;
+
+typedef struct PsxGameCodeRange {
+  u32 start;  /* guest address */
+  u32 length; /* bytes */
+} PsxGameCodeRange;
+
+/* The figures of the generated game tables, emitted by the generator beside
+   them; the runtime reads the game tables only through this record. */
+typedef struct PsxGameTables {
+  const u16 *index;                   /* k_psx_game_dispatch_index */
+  u32 index_count;                    /* one slot per guest word from index_base */
+  u32 index_base;                     /* first indexed address (KSEG0) */
+  const PsxGameDispatchEntry *entries; /* k_psx_game_dispatch */
+  u32 entry_count;
+  const PsxGameCodeRange *ranges;     /* k_psx_game_code_ranges */
+  u32 range_count;
+  u32 text_lo, text_hi;               /* physical text range [lo, hi) */
+  u32 exe_entry;                      /* the executable's entry point */
+} PsxGameTables;
+
+extern const u16 k_psx_game_dispatch_index[];
+extern const PsxGameDispatchEntry k_psx_game_dispatch[];
+extern const PsxGameCodeRange k_psx_game_code_ranges[];
+extern const PsxGameTables k_psx_game_tables;
+
+/* A guest program a build embeds: the raw PS-X EXE file, which the runtime
+   maps into expansion region 1 for the kernel to start. */
+typedef struct PsxEmbeddedExe {
+  const u8 *data;
+  u32 size;
+} PsxEmbeddedExe;
+extern const PsxEmbeddedExe k_psx_embedded_exe;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

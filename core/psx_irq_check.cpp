@@ -1,0 +1,507 @@
+#include "core/psx_irq_check.h"
+
+#include <setjmp.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/device_services.h"
+#include "core/interrupts.h"
+#include "core/memory.h"
+#include "core/psx_bios_backend.h"
+#include "core/psx_cycles.h"
+#include "core/psx_fiber.h"
+#include "core/psx_scheduler.h"
+
+extern "C" {
+u32 g_dirty_safe_resume_pc;
+u32 g_exception_real_epc;
+u32 g_exc_escape_reason;
+u32 g_rfe_escape_pending;
+u32 g_pending_exception_longjmp;
+u64 g_exc_setjmp_epoch;
+u64 g_irq_deliver_count;
+u64 g_vblank_deliver_count;
+u64 g_cdrom_deliver_count;
+u32 g_async_rfe_resume_pc;
+u64 g_sentinel_reach_traps;
+u32 g_sentinel_reach_async;
+u64 g_async_rfe_fire_count;
+}
+
+namespace {
+constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC;
+constexpr u32 kMaintenanceEvery = 16384;
+constexpr u64 kNoCycle = ~0ull;
+
+u32 s_in_exception;
+s32 s_nest_depth;
+u64 s_cooldown_until;
+u32 s_compiled_resume_pc;
+u32 s_last_check_pc;
+u64 s_last_check_cycle = kNoCycle;
+jmp_buf *s_exception_jmpbuf;
+PsxFiber *s_owner_fiber;
+u32 s_defer_pending, s_defer_from, s_defer_target;
+u32 s_dispatch_count;
+u64 s_total_checks;
+u64 s_fast_exits;
+u64 s_exception_entries;
+u64 s_reentry_blocks;
+u16 s_last_gate;
+int s_clear_latch_env = -1;
+int s_restore_policy = -2;
+int s_defer_switch_env = -1;
+
+int env_int(const char *name, int def) {
+  const char *v = std::getenv(name);
+  if (!v || !*v) return def;
+  return (int)std::strtol(v, nullptr, 10);
+}
+
+bool clear_latch_on() {
+  if (s_clear_latch_env < 0) s_clear_latch_env = env_int("PSX_EXC_CLEAR_RESUME_LATCH", 1) != 0 ? 1 : 0;
+  return s_clear_latch_env != 0;
+}
+
+int restore_policy() {
+  if (s_restore_policy == -2) {
+    int p = env_int("PSX_SAME_THREAD_RESTORE", -1);
+    s_restore_policy = (p < -1 || p > 3) ? -1 : p;
+  }
+  return s_restore_policy;
+}
+
+bool defer_switch_on() {
+  if (s_defer_switch_env < 0) {
+    const char *v = std::getenv("PSX_DEFER_SWITCH");
+    s_defer_switch_env = (v && v[0] == '0') ? 0 : 1;
+  }
+  return s_defer_switch_env != 0;
+}
+
+u32 latched_pc() { return g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_resume_pc; }
+
+void latch_check() {
+  s_last_check_pc = latched_pc();
+  s_last_check_cycle = psx_get_cycle_count();
+}
+
+/* Save states, rewind, netplay snapshots and the self-check poll here once
+   they exist; the debug server is never started. */
+void maintenance_polls(CPUState *, u32) { debug_server_poll(); }
+
+void count_fast_exit(CPUState *ctx) {
+  if (++s_fast_exits % kMaintenanceEvery == 0) maintenance_polls(ctx, s_compiled_resume_pc);
+}
+
+bool aligned_in_code(u32 pc) {
+  if (pc & 3u) return false;
+  const u32 p = pc & 0x1FFFFFFFu;
+  if ((pc & 0x1F800000u) == 0 && p < memory_get_ram_bytes()) return true;
+  return p >= 0x1FC00000u && p < 0x1FC00000u + PSX_BIOS_SIZE;
+}
+
+void gate(u16 code) { s_last_gate = code; }
+
+/* The exception vector at 0x80000080 loads the handler address into a
+   register: LUI rX,hi then ADDIU/ORI rX,rX,lo. Anything else runs the vector
+   itself. */
+u32 handler_address(CPUState *ctx) {
+  u32 &sr = ctx->cop0[kSR];
+  if (sr & (1u << 22)) return 0xBFC00180u;
+  const u32 w0 = ctx->read_word(0x80000080u), w1 = ctx->read_word(0x80000084u);
+  const u32 rt0 = (w0 >> 16) & 31u, op1 = w1 >> 26, rs1 = (w1 >> 21) & 31u, rt1 = (w1 >> 16) & 31u;
+  if ((w0 >> 26) != 0x0Fu || (op1 != 0x09u && op1 != 0x0Du) || rs1 != rt0 || rt1 != rt0) return 0x80000080u;
+  const u32 lo = w1 & 0xFFFFu;
+  const u32 handler = op1 == 0x09u ? (w0 << 16) + (u32)(s32)(s16)lo : (w0 << 16) | lo;
+  if (rt1 != 0) ctx->gpr[rt1] = handler;
+  return handler;
+}
+
+void escape(u32 status) {
+  overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch);
+  PsxFiber *cur = psx_fiber_current();
+  if (s_owner_fiber && cur && s_owner_fiber != cur) {
+    g_pending_exception_longjmp = status;
+    psx_fiber_switch(s_owner_fiber);
+    return;
+  }
+  if (s_exception_jmpbuf) longjmp(*s_exception_jmpbuf, (int)status);
+}
+
+u32 current_tcb(CPUState *ctx) { return psx_sched_current_tcb(ctx); }
+
+void perform_deferred_switch(CPUState *ctx) {
+  if (!s_defer_pending || !psx_hle_scheduler_enabled()) return;
+  if (!s_defer_from || !s_defer_target || current_tcb(ctx) != s_defer_from) {
+    s_defer_pending = 0;
+    return;
+  }
+  const u32 pc = s_last_check_pc;
+  if (!pc || (pc & 3u) || !psx_is_dispatchable(pc)) return;
+  s_defer_pending = 0;
+  psx_sched_save_context(ctx, s_defer_from, pc);
+  psx_sched_set_current_tcb(ctx, s_defer_target);
+  s_compiled_resume_pc = 0;
+  psx_scheduler_escape(PSX_ESC_SWITCH, s_defer_target, 0);
+}
+
+/* Runs the guest handler under the exception jump buffer; escapes out of it
+   (RFE, traps) land here with status 1, a state load with status 2. */
+void run_handler(CPUState *ctx, u32 handler_in) {
+  volatile u32 handler = handler_in;
+  jmp_buf buf;
+  s_exception_jmpbuf = &buf;
+  int status = setjmp(buf);
+  while (status == 2) {
+    /* A state was loaded inside the handler: restart at the restored pc. */
+    g_psx_dispatch_depth = 0;
+    handler = ctx->pc;
+    status = setjmp(buf);
+  }
+  if (status == 0)
+    psx_dispatch(ctx, handler);
+  else
+    g_psx_dispatch_depth = 0;
+}
+
+void deliver(CPUState *ctx) {
+  u32 &sr = ctx->cop0[kSR];
+  u32 &cause = ctx->cop0[kCAUSE];
+  gate(0x100);
+  const u32 pending = interrupts_get_i_stat() & interrupts_get_i_mask();
+  g_irq_deliver_count++;
+  if (pending & 1u) g_vblank_deliver_count++;
+  if (pending & 4u) g_cdrom_deliver_count++;
+  const u32 entry_istat = interrupts_get_i_stat();
+  const u32 prev_in_exception = s_in_exception;
+
+  s_nest_depth++;
+  s_exception_entries++;
+  cause &= ~0x7Cu;
+  s_in_exception = 1;
+  psx_irq_refresh_cause_ip2();
+  g_rfe_escape_pending = 0;
+  const u32 sr_before = sr;
+  sr = (sr & ~0x3Fu) | ((sr << 2) & 0x3Cu);
+
+  u32 candidate = latched_pc();
+  if (!candidate && g_sched_top_level_resume) candidate = ctx->pc;
+  u32 epc;
+  if (candidate && aligned_in_code(candidate)) {
+    epc = candidate;
+    g_exc_escape_reason = 0;
+  } else {
+    psx_host_write_word(PSX_EXC_SENTINEL, 0);
+    epc = PSX_EXC_SENTINEL;
+    g_exc_escape_reason = 3;
+  }
+  ctx->cop0[kEPC] = epc;
+  g_exception_real_epc = epc;
+
+  u32 saved_gpr[32];
+  std::memcpy(saved_gpr, ctx->gpr, sizeof saved_gpr);
+  const u32 saved_hi = ctx->hi, saved_lo = ctx->lo;
+  const u32 entry_thread = current_tcb(ctx);
+
+  const u32 handler = handler_address(ctx);
+
+  PsxFiber *const outer_owner = s_owner_fiber;
+  const u32 outer_pending = g_pending_exception_longjmp;
+  jmp_buf *const outer_buf = s_exception_jmpbuf;
+  const s32 outer_depth = g_psx_dispatch_depth;
+  const u32 outer_latch = g_dirty_safe_resume_pc;
+  s_owner_fiber = psx_fiber_current();
+  g_pending_exception_longjmp = 0;
+  if (g_psx_call_bail) g_psx_bail_anomaly++;
+  g_psx_call_bail = 0;
+  if (clear_latch_on()) g_dirty_safe_resume_pc = 0;
+  g_psx_dispatch_depth = 0;
+  g_exc_setjmp_epoch++;
+
+  run_handler(ctx, handler);
+
+  s_owner_fiber = outer_owner;
+  g_pending_exception_longjmp = outer_pending;
+  s_exception_jmpbuf = outer_buf;
+  g_psx_dispatch_depth = outer_depth;
+  g_dirty_safe_resume_pc = outer_latch;
+
+  const u32 exit_thread = current_tcb(ctx);
+  const u32 reason = g_exc_escape_reason;
+  const bool same_thread = entry_thread != 0 && entry_thread == exit_thread;
+  const bool exit_at_epc = ((ctx->pc ^ epc) & 0x1FFFFFFFu) == 0;
+  bool restore;
+  switch (restore_policy()) {
+    case 0: restore = reason == 3; break;
+    case 2: restore = reason == 3 || (exit_at_epc && same_thread); break;
+    case 3: restore = reason == 3 || ((reason == 1 || reason == 2) && same_thread); break;
+    default:
+      if (psx_netplay_active())
+        restore = reason == 3 || ((reason == 1 || reason == 2) && same_thread);
+      else
+        restore = reason == 3 || exit_at_epc;
+      break;
+  }
+  if (epc == PSX_EXC_SENTINEL && same_thread && (reason == 1 || reason == 2)) {
+    restore = true;
+    if (!g_sched_top_level_resume)
+      ctx->pc = 0;
+    else if (s_compiled_resume_pc)
+      ctx->pc = s_compiled_resume_pc;
+    else if (s_last_check_pc)
+      ctx->pc = s_last_check_pc;
+  }
+  if (restore) {
+    std::memcpy(ctx->gpr, saved_gpr, sizeof saved_gpr);
+    ctx->hi = saved_hi;
+    ctx->lo = saved_lo;
+  }
+
+  g_rfe_escape_pending = 0;
+  g_exc_escape_reason = 0;
+  if (!(sr & 1u)) sr = (sr & ~0x3Fu) | ((sr >> 2) & 0x0Fu);
+  s_in_exception = prev_in_exception;
+  if (s_nest_depth > 0) s_nest_depth--;
+
+  const u32 istat = interrupts_get_i_stat();
+  const u64 now = psx_get_cycle_count();
+  if ((istat & interrupts_get_i_mask()) && istat == entry_istat)
+    s_cooldown_until = now + 8192;
+  else if (((entry_istat & 0x80u) && !(istat & 0x80u)) || (istat & interrupts_get_i_mask() & 0x80u))
+    s_cooldown_until = 0;
+  else
+    s_cooldown_until = now + 128;
+
+  if (prev_in_exception || !psx_hle_scheduler_enabled()) return;
+  if (!entry_thread || !exit_thread || entry_thread == exit_thread) return;
+  if (ctx->read_word(exit_thread) != PSX_TCB_IN_USE) return;
+  if (overlay_loader_shadow_native_thread_switch_bail()) return;
+  const bool epc_bad = epc == 0 || (epc & 3u) || epc == PSX_EXC_SENTINEL;
+  if (!defer_switch_on() || (epc & 0x1FFFFFFFu) < 0x10000u || (g_psx_dispatch_depth == 0 && g_call_unit_depth == 0) ||
+      epc_bad) {
+    s_compiled_resume_pc = 0;
+    psx_scheduler_escape(PSX_ESC_SWITCH, exit_thread, 0);
+  }
+  std::memcpy(ctx->gpr, saved_gpr, sizeof saved_gpr);
+  ctx->hi = saved_hi;
+  ctx->lo = saved_lo;
+  sr = sr_before;
+  ctx->pc = epc;
+  psx_sched_set_current_tcb(ctx, entry_thread);
+  s_defer_from = entry_thread;
+  s_defer_target = exit_thread;
+  s_defer_pending = 1;
+  s_compiled_resume_pc = 0;
+}
+
+void evaluate(CPUState *ctx) {
+  const u32 sr = ctx->cop0[kSR];
+  const u32 pending = interrupts_get_i_stat() & interrupts_get_i_mask();
+  const u32 swint = sr & ctx->cop0[kCAUSE] & 0x300u;
+  if (!pending && !swint) {
+    gate(0);
+    return;
+  }
+  if (s_in_exception) {
+    if (s_nest_depth >= 2 || g_rfe_escape_pending || g_exc_escape_reason || !(sr & 1u)) {
+      gate(0x201);
+      s_reentry_blocks++;
+      return;
+    }
+  }
+  if (s_cooldown_until) {
+    if (psx_get_cycle_count() < s_cooldown_until) {
+      gate(0x202);
+      return;
+    }
+    s_cooldown_until = 0;
+  }
+  if (!s_in_exception && !(sr & 1u)) {
+    gate(0x203);
+    return;
+  }
+  if ((pending && (sr & 0x400u)) || swint) {
+    deliver(ctx);
+    return;
+  }
+  gate(0x204);
+}
+
+void counted_check(CPUState *ctx) {
+  latch_check();
+  if (++s_total_checks % kMaintenanceEvery == 0) debug_server_poll();
+  interrupts_note_sio_progress();
+  if (!s_in_exception) {
+    interrupts_service_scheduled_events();
+    maintenance_polls(ctx, s_last_check_pc);
+    perform_deferred_switch(ctx);
+    s_dispatch_count++;
+  }
+}
+}  // namespace
+
+extern "C" void psx_check_interrupts(CPUState *ctx) {
+  if (g_psx_render_pass_active) return;
+  psx_cyc_batch_flush();
+  const u32 sr = ctx->cop0[kSR];
+  if (s_in_exception) {
+    if (!(sr & 1u)) return;
+    counted_check(ctx);
+    evaluate(ctx);
+    return;
+  }
+  const u32 pending = interrupts_get_i_stat() & interrupts_get_i_mask();
+  if (!s_defer_pending) {
+    if (pending && (sr & 0x401u) != 0x401u) {
+      count_fast_exit(ctx);
+      return;
+    }
+    const u32 swint = sr & ctx->cop0[kCAUSE] & 0x300u;
+    if (!pending && !swint) {
+      count_fast_exit(ctx);
+      return;
+    }
+    if (pending) {
+      latch_check();
+      if (++s_total_checks % kMaintenanceEvery == 0) {
+        maintenance_polls(ctx, s_last_check_pc);
+        debug_server_poll();
+      }
+      evaluate(ctx);
+      return;
+    }
+  }
+  counted_check(ctx);
+  evaluate(ctx);
+}
+
+extern "C" void psx_check_interrupts_at(CPUState *ctx, u32 resume_pc) {
+  const u32 saved = s_compiled_resume_pc;
+  s_compiled_resume_pc = resume_pc;
+  psx_check_interrupts(ctx);
+  s_compiled_resume_pc = saved;
+}
+
+extern "C" int psx_interrupts_checked_at_current_cycle(u32 pc) {
+  return s_last_check_cycle == psx_get_cycle_count() && ((s_last_check_pc ^ pc) & 0x1FFFFFFFu) == 0;
+}
+
+extern "C" void psx_check_interrupts_dispatch_entry(CPUState *ctx, u32 pc) {
+  if (psx_interrupts_checked_at_current_cycle(pc)) return;
+  psx_check_interrupts_at(ctx, pc);
+}
+
+extern "C" int psx_interrupt_delivery_needed(CPUState *ctx) {
+  if (g_psx_render_pass_active) return 0;
+  if (s_defer_pending) return 1;
+  if (!(interrupts_get_i_stat() & interrupts_get_i_mask())) return 0;
+  if ((ctx->cop0[kSR] & 0x401u) != 0x401u) return 0;
+  if (s_cooldown_until && psx_get_cycle_count() < s_cooldown_until) return 0;
+  if (s_in_exception && (s_nest_depth > 1 || g_rfe_escape_pending || g_exc_escape_reason)) return 0;
+  return 1;
+}
+
+extern "C" u32 psx_rfe_mark_escape(void) {
+  if (!s_in_exception) return 0;
+  g_rfe_escape_pending = 1;
+  if (g_exc_escape_reason != 3) g_exc_escape_reason = 1;
+  return 1;
+}
+
+extern "C" void psx_rfe_escape_check(CPUState *ctx) {
+  if (!g_rfe_escape_pending || !s_in_exception || ctx->pc == PSX_EXC_SENTINEL) return;
+  if (s_owner_fiber && psx_fiber_current() && s_owner_fiber != psx_fiber_current()) return;
+  g_rfe_escape_pending = 0;
+  if (g_exc_escape_reason == 3) g_exc_escape_reason = 1;
+  overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch);
+  if (s_exception_jmpbuf) longjmp(*s_exception_jmpbuf, 1);
+}
+
+extern "C" void psx_exception_longjmp(void) {
+  escape(1);
+  std::abort();
+}
+
+extern "C" void psx_restore_state_escape(void) {
+  if (s_in_exception) escape(2);
+}
+
+extern "C" void psx_irq_escape_thread_switch(void) {
+  g_exc_escape_reason = 2;
+  g_rfe_escape_pending = 0;
+  psx_exception_longjmp();
+}
+
+extern "C" u32 psx_irq_take_pending_longjmp_for_current(void) {
+  if (!g_pending_exception_longjmp || s_owner_fiber != psx_fiber_current()) return 0;
+  const u32 s = g_pending_exception_longjmp;
+  g_pending_exception_longjmp = 0;
+  return s;
+}
+
+extern "C" void psx_irq_exception_longjmp_now(u32 status) {
+  overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch);
+  if (s_exception_jmpbuf) longjmp(*s_exception_jmpbuf, (int)status);
+  std::abort();
+}
+
+extern "C" int psx_get_in_exception(void) { return (int)s_in_exception; }
+extern "C" u32 psx_last_irq_check_pc(void) { return s_last_check_pc; }
+extern "C" u32 psx_compiled_irq_resume_pc(void) { return s_compiled_resume_pc; }
+extern "C" u64 psx_last_irq_check_cycle(void) { return s_last_check_cycle; }
+extern "C" u64 psx_interrupt_total_checks(void) { return s_total_checks; }
+extern "C" u64 psx_exception_setjmp_epoch(void) { return g_exc_setjmp_epoch; }
+
+extern "C" void psx_irq_clear_resume_latches(void) {
+  s_compiled_resume_pc = 0;
+  s_last_check_pc = 0;
+  s_last_check_cycle = kNoCycle;
+}
+
+extern "C" void psx_irq_arm_compiled_resume_pc(u32 pc) {
+  if (pc == 0 || (pc & 3u)) return;
+  s_compiled_resume_pc = pc;
+  s_last_check_pc = pc;
+}
+
+extern "C" void psx_get_freeze_diag(u64 *total_checks, u32 *dispatch_count, u32 *in_exception, u64 *cooldown_left,
+                                    u64 *exception_entries, u64 *reentry_blocks) {
+  const u64 now = psx_get_cycle_count();
+  if (total_checks) *total_checks = s_total_checks;
+  if (dispatch_count) *dispatch_count = s_dispatch_count;
+  if (in_exception) *in_exception = s_in_exception;
+  if (cooldown_left) *cooldown_left = s_cooldown_until > now ? s_cooldown_until - now : 0;
+  if (exception_entries) *exception_entries = s_exception_entries;
+  if (reentry_blocks) *reentry_blocks = s_reentry_blocks;
+}
+
+extern "C" void psx_irq_reset_frame_dispatch_count(void) { s_dispatch_count = 0; }
+
+extern "C" void psx_irq_check_resync(void) {
+  s_in_exception = 0;
+  s_nest_depth = 0;
+  s_cooldown_until = 0;
+  s_dispatch_count = 0;
+  s_defer_pending = s_defer_from = s_defer_target = 0;
+  g_exception_real_epc = 0;
+  g_exc_escape_reason = 0;
+  g_rfe_escape_pending = 0;
+  s_compiled_resume_pc = 0;
+  s_last_check_pc = 0;
+  s_last_check_cycle = kNoCycle;
+  s_total_checks = 0;
+  s_fast_exits = 0;
+  g_dirty_safe_resume_pc = 0;
+}
+
+extern "C" void psx_irq_check_reset(void) {
+  psx_irq_check_resync();
+  g_psx_dispatch_depth = 0;
+  s_exception_entries = 0;
+  s_reentry_blocks = 0;
+  s_exception_jmpbuf = nullptr;
+  s_owner_fiber = nullptr;
+  g_pending_exception_longjmp = 0;
+}

@@ -1,0 +1,65 @@
+/* Interrupt checks and exception delivery: at block edges the pending,
+   enabled interrupt enters the guest's own exception handler as the R3000A
+   would (EPC, CAUSE, SR), run as a nested dispatch under a set-jump buffer. */
+#ifndef MORV_CORE_PSX_IRQ_CHECK_H
+#define MORV_CORE_PSX_IRQ_CHECK_H
+
+#include "core/cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define PSX_EXC_SENTINEL 0x80000048u
+
+extern u32 g_dirty_safe_resume_pc;
+extern u32 g_exception_real_epc;
+extern u32 g_exc_escape_reason;
+extern u32 g_rfe_escape_pending;
+extern u32 g_pending_exception_longjmp;
+extern u64 g_exc_setjmp_epoch;
+extern u64 g_irq_deliver_count;
+extern u64 g_vblank_deliver_count;
+extern u32 g_async_rfe_resume_pc;
+extern u64 g_sentinel_reach_traps;
+extern u32 g_sentinel_reach_async;
+extern u64 g_async_rfe_fire_count;
+
+void psx_check_interrupts(CPUState *ctx);
+void psx_check_interrupts_at(CPUState *ctx, u32 resume_pc);
+void psx_check_interrupts_dispatch_entry(CPUState *ctx, u32 pc);
+int psx_interrupts_checked_at_current_cycle(u32 pc);
+int psx_interrupt_delivery_needed(CPUState *ctx);
+
+u32 psx_rfe_mark_escape(void);
+void psx_rfe_escape_check(CPUState *ctx);
+__attribute__((noreturn)) void psx_exception_longjmp(void);
+void psx_restore_state_escape(void);
+/* A syscall inside a handler resumed a thread: escape reason 2, RFE cleared. */
+__attribute__((noreturn)) void psx_irq_escape_thread_switch(void);
+/* The escape status waiting for the fiber that entered the handler, taken
+   (0 when none or another fiber owns it). */
+u32 psx_irq_take_pending_longjmp_for_current(void);
+__attribute__((noreturn)) void psx_irq_exception_longjmp_now(u32 status);
+
+int psx_get_in_exception(void);
+u32 psx_last_irq_check_pc(void);
+u32 psx_compiled_irq_resume_pc(void);
+u64 psx_last_irq_check_cycle(void);
+u64 psx_interrupt_total_checks(void);
+u64 psx_exception_setjmp_epoch(void);
+void psx_irq_clear_resume_latches(void);
+void psx_irq_arm_compiled_resume_pc(u32 pc);
+void psx_get_freeze_diag(u64 *total_checks, u32 *dispatch_count, u32 *in_exception, u64 *cooldown_left,
+                         u64 *exception_entries, u64 *reentry_blocks);
+
+/* Interrupt-module lifecycle (called by interrupts_init / _resync_after_restore). */
+void psx_irq_check_reset(void);
+void psx_irq_check_resync(void);
+void psx_irq_reset_frame_dispatch_count(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,388 @@
+#include "core/psx_scheduler.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/crash_trace.h"
+#include "core/device_services.h"
+#include "core/fntrace.h"
+#include "core/interrupts.h"
+#include "core/psx_bios_backend.h"
+#include "core/psx_cycles.h"
+#include "core/psx_fiber.h"
+#include "core/psx_irq_check.h"
+#include "core/traps.h"
+
+extern "C" {
+jmp_buf g_scheduler_jmpbuf;
+int g_in_scheduler_run;
+PsxSchedEscape g_sched_escape;
+u32 g_sched_return_tcb;
+int g_sched_top_level_resume;
+int g_return_to_lobby_req;
+u32 g_pc0_reason;
+}
+
+namespace {
+constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC;
+
+u32 s_exit_pc;
+int s_hle_default = 1;
+int s_hle_env = -2; /* -2 unread, -1 unset, 0 fibers, 1 HLE */
+size_t s_stack_bytes;
+
+PsxThreadCtxEntry s_ring[256];
+u32 s_ring_seq;
+
+struct FiberSlot {
+  u32 tcb;
+  PsxFiber *fiber;
+  PsxFiber *return_fiber;
+  u32 return_tcb;
+  CPUState *ctx;
+  bool in_use;
+  bool owned;
+  bool finished;
+};
+FiberSlot s_slots[PSX_FIBER_SLOTS];
+PsxFiber *s_main_fiber;
+
+void ring_note(CPUState *ctx, u32 op, u32 tcb, u32 resume) {
+  PsxThreadCtxEntry &e = s_ring[s_ring_seq % 256];
+  e = PsxThreadCtxEntry{s_ring_seq, 0, op, tcb, resume, ctx->gpr[29], ctx->gpr[31], ctx->cop0[kSR], ctx->cop0[kEPC]};
+  s_ring_seq++;
+}
+
+void sentinel_crash(u32 tcb, const char *where) {
+  char note[256];
+  std::snprintf(note, sizeof note, "fatal: exception sentinel 0x%08X persisted in TCB 0x%08X resume PC (%s)",
+                PSX_EXC_SENTINEL, tcb, where);
+  trap_crash(note);
+}
+
+u32 tcb_status(CPUState *ctx, u32 tcb) { return ctx->read_word(tcb); }
+
+void thread_fiber_entry(void *arg);
+
+FiberSlot *slot_for(u32 tcb) {
+  for (FiberSlot &s : s_slots)
+    if (s.in_use && s.tcb == tcb) return &s;
+  return nullptr;
+}
+
+FiberSlot *free_slot() {
+  for (FiberSlot &s : s_slots)
+    if (!s.in_use) {
+      s = FiberSlot{};
+      return &s;
+    }
+  trap_crash("BIOS thread fiber table full");
+}
+
+void create_fiber(FiberSlot *s, u32 tcb, CPUState *ctx) {
+  s->tcb = tcb;
+  s->ctx = ctx;
+  s->return_fiber = nullptr;
+  s->return_tcb = 0;
+  s->owned = true;
+  s->finished = false;
+  s->in_use = true;
+  s->fiber = psx_fiber_create(psx_fiber_stack_bytes(), thread_fiber_entry, s);
+  if (!s->fiber) trap_crash("psx_fiber_create failed for BIOS thread");
+}
+
+void thread_fiber_entry(void *arg) {
+  FiberSlot *slot = static_cast<FiberSlot *>(arg);
+  CPUState *ctx = slot->ctx;
+  psx_sched_set_current_tcb(ctx, slot->tcb);
+  const u32 r = psx_restore_context_from_tcb(ctx, slot->tcb);
+  if (r == PSX_EXC_SENTINEL) sentinel_crash(slot->tcb, "thread_fiber_entry dispatch");
+  g_pc0_reason = 0;
+  if (r) psx_dispatch(ctx, r);
+  slot->finished = true;
+  if (slot->return_fiber) {
+    if (psx_sched_tcb_valid(ctx, slot->return_tcb)) {
+      psx_sched_set_current_tcb(ctx, slot->return_tcb);
+      psx_restore_context_from_tcb(ctx, slot->return_tcb);
+    }
+    psx_fiber_switch(slot->return_fiber);
+  }
+  trap_crash("BIOS thread fiber returned with no scheduler target");
+}
+
+int change_thread_fibers(CPUState *ctx, u32 cur, u32 target) {
+  if (!psx_sched_tcb_valid(ctx, cur) || !psx_sched_tcb_valid(ctx, target)) return psx_sched_resume_current(ctx);
+  if (target == cur) {
+    g_pc0_reason = 1;
+    ctx->pc = 0;
+    return 0;
+  }
+  if (overlay_loader_shadow_native_thread_switch_bail()) return 1;
+  if (!s_main_fiber) {
+    s_main_fiber = psx_fiber_convert_thread();
+    if (!s_main_fiber) trap_crash("psx_fiber_convert_thread failed");
+  }
+  PsxFiber *running = psx_fiber_current();
+  FiberSlot *out = slot_for(cur);
+  if (!out) out = free_slot();
+  out->tcb = cur;
+  out->fiber = running;
+  out->ctx = ctx;
+  out->in_use = true;
+  out->owned = running != s_main_fiber;
+  out->finished = false;
+  bool saved = false;
+  const u32 st = tcb_status(ctx, cur);
+  if (st == PSX_TCB_IN_USE) {
+    psx_save_context_to_tcb(ctx, cur, ctx->gpr[31]);
+    saved = true;
+  } else if (st == PSX_TCB_FREE) {
+    out->finished = true;
+  }
+  if (tcb_status(ctx, target) != PSX_TCB_IN_USE) return psx_sched_resume_current(ctx);
+  FiberSlot *in = slot_for(target);
+  if (!in) {
+    in = free_slot();
+    create_fiber(in, target, ctx);
+  } else if (!in->fiber) {
+    create_fiber(in, target, ctx);
+  } else if (in->finished) {
+    if (in->owned && in->fiber != running) psx_fiber_destroy(in->fiber);
+    create_fiber(in, target, ctx);
+  }
+  in->return_tcb = cur;
+  in->return_fiber = out->fiber;
+  psx_sched_set_current_tcb(ctx, target);
+  psx_restore_context_from_tcb(ctx, target);
+  psx_fiber_switch(in->fiber);
+  /* Switched back to this thread. */
+  if (saved && psx_sched_tcb_valid(ctx, cur)) {
+    psx_sched_set_current_tcb(ctx, cur);
+    psx_restore_context_from_tcb(ctx, cur);
+  }
+  if (u32 status = psx_irq_take_pending_longjmp_for_current()) {
+    overlay_loader_shadow_scheduler_escape_fixup();
+    psx_irq_exception_longjmp_now(status);
+  }
+  g_pc0_reason = 2;
+  ctx->pc = 0;
+  return 0;
+}
+
+int change_thread_hle(CPUState *ctx, u32 cur, u32 target) {
+  if (!psx_sched_tcb_valid(ctx, cur) || !psx_sched_tcb_valid(ctx, target)) return psx_sched_resume_current(ctx);
+  if (target == cur) return 0;
+  if (tcb_status(ctx, target) != PSX_TCB_IN_USE) return psx_sched_resume_current(ctx);
+  if (overlay_loader_shadow_native_thread_switch_bail()) return 1;
+  if (tcb_status(ctx, cur) == PSX_TCB_IN_USE) psx_save_context_to_tcb(ctx, cur, ctx->gpr[31]);
+  psx_sched_set_current_tcb(ctx, target);
+  g_sched_return_tcb = cur;
+  psx_scheduler_escape(PSX_ESC_SWITCH, target, 0);
+}
+
+void unwind_reset() {
+  overlay_loader_shadow_scheduler_escape_fixup();
+  g_psx_dispatch_depth = 0;
+  g_psx_call_bail = 0;
+  psx_in_device_service = 0;
+  g_call_unit_depth = 0;
+  if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
+  g_psx_cyc_local_acc = nullptr;
+  g_psx_cyc_bb_defer = 0;
+  g_psx_cyc_batch = 0;
+  g_psx_cyc_batch_limit = 0;
+}
+}  // namespace
+
+extern "C" int psx_is_dispatchable(u32 pc) { return pc != 0 && pc != PSX_EXC_SENTINEL; }
+
+extern "C" int psx_sched_tcb_valid(CPUState *ctx, u32 tcb) {
+  const u32 base = ctx->read_word(0x110), size = ctx->read_word(0x114);
+  if (!base || !size) return 0;
+  const u32 off = tcb - base;
+  return off < size && off % PSX_TCB_SIZE == 0;
+}
+
+extern "C" u32 psx_sched_current_tcb(CPUState *ctx) {
+  const u32 pcb = ctx->read_word(0x108);
+  return pcb ? ctx->read_word(pcb) : 0;
+}
+
+extern "C" void psx_sched_set_current_tcb(CPUState *ctx, u32 tcb) {
+  const u32 pcb = ctx->read_word(0x108);
+  if (pcb) ctx->write_word(pcb, tcb);
+}
+
+extern "C" void psx_save_context_to_tcb(CPUState *ctx, u32 t, u32 resume) {
+  if (resume == PSX_EXC_SENTINEL) sentinel_crash(t, "save_context_to_tcb");
+  for (u32 r = 1; r < 32; r++)
+    if (r != 26) ctx->write_word(t + 8 + 4 * r, ctx->gpr[r]);
+  const u32 sr = ctx->cop0[kSR];
+  ctx->write_word(t + 0x88, resume);
+  ctx->write_word(t + 0x8C, ctx->hi);
+  ctx->write_word(t + 0x90, ctx->lo);
+  ctx->write_word(t + 0x94, ((sr << 2) & 0x3Cu) | (sr & ~0x3Fu));
+  ctx->write_word(t + 0x98, ctx->cop0[kCAUSE]);
+  ring_note(ctx, 0, t, resume);
+}
+
+extern "C" void psx_sched_save_context(CPUState *ctx, u32 t, u32 resume) { psx_save_context_to_tcb(ctx, t, resume); }
+
+extern "C" u32 psx_restore_context_from_tcb(CPUState *ctx, u32 t) {
+  for (u32 r = 1; r < 32; r++)
+    if (r != 26) ctx->gpr[r] = ctx->read_word(t + 8 + 4 * r);
+  ctx->hi = ctx->read_word(t + 0x8C);
+  ctx->lo = ctx->read_word(t + 0x90);
+  const u32 v = ctx->read_word(t + 0x94);
+  ctx->cop0[kSR] = (v & ~0x3Fu) | ((v >> 2) & 0xFu);
+  ctx->cop0[kCAUSE] = ctx->read_word(t + 0x98);
+  psx_irq_refresh_cause_ip2();
+  ctx->gpr[26] = ctx->read_word(t + 0x88);
+  if (ctx->gpr[26] == PSX_EXC_SENTINEL) sentinel_crash(t, "restore_context_from_tcb");
+  ring_note(ctx, 1, t, ctx->gpr[26]);
+  return ctx->gpr[26];
+}
+
+extern "C" int psx_sched_resume_current(CPUState *ctx) {
+  const u32 cur = psx_sched_current_tcb(ctx);
+  u32 &sr = ctx->cop0[kSR];
+  if (cur) {
+    for (u32 r = 1; r < 32; r++) ctx->gpr[r] = ctx->read_word(cur + 8 + 4 * r);
+    ctx->hi = ctx->read_word(cur + 0x8C);
+    ctx->lo = ctx->read_word(cur + 0x90);
+    const u32 v = ctx->read_word(cur + 0x94);
+    sr = (v & ~0x3Fu) | ((v >> 2) & 0xFu);
+    ctx->pc = ctx->read_word(cur + 0x88);
+    if (psx_get_in_exception()) psx_irq_escape_thread_switch();
+    return 1;
+  }
+  sr = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+  ctx->pc = ctx->cop0[kEPC];
+  return 1;
+}
+
+extern "C" int psx_change_thread(CPUState *ctx, u32 target) {
+  const u32 cur = psx_sched_current_tcb(ctx);
+  if (psx_get_in_exception()) return psx_sched_resume_current(ctx);
+  return psx_hle_scheduler_enabled() ? change_thread_hle(ctx, cur, target) : change_thread_fibers(ctx, cur, target);
+}
+
+extern "C" void psx_hle_scheduler_set_default(int on) { s_hle_default = on ? 1 : 0; }
+
+extern "C" int psx_hle_scheduler_enabled(void) {
+  if (s_hle_env == -2) {
+    const char *v = std::getenv("PSX_HLE_SCHEDULER");
+    s_hle_env = (!v || !*v) ? -1 : (v[0] == '0' ? 0 : 1);
+  }
+  return s_hle_env < 0 ? s_hle_default : s_hle_env;
+}
+
+extern "C" size_t psx_fiber_stack_bytes_for(const char *v) {
+  unsigned long long kb = 1024;
+  if (v && *v) kb = std::strtoull(v, nullptr, 10);
+  if (kb < 256) kb = 256;
+  if (kb > 1048576) kb = 1048576; /* 1 GiB per thread is far beyond any guest */
+  return (size_t)kb * 1024u;
+}
+
+extern "C" size_t psx_fiber_stack_bytes(void) {
+  if (!s_stack_bytes) s_stack_bytes = psx_fiber_stack_bytes_for(std::getenv("PSX_FIBER_STACK_KB"));
+  return s_stack_bytes;
+}
+
+extern "C" void psx_scheduler_escape(u32 kind, u32 target_tcb, u32 resume) {
+  g_sched_escape = PsxSchedEscape{kind, target_tcb, resume};
+  longjmp(g_scheduler_jmpbuf, 1);
+}
+
+extern "C" void psx_scheduler_run(CPUState *ctx) {
+  if (!psx_bios_active) trap_crash("scheduler: no active BIOS backend");
+  g_in_scheduler_run = 1;
+  g_sched_escape.kind = PSX_ESC_NONE;
+  if (setjmp(g_scheduler_jmpbuf) != 0) unwind_reset();
+  for (;;) {
+    u32 target;
+    const u32 kind = g_sched_escape.kind;
+    if (kind == PSX_ESC_ENDED || kind == PSX_ESC_LOBBY) {
+      g_in_scheduler_run = 0;
+      return;
+    }
+    if (kind == PSX_ESC_FATAL) {
+      g_in_scheduler_run = 0;
+      trap_crash("scheduler: structured FATAL escape");
+    }
+    if (kind == PSX_ESC_RESUME_AT && g_sched_escape.resume) {
+      g_sched_escape.kind = PSX_ESC_NONE;
+      target = g_sched_escape.resume;
+      ctx->pc = target;
+      psx_irq_arm_compiled_resume_pc(target);
+    } else {
+      const u32 cur = psx_sched_current_tcb(ctx);
+      if (psx_sched_tcb_valid(ctx, cur)) {
+        target = psx_restore_context_from_tcb(ctx, cur);
+        if (!psx_is_dispatchable(target)) {
+          char note[160];
+          std::snprintf(note, sizeof note, "scheduler: TCB 0x%08X has non-dispatchable resume PC 0x%08X", cur, target);
+          trap_crash(note);
+        }
+        g_sched_escape.kind = PSX_ESC_NONE;
+        ctx->pc = target;
+      } else {
+        g_sched_escape.kind = PSX_ESC_NONE;
+        target = ctx->pc;
+      }
+    }
+    psx_dispatch(ctx, target);
+
+    const u32 ret = g_sched_return_tcb;
+    if (ret && psx_sched_tcb_valid(ctx, ret) && ret != psx_sched_current_tcb(ctx)) {
+      psx_sched_set_current_tcb(ctx, ret);
+      g_sched_return_tcb = 0;
+      g_sched_escape.kind = PSX_ESC_SWITCH;
+      continue;
+    }
+    u32 pc = 0;
+    if (psx_netplay_rb_recover_null_pc(ctx, &pc) && pc) {
+      g_sched_escape = PsxSchedEscape{PSX_ESC_RESUME_AT, 0, pc};
+      continue;
+    }
+    g_sched_escape.kind = PSX_ESC_ENDED;
+    g_in_scheduler_run = 0;
+    s_exit_pc = ctx->pc;
+    /* Guest code that ends before any game code ran is a broken boot, not an exit. */
+    if (!fntrace_is_game_started()) {
+      char note[128];
+      std::snprintf(note, sizeof note, "scheduler: top-level dispatch ended at PC 0x%08X before the game started",
+                    ctx->pc);
+      trap_crash(note);
+    }
+    return;
+  }
+}
+
+extern "C" u32 psx_scheduler_exit_pc(void) { return s_exit_pc; }
+
+extern "C" void psx_scheduler_resume_at(u32 pc) {
+  if (!psx_is_dispatchable(pc)) {
+    char note[96];
+    std::snprintf(note, sizeof note, "savestate restore: non-dispatchable resume PC 0x%08X", pc);
+    trap_crash(note);
+  }
+  g_sched_top_level_resume = 1;
+  psx_irq_arm_compiled_resume_pc(pc);
+  psx_scheduler_escape(PSX_ESC_RESUME_AT, 0, pc);
+}
+
+extern "C" int psx_scheduler_top_level_resume_active(void) { return g_sched_top_level_resume; }
+extern "C" void psx_scheduler_top_level_resume_clear(void) { g_sched_top_level_resume = 0; }
+
+extern "C" void psx_request_return_to_lobby(void) {
+  g_return_to_lobby_req = 1;
+  if (g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_LOBBY, 0, 0);
+}
+
+extern "C" int psx_return_to_lobby_requested(void) { return g_return_to_lobby_req; }
+extern "C" void psx_clear_return_to_lobby(void) { g_return_to_lobby_req = 0; }
+
+extern "C" u32 psx_thread_ctx_ring_seq(void) { return s_ring_seq; }
+extern "C" const PsxThreadCtxEntry *psx_thread_ctx_ring_at(u32 seq) { return &s_ring[seq % 256]; }

@@ -1,0 +1,168 @@
+#include "core/timers.h"
+
+#include "core/interrupts.h"
+#include "core/psx_video_timing.h"
+
+namespace {
+struct Counter {
+  u16 count;
+  u32 mode;
+  u16 target;
+  u32 toggle;
+  u32 acc;
+  u64 fired;
+};
+Counter s_t[3];
+
+enum : u32 {
+  kResetOnTarget = 1u << 3,
+  kIrqTarget = 1u << 4,
+  kIrqWrap = 1u << 5,
+  kRepeat = 1u << 6,
+  kToggle = 1u << 7,
+  kNoRequest = 1u << 10,
+  kReachedTarget = 1u << 11,
+  kReachedWrap = 1u << 12,
+};
+
+/* System cycles per tick of the counter's clock source (1 = system clock). */
+u32 divisor(int n) {
+  const u32 src = (s_t[n].mode >> 8) & 3u;
+  if (n == 0 && (src & 1u)) return 5;
+  if (n == 1 && (src & 1u)) return g_psx_hblank_cycles ? g_psx_hblank_cycles : 1;
+  if (n == 2 && src >= 2) return 8;
+  return 1;
+}
+
+void fire(int n) {
+  Counter &t = s_t[n];
+  t.fired++;
+  if (t.mode & kToggle) {
+    t.toggle ^= 1u;
+    if (t.toggle) {
+      t.mode &= ~kNoRequest;
+      psx_irq_raise(PSX_IRQ_TIMER0 + n, PSX_IRQ_TIMER0 + n);
+    } else {
+      t.mode |= kNoRequest;
+    }
+  } else {
+    t.mode &= ~kNoRequest;
+    psx_irq_raise(PSX_IRQ_TIMER0 + n, PSX_IRQ_TIMER0 + n);
+    t.mode |= kNoRequest;
+  }
+  if (!(t.mode & kRepeat)) t.mode &= ~(kIrqTarget | kIrqWrap);
+}
+
+void count_ticks(int n, u32 ticks) {
+  Counter &t = s_t[n];
+  while (ticks > 0) {
+    const u32 to_target = t.count == t.target ? 0x10000u : ((u32)t.target - t.count) & 0xFFFFu;
+    const u32 to_wrap = 0x10000u - t.count;
+    u32 step = ticks < to_target ? ticks : to_target;
+    if (to_wrap < step) step = to_wrap;
+    const u32 old = t.count;
+    t.count = (u16)(old + step);
+    ticks -= step;
+    if (step == to_target) {
+      t.mode |= kReachedTarget;
+      if (t.mode & kIrqTarget) fire(n);
+      if (t.mode & kResetOnTarget) t.count = 0;
+    }
+    if (old + step > 0xFFFFu) {
+      t.mode |= kReachedWrap;
+      if (t.mode & kIrqWrap) fire(n);
+    }
+  }
+}
+}  // namespace
+
+extern "C" void timers_init(void) {
+  for (Counter &t : s_t) t = Counter{};
+}
+
+extern "C" u32 timers_read(u32 address) {
+  const u32 p = address & 0x1FFFFFFFu;
+  if (p < 0x1F801100u || p > 0x1F80112Fu) return 0;
+  Counter &t = s_t[(p >> 4) & 3u];
+  switch (p & 0xFu) {
+    case 0: return t.count;
+    case 4: {
+      const u32 m = t.mode;
+      t.mode &= ~(kReachedTarget | kReachedWrap);
+      return m;
+    }
+    case 8: return t.target;
+    default: return 0;
+  }
+}
+
+extern "C" void timers_write(u32 address, u32 value) {
+  const u32 p = address & 0x1FFFFFFFu;
+  if (p < 0x1F801100u || p > 0x1F80112Fu) return;
+  Counter &t = s_t[(p >> 4) & 3u];
+  switch (p & 0xFu) {
+    case 0: t.count = (u16)value; break;
+    case 4:
+      t.mode = (value & 0x3FFu) | kNoRequest;
+      t.count = 0;
+      t.toggle = 0;
+      t.acc = 0;
+      break;
+    case 8: t.target = (u16)value; break;
+    default: break;
+  }
+}
+
+extern "C" void timers_advance(u32 cycles) {
+  if (cycles == 0) return;
+  for (int n = 0; n < 3; n++) {
+    const u32 d = divisor(n);
+    u32 ticks = cycles;
+    if (d > 1) {
+      const u64 acc = (u64)s_t[n].acc + cycles;
+      ticks = (u32)(acc / d);
+      s_t[n].acc = (u32)(acc % d);
+    }
+    if (ticks) count_ticks(n, ticks);
+  }
+}
+
+extern "C" u32 timers_cycles_to_irq(u32 irq_mask) {
+  u32 best = 0xFFFFFFFFu;
+  for (int n = 0; n < 3; n++) {
+    const Counter &t = s_t[n];
+    if (!(irq_mask & (1u << (4 + n))) || !(t.mode & (kIrqTarget | kIrqWrap))) continue;
+    u32 ticks = 0xFFFFFFFFu;
+    if (t.mode & kIrqTarget) ticks = t.count == t.target ? 0x10000u : ((u32)t.target - t.count) & 0xFFFFu;
+    if (t.mode & kIrqWrap) {
+      const u32 to_wrap = 0x10000u - t.count;
+      if (to_wrap < ticks) ticks = to_wrap;
+    }
+    const u64 cyc64 = (u64)ticks * divisor(n);
+    u64 cyc = cyc64 > t.acc ? cyc64 - t.acc : 0;
+    if (cyc > 0xFFFFFFFEu) cyc = 0xFFFFFFFEu;
+    if ((u32)cyc < best) best = (u32)cyc;
+  }
+  return best;
+}
+
+extern "C" void timers_get_snapshot(u16 count[3], u32 mode[3], u16 target[3], u32 toggle[3], u32 frac[3]) {
+  for (int n = 0; n < 3; n++) {
+    count[n] = s_t[n].count;
+    mode[n] = s_t[n].mode;
+    target[n] = s_t[n].target;
+    toggle[n] = s_t[n].toggle;
+    frac[n] = s_t[n].acc;
+  }
+}
+
+extern "C" void timers_set_snapshot(const u16 count[3], const u32 mode[3], const u16 target[3],
+                                    const u32 toggle[3], const u32 frac[3]) {
+  for (int n = 0; n < 3; n++) {
+    s_t[n].count = count[n];
+    s_t[n].mode = mode[n];
+    s_t[n].target = target[n];
+    s_t[n].toggle = toggle[n];
+    s_t[n].acc = frac[n];
+  }
+}
