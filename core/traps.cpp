@@ -179,19 +179,29 @@ extern "C" int psx_syscall(CPUState *ctx, u32 code) {
   return 1;
 }
 
-extern "C" void psx_break(CPUState *, u32 code, u32 pc) {
+/* The exception the hardware would take, recorded for the reports. */
+static void set_exception(CPUState *ctx, u32 code, u32 epc) {
+  ctx->cop0[kEPC] = epc;
+  ctx->cop0[kCAUSE] = (ctx->cop0[kCAUSE] & ~0x7Cu) | (code << 2);
+}
+
+extern "C" void psx_break(CPUState *ctx, u32 code, u32 pc) {
+  set_exception(ctx, 9, pc);
   char note[64];
   std::snprintf(note, sizeof note, "BREAK @ PC=0x%08X, code=0x%05X", pc, code & 0xFFFFFu);
   trap_crash(note);
 }
 
 extern "C" void psx_arith_overflow(CPUState *ctx) {
+  set_exception(ctx, 12, ctx->pc);
   char note[48];
   std::snprintf(note, sizeof note, "OVERFLOW @ PC=0x%08X", ctx->pc);
   trap_crash(note);
 }
 
 extern "C" void psx_unaligned_access(CPUState *ctx, u32 address, u32 pc) {
+  ctx->cop0[8] = address; /* BadVaddr */
+  set_exception(ctx, 4, pc);
   char buf[1024];
   Note n{buf, sizeof buf, 0};
   const u32 *g = ctx->gpr;
