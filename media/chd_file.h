@@ -1,0 +1,73 @@
+// CHD version 5 container, read-only and without a parent: header, hunk map
+// (plain or Huffman-compressed), metadata chain and hunk reads with their
+// CRC-16 checks. Errors name the file and what is wrong.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/chd_codecs.h"
+
+namespace PS1 {
+
+class ChdFile {
+ public:
+  static constexpr int kMetadataNotFound = 19;
+
+  ChdFile() = default;
+  ~ChdFile();
+  ChdFile(const ChdFile &) = delete;
+  ChdFile &operator=(const ChdFile &) = delete;
+
+  bool Open(const std::string &path);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  uint32_t HunkBytes() const { return hunk_bytes_; }
+  uint32_t UnitBytes() const { return unit_bytes_; }
+  uint32_t HunkCount() const { return uint32_t(map_.size()); }
+  uint64_t LogicalBytes() const { return logical_bytes_; }
+
+  // Entry `index` of the entries tagged `tag`: 0 with the text copied
+  // (NUL-terminated, cut to capacity - 1), kMetadataNotFound past the last
+  // one, another non-zero value for a damaged chain.
+  int GetMetadata(uint32_t tag, uint32_t index, char *text, std::size_t capacity, std::size_t *length);
+  // Decompresses hunk `hunk` into `dest` (HunkBytes long); verifies its CRC-16.
+  bool ReadHunk(uint32_t hunk, uint8_t *dest);
+
+  const std::string &Error() const { return error_; }
+  uint64_t FramesRebuilt() const { return codecs_.FramesRebuilt(); }
+
+ private:
+  struct MapEntry {
+    uint8_t type = 0;  // 0-3 codec slot, 4 stored as is, 0x20 never written (reads as zeros)
+    uint32_t length = 0;
+    uint64_t offset = 0;
+    uint16_t crc = 0;
+    bool check_crc = false;
+  };
+
+  bool Fail(const std::string &what);
+  bool ReadAt(uint64_t offset, void *dst, std::size_t length);
+  bool ReadHeader();
+  bool ReadRawMap();
+  bool ReadCompressedMap();
+  bool CheckEntries();
+
+  std::string path_;
+  std::string error_;
+  int fd_ = -1;
+  uint64_t file_size_ = 0;
+  uint32_t compressors_[4] = {};
+  uint64_t logical_bytes_ = 0;
+  uint64_t map_offset_ = 0;
+  uint64_t meta_offset_ = 0;
+  uint32_t hunk_bytes_ = 0;
+  uint32_t unit_bytes_ = 0;
+  std::vector<MapEntry> map_;
+  std::vector<uint8_t> compressed_;  // one hunk's stored bytes
+  ChdCodecs codecs_;
+};
+
+}  // namespace PS1
