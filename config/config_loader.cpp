@@ -1,0 +1,234 @@
+#include <fmt/format.h>
+
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+#include "config/config_values.h"
+#include "config/game_config.h"
+#include "config/game_config_sections.h"
+#include "config/ps1_exe_parser.h"
+#include "config/toml_read.h"
+
+namespace MorvathenV4 {
+namespace {
+
+using toml_read::get;
+using toml_read::get_or;
+using toml_read::hex32;
+using toml_read::hex32_list;
+using toml_read::sub_table;
+
+[[noreturn]] void fail(const std::string &message) { throw std::runtime_error(message); }
+
+uint32_t page_round(uint32_t size) { return (size + 0xFFFu) & ~0xFFFu; }
+
+void read_layout(const toml::value &game, GameConfig &cfg) {
+  const bool all_keys = game.contains("load_address") && game.contains("entry_pc") && game.contains("text_size") &&
+                        game.contains("stack_base");
+  std::optional<Morvathen::PS1ExeHeader> header;
+  if (!all_keys) {
+    std::string ignored;
+    if (auto exe = Morvathen::PS1ExeParser::parse_file(cfg.exe_path, ignored)) header = exe->header;
+  }
+  if (game.contains("load_address"))
+    cfg.load_address = hex32(game, "load_address", "game.load_address");
+  else if (header)
+    cfg.load_address = header->load_address();
+  else
+    fail("game.toml: missing 'load_address' in [game] and could not auto-detect from EXE header");
+
+  if (game.contains("entry_pc"))
+    cfg.entry_pc = hex32(game, "entry_pc", "game.entry_pc");
+  else
+    cfg.entry_pc = header ? header->entry_pc() : cfg.load_address;
+
+  if (game.contains("text_size"))
+    cfg.text_size = hex32(game, "text_size", "game.text_size");
+  else if (header)
+    cfg.text_size = page_round(header->text_size());
+  else
+    fail("game.toml: missing 'text_size' in [game] and could not auto-detect from EXE header");
+
+  if (game.contains("stack_base"))
+    cfg.stack_base = hex32(game, "stack_base", "game.stack_base");
+  else
+    cfg.stack_base = header && header->stack_base() != 0 ? header->stack_base() : 0x801FFFF0u;
+}
+
+void read_game(const toml::value &game, const std::string &path, GameConfig &cfg, std::string &exe_text) {
+  cfg.name = get<std::string>(game, "name");
+  cfg.id = get_or<std::string>(game, "id", "");
+  cfg.region = get_or<std::string>(game, "region", "");
+  cfg.players = int32_t(get_or<int64_t>(game, "players", 1));
+  if (game.contains("exe"))
+    exe_text = get<std::string>(game, "exe");
+  else if (game.contains("rom"))
+    exe_text = get<std::string>(game, "rom");
+  else
+    fail(fmt::format("{}: [game] missing 'exe' or 'rom' field", path));
+  cfg.exe_path = host_resolve(cfg.project_root, exe_text);
+
+  read_layout(game, cfg);
+
+  if (game.contains("discs")) {
+    for (const toml::value &disc : game.at("discs").as_array())
+      cfg.discs.push_back(host_resolve(cfg.project_root, disc.as_string().str));
+  } else if (game.contains("disc")) {
+    cfg.discs.push_back(host_resolve(cfg.project_root, get<std::string>(game, "disc")));
+  }
+  cfg.disc_serials = get_or<std::vector<std::string>>(game, "disc_serials", {});
+  if (game.contains("disc_crc")) {
+    cfg.disc_crc = hex32(game, "disc_crc", "game.disc_crc");
+    cfg.has_disc_crc = true;
+  }
+  cfg.disc_sha1 = ascii_lower(get_or<std::string>(game, "disc_sha1", ""));
+}
+
+void read_netplay(const toml::value &t, GameConfig &cfg) {
+  cfg.require_cue = get_or(t, "require_cue", false);
+  cfg.required_tracks = int32_t(get_or<int64_t>(t, "required_tracks", 0));
+  if (t.contains("required_leadout_lba")) {
+    cfg.required_leadout_lba = uint32_t(get<int64_t>(t, "required_leadout_lba"));
+    cfg.has_required_leadout_lba = true;
+  }
+  cfg.required_disc_fp = ascii_lower(get_or<std::string>(t, "required_disc_fp", ""));
+  for (const std::string &fp : get_or<std::vector<std::string>>(t, "required_disc_fps", {}))
+    cfg.required_disc_fps.push_back(ascii_lower(fp));
+  cfg.local_viewport = ascii_lower(get_or<std::string>(t, "local_viewport", ""));
+  if (!cfg.local_viewport.empty() && cfg.local_viewport != "vertical_split")
+    fail(fmt::format("[netplay] local_viewport must be \"vertical_split\", got '{}'", cfg.local_viewport));
+  cfg.local_viewport_aspect = ascii_lower(get_or<std::string>(t, "local_viewport_aspect", ""));
+  if (!cfg.local_viewport_aspect.empty()) {
+    const std::string &aspect = cfg.local_viewport_aspect;
+    if (aspect != "16:9" && aspect != "21:9" && aspect != "adaptive")
+      fail(fmt::format("[netplay] local_viewport_aspect must be \"16:9\", \"21:9\", or \"adaptive\", got '{}'",
+                       aspect));
+    if (cfg.local_viewport.empty()) fail("[netplay] local_viewport_aspect requires local_viewport");
+  }
+}
+
+void read_recompiler_settings(const toml::value &rec, const std::string &path, const std::string &exe_text,
+                              GameConfig &cfg) {
+  cfg.seeds = host_resolve(cfg.project_root, get<std::string>(rec, "seeds"));
+  if (rec.contains("bios_thunks")) cfg.bios_thunks = host_resolve(cfg.project_root, get<std::string>(rec, "bios_thunks"));
+  if (rec.contains("bios_config")) cfg.bios_config = host_resolve(cfg.project_root, get<std::string>(rec, "bios_config"));
+  cfg.out_dir = host_resolve(cfg.project_root, get_or<std::string>(rec, "out_dir", "generated"));
+  cfg.strict = get_or(rec, "strict", true);
+  cfg.discovery = get_or<std::string>(rec, "discovery", "whole-image");
+  if (cfg.discovery != "whole-image" && cfg.discovery != "reachable")
+    fail(fmt::format("{}: [recompiler].discovery must be 'whole-image' or 'reachable'", path));
+  cfg.out_stem = rec.contains("out_stem") ? get<std::string>(rec, "out_stem")
+                                          : derive_out_stem(std::filesystem::path(exe_text).filename().string());
+
+  std::set<std::string> ids;
+  std::set<uint32_t> sites;
+  for (const toml::value &entry : toml_read::array_or_empty(rec, "patch")) {
+    RecompilerPatch patch;
+    patch.id = get<std::string>(entry, "id");
+    patch.address = hex32(entry, "address", "recompiler.patch.address");
+    patch.expected = hex32(entry, "expected", "recompiler.patch.expected");
+    patch.replacement = hex32(entry, "replacement", "recompiler.patch.replacement");
+    patch.note = get_or<std::string>(entry, "note", "");
+    if (patch.id.empty()) fail("recompiler.patch.id must not be empty");
+    if (patch.address % 4 != 0)
+      fail(fmt::format("{}: recompiler patch '{}' address 0x{:08X} is not instruction-aligned", path, patch.id,
+                       patch.address));
+    if (!ids.insert(patch.id).second) fail(fmt::format("{}: duplicate [[recompiler.patch]] id '{}'", path, patch.id));
+    const uint32_t phys = patch.address & 0x1FFFFFFFu;
+    if (!sites.insert(phys).second)
+      fail(fmt::format(
+          "{}: duplicate [[recompiler.patch]] physical address 0x{:08X} (KUSEG/KSEG aliases are one site)", path,
+          phys));
+    cfg.patches.push_back(std::move(patch));
+  }
+}
+
+void read_recompiler_lists(const toml::value &rec, GameConfig &cfg) {
+  cfg.mod_function_entry_funcs = hex32_list(rec, "mod_function_entry_funcs", "recompiler.mod_function_entry_funcs");
+  cfg.hot_funcs = hex32_list(rec, "hot_funcs", "recompiler.hot_funcs");
+  cfg.load_charge_batch = get_or(rec, "load_charge_batch", false);
+  cfg.load_charge_batch_funcs = hex32_list(rec, "load_charge_batch_funcs", "recompiler.load_charge_batch_funcs");
+  if (cfg.load_charge_batch && cfg.load_charge_batch_funcs.empty()) cfg.load_charge_batch_funcs = cfg.hot_funcs;
+}
+
+void read_vsync_query(const toml::value &q, const std::string &path, GameConfig &cfg) {
+  static const char *const kKeys[] = {"func", "counter_addr", "gpustat_ptr_addr", "timer1_ptr_addr",
+                                      "timer1_cache_addr"};
+  int present = 0;
+  for (const char *key : kKeys) present += q.contains(key) ? 1 : 0;
+  if (present == 0) return;
+  if (present != 5)
+    fail(fmt::format("{}: [load_accel.vsync_query] func, counter_addr, gpustat_ptr_addr, timer1_ptr_addr, and "
+                     "timer1_cache_addr must be set together",
+                     path));
+  uint32_t *const members[] = {&cfg.vsync_query_func, &cfg.vsync_query_counter_addr,
+                               &cfg.vsync_query_gpustat_ptr_addr, &cfg.vsync_query_timer1_ptr_addr,
+                               &cfg.vsync_query_timer1_cache_addr};
+  for (int i = 0; i < 5; ++i)
+    *members[i] = hex32(q, kKeys[i], std::string("load_accel.vsync_query.") + kKeys[i]);
+  cfg.event_horizon_sites = hex32_list(q, "event_horizon_sites", "load_accel.vsync_query.event_horizon_sites");
+  cfg.event_horizon_extra_sites =
+      hex32_list(q, "event_horizon_extra_sites", "load_accel.vsync_query.event_horizon_extra_sites");
+  cfg.event_horizon_any = get_or(q, "event_horizon_any", false);
+}
+
+GameConfig load(const std::filesystem::path &abs, const toml::value &doc) {
+  const std::string path = abs.string();
+  GameConfig cfg;
+  cfg.config_path = abs;
+  cfg.project_root = find_project_root(abs);
+
+  const toml::value *game = sub_table(doc, "game");
+  if (!game) game = sub_table(doc, "program");
+  if (!game) fail(fmt::format("{}: missing [game] (or [program]) block", path));
+  std::string exe_text;
+  read_game(*game, path, cfg, exe_text);
+
+  if (const toml::value *t = sub_table(doc, "netplay")) read_netplay(*t, cfg);
+
+  const toml::value *rec = sub_table(doc, "recompiler");
+  if (!rec) fail(fmt::format("{}: missing [recompiler] block", path));
+  if (!rec->contains("seeds")) fail(fmt::format("{}: [recompiler] missing 'seeds' field", path));
+  read_recompiler_settings(*rec, path, exe_text, cfg);
+
+  if (const toml::value *video = sub_table(doc, "video")) cfg.offer_vulkan = get_or(*video, "offer_vulkan", false);
+  if (const toml::value *shards = sub_table(doc, "data_shards"))
+    cfg.data_shard_funcs = hex32_list(*shards, "funcs", "data_shards.funcs");
+  read_recompiler_lists(*rec, cfg);
+  if (const toml::value *accel = sub_table(doc, "load_accel"))
+    if (const toml::value *q = sub_table(*accel, "vsync_query")) read_vsync_query(*q, path, cfg);
+
+  read_widescreen_tables(doc, path, cfg);
+  cfg.runtime = parse_runtime_block(doc, cfg.project_root);
+  return cfg;
+}
+
+}  // namespace
+
+GameConfig load_game_config(const std::filesystem::path &path) {
+  std::error_code ec;
+  const std::filesystem::path abs = path.has_root_directory() ? path : std::filesystem::absolute(path, ec);
+  const std::filesystem::file_type type = std::filesystem::symlink_status(abs, ec).type();
+  if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none)
+    fail(fmt::format("game config not found: {}", abs.string()));
+  toml::value doc;
+  try {
+    doc = toml_read::parse_file(abs);
+  } catch (const toml::syntax_error &e) {
+    fail(fmt::format("TOML syntax error in {}: {}", abs.string(), e.what()));
+  } catch (const std::runtime_error &e) {
+    fail(fmt::format("{}: {}", abs.string(), e.what()));
+  }
+  try {
+    return load(abs, doc);
+  } catch (const toml::exception &e) {
+    // A missing required key or a value of the wrong TOML type: the library's
+    // text already shows the line and key; lead it with the file.
+    fail(fmt::format("{}: {}", abs.string(), e.what()));
+  } catch (const std::out_of_range &e) {
+    fail(fmt::format("{}: {}", abs.string(), e.what()));
+  }
+}
+
+}  // namespace MorvathenV4

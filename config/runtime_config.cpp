@@ -1,0 +1,362 @@
+#include "config/runtime_config.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "config/config_values.h"
+#include "config/toml_read.h"
+
+namespace MorvathenV4 {
+namespace {
+
+using toml_read::get;
+using toml_read::sub_table;
+
+[[noreturn]] void fail(const std::string &message) { throw std::runtime_error(message); }
+
+bool in_range(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
+
+void read_localization(const toml::value &t, RuntimeConfig &rc) {
+  if (t.contains("language")) rc.language = get<std::string>(t, "language");
+  if (t.contains("default")) rc.language = get<std::string>(t, "default");
+  if (!t.contains("languages") || !t.at("languages").is_array()) return;
+  for (const toml::value &entry : t.at("languages").as_array()) {
+    if (!entry.contains("code")) continue;  // contains() also demands a table
+    RuntimeConfig::LanguageOption option;
+    option.code = get<std::string>(entry, "code");
+    if (option.code.empty()) continue;
+    option.label = entry.contains("label") ? get<std::string>(entry, "label") : option.code;
+    rc.languages.push_back(std::move(option));
+  }
+}
+
+void read_route(const toml::value &t, const std::string &context, RuntimeConfig &rc) {
+  if (!t.contains("arm_lba") || !t.contains("lbas")) fail(context + " arm_lba and lbas are required");
+  RuntimeConfig::WarmCdRoute route;
+  const int64_t arm = get<int64_t>(t, "arm_lba");
+  if (!in_range(arm, 0, INT32_MAX)) fail(fmt::format("{} arm_lba out of range: {}", context, arm));
+  route.arm_lba = int32_t(arm);
+  const toml::array &lbas = t.at("lbas").as_array();
+  if (lbas.empty() || lbas.size() > 64) fail(context + " lbas must contain 1..64 entries");
+  for (const toml::value &item : lbas) {
+    const int64_t lba = item.as_integer();
+    if (!in_range(lba, 0, INT32_MAX)) fail(fmt::format("{} LBA out of range: {}", context, lba));
+    route.lbas.push_back(int32_t(lba));
+  }
+  if (t.contains("instant_max_per_frame")) {
+    const int64_t n = get<int64_t>(t, "instant_max_per_frame");
+    if (!in_range(n, 1, 4096)) fail(fmt::format("{} instant_max_per_frame out of range (1..4096): {}", context, n));
+    route.instant_max_per_frame = int32_t(n);
+  }
+  for (const RuntimeConfig::WarmCdRoute &held : rc.warm_cd_routes)
+    if (held.arm_lba == route.arm_lba && held.lbas.front() == route.lbas.front())
+      fail(fmt::format("{} duplicates route arm {} / first LBA {}", context, route.arm_lba, route.lbas.front()));
+  rc.warm_cd_routes.push_back(std::move(route));
+}
+
+void check_persist_dir(const std::string &dir) {
+  const char *field = "runtime.overlay_capture_persist_dir";
+  if (dir.find('\0') != std::string::npos) fail(fmt::format("{} must not contain a NUL byte", field));
+  const bool drive = dir.size() >= 2 && dir[1] == ':' &&
+                     ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z'));
+  if (!dir.empty() && (dir[0] == '/' || dir[0] == '\\' || drive))
+    fail(fmt::format("{} must be project-relative", field));
+  size_t start = 0;
+  while (start <= dir.size()) {
+    const size_t end = dir.find_first_of("/\\", start);
+    const size_t stop = end == std::string::npos ? dir.size() : end;
+    if (dir.compare(start, stop - start, "..") == 0 && stop - start == 2)
+      fail(fmt::format("{} must stay inside the project", field));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+void read_region_floor(const toml::value &v, RuntimeConfig &rc) {
+  static const char *kMessage =
+      "[runtime] overlay_region_floor out of range (0x10000..0x7FFFFF physical, KSEG0/KSEG1 prefix allowed): ";
+  uint32_t floor = 0;
+  if (v.is_integer()) {
+    const int64_t n = v.as_integer();
+    if (!in_range(n, 0, UINT32_MAX)) fail(fmt::format("{}{}", kMessage, n));
+    floor = uint32_t(n);
+  } else {
+    floor = uint32_t(parse_hex(v.as_string().str, "runtime.overlay_region_floor"));
+  }
+  const uint32_t phys = floor & 0x1FFFFFFFu;
+  if (phys < 0x10000u || phys > 0x7FFFFFu) fail(fmt::format("{}0x{:08X}", kMessage, floor));
+  rc.overlay_region_floor = floor;
+  rc.has_overlay_region_floor = true;
+}
+
+void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem::path &root) {
+  if (t.contains("language")) rc.language = get<std::string>(t, "language");
+  if (t.contains("debug_port")) {
+    const int64_t port = get<int64_t>(t, "debug_port");
+    if (!in_range(port, 0, 65535)) fail(fmt::format("[runtime] debug_port out of range (0..65535): {}", port));
+    rc.debug_port = uint16_t(port);
+    rc.has_debug_port = true;
+  }
+  if (t.contains("window_title")) {
+    rc.window_title = get<std::string>(t, "window_title");
+    rc.has_window_title = true;
+  }
+  if (t.contains("controller")) {
+    const std::string kind = ascii_lower(get<std::string>(t, "controller"));
+    if (kind != "digital" && kind != "dualshock")
+      fail(fmt::format("[runtime] controller must be 'digital' or 'dualshock', got '{}'", kind));
+    rc.controller_kind = kind;
+    rc.has_controller_kind = true;
+  }
+  if (t.contains("memcard_dir")) {
+    rc.memcard_dir = host_resolve(root, get<std::string>(t, "memcard_dir"));
+    rc.has_memcard_dir = true;
+  }
+  if (t.contains("disc_speed")) {
+    rc.disc_speed = get<std::string>(t, "disc_speed");
+    rc.has_disc_speed = true;
+  }
+  if (t.contains("instant_max_per_frame")) {
+    const int64_t n = get<int64_t>(t, "instant_max_per_frame");
+    if (!in_range(n, 1, 4096)) fail(fmt::format("[runtime] instant_max_per_frame out of range (1..4096): {}", n));
+    rc.instant_max_per_frame = int32_t(n);
+    rc.has_instant_max_per_frame = true;
+  }
+  if (const toml::value *route = sub_table(t, "warm_cd_route")) {
+    std::fputs("morvathen: warning: [runtime.warm_cd_route] is deprecated; use [[runtime.warm_cd_routes]]\n", stderr);
+    read_route(*route, "[runtime.warm_cd_route]", rc);
+  }
+  if (t.contains("warm_cd_routes")) {
+    const toml::value &routes = t.at("warm_cd_routes");
+    if (!routes.is_array() || routes.as_array().empty() || routes.as_array().size() > 16)
+      fail("[[runtime.warm_cd_routes]] must contain 1..16 routes");
+    size_t index = 0;
+    for (const toml::value &entry : routes.as_array()) {
+      if (!entry.is_table()) fail("[[runtime.warm_cd_routes]] entries must be tables");
+      read_route(entry, fmt::format("[[runtime.warm_cd_routes]] entry {}", index++), rc);
+    }
+  }
+  const std::pair<const char *, bool *> switches[] = {
+      {"fast_boot", &rc.fast_boot},
+      {"openbios", &rc.openbios},
+      {"bios_hle", &rc.bios_hle},
+      {"bios_hle_keep_intro", &rc.bios_hle_keep_intro},
+      {"hide_hidden_mod_features", &rc.hide_hidden_mod_features},
+      {"hle_scheduler", &rc.hle_scheduler},
+      {"overlay_cache", &rc.overlay_cache},
+      {"overlay_capture_history", &rc.overlay_capture_history},
+  };
+  for (const auto &[key, member] : switches)
+    if (t.contains(key)) *member = get<bool>(t, key);
+  if (t.contains("overlay_capture_persist_dir")) {
+    rc.overlay_capture_persist_dir = get<std::string>(t, "overlay_capture_persist_dir");
+    check_persist_dir(rc.overlay_capture_persist_dir);
+  }
+  if (t.contains("turbo_loads")) {
+    rc.turbo_loads = get<bool>(t, "turbo_loads");
+    rc.has_turbo_loads = true;
+  }
+  if (t.contains("offer_turbo_loads")) {
+    rc.offer_turbo_loads = get<bool>(t, "offer_turbo_loads");
+    rc.has_offer_turbo_loads = true;
+  }
+  if (t.contains("turbo_audio_sink")) rc.turbo_audio_sink = get<bool>(t, "turbo_audio_sink");
+  if (t.contains("idle_skip")) rc.idle_skip = get<bool>(t, "idle_skip");
+  if (t.contains("overlay_autocompile_cmd")) {
+    rc.overlay_autocompile_cmd = get<std::string>(t, "overlay_autocompile_cmd");
+    rc.has_overlay_autocompile_cmd = !rc.overlay_autocompile_cmd.empty();
+  }
+  if (t.contains("overlay_autocompile_cmd_tcc")) {
+    rc.overlay_autocompile_cmd_tcc = get<std::string>(t, "overlay_autocompile_cmd_tcc");
+    rc.has_overlay_autocompile_cmd_tcc = !rc.overlay_autocompile_cmd_tcc.empty();
+  }
+  if (t.contains("overlay_backend")) rc.overlay_backend = get<std::string>(t, "overlay_backend");
+  if (t.contains("overlay_region_floor")) read_region_floor(t.at("overlay_region_floor"), rc);
+  for (const toml::value &item : toml_read::array_or_empty(t, "overlay_native_block"))
+    rc.overlay_native_block.push_back(uint32_t(parse_hex(item.as_string().str, "runtime.overlay_native_block")));
+}
+
+void read_timing(const toml::value &t, RuntimeConfig &rc) {
+  rc.has_timing_tweak = true;
+  if (t.contains("mode")) rc.timing_mode = ascii_lower(get<std::string>(t, "mode"));
+  for (const auto &[key, member] : {std::pair{"extra_early", &rc.timing_extra_early},
+                                    std::pair{"extra_late", &rc.timing_extra_late}}) {
+    if (!t.contains(key)) continue;
+    const int64_t n = get<int64_t>(t, key);
+    if (!in_range(n, 0, 60)) fail(fmt::format("[quillet_timing] {} out of range (0..60): {}", key, n));
+    *member = int(n);
+  }
+}
+
+// Reads an integer key into `member` after a range test on the 64-bit value.
+void ranged_int(const toml::value &t, const char *key, int64_t lo, int64_t hi, const char *message, int &member) {
+  if (!t.contains(key)) return;
+  const int64_t n = get<int64_t>(t, key);
+  if (!in_range(n, lo, hi)) fail(fmt::format(fmt::runtime(message), n));
+  member = int(n);
+}
+
+// A string key that must be one of `words`; the code is its index.
+void word_code(const toml::value &t, const char *key, std::initializer_list<const char *> words, const char *message,
+               int &member) {
+  if (!t.contains(key)) return;
+  const std::string text = get<std::string>(t, key);
+  int code = 0;
+  for (const char *word : words) {
+    if (text == word) {
+      member = code;
+      return;
+    }
+    ++code;
+  }
+  fail(fmt::format(fmt::runtime(message), text));
+}
+
+void read_video(const toml::value &t, RuntimeConfig &rc) {
+  ranged_int(t, "supersampling", 1, 32, "[video] supersampling out of range (1..32): {}", rc.supersampling);
+  ranged_int(t, "depth24_trailing_margin", 0, 64, "[video] depth24_trailing_margin out of range (0..64): {}",
+             rc.depth24_trailing_margin);
+  if (t.contains("internal_resolution")) {
+    const toml::value &v = t.at("internal_resolution");
+    int lines = 0;
+    bool ok = false;
+    if (v.is_string()) {
+      ok = psx_ir_parse(v.as_string().str.c_str(), lines);
+    } else if (v.is_integer() && in_range(v.as_integer(), 2, 8640)) {
+      lines = int(v.as_integer());
+      ok = true;
+    }
+    if (!ok)
+      fail("[video] internal_resolution must be native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, or a number of "
+           "lines");
+    rc.internal_resolution = lines;
+  }
+  ranged_int(t, "resolution_reference_lines", 120, 1024,
+             "[video] resolution_reference_lines out of range (120..1024): {}", rc.resolution_reference_lines);
+  ranged_int(t, "window_width", 640, 7680, "[video] window_width out of range (640..7680): {}", rc.window_width);
+  if (t.contains("antialiasing")) rc.antialiasing = get<bool>(t, "antialiasing");
+  word_code(t, "texture_filtering", {"nearest", "bilinear"},
+            "[video] texture_filtering must be \"nearest\" or \"bilinear\": {}", rc.texture_filtering);
+  word_code(t, "fmv_filter", {"nearest", "bilinear", "sharp", "bicubic"},
+            "[video] fmv_filter must be \"nearest\", \"bilinear\", \"sharp\" or \"bicubic\": {}", rc.fmv_filter);
+  word_code(t, "renderer", {"software", "opengl", "vulkan"},
+            "[video] renderer must be \"software\", \"opengl\" or \"vulkan\": {}", rc.renderer);
+  const std::pair<const char *, bool *> switches[] = {
+      {"offer_vulkan", &rc.offer_vulkan},
+      {"geometry_correction", &rc.geometry_correction},
+      {"perspective_texturing", &rc.perspective_texturing},
+      {"pgxp_cpu_mode", &rc.pgxp_cpu_mode},
+  };
+  for (const auto &[key, member] : switches)
+    if (t.contains(key)) *member = get<bool>(t, key);
+  if (t.contains("pgxp_tolerance")) rc.pgxp_tolerance = get<double>(t, "pgxp_tolerance");
+  word_code(t, "crt_filter", {"raw", "crt", "composite", "trinitron"},
+            "[video] crt_filter must be \"raw\"|\"crt\"|\"composite\"|\"trinitron\": {}", rc.crt_filter);
+  if (t.contains("scanlines")) rc.scanlines = get<bool>(t, "scanlines");
+  if (t.contains("scanline_strength")) rc.scanline_strength = std::clamp(get<double>(t, "scanline_strength"), 0.0, 1.0);
+  if (t.contains("auto_skip_fmv")) rc.auto_skip_fmv = get<bool>(t, "auto_skip_fmv");
+  if (t.contains("offer_skip_fmv")) rc.offer_skip_fmv = get<bool>(t, "offer_skip_fmv");
+  for (const auto &[key, member] : {std::pair{"fmv_skip_total_table", &rc.fmv_skip_total_table},
+                                    std::pair{"fmv_skip_movie_id", &rc.fmv_skip_movie_id},
+                                    std::pair{"fmv_skip_end_total", &rc.fmv_skip_end_total}})
+    if (t.contains(key)) *member = int32_t(get<int64_t>(t, key));
+  if (t.contains("fmv_skip_no_xa")) rc.fmv_skip_no_xa = get<bool>(t, "fmv_skip_no_xa");
+  if (t.contains("fmv_skip_no_xa_hold")) {
+    const int32_t hold = int32_t(get<int64_t>(t, "fmv_skip_no_xa_hold"));
+    if (hold < 4 || hold > 3600) fail("[video] fmv_skip_no_xa_hold must be between 4 and 3600 vblanks");
+    rc.fmv_skip_no_xa_hold = hold;
+  }
+  if (t.contains("low_latency_input")) rc.low_latency_input = get<bool>(t, "low_latency_input");
+  if (t.contains("vsync")) {
+    const std::string mode = get<std::string>(t, "vsync");
+    if (mode == "on" || mode == "vsync")
+      rc.vsync = 1;
+    else if (mode == "off" || mode == "immediate")
+      rc.vsync = 0;
+    else if (mode == "adaptive")
+      rc.vsync = -1;
+    else
+      fail(fmt::format("[video] vsync must be \"on\"|\"off\"|\"immediate\"|\"adaptive\": {}", mode));
+  }
+  if (t.contains("frame_interpolation")) rc.frame_interpolation = get<bool>(t, "frame_interpolation");
+  if (t.contains("frame_interpolation_fps")) {
+    const int32_t fps = int32_t(get<int64_t>(t, "frame_interpolation_fps"));
+    if (fps != 0 && fps < 90) fail("[video] frame_interpolation_fps must be 0 (display) or >= 90");
+    rc.frame_interpolation_fps = fps;
+  }
+  if (t.contains("offer_frame_interpolation"))
+    rc.offer_frame_interpolation = get<bool>(t, "offer_frame_interpolation");
+  if (t.contains("aspect_ratio")) {
+    const std::string ratio = get<std::string>(t, "aspect_ratio");
+    if (!parse_aspect_ratio(ratio, rc.aspect_num, rc.aspect_den))
+      fail(fmt::format("[video] aspect_ratio must be \"W:H\", no narrower than 4:3 and no wider than 32:9 (e.g. "
+                       "\"4:3\", \"16:9\"): {}",
+                       ratio));
+  }
+}
+
+void read_audio(const toml::value &t, RuntimeConfig &rc) {
+  ranged_int(t, "buffer_ms", 30, 500, "[audio] buffer_ms out of range (30..500): {}", rc.audio_buffer_ms);
+  if (t.contains("spu_hq")) rc.spu_hq = get<bool>(t, "spu_hq");
+}
+
+int analog_mode(bool analog) { return analog ? 1 : 2; }
+
+void read_controller(const toml::value &t, RuntimeConfig &rc) {
+  for (const char *key : {"default_analog", "p1_analog", "p2_analog", "default_mode", "p1_mode", "p2_mode",
+                          "p1_device", "p2_device", "lock_mode", "lock_device"})
+    if (t.contains(key)) rc.has_controller_modes = true;
+  if (t.contains("default_analog")) rc.p1_pad_mode = rc.p2_pad_mode = analog_mode(get<bool>(t, "default_analog"));
+  if (t.contains("p1_analog")) rc.p1_pad_mode = analog_mode(get<bool>(t, "p1_analog"));
+  if (t.contains("p2_analog")) rc.p2_pad_mode = analog_mode(get<bool>(t, "p2_analog"));
+  if (t.contains("default_mode"))
+    rc.p1_pad_mode = rc.p2_pad_mode = pad_mode_from_string(get<std::string>(t, "default_mode"), 1);
+  if (t.contains("p1_mode")) rc.p1_pad_mode = pad_mode_from_string(get<std::string>(t, "p1_mode"), 1);
+  if (t.contains("p2_mode")) rc.p2_pad_mode = pad_mode_from_string(get<std::string>(t, "p2_mode"), 1);
+  if (t.contains("p1_device")) {
+    rc.p1_device = get<std::string>(t, "p1_device");
+    rc.has_p1_device = !rc.p1_device.empty();
+  }
+  if (t.contains("p2_device")) {
+    rc.p2_device = get<std::string>(t, "p2_device");
+    rc.has_p2_device = !rc.p2_device.empty();
+  }
+  if (t.contains("lock_mode")) rc.lock_mode = get<bool>(t, "lock_mode");
+  if (t.contains("lock_device")) rc.lock_device = get<bool>(t, "lock_device");
+  if (t.contains("deadzone")) {
+    ranged_int(t, "deadzone", 0, 32767, "[controller] deadzone out of range (0..32767): {}", rc.deadzone);
+    rc.has_deadzone = true;
+  }
+  if (t.contains("multitap_port")) {
+    ranged_int(t, "multitap_port", 1, 2, "[controller] multitap_port must be 1 or 2, got {}", rc.multitap_port);
+    rc.has_multitap_port = true;
+  }
+  if (t.contains("multitap_analog")) {
+    rc.multitap_analog = get<bool>(t, "multitap_analog");
+    rc.has_multitap_analog = true;
+  }
+  if (t.contains("legacy_pad_config")) rc.legacy_pad_config = get<bool>(t, "legacy_pad_config");
+  if (t.contains("anti_deadzone")) {
+    ranged_int(t, "anti_deadzone", 0, 32767, "[controller] anti_deadzone out of range (0..32767): {}",
+               rc.anti_deadzone);
+    rc.has_anti_deadzone = true;
+  }
+}
+
+}  // namespace
+
+RuntimeConfig parse_runtime_block(const toml::value &document, const std::filesystem::path &project_root) {
+  RuntimeConfig rc;
+  if (const toml::value *t = sub_table(document, "localization")) read_localization(*t, rc);
+  if (const toml::value *t = sub_table(document, "runtime")) read_runtime(*t, rc, project_root);
+  if (const toml::value *t = sub_table(document, "quillet_timing")) read_timing(*t, rc);
+  if (const toml::value *t = sub_table(document, "video")) read_video(*t, rc);
+  if (const toml::value *t = sub_table(document, "audio")) read_audio(*t, rc);
+  if (const toml::value *t = sub_table(document, "controller")) read_controller(*t, rc);
+  return rc;
+}
+
+}  // namespace MorvathenV4

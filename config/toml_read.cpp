@@ -1,0 +1,77 @@
+#include "config/toml_read.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "config/config_values.h"
+
+namespace MorvathenV4::toml_read {
+
+bool read_text_file(const std::filesystem::path &path, std::string &text, std::string &error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "cannot read " + path.string() + ": it is a directory";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read " + path.string();
+    return false;
+  }
+  text = std::move(buffer).str();
+  return true;
+}
+
+toml::value parse_text(const std::string &text, const std::string &name) {
+  std::istringstream stream(text);
+  return toml::parse(stream, name);
+}
+
+toml::value parse_file(const std::filesystem::path &path) {
+  std::string text, error;
+  if (!read_text_file(path, text, error)) throw std::runtime_error(error);
+  return parse_text(text, path.string());
+}
+
+const toml::value *sub_table(const toml::value &table, const std::string &key) {
+  if (!table.contains(key)) return nullptr;
+  const toml::value &v = table.at(key);
+  (void)v.as_table();  // raises the library's type error for a non-table
+  return &v;
+}
+
+uint32_t hex32(const toml::value &table, const std::string &key, const std::string &field) {
+  return uint32_t(parse_hex(toml::find<std::string>(table, key), field));
+}
+
+uint32_t hex32_or(const toml::value &table, const std::string &key, const std::string &field, uint32_t fallback) {
+  return table.contains(key) ? hex32(table, key, field) : fallback;
+}
+
+const toml::array &array_or_empty(const toml::value &table, const std::string &key) {
+  static const toml::array empty;
+  return table.contains(key) ? table.at(key).as_array() : empty;
+}
+
+void append_hex32_list(const toml::value &table, const std::string &key, const std::string &field,
+                       std::vector<uint32_t> &out) {
+  for (const toml::value &item : array_or_empty(table, key))
+    out.push_back(uint32_t(parse_hex(item.as_string().str, field)));
+}
+
+std::vector<uint32_t> hex32_list(const toml::value &table, const std::string &key, const std::string &field) {
+  std::vector<uint32_t> out;
+  append_hex32_list(table, key, field, out);
+  return out;
+}
+
+}  // namespace MorvathenV4::toml_read

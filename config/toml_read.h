@@ -1,0 +1,67 @@
+// Strict lookups over a parsed TOML table for the "game.toml" family of
+// readers: a missing required key or a value of the wrong TOML type raises
+// the TOML library's own error (it names the file, line and key); hex texts
+// go through parse_hex under a dotted field name.
+#ifndef MORV_CONFIG_TOML_READ_H
+#define MORV_CONFIG_TOML_READ_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <toml.hpp>
+#include <vector>
+
+namespace MorvathenV4::toml_read {
+
+// The whole file as bytes; false (with a sentence in `error`) when it cannot
+// be opened or read, or names a directory.
+bool read_text_file(const std::filesystem::path &path, std::string &text, std::string &error);
+
+// Reads a whole file and parses it; errors quote the path as given.
+// Throws toml::syntax_error for bad TOML and std::runtime_error when the file
+// cannot be read.
+toml::value parse_file(const std::filesystem::path &path);
+
+// Parses text already read; `name` is the file name errors quote.
+toml::value parse_text(const std::string &text, const std::string &name);
+
+inline bool has(const toml::value &table, const std::string &key) { return table.contains(key); }
+
+// The sub-table under `key`, or null when absent; a non-table raises the
+// TOML library's type error.
+const toml::value *sub_table(const toml::value &table, const std::string &key);
+
+template <class T>
+T get(const toml::value &table, const std::string &key) {
+  return toml::find<T>(table, key);
+}
+
+template <class T>
+T get_or(const toml::value &table, const std::string &key, T fallback) {
+  return table.contains(key) ? toml::find<T>(table, key) : fallback;
+}
+
+// A default also on a value of the wrong type.
+template <class T>
+T get_or_lenient(const toml::value &table, const std::string &key, T fallback) {
+  if (!table.contains(key)) return fallback;
+  try {
+    return toml::get<T>(table.at(key));
+  } catch (const toml::type_error &) {
+    return fallback;
+  }
+}
+
+uint32_t hex32(const toml::value &table, const std::string &key, const std::string &field);
+uint32_t hex32_or(const toml::value &table, const std::string &key, const std::string &field, uint32_t fallback);
+// Appends every element of the array under `key` (nothing when absent).
+void append_hex32_list(const toml::value &table, const std::string &key, const std::string &field,
+                       std::vector<uint32_t> &out);
+std::vector<uint32_t> hex32_list(const toml::value &table, const std::string &key, const std::string &field);
+
+// The array under `key` (empty when absent); a non-array raises a type error.
+const toml::array &array_or_empty(const toml::value &table, const std::string &key);
+
+}  // namespace MorvathenV4::toml_read
+
+#endif

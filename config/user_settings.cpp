@@ -1,0 +1,454 @@
+#include "config/user_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "config/atomic_file.h"
+#include "config/config_values.h"
+#include "config/toml_read.h"
+
+namespace MorvathenV4 {
+namespace {
+
+// ---- lenient reading: a key counts only with the right type and value ----
+
+const toml::value *table(const toml::value &doc, const char *key) {
+  if (!doc.is_table() || !doc.contains(key)) return nullptr;
+  const toml::value &t = doc.at(key);
+  return t.is_table() ? &t : nullptr;  // a non-table under a table's name is ignored
+}
+
+const toml::value *key_of(const toml::value &t, const std::string &key) {
+  return t.contains(key) ? &t.at(key) : nullptr;
+}
+
+bool int_in(const toml::value &t, const std::string &key, uint64_t lo, uint64_t hi, int64_t &out) {
+  const toml::value *v = key_of(t, key);
+  if (!v || !v->is_integer()) return false;
+  const uint64_t n = uint64_t(v->as_integer());  // negative values fail as huge
+  if (n < lo || n > hi) return false;
+  out = int64_t(n);
+  return true;
+}
+
+void read_int(const toml::value &t, const std::string &key, uint64_t lo, uint64_t hi, Setting<int> &member) {
+  int64_t n = 0;
+  if (int_in(t, key, lo, hi, n)) member.set(int(n));
+}
+
+// The integer narrowed to 32 bits, as the few keys compared that way need.
+bool int32_of(const toml::value &t, const std::string &key, int32_t &out) {
+  const toml::value *v = key_of(t, key);
+  if (!v || !v->is_integer()) return false;
+  out = int32_t(v->as_integer());
+  return true;
+}
+
+void read_bool(const toml::value &t, const std::string &key, Setting<bool> &member) {
+  const toml::value *v = key_of(t, key);
+  if (v && v->is_boolean()) member.set(v->as_boolean());
+}
+
+bool string_of(const toml::value &t, const std::string &key, std::string &out) {
+  const toml::value *v = key_of(t, key);
+  if (!v || !v->is_string()) return false;
+  out = v->as_string().str;
+  return true;
+}
+
+void read_nonempty(const toml::value &t, const std::string &key, Setting<std::string> &member) {
+  std::string s;
+  if (string_of(t, key, s) && !s.empty()) member.set(std::move(s));
+}
+
+void read_nonempty_path(const toml::value &t, const std::string &key, Setting<std::filesystem::path> &member) {
+  std::string s;
+  if (string_of(t, key, s) && !s.empty()) member.set(std::filesystem::path(s));
+}
+
+void read_word(const toml::value &t, const std::string &key, std::initializer_list<const char *> words,
+               Setting<int> &member) {
+  std::string s;
+  if (!string_of(t, key, s)) return;
+  int code = 0;
+  for (const char *w : words) {
+    if (s == w) {
+      member.set(code);
+      return;
+    }
+    ++code;
+  }
+}
+
+int snap(int32_t v, std::initializer_list<int> choices) {
+  int best = *choices.begin();
+  for (int c : choices)
+    if (std::llabs(int64_t(v) - c) < std::llabs(int64_t(v) - best)) best = c;  // a tie keeps the smaller
+  return best;
+}
+
+void read_video(const toml::value &t, UserSettings &s) {
+  read_word(t, "renderer", {"software", "opengl", "vulkan"}, s.renderer);
+  read_int(t, "supersampling", 1, 32, s.supersampling);
+  if (const toml::value *v = key_of(t, "internal_resolution")) {
+    int lines = 0;
+    if (v->is_string() && psx_ir_parse(v->as_string().str.c_str(), lines)) s.internal_resolution.set(lines);
+    int64_t n = 0;
+    if (int_in(t, "internal_resolution", 2, 8640, n)) s.internal_resolution.set(int(n));
+  }
+  read_int(t, "window_width", 640, 7680, s.window_width);
+  read_bool(t, "antialiasing", s.antialiasing);
+  read_word(t, "texture_filtering", {"nearest", "bilinear"}, s.texture_filtering);
+  read_word(t, "fmv_filter", {"nearest", "bilinear", "sharp", "bicubic"}, s.fmv_filter);
+  read_bool(t, "geometry_correction", s.geometry_correction);
+  read_bool(t, "perspective_texturing", s.perspective_texturing);
+  read_word(t, "crt_filter", {"raw", "crt", "composite", "trinitron"}, s.crt_filter);
+  read_bool(t, "scanlines", s.scanlines);
+  if (const toml::value *v = key_of(t, "scanline_strength"); v && v->is_floating() && !std::isnan(v->as_floating()))
+    s.scanline_strength.set(std::clamp(v->as_floating(), 0.0, 1.0));
+  read_bool(t, "auto_skip_fmv", s.auto_skip_fmv);
+  read_bool(t, "turbo_loads", s.turbo_loads);
+  read_bool(t, "fast_boot", s.fast_boot);
+  read_bool(t, "bios_hle", s.bios_hle);
+  if (const toml::value *v = key_of(t, "fullscreen")) {
+    if (v->is_boolean()) s.fullscreen.set(v->as_boolean() ? 1 : 0);
+    if (v->is_integer()) s.fullscreen.set(uint64_t(v->as_integer()) <= 2 ? int(v->as_integer()) : 0);
+  }
+  read_bool(t, "low_latency_input", s.low_latency_input);
+  std::string mode;
+  if (string_of(t, "vsync", mode)) {
+    if (mode == "on" || mode == "vsync") s.vsync.set(1);
+    if (mode == "off" || mode == "immediate") s.vsync.set(0);
+    if (mode == "adaptive") s.vsync.set(-1);
+  }
+  read_bool(t, "frame_interpolation", s.frame_interpolation);
+  int32_t n32 = 0;
+  if (int32_of(t, "frame_interpolation_fps", n32) && (n32 == 0 || n32 >= 90)) s.frame_interpolation_fps.set(n32);
+  std::string ratio;
+  int num = 0, den = 0;
+  if (string_of(t, "aspect_ratio", ratio) && parse_aspect_ratio(ratio, num, den)) {
+    s.aspect_num.set(num);
+    s.aspect_den.set(den);
+  }
+  read_bool(t, "adaptive_view", s.adaptive_view);
+  read_bool(t, "rewind", s.rewind);
+  if (int32_of(t, "rewind_depth", n32)) s.rewind_depth.set(snap(n32, {50, 100, 150, 200}));
+  if (int32_of(t, "rewind_interval", n32)) s.rewind_interval.set(snap(n32, {1, 4, 8, 12, 15}));
+}
+
+void read_controller(const toml::value &t, UserSettings &s) {
+  for (int p = 0; p < UserSettings::kPlayers; ++p) {
+    const std::string n = "p" + std::to_string(p + 1);
+    read_nonempty(t, n + "_device", s.device[p]);
+    const toml::value *analog = key_of(t, n + "_analog");
+    if (analog && analog->is_boolean()) s.pad_mode[p].set(analog->as_boolean() ? kPadModeAnalog : kPadModeDigital);
+    std::string mode;
+    if (string_of(t, n + "_mode", mode)) s.pad_mode[p].set(pad_mode_from_settings_string(mode, kPadModeAnalog));
+    read_int(t, n + "_deadzone", 0, 32767, s.deadzone[p]);
+  }
+  read_bool(t, "multitap", s.multitap);
+  read_bool(t, "multitap_analog", s.multitap_analog);
+  int64_t shared = 0;
+  if (int_in(t, "deadzone", 0, 32767, shared)) {
+    s.shared_deadzone.set(int(shared));
+    for (Setting<int> &dz : s.deadzone)
+      if (!dz.present) dz.set(int(shared));
+  }
+}
+
+void read_document(const toml::value &doc, UserSettings &s) {
+  if (const toml::value *t = table(doc, "video")) read_video(*t, s);
+  if (const toml::value *t = table(doc, "audio")) {
+    int32_t f = 0;
+    if (int32_of(*t, "frequency", f) && (f == 32000 || f == 32040 || f == 44100 || f == 48000)) s.frequency.set(f);
+    read_bool(*t, "spu_hq", s.spu_hq);
+  }
+  if (const toml::value *t = table(doc, "hotkeys")) {
+    read_int(*t, "rewind_pad", 0, 2098151, s.rewind_pad);
+    read_int(*t, "save_state_menu_pad", 0, 2098151, s.save_state_menu_pad);
+    read_int(*t, "fast_forward_pad", 0, 2098151, s.fast_forward_pad);
+    read_int(*t, "fast_forward_toggle_pad", 0, 2098151, s.fast_forward_toggle_pad);
+  }
+  if (const toml::value *t = table(doc, "launcher")) read_bool(*t, "skip_launcher", s.skip_launcher);
+  if (const toml::value *t = table(doc, "netplay")) {
+    read_nonempty(*t, "player_name", s.player_name);
+    read_nonempty(*t, "lobby_url", s.lobby_url);
+  }
+  if (const toml::value *t = table(doc, "bios")) read_nonempty_path(*t, "path", s.bios_path);
+  if (const toml::value *t = table(doc, "disc")) {
+    read_nonempty_path(*t, "path", s.disc_path);
+    int32_t sel = 0;
+    if (int32_of(*t, "selected", sel)) s.selected_disc.set(std::max(sel, 1));
+  }
+  if (const toml::value *t = table(doc, "memcard")) {
+    read_nonempty_path(*t, "dir", s.memcard_dir);
+    read_nonempty_path(*t, "card1", s.card1_path);
+    read_nonempty_path(*t, "card2", s.card2_path);
+    read_bool(*t, "enable1", s.enable_card1);
+    read_bool(*t, "enable2", s.enable_card2);
+  }
+  if (const toml::value *t = table(doc, "localization")) read_nonempty(*t, "language", s.language);
+  if (const toml::value *t = table(doc, "quillet_timing")) {
+    std::string mode;
+    if (string_of(*t, "mode", mode)) {
+      mode = ascii_lower(mode);
+      for (const char *accepted : {"stock", "off", "medium", "permissive", "easy", "custom"})
+        if (mode == accepted) s.timing_mode.set(mode);
+    }
+    read_int(*t, "extra_early", 0, 60, s.timing_extra_early);
+    read_int(*t, "extra_late", 0, 60, s.timing_extra_late);
+  }
+  if (const toml::value *t = table(doc, "controller")) read_controller(*t, s);
+}
+
+// ---- writing: the fixed layout ----
+
+std::string quote(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char esc[8];
+          std::snprintf(esc, sizeof esc, "\\u%04X", c);
+          out += esc;
+        } else {
+          out += char(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string quote_path(const std::filesystem::path &p) { return quote(p.generic_string()); }
+
+const char *boolean(bool b) { return b ? "true" : "false"; }
+
+// Six significant digits, always a TOML float.
+std::string toml_float(double v) {
+  if (std::isnan(v)) v = 0.5;
+  v = std::clamp(v, 0.0, 1.0);  // the only float member is a 0..1 strength
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  std::string s = buf;
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+const char *internal_resolution_name(int lines) {
+  switch (lines) {
+    case 1: return "native";
+    case -1: return "display";
+    case 720: return "720p";
+    case 1080: return "1080p";
+    case 1440: return "1440p";
+    case 2160: return "4k";
+    case 2880: return "5k";
+    case 4320: return "8k";
+    default: return nullptr;
+  }
+}
+
+class Writer {
+ public:
+  void line(const std::string &text) { out_ += text + "\n"; }
+  void section(const char *name) { line(std::string("\n[") + name + "]"); }
+  template <class T, class F>
+  void opt(const Setting<T> &m, const char *prefix, F render) {
+    if (m.present) line(prefix + render(m.value));
+  }
+  void opt_int(const Setting<int> &m, const char *prefix) {
+    opt(m, prefix, [](int v) { return std::to_string(v); });
+  }
+  void opt_bool(const Setting<bool> &m, const char *prefix) {
+    opt(m, prefix, [](bool v) { return std::string(boolean(v)); });
+  }
+  void opt_path(const Setting<std::filesystem::path> &m, const char *prefix) {
+    opt(m, prefix, [](const std::filesystem::path &v) { return quote_path(v); });
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+void write_video(Writer &w, const UserSettings &s) {
+  w.line("[video]");
+  w.opt(s.renderer, "renderer          = ",
+        [](int v) { return quote(v == 2 ? "vulkan" : v == 1 ? "opengl" : "software"); });
+  w.opt_int(s.supersampling, "supersampling     = ");
+  if (s.internal_resolution.present) {
+    const int lines = s.internal_resolution.value;
+    if (const char *name = internal_resolution_name(lines))
+      w.line(std::string("internal_resolution = ") + quote(name));
+    else if (lines >= 2 && lines <= 8640)
+      w.line("internal_resolution = " + std::to_string(lines));
+  }
+  w.opt_int(s.window_width, "window_width      = ");
+  w.opt_bool(s.antialiasing, "antialiasing      = ");
+  w.opt(s.texture_filtering, "texture_filtering = ", [](int v) { return quote(v ? "bilinear" : "nearest"); });
+  w.opt(s.fmv_filter, "fmv_filter        = ", [](int v) {
+    return quote(v == 1 ? "bilinear" : v == 2 ? "sharp" : v == 0 ? "nearest" : "bicubic");
+  });
+  w.opt_bool(s.geometry_correction, "geometry_correction   = ");
+  w.opt_bool(s.perspective_texturing, "perspective_texturing = ");
+  w.opt(s.crt_filter, "crt_filter        = ", [](int v) {
+    return quote(v == 1 ? "crt" : v == 2 ? "composite" : v == 3 ? "trinitron" : "raw");
+  });
+  w.opt_bool(s.scanlines, "scanlines         = ");
+  w.opt(s.scanline_strength, "scanline_strength = ", toml_float);
+  w.opt_bool(s.auto_skip_fmv, "auto_skip_fmv     = ");
+  w.opt_bool(s.fast_boot, "fast_boot         = ");
+  w.opt_bool(s.bios_hle, "bios_hle          = ");
+  w.opt_int(s.fullscreen, "fullscreen        = ");
+  w.opt_bool(s.low_latency_input, "low_latency_input = ");
+  w.opt(s.vsync, "vsync             = ",
+        [](int v) { return quote(v > 0 ? "on" : v == 0 ? "immediate" : "adaptive"); });
+  w.opt_bool(s.frame_interpolation, "frame_interpolation = ");
+  w.opt_int(s.frame_interpolation_fps, "frame_interpolation_fps = ");
+  if (s.aspect_num.present || s.aspect_den.present)
+    w.line("aspect_ratio      = " +
+           quote(std::to_string(s.aspect_num.value) + ":" + std::to_string(s.aspect_den.value)));
+  w.opt_bool(s.adaptive_view, "adaptive_view     = ");
+  w.opt_bool(s.rewind, "rewind            = ");
+  w.opt_int(s.rewind_depth, "rewind_depth      = ");
+  w.opt_int(s.rewind_interval, "rewind_interval   = ");
+}
+
+void write_controller(Writer &w, const UserSettings &s) {
+  bool any = s.shared_deadzone.present || s.multitap.present || s.multitap_analog.present;
+  for (int p = 0; p < UserSettings::kPlayers; ++p)
+    any = any || s.device[p].present || s.pad_mode[p].present || s.deadzone[p].present;
+  if (!any) return;
+  w.section("controller");
+  for (int p = 0; p < UserSettings::kPlayers; ++p) {
+    const std::string n = "p" + std::to_string(p + 1);
+    if (s.device[p].present) w.line(n + "_device = " + quote(s.device[p].value));
+    if (s.pad_mode[p].present) w.line(n + "_mode   = " + quote(pad_mode_to_string(s.pad_mode[p].value)));
+    if (s.deadzone[p].present) w.line(n + "_deadzone = " + std::to_string(s.deadzone[p].value));
+  }
+  w.opt_bool(s.multitap, "multitap  = ");
+  w.opt_bool(s.multitap_analog, "multitap_analog = ");
+  if (s.deadzone[0].present)
+    w.line("deadzone  = " + std::to_string(s.deadzone[0].value));
+  else if (s.shared_deadzone.present)
+    w.line("deadzone  = " + std::to_string(s.shared_deadzone.value));
+}
+
+}  // namespace
+
+UserSettings load_user_settings(const std::filesystem::path &path) {
+  UserSettings s;
+  if (path.empty()) return s;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) || ec) return s;
+  std::string text, error;
+  if (!toml_read::read_text_file(path, text, error)) return s;  // unreadable is not broken: keep the file
+  toml::value doc;
+  try {
+    doc = toml_read::parse_text(text, path.string());
+  } catch (const std::exception &) {
+    s.syntax_error = true;
+    return s;
+  }
+  read_document(doc, s);
+  return s;
+}
+
+std::string format_user_settings(const UserSettings &s) {
+  Writer w;
+  w.line("# morvathen user settings - written by the launcher. Safe to hand-edit.");
+  w.line("# Overrides the bundled game.toml; the command line overrides this file.");
+  w.line("");
+  write_video(w, s);
+
+  w.section("audio");
+  w.opt_int(s.frequency, "frequency = ");
+  w.opt_bool(s.spu_hq, "spu_hq = ");
+
+  if (s.rewind_pad.present || s.save_state_menu_pad.present || s.fast_forward_pad.present ||
+      s.fast_forward_toggle_pad.present) {
+    w.section("hotkeys");
+    w.opt_int(s.rewind_pad, "rewind_pad = ");
+    w.opt_int(s.save_state_menu_pad, "save_state_menu_pad = ");
+    w.opt_int(s.fast_forward_pad, "fast_forward_pad = ");
+    w.opt_int(s.fast_forward_toggle_pad, "fast_forward_toggle_pad = ");
+  }
+  if (s.skip_launcher.present) {
+    w.section("launcher");
+    w.opt_bool(s.skip_launcher, "skip_launcher = ");
+  }
+  const bool name = s.player_name.present && !s.player_name.value.empty();
+  const bool url = s.lobby_url.present && !s.lobby_url.value.empty();
+  if (name || url) {
+    w.section("netplay");
+    if (name) w.line("player_name = " + quote(s.player_name.value));
+    if (url) w.line("lobby_url = " + quote(s.lobby_url.value));
+  }
+  if (s.bios_path.present) {
+    w.section("bios");
+    w.opt_path(s.bios_path, "path = ");
+  }
+  if (s.disc_path.present || s.selected_disc.present) {
+    w.section("disc");
+    w.opt_path(s.disc_path, "path = ");
+    w.opt_int(s.selected_disc, "selected = ");
+  }
+  if (s.memcard_dir.present || s.card1_path.present || s.card2_path.present || s.enable_card1.present ||
+      s.enable_card2.present) {
+    w.section("memcard");
+    w.opt_path(s.memcard_dir, "dir     = ");
+    w.opt_path(s.card1_path, "card1   = ");
+    w.opt_path(s.card2_path, "card2   = ");
+    w.opt_bool(s.enable_card1, "enable1 = ");
+    w.opt_bool(s.enable_card2, "enable2 = ");
+  }
+  write_controller(w, s);
+  if (s.language.present) {
+    w.section("localization");
+    w.line("language = " + quote(s.language.value));
+  }
+  if (s.timing_mode.present || s.timing_extra_early.present || s.timing_extra_late.present) {
+    w.section("quillet_timing");
+    if (s.timing_mode.present) w.line("mode = " + quote(s.timing_mode.value));
+    w.opt_int(s.timing_extra_early, "extra_early = ");
+    w.opt_int(s.timing_extra_late, "extra_late = ");
+  }
+  return w.take();
+}
+
+bool save_user_settings(const std::filesystem::path &path, const UserSettings &settings) {
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);  // a failure shows up at the write
+  }
+  return write_file_atomically(path, format_user_settings(settings));
+}
+
+std::string set_aside_broken_settings(const std::filesystem::path &path) {
+  std::filesystem::path bad = path;
+  bad += ".bad";
+  // rename() replaces an older ".bad" in one step, so nothing is lost if the
+  // move itself fails.
+  std::error_code ec;
+  std::filesystem::rename(path, bad, ec);
+  std::string message =
+      "settings.toml has a TOML syntax error, so ALL settings in it were ignored this run (renderer, BIOS/disc "
+      "paths, everything).\n\n";
+  message += ec ? "The broken file was left at:\n" + path.string() : "The broken file was preserved as:\n" + bad.string();
+  message +=
+      "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a fresh "
+      "settings.toml will be written).";
+  return message;
+}
+
+}  // namespace MorvathenV4
