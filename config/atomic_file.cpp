@@ -1,6 +1,7 @@
 #include "config/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,6 +40,8 @@ bool write_file_atomically(const std::filesystem::path &path, std::string_view c
     set_error(error, "cannot create a temporary file for", path, errno);
     return false;
   }
+  struct stat old_file;
+  if (::stat(path.c_str(), &old_file) == 0) (void)::fchmod(fd, old_file.st_mode & 07777);  // keep its permissions
   const char *p = content.data();
   size_t left = content.size();
   while (left > 0) {

@@ -212,23 +212,7 @@ GameConfig load_game_config(const std::filesystem::path &path) {
   const std::filesystem::file_type type = std::filesystem::symlink_status(abs, ec).type();
   if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none)
     fail(fmt::format("game config not found: {}", abs.string()));
-  toml::value doc;
-  try {
-    doc = toml_read::parse_file(abs);
-  } catch (const toml::syntax_error &e) {
-    fail(fmt::format("TOML syntax error in {}: {}", abs.string(), e.what()));
-  } catch (const std::runtime_error &e) {
-    fail(fmt::format("{}: {}", abs.string(), e.what()));
-  }
-  try {
-    return load(abs, doc);
-  } catch (const toml::exception &e) {
-    // A missing required key or a value of the wrong TOML type: the library's
-    // text already shows the line and key; lead it with the file.
-    fail(fmt::format("{}: {}", abs.string(), e.what()));
-  } catch (const std::out_of_range &e) {
-    fail(fmt::format("{}: {}", abs.string(), e.what()));
-  }
+  return toml_read::read_config_file(abs, [&](const toml::value &doc) { return load(abs, doc); });
 }
 
 }  // namespace MorvathenV4

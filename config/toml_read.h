@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <toml.hpp>
 #include <vector>
@@ -61,6 +62,28 @@ std::vector<uint32_t> hex32_list(const toml::value &table, const std::string &ke
 
 // The array under `key` (empty when absent); a non-array raises a type error.
 const toml::array &array_or_empty(const toml::value &table, const std::string &key);
+
+// Parses the file at `abs` and hands the document to `read`. A syntax error
+// becomes "TOML syntax error in <path>: ..."; every other library error (an
+// unreadable file, a missing key, a wrong type) is led by "<path>: ".
+template <class Reader>
+auto read_config_file(const std::filesystem::path &abs, Reader read) -> decltype(read(toml::value{})) {
+  toml::value doc;
+  try {
+    doc = parse_file(abs);
+  } catch (const toml::syntax_error &e) {
+    throw std::runtime_error("TOML syntax error in " + abs.string() + ": " + e.what());
+  } catch (const std::runtime_error &e) {
+    throw std::runtime_error(abs.string() + ": " + e.what());
+  }
+  try {
+    return read(doc);
+  } catch (const toml::exception &e) {
+    throw std::runtime_error(abs.string() + ": " + e.what());
+  } catch (const std::out_of_range &e) {
+    throw std::runtime_error(abs.string() + ": " + e.what());
+  }
+}
 
 }  // namespace MorvathenV4::toml_read
 

@@ -1,0 +1,66 @@
+// Persistent game options: guest variables named in "game_options.toml" keep
+// their values from one run to the next. At start-up the saved values are
+// read from the options file; the store that initialises such a variable
+// gets the saved value instead; at exit the current values are written back.
+//
+// Options file (text, LF line ends):
+//   # comment            skipped, as are empty lines and lines without '='
+//   format_version=1     a higher version makes the whole file ignored
+//   <name>=<value>       unsigned decimal on writing; any base on reading
+#ifndef MORV_CONFIG_GAME_OPTIONS_H
+#define MORV_CONFIG_GAME_OPTIONS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace MorvathenV4 {
+
+struct GameOption {
+  std::string name;
+  uint32_t addr = 0;
+  int32_t size = 1;  // bytes, 1 or 2
+  uint32_t init_store_pc = 0;
+  bool has_range = false;
+  int64_t min = 0;
+  int64_t max = 0;
+};
+
+// Reads "game_options.toml"; a missing file gives an empty list. Throws the
+// TOML library's errors and std::runtime_error for a rule broken.
+std::vector<GameOption> load_game_options(const std::filesystem::path &path);
+
+// The start-up step: reads "game_options.toml" beside "game.toml" and arms
+// the options file "<game_id>.options" ("game.options" for an empty id) in
+// `state_dir`. Logs what it did; returns the number of options armed.
+int game_options_arm(const std::filesystem::path &game_toml_dir, const std::filesystem::path &state_dir,
+                     const std::string &game_id);
+
+}  // namespace MorvathenV4
+
+extern "C" {
+#endif
+
+#define GAME_OPTIONS_MAX 32
+
+/* Arms up to 32 options and reads the options file once. `mins`/`maxs` may be
+   null (no limit); a null name becomes "f"; a size other than 2 is 1. */
+void game_options_configure(const char *path, const uint32_t *addrs, const uint8_t *sizes, const char *const *names,
+                            const int32_t *mins, const int32_t *maxs, int count);
+/* The value to store for a guest store of `value` at `address`: the saved
+   value when the address is an option's (any segment) and one was loaded. */
+uint32_t psx_game_option_store(uint32_t address, uint32_t value);
+/* Writes the options file from guest RAM (registered to run at exit). */
+void game_options_save_now(void);
+/* The state as one JSON object; returns the length the whole text needs. */
+int game_options_debug_json(char *buffer, size_t capacity);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
