@@ -157,6 +157,12 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
         g_psx_bail_flattened++;
         g_psx_call_bail = 0;
         t = ctx->gpr[31];
+        /* A link register with nothing to run would bail forever. */
+        if (!psx_is_dispatchable(t)) {
+          g_psx_dispatch_depth--;
+          ctx->pc = 0;
+          return;
+        }
         continue;
       }
       if (return_pc != 0 && next == return_pc &&
@@ -178,6 +184,11 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
     g_psx_bail_flattened++;
     g_psx_call_bail = 0;
     t = ctx->pc;
+    if (!psx_is_dispatchable(t)) {
+      g_psx_dispatch_depth--;
+      ctx->pc = 0;
+      return;
+    }
     continue;
 
   returned:

@@ -26,6 +26,7 @@ extern int g_event_step_conservative;
 extern int g_ls_mode;
 extern int g_ds_recording;
 extern int g_psx_load_delay; /* -1 unread, then 0 or 1 */
+extern u32 g_psx_poll_proof;  /* extra cycles of every RAM load (latched with g_psx_load_delay) */
 extern u8 *g_psx_ram;
 extern u32 g_psx_ram_mask;
 
@@ -239,6 +240,7 @@ static inline void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) 
   ctx->ld_absorb = 5;
   u32 c = (ctx->read_fudge & 0x20) ? 7u : 5u;
   psx_cyc_charge(issue + c);
+  if (PSX_UNLIKELY(g_psx_poll_proof) && !g_ls_replay_active) psx_advance_cycles(g_psx_poll_proof);
   ctx->ld_which = (u8)rt;
 }
 

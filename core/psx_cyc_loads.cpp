@@ -9,6 +9,7 @@
 
 extern "C" {
 int g_psx_load_delay = -1;
+u32 g_psx_poll_proof;
 int g_ls_mode;
 int g_ds_recording;
 }
@@ -17,7 +18,6 @@ namespace {
 enum Width { kWord, kHalf, kByte, kLwc2 };
 
 int s_mmio_wait = -1;
-long s_poll_proof = -1;
 
 bool env_on_unless_zero(const char *name) {
   const char *v = std::getenv(name);
@@ -29,14 +29,6 @@ bool mmio_wait_on() {
   return s_mmio_wait != 0;
 }
 
-long poll_proof() {
-  if (s_poll_proof < 0) {
-    const char *v = std::getenv("PSX_POLL_PROOF");
-    long n = (v && *v) ? std::strtol(v, nullptr, 10) : 0;
-    s_poll_proof = n > 0 ? n : 0;
-  }
-  return s_poll_proof;
-}
 
 bool is_scratch(u32 p) { return p >= 0x1F800000u && p <= 0x1F8003FFu; }
 
@@ -59,8 +51,8 @@ u32 access_cost(u32 address, Width w) {
 
 void poll_proof_charge(u32 address) {
   if ((address & 0x1F800000u) != 0 || g_ls_replay_active) return;
-  long extra = poll_proof();
-  if (extra > 0) psx_advance_cycles((u32)extra);
+  psx_load_delay_enabled();
+  if (g_psx_poll_proof) psx_advance_cycles(g_psx_poll_proof);
 }
 
 /* Steps 2-5 of a load: issue, shadow bookkeeping and access cost. */
@@ -88,7 +80,12 @@ bool byte_fast_ok(u32 address) {
 }  // namespace
 
 extern "C" int psx_load_delay_enabled(void) {
-  if (g_psx_load_delay < 0) g_psx_load_delay = env_on_unless_zero("PSX_LOAD_DELAY") ? 1 : 0;
+  if (g_psx_load_delay < 0) {
+    const char *v = std::getenv("PSX_POLL_PROOF");
+    const long n = (v && *v) ? std::strtol(v, nullptr, 10) : 0;
+    g_psx_poll_proof = n > 0 ? (u32)(n > 0xFFFF ? 0xFFFF : n) : 0;
+    g_psx_load_delay = env_on_unless_zero("PSX_LOAD_DELAY") ? 1 : 0;
+  }
   return g_psx_load_delay;
 }
 

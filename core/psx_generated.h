@@ -72,6 +72,7 @@ int psx_kernel_bless_dispatchable(u32 physical);
 int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 return_pc);
 void psx_rfe_escape_check(CPUState *ctx);
 void debug_server_trace_dispatch(u32 physical);
+int psx_is_dispatchable(u32 pc);
 
 /* ---- BIOS unit tables ---- */
 typedef struct PsxDispatchRow {

@@ -1,0 +1,281 @@
+// Cycle batching, the device scheduler's service points, the load-stall
+// shadow and the access costs of timed loads.
+#include <cstdlib>
+
+#include "core/psx_generated.h"
+#include "core/psx_pipeline.h"
+#include "core_fixture.h"
+
+using Cycles = CoreMachine;
+
+TEST_F(Cycles, ServicePointIsAtMostHorizonAheadWithNoNearEvent) {
+  psx_devices_service_to_now();
+  EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + PSX_SERVICE_HORIZON);
+}
+
+TEST_F(Cycles, BatchOpenedTenCyclesBeforeServiceCommitsAfterTenInstructions) {
+  psx_devices_service_to_now();
+  psx_advance_cycles(PSX_SERVICE_HORIZON - 10);
+  const u64 base = psx_cycle_count;
+  for (int i = 0; i < 9; i++) psx_cyc_charge(1);
+  EXPECT_EQ(psx_cycle_count, base);
+  EXPECT_EQ(g_psx_cyc_batch, 9u);
+  psx_cyc_charge(1);
+  EXPECT_EQ(psx_cycle_count, base + 10);
+  EXPECT_EQ(g_psx_cyc_batch, 0u);
+  EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + PSX_SERVICE_HORIZON);
+}
+
+TEST_F(Cycles, BatchOpenedAtTheServicePointHasLimitOne) {
+  ASSERT_EQ(psx_next_service_cycle, 0u);
+  psx_cyc_charge(1);
+  EXPECT_EQ(psx_cycle_count, 1u);
+  EXPECT_EQ(g_psx_cyc_batch, 0u);
+  EXPECT_EQ(psx_next_service_cycle, 1u + PSX_SERVICE_HORIZON);
+}
+
+TEST_F(Cycles, BlockDeferKeepsTheWholeBlockInOneBatch) {
+  psx_devices_service_to_now();
+  g_psx_cyc_bb_defer = 1;
+  for (int i = 0; i < 200; i++) psx_cyc_step(&cpu, 0);
+  EXPECT_EQ(psx_cycle_count, 0u);
+  EXPECT_EQ(g_psx_cyc_batch, 200u);
+  EXPECT_EQ(now(), 200u);
+  psx_cyc_bb_defer_end();
+  EXPECT_EQ(g_psx_cyc_bb_defer, 0);
+  EXPECT_EQ(psx_cycle_count, 200u);
+  EXPECT_EQ(g_psx_cyc_batch, 0u);
+}
+
+TEST_F(Cycles, CatchUpStopsOnEveryTimerEvent) {
+  // Counter 2, system clock, target 5, reset at target, repeat: one IRQ per 5 cycles.
+  timers_write(0x1F801128, 5);
+  timers_write(0x1F801124, 0x0058);
+  psx_devices_service_to_now();
+  EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + 5);
+  g_psx_cyc_bb_defer = 1;
+  psx_cyc_charge(100);
+  psx_cyc_bb_defer_end();
+  EXPECT_EQ(psx_cycle_count, 100u);
+  EXPECT_EQ(timers_read(0x1F801120), 0u);
+  EXPECT_TRUE(interrupts_get_i_stat() & (1u << PSX_IRQ_TIMER2));
+  EXPECT_EQ(psx_devices_synced_cycle(), 100u);
+}
+
+TEST_F(Cycles, AccumulatorCountsInsteadOfTheBatchAndCommitsFirst) {
+  psx_devices_service_to_now();
+  u32 acc = 0;
+  g_psx_cyc_local_acc = &acc;
+  for (int i = 0; i < 5; i++) psx_cyc_step(&cpu, 0);
+  EXPECT_EQ(acc, 5u);
+  EXPECT_EQ(now(), 5u);
+  psx_cyc_batch_flush();
+  EXPECT_EQ(acc, 0u);
+  EXPECT_EQ(psx_cycle_count, 5u);
+  g_psx_cyc_local_acc = nullptr;
+}
+
+TEST_F(Cycles, LoadShadowMakesIndependentInstructionsFree) {
+  psx_devices_service_to_now();
+  cpu.read_absorb_which = 3;
+  cpu.read_absorb[3] = 2;
+  psx_cyc_step(&cpu, 1u << 4);
+  psx_cyc_step(&cpu, 1u << 5);
+  EXPECT_EQ(now(), 0u);
+  psx_cyc_step(&cpu, 1u << 5);
+  EXPECT_EQ(now(), 1u);
+}
+
+TEST_F(Cycles, TouchingTheLoadedRegisterEndsItsShadow) {
+  psx_devices_service_to_now();
+  cpu.read_absorb_which = 3;
+  cpu.read_absorb[3] = 4;
+  psx_cyc_step(&cpu, 1u << 3);  // absorbed, then the shadow of r3 ends
+  EXPECT_EQ(now(), 0u);
+  psx_cyc_step(&cpu, 0);
+  EXPECT_EQ(now(), 1u);
+}
+
+TEST_F(Cycles, SecondOfTwoLoadsPaysNoExtraTwo) {
+  psx_devices_service_to_now();
+  cpu.gpr[1] = 0x80001000;
+  psx_cyc_load_word(&cpu, 0x80001000, 2, 1u << 1);
+  EXPECT_EQ(now(), 1u + 5 + 2);
+  psx_cyc_load_word(&cpu, 0x80001004, 3, 1u << 1);
+  EXPECT_EQ(now(), 8u + 1 + 5);
+}
+
+TEST_F(Cycles, LoadIntoThePendingRegisterRetiresIntoSlotZero) {
+  psx_devices_service_to_now();
+  psx_cyc_load_word(&cpu, 0x80001000, 2, 0);
+  psx_cyc_load_word(&cpu, 0x80001004, 2, 0);
+  EXPECT_EQ(cpu.read_fudge, 0u);
+  EXPECT_EQ(now(), 8u + 1 + 5);
+}
+
+TEST_F(Cycles, ScratchpadLoadChargesOnlyTheIssueStep) {
+  psx_devices_service_to_now();
+  psx_cyc_load_word(&cpu, 0x1F800010, 2, 0);
+  EXPECT_EQ(now(), 1u);
+  EXPECT_EQ(cpu.ld_absorb, 0u);
+  EXPECT_EQ(cpu.ld_which, 2u);
+}
+
+struct CostCase {
+  u32 address;
+  int width;  // 4, 2, 1
+  u32 cost;   // without the issue cycle and the +2
+};
+
+TEST_F(Cycles, DeviceAccessCostsByRegionAndWidth) {
+  const CostCase cases[] = {
+      {0x1F801814, 4, 3},  {0x1F801C00, 4, 38}, {0x1F801C00, 2, 18}, {0x1F801801, 1, 8},  {0x1F801800, 4, 26},
+      {0x1F801800, 2, 14}, {0x1F801070, 4, 3},  {0x1F801100, 2, 3},  {0x1F801824, 4, 3},  {0x1F802000, 1, 2},
+      {0xBFC00000, 4, 2},  {0x1F000000, 4, 2},  {0x80000000, 1, 5},
+  };
+  for (const CostCase &c : cases) {
+    SetUp();
+    psx_devices_service_to_now();
+    const u64 before = now();
+    if (c.width == 4)
+      psx_cyc_load_word_slow(&cpu, c.address, 2, 0);
+    else if (c.width == 2)
+      psx_cyc_load_half_slow(&cpu, c.address, 2, 0);
+    else
+      psx_cyc_load_byte(&cpu, c.address, 2, 0);
+    psx_cyc_batch_flush();
+    EXPECT_EQ(psx_cycle_count - before, 1u + c.cost + 2) << std::hex << c.address << " width " << c.width;
+  }
+}
+
+TEST_F(Cycles, Lwc2FromRamCostsFourPlusTwoWithoutIssueStep) {
+  psx_devices_service_to_now();
+  psx_cyc_lwc2_read(&cpu, 0x80000100);
+  EXPECT_EQ(now(), 6u);
+  EXPECT_EQ(cpu.ld_which, PSX_LD_NONE);
+}
+
+TEST(CyclesEnv, MmioWaitOffMakesDeviceLoadsCostTwo) {
+  setenv("PSX_MMIO_WAIT", "0", 1);
+  CPUState cpu{};
+  cpu.ld_which = cpu.read_fudge = PSX_LD_NONE;
+  memory_bind_cpu(&cpu);
+  psx_cycles_reset_for_boot();
+  psx_devices_service_to_now();
+  psx_cyc_load_word_slow(&cpu, 0x1F801C00, 2, 0);
+  psx_cyc_batch_flush();
+  EXPECT_EQ(psx_cycle_count, 1u + 2 + 2);
+}
+
+TEST(CyclesEnv, LoadDelayOffChargesNothingForRamBytesButLwc2Still) {
+  setenv("PSX_LOAD_DELAY", "0", 1);
+  CPUState cpu{};
+  cpu.ld_which = cpu.read_fudge = PSX_LD_NONE;
+  memory_bind_cpu(&cpu);
+  psx_cycles_reset_for_boot();
+  psx_devices_service_to_now();
+  psx_cyc_load_byte(&cpu, 0x80000010, 2, 0);
+  psx_cyc_load_word(&cpu, 0x80000010, 2, 0);
+  EXPECT_EQ(psx_get_cycle_count(), 0u);
+  psx_cyc_lwc2_read(&cpu, 0x80000010);
+  EXPECT_EQ(psx_get_cycle_count(), 6u);
+}
+
+TEST(CyclesEnv, PollProofAddsToRamLoadsOnly) {
+  setenv("PSX_POLL_PROOF", "16", 1);
+  CPUState cpu{};
+  cpu.ld_which = cpu.read_fudge = PSX_LD_NONE;
+  memory_bind_cpu(&cpu);
+  psx_cycles_reset_for_boot();
+  psx_devices_service_to_now();
+  psx_cyc_load_word(&cpu, 0x80000010, 2, 0);
+  EXPECT_EQ(psx_get_cycle_count(), 1u + 7 + 16);
+  psx_cyc_load_word(&cpu, 0x1F800010, 3, 0);
+  EXPECT_EQ(psx_get_cycle_count(), 24u + 1);
+}
+
+TEST_F(Cycles, MultiplyLatencyByOperandSize) {
+  EXPECT_EQ(psx_mult_latency_s(0x7FF), 7u);
+  EXPECT_EQ(psx_mult_latency_s(0), 7u);
+  EXPECT_EQ(psx_mult_latency_s(-0x800), 7u);
+  EXPECT_EQ(psx_mult_latency_s(-0x801), 10u);
+  EXPECT_EQ(psx_mult_latency_s(0xFFFFF), 10u);
+  EXPECT_EQ(psx_mult_latency_s(0x100000), 14u);
+  EXPECT_EQ(psx_mult_latency_s((s32)0x80000000u), 14u);
+  EXPECT_EQ(psx_mult_latency_u(0x80000000u), 14u);
+  EXPECT_EQ(psx_mult_latency_u(0x7FF), 7u);
+}
+
+TEST_F(Cycles, MfhiWaitsOnlyForTheRemainingMultiplyTime) {
+  psx_devices_service_to_now();
+  psx_muldiv_set(&cpu, 7);
+  psx_advance_cycles(7);
+  psx_muldiv_stall(&cpu);
+  EXPECT_EQ(now(), 7u);
+
+  psx_muldiv_set(&cpu, 10);
+  psx_advance_cycles(9);  // ready one cycle later: overlaps the MFHI
+  psx_muldiv_stall(&cpu);
+  EXPECT_EQ(now(), 16u);
+  EXPECT_EQ(cpu.muldiv_ready, 16u);
+
+  psx_muldiv_set(&cpu, 5);
+  cpu.read_absorb_which = 4;
+  cpu.read_absorb[4] = 3;
+  psx_muldiv_stall(&cpu);
+  EXPECT_EQ(now(), 21u);
+  EXPECT_EQ(cpu.read_absorb[4], 0u);
+}
+
+TEST_F(Cycles, GteCommandsWaitForTheRunningOne) {
+  psx_devices_service_to_now();
+  EXPECT_EQ(psx_gte_cmd_latency(0x30), 22u);
+  EXPECT_EQ(psx_gte_cmd_latency(0x4A180030), 22u);
+  EXPECT_EQ(psx_gte_cmd_latency(0x05), 0u);
+  psx_gte_set(&cpu, psx_gte_cmd_latency(0x30));
+  psx_gte_set(&cpu, psx_gte_cmd_latency(0x30));
+  EXPECT_EQ(now(), 22u);
+  EXPECT_EQ(cpu.gte_ready, 44u);
+}
+
+TEST_F(Cycles, Mfc2BeforeTheGteIsFreeBecomesALoadShadow) {
+  psx_devices_service_to_now();
+  cpu.gte_ready = 3;
+  psx_gte_read(&cpu, 8);
+  EXPECT_EQ(now(), 3u);
+  // The next instruction retires the read into r8's shadow; three more that
+  // leave r8 alone run in it for free, a fourth pays again.
+  psx_cyc_step(&cpu, 1u << 9);
+  EXPECT_EQ(now(), 4u);
+  for (int i = 0; i < 3; i++) psx_cyc_step(&cpu, 1u << 9);
+  EXPECT_EQ(now(), 4u);
+  psx_cyc_step(&cpu, 1u << 9);
+  EXPECT_EQ(now(), 5u);
+}
+
+TEST_F(Cycles, RenderPassFreezeDiscardsEverythingChargedDuringThePass) {
+  psx_devices_service_to_now();
+  psx_advance_cycles(100);
+  psx_cyc_charge(3);
+  const u64 synced = psx_devices_synced_cycle();
+  CycleFreezeCheckpoint cp{};
+  ASSERT_EQ(psx_cycle_freeze_begin(&cp, 0, nullptr), 1);
+  EXPECT_EQ(psx_cycle_freeze_begin(&cp, 0, nullptr), 0);
+  psx_advance_cycles(50000);
+  EXPECT_EQ(psx_devices_synced_cycle(), synced);
+  EXPECT_EQ(psx_cycle_count, 50100u);  // the open batch stays parked in the checkpoint
+  psx_cycle_freeze_end(&cp);
+  EXPECT_EQ(psx_cycle_count, 100u);
+  EXPECT_EQ(g_psx_cyc_batch, 3u);
+}
+
+TEST_F(Cycles, FirstCommitAfterRestoreRunsTheScheduler) {
+  psx_devices_service_to_now();
+  psx_cycle_count = 5000;
+  psx_cycles_resync_after_restore(&cpu);
+  EXPECT_EQ(psx_next_service_cycle, 0u);
+  EXPECT_EQ(cpu.read_fudge, PSX_LD_NONE);
+  EXPECT_EQ(cpu.muldiv_ready, 5000u);
+  psx_cyc_charge(1);
+  EXPECT_EQ(psx_next_service_cycle, 5001u + PSX_SERVICE_HORIZON);
+}

@@ -1,0 +1,200 @@
+// The guest memory map: every width to RAM and its mirrors, scratchpad, ROM,
+// expansion region 1 and unmapped space, plus the interrupt registers and
+// cache isolation as the bus routes them.
+#include <cstdio>
+#include <string>
+
+#include "core_fixture.h"
+
+using Memory = CoreMachine;
+
+TEST_F(Memory, RamWidthsAreLittleEndianInEverySegment) {
+  psx_write_word(0x00001000, 0x11223344);
+  EXPECT_EQ(psx_read_word(0x80001000), 0x11223344u);
+  EXPECT_EQ(psx_read_word(0xA0001000), 0x11223344u);
+  EXPECT_EQ(psx_read_half(0x80001000) & 0xFFFF, 0x3344u);
+  EXPECT_EQ(psx_read_half(0x80001002) & 0xFFFF, 0x1122u);
+  EXPECT_EQ(psx_read_byte(0x80001003) & 0xFF, 0x11u);
+  psx_write_half(0xA0001002, 0xBEEF);
+  psx_write_byte(0x80001000, 0x5A);
+  EXPECT_EQ(psx_read_word(0x1000), 0xBEEF335Au);
+}
+
+TEST_F(Memory, TwoMegabyteModeMirrorsRamFourTimes) {
+  psx_write_word(0x80000010, 0xCAFEF00D);
+  EXPECT_EQ(psx_read_word(0x80200010), 0xCAFEF00Du);
+  EXPECT_EQ(psx_read_word(0x80600010), 0xCAFEF00Du);
+  psx_write_word(0xA0400020, 7);
+  EXPECT_EQ(psx_read_word(0x00000020), 7u);
+}
+
+TEST_F(Memory, EightMegabyteModeHasOneCopy) {
+  g_psx_ram_mask = 0x7FFFFF;
+  g_psx_ram_size = 0x800000;
+  psx_write_word(0x80000010, 1);
+  psx_write_word(0x80200010, 2);
+  EXPECT_EQ(psx_read_word(0x80000010), 1u);
+  EXPECT_EQ(psx_read_word(0x80200010), 2u);
+  g_psx_ram_mask = 0x1FFFFF;
+  g_psx_ram_size = 0x200000;
+}
+
+TEST_F(Memory, ScratchpadHoldsOneKilobyte) {
+  psx_write_word(0x1F8003FC, 0xA5A5A5A5);
+  psx_write_byte(0x1F800000, 0x42);
+  EXPECT_EQ(psx_read_word(0x9F8003FC), 0xA5A5A5A5u);
+  EXPECT_EQ(psx_read_byte(0x1F800000) & 0xFF, 0x42u);
+  EXPECT_EQ(memory_get_scratchpad_ptr()[0], 0x42u);
+  EXPECT_EQ(psx_read_word(0x80000000), 0u);  // not RAM
+}
+
+TEST_F(Memory, RomReadsItsImageAndIgnoresStores) {
+  const std::string path = std::string(MORV_BINARY_DIR) + "/tests/memory_test_rom.bin";
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  for (u32 i = 0; i < PSX_BIOS_SIZE / 4; i++) {
+    u32 w = 0x1000u + i;
+    std::fwrite(&w, 4, 1, f);
+  }
+  std::fclose(f);
+  char err[256];
+  ASSERT_EQ(memory_load_bios(path.c_str(), err, sizeof err), 0) << err;
+  EXPECT_EQ(psx_read_word(0xBFC00000), 0x1000u);
+  EXPECT_EQ(psx_read_word(0x9FC00004), 0x1001u);
+  EXPECT_EQ(psx_read_half(0xBFC00006) & 0xFFFF, 0u);
+  EXPECT_EQ(psx_read_byte(0xBFC00004) & 0xFF, 0x01u);
+  const u64 stores = g_guest_store_count;
+  psx_write_word(0xBFC00000, 0xFFFFFFFF);
+  EXPECT_EQ(psx_read_word(0xBFC00000), 0x1000u);
+  EXPECT_EQ(g_guest_store_count, stores + 1);
+  // Additive checksum of the words 0x1000..0x1000+0x1FFFF.
+  const u64 n = PSX_BIOS_SIZE / 4;
+  EXPECT_EQ(memory_get_bios_checksum(), (u32)(n * 0x1000u + n * (n - 1) / 2));
+}
+
+TEST_F(Memory, ShortBiosFileIsRefusedWithItsSize) {
+  const std::string path = std::string(MORV_BINARY_DIR) + "/tests/memory_test_short.bin";
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  for (u32 i = 0; i < PSX_BIOS_SIZE - 1; i++) std::fputc(0, f);
+  std::fclose(f);
+  char err[512];
+  ASSERT_EQ(memory_load_bios(path.c_str(), err, sizeof err), -1);
+  EXPECT_EQ(std::string(err), "FATAL: BIOS file " + path + " is 524287 bytes (expected 524288)\n");
+  EXPECT_EXIT(memory_init(path.c_str()), ::testing::ExitedWithCode(1), "is 524287 bytes \\(expected 524288\\)");
+  EXPECT_EXIT(memory_init("/nonexistent/bios.bin"), ::testing::ExitedWithCode(1),
+              "FATAL: cannot open BIOS file: /nonexistent/bios.bin");
+}
+
+TEST_F(Memory, UnmappedAndExpansionReads) {
+  EXPECT_EQ(psx_read_word(0x1F000000), 0xFFFFFFFFu);
+  EXPECT_EQ(psx_read_byte(0x9F000000), 0xFFFFFFFFu);
+  EXPECT_EQ(psx_read_word(0x01000000), 0u);
+  EXPECT_EQ(psx_read_word(0x1FA00000), 0u);
+  EXPECT_EQ(psx_read_word(0xC0000000), 0u);
+  psx_write_word(0x01000000, 5);
+  EXPECT_EQ(psx_read_word(0x01000000), 0u);
+}
+
+TEST_F(Memory, EmbeddedProgramIsReadableInExpansionOne) {
+  static const u8 image[8] = {'P', 'S', '-', 'X', ' ', 'E', 'X', 'E'};
+  memory_set_embedded_exe(image, sizeof image);
+  EXPECT_EQ(psx_read_word(PSX_EMBEDDED_EXE_BASE), 0x582D5350u);
+  EXPECT_EQ(psx_read_byte(PSX_EMBEDDED_EXE_BASE + 7) & 0xFF, (u32)'E');
+  EXPECT_EQ(psx_read_word(PSX_EMBEDDED_EXE_BASE + 8), 0xFFFFFFFFu);
+  memory_set_embedded_exe(nullptr, 0);
+  EXPECT_EQ(psx_read_word(PSX_EMBEDDED_EXE_BASE), 0xFFFFFFFFu);
+}
+
+TEST_F(Memory, CacheControlIsOnlyTheExactWord) {
+  psx_write_word(0xFFFE0130, 0x1E988);
+  EXPECT_EQ(psx_read_word(0xFFFE0130), 0x1E988u);
+  EXPECT_EQ(psx_read_half(0xFFFE0130), 0u);
+  EXPECT_EQ(memory_get_cache_ctrl(), 0x1E988u);
+}
+
+TEST_F(Memory, InterruptStatusAcknowledgesZeroBits) {
+  for (u32 line = 0; line <= 10; line++) psx_irq_raise(line, line);
+  EXPECT_EQ(psx_read_word(0x1F801070), 0x7FFu);
+  psx_write_word(0x1F801070, 0xFFFFFFFF);
+  EXPECT_EQ(interrupts_get_i_stat(), 0x7FFu);
+  psx_write_half(0x1F801072, 0);
+  EXPECT_EQ(interrupts_get_i_stat(), 0x7FFu);
+  psx_write_byte(0x1F801070, 0xFE);
+  EXPECT_EQ(interrupts_get_i_stat(), 0x7FEu);
+  EXPECT_EQ(g_vblank_ack_count, 1u);
+  psx_write_word(0x1F801070, 0);
+  EXPECT_EQ(interrupts_get_i_stat(), 0u);
+}
+
+TEST_F(Memory, InterruptMaskKeepsElevenBitsAndDrivesIp2) {
+  psx_write_word(0x1F801074, 0xFFFFFFFF);
+  EXPECT_EQ(psx_read_word(0x1F801074), 0x7FFu);
+  psx_irq_raise(PSX_IRQ_CDROM, 0);
+  EXPECT_TRUE(cpu.cop0[PSX_COP0_CAUSE] & 0x400u);
+  psx_write_word(0x1F801074, 0);
+  EXPECT_FALSE(cpu.cop0[PSX_COP0_CAUSE] & 0x400u);
+  psx_write_byte(0x1F801074, 4);
+  EXPECT_TRUE(cpu.cop0[PSX_COP0_CAUSE] & 0x400u);
+  psx_write_byte(0x1F801075, 0x01);  // bit 8 only; bit 2 stays
+  EXPECT_EQ(interrupts_get_i_mask(), 0x104u);
+}
+
+TEST_F(Memory, NarrowReadsOfWordOnlyDevicesAreOpen) {
+  EXPECT_EQ(psx_read_byte(0x1F801814), 0u);
+  EXPECT_EQ(psx_read_half(0x1F801814), 0u);
+  EXPECT_EQ(psx_read_byte(0x1F801C00), 0u);
+  EXPECT_EQ(psx_read_half(0x1F801800), 0u);
+}
+
+TEST_F(Memory, MemoryControlAndRamSizeRegistersReadBack) {
+  psx_write_word(0x1F801008, 0x0013243F);
+  EXPECT_EQ(psx_read_word(0x1F801008), 0x0013243Fu);
+  psx_write_byte(0x1F801009, 0xAA);
+  EXPECT_EQ(psx_read_word(0x1F801008), 0x0013AA3Fu);
+  psx_write_word(0x1F801060, 0x00000B88);
+  EXPECT_EQ(psx_read_word(0x1F801060), 0xB88u);
+  psx_write_word(0x1F801064, 1);
+  EXPECT_EQ(psx_read_word(0x1F801064), 0u);
+}
+
+TEST_F(Memory, CacheIsolatedStoresNeverReachRam) {
+  cpu.cop0[PSX_COP0_SR] = 0x10000;
+  psx_write_word(0xFFFE0130, 0x80);  // KSEG2 stores are not isolated
+  psx_write_word(0x80001000, 0x01020304);
+  EXPECT_EQ(memory_get_ram_ptr()[0x1000], 0u);
+  EXPECT_EQ(memory_get_scratchpad_ptr()[0], 4u);
+  EXPECT_EQ(memory_get_scratchpad_ptr()[3], 1u);
+  cpu.cop0[PSX_COP0_SR] = 0;
+  psx_write_word(0xFFFE0130, 0x81);
+  cpu.cop0[PSX_COP0_SR] = 0x10000;
+  psx_write_word(0x80001000, 0xFFFFFFFF);
+  EXPECT_EQ(memory_get_scratchpad_ptr()[0], 4u);
+  psx_host_write_word(0x80001000, 0x55);
+  EXPECT_EQ(memory_get_ram_ptr()[0x1000], 0x55u);
+}
+
+TEST_F(Memory, MisalignedHostAccessesAtTheEndOfStorageStayInside) {
+  g_psx_ram_mask = 0x7FFFFF;
+  g_psx_ram_size = 0x800000;
+  memory_get_ram_ptr()[0] = 0xAB;
+  memory_get_ram_ptr()[0x7FFFFF] = 0xCD;
+  EXPECT_EQ(psx_read_word(0x807FFFFF), 0x0000ABCDu);
+  psx_host_write_half(0x807FFFFF, 0x1234);
+  EXPECT_EQ(memory_get_ram_ptr()[0x7FFFFF], 0x34u);
+  EXPECT_EQ(memory_get_ram_ptr()[0], 0x12u);
+  g_psx_ram_mask = 0x1FFFFF;
+  g_psx_ram_size = 0x200000;
+  memory_get_scratchpad_ptr()[0x3FF] = 0x77;
+  EXPECT_EQ(psx_read_word(0x1F8003FF) & 0xFF, 0x77u);
+  psx_host_write_word(0x1F8003FE, 0xAABBCCDD);
+  EXPECT_EQ(memory_get_scratchpad_ptr()[0x3FF], 0xCCu);
+  EXPECT_EQ(memory_get_scratchpad_ptr()[1], 0xAAu);
+  EXPECT_EQ(psx_read_word(0xBFC7FFFE), psx_read_half(0xBFC7FFFE) | (psx_read_half(0xBFC00000) << 16));
+}
+
+TEST_F(Memory, TtyPortPrintsCompletedLines) {
+  testing::internal::CaptureStderr();
+  for (const char *p = "PASS mem\r\n"; *p; p++) psx_write_byte(PSX_TTY_PORT, (u8)*p);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "tty: PASS mem\n");
+}
