@@ -1,0 +1,110 @@
+#include "frontend/command_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "frontend/host_text.h"
+#include "frontend/host_warning.h"
+
+namespace {
+
+bool names_entry(const std::string &text) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(text, ec);
+  return !ec && std::filesystem::exists(st);
+}
+
+bool starts_with_dashes(const char *word) { return word[0] == '-' && word[1] == '-'; }
+
+int decimal(const char *text) { return int(std::strtol(text, nullptr, 10)); }
+
+}  // namespace
+
+std::string take_path_argument(int argc, const char *const *argv, int &index) {
+  std::string candidate, best;
+  int best_index = -1;
+  for (int i = index + 1; i < argc; ++i) {
+    if (!candidate.empty()) candidate += ' ';
+    candidate += argv[i];
+    if (names_entry(candidate)) {
+      best = candidate;
+      best_index = i;
+    }
+    if (i + 1 < argc && starts_with_dashes(argv[i + 1])) break;
+  }
+  if (best_index < 0) {
+    index += 1;
+    return argv[index];
+  }
+  index = best_index;
+  return best;
+}
+
+void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, PsxNetplayConfig &net) {
+  for (int i = 1; i < argc; ++i) {
+    const char *word = argv[i];
+    const bool has_value = i + 1 < argc;
+    auto is = [&](const char *name) { return std::strcmp(word, name) == 0; };
+    if (is("--bios") && has_value) {
+      o.bios_path = take_path_argument(argc, argv, i);
+      o.bios_given = true;
+    } else if (is("--game") && has_value) {
+      o.game_config_path = take_path_argument(argc, argv, i);
+    } else if (is("--disc") && has_value) {
+      o.disc_path = take_path_argument(argc, argv, i);
+    } else if (is("--debug-port") && has_value) {
+      ++i;  // accepted for compatibility; the debug server is never started from here
+    } else if (is("--memcard-dir") && has_value) {
+      o.memcard_dir = take_path_argument(argc, argv, i);
+    } else if (is("--renderer") && has_value) {
+      const char *name = argv[++i];
+      if (!std::strcmp(name, "software")) o.renderer_request = 0;
+      if (!std::strcmp(name, "opengl")) o.renderer_request = 1;
+      if (!std::strcmp(name, "vulkan")) o.renderer_request = 2;
+    } else if (is("--window-title") && has_value) {
+      o.window_title = argv[++i];
+    } else if (is("--launcher")) {
+      o.force_launcher = true;
+    } else if (is("--no-launcher")) {
+      o.skip_launcher = true;
+    } else if (is("--headless")) {
+      g_headless = 1;
+      o.skip_launcher = true;
+    } else if (is("--netplay")) {
+      net.enabled = 1;
+    } else if (is("--net-slot") && has_value) {
+      net.enabled = 1;
+      net.slot = decimal(argv[++i]);
+    } else if (is("--net-input-player") && has_value) {
+      net.enabled = 1;
+      net.input_player = decimal(argv[++i]);
+    } else if (is("--net-bind") && has_value) {
+      net.enabled = 1;
+      psx_netplay_set_endpoint(net.bind, argv[++i]);
+    } else if (is("--net-peer") && has_value) {
+      net.enabled = 1;
+      psx_netplay_set_endpoint(net.peer, argv[++i]);
+    } else if (is("--net-delay") && has_value) {
+      net.enabled = 1;
+      net.delay = decimal(argv[++i]);
+    } else if (is("--net-session-id") && has_value) {
+      net.enabled = 1;
+      net.session_id = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    } else if (word[0] == '-') {
+      // unknown options and options missing their value are ignored
+    } else if (!o.bios_given) {
+      o.bios_path = word;  // the positional BIOS word is never joined
+      o.bios_given = true;
+    } else {
+      std::fprintf(stderr, "morvathen: ignoring unexpected positional argument after BIOS selection: %s\n", word);
+    }
+  }
+}
+
+void apply_headless_env(LaunchOptions &o) {
+  if (!env_switch_on("PSX_HEADLESS")) return;
+  g_headless = 1;
+  o.skip_launcher = true;
+}

@@ -1,0 +1,59 @@
+#include "frontend/exe_dir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "config/atomic_file.h"
+
+namespace {
+
+std::filesystem::path parent_of_absolute(const char *text) {
+  const std::filesystem::path p(text);
+  if (p.has_root_directory()) return p.parent_path();
+  std::error_code ec;
+  const std::filesystem::path abs = std::filesystem::absolute(p, ec);
+  return ec ? std::filesystem::path() : abs.parent_path();
+}
+
+}  // namespace
+
+std::filesystem::path exe_dir_from_argv(const char *argv0) {
+  if (const char *appimage = std::getenv("APPIMAGE"); appimage && *appimage) {
+    std::filesystem::path dir = parent_of_absolute(appimage);
+    if (!dir.empty()) return dir;
+  }
+  if (argv0 && *argv0) {
+    std::filesystem::path dir = parent_of_absolute(argv0);
+    if (!dir.empty()) return dir;
+  }
+  return ".";
+}
+
+std::filesystem::path find_upward(std::filesystem::path start, const std::filesystem::path &rel) {
+  std::error_code ec;
+  if (!start.has_root_directory()) {
+    std::filesystem::path abs = std::filesystem::absolute(start, ec);
+    start = ec ? std::filesystem::current_path(ec) : abs;
+  }
+  if (!std::filesystem::is_directory(start, ec)) start = start.parent_path();
+  for (;;) {
+    const std::filesystem::file_type type = std::filesystem::symlink_status(start / rel, ec).type();
+    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none) return start;
+    if (!start.has_parent_path() || start.parent_path() == start) return {};
+    start = start.parent_path();
+  }
+}
+
+std::filesystem::path read_cached_path(const char *argv0, const char *name) {
+  std::ifstream in(exe_dir_from_argv(argv0) / name, std::ios::binary);
+  if (!in) return {};
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  return line;
+}
+
+void write_cached_path(const char *argv0, const char *name, const std::filesystem::path &value) {
+  MorvathenV4::write_file_atomically(exe_dir_from_argv(argv0) / name, value.string() + "\n");
+}

@@ -1,0 +1,27 @@
+// The directory beside the executable, where every per-install file lives
+// (settings, bindings, sidecars, saves, logs), and the "bios.cfg" / "disc.cfg"
+// sidecars there that remember the last BIOS and disc image chosen.
+#ifndef MORV_FRONTEND_EXE_DIR_H
+#define MORV_FRONTEND_EXE_DIR_H
+
+#include <filesystem>
+
+// The AppImage's directory when APPIMAGE is set and not empty, else argv0's
+// directory, made absolute but not normalised and without resolving links
+// (a bare program name gives the working directory); "." as a last resort.
+std::filesystem::path exe_dir_from_argv(const char *argv0);
+
+// The nearest of `start` (its directory when it names something else) and its
+// ancestors that contains `rel`; an empty path when none does.
+std::filesystem::path find_upward(std::filesystem::path start, const std::filesystem::path &rel);
+
+// The first line of sidecar `name` beside the executable (trailing CR/LF
+// removed); an empty path when the file is missing, unreadable or empty.
+// The path is not checked here; callers validate it.
+std::filesystem::path read_cached_path(const char *argv0, const char *name);
+
+// Replaces sidecar `name` with `value` and one LF (an empty value forgets the
+// choice). Failures are silent; the old content then stays.
+void write_cached_path(const char *argv0, const char *name, const std::filesystem::path &value);
+
+#endif

@@ -1,0 +1,28 @@
+// Small text helpers of the front end.
+#ifndef MORV_FRONTEND_HOST_TEXT_H
+#define MORV_FRONTEND_HOST_TEXT_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#include <string>
+#include <string_view>
+
+// `text` without leading and trailing space, tab, LF, CR, VT and FF.
+std::string trim_copy(std::string_view text);
+
+extern "C" {
+#endif
+
+/* The variable read as an unsigned number in prefix notation (decimal, 0x
+   hexadecimal, leading 0 octal) when set and not empty, else `fallback`. */
+uint64_t env_uint_or(const char *name, uint64_t fallback);
+/* A switch that is on when the variable is set, not empty and does not begin
+   with "0". */
+int env_switch_on(const char *name);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
