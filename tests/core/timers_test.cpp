@@ -1,0 +1,99 @@
+// Root counters: target and wrap interrupts, one-shot and toggle modes,
+// slower clock sources and the scheduler's question of the next interrupt.
+#include "core/psx_video_timing.h"
+#include "core_fixture.h"
+
+using Timers = CoreMachine;
+
+namespace {
+constexpr u32 kBase[3] = {0x1F801100, 0x1F801110, 0x1F801120};
+u32 mode(int n) { return timers_read(kBase[n] + 4); }
+}  // namespace
+
+TEST_F(Timers, ResetAtTargetFiresEveryTargetCycles) {
+  timers_write(kBase[2] + 8, 100);
+  timers_write(kBase[2] + 4, 0x0058);
+  timers_advance(100);
+  EXPECT_EQ(timers_read(kBase[2]), 0u);
+  EXPECT_TRUE(interrupts_get_i_stat() & (1u << 6));
+  EXPECT_TRUE(mode(2) & (1u << 11));
+  interrupts_write_i_stat(0);
+  timers_advance(99);
+  EXPECT_FALSE(interrupts_get_i_stat() & (1u << 6));
+  timers_advance(1);
+  EXPECT_TRUE(interrupts_get_i_stat() & (1u << 6));
+}
+
+TEST_F(Timers, OneShotFiresOnce) {
+  timers_write(kBase[0] + 8, 10);
+  timers_write(kBase[0] + 4, 0x0010);
+  timers_advance(10);
+  EXPECT_TRUE(interrupts_get_i_stat() & (1u << 4));
+  EXPECT_EQ(mode(0) & 0x30u, 0u);
+  interrupts_write_i_stat(0);
+  timers_advance(0x10000);
+  EXPECT_FALSE(interrupts_get_i_stat() & (1u << 4));
+}
+
+TEST_F(Timers, ToggleModeRaisesOnEveryOtherFiring) {
+  timers_write(kBase[1] + 8, 4);
+  timers_write(kBase[1] + 4, 0x00D8);  // toggle, repeat, target IRQ, reset at target
+  timers_advance(4);
+  EXPECT_TRUE(interrupts_get_i_stat() & (1u << 5));
+  EXPECT_EQ(mode(1) & (1u << 10), 0u);
+  interrupts_write_i_stat(0);
+  timers_advance(4);
+  EXPECT_FALSE(interrupts_get_i_stat() & (1u << 5));
+  EXPECT_TRUE(mode(1) & (1u << 10));
+  timers_advance(4);
+  EXPECT_TRUE(interrupts_get_i_stat() & (1u << 5));
+}
+
+TEST_F(Timers, ReachedFlagsClearOnModeRead) {
+  timers_write(kBase[0] + 8, 3);
+  timers_write(kBase[0] + 4, 0);
+  timers_advance(3);
+  EXPECT_TRUE(mode(0) & (1u << 11));
+  EXPECT_FALSE(mode(0) & (1u << 11));
+}
+
+TEST_F(Timers, ModeWriteResetsCountAndSetsNoRequest) {
+  timers_write(kBase[2], 1234);
+  EXPECT_EQ(timers_read(kBase[2]), 1234u);
+  timers_write(kBase[2] + 4, 0);
+  EXPECT_EQ(timers_read(kBase[2]), 0u);
+  EXPECT_EQ(mode(2), 0x400u);
+}
+
+TEST_F(Timers, WrapFiresPastFFFF) {
+  timers_write(kBase[0] + 4, 0x0060);  // wrap IRQ, repeat
+  timers_write(kBase[0], 0xFFF0);
+  timers_advance(0x10);
+  EXPECT_TRUE(interrupts_get_i_stat() & (1u << 4));
+  EXPECT_EQ(timers_read(kBase[0]), 0u);
+  EXPECT_TRUE(mode(0) & (1u << 12));
+}
+
+TEST_F(Timers, DotClockTicksEveryFiveCycles) {
+  timers_write(kBase[0] + 4, 0x0100);
+  timers_advance(12);
+  EXPECT_EQ(timers_read(kBase[0]), 2u);
+  u16 c[3], t[3];
+  u32 m[3], tg[3], fr[3];
+  timers_get_snapshot(c, m, t, tg, fr);
+  EXPECT_EQ(fr[0], 2u);
+}
+
+TEST_F(Timers, ScanlineCounterAnswersCyclesToItsTarget) {
+  timers_write(kBase[1] + 8, 3);
+  timers_write(kBase[1] + 4, 0x0150);  // scan lines, repeat, target IRQ
+  timers_advance(100);
+  EXPECT_EQ(timers_cycles_to_irq(0xFFFFFFFF), 3u * PSX_NTSC_HBLANK_CYCLES - 100);
+  EXPECT_EQ(timers_cycles_to_irq(1u << 4), 0xFFFFFFFFu);  // counter 1 masked
+}
+
+TEST_F(Timers, DivideByEightSourceOnCounterTwo) {
+  timers_write(kBase[2] + 4, 0x0200);
+  timers_advance(17);
+  EXPECT_EQ(timers_read(kBase[2]), 2u);
+}
