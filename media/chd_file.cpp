@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
 
 #include "media/chd_huffman.h"
 
@@ -300,9 +301,11 @@ int ChdFile::GetMetadata(uint32_t tag, uint32_t index, char *text, std::size_t c
   };
   uint64_t at = meta_offset_;
   uint32_t seen = 0;
-  for (uint32_t walked = 0; at != 0; ++walked) {
+  std::set<uint64_t> visited;
+  while (at != 0) {
     uint8_t h[16];
-    if (walked >= kMaxMetaEntries) return damaged("has a metadata chain that does not end");
+    if (visited.size() >= kMaxMetaEntries) return damaged("has a metadata chain that does not end");
+    if (!visited.insert(at).second) return damaged("has a metadata chain that loops back on itself (does not end)");
     if (!ReadAt(at, h, 16)) return damaged("has a metadata entry outside the file");
     const uint32_t len = uint32_t(be(h + 5, 3));
     if (len > kMaxMetaBytes || at + 16 + len > file_size_) return damaged("has a metadata entry outside the file");
