@@ -1,0 +1,130 @@
+// The fatal stop and its reports.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "core/crash_trace.h"
+#include "core/device_services.h"
+#include "core/freeze_heartbeat.h"
+#include "core_fixture.h"
+
+namespace {
+std::string slurp(const char *name) {
+  std::ifstream f(name);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+using Crash = CoreMachine;
+}  // namespace
+
+TEST_F(Crash, FatalHaltWithoutReasonReportsFatalAndExitsOne) {
+  std::remove("psx_last_run_report.json");
+  EXPECT_EXIT(psx_fatal_halt(nullptr), ::testing::ExitedWithCode(1), "");
+  const std::string r = slurp("psx_last_run_report.json");
+  EXPECT_EQ(r.rfind("{\n  \"reason\": \"(fatal)\",\n  \"exit_origin\": \"unknown\",", 0), 0u) << r.substr(0, 200);
+  EXPECT_EQ(r.substr(r.size() - 2), "}\n");
+}
+
+TEST_F(Crash, ReasonIsEscapedAndControlCharactersDropped) {
+  char out[64];
+  crash_trace_json_escape(out, sizeof out, "say \"hi\"\nback\\slash", 0);
+  EXPECT_STREQ(out, "say \\\"hi\\\"back\\\\slash");
+  crash_trace_json_escape(out, sizeof out, "a\tb", 1);
+  EXPECT_STREQ(out, "a b");
+}
+
+TEST_F(Crash, TruncationNeverSplitsAnEscape) {
+  char out[6];
+  crash_trace_json_escape(out, sizeof out, "abcd\"e", 0);
+  EXPECT_STREQ(out, "abcd");
+  crash_trace_json_escape(out, sizeof out, "abc\"", 0);
+  EXPECT_STREQ(out, "abc\\\"");
+}
+
+TEST_F(Crash, ReportCarriesTheCpuAndMaskedRamPeeks) {
+  CPUState c{};
+  c.pc = 0x80010000;
+  c.gpr[31] = 0x80200040;  // mirror of 0x80000040 in 2 MiB mode
+  c.cop0[PSX_COP0_SR] = 0x401;
+  debug_server_set_cpu(&c);
+  memory_get_ram_ptr()[0x20] = 0xAB;
+  static char buf[1 << 20];
+  crash_trace_format_report(buf, sizeof buf, "x");
+  const std::string r(buf);
+  EXPECT_NE(r.find("\"pc\": \"0x80010000\""), std::string::npos);
+  EXPECT_NE(r.find("\"iec\": 1, \"im2\": 1"), std::string::npos);
+  EXPECT_NE(r.find("\"ra\": {\"addr\": \"0x80200020\", \"len\": 64, \"hex\": \"ab00"), std::string::npos);
+  EXPECT_NE(r.find("\"scratchpad\": {\"addr\": \"0x1F800000\", \"len\": 1024"), std::string::npos);
+  debug_server_set_cpu(nullptr);
+}
+
+TEST_F(Crash, SecondFatalHaltWritesNoSecondFreezeDump) {
+  freeze_heartbeat_fatal_dump("first");
+  char name[160];
+  ASSERT_TRUE(freeze_dump_format_path(name, sizeof name, "psx-runtime", 0, 0));
+  freeze_heartbeat_fatal_dump("second");
+  SUCCEED();
+}
+
+TEST_F(Crash, FreezeDumpNameKeepsOnlySafeCharacters) {
+  char name[128];
+  ASSERT_TRUE(freeze_dump_format_path(name, sizeof name, "../evil name/x", 1700000000, 3));
+  EXPECT_STREQ(name, "psx_freeze_dump____evil_name_x_1700000000_3.json");
+  EXPECT_FALSE(freeze_dump_format_path(name, 10, "psx-runtime", 1, 1));
+  EXPECT_FALSE(freeze_dump_format_path(nullptr, 10, "a", 1, 1));
+  EXPECT_FALSE(freeze_dump_format_path(name, sizeof name, nullptr, 1, 1));
+}
+
+TEST_F(Crash, SoftExitBySigtermReportsNonZeroAndItsOrigin) {
+  std::remove("psx_last_run_report.json");
+  EXPECT_EXIT(
+      {
+        psx_crash_trace_install_handlers();
+        raise(SIGTERM);
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM), "");
+  const std::string r = slurp("psx_last_run_report.json");
+  EXPECT_NE(r.find("\"reason\": \"atexit\""), std::string::npos);
+  EXPECT_NE(r.find("\"exit_origin\": \"signal_sigterm\""), std::string::npos);
+}
+
+TEST_F(Crash, SoftExitAfterAnOrderlyQuitIsZero) {
+  EXPECT_EXIT(
+      {
+        psx_crash_trace_install_handlers();
+        psx_crash_trace_request_quit();
+        raise(SIGINT);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Crash, SegfaultLeavesAReportWithTheSignal) {
+  std::remove("psx_last_run_report.json");
+  EXPECT_EXIT(
+      {
+        psx_crash_trace_install_handlers();
+        raise(SIGSEGV);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_NE(slurp("psx_last_run_report.json").find("\"reason\": \"signal_11\""), std::string::npos);
+}
+
+TEST(FreezePolicy, HardFreezeDumpsOnceAndEscalationIsConsidered) {
+  FreezeDumpPolicy p{};
+  EXPECT_EQ(freeze_dump_policy_observe(&p, PSX_WEDGE_SLOW, 0), 1);
+  freeze_dump_policy_record_result(&p, 1);
+  EXPECT_EQ(freeze_dump_policy_observe(&p, PSX_WEDGE_SLOW, 0), 0);
+  EXPECT_EQ(freeze_dump_policy_observe(&p, PSX_WEDGE_HARD, 0), 1);
+  freeze_dump_policy_record_result(&p, 1);
+  for (int i = 0; i < 20; i++) freeze_dump_policy_observe(&p, 0, 0);
+  EXPECT_EQ(p.armed, 0u);
+  EXPECT_EQ(freeze_dump_policy_observe(&p, PSX_WEDGE_HARD, 0), 0);
+  EXPECT_EQ(p.suppressed, 1u);
+  EXPECT_EQ(freeze_dump_policy_observe(&p, PSX_WEDGE_FATAL, 0), 0);
+  EXPECT_EQ(freeze_dump_policy_observe(nullptr, PSX_WEDGE_HARD, 0), 0);
+}

@@ -1,0 +1,149 @@
+// Syscalls, guest traps and the trampolines followed for addresses without code.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/psx_irq_check.h"
+#include "core/psx_scheduler.h"
+#include "core/traps.h"
+#include "core_fixture.h"
+#include "fake_backend.h"
+
+namespace {
+u32 g_handler_epc, g_handler_cause;
+void handler(CPUState *ctx) {
+  fake::note("H");
+  g_handler_epc = ctx->cop0[PSX_COP0_EPC];
+  g_handler_cause = ctx->cop0[PSX_COP0_CAUSE];
+  ctx->pc = 0;
+}
+
+struct Traps : CoreMachine {
+  void SetUp() override {
+    CoreMachine::SetUp();
+    fake::fns() = {{0x80000080, handler}};
+    fake::trace().clear();
+    ASSERT_EQ(psx_bios_activate(fake::backend()), 1);
+  }
+};
+
+std::string crash_note() {
+  std::ifstream f("psx_crash.txt");
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+TEST_F(Traps, CriticalSectionCalls) {
+  cpu.cop0[PSX_COP0_SR] = 0x401;
+  cpu.gpr[4] = 1;
+  EXPECT_EQ(psx_syscall(&cpu, 0), 0);
+  EXPECT_EQ(cpu.gpr[2], 1u);
+  EXPECT_EQ(cpu.cop0[PSX_COP0_SR], 0x400u);
+  EXPECT_EQ(g_pc0_reason, 3u);
+  cpu.gpr[4] = 1;
+  psx_syscall(&cpu, 0);
+  EXPECT_EQ(cpu.gpr[2], 0u);
+  cpu.cop0[PSX_COP0_SR] = 0;
+  cpu.gpr[4] = 2;
+  EXPECT_EQ(psx_syscall(&cpu, 0), 0);
+  EXPECT_EQ(cpu.cop0[PSX_COP0_SR], 0x401u);
+}
+
+TEST_F(Traps, OtherSyscallsEnterTheGuestHandlerWithCodeEight) {
+  psx_write_word(0x80000080, 0x3C1A8000);
+  cpu.cop0[PSX_COP0_SR] = 0x401;
+  cpu.pc = 0x80010040;  // the SYSCALL's address
+  cpu.gpr[4] = 7;
+  EXPECT_EQ(psx_syscall(&cpu, 0), 1);
+  EXPECT_EQ(fake::trace(), "H");
+  EXPECT_EQ(g_handler_epc, 0x80010040u);
+  EXPECT_EQ(g_handler_cause & 0x7Cu, 0x20u);
+  EXPECT_EQ(cpu.cop0[PSX_COP0_SR], 0x404u);
+}
+
+TEST_F(Traps, SyscallWithoutHandlerStops) {
+  cpu.pc = 0x80010040;
+  cpu.gpr[4] = 5;
+  EXPECT_EXIT(psx_syscall(&cpu, 0), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(crash_note(), "SYSCALL 5 with no handler @ PC=0x80010040\n");
+}
+
+TEST_F(Traps, BreakOverflowAndMisalignedAccessWriteTheirNotes) {
+  EXPECT_EXIT(psx_break(&cpu, 0x12345, 0x80010010), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(crash_note(), "BREAK @ PC=0x80010010, code=0x12345\n");
+  cpu.pc = 0x80010020;
+  EXPECT_EXIT(psx_arith_overflow(&cpu), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(crash_note(), "OVERFLOW @ PC=0x80010020\n");
+  psx_traps_set_callback_table(0, 0, 0);
+  cpu.gpr[31] = 0x80010100;
+  EXPECT_EXIT(psx_unaligned_access(&cpu, 0x80000101, 0x80010030), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(crash_note(), "ADEL: addr=0x80000101 PC=0x80010030 ra=0x80010100 v0=0x00000000 a0=0x00000000 "
+                          "t9=0x00000000 (hit #1)\n");
+}
+
+TEST_F(Traps, JumpInRamIsFollowedWithinItsSegment) {
+  psx_write_word(0x80004000, 0x08000000u | (0x00012340u >> 2));  // j 0x80012340
+  psx_unknown_dispatch(&cpu, 0x80004000, 0x4000);
+  EXPECT_EQ(cpu.pc, 0x80012340u);
+}
+
+TEST_F(Traps, CallStubLoadsItsDelaySlotRegister) {
+  psx_write_word(0x80004000, 0x240A00B0);  // addiu t2, zero, 0xB0
+  psx_write_word(0x80004004, 0x01400008);  // jr t2
+  psx_write_word(0x80004008, 0x2409003D);  // addiu t1, zero, 0x3D
+  psx_unknown_dispatch(&cpu, 0x80004000, 0x4000);
+  EXPECT_EQ(cpu.pc, 0xB0u);
+  EXPECT_EQ(cpu.gpr[9], 0x3Du);
+}
+
+TEST_F(Traps, JumpTableIsIndexedByItsRegister) {
+  psx_write_word(0x80004000, 0x3C088000);  // lui t0, 0x8000
+  psx_write_word(0x80004004, 0x35085000);  // ori t0, t0, 0x5000
+  psx_write_word(0x80004008, 0x00054880);  // sll t1, a1, 2
+  psx_write_word(0x8000400C, 0x01094021);  // addu t0, t0, t1
+  psx_write_word(0x80004010, 0x8D080000);  // lw t0, 0(t0)
+  psx_write_word(0x80004014, 0x01000008);  // jr t0
+  psx_write_word(0x80005008, 0x80077770);
+  cpu.gpr[5] = 2;
+  psx_unknown_dispatch(&cpu, 0x80004000, 0x4000);
+  EXPECT_EQ(cpu.pc, 0x80077770u);
+}
+
+TEST_F(Traps, MisalignedTargetStopsBeforeReadingMemory) {
+  EXPECT_EXIT(psx_unknown_dispatch(&cpu, 0x80004002, 0x4002), ::testing::ExitedWithCode(1),
+              "DISPATCH FATAL: misaligned target 0x80004002");
+}
+
+TEST_F(Traps, NullAndIdleTargetsEndTheDispatch) {
+  cpu.pc = 5;
+  psx_unknown_dispatch(&cpu, 0, 0);
+  EXPECT_EQ(cpu.pc, 0u);
+  EXPECT_EQ(g_pc0_reason, 4u);
+  cpu.pc = 5;
+  psx_unknown_dispatch(&cpu, 0x80000E10, 0xE10);
+  EXPECT_EQ(cpu.pc, 0u);
+}
+
+TEST_F(Traps, UnknownTargetFailsFastWithTheReport) {
+  EXPECT_EXIT(psx_unknown_dispatch(&cpu, 0x80004000, 0x4000), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(crash_note().rfind("FAIL-FAST unknown dispatch: addr=0x80004000 phys=0x00004000", 0), 0u);
+  std::ifstream report("psx_last_run_report.json");
+  std::stringstream s;
+  s << report.rdbuf();
+  EXPECT_NE(s.str().find("\"reason\": \"FAIL-FAST unknown dispatch"), std::string::npos);
+}
+
+TEST(BailLedger, CountsHitsPerSiteAndReportsTheTop) {
+  psx_bail_record(0x80001000, 0x801FFF00, 0x80005000, 0x801FFE00);
+  psx_bail_record(0x80002000, 0x801FFF00, 0x80006000, 0x801FFE00);
+  psx_bail_record(0x80002000, 0x801FFF00, 0x80006000, 0x801FFE00);
+  u32 ra = 0, wild = 0, unique = 0;
+  u64 hits = 0;
+  psx_bail_ledger_top(&ra, &wild, nullptr, nullptr, &hits, &unique);
+  EXPECT_EQ(ra, 0x80002000u);
+  EXPECT_EQ(wild, 0x80006000u);
+  EXPECT_EQ(hits, 2u);
+  EXPECT_EQ(unique, 2u);
+}
