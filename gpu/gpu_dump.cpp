@@ -1,0 +1,120 @@
+// PNG dumps through stb_image_write, written to a temporary name and renamed.
+#include "gpu/gpu_dump.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <stb/stb_image_write.h>
+
+#include "gpu/gpu.h"
+
+namespace {
+
+void set_err(char *err, size_t n, const char *path, const char *what) {
+  if (err && n) std::snprintf(err, n, "%s: %s", path, what);
+  std::fprintf(stderr, "morvathen: cannot write %s: %s\n", path, what);
+}
+
+void append(void *ctx, void *data, int size) {
+  auto *out = (std::vector<unsigned char> *)ctx;
+  out->insert(out->end(), (unsigned char *)data, (unsigned char *)data + size);
+}
+
+int write_rgb(const char *path, const std::vector<unsigned char> &rgb, int w, int h, char *err, size_t n) {
+  if (!path || !*path) {
+    set_err(err, n, "(no path)", "no file name given");
+    return -1;
+  }
+  std::vector<unsigned char> png;
+  if (!stbi_write_png_to_func(append, &png, w, h, 3, rgb.data(), w * 3)) {
+    set_err(err, n, path, "PNG encoding failed");
+    return -1;
+  }
+  const std::string tmp = std::string(path) + ".tmp";
+  FILE *f = std::fopen(tmp.c_str(), "wb");
+  if (!f) {
+    set_err(err, n, path, std::strerror(errno));
+    return -1;
+  }
+  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size() && std::fflush(f) == 0;
+  if (std::fclose(f) != 0 || !ok) {
+    std::remove(tmp.c_str());
+    set_err(err, n, path, "short write");
+    return -1;
+  }
+  if (std::rename(tmp.c_str(), path) != 0) {
+    const int e = errno;
+    std::remove(tmp.c_str());
+    set_err(err, n, path, std::strerror(e));
+    return -1;
+  }
+  return 0;
+}
+
+inline unsigned char widen5(unsigned v) { return (unsigned char)((v << 3) | (v >> 2)); }
+
+}  // namespace
+
+extern "C" {
+
+int gpu_dump_vram_png(const char *path, char *err, size_t err_size) {
+  const u16 *vram = gpu_get_vram();
+  std::vector<unsigned char> rgb((size_t)1024 * 512 * 3);
+  for (size_t i = 0; i < (size_t)1024 * 512; ++i) {
+    const u16 p = vram[i];
+    rgb[3 * i] = widen5(p & 31);
+    rgb[3 * i + 1] = widen5((p >> 5) & 31);
+    rgb[3 * i + 2] = widen5((p >> 10) & 31);
+  }
+  return write_rgb(path, rgb, 1024, 512, err, err_size);
+}
+
+int gpu_dump_display_png(const char *path, char *err, size_t err_size) {
+  GpuDisplayInfo d;
+  gpu_get_display_info(&d);
+  const int w = (int)d.width, h = (int)(d.depth24 ? d.frame_height : d.height);
+  if (w <= 0 || h <= 0) {
+    set_err(err, err_size, path ? path : "(no path)", "the display shows no lines");
+    return -1;
+  }
+  std::vector<unsigned char> rgb((size_t)w * h * 3, 0);
+  for (int y = 0; y < h; ++y) {
+    int src = y;
+    if (d.depth24) {
+      if (y < (int)d.dest_line || y >= (int)(d.dest_line + d.height)) continue;
+      src = y - (int)d.dest_line + (int)d.skip_lines;
+    }
+    for (int x = 0; x < w; ++x) {
+      const u32 argb = gpu_display_pixel_argb(&d, (u32)x, (u32)src);
+      unsigned char *o = &rgb[((size_t)y * w + x) * 3];
+      o[0] = (unsigned char)(argb >> 16);
+      o[1] = (unsigned char)(argb >> 8);
+      o[2] = (unsigned char)argb;
+    }
+  }
+  return write_rgb(path, rgb, w, h, err, err_size);
+}
+
+int gpu_dump_argb_png(const char *path, const u32 *pixels, int width, int height, int stride_bytes, char *err,
+                      size_t err_size) {
+  if (!pixels || width <= 0 || height <= 0 || stride_bytes < width * 4) {
+    set_err(err, err_size, path ? path : "(no path)", "no picture to write");
+    return -1;
+  }
+  std::vector<unsigned char> rgb((size_t)width * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const u32 *row = (const u32 *)((const u8 *)pixels + (size_t)y * stride_bytes);
+    for (int x = 0; x < width; ++x) {
+      unsigned char *o = &rgb[((size_t)y * width + x) * 3];
+      o[0] = (unsigned char)(row[x] >> 16);
+      o[1] = (unsigned char)(row[x] >> 8);
+      o[2] = (unsigned char)row[x];
+    }
+  }
+  return write_rgb(path, rgb, width, height, err, err_size);
+}
+
+}  // extern "C"

@@ -1,0 +1,195 @@
+// AVX2 span kernels: eight pixels per step with exactly the scalar kernels'
+// single-precision operations (division, multiply, add, truncation), so their
+// pixels are bit-identical. Compiled with -mavx2; only called after the
+// processor was found to support it.
+#include <immintrin.h>
+
+#include "gpu/renderers/gpu_sw_renderer_internal.h"
+
+namespace {
+
+inline __m256i set1(int v) { return _mm256_set1_epi32(v); }
+inline __m256 set1f(float v) { return _mm256_set1_ps(v); }
+inline __m256i lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+inline __m256i clamp31(__m256i v) { return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), set1(31)); }
+
+// Blend of 5-bit channels b (destination) and f (foreground).
+template <int Mode>
+inline __m256i blend(__m256i b, __m256i f) {
+  if (Mode == 0) return _mm256_srli_epi32(_mm256_add_epi32(b, f), 1);
+  if (Mode == 1) return _mm256_min_epi32(_mm256_add_epi32(b, f), set1(31));
+  if (Mode == 2) return _mm256_max_epi32(_mm256_sub_epi32(b, f), _mm256_setzero_si256());
+  return _mm256_min_epi32(_mm256_add_epi32(b, _mm256_srli_epi32(f, 2)), set1(31));
+}
+
+template <int Mode>
+inline __m256i blend_pixel(__m256i d, __m256i r, __m256i g, __m256i b) {
+  const __m256i m31 = set1(31);
+  const __m256i br = blend<Mode>(_mm256_and_si256(d, m31), r);
+  const __m256i bg = blend<Mode>(_mm256_and_si256(_mm256_srli_epi32(d, 5), m31), g);
+  const __m256i bb = blend<Mode>(_mm256_and_si256(_mm256_srli_epi32(d, 10), m31), b);
+  return _mm256_or_si256(br, _mm256_or_si256(_mm256_slli_epi32(bg, 5), _mm256_slli_epi32(bb, 10)));
+}
+
+inline __m256i compose(__m256i r, __m256i g, __m256i b) {
+  return _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 5), _mm256_slli_epi32(b, 10)));
+}
+
+// Eight destination pixels widened to 32-bit lanes, and the store back.
+inline __m256i load_dst(const u16 *p) { return _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)p)); }
+inline void store_dst(u16 *p, __m256i v) {
+  const __m256i packed = _mm256_packus_epi32(v, v);
+  _mm_storeu_si128((__m128i *)p, _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+}
+
+inline __m256i not_masked(__m256i d, __m256i check) {
+  return _mm256_cmpeq_epi32(_mm256_and_si256(d, check), _mm256_setzero_si256());
+}
+
+template <int Depth, int Blend, int Shade, int Persp>
+void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
+  const TexCtx &t = *sp.tex;
+  const int *vbase = (const int *)t.vram;
+  const __m256 den = set1f(sp.den), ul = set1f(sp.ul), du = set1f(sp.du), vl = set1f(sp.vl), dv = set1f(sp.dv);
+  const __m256i m255 = set1(255), m511 = set1(511), m1023 = set1(1023), m31 = set1(31), lo16 = set1(0xFFFF);
+  const __m256i and_u = set1(t.and_u), or_u = set1(t.or_u), and_v = set1(t.and_v), or_v = set1(t.or_v);
+  const __m256i page_y = set1(t.page_y), base_x = set1(t.base_x);
+  const __m256i check = set1(sp.check_mask), setm = set1(sp.set_mask), lane = lanes();
+  const __m256i clut_row = set1((t.clut_y & 511) * 1024), clut_x = set1(t.clut_x);
+  __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
+  if (Depth == 0) {
+    alignas(32) int c[16];
+    const u16 *cr = t.vram + (size_t)(t.clut_y & 511) * 1024;
+    for (int i = 0; i < 16; ++i) c[i] = cr[(t.clut_x + i) & 1023];
+    clut_lo = _mm256_load_si256((const __m256i *)c);
+    clut_hi = _mm256_load_si256((const __m256i *)(c + 8));
+  }
+  const __m256i mod_r = set1(sp.mod_r), mod_g = set1(sp.mod_g), mod_b = set1(sp.mod_b);
+  for (int x = x0; x < x1; x += 8) {
+    const __m256i valid = _mm256_cmpgt_epi32(set1(x1 - x), lane);
+    const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(set1(x - sp.left), lane)), den);
+    __m256 u = _mm256_add_ps(_mm256_mul_ps(du, s), ul), v = _mm256_add_ps(_mm256_mul_ps(dv, s), vl);
+    if (Persp) {
+      const __m256 q = _mm256_add_ps(_mm256_mul_ps(set1f(sp.dq), s), set1f(sp.ql));
+      const __m256 use = _mm256_cmp_ps(q, set1f(1e-12f), _CMP_GT_OQ);
+      const __m256 pu = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(set1f(sp.duq), s), set1f(sp.uql)), q);
+      const __m256 pv = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(set1f(sp.dvq), s), set1f(sp.vql)), q);
+      u = _mm256_blendv_ps(u, pu, use);
+      v = _mm256_blendv_ps(v, pv, use);
+    }
+    __m256i iu = _mm256_and_si256(_mm256_cvttps_epi32(u), m255);
+    __m256i iv = _mm256_and_si256(_mm256_cvttps_epi32(v), m255);
+    iu = _mm256_or_si256(_mm256_and_si256(iu, and_u), or_u);
+    iv = _mm256_or_si256(_mm256_and_si256(iv, and_v), or_v);
+    const __m256i rowi = _mm256_slli_epi32(_mm256_and_si256(_mm256_add_epi32(iv, page_y), m511), 10);
+    __m256i texel;
+    if (Depth == 0) {
+      const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 2)), m1023);
+      const __m256i w = _mm256_i32gather_epi32(vbase, _mm256_add_epi32(rowi, col), 2);
+      const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(3)), 2);
+      const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), set1(15));
+      const __m256i lo = _mm256_permutevar8x32_epi32(clut_lo, ci), hi = _mm256_permutevar8x32_epi32(clut_hi, ci);
+      texel = _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(ci, set1(7)));
+    } else if (Depth == 1) {
+      const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 1)), m1023);
+      const __m256i w = _mm256_i32gather_epi32(vbase, _mm256_add_epi32(rowi, col), 2);
+      const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3);
+      const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), m255);
+      const __m256i cidx = _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023));
+      texel = _mm256_and_si256(_mm256_i32gather_epi32(vbase, cidx, 2), lo16);
+    } else {
+      const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, iu), m1023);
+      texel = _mm256_and_si256(_mm256_i32gather_epi32(vbase, _mm256_add_epi32(rowi, col), 2), lo16);
+    }
+    const __m256i d = load_dst(row + x);
+    __m256i wm = _mm256_and_si256(valid, not_masked(d, check));
+    wm = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()), wm);
+    if (_mm256_testz_si256(wm, wm)) continue;
+    __m256i mr = mod_r, mg = mod_g, mb = mod_b;
+    if (Shade) {
+      mr = clamp31(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(set1f(sp.dr), s), set1f(sp.rl))));
+      mg = clamp31(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(set1f(sp.dg), s), set1f(sp.gl))));
+      mb = clamp31(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(set1f(sp.db), s), set1f(sp.bl))));
+    }
+    // Products stay below 2^10, so 16-bit multiplies of the 32-bit lanes are exact.
+    const __m256i r = _mm256_min_epi32(
+        _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_and_si256(texel, m31), mr), 4), m31);
+    const __m256i g = _mm256_min_epi32(
+        _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texel, 5), m31), mg), 4), m31);
+    const __m256i b = _mm256_min_epi32(
+        _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texel, 10), m31), mb), 4), m31);
+    __m256i px = compose(r, g, b);
+    if (Blend >= 0) {
+      const __m256i semi = _mm256_cmpgt_epi32(texel, set1(0x7FFF));
+      px = _mm256_blendv_epi8(px, blend_pixel<Blend < 0 ? 0 : Blend>(d, r, g, b), semi);
+    }
+    store_dst(row + x, _mm256_blendv_epi8(d, _mm256_or_si256(px, setm), wm));
+  }
+}
+
+template <int Blend>
+void shade_span(const ShadeSpan &sp, u16 *row, int x0, int x1) {
+  const __m256 den = set1f(sp.den), dr = set1f((float)sp.dr), dg = set1f((float)sp.dg), db = set1f((float)sp.db);
+  const __m256i rl = set1(sp.rl), gl = set1(sp.gl), bl = set1(sp.bl);
+  const __m256i check = set1(sp.check_mask), setm = set1(sp.set_mask), lane = lanes();
+  for (int x = x0; x < x1; x += 8) {
+    const __m256i valid = _mm256_cmpgt_epi32(set1(x1 - x), lane);
+    const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(set1(x - sp.left), lane)), den);
+    const __m256i r = clamp31(_mm256_add_epi32(rl, _mm256_cvttps_epi32(_mm256_mul_ps(dr, s))));
+    const __m256i g = clamp31(_mm256_add_epi32(gl, _mm256_cvttps_epi32(_mm256_mul_ps(dg, s))));
+    const __m256i b = clamp31(_mm256_add_epi32(bl, _mm256_cvttps_epi32(_mm256_mul_ps(db, s))));
+    const __m256i d = load_dst(row + x);
+    const __m256i wm = _mm256_and_si256(valid, not_masked(d, check));
+    const __m256i px = Blend >= 0 ? blend_pixel<Blend < 0 ? 0 : Blend>(d, r, g, b) : compose(r, g, b);
+    store_dst(row + x, _mm256_blendv_epi8(d, _mm256_or_si256(px, setm), wm));
+  }
+}
+
+template <int Blend>
+void flat_span(u16 colour, u16 check_mask, u16 set_mask, u16 *row, int x0, int x1) {
+  const __m256i r = set1(colour & 31), g = set1((colour >> 5) & 31), b = set1((colour >> 10) & 31);
+  const __m256i plain = set1(colour | set_mask), check = set1(check_mask), setm = set1(set_mask), lane = lanes();
+  for (int x = x0; x < x1; x += 8) {
+    const __m256i valid = _mm256_cmpgt_epi32(set1(x1 - x), lane);
+    const __m256i d = load_dst(row + x);
+    const __m256i wm = _mm256_and_si256(valid, not_masked(d, check));
+    const __m256i px =
+        Blend >= 0 ? _mm256_or_si256(blend_pixel<Blend < 0 ? 0 : Blend>(d, r, g, b), setm) : plain;
+    store_dst(row + x, _mm256_blendv_epi8(d, px, wm));
+  }
+}
+
+template <int Depth, int Blend>
+void fill_tex_row(SwSpanKernels &k) {
+  k.tex[Depth][Blend + 1][0][0] = tex_span<Depth, Blend, 0, 0>;
+  k.tex[Depth][Blend + 1][0][1] = tex_span<Depth, Blend, 0, 1>;
+  k.tex[Depth][Blend + 1][1][0] = tex_span<Depth, Blend, 1, 0>;
+  k.tex[Depth][Blend + 1][1][1] = tex_span<Depth, Blend, 1, 1>;
+}
+template <int Depth>
+void fill_tex_depth(SwSpanKernels &k) {
+  fill_tex_row<Depth, -1>(k);
+  fill_tex_row<Depth, 0>(k);
+  fill_tex_row<Depth, 1>(k);
+  fill_tex_row<Depth, 2>(k);
+  fill_tex_row<Depth, 3>(k);
+}
+
+}  // namespace
+
+bool sw_spans_avx2_fill(SwSpanKernels *k) {
+  fill_tex_depth<0>(*k);
+  fill_tex_depth<1>(*k);
+  fill_tex_depth<2>(*k);
+  k->shade[0] = shade_span<-1>;
+  k->shade[1] = shade_span<0>;
+  k->shade[2] = shade_span<1>;
+  k->shade[3] = shade_span<2>;
+  k->shade[4] = shade_span<3>;
+  k->flat[0] = flat_span<-1>;
+  k->flat[1] = flat_span<0>;
+  k->flat[2] = flat_span<1>;
+  k->flat[3] = flat_span<2>;
+  k->flat[4] = flat_span<3>;
+  return true;
+}

@@ -1,0 +1,421 @@
+// Triangles of the software rasteriser: coverage with 32.32 edge stepping and
+// the top-left rule, Gouraud and texture interpolation, and the scalar span
+// kernels (the reference the vector kernels must match bit for bit).
+#include <algorithm>
+
+#include "gpu/gpu_ws_hooks.h"
+#include "gpu/renderers/gpu_sw_renderer_internal.h"
+
+namespace {
+
+// Vertex of one target: position and the attributes interpolated across it.
+struct TriV {
+  int x, y;
+  float a[8];  // u, v, q, u*q, v*q, r, g, b
+  int c[3];    // Gouraud colour channels
+};
+enum { A_U, A_V, A_Q, A_UQ, A_VQ, A_R, A_G, A_B };
+
+// 32.32 edge: x on row y is the upper half of base + step * (y - ya).
+struct Edge {
+  s64 base, step;
+  int ya;
+};
+Edge make_edge(const TriV &a, const TriV &b) {
+  Edge e;
+  const s64 dy = b.y - a.y, dx = b.x - a.x;
+  e.ya = a.y;
+  e.base = (s64)a.x * 4294967296LL + 0xFFFFF800LL;
+  e.step = 0;
+  if (dy > 0 && dx != 0) {
+    const s64 sgn = dx > 0 ? 1 : -1;
+    e.step = (dx * 4294967296LL + sgn * (dy - 1)) / dy;
+  }
+  return e;
+}
+inline int edge_x(const Edge &e, int y) { return (int)((e.base + e.step * (s64)(y - e.ya)) >> 32); }
+
+// Walks the covered rows of one target; Row(y, left, right, x0, x1, left_is_long,
+// t_long, t_short, lower, row pixels) draws one span.
+template <class Row>
+void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const TriV &v2, Row &&row) {
+  const TriV *p[3] = {&v0, &v1, &v2};
+  std::stable_sort(p, p + 3, [](const TriV *a, const TriV *b) { return a->y < b->y; });
+  const TriV &top = *p[0], &mid = *p[1], &bot = *p[2];
+  if (top.y == bot.y) return;
+  const Edge el = make_edge(top, bot), eu = make_edge(top, mid), ed = make_edge(mid, bot);
+  const int ya = std::max({top.y, t.clip_y1, 0});
+  const int yb = std::min({bot.y, t.clip_y2 + 1, t.height});
+  const int cx0 = std::max(t.clip_x1, 0), cx1 = std::min(t.clip_x2 + 1, t.width);
+  const float hl = (float)(bot.y - top.y), hu = (float)(mid.y - top.y), hd = (float)(bot.y - mid.y);
+  for (int y = ya; y < yb; ++y) {
+    const bool lower = y >= mid.y;
+    const int xl = edge_x(el, y), xs = edge_x(lower ? ed : eu, y);
+    const bool left_is_long = xl <= xs;
+    const int left = left_is_long ? xl : xs, right = left_is_long ? xs : xl;
+    const int x0 = std::max(left, cx0), x1 = std::min(right, cx1);
+    if (x0 >= x1) continue;
+    const float tl = (float)(y - top.y) / hl;
+    const float ts = lower ? (float)(y - mid.y) / hd : (float)(y - top.y) / hu;
+    row(y, left, right, x0, x1, left_is_long, tl, ts, lower, top, mid, bot, t.pixels + (size_t)y * t.width);
+    sw_mark_row(t, y);
+  }
+}
+
+// Float attribute on the long or short edge of a row.
+inline float edge_attr(int i, bool is_long, bool lower, float tl, float ts, const TriV &top, const TriV &mid,
+                       const TriV &bot) {
+  if (is_long) return (bot.a[i] - top.a[i]) * tl + top.a[i];
+  return lower ? (bot.a[i] - mid.a[i]) * ts + mid.a[i] : (mid.a[i] - top.a[i]) * ts + top.a[i];
+}
+inline int edge_colour(int i, bool is_long, bool lower, float tl, float ts, const TriV &top, const TriV &mid,
+                       const TriV &bot) {
+  if (is_long) return top.c[i] + sw_trunc((float)(bot.c[i] - top.c[i]) * tl);
+  return lower ? mid.c[i] + sw_trunc((float)(bot.c[i] - mid.c[i]) * ts)
+               : top.c[i] + sw_trunc((float)(mid.c[i] - top.c[i]) * ts);
+}
+inline int clamp31(int v) { return v < 0 ? 0 : v > 31 ? 31 : v; }
+
+// ---- scalar span kernels ----
+
+template <int Depth, int Blend, int Shade, int Persp>
+void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
+  const TexCtx &t = *sp.tex;
+  for (int x = x0; x < x1; ++x) {
+    const float s = (float)(x - sp.left) / sp.den;
+    float u = sp.du * s + sp.ul, v = sp.dv * s + sp.vl;
+    if (Persp) {
+      const float q = sp.dq * s + sp.ql;
+      if (q > 1e-12f) {
+        u = (sp.duq * s + sp.uql) / q;
+        v = (sp.dvq * s + sp.vql) / q;
+      }
+    }
+    const u16 texel = sw_texel_fetch_depth<Depth>(t, sw_trunc(u) & 255, sw_trunc(v) & 255);
+    if (texel == 0) continue;
+    const u16 d = row[x];
+    if (d & sp.check_mask) continue;
+    int mr = sp.mod_r, mg = sp.mod_g, mb = sp.mod_b;
+    if (Shade) {
+      mr = clamp31(sw_trunc(sp.dr * s + sp.rl));
+      mg = clamp31(sw_trunc(sp.dg * s + sp.gl));
+      mb = clamp31(sw_trunc(sp.db * s + sp.bl));
+    }
+    const int r = std::min(31, ((texel & 31) * mr) >> 4);
+    const int g = std::min(31, (((texel >> 5) & 31) * mg) >> 4);
+    const int b = std::min(31, (((texel >> 10) & 31) * mb) >> 4);
+    if (Blend >= 0 && (texel & 0x8000))
+      row[x] = (u16)(sw_blend_pixel(Blend, d, r, g, b) | sp.set_mask);
+    else
+      row[x] = (u16)(r | g << 5 | b << 10 | sp.set_mask);
+  }
+}
+
+template <int Blend>
+void shade_span(const ShadeSpan &sp, u16 *row, int x0, int x1) {
+  for (int x = x0; x < x1; ++x) {
+    const u16 d = row[x];
+    if (d & sp.check_mask) continue;
+    const float s = (float)(x - sp.left) / sp.den;
+    const int r = clamp31(sp.rl + sw_trunc((float)sp.dr * s));
+    const int g = clamp31(sp.gl + sw_trunc((float)sp.dg * s));
+    const int b = clamp31(sp.bl + sw_trunc((float)sp.db * s));
+    if (Blend >= 0)
+      row[x] = (u16)(sw_blend_pixel(Blend, d, r, g, b) | sp.set_mask);
+    else
+      row[x] = (u16)(r | g << 5 | b << 10 | sp.set_mask);
+  }
+}
+
+template <int Blend>
+void flat_span(u16 colour, u16 check, u16 setm, u16 *row, int x0, int x1) {
+  const int r = colour & 31, g = (colour >> 5) & 31, b = (colour >> 10) & 31;
+  for (int x = x0; x < x1; ++x) {
+    const u16 d = row[x];
+    if (d & check) continue;
+    row[x] = Blend >= 0 ? (u16)(sw_blend_pixel(Blend, d, r, g, b) | setm) : (u16)(colour | setm);
+  }
+}
+
+template <int Depth, int Blend>
+void fill_tex_row(SwSpanKernels &k) {
+  k.tex[Depth][Blend + 1][0][0] = tex_span<Depth, Blend, 0, 0>;
+  k.tex[Depth][Blend + 1][0][1] = tex_span<Depth, Blend, 0, 1>;
+  k.tex[Depth][Blend + 1][1][0] = tex_span<Depth, Blend, 1, 0>;
+  k.tex[Depth][Blend + 1][1][1] = tex_span<Depth, Blend, 1, 1>;
+}
+template <int Depth>
+void fill_tex_depth(SwSpanKernels &k) {
+  fill_tex_row<Depth, -1>(k);
+  fill_tex_row<Depth, 0>(k);
+  fill_tex_row<Depth, 1>(k);
+  fill_tex_row<Depth, 2>(k);
+  fill_tex_row<Depth, 3>(k);
+}
+SwSpanKernels make_scalar() {
+  SwSpanKernels k{};
+  fill_tex_depth<0>(k);
+  fill_tex_depth<1>(k);
+  fill_tex_depth<2>(k);
+  k.shade[0] = shade_span<-1>;
+  k.shade[1] = shade_span<0>;
+  k.shade[2] = shade_span<1>;
+  k.shade[3] = shade_span<2>;
+  k.shade[4] = shade_span<3>;
+  k.flat[0] = flat_span<-1>;
+  k.flat[1] = flat_span<0>;
+  k.flat[2] = flat_span<1>;
+  k.flat[3] = flat_span<2>;
+  k.flat[4] = flat_span<3>;
+  return k;
+}
+
+SwSpanKernels g_vector_spans;
+bool g_have_vector = false;
+bool g_use_vector = true;
+struct VectorInit {
+  VectorInit() { g_have_vector = __builtin_cpu_supports("avx2") && sw_spans_avx2_fill(&g_vector_spans); }
+};
+
+// ---- per-target drawing ----
+
+void draw_flat(const RasterTarget &t, const TriV &a, const TriV &b, const TriV &c, u16 colour) {
+  const SwFlatSpanFn fn = sw_spans().flat[sw_blend_slot()];
+  const u16 check = sw_check_mask(), setm = sw_set_mask();
+  walk_triangle(t, a, b, c,
+                [&](int, int, int, int x0, int x1, bool, float, float, bool, const TriV &, const TriV &,
+                    const TriV &, u16 *row) { fn(colour, check, setm, row, x0, x1); });
+}
+
+void draw_gouraud(const RasterTarget &t, const TriV &a, const TriV &b, const TriV &c) {
+  ShadeSpan sp{};
+  sp.check_mask = sw_check_mask();
+  sp.set_mask = sw_set_mask();
+  sp.blend = sw_blend_slot() - 1;
+  const SwShadeSpanFn fn = sw_spans().shade[sp.blend + 1];
+  walk_triangle(t, a, b, c,
+                [&](int, int left, int right, int x0, int x1, bool ll, float tl, float ts, bool lower,
+                    const TriV &top, const TriV &mid, const TriV &bot, u16 *row) {
+                  int cl[3], cr[3];
+                  for (int i = 0; i < 3; ++i) {
+                    cl[i] = edge_colour(i, ll, lower, tl, ts, top, mid, bot);
+                    cr[i] = edge_colour(i, !ll, lower, tl, ts, top, mid, bot);
+                  }
+                  sp.left = left;
+                  sp.den = (float)(right - left);
+                  sp.rl = cl[0], sp.gl = cl[1], sp.bl = cl[2];
+                  sp.dr = cr[0] - cl[0], sp.dg = cr[1] - cl[1], sp.db = cr[2] - cl[2];
+                  fn(sp, row, x0, x1);
+                });
+}
+
+// Textured and shaded-textured triangles share one walker; shade selects the
+// per-pixel modulation from the vertex colours.
+void draw_textured(const RasterTarget &t, const TriV &a, const TriV &b, const TriV &c, const TexCtx &tex,
+                   bool shade, bool persp, int mr, int mg, int mb) {
+  TexSpan sp{};
+  sp.tex = &tex;
+  sp.check_mask = sw_check_mask();
+  sp.set_mask = sw_set_mask();
+  sp.blend = sw_blend_slot() - 1;
+  sp.mod_r = mr, sp.mod_g = mg, sp.mod_b = mb;
+  sp.filter_offset = sw_filter_offset(t.scale);
+  const bool filtered = g_sw.texture_filter != 0;
+  const SwTexSpanFn fn = sw_spans().tex[tex.depth][sp.blend + 1][shade ? 1 : 0][persp ? 1 : 0];
+  walk_triangle(t, a, b, c,
+                [&](int, int left, int right, int x0, int x1, bool ll, float tl, float ts, bool lower,
+                    const TriV &top, const TriV &mid, const TriV &bot, u16 *row) {
+                  auto pair = [&](int i, float *l, float *d) {
+                    const float lv = edge_attr(i, ll, lower, tl, ts, top, mid, bot);
+                    const float rv = edge_attr(i, !ll, lower, tl, ts, top, mid, bot);
+                    *l = lv;
+                    *d = rv - lv;
+                  };
+                  sp.left = left;
+                  sp.den = (float)std::max(1, right - left);
+                  pair(A_U, &sp.ul, &sp.du);
+                  pair(A_V, &sp.vl, &sp.dv);
+                  if (persp) {
+                    pair(A_Q, &sp.ql, &sp.dq);
+                    pair(A_UQ, &sp.uql, &sp.duq);
+                    pair(A_VQ, &sp.vql, &sp.dvq);
+                  }
+                  if (shade) {
+                    pair(A_R, &sp.rl, &sp.dr);
+                    pair(A_G, &sp.gl, &sp.dg);
+                    pair(A_B, &sp.bl, &sp.db);
+                  }
+                  if (filtered)
+                    sw_tex_span_filtered(sp, row, x0, x1, shade, persp);
+                  else
+                    fn(sp, row, x0, x1);
+                });
+}
+
+// Maps the integer vertices onto the scaled and wide targets.
+void map_scaled(TriV v[3]) {
+  const int s = g_sw.scale;
+  for (int i = 0; i < 3; ++i) {
+    if (g_sw.precise_valid) {
+      v[i].x = sw_scale_precise(g_sw.precise_x16[i], s);
+      v[i].y = sw_scale_precise(g_sw.precise_y16[i], s);
+    } else {
+      v[i].x *= s;
+      v[i].y *= s;
+    }
+  }
+}
+void map_wide(TriV v[3]) {
+  const int s = g_sw.scale, d = sw_wide_delta();
+  float f = 1.0f, c = 0.0f;
+  const bool stretch = !g_sw.precise_valid && sw_backdrop_stretch(&f, &c);
+  for (int i = 0; i < 3; ++i) {
+    if (g_sw.precise_valid) {
+      v[i].x = sw_scale_precise(g_sw.precise_x16[i], s) + s * d;
+      v[i].y = sw_scale_precise(g_sw.precise_y16[i], s);
+    } else {
+      const int x = stretch ? sw_round_half_away(((float)v[i].x - c) * f + c) : v[i].x;
+      v[i].x = s * (x + d);
+      v[i].y *= s;
+    }
+  }
+}
+
+// Draws onto every target in order (VRAM, scaled, wide) and clears the
+// one-shot precise and perspective announcements.
+template <class Draw>
+void draw_all_targets(const TriV in[3], Draw &&draw) {
+  draw(sw_target_native(), in);
+  if (g_sw.hr) {
+    TriV v[3] = {in[0], in[1], in[2]};
+    map_scaled(v);
+    draw(sw_target_scaled(), v);
+  }
+  if (g_sw.wide_cur) {
+    TriV v[3] = {in[0], in[1], in[2]};
+    map_wide(v);
+    draw(sw_target_wide(), v);
+  }
+}
+void end_triangle() {
+  g_sw.precise_valid = 0;
+  g_sw.perspective_valid = 0;
+}
+
+TriV vert(int x, int y) {
+  TriV v{};
+  v.x = x;
+  v.y = y;
+  return v;
+}
+
+// Bilinear neighbour limits of a triangle (one axis).
+void uv_limits_tri(const int tv[3], const int xs[3], const int ys[3], s64 area, int *lo_out, int *hi_out) {
+  const s64 gx = (s64)tv[1] * (ys[2] - ys[0]) + (s64)tv[2] * (ys[0] - ys[1]) + (s64)tv[0] * (ys[1] - ys[2]);
+  const s64 gy = (s64)tv[2] * (xs[1] - xs[0]) + (s64)tv[1] * (xs[0] - xs[2]) + (s64)tv[0] * (xs[2] - xs[1]);
+  s64 g = gy == 0 ? gx : gx == 0 ? gy : 0;
+  if (area < 0) g = -g;
+  int lo = std::min({tv[0], tv[1], tv[2]}), hi = std::max({tv[0], tv[1], tv[2]});
+  if (lo < hi) {
+    if (g > 0) --hi;
+    if (g < 0) ++lo;
+  }
+  sw_uv_limit_final(lo, hi, lo_out, hi_out);
+}
+
+void textured_common(const int xs[3], const int ys[3], const int us[3], const int vs[3], const int cols[3][3],
+                     u16 clut_x, u16 clut_y, u16 texpage, bool shade, int mr, int mg, int mb) {
+  const s64 area = (s64)(xs[1] - xs[0]) * (ys[2] - ys[0]) - (s64)(ys[1] - ys[0]) * (xs[2] - xs[0]);
+  if (area == 0 || !g_sw.vram) {
+    end_triangle();
+    return;
+  }
+  if (g_sw.texture_filter) {
+    uv_limits_tri(us, xs, ys, area, &g_sw.uv_lim[0], &g_sw.uv_lim[2]);
+    uv_limits_tri(vs, xs, ys, area, &g_sw.uv_lim[1], &g_sw.uv_lim[3]);
+  }
+  const bool persp = g_sw.perspective_valid != 0;
+  TriV v[3];
+  for (int i = 0; i < 3; ++i) {
+    v[i] = vert(xs[i], ys[i]);
+    v[i].a[A_U] = (float)us[i];
+    v[i].a[A_V] = (float)vs[i];
+    if (persp) {
+      const float q = g_sw.perspective_q[i];
+      v[i].a[A_Q] = q;
+      v[i].a[A_UQ] = (float)us[i] * q;
+      v[i].a[A_VQ] = (float)vs[i] * q;
+    }
+    if (shade)
+      for (int k = 0; k < 3; ++k) v[i].a[A_R + k] = (float)cols[i][k];
+  }
+  const TexCtx tex = sw_tex_ctx(texpage, clut_x, clut_y);
+  draw_all_targets(v, [&](const RasterTarget &t, const TriV *p) {
+    draw_textured(t, p[0], p[1], p[2], tex, shade, persp, mr, mg, mb);
+  });
+  end_triangle();
+}
+
+}  // namespace
+
+SwSpanKernels g_sw_scalar_spans = make_scalar();
+
+const SwSpanKernels &sw_spans() {
+  static VectorInit once;
+  return g_have_vector && g_use_vector ? g_vector_spans : g_sw_scalar_spans;
+}
+
+extern "C" {
+
+void sw_renderer_set_vector_spans(int on) { g_use_vector = on != 0; }
+int sw_renderer_vector_spans(void) {
+  (void)sw_spans();
+  return g_have_vector && g_use_vector ? 1 : 0;
+}
+
+void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
+  if (g_sw.vram) {
+    const TriV v[3] = {vert(x0, y0), vert(x1, y1), vert(x2, y2)};
+    draw_all_targets(v, [&](const RasterTarget &t, const TriV *p) { draw_flat(t, p[0], p[1], p[2], colour); });
+  }
+  end_triangle();
+}
+
+void sw_draw_gouraud_triangle(int x0, int y0, u16 c0, int x1, int y1, u16 c1, int x2, int y2, u16 c2) {
+  if (g_sw.vram) {
+    TriV v[3] = {vert(x0, y0), vert(x1, y1), vert(x2, y2)};
+    const u16 cs[3] = {c0, c1, c2};
+    for (int i = 0; i < 3; ++i) {
+      v[i].c[0] = cs[i] & 31;
+      v[i].c[1] = (cs[i] >> 5) & 31;
+      v[i].c[2] = (cs[i] >> 10) & 31;
+    }
+    draw_all_targets(v, [&](const RasterTarget &t, const TriV *p) { draw_gouraud(t, p[0], p[1], p[2]); });
+  }
+  end_triangle();
+}
+
+void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2,
+                               int u2, int v2, u16 clut_x, u16 clut_y, u16 texpage) {
+  const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2}, us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
+  const int cols[3][3] = {};
+  const bool raw = g_sw.raw_texture != 0;
+  textured_common(xs, ys, us, vs, cols, clut_x, clut_y, texpage, false, raw ? 16 : g_sw.mod_r,
+                  raw ? 16 : g_sw.mod_g, raw ? 16 : g_sw.mod_b);
+}
+
+void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1,
+                                      u32 c1, int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y,
+                                      u16 texpage, int raw) {
+  const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2}, us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
+  const u32 cs[3] = {c0, c1, c2};
+  int cols[3][3];
+  for (int i = 0; i < 3; ++i) {
+    cols[i][0] = (int)((cs[i] >> 3) & 31);
+    cols[i][1] = (int)((cs[i] >> 11) & 31);
+    cols[i][2] = (int)((cs[i] >> 19) & 31);
+  }
+  textured_common(xs, ys, us, vs, cols, clut_x, clut_y, texpage, !raw, 16, 16, 16);
+}
+
+}  // extern "C"
