@@ -11,6 +11,11 @@
 extern "C" {
 #endif
 
+/* What the emulation thread is executing: 0 nothing special, 1 interpreter
+   loop, 2 native overlay code, 3 generated code entered through a call-style
+   dispatch, 4 GPU command processing. Every writer restores the old value. */
+extern int g_exec_phase;
+
 void dirty_ram_reset_for_boot(void);
 void dirty_ram_note_write(u32 physical, u32 width);
 int dirty_ram_text_native_ok_ranges(const PsxGameCodeRange *ranges, u32 count);

@@ -2,6 +2,10 @@
 
 #include "core/psx_bios_backend.h"
 
+extern "C" {
+int g_exec_phase;
+}
+
 extern "C" void dirty_ram_reset_for_boot(void) {}
 extern "C" void dirty_ram_note_write(u32, u32) {}
 extern "C" int dirty_ram_is_dirty(u32) { return 0; }
