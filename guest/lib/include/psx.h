@@ -16,6 +16,41 @@ typedef signed char s8;
 
 void bios_putchar(int c);
 void bios_puts(const char *s);
+int bios_printf(const char *fmt, ...);
+void bios_deliver_event(u32 ev_class, u32 spec);
+u32 bios_open_event(u32 ev_class, u32 spec, u32 mode, void (*func)(void));
+int bios_close_event(u32 event);
+int bios_wait_event(u32 event);
+int bios_test_event(u32 event);
+int bios_enable_event(u32 event);
+int bios_disable_event(u32 event);
+u32 bios_open_thread(u32 pc, u32 sp, u32 gp);
+int bios_close_thread(u32 thread);
+int bios_change_thread(u32 thread);
+int bios_sys_enq_int_rp(int priority, void *element);
+int bios_sys_deq_int_rp(int priority, void *element);
+u32 bios_change_clear_rcnt(u32 counter, u32 flag);
+int bios_enter_critical_section(void); /* SYS(01h): 1 when interrupts were enabled */
+void bios_exit_critical_section(void); /* SYS(02h) */
+
+#define I_STAT 0x1F801070u
+#define I_MASK 0x1F801074u
+
+static inline u32 cop0_read_sr(void) {
+  u32 v;
+  __asm__ volatile("mfc0 %0, $12\n\tnop" : "=r"(v));
+  return v;
+}
+static inline u32 cop0_read_cause(void) {
+  u32 v;
+  __asm__ volatile("mfc0 %0, $13\n\tnop" : "=r"(v));
+  return v;
+}
+static inline u32 cop0_read_epc(void) {
+  u32 v;
+  __asm__ volatile("mfc0 %0, $14\n\tnop" : "=r"(v));
+  return v;
+}
 
 void tty_puts(const char *s);          /* no newline added */
 void tty_hex(u32 value);               /* eight upper-case digits */

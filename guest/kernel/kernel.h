@@ -1,0 +1,106 @@
+/* Our kernel's records, in the memory formats the console's kernel uses. */
+#ifndef GUEST_KERNEL_KERNEL_H
+#define GUEST_KERNEL_KERNEL_H
+
+typedef unsigned int u32;
+typedef unsigned short u16;
+typedef unsigned char u8;
+typedef int s32;
+
+#define MMIO32(a) (*(volatile u32 *)(a))
+#define MMIO8(a) (*(volatile u8 *)(a))
+#define I_STAT 0x1F801070u
+#define I_MASK 0x1F801074u
+#define TTY_PORT 0x1F802023u /* DUART channel A transmit: the debug TTY */
+
+/* Thread control block, 192 bytes. */
+typedef struct Tcb {
+  u32 status; /* 0x1000 free, 0x4000 in use */
+  u32 mode;
+  u32 r[32];  /* 0x08 + 4 r */
+  u32 epc;    /* 0x88 resume address */
+  u32 hi, lo; /* 0x8C, 0x90 */
+  u32 sr;     /* 0x94 (stored with the mode stack pushed) */
+  u32 cause;  /* 0x98 */
+  u32 unused[9];
+} Tcb;
+
+typedef struct Pcb {
+  Tcb *current;
+} Pcb;
+
+/* Event control block, 28 bytes. */
+typedef struct Evcb {
+  u32 ev_class;
+  u32 status; /* 0 free, 0x1000 disabled, 0x2000 enabled/busy, 0x4000 ready */
+  u32 spec;
+  u32 mode;   /* 0x1000 call func, 0x2000 mark ready */
+  void (*func)(void);
+  u32 unused[2];
+} Evcb;
+
+/* Interrupt chain element. */
+typedef struct IntElem {
+  struct IntElem *next;
+  void (*second)(void);
+  int (*first)(void);
+  u32 zero;
+} IntElem;
+
+#define KERNEL_TCBS 4
+#define KERNEL_EVCBS 16
+#define TCB_FREE 0x1000u
+#define TCB_USED 0x4000u
+#define EV_FREE 0u
+#define EV_DISABLED 0x1000u
+#define EV_BUSY 0x2000u
+#define EV_READY 0x4000u
+
+/* Words of the table of tables at 0x100. */
+#define KT_EXCB 0x100u
+#define KT_PCB 0x108u
+#define KT_TCB 0x110u
+#define KT_EVCB 0x120u
+#define KWORD(a) (*(volatile u32 *)(0x80000000u | (a)))
+
+extern Pcb k_pcb;
+extern Tcb k_tcbs[KERNEL_TCBS];
+extern Evcb k_evcbs[KERNEL_EVCBS];
+
+/* tty.c */
+void k_putchar(int c);
+void k_puts(const char *s);
+int k_printf(const char *fmt, ...);
+/* events.c */
+u32 k_open_event(u32 ev_class, u32 spec, u32 mode, void (*func)(void));
+int k_close_event(u32 h);
+int k_enable_event(u32 h);
+int k_disable_event(u32 h);
+int k_test_event(u32 h);
+int k_wait_event(u32 h);
+void k_deliver_event(u32 ev_class, u32 spec);
+void k_undeliver_event(u32 ev_class, u32 spec);
+int k_enq_int(int prio, IntElem *e);
+int k_deq_int(int prio, IntElem *e);
+u32 k_change_clear_rcnt(u32 t, u32 flag);
+u32 k_set_irq_auto_ack(u32 irq, u32 flag);
+void kernel_exception(Tcb *t);
+void events_init(void);
+/* threads.c */
+u32 k_open_thread(u32 pc, u32 sp, u32 gp);
+int k_close_thread(u32 h);
+void threads_init(void);
+/* exception.S */
+void exception_entry(void);
+void a0_dispatch(void);
+void b0_dispatch(void);
+void c0_dispatch(void);
+int k_change_thread(u32 h);
+void k_return_from_exception(void);
+/* kernel_main.c */
+void k_system_error(void);
+int k_exec(u32 *hdr, u32 a0, u32 a1);
+void *k_memcpy(void *d, const void *s, u32 n);
+void *k_memset(void *d, int v, u32 n);
+
+#endif

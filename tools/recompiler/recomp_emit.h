@@ -1,0 +1,45 @@
+// C source emission: one generated function per discovered function, and the
+// unit files around them (functions, dispatch tables, backend record).
+#ifndef MORV_TOOLS_RECOMPILER_RECOMP_EMIT_H
+#define MORV_TOOLS_RECOMPILER_RECOMP_EMIT_H
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "recomp_discover.h"
+#include "recomp_input.h"
+
+namespace recomp {
+
+struct UnitConfig {
+  bool bios = false;
+  std::string unit;      // "OpenBIOS", or the game unit prefix ("SLUS_007.43")
+  std::string image_id;  // BIOS image record
+  uint32_t bundled = 0;
+  int parts = 1;         // game function files <unit>_full_00 .. _NN
+};
+
+// Name of the generated function for a discovered function.
+std::string function_name(const UnitConfig &cfg, const Function &f);
+std::string continuation_name(const UnitConfig &cfg, const Function &f, uint32_t label_addr);
+
+struct EmittedFunction {
+  std::string code;               // the definition
+  std::set<std::string> callees;  // other generated functions it calls directly
+};
+
+EmittedFunction emit_function(const UnitConfig &cfg, const Program &p, const Discovery &d, const Function &f);
+
+struct UnitFile {
+  std::string name;  // file name without directory, e.g. "OpenBIOS_full.c"
+  std::string text;
+};
+
+// Every file of the unit set: functions and dispatch tables.
+std::vector<UnitFile> emit_units(const UnitConfig &cfg, const Program &p, const Discovery &d);
+
+}  // namespace recomp
+
+#endif

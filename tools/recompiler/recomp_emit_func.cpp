@@ -1,0 +1,469 @@
+// One generated function. Guest registers live in the CPU record (every
+// runtime call may leave the function non-locally); a load's result is held
+// in a local for the one instruction that must still see the old value.
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+
+#include "mips_insn.h"
+#include "recomp_emit.h"
+
+namespace recomp {
+
+namespace {
+
+std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt(const char *f, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, f);
+  std::vsnprintf(buf, sizeof buf, f, ap);
+  va_end(ap);
+  return buf;
+}
+
+std::string R(unsigned r) { return r ? fmt("ctx->gpr[%u]", r) : "0u"; }
+std::string hex(uint32_t v) { return fmt("0x%08Xu", v); }
+
+bool uncached(uint32_t a) { return (a >> 29) == 5; }
+
+struct Pending {
+  unsigned reg = 0;  // 0 = none
+  std::string var;
+};
+
+class FunctionEmitter {
+ public:
+  FunctionEmitter(const UnitConfig &cfg, const Program &p, const Discovery &d, const Function &f)
+      : cfg_(cfg), p_(p), d_(d), f_(f), s_(*f.space) {}
+
+  EmittedFunction run();
+
+ private:
+  const UnitConfig &cfg_;
+  const Program &p_;
+  const Discovery &d_;
+  const Function &f_;
+  const CodeSpace &s_;
+  std::set<uint32_t> delay_slots_;
+  std::set<uint32_t> local_labels_;  // goto-only labels (after a duplicated load-delay path)
+  std::set<uint32_t> used_;          // labels referenced by a goto
+  bool exit_used_ = false;
+  bool ldv_used_[2] = {false, false};
+  std::set<std::string> callees_;
+
+  Insn at(uint32_t a) const { return decode(s_.word_at(a), a); }
+  bool in_body(uint32_t a) const { return f_.body.count(a) != 0; }
+  bool is_label(uint32_t a) const { return a == f_.entry || f_.labels.count(a) || local_labels_.count(a); }
+  bool block_start(uint32_t a) const { return is_label(a); }
+
+  std::string go(uint32_t a) {
+    used_.insert(a);
+    return fmt("goto L_%08X;", a);
+  }
+  std::string leave() {
+    exit_used_ = true;
+    return "goto L_exit;";
+  }
+  std::string leave_to(uint32_t t) { return fmt("ctx->pc = %s; ", hex(t).c_str()) + leave(); }
+  std::string goto_or_leave(uint32_t t) { return in_body(t) ? go(t) : leave_to(t); }
+
+  // Continuing at the next sequential address x once the current code is done.
+  std::string continue_at(uint32_t x, uint32_t next_emitted) {
+    if (in_body(x)) return x == next_emitted ? "" : go(x) + "\n";
+    auto it = d_.functions.find(x);
+    if (!cfg_.bios && it != d_.functions.end() && !it->second.stub) {
+      const std::string n = function_name(cfg_, it->second);
+      callees_.insert(n);
+      return fmt("  if (psx_game_text_native_ok(%s)) { ctx->pc = 0u; %s(ctx); } else { ctx->pc = %s; }\n  ",
+                 hex(x).c_str(), n.c_str(), hex(x).c_str()) +
+             leave() + "\n";
+    }
+    return "  " + leave_to(x) + "\n";
+  }
+
+  // Whether the load at a keeps its old register value for the next instruction.
+  bool load_needs_delay(const Insn &in) const {
+    if (!in.delayed_load || in.writes == 0 || delay_slots_.count(in.addr)) return false;
+    const uint32_t n = in.addr + 4;
+    if (!in_body(n)) return false;
+    const Insn nx = at(n);
+    if (nx.flow == Flow::Trap || nx.flow == Flow::Invalid) return false;
+    if ((nx.op == Op::LWL || nx.op == Op::LWR) && nx.rt == in.rt) return false;  // merges with the loaded value
+    return (nx.reads & in.writes) != 0;
+  }
+
+  std::string prologue(const Insn &in) const {
+    std::string c;
+    if (uncached(in.addr) || block_start(in.addr) || (in.addr & 15) == 0)
+      c += fmt("  psx_icache_fetch(ctx, %s);\n", hex(in.addr).c_str());
+    return c;
+  }
+
+  std::string step(const Insn &in) const { return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", in.step_mask); }
+
+  std::string commit(const Pending &pend, uint32_t writes) const {
+    if (!pend.reg || (writes & (1u << pend.reg))) return "";
+    return fmt("  ctx->gpr[%u] = %s;\n", pend.reg, pend.var.c_str());
+  }
+
+  std::string op_code(const Insn &in, const std::string &dest, bool delay_slot);
+  std::string emit_at(uint32_t a, const Pending &in_pend, uint32_t next_emitted, Pending *out_pend);
+  std::string transfer(const Insn &br, const Pending &in_pend, uint32_t next_emitted);
+  uint32_t block_length(uint32_t a) const;
+};
+
+std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_override, bool delay_slot) {
+  const unsigned rs = in.rs, rt = in.rt, rd = in.rd;
+  const uint32_t A = in.addr;
+  // Writes to r0 keep only the side effects of the value (loads, coprocessor reads).
+  auto set = [&](unsigned r, const std::string &e) -> std::string {
+    if (!dest_override.empty()) return fmt("  %s = %s;\n", dest_override.c_str(), e.c_str());
+    if (r) return fmt("  ctx->gpr[%u] = %s;\n", r, e.c_str());
+    return e.find('(') != std::string::npos && e.find("ctx, ") != std::string::npos ? fmt("  (void)%s;\n", e.c_str()) : "";
+  };
+  const std::string S = R(rs), T = R(rt);
+  const uint32_t sext = uint32_t(in.simm());
+  const std::string ea = fmt("%s + %s", S.c_str(), hex(sext).c_str());
+  const std::string mask_rs = fmt("0x%Xu", 1u << rs);
+  auto misaligned = [&](uint32_t m) {
+    return fmt("  if (ea & %uu) { psx_unaligned_access(ctx, ea, %s); ", m, hex(A).c_str()) + leave() + " }\n";
+  };
+  switch (in.op) {
+    case Op::SLL: return step(in) + set(rd, in.sa ? fmt("%s << %u", T.c_str(), in.sa) : T);
+    case Op::SRL: return step(in) + set(rd, in.sa ? fmt("%s >> %u", T.c_str(), in.sa) : T);
+    case Op::SRA: return step(in) + set(rd, fmt("(u32)((s32)%s >> %u)", T.c_str(), in.sa));
+    case Op::SLLV: return step(in) + set(rd, fmt("%s << (%s & 31u)", T.c_str(), S.c_str()));
+    case Op::SRLV: return step(in) + set(rd, fmt("%s >> (%s & 31u)", T.c_str(), S.c_str()));
+    case Op::SRAV: return step(in) + set(rd, fmt("(u32)((s32)%s >> (%s & 31u))", T.c_str(), S.c_str()));
+    case Op::ADDU: return step(in) + set(rd, fmt("%s + %s", S.c_str(), T.c_str()));
+    case Op::SUBU: return step(in) + set(rd, fmt("%s - %s", S.c_str(), T.c_str()));
+    case Op::AND: return step(in) + set(rd, fmt("%s & %s", S.c_str(), T.c_str()));
+    case Op::OR: return step(in) + set(rd, fmt("%s | %s", S.c_str(), T.c_str()));
+    case Op::XOR: return step(in) + set(rd, fmt("%s ^ %s", S.c_str(), T.c_str()));
+    case Op::NOR: return step(in) + set(rd, fmt("~(%s | %s)", S.c_str(), T.c_str()));
+    case Op::SLT: return step(in) + set(rd, fmt("(u32)((s32)%s < (s32)%s)", S.c_str(), T.c_str()));
+    case Op::SLTU: return step(in) + set(rd, fmt("(u32)(%s < %s)", S.c_str(), T.c_str()));
+    case Op::ADDIU: return step(in) + set(rt, fmt("%s + %s", S.c_str(), hex(sext).c_str()));
+    case Op::SLTI: return step(in) + set(rt, fmt("(u32)((s32)%s < (s32)%s)", S.c_str(), hex(sext).c_str()));
+    case Op::SLTIU: return step(in) + set(rt, fmt("(u32)(%s < %s)", S.c_str(), hex(sext).c_str()));
+    case Op::ANDI: return step(in) + set(rt, fmt("%s & 0x%Xu", S.c_str(), in.imm));
+    case Op::ORI: return step(in) + set(rt, fmt("%s | 0x%Xu", S.c_str(), in.imm));
+    case Op::XORI: return step(in) + set(rt, fmt("%s ^ 0x%Xu", S.c_str(), in.imm));
+    case Op::LUI: return step(in) + set(rt, hex(uint32_t(in.imm) << 16));
+    case Op::ADD: case Op::ADDI: case Op::SUB: {
+      const bool sub = in.op == Op::SUB;
+      const std::string b = in.op == Op::ADDI ? hex(sext) : T;
+      const unsigned dst = in.op == Op::ADDI ? rt : rd;
+      std::string c = step(in);
+      c += fmt("  { const u32 oa = %s, ob = %s, r = oa %c ob;\n", S.c_str(), b.c_str(), sub ? '-' : '+');
+      c += sub ? "    if (((oa ^ ob) & (oa ^ r)) >> 31) {" : "    if (((oa ^ r) & (ob ^ r)) >> 31) {";
+      c += fmt(" ctx->pc = %s; psx_arith_overflow(ctx); }\n", hex(A).c_str());
+      c += "  " + set(dst, "r") + "  }\n";
+      return c;
+    }
+    case Op::MFHI: return step(in) + "  psx_muldiv_stall(ctx);\n" + set(rd, "ctx->hi");
+    case Op::MFLO: return step(in) + "  psx_muldiv_stall(ctx);\n" + set(rd, "ctx->lo");
+    case Op::MTHI: return step(in) + fmt("  ctx->hi = %s;\n", S.c_str());
+    case Op::MTLO: return step(in) + fmt("  ctx->lo = %s;\n", S.c_str());
+    case Op::MULT:
+      return step(in) + fmt("  { const s32 ma = (s32)%s; const s64 p = (s64)ma * (s64)(s32)%s;\n"
+                            "    ctx->hi = (u32)((u64)p >> 32); ctx->lo = (u32)(u64)p;\n"
+                            "    psx_muldiv_set(ctx, psx_mult_latency_s(ma)); }\n",
+                            S.c_str(), T.c_str());
+    case Op::MULTU:
+      return step(in) + fmt("  { const u32 ma = %s; const u64 p = (u64)ma * (u64)%s;\n"
+                            "    ctx->hi = (u32)(p >> 32); ctx->lo = (u32)p;\n"
+                            "    psx_muldiv_set(ctx, psx_mult_latency_u(ma)); }\n",
+                            S.c_str(), T.c_str());
+    case Op::DIV:
+      return step(in) + fmt("  { const u32 n = %s, q = %s;\n"
+                            "    if (q == 0u) { ctx->hi = n; ctx->lo = (n & 0x80000000u) ? 1u : 0xFFFFFFFFu; }\n"
+                            "    else if (n == 0x80000000u && q == 0xFFFFFFFFu) { ctx->hi = 0u; ctx->lo = n; }\n"
+                            "    else { ctx->lo = (u32)((s32)n / (s32)q); ctx->hi = (u32)((s32)n %% (s32)q); }\n"
+                            "    psx_muldiv_set(ctx, 37u); }\n",
+                            S.c_str(), T.c_str());
+    case Op::DIVU:
+      return step(in) + fmt("  { const u32 n = %s, q = %s;\n"
+                            "    if (q == 0u) { ctx->hi = n; ctx->lo = 0xFFFFFFFFu; }\n"
+                            "    else { ctx->lo = n / q; ctx->hi = n %% q; }\n"
+                            "    psx_muldiv_set(ctx, 37u); }\n",
+                            S.c_str(), T.c_str());
+    case Op::LB: case Op::LBU: case Op::LH: case Op::LHU: case Op::LW: case Op::LWL: case Op::LWR: {
+      std::string c = fmt("  { const u32 ea = %s;\n", ea.c_str());
+      std::string v;
+      switch (in.op) {
+        case Op::LB: v = fmt("(u32)(s32)(s8)psx_cyc_load_byte(ctx, ea, %uu, %s)", rt, mask_rs.c_str()); break;
+        case Op::LBU: v = fmt("psx_cyc_load_byte(ctx, ea, %uu, %s)", rt, mask_rs.c_str()); break;
+        case Op::LH:
+          c += misaligned(1);
+          v = fmt("(u32)(s32)(s16)psx_cyc_load_half(ctx, ea, %uu, %s)", rt, mask_rs.c_str());
+          break;
+        case Op::LHU: c += misaligned(1); v = fmt("psx_cyc_load_half(ctx, ea, %uu, %s)", rt, mask_rs.c_str()); break;
+        case Op::LW: c += misaligned(3); v = fmt("psx_cyc_load_word(ctx, ea, %uu, %s)", rt, mask_rs.c_str()); break;
+        case Op::LWL: v = fmt("psx_lwl(ctx, ea, %s, %uu, %s)", T.c_str(), rt, mask_rs.c_str()); break;
+        default: v = fmt("psx_lwr(ctx, ea, %s, %uu, %s)", T.c_str(), rt, mask_rs.c_str()); break;
+      }
+      c += "  " + set(rt, v) + "  }\n";
+      return c;
+    }
+    case Op::SB: case Op::SH: case Op::SW: case Op::SWL: case Op::SWR: {
+      std::string c = step(in) + fmt("  { const u32 ea = %s;\n", ea.c_str());
+      if (in.op == Op::SH) c += misaligned(1);
+      if (in.op == Op::SW) c += misaligned(3);
+      c += fmt("    g_debug_last_store_pc = %s;\n", hex(A).c_str());
+      switch (in.op) {
+        case Op::SB: c += fmt("    ctx->write_byte(ea, %s);\n", T.c_str()); break;
+        case Op::SH: c += fmt("    ctx->write_half(ea, %s);\n", T.c_str()); break;
+        case Op::SW: c += fmt("    ctx->write_word(ea, %s);\n", T.c_str()); break;
+        case Op::SWL: c += fmt("    psx_swl(ctx, ea, %s);\n", T.c_str()); break;
+        default: c += fmt("    psx_swr(ctx, ea, %s);\n", T.c_str()); break;
+      }
+      return c + "  }\n";
+    }
+    case Op::LWC2:
+      return step(in) + fmt("  { const u32 ea = %s; psx_gte_stall(ctx); gte_write_data(ctx, %uu, psx_cyc_lwc2_read(ctx, ea)); }\n",
+                            ea.c_str(), rt);
+    case Op::SWC2:
+      return step(in) + fmt("  { const u32 ea = %s; psx_gte_stall(ctx); g_debug_last_store_pc = %s;\n"
+                            "    ctx->write_word(ea, gte_read_data(ctx, %uu)); gte_precision_store_word(ea, %uu); }\n",
+                            ea.c_str(), hex(A).c_str(), rt, rt);
+    case Op::MFC2: return step(in) + fmt("  psx_gte_read(ctx, %uu);\n", rt) + set(rt, fmt("gte_read_data(ctx, %uu)", rd));
+    case Op::CFC2: return step(in) + fmt("  psx_gte_read(ctx, %uu);\n", rt) + set(rt, fmt("gte_read_ctrl(ctx, %uu)", rd));
+    case Op::MTC2: return step(in) + fmt("  psx_gte_stall(ctx); gte_write_data(ctx, %uu, %s);\n", rd, T.c_str());
+    case Op::CTC2: return step(in) + fmt("  psx_gte_stall(ctx); gte_write_ctrl(ctx, %uu, %s);\n", rd, T.c_str());
+    case Op::COP2: return step(in) + fmt("  gte_execute(ctx, 0x%07Xu);\n", in.word & 0x1FFFFFFu);
+    case Op::MFC0:
+      // Charged like a load that nothing can absorb.
+      return step(in) + set(rt, fmt("ctx->cop0[%u]", rd)) + fmt("  ctx->ld_which = %uu; ctx->ld_absorb = 0u;\n", rt);
+    case Op::MTC0: {
+      std::string c = step(in);
+      if (rd == 13)
+        c += fmt("  ctx->cop0[13] = (ctx->cop0[13] & ~0x300u) | (%s & 0x300u);\n", T.c_str());
+      else
+        c += fmt("  ctx->cop0[%u] = %s;\n", rd, T.c_str());
+      if ((rd == 12 || rd == 13) && !delay_slot)
+        c += fmt("  if ((ctx->cop0[13] & ctx->cop0[12] & 0x300u) && (ctx->cop0[12] & 1u)) {\n"
+                 "    psx_cyc_batch_flush(); psx_check_interrupts_at(ctx, %s); }\n",
+                 hex(A + 4).c_str());
+      return c;
+    }
+    case Op::RFE:
+      return step(in) + "  ctx->cop0[12] = (ctx->cop0[12] & ~0xFu) | ((ctx->cop0[12] >> 2) & 0xFu);\n"
+                        "  psx_rfe_mark_escape();\n";
+    case Op::SYSCALL:
+      return step(in) + fmt("  ctx->pc = %s;\n  if (psx_syscall(ctx, 0x%05Xu)) ", hex(A).c_str(), (in.word >> 6) & 0xFFFFF) +
+             leave() + "\n  ctx->pc = 0u;\n";
+    case Op::BREAK:
+      return step(in) + fmt("  psx_break(ctx, 0x%05Xu, %s);\n", (in.word >> 6) & 0xFFFFF, hex(A).c_str());
+    default: {
+      // Not an instruction: reserved-instruction exception through the guest's handler.
+      std::string c = step(in);
+      c += fmt("  ctx->cop0[14] = %s;\n", hex(A).c_str());
+      c += "  ctx->cop0[13] = (ctx->cop0[13] & 0x7FFFFF83u) | 0x28u;\n"
+           "  ctx->cop0[12] = ((ctx->cop0[12] << 2) & 0x3Cu) | (ctx->cop0[12] & ~0x3Fu);\n"
+           "  ctx->pc = (ctx->cop0[12] & 0x400000u) ? 0xBFC00180u : 0x80000080u;\n  ";
+      return c + leave() + "\n";
+    }
+  }
+}
+
+uint32_t FunctionEmitter::block_length(uint32_t a) const {
+  uint32_t n = 0;
+  for (uint32_t x = a; in_body(x); x += 4) {
+    if (x != a && is_label(x)) break;
+    ++n;
+    const Insn in = at(x);
+    if (in.has_delay_slot()) return n + (in_body(x + 4) ? 1 : 0);
+    if (in.flow != Flow::None) break;
+  }
+  return n;
+}
+
+// A control transfer with its delay slot.
+std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint32_t next_emitted) {
+  const uint32_t A = br.addr, D = A + 4, N = A + 8;
+  std::string c = prologue(br) + step(br) + "  {\n";
+  const std::string S = R(br.rs), T = R(br.rt);
+  std::string cond;
+  switch (br.op) {
+    case Op::BEQ: cond = br.rs == br.rt ? "1" : fmt("%s == %s", S.c_str(), T.c_str()); break;
+    case Op::BNE: cond = fmt("%s != %s", S.c_str(), T.c_str()); break;
+    case Op::BLEZ: cond = fmt("(s32)%s <= 0", S.c_str()); break;
+    case Op::BGTZ: cond = fmt("(s32)%s > 0", S.c_str()); break;
+    case Op::BLTZ: case Op::BLTZAL: cond = fmt("(s32)%s < 0", S.c_str()); break;
+    case Op::BGEZ: case Op::BGEZAL: cond = br.rs == 0 ? "1" : fmt("(s32)%s >= 0", S.c_str()); break;
+    default: break;
+  }
+  if (br.flow == Flow::Branch) c += fmt("  const int take = %s;\n", cond.c_str());
+  if (br.flow == Flow::JumpReg) c += fmt("  const u32 target = %s;\n", S.c_str());
+  uint32_t link_writes = 0;
+  if (br.link) {
+    const unsigned lr = br.op == Op::JALR ? br.rd : 31;
+    if (lr) {
+      c += fmt("  ctx->gpr[%u] = %s;\n", lr, hex(N).c_str());
+      link_writes = 1u << lr;
+    }
+  }
+  c += commit(pend, link_writes);
+  if (in_body(D)) {
+    const Insn ds = at(D);
+    if (ds.has_delay_slot() || ds.flow == Flow::Trap || ds.flow == Flow::Invalid) {
+      // A transfer or trap in a delay slot is left out; only its issue is charged.
+      c += prologue(ds) + step(ds);
+    } else {
+      c += prologue(ds) + op_code(ds, "", true);
+    }
+  }
+  c += "  psx_cyc_batch_flush();\n";
+  switch (br.op) {
+    case Op::J:
+      c += fmt("  psx_check_interrupts_at(ctx, %s);\n  ", hex(br.jump_target()).c_str()) + goto_or_leave(br.jump_target()) + "\n";
+      break;
+    case Op::JAL:
+      c += fmt("  psx_check_interrupts_at(ctx, %s);\n  ", hex(br.jump_target()).c_str()) + leave_to(br.jump_target()) + "\n";
+      break;
+    case Op::JR: case Op::JALR:
+      c += "  psx_check_interrupts_at(ctx, target);\n";
+      if (br.op == Op::JR && br.rs != 31 && !f_.jump_table.empty()) {
+        c += "  switch (target) {\n";
+        for (uint32_t t : f_.jump_table) c += fmt("    case %s: ", hex(t).c_str()) + go(t) + "\n";
+        c += "    default: break;\n  }\n";
+      }
+      c += "  ctx->pc = target; " + leave() + "\n";
+      break;
+    default: {
+      const uint32_t t = br.branch_target();
+      const bool call = br.op == Op::BLTZAL || br.op == Op::BGEZAL;
+      c += fmt("  if (take) { psx_check_interrupts_at(ctx, %s); ", hex(t).c_str()) + (call ? leave_to(t) : goto_or_leave(t)) +
+           " }\n";
+      if (!br.is_unconditional()) {
+        c += fmt("  psx_check_interrupts_at(ctx, %s);\n", hex(N).c_str());
+        c += continue_at(N, next_emitted);
+      }
+      break;
+    }
+  }
+  return c + "  }\n";
+}
+
+// Code for the instruction at a (with its delay slot when it is a transfer).
+std::string FunctionEmitter::emit_at(uint32_t a, const Pending &pend, uint32_t next_emitted, Pending *out) {
+  const Insn in = at(a);
+  *out = Pending{};
+  if (in.has_delay_slot()) return transfer(in, pend, next_emitted);
+  std::string c = prologue(in);
+  std::string dest;
+  if (load_needs_delay(in)) {
+    const int v = (a >> 2) & 1;
+    ldv_used_[v] = true;
+    out->reg = in.rt;
+    out->var = fmt("ldv%d", v);
+    dest = out->var;
+  }
+  if (pend.reg && (in.flow == Flow::Trap || in.flow == Flow::Invalid)) c += commit(pend, 0);
+  c += op_code(in, dest, false);
+  if (in.flow != Flow::Trap && in.flow != Flow::Invalid) c += commit(pend, in.writes);
+  if (in.flow == Flow::Invalid || in.op == Op::BREAK) return c;
+  if (out->reg && !in_body(a + 4)) {
+    c += commit(*out, 0);
+    *out = Pending{};
+  }
+  if (!out->reg) c += continue_at(a + 4, next_emitted);
+  return c;
+}
+
+EmittedFunction FunctionEmitter::run() {
+  EmittedFunction ef;
+  const std::string name = function_name(cfg_, f_);
+  if (f_.stub) {
+    const uint32_t n = s_.name_of(f_.entry);
+    ef.code = fmt("void %s(CPUState *ctx) { psx_unknown_dispatch(ctx, %s, %s); }\n\n", name.c_str(), hex(n).c_str(),
+                  hex(n & 0x1FFFFFFFu).c_str());
+    return ef;
+  }
+  for (uint32_t a : f_.body) {
+    if (delay_slots_.count(a)) continue;
+    if (at(a).has_delay_slot()) delay_slots_.insert(a + 4);
+  }
+  // A load whose next instruction is also reached from elsewhere gets a private
+  // copy of that instruction; the copy continues at a goto-only label.
+  for (uint32_t a : f_.body) {
+    const Insn in = at(a);
+    if (!load_needs_delay(in) || !is_label(a + 4)) continue;
+    const Insn nx = at(a + 4);
+    if (!nx.has_delay_slot() && in_body(a + 8)) local_labels_.insert(a + 8);
+  }
+  // Emission order: every body address except delay slots that nothing else enters.
+  std::vector<uint32_t> order;
+  for (uint32_t a : f_.body)
+    if (!delay_slots_.count(a) || is_label(a)) order.push_back(a);
+  std::vector<std::string> chunks(order.size());
+  Pending pend;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const uint32_t a = order[i];
+    const uint32_t next = i + 1 < order.size() ? order[i + 1] : 0;
+    Pending incoming;
+    if (pend.reg && a == order[i - 1] + 4) {
+      incoming = pend;
+    } else if (pend.reg) {
+      chunks[i - 1] += commit(pend, 0) + continue_at(order[i - 1] + 4, 0);
+    }
+    if (is_label(a) && incoming.reg) {
+      // The fall-through path runs a copy of this instruction with the pending value.
+      Pending dup;
+      std::string copy = emit_at(a, incoming, 0, &dup);
+      if (dup.reg) copy += commit(dup, 0) + continue_at(a + 4, 0);
+      chunks[i - 1] += copy;
+      incoming = Pending{};
+    }
+    std::string c;
+    if (a == f_.entry || f_.labels.count(a)) {
+      if (!cfg_.bios)
+        c += fmt("  if (g_psx_precise_slice && psx_slice_block_impl(ctx, %s, %uu, 0u)) ", hex(a).c_str(), block_length(a)) +
+             leave() + "\n";
+    }
+    c += emit_at(a, incoming, next, &pend);
+    chunks[i] = c;
+  }
+  std::string body;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (used_.count(order[i]) || f_.labels.count(order[i]))
+      body += fmt("L_%08X:;\n", order[i]);
+    body += chunks[i];
+  }
+  std::string head = fmt("void %s(CPUState *ctx) {\n", name.c_str());
+  if (ldv_used_[0]) head += "  u32 ldv0 = 0u;\n";
+  if (ldv_used_[1]) head += "  u32 ldv1 = 0u;\n";
+  head += "  g_psx_cyc_bb_defer++;\n";
+  if (!f_.labels.empty()) {
+    head += "  if (ctx->pc != 0u) {\n    const u32 resume = ctx->pc;\n    ctx->pc = 0u;\n    switch (resume) {\n";
+    for (uint32_t l : f_.labels) head += fmt("      case %s: goto L_%08X;\n", hex(s_.label_of(l)).c_str(), l);
+    head += "      default: break;\n    }\n  }\n";
+  } else {
+    head += "  ctx->pc = 0u;\n";
+  }
+  head += fmt("  g_psx_last_fn_entry = %s;\n", hex(f_.entry).c_str());
+  ef.code = head + body;
+  if (exit_used_) ef.code += "L_exit:\n";
+  ef.code += "  psx_cyc_bb_defer_end();\n}\n\n";
+  ef.callees = callees_;
+  return ef;
+}
+
+}  // namespace
+
+std::string function_name(const UnitConfig &cfg, const Function &f) {
+  const uint32_t n = f.space->name_of(f.entry);
+  return cfg.bios ? fmt("%s_func_%08X", cfg.unit.c_str(), n) : fmt("func_%08X", n);
+}
+
+std::string continuation_name(const UnitConfig &cfg, const Function &f, uint32_t label_addr) {
+  return function_name(cfg, f) + fmt("_cont_%08X", f.space->label_of(label_addr));
+}
+
+EmittedFunction emit_function(const UnitConfig &cfg, const Program &p, const Discovery &d, const Function &f) {
+  return FunctionEmitter(cfg, p, d, f).run();
+}
+
+}  // namespace recomp
