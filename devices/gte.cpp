@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/crash_trace.h"
 #include "core/psx_generated.h"
 #include "core/psx_pipeline.h"
 #include "devices/gte_hooks.h"
@@ -38,43 +39,126 @@ static void pack_matrix(const s16 *m, u32 *w) {
   w[4] = u32(s32(m[8]));
 }
 
-void unpack(const CPUState *ctx, GTEState &s) {
+/* Register groups: what a command reads and what it can write. */
+enum : u32 {
+  gV = 1 << 0,        /* V0..V2 */
+  gRT = 1 << 1,       /* RT, TR */
+  gLight = 1 << 2,    /* LLM, BK, LCM, FC */
+  gProj = 1 << 3,     /* OFX, OFY, H, DQA, DQB */
+  gZsf = 1 << 4,      /* ZSF3, ZSF4 */
+  gRgbc = 1 << 5,     /* RGBC */
+  gIR = 1 << 6,       /* IR0..IR3 (and the IRGB/ORGB views) */
+  gMac0 = 1 << 7,     /* MAC0 */
+  gMac = 1 << 8,      /* MAC1..MAC3 */
+  gSxy = 1 << 9,      /* SXY0..SXY2, SXYP */
+  gSz = 1 << 10,      /* SZ0..SZ3 */
+  gRgb = 1 << 11,     /* RGB0..RGB2 */
+  gOtz = 1 << 12,     /* OTZ */
+  gOthers = 1 << 13,  /* RES1, LZCS/LZCR */
+  gAll = (1 << 14) - 1,
+};
+
+struct CommandIo {
+  u16 in, out;
+};
+
+constexpr CommandIo command_io(u32 num) {
+  constexpr u16 colour_out = gMac | gIR | gRgb;
+  switch (num) {
+    case 0x01: case 0x30: return {gV | gRT | gProj | gSxy | gSz | gIR | gMac0 | gMac, gIR | gMac0 | gMac | gSxy | gSz};
+    case 0x06: return {gSxy | gMac0, gMac0};
+    case 0x2D: case 0x2E: return {gSz | gZsf, gMac0 | gOtz};
+    case 0x0C: return {gRT | gIR | gMac, gMac | gIR};
+    case 0x28: return {gIR | gMac, gMac | gIR};
+    case 0x3D: case 0x3E: return {gIR | gMac | gRgbc | gRgb, colour_out};
+    case 0x12: return {gV | gRT | gLight | gIR | gMac | gRgbc, gMac | gIR};
+    case 0x13: case 0x16: case 0x1B: case 0x1E: case 0x20: case 0x3F:
+      return {gV | gLight | gIR | gMac | gRgbc | gRgb, colour_out};
+    case 0x10: case 0x11: case 0x14: case 0x1C: case 0x29: case 0x2A:
+      return {gLight | gIR | gMac | gRgbc | gRgb, colour_out};
+    default: return {0, 0};
+  }
+}
+
+static void unpack_groups(const CPUState *ctx, GTEState &s, u32 g) {
   const u32 *d = ctx->gte_data;
   const u32 *c = ctx->gte_ctrl;
-  for (int i = 0; i < 3; ++i) {
-    s.V[i].x = s16(d[2 * i]);
-    s.V[i].y = s16(d[2 * i] >> 16);
-    s.V[i].z = s16(d[2 * i + 1]);
+  if (g & gV)
+    for (int i = 0; i < 3; ++i) {
+      s.V[i].x = s16(d[2 * i]);
+      s.V[i].y = s16(d[2 * i] >> 16);
+      s.V[i].z = s16(d[2 * i + 1]);
+    }
+  if (g & gRgbc) s.RGBC = d[6];
+  if (g & gOtz) s.OTZ = u16(d[7]);
+  if (g & gIR)
+    for (int i = 0; i < 4; ++i) s.IR[i] = s16(d[8 + i]);
+  if (g & gSxy) {
+    s.SXY[0] = d[12];
+    s.SXY[1] = d[13];
+    s.SXY[2] = s.SXY[3] = d[14];
   }
-  s.RGBC = d[6];
-  s.OTZ = u16(d[7]);
-  for (int i = 0; i < 4; ++i) s.IR[i] = s16(d[8 + i]);
-  s.SXY[0] = d[12];
-  s.SXY[1] = d[13];
-  s.SXY[2] = d[14];
-  s.SXY[3] = d[14];
-  for (int i = 0; i < 4; ++i) s.SZ[i] = u16(d[16 + i]);
-  for (int i = 0; i < 3; ++i) s.RGB[i] = d[20 + i];
-  s.RES1 = d[23];
-  for (int i = 0; i < 4; ++i) s.MAC[i] = s32(d[24 + i]);
-  s.LZCS = d[30];
-  s.LZCR = leading_count(d[30]);
-
-  unpack_matrix(c + 0, s.RT);
-  for (int i = 0; i < 3; ++i) s.TR[i] = s32(c[5 + i]);
-  unpack_matrix(c + 8, s.LLM);
-  for (int i = 0; i < 3; ++i) s.BK[i] = s32(c[13 + i]);
-  unpack_matrix(c + 16, s.LCM);
-  for (int i = 0; i < 3; ++i) s.FC[i] = s32(c[21 + i]);
-  s.OFX = s32(c[24]);
-  s.OFY = s32(c[25]);
-  s.H = u16(c[26]);
-  s.DQA = s16(c[27]);
-  s.DQB = s32(c[28]);
-  s.ZSF3 = s16(c[29]);
-  s.ZSF4 = s16(c[30]);
+  if (g & gSz)
+    for (int i = 0; i < 4; ++i) s.SZ[i] = u16(d[16 + i]);
+  if (g & gRgb)
+    for (int i = 0; i < 3; ++i) s.RGB[i] = d[20 + i];
+  if (g & gMac0) s.MAC[0] = s32(d[24]);
+  if (g & gMac)
+    for (int i = 1; i < 4; ++i) s.MAC[i] = s32(d[24 + i]);
+  if (g & gRT) {
+    unpack_matrix(c + 0, s.RT);
+    for (int i = 0; i < 3; ++i) s.TR[i] = s32(c[5 + i]);
+  }
+  if (g & gLight) {
+    unpack_matrix(c + 8, s.LLM);
+    for (int i = 0; i < 3; ++i) s.BK[i] = s32(c[13 + i]);
+    unpack_matrix(c + 16, s.LCM);
+    for (int i = 0; i < 3; ++i) s.FC[i] = s32(c[21 + i]);
+  }
+  if (g & gProj) {
+    s.OFX = s32(c[24]);
+    s.OFY = s32(c[25]);
+    s.H = u16(c[26]);
+    s.DQA = s16(c[27]);
+    s.DQB = s32(c[28]);
+  }
+  if (g & gZsf) {
+    s.ZSF3 = s16(c[29]);
+    s.ZSF4 = s16(c[30]);
+  }
+  if (g & gOthers) {
+    s.RES1 = d[23];
+    s.LZCS = d[30];
+    s.LZCR = leading_count(d[30]);
+  }
   s.FLAG = c[31] & 0x7FFFF000u;
 }
+
+/* Writes back the result groups in canonical form, and FLAG. */
+static void pack_results(const GTEState &s, CPUState *ctx, u32 g) {
+  u32 *d = ctx->gte_data;
+  if (g & gOtz) d[7] = s.OTZ;
+  if (g & gIR) {
+    for (int i = 0; i < 4; ++i) d[8 + i] = u32(s32(s.IR[i]));
+    d[28] = d[29] = pack_irgb(s.IR[1], s.IR[2], s.IR[3]);
+  }
+  if (g & gSxy) {
+    d[12] = s.SXY[0];
+    d[13] = s.SXY[1];
+    d[14] = d[15] = s.SXY[2];
+  }
+  if (g & gSz)
+    for (int i = 0; i < 4; ++i) d[16 + i] = s.SZ[i];
+  if (g & gRgb)
+    for (int i = 0; i < 3; ++i) d[20 + i] = s.RGB[i];
+  if (g & gMac0) d[24] = u32(s.MAC[0]);
+  if (g & gMac)
+    for (int i = 1; i < 4; ++i) d[24 + i] = u32(s.MAC[i]);
+  d[31] = leading_count(d[30]); /* a zero-filled record starts with LZCR 0 */
+  ctx->gte_ctrl[31] = s.FLAG;
+}
+
+void unpack(const CPUState *ctx, GTEState &s) { unpack_groups(ctx, s, gAll); }
 
 void pack(const GTEState &s, CPUState *ctx) {
   u32 *d = ctx->gte_data;
@@ -84,20 +168,9 @@ void pack(const GTEState &s, CPUState *ctx) {
     d[2 * i + 1] = u32(s32(s.V[i].z));
   }
   d[6] = s.RGBC;
-  d[7] = s.OTZ;
-  for (int i = 0; i < 4; ++i) d[8 + i] = u32(s32(s.IR[i]));
-  d[12] = s.SXY[0];
-  d[13] = s.SXY[1];
-  d[14] = s.SXY[2];
-  d[15] = s.SXY[2];
-  for (int i = 0; i < 4; ++i) d[16 + i] = s.SZ[i];
-  for (int i = 0; i < 3; ++i) d[20 + i] = s.RGB[i];
   d[23] = s.RES1;
-  for (int i = 0; i < 4; ++i) d[24 + i] = u32(s.MAC[i]);
-  d[28] = d[29] = pack_irgb(s.IR[1], s.IR[2], s.IR[3]);
   d[30] = s.LZCS;
   d[31] = leading_count(s.LZCS);
-
   pack_matrix(s.RT, c + 0);
   for (int i = 0; i < 3; ++i) c[5 + i] = u32(s.TR[i]);
   pack_matrix(s.LLM, c + 8);
@@ -111,7 +184,20 @@ void pack(const GTEState &s, CPUState *ctx) {
   c[28] = u32(s.DQB);
   c[29] = u32(s32(s.ZSF3));
   c[30] = u32(s32(s.ZSF4));
-  c[31] = s.FLAG;
+  d[7] = s.OTZ;
+  pack_results(s, ctx, gAll);
+}
+
+/* The command engine on the CPU record: only the inputs the command reads are
+   unpacked, only the registers it can change are written back. */
+static bool execute_on_record(CPUState *ctx, u32 command) {
+  const CommandIo io = command_io(command & 0x3F);
+  if (!io.out) return false;
+  GTEState s;
+  unpack_groups(ctx, s, io.in);
+  run_command(s, command);
+  pack_results(s, ctx, io.out);
+  return true;
 }
 
 static u32 flag_from_write(u32 v) {
@@ -245,15 +331,15 @@ bool run_command(GTEState &s, u32 cmd) {
 
 using namespace Morvathen::GTE;
 
-extern "C" [[noreturn]] void psx_fatal_halt(const char *reason);
-
 namespace {
 
 constexpr u32 kSignExtendedCtrl = 0x6C101010u; /* RT33 L33 LB3 H DQA ZSF3 ZSF4 */
 
 u32 sext16(u32 v) { return u32(s32(s16(v))); }
 
-/* Brings every stored word into the form a read returns. */
+/* Brings every stored word into the form a read returns. The words stay in
+   that form through every write and command, so this runs only after the
+   record was filled from outside (a machine state). */
 void canonicalize_backing(CPUState *ctx) {
   u32 *d = ctx->gte_data;
   u32 *c = ctx->gte_ctrl;
@@ -312,7 +398,6 @@ u32 gte_read_ctrl(CPUState *ctx, u32 reg) {
 
 void gte_write_data(CPUState *ctx, u32 reg, u32 value) {
   if (reg > 31) return;
-  canonicalize_backing(ctx);
   u32 *d = ctx->gte_data;
   switch (reg) {
     case 1: case 3: case 5: case 8: d[reg] = sext16(value); break;
@@ -342,14 +427,15 @@ void gte_write_data(CPUState *ctx, u32 reg, u32 value) {
     case 31: break; /* LZCR is read-only */
     default: d[reg] = value; break;
   }
+  d[31] = leading_count(d[30]); /* a zero-filled record starts with LZCR 0 */
   if (reg >= 12 && reg <= 15) note_sxy_write(reg, value);
 }
 
 void gte_write_ctrl(CPUState *ctx, u32 reg, u32 value) {
   if (reg > 31) return;
-  canonicalize_backing(ctx);
   if (reg == 31) ctx->gte_ctrl[31] = flag_from_write(value);
   else ctx->gte_ctrl[reg] = (kSignExtendedCtrl >> reg & 1) ? sext16(value) : value;
+  ctx->gte_data[31] = leading_count(ctx->gte_data[30]);
 }
 
 void gte_canonicalize_cpu_state(CPUState *ctx) {
@@ -358,12 +444,9 @@ void gte_canonicalize_cpu_state(CPUState *ctx) {
 }
 
 void gte_execute(CPUState *ctx, u32 command) {
-  GTEState s;
-  unpack(ctx, s);
   const u32 num = command & 0x3F;
   if ((num == 0x01 || num == 0x30) && !gte_replay_sandbox_active()) psx_ws_note_gte_project(num == 0x30 ? 3 : 1);
-  if (!run_command(s, command)) unknown_command(command);
-  pack(s, ctx);
+  if (!execute_on_record(ctx, command)) unknown_command(command);
   psx_gte_set(ctx, psx_gte_cmd_latency(command));
 }
 

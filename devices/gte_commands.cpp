@@ -60,13 +60,32 @@ u32 divide(GTEState &s, u16 h, u16 sz3) {
   return q > 0x1FFFF ? 0x1FFFFu : u32(q);
 }
 
+/* With every |TR| below 2^30 no partial sum can reach 2^43 (three s16
+   products add less than 2^32), so the per-addition checks can be skipped. */
+inline bool translation_small(const GTEState &s) {
+  for (s32 t : s.TR)
+    if (t >= (1 << 30) || t <= -(1 << 30)) return false;
+  return true;
+}
+
+inline s64 plain_row(const s16 *m, s64 t, s32 vx, s32 vy, s32 vz) {
+  return t * 4096 + s64(m[0] * vx) + s64(m[1] * vy) + s64(m[2] * vz);
+}
+
 void gte_rtps_internal(GTEState &s, int vertex, bool last, u32 cmd) {
   const int shift = cmd_shift(cmd);
   const bool lm = cmd_lm(cmd);
   const Vec16 v = s.V[vertex];
-  const s64 m1 = mat_row(s, 0, s.RT, s.TR[0], v.x, v.y, v.z);
-  const s64 m2 = mat_row(s, 1, s.RT, s.TR[1], v.x, v.y, v.z);
-  const s64 m3 = mat_row(s, 2, s.RT, s.TR[2], v.x, v.y, v.z);
+  s64 m1, m2, m3;
+  if (translation_small(s)) {
+    m1 = plain_row(s.RT, s.TR[0], v.x, v.y, v.z);
+    m2 = plain_row(s.RT + 3, s.TR[1], v.x, v.y, v.z);
+    m3 = plain_row(s.RT + 6, s.TR[2], v.x, v.y, v.z);
+  } else {
+    m1 = mat_row(s, 0, s.RT, s.TR[0], v.x, v.y, v.z);
+    m2 = mat_row(s, 1, s.RT, s.TR[1], v.x, v.y, v.z);
+    m3 = mat_row(s, 2, s.RT, s.TR[2], v.x, v.y, v.z);
+  }
   set_mac_ir(s, 1, m1, shift, lm);
   set_mac_ir(s, 2, m2, shift, lm);
 

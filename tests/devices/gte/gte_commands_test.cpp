@@ -83,6 +83,9 @@ const Case kCases[] = {
     {"rtps_far_depth",
      with(kIdentityRT, {{TRZ, 0x20000}, {H, 0x1000}, {DQA, 1}}),
      0x4A180001, {{MAC3, 0x20000}, {IR3, 0x7FFF}, {SZ3, 0xFFFF}, {MAC0, 0x1000}, {IR0, 1}, {FLAG, 0x80440000}}},
+    // A huge translation overflows the 44-bit accumulator (bit 30) and wraps.
+    {"rtps_translation_overflow", with(kIdentityRT, {{TRX, 0x7FFFFFFF}, {VXY0, 0x7FFF}}), 0x4A180001,
+     {{MAC1, 0x80007FFE}, {IR1, 0xFFFF8000}, {SZ3, 0}, {SXY2, 0x0000FC00}, {FLAG, 0xC102C000}}},
     // Only IR0 limited: bit 12 does not count toward the summary.
     {"rtps_only_ir0_limited",
      with(kIdentityRT, {{VZ0, 100}, {H, 100}, {DQB, 0x01001000}}),
@@ -235,7 +238,7 @@ TEST_P(GteCommand, ProducesDocumentedRegisters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GteCommand, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case> &p) { return std::string(p.param.name); });
 
 TEST(GteTiming, CommandReportsItsBusyTime) {
   CPUState cpu;

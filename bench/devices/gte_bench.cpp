@@ -1,0 +1,49 @@
+// GTE throughput on the per-triangle mix of a 3D scene: three vertex writes
+// pairs, RTPT, NCLIP, AVSZ3 and the reads of MAC0 and OTZ, through the same
+// entry points generated code calls.
+#include <cstring>
+
+#include "bench_common.h"
+#include "devices/gte.h"
+
+int main() {
+  CPUState cpu;
+  std::memset(&cpu, 0, sizeof cpu);
+  const u32 rt[5] = {0x00000F00, 0x01000000, 0x0F00FF00, 0x00000080, 0x0F00};
+  for (u32 i = 0; i < 5; ++i) gte_write_ctrl(&cpu, i, rt[i]);
+  gte_write_ctrl(&cpu, 7, 2000);        // TRZ
+  gte_write_ctrl(&cpu, 24, 160 << 16);  // OFX
+  gte_write_ctrl(&cpu, 25, 120 << 16);  // OFY
+  gte_write_ctrl(&cpu, 26, 300);        // H
+  gte_write_ctrl(&cpu, 29, 0x155);      // ZSF3
+
+  constexpr int kTriangles = 100000;
+  constexpr int kRounds = 5;
+  u32 sink = 0;
+  double best = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    const double t0 = bench::now_seconds();
+    for (int t = 0; t < kTriangles; ++t) {
+      const s32 x = (t * 37) % 1000 - 500, y = (t * 91) % 800 - 400, z = (t * 13) % 600;
+      gte_write_data(&cpu, 0, u32(u16(x)) | u32(u16(y)) << 16);
+      gte_write_data(&cpu, 1, u32(z));
+      gte_write_data(&cpu, 2, u32(u16(x + 40)) | u32(u16(y)) << 16);
+      gte_write_data(&cpu, 3, u32(z + 5));
+      gte_write_data(&cpu, 4, u32(u16(x)) | u32(u16(y + 40)) << 16);
+      gte_write_data(&cpu, 5, u32(z + 9));
+      gte_execute(&cpu, 0x0280030);  // RTPT
+      gte_execute(&cpu, 0x1400006);  // NCLIP
+      sink += gte_read_data(&cpu, 24);
+      gte_execute(&cpu, 0x158002D);  // AVSZ3
+      sink += gte_read_data(&cpu, 7);
+    }
+    const double dt = bench::now_seconds() - t0;
+    if (dt < best) best = dt;
+  }
+  // The console runs this mix in 23 + 8 + 5 cycles per triangle at 33.8688 MHz.
+  const double console_per_second = 33868800.0 / (23 + 8 + 5);
+  const double host_per_second = kTriangles / best;
+  std::printf("gte: %.1f M triangles/s (checksum %u)\n", host_per_second / 1e6, sink);
+  return bench::report("gte_rtpt_nclip_avsz3", host_per_second / console_per_second,
+                       "triangles per second over the console's rate", "min", 10.0);
+}
