@@ -63,7 +63,7 @@ foreach(mode IN LISTS modes)
     set(env PSX_HLE_SCHEDULER=0)
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${EXE} --headless --bios ${BIOS}
-    WORKING_DIRECTORY ${dir} TIMEOUT 240 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    WORKING_DIRECTORY ${dir} TIMEOUT 60 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   message("---- ${mode}: exit ${rc}\n${out}")
   string(REPLACE "\n" ";" out_lines "${out}")
   set(tty "")

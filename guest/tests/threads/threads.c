@@ -19,8 +19,11 @@ static void worker(void) {
   check_eq("worker_registers_kept", local, 0xC0DE0001u);
   s_step = 4;
   bios_change_thread(MAIN_THREAD);
-  for (;;) {
-  }
+  /* Only the thread scheduler that resumes a thread after the boot thread has
+     ended comes back here; the thread then simply ends. (The store also keeps
+     the call above from becoming a tail call, which would save a return
+     address of 0.) */
+  s_step = 5;
 }
 
 static u32 read_gp(void) {
