@@ -24,7 +24,7 @@ int main() {
   for (int mb = 0; mb < kMacroblocks; ++mb)
     for (int b = 0; b < 6; ++b) {
       halfwords.push_back(u16((2 << 10) | ((mb * 7 + b * 13) & 0x1FF)));
-      for (int k = 0; k < 10; ++k) halfwords.push_back(u16(((k & 1) << 10) | ((mb + k * 29) % 60 - 30) & 0x3FF));
+      for (int k = 0; k < 10; ++k) halfwords.push_back(u16(((k & 1) << 10) | (((mb + k * 29) % 60 - 30) & 0x3FF)));
       halfwords.push_back(0xFE00);
     }
   if (halfwords.size() & 1) halfwords.push_back(0xFE00);
