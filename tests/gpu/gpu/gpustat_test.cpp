@@ -1,0 +1,167 @@
+// GP1 commands, GPUSTAT and the display description, with values from the
+// console's documented register layouts and display timing.
+#include "core/psx_video_timing.h"
+#include "tests/gpu/gpu_fixture.h"
+
+using namespace gputest;
+
+namespace {
+struct Gp1 : ::testing::Test {
+  void SetUp() override { reset_gpu(); }
+};
+GpuDisplayInfo info() {
+  GpuDisplayInfo d;
+  gpu_get_display_info(&d);
+  return d;
+}
+}  // namespace
+
+TEST_F(Gp1, StatusAfterResetAndDisplaySettings) {
+  gpu_write_gp1(0x00000000u);
+  // Ready for commands and DMA, display off, interlace field bit set while
+  // interlace is off.
+  EXPECT_EQ(gpu_read_gpustat(), 0x14802000u);
+  gp0({0xE10002ABu});
+  EXPECT_EQ(gpu_read_gpustat(), 0x148022ABu);
+  gpu_write_gp1(0x04000002u);
+  EXPECT_EQ(gpu_read_gpustat(), 0x568022ABu);  // bit 25 follows a DMA direction
+  gpu_write_gp1(0x08000001u);
+  EXPECT_EQ(gpu_read_gpustat(), 0x568222ABu);
+  gpu_write_gp1(0x03000000u);
+  EXPECT_EQ(gpu_read_gpustat() & (1u << 23), 0u);
+  gpu_write_gp1(0x08000000u | 0x3Fu);  // 640, 480i, PAL, 24-bit, interlace
+  const u32 st = gpu_read_gpustat();
+  EXPECT_EQ((st >> 17) & 3, 3u);
+  EXPECT_EQ((st >> 19) & 15, 15u);
+  EXPECT_EQ(psx_video_timing_is_pal(), 1);
+  gp0({0xE6000003u});
+  EXPECT_EQ((gpu_read_gpustat() >> 11) & 3, 3u);
+}
+
+TEST_F(Gp1, ResetRestoresDisplayRangesAndKeepsVram) {
+  put(7, 7, 0x1234);
+  gpu_write_gp1(0x08000008u);
+  gpu_write_gp1(0x03000000u);
+  gpu_write_gp1(0x06000000u | 0x100u | 0x200u << 12);
+  gpu_write_gp1(0x00000000u);
+  u32 x1, x2, y1, y2;
+  gpu_get_crtc_debug(&x1, &x2, &y1, &y2, nullptr, nullptr);
+  EXPECT_EQ(x1, 512u);
+  EXPECT_EQ(x2, 3072u);
+  EXPECT_EQ(y1, 16u);
+  EXPECT_EQ(y2, 256u);
+  EXPECT_EQ(psx_video_timing_is_pal(), 0);
+  EXPECT_NE(gpu_read_gpustat() & (1u << 23), 0u);
+  EXPECT_EQ(px(7, 7), 0x1234);
+  // 2560 clocks at 10 per pixel: 256 pixels; 240 lines.
+  EXPECT_EQ(info().width, 256u);
+  EXPECT_EQ(info().height, 240u);
+}
+
+TEST_F(Gp1, DisplayWidthFromTheHorizontalRange) {
+  const struct {
+    u32 mode, x1, x2, width;
+  } cases[] = {
+      {1, 0x260, 0xC60, 320},            // 2560 / 8 + 2, to a multiple of 4
+      {0, 0x260, 0xC60, 256},
+      {0x40, 0x260, 0x260 + 2688, 384},  // 368 mode, span 2688 / 7
+      {0x40, 0x100, 0x100, 368},         // no range: nominal 368
+      {3, 0x200, 0x100, 640},
+      {3, 0x260, 0xFFF, 640},            // 872 capped
+      {0, 0x260, 0x262, 4},              // 0 becomes 4
+  };
+  for (const auto &c : cases) {
+    gpu_write_gp1(0x08000000u | c.mode);
+    gpu_write_gp1(0x06000000u | c.x1 | c.x2 << 12);
+    EXPECT_EQ(info().width, c.width) << std::hex << c.mode << " " << c.x1 << " " << c.x2;
+  }
+}
+
+TEST_F(Gp1, DisplayLinesFromTheVerticalRange) {
+  const struct {
+    u32 mode, y1, y2, height, frame;
+    s32 offset;
+  } cases[] = {
+      {0x08, 0x23, 0x123, 256, 256, 0},    // PAL 256 lines centred
+      {0x24, 0x10, 0x100, 480, 480, 0},    // NTSC interlaced
+      {0x2C, 0x14, 0x134, 512, 512, 2},    // PAL interlaced 288 lines, capped at 512
+      {0x00, 0x100, 0x10, 240, 240, 0},    // reversed range
+      {0x04, 0x100, 0x10, 240, 480, 0},
+      {0x00, 0x20, 0x110, 224, 224, 8},    // lines 32..256: (32 + 256 - 272) / 2
+      {0x00, 0x300, 0x310, 0, 0, 0},       // both below the last line
+  };
+  for (const auto &c : cases) {
+    gpu_write_gp1(0x08000000u | c.mode);
+    gpu_write_gp1(0x07000000u | c.y1 | c.y2 << 10);
+    const GpuDisplayInfo d = info();
+    EXPECT_EQ(d.height, c.height) << std::hex << c.mode << " " << c.y1 << " " << c.y2;
+    EXPECT_EQ(d.frame_height, c.frame) << std::hex << c.mode << " " << c.y1 << " " << c.y2;
+    EXPECT_EQ(d.screen_offset_y, c.offset) << std::hex << c.mode << " " << c.y1 << " " << c.y2;
+  }
+}
+
+TEST_F(Gp1, TwentyFourBitFrameLayout) {
+  gpu_write_gp1(0x08000010u);                     // NTSC 24-bit
+  gpu_write_gp1(0x07000000u | 0x08u | 0x108u << 10);  // starts 8 lines above the first
+  const GpuDisplayInfo d = info();
+  EXPECT_EQ(d.depth24, 1u);
+  EXPECT_EQ(d.frame_height, 240u);
+  EXPECT_EQ(d.skip_lines, 8u);
+  EXPECT_EQ(d.dest_line, 0u);
+  EXPECT_EQ(d.height, 240u);
+}
+
+TEST_F(Gp1, InformationIntoGpuread) {
+  gp0({0xE2012345u, 0xE3000000u | 5u | 6u << 10, 0xE4000000u | 100u | 200u << 10, 0xE5000000u | 0x7FFu | 0x400u << 11});
+  const struct {
+    u32 index, latch;
+  } cases[] = {
+      {2, 0x12345}, {3, 6u << 10 | 5u}, {4, 200u << 10 | 100u}, {5, 0x7FFu | 0x400u << 11}, {7, 2}, {8, 0},
+  };
+  for (const auto &c : cases) {
+    gpu_write_gp1(0x10000000u | c.index);
+    EXPECT_EQ(gpu_read_gpuread(), c.latch) << c.index;
+  }
+  gpu_write_gp1(0x10000007u);
+  gpu_write_gp1(0x10000006u);  // leaves the latch
+  EXPECT_EQ(gpu_read_gpuread(), 2u);
+  GpuDrawArea a;
+  gpu_get_draw_area(&a);
+  EXPECT_EQ(a.offset_x, -1);
+  EXPECT_EQ(a.offset_y, -1024);
+}
+
+TEST_F(Gp1, InterruptRequestUntilAcknowledged) {
+  gp0({0x1F000000u});
+  EXPECT_NE(gpu_read_gpustat() & (1u << 24), 0u);
+  gpu_write_gp1(0x02000000u);
+  EXPECT_EQ(gpu_read_gpustat() & (1u << 24), 0u);
+}
+
+TEST_F(Gp1, MirroredAndUnassignedCommands) {
+  gpu_write_gp1(0x44000003u);  // 0x44 mirrors 0x04
+  EXPECT_EQ((gpu_read_gpustat() >> 29) & 3, 3u);
+  const u32 before = gpu_read_gpustat();
+  for (u32 c : {0x09u, 0x0Bu, 0x20u, 0x3Fu}) gpu_write_gp1(c << 24 | 0xFFFFFFu);
+  EXPECT_EQ(gpu_read_gpustat(), before);
+}
+
+TEST_F(Gp1, DisplayPixelsIn15And24Bit) {
+  gpu_write_gp1(0x05000000u | 100u | 20u << 10);
+  put(100 + 3, 20 + 2, c15(31, 16, 1));
+  GpuDisplayInfo d = info();
+  EXPECT_EQ(gpu_display_pixel_argb(&d, 3, 2), 0xFFF88008u);  // channels shifted by 3
+  // 24-bit: pixel n of a line at byte 2 * x + 3n, bytes R, G, B.
+  gpu_write_gp1(0x08000010u);
+  put(100, 20, 0x2211);
+  put(101, 20, 0x4433);
+  d = info();
+  EXPECT_EQ(gpu_display_pixel_argb(&d, 0, 0), 0xFF112233u);
+  u32 row[20];
+  gpu_write_gp1(0x05000000u | 1000u | 20u << 10);
+  d = info();
+  gpu_depth24_present_row(&d, 0, row, 20);
+  EXPECT_EQ(row[15] >> 24, 0xFFu);
+  EXPECT_EQ(row[16], 0xFF000000u);  // (2045 - 2000) / 3 + 1 = 16 pixels fit
+  EXPECT_EQ(gpu_display_pixel_argb(&d, 16, 0), 0xFF000000u);
+}
