@@ -16,13 +16,13 @@ namespace fs = std::filesystem;
 
 const std::string kTool = std::string(MORV_BINARY_DIR) + "/tools/psxrecomp";
 
-struct Run {
+struct ToolRun {
   int status;
   std::string out;
 };
 
-Run run(const std::string &args) {
-  Run r{-1, {}};
+ToolRun run(const std::string &args) {
+  ToolRun r{-1, {}};
   FILE *p = popen((kTool + " " + args + " 2>&1").c_str(), "r");
   char buf[512];
   while (fgets(buf, sizeof buf, p)) r.out += buf;
@@ -63,7 +63,7 @@ class BadInput : public testing::Test {
     return p.string();
   }
   void expect_rejected(const std::string &mode, const std::string &file, const std::string &what) {
-    const Run r = run(mode + " " + file + " " + (dir_ / "out").string());
+    const ToolRun r = run(mode + " " + file + " " + (dir_ / "out").string());
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find(file), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(what), std::string::npos) << r.out;
@@ -72,7 +72,7 @@ class BadInput : public testing::Test {
 };
 
 TEST_F(BadInput, GoodExeIsAccepted) {
-  const Run r = run("exe " + write("ok.exe", good_exe()) + " " + (dir_ / "out").string() + " --unit t");
+  const ToolRun r = run("exe " + write("ok.exe", good_exe()) + " " + (dir_ / "out").string() + " --unit t");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(fs::exists(dir_ / "out" / "t_full_00.c"));
   EXPECT_TRUE(fs::exists(dir_ / "out" / "t_dispatch.c"));
@@ -113,7 +113,7 @@ TEST_F(BadInput, MalformedListing) {
   const std::string exe = write("ok.exe", good_exe());
   std::ofstream(dir_ / "bad.listing") << "entry 0x80010000\nkernel 0x10000 0x500\n";
   const std::string listing = (dir_ / "bad.listing").string();
-  const Run r = run("exe " + exe + " " + (dir_ / "out").string() + " --listing " + listing);
+  const ToolRun r = run("exe " + exe + " " + (dir_ / "out").string() + " --listing " + listing);
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_NE(r.out.find(listing + ":2:"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(dir_ / "out"));

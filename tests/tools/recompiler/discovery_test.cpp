@@ -1,0 +1,74 @@
+// Function discovery and unit emission on a hand-assembled PS-X EXE: calls,
+// a tail call, return labels, a code pointer in data and a call to a word
+// that is no instruction.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "recomp_discover.h"
+#include "recomp_emit.h"
+#include "recomp_input.h"
+
+namespace {
+
+void put32(std::vector<uint8_t> &b, size_t o, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[o + i] = uint8_t(v >> (8 * i));
+}
+
+recomp::Program program() {
+  std::vector<uint8_t> b(0x1000, 0);
+  std::memcpy(b.data(), "PS-X EXE", 8);
+  put32(b, 0x10, 0x80010000);
+  put32(b, 0x18, 0x80010000);
+  put32(b, 0x1C, 0x800);
+  const std::pair<uint32_t, uint32_t> code[] = {
+      {0x00, 0x0C004008},  // jal 0x80010020
+      {0x08, 0x08004010},  // j 0x80010040 (tail call)
+      {0x20, 0x03E00008},  // jr ra
+      {0x40, 0x0C004018},  // jal 0x80010060
+      {0x48, 0x03E00008},  // jr ra
+      {0x60, 0xFC000000},  // not an instruction
+      {0x80, 0x80010100},  // data: a code pointer
+      {0x100, 0x03E00008}, // jr ra (reached only through the pointer)
+  };
+  for (const auto &[off, w] : code) put32(b, 0x800 + off, w);
+  return recomp::load_exe("t.exe", b, {});
+}
+
+TEST(Discovery, FunctionsLabelsAndStubs) {
+  const recomp::Program p = program();
+  const recomp::Discovery d = recomp::discover(p);
+  std::vector<uint32_t> entries;
+  for (const auto &[e, f] : d.functions) entries.push_back(e);
+  EXPECT_EQ(entries, (std::vector<uint32_t>{0x80010000, 0x80010020, 0x80010040, 0x80010060, 0x80010100}));
+  const auto &main = d.functions.at(0x80010000);
+  EXPECT_EQ(main.labels, (std::set<uint32_t>{0x80010008}));  // the call's return address
+  EXPECT_EQ(main.ranges, (std::vector<std::pair<uint32_t, uint32_t>>{{0x80010000, 0x80010010}}));
+  EXPECT_EQ(d.functions.at(0x80010040).labels, (std::set<uint32_t>{0x80010048}));
+  EXPECT_TRUE(d.functions.at(0x80010060).stub);
+  EXPECT_FALSE(d.functions.at(0x80010100).stub);
+}
+
+TEST(Discovery, GameTablesDescribeWhatWasGenerated) {
+  const recomp::Program p = program();
+  const recomp::Discovery d = recomp::discover(p);
+  recomp::UnitConfig cfg;
+  cfg.unit = "t";
+  const auto files = recomp::emit_units(cfg, p, d);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "t_full_00.c");
+  EXPECT_EQ(files[1].name, "t_dispatch.c");
+  const std::string &fns = files[0].text, &disp = files[1].text;
+  EXPECT_NE(fns.find("void func_80010060(CPUState *ctx) { psx_unknown_dispatch(ctx, 0x80010060u, 0x00010060u); }"),
+            std::string::npos);
+  // Mid-function entries resume their parent; the stub has no code range.
+  EXPECT_NE(disp.find("{0x80010008u, 0x80010008u, 0u, 1u, func_80010000}"), std::string::npos) << disp;
+  EXPECT_NE(disp.find("{0x80010060u, 0x00000000u, 0u, 0u, func_80010060}"), std::string::npos) << disp;
+  // Index from the first entry to the last: (0x80010100 - 0x80010000) / 4 + 1 slots.
+  EXPECT_NE(disp.find("k_psx_game_dispatch_index, 65u, 0x80010000u"), std::string::npos) << disp;
+  EXPECT_NE(disp.find("0x00010000u, 0x00010800u, 0x80010000u}"), std::string::npos) << disp;
+  // Every call leaves with the callee in pc after its interrupt check.
+  EXPECT_NE(fns.find("psx_check_interrupts_at(ctx, 0x80010020u);\n  ctx->pc = 0x80010020u; goto L_exit;"), std::string::npos);
+}
+
+}  // namespace
