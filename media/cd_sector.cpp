@@ -7,8 +7,7 @@ namespace {
 
 struct Tables {
   std::array<uint32_t, 256> edc{};
-  std::array<uint8_t, 256> gf_mul2{};  // x * alpha in GF(2^8), field polynomial 0x11D
-  std::array<uint8_t, 256> gf_div3{};  // inverse of x -> x * (alpha + 1)
+  std::array<uint8_t, 256> gf_div3{};  // inverse of x -> x * (alpha + 1) in GF(2^8), polynomial 0x11D
 };
 
 constexpr Tables make_tables() {
@@ -18,7 +17,6 @@ constexpr Tables make_tables() {
     for (int k = 0; k < 8; ++k) e = (e >> 1) ^ ((e & 1) ? 0xD8018001u : 0u);
     t.edc[i] = e;
     const uint32_t m = ((i << 1) ^ ((i & 0x80) ? 0x11Du : 0u)) & 0xFFu;
-    t.gf_mul2[i] = uint8_t(m);
     t.gf_div3[i ^ m] = uint8_t(i);
   }
   return t;
@@ -29,37 +27,74 @@ constexpr Tables kTables = make_tables();
 constexpr size_t kHeader = 0x0C;
 constexpr size_t kParityP = 0x81C;
 constexpr size_t kParityQ = 0x8C8;
+constexpr size_t kPCols = 86, kPRows = 24;  // P: 86 byte columns of 24 rows, row stride 86
+constexpr size_t kQCols = 52, kQRows = 43;  // Q: 52 diagonals of 43 bytes, step 88 modulo 2,236
+constexpr size_t kQArea = kPCols * kPRows + 2 * kPCols;
 
-// One RS(n, n-2) parity pass over the interleaved 16-bit words that start at
-// the header. Each vector walks `terms` bytes with step `step` (wrapping over
-// the whole area); its two parity bytes land at dst[v] and dst[v + vectors].
-void parity_pass(const uint8_t *area, size_t vectors, size_t terms, size_t major_mult, size_t step,
-                 uint8_t *dst) {
-  const size_t size = vectors * terms;
-  for (size_t v = 0; v < vectors; ++v) {
-    size_t index = (v >> 1) * major_mult + (v & 1);
-    uint8_t a = 0, b = 0;
-    for (size_t t = 0; t < terms; ++t) {
-      const uint8_t x = area[index];
-      index += step;
-      if (index >= size) index -= size;
-      a = kTables.gf_mul2[a ^ x];
-      b ^= x;
+// The header-to-P area is 26 rows of 43 16-bit words. Term t of the Q
+// diagonal pair k (codewords 2k and 2k + 1) is word t of row (k + t) mod 26.
+struct QIndex {
+  uint16_t at[kQRows][kQCols / 2];
+};
+constexpr QIndex make_q_index() {
+  QIndex q{};
+  for (size_t t = 0; t < kQRows; ++t)
+    for (size_t k = 0; k < kQCols / 2; ++k) q.at[t][k] = uint16_t(((k + t) % 26) * 43 + t);
+  return q;
+}
+constexpr QIndex kQIndex = make_q_index();
+
+// Sixteen GF(2^8) bytes at a time (GCC/Clang vector extensions).
+typedef uint8_t v16 __attribute__((vector_size(16)));
+
+inline v16 load16(const uint8_t *p) {
+  v16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// x * alpha in every lane.
+inline v16 gf_mul2(v16 x) { return (x << 1) ^ (-(x >> 7) & 0x1D); }
+
+// RS(n, n-2) parity of `cols` codewords laid out as rows (byte v of row t is
+// term t of codeword v; rows are `stride` bytes apart and readable to 16 x NV
+// bytes), all codewords at once; the parity pair lands at dst[v] and dst[v + cols].
+template <size_t NV>
+void parity_rows(const uint8_t *rows, size_t stride, size_t nrows, size_t cols, uint8_t *dst) {
+  v16 a[NV] = {}, b[NV] = {};
+  for (size_t t = 0; t < nrows; ++t)
+    for (size_t k = 0; k < NV; ++k) {
+      const v16 x = load16(rows + t * stride + 16 * k);
+      a[k] = gf_mul2(a[k] ^ x);
+      b[k] ^= x;
     }
-    a = kTables.gf_div3[kTables.gf_mul2[a] ^ b];
-    dst[v] = a;
-    dst[v + vectors] = a ^ b;
+  uint8_t av[16 * NV], bv[16 * NV];
+  for (size_t k = 0; k < NV; ++k) {
+    const v16 m = gf_mul2(a[k]);
+    std::memcpy(av + 16 * k, &m, 16);
+    std::memcpy(bv + 16 * k, &b[k], 16);
+  }
+  for (size_t v = 0; v < cols; ++v) {
+    const uint8_t p = kTables.gf_div3[av[v] ^ bv[v]];
+    dst[v] = p;
+    dst[v + cols] = uint8_t(p ^ bv[v]);
   }
 }
 
-// P covers header to EDC pad (86 byte columns of 24), Q header to P (52 diagonals of 43).
+// P covers header to EDC pad, Q header to P; a Mode 2 header counts as zero.
 void compute_parity(const uint8_t *sector, uint8_t out[276]) {
-  uint8_t area[kParityQ - kHeader + 104];
-  std::memcpy(area, sector + kHeader, kParityP - kHeader);
+  constexpr size_t kPBytes = kParityP - kHeader;
+  uint8_t area[kQArea + 16] = {};
+  std::memcpy(area, sector + kHeader, kPBytes);
   if (sector[0x0F] == 2) std::memset(area, 0, 4);
-  parity_pass(area, 86, 24, 2, 86, area + (kParityP - kHeader));
-  parity_pass(area, 52, 43, 86, 88, area + (kParityQ - kHeader));
-  std::memcpy(out, area + (kParityP - kHeader), 276);
+  parity_rows<6>(area, kPCols, kPRows, kPCols, area + kPBytes);
+  uint16_t words[kQArea / 2];
+  std::memcpy(words, area, sizeof words);
+  uint16_t q_rows[kQRows][32] = {};
+  for (size_t t = 0; t < kQRows; ++t)
+    for (size_t k = 0; k < kQCols / 2; ++k) q_rows[t][k] = words[kQIndex.at[t][k]];
+  std::memcpy(out, area + kPBytes, 172);
+  parity_rows<4>(reinterpret_cast<const uint8_t *>(&q_rows[0][0]), 64, kQRows, kQCols, out + 172);
 }
 
 void put_le32(uint8_t *p, uint32_t v) {

@@ -185,10 +185,11 @@ void identify_file(DiscIdentity &id, const DiscPathResolution &res, const std::s
                    uint32_t expected_crc, bool compute_crc, const NetplayDiscExpect *expect) {
   const std::string path = res.data_track_path.string();
   struct stat st {};
-  // Only regular files (and block devices) are opened: a FIFO would block the caller.
-  File f(::stat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) ? std::fopen(path.c_str(), "rb")
-                                                                                          : nullptr,
-         &std::fclose);
+  // Only regular files (and block devices) are opened: a FIFO would block the caller. A cue sheet
+  // left as the data track is one whose BIN could not be found; its text is no disc.
+  const bool openable = !path_has_extension_ci(res.data_track_path, ".cue") && ::stat(path.c_str(), &st) == 0 &&
+                        (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+  File f(openable ? std::fopen(path.c_str(), "rb") : nullptr, &std::fclose);
   if (!f) {
     id.error = !res.notice.empty() ? res.notice : "Could not open the disc image or its CUE-referenced BIN file.";
     if (expect) apply_netplay_disc_expect(id, *expect);

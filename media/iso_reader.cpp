@@ -11,7 +11,6 @@
 
 namespace PS1 {
 
-namespace fs = std::filesystem;
 using MorvathenV4::CueSheet;
 using MorvathenV4::CueTrackRef;
 
@@ -164,7 +163,7 @@ bool ISOReader::MountFiles(const std::vector<std::string> &files, const CueSheet
     }
   }
   LayOut(sheet);
-  if (uint64_t(sector_count) == 0) return Fail(segments.front().path + ": the image holds no sector");
+  if (sector_count == 0) return Fail(segments.front().path + ": the image holds no sector");
   return true;
 }
 
@@ -262,10 +261,9 @@ bool ISOReader::ReadRawSector(uint32_t lba, uint8_t *buffer) {
   if (!is_open || !buffer) return false;
   if (chd) {
     CHDTrackMode mode;
-    if (!ReadChdRaw(lba, work_, &mode)) return false;
+    if (!ReadChdRaw(lba, buffer, &mode)) return false;
     if (mode != CHDTrackMode::MODE1_RAW && mode != CHDTrackMode::MODE2_RAW && mode != CHDTrackMode::AUDIO)
       return Fail(bin_path + ": LBA " + std::to_string(lba) + " lies in a track stored without raw sectors");
-    std::memcpy(buffer, work_, CD_SECTOR_RAW);
     return true;
   }
   const BinSpan *sp = SpanForLBA(lba);
