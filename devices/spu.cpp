@@ -94,10 +94,7 @@ u32 pair(u32 lo_index) { return g_spu.regs[lo_index] | (u32)g_spu.regs[lo_index 
 
 }  // namespace
 
-void spu_irq_match(u32 address, u32 length) {
-  const u32 a = address & 0x7FFFFu;
-  const u32 unit = g_spu.regs[SPU_R_IRQ_ADDR];
-  if (unit < (a >> 3) || unit > ((a + length - 1u) >> 3) || g_spu.irq_flag) return;
+void spu_irq_raise_at(u32 unit) {
   g_spu.irq_flag = 1;
   psx_irq_raise(PSX_IRQ_SPU, unit * 8u);
   spu_event_record(SPU_EVENT_IRQ, 0xFF, unit * 8u);

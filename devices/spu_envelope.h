@@ -13,28 +13,47 @@ struct SpuRate {
   s32 inc;
 };
 
+/* Step and increment of each rate before the exponential adjustments,
+   [decreasing][rate]. */
+struct SpuRateTable {
+  SpuRate entry[2][128];
+};
+
+constexpr SpuRateTable spu_make_rate_table() {
+  SpuRateTable t{};
+  for (u32 d = 0; d < 2; ++d) {
+    for (u32 r = 0; r < 128; ++r) {
+      s32 step = d ? (s32)(r & 3u) - 8 : 7 - (s32)(r & 3u);
+      s32 inc = 0x8000;
+      if (r < 0x2Cu) step *= 1 << ((0x2Fu - r) >> 2);
+      if (r >= 0x30u) inc = 0x8000 >> ((r - 0x2Cu) >> 2);
+      t.entry[d][r] = {step, inc};
+    }
+  }
+  return t;
+}
+
+inline constexpr SpuRateTable kSpuRates = spu_make_rate_table();
+
 /* m: the current magnitude (0-0x7FFF). A release never advances at rate 0x7C and up. */
 static inline SpuRate spu_rate(u32 r, bool decreasing, bool exponential, s32 m, bool release) {
-  s32 step = decreasing ? (s32)(r & 3u) - 8 : 7 - (s32)(r & 3u);
-  s32 inc = 0x8000;
-  if (r < 0x2Cu) step *= 1 << ((0x2Fu - r) >> 2);
-  if (r >= 0x30u) inc = 0x8000 >> ((r - 0x2Cu) >> 2);
+  SpuRate k = kSpuRates.entry[decreasing][r];
   if (exponential) {
     if (decreasing) {
-      step = (step * m) >> 15;
+      k.step = (k.step * m) >> 15;
     } else if (m >= 0x6000) {
       if (r < 0x28u) {
-        step >>= 2;
+        k.step >>= 2;
       } else if (r < 0x2Cu) {
-        step >>= 1;
-        inc >>= 1;
+        k.step >>= 1;
+        k.inc >>= 1;
       } else {
-        inc >>= 2;
+        k.inc >>= 2;
       }
     }
   }
-  if (inc == 0 && r <= (release ? 0x7Bu : 0x7Eu)) inc = 1;
-  return {step, inc};
+  if (k.inc == 0 && r <= (release ? 0x7Bu : 0x7Eu)) k.inc = 1;
+  return k;
 }
 
 /* One frame of the counter: true when the level moves this frame. Unsigned

@@ -144,11 +144,14 @@ static inline s32 spu_volume_level(u16 reg, const SpuSweepEnv &env) {
   return (reg & 0x8000u) ? env.level : (s16)(u16)(reg << 1);
 }
 
-void spu_irq_match(u32 address, u32 length);
-/* Interrupt check of an access of `length` bytes at `address` (only while
-   SPUCNT bit 6 is set). */
+void spu_irq_raise_at(u32 unit);
+/* Interrupt check of an access of `length` bytes at `address`: only while
+   SPUCNT bit 6 is set, and once until acknowledged. */
 static inline void spu_irq_check(u32 address, u32 length) {
-  if (g_spu.regs[SPU_R_SPUCNT] & 0x40u) spu_irq_match(address, length);
+  if (!(g_spu.regs[SPU_R_SPUCNT] & 0x40u) || g_spu.irq_flag) return;
+  const u32 a = address & 0x7FFFFu;
+  const u32 unit = g_spu.regs[SPU_R_IRQ_ADDR];
+  if (unit >= (a >> 3) && unit <= ((a + length - 1u) >> 3)) spu_irq_raise_at(unit);
 }
 
 void spu_event_record(u8 kind, u8 voice, u32 value);

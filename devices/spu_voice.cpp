@@ -1,11 +1,13 @@
 /* Voices: ADPCM block fetch and decode, 4-point Gaussian interpolation,
    envelope and pitch, one 44.1 kHz frame at a time. */
+#include <emmintrin.h>
+
 #include "devices/spu_envelope.h"
 #include "devices/spu_internal.h"
 #include "devices/spu_shadow.h"
 
 /* The hardware's interpolation table (512 entries, rising to 0x59B3). */
-extern const s16 spu_gauss_table[512] = {
+extern constexpr s16 spu_gauss_table[512] = {
     -0x001, -0x001, -0x001, -0x001, -0x001, -0x001, -0x001, -0x001,
     -0x001, -0x001, -0x001, -0x001, -0x001, -0x001, -0x001, -0x001,
     0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0001,
@@ -111,11 +113,32 @@ void fetch_block(u32 vi, SpuVoice &v) {
   if (flags & 1u) g_spu.endx_latch |= 1u << vi;
 }
 
+/* The four weights of each interpolation phase i, in sample order
+   (p-3, p-2, p-1, p): g[255-i], g[511-i], g[256+i], g[i]. */
+struct GaussWeights {
+  alignas(8) s16 w[256][4];
+};
+
+constexpr GaussWeights make_weights() {
+  GaussWeights t{};
+  for (int i = 0; i < 256; ++i) {
+    t.w[i][0] = spu_gauss_table[255 - i];
+    t.w[i][1] = spu_gauss_table[511 - i];
+    t.w[i][2] = spu_gauss_table[256 + i];
+    t.w[i][3] = spu_gauss_table[i];
+  }
+  return t;
+}
+
+constexpr GaussWeights kWeights = make_weights();
+
 inline s32 interpolate(const SpuVoice &v) {
-  const s16 *g = spu_gauss_table;
-  const u32 i = (v.pitch_counter >> 4) & 0xFFu;
+  const s16 *w = kWeights.w[(v.pitch_counter >> 4) & 0xFFu];
   const s16 *s = v.s + v.position; /* s[0..3] = samples p-3 .. p */
-  return (g[255 - i] * s[0] + g[511 - i] * s[1] + g[256 + i] * s[2] + g[i] * s[3]) >> 15;
+  /* Pairwise 16x16 products summed in 32 bits (x86-64 baseline SSE2): no
+     partial sum can overflow, as the four weights add up to about 0x7F80. */
+  const __m128i p = _mm_madd_epi16(_mm_loadl_epi64((const __m128i *)s), _mm_loadl_epi64((const __m128i *)w));
+  return (_mm_cvtsi128_si32(p) + _mm_cvtsi128_si32(_mm_srli_si128(p, 4))) >> 15;
 }
 
 inline void tap_voice(SpuShadowTap &t, const SpuVoice &v, s32 vol_l, s32 vol_r) {
@@ -138,15 +161,26 @@ void spu_adpcm_decode(const u8 *block, s16 *out, s16 *newest, s16 *older) {
   const u32 header = block[0];
   const u32 shift = (header & 0xFu) > 12u ? 12u : (header & 0xFu);
   const s32 f0 = kFilter0[header >> 4], f1 = kFilter1[header >> 4];
+  const u8 *data = block + 2;
+  if (f0 == 0 && f1 == 0) {
+    /* No prediction: (0 + 0 + 32) >> 6 adds nothing, and the nibble alone
+       never leaves the 16-bit range. */
+    for (u32 i = 0; i < 14; ++i) {
+      out[2 * i] = (s16)(((s32)(s8)(u8)(data[i] << 4) * 256) >> shift);
+      out[2 * i + 1] = (s16)(((s32)(s8)(data[i] & 0xF0u) * 256) >> shift);
+    }
+    *newest = out[27];
+    *older = out[26];
+    return;
+  }
   s32 n = *newest, o = *older;
   for (u32 i = 0; i < 28; ++i) {
-    const u32 byte = block[2 + (i >> 1)];
-    const s32 nibble = (s32)(((i & 1u) ? byte >> 4 : byte) & 0xFu);
-    const s32 t = (nibble ^ 8) - 8;
-    const s32 s = spu_clamp16(((t * 4096) >> shift) + ((f0 * n + f1 * o + 32) >> 6));
+    const u32 byte = data[i >> 1];
+    const s32 t = (s32)(s8)(u8)((i & 1u) ? (byte & 0xF0u) : (byte << 4)) * 256;
+    const s32 sample = spu_clamp16((t >> shift) + ((f0 * n + f1 * o + 32) >> 6));
     o = n;
-    n = s;
-    out[i] = (s16)s;
+    n = sample;
+    out[i] = (s16)sample;
   }
   *newest = (s16)n;
   *older = (s16)o;
@@ -159,40 +193,47 @@ int spu_any_voice_active(void) {
 }
 
 void spu_voices_mix_frame(SpuVoiceMix *mix, s16 noise, SpuShadowFrame *tap) {
-  u16 *const regs = g_spu.regs;
-  for (u32 vi = 0; vi < SPU_VOICES; ++vi) {
-    for (u32 ch = 0; ch < 2; ++ch) {
-      const u16 reg = regs[vi * 8 + ch];
-      if (reg & 0x8000u) spu_sweep_step(g_spu.sweep_voice[vi][ch], reg);
-    }
-  }
+  const u16 *const regs = g_spu.regs;
   const u32 noise_mask = regs[SPU_R_NON_LO] | (u32)regs[SPU_R_NON_HI] << 16;
   const u32 reverb_mask = regs[SPU_R_EON_LO] | (u32)regs[SPU_R_EON_HI] << 16;
+  s32 dry_l = 0, dry_r = 0, rev_l = 0, rev_r = 0, t1 = 0, t3 = 0;
   for (u32 vi = 0; vi < SPU_VOICES; ++vi) {
+    const u16 *vr = regs + vi * 8;
+    SpuSweepEnv *sweep = g_spu.sweep_voice[vi];
+    /* Each voice's sweeps only feed its own output, so stepping them here is
+       the same as stepping all of them before the first voice. */
+    if (vr[SPU_V_VOL_L] & 0x8000u) spu_sweep_step(sweep[0], vr[SPU_V_VOL_L]);
+    if (vr[SPU_V_VOL_R] & 0x8000u) spu_sweep_step(sweep[1], vr[SPU_V_VOL_R]);
     SpuVoice &v = g_spu.voice[vi];
     if (!v.active) continue;
-    const u16 *vr = regs + vi * 8;
     if (v.position > 27) fetch_block(vi, v);
     const s32 raw = (noise_mask >> vi & 1u) ? noise : interpolate(v);
     const s32 t = spu_clamp16((raw * (s32)v.env_level) >> 15);
-    const s32 vol_l = spu_volume_level(vr[SPU_V_VOL_L], g_spu.sweep_voice[vi][0]);
-    const s32 vol_r = spu_volume_level(vr[SPU_V_VOL_R], g_spu.sweep_voice[vi][1]);
+    const s32 vol_l = spu_volume_level(vr[SPU_V_VOL_L], sweep[0]);
+    const s32 vol_r = spu_volume_level(vr[SPU_V_VOL_R], sweep[1]);
     if (tap) tap_voice(tap->voice[vi], v, vol_l, vol_r);
     spu_envelope_step(v, vr[SPU_V_ADSR_LO], vr[SPU_V_ADSR_HI]);
-    v.pitch_counter += vr[SPU_V_PITCH] & 0x3FFFu;
-    while (v.pitch_counter >= 4096u && v.position < 28) {
-      v.pitch_counter -= 4096u;
-      ++v.position;
-    }
-    if (vi == 1) mix->t1 = t;
-    if (vi == 3) mix->t3 = t;
+    /* Advance by whole samples, stopping at 28 with the rest of the counter kept. */
+    const u32 counter = v.pitch_counter + (vr[SPU_V_PITCH] & 0x3FFFu);
+    const u32 room = (u32)(28 - v.position);
+    const u32 steps = (counter >> 12) < room ? (counter >> 12) : room;
+    v.pitch_counter = counter - (steps << 12);
+    v.position += (s32)steps;
+    if (vi == 1) t1 = t;
+    if (vi == 3) t3 = t;
     if (t == 0) continue;
     const s32 l = (t * vol_l) >> 15, r = (t * vol_r) >> 15;
-    mix->dry_l += l;
-    mix->dry_r += r;
+    dry_l += l;
+    dry_r += r;
     if (reverb_mask >> vi & 1u) {
-      mix->rev_l += l;
-      mix->rev_r += r;
+      rev_l += l;
+      rev_r += r;
     }
   }
+  mix->dry_l = dry_l;
+  mix->dry_r = dry_r;
+  mix->rev_l = rev_l;
+  mix->rev_r = rev_r;
+  mix->t1 = t1;
+  mix->t3 = t3;
 }

@@ -1,0 +1,176 @@
+// Machine-state section 9: the 3,120-byte blob, its field offsets, round
+// trips, and refusal of malformed blobs without touching the running SPU.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "snapshots/crc32.h"
+#include "spu_test_util.h"
+
+using namespace spu_test;
+
+namespace {
+
+using Blob = std::vector<u8>;
+
+Blob save() {
+  Blob b(spu_snapshot_bytes());
+  spu_snapshot_write(b.data());
+  return b;
+}
+
+u32 le32(const Blob &b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (u32)b[at + 3] << 24; }
+void put32(Blob &b, size_t at, u32 v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = (u8)(v >> (8 * i));
+}
+
+constexpr size_t kVoice = 512, kVoiceBytes = 106;
+
+class SpuSnapshot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fresh_spu();
+    spu_write(kSpucnt, 0x80C0);
+    spu_write(kMainVolL, 0x3FFF);
+    spu_write(kMainVolR, 0x8005);  // sweeping
+    spu_write(kRevBase, 0x7E000 / 8);
+    spu_write(0x1F801D84, 0x2000);
+    spu_write(0x1F801D86, 0x2000);
+    spu_write(0x1F801DC4, 0x5000);
+    spu_write(0x1F801DD0, 0x4000);
+    spu_write(0x1F801DD4, 0x100);
+    spu_write(0x1F801DE0, 0x80);
+    spu_write(0x1F801DFC, 0x6000);
+    spu_write(0x1F801DFE, 0x6000);
+    spu_write(kEonLo, 0x3);
+    std::array<s8, 28> saw;
+    for (int i = 0; i < 28; ++i) saw[i] = (s8)(i % 16 - 8);
+    upload(0x1000, block(2, 1, 0x04, saw));
+    upload(0x1010, block(3, 2, 0x03, saw));
+    setup_voice(0, 0x1000, 0x0C00, 0x00FF, 0x1FC0);
+    setup_voice(1, 0x1000, 0x1800, 0x0A3F, 0x5FCA, 0x8010, 0x2000);
+    spu_write(kKonLo, 0x3);
+    run(777);
+  }
+};
+
+TEST_F(SpuSnapshot, BlobIs3120BytesWithFieldsAtTheirOffsets) {
+  EXPECT_EQ(spu_snapshot_bytes(), 3120u);
+  spu_write(kXferAddr, 0x123);
+  const Blob b = save();
+  EXPECT_EQ(b[0x1AA] | b[0x1AB] << 8, 0x80C0);   // SPUCNT among the registers
+  EXPECT_EQ(le32(b, kVoice), 1u);                // voice 0 active
+  EXPECT_EQ(le32(b, kVoice + kVoiceBytes), 1u);  // voice 1 active
+  EXPECT_EQ(le32(b, 3056), 0x123u * 8);          // transfer address
+  EXPECT_EQ(le32(b, 3060), 2u);                  // key-on count
+  EXPECT_EQ(le32(b, 3068), 0x3u);                // key-on latch
+  SpuGlobalState g;
+  spu_get_global_state(&g);
+  EXPECT_EQ(le32(b, 3083), g.rev_cur);
+  EXPECT_EQ(le32(b, 3104), g.capture_pos);
+  EXPECT_EQ(b[3077] | b[3078] << 8, g.noise_lfsr);
+  EXPECT_EQ((s16)(b[3114] | b[3115] << 8), (s16)spu_read(kMainVolR));  // swept main right level
+  SpuVoiceState v1;
+  spu_get_voice_state(1, &v1);
+  EXPECT_EQ(le32(b, kVoice + kVoiceBytes + 74), (u32)(v1.position_flags >> 8));
+  EXPECT_EQ(b[kVoice + kVoiceBytes + 87] | b[kVoice + kVoiceBytes + 88] << 8, v1.env_level);
+  EXPECT_EQ(b[kVoice + kVoiceBytes + 93], v1.env_phase);
+}
+
+TEST_F(SpuSnapshot, RestoringContinuesExactlyAsTheOriginal) {
+  const Blob blob = save();
+  const std::vector<u8> ram(spu_get_ram_ptr(), spu_get_ram_ptr() + spu_get_ram_bytes());
+  const auto first = render(1500);
+  run(333);
+  std::copy(ram.begin(), ram.end(), spu_get_ram_ptr());
+  ASSERT_EQ(spu_snapshot_read(blob.data(), blob.size()), 1);
+  EXPECT_EQ(save(), blob);
+  EXPECT_EQ(render(1500), first);
+}
+
+TEST_F(SpuSnapshot, WriteReadWriteGivesIdenticalBytes) {
+  const Blob a = save();
+  fresh_spu();
+  ASSERT_EQ(spu_snapshot_read(a.data(), a.size()), 1);
+  EXPECT_EQ(save(), a);
+}
+
+TEST_F(SpuSnapshot, WrongSizesAreRefusedWithTheReasonAndChangeNothing) {
+  const Blob before = save();
+  Blob other = before;
+  put32(other, 3060, 99);
+  char why[160] = {};
+  for (size_t len : {size_t(3119), size_t(3121), size_t(0)}) {
+    Blob sized(len + 1, 0);
+    std::copy(other.begin(), other.begin() + std::min(len, other.size()), sized.begin());
+    EXPECT_EQ(spu_snapshot_validate(sized.data(), len, why, sizeof why), 0);
+    EXPECT_EQ(std::string(why), "SPU section is " + std::to_string(len) + " bytes, expected 3120");
+    EXPECT_EQ(spu_snapshot_read(sized.data(), len), 0);
+    EXPECT_EQ(save(), before);
+  }
+  EXPECT_EQ(spu_snapshot_read(nullptr, 3120), 0);
+  EXPECT_EQ(save(), before);
+}
+
+struct BadField {
+  const char *name;
+  size_t offset;
+  int width;
+  u32 value;
+  const char *reason;
+};
+
+class SpuSnapshotBad : public SpuSnapshot, public ::testing::WithParamInterface<BadField> {};
+
+TEST_P(SpuSnapshotBad, OutOfRangeFieldIsRefusedBeforeAnythingIsApplied) {
+  const BadField &f = GetParam();
+  const Blob before = save();
+  Blob bad = before;
+  put32(bad, 3060, 12345);  // an earlier, valid field that must not be applied either
+  if (f.width == 4) put32(bad, f.offset, f.value);
+  else bad[f.offset] = (u8)f.value;
+  char why[160] = {};
+  EXPECT_EQ(spu_snapshot_validate(bad.data(), bad.size(), why, sizeof why), 0);
+  EXPECT_EQ(std::string(why), f.reason);
+  EXPECT_EQ(spu_snapshot_read(bad.data(), bad.size()), 0);
+  EXPECT_EQ(save(), before);
+  EXPECT_EQ(spu_snapshot_read(before.data(), before.size()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SpuSnapshotBad,
+    ::testing::Values(
+        BadField{"position29", kVoice + 5 * kVoiceBytes + 74, 4, 29, "SPU voice 5 has sample position 29 (0-28 allowed)"},
+        BadField{"positionNeg", kVoice + 0 * kVoiceBytes + 74, 4, 0xFFFFFFFFu,
+                 "SPU voice 0 has sample position -1 (0-28 allowed)"},
+        BadField{"phase4", kVoice + 23 * kVoiceBytes + 93, 1, 4, "SPU voice 23 has envelope phase 4 (0-3 allowed)"},
+        BadField{"revPhase", 3087, 1, 2, "SPU reverb phase is 2 (0-1 allowed)"},
+        BadField{"capture", 3104, 4, 0x400, "SPU capture position is 0x400 (at most 0x3FF)"}),
+    [](const ::testing::TestParamInfo<BadField> &p) { return std::string(p.param.name); });
+
+TEST_F(SpuSnapshot, PositionTwentyEightIsValidAndFetchesNext) {
+  Blob b = save();
+  put32(b, kVoice + 74, 28);  // voice 0
+  ASSERT_EQ(spu_snapshot_read(b.data(), b.size()), 1);
+  run(1);
+  SpuVoiceState s;
+  spu_get_voice_state(0, &s);
+  EXPECT_LT(s.position_flags >> 8, 28);
+}
+
+TEST_F(SpuSnapshot, PartDigestsCoverRegistersVoicesAndGlobals) {
+  const Blob b = save();
+  u32 d[3];
+  spu_snapshot_part_digests(d);
+  EXPECT_EQ(d[0], crc32_compute(b.data(), 512));
+  EXPECT_EQ(d[1], crc32_compute(b.data() + 512, 2544));
+  EXPECT_EQ(d[2], crc32_compute(b.data() + 3056, 64));
+  spu_write(0x1F801DC0, 0x1234);  // a register only
+  u32 e[3];
+  spu_snapshot_part_digests(e);
+  EXPECT_NE(e[0], d[0]);
+  EXPECT_EQ(e[1], d[1]);
+  EXPECT_EQ(e[2], d[2]);
+}
+
+}  // namespace
