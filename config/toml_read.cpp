@@ -31,7 +31,50 @@ bool read_text_file(const std::filesystem::path &path, std::string &text, std::s
   return true;
 }
 
+namespace {
+
+constexpr int kMaxNesting = 128;
+
+// Finds the first place where brackets and braces outside strings and
+// comments nest deeper than kMaxNesting; 0 when none (else its line).
+size_t too_deep_line(const std::string &t) {
+  int depth = 0;
+  size_t line = 1;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '\n') {
+      ++line;
+    } else if (c == '#') {
+      while (i + 1 < t.size() && t[i + 1] != '\n') ++i;
+    } else if (c == '"' || c == '\'') {
+      const size_t width = t.compare(i, 3, std::string(3, c)) == 0 ? 3 : 1;
+      size_t j = i + width;
+      for (; j < t.size(); ++j) {
+        if (c == '"' && t[j] == '\\') {  // basic strings escape the next character
+          if (++j < t.size() && t[j] == '\n') ++line;
+        } else if (t[j] == '\n') {
+          if (width == 1) break;  // an unterminated string ends at the line; the parser reports it
+          ++line;
+        } else if (t.compare(j, width, std::string(width, c)) == 0) {
+          break;
+        }
+      }
+      i = j < t.size() && t[j] == '\n' ? j - 1 : j + width - 1;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return line;
+    } else if (c == ']' || c == '}') {
+      if (depth > 0) --depth;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 toml::value parse_text(const std::string &text, const std::string &name) {
+  if (const size_t line = too_deep_line(text))
+    throw nesting_error("arrays or inline tables nest deeper than " + std::to_string(kMaxNesting) + " levels at line " +
+                        std::to_string(line));
   std::istringstream stream(text);
   return toml::parse(stream, name);
 }

@@ -23,6 +23,12 @@ bool read_text_file(const std::filesystem::path &path, std::string &text, std::s
 // cannot be read.
 toml::value parse_file(const std::filesystem::path &path);
 
+// Raised for arrays or inline tables nested deeper than the parser can take
+// (its recursion would overflow the stack); reported like a syntax error.
+struct nesting_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // Parses text already read; `name` is the file name errors quote.
 toml::value parse_text(const std::string &text, const std::string &name);
 
@@ -72,6 +78,8 @@ auto read_config_file(const std::filesystem::path &abs, Reader read) -> decltype
   try {
     doc = parse_file(abs);
   } catch (const toml::syntax_error &e) {
+    throw std::runtime_error("TOML syntax error in " + abs.string() + ": " + e.what());
+  } catch (const nesting_error &e) {
     throw std::runtime_error("TOML syntax error in " + abs.string() + ": " + e.what());
   } catch (const std::runtime_error &e) {
     throw std::runtime_error(abs.string() + ": " + e.what());

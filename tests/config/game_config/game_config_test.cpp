@@ -90,6 +90,13 @@ TEST(GameConfig, BinaryGarbageIsASyntaxError) {
   EXPECT_EQ(e.rfind("TOML syntax error in " + g.file().string() + ": ", 0), 0u) << e;
 }
 
+TEST(GameConfig, HostileNestingIsASyntaxError) {
+  GameToml g;
+  const std::string e = g.error_with("[video]\nx = " + std::string(50000, '{') + "\n");
+  EXPECT_EQ(e, "TOML syntax error in " + g.file().string() +
+                   ": arrays or inline tables nest deeper than 128 levels at line 11");
+}
+
 TEST(GameConfig, LibraryErrorsLeadWithTheFileAndNameTheKey) {
   GameToml g;
   std::string e = g.error("[game]\nexe = \"x\"\n" + kRecompilerTable);

@@ -267,6 +267,20 @@ TEST(UserSettings, UnparsableFileIsFlaggedAndMovedAside) {
   }
 }
 
+TEST(UserSettings, HostileNestingIsRejectedNotACrash) {
+  TempDir t;
+  const std::string deep = "a = " + std::string(100000, '[') + std::string(100000, ']') + "\n";
+  EXPECT_TRUE(read_text(t, deep).syntax_error);
+  // Brackets inside strings and comments are text, not nesting.
+  const std::string many = std::string(300, '[');
+  const UserSettings s = read_text(t, "# " + many + "\n[netplay]\nplayer_name = \"" + many + "\"\nlobby_url = '''" +
+                                          many + "\n" + many + "'''\n");
+  EXPECT_FALSE(s.syntax_error);
+  EXPECT_EQ(s.player_name.value, many);
+  EXPECT_EQ(s.lobby_url.value, many + "\n" + many);
+  EXPECT_FALSE(read_text(t, "a = " + std::string(128, '[') + std::string(128, ']') + "\n").syntax_error);
+}
+
 TEST(UserSettings, FailedMoveLeavesTheFileWhereItWas) {
   if (geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
   TempDir t;
