@@ -17,7 +17,11 @@ extern "C" {
 extern int g_exec_phase;
 
 void dirty_ram_reset_for_boot(void);
-void dirty_ram_note_write(u32 physical, u32 width);
+/* Code-write bookkeeping of a RAM store (nothing is tracked yet). */
+static inline void dirty_ram_note_write(u32 physical, u32 width) {
+  (void)physical;
+  (void)width;
+}
 int dirty_ram_text_native_ok_ranges(const PsxGameCodeRange *ranges, u32 count);
 int dirty_ram_text_native_ok_ranges_from(const PsxGameCodeRange *ranges, u32 count, u32 address);
 void psx_kernel_bless_reset_for_boot(void);

@@ -7,7 +7,6 @@ int g_exec_phase;
 }
 
 extern "C" void dirty_ram_reset_for_boot(void) {}
-extern "C" void dirty_ram_note_write(u32, u32) {}
 extern "C" int dirty_ram_is_dirty(u32) { return 0; }
 extern "C" int dirty_ram_text_native_ok(u32) { return 1; }
 extern "C" int dirty_ram_text_native_ok_ranges(const PsxGameCodeRange *ranges, u32 count) {

@@ -10,6 +10,7 @@
 
 extern "C" {
 u64 g_vblank_raise_count;
+u32 g_psx_irq_pending;
 u64 g_spu_sample_service_pumps;
 u64 g_spu_sample_deferred_mismatches;
 }
@@ -66,8 +67,9 @@ extern "C" void interrupts_resync_after_restore(void) {
 }
 
 extern "C" void psx_irq_refresh_cause_ip2(void) {
+  g_psx_irq_pending = s_i_stat & s_i_mask & kLineBits;
   if (!s_cause_ptr) return;
-  if (s_i_stat & s_i_mask & kLineBits)
+  if (g_psx_irq_pending)
     *s_cause_ptr |= 1u << 10;
   else
     *s_cause_ptr &= ~(1u << 10);

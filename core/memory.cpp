@@ -294,7 +294,11 @@ extern "C" void memory_init(const char *bios_path) {
 extern "C" u32 psx_read_word_raw(u32 a) { return raw_read(a, 4); }
 extern "C" u32 psx_read_half_raw(u32 a) { return raw_read(a, 2); }
 extern "C" u32 psx_read_byte_raw(u32 a) { return raw_read(a, 1); }
-extern "C" u32 psx_read_word(u32 a) { return raw_read(a, 4); }
+extern "C" u32 psx_read_word(u32 a) {
+  if (__builtin_expect((a & 0x1F800000u) == 0 && a < 0xC0000000u, 1))
+    return region_read(s_ram, PSX_RAM_STORAGE, a & g_psx_ram_mask, 4);
+  return raw_read(a, 4);
+}
 extern "C" u32 psx_read_half(u32 a) { return raw_read(a, 2); }
 extern "C" u32 psx_read_byte(u32 a) { return raw_read(a, 1); }
 extern "C" u32 psx_guest_read_word(u32 a) { return psx_read_word(a); }
@@ -304,9 +308,27 @@ extern "C" u32 psx_guest_read_byte(u32 a) { return psx_read_byte(a); }
 extern "C" void psx_write_word_raw(u32 a, u32 v) { raw_write(a, v, 4); }
 extern "C" void psx_write_half_raw(u32 a, u32 v) { raw_write(a, v & 0xFFFFu, 2); }
 extern "C" void psx_write_byte_raw(u32 a, u32 v) { raw_write(a, v & 0xFFu, 1); }
-extern "C" void psx_write_word(u32 a, u32 v) { guest_store(a, v, 4); }
-extern "C" void psx_write_half(u32 a, u32 v) { guest_store(a, v & 0xFFFFu, 2); }
-extern "C" void psx_write_byte(u32 a, u32 v) { guest_store(a, v & 0xFFu, 1); }
+/* A guest RAM store with no hook armed and the cache not isolated. */
+static inline bool plain_ram_store(u32 a) {
+  return (a & 0x1F800000u) == 0 && a < 0xC0000000u && !g_overlay_flush_pending_cycles &&
+         !(s_sr_ptr && (*s_sr_ptr & 0x10000u));
+}
+
+template <u32 W>
+static inline void guest_store_fast(u32 a, u32 v) {
+  if (__builtin_expect(plain_ram_store(a), 1)) {
+    g_guest_store_count++;
+    const u32 p = a & g_psx_ram_mask;
+    dirty_ram_note_write(p, W);
+    region_write(s_ram, PSX_RAM_STORAGE, p, W, v);
+    return;
+  }
+  guest_store(a, v, W);
+}
+
+extern "C" void psx_write_word(u32 a, u32 v) { guest_store_fast<4>(a, v); }
+extern "C" void psx_write_half(u32 a, u32 v) { guest_store_fast<2>(a, v & 0xFFFFu); }
+extern "C" void psx_write_byte(u32 a, u32 v) { guest_store_fast<1>(a, v & 0xFFu); }
 extern "C" void psx_host_write_word(u32 a, u32 v) { host_store(a, v, 4); }
 extern "C" void psx_host_write_half(u32 a, u32 v) { host_store(a, v & 0xFFFFu, 2); }
 extern "C" void psx_host_write_byte(u32 a, u32 v) { host_store(a, v & 0xFFu, 1); }

@@ -23,6 +23,11 @@ extern s32 g_psx_cyc_bb_defer;
 extern int psx_in_device_service;
 extern int g_ls_replay_active;
 extern int g_event_step_conservative;
+/* Nonzero while any charge must leave the batch fast path: lockstep replay,
+   conservative stepping, a device service in progress or an installed local
+   accumulator. Whoever changes one of those calls psx_cyc_mode_refresh(). */
+extern u32 g_psx_cyc_mode;
+void psx_cyc_mode_refresh(void);
 extern int g_ls_mode;
 extern int g_ds_recording;
 extern int g_psx_load_delay; /* -1 unread, then 0 or 1 */
@@ -39,17 +44,15 @@ u32 psx_cyc_load_half_slow(CPUState *ctx, u32 address, u32 rt, u32 reg_mask);
 #define PSX_CYC_BATCH_MAX 64u
 #define PSX_ACC_MAX 0x0FFFFFFFu
 
-#if defined(__GNUC__)
 #define PSX_LIKELY(x) __builtin_expect(!!(x), 1)
 #define PSX_UNLIKELY(x) __builtin_expect(!!(x), 0)
-#else
-#define PSX_LIKELY(x) (x)
-#define PSX_UNLIKELY(x) (x)
-#endif
+/* The per-instruction paths stay inline in every unit. */
+#define PSX_HOT static inline __attribute__((always_inline))
+#define PSX_COLD static __attribute__((noinline, cold, unused))
 
 /* Adds n committed cycles: slow path in replay/conservative mode, bare add
    inside a device service, else add and service when the point is reached. */
-static inline void psx_cyc_commit(u32 n) {
+PSX_HOT void psx_cyc_commit(u32 n) {
   if (PSX_UNLIKELY(g_ls_replay_active || g_event_step_conservative)) {
     psx_advance_cycles_slow(n);
     return;
@@ -59,7 +62,7 @@ static inline void psx_cyc_commit(u32 n) {
 }
 
 /* Commits the accumulator (first) and the batch. */
-static inline void psx_cyc_batch_flush(void) {
+PSX_HOT void psx_cyc_batch_flush(void) {
   u32 *acc = g_psx_cyc_local_acc;
   if (PSX_UNLIKELY(acc != 0) && *acc != 0) {
     u32 a = *acc;
@@ -79,6 +82,7 @@ static inline void psx_cyc_batch_flush(void) {
       psx_cyc_commit(a);
     }
     g_psx_cyc_local_acc = acc;
+    psx_cyc_mode_refresh();
   }
   if (g_psx_cyc_batch) {
     u32 b = g_psx_cyc_batch;
@@ -127,9 +131,11 @@ static inline void psx_cyc_batch_add(u32 n) {
   psx_cyc_commit(b + n);
 }
 
-/* Charges n cycles through whichever path the current mode asks for. */
-static inline void psx_cyc_charge(u32 n) {
-  if (PSX_UNLIKELY(g_ls_replay_active || g_event_step_conservative)) {
+/* Charging outside a generated block or in a special mode: replay and
+   conservative stepping, device service, an installed accumulator, a batch
+   about to wrap. */
+PSX_COLD void psx_cyc_charge_slow(u32 n) {
+  if (g_ls_replay_active || g_event_step_conservative) {
     u32 b = g_psx_cyc_batch;
     g_psx_cyc_batch = 0;
     g_psx_cyc_batch_limit = 0;
@@ -137,11 +143,11 @@ static inline void psx_cyc_charge(u32 n) {
     psx_advance_cycles_slow(n);
     return;
   }
-  if (PSX_UNLIKELY(psx_in_device_service)) {
+  if (psx_in_device_service) {
     psx_cycle_count += n;
     return;
   }
-  if (PSX_UNLIKELY(g_psx_cyc_local_acc != 0)) {
+  if (g_psx_cyc_local_acc != 0) {
     u32 *acc = g_psx_cyc_local_acc;
     u32 v = *acc;
     if (v + n > PSX_ACC_MAX || v + n < v) {
@@ -150,6 +156,7 @@ static inline void psx_cyc_charge(u32 n) {
       psx_cyc_commit(v);
       psx_cyc_batch_flush();
       g_psx_cyc_local_acc = acc;
+      psx_cyc_mode_refresh();
       *acc = n;
     } else {
       *acc = v + n;
@@ -159,6 +166,19 @@ static inline void psx_cyc_charge(u32 n) {
   psx_cyc_batch_add(n);
 }
 
+/* Charges n cycles through whichever path the current mode asks for; inside
+   a generated block in normal mode that is one add to the open batch. */
+PSX_HOT void psx_cyc_charge(u32 n) {
+  if (PSX_LIKELY(g_psx_cyc_bb_defer > 0 && !g_psx_cyc_mode)) {
+    const u32 b = g_psx_cyc_batch + n;
+    if (PSX_LIKELY(b >= n)) {
+      g_psx_cyc_batch = b;
+      return;
+    }
+  }
+  psx_cyc_charge_slow(n);
+}
+
 /* Commits the batch, then adds n cycles directly. */
 static inline void psx_advance_cycles(u32 n) {
   psx_cyc_batch_flush();
@@ -166,14 +186,14 @@ static inline void psx_advance_cycles(u32 n) {
 }
 
 /* Leaves a generated function: the outermost one commits the batch. */
-static inline void psx_cyc_bb_defer_end(void) {
+PSX_HOT void psx_cyc_bb_defer_end(void) {
   if (g_psx_cyc_bb_defer > 0) g_psx_cyc_bb_defer--;
   if (g_psx_cyc_bb_defer == 0) psx_cyc_batch_flush();
 }
 
 /* One issued instruction: consumes the load shadow, ends the shadow of every
    register the instruction names and retires the previous instruction's load. */
-static inline void psx_cyc_step(CPUState *ctx, u32 reg_mask) {
+PSX_HOT void psx_cyc_step(CPUState *ctx, u32 reg_mask) {
   u8 w = ctx->read_absorb_which;
   int charge = 1;
   if (ctx->read_absorb[w] > 0) {
@@ -185,17 +205,21 @@ static inline void psx_cyc_step(CPUState *ctx, u32 reg_mask) {
     ctx->read_absorb[__builtin_ctz(m)] = 0;
     m &= m - 1;
   }
-  u8 ld = ctx->ld_which;
-  ctx->read_absorb[ld] = (u8)ctx->ld_absorb;
+  const u8 ld = ctx->ld_which;
+  if (PSX_UNLIKELY(ld != PSX_LD_NONE)) {
+    ctx->read_absorb[ld] = (u8)ctx->ld_absorb;
+    ctx->read_absorb_which = (u8)(ctx->read_absorb_which | (ld & 31));
+    ctx->ld_which = PSX_LD_NONE;
+  }
+  /* With no load pending the retire only marks "no load": the slot of index
+     32 is never consumed (read_absorb_which stays below 32). */
   ctx->read_fudge = ld;
-  ctx->read_absorb_which = (u8)(ctx->read_absorb_which | (ld & 31));
-  ctx->ld_which = PSX_LD_NONE;
   if (charge) psx_cyc_charge(1);
 }
 
 /* Issue step of a load (it replaces the instruction's psx_cyc_step); returns
    the cycle to charge for the issue (0 or 1). */
-static inline u32 psx_cyc_load_issue(CPUState *ctx, u32 rt, u32 reg_mask) {
+PSX_HOT u32 psx_cyc_load_issue(CPUState *ctx, u32 rt, u32 reg_mask) {
   u32 cost = 1;
   u8 w = ctx->read_absorb_which;
   if (ctx->read_absorb[w] > 0) {
@@ -216,26 +240,26 @@ static inline u32 psx_cyc_load_issue(CPUState *ctx, u32 rt, u32 reg_mask) {
   return cost;
 }
 
-static inline int psx_cyc_ram_fast_ok(u32 address) {
+PSX_HOT int psx_cyc_ram_fast_ok(u32 address) {
   return g_ls_mode == 0 && g_ds_recording == 0 && (address & 0x1F800000u) == 0;
 }
 
 /* RAM word/half read at the masked physical address; the caller checked
    alignment, and the mask keeps the access inside RAM storage. */
-static inline u32 psx_cyc_ram_read32(u32 address) {
+PSX_HOT u32 psx_cyc_ram_read32(u32 address) {
   u32 v;
   memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 4);
   return v;
 }
 
-static inline u32 psx_cyc_ram_read16(u32 address) {
+PSX_HOT u32 psx_cyc_ram_read16(u32 address) {
   u16 v;
   memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 2);
   return v;
 }
 
 /* Charges a RAM load (cost 5, 7 when no other load was pending) and records it. */
-static inline void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) {
+PSX_HOT void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) {
   u32 issue = psx_cyc_load_issue(ctx, rt, reg_mask);
   ctx->ld_absorb = 5;
   u32 c = (ctx->read_fudge & 0x20) ? 7u : 5u;
@@ -244,7 +268,7 @@ static inline void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) 
   ctx->ld_which = (u8)rt;
 }
 
-static inline u32 psx_cyc_load_word(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
+PSX_HOT u32 psx_cyc_load_word(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
   if (PSX_LIKELY(psx_cyc_ram_fast_ok(address))) {
     int on = g_psx_load_delay;
     if (PSX_UNLIKELY(on < 0)) on = psx_load_delay_enabled();
@@ -254,7 +278,7 @@ static inline u32 psx_cyc_load_word(CPUState *ctx, u32 address, u32 rt, u32 reg_
   return psx_cyc_load_word_slow(ctx, address, rt, reg_mask);
 }
 
-static inline u32 psx_cyc_load_half(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
+PSX_HOT u32 psx_cyc_load_half(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
   if (PSX_LIKELY(psx_cyc_ram_fast_ok(address))) {
     int on = g_psx_load_delay;
     if (PSX_UNLIKELY(on < 0)) on = psx_load_delay_enabled();

@@ -104,6 +104,10 @@ extern "C" void psx_cyc_load_word_timing_only(CPUState *ctx, u32 address, u32 rt
 }
 
 extern "C" u32 psx_cyc_load_byte(CPUState *ctx, u32 address, u32 rt, u32 mask) {
+  if (PSX_LIKELY(g_psx_load_delay > 0 && byte_fast_ok(address))) {
+    psx_cyc_ram_load_timing(ctx, rt, mask);
+    return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
+  }
   if (psx_load_delay_enabled()) load_timing(ctx, address, rt, mask, kByte);
   if (byte_fast_ok(address)) return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
   return psx_read_byte(address) & 0xFFu;

@@ -17,6 +17,12 @@ int psx_in_device_service;
 int g_event_step_conservative;
 int g_ls_replay_active;
 int g_psx_render_pass_active;
+u32 g_psx_cyc_mode;
+}
+
+extern "C" void psx_cyc_mode_refresh(void) {
+  g_psx_cyc_mode = (u32)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) |
+                   (g_psx_cyc_local_acc ? 1u : 0u);
 }
 
 namespace {
@@ -92,6 +98,7 @@ extern "C" void psx_devices_service_to_now(void) {
   }
   const u64 target = psx_cycle_count;
   psx_in_device_service = 1;
+  psx_cyc_mode_refresh();
   if (s_devices_synced_cycle < target) {
     psx_cycle_count = s_devices_synced_cycle;
     interrupts_service_scheduled_events();
@@ -111,6 +118,7 @@ extern "C" void psx_devices_service_to_now(void) {
   }
   u32 next = next_device_event();
   psx_in_device_service = 0;
+  psx_cyc_mode_refresh();
   set_next_service(next);
   if (target >= s_next_watchdog) {
     s_next_watchdog = target + 0x10000u;
@@ -150,12 +158,14 @@ extern "C" void psx_advance_cycles_slow(u32 n) {
   if (g_event_step_conservative) {
     const int was_in_service = psx_in_device_service;
     psx_in_device_service = 1;
+    psx_cyc_mode_refresh();
     interrupts_service_scheduled_events();
     for (u32 i = 0; i < n; i++) {
       device_step(1);
       interrupts_service_scheduled_events();
     }
     psx_in_device_service = was_in_service;
+    psx_cyc_mode_refresh();
     psx_next_service_cycle = 0;
     s_devices_synced_cycle = psx_cycle_count;
   } else {
@@ -168,11 +178,13 @@ extern "C" void psx_advance_cycles_slow(u32 n) {
 extern "C" void psx_event_step_conservative_env_init(void) {
   const char *v = std::getenv("PSX_EVENT_STEP_CONSERVATIVE");
   g_event_step_conservative = (v && v[0] == '1') ? 1 : 0;
+  psx_cyc_mode_refresh();
 }
 
 extern "C" void psx_cycles_reset_for_boot(void) {
   if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
   g_psx_cyc_local_acc = nullptr;
+  psx_cyc_mode_refresh();
   psx_cycle_count = 0;
   g_psx_cyc_batch = 0;
   g_psx_cyc_batch_limit = 0;
@@ -182,16 +194,19 @@ extern "C" void psx_cycles_reset_for_boot(void) {
   s_next_watchdog = 0;
   s_next_pc_sample = 0;
   psx_in_device_service = 0;
+  psx_cyc_mode_refresh();
 }
 
 extern "C" void psx_cycles_resync_after_restore(CPUState *ctx) {
   if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
   g_psx_cyc_local_acc = nullptr;
+  psx_cyc_mode_refresh();
   g_psx_cyc_batch = 0;
   g_psx_cyc_batch_limit = 0;
   g_psx_cyc_bb_defer = 0;
   psx_next_service_cycle = 0;
   psx_in_device_service = 0;
+  psx_cyc_mode_refresh();
   s_devices_synced_cycle = psx_cycle_count;
   if (ctx) {
     ctx->muldiv_ready = psx_cycle_count;
@@ -236,7 +251,9 @@ extern "C" int psx_cycle_freeze_begin(CycleFreezeCheckpoint *cp, u64 budget, Psx
   g_psx_cyc_batch = 0;
   g_psx_cyc_batch_limit = 0;
   g_psx_cyc_local_acc = nullptr;
+  psx_cyc_mode_refresh();
   psx_in_device_service = 0;
+  psx_cyc_mode_refresh();
   s_freeze_limit = budget;
   s_freeze_overrun = overrun;
   g_psx_render_pass_active = 1;
@@ -253,8 +270,10 @@ extern "C" void psx_cycle_freeze_end(CycleFreezeCheckpoint *cp) {
   g_psx_cyc_batch = cp->batch;
   g_psx_cyc_batch_limit = cp->batch_limit;
   g_psx_cyc_local_acc = cp->acc;
+  psx_cyc_mode_refresh();
   if (cp->acc) *cp->acc = cp->acc_value;
   psx_in_device_service = (int)cp->in_service;
+  psx_cyc_mode_refresh();
   g_psx_cyc_bb_defer = cp->bb_defer;
 }
 

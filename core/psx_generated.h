@@ -74,6 +74,48 @@ void psx_rfe_escape_check(CPUState *ctx);
 void debug_server_trace_dispatch(u32 physical);
 int psx_is_dispatchable(u32 pc);
 
+/* ---- inline front halves of two entry points (generated units are C) ----
+   The interrupt check with nothing pending and the instruction fetch with the
+   cache model off do nothing but count; only the rest calls the runtime. */
+extern u32 g_psx_irq_pending;    /* I_STAT AND I_MASK */
+extern u32 g_psx_irq_check_slow; /* nonzero: in a handler or a thread switch is waiting */
+extern u32 g_psx_irq_fast_exits; /* checks that found nothing to do */
+extern int g_psx_icache_enabled;
+
+PSX_HOT void psx_check_interrupts_at_fast(CPUState *ctx, u32 next_pc) {
+  if (PSX_LIKELY(!(g_psx_irq_pending | g_psx_irq_check_slow) &&
+                 !(ctx->cop0[PSX_COP0_SR] & ctx->cop0[PSX_COP0_CAUSE] & 0x300u) &&
+                 (g_psx_irq_fast_exits & 0x3FFFu) != 0x3FFFu)) {
+    g_psx_irq_fast_exits++;
+    return;
+  }
+  psx_check_interrupts_at(ctx, next_pc);
+}
+
+extern s32 g_dma_exec_depth;
+extern int g_ram_read_watch_active;
+
+/* LB/LBU from RAM with no hook armed; everything else takes the runtime's
+   psx_cyc_load_byte. */
+PSX_HOT u32 psx_cyc_load_byte_fast(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
+  if (PSX_LIKELY(g_psx_load_delay > 0 && psx_cyc_ram_fast_ok(address) && address < 0xC0000000u &&
+                 !g_ls_replay_active && g_dma_exec_depth <= 0 && !g_ram_read_watch_active)) {
+    psx_cyc_ram_load_timing(ctx, rt, reg_mask);
+    return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
+  }
+  return psx_cyc_load_byte(ctx, address, rt, reg_mask);
+}
+
+PSX_HOT void psx_icache_fetch_fast(CPUState *ctx, u32 pc) {
+  if (PSX_UNLIKELY(g_psx_icache_enabled)) psx_icache_fetch(ctx, pc);
+}
+
+#ifndef __cplusplus
+#define psx_check_interrupts_at(ctx, next_pc) psx_check_interrupts_at_fast(ctx, next_pc)
+#define psx_icache_fetch(ctx, pc) psx_icache_fetch_fast(ctx, pc)
+#define psx_cyc_load_byte(ctx, address, rt, reg_mask) psx_cyc_load_byte_fast(ctx, address, rt, reg_mask)
+#endif
+
 /* ---- BIOS unit tables ---- */
 typedef struct PsxDispatchRow {
   u32 address; /* physical; sorted ascending */

@@ -27,6 +27,8 @@ u32 g_async_rfe_resume_pc;
 u64 g_sentinel_reach_traps;
 u32 g_sentinel_reach_async;
 u64 g_async_rfe_fire_count;
+u32 g_psx_irq_check_slow;
+u32 g_psx_irq_fast_exits;
 }
 
 namespace {
@@ -45,7 +47,6 @@ PsxFiber *s_owner_fiber;
 u32 s_defer_pending, s_defer_from, s_defer_target;
 u32 s_dispatch_count;
 u64 s_total_checks;
-u64 s_fast_exits;
 u64 s_exception_entries;
 u64 s_reentry_blocks;
 u16 s_last_gate;
@@ -92,8 +93,12 @@ void latch_check() {
 void maintenance_polls(CPUState *, u32) { debug_server_poll(); }
 
 void count_fast_exit(CPUState *ctx) {
-  if (++s_fast_exits % kMaintenanceEvery == 0) maintenance_polls(ctx, s_compiled_resume_pc);
+  if (++g_psx_irq_fast_exits % kMaintenanceEvery == 0) maintenance_polls(ctx, s_compiled_resume_pc);
 }
+
+/* The inline check of generated code takes its fast exit only while neither
+   holds. */
+void sync_slow() { g_psx_irq_check_slow = s_in_exception | s_defer_pending; }
 
 bool aligned_in_code(u32 pc) {
   if (pc & 3u) return false;
@@ -136,11 +141,13 @@ void perform_deferred_switch(CPUState *ctx) {
   if (!s_defer_pending || !psx_hle_scheduler_enabled()) return;
   if (!s_defer_from || !s_defer_target || current_tcb(ctx) != s_defer_from) {
     s_defer_pending = 0;
+    sync_slow();
     return;
   }
   const u32 pc = s_last_check_pc;
   if (!pc || (pc & 3u) || !psx_is_dispatchable(pc)) return;
   s_defer_pending = 0;
+  sync_slow();
   psx_sched_save_context(ctx, s_defer_from, pc);
   psx_sched_set_current_tcb(ctx, s_defer_target);
   s_compiled_resume_pc = 0;
@@ -181,6 +188,7 @@ void deliver(CPUState *ctx) {
   s_exception_entries++;
   cause &= ~0x7Cu;
   s_in_exception = 1;
+  sync_slow();
   psx_irq_refresh_cause_ip2();
   g_rfe_escape_pending = 0;
   const u32 sr_before = sr;
@@ -263,6 +271,7 @@ void deliver(CPUState *ctx) {
   g_exc_escape_reason = 0;
   if (!(sr & 1u)) sr = (sr & ~0x3Fu) | ((sr >> 2) & 0x0Fu);
   s_in_exception = prev_in_exception;
+  sync_slow();
   if (s_nest_depth > 0) s_nest_depth--;
 
   const u32 istat = interrupts_get_i_stat();
@@ -293,6 +302,7 @@ void deliver(CPUState *ctx) {
   s_defer_from = entry_thread;
   s_defer_target = exit_thread;
   s_defer_pending = 1;
+  sync_slow();
   s_compiled_resume_pc = 0;
 }
 
@@ -346,13 +356,18 @@ extern "C" void psx_check_interrupts(CPUState *ctx) {
   if (g_psx_render_pass_active) return;
   psx_cyc_batch_flush();
   const u32 sr = ctx->cop0[kSR];
+  /* Common case at a block edge: nothing pending at all. */
+  if (PSX_LIKELY(!s_in_exception && !s_defer_pending && !g_psx_irq_pending && !(sr & ctx->cop0[kCAUSE] & 0x300u))) {
+    count_fast_exit(ctx);
+    return;
+  }
   if (s_in_exception) {
     if (!(sr & 1u)) return;
     counted_check(ctx);
     evaluate(ctx);
     return;
   }
-  const u32 pending = interrupts_get_i_stat() & interrupts_get_i_mask();
+  const u32 pending = g_psx_irq_pending;
   if (!s_defer_pending) {
     if (pending && (sr & 0x401u) != 0x401u) {
       count_fast_exit(ctx);
@@ -481,10 +496,12 @@ extern "C" void psx_irq_reset_frame_dispatch_count(void) { s_dispatch_count = 0;
 
 extern "C" void psx_irq_check_resync(void) {
   s_in_exception = 0;
+  sync_slow();
   s_nest_depth = 0;
   s_cooldown_until = 0;
   s_dispatch_count = 0;
   s_defer_pending = s_defer_from = s_defer_target = 0;
+  sync_slow();
   g_exception_real_epc = 0;
   g_exc_escape_reason = 0;
   g_rfe_escape_pending = 0;
@@ -492,7 +509,7 @@ extern "C" void psx_irq_check_resync(void) {
   s_last_check_pc = 0;
   s_last_check_cycle = kNoCycle;
   s_total_checks = 0;
-  s_fast_exits = 0;
+  g_psx_irq_fast_exits = 0;
   g_dirty_safe_resume_pc = 0;
 }
 

@@ -2,6 +2,10 @@
 // a zeroed CPU record wired to the bus.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "core/interrupts.h"
 #include "core/memory.h"
@@ -9,9 +13,20 @@
 #include "core/psx_icache.h"
 #include "core/timers.h"
 
+/* Reports land in the working directory: every test gets its own, so tests
+   running in parallel never share "psx_crash.txt". */
+inline void enter_test_dir() {
+  const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::filesystem::path dir = std::filesystem::path(MORV_BINARY_DIR) / "tests" / "core_work" /
+                                    (std::string(t->test_suite_name()) + "." + t->name());
+  std::filesystem::create_directories(dir);
+  if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir;
+}
+
 struct CoreMachine : ::testing::Test {
   CPUState cpu{};
   void SetUp() override {
+    enter_test_dir();
     memory_reset();
     psx_cycles_reset_for_boot();
     timers_init();

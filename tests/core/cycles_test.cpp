@@ -66,6 +66,7 @@ TEST_F(Cycles, AccumulatorCountsInsteadOfTheBatchAndCommitsFirst) {
   psx_devices_service_to_now();
   u32 acc = 0;
   g_psx_cyc_local_acc = &acc;
+  psx_cyc_mode_refresh();
   for (int i = 0; i < 5; i++) psx_cyc_step(&cpu, 0);
   EXPECT_EQ(acc, 5u);
   EXPECT_EQ(now(), 5u);
@@ -73,6 +74,7 @@ TEST_F(Cycles, AccumulatorCountsInsteadOfTheBatchAndCommitsFirst) {
   EXPECT_EQ(acc, 0u);
   EXPECT_EQ(psx_cycle_count, 5u);
   g_psx_cyc_local_acc = nullptr;
+  psx_cyc_mode_refresh();
 }
 
 TEST_F(Cycles, LoadShadowMakesIndependentInstructionsFree) {

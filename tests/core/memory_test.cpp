@@ -159,8 +159,8 @@ TEST_F(Memory, MemoryControlAndRamSizeRegistersReadBack) {
 }
 
 TEST_F(Memory, CacheIsolatedStoresNeverReachRam) {
+  psx_write_word(0xFFFE0130, 0x80);  // scratchpad as the data cache
   cpu.cop0[PSX_COP0_SR] = 0x10000;
-  psx_write_word(0xFFFE0130, 0x80);  // KSEG2 stores are not isolated
   psx_write_word(0x80001000, 0x01020304);
   EXPECT_EQ(memory_get_ram_ptr()[0x1000], 0u);
   EXPECT_EQ(memory_get_scratchpad_ptr()[0], 4u);

@@ -169,6 +169,7 @@ TEST_F(Scheduler, EndingBeforeTheGameStartedIsAFatalStop) {
 }
 
 TEST(SchedulerNoBackend, RunWithoutActiveBackendIsAFatalStop) {
+  enter_test_dir();
   CPUState cpu{};
   memory_bind_cpu(&cpu);
   EXPECT_EXIT(psx_scheduler_run(&cpu), ::testing::ExitedWithCode(1), "");
