@@ -27,6 +27,15 @@ uint32_t phys(uint32_t address) { return address & 0x1FFFFFFFu; }
 
 bool in_main_ram(uint32_t address) { return segment_name(address) && phys(address) < kRamWindow; }
 
+// The file must hold the header and exactly the text it announces.
+bool size_matches(const PS1ExeHeader &header, uint64_t got, std::string &error) {
+  const uint64_t expected = uint64_t(PS1ExeHeader::kSize) + header.text_size();
+  if (got == expected) return true;
+  error = fmt::format("File size mismatch: header specifies {} bytes total (2048 + {}), got {}", expected,
+                      header.text_size(), got);
+  return false;
+}
+
 }  // namespace
 
 bool PS1ExeHeader::has_magic() const { return std::memcmp(bytes.data(), "PS-X EXE", 8) == 0; }
@@ -47,9 +56,22 @@ std::optional<PS1Executable> PS1ExeParser::parse_file(const std::filesystem::pat
     error = fmt::format("File too small: {} bytes (minimum 2052 bytes)", size);
     return std::nullopt;
   }
+  // The header decides whether the rest is worth reading: a wrong file (a
+  // disc image, say) is refused before it is loaded into memory.
   in.seekg(0);
-  std::vector<uint8_t> buffer(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char *>(buffer.data()), size)) {
+  PS1ExeHeader header;
+  if (!in.read(reinterpret_cast<char *>(header.bytes.data()), PS1ExeHeader::kSize)) {
+    error = "Failed to read file";
+    return std::nullopt;
+  }
+  std::string problem;
+  if (!validate_header(header, problem) || !size_matches(header, uint64_t(size), problem)) {
+    error = problem;
+    return std::nullopt;
+  }
+  std::vector<uint8_t> buffer(header.bytes.begin(), header.bytes.end());
+  buffer.resize(static_cast<size_t>(size));
+  if (!in.read(reinterpret_cast<char *>(buffer.data()) + PS1ExeHeader::kSize, size - std::streamoff(PS1ExeHeader::kSize))) {
     error = "Failed to read file";
     return std::nullopt;
   }
@@ -64,13 +86,8 @@ std::optional<PS1Executable> PS1ExeParser::parse_buffer(const std::vector<uint8_
   PS1Executable exe;
   std::copy_n(buffer.begin(), PS1ExeHeader::kSize, exe.header.bytes.begin());
   if (!validate_header(exe.header, error)) return std::nullopt;
+  if (!size_matches(exe.header, buffer.size(), error)) return std::nullopt;
   const uint32_t text_size = exe.header.text_size();
-  const uint64_t expected = uint64_t(PS1ExeHeader::kSize) + text_size;
-  if (buffer.size() != expected) {
-    error = fmt::format("File size mismatch: header specifies {} bytes total (2048 + {}), got {}", expected,
-                        text_size, buffer.size());
-    return std::nullopt;
-  }
   exe.data.assign(buffer.begin() + PS1ExeHeader::kSize, buffer.end());
   exe.analysis_guard_bytes = decode_analysis_guard_bytes(exe.header, text_size);
   if (!exe.validate(error)) return std::nullopt;

@@ -69,6 +69,23 @@ TEST(PsxExe, FileSizeLimits) {
   EXPECT_EQ(parse_error(small), "Buffer too small: 2051 bytes (minimum 2052 bytes)");
   EXPECT_FALSE(PS1ExeParser::parse_file(t / "missing.exe", error));
   EXPECT_EQ(error, "Failed to open file: " + (t / "missing.exe").string());
+
+  // A file longer than its header says, and one whose text is cut short.
+  const std::vector<uint8_t> longer = image(0x80010000, 16, 0x80010000, 4096);
+  EXPECT_FALSE(PS1ExeParser::parse_file(t.write("long.exe", std::string(longer.begin(), longer.end())), error));
+  EXPECT_EQ(error, "File size mismatch: header specifies 2064 bytes total (2048 + 16), got 6144");
+  const std::vector<uint8_t> cut = image(0x80010000, 0x10000, 0x80010000, 0x100);
+  EXPECT_FALSE(PS1ExeParser::parse_file(t.write("cut.exe", std::string(cut.begin(), cut.end())), error));
+  EXPECT_EQ(error, "File size mismatch: header specifies 67584 bytes total (2048 + 65536), got 2304");
+  const std::vector<uint8_t> overlay = image(0x80010000, 16, 0x80020000);
+  error = "untouched";
+  auto exe = PS1ExeParser::parse_file(t.write("ovl.exe", std::string(overlay.begin(), overlay.end())), error);
+  ASSERT_TRUE(exe);
+  EXPECT_EQ(error.rfind("Warning: Entry point 0x80020000 is outside loaded range", 0), 0u) << error;
+  const std::vector<uint8_t> ok = image(0x80010000, 16, 0x80010000);
+  error = "untouched";
+  EXPECT_TRUE(PS1ExeParser::parse_file(t.write("ok.exe", std::string(ok.begin(), ok.end())), error));
+  EXPECT_EQ(error, "untouched");  // success leaves the text alone
 }
 
 TEST(PsxExe, HeaderProblemsInCheckOrder) {
