@@ -82,6 +82,7 @@ struct TexCtx {
   int clut_x, clut_y;
   int and_u, or_u, and_v, or_v;  // texture window: u' = (u & and_u) | or_u
   bool window;  // a window mask is set
+  alignas(32) s32 clut16[16];  // 4-bit CLUT, widened once per primitive for the vector spans
 };
 TexCtx sw_tex_ctx(u16 texpage, u16 clut_x, u16 clut_y);
 
@@ -138,7 +139,7 @@ inline void sw_plot_colour(u16 *p, u16 colour) {
   else
     *p = (u16)(colour | setm);
 }
-// Pixel write of a texel modulated by 5-bit factors (16 = unchanged).
+// Pixel write of a texel modulated by 5-bit factors (16 = unchanged); texel 0 is transparent.
 inline void sw_plot_texel(u16 *p, u16 texel, int mr, int mg, int mb) {
   if (texel == 0) return;
   const u16 d = *p;
@@ -147,7 +148,8 @@ inline void sw_plot_texel(u16 *p, u16 texel, int mr, int mg, int mb) {
   if (r > 31) r = 31;
   if (g > 31) g = 31;
   if (b > 31) b = 31;
-  const u16 setm = g_sw.mask_set_bit ? 0x8000 : 0;
+  // The written mask bit is the texel's own, or forced by set-mask.
+  const u16 setm = (u16)((g_sw.mask_set_bit ? 0x8000 : 0) | (texel & 0x8000));
   if (g_sw.semi_trans_enabled && (texel & 0x8000))
     *p = (u16)(sw_blend_pixel(g_sw.semi_trans_mode, d, r, g, b) | setm);
   else

@@ -31,6 +31,12 @@ inline __m256i blend_pixel(__m256i d, __m256i r, __m256i g, __m256i b) {
   return _mm256_or_si256(br, _mm256_or_si256(_mm256_slli_epi32(bg, 5), _mm256_slli_epi32(bb, 10)));
 }
 
+// Eight 16-bit VRAM pixels by index (VRAM carries spare pixels past its end,
+// so the 32-bit gather of the last pixel stays inside the array).
+inline __m256i gather16(const u16 *base, __m256i idx) {
+  return _mm256_and_si256(_mm256_i32gather_epi32((const int *)base, idx, 2), set1(0xFFFF));
+}
+
 inline __m256i compose(__m256i r, __m256i g, __m256i b) {
   return _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 5), _mm256_slli_epi32(b, 10)));
 }
@@ -49,20 +55,16 @@ inline __m256i not_masked(__m256i d, __m256i check) {
 template <int Depth, int Blend, int Shade, int Persp>
 void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
   const TexCtx &t = *sp.tex;
-  const int *vbase = (const int *)t.vram;
   const __m256 den = set1f(sp.den), ul = set1f(sp.ul), du = set1f(sp.du), vl = set1f(sp.vl), dv = set1f(sp.dv);
-  const __m256i m255 = set1(255), m511 = set1(511), m1023 = set1(1023), m31 = set1(31), lo16 = set1(0xFFFF);
+  const __m256i m255 = set1(255), m511 = set1(511), m1023 = set1(1023), m31 = set1(31);
   const __m256i and_u = set1(t.and_u), or_u = set1(t.or_u), and_v = set1(t.and_v), or_v = set1(t.or_v);
   const __m256i page_y = set1(t.page_y), base_x = set1(t.base_x);
   const __m256i check = set1(sp.check_mask), setm = set1(sp.set_mask), lane = lanes();
   const __m256i clut_row = set1((t.clut_y & 511) * 1024), clut_x = set1(t.clut_x);
   __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
   if (Depth == 0) {
-    alignas(32) int c[16];
-    const u16 *cr = t.vram + (size_t)(t.clut_y & 511) * 1024;
-    for (int i = 0; i < 16; ++i) c[i] = cr[(t.clut_x + i) & 1023];
-    clut_lo = _mm256_load_si256((const __m256i *)c);
-    clut_hi = _mm256_load_si256((const __m256i *)(c + 8));
+    clut_lo = _mm256_load_si256((const __m256i *)t.clut16);
+    clut_hi = _mm256_load_si256((const __m256i *)(t.clut16 + 8));
   }
   const __m256i mod_r = set1(sp.mod_r), mod_g = set1(sp.mod_g), mod_b = set1(sp.mod_b);
   for (int x = x0; x < x1; x += 8) {
@@ -85,21 +87,21 @@ void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
     __m256i texel;
     if (Depth == 0) {
       const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 2)), m1023);
-      const __m256i w = _mm256_i32gather_epi32(vbase, _mm256_add_epi32(rowi, col), 2);
+      const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
       const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(3)), 2);
       const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), set1(15));
       const __m256i lo = _mm256_permutevar8x32_epi32(clut_lo, ci), hi = _mm256_permutevar8x32_epi32(clut_hi, ci);
       texel = _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(ci, set1(7)));
     } else if (Depth == 1) {
       const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 1)), m1023);
-      const __m256i w = _mm256_i32gather_epi32(vbase, _mm256_add_epi32(rowi, col), 2);
+      const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
       const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3);
       const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), m255);
       const __m256i cidx = _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023));
-      texel = _mm256_and_si256(_mm256_i32gather_epi32(vbase, cidx, 2), lo16);
+      texel = gather16(t.vram, cidx);
     } else {
       const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, iu), m1023);
-      texel = _mm256_and_si256(_mm256_i32gather_epi32(vbase, _mm256_add_epi32(rowi, col), 2), lo16);
+      texel = gather16(t.vram, _mm256_add_epi32(rowi, col));
     }
     const __m256i d = load_dst(row + x);
     __m256i wm = _mm256_and_si256(valid, not_masked(d, check));
@@ -107,9 +109,11 @@ void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
     if (_mm256_testz_si256(wm, wm)) continue;
     __m256i mr = mod_r, mg = mod_g, mb = mod_b;
     if (Shade) {
-      mr = clamp31(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(set1f(sp.dr), s), set1f(sp.rl))));
-      mg = clamp31(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(set1f(sp.dg), s), set1f(sp.gl))));
-      mb = clamp31(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(set1f(sp.db), s), set1f(sp.bl))));
+      // Interpolated between edge colours of 0..31, the truncation stays in
+      // 0..31, so the scalar kernel's clamp is a no-op here.
+      mr = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(set1f(sp.dr), s), set1f(sp.rl)));
+      mg = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(set1f(sp.dg), s), set1f(sp.gl)));
+      mb = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(set1f(sp.db), s), set1f(sp.bl)));
     }
     // Products stay below 2^10, so 16-bit multiplies of the 32-bit lanes are exact.
     const __m256i r = _mm256_min_epi32(
@@ -123,6 +127,7 @@ void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
       const __m256i semi = _mm256_cmpgt_epi32(texel, set1(0x7FFF));
       px = _mm256_blendv_epi8(px, blend_pixel<Blend < 0 ? 0 : Blend>(d, r, g, b), semi);
     }
+    px = _mm256_or_si256(px, _mm256_and_si256(texel, set1(0x8000)));
     store_dst(row + x, _mm256_blendv_epi8(d, _mm256_or_si256(px, setm), wm));
   }
 }

@@ -18,6 +18,10 @@ TexCtx sw_tex_ctx(u16 texpage, u16 clut_x, u16 clut_y) {
   t.and_v = ~(g_sw.tw_mask_y * 8);
   t.or_v = (g_sw.tw_mask_y & g_sw.tw_off_y) * 8;
   t.window = g_sw.tw_mask_x != 0 || g_sw.tw_mask_y != 0;
+  if (t.depth == 0) {
+    const u16 *row = t.vram + (size_t)(clut_y & 511) * 1024;
+    for (int i = 0; i < 16; ++i) t.clut16[i] = row[(clut_x + i) & 1023];
+  }
   return t;
 }
 

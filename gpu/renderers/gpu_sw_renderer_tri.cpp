@@ -38,11 +38,18 @@ inline int edge_x(const Edge &e, int y) { return (int)((e.base + e.step * (s64)(
 // Walks the covered rows of one target; Row(y, left, right, x0, x1, left_is_long,
 // t_long, t_short, lower, row pixels) draws one span.
 template <class Row>
-void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const TriV &v2, Row &&row) {
+void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const TriV &v2, Row &&row);
+// Same, with setup(top, mid, bot) called once the vertices are sorted.
+template <class Setup, class Row>
+void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const TriV &v2, Setup &&setup, Row &&row) {
+  // Stable sort by y: equal rows keep their order.
   const TriV *p[3] = {&v0, &v1, &v2};
-  std::stable_sort(p, p + 3, [](const TriV *a, const TriV *b) { return a->y < b->y; });
+  if (p[1]->y < p[0]->y) std::swap(p[0], p[1]);
+  if (p[2]->y < p[1]->y) std::swap(p[1], p[2]);
+  if (p[1]->y < p[0]->y) std::swap(p[0], p[1]);
   const TriV &top = *p[0], &mid = *p[1], &bot = *p[2];
   if (top.y == bot.y) return;
+  setup(top, mid, bot);
   const Edge el = make_edge(top, bot), eu = make_edge(top, mid), ed = make_edge(mid, bot);
   const int ya = std::max({top.y, t.clip_y1, 0});
   const int yb = std::min({bot.y, t.clip_y2 + 1, t.height});
@@ -55,11 +62,21 @@ void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const 
     const int left = left_is_long ? xl : xs, right = left_is_long ? xs : xl;
     const int x0 = std::max(left, cx0), x1 = std::min(right, cx1);
     if (x0 >= x1) continue;
+    // Large surfaces miss the cache row after row: fetch the rows ahead.
+    if (y + 2 < yb) {
+      const u16 *ahead = t.pixels + (size_t)(y + 2) * t.width;
+      for (int x = x0 & ~31; x < x1 + 32; x += 32) __builtin_prefetch(ahead + x, 1, 3);
+    }
     const float tl = (float)(y - top.y) / hl;
     const float ts = lower ? (float)(y - mid.y) / hd : (float)(y - top.y) / hu;
     row(y, left, right, x0, x1, left_is_long, tl, ts, lower, top, mid, bot, t.pixels + (size_t)y * t.width);
     sw_mark_row(t, y);
   }
+}
+
+template <class Row>
+void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const TriV &v2, Row &&row) {
+  walk_triangle(t, v0, v1, v2, [](const TriV &, const TriV &, const TriV &) {}, row);
 }
 
 // Float attribute on the long or short edge of a row.
@@ -104,10 +121,11 @@ void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
     const int r = std::min(31, ((texel & 31) * mr) >> 4);
     const int g = std::min(31, (((texel >> 5) & 31) * mg) >> 4);
     const int b = std::min(31, (((texel >> 10) & 31) * mb) >> 4);
+    const u16 bit15 = (u16)((texel & 0x8000) | sp.set_mask);
     if (Blend >= 0 && (texel & 0x8000))
-      row[x] = (u16)(sw_blend_pixel(Blend, d, r, g, b) | sp.set_mask);
+      row[x] = (u16)(sw_blend_pixel(Blend, d, r, g, b) | bit15);
     else
-      row[x] = (u16)(r | g << 5 | b << 10 | sp.set_mask);
+      row[x] = (u16)(r | g << 5 | b << 10 | bit15);
   }
 }
 
@@ -222,12 +240,23 @@ void draw_textured(const RasterTarget &t, const TriV &a, const TriV &b, const Tr
   sp.filter_offset = sw_filter_offset(t.scale);
   const bool filtered = g_sw.texture_filter != 0;
   const SwTexSpanFn fn = sw_spans().tex[tex.depth][sp.blend + 1][shade ? 1 : 0][persp ? 1 : 0];
-  walk_triangle(t, a, b, c,
+  // Attribute differences along the long edge and the upper and lower short edges.
+  float dl[8], du[8], dd[8];
+  auto setup = [&](const TriV &top, const TriV &mid, const TriV &bot) {
+    for (int i = 0; i < 8; ++i) {
+      dl[i] = bot.a[i] - top.a[i];
+      du[i] = mid.a[i] - top.a[i];
+      dd[i] = bot.a[i] - mid.a[i];
+    }
+  };
+  walk_triangle(t, a, b, c, setup,
                 [&](int, int left, int right, int x0, int x1, bool ll, float tl, float ts, bool lower,
-                    const TriV &top, const TriV &mid, const TriV &bot, u16 *row) {
+                    const TriV &top, const TriV &mid, const TriV &, u16 *row) {
+                  const float *ds = lower ? dd : du;
+                  const TriV &sa = lower ? mid : top;
                   auto pair = [&](int i, float *l, float *d) {
-                    const float lv = edge_attr(i, ll, lower, tl, ts, top, mid, bot);
-                    const float rv = edge_attr(i, !ll, lower, tl, ts, top, mid, bot);
+                    const float lng = dl[i] * tl + top.a[i], sht = ds[i] * ts + sa.a[i];
+                    const float lv = ll ? lng : sht, rv = ll ? sht : lng;
                     *l = lv;
                     *d = rv - lv;
                   };
