@@ -13,8 +13,7 @@ namespace MorvathenV4 {
 // True when the whole content was written and the rename succeeded. On any
 // failure the temporary file is removed, `path` keeps its old content and
 // `error` (when given) holds a sentence naming the file and the cause.
-bool write_file_atomically(const std::filesystem::path &path, std::string_view content,
-                           std::string *error = nullptr);
+bool write_file_atomically(const std::filesystem::path &path, std::string_view content, std::string *error = nullptr);
 
 }  // namespace MorvathenV4
 

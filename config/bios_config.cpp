@@ -16,7 +16,9 @@ using toml_read::hex32;
 using toml_read::hex32_or;
 using toml_read::sub_table;
 
-[[noreturn]] void fail(const std::string &message) { throw std::runtime_error(message); }
+[[noreturn]] void fail(const std::string &message) {
+  throw std::runtime_error(message);
+}
 
 // The part of a file name's stem after its last '-', upper-cased: the model
 // of a BIOS dump ("scph-1001.bin" -> "1001").
@@ -128,8 +130,8 @@ BiosConfig load(const std::filesystem::path &abs, const toml::value &doc) {
       c.runtime_base = hex32(t, "runtime_base", "address_model.copy.runtime_base");
       const std::string key = get<std::string>(t, "dispatch_key");
       if (key != "ram" && key != "rom")
-        fail(fmt::format("{}: address_model.copy '{}': dispatch_key must be \"ram\" or \"rom\", got '{}'", path,
-                         c.name, key));
+        fail(fmt::format("{}: address_model.copy '{}': dispatch_key must be \"ram\" or \"rom\", got '{}'", path, c.name,
+                         key));
       c.dispatch_key = key == "ram";
       c.kernel_bless = get_or(t, "kernel_bless", false);
       cfg.copies.push_back(std::move(c));

@@ -19,9 +19,13 @@ using toml_read::hex32;
 using toml_read::hex32_list;
 using toml_read::sub_table;
 
-[[noreturn]] void fail(const std::string &message) { throw std::runtime_error(message); }
+[[noreturn]] void fail(const std::string &message) {
+  throw std::runtime_error(message);
+}
 
-uint32_t page_round(uint32_t size) { return (size + 0xFFFu) & ~0xFFFu; }
+uint32_t page_round(uint32_t size) {
+  return (size + 0xFFFu) & ~0xFFFu;
+}
 
 void read_layout(const toml::value &game, GameConfig &cfg) {
   const bool all_keys = game.contains("load_address") && game.contains("entry_pc") && game.contains("text_size") &&
@@ -102,8 +106,8 @@ void read_netplay(const toml::value &t, GameConfig &cfg) {
   if (!cfg.local_viewport_aspect.empty()) {
     const std::string &aspect = cfg.local_viewport_aspect;
     if (aspect != "16:9" && aspect != "21:9" && aspect != "adaptive")
-      fail(fmt::format("[netplay] local_viewport_aspect must be \"16:9\", \"21:9\", or \"adaptive\", got '{}'",
-                       aspect));
+      fail(
+          fmt::format("[netplay] local_viewport_aspect must be \"16:9\", \"21:9\", or \"adaptive\", got '{}'", aspect));
     if (cfg.local_viewport.empty()) fail("[netplay] local_viewport_aspect requires local_viewport");
   }
 }
@@ -111,8 +115,10 @@ void read_netplay(const toml::value &t, GameConfig &cfg) {
 void read_recompiler_settings(const toml::value &rec, const std::string &path, const std::string &exe_text,
                               GameConfig &cfg) {
   cfg.seeds = host_resolve(cfg.project_root, get<std::string>(rec, "seeds"));
-  if (rec.contains("bios_thunks")) cfg.bios_thunks = host_resolve(cfg.project_root, get<std::string>(rec, "bios_thunks"));
-  if (rec.contains("bios_config")) cfg.bios_config = host_resolve(cfg.project_root, get<std::string>(rec, "bios_config"));
+  if (rec.contains("bios_thunks"))
+    cfg.bios_thunks = host_resolve(cfg.project_root, get<std::string>(rec, "bios_thunks"));
+  if (rec.contains("bios_config"))
+    cfg.bios_config = host_resolve(cfg.project_root, get<std::string>(rec, "bios_config"));
   cfg.out_dir = host_resolve(cfg.project_root, get_or<std::string>(rec, "out_dir", "generated"));
   cfg.strict = get_or(rec, "strict", true);
   cfg.discovery = get_or<std::string>(rec, "discovery", "whole-image");
@@ -137,9 +143,8 @@ void read_recompiler_settings(const toml::value &rec, const std::string &path, c
     if (!ids.insert(patch.id).second) fail(fmt::format("{}: duplicate [[recompiler.patch]] id '{}'", path, patch.id));
     const uint32_t phys = patch.address & 0x1FFFFFFFu;
     if (!sites.insert(phys).second)
-      fail(fmt::format(
-          "{}: duplicate [[recompiler.patch]] physical address 0x{:08X} (KUSEG/KSEG aliases are one site)", path,
-          phys));
+      fail(fmt::format("{}: duplicate [[recompiler.patch]] physical address 0x{:08X} (KUSEG/KSEG aliases are one site)",
+                       path, phys));
     cfg.patches.push_back(std::move(patch));
   }
 }
@@ -159,14 +164,13 @@ void read_vsync_query(const toml::value &q, const std::string &path, GameConfig 
   for (const char *key : kKeys) present += q.contains(key) ? 1 : 0;
   if (present == 0) return;
   if (present != 5)
-    fail(fmt::format("{}: [load_accel.vsync_query] func, counter_addr, gpustat_ptr_addr, timer1_ptr_addr, and "
-                     "timer1_cache_addr must be set together",
-                     path));
-  uint32_t *const members[] = {&cfg.vsync_query_func, &cfg.vsync_query_counter_addr,
-                               &cfg.vsync_query_gpustat_ptr_addr, &cfg.vsync_query_timer1_ptr_addr,
-                               &cfg.vsync_query_timer1_cache_addr};
-  for (int i = 0; i < 5; ++i)
-    *members[i] = hex32(q, kKeys[i], std::string("load_accel.vsync_query.") + kKeys[i]);
+    fail(
+        fmt::format("{}: [load_accel.vsync_query] func, counter_addr, gpustat_ptr_addr, timer1_ptr_addr, and "
+                    "timer1_cache_addr must be set together",
+                    path));
+  uint32_t *const members[] = {&cfg.vsync_query_func, &cfg.vsync_query_counter_addr, &cfg.vsync_query_gpustat_ptr_addr,
+                               &cfg.vsync_query_timer1_ptr_addr, &cfg.vsync_query_timer1_cache_addr};
+  for (int i = 0; i < 5; ++i) *members[i] = hex32(q, kKeys[i], std::string("load_accel.vsync_query.") + kKeys[i]);
   cfg.event_horizon_sites = hex32_list(q, "event_horizon_sites", "load_accel.vsync_query.event_horizon_sites");
   cfg.event_horizon_extra_sites =
       hex32_list(q, "event_horizon_extra_sites", "load_accel.vsync_query.event_horizon_extra_sites");

@@ -10,8 +10,8 @@
 namespace MorvathenV4 {
 
 const PsxIrPreset k_psx_ir_presets[8] = {
-    {"native", "Native", 1},   {"720p", "720p", 720}, {"1080p", "1080p", 1080}, {"1440p", "1440p", 1440},
-    {"4k", "4K", 2160},        {"5k", "5K", 2880},    {"8k", "8K", 4320},       {"display", "Match display", -1},
+    {"native", "Native", 1}, {"720p", "720p", 720}, {"1080p", "1080p", 1080}, {"1440p", "1440p", 1440},
+    {"4k", "4K", 2160},      {"5k", "5K", 2880},    {"8k", "8K", 4320},       {"display", "Match display", -1},
 };
 
 std::string ascii_lower(std::string_view text) {
@@ -145,6 +145,8 @@ int pad_mode_from_settings_string(const std::string &text, int fallback) {
   return fallback;
 }
 
-const char *pad_mode_to_string(int mode) { return mode == kPadModeDigital ? "digital" : "analog"; }
+const char *pad_mode_to_string(int mode) {
+  return mode == kPadModeDigital ? "digital" : "analog";
+}
 
 }  // namespace MorvathenV4

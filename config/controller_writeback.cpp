@@ -10,7 +10,9 @@
 namespace MorvathenV4 {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 size_t first_non_blank(const std::string &line) {
   size_t i = 0;
@@ -53,7 +55,9 @@ bool sets_key(const std::string &line, const std::string &key) {
   return false;
 }
 
-bool has_content(const std::string &line) { return first_non_blank(line) < line.size(); }
+bool has_content(const std::string &line) {
+  return first_non_blank(line) < line.size();
+}
 
 std::string edit(const std::string &text, const std::string &key, const std::string &new_line) {
   std::vector<std::string> lines;

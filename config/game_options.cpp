@@ -103,8 +103,7 @@ std::string json_text(const char *text) {
 }  // namespace
 
 extern "C" void game_options_configure(const char *path, const uint32_t *addrs, const uint8_t *sizes,
-                                       const char *const *names, const int32_t *mins, const int32_t *maxs,
-                                       int count) {
+                                       const char *const *names, const int32_t *mins, const int32_t *maxs, int count) {
   s_opts.count = 0;
   if (!path || count <= 0) return;
   s_opts.path = path;
@@ -159,8 +158,8 @@ extern "C" int game_options_debug_json(char *buffer, size_t capacity) {
     full += fmt::format(
         "{}{{\"name\":\"{}\",\"addr\":\"0x{:08X}\",\"size\":{},\"min\":{},\"max\":{},\"loaded\":{},\"valid\":{},"
         "\"cur\":{}}}",
-        i ? "," : "", json_text(slot.name), slot.addr, slot.size, slot.min, slot.max, uint32_t(slot.loaded),
-        slot.valid, current_value(slot));
+        i ? "," : "", json_text(slot.name), slot.addr, slot.size, slot.min, slot.max, uint32_t(slot.loaded), slot.valid,
+        current_value(slot));
     if (full.size() + 3 <= capacity) fitted = full.size();
   }
   if (buffer && capacity > 0) {
@@ -184,8 +183,8 @@ std::vector<GameOption> load_game_options(const std::filesystem::path &path) {
   for (const toml::value &t : toml_read::array_or_empty(doc, "option")) {
     GameOption o;
     o.name = toml_read::get<std::string>(t, "name");
-    o.addr = uint32_t(parse_hex(toml_read::get<std::string>(t, "addr"),
-                                fmt::format("game_options [[option]] '{}' addr", o.name)));
+    o.addr = uint32_t(
+        parse_hex(toml_read::get<std::string>(t, "addr"), fmt::format("game_options [[option]] '{}' addr", o.name)));
     const int64_t size = toml_read::get<int64_t>(t, "size");
     if (size != 1 && size != 2)
       throw std::runtime_error(fmt::format("game_options [[option]] '{}' size must be 1 or 2: {}", o.name, size));

@@ -43,7 +43,9 @@ void records(ConfigHash &h, std::string_view group, const std::vector<Record> &l
   for (const Record &r : sorted) fields(h, r);
 }
 
-uint32_t u(int32_t v) { return uint32_t(v); }
+uint32_t u(int32_t v) {
+  return uint32_t(v);
+}
 
 }  // namespace
 
@@ -86,9 +88,8 @@ uint32_t overlay_codegen_config_hash(const GameConfig &c) {
   h.u32(u(c.activation_guard_pixels));
 
   records(
-      h, "signed_x_bounds", c.signed_x_bounds, [](const WidescreenSignedBoundSite &s) {
-        return std::tuple(s.address, s.expected);
-      },
+      h, "signed_x_bounds", c.signed_x_bounds,
+      [](const WidescreenSignedBoundSite &s) { return std::tuple(s.address, s.expected); },
       [](ConfigHash &x, const WidescreenSignedBoundSite &s) {
         x.u32(s.address);
         x.u32(s.expected);
@@ -122,7 +123,8 @@ uint32_t overlay_codegen_config_hash(const GameConfig &c) {
       });
 
   h.u32(c.forward_addr);
-  for (int32_t v : {c.object_type_offset, c.object_reg, c.x_reg, c.z_reg, c.y_reg, c.hysteresis_pixels, c.queue_reserve})
+  for (int32_t v :
+       {c.object_type_offset, c.object_reg, c.x_reg, c.z_reg, c.y_reg, c.hysteresis_pixels, c.queue_reserve})
     h.u32(u(v));
   for (uint32_t v : c.queue_count_addrs) h.u32(v);
   for (int32_t v : c.queue_capacities) h.u32(u(v));

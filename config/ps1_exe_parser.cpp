@@ -15,17 +15,27 @@ constexpr size_t kMinFile = PS1ExeHeader::kSize + 4;
 // KUSEG, KSEG0 and KSEG1 by the top three address bits; null for the others.
 const char *segment_name(uint32_t address) {
   switch (address >> 29) {
-    case 0: return "KUSEG";
-    case 4: return "KSEG0";
-    case 5: return "KSEG1";
-    default: return nullptr;
+    case 0:
+      return "KUSEG";
+    case 4:
+      return "KSEG0";
+    case 5:
+      return "KSEG1";
+    default:
+      return nullptr;
   }
 }
 
-uint32_t segment_base(uint32_t address) { return address & 0xE0000000u; }
-uint32_t phys(uint32_t address) { return address & 0x1FFFFFFFu; }
+uint32_t segment_base(uint32_t address) {
+  return address & 0xE0000000u;
+}
+uint32_t phys(uint32_t address) {
+  return address & 0x1FFFFFFFu;
+}
 
-bool in_main_ram(uint32_t address) { return segment_name(address) && phys(address) < kRamWindow; }
+bool in_main_ram(uint32_t address) {
+  return segment_name(address) && phys(address) < kRamWindow;
+}
 
 // The file must hold the header and exactly the text it announces.
 bool size_matches(const PS1ExeHeader &header, uint64_t got, std::string &error) {
@@ -38,8 +48,12 @@ bool size_matches(const PS1ExeHeader &header, uint64_t got, std::string &error) 
 
 }  // namespace
 
-bool PS1ExeHeader::has_magic() const { return std::memcmp(bytes.data(), "PS-X EXE", 8) == 0; }
-bool PS1ExeHeader::has_guard_magic() const { return std::memcmp(bytes.data() + 0x7E0, "MORVGRD1", 8) == 0; }
+bool PS1ExeHeader::has_magic() const {
+  return std::memcmp(bytes.data(), "PS-X EXE", 8) == 0;
+}
+bool PS1ExeHeader::has_guard_magic() const {
+  return std::memcmp(bytes.data() + 0x7E0, "MORVGRD1", 8) == 0;
+}
 
 std::optional<PS1Executable> PS1ExeParser::parse_file(const std::filesystem::path &path, std::string &error) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -71,7 +85,8 @@ std::optional<PS1Executable> PS1ExeParser::parse_file(const std::filesystem::pat
   }
   std::vector<uint8_t> buffer(header.bytes.begin(), header.bytes.end());
   buffer.resize(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char *>(buffer.data()) + PS1ExeHeader::kSize, size - std::streamoff(PS1ExeHeader::kSize))) {
+  if (!in.read(reinterpret_cast<char *>(buffer.data()) + PS1ExeHeader::kSize,
+               size - std::streamoff(PS1ExeHeader::kSize))) {
     error = "Failed to read file";
     return std::nullopt;
   }
@@ -97,7 +112,8 @@ std::optional<PS1Executable> PS1ExeParser::parse_buffer(const std::vector<uint8_
 bool PS1ExeParser::validate_header(const PS1ExeHeader &h, std::string &error) {
   if (!h.has_magic()) {
     std::string got;
-    for (int i = 0; i < 8 && h.bytes[i] != 0; ++i) got += h.bytes[i] >= 0x20 && h.bytes[i] < 0x7F ? char(h.bytes[i]) : '?';
+    for (int i = 0; i < 8 && h.bytes[i] != 0; ++i)
+      got += h.bytes[i] >= 0x20 && h.bytes[i] < 0x7F ? char(h.bytes[i]) : '?';
     error = fmt::format("Invalid magic identifier. Expected 'PS-X EXE', got '{:.8s}'", got);
     return false;
   }
@@ -157,8 +173,8 @@ bool PS1Executable::validate(std::string &error) const {
   const uint32_t text_end = load + size;
   if (phys(bss) >= phys(text_end)) return true;
   if (phys(bss) < phys(load)) {
-    error = fmt::format("BSS section [0x{:08X}, 0x{:08X}) begins before code [0x{:08X}, 0x{:08X})", bss,
-                        bss + bss_size, load, text_end);
+    error = fmt::format("BSS section [0x{:08X}, 0x{:08X}) begins before code [0x{:08X}, 0x{:08X})", bss, bss + bss_size,
+                        load, text_end);
     return false;
   }
   const size_t from = phys(bss) - phys(load);
@@ -172,8 +188,7 @@ bool PS1Executable::validate(std::string &error) const {
 
 uint32_t decode_analysis_guard_bytes(const PS1ExeHeader &header, uint32_t text_size) {
   const uint32_t n = header.guard_bytes();
-  if (!header.has_guard_magic() || n < 1 || n > 4096 || n % 4 != 0 || uint64_t(text_size) < uint64_t(n) + 4)
-    return 0;
+  if (!header.has_guard_magic() || n < 1 || n > 4096 || n % 4 != 0 || uint64_t(text_size) < uint64_t(n) + 4) return 0;
   return n;
 }
 

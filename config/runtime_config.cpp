@@ -15,9 +15,13 @@ namespace {
 using toml_read::get;
 using toml_read::sub_table;
 
-[[noreturn]] void fail(const std::string &message) { throw std::runtime_error(message); }
+[[noreturn]] void fail(const std::string &message) {
+  throw std::runtime_error(message);
+}
 
-bool in_range(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
+bool in_range(int64_t v, int64_t lo, int64_t hi) {
+  return v >= lo && v <= hi;
+}
 
 void read_localization(const toml::value &t, RuntimeConfig &rc) {
   if (t.contains("language")) rc.language = get<std::string>(t, "language");
@@ -60,8 +64,8 @@ void read_route(const toml::value &t, const std::string &context, RuntimeConfig 
 void check_persist_dir(const std::string &dir) {
   const char *field = "runtime.overlay_capture_persist_dir";
   if (dir.find('\0') != std::string::npos) fail(fmt::format("{} must not contain a NUL byte", field));
-  const bool drive = dir.size() >= 2 && dir[1] == ':' &&
-                     ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z'));
+  const bool drive =
+      dir.size() >= 2 && dir[1] == ':' && ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z'));
   if (!dir.empty() && (dir[0] == '/' || dir[0] == '\\' || drive))
     fail(fmt::format("{} must be project-relative", field));
   size_t start = 0;
@@ -182,8 +186,8 @@ void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem
 void read_timing(const toml::value &t, RuntimeConfig &rc) {
   rc.has_timing_tweak = true;
   if (t.contains("mode")) rc.timing_mode = ascii_lower(get<std::string>(t, "mode"));
-  for (const auto &[key, member] : {std::pair{"extra_early", &rc.timing_extra_early},
-                                    std::pair{"extra_late", &rc.timing_extra_late}}) {
+  for (const auto &[key, member] :
+       {std::pair{"extra_early", &rc.timing_extra_early}, std::pair{"extra_late", &rc.timing_extra_late}}) {
     if (!t.contains(key)) continue;
     const int64_t n = get<int64_t>(t, key);
     if (!in_range(n, 0, 60)) fail(fmt::format("[quillet_timing] {} out of range (0..60): {}", key, n));
@@ -230,8 +234,9 @@ void read_video(const toml::value &t, RuntimeConfig &rc) {
       ok = true;
     }
     if (!ok)
-      fail("[video] internal_resolution must be native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, or a number of "
-           "lines");
+      fail(
+          "[video] internal_resolution must be native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, or a number of "
+          "lines");
     rc.internal_resolution = lines;
   }
   ranged_int(t, "resolution_reference_lines", 120, 1024,
@@ -259,9 +264,9 @@ void read_video(const toml::value &t, RuntimeConfig &rc) {
   if (t.contains("scanline_strength")) rc.scanline_strength = std::clamp(get<double>(t, "scanline_strength"), 0.0, 1.0);
   if (t.contains("auto_skip_fmv")) rc.auto_skip_fmv = get<bool>(t, "auto_skip_fmv");
   if (t.contains("offer_skip_fmv")) rc.offer_skip_fmv = get<bool>(t, "offer_skip_fmv");
-  for (const auto &[key, member] : {std::pair{"fmv_skip_total_table", &rc.fmv_skip_total_table},
-                                    std::pair{"fmv_skip_movie_id", &rc.fmv_skip_movie_id},
-                                    std::pair{"fmv_skip_end_total", &rc.fmv_skip_end_total}})
+  for (const auto &[key, member] :
+       {std::pair{"fmv_skip_total_table", &rc.fmv_skip_total_table},
+        std::pair{"fmv_skip_movie_id", &rc.fmv_skip_movie_id}, std::pair{"fmv_skip_end_total", &rc.fmv_skip_end_total}})
     if (t.contains(key)) *member = int32_t(get<int64_t>(t, key));
   if (t.contains("fmv_skip_no_xa")) rc.fmv_skip_no_xa = get<bool>(t, "fmv_skip_no_xa");
   if (t.contains("fmv_skip_no_xa_hold")) {
@@ -287,14 +292,14 @@ void read_video(const toml::value &t, RuntimeConfig &rc) {
     if (fps != 0 && fps < 90) fail("[video] frame_interpolation_fps must be 0 (display) or >= 90");
     rc.frame_interpolation_fps = fps;
   }
-  if (t.contains("offer_frame_interpolation"))
-    rc.offer_frame_interpolation = get<bool>(t, "offer_frame_interpolation");
+  if (t.contains("offer_frame_interpolation")) rc.offer_frame_interpolation = get<bool>(t, "offer_frame_interpolation");
   if (t.contains("aspect_ratio")) {
     const std::string ratio = get<std::string>(t, "aspect_ratio");
     if (!parse_aspect_ratio(ratio, rc.aspect_num, rc.aspect_den))
-      fail(fmt::format("[video] aspect_ratio must be \"W:H\", no narrower than 4:3 and no wider than 32:9 (e.g. "
-                       "\"4:3\", \"16:9\"): {}",
-                       ratio));
+      fail(
+          fmt::format("[video] aspect_ratio must be \"W:H\", no narrower than 4:3 and no wider than 32:9 (e.g. "
+                      "\"4:3\", \"16:9\"): {}",
+                      ratio));
   }
 }
 
@@ -303,11 +308,13 @@ void read_audio(const toml::value &t, RuntimeConfig &rc) {
   if (t.contains("spu_hq")) rc.spu_hq = get<bool>(t, "spu_hq");
 }
 
-int analog_mode(bool analog) { return analog ? 1 : 2; }
+int analog_mode(bool analog) {
+  return analog ? 1 : 2;
+}
 
 void read_controller(const toml::value &t, RuntimeConfig &rc) {
-  for (const char *key : {"default_analog", "p1_analog", "p2_analog", "default_mode", "p1_mode", "p2_mode",
-                          "p1_device", "p2_device", "lock_mode", "lock_device"})
+  for (const char *key : {"default_analog", "p1_analog", "p2_analog", "default_mode", "p1_mode", "p2_mode", "p1_device",
+                          "p2_device", "lock_mode", "lock_device"})
     if (t.contains(key)) rc.has_controller_modes = true;
   if (t.contains("default_analog")) rc.p1_pad_mode = rc.p2_pad_mode = analog_mode(get<bool>(t, "default_analog"));
   if (t.contains("p1_analog")) rc.p1_pad_mode = analog_mode(get<bool>(t, "p1_analog"));

@@ -32,7 +32,9 @@ struct nesting_error : std::runtime_error {
 // Parses text already read; `name` is the file name errors quote.
 toml::value parse_text(const std::string &text, const std::string &name);
 
-inline bool has(const toml::value &table, const std::string &key) { return table.contains(key); }
+inline bool has(const toml::value &table, const std::string &key) {
+  return table.contains(key);
+}
 
 // The sub-table under `key`, or null when absent; a non-table raises the
 // TOML library's type error.

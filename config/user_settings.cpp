@@ -209,13 +209,27 @@ std::string quote(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char esc[8];
@@ -229,9 +243,13 @@ std::string quote(std::string_view text) {
   return out + "\"";
 }
 
-std::string quote_path(const std::filesystem::path &p) { return quote(p.generic_string()); }
+std::string quote_path(const std::filesystem::path &p) {
+  return quote(p.generic_string());
+}
 
-const char *boolean(bool b) { return b ? "true" : "false"; }
+const char *boolean(bool b) {
+  return b ? "true" : "false";
+}
 
 // Six significant digits, always a TOML float.
 std::string toml_float(double v) {
@@ -246,15 +264,24 @@ std::string toml_float(double v) {
 
 const char *internal_resolution_name(int lines) {
   switch (lines) {
-    case 1: return "native";
-    case -1: return "display";
-    case 720: return "720p";
-    case 1080: return "1080p";
-    case 1440: return "1440p";
-    case 2160: return "4k";
-    case 2880: return "5k";
-    case 4320: return "8k";
-    default: return nullptr;
+    case 1:
+      return "native";
+    case -1:
+      return "display";
+    case 720:
+      return "720p";
+    case 1080:
+      return "1080p";
+    case 1440:
+      return "1440p";
+    case 2160:
+      return "4k";
+    case 2880:
+      return "5k";
+    case 4320:
+      return "8k";
+    default:
+      return nullptr;
   }
 }
 
@@ -283,8 +310,9 @@ class Writer {
 
 void write_video(Writer &w, const UserSettings &s) {
   w.line("[video]");
-  w.opt(s.renderer, "renderer          = ",
-        [](int v) { return quote(v == 2 ? "vulkan" : v == 1 ? "opengl" : "software"); });
+  w.opt(s.renderer, "renderer          = ", [](int v) {
+    return quote(v == 2 ? "vulkan" : v == 1 ? "opengl" : "software");
+  });
   w.opt_int(s.supersampling, "supersampling     = ");
   if (s.internal_resolution.present) {
     const int lines = s.internal_resolution.value;
@@ -311,8 +339,7 @@ void write_video(Writer &w, const UserSettings &s) {
   w.opt_bool(s.bios_hle, "bios_hle          = ");
   w.opt_int(s.fullscreen, "fullscreen        = ");
   w.opt_bool(s.low_latency_input, "low_latency_input = ");
-  w.opt(s.vsync, "vsync             = ",
-        [](int v) { return quote(v > 0 ? "on" : v == 0 ? "immediate" : "adaptive"); });
+  w.opt(s.vsync, "vsync             = ", [](int v) { return quote(v > 0 ? "on" : v == 0 ? "immediate" : "adaptive"); });
   w.opt_bool(s.frame_interpolation, "frame_interpolation = ");
   w.opt_int(s.frame_interpolation_fps, "frame_interpolation_fps = ");
   if (s.aspect_num.present || s.aspect_den.present)
@@ -444,7 +471,8 @@ std::string set_aside_broken_settings(const std::filesystem::path &path) {
   std::string message =
       "settings.toml has a TOML syntax error, so ALL settings in it were ignored this run (renderer, BIOS/disc "
       "paths, everything).\n\n";
-  message += ec ? "The broken file was left at:\n" + path.string() : "The broken file was preserved as:\n" + bad.string();
+  message +=
+      ec ? "The broken file was left at:\n" + path.string() : "The broken file was preserved as:\n" + bad.string();
   message +=
       "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a fresh "
       "settings.toml will be written).";

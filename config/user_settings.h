@@ -85,8 +85,8 @@ struct UserSettings {
   Setting<bool> enable_card2{true};
 
   // [controller], players 1 to 5; pad modes 1 analog, 2 digital.
-  std::array<Setting<std::string>, kPlayers> device{std::string("keyboard"), std::string("none"),
-                                                    std::string("none"), std::string("none"), std::string("none")};
+  std::array<Setting<std::string>, kPlayers> device{std::string("keyboard"), std::string("none"), std::string("none"),
+                                                    std::string("none"), std::string("none")};
   std::array<Setting<int>, kPlayers> pad_mode{1, 1, 1, 1, 1};
   std::array<Setting<int>, kPlayers> deadzone{3277, 3277, 3277, 3277, 3277};
   Setting<int> shared_deadzone{3277};

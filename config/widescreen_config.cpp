@@ -18,12 +18,22 @@ using toml_read::hex32_list;
 using toml_read::hex32_or;
 using toml_read::sub_table;
 
-[[noreturn]] void fail(const std::string &message) { throw std::runtime_error(message); }
+[[noreturn]] void fail(const std::string &message) {
+  throw std::runtime_error(message);
+}
 
-uint32_t opcode(uint32_t w) { return w >> 26; }
-uint32_t rs(uint32_t w) { return (w >> 21) & 31; }
-uint32_t rt(uint32_t w) { return (w >> 16) & 31; }
-uint32_t imm(uint32_t w) { return w & 0xFFFF; }
+uint32_t opcode(uint32_t w) {
+  return w >> 26;
+}
+uint32_t rs(uint32_t w) {
+  return (w >> 21) & 31;
+}
+uint32_t rt(uint32_t w) {
+  return (w >> 16) & 31;
+}
+uint32_t imm(uint32_t w) {
+  return w & 0xFFFF;
+}
 
 void read_signed_x_bounds(const toml::value &ws, const std::string &path, GameConfig &cfg) {
   std::set<uint32_t> seen;
@@ -97,11 +107,16 @@ void read_switches(const toml::value &ws, const std::string &path, GameConfig &c
 
 void read_bg2d(const toml::value &bg, GameConfig &cfg) {
   const std::pair<const char *, uint32_t *> addresses[] = {
-      {"count_site", &cfg.count_site},         {"startcol_site", &cfg.startcol_site},
-      {"startx_site", &cfg.startx_site},       {"stream_left_site", &cfg.stream_left_site},
-      {"stream_right_site", &cfg.stream_right_site}, {"bufbase_site", &cfg.bufbase_site},
-      {"cap_site", &cfg.cap_site},             {"layer_base", &cfg.layer_base},
-      {"ring_base", &cfg.ring_base},           {"map_size_addr", &cfg.map_size_addr},
+      {"count_site", &cfg.count_site},
+      {"startcol_site", &cfg.startcol_site},
+      {"startx_site", &cfg.startx_site},
+      {"stream_left_site", &cfg.stream_left_site},
+      {"stream_right_site", &cfg.stream_right_site},
+      {"bufbase_site", &cfg.bufbase_site},
+      {"cap_site", &cfg.cap_site},
+      {"layer_base", &cfg.layer_base},
+      {"ring_base", &cfg.ring_base},
+      {"map_size_addr", &cfg.map_size_addr},
       {"layer_stride_addr", &cfg.layer_stride_addr},
   };
   for (const auto &[key, member] : addresses)
@@ -115,7 +130,8 @@ void read_bg2d(const toml::value &bg, GameConfig &cfg) {
   for (const auto &[key, member] : counts) {
     if (!bg.contains(key)) continue;
     const int64_t n = get<int64_t>(bg, key);
-    if (n < 1 || n > int64_t(UINT32_MAX)) fail(fmt::format("widescreen.bg2d.{} must be a positive 32-bit integer", key));
+    if (n < 1 || n > int64_t(UINT32_MAX))
+      fail(fmt::format("widescreen.bg2d.{} must be a positive 32-bit integer", key));
     *member = uint32_t(n);
   }
   if ((cfg.ring_cols & (cfg.ring_cols - 1)) != 0) fail("widescreen.bg2d.ring_cols must be a power of two");

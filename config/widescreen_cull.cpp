@@ -20,15 +20,29 @@ using toml_read::get_or_lenient;
 using toml_read::hex32;
 using toml_read::sub_table;
 
-[[noreturn]] void fail(const std::string &message) { throw std::runtime_error(message); }
+[[noreturn]] void fail(const std::string &message) {
+  throw std::runtime_error(message);
+}
 
-uint32_t opcode(uint32_t w) { return w >> 26; }
-uint32_t rs(uint32_t w) { return (w >> 21) & 31; }
-uint32_t imm(uint32_t w) { return w & 0xFFFF; }
-uint32_t funct(uint32_t w) { return w & 63; }
-uint32_t phys(uint32_t a) { return a & 0x1FFFFFFFu; }
+uint32_t opcode(uint32_t w) {
+  return w >> 26;
+}
+uint32_t rs(uint32_t w) {
+  return (w >> 21) & 31;
+}
+uint32_t imm(uint32_t w) {
+  return w & 0xFFFF;
+}
+uint32_t funct(uint32_t w) {
+  return w & 63;
+}
+uint32_t phys(uint32_t a) {
+  return a & 0x1FFFFFFFu;
+}
 
-bool is_register(int64_t r) { return r >= 0 && r <= 31; }
+bool is_register(int64_t r) {
+  return r >= 0 && r <= 31;
+}
 
 void read_keep(const toml::value &cull, const std::string &path, GameConfig &cfg) {
   std::set<uint32_t> seen;
@@ -38,7 +52,8 @@ void read_keep(const toml::value &cull, const std::string &path, GameConfig &cfg
     site.expected = hex32(entry, "expected", "widescreen.cull.keep.expected");
     const int64_t result = get<int64_t>(entry, "result");
     const uint32_t op = opcode(site.expected);
-    const bool compare = op == 10 || op == 11 || (op == 0 && (funct(site.expected) == 42 || funct(site.expected) == 43));
+    const bool compare =
+        op == 10 || op == 11 || (op == 0 && (funct(site.expected) == 42 || funct(site.expected) == 43));
     if (!compare) fail(fmt::format("{}: [[widescreen.cull.keep]] expected must be SLT/SLTU/SLTI/SLTIU", path));
     if (result != 0 && result != 1) fail(fmt::format("{}: [[widescreen.cull.keep]] result must be 0 or 1", path));
     site.result = int32_t(result);
@@ -57,8 +72,8 @@ void read_angle(const toml::value &cull, const std::string &path, GameConfig &cf
     const uint32_t op = opcode(site.expected);
     const uint32_t k = imm(site.expected);
     if ((op != 8 && op != 9) || rs(site.expected) != 0 || k < 1 || k > 1023)
-      fail(fmt::format(
-          "{}: [[widescreen.cull.angle]] expected must be ADDI/ADDIU rt,zero,imm with imm in [1, 1023]", path));
+      fail(fmt::format("{}: [[widescreen.cull.angle]] expected must be ADDI/ADDIU rt,zero,imm with imm in [1, 1023]",
+                       path));
     if (site.address % 4 != 0)
       fail(fmt::format("{}: cull-angle address 0x{:08X} is not instruction-aligned", path, site.address));
     if (!seen.insert(phys(site.address)).second)

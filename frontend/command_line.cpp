@@ -16,9 +16,13 @@ bool names_entry(const std::string &text) {
   return !ec && std::filesystem::exists(st);
 }
 
-bool starts_with_dashes(const char *word) { return word[0] == '-' && word[1] == '-'; }
+bool starts_with_dashes(const char *word) {
+  return word[0] == '-' && word[1] == '-';
+}
 
-int decimal(const char *text) { return int(std::strtol(text, nullptr, 10)); }
+int decimal(const char *text) {
+  return int(std::strtol(text, nullptr, 10));
+}
 
 }  // namespace
 

@@ -15,10 +15,10 @@ extern "C" {
 
 typedef struct PsxNetplayConfig {
   int32_t enabled;
-  int32_t slot;            /* this machine's session seat; 0 hosts */
-  int32_t spectator;       /* watches only, contributes no input */
-  int32_t relay_slot;      /* for a spectator: the seat relaying inputs to it */
-  int32_t host_spectates;  /* seat 0 runs the match with a muted pad */
+  int32_t slot;           /* this machine's session seat; 0 hosts */
+  int32_t spectator;      /* watches only, contributes no input */
+  int32_t relay_slot;     /* for a spectator: the seat relaying inputs to it */
+  int32_t host_spectates; /* seat 0 runs the match with a muted pad */
   int32_t port_map_valid;
   int32_t port_of_slot[9]; /* pad port per seat, -1 without a pad */
   int32_t slots;           /* session seats requested */

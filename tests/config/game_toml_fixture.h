@@ -38,7 +38,9 @@ class GameToml {
   }
   // The minimal file with `tail` appended (further tables, or keys that
   // continue [recompiler]).
-  MorvathenV4::GameConfig load_with(const std::string &tail) const { return load(kGameTable + kRecompilerTable + tail); }
+  MorvathenV4::GameConfig load_with(const std::string &tail) const {
+    return load(kGameTable + kRecompilerTable + tail);
+  }
   std::string error_with(const std::string &tail) const { return error(kGameTable + kRecompilerTable + tail); }
 
   TempDir dir;

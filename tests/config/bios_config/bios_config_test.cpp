@@ -1,8 +1,9 @@
 // BIOS profiles: the image record, its tables and the lookup of a dump by
 // its model token.
+#include "config/bios_config.h"
+
 #include <gtest/gtest.h>
 
-#include "config/bios_config.h"
 #include "tests/config/temp_files.h"
 
 using namespace MorvathenV4;
@@ -38,7 +39,8 @@ TEST(BiosProfile, FullRecord) {
   const BiosConfig c = p.load(
       kProgram + "id = \"scph1001\"\n[program.image]\nsha256 = \"abc\"\nredistributable = false\n" + kRecompiler +
       "out_stem = \"SCPH1001\"\n"
-      "[[recompiler.bios_vectors]]\nram_addr = \"A0\"\nindex_reg = 9\ntable_rom_addr = \"BFC10000\"\ntable_count = 191\n"
+      "[[recompiler.bios_vectors]]\nram_addr = \"A0\"\nindex_reg = 9\ntable_rom_addr = \"BFC10000\"\ntable_count = "
+      "191\n"
       "[[recompiler.bios_aliases]]\nram_addr = \"80001000\"\ntarget_key = \"BFC01000\"\n"
       "[recompiler.address_model]\nnormalize_mask = \"1fffffff\"\n"
       "[[recompiler.address_model.copy]]\nname = \"kernel\"\nrom_lo = \"BFC10000\"\nrom_hi = \"BFC18000\"\n"
@@ -124,8 +126,9 @@ TEST(BiosProfile, Errors) {
                     "[[recompiler.address_model.copy]]\nname = \"k\"\nrom_lo = \"0\"\nrom_hi = \"0\"\nram_lo = \"0\"\n"
                     "runtime_base = \"0\"\ndispatch_key = \"RAM\"\n"),
             pre + "address_model.copy 'k': dispatch_key must be \"ram\" or \"rom\", got 'RAM'");
-  EXPECT_EQ(p.error(kProgram + kRecompiler + "[[recompiler.install_slots]]\nram_addr = \"80000080\"\nresume = \"jr\"\n"),
-            pre + "install_slots 0x80000080: resume must be \"jalr\", \"fallthrough\" or \"none\", got 'jr'");
+  EXPECT_EQ(
+      p.error(kProgram + kRecompiler + "[[recompiler.install_slots]]\nram_addr = \"80000080\"\nresume = \"jr\"\n"),
+      pre + "install_slots 0x80000080: resume must be \"jalr\", \"fallthrough\" or \"none\", got 'jr'");
   EXPECT_EQ(p.error(kProgram + kRecompiler + "[[recompiler.bios_aliases]]\nram_addr = \"x\"\ntarget_key = \"1\"\n"),
             "config field 'bios_aliases.ram_addr': expected hex string, got 'x' (stoul)");
   const std::string missing = p.error(kProgram + kRecompiler + "[[recompiler.bios_vectors]]\nram_addr = \"A0\"\n");

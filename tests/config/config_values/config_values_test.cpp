@@ -1,8 +1,9 @@
 // Value readers shared by the configuration files: hex text, paths, the
 // project root, unit stems, internal resolution, aspect ratios, pad modes.
+#include "config/config_values.h"
+
 #include <gtest/gtest.h>
 
-#include "config/config_values.h"
 #include "tests/config/temp_files.h"
 
 using namespace MorvathenV4;
@@ -12,8 +13,13 @@ TEST(ParseHex, AcceptsWhatTheStandardConversionReads) {
     const char *text;
     uint64_t value;
   } cases[] = {
-      {"0x80010000", 0x80010000u}, {"80010000", 0x80010000u}, {"0X1f", 0x1F},       {"  0x10", 0x10},
-      {"12zz", 0x12},              {"ffffffffffffffff", ~uint64_t(0)},               {"+7", 7},
+      {"0x80010000", 0x80010000u},
+      {"80010000", 0x80010000u},
+      {"0X1f", 0x1F},
+      {"  0x10", 0x10},
+      {"12zz", 0x12},
+      {"ffffffffffffffff", ~uint64_t(0)},
+      {"+7", 7},
       {"0x1234567890", 0x1234567890ull},
   };
   for (const auto &c : cases) EXPECT_EQ(parse_hex(c.text, "f"), c.value) << c.text;
@@ -49,16 +55,15 @@ TEST(FindProjectRoot, NearestMarkerWithinEightDirectories) {
 
 TEST(DeriveOutStem, DropsOneExecutableSuffix) {
   const std::pair<const char *, const char *> cases[] = {
-      {"GAME.BIN", "GAME"},         {"game.exe", "game"},   {"SLUS_007.43", "SLUS_007.43"},
-      {"x.exe.bin", "x.exe"},       {".exe", ""},           {"bin", "bin"},
-      {"GAME.Exe", "GAME"},         {"a.binx", "a.binx"},
+      {"GAME.BIN", "GAME"}, {"game.exe", "game"}, {"SLUS_007.43", "SLUS_007.43"}, {"x.exe.bin", "x.exe"},
+      {".exe", ""},         {"bin", "bin"},       {"GAME.Exe", "GAME"},           {"a.binx", "a.binx"},
   };
   for (const auto &[in, out] : cases) EXPECT_EQ(derive_out_stem(in), out) << in;
 }
 
 TEST(InternalResolution, PresetsAnyCaseAndLineCounts) {
   const std::pair<const char *, int> accepted[] = {
-      {"native", 1}, {"720p", 720}, {"1080P", 1080}, {"1440p", 1440}, {"4K", 2160}, {"4k", 2160},
+      {"native", 1}, {"720p", 720}, {"1080P", 1080}, {"1440p", 1440}, {"4K", 2160},   {"4k", 2160},
       {"5k", 2880},  {"8K", 4320},  {"Display", -1}, {"2", 2},        {"8640", 8640}, {"900", 900},
   };
   for (const auto &[text, value] : accepted) {

@@ -1,10 +1,11 @@
 // "game.toml": identity and executable layout, discs, recompiler settings,
 // netplay requirements and load acceleration, and the loader's bad input.
+#include "config/game_config.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "config/game_config.h"
 #include "tests/config/game_toml_fixture.h"
 
 using namespace MorvathenV4;
@@ -113,11 +114,10 @@ TEST(GameConfig, HexTextMustStartWithADigit) {
   GameToml g;
   EXPECT_EQ(g.error("[game]\nname = \"T\"\nexe = \"x\"\nload_address = \"zz\"\n" + kRecompilerTable),
             "config field 'game.load_address': expected hex string, got 'zz' (stoul)");
-  const GameConfig c = g.load("[game]\nname = \"T\"\nexe = \"x\"\nload_address = \"8001zzzz\"\ntext_size = \"10\"\n" +
-                              kRecompilerTable);
+  const GameConfig c =
+      g.load("[game]\nname = \"T\"\nexe = \"x\"\nload_address = \"8001zzzz\"\ntext_size = \"10\"\n" + kRecompilerTable);
   EXPECT_EQ(c.load_address, 0x8001u);
-  EXPECT_EQ(g.error("[game]\nname = \"T\"\nexe = \"x\"\nload_address = 65536\ntext_size = \"10\"\n" +
-                    kRecompilerTable)
+  EXPECT_EQ(g.error("[game]\nname = \"T\"\nexe = \"x\"\nload_address = 65536\ntext_size = \"10\"\n" + kRecompilerTable)
                 .rfind(g.prefix(), 0),
             0u);  // an integer where hex text is read: the library's type error
 }
@@ -148,8 +148,8 @@ TEST(GameConfig, LayoutComesFromTheExeHeaderWhenLeftOut) {
 
   g.dir.write("proj/GAME.EXE", exe_bytes(0x80020000, 0x2000, 0x80020000, 0));
   c = g.load(game_without_layout("GAME.EXE", "entry_pc = \"0x80020100\"\n"));
-  EXPECT_EQ(c.text_size, 0x2000u);  // already a page multiple
-  EXPECT_EQ(c.entry_pc, 0x80020100u);  // the key wins over the header
+  EXPECT_EQ(c.text_size, 0x2000u);       // already a page multiple
+  EXPECT_EQ(c.entry_pc, 0x80020100u);    // the key wins over the header
   EXPECT_EQ(c.stack_base, 0x801FFFF0u);  // a zero header stack gives the usual base
 }
 
@@ -219,7 +219,7 @@ TEST(GameConfig, RecompilerSettings) {
   EXPECT_EQ(c.out_dir, g.root() / "out");
   EXPECT_FALSE(c.strict);
   EXPECT_EQ(c.discovery, "reachable");
-  EXPECT_EQ(c.load_charge_batch_funcs, (std::vector<uint32_t>{0x80010000}));  // copied from hot_funcs
+  EXPECT_EQ(c.load_charge_batch_funcs, (std::vector<uint32_t>{0x80010000}));               // copied from hot_funcs
   EXPECT_EQ(c.mod_function_entry_funcs, (std::vector<uint32_t>{0x80020000, 0x80020000}));  // file order, repeats kept
   c = g.load_with("hot_funcs = [\"80010000\"]\n");
   EXPECT_TRUE(c.load_charge_batch_funcs.empty());
@@ -264,8 +264,7 @@ TEST(GameConfig, InstructionPatches) {
     std::string message;
   } bad[] = {
       {patch("a", "0x80012340") + patch("b", "0x00012340"),
-       g.prefix() +
-           "duplicate [[recompiler.patch]] physical address 0x00012340 (KUSEG/KSEG aliases are one site)"},
+       g.prefix() + "duplicate [[recompiler.patch]] physical address 0x00012340 (KUSEG/KSEG aliases are one site)"},
       {patch("a", "0x80012340") + patch("a", "0xA0012342"),
        g.prefix() + "recompiler patch 'a' address 0xA0012342 is not instruction-aligned"},
       {patch("a", "0x80012340") + patch("a", "0x80012344"), g.prefix() + "duplicate [[recompiler.patch]] id 'a'"},

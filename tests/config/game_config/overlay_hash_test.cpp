@@ -23,10 +23,10 @@ std::string default_stream() {
     for (int i = 0; i < 4; ++i) s += char(v >> (8 * i));
   };
   name("morvathen-overlay-config-v1");
-  for (const char *group : {"sprite_tag_funcs", "mod_function_entry_funcs", "cull_bias", "cull_range", "cull_a1",
-                            "cull_screen_x", "cull_slti", "cull_slti_lower", "cull_bltz", "cull_negsub", "cull_vxrange",
-                            "cull_depth", "cull_plane_nx", "cull_xclip_load", "cull_nclip_keep", "cull_nclip_exact",
-                            "cull_branch_keep"})
+  for (const char *group :
+       {"sprite_tag_funcs", "mod_function_entry_funcs", "cull_bias", "cull_range", "cull_a1", "cull_screen_x",
+        "cull_slti", "cull_slti_lower", "cull_bltz", "cull_negsub", "cull_vxrange", "cull_depth", "cull_plane_nx",
+        "cull_xclip_load", "cull_nclip_keep", "cull_nclip_exact", "cull_branch_keep"})
     name(group), u32(0);
   name("cull_w_imms"), u32(2), u32(320), u32(321);
   name("cull_h_imms"), u32(2), u32(224), u32(241);
@@ -61,11 +61,12 @@ TEST(OverlayHash, DefaultConfigurationStream) {
 
 TEST(OverlayHash, OrderAndRepeatsDoNotMatter) {
   GameToml g;
-  const uint32_t a = overlay_codegen_config_hash(g.load_with(
-      "[widescreen.cull]\nbias_sites = [\"80011000\", \"80012000\"]\n" + patch("x", "80012340") + patch("y", "80012344")));
-  const uint32_t b = overlay_codegen_config_hash(g.load_with(
-      "[widescreen.cull]\nbias_sites = [\"80012000\", \"80011000\", \"80012000\"]\n" + patch("q", "00012344") +
-      patch("r", "A0012340")));  // other ids, other segments, other order
+  const uint32_t a =
+      overlay_codegen_config_hash(g.load_with("[widescreen.cull]\nbias_sites = [\"80011000\", \"80012000\"]\n" +
+                                              patch("x", "80012340") + patch("y", "80012344")));
+  const uint32_t b = overlay_codegen_config_hash(
+      g.load_with("[widescreen.cull]\nbias_sites = [\"80012000\", \"80011000\", \"80012000\"]\n" +
+                  patch("q", "00012344") + patch("r", "A0012340")));  // other ids, other segments, other order
   EXPECT_EQ(a, b);
   EXPECT_NE(a, overlay_codegen_config_hash(g.load_with("[widescreen.cull]\nbias_sites = [\"80011000\"]\n")));
 }
@@ -76,14 +77,16 @@ TEST(OverlayHash, LoadChargeRepeatsCount) {
   const uint32_t twice = overlay_codegen_config_hash(g.load_with("load_charge_batch_funcs = [\"1\", \"1\"]\n"));
   EXPECT_NE(once, twice);
   const uint32_t copied = overlay_codegen_config_hash(g.load_with("load_charge_batch = true\nhot_funcs = [\"1\"]\n"));
-  const uint32_t written = overlay_codegen_config_hash(g.load_with("load_charge_batch = true\nload_charge_batch_funcs = [\"1\"]\n"));
+  const uint32_t written =
+      overlay_codegen_config_hash(g.load_with("load_charge_batch = true\nload_charge_batch_funcs = [\"1\"]\n"));
   EXPECT_EQ(copied, written);
 }
 
 TEST(OverlayHash, OptionalGroupsAndEdgeWidth) {
   GameToml g;
   const uint32_t base = overlay_codegen_config_hash(g.load_with(""));
-  EXPECT_EQ(base, overlay_codegen_config_hash(g.load_with("[widescreen.cull]\nbgez_sites = []\nbias_lower_sites = []\n")));
+  EXPECT_EQ(base,
+            overlay_codegen_config_hash(g.load_with("[widescreen.cull]\nbgez_sites = []\nbias_lower_sites = []\n")));
   EXPECT_NE(base, overlay_codegen_config_hash(g.load_with("[widescreen.cull]\nbgez_sites = [\"1\"]\n")));
 
   const auto edge = [&](const std::string &imms) {
@@ -92,7 +95,8 @@ TEST(OverlayHash, OptionalGroupsAndEdgeWidth) {
   };
   // With no width set, the first screen-width immediate in file order is the edge.
   EXPECT_NE(edge("screen_w_imms = [\"141\", \"140\"]\n"), edge("screen_w_imms = [\"140\", \"141\"]\n"));
-  EXPECT_EQ(edge("screen_w_imms = [\"141\", \"140\"]\n"), edge("screen_w_imms = [\"141\", \"140\"]\nclip_edge_width = 321\n"));
+  EXPECT_EQ(edge("screen_w_imms = [\"141\", \"140\"]\n"),
+            edge("screen_w_imms = [\"141\", \"140\"]\nclip_edge_width = 321\n"));
   EXPECT_EQ(edge("screen_w_imms = []\n"), edge("screen_w_imms = []\nclip_edge_width = 320\n"));
 }
 

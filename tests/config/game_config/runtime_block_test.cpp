@@ -8,7 +8,9 @@ using namespace MorvathenV4;
 
 namespace {
 
-RuntimeConfig runtime_of(const GameToml &g, const std::string &tables) { return g.load_with(tables).runtime; }
+RuntimeConfig runtime_of(const GameToml &g, const std::string &tables) {
+  return g.load_with(tables).runtime;
+}
 
 }  // namespace
 
@@ -35,13 +37,15 @@ TEST(RuntimeBlock, DefaultsWithoutTables) {
 
 TEST(RuntimeBlock, LanguagePrecedence) {
   GameToml g;
-  EXPECT_EQ(runtime_of(g, "[localization]\ndefault = \"de\"\nlanguage = \"it\"\n[runtime]\nlanguage = \"fr\"\n").language,
-            "fr");
+  EXPECT_EQ(
+      runtime_of(g, "[localization]\ndefault = \"de\"\nlanguage = \"it\"\n[runtime]\nlanguage = \"fr\"\n").language,
+      "fr");
   EXPECT_EQ(runtime_of(g, "[localization]\nlanguage = \"it\"\ndefault = \"de\"\n").language, "de");
   EXPECT_EQ(runtime_of(g, "[localization]\nlanguage = \"it\"\n").language, "it");
   const RuntimeConfig r = runtime_of(
-      g, "[localization]\nlanguages = [{ code = \"\", label = \"x\" }, { label = \"none\" }, { code = \"ja\" }, "
-         "{ code = \"en\", label = \"English\" }]\n");
+      g,
+      "[localization]\nlanguages = [{ code = \"\", label = \"x\" }, { label = \"none\" }, { code = \"ja\" }, "
+      "{ code = \"en\", label = \"English\" }]\n");
   ASSERT_EQ(r.languages.size(), 2u);
   EXPECT_EQ(r.languages[0].code, "ja");
   EXPECT_EQ(r.languages[0].label, "ja");
@@ -52,11 +56,12 @@ TEST(RuntimeBlock, LanguagePrecedence) {
 TEST(RuntimeBlock, RuntimeTable) {
   GameToml g;
   const RuntimeConfig r = runtime_of(
-      g, "[runtime]\ndebug_port = 65535\nwindow_title = \"Demo\"\ncontroller = \"DualShock\"\nmemcard_dir = \"cards\"\n"
-         "disc_speed = \"2x\"\ninstant_max_per_frame = 4096\nfast_boot = true\nopenbios = false\n"
-         "overlay_capture_persist_dir = \"a/./b\"\nturbo_loads = false\noverlay_autocompile_cmd = \"\"\n"
-         "overlay_autocompile_cmd_tcc = \"tcc -c\"\noverlay_backend = \"tcc\"\n"
-         "overlay_region_floor = \"0x80010000\"\noverlay_native_block = [\"80020000\", \"0x80030000\"]\n");
+      g,
+      "[runtime]\ndebug_port = 65535\nwindow_title = \"Demo\"\ncontroller = \"DualShock\"\nmemcard_dir = \"cards\"\n"
+      "disc_speed = \"2x\"\ninstant_max_per_frame = 4096\nfast_boot = true\nopenbios = false\n"
+      "overlay_capture_persist_dir = \"a/./b\"\nturbo_loads = false\noverlay_autocompile_cmd = \"\"\n"
+      "overlay_autocompile_cmd_tcc = \"tcc -c\"\noverlay_backend = \"tcc\"\n"
+      "overlay_region_floor = \"0x80010000\"\noverlay_native_block = [\"80020000\", \"0x80030000\"]\n");
   EXPECT_TRUE(r.has_debug_port);
   EXPECT_EQ(r.debug_port, 65535);
   EXPECT_EQ(r.window_title, "Demo");
@@ -83,10 +88,11 @@ TEST(RuntimeBlock, RuntimeTable) {
 TEST(RuntimeBlock, WarmCdRoutes) {
   GameToml g;
   testing::internal::CaptureStderr();
-  const RuntimeConfig r = runtime_of(
-      g, "[runtime.warm_cd_route]\narm_lba = 100\nlbas = [200, 300]\n"
-         "[[runtime.warm_cd_routes]]\narm_lba = 101\nlbas = [200]\ninstant_max_per_frame = 8\n"
-         "[[runtime.warm_cd_routes]]\narm_lba = 100\nlbas = [201]\n");
+  const RuntimeConfig r =
+      runtime_of(g,
+                 "[runtime.warm_cd_route]\narm_lba = 100\nlbas = [200, 300]\n"
+                 "[[runtime.warm_cd_routes]]\narm_lba = 101\nlbas = [200]\ninstant_max_per_frame = 8\n"
+                 "[[runtime.warm_cd_routes]]\narm_lba = 100\nlbas = [201]\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "morvathen: warning: [runtime.warm_cd_route] is deprecated; use [[runtime.warm_cd_routes]]\n");
   ASSERT_EQ(r.warm_cd_routes.size(), 3u);
@@ -95,7 +101,8 @@ TEST(RuntimeBlock, WarmCdRoutes) {
   EXPECT_EQ(r.warm_cd_routes[1].instant_max_per_frame, 8);
 
   std::string seventeen;
-  for (int i = 0; i < 17; ++i) seventeen += "[[runtime.warm_cd_routes]]\narm_lba = " + std::to_string(i) + "\nlbas = [1]\n";
+  for (int i = 0; i < 17; ++i)
+    seventeen += "[[runtime.warm_cd_routes]]\narm_lba = " + std::to_string(i) + "\nlbas = [1]\n";
   std::string lbas65 = "[";
   for (int i = 0; i < 65; ++i) lbas65 += std::to_string(i) + (i < 64 ? ", " : "]");
   const std::pair<std::string, std::string> bad[] = {
@@ -166,7 +173,8 @@ TEST(RuntimeBlock, ValueErrors) {
        "[video] internal_resolution must be native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, or a number of lines"},
       {"[video]\nresolution_reference_lines = 119", "[video] resolution_reference_lines out of range (120..1024): 119"},
       {"[video]\nwindow_width = 639", "[video] window_width out of range (640..7680): 639"},
-      {"[video]\ntexture_filtering = \"Bilinear\"", "[video] texture_filtering must be \"nearest\" or \"bilinear\": Bilinear"},
+      {"[video]\ntexture_filtering = \"Bilinear\"",
+       "[video] texture_filtering must be \"nearest\" or \"bilinear\": Bilinear"},
       {"[video]\nfmv_filter = \"lanczos\"",
        "[video] fmv_filter must be \"nearest\", \"bilinear\", \"sharp\" or \"bicubic\": lanczos"},
       {"[video]\nrenderer = \"metal\"", "[video] renderer must be \"software\", \"opengl\" or \"vulkan\": metal"},
@@ -175,7 +183,8 @@ TEST(RuntimeBlock, ValueErrors) {
       {"[video]\nvsync = \"fast\"", "[video] vsync must be \"on\"|\"off\"|\"immediate\"|\"adaptive\": fast"},
       {"[video]\nframe_interpolation_fps = 60", "[video] frame_interpolation_fps must be 0 (display) or >= 90"},
       {"[video]\naspect_ratio = \"5:4\"",
-       "[video] aspect_ratio must be \"W:H\", no narrower than 4:3 and no wider than 32:9 (e.g. \"4:3\", \"16:9\"): 5:4"},
+       "[video] aspect_ratio must be \"W:H\", no narrower than 4:3 and no wider than 32:9 (e.g. \"4:3\", \"16:9\"): "
+       "5:4"},
       {"[audio]\nbuffer_ms = 29", "[audio] buffer_ms out of range (30..500): 29"},
       {"[audio]\nbuffer_ms = 501", "[audio] buffer_ms out of range (30..500): 501"},
       {"[controller]\ndeadzone = -1", "[controller] deadzone out of range (0..32767): -1"},
@@ -195,12 +204,13 @@ TEST(RuntimeBlock, ValueErrors) {
 TEST(RuntimeBlock, VideoAudioAndControllerValues) {
   GameToml g;
   RuntimeConfig r = runtime_of(
-      g, "[video]\ninternal_resolution = \"4K\"\nscanline_strength = 1.7\npgxp_tolerance = -3.0\nvsync = \"immediate\"\n"
-         "renderer = \"vulkan\"\nfmv_filter = \"bicubic\"\ncrt_filter = \"trinitron\"\nframe_interpolation_fps = 90\n"
-         "fmv_skip_total_table = 4294967297\nfmv_skip_no_xa_hold = 3600\naspect_ratio = \"16:9\"\n"
-         "[audio]\nbuffer_ms = 30\nspu_hq = true\n"
-         "[controller]\ndefault_analog = false\np1_mode = \"analog\"\np1_device = \"\"\np2_device = \"pad0\"\n"
-         "deadzone = 0\nmultitap_port = 2\nmultitap_analog = false\nanti_deadzone = 32767\n");
+      g,
+      "[video]\ninternal_resolution = \"4K\"\nscanline_strength = 1.7\npgxp_tolerance = -3.0\nvsync = \"immediate\"\n"
+      "renderer = \"vulkan\"\nfmv_filter = \"bicubic\"\ncrt_filter = \"trinitron\"\nframe_interpolation_fps = 90\n"
+      "fmv_skip_total_table = 4294967297\nfmv_skip_no_xa_hold = 3600\naspect_ratio = \"16:9\"\n"
+      "[audio]\nbuffer_ms = 30\nspu_hq = true\n"
+      "[controller]\ndefault_analog = false\np1_mode = \"analog\"\np1_device = \"\"\np2_device = \"pad0\"\n"
+      "deadzone = 0\nmultitap_port = 2\nmultitap_analog = false\nanti_deadzone = 32767\n");
   EXPECT_EQ(r.internal_resolution, 2160);
   EXPECT_DOUBLE_EQ(r.scanline_strength, 1.0);
   EXPECT_DOUBLE_EQ(r.pgxp_tolerance, -3.0);
@@ -225,8 +235,9 @@ TEST(RuntimeBlock, VideoAudioAndControllerValues) {
   EXPECT_TRUE(r.has_multitap_analog);
   EXPECT_FALSE(r.multitap_analog);
   EXPECT_EQ(r.anti_deadzone, 32767);
-  r = runtime_of(g, "[video]\nframe_interpolation_fps = 0\nvsync = \"adaptive\"\n[controller]\nlock_mode = true\n"
-                    "p2_mode = \"banana\"\n");
+  r = runtime_of(g,
+                 "[video]\nframe_interpolation_fps = 0\nvsync = \"adaptive\"\n[controller]\nlock_mode = true\n"
+                 "p2_mode = \"banana\"\n");
   EXPECT_EQ(r.vsync, -1);
   EXPECT_TRUE(r.has_controller_modes);
   EXPECT_EQ(r.p2_pad_mode, 1);

@@ -1,9 +1,8 @@
 // [widescreen] switches and layouts, the [widescreen.cull] site tables with
 // their instruction checks, and the signed screen-edge sites. Instruction
 // words are assembled here from the MIPS field layout.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "tests/config/game_toml_fixture.h"
 
@@ -11,13 +10,17 @@ using namespace MorvathenV4;
 
 namespace {
 
-uint32_t itype(uint32_t op, uint32_t rs, uint32_t rt, uint32_t imm) { return op << 26 | rs << 21 | rt << 16 | imm; }
+uint32_t itype(uint32_t op, uint32_t rs, uint32_t rt, uint32_t imm) {
+  return op << 26 | rs << 21 | rt << 16 | imm;
+}
 uint32_t rtype(uint32_t rs, uint32_t rt, uint32_t rd, uint32_t shamt, uint32_t funct) {
   return rs << 21 | rt << 16 | rd << 11 | shamt << 6 | funct;
 }
 constexpr uint32_t ADDI = 8, ADDIU = 9, SLTI = 10, SLTIU = 11, ORI = 13, LUI = 15, SLT = 42, SLTU = 43;
 
-std::string hex(uint32_t v) { return fmt::format("\"0x{:08X}\"", v); }
+std::string hex(uint32_t v) {
+  return fmt::format("\"0x{:08X}\"", v);
+}
 
 std::string keep(uint32_t addr, uint32_t word, int result) {
   return fmt::format("[[widescreen.cull.keep]]\naddress = {}\nexpected = {}\nresult = {}\n", hex(addr), hex(word),
@@ -134,11 +137,10 @@ TEST(WidescreenCull, SiteListsAndScalars) {
 TEST(WidescreenCull, KeepSites) {
   GameToml g;
   const std::string p = g.prefix();
-  const GameConfig c = g.load_with(keep(0x80011002, rtype(2, 3, 4, 0, SLT), 1) +
-                                   keep(0x80011010, itype(SLTIU, 2, 3, 5), 0) +
-                                   keep(0x80011020, rtype(2, 3, 4, 0, SLTU), 0) +
-                                   keep(0x80011030, itype(SLTI, 2, 3, 5), 1) +
-                                   angle(0x80011030, itype(ADDIU, 0, 3, 512)));  // another table may reuse it
+  const GameConfig c =
+      g.load_with(keep(0x80011002, rtype(2, 3, 4, 0, SLT), 1) + keep(0x80011010, itype(SLTIU, 2, 3, 5), 0) +
+                  keep(0x80011020, rtype(2, 3, 4, 0, SLTU), 0) + keep(0x80011030, itype(SLTI, 2, 3, 5), 1) +
+                  angle(0x80011030, itype(ADDIU, 0, 3, 512)));  // another table may reuse it
   ASSERT_EQ(c.cull_keep.size(), 4u);
   EXPECT_EQ(c.cull_keep[0].address, 0x80011002u);  // keep sites need no alignment
   EXPECT_EQ(c.cull_keep[0].result, 1);
@@ -146,7 +148,8 @@ TEST(WidescreenCull, KeepSites) {
 
   EXPECT_EQ(g.error_with(keep(0x80011000, itype(ADDIU, 0, 3, 1), 0)),
             p + "[[widescreen.cull.keep]] expected must be SLT/SLTU/SLTI/SLTIU");
-  EXPECT_EQ(g.error_with(keep(0x80011000, itype(SLTI, 2, 3, 5), 2)), p + "[[widescreen.cull.keep]] result must be 0 or 1");
+  EXPECT_EQ(g.error_with(keep(0x80011000, itype(SLTI, 2, 3, 5), 2)),
+            p + "[[widescreen.cull.keep]] result must be 0 or 1");
   EXPECT_EQ(g.error_with(keep(0x80011000, itype(SLTI, 2, 3, 5), 0) + keep(0x00011000, itype(SLTI, 2, 3, 5), 1)),
             p + "duplicate [[widescreen.cull.keep]] address 0x00011000");
 }
@@ -157,7 +160,8 @@ TEST(WidescreenCull, AngleSites) {
   EXPECT_EQ(g.load_with(angle(0x80011000, itype(ADDI, 0, 3, 1)) + angle(0x80011004, itype(ADDIU, 0, 9, 1023)))
                 .cull_angle.size(),
             2u);
-  const std::string shape = p + "[[widescreen.cull.angle]] expected must be ADDI/ADDIU rt,zero,imm with imm in [1, 1023]";
+  const std::string shape =
+      p + "[[widescreen.cull.angle]] expected must be ADDI/ADDIU rt,zero,imm with imm in [1, 1023]";
   EXPECT_EQ(g.error_with(angle(0x80011000, itype(ADDIU, 1, 3, 10))), shape);
   EXPECT_EQ(g.error_with(angle(0x80011000, itype(ADDIU, 0, 3, 0))), shape);
   EXPECT_EQ(g.error_with(angle(0x80011000, itype(ADDIU, 0, 3, 1024))), shape);
@@ -171,18 +175,21 @@ TEST(WidescreenCull, AngleSites) {
 TEST(WidescreenCull, SignedScreenEdgeSites) {
   GameToml g;
   const std::string p = g.prefix();
-  const GameConfig c = g.load_with("[widescreen]\n" + bound(0x80011000, itype(LUI, 0, 0, 0)) +
-                                   bound(0x80011004, itype(ADDIU, 0, 2, 0xFF60)) + bound(0x80011008, itype(ORI, 0, 2, 160)));
+  const GameConfig c =
+      g.load_with("[widescreen]\n" + bound(0x80011000, itype(LUI, 0, 0, 0)) +
+                  bound(0x80011004, itype(ADDIU, 0, 2, 0xFF60)) + bound(0x80011008, itype(ORI, 0, 2, 160)));
   ASSERT_EQ(c.signed_x_bounds.size(), 3u);  // any LUI passes, even one writing $zero
   const std::pair<uint32_t, std::string> bad[] = {
-      {itype(ADDIU, 0, 2, 0), p + "[[widescreen.signed_x_bound]] ADDIU/ORI expected must have a non-zero signed screen edge"},
+      {itype(ADDIU, 0, 2, 0),
+       p + "[[widescreen.signed_x_bound]] ADDIU/ORI expected must have a non-zero signed screen edge"},
       {itype(ORI, 1, 2, 5), p + "[[widescreen.signed_x_bound]] ADDIU/ORI expected must use rs=$zero"},
       {itype(ADDIU, 0, 0, 5), p + "[[widescreen.signed_x_bound]] ADDIU/ORI expected must not write $zero"},
       {itype(ADDI, 0, 2, 5), p + "[[widescreen.signed_x_bound]] expected must be LUI or ADDIU/ORI"},
   };
   for (const auto &[word, message] : bad) EXPECT_EQ(g.error_with("[widescreen]\n" + bound(0x80011000, word)), message);
-  EXPECT_EQ(g.error_with("[widescreen]\n" + bound(0x80011000, itype(LUI, 0, 2, 1)) + bound(0x00011000, itype(LUI, 0, 2, 1))),
-            p + "duplicate [[widescreen.signed_x_bound]] address 0x00011000");
+  EXPECT_EQ(
+      g.error_with("[widescreen]\n" + bound(0x80011000, itype(LUI, 0, 2, 1)) + bound(0x00011000, itype(LUI, 0, 2, 1))),
+      p + "duplicate [[widescreen.signed_x_bound]] address 0x00011000");
 }
 
 TEST(WidescreenCull, AspectCone) {
@@ -205,7 +212,9 @@ TEST(WidescreenCull, AspectCone) {
   EXPECT_EQ(c.aspect_cone_sites[1].cosine_threshold, 700);
   EXPECT_EQ(c.aspect_cone_sites[1].x_reg, 9);
   EXPECT_TRUE(c.aspect_cone_sites[1].queue_guard);  // not a boolean: the default
-  EXPECT_EQ(g.load_with(cone("hysteresis_pixels = \"x\"\n", cone_site(0x80011000, itype(SLTI, 2, 3, 5)))).hysteresis_pixels, 0);
+  EXPECT_EQ(
+      g.load_with(cone("hysteresis_pixels = \"x\"\n", cone_site(0x80011000, itype(SLTI, 2, 3, 5)))).hysteresis_pixels,
+      0);
 }
 
 TEST(WidescreenCull, AspectConeErrors) {
@@ -219,7 +228,8 @@ TEST(WidescreenCull, AspectConeErrors) {
     return text;
   };
   const std::pair<std::string, std::string> cases[] = {
-      {with_key("object_type_offset = 12", "object_type_offset = 65536"), p + " object_type_offset must be in [0, 65535]"},
+      {with_key("object_type_offset = 12", "object_type_offset = 65536"),
+       p + " object_type_offset must be in [0, 65535]"},
       {with_key("z_reg = 6", "z_reg = 32"), p + " register indices must be in [0, 31]"},
       {cone("queue_reserve = 257\n", ok_site), p + " hysteresis_pixels and queue_reserve must be in [0, 256]"},
       {with_key("\"800A0000\"", "\"800A0001\""), p + " forward_addr must be halfword-aligned"},

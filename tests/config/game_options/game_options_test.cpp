@@ -1,8 +1,9 @@
 // Persistent game options: "game_options.toml", the options file read at
 // arming, the substituted initialising store and the save from guest RAM.
+#include "config/game_options.h"
+
 #include <gtest/gtest.h>
 
-#include "config/game_options.h"
 #include "core/memory.h"
 #include "tests/config/temp_files.h"
 
@@ -134,9 +135,13 @@ TEST_F(GameOptions, DebugJson) {
   const std::string path = opts.path;
   const std::string expected =
       "{\"count\":2,\"have_file\":0,\"fopen\":1,\"matched\":0,\"rejected\":0,\"version_rejected\":0,"
-      "\"format_version\":1,\"path\":\"" + path + "\",\"fields\":["
-      "{\"name\":\"vol\\\"ume\",\"addr\":\"0x800F0000\",\"size\":1,\"min\":0,\"max\":255,\"loaded\":0,\"valid\":0,\"cur\":0},"
-      "{\"name\":\"mode\",\"addr\":\"0x800F0010\",\"size\":2,\"min\":0,\"max\":1000,\"loaded\":0,\"valid\":0,\"cur\":0}]}";
+      "\"format_version\":1,\"path\":\"" +
+      path +
+      "\",\"fields\":["
+      "{\"name\":\"vol\\\"ume\",\"addr\":\"0x800F0000\",\"size\":1,\"min\":0,\"max\":255,\"loaded\":0,\"valid\":0,"
+      "\"cur\":0},"
+      "{\"name\":\"mode\",\"addr\":\"0x800F0010\",\"size\":2,\"min\":0,\"max\":1000,\"loaded\":0,\"valid\":0,\"cur\":0}"
+      "]}";
   EXPECT_EQ(std::string(json), expected);
   EXPECT_EQ(n, int(expected.size()));
   // A small buffer keeps whole fields and always closes the object.

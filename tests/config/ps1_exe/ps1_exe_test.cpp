@@ -106,7 +106,8 @@ TEST(PsxExe, HeaderProblemsInCheckOrder) {
       {image(0x80000000, 0x800004, 0x80000000, 4), "Suspicious file size: 8388612 bytes (> 8 MiB main-RAM window)"},
       {image(0x80010000, 0x7F0004, 0x80010000, 4),
        "Load region overflows RAM: 0x80010000-0x80800004 (beyond 0x80800000)"},
-      {image(0x80010000, 16, 0x1FC00000), "Invalid entry point 0x1FC00000. Must be in main RAM (KUSEG, KSEG0 or KSEG1)"},
+      {image(0x80010000, 16, 0x1FC00000),
+       "Invalid entry point 0x1FC00000. Must be in main RAM (KUSEG, KSEG0 or KSEG1)"},
       {image(0x80010000, 16, 0x00010000),
        "Entry point 0x00010000 (KUSEG) and load address 0x80010000 (KSEG0) are in different segments; an image has "
        "one link segment"},
@@ -201,7 +202,8 @@ TEST(PsxExe, NarrowingToConfiguredTextSize) {
       {0, "game.text_size must be nonzero"},
       {0x1002, "game.text_size 0x1002 is not instruction-aligned"},
       {0x7F0004, "game.text_size 0x7F0004 extends past PS1 RAM"},
-      {0x14000, "game.text_size 0x14000 exceeds PS-X EXE size 0x12800 and is not its canonical page-rounded reservation"},
+      {0x14000,
+       "game.text_size 0x14000 exceeds PS-X EXE size 0x12800 and is not its canonical page-rounded reservation"},
   };
   for (const auto &f : failures) {
     PS1Executable copy = *parsed;

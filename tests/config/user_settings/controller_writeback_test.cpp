@@ -1,10 +1,11 @@
 // The [controller] switch written back into a hand-written "game.toml": only
 // the one line changes; comments, blank lines and other tables stay.
+#include "config/controller_writeback.h"
+
 #include <gtest/gtest.h>
 
 #include <toml.hpp>
 
-#include "config/controller_writeback.h"
 #include "tests/config/temp_files.h"
 
 using namespace MorvathenV4;
@@ -40,7 +41,8 @@ TEST(ControllerWriteback, EditsOnlyTheOneLine) {
       {"[controller]\r\nmultitap_analog = false\r\n[video]\r\n", "[controller]\nmultitap_analog = true\n[video]\n"},
       // other spellings of the same key and header are recognised
       {"[ controller ]\n\"multitap_analog\"\t= false\n", "[ controller ]\nmultitap_analog = true\n"},
-      {"[controller]\nmultitap_analog_extra = 1\n", "[controller]\nmultitap_analog_extra = 1\nmultitap_analog = true\n"},
+      {"[controller]\nmultitap_analog_extra = 1\n",
+       "[controller]\nmultitap_analog_extra = 1\nmultitap_analog = true\n"},
   };
   for (const auto &[before, after] : cases) EXPECT_EQ(upsert(t, before), after) << before;
   EXPECT_EQ(upsert(t, "[controller]\nmultitap_analog = true\n", false), "[controller]\nmultitap_analog = false\n");
@@ -48,7 +50,8 @@ TEST(ControllerWriteback, EditsOnlyTheOneLine) {
 
 TEST(ControllerWriteback, ResultStillParsesAndReadsBack) {
   TempDir t;
-  const std::string text = upsert(t, "[game]\nname = \"T\"\n[controller]\ndeadzone = 1\n[controller.sub]\nk = 1\n", false);
+  const std::string text =
+      upsert(t, "[game]\nname = \"T\"\n[controller]\ndeadzone = 1\n[controller.sub]\nk = 1\n", false);
   std::istringstream in(text);
   const toml::value doc = toml::parse(in, "game.toml");
   EXPECT_FALSE(toml::find<bool>(doc, "controller", "multitap_analog"));

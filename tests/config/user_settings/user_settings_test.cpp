@@ -1,11 +1,11 @@
 // "settings.toml": lenient reading, the fixed layout written back, round
 // trips, and files that do not parse.
-#include <gtest/gtest.h>
+#include "config/user_settings.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "config/user_settings.h"
 #include "tests/config/temp_files.h"
 
 using namespace MorvathenV4;
@@ -165,7 +165,7 @@ TEST(UserSettings, ControllerModesAndSharedDeadzone) {
   const std::string written = format_user_settings(s);
   EXPECT_NE(written.find("p3_deadzone = 100\n"), std::string::npos);
   EXPECT_NE(written.find("\ndeadzone  = 5000\n"), std::string::npos);  // player 1's value
-  EXPECT_EQ(written.find("p3_analog"), std::string::npos);              // read, never written
+  EXPECT_EQ(written.find("p3_analog"), std::string::npos);             // read, never written
 }
 
 TEST(UserSettings, OnePlayerDeadzoneIsAlsoTheSharedLine) {
@@ -248,7 +248,8 @@ TEST(UserSettings, UnknownKeysAndCommentsDoNotSurviveASave) {
 TEST(UserSettings, UnparsableFileIsFlaggedAndMovedAside) {
   TempDir t;
   const std::string broken = "[video\nrenderer = \"vulkan\"\n";
-  for (const std::string &text : {broken, std::string("\x89PNG\r\n\x1a\n\0\0\0binary", 16), std::string("[video]\nrenderer = \"vul")}) {
+  for (const std::string &text :
+       {broken, std::string("\x89PNG\r\n\x1a\n\0\0\0binary", 16), std::string("[video]\nrenderer = \"vul")}) {
     const auto path = t.write("settings.toml", text);
     t.write("settings.toml.bad", "older broken copy");
     const UserSettings s = load_user_settings(path);
@@ -273,8 +274,8 @@ TEST(UserSettings, HostileNestingIsRejectedNotACrash) {
   EXPECT_TRUE(read_text(t, deep).syntax_error);
   // Brackets inside strings and comments are text, not nesting.
   const std::string many = std::string(300, '[');
-  const UserSettings s = read_text(t, "# " + many + "\n[netplay]\nplayer_name = \"" + many + "\"\nlobby_url = '''" +
-                                          many + "\n" + many + "'''\n");
+  const UserSettings s = read_text(
+      t, "# " + many + "\n[netplay]\nplayer_name = \"" + many + "\"\nlobby_url = '''" + many + "\n" + many + "'''\n");
   EXPECT_FALSE(s.syntax_error);
   EXPECT_EQ(s.player_name.value, many);
   EXPECT_EQ(s.lobby_url.value, many + "\n" + many);

@@ -1,11 +1,12 @@
 // The command line: options, unquoted path joining against real files,
 // positional BIOS words, netplay switches and the headless environment.
+#include "frontend/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "frontend/command_line.h"
 #include "frontend/host_text.h"
 #include "frontend/host_warning.h"
 #include "tests/config/temp_files.h"
@@ -53,8 +54,8 @@ TEST(CommandLine, Defaults) {
 TEST(CommandLine, EveryOption) {
   TempDir t;
   const Parsed p = parse(t, {"--bios", "b.bin", "--game", "g.toml", "--disc", "d.cue", "--memcard-dir", "cards",
-                             "--renderer", "vulkan", "--window-title", "My Title", "--debug-port", "4370",
-                             "--launcher", "--no-launcher", "--headless", "--unknown", "-x"});
+                             "--renderer", "vulkan", "--window-title", "My Title", "--debug-port", "4370", "--launcher",
+                             "--no-launcher", "--headless", "--unknown", "-x"});
   EXPECT_EQ(p.options.bios_path, "b.bin");
   EXPECT_TRUE(p.options.bios_given);
   EXPECT_EQ(p.options.game_config_path, "g.toml");
@@ -83,7 +84,7 @@ TEST(CommandLine, OptionWithoutItsValueIsIgnored) {
   EXPECT_EQ(p.net.delay, 2);
   EXPECT_FALSE(parse(t, {"--window-title"}).options.window_title);
   EXPECT_FALSE(parse(t, {"--bios=x.bin"}).options.bios_given);  // name and value in one word
-  parse(t, {"--Headless"});  // names are case-sensitive
+  parse(t, {"--Headless"});                                     // names are case-sensitive
   EXPECT_EQ(g_headless, 0);
 }
 
@@ -141,8 +142,8 @@ TEST(CommandLine, PositionalBiosWordIsNeverJoined) {
 TEST(CommandLine, NetplaySwitches) {
   TempDir t;
   const std::string long_peer(100, 'p');
-  Parsed p = parse(t, {"--net-slot", "1", "--net-input-player", "2", "--net-delay", "x", "--net-bind",
-                       "127.0.0.1:9000", "--net-peer", long_peer, "--net-session-id", "4000000000"});
+  Parsed p = parse(t, {"--net-slot", "1", "--net-input-player", "2", "--net-delay", "x", "--net-bind", "127.0.0.1:9000",
+                       "--net-peer", long_peer, "--net-session-id", "4000000000"});
   EXPECT_EQ(p.net.enabled, 1);
   EXPECT_EQ(p.net.slot, 1);
   EXPECT_EQ(p.net.input_player, 2);

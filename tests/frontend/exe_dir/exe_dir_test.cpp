@@ -1,10 +1,11 @@
 // The executable's directory (with the AppImage rule), the upward search, the
 // path sidecars, and reading "settings.toml" at start-up.
+#include "frontend/exe_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "frontend/exe_dir.h"
 #include "frontend/host_warning.h"
 #include "frontend/startup_settings.h"
 #include "tests/config/temp_files.h"
@@ -31,7 +32,7 @@ TEST(ExeDir, AppImageArgvAndFallback) {
   TempDir t;
   in_dir(t.path(), [&] {
     EXPECT_EQ(exe_dir_from_argv("./bin/game"), t.path() / "./bin");  // absolute, not normalised
-    EXPECT_EQ(exe_dir_from_argv("game"), t.path());                   // not looked up in PATH
+    EXPECT_EQ(exe_dir_from_argv("game"), t.path());                  // not looked up in PATH
     setenv("APPIMAGE", "rel/Game.AppImage", 1);
     EXPECT_EQ(exe_dir_from_argv(nullptr), t.path() / "rel");
     unsetenv("APPIMAGE");
