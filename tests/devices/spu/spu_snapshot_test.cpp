@@ -158,6 +158,37 @@ TEST_F(SpuSnapshot, PositionTwentyEightIsValidAndFetchesNext) {
   EXPECT_LT(s.position_flags >> 8, 28);
 }
 
+// Fields that are not indices are accepted as they come; the SPU must stay
+// within its RAM and well defined with any of them (run under the sanitizers).
+TEST_F(SpuSnapshot, ExtremeCountersAndAddressesStayHarmless) {
+  Blob b = save();
+  for (int v = 0; v < 24; ++v) {
+    const size_t at = kVoice + v * kVoiceBytes;
+    put32(b, at + 4, 0xFFFFFFF8u);   // current address
+    put32(b, at + 8, 0xFFFFFFFFu);   // repeat address
+    put32(b, at + 78, 0xFFFFFFFFu);  // pitch counter
+    b[at + 87] = 0xFF;               // envelope level 0xFFFF
+    b[at + 88] = 0xFF;
+    put32(b, at + 89, 0x7FFFFFFFu);  // envelope counter
+    put32(b, at + 96, 0x80000000u);  // sweep counters
+    put32(b, at + 102, 0x7FFFFFFFu);
+  }
+  put32(b, 3056, 0xFFFFFFFEu);  // transfer address
+  put32(b, 3079, 0x80000000u);  // noise timer
+  put32(b, 3083, 0xFFFFFFFFu);  // reverb address
+  for (size_t at : {size_t(3088), size_t(3092), size_t(3096), size_t(3100)}) put32(b, at, 0x7FFFFFFFu);
+  ASSERT_EQ(spu_snapshot_read(b.data(), b.size()), 1);
+  const std::vector<u8> before(spu_get_ram_ptr(), spu_get_ram_ptr() + spu_get_ram_bytes());
+  spu_dma_write(0x12345678u);  // not stored: the address is outside sound RAM
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), spu_get_ram_ptr()));
+  spu_write(kXferData, 0xABCD);  // the address wrapped to 2
+  EXPECT_EQ((u16)ram16(2), 0xABCD);
+  run(3000);
+  SpuGlobalState g;
+  spu_get_global_state(&g);
+  EXPECT_LE(g.rev_cur, 0x7FFFEu);
+}
+
 TEST_F(SpuSnapshot, PartDigestsCoverRegistersVoicesAndGlobals) {
   const Blob b = save();
   u32 d[3];
