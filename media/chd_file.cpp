@@ -84,6 +84,7 @@ void ChdFile::Close() {
   compressed_.clear();
   compressed_.shrink_to_fit();
   hunk_bytes_ = unit_bytes_ = 0;
+  hunk_count_ = 0;
   logical_bytes_ = 0;
 }
 
@@ -145,17 +146,19 @@ bool ChdFile::ReadHeader() {
     return Fail("needs a parent CHD, which is not supported");
   if (hunk_bytes_ == 0 || hunk_bytes_ > kMaxHunkBytes) return Fail("has an invalid hunk size");
   if (unit_bytes_ == 0 || unit_bytes_ > hunk_bytes_) return Fail("has an invalid unit size");
-  const uint64_t hunks = (logical_bytes_ + hunk_bytes_ - 1) / hunk_bytes_;
-  if (hunks == 0 || hunks > kMaxHunks) return Fail("has an invalid logical size");
-  map_.assign(std::size_t(hunks), MapEntry{});
+  hunk_count_ = (logical_bytes_ + hunk_bytes_ - 1) / hunk_bytes_;
+  if (hunk_count_ == 0 || hunk_count_ > kMaxHunks) return Fail("has an invalid logical size");
   return true;
 }
 
 // Uncompressed map: one 32-bit hunk position (in hunk units) per hunk; 0 is a hunk never written.
 bool ChdFile::ReadRawMap() {
-  const std::size_t bytes = map_.size() * 4;
+  const uint64_t bytes = hunk_count_ * 4;
+  if (map_offset_ > file_size_ || bytes > file_size_ - map_offset_)
+    return Fail("has a hunk map that runs past the end of the file");
   std::vector<uint8_t> raw(bytes);
-  if (!ReadAt(map_offset_, raw.data(), bytes)) return Fail("has a hunk map that runs past the end of the file");
+  if (!ReadAt(map_offset_, raw.data(), bytes)) return Fail("has a hunk map that cannot be read");
+  map_.assign(std::size_t(hunk_count_), MapEntry{});
   for (std::size_t i = 0; i < map_.size(); ++i) {
     const uint64_t at = be(&raw[i * 4], 4) * hunk_bytes_;
     map_[i].type = at ? kStored : kZeros;
@@ -176,9 +179,12 @@ bool ChdFile::ReadCompressedMap() {
   const uint16_t map_crc = uint16_t(be(h + 10, 2));
   const int length_bits = h[12], self_bits = h[13], parent_bits = h[14];
   if (length_bits > 32 || self_bits > 32 || parent_bits > 64) return Fail("has a corrupt hunk map header");
-  if (uint64_t(map_.size()) > uint64_t(map_bytes) * 8 * 273) return Fail("has a hunk map too short for its hunk count");
+  // Each code covers at most 273 hunks, so a short map cannot describe many.
+  if (hunk_count_ > uint64_t(map_bytes) * 8 * 273) return Fail("has a hunk map too short for its hunk count");
+  if (map_bytes > file_size_ - map_offset_ - 16) return Fail("has a hunk map that runs past the end of the file");
   std::vector<uint8_t> packed(map_bytes);
-  if (!ReadAt(map_offset_ + 16, packed.data(), map_bytes)) return Fail("has a hunk map that runs past the end of the file");
+  if (!ReadAt(map_offset_ + 16, packed.data(), map_bytes)) return Fail("has a hunk map that cannot be read");
+  map_.assign(std::size_t(hunk_count_), MapEntry{});
 
   ChdBitReader bits(packed.data(), packed.size());
   ChdHuffman tree(16, 8);

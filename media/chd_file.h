@@ -65,6 +65,7 @@ class ChdFile {
   uint64_t meta_offset_ = 0;
   uint32_t hunk_bytes_ = 0;
   uint32_t unit_bytes_ = 0;
+  uint64_t hunk_count_ = 0;
   std::vector<MapEntry> map_;
   std::vector<uint8_t> compressed_;  // one hunk's stored bytes
   ChdCodecs codecs_;

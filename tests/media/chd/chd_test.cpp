@@ -3,6 +3,8 @@
 // zstd codecs and broken images come from our own small CHD writer.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "media/cd_sector.h"
 #include "media/chd_file.h"
 #include "media/iso_reader.h"
@@ -367,6 +369,38 @@ TEST(Chd, CorruptHunkFailsItsReadAndKeepsTheMount) {
       EXPECT_NE(z.LastError().find("damaged.chd"), std::string::npos);
     }
   EXPECT_GT(failed, 0u);
+}
+
+TEST(Chd, RandomDamageNeverCrashes) {
+  TempDir d;
+  std::mt19937 rng(99);
+  const std::vector<uint8_t> images[] = {chd_test::build(data_spec(32)), slurp(fx("cdlz.chd"))};
+  for (const std::vector<uint8_t> &good : images) {
+    uint64_t map_offset = 0;
+    for (int i = 0; i < 8; ++i) map_offset = map_offset << 8 | good[40 + std::size_t(i)];
+    for (int round = 0; round < 150; ++round) {
+      std::vector<uint8_t> f = good;
+      const int flips = 1 + int(rng() % 4);
+      for (int k = 0; k < flips; ++k) {
+        // Header and metadata, the map, or anywhere.
+        const uint64_t region = rng() % 3;
+        const uint64_t at = region == 0 ? rng() % 400 : region == 1 ? map_offset + rng() % 64 : rng() % f.size();
+        if (at < f.size()) f[at] ^= uint8_t(1u << (rng() % 8));
+      }
+      if (rng() % 5 == 0) f.resize(rng() % f.size());
+      spit(d / "fuzz.chd", f);
+      ISOReader r;
+      if (!r.Open(d / "fuzz.chd")) {
+        EXPECT_FALSE(r.LastError().empty());
+        continue;
+      }
+      uint8_t s[2352];
+      for (uint32_t lba = 0; lba < std::min<uint32_t>(r.GetSectorCount(), 2000); ++lba) {
+        r.ReadRawSector(lba, s);
+        r.ReadSector(lba, s);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // multi-extent files and files running off the end of the disc.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "media/iso_reader.h"
 #include "tests/media/common/media_fixtures.h"
 
@@ -260,6 +262,34 @@ TEST(Iso9660, MultiExtentFileReadsAllItsSections) {
   EXPECT_EQ(buf[5095], 0xB0);
   EXPECT_EQ(r.ListFiles("").size(), 2u);
   EXPECT_EQ(r.GetFileSize("NEXT.BIN"), 3u);
+}
+
+TEST(Iso9660, RandomDamageNeverCrashes) {
+  TempDir d;
+  const std::vector<uint8_t> good = slurp((tree_images() / "geniso.iso").string());
+  ISOReader clean;
+  ASSERT_TRUE(clean.Open((tree_images() / "geniso.iso").string()));
+  uint32_t root = 0, root_size = 0;
+  clean.GetRootDirectory(&root, &root_size);
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> img = good;
+    // Damage the volume descriptor, the path tables and the directories.
+    for (int k = 0; k < 1 + int(rng() % 8); ++k) {
+      const std::size_t at = 16 * 2048 + rng() % ((root + 8 - 16) * 2048);
+      img[at] = uint8_t(rng());
+    }
+    spit(d / "fuzz.iso", img);
+    ISOReader r;
+    ASSERT_TRUE(r.Open(d / "fuzz.iso"));
+    std::vector<ISOFileEntry> all;
+    std::string error;
+    r.ListTree(all, &error);
+    ISOFileEntry e;
+    std::vector<uint8_t> buf(80000);
+    for (const char *p : {"SYSTEM.CNF", "DATA/LEVEL1/MAP.BIN", "A/B/C/DEEP.BIN"})
+      if (r.FindFile(p, e)) r.ReadFile(p, buf.data(), buf.size());
+  }
 }
 
 }  // namespace

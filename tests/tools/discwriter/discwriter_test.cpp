@@ -275,4 +275,14 @@ TEST_F(Writer, BadInputIsRefusedAndLeavesNoFiles) {
   }
 }
 
+TEST(WriterFromCmake, BuildTimeDiscMounts) {
+  PS1::ISOReader r;
+  ASSERT_TRUE(r.Open(CMAKE_DISC)) << r.LastError();
+  EXPECT_EQ(r.GetVolumeID(), "CMAKEDISC");
+  uint8_t buf[64] = {};
+  const std::size_t n = r.ReadFile("DOCS/NOTE.TXT", buf, sizeof buf);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), n), "written by the build\n");
+  EXPECT_EQ(r.GetFileSize("SYSTEM.CNF"), 26u);  // BOOT = cdrom:\PROG.EXE;1 and CR LF
+}
+
 }  // namespace
