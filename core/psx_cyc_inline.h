@@ -53,7 +53,12 @@ u32 psx_cyc_load_half_slow(CPUState *ctx, u32 address, u32 rt, u32 reg_mask);
 /* Adds n committed cycles: slow path in replay/conservative mode, bare add
    inside a device service, else add and service when the point is reached. */
 PSX_HOT void psx_cyc_commit(u32 n) {
-  if (PSX_UNLIKELY(g_ls_replay_active || g_event_step_conservative)) {
+  if (PSX_LIKELY(!g_psx_cyc_mode)) {
+    psx_cycle_count += n;
+    if (psx_cycle_count >= psx_next_service_cycle) psx_devices_service_to_now();
+    return;
+  }
+  if (g_ls_replay_active || g_event_step_conservative) {
     psx_advance_cycles_slow(n);
     return;
   }
@@ -63,6 +68,15 @@ PSX_HOT void psx_cyc_commit(u32 n) {
 
 /* Commits the accumulator (first) and the batch. */
 PSX_HOT void psx_cyc_batch_flush(void) {
+  if (PSX_LIKELY(!g_psx_cyc_mode)) {
+    const u32 b = g_psx_cyc_batch;
+    if (b) {
+      g_psx_cyc_batch = 0;
+      g_psx_cyc_batch_limit = 0;
+      psx_cyc_commit(b);
+    }
+    return;
+  }
   u32 *acc = g_psx_cyc_local_acc;
   if (PSX_UNLIKELY(acc != 0) && *acc != 0) {
     u32 a = *acc;
@@ -214,7 +228,14 @@ PSX_HOT void psx_cyc_step(CPUState *ctx, u32 reg_mask) {
   /* With no load pending the retire only marks "no load": the slot of index
      32 is never consumed (read_absorb_which stays below 32). */
   ctx->read_fudge = ld;
-  if (charge) psx_cyc_charge(1);
+  if (charge) {
+    /* Inside a generated block the batch only grows between two control
+       transfers (each commits it), far from wrapping. */
+    if (PSX_LIKELY(g_psx_cyc_bb_defer > 0 && !g_psx_cyc_mode))
+      g_psx_cyc_batch++;
+    else
+      psx_cyc_charge_slow(1);
+  }
 }
 
 /* Issue step of a load (it replaces the instruction's psx_cyc_step); returns
