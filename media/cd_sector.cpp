@@ -54,7 +54,9 @@ inline v16 load16(const uint8_t *p) {
 }
 
 // x * alpha in every lane.
-inline v16 gf_mul2(v16 x) { return (x << 1) ^ (-(x >> 7) & 0x1D); }
+inline v16 gf_mul2(v16 x) {
+  return (x << 1) ^ (-(x >> 7) & 0x1D);
+}
 
 // RS(n, n-2) parity of `cols` codewords laid out as rows (byte v of row t is
 // term t of codeword v; rows are `stride` bytes apart and readable to 16 x NV
@@ -106,8 +108,10 @@ void put_le32(uint8_t *p, uint32_t v) {
 
 void write_subheader(uint8_t *sector, const uint8_t subheader[4], bool form2) {
   uint8_t sh[4] = {subheader[0], subheader[1], uint8_t(subheader[2]), subheader[3]};
-  if (form2) sh[2] |= CD_SUBMODE_FORM2;
-  else sh[2] &= uint8_t(~CD_SUBMODE_FORM2);
+  if (form2)
+    sh[2] |= CD_SUBMODE_FORM2;
+  else
+    sh[2] &= uint8_t(~CD_SUBMODE_FORM2);
   std::memcpy(sector + 0x10, sh, 4);
   std::memcpy(sector + 0x14, sh, 4);
 }
@@ -124,7 +128,9 @@ uint32_t cd_edc_compute(const uint8_t *data, size_t length) {
   return crc;
 }
 
-int cd_sector_has_sync(const uint8_t *sector) { return std::memcmp(sector, cd_sector_sync, 12) == 0; }
+int cd_sector_has_sync(const uint8_t *sector) {
+  return std::memcmp(sector, cd_sector_sync, 12) == 0;
+}
 
 void cd_sector_write_sync_header(uint8_t *sector, uint32_t lba, uint8_t mode) {
   std::memcpy(sector, cd_sector_sync, 12);
@@ -135,7 +141,9 @@ void cd_sector_write_sync_header(uint8_t *sector, uint32_t lba, uint8_t mode) {
   sector[15] = mode;
 }
 
-void cd_sector_ecc_generate(uint8_t *sector) { compute_parity(sector, sector + kParityP); }
+void cd_sector_ecc_generate(uint8_t *sector) {
+  compute_parity(sector, sector + kParityP);
+}
 
 int cd_sector_ecc_verify(const uint8_t *sector) {
   uint8_t parity[276];
@@ -151,8 +159,7 @@ void cd_sector_build_mode1(uint8_t *sector, uint32_t lba, const uint8_t *user204
   cd_sector_ecc_generate(sector);
 }
 
-void cd_sector_build_mode2_form1(uint8_t *sector, uint32_t lba, const uint8_t subheader[4],
-                                 const uint8_t *user2048) {
+void cd_sector_build_mode2_form1(uint8_t *sector, uint32_t lba, const uint8_t subheader[4], const uint8_t *user2048) {
   cd_sector_write_sync_header(sector, lba, 2);
   write_subheader(sector, subheader, false);
   std::memcpy(sector + 0x18, user2048, CD_SECTOR_USER);
@@ -160,8 +167,7 @@ void cd_sector_build_mode2_form1(uint8_t *sector, uint32_t lba, const uint8_t su
   cd_sector_ecc_generate(sector);
 }
 
-void cd_sector_build_mode2_form2(uint8_t *sector, uint32_t lba, const uint8_t subheader[4],
-                                 const uint8_t *user2324) {
+void cd_sector_build_mode2_form2(uint8_t *sector, uint32_t lba, const uint8_t subheader[4], const uint8_t *user2324) {
   cd_sector_write_sync_header(sector, lba, 2);
   write_subheader(sector, subheader, true);
   std::memcpy(sector + 0x18, user2324, CD_FORM2_USER);

@@ -39,8 +39,12 @@ enum {
 
 extern const uint8_t cd_sector_sync[12];
 
-static inline uint8_t cd_to_bcd(uint32_t v) { return (uint8_t)(((v / 10) << 4) | (v % 10)); }
-static inline uint32_t cd_from_bcd(uint8_t b) { return (uint32_t)(b >> 4) * 10u + (b & 0x0Fu); }
+static inline uint8_t cd_to_bcd(uint32_t v) {
+  return (uint8_t)(((v / 10) << 4) | (v % 10));
+}
+static inline uint32_t cd_from_bcd(uint8_t b) {
+  return (uint32_t)(b >> 4) * 10u + (b & 0x0Fu);
+}
 
 /* EDC: CRC-32 with the reflected polynomial 0xD8018001, preset 0, no final
    inversion. */
@@ -58,11 +62,9 @@ int cd_sector_ecc_verify(const uint8_t *sector);
 
 /* Whole sectors; `lba` is the image LBA the header names. */
 void cd_sector_build_mode1(uint8_t *sector, uint32_t lba, const uint8_t *user2048);
-void cd_sector_build_mode2_form1(uint8_t *sector, uint32_t lba, const uint8_t subheader[4],
-                                 const uint8_t *user2048);
+void cd_sector_build_mode2_form1(uint8_t *sector, uint32_t lba, const uint8_t subheader[4], const uint8_t *user2048);
 /* Form 2 carries 2,324 data bytes and an EDC; the submode's Form 2 bit is set. */
-void cd_sector_build_mode2_form2(uint8_t *sector, uint32_t lba, const uint8_t subheader[4],
-                                 const uint8_t *user2324);
+void cd_sector_build_mode2_form2(uint8_t *sector, uint32_t lba, const uint8_t subheader[4], const uint8_t *user2324);
 
 #ifdef __cplusplus
 }

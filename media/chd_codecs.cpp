@@ -35,8 +35,8 @@ uint32_t flac_block_size(uint32_t bytes) {
 // Frames carry no stream header; this STREAMINFO stands in for it
 // (44.1 kHz, 2 channels, 16 bits, fixed block size).
 void flac_stream_header(uint8_t out[42], uint32_t block) {
-  static const uint8_t tmpl[42] = {'f', 'L', 'a', 'C', 0x80, 0x00, 0x00, 0x22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                   0x0A, 0xC4, 0x42, 0xF0, 0, 0, 0, 0};
+  static const uint8_t tmpl[42] = {'f', 'L', 'a', 'C', 0x80, 0x00, 0x00, 0x22, 0,    0, 0, 0, 0,
+                                   0,   0,   0,   0,   0,    0x0A, 0xC4, 0x42, 0xF0, 0, 0, 0, 0};
   std::memcpy(out, tmpl, 42);
   out[8] = out[10] = uint8_t(block >> 8);
   out[9] = out[11] = uint8_t(block);
@@ -220,8 +220,15 @@ ChdCodecs::~ChdCodecs() = default;
 
 bool ChdCodecs::Known(uint32_t codec) {
   switch (codec) {
-    case kZlib: case kZstd: case kLzma: case kHuff: case kFlac:
-    case kCdZlib: case kCdZstd: case kCdLzma: case kCdFlac:
+    case kZlib:
+    case kZstd:
+    case kLzma:
+    case kHuff:
+    case kFlac:
+    case kCdZlib:
+    case kCdZstd:
+    case kCdLzma:
+    case kCdFlac:
       return true;
     default:
       return false;
@@ -247,7 +254,8 @@ bool ChdCodecs::Init(uint32_t hunk_bytes, const uint32_t compressors[4], std::st
     if (!Known(c)) continue;  // refused only when a hunk uses it
     cd = cd || c == kCdZlib || c == kCdZstd || c == kCdLzma || c == kCdFlac;
   }
-  if (cd && (hunk_bytes % kChdFrameBytes) != 0) return fail(error, "has CD codecs but a hunk size that is not whole frames");
+  if (cd && (hunk_bytes % kChdFrameBytes) != 0)
+    return fail(error, "has CD codecs but a hunk size that is not whole frames");
   if (inflateInit2(&d_->z, -MAX_WBITS) != Z_OK) return fail(error, "deflate decoder setup failed");
   d_->z_ready = true;
   d_->zstd = ZSTD_createDStream();
@@ -259,16 +267,22 @@ bool ChdCodecs::Init(uint32_t hunk_bytes, const uint32_t compressors[4], std::st
 
 bool ChdCodecs::Decompress(uint32_t codec, const uint8_t *src, uint32_t length, uint8_t *dest, std::string *error) {
   switch (codec) {
-    case kZlib: return d_->Inflate(src, length, dest, hunk_bytes_, error);
-    case kZstd: return d_->Unzstd(src, length, dest, hunk_bytes_, error);
-    case kLzma: return d_->Unlzma(src, length, dest, hunk_bytes_, error);
-    case kHuff: return d_->Unhuff(src, length, dest, hunk_bytes_, error);
+    case kZlib:
+      return d_->Inflate(src, length, dest, hunk_bytes_, error);
+    case kZstd:
+      return d_->Unzstd(src, length, dest, hunk_bytes_, error);
+    case kLzma:
+      return d_->Unlzma(src, length, dest, hunk_bytes_, error);
+    case kHuff:
+      return d_->Unhuff(src, length, dest, hunk_bytes_, error);
     case kFlac: {
       if (length < 1 || (src[0] != 'L' && src[0] != 'B')) return fail(error, "FLAC hunk has no byte-order mark");
       return d_->Unflac(src + 1, length - 1, flac_block_size(hunk_bytes_), dest, hunk_bytes_, src[0] == 'B', nullptr,
                         error);
     }
-    case kCdZlib: case kCdZstd: case kCdLzma:
+    case kCdZlib:
+    case kCdZstd:
+    case kCdLzma:
       return DecompressCd(codec, src, length, dest, error);
     case kCdFlac:
       return DecompressCdFlac(src, length, dest, error);
@@ -296,11 +310,14 @@ bool ChdCodecs::DecompressCd(uint32_t codec, const uint8_t *src, uint32_t length
   const uint32_t sector_bytes = frames * CD_SECTOR_RAW, sub_bytes = frames * kChdSubcodeBytes;
   bool ok;
   if (codec == kCdLzma) {
-    ok = d_->Unlzma(base, base_len, sectors, sector_bytes, error) && d_->Inflate(sub, sub_len, subcode, sub_bytes, error);
+    ok = d_->Unlzma(base, base_len, sectors, sector_bytes, error) &&
+         d_->Inflate(sub, sub_len, subcode, sub_bytes, error);
   } else if (codec == kCdZstd) {
-    ok = d_->Unzstd(base, base_len, sectors, sector_bytes, error) && d_->Unzstd(sub, sub_len, subcode, sub_bytes, error);
+    ok =
+        d_->Unzstd(base, base_len, sectors, sector_bytes, error) && d_->Unzstd(sub, sub_len, subcode, sub_bytes, error);
   } else {
-    ok = d_->Inflate(base, base_len, sectors, sector_bytes, error) && d_->Inflate(sub, sub_len, subcode, sub_bytes, error);
+    ok = d_->Inflate(base, base_len, sectors, sector_bytes, error) &&
+         d_->Inflate(sub, sub_len, subcode, sub_bytes, error);
   }
   if (!ok) return false;
   for (uint32_t f = 0; f < frames; ++f) {

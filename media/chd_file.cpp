@@ -74,7 +74,9 @@ uint16_t crc16(const uint8_t *p, std::size_t n) {
 
 }  // namespace
 
-ChdFile::~ChdFile() { Close(); }
+ChdFile::~ChdFile() {
+  Close();
+}
 
 void ChdFile::Close() {
   if (fd_ >= 0) ::close(fd_);
@@ -220,7 +222,10 @@ bool ChdFile::ReadCompressedMap() {
     uint32_t length = 0;
     uint16_t crc = 0;
     switch (e.type) {
-      case 0: case 1: case 2: case 3:
+      case 0:
+      case 1:
+      case 2:
+      case 3:
         length = bits.Read(length_bits);
         cur += length;
         crc = uint16_t(bits.Read(16));
@@ -240,7 +245,10 @@ bool ChdFile::ReadCompressedMap() {
         e.type = kSelf;
         offset = last_self;
         break;
-      case kParent: case kParentSelf: case kParent0: case kParent1:
+      case kParent:
+      case kParentSelf:
+      case kParent0:
+      case kParent1:
         return Fail("refers to a parent CHD, which is not supported");
       default:
         return Fail("has a corrupt hunk map (entry type " + std::to_string(e.type) + ")");
@@ -296,7 +304,8 @@ bool ChdFile::ReadHunk(uint32_t hunk, uint8_t *dest) {
   if (e.type == kStored) {
     if (!ReadAt(e.offset, dest, hunk_bytes_)) return Fail("hunk " + std::to_string(hunk) + " cannot be read");
   } else {
-    if (!ReadAt(e.offset, compressed_.data(), e.length)) return Fail("hunk " + std::to_string(hunk) + " cannot be read");
+    if (!ReadAt(e.offset, compressed_.data(), e.length))
+      return Fail("hunk " + std::to_string(hunk) + " cannot be read");
     std::string why;
     if (!codecs_.Decompress(compressors_[e.type], compressed_.data(), e.length, dest, &why))
       return Fail("hunk " + std::to_string(hunk) + " does not decompress (" + why + ")");

@@ -26,7 +26,9 @@ uint32_t ChdBitReader::Peek(int bits) {
   return uint32_t(v);
 }
 
-void ChdBitReader::Skip(int bits) { consumed_ += std::size_t(bits > 0 ? bits : 0); }
+void ChdBitReader::Skip(int bits) {
+  consumed_ += std::size_t(bits > 0 ? bits : 0);
+}
 
 uint32_t ChdBitReader::Read(int bits) {
   const uint32_t v = Peek(bits);
@@ -35,7 +37,10 @@ uint32_t ChdBitReader::Read(int bits) {
 }
 
 ChdHuffman::ChdHuffman(int num_codes, int max_bits)
-    : num_codes_(num_codes), max_bits_(max_bits), lengths_(std::size_t(num_codes)), codes_(std::size_t(num_codes)),
+    : num_codes_(num_codes),
+      max_bits_(max_bits),
+      lengths_(std::size_t(num_codes)),
+      codes_(std::size_t(num_codes)),
       lookup_(std::size_t(1) << max_bits, kInvalid) {}
 
 bool ChdHuffman::ImportTreeRle(ChdBitReader &bits) {

@@ -20,7 +20,9 @@ std::string upper(std::string s) {
   return s;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::vector<std::string> words(const std::string &line) {
   std::vector<std::string> out;
@@ -128,8 +130,8 @@ class Parser {
     if (outside_.empty()) return;
     std::string list;
     for (const std::string &n : outside_) list += (list.empty() ? "\"" : ", \"") + n + "\"";
-    sheet_.notice = "The cue sheet \"" + cue_path_.filename().string() + "\" names files outside its folder: " +
-                    list + ".";
+    sheet_.notice =
+        "The cue sheet \"" + cue_path_.filename().string() + "\" names files outside its folder: " + list + ".";
   }
 
  private:

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "media/disc_path.h"
 #include "media/cue_sheet.h"
+#include "media/disc_path.h"
 #include "media/iso_reader.h"
 #include "snapshots/crc32.h"
 #include "snapshots/psx_sha256.h"
@@ -25,7 +25,9 @@ constexpr std::size_t kMessageMax = 159;
 
 using File = std::unique_ptr<FILE, int (*)(FILE *)>;
 
-bool is_pvd(const uint8_t *b) { return b[0] == 1 && std::memcmp(b + 1, "CD001", 5) == 0 && b[6] == 1; }
+bool is_pvd(const uint8_t *b) {
+  return b[0] == 1 && std::memcmp(b + 1, "CD001", 5) == 0 && b[6] == 1;
+}
 
 std::string pvd_volume(const uint8_t *b) {
   std::string v(reinterpret_cast<const char *>(b + 40), 32);
@@ -53,7 +55,8 @@ std::string scan_boot_serial(const uint8_t *buf, std::size_t len) {
     std::string an;
     for (char c : got)
       if (std::isalnum(static_cast<unsigned char>(c))) an.push_back(char(std::toupper(static_cast<unsigned char>(c))));
-    if (an.size() >= 9 && std::all_of(an.begin(), an.begin() + 4, [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }) &&
+    if (an.size() >= 9 &&
+        std::all_of(an.begin(), an.begin() + 4, [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }) &&
         std::all_of(an.begin() + 4, an.begin() + 9, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
       return an.substr(0, 4) + "-" + an.substr(4, 5);
   }
@@ -94,11 +97,11 @@ std::string hex(const uint8_t *d, std::size_t n) {
 }
 
 std::string toc_text(const PS1::ISOReader &r, int32_t tracks) {
-  std::string t = "morvathen-toc-v1\ntracks=" + std::to_string(tracks) + "\nleadout=" +
-                  std::to_string(r.GetSectorCount()) + "\n";
+  std::string t =
+      "morvathen-toc-v1\ntracks=" + std::to_string(tracks) + "\nleadout=" + std::to_string(r.GetSectorCount()) + "\n";
   for (int32_t i = 1; i <= tracks; ++i)
-    t += "t=" + std::to_string(i) + ",a=" + (r.TrackIsAudio(i) ? "1" : "0") + ",start=" +
-         std::to_string(r.TrackStartLBA(i)) + ",pregap=" + std::to_string(r.TrackPregapLBA(i)) + "\n";
+    t += "t=" + std::to_string(i) + ",a=" + (r.TrackIsAudio(i) ? "1" : "0") +
+         ",start=" + std::to_string(r.TrackStartLBA(i)) + ",pregap=" + std::to_string(r.TrackPregapLBA(i)) + "\n";
   return t;
 }
 
@@ -192,8 +195,10 @@ void identify_file(DiscIdentity &id, const DiscPathResolution &res, const std::s
   File f(openable ? std::fopen(path.c_str(), "rb") : nullptr, &std::fclose);
   if (!f) {
     id.error = !res.notice.empty() ? res.notice : "Could not open the disc image or its CUE-referenced BIN file.";
-    if (expect) apply_netplay_disc_expect(id, *expect);
-    else if (!id.toc_opened) id.netplay_ok = false;
+    if (expect)
+      apply_netplay_disc_expect(id, *expect);
+    else if (!id.toc_opened)
+      id.netplay_ok = false;
     return;
   }
   id.opened = true;
@@ -256,7 +261,8 @@ void apply_netplay_disc_expect(DiscIdentity &id, const NetplayDiscExpect &x) {
     id.netplay_message = "Netplay requires the full .cue (with all track files), not a bare .bin / incomplete dump.";
   } else if (x.required_tracks >= 1 && x.required_tracks != id.tracks) {
     id.netplay_ok = false;
-    std::snprintf(msg, sizeof msg, "Disc has %d track(s); netplay requires %d (use the supported multi-track .cue dump).",
+    std::snprintf(msg, sizeof msg,
+                  "Disc has %d track(s); netplay requires %d (use the supported multi-track .cue dump).",
                   int(id.tracks), int(x.required_tracks));
     id.netplay_message = msg;
   } else if (x.check_leadout && id.leadout_lba != x.required_leadout_lba) {

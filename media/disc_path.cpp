@@ -40,7 +40,9 @@ bool is_file(const fs::path &p) {
   return fs::exists(p, ec) && !ec && !fs::is_directory(p, ec);
 }
 
-std::string quoted(const fs::path &p) { return "\"" + p.filename().string() + "\""; }
+std::string quoted(const fs::path &p) {
+  return "\"" + p.filename().string() + "\"";
+}
 
 bool references(const CueSheet &sheet, const fs::path &image) {
   if (!sheet.usable()) return false;
@@ -150,8 +152,10 @@ DiscPathResolution resolve_disc_path(const fs::path &path) {
   r.requested_path = absolute_or_self(path);
   r.mount_path = r.data_track_path = r.requested_path;
   if (r.requested_path.empty() || path_has_extension_ci(r.requested_path, ".chd")) return r;
-  if (path_has_extension_ci(r.requested_path, ".cue")) resolve_cue(r);
-  else if (has_image_extension(r.requested_path)) resolve_image(r);
+  if (path_has_extension_ci(r.requested_path, ".cue"))
+    resolve_cue(r);
+  else if (has_image_extension(r.requested_path))
+    resolve_image(r);
   return r;
 }
 

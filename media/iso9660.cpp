@@ -157,7 +157,8 @@ std::size_t ISOReader::ReadFileEntry(const ISOFileEntry &entry, uint8_t *buffer,
     for (uint64_t i = 0; copied < n && i * CD_SECTOR_USER < x.size; ++i) {
       const uint64_t lba = uint64_t(x.lba) + i;
       if (lba >= total || !ReadSector(uint32_t(lba), sector)) return copied;
-      const std::size_t k = std::min<std::size_t>({CD_SECTOR_USER, n - copied, std::size_t(x.size - i * CD_SECTOR_USER)});
+      const std::size_t k =
+          std::min<std::size_t>({CD_SECTOR_USER, n - copied, std::size_t(x.size - i * CD_SECTOR_USER)});
       std::memcpy(buffer + copied, sector, k);
       copied += k;
     }
@@ -198,7 +199,9 @@ bool ISOReader::ListTree(std::vector<ISOFileEntry> &out, std::string *error) {
       return false;
     }
     if (!listed.insert(p.lba).second) {
-      if (error) *error = bin_path + ": directory \"" + p.prefix + "\" points at a directory already listed (looping directory tree)";
+      if (error)
+        *error =
+            bin_path + ": directory \"" + p.prefix + "\" points at a directory already listed (looping directory tree)";
       return false;
     }
     std::vector<uint32_t> chain = p.ancestors;

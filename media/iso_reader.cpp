@@ -33,9 +33,12 @@ uint32_t declared_sector_size(const CueSheet &sheet, std::size_t file) {
   for (const CueTrackRef &t : sheet.tracks) {
     if (t.file_index != file) continue;
     uint32_t s = 0;
-    if (t.audio || t.mode.find("/2352") != std::string::npos) s = 2352;
-    else if (t.mode.find("/2048") != std::string::npos) s = 2048;
-    else if (t.mode.find("/2336") != std::string::npos) s = 2336;
+    if (t.audio || t.mode.find("/2352") != std::string::npos)
+      s = 2352;
+    else if (t.mode.find("/2048") != std::string::npos)
+      s = 2048;
+    else if (t.mode.find("/2336") != std::string::npos)
+      s = 2336;
     if (size != 0 && s != size) return 0;
     size = s;
   }
@@ -44,7 +47,9 @@ uint32_t declared_sector_size(const CueSheet &sheet, std::size_t file) {
 
 }  // namespace
 
-ISOReader::~ISOReader() { Close(); }
+ISOReader::~ISOReader() {
+  Close();
+}
 
 bool ISOReader::Fail(const std::string &what) {
   last_error = what;
@@ -137,7 +142,10 @@ bool ISOReader::MountFiles(const std::vector<std::string> &files, const CueSheet
     if (raw_fit && cooked_fit) {
       uint8_t pvd[6] = {};
       const bool cooked_pvd = size > 16u * CD_SECTOR_USER && read_exact(seg.fd, 16u * CD_SECTOR_USER, pvd, 6) &&
-                              std::memcmp(pvd, "\x01" "CD001", 6) == 0;
+                              std::memcmp(pvd,
+                                          "\x01"
+                                          "CD001",
+                                          6) == 0;
       raw = sync || !(cooked_pvd || declared == 2048);
     } else if (raw_fit) {
       raw = true;
@@ -222,8 +230,8 @@ const BinSpan *ISOReader::SpanForLBA(uint32_t lba) const {
 
 bool ISOReader::ReadSegmentSector(const BinSegment &seg, uint32_t sector, uint8_t *buffer, std::size_t bytes) {
   const uint64_t offset = uint64_t(sector) * (seg.raw ? CD_SECTOR_RAW : CD_SECTOR_USER);
-  if (!read_exact(seg.fd, offset, buffer, bytes)) return Fail(seg.path + ": sector " + std::to_string(sector) +
-                                                              " cannot be read");
+  if (!read_exact(seg.fd, offset, buffer, bytes))
+    return Fail(seg.path + ": sector " + std::to_string(sector) + " cannot be read");
   return true;
 }
 
@@ -234,9 +242,18 @@ bool ISOReader::ReadSector(uint32_t lba, uint8_t *buffer) {
     if (!ReadChdRaw(lba, work_, &mode)) return false;
     std::size_t at = 24;
     switch (mode) {
-      case CHDTrackMode::MODE1: case CHDTrackMode::MODE2_FORM1: case CHDTrackMode::MODE2_FORM2: at = 0; break;
-      case CHDTrackMode::MODE2: case CHDTrackMode::MODE2_FORM_MIX: at = 8; break;
-      default: at = (cd_sector_has_sync(work_) && work_[15] == 1) ? 16 : 24; break;
+      case CHDTrackMode::MODE1:
+      case CHDTrackMode::MODE2_FORM1:
+      case CHDTrackMode::MODE2_FORM2:
+        at = 0;
+        break;
+      case CHDTrackMode::MODE2:
+      case CHDTrackMode::MODE2_FORM_MIX:
+        at = 8;
+        break;
+      default:
+        at = (cd_sector_has_sync(work_) && work_[15] == 1) ? 16 : 24;
+        break;
     }
     std::memcpy(buffer, work_ + at, CD_SECTOR_USER);
     return true;

@@ -27,7 +27,9 @@ IsoReaderHandle *iso_open_report(const char *path, char *error, size_t error_siz
   return h;
 }
 
-IsoReaderHandle *iso_open(const char *path) { return iso_open_report(path, nullptr, 0); }
+IsoReaderHandle *iso_open(const char *path) {
+  return iso_open_report(path, nullptr, 0);
+}
 
 int iso_read_sector(IsoReaderHandle *h, int32_t lba, uint8_t *buffer, int32_t length) {
   if (!h || length < 2048 || !h->reader.ReadSector(uint32_t(lba), buffer)) return 0;
@@ -49,17 +51,27 @@ int iso_read_subq(IsoReaderHandle *h, int32_t lba, uint8_t *buffer, int32_t leng
   return 1;
 }
 
-int32_t iso_sector_count(IsoReaderHandle *h) { return h ? int32_t(h->reader.GetSectorCount()) : 0; }
-int32_t iso_track_count(IsoReaderHandle *h) { return h ? int32_t(h->reader.TrackCount()) : 1; }
+int32_t iso_sector_count(IsoReaderHandle *h) {
+  return h ? int32_t(h->reader.GetSectorCount()) : 0;
+}
+int32_t iso_track_count(IsoReaderHandle *h) {
+  return h ? int32_t(h->reader.TrackCount()) : 1;
+}
 int32_t iso_track_start_lba(IsoReaderHandle *h, int32_t track) {
   return h ? int32_t(h->reader.TrackStartLBA(track)) : 0;
 }
 int32_t iso_track_pregap_lba(IsoReaderHandle *h, int32_t track) {
   return h ? int32_t(h->reader.TrackPregapLBA(track)) : 0;
 }
-int iso_track_is_audio(IsoReaderHandle *h, int32_t track) { return h && h->reader.TrackIsAudio(track) ? 1 : 0; }
-const char *iso_last_error(IsoReaderHandle *h) { return h ? h->reader.LastError().c_str() : ""; }
+int iso_track_is_audio(IsoReaderHandle *h, int32_t track) {
+  return h && h->reader.TrackIsAudio(track) ? 1 : 0;
+}
+const char *iso_last_error(IsoReaderHandle *h) {
+  return h ? h->reader.LastError().c_str() : "";
+}
 
-void iso_close(IsoReaderHandle *h) { delete h; }
+void iso_close(IsoReaderHandle *h) {
+  delete h;
+}
 
 }  // extern "C"

@@ -103,7 +103,8 @@ bool ISOReader::MountChd(const std::string &path) {
       if (rc != 0) return Fail(file.Error());
     }
     const std::string t(text);
-    if (!parse_track(t, cht2, meta)) return Fail(path + ": CD track entry " + std::to_string(i + 1) + " is malformed (\"" + t + "\")");
+    if (!parse_track(t, cht2, meta))
+      return Fail(path + ": CD track entry " + std::to_string(i + 1) + " is malformed (\"" + t + "\")");
     if (meta.number != int32_t(i + 1))
       return Fail(path + ": CD track entries are out of order (entry " + std::to_string(i + 1) + " is track " +
                   std::to_string(meta.number) + ")");

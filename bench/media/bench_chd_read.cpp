@@ -32,7 +32,8 @@ void fill_user(uint32_t lba, std::mt19937 &rng, uint8_t *user) {
     char line[64];
     int at = 0;
     while (at < 2048) {
-      const int n = std::snprintf(line, sizeof line, "entry %u value %u flags %02x\n", lba, unsigned(rng() % 5000), kind);
+      const int n =
+          std::snprintf(line, sizeof line, "entry %u value %u flags %02x\n", lba, unsigned(rng() % 5000), kind);
       for (int i = 0; i < n && at < 2048; ++i) user[at++] = uint8_t(line[i]);
     }
   } else {

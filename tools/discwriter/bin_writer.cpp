@@ -77,28 +77,40 @@ void data_sector(const DataTrackPlan &plan, Sources &src, uint32_t lba, uint8_t 
   const SectorSpec &s = plan.sectors[lba];
   uint8_t user[kXaRecord] = {};
   switch (s.source) {
-    case SectorSource::Zero: break;
-    case SectorSource::Blob: std::memcpy(user, plan.blobs[s.index].data() + s.offset, kUser); break;
-    case SectorSource::File: src.Read(s.index, s.offset, user, kUser); break;
-    case SectorSource::Xa2336: src.Read(s.index, s.offset, user, kXaRecord); break;
+    case SectorSource::Zero:
+      break;
+    case SectorSource::Blob:
+      std::memcpy(user, plan.blobs[s.index].data() + s.offset, kUser);
+      break;
+    case SectorSource::File:
+      src.Read(s.index, s.offset, user, kUser);
+      break;
+    case SectorSource::Xa2336:
+      src.Read(s.index, s.offset, user, kXaRecord);
+      break;
   }
   if (plan.mode == DataMode::Mode1) {
     cd_sector_build_mode1(out, lba, user);
     return;
   }
   if (s.source == SectorSource::Xa2336) {
-    if (user[2] & CD_SUBMODE_FORM2) cd_sector_build_mode2_form2(out, lba, user, user + 8);
-    else cd_sector_build_mode2_form1(out, lba, user, user + 8);
+    if (user[2] & CD_SUBMODE_FORM2)
+      cd_sector_build_mode2_form2(out, lba, user, user + 8);
+    else
+      cd_sector_build_mode2_form1(out, lba, user, user + 8);
     return;
   }
   const uint8_t sub[4] = {0, 0, s.submode, 0};
-  if (s.form2) cd_sector_build_mode2_form2(out, lba, sub, user);
-  else cd_sector_build_mode2_form1(out, lba, sub, user);
+  if (s.form2)
+    cd_sector_build_mode2_form2(out, lba, sub, user);
+  else
+    cd_sector_build_mode2_form1(out, lba, sub, user);
 }
 
 std::string msf(uint64_t frames) {
   char b[16];
-  std::snprintf(b, sizeof b, "%02u:%02u:%02u", unsigned(frames / 4500), unsigned(frames / 75 % 60), unsigned(frames % 75));
+  std::snprintf(b, sizeof b, "%02u:%02u:%02u", unsigned(frames / 4500), unsigned(frames / 75 % 60),
+                unsigned(frames % 75));
   return b;
 }
 

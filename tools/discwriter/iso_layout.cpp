@@ -77,7 +77,9 @@ std::string disc_name(const std::string &host_name, bool dir) {
   return dir ? id : id + ";1";
 }
 
-uint32_t sectors_for(uint64_t bytes) { return uint32_t((bytes + kSector - 1) / kSector); }
+uint32_t sectors_for(uint64_t bytes) {
+  return uint32_t((bytes + kSector - 1) / kSector);
+}
 
 Node *child_dir(Node &parent, const std::string &name) {
   const std::string id = disc_name(name, true);
@@ -298,11 +300,13 @@ DataTrackPlan layout_tree(const std::string &root_dir, const LayoutOptions &opt)
     if (size > 16u * kSector) throw DiscError(opt.system_area + ": the system area holds at most 32,768 bytes");
     plan.files.push_back(opt.system_area);
     for (uint32_t i = 0; i < sectors_for(size); ++i)
-      plan.sectors[i] = SectorSpec{SectorSource::File, uint32_t(plan.files.size() - 1), uint64_t(i) * kSector, 0x08, false};
+      plan.sectors[i] =
+          SectorSpec{SectorSource::File, uint32_t(plan.files.size() - 1), uint64_t(i) * kSector, 0x08, false};
   }
   if (xa)
     for (uint32_t i = 12; i < 16; ++i)
-      if (plan.sectors[i].source == SectorSource::Zero) plan.sectors[i] = SectorSpec{SectorSource::Zero, 0, 0, 0x20, true};
+      if (plan.sectors[i].source == SectorSource::Zero)
+        plan.sectors[i] = SectorSpec{SectorSource::Zero, 0, 0, 0x20, true};
 
   for (Node *d : dirs) blob(directory_blob(*d, xa), d->lba);
   blob(path_table(dirs, false, pt_sectors), l_table);

@@ -48,14 +48,22 @@ int main(int argc, char **argv) {
         if (i + 1 >= argc) throw DiscError(a + " needs a value");
         return argv[++i];
       };
-      if (a == "--out") out = value();
-      else if (a == "--tree") tree = value();
-      else if (a == "--iso") iso = value();
-      else if (a == "--mode1") layout.mode = DataMode::Mode1;
-      else if (a == "--volume") layout.volume_id = value();
-      else if (a == "--system-id") layout.system_id = value();
-      else if (a == "--system-area") layout.system_area = value();
-      else if (a == "--split") split = true;
+      if (a == "--out")
+        out = value();
+      else if (a == "--tree")
+        tree = value();
+      else if (a == "--iso")
+        iso = value();
+      else if (a == "--mode1")
+        layout.mode = DataMode::Mode1;
+      else if (a == "--volume")
+        layout.volume_id = value();
+      else if (a == "--system-id")
+        layout.system_id = value();
+      else if (a == "--system-area")
+        layout.system_area = value();
+      else if (a == "--split")
+        split = true;
       else if (a == "--xa") {
         const std::string v = value();
         const std::size_t eq = v.find('=');

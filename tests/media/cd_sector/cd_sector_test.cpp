@@ -2,13 +2,13 @@
 // header times, and properties every correct Reed-Solomon parity has
 // (linearity, zero codewords, the Form 1 header exclusion). chdman's
 // acceptance of our ECC is checked with the CHD tests.
+#include "media/cd_sector.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <vector>
-
-#include "media/cd_sector.h"
 
 namespace {
 
@@ -19,7 +19,9 @@ std::vector<uint8_t> random_user(unsigned seed, std::size_t n = CD_SECTOR_USER) 
   return v;
 }
 
-uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 TEST(CdSector, EdcMatchesCatalogueCheckValue) {
   // CRC-32/CD-ROM-EDC: poly 0x8001801B reflected, init 0, no xorout, check 0x6EC2EDC4.
@@ -29,9 +31,14 @@ TEST(CdSector, EdcMatchesCatalogueCheckValue) {
 }
 
 TEST(CdSector, HeaderCarriesAbsoluteBcdTime) {
-  struct Case { uint32_t lba; uint8_t m, s, f; } cases[] = {
-      {0, 0x00, 0x02, 0x00}, {16, 0x00, 0x02, 0x16}, {74, 0x00, 0x02, 0x74}, {4350, 0x01, 0x00, 0x00},
-      {449849, 0x99, 0x59, 0x74}};
+  struct Case {
+    uint32_t lba;
+    uint8_t m, s, f;
+  } cases[] = {{0, 0x00, 0x02, 0x00},
+               {16, 0x00, 0x02, 0x16},
+               {74, 0x00, 0x02, 0x74},
+               {4350, 0x01, 0x00, 0x00},
+               {449849, 0x99, 0x59, 0x74}};
   for (const Case &c : cases) {
     uint8_t s[CD_SECTOR_RAW] = {};
     cd_sector_write_sync_header(s, c.lba, 2);

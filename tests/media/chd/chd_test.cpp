@@ -47,7 +47,9 @@ const fs::path &fixtures() {
   return dir;
 }
 
-std::string fx(const std::string &name) { return (fixtures() / name).string(); }
+std::string fx(const std::string &name) {
+  return (fixtures() / name).string();
+}
 
 void expect_same_toc(ISOReader &a, ISOReader &b, const std::string &what) {
   ASSERT_EQ(a.GetSectorCount(), b.GetSectorCount()) << what;
@@ -84,10 +86,9 @@ TEST(Chd, EveryChdmanCodecReadsBackByteIdentical) {
 }
 
 TEST(Chd, EachCodecIsActuallyUsedByItsImage) {
-  const std::pair<const char *, const char *> names[] = {{"cdzl", "CD Deflate"}, {"cdlz", "CD LZMA"},
-                                                         {"cdfl", "CD FLAC"},    {"zlib", "Deflate"},
-                                                         {"lzma", "LZMA"},       {"huff", "Huffman"},
-                                                         {"flac", "FLAC"},       {"none", "Uncompressed"}};
+  const std::pair<const char *, const char *> names[] = {
+      {"cdzl", "CD Deflate"}, {"cdlz", "CD LZMA"}, {"cdfl", "CD FLAC"}, {"zlib", "Deflate"},
+      {"lzma", "LZMA"},       {"huff", "Huffman"}, {"flac", "FLAC"},    {"none", "Uncompressed"}};
   for (const auto &[codec, label] : names) {
     std::string info;
     ASSERT_EQ(run("chdman info -v -i " + q(fx(chd_name(codec))), &info), 0);
@@ -115,8 +116,11 @@ TEST(Chd, ChdmanStripsOurParityAndWeRebuildIt) {
   EXPECT_EQ(chd.FramesRebuilt(), protected_sectors);
 
   std::string out;
-  ASSERT_EQ(run("chdman extractcd -f -i " + q(fx("cdzl.chd")) + " -o " + q(fx("back.cue")) + " -ob " +
-                    q(fx("back.bin")), &out), 0) << out;
+  ASSERT_EQ(
+      run("chdman extractcd -f -i " + q(fx("cdzl.chd")) + " -o " + q(fx("back.cue")) + " -ob " + q(fx("back.bin")),
+          &out),
+      0)
+      << out;
   EXPECT_TRUE(slurp(fx("back.bin")) == bin);
 }
 
@@ -175,7 +179,7 @@ TEST(Chd, ZstdCodecsStoredAndSelfHunks) {
   TempDir d;
   chd_test::Spec spec = data_spec(60);
   using chd_test::Codec;
-  spec.hunks = {{Codec::CdZstd}, {Codec::Zstd}, {Codec::CdZlib}, {Codec::Zlib},
+  spec.hunks = {{Codec::CdZstd}, {Codec::Zstd},   {Codec::CdZlib}, {Codec::Zlib},
                 {Codec::Stored}, {Codec::CdZstd}, {Codec::CdZstd}, {Codec::CdZstd}};
   spit(d / "mixed.chd", chd_test::build(spec));
   expect_matches_bin(d / "mixed.chd", 60);

@@ -29,10 +29,10 @@ struct Hunk {
 
 struct Spec {
   uint32_t hunk_bytes = kFrame * 8;
-  std::vector<uint8_t> data;  // logical bytes, a whole number of hunks
-  std::vector<Hunk> hunks;    // one per hunk; missing ones use CdZlib
+  std::vector<uint8_t> data;                                  // logical bytes, a whole number of hunks
+  std::vector<Hunk> hunks;                                    // one per hunk; missing ones use CdZlib
   std::vector<std::pair<std::string, std::string>> metadata;  // tag, text
-  bool metadata_loop = false;  // the last entry points back at the first
+  bool metadata_loop = false;                                 // the last entry points back at the first
 };
 
 struct Layout {
@@ -98,7 +98,8 @@ inline std::vector<uint8_t> cd_hunk(const uint8_t *hunk, uint32_t hunk_bytes, bo
       std::memset(s + 0x81C, 0, 2352 - 0x81C);
     }
   }
-  const std::vector<uint8_t> base = use_zstd ? zstd(sectors.data(), sectors.size()) : deflate_raw(sectors.data(), sectors.size());
+  const std::vector<uint8_t> base =
+      use_zstd ? zstd(sectors.data(), sectors.size()) : deflate_raw(sectors.data(), sectors.size());
   const std::vector<uint8_t> subc = use_zstd ? zstd(sub.data(), sub.size()) : deflate_raw(sub.data(), sub.size());
   append_be(out, base.size(), hunk_bytes < 65536 ? 2 : 3);
   out.insert(out.end(), base.begin(), base.end());
@@ -161,12 +162,29 @@ inline std::vector<uint8_t> build(const Spec &spec, Layout *layout = nullptr) {
     const uint8_t *src = spec.data.data() + std::size_t(h) * hb;
     crcs[h] = crc16(src, hb);
     switch (k.codec) {
-      case Codec::Stored: types[h] = 4; blobs[h].assign(src, src + hb); break;
-      case Codec::Zlib: types[h] = 0; blobs[h] = deflate_raw(src, hb); break;
-      case Codec::Zstd: types[h] = 1; blobs[h] = zstd(src, hb); break;
-      case Codec::CdZlib: types[h] = 2; blobs[h] = cd_hunk(src, hb, false); break;
-      case Codec::CdZstd: types[h] = 3; blobs[h] = cd_hunk(src, hb, true); break;
-      case Codec::Self: types[h] = 5; break;
+      case Codec::Stored:
+        types[h] = 4;
+        blobs[h].assign(src, src + hb);
+        break;
+      case Codec::Zlib:
+        types[h] = 0;
+        blobs[h] = deflate_raw(src, hb);
+        break;
+      case Codec::Zstd:
+        types[h] = 1;
+        blobs[h] = zstd(src, hb);
+        break;
+      case Codec::CdZlib:
+        types[h] = 2;
+        blobs[h] = cd_hunk(src, hb, false);
+        break;
+      case Codec::CdZstd:
+        types[h] = 3;
+        blobs[h] = cd_hunk(src, hb, true);
+        break;
+      case Codec::Self:
+        types[h] = 5;
+        break;
     }
   }
 

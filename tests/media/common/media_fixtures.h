@@ -3,6 +3,7 @@
 // reading raw BIN sectors without going through the reader under test.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,8 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,7 +61,9 @@ inline int run(const std::string &cmd, std::string *out = nullptr) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-inline std::string q(const std::string &s) { return "'" + s + "'"; }
+inline std::string q(const std::string &s) {
+  return "'" + s + "'";
+}
 
 inline std::vector<uint8_t> slurp(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -98,7 +99,8 @@ inline std::vector<uint8_t> text_lines(std::size_t n, unsigned seed) {
 // A small tree: SYSTEM.CNF, an executable-sized file, nested folders, a file
 // spanning many sectors and an empty one.
 inline void make_tree(const fs::path &root) {
-  spit_text((root / "SYSTEM.CNF").string(), "BOOT = cdrom:\\SLUS_007.43;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFF00\r\n");
+  spit_text((root / "SYSTEM.CNF").string(),
+            "BOOT = cdrom:\\SLUS_007.43;1\r\nTCB = 4\r\nEVENT = 10\r\nSTACK = 801FFF00\r\n");
   spit((root / "SLUS_007.43").string(), pattern(6144, 1));
   spit((root / "DATA" / "LEVEL1" / "MAP.BIN").string(), pattern(70000, 2));
   spit((root / "DATA" / "TEXT.TXT").string(), text_lines(50000, 3));
@@ -136,6 +138,8 @@ inline fs::path shared_fixture(const std::string &name, const std::function<bool
   return dir;
 }
 
-inline bool have_tool(const char *name) { return run(std::string("command -v ") + name) == 0; }
+inline bool have_tool(const char *name) {
+  return run(std::string("command -v ") + name) == 0;
+}
 
 }  // namespace media_test

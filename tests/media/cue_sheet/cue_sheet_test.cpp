@@ -1,9 +1,10 @@
 // CUE sheet parsing: FILE/TRACK/INDEX/PREGAP/POSTGAP records, name
 // resolution beside the sheet, and the malformed input it must refuse.
+#include "media/cue_sheet.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "media/cue_sheet.h"
 #include "tests/media/common/media_fixtures.h"
 
 namespace {
@@ -66,8 +67,9 @@ TEST(CueSheet, NonBinaryFileMakesTheSheetUnusable) {
   TempDir d;
   spit_text(d / "a.bin", "x");
   spit_text(d / "b.wav", "x");
-  const CueSheet s = parse_text(d, "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n"
-                                   "FILE b.wav WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
+  const CueSheet s = parse_text(d,
+                                "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n"
+                                "FILE b.wav WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
   EXPECT_TRUE(s.has_non_binary_file());
   EXPECT_FALSE(s.usable());
 }
@@ -75,8 +77,9 @@ TEST(CueSheet, NonBinaryFileMakesTheSheetUnusable) {
 TEST(CueSheet, IndexRules) {
   TempDir d;
   // A second INDEX 01 is ignored; INDEX lines before any FILE or TRACK make nothing.
-  const CueSheet s = parse_text(d, "INDEX 01 00:00:00\nFILE a.bin BINARY\nINDEX 01 00:00:00\nTRACK 01 MODE1/2352\n"
-                                   "INDEX 01 00:00:00\nINDEX 01 00:01:00\n");
+  const CueSheet s = parse_text(d,
+                                "INDEX 01 00:00:00\nFILE a.bin BINARY\nINDEX 01 00:00:00\nTRACK 01 MODE1/2352\n"
+                                "INDEX 01 00:00:00\nINDEX 01 00:01:00\n");
   ASSERT_EQ(s.tracks.size(), 1u);
   EXPECT_EQ(s.tracks[0].index01, 0u);
   EXPECT_TRUE(s.error.empty()) << s.error;
@@ -101,12 +104,14 @@ TEST(CueSheet, PregapIndex00AndPostgap) {
 
 TEST(CueSheet, DataFileIndex) {
   TempDir d;
-  EXPECT_EQ(parse_text(d, "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
-                          "FILE b.bin BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:00:00\n")
+  EXPECT_EQ(parse_text(d,
+                       "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                       "FILE b.bin BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:00:00\n")
                 .data_file_index(),
             1u);
-  EXPECT_EQ(parse_text(d, "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
-                          "FILE b.bin BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n")
+  EXPECT_EQ(parse_text(d,
+                       "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                       "FILE b.bin BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n")
                 .data_file_index(),
             0u);
 }
@@ -114,8 +119,9 @@ TEST(CueSheet, DataFileIndex) {
 TEST(CueSheet, FileIsOnlyAKeywordAtTheStartOfALine) {
   TempDir d;
   spit_text(d / "a.bin", "x");
-  const CueSheet s = parse_text(d, "REM CDTEXTFILE \"a.cdt\"\nTITLE \"PROFILE OF A FILE\"\nFILE a.bin BINARY\n"
-                                   "TRACK 01 MODE2/2352\nTITLE \"FILES\"\nINDEX 01 00:00:00\n");
+  const CueSheet s = parse_text(d,
+                                "REM CDTEXTFILE \"a.cdt\"\nTITLE \"PROFILE OF A FILE\"\nFILE a.bin BINARY\n"
+                                "TRACK 01 MODE2/2352\nTITLE \"FILES\"\nINDEX 01 00:00:00\n");
   ASSERT_EQ(s.files.size(), 1u);
   EXPECT_EQ(s.files[0].name, "a.bin");
   ASSERT_EQ(s.tracks.size(), 1u);
@@ -126,7 +132,7 @@ TEST(CueSheet, MalformedTimesAreErrorsNamingSheetAndLine) {
   TempDir d;
   spit_text(d / "a.bin", "x");
   const char *bad[] = {"INDEX 01 100:00:00", "INDEX 01 00:60:00", "INDEX 01 00:00:75", "INDEX 01 -1:00:00",
-                       "INDEX 01 00:00", "INDEX 01 0a:00:00", "PREGAP 00:99:00", "INDEX 01 99999999999:00:00"};
+                       "INDEX 01 00:00",     "INDEX 01 0a:00:00", "PREGAP 00:99:00",   "INDEX 01 99999999999:00:00"};
   for (const char *line : bad) {
     const CueSheet s = parse_text(d, std::string("FILE a.bin BINARY\nTRACK 01 MODE2/2352\n") + line + "\n");
     EXPECT_FALSE(s.usable()) << line;
@@ -142,15 +148,17 @@ TEST(CueSheet, IndexGoingBackwardsWithinAFileIsAnError) {
   TempDir d;
   spit_text(d / "a.bin", "x");
   spit_text(d / "b.bin", "x");
-  const CueSheet back = parse_text(d, "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:10:00\n"
-                                      "TRACK 02 AUDIO\nINDEX 01 00:05:00\n");
+  const CueSheet back = parse_text(d,
+                                   "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:10:00\n"
+                                   "TRACK 02 AUDIO\nINDEX 01 00:05:00\n");
   EXPECT_FALSE(back.usable());
   EXPECT_NE(back.error.find("line 5"), std::string::npos) << back.error;
   const CueSheet idx = parse_text(d, "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 00 00:04:00\nINDEX 01 00:02:00\n");
   EXPECT_FALSE(idx.usable());
   // Each FILE starts its own positions at zero.
-  const CueSheet files = parse_text(d, "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:10:00\n"
-                                       "FILE b.bin BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
+  const CueSheet files = parse_text(d,
+                                    "FILE a.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:10:00\n"
+                                    "FILE b.bin BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n");
   EXPECT_TRUE(files.usable()) << files.error;
 }
 

@@ -1,10 +1,11 @@
 // Disc identity on images from our writer and chdman: serial and region,
 // CRC-32 (checked against zlib), the TOC text and its SHA-256 (checked
 // against sha256sum), and the netplay verdicts.
+#include "media/disc_identity.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "media/disc_identity.h"
 #include "tests/media/common/media_fixtures.h"
 
 namespace {
@@ -26,7 +27,9 @@ const fs::path &images() {
   return dir;
 }
 
-std::string img(const std::string &name) { return (images() / name).string(); }
+std::string img(const std::string &name) {
+  return (images() / name).string();
+}
 
 std::string sha256sum(const std::string &text, const TempDir &d) {
   spit_text(d / "toc.txt", text);
@@ -35,7 +38,9 @@ std::string sha256sum(const std::string &text, const TempDir &d) {
   return out.substr(0, 64);
 }
 
-uint32_t zlib_crc(const std::vector<uint8_t> &b) { return uint32_t(crc32(0, b.data(), uInt(b.size()))); }
+uint32_t zlib_crc(const std::vector<uint8_t> &b) {
+  return uint32_t(crc32(0, b.data(), uInt(b.size())));
+}
 
 // INDEX lines of our writer's single-BIN sheet: file positions are disc LBAs.
 std::string toc_from_cue_text(const std::string &cue, uint32_t leadout) {
@@ -59,7 +64,8 @@ std::string toc_from_cue_text(const std::string &cue, uint32_t leadout) {
       t.push_back({audio ? 1u : 0u, i1, has0 ? idx0 : i1});
     }
   }
-  std::string text = "morvathen-toc-v1\ntracks=" + std::to_string(t.size()) + "\nleadout=" + std::to_string(leadout) + "\n";
+  std::string text =
+      "morvathen-toc-v1\ntracks=" + std::to_string(t.size()) + "\nleadout=" + std::to_string(leadout) + "\n";
   for (std::size_t i = 0; i < t.size(); ++i)
     text += "t=" + std::to_string(i + 1) + ",a=" + std::to_string(t[i][0]) + ",start=" + std::to_string(t[i][1]) +
             ",pregap=" + std::to_string(t[i][2]) + "\n";
@@ -155,7 +161,10 @@ TEST(DiscIdentity, RawImageTocText) {
 TEST(DiscIdentity, DescriptorLocationsAndSmallFiles) {
   TempDir d;
   std::vector<uint8_t> cooked(40000, 0);
-  std::memcpy(&cooked[32768], "\x01" "CD001\x01", 7);
+  std::memcpy(&cooked[32768],
+              "\x01"
+              "CD001\x01",
+              7);
   std::memset(&cooked[32768 + 40], ' ', 32);
   std::memcpy(&cooked[32768 + 40], "VOL\t", 4);
   spit(d / "cooked.iso", cooked);
@@ -163,7 +172,10 @@ TEST(DiscIdentity, DescriptorLocationsAndSmallFiles) {
   EXPECT_TRUE(a.iso9660);
   EXPECT_EQ(a.volume_id, "VOL");
   std::vector<uint8_t> small(34815, 0);
-  std::memcpy(&small[32768], "\x01" "CD001\x01", 7);
+  std::memcpy(&small[32768],
+              "\x01"
+              "CD001\x01",
+              7);
   spit(d / "small.iso", small);
   const DiscIdentity b = identify_disc(d / "small.iso", "", 0, false, false, nullptr);
   EXPECT_FALSE(b.iso9660);
@@ -181,11 +193,16 @@ std::string iso_with(const TempDir &d, const std::string &name,
 
 TEST(DiscIdentity, SerialFromBootLines) {
   TempDir d;
-  struct Case { std::vector<std::pair<std::string, std::string>> files; const char *serial; const char *region; } cases[] = {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;
+    const char *serial;
+    const char *region;
+  } cases[] = {
       {{{"SYSTEM.CNF", "BOOT = cdrom:\\ABCD_123.45;1\r\n"}}, "ABCD-12345", ""},
       {{{"SYSTEM.CNF", "BOOT = cdrom:SCES_123.45;1\r\n"}}, "SCES-12345", "PAL"},
       {{{"SYSTEM.CNF", "BOOT=cdrom:\\\\GAME.EXE;1\r\n"}, {"OTHER.TXT", "run cdrom:\\SLPM_861.23;1 later"}},
-       "SLPM-86123", "NTSC-J"},
+       "SLPM-86123",
+       "NTSC-J"},
       {{{"SYSTEM.CNF", "BOOT = cdrom:\\DIR\\slus_000.01;1\r\n"}}, "SLUS-00001", "NTSC-U"},
       {{{"README.TXT", "no boot line"}}, "", ""},
   };
@@ -230,21 +247,36 @@ TEST(DiscIdentity, MissingDataTrack) {
 
 TEST(DiscIdentity, NetplayExpectations) {
   const DiscIdentity base = identify_disc(img("disc.cue"), "", 0, false, false, nullptr);
-  struct Case { NetplayDiscExpect x; const char *path; bool ok; std::string message; } cases[] = {
+  struct Case {
+    NetplayDiscExpect x;
+    const char *path;
+    bool ok;
+    std::string message;
+  } cases[] = {
       {{}, "disc.cue", true, ""},
       {{true, 3, true, base.leadout_lba, base.toc_fingerprint}, "disc.cue", true, ""},
       {{true, 0, false, 0, ""}, "disc.bin", true, ""},  // a bare BIN beside its sheet is redirected to it
-      {{false, 2, false, 0, ""}, "disc.cue", false,
+      {{false, 2, false, 0, ""},
+       "disc.cue",
+       false,
        "Disc has 3 track(s); netplay requires 2 (use the supported multi-track .cue dump)."},
-      {{false, 0, true, 12, ""}, "disc.cue", false,
+      {{false, 0, true, 12, ""},
+       "disc.cue",
+       false,
        "Disc lead-out LBA " + std::to_string(base.leadout_lba) + " != required 12."},
-      {{false, 0, false, 0, std::string(64, '0')}, "disc.cue", false,
+      {{false, 0, false, 0, std::string(64, '0')},
+       "disc.cue",
+       false,
        "Disc TOC fingerprint does not match this build's required dump."},
       // A CHD is held to the same rules: it is not a complete CUE dump.
-      {{true, 0, false, 0, ""}, "disc.chd", false,
+      {{true, 0, false, 0, ""},
+       "disc.chd",
+       false,
        "Netplay requires the full .cue (with all track files), not a bare .bin / incomplete dump."},
       {{false, 3, true, base.leadout_lba, base.toc_fingerprint}, "disc.chd", true, ""},
-      {{false, 4, false, 0, ""}, "disc.chd", false,
+      {{false, 4, false, 0, ""},
+       "disc.chd",
+       false,
        "Disc has 3 track(s); netplay requires 4 (use the supported multi-track .cue dump)."},
   };
   for (const Case &c : cases) {

@@ -1,8 +1,9 @@
 // Which file gets mounted for the path a user picked, and what they are told.
+#include "media/disc_path.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "media/disc_path.h"
 #include "tests/media/common/media_fixtures.h"
 
 namespace {
@@ -12,8 +13,9 @@ using MorvathenV4::DiscPathResolution;
 using MorvathenV4::resolve_disc_path;
 
 const char *kOneTrack = "FILE \"GAME.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n";
-const char *kThreeTracks = "FILE \"GAME.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
-                           " TRACK 02 AUDIO\n  INDEX 01 00:00:10\n TRACK 03 AUDIO\n  INDEX 01 00:00:20\n";
+const char *kThreeTracks =
+    "FILE \"GAME.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
+    " TRACK 02 AUDIO\n  INDEX 01 00:00:10\n TRACK 03 AUDIO\n  INDEX 01 00:00:20\n";
 
 void expect_unchanged(const DiscPathResolution &r, const fs::path &p) {
   EXPECT_EQ(r.mount_path, p);
@@ -45,8 +47,9 @@ TEST(DiscPath, ChosenBinIsRedirectedToItsCue) {
   EXPECT_EQ(r.data_track_path, d.path() / "GAME.bin");
   EXPECT_TRUE(r.cue_mounted);
   EXPECT_TRUE(r.redirected_to_cue);
-  EXPECT_EQ(r.notice, "Mounting \"GAME.cue\" instead of \"GAME.bin\" so the disc's 3 tracks (including CD audio) "
-                      "are available.");
+  EXPECT_EQ(r.notice,
+            "Mounting \"GAME.cue\" instead of \"GAME.bin\" so the disc's 3 tracks (including CD audio) "
+            "are available.");
   spit_text(d / "GAME.cue", kOneTrack);
   const DiscPathResolution one = resolve_disc_path(d / "GAME.bin");
   EXPECT_TRUE(one.redirected_to_cue);
@@ -58,8 +61,9 @@ TEST(DiscPath, CueWithAnotherStemIsFoundInTheFolder) {
   spit_text(d / "Track 01.bin", "x");
   spit_text(d / "Track 02.bin", "x");
   spit_text(d / "Other.cue", "FILE \"Unrelated.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n");
-  spit_text(d / "Disc.cue", "FILE \"Track 01.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
-                            "FILE \"Track 02.bin\" BINARY\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
+  spit_text(d / "Disc.cue",
+            "FILE \"Track 01.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
+            "FILE \"Track 02.bin\" BINARY\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
   const DiscPathResolution r = resolve_disc_path(d / "Track 01.bin");
   EXPECT_EQ(r.mount_path, d.path() / "Disc.cue");
   EXPECT_TRUE(r.redirected_to_cue);
@@ -70,15 +74,17 @@ TEST(DiscPath, UnusableCueFallsBackToItsData) {
   TempDir d;
   spit_text(d / "data.bin", "x");
   spit_text(d / "music.wav", "x");
-  spit_text(d / "g.cue", "FILE \"data.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
-                         "FILE \"music.wav\" WAVE\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
+  spit_text(d / "g.cue",
+            "FILE \"data.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
+            "FILE \"music.wav\" WAVE\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
   const DiscPathResolution r = resolve_disc_path(d / "g.cue");
   EXPECT_TRUE(r.fell_back_to_bin);
   EXPECT_FALSE(r.cue_mounted);
   EXPECT_EQ(r.mount_path, d.path() / "data.bin");
   EXPECT_EQ(r.data_track_path, d.path() / "data.bin");
-  EXPECT_EQ(r.notice, "The cue sheet \"g.cue\" does not resolve to a usable BINARY payload; falling back to "
-                      "\"data.bin\". CD audio tracks described by the cue will not be available.");
+  EXPECT_EQ(r.notice,
+            "The cue sheet \"g.cue\" does not resolve to a usable BINARY payload; falling back to "
+            "\"data.bin\". CD audio tracks described by the cue will not be available.");
 }
 
 TEST(DiscPath, MissingFileFallsBackToASiblingImage) {
@@ -92,15 +98,17 @@ TEST(DiscPath, MissingFileFallsBackToASiblingImage) {
 
 TEST(DiscPath, NoticesWhenNothingCanBeMounted) {
   TempDir d;
-  spit_text(d / "two.cue", "FILE a.bin BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
-                           "FILE b.bin BINARY\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
+  spit_text(d / "two.cue",
+            "FILE a.bin BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
+            "FILE b.bin BINARY\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
   spit_text(d / "wave.cue", "FILE a.wav WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
   spit_text(d / "empty.cue", "REM nothing here\n");
   media_test::fs::create_directories(d.path() / "dir.cue");
   const std::pair<const char *, std::string> cases[] = {
       {"two.cue", "The cue sheet \"two.cue\" references files that are not next to it: \"a.bin\", \"b.bin\"."},
-      {"wave.cue", "The cue sheet \"wave.cue\" references a non-BINARY track payload (WAVE/MP3), which has no fixed "
-                   "sector geometry and cannot be mounted."},
+      {"wave.cue",
+       "The cue sheet \"wave.cue\" references a non-BINARY track payload (WAVE/MP3), which has no fixed "
+       "sector geometry and cannot be mounted."},
       {"empty.cue", "The cue sheet \"empty.cue\" names no FILE."},
       {"dir.cue", "The cue sheet \"dir.cue\" could not be read."},
   };

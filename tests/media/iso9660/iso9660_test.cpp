@@ -175,7 +175,7 @@ TEST(Iso9660, LoopingDirectoryTreeIsReportedNotFollowed) {
   TempDir d;
   HandIso h(20, 2048);
   std::size_t at = h.dir(20, 2048);
-  at += h.record(at, "LOOP", 20, 2048, 2);     // points back at the root
+  at += h.record(at, "LOOP", 20, 2048, 2);  // points back at the root
   at += h.record(at, "FILE.BIN;1", 30, 100, 0);
   h.fill(30, 0x77);
   spit(d / "loop.iso", h.img);
@@ -242,7 +242,7 @@ TEST(Iso9660, MultiExtentFileReadsAllItsSections) {
   HandIso h(20, 2048);
   std::size_t at = h.dir(20, 2048);
   at += h.record(at, "SPLIT.BIN;1", 30, 2 * 2048, 0x80);  // more sections follow
-  at += h.record(at, "SPLIT.BIN;1", 50, 1000, 0);          // the last one, elsewhere on the disc
+  at += h.record(at, "SPLIT.BIN;1", 50, 1000, 0);         // the last one, elsewhere on the disc
   at += h.record(at, "NEXT.BIN;1", 55, 3, 0);
   h.fill(30, 0xA0);
   h.fill(31, 0xA1);

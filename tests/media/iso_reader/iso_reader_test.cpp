@@ -1,12 +1,13 @@
 // The reader's view of CUE/BIN and single raw images: sector sizes, the LBA
 // layout of tracks with pregaps and INDEX 00/01, sub-channel Q, the flat C
 // interface, and bad images refused with an error that names the file.
+#include "media/iso_reader.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "media/cd_sector.h"
-#include "media/iso_reader.h"
 #include "media/iso_reader_c.h"
 #include "tests/media/common/media_fixtures.h"
 
@@ -37,11 +38,18 @@ void sparse_file(const std::string &path, uint64_t size) {
 
 TEST(IsoReader, SectorSizeFollowsFileSize) {
   TempDir d;
-  struct Case { const char *name; std::size_t size; bool mounts; uint32_t sectors; bool raw; } cases[] = {
-      {"raw.img", 2352 * 5, true, 5, true},     {"cooked.iso", 2048 * 5, true, 5, false},
-      {"odd.bin", 3000, true, 1, false},        {"empty.bin", 0, false, 0, false},
-      {"both.car", 301056, true, 128, true},  // 128 x 2352 = 147 x 2048, no sync, no descriptor: raw
-  };
+  struct Case {
+    const char *name;
+    std::size_t size;
+    bool mounts;
+    uint32_t sectors;
+    bool raw;
+  } cases[] =
+      {
+          {"raw.img", 2352 * 5, true, 5, true},  {"cooked.iso", 2048 * 5, true, 5, false},
+          {"odd.bin", 3000, true, 1, false},     {"empty.bin", 0, false, 0, false},
+          {"both.car", 301056, true, 128, true},  // 128 x 2352 = 147 x 2048, no sync, no descriptor: raw
+      };
   for (const Case &c : cases) {
     spit(d / c.name, std::vector<uint8_t>(c.size, 0x11));
     ISOReader r;
@@ -66,7 +74,10 @@ TEST(IsoReader, AmbiguousSizeDecidedBySyncOrDescriptor) {
   std::vector<uint8_t> raw = raw_image(128);
   spit(d / "sync.bin", raw);
   std::vector<uint8_t> cooked(301056, 0);
-  std::memcpy(&cooked[16 * 2048], "\x01" "CD001\x01", 7);
+  std::memcpy(&cooked[16 * 2048],
+              "\x01"
+              "CD001\x01",
+              7);
   spit(d / "cooked.iso", cooked);
   ISOReader a, b;
   ASSERT_TRUE(a.Open(d / "sync.bin"));
@@ -121,8 +132,9 @@ struct TwoFiles {
 
 TEST(IsoReader, CueIndex00InTheSecondFile) {
   TwoFiles f;
-  spit_text(f.d / "g.cue", "FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
-                           "FILE \"b.bin\" BINARY\n TRACK 02 AUDIO\n  INDEX 00 00:00:00\n  INDEX 01 00:02:00\n");
+  spit_text(f.d / "g.cue",
+            "FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
+            "FILE \"b.bin\" BINARY\n TRACK 02 AUDIO\n  INDEX 00 00:00:00\n  INDEX 01 00:02:00\n");
   ISOReader r;
   ASSERT_TRUE(r.Open(f.d / "g.cue")) << r.LastError();
   EXPECT_EQ(r.GetSectorCount(), f.n1 + f.n2);
@@ -146,8 +158,9 @@ TEST(IsoReader, CueIndex00InTheSecondFile) {
 
 TEST(IsoReader, CuePregapInsertsSilence) {
   TwoFiles f;
-  spit_text(f.d / "g.cue", "FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
-                           "FILE \"b.bin\" BINARY\n TRACK 02 AUDIO\n  PREGAP 00:02:00\n  INDEX 01 00:00:00\n");
+  spit_text(f.d / "g.cue",
+            "FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
+            "FILE \"b.bin\" BINARY\n TRACK 02 AUDIO\n  PREGAP 00:02:00\n  INDEX 01 00:00:00\n");
   ISOReader r;
   ASSERT_TRUE(r.Open(f.d / "g.cue")) << r.LastError();
   EXPECT_EQ(r.GetSectorCount(), f.n1 + 150 + f.n2);
@@ -171,8 +184,9 @@ TEST(IsoReader, SeveralTracksInOneBinWithPregapsAndMsfPositions) {
   TempDir d;
   const uint32_t n = 45150 + 1000;
   sparse_file(d / "one.bin", uint64_t(n) * CD_SECTOR_RAW);
-  spit_text(d / "g.cue", "FILE \"one.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
-                         " TRACK 02 AUDIO\n  INDEX 00 10:00:00\n  INDEX 01 10:02:00\n");
+  spit_text(d / "g.cue",
+            "FILE \"one.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
+            " TRACK 02 AUDIO\n  INDEX 00 10:00:00\n  INDEX 01 10:02:00\n");
   ISOReader r;
   ASSERT_TRUE(r.Open(d / "g.cue")) << r.LastError();
   ASSERT_EQ(r.SpanForLBA(0)->count, 45000u);
@@ -210,8 +224,9 @@ TEST(IsoReader, SeveralTracksInOneBinWithPregapsAndMsfPositions) {
 TEST(IsoReader, PostgapInsertsSilenceAfterTheTrack) {
   TempDir d;
   spit(d / "one.bin", raw_image(1000));
-  spit_text(d / "g.cue", "FILE \"one.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n  POSTGAP 00:01:00\n"
-                         " TRACK 02 AUDIO\n  INDEX 01 00:08:00\n");
+  spit_text(d / "g.cue",
+            "FILE \"one.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n  POSTGAP 00:01:00\n"
+            " TRACK 02 AUDIO\n  INDEX 01 00:08:00\n");
   ISOReader r;
   ASSERT_TRUE(r.Open(d / "g.cue")) << r.LastError();
   EXPECT_EQ(r.GetSectorCount(), 1075u);
@@ -291,12 +306,17 @@ TEST(IsoReader, BadImagesAreRefusedNamingTheFile) {
   cut.resize(cut.size() - 1000);
   spit(d / "cut.bin", cut);
   spit_text(d / "missing.cue", "FILE \"gone.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n");
-  spit_text(d / "short.cue", "FILE \"ok.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
-                             " TRACK 02 AUDIO\n  INDEX 01 00:01:00\n");
+  spit_text(d / "short.cue",
+            "FILE \"ok.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
+            " TRACK 02 AUDIO\n  INDEX 01 00:01:00\n");
   spit_text(d / "wave.cue", "FILE \"ok.bin\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
   spit_text(d / "bad.cue", "FILE \"ok.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:80\n");
   spit_text(d / "audio.cue", "FILE \"cut.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
-  struct Case { const char *image; const char *names; const char *says; } cases[] = {
+  struct Case {
+    const char *image;
+    const char *names;
+    const char *says;
+  } cases[] = {
       {"cut.bin", "cut.bin", "truncated"},
       {"missing.cue", "gone.bin", "does not exist"},
       {"short.cue", "ok.bin", "truncated"},

@@ -12,7 +12,9 @@ namespace {
 
 using namespace media_test;
 
-uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The 2,048-byte user data of every sector of a data track, as a plain ISO image.
 std::vector<uint8_t> cooked(const std::vector<uint8_t> &bin, uint32_t sectors, bool mode1) {
@@ -97,8 +99,10 @@ TEST_F(Writer, EverySectorIsFramedAndChdmanRoundTripsIt) {
     }
     std::string out;
     ASSERT_EQ(run("chdman createcd -f -c cdzl -i " + q(d / "disc.cue") + " -o " + q(d / "disc.chd"), &out), 0) << out;
-    ASSERT_EQ(run("chdman extractcd -f -i " + q(d / "disc.chd") + " -o " + q(d / "x.cue") + " -ob " + q(d / "x.bin"), &out),
-              0) << out;
+    ASSERT_EQ(
+        run("chdman extractcd -f -i " + q(d / "disc.chd") + " -o " + q(d / "x.cue") + " -ob " + q(d / "x.bin"), &out),
+        0)
+        << out;
     EXPECT_TRUE(slurp(d / "x.bin") == bin) << "mode1 " << mode1;
     PS1::ChdFile chd;
     ASSERT_TRUE(chd.Open(d / "disc.chd")) << chd.Error();
@@ -176,7 +180,7 @@ TEST_F(Writer, XaFileMixesForm1AndForm2Sectors) {
   uint8_t sector[2048];
   ASSERT_TRUE(r.ReadSector(stream.lba, sector));
   const uint8_t *rec = sector + sector[0];
-  rec += rec[0];  // past "." and ".."
+  rec += rec[0];           // past "." and ".."
   ASSERT_EQ(rec[32], 10);  // MUSIC.XA;1
   const uint8_t *su = rec + rec[0] - 14;
   EXPECT_EQ(su[4], 0x3D);
@@ -198,7 +202,8 @@ TEST_F(Writer, AudioTracksWithStoredPregaps) {
   ASSERT_EQ(run("sox -n -r 44100 -c 2 -b 16 " + q(d / "a.wav") + " synth 1.5 sine 500", &out), 0) << out;
   std::vector<uint8_t> raw = pattern(2352 * 10 + 100, 7);
   spit(d / "b.pcm", raw);
-  ASSERT_EQ(disc("--tree " + q(d / "tree") + " --audio " + q(d / "a.wav") + " --pregap 0 --audio " + q(d / "b.pcm")), 0);
+  ASSERT_EQ(disc("--tree " + q(d / "tree") + " --audio " + q(d / "a.wav") + " --pregap 0 --audio " + q(d / "b.pcm")),
+            0);
   const uint32_t data = data_sectors_of(d / "disc.cue");
   const std::vector<uint8_t> wav = slurp(d / "a.wav");
   const auto [at, len] = wav_data(wav);
@@ -209,9 +214,11 @@ TEST_F(Writer, AudioTracksWithStoredPregaps) {
     std::snprintf(b, sizeof b, "%02u:%02u:%02u", f / 4500, f / 75 % 60, f % 75);
     return std::string(b);
   };
-  const std::string want = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
-                           "  TRACK 02 AUDIO\n    INDEX 00 " + msf(data) + "\n    INDEX 01 " + msf(data + 150) +
-                           "\n  TRACK 03 AUDIO\n    INDEX 01 " + msf(data + 150 + a_sectors) + "\n";
+  const std::string want =
+      "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+      "  TRACK 02 AUDIO\n    INDEX 00 " +
+      msf(data) + "\n    INDEX 01 " + msf(data + 150) + "\n  TRACK 03 AUDIO\n    INDEX 01 " +
+      msf(data + 150 + a_sectors) + "\n";
   const std::vector<uint8_t> cue = slurp(d / "disc.cue");
   EXPECT_EQ(std::string(cue.begin(), cue.end()), want);
   const std::vector<uint8_t> bin = slurp(d / "disc.bin");
@@ -219,7 +226,8 @@ TEST_F(Writer, AudioTracksWithStoredPregaps) {
   for (std::size_t i = std::size_t(data) * 2352; i < std::size_t(data + 150) * 2352; ++i) ASSERT_EQ(bin[i], 0) << i;
   EXPECT_EQ(std::memcmp(&bin[std::size_t(data + 150) * 2352], &wav[at], len), 0);
   EXPECT_EQ(std::memcmp(&bin[std::size_t(data + 150 + a_sectors) * 2352], raw.data(), raw.size()), 0);
-  for (std::size_t i = std::size_t(data + 150 + a_sectors) * 2352 + raw.size(); i < bin.size(); ++i) ASSERT_EQ(bin[i], 0);
+  for (std::size_t i = std::size_t(data + 150 + a_sectors) * 2352 + raw.size(); i < bin.size(); ++i)
+    ASSERT_EQ(bin[i], 0);
 }
 
 TEST_F(Writer, SplitBinsGiveTheSameDisc) {
@@ -257,7 +265,10 @@ TEST_F(Writer, BadInputIsRefusedAndLeavesNoFiles) {
   spit_text(d / "bad tree/bad name.txt", "x");
   ASSERT_EQ(run("sox -n -r 22050 -c 2 -b 16 " + q(d / "slow.wav") + " synth 0.1 sine 500", &out), 0);
   spit(d / "short.xa", std::vector<uint8_t>(1000, 0));
-  struct Case { std::string args; std::string says; } cases[] = {
+  struct Case {
+    std::string args;
+    std::string says;
+  } cases[] = {
       {"--tree " + q(d / "none"), "none: not a directory"},
       {"--tree " + q(d / "bad tree"), "bad name.txt"},
       {"--tree " + q(d / "tree") + " --audio " + q(d / "slow.wav"), "slow.wav: CD audio must be"},
