@@ -104,7 +104,18 @@ extern "C" void interrupts_write_i_mask(u32 value) {
 }
 
 extern "C" u32 interrupts_cycles_to_vblank(void) {
-  return s_cycles_since_vblank >= g_psx_vblank_cycles ? 0 : g_psx_vblank_cycles - s_cycles_since_vblank;
+  if (s_cycles_since_vblank < g_psx_vblank_cycles) return g_psx_vblank_cycles - s_cycles_since_vblank;
+  /* An overdue VBlank held by a card transfer cannot fire before the hold
+     ends: at its deadline, or earlier at an SIO event (which the scheduler
+     stops at anyway). Answering 0 here would step the machine cycle by cycle
+     for the whole save. */
+  if (card_hold()) {
+    const u64 deadline = s_last_sio_progress_cycle + 10ull * g_psx_vblank_cycles;
+    const u64 now = psx_get_cycle_count();
+    const u64 left = deadline > now ? deadline - now : 1;
+    return left > 0xFFFFFFFEu ? 0xFFFFFFFEu : (u32)left;
+  }
+  return 0;
 }
 
 extern "C" u32 interrupts_get_cycles_since_vblank(void) { return s_cycles_since_vblank; }

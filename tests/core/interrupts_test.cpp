@@ -85,6 +85,19 @@ TEST_F(Interrupts, CardTransferWithRecentProgressHoldsTheVBlank) {
   EXPECT_EQ(g_vblank_raise_count, 1u);
 }
 
+TEST_F(Interrupts, CardHoldDoesNotStepTheMachineCycleByCycle) {
+  g_card_active = 1;
+  g_sio_seq = 1;
+  interrupts_note_sio_progress();
+  interrupts_advance_cycles(PSX_NTSC_VBLANK_CYCLES);  // due but held
+  ASSERT_EQ(g_vblank_raise_count, 0u);
+  EXPECT_EQ(interrupts_cycles_to_vblank(), 10u * PSX_NTSC_VBLANK_CYCLES);
+  psx_devices_service_to_now();
+  EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + PSX_SERVICE_HORIZON);
+  g_card_active = 0;  // the transfer finished: the VBlank is due at once
+  EXPECT_EQ(interrupts_cycles_to_vblank(), 0u);
+}
+
 TEST_F(Interrupts, SpuSampleClockAnswersTheNextBoundary) {
   psx_set_midframe_audio_pump(pump);
   EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 0xFFFFFFFFu);  // SPU IRQ enable clear
