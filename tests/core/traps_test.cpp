@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/device_services.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
 #include "core/traps.h"
@@ -81,6 +82,27 @@ TEST_F(Traps, BreakOverflowAndMisalignedAccessWriteTheirNotes) {
   EXPECT_EXIT(psx_unaligned_access(&cpu, 0x80000101, 0x80010030), ::testing::ExitedWithCode(1), "");
   EXPECT_EQ(crash_note(), "ADEL: addr=0x80000101 PC=0x80010030 ra=0x80010100 v0=0x00000000 a0=0x00000000 "
                           "t9=0x00000000 (hit #1)\n");
+}
+
+static std::string report() {
+  std::ifstream f("psx_last_run_report.json");
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The run report's "cpu" shows the exception the console would have taken.
+TEST_F(Traps, TrapsRecordCauseEpcAndBadVaddr) {
+  debug_server_set_cpu(&cpu);
+  cpu.cop0[PSX_COP0_CAUSE] = 0x400;
+  EXPECT_EXIT(psx_break(&cpu, 1, 0x80010010), ::testing::ExitedWithCode(1), "");
+  EXPECT_NE(report().find("\"cause\": \"0x00000424\", \"epc\": \"0x80010010\""), std::string::npos);
+  cpu.pc = 0x80010020;
+  EXPECT_EXIT(psx_arith_overflow(&cpu), ::testing::ExitedWithCode(1), "");
+  EXPECT_NE(report().find("\"cause\": \"0x00000430\", \"epc\": \"0x80010020\""), std::string::npos);
+  EXPECT_EXIT(psx_unaligned_access(&cpu, 0x80000102, 0x80010030), ::testing::ExitedWithCode(1), "");
+  EXPECT_NE(report().find("\"cause\": \"0x00000410\", \"epc\": \"0x80010030\""), std::string::npos);
+  debug_server_set_cpu(nullptr);
 }
 
 TEST_F(Traps, JumpInRamIsFollowedWithinItsSegment) {
