@@ -25,6 +25,8 @@ typedef struct GpuRenderBackend {
   void (*set_precise_triangle)(int enabled, int x0, int y0, int x1, int y1, int x2, int y2); /* optional */
   void (*set_perspective_triangle)(int enabled, float w0, float w1, float w2);          /* optional */
   void (*fill_rect)(int x, int y, int w, int h, u16 colour);
+  /* Wraps at the VRAM edges in x and y independently, in every backend, as
+     the software reference does; overlapping copies go row by row from the top. */
   void (*copy_rect)(int src_x, int src_y, int dst_x, int dst_y, int w, int h);
   void (*draw_flat_triangle)(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour);
   void (*draw_gouraud_triangle)(int x0, int y0, u16 c0, int x1, int y1, u16 c1, int x2, int y2, u16 c2);

@@ -12,6 +12,8 @@ extern "C" {
 
 extern const GpuRenderBackend SW_BACKEND;
 
+/* The VRAM array needs 16 spare pixels past its 1024 x 512 (the GPU's has
+   them): the vector spans read and rewrite whole groups of 8 pixels. */
 void sw_renderer_init(u16 *vram);
 void sw_renderer_set_scale(int scale);
 int sw_renderer_scale(void);

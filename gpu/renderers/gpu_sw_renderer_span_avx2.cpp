@@ -22,8 +22,15 @@ inline __m256i blend(__m256i b, __m256i f) {
   return _mm256_min_epi32(_mm256_add_epi32(b, _mm256_srli_epi32(f, 2)), set1(31));
 }
 
+// px is the foreground composed from r, g, b. Mode 0 averages all three
+// channels at once: (a & b) + ((a ^ b) without each channel's low bit) >> 1.
 template <int Mode>
-inline __m256i blend_pixel(__m256i d, __m256i r, __m256i g, __m256i b) {
+inline __m256i blend_pixel(__m256i d, __m256i px, __m256i r, __m256i g, __m256i b) {
+  if (Mode == 0) {
+    const __m256i dd = _mm256_and_si256(d, set1(0x7FFF));
+    return _mm256_add_epi32(_mm256_and_si256(dd, px),
+                            _mm256_srli_epi32(_mm256_and_si256(_mm256_xor_si256(dd, px), set1(0x7BDE)), 1));
+  }
   const __m256i m31 = set1(31);
   const __m256i br = blend<Mode>(_mm256_and_si256(d, m31), r);
   const __m256i bg = blend<Mode>(_mm256_and_si256(_mm256_srli_epi32(d, 5), m31), g);
@@ -125,7 +132,7 @@ void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
     __m256i px = compose(r, g, b);
     if (Blend >= 0) {
       const __m256i semi = _mm256_cmpgt_epi32(texel, set1(0x7FFF));
-      px = _mm256_blendv_epi8(px, blend_pixel<Blend < 0 ? 0 : Blend>(d, r, g, b), semi);
+      px = _mm256_blendv_epi8(px, blend_pixel<Blend < 0 ? 0 : Blend>(d, px, r, g, b), semi);
     }
     px = _mm256_or_si256(px, _mm256_and_si256(texel, set1(0x8000)));
     store_dst(row + x, _mm256_blendv_epi8(d, _mm256_or_si256(px, setm), wm));
@@ -145,7 +152,8 @@ void shade_span(const ShadeSpan &sp, u16 *row, int x0, int x1) {
     const __m256i b = clamp31(_mm256_add_epi32(bl, _mm256_cvttps_epi32(_mm256_mul_ps(db, s))));
     const __m256i d = load_dst(row + x);
     const __m256i wm = _mm256_and_si256(valid, not_masked(d, check));
-    const __m256i px = Blend >= 0 ? blend_pixel<Blend < 0 ? 0 : Blend>(d, r, g, b) : compose(r, g, b);
+    const __m256i fg = compose(r, g, b);
+    const __m256i px = Blend >= 0 ? blend_pixel<Blend < 0 ? 0 : Blend>(d, fg, r, g, b) : fg;
     store_dst(row + x, _mm256_blendv_epi8(d, _mm256_or_si256(px, setm), wm));
   }
 }
@@ -153,13 +161,14 @@ void shade_span(const ShadeSpan &sp, u16 *row, int x0, int x1) {
 template <int Blend>
 void flat_span(u16 colour, u16 check_mask, u16 set_mask, u16 *row, int x0, int x1) {
   const __m256i r = set1(colour & 31), g = set1((colour >> 5) & 31), b = set1((colour >> 10) & 31);
+  const __m256i fg = set1(colour & 0x7FFF);
   const __m256i plain = set1(colour | set_mask), check = set1(check_mask), setm = set1(set_mask), lane = lanes();
   for (int x = x0; x < x1; x += 8) {
     const __m256i valid = _mm256_cmpgt_epi32(set1(x1 - x), lane);
     const __m256i d = load_dst(row + x);
     const __m256i wm = _mm256_and_si256(valid, not_masked(d, check));
     const __m256i px =
-        Blend >= 0 ? _mm256_or_si256(blend_pixel<Blend < 0 ? 0 : Blend>(d, r, g, b), setm) : plain;
+        Blend >= 0 ? _mm256_or_si256(blend_pixel<Blend < 0 ? 0 : Blend>(d, fg, r, g, b), setm) : plain;
     store_dst(row + x, _mm256_blendv_epi8(d, px, wm));
   }
 }

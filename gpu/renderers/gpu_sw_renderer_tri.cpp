@@ -63,7 +63,7 @@ void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const 
     const int x0 = std::max(left, cx0), x1 = std::min(right, cx1);
     if (x0 >= x1) continue;
     // Large surfaces miss the cache row after row: fetch the rows ahead.
-    if (y + 2 < yb) {
+    if (!t.is_vram && y + 2 < yb) {
       const u16 *ahead = t.pixels + (size_t)(y + 2) * t.width;
       for (int x = x0 & ~31; x < x1 + 32; x += 32) __builtin_prefetch(ahead + x, 1, 3);
     }

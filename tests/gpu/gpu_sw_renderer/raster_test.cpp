@@ -423,3 +423,48 @@ TEST_P(Raster, PreciseVerticesPlaceTheScaledEdge) {
   EXPECT_EQ(hr[21], c15(5, 5, 5));
   EXPECT_EQ(px(10, 0), c15(5, 5, 5));  // VRAM keeps the integer vertices
 }
+
+// The vector kernels must give the scalar kernels' pixels bit for bit over
+// every depth, blend mode, mask setting, shading and perspective weighting.
+TEST(RasterKernels, VectorSpansMatchScalarSpans) {
+  if (!(sw_renderer_set_vector_spans(1), sw_renderer_vector_spans())) GTEST_SKIP() << "no vector spans here";
+  std::vector<u16> result[2];
+  std::vector<u16> scaled[2];
+  for (int vec = 0; vec < 2; ++vec) {
+    sw_renderer_set_vector_spans(vec);
+    reset_gpu(2);
+    u16 *vram = gpu_get_vram();
+    uint32_t seed = 99;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 1024 * 256; ++i) vram[256 * 1024 + i] = (u16)next(0x10000);
+    for (int i = 0; i < 600; ++i) {
+      const u32 mode = next(4), depth = next(3), mask = next(4);
+      gp0({0xE1000000u | mode << 5, 0xE6000000u | mask, 0xE2000000u | (next(4) == 0 ? next(0x100000) : 0)});
+      const u32 page = (4 + next(8)) | 1u << 4 | depth << 7 | mode << 5;
+      const u32 clut = (next(64)) | (256 + next(256)) << 6;
+      const int x = (int)next(200), y = (int)next(200);
+      auto v = [&] { return xy(x + (int)next(90) - 20, y + (int)next(90) - 20); };
+      auto uv = [&] { return next(256) | next(256) << 8; };
+      const u32 kind = next(5);
+      if (kind == 4) sw_set_perspective_triangle(1, 0.2f + (float)next(80) / 100.0f, 1.0f, 0.5f);
+      if (kind == 0) gp0({cmd(0x22, next(0x1000000)), v(), v(), v()});
+      if (kind == 1) gp0({cmd(0x32, next(0x1000000)), v(), next(0x1000000), v(), next(0x1000000), v()});
+      if (kind == 2 || kind == 4)
+        gp0({cmd(0x26 | next(2), next(0x1000000)), v(), uv() | clut << 16, v(), uv() | page << 16, v(), uv()});
+      if (kind == 3)
+        gp0({cmd(0x36 | next(2), next(0x1000000)), v(), uv() | clut << 16, next(0x1000000), v(),
+             uv() | page << 16, next(0x1000000), v(), uv()});
+    }
+    result[vec].assign(vram, vram + 1024 * 512);
+    int w = 0, h = 0;
+    const u16 *hr = sw_scaled_surface(&w, &h);
+    scaled[vec].assign(hr, hr + (size_t)w * h);
+  }
+  sw_renderer_set_vector_spans(1);
+  sw_renderer_set_scale(1);
+  EXPECT_TRUE(result[0] == result[1]);
+  EXPECT_TRUE(scaled[0] == scaled[1]);
+}
