@@ -62,9 +62,8 @@ int main(void) {
   u32 sorted = 1;
   for (u32 i = 1; i < n; i++)
     if (a[i - 1] > a[i]) sorted = 0;
-  tty_puts("cpu_bench: crc ");
-  tty_hex(crc);
-  tty_puts("\n");
+  /* CRC-32 of the LCG words as zlib computes it over the same bytes */
+  check_eq("cpu_bench_crc", crc, 0xDC459914u);
   check_true("cpu_bench_sorted", sorted);
   return 0;
 }
