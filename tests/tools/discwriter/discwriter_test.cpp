@@ -253,6 +253,24 @@ TEST_F(Writer, SplitBinsGiveTheSameDisc) {
   }
 }
 
+TEST_F(Writer, SystemAreaAndIdentifiers) {
+  const std::vector<uint8_t> area = pattern(5 * 2048 + 100, 11);
+  spit(d / "license.dat", area);
+  ASSERT_EQ(disc("--tree " + q(d / "tree") + " --system-area " + q(d / "license.dat") + " --system-id 'CD RTOS'"), 0);
+  const std::vector<uint8_t> bin = slurp(d / "disc.bin");
+  const std::vector<uint8_t> user = cooked(bin, 16, false);
+  EXPECT_EQ(std::memcmp(user.data(), area.data(), area.size()), 0);
+  for (std::size_t i = area.size(); i < user.size(); ++i) ASSERT_EQ(user[i], 0) << i;
+  // The last four system-area sectors are Form 2, the rest Form 1.
+  EXPECT_EQ(bin[11 * 2352 + 18], 0x08);
+  EXPECT_EQ(bin[12 * 2352 + 18], 0x20);
+  std::string out;
+  spit(d / "plain.iso", cooked(bin, uint32_t(bin.size() / 2352), false));
+  ASSERT_EQ(run("isoinfo -d -i " + q(d / "plain.iso"), &out), 0);
+  EXPECT_NE(out.find("System id: CD RTOS"), std::string::npos) << out;
+  EXPECT_NE(out.find("Volume id: CDROM"), std::string::npos) << out;
+}
+
 TEST_F(Writer, OutputIsAFunctionOfTheInput) {
   ASSERT_EQ(disc("--tree " + q(d / "tree")), 0);
   const std::vector<uint8_t> first = slurp(d / "disc.bin");
