@@ -32,6 +32,12 @@ struct EmittedFunction {
 
 EmittedFunction emit_function(const UnitConfig &cfg, const Program &p, const Discovery &d, const Function &f);
 
+// Game units: functions whose code repeats share one body,
+// psx_alias_body_<first entry>(ctx, entry); each copy keeps its own entry function.
+std::vector<std::vector<uint32_t>> alias_groups(const Discovery &d);
+EmittedFunction emit_alias_group(const UnitConfig &cfg, const Program &p, const Discovery &d, const Function &first,
+                                 const std::vector<uint32_t> &copies);
+
 struct UnitFile {
   std::string name;  // file name without directory, e.g. "OpenBIOS_full.c"
   std::string text;

@@ -3,6 +3,7 @@
 // in a local for the one instruction that must still see the old value.
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <map>
 
 #include "mips_insn.h"
@@ -34,8 +35,9 @@ struct Pending {
 
 class FunctionEmitter {
  public:
-  FunctionEmitter(const UnitConfig &cfg, const Program &p, const Discovery &d, const Function &f)
-      : cfg_(cfg), p_(p), d_(d), f_(f), s_(*f.space) {}
+  FunctionEmitter(const UnitConfig &cfg, const Program &p, const Discovery &d, const Function &f,
+                  const std::vector<uint32_t> *copies = nullptr)
+      : cfg_(cfg), p_(p), d_(d), f_(f), s_(*f.space), copies_(copies) {}
 
   EmittedFunction run();
 
@@ -45,6 +47,9 @@ class FunctionEmitter {
   const Discovery &d_;
   const Function &f_;
   const CodeSpace &s_;
+  // Shared alias body: the entries of every copy; code addresses are then
+  // written relative to the body's "entry" argument.
+  const std::vector<uint32_t> *copies_;
   std::set<uint32_t> delay_slots_;
   std::set<uint32_t> local_labels_;  // goto-only labels (after a duplicated load-delay path)
   std::set<uint32_t> used_;          // labels referenced by a goto
@@ -53,6 +58,8 @@ class FunctionEmitter {
   std::set<std::string> callees_;
 
   Insn at(uint32_t a) const { return decode(s_.word_at(a), a); }
+  // A guest address inside (or relative to) this code.
+  std::string pc(uint32_t a) const { return copies_ ? fmt("entry + 0x%Xu", a - f_.entry) : hex(a); }
   bool in_body(uint32_t a) const { return f_.body.count(a) != 0; }
   bool is_label(uint32_t a) const { return a == f_.entry || f_.labels.count(a) || local_labels_.count(a); }
   bool block_start(uint32_t a) const { return is_label(a); }
@@ -65,8 +72,10 @@ class FunctionEmitter {
     exit_used_ = true;
     return "goto L_exit;";
   }
-  std::string leave_to(uint32_t t) { return fmt("ctx->pc = %s; ", hex(t).c_str()) + leave(); }
-  std::string goto_or_leave(uint32_t t) { return in_body(t) ? go(t) : leave_to(t); }
+  std::string leave_to(uint32_t t, bool absolute = false) {
+    return fmt("ctx->pc = %s; ", absolute ? hex(t).c_str() : pc(t).c_str()) + leave();
+  }
+  std::string goto_or_leave(uint32_t t, bool absolute = false) { return in_body(t) ? go(t) : leave_to(t, absolute); }
 
   // Continuing at the next sequential address x once the current code is done.
   std::string continue_at(uint32_t x, uint32_t next_emitted) {
@@ -96,7 +105,7 @@ class FunctionEmitter {
   std::string prologue(const Insn &in) const {
     std::string c;
     if (uncached(in.addr) || block_start(in.addr) || (in.addr & 15) == 0)
-      c += fmt("  psx_icache_fetch(ctx, %s);\n", hex(in.addr).c_str());
+      c += fmt("  psx_icache_fetch(ctx, %s);\n", pc(in.addr).c_str());
     return c;
   }
 
@@ -127,7 +136,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
   const std::string ea = fmt("%s + %s", S.c_str(), hex(sext).c_str());
   const std::string mask_rs = fmt("0x%Xu", 1u << rs);
   auto misaligned = [&](uint32_t m) {
-    return fmt("  if (ea & %uu) { psx_unaligned_access(ctx, ea, %s); ", m, hex(A).c_str()) + leave() + " }\n";
+    return fmt("  if (ea & %uu) { psx_unaligned_access(ctx, ea, %s); ", m, pc(A).c_str()) + leave() + " }\n";
   };
   switch (in.op) {
     case Op::SLL: return step(in) + set(rd, in.sa ? fmt("%s << %u", T.c_str(), in.sa) : T);
@@ -158,7 +167,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       std::string c = step(in);
       c += fmt("  { const u32 oa = %s, ob = %s, r = oa %c ob;\n", S.c_str(), b.c_str(), sub ? '-' : '+');
       c += sub ? "    if (((oa ^ ob) & (oa ^ r)) >> 31) {" : "    if (((oa ^ r) & (ob ^ r)) >> 31) {";
-      c += fmt(" ctx->pc = %s; psx_arith_overflow(ctx); }\n", hex(A).c_str());
+      c += fmt(" ctx->pc = %s; psx_arith_overflow(ctx); }\n", pc(A).c_str());
       c += "  " + set(dst, "r") + "  }\n";
       return c;
     }
@@ -211,7 +220,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       std::string c = step(in) + fmt("  { const u32 ea = %s;\n", ea.c_str());
       if (in.op == Op::SH) c += misaligned(1);
       if (in.op == Op::SW) c += misaligned(3);
-      c += fmt("    g_debug_last_store_pc = %s;\n", hex(A).c_str());
+      c += fmt("    g_debug_last_store_pc = %s;\n", pc(A).c_str());
       switch (in.op) {
         case Op::SB: c += fmt("    ctx->write_byte(ea, %s);\n", T.c_str()); break;
         case Op::SH: c += fmt("    ctx->write_half(ea, %s);\n", T.c_str()); break;
@@ -227,7 +236,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
     case Op::SWC2:
       return step(in) + fmt("  { const u32 ea = %s; psx_gte_stall(ctx); g_debug_last_store_pc = %s;\n"
                             "    ctx->write_word(ea, gte_read_data(ctx, %uu)); gte_precision_store_word(ea, %uu); }\n",
-                            ea.c_str(), hex(A).c_str(), rt, rt);
+                            ea.c_str(), pc(A).c_str(), rt, rt);
     case Op::MFC2: return step(in) + fmt("  psx_gte_read(ctx, %uu);\n", rt) + set(rt, fmt("gte_read_data(ctx, %uu)", rd));
     case Op::CFC2: return step(in) + fmt("  psx_gte_read(ctx, %uu);\n", rt) + set(rt, fmt("gte_read_ctrl(ctx, %uu)", rd));
     case Op::MTC2: return step(in) + fmt("  psx_gte_stall(ctx); gte_write_data(ctx, %uu, %s);\n", rd, T.c_str());
@@ -245,21 +254,21 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       if ((rd == 12 || rd == 13) && !delay_slot)
         c += fmt("  if ((ctx->cop0[13] & ctx->cop0[12] & 0x300u) && (ctx->cop0[12] & 1u)) {\n"
                  "    psx_cyc_batch_flush(); psx_check_interrupts_at(ctx, %s); }\n",
-                 hex(A + 4).c_str());
+                 pc(A + 4).c_str());
       return c;
     }
     case Op::RFE:
       return step(in) + "  ctx->cop0[12] = (ctx->cop0[12] & ~0xFu) | ((ctx->cop0[12] >> 2) & 0xFu);\n"
                         "  psx_rfe_mark_escape();\n";
     case Op::SYSCALL:
-      return step(in) + fmt("  ctx->pc = %s;\n  if (psx_syscall(ctx, 0x%05Xu)) ", hex(A).c_str(), (in.word >> 6) & 0xFFFFF) +
+      return step(in) + fmt("  ctx->pc = %s;\n  if (psx_syscall(ctx, 0x%05Xu)) ", pc(A).c_str(), (in.word >> 6) & 0xFFFFF) +
              leave() + "\n  ctx->pc = 0u;\n";
     case Op::BREAK:
-      return step(in) + fmt("  psx_break(ctx, 0x%05Xu, %s);\n", (in.word >> 6) & 0xFFFFF, hex(A).c_str());
+      return step(in) + fmt("  psx_break(ctx, 0x%05Xu, %s);\n", (in.word >> 6) & 0xFFFFF, pc(A).c_str());
     default: {
       // Not an instruction: reserved-instruction exception through the guest's handler.
       std::string c = step(in);
-      c += fmt("  ctx->cop0[14] = %s;\n", hex(A).c_str());
+      c += fmt("  ctx->cop0[14] = %s;\n", pc(A).c_str());
       c += "  ctx->cop0[13] = (ctx->cop0[13] & 0x7FFFFF83u) | 0x28u;\n"
            "  ctx->cop0[12] = ((ctx->cop0[12] << 2) & 0x3Cu) | (ctx->cop0[12] & ~0x3Fu);\n"
            "  ctx->pc = (ctx->cop0[12] & 0x400000u) ? 0xBFC00180u : 0x80000080u;\n  ";
@@ -301,7 +310,7 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
   if (br.link) {
     const unsigned lr = br.op == Op::JALR ? br.rd : 31;
     if (lr) {
-      c += fmt("  ctx->gpr[%u] = %s;\n", lr, hex(N).c_str());
+      c += fmt("  ctx->gpr[%u] = %s;\n", lr, pc(N).c_str());
       link_writes = 1u << lr;
     }
   }
@@ -318,16 +327,17 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
   c += "  psx_cyc_batch_flush();\n";
   switch (br.op) {
     case Op::J:
-      c += fmt("  psx_check_interrupts_at(ctx, %s);\n  ", hex(br.jump_target()).c_str()) + goto_or_leave(br.jump_target()) + "\n";
+      c += fmt("  psx_check_interrupts_at(ctx, %s);\n  ", hex(br.jump_target()).c_str()) + goto_or_leave(br.jump_target(), true) + "\n";
       break;
     case Op::JAL:
-      c += fmt("  psx_check_interrupts_at(ctx, %s);\n  ", hex(br.jump_target()).c_str()) + leave_to(br.jump_target()) + "\n";
+      c += fmt("  psx_check_interrupts_at(ctx, %s);\n  ", hex(br.jump_target()).c_str()) + leave_to(br.jump_target(), true) + "\n";
       break;
     case Op::JR: case Op::JALR:
       c += "  psx_check_interrupts_at(ctx, target);\n";
       if (br.op == Op::JR && br.rs != 31 && !f_.jump_table.empty()) {
-        c += "  switch (target) {\n";
-        for (uint32_t t : f_.jump_table) c += fmt("    case %s: ", hex(t).c_str()) + go(t) + "\n";
+        c += copies_ ? "  switch (target - entry) {\n" : "  switch (target) {\n";
+        for (uint32_t t : f_.jump_table)
+          c += fmt("    case %s: ", copies_ ? fmt("0x%Xu", t - f_.entry).c_str() : hex(t).c_str()) + go(t) + "\n";
         c += "    default: break;\n  }\n";
       }
       c += "  ctx->pc = target; " + leave() + "\n";
@@ -335,10 +345,10 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
     default: {
       const uint32_t t = br.branch_target();
       const bool call = br.op == Op::BLTZAL || br.op == Op::BGEZAL;
-      c += fmt("  if (take) { psx_check_interrupts_at(ctx, %s); ", hex(t).c_str()) + (call ? leave_to(t) : goto_or_leave(t)) +
+      c += fmt("  if (take) { psx_check_interrupts_at(ctx, %s); ", pc(t).c_str()) + (call ? leave_to(t) : goto_or_leave(t)) +
            " }\n";
       if (!br.is_unconditional()) {
-        c += fmt("  psx_check_interrupts_at(ctx, %s);\n", hex(N).c_str());
+        c += fmt("  psx_check_interrupts_at(ctx, %s);\n", pc(N).c_str());
         c += continue_at(N, next_emitted);
       }
       break;
@@ -420,7 +430,7 @@ EmittedFunction FunctionEmitter::run() {
     std::string c;
     if (a == f_.entry || f_.labels.count(a)) {
       if (!cfg_.bios)
-        c += fmt("  if (g_psx_precise_slice && psx_slice_block_impl(ctx, %s, %uu, 0u)) ", hex(a).c_str(), block_length(a)) +
+        c += fmt("  if (g_psx_precise_slice && psx_slice_block_impl(ctx, %s, %uu, 0u)) ", pc(a).c_str(), block_length(a)) +
              leave() + "\n";
     }
     c += emit_at(a, incoming, next, &pend);
@@ -432,18 +442,29 @@ EmittedFunction FunctionEmitter::run() {
       body += fmt("L_%08X:;\n", order[i]);
     body += chunks[i];
   }
-  std::string head = fmt("void %s(CPUState *ctx) {\n", name.c_str());
+  std::string head;
+  if (copies_) {
+    head = fmt("static void psx_alias_body_%08X(CPUState *ctx, u32 entry) {\n  if (", f_.entry);
+    for (size_t i = 0; i < copies_->size(); ++i)
+      head += fmt("%sentry != %s", i ? " && " : "", hex((*copies_)[i]).c_str());
+    head += ") return;\n";
+  } else {
+    head = fmt("void %s(CPUState *ctx) {\n", name.c_str());
+  }
   if (ldv_used_[0]) head += "  u32 ldv0 = 0u;\n";
   if (ldv_used_[1]) head += "  u32 ldv1 = 0u;\n";
   head += "  g_psx_cyc_bb_defer++;\n";
   if (!f_.labels.empty()) {
-    head += "  if (ctx->pc != 0u) {\n    const u32 resume = ctx->pc;\n    ctx->pc = 0u;\n    switch (resume) {\n";
-    for (uint32_t l : f_.labels) head += fmt("      case %s: goto L_%08X;\n", hex(s_.label_of(l)).c_str(), l);
+    head += fmt("  if (ctx->pc != 0u) {\n    const u32 resume = ctx->pc;\n    ctx->pc = 0u;\n    switch (resume%s) {\n",
+                copies_ ? " - entry" : "");
+    for (uint32_t l : f_.labels)
+      head += fmt("      case %s: goto L_%08X;\n",
+                  copies_ ? fmt("0x%Xu", l - f_.entry).c_str() : hex(s_.label_of(l)).c_str(), l);
     head += "      default: break;\n    }\n  }\n";
   } else {
     head += "  ctx->pc = 0u;\n";
   }
-  head += fmt("  g_psx_last_fn_entry = %s;\n", hex(f_.entry).c_str());
+  head += fmt("  g_psx_last_fn_entry = %s;\n", copies_ ? "entry" : hex(f_.entry).c_str());
   ef.code = head + body;
   if (exit_used_) ef.code += "L_exit:\n";
   ef.code += "  psx_cyc_bb_defer_end();\n}\n\n";
@@ -464,6 +485,46 @@ std::string continuation_name(const UnitConfig &cfg, const Function &f, uint32_t
 
 EmittedFunction emit_function(const UnitConfig &cfg, const Program &p, const Discovery &d, const Function &f) {
   return FunctionEmitter(cfg, p, d, f).run();
+}
+
+EmittedFunction emit_alias_group(const UnitConfig &cfg, const Program &p, const Discovery &d, const Function &first,
+                                 const std::vector<uint32_t> &copies) {
+  EmittedFunction ef = FunctionEmitter(cfg, p, d, first, &copies).run();
+  for (uint32_t e : copies) {
+    const std::string n = function_name(cfg, d.functions.at(e));
+    ef.code += fmt("void %s(CPUState *ctx) { psx_alias_body_%08X(ctx, %s); }\n", n.c_str(), first.entry, hex(e).c_str());
+    ef.callees.insert(n);
+  }
+  ef.code += "\n";
+  return ef;
+}
+
+// Copies of one function's code that can share a body: same words, one
+// contiguous range, same label and pointer-target offsets, no fall-through
+// into a neighbour and no absolute jump inside the body.
+std::vector<std::vector<uint32_t>> alias_groups(const Discovery &d) {
+  std::map<std::vector<uint32_t>, std::vector<uint32_t>> by_shape;
+  for (const auto &[e, f] : d.functions) {
+    if (f.stub || f.fallthrough || f.ranges.size() != 1 || f.body.size() < 2) continue;
+    std::vector<uint32_t> key;
+    bool ok = true;
+    for (uint32_t a : f.body) {
+      const Insn in = decode(f.space->word_at(a), a);
+      if (in.op == Op::J && f.body.count(in.jump_target())) ok = false;
+      key.push_back(in.word);
+    }
+    if (!ok) continue;
+    key.push_back(0xFFFFFFFFu);
+    for (uint32_t l : f.labels) key.push_back(l - e);
+    key.push_back(0xFFFFFFFFu);
+    for (uint32_t l : f.jump_table) key.push_back(l - e);
+    by_shape[key].push_back(e);
+  }
+  std::vector<std::vector<uint32_t>> out;
+  for (auto &[k, v] : by_shape)
+    if (v.size() > 1) out.push_back(v);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace recomp

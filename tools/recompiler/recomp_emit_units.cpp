@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 
 #include "recomp_emit.h"
 #include "snapshots/crc32.h"
@@ -126,15 +127,24 @@ std::vector<UnitFile> game_units(const UnitConfig &cfg, const Program &p, const 
   const size_t per_part = total / size_t(parts) + 1;
   std::string protos;
   for (const auto &[e, f] : d.functions) protos += fmt("void %s(CPUState *ctx);\n", function_name(cfg, f).c_str());
+  std::map<uint32_t, const std::vector<uint32_t> *> group_of;
+  const auto groups = alias_groups(d);
+  for (const auto &g : groups)
+    for (uint32_t e : g) group_of[e] = &g;
   auto it = d.functions.begin();
   for (int k = 0; k < parts; ++k) {
     UnitFile u{fmt("%s_full_%02d.c", cfg.unit.c_str(), k), header(p, "Game functions")};
     std::string defs;
     std::set<std::string> callees;
     size_t n = 0;
-    std::set<std::string> defined;
     while (it != d.functions.end() && (n < per_part || k == parts - 1)) {
-      EmittedFunction ef = emit_function(cfg, p, d, it->second);
+      auto g = group_of.find(it->first);
+      if (g != group_of.end() && g->second->front() != it->first) {
+        ++it;  // emitted with the first copy
+        continue;
+      }
+      EmittedFunction ef = g != group_of.end() ? emit_alias_group(cfg, p, d, it->second, *g->second)
+                                               : emit_function(cfg, p, d, it->second);
       defs += ef.code;
       callees.insert(ef.callees.begin(), ef.callees.end());
       const std::string name = function_name(cfg, it->second);

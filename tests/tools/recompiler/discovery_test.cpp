@@ -72,3 +72,40 @@ TEST(Discovery, GameTablesDescribeWhatWasGenerated) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two copies of one leaf function at 0x80010040 and 0x80010080, both called.
+recomp::Program twins() {
+  std::vector<uint8_t> b(0x1000, 0);
+  std::memcpy(b.data(), "PS-X EXE", 8);
+  put32(b, 0x10, 0x80010000);
+  put32(b, 0x18, 0x80010000);
+  put32(b, 0x1C, 0x800);
+  const std::pair<uint32_t, uint32_t> code[] = {
+      {0x00, 0x0C004010}, {0x08, 0x0C004020}, {0x10, 0x03E00008},  // jal 40; jal 80; jr ra
+      {0x40, 0x10800002}, {0x44, 0x24820001}, {0x48, 0xACA20000}, {0x4C, 0x03E00008},
+      {0x80, 0x10800002}, {0x84, 0x24820001}, {0x88, 0xACA20000}, {0x8C, 0x03E00008},
+  };
+  for (const auto &[off, w] : code) put32(b, 0x800 + off, w);
+  return recomp::load_exe("twins.exe", b, {});
+}
+
+TEST(Discovery, RepeatedCodeSharesOneAliasBody) {
+  const recomp::Program p = twins();
+  const recomp::Discovery d = recomp::discover(p);
+  EXPECT_EQ(recomp::alias_groups(d), (std::vector<std::vector<uint32_t>>{{0x80010040, 0x80010080}}));
+  recomp::UnitConfig cfg;
+  cfg.unit = "twins";
+  const std::string fns = recomp::emit_units(cfg, p, d)[0].text;
+  EXPECT_NE(fns.find("static void psx_alias_body_80010040(CPUState *ctx, u32 entry) {\n"
+                     "  if (entry != 0x80010040u && entry != 0x80010080u) return;"),
+            std::string::npos);
+  EXPECT_NE(fns.find("void func_80010080(CPUState *ctx) { psx_alias_body_80010040(ctx, 0x80010080u); }"),
+            std::string::npos);
+  // Each copy stores with its own address as the store PC.
+  EXPECT_NE(fns.find("g_debug_last_store_pc = entry + 0x8u;"), std::string::npos);
+  EXPECT_EQ(fns.find("void func_80010080(CPUState *ctx) {\n"), std::string::npos);
+}
+
+}  // namespace
