@@ -8,10 +8,18 @@
 
 namespace {
 
-inline __m256i set1(int v) { return _mm256_set1_epi32(v); }
-inline __m256 set1f(float v) { return _mm256_set1_ps(v); }
-inline __m256i lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
-inline __m256i clamp31(__m256i v) { return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), set1(31)); }
+inline __m256i set1(int v) {
+  return _mm256_set1_epi32(v);
+}
+inline __m256 set1f(float v) {
+  return _mm256_set1_ps(v);
+}
+inline __m256i lanes() {
+  return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+}
+inline __m256i clamp31(__m256i v) {
+  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), set1(31));
+}
 
 // Blend of 5-bit channels b (destination) and f (foreground).
 template <int Mode>
@@ -44,12 +52,48 @@ inline __m256i gather16(const u16 *base, __m256i idx) {
   return _mm256_and_si256(_mm256_i32gather_epi32((const int *)base, idx, 2), set1(0xFFFF));
 }
 
+// Two groups of 8 values below 2^16 as 16 lanes in pixel order.
+inline __m256i pack16(__m256i a, __m256i b) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+}
+
+// Blend on 16-bit lanes: d destination pixels, px the composed foreground.
+template <int Mode>
+inline __m256i blend16(__m256i d, __m256i px, __m256i r, __m256i g, __m256i b) {
+  if (Mode == 0) {
+    const __m256i dd = _mm256_and_si256(d, _mm256_set1_epi16(0x7FFF));
+    return _mm256_add_epi16(
+        _mm256_and_si256(dd, px),
+        _mm256_srli_epi16(_mm256_and_si256(_mm256_xor_si256(dd, px), _mm256_set1_epi16(0x7BDE)), 1));
+  }
+  const __m256i w31 = _mm256_set1_epi16(31);
+  const __m256i br = _mm256_and_si256(d, w31), bg = _mm256_and_si256(_mm256_srli_epi16(d, 5), w31),
+                bb = _mm256_and_si256(_mm256_srli_epi16(d, 10), w31);
+  __m256i cr, cg, cb;
+  if (Mode == 1) {
+    cr = _mm256_min_epu16(_mm256_add_epi16(br, r), w31);
+    cg = _mm256_min_epu16(_mm256_add_epi16(bg, g), w31);
+    cb = _mm256_min_epu16(_mm256_add_epi16(bb, b), w31);
+  } else if (Mode == 2) {
+    cr = _mm256_subs_epu16(br, r);
+    cg = _mm256_subs_epu16(bg, g);
+    cb = _mm256_subs_epu16(bb, b);
+  } else {
+    cr = _mm256_min_epu16(_mm256_add_epi16(br, _mm256_srli_epi16(r, 2)), w31);
+    cg = _mm256_min_epu16(_mm256_add_epi16(bg, _mm256_srli_epi16(g, 2)), w31);
+    cb = _mm256_min_epu16(_mm256_add_epi16(bb, _mm256_srli_epi16(b, 2)), w31);
+  }
+  return _mm256_or_si256(cr, _mm256_or_si256(_mm256_slli_epi16(cg, 5), _mm256_slli_epi16(cb, 10)));
+}
+
 inline __m256i compose(__m256i r, __m256i g, __m256i b) {
   return _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi32(g, 5), _mm256_slli_epi32(b, 10)));
 }
 
 // Eight destination pixels widened to 32-bit lanes, and the store back.
-inline __m256i load_dst(const u16 *p) { return _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)p)); }
+inline __m256i load_dst(const u16 *p) {
+  return _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)p));
+}
 inline void store_dst(u16 *p, __m256i v) {
   const __m256i packed = _mm256_packus_epi32(v, v);
   _mm_storeu_si128((__m128i *)p, _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
@@ -63,20 +107,19 @@ template <int Depth, int Blend, int Shade, int Persp>
 void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
   const TexCtx &t = *sp.tex;
   const __m256 den = set1f(sp.den), ul = set1f(sp.ul), du = set1f(sp.du), vl = set1f(sp.vl), dv = set1f(sp.dv);
-  const __m256i m255 = set1(255), m511 = set1(511), m1023 = set1(1023), m31 = set1(31);
+  const __m256i m255 = set1(255), m511 = set1(511), m1023 = set1(1023);
   const __m256i and_u = set1(t.and_u), or_u = set1(t.or_u), and_v = set1(t.and_v), or_v = set1(t.or_v);
   const __m256i page_y = set1(t.page_y), base_x = set1(t.base_x);
-  const __m256i check = set1(sp.check_mask), setm = set1(sp.set_mask), lane = lanes();
+  const __m256i lane = lanes();
   const __m256i clut_row = set1((t.clut_y & 511) * 1024), clut_x = set1(t.clut_x);
   __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
   if (Depth == 0) {
     clut_lo = _mm256_load_si256((const __m256i *)t.clut16);
     clut_hi = _mm256_load_si256((const __m256i *)(t.clut16 + 8));
   }
-  const __m256i mod_r = set1(sp.mod_r), mod_g = set1(sp.mod_g), mod_b = set1(sp.mod_b);
-  for (int x = x0; x < x1; x += 8) {
-    const __m256i valid = _mm256_cmpgt_epi32(set1(x1 - x), lane);
-    const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(set1(x - sp.left), lane)), den);
+  // Texel fetch of the 8 pixels at x: the coordinates and the gather.
+  auto fetch = [&](int x, __m256 &s, __m256i &texel) {
+    s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(set1(x - sp.left), lane)), den);
     __m256 u = _mm256_add_ps(_mm256_mul_ps(du, s), ul), v = _mm256_add_ps(_mm256_mul_ps(dv, s), vl);
     if (Persp) {
       const __m256 q = _mm256_add_ps(_mm256_mul_ps(set1f(sp.dq), s), set1f(sp.ql));
@@ -91,7 +134,6 @@ void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
     iu = _mm256_or_si256(_mm256_and_si256(iu, and_u), or_u);
     iv = _mm256_or_si256(_mm256_and_si256(iv, and_v), or_v);
     const __m256i rowi = _mm256_slli_epi32(_mm256_and_si256(_mm256_add_epi32(iv, page_y), m511), 10);
-    __m256i texel;
     if (Depth == 0) {
       const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 2)), m1023);
       const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
@@ -110,32 +152,54 @@ void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
       const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, iu), m1023);
       texel = gather16(t.vram, _mm256_add_epi32(rowi, col));
     }
-    const __m256i d = load_dst(row + x);
-    __m256i wm = _mm256_and_si256(valid, not_masked(d, check));
-    wm = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()), wm);
+  };
+  // Sixteen pixels per step: two groups of 8 for the coordinates and texel
+  // fetches (32-bit lanes), then the colour work on 16-bit lanes.
+  const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i w31 = _mm256_set1_epi16(31), check16 = _mm256_set1_epi16((short)sp.check_mask);
+  const __m256i bits16 = _mm256_set1_epi16((short)(0x8000 | sp.set_mask)),
+                setm16 = _mm256_set1_epi16((short)sp.set_mask);
+  const __m256i zero = _mm256_setzero_si256();
+  for (int x = x0; x < x1; x += 16) {
+    __m256 sa, sb;
+    __m256i ta, tb;
+    fetch(x, sa, ta);
+    fetch(x + 8, sb, tb);
+    const __m256i texel = pack16(ta, tb);
+    const int left = x1 - x < 16 ? x1 - x : 16;
+    const __m256i valid = _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), lane16);
+    const __m256i d = _mm256_loadu_si256((const __m256i *)(row + x));
+    __m256i wm = _mm256_and_si256(valid, _mm256_cmpeq_epi16(_mm256_and_si256(d, check16), zero));
+    wm = _mm256_andnot_si256(_mm256_cmpeq_epi16(texel, zero), wm);
     if (_mm256_testz_si256(wm, wm)) continue;
-    __m256i mr = mod_r, mg = mod_g, mb = mod_b;
+    __m256i mr, mg, mb;
     if (Shade) {
       // Interpolated between edge colours of 0..31, the truncation stays in
       // 0..31, so the scalar kernel's clamp is a no-op here.
-      mr = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(set1f(sp.dr), s), set1f(sp.rl)));
-      mg = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(set1f(sp.dg), s), set1f(sp.gl)));
-      mb = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(set1f(sp.db), s), set1f(sp.bl)));
+      auto colour = [&](float dc, float cl) {
+        const __m256 vd = set1f(dc), vc = set1f(cl);
+        return pack16(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sa), vc)),
+                      _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sb), vc)));
+      };
+      mr = colour(sp.dr, sp.rl);
+      mg = colour(sp.dg, sp.gl);
+      mb = colour(sp.db, sp.bl);
+    } else {
+      mr = _mm256_set1_epi16((short)sp.mod_r);
+      mg = _mm256_set1_epi16((short)sp.mod_g);
+      mb = _mm256_set1_epi16((short)sp.mod_b);
     }
-    // Products stay below 2^10, so 16-bit multiplies of the 32-bit lanes are exact.
-    const __m256i r = _mm256_min_epi32(
-        _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_and_si256(texel, m31), mr), 4), m31);
-    const __m256i g = _mm256_min_epi32(
-        _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texel, 5), m31), mg), 4), m31);
-    const __m256i b = _mm256_min_epi32(
-        _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texel, 10), m31), mb), 4), m31);
-    __m256i px = compose(r, g, b);
-    if (Blend >= 0) {
-      const __m256i semi = _mm256_cmpgt_epi32(texel, set1(0x7FFF));
-      px = _mm256_blendv_epi8(px, blend_pixel<Blend < 0 ? 0 : Blend>(d, px, r, g, b), semi);
-    }
-    px = _mm256_or_si256(px, _mm256_and_si256(texel, set1(0x8000)));
-    store_dst(row + x, _mm256_blendv_epi8(d, _mm256_or_si256(px, setm), wm));
+    // Products stay below 2^10, so 16-bit multiplies are exact.
+    const __m256i r = _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(texel, w31), mr), 4), w31);
+    const __m256i g = _mm256_min_epu16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 5), w31), mg), 4), w31);
+    const __m256i b = _mm256_min_epu16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 10), w31), mb), 4), w31);
+    __m256i px = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
+    if (Blend >= 0)
+      px = _mm256_blendv_epi8(px, blend16 < Blend < 0 ? 0 : Blend > (d, px, r, g, b), _mm256_srai_epi16(texel, 15));
+    px = _mm256_or_si256(px, _mm256_or_si256(_mm256_and_si256(texel, bits16), setm16));
+    _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(d, px, wm));
   }
 }
 
@@ -153,7 +217,7 @@ void shade_span(const ShadeSpan &sp, u16 *row, int x0, int x1) {
     const __m256i d = load_dst(row + x);
     const __m256i wm = _mm256_and_si256(valid, not_masked(d, check));
     const __m256i fg = compose(r, g, b);
-    const __m256i px = Blend >= 0 ? blend_pixel<Blend < 0 ? 0 : Blend>(d, fg, r, g, b) : fg;
+    const __m256i px = Blend >= 0 ? blend_pixel < Blend < 0 ? 0 : Blend > (d, fg, r, g, b) : fg;
     store_dst(row + x, _mm256_blendv_epi8(d, _mm256_or_si256(px, setm), wm));
   }
 }
@@ -168,7 +232,7 @@ void flat_span(u16 colour, u16 check_mask, u16 set_mask, u16 *row, int x0, int x
     const __m256i d = load_dst(row + x);
     const __m256i wm = _mm256_and_si256(valid, not_masked(d, check));
     const __m256i px =
-        Blend >= 0 ? _mm256_or_si256(blend_pixel<Blend < 0 ? 0 : Blend>(d, fg, r, g, b), setm) : plain;
+        Blend >= 0 ? _mm256_or_si256(blend_pixel < Blend < 0 ? 0 : Blend > (d, fg, r, g, b), setm) : plain;
     store_dst(row + x, _mm256_blendv_epi8(d, px, wm));
   }
 }
