@@ -70,7 +70,7 @@ extern "C" int psx_main(int argc, char **argv) {
     return 1;
   }
   psx_bios_activate(backend);
-  std::printf("morvathen: BIOS %s (%s), headless\n", bios.c_str(),
+  std::printf("morvathen: BIOS %s (%s)\n", bios.c_str(),
               backend->image->image_id ? backend->image->image_id : "?");
   if (const PsxEmbeddedExe *exe = psx_embedded_exe()) memory_set_embedded_exe(exe->data, exe->size);
   if (const PsxGameTables *t = psx_game_tables()) fntrace_set_game_range(t->exe_entry, 0);

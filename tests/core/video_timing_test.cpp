@@ -56,3 +56,71 @@ TEST(HostClock, MonotonicMillisecondsDoNotGoBack) {
   psx_host_sleep_ms(2);
   EXPECT_GE(psx_host_mono_ms(), a + 2);
 }
+
+#include "core/psx_frame_blend.h"
+
+TEST(FrameBlend, SourceFasterThanOutputIsRefused) {
+  FrameInterpolationSchedule s{};
+  s.output_period = 5;
+  const FrameBeginResult r = frame_interpolation_schedule_begin_phase(&s, 1000, 1000000, 60, 30, 0, 1);
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_EQ(s.output_period, 0.0);
+}
+
+TEST(FrameBlend, PhasesAreClampedAndOrdered) {
+  struct Case {
+    double from, to, want_from, want_to;
+  } cases[] = {{0.3, 0.1, 0.3, 0.3}, {0.3, 0, 0.3, 0.3}, {1.5, 2, 1, 1}, {0.25, 0.75, 0.25, 0.75}};
+  for (const Case &c : cases) {
+    FrameInterpolationSchedule s{};
+    ASSERT_EQ(frame_interpolation_schedule_begin_phase(&s, 1000, 1000000, 30, 60, c.from, c.to).ok, 1);
+    EXPECT_DOUBLE_EQ(s.phase_from, c.want_from);
+    EXPECT_DOUBLE_EQ(s.phase_to, c.want_to);
+  }
+}
+
+TEST(FrameBlend, ThirtyHertzSourceAtSixtyHertzBlendsHalfway) {
+  FrameInterpolationSchedule s{};
+  const u64 tps = 600000;  // 20000 ticks per 30 Hz frame, 10000 per 60 Hz present
+  const FrameBeginResult r = frame_interpolation_schedule_begin(&s, 0, tps, 30, 60);
+  ASSERT_EQ(r.ok, 1);
+  EXPECT_DOUBLE_EQ(r.first_present, 20000);
+  u64 t = 0;
+  float blend = -1;
+  ASSERT_EQ(frame_interpolation_schedule_next(&s, 0, &t, &blend), 1);
+  EXPECT_EQ(t, 10000u);
+  EXPECT_FLOAT_EQ(blend, 0.5f);
+  ASSERT_EQ(frame_interpolation_schedule_next(&s, 0, &t, &blend), 1);
+  EXPECT_EQ(t, 20000u);
+  EXPECT_FLOAT_EQ(blend, 1.0f);
+  EXPECT_EQ(frame_interpolation_schedule_next(&s, 0, &t, &blend), 0);
+  EXPECT_EQ(frame_interpolation_schedule_end(&s), 20000u);
+}
+
+TEST(FrameFlip, FlipEveryThreeVBlanksIsLearned) {
+  FrameFlipTracker t;
+  frame_flip_tracker_reset(&t);
+  double lo, hi;
+  frame_flip_tracker_vblank(&t, 1, &lo, &hi);
+  frame_flip_tracker_vblank(&t, 0, &lo, &hi);
+  frame_flip_tracker_vblank(&t, 0, &lo, &hi);
+  EXPECT_EQ(frame_flip_tracker_vblank(&t, 1, &lo, &hi), 0u);
+  EXPECT_EQ(t.vblanks_per_frame, 3u);
+  EXPECT_DOUBLE_EQ(hi, 1.0 / 3.0);
+}
+
+TEST(FrameFlip, TwoVBlankFramesGiveHalfWindows) {
+  FrameFlipTracker t;
+  frame_flip_tracker_reset(&t);
+  double lo, hi;
+  frame_flip_tracker_vblank(&t, 1, &lo, &hi);
+  frame_flip_tracker_vblank(&t, 0, &lo, &hi);
+  frame_flip_tracker_vblank(&t, 1, &lo, &hi);
+  EXPECT_DOUBLE_EQ(lo, 0.0);
+  EXPECT_DOUBLE_EQ(hi, 0.5);
+  frame_flip_tracker_vblank(&t, 0, &lo, &hi);
+  EXPECT_DOUBLE_EQ(lo, 0.5);
+  EXPECT_DOUBLE_EQ(hi, 1.0);
+  EXPECT_EQ(frame_flip_is_new_frame(0, 0, 0, 5, 6, 5, 6), 0);
+  EXPECT_EQ(frame_flip_is_new_frame(0, 0, 0, 5, 7, 5, 6), 1);
+}
