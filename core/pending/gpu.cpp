@@ -10,3 +10,6 @@ WEAK u32 gpu_read_gpuread(void) { return 0; }
 /* Ready to receive a command, a DMA block and to send VRAM (bits 26-28). */
 WEAK u32 gpu_read_gpustat(void) { return 0x1C000000u; }
 WEAK void gpu_vblank_tick(void) {}
+/* Ordering-table rank that DMA lists advance. */
+WEAK void gpu_set_gp0_linked_list_node(u32, u32) {}
+WEAK void gpu_set_gp0_ot_rank(u16) {}
