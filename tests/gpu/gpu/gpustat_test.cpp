@@ -165,3 +165,37 @@ TEST_F(Gp1, DisplayPixelsIn15And24Bit) {
   EXPECT_EQ(row[16], 0xFF000000u);  // (2045 - 2000) / 3 + 1 = 16 pixels fit
   EXPECT_EQ(gpu_display_pixel_argb(&d, 16, 0), 0xFF000000u);
 }
+
+TEST_F(Gp1, VerticalSplitScreenNeedsBothHalvesRecently) {
+  gpu_write_gp1(0x03000000u);
+  gpu_write_gp1(0x08000001u);
+  gpu_write_gp1(0x06000000u | 0x260u | 0xC60u << 12);  // 320 wide: tolerance 320 / 32 = 10
+  auto area = [](u32 l, u32 t, u32 r, u32 b) { gp0({0xE3000000u | l | t << 10, 0xE4000000u | r | b << 10}); };
+  area(0, 0, 159, 239);
+  gpu_vblank_tick();
+  EXPECT_EQ(gpu_last_frame_vertical_split_screen(), 0);  // only the left half so far
+  area(160, 0, 319, 239);
+  gpu_vblank_tick();
+  EXPECT_EQ(gpu_last_frame_vertical_split_screen(), 1);  // left 1 frame ago, right now
+  for (int i = 0; i < 8; ++i) gpu_vblank_tick();
+  EXPECT_EQ(gpu_last_frame_vertical_split_screen(), 0);  // the left half aged past 8 frames
+}
+
+TEST_F(Gp1, TwentyFourBitUploadCoverage) {
+  gpu_write_gp1(0x08000010u);
+  gp0({0xA0000000u, xy(0, 0), 300u | 1u << 16});
+  for (int i = 0; i < 150; ++i) gp0({0});
+  // 300 pixels of VRAM hold 600 bytes: 200 24-bit pixels.
+  EXPECT_EQ(gpu_depth24_rgb_limit(0, 1000), 200u);
+  EXPECT_EQ(gpu_depth24_rgb_limit(0, 50), 50u);
+  EXPECT_EQ(gpu_depth24_rgb_limit(300, 10), 0u);
+  gpu_depth24_upload_span_reset();
+  EXPECT_EQ(gpu_depth24_rgb_limit(0, 10), 0u);
+  // A change of the vertical range in 24-bit mode holds three presents.
+  gpu_write_gp1(0x07000000u | 16u | 256u << 10);
+  gpu_write_gp1(0x07000000u | 16u | 200u << 10);
+  EXPECT_EQ(gpu_depth24_present_hold_tick(), 1);
+  EXPECT_EQ(gpu_depth24_present_hold_tick(), 1);
+  EXPECT_EQ(gpu_depth24_present_hold_tick(), 1);
+  EXPECT_EQ(gpu_depth24_present_hold_tick(), 0);
+}

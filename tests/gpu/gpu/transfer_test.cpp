@@ -188,3 +188,16 @@ TEST_F(Gp0, LinkedListNodesAdvanceTheRank) {
   EXPECT_EQ(gpu_get_gp0_ot_rank(), 0);
   gpu_set_gp0_ot_rank(0xFFFF);
 }
+
+TEST_F(Gp0, TextureCorrectionNeedsAPacketAddress) {
+  u64 calls0, no_source0, calls, no_source, disabled0, disabled;
+  gpu_texture_correction_stats(&calls0, nullptr, &disabled0, &no_source0, nullptr);
+  gpu_texture_correction_set(1);
+  gp0({cmd(0x24, 0x808080), xy(0, 0), 0, xy(8, 0), 0x100u << 16, xy(0, 8), 0});
+  gpu_texture_correction_set(0);
+  gp0({cmd(0x24, 0x808080), xy(0, 0), 0, xy(8, 0), 0x100u << 16, xy(0, 8), 0});
+  gpu_texture_correction_stats(&calls, nullptr, &disabled, &no_source, nullptr);
+  EXPECT_EQ(calls - calls0, 2u);
+  EXPECT_EQ(no_source - no_source0, 1u);  // CPU stores carry no source address
+  EXPECT_EQ(disabled - disabled0, 1u);
+}
