@@ -1,6 +1,7 @@
 // Cycle batching, the device scheduler's service points, the load-stall
 // shadow and the access costs of timed loads.
 #include <cstdlib>
+#include <cstring>
 
 #include "core/psx_generated.h"
 #include "core/psx_pipeline.h"
@@ -280,4 +281,36 @@ TEST_F(Cycles, FirstCommitAfterRestoreRunsTheScheduler) {
   EXPECT_EQ(cpu.muldiv_ready, 5000u);
   psx_cyc_charge(1);
   EXPECT_EQ(psx_next_service_cycle, 5001u + PSX_SERVICE_HORIZON);
+}
+
+// A run of steps counted in one call must leave exactly the state of the
+// single steps, whatever shadow and pending load it starts from.
+TEST_F(Cycles, StepRunEqualsSingleSteps) {
+  u32 seed = 12345;
+  auto rnd = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 2000; round++) {
+    CPUState a{};
+    a.ld_which = (rnd() & 1) ? (u8)(rnd() % 33) : (u8)PSX_LD_NONE;
+    a.ld_absorb = rnd() % 8;
+    a.read_absorb_which = (u8)(rnd() % 32);
+    a.read_fudge = (u8)(rnd() % 33);
+    for (u8 &v : a.read_absorb) v = (rnd() & 3) ? 0 : (u8)(rnd() % 6);
+    const u32 n = 1 + rnd() % 8;
+    u32 masks[8];
+    for (u32 i = 0; i < n; i++) masks[i] = (1u << (rnd() % 32)) | ((rnd() & 1) ? 1u << (rnd() % 32) : 0);
+    CPUState b = a;
+    psx_cycles_reset_for_boot();
+    g_psx_cyc_bb_defer = 1;
+    for (u32 i = 0; i < n; i++) psx_cyc_step(&a, masks[i]);
+    const u32 single = g_psx_cyc_batch;
+    psx_cycles_reset_for_boot();
+    g_psx_cyc_bb_defer = 1;
+    psx_cyc_step_run(&b, n, masks);
+    ASSERT_EQ(g_psx_cyc_batch, single) << "round " << round;
+    ASSERT_EQ(std::memcmp(a.read_absorb, b.read_absorb, sizeof a.read_absorb), 0) << "round " << round;
+    ASSERT_EQ(a.read_absorb_which, b.read_absorb_which);
+    ASSERT_EQ(a.read_fudge, b.read_fudge);
+    ASSERT_EQ(a.ld_which, b.ld_which);
+  }
+  g_psx_cyc_bb_defer = 0;
 }
