@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <set>
 
+#include "media/chd_crc16.h"
 #include "media/chd_huffman.h"
 
 namespace PS1 {
@@ -45,31 +45,6 @@ uint64_t be(const uint8_t *p, int bytes) {
 
 void put_be(uint8_t *p, uint64_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i, v >>= 8) p[i] = uint8_t(v);
-}
-
-// Slicing tables: kCrc16[n][c] is the register after byte c and then n zero bytes.
-constexpr std::array<std::array<uint16_t, 256>, 8> make_crc16() {
-  std::array<std::array<uint16_t, 256>, 8> t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i << 8;
-    for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1;
-    t[0][i] = uint16_t(c);
-  }
-  for (std::size_t n = 1; n < 8; ++n)
-    for (uint32_t i = 0; i < 256; ++i) t[n][i] = uint16_t((t[n - 1][i] << 8) ^ t[0][t[n - 1][i] >> 8]);
-  return t;
-}
-constexpr std::array<std::array<uint16_t, 256>, 8> kCrc16 = make_crc16();
-
-// CRC-16/CCITT as the format uses it: preset 0xFFFF, no final inversion; eight bytes a step.
-uint16_t crc16(const uint8_t *p, std::size_t n) {
-  uint16_t c = 0xFFFF;
-  for (; n >= 8; n -= 8, p += 8) {
-    c = uint16_t(kCrc16[7][(c >> 8) ^ p[0]] ^ kCrc16[6][(c & 0xFF) ^ p[1]] ^ kCrc16[5][p[2]] ^ kCrc16[4][p[3]] ^
-                 kCrc16[3][p[4]] ^ kCrc16[2][p[5]] ^ kCrc16[1][p[6]] ^ kCrc16[0][p[7]]);
-  }
-  for (; n > 0; --n, ++p) c = uint16_t((c << 8) ^ kCrc16[0][((c >> 8) ^ *p) & 0xFF]);
-  return c;
 }
 
 }  // namespace
@@ -264,7 +239,7 @@ bool ChdFile::ReadCompressedMap() {
     put_be(r + 10, crc, 2);
   }
   if (bits.Overflow()) return Fail("has a truncated hunk map");
-  if (crc16(raw.data(), raw.size()) != map_crc) return Fail("has a hunk map whose checksum does not match");
+  if (chd_crc16(raw.data(), raw.size()) != map_crc) return Fail("has a hunk map whose checksum does not match");
   return true;
 }
 
@@ -310,7 +285,7 @@ bool ChdFile::ReadHunk(uint32_t hunk, uint8_t *dest) {
     if (!codecs_.Decompress(compressors_[e.type], compressed_.data(), e.length, dest, &why))
       return Fail("hunk " + std::to_string(hunk) + " does not decompress (" + why + ")");
   }
-  if (e.check_crc && crc16(dest, hunk_bytes_) != e.crc)
+  if (e.check_crc && chd_crc16(dest, hunk_bytes_) != e.crc)
     return Fail("hunk " + std::to_string(hunk) + " fails its CRC-16 check (corrupt data)");
   return true;
 }

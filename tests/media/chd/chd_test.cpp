@@ -6,6 +6,7 @@
 #include <random>
 
 #include "media/cd_sector.h"
+#include "media/chd_crc16.h"
 #include "media/chd_file.h"
 #include "media/iso_reader.h"
 #include "tests/media/common/chd_builder.h"
@@ -58,6 +59,19 @@ void expect_same_toc(ISOReader &a, ISOReader &b, const std::string &what) {
     EXPECT_EQ(a.TrackStartLBA(t), b.TrackStartLBA(t)) << what << " track " << t;
     EXPECT_EQ(a.TrackPregapLBA(t), b.TrackPregapLBA(t)) << what << " track " << t;
     EXPECT_EQ(a.TrackIsAudio(t), b.TrackIsAudio(t)) << what << " track " << t;
+  }
+}
+
+TEST(Chd, Crc16MatchesItsCatalogueValueInEveryForm) {
+  // CRC-16/CCITT-FALSE: check value of "123456789" is 0x29B1.
+  const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(PS1::chd_crc16(check, 9), 0x29B1);
+  EXPECT_EQ(PS1::chd_crc16_tables(check, 9), 0x29B1);
+  const std::vector<uint8_t> data = pattern(19584 + 64, 5);
+  for (std::size_t n : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 100u, 127u, 128u, 1000u, 2447u, 19584u, 19600u}) {
+    const uint16_t bitwise = chd_test::crc16(data.data() + 3, n);
+    EXPECT_EQ(PS1::chd_crc16(data.data() + 3, n), bitwise) << n;
+    EXPECT_EQ(PS1::chd_crc16_tables(data.data() + 3, n), bitwise) << n;
   }
 }
 
