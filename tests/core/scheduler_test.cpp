@@ -175,3 +175,47 @@ TEST(SchedulerNoBackend, RunWithoutActiveBackendIsAFatalStop) {
   EXPECT_EXIT(psx_scheduler_run(&cpu), ::testing::ExitedWithCode(1), "");
   EXPECT_NE(crash_note().find("scheduler: no active BIOS backend"), std::string::npos);
 }
+
+#include "core/psx_fiber.h"
+
+namespace {
+PsxFiber *g_main;
+int recurse(volatile char *prev, int depth) {
+  volatile char frame[512];
+  frame[0] = prev ? prev[0] : 1;
+  return depth <= 0 ? frame[0] : recurse(frame, depth - 1) + frame[0];
+}
+void overflow_entry(void *) {
+  recurse(nullptr, 1 << 20);  // far deeper than the 64 KiB stack
+  psx_fiber_switch(g_main);
+}
+void hello_entry(void *arg) {
+  *static_cast<int *>(arg) = 42;
+  psx_fiber_switch(g_main);
+}
+}  // namespace
+
+TEST(Fibers, SwitchRunsTheEntryAndComesBack) {
+  g_main = psx_fiber_convert_thread();
+  ASSERT_NE(g_main, nullptr);
+  EXPECT_EQ(psx_fiber_current(), g_main);
+  int value = 0;
+  PsxFiber *f = psx_fiber_create(16384, hello_entry, &value);
+  ASSERT_NE(f, nullptr);
+  psx_fiber_switch(f);
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(psx_fiber_current(), g_main);
+  psx_fiber_switch(g_main);  // already running: nothing
+  psx_fiber_destroy(f);
+  EXPECT_EQ(psx_fiber_create(4096, nullptr, nullptr), nullptr);
+}
+
+TEST(Fibers, StackOverflowHitsTheGuardPage) {
+  EXPECT_DEATH(
+      {
+        g_main = psx_fiber_convert_thread();
+        PsxFiber *f = psx_fiber_create(64 * 1024, overflow_entry, nullptr);
+        psx_fiber_switch(f);
+      },
+      "");
+}
