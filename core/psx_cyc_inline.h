@@ -265,11 +265,10 @@ PSX_HOT void psx_cyc_step_run(CPUState *ctx, u32 n, const u32 *masks) {
     named |= masks[i];
   }
   ctx->read_absorb[w] = (u8)shadow;
-  named &= ~1u;
-  while (named) {
-    ctx->read_absorb[__builtin_ctz(named)] = 0;
-    named &= named - 1;
-  }
+  /* The masks are constants of the generated code: this folds to stores. */
+#pragma GCC unroll 32
+  for (u32 r = 1; r < 32; r++)
+    if (named & (1u << r)) ctx->read_absorb[r] = 0;
   ctx->read_fudge = PSX_LD_NONE;
   g_psx_cyc_batch += charged;
 }
