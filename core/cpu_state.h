@@ -24,7 +24,7 @@ enum { PSX_COP0_SR = 12, PSX_COP0_CAUSE = 13, PSX_COP0_EPC = 14, PSX_LD_NONE = 3
 
 typedef struct CPUState {
   u32 gpr[32];
-  u32 pc;  /* entry: 0 = function start, else a resume label; exit: next guest address or 0 */
+  u32 pc; /* entry: 0 = function start, else a resume label; exit: next guest address or 0 */
   u32 hi, lo;
   u32 cop0[32];
   u32 gte_data[32];
@@ -35,12 +35,12 @@ typedef struct CPUState {
   void (*write_half)(u32 address, u32 value);
   u32 (*read_byte)(u32 address);
   void (*write_byte)(u32 address, u32 value);
-  u64 muldiv_ready; /* cycle at which a running multiply/divide has written hi/lo */
-  u64 gte_ready;    /* cycle at which the GTE finishes its running command */
+  u64 muldiv_ready;   /* cycle at which a running multiply/divide has written hi/lo */
+  u64 gte_ready;      /* cycle at which the GTE finishes its running command */
   u8 read_absorb[33]; /* per register: load-shadow cycles left; index 32 = no register */
   u8 read_absorb_which;
   u8 read_fudge;
-  u8 ld_which;      /* register loaded by the previous instruction, 32 = none */
+  u8 ld_which; /* register loaded by the previous instruction, 32 = none */
   u32 ld_absorb;
 } CPUState;
 
@@ -48,7 +48,8 @@ typedef struct CPUState {
 
 #ifdef __cplusplus
 }
-static_assert(offsetof(CPUState, gte_ctrl) + sizeof(u32[32]) == PSX_CPU_SECTION_WORDS * 4, "CPU section is the first 131 words");
+static_assert(offsetof(CPUState, gte_ctrl) + sizeof(u32[32]) == PSX_CPU_SECTION_WORDS * 4,
+              "CPU section is the first 131 words");
 #endif
 
 #endif

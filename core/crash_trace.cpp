@@ -109,9 +109,10 @@ void cpu_object(Out &o, const CPUState *c) {
     return;
   }
   const u32 sr = c->cop0[PSX_COP0_SR];
-  o.add("  \"cpu\": {\"pc\": \"0x%08X\", \"hi\": \"0x%08X\", \"lo\": \"0x%08X\", \"sr\": \"0x%08X\", \"cause\": "
-        "\"0x%08X\", \"epc\": \"0x%08X\", \"iec\": %u, \"im2\": %u, \"gpr\": [",
-        c->pc, c->hi, c->lo, sr, c->cop0[PSX_COP0_CAUSE], c->cop0[PSX_COP0_EPC], sr & 1u, (sr >> 10) & 1u);
+  o.add(
+      "  \"cpu\": {\"pc\": \"0x%08X\", \"hi\": \"0x%08X\", \"lo\": \"0x%08X\", \"sr\": \"0x%08X\", \"cause\": "
+      "\"0x%08X\", \"epc\": \"0x%08X\", \"iec\": %u, \"im2\": %u, \"gpr\": [",
+      c->pc, c->hi, c->lo, sr, c->cop0[PSX_COP0_CAUSE], c->cop0[PSX_COP0_EPC], sr & 1u, (sr >> 10) & 1u);
   for (int i = 0; i < 32; i++) o.add("%s\"0x%08X\"", i ? ", " : "", c->gpr[i]);
   o.add("]},\n");
 }
@@ -193,9 +194,10 @@ extern "C" size_t crash_trace_format_report(char *buf, size_t cap, const char *r
   o.add("  \"frame\": %llu,\n  \"dispatch_depth\": %d,\n", (unsigned long long)s_frame_count, g_psx_dispatch_depth);
   o.add("  \"last_func_addr\": \"0x%08X\",\n  \"last_store_pc\": \"0x%08X\",\n", g_debug_current_func_addr,
         g_debug_last_store_pc);
-  o.add("  \"interp_unsupported\": {\"midblock_count\": 0, \"pc\": \"0x00000000\", \"insn\": \"0x00000000\", "
-        "\"reason\": \"(none)\", \"block_entry\": \"0x00000000\", \"entry_ra\": \"0x00000000\", \"entry_sp\": "
-        "\"0x00000000\", \"insns_into_block\": 0},\n");
+  o.add(
+      "  \"interp_unsupported\": {\"midblock_count\": 0, \"pc\": \"0x00000000\", \"insn\": \"0x00000000\", "
+      "\"reason\": \"(none)\", \"block_entry\": \"0x00000000\", \"entry_ra\": \"0x00000000\", \"entry_sp\": "
+      "\"0x00000000\", \"insns_into_block\": 0},\n");
   cpu_object(o, c);
   const u32 ra = c ? c->gpr[31] : 0, s0 = c ? c->gpr[16] : 0;
   const u32 ra_a = ra & ~3u, s0_a = s0 & ~3u;
@@ -210,10 +212,11 @@ extern "C" size_t crash_trace_format_report(char *buf, size_t cap, const char *r
   peek(o, "overlay_80165000", s_overlay_peek, 64, false);
   peek(o, "scratchpad", 0x1F800000u, 1024, true);
   o.add("  },\n");
-  o.add("  \"overlay_loader\": {\"inprogress\": \"0x00000000\", \"load_freeze\": 0, \"resimulating\": 0, "
-        "\"loads_allowed\": 1, \"active\": 0, \"valid_count\": 0, \"registered\": 0, \"regions_checked\": 0, "
-        "\"last_crc\": \"0x00000000\", \"last_file_found\": 0, \"loads\": 0, \"invalidations\": 0, "
-        "\"revalidations\": 0, \"stale_blocked\": 0, \"disp_native\": 0, \"disp_interp\": 0},\n");
+  o.add(
+      "  \"overlay_loader\": {\"inprogress\": \"0x00000000\", \"load_freeze\": 0, \"resimulating\": 0, "
+      "\"loads_allowed\": 1, \"active\": 0, \"valid_count\": 0, \"registered\": 0, \"regions_checked\": 0, "
+      "\"last_crc\": \"0x00000000\", \"last_file_found\": 0, \"loads\": 0, \"invalidations\": 0, "
+      "\"revalidations\": 0, \"stale_blocked\": 0, \"disp_native\": 0, \"disp_interp\": 0},\n");
   o.add("  \"recursion_func\": \"0x00000000\",\n  \"recent_fn\": {\"total\": 0, \"count\": 0, \"addrs\": []},\n");
   o.add("  \"dispatch_tail\": {\"total\": 0, \"count\": 0, \"addrs\": []},\n");
   o.add("  \"unknown_dispatch_tail\": {\"total\": 0, \"count\": 0, \"entries\": []},\n");
@@ -243,14 +246,16 @@ extern "C" void psx_crash_trace_set_exit_origin(const char *text) {
   if (text) s_exit_origin = text;
 }
 
-extern "C" void psx_crash_trace_request_quit(void) { s_quit_requested = 1; }
+extern "C" void psx_crash_trace_request_quit(void) {
+  s_quit_requested = 1;
+}
 
 extern "C" void psx_crash_trace_install_handlers(void) {
   stack_t ss{};
   ss.ss_sp = s_alt_stack;
   ss.ss_size = sizeof s_alt_stack;
   sigaltstack(&ss, nullptr);
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_flags = SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = fatal_signal;

@@ -22,7 +22,9 @@ extern "C" void fntrace_reset(void) {
   s_segment_misses = 0;
 }
 
-extern "C" void fntrace_set_game_range(u32 entry, u32) { s_game_entry = entry; }
+extern "C" void fntrace_set_game_range(u32 entry, u32) {
+  s_game_entry = entry;
+}
 
 extern "C" void fntrace_record(CPUState *, u32 target) {
   if (s_game_started) return;
@@ -32,7 +34,13 @@ extern "C" void fntrace_record(CPUState *, u32 target) {
     mark_game_started();
 }
 
-extern "C" int fntrace_is_game_started(void) { return s_game_started; }
+extern "C" int fntrace_is_game_started(void) {
+  return s_game_started;
+}
 
-extern "C" void psx_segment_miss_record_kind(u32, u32, u32, u32) { s_segment_misses++; }
-extern "C" u64 psx_segment_miss_total(void) { return s_segment_misses; }
+extern "C" void psx_segment_miss_record_kind(u32, u32, u32, u32) {
+  s_segment_misses++;
+}
+extern "C" u64 psx_segment_miss_total(void) {
+  return s_segment_misses;
+}

@@ -43,27 +43,32 @@ void write_dump(std::FILE *f, const char *reason) {
   std::fprintf(f, "{\"backend\":\"%s\",\"wall_clock_epoch\":%lld,\"frame_count\":%llu,\"psx_cycle_count\":%llu,",
                s_backend, (long long)time(nullptr), (unsigned long long)s_frame_count,
                (unsigned long long)psx_get_cycle_count());
-  std::fprintf(f, "\"current_func\":\"0x%08X\",\"last_store_pc\":\"0x%08X\",\"total_checks\":%llu,", g_debug_current_func_addr,
-               g_debug_last_store_pc, (unsigned long long)checks);
-  std::fprintf(f, "\"dispatch_count\":%u,\"in_exception\":%u,\"exception_entries\":%llu,\"exception_reentry_blocks\":%llu,",
-               dispatches, in_exc, (unsigned long long)entries, (unsigned long long)reentry);
+  std::fprintf(f, "\"current_func\":\"0x%08X\",\"last_store_pc\":\"0x%08X\",\"total_checks\":%llu,",
+               g_debug_current_func_addr, g_debug_last_store_pc, (unsigned long long)checks);
+  std::fprintf(
+      f, "\"dispatch_count\":%u,\"in_exception\":%u,\"exception_entries\":%llu,\"exception_reentry_blocks\":%llu,",
+      dispatches, in_exc, (unsigned long long)entries, (unsigned long long)reentry);
   std::fprintf(f, "\"sio_stat\":\"0x%04X\",\"sio_ctrl\":\"0x%04X\",\"sio_card_active\":%u,", stat, ctrl, card);
   std::fprintf(f, "\"i_stat\":\"0x%08X\",\"i_mask\":\"0x%08X\",\"mc_max_state\":%u,\"tx_writes\":%u,",
                interrupts_get_i_stat(), interrupts_get_i_mask(), sio_get_mc_max_state(), sio_get_tx_writes());
-  std::fprintf(f, "\"dirty_ram_blocks\":0,\"dirty_ram_insns\":0,\"dirty_pump_max_gap_insns\":0,\"dirty_pump_count\":0,");
+  std::fprintf(f,
+               "\"dirty_ram_blocks\":0,\"dirty_ram_insns\":0,\"dirty_pump_max_gap_insns\":0,\"dirty_pump_count\":0,");
   std::fprintf(f, "\"tcp_send_stall_ms\":0,\"tcp_clients_dropped\":0,");
   std::fprintf(f, "\"bail_first\":%llu,\"bail_resolved\":%llu,\"bail_flattened\":%llu,\"bail_anomaly\":%llu,",
                (unsigned long long)g_psx_bail_first, (unsigned long long)g_psx_bail_resolved,
                (unsigned long long)g_psx_bail_flattened, (unsigned long long)g_psx_bail_anomaly);
   std::fprintf(f, "\"present_slow_count\":0,\"present_vsync_disabled\":0,\"wedge_kind\":%d,\"wedge_kind_name\":\"%s\",",
                PSX_WEDGE_FATAL, freeze_wedge_kind_name(PSX_WEDGE_FATAL));
-  std::fprintf(f, "\"caps\":{\"wtrace_all\":262144,\"wtrace\":65536,\"frames\":3600,\"sio_pc\":65536,\"thread\":65536,"
-                  "\"restore\":65536,\"fn_entry\":65536,\"dirty_block\":262144},");
-  std::fprintf(f, "\"heartbeat_ring\":[],\"wtrace_all\":[],\"wtrace\":[],\"frame_history\":[],\"sio_pc_trace\":[],"
-                  "\"thread_trace\":[],\"restore_trace\":[],\"fn_entry\":[],\"dirty_block\":[],\"main_stack\":[],");
+  std::fprintf(f,
+               "\"caps\":{\"wtrace_all\":262144,\"wtrace\":65536,\"frames\":3600,\"sio_pc\":65536,\"thread\":65536,"
+               "\"restore\":65536,\"fn_entry\":65536,\"dirty_block\":262144},");
+  std::fprintf(f,
+               "\"heartbeat_ring\":[],\"wtrace_all\":[],\"wtrace\":[],\"frame_history\":[],\"sio_pc_trace\":[],"
+               "\"thread_trace\":[],\"restore_trace\":[],\"fn_entry\":[],\"dirty_block\":[],\"main_stack\":[],");
   const u32 sr = c ? c->cop0[PSX_COP0_SR] : 0;
-  std::fprintf(f, "\"cpu\":{\"pc\":\"0x%08X\",\"hi\":\"0x%08X\",\"lo\":\"0x%08X\",\"sr\":\"0x%08X\",\"cause\":\"0x%08X\","
-                  "\"epc\":\"0x%08X\",\"iec\":%u,\"im2\":%u,\"gpr\":[",
+  std::fprintf(f,
+               "\"cpu\":{\"pc\":\"0x%08X\",\"hi\":\"0x%08X\",\"lo\":\"0x%08X\",\"sr\":\"0x%08X\",\"cause\":\"0x%08X\","
+               "\"epc\":\"0x%08X\",\"iec\":%u,\"im2\":%u,\"gpr\":[",
                c ? c->pc : 0, c ? c->hi : 0, c ? c->lo : 0, sr, c ? c->cop0[PSX_COP0_CAUSE] : 0,
                c ? c->cop0[PSX_COP0_EPC] : 0, sr & 1u, (sr >> 10) & 1u);
   for (int i = 0; i < 32; i++) std::fprintf(f, "%s\"0x%08X\"", i ? "," : "", c ? c->gpr[i] : 0);
@@ -88,12 +93,18 @@ void write_dump(std::FILE *f, const char *reason) {
 
 extern "C" const char *freeze_wedge_kind_name(u32 kind) {
   switch (kind) {
-    case PSX_WEDGE_HARD: return "hard_freeze";
-    case PSX_WEDGE_REENTRY: return "reentry_storm";
-    case PSX_WEDGE_SLOW: return "slow_frames";
-    case PSX_WEDGE_FATAL: return "fatal";
-    case PSX_WEDGE_SPIN: return "spin_freeze";
-    default: return "unknown";
+    case PSX_WEDGE_HARD:
+      return "hard_freeze";
+    case PSX_WEDGE_REENTRY:
+      return "reentry_storm";
+    case PSX_WEDGE_SLOW:
+      return "slow_frames";
+    case PSX_WEDGE_FATAL:
+      return "fatal";
+    case PSX_WEDGE_SPIN:
+      return "spin_freeze";
+    default:
+      return "unknown";
   }
 }
 
@@ -102,7 +113,9 @@ extern "C" void freeze_heartbeat_start(const char *name) {
   std::snprintf(s_backend, sizeof s_backend, "%s", name);
 }
 
-extern "C" void freeze_heartbeat_set_paused(int paused) { s_paused = paused; }
+extern "C" void freeze_heartbeat_set_paused(int paused) {
+  s_paused = paused;
+}
 
 extern "C" int freeze_dump_format_path(char *buf, size_t size, const char *backend, s64 now, u32 seq) {
   if (!buf || !backend || size == 0) return 0;

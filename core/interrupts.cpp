@@ -48,7 +48,9 @@ bool card_hold() {
   return since < 10ull * g_psx_vblank_cycles;
 }
 
-u32 umin(u32 a, u32 b) { return b < a ? b : a; }
+u32 umin(u32 a, u32 b) {
+  return b < a ? b : a;
+}
 }  // namespace
 
 extern "C" void interrupts_init(void) {
@@ -88,10 +90,16 @@ extern "C" void psx_irq_set_cause_ptr(u32 *cause) {
   psx_irq_refresh_cause_ip2();
 }
 
-extern "C" void psx_set_midframe_audio_pump(void (*pump)(void)) { s_midframe_audio_pump = pump; }
+extern "C" void psx_set_midframe_audio_pump(void (*pump)(void)) {
+  s_midframe_audio_pump = pump;
+}
 
-extern "C" u32 interrupts_get_i_stat(void) { return s_i_stat; }
-extern "C" u32 interrupts_get_i_mask(void) { return s_i_mask; }
+extern "C" u32 interrupts_get_i_stat(void) {
+  return s_i_stat;
+}
+extern "C" u32 interrupts_get_i_mask(void) {
+  return s_i_mask;
+}
 
 extern "C" void interrupts_write_i_stat(u32 value) {
   s_i_stat &= value & kLineBits;
@@ -118,8 +126,12 @@ extern "C" u32 interrupts_cycles_to_vblank(void) {
   return 0;
 }
 
-extern "C" u32 interrupts_get_cycles_since_vblank(void) { return s_cycles_since_vblank; }
-extern "C" void interrupts_set_cycles_since_vblank(u32 cycles) { s_cycles_since_vblank = cycles; }
+extern "C" u32 interrupts_get_cycles_since_vblank(void) {
+  return s_cycles_since_vblank;
+}
+extern "C" void interrupts_set_cycles_since_vblank(u32 cycles) {
+  s_cycles_since_vblank = cycles;
+}
 
 extern "C" void interrupts_advance_cycles(u32 n) {
   s_cycles_since_vblank += n;

@@ -48,7 +48,9 @@ void region_write(u8 *base, u32 size, u32 off, u32 width, u32 value) {
   for (u32 i = 0; i < width; i++) base[(off + i) % size] = (u8)(value >> (8 * i));
 }
 
-u32 width_mask(u32 width) { return width == 4 ? 0xFFFFFFFFu : ((1u << (8 * width)) - 1); }
+u32 width_mask(u32 width) {
+  return width == 4 ? 0xFFFFFFFFu : ((1u << (8 * width)) - 1);
+}
 
 /* Physical address with RAM mirrors folded. */
 u32 decode(u32 a) {
@@ -80,7 +82,8 @@ u32 mmio_read(u32 p, u32 width) {
   if (p <= 0x1F80103Fu) return part(s_mem_ctrl[(p - 0x1F801000u) >> 2]);
   if (p >= 0x1F801040u && p <= 0x1F80104Fu) return width == 1 ? sio_read(w) & 0xFFu : sio_read(p);
   if (p >= 0x1F801050u && p <= 0x1F80105Fu) return width == 1 ? 0 : sio_read(p);
-  if (p >= 0x1F801060u && p <= 0x1F801063u) return width == 4 ? (p == 0x1F801060u ? s_ram_size_reg : 0) : part(s_ram_size_reg);
+  if (p >= 0x1F801060u && p <= 0x1F801063u)
+    return width == 4 ? (p == 0x1F801060u ? s_ram_size_reg : 0) : part(s_ram_size_reg);
   if (p >= 0x1F801070u && p <= 0x1F801073u) {
     if (width == 2 && p > 0x1F801072u) return 0;
     sio_tick(0);
@@ -291,23 +294,45 @@ extern "C" void memory_init(const char *bios_path) {
   }
 }
 
-extern "C" u32 psx_read_word_raw(u32 a) { return raw_read(a, 4); }
-extern "C" u32 psx_read_half_raw(u32 a) { return raw_read(a, 2); }
-extern "C" u32 psx_read_byte_raw(u32 a) { return raw_read(a, 1); }
+extern "C" u32 psx_read_word_raw(u32 a) {
+  return raw_read(a, 4);
+}
+extern "C" u32 psx_read_half_raw(u32 a) {
+  return raw_read(a, 2);
+}
+extern "C" u32 psx_read_byte_raw(u32 a) {
+  return raw_read(a, 1);
+}
 extern "C" u32 psx_read_word(u32 a) {
   if (__builtin_expect((a & 0x1F800000u) == 0 && a < 0xC0000000u, 1))
     return region_read(s_ram, PSX_RAM_STORAGE, a & g_psx_ram_mask, 4);
   return raw_read(a, 4);
 }
-extern "C" u32 psx_read_half(u32 a) { return raw_read(a, 2); }
-extern "C" u32 psx_read_byte(u32 a) { return raw_read(a, 1); }
-extern "C" u32 psx_guest_read_word(u32 a) { return psx_read_word(a); }
-extern "C" u32 psx_guest_read_half(u32 a) { return psx_read_half(a); }
-extern "C" u32 psx_guest_read_byte(u32 a) { return psx_read_byte(a); }
+extern "C" u32 psx_read_half(u32 a) {
+  return raw_read(a, 2);
+}
+extern "C" u32 psx_read_byte(u32 a) {
+  return raw_read(a, 1);
+}
+extern "C" u32 psx_guest_read_word(u32 a) {
+  return psx_read_word(a);
+}
+extern "C" u32 psx_guest_read_half(u32 a) {
+  return psx_read_half(a);
+}
+extern "C" u32 psx_guest_read_byte(u32 a) {
+  return psx_read_byte(a);
+}
 
-extern "C" void psx_write_word_raw(u32 a, u32 v) { raw_write(a, v, 4); }
-extern "C" void psx_write_half_raw(u32 a, u32 v) { raw_write(a, v & 0xFFFFu, 2); }
-extern "C" void psx_write_byte_raw(u32 a, u32 v) { raw_write(a, v & 0xFFu, 1); }
+extern "C" void psx_write_word_raw(u32 a, u32 v) {
+  raw_write(a, v, 4);
+}
+extern "C" void psx_write_half_raw(u32 a, u32 v) {
+  raw_write(a, v & 0xFFFFu, 2);
+}
+extern "C" void psx_write_byte_raw(u32 a, u32 v) {
+  raw_write(a, v & 0xFFu, 1);
+}
 /* A guest RAM store with no hook armed and the cache not isolated. */
 static inline bool plain_ram_store(u32 a) {
   return (a & 0x1F800000u) == 0 && a < 0xC0000000u && !g_overlay_flush_pending_cycles &&
@@ -326,15 +351,31 @@ static inline void guest_store_fast(u32 a, u32 v) {
   guest_store(a, v, W);
 }
 
-extern "C" void psx_write_word(u32 a, u32 v) { guest_store_fast<4>(a, v); }
-extern "C" void psx_write_half(u32 a, u32 v) { guest_store_fast<2>(a, v & 0xFFFFu); }
-extern "C" void psx_write_byte(u32 a, u32 v) { guest_store_fast<1>(a, v & 0xFFu); }
-extern "C" void psx_host_write_word(u32 a, u32 v) { host_store(a, v, 4); }
-extern "C" void psx_host_write_half(u32 a, u32 v) { host_store(a, v & 0xFFFFu, 2); }
-extern "C" void psx_host_write_byte(u32 a, u32 v) { host_store(a, v & 0xFFu, 1); }
+extern "C" void psx_write_word(u32 a, u32 v) {
+  guest_store_fast<4>(a, v);
+}
+extern "C" void psx_write_half(u32 a, u32 v) {
+  guest_store_fast<2>(a, v & 0xFFFFu);
+}
+extern "C" void psx_write_byte(u32 a, u32 v) {
+  guest_store_fast<1>(a, v & 0xFFu);
+}
+extern "C" void psx_host_write_word(u32 a, u32 v) {
+  host_store(a, v, 4);
+}
+extern "C" void psx_host_write_half(u32 a, u32 v) {
+  host_store(a, v & 0xFFFFu, 2);
+}
+extern "C" void psx_host_write_byte(u32 a, u32 v) {
+  host_store(a, v & 0xFFu, 1);
+}
 
-extern "C" void mmio_write32(u32 a, u32 v) { mmio_write(a & 0x1FFFFFFFu, v, 4); }
-extern "C" void mmio_write16(u32 a, u32 v) { mmio_write(a & 0x1FFFFFFFu, v & 0xFFFFu, 2); }
+extern "C" void mmio_write32(u32 a, u32 v) {
+  mmio_write(a & 0x1FFFFFFFu, v, 4);
+}
+extern "C" void mmio_write16(u32 a, u32 v) {
+  mmio_write(a & 0x1FFFFFFFu, v & 0xFFFFu, 2);
+}
 
 extern "C" void interrupt_write_mask_masked(u32 bits, u32 mask, u32 width) {
   (void)width;
@@ -344,15 +385,33 @@ extern "C" void interrupt_write_mask_masked(u32 bits, u32 mask, u32 width) {
   sio_card_handoff_on_imask(old, now);
 }
 
-extern "C" u8 *memory_get_ram_ptr(void) { return s_ram; }
-extern "C" u8 *memory_get_scratchpad_ptr(void) { return s_scratch; }
-extern "C" const u8 *memory_get_bios_ptr(void) { return s_bios; }
-extern "C" u32 memory_get_ram_bytes(void) { return g_psx_ram_size; }
-extern "C" void memory_clear_low_boot_scratch(void) { std::memset(s_ram, 0, 16); }
-extern "C" void memory_set_sr_ptr(u32 *sr) { s_sr_ptr = sr; }
-extern "C" u32 memory_get_sr(void) { return s_sr_ptr ? *s_sr_ptr : 0; }
-extern "C" u32 memory_get_bios_checksum(void) { return s_bios_checksum; }
-extern "C" u32 memory_get_cache_ctrl(void) { return s_cache_ctrl; }
+extern "C" u8 *memory_get_ram_ptr(void) {
+  return s_ram;
+}
+extern "C" u8 *memory_get_scratchpad_ptr(void) {
+  return s_scratch;
+}
+extern "C" const u8 *memory_get_bios_ptr(void) {
+  return s_bios;
+}
+extern "C" u32 memory_get_ram_bytes(void) {
+  return g_psx_ram_size;
+}
+extern "C" void memory_clear_low_boot_scratch(void) {
+  std::memset(s_ram, 0, 16);
+}
+extern "C" void memory_set_sr_ptr(u32 *sr) {
+  s_sr_ptr = sr;
+}
+extern "C" u32 memory_get_sr(void) {
+  return s_sr_ptr ? *s_sr_ptr : 0;
+}
+extern "C" u32 memory_get_bios_checksum(void) {
+  return s_bios_checksum;
+}
+extern "C" u32 memory_get_cache_ctrl(void) {
+  return s_cache_ctrl;
+}
 
 extern "C" void memory_set_embedded_exe(const u8 *data, u32 size) {
   s_exe = data;

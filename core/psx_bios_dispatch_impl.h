@@ -93,8 +93,10 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
       const int in_app = psx_unit_in_app(phys);
       const int in_text = psx_game_address_in_text(t);
       if (!fntrace_is_game_started()) {
-        if (in_app && in_text && dirty_ram_text_native_ok(phys)) handled = dirty_ram_dispatch(ctx, t, return_pc);
-        else if (in_text && dirty_ram_is_dirty(phys)) handled = dirty_ram_dispatch(ctx, t, return_pc);
+        if (in_app && in_text && dirty_ram_text_native_ok(phys))
+          handled = dirty_ram_dispatch(ctx, t, return_pc);
+        else if (in_text && dirty_ram_is_dirty(phys))
+          handled = dirty_ram_dispatch(ctx, t, return_pc);
       } else if (in_app) {
         handled = dirty_ram_dispatch(ctx, t, return_pc);
       } else if (in_text && dirty_ram_is_dirty(phys)) {
@@ -202,7 +204,9 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
   }
 }
 
-void PSX_DISPATCH_CAT(PSX_UNIT, _psx_dispatch)(CPUState *ctx, u32 target) { psx_dispatch_impl(ctx, target, 0); }
+void PSX_DISPATCH_CAT(PSX_UNIT, _psx_dispatch)(CPUState *ctx, u32 target) {
+  psx_dispatch_impl(ctx, target, 0);
+}
 
 void PSX_DISPATCH_CAT(PSX_UNIT, _psx_dispatch_call)(CPUState *ctx, u32 target, u32 return_pc) {
   psx_dispatch_impl(ctx, target, return_pc);

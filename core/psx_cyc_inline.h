@@ -31,7 +31,7 @@ void psx_cyc_mode_refresh(void);
 extern int g_ls_mode;
 extern int g_ds_recording;
 extern int g_psx_load_delay; /* -1 unread, then 0 or 1 */
-extern u32 g_psx_poll_proof;  /* extra cycles of every RAM load (latched with g_psx_load_delay) */
+extern u32 g_psx_poll_proof; /* extra cycles of every RAM load (latched with g_psx_load_delay) */
 extern u8 *g_psx_ram;
 extern u32 g_psx_ram_mask;
 
@@ -365,10 +365,18 @@ static inline void psx_swl(CPUState *ctx, u32 address, u32 value) {
   u32 old = ctx->read_word(a);
   u32 out;
   switch (address & 3u) {
-    case 0: out = (value >> 24) | (old & 0xFFFFFF00u); break;
-    case 1: out = (value >> 16) | (old & 0xFFFF0000u); break;
-    case 2: out = (value >> 8) | (old & 0xFF000000u); break;
-    default: out = value; break;
+    case 0:
+      out = (value >> 24) | (old & 0xFFFFFF00u);
+      break;
+    case 1:
+      out = (value >> 16) | (old & 0xFFFF0000u);
+      break;
+    case 2:
+      out = (value >> 8) | (old & 0xFF000000u);
+      break;
+    default:
+      out = value;
+      break;
   }
   ctx->write_word(a, out);
 }
@@ -378,10 +386,18 @@ static inline void psx_swr(CPUState *ctx, u32 address, u32 value) {
   u32 old = ctx->read_word(a);
   u32 out;
   switch (address & 3u) {
-    case 0: out = value; break;
-    case 1: out = (value << 8) | (old & 0xFFu); break;
-    case 2: out = (value << 16) | (old & 0xFFFFu); break;
-    default: out = (value << 24) | (old & 0xFFFFFFu); break;
+    case 0:
+      out = value;
+      break;
+    case 1:
+      out = (value << 8) | (old & 0xFFu);
+      break;
+    case 2:
+      out = (value << 16) | (old & 0xFFFFu);
+      break;
+    default:
+      out = (value << 24) | (old & 0xFFFFFFu);
+      break;
   }
   ctx->write_word(a, out);
 }

@@ -29,8 +29,9 @@ bool mmio_wait_on() {
   return s_mmio_wait != 0;
 }
 
-
-bool is_scratch(u32 p) { return p >= 0x1F800000u && p <= 0x1F8003FFu; }
+bool is_scratch(u32 p) {
+  return p >= 0x1F800000u && p <= 0x1F8003FFu;
+}
 
 /* Wait states of one access; the columns are word, half, byte, LWC2. */
 u32 access_cost(u32 address, Width w) {
@@ -43,8 +44,7 @@ u32 access_cost(u32 address, Width w) {
   if (p >= 0x1F801800u && p <= 0x1F80180Fu) return cd[w];
   const u32 fast = w == kLwc2 ? 2 : 3;
   if ((p >= 0x1F801810u && p <= 0x1F801817u) || (p >= 0x1F801820u && p <= 0x1F801827u)) return fast;
-  if (p <= 0x1F801023u || (p >= 0x1F801040u && p <= 0x1F80105Fu) || (p >= 0x1F801070u && p <= 0x1F801077u))
-    return fast;
+  if (p <= 0x1F801023u || (p >= 0x1F801040u && p <= 0x1F80105Fu) || (p >= 0x1F801070u && p <= 0x1F801077u)) return fast;
   if (p >= 0x1F801080u && p <= 0x1F80113Fu) return fast;
   return other;
 }
@@ -74,8 +74,8 @@ void load_timing(CPUState *ctx, u32 address, u32 rt, u32 mask, Width w) {
 extern "C" int g_ram_read_watch_active;
 
 bool byte_fast_ok(u32 address) {
-  return g_ls_mode == 0 && !g_ls_replay_active && g_dma_exec_depth <= 0 && address < 0xC0000000u &&
-         !g_ds_recording && !g_ram_read_watch_active && (address & 0x1F800000u) == 0;
+  return g_ls_mode == 0 && !g_ls_replay_active && g_dma_exec_depth <= 0 && address < 0xC0000000u && !g_ds_recording &&
+         !g_ram_read_watch_active && (address & 0x1F800000u) == 0;
 }
 }  // namespace
 

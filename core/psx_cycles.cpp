@@ -21,8 +21,8 @@ u32 g_psx_cyc_mode;
 }
 
 extern "C" void psx_cyc_mode_refresh(void) {
-  g_psx_cyc_mode = (u32)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) |
-                   (g_psx_cyc_local_acc ? 1u : 0u);
+  g_psx_cyc_mode =
+      (u32)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) | (g_psx_cyc_local_acc ? 1u : 0u);
 }
 
 namespace {
@@ -47,13 +47,14 @@ void freeze_service_rule() {
   }
 }
 
-u32 min_event(u32 a, u32 b) { return b < a ? b : a; }
+u32 min_event(u32 a, u32 b) {
+  return b < a ? b : a;
+}
 
 /* Cycles to the nearest device event; a 0 answer counts as 1. */
 u32 next_device_event() {
-  u32 q[6] = {interrupts_cycles_to_vblank(),         timers_cycles_to_irq(0xFFFFFFFFu),
-              cdrom_cycles_to_irq(0xFFFFFFFFu),      dma_cycles_to_internal_event(),
-              sio_cycles_to_irq(0xFFFFFFFFu),        psx_spu_sample_event_cycles_to_next()};
+  u32 q[6] = {interrupts_cycles_to_vblank(),  timers_cycles_to_irq(0xFFFFFFFFu), cdrom_cycles_to_irq(0xFFFFFFFFu),
+              dma_cycles_to_internal_event(), sio_cycles_to_irq(0xFFFFFFFFu),    psx_spu_sample_event_cycles_to_next()};
   u32 next = 0xFFFFFFFFu;
   for (u32 v : q) next = min_event(next, v == 0 ? 1u : v);
   return next;
@@ -88,7 +89,9 @@ extern "C" u64 psx_get_cycle_count(void) {
   return psx_cycle_count + g_psx_cyc_batch + (g_psx_cyc_local_acc ? *g_psx_cyc_local_acc : 0u);
 }
 
-extern "C" u64 psx_devices_synced_cycle(void) { return s_devices_synced_cycle; }
+extern "C" u64 psx_devices_synced_cycle(void) {
+  return s_devices_synced_cycle;
+}
 
 extern "C" void psx_devices_service_to_now(void) {
   if (psx_in_device_service) return;

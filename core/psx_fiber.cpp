@@ -10,7 +10,7 @@
 
 struct PsxFiber {
   ucontext_t uc;
-  void *map;       /* guard page + stack, none for a converted thread */
+  void *map; /* guard page + stack, none for a converted thread */
   size_t map_size;
   void (*entry)(void *);
   void *arg;
@@ -31,7 +31,9 @@ extern "C" PsxFiber *psx_fiber_convert_thread(void) {
   return s_running;
 }
 
-extern "C" PsxFiber *psx_fiber_current(void) { return s_running; }
+extern "C" PsxFiber *psx_fiber_current(void) {
+  return s_running;
+}
 
 extern "C" PsxFiber *psx_fiber_create(size_t stack_bytes, void (*entry)(void *), void *arg) {
   if (!entry) return nullptr;

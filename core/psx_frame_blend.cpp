@@ -3,16 +3,20 @@
 #include <cmath>
 
 namespace {
-double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-u64 round_ticks(double t) { return t <= 0 ? 0 : (u64)std::llround(t); }
+double clamp01(double v) {
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+u64 round_ticks(double t) {
+  return t <= 0 ? 0 : (u64)std::llround(t);
+}
 }  // namespace
 
 extern "C" void frame_interpolation_schedule_reset(FrameInterpolationSchedule *s) {
   if (s) *s = FrameInterpolationSchedule{};
 }
 
-extern "C" FrameBeginResult frame_interpolation_schedule_begin_phase(FrameInterpolationSchedule *s, u64 now,
-                                                                     u64 tps, double source_hz, double output_hz,
+extern "C" FrameBeginResult frame_interpolation_schedule_begin_phase(FrameInterpolationSchedule *s, u64 now, u64 tps,
+                                                                     double source_hz, double output_hz,
                                                                      double phase_from, double phase_to) {
   FrameBeginResult r{0, 0};
   if (!s) return r;

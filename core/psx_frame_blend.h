@@ -11,13 +11,13 @@ extern "C" {
 #endif
 
 typedef struct FrameInterpolationSchedule {
-  double source_end;     /* end of the current source (game) frame interval */
-  double next_present;   /* time of the next output present */
-  double segment_start;  /* interval being interpolated */
+  double source_end;    /* end of the current source (game) frame interval */
+  double next_present;  /* time of the next output present */
+  double segment_start; /* interval being interpolated */
   double segment_end;
-  double output_period;  /* ticks per output present, 0 = inactive */
-  double phase_from;     /* blend factor at segment_start (0..1) */
-  double phase_to;       /* blend factor at segment_end (0..1) */
+  double output_period; /* ticks per output present, 0 = inactive */
+  double phase_from;    /* blend factor at segment_start (0..1) */
+  double phase_to;      /* blend factor at segment_end (0..1) */
 } FrameInterpolationSchedule;
 
 typedef struct FrameBeginResult {

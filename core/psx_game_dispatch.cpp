@@ -54,7 +54,9 @@ extern "C" const PsxGameTables *psx_game_tables(void) {
   return &k_psx_game_tables;
 }
 
-extern "C" void psx_game_tables_override(const PsxGameTables *t) { s_override = t; }
+extern "C" void psx_game_tables_override(const PsxGameTables *t) {
+  s_override = t;
+}
 
 extern "C" const PsxEmbeddedExe *psx_embedded_exe(void) {
   const PsxEmbeddedExe *e = &k_psx_embedded_exe;
@@ -68,7 +70,9 @@ extern "C" int psx_game_address_in_text(u32 a) {
   return p >= t->text_lo && p < t->text_hi;
 }
 
-extern "C" int psx_game_is_function_entry(u32 a) { return lookup(a) != nullptr; }
+extern "C" int psx_game_is_function_entry(u32 a) {
+  return lookup(a) != nullptr;
+}
 
 extern "C" int psx_game_text_native_ok(u32 a) {
   const PsxGameDispatchEntry *e = lookup(a);

@@ -98,8 +98,8 @@ extern int g_ram_read_watch_active;
 /* LB/LBU from RAM with no hook armed; everything else takes the runtime's
    psx_cyc_load_byte. */
 PSX_HOT u32 psx_cyc_load_byte_fast(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
-  if (PSX_LIKELY(g_psx_load_delay > 0 && psx_cyc_ram_fast_ok(address) && address < 0xC0000000u &&
-                 !g_ls_replay_active && g_dma_exec_depth <= 0 && !g_ram_read_watch_active)) {
+  if (PSX_LIKELY(g_psx_load_delay > 0 && psx_cyc_ram_fast_ok(address) && address < 0xC0000000u && !g_ls_replay_active &&
+                 g_dma_exec_depth <= 0 && !g_ram_read_watch_active)) {
     psx_cyc_ram_load_timing(ctx, rt, reg_mask);
     return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
   }
@@ -156,9 +156,9 @@ typedef struct PsxBiosBackend {
 
 /* ---- game dispatch unit tables ---- */
 typedef struct PsxGameDispatchEntry {
-  u32 entry;        /* KSEG0 address */
-  u32 resume;       /* 0 = function start, else the mid-function label */
-  u32 first_range;  /* index into k_psx_game_code_ranges */
+  u32 entry;       /* KSEG0 address */
+  u32 resume;      /* 0 = function start, else the mid-function label */
+  u32 first_range; /* index into k_psx_game_code_ranges */
   u32 range_count;
   PsxGeneratedFn fn;
 } PsxGameDispatchEntry;
@@ -171,15 +171,15 @@ typedef struct PsxGameCodeRange {
 /* The figures of the generated game tables, emitted by the generator beside
    them; the runtime reads the game tables only through this record. */
 typedef struct PsxGameTables {
-  const u16 *index;                   /* k_psx_game_dispatch_index */
-  u32 index_count;                    /* one slot per guest word from index_base */
-  u32 index_base;                     /* first indexed address (KSEG0) */
+  const u16 *index;                    /* k_psx_game_dispatch_index */
+  u32 index_count;                     /* one slot per guest word from index_base */
+  u32 index_base;                      /* first indexed address (KSEG0) */
   const PsxGameDispatchEntry *entries; /* k_psx_game_dispatch */
   u32 entry_count;
-  const PsxGameCodeRange *ranges;     /* k_psx_game_code_ranges */
+  const PsxGameCodeRange *ranges; /* k_psx_game_code_ranges */
   u32 range_count;
-  u32 text_lo, text_hi;               /* physical text range [lo, hi) */
-  u32 exe_entry;                      /* the executable's entry point */
+  u32 text_lo, text_hi; /* physical text range [lo, hi) */
+  u32 exe_entry;        /* the executable's entry point */
 } PsxGameTables;
 
 extern const u16 k_psx_game_dispatch_index[];

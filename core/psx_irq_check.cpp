@@ -81,7 +81,9 @@ bool defer_switch_on() {
   return s_defer_switch_env != 0;
 }
 
-u32 latched_pc() { return g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_resume_pc; }
+u32 latched_pc() {
+  return g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_resume_pc;
+}
 
 void latch_check() {
   s_last_check_pc = latched_pc();
@@ -90,7 +92,9 @@ void latch_check() {
 
 /* Save states, rewind, netplay snapshots and the self-check poll here once
    they exist; the debug server is never started. */
-void maintenance_polls(CPUState *, u32) { debug_server_poll(); }
+void maintenance_polls(CPUState *, u32) {
+  debug_server_poll();
+}
 
 void count_fast_exit(CPUState *ctx) {
   if (++g_psx_irq_fast_exits % kMaintenanceEvery == 0) maintenance_polls(ctx, s_compiled_resume_pc);
@@ -98,7 +102,9 @@ void count_fast_exit(CPUState *ctx) {
 
 /* The inline check of generated code takes its fast exit only while neither
    holds. */
-void sync_slow() { g_psx_irq_check_slow = s_in_exception | s_defer_pending; }
+void sync_slow() {
+  g_psx_irq_check_slow = s_in_exception | s_defer_pending;
+}
 
 bool aligned_in_code(u32 pc) {
   if (pc & 3u) return false;
@@ -107,7 +113,9 @@ bool aligned_in_code(u32 pc) {
   return p >= 0x1FC00000u && p < 0x1FC00000u + PSX_BIOS_SIZE;
 }
 
-void gate(u16 code) { s_last_gate = code; }
+void gate(u16 code) {
+  s_last_gate = code;
+}
 
 /* The exception vector at 0x80000080 loads the handler address into a
    register: LUI rX,hi then ADDIU/ORI rX,rX,lo. Anything else runs the vector
@@ -135,7 +143,9 @@ void escape(u32 status) {
   if (s_exception_jmpbuf) longjmp(*s_exception_jmpbuf, (int)status);
 }
 
-u32 current_tcb(CPUState *ctx) { return psx_sched_current_tcb(ctx); }
+u32 current_tcb(CPUState *ctx) {
+  return psx_sched_current_tcb(ctx);
+}
 
 void perform_deferred_switch(CPUState *ctx) {
   if (!s_defer_pending || !psx_hle_scheduler_enabled()) return;
@@ -242,9 +252,15 @@ void deliver(CPUState *ctx) {
   const bool exit_at_epc = ((ctx->pc ^ epc) & 0x1FFFFFFFu) == 0;
   bool restore;
   switch (restore_policy()) {
-    case 0: restore = reason == 3; break;
-    case 2: restore = reason == 3 || (exit_at_epc && same_thread); break;
-    case 3: restore = reason == 3 || ((reason == 1 || reason == 2) && same_thread); break;
+    case 0:
+      restore = reason == 3;
+      break;
+    case 2:
+      restore = reason == 3 || (exit_at_epc && same_thread);
+      break;
+    case 3:
+      restore = reason == 3 || ((reason == 1 || reason == 2) && same_thread);
+      break;
     default:
       if (psx_netplay_active())
         restore = reason == 3 || ((reason == 1 || reason == 2) && same_thread);
@@ -462,12 +478,24 @@ extern "C" void psx_irq_exception_longjmp_now(u32 status) {
   std::abort();
 }
 
-extern "C" int psx_get_in_exception(void) { return (int)s_in_exception; }
-extern "C" u32 psx_last_irq_check_pc(void) { return s_last_check_pc; }
-extern "C" u32 psx_compiled_irq_resume_pc(void) { return s_compiled_resume_pc; }
-extern "C" u64 psx_last_irq_check_cycle(void) { return s_last_check_cycle; }
-extern "C" u64 psx_interrupt_total_checks(void) { return s_total_checks; }
-extern "C" u64 psx_exception_setjmp_epoch(void) { return g_exc_setjmp_epoch; }
+extern "C" int psx_get_in_exception(void) {
+  return (int)s_in_exception;
+}
+extern "C" u32 psx_last_irq_check_pc(void) {
+  return s_last_check_pc;
+}
+extern "C" u32 psx_compiled_irq_resume_pc(void) {
+  return s_compiled_resume_pc;
+}
+extern "C" u64 psx_last_irq_check_cycle(void) {
+  return s_last_check_cycle;
+}
+extern "C" u64 psx_interrupt_total_checks(void) {
+  return s_total_checks;
+}
+extern "C" u64 psx_exception_setjmp_epoch(void) {
+  return g_exc_setjmp_epoch;
+}
 
 extern "C" void psx_irq_clear_resume_latches(void) {
   s_compiled_resume_pc = 0;
@@ -492,7 +520,9 @@ extern "C" void psx_get_freeze_diag(u64 *total_checks, u32 *dispatch_count, u32 
   if (reentry_blocks) *reentry_blocks = s_reentry_blocks;
 }
 
-extern "C" void psx_irq_reset_frame_dispatch_count(void) { s_dispatch_count = 0; }
+extern "C" void psx_irq_reset_frame_dispatch_count(void) {
+  s_dispatch_count = 0;
+}
 
 extern "C" void psx_irq_check_resync(void) {
   s_in_exception = 0;

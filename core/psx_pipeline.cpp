@@ -33,10 +33,16 @@ void charge(u64 d) {
 }
 }  // namespace
 
-extern "C" u32 psx_mult_latency_s(s32 x) { return mult_latency(x >= 0 ? (u32)x : ~(u32)x); }
-extern "C" u32 psx_mult_latency_u(u32 x) { return mult_latency(x); }
+extern "C" u32 psx_mult_latency_s(s32 x) {
+  return mult_latency(x >= 0 ? (u32)x : ~(u32)x);
+}
+extern "C" u32 psx_mult_latency_u(u32 x) {
+  return mult_latency(x);
+}
 
-extern "C" void psx_muldiv_set(CPUState *ctx, u32 latency) { ctx->muldiv_ready = commit_now() + latency; }
+extern "C" void psx_muldiv_set(CPUState *ctx, u32 latency) {
+  ctx->muldiv_ready = commit_now() + latency;
+}
 
 extern "C" void psx_muldiv_stall(CPUState *ctx) {
   const u64 now = commit_now();
@@ -51,7 +57,9 @@ extern "C" void psx_muldiv_stall(CPUState *ctx) {
   charge(d);
 }
 
-extern "C" u32 psx_gte_cmd_latency(u32 command_word) { return kGteLatency[command_word & 0x3F]; }
+extern "C" u32 psx_gte_cmd_latency(u32 command_word) {
+  return kGteLatency[command_word & 0x3F];
+}
 
 extern "C" void psx_gte_stall(CPUState *ctx) {
   const u64 now = commit_now();

@@ -3,4 +3,6 @@
 // generated code runs every block natively.
 #include "core/psx_generated.h"
 
-extern "C" int psx_slice_block_impl(CPUState *, u32, u32, u32) { return 0; }
+extern "C" int psx_slice_block_impl(CPUState *, u32, u32, u32) {
+  return 0;
+}

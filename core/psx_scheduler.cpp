@@ -60,7 +60,9 @@ void sentinel_crash(u32 tcb, const char *where) {
   trap_crash(note);
 }
 
-u32 tcb_status(CPUState *ctx, u32 tcb) { return ctx->read_word(tcb); }
+u32 tcb_status(CPUState *ctx, u32 tcb) {
+  return ctx->read_word(tcb);
+}
 
 void thread_fiber_entry(void *arg);
 
@@ -195,7 +197,9 @@ void unwind_reset() {
 }
 }  // namespace
 
-extern "C" int psx_is_dispatchable(u32 pc) { return pc != 0 && pc != PSX_EXC_SENTINEL; }
+extern "C" int psx_is_dispatchable(u32 pc) {
+  return pc != 0 && pc != PSX_EXC_SENTINEL;
+}
 
 extern "C" int psx_sched_tcb_valid(CPUState *ctx, u32 tcb) {
   const u32 base = ctx->read_word(0x110), size = ctx->read_word(0x114);
@@ -227,7 +231,9 @@ extern "C" void psx_save_context_to_tcb(CPUState *ctx, u32 t, u32 resume) {
   ring_note(ctx, 0, t, resume);
 }
 
-extern "C" void psx_sched_save_context(CPUState *ctx, u32 t, u32 resume) { psx_save_context_to_tcb(ctx, t, resume); }
+extern "C" void psx_sched_save_context(CPUState *ctx, u32 t, u32 resume) {
+  psx_save_context_to_tcb(ctx, t, resume);
+}
 
 extern "C" u32 psx_restore_context_from_tcb(CPUState *ctx, u32 t) {
   for (u32 r = 1; r < 32; r++)
@@ -268,7 +274,9 @@ extern "C" int psx_change_thread(CPUState *ctx, u32 target) {
   return psx_hle_scheduler_enabled() ? change_thread_hle(ctx, cur, target) : change_thread_fibers(ctx, cur, target);
 }
 
-extern "C" void psx_hle_scheduler_set_default(int on) { s_hle_default = on ? 1 : 0; }
+extern "C" void psx_hle_scheduler_set_default(int on) {
+  s_hle_default = on ? 1 : 0;
+}
 
 extern "C" int psx_hle_scheduler_enabled(void) {
   if (s_hle_env == -2) {
@@ -361,7 +369,9 @@ extern "C" void psx_scheduler_run(CPUState *ctx) {
   }
 }
 
-extern "C" u32 psx_scheduler_exit_pc(void) { return s_exit_pc; }
+extern "C" u32 psx_scheduler_exit_pc(void) {
+  return s_exit_pc;
+}
 
 extern "C" void psx_scheduler_resume_at(u32 pc) {
   if (!psx_is_dispatchable(pc)) {
@@ -374,16 +384,28 @@ extern "C" void psx_scheduler_resume_at(u32 pc) {
   psx_scheduler_escape(PSX_ESC_RESUME_AT, 0, pc);
 }
 
-extern "C" int psx_scheduler_top_level_resume_active(void) { return g_sched_top_level_resume; }
-extern "C" void psx_scheduler_top_level_resume_clear(void) { g_sched_top_level_resume = 0; }
+extern "C" int psx_scheduler_top_level_resume_active(void) {
+  return g_sched_top_level_resume;
+}
+extern "C" void psx_scheduler_top_level_resume_clear(void) {
+  g_sched_top_level_resume = 0;
+}
 
 extern "C" void psx_request_return_to_lobby(void) {
   g_return_to_lobby_req = 1;
   if (g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_LOBBY, 0, 0);
 }
 
-extern "C" int psx_return_to_lobby_requested(void) { return g_return_to_lobby_req; }
-extern "C" void psx_clear_return_to_lobby(void) { g_return_to_lobby_req = 0; }
+extern "C" int psx_return_to_lobby_requested(void) {
+  return g_return_to_lobby_req;
+}
+extern "C" void psx_clear_return_to_lobby(void) {
+  g_return_to_lobby_req = 0;
+}
 
-extern "C" u32 psx_thread_ctx_ring_seq(void) { return s_ring_seq; }
-extern "C" const PsxThreadCtxEntry *psx_thread_ctx_ring_at(u32 seq) { return &s_ring[seq % 256]; }
+extern "C" u32 psx_thread_ctx_ring_seq(void) {
+  return s_ring_seq;
+}
+extern "C" const PsxThreadCtxEntry *psx_thread_ctx_ring_at(u32 seq) {
+  return &s_ring[seq % 256];
+}

@@ -30,8 +30,12 @@ extern "C" int psx_video_timing_set_pal(int pal) {
   return 1;
 }
 
-extern "C" int psx_video_timing_is_pal(void) { return s_pal; }
-extern "C" u32 psx_video_timing_generation(void) { return s_generation; }
+extern "C" int psx_video_timing_is_pal(void) {
+  return s_pal;
+}
+extern "C" u32 psx_video_timing_generation(void) {
+  return s_generation;
+}
 
 extern "C" u64 psx_host_mono_ms(void) {
   struct timespec ts;
@@ -56,7 +60,9 @@ extern "C" u64 psx_host_perf_counter(void) {
   return (u64)ts.tv_sec * 1000000000u + (u64)ts.tv_nsec;
 }
 
-extern "C" u64 psx_host_perf_frequency(void) { return 1000000000u; }
+extern "C" u64 psx_host_perf_frequency(void) {
+  return 1000000000u;
+}
 
 extern "C" void frame_pacer_wait(u64 *deadline, double period_ms) {
   if (!deadline) return;

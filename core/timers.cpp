@@ -85,14 +85,17 @@ extern "C" u32 timers_read(u32 address) {
   if (p < 0x1F801100u || p > 0x1F80112Fu) return 0;
   Counter &t = s_t[(p >> 4) & 3u];
   switch (p & 0xFu) {
-    case 0: return t.count;
+    case 0:
+      return t.count;
     case 4: {
       const u32 m = t.mode;
       t.mode &= ~(kReachedTarget | kReachedWrap);
       return m;
     }
-    case 8: return t.target;
-    default: return 0;
+    case 8:
+      return t.target;
+    default:
+      return 0;
   }
 }
 
@@ -101,15 +104,20 @@ extern "C" void timers_write(u32 address, u32 value) {
   if (p < 0x1F801100u || p > 0x1F80112Fu) return;
   Counter &t = s_t[(p >> 4) & 3u];
   switch (p & 0xFu) {
-    case 0: t.count = (u16)value; break;
+    case 0:
+      t.count = (u16)value;
+      break;
     case 4:
       t.mode = (value & 0x3FFu) | kNoRequest;
       t.count = 0;
       t.toggle = 0;
       t.acc = 0;
       break;
-    case 8: t.target = (u16)value; break;
-    default: break;
+    case 8:
+      t.target = (u16)value;
+      break;
+    default:
+      break;
   }
 }
 
@@ -156,8 +164,8 @@ extern "C" void timers_get_snapshot(u16 count[3], u32 mode[3], u16 target[3], u3
   }
 }
 
-extern "C" void timers_set_snapshot(const u16 count[3], const u32 mode[3], const u16 target[3],
-                                    const u32 toggle[3], const u32 frac[3]) {
+extern "C" void timers_set_snapshot(const u16 count[3], const u32 mode[3], const u16 target[3], const u32 toggle[3],
+                                    const u32 frac[3]) {
   for (int n = 0; n < 3; n++) {
     s_t[n].count = count[n];
     s_t[n].mode = mode[n];

@@ -37,7 +37,9 @@ bool fail_fast() {
   return s_fail_fast != 0;
 }
 
-u32 sext16(u32 w) { return (u32)(s32)(s16)(w & 0xFFFFu); }
+u32 sext16(u32 w) {
+  return (u32)(s32)(s16)(w & 0xFFFFu);
+}
 
 /* Bounded appends into a fixed report buffer. */
 struct Note {
@@ -164,8 +166,10 @@ extern "C" int psx_syscall(CPUState *ctx, u32 code) {
       ctx->pc = 0;
       g_pc0_reason = 3;
       return 0;
-    case 3: return psx_change_thread(ctx, ctx->gpr[5]);
-    default: break;
+    case 3:
+      return psx_change_thread(ctx, ctx->gpr[5]);
+    default:
+      break;
   }
   if (ctx->read_word(0x80000080u) == 0) {
     char note[96];

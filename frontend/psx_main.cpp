@@ -36,7 +36,9 @@ std::string resolve_bios(const LaunchOptions &o, const char *argv0) {
   return (exe_dir_from_argv(argv0) / p).string();
 }
 
-void flush_tty() { psx_guest_tty_flush(); }
+void flush_tty() {
+  psx_guest_tty_flush();
+}
 
 void init_machine(CPUState *ctx) {
   psx_event_step_conservative_env_init();
@@ -65,13 +67,12 @@ extern "C" int psx_main(int argc, char **argv) {
   const u32 crc = crc32_compute(memory_get_bios_ptr(), PSX_BIOS_SIZE);
   const PsxBiosBackend *backend = psx_bios_find_crc(crc);
   if (!backend) {
-    std::fprintf(stderr, "morvathen: BIOS file %s (CRC-32 0x%08X) matches no compiled-in BIOS backend\n",
-                 bios.c_str(), crc);
+    std::fprintf(stderr, "morvathen: BIOS file %s (CRC-32 0x%08X) matches no compiled-in BIOS backend\n", bios.c_str(),
+                 crc);
     return 1;
   }
   psx_bios_activate(backend);
-  std::printf("morvathen: BIOS %s (%s)\n", bios.c_str(),
-              backend->image->image_id ? backend->image->image_id : "?");
+  std::printf("morvathen: BIOS %s (%s)\n", bios.c_str(), backend->image->image_id ? backend->image->image_id : "?");
   if (const PsxEmbeddedExe *exe = psx_embedded_exe()) memory_set_embedded_exe(exe->data, exe->size);
   if (const PsxGameTables *t = psx_game_tables()) fntrace_set_game_range(t->exe_entry, 0);
 

@@ -132,8 +132,8 @@ struct CostCase {
 
 TEST_F(Cycles, DeviceAccessCostsByRegionAndWidth) {
   const CostCase cases[] = {
-      {0x1F801814, 4, 3},  {0x1F801C00, 4, 38}, {0x1F801C00, 2, 18}, {0x1F801801, 1, 8},  {0x1F801800, 4, 26},
-      {0x1F801800, 2, 14}, {0x1F801070, 4, 3},  {0x1F801100, 2, 3},  {0x1F801824, 4, 3},  {0x1F802000, 1, 2},
+      {0x1F801814, 4, 3},  {0x1F801C00, 4, 38}, {0x1F801C00, 2, 18}, {0x1F801801, 1, 8}, {0x1F801800, 4, 26},
+      {0x1F801800, 2, 14}, {0x1F801070, 4, 3},  {0x1F801100, 2, 3},  {0x1F801824, 4, 3}, {0x1F802000, 1, 2},
       {0xBFC00000, 4, 2},  {0x1F000000, 4, 2},  {0x80000000, 1, 5},
   };
   for (const CostCase &c : cases) {
@@ -159,42 +159,63 @@ TEST_F(Cycles, Lwc2FromRamCostsFourPlusTwoWithoutIssueStep) {
 }
 
 TEST(CyclesEnv, MmioWaitOffMakesDeviceLoadsCostTwo) {
-  setenv("PSX_MMIO_WAIT", "0", 1);
-  CPUState cpu{};
-  cpu.ld_which = cpu.read_fudge = PSX_LD_NONE;
-  memory_bind_cpu(&cpu);
-  psx_cycles_reset_for_boot();
-  psx_devices_service_to_now();
-  psx_cyc_load_word_slow(&cpu, 0x1F801C00, 2, 0);
-  psx_cyc_batch_flush();
-  EXPECT_EQ(psx_cycle_count, 1u + 2 + 2);
+  // The switch is latched on first use: check it in a fresh process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("PSX_MMIO_WAIT", "0", 1);
+        CPUState cpu{};
+        cpu.ld_which = cpu.read_fudge = PSX_LD_NONE;
+        memory_bind_cpu(&cpu);
+        psx_cycles_reset_for_boot();
+        psx_devices_service_to_now();
+        psx_cyc_load_word_slow(&cpu, 0x1F801C00, 2, 0);
+        psx_cyc_batch_flush();
+        EXPECT_EQ(psx_cycle_count, 1u + 2 + 2);
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CyclesEnv, LoadDelayOffChargesNothingForRamBytesButLwc2Still) {
-  setenv("PSX_LOAD_DELAY", "0", 1);
-  CPUState cpu{};
-  cpu.ld_which = cpu.read_fudge = PSX_LD_NONE;
-  memory_bind_cpu(&cpu);
-  psx_cycles_reset_for_boot();
-  psx_devices_service_to_now();
-  psx_cyc_load_byte(&cpu, 0x80000010, 2, 0);
-  psx_cyc_load_word(&cpu, 0x80000010, 2, 0);
-  EXPECT_EQ(psx_get_cycle_count(), 0u);
-  psx_cyc_lwc2_read(&cpu, 0x80000010);
-  EXPECT_EQ(psx_get_cycle_count(), 6u);
+  // The switch is latched on first use: check it in a fresh process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("PSX_LOAD_DELAY", "0", 1);
+        CPUState cpu{};
+        cpu.ld_which = cpu.read_fudge = PSX_LD_NONE;
+        memory_bind_cpu(&cpu);
+        psx_cycles_reset_for_boot();
+        psx_devices_service_to_now();
+        psx_cyc_load_byte(&cpu, 0x80000010, 2, 0);
+        psx_cyc_load_word(&cpu, 0x80000010, 2, 0);
+        EXPECT_EQ(psx_get_cycle_count(), 0u);
+        psx_cyc_lwc2_read(&cpu, 0x80000010);
+        EXPECT_EQ(psx_get_cycle_count(), 6u);
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CyclesEnv, PollProofAddsToRamLoadsOnly) {
-  setenv("PSX_POLL_PROOF", "16", 1);
-  CPUState cpu{};
-  cpu.ld_which = cpu.read_fudge = PSX_LD_NONE;
-  memory_bind_cpu(&cpu);
-  psx_cycles_reset_for_boot();
-  psx_devices_service_to_now();
-  psx_cyc_load_word(&cpu, 0x80000010, 2, 0);
-  EXPECT_EQ(psx_get_cycle_count(), 1u + 7 + 16);
-  psx_cyc_load_word(&cpu, 0x1F800010, 3, 0);
-  EXPECT_EQ(psx_get_cycle_count(), 24u + 1);
+  // The switch is latched on first use: check it in a fresh process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("PSX_POLL_PROOF", "16", 1);
+        CPUState cpu{};
+        cpu.ld_which = cpu.read_fudge = PSX_LD_NONE;
+        memory_bind_cpu(&cpu);
+        psx_cycles_reset_for_boot();
+        psx_devices_service_to_now();
+        psx_cyc_load_word(&cpu, 0x80000010, 2, 0);
+        EXPECT_EQ(psx_get_cycle_count(), 1u + 7 + 16);
+        psx_cyc_load_word(&cpu, 0x1F800010, 3, 0);
+        EXPECT_EQ(psx_get_cycle_count(), 24u + 1);
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Cycles, MultiplyLatencyByOperandSize) {

@@ -35,11 +35,7 @@ static void t_reset(CPUState *ctx) {
 }
 
 const PsxDispatchRow TestBIOS_psx_dispatch_table[] = {
-    {0x00000500u, t_f500},
-    {0x000005C4u, t_f5c4},
-    {0x00000600u, t_f600},
-    {0x00000700u, t_f700},
-    {0x1FC00000u, t_reset},
+    {0x00000500u, t_f500}, {0x000005C4u, t_f5c4}, {0x00000600u, t_f600}, {0x00000700u, t_f700}, {0x1FC00000u, t_reset},
 };
 
 #define PSX_UNIT TestBIOS
@@ -55,10 +51,13 @@ const PsxDispatchRow TestBIOS_psx_dispatch_table[] = {
 #define PSX_UNIT_KRAM_HI 0x14FFu
 #include "core/psx_bios_dispatch_impl.h"
 
-static const PsxBiosImage k_image = {0x500, 0x1500, 0x10000, 0x30000, 0, 0x80000, 0x12345678u, 0,
-                                     "0000000000000000000000000000000000000000000000000000000000000000", "TEST", 0};
+static const PsxBiosImage k_image = {
+    0x500,       0x1500, 0x10000,
+    0x30000,     0,      0x80000,
+    0x12345678u, 0,      "0000000000000000000000000000000000000000000000000000000000000000",
+    "TEST",      0};
 static const PsxKernelBody k_bodies[1] = {{0x500, 0x500, 0x600}};
 static const PsxKernelPatchRange k_ranges[1] = {{0, 0}};
 
-const PsxBiosBackend TestBIOS_psx_bios_backend = {&k_image, TestBIOS_psx_dispatch, TestBIOS_psx_dispatch_call,
-                                                 k_bodies, 1, k_ranges, 0};
+const PsxBiosBackend TestBIOS_psx_bios_backend = {
+    &k_image, TestBIOS_psx_dispatch, TestBIOS_psx_dispatch_call, k_bodies, 1, k_ranges, 0};

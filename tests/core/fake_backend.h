@@ -51,7 +51,9 @@ inline void dispatch(CPUState *ctx, u32 t) {
   g_psx_dispatch_depth--;
 }
 
-inline void dispatch_call(CPUState *ctx, u32 t, u32) { dispatch(ctx, t); }
+inline void dispatch_call(CPUState *ctx, u32 t, u32) {
+  dispatch(ctx, t);
+}
 
 inline const PsxBiosBackend *backend() {
   static const PsxBiosImage image = {0x500, 0x1000, 0, 0, 0, 0x80000, 0xFA4EFA4E, 0, "", "FAKE", 1};

@@ -11,13 +11,23 @@ static int g_card_active;
 static u32 g_sio_seq;
 static u32 g_spu_ctrl;
 static int g_ticks;
-extern "C" int sio_card_protocol_active(void) { return g_card_active; }
-extern "C" u32 sio_get_seq(void) { return g_sio_seq; }
-extern "C" u32 spu_ctrl_read(void) { return g_spu_ctrl; }
-extern "C" void gpu_vblank_tick(void) { g_ticks++; }
+extern "C" int sio_card_protocol_active(void) {
+  return g_card_active;
+}
+extern "C" u32 sio_get_seq(void) {
+  return g_sio_seq;
+}
+extern "C" u32 spu_ctrl_read(void) {
+  return g_spu_ctrl;
+}
+extern "C" void gpu_vblank_tick(void) {
+  g_ticks++;
+}
 
 static int g_pumps;
-static void pump() { g_pumps++; }
+static void pump() {
+  g_pumps++;
+}
 
 struct Interrupts : CoreMachine {
   void SetUp() override {
@@ -122,18 +132,32 @@ TEST_F(Interrupts, SpuBoundaryRunsThePumpDuringCatchUp) {
 }
 
 TEST(InterruptsEnv, SampleEventsOffOnlyForExactlyZero) {
-  setenv("PSX_SPU_SAMPLE_EVENTS", "0", 1);
-  g_spu_ctrl = 0x40;
-  psx_set_midframe_audio_pump(pump);
-  EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 0xFFFFFFFFu);
+  // The switch is latched on first use: check it in a fresh process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("PSX_SPU_SAMPLE_EVENTS", "0", 1);
+        g_spu_ctrl = 0x40;
+        psx_set_midframe_audio_pump(pump);
+        EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 0xFFFFFFFFu);
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(InterruptsEnv, SampleEventsDoubleZeroStaysOn) {
-  setenv("PSX_SPU_SAMPLE_EVENTS", "00", 1);
-  g_spu_ctrl = 0x40;
-  psx_set_midframe_audio_pump(pump);
-  psx_cycle_count = 0;
-  EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 768u);
+  // The switch is latched on first use: check it in a fresh process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("PSX_SPU_SAMPLE_EVENTS", "00", 1);
+        g_spu_ctrl = 0x40;
+        psx_set_midframe_audio_pump(pump);
+        psx_cycle_count = 0;
+        EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 768u);
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Interrupts, NextEnabledEventHonoursTheMask) {

@@ -46,8 +46,8 @@ void thread_b_end(CPUState *ctx) {
 struct Scheduler : CoreMachine {
   void SetUp() override {
     CoreMachine::SetUp();
-    fake::fns() = {{0x80001000, thread_a}, {0x80001100, thread_a_end}, {0x80002000, thread_b},
-                   {0x80002100, thread_b_end}};
+    fake::fns() = {
+        {0x80001000, thread_a}, {0x80001100, thread_a_end}, {0x80002000, thread_b}, {0x80002100, thread_b_end}};
     fake::trace().clear();
     ASSERT_EQ(psx_bios_activate(fake::backend()), 1);
     fntrace_set_game_range(0x80001000, 0);

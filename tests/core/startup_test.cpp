@@ -27,7 +27,8 @@ using Startup = CoreMachine;
 
 TEST_F(Startup, ShortRomIsRefusedWithItsSize) {
   const std::string rom = write_file("short.rom", 1000);
-  EXPECT_EXIT(run(rom), ::testing::ExitedWithCode(1), "FATAL: BIOS file .*short.rom is 1000 bytes \\(expected 524288\\)");
+  EXPECT_EXIT(run(rom), ::testing::ExitedWithCode(1),
+              "FATAL: BIOS file .*short.rom is 1000 bytes \\(expected 524288\\)");
 }
 
 TEST_F(Startup, MissingRomIsNamed) {
@@ -37,5 +38,6 @@ TEST_F(Startup, MissingRomIsNamed) {
 
 TEST_F(Startup, RomOfNoKnownBackendIsRefused) {
   const std::string rom = write_file("unknown.rom", 524288);
-  EXPECT_EXIT(exit(run(rom)), ::testing::ExitedWithCode(1), "unknown.rom \\(CRC-32 0x[0-9A-F]{8}\\) matches no compiled-in BIOS backend");
+  EXPECT_EXIT(exit(run(rom)), ::testing::ExitedWithCode(1),
+              "unknown.rom \\(CRC-32 0x[0-9A-F]{8}\\) matches no compiled-in BIOS backend");
 }

@@ -7,7 +7,9 @@ using Timers = CoreMachine;
 
 namespace {
 constexpr u32 kBase[3] = {0x1F801100, 0x1F801110, 0x1F801120};
-u32 mode(int n) { return timers_read(kBase[n] + 4); }
+u32 mode(int n) {
+  return timers_read(kBase[n] + 4);
+}
 }  // namespace
 
 TEST_F(Timers, ResetAtTargetFiresEveryTargetCycles) {

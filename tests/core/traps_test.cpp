@@ -1,4 +1,6 @@
 // Syscalls, guest traps and the trampolines followed for addresses without code.
+#include "core/traps.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -6,7 +8,6 @@
 #include "core/device_services.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
-#include "core/traps.h"
 #include "core_fixture.h"
 #include "fake_backend.h"
 
@@ -80,8 +81,9 @@ TEST_F(Traps, BreakOverflowAndMisalignedAccessWriteTheirNotes) {
   psx_traps_set_callback_table(0, 0, 0);
   cpu.gpr[31] = 0x80010100;
   EXPECT_EXIT(psx_unaligned_access(&cpu, 0x80000101, 0x80010030), ::testing::ExitedWithCode(1), "");
-  EXPECT_EQ(crash_note(), "ADEL: addr=0x80000101 PC=0x80010030 ra=0x80010100 v0=0x00000000 a0=0x00000000 "
-                          "t9=0x00000000 (hit #1)\n");
+  EXPECT_EQ(crash_note(),
+            "ADEL: addr=0x80000101 PC=0x80010030 ra=0x80010100 v0=0x00000000 a0=0x00000000 "
+            "t9=0x00000000 (hit #1)\n");
 }
 
 static std::string report() {
