@@ -15,12 +15,15 @@ namespace {
 
 std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
 std::string fmt(const char *f, ...) {
-  char buf[1024];
-  va_list ap;
+  va_list ap, again;
   va_start(ap, f);
-  std::vsnprintf(buf, sizeof buf, f, ap);
+  va_copy(again, ap);
+  const int n = std::vsnprintf(nullptr, 0, f, ap);
   va_end(ap);
-  return buf;
+  std::string out(n > 0 ? size_t(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, f, again);
+  va_end(again);
+  return out;
 }
 
 std::string R(unsigned r) { return r ? fmt("ctx->gpr[%u]", r) : "0u"; }
@@ -56,6 +59,9 @@ class FunctionEmitter {
   bool exit_used_ = false;
   bool ldv_used_[2] = {false, false};
   std::set<std::string> callees_;
+  std::map<uint32_t, uint32_t> runs_;  // first address -> instructions charged together
+  std::set<uint32_t> in_run_;          // later members of a run
+  bool plain_ = false;                 // emitting a private copy: single steps only
 
   Insn at(uint32_t a) const { return decode(s_.word_at(a), a); }
   // A guest address inside (or relative to) this code.
@@ -102,14 +108,29 @@ class FunctionEmitter {
     return (nx.reads & in.writes) != 0;
   }
 
-  std::string prologue(const Insn &in) const {
-    std::string c;
+  std::string fetch(const Insn &in) const {
     if (uncached(in.addr) || block_start(in.addr) || (in.addr & 15) == 0)
-      c += fmt("  psx_icache_fetch(ctx, %s);\n", pc(in.addr).c_str());
-    return c;
+      return fmt("  psx_icache_fetch(ctx, %s);\n", pc(in.addr).c_str());
+    return "";
   }
+  std::string prologue(const Insn &in) const { return !plain_ && in_run_.count(in.addr) ? "" : fetch(in); }
 
-  std::string step(const Insn &in) const { return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", in.step_mask); }
+  // The cycle step; a run start charges its whole run (fetches moved before it).
+  std::string step(const Insn &in) const {
+    if (plain_) return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", in.step_mask);
+    if (in_run_.count(in.addr)) return "";
+    auto r = runs_.find(in.addr);
+    if (r == runs_.end()) return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", in.step_mask);
+    std::string c, masks;
+    for (uint32_t k = 0; k < r->second; ++k) {
+      const Insn x = at(in.addr + 4 * k);
+      if (k) c += fetch(x);
+      masks += fmt("%s0x%Xu", k ? ", " : "", x.step_mask);
+    }
+    return c + fmt("  { static const u32 k_run[%u] = {", r->second) + masks +
+           fmt("}; psx_cyc_step_run(ctx, %uu, k_run); }\n", r->second);
+  }
+  void find_runs();
 
   std::string commit(const Pending &pend, uint32_t writes) const {
     if (!pend.reg || (writes & (1u << pend.reg))) return "";
@@ -277,6 +298,41 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
   }
 }
 
+// Straight runs of instructions that make no runtime call and leave the load
+// shadow alone (ALU operations, HI/LO moves, the issue of a transfer and its
+// delay slot): their cycle steps are charged by one psx_cyc_step_run. A run
+// never holds a label past its first instruction, nor a delay slot's start.
+void FunctionEmitter::find_runs() {
+  auto quiet = [](const Insn &in) {
+    switch (in.op) {
+      case Op::SLL: case Op::SRL: case Op::SRA: case Op::SLLV: case Op::SRLV: case Op::SRAV: case Op::ADDU:
+      case Op::SUBU: case Op::AND: case Op::OR: case Op::XOR: case Op::NOR: case Op::SLT: case Op::SLTU:
+      case Op::ADDIU: case Op::SLTI: case Op::SLTIU: case Op::ANDI: case Op::ORI: case Op::XORI: case Op::LUI:
+      case Op::MTHI: case Op::MTLO:
+        return true;
+      default:
+        return in.has_delay_slot();
+    }
+  };
+  for (uint32_t a : f_.body) {
+    if (in_run_.count(a) || delay_slots_.count(a) || !quiet(at(a))) continue;
+    uint32_t n = 0;
+    for (uint32_t x = a;; x += 4) {
+      if (!in_body(x) || (x != a && is_label(x))) break;
+      const Insn in = at(x);
+      if (!quiet(in)) break;
+      if (x != a && delay_slots_.count(x) && !at(x - 4).has_delay_slot()) break;
+      if (delay_slots_.count(x) && in.has_delay_slot()) break;  // a transfer in a delay slot
+      ++n;
+      if (delay_slots_.count(x)) break;                  // the run ends with the transfer's slot
+      if (in.has_delay_slot() && !in_body(x + 4)) break;
+    }
+    if (n < 2) continue;
+    runs_[a] = n;
+    for (uint32_t k = 1; k < n; ++k) in_run_.insert(a + 4 * k);
+  }
+}
+
 uint32_t FunctionEmitter::block_length(uint32_t a) const {
   uint32_t n = 0;
   for (uint32_t x = a; in_body(x); x += 4) {
@@ -404,6 +460,7 @@ EmittedFunction FunctionEmitter::run() {
     const Insn nx = at(a + 4);
     if (!nx.has_delay_slot() && in_body(a + 8)) local_labels_.insert(a + 8);
   }
+  find_runs();
   // Emission order: every body address except delay slots that nothing else enters.
   std::vector<uint32_t> order;
   for (uint32_t a : f_.body)
@@ -422,7 +479,9 @@ EmittedFunction FunctionEmitter::run() {
     if (is_label(a) && incoming.reg) {
       // The fall-through path runs a copy of this instruction with the pending value.
       Pending dup;
+      plain_ = true;
       std::string copy = emit_at(a, incoming, 0, &dup);
+      plain_ = false;
       if (dup.reg) copy += commit(dup, 0) + continue_at(a + 4, 0);
       chunks[i - 1] += copy;
       incoming = Pending{};
