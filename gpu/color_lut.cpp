@@ -22,8 +22,8 @@ const ScreenProfile kSrgb = {0.64, 0.33, 0.3, 0.6, 0.15, 0.06, 0.3127, 0.329, 0,
 const ScreenProfile kDisplayP3 = {0.68, 0.32, 0.265, 0.69, 0.15, 0.06, 0.3127, 0.329, 0, 0, 0};
 
 void mat_inverse(const Mat m, Mat out) {
-  const double a = m[0][0], b = m[0][1], c = m[0][2], d = m[1][0], e = m[1][1], f = m[1][2], g = m[2][0],
-               h = m[2][1], i = m[2][2];
+  const double a = m[0][0], b = m[0][1], c = m[0][2], d = m[1][0], e = m[1][1], f = m[1][2], g = m[2][0], h = m[2][1],
+               i = m[2][2];
   const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
   const double adj[3][3] = {{e * i - f * h, c * h - b * i, b * f - c * e},
                             {f * g - d * i, a * i - c * g, c * d - a * f},
@@ -55,7 +55,9 @@ u8 encode_srgb(double b) {
   return (u8)std::trunc(v * 255.0 + 0.5);
 }
 
-inline u8 widen5(u32 v) { return (u8)((v << 3) | (v >> 2)); }
+inline u8 widen5(u32 v) {
+  return (u8)((v << 3) | (v >> 2));
+}
 
 }  // namespace
 
@@ -87,8 +89,7 @@ ColorLut *color_lut_create(const ColorLutConfig *config) {
     return t;
   }
   ScreenProfile screen = kind == 1 ? kCrt : kind == 2 ? kComposite : kTrinitron;
-  if (kind != 3 && config->strength >= 0.0)
-    screen.gamma = config->strength <= 1.0 ? 2.4 + 0.4 * config->strength : 2.8;
+  if (kind != 3 && config->strength >= 0.0) screen.gamma = config->strength <= 1.0 ? 2.4 + 0.4 * config->strength : 2.8;
   const ScreenProfile &out = config->gamut == 1 ? kDisplayP3 : kSrgb;
   Mat to_xyz, out_xyz, from_xyz, conv;
   rgb_to_xyz(screen, to_xyz);
@@ -111,9 +112,13 @@ ColorLut *color_lut_create(const ColorLutConfig *config) {
   return t;
 }
 
-void color_lut_destroy(ColorLut *table) { std::free(table); }
+void color_lut_destroy(ColorLut *table) {
+  std::free(table);
+}
 
-int color_lut_is_passthrough(const ColorLut *table) { return table ? table->bytes[98304] : 0; }
+int color_lut_is_passthrough(const ColorLut *table) {
+  return table ? table->bytes[98304] : 0;
+}
 
 void color_lut_map555(const ColorLut *table, u16 colour, u8 *r, u8 *g, u8 *b) {
   if (!table) return;

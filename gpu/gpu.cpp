@@ -164,11 +164,19 @@ u16 *g_gpu_vram = s_vram;
 
 extern "C" {
 
-u16 *gpu_get_vram(void) { return s_vram; }
-u16 *gpu_get_vram_ptr(void) { return s_vram; }
-u32 gpu_get_vram_bytes(void) { return 0x100000u; }
+u16 *gpu_get_vram(void) {
+  return s_vram;
+}
+u16 *gpu_get_vram_ptr(void) {
+  return s_vram;
+}
+u32 gpu_get_vram_bytes(void) {
+  return 0x100000u;
+}
 
-int gp0_command_word_count(u8 opcode) { return word_count(opcode); }
+int gp0_command_word_count(u8 opcode) {
+  return word_count(opcode);
+}
 
 void gpu_write_gp0(u32 word) {
   ++s_write_count;
@@ -194,14 +202,20 @@ void gpu_write_gp0(u32 word) {
   }
 }
 
-void gpu_set_gp0_source(u32 guest_address) { g_gpu.gp0_next_source_addr = guest_address; }
+void gpu_set_gp0_source(u32 guest_address) {
+  g_gpu.gp0_next_source_addr = guest_address;
+}
 
 void gpu_set_gp0_linked_list_node(u32 node_address, u32 word_count) {
   (void)node_address;
   if (word_count == 0) ++s_ot_rank;
 }
-u16 gpu_get_gp0_ot_rank(void) { return s_ot_rank; }
-void gpu_set_gp0_ot_rank(u16 rank) { s_ot_rank = rank; }
+u16 gpu_get_gp0_ot_rank(void) {
+  return s_ot_rank;
+}
+void gpu_set_gp0_ot_rank(u16 rank) {
+  s_ot_rank = rank;
+}
 
 void gpu_reset_state(int clear_vram) {
   ws_gpu_reset_scene();
@@ -235,8 +249,12 @@ void gpu_set_power_on_video_mode(int pal) {
   psx_video_timing_set_pal((int)g_gpu.video_mode);
 }
 
-u32 gpu_get_opcode_count(u32 opcode) { return s_opcode_count[opcode & 0xFF]; }
-u64 gpu_get_gp0_count(void) { return s_write_count; }
+u32 gpu_get_opcode_count(u32 opcode) {
+  return s_opcode_count[opcode & 0xFF];
+}
+u64 gpu_get_gp0_count(void) {
+  return s_write_count;
+}
 
 void gpu_get_gp0_stats(u64 *nop, u64 *fill, u64 *draw, u64 *env, u64 *copy) {
   if (nop) *nop = s_nop_count;
@@ -257,10 +275,18 @@ void gpu_get_draw_area(GpuDrawArea *out) {
 }
 
 // No GP0 history ring is kept.
-u32 gpu_gp0_ring_total(void) { return 0; }
-u32 gpu_gp0_ring_capacity(void) { return 0; }
-u32 gpu_gp0_ring_max_words(void) { return 12; }
-u32 gpu_gp0_ring_dump_frame(u32, u32 *, u32) { return 0; }
+u32 gpu_gp0_ring_total(void) {
+  return 0;
+}
+u32 gpu_gp0_ring_capacity(void) {
+  return 0;
+}
+u32 gpu_gp0_ring_max_words(void) {
+  return 12;
+}
+u32 gpu_gp0_ring_dump_frame(u32, u32 *, u32) {
+  return 0;
+}
 void gpu_gp0_ring_frame_span(u32 *oldest, u32 *newest) {
   if (oldest) *oldest = 0;
   if (newest) *newest = 0;

@@ -83,15 +83,26 @@ void gp1_vertical_range(u32 w) {
 void gp1_info(u32 w) {
   GpuRegs &g = g_gpu;
   switch (w & 15) {
-    case 2: g.gpuread_latch = g.texture_window_value; break;
-    case 3: g.gpuread_latch = g.draw_area_top << 10 | g.draw_area_left; break;
-    case 4: g.gpuread_latch = g.draw_area_bottom << 10 | g.draw_area_right; break;
+    case 2:
+      g.gpuread_latch = g.texture_window_value;
+      break;
+    case 3:
+      g.gpuread_latch = g.draw_area_top << 10 | g.draw_area_left;
+      break;
+    case 4:
+      g.gpuread_latch = g.draw_area_bottom << 10 | g.draw_area_right;
+      break;
     case 5:
       g.gpuread_latch = (((u32)g.draw_offset_y << 11) & 0x3FF800u) | ((u32)g.draw_offset_x & 0x7FFu);
       break;
-    case 7: g.gpuread_latch = 2; break;
-    case 8: g.gpuread_latch = 0; break;
-    default: break;
+    case 7:
+      g.gpuread_latch = 2;
+      break;
+    case 8:
+      g.gpuread_latch = 0;
+      break;
+    default:
+      break;
   }
 }
 
@@ -196,19 +207,25 @@ void gpu_write_gp1(u32 word) {
   GpuRegs &g = g_gpu;
   const u32 cmd = (word >> 24) & 0x3F;
   switch (cmd) {
-    case 0x00: gpu_reset_state(0); break;
+    case 0x00:
+      gpu_reset_state(0);
+      break;
     case 0x01:
       g.gp0_state = GP0_IDLE;
       g.gp0_words_collected = 0;
       g.gp0_words_needed = 0;
       g.vram_write_remaining = 0;
       break;
-    case 0x02: g.irq1_flag = 0; break;
+    case 0x02:
+      g.irq1_flag = 0;
+      break;
     case 0x03:
       if ((word & 1) && !g.display_disabled) ws_nw_display_blanked();
       g.display_disabled = word & 1;
       break;
-    case 0x04: g.dma_direction = word & 3; break;
+    case 0x04:
+      g.dma_direction = word & 3;
+      break;
     case 0x05:
       g.display_area_x = word & 0x3FF;
       g.display_area_y = (word >> 10) & 0x1FF;
@@ -218,8 +235,12 @@ void gpu_write_gp1(u32 word) {
       g.h_display_x1 = word & 0xFFF;
       g.h_display_x2 = (word >> 12) & 0xFFF;
       break;
-    case 0x07: gp1_vertical_range(word); break;
-    case 0x08: gp1_display_mode(word); break;
+    case 0x07:
+      gp1_vertical_range(word);
+      break;
+    case 0x08:
+      gp1_display_mode(word);
+      break;
     default:
       if (cmd >= 0x10 && cmd <= 0x1F) gp1_info(word);
       break;
@@ -232,11 +253,11 @@ u32 gpu_read_gpustat(void) {
   // Bit 13 reads 1 while interlace is off (the later GPU revisions do so).
   const u32 field = g.vertical_interlace ? g.interlace_field : 1;
   return g.texpage_x | g.texpage_y << 4 | g.semi_transparency << 5 | g.texpage_colors << 7 | g.dither_enabled << 9 |
-         g.draw_to_display << 10 | g.set_mask_bit << 11 | g.check_mask_bit << 12 | field << 13 |
-         g.reverse_flag << 14 | g.texture_disable << 15 | g.hres2 << 16 | g.hres1 << 17 | g.vres << 19 |
-         g.video_mode << 20 | g.display_depth << 21 | g.vertical_interlace << 22 | g.display_disabled << 23 |
-         g.irq1_flag << 24 | (g.dma_direction ? 1u : 0u) << 25 | 1u << 26 | g.vram_read_active << 27 | 1u << 28 |
-         g.dma_direction << 29 | g.lcf << 31;
+         g.draw_to_display << 10 | g.set_mask_bit << 11 | g.check_mask_bit << 12 | field << 13 | g.reverse_flag << 14 |
+         g.texture_disable << 15 | g.hres2 << 16 | g.hres1 << 17 | g.vres << 19 | g.video_mode << 20 |
+         g.display_depth << 21 | g.vertical_interlace << 22 | g.display_disabled << 23 | g.irq1_flag << 24 |
+         (g.dma_direction ? 1u : 0u) << 25 | 1u << 26 | g.vram_read_active << 27 | 1u << 28 | g.dma_direction << 29 |
+         g.lcf << 31;
 }
 
 void gpu_get_display_info(GpuDisplayInfo *out) {
@@ -290,7 +311,9 @@ void gpu_get_display_info(GpuDisplayInfo *out) {
   *out = d;
 }
 
-int gpu_display_is_depth24(void) { return (int)(g_gpu.display_depth & 1); }
+int gpu_display_is_depth24(void) {
+  return (int)(g_gpu.display_depth & 1);
+}
 
 u32 gpu_display_pixel_argb(const GpuDisplayInfo *info, u32 x, u32 y) {
   u8 r = 0, g = 0, b = 0;
@@ -352,7 +375,9 @@ u32 gpu_depth24_rgb_limit(u32 x, u32 count) {
   return bytes / 3 < count ? bytes / 3 : count;
 }
 
-void gpu_depth24_upload_span_reset(void) { g_gpu.s_d24_upload_x1 = 0; }
+void gpu_depth24_upload_span_reset(void) {
+  g_gpu.s_d24_upload_x1 = 0;
+}
 
 int gpu_depth24_present_hold_tick(void) {
   if (g_gpu.s_d24_present_hold == 0) return 0;
@@ -360,9 +385,13 @@ int gpu_depth24_present_hold_tick(void) {
   return 1;
 }
 
-void gpu_depth24_on_savestate_loaded(void) { g_gpu.s_d24_present_hold = 0; }
+void gpu_depth24_on_savestate_loaded(void) {
+  g_gpu.s_d24_present_hold = 0;
+}
 
-int gpu_last_frame_vertical_split_screen(void) { return g_split_left_age <= 8 && g_split_right_age <= 8; }
+int gpu_last_frame_vertical_split_screen(void) {
+  return g_split_left_age <= 8 && g_split_right_age <= 8;
+}
 
 void gpu_vertical_split_debug(u32 *active, u32 *left_age, u32 *right_age) {
   if (active) *active = g_split_left_age < 9 && g_split_right_age < 9;

@@ -1,13 +1,13 @@
 // PNG dumps through stb_image_write, written to a temporary name and renamed.
 #include "gpu/gpu_dump.h"
 
+#include <stb/stb_image_write.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <stb/stb_image_write.h>
 
 #include "gpu/gpu.h"
 
@@ -54,7 +54,9 @@ int write_rgb(const char *path, const std::vector<unsigned char> &rgb, int w, in
   return 0;
 }
 
-inline unsigned char widen5(unsigned v) { return (unsigned char)((v << 3) | (v >> 2)); }
+inline unsigned char widen5(unsigned v) {
+  return (unsigned char)((v << 3) | (v >> 2));
+}
 
 }  // namespace
 

@@ -64,9 +64,13 @@ void gpu_split_trace_reset(void);
 void split_trace_note_draw_area(void);
 
 // Sign extension of an 11-bit field.
-inline s32 gpu_sext11(u32 v) { return (s32)((v & 0x7FFu) ^ 0x400u) - 0x400; }
+inline s32 gpu_sext11(u32 v) {
+  return (s32)((v & 0x7FFu) ^ 0x400u) - 0x400;
+}
 // BGR555 of a 24-bit colour word (red in bits 0-7).
-inline u16 gpu_bgr555(u32 c) { return (u16)(((c >> 3) & 31) | ((c >> 11) & 31) << 5 | ((c >> 19) & 31) << 10); }
+inline u16 gpu_bgr555(u32 c) {
+  return (u16)(((c >> 3) & 31) | ((c >> 11) & 31) << 5 | ((c >> 19) & 31) << 10);
+}
 
 // Command execution by class (gpu_prims.cpp, gpu_transfer.cpp).
 void gpu_exec_draw(const u32 *cmd, u32 opcode);

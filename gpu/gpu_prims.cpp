@@ -17,7 +17,9 @@ namespace {
 struct V {
   s32 x, y;
 };
-inline V parse_vertex(u32 w) { return V{gpu_sext11(w), gpu_sext11(w >> 16)}; }
+inline V parse_vertex(u32 w) {
+  return V{gpu_sext11(w), gpu_sext11(w >> 16)};
+}
 
 // Texture-correction counters: calls, applied, disabled, no source, missing.
 u64 s_texcorr[5];
@@ -41,12 +43,15 @@ inline bool line_extent_ok(s32 x0, s32 y0, s32 x1, s32 y1) {
 bool area_ok(s32 min_x, s32 max_x, s32 min_y, s32 max_y) {
   s32 left = (s32)g_gpu.draw_area_left, right = (s32)g_gpu.draw_area_right;
   ws_nw_widen_draw_area(&left, &right);
-  return !(max_x < left || min_x > right || max_y < (s32)g_gpu.draw_area_top ||
-           min_y > (s32)g_gpu.draw_area_bottom);
+  return !(max_x < left || min_x > right || max_y < (s32)g_gpu.draw_area_top || min_y > (s32)g_gpu.draw_area_bottom);
 }
 
-inline u16 clut_x_of(u32 uv) { return (u16)(((uv >> 16) & 0x3F) * 16); }
-inline u16 clut_y_of(u32 uv) { return (u16)((uv >> 22) & 0x1FF); }
+inline u16 clut_x_of(u32 uv) {
+  return (u16)(((uv >> 16) & 0x3F) * 16);
+}
+inline u16 clut_y_of(u32 uv) {
+  return (u16)((uv >> 22) & 0x1FF);
+}
 inline u16 current_texpage() {
   return (u16)(g_gpu.texpage_x | g_gpu.texpage_y << 4 | g_gpu.semi_transparency << 5 | g_gpu.texpage_colors << 7);
 }
@@ -61,7 +66,9 @@ void set_modulation(u32 cmd0) {
   gr_set_color_modulation((int)(cmd0 & 255), (int)((cmd0 >> 8) & 255), (int)((cmd0 >> 16) & 255),
                           (int)((cmd0 >> 24) & 1));
 }
-void set_semi(u32 cmd0) { gr_set_semi_transparency((int)((cmd0 >> 25) & 1), (int)g_gpu.semi_transparency); }
+void set_semi(u32 cmd0) {
+  gr_set_semi_transparency((int)((cmd0 >> 25) & 1), (int)g_gpu.semi_transparency);
+}
 
 // Sub-pixel vertex positions from the precise-geometry shadows.
 void precise_step(const u32 *cmd, const int widx[3], const V fin[3]) {
@@ -175,16 +182,16 @@ void draw_poly_triangle(const u32 *cmd, u32 op, const Poly &p, const V *fin, int
   precise_step(cmd, widx, f);
   if (!p.tex) {
     if (p.shaded)
-      gr_draw_gouraud_triangle(f[0].x, f[0].y, gpu_bgr555(p.c[a]), f[1].x, f[1].y, gpu_bgr555(p.c[b]), f[2].x,
-                               f[2].y, gpu_bgr555(p.c[c]));
+      gr_draw_gouraud_triangle(f[0].x, f[0].y, gpu_bgr555(p.c[a]), f[1].x, f[1].y, gpu_bgr555(p.c[b]), f[2].x, f[2].y,
+                               gpu_bgr555(p.c[c]));
     else
       gr_draw_flat_triangle(f[0].x, f[0].y, f[1].x, f[1].y, f[2].x, f[2].y, gpu_bgr555(cmd[0]));
     return;
   }
   texture_correction_step(cmd, widx);
   if (!p.shaded) {
-    gr_draw_textured_triangle(f[0].x, f[0].y, p.u[a], p.t[a], f[1].x, f[1].y, p.u[b], p.t[b], f[2].x, f[2].y,
-                              p.u[c], p.t[c], p.clut_x, p.clut_y, p.page);
+    gr_draw_textured_triangle(f[0].x, f[0].y, p.u[a], p.t[a], f[1].x, f[1].y, p.u[b], p.t[b], f[2].x, f[2].y, p.u[c],
+                              p.t[c], p.clut_x, p.clut_y, p.page);
     return;
   }
   // Texture banks of mods exist only under the OpenGL backend.
@@ -365,11 +372,12 @@ void draw_rect_cmd(const u32 *cmd, u32 op) {
   if (draw_w == w)
     gr_draw_textured_rect(x, y, w, h, u, v, clut_x_of(uv), clut_y_of(uv), current_texpage());
   else
-    gr_draw_textured_rect_scaled(x, y, draw_w, h, u, v, u + w, v + h, clut_x_of(uv), clut_y_of(uv),
-                                 current_texpage());
+    gr_draw_textured_rect_scaled(x, y, draw_w, h, u, v, u + w, v + h, clut_x_of(uv), clut_y_of(uv), current_texpage());
 }
 
-inline bool is_terminator(u32 w) { return (w & 0xF000F000u) == 0x50005000u; }
+inline bool is_terminator(u32 w) {
+  return (w & 0xF000F000u) == 0x50005000u;
+}
 
 }  // namespace
 
@@ -435,12 +443,15 @@ void gpu_texture_correction_set(int on) {
   s_texture_correction_enabled = on ? 1 : 0;
   gpu_pgxp_rederive_enable();
 }
-int gpu_texture_correction_enabled(void) { return s_texture_correction_enabled; }
-void gpu_pgxp_rederive_enable(void) {
-  pgxp_set_enabled(s_texture_correction_enabled || gte_geometry_correction_enabled() ||
-                   gpu_ws_precise_nclip_switch());
+int gpu_texture_correction_enabled(void) {
+  return s_texture_correction_enabled;
 }
-u64 gpu_texture_correction_hits(void) { return (u64)sw_perspective_triangle_count(); }
+void gpu_pgxp_rederive_enable(void) {
+  pgxp_set_enabled(s_texture_correction_enabled || gte_geometry_correction_enabled() || gpu_ws_precise_nclip_switch());
+}
+u64 gpu_texture_correction_hits(void) {
+  return (u64)sw_perspective_triangle_count();
+}
 void gpu_texture_correction_stats(u64 *calls, u64 *applied, u64 *disabled, u64 *no_source, u64 *missing) {
   if (calls) *calls = s_texcorr[0];
   if (applied) *applied = s_texcorr[1];
@@ -459,6 +470,8 @@ u32 gpu_get_shaded_quad_capture(GpuShadedQuadRecord **out) {
   return s_sq_cap_count;
 }
 
-int psx_mod_texture_banks_supported(void) { return gr_backend() == 1 && gl_renderer_texture_banks_supported(); }
+int psx_mod_texture_banks_supported(void) {
+  return gr_backend() == 1 && gl_renderer_texture_banks_supported();
+}
 
 }  // extern "C"

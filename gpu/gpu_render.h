@@ -23,23 +23,23 @@ typedef struct GpuRenderBackend {
   void (*set_texture_window)(u32 word);
   void (*set_color_modulation)(int r, int g, int b, int raw);
   void (*set_precise_triangle)(int enabled, int x0, int y0, int x1, int y1, int x2, int y2); /* optional */
-  void (*set_perspective_triangle)(int enabled, float w0, float w1, float w2);          /* optional */
+  void (*set_perspective_triangle)(int enabled, float w0, float w1, float w2);               /* optional */
   void (*fill_rect)(int x, int y, int w, int h, u16 colour);
   /* Wraps at the VRAM edges in x and y independently, in every backend, as
      the software reference does; overlapping copies go row by row from the top. */
   void (*copy_rect)(int src_x, int src_y, int dst_x, int dst_y, int w, int h);
   void (*draw_flat_triangle)(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour);
   void (*draw_gouraud_triangle)(int x0, int y0, u16 c0, int x1, int y1, u16 c1, int x2, int y2, u16 c2);
-  void (*draw_textured_triangle)(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2,
-                                 int u2, int v2, u16 clut_x, u16 clut_y, u16 texpage);
+  void (*draw_textured_triangle)(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
+                                 int v2, u16 clut_x, u16 clut_y, u16 texpage);
   /* Vertex colours 24-bit 0xBBGGRR. */
-  void (*draw_shaded_textured_triangle)(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1,
-                                        u32 c1, int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y,
-                                        u16 texpage, int raw);
+  void (*draw_shaded_textured_triangle)(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
+                                        int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y, u16 texpage,
+                                        int raw);
   void (*draw_flat_rect)(int x, int y, int w, int h, u16 colour);
   void (*draw_textured_rect)(int x, int y, int w, int h, int u, int v, u16 clut_x, u16 clut_y, u16 texpage);
-  void (*draw_textured_rect_scaled)(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x,
-                                    u16 clut_y, u16 texpage);
+  void (*draw_textured_rect_scaled)(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y,
+                                    u16 texpage);
   void (*draw_line)(int x0, int y0, int x1, int y1, u16 colour);
   void (*draw_shaded_line)(int x0, int y0, u16 c0, int x1, int y1, u16 c1);
   /* Read-outs as 0xFFRRGGBB; return the pixels written. */
@@ -87,15 +87,15 @@ void gr_fill_rect(int x, int y, int w, int h, u16 colour);
 void gr_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h);
 void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour);
 void gr_draw_gouraud_triangle(int x0, int y0, u16 c0, int x1, int y1, u16 c1, int x2, int y2, u16 c2);
-void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2,
-                               int u2, int v2, u16 clut_x, u16 clut_y, u16 texpage);
-void gr_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1,
-                                      u32 c1, int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y,
-                                      u16 texpage, int raw);
+void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
+                               int v2, u16 clut_x, u16 clut_y, u16 texpage);
+void gr_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
+                                      int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y, u16 texpage,
+                                      int raw);
 void gr_draw_flat_rect(int x, int y, int w, int h, u16 colour);
 void gr_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x, u16 clut_y, u16 texpage);
-void gr_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x,
-                                  u16 clut_y, u16 texpage);
+void gr_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y,
+                                  u16 texpage);
 void gr_draw_line(int x0, int y0, int x1, int y1, u16 colour);
 void gr_draw_shaded_line(int x0, int y0, u16 c0, int x1, int y1, u16 c1);
 int gr_render_display(u32 *dst, int stride_bytes, int x, int y, int w, int h);

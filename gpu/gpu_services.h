@@ -17,8 +17,7 @@ extern int g_exec_phase;
 int gte_geometry_correction_enabled(void);
 int gte_precision_load_word(u32 address, u32 word, int *x, int *y, u16 *z);
 void pgxp_set_enabled(int on);
-int pgxp_get_precise_vertex(u32 guest_address_or_minus_1, u32 vertex_word, int x, int y, int *fx, int *fy,
-                            s16 *z);
+int pgxp_get_precise_vertex(u32 guest_address_or_minus_1, u32 vertex_word, int x, int y, int *fx, int *fy, s16 *z);
 
 /* Memory card: presents held while a card transfer makes progress. */
 int sio_hold_present_for_card(void);

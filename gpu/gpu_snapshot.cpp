@@ -102,11 +102,24 @@ bool transfer_ok(u32 active, u16 x, u16 y, u16 w, u16 h, u16 col, u16 row) {
 }
 
 bool regs_valid(const GpuRegs &g) {
-  const u32 flags[] = {g.texpage_y,       g.dither_enabled,    g.draw_to_display,     g.texture_disable,
-                       g.set_mask_bit,    g.check_mask_bit,    g.interlace_field,     g.reverse_flag,
-                       g.hres2,           g.vres,              g.video_mode,          g.display_depth,
-                       g.vertical_interlace, g.display_disabled, g.irq1_flag,        g.lcf,
-                       g.polyline_semi_trans, g.vram_read_active};
+  const u32 flags[] = {g.texpage_y,
+                       g.dither_enabled,
+                       g.draw_to_display,
+                       g.texture_disable,
+                       g.set_mask_bit,
+                       g.check_mask_bit,
+                       g.interlace_field,
+                       g.reverse_flag,
+                       g.hres2,
+                       g.vres,
+                       g.video_mode,
+                       g.display_depth,
+                       g.vertical_interlace,
+                       g.display_disabled,
+                       g.irq1_flag,
+                       g.lcf,
+                       g.polyline_semi_trans,
+                       g.vram_read_active};
   for (u32 f : flags)
     if (f > 1) return false;
   if (g.texpage_x > 15 || g.semi_transparency > 3 || g.texpage_colors > 3 || g.texture_window_value > 0xFFFFF)
@@ -221,8 +234,12 @@ u64 gpu_pass_state_hash(void) {
   return h;
 }
 
-u32 gpu_cosim_snapshot_bytes(void) { return gpu_snapshot_bytes(); }
-void gpu_cosim_snapshot_write(void *buf) { gpu_snapshot_write(buf); }
+u32 gpu_cosim_snapshot_bytes(void) {
+  return gpu_snapshot_bytes();
+}
+void gpu_cosim_snapshot_write(void *buf) {
+  gpu_snapshot_write(buf);
+}
 
 void gpu_cosim_dump(char *buf, size_t size) {
   if (!buf || size == 0) return;

@@ -100,7 +100,9 @@ u16 download_pixel() {
   return p;
 }
 
-const CPUState *debug_cpu() { return debug_cpu_ptr; }
+const CPUState *debug_cpu() {
+  return debug_cpu_ptr;
+}
 
 }  // namespace
 
@@ -211,9 +213,13 @@ u32 gpu_read_gpuread(void) {
   return word;
 }
 
-u16 gpu_vram_peek(u32 x, u32 y) { return x > 1023 || y > 511 ? 0 : gr_vram_read((int)x, (int)y); }
+u16 gpu_vram_peek(u32 x, u32 y) {
+  return x > 1023 || y > 511 ? 0 : gr_vram_read((int)x, (int)y);
+}
 
-int gpu_get_a0_count(void) { return s_a0_count; }
+int gpu_get_a0_count(void) {
+  return s_a0_count;
+}
 
 int gpu_get_a0_history(int i, int *x, int *y, int *w, int *h, int *word0, int *word1, int *words) {
   if (i < 0 || i >= s_a0_count) return 0;
@@ -249,7 +255,9 @@ int gpu_get_a0_src(int i, int *s2, int *a0, int *a1, int *frame) {
   return 1;
 }
 
-int gpu_get_c0_count(void) { return s_c0_count; }
+int gpu_get_c0_count(void) {
+  return s_c0_count;
+}
 
 int gpu_get_c0_history(int i, int *x, int *y, int *w, int *h, int *function, int *sp, int *s1, int *word0, int *word1,
                        int *reads) {

@@ -34,7 +34,9 @@ void age_split_halves() {
 
 extern "C" {
 
-void gpu_set_vblank_callback(GpuVblankCallback cb) { s_vblank_callback = cb; }
+void gpu_set_vblank_callback(GpuVblankCallback cb) {
+  s_vblank_callback = cb;
+}
 
 void gpu_vblank_set_netplay_safe_points(u32 first, u32 second) {
   s_safe_points[0] = first;
@@ -93,8 +95,12 @@ void gpu_vblank_clear_deferred_present(void) {
   s_flushing_present = 0;
 }
 
-int gpu_vblank_present_pending(void) { return s_present_pending > 0 ? 1 : 0; }
-void gpu_vblank_release_present_flush_guard(void) { s_flushing_present = 0; }
+int gpu_vblank_present_pending(void) {
+  return s_present_pending > 0 ? 1 : 0;
+}
+void gpu_vblank_release_present_flush_guard(void) {
+  s_flushing_present = 0;
+}
 
 int gpu_vblank_arm_deferred_present(void) {
   const int prev = s_present_pending;

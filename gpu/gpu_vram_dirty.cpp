@@ -27,7 +27,9 @@ void gpu_vram_dirty_set_tracking(int on) {
   }
 }
 
-int gpu_vram_dirty_tracking(void) { return g_psx_vram_dirty_tracking; }
+int gpu_vram_dirty_tracking(void) {
+  return g_psx_vram_dirty_tracking;
+}
 
 void gpu_vram_dirty_mark_row_impl(u32 y) {
   y &= 511u;
@@ -73,7 +75,9 @@ u32 gpu_vram_dirty_row_count(void) {
   return n;
 }
 
-const u64 *gpu_vram_dirty_mask(void) { return s_mask; }
+const u64 *gpu_vram_dirty_mask(void) {
+  return s_mask;
+}
 
 int gpu_vram_dirty_verify_enabled(void) {
   static const int on = [] {

@@ -13,7 +13,9 @@
 
 namespace {
 
-inline uint32_t xy(int x, int y) { return (uint32_t)(x & 0x7FF) | (uint32_t)(y & 0x7FF) << 16; }
+inline uint32_t xy(int x, int y) {
+  return (uint32_t)(x & 0x7FF) | (uint32_t)(y & 0x7FF) << 16;
+}
 
 std::vector<uint32_t> build_frame() {
   std::vector<uint32_t> w;

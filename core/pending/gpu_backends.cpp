@@ -4,5 +4,9 @@
 
 #define WEAK extern "C" __attribute__((weak))
 
-WEAK GpuRenderBackend *gl_backend_get(void) { return nullptr; }
-WEAK GpuRenderBackend *vk_backend_get(void) { return nullptr; }
+WEAK GpuRenderBackend *gl_backend_get(void) {
+  return nullptr;
+}
+WEAK GpuRenderBackend *vk_backend_get(void) {
+  return nullptr;
+}

@@ -9,8 +9,12 @@
 
 SwState g_sw;
 
-u16 *sw_alloc_surface(size_t pixels) { return (u16 *)std::calloc(pixels + SW_SURFACE_PAD, sizeof(u16)); }
-void sw_free_surface(u16 *p) { std::free(p); }
+u16 *sw_alloc_surface(size_t pixels) {
+  return (u16 *)std::calloc(pixels + SW_SURFACE_PAD, sizeof(u16));
+}
+void sw_free_surface(u16 *p) {
+  std::free(p);
+}
 
 RasterTarget sw_target_native() {
   return RasterTarget{g_sw.vram, 1024, 512, 1, g_sw.clip_x1, g_sw.clip_y1, g_sw.clip_x2, g_sw.clip_y2, true};
@@ -88,9 +92,15 @@ void sw_renderer_set_scale(int scale) {
   }
 }
 
-int sw_renderer_scale(void) { return g_sw.scale; }
-void sw_set_texture_filter(int on) { g_sw.texture_filter = on ? 1 : 0; }
-int sw_texture_filter(void) { return g_sw.texture_filter; }
+int sw_renderer_scale(void) {
+  return g_sw.scale;
+}
+void sw_set_texture_filter(int on) {
+  g_sw.texture_filter = on ? 1 : 0;
+}
+int sw_texture_filter(void) {
+  return g_sw.texture_filter;
+}
 
 void sw_set_semi_transparency(int enabled, int mode) {
   g_sw.semi_trans_enabled = enabled ? 1 : 0;
@@ -134,7 +144,9 @@ void sw_set_perspective_triangle(int valid, float q0, float q1, float q2) {
   if (g_sw.perspective_valid) ++g_sw.perspective_triangles;
 }
 
-int sw_perspective_triangle_count(void) { return g_sw.perspective_triangles; }
+int sw_perspective_triangle_count(void) {
+  return g_sw.perspective_triangles;
+}
 
 void sw_set_draw_area(int x1, int y1, int x2, int y2) {
   g_sw.clip_x1 = std::clamp(x1, 0, 1023);

@@ -55,11 +55,15 @@ u16 *sw_wide_surf_for(int key, bool create);
 void sw_wide_free_all();
 
 // Horizontal offset of VRAM columns in the current wide surface.
-inline int sw_wide_delta() { return g_sw.view_shift + g_sw.wide_off - g_sw.wide_cur_base; }
+inline int sw_wide_delta() {
+  return g_sw.view_shift + g_sw.wide_off - g_sw.wide_cur_base;
+}
 // Backdrop stretch of the wide target: true with factor and centre when it applies.
 bool sw_backdrop_stretch(float *factor, float *centre);
 // Single-precision round half away from zero.
-inline int sw_round_half_away(float v) { return (int)(v >= 0.0f ? v + 0.5f : v - 0.5f); }
+inline int sw_round_half_away(float v) {
+  return (int)(v >= 0.0f ? v + 0.5f : v - 0.5f);
+}
 // 16.16 times the scale, rounded half away from zero.
 inline int sw_scale_precise(int p, int s) {
   const s64 v = (s64)p * s;
@@ -71,18 +75,20 @@ inline void sw_mark_row(const RasterTarget &t, int y) {
 }
 
 // Truncation toward zero with the vector unit's out-of-range answer (INT_MIN).
-inline int sw_trunc(float v) { return _mm_cvtt_ss2si(_mm_set_ss(v)); }
+inline int sw_trunc(float v) {
+  return _mm_cvtt_ss2si(_mm_set_ss(v));
+}
 
 // Texture page, CLUT and window of one primitive.
 struct TexCtx {
   const u16 *vram;
-  int base_x;   // page x in pixels
-  int page_y;   // 0 or 256
-  int depth;    // 0 4-bit, 1 8-bit, 2 direct
+  int base_x;  // page x in pixels
+  int page_y;  // 0 or 256
+  int depth;   // 0 4-bit, 1 8-bit, 2 direct
   int clut_x, clut_y;
   int and_u, or_u, and_v, or_v;  // texture window: u' = (u & and_u) | or_u
-  bool window;  // a window mask is set
-  alignas(32) s32 clut16[16];  // 4-bit CLUT, widened once per primitive for the vector spans
+  bool window;                   // a window mask is set
+  alignas(32) s32 clut16[16];    // 4-bit CLUT, widened once per primitive for the vector spans
 };
 TexCtx sw_tex_ctx(u16 texpage, u16 clut_x, u16 clut_y);
 
@@ -105,23 +111,29 @@ inline u16 sw_texel_fetch_depth(const TexCtx &t, int u, int v) {
 }
 // Raw texel (bit 15 included) at 8-bit coordinates u, v.
 inline u16 sw_texel_fetch(const TexCtx &t, int u, int v) {
-  return t.depth == 0 ? sw_texel_fetch_depth<0>(t, u, v)
+  return t.depth == 0   ? sw_texel_fetch_depth<0>(t, u, v)
          : t.depth == 1 ? sw_texel_fetch_depth<1>(t, u, v)
                         : sw_texel_fetch_depth<2>(t, u, v);
 }
 u16 sw_texel_fetch_bilinear(const TexCtx &t, float u, float v);
 // Sample offset of filtered fetches at a target scale.
-inline float sw_filter_offset(int scale) { return 0.5f / (float)(scale > 1 ? scale : 1) - 0.015625f; }
+inline float sw_filter_offset(int scale) {
+  return 0.5f / (float)(scale > 1 ? scale : 1) - 0.015625f;
+}
 // Limits of bilinear neighbours from a primitive's u (or v) range.
 void sw_uv_limit_final(int lo, int hi, int *out_lo, int *out_hi);
 
 // Blend of one 5-bit channel.
 inline int sw_blend_channel(int mode, int b, int f) {
   switch (mode) {
-    case 0: return (b + f) >> 1;
-    case 1: return b + f > 31 ? 31 : b + f;
-    case 2: return b - f < 0 ? 0 : b - f;
-    default: return b + (f >> 2) > 31 ? 31 : b + (f >> 2);
+    case 0:
+      return (b + f) >> 1;
+    case 1:
+      return b + f > 31 ? 31 : b + f;
+    case 2:
+      return b - f < 0 ? 0 : b - f;
+    default:
+      return b + (f >> 2) > 31 ? 31 : b + (f >> 2);
   }
 }
 inline u16 sw_blend_pixel(int mode, u16 dst, int fr, int fg, int fb) {
@@ -190,9 +202,15 @@ struct SwSpanKernels {
   SwFlatSpanFn flat[5];
 };
 // Kernel index of the current blend state (0 none, 1 + mode).
-inline int sw_blend_slot() { return g_sw.semi_trans_enabled ? 1 + (g_sw.semi_trans_mode & 3) : 0; }
-inline u16 sw_check_mask() { return g_sw.mask_check_bit ? 0x8000 : 0; }
-inline u16 sw_set_mask() { return g_sw.mask_set_bit ? 0x8000 : 0; }
+inline int sw_blend_slot() {
+  return g_sw.semi_trans_enabled ? 1 + (g_sw.semi_trans_mode & 3) : 0;
+}
+inline u16 sw_check_mask() {
+  return g_sw.mask_check_bit ? 0x8000 : 0;
+}
+inline u16 sw_set_mask() {
+  return g_sw.mask_set_bit ? 0x8000 : 0;
+}
 extern SwSpanKernels g_sw_scalar_spans;
 // Fills the table with vector kernels; false when the processor lacks them.
 bool sw_spans_avx2_fill(SwSpanKernels *k);

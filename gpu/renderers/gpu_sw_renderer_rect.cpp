@@ -41,8 +41,7 @@ RectTex rect_tex(u16 clut_x, u16 clut_y, u16 texpage) {
 }
 
 // Texels 1:1 from (u, v), each covering k x k pixels of the target.
-void raster_textured_rect(const RasterTarget &t, int x, int y, int w, int h, int u, int v, int k,
-                          const RectTex &rt) {
+void raster_textured_rect(const RasterTarget &t, int x, int y, int w, int h, int u, int v, int k, const RectTex &rt) {
   Clipped c;
   if (!clip_rect(t, x, y, w, h, &c)) return;
   const bool filtered = g_sw.texture_filter != 0;
@@ -51,10 +50,9 @@ void raster_textured_rect(const RasterTarget &t, int x, int y, int w, int h, int
     u16 *row = t.pixels + (size_t)(y + j) * t.width + x;
     const int tv = (j / k + v) & 255;
     for (int i = c.i0; i < c.i1; ++i) {
-      const u16 texel =
-          filtered ? sw_texel_fetch_bilinear(rt.tex, (float)i / (float)k + (float)u + o,
-                                             (float)j / (float)k + (float)v + o)
-                   : sw_texel_fetch(rt.tex, (i / k + u) & 255, tv);
+      const u16 texel = filtered ? sw_texel_fetch_bilinear(rt.tex, (float)i / (float)k + (float)u + o,
+                                                           (float)j / (float)k + (float)v + o)
+                                 : sw_texel_fetch(rt.tex, (i / k + u) & 255, tv);
       sw_plot_texel(row + i, texel, rt.mr, rt.mg, rt.mb);
     }
     sw_mark_row(t, y + j);
@@ -62,8 +60,8 @@ void raster_textured_rect(const RasterTarget &t, int x, int y, int w, int h, int
 }
 
 // The texel span (u0, v0)-(u1, v1), far edge exclusive, stretched over w x h.
-void raster_textured_rect_scaled(const RasterTarget &t, int x, int y, int w, int h, int u0, int v0, int u1,
-                                 int v1, const RectTex &rt) {
+void raster_textured_rect_scaled(const RasterTarget &t, int x, int y, int w, int h, int u0, int v0, int u1, int v1,
+                                 const RectTex &rt) {
   Clipped c;
   if (!clip_rect(t, x, y, w, h, &c)) return;
   const bool filtered = g_sw.texture_filter != 0;
@@ -207,8 +205,8 @@ void sw_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x,
   }
 }
 
-void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x,
-                                  u16 clut_y, u16 texpage) {
+void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y,
+                                  u16 texpage) {
   if (!g_sw.vram || w <= 0 || h <= 0) return;
   if (g_sw.texture_filter) {
     rect_uv_limit(u0, u1, u1 > u0, u1 < u0, &g_sw.uv_lim[0], &g_sw.uv_lim[2]);
@@ -237,9 +235,8 @@ void sw_draw_shaded_line(int x0, int y0, u16 c0, int x1, int y1, u16 c1) {
   const int n = std::max({std::abs(x1 - x0), std::abs(y1 - y0), 1});
   const int r0 = c0 & 31, g0 = (c0 >> 5) & 31, b0 = (c0 >> 10) & 31;
   const int dr = (c1 & 31) - r0, dg = ((c1 >> 5) & 31) - g0, db = ((c1 >> 10) & 31) - b0;
-  walk_line(x0, y0, x1, y1, [&](int k) {
-    return (u16)((r0 + k * dr / n) | (g0 + k * dg / n) << 5 | (b0 + k * db / n) << 10);
-  });
+  walk_line(x0, y0, x1, y1,
+            [&](int k) { return (u16)((r0 + k * dr / n) | (g0 + k * dg / n) << 5 | (b0 + k * db / n) << 10); });
 }
 
 }  // extern "C"

@@ -100,7 +100,6 @@ void sw_tex_span_filtered(const TexSpan &sp, u16 *row, int x0, int x1, bool shad
       mg = std::clamp(sw_trunc(sp.dg * s + sp.gl), 0, 31);
       mb = std::clamp(sw_trunc(sp.db * s + sp.bl), 0, 31);
     }
-    sw_plot_texel(row + x, sw_texel_fetch_bilinear(*sp.tex, u + sp.filter_offset, v + sp.filter_offset), mr, mg,
-                  mb);
+    sw_plot_texel(row + x, sw_texel_fetch_bilinear(*sp.tex, u + sp.filter_offset, v + sp.filter_offset), mr, mg, mb);
   }
 }

@@ -33,7 +33,9 @@ Edge make_edge(const TriV &a, const TriV &b) {
   }
   return e;
 }
-inline int edge_x(const Edge &e, int y) { return (int)((e.base + e.step * (s64)(y - e.ya)) >> 32); }
+inline int edge_x(const Edge &e, int y) {
+  return (int)((e.base + e.step * (s64)(y - e.ya)) >> 32);
+}
 
 // Walks the covered rows of one target; Row(y, left, right, x0, x1, left_is_long,
 // t_long, t_short, lower, row pixels) draws one span.
@@ -76,7 +78,8 @@ void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const 
 
 template <class Row>
 void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const TriV &v2, Row &&row) {
-  walk_triangle(t, v0, v1, v2, [](const TriV &, const TriV &, const TriV &) {}, row);
+  walk_triangle(
+      t, v0, v1, v2, [](const TriV &, const TriV &, const TriV &) {}, row);
 }
 
 // Float attribute on the long or short edge of a row.
@@ -91,7 +94,9 @@ inline int edge_colour(int i, bool is_long, bool lower, float tl, float ts, cons
   return lower ? mid.c[i] + sw_trunc((float)(bot.c[i] - mid.c[i]) * ts)
                : top.c[i] + sw_trunc((float)(mid.c[i] - top.c[i]) * ts);
 }
-inline int clamp31(int v) { return v < 0 ? 0 : v > 31 ? 31 : v; }
+inline int clamp31(int v) {
+  return v < 0 ? 0 : v > 31 ? 31 : v;
+}
 
 // ---- scalar span kernels ----
 
@@ -201,8 +206,8 @@ void draw_flat(const RasterTarget &t, const TriV &a, const TriV &b, const TriV &
   const SwFlatSpanFn fn = sw_spans().flat[sw_blend_slot()];
   const u16 check = sw_check_mask(), setm = sw_set_mask();
   walk_triangle(t, a, b, c,
-                [&](int, int, int, int x0, int x1, bool, float, float, bool, const TriV &, const TriV &,
-                    const TriV &, u16 *row) { fn(colour, check, setm, row, x0, x1); });
+                [&](int, int, int, int x0, int x1, bool, float, float, bool, const TriV &, const TriV &, const TriV &,
+                    u16 *row) { fn(colour, check, setm, row, x0, x1); });
 }
 
 void draw_gouraud(const RasterTarget &t, const TriV &a, const TriV &b, const TriV &c) {
@@ -212,8 +217,8 @@ void draw_gouraud(const RasterTarget &t, const TriV &a, const TriV &b, const Tri
   sp.blend = sw_blend_slot() - 1;
   const SwShadeSpanFn fn = sw_spans().shade[sp.blend + 1];
   walk_triangle(t, a, b, c,
-                [&](int, int left, int right, int x0, int x1, bool ll, float tl, float ts, bool lower,
-                    const TriV &top, const TriV &mid, const TriV &bot, u16 *row) {
+                [&](int, int left, int right, int x0, int x1, bool ll, float tl, float ts, bool lower, const TriV &top,
+                    const TriV &mid, const TriV &bot, u16 *row) {
                   int cl[3], cr[3];
                   for (int i = 0; i < 3; ++i) {
                     cl[i] = edge_colour(i, ll, lower, tl, ts, top, mid, bot);
@@ -229,8 +234,8 @@ void draw_gouraud(const RasterTarget &t, const TriV &a, const TriV &b, const Tri
 
 // Textured and shaded-textured triangles share one walker; shade selects the
 // per-pixel modulation from the vertex colours.
-void draw_textured(const RasterTarget &t, const TriV &a, const TriV &b, const TriV &c, const TexCtx &tex,
-                   bool shade, bool persp, int mr, int mg, int mb) {
+void draw_textured(const RasterTarget &t, const TriV &a, const TriV &b, const TriV &c, const TexCtx &tex, bool shade,
+                   bool persp, int mr, int mg, int mb) {
   TexSpan sp{};
   sp.tex = &tex;
   sp.check_mask = sw_check_mask();
@@ -250,8 +255,8 @@ void draw_textured(const RasterTarget &t, const TriV &a, const TriV &b, const Tr
     }
   };
   walk_triangle(t, a, b, c, setup,
-                [&](int, int left, int right, int x0, int x1, bool ll, float tl, float ts, bool lower,
-                    const TriV &top, const TriV &mid, const TriV &, u16 *row) {
+                [&](int, int left, int right, int x0, int x1, bool ll, float tl, float ts, bool lower, const TriV &top,
+                    const TriV &mid, const TriV &, u16 *row) {
                   const float *ds = lower ? dd : du;
                   const TriV &sa = lower ? mid : top;
                   auto pair = [&](int i, float *l, float *d) {
@@ -396,7 +401,9 @@ const SwSpanKernels &sw_spans() {
 
 extern "C" {
 
-void sw_renderer_set_vector_spans(int on) { g_use_vector = on != 0; }
+void sw_renderer_set_vector_spans(int on) {
+  g_use_vector = on != 0;
+}
 int sw_renderer_vector_spans(void) {
   (void)sw_spans();
   return g_have_vector && g_use_vector ? 1 : 0;
@@ -424,18 +431,18 @@ void sw_draw_gouraud_triangle(int x0, int y0, u16 c0, int x1, int y1, u16 c1, in
   end_triangle();
 }
 
-void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2,
-                               int u2, int v2, u16 clut_x, u16 clut_y, u16 texpage) {
+void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
+                               int v2, u16 clut_x, u16 clut_y, u16 texpage) {
   const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2}, us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
   const int cols[3][3] = {};
   const bool raw = g_sw.raw_texture != 0;
-  textured_common(xs, ys, us, vs, cols, clut_x, clut_y, texpage, false, raw ? 16 : g_sw.mod_r,
-                  raw ? 16 : g_sw.mod_g, raw ? 16 : g_sw.mod_b);
+  textured_common(xs, ys, us, vs, cols, clut_x, clut_y, texpage, false, raw ? 16 : g_sw.mod_r, raw ? 16 : g_sw.mod_g,
+                  raw ? 16 : g_sw.mod_b);
 }
 
-void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1,
-                                      u32 c1, int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y,
-                                      u16 texpage, int raw) {
+void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
+                                      int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y, u16 texpage,
+                                      int raw) {
   const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2}, us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
   const u32 cs[3] = {c0, c1, c2};
   int cols[3][3];

@@ -121,7 +121,9 @@ void sw_vram_write(int x, int y, u16 value) {
   if (g_sw.hr) hr_block(x, y, value);
 }
 
-u16 sw_vram_read(int x, int y) { return g_sw.vram ? g_sw.vram[(size_t)(y & 511) * 1024 + (x & 1023)] : 0; }
+u16 sw_vram_read(int x, int y) {
+  return g_sw.vram ? g_sw.vram[(size_t)(y & 511) * 1024 + (x & 1023)] : 0;
+}
 
 void sw_vram_transfer_in(int x, int y, int w, int h, const u16 *src) {
   if (!src || !g_sw.vram || w <= 0 || h <= 0) return;

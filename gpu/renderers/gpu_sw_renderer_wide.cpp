@@ -68,7 +68,9 @@ void sw_wide_set_target(int key) {
   g_sw.wide_cur = sw_wide_surf_for(key, true);
 }
 
-void sw_wide_disable_target(void) { g_sw.wide_cur = nullptr; }
+void sw_wide_disable_target(void) {
+  g_sw.wide_cur = nullptr;
+}
 
 void sw_wide_clear(int key, int y, int h, u16 colour) {
   u16 *surf = sw_wide_surf_for(key, true);
@@ -116,7 +118,9 @@ int sw_wide_dump_full(u32 *dst, int capacity, int *w_out, int *h_out, int key) {
   return w * h;
 }
 
-int sw_wide_width(void) { return g_sw.wide_w; }
+int sw_wide_width(void) {
+  return g_sw.wide_w;
+}
 
 void sw_wide_emit_tile(int band_y, int x, int y, int u, int v, u16 clut_x, u16 clut_y, u16 texpage, u32 colour,
                        int semi, int mode, int raw) {

@@ -1,8 +1,8 @@
 // Screen colour tables: pass-through expansion and the three screen kinds at
 // black, white and a saturated primary.
-#include <gtest/gtest.h>
-
 #include "gpu/color_lut.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 struct Rgb {

@@ -15,7 +15,9 @@ struct Dirty : ::testing::Test {
   void SetUp() override { reset_gpu(); }
   void TearDown() override { gpu_vram_dirty_set_tracking(0); }
 };
-bool bit(u32 row) { return (gpu_vram_dirty_mask()[row / 64] >> (row % 64)) & 1; }
+bool bit(u32 row) {
+  return (gpu_vram_dirty_mask()[row / 64] >> (row % 64)) & 1;
+}
 }  // namespace
 
 TEST_F(Dirty, OffMeansEverythingDirty) {

@@ -62,13 +62,11 @@ TEST_F(Gp1, DisplayWidthFromTheHorizontalRange) {
   const struct {
     u32 mode, x1, x2, width;
   } cases[] = {
-      {1, 0x260, 0xC60, 320},            // 2560 / 8 + 2, to a multiple of 4
-      {0, 0x260, 0xC60, 256},
-      {0x40, 0x260, 0x260 + 2688, 384},  // 368 mode, span 2688 / 7
-      {0x40, 0x100, 0x100, 368},         // no range: nominal 368
-      {3, 0x200, 0x100, 640},
-      {3, 0x260, 0xFFF, 640},            // 872 capped
-      {0, 0x260, 0x262, 4},              // 0 becomes 4
+      {1, 0x260, 0xC60, 320},                                       // 2560 / 8 + 2, to a multiple of 4
+      {0, 0x260, 0xC60, 256},    {0x40, 0x260, 0x260 + 2688, 384},  // 368 mode, span 2688 / 7
+      {0x40, 0x100, 0x100, 368},                                    // no range: nominal 368
+      {3, 0x200, 0x100, 640},    {3, 0x260, 0xFFF, 640},            // 872 capped
+      {0, 0x260, 0x262, 4},                                         // 0 becomes 4
   };
   for (const auto &c : cases) {
     gpu_write_gp1(0x08000000u | c.mode);
@@ -82,13 +80,12 @@ TEST_F(Gp1, DisplayLinesFromTheVerticalRange) {
     u32 mode, y1, y2, height, frame;
     s32 offset;
   } cases[] = {
-      {0x08, 0x23, 0x123, 256, 256, 0},    // PAL 256 lines centred
-      {0x24, 0x10, 0x100, 480, 480, 0},    // NTSC interlaced
-      {0x2C, 0x14, 0x134, 512, 512, 2},    // PAL interlaced 288 lines, capped at 512
-      {0x00, 0x100, 0x10, 240, 240, 0},    // reversed range
-      {0x04, 0x100, 0x10, 240, 480, 0},
-      {0x00, 0x20, 0x110, 224, 224, 8},    // lines 32..256: (32 + 256 - 272) / 2
-      {0x00, 0x300, 0x310, 0, 0, 0},       // both below the last line
+      {0x08, 0x23, 0x123, 256, 256, 0},                                    // PAL 256 lines centred
+      {0x24, 0x10, 0x100, 480, 480, 0},                                    // NTSC interlaced
+      {0x2C, 0x14, 0x134, 512, 512, 2},                                    // PAL interlaced 288 lines, capped at 512
+      {0x00, 0x100, 0x10, 240, 240, 0},                                    // reversed range
+      {0x04, 0x100, 0x10, 240, 480, 0}, {0x00, 0x20, 0x110, 224, 224, 8},  // lines 32..256: (32 + 256 - 272) / 2
+      {0x00, 0x300, 0x310, 0, 0, 0},                                       // both below the last line
   };
   for (const auto &c : cases) {
     gpu_write_gp1(0x08000000u | c.mode);
@@ -101,7 +98,7 @@ TEST_F(Gp1, DisplayLinesFromTheVerticalRange) {
 }
 
 TEST_F(Gp1, TwentyFourBitFrameLayout) {
-  gpu_write_gp1(0x08000010u);                     // NTSC 24-bit
+  gpu_write_gp1(0x08000010u);                         // NTSC 24-bit
   gpu_write_gp1(0x07000000u | 0x08u | 0x108u << 10);  // starts 8 lines above the first
   const GpuDisplayInfo d = info();
   EXPECT_EQ(d.depth24, 1u);

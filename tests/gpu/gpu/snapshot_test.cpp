@@ -23,7 +23,9 @@ std::vector<u8> blob() {
   gpu_snapshot_write(b.data());
   return b;
 }
-bool same_display(const GpuDisplayInfo &a, const GpuDisplayInfo &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_display(const GpuDisplayInfo &a, const GpuDisplayInfo &b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 }  // namespace
 
 TEST_F(Snapshot, RoundTripReproducesStatusAndDisplay) {
@@ -69,20 +71,11 @@ TEST_F(Snapshot, OutOfRangeFieldsAreRefused) {
     int width;
   };
   const Bad cases[] = {
-      {"texpage_x", 0, 16, 4},
-      {"semi_transparency", 8, 4, 4},
-      {"texture window", 28, 0x100000, 4},
-      {"draw_area_right", 56, 1024, 4},
-      {"draw_offset_x", 64, 5000, 4},
-      {"display_area_y", 116, 512, 4},
-      {"gp0_state", 140, 9, 4},
-      {"words collected", 208, 200, 4},
-      {"words needed", 212, 13, 4},
-      {"polyline count", 240, 4, 4},
-      {"upload width", 248, 2000, 2},
-      {"upload height", 250, 513, 2},
-      {"download x", 264, 1024, 2},
-      {"24-bit hold", 280, 4, 4},
+      {"texpage_x", 0, 16, 4},          {"semi_transparency", 8, 4, 4},   {"texture window", 28, 0x100000, 4},
+      {"draw_area_right", 56, 1024, 4}, {"draw_offset_x", 64, 5000, 4},   {"display_area_y", 116, 512, 4},
+      {"gp0_state", 140, 9, 4},         {"words collected", 208, 200, 4}, {"words needed", 212, 13, 4},
+      {"polyline count", 240, 4, 4},    {"upload width", 248, 2000, 2},   {"upload height", 250, 513, 2},
+      {"download x", 264, 1024, 2},     {"24-bit hold", 280, 4, 4},
   };
   const std::vector<u8> good = blob();
   for (const Bad &c : cases) {
@@ -95,10 +88,10 @@ TEST_F(Snapshot, OutOfRangeFieldsAreRefused) {
   }
   // Transfer cursors must lie inside their rectangle.
   std::vector<u8> b = good;
-  put32(b, 140, 2);           // CPU-to-VRAM data
-  put16(b, 248, 4);           // w
-  put16(b, 250, 2);           // h
-  put16(b, 252, 4);           // col == w: outside
+  put32(b, 140, 2);  // CPU-to-VRAM data
+  put16(b, 248, 4);  // w
+  put16(b, 250, 2);  // h
+  put16(b, 252, 4);  // col == w: outside
   put32(b, 256, 4);
   EXPECT_EQ(gpu_snapshot_read(b.data(), 288), 0);
   put16(b, 252, 3);

@@ -17,8 +17,8 @@ int filled(int x0, int y0, int w, int h, u16 v) {
 }  // namespace
 
 TEST_F(Gp0, CommandsExecuteOnTheirLastWord) {
-  const u32 quad[12] = {cmd(0x3C, 0x808080), xy(0, 0), 0,  0x808080, xy(8, 0), 0x101u << 16,
-                        0x808080,            xy(0, 8), 0,  0x808080, xy(8, 8), 0};
+  const u32 quad[12] = {
+      cmd(0x3C, 0x808080), xy(0, 0), 0, 0x808080, xy(8, 0), 0x101u << 16, 0x808080, xy(0, 8), 0, 0x808080, xy(8, 8), 0};
   put(64, 0, 0x7FFF);
   for (int i = 0; i < 11; ++i) {
     gp0({quad[i]});
@@ -167,9 +167,9 @@ TEST_F(Gp0, DownloadThroughGpuread) {
   EXPECT_EQ(x, 1023);
   EXPECT_EQ(reads, 1);
   EXPECT_EQ((u32)w0, 0xBBBBAAAAu);
-  EXPECT_EQ(gpu_get_c0_history(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               nullptr),
-            0);
+  EXPECT_EQ(
+      gpu_get_c0_history(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+      0);
 }
 
 TEST_F(Gp0, CommandBufferResetAbandonsAPacket) {

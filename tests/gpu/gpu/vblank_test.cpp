@@ -8,7 +8,9 @@ using namespace gputest;
 namespace {
 int g_netplay;
 int g_calls;
-void on_vblank() { ++g_calls; }
+void on_vblank() {
+  ++g_calls;
+}
 struct Vblank : ::testing::Test {
   void SetUp() override {
     reset_gpu();
@@ -25,7 +27,9 @@ struct Vblank : ::testing::Test {
 }  // namespace
 
 // The session's own answer replaces the stand-in for these tests.
-extern "C" int psx_netplay_active(void) { return g_netplay; }
+extern "C" int psx_netplay_active(void) {
+  return g_netplay;
+}
 
 TEST_F(Vblank, FieldAlternatesOnlyWithInterlace) {
   const u32 lcf0 = gpu_read_gpustat() >> 31;

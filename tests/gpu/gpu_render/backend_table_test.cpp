@@ -10,7 +10,9 @@ namespace {
 int g_have_vk;
 GpuRenderBackend g_vk;
 int g_draws;
-void vk_draw_line(int, int, int, int, u16) { ++g_draws; }
+void vk_draw_line(int, int, int, int, u16) {
+  ++g_draws;
+}
 }  // namespace
 
 // A Vulkan table that copies the software slots but leaves the optional ones

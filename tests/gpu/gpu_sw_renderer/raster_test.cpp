@@ -65,17 +65,14 @@ struct Coverage {
 }  // namespace
 
 using Raster = SpanTest;
-INSTANTIATE_TEST_SUITE_P(Spans, Raster, ::testing::Values(0, 1), [](const auto &i) {
-  return i.param ? std::string("vector") : std::string("scalar");
-});
+INSTANTIATE_TEST_SUITE_P(Spans, Raster, ::testing::Values(0, 1),
+                         [](const auto &i) { return i.param ? std::string("vector") : std::string("scalar"); });
 
 TEST_P(Raster, TriangleCoverageFollowsTheTopLeftRule) {
   const Coverage cases[] = {
       // Right-angle triangle: rows of 4, 3, 2, 1 pixels from x = 0, bottom row excluded.
-      {{{0, 0}, {4, 0}, {0, 4}},
-       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {0, 3}}},
-      {{{4, 0}, {0, 4}, {0, 0}},
-       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {0, 3}}},
+      {{{0, 0}, {4, 0}, {0, 4}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {0, 3}}},
+      {{{4, 0}, {0, 4}, {0, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {0, 3}}},
       // Crossings at 0.5 and 1.5 round up: the left edge keeps x = 1 on row 1.
       {{{0, 0}, {2, 0}, {1, 2}}, {{0, 0}, {1, 0}, {1, 1}}},
       // All vertices on one row: nothing.
@@ -102,8 +99,8 @@ TEST_P(Raster, SmallTrianglesMatchExactCrossings) {
     for (auto &p : v) p[0] = next(14), p[1] = next(14);
     reset_gpu();
     flat_triangle(v[0][0], v[0][1], v[1][0], v[1][1], v[2][0], v[2][1]);
-    const long long area = (long long)(v[1][0] - v[0][0]) * (v[2][1] - v[0][1]) -
-                           (long long)(v[1][1] - v[0][1]) * (v[2][0] - v[0][0]);
+    const long long area =
+        (long long)(v[1][0] - v[0][0]) * (v[2][1] - v[0][1]) - (long long)(v[1][1] - v[0][1]) * (v[2][0] - v[0][0]);
     const PixelSet expect = area == 0 ? PixelSet{} : top_left_rule(v);
     if (area != 0) {
       ASSERT_EQ(drawn(16, 16), expect) << "case " << i;
@@ -199,8 +196,7 @@ TEST_P(Raster, TexturedTriangleSamplesTheAffineCoordinates) {
     for (int c = 0; c < 16; ++c) put(64 + c, r, (u16)(r << 5 | c));
   // Raw textured triangle with u = x, v = y - 8 + 8 over rows where the span
   // width is a power of two, so s = x / width is exact.
-  gp0({cmd(0x25), xy(200, 100), 0u | 8u << 8, xy(216, 100), 16u | 8u << 8 | 0x101u << 16, xy(200, 116),
-       0u | 24u << 8});
+  gp0({cmd(0x25), xy(200, 100), 0u | 8u << 8, xy(216, 100), 16u | 8u << 8 | 0x101u << 16, xy(200, 116), 0u | 24u << 8});
   EXPECT_EQ(px(205, 100), (8 << 5) | 5);
   EXPECT_EQ(px(203, 108), (16 << 5) | 3);
   EXPECT_EQ(px(202, 112), (20 << 5) | 2);
@@ -225,11 +221,9 @@ TEST_P(Raster, ModulationScalesTexelsBy128ths) {
     u32 colour;
     u16 expect;
   } cases[] = {
-      {0xC0C0C0, c15(30, 30, 30)},
-      {0xFFFFFF, c15(31, 31, 31)},  // 20 * 31 / 16 saturates
-      {0x808080, c15(20, 20, 20)},  // neutral
-      {0x80FFC0, c15(30, 31, 20)},
-      {0x000000, 0},
+      {0xC0C0C0, c15(30, 30, 30)}, {0xFFFFFF, c15(31, 31, 31)},  // 20 * 31 / 16 saturates
+      {0x808080, c15(20, 20, 20)},                               // neutral
+      {0x80FFC0, c15(30, 31, 20)}, {0x000000, 0},
   };
   for (const auto &c : cases) {
     put(0, 30, 0x7FFF);
@@ -361,13 +355,13 @@ TEST_P(Raster, SpriteQuadsBecomeRectanglesAndMirror) {
   for (int c = 0; c < 32; ++c) put(64 + c, 1, (u16)(c + 1));
   const u32 page = 0x101u << 16;
   // (0,0)-(16,0)-(0,16)-(16,16), u 0..16: one 16 x 16 sprite, texels 1:1.
-  gp0({cmd(0x2D), xy(0, 100), 0u | 1u << 8, xy(16, 100), 16u | 1u << 8 | page, xy(0, 116), 0u | 1u << 8,
-       xy(16, 116), 16u | 1u << 8});
+  gp0({cmd(0x2D), xy(0, 100), 0u | 1u << 8, xy(16, 100), 16u | 1u << 8 | page, xy(0, 116), 0u | 1u << 8, xy(16, 116),
+       16u | 1u << 8});
   for (int i = 0; i < 16; ++i) EXPECT_EQ(px(i, 100), i + 1);
   EXPECT_EQ(px(16, 100), 0);
   // u 16..0 mirrors: columns 16, 15, ..., 1.
-  gp0({cmd(0x2D), xy(0, 120), 16u | 1u << 8, xy(16, 120), 0u | 1u << 8 | page, xy(0, 136), 16u | 1u << 8,
-       xy(16, 136), 0u | 1u << 8});
+  gp0({cmd(0x2D), xy(0, 120), 16u | 1u << 8, xy(16, 120), 0u | 1u << 8 | page, xy(0, 136), 16u | 1u << 8, xy(16, 136),
+       0u | 1u << 8});
   for (int i = 0; i < 16; ++i) EXPECT_EQ(px(i, 120), 17 - i) << i;
 }
 
@@ -455,8 +449,8 @@ TEST(RasterKernels, VectorSpansMatchScalarSpans) {
       if (kind == 2 || kind == 4)
         gp0({cmd(0x26 | next(2), next(0x1000000)), v(), uv() | clut << 16, v(), uv() | page << 16, v(), uv()});
       if (kind == 3)
-        gp0({cmd(0x36 | next(2), next(0x1000000)), v(), uv() | clut << 16, next(0x1000000), v(),
-             uv() | page << 16, next(0x1000000), v(), uv()});
+        gp0({cmd(0x36 | next(2), next(0x1000000)), v(), uv() | clut << 16, next(0x1000000), v(), uv() | page << 16,
+             next(0x1000000), v(), uv()});
     }
     result[vec].assign(vram, vram + 1024 * 512);
     int w = 0, h = 0;

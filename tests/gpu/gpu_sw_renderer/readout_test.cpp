@@ -35,9 +35,7 @@ TEST_F(Backend, DisplayReadOutWidensFiveBitChannels) {
 }
 
 TEST_F(Backend, ScaleClampsAndHiresReadOutGrows) {
-  const struct {
-    int request, scale;
-  } cases[] = {{7, 4}, {0, 1}, {-3, 1}, {2, 2}};
+  const struct { int request, scale; } cases[] = {{7, 4}, {0, 1}, {-3, 1}, {2, 2}};
   for (const auto &c : cases) {
     gr_set_scale(c.request);
     EXPECT_EQ(gr_scale(), c.scale);
@@ -114,7 +112,7 @@ TEST_F(Backend, TransfersWrapWithoutCarry) {
   gr_vram_transfer_in(1000, 511, 48, 2, src.data());
   EXPECT_EQ(px(1000, 511), 1);
   EXPECT_EQ(px(1023, 511), 24);
-  EXPECT_EQ(px(0, 511), 25);   // column 1024 wraps to 0 on the same row
+  EXPECT_EQ(px(0, 511), 25);  // column 1024 wraps to 0 on the same row
   EXPECT_EQ(px(23, 511), 48);
   EXPECT_EQ(px(1000, 0), 49);  // row 512 wraps to 0
   std::vector<u16> back(src.size());
