@@ -40,7 +40,14 @@ constexpr u32 kEvKick = 5, kEvDone = 6, kEvSched = 8, kEvEnq = 9, kEvDeq = 10;
 constexpr u32 kMdecCost[2] = {1, 14};
 constexpr u32 kSpuCyclesPerWord = 48;
 
-DmaControllerState s;
+/* The power-on state, also before dma_init runs. */
+constexpr DmaControllerState power_on() {
+  DmaControllerState st{};
+  st.dpcr = kDpcrReset;
+  return st;
+}
+
+DmaControllerState s = power_on();
 u32 s_initiator_pc[DMA_CHANNELS];
 
 enum Sync : u32 { kBurst = 0, kBlock = 1, kList = 2 };
@@ -49,12 +56,22 @@ u32 sync_mode(u32 chcr) {
   const u32 m = (chcr >> 9) & 3u;
   return m == 3 ? kBurst : m;
 }
-bool to_device(u32 chcr) { return chcr & 1u; }
-bool step_down(u32 chcr) { return chcr & 2u; }
-bool enabled(u32 n) { return s.dpcr & (1u << (4 * n + 3)); }
-bool master_flag(u32 d) { return (d & kDicrForce) || ((d & kDicrMaster) && (d & kDicrFlags)); }
+bool to_device(u32 chcr) {
+  return chcr & 1u;
+}
+bool step_down(u32 chcr) {
+  return chcr & 2u;
+}
+bool enabled(u32 n) {
+  return s.dpcr & (1u << (4 * n + 3));
+}
+bool master_flag(u32 d) {
+  return (d & kDicrForce) || ((d & kDicrMaster) && (d & kDicrFlags));
+}
 
-u32 next_address(u32 a, bool down) { return (down ? a - 4u : a + 4u) & g_psx_ram_mask & 0x7FFFFFu; }
+u32 next_address(u32 a, bool down) {
+  return (down ? a - 4u : a + 4u) & g_psx_ram_mask & 0x7FFFFFu;
+}
 
 u32 lo_or_64k(u32 bcr) {
   const u32 lo = bcr & 0xFFFFu;
@@ -130,9 +147,15 @@ void clear_async(DmaAsyncTransfer &t) {
 }
 
 /* ---- GPU linked-list operations ---- */
-u32 gpu_ll_resolve_address(void *, u32 address) { return psx_mod_gpu_dma_resolve_address(address); }
-u32 gpu_ll_read_word(void *, u32 address) { return psx_read_word(address); }
-void gpu_ll_observe_header(void *, u32 node, u32 header) { gpu_ws_validate_linked_list_header(node, header); }
+u32 gpu_ll_resolve_address(void *, u32 address) {
+  return psx_mod_gpu_dma_resolve_address(address);
+}
+u32 gpu_ll_read_word(void *, u32 address) {
+  return psx_read_word(address);
+}
+void gpu_ll_observe_header(void *, u32 node, u32 header) {
+  gpu_ws_validate_linked_list_header(node, header);
+}
 int gpu_ll_begin_node(void *, u32 node, u32 count) {
   gpu_ws_validate_linked_list_node(node, count);
   gpu_set_gp0_linked_list_node(node, count);
@@ -179,7 +202,8 @@ void engine_gpu(u32 a) {
     } else {
       dma_ot_stats_start_dropped();
     }
-    while (g_psx_render_pass_active && s.gpu_ll.active) dma_gpu_ll_advance(&s.gpu_ll, 0xFFFFFFFFu, &gpu_ll_ops, nullptr);
+    while (g_psx_render_pass_active && s.gpu_ll.active)
+      dma_gpu_ll_advance(&s.gpu_ll, 0xFFFFFFFFu, &gpu_ll_ops, nullptr);
     return;
   }
   u32 words;
@@ -280,8 +304,8 @@ void try_execute(u32 n) {
   dma_trace_record(DMA_TRACE_START, n, words, 0, 0, dicr, interrupts_get_i_stat());
   event_ring_record_aux(kEvKick, n, c.chcr);
   event_ring_record_aux(kEvEnq, n + 1, words);
-  const bool limited = (n != 2 || sync_mode(c.chcr) != kList) &&
-                       (sync_mode(c.chcr) == kBlock || (n == 3 && (c.bcr & 0xFFFFu) == 0));
+  const bool limited =
+      (n != 2 || sync_mode(c.chcr) != kList) && (sync_mode(c.chcr) == kBlock || (n == 3 && (c.bcr & 0xFFFFu) == 0));
   if (limited && words > DMA_MAX_START_WORDS) {
     /* Nothing moves; the channel completes so a guest waiting on it goes on. */
     std::fprintf(stderr, "morvathen: DMA channel %u start of %u words exceeds the 2 MiB limit; nothing moved\n", n,
@@ -427,7 +451,9 @@ void advance_mdec_channel(u32 n, u32 cycles) {
   }
 }
 
-bool outside_kernel_stack(u32 a) { return a < 0x1C0000u || a > 0x1FFFFFu; }
+bool outside_kernel_stack(u32 a) {
+  return a < 0x1C0000u || a > 0x1FFFFFu;
+}
 
 u32 capture_length(u32 start, u32 words) {
   const u64 len = (u64)words * 4u;
@@ -476,11 +502,17 @@ void advance_cdrom(u32 cycles) {
   complete_transfer(3);
 }
 
-bool walk_runs() { return s.gpu_ll.active && (s.ch[2].chcr & kBusy) && enabled(2); }
+bool walk_runs() {
+  return s.gpu_ll.active && (s.ch[2].chcr & kBusy) && enabled(2);
+}
 
-bool cdrom_runs() { return s.cdrom_async.active && (s.ch[3].chcr & kBusy) && !to_device(s.ch[3].chcr) && enabled(3); }
+bool cdrom_runs() {
+  return s.cdrom_async.active && (s.ch[3].chcr & kBusy) && !to_device(s.ch[3].chcr) && enabled(3);
+}
 
-u32 umin(u32 a, u32 b) { return b < a ? b : a; }
+u32 umin(u32 a, u32 b) {
+  return b < a ? b : a;
+}
 
 u32 async_irq_term(const DmaAsyncTransfer &t) {
   if (!t.active || t.remaining_words == 0) return 0xFFFFFFFFu;
@@ -491,9 +523,7 @@ u32 async_irq_term(const DmaAsyncTransfer &t) {
    whose DICR enable and master enable are set. */
 u32 cycles_to_irq(u32 irq_mask, bool deliverable) {
   if (!(irq_mask & (1u << PSX_IRQ_DMA))) return 0xFFFFFFFFu;
-  auto counts = [&](u32 n) {
-    return !deliverable || ((s.dicr & kDicrMaster) && (s.dicr & (1u << (16 + n))));
-  };
+  auto counts = [&](u32 n) { return !deliverable || ((s.dicr & kDicrMaster) && (s.dicr & (1u << (16 + n)))); };
   u32 next = 0xFFFFFFFFu;
   if (counts(0)) next = umin(next, async_irq_term(s.mdec_async[0]));
   if (counts(1)) next = umin(next, async_irq_term(s.mdec_async[1]));
@@ -506,19 +536,26 @@ u32 cycles_to_irq(u32 irq_mask, bool deliverable) {
 
 }  // namespace
 
-DmaControllerState &dma_state() { return s; }
+DmaControllerState &dma_state() {
+  return s;
+}
 
-u32 dma_dicr_value(u32 stored) { return (stored & 0x7FFFFFFFu) | (master_flag(stored) ? 0x80000000u : 0u); }
+u32 dma_dicr_value(u32 stored) {
+  return (stored & 0x7FFFFFFFu) | (master_flag(stored) ? 0x80000000u : 0u);
+}
 
-u32 dma_ram_start_address(u32 madr) { return madr & g_psx_ram_mask & 0x7FFFFCu; }
+u32 dma_ram_start_address(u32 madr) {
+  return madr & g_psx_ram_mask & 0x7FFFFCu;
+}
 
-u32 dma_channel_initiator_pc(u32 ch) { return ch < DMA_CHANNELS ? s_initiator_pc[ch] : 0; }
+u32 dma_channel_initiator_pc(u32 ch) {
+  return ch < DMA_CHANNELS ? s_initiator_pc[ch] : 0;
+}
 
 extern "C" {
 
 void dma_init(void) {
-  s = DmaControllerState{};
-  s.dpcr = kDpcrReset;
+  s = power_on();
   dma_diag_init();
 }
 
@@ -625,9 +662,13 @@ void dma_advance(u32 cycles) {
   g_dma_cur_ch = -1;
 }
 
-u32 dma_cycles_to_irq(u32 irq_mask) { return cycles_to_irq(irq_mask, false); }
+u32 dma_cycles_to_irq(u32 irq_mask) {
+  return cycles_to_irq(irq_mask, false);
+}
 
-u32 dma_cycles_to_deliverable_irq(u32 irq_mask) { return cycles_to_irq(irq_mask, true); }
+u32 dma_cycles_to_deliverable_irq(u32 irq_mask) {
+  return cycles_to_irq(irq_mask, true);
+}
 
 u32 dma_cycles_to_internal_event(void) {
   u32 next = 0xFFFFFFFFu;
@@ -649,10 +690,18 @@ u32 dma_cycles_to_internal_event(void) {
   return next;
 }
 
-u32 dma_get_dicr(void) { return dma_dicr_value(s.dicr); }
-u32 dma_get_dpcr(void) { return s.dpcr; }
-int dma_gpu_linked_list_active(void) { return s.gpu_ll.active ? 1 : 0; }
-int dma_cdrom_transfer_active(void) { return cdrom_runs() ? 1 : 0; }
+u32 dma_get_dicr(void) {
+  return dma_dicr_value(s.dicr);
+}
+u32 dma_get_dpcr(void) {
+  return s.dpcr;
+}
+int dma_gpu_linked_list_active(void) {
+  return s.gpu_ll.active ? 1 : 0;
+}
+int dma_cdrom_transfer_active(void) {
+  return cdrom_runs() ? 1 : 0;
+}
 
 DmaDebugState *dma_debug_get_state(DmaDebugState *out) {
   if (!out) return out;

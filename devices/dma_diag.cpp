@@ -27,7 +27,9 @@ GpuOtStats s_ot;
 u64 s_ot_start_cycle;
 u32 s_ot_polls_this_walk;
 
-u32 frame_now() { return (u32)s_frame_count; }
+u32 frame_now() {
+  return (u32)s_frame_count;
+}
 
 void note_walk_end(const DmaGpuLlState &walk, u64 cycles) {
   s_ot.nodes_last = walk.nodes;
@@ -151,7 +153,9 @@ void dma_ot_stats_walk_start(u64 cycle) {
   s_ot_start_cycle = cycle;
 }
 
-void dma_ot_stats_start_dropped() { s_ot.starts_dropped++; }
+void dma_ot_stats_start_dropped() {
+  s_ot.starts_dropped++;
+}
 
 void dma_ot_stats_walk_end(const DmaGpuLlState &walk, u64 cycle) {
   s_ot.completes++;
@@ -162,8 +166,8 @@ void dma_ot_stats_walk_cancel(const DmaGpuLlState &walk, u64 cycle, u32 chcr, u3
   const u64 cycles = cycle - s_ot_start_cycle;
   note_walk_end(walk, cycles);
   GpuOtCancel &c = s_ot.cancel_ring[s_ot.cancel_ring_count & 7u];
-  c = GpuOtCancel{pc, chcr, walk.nodes, walk.steps, cycles > 0xFFFFFFFFu ? 0xFFFFFFFFu : (u32)cycles,
-                  s_ot_polls_this_walk};
+  c = GpuOtCancel{
+      pc, chcr, walk.nodes, walk.steps, cycles > 0xFFFFFFFFu ? 0xFFFFFFFFu : (u32)cycles, s_ot_polls_this_walk};
   s_ot.cancel_ring_count++;
   s_ot.cancels++;
 }
@@ -208,10 +212,13 @@ int dma_debug_clear_cdrom_history(void) {
   return 0;
 }
 
-u32 cd_dma_log_get_total(void) { return s_cd_log_total; }
+u32 cd_dma_log_get_total(void) {
+  return s_cd_log_total;
+}
 
 void cd_dma_log_get_entry(u32 index, s32 *lba, u32 *addr, u32 *len) {
-  const bool held = index < s_cd_log_total && (s_cd_log_total <= CD_DMA_LOG_RING || index >= s_cd_log_total - CD_DMA_LOG_RING);
+  const bool held =
+      index < s_cd_log_total && (s_cd_log_total <= CD_DMA_LOG_RING || index >= s_cd_log_total - CD_DMA_LOG_RING);
   if (!held) {
     if (lba) *lba = -1;
     return;

@@ -111,7 +111,9 @@ void dma_gpu_ll_start(DmaGpuLlState *s, u32 list_addr, u32 node_limit) {
   s->node_addr = list_addr;
 }
 
-void dma_gpu_ll_cancel(DmaGpuLlState *s) { std::memset(s, 0, sizeof(*s)); }
+void dma_gpu_ll_cancel(DmaGpuLlState *s) {
+  std::memset(s, 0, sizeof(*s));
+}
 
 u32 dma_gpu_ll_cycles_to_event(const DmaGpuLlState *s) {
   if (!s->active) return 0xFFFFFFFFu;

@@ -77,7 +77,9 @@ DmaGpuLlState get_walk(SnapReader *r) {
   return s;
 }
 
-bool flag_ok(u8 v) { return v <= 1; }
+bool flag_ok(u8 v) {
+  return v <= 1;
+}
 
 /* Counts the engines use: no transfer moves more than the start limit, and
    words still to move never exceed the transfer's total. */
@@ -101,7 +103,9 @@ bool walk_ok(const DmaGpuLlState &s) {
 
 extern "C" {
 
-u32 dma_snapshot_bytes(void) { return DMA_SNAPSHOT_BYTES; }
+u32 dma_snapshot_bytes(void) {
+  return DMA_SNAPSHOT_BYTES;
+}
 
 void dma_snapshot_write(u8 *buffer) {
   const DmaControllerState &st = dma_state();

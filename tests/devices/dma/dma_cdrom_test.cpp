@@ -22,10 +22,18 @@ struct FakeDrive {
 }  // namespace
 
 extern "C" {
-int cdrom_dma_ready(void) { return g_drive.ready && g_drive.pos < g_drive.words.size(); }
-u32 cdrom_dma_read(void) { return g_drive.pos < g_drive.words.size() ? g_drive.words[g_drive.pos++] : 0; }
-u32 cdrom_dma_sector_word_count(void) { return g_drive.sector_words; }
-s32 cdrom_get_setloc_lba(void) { return g_drive.setloc; }
+int cdrom_dma_ready(void) {
+  return g_drive.ready && g_drive.pos < g_drive.words.size();
+}
+u32 cdrom_dma_read(void) {
+  return g_drive.pos < g_drive.words.size() ? g_drive.words[g_drive.pos++] : 0;
+}
+u32 cdrom_dma_sector_word_count(void) {
+  return g_drive.sector_words;
+}
+s32 cdrom_get_setloc_lba(void) {
+  return g_drive.setloc;
+}
 void cdrom_debug_snapshot(CdromDebugSnapshot *out) {
   *out = CdromDebugSnapshot{};
   out->last_sector_lba = g_drive.setloc;
@@ -34,8 +42,12 @@ void cdrom_debug_snapshot(CdromDebugSnapshot *out) {
   out->data_available = g_drive.ready;
   out->mode = 0x80;
 }
-void overlay_capture_before_dma(u32 a, u32 len) { g_drive.before_dma.push_back({a, len}); }
-void overlay_capture_on_dma(u32 a, u32 len, const u8 *) { g_drive.on_dma.push_back({a, len}); }
+void overlay_capture_before_dma(u32 a, u32 len) {
+  g_drive.before_dma.push_back({a, len});
+}
+void overlay_capture_on_dma(u32 a, u32 len, const u8 *) {
+  g_drive.on_dma.push_back({a, len});
+}
 }
 
 namespace {

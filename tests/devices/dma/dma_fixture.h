@@ -16,21 +16,41 @@ namespace dmatest {
 constexpr u32 kDpcr = 0x1F8010F0u, kDicr = 0x1F8010F4u;
 constexpr u32 kBusy = 1u << 24;
 
-inline u32 madr(u32 n) { return 0x1F801080u + 16u * n; }
-inline u32 bcr(u32 n) { return 0x1F801084u + 16u * n; }
-inline u32 chcr(u32 n) { return 0x1F801088u + 16u * n; }
+inline u32 madr(u32 n) {
+  return 0x1F801080u + 16u * n;
+}
+inline u32 bcr(u32 n) {
+  return 0x1F801084u + 16u * n;
+}
+inline u32 chcr(u32 n) {
+  return 0x1F801088u + 16u * n;
+}
 
-inline u32 ram(u32 a) { return psx_read_word(a); }
-inline void poke(u32 a, u32 v) { psx_write_word(a, v); }
-inline bool irq3() { return (interrupts_get_i_stat() >> PSX_IRQ_DMA) & 1u; }
-inline void ack_irq3() { interrupts_write_i_stat(~(1u << PSX_IRQ_DMA)); }
-inline bool busy(u32 n) { return dma_read(chcr(n)) & kBusy; }
+inline u32 ram(u32 a) {
+  return psx_read_word(a);
+}
+inline void poke(u32 a, u32 v) {
+  psx_write_word(a, v);
+}
+inline bool irq3() {
+  return (interrupts_get_i_stat() >> PSX_IRQ_DMA) & 1u;
+}
+inline void ack_irq3() {
+  interrupts_write_i_stat(~(1u << PSX_IRQ_DMA));
+}
+inline bool busy(u32 n) {
+  return dma_read(chcr(n)) & kBusy;
+}
 
 /* Channel n enabled in DPCR (priorities kept at their reset values). */
-inline void enable(u32 n) { dma_write(kDpcr, dma_read(kDpcr) | (1u << (4 * n + 3))); }
+inline void enable(u32 n) {
+  dma_write(kDpcr, dma_read(kDpcr) | (1u << (4 * n + 3)));
+}
 
 /* Channel interrupt enables plus the master enable. */
-inline void irq_enable(u32 channel_bits) { dma_write(kDicr, (channel_bits << 16) | (1u << 23)); }
+inline void irq_enable(u32 channel_bits) {
+  dma_write(kDicr, (channel_bits << 16) | (1u << 23));
+}
 
 inline void start(u32 n, u32 address, u32 block, u32 control) {
   dma_write(madr(n), address);

@@ -21,8 +21,8 @@ void insert(u32 entry, u32 packet, const u32 *words, u32 n) {
 void build_scene() {
   start(6, kOtLast, kOtEntries, 0x11000002);
   const u32 env[3] = {0xE3000000u, 0xE4000000u | (511u << 10) | 1023u, 0xE5000000u};
-  const u32 fill[3] = {0x020000FFu, (16u << 16) | 32u, (2u << 16) | 16u};      // red 16x2 at (32,16)
-  const u32 rect[3] = {0x6000FF00u, (40u << 16) | 200u, (3u << 16) | 5u};      // green 5x3 at (200,40)
+  const u32 fill[3] = {0x020000FFu, (16u << 16) | 32u, (2u << 16) | 16u};  // red 16x2 at (32,16)
+  const u32 rect[3] = {0x6000FF00u, (40u << 16) | 200u, (3u << 16) | 5u};  // green 5x3 at (200,40)
   insert(kOt + 12, 0x2000, env, 3);
   insert(kOt + 8, 0x2100, fill, 3);
   insert(kOt + 4, 0x2200, rect, 3);

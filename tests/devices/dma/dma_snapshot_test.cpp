@@ -17,7 +17,9 @@ Blob take() {
   return b;
 }
 
-u32 get32(const Blob &b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (u32)b[at + 3] << 24; }
+u32 get32(const Blob &b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (u32)b[at + 3] << 24;
+}
 void put32(Blob &b, size_t at, u32 v) {
   for (int i = 0; i < 4; i++) b[at + i] = (u8)(v >> (8 * i));
 }
@@ -44,8 +46,8 @@ TEST_F(DmaMachine, BlobLayout) {
   EXPECT_EQ(get32(b, 4 * 12), 0x1234u + 8);  // channel 4 MADR after two words
   EXPECT_EQ(get32(b, 84), dma_read(kDpcr));
   EXPECT_EQ(get32(b, 88), 0x00FF8000u);
-  EXPECT_EQ(b[kWalk], 1u);                 // active
-  EXPECT_EQ(b[kWalk + 1], 3u);             // sending words
+  EXPECT_EQ(b[kWalk], 1u);                  // active
+  EXPECT_EQ(b[kWalk + 1], 3u);              // sending words
   EXPECT_EQ(get32(b, kWalk + 4), 0x4000u);  // start
   EXPECT_EQ(get32(b, kWalk + 16), 3u);      // node words
   EXPECT_EQ(get32(b, kWalk + 20), 1u);      // words done

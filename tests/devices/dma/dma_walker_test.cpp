@@ -17,12 +17,16 @@ struct Fake {
   int ended_by_limit = -1;
 };
 
-Fake *fake(void *c) { return static_cast<Fake *>(c); }
+Fake *fake(void *c) {
+  return static_cast<Fake *>(c);
+}
 
 const GpuLinkedListOps kOps = {
     [](void *, u32 a) { return a & 0xFCu; },
     [](void *c, u32 a) { return fake(c)->mem[(a >> 2) & 63]; },
-    [](void *c, u32 node, u32 h) { fake(c)->log.push_back("h" + std::to_string(node) + ":" + std::to_string(h >> 24)); },
+    [](void *c, u32 node, u32 h) {
+      fake(c)->log.push_back("h" + std::to_string(node) + ":" + std::to_string(h >> 24));
+    },
     [](void *c, u32 node, u32 n) {
       fake(c)->log.push_back("b" + std::to_string(node) + ":" + std::to_string(n));
       return fake(c)->send;
