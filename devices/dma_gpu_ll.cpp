@@ -63,36 +63,46 @@ void header_step(DmaGpuLlState *s, const GpuLinkedListOps *ops, void *ctx) {
   if (s->active) next_node(s, ops, ctx);
 }
 
-void word_step(DmaGpuLlState *s, const GpuLinkedListOps *ops, void *ctx) {
+/* Up to `budget` data-word steps of the current node; returns the steps run. */
+u64 word_steps(DmaGpuLlState *s, const GpuLinkedListOps *ops, void *ctx, u64 budget) {
+  u64 run = 0;
   if (s->words_done < s->node_words) {
-    const u32 address = resolve(ops, ctx, s->node_addr + 4u * s->words_done + 4u);
-    if (s->send_words) {
-      const u32 word = ops->read_word(ctx, address);
-      if (ops->emit_word) ops->emit_word(ctx, address, word);
-      if (!s->active) return;
+    const u32 left = s->node_words - s->words_done;
+    const u32 n = budget < left ? (u32)budget : left;
+    for (u32 i = 0; i < n; i++) {
+      const u32 address = resolve(ops, ctx, s->node_addr + 4u * s->words_done + 4u);
+      if (s->send_words) {
+        const u32 word = ops->read_word(ctx, address);
+        if (ops->emit_word) ops->emit_word(ctx, address, word);
+        if (!s->active) return run + 1;
+      }
+      s->steps++;
+      s->words_done++;
+      run++;
     }
-    s->steps++;
-    s->words_done++;
+    if (s->words_done < s->node_words) return run;
+  } else {
+    run = 1; /* a loaded node with nothing left still takes its step */
   }
-  if (s->words_done >= s->node_words) next_node(s, ops, ctx);
+  next_node(s, ops, ctx);
+  return run;
 }
 
-void run_step(DmaGpuLlState *s, const GpuLinkedListOps *ops, void *ctx) {
+/* Runs up to `budget` steps from the current phase; returns the steps run. */
+u64 run_steps(DmaGpuLlState *s, const GpuLinkedListOps *ops, void *ctx, u64 budget) {
   switch (s->phase) {
     case DMA_GPU_LL_HEADER:
       header_step(s, ops, ctx);
-      break;
+      return 1;
     case DMA_GPU_LL_BEGIN:
       /* Only a loaded state stops here: the begin shares the word's cycle. */
       begin_step(s, ops, ctx);
-      if (s->active) word_step(s, ops, ctx);
-      break;
+      return s->active ? word_steps(s, ops, ctx, 1) : 1;
     case DMA_GPU_LL_WORDS:
-      word_step(s, ops, ctx);
-      break;
+      return word_steps(s, ops, ctx, budget);
     default:
       finish(s, ops, ctx, 1);
-      break;
+      return 1;
   }
 }
 
@@ -129,10 +139,7 @@ void dma_gpu_ll_advance(DmaGpuLlState *s, u32 cycles, const GpuLinkedListOps *op
   /* The due step, then one more per further cycle of the call. */
   u64 steps = 1 + (u64)(cycles - s->cycles_to_step);
   s->cycles_to_step = 1;
-  while (steps-- && s->active) {
-    run_step(s, ops, ctx);
-    if (s->active) s->cycles_to_step = 1;
-  }
+  while (steps && s->active) steps -= run_steps(s, ops, ctx, steps);
 }
 
 }  // extern "C"
