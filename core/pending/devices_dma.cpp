@@ -1,5 +1,6 @@
-// Weak stand-ins for the DMA controller until devices/ provides it: registers
-// read 0, no transfer ever runs.
+// Weak stand-ins for the DMA controller in builds that link the core without
+// the devices library (devices/dma.cpp overrides them): registers read 0, no
+// transfer ever runs.
 #include "core/device_services.h"
 
 #define WEAK extern "C" __attribute__((weak))
