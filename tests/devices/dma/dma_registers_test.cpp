@@ -198,3 +198,50 @@ TEST_F(DmaMachine, SchedulerQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DmaMachine, TraceRingRecordsStartsCompletionsAndDicrWrites) {
+  const DmaTraceEntry *ring = nullptr;
+  EXPECT_EQ(dma_debug_get_trace(&ring), 0u);
+  ASSERT_NE(ring, nullptr);
+  enable(6);
+  irq_enable(1u << 6);
+  start(6, 0x100, 3, 0x11000002);
+  dma_write_masked(kDicr, 0x40000000u, 0xFF000000u);
+  ASSERT_EQ(dma_debug_get_trace(nullptr), 4u);
+  EXPECT_EQ(ring[0].kind, (u32)DMA_TRACE_DICR_WRITE);
+  EXPECT_EQ(ring[0].ch, 0xFFFFFFFFu);
+  EXPECT_EQ(ring[0].dicr_after, 0x00C00000u);
+  EXPECT_EQ(ring[1].kind, (u32)DMA_TRACE_START);
+  EXPECT_EQ(ring[1].ch, 6u);
+  EXPECT_EQ(ring[1].words, 3u);
+  EXPECT_EQ(ring[1].chcr, 0x01000002u);  // trigger bit already cleared
+  EXPECT_EQ(ring[2].kind, (u32)DMA_TRACE_COMPLETE);
+  EXPECT_EQ(ring[2].dicr_before, 0x00C00000u);
+  EXPECT_EQ(ring[2].dicr_after, 0xC0C00000u);
+  EXPECT_EQ(ring[2].i_stat_after & (1u << 3), 1u << 3);
+  EXPECT_EQ(ring[3].seq, 3u);
+  EXPECT_EQ(ring[3].reg, 0x1F8010F4u);
+  EXPECT_EQ(ring[3].value, 0x40000000u);
+  EXPECT_EQ(ring[3].mask, 0xFF000000u);
+  EXPECT_EQ(ring[3].dicr_after, 0x00C00000u);
+  dma_debug_clear_trace();
+  EXPECT_EQ(dma_debug_get_trace(nullptr), 0u);
+}
+
+TEST_F(DmaMachine, DebugStateShowsPendingWork) {
+  enable(4);
+  start(4, 0x1000, 4, 0x01000001);
+  DmaDebugState st;
+  EXPECT_EQ(dma_debug_get_state(nullptr), nullptr);
+  dma_debug_get_state(&st);
+  EXPECT_EQ(st.dpcr, 0x07654321u | (1u << 19));
+  EXPECT_EQ(st.ch[4].active, 1u);
+  EXPECT_EQ(st.ch[4].remaining_words, 4u);
+  EXPECT_EQ(st.ch[4].cycles_accum, 4u * 48u);
+  EXPECT_EQ(st.ch[4].madr, 0x1010u);
+  EXPECT_EQ(st.ch[0].active, 0u);
+}
+
+}  // namespace
