@@ -123,12 +123,18 @@ void poll_hack() {
   event_ring_record_aux(10, 16, 0xFFFFFFFFu);
 }
 
-void ensure_screen_lut() {
-  u32 kind = s_screen_kind_cfg;
-  if (const char *env = std::getenv("PSX_SCREEN")) {
+// The colour model PSX_SCREEN names (read once), or -1 when it names none.
+int env_screen_kind() {
+  static const int kind = [] {
     u32 k;
-    if (screen_kind_from_name(env, &k, 0)) kind = k;
-  }
+    const char *env = std::getenv("PSX_SCREEN");
+    return env && screen_kind_from_name(env, &k, 0) ? (int)k : -1;
+  }();
+  return kind;
+}
+
+void ensure_screen_lut() {
+  const u32 kind = env_screen_kind() >= 0 ? (u32)env_screen_kind() : s_screen_kind_cfg;
   if (s_screen_lut_init && s_screen_lut_kind == kind) return;
   color_lut_destroy(s_screen_lut);
   s_screen_lut = nullptr;

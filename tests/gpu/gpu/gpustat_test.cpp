@@ -196,3 +196,19 @@ TEST_F(Gp1, TwentyFourBitUploadCoverage) {
   EXPECT_EQ(gpu_depth24_present_hold_tick(), 1);
   EXPECT_EQ(gpu_depth24_present_hold_tick(), 0);
 }
+
+TEST_F(Gp1, ScreenKindColoursDisplayPixels) {
+  put(0, 0, 0x0000);
+  put(1, 0, 0x7FFF);
+  GpuDisplayInfo d = info();
+  gpu_set_screen_kind(1);  // crt: black lifted to 13, white scaled to 246
+  u8 r, g, b;
+  gpu_display_pixel_rgb(&d, 0, 0, &r, &g, &b);
+  EXPECT_EQ(r, 13);
+  EXPECT_EQ(b, 13);
+  gpu_display_pixel_rgb(&d, 1, 0, &r, &g, &b);
+  EXPECT_EQ(g, 246);
+  gpu_set_screen_kind(9);  // unknown kinds mean raw: channels shifted by 3
+  gpu_display_pixel_rgb(&d, 1, 0, &r, &g, &b);
+  EXPECT_EQ(g, 248);
+}
