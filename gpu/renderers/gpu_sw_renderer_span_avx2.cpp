@@ -164,7 +164,12 @@ void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
     __m256 sa, sb;
     __m256i ta, tb;
     fetch(x, sa, ta);
-    fetch(x + 8, sb, tb);
+    if (x + 8 < x1) {
+      fetch(x + 8, sb, tb);
+    } else {
+      sb = _mm256_setzero_ps();
+      tb = _mm256_setzero_si256();  // transparent: nothing written
+    }
     const __m256i texel = pack16(ta, tb);
     const int left = x1 - x < 16 ? x1 - x : 16;
     const __m256i valid = _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), lane16);
