@@ -168,6 +168,14 @@ inline void sw_plot_texel(u16 *p, u16 texel, int mr, int mg, int mb) {
     *p = (u16)(r | g << 5 | b << 10 | setm);
 }
 
+// Vertex of one target: position and the attributes interpolated across it.
+struct TriV {
+  int x, y;
+  float a[8];  // u, v, q, u*q, v*q, r, g, b
+  int c[3];    // Gouraud colour channels
+};
+enum { A_U, A_V, A_Q, A_UQ, A_VQ, A_R, A_G, A_B };
+
 // One row of a textured triangle: x runs over [x0, x1); s = (x - left) / den.
 struct TexSpan {
   const TexCtx *tex;
@@ -191,13 +199,14 @@ struct ShadeSpan {
 };
 
 enum { SW_SHADE_FLAT = 0, SW_SHADE_VERTEX = 1 };
-using SwTexSpanFn = void (*)(const TexSpan &, u16 *row, int x0, int x1);
+// A whole textured triangle on one target; base carries the per-primitive fields.
+using SwTexTriFn = void (*)(const RasterTarget &, const TriV &, const TriV &, const TriV &, const TexSpan &base);
 using SwShadeSpanFn = void (*)(const ShadeSpan &, u16 *row, int x0, int x1);
 // A row of one colour: mask test, blend, set-mask.
 using SwFlatSpanFn = void (*)(u16 colour, u16 check_mask, u16 set_mask, u16 *row, int x0, int x1);
 // Span kernels by [depth 0..2][blend none,0..3][shade][perspective].
 struct SwSpanKernels {
-  SwTexSpanFn tex[3][5][2][2];
+  SwTexTriFn tex[3][5][2][2];
   SwShadeSpanFn shade[5];
   SwFlatSpanFn flat[5];
 };

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
+#include "gpu/renderers/gpu_sw_renderer_walk.h"
 
 namespace {
 
@@ -103,10 +104,11 @@ inline __m256i not_masked(__m256i d, __m256i check) {
   return _mm256_cmpeq_epi32(_mm256_and_si256(d, check), _mm256_setzero_si256());
 }
 
+// A whole textured triangle on one target: the per-primitive constants are
+// set up once, the rows come from the shared walker.
 template <int Depth, int Blend, int Shade, int Persp>
-void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
-  const TexCtx &t = *sp.tex;
-  const __m256 den = set1f(sp.den), ul = set1f(sp.ul), du = set1f(sp.du), vl = set1f(sp.vl), dv = set1f(sp.dv);
+void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, const TriV &v2, const TexSpan &base) {
+  const TexCtx &t = *base.tex;
   const __m256i m255 = set1(255), m511 = set1(511), m1023 = set1(1023);
   const __m256i and_u = set1(t.and_u), or_u = set1(t.or_u), and_v = set1(t.and_v), or_v = set1(t.or_v);
   const __m256i page_y = set1(t.page_y), base_x = set1(t.base_x);
@@ -117,95 +119,101 @@ void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
     clut_lo = _mm256_load_si256((const __m256i *)t.clut16);
     clut_hi = _mm256_load_si256((const __m256i *)(t.clut16 + 8));
   }
-  // Texel fetch of the 8 pixels at x: the coordinates and the gather.
-  auto fetch = [&](int x, __m256 &s, __m256i &texel) {
-    s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(set1(x - sp.left), lane)), den);
-    __m256 u = _mm256_add_ps(_mm256_mul_ps(du, s), ul), v = _mm256_add_ps(_mm256_mul_ps(dv, s), vl);
-    if (Persp) {
-      const __m256 q = _mm256_add_ps(_mm256_mul_ps(set1f(sp.dq), s), set1f(sp.ql));
-      const __m256 use = _mm256_cmp_ps(q, set1f(1e-12f), _CMP_GT_OQ);
-      const __m256 pu = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(set1f(sp.duq), s), set1f(sp.uql)), q);
-      const __m256 pv = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(set1f(sp.dvq), s), set1f(sp.vql)), q);
-      u = _mm256_blendv_ps(u, pu, use);
-      v = _mm256_blendv_ps(v, pv, use);
-    }
-    __m256i iu = _mm256_and_si256(_mm256_cvttps_epi32(u), m255);
-    __m256i iv = _mm256_and_si256(_mm256_cvttps_epi32(v), m255);
-    iu = _mm256_or_si256(_mm256_and_si256(iu, and_u), or_u);
-    iv = _mm256_or_si256(_mm256_and_si256(iv, and_v), or_v);
-    const __m256i rowi = _mm256_slli_epi32(_mm256_and_si256(_mm256_add_epi32(iv, page_y), m511), 10);
-    if (Depth == 0) {
-      const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 2)), m1023);
-      const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
-      const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(3)), 2);
-      const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), set1(15));
-      const __m256i lo = _mm256_permutevar8x32_epi32(clut_lo, ci), hi = _mm256_permutevar8x32_epi32(clut_hi, ci);
-      texel = _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(ci, set1(7)));
-    } else if (Depth == 1) {
-      const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 1)), m1023);
-      const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
-      const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3);
-      const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), m255);
-      const __m256i cidx = _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023));
-      texel = gather16(t.vram, cidx);
-    } else {
-      const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, iu), m1023);
-      texel = gather16(t.vram, _mm256_add_epi32(rowi, col));
-    }
-  };
   // Sixteen pixels per step: two groups of 8 for the coordinates and texel
   // fetches (32-bit lanes), then the colour work on 16-bit lanes.
   const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m256i w31 = _mm256_set1_epi16(31), check16 = _mm256_set1_epi16((short)sp.check_mask);
-  const __m256i bits16 = _mm256_set1_epi16((short)(0x8000 | sp.set_mask)),
-                setm16 = _mm256_set1_epi16((short)sp.set_mask);
+  const __m256i w31 = _mm256_set1_epi16(31), check16 = _mm256_set1_epi16((short)base.check_mask);
+  const __m256i bits16 = _mm256_set1_epi16((short)(0x8000 | base.set_mask)),
+                setm16 = _mm256_set1_epi16((short)base.set_mask);
   const __m256i zero = _mm256_setzero_si256();
-  for (int x = x0; x < x1; x += 16) {
-    __m256 sa, sb;
-    __m256i ta, tb;
-    fetch(x, sa, ta);
-    if (x + 8 < x1) {
-      fetch(x + 8, sb, tb);
-    } else {
-      sb = _mm256_setzero_ps();
-      tb = _mm256_setzero_si256();  // transparent: nothing written
+  const __m256i flat_r = _mm256_set1_epi16((short)base.mod_r), flat_g = _mm256_set1_epi16((short)base.mod_g),
+                flat_b = _mm256_set1_epi16((short)base.mod_b);
+  sw_walk_textured(target, v0, v1, v2, base, Shade, Persp, [&](const TexSpan &sp, u16 *row, int x0, int x1) {
+    const __m256 den = set1f(sp.den), ul = set1f(sp.ul), du = set1f(sp.du), vl = set1f(sp.vl), dv = set1f(sp.dv);
+    // Texel fetch of the 8 pixels at x: the coordinates and the gather.
+    auto fetch = [&](int x, __m256 &s, __m256i &texel) {
+      s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(set1(x - sp.left), lane)), den);
+      __m256 u = _mm256_add_ps(_mm256_mul_ps(du, s), ul), v = _mm256_add_ps(_mm256_mul_ps(dv, s), vl);
+      if (Persp) {
+        const __m256 q = _mm256_add_ps(_mm256_mul_ps(set1f(sp.dq), s), set1f(sp.ql));
+        const __m256 use = _mm256_cmp_ps(q, set1f(1e-12f), _CMP_GT_OQ);
+        const __m256 pu = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(set1f(sp.duq), s), set1f(sp.uql)), q);
+        const __m256 pv = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(set1f(sp.dvq), s), set1f(sp.vql)), q);
+        u = _mm256_blendv_ps(u, pu, use);
+        v = _mm256_blendv_ps(v, pv, use);
+      }
+      __m256i iu = _mm256_and_si256(_mm256_cvttps_epi32(u), m255);
+      __m256i iv = _mm256_and_si256(_mm256_cvttps_epi32(v), m255);
+      iu = _mm256_or_si256(_mm256_and_si256(iu, and_u), or_u);
+      iv = _mm256_or_si256(_mm256_and_si256(iv, and_v), or_v);
+      const __m256i rowi = _mm256_slli_epi32(_mm256_and_si256(_mm256_add_epi32(iv, page_y), m511), 10);
+      if (Depth == 0) {
+        const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 2)), m1023);
+        const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
+        const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(3)), 2);
+        const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), set1(15));
+        const __m256i lo = _mm256_permutevar8x32_epi32(clut_lo, ci), hi = _mm256_permutevar8x32_epi32(clut_hi, ci);
+        texel = _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(ci, set1(7)));
+      } else if (Depth == 1) {
+        const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 1)), m1023);
+        const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
+        const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3);
+        const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), m255);
+        const __m256i cidx = _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023));
+        texel = gather16(t.vram, cidx);
+      } else {
+        const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, iu), m1023);
+        texel = gather16(t.vram, _mm256_add_epi32(rowi, col));
+      }
+    };
+    for (int x = x0; x < x1; x += 16) {
+      __m256 sa, sb;
+      __m256i ta, tb;
+      fetch(x, sa, ta);
+      if (x + 8 < x1) {
+        fetch(x + 8, sb, tb);
+      } else {
+        sb = _mm256_setzero_ps();
+        tb = _mm256_setzero_si256();  // transparent: nothing written
+      }
+      const __m256i texel = pack16(ta, tb);
+      const int left = x1 - x < 16 ? x1 - x : 16;
+      const __m256i valid = _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), lane16);
+      const __m256i d = _mm256_loadu_si256((const __m256i *)(row + x));
+      __m256i wm = _mm256_and_si256(valid, _mm256_cmpeq_epi16(_mm256_and_si256(d, check16), zero));
+      wm = _mm256_andnot_si256(_mm256_cmpeq_epi16(texel, zero), wm);
+      if (_mm256_testz_si256(wm, wm)) continue;
+      __m256i mr, mg, mb;
+      if (Shade) {
+        // Interpolated between edge colours of 0..31, the truncation stays in
+        // 0..31, so the scalar kernel's clamp is a no-op here.
+        auto colour = [&](float dc, float cl) {
+          const __m256 vd = set1f(dc), vc = set1f(cl);
+          return pack16(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sa), vc)),
+                        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sb), vc)));
+        };
+        mr = colour(sp.dr, sp.rl);
+        mg = colour(sp.dg, sp.gl);
+        mb = colour(sp.db, sp.bl);
+      } else {
+        mr = flat_r;
+        mg = flat_g;
+        mb = flat_b;
+      }
+      // Products stay below 2^10, so 16-bit multiplies are exact.
+      const __m256i r =
+          _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(texel, w31), mr), 4), w31);
+      const __m256i g = _mm256_min_epu16(
+          _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 5), w31), mg), 4), w31);
+      const __m256i b = _mm256_min_epu16(
+          _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 10), w31), mb), 4), w31);
+      __m256i px = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
+      if (Blend >= 0)
+        px = _mm256_blendv_epi8(px, blend16 < Blend < 0 ? 0 : Blend > (d, px, r, g, b), _mm256_srai_epi16(texel, 15));
+      px = _mm256_or_si256(px, _mm256_or_si256(_mm256_and_si256(texel, bits16), setm16));
+      _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(d, px, wm));
     }
-    const __m256i texel = pack16(ta, tb);
-    const int left = x1 - x < 16 ? x1 - x : 16;
-    const __m256i valid = _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), lane16);
-    const __m256i d = _mm256_loadu_si256((const __m256i *)(row + x));
-    __m256i wm = _mm256_and_si256(valid, _mm256_cmpeq_epi16(_mm256_and_si256(d, check16), zero));
-    wm = _mm256_andnot_si256(_mm256_cmpeq_epi16(texel, zero), wm);
-    if (_mm256_testz_si256(wm, wm)) continue;
-    __m256i mr, mg, mb;
-    if (Shade) {
-      // Interpolated between edge colours of 0..31, the truncation stays in
-      // 0..31, so the scalar kernel's clamp is a no-op here.
-      auto colour = [&](float dc, float cl) {
-        const __m256 vd = set1f(dc), vc = set1f(cl);
-        return pack16(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sa), vc)),
-                      _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sb), vc)));
-      };
-      mr = colour(sp.dr, sp.rl);
-      mg = colour(sp.dg, sp.gl);
-      mb = colour(sp.db, sp.bl);
-    } else {
-      mr = _mm256_set1_epi16((short)sp.mod_r);
-      mg = _mm256_set1_epi16((short)sp.mod_g);
-      mb = _mm256_set1_epi16((short)sp.mod_b);
-    }
-    // Products stay below 2^10, so 16-bit multiplies are exact.
-    const __m256i r = _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(texel, w31), mr), 4), w31);
-    const __m256i g = _mm256_min_epu16(
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 5), w31), mg), 4), w31);
-    const __m256i b = _mm256_min_epu16(
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 10), w31), mb), 4), w31);
-    __m256i px = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
-    if (Blend >= 0)
-      px = _mm256_blendv_epi8(px, blend16 < Blend < 0 ? 0 : Blend > (d, px, r, g, b), _mm256_srai_epi16(texel, 15));
-    px = _mm256_or_si256(px, _mm256_or_si256(_mm256_and_si256(texel, bits16), setm16));
-    _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(d, px, wm));
-  }
+  });
 }
 
 template <int Blend>
@@ -244,10 +252,10 @@ void flat_span(u16 colour, u16 check_mask, u16 set_mask, u16 *row, int x0, int x
 
 template <int Depth, int Blend>
 void fill_tex_row(SwSpanKernels &k) {
-  k.tex[Depth][Blend + 1][0][0] = tex_span<Depth, Blend, 0, 0>;
-  k.tex[Depth][Blend + 1][0][1] = tex_span<Depth, Blend, 0, 1>;
-  k.tex[Depth][Blend + 1][1][0] = tex_span<Depth, Blend, 1, 0>;
-  k.tex[Depth][Blend + 1][1][1] = tex_span<Depth, Blend, 1, 1>;
+  k.tex[Depth][Blend + 1][0][0] = tex_triangle<Depth, Blend, 0, 0>;
+  k.tex[Depth][Blend + 1][0][1] = tex_triangle<Depth, Blend, 0, 1>;
+  k.tex[Depth][Blend + 1][1][0] = tex_triangle<Depth, Blend, 1, 0>;
+  k.tex[Depth][Blend + 1][1][1] = tex_triangle<Depth, Blend, 1, 1>;
 }
 template <int Depth>
 void fill_tex_depth(SwSpanKernels &k) {

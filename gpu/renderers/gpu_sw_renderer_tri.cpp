@@ -5,89 +5,10 @@
 
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
+#include "gpu/renderers/gpu_sw_renderer_walk.h"
 
 namespace {
 
-// Vertex of one target: position and the attributes interpolated across it.
-struct TriV {
-  int x, y;
-  float a[8];  // u, v, q, u*q, v*q, r, g, b
-  int c[3];    // Gouraud colour channels
-};
-enum { A_U, A_V, A_Q, A_UQ, A_VQ, A_R, A_G, A_B };
-
-// 32.32 edge: x on row y is the upper half of base + step * (y - ya).
-struct Edge {
-  s64 base, step;
-  int ya;
-};
-Edge make_edge(const TriV &a, const TriV &b) {
-  Edge e;
-  const s64 dy = b.y - a.y, dx = b.x - a.x;
-  e.ya = a.y;
-  e.base = (s64)a.x * 4294967296LL + 0xFFFFF800LL;
-  e.step = 0;
-  if (dy > 0 && dx != 0) {
-    const s64 sgn = dx > 0 ? 1 : -1;
-    e.step = (dx * 4294967296LL + sgn * (dy - 1)) / dy;
-  }
-  return e;
-}
-inline int edge_x(const Edge &e, int y) {
-  return (int)((e.base + e.step * (s64)(y - e.ya)) >> 32);
-}
-
-// Walks the covered rows of one target; Row(y, left, right, x0, x1, left_is_long,
-// t_long, t_short, lower, row pixels) draws one span.
-template <class Row>
-void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const TriV &v2, Row &&row);
-// Same, with setup(top, mid, bot) called once the vertices are sorted.
-template <class Setup, class Row>
-void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const TriV &v2, Setup &&setup, Row &&row) {
-  // Stable sort by y: equal rows keep their order.
-  const TriV *p[3] = {&v0, &v1, &v2};
-  if (p[1]->y < p[0]->y) std::swap(p[0], p[1]);
-  if (p[2]->y < p[1]->y) std::swap(p[1], p[2]);
-  if (p[1]->y < p[0]->y) std::swap(p[0], p[1]);
-  const TriV &top = *p[0], &mid = *p[1], &bot = *p[2];
-  if (top.y == bot.y) return;
-  setup(top, mid, bot);
-  const Edge el = make_edge(top, bot), eu = make_edge(top, mid), ed = make_edge(mid, bot);
-  const int ya = std::max({top.y, t.clip_y1, 0});
-  const int yb = std::min({bot.y, t.clip_y2 + 1, t.height});
-  const int cx0 = std::max(t.clip_x1, 0), cx1 = std::min(t.clip_x2 + 1, t.width);
-  const float hl = (float)(bot.y - top.y), hu = (float)(mid.y - top.y), hd = (float)(bot.y - mid.y);
-  for (int y = ya; y < yb; ++y) {
-    const bool lower = y >= mid.y;
-    const int xl = edge_x(el, y), xs = edge_x(lower ? ed : eu, y);
-    const bool left_is_long = xl <= xs;
-    const int left = left_is_long ? xl : xs, right = left_is_long ? xs : xl;
-    const int x0 = std::max(left, cx0), x1 = std::min(right, cx1);
-    if (x0 >= x1) continue;
-    // Large surfaces miss the cache row after row: fetch the rows ahead.
-    if (!t.is_vram && y + 2 < yb) {
-      const u16 *ahead = t.pixels + (size_t)(y + 2) * t.width;
-      for (int x = x0 & ~31; x < x1 + 32; x += 32) __builtin_prefetch(ahead + x, 1, 3);
-    }
-    const float tl = (float)(y - top.y) / hl;
-    const float ts = lower ? (float)(y - mid.y) / hd : (float)(y - top.y) / hu;
-    row(y, left, right, x0, x1, left_is_long, tl, ts, lower, top, mid, bot, t.pixels + (size_t)y * t.width);
-    sw_mark_row(t, y);
-  }
-}
-
-template <class Row>
-void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const TriV &v2, Row &&row) {
-  walk_triangle(
-      t, v0, v1, v2, [](const TriV &, const TriV &, const TriV &) {}, row);
-}
-
-// Float attribute on the long or short edge of a row.
-inline float edge_attr(int i, bool is_long, bool lower, float tl, float ts, const TriV &top, const TriV &mid,
-                       const TriV &bot) {
-  if (is_long) return (bot.a[i] - top.a[i]) * tl + top.a[i];
-  return lower ? (bot.a[i] - mid.a[i]) * ts + mid.a[i] : (mid.a[i] - top.a[i]) * ts + top.a[i];
-}
 inline int edge_colour(int i, bool is_long, bool lower, float tl, float ts, const TriV &top, const TriV &mid,
                        const TriV &bot) {
   if (is_long) return top.c[i] + sw_trunc((float)(bot.c[i] - top.c[i]) * tl);
@@ -160,12 +81,17 @@ void flat_span(u16 colour, u16 check, u16 setm, u16 *row, int x0, int x1) {
   }
 }
 
+template <int Depth, int Blend, int Shade, int Persp>
+void tex_triangle(const RasterTarget &t, const TriV &a, const TriV &b, const TriV &c, const TexSpan &base) {
+  sw_walk_textured(t, a, b, c, base, Shade, Persp, tex_span<Depth, Blend, Shade, Persp>);
+}
+
 template <int Depth, int Blend>
 void fill_tex_row(SwSpanKernels &k) {
-  k.tex[Depth][Blend + 1][0][0] = tex_span<Depth, Blend, 0, 0>;
-  k.tex[Depth][Blend + 1][0][1] = tex_span<Depth, Blend, 0, 1>;
-  k.tex[Depth][Blend + 1][1][0] = tex_span<Depth, Blend, 1, 0>;
-  k.tex[Depth][Blend + 1][1][1] = tex_span<Depth, Blend, 1, 1>;
+  k.tex[Depth][Blend + 1][0][0] = tex_triangle<Depth, Blend, 0, 0>;
+  k.tex[Depth][Blend + 1][0][1] = tex_triangle<Depth, Blend, 0, 1>;
+  k.tex[Depth][Blend + 1][1][0] = tex_triangle<Depth, Blend, 1, 0>;
+  k.tex[Depth][Blend + 1][1][1] = tex_triangle<Depth, Blend, 1, 1>;
 }
 template <int Depth>
 void fill_tex_depth(SwSpanKernels &k) {
@@ -243,47 +169,13 @@ void draw_textured(const RasterTarget &t, const TriV &a, const TriV &b, const Tr
   sp.blend = sw_blend_slot() - 1;
   sp.mod_r = mr, sp.mod_g = mg, sp.mod_b = mb;
   sp.filter_offset = sw_filter_offset(t.scale);
-  const bool filtered = g_sw.texture_filter != 0;
-  const SwTexSpanFn fn = sw_spans().tex[tex.depth][sp.blend + 1][shade ? 1 : 0][persp ? 1 : 0];
-  // Attribute differences along the long edge and the upper and lower short edges.
-  float dl[8], du[8], dd[8];
-  auto setup = [&](const TriV &top, const TriV &mid, const TriV &bot) {
-    for (int i = 0; i < 8; ++i) {
-      dl[i] = bot.a[i] - top.a[i];
-      du[i] = mid.a[i] - top.a[i];
-      dd[i] = bot.a[i] - mid.a[i];
-    }
-  };
-  walk_triangle(t, a, b, c, setup,
-                [&](int, int left, int right, int x0, int x1, bool ll, float tl, float ts, bool lower, const TriV &top,
-                    const TriV &mid, const TriV &, u16 *row) {
-                  const float *ds = lower ? dd : du;
-                  const TriV &sa = lower ? mid : top;
-                  auto pair = [&](int i, float *l, float *d) {
-                    const float lng = dl[i] * tl + top.a[i], sht = ds[i] * ts + sa.a[i];
-                    const float lv = ll ? lng : sht, rv = ll ? sht : lng;
-                    *l = lv;
-                    *d = rv - lv;
-                  };
-                  sp.left = left;
-                  sp.den = (float)std::max(1, right - left);
-                  pair(A_U, &sp.ul, &sp.du);
-                  pair(A_V, &sp.vl, &sp.dv);
-                  if (persp) {
-                    pair(A_Q, &sp.ql, &sp.dq);
-                    pair(A_UQ, &sp.uql, &sp.duq);
-                    pair(A_VQ, &sp.vql, &sp.dvq);
-                  }
-                  if (shade) {
-                    pair(A_R, &sp.rl, &sp.dr);
-                    pair(A_G, &sp.gl, &sp.dg);
-                    pair(A_B, &sp.bl, &sp.db);
-                  }
-                  if (filtered)
-                    sw_tex_span_filtered(sp, row, x0, x1, shade, persp);
-                  else
-                    fn(sp, row, x0, x1);
-                });
+  if (g_sw.texture_filter) {
+    sw_walk_textured(t, a, b, c, sp, shade, persp, [&](const TexSpan &row_sp, u16 *row, int x0, int x1) {
+      sw_tex_span_filtered(row_sp, row, x0, x1, shade, persp);
+    });
+    return;
+  }
+  sw_spans().tex[tex.depth][sp.blend + 1][shade ? 1 : 0][persp ? 1 : 0](t, a, b, c, sp);
 }
 
 // Maps the integer vertices onto the scaled and wide targets.
