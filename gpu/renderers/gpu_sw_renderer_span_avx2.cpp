@@ -9,6 +9,10 @@
 
 namespace {
 
+// Blend formula of a kernel blend slot; slot -1 (no blending) never uses it.
+template <int Blend>
+constexpr int kMode = Blend < 0 ? 0 : Blend;
+
 inline __m256i set1(int v) {
   return _mm256_set1_epi32(v);
 }
@@ -208,8 +212,7 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       const __m256i b = _mm256_min_epu16(
           _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 10), w31), mb), 4), w31);
       __m256i px = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
-      if (Blend >= 0)
-        px = _mm256_blendv_epi8(px, blend16 < Blend < 0 ? 0 : Blend > (d, px, r, g, b), _mm256_srai_epi16(texel, 15));
+      if (Blend >= 0) px = _mm256_blendv_epi8(px, blend16<kMode<Blend>>(d, px, r, g, b), _mm256_srai_epi16(texel, 15));
       px = _mm256_or_si256(px, _mm256_or_si256(_mm256_and_si256(texel, bits16), setm16));
       _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(d, px, wm));
     }
@@ -230,7 +233,7 @@ void shade_span(const ShadeSpan &sp, u16 *row, int x0, int x1) {
     const __m256i d = load_dst(row + x);
     const __m256i wm = _mm256_and_si256(valid, not_masked(d, check));
     const __m256i fg = compose(r, g, b);
-    const __m256i px = Blend >= 0 ? blend_pixel < Blend < 0 ? 0 : Blend > (d, fg, r, g, b) : fg;
+    const __m256i px = Blend >= 0 ? blend_pixel<kMode<Blend>>(d, fg, r, g, b) : fg;
     store_dst(row + x, _mm256_blendv_epi8(d, _mm256_or_si256(px, setm), wm));
   }
 }
@@ -244,8 +247,7 @@ void flat_span(u16 colour, u16 check_mask, u16 set_mask, u16 *row, int x0, int x
     const __m256i valid = _mm256_cmpgt_epi32(set1(x1 - x), lane);
     const __m256i d = load_dst(row + x);
     const __m256i wm = _mm256_and_si256(valid, not_masked(d, check));
-    const __m256i px =
-        Blend >= 0 ? _mm256_or_si256(blend_pixel < Blend < 0 ? 0 : Blend > (d, fg, r, g, b), setm) : plain;
+    const __m256i px = Blend >= 0 ? _mm256_or_si256(blend_pixel<kMode<Blend>>(d, fg, r, g, b), setm) : plain;
     store_dst(row + x, _mm256_blendv_epi8(d, px, wm));
   }
 }
