@@ -16,8 +16,14 @@
 #include "core/psx_icache.h"
 #include "core/psx_scheduler.h"
 #include "core/timers.h"
+#include "devices/dma.h"
+#include "devices/mdec.h"
+#include "devices/sio.h"
+#include "devices/spu.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
+#include "gpu/gpu.h"
+#include "gpu/gpu_render.h"
 #include "snapshots/crc32.h"
 
 extern "C" {
@@ -40,6 +46,32 @@ void flush_tty() {
   psx_guest_tty_flush();
 }
 
+/* Without a host audio device the SPU still has to run in step with the
+   guest: every pump mixes the sample frames of the cycles since the last one
+   (one frame per 768 cycles) and drops them. */
+u64 s_audio_cycle;
+void headless_audio_pump() {
+  static s16 frames[2 * SPU_RENDER_MAX_FRAMES];
+  const u64 now = psx_get_cycle_count();
+  if (now < s_audio_cycle) s_audio_cycle = now;
+  u64 due = (now - s_audio_cycle) / PSX_SPU_SAMPLE_CYCLES;
+  s_audio_cycle += due * PSX_SPU_SAMPLE_CYCLES;
+  while (due > 0) {
+    const int n = due > SPU_RENDER_MAX_FRAMES ? SPU_RENDER_MAX_FRAMES : (int)due;
+    spu_render(frames, n);
+    due -= (u64)n;
+  }
+}
+
+void init_devices() {
+  gr_set_backend(0);  // headless: the software reference renderer
+  gpu_init();
+  dma_init();
+  mdec_init();
+  sio_init();
+  spu_init();
+}
+
 void init_machine(CPUState *ctx) {
   psx_event_step_conservative_env_init();
   psx_cycles_reset_for_boot();
@@ -47,6 +79,8 @@ void init_machine(CPUState *ctx) {
   interrupts_init();
   psx_icache_reset();
   psx_irq_set_cause_ptr(&ctx->cop0[PSX_COP0_CAUSE]);
+  s_audio_cycle = 0;
+  psx_set_midframe_audio_pump(headless_audio_pump);
 }
 }  // namespace
 
@@ -82,6 +116,7 @@ extern "C" int psx_main(int argc, char **argv) {
   ctx->read_fudge = PSX_LD_NONE;
   memory_bind_cpu(ctx);
   init_machine(ctx);
+  init_devices();
   /* Reset: kernel mode, interrupts off, exception vectors in ROM. */
   ctx->cop0[PSX_COP0_SR] = 0x00400000u;
   ctx->pc = 0xBFC00000u;
