@@ -1,7 +1,9 @@
 /* GPU linked lists on channel 2 the way games send them: an ordering table
    cleared by channel 6 with packets hung into its entries. The packets set
    the drawing environment (GP0 E1h-E6h, read back through GPUSTAT and the
-   GP1(10h) info words) and end with GP0(1Fh), the GPU's interrupt request.
+   GP1(10h) info words) and end with GP0(1Fh), the GPU's interrupt request;
+   a second table draws a fill and a rectangle, read back from VRAM by a
+   block transfer towards RAM.
    Lists that loop forever stop at the node limit; pointers beyond RAM fold
    back into it. Expected values follow the public GPU and DMA descriptions. */
 #include "../dma_channels/dma_regs.h"
@@ -66,6 +68,44 @@ static void ordering_table(void) {
   irq_ack(IRQ_GPU | IRQ_DMA);
 }
 
+/* VRAM words (two pixels each) of a w x h rectangle read back by a block
+   transfer towards RAM. */
+static void read_vram(u32 x, u32 y, u32 w, u32 h, volatile u32 *out) {
+  MMIO32(GP1) = 0x04000003u; /* DMA direction: VRAM to CPU */
+  MMIO32(GP0) = 0xC0000000u;
+  MMIO32(GP0) = y << 16 | x;
+  MMIO32(GP0) = h << 16 | w;
+  dma_start(2, out, 1u << 16 | (w * h / 2), 0x01000200u);
+  dma_wait(2);
+  MMIO32(GP1) = 0x04000000u;
+}
+
+/* A fill (red, 16 x 2 at 32,16) and a flat rectangle (green, 5 x 3 at
+   200,40) sent through the table land in VRAM as 15-bit pixels; the
+   environment packet also turns the mask bit setting of the first list off. */
+static void drawn_into_vram(void) {
+  static const u32 env[4] = {0xE3000000u, 0xE4000000u | 511u << 10 | 1023u, 0xE5000000u, 0xE6000000u};
+  static const u32 fill[3] = {0x020000FFu, 16u << 16 | 32u, 2u << 16 | 16u};
+  static const u32 rect[3] = {0x6000FF00u, 40u << 16 | 200u, 3u << 16 | 5u};
+  dma_start(6, &s_ot[3], 4, 0x11000002u);
+  insert(&s_ot[3], &s_packets[0], env, 4);
+  insert(&s_ot[2], &s_packets[8], fill, 3);
+  insert(&s_ot[1], &s_packets[16], rect, 3);
+  MMIO32(GP1) = 0x04000002u; /* DMA direction: CPU to GP0 */
+  dma_start(2, &s_ot[3], 0, 0x01000401u);
+  check_true("draw_list_done", dma_wait(2));
+  read_vram(32, 16, 16, 3, s_loop);
+  u32 red = 0, below = 0;
+  for (int i = 0; i < 16; i++) red += s_loop[i] == 0x001F001Fu;
+  for (int i = 16; i < 24; i++) below += s_loop[i] == 0;
+  check_eq("draw_fill_pixels", red, 16);
+  check_eq("draw_fill_height", below, 8);
+  read_vram(200, 42, 6, 2, s_loop);
+  check_eq("draw_rect_pixels", s_loop[0], 0x03E003E0u);
+  check_eq("draw_rect_right_edge", s_loop[2], 0x000003E0u);
+  check_eq("draw_rect_height", s_loop[3], 0);
+}
+
 /* Two empty nodes pointing at each other: after 0x40000 headers the walk
    stops, with MADR at the node it did not read (the first, as the count is even). */
 static void endless_list(void) {
@@ -89,6 +129,7 @@ static void pointers_beyond_ram(void) {
 int main(void) {
   const u32 mask = irq_quiet();
   ordering_table();
+  drawn_into_vram();
   endless_list();
   pointers_beyond_ram();
   MMIO32(I_STAT) = 0;
