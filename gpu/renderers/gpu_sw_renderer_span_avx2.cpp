@@ -180,13 +180,8 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         sb = _mm256_setzero_ps();
         tb = _mm256_setzero_si256();  // transparent: nothing written
       }
-      const __m256i texel = pack16(ta, tb);
-      const int left = x1 - x < 16 ? x1 - x : 16;
-      const __m256i valid = _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), lane16);
-      const __m256i d = _mm256_loadu_si256((const __m256i *)(row + x));
-      __m256i wm = _mm256_and_si256(valid, _mm256_cmpeq_epi16(_mm256_and_si256(d, check16), zero));
-      wm = _mm256_andnot_si256(_mm256_cmpeq_epi16(texel, zero), wm);
-      if (_mm256_testz_si256(wm, wm)) continue;
+      // Modulation, destination and mask test do not wait for the texels, so
+      // they run while the gathers are outstanding.
       __m256i mr, mg, mb;
       if (Shade) {
         // Interpolated between edge colours of 0..31, the truncation stays in
@@ -204,6 +199,13 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         mg = flat_g;
         mb = flat_b;
       }
+      const int left = x1 - x < 16 ? x1 - x : 16;
+      const __m256i valid = _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), lane16);
+      const __m256i d = _mm256_loadu_si256((const __m256i *)(row + x));
+      __m256i wm = _mm256_and_si256(valid, _mm256_cmpeq_epi16(_mm256_and_si256(d, check16), zero));
+      const __m256i texel = pack16(ta, tb);
+      wm = _mm256_andnot_si256(_mm256_cmpeq_epi16(texel, zero), wm);
+      if (_mm256_testz_si256(wm, wm)) continue;
       // Products stay below 2^10, so 16-bit multiplies are exact.
       const __m256i r =
           _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(texel, w31), mr), 4), w31);
