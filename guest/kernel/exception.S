@@ -174,6 +174,10 @@ k_exception_stack:
     .space 0x1000
     .globl k_exception_stack_top
 k_exception_stack_top:
+k_boot_stack:
+    .space 0x1000
+    .globl k_boot_stack_top
+k_boot_stack_top:
 
     .text
 # Exec, A(43h): a0 = header from its offset 10h on, a1/a2 = the program's

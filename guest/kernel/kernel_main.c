@@ -95,7 +95,9 @@ __attribute__((noinline)) int boot_embedded(void) {
   static const char magic[8] = "PS-X EXE";
   for (int i = 0; i < 8; i++)
     if (MMIO8(EMBEDDED_EXE + i) != (u8)magic[i]) return 0;
-  u32 hdr[15];
+  /* Exec keeps the caller's registers in the header: kernel memory, out of
+     the program's reach. */
+  static u32 hdr[15];
   for (int i = 0; i < 15; i++) hdr[i] = MMIO32(EMBEDDED_EXE + 0x10 + 4 * i);
   volatile u32 *dst = (volatile u32 *)hdr[2];
   for (u32 o = 0; o < hdr[3]; o += 4) *dst++ = MMIO32(EMBEDDED_EXE + 0x800 + o);

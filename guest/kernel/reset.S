@@ -11,7 +11,7 @@ _reset:
     sw    $t1, 0x1010($t0)        # BIOS ROM timing
     li    $t1, 0x00000B88
     sw    $t1, 0x1060($t0)        # RAM_SIZE: 2 MiB mirrored in an 8 MiB window
-    la    $sp, 0x801FFF00
+    la    $sp, k_boot_stack_top    # the kernel's own stack: programs own the top of RAM
     la    $t0, __kernel_load
     la    $t1, __kernel_start
     la    $t2, __kernel_end
