@@ -13,6 +13,7 @@ struct Walker {
   std::set<uint32_t> entries;
   std::set<uint32_t> ext_targets;  // targets reached from outside the function that holds them
   std::map<uint32_t, Function> funcs;
+  std::set<uint32_t> code_pointers;  // pointer targets known so far (jump tables, handlers)
 
   uint32_t next_entry(uint32_t e) const {
     auto it = entries.upper_bound(e);
@@ -45,44 +46,55 @@ struct Walker {
         ext_targets.insert(t);
       }
     };
-    while (!work.empty()) {
-      uint32_t a = work.back();
-      work.pop_back();
-      for (;;) {
-        if (!s.contains(a) || a - s.exec_base + 4 > s.bytes.size() || f.body.count(a)) break;
-        if (a != entry && entries.count(a)) {
-          f.fallthrough = a;
-          break;
-        }
-        const Insn in = at(s, a);
-        f.body.insert(a);
-        if (in.flow == Flow::Invalid) break;
-        if (in.flow == Flow::Trap) {
-          if (in.op == Op::BREAK) break;
-          a += 4;
-          continue;
-        }
-        if (!in.has_delay_slot()) {
-          a += 4;
-          continue;
-        }
-        if (s.contains(a + 4) && a + 4 - s.exec_base + 4 <= s.bytes.size()) f.body.insert(a + 4);
-        if (in.flow == Flow::Branch) {
-          target(in.branch_target(), in.link);
-        } else if (in.op == Op::JAL) {
-          target(in.jump_target(), true);
-        } else if (in.op == Op::J) {
-          const uint32_t t = in.jump_target();
-          if (p.space_of(t) && !entries.count(t)) {
-            if (in_range(t))
-              work.push_back(t);
-            else
-              new_entries.insert(t);  // tail call of a function not seen yet
+    bool computed_jump = false;
+    std::set<uint32_t> cases;
+    for (;;) {
+      while (!work.empty()) {
+        uint32_t a = work.back();
+        work.pop_back();
+        for (;;) {
+          if (!s.contains(a) || a - s.exec_base + 4 > s.bytes.size() || f.body.count(a)) break;
+          if (a != entry && entries.count(a)) {
+            f.fallthrough = a;
+            break;
           }
+          const Insn in = at(s, a);
+          f.body.insert(a);
+          if (in.flow == Flow::Invalid) break;
+          if (in.flow == Flow::Trap) {
+            if (in.op == Op::BREAK) break;
+            a += 4;
+            continue;
+          }
+          if (!in.has_delay_slot()) {
+            a += 4;
+            continue;
+          }
+          if (s.contains(a + 4) && a + 4 - s.exec_base + 4 <= s.bytes.size()) f.body.insert(a + 4);
+          if (in.flow == Flow::Branch) {
+            target(in.branch_target(), in.link);
+          } else if (in.op == Op::JAL) {
+            target(in.jump_target(), true);
+          } else if (in.op == Op::J) {
+            const uint32_t t = in.jump_target();
+            if (p.space_of(t) && !entries.count(t)) {
+              if (in_range(t))
+                work.push_back(t);
+              else
+                new_entries.insert(t);  // tail call of a function not seen yet
+            }
+          }
+          if (in.op == Op::JR && in.rs != 31) computed_jump = true;
+          if (in.is_unconditional()) break;
+          a += 8;
         }
-        if (in.is_unconditional()) break;
-        a += 8;
       }
+      // A computed jump (a switch's jump table) reaches the code pointers that
+      // lie between this entry and the next: they are this function's cases.
+      if (computed_jump)
+        for (auto it = code_pointers.lower_bound(entry); it != code_pointers.end() && *it < limit; ++it)
+          if (!f.body.count(*it) && p.space_of(*it) == f.space && cases.insert(*it).second) work.push_back(*it);
+      if (work.empty()) break;
     }
     return f;
   }
@@ -217,7 +229,7 @@ const Function *Discovery::owner_of(uint32_t addr) const {
 }
 
 Discovery discover(const Program &p) {
-  Walker w{p, {}, {}, {}};
+  Walker w{p, {}, {}, {}, {}};
   for (uint32_t r : p.roots)
     if (p.space_of(r)) w.entries.insert(r);
   for (uint32_t e : p.listing.entries)
@@ -227,6 +239,9 @@ Discovery discover(const Program &p) {
   for (int round = 0; round < 4; ++round) {
     bool added = false;
     ptrs = w.pointer_candidates();
+    // Functions with computed jumps first take the pointer targets in their range.
+    w.code_pointers = ptrs;
+    w.settle();
     for (uint32_t c : ptrs)
       if (!w.entries.count(c) && !w.owner(c) && w.plausible_code(c)) added |= w.entries.insert(c).second;
     if (!added) break;
