@@ -109,3 +109,30 @@ TEST(Discovery, RepeatedCodeSharesOneAliasBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// Zero words (a static array in the padded end of the file) reached as code:
+// one straight run of 700 NOPs and the return, charged by one table.
+TEST(Discovery, LongStraightRunIsChargedWhole) {
+  std::vector<uint8_t> b(0x1800, 0);
+  std::memcpy(b.data(), "PS-X EXE", 8);
+  put32(b, 0x10, 0x80010000);
+  put32(b, 0x18, 0x80010000);
+  put32(b, 0x1C, 0x1000);
+  put32(b, 0x800 + 700 * 4, 0x03E00008);  // jr ra after 700 NOPs
+  const recomp::Program p = recomp::load_exe("zeros.exe", b, {});
+  const recomp::Discovery d = recomp::discover(p);
+  recomp::UnitConfig cfg;
+  cfg.unit = "zeros";
+  const std::string fns = recomp::emit_units(cfg, p, d)[0].text;
+  const size_t at = fns.find("static const u32 k_run[702] = {");
+  ASSERT_NE(at, std::string::npos);
+  const size_t open = fns.find('{', at), close = fns.find('}', at);
+  size_t entries = 0;
+  for (size_t i = open; i < close; ++i) entries += fns.compare(i, 2, "0x") == 0;
+  EXPECT_EQ(entries, 702u);
+  EXPECT_NE(fns.find("}; psx_cyc_step_run(ctx, 702u, k_run); }", close - 1), std::string::npos);
+}
+
+}  // namespace
