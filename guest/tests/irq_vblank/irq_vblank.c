@@ -3,9 +3,17 @@
    event F2000003h/0002h) only with I_MASK bit 0, SR.IM2 and SR.IEc set. */
 #include "psx.h"
 
-static volatile u32 s_vblanks;
+static volatile u32 s_vblanks, s_cause, s_sr, s_epc;
 
-static void on_vblank(void) { s_vblanks++; }
+/* Runs inside the kernel's exception handler. */
+static void on_vblank(void) {
+  if (!s_vblanks) {
+    s_cause = cop0_read_cause();
+    s_sr = cop0_read_sr();
+    s_epc = cop0_read_epc();
+  }
+  s_vblanks++;
+}
 
 /* Spins until I_STAT bit 0 is set; 0 when it never comes. */
 static int wait_vblank_flag(void) {
@@ -35,6 +43,11 @@ int main(void) {
   MMIO32(I_MASK) = 1u;
   check_true("unmasked_vblank_delivered", wait_delivery(0));
   check_eq("delivered_once", s_vblanks, 1u);
+  /* Entry pushed the mode bits: IEc = 0, IEp = the interrupted IEc (1); code 0. */
+  check_eq("handler_cause_code_interrupt", (s_cause >> 2) & 31u, 0u);
+  check_eq("handler_cause_ip2_pending", (s_cause >> 10) & 1u, 1u);
+  check_eq("handler_sr_mode_pushed", s_sr & 0x3Fu, 0x04u);
+  check_true("handler_epc_in_program", s_epc >= 0x80010000u && s_epc < 0x80020000u);
 
   bios_enter_critical_section();
   MMIO32(I_STAT) = 0;
