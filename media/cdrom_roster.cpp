@@ -1,0 +1,82 @@
+// Multi-disc roster: the game's discs, the selected one, and swaps through
+// the lid cycle.
+#include <cstdio>
+#include <cstring>
+
+#include "media/cdrom_hooks.h"
+#include "media/cdrom_internal.h"
+
+namespace {
+
+char s_roster[CDROM_ROSTER_MAX][CDROM_ROSTER_PATH_BYTES];
+s32 s_roster_count;
+s32 s_selected;
+
+}  // namespace
+
+extern "C" {
+
+void cdrom_disc_roster_set(const char *const *paths, s32 count, s32 selected) {
+  std::memset(s_roster, 0, sizeof s_roster);
+  s_roster_count = 0;
+  s_selected = 0;
+  if (!paths || count <= 0) return;
+  for (s32 i = 0; i < count && s_roster_count < CDROM_ROSTER_MAX; i++) {
+    const char *p = paths[i];
+    if (!p) continue;
+    const size_t n = std::strlen(p);
+    if (n >= CDROM_ROSTER_PATH_BYTES) continue;
+    std::memcpy(s_roster[s_roster_count++], p, n + 1);
+  }
+  if (selected >= 1 && selected <= s_roster_count) s_selected = selected;
+}
+
+s32 cdrom_disc_roster_count(void) {
+  return s_roster_count;
+}
+
+const char *cdrom_disc_roster_path(s32 n) {
+  return (n >= 1 && n <= s_roster_count) ? s_roster[n - 1] : nullptr;
+}
+
+s32 cdrom_disc_selected(void) {
+  return s_selected;
+}
+
+int cdrom_disc_select(s32 n) {
+  if (n < 1 || n > s_roster_count || !s_roster[n - 1][0]) return 0;
+  cd_lid_begin_open();
+  if (g_cd.iso) iso_close(g_cd.iso);
+  char err[512] = "";
+  g_cd.iso = iso_open_report(s_roster[n - 1], err, sizeof err);
+  cd_unreadable_reset();
+  if (!g_cd.iso) {
+    std::fprintf(stderr, "morvathen: CD-ROM: disc %d did not mount: %s\n", n, err[0] ? err : s_roster[n - 1]);
+    s_selected = 0;
+    return 0;
+  }
+  g_cd.request_reg &= 0x7F;
+  cd_ring_clear();
+  g_cd.last_sector_lba = -1;
+  g_cd.last_sector_size = 0;
+  g_cd.setloc_lba = -1;
+  cd_warm_reset_tracker();
+  s_selected = n;
+  savestate_set_disc_scope(s_roster_count >= 2 ? n : 0);
+  cd_trace('M', (u32)n, 1, 0);
+  return 1;
+}
+
+s32 cdrom_mounted_sector_count(void) {
+  return g_cd.iso ? iso_sector_count(g_cd.iso) : 0;
+}
+
+s32 cdrom_mounted_track_count(void) {
+  return g_cd.iso ? iso_track_count(g_cd.iso) : 0;
+}
+
+void debug_force_cd_reinsert(void) {
+  cd_lid_begin_open();
+}
+
+}  // extern "C"
