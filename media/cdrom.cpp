@@ -325,7 +325,7 @@ u32 cdrom_cycles_to_irq(u32 irq_mask) {
       lower(0);
   }
   if (g_cd.pending_dataready && g_cd.pending_present_due) lower(cycles_until(g_cd.pending_present_due, now));
-  if (g_cd.reading && !cd_warm_holds() && g_cd.read_delay > 0) lower((u32)g_cd.read_delay);
+  lower(cd_read_cycles_to_event());
   return next;
 }
 

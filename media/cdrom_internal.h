@@ -189,6 +189,8 @@ void cd_start_read_stream(u8 cmd);
 bool cd_read_continues_current_stream();
 void cd_read_advance(u32 cycles);
 bool cd_warm_holds();
+/* Cycles until the read stream needs service; 0xFFFFFFFF when it waits. */
+u32 cd_read_cycles_to_event();
 void cd_deliver_deferred_dataready();
 void cd_drop_dataready();
 void cd_ring_clear();

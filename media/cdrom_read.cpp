@@ -38,6 +38,13 @@ bool consumer_behind() {
   return g_cd.pending_dataready || (g_cd.irq_flag != 0 && !dma_cdrom_transfer_active());
 }
 
+/* An accelerated stream waits up to one native sector time for a guest that
+   has not taken the last sector. */
+bool accelerated_hold() {
+  return !realtime_streaming() && !(g_cd.mode_reg & CD_MODE_WHOLE) && g_cd.disc_speed_divisor != 1 &&
+         consumer_behind() && g_cd.accel_block_accum < native_sector_time();
+}
+
 void advance_msf() {
   if (++g_cd.read_sect >= 75) {
     g_cd.read_sect = 0;
@@ -245,13 +252,23 @@ bool cd_warm_holds() {
   return cd_warm_active() && consumer_behind();
 }
 
+u32 cd_read_cycles_to_event() {
+  if (!g_cd.reading || cd_warm_holds() || g_cd.read_delay <= 0) return 0xFFFFFFFFu;
+  u32 next = (u32)g_cd.read_delay;
+  /* Wake when a hold ends too, so the sector comes on time after it. */
+  if (accelerated_hold()) {
+    const u32 left = (u32)(native_sector_time() - g_cd.accel_block_accum);
+    if (left < next) next = left;
+  }
+  return next;
+}
+
 void cd_read_advance(u32 n) {
   if (cd_warm_holds()) {
     cd_warm_note_consumer_wait(n);
     return;
   }
-  if (!realtime_streaming() && !(g_cd.mode_reg & CD_MODE_WHOLE) && g_cd.disc_speed_divisor != 1 &&
-      consumer_behind() && g_cd.accel_block_accum < native_sector_time()) {
+  if (accelerated_hold()) {
     g_cd.accel_block_accum += (s32)n;
     g_cd_counters.accel_consumer_waits++;
     g_cd_counters.accel_consumer_wait_cycles += n;
