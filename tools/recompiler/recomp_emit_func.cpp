@@ -157,7 +157,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
   const std::string ea = fmt("%s + %s", S.c_str(), hex(sext).c_str());
   const std::string mask_rs = fmt("0x%Xu", 1u << rs);
   auto misaligned = [&](uint32_t m) {
-    return fmt("  if (ea & %uu) { psx_unaligned_access(ctx, ea, %s); ", m, pc(A).c_str()) + leave() + " }\n";
+    return fmt("  if (PSX_UNLIKELY(ea & %uu)) { psx_unaligned_access(ctx, ea, %s); ", m, pc(A).c_str()) + leave() + " }\n";
   };
   switch (in.op) {
     case Op::SLL: return step(in) + set(rd, in.sa ? fmt("%s << %u", T.c_str(), in.sa) : T);
@@ -187,7 +187,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       const unsigned dst = in.op == Op::ADDI ? rt : rd;
       std::string c = step(in);
       c += fmt("  { const u32 oa = %s, ob = %s, r = oa %c ob;\n", S.c_str(), b.c_str(), sub ? '-' : '+');
-      c += sub ? "    if (((oa ^ ob) & (oa ^ r)) >> 31) {" : "    if (((oa ^ r) & (ob ^ r)) >> 31) {";
+      c += sub ? "    if (PSX_UNLIKELY(((oa ^ ob) & (oa ^ r)) >> 31)) {" : "    if (PSX_UNLIKELY(((oa ^ r) & (ob ^ r)) >> 31)) {";
       c += fmt(" ctx->pc = %s; psx_arith_overflow(ctx); }\n", pc(A).c_str());
       c += "  " + set(dst, "r") + "  }\n";
       return c;
@@ -489,7 +489,8 @@ EmittedFunction FunctionEmitter::run() {
     std::string c;
     if (a == f_.entry || f_.labels.count(a)) {
       if (!cfg_.bios)
-        c += fmt("  if (g_psx_precise_slice && psx_slice_block_impl(ctx, %s, %uu, 0u)) ", pc(a).c_str(), block_length(a)) +
+        c += fmt("  if (PSX_UNLIKELY(g_psx_precise_slice) && psx_slice_block_impl(ctx, %s, %uu, 0u)) ", pc(a).c_str(),
+                 block_length(a)) +
              leave() + "\n";
     }
     c += emit_at(a, incoming, next, &pend);
