@@ -326,6 +326,8 @@ u32 cdrom_cycles_to_irq(u32 irq_mask) {
   }
   if (g_cd.pending_dataready && g_cd.pending_present_due) lower(cycles_until(g_cd.pending_present_due, now));
   lower(cd_read_cycles_to_event());
+  /* CD-DA sectors are due on their own clock too (reports are not deferred). */
+  if (g_cd.cdda_playing && g_cd.cdda_delay > 0) lower((u32)g_cd.cdda_delay);
   return next;
 }
 
