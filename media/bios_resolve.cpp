@@ -1,0 +1,319 @@
+// BIOS image resolution and validation for a run, the launcher's BIOS check
+// and netplay's agreed BIOS.
+#include "media/bios_resolve.h"
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "core/psx_bios_backend.h"
+#include "frontend/exe_dir.h"
+#include "frontend/host_warning.h"
+#include "media/bios_resolve_hooks.h"
+#include "snapshots/crc32.h"
+
+namespace fs = std::filesystem;
+
+const PsxKnownBiosImage psx_known_bios_images[2] = {
+    {"SCPH1001", "SCPH-1001", 0x37157331u, 524288u},
+    {"SCPH5552", "SCPH-5552", 0xD786F0B9u, 524288u},
+};
+
+namespace {
+
+std::string s_bios_exe_dir;
+const std::string s_bundled_bios_rel = "bios/openbios.bin";
+std::string s_picker_game_name = "Morvathen";
+bool s_openbios_allowed = true;
+
+template <typename Fn>
+void for_each_backend(Fn fn) {
+  const u32 n = psx_bios_registry_seeded_count();
+  for (u32 i = 0; i < n; i++)
+    if (const PsxBiosBackend *b = psx_bios_registry_at(i); b && b->image) fn(b);
+}
+
+bool is_retail(const PsxBiosBackend *b) {
+  return b && b->image && !b->image->bundled;
+}
+
+const char *display_name(const PsxBiosBackend *b) {
+  return b && b->image && b->image->image_id ? b->image->image_id : "?";
+}
+
+bool modules_supported() {
+  return !s_bios_exe_dir.empty() && psx_bios_module_supported(s_bios_exe_dir.c_str());
+}
+
+/* A size worth reading: one of a registered image or of a known retail image. */
+bool plausible_rom_size(uint64_t size) {
+  bool ok = false;
+  for_each_backend([&](const PsxBiosBackend *b) { ok = ok || b->image->size == size; });
+  for (const PsxKnownBiosImage &k : psx_known_bios_images) ok = ok || k.size == size;
+  return ok;
+}
+
+bool present(const fs::path &p) {
+  std::error_code ec;
+  return !p.empty() && fs::exists(p, ec);
+}
+
+fs::path absolute_or_same(const fs::path &p) {
+  std::error_code ec;
+  fs::path a = MorvathenV4::host_absolute(p, ec);
+  return ec ? p : a;
+}
+
+void tell(const char *title, const std::string &text) {
+  launcher_warning(title, text.c_str());
+}
+
+void ask_for_bios() {
+  const std::string a = bios_accepted_images();
+  const std::string &g = s_picker_game_name;
+  const std::string title = g + " \xE2\x80\x94 PlayStation BIOS needed";
+  tell(title.c_str(), g + " requires a PlayStation BIOS.\n\nStep 1 of 2 \xE2\x80\x94 PlayStation BIOS\n\nIn the next "
+                          "window, select your PlayStation BIOS dump. This build requires the exact image it was "
+                          "compiled from: " +
+                          a + ". Usually named " + psx_expected_bios_label() +
+                          " and exactly 512 KB. Dump from your own console or otherwise legally obtain it.\n\n(This "
+                          "is NOT the game disc \xE2\x80\x94 that is asked for next.)");
+  const std::string prompt = g + " \xE2\x80\x94 Step 1 of 2: select PlayStation BIOS (" + a + ")";
+  if (g_headless)
+    std::fprintf(stderr,
+                 "morvathen: headless \xE2\x80\x94 cannot prompt for '%s'.\n  Supply it on the command line:  %s "
+                 "<path>   (or set it in game.toml).\n",
+                 prompt.c_str(), "--bios");
+  else
+    std::fprintf(stderr,
+                 "morvathen: no graphical file picker on this platform \xE2\x80\x94 '%s'\n  must be supplied on the "
+                 "command line:  %s <path>\n  Example:  ./<game-exe> --game game.toml --bios /path/to/SCPH1001.BIN "
+                 "--disc /path/to/game.cue\n  (or set the path in game.toml). See the game's README, \"Building From "
+                 "Source\".\n",
+                 prompt.c_str(), "--bios");
+}
+
+fs::path shipped_route(const char *argv0) {
+  const PsxBiosBackend *shipped = psx_bios_bundled();
+  const fs::path p = resolve_bios_path(s_bundled_bios_rel.empty() ? nullptr : s_bundled_bios_rel.c_str(), argv0);
+  if (present(p) && shipped && bios_backend_for_file(p, nullptr, nullptr) == shipped && psx_bios_activate(shipped))
+    return p;
+  tell("Bundled BIOS Missing", std::string("This build ships its own BIOS (") + display_name(shipped) +
+                                   "), but the bundled image is missing or does not match.\n\nExpected next to the "
+                                   "executable:\n" +
+                                   (s_bundled_bios_rel.empty() ? std::string("(default path)") : s_bundled_bios_rel) +
+                                   "\n\nReinstall or rebuild.");
+  return {};
+}
+
+}  // namespace
+
+void set_picker_game_name(const std::string &name) {
+  s_picker_game_name = name;
+}
+
+const std::string &picker_game_name() {
+  return s_picker_game_name;
+}
+
+void bios_resolve_set_openbios_allowed(bool allowed) {
+  s_openbios_allowed = allowed;
+}
+
+fs::path resolve_bios_path(const char *configured, const char *argv0) {
+  if (!configured || !*configured) return {};
+  const fs::path p(configured);
+  if (present(p)) return absolute_or_same(p);
+  const fs::path r = MorvathenV4::resolve_bios_rom(p);
+  if (r != p) return absolute_or_same(r);
+  if (p.is_absolute()) return p;
+  const fs::path exe = exe_dir_from_argv(argv0);
+  if (fs::path d = find_upward(exe, p); !d.empty()) return d / p;
+  std::error_code ec;
+  fs::path dir = fs::absolute(exe, ec);
+  if (!ec) {
+    for (;;) {
+      const fs::path cand = dir / p;
+      const fs::path hit = MorvathenV4::resolve_bios_rom(cand);
+      if (hit != cand && present(hit)) return hit;
+      if (!dir.has_parent_path() || dir.parent_path() == dir) break;
+      dir = dir.parent_path();
+    }
+  }
+  if (fs::path d = find_upward(exe, fs::path("morvathen-v4") / p); !d.empty()) return d / "morvathen-v4" / p;
+  return p;
+}
+
+const PsxBiosBackend *bios_backend_for_file(const fs::path &path, uint32_t *crc_out, uint64_t *size_out) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return nullptr;
+  const std::streamoff end = in.tellg();
+  const uint64_t size = end > 0 ? uint64_t(end) : 0;
+  if (size_out) *size_out = size;
+  if (size < 1 || !plausible_rom_size(size)) return nullptr;
+  std::vector<uint8_t> bytes(size);
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size))) return nullptr;
+  const uint32_t crc = crc32_compute(bytes.data(), bytes.size());
+  if (crc_out) *crc_out = crc;
+  const PsxBiosBackend *found = nullptr;
+  for_each_backend([&](const PsxBiosBackend *b) {
+    if (!found && b->image->size == size && b->image->crc32 == crc) found = b;
+  });
+  return found;
+}
+
+std::string bios_accepted_images() {
+  std::string text;
+  for_each_backend([&](const PsxBiosBackend *b) {
+    if (!is_retail(b)) return;
+    if (!text.empty()) text += ", ";
+    text += std::string(display_name(b)) + " (" + std::to_string(b->image->size / 1024) + " KB)";
+  });
+  if (modules_supported()) {
+    for (const PsxKnownBiosImage &k : psx_known_bios_images) {
+      if (text.find(k.display_name) != std::string::npos) continue;
+      if (!text.empty()) text += ", ";
+      text += std::string(k.display_name) + " (" + std::to_string(k.size / 1024) + " KB, built on first use)";
+    }
+  }
+  return text.empty() ? "(this build ships its own BIOS)" : text;
+}
+
+const char *psx_expected_bios_label() {
+  static const std::string label = "SCPH1001.BIN";
+  return label.c_str();
+}
+
+bool validate_bios_for_launch(const fs::path &path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    char text[512];
+    std::snprintf(text, sizeof text, "The BIOS file %s was not found.\n\nThis build accepts: %s",
+                  path.string().c_str(), bios_accepted_images().c_str());
+    tell("BIOS Not Found", text);
+    return false;
+  }
+  uint32_t crc = 0;
+  uint64_t size = 0;
+  if (const PsxBiosBackend *b = bios_backend_for_file(path, &crc, &size)) return psx_bios_activate(b) != 0;
+  const char *known = modules_supported() ? psx_bios_module_known_id(crc, uint32_t(size)) : nullptr;
+  if (known) {
+    if (!psx_bios_module_is_cached(path.string().c_str(), s_bios_exe_dir.c_str()))
+      tell("Preparing your BIOS", std::string(known) +
+                                      " is not part of this build, so it will be compiled from your own image now. "
+                                      "This happens once and can take a minute; the game starts when it finishes.");
+    char err[256] = "";
+    const PsxBiosBackend *b = psx_bios_module_acquire(path.string().c_str(), s_bios_exe_dir.c_str(), 1, err, sizeof err);
+    if (b) return psx_bios_activate(b) != 0;
+    tell("BIOS Not Prepared", std::string("Could not build a backend for this BIOS: ") + err +
+                                  "\n\nSee the log beside the executable. Clear the BIOS field to play on the bundled "
+                                  "OpenBIOS.");
+    return false;
+  }
+  char text[512];
+  if (!plausible_rom_size(size))
+    std::snprintf(text, sizeof text,
+                  "That BIOS (%llu bytes) does not have the size of any image this build was compiled from, so it "
+                  "was not loaded.\n\nThis build accepts: %s",
+                  (unsigned long long)size, bios_accepted_images().c_str());
+  else
+    std::snprintf(text, sizeof text,
+                  "That BIOS (%llu bytes, CRC32 %08X) is not an image this build was compiled from.\n\nThis build "
+                  "accepts: %s\n\nThe compiled-in code would execute against mismatched data and crash.",
+                  (unsigned long long)size, crc, bios_accepted_images().c_str());
+  tell("BIOS Mismatch", text);
+  return false;
+}
+
+fs::path resolve_bios_for_runtime(const char *configured, const char *argv0, bool explicit_path) {
+  const bool prefer_shipped = s_openbios_allowed && psx_bios_bundled() != nullptr;
+  s_bios_exe_dir = exe_dir_from_argv(argv0).string();
+  const bool user_route = psx_bios_has_selectable() || modules_supported() || !prefer_shipped;
+  if (psx_bios_registry_seeded_count() == 0) {
+    tell("Setup host \xE2\x80\x94 finish Generate & rebuild",
+         "This executable is the first-run setup host (no game/BIOS code linked).\n\nUse Generate & rebuild in the "
+         "launcher. After that succeeds, open this same shortcut again \xE2\x80\x94 it starts the game from "
+         "build-release/ (where bios/, mods/, and settings live).\n\nOr run build-release/<game>.exe directly.");
+    return {};
+  }
+  if (!user_route) return shipped_route(argv0);
+  fs::path candidate;
+  if (explicit_path && configured && *configured) {
+    candidate = resolve_bios_path(configured, argv0);
+    if (!present(candidate))
+      std::fprintf(stderr, "morvathen: BIOS file %s not found; looking for another BIOS\n", configured);
+  } else {
+    candidate = read_cached_path(argv0, "bios.cfg");
+    if (!present(candidate)) candidate.clear();
+  }
+  if (present(candidate)) {
+    if (validate_bios_for_launch(candidate)) return candidate;
+    if (!prefer_shipped) return {};
+  }
+  if (prefer_shipped) return shipped_route(argv0);
+  ask_for_bios();
+  return {};
+}
+
+fs::path discover_retail_bios_near(const char *argv0) {
+  static const char *const kNames[] = {"SCPH1001.BIN", "scph1001.bin", "SCPH-1001.BIN", "scph-1001.bin"};
+  static const char *const kSubdirs[] = {"bios", "", "system", "firmware", "morvathen/bios", "morvathen-v4/bios"};
+  bool any_backend = false;
+  for_each_backend([&](const PsxBiosBackend *) { any_backend = true; });
+  auto accepted = [&](const fs::path &f) {
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    const PsxBiosBackend *b = bios_backend_for_file(f, &crc, &size);
+    if (!any_backend) return size == 524288 && crc == 0x37157331u;
+    if (b) return is_retail(b);
+    return modules_supported() && psx_bios_module_known_id(crc, uint32_t(size)) != nullptr;
+  };
+  std::error_code ec;
+  fs::path dir = fs::absolute(exe_dir_from_argv(argv0), ec);
+  if (ec) return {};
+  for (;;) {
+    for (const char *sub : kSubdirs) {
+      for (const char *name : kNames) {
+        const fs::path f = (*sub ? dir / sub : dir) / name;
+        std::error_code e;
+        if (!fs::is_regular_file(f, e) || !accepted(f)) continue;
+        fs::path c = fs::weakly_canonical(f, e);
+        return e ? fs::absolute(f, e) : c;
+      }
+    }
+    if (!dir.has_parent_path() || dir.parent_path() == dir) return {};
+    dir = dir.parent_path();
+  }
+}
+
+bool resolve_match_session_bios_path(const char *token, uint32_t required_crc, const fs::path &given,
+                                     const char *configured, const char *argv0, fs::path *out,
+                                     std::string *display) {
+  if (display) display->clear();
+  if (!token || !*token) return false;
+  const std::string t = token;
+  if (t == "openbios") {
+    if (out) out->clear();
+    return true;
+  }
+  if (t != "scph1001") return false;
+  auto qualifies = [&](const fs::path &f) {
+    if (!present(f)) return false;
+    const PsxBiosBackend *b = bios_backend_for_file(f, nullptr, nullptr);
+    if (!is_retail(b) || (required_crc != 0 && b->image->crc32 != required_crc)) return false;
+    if (display) *display = display_name(b);
+    return true;
+  };
+  fs::path chosen;
+  if (!given.empty() && qualifies(given))
+    chosen = given;
+  else if (configured && *configured && qualifies(resolve_bios_path(configured, argv0)))
+    chosen = resolve_bios_path(configured, argv0);
+  else if (fs::path c = read_cached_path(argv0, "bios.cfg"); qualifies(c))
+    chosen = c;
+  else if (fs::path d = discover_retail_bios_near(argv0); qualifies(d))
+    chosen = d;
+  if (out) *out = chosen;
+  return true;
+}

@@ -1,0 +1,98 @@
+// Which BIOS ROM file a run boots: found from the command line or settings,
+// the "bios.cfg" sidecar, a model-token search or well-known folders beside
+// the executable; identified by size and CRC-32 against the BIOS backends
+// linked into the build; the matching backend activated; and, when nothing
+// fits, the user told why in plain words.
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/psx_generated.h"
+
+namespace MorvathenV4 {
+
+// The file's stem, reduced to the text after its last "-", upper-cased:
+// SCPH-1001.BIN gives 1001, scph1001.bin SCPH1001, openbios.bin OPENBIOS.
+inline std::string bios_model_token(const std::filesystem::path &path) {
+  std::string t = path.stem().string();
+  if (const size_t dash = t.rfind('-'); dash != std::string::npos) t = t.substr(dash + 1);
+  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  return t;
+}
+
+// The path itself when it is rooted, else its absolute form (failure in `ec`).
+inline std::filesystem::path host_absolute(const std::filesystem::path &path, std::error_code &ec) {
+  ec.clear();
+  if (path.has_root_directory()) return path;
+  return std::filesystem::absolute(path, ec);
+}
+
+// For a configured BIOS path that does not exist: the first .bin/.rom file
+// with the same model token beside it, or in its "bios" sub-folder; else the
+// path itself.
+inline std::filesystem::path resolve_bios_rom(const std::filesystem::path &path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (path.empty() || (fs::exists(path, ec) && !fs::is_directory(path, ec))) return path;
+  const std::string token = bios_model_token(path);
+  if (token.empty()) return path;
+  const fs::path dir = path.parent_path();
+  auto search = [&token](const fs::path &d) -> fs::path {
+    std::error_code e;
+    if (d.empty() || !fs::is_directory(d, e)) return {};
+    for (fs::directory_iterator it(d, e), end; !e && it != end; it.increment(e)) {
+      std::error_code se;
+      if (!fs::is_regular_file(it->path(), se)) continue;
+      std::string ext = it->path().extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+      if ((ext == ".bin" || ext == ".rom") && bios_model_token(it->path()) == token) return it->path();
+    }
+    return {};
+  };
+  if (fs::path hit = search(dir); !hit.empty()) return hit;
+  if (fs::path hit = search(dir / "bios"); !hit.empty()) return hit;
+  return path;
+}
+
+}  // namespace MorvathenV4
+
+// A retail image from which a native BIOS module can be built.
+struct PsxKnownBiosImage {
+  const char *short_id;
+  const char *display_name;
+  uint32_t crc32;
+  uint32_t size;
+};
+extern const PsxKnownBiosImage psx_known_bios_images[2];
+
+// Start-up settings read by the functions below (set before any of them runs).
+// The game name used in the BIOS and disc prompts; "Morvathen" by default.
+void set_picker_game_name(const std::string &name);
+const std::string &picker_game_name();
+// Whether the shipped open BIOS may be used; true by default.
+void bios_resolve_set_openbios_allowed(bool allowed);
+
+// The file to use for a configured BIOS path (empty for a null or empty text).
+std::filesystem::path resolve_bios_path(const char *configured, const char *argv0);
+// The registered backend whose image has the file's size and CRC-32, or null.
+// The size is checked against the registered ROM sizes before the file is
+// read whole; the CRC is computed only for a file of such a size.
+const PsxBiosBackend *bios_backend_for_file(const std::filesystem::path &path, uint32_t *crc_out,
+                                            uint64_t *size_out);
+std::string bios_accepted_images();
+const char *psx_expected_bios_label();
+// True when a backend for the file is active afterwards; otherwise the user
+// has been told why (not found, wrong size, unknown image, failed build).
+bool validate_bios_for_launch(const std::filesystem::path &path);
+// The BIOS file to boot with its backend active, or empty when start-up must
+// stop (the user has been told why).
+std::filesystem::path resolve_bios_for_runtime(const char *configured, const char *argv0, bool explicit_path);
+std::filesystem::path discover_retail_bios_near(const char *argv0);
+bool resolve_match_session_bios_path(const char *token, uint32_t required_crc, const std::filesystem::path &given,
+                                     const char *configured, const char *argv0, std::filesystem::path *out,
+                                     std::string *display_name);

@@ -1,0 +1,157 @@
+// Disc resolution and validation for a run.
+#include "media/disc_run.h"
+
+#include <cstdio>
+
+#include "frontend/exe_dir.h"
+#include "frontend/host_warning.h"
+#include "media/bios_resolve.h"
+#include "media/disc_path.h"
+#include "media/disc_run_hooks.h"
+
+namespace fs = std::filesystem;
+
+std::unordered_map<std::string, std::string> g_disc_serials;
+std::unordered_map<std::string, std::string> g_disc_netplay_fps;
+MorvathenV4::NetplayDiscExpect g_netplay_disc_expect;
+
+namespace {
+
+std::string upper_ascii(std::string s) {
+  for (char &c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+std::string stem_key(const fs::path &p) {
+  return upper_ascii(p.stem().string());
+}
+
+bool present(const fs::path &p) {
+  std::error_code ec;
+  return !p.empty() && fs::exists(p, ec);
+}
+
+/* A path that exists as given, beside the executable, or upward from it. */
+fs::path resolve_existing_runtime_path(const std::string &text, const char *argv0) {
+  if (text.empty()) return {};
+  const fs::path p(text);
+  std::error_code ec;
+  if (present(p)) return fs::absolute(p, ec);
+  if (p.is_absolute()) return {};
+  const fs::path exe = exe_dir_from_argv(argv0);
+  if (present(exe / p)) return fs::absolute(exe / p, ec);
+  if (fs::path d = find_upward(exe, p); !d.empty()) return fs::absolute(d / p, ec);
+  return {};
+}
+
+void ask_for_disc() {
+  const std::string prompt = "Select " + picker_game_name() + " disc image (.cue / .bin / .img / .iso / .car / .chd)";
+  if (g_headless)
+    std::fprintf(stderr,
+                 "morvathen: headless \xE2\x80\x94 cannot prompt for '%s'.\n  Supply it on the command line:  %s "
+                 "<path>   (or set it in game.toml).\n",
+                 prompt.c_str(), "--disc");
+  else
+    std::fprintf(stderr,
+                 "morvathen: no graphical file picker on this platform \xE2\x80\x94 '%s'\n  must be supplied on the "
+                 "command line:  %s <path>\n  Example:  ./<game-exe> --game game.toml --bios /path/to/SCPH1001.BIN "
+                 "--disc /path/to/game.cue\n  (or set the path in game.toml). See the game's README, \"Building From "
+                 "Source\".\n",
+                 prompt.c_str(), "--disc");
+}
+
+}  // namespace
+
+fs::path normalize_disc_path_for_launch(const fs::path &path) {
+  return MorvathenV4::resolve_disc_path(path).mount_path;
+}
+
+fs::path session_disc_path(const fs::path &path) {
+  const fs::path &mod = MorvathenV4::mod_runtime_effective_disc_path();
+  if (mod.empty()) return path;
+  std::printf("morvathen: stock disc remains %s; mounting private mod cache %s\n", path.string().c_str(),
+              mod.string().c_str());
+  return mod;
+}
+
+int roster_index_for_disc(const std::vector<std::string> &roster, const fs::path &path) {
+  if (path.empty()) return -1;
+  const std::string key = stem_key(path);
+  for (size_t i = 0; i < roster.size(); i++)
+    if (stem_key(roster[i]) == key) return int(i);
+  return -1;
+}
+
+std::string region_label_from_serial(const std::string &serial) {
+  if (serial.size() <= 2) return {};
+  const std::string s = upper_ascii(serial);
+  auto starts = [&s](const char *p) { return s.rfind(p, 0) == 0; };
+  if (starts("SCUS") || starts("SLUS") || starts("LSP")) return "(USA)";
+  if (starts("SCES") || starts("SLES")) return "(Europe)";
+  if (starts("SCPS") || starts("SLPS") || starts("SLPM")) return "(Japan)";
+  return {};
+}
+
+std::string expected_serial_for_disc(const fs::path &path, const std::string &game_serial) {
+  if (g_disc_serials.empty()) return game_serial;
+  const auto it = g_disc_serials.find(stem_key(path));
+  return it == g_disc_serials.end() ? std::string() : it->second;
+}
+
+MorvathenV4::NetplayDiscExpect netplay_expect_for_disc(const fs::path &path) {
+  MorvathenV4::NetplayDiscExpect e = g_netplay_disc_expect;
+  if (!g_disc_netplay_fps.empty())
+    if (const auto it = g_disc_netplay_fps.find(stem_key(path)); it != g_disc_netplay_fps.end())
+      e.required_disc_fp = it->second;
+  return e;
+}
+
+DiscImageCheck validate_disc_image(const fs::path &path, const std::string &game_serial) {
+  const std::string expected = expected_serial_for_disc(path, game_serial);
+  const MorvathenV4::DiscIdentity id = MorvathenV4::identify_disc(path.string(), expected, 0, false, false, nullptr);
+  DiscImageCheck c;
+  c.opened = id.opened;
+  c.iso9660 = id.iso9660;
+  c.serial_ok = expected.empty() ? true : id.serial_match;
+  c.message = id.error;
+  if (c.opened && c.iso9660 && !c.serial_ok && c.message.empty())
+    c.message = "The disc header is readable, but it does not contain the expected game ID " + upper_ascii(expected) +
+                " in the early disc metadata.";
+  return c;
+}
+
+bool validate_disc_for_launch(const fs::path &path, const std::string &game_serial) {
+  const DiscImageCheck c = validate_disc_image(path, game_serial);
+  if (c.opened && (!c.iso9660 || !c.serial_ok)) {
+    const std::string text =
+        c.message + "\n\nThis may be the wrong game or a corrupt image. The runtime will try to run it anyway.";
+    launcher_warning("Disc Image Warning", text.c_str());
+    return true;
+  }
+  if (c.opened) return true;
+  const std::string text = c.message + "\n\nSelected path:\n" + path.string();
+  launcher_warning("Disc Image Not Found", text.c_str());
+  return false;
+}
+
+fs::path resolve_disc_for_runtime(const fs::path &configured, const char *cli_text, const std::string &game_serial,
+                                  const char *argv0) {
+  if (cli_text && *cli_text) {
+    const fs::path p = normalize_disc_path_for_launch(cli_text);
+    return validate_disc_for_launch(p, game_serial) ? p : fs::path();
+  }
+  if (!configured.empty()) {
+    fs::path p = configured;
+    if (p.is_relative())
+      if (fs::path found = resolve_existing_runtime_path(p.string(), argv0); !found.empty()) p = found;
+    p = normalize_disc_path_for_launch(p);
+    if (present(p) && validate_disc_for_launch(p, game_serial)) return p;
+  }
+  if (fs::path p = read_cached_path(argv0, "disc.cfg"); !p.empty()) {
+    p = normalize_disc_path_for_launch(p);
+    if (present(p) && validate_disc_for_launch(p, game_serial)) return p;
+  }
+  ask_for_disc();
+  return {};
+}

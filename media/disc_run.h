@@ -1,0 +1,41 @@
+// Which disc image a run mounts: the command line, the configuration and
+// the "disc.cfg" sidecar in that order, each candidate checked (it opens,
+// has an ISO 9660 volume, carries the expected serial) with warnings for the
+// user; the per-disc serial and netplay expectations; a mod's derived disc;
+// the disc's position in the multi-disc roster; the region label.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "media/disc_identity.h"
+
+// Filled by start-up from game.toml before any function below runs; keyed by
+// the upper-cased file stem of each roster disc.
+extern std::unordered_map<std::string, std::string> g_disc_serials;
+extern std::unordered_map<std::string, std::string> g_disc_netplay_fps;
+extern MorvathenV4::NetplayDiscExpect g_netplay_disc_expect;
+
+struct DiscImageCheck {
+  bool opened = false;
+  bool iso9660 = false;
+  bool serial_ok = false;
+  std::string message;
+};
+
+std::filesystem::path normalize_disc_path_for_launch(const std::filesystem::path &path);
+// The mod runtime's derived disc when a committed mod makes one, else `path`.
+std::filesystem::path session_disc_path(const std::filesystem::path &path);
+// 0-based position of the disc in the roster (matched by stem key), or -1.
+int roster_index_for_disc(const std::vector<std::string> &roster, const std::filesystem::path &path);
+std::string region_label_from_serial(const std::string &serial);
+std::string expected_serial_for_disc(const std::filesystem::path &path, const std::string &game_serial);
+MorvathenV4::NetplayDiscExpect netplay_expect_for_disc(const std::filesystem::path &path);
+DiscImageCheck validate_disc_image(const std::filesystem::path &path, const std::string &game_serial);
+// True when the image opened (it may still have warned).
+bool validate_disc_for_launch(const std::filesystem::path &path, const std::string &game_serial);
+// The image to boot, or empty when there is none (the user has been told).
+std::filesystem::path resolve_disc_for_runtime(const std::filesystem::path &configured, const char *cli_text,
+                                               const std::string &game_serial, const char *argv0);
