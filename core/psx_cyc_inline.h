@@ -316,12 +316,26 @@ PSX_HOT u32 psx_cyc_ram_read16(u32 address) {
 
 /* Charges a RAM load (cost 5, 7 when no other load was pending) and records it. */
 PSX_HOT void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) {
-  u32 issue = psx_cyc_load_issue(ctx, rt, reg_mask);
+  /* The issue step of psx_cyc_load_issue with its values kept in registers. */
+  const u8 w = ctx->read_absorb_which;
+  const u8 a = ctx->read_absorb[w];
+  if (a > 0) ctx->read_absorb[w] = (u8)(a - 1);
+  u32 m = reg_mask & ~1u;
+  while (m) {
+    ctx->read_absorb[__builtin_ctz(m)] = 0;
+    m &= m - 1;
+  }
+  const u8 ld = ctx->ld_which;
+  const u8 wp = ld == rt ? 0 : ld;
+  ctx->read_absorb[wp] = (u8)ctx->ld_absorb;
+  ctx->read_fudge = wp;
+  ctx->read_absorb[w | (wp & 31)] = 0;
+  ctx->read_absorb_which = 0;
+  /* RAM costs 5, 7 when no other load was pending (fudge bit 5). */
   ctx->ld_absorb = 5;
-  u32 c = (ctx->read_fudge & 0x20) ? 7u : 5u;
-  psx_cyc_charge(issue + c);
-  if (PSX_UNLIKELY(g_psx_poll_proof) && !g_ls_replay_active) psx_advance_cycles(g_psx_poll_proof);
   ctx->ld_which = (u8)rt;
+  psx_cyc_charge((a > 0 ? 0u : 1u) + (wp == PSX_LD_NONE ? 7u : 5u));
+  if (PSX_UNLIKELY(g_psx_poll_proof) && !g_ls_replay_active) psx_advance_cycles(g_psx_poll_proof);
 }
 
 PSX_HOT u32 psx_cyc_load_word(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {

@@ -335,3 +335,47 @@ TEST_F(Cycles, StepRunEqualsSingleSteps) {
   }
   g_psx_cyc_bb_defer = 0;
 }
+
+// The inline RAM load against the load rules written out step by step.
+TEST_F(Cycles, InlineRamLoadFollowsTheLoadRules) {
+  u32 seed = 777;
+  auto rnd = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 2000; round++) {
+    CPUState a{};
+    a.ld_which = (rnd() & 1) ? (u8)(rnd() % 33) : (u8)PSX_LD_NONE;
+    a.ld_absorb = rnd() % 8;
+    a.read_absorb_which = (u8)(rnd() % 32);
+    a.read_fudge = (u8)(rnd() % 33);
+    for (u8 &v : a.read_absorb) v = (rnd() & 3) ? 0 : (u8)(rnd() % 6);
+    const u32 rt = rnd() % 32, mask = 1u << (rnd() % 32);
+    CPUState r = a;
+    // Reference: issue step, source clears, retire, cost (Part of the load rules).
+    u32 want = 0;
+    if (r.read_absorb[r.read_absorb_which] > 0)
+      r.read_absorb[r.read_absorb_which]--;
+    else
+      want += 1;
+    for (u32 n = 1; n < 32; n++)
+      if (mask & (1u << n)) r.read_absorb[n] = 0;
+    const u32 wp = r.ld_which == rt ? 0 : r.ld_which;
+    r.read_absorb[wp] = (u8)r.ld_absorb;
+    r.read_fudge = (u8)wp;
+    r.ld_which = PSX_LD_NONE;
+    r.read_absorb[r.read_absorb_which | (wp & 31)] = 0;
+    r.read_absorb_which = 0;
+    r.ld_absorb = 5;
+    want += (r.read_fudge & 0x20) ? 7 : 5;
+    r.ld_which = (u8)rt;
+
+    psx_cycles_reset_for_boot();
+    g_psx_cyc_bb_defer = 1;
+    psx_cyc_ram_load_timing(&a, rt, mask);
+    ASSERT_EQ(g_psx_cyc_batch, want) << "round " << round;
+    ASSERT_EQ(std::memcmp(a.read_absorb, r.read_absorb, sizeof a.read_absorb), 0) << "round " << round;
+    ASSERT_EQ(a.read_absorb_which, r.read_absorb_which);
+    ASSERT_EQ(a.read_fudge, r.read_fudge);
+    ASSERT_EQ(a.ld_which, r.ld_which);
+    ASSERT_EQ(a.ld_absorb, r.ld_absorb);
+  }
+  g_psx_cyc_bb_defer = 0;
+}
