@@ -88,6 +88,18 @@ inline std::string write_disc(const fs::path &dir, const SectorOverride &custom 
   return (dir / "disc.cue").string();
 }
 
+/* A single raw 2,352-byte-sector image of `sectors` default sectors. */
+inline std::string write_raw(const fs::path &dir, int sectors) {
+  fs::create_directories(dir);
+  std::ofstream bin(dir / "raw.bin", std::ios::binary | std::ios::trunc);
+  std::vector<u8> s(2352);
+  for (int lba = 0; lba < sectors; lba++) {
+    default_sector(lba, s.data());
+    bin.write(reinterpret_cast<const char *>(s.data()), 2352);
+  }
+  return (dir / "raw.bin").string();
+}
+
 inline fs::path scratch_dir() {
   const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(t->test_suite_name()) + "_" + t->name();
