@@ -130,6 +130,23 @@ void write_port(u32 address, u8 v) {
   }
 }
 
+/* Power-on: the state cdrom_init leaves with no disc, plus the settings that
+   survive a reset, so the controller answers sensibly even before start-up
+   initialises it. */
+struct PowerOn {
+  PowerOn() {
+    cd_volume_init();
+    g_cd.game_divisor = 1;
+    g_cd.instant_max_per_frame = 32;
+    g_cd.disc_speed_divisor = 1;
+    g_cd.irq_enable = 0x1F;
+    g_cd.stat_reg = CD_STAT_SHELL;
+    g_cd.setloc_lba = -1;
+    g_cd.last_sector_lba = -1;
+    g_cd.xa_stream_file = g_cd.xa_stream_channel = g_cd.xa_stream_coding = 255;
+  }
+} s_power_on;
+
 }  // namespace
 
 void cd_respond(u8 type, const u8 *bytes, s32 count) {
@@ -229,13 +246,6 @@ void cd_reset_state() {
 extern "C" {
 
 void cdrom_init(const char *path) {
-  static bool volume_set;
-  if (!volume_set) {
-    cd_volume_init();
-    g_cd.game_divisor = 1;
-    g_cd.instant_max_per_frame = 32;
-    volume_set = true;
-  }
   cd_reset_state();
   if (path) {
     if (g_cd.iso) iso_close(g_cd.iso);
