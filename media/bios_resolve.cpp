@@ -72,7 +72,8 @@ void ask_for_bios() {
   const std::string a = bios_accepted_images();
   const std::string &g = s_picker_game_name;
   const std::string title = g + " \xE2\x80\x94 PlayStation BIOS needed";
-  tell(title.c_str(), g + " requires a PlayStation BIOS.\n\nStep 1 of 2 \xE2\x80\x94 PlayStation BIOS\n\nIn the next "
+  tell(title.c_str(), g +
+                          " requires a PlayStation BIOS.\n\nStep 1 of 2 \xE2\x80\x94 PlayStation BIOS\n\nIn the next "
                           "window, select your PlayStation BIOS dump. This build requires the exact image it was "
                           "compiled from: " +
                           a + ". Usually named " + psx_expected_bios_label() +
@@ -189,8 +190,8 @@ bool validate_bios_for_launch(const fs::path &path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
     char text[512];
-    std::snprintf(text, sizeof text, "The BIOS file %s was not found.\n\nThis build accepts: %s",
-                  path.string().c_str(), bios_accepted_images().c_str());
+    std::snprintf(text, sizeof text, "The BIOS file %s was not found.\n\nThis build accepts: %s", path.string().c_str(),
+                  bios_accepted_images().c_str());
     tell("BIOS Not Found", text);
     return false;
   }
@@ -204,7 +205,8 @@ bool validate_bios_for_launch(const fs::path &path) {
                                       " is not part of this build, so it will be compiled from your own image now. "
                                       "This happens once and can take a minute; the game starts when it finishes.");
     char err[256] = "";
-    const PsxBiosBackend *b = psx_bios_module_acquire(path.string().c_str(), s_bios_exe_dir.c_str(), 1, err, sizeof err);
+    const PsxBiosBackend *b =
+        psx_bios_module_acquire(path.string().c_str(), s_bios_exe_dir.c_str(), 1, err, sizeof err);
     if (b) return psx_bios_activate(b) != 0;
     tell("BIOS Not Prepared", std::string("Could not build a backend for this BIOS: ") + err +
                                   "\n\nSee the log beside the executable. Clear the BIOS field to play on the bundled "
@@ -288,8 +290,7 @@ fs::path discover_retail_bios_near(const char *argv0) {
 }
 
 bool resolve_match_session_bios_path(const char *token, uint32_t required_crc, const fs::path &given,
-                                     const char *configured, const char *argv0, fs::path *out,
-                                     std::string *display) {
+                                     const char *configured, const char *argv0, fs::path *out, std::string *display) {
   if (display) display->clear();
   if (!token || !*token) return false;
   const std::string t = token;

@@ -82,8 +82,7 @@ std::filesystem::path resolve_bios_path(const char *configured, const char *argv
 // The registered backend whose image has the file's size and CRC-32, or null.
 // The size is checked against the registered ROM sizes before the file is
 // read whole; the CRC is computed only for a file of such a size.
-const PsxBiosBackend *bios_backend_for_file(const std::filesystem::path &path, uint32_t *crc_out,
-                                            uint64_t *size_out);
+const PsxBiosBackend *bios_backend_for_file(const std::filesystem::path &path, uint32_t *crc_out, uint64_t *size_out);
 std::string bios_accepted_images();
 const char *psx_expected_bios_label();
 // True when a backend for the file is active afterwards; otherwise the user

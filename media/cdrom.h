@@ -118,8 +118,8 @@ int cdrom_fmv_stream_pending(void);
 typedef struct CdromTraceEntry {
   u64 seq;
   u32 addr, val, func, pc, frame, i_stat;
-  u8 kind, w, index, stat, irq_enable, irq_flag, param, resp_read, resp_count, sector_avail, request, mode,
-      pending_cmd, pending, reading, read_cmd;
+  u8 kind, w, index, stat, irq_enable, irq_flag, param, resp_read, resp_count, sector_avail, request, mode, pending_cmd,
+      pending, reading, read_cmd;
   s32 sector_pos, sector_size;
   u32 pending_delay;
   s32 read_delay;

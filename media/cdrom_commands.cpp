@@ -261,33 +261,58 @@ void cmd_test() {
 
 void action(u8 cmd) {
   switch (cmd) {
-    case 0x01: return cmd_getstat();
-    case 0x02: return cmd_setloc();
-    case 0x03: return cmd_play();
+    case 0x01:
+      return cmd_getstat();
+    case 0x02:
+      return cmd_setloc();
+    case 0x03:
+      return cmd_play();
     case 0x06:
-    case 0x1B: return cmd_read(cmd);
-    case 0x07: return cmd_motor_on();
-    case 0x08: return cmd_stop();
-    case 0x09: return cmd_pause();
-    case 0x0A: return cmd_init();
-    case 0x0B: g_cd.cd_muted = 1; return reply_stat();
-    case 0x0C: g_cd.cd_muted = 0; return reply_stat();
-    case 0x0D: return cmd_setfilter();
-    case 0x0E: return cmd_setmode();
+    case 0x1B:
+      return cmd_read(cmd);
+    case 0x07:
+      return cmd_motor_on();
+    case 0x08:
+      return cmd_stop();
+    case 0x09:
+      return cmd_pause();
+    case 0x0A:
+      return cmd_init();
+    case 0x0B:
+      g_cd.cd_muted = 1;
+      return reply_stat();
+    case 0x0C:
+      g_cd.cd_muted = 0;
+      return reply_stat();
+    case 0x0D:
+      return cmd_setfilter();
+    case 0x0E:
+      return cmd_setmode();
     case 0x0F: {
       const u8 r[5] = {g_cd.stat_reg, g_cd.mode_reg, 0x00, g_cd.filter_file, g_cd.filter_channel};
       return reply(r, 5);
     }
-    case 0x10: return cmd_getloc_l();
-    case 0x11: return cmd_getloc_p();
-    case 0x13: return cmd_get_tn();
-    case 0x14: return cmd_get_td();
+    case 0x10:
+      return cmd_getloc_l();
+    case 0x11:
+      return cmd_getloc_p();
+    case 0x13:
+      return cmd_get_tn();
+    case 0x14:
+      return cmd_get_td();
     case 0x15:
-    case 0x16: return cmd_seek(cmd);
-    case 0x19: return cmd_test();
-    case 0x1A: reply_stat(); return schedule(0x1A, kGetIdDelay, CD_PROBE_COUNT);
-    case 0x1E: reply_stat(); return schedule(0x1E, kReadTocDelay, CD_PROBE_COUNT);
-    default: return error_reply(CD_STAT_ERROR, -1);
+    case 0x16:
+      return cmd_seek(cmd);
+    case 0x19:
+      return cmd_test();
+    case 0x1A:
+      reply_stat();
+      return schedule(0x1A, kGetIdDelay, CD_PROBE_COUNT);
+    case 0x1E:
+      reply_stat();
+      return schedule(0x1E, kReadTocDelay, CD_PROBE_COUNT);
+    default:
+      return error_reply(CD_STAT_ERROR, -1);
   }
 }
 
@@ -334,11 +359,18 @@ void cd_process_pending() {
   g_cd.pending.due = 0;
   g_cd.response_read = g_cd.response_count = 0;
   switch (cmd) {
-    case 0x07: g_cd.stat_reg |= CD_STAT_MOTOR; break;
-    case 0x08: g_cd.stat_reg &= 0x1D; break;
-    case 0x09: g_cd.stat_reg &= 0xDF; break;
+    case 0x07:
+      g_cd.stat_reg |= CD_STAT_MOTOR;
+      break;
+    case 0x08:
+      g_cd.stat_reg &= 0x1D;
+      break;
+    case 0x09:
+      g_cd.stat_reg &= 0xDF;
+      break;
     case 0x0A:
-    case 0x1E: break;
+    case 0x1E:
+      break;
     case 0x15:
     case 0x16:
       g_cd.stat_reg = (u8)((g_cd.stat_reg & ~CD_STAT_SEEK) | CD_STAT_READ);
@@ -356,7 +388,8 @@ void cd_process_pending() {
       cd_fire_irq();
       cd_netplay_log("DONE", cmd, nullptr, 0);
       return;
-    default: return;
+    default:
+      return;
   }
   cd_respond_stat(CD_INT_COMPLETE);
   cd_fire_irq();

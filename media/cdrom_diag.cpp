@@ -66,7 +66,8 @@ void hex_list(const u8 *b, s32 n, char *out, size_t cap) {
     return;
   }
   size_t pos = 0;
-  for (s32 i = 0; i < n && pos + 4 < cap; i++) pos += (size_t)std::snprintf(out + pos, cap - pos, i ? ",%02x" : "%02x", b[i]);
+  for (s32 i = 0; i < n && pos + 4 < cap; i++)
+    pos += (size_t)std::snprintf(out + pos, cap - pos, i ? ",%02x" : "%02x", b[i]);
 }
 
 bool bisect_env_on() {
@@ -263,9 +264,9 @@ void cd_netplay_log(const char *phase, u8 cmd, const u8 *params, s32 count) {
                "rMSF=%02d:%02d:%02d tracks=%d td_lba=%d resim=%d\n",
                phase, psx_netplay_sim_tick(), (unsigned long long)cd_now(), interrupts_get_cycles_since_vblank(), cmd,
                count, ps, g_cd.stat_reg, g_cd.response_count, rs, g_cd.irq_flag, g_cd.mode_reg, g_cd.reading,
-               g_cd.pending.active, (int)pending_delay_now(), g_cd.pending.active ? g_cd.pending.cmd : 0,
-               g_cd.seek_min, g_cd.seek_sec, g_cd.seek_sect, cd_seek_lba(), g_cd.read_min, g_cd.read_sec,
-               g_cd.read_sect, tracks, td, psx_netplay_is_resimulating());
+               g_cd.pending.active, (int)pending_delay_now(), g_cd.pending.active ? g_cd.pending.cmd : 0, g_cd.seek_min,
+               g_cd.seek_sec, g_cd.seek_sect, cd_seek_lba(), g_cd.read_min, g_cd.read_sec, g_cd.read_sect, tracks, td,
+               psx_netplay_is_resimulating());
   std::fflush(stderr);
 }
 
@@ -475,9 +476,9 @@ void cdrom_timing_stats_json(char *buffer, size_t size) {
       "\"pause_count\":%llu,\"pause_cycles\":%llu,\"seek_count\":%llu,\"seek_cycles\":%llu,\"motor_count\":%llu,"
       "\"motor_cycles\":%llu,\"stop_count\":%llu,\"stop_cycles\":%llu,\"latency_upper_cycles\":%llu",
       U(s_timing_stream_starts), U(records), U(dropped), U(data), U(exact), U(early), U(late),
-      U(late ? late_sum / late : 0), U(late_max), U(bins[0]), U(bins[1]), U(bins[2]), U(bins[3]), U(bins[4]),
-      U(armed), U(armed ? arm_sum / armed : 0), U(arm_max), U(exposed), U(exposed ? exp_sum / exposed : 0),
-      U(exp_max), U(exp_over), U(pended), U(lost), U(refills), U(span), U(cd_now() - s_timing_reset_cycle),
+      U(late ? late_sum / late : 0), U(late_max), U(bins[0]), U(bins[1]), U(bins[2]), U(bins[3]), U(bins[4]), U(armed),
+      U(armed ? arm_sum / armed : 0), U(arm_max), U(exposed), U(exposed ? exp_sum / exposed : 0), U(exp_max),
+      U(exp_over), U(pended), U(lost), U(refills), U(span), U(cd_now() - s_timing_reset_cycle),
       U(s_probes[CD_PROBE_READ_START].count), U(s_probes[CD_PROBE_READ_START].cycles),
       U(s_probes[CD_PROBE_PAUSE].count), U(s_probes[CD_PROBE_PAUSE].cycles), U(s_probes[CD_PROBE_SEEK].count),
       U(s_probes[CD_PROBE_SEEK].cycles), U(s_probes[CD_PROBE_MOTOR].count), U(s_probes[CD_PROBE_MOTOR].cycles),

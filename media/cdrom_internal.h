@@ -37,12 +37,12 @@ enum : u8 {
   CD_MODE_DOUBLE = 0x80,
 };
 
-constexpr u32 kCdCyclesPerFrame = 564480;     /* one NTSC frame */
-constexpr s32 kCdSectorDouble = 225792;       /* 150 sectors per second */
-constexpr s32 kCdSectorSingle = 451584;       /* 75 sectors per second */
-constexpr u64 kCdIrqPresentDelay = 5000;      /* response to interrupt line */
-constexpr u64 kCdLidOpenCycles = 67737600;    /* two seconds */
-constexpr u64 kCdDeferredDataReady = 500;     /* acknowledge to deferred INT1 */
+constexpr u32 kCdCyclesPerFrame = 564480;  /* one NTSC frame */
+constexpr s32 kCdSectorDouble = 225792;    /* 150 sectors per second */
+constexpr s32 kCdSectorSingle = 451584;    /* 75 sectors per second */
+constexpr u64 kCdIrqPresentDelay = 5000;   /* response to interrupt line */
+constexpr u64 kCdLidOpenCycles = 67737600; /* two seconds */
+constexpr u64 kCdDeferredDataReady = 500;  /* acknowledge to deferred INT1 */
 constexpr u64 kCdBoostCap = 4096;
 constexpr s32 kCdBoostVblanks = 180;
 

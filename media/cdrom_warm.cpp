@@ -164,10 +164,9 @@ void cdrom_warm_route_stats_json(char *buffer, s32 size) {
                 "\"arm_lba\":%d,\"route_entries\":%d,\"next_entry\":%d,\"rate\":%d,\"matches\":%llu,"
                 "\"mismatches\":%llu,\"sectors\":%llu,\"consumer_waits\":%llu,\"consumer_wait_cycles\":%llu",
                 s_t.configured, s_t.enabled, s_t.armed, s_t.active, s_route_count, s_t.active ? s_t.active_index : -1,
-                r ? r->arm_lba : -1, r ? r->count : 0, s_t.next, r ? r->rate : 0,
-                (unsigned long long)s_stats.matches, (unsigned long long)s_stats.mismatches,
-                (unsigned long long)s_stats.sectors, (unsigned long long)s_stats.consumer_waits,
-                (unsigned long long)s_stats.consumer_wait_cycles);
+                r ? r->arm_lba : -1, r ? r->count : 0, s_t.next, r ? r->rate : 0, (unsigned long long)s_stats.matches,
+                (unsigned long long)s_stats.mismatches, (unsigned long long)s_stats.sectors,
+                (unsigned long long)s_stats.consumer_waits, (unsigned long long)s_stats.consumer_wait_cycles);
 }
 
 void cdrom_accelerate_after_savestate(void) {

@@ -1,6 +1,8 @@
 // BIOS resolution against a registry of two stand-in backends (a shipped open
 // image and a retail one), with files made in a scratch install folder.
 // CRC-32 values come from zlib, independently of the code under test.
+#include "media/bios_resolve.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -12,7 +14,6 @@
 
 #include "core/psx_bios_backend.h"
 #include "frontend/host_warning.h"
-#include "media/bios_resolve.h"
 
 namespace fs = std::filesystem;
 
@@ -133,8 +134,7 @@ TEST_F(Bios, ValidationMessagesInPlainWords) {
   char crc_text[16];
   std::snprintf(crc_text, sizeof crc_text, "%08X", zcrc(kOther));
   std::string err = stderr_of([&] { EXPECT_FALSE(validate_bios_for_launch(root / "other.bin")); });
-  EXPECT_NE(err.find("BIOS Mismatch: That BIOS (524288 bytes, CRC32 " + std::string(crc_text) + ")"),
-            std::string::npos)
+  EXPECT_NE(err.find("BIOS Mismatch: That BIOS (524288 bytes, CRC32 " + std::string(crc_text) + ")"), std::string::npos)
       << err;
   EXPECT_NE(err.find("This build accepts: SCPH-1001 (512 KB)"), std::string::npos) << err;
 
@@ -219,8 +219,8 @@ TEST_F(Bios, MatchSessionBios) {
                                               &out, &name));
   EXPECT_EQ(out, root / "retail.bin");
   EXPECT_EQ(name, "SCPH-1001");
-  EXPECT_TRUE(resolve_match_session_bios_path("scph1001", 0x12345678, root / "retail.bin", nullptr, argv0.c_str(),
-                                              &out, &name));
+  EXPECT_TRUE(resolve_match_session_bios_path("scph1001", 0x12345678, root / "retail.bin", nullptr, argv0.c_str(), &out,
+                                              &name));
   EXPECT_EQ(out, fs::path());
 }
 

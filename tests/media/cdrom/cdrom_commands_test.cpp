@@ -148,7 +148,7 @@ TEST_F(Commands, ACommandWrittenWhileAnInterruptWaitsIsHeldAndReplaced) {
   command(0x01);  // INT3 waiting
   command(0x19, {0x20});
   EXPECT_TRUE(cdrom_read(kPort0) & 0x80);  // busy: a command is held
-  command(0x0F);                            // replaces the held Test
+  command(0x0F);                           // replaces the held Test
   EXPECT_EQ(response(), (Bytes{0x02}));
   ack();
   EXPECT_FALSE(cdrom_read(kPort0) & 0x80);

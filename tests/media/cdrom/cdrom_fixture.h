@@ -29,10 +29,10 @@ namespace fs = std::filesystem;
 constexpr u32 kPort0 = 0x1F801800, kPort1 = 0x1F801801, kPort2 = 0x1F801802, kPort3 = 0x1F801803;
 
 /* Layout of the standard test disc (image LBAs). */
-constexpr int kDataSectors = 300;    // track 1, Mode 2: LBA 0..299
-constexpr int kTrack2Pregap = 300;   // INDEX 00 of track 2
-constexpr int kTrack2Start = 450;    // INDEX 01 of track 2
-constexpr int kTrack3Start = 750;    // INDEX 01 of track 3 (no pregap)
+constexpr int kDataSectors = 300;   // track 1, Mode 2: LBA 0..299
+constexpr int kTrack2Pregap = 300;  // INDEX 00 of track 2
+constexpr int kTrack2Start = 450;   // INDEX 01 of track 2
+constexpr int kTrack3Start = 750;   // INDEX 01 of track 3 (no pregap)
 constexpr int kDiscSectors = 950;
 
 inline u8 data_byte(int lba, int i) {

@@ -273,7 +273,8 @@ TEST_F(Read, UnreadableSectorInsideTheDiscIsLoggedCountedAndDeliveredAsZeros) {
     default_sector(lba, s.data());
     std::memcpy(&spec.data[size_t(lba) * chd_test::kFrame], s.data(), 2352);
   }
-  spec.metadata = {{"CHT2", "TRACK:1 TYPE:MODE2_RAW SUBTYPE:NONE FRAMES:32 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0"}};
+  spec.metadata = {
+      {"CHT2", "TRACK:1 TYPE:MODE2_RAW SUBTYPE:NONE FRAMES:32 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0"}};
   spec.hunks = {{chd_test::Codec::Zlib}, {chd_test::Codec::Stored}};
   chd_test::Layout lay;
   std::vector<u8> f = chd_test::build(spec, &lay);

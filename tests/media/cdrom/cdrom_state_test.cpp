@@ -57,18 +57,18 @@ TEST_F(State, BlobSizeAndFieldOffsets) {
   cdrom_set_game_speed(2);
   const Bytes b = blob();
   ASSERT_EQ(b.size(), 4919u);
-  EXPECT_EQ(b[1], 0x02);                       // stat
-  EXPECT_EQ(b[3], 0x1F);                       // interrupt enable
-  EXPECT_EQ(b[4776], 0);                       // seek minute
-  EXPECT_EQ(b[4777], 2);                       // seek second
-  EXPECT_EQ(b[4778], 20);                      // seek sector
-  EXPECT_EQ(le32(b, 4779), 20u);               // Setloc LBA
-  EXPECT_EQ(le32(b, 4757), 0xFFFFFFFFu);       // no sector read yet
-  EXPECT_EQ(b[4803], 0xA0);                    // mode
-  EXPECT_EQ(le32(b, 4867), 1u);                // divisor
-  EXPECT_EQ(le32(b, 4871), 2u);                // game divisor
-  EXPECT_EQ(le32(b, 4875), 32u);               // instant budget
-  EXPECT_EQ(b[4860], 0xFF);                    // no XA stream
+  EXPECT_EQ(b[1], 0x02);                  // stat
+  EXPECT_EQ(b[3], 0x1F);                  // interrupt enable
+  EXPECT_EQ(b[4776], 0);                  // seek minute
+  EXPECT_EQ(b[4777], 2);                  // seek second
+  EXPECT_EQ(b[4778], 20);                 // seek sector
+  EXPECT_EQ(le32(b, 4779), 20u);          // Setloc LBA
+  EXPECT_EQ(le32(b, 4757), 0xFFFFFFFFu);  // no sector read yet
+  EXPECT_EQ(b[4803], 0xA0);               // mode
+  EXPECT_EQ(le32(b, 4867), 1u);           // divisor
+  EXPECT_EQ(le32(b, 4871), 2u);           // game divisor
+  EXPECT_EQ(le32(b, 4875), 32u);          // instant budget
+  EXPECT_EQ(b[4860], 0xFF);               // no XA stream
 }
 
 TEST_F(State, WrongLengthsAreRefused) {
@@ -98,11 +98,15 @@ TEST_F(State, OutOfRangeCountsAreRefusedAndChangeNothing) {
     u32 value;
     bool byte;
   } cases[] = {
-      {"index register", 0, 4, true},           {"parameter count", 37, 17, false},
-      {"response count", 61, 20, false},        {"response read past count", 57, 9, false},
+      {"index register", 0, 4, true},
+      {"parameter count", 37, 17, false},
+      {"response count", 61, 20, false},
+      {"response read past count", 57, 9, false},
       {"negative parameter count", 37, 0xFFFFFFFFu, false},
-      {"held parameter count", 4909, 99, false}, {"instant budget 0", 4875, 0, false},
-      {"instant budget 5000", 4875, 5000, false}, {"negative divisor", 4867, 0xFFFFFFFFu, false},
+      {"held parameter count", 4909, 99, false},
+      {"instant budget 0", 4875, 0, false},
+      {"instant budget 5000", 4875, 5000, false},
+      {"negative divisor", 4867, 0xFFFFFFFFu, false},
       {"last sector size", 4761, 3000, false},
   };
   for (const Case &c : cases) {

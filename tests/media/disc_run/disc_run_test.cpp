@@ -47,9 +47,16 @@ TEST_F(DiscRun, RosterIndexByStemKey) {
 
 TEST_F(DiscRun, RegionLabels) {
   const std::pair<const char *, const char *> cases[] = {
-      {"lsp", "(USA)"},          {"SLUS_007.43", "(USA)"}, {"scus-94163", "(USA)"}, {"SLES-01234", "(Europe)"},
-      {"SCES_012.34", "(Europe)"}, {"SLPM-86000", "(Japan)"}, {"SCPS-10001", "(Japan)"}, {"SCED-01234", ""},
-      {"SL", ""},                {"", ""},
+      {"lsp", "(USA)"},
+      {"SLUS_007.43", "(USA)"},
+      {"scus-94163", "(USA)"},
+      {"SLES-01234", "(Europe)"},
+      {"SCES_012.34", "(Europe)"},
+      {"SLPM-86000", "(Japan)"},
+      {"SCPS-10001", "(Japan)"},
+      {"SCED-01234", ""},
+      {"SL", ""},
+      {"", ""},
   };
   for (const auto &[serial, label] : cases) EXPECT_EQ(region_label_from_serial(serial), label) << serial;
 }
