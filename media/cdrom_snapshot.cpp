@@ -3,6 +3,7 @@
 // anything of the running controller changes.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "media/cdrom_internal.h"
 #include "snapshots/snap_cursor.h"
@@ -238,6 +239,16 @@ const char *blob_problem(const CdromBlob &b) {
   if (!in(b.instant_max_per_frame, 1, 4096)) return "instant budget outside 1..4096";
   if (b.disc_speed_divisor < 0 || b.game_divisor < 0) return "negative speed divisor";
   if (!in(b.last_sector_size, 0, CDROM_SLOT_BYTES)) return "last sector size outside 0..2340";
+  /* Values the controller does arithmetic on: kept where it cannot overflow. */
+  for (s32 h : {b.xa_hist_l[0], b.xa_hist_l[1], b.xa_hist_r[0], b.xa_hist_r[1]})
+    if (!in(h, -32768, 32767)) return "XA history outside the 16-bit sample range";
+  for (s32 v : {b.read_min, b.read_sec, b.read_sect})
+    if (!in(v, 0, 255)) return "read position outside 0..255";
+  constexpr s32 kLbaLimit = 1 << 24, kDelayLimit = 1 << 30;
+  for (s32 v : {b.last_sector_lba, b.setloc_lba, b.cdda_lba})
+    if (!in(v, -kLbaLimit, kLbaLimit)) return "sector position out of range";
+  for (s32 v : {b.read_delay, b.cdda_delay})
+    if (!in(v, -kDelayLimit, kDelayLimit)) return "delay out of range";
   return nullptr;
 }
 

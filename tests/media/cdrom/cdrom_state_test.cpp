@@ -108,6 +108,10 @@ TEST_F(State, OutOfRangeCountsAreRefusedAndChangeNothing) {
       {"instant budget 5000", 4875, 5000, false},
       {"negative divisor", 4867, 0xFFFFFFFFu, false},
       {"last sector size", 4761, 3000, false},
+      {"XA history", 4844, 0x7FFFFFFFu, false},
+      {"read minute", 4791, 0xFFFFFFF0u, false},
+      {"read delay", 4805, 0x7FFFFFFFu, false},
+      {"CD-DA position", 4820, 0x80000000u, false},
   };
   for (const Case &c : cases) {
     Bytes bad = good;
