@@ -16,6 +16,7 @@
 
 #include "core/interrupts.h"
 #include "devices/audio_trace.h"
+#include "devices/dma.h"
 #include "devices/spu.h"
 #include "media/cd_sector.h"
 #include "media/cdrom.h"
@@ -122,6 +123,7 @@ class Cd : public ::testing::Test {
     spu_init();
   }
   void TearDown() override {
+    with_dma = false;
     cdrom_shutdown();
     cdrom_init(nullptr);
     cdrom_disc_roster_set(nullptr, 0, 0);
@@ -141,15 +143,27 @@ class Cd : public ::testing::Test {
     cdrom_init(nullptr);
   }
 
+  /* Steps DMA channels as well (tests that run transfers). */
+  static inline bool with_dma = false;
+
   /* One device-scheduler step of k cycles. */
   static void step(u32 k) {
     psx_cycle_count += k;
     cdrom_advance(k);
+    if (with_dma) dma_advance(k);
+  }
+  static u32 next_event() {
+    u32 n = cdrom_cycles_to_irq(0xFF);
+    if (with_dma) {
+      const u32 d = dma_cycles_to_internal_event();
+      if (d < n) n = d;
+    }
+    return n;
   }
   /* Runs `cycles` in the steps the scheduler would take. */
   static void run(u64 cycles) {
     while (cycles) {
-      u32 next = cdrom_cycles_to_irq(0xFF);
+      u32 next = next_event();
       if (next == 0) next = 1;
       const u32 k = cycles < next ? u32(cycles) : next;
       if (k >= 2) {
@@ -197,7 +211,7 @@ class Cd : public ::testing::Test {
     while (!done()) {
       const u64 spent = now() - start;
       if (spent > limit) return limit + 1;
-      u64 n = cdrom_cycles_to_irq(0xFF);
+      u64 n = next_event();
       if (n == 0) n = 1;
       if (n > limit + 1 - spent) n = limit + 1 - spent;
       run(n);

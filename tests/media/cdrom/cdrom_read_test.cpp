@@ -6,6 +6,7 @@
 
 #include "../common/chd_builder.h"
 #include "cdrom_fixture.h"
+#include "core/memory.h"
 
 using namespace cdtest;
 
@@ -168,6 +169,32 @@ TEST_F(Read, DmaTakesWholeLittleEndianWordsOnlyWhileRequested) {
   EXPECT_EQ(cdrom_dma_ready(), 0);
   EXPECT_EQ(cdrom_dma_read(), 0u);
   EXPECT_EQ(cdrom_dma_sector_word_count(), 512u);
+}
+
+TEST_F(Read, DmaChannel3MovesTheSectorIntoRam) {
+  memory_reset();
+  dma_init();
+  with_dma = true;
+  mount();
+  setmode(0x80);
+  setloc(5);
+  readn();
+  wait_flag(500000);
+  take();
+  want_data(true);
+  dma_write(0x1F8010F0u, dma_read(0x1F8010F0u) | (1u << 15));  // DPCR: channel 3 on
+  dma_write(0x1F8010B0u, 0x00010000u);                         // MADR
+  dma_write(0x1F8010B4u, 0x00010200u);                         // one block of 512 words
+  dma_write(0x1F8010B8u, 0x11000000u);                         // start, device to RAM
+  EXPECT_EQ(dma_cdrom_transfer_active(), 1);
+  run_until([] { return !(dma_read(0x1F8010B8u) & (1u << 24)); }, 100000);
+  EXPECT_EQ(dma_cdrom_transfer_active(), 0);
+  const Bytes u = user_data(5);
+  for (u32 w = 0; w < 512; w++) {
+    const u32 expect = u32(u[4 * w]) | u32(u[4 * w + 1]) << 8 | u32(u[4 * w + 2]) << 16 | u32(u[4 * w + 3]) << 24;
+    ASSERT_EQ(psx_read_word(0x00010000u + 4 * w), expect) << w;
+  }
+  EXPECT_EQ(cdrom_dma_ready(), 0);
 }
 
 TEST_F(Read, SectorDueWhileAnotherResponseWaitsIsDeferredUntilTheAcknowledge) {
