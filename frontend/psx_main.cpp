@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/crash_trace.h"
@@ -20,11 +21,14 @@
 #include "devices/mdec.h"
 #include "devices/sio.h"
 #include "devices/spu.h"
+#include "config/game_config.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_render.h"
-#include "snapshots/crc32.h"
+#include "media/bios_resolve.h"
+#include "media/cdrom.h"
+#include "media/disc_run.h"
 
 extern "C" {
 u64 s_frame_count;
@@ -33,13 +37,30 @@ u64 s_frame_count;
 namespace {
 CPUState s_cpu;
 
-/* A relative BIOS path that does not name a file here is taken beside the
-   executable, where the shipped BIOS lives. */
-std::string resolve_bios(const LaunchOptions &o, const char *argv0) {
-  const std::filesystem::path p(o.bios_path);
-  std::error_code ec;
-  if (p.is_absolute() || std::filesystem::exists(p, ec)) return o.bios_path;
-  return (exe_dir_from_argv(argv0) / p).string();
+/* "game.toml": the --game path, else the one beside the executable when it
+   exists. Returns 0 when the file exists but does not load. */
+int load_game_toml(const LaunchOptions &o, const char *argv0, std::optional<MorvathenV4::GameConfig> &out) {
+  std::filesystem::path path;
+  if (o.game_config_path) {
+    path = *o.game_config_path;
+  } else {
+    std::error_code ec;
+    path = exe_dir_from_argv(argv0) / "game.toml";
+    if (!std::filesystem::is_regular_file(path, ec)) return 1;
+  }
+  try {
+    out = MorvathenV4::load_game_config(path);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "morvathen: failed to load --game %s: %s\n", path.string().c_str(), e.what());
+    return 0;
+  }
+  return 1;
+}
+
+std::string game_serial(const std::optional<MorvathenV4::GameConfig> &cfg) {
+  if (!cfg) return {};
+  if (!cfg->disc_serials.empty()) return cfg->disc_serials.front();
+  return cfg->id;
 }
 
 void flush_tty() {
@@ -63,13 +84,14 @@ void headless_audio_pump() {
   }
 }
 
-void init_devices() {
+void init_devices(const std::filesystem::path &disc) {
   gr_set_backend(0);  // headless: the software reference renderer
   gpu_init();
   dma_init();
   mdec_init();
   sio_init();
   spu_init();
+  cdrom_init(disc.empty() ? nullptr : disc.c_str());
 }
 
 void init_machine(CPUState *ctx) {
@@ -90,23 +112,32 @@ extern "C" int psx_main(int argc, char **argv) {
   LaunchOptions opt;
   PsxNetplayConfig netplay;
   psx_netplay_config_defaults(&netplay);
+  psx_netplay_apply_env(&netplay);
   parse_command_line(argc, argv, opt, netplay);
   apply_headless_env(opt);
-  const std::string bios = resolve_bios(opt, argc > 0 ? argv[0] : "morvathen");
+  const char *argv0 = argc > 0 ? argv[0] : "morvathen";
 
   psx_crash_trace_install_handlers();
   std::atexit(flush_tty);
 
+  std::optional<MorvathenV4::GameConfig> game;
+  if (!load_game_toml(opt, argv0, game)) return 1;
+  if (game) psx_hle_scheduler_set_default(game->runtime.hle_scheduler ? 1 : 0);
+
+  /* The BIOS file with its backend active, or the user has been told why not. */
+  const std::filesystem::path bios = resolve_bios_for_runtime(opt.bios_path.c_str(), argv0, opt.bios_given);
+  if (bios.empty()) return 1;
   memory_init(bios.c_str());
-  const u32 crc = crc32_compute(memory_get_bios_ptr(), PSX_BIOS_SIZE);
-  const PsxBiosBackend *backend = psx_bios_find_crc(crc);
-  if (!backend) {
-    std::fprintf(stderr, "morvathen: BIOS file %s (CRC-32 0x%08X) matches no compiled-in BIOS backend\n", bios.c_str(),
-                 crc);
-    return 1;
+  const PsxBiosImage *image = psx_bios_active ? psx_bios_active->image : nullptr;
+  std::printf("morvathen: BIOS %s (%s)\n", bios.c_str(), image && image->image_id ? image->image_id : "?");
+
+  std::filesystem::path disc;
+  if (opt.disc_path || (game && !game->discs.empty())) {
+    const std::filesystem::path configured = game && !game->discs.empty() ? game->discs.front() : std::filesystem::path();
+    disc = resolve_disc_for_runtime(configured, opt.disc_path ? opt.disc_path->c_str() : nullptr, game_serial(game),
+                                    argv0);
+    if (disc.empty() && opt.disc_path) return 1;
   }
-  psx_bios_activate(backend);
-  std::printf("morvathen: BIOS %s (%s)\n", bios.c_str(), backend->image->image_id ? backend->image->image_id : "?");
   if (const PsxEmbeddedExe *exe = psx_embedded_exe()) memory_set_embedded_exe(exe->data, exe->size);
   if (const PsxGameTables *t = psx_game_tables()) fntrace_set_game_range(t->exe_entry, 0);
 
@@ -116,7 +147,9 @@ extern "C" int psx_main(int argc, char **argv) {
   ctx->read_fudge = PSX_LD_NONE;
   memory_bind_cpu(ctx);
   init_machine(ctx);
-  init_devices();
+  init_devices(disc);
+  if (!disc.empty() && !cdrom_has_disc())
+    std::fprintf(stderr, "morvathen: disc image %s could not be mounted\n", disc.string().c_str());
   /* Reset: kernel mode, interrupts off, exception vectors in ROM. */
   ctx->cop0[PSX_COP0_SR] = 0x00400000u;
   ctx->pc = 0xBFC00000u;
@@ -125,6 +158,7 @@ extern "C" int psx_main(int argc, char **argv) {
 
   psx_scheduler_run(ctx);
   psx_guest_tty_flush();
+  cdrom_shutdown();
   std::printf("morvathen runtime: execution completed, PC=0x%08X\n", psx_scheduler_exit_pc());
   return 0;
 }
