@@ -97,6 +97,29 @@ void b0_dispatch(void);
 void c0_dispatch(void);
 int k_change_thread(u32 h);
 void k_return_from_exception(void);
+/* A file found on the disc. */
+typedef struct IsoFile {
+  u32 lba, size, is_dir;
+} IsoFile;
+
+/* cdrom.c */
+int cd_init(void);
+int cd_present(void);
+/* 0 when all sectors arrived, -1 on a controller error or no disc. */
+int cd_read_sectors(u32 lba, u32 count, void *dst);
+/* iso9660.c: 1 found, 0 not there, -1 no readable volume */
+int iso_find(const char *path, IsoFile *out);
+/* files.c */
+const char *k_cdrom_path(const char *name);
+int k_open(const char *name, u32 mode);
+int k_lseek(int fd, s32 offset, int whence);
+int k_read(int fd, void *dst, u32 len);
+int k_close(int fd);
+/* boot.c */
+u32 k_load_test(const char *name, u32 *hdr);
+int k_load(const char *name, u32 *hdr);
+int k_load_exec(const char *name, u32 stack_base, u32 stack_offset);
+int boot_disc(void);
 /* kernel_main.c */
 void k_system_error(void);
 int k_exec(u32 *hdr, u32 a0, u32 a1);
