@@ -1,11 +1,15 @@
 # Runs one guest test program headless and checks what it reports.
 #   cmake -DEXE=<guest_test_x> -DBIOS=<kernel rom> -DELF=<program elf> -DNM=<nm>
-#         -DEXPECT=<expect.txt or ""> -DWORK=<scratch dir> -P run_guest_test.cmake
+#         -DEXPECT=<expect.txt or ""> -DWORK=<scratch dir> [-DARGS=<extra arguments>]
+#         -P run_guest_test.cmake
+# ARGS holds extra command-line arguments separated by "|"; {work} in them becomes the
+# run's scratch directory.
 #
-# expect.txt (optional), one directive a line:
+# expect.txt (optional), one directive a line (lines starting with # are comments):
 #   status N          exit status of the run (default 0; 0 also needs the completion line)
 #   pass NAME         a "PASS NAME" line must appear (without any: at least one PASS line)
 #   line TEXT         a TTY line TEXT must appear (TEXT lines alone need no PASS line)
+#   output TEXT       the run's output (stdout and stderr) must contain TEXT
 #   crash TEXT        psx_crash.txt must contain TEXT; {symbol} becomes the symbol's address
 #   report KEY VALUE  the run report's "cpu" object has "KEY": "VALUE" ({symbol} as for crash)
 #   modes M...        thread schedulers to run under (hle, fiber); their TTY lines must agree
@@ -14,6 +18,7 @@ cmake_minimum_required(VERSION 3.25)
 set(status 0)
 set(passes "")
 set(lines_wanted "")
+set(outputs "")
 set(crashes "")
 set(reports "")
 set(modes default)
@@ -26,13 +31,15 @@ if(EXPECT AND EXISTS ${EXPECT})
       list(APPEND passes "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^line (.+)$")
       list(APPEND lines_wanted "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^output (.+)$")
+      list(APPEND outputs "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^crash (.+)$")
       list(APPEND crashes "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^report ([a-z0-9_]+) (.+)$")
       list(APPEND reports "\"${CMAKE_MATCH_1}\": \"${CMAKE_MATCH_2}\"")
     elseif(line MATCHES "^modes (.+)$")
       string(REPLACE " " ";" modes "${CMAKE_MATCH_1}")
-    elseif(NOT line STREQUAL "")
+    elseif(NOT line STREQUAL "" AND NOT line MATCHES "^#")
       message(FATAL_ERROR "${EXPECT}: unknown line: ${line}")
     endif()
   endforeach()
@@ -74,7 +81,9 @@ foreach(mode IN LISTS modes)
   elseif(mode STREQUAL "fiber")
     set(env PSX_HLE_SCHEDULER=0)
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${EXE} --headless --bios ${BIOS}
+  string(REPLACE "|" ";" args "${ARGS}")
+  string(REPLACE "{work}" "${dir}" args "${args}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${EXE} --headless --bios ${BIOS} ${args}
     WORKING_DIRECTORY ${dir} TIMEOUT 60 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   message("---- ${mode}: exit ${rc}\n${out}")
   string(REPLACE "\n" ";" out_lines "${out}")
@@ -103,13 +112,19 @@ foreach(mode IN LISTS modes)
         list(APPEND failures "${mode}: missing PASS ${p}")
       endif()
     endforeach()
-  elseif(NOT lines_wanted AND NOT tty MATCHES "PASS ")
+  elseif(NOT lines_wanted AND NOT outputs AND NOT tty MATCHES "PASS ")
     list(APPEND failures "${mode}: no PASS line")
   endif()
   foreach(w IN LISTS lines_wanted)
     list(FIND all_tty "${w}" at)
     if(at LESS 0)
       list(APPEND failures "${mode}: missing line \"${w}\"")
+    endif()
+  endforeach()
+  foreach(o IN LISTS outputs)
+    string(FIND "${out}" "${o}" at)
+    if(at LESS 0)
+      list(APPEND failures "${mode}: output lacks \"${o}\"")
     endif()
   endforeach()
   if(crashes)

@@ -1,0 +1,81 @@
+/* The demo game's modules: display and drawing, the spinning scene, the
+   title, the opening movie, sound and CD audio, the pad and the memory card. */
+#ifndef GUEST_DEMO_DEMO_H
+#define GUEST_DEMO_DEMO_H
+
+#include "psx.h"
+
+#define SCREEN_W 320
+#define SCREEN_H 240
+#define OT_LEN 64
+
+/* Button bits of a pad's reply, active high here (the wire is active low). */
+#define PAD_START 0x0008u
+#define PAD_UP 0x0010u
+#define PAD_RIGHT 0x0020u
+#define PAD_DOWN 0x0040u
+#define PAD_LEFT 0x0080u
+#define PAD_CROSS 0x4000u
+
+/* files.S: the kernel's file functions */
+int bios_open(const char *name, u32 mode);
+int bios_read(int fd, void *dst, u32 len);
+int bios_lseek(int fd, s32 offset, int whence);
+int bios_close(int fd);
+/* Reads a whole file from the disc into dst (at most cap bytes); its size, or
+   -1 when it cannot be read. */
+int load_file(const char *name, void *dst, u32 cap);
+
+/* gpu.c */
+void gpu_setup(void);
+void gpu_wait_vblank(void);
+u32 gpu_vblanks(void);
+void gpu_begin_frame(u32 r, u32 g, u32 b);
+u32 *gpu_alloc(u32 words, u32 z); /* a packet of `words` words at depth z */
+void gpu_end_frame(void);
+void gpu_show(int buffer);
+int gpu_draw_buffer(void);
+void gpu_upload(u32 x, u32 y, u32 w, u32 h, const u32 *pixels);
+u16 gpu_read_pixel(u32 x, u32 y);
+void gpu_sync(void);
+
+/* title.c */
+void title_draw(void);
+
+/* scene.c */
+void scene_init(void);
+/* Advances by one frame with the pad's buttons and draws into the frame. */
+void scene_frame(u32 buttons);
+/* Screen position of the cube's first corner in the last frame. */
+void scene_corner(s32 *x, s32 *y);
+
+/* movie.c: plays MOVIE.BIN; the number of frames shown, or -1. */
+int movie_play(void);
+
+/* sound.c */
+void sound_init(void);
+int sound_load_effect(void);
+void sound_play_effect(void);
+int sound_effect_ended(void);
+/* cd.c: CD audio of the disc's audio track */
+int cd_play_track(u32 track);
+/* The absolute disc position of the CD audio (sectors), or -1. */
+s32 cd_audio_position(void);
+void cd_stop_audio(void);
+
+/* pad.c: buttons pressed (active high); 0 with no pad. */
+u32 pad_read(void);
+int pad_connected(void);
+
+/* card.c: the save in block 1 of the card in port 1. */
+typedef struct Save {
+  u32 magic;
+  u32 runs;
+  u32 frames;
+  u32 best_spin;
+} Save;
+int card_present(void);
+int card_load(Save *s);      /* 1 loaded, 0 no save, -1 card error */
+int card_store(const Save *s); /* 1 written and read back equal */
+
+#endif
