@@ -40,8 +40,10 @@ static int open_exe(const char *name, u32 *hdr, int *fd_out) {
   k_memcpy(hdr, s_head + 0x10, 0x3C);
   const u32 file_size = (u32)k_lseek(fd, 0, 2);
   k_lseek(fd, 2048, 0);
-  if (!in_user_ram(hdr[2], hdr[3]) || hdr[3] > file_size - 2048 || (hdr[7] && !in_user_ram(hdr[6], hdr[7]))) {
-    k_printf("kernel: %s: its text or BSS lies outside user RAM or past the end of the file\n", name);
+  /* Exec clears the BSS word by word: it must be whole words. */
+  const int bss_ok = !hdr[7] || (in_user_ram(hdr[6], hdr[7]) && ((hdr[6] | hdr[7]) & 3u) == 0);
+  if (!in_user_ram(hdr[2], hdr[3]) || hdr[3] > file_size - 2048 || !bss_ok) {
+    k_printf("kernel: %s: its text or BSS lies outside user RAM, past the end of the file or off word bounds\n", name);
     k_close(fd);
     return 0;
   }
