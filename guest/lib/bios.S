@@ -27,6 +27,10 @@
     BIOS_CALL bios_sys_enq_int_rp, 0xC0, 0x02
     BIOS_CALL bios_sys_deq_int_rp, 0xC0, 0x03
     BIOS_CALL bios_change_clear_rcnt, 0xC0, 0x0A
+    BIOS_CALL bios_open, 0xB0, 0x32
+    BIOS_CALL bios_lseek, 0xB0, 0x33
+    BIOS_CALL bios_read, 0xB0, 0x34
+    BIOS_CALL bios_close, 0xB0, 0x36
 
     .globl bios_enter_critical_section
 bios_enter_critical_section:

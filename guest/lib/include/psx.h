@@ -30,6 +30,12 @@ int bios_change_thread(u32 thread);
 int bios_sys_enq_int_rp(int priority, void *element);
 int bios_sys_deq_int_rp(int priority, void *element);
 u32 bios_change_clear_rcnt(u32 counter, u32 flag);
+/* Files of the "cdrom:" device: open (mode 1 = read) gives a descriptor or
+   -1; lseek whence 0 start, 1 current, 2 end; read gives the byte count. */
+int bios_open(const char *name, u32 mode);
+int bios_lseek(int fd, s32 offset, int whence);
+int bios_read(int fd, void *dst, u32 len);
+int bios_close(int fd);
 int bios_enter_critical_section(void); /* SYS(01h): 1 when interrupts were enabled */
 void bios_exit_critical_section(void); /* SYS(02h) */
 
