@@ -6,7 +6,6 @@
 #include "demo.h"
 #include "sio.h"
 
-#define SAVE_MAGIC 0x56534843u /* "CHSV" */
 #define DIR_FRAME 1u
 #define BLOCK_FRAME 64u
 #define SAVE_FRAME (BLOCK_FRAME + 4u)

@@ -17,19 +17,13 @@
 #define PAD_LEFT 0x0080u
 #define PAD_CROSS 0x4000u
 
-/* files.S: the kernel's file functions */
-int bios_open(const char *name, u32 mode);
-int bios_read(int fd, void *dst, u32 len);
-int bios_lseek(int fd, s32 offset, int whence);
-int bios_close(int fd);
-/* Reads a whole file from the disc into dst (at most cap bytes); its size, or
+/* load.c: reads a whole file from the disc into dst (at most cap bytes); its size, or
    -1 when it cannot be read. */
 int load_file(const char *name, void *dst, u32 cap);
 
 /* gpu.c */
 void gpu_setup(void);
 void gpu_wait_vblank(void);
-u32 gpu_vblanks(void);
 void gpu_begin_frame(u32 r, u32 g, u32 b);
 u32 *gpu_alloc(u32 words, u32 z); /* a packet of `words` words at depth z */
 void gpu_end_frame(void);
@@ -68,11 +62,11 @@ u32 pad_read(void);
 int pad_connected(void);
 
 /* card.c: the save in block 1 of the card in port 1. */
+#define SAVE_MAGIC 0x56534843u /* "CHSV" */
 typedef struct Save {
   u32 magic;
   u32 runs;
   u32 frames;
-  u32 best_spin;
 } Save;
 int card_present(void);
 int card_load(Save *s);      /* 1 loaded, 0 no save, -1 card error */

@@ -57,8 +57,6 @@ void gpu_wait_vblank(void) {
   }
 }
 
-u32 gpu_vblanks(void) { return s_vblanks; }
-
 void gpu_show(int buffer) { MMIO32(GP1) = 0x05000000u | (u32)(buffer * SCREEN_H) << 10; }
 
 int gpu_draw_buffer(void) { return s_draw; }

@@ -7,7 +7,6 @@
 #define TITLE_FRAMES 20
 #define IDLE_FRAMES 120
 #define CHECK_FRAME 40
-#define SAVE_MAGIC 0x56534843u
 
 static void line(const char *s) {
   tty_puts("demo: ");
@@ -39,7 +38,7 @@ static void load_save(void) {
     line("memory card read failed");
   if (r != 1) {
     s_save.magic = SAVE_MAGIC;
-    s_save.runs = s_save.frames = s_save.best_spin = 0;
+    s_save.runs = s_save.frames = 0;
   }
 }
 
