@@ -70,6 +70,8 @@ static u32 play(int effect, int cd_audio) {
       tty_dec(x);
       bios_putchar(',');
       tty_dec(y);
+      tty_puts(", front face pixel ");
+      tty_hex(gpu_read_pixel(SCREEN_W / 2, (u32)(gpu_draw_buffer() ^ 1) * SCREEN_H + SCREEN_H / 2));
       bios_putchar('\n');
     }
     if (frame == CHECK_FRAME && effect) line(sound_effect_ended() ? "sound effect finished" : "sound effect still playing");

@@ -128,8 +128,9 @@ void scene_frame(u32 buttons) {
   Mat rx = {{4096, 0, 0}, {0, cx, -sx}, {0, sx, cx}};
   Mat rot, light_rot;
   mat_mul(rot, rx, ry);
-  /* The light from upper left in front; as a row it dots with the normal. */
-  Mat light = {{-1774, -1774, 3072}, {0, 0, 0}, {0, 0, 0}};
+  /* Towards the light: upper left, in front (the camera looks along +z). As
+     a row it dots with the normal. */
+  Mat light = {{-1774, -1774, -3072}, {0, 0, 0}, {0, 0, 0}};
   mat_mul(light_rot, light, rot);
   set_matrix(rot, 0);
   set_matrix(light_rot, 8);
