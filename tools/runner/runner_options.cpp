@@ -1,0 +1,108 @@
+#include "tools/runner/runner_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace runner {
+
+const char *const kUsage =
+    "--bios FILE [--disc IMAGE | --exe FILE] [--out DIR] [--frames N] [--dump-every K]\n"
+    "       [--scheduler hle|fiber] [--interp] [--boot disc|embedded] [--time-limit SECONDS]\n";
+
+namespace {
+
+bool parse_count(const std::string &text, uint64_t &out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno == ERANGE) return false;
+  out = v;
+  return true;
+}
+
+bool parse_seconds(const std::string &text, double &out) {
+  if (text.empty()) return false;
+  char *end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (*end != 0 || !std::isfinite(v) || v <= 0) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+bool parse_options(int argc, const char *const *argv, Options &out, std::string &error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool has_value = i + 1 < argc;
+    const std::string value = has_value ? argv[i + 1] : std::string();
+    auto need_value = [&]() {
+      if (!has_value) error = a + " needs a value";
+      return has_value;
+    };
+    if (a == "--interp") {
+      out.interp = true;
+      continue;
+    }
+    if (a != "--bios" && a != "--disc" && a != "--exe" && a != "--out" && a != "--frames" && a != "--dump-every" &&
+        a != "--scheduler" && a != "--boot" && a != "--time-limit") {
+      error = "unknown argument " + a;
+      return false;
+    }
+    if (!need_value()) return false;
+    ++i;
+    if (a == "--bios") {
+      out.bios = value;
+    } else if (a == "--disc") {
+      out.disc = value;
+    } else if (a == "--exe") {
+      out.exe = value;
+    } else if (a == "--out") {
+      out.out = value;
+    } else if (a == "--frames" || a == "--dump-every") {
+      if (!parse_count(value, a == "--frames" ? out.frames : out.dump_every)) {
+        error = a + " takes a whole number, not \"" + value + "\"";
+        return false;
+      }
+    } else if (a == "--scheduler") {
+      if (value == "hle") {
+        out.scheduler = Scheduler::Hle;
+      } else if (value == "fiber") {
+        out.scheduler = Scheduler::Fiber;
+      } else {
+        error = "--scheduler takes hle or fiber, not \"" + value + "\"";
+        return false;
+      }
+    } else if (a == "--boot") {
+      if (value == "disc") {
+        out.exe_boot = ExeBoot::Disc;
+      } else if (value == "embedded") {
+        out.exe_boot = ExeBoot::Embedded;
+      } else {
+        error = "--boot takes disc or embedded, not \"" + value + "\"";
+        return false;
+      }
+    } else if (a == "--time-limit") {
+      if (!parse_seconds(value, out.time_limit)) {
+        error = "--time-limit takes a positive number of seconds, not \"" + value + "\"";
+        return false;
+      }
+    }
+  }
+  if (out.bios.empty()) {
+    error = "--bios is required";
+    return false;
+  }
+  if (!out.disc.empty() && !out.exe.empty()) {
+    error = "--disc and --exe exclude each other";
+    return false;
+  }
+  if (out.out.empty()) {
+    error = "--out names no folder";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace runner

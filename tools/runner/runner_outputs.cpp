@@ -1,0 +1,118 @@
+#include "tools/runner/runner_outputs.h"
+
+#include <cstdio>
+
+#include "config/atomic_file.h"
+#include "core/guest_tty.h"
+#include "core/memory.h"
+#include "devices/spu.h"
+#include "gpu/gpu.h"
+#include "gpu/gpu_dump.h"
+#include "snapshots/psx_sha256.h"
+
+namespace runner {
+
+namespace {
+constexpr size_t kTtyLine = 256;    // the TTY capture's longest line
+constexpr size_t kTtyRing = 65536;  // bytes the TTY capture keeps
+constexpr double kCpuHz = 33868800.0;
+}  // namespace
+
+std::vector<std::string> tty_lines_from_bytes(const char *bytes, size_t n, bool from_middle) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t i = 0;
+  if (from_middle) {
+    while (i < n && bytes[i] != '\n') i++;
+    if (i < n) i++;
+  }
+  for (; i < n; i++) {
+    const char c = bytes[i];
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      continue;
+    }
+    if (c == '\r') continue;
+    line.push_back(c);
+    if (line.size() == kTtyLine) {
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string sha256_hex(const void *data, size_t n) {
+  uint8_t digest[32];
+  psx_sha256_compute(data, n, digest);
+  static const char kHex[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : digest) {
+    s.push_back(kHex[b >> 4]);
+    s.push_back(kHex[b & 15]);
+  }
+  return s;
+}
+
+std::string format_result(const RunResult &r, const Digests &d, bool tty_truncated) {
+  char buf[512];
+  std::string s = "exit " + r.exit + "\nreason " + r.reason + "\n";
+  std::snprintf(buf, sizeof buf, "pc 0x%08X\nframes %llu\ncycles %llu\nemulated_seconds %.6f\nhost_seconds %.6f\n",
+                r.pc, (unsigned long long)r.frames, (unsigned long long)r.cycles, (double)r.cycles / kCpuHz,
+                r.host_seconds);
+  s += buf;
+  if (!d.ram.empty()) s += "sha256_ram " + d.ram + "\n";
+  if (!d.vram.empty()) s += "sha256_vram " + d.vram + "\n";
+  if (!d.spu_ram.empty()) s += "sha256_spu_ram " + d.spu_ram + "\n";
+  s += std::string("tty_truncated ") + (tty_truncated ? "1" : "0") + "\n";
+  if (!r.report.empty()) s += "report " + r.report + "\n";
+  return s;
+}
+
+std::vector<std::string> machine_tty_lines(bool &truncated) {
+  static char ring[kTtyRing];
+  u64 total = 0;
+  const size_t n = psx_guest_tty_snapshot(ring, sizeof ring, &total);
+  truncated = total > n;
+  return tty_lines_from_bytes(ring, n, truncated);
+}
+
+Digests machine_digests() {
+  Digests d;
+  d.ram = sha256_hex(memory_get_ram_ptr(), memory_get_ram_bytes());
+  d.vram = sha256_hex(gpu_get_vram(), (size_t)gpu_get_vram_bytes());
+  d.spu_ram = sha256_hex(spu_get_ram_ptr(), spu_get_ram_bytes());
+  return d;
+}
+
+bool write_text_outputs(const std::filesystem::path &dir, const RunResult &r, const Digests &d,
+                        const std::vector<std::string> &tty, bool tty_truncated, std::string &error) {
+  std::string text;
+  for (const std::string &l : tty) text += l + "\n";
+  return MorvathenV4::write_file_atomically(dir / "tty.txt", text, &error) &&
+         MorvathenV4::write_file_atomically(dir / "result.txt", format_result(r, d, tty_truncated), &error);
+}
+
+bool write_pictures(const std::filesystem::path &dir, std::string &error) {
+  char err[512] = "";
+  bool ok = true;
+  if (gpu_dump_display_png((dir / "display.png").c_str(), err, sizeof err) != 0) {
+    error = err;
+    ok = false;
+  }
+  if (gpu_dump_vram_png((dir / "vram.png").c_str(), err, sizeof err) != 0) {
+    if (ok) error = err;
+    ok = false;
+  }
+  return ok;
+}
+
+std::string frame_picture_name(uint64_t frame) {
+  char name[48];
+  std::snprintf(name, sizeof name, "display_%06llu.png", (unsigned long long)frame);
+  return name;
+}
+
+}  // namespace runner

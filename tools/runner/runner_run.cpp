@@ -1,0 +1,332 @@
+#include "tools/runner/runner_run.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "config/ps1_exe_parser.h"
+#include "core/crash_trace.h"
+#include "core/guest_tty.h"
+#include "core/psx_bios_backend.h"
+#include "core/psx_cycles.h"
+#include "core/psx_irq_check.h"
+#include "core/psx_scheduler.h"
+#include "frontend/psx_machine.h"
+#include "gpu/gpu_dump.h"
+#include "media/bios_resolve.h"
+#include "media/cdrom.h"
+#include "media/disc_run.h"
+#include "tools/runner/runner_disc.h"
+#include "tools/runner/runner_options.h"
+#include "tools/runner/runner_outputs.h"
+
+namespace runner {
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A guest that stops producing frames (stuck with the event service held
+// off) still ends this long after the time limit.
+constexpr double kStuckGrace = 5.0;
+
+enum class Phase { Setup, Running, Done };
+enum class Stop { None, Frames, TimeLimit };
+
+Options s_opt;
+fs::path s_out;
+fs::path s_scratch;
+CPUState *s_cpu;
+std::atomic<Phase> s_phase{Phase::Setup};
+Stop s_stop = Stop::None;
+u32 s_stop_pc;
+Clock::time_point s_start;
+Clock::time_point s_deadline;
+
+int bad_input(const std::string &text) {
+  std::fprintf(stderr, "psxrun: %s\n", text.c_str());
+  return 2;
+}
+
+double host_seconds() {
+  return std::chrono::duration<double>(Clock::now() - s_start).count();
+}
+
+/* Where the guest is when the run stops inside it: generated code keeps the
+   CPU record's pc only at its checks, so the interrupt check's resume point
+   is the better answer. */
+u32 guest_pc_now() {
+  if (u32 pc = psx_compiled_irq_resume_pc()) return pc;
+  if (u32 pc = psx_last_irq_check_pc()) return pc;
+  return s_cpu ? s_cpu->pc : 0;
+}
+
+void remove_scratch() {
+  if (s_scratch.empty()) return;
+  std::error_code ec;
+  fs::remove_all(s_scratch, ec);
+  s_scratch.clear();
+}
+
+/* Writes the outputs of the run as it stands; `pictures` also the PNGs and
+   the digests (not from the watchdog, which runs beside a stuck guest). */
+void finish(RunResult r, bool pictures) {
+  r.frames = s_frame_count;
+  r.cycles = psx_get_cycle_count();
+  r.host_seconds = host_seconds();
+  bool truncated = false;
+  const std::vector<std::string> tty = machine_tty_lines(truncated);
+  const Digests d = pictures ? machine_digests() : Digests{};
+  std::string error;
+  if (!write_text_outputs(s_out, r, d, tty, truncated, error)) std::fprintf(stderr, "psxrun: %s\n", error.c_str());
+  if (pictures && !write_pictures(s_out, error)) std::fprintf(stderr, "psxrun: %s\n", error.c_str());
+  const double emulated = (double)r.cycles / 33868800.0;
+  std::printf("psxrun: %s: %s, PC=0x%08X, %llu frames, %.3f s emulated in %.3f s (%.1fx)\n", r.exit.c_str(),
+              r.reason.c_str(), r.pc, (unsigned long long)r.frames, emulated, r.host_seconds,
+              r.host_seconds > 0 ? emulated / r.host_seconds : 0.0);
+  if (!d.ram.empty())
+    std::printf("psxrun: sha256 ram %s\npsxrun: sha256 vram %s\npsxrun: sha256 spu_ram %s\n", d.ram.c_str(),
+                d.vram.c_str(), d.spu_ram.c_str());
+  if (!r.report.empty()) std::printf("psxrun: run report %s\n", r.report.c_str());
+  std::fflush(stdout);
+}
+
+std::string report_path() {
+  return (s_out / "psx_last_run_report.json").string();
+}
+
+/* A fatal halt ends the process through exit(1): the outputs are written here. */
+void at_exit_outputs() {
+  psx_guest_tty_flush();
+  if (s_phase.exchange(Phase::Done) != Phase::Running) return;
+  RunResult r;
+  r.exit = s_stop == Stop::TimeLimit ? "time_limit" : "fatal";
+  r.reason = g_psx_fatal_reason ? g_psx_fatal_reason : "the process exited during the run";
+  r.pc = s_stop == Stop::TimeLimit ? s_stop_pc : s_cpu ? s_cpu->pc : 0;
+  r.report = report_path();
+  finish(r, true);
+  remove_scratch();
+}
+
+void on_frame() {
+  const u64 f = s_frame_count;
+  if (s_opt.dump_every && f % s_opt.dump_every == 0) {
+    char err[512];
+    gpu_dump_display_png((s_out / frame_picture_name(f)).c_str(), err, sizeof err);
+  }
+  if (s_opt.frames && f >= s_opt.frames) {
+    s_stop = Stop::Frames;
+    s_stop_pc = guest_pc_now();
+    psx_machine_stop();
+  }
+  if (Clock::now() >= s_deadline) {
+    s_stop = Stop::TimeLimit;
+    s_stop_pc = guest_pc_now();
+    psx_machine_stop();
+  }
+}
+
+void watchdog() {
+  const auto stuck =
+      s_deadline + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kStuckGrace));
+  while (s_phase.load() == Phase::Running) {
+    if (Clock::now() >= stuck) {
+      if (s_phase.exchange(Phase::Done) != Phase::Running) return;
+      char reason[128];
+      std::snprintf(reason, sizeof reason, "time limit of %g s passed without a frame", s_opt.time_limit);
+      psx_crash_trace_dump(reason);
+      RunResult r;
+      r.exit = "time_limit";
+      r.reason = reason;
+      r.pc = guest_pc_now();
+      r.report = report_path();
+      finish(r, false);
+      remove_scratch();
+      _exit(1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+int check_bios(const fs::path &path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return bad_input("BIOS image " + path.string() + ": no such file");
+  if (!fs::is_regular_file(path, ec)) return bad_input("BIOS image " + path.string() + ": not a regular file");
+  if (FILE *f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    return bad_input("BIOS image " + path.string() + ": " + std::strerror(errno));
+  }
+  uint32_t crc = 0;
+  uint64_t size = 0;
+  const PsxBiosBackend *b = bios_backend_for_file(path, &crc, &size);
+  if (!b) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu bytes, CRC32 %08X", (unsigned long long)size, crc);
+    return bad_input("BIOS image " + path.string() + ": " + text +
+                     " is no image this runner was built for (accepts: " + bios_accepted_images() + ")");
+  }
+  if (!psx_bios_activate(b)) return bad_input("BIOS image " + path.string() + ": its backend did not activate");
+  return 0;
+}
+
+int check_exe(const fs::path &path) {
+  std::string error;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return bad_input("PS-X EXE " + path.string() + ": no such file");
+  const auto exe = Morvathen::PS1ExeParser::parse_file(path, error);
+  if (!exe) return bad_input("PS-X EXE " + path.string() + ": " + error);
+  const PsxGameTables *t = psx_game_tables();
+  if (!s_opt.interp && (!t || t->exe_entry != exe->header.entry_pc()))
+    std::fprintf(stderr, "psxrun: warning: %s starts at 0x%08X, which this runner's generated code does not cover\n",
+                 path.c_str(), exe->header.entry_pc());
+  return 0;
+}
+
+int check_disc(const fs::path &path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return bad_input("disc image " + path.string() + ": no such file");
+  const DiscImageCheck c = validate_disc_image(path, "");
+  if (!c.opened)
+    return bad_input("disc image " + path.string() + ": " + (c.message.empty() ? "does not open" : c.message));
+  if (!c.iso9660) std::fprintf(stderr, "psxrun: warning: disc image %s has no ISO 9660 volume\n", path.c_str());
+  return 0;
+}
+
+/* The output folder, made and emptied of an earlier run's outputs. */
+int prepare_out(const fs::path &dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return bad_input("output folder " + dir.string() + ": " + ec.message());
+  s_out = fs::absolute(dir, ec);
+  if (ec || !fs::is_directory(s_out, ec)) return bad_input("output folder " + dir.string() + ": not a folder");
+  for (const char *name :
+       {"tty.txt", "result.txt", "display.png", "vram.png", "psx_crash.txt", "psx_last_run_report.json"})
+    fs::remove(s_out / name, ec);
+  for (fs::directory_iterator it(s_out, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (n.rfind("display_", 0) == 0 && it->path().extension() == ".png") fs::remove(it->path(), ec);
+  }
+  return 0;
+}
+
+int make_scratch() {
+  const char *tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/psxrun.XXXXXX";
+  if (!mkdtemp(pattern.data())) return bad_input("temporary folder " + pattern + ": " + std::strerror(errno));
+  s_scratch = pattern;
+  return 0;
+}
+
+fs::path absolute_or_empty(const std::string &p) {
+  std::error_code ec;
+  return p.empty() ? fs::path() : fs::absolute(p, ec);
+}
+
+}  // namespace
+
+int runner_main(int argc, char **argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 8192);
+  std::setvbuf(stderr, nullptr, _IOLBF, 8192);
+  std::string error;
+  if (!parse_options(argc, argv, s_opt, error)) {
+    std::fprintf(stderr, "psxrun: %s\n", error.c_str());
+    std::fprintf(stderr, "usage: %s %s", argc > 0 ? argv[0] : "psxrun", kUsage);
+    return 2;
+  }
+  /* Inputs are named relative to where the runner started; it then works in
+     the output folder, where the run reports land. */
+  const fs::path bios = absolute_or_empty(s_opt.bios);
+  const fs::path exe = absolute_or_empty(s_opt.exe);
+  fs::path disc = absolute_or_empty(s_opt.disc);
+  if (int rc = check_bios(bios)) return rc;
+  if (!exe.empty())
+    if (int rc = check_exe(exe)) return rc;
+  if (!disc.empty())
+    if (int rc = check_disc(disc)) return rc;
+  if (int rc = prepare_out(s_opt.out)) return rc;
+  if (chdir(s_out.c_str()) != 0) return bad_input("output folder " + s_out.string() + ": " + std::strerror(errno));
+
+  if (s_opt.scheduler != Scheduler::Default)
+    setenv("PSX_HLE_SCHEDULER", s_opt.scheduler == Scheduler::Hle ? "1" : "0", 1);
+  if (s_opt.interp) setenv("PSX_FORCE_INTERP", "1", 1);
+
+  std::vector<uint8_t> exe_bytes;
+  PsxBootConfig boot{};
+  if (!exe.empty() && s_opt.exe_boot == ExeBoot::Disc) {
+    if (int rc = make_scratch()) return rc;
+    disc = write_exe_disc(exe, s_scratch, error);
+    if (disc.empty()) {
+      remove_scratch();
+      return bad_input(error);
+    }
+  } else if (!exe.empty()) {
+    FILE *f = std::fopen(exe.c_str(), "rb");
+    if (!f) return bad_input("PS-X EXE " + exe.string() + ": " + std::strerror(errno));
+    for (int c; (c = std::fgetc(f)) != EOF;) exe_bytes.push_back((uint8_t)c);
+    std::fclose(f);
+    boot.exe = exe_bytes.data();
+    boot.exe_size = (u32)exe_bytes.size();
+  } else {
+    /* As the program does: the embedded program is there for the kernel to
+       start when no disc boots. */
+    if (const PsxEmbeddedExe *e = psx_embedded_exe()) {
+      boot.exe = e->data;
+      boot.exe_size = e->size;
+    }
+  }
+  const std::string bios_text = bios.string(), disc_text = disc.string();
+  boot.bios_path = bios_text.c_str();
+  boot.disc_path = disc_text.c_str();
+  boot.on_frame = on_frame;
+
+  psx_crash_trace_install_handlers();
+  std::atexit(at_exit_outputs);
+  const PsxBiosImage *image = psx_bios_active ? psx_bios_active->image : nullptr;
+  std::printf("psxrun: BIOS %s (%s)\n", bios_text.c_str(), image && image->image_id ? image->image_id : "?");
+
+  s_cpu = psx_machine_boot(&boot);
+  if (!disc.empty() && !cdrom_has_disc()) {
+    remove_scratch();
+    return bad_input("disc image " + disc_text + ": the drive could not mount it");
+  }
+  s_start = Clock::now();
+  s_deadline = s_start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s_opt.time_limit));
+  s_phase.store(Phase::Running);
+  std::thread(watchdog).detach();
+  psx_machine_run(s_cpu);
+  if (s_stop == Stop::TimeLimit) {
+    /* A run that did not end in time is a halt: reports, then exit status 1. */
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "time limit of %g s passed", s_opt.time_limit);
+    psx_fatal_halt(reason);
+  }
+  if (s_phase.exchange(Phase::Done) != Phase::Running) {
+    for (;;) pause(); /* the watchdog is ending the process */
+  }
+
+  RunResult r;
+  if (s_stop == Stop::Frames) {
+    r.exit = "frames";
+    r.reason = "frame count " + std::to_string(s_opt.frames) + " reached";
+    r.pc = s_stop_pc;
+  } else {
+    r.exit = "ended";
+    r.reason = "the guest ended";
+    r.pc = psx_scheduler_exit_pc();
+  }
+  finish(r, true);
+  psx_machine_shutdown();
+  remove_scratch();
+  return 0;
+}
+
+}  // namespace runner

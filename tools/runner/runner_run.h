@@ -1,0 +1,17 @@
+// The headless runner: checks its inputs, boots the machine through the
+// program's own start-up functions, runs the guest for N frames, until it
+// ends or until the time limit passes, and writes what a test compares.
+//
+// Exit status: 0 when the guest ended or the frame count was reached; 1 on a
+// fatal halt or when the time limit passed (the run report's path is
+// printed); 2 on bad arguments or unreadable inputs.
+#ifndef MORV_TOOLS_RUNNER_RUNNER_RUN_H
+#define MORV_TOOLS_RUNNER_RUNNER_RUN_H
+
+namespace runner {
+
+int runner_main(int argc, char **argv);
+
+}  // namespace runner
+
+#endif
