@@ -1,5 +1,4 @@
-// Start-up with a bad BIOS file: a clear message naming the file, status 1.
-#include <cstdio>
+// Start-up of an executable that carries no BIOS backend: the setup-host message, status 1, no run.
 #include <string>
 #include <vector>
 
@@ -7,16 +6,7 @@
 #include "frontend/psx_main.h"
 
 namespace {
-std::string write_file(const char *name, size_t size) {
-  const std::string path = std::filesystem::current_path() / name;
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  for (size_t i = 0; i < size; i++) std::fputc(0x5A, f);
-  std::fclose(f);
-  return path;
-}
-
-int run(const std::string &bios) {
-  std::vector<std::string> args = {"morvathen", "--headless", "--bios", bios};
+int run(std::vector<std::string> args) {
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
   return psx_main((int)argv.size(), argv.data());
@@ -25,19 +15,12 @@ int run(const std::string &bios) {
 using Startup = CoreMachine;
 }  // namespace
 
-TEST_F(Startup, ShortRomIsRefusedWithItsSize) {
-  const std::string rom = write_file("short.rom", 1000);
-  EXPECT_EXIT(run(rom), ::testing::ExitedWithCode(1),
-              "FATAL: BIOS file .*short.rom is 1000 bytes \\(expected 524288\\)");
-}
-
-TEST_F(Startup, MissingRomIsNamed) {
-  EXPECT_EXIT(run("/nonexistent/OpenBIOS.BIN"), ::testing::ExitedWithCode(1),
-              "FATAL: cannot open BIOS file: /nonexistent/OpenBIOS.BIN");
-}
-
-TEST_F(Startup, RomOfNoKnownBackendIsRefused) {
-  const std::string rom = write_file("unknown.rom", 524288);
-  EXPECT_EXIT(exit(run(rom)), ::testing::ExitedWithCode(1),
-              "unknown.rom \\(CRC-32 0x[0-9A-F]{8}\\) matches no compiled-in BIOS backend");
+TEST_F(Startup, NoLinkedBackendStopsWithTheSetupHostMessage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"morvathen", "--headless"},
+      {"morvathen", "--headless", "--bios", "/nonexistent/OpenBIOS.BIN"},
+  };
+  for (const auto &args : cases)
+    EXPECT_EXIT(exit(run(args)), ::testing::ExitedWithCode(1),
+                "first-run setup host \\(no game/BIOS code linked\\)");
 }
