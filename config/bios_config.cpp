@@ -10,15 +10,12 @@
 namespace MorvathenV4 {
 namespace {
 
+using toml_read::fail;
 using toml_read::get;
 using toml_read::get_or;
 using toml_read::hex32;
 using toml_read::hex32_or;
 using toml_read::sub_table;
-
-[[noreturn]] void fail(const std::string &message) {
-  throw std::runtime_error(message);
-}
 
 // The part of a file name's stem after its last '-', upper-cased: the model
 // of a BIOS dump ("scph-1001.bin" -> "1001").

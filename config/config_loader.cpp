@@ -13,15 +13,12 @@
 namespace MorvathenV4 {
 namespace {
 
+using toml_read::fail;
 using toml_read::get;
 using toml_read::get_or;
 using toml_read::hex32;
 using toml_read::hex32_list;
 using toml_read::sub_table;
-
-[[noreturn]] void fail(const std::string &message) {
-  throw std::runtime_error(message);
-}
 
 uint32_t page_round(uint32_t size) {
   return (size + 0xFFFu) & ~0xFFFu;

@@ -12,12 +12,9 @@
 namespace MorvathenV4 {
 namespace {
 
+using toml_read::fail;
 using toml_read::get;
 using toml_read::sub_table;
-
-[[noreturn]] void fail(const std::string &message) {
-  throw std::runtime_error(message);
-}
 
 bool in_range(int64_t v, int64_t lo, int64_t hi) {
   return v >= lo && v <= hi;

@@ -32,6 +32,12 @@ struct nesting_error : std::runtime_error {
 // Parses text already read; `name` is the file name errors quote.
 toml::value parse_text(const std::string &text, const std::string &name);
 
+// A configuration error: the readers raise it with a sentence naming the
+// file and key; the loader's caller shows it.
+[[noreturn]] inline void fail(const std::string &message) {
+  throw std::runtime_error(message);
+}
+
 inline bool has(const toml::value &table, const std::string &key) {
   return table.contains(key);
 }

@@ -6,34 +6,23 @@
 #include <stdexcept>
 
 #include "config/game_config_sections.h"
+#include "config/mips_word.h"
 #include "config/toml_read.h"
 
 namespace MorvathenV4 {
 namespace {
 
+using mips_word::imm;
+using mips_word::opcode;
+using mips_word::rs;
+using mips_word::rt;
+using toml_read::fail;
 using toml_read::get;
 using toml_read::get_or;
 using toml_read::hex32;
 using toml_read::hex32_list;
 using toml_read::hex32_or;
 using toml_read::sub_table;
-
-[[noreturn]] void fail(const std::string &message) {
-  throw std::runtime_error(message);
-}
-
-uint32_t opcode(uint32_t w) {
-  return w >> 26;
-}
-uint32_t rs(uint32_t w) {
-  return (w >> 21) & 31;
-}
-uint32_t rt(uint32_t w) {
-  return (w >> 16) & 31;
-}
-uint32_t imm(uint32_t w) {
-  return w & 0xFFFF;
-}
 
 void read_signed_x_bounds(const toml::value &ws, const std::string &path, GameConfig &cfg) {
   std::set<uint32_t> seen;

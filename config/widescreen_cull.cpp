@@ -9,33 +9,23 @@
 
 #include "config/config_values.h"
 #include "config/game_config_sections.h"
+#include "config/mips_word.h"
 #include "config/toml_read.h"
 
 namespace MorvathenV4 {
 namespace {
 
+using mips_word::funct;
+using mips_word::imm;
+using mips_word::opcode;
+using mips_word::rs;
+using toml_read::fail;
 using toml_read::get;
 using toml_read::get_or;
 using toml_read::get_or_lenient;
 using toml_read::hex32;
 using toml_read::sub_table;
 
-[[noreturn]] void fail(const std::string &message) {
-  throw std::runtime_error(message);
-}
-
-uint32_t opcode(uint32_t w) {
-  return w >> 26;
-}
-uint32_t rs(uint32_t w) {
-  return (w >> 21) & 31;
-}
-uint32_t imm(uint32_t w) {
-  return w & 0xFFFF;
-}
-uint32_t funct(uint32_t w) {
-  return w & 63;
-}
 uint32_t phys(uint32_t a) {
   return a & 0x1FFFFFFFu;
 }
