@@ -1,5 +1,5 @@
 /* What the DMA controller calls of its neighbours beyond the GPU, MDEC and
-   SPU headers: the CD-ROM controller's sector buffer and debug snapshot, the
+   SPU headers (the CD-ROM controller's come from its own header): the
    GPU's widescreen list bookkeeping, the overlay capture, the shared event
    ring and the execution core's code-write marks, mod arena and open-bus
    counters. core/pending holds neutral stand-ins until their owners exist. */
@@ -7,47 +7,10 @@
 #define MORV_DEVICES_DMA_HOOKS_H
 
 #include "core/cpu_state.h"
-
-#if __has_include("media/cdrom.h")
 #include "media/cdrom.h"
-#define MORV_DMA_HAVE_CDROM_HEADER 1
-#endif
 
 #ifdef __cplusplus
 extern "C" {
-#endif
-
-#ifndef MORV_DMA_HAVE_CDROM_HEADER
-/* The CD-ROM controller's state as its debug snapshot reports it (zeroed
-   before it is filled). */
-typedef struct CdromDebugSnapshot {
-  u64 trace_seq;
-  u8 index, stat, request, irq_enable, irq_flag, mode;
-  u8 seek_minute, seek_second, seek_sector;
-  u8 pending, queued_cmd, queued;
-  s32 queued_param_count, has_disc, param_count, response_read, response_count;
-  s32 read_pos;       /* current sector-buffer slot */
-  s32 data_available; /* current slot */
-  s32 size;           /* current slot */
-  s32 reading, read_minute, read_second, read_sector;
-  u8 read_cmd, filter_file, filter_channel, muted;
-  s32 read_delay, irq_delay, pending_active, pending_delay, pending_phase;
-  s32 disc_speed_divisor;
-  u32 i_stat;
-  s32 last_sector_lba, last_sector_size, last_sector_frame;
-  u8 last_sector_mode, last_sector_have_raw;
-  u64 read_hold_cycles, read_hold_events;
-  u64 int1_pended, int1_lost, ring_starved, ring_dropped;
-  u64 accel_consumer_waits, accel_consumer_wait_cycles;
-  u8 pending_dataready;
-} CdromDebugSnapshot;
-
-/* CD-ROM sector buffer as DMA channel 3 sees it. */
-int cdrom_dma_ready(void);
-u32 cdrom_dma_read(void);
-u32 cdrom_dma_sector_word_count(void);
-s32 cdrom_get_setloc_lba(void);
-void cdrom_debug_snapshot(CdromDebugSnapshot *out);
 #endif
 
 /* GPU widescreen bookkeeping of DMA lists. */
