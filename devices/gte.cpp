@@ -1,13 +1,14 @@
 // GTE register file, transfers and command dispatch.
 #include "devices/gte.h"
 
+#include <array>
 #include <cstdio>
 
 #include "core/crash_trace.h"
 #include "core/psx_generated.h"
 #include "core/psx_pipeline.h"
 #include "devices/gte_hooks.h"
-#include "devices/gte_math.h"
+#include "devices/gte_projection.h"
 
 namespace Morvathen::GTE {
 
@@ -80,53 +81,54 @@ constexpr CommandIo command_io(u32 num) {
   }
 }
 
-static void unpack_groups(const CPUState *ctx, GTEState &s, u32 g) {
+template <u32 G>
+[[gnu::always_inline]] inline void unpack_groups(const CPUState *ctx, GTEState &s) {
   const u32 *d = ctx->gte_data;
   const u32 *c = ctx->gte_ctrl;
-  if (g & gV)
+  if constexpr (G & gV)
     for (int i = 0; i < 3; ++i) {
       s.V[i].x = s16(d[2 * i]);
       s.V[i].y = s16(d[2 * i] >> 16);
       s.V[i].z = s16(d[2 * i + 1]);
     }
-  if (g & gRgbc) s.RGBC = d[6];
-  if (g & gOtz) s.OTZ = u16(d[7]);
-  if (g & gIR)
+  if constexpr (G & gRgbc) s.RGBC = d[6];
+  if constexpr (G & gOtz) s.OTZ = u16(d[7]);
+  if constexpr (G & gIR)
     for (int i = 0; i < 4; ++i) s.IR[i] = s16(d[8 + i]);
-  if (g & gSxy) {
+  if constexpr (G & gSxy) {
     s.SXY[0] = d[12];
     s.SXY[1] = d[13];
     s.SXY[2] = s.SXY[3] = d[14];
   }
-  if (g & gSz)
+  if constexpr (G & gSz)
     for (int i = 0; i < 4; ++i) s.SZ[i] = u16(d[16 + i]);
-  if (g & gRgb)
+  if constexpr (G & gRgb)
     for (int i = 0; i < 3; ++i) s.RGB[i] = d[20 + i];
-  if (g & gMac0) s.MAC[0] = s32(d[24]);
-  if (g & gMac)
+  if constexpr (G & gMac0) s.MAC[0] = s32(d[24]);
+  if constexpr (G & gMac)
     for (int i = 1; i < 4; ++i) s.MAC[i] = s32(d[24 + i]);
-  if (g & gRT) {
+  if constexpr (G & gRT) {
     unpack_matrix(c + 0, s.RT);
     for (int i = 0; i < 3; ++i) s.TR[i] = s32(c[5 + i]);
   }
-  if (g & gLight) {
+  if constexpr (G & gLight) {
     unpack_matrix(c + 8, s.LLM);
     for (int i = 0; i < 3; ++i) s.BK[i] = s32(c[13 + i]);
     unpack_matrix(c + 16, s.LCM);
     for (int i = 0; i < 3; ++i) s.FC[i] = s32(c[21 + i]);
   }
-  if (g & gProj) {
+  if constexpr (G & gProj) {
     s.OFX = s32(c[24]);
     s.OFY = s32(c[25]);
     s.H = u16(c[26]);
     s.DQA = s16(c[27]);
     s.DQB = s32(c[28]);
   }
-  if (g & gZsf) {
+  if constexpr (G & gZsf) {
     s.ZSF3 = s16(c[29]);
     s.ZSF4 = s16(c[30]);
   }
-  if (g & gOthers) {
+  if constexpr (G & gOthers) {
     s.RES1 = d[23];
     s.LZCS = d[30];
     s.LZCR = leading_count(d[30]);
@@ -135,30 +137,31 @@ static void unpack_groups(const CPUState *ctx, GTEState &s, u32 g) {
 }
 
 /* Writes back the result groups in canonical form, and FLAG. */
-static void pack_results(const GTEState &s, CPUState *ctx, u32 g) {
+template <u32 G>
+[[gnu::always_inline]] inline void pack_results(const GTEState &s, CPUState *ctx) {
   u32 *d = ctx->gte_data;
-  if (g & gOtz) d[7] = s.OTZ;
-  if (g & gIR) {
+  if constexpr (G & gOtz) d[7] = s.OTZ;
+  if constexpr (G & gIR) {
     for (int i = 0; i < 4; ++i) d[8 + i] = u32(s32(s.IR[i]));
     d[28] = d[29] = pack_irgb(s.IR[1], s.IR[2], s.IR[3]);
   }
-  if (g & gSxy) {
+  if constexpr (G & gSxy) {
     d[12] = s.SXY[0];
     d[13] = s.SXY[1];
     d[14] = d[15] = s.SXY[2];
   }
-  if (g & gSz)
+  if constexpr (G & gSz)
     for (int i = 0; i < 4; ++i) d[16 + i] = s.SZ[i];
-  if (g & gRgb)
+  if constexpr (G & gRgb)
     for (int i = 0; i < 3; ++i) d[20 + i] = s.RGB[i];
-  if (g & gMac0) d[24] = u32(s.MAC[0]);
-  if (g & gMac)
+  if constexpr (G & gMac0) d[24] = u32(s.MAC[0]);
+  if constexpr (G & gMac)
     for (int i = 1; i < 4; ++i) d[24 + i] = u32(s.MAC[i]);
   d[31] = leading_count(d[30]); /* a zero-filled record starts with LZCR 0 */
   ctx->gte_ctrl[31] = s.FLAG;
 }
 
-void unpack(const CPUState *ctx, GTEState &s) { unpack_groups(ctx, s, gAll); }
+void unpack(const CPUState *ctx, GTEState &s) { unpack_groups<gAll>(ctx, s); }
 
 void pack(const GTEState &s, CPUState *ctx) {
   u32 *d = ctx->gte_data;
@@ -185,20 +188,54 @@ void pack(const GTEState &s, CPUState *ctx) {
   c[29] = u32(s32(s.ZSF3));
   c[30] = u32(s32(s.ZSF4));
   d[7] = s.OTZ;
-  pack_results(s, ctx, gAll);
+  pack_results<gAll>(s, ctx);
 }
 
 /* The command engine on the CPU record: only the inputs the command reads are
-   unpacked, only the registers it can change are written back. */
-static bool execute_on_record(CPUState *ctx, u32 command) {
-  const CommandIo io = command_io(command & 0x3F);
-  if (!io.out) return false;
+   unpacked, only the registers it can change are written back, and each
+   command is compiled with its own moves so the working copy stays in
+   registers. */
+template <u32 Num, void (*Body)(GTEState &, u32)>
+void record_command(CPUState *ctx, u32 cmd) {
+  constexpr CommandIo io = command_io(Num);
+  static_assert(io.out != 0);
   GTEState s;
-  unpack_groups(ctx, s, io.in);
-  run_command(s, command);
-  pack_results(s, ctx, io.out);
-  return true;
+  unpack_groups<io.in>(ctx, s);
+  s.FLAG = 0;
+  Body(s, cmd);
+  finish_flag(s);
+  pack_results<io.out>(s, ctx);
 }
+
+using RecordCommand = void (*)(CPUState *, u32);
+
+constexpr std::array<RecordCommand, 64> make_record_commands() {
+  std::array<RecordCommand, 64> t{};
+  t[0x01] = record_command<0x01, rtps_body>;
+  t[0x06] = record_command<0x06, nclip_body>;
+  t[0x0C] = record_command<0x0C, gte_op>;
+  t[0x10] = record_command<0x10, gte_dpcs>;
+  t[0x11] = record_command<0x11, gte_intpl>;
+  t[0x12] = record_command<0x12, gte_mvmva>;
+  t[0x13] = record_command<0x13, gte_ncds>;
+  t[0x14] = record_command<0x14, gte_cdp>;
+  t[0x16] = record_command<0x16, gte_ncdt>;
+  t[0x1B] = record_command<0x1B, gte_nccs>;
+  t[0x1C] = record_command<0x1C, gte_cc>;
+  t[0x1E] = record_command<0x1E, gte_ncs>;
+  t[0x20] = record_command<0x20, gte_nct>;
+  t[0x28] = record_command<0x28, gte_sqr>;
+  t[0x29] = record_command<0x29, gte_dpcl>;
+  t[0x2A] = record_command<0x2A, gte_dpct>;
+  t[0x2D] = record_command<0x2D, avsz3_body>;
+  t[0x2E] = record_command<0x2E, avsz4_body>;
+  t[0x30] = record_command<0x30, rtpt_body>;
+  t[0x3D] = record_command<0x3D, gte_gpf>;
+  t[0x3E] = record_command<0x3E, gte_gpl>;
+  t[0x3F] = record_command<0x3F, gte_ncct>;
+  return t;
+}
+constexpr std::array<RecordCommand, 64> kRecordCommands = make_record_commands();
 
 static u32 flag_from_write(u32 v) {
   u32 f = v & 0x7FFFF000u;
@@ -337,6 +374,14 @@ constexpr u32 kSignExtendedCtrl = 0x6C101010u; /* RT33 L33 LB3 H DQA ZSF3 ZSF4 *
 
 u32 sext16(u32 v) { return u32(s32(s16(v))); }
 
+/* Data registers a write stores by a plain rule, no other word involved:
+   whole words, sign-extended halves (VZ0..VZ2, IR0) and zero-extended ones
+   (OTZ, SZ0..SZ3). */
+constexpr u32 kWholeDataWrite = 0x0FF00055u;     /* VXY0..VXY2, RGBC, RGB0..RGB2, RES1, MAC0..MAC3 */
+constexpr u32 kSignExtendedData = 0x0000012Au;   /* VZ0, VZ1, VZ2, IR0 */
+constexpr u32 kZeroExtendedData = 0x000F0080u;   /* OTZ, SZ0..SZ3 */
+constexpr u32 kPlainDataWrite = kWholeDataWrite | kSignExtendedData | kZeroExtendedData;
+
 /* Brings every stored word into the form a read returns. The words stay in
    that form through every write and command, so this runs only after the
    record was filled from outside (a machine state). */
@@ -375,6 +420,35 @@ void note_sxy_write(u32 reg, u32 value) {
   psx_fatal_halt(reason);
 }
 
+/* Writes that touch other words: the IR/IRGB views, the screen FIFO (and
+   its precision shadow), LZCS, and the read-only ORGB and LZCR. */
+[[gnu::noinline]] void write_linked_data(CPUState *ctx, u32 reg, u32 value) {
+  u32 *d = ctx->gte_data;
+  switch (reg) {
+    case 9: case 10: case 11:
+      d[reg] = sext16(value);
+      d[28] = d[29] = pack_irgb(s32(d[9]), s32(d[10]), s32(d[11]));
+      break;
+    case 12: case 13: d[reg] = value; break;
+    case 14: d[14] = d[15] = value; break;
+    case 15:
+      d[12] = d[13];
+      d[13] = d[14];
+      d[14] = d[15] = value;
+      break;
+    case 28:
+      d[9] = (value & 0x1F) << 7;
+      d[10] = ((value >> 5) & 0x1F) << 7;
+      d[11] = ((value >> 10) & 0x1F) << 7;
+      d[28] = d[29] = value & 0x7FFF;
+      break;
+    case 30: d[30] = value; break;
+    default: break; /* ORGB and LZCR are read-only; their backing is derived */
+  }
+  d[31] = leading_count(d[30]); /* a zero-filled record starts with LZCR 0 */
+  if (reg >= 12 && reg <= 15) note_sxy_write(reg, value);
+}
+
 }  // namespace
 
 extern "C" {
@@ -399,36 +473,14 @@ u32 gte_read_ctrl(CPUState *ctx, u32 reg) {
 void gte_write_data(CPUState *ctx, u32 reg, u32 value) {
   if (reg > 31) return;
   u32 *d = ctx->gte_data;
-  switch (reg) {
-    case 1: case 3: case 5: case 8: d[reg] = sext16(value); break;
-    case 9: case 10: case 11:
-      d[reg] = sext16(value);
-      d[28] = d[29] = pack_irgb(s32(d[9]), s32(d[10]), s32(d[11]));
-      break;
-    case 7: case 16: case 17: case 18: case 19: d[reg] = value & 0xFFFF; break;
-    case 12: case 13: d[reg] = value; break;
-    case 14: d[14] = d[15] = value; break;
-    case 15:
-      d[12] = d[13];
-      d[13] = d[14];
-      d[14] = d[15] = value;
-      break;
-    case 28:
-      d[9] = (value & 0x1F) << 7;
-      d[10] = ((value >> 5) & 0x1F) << 7;
-      d[11] = ((value >> 10) & 0x1F) << 7;
-      d[28] = d[29] = value & 0x7FFF;
-      break;
-    case 29: break; /* ORGB is read-only; the backing is already derived */
-    case 30:
-      d[30] = value;
-      d[31] = leading_count(value);
-      break;
-    case 31: break; /* LZCR is read-only */
-    default: d[reg] = value; break;
+  const u32 bit = 1u << reg;
+  if (bit & kPlainDataWrite) {
+    const u32 half = (bit & kSignExtendedData) ? sext16(value) : value & 0xFFFF;
+    d[reg] = (bit & kWholeDataWrite) ? value : half;
+    d[31] = leading_count(d[30]); /* a zero-filled record starts with LZCR 0 */
+  } else {
+    write_linked_data(ctx, reg, value);
   }
-  d[31] = leading_count(d[30]); /* a zero-filled record starts with LZCR 0 */
-  if (reg >= 12 && reg <= 15) note_sxy_write(reg, value);
 }
 
 void gte_write_ctrl(CPUState *ctx, u32 reg, u32 value) {
@@ -446,7 +498,9 @@ void gte_canonicalize_cpu_state(CPUState *ctx) {
 void gte_execute(CPUState *ctx, u32 command) {
   const u32 num = command & 0x3F;
   if ((num == 0x01 || num == 0x30) && !gte_replay_sandbox_active()) psx_ws_note_gte_project(num == 0x30 ? 3 : 1);
-  if (!execute_on_record(ctx, command)) unknown_command(command);
+  const RecordCommand run = kRecordCommands[num];
+  if (!run) unknown_command(command);
+  run(ctx, command);
   psx_gte_set(ctx, psx_gte_cmd_latency(command));
 }
 
