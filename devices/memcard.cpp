@@ -90,6 +90,19 @@ int write_image_file(const char *path, const u8 *image, const char **why) {
 
 enum class ReadResult { ok, missing, error };
 
+/* Reads up to one card image from fd; the count read (short at end of file
+   or on an error). */
+size_t read_image_bytes(int fd, u8 *out) {
+  size_t done = 0;
+  while (done < MEMCARD_IMAGE_BYTES) {
+    const ssize_t r = read(fd, out + done, MEMCARD_IMAGE_BYTES - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += size_t(r);
+  }
+  return done;
+}
+
 /* Reads a file that must be exactly one image; the caller's buffer changes
    only on success. */
 ReadResult read_image_file(const char *path, u8 *image, char *why, size_t why_cap) {
@@ -112,13 +125,7 @@ ReadResult read_image_file(const char *path, u8 *image, char *why, size_t why_ca
     return ReadResult::error;
   }
   static u8 scratch[MEMCARD_IMAGE_BYTES];
-  size_t done = 0;
-  while (done < MEMCARD_IMAGE_BYTES) {
-    const ssize_t r = read(fd, scratch + done, MEMCARD_IMAGE_BYTES - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    done += size_t(r);
-  }
+  const size_t done = read_image_bytes(fd, scratch);
   close(fd);
   if (done != MEMCARD_IMAGE_BYTES) {
     std::snprintf(why, why_cap, "reading \"%s\" stopped after %zu bytes", path, done);
@@ -226,13 +233,7 @@ int memcard_summary_path(const char *path, MemcardSummary *out) {
   if (fd < 0) return 0;
   out->found = 1;
   static u8 scratch[MEMCARD_IMAGE_BYTES];
-  size_t done = 0;
-  while (done < MEMCARD_IMAGE_BYTES) {
-    const ssize_t r = read(fd, scratch + done, MEMCARD_IMAGE_BYTES - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    done += size_t(r);
-  }
+  const size_t done = read_image_bytes(fd, scratch);
   out->bytes_read = s64(done);
   struct stat st;
   const bool have_stat = fstat(fd, &st) == 0;

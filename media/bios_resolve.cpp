@@ -80,18 +80,7 @@ void ask_for_bios() {
                           " and exactly 512 KB. Dump from your own console or otherwise legally obtain it.\n\n(This "
                           "is NOT the game disc \xE2\x80\x94 that is asked for next.)");
   const std::string prompt = g + " \xE2\x80\x94 Step 1 of 2: select PlayStation BIOS (" + a + ")";
-  if (g_headless)
-    std::fprintf(stderr,
-                 "morvathen: headless \xE2\x80\x94 cannot prompt for '%s'.\n  Supply it on the command line:  %s "
-                 "<path>   (or set it in game.toml).\n",
-                 prompt.c_str(), "--bios");
-  else
-    std::fprintf(stderr,
-                 "morvathen: no graphical file picker on this platform \xE2\x80\x94 '%s'\n  must be supplied on the "
-                 "command line:  %s <path>\n  Example:  ./<game-exe> --game game.toml --bios /path/to/SCPH1001.BIN "
-                 "--disc /path/to/game.cue\n  (or set the path in game.toml). See the game's README, \"Building From "
-                 "Source\".\n",
-                 prompt.c_str(), "--bios");
+  tell_no_prompt(prompt, "--bios");
 }
 
 fs::path shipped_route(const char *argv0) {
@@ -108,6 +97,21 @@ fs::path shipped_route(const char *argv0) {
 }
 
 }  // namespace
+
+void tell_no_prompt(const std::string &prompt, const char *flag) {
+  if (g_headless)
+    std::fprintf(stderr,
+                 "morvathen: headless \xE2\x80\x94 cannot prompt for '%s'.\n  Supply it on the command line:  %s "
+                 "<path>   (or set it in game.toml).\n",
+                 prompt.c_str(), flag);
+  else
+    std::fprintf(stderr,
+                 "morvathen: no graphical file picker on this platform \xE2\x80\x94 '%s'\n  must be supplied on the "
+                 "command line:  %s <path>\n  Example:  ./<game-exe> --game game.toml --bios /path/to/SCPH1001.BIN "
+                 "--disc /path/to/game.cue\n  (or set the path in game.toml). See the game's README, \"Building From "
+                 "Source\".\n",
+                 prompt.c_str(), flag);
+}
 
 void set_picker_game_name(const std::string &name) {
   s_picker_game_name = name;

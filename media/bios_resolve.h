@@ -73,6 +73,9 @@ extern const PsxKnownBiosImage psx_known_bios_images[2];
 // Start-up settings read by the functions below (set before any of them runs).
 // The game name used in the BIOS and disc prompts; "Morvathen" by default.
 void set_picker_game_name(const std::string &name);
+// Says on standard error that no file picker can ask for `prompt` and names
+// the command-line flag that supplies it.
+void tell_no_prompt(const std::string &prompt, const char *flag);
 const std::string &picker_game_name();
 // Whether the shipped open BIOS may be used; true by default.
 void bios_resolve_set_openbios_allowed(bool allowed);

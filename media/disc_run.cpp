@@ -47,18 +47,7 @@ fs::path resolve_existing_runtime_path(const std::string &text, const char *argv
 
 void ask_for_disc() {
   const std::string prompt = "Select " + picker_game_name() + " disc image (.cue / .bin / .img / .iso / .car / .chd)";
-  if (g_headless)
-    std::fprintf(stderr,
-                 "morvathen: headless \xE2\x80\x94 cannot prompt for '%s'.\n  Supply it on the command line:  %s "
-                 "<path>   (or set it in game.toml).\n",
-                 prompt.c_str(), "--disc");
-  else
-    std::fprintf(stderr,
-                 "morvathen: no graphical file picker on this platform \xE2\x80\x94 '%s'\n  must be supplied on the "
-                 "command line:  %s <path>\n  Example:  ./<game-exe> --game game.toml --bios /path/to/SCPH1001.BIN "
-                 "--disc /path/to/game.cue\n  (or set the path in game.toml). See the game's README, \"Building From "
-                 "Source\".\n",
-                 prompt.c_str(), "--disc");
+  tell_no_prompt(prompt, "--disc");
 }
 
 }  // namespace
