@@ -18,9 +18,8 @@ u32 leading_count(u32 v) {
 }
 
 static u32 irgb_component(s32 ir) {
-  if (ir <= 0) return 0;
   const s32 c = ir >> 7;
-  return c > 31 ? 31u : u32(c);
+  return u32(c < 0 ? 0 : c > 31 ? 31 : c);
 }
 
 u32 pack_irgb(s32 ir1, s32 ir2, s32 ir3) {

@@ -62,17 +62,24 @@ inline s64 sat_screen(GTEState &s, s64 v, int flag_bit) {
   return c;
 }
 
-/* One vertex: transform, depth push, divide and screen push; the last one of
-   a command also sets the depth-cue factor. */
-[[gnu::always_inline]] inline void project_vertex(GTEState &s, int vertex, bool last, int shift, bool lm, bool small) {
+/* RT * V + TR of one vertex, before any shift: the three MAC sums. */
+struct ViewSums {
+  s64 m[3];
+};
+
+[[gnu::always_inline]] inline ViewSums transform_vertex(GTEState &s, int vertex, bool small) {
   const Vec16 v = s.V[vertex];
-  const s64 m1 = rt_row(s, 0, v, small);
-  const s64 m2 = rt_row(s, 1, v, small);
-  const s64 m3 = rt_row(s, 2, v, small);
-  set_mac_ir(s, 1, m1, shift, lm);
-  set_mac_ir(s, 2, m2, shift, lm);
+  return {{rt_row(s, 0, v, small), rt_row(s, 1, v, small), rt_row(s, 2, v, small)}};
+}
+
+/* The rest of one vertex: MAC/IR, depth push, divide and screen push; the
+   last one of a command also sets the depth-cue factor. */
+[[gnu::always_inline]] inline void project_sums(GTEState &s, const ViewSums &t, bool last, int shift, bool lm) {
+  set_mac_ir(s, 1, t.m[0], shift, lm);
+  set_mac_ir(s, 2, t.m[1], shift, lm);
 
   /* IR3 follows lm, but its flag looks at MAC3 >> 12 against the signed range. */
+  const s64 m3 = t.m[2];
   const s64 v3 = m3 >> shift;
   s.MAC[3] = s32(v3);
   const s64 lo3 = lm ? 0 : -0x8000;
@@ -110,17 +117,26 @@ inline s64 sat_screen(GTEState &s, s64 v, int flag_bit) {
   }
 }
 
+[[gnu::always_inline]] inline void project_vertex(GTEState &s, int vertex, bool last, int shift, bool lm, bool small) {
+  project_sums(s, transform_vertex(s, vertex, small), last, shift, lm);
+}
+
 [[gnu::always_inline]] inline void rtps_body(GTEState &s, u32 cmd) {
   project_vertex(s, 0, true, cmd_shift(cmd), cmd_lm(cmd), translation_small(s));
 }
 
+/* The three transforms depend only on V, RT and TR, so they run first,
+   together; the projections follow in vertex order. */
 [[gnu::always_inline]] inline void rtpt_body(GTEState &s, u32 cmd) {
   const int shift = cmd_shift(cmd);
   const bool lm = cmd_lm(cmd);
   const bool small = translation_small(s);
-  project_vertex(s, 0, false, shift, lm, small);
-  project_vertex(s, 1, false, shift, lm, small);
-  project_vertex(s, 2, true, shift, lm, small);
+  const ViewSums t0 = transform_vertex(s, 0, small);
+  const ViewSums t1 = transform_vertex(s, 1, small);
+  const ViewSums t2 = transform_vertex(s, 2, small);
+  project_sums(s, t0, false, shift, lm);
+  project_sums(s, t1, false, shift, lm);
+  project_sums(s, t2, true, shift, lm);
 }
 
 inline void nclip_body(GTEState &s, u32) {
