@@ -27,7 +27,9 @@ const PsxBiosBackend *psx_bios_find_crc(u32 crc32);
 const PsxBiosBackend *psx_bios_bundled(void);
 int psx_bios_has_selectable(void);
 int psx_bios_activate(const PsxBiosBackend *b);
-void psx_bios_hle_configure(int call_tier, int event_tier);
+/* The BIOS high-level hooks (core/psx_bios_hle.h): each tier only where the
+   active image has its anchor. */
+void psx_bios_hle_configure(int call_tier, int boot_skip);
 
 void psx_dispatch(CPUState *ctx, u32 target);
 void psx_dispatch_call(CPUState *ctx, u32 target, u32 return_pc);

@@ -100,13 +100,6 @@ extern "C" int psx_bios_activate(const PsxBiosBackend *b) {
   return 1;
 }
 
-/* No high-level BIOS hooks exist yet: both tiers off leaves no hook installed. */
-extern "C" void psx_bios_hle_configure(int call_tier, int event_tier) {
-  (void)call_tier;
-  (void)event_tier;
-  g_psx_bios_hle_hook = nullptr;
-}
-
 extern "C" void psx_dispatch(CPUState *ctx, u32 target) {
   if (psx_bios_active) psx_bios_active->dispatch(ctx, target);
 }

@@ -4,6 +4,7 @@
 #include "core/dirty_ram.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_irq_check.h"
+#include "core/psx_vsync_query.h"
 
 extern "C" {
 extern const PsxGameTables k_psx_game_tables __attribute__((weak));
@@ -92,6 +93,6 @@ extern "C" int psx_dispatch_game_compiled(CPUState *ctx, u32 a) {
   if (!r || !e->fn || !dirty_ram_text_native_ok_ranges_from(r, e->range_count, a)) return 0;
   psx_check_interrupts_dispatch_entry(ctx, a);
   ctx->pc = e->resume;
-  e->fn(ctx);
+  if (!psx_vsync_query_hle_try(ctx, a)) e->fn(ctx);
   return 1;
 }
