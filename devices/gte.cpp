@@ -198,6 +198,8 @@ template <u32 Num, void (*Body)(GTEState &, u32)>
 void record_command(CPUState *ctx, u32 cmd) {
   constexpr CommandIo io = command_io(Num);
   static_assert(io.out != 0);
+  if constexpr (Num == 0x01 || Num == 0x30)
+    if (!gte_replay_sandbox_active()) psx_ws_note_gte_project(Num == 0x30 ? 3 : 1);
   GTEState s;
   unpack_groups<io.in>(ctx, s);
   s.FLAG = 0;
@@ -476,7 +478,9 @@ void gte_write_data(CPUState *ctx, u32 reg, u32 value) {
   if (bit & kPlainDataWrite) {
     const u32 half = (bit & kSignExtendedData) ? sext16(value) : value & 0xFFFF;
     d[reg] = (bit & kWholeDataWrite) ? value : half;
-    d[31] = leading_count(d[30]); /* a zero-filled record starts with LZCR 0 */
+    /* LZCR counts at least 1, so a 0 word is a zero-filled record's; any
+       other record keeps it derived through LZCS writes. */
+    if (!d[31]) d[31] = leading_count(d[30]);
   } else {
     write_linked_data(ctx, reg, value);
   }
@@ -495,9 +499,7 @@ void gte_canonicalize_cpu_state(CPUState *ctx) {
 }
 
 void gte_execute(CPUState *ctx, u32 command) {
-  const u32 num = command & 0x3F;
-  if ((num == 0x01 || num == 0x30) && !gte_replay_sandbox_active()) psx_ws_note_gte_project(num == 0x30 ? 3 : 1);
-  const RecordCommand run = kRecordCommands[num];
+  const RecordCommand run = kRecordCommands[command & 0x3F];
   if (!run) unknown_command(command);
   run(ctx, command);
   psx_gte_set(ctx, psx_gte_cmd_latency(command));

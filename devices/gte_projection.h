@@ -62,24 +62,20 @@ inline s64 sat_screen(GTEState &s, s64 v, int flag_bit) {
   return c;
 }
 
-/* RT * V + TR of one vertex, before any shift: the three MAC sums. */
-struct ViewSums {
-  s64 m[3];
+/* A vertex in view space: the IR pair the projection scales, and its depth. */
+struct ViewPoint {
+  s64 ir1, ir2;
+  u16 sz3;
 };
 
-[[gnu::always_inline]] inline ViewSums transform_vertex(GTEState &s, int vertex, bool small) {
+/* RT * V + TR into MAC1..3 and IR1..3, and the depth pushed into the Z FIFO. */
+[[gnu::always_inline]] inline ViewPoint view_point(GTEState &s, int vertex, int shift, bool lm, bool small) {
   const Vec16 v = s.V[vertex];
-  return {{rt_row(s, 0, v, small), rt_row(s, 1, v, small), rt_row(s, 2, v, small)}};
-}
-
-/* The rest of one vertex: MAC/IR, depth push, divide and screen push; the
-   last one of a command also sets the depth-cue factor. */
-[[gnu::always_inline]] inline void project_sums(GTEState &s, const ViewSums &t, bool last, int shift, bool lm) {
-  set_mac_ir(s, 1, t.m[0], shift, lm);
-  set_mac_ir(s, 2, t.m[1], shift, lm);
+  set_mac_ir(s, 1, rt_row(s, 0, v, small), shift, lm);
+  set_mac_ir(s, 2, rt_row(s, 1, v, small), shift, lm);
 
   /* IR3 follows lm, but its flag looks at MAC3 >> 12 against the signed range. */
-  const s64 m3 = t.m[2];
+  const s64 m3 = rt_row(s, 2, v, small);
   const s64 v3 = m3 >> shift;
   s.MAC[3] = s32(v3);
   const s64 lo3 = lm ? 0 : -0x8000;
@@ -92,11 +88,15 @@ struct ViewSums {
   s.SZ[2] = s.SZ[3];
   const u16 sz3 = sat_z(s, z12);
   s.SZ[3] = sz3;
+  return {s.IR[1], s.IR[2], sz3};
+}
 
-  const u32 q = nr_divide(s, s.H, sz3);
-  const s64 x = gte_ws_project_x(s64(s.IR[1]) * q, sz3);
+/* The perspective step: screen position from IR * (H / SZ3) + offset, pushed
+   into the screen FIFO. */
+[[gnu::always_inline]] inline void screen_point(GTEState &s, const ViewPoint &p, u32 q) {
+  const s64 x = gte_ws_project_x(p.ir1 * q, p.sz3);
   const s64 mac0x = x + s.OFX;
-  const s64 mac0y = s64(s.IR[2]) * q + s.OFY;
+  const s64 mac0y = p.ir2 * q + s.OFY;
   mac0_check(s, mac0x);
   mac0_check(s, mac0y);
   const s64 sx = sat_screen(s, mac0x >> 16, 14);
@@ -105,38 +105,47 @@ struct ViewSums {
   s.SXY[0] = s.SXY[1];
   s.SXY[1] = s.SXY[2];
   s.SXY[2] = s.SXY[3] = sxy;
-  gte_precision_note_projection(mac0x, mac0y, sz3, sxy);
+  gte_precision_note_projection(mac0x, mac0y, p.sz3, sxy);
+}
 
-  if (last) {
-    const s64 dq = s64(s.DQA) * q + s.DQB;
-    s.MAC[0] = mac0_check(s, dq);
-    const s64 ir0 = dq >> 12;
-    const s64 c = ir0 < 0 ? 0 : ir0 > 0x1000 ? 0x1000 : ir0;
-    s.FLAG |= u32(c != ir0) << 12;
-    s.IR[0] = s16(c);
-  }
+/* The depth-cue factor of the command's last vertex: MAC0 and IR0. */
+[[gnu::always_inline]] inline void depth_cue_factor(GTEState &s, u32 q) {
+  const s64 dq = s64(s.DQA) * q + s.DQB;
+  s.MAC[0] = mac0_check(s, dq);
+  const s64 ir0 = dq >> 12;
+  const s64 c = ir0 < 0 ? 0 : ir0 > 0x1000 ? 0x1000 : ir0;
+  s.FLAG |= u32(c != ir0) << 12;
+  s.IR[0] = s16(c);
 }
 
 [[gnu::always_inline]] inline void project_vertex(GTEState &s, int vertex, bool last, int shift, bool lm, bool small) {
-  project_sums(s, transform_vertex(s, vertex, small), last, shift, lm);
+  const ViewPoint p = view_point(s, vertex, shift, lm, small);
+  const u32 q = nr_divide(s, s.H, p.sz3);
+  screen_point(s, p, q);
+  if (last) depth_cue_factor(s, q);
 }
 
 [[gnu::always_inline]] inline void rtps_body(GTEState &s, u32 cmd) {
   project_vertex(s, 0, true, cmd_shift(cmd), cmd_lm(cmd), translation_small(s));
 }
 
-/* The three transforms depend only on V, RT and TR, so they run first,
-   together; the projections follow in vertex order. */
+/* The divides are pure and a long chain of dependent steps each, so the three
+   run side by side before the perspective steps and their hooks, which keep
+   vertex order. */
 [[gnu::always_inline]] inline void rtpt_body(GTEState &s, u32 cmd) {
   const int shift = cmd_shift(cmd);
   const bool lm = cmd_lm(cmd);
   const bool small = translation_small(s);
-  const ViewSums t0 = transform_vertex(s, 0, small);
-  const ViewSums t1 = transform_vertex(s, 1, small);
-  const ViewSums t2 = transform_vertex(s, 2, small);
-  project_sums(s, t0, false, shift, lm);
-  project_sums(s, t1, false, shift, lm);
-  project_sums(s, t2, true, shift, lm);
+  const ViewPoint p0 = view_point(s, 0, shift, lm, small);
+  const ViewPoint p1 = view_point(s, 1, shift, lm, small);
+  const ViewPoint p2 = view_point(s, 2, shift, lm, small);
+  const u32 q0 = nr_divide(s, s.H, p0.sz3);
+  const u32 q1 = nr_divide(s, s.H, p1.sz3);
+  const u32 q2 = nr_divide(s, s.H, p2.sz3);
+  screen_point(s, p0, q0);
+  screen_point(s, p1, q1);
+  screen_point(s, p2, q2);
+  depth_cue_factor(s, q2);
 }
 
 inline void nclip_body(GTEState &s, u32) {

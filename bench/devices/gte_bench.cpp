@@ -18,7 +18,7 @@ int main() {
   gte_write_ctrl(&cpu, 29, 0x155);      // ZSF3
 
   constexpr int kTriangles = 100000;
-  constexpr int kRounds = 5;
+  constexpr int kRounds = 20;  // best round: the machine is shared, so single rounds are noisy
   u32 sink = 0;
   double best = 1e9;
   for (int round = 0; round < kRounds; ++round) {
