@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 
 namespace runner {
@@ -156,9 +155,9 @@ std::vector<std::string> check_run(const Expectations &e, const RunOutput &run, 
       f.push_back("no psx_last_run_report.json");
     } else {
       if (run.report.find("\"reason\"") == std::string::npos) f.push_back("the run report has no reason");
-      std::smatch m;
-      static const std::regex kCpu("\"cpu\": \\{[^}]*\\}");
-      const std::string cpu = std::regex_search(run.report, m, kCpu) ? m[0].str() : std::string();
+      const size_t at = run.report.find("\"cpu\": {");
+      const size_t end = at == std::string::npos ? at : run.report.find('}', at);
+      const std::string cpu = end == std::string::npos ? std::string() : run.report.substr(at, end + 1 - at);
       for (const auto &[key, value] : e.reports)
         if (cpu.find("\"" + key + "\": \"" + value + "\"") == std::string::npos)
           f.push_back("the run report's cpu lacks \"" + key + "\": \"" + value + "\": " + cpu);

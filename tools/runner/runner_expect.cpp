@@ -1,10 +1,10 @@
 #include "tools/runner/runner_expect.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <numeric>
-#include <regex>
 #include <sstream>
 
 namespace runner {
@@ -34,6 +34,36 @@ std::vector<std::string> split_lines(const std::string &text) {
   return lines;
 }
 
+bool word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+/* "key" or "key value", the key of lower-case letters, digits and '_'. */
+bool split_key(const std::string &line, std::string &key, std::string &value) {
+  size_t n = 0;
+  while (n < line.size() && word_char(line[n])) ++n;
+  if (n == 0 || (n < line.size() && line[n] != ' ')) return false;
+  key = line.substr(0, n);
+  value = n < line.size() ? line.substr(n + 1) : std::string();
+  return true;
+}
+
+bool lower_hex(const std::string &s, size_t digits) {
+  return s.size() == digits && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+/* display_NNNNNN.png: its frame number. */
+bool frame_picture(const std::string &name, uint64_t &frame) {
+  const std::string head = "display_", tail = ".png";
+  if (name.size() != head.size() + 6 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(head.size() + 6, tail.size(), tail) != 0)
+    return false;
+  const std::string digits = name.substr(head.size(), 6);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  frame = std::stoull(digits);
+  return true;
+}
+
 bool whole_number(const std::string &s, uint64_t &out) {
   if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos) return false;
   out = std::stoull(s);
@@ -43,9 +73,6 @@ bool whole_number(const std::string &s, uint64_t &out) {
 }  // namespace
 
 bool parse_expectations(const std::string &text, const std::string &file, Expectations &out, std::string &error) {
-  static const std::regex kDirective(R"(^([a-z0-9_]+)(?: (.*))?$)");
-  static const std::regex kReport(R"(^([a-z0-9_]+) (.+)$)");
-  static const std::regex kDigest(R"(^(ram|vram|spu_ram) ([0-9a-f]{64})$)");
   int number = 0;
   for (const std::string &line : split_lines(text)) {
     ++number;
@@ -54,9 +81,8 @@ bool parse_expectations(const std::string &text, const std::string &file, Expect
       return false;
     };
     if (line.empty() || line[0] == '#') continue;
-    std::smatch m;
-    if (!std::regex_match(line, m, kDirective)) return fail("not a directive: " + line);
-    const std::string key = m[1], value = m[2];
+    std::string key, value;
+    if (!split_key(line, key, value)) return fail("not a directive: " + line);
     if (key != "modes" && value.empty()) return fail(key + " needs a value");
     uint64_t n = 0;
     if (key == "status") {
@@ -71,9 +97,9 @@ bool parse_expectations(const std::string &text, const std::string &file, Expect
     } else if (key == "crash") {
       out.crashes.push_back(value);
     } else if (key == "report") {
-      std::smatch r;
-      if (!std::regex_match(value, r, kReport)) return fail("report takes KEY VALUE");
-      out.reports.emplace_back(r[1], r[2]);
+      std::string rkey, rvalue;
+      if (!split_key(value, rkey, rvalue) || rvalue.empty()) return fail("report takes KEY VALUE");
+      out.reports.emplace_back(rkey, rvalue);
     } else if (key == "modes") {
       std::istringstream words(value);
       out.modes.clear();
@@ -92,10 +118,11 @@ bool parse_expectations(const std::string &text, const std::string &file, Expect
       if (value != "disc" && value != "embedded") return fail("boot takes disc or embedded");
       out.boot = value;
     } else if (key == "sha256") {
-      std::smatch d;
-      if (!std::regex_match(value, d, kDigest))
+      std::string what, digest;
+      if (!split_key(value, what, digest) || (what != "ram" && what != "vram" && what != "spu_ram") ||
+          !lower_hex(digest, 64))
         return fail("sha256 takes ram|vram|spu_ram and 64 lower-case hex digits");
-      out.digests[d[1]] = d[2];
+      out.digests[what] = digest;
     } else {
       return fail("unknown directive: " + line);
     }
@@ -121,13 +148,11 @@ bool load_test_folder(const std::filesystem::path &dir, const std::filesystem::p
     if (!read_file(tty, text, error)) return false;
     out.tty = split_lines(text);
   }
-  static const std::regex kFrame(R"(^display_([0-9]{6})\.png$)");
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (it->path().extension() != ".png" || name.find(".actual.") != std::string::npos) continue;
-    std::smatch m;
-    if (std::regex_match(name, m, kFrame)) {
-      const uint64_t f = std::stoull(m[1].str());
+    uint64_t f = 0;
+    if (frame_picture(name, f)) {
       if (f == 0) {
         error = it->path().string() + ": frame 0 is never shown";
         return false;
@@ -150,17 +175,20 @@ uint64_t dump_interval_for(const std::vector<uint64_t> &frames) {
 }
 
 bool resolve_symbols(std::string &text, const std::map<std::string, uint32_t> &symbols, std::string &error) {
-  static const std::regex kSym(R"(\{([A-Za-z0-9_]+)\})");
-  std::smatch m;
-  while (std::regex_search(text, m, kSym)) {
-    const auto it = symbols.find(m[1]);
+  auto symbol_char = [](char c) { return std::isalnum((unsigned char)c) || c == '_'; };
+  for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+    size_t end = open + 1;
+    while (end < text.size() && symbol_char(text[end])) ++end;
+    if (end == open + 1 || end == text.size() || text[end] != '}') continue;
+    const std::string name = text.substr(open + 1, end - open - 1);
+    const auto it = symbols.find(name);
     if (it == symbols.end()) {
-      error = "symbol " + m[1].str() + " is not in the program";
+      error = "symbol " + name + " is not in the program";
       return false;
     }
     char addr[9];
     std::snprintf(addr, sizeof addr, "%08X", it->second);
-    text.replace(size_t(m.position(0)), size_t(m.length(0)), addr);
+    text.replace(open, end + 1 - open, addr);
   }
   return true;
 }
