@@ -33,16 +33,7 @@ constexpr size_t kQArea = kPCols * kPRows + 2 * kPCols;
 
 // The header-to-P area is 26 rows of 43 16-bit words. Term t of the Q
 // diagonal pair k (codewords 2k and 2k + 1) is word t of row (k + t) mod 26.
-struct QIndex {
-  uint16_t at[kQRows][kQCols / 2];
-};
-constexpr QIndex make_q_index() {
-  QIndex q{};
-  for (size_t t = 0; t < kQRows; ++t)
-    for (size_t k = 0; k < kQCols / 2; ++k) q.at[t][k] = uint16_t(((k + t) % 26) * 43 + t);
-  return q;
-}
-constexpr QIndex kQIndex = make_q_index();
+constexpr size_t kRowWords = kPCols / 2, kRows = kQArea / kPCols;
 
 // Sixteen GF(2^8) bytes at a time (GCC/Clang vector extensions).
 typedef uint8_t v16 __attribute__((vector_size(16)));
@@ -53,9 +44,12 @@ inline v16 load16(const uint8_t *p) {
   return v;
 }
 
-// x * alpha in every lane.
+typedef int8_t v16s __attribute__((vector_size(16)));
+
+// x * alpha in every lane: shift left, and reduce where the top bit fell out
+// (a signed compare makes that lane's mask).
 inline v16 gf_mul2(v16 x) {
-  return (x << 1) ^ (-(x >> 7) & 0x1D);
+  return (x + x) ^ (reinterpret_cast<v16>(reinterpret_cast<v16s>(x) < 0) & 0x1D);
 }
 
 // RS(n, n-2) parity of `cols` codewords laid out as rows (byte v of row t is
@@ -65,6 +59,7 @@ template <size_t NV>
 void parity_rows(const uint8_t *rows, size_t stride, size_t nrows, size_t cols, uint8_t *dst) {
   v16 a[NV] = {}, b[NV] = {};
   for (size_t t = 0; t < nrows; ++t)
+#pragma GCC unroll 8
     for (size_t k = 0; k < NV; ++k) {
       const v16 x = load16(rows + t * stride + 16 * k);
       a[k] = gf_mul2(a[k] ^ x);
@@ -90,11 +85,16 @@ void compute_parity(const uint8_t *sector, uint8_t out[276]) {
   std::memcpy(area, sector + kHeader, kPBytes);
   if (sector[0x0F] == 2) std::memset(area, 0, 4);
   parity_rows<6>(area, kPCols, kPRows, kPCols, area + kPBytes);
-  uint16_t words[kQArea / 2];
-  std::memcpy(words, area, sizeof words);
+  // The rows twice over, so a diagonal reads down without wrapping.
+  uint16_t words[2 * kQArea / 2];
+  std::memcpy(words, area, kQArea);
+  std::memcpy(words + kQArea / 2, area, kQArea);
   uint16_t q_rows[kQRows][32] = {};
-  for (size_t t = 0; t < kQRows; ++t)
-    for (size_t k = 0; k < kQCols / 2; ++k) q_rows[t][k] = words[kQIndex.at[t][k]];
+  for (size_t t = 0; t < kQRows; ++t) {
+    const uint16_t *column = words + (t % kRows) * kRowWords + t;
+#pragma GCC unroll 26
+    for (size_t k = 0; k < kRows; ++k) q_rows[t][k] = column[k * kRowWords];
+  }
   std::memcpy(out, area + kPBytes, 172);
   parity_rows<4>(reinterpret_cast<const uint8_t *>(&q_rows[0][0]), 64, kQRows, kQCols, out + 172);
 }

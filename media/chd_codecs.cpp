@@ -1,6 +1,7 @@
 #include "media/chd_codecs.h"
 
 #include <FLAC/stream_decoder.h>
+#include <libdeflate.h>
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -110,6 +111,7 @@ bool fail(std::string *error, const std::string &what) {
 }  // namespace
 
 struct ChdDecoders {
+  libdeflate_decompressor *deflate = nullptr;
   z_stream z{};
   bool z_ready = false;
   ZSTD_DStream *zstd = nullptr;
@@ -118,13 +120,22 @@ struct ChdDecoders {
   ChdHuffman huff{256, 16};
 
   ~ChdDecoders() {
+    if (deflate) libdeflate_free_decompressor(deflate);
     if (z_ready) inflateEnd(&z);
     if (zstd) ZSTD_freeDStream(zstd);
     lzma_end(&lzma);
     if (flac) FLAC__stream_decoder_delete(flac);
   }
 
+  // A whole stream that fills the buffer exactly decodes in one call; anything
+  // else (more output, a stream cut after its last byte, damage) takes the
+  // streaming decoder, which accepts what fills the buffer and names the fault.
   bool Inflate(const uint8_t *src, uint32_t len, uint8_t *dst, uint32_t dst_len, std::string *error) {
+    if (libdeflate_deflate_decompress(deflate, src, len, dst, dst_len, nullptr) == LIBDEFLATE_SUCCESS) return true;
+    return InflateStreaming(src, len, dst, dst_len, error);
+  }
+
+  bool InflateStreaming(const uint8_t *src, uint32_t len, uint8_t *dst, uint32_t dst_len, std::string *error) {
     if (inflateReset(&z) != Z_OK) return fail(error, "deflate decoder reset failed");
     z.next_in = const_cast<Bytef *>(src);
     z.avail_in = len;
@@ -258,9 +269,10 @@ bool ChdCodecs::Init(uint32_t hunk_bytes, const uint32_t compressors[4], std::st
     return fail(error, "has CD codecs but a hunk size that is not whole frames");
   if (inflateInit2(&d_->z, -MAX_WBITS) != Z_OK) return fail(error, "deflate decoder setup failed");
   d_->z_ready = true;
+  d_->deflate = libdeflate_alloc_decompressor();
   d_->zstd = ZSTD_createDStream();
   d_->flac = FLAC__stream_decoder_new();
-  if (!d_->zstd || !d_->flac) return fail(error, "decoder setup failed");
+  if (!d_->deflate || !d_->zstd || !d_->flac) return fail(error, "decoder setup failed");
   if (cd) work_.assign(hunk_bytes, 0);
   return true;
 }
