@@ -238,25 +238,22 @@ PSX_HOT void psx_cyc_step(CPUState *ctx, u32 reg_mask) {
   }
 }
 
-/* A straight run of n instructions without loads or runtime calls, with
-   masks[i] the register mask of instruction i: exactly n psx_cyc_step calls.
-   After the first step no load is pending and the shadow being consumed
-   stays the same register, so the rest is counted in registers: each further
-   instruction is free while that shadow lasts (it ends when an instruction
-   names the register), every register the run names ends with no shadow. */
-PSX_HOT void psx_cyc_step_run(CPUState *ctx, u32 n, const u32 *masks) {
-  if (n == 0) return;
-  psx_cyc_step(ctx, masks[0]);
-  if (n == 1) return;
+/* The rest of a straight run, with no load pending (the run's first step or
+   an instruction fetch between its parts came before): exactly n
+   psx_cyc_step calls. The shadow being consumed stays the same register, so
+   the run is counted in registers: each instruction is free while that
+   shadow lasts (it ends when an instruction names the register), every
+   register the run names ends with no shadow. */
+PSX_HOT void psx_cyc_step_run_cont(CPUState *ctx, u32 n, const u32 *masks) {
   if (PSX_UNLIKELY(g_psx_cyc_bb_defer <= 0 || g_psx_cyc_mode)) {
-    for (u32 i = 1; i < n; i++) psx_cyc_step(ctx, masks[i]);
+    for (u32 i = 0; i < n; i++) psx_cyc_step(ctx, masks[i]);
     return;
   }
   const u8 w = ctx->read_absorb_which;
   const u32 wbit = (1u << w) & ~1u; /* w < 32; r0 is never cleared */
   u32 shadow = ctx->read_absorb[w];
   u32 charged = 0, named = 0;
-  for (u32 i = 1; i < n; i++) {
+  for (u32 i = 0; i < n; i++) {
     if (shadow > 0)
       shadow--;
     else
@@ -271,6 +268,15 @@ PSX_HOT void psx_cyc_step_run(CPUState *ctx, u32 n, const u32 *masks) {
     if (named & (1u << r)) ctx->read_absorb[r] = 0;
   ctx->read_fudge = PSX_LD_NONE;
   g_psx_cyc_batch += charged;
+}
+
+/* A straight run of n instructions without loads or runtime calls, with
+   masks[i] the register mask of instruction i: exactly n psx_cyc_step calls.
+   After the first step no load is pending. */
+PSX_HOT void psx_cyc_step_run(CPUState *ctx, u32 n, const u32 *masks) {
+  if (n == 0) return;
+  psx_cyc_step(ctx, masks[0]);
+  if (n > 1) psx_cyc_step_run_cont(ctx, n - 1, masks + 1);
 }
 
 /* Issue step of a load (it replaces the instruction's psx_cyc_step); returns

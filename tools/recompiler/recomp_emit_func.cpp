@@ -115,20 +115,39 @@ class FunctionEmitter {
   }
   std::string prologue(const Insn &in) const { return !plain_ && in_run_.count(in.addr) ? "" : fetch(in); }
 
-  // The cycle step; a run start charges its whole run (fetches moved before it).
+  // The cycle step; a run start charges its whole run. The instruction
+  // fetches inside a run stay between the steps of their neighbours (a cache
+  // miss ends the load shadow), each later part continuing the run's count.
   std::string step(const Insn &in) const {
     if (plain_) return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", in.step_mask);
     if (in_run_.count(in.addr)) return "";
     auto r = runs_.find(in.addr);
     if (r == runs_.end()) return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", in.step_mask);
     std::string c, masks;
+    uint32_t count = 0;
+    bool first = true;
+    auto part = [&]() {
+      if (first && count == 1) {
+        c += fmt("  psx_cyc_step(ctx, %s);\n", masks.c_str());
+      } else {
+        c += fmt("  { static const u32 k_run[%u] = {", count) + masks +
+             fmt("}; %s(ctx, %uu, k_run); }\n", first ? "psx_cyc_step_run" : "psx_cyc_step_run_cont", count);
+      }
+      first = false;
+      masks.clear();
+      count = 0;
+    };
     for (uint32_t k = 0; k < r->second; ++k) {
       const Insn x = at(in.addr + 4 * k);
-      if (k) c += fetch(x);
-      masks += fmt("%s0x%Xu", k ? ", " : "", x.step_mask);
+      if (k && !fetch(x).empty()) {
+        part();
+        c += fetch(x);
+      }
+      masks += fmt("%s0x%Xu", count ? ", " : "", x.step_mask);
+      ++count;
     }
-    return c + fmt("  { static const u32 k_run[%u] = {", r->second) + masks +
-           fmt("}; psx_cyc_step_run(ctx, %uu, k_run); }\n", r->second);
+    part();
+    return c;
   }
   void find_runs();
 
@@ -561,7 +580,9 @@ EmittedFunction emit_alias_group(const UnitConfig &cfg, const Program &p, const 
 
 // Copies of one function's code that can share a body: same words, one
 // contiguous range, same label and pointer-target offsets, no fall-through
-// into a neighbour and no absolute jump inside the body.
+// into a neighbour and no absolute jump inside the body, and the same place
+// in the instruction cache's lines and segment (the body's fetches are those
+// of the first copy).
 std::vector<std::vector<uint32_t>> alias_groups(const Discovery &d) {
   std::map<std::vector<uint32_t>, std::vector<uint32_t>> by_shape;
   for (const auto &[e, f] : d.functions) {
@@ -575,6 +596,7 @@ std::vector<std::vector<uint32_t>> alias_groups(const Discovery &d) {
     }
     if (!ok) continue;
     key.push_back(0xFFFFFFFFu);
+    key.push_back((e & 15u) | (e & 0xE0000000u));
     for (uint32_t l : f.labels) key.push_back(l - e);
     key.push_back(0xFFFFFFFFu);
     for (uint32_t l : f.jump_table) key.push_back(l - e);

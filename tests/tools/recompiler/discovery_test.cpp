@@ -113,7 +113,9 @@ TEST(Discovery, RepeatedCodeSharesOneAliasBody) {
 namespace {
 
 // Zero words (a static array in the padded end of the file) reached as code:
-// one straight run of 700 NOPs and the return, charged by one table.
+// one straight run of 700 NOPs and the return, charged in parts between the
+// fetches of its 16-byte cache lines: 176 lines, the first part opening the
+// run and every later one continuing it.
 TEST(Discovery, LongStraightRunIsChargedWhole) {
   std::vector<uint8_t> b(0x1800, 0);
   std::memcpy(b.data(), "PS-X EXE", 8);
@@ -126,13 +128,25 @@ TEST(Discovery, LongStraightRunIsChargedWhole) {
   recomp::UnitConfig cfg;
   cfg.unit = "zeros";
   const std::string fns = recomp::emit_units(cfg, p, d)[0].text;
-  const size_t at = fns.find("static const u32 k_run[702] = {");
-  ASSERT_NE(at, std::string::npos);
-  const size_t open = fns.find('{', at), close = fns.find('}', at);
-  size_t entries = 0;
-  for (size_t i = open; i < close; ++i) entries += fns.compare(i, 2, "0x") == 0;
+  const size_t body = fns.find("static const u32 k_run[4] = {");
+  ASSERT_NE(body, std::string::npos);
+  size_t entries = 0, parts = 0, fetches = 0, opens = 0;
+  const std::string decl = "static const u32 k_run[";
+  for (size_t at = fns.find(decl, body); at != std::string::npos; at = fns.find(decl, at + 1)) {
+    const size_t open = fns.find('{', at), close = fns.find('}', at);
+    for (size_t i = open; i < close; ++i) entries += fns.compare(i, 2, "0x") == 0;
+    parts++;
+  }
+  for (size_t at = fns.find("psx_icache_fetch(ctx, 0x8001", body); at != std::string::npos;
+       at = fns.find("psx_icache_fetch(ctx, 0x8001", at + 1))
+    fetches++;
+  for (size_t at = fns.find("psx_cyc_step_run(ctx, 4u, k_run)"); at != std::string::npos;
+       at = fns.find("psx_cyc_step_run(ctx, 4u, k_run)", at + 1))
+    opens++;
   EXPECT_EQ(entries, 702u);
-  EXPECT_NE(fns.find("}; psx_cyc_step_run(ctx, 702u, k_run); }", close - 1), std::string::npos);
+  EXPECT_EQ(parts, 176u);
+  EXPECT_EQ(fetches, 176u - 1u);  // the first line's fetch comes before the run
+  EXPECT_EQ(opens, 1u);
 }
 
 }  // namespace
