@@ -15,6 +15,7 @@
 #include "core/freeze_heartbeat.h"
 #include "core/memory.h"
 #include "core/psx_generated.h"
+#include "core/psx_run_digest.h"
 
 extern "C" {
 const char *g_psx_fatal_reason;
@@ -276,6 +277,7 @@ extern "C" void psx_fatal_halt(const char *reason) {
     g_psx_fatal_reason = s_reason_copy;
     psx_crash_trace_dump(s_reason_copy);
     freeze_heartbeat_fatal_dump(s_reason_copy);
+    psx_run_digest_report(debug_cpu_ptr);
   }
   int listening = 0, port = 0;
   debug_server_get_status(&listening, &port, nullptr);

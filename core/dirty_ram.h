@@ -1,7 +1,9 @@
-/* Code-write bookkeeping and the dispatch path for guest code that has no
-   valid generated counterpart. This first version knows no rewritten code:
-   every generated range counts as intact and the dispatch path tries the
-   compiled game code only (no interpreter yet). */
+/* The self-modifying-code guard: which RAM may no longer hold the bytes that
+   generated code was made from. RAM is tracked in 4 KiB pages (bitmaps of 64
+   words, page p = bit p & 31 of word p >> 5); stores below 0x10000 and marked
+   ranges (DMA, mods) make pages dirty, stores into the game text are compared
+   with a reference image of it, and the interpreter's executed-code marks are
+   dropped when their page is written. */
 #ifndef MORV_CORE_DIRTY_RAM_H
 #define MORV_CORE_DIRTY_RAM_H
 
@@ -11,20 +13,74 @@
 extern "C" {
 #endif
 
+#define PSX_PAGE_WORDS 64u
+#define PSX_RAM_PAGES 2048u
+#define PSX_EXEC_WORDS 65536u /* one bit per RAM word of the 8 MiB store */
+
 /* What the emulation thread is executing: 0 nothing special, 1 interpreter
    loop, 2 native overlay code, 3 generated code entered through a call-style
    dispatch, 4 GPU command processing. Every writer restores the old value. */
 extern int g_exec_phase;
 
-void dirty_ram_reset_for_boot(void);
-/* Code-write bookkeeping of a RAM store (nothing is tracked yet). */
-static inline void dirty_ram_note_write(u32 physical, u32 width) {
-  (void)physical;
-  (void)width;
+extern u32 g_dirty_ram_code_gen;
+extern u32 g_text_image_lo;
+extern u32 g_overlay_region_floor;
+extern u64 g_text_native_blocked;
+extern u32 g_text_diverged_pages;
+extern u64 g_text_exact_mismatches;
+extern u32 g_dirty_ram_exec_page_bitmap[PSX_PAGE_WORDS];
+extern u32 g_dirty_ram_exec_pc_bitmap[PSX_EXEC_WORDS];
+extern u32 g_dirty_ram_dispatch_pc_bitmap[PSX_EXEC_WORDS];
+extern u32 g_dirty_ram_dispatch_seg_bitmap[3][PSX_EXEC_WORDS];
+/* Pages whose stores need bookkeeping: below 0x10000, the text image,
+   executed or watched pages. */
+extern u32 g_dirty_ram_store_hook[PSX_PAGE_WORDS];
+
+typedef struct PsxTextMismatchInfo {
+  u32 start, length, address, live, reference;
+} PsxTextMismatchInfo;
+
+static inline int dirty_ram_store_hooked(u32 physical) {
+  return (g_dirty_ram_store_hook[physical >> 17] >> ((physical >> 12) & 31u)) & 1u;
 }
+/* Store-side bookkeeping of one RAM store on a hooked page (physical offset,
+   1/2/4 bytes, the value), before the bytes are written. */
+void dirty_ram_note_write_slow(u32 physical, u32 width, u32 value);
+/* Recomputes the hook bit of one page (after a hook owner changed). */
+void dirty_ram_refresh_store_hook(u32 page);
+
+int dirty_ram_is_dirty(u32 address);
+int dirty_ram_text_native_ok(u32 physical);
 int dirty_ram_text_native_ok_ranges(const PsxGameCodeRange *ranges, u32 count);
-int dirty_ram_text_native_ok_ranges_from(const PsxGameCodeRange *ranges, u32 count, u32 address);
-void psx_kernel_bless_reset_for_boot(void);
+int dirty_ram_text_native_ok_ranges_from(const PsxGameCodeRange *ranges, u32 count, u32 unused);
+int dirty_ram_text_image_registered(void);
+
+/* The reference image is copied; a later registration replaces it. */
+void dirty_ram_register_text_image(u32 physical_start, const u8 *image, u32 size);
+void dirty_ram_text_bless(u32 physical_start, const u8 *source, u32 length);
+void dirty_ram_mark_executable_range(u32 ram_offset, u32 length);
+void dirty_ram_clear_image_baseline(void);
+void dirty_ram_set_bitmap_words(const u32 *words, u32 count);
+void dirty_ram_reset_for_boot(void);
+void dirty_ram_text_guard_resync_after_restore(void);
+
+void overlay_watch_set_range(u32 ram_offset, u32 length);
+void overlay_watch_clear_range(u32 ram_offset, u32 length);
+u32 overlay_watch_pagegen_sum(u32 ram_offset, u32 length);
+void overlay_watch_invalidate_after_ram_restore(void);
+
+u32 dirty_ram_get_bitmap(void);
+u32 dirty_ram_get_bitmap_word(u32 index);
+u32 dirty_ram_get_bitmap_word_count(void);
+u32 dirty_ram_text_modified_bitmap_word(u32 index);
+u32 dirty_ram_text_diverged_bitmap_word(u32 index);
+u64 dirty_ram_text_native_blocked(void);
+u32 dirty_ram_text_diverged_pages(void);
+void dirty_ram_text_exact_mismatch_stats(u64 *count, PsxTextMismatchInfo *last);
+
+/* The interpreter's executed-code mark of one word-aligned PC (physical,
+   below the RAM size); sets the page bit only for a newly marked word. */
+void dirty_ram_mark_exec_pc(u32 physical);
 
 #ifdef __cplusplus
 }

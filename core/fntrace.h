@@ -1,5 +1,9 @@
-/* Function-entry trace and the game-start mark: the guest's first dispatch
-   into the game executable's entry or its compiled text starts the game. */
+/* The function-entry trace: every dispatch of the generated dispatchers
+   passes here. It runs the mods' per-dispatch hooks, keeps rings of recent
+   dispatches for reports, marks the moment the game executable first runs
+   (the game-start mark), and records calls of armed functions. The
+   segment-miss log beside it records dispatches found only under another
+   segment view (KUSEG, KSEG0, KSEG1) of the same physical address. */
 #ifndef MORV_CORE_FNTRACE_H
 #define MORV_CORE_FNTRACE_H
 
@@ -9,9 +13,72 @@
 extern "C" {
 #endif
 
+#define PSX_FNTRACE_RING 4194304u
+#define PSX_DISP_TAIL_RING 128u
+#define PSX_SPDOM_RING 512u
+#define PSX_FNTRACE_ARM_MAX 32u
+#define PSX_SEGMENT_MISS_RING 4096u
+#define PSX_SEGMENT_MISS_UNIQUE 1024u
+
+typedef struct PsxFnTraceRecord {
+  u32 frame, target, ra, a0, a1, a2, a3, s3, sp;
+} PsxFnTraceRecord;
+
+typedef struct PsxDispTailRecord {
+  u64 cycle;
+  u32 target, ra, sp;
+} PsxDispTailRecord;
+
+typedef struct PsxSpDomRecord {
+  u64 seq, cycle;
+  u32 prev_sp, new_sp, target, ra, tcb_word, frame;
+} PsxSpDomRecord;
+
+typedef struct PsxSegmentMissRecord {
+  u64 seq;
+  u32 target, resolved, ra, sp, frame, kind;
+} PsxSegmentMissRecord;
+
+enum { PSX_SEGMENT_MISS_GAME = 0, PSX_SEGMENT_MISS_BIOS = 1 };
+
+/* The function trace (allocated when first written), its sequence and the
+   small rings. */
+extern PsxFnTraceRecord *g_fntrace_ring;
+extern u64 g_fntrace_seq;
+extern PsxDispTailRecord g_disp_tail[PSX_DISP_TAIL_RING];
+extern u64 g_disp_tail_seq;
+extern PsxSpDomRecord g_spdom_ring[PSX_SPDOM_RING];
+extern u64 g_spdom_seq;
+
 void fntrace_reset(void);
 void fntrace_set_game_range(u32 entry, u32 unused);
+void fntrace_maybe_mark_game_started(CPUState *ctx, u32 target);
+void fntrace_mark_game_started(CPUState *ctx);
+
+void fntrace_arm(u32 target);
+void fntrace_arm_clear(void);
+int fntrace_arm_count(void);
+u32 fntrace_arm_get(int index);
+void fntrace_clear(void);
+void fntrace_arm_from_env(const char *name);
+/* 1 once a dispatch below physical 0x40 froze the trace (and the interpreter's
+   instruction log). */
+int fntrace_frozen(void);
+void fntrace_set_frozen(int frozen);
+
+u32 parity_host_frame(void);
+u64 parity_host_cycle(void);
+
+typedef int (*PsxEntryPredicate)(u32 address);
+u32 psx_segment_miss_note(u32 target, PsxEntryPredicate is_entry, u32 ra, u32 sp, u32 frame);
+void psx_segment_miss_record(u32 target, u32 resolved, u32 ra, u32 sp, u32 frame);
+u32 psx_segment_miss_home(u32 target, PsxEntryPredicate is_entry);
 u64 psx_segment_miss_total(void);
+int psx_segment_miss_unique(void);
+void psx_segment_miss_get(PsxSegmentMissRecord *out, u32 index);
+const char *psx_segment_miss_kind_name(u32 kind);
+int psx_segment_miss_summary(u32 *targets, u32 *resolved, u64 *counts, u32 *kinds, int n);
+void psx_segment_miss_reset(void);
 
 #ifdef __cplusplus
 }

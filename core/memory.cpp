@@ -10,6 +10,9 @@
 #include "core/interrupts.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
+#include "core/psx_kernel_bless.h"
+#include "core/psx_ram_arenas.h"
+#include "core/psx_store_filter.h"
 #include "core/timers.h"
 
 namespace {
@@ -172,7 +175,7 @@ void mmio_write(u32 p, u32 value, u32 width) {
   }
   if (p == 0x1F801810u) {
     if (width == 4) {
-      gpu_set_gp0_source(0x1F801810u);
+      gpu_set_gp0_source(psx_store_filter_gp0_source());
       gpu_write_gp0(value);
     }
     return;
@@ -196,10 +199,25 @@ void mmio_write(u32 p, u32 value, u32 width) {
   if (p == PSX_TTY_PORT && width == 1) psx_guest_tty_putchar((int)(value & 0xFFu));
 }
 
+/* A RAM store: the store filters and the code-write bookkeeping of hooked
+   pages first (a dropped store has no effect at all), then the bytes. */
+inline __attribute__((always_inline)) void ram_store(u32 p, u32 value, u32 width) {
+  if (__builtin_expect(dirty_ram_store_hooked(p), 0)) {
+    if (width == 4 && psx_store_filter_ram_word(p, value)) return;
+    dirty_ram_note_write_slow(p, width, value);
+  }
+  region_write(s_ram, PSX_RAM_STORAGE, p, width, value);
+}
+
 u32 raw_read(u32 a, u32 width) {
   if (a >= 0xC0000000u) return (a == kCacheCtrl && width == 4) ? s_cache_ctrl : 0;
   const u32 p = decode(a);
-  if (p < PSX_RAM_STORAGE) return region_read(s_ram, PSX_RAM_STORAGE, p, width);
+  if (p < g_psx_ram_size) return region_read(s_ram, PSX_RAM_STORAGE, p, width);
+  if (const u8 *arena = psx_mod_arena_ptr(p, width)) {
+    u32 v = 0;
+    std::memcpy(&v, arena, width);
+    return v;
+  }
   if (p >= 0x1F800000u && p <= 0x1F8003FFu) return region_read(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width);
   if (p >= 0x1FC00000u && p <= 0x1FC7FFFFu) return region_read(s_bios, PSX_BIOS_SIZE, p - 0x1FC00000u, width);
   if (p >= 0x1F801000u && p <= 0x1F803FFFu) return mmio_read(p, width);
@@ -221,9 +239,12 @@ void raw_write(u32 a, u32 value, u32 width) {
     return;
   }
   const u32 p = decode(a);
-  if (p < PSX_RAM_STORAGE) {
-    dirty_ram_note_write(p, width);
-    region_write(s_ram, PSX_RAM_STORAGE, p, width, value);
+  if (p < g_psx_ram_size) {
+    ram_store(p, value, width);
+    return;
+  }
+  if (u8 *arena = psx_mod_arena_ptr(p, width)) {
+    std::memcpy(arena, &value, width);
     return;
   }
   if (p >= 0x1F800000u && p <= 0x1F8003FFu) {
@@ -258,6 +279,7 @@ void (*g_overlay_flush_pending_cycles)(void);
 }
 
 extern "C" void memory_reset(void) {
+  psx_ram_apply_size_request();
   std::memset(s_ram, 0, sizeof s_ram);
   std::memset(s_scratch, 0, sizeof s_scratch);
   std::memset(s_mem_ctrl, 0, sizeof s_mem_ctrl);
@@ -265,6 +287,7 @@ extern "C" void memory_reset(void) {
   interrupts_write_i_stat(0);
   interrupts_write_i_mask(0);
   dirty_ram_reset_for_boot();
+  psx_kernel_bless_reset_for_boot();
 }
 
 extern "C" int memory_load_bios(const char *path, char *err, size_t err_size) {
@@ -343,9 +366,7 @@ template <u32 W>
 static inline void guest_store_fast(u32 a, u32 v) {
   if (__builtin_expect(plain_ram_store(a), 1)) {
     g_guest_store_count++;
-    const u32 p = a & g_psx_ram_mask;
-    dirty_ram_note_write(p, W);
-    region_write(s_ram, PSX_RAM_STORAGE, p, W, v);
+    ram_store(a & g_psx_ram_mask, v, W);
     return;
   }
   guest_store(a, v, W);
@@ -378,10 +399,10 @@ extern "C" void mmio_write16(u32 a, u32 v) {
 }
 
 extern "C" void interrupt_write_mask_masked(u32 bits, u32 mask, u32 width) {
-  (void)width;
   const u32 old = interrupts_get_i_mask();
   const u32 now = ((old & ~mask) | (bits & mask)) & 0x7FFu;
   interrupts_write_i_mask(now);
+  psx_store_filter_note_imask(old, now, width);
   sio_card_handoff_on_imask(old, now);
 }
 

@@ -127,7 +127,8 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
           canonical = 0x80000000u + (phys - (u32)(PSX_UNIT_APP_ROM_LO) + (u32)(PSX_UNIT_APP_LO));
         else
           canonical = phys | 0xA0000000u;
-        if ((t ^ canonical) & 0xE0000000u) psx_segment_miss_record_kind(t, canonical, ctx->gpr[31], ctx->gpr[29]);
+        if ((t ^ canonical) & 0xE0000000u)
+          psx_segment_miss_record_kind(t, canonical, ctx->gpr[31], ctx->gpr[29], (u32)s_frame_count, 1u);
 #ifdef PSX_UNIT_A0000500_FN
         if (t == 0xA0000500u) fn = PSX_UNIT_A0000500_FN;
 #endif

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "core/device_services.h"
+#include "core/dirty_ram_interp.h"
 #include "core/interrupts.h"
+#include "core/psx_idle_skip.h"
 #include "core/timers.h"
 
 extern "C" {
@@ -211,6 +213,8 @@ extern "C" void psx_cycles_resync_after_restore(CPUState *ctx) {
   psx_in_device_service = 0;
   psx_cyc_mode_refresh();
   s_devices_synced_cycle = psx_cycle_count;
+  psx_idle_skip_resync();
+  dirty_ram_ld_delay_discard();
   if (ctx) {
     ctx->muldiv_ready = psx_cycle_count;
     ctx->gte_ready = psx_cycle_count;

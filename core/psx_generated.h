@@ -7,6 +7,7 @@
 
 #include "core/cpu_state.h"
 #include "core/psx_cyc_inline.h"
+#include "core/psx_icache.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -33,7 +34,6 @@ typedef int (*PsxBiosHleHook)(CPUState *ctx, u32 physical_target);
 extern PsxBiosHleHook g_psx_bios_hle_hook;
 
 /* ---- entry points called by generated code ---- */
-void psx_icache_fetch(CPUState *ctx, u32 pc);
 void psx_check_interrupts_at(CPUState *ctx, u32 next_pc);
 void psx_check_interrupts(CPUState *ctx);
 int psx_slice_block_impl(CPUState *ctx, u32 block_pc, u32 instruction_count, u32 flags);
@@ -64,7 +64,9 @@ void debug_server_log_probe(u32 pc, CPUState *ctx);
 /* ---- entry points used by the BIOS unit dispatchers ---- */
 void fntrace_record(CPUState *ctx, u32 target);
 int fntrace_is_game_started(void);
-void psx_segment_miss_record_kind(u32 target, u32 canonical, u32 ra, u32 sp);
+/* kind 1: a BIOS dispatch whose table entry lies under another segment view. */
+void psx_segment_miss_record_kind(u32 target, u32 canonical, u32 ra, u32 sp, u32 frame, u32 kind);
+extern u64 s_frame_count; /* the host's presented-frame counter */
 int psx_game_address_in_text(u32 address);
 int dirty_ram_text_native_ok(u32 physical);
 int dirty_ram_is_dirty(u32 physical);
@@ -75,12 +77,12 @@ void debug_server_trace_dispatch(u32 physical);
 int psx_is_dispatchable(u32 pc);
 
 /* ---- inline front halves of two entry points (generated units are C) ----
-   The interrupt check with nothing pending and the instruction fetch with the
-   cache model off do nothing but count; only the rest calls the runtime. */
+   The interrupt check with nothing pending and the instruction fetch that
+   hits (or finds the cache model off) do nothing but count; only the rest
+   calls the runtime. */
 extern u32 g_psx_irq_pending;    /* I_STAT AND I_MASK */
 extern u32 g_psx_irq_check_slow; /* nonzero: in a handler or a thread switch is waiting */
 extern u32 g_psx_irq_fast_exits; /* checks that found nothing to do */
-extern int g_psx_icache_enabled;
 
 PSX_HOT void psx_check_interrupts_at_fast(CPUState *ctx, u32 next_pc) {
   if (PSX_LIKELY(!(g_psx_irq_pending | g_psx_irq_check_slow) &&
@@ -107,7 +109,7 @@ PSX_HOT u32 psx_cyc_load_byte_fast(CPUState *ctx, u32 address, u32 rt, u32 reg_m
 }
 
 PSX_HOT void psx_icache_fetch_fast(CPUState *ctx, u32 pc) {
-  if (PSX_UNLIKELY(g_psx_icache_enabled)) psx_icache_fetch(ctx, pc);
+  if (g_psx_icache_enabled && PSX_UNLIKELY(!psx_icache_hit(pc))) psx_icache_fetch(ctx, pc);
 }
 
 #ifndef __cplusplus

@@ -10,7 +10,10 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
+#include "core/dirty_ram.h"
+#include "core/dirty_ram_interp.h"
 #include "core/psx_fiber.h"
+#include "core/psx_idle_skip.h"
 #include "core/psx_scheduler.h"
 
 extern "C" {
@@ -100,10 +103,23 @@ void count_fast_exit(CPUState *ctx) {
   if (++g_psx_irq_fast_exits % kMaintenanceEvery == 0) maintenance_polls(ctx, s_compiled_resume_pc);
 }
 
-/* The inline check of generated code takes its fast exit only while neither
-   holds. */
+/* The inline check of generated code takes its fast exit only while none
+   holds: in a handler, a thread switch waiting, the idle skip watching. */
 void sync_slow() {
-  g_psx_irq_check_slow = s_in_exception | s_defer_pending;
+  g_psx_irq_check_slow = s_in_exception | s_defer_pending | (g_idle_skip_enabled > 0 ? 4u : 0u);
+}
+
+/* Nothing is pending: the idle skip may observe the guest here (and may
+   advance time so far that an interrupt becomes pending). */
+bool idle_observe(CPUState *ctx) {
+  if (g_idle_skip_enabled < 0) {
+    psx_idle_skip_is_enabled();
+    sync_slow();
+  }
+  if (g_idle_skip_enabled <= 0) return false;
+  latch_check();
+  psx_idle_note_check(ctx, s_last_check_pc);
+  return g_psx_irq_pending != 0;
 }
 
 bool aligned_in_code(u32 pc) {
@@ -167,6 +183,9 @@ void perform_deferred_switch(CPUState *ctx) {
 /* Runs the guest handler under the exception jump buffer; escapes out of it
    (RFE, traps) land here with status 1, a state load with status 2. */
 void run_handler(CPUState *ctx, u32 handler_in) {
+  /* An escape out of the handler skips the restores of the interpreter runs
+     inside it. */
+  const int saved_phase = g_exec_phase, saved_active = g_dirty_interp_active, saved_precise = g_precise_mode;
   volatile u32 handler = handler_in;
   jmp_buf buf;
   s_exception_jmpbuf = &buf;
@@ -181,6 +200,9 @@ void run_handler(CPUState *ctx, u32 handler_in) {
     psx_dispatch(ctx, handler);
   else
     g_psx_dispatch_depth = 0;
+  g_exec_phase = saved_phase;
+  g_dirty_interp_active = saved_active;
+  g_precise_mode = saved_precise;
 }
 
 void deliver(CPUState *ctx) {
@@ -374,8 +396,10 @@ extern "C" void psx_check_interrupts(CPUState *ctx) {
   const u32 sr = ctx->cop0[kSR];
   /* Common case at a block edge: nothing pending at all. */
   if (PSX_LIKELY(!s_in_exception && !s_defer_pending && !g_psx_irq_pending && !(sr & ctx->cop0[kCAUSE] & 0x300u))) {
-    count_fast_exit(ctx);
-    return;
+    if (!idle_observe(ctx)) {
+      count_fast_exit(ctx);
+      return;
+    }
   }
   if (s_in_exception) {
     if (!(sr & 1u)) return;
@@ -406,6 +430,10 @@ extern "C" void psx_check_interrupts(CPUState *ctx) {
   }
   counted_check(ctx);
   evaluate(ctx);
+}
+
+extern "C" void psx_irq_check_sync_slow(void) {
+  sync_slow();
 }
 
 extern "C" void psx_check_interrupts_at(CPUState *ctx, u32 resume_pc) {
@@ -544,6 +572,7 @@ extern "C" void psx_irq_check_resync(void) {
 }
 
 extern "C" void psx_irq_check_reset(void) {
+  if (g_idle_skip_enabled < 0) psx_idle_skip_is_enabled();
   psx_irq_check_resync();
   g_psx_dispatch_depth = 0;
   s_exception_entries = 0;

@@ -53,6 +53,8 @@ void psx_irq_arm_compiled_resume_pc(u32 pc);
 void psx_get_freeze_diag(u64 *total_checks, u32 *dispatch_count, u32 *in_exception, u64 *cooldown_left,
                          u64 *exception_entries, u64 *reentry_blocks);
 
+/* Recomputes when the inline check must call the runtime (idle skip switch). */
+void psx_irq_check_sync_slow(void);
 /* Interrupt-module lifecycle (called by interrupts_init / _resync_after_restore). */
 void psx_irq_check_reset(void);
 void psx_irq_check_resync(void);

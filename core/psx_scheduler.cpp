@@ -5,12 +5,16 @@
 
 #include "core/crash_trace.h"
 #include "core/device_services.h"
+#include "core/dirty_ram_dispatch.h"
 #include "core/fntrace.h"
 #include "core/interrupts.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "core/psx_fiber.h"
+#include "core/psx_game_image.h"
 #include "core/psx_irq_check.h"
+#include "core/psx_precise_slice.h"
+#include "core/psx_run_digest.h"
 #include "core/traps.h"
 
 extern "C" {
@@ -194,6 +198,7 @@ void unwind_reset() {
   g_psx_cyc_bb_defer = 0;
   g_psx_cyc_batch = 0;
   g_psx_cyc_batch_limit = 0;
+  dirty_ram_unwind_reset();
 }
 }  // namespace
 
@@ -306,6 +311,8 @@ extern "C" void psx_scheduler_escape(u32 kind, u32 target_tcb, u32 resume) {
 
 extern "C" void psx_scheduler_run(CPUState *ctx) {
   if (!psx_bios_active) trap_crash("scheduler: no active BIOS backend");
+  psx_game_image_configure();
+  psx_precise_slice_init_from_env();
   g_in_scheduler_run = 1;
   g_sched_escape.kind = PSX_ESC_NONE;
   if (setjmp(g_scheduler_jmpbuf) != 0) unwind_reset();
@@ -365,6 +372,7 @@ extern "C" void psx_scheduler_run(CPUState *ctx) {
                     ctx->pc);
       trap_crash(note);
     }
+    psx_run_digest_report(ctx);
     return;
   }
 }

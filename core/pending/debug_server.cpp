@@ -17,3 +17,6 @@ WEAK void debug_server_get_status(int *listening, int *port, int *error) {
 WEAK void debug_server_trace_dispatch(u32) {}
 WEAK void debug_server_log_probe(u32, CPUState *) {}
 WEAK void psx_unknown_dispatch_record(u32, u32, u32, u32, u32) {}
+WEAK void debug_server_wait_if_paused(void) {}
+WEAK int parity_trace_is_armed(void) { return 0; }
+WEAK void parity_trace_record(u32, u32, u32, u32, u32, PsxGuestReader, CPUState *) {}

@@ -6,3 +6,4 @@
 WEAK int psx_netplay_active(void) { return 0; }
 WEAK void psx_netplay_pump(void) {}
 WEAK int psx_netplay_rb_recover_null_pc(CPUState *, u32 *) { return 0; }
+WEAK int psx_selfcheck_armed(void) { return 0; }

@@ -2,6 +2,7 @@
 // folding and return protocol, and the bridge into compiled game code.
 #include <cstdlib>
 
+#include "core/dirty_ram.h"
 #include "core/fntrace.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
@@ -62,7 +63,7 @@ TEST_F(Dispatch, B0VectorWithAddiuShapeCostsThreeInstructions) {
   psx_dispatch(&cpu, 0xB0);
   EXPECT_EQ(cpu.gpr[8], 0x5C4u);
   EXPECT_EQ(g_test_hits[1], 1);
-  EXPECT_EQ(psx_get_cycle_count(), 3u);
+  EXPECT_EQ(psx_get_cycle_count(), 3u + 7u);  // three steps and one cache line filled from its first word
   EXPECT_EQ(g_psx_dispatch_depth, 0);
 }
 
@@ -74,7 +75,7 @@ TEST_F(Dispatch, A0VectorWithLuiShapeCostsFourInstructions) {
   psx_dispatch(&cpu, 0x800000A0);
   EXPECT_EQ(cpu.gpr[8], 0x5C4u);
   EXPECT_EQ(g_test_hits[1], 1);
-  EXPECT_EQ(psx_get_cycle_count(), 4u);
+  EXPECT_EQ(psx_get_cycle_count(), 4u + 7u);  // four steps and one cache line filled from its first word
 }
 
 TEST_F(Dispatch, KernelRomAddressesFoldOntoTheRamCopy) {
@@ -130,6 +131,8 @@ TEST_F(Dispatch, UnknownTargetStopsTheRunByDefault) {
 TEST_F(Dispatch, GameCodeIsReachedThroughItsTables) {
   const PsxGameTables t = make_tables();
   psx_game_tables_override(&t);
+  // Compiled game code runs only against a reference image of its text.
+  dirty_ram_register_text_image(0x10000, memory_get_ram_ptr() + 0x10000, 0x1000);
   EXPECT_TRUE(psx_game_is_function_entry(0x80010000));
   EXPECT_TRUE(psx_game_is_function_entry(0x80010040));
   EXPECT_FALSE(psx_game_is_function_entry(0x80010020));  // inside a function

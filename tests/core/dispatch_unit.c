@@ -56,8 +56,11 @@ static const PsxBiosImage k_image = {
     0x30000,     0,      0x80000,
     0x12345678u, 0,      "0000000000000000000000000000000000000000000000000000000000000000",
     "TEST",      0};
-static const PsxKernelBody k_bodies[1] = {{0x500, 0x500, 0x600}};
+/* Every kernel function is a body, so each is checked against the ROM copy
+   (both zero after a memory reset) before its native code runs. */
+static const PsxKernelBody k_bodies[4] = {
+    {0x500, 0x500, 0x5C4}, {0x5C4, 0x5C4, 0x600}, {0x600, 0x600, 0x700}, {0x700, 0x700, 0x800}};
 static const PsxKernelPatchRange k_ranges[1] = {{0, 0}};
 
 const PsxBiosBackend TestBIOS_psx_bios_backend = {
-    &k_image, TestBIOS_psx_dispatch, TestBIOS_psx_dispatch_call, k_bodies, 1, k_ranges, 0};
+    &k_image, TestBIOS_psx_dispatch, TestBIOS_psx_dispatch_call, k_bodies, 4, k_ranges, 0};

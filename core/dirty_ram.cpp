@@ -1,0 +1,417 @@
+#include "core/dirty_ram.h"
+
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/memory.h"
+#include "core/psx_kernel_bless.h"
+#include "core/psx_store_filter.h"
+
+extern "C" {
+void overlay_loader_note_code_write(void);
+void overlay_loader_active_write_check(u32 address, u32 width);
+void overlay_loader_resync_validation_after_restore(void);
+
+u32 g_dirty_ram_code_gen = 1;
+u32 g_text_image_lo = 0x00010000u;
+u32 g_overlay_region_floor = 0x00090800u;
+u64 g_text_native_blocked;
+u32 g_text_diverged_pages;
+u64 g_text_exact_mismatches;
+u32 g_dirty_ram_exec_page_bitmap[PSX_PAGE_WORDS];
+u32 g_dirty_ram_exec_pc_bitmap[PSX_EXEC_WORDS];
+u32 g_dirty_ram_dispatch_pc_bitmap[PSX_EXEC_WORDS];
+u32 g_dirty_ram_dispatch_seg_bitmap[3][PSX_EXEC_WORDS];
+u32 g_dirty_ram_store_hook[PSX_PAGE_WORDS];
+}
+
+namespace {
+u32 s_dirty[PSX_PAGE_WORDS];
+u32 s_text_modified[PSX_PAGE_WORDS];
+u32 s_text_diverged[PSX_PAGE_WORDS];
+u32 s_watch[PSX_PAGE_WORDS];
+u32 s_page_gen[PSX_RAM_PAGES];
+
+std::vector<u8> s_text_ref;
+u32 s_text_lo, s_text_hi; /* [lo, hi) physical, clipped to the RAM size */
+/* Which 64-byte blocks of the image a differing store touched: a page that
+   holds both code and written data makes only its written blocks need a
+   comparison. Bit b = block (lo >> 6) + b. */
+std::vector<u32> s_text_blocks;
+constexpr u32 kBlockShift = 6;
+PsxTextMismatchInfo s_last_mismatch;
+
+int s_force_interp = -1, s_shellwin_interp = -1;
+
+bool switch_on(const char *name) {
+  const char *v = std::getenv(name);
+  return v && *v && v[0] != '0';
+}
+bool force_interp() {
+  if (s_force_interp < 0) s_force_interp = switch_on("PSX_FORCE_INTERP") ? 1 : 0;
+  return s_force_interp != 0;
+}
+bool shellwin_interp() {
+  if (s_shellwin_interp < 0) s_shellwin_interp = switch_on("PSX_SHELLWIN_INTERP") ? 1 : 0;
+  return s_shellwin_interp != 0;
+}
+
+bool bit(const u32 *bm, u32 page) {
+  return (bm[page >> 5] >> (page & 31u)) & 1u;
+}
+/* Any page of [p, p + n) set. */
+bool bit_any(const u32 *bm, u32 p, u32 n) {
+  for (u32 pg = p >> 12; pg <= (p + n - 1) >> 12; pg++)
+    if (bit(bm, pg)) return true;
+  return false;
+}
+void set_bit(u32 *bm, u32 page) {
+  bm[page >> 5] |= 1u << (page & 31u);
+}
+void clear_bit(u32 *bm, u32 page) {
+  bm[page >> 5] &= ~(1u << (page & 31u));
+}
+
+u32 ram_size() {
+  return g_psx_ram_size;
+}
+bool image_registered() {
+  return !s_text_ref.empty();
+}
+
+/* The store hook of one page: low pages always, the text image, executed and
+   watched pages. */
+void refresh_hook(u32 page) {
+  const bool on = page < 16 || bit(g_dirty_ram_exec_page_bitmap, page) || bit(s_watch, page) ||
+                  (image_registered() && page >= (s_text_lo >> 12) && page <= ((s_text_hi - 1) >> 12)) ||
+                  psx_store_filter_hooks_page(page);
+  if (on)
+    set_bit(g_dirty_ram_store_hook, page);
+  else
+    clear_bit(g_dirty_ram_store_hook, page);
+}
+void refresh_all_hooks() {
+  for (u32 p = 0; p < PSX_RAM_PAGES; p++) refresh_hook(p);
+}
+
+u32 decode(u32 a) {
+  u32 p = a & 0x1FFFFFFFu;
+  if ((a & 0x1F800000u) == 0) p &= g_psx_ram_mask;
+  return p;
+}
+
+/* Steps 3-6 of the dirty test (the switches, the zones, the page bit). */
+bool dirty_by_zone(u32 p) {
+  if (shellwin_interp() && p >= 0x30000u && p <= 0x5AFFFu) return true;
+  if (p >= g_overlay_region_floor) return true;
+  if (p > 0xFFFFu && p < g_text_image_lo) return true;
+  return bit(s_dirty, p >> 12);
+}
+
+/* The page range [first, last] of [offset, offset + length) clipped to RAM;
+   false when empty. */
+bool page_span(u32 offset, u32 length, u32 *first, u32 *last) {
+  if (length == 0 || offset >= ram_size()) return false;
+  u32 end = offset + length - 1;
+  if (end < offset || end >= ram_size()) end = ram_size() - 1;
+  *first = offset >> 12;
+  *last = end >> 12;
+  return true;
+}
+
+bool text_equal(u32 p, u32 n, u32 *first_diff) {
+  const u8 *ram = memory_get_ram_ptr();
+  const u8 *ref = s_text_ref.data() + (p - s_text_lo);
+  if (std::memcmp(ram + p, ref, n) == 0) return true;
+  for (u32 i = 0; i < n; i++)
+    if (ram[p + i] != ref[i]) {
+      *first_diff = p + i;
+      break;
+    }
+  return false;
+}
+
+/* A page counts as dirty when any of its addresses does (the overlay floor
+   may lie inside a page). */
+bool page_dirty_by_zone(u32 page) {
+  const u32 p = page << 12;
+  return p < ram_size() && (dirty_by_zone(p) || (p | 0xFFFu) >= g_overlay_region_floor);
+}
+
+void mark_text_block(u32 p) {
+  const u32 b = (p >> kBlockShift) - (s_text_lo >> kBlockShift);
+  if (b / 32 < s_text_blocks.size()) s_text_blocks[b / 32] |= 1u << (b % 32);
+}
+
+/* A store that differed from the image touched [p, p + n) (p inside it). */
+bool text_blocks_modified(u32 p, u32 n) {
+  const u32 first = (p >> kBlockShift) - (s_text_lo >> kBlockShift);
+  const u32 last = ((p + n - 1) >> kBlockShift) - (s_text_lo >> kBlockShift);
+  for (u32 b = first; b <= last; b++)
+    if (b / 32 < s_text_blocks.size() && (s_text_blocks[b / 32] >> (b % 32)) & 1u) return true;
+  return false;
+}
+
+/* [p, p + n) inside the image may no longer hold its bytes. */
+bool range_needs_compare(u32 p, u32 n) {
+  for (u32 pg = p >> 12; pg <= (p + n - 1) >> 12; pg++)
+    if (page_dirty_by_zone(pg)) return true;
+  return bit_any(s_text_modified, p, n) && text_blocks_modified(p, n);
+}
+
+void clear_exec_marks(u32 page) {
+  const u32 w = page * 32u; /* 1,024 bits per page = 32 words */
+  std::memset(&g_dirty_ram_exec_pc_bitmap[w], 0, 32 * sizeof(u32));
+  std::memset(&g_dirty_ram_dispatch_pc_bitmap[w], 0, 32 * sizeof(u32));
+  for (auto &plane : g_dirty_ram_dispatch_seg_bitmap) std::memset(&plane[w], 0, 32 * sizeof(u32));
+  clear_bit(g_dirty_ram_exec_page_bitmap, page);
+  refresh_hook(page);
+}
+}  // namespace
+
+extern "C" void dirty_ram_refresh_store_hook(u32 page) {
+  if (page < PSX_RAM_PAGES) refresh_hook(page);
+}
+
+extern "C" void dirty_ram_note_write_slow(u32 p, u32 width, u32 value) {
+  const u32 page = p >> 12;
+  if (p <= 0xFFFFu) {
+    if (!bit(s_dirty, page)) {
+      set_bit(s_dirty, page);
+      g_dirty_ram_code_gen++;
+    }
+    psx_kernel_bless_note_store(p);
+  }
+  if (image_registered() && p >= s_text_lo && p + width <= s_text_hi) {
+    const u8 *ref = s_text_ref.data() + (p - s_text_lo);
+    for (u32 i = 0; i < width; i++)
+      if (ref[i] != (u8)(value >> (8 * i))) {
+        set_bit(s_text_modified, page);
+        mark_text_block(p);
+        break;
+      }
+  }
+  if (bit(g_dirty_ram_exec_page_bitmap, page)) clear_exec_marks(page);
+  if (bit(s_watch, page)) {
+    s_page_gen[page]++;
+    overlay_loader_note_code_write();
+    overlay_loader_active_write_check(p, width);
+  }
+}
+
+extern "C" int dirty_ram_is_dirty(u32 a) {
+  const u32 p = decode(a);
+  if (p >= ram_size()) return 0;
+  if (force_interp()) {
+    if (p > 0xFFFFu || p >= g_overlay_region_floor) return 1;
+    return bit(s_dirty, p >> 12);
+  }
+  return dirty_by_zone(p);
+}
+
+extern "C" int dirty_ram_text_native_ok(u32 physical) {
+  const u32 p = physical & 0x1FFFFFFFu;
+  if (force_interp() && p > 0xFFFFu) return 0;
+  if (!image_registered() || p < s_text_lo || p >= s_text_hi) return dirty_ram_is_dirty(p) == 0;
+  const u32 page = p >> 12;
+  if (bit(s_text_diverged, page)) {
+    g_text_native_blocked++;
+    return 0;
+  }
+  const u32 n = s_text_hi - p < 256u ? s_text_hi - p : 256u;
+  if (!bit(s_dirty, page) && !(bit(s_text_modified, page) && text_blocks_modified(p, n))) return 1;
+  u32 at = 0;
+  if (text_equal(p, n, &at)) return 1;
+  set_bit(s_text_diverged, page);
+  g_text_diverged_pages++;
+  g_text_native_blocked++;
+  return 0;
+}
+
+extern "C" int dirty_ram_text_native_ok_ranges(const PsxGameCodeRange *ranges, u32 count) {
+  if (!image_registered() || !ranges || count == 0 || force_interp()) return 0;
+  for (u32 i = 0; i < count; i++) {
+    const u32 start = ranges[i].start & 0x1FFFFFFFu, len = ranges[i].length;
+    if (len == 0 || start < s_text_lo || start >= s_text_hi || len > s_text_hi - start) {
+      g_text_native_blocked++;
+      return 0;
+    }
+    if (!range_needs_compare(start, len)) continue;
+    u32 at = 0;
+    if (!text_equal(start, len, &at)) {
+      g_text_exact_mismatches++;
+      s_last_mismatch = PsxTextMismatchInfo{start, len, at, memory_get_ram_ptr()[at], s_text_ref[at - s_text_lo]};
+      g_text_native_blocked++;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+extern "C" int dirty_ram_text_native_ok_ranges_from(const PsxGameCodeRange *ranges, u32 count, u32) {
+  return dirty_ram_text_native_ok_ranges(ranges, count);
+}
+
+extern "C" int dirty_ram_text_image_registered(void) {
+  return image_registered() ? 1 : 0;
+}
+
+extern "C" void dirty_ram_register_text_image(u32 start, const u8 *image, u32 size) {
+  if (!image || size == 0 || start >= ram_size()) return;
+  const u32 n = size < ram_size() - start ? size : ram_size() - start;
+  s_text_ref.assign(image, image + n);
+  s_text_lo = start;
+  s_text_hi = start + n;
+  s_text_blocks.assign(((((start + n - 1) >> kBlockShift) - (start >> kBlockShift)) / 32) + 1, 0u);
+  g_text_native_blocked = 0;
+  g_text_diverged_pages = 0;
+  g_text_exact_mismatches = 0;
+  s_last_mismatch = PsxTextMismatchInfo{};
+  std::memset(s_text_modified, 0, sizeof s_text_modified);
+  std::fill(s_text_blocks.begin(), s_text_blocks.end(), 0u);
+  std::memset(s_text_diverged, 0, sizeof s_text_diverged);
+  refresh_all_hooks();
+}
+
+extern "C" void dirty_ram_text_bless(u32 start, const u8 *source, u32 length) {
+  if (!image_registered() || !source || length == 0) return;
+  const u64 end = (u64)start + length;
+  const u32 lo = start > s_text_lo ? start : s_text_lo;
+  const u32 hi = end < s_text_hi ? (u32)end : s_text_hi;
+  if (lo >= hi) return;
+  u8 *ref = s_text_ref.data() + (lo - s_text_lo);
+  const u8 *src = source + (lo - start);
+  if (std::memcmp(ref, src, hi - lo) == 0) return;
+  std::memcpy(ref, src, hi - lo);
+  for (u32 pg = lo >> 12; pg <= (hi - 1) >> 12; pg++) clear_bit(s_text_diverged, pg);
+}
+
+extern "C" void dirty_ram_mark_executable_range(u32 offset, u32 length) {
+  u32 first, last;
+  if (!page_span(offset, length, &first, &last)) return;
+  psx_kernel_bless_note_range(offset, length);
+  for (u32 pg = first; pg <= last; pg++) set_bit(s_dirty, pg);
+  g_dirty_ram_code_gen++;
+}
+
+extern "C" void dirty_ram_clear_image_baseline(void) {
+  if (g_overlay_region_floor <= 0x10000u) return;
+  const u32 lo = g_text_image_lo > 0x10000u ? g_text_image_lo : 0x10000u;
+  const u32 hi = ram_size() < g_overlay_region_floor ? ram_size() : g_overlay_region_floor;
+  if (lo >= hi) return;
+  for (u32 pg = lo >> 12; pg <= (hi - 1) >> 12; pg++) clear_bit(s_dirty, pg);
+}
+
+extern "C" void dirty_ram_set_bitmap_words(const u32 *words, u32 count) {
+  std::memset(s_dirty, 0, sizeof s_dirty);
+  const u32 n = count < dirty_ram_get_bitmap_word_count() ? count : dirty_ram_get_bitmap_word_count();
+  if (words) std::memcpy(s_dirty, words, n * sizeof(u32));
+  g_dirty_ram_code_gen++;
+}
+
+extern "C" void dirty_ram_reset_for_boot(void) {
+  g_text_diverged_pages = 0;
+  std::memset(s_dirty, 0, sizeof s_dirty);
+  std::memset(s_text_modified, 0, sizeof s_text_modified);
+  std::fill(s_text_blocks.begin(), s_text_blocks.end(), 0u);
+  std::memset(s_text_diverged, 0, sizeof s_text_diverged);
+  std::memset(s_watch, 0, sizeof s_watch);
+  std::memset(s_page_gen, 0, sizeof s_page_gen);
+  std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+  std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
+  std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
+  std::memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
+  g_dirty_ram_code_gen++;
+  refresh_all_hooks();
+}
+
+extern "C" void dirty_ram_text_guard_resync_after_restore(void) {
+  g_text_diverged_pages = 0;
+  std::memset(s_text_modified, 0, sizeof s_text_modified);
+  std::fill(s_text_blocks.begin(), s_text_blocks.end(), 0u);
+  std::memset(s_text_diverged, 0, sizeof s_text_diverged);
+  if (!image_registered()) return;
+  const u32 hi = s_text_hi < ram_size() ? s_text_hi : ram_size();
+  const u8 *ram = memory_get_ram_ptr();
+  for (u32 pg = s_text_lo >> 12; s_text_lo < hi && pg <= (hi - 1) >> 12; pg++) {
+    const u32 a = (pg << 12) > s_text_lo ? pg << 12 : s_text_lo;
+    const u32 b = ((pg + 1) << 12) < hi ? (pg + 1) << 12 : hi;
+    if (std::memcmp(ram + a, s_text_ref.data() + (a - s_text_lo), b - a) == 0) continue;
+    set_bit(s_text_modified, pg);
+    for (u32 x = a; x < b; x++)
+      if (ram[x] != s_text_ref[x - s_text_lo]) mark_text_block(x);
+  }
+}
+
+extern "C" void overlay_watch_set_range(u32 offset, u32 length) {
+  u32 first, last;
+  if (!page_span(offset, length, &first, &last)) return;
+  for (u32 pg = first; pg <= last; pg++) {
+    set_bit(s_watch, pg);
+    refresh_hook(pg);
+  }
+}
+
+extern "C" void overlay_watch_clear_range(u32 offset, u32 length) {
+  u32 first, last;
+  if (!page_span(offset, length, &first, &last)) return;
+  for (u32 pg = first; pg <= last; pg++) {
+    clear_bit(s_watch, pg);
+    refresh_hook(pg);
+  }
+}
+
+extern "C" u32 overlay_watch_pagegen_sum(u32 offset, u32 length) {
+  u32 first, last;
+  if (!page_span(offset, length, &first, &last)) return 0;
+  u32 sum = 0;
+  for (u32 pg = first; pg <= last; pg++) sum += s_page_gen[pg];
+  return sum;
+}
+
+extern "C" void overlay_watch_invalidate_after_ram_restore(void) {
+  for (u32 &g : s_page_gen) g++;
+  overlay_loader_note_code_write();
+  dirty_ram_text_guard_resync_after_restore();
+  psx_kernel_bless_resync_after_restore();
+  overlay_loader_resync_validation_after_restore();
+}
+
+extern "C" void dirty_ram_mark_exec_pc(u32 p) {
+  const u32 w = p >> 7, b = 1u << ((p >> 2) & 31u);
+  if (g_dirty_ram_exec_pc_bitmap[w] & b) return;
+  g_dirty_ram_exec_pc_bitmap[w] |= b;
+  const u32 page = p >> 12;
+  if (!bit(g_dirty_ram_exec_page_bitmap, page)) {
+    set_bit(g_dirty_ram_exec_page_bitmap, page);
+    set_bit(g_dirty_ram_store_hook, page);
+  }
+}
+
+extern "C" u32 dirty_ram_get_bitmap(void) {
+  return s_dirty[0];
+}
+extern "C" u32 dirty_ram_get_bitmap_word(u32 i) {
+  return i < PSX_PAGE_WORDS ? s_dirty[i] : 0;
+}
+extern "C" u32 dirty_ram_get_bitmap_word_count(void) {
+  return (ram_size() / 4096u + 31u) / 32u;
+}
+extern "C" u32 dirty_ram_text_modified_bitmap_word(u32 i) {
+  return i < PSX_PAGE_WORDS ? s_text_modified[i] : 0;
+}
+extern "C" u32 dirty_ram_text_diverged_bitmap_word(u32 i) {
+  return i < PSX_PAGE_WORDS ? s_text_diverged[i] : 0;
+}
+extern "C" u64 dirty_ram_text_native_blocked(void) {
+  return g_text_native_blocked;
+}
+extern "C" u32 dirty_ram_text_diverged_pages(void) {
+  return g_text_diverged_pages;
+}
+extern "C" void dirty_ram_text_exact_mismatch_stats(u64 *count, PsxTextMismatchInfo *last) {
+  if (count) *count = g_text_exact_mismatches;
+  if (last) *last = s_last_mismatch;
+}

@@ -1,0 +1,289 @@
+#include "core/dirty_ram_dispatch.h"
+
+#include <cstdlib>
+
+#include "core/crash_trace.h"
+#include "core/device_services.h"
+#include "core/dirty_ram.h"
+#include "core/dirty_ram_engine.h"
+#include "core/dirty_ram_interp.h"
+#include "core/fntrace.h"
+#include "core/memory.h"
+#include "core/psx_bios_backend.h"
+#include "core/psx_irq_check.h"
+#include "core/traps.h"
+
+extern "C" {
+PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
+u32 g_dirty_interp_chain_target;
+u32 g_cosim_dirty_pump_site;
+s32 g_mixed_depth;
+u32 g_nl_exit_code;
+u64 g_dirty_window_dispatches;
+u64 g_dirty_ram_blocks_run;
+u64 g_dirty_ram_native_handoffs;
+u64 g_dirty_ram_guard_yields;
+u64 g_dirty_ram_unsupported_midblock;
+u64 g_pczero_count;
+u64 g_sentinel_reach_dirty;
+u64 g_dirty_pump_count;
+u64 g_dirty_pump_max_gap_insns;
+PsxDirtyUnsupported g_dirty_last_unsupported;
+}
+
+namespace {
+int s_limit = -1;
+bool s_guard_tripped;
+
+u32 phys_of(u32 a) {
+  u32 p = a & 0x1FFFFFFFu;
+  if ((a & 0x1F800000u) == 0) p &= g_psx_ram_mask;
+  return p;
+}
+
+void recursion_guard() {
+  if (g_psx_dispatch_depth <= dirty_ram_recursion_limit() || s_guard_tripped) return;
+  s_guard_tripped = true;
+  psx_fatal_halt(
+      "dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + dirty_block cycle for "
+      "the recursing PC)");
+}
+
+PsxDirtyPcEntry *pc_entry(u32 p, bool claim) {
+  for (u32 k = 0; k < 128; k++) {
+    PsxDirtyPcEntry &e = g_dirty_ram_pc_table[(p * 0x9E3779B1u + k) % PSX_DIRTY_PC_TABLE];
+    if (e.address == p) return &e;
+    if (e.address == 0) {
+      if (!claim) return nullptr;
+      e.address = p;
+      return &e;
+    }
+  }
+  return nullptr;
+}
+
+void note_dispatch(CPUState *ctx, u32 target, u32 e) {
+  if (PsxDirtyPcEntry *pe = pc_entry(e, e != 0)) {
+    pe->dispatches++;
+    if (target != g_dirty_interp_chain_target) {
+      pe->fresh++;
+      u32 flag = 0;
+      pe->resident_crc = psx_overlay_resident_crc_at(target, &flag);
+      pe->resident = (u8)flag;
+      pe->last_ra = ctx->gpr[31];
+    }
+  }
+  if (e >= g_psx_ram_size) return;
+  const u32 w = e >> 7, b = 1u << ((e >> 2) & 31u);
+  g_dirty_ram_dispatch_pc_bitmap[w] |= b;
+  const u32 seg = target >> 29;
+  if (seg == 0)
+    g_dirty_ram_dispatch_seg_bitmap[0][w] |= b;
+  else if (seg == 4)
+    g_dirty_ram_dispatch_seg_bitmap[1][w] |= b;
+  else if (seg == 5)
+    g_dirty_ram_dispatch_seg_bitmap[2][w] |= b;
+}
+
+/* The exception-return sentinel planted by exception entry. */
+int sentinel(CPUState *ctx) {
+  g_sentinel_reach_dirty++;
+  if (!psx_get_in_exception()) g_sentinel_reach_traps++;
+  ctx->pc = 0;
+  g_sentinel_reach_async = g_async_rfe_resume_pc;
+  if (psx_get_in_exception()) psx_exception_longjmp();
+  if (g_async_rfe_resume_pc) {
+    g_async_rfe_fire_count++;
+    ctx->pc = g_async_rfe_resume_pc;
+  }
+  return 1;
+}
+
+/* A clean RAM word outside the game text is adopted as code when it lies in
+   an overlay zone and looks like an instruction. */
+bool adopt_clean(u32 e) {
+  if (e >= g_psx_ram_size) return false;
+  if (!(e >= g_overlay_region_floor || (e >= 0x10000u && e < g_text_image_lo))) return false;
+  const u32 w = fetch_word(e);
+  if (w == 0xFFFFFFFFu || w == 0xFFFFFFFDu || !dirty_ram_word_looks_decodable(w)) return false;
+  dirty_ram_mark_executable_range(e, 4);
+  return true;
+}
+
+/* A run that ended long after its last interrupt check checks once more, so
+   long straight code still sees timers and VBlank. */
+void end_pump(CPUState *ctx, u64 gap) {
+  if (gap > g_dirty_pump_max_gap_insns) g_dirty_pump_max_gap_insns = gap;
+  if (gap <= 4095) return;
+  g_dirty_pump_count++;
+  const u32 pc = ctx->pc;
+  if (!pc) return;
+  const u32 saved_site = g_cosim_dirty_pump_site;
+  g_cosim_dirty_pump_site = 6;
+  psx_check_interrupts_dispatch_entry(ctx, pc);
+  g_cosim_dirty_pump_site = saved_site;
+  if (ctx->pc == 0) ctx->pc = pc;
+}
+
+int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
+  u32 first = 0;
+  if (!psx_interp_fetch(target, &first) || psx_interp_word_invalid(first)) return 0;
+  note_dispatch(ctx, target, e);
+  g_dirty_interp_chain_target = 0;
+  /* Entry check, as a dispatch into compiled code has it. */
+  psx_check_interrupts_dispatch_entry(ctx, target);
+  InterpRun run{};
+  run.pc = target;
+  run.stop_pc = stop_pc;
+  run.text_variant = in_text;
+  run.kernel_entry = e <= 0xFFFFu;
+  psx_interp_run(ctx, &run);
+  g_dirty_ram_blocks_run++;
+  if (PsxDirtyPcEntry *pe = pc_entry(e, false)) pe->insns += run.count;
+  ctx->pc = run.pc;
+  if (run.exit == PSX_INTERP_EXIT_GUARD) {
+    g_dirty_ram_guard_yields++;
+    g_unsupported_pc = run.pc;
+    g_unsupported_insn = fetch_word(run.pc);
+    g_unsupported_reason = "instruction guard";
+  }
+  if (run.exit == PSX_INTERP_EXIT_SEQUENTIAL && psx_game_is_function_entry(run.pc)) g_dirty_ram_native_handoffs++;
+  g_dirty_interp_chain_target = ctx->pc;
+  if (ctx->pc == 0) g_pczero_count++;
+  end_pump(ctx, run.since_check);
+  return 1;
+}
+
+int dispatch_body(CPUState *ctx, u32 target, u32 stop_pc) {
+  const u32 f = target & 0x1FFFFFFFu;
+  const u32 e = phys_of(target);
+  if (target == PSX_EXC_SENTINEL) return sentinel(ctx);
+  /* Misaligned targets are the dispatcher's fatal stop. */
+  if (target & 3u) return 0;
+  if (psx_game_text_native_ok(target)) {
+    g_mixed_depth++;
+    g_exec_phase = 3;
+    const int r = psx_dispatch_game_compiled(ctx, target);
+    g_exec_phase = 1;
+    g_mixed_depth--;
+    if (r) return 1;
+  }
+  const bool in_text = psx_game_address_in_text(target) != 0;
+  if (in_text)
+    psx_segment_miss_note(target, psx_game_is_function_entry, ctx->gpr[31], ctx->gpr[29], (u32)s_frame_count);
+  if (overlay_loader_dispatch(ctx, target)) return 1;
+  if (!dirty_ram_is_dirty(target) && !in_text && !adopt_clean(e)) return 0;
+  if (target <= 0xFFFFu || f >= g_overlay_region_floor || dirty_ram_is_dirty(target)) g_dirty_window_dispatches++;
+  g_unsupported_seen = 0;
+  if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, target)) return 1;
+  return interpret(ctx, target, stop_pc, e, in_text);
+}
+}  // namespace
+
+extern "C" int dirty_ram_recursion_limit_for(const char *v) {
+  if (!v || !*v) return 256;
+  const long n = std::strtol(v, nullptr, 10);
+  return n < 32 ? 32 : (n > 1000000 ? 1000000 : (int)n);
+}
+
+extern "C" int dirty_ram_recursion_limit(void) {
+  if (s_limit < 0) s_limit = dirty_ram_recursion_limit_for(std::getenv("PSX_RECURSION_LIMIT"));
+  return s_limit;
+}
+
+extern "C" int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc) {
+  recursion_guard();
+  fntrace_maybe_mark_game_started(ctx, target);
+  const int saved_active = g_dirty_interp_active, saved_phase = g_exec_phase;
+  g_dirty_interp_active = 1;
+  g_exec_phase = 1;
+  const int r = dispatch_body(ctx, target, stop_pc);
+  g_dirty_interp_active = saved_active;
+  g_exec_phase = saved_phase;
+  return r;
+}
+
+extern "C" u32 interp_enter_compiled(CPUState *ctx, u32 target) {
+  if (!psx_game_text_native_ok(target)) return 0;
+  const int saved_phase = g_exec_phase;
+  g_mixed_depth++;
+  g_exec_phase = 3;
+  const int r = psx_dispatch_game_compiled(ctx, target);
+  g_exec_phase = saved_phase;
+  g_mixed_depth--;
+  return (u32)r;
+}
+
+extern "C" int psx_call_contract(CPUState *ctx, u32 expected_ra, u32 expected_sp) {
+  if (!g_psx_call_bail) {
+    if (ctx->gpr[29] == expected_sp && ctx->gpr[31] == expected_ra) return 0;
+    g_psx_bail_first++;
+    g_psx_call_bail = 1;
+    psx_bail_record(expected_ra, expected_sp, ctx->gpr[31], ctx->gpr[29]);
+    ctx->pc = ctx->gpr[31];
+    return 1;
+  }
+  if (ctx->pc == expected_ra && ctx->gpr[29] == expected_sp) {
+    g_psx_bail_resolved++;
+    g_psx_call_bail = 0;
+    ctx->pc = 0;
+    return 0;
+  }
+  return 1;
+}
+
+extern "C" int dirty_ram_pump_boundary(CPUState *ctx, u32 resume_pc, int site) {
+  if (!psx_interrupts_checked_at_current_cycle(resume_pc)) {
+    const u32 saved_site = g_cosim_dirty_pump_site;
+    g_cosim_dirty_pump_site = (u32)site;
+    g_dirty_safe_resume_pc = resume_pc;
+    ctx->pc = resume_pc;
+    psx_check_interrupts(ctx);
+    g_dirty_safe_resume_pc = 0;
+    g_cosim_dirty_pump_site = saved_site;
+  }
+  if (g_psx_call_bail) return 1;
+  if (ctx->pc == 0 || ((ctx->pc ^ resume_pc) & 0x1FFFFFFFu) == 0) {
+    if (ctx->pc == 0 && resume_pc) g_async_rfe_fire_count++;
+    ctx->pc = resume_pc;
+    return 0;
+  }
+  return 1;
+}
+
+extern "C" int dispatch_nonlocal_call(CPUState *ctx, u32 target, u32 return_pc, u32 *next_pc) {
+  ctx->pc = 0;
+  const int saved_phase = g_exec_phase;
+  g_exec_phase = 3;
+  psx_dispatch_call(ctx, target, return_pc);
+  g_exec_phase = saved_phase;
+  if (g_psx_call_bail) {
+    g_nl_exit_code = 11;
+    return 1;
+  }
+  if (ctx->pc != 0) {
+    g_nl_exit_code = 12;
+    return 1;
+  }
+  g_nl_exit_code = 13;
+  if (dirty_ram_pump_boundary(ctx, return_pc, 5)) return 1;
+  ctx->pc = 0;
+  if (next_pc) *next_pc = return_pc;
+  return 0;
+}
+
+extern "C" void dirty_ram_irq_ambient_resync_after_restore(void) {
+  g_dirty_pump_max_gap_insns = 0;
+}
+
+extern "C" const PsxDirtyPcEntry *dirty_ram_pc_entry(u32 physical) {
+  return pc_entry(physical, false);
+}
+
+extern "C" void dirty_ram_unwind_reset(void) {
+  g_dirty_interp_active = 0;
+  g_precise_mode = 0;
+  g_exec_phase = 0;
+  g_mixed_depth = 0;
+  dirty_ram_ld_delay_discard();
+}

@@ -1,0 +1,69 @@
+/* Dispatch to guest code that the BIOS dispatchers hand over: game code
+   re-entered through its compiled dispatch where the text is intact, native
+   overlay code, a mod's function-entry hook, or the interpreter. An
+   interpreter run follows control transfers within dirty RAM and hands every
+   other target back to the dispatcher, which runs compiled code again where a
+   valid counterpart exists. */
+#ifndef MORV_CORE_DIRTY_RAM_DISPATCH_H
+#define MORV_CORE_DIRTY_RAM_DISPATCH_H
+
+#include "core/cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define PSX_DIRTY_PC_TABLE 262144u
+
+typedef struct PsxDirtyPcEntry {
+  u32 address; /* physical; 0 = free */
+  u32 resident_crc;
+  u64 dispatches;
+  u64 insns;
+  u64 fresh;
+  u32 last_ra;
+  u8 resident;
+} PsxDirtyPcEntry;
+
+typedef struct PsxDirtyUnsupported {
+  u32 entry, entry_ra, entry_sp;
+  u64 insns;
+  u32 pc, word;
+  const char *reason;
+} PsxDirtyUnsupported;
+
+extern PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
+extern u32 g_dirty_interp_chain_target;
+extern u32 g_cosim_dirty_pump_site;
+extern s32 g_mixed_depth;
+extern u32 g_nl_exit_code;
+extern u64 g_dirty_window_dispatches;
+extern u64 g_dirty_ram_blocks_run;
+extern u64 g_dirty_ram_native_handoffs;
+extern u64 g_dirty_ram_guard_yields;
+extern u64 g_dirty_ram_unsupported_midblock;
+extern u64 g_pczero_count;
+extern u64 g_sentinel_reach_dirty;
+extern u64 g_dirty_pump_count;
+extern u64 g_dirty_pump_max_gap_insns;
+extern PsxDirtyUnsupported g_dirty_last_unsupported;
+
+int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc);
+u32 interp_enter_compiled(CPUState *ctx, u32 target);
+int psx_call_contract(CPUState *ctx, u32 expected_ra, u32 expected_sp);
+int dispatch_nonlocal_call(CPUState *ctx, u32 target, u32 return_pc, u32 *next_pc);
+int dirty_ram_pump_boundary(CPUState *ctx, u32 resume_pc, int site);
+void dirty_ram_irq_ambient_resync_after_restore(void);
+/* The recursion limit of nested dispatches (PSX_RECURSION_LIMIT, latched). */
+int dirty_ram_recursion_limit(void);
+/* The same rule for a given value (unset/empty = 256, below 32 = 32). */
+int dirty_ram_recursion_limit_for(const char *value);
+const PsxDirtyPcEntry *dirty_ram_pc_entry(u32 physical);
+/* Interpreter state after a long jump into the run loop: no run is active. */
+void dirty_ram_unwind_reset(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

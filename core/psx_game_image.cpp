@@ -1,0 +1,52 @@
+#include "core/psx_game_image.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/dirty_ram.h"
+#include "core/psx_bios_backend.h"
+
+namespace {
+constexpr u32 kExeHeader = 0x800;
+
+u32 rd32(const u8 *p) {
+  u32 v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+u32 s_configured_floor;
+
+void take_floor(u32 value) {
+  if (value & 0x1FFF0000u) g_overlay_region_floor = value & 0x1FFFFFFFu;
+}
+}  // namespace
+
+extern "C" void psx_game_image_set_configured_floor(u32 floor) {
+  s_configured_floor = floor;
+}
+
+extern "C" void psx_game_image_configure(void) {
+  const PsxEmbeddedExe *exe = psx_embedded_exe();
+  const PsxGameTables *t = psx_game_tables();
+  u32 load = 0, size = 0;
+  const u8 *text = nullptr;
+  if (exe && exe->size >= kExeHeader && std::memcmp(exe->data, "PS-X EXE", 8) == 0) {
+    load = rd32(exe->data + 0x18);
+    size = rd32(exe->data + 0x1C);
+    if (size <= exe->size - kExeHeader) text = exe->data + kExeHeader;
+  } else if (t && t->text_hi > t->text_lo) {
+    load = t->text_lo;
+    size = t->text_hi - t->text_lo;
+  }
+  const u32 end = (load + size) & 0x1FFFFFFFu;
+  if (end > 0x10000u) g_overlay_region_floor = end;
+  const u32 lo = load & 0x1FFFFFFFu;
+  if (lo > 0x10000u && lo < g_overlay_region_floor) g_text_image_lo = lo;
+  take_floor(s_configured_floor);
+  if (const char *v = std::getenv("PSX_OVERLAY_REGION_FLOOR"); v && *v) take_floor((u32)std::strtoul(v, nullptr, 0));
+  if (!text || size == 0) return;
+  dirty_ram_register_text_image(lo, text, size);
+  std::printf("morvathen: text image guard armed (0x%08X..0x%08X, local EXE)\n", lo, lo + size);
+}

@@ -1,0 +1,26 @@
+/* Start-up's view of the game executable for the code guard: where its text
+   lies (the zones of the dirty test) and the reference image of its text
+   that stores into it are compared with. */
+#ifndef MORV_CORE_PSX_GAME_IMAGE_H
+#define MORV_CORE_PSX_GAME_IMAGE_H
+
+#include "core/cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The game configuration's overlay floor (0 = none), applied by the next
+   psx_game_image_configure. */
+void psx_game_image_set_configured_floor(u32 floor);
+/* From the embedded PS-X EXE when the build has one, else from the game
+   tables; the configured floor and then PSX_OVERLAY_REGION_FLOOR replace the
+   overlay floor when they have a bit in 0x1FFF0000. Registers the text image
+   when the executable's bytes are at hand. The run loop calls it as it starts. */
+void psx_game_image_configure(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,189 @@
+#include "core/psx_idle_skip.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/device_services.h"
+#include "core/dirty_ram_interp.h"
+#include "core/interrupts.h"
+#include "core/memory.h"
+#include "core/psx_cycles.h"
+#include "core/psx_generated.h"
+#include "core/psx_irq_check.h"
+#include "core/timers.h"
+
+extern "C" {
+int g_idle_skip_enabled = -1;
+u64 g_idle_skip_cycles;
+u64 g_idle_skip_count;
+u32 g_idle_skip_last_pc;
+u32 g_idle_skip_last_quantum;
+}
+
+namespace {
+constexpr u32 kMaxPeriod = 32768;
+constexpr u32 kMinStreak = 4;
+constexpr u32 kStreakCap = 999999;
+constexpr u64 kMaxSkip = 1200000;
+constexpr int kNoProgress = -2, kSpin = -1;
+
+u32 s_idle_pc;
+bool s_idle_have_snap;
+u32 s_idle_gpr[32];
+u32 s_idle_hi, s_idle_lo;
+u64 s_idle_last_cycle;
+u64 s_idle_last_stores, s_idle_last_mmio;
+u32 s_idle_quantum;
+int s_idle_progress_reg = kNoProgress;
+int s_idle_progress_delta;
+u32 s_idle_streak;
+
+void start_candidate(u32 pc) {
+  s_idle_pc = pc;
+  s_idle_streak = 0;
+  s_idle_quantum = 0;
+  s_idle_progress_reg = kNoProgress;
+  s_idle_progress_delta = 0;
+  s_idle_have_snap = false;
+  s_idle_last_cycle = psx_get_cycle_count();
+  s_idle_last_stores = g_guest_store_count;
+  s_idle_last_mmio = g_mmio_access_count;
+}
+
+void forget() {
+  s_idle_pc = 0;
+  s_idle_streak = 0;
+  s_idle_have_snap = false;
+}
+
+void snapshot(const CPUState *ctx) {
+  std::memcpy(s_idle_gpr, ctx->gpr, sizeof s_idle_gpr);
+  s_idle_hi = ctx->hi;
+  s_idle_lo = ctx->lo;
+  s_idle_have_snap = true;
+  s_idle_last_cycle = psx_get_cycle_count();
+  s_idle_last_stores = g_guest_store_count;
+  s_idle_last_mmio = g_mmio_access_count;
+}
+
+u32 min_u32(u32 a, u32 b) {
+  return b < a ? b : a;
+}
+
+/* One pass compared with the snapshot: -1 a pure spin, a register counting
+   down by one, or kNoProgress when the pass is rejected. */
+int classify_pass(const CPUState *ctx, int *delta) {
+  *delta = 0;
+  if (ctx->hi != s_idle_hi || ctx->lo != s_idle_lo) return kNoProgress;
+  int changed = 0, reg = kSpin;
+  for (int r = 1; r < 32 && changed < 2; r++)
+    if (ctx->gpr[r] != s_idle_gpr[r]) {
+      changed++;
+      reg = r;
+    }
+  if (changed == 0) return kSpin;
+  if (changed == 1 && ctx->gpr[reg] == s_idle_gpr[reg] - 1) {
+    *delta = -1;
+    return reg;
+  }
+  return kNoProgress;
+}
+}  // namespace
+
+extern "C" int psx_idle_skip_is_enabled(void) {
+  if (psx_netplay_active() || psx_selfcheck_armed()) return 0;
+  if (g_idle_skip_enabled < 0) {
+    const char *v = std::getenv("PSX_IDLE_SKIP");
+    g_idle_skip_enabled = (v && v[0] == '1') ? 1 : 0;
+  }
+  return g_idle_skip_enabled;
+}
+
+extern "C" void psx_idle_skip_set_enabled(int on) {
+  g_idle_skip_enabled = on ? 1 : 0;
+  psx_irq_check_sync_slow();
+}
+
+extern "C" void psx_idle_skip_startup(int configured) {
+  const char *v = std::getenv("PSX_IDLE_SKIP");
+  const bool env = v != nullptr;
+  psx_idle_skip_set_enabled(env ? v[0] == '1' : configured != 0);
+  std::printf("morvathen: idle_skip %s%s\n", g_idle_skip_enabled ? "enabled" : "disabled",
+              env ? " (environment override)" : "");
+}
+
+extern "C" u32 psx_idle_cycles_to_next_observable_event(void) {
+  const u32 mask = interrupts_get_i_mask();
+  u32 l = interrupts_cycles_to_vblank();
+  l = min_u32(l, timers_cycles_to_irq(mask));
+  l = min_u32(l, cdrom_cycles_to_irq(mask));
+  l = min_u32(l, dma_cycles_to_deliverable_irq(mask));
+  l = min_u32(l, sio_cycles_to_irq(mask));
+  if (mask & (1u << PSX_IRQ_SPU)) l = min_u32(l, psx_spu_sample_event_cycles_to_next());
+  return l ? l : 1;
+}
+
+extern "C" void psx_idle_note_check(CPUState *ctx, u32 pc) {
+  if (g_ls_replay_active || g_idle_note_suppress || !psx_idle_skip_is_enabled()) return;
+  if (pc == 0 || g_psx_call_bail || g_precise_mode || g_ls_mode || psx_get_in_exception()) {
+    forget();
+    return;
+  }
+  if (pc != s_idle_pc || g_guest_store_count != s_idle_last_stores || g_mmio_access_count != s_idle_last_mmio) {
+    start_candidate(pc);
+    return;
+  }
+  if (!s_idle_have_snap) {
+    snapshot(ctx);
+    s_idle_streak = 0;
+    s_idle_quantum = 0;
+    s_idle_progress_reg = kNoProgress;
+    return;
+  }
+  int delta = 0;
+  const int reg = classify_pass(ctx, &delta);
+  const u32 period = (u32)(psx_get_cycle_count() - s_idle_last_cycle);
+  if (reg != kNoProgress && period >= 1 && period <= kMaxPeriod) {
+    if (s_idle_streak && period == s_idle_quantum && reg == s_idle_progress_reg && delta == s_idle_progress_delta) {
+      if (s_idle_streak < kStreakCap) s_idle_streak++;
+    } else {
+      s_idle_streak = 1;
+      s_idle_quantum = period;
+      s_idle_progress_reg = reg;
+      s_idle_progress_delta = delta;
+    }
+  } else {
+    s_idle_streak = 0;
+    s_idle_quantum = 0;
+    s_idle_progress_delta = 0;
+    s_idle_progress_reg = kNoProgress;
+  }
+  snapshot(ctx);
+  if (s_idle_streak < kMinStreak) return;
+  const u32 q = s_idle_quantum;
+  const u32 l = psx_idle_cycles_to_next_observable_event();
+  if (q >= l) return;
+  u64 k = (l + q - 1) / q;
+  if (s_idle_progress_reg != kSpin) {
+    const u32 r = ctx->gpr[s_idle_progress_reg];
+    if (r < 2) return;
+    if (k > r - 1u) k = r - 1u;
+  }
+  const u64 skip = (u64)q * k;
+  if (k == 0 || skip > kMaxSkip) return;
+  if (s_idle_progress_reg != kSpin) ctx->gpr[s_idle_progress_reg] -= (u32)k;
+  g_idle_skip_cycles += skip;
+  g_idle_skip_count++;
+  g_idle_skip_last_pc = pc;
+  g_idle_skip_last_quantum = q;
+  psx_advance_cycles((u32)skip);
+  s_idle_streak = 0;
+  snapshot(ctx);
+}
+
+extern "C" void psx_idle_skip_resync(void) {
+  forget();
+  s_idle_progress_reg = kNoProgress;
+  s_idle_last_cycle = psx_get_cycle_count();
+}

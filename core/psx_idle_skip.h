@@ -1,0 +1,38 @@
+/* The idle-loop skip: a guest that waits by spinning in a loop that only
+   reads memory or device state, or counts a register down, is watched at its
+   interrupt checks; once the same check PC recurs with nothing stored, no
+   device register touched, the same cycles per pass and no register changed
+   (or one counting down by one), time jumps by whole passes up to the next
+   event that could change what the guest observes. Off unless configured;
+   never in netplay, under the self-check or during lockstep replay. */
+#ifndef MORV_CORE_PSX_IDLE_SKIP_H
+#define MORV_CORE_PSX_IDLE_SKIP_H
+
+#include "core/cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* -1 unread, 0 off, 1 on. */
+extern int g_idle_skip_enabled;
+extern u64 g_idle_skip_cycles;
+extern u64 g_idle_skip_count;
+extern u32 g_idle_skip_last_pc;
+extern u32 g_idle_skip_last_quantum;
+
+int psx_idle_skip_is_enabled(void);
+void psx_idle_skip_set_enabled(int on);
+/* Start-up's switch, before the guest runs: PSX_IDLE_SKIP when set ("1" on,
+   anything else off), else the configured preference; logged. */
+void psx_idle_skip_startup(int configured);
+void psx_idle_note_check(CPUState *ctx, u32 check_pc);
+u32 psx_idle_cycles_to_next_observable_event(void);
+/* Forgets the candidate (after a state load). */
+void psx_idle_skip_resync(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

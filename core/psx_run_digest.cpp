@@ -1,0 +1,54 @@
+#include "core/psx_run_digest.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/dirty_ram_interp.h"
+#include "core/memory.h"
+#include "core/psx_cycles.h"
+#include "snapshots/crc32.h"
+
+namespace {
+bool s_reported;
+
+/* The load-stall and pipeline fields after the CPU section. */
+u32 stall_digest(const CPUState *c) {
+  u32 crc = 0xFFFFFFFFu;
+  crc = crc32_update(crc, &c->muldiv_ready, sizeof c->muldiv_ready);
+  crc = crc32_update(crc, &c->gte_ready, sizeof c->gte_ready);
+  crc = crc32_update(crc, c->read_absorb, sizeof c->read_absorb);
+  crc = crc32_update(crc, &c->read_absorb_which, 1);
+  crc = crc32_update(crc, &c->read_fudge, 1);
+  crc = crc32_update(crc, &c->ld_which, 1);
+  crc = crc32_update(crc, &c->ld_absorb, sizeof c->ld_absorb);
+  return ~crc;
+}
+}  // namespace
+
+extern "C" size_t psx_run_digest_format(const CPUState *c, char *buf, size_t cap) {
+  if (!buf || cap == 0) return 0;
+  const u32 cpu = crc32_compute(c, PSX_CPU_SECTION_WORDS * 4);
+  const u32 ram = crc32_compute(memory_get_ram_ptr(), memory_get_ram_bytes());
+  const u32 scratch = crc32_compute(memory_get_scratchpad_ptr(), PSX_SCRATCH_SIZE);
+  int n = std::snprintf(buf, cap,
+                        "morvathen: run digest cycles=%llu cpu=%08X stall=%08X ram=%08X scratch=%08X\n"
+                        "morvathen: run digest pc=%08X hi=%08X lo=%08X sr=%08X cause=%08X epc=%08X\n"
+                        "morvathen: run digest gpr",
+                        (unsigned long long)psx_get_cycle_count(), cpu, stall_digest(c), ram, scratch, c->pc, c->hi,
+                        c->lo, c->cop0[PSX_COP0_SR], c->cop0[PSX_COP0_CAUSE], c->cop0[PSX_COP0_EPC]);
+  for (int r = 0; r < 32 && n > 0 && (size_t)n < cap; r++)
+    n += std::snprintf(buf + n, cap - (size_t)n, " %08X", c->gpr[r]);
+  if (n > 0 && (size_t)n < cap) n += std::snprintf(buf + n, cap - (size_t)n, "\n");
+  return n < 0 ? 0 : ((size_t)n < cap ? (size_t)n : cap - 1);
+}
+
+extern "C" void psx_run_digest_report(const CPUState *c) {
+  const char *v = std::getenv("PSX_RUN_DIGEST");
+  if (!c || s_reported || !v || !*v || v[0] == '0') return;
+  s_reported = true;
+  char buf[1024];
+  psx_run_digest_format(c, buf, sizeof buf);
+  std::fputs(buf, stdout);
+  std::printf("morvathen: interpreted %llu instructions\n", (unsigned long long)g_dirty_ram_insns_run);
+  std::fflush(stdout);
+}
