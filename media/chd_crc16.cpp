@@ -50,21 +50,39 @@ constexpr uint64_t x_pow_mod(unsigned k) {
 
 // Message blocks of 16 bytes are 128-bit polynomials, first byte highest. The
 // accumulator A stays congruent to the message so far: A * x^128 = A_hi *
-// x^192 + A_lo * x^128, both reduced to 16-bit constants. The last A is then
-// an ordinary 16-byte message for the table form.
+// x^192 + A_lo * x^128, both reduced to 16-bit constants. Four accumulators
+// take interleaved blocks (each moved on by x^512 per step, so the carry-less
+// multiplies overlap) and then fold into one. The last A is an ordinary
+// 16-byte message for the table form.
+__attribute__((target("pclmul,ssse3"))) inline __m128i fold(__m128i a, __m128i k, __m128i b) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x11), _mm_clmulepi64_si128(a, k, 0x00)), b);
+}
+
+__attribute__((target("pclmul,ssse3"))) inline __m128i load_block(const uint8_t *p, __m128i swap) {
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), swap);
+}
+
 __attribute__((target("pclmul,ssse3"))) uint16_t crc_fold(const uint8_t *p, std::size_t n) {
   const __m128i swap = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i k = _mm_set_epi64x(int64_t(x_pow_mod(192)), int64_t(x_pow_mod(128)));
+  const __m128i k128 = _mm_set_epi64x(int64_t(x_pow_mod(192)), int64_t(x_pow_mod(128)));
+  const __m128i k512 = _mm_set_epi64x(int64_t(x_pow_mod(576)), int64_t(x_pow_mod(512)));
   uint8_t first[16];
   std::memcpy(first, p, 16);
   first[0] ^= 0xFF;  // the preset 0xFFFF acts on the first two message bytes
   first[1] ^= 0xFF;
   __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first)), swap);
   std::size_t at = 16;
-  for (; at + 16 <= n; at += 16) {
-    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at)), swap);
-    a = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x11), _mm_clmulepi64_si128(a, k, 0x00)), b);
+  if (n >= 128) {
+    __m128i a1 = load_block(p + 16, swap), a2 = load_block(p + 32, swap), a3 = load_block(p + 48, swap);
+    for (at = 64; at + 64 <= n; at += 64) {
+      a = fold(a, k512, load_block(p + at, swap));
+      a1 = fold(a1, k512, load_block(p + at + 16, swap));
+      a2 = fold(a2, k512, load_block(p + at + 32, swap));
+      a3 = fold(a3, k512, load_block(p + at + 48, swap));
+    }
+    a = fold(fold(fold(a, k128, a1), k128, a2), k128, a3);
   }
+  for (; at + 16 <= n; at += 16) a = fold(a, k128, load_block(p + at, swap));
   uint8_t last[16];
   _mm_storeu_si128(reinterpret_cast<__m128i *>(last), _mm_shuffle_epi8(a, swap));
   return crc_tables(crc_tables(0, last, 16), p + at, n - at);

@@ -68,7 +68,7 @@ TEST(Chd, Crc16MatchesItsCatalogueValueInEveryForm) {
   EXPECT_EQ(PS1::chd_crc16(check, 9), 0x29B1);
   EXPECT_EQ(PS1::chd_crc16_tables(check, 9), 0x29B1);
   const std::vector<uint8_t> data = pattern(19584 + 64, 5);
-  for (std::size_t n : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 100u, 127u, 128u, 1000u, 2447u, 19584u, 19600u}) {
+  for (std::size_t n : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 100u, 127u, 128u, 191u, 192u, 255u, 1000u, 2447u, 19584u, 19600u}) {
     const uint16_t bitwise = chd_test::crc16(data.data() + 3, n);
     EXPECT_EQ(PS1::chd_crc16(data.data() + 3, n), bitwise) << n;
     EXPECT_EQ(PS1::chd_crc16_tables(data.data() + 3, n), bitwise) << n;
