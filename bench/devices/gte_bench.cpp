@@ -19,18 +19,21 @@ int main() {
 
   constexpr int kTriangles = 100000;
   constexpr int kRounds = 20;  // best round: the machine is shared, so single rounds are noisy
+  // The vertex words sit in memory, as a game's LWC2 loads find them.
+  static u32 words[kTriangles][6];
+  for (int t = 0; t < kTriangles; ++t) {
+    const s32 x = (t * 37) % 1000 - 500, y = (t * 91) % 800 - 400, z = (t * 13) % 600;
+    const u32 w[6] = {u32(u16(x)) | u32(u16(y)) << 16,      u32(z),
+                      u32(u16(x + 40)) | u32(u16(y)) << 16, u32(z + 5),
+                      u32(u16(x)) | u32(u16(y + 40)) << 16, u32(z + 9)};
+    std::memcpy(words[t], w, sizeof w);
+  }
   u32 sink = 0;
   double best = 1e9;
   for (int round = 0; round < kRounds; ++round) {
     const double t0 = bench::now_seconds();
     for (int t = 0; t < kTriangles; ++t) {
-      const s32 x = (t * 37) % 1000 - 500, y = (t * 91) % 800 - 400, z = (t * 13) % 600;
-      gte_write_data(&cpu, 0, u32(u16(x)) | u32(u16(y)) << 16);
-      gte_write_data(&cpu, 1, u32(z));
-      gte_write_data(&cpu, 2, u32(u16(x + 40)) | u32(u16(y)) << 16);
-      gte_write_data(&cpu, 3, u32(z + 5));
-      gte_write_data(&cpu, 4, u32(u16(x)) | u32(u16(y + 40)) << 16);
-      gte_write_data(&cpu, 5, u32(z + 9));
+      for (u32 r = 0; r < 6; ++r) gte_write_data(&cpu, r, words[t][r]);
       gte_execute(&cpu, 0x0280030);  // RTPT
       gte_execute(&cpu, 0x1400006);  // NCLIP
       sink += gte_read_data(&cpu, 24);
