@@ -8,13 +8,15 @@
 #include <cstring>
 
 #include "core/data_shard_set.h"
-#include "core/dirty_ram.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "snapshots/crc32.h"
 
 using namespace data_shards;
+
+/* The dirty-RAM page marks (replayed stores may have rewritten code). */
+extern "C" void dirty_ram_mark_executable_range(u32 ram_offset, u32 length);
 
 namespace {
 

@@ -110,6 +110,14 @@ __attribute__((noinline)) int boot_embedded(void) {
   return 1;
 }
 
+/* A second build of the kernel is a distinct ROM image (its own CRC): the
+   native BIOS module tests build a backend for it at run time. */
+#ifdef KERNEL_SECOND_BUILD
+#define KERNEL_BANNER "Morvathen open kernel 1.0 (second build)\n"
+#else
+#define KERNEL_BANNER "Morvathen open kernel 1.0\n"
+#endif
+
 void kernel_main(void) {
   set_sr(0x40000000u); /* kernel mode, interrupts off, RAM vectors */
   MMIO32(I_MASK) = 0;
@@ -117,7 +125,7 @@ void kernel_main(void) {
   tables_init();
   events_init();
   threads_init();
-  k_puts("Morvathen open kernel 1.0\n");
+  k_puts(KERNEL_BANNER);
   set_sr(0x40000401u);
   if (!boot_disc() && !boot_embedded()) k_puts("kernel: no program in expansion region 1\n");
 }
