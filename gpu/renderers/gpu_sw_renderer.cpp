@@ -4,13 +4,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
 
 SwState g_sw;
 
 u16 *sw_alloc_surface(size_t pixels) {
-  return (u16 *)std::calloc(pixels + SW_SURFACE_PAD, sizeof(u16));
+  // Rows of the large surfaces are pages apart: huge pages keep a triangle's
+  // rows in few TLB entries.
+  const size_t huge = (size_t)2 << 20;
+  const size_t bytes = ((pixels + SW_SURFACE_PAD) * sizeof(u16) + huge - 1) & ~(huge - 1);
+  void *p = std::aligned_alloc(huge, bytes);
+  if (!p) return nullptr;
+  madvise(p, bytes, MADV_HUGEPAGE);
+  std::memset(p, 0, bytes);
+  return (u16 *)p;
 }
 void sw_free_surface(u16 *p) {
   std::free(p);

@@ -57,6 +57,87 @@ inline __m256i gather16(const u16 *base, __m256i idx) {
   return _mm256_and_si256(_mm256_i32gather_epi32((const int *)base, idx, 2), set1(0xFFFF));
 }
 
+// Texture words of one span. Affine coordinates are monotonic along a span,
+// so its end pixels bound every word it reads: when it stays on one texture
+// row (or one column) within 16 words, those words sit in two registers and a
+// lane permute replaces the gather.
+struct SpanWords {
+  enum { GATHER, ROW, COLUMN } mode = GATHER;
+  int base = 0;       // first column (ROW) or VRAM row (COLUMN) held
+  bool two = false;   // more than 8 words
+  __m256i lo, hi;     // the words as 32-bit lanes
+  int held_col = -1;  // column and rows of the last COLUMN span
+  int held_row = 0, held_n = 0;
+};
+
+template <int Depth>
+constexpr int kUShift = Depth == 0 ? 2 : Depth == 1 ? 1 : 0;
+
+inline __m256i words8(const u16 *p) {
+  return _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)p));
+}
+
+// Chooses how the span [x0, x1) reads its texture words. A VRAM target
+// (vram_y >= 0) reads the column afresh each row and gathers when it draws
+// over the column it reads.
+template <int Depth>
+__attribute__((always_inline)) inline void span_words(const TexCtx &t, const TexSpan &sp, int x0, int x1, int vram_y,
+                                                      SpanWords &w) {
+  w.mode = SpanWords::GATHER;
+  // Both ends' coordinates from one division, with the kernels' own
+  // operations so they equal the pixels' values.
+  const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x0 - sp.left, x1 - 1 - sp.left, 0, 0)), _mm_set1_ps(sp.den));
+  const __m128 ends = _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 0, 1, 0));
+  alignas(16) int c[4];
+  _mm_store_si128((__m128i *)c, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_setr_ps(sp.du, sp.du, sp.dv, sp.dv), ends),
+                                                            _mm_setr_ps(sp.ul, sp.ul, sp.vl, sp.vl))));
+  const int ua = c[0], ub = c[1], va = c[2], vb = c[3];
+  // Both ends in one 256-texel period: the wrapped coordinates run without a jump.
+  if ((ua & ~255) != (ub & ~255) || (va & ~255) != (vb & ~255)) return;
+  const int u0 = (ua < ub ? ua : ub) & 255, u1 = (ua < ub ? ub : ua) & 255;
+  const int v0 = (va < vb ? va : vb) & 255, v1 = (va < vb ? vb : va) & 255;
+  const int c0 = t.base_x + (u0 >> kUShift<Depth>), c1 = t.base_x + (u1 >> kUShift<Depth>);
+  if (c1 >= 1024) return;  // the page wraps around VRAM's right edge
+  const int r0 = t.page_y + v0;
+  if (v0 == v1 && c1 - c0 < 16) {
+    // VRAM carries spare pixels past its end, so 16 words from any column stay inside it.
+    const u16 *p = t.vram + (size_t)r0 * 1024 + c0;
+    w.mode = SpanWords::ROW;
+    w.base = c0;
+    w.two = c1 - c0 >= 8;
+    w.lo = words8(p);
+    w.hi = words8(p + 8);
+  } else if (c0 == c1 && v1 - v0 < 16) {
+    const int n = v1 - v0 + 1;
+    if (vram_y >= 0 && vram_y >= r0 && vram_y < r0 + n && c0 >= x0 && c0 < x1 + 16) return;
+    // Scaled targets never write VRAM, so their rows reuse the column.
+    if (vram_y >= 0 || w.held_col != c0 || w.held_row != r0 || w.held_n != n) {
+      alignas(16) u16 column[16] = {};
+      const u16 *p = t.vram + (size_t)r0 * 1024 + c0;
+      for (int k = 0; k < n; ++k) column[k] = p[(size_t)k * 1024];
+      w.lo = words8(column);
+      w.hi = words8(column + 8);
+      w.held_col = vram_y >= 0 ? -1 : c0;
+      w.held_row = r0;
+      w.held_n = n;
+    }
+    w.mode = SpanWords::COLUMN;
+    w.base = r0;
+    w.two = n > 8;
+  }
+}
+
+// Words at (row, column) of 8 lanes: from the span's registers or gathered.
+// Lanes past the span's end may get any word.
+__attribute__((always_inline)) inline __m256i fetch_words(const u16 *vram, const SpanWords &sw, __m256i rowv,
+                                                          __m256i col) {
+  if (sw.mode == SpanWords::GATHER) return gather16(vram, _mm256_add_epi32(_mm256_slli_epi32(rowv, 10), col));
+  const __m256i idx = _mm256_sub_epi32(sw.mode == SpanWords::ROW ? col : rowv, set1(sw.base));
+  const __m256i w = _mm256_permutevar8x32_epi32(sw.lo, idx);
+  if (!sw.two) return w;
+  return _mm256_blendv_epi8(w, _mm256_permutevar8x32_epi32(sw.hi, idx), _mm256_cmpgt_epi32(idx, set1(7)));
+}
+
 // Two groups of 8 values below 2^16 as 16 lanes in pixel order.
 inline __m256i pack16(__m256i a, __m256i b) {
   return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
@@ -132,10 +213,16 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
   const __m256i zero = _mm256_setzero_si256();
   const __m256i flat_r = _mm256_set1_epi16((short)base.mod_r), flat_g = _mm256_set1_epi16((short)base.mod_g),
                 flat_b = _mm256_set1_epi16((short)base.mod_b);
+  SpanWords words;
   sw_walk_textured(target, v0, v1, v2, base, Shade, Persp, [&](const TexSpan &sp, u16 *row, int x0, int x1) {
     const __m256 den = set1f(sp.den), ul = set1f(sp.ul), du = set1f(sp.du), vl = set1f(sp.vl), dv = set1f(sp.dv);
-    // Texel fetch of the 8 pixels at x: the coordinates and the gather.
-    auto fetch = [&](int x, __m256 &s, __m256i &texel) {
+    // Perspective-correct coordinates are not monotonic: those spans gather.
+    // Short spans take a group or two: their gathers cost less than the setup.
+    words.mode = SpanWords::GATHER;
+    if (!Persp && !t.window && x1 - x0 > 16)
+      span_words<Depth>(t, sp, x0, x1, target.is_vram ? (int)((row - target.pixels) >> 10) : -1, words);
+    // Texel fetch of the 8 pixels at x: the coordinates and the texture words.
+    auto fetch = [&](int x, __m256 &s, __m256i &texel) __attribute__((always_inline)) {
       s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(set1(x - sp.left), lane)), den);
       __m256 u = _mm256_add_ps(_mm256_mul_ps(du, s), ul), v = _mm256_add_ps(_mm256_mul_ps(dv, s), vl);
       if (Persp) {
@@ -150,36 +237,44 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       __m256i iv = _mm256_and_si256(_mm256_cvttps_epi32(v), m255);
       iu = _mm256_or_si256(_mm256_and_si256(iu, and_u), or_u);
       iv = _mm256_or_si256(_mm256_and_si256(iv, and_v), or_v);
-      const __m256i rowi = _mm256_slli_epi32(_mm256_and_si256(_mm256_add_epi32(iv, page_y), m511), 10);
+      const __m256i rowv = _mm256_and_si256(_mm256_add_epi32(iv, page_y), m511);
       if (Depth == 0) {
         const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 2)), m1023);
-        const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
+        const __m256i w = fetch_words(t.vram, words, rowv, col);
         const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(3)), 2);
         const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), set1(15));
         const __m256i lo = _mm256_permutevar8x32_epi32(clut_lo, ci), hi = _mm256_permutevar8x32_epi32(clut_hi, ci);
         texel = _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(ci, set1(7)));
       } else if (Depth == 1) {
         const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 1)), m1023);
-        const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
+        const __m256i w = fetch_words(t.vram, words, rowv, col);
         const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3);
         const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), m255);
         const __m256i cidx = _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023));
         texel = gather16(t.vram, cidx);
       } else {
         const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, iu), m1023);
-        texel = gather16(t.vram, _mm256_add_epi32(rowi, col));
+        texel = fetch_words(t.vram, words, rowv, col);
       }
     };
-    for (int x = x0; x < x1; x += 16) {
-      __m256 sa, sb;
-      __m256i ta, tb;
-      fetch(x, sa, ta);
+    // The texels of the next 16 pixels are fetched before this step's colour
+    // work, so their long chain of dependent operations overlaps it.
+    __m256 na, nb;
+    __m256i nta, ntb;
+    auto fetch16 = [&](int x) __attribute__((always_inline)) {
+      fetch(x, na, nta);
       if (x + 8 < x1) {
-        fetch(x + 8, sb, tb);
+        fetch(x + 8, nb, ntb);
       } else {
-        sb = _mm256_setzero_ps();
-        tb = _mm256_setzero_si256();  // transparent: nothing written
+        nb = _mm256_setzero_ps();
+        ntb = _mm256_setzero_si256();  // transparent: nothing written
       }
+    };
+    fetch16(x0);
+    for (int x = x0; x < x1; x += 16) {
+      const __m256 sa = na, sb = nb;
+      const __m256i ta = nta, tb = ntb;
+      if (x + 16 < x1) fetch16(x + 16);
       // Modulation, destination and mask test do not wait for the texels, so
       // they run while the gathers are outstanding.
       __m256i mr, mg, mb;
