@@ -15,7 +15,9 @@
 #include "core/psx_bios_backend.h"
 #include "snapshots/crc32.h"
 
-extern "C" u64 s_frame_count; /* the emulated frame counter */
+/* The emulated frame counter belongs to the machine start-up; a weak
+   reference keeps tools that link the core without it from pulling it in. */
+extern "C" u64 s_frame_count __attribute__((weak));
 
 namespace {
 
