@@ -6,6 +6,7 @@
 #include "core/dirty_ram_interp.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
+#include "core/psx_irq_check.h"
 #include "snapshots/crc32.h"
 
 namespace {
@@ -51,4 +52,11 @@ extern "C" void psx_run_digest_report(const CPUState *c) {
   std::fputs(buf, stdout);
   std::printf("morvathen: interpreted %llu instructions\n", (unsigned long long)g_dirty_ram_insns_run);
   std::fflush(stdout);
+}
+
+extern "C" void psx_run_digest_report_stopped(const CPUState *c) {
+  if (!c) return;
+  CPUState at = *c;
+  if (const u32 pc = psx_last_irq_check_pc()) at.pc = pc;
+  psx_run_digest_report(&at);
 }

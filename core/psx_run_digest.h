@@ -17,6 +17,10 @@ extern "C" {
 size_t psx_run_digest_format(const CPUState *ctx, char *buf, size_t cap);
 /* Prints the digest to standard output when PSX_RUN_DIGEST is set (once). */
 void psx_run_digest_report(const CPUState *ctx);
+/* The same for a run stopped from outside the guest: generated code keeps the
+   record's pc only at its interrupt checks, so the digest names the last
+   check's PC, the one place both paths agree on. */
+void psx_run_digest_report_stopped(const CPUState *ctx);
 
 #ifdef __cplusplus
 }

@@ -321,6 +321,7 @@ extern "C" void psx_scheduler_run(CPUState *ctx) {
     const u32 kind = g_sched_escape.kind;
     if (kind == PSX_ESC_ENDED || kind == PSX_ESC_LOBBY) {
       g_in_scheduler_run = 0;
+      psx_run_digest_report_stopped(ctx);
       return;
     }
     if (kind == PSX_ESC_FATAL) {
