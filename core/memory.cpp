@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/data_shards.h"
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
 #include "core/guest_tty.h"
@@ -327,14 +328,17 @@ extern "C" u32 psx_read_byte_raw(u32 a) {
   return raw_read(a, 1);
 }
 extern "C" u32 psx_read_word(u32 a) {
+  if (__builtin_expect(g_ds_recording, 0)) ds_note_read(a, 4);
   if (__builtin_expect((a & 0x1F800000u) == 0 && a < 0xC0000000u, 1))
     return region_read(s_ram, PSX_RAM_STORAGE, a & g_psx_ram_mask, 4);
   return raw_read(a, 4);
 }
 extern "C" u32 psx_read_half(u32 a) {
+  if (__builtin_expect(g_ds_recording, 0)) ds_note_read(a, 2);
   return raw_read(a, 2);
 }
 extern "C" u32 psx_read_byte(u32 a) {
+  if (__builtin_expect(g_ds_recording, 0)) ds_note_read(a, 1);
   return raw_read(a, 1);
 }
 extern "C" u32 psx_guest_read_word(u32 a) {
@@ -364,6 +368,7 @@ static inline bool plain_ram_store(u32 a) {
 
 template <u32 W>
 static inline void guest_store_fast(u32 a, u32 v) {
+  if (__builtin_expect(g_ds_recording, 0)) ds_note_write(a, W);
   if (__builtin_expect(plain_ram_store(a), 1)) {
     g_guest_store_count++;
     ram_store(a & g_psx_ram_mask, v, W);

@@ -1,6 +1,6 @@
 // Data shards: recording a call, replaying it, poisoning, limits, and ".dss"
 // files written and read back. The "function" is played by the test: it
-// reads and writes guest memory and reports each access as the bus does.
+// reads and writes guest memory through the bus, which reports each access.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -68,14 +68,8 @@ struct Shards : CoreMachine {
   }
   fs::path dir() const { return root / "Cinder Hollow" / "datashards"; }
 
-  u32 read_word(u32 a) {
-    ds_note_read(a, 4);
-    return psx_read_word(a);
-  }
-  void write_word(u32 a, u32 v) {
-    ds_note_write(a, 4);
-    psx_write_word(a, v);
-  }
+  u32 read_word(u32 a) { return psx_read_word(a); }
+  void write_word(u32 a, u32 v) { psx_write_word(a, v); }
   /* A sharded function: v0 = word[a0] + word[a0 + 4]; stores it at kOut;
      costs 300 cycles. Returns 1 when it was replayed. */
   int call_sum(u32 a0, u32 cycles = 300) {
@@ -160,6 +154,8 @@ TEST_F(Shards, DeviceRegisterOrDmaOrThreadSwitchPoisonsTheRecording) {
     void (*touch)();
     const char *counter;
   } cases[] = {
+      {[] { (void)psx_read_word(0x1F801070u); }, "poison_mmio"},
+      {[] { (void)psx_read_half(0xBF801074u); }, "poison_mmio"},
       {[] { ds_note_read(0x1F801070u, 4); }, "poison_mmio"},
       {[] { ds_note_write(0xBF801814u, 4); }, "poison_mmio"},
       {[] { ds_note_mmio(); }, "poison_mmio"},
@@ -190,7 +186,7 @@ TEST_F(Shards, BiosRomReadsAreNeitherInputsNorPoison) {
   cpu.gpr[29] = kSp;
   cpu.gpr[31] = kRa;
   ASSERT_EQ(psx_datashard_enter(&cpu, kKey), 0);
-  ds_note_read(0xBFC00100u, 4);
+  (void)psx_read_word(0xBFC00100u);
   psx_datashard_ret(&cpu);
   EXPECT_EQ(stat_of("captures_poisoned"), "0");
   const std::vector<u8> f = read_file(shard_file(kKey));
@@ -208,10 +204,10 @@ TEST_F(Shards, ReadAcrossAPageBoundaryIsOneRangeAndTheFileHasItsLayout) {
   cpu.gpr[31] = kRa;
   for (u32 i = 0; i < 4; i++) psx_write_byte(a + i, 0xA0 + i);
   ASSERT_EQ(psx_datashard_enter(&cpu, kKey), 0);
-  ds_note_read(a, 2);
-  ds_note_read(a + 2, 2);
-  ds_note_write(0x1F800010u, 1); /* the scratchpad */
-  psx_write_byte(0x1F800010u, 0x5A);
+  (void)psx_read_half(a);
+  (void)psx_read_byte(a + 2);
+  (void)psx_read_byte(a + 3);
+  psx_write_byte(0x1F800010u, 0x5A); /* the scratchpad */
   cpu.hi = 0x1234u;
   psx_advance_cycles(77);
   psx_datashard_ret(&cpu);
