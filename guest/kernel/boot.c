@@ -159,7 +159,15 @@ static int read_system_cnf(BootConfig *cfg) {
   return 1;
 }
 
+/* The boot shell: the console's start-up intro, here one line. A leaf that
+   touches no memory, so skipping it changes nothing else. */
+__attribute__((noinline)) void boot_shell(void) {
+  static const char intro[] = "kernel: boot shell\n";
+  for (const char *c = intro; *c; c++) MMIO8(TTY_PORT) = (u8)*c;
+}
+
 __attribute__((noinline)) int boot_disc(void) {
+  boot_shell();
   if (!cd_init()) return 0;
   BootConfig cfg;
   const int cnf = read_system_cnf(&cfg);

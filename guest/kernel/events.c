@@ -13,8 +13,9 @@ void events_init(void) {
   s_irq_autoack = 0;
 }
 
+/* Only the handle's low half names the block, as in the console's kernel. */
 static Evcb *event_of(u32 h) {
-  if ((h & 0xFFFF0000u) != 0xF1000000u || (h & 0xFFFF) >= KERNEL_EVCBS) return 0;
+  if ((h & 0xFFFF) >= KERNEL_EVCBS) return 0;
   Evcb *e = &k_evcbs[h & 0xFFFF];
   return e->status == EV_FREE ? 0 : e;
 }
@@ -67,15 +68,18 @@ int k_wait_event(u32 h) {
   return 1;
 }
 
-void k_deliver_event(u32 ev_class, u32 spec) {
+/* Mode 2000h marks the event ready, mode 1000h calls its handler (through
+   k_event_call, whose return point is the image's DeliverEvent anchor). */
+int k_deliver_event(u32 ev_class, u32 spec) {
   for (int i = 0; i < KERNEL_EVCBS; i++) {
     Evcb *e = &k_evcbs[i];
     if (e->status != EV_BUSY || e->ev_class != ev_class || e->spec != spec) continue;
-    if (e->mode == 0x2000u)
+    if (e->mode == EV_MODE_MARK)
       e->status = EV_READY;
-    else if (e->func)
-      e->func();
+    else if (e->mode == EV_MODE_CALL && e->func)
+      k_event_call(e->func);
   }
+  return 0;
 }
 
 void k_undeliver_event(u32 ev_class, u32 spec) {

@@ -168,6 +168,21 @@ k_change_thread:
     jr    $ra
     li    $v0, 1
 
+# An event handler called by DeliverEvent. The handler returns to
+# deliver_event_ret, the address a native DeliverEvent also hands it.
+    .globl k_event_call
+k_event_call:
+    addiu $sp, $sp, -8
+    sw    $ra, 4($sp)
+    jalr  $a0
+    nop
+    .globl deliver_event_ret
+deliver_event_ret:
+    lw    $ra, 4($sp)
+    addiu $sp, $sp, 8
+    jr    $ra
+    nop
+
     .bss
     .align 3
 k_exception_stack:

@@ -55,6 +55,8 @@ typedef struct IntElem {
 #define EV_DISABLED 0x1000u
 #define EV_BUSY 0x2000u
 #define EV_READY 0x4000u
+#define EV_MODE_CALL 0x1000u
+#define EV_MODE_MARK 0x2000u
 
 /* Words of the table of tables at 0x100. */
 #define KT_EXCB 0x100u
@@ -78,7 +80,7 @@ int k_enable_event(u32 h);
 int k_disable_event(u32 h);
 int k_test_event(u32 h);
 int k_wait_event(u32 h);
-void k_deliver_event(u32 ev_class, u32 spec);
+int k_deliver_event(u32 ev_class, u32 spec);
 void k_undeliver_event(u32 ev_class, u32 spec);
 int k_enq_int(int prio, IntElem *e);
 int k_deq_int(int prio, IntElem *e);
@@ -96,6 +98,7 @@ void a0_dispatch(void);
 void b0_dispatch(void);
 void c0_dispatch(void);
 int k_change_thread(u32 h);
+void k_event_call(void (*handler)(void));
 void k_return_from_exception(void);
 /* A file found on the disc. */
 typedef struct IsoFile {
@@ -120,6 +123,7 @@ u32 k_load_test(const char *name, u32 *hdr);
 int k_load(const char *name, u32 *hdr);
 int k_load_exec(const char *name, u32 stack_base, u32 stack_offset);
 int boot_disc(void);
+void boot_shell(void);
 /* kernel_main.c */
 void k_system_error(void);
 int k_exec(u32 *hdr, u32 a0, u32 a1);

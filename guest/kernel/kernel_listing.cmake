@@ -1,5 +1,6 @@
 # Writes the recompiler listing of our kernel from its symbol table: the RAM
-# copy window, the boot shell's entry and every code symbol as an entry.
+# copy window, the boot shell's entry, the return point of DeliverEvent's
+# handler calls and every code symbol as an entry.
 #   cmake -DNM=<nm> -DELF=<kernel.elf> -DOUT=<listing> -P kernel_listing.cmake
 execute_process(COMMAND ${NM} -n --format=sysv ${ELF} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -31,19 +32,21 @@ foreach(line IN LISTS lines)
     set(start ${addr})
   elseif(name STREQUAL "__kernel_end")
     set(end ${addr})
-  elseif(name STREQUAL "boot_embedded")
+  elseif(name STREQUAL "boot_shell")
     set(shell ${addr})
+  elseif(name STREQUAL "deliver_event_ret")
+    set(deliver ${addr})
   endif()
   if((class STREQUAL "T" OR class STREQUAL "t") AND NOT type STREQUAL "OBJECT" AND NOT name MATCHES "^__")
     string(APPEND entries "entry 0x${addr}  # ${name}\n")
   endif()
 endforeach()
-if(NOT load OR NOT start OR NOT end OR NOT shell)
+if(NOT load OR NOT start OR NOT end OR NOT shell OR NOT deliver)
   message(FATAL_ERROR "${ELF}: kernel layout symbols missing")
 endif()
 math(EXPR rom_off "0x${load} & 0x7FFFF" OUTPUT_FORMAT HEXADECIMAL)
 math(EXPR ram_lo "0x${start} & 0x1FFFFFFF" OUTPUT_FORMAT HEXADECIMAL)
 math(EXPR ram_hi "0x${end} & 0x1FFFFFFF" OUTPUT_FORMAT HEXADECIMAL)
 math(EXPR shell_phys "0x${shell} & 0x1FFFFFFF" OUTPUT_FORMAT HEXADECIMAL)
-file(WRITE ${OUT}.tmp "# Generated from ${ELF}\nkernel ${rom_off} ${ram_lo} ${ram_hi}\nshell ${shell_phys}\n${entries}")
+file(WRITE ${OUT}.tmp "# Generated from ${ELF}\nkernel ${rom_off} ${ram_lo} ${ram_hi}\nshell ${shell_phys}\ndeliver_event_ret 0x${deliver}\n${entries}")
 file(RENAME ${OUT}.tmp ${OUT})

@@ -21,6 +21,7 @@
     BIOS_CALL bios_test_event, 0xB0, 0x0B
     BIOS_CALL bios_enable_event, 0xB0, 0x0C
     BIOS_CALL bios_disable_event, 0xB0, 0x0D
+    BIOS_CALL bios_undeliver_event, 0xB0, 0x20
     BIOS_CALL bios_open_thread, 0xB0, 0x0E
     BIOS_CALL bios_close_thread, 0xB0, 0x0F
     BIOS_CALL bios_change_thread, 0xB0, 0x10

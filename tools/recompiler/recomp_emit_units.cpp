@@ -110,10 +110,10 @@ std::vector<UnitFile> bios_units(const UnitConfig &cfg, const Program &p, const 
   uint32_t wordsum = 0;
   for (size_t o = 0; o + 4 <= p.file.size(); o += 4)
     wordsum += uint32_t(p.file[o]) | uint32_t(p.file[o + 1]) << 8 | uint32_t(p.file[o + 2]) << 16 | uint32_t(p.file[o + 3]) << 24;
-  disp.text += fmt("const PsxBiosImage %s_psx_bios_image = {\n  0x%08Xu, 0x%08Xu, 0x%08Xu, 0x%08Xu, 0u,\n"
+  disp.text += fmt("const PsxBiosImage %s_psx_bios_image = {\n  0x%08Xu, 0x%08Xu, 0x%08Xu, 0x%08Xu, 0x%08Xu,\n"
                    "  0x%08Xu, 0x%08Xu, 0x%08Xu,\n  \"%s\",\n  \"%s\", %uu};\n\n",
                    U.c_str(), l.has_kernel ? l.kernel_ram_lo : 0u, l.has_kernel ? l.kernel_ram_hi : 0u,
-                   l.has_kernel ? l.kernel_rom_off : 0u, l.shell_entry & 0x1FFFFFFFu, uint32_t(p.file.size()),
+                   l.has_kernel ? l.kernel_rom_off : 0u, l.shell_entry & 0x1FFFFFFFu, l.deliver_event_ret, uint32_t(p.file.size()),
                    crc32_compute(p.file.data(), p.file.size()), wordsum, sha.c_str(), cfg.image_id.c_str(), cfg.bundled);
   disp.text += fmt("const PsxBiosBackend %s_psx_bios_backend = {\n  &%s_psx_bios_image, %s_psx_dispatch, %s_psx_dispatch_call,\n"
                    "  %s_psx_bios_kernel_bodies, %zuu, %s_psx_bios_kernel_patch_ranges, %zuu};\n\n",

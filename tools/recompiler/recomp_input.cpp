@@ -113,6 +113,9 @@ Listing parse_listing(const std::string &path, const std::string &text) {
     } else if (tok[0] == "shell") {
       if (v.size() != 1) bad("shell takes one address");
       l.shell_entry = v[0];
+    } else if (tok[0] == "deliver_event_ret") {
+      if (v.size() != 1) bad("deliver_event_ret takes one address");
+      l.deliver_event_ret = v[0];
     } else if (tok[0] == "patch") {
       if (v.size() != 2 || v[1] <= v[0]) bad("patch takes a start and a larger end");
       l.patch_ranges.emplace_back(v[0], v[1]);

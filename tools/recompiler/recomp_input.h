@@ -40,6 +40,7 @@ struct Listing {
   bool has_kernel = false;
   uint32_t kernel_rom_off = 0, kernel_ram_lo = 0, kernel_ram_hi = 0;
   uint32_t shell_entry = 0;
+  uint32_t deliver_event_ret = 0;  // return point of the kernel's event-handler calls
   std::vector<std::pair<uint32_t, uint32_t>> patch_ranges;
 };
 

@@ -24,6 +24,7 @@ int bios_wait_event(u32 event);
 int bios_test_event(u32 event);
 int bios_enable_event(u32 event);
 int bios_disable_event(u32 event);
+void bios_undeliver_event(u32 ev_class, u32 spec);
 u32 bios_open_thread(u32 pc, u32 sp, u32 gp);
 int bios_close_thread(u32 thread);
 int bios_change_thread(u32 thread);
