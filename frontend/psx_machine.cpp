@@ -16,6 +16,7 @@
 #include "devices/mdec.h"
 #include "devices/sio.h"
 #include "devices/spu.h"
+#include "frontend/startup_bios_hle.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_render.h"
 #include "media/cdrom.h"
@@ -93,6 +94,7 @@ extern "C" CPUState *psx_machine_boot(const PsxBootConfig *cfg) {
   ctx->cop0[PSX_COP0_SR] = 0x00400000u;
   ctx->pc = 0xBFC00000u;
   memory_set_sr_ptr(&ctx->cop0[PSX_COP0_SR]);
+  psx_startup_apply_bios_hle();
   debug_server_set_cpu(ctx);
   return ctx;
 }

@@ -14,6 +14,7 @@
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
 #include "frontend/psx_machine.h"
+#include "frontend/startup_bios_hle.h"
 #include "media/bios_resolve.h"
 #include "media/disc_run.h"
 
@@ -68,6 +69,7 @@ extern "C" int psx_main(int argc, char **argv) {
   std::optional<MorvathenV4::GameConfig> game;
   if (!load_game_toml(opt, argv0, game)) return 1;
   if (game) psx_hle_scheduler_set_default(game->runtime.hle_scheduler ? 1 : 0);
+  if (game) apply_game_bios_hle(*game);
 
   /* The BIOS file with its backend active, or the user has been told why not. */
   const std::filesystem::path bios = resolve_bios_for_runtime(opt.bios_path.c_str(), argv0, opt.bios_given);
