@@ -122,7 +122,8 @@ void deliver_event(CPUState *ctx, u32 table, u32 count) {
 int event_call(CPUState *ctx) {
   const u32 table = ctx->read_word(kEvcbTableWord);
   const u32 bytes = ctx->read_word(kEvcbSizeWord);
-  if (table == 0 || bytes < PSX_EVCB_SIZE || bytes > PSX_EVCB_MAX * PSX_EVCB_SIZE) return 0;
+  /* A misaligned table would fault in the kernel's own loads: its code decides. */
+  if (table == 0 || (table & 3u) || bytes < PSX_EVCB_SIZE || bytes > PSX_EVCB_MAX * PSX_EVCB_SIZE) return 0;
   const u32 count = bytes / PSX_EVCB_SIZE;
   const u32 fn = ctx->gpr[9];
   const u32 index = ctx->gpr[4] & 0xFFFFu;
@@ -169,7 +170,8 @@ int event_call(CPUState *ctx) {
       }
       break;
     }
-    default: return 0;
+    default:
+      return 0;
   }
   ctx->gpr[2] = v0;
   charge(cost);
@@ -183,8 +185,9 @@ extern "C" PsxBiosHlePlan psx_bios_hle_plan(const PsxBiosHlePlanInputs *in) {
   if (!in) return p;
   p.call_tier = in->call_tier_requested && in->has_deliver_event_anchor;
   p.call_tier_unavailable = in->call_tier_requested && !in->has_deliver_event_anchor;
-  const bool considered = (in->call_tier_requested && !in->keep_intro) ? in->game_entry_known != 0
-                                                                        : (in->boot_skip_setting && in->game_entry_known);
+  const bool considered = (in->call_tier_requested && !in->keep_intro)
+                              ? in->game_entry_known != 0
+                              : (in->boot_skip_setting && in->game_entry_known);
   if (considered) {
     p.boot_skip = in->has_shell_anchor != 0;
     p.boot_skip_unavailable = !in->has_shell_anchor;
@@ -218,7 +221,10 @@ extern "C" const char *psx_bios_hle_backend_name(void) {
   return s.call_tier ? "HLE (LLE fallback)" : "LLE (recompiled BIOS)";
 }
 
-extern "C" int bios_hle_dispatch(CPUState *ctx, u32 t) {
+namespace {
+/* The kernel vectors and the shell entry; kept out of line so the hook's
+   exit for every other target needs no stack frame. */
+__attribute__((noinline)) int hooked_target(CPUState *ctx, u32 t) {
   if (t == kVecA0 || t == kVecC0) {
     record(ctx, t, PSX_HLE_ROUTE_GUEST, 0);
     return 0;
@@ -234,6 +240,12 @@ extern "C" int bios_hle_dispatch(CPUState *ctx, u32 t) {
   s.skip_target = kNoTarget;
   record(ctx, t, PSX_HLE_ROUTE_SHELL_SKIP, 0);
   return 1;
+}
+}  // namespace
+
+extern "C" int bios_hle_dispatch(CPUState *ctx, u32 t) {
+  if (__builtin_expect(t > kVecC0 && t != s.skip_target, 1)) return 0;
+  return hooked_target(ctx, t);
 }
 
 extern "C" u64 psx_hle_ring_seq(void) {

@@ -87,7 +87,7 @@ struct Guest {
   }
   void check_interrupts(u32 at) {
     psx_cyc_batch_flush();
-    psx_check_interrupts_at(ctx, at);
+    psx_check_interrupts_at_fast(ctx, at);
     line = 0xFFFFFFFFu;
   }
 };
@@ -217,12 +217,12 @@ extern "C" void psx_vsync_query_hle_stats_json(char *buf, int size) {
                 "\"calls\":%llu,\"handled\":%llu,\"fallback_mode\":%llu,\"fallback_diagnostic\":%llu,"
                 "\"fallback_layout\":%llu,\"horizon_sites\":%u,\"horizon_hits\":%llu,\"horizon_cycles\":%llu,"
                 "\"extra_horizon_sites\":%u,\"extra_horizon_hits\":%llu,\"extra_horizon_cycles\":%llu",
-                s_enabled, s_horizon_enabled, s_extra_horizon_enabled, s_horizon_any,
-                (unsigned long long)s_stats.calls, (unsigned long long)s_stats.handled,
-                (unsigned long long)s_stats.fallback_mode, (unsigned long long)s_stats.fallback_diagnostic,
-                (unsigned long long)s_stats.fallback_layout, s_sites.count, (unsigned long long)s_stats.horizon_hits,
-                (unsigned long long)s_stats.horizon_cycles, s_extra_sites.count,
-                (unsigned long long)s_stats.extra_horizon_hits, (unsigned long long)s_stats.extra_horizon_cycles);
+                s_enabled, s_horizon_enabled, s_extra_horizon_enabled, s_horizon_any, (unsigned long long)s_stats.calls,
+                (unsigned long long)s_stats.handled, (unsigned long long)s_stats.fallback_mode,
+                (unsigned long long)s_stats.fallback_diagnostic, (unsigned long long)s_stats.fallback_layout,
+                s_sites.count, (unsigned long long)s_stats.horizon_hits, (unsigned long long)s_stats.horizon_cycles,
+                s_extra_sites.count, (unsigned long long)s_stats.extra_horizon_hits,
+                (unsigned long long)s_stats.extra_horizon_cycles);
 }
 
 extern "C" void psx_vsync_query_hle_horizon_totals(u64 *hits, u64 *cycles) {

@@ -110,16 +110,13 @@ TEST(BiosHlePlan, FollowsTheRequestAndTheImageAnchors) {
   // in: requested, keep intro, fast boot, DeliverEvent anchor, shell anchor, entry known
   // want: call tier, boot skip, call tier unavailable, boot skip unavailable
   const Row rows[] = {
-      {{1, 0, 0, 1, 1, 1}, {1, 1, 0, 0}},
-      {{1, 1, 0, 1, 1, 1}, {1, 0, 0, 0}},  // keep the intro, fast boot off
-      {{1, 1, 1, 1, 1, 1}, {1, 1, 0, 0}},  // keep the intro but fast boot asked
-      {{1, 0, 0, 0, 1, 1}, {0, 1, 1, 0}},  // no DeliverEvent anchor
-      {{1, 0, 0, 1, 0, 1}, {1, 0, 0, 1}},  // no shell anchor
-      {{1, 0, 0, 1, 1, 0}, {1, 0, 0, 0}},  // game entry unknown: no skip at all
-      {{0, 0, 0, 1, 1, 1}, {0, 0, 0, 0}},
-      {{0, 0, 1, 1, 1, 1}, {0, 1, 0, 0}},
-      {{0, 0, 1, 1, 0, 1}, {0, 0, 0, 1}},
-      {{0, 0, 1, 0, 0, 0}, {0, 0, 0, 0}},
+      {{1, 0, 0, 1, 1, 1}, {1, 1, 0, 0}}, {{1, 1, 0, 1, 1, 1}, {1, 0, 0, 0}},  // keep the intro, fast boot off
+      {{1, 1, 1, 1, 1, 1}, {1, 1, 0, 0}},                                      // keep the intro but fast boot asked
+      {{1, 0, 0, 0, 1, 1}, {0, 1, 1, 0}},                                      // no DeliverEvent anchor
+      {{1, 0, 0, 1, 0, 1}, {1, 0, 0, 1}},                                      // no shell anchor
+      {{1, 0, 0, 1, 1, 0}, {1, 0, 0, 0}},                                      // game entry unknown: no skip at all
+      {{0, 0, 0, 1, 1, 1}, {0, 0, 0, 0}}, {{0, 0, 1, 1, 1, 1}, {0, 1, 0, 0}},
+      {{0, 0, 1, 1, 0, 1}, {0, 0, 0, 1}}, {{0, 0, 1, 0, 0, 0}, {0, 0, 0, 0}},
   };
   for (const Row &r : rows) {
     const PsxBiosHlePlan p = psx_bios_hle_plan(&r.in);
@@ -186,13 +183,10 @@ TEST_F(BiosHle, EventStateCallsAsTheKernelDoes) {
   const Row rows[] = {
       {0x0B, PSX_EV_ENABLED, PSX_EV_ENABLED, 0, 40},  // TestEvent: enabled, not occurred
       {0x0B, PSX_EV_READY, PSX_EV_ENABLED, 1, 40},    // TestEvent consumes the occurrence
-      {0x0B, PSX_EV_DISABLED, PSX_EV_DISABLED, 0, 40},
-      {0x0C, PSX_EV_DISABLED, PSX_EV_ENABLED, 1, 40},  // EnableEvent
-      {0x0C, PSX_EV_FREE, PSX_EV_FREE, 1, 40},         // EnableEvent on a free block
-      {0x0C, PSX_EV_READY, PSX_EV_ENABLED, 1, 40},
-      {0x0D, PSX_EV_ENABLED, PSX_EV_DISABLED, 1, 40},  // DisableEvent
-      {0x0D, PSX_EV_FREE, PSX_EV_FREE, 1, 40},
-      {0x09, PSX_EV_READY, PSX_EV_FREE, 1, 36},  // CloseEvent
+      {0x0B, PSX_EV_DISABLED, PSX_EV_DISABLED, 0, 40}, {0x0C, PSX_EV_DISABLED, PSX_EV_ENABLED, 1, 40},  // EnableEvent
+      {0x0C, PSX_EV_FREE, PSX_EV_FREE, 1, 40},  // EnableEvent on a free block
+      {0x0C, PSX_EV_READY, PSX_EV_ENABLED, 1, 40},     {0x0D, PSX_EV_ENABLED, PSX_EV_DISABLED, 1, 40},  // DisableEvent
+      {0x0D, PSX_EV_FREE, PSX_EV_FREE, 1, 40},         {0x09, PSX_EV_READY, PSX_EV_FREE, 1, 36},        // CloseEvent
       {0x09, PSX_EV_FREE, PSX_EV_FREE, 1, 36},
   };
   for (const Row &r : rows) {
@@ -226,7 +220,11 @@ TEST_F(BiosHle, UnusableTableIsLeftToTheKernel) {
   struct Row {
     u32 table, bytes;
   };
-  const Row rows[] = {{0, kBlocks * PSX_EVCB_SIZE}, {kTable, 0}, {kTable, 27}, {kTable, 4097 * PSX_EVCB_SIZE}};
+  const Row rows[] = {{0, kBlocks * PSX_EVCB_SIZE},
+                      {kTable, 0},
+                      {kTable, 27},
+                      {kTable, 4097 * PSX_EVCB_SIZE},
+                      {kTable + 2, kBlocks * PSX_EVCB_SIZE}};
   for (const Row &r : rows) {
     cpu.write_word(0xA0000120u, r.table);
     cpu.write_word(0xA0000124u, r.bytes);
@@ -238,10 +236,10 @@ TEST_F(BiosHle, UnusableTableIsLeftToTheKernel) {
 }
 
 TEST_F(BiosHle, DeliverEventMarksAndCallsMatchingEnabledBlocks) {
-  set_block(0, 0xF0000011u, PSX_EV_ENABLED, 0x0100, 0x2000, 0);        // marked ready
-  set_block(1, 0xF0000011u, PSX_EV_ENABLED, 0x0200, 0x2000, 0);        // other spec
+  set_block(0, 0xF0000011u, PSX_EV_ENABLED, 0x0100, 0x2000, 0);         // marked ready
+  set_block(1, 0xF0000011u, PSX_EV_ENABLED, 0x0200, 0x2000, 0);         // other spec
   set_block(2, 0xF0000011u, PSX_EV_ENABLED, 0x0100, 0x1000, kHandler);  // handler called
-  set_block(3, 0xF0000011u, PSX_EV_DISABLED, 0x0100, 0x2000, 0);       // not enabled
+  set_block(3, 0xF0000011u, PSX_EV_DISABLED, 0x0100, 0x2000, 0);        // not enabled
   cpu.gpr[31] = kCaller;
   const Call c = b0(0x07, 0xF0000011u, 0x0100);
   EXPECT_EQ(c.handled, 1);

@@ -155,7 +155,8 @@ TEST_F(VsyncQuery, NoCdromLoadSkipsNoTime) {
 /* With a data read under way the call at a site first jumps to the next
    event; elsewhere it costs the plain routine. */
 TEST_F(VsyncQuery, SiteSkipsToTheNextEventWhileTheCdromReads) {
-  const std::string cue = cdtest::write_disc(std::filesystem::path(MORV_BINARY_DIR) / "tests" / "core_work" / "vsync_disc");
+  const std::string cue =
+      cdtest::write_disc(std::filesystem::path(MORV_BINARY_DIR) / "tests" / "core_work" / "vsync_disc");
   cdrom_init(cue.c_str());
   interrupts_write_i_mask(1u << PSX_IRQ_CDROM);
   cd_command(0x02, {0x00, 0x02, 0x10});  // SetLoc 00:02:16
