@@ -79,7 +79,7 @@ inline __m256i words8(const u16 *p) {
 
 // Chooses how the span [x0, x1) reads its texture words. A VRAM target
 // (vram_y >= 0) reads the column afresh each row and gathers when it draws
-// over the column it reads.
+// over the words it reads.
 template <int Depth>
 __attribute__((always_inline)) inline void span_words(const TexCtx &t, const TexSpan &sp, int x0, int x1, int vram_y,
                                                       SpanWords &w) {
@@ -99,6 +99,8 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
   const int c0 = t.base_x + (u0 >> kUShift<Depth>), c1 = t.base_x + (u1 >> kUShift<Depth>);
   if (c1 >= 1024) return;  // the page wraps around VRAM's right edge
   const int r0 = t.page_y + v0;
+  // Texels this row draws over are read after their pixels are written.
+  if (vram_y >= 0 && vram_y >= r0 && vram_y <= t.page_y + v1 && c1 >= x0 && c0 < x1 + 16) return;
   if (v0 == v1 && c1 - c0 < 16) {
     // VRAM carries spare pixels past its end, so 16 words from any column stay inside it.
     const u16 *p = t.vram + (size_t)r0 * 1024 + c0;
@@ -109,7 +111,6 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
     w.hi = words8(p + 8);
   } else if (c0 == c1 && v1 - v0 < 16) {
     const int n = v1 - v0 + 1;
-    if (vram_y >= 0 && vram_y >= r0 && vram_y < r0 + n && c0 >= x0 && c0 < x1 + 16) return;
     // Scaled targets never write VRAM, so their rows reuse the column.
     if (vram_y >= 0 || w.held_col != c0 || w.held_row != r0 || w.held_n != n) {
       alignas(16) u16 column[16] = {};
