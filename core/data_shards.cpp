@@ -286,7 +286,8 @@ extern "C" void ds_reset(void) {
 }
 
 extern "C" void ds_note_read(u32 address, u32 count) {
-  if (!g_ds_recording || s_rec.poisoned) return;
+  /* A DMA channel reading RAM is not the function reading its inputs. */
+  if (!g_ds_recording || s_rec.poisoned || g_dma_exec_depth > 0) return;
   for (u32 k = 0; k < count; k++) {
     const long long ix = index_of(address + k);
     if (ix == -1) continue;
@@ -302,6 +303,7 @@ extern "C" void ds_note_read(u32 address, u32 count) {
 
 extern "C" void ds_note_write(u32 address, u32 count) {
   if (!g_ds_recording || s_rec.poisoned) return;
+  if (g_dma_exec_depth > 0) return poison(kDma); /* a device wrote RAM under the call */
   for (u32 k = 0; k < count; k++) {
     const long long ix = index_of(address + k);
     if (ix == -1) continue;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/data_shards.h"
+#include "core/psx_generated.h"
 #include "snapshots/crc32.h"
 #include "tests/core/core_fixture.h"
 
@@ -160,6 +161,12 @@ TEST_F(Shards, DeviceRegisterOrDmaOrThreadSwitchPoisonsTheRecording) {
       {[] { ds_note_write(0xBF801814u, 4); }, "poison_mmio"},
       {[] { ds_note_mmio(); }, "poison_mmio"},
       {[] { ds_note_dma_write(); }, "poison_dma"},
+      {[] {
+         g_dma_exec_depth++; /* as while a DMA channel moves words */
+         psx_write_word(0x80030000u, 1);
+         g_dma_exec_depth--;
+       },
+       "poison_dma"},
       {[] { ds_note_thread_switch(); }, "poison_thread"},
   };
   u32 n = 0;
