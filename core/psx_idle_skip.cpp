@@ -121,6 +121,10 @@ extern "C" u32 psx_idle_cycles_to_next_observable_event(void) {
   l = min_u32(l, dma_cycles_to_deliverable_irq(mask));
   l = min_u32(l, sio_cycles_to_irq(mask));
   if (mask & (1u << PSX_IRQ_SPU)) l = min_u32(l, psx_spu_sample_event_cycles_to_next());
+  /* The devices answer from where they were last advanced, which may lie
+     behind the counter. */
+  const u64 behind = psx_get_cycle_count() - psx_devices_synced_cycle();
+  l = behind < l ? l - (u32)behind : 0;
   return l ? l : 1;
 }
 

@@ -6,6 +6,7 @@
 #include "core/dirty_ram_interp.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
+#include "core/psx_idle_skip.h"
 #include "core/psx_irq_check.h"
 #include "snapshots/crc32.h"
 
@@ -51,6 +52,8 @@ extern "C" void psx_run_digest_report(const CPUState *c) {
   psx_run_digest_format(c, buf, sizeof buf);
   std::fputs(buf, stdout);
   std::printf("morvathen: interpreted %llu instructions\n", (unsigned long long)g_dirty_ram_insns_run);
+  std::printf("morvathen: idle-loop skip: %llu skips, %llu cycles\n", (unsigned long long)g_idle_skip_count,
+              (unsigned long long)g_idle_skip_cycles);
   std::fflush(stdout);
 }
 

@@ -1,9 +1,11 @@
-# Runs one guest test program twice, through generated code and through the
-# interpreter alone, and requires the same end-of-run digest (final CPU
-# record, RAM and scratchpad digests, cycle count) from both.
+# Runs one guest test program twice and requires the same end-of-run digest
+# (final CPU record, RAM and scratchpad digests, cycle count) from both:
+# COMPARE=interp (default) through generated code and through the interpreter
+# alone; COMPARE=idle_skip without and with the idle-loop skip, which must
+# have skipped.
 # A program that runs for a number of frames (its folder's expect.txt says
 # "frames N") stops after them in both runs.
-# -DRUNNER= -DBIOS= -DEXE= -DWORK= -DTEST_DIR=
+# -DRUNNER= -DBIOS= -DEXE= -DWORK= -DTEST_DIR= [-DCOMPARE=]
 set(_frames "")
 if(EXISTS ${TEST_DIR}/expect.txt)
   file(STRINGS ${TEST_DIR}/expect.txt _frame_lines REGEX "^frames[ \t]+[0-9]+")
@@ -12,29 +14,48 @@ if(EXISTS ${TEST_DIR}/expect.txt)
     set(_frames --frames ${_n})
   endif()
 endif()
+if(NOT COMPARE)
+  set(COMPARE interp)
+endif()
+if(COMPARE STREQUAL "interp")
+  set(_modes generated interp)
+elseif(COMPARE STREQUAL "idle_skip")
+  set(_modes step skip)
+else()
+  message(FATAL_ERROR "unknown COMPARE=${COMPARE}")
+endif()
 set(_digests "")
-foreach(mode generated interp)
+foreach(mode ${_modes})
   set(_out ${WORK}/${mode})
   file(REMOVE_RECURSE ${_out})
   file(MAKE_DIRECTORY ${_out})
   set(_args --bios ${BIOS} --exe ${EXE} --out ${_out} ${_frames})
+  set(_env PSX_RUN_DIGEST=1)
   if(mode STREQUAL "interp")
     list(APPEND _args --interp)
+  elseif(mode STREQUAL "step")
+    list(APPEND _env PSX_IDLE_SKIP=0)
+  elseif(mode STREQUAL "skip")
+    list(APPEND _env PSX_IDLE_SKIP=1)
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env PSX_RUN_DIGEST=1 ${RUNNER} ${_args}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${_env} ${RUNNER} ${_args}
                   WORKING_DIRECTORY ${_out} OUTPUT_VARIABLE _stdout ERROR_VARIABLE _stderr RESULT_VARIABLE _rc
                   TIMEOUT 300)
   string(REGEX MATCHALL "morvathen: run digest [^\n]*" _lines "${_stdout}")
   if(NOT _lines)
     message(FATAL_ERROR "${mode} run (exit ${_rc}) printed no run digest\n${_stdout}\n${_stderr}")
   endif()
+  if(mode STREQUAL "skip" AND NOT _stdout MATCHES "idle-loop skip: [1-9][0-9]* skips")
+    message(FATAL_ERROR "the idle-loop skip never skipped\n${_stdout}")
+  endif()
   string(REPLACE ";" "\n" _text "${_lines}")
   list(APPEND _digests "${_text}")
   file(WRITE ${_out}/digest.txt "${_text}\n")
 endforeach()
-list(GET _digests 0 _generated)
-list(GET _digests 1 _interp)
-if(NOT _generated STREQUAL _interp)
-  message(FATAL_ERROR "generated code and the interpreter end in different states:\n"
-                      "generated:\n${_generated}\ninterpreter:\n${_interp}")
+list(GET _digests 0 _first)
+list(GET _digests 1 _second)
+if(NOT _first STREQUAL _second)
+  list(GET _modes 0 _m0)
+  list(GET _modes 1 _m1)
+  message(FATAL_ERROR "the two runs end in different states:\n${_m0}:\n${_first}\n${_m1}:\n${_second}")
 endif()
