@@ -139,11 +139,6 @@ __attribute__((always_inline)) inline __m256i fetch_words(const u16 *vram, const
   return _mm256_blendv_epi8(w, _mm256_permutevar8x32_epi32(sw.hi, idx), _mm256_cmpgt_epi32(idx, set1(7)));
 }
 
-// Two groups of 8 values below 2^16 as 16 lanes in pixel order.
-inline __m256i pack16(__m256i a, __m256i b) {
-  return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
-}
-
 // Blend on 16-bit lanes: d destination pixels, px the composed foreground.
 template <int Mode>
 inline __m256i blend16(__m256i d, __m256i px, __m256i r, __m256i g, __m256i b) {
@@ -198,7 +193,9 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
   const __m256i m255 = set1(255), m511 = set1(511), m1023 = set1(1023);
   const __m256i and_u = set1(t.and_u), or_u = set1(t.or_u), and_v = set1(t.and_v), or_v = set1(t.or_v);
   const __m256i page_y = set1(t.page_y), base_x = set1(t.base_x);
-  const __m256i lane = lanes();
+  // The first group of a step holds pixels 0-3 and 8-11, the second 4-7 and
+  // 12-15: packing the two to 16-bit lanes then yields pixel order directly.
+  const __m256i lane_a = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11), lane_b = _mm256_add_epi32(lane_a, set1(4));
   const __m256i clut_row = set1((t.clut_y & 511) * 1024), clut_x = set1(t.clut_x);
   __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
   if (Depth == 0) {
@@ -222,8 +219,8 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
     words.mode = SpanWords::GATHER;
     if (!Persp && !t.window && x1 - x0 > 16)
       span_words<Depth>(t, sp, x0, x1, target.is_vram ? (int)((row - target.pixels) >> 10) : -1, words);
-    // Texel fetch of the 8 pixels at x: the coordinates and the texture words.
-    auto fetch = [&](int x, __m256 &s, __m256i &texel) __attribute__((always_inline)) {
+    // Texel fetch of the 8 pixels x + lane: the coordinates and the texture words.
+    auto fetch = [&](int x, __m256i lane, __m256 &s, __m256i &texel) __attribute__((always_inline)) {
       s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(set1(x - sp.left), lane)), den);
       __m256 u = _mm256_add_ps(_mm256_mul_ps(du, s), ul), v = _mm256_add_ps(_mm256_mul_ps(dv, s), vl);
       if (Persp) {
@@ -236,8 +233,10 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       }
       __m256i iu = _mm256_and_si256(_mm256_cvttps_epi32(u), m255);
       __m256i iv = _mm256_and_si256(_mm256_cvttps_epi32(v), m255);
-      iu = _mm256_or_si256(_mm256_and_si256(iu, and_u), or_u);
-      iv = _mm256_or_si256(_mm256_and_si256(iv, and_v), or_v);
+      if (t.window) {
+        iu = _mm256_or_si256(_mm256_and_si256(iu, and_u), or_u);
+        iv = _mm256_or_si256(_mm256_and_si256(iv, and_v), or_v);
+      }
       const __m256i rowv = _mm256_and_si256(_mm256_add_epi32(iv, page_y), m511);
       if (Depth == 0) {
         const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 2)), m1023);
@@ -258,24 +257,16 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         texel = fetch_words(t.vram, words, rowv, col);
       }
     };
-    // The texels of the next 16 pixels are fetched before this step's colour
-    // work, so their long chain of dependent operations overlaps it.
-    __m256 na, nb;
-    __m256i nta, ntb;
-    auto fetch16 = [&](int x) __attribute__((always_inline)) {
-      fetch(x, na, nta);
-      if (x + 8 < x1) {
-        fetch(x + 8, nb, ntb);
-      } else {
-        nb = _mm256_setzero_ps();
-        ntb = _mm256_setzero_si256();  // transparent: nothing written
-      }
-    };
-    fetch16(x0);
     for (int x = x0; x < x1; x += 16) {
-      const __m256 sa = na, sb = nb;
-      const __m256i ta = nta, tb = ntb;
-      if (x + 16 < x1) fetch16(x + 16);
+      __m256 sa, sb;
+      __m256i ta, tb;
+      fetch(x, lane_a, sa, ta);
+      if (x + 4 < x1) {
+        fetch(x, lane_b, sb, tb);
+      } else {
+        sb = _mm256_setzero_ps();
+        tb = _mm256_setzero_si256();  // transparent: nothing written
+      }
       // Modulation, destination and mask test do not wait for the texels, so
       // they run while the gathers are outstanding.
       __m256i mr, mg, mb;
@@ -284,8 +275,8 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         // 0..31, so the scalar kernel's clamp is a no-op here.
         auto colour = [&](float dc, float cl) {
           const __m256 vd = set1f(dc), vc = set1f(cl);
-          return pack16(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sa), vc)),
-                        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sb), vc)));
+          return _mm256_packus_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sa), vc)),
+                                     _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sb), vc)));
         };
         mr = colour(sp.dr, sp.rl);
         mg = colour(sp.dg, sp.gl);
@@ -299,7 +290,7 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       const __m256i valid = _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), lane16);
       const __m256i d = _mm256_loadu_si256((const __m256i *)(row + x));
       __m256i wm = _mm256_and_si256(valid, _mm256_cmpeq_epi16(_mm256_and_si256(d, check16), zero));
-      const __m256i texel = pack16(ta, tb);
+      const __m256i texel = _mm256_packus_epi32(ta, tb);
       wm = _mm256_andnot_si256(_mm256_cmpeq_epi16(texel, zero), wm);
       if (_mm256_testz_si256(wm, wm)) continue;
       // Products stay below 2^10, so 16-bit multiplies are exact.
