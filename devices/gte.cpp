@@ -198,7 +198,7 @@ template <u32 Num, void (*Body)(GTEState &, u32)>
 void record_command(CPUState *ctx, u32 cmd) {
   constexpr CommandIo io = command_io(Num);
   static_assert(io.out != 0);
-  if constexpr (Num == 0x01 || Num == 0x30)
+  if constexpr (Num == 0x01 || Num == 0x30)  /* the 3D-scene detector counts projected vertices */
     if (!gte_replay_sandbox_active()) psx_ws_note_gte_project(Num == 0x30 ? 3 : 1);
   GTEState s;
   unpack_groups<io.in>(ctx, s);
