@@ -4,6 +4,8 @@
 // processor was found to support it.
 #include <immintrin.h>
 
+#include <type_traits>
+
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer_walk.h"
 
@@ -61,9 +63,11 @@ inline __m256i gather16(const u16 *base, __m256i idx) {
 // so its end pixels bound every word it reads: when it stays on one texture
 // row (or one column) within 16 words, those words sit in two registers and a
 // lane permute replaces the gather.
+enum { SPAN_GATHER, SPAN_ROW, SPAN_COLUMN };
 struct SpanWords {
-  enum { GATHER, ROW, COLUMN } mode = GATHER;
-  int base = 0;       // first column (ROW) or VRAM row (COLUMN) held
+  int mode = SPAN_GATHER;
+  int base = 0;       // ROW: first word's column; COLUMN: first word's v
+  int shift = 0;      // COLUMN: the texels' bit offset in their word
   bool two = false;   // more than 8 words
   __m256i lo, hi;     // the words as 32-bit lanes
   int held_col = -1;  // column and rows of the last COLUMN span
@@ -83,7 +87,7 @@ inline __m256i words8(const u16 *p) {
 template <int Depth>
 __attribute__((always_inline)) inline void span_words(const TexCtx &t, const TexSpan &sp, int x0, int x1, int vram_y,
                                                       SpanWords &w) {
-  w.mode = SpanWords::GATHER;
+  w.mode = SPAN_GATHER;
   // Both ends' coordinates from one division, with the kernels' own
   // operations so they equal the pixels' values.
   const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x0 - sp.left, x1 - 1 - sp.left, 0, 0)), _mm_set1_ps(sp.den));
@@ -92,10 +96,10 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
   _mm_store_si128((__m128i *)c, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_setr_ps(sp.du, sp.du, sp.dv, sp.dv), ends),
                                                             _mm_setr_ps(sp.ul, sp.ul, sp.vl, sp.vl))));
   const int ua = c[0], ub = c[1], va = c[2], vb = c[3];
-  // Both ends in one 256-texel period: the wrapped coordinates run without a jump.
-  if ((ua & ~255) != (ub & ~255) || (va & ~255) != (vb & ~255)) return;
-  const int u0 = (ua < ub ? ua : ub) & 255, u1 = (ua < ub ? ub : ua) & 255;
-  const int v0 = (va < vb ? va : vb) & 255, v1 = (va < vb ? vb : va) & 255;
+  // Both ends inside the page: the kernels need not wrap the coordinates.
+  if (((ua | ub | va | vb) & ~255) != 0) return;
+  const int u0 = ua < ub ? ua : ub, u1 = ua < ub ? ub : ua;
+  const int v0 = va < vb ? va : vb, v1 = va < vb ? vb : va;
   const int c0 = t.base_x + (u0 >> kUShift<Depth>), c1 = t.base_x + (u1 >> kUShift<Depth>);
   if (c1 >= 1024) return;  // the page wraps around VRAM's right edge
   const int r0 = t.page_y + v0;
@@ -104,12 +108,12 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
   if (v0 == v1 && c1 - c0 < 16) {
     // VRAM carries spare pixels past its end, so 16 words from any column stay inside it.
     const u16 *p = t.vram + (size_t)r0 * 1024 + c0;
-    w.mode = SpanWords::ROW;
+    w.mode = SPAN_ROW;
     w.base = c0;
     w.two = c1 - c0 >= 8;
     w.lo = words8(p);
     w.hi = words8(p + 8);
-  } else if (c0 == c1 && v1 - v0 < 16) {
+  } else if (u0 == u1 && v1 - v0 < 16) {
     const int n = v1 - v0 + 1;
     // Scaled targets never write VRAM, so their rows reuse the column.
     if (vram_y >= 0 || w.held_col != c0 || w.held_row != r0 || w.held_n != n) {
@@ -122,18 +126,16 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
       w.held_row = r0;
       w.held_n = n;
     }
-    w.mode = SpanWords::COLUMN;
-    w.base = r0;
+    w.mode = SPAN_COLUMN;
+    w.base = v0;
+    w.shift = (u0 & ((1 << kUShift<Depth>) - 1)) << (4 - kUShift<Depth>);
     w.two = n > 8;
   }
 }
 
-// Words at (row, column) of 8 lanes: from the span's registers or gathered.
-// Lanes past the span's end may get any word.
-__attribute__((always_inline)) inline __m256i fetch_words(const u16 *vram, const SpanWords &sw, __m256i rowv,
-                                                          __m256i col) {
-  if (sw.mode == SpanWords::GATHER) return gather16(vram, _mm256_add_epi32(_mm256_slli_epi32(rowv, 10), col));
-  const __m256i idx = _mm256_sub_epi32(sw.mode == SpanWords::ROW ? col : rowv, set1(sw.base));
+// Word idx (0..15) of the span's registers in 8 lanes. Lanes past the span's
+// end may get any word.
+__attribute__((always_inline)) inline __m256i held_words(const SpanWords &sw, __m256i idx) {
   const __m256i w = _mm256_permutevar8x32_epi32(sw.lo, idx);
   if (!sw.two) return w;
   return _mm256_blendv_epi8(w, _mm256_permutevar8x32_epi32(sw.hi, idx), _mm256_cmpgt_epi32(idx, set1(7)));
@@ -216,12 +218,47 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
     const __m256 den = set1f(sp.den), ul = set1f(sp.ul), du = set1f(sp.du), vl = set1f(sp.vl), dv = set1f(sp.dv);
     // Perspective-correct coordinates are not monotonic: those spans gather.
     // Short spans take a group or two: their gathers cost less than the setup.
-    words.mode = SpanWords::GATHER;
+    words.mode = SPAN_GATHER;
     if (!Persp && !t.window && x1 - x0 > 16)
       span_words<Depth>(t, sp, x0, x1, target.is_vram ? (int)((row - target.pixels) >> 10) : -1, words);
-    // Texel fetch of the 8 pixels x + lane: the coordinates and the texture words.
-    auto fetch = [&](int x, __m256i lane, __m256 &s, __m256i &texel) __attribute__((always_inline)) {
+    const __m256i word_base = set1(words.mode == SPAN_ROW ? t.base_x - words.base : words.base);
+    const __m128i word_shift = _mm_cvtsi32_si128(words.shift);
+    // Texel fetch of the 8 pixels x + lane: the coordinates and the texture
+    // words. ROW spans need no v, COLUMN spans no u, and neither wraps.
+    auto fetch = [&](auto mode, int x, __m256i lane, __m256 &s, __m256i &texel) __attribute__((always_inline)) {
+      constexpr int M = decltype(mode)::value;
       s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(set1(x - sp.left), lane)), den);
+      if constexpr (M == SPAN_ROW) {
+        const __m256i iu = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(du, s), ul));
+        const __m256i w = held_words(words, _mm256_add_epi32(_mm256_srli_epi32(iu, kUShift<Depth>), word_base));
+        if (Depth == 0) {
+          const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, set1(3)), 2)),
+                                              set1(15));
+          texel = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(clut_lo, ci), _mm256_permutevar8x32_epi32(clut_hi, ci),
+                                     _mm256_cmpgt_epi32(ci, set1(7)));
+        } else if (Depth == 1) {
+          const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3)),
+                                              m255);
+          texel = gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)));
+        } else {
+          texel = w;
+        }
+        return;
+      } else if constexpr (M == SPAN_COLUMN) {
+        const __m256i iv = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(dv, s), vl));
+        const __m256i w = held_words(words, _mm256_sub_epi32(iv, word_base));
+        if (Depth == 0) {
+          const __m256i ci = _mm256_and_si256(_mm256_srl_epi32(w, word_shift), set1(15));
+          texel = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(clut_lo, ci), _mm256_permutevar8x32_epi32(clut_hi, ci),
+                                     _mm256_cmpgt_epi32(ci, set1(7)));
+        } else if (Depth == 1) {
+          const __m256i ci = _mm256_and_si256(_mm256_srl_epi32(w, word_shift), m255);
+          texel = gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)));
+        } else {
+          texel = w;
+        }
+        return;
+      }
       __m256 u = _mm256_add_ps(_mm256_mul_ps(du, s), ul), v = _mm256_add_ps(_mm256_mul_ps(dv, s), vl);
       if (Persp) {
         const __m256 q = _mm256_add_ps(_mm256_mul_ps(set1f(sp.dq), s), set1f(sp.ql));
@@ -237,74 +274,82 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         iu = _mm256_or_si256(_mm256_and_si256(iu, and_u), or_u);
         iv = _mm256_or_si256(_mm256_and_si256(iv, and_v), or_v);
       }
-      const __m256i rowv = _mm256_and_si256(_mm256_add_epi32(iv, page_y), m511);
+      const __m256i rowi = _mm256_slli_epi32(_mm256_and_si256(_mm256_add_epi32(iv, page_y), m511), 10);
       if (Depth == 0) {
         const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 2)), m1023);
-        const __m256i w = fetch_words(t.vram, words, rowv, col);
+        const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
         const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(3)), 2);
         const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), set1(15));
         const __m256i lo = _mm256_permutevar8x32_epi32(clut_lo, ci), hi = _mm256_permutevar8x32_epi32(clut_hi, ci);
         texel = _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(ci, set1(7)));
       } else if (Depth == 1) {
         const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 1)), m1023);
-        const __m256i w = fetch_words(t.vram, words, rowv, col);
+        const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
         const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3);
         const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), m255);
         const __m256i cidx = _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023));
         texel = gather16(t.vram, cidx);
       } else {
         const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, iu), m1023);
-        texel = fetch_words(t.vram, words, rowv, col);
+        texel = gather16(t.vram, _mm256_add_epi32(rowi, col));
       }
     };
-    for (int x = x0; x < x1; x += 16) {
-      __m256 sa, sb;
-      __m256i ta, tb;
-      fetch(x, lane_a, sa, ta);
-      if (x + 4 < x1) {
-        fetch(x, lane_b, sb, tb);
-      } else {
-        sb = _mm256_setzero_ps();
-        tb = _mm256_setzero_si256();  // transparent: nothing written
+    auto run = [&](auto mode) __attribute__((always_inline)) {
+      for (int x = x0; x < x1; x += 16) {
+        __m256 sa, sb;
+        __m256i ta, tb;
+        fetch(mode, x, lane_a, sa, ta);
+        if (x + 4 < x1) {
+          fetch(mode, x, lane_b, sb, tb);
+        } else {
+          sb = _mm256_setzero_ps();
+          tb = _mm256_setzero_si256();  // transparent: nothing written
+        }
+        // Modulation, destination and mask test do not wait for the texels, so
+        // they run while the gathers are outstanding.
+        __m256i mr, mg, mb;
+        if (Shade) {
+          // Interpolated between edge colours of 0..31, the truncation stays in
+          // 0..31, so the scalar kernel's clamp is a no-op here.
+          auto colour = [&](float dc, float cl) {
+            const __m256 vd = set1f(dc), vc = set1f(cl);
+            return _mm256_packus_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sa), vc)),
+                                       _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sb), vc)));
+          };
+          mr = colour(sp.dr, sp.rl);
+          mg = colour(sp.dg, sp.gl);
+          mb = colour(sp.db, sp.bl);
+        } else {
+          mr = flat_r;
+          mg = flat_g;
+          mb = flat_b;
+        }
+        const int left = x1 - x < 16 ? x1 - x : 16;
+        const __m256i valid = _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), lane16);
+        const __m256i d = _mm256_loadu_si256((const __m256i *)(row + x));
+        __m256i wm = _mm256_and_si256(valid, _mm256_cmpeq_epi16(_mm256_and_si256(d, check16), zero));
+        const __m256i texel = _mm256_packus_epi32(ta, tb);
+        wm = _mm256_andnot_si256(_mm256_cmpeq_epi16(texel, zero), wm);
+        if (_mm256_testz_si256(wm, wm)) continue;
+        // Products stay below 2^10, so 16-bit multiplies are exact.
+        const __m256i r =
+            _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(texel, w31), mr), 4), w31);
+        const __m256i g = _mm256_min_epu16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 5), w31), mg), 4), w31);
+        const __m256i b = _mm256_min_epu16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 10), w31), mb), 4), w31);
+        __m256i px = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
+        if (Blend >= 0) px = _mm256_blendv_epi8(px, blend16<kMode<Blend>>(d, px, r, g, b), _mm256_srai_epi16(texel, 15));
+        px = _mm256_or_si256(px, _mm256_or_si256(_mm256_and_si256(texel, bits16), setm16));
+        _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(d, px, wm));
       }
-      // Modulation, destination and mask test do not wait for the texels, so
-      // they run while the gathers are outstanding.
-      __m256i mr, mg, mb;
-      if (Shade) {
-        // Interpolated between edge colours of 0..31, the truncation stays in
-        // 0..31, so the scalar kernel's clamp is a no-op here.
-        auto colour = [&](float dc, float cl) {
-          const __m256 vd = set1f(dc), vc = set1f(cl);
-          return _mm256_packus_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sa), vc)),
-                                     _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sb), vc)));
-        };
-        mr = colour(sp.dr, sp.rl);
-        mg = colour(sp.dg, sp.gl);
-        mb = colour(sp.db, sp.bl);
-      } else {
-        mr = flat_r;
-        mg = flat_g;
-        mb = flat_b;
-      }
-      const int left = x1 - x < 16 ? x1 - x : 16;
-      const __m256i valid = _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), lane16);
-      const __m256i d = _mm256_loadu_si256((const __m256i *)(row + x));
-      __m256i wm = _mm256_and_si256(valid, _mm256_cmpeq_epi16(_mm256_and_si256(d, check16), zero));
-      const __m256i texel = _mm256_packus_epi32(ta, tb);
-      wm = _mm256_andnot_si256(_mm256_cmpeq_epi16(texel, zero), wm);
-      if (_mm256_testz_si256(wm, wm)) continue;
-      // Products stay below 2^10, so 16-bit multiplies are exact.
-      const __m256i r =
-          _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(texel, w31), mr), 4), w31);
-      const __m256i g = _mm256_min_epu16(
-          _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 5), w31), mg), 4), w31);
-      const __m256i b = _mm256_min_epu16(
-          _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 10), w31), mb), 4), w31);
-      __m256i px = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
-      if (Blend >= 0) px = _mm256_blendv_epi8(px, blend16<kMode<Blend>>(d, px, r, g, b), _mm256_srai_epi16(texel, 15));
-      px = _mm256_or_si256(px, _mm256_or_si256(_mm256_and_si256(texel, bits16), setm16));
-      _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(d, px, wm));
-    }
+    };
+    if (words.mode == SPAN_ROW)
+      run(std::integral_constant<int, SPAN_ROW>{});
+    else if (words.mode == SPAN_COLUMN)
+      run(std::integral_constant<int, SPAN_COLUMN>{});
+    else
+      run(std::integral_constant<int, SPAN_GATHER>{});
   });
 }
 
