@@ -2,6 +2,7 @@
 
 #include "core/interrupts.h"
 #include "core/psx_video_timing.h"
+#include "gpu/gpu.h"
 
 namespace {
 struct Counter {
@@ -25,13 +26,27 @@ enum : u32 {
   kReachedWrap = 1u << 12,
 };
 
-/* System cycles per tick of the counter's clock source (1 = system clock). */
-u32 divisor(int n) {
+/* A clock source as ticks per system cycle, num / den: the accumulator
+   counts in units of 1/num cycle, a tick every den units. */
+struct Rate {
+  u32 num, den;
+};
+
+/* The dot clock runs at the video clock (11/7 of the system clock) divided by
+   10, 8, 7, 5 or 4 for the display widths 256, 320, 368, 512 and 640. */
+Rate dot_clock() {
+  static const u32 kDivider[4] = {10, 8, 5, 4};
+  u32 hres1 = 0, hres2 = 0;
+  gpu_get_crtc_debug(nullptr, nullptr, nullptr, nullptr, &hres1, &hres2);
+  return Rate{11, 7 * (hres2 ? 7u : kDivider[hres1 & 3u])};
+}
+
+Rate rate(int n) {
   const u32 src = (s_t[n].mode >> 8) & 3u;
-  if (n == 0 && (src & 1u)) return 5;
-  if (n == 1 && (src & 1u)) return g_psx_hblank_cycles ? g_psx_hblank_cycles : 1;
-  if (n == 2 && src >= 2) return 8;
-  return 1;
+  if (n == 0 && (src & 1u)) return dot_clock();
+  if (n == 1 && (src & 1u)) return Rate{1, g_psx_hblank_cycles ? g_psx_hblank_cycles : 1};
+  if (n == 2 && src >= 2) return Rate{1, 8};
+  return Rate{1, 1};
 }
 
 void fire(int n) {
@@ -124,12 +139,12 @@ extern "C" void timers_write(u32 address, u32 value) {
 extern "C" void timers_advance(u32 cycles) {
   if (cycles == 0) return;
   for (int n = 0; n < 3; n++) {
-    const u32 d = divisor(n);
+    const Rate r = rate(n);
     u32 ticks = cycles;
-    if (d > 1) {
-      const u64 acc = (u64)s_t[n].acc + cycles;
-      ticks = (u32)(acc / d);
-      s_t[n].acc = (u32)(acc % d);
+    if (r.den > 1) {
+      const u64 acc = (u64)s_t[n].acc + (u64)cycles * r.num;
+      ticks = (u32)(acc / r.den);
+      s_t[n].acc = (u32)(acc % r.den);
     }
     if (ticks) count_ticks(n, ticks);
   }
@@ -146,8 +161,9 @@ extern "C" u32 timers_cycles_to_irq(u32 irq_mask) {
       const u32 to_wrap = 0x10000u - t.count;
       if (to_wrap < ticks) ticks = to_wrap;
     }
-    const u64 cyc64 = (u64)ticks * divisor(n);
-    u64 cyc = cyc64 > t.acc ? cyc64 - t.acc : 0;
+    const Rate r = rate(n);
+    const u64 units = (u64)ticks * r.den;
+    u64 cyc = units > t.acc ? (units - t.acc + r.num - 1) / r.num : 0;
     if (cyc > 0xFFFFFFFEu) cyc = 0xFFFFFFFEu;
     if ((u32)cyc < best) best = (u32)cyc;
   }

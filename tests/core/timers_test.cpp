@@ -1,6 +1,7 @@
 // Root counters: target and wrap interrupts, one-shot and toggle modes,
 // slower clock sources and the scheduler's question of the next interrupt.
 #include "core/psx_video_timing.h"
+#include "gpu/gpu.h"
 #include "core_fixture.h"
 
 using Timers = CoreMachine;
@@ -76,14 +77,39 @@ TEST_F(Timers, WrapFiresPastFFFF) {
   EXPECT_TRUE(mode(0) & (1u << 12));
 }
 
-TEST_F(Timers, DotClockTicksEveryFiveCycles) {
+/* The dot clock is the 53.2224 MHz video clock (11/7 of the system clock)
+   over 10, 8, 7, 5 or 4 for the display widths 256, 320, 368, 512 and 640:
+   one dot every 70/11, 56/11, 49/11, 35/11 or 28/11 system cycles. */
+TEST_F(Timers, DotClockFollowsTheDisplayWidth) {
+  struct Case {
+    u32 gp1_mode;  // GP1(08h) bits: 0-1 width, 6 the 368 mode
+    u32 cycles_per_1100_dots;
+  };
+  const Case cases[] = {{0x00, 7000}, {0x01, 5600}, {0x40, 4900}, {0x02, 3500}, {0x03, 2800}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.gp1_mode);
+    gpu_write_gp1(0x08000000u | c.gp1_mode);
+    timers_write(kBase[0] + 4, 0x0100);
+    timers_advance(c.cycles_per_1100_dots - 1);
+    EXPECT_EQ(timers_read(kBase[0]), 1099u);
+    timers_advance(1);
+    EXPECT_EQ(timers_read(kBase[0]), 1100u);
+    /* Target 2200 (IRQ on target): 1100 more dots, counted in whole cycles. */
+    timers_write(kBase[0] + 8, 2200);
+    timers_write(kBase[0] + 4, 0x0110);
+    EXPECT_EQ(timers_cycles_to_irq(1u << 4), 2 * c.cycles_per_1100_dots);
+  }
+  gpu_write_gp1(0x08000000u);
+}
+
+TEST_F(Timers, DotClockKeepsTheFraction) {
+  gpu_write_gp1(0x08000003u);  // 640 wide: 28/11 cycles per dot
   timers_write(kBase[0] + 4, 0x0100);
-  timers_advance(12);
-  EXPECT_EQ(timers_read(kBase[0]), 2u);
-  u16 c[3], t[3];
-  u32 m[3], tg[3], fr[3];
-  timers_get_snapshot(c, m, t, tg, fr);
-  EXPECT_EQ(fr[0], 2u);
+  timers_advance(100);  // 1100/28 = 39.3 dots
+  EXPECT_EQ(timers_read(kBase[0]), 39u);
+  timers_advance(2);  // 102 cycles: 40.07
+  EXPECT_EQ(timers_read(kBase[0]), 40u);
+  gpu_write_gp1(0x08000000u);
 }
 
 TEST_F(Timers, ScanlineCounterAnswersCyclesToItsTarget) {
