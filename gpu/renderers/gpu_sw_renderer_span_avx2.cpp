@@ -61,15 +61,15 @@ inline __m256i gather16(const u16 *base, __m256i idx) {
 
 // Texture words of one span. Affine coordinates are monotonic along a span,
 // so its end pixels bound every word it reads: when it stays on one texture
-// row (or one column) within 16 words, those words sit in two registers and a
-// lane permute replaces the gather.
+// row (or one column) within 32 words, those words sit in up to four
+// registers and lane permutes replace the gather.
 enum { SPAN_GATHER, SPAN_ROW, SPAN_COLUMN };
 struct SpanWords {
   int mode = SPAN_GATHER;
   int base = 0;       // ROW: first word's column; COLUMN: first word's v
   int shift = 0;      // COLUMN: the texels' bit offset in their word
-  bool two = false;   // more than 8 words
-  __m256i lo, hi;     // the words as 32-bit lanes
+  int regs = 0;       // registers held: 1, 2 or 4
+  __m256i held[4];    // the words as 32-bit lanes
   int held_col = -1;  // column and rows of the last COLUMN span
   int held_row = 0, held_n = 0;
 };
@@ -105,23 +105,22 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
   const int r0 = t.page_y + v0;
   // Texels this row draws over are read after their pixels are written.
   if (vram_y >= 0 && vram_y >= r0 && vram_y <= t.page_y + v1 && c1 >= x0 && c0 < x1 + 16) return;
-  if (v0 == v1 && c1 - c0 < 16) {
+  if (v0 == v1 && c1 - c0 < 32) {
     // VRAM carries spare pixels past its end, so 16 words from any column stay inside it.
     const u16 *p = t.vram + (size_t)r0 * 1024 + c0;
     w.mode = SPAN_ROW;
     w.base = c0;
-    w.two = c1 - c0 >= 8;
-    w.lo = words8(p);
-    w.hi = words8(p + 8);
-  } else if (u0 == u1 && v1 - v0 < 16) {
+    // Up to 15 words past the row's end: the next row's or VRAM's spare ones.
+    w.regs = c1 - c0 < 8 ? 1 : c1 - c0 < 16 ? 2 : 4;
+    for (int k = 0; k < w.regs; ++k) w.held[k] = words8(p + 8 * k);
+  } else if (u0 == u1 && v1 - v0 < 32) {
     const int n = v1 - v0 + 1;
     // Scaled targets never write VRAM, so their rows reuse the column.
     if (vram_y >= 0 || w.held_col != c0 || w.held_row != r0 || w.held_n != n) {
-      alignas(16) u16 column[16] = {};
+      alignas(16) u16 column[32] = {};
       const u16 *p = t.vram + (size_t)r0 * 1024 + c0;
       for (int k = 0; k < n; ++k) column[k] = p[(size_t)k * 1024];
-      w.lo = words8(column);
-      w.hi = words8(column + 8);
+      for (int k = 0; k < 4; ++k) w.held[k] = words8(column + 8 * k);
       w.held_col = vram_y >= 0 ? -1 : c0;
       w.held_row = r0;
       w.held_n = n;
@@ -129,16 +128,23 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
     w.mode = SPAN_COLUMN;
     w.base = v0;
     w.shift = (u0 & ((1 << kUShift<Depth>) - 1)) << (4 - kUShift<Depth>);
-    w.two = n > 8;
+    w.regs = n <= 8 ? 1 : n <= 16 ? 2 : 4;
   }
 }
 
-// Word idx (0..15) of the span's registers in 8 lanes. Lanes past the span's
+// Word idx (0..31) of the span's registers in 8 lanes. Lanes past the span's
 // end may get any word.
 __attribute__((always_inline)) inline __m256i held_words(const SpanWords &sw, __m256i idx) {
-  const __m256i w = _mm256_permutevar8x32_epi32(sw.lo, idx);
-  if (!sw.two) return w;
-  return _mm256_blendv_epi8(w, _mm256_permutevar8x32_epi32(sw.hi, idx), _mm256_cmpgt_epi32(idx, set1(7)));
+  const __m256i w0 = _mm256_permutevar8x32_epi32(sw.held[0], idx);
+  if (sw.regs == 1) return w0;
+  // Index bits 3 and 4 pick the register, moved to the sign bit the blend reads.
+  const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(idx, 28));
+  const __m256 lo = _mm256_blendv_ps(_mm256_castsi256_ps(w0),
+                                     _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(sw.held[1], idx)), bit3);
+  if (sw.regs == 2) return _mm256_castps_si256(lo);
+  const __m256 hi = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(sw.held[2], idx)),
+                                     _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(sw.held[3], idx)), bit3);
+  return _mm256_castps_si256(_mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_slli_epi32(idx, 27))));
 }
 
 // Blend on 16-bit lanes: d destination pixels, px the composed foreground.
