@@ -55,8 +55,15 @@ inline __m256i blend_pixel(__m256i d, __m256i px, __m256i r, __m256i g, __m256i 
 
 // Eight 16-bit VRAM pixels by index (VRAM carries spare pixels past its end,
 // so the 32-bit gather of the last pixel stays inside the array).
-inline __m256i gather16(const u16 *base, __m256i idx) {
-  return _mm256_and_si256(_mm256_i32gather_epi32((const int *)base, idx, 2), set1(0xFFFF));
+inline __m256i gather16(const u16 *base, __m256i idx, __m256i low16) {
+  return _mm256_and_si256(_mm256_i32gather_epi32((const int *)base, idx, 2), low16);
+}
+
+// Hides a constant from the optimiser, which then keeps it in a register or a
+// stack slot instead of rebuilding it inside the loops.
+inline __m256i opaque(__m256i v) {
+  asm("" : "+x"(v));
+  return v;
 }
 
 // Texture words of one span. Affine coordinates are monotonic along a span,
@@ -149,14 +156,12 @@ __attribute__((always_inline)) inline __m256i held_words(const SpanWords &sw, __
 
 // Blend on 16-bit lanes: d destination pixels, px the composed foreground.
 template <int Mode>
-inline __m256i blend16(__m256i d, __m256i px, __m256i r, __m256i g, __m256i b) {
+inline __m256i blend16(__m256i d, __m256i px, __m256i r, __m256i g, __m256i b, __m256i w31, __m256i w7fff,
+                       __m256i w7bde) {
   if (Mode == 0) {
-    const __m256i dd = _mm256_and_si256(d, _mm256_set1_epi16(0x7FFF));
-    return _mm256_add_epi16(
-        _mm256_and_si256(dd, px),
-        _mm256_srli_epi16(_mm256_and_si256(_mm256_xor_si256(dd, px), _mm256_set1_epi16(0x7BDE)), 1));
+    const __m256i dd = _mm256_and_si256(d, w7fff);
+    return _mm256_add_epi16(_mm256_and_si256(dd, px), _mm256_srli_epi16(_mm256_and_si256(_mm256_xor_si256(dd, px), w7bde), 1));
   }
-  const __m256i w31 = _mm256_set1_epi16(31);
   const __m256i br = _mm256_and_si256(d, w31), bg = _mm256_and_si256(_mm256_srli_epi16(d, 5), w31),
                 bb = _mm256_and_si256(_mm256_srli_epi16(d, 10), w31);
   __m256i cr, cg, cb;
@@ -198,7 +203,8 @@ inline __m256i not_masked(__m256i d, __m256i check) {
 template <int Depth, int Blend, int Shade, int Persp>
 void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, const TriV &v2, const TexSpan &base) {
   const TexCtx &t = *base.tex;
-  const __m256i m255 = set1(255), m511 = set1(511), m1023 = set1(1023);
+  const __m256i m3 = opaque(set1(3)), m7 = opaque(set1(7)), m15 = opaque(set1(15)), m255 = opaque(set1(255)),
+                m511 = opaque(set1(511)), m1023 = opaque(set1(1023)), low16 = opaque(set1(0xFFFF));
   const __m256i and_u = set1(t.and_u), or_u = set1(t.or_u), and_v = set1(t.and_v), or_v = set1(t.or_v);
   const __m256i page_y = set1(t.page_y), base_x = set1(t.base_x);
   // The first group of a step holds pixels 0-3 and 8-11, the second 4-7 and
@@ -213,7 +219,9 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
   // Sixteen pixels per step: two groups of 8 for the coordinates and texel
   // fetches (32-bit lanes), then the colour work on 16-bit lanes.
   const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m256i w31 = _mm256_set1_epi16(31), check16 = _mm256_set1_epi16((short)base.check_mask);
+  const __m256i w31 = opaque(_mm256_set1_epi16(31)), w7fff = opaque(_mm256_set1_epi16(0x7FFF)),
+                w7bde = opaque(_mm256_set1_epi16(0x7BDE));
+  const __m256i check16 = _mm256_set1_epi16((short)base.check_mask);
   const __m256i bits16 = _mm256_set1_epi16((short)(0x8000 | base.set_mask)),
                 setm16 = _mm256_set1_epi16((short)base.set_mask);
   const __m256i zero = _mm256_setzero_si256();
@@ -238,14 +246,14 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         const __m256i iu = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(du, s), ul));
         const __m256i w = held_words(words, _mm256_add_epi32(_mm256_srli_epi32(iu, kUShift<Depth>), word_base));
         if (Depth == 0) {
-          const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, set1(3)), 2)),
-                                              set1(15));
+          const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, m3), 2)),
+                                              m15);
           texel = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(clut_lo, ci), _mm256_permutevar8x32_epi32(clut_hi, ci),
-                                     _mm256_cmpgt_epi32(ci, set1(7)));
+                                     _mm256_cmpgt_epi32(ci, m7));
         } else if (Depth == 1) {
           const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3)),
                                               m255);
-          texel = gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)));
+          texel = gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)), low16);
         } else {
           texel = w;
         }
@@ -254,12 +262,12 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         const __m256i iv = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(dv, s), vl));
         const __m256i w = held_words(words, _mm256_sub_epi32(iv, word_base));
         if (Depth == 0) {
-          const __m256i ci = _mm256_and_si256(_mm256_srl_epi32(w, word_shift), set1(15));
+          const __m256i ci = _mm256_and_si256(_mm256_srl_epi32(w, word_shift), m15);
           texel = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(clut_lo, ci), _mm256_permutevar8x32_epi32(clut_hi, ci),
-                                     _mm256_cmpgt_epi32(ci, set1(7)));
+                                     _mm256_cmpgt_epi32(ci, m7));
         } else if (Depth == 1) {
           const __m256i ci = _mm256_and_si256(_mm256_srl_epi32(w, word_shift), m255);
-          texel = gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)));
+          texel = gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)), low16);
         } else {
           texel = w;
         }
@@ -283,21 +291,21 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       const __m256i rowi = _mm256_slli_epi32(_mm256_and_si256(_mm256_add_epi32(iv, page_y), m511), 10);
       if (Depth == 0) {
         const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 2)), m1023);
-        const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
-        const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(3)), 2);
-        const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), set1(15));
+        const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col), low16);
+        const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, m3), 2);
+        const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), m15);
         const __m256i lo = _mm256_permutevar8x32_epi32(clut_lo, ci), hi = _mm256_permutevar8x32_epi32(clut_hi, ci);
-        texel = _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(ci, set1(7)));
+        texel = _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(ci, m7));
       } else if (Depth == 1) {
         const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 1)), m1023);
-        const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col));
+        const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col), low16);
         const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3);
         const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), m255);
         const __m256i cidx = _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023));
-        texel = gather16(t.vram, cidx);
+        texel = gather16(t.vram, cidx, low16);
       } else {
         const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, iu), m1023);
-        texel = gather16(t.vram, _mm256_add_epi32(rowi, col));
+        texel = gather16(t.vram, _mm256_add_epi32(rowi, col), low16);
       }
     };
     auto run = [&](auto mode) __attribute__((always_inline)) {
@@ -345,7 +353,7 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         const __m256i b = _mm256_min_epu16(
             _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 10), w31), mb), 4), w31);
         __m256i px = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
-        if (Blend >= 0) px = _mm256_blendv_epi8(px, blend16<kMode<Blend>>(d, px, r, g, b), _mm256_srai_epi16(texel, 15));
+        if (Blend >= 0) px = _mm256_blendv_epi8(px, blend16<kMode<Blend>>(d, px, r, g, b, w31, w7fff, w7bde), _mm256_srai_epi16(texel, 15));
         px = _mm256_or_si256(px, _mm256_or_si256(_mm256_and_si256(texel, bits16), setm16));
         _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(d, px, wm));
       }
