@@ -201,6 +201,10 @@ extern "C" void dirty_ram_note_write_slow(u32 p, u32 width, u32 value) {
   }
 }
 
+extern "C" int dirty_ram_force_interp(void) {
+  return force_interp() ? 1 : 0;
+}
+
 extern "C" int dirty_ram_is_dirty(u32 a) {
   const u32 p = decode(a);
   if (p >= ram_size()) return 0;

@@ -48,7 +48,7 @@ constexpr u64 kSpecialValid = 0xCFF0F0F33DDull;
 /* One instruction's class, as the recompiler sees it. */
 enum Kind : u8 { kPlain, kTransfer, kTrap, kInvalid };
 
-Kind kind_of(u32 w) {
+PSX_HOT Kind kind_of(u32 w) {
   const u32 op = w >> 26;
   switch (op) {
     case 0x00: {
@@ -83,7 +83,7 @@ Kind kind_of(u32 w) {
 }
 
 /* General registers an instruction reads (r0 excluded). */
-u32 reads_of(u32 w) {
+PSX_HOT u32 reads_of(u32 w) {
   const u32 rs = bit(f_rs(w)), rt = bit(f_rt(w));
   switch (w >> 26) {
     case 0x00:
@@ -106,7 +106,7 @@ u32 reads_of(u32 w) {
 }
 
 /* General registers an instruction writes (r0 excluded). */
-u32 writes_of(u32 w) {
+PSX_HOT u32 writes_of(u32 w) {
   switch (w >> 26) {
     case 0x00:
       switch (w & 63u) {
@@ -126,7 +126,7 @@ u32 writes_of(u32 w) {
 
 /* The registers whose load shadow the cycle step ends: the rs, rt and rd
    fields and r31 by the instruction's roles. */
-u32 step_mask_of(u32 w) {
+PSX_HOT u32 step_mask_of(u32 w) {
   const u32 rs = 1u << f_rs(w), rt = 1u << f_rt(w), rd = 1u << f_rd(w);
   switch (w >> 26) {
     case 0x00:
@@ -517,7 +517,7 @@ PSX_HOT bool exec_transfer(CPUState *ctx, u32 pc, u32 w, Pending *pend, bool hol
 /* Whether the load pending from the previous instruction must stay invisible
    to this one: it reads the register, is no trap, and is no LWL/LWR merging
    into the same register. */
-inline bool hold_pending(u32 w, u32 reg) {
+PSX_HOT bool hold_pending(u32 w, u32 reg) {
   if (!(reads_of(w) & (1u << reg))) return false;
   const Kind k = kind_of(w);
   if (k == kTrap || k == kInvalid) return false;
@@ -532,11 +532,11 @@ bool page_dirty(u32 a) {
 /* The dispatch run follows a transfer target that is dirty RAM above the
    kernel's 64 KiB, not the caller's stop, and, for game text, has no valid
    compiled code. */
-bool follow_transfer(const InterpRun *run, u32 t) {
+bool follow_transfer(const InterpRun *run, bool text_exits, u32 t) {
   if (run->kernel_entry || t == run->stop_pc || (t & 3u)) return false;
   const u32 p = phys_of(t);
   if (p <= 0xFFFFu || p >= g_psx_ram_size || !page_dirty(t)) return false;
-  if (run->text_variant && psx_game_text_native_ok(t)) return false;
+  if (text_exits && psx_game_text_native_ok(t)) return false;
   return true;
 }
 }  // namespace
@@ -547,6 +547,8 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   Pending pend;
   bool need_fetch = true;
   bool page_was_dirty = page_dirty(pc);
+  /* Game text hands back to its compiled functions, unless none may run. */
+  const bool text_exits = run->text_variant && !dirty_ram_force_interp();
   g_psx_cyc_bb_defer++;
   for (;;) {
     u32 w;
@@ -583,7 +585,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
-      if (!follow_transfer(run, pc)) {
+      if (!follow_transfer(run, text_exits, pc)) {
         run->exit = PSX_INTERP_EXIT_TRANSFER;
         break;
       }
@@ -620,7 +622,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       run->exit = PSX_INTERP_EXIT_SEQUENTIAL;
       break;
     }
-    if (run->text_variant && psx_game_is_function_entry(next) && psx_game_text_native_ok_full(next)) {
+    if (text_exits && psx_game_is_function_entry(next) && psx_game_text_native_ok_full(next)) {
       pc = next;
       run->exit = PSX_INTERP_EXIT_SEQUENTIAL;
       break;
