@@ -15,7 +15,6 @@ enum : u32 {
   kTimer1Count = 0x1F801110u,
   kAllSources = 0xFFFFFFFFu,
   /* Registers the routine touches. */
-  kAt = 1,
   kV0 = 2,
   kV1 = 3,
   kA0 = 4,
@@ -135,8 +134,8 @@ void perform(CPUState *ctx) {
   r[kV0] -= r[kV1];
   g.op(52, bit(kS1) | bit(kV0));
   r[kS1] = r[kV0] & 0xFFFFu;
-  /* The branch on the argument and its delay slot. */
-  g.op(56, bit(kA0) | bit(kAt));
+  /* The branch on the argument (not taken for -1) and its delay slot. */
+  g.op(56, bit(kA0));
   g.op(60, 1);
   g.check_interrupts(s_cfg.func + 64);
   g.op(64, bit(kV0));
