@@ -77,8 +77,9 @@ struct SpanWords {
   int shift = 0;      // COLUMN: the texels' bit offset in their word
   int regs = 0;       // registers held: 1, 2 or 4
   __m256i held[4];    // the words as 32-bit lanes
-  int held_col = -1;  // column and rows of the last COLUMN span
-  int held_row = 0, held_n = 0;
+  int held_col = -1;  // scaled targets: column of the words held, from v = held_v
+  int held_v = 0;
+
 };
 
 template <int Depth>
@@ -95,14 +96,11 @@ template <int Depth>
 __attribute__((always_inline)) inline void span_words(const TexCtx &t, const TexSpan &sp, int x0, int x1, int vram_y,
                                                       SpanWords &w) {
   w.mode = SPAN_GATHER;
-  // Both ends' coordinates from one division, with the kernels' own
-  // operations so they equal the pixels' values.
-  const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x0 - sp.left, x1 - 1 - sp.left, 0, 0)), _mm_set1_ps(sp.den));
-  const __m128 ends = _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 0, 1, 0));
-  alignas(16) int c[4];
-  _mm_store_si128((__m128i *)c, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_setr_ps(sp.du, sp.du, sp.dv, sp.dv), ends),
-                                                            _mm_setr_ps(sp.ul, sp.ul, sp.vl, sp.vl))));
-  const int ua = c[0], ub = c[1], va = c[2], vb = c[3];
+  // Both ends' coordinates with the kernels' own operations, so they equal
+  // the pixels' values.
+  const float sa = (float)(x0 - sp.left) / sp.den, sb = (float)(x1 - 1 - sp.left) / sp.den;
+  const int ua = sw_trunc(sp.du * sa + sp.ul), ub = sw_trunc(sp.du * sb + sp.ul);
+  const int va = sw_trunc(sp.dv * sa + sp.vl), vb = sw_trunc(sp.dv * sb + sp.vl);
   // Both ends inside the page: the kernels need not wrap the coordinates.
   if (((ua | ub | va | vb) & ~255) != 0) return;
   const int u0 = ua < ub ? ua : ub, u1 = ua < ub ? ub : ua;
@@ -117,25 +115,26 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
     const u16 *p = t.vram + (size_t)r0 * 1024 + c0;
     w.mode = SPAN_ROW;
     w.base = c0;
+    w.held_col = -1;  // the registers no longer hold a column
     // Up to 15 words past the row's end: the next row's or VRAM's spare ones.
     w.regs = c1 - c0 < 8 ? 1 : c1 - c0 < 16 ? 2 : 4;
     for (int k = 0; k < w.regs; ++k) w.held[k] = words8(p + 8 * k);
   } else if (u0 == u1 && v1 - v0 < 32) {
-    const int n = v1 - v0 + 1;
-    // Scaled targets never write VRAM, so their rows reuse the column.
-    if (vram_y >= 0 || w.held_col != c0 || w.held_row != r0 || w.held_n != n) {
+    // Scaled targets never write VRAM: they copy 32 words of the column and
+    // reuse them while their rows stay inside. VRAM rows copy their own words.
+    if (vram_y >= 0 || w.held_col != c0 || v0 < w.held_v || v1 >= w.held_v + 32) {
       alignas(16) u16 column[32] = {};
-      const u16 *p = t.vram + (size_t)r0 * 1024 + c0;
+      const int from = vram_y >= 0 || v0 < 224 ? v0 : 224, n = vram_y >= 0 ? v1 - v0 + 1 : 32;
+      const u16 *p = t.vram + (size_t)(t.page_y + from) * 1024 + c0;
       for (int k = 0; k < n; ++k) column[k] = p[(size_t)k * 1024];
       for (int k = 0; k < 4; ++k) w.held[k] = words8(column + 8 * k);
       w.held_col = vram_y >= 0 ? -1 : c0;
-      w.held_row = r0;
-      w.held_n = n;
+      w.held_v = from;
     }
+    w.base = w.held_v;
     w.mode = SPAN_COLUMN;
-    w.base = v0;
     w.shift = (u0 & ((1 << kUShift<Depth>) - 1)) << (4 - kUShift<Depth>);
-    w.regs = n <= 8 ? 1 : n <= 16 ? 2 : 4;
+    w.regs = v1 - w.base < 8 ? 1 : v1 - w.base < 16 ? 2 : 4;
   }
 }
 
