@@ -59,10 +59,12 @@ void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const 
     const int left = left_is_long ? xl : xs, right = left_is_long ? xs : xl;
     const int x0 = std::max(left, cx0), x1 = std::min(right, cx1);
     if (x0 >= x1) continue;
-    // Large surfaces miss the cache row after row: fetch the rows ahead.
+    // Large surfaces miss the cache row after row: fetch the span's ends two
+    // rows ahead (the lines between follow the hardware's own prefetch).
     if (!t.is_vram && y + 2 < yb) {
       const u16 *ahead = t.pixels + (size_t)(y + 2) * t.width;
-      for (int x = x0 & ~31; x < x1 + 32; x += 32) __builtin_prefetch(ahead + x, 1, 3);
+      __builtin_prefetch(ahead + x0, 1, 3);
+      __builtin_prefetch(ahead + x1, 1, 3);
     }
     const float tl = (float)(y - top.y) / hl;
     const float ts = lower ? (float)(y - mid.y) / hd : (float)(y - top.y) / hu;
