@@ -132,8 +132,8 @@ void file_write(const Shard &s) {
   const std::string path = s_dir + name, tmp = path + ".tmp";
   FILE *f = std::fopen(tmp.c_str(), "wb");
   if (!f) return;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
-                  fsync(fileno(f)) == 0;
+  const bool ok =
+      std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
   if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
     return;
@@ -147,8 +147,8 @@ extern "C" int ds_init(const char *root, const char *game) {
   s_dir.clear();
   if (!root || !game || !*root) return -1;
   if (!valid_game_name(game)) {
-    std::fprintf(stderr, "morvathen: data shards: game name \"%s\" is not a single folder name; shards stay in memory\n",
-                 game);
+    std::fprintf(stderr,
+                 "morvathen: data shards: game name \"%s\" is not a single folder name; shards stay in memory\n", game);
     return -1;
   }
   s_dir = std::string(root) + "/" + game + "/datashards";
@@ -201,7 +201,8 @@ extern "C" int ds_load_file(const char *path, char *err, size_t err_size) {
   char tail[8] = "";
   if (std::sscanf(base, "%8X_%8X%4s", &name_key, &name_crc, tail) == 3 && std::strcmp(tail, ".dss") == 0) {
     if (name_key != s->key) return refuse(path, err, err_size, "its key does not match its name");
-    if (name_crc != s->input_crc) return refuse(path, err, err_size, "its input bytes do not match the CRC in its name");
+    if (name_crc != s->input_crc)
+      return refuse(path, err, err_size, "its input bytes do not match the CRC in its name");
   }
   if (set_add(s.release()) == AddResult::Limit) return refuse(path, err, err_size, "the shard limits are reached");
   return 0;

@@ -375,8 +375,8 @@ extern "C" void psx_datashard_ret(CPUState *ctx) {
   s->key = s_rec.key;
   std::memcpy(s->args, s_rec.args, sizeof s->args);
   collect(s_rec.read_flag, s->reads);
-  for (const Range &r : s->reads) s->input.insert(s->input.end(), s_rec.first_value + r.index,
-                                                  s_rec.first_value + r.index + r.length);
+  for (const Range &r : s->reads)
+    s->input.insert(s->input.end(), s_rec.first_value + r.index, s_rec.first_value + r.index + r.length);
   s->input_crc = crc32_compute(s->input.data(), s->input.size());
   collect(s_rec.write_flag, s->writes);
   for (const Range &r : s->writes)

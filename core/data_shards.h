@@ -50,7 +50,8 @@ typedef struct DsLimits {
   u64 memory_bytes;
   u64 disk_bytes;
 } DsLimits;
-#define DS_DEFAULT_LIMITS {64u, 16384u, 64ull << 20, 256ull << 20}
+#define DS_DEFAULT_LIMITS \
+  { 64u, 16384u, 64ull << 20, 256ull << 20 }
 /* Test hook: other limits (null restores the defaults). */
 void ds_set_limits(const DsLimits *limits);
 const DsLimits *ds_limits(void);

@@ -137,8 +137,7 @@ const PsxBiosBackend *load_module(const char *path, u32 expected_crc, char *err,
       fail(err, err_size, "module descriptor incomplete");
       b = nullptr;
     } else if (expected_crc && (b->image->crc32 != expected_crc || b->image->size != PSX_BIOS_MODULE_ROM_SIZE)) {
-      fail(err, err_size, "module was built from another image (CRC %08X, %u bytes)", b->image->crc32,
-           b->image->size);
+      fail(err, err_size, "module was built from another image (CRC %08X, %u bytes)", b->image->crc32, b->image->size);
       b = nullptr;
     } else if (char t[256]; psx_bios_module_check_tables(b, t, sizeof t) != 0) {
       fail(err, err_size, "kernel tables rejected: %s", t);
@@ -198,9 +197,9 @@ extern "C" int psx_bios_module_supported(const char *exe_dir) {
 
 extern "C" int psx_bios_module_cache_path(const char *exe_dir, const char *stem, u32 crc32, char *buf, size_t size) {
   if (!exe_dir || !*exe_dir || !stem || !*stem || !buf || !size) return 0;
-  const int n = std::snprintf(buf, size, "%s/cache/bios/%s/bm%d_%08x_f%d/%s_%08X.so", exe_dir,
-                              overlay_loader_arch_abi(), int(PSX_BIOS_MODULE_ABI), PSX_BIOS_MODULE_CODEGEN_HASH,
-                              PSX_BIOS_MODULE_FLAVOR, stem, crc32);
+  const int n =
+      std::snprintf(buf, size, "%s/cache/bios/%s/bm%d_%08x_f%d/%s_%08X.so", exe_dir, overlay_loader_arch_abi(),
+                    int(PSX_BIOS_MODULE_ABI), PSX_BIOS_MODULE_CODEGEN_HASH, PSX_BIOS_MODULE_FLAVOR, stem, crc32);
   return n > 0 && size_t(n) < size && size_t(n) < kCachePathMax;
 }
 

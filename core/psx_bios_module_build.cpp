@@ -112,9 +112,9 @@ extern "C" int psx_bios_toolchain_build(const PsxBiosToolchain *t, const char *b
     if (err && err_size) std::snprintf(err, err_size, "bios_module_build.py exited %d (see log above)", status);
     return -1;
   };
-  std::vector<std::string> args = {t->python, t->script,  "--dump",   bios_path, "--toolchain",
-                                    t->dir,    "--stem",   stem,       "--out",   module_path,
-                                    "--flavor", "0",        "--compiler", t->use_gcc ? "gcc" : "tcc"};
+  std::vector<std::string> args = {
+      t->python, t->script, "--dump",    bios_path,  "--toolchain", t->dir,       "--stem",
+      stem,      "--out",   module_path, "--flavor", "0",           "--compiler", t->use_gcc ? "gcc" : "tcc"};
   if (t->use_gcc && t->compiler[0]) {
     args.push_back("--gcc");
     args.push_back(t->compiler);

@@ -48,8 +48,7 @@ extern "C" int psx_bios_module_check_tables(const PsxBiosBackend *b, char *err, 
   for (u32 i = 0; i < b->kernel_patch_range_count; i++) {
     const PsxKernelPatchRange &r = b->kernel_patch_ranges[i];
     if (r.end < r.start || (i && r.start < b->kernel_patch_ranges[i - 1].start))
-      return refuse(err, err_size, "kernel patch range %u [0x%08X,0x%08X) reversed or out of order", i,
-                    r.start, r.end);
+      return refuse(err, err_size, "kernel patch range %u [0x%08X,0x%08X) reversed or out of order", i, r.start, r.end);
   }
   return 0;
 }

@@ -90,8 +90,7 @@ TEST(BiosModuleRun, SecondKernelIsBuiltCachedLoadedAndBoots) {
   ASSERT_TRUE(psx_bios_module_cache_path(exe_dir.c_str(), "SCPH5552", kScph5552Crc, cached, sizeof cached));
   EXPECT_TRUE(fs::is_regular_file(cached));
   EXPECT_EQ(psx_bios_module_is_cached(dump.c_str(), exe_dir.c_str()), 1);
-  EXPECT_EQ(std::string(psx_bios_module_last_message()),
-            std::string("loaded ") + cached + " (SCPH5552, CRC D786F0B9)");
+  EXPECT_EQ(std::string(psx_bios_module_last_message()), std::string("loaded ") + cached + " (SCPH5552, CRC D786F0B9)");
 
   /* The same image again: the registered backend, nothing built. */
   const size_t steps = progress.size();

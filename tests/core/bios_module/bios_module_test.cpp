@@ -147,8 +147,10 @@ TEST(BiosModule, LoaderRefusesBadModulesAndUnloadsThem) {
       {fixture("incomplete"), "module descriptor incomplete"},
       {fixture("bodies_unsorted"), "kernel tables rejected: kernel body 1 (entry 0x00000600) out of order"},
       {fixture("body_outside"),
-       "kernel tables rejected: kernel body 1 [0x00003F00,0x00004100) outside the kernel window [0x00000500,0x00004000)"},
-      {fixture("window_past_rom"), "kernel tables rejected: kernel window [0x7F000,+0x3B00) exceeds the 524288-byte ROM"},
+       "kernel tables rejected: kernel body 1 [0x00003F00,0x00004100) outside the kernel window "
+       "[0x00000500,0x00004000)"},
+      {fixture("window_past_rom"),
+       "kernel tables rejected: kernel window [0x7F000,+0x3B00) exceeds the 524288-byte ROM"},
       {fixture("patches_unsorted"),
        "kernel tables rejected: kernel patch range 1 [0x00000700,0x00000710) reversed or out of order"},
   };
@@ -228,7 +230,8 @@ TEST(BiosModule, SupportedNeedsTheWholeToolchain) {
 }
 
 TEST(BiosModule, BuildScriptGetsItsArgumentVector) {
-  const std::string record = "import sys\nopen(sys.argv[0] + '.args', 'w').write('\\n'.join(sys.argv[1:]))\nsys.exit(3)\n";
+  const std::string record =
+      "import sys\nopen(sys.argv[0] + '.args', 'w').write('\\n'.join(sys.argv[1:]))\nsys.exit(3)\n";
   TempDir d;
   const fs::path gcc = d.path / "bin" / "my gcc";
   write_file(gcc, "");
@@ -239,8 +242,9 @@ TEST(BiosModule, BuildScriptGetsItsArgumentVector) {
   } cases[] = {
       {true, "", {"--compiler", "tcc", "--tcc", (d.path / "overlay_toolchain/tcc/tcc").string()}},
       {true, gcc.string() + "  \r\n", {"--compiler", "gcc", "--gcc", gcc.string()}},
-      {true, (d.path / "no such gcc").string() + "\n", {"--compiler", "tcc", "--tcc",
-                                                         (d.path / "overlay_toolchain/tcc/tcc").string()}},
+      {true,
+       (d.path / "no such gcc").string() + "\n",
+       {"--compiler", "tcc", "--tcc", (d.path / "overlay_toolchain/tcc/tcc").string()}},
   };
   const fs::path dump = dump_with_crc(d.path, 0xD786F0B9u);
   for (const Case &c : cases) {
@@ -251,9 +255,11 @@ TEST(BiosModule, BuildScriptGetsItsArgumentVector) {
     char err[256] = "";
     EXPECT_EQ(psx_bios_module_acquire(dump.c_str(), d.path.c_str(), 1, err, sizeof err), nullptr);
     EXPECT_STREQ(err, "bios_module_build.py exited 3 (see log above)");
-    std::vector<std::string> want = {"--dump",  dump.string(), "--toolchain", t.string(),
-                                     "--stem",  "SCPH5552",    "--out",       cache_path(d.path, "SCPH5552", 0xD786F0B9u),
-                                     "--flavor", "0"};
+    std::vector<std::string> want = {"--dump",      dump.string(),
+                                     "--toolchain", t.string(),
+                                     "--stem",      "SCPH5552",
+                                     "--out",       cache_path(d.path, "SCPH5552", 0xD786F0B9u),
+                                     "--flavor",    "0"};
     want.insert(want.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(read_lines(t / "bios_module_build.py.args"), want);
     EXPECT_TRUE(fs::is_directory(fs::path(cache_path(d.path, "SCPH5552", 0xD786F0B9u)).parent_path()));

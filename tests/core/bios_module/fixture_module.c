@@ -37,7 +37,8 @@ static void fix_dispatch_call(CPUState *ctx, u32 target, u32 return_pc) {
 #else
 #define FIX_ROM_OFF 0x10000u
 #endif
-static const PsxBiosImage k_image = {0x500u, 0x4000u, FIX_ROM_OFF, 0x860u, 0u, 0x80000u, 0x0BADF00Du, 0u, "", "FIXTURE", 0u};
+static const PsxBiosImage k_image = {0x500u,      0x4000u, FIX_ROM_OFF, 0x860u,    0u, 0x80000u,
+                                     0x0BADF00Du, 0u,      "",          "FIXTURE", 0u};
 
 static const PsxKernelBody k_bodies[] = {
 #if FIX_TABLE == 1
@@ -67,7 +68,7 @@ static const PsxBiosBackend k_backend = {&k_image, fix_dispatch,
 #else
                                          fix_dispatch_call,
 #endif
-                                         k_bodies, 2u, k_patches, 2u};
+                                         k_bodies, 2u,           k_patches, 2u};
 
 static const void *s_bios_table;
 

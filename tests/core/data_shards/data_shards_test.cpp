@@ -1,6 +1,8 @@
 // Data shards: recording a call, replaying it, poisoning, limits, and ".dss"
 // files written and read back. The "function" is played by the test: it
 // reads and writes guest memory through the bus, which reports each access.
+#include "core/data_shards.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "core/data_shards.h"
 #include "core/psx_generated.h"
 #include "snapshots/crc32.h"
 #include "tests/core/core_fixture.h"
