@@ -337,10 +337,9 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
           mg = flat_g;
           mb = flat_b;
         }
-        const int left = x1 - x < 16 ? x1 - x : 16;
-        const __m256i valid = _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), lane16);
         const __m256i d = _mm256_loadu_si256((const __m256i *)(row + x));
-        __m256i wm = _mm256_and_si256(valid, _mm256_cmpeq_epi16(_mm256_and_si256(d, check16), zero));
+        __m256i wm = _mm256_cmpeq_epi16(_mm256_and_si256(d, check16), zero);
+        if (x1 - x < 16) wm = _mm256_and_si256(wm, _mm256_cmpgt_epi16(_mm256_set1_epi16((short)(x1 - x)), lane16));
         const __m256i texel = _mm256_packus_epi32(ta, tb);
         wm = _mm256_andnot_si256(_mm256_cmpeq_epi16(texel, zero), wm);
         if (_mm256_testz_si256(wm, wm)) continue;
