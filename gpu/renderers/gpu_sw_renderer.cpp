@@ -1,10 +1,10 @@
 // Software backend: render state, setters, internal scale, draw targets and
 // the backend table.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-#include <sys/mman.h>
 
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/renderers/gpu_sw_renderer_internal.h"

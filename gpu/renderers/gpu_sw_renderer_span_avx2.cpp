@@ -79,11 +79,12 @@ struct SpanWords {
   __m256i held[4];    // the words as 32-bit lanes
   int held_col = -1;  // scaled targets: column of the words held, from v = held_v
   int held_v = 0;
-
 };
 
 template <int Depth>
-constexpr int kUShift = Depth == 0 ? 2 : Depth == 1 ? 1 : 0;
+constexpr int kUShift = Depth == 0   ? 2
+                        : Depth == 1 ? 1
+                                     : 0;
 
 inline __m256i words8(const u16 *p) {
   return _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)p));
@@ -133,7 +134,7 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
     }
     w.base = w.held_v;
     w.mode = SPAN_COLUMN;
-    w.shift = (u0 & ((1 << kUShift<Depth>) - 1)) << (4 - kUShift<Depth>);
+    w.shift = (u0 & ((1 << kUShift<Depth>)-1)) << (4 - kUShift<Depth>);
     w.regs = v1 - w.base < 8 ? 1 : v1 - w.base < 16 ? 2 : 4;
   }
 }
@@ -159,7 +160,8 @@ inline __m256i blend16(__m256i d, __m256i px, __m256i r, __m256i g, __m256i b, _
                        __m256i w7bde) {
   if (Mode == 0) {
     const __m256i dd = _mm256_and_si256(d, w7fff);
-    return _mm256_add_epi16(_mm256_and_si256(dd, px), _mm256_srli_epi16(_mm256_and_si256(_mm256_xor_si256(dd, px), w7bde), 1));
+    return _mm256_add_epi16(_mm256_and_si256(dd, px),
+                            _mm256_srli_epi16(_mm256_and_si256(_mm256_xor_si256(dd, px), w7bde), 1));
   }
   const __m256i br = _mm256_and_si256(d, w31), bg = _mm256_and_si256(_mm256_srli_epi16(d, 5), w31),
                 bb = _mm256_and_si256(_mm256_srli_epi16(d, 10), w31);
@@ -245,14 +247,15 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         const __m256i iu = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(du, s), ul));
         const __m256i w = held_words(words, _mm256_add_epi32(_mm256_srli_epi32(iu, kUShift<Depth>), word_base));
         if (Depth == 0) {
-          const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, m3), 2)),
-                                              m15);
+          const __m256i ci =
+              _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, m3), 2)), m15);
           texel = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(clut_lo, ci), _mm256_permutevar8x32_epi32(clut_hi, ci),
                                      _mm256_cmpgt_epi32(ci, m7));
         } else if (Depth == 1) {
-          const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3)),
-                                              m255);
-          texel = gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)), low16);
+          const __m256i ci =
+              _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3)), m255);
+          texel = gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)),
+                           low16);
         } else {
           texel = w;
         }
@@ -266,7 +269,8 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
                                      _mm256_cmpgt_epi32(ci, m7));
         } else if (Depth == 1) {
           const __m256i ci = _mm256_and_si256(_mm256_srl_epi32(w, word_shift), m255);
-          texel = gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)), low16);
+          texel = gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)),
+                           low16);
         } else {
           texel = w;
         }
@@ -351,7 +355,9 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         const __m256i b = _mm256_min_epu16(
             _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 10), w31), mb), 4), w31);
         __m256i px = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
-        if (Blend >= 0) px = _mm256_blendv_epi8(px, blend16<kMode<Blend>>(d, px, r, g, b, w31, w7fff, w7bde), _mm256_srai_epi16(texel, 15));
+        if (Blend >= 0)
+          px = _mm256_blendv_epi8(px, blend16<kMode<Blend>>(d, px, r, g, b, w31, w7fff, w7bde),
+                                  _mm256_srai_epi16(texel, 15));
         px = _mm256_or_si256(px, _mm256_or_si256(_mm256_and_si256(texel, bits16), setm16));
         _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(d, px, wm));
       }
