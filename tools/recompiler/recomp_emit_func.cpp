@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "mips_insn.h"
 #include "recomp_emit.h"
@@ -115,39 +116,57 @@ class FunctionEmitter {
   }
   std::string prologue(const Insn &in) const { return !plain_ && in_run_.count(in.addr) ? "" : fetch(in); }
 
-  // The cycle step; a run start charges its whole run. The instruction
-  // fetches inside a run stay between the steps of their neighbours (a cache
-  // miss ends the load shadow), each later part continuing the run's count.
+  // The cycle step; a run start charges its whole run. An instruction fetch
+  // inside a run that misses the cache charges between its neighbours' steps
+  // (and ends the load shadow), so such a run is charged whole only while
+  // all its fetches hit; otherwise in parts around the fetches.
   std::string step(const Insn &in) const {
     if (plain_) return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", in.step_mask);
     if (in_run_.count(in.addr)) return "";
     auto r = runs_.find(in.addr);
     if (r == runs_.end()) return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", in.step_mask);
-    std::string c, masks;
-    uint32_t count = 0;
+    std::string parts, hits;
+    std::vector<uint32_t> all, part;
     bool first = true;
-    auto part = [&]() {
-      if (first && count == 1) {
-        c += fmt("  psx_cyc_step(ctx, %s);\n", masks.c_str());
-      } else {
-        c += fmt("  { static const u32 k_run[%u] = {", count) + masks +
-             fmt("}; %s(ctx, %uu, k_run); }\n", first ? "psx_cyc_step_run" : "psx_cyc_step_run_cont", count);
-      }
+    auto flush = [&]() {
+      parts += run_part(part, first);
       first = false;
-      masks.clear();
-      count = 0;
+      part.clear();
     };
     for (uint32_t k = 0; k < r->second; ++k) {
       const Insn x = at(in.addr + 4 * k);
       if (k && !fetch(x).empty()) {
-        part();
-        c += fetch(x);
+        flush();
+        parts += fetch(x);
+        hits += fmt("%spsx_cyc_fetch_hits(%s)", hits.empty() ? "" : " && ", pc(x.addr).c_str());
       }
-      masks += fmt("%s0x%Xu", count ? ", " : "", x.step_mask);
-      ++count;
+      part.push_back(x.step_mask);
+      all.push_back(x.step_mask);
     }
-    part();
-    return c;
+    flush();
+    if (hits.empty()) return parts;
+    return "  if (PSX_LIKELY(" + hits + ")) {\n" + run_part(all, true) + "  } else {\n" + parts + "  }\n";
+  }
+  // One part of a run as its constants: the masks, the registers its
+  // counted-in-closed-form instructions name, and per register how many of
+  // them pass until the first that names it.
+  static std::string run_part(const std::vector<uint32_t> &masks, bool first) {
+    if (first && masks.size() == 1) return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", masks[0]);
+    const size_t skip = first ? 1 : 0, n = masks.size() - skip;
+    uint32_t named = 0;
+    uint8_t ends[32];
+    std::fill(ends, ends + 32, uint8_t(n));
+    for (size_t i = n; i-- > 0;)
+      for (unsigned b = 1; b < 32; ++b)
+        if (masks[skip + i] & (1u << b)) ends[b] = uint8_t(i + 1);
+    for (size_t i = 0; i < n; ++i) named |= masks[skip + i] & ~1u;
+    std::string m, e;
+    for (size_t i = 0; i < masks.size(); ++i) m += fmt("%s0x%Xu", i ? ", " : "", masks[i]);
+    for (unsigned b = 0; b < 32; ++b) e += fmt("%s%u", b ? ", " : "", ends[b]);
+    return fmt("  { static const u32 k_run[%zu] = {%s};\n    static const u8 k_end[32] = {%s};\n"
+               "    %s(ctx, %zuu, k_run, 0x%Xu, k_end); }\n",
+               masks.size(), m.c_str(), e.c_str(), first ? "psx_cyc_run" : "psx_cyc_run_rest", masks.size(),
+               named);
   }
   void find_runs();
 
@@ -319,9 +338,14 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
 
 // Straight runs of instructions that make no runtime call and leave the load
 // shadow alone (ALU operations, HI/LO moves, the issue of a transfer and its
-// delay slot): their cycle steps are charged by one psx_cyc_step_run. A run
-// never holds a label past its first instruction, nor a delay slot's start.
+// delay slot): their cycle steps are charged by one psx_cyc_run. A run may
+// end with an instruction that calls the runtime only after its own step
+// (stores, multiply and divide, HI/LO reads, coprocessor moves, overflow
+// checks): every step of the run still comes before that call. A run never
+// holds a label past its first instruction, nor a delay slot's start, and
+// at most 256 instructions (its per-register counts are bytes).
 void FunctionEmitter::find_runs() {
+  constexpr uint32_t kMaxRun = 255;
   auto quiet = [](const Insn &in) {
     switch (in.op) {
       case Op::SLL: case Op::SRL: case Op::SRA: case Op::SLLV: case Op::SRLV: case Op::SRAV: case Op::ADDU:
@@ -333,18 +357,30 @@ void FunctionEmitter::find_runs() {
         return in.has_delay_slot();
     }
   };
+  auto calls_after_step = [](const Insn &in) {
+    switch (in.op) {
+      case Op::SB: case Op::SH: case Op::SW: case Op::SWL: case Op::SWR: case Op::MULT: case Op::MULTU:
+      case Op::DIV: case Op::DIVU: case Op::MFHI: case Op::MFLO: case Op::ADD: case Op::ADDI: case Op::SUB:
+      case Op::MFC2: case Op::CFC2: case Op::MTC2: case Op::CTC2: case Op::COP2: case Op::LWC2: case Op::SWC2:
+        return true;
+      default:
+        return false;
+    }
+  };
   for (uint32_t a : f_.body) {
     if (in_run_.count(a) || delay_slots_.count(a) || !quiet(at(a))) continue;
     uint32_t n = 0;
     for (uint32_t x = a;; x += 4) {
       if (!in_body(x) || (x != a && is_label(x))) break;
       const Insn in = at(x);
-      if (!quiet(in)) break;
+      const bool last = !quiet(in);
+      if (last && !calls_after_step(in)) break;
       if (x != a && delay_slots_.count(x) && !at(x - 4).has_delay_slot()) break;
       if (delay_slots_.count(x) && in.has_delay_slot()) break;  // a transfer in a delay slot
       ++n;
-      if (delay_slots_.count(x)) break;                  // the run ends with the transfer's slot
+      if (last || delay_slots_.count(x)) break;  // the run ends with the call or the transfer's slot
       if (in.has_delay_slot() && !in_body(x + 4)) break;
+      if (n == kMaxRun && !in.has_delay_slot()) break;
     }
     if (n < 2) continue;
     runs_[a] = n;

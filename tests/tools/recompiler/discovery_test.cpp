@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "recomp_discover.h"
 #include "recomp_emit.h"
@@ -113,9 +115,10 @@ TEST(Discovery, RepeatedCodeSharesOneAliasBody) {
 namespace {
 
 // Zero words (a static array in the padded end of the file) reached as code:
-// one straight run of 700 NOPs and the return, charged in parts between the
-// fetches of its 16-byte cache lines: 176 lines, the first part opening the
-// run and every later one continuing it.
+// 700 NOPs, the return and its slot make straight runs of at most 256
+// instructions (255, 255, 192). Each is charged whole while the fetches of
+// its 16-byte cache lines hit, else in parts between them: the 176 lines'
+// fetches are the first one before the run and 175 inside.
 TEST(Discovery, LongStraightRunIsChargedWhole) {
   std::vector<uint8_t> b(0x1800, 0);
   std::memcpy(b.data(), "PS-X EXE", 8);
@@ -128,25 +131,21 @@ TEST(Discovery, LongStraightRunIsChargedWhole) {
   recomp::UnitConfig cfg;
   cfg.unit = "zeros";
   const std::string fns = recomp::emit_units(cfg, p, d)[0].text;
-  const size_t body = fns.find("static const u32 k_run[4] = {");
-  ASSERT_NE(body, std::string::npos);
-  size_t entries = 0, parts = 0, fetches = 0, opens = 0;
-  const std::string decl = "static const u32 k_run[";
-  for (size_t at = fns.find(decl, body); at != std::string::npos; at = fns.find(decl, at + 1)) {
-    const size_t open = fns.find('{', at), close = fns.find('}', at);
-    for (size_t i = open; i < close; ++i) entries += fns.compare(i, 2, "0x") == 0;
-    parts++;
-  }
-  for (size_t at = fns.find("psx_icache_fetch(ctx, 0x8001", body); at != std::string::npos;
-       at = fns.find("psx_icache_fetch(ctx, 0x8001", at + 1))
-    fetches++;
-  for (size_t at = fns.find("psx_cyc_step_run(ctx, 4u, k_run)"); at != std::string::npos;
-       at = fns.find("psx_cyc_step_run(ctx, 4u, k_run)", at + 1))
-    opens++;
-  EXPECT_EQ(entries, 702u);
-  EXPECT_EQ(parts, 176u);
-  EXPECT_EQ(fetches, 176u - 1u);  // the first line's fetch comes before the run
-  EXPECT_EQ(opens, 1u);
+  auto count = [&fns](const std::string &what) {
+    size_t n = 0;
+    for (size_t at = fns.find(what); at != std::string::npos; at = fns.find(what, at + 1)) n++;
+    return n;
+  };
+  std::vector<unsigned long> whole;
+  const std::string hit = "if (PSX_LIKELY(psx_cyc_fetch_hits(", run = "psx_cyc_run(ctx, ";
+  for (size_t at = fns.find(hit); at != std::string::npos; at = fns.find(hit, at + 1))
+    whole.push_back(std::stoul(fns.substr(fns.find(run, at) + run.size())));
+  EXPECT_EQ(whole, (std::vector<unsigned long>{255, 255, 192}));
+  EXPECT_EQ(count("psx_cyc_fetch_hits("), 175u);
+  EXPECT_EQ(count("psx_icache_fetch(ctx, 0x8001"), 176u);
+  // The parts: three runs opened (one by a single step), 175 continued.
+  EXPECT_EQ(count("psx_cyc_run_rest(ctx, "), 175u);
+  EXPECT_EQ(count(run), 3u + 2u);
 }
 
 }  // namespace

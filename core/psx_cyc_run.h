@@ -1,0 +1,86 @@
+/* Cycle steps of a straight run of instructions counted in closed form.
+   Generated code describes a run by constants: its register masks (for the
+   exact step-by-step path of the special modes), the registers its later
+   instructions name, and per register the number of later instructions up to
+   and including the first that names it. Valid C and C++. */
+#ifndef MORV_CORE_PSX_CYC_RUN_H
+#define MORV_CORE_PSX_CYC_RUN_H
+
+#include "core/psx_cyc_inline.h"
+#include "core/psx_icache.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Whether the instruction fetch at pc costs nothing: the cache model is off
+   or the cache holds the word. A fetch that hits changes no state, so the
+   fetches of a run may be tested before its first step. */
+PSX_HOT int psx_cyc_fetch_hits(u32 pc) {
+  return !g_psx_icache_enabled || psx_icache_hit(pc);
+}
+
+/* The n instructions of a run after its first (or after an instruction fetch
+   inside it), no load pending: exactly n psx_cyc_step calls. The shadow being
+   consumed stays on one register w: each instruction is free while it lasts,
+   and it ends with the first instruction naming w (ends[w] of them counted,
+   n when none does; ends[0] = n since r0 never ends a shadow). Every register
+   in named (the OR of the masks, r0 left out) ends with no shadow. */
+PSX_HOT void psx_cyc_run_rest(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends) {
+  if (PSX_UNLIKELY(g_psx_cyc_bb_defer <= 0 || g_psx_cyc_mode)) {
+    for (u32 i = 0; i < n; i++) psx_cyc_step(ctx, masks[i]);
+    return;
+  }
+  const u32 w = ctx->read_absorb_which;
+  const u32 s = ctx->read_absorb[w];
+  const u32 reach = ends[w];
+  const u32 free_steps = s < reach ? s : reach;
+  ctx->read_absorb[w] = (u8)(s - free_steps);
+  /* named is a constant of the generated code: this folds to byte stores. */
+#pragma GCC unroll 32
+  for (u32 r = 1; r < 32; r++)
+    if (named & (1u << r)) ctx->read_absorb[r] = 0;
+  ctx->read_fudge = PSX_LD_NONE;
+  g_psx_cyc_batch += n - free_steps;
+}
+
+/* A whole run of n >= 2 instructions with no load and no runtime call
+   between their steps: the first is an ordinary step (it may retire a
+   pending load), the rest as above with masks + 1. One mode check and one
+   batch add for all of them. */
+PSX_HOT void psx_cyc_run(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends) {
+  if (PSX_UNLIKELY(g_psx_cyc_bb_defer <= 0 || g_psx_cyc_mode)) {
+    for (u32 i = 0; i < n; i++) psx_cyc_step(ctx, masks[i]);
+    return;
+  }
+  u32 w = ctx->read_absorb_which;
+  u32 s = ctx->read_absorb[w];
+  u32 charged = n - 1;
+  if (s > 0)
+    ctx->read_absorb[w] = (u8)(s - 1);
+  else
+    charged++;
+  for (u32 m = masks[0] & ~1u; m; m &= m - 1) ctx->read_absorb[__builtin_ctz(m)] = 0;
+  const u32 ld = ctx->ld_which;
+  if (PSX_UNLIKELY(ld != PSX_LD_NONE)) {
+    ctx->read_absorb[ld] = (u8)ctx->ld_absorb;
+    w |= ld & 31;
+    ctx->read_absorb_which = (u8)w;
+    ctx->ld_which = PSX_LD_NONE;
+  }
+  s = ctx->read_absorb[w];
+  const u32 reach = ends[w];
+  const u32 free_steps = s < reach ? s : reach;
+  ctx->read_absorb[w] = (u8)(s - free_steps);
+#pragma GCC unroll 32
+  for (u32 r = 1; r < 32; r++)
+    if (named & (1u << r)) ctx->read_absorb[r] = 0;
+  ctx->read_fudge = PSX_LD_NONE;
+  g_psx_cyc_batch += charged - free_steps;
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

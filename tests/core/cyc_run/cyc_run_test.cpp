@@ -1,0 +1,164 @@
+// Straight runs charged in closed form against the instruction-by-instruction
+// load-shadow rules: absorb, end the shadows of the named registers, retire
+// the pending load, charge 1 when nothing absorbed the instruction.
+#include <cstring>
+#include <vector>
+
+#include "core/psx_cyc_run.h"
+#include "tests/core/core_fixture.h"
+
+namespace {
+
+using Cycles = CoreMachine;
+
+// The rules written out for one instruction; returns the cycles charged.
+u32 rule_step(CPUState &c, u32 mask) {
+  u32 cost = 1;
+  if (c.read_absorb[c.read_absorb_which] > 0) {
+    c.read_absorb[c.read_absorb_which]--;
+    cost = 0;
+  }
+  for (u32 r = 1; r < 32; r++)
+    if (mask & (1u << r)) c.read_absorb[r] = 0;
+  // With no load pending the step leaves slot 32 alone (nothing consumes it).
+  if (c.ld_which != PSX_LD_NONE) c.read_absorb[c.ld_which] = (u8)c.ld_absorb;
+  c.read_fudge = c.ld_which;
+  c.read_absorb_which = (u8)(c.read_absorb_which | (c.ld_which & 31));
+  c.ld_which = PSX_LD_NONE;
+  return cost;
+}
+
+// The constants generated code passes for masks[0..n-1].
+struct RunConsts {
+  u32 named = 0;
+  u8 ends[32];
+};
+
+RunConsts consts_of(const u32 *masks, u32 n) {
+  RunConsts k;
+  for (u32 r = 0; r < 32; r++) k.ends[r] = (u8)n;
+  for (u32 i = n; i-- > 0;)
+    for (u32 r = 1; r < 32; r++)
+      if (masks[i] & (1u << r)) k.ends[r] = (u8)(i + 1);
+  for (u32 i = 0; i < n; i++) k.named |= masks[i] & ~1u;
+  return k;
+}
+
+void expect_same(const CPUState &want, const CPUState &got, int round) {
+  ASSERT_EQ(std::memcmp(want.read_absorb, got.read_absorb, sizeof want.read_absorb), 0) << "round " << round;
+  ASSERT_EQ(want.read_absorb_which, got.read_absorb_which) << "round " << round;
+  ASSERT_EQ(want.read_fudge, got.read_fudge) << "round " << round;
+  ASSERT_EQ(want.ld_which, got.ld_which) << "round " << round;
+}
+
+struct RandomRun {
+  CPUState state{};
+  std::vector<u32> masks;
+};
+
+RandomRun random_run(u32 &seed, bool pending_load) {
+  auto rnd = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+  RandomRun r;
+  CPUState &a = r.state;
+  a.ld_which = pending_load && (rnd() & 1) ? (u8)(rnd() % 33) : (u8)PSX_LD_NONE;
+  a.ld_absorb = rnd() % 8;
+  a.read_absorb_which = (u8)(rnd() % 32);
+  a.read_fudge = (u8)(rnd() % 33);
+  for (u8 &v : a.read_absorb) v = (rnd() & 1) ? 0 : (u8)(rnd() % 9);
+  const u32 n = 2 + rnd() % 24;
+  // Few distinct registers, so runs often name the shadowed one.
+  for (u32 i = 0; i < n; i++)
+    r.masks.push_back((1u << (rnd() % 8)) | ((rnd() & 1) ? 1u << (rnd() % 32) : 0) | ((rnd() & 3) ? 0 : 1u));
+  return r;
+}
+
+TEST_F(Cycles, WholeRunEqualsTheRulesStepByStep) {
+  u32 seed = 2024;
+  for (int round = 0; round < 5000; round++) {
+    RandomRun r = random_run(seed, true);
+    const u32 n = (u32)r.masks.size();
+    CPUState want = r.state, got = r.state;
+    u32 charged = 0;
+    for (u32 m : r.masks) charged += rule_step(want, m);
+    const RunConsts k = consts_of(r.masks.data() + 1, n - 1);
+    psx_cycles_reset_for_boot();
+    g_psx_cyc_bb_defer = 1;
+    psx_cyc_run(&got, n, r.masks.data(), k.named, k.ends);
+    ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
+    expect_same(want, got, round);
+    CPUState single = r.state;
+    psx_cycles_reset_for_boot();
+    g_psx_cyc_bb_defer = 1;
+    for (u32 m : r.masks) psx_cyc_step(&single, m);
+    ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
+    expect_same(single, got, round);
+  }
+  g_psx_cyc_bb_defer = 0;
+}
+
+TEST_F(Cycles, RestOfARunEqualsTheRulesStepByStep) {
+  u32 seed = 99;
+  for (int round = 0; round < 5000; round++) {
+    RandomRun r = random_run(seed, false);
+    const u32 n = (u32)r.masks.size();
+    CPUState want = r.state, got = r.state;
+    u32 charged = 0;
+    for (u32 m : r.masks) charged += rule_step(want, m);
+    const RunConsts k = consts_of(r.masks.data(), n);
+    psx_cycles_reset_for_boot();
+    g_psx_cyc_bb_defer = 1;
+    psx_cyc_run_rest(&got, n, r.masks.data(), k.named, k.ends);
+    ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
+    expect_same(want, got, round);
+  }
+  g_psx_cyc_bb_defer = 0;
+}
+
+// A RAM load of r2 (5 cycles to hide) retired by the run's first instruction,
+// worked by hand: a later instruction that reads r2 ends the shadow.
+TEST_F(Cycles, LoadShadowHiddenByARun) {
+  struct Case {
+    std::vector<u32> masks;
+    u32 charged, left;  // cycles charged; shadow of r2 afterwards
+  } cases[] = {
+      {{0x10u, 0x20u, 0x40u, 0x80u}, 1, 2},                       // first charged, three hidden
+      {{0x10u, 0x20u, 0x40u, 0x80u, 0x10u, 0x20u, 0x40u}, 2, 0},  // five hidden, the last charged
+      {{0x10u, 0x24u, 0x40u}, 2, 0},                              // the second reads r2: it is hidden, the third is not
+      {{0x04u, 0x10u}, 1, 4},                                     // naming r2 before the load retires ends nothing
+  };
+  for (const Case &c : cases) {
+    CPUState s{};
+    s.ld_which = 2;
+    s.ld_absorb = 5;
+    s.read_absorb_which = 0;
+    s.read_fudge = PSX_LD_NONE;
+    const u32 n = (u32)c.masks.size();
+    const RunConsts k = consts_of(c.masks.data() + 1, n - 1);
+    psx_cycles_reset_for_boot();
+    g_psx_cyc_bb_defer = 1;
+    psx_cyc_run(&s, n, c.masks.data(), k.named, k.ends);
+    EXPECT_EQ(g_psx_cyc_batch, c.charged) << n;
+    EXPECT_EQ(s.read_absorb[2], c.left) << n;
+    EXPECT_EQ(s.read_absorb_which, 2u);
+    EXPECT_EQ(s.ld_which, PSX_LD_NONE);
+    EXPECT_EQ(s.read_fudge, PSX_LD_NONE);
+  }
+  g_psx_cyc_bb_defer = 0;
+}
+
+// Outside a generated block each instruction goes through the charge rules:
+// the run commits its cycles like the single steps do.
+TEST_F(Cycles, RunOutsideABlockCommitsLikeSingleSteps) {
+  const u32 masks[] = {0x10u, 0x20u, 0x40u};
+  const RunConsts k = consts_of(masks + 1, 2);
+  CPUState s{};
+  s.ld_which = PSX_LD_NONE;
+  s.read_fudge = PSX_LD_NONE;
+  psx_cycles_reset_for_boot();
+  g_psx_cyc_bb_defer = 0;
+  psx_cyc_run(&s, 3, masks, k.named, k.ends);
+  psx_cyc_batch_flush();
+  EXPECT_EQ(psx_get_cycle_count(), 3u);
+}
+
+}  // namespace
