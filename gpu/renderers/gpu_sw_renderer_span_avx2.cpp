@@ -97,11 +97,13 @@ template <int Depth>
 __attribute__((always_inline)) inline void span_words(const TexCtx &t, const TexSpan &sp, int x0, int x1, int vram_y,
                                                       SpanWords &w) {
   w.mode = SPAN_GATHER;
-  // Both ends' coordinates with the kernels' own operations, so they equal
-  // the pixels' values.
-  const float sa = (float)(x0 - sp.left) / sp.den, sb = (float)(x1 - 1 - sp.left) / sp.den;
-  const int ua = sw_trunc(sp.du * sa + sp.ul), ub = sw_trunc(sp.du * sb + sp.ul);
-  const int va = sw_trunc(sp.dv * sa + sp.vl), vb = sw_trunc(sp.dv * sb + sp.vl);
+  // A coordinate with no difference across the row (dv * s + vl) is vl at
+  // every pixel. The other one lies between its values at the row's ends,
+  // s = 0 and s = 1, as the kernels' rounded multiply and add are monotonic.
+  const bool along_row = sp.dv == 0.0f;
+  if (!along_row && sp.du != 0.0f) return;
+  const int ua = sw_trunc(sp.ul), ub = sw_trunc(sp.ul + sp.du);
+  const int va = sw_trunc(sp.vl), vb = sw_trunc(sp.vl + sp.dv);
   // Both ends inside the page: the kernels need not wrap the coordinates.
   if (((ua | ub | va | vb) & ~255) != 0) return;
   const int u0 = ua < ub ? ua : ub, u1 = ua < ub ? ub : ua;
@@ -111,7 +113,8 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
   const int r0 = t.page_y + v0;
   // Texels this row draws over are read after their pixels are written.
   if (vram_y >= 0 && vram_y >= r0 && vram_y <= t.page_y + v1 && c1 >= x0 && c0 < x1 + 16) return;
-  if (v0 == v1 && c1 - c0 < 32) {
+  if (along_row) {
+    if (c1 - c0 >= 32) return;
     // VRAM carries spare pixels past its end, so 16 words from any column stay inside it.
     const u16 *p = t.vram + (size_t)r0 * 1024 + c0;
     w.mode = SPAN_ROW;
@@ -120,7 +123,8 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
     // Up to 15 words past the row's end: the next row's or VRAM's spare ones.
     w.regs = c1 - c0 < 8 ? 1 : c1 - c0 < 16 ? 2 : 4;
     for (int k = 0; k < w.regs; ++k) w.held[k] = words8(p + 8 * k);
-  } else if (u0 == u1 && v1 - v0 < 32) {
+  } else {
+    if (v1 - v0 >= 32) return;
     // Scaled targets never write VRAM: they copy 32 words of the column and
     // reuse them while their rows stay inside. VRAM rows copy their own words.
     if (vram_y >= 0 || w.held_col != c0 || v0 < w.held_v || v1 >= w.held_v + 32) {
