@@ -11,6 +11,7 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_irq_check.h"
+#include "core/psx_lockstep.h"
 #include "core/traps.h"
 
 extern "C" {
@@ -162,9 +163,11 @@ int dispatch_body(CPUState *ctx, u32 target, u32 stop_pc) {
   if (target & 3u) return 0;
   if (psx_game_text_native_ok(target)) {
     g_mixed_depth++;
+    ls_func_enter(target, ctx);
     g_exec_phase = 3;
     const int r = psx_dispatch_game_compiled(ctx, target);
     g_exec_phase = 1;
+    ls_func_exit(target, ctx, r);
     g_mixed_depth--;
     if (r) return 1;
   }

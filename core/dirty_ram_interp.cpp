@@ -509,7 +509,8 @@ PSX_HOT bool exec_transfer(CPUState *ctx, u32 pc, u32 w, Pending *pend, bool hol
   pend->reg = 0;
   if (!run_delay_slot(ctx, pc, count)) return false;
   psx_cyc_batch_flush();
-  psx_check_interrupts_at_fast(ctx, next);
+  /* A lockstep replay re-runs recorded code: the machine is not its own. */
+  if (!g_ls_replay_active) psx_check_interrupts_at_fast(ctx, next);
   *next_out = next;
   return true;
 }

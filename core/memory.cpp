@@ -9,6 +9,7 @@
 #include "core/dirty_ram.h"
 #include "core/guest_tty.h"
 #include "core/interrupts.h"
+#include "core/psx_lockstep.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
 #include "core/psx_kernel_bless.h"
@@ -327,18 +328,26 @@ extern "C" u32 psx_read_half_raw(u32 a) {
 extern "C" u32 psx_read_byte_raw(u32 a) {
   return raw_read(a, 1);
 }
+/* A CPU read while a shard or the lockstep shadow records (or a replay
+   answers from its trace instead of memory). */
+static u32 guest_read_hooked(u32 a, u32 size) {
+  if (g_ds_recording) ds_note_read(a, size);
+  if (g_ls_mode == 2) return ls_read_hook(a, size, 0);
+  const u32 v = raw_read(a, size);
+  return g_ls_mode ? ls_read_hook(a, size, v) : v;
+}
 extern "C" u32 psx_read_word(u32 a) {
-  if (__builtin_expect(g_ds_recording, 0)) ds_note_read(a, 4);
+  if (__builtin_expect(g_ds_recording | g_ls_mode, 0)) return guest_read_hooked(a, 4);
   if (__builtin_expect((a & 0x1F800000u) == 0 && a < 0xC0000000u, 1))
     return region_read(s_ram, PSX_RAM_STORAGE, a & g_psx_ram_mask, 4);
   return raw_read(a, 4);
 }
 extern "C" u32 psx_read_half(u32 a) {
-  if (__builtin_expect(g_ds_recording, 0)) ds_note_read(a, 2);
+  if (__builtin_expect(g_ds_recording | g_ls_mode, 0)) return guest_read_hooked(a, 2);
   return raw_read(a, 2);
 }
 extern "C" u32 psx_read_byte(u32 a) {
-  if (__builtin_expect(g_ds_recording, 0)) ds_note_read(a, 1);
+  if (__builtin_expect(g_ds_recording | g_ls_mode, 0)) return guest_read_hooked(a, 1);
   return raw_read(a, 1);
 }
 extern "C" u32 psx_guest_read_word(u32 a) {
@@ -368,7 +377,10 @@ static inline bool plain_ram_store(u32 a) {
 
 template <u32 W>
 static inline void guest_store_fast(u32 a, u32 v) {
-  if (__builtin_expect(g_ds_recording, 0)) ds_note_write(a, W);
+  if (__builtin_expect(g_ds_recording | g_ls_mode, 0)) {
+    if (g_ds_recording) ds_note_write(a, W);
+    if (g_ls_mode && ls_write_hook(a, W, v)) return;
+  }
   if (__builtin_expect(plain_ram_store(a), 1)) {
     g_guest_store_count++;
     ram_store(a & g_psx_ram_mask, v, W);

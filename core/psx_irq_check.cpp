@@ -14,6 +14,7 @@
 #include "core/dirty_ram_interp.h"
 #include "core/psx_fiber.h"
 #include "core/psx_idle_skip.h"
+#include "core/psx_lockstep.h"
 #include "core/psx_scheduler.h"
 
 extern "C" {
@@ -218,6 +219,7 @@ void deliver(CPUState *ctx) {
 
   s_nest_depth++;
   s_exception_entries++;
+  ls_note_exception_entry();
   cause &= ~0x7Cu;
   s_in_exception = 1;
   sync_slow();
