@@ -21,10 +21,6 @@
 #include "gpu/gpu_render.h"
 #include "media/cdrom.h"
 
-extern "C" {
-u64 s_frame_count;
-}
-
 namespace {
 CPUState s_cpu;
 void (*s_on_frame)(void);
