@@ -79,6 +79,35 @@ PSX_HOT void psx_cyc_run(CPUState *ctx, u32 n, const u32 *masks, u32 named, cons
   g_psx_cyc_batch += charged - free_steps;
 }
 
+/* A run right after a load of rt. In the state a RAM load leaves
+   (read_absorb_which 0, ld_which rt, ld_absorb 5) the first step retires it
+   with 5 cycles of shadow on rt and the rest of the run hides
+   rest_free = min(5, ends[rt]) of them, a constant of the generated code;
+   any other state takes the general path. */
+PSX_HOT void psx_cyc_run_loaded(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends, u32 rt,
+                                u32 rest_free) {
+  if (PSX_LIKELY(g_psx_cyc_bb_defer > 0 && !g_psx_cyc_mode && ctx->read_absorb_which == 0 && ctx->ld_which == rt &&
+                 ctx->ld_absorb == 5u)) {
+    u32 charged = n - 1 - rest_free;
+    const u32 s = ctx->read_absorb[0];
+    if (s > 0)
+      ctx->read_absorb[0] = (u8)(s - 1);
+    else
+      charged++;
+    for (u32 m = masks[0] & ~1u; m; m &= m - 1) ctx->read_absorb[__builtin_ctz(m)] = 0;
+    ctx->read_absorb[rt] = (u8)(5u - rest_free);
+    ctx->read_absorb_which = (u8)rt;
+    ctx->ld_which = PSX_LD_NONE;
+#pragma GCC unroll 32
+    for (u32 r = 1; r < 32; r++)
+      if (named & (1u << r)) ctx->read_absorb[r] = 0;
+    ctx->read_fudge = PSX_LD_NONE;
+    g_psx_cyc_batch += charged;
+    return;
+  }
+  psx_cyc_run(ctx, n, masks, named, ends);
+}
+
 #ifdef __cplusplus
 }
 #endif

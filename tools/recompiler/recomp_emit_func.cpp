@@ -128,8 +128,9 @@ class FunctionEmitter {
     std::string parts, hits;
     std::vector<uint32_t> all, part;
     bool first = true;
+    const int rt = loaded_before(in.addr);
     auto flush = [&]() {
-      parts += run_part(part, first);
+      parts += run_part(part, first, rt);
       first = false;
       part.clear();
     };
@@ -145,12 +146,25 @@ class FunctionEmitter {
     }
     flush();
     if (hits.empty()) return parts;
-    return "  if (PSX_LIKELY(" + hits + ")) {\n" + run_part(all, true) + "  } else {\n" + parts + "  }\n";
+    return "  if (PSX_LIKELY(" + hits + ")) {\n" + run_part(all, true, rt) + "  } else {\n" + parts + "  }\n";
+  }
+  // The register loaded by the instruction executed just before a (only the
+  // previous word leads to a that is no label), or -1.
+  int loaded_before(uint32_t a) const {
+    if (is_label(a) || !in_body(a - 4)) return -1;
+    const Insn p = at(a - 4);
+    switch (p.op) {
+      case Op::LB: case Op::LBU: case Op::LH: case Op::LHU: case Op::LW: case Op::LWL: case Op::LWR:
+        return int(p.rt);
+      default:
+        return -1;
+    }
   }
   // One part of a run as its constants: the masks, the registers its
   // counted-in-closed-form instructions name, and per register how many of
-  // them pass until the first that names it.
-  static std::string run_part(const std::vector<uint32_t> &masks, bool first) {
+  // them pass until the first that names it. A first part right after a load
+  // of rt also gets the share of that load's 5-cycle shadow it hides.
+  static std::string run_part(const std::vector<uint32_t> &masks, bool first, int rt) {
     if (first && masks.size() == 1) return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", masks[0]);
     const size_t skip = first ? 1 : 0, n = masks.size() - skip;
     uint32_t named = 0;
@@ -163,10 +177,12 @@ class FunctionEmitter {
     std::string m, e;
     for (size_t i = 0; i < masks.size(); ++i) m += fmt("%s0x%Xu", i ? ", " : "", masks[i]);
     for (unsigned b = 0; b < 32; ++b) e += fmt("%s%u", b ? ", " : "", ends[b]);
+    const bool loaded = first && rt >= 0;
+    const char *fn = !first ? "psx_cyc_run_rest" : loaded ? "psx_cyc_run_loaded" : "psx_cyc_run";
+    const std::string shadow = loaded ? fmt(", %du, %uu", rt, std::min(5u, unsigned(ends[rt]))) : "";
     return fmt("  { static const u32 k_run[%zu] = {%s};\n    static const u8 k_end[32] = {%s};\n"
-               "    %s(ctx, %zuu, k_run, 0x%Xu, k_end); }\n",
-               masks.size(), m.c_str(), e.c_str(), first ? "psx_cyc_run" : "psx_cyc_run_rest", masks.size(),
-               named);
+               "    %s(ctx, %zuu, k_run, 0x%Xu, k_end%s); }\n",
+               masks.size(), m.c_str(), e.c_str(), fn, masks.size(), named, shadow.c_str());
   }
   void find_runs();
 

@@ -114,17 +114,43 @@ TEST_F(Cycles, RestOfARunEqualsTheRulesStepByStep) {
   g_psx_cyc_bb_defer = 0;
 }
 
+// After a load: the state a RAM load leaves (half the rounds) or any other,
+// with the shadow share the generated code computes from the constants.
+TEST_F(Cycles, RunAfterALoadEqualsTheRulesStepByStep) {
+  u32 seed = 4242;
+  auto rnd = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 5000; round++) {
+    RandomRun r = random_run(seed, true);
+    const u32 rt = rnd() % 8, n = (u32)r.masks.size();
+    if (rnd() & 1) {
+      r.state.read_absorb_which = 0;
+      r.state.ld_which = (u8)rt;
+      r.state.ld_absorb = (rnd() & 3) ? 5 : rnd() % 8;
+    }
+    CPUState want = r.state, got = r.state;
+    u32 charged = 0;
+    for (u32 m : r.masks) charged += rule_step(want, m);
+    const RunConsts k = consts_of(r.masks.data() + 1, n - 1);
+    psx_cycles_reset_for_boot();
+    g_psx_cyc_bb_defer = 1;
+    psx_cyc_run_loaded(&got, n, r.masks.data(), k.named, k.ends, rt, k.ends[rt] < 5 ? k.ends[rt] : 5);
+    ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
+    expect_same(want, got, round);
+  }
+  g_psx_cyc_bb_defer = 0;
+}
+
 // A RAM load of r2 (5 cycles to hide) retired by the run's first instruction,
 // worked by hand: a later instruction that reads r2 ends the shadow.
 TEST_F(Cycles, LoadShadowHiddenByARun) {
   struct Case {
     std::vector<u32> masks;
-    u32 charged, left;  // cycles charged; shadow of r2 afterwards
+    u32 charged, left, hidden;  // cycles charged; shadow of r2 afterwards; instructions after the first it hid
   } cases[] = {
-      {{0x10u, 0x20u, 0x40u, 0x80u}, 1, 2},                       // first charged, three hidden
-      {{0x10u, 0x20u, 0x40u, 0x80u, 0x10u, 0x20u, 0x40u}, 2, 0},  // five hidden, the last charged
-      {{0x10u, 0x24u, 0x40u}, 2, 0},                              // the second reads r2: it is hidden, the third is not
-      {{0x04u, 0x10u}, 1, 4},                                     // naming r2 before the load retires ends nothing
+      {{0x10u, 0x20u, 0x40u, 0x80u}, 1, 2, 3},                       // first charged, three hidden
+      {{0x10u, 0x20u, 0x40u, 0x80u, 0x10u, 0x20u, 0x40u}, 2, 0, 5},  // five hidden, the last charged
+      {{0x10u, 0x24u, 0x40u}, 2, 0, 1},  // the second reads r2: it is hidden, the third is not
+      {{0x04u, 0x10u}, 1, 4, 1},         // naming r2 before the load retires ends nothing
   };
   for (const Case &c : cases) {
     CPUState s{};
@@ -136,12 +162,18 @@ TEST_F(Cycles, LoadShadowHiddenByARun) {
     const RunConsts k = consts_of(c.masks.data() + 1, n - 1);
     psx_cycles_reset_for_boot();
     g_psx_cyc_bb_defer = 1;
+    CPUState loaded = s;
     psx_cyc_run(&s, n, c.masks.data(), k.named, k.ends);
     EXPECT_EQ(g_psx_cyc_batch, c.charged) << n;
     EXPECT_EQ(s.read_absorb[2], c.left) << n;
     EXPECT_EQ(s.read_absorb_which, 2u);
     EXPECT_EQ(s.ld_which, PSX_LD_NONE);
     EXPECT_EQ(s.read_fudge, PSX_LD_NONE);
+    psx_cycles_reset_for_boot();
+    g_psx_cyc_bb_defer = 1;
+    psx_cyc_run_loaded(&loaded, n, c.masks.data(), k.named, k.ends, 2, c.hidden);
+    EXPECT_EQ(g_psx_cyc_batch, c.charged) << n;
+    EXPECT_EQ(std::memcmp(loaded.read_absorb, s.read_absorb, sizeof s.read_absorb), 0) << n;
   }
   g_psx_cyc_bb_defer = 0;
 }
