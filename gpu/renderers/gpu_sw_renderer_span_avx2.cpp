@@ -66,9 +66,9 @@ inline __m256i opaque(__m256i v) {
   return v;
 }
 
-// Texture words of one span. Affine coordinates are monotonic along a span,
-// so its end pixels bound every word it reads: when it stays on one texture
-// row (or one column) within 32 words, those words sit in up to four
+// Texture words of one span. Affine coordinates change monotonically along a
+// row, so its ends bound every word the span reads: when it stays on one
+// texture row (or one column) within 32 words, those words sit in up to four
 // registers and lane permutes replace the gather.
 enum { SPAN_GATHER, SPAN_ROW, SPAN_COLUMN };
 struct SpanWords {
@@ -235,8 +235,8 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
   SpanWords words;
   sw_walk_textured(target, v0, v1, v2, base, Shade, Persp, [&](const TexSpan &sp, u16 *row, int x0, int x1) {
     const __m256 den = set1f(sp.den), ul = set1f(sp.ul), du = set1f(sp.du), vl = set1f(sp.vl), dv = set1f(sp.dv);
-    // Perspective-correct coordinates are not monotonic: those spans gather.
-    // Short spans take a group or two: their gathers cost less than the setup.
+    // Perspective-correct and windowed coordinates are not monotonic: those
+    // spans gather, as do short ones, whose gathers cost less than the setup.
     words.mode = SPAN_GATHER;
     if (!Persp && !t.window && x1 - x0 > 16)
       span_words<Depth>(t, sp, x0, x1, target.is_vram ? (int)((row - target.pixels) >> 10) : -1, words);
