@@ -8,7 +8,22 @@ function(morv_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   morv_target(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Area libraries link at the end of the directory (morv_finish_runtime_link),
+  # together with what a later morv_link_runtime names.
+  get_property(_areas GLOBAL PROPERTY MORV_AREA_LIBS)
+  set(_runtime)
+  set(_other)
+  foreach(lib ${T_LIBS})
+    if(lib IN_LIST _areas)
+      list(APPEND _runtime ${lib})
+    else()
+      list(APPEND _other ${lib})
+    endif()
+  endforeach()
+  set_property(TARGET ${name} PROPERTY MORV_RUNTIME_COLLECT ON)
+  set_property(TARGET ${name} PROPERTY MORV_RUNTIME_LIBS ${_runtime})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL morv_finish_runtime_link [[${name}]])")
+  target_link_libraries(${name} PRIVATE ${_other} GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     MORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MORV_BINARY_DIR="${CMAKE_BINARY_DIR}"
