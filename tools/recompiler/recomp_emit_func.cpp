@@ -1,36 +1,30 @@
 // One generated function. Guest registers live in the CPU record (every
 // runtime call may leave the function non-locally); a load's result is held
 // in a local for the one instruction that must still see the old value.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "mips_insn.h"
 #include "recomp_emit.h"
+#include "recomp_text.h"
 
 namespace recomp {
 
 namespace {
 
-std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char *f, ...) {
-  va_list ap, again;
-  va_start(ap, f);
-  va_copy(again, ap);
-  const int n = std::vsnprintf(nullptr, 0, f, ap);
-  va_end(ap);
-  std::string out(n > 0 ? size_t(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, f, again);
-  va_end(again);
-  return out;
+std::string R(unsigned r) {
+  return r ? fmt("ctx->gpr[%u]", r) : "0u";
+}
+std::string hex(uint32_t v) {
+  return fmt("0x%08Xu", v);
 }
 
-std::string R(unsigned r) { return r ? fmt("ctx->gpr[%u]", r) : "0u"; }
-std::string hex(uint32_t v) { return fmt("0x%08Xu", v); }
-
-bool uncached(uint32_t a) { return (a >> 29) == 5; }
+bool uncached(uint32_t a) {
+  return (a >> 29) == 5;
+}
 
 struct Pending {
   unsigned reg = 0;  // 0 = none
@@ -154,7 +148,13 @@ class FunctionEmitter {
     if (is_label(a) || !in_body(a - 4)) return -1;
     const Insn p = at(a - 4);
     switch (p.op) {
-      case Op::LB: case Op::LBU: case Op::LH: case Op::LHU: case Op::LW: case Op::LWL: case Op::LWR:
+      case Op::LB:
+      case Op::LBU:
+      case Op::LH:
+      case Op::LHU:
+      case Op::LW:
+      case Op::LWL:
+      case Op::LWR:
         return int(p.rt);
       default:
         return -1;
@@ -180,9 +180,10 @@ class FunctionEmitter {
     const bool loaded = first && rt >= 0;
     const char *fn = !first ? "psx_cyc_run_rest" : loaded ? "psx_cyc_run_loaded" : "psx_cyc_run";
     const std::string shadow = loaded ? fmt(", %du, %uu", rt, std::min(5u, unsigned(ends[rt]))) : "";
-    return fmt("  { static const u32 k_run[%zu] = {%s};\n    static const u8 k_end[32] = {%s};\n"
-               "    %s(ctx, %zuu, k_run, 0x%Xu, k_end%s); }\n",
-               masks.size(), m.c_str(), e.c_str(), fn, masks.size(), named, shadow.c_str());
+    return fmt(
+        "  { static const u32 k_run[%zu] = {%s};\n    static const u8 k_end[32] = {%s};\n"
+        "    %s(ctx, %zuu, k_run, 0x%Xu, k_end%s); }\n",
+        masks.size(), m.c_str(), e.c_str(), fn, masks.size(), named, shadow.c_str());
   }
   void find_runs();
 
@@ -204,52 +205,82 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
   auto set = [&](unsigned r, const std::string &e) -> std::string {
     if (!dest_override.empty()) return fmt("  %s = %s;\n", dest_override.c_str(), e.c_str());
     if (r) return fmt("  ctx->gpr[%u] = %s;\n", r, e.c_str());
-    return e.find('(') != std::string::npos && e.find("ctx, ") != std::string::npos ? fmt("  (void)%s;\n", e.c_str()) : "";
+    return e.find('(') != std::string::npos && e.find("ctx, ") != std::string::npos ? fmt("  (void)%s;\n", e.c_str())
+                                                                                    : "";
   };
   const std::string S = R(rs), T = R(rt);
   const uint32_t sext = uint32_t(in.simm());
   const std::string ea = fmt("%s + %s", S.c_str(), hex(sext).c_str());
   const std::string mask_rs = fmt("0x%Xu", 1u << rs);
   auto misaligned = [&](uint32_t m) {
-    return fmt("  if (PSX_UNLIKELY(ea & %uu)) { psx_unaligned_access(ctx, ea, %s); ", m, pc(A).c_str()) + leave() + " }\n";
+    return fmt("  if (PSX_UNLIKELY(ea & %uu)) { psx_unaligned_access(ctx, ea, %s); ", m, pc(A).c_str()) + leave() +
+           " }\n";
   };
   switch (in.op) {
-    case Op::SLL: return step(in) + set(rd, in.sa ? fmt("%s << %u", T.c_str(), in.sa) : T);
-    case Op::SRL: return step(in) + set(rd, in.sa ? fmt("%s >> %u", T.c_str(), in.sa) : T);
-    case Op::SRA: return step(in) + set(rd, fmt("(u32)((s32)%s >> %u)", T.c_str(), in.sa));
-    case Op::SLLV: return step(in) + set(rd, fmt("%s << (%s & 31u)", T.c_str(), S.c_str()));
-    case Op::SRLV: return step(in) + set(rd, fmt("%s >> (%s & 31u)", T.c_str(), S.c_str()));
-    case Op::SRAV: return step(in) + set(rd, fmt("(u32)((s32)%s >> (%s & 31u))", T.c_str(), S.c_str()));
-    case Op::ADDU: return step(in) + set(rd, fmt("%s + %s", S.c_str(), T.c_str()));
-    case Op::SUBU: return step(in) + set(rd, fmt("%s - %s", S.c_str(), T.c_str()));
-    case Op::AND: return step(in) + set(rd, fmt("%s & %s", S.c_str(), T.c_str()));
-    case Op::OR: return step(in) + set(rd, fmt("%s | %s", S.c_str(), T.c_str()));
-    case Op::XOR: return step(in) + set(rd, fmt("%s ^ %s", S.c_str(), T.c_str()));
-    case Op::NOR: return step(in) + set(rd, fmt("~(%s | %s)", S.c_str(), T.c_str()));
-    case Op::SLT: return step(in) + set(rd, fmt("(u32)((s32)%s < (s32)%s)", S.c_str(), T.c_str()));
-    case Op::SLTU: return step(in) + set(rd, fmt("(u32)(%s < %s)", S.c_str(), T.c_str()));
-    case Op::ADDIU: return step(in) + set(rt, fmt("%s + %s", S.c_str(), hex(sext).c_str()));
-    case Op::SLTI: return step(in) + set(rt, fmt("(u32)((s32)%s < (s32)%s)", S.c_str(), hex(sext).c_str()));
-    case Op::SLTIU: return step(in) + set(rt, fmt("(u32)(%s < %s)", S.c_str(), hex(sext).c_str()));
-    case Op::ANDI: return step(in) + set(rt, fmt("%s & 0x%Xu", S.c_str(), in.imm));
-    case Op::ORI: return step(in) + set(rt, fmt("%s | 0x%Xu", S.c_str(), in.imm));
-    case Op::XORI: return step(in) + set(rt, fmt("%s ^ 0x%Xu", S.c_str(), in.imm));
-    case Op::LUI: return step(in) + set(rt, hex(uint32_t(in.imm) << 16));
-    case Op::ADD: case Op::ADDI: case Op::SUB: {
+    case Op::SLL:
+      return step(in) + set(rd, in.sa ? fmt("%s << %u", T.c_str(), in.sa) : T);
+    case Op::SRL:
+      return step(in) + set(rd, in.sa ? fmt("%s >> %u", T.c_str(), in.sa) : T);
+    case Op::SRA:
+      return step(in) + set(rd, fmt("(u32)((s32)%s >> %u)", T.c_str(), in.sa));
+    case Op::SLLV:
+      return step(in) + set(rd, fmt("%s << (%s & 31u)", T.c_str(), S.c_str()));
+    case Op::SRLV:
+      return step(in) + set(rd, fmt("%s >> (%s & 31u)", T.c_str(), S.c_str()));
+    case Op::SRAV:
+      return step(in) + set(rd, fmt("(u32)((s32)%s >> (%s & 31u))", T.c_str(), S.c_str()));
+    case Op::ADDU:
+      return step(in) + set(rd, fmt("%s + %s", S.c_str(), T.c_str()));
+    case Op::SUBU:
+      return step(in) + set(rd, fmt("%s - %s", S.c_str(), T.c_str()));
+    case Op::AND:
+      return step(in) + set(rd, fmt("%s & %s", S.c_str(), T.c_str()));
+    case Op::OR:
+      return step(in) + set(rd, fmt("%s | %s", S.c_str(), T.c_str()));
+    case Op::XOR:
+      return step(in) + set(rd, fmt("%s ^ %s", S.c_str(), T.c_str()));
+    case Op::NOR:
+      return step(in) + set(rd, fmt("~(%s | %s)", S.c_str(), T.c_str()));
+    case Op::SLT:
+      return step(in) + set(rd, fmt("(u32)((s32)%s < (s32)%s)", S.c_str(), T.c_str()));
+    case Op::SLTU:
+      return step(in) + set(rd, fmt("(u32)(%s < %s)", S.c_str(), T.c_str()));
+    case Op::ADDIU:
+      return step(in) + set(rt, fmt("%s + %s", S.c_str(), hex(sext).c_str()));
+    case Op::SLTI:
+      return step(in) + set(rt, fmt("(u32)((s32)%s < (s32)%s)", S.c_str(), hex(sext).c_str()));
+    case Op::SLTIU:
+      return step(in) + set(rt, fmt("(u32)(%s < %s)", S.c_str(), hex(sext).c_str()));
+    case Op::ANDI:
+      return step(in) + set(rt, fmt("%s & 0x%Xu", S.c_str(), in.imm));
+    case Op::ORI:
+      return step(in) + set(rt, fmt("%s | 0x%Xu", S.c_str(), in.imm));
+    case Op::XORI:
+      return step(in) + set(rt, fmt("%s ^ 0x%Xu", S.c_str(), in.imm));
+    case Op::LUI:
+      return step(in) + set(rt, hex(uint32_t(in.imm) << 16));
+    case Op::ADD:
+    case Op::ADDI:
+    case Op::SUB: {
       const bool sub = in.op == Op::SUB;
       const std::string b = in.op == Op::ADDI ? hex(sext) : T;
       const unsigned dst = in.op == Op::ADDI ? rt : rd;
       std::string c = step(in);
       c += fmt("  { const u32 oa = %s, ob = %s, r = oa %c ob;\n", S.c_str(), b.c_str(), sub ? '-' : '+');
-      c += sub ? "    if (PSX_UNLIKELY(((oa ^ ob) & (oa ^ r)) >> 31)) {" : "    if (PSX_UNLIKELY(((oa ^ r) & (ob ^ r)) >> 31)) {";
+      c += sub ? "    if (PSX_UNLIKELY(((oa ^ ob) & (oa ^ r)) >> 31)) {"
+               : "    if (PSX_UNLIKELY(((oa ^ r) & (ob ^ r)) >> 31)) {";
       c += fmt(" ctx->pc = %s; psx_arith_overflow(ctx); }\n", pc(A).c_str());
       c += "  " + set(dst, "r") + "  }\n";
       return c;
     }
-    case Op::MFHI: return step(in) + "  psx_muldiv_stall(ctx);\n" + set(rd, "ctx->hi");
-    case Op::MFLO: return step(in) + "  psx_muldiv_stall(ctx);\n" + set(rd, "ctx->lo");
-    case Op::MTHI: return step(in) + fmt("  ctx->hi = %s;\n", S.c_str());
-    case Op::MTLO: return step(in) + fmt("  ctx->lo = %s;\n", S.c_str());
+    case Op::MFHI:
+      return step(in) + "  psx_muldiv_stall(ctx);\n" + set(rd, "ctx->hi");
+    case Op::MFLO:
+      return step(in) + "  psx_muldiv_stall(ctx);\n" + set(rd, "ctx->lo");
+    case Op::MTHI:
+      return step(in) + fmt("  ctx->hi = %s;\n", S.c_str());
+    case Op::MTLO:
+      return step(in) + fmt("  ctx->lo = %s;\n", S.c_str());
     case Op::MULT:
       return step(in) + fmt("  { const s32 ma = (s32)%s; const s64 p = (s64)ma * (s64)(s32)%s;\n"
                             "    ctx->hi = (u32)((u64)p >> 32); ctx->lo = (u32)(u64)p;\n"
@@ -273,50 +304,90 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
                             "    else { ctx->lo = n / q; ctx->hi = n %% q; }\n"
                             "    psx_muldiv_set(ctx, 37u); }\n",
                             S.c_str(), T.c_str());
-    case Op::LB: case Op::LBU: case Op::LH: case Op::LHU: case Op::LW: case Op::LWL: case Op::LWR: {
+    case Op::LB:
+    case Op::LBU:
+    case Op::LH:
+    case Op::LHU:
+    case Op::LW:
+    case Op::LWL:
+    case Op::LWR: {
       std::string c = fmt("  { const u32 ea = %s;\n", ea.c_str());
       std::string v;
       switch (in.op) {
-        case Op::LB: v = fmt("(u32)(s32)(s8)psx_cyc_load_byte(ctx, ea, %uu, %s)", rt, mask_rs.c_str()); break;
-        case Op::LBU: v = fmt("psx_cyc_load_byte(ctx, ea, %uu, %s)", rt, mask_rs.c_str()); break;
+        case Op::LB:
+          v = fmt("(u32)(s32)(s8)psx_cyc_load_byte(ctx, ea, %uu, %s)", rt, mask_rs.c_str());
+          break;
+        case Op::LBU:
+          v = fmt("psx_cyc_load_byte(ctx, ea, %uu, %s)", rt, mask_rs.c_str());
+          break;
         case Op::LH:
           c += misaligned(1);
           v = fmt("(u32)(s32)(s16)psx_cyc_load_half(ctx, ea, %uu, %s)", rt, mask_rs.c_str());
           break;
-        case Op::LHU: c += misaligned(1); v = fmt("psx_cyc_load_half(ctx, ea, %uu, %s)", rt, mask_rs.c_str()); break;
-        case Op::LW: c += misaligned(3); v = fmt("psx_cyc_load_word(ctx, ea, %uu, %s)", rt, mask_rs.c_str()); break;
-        case Op::LWL: v = fmt("psx_lwl(ctx, ea, %s, %uu, %s)", T.c_str(), rt, mask_rs.c_str()); break;
-        default: v = fmt("psx_lwr(ctx, ea, %s, %uu, %s)", T.c_str(), rt, mask_rs.c_str()); break;
+        case Op::LHU:
+          c += misaligned(1);
+          v = fmt("psx_cyc_load_half(ctx, ea, %uu, %s)", rt, mask_rs.c_str());
+          break;
+        case Op::LW:
+          c += misaligned(3);
+          v = fmt("psx_cyc_load_word(ctx, ea, %uu, %s)", rt, mask_rs.c_str());
+          break;
+        case Op::LWL:
+          v = fmt("psx_lwl(ctx, ea, %s, %uu, %s)", T.c_str(), rt, mask_rs.c_str());
+          break;
+        default:
+          v = fmt("psx_lwr(ctx, ea, %s, %uu, %s)", T.c_str(), rt, mask_rs.c_str());
+          break;
       }
       c += "  " + set(rt, v) + "  }\n";
       return c;
     }
-    case Op::SB: case Op::SH: case Op::SW: case Op::SWL: case Op::SWR: {
+    case Op::SB:
+    case Op::SH:
+    case Op::SW:
+    case Op::SWL:
+    case Op::SWR: {
       std::string c = step(in) + fmt("  { const u32 ea = %s;\n", ea.c_str());
       if (in.op == Op::SH) c += misaligned(1);
       if (in.op == Op::SW) c += misaligned(3);
       c += fmt("    g_debug_last_store_pc = %s;\n", pc(A).c_str());
       switch (in.op) {
-        case Op::SB: c += fmt("    ctx->write_byte(ea, %s);\n", T.c_str()); break;
-        case Op::SH: c += fmt("    ctx->write_half(ea, %s);\n", T.c_str()); break;
-        case Op::SW: c += fmt("    ctx->write_word(ea, %s);\n", T.c_str()); break;
-        case Op::SWL: c += fmt("    psx_swl(ctx, ea, %s);\n", T.c_str()); break;
-        default: c += fmt("    psx_swr(ctx, ea, %s);\n", T.c_str()); break;
+        case Op::SB:
+          c += fmt("    ctx->write_byte(ea, %s);\n", T.c_str());
+          break;
+        case Op::SH:
+          c += fmt("    ctx->write_half(ea, %s);\n", T.c_str());
+          break;
+        case Op::SW:
+          c += fmt("    ctx->write_word(ea, %s);\n", T.c_str());
+          break;
+        case Op::SWL:
+          c += fmt("    psx_swl(ctx, ea, %s);\n", T.c_str());
+          break;
+        default:
+          c += fmt("    psx_swr(ctx, ea, %s);\n", T.c_str());
+          break;
       }
       return c + "  }\n";
     }
     case Op::LWC2:
-      return step(in) + fmt("  { const u32 ea = %s; psx_gte_stall(ctx); gte_write_data(ctx, %uu, psx_cyc_lwc2_read(ctx, ea)); }\n",
-                            ea.c_str(), rt);
+      return step(in) +
+             fmt("  { const u32 ea = %s; psx_gte_stall(ctx); gte_write_data(ctx, %uu, psx_cyc_lwc2_read(ctx, ea)); }\n",
+                 ea.c_str(), rt);
     case Op::SWC2:
       return step(in) + fmt("  { const u32 ea = %s; psx_gte_stall(ctx); g_debug_last_store_pc = %s;\n"
                             "    ctx->write_word(ea, gte_read_data(ctx, %uu)); gte_precision_store_word(ea, %uu); }\n",
                             ea.c_str(), pc(A).c_str(), rt, rt);
-    case Op::MFC2: return step(in) + fmt("  psx_gte_read(ctx, %uu);\n", rt) + set(rt, fmt("gte_read_data(ctx, %uu)", rd));
-    case Op::CFC2: return step(in) + fmt("  psx_gte_read(ctx, %uu);\n", rt) + set(rt, fmt("gte_read_ctrl(ctx, %uu)", rd));
-    case Op::MTC2: return step(in) + fmt("  psx_gte_stall(ctx); gte_write_data(ctx, %uu, %s);\n", rd, T.c_str());
-    case Op::CTC2: return step(in) + fmt("  psx_gte_stall(ctx); gte_write_ctrl(ctx, %uu, %s);\n", rd, T.c_str());
-    case Op::COP2: return step(in) + fmt("  gte_execute(ctx, 0x%07Xu);\n", in.word & 0x1FFFFFFu);
+    case Op::MFC2:
+      return step(in) + fmt("  psx_gte_read(ctx, %uu);\n", rt) + set(rt, fmt("gte_read_data(ctx, %uu)", rd));
+    case Op::CFC2:
+      return step(in) + fmt("  psx_gte_read(ctx, %uu);\n", rt) + set(rt, fmt("gte_read_ctrl(ctx, %uu)", rd));
+    case Op::MTC2:
+      return step(in) + fmt("  psx_gte_stall(ctx); gte_write_data(ctx, %uu, %s);\n", rd, T.c_str());
+    case Op::CTC2:
+      return step(in) + fmt("  psx_gte_stall(ctx); gte_write_ctrl(ctx, %uu, %s);\n", rd, T.c_str());
+    case Op::COP2:
+      return step(in) + fmt("  gte_execute(ctx, 0x%07Xu);\n", in.word & 0x1FFFFFFu);
     case Op::MFC0:
       // Charged like a load that nothing can absorb.
       return step(in) + set(rt, fmt("ctx->cop0[%u]", rd)) + fmt("  ctx->ld_which = %uu; ctx->ld_absorb = 0u;\n", rt);
@@ -327,16 +398,19 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       else
         c += fmt("  ctx->cop0[%u] = %s;\n", rd, T.c_str());
       if ((rd == 12 || rd == 13) && !delay_slot)
-        c += fmt("  if ((ctx->cop0[13] & ctx->cop0[12] & 0x300u) && (ctx->cop0[12] & 1u)) {\n"
-                 "    psx_cyc_batch_flush(); psx_check_interrupts_at(ctx, %s); }\n",
-                 pc(A + 4).c_str());
+        c +=
+            fmt("  if ((ctx->cop0[13] & ctx->cop0[12] & 0x300u) && (ctx->cop0[12] & 1u)) {\n"
+                "    psx_cyc_batch_flush(); psx_check_interrupts_at(ctx, %s); }\n",
+                pc(A + 4).c_str());
       return c;
     }
     case Op::RFE:
-      return step(in) + "  ctx->cop0[12] = (ctx->cop0[12] & ~0xFu) | ((ctx->cop0[12] >> 2) & 0xFu);\n"
-                        "  psx_rfe_mark_escape();\n";
+      return step(in) +
+             "  ctx->cop0[12] = (ctx->cop0[12] & ~0xFu) | ((ctx->cop0[12] >> 2) & 0xFu);\n"
+             "  psx_rfe_mark_escape();\n";
     case Op::SYSCALL:
-      return step(in) + fmt("  ctx->pc = %s;\n  if (psx_syscall(ctx, 0x%05Xu)) ", pc(A).c_str(), (in.word >> 6) & 0xFFFFF) +
+      return step(in) +
+             fmt("  ctx->pc = %s;\n  if (psx_syscall(ctx, 0x%05Xu)) ", pc(A).c_str(), (in.word >> 6) & 0xFFFFF) +
              leave() + "\n  ctx->pc = 0u;\n";
     case Op::BREAK:
       return step(in) + fmt("  psx_break(ctx, 0x%05Xu, %s);\n", (in.word >> 6) & 0xFFFFF, pc(A).c_str());
@@ -364,10 +438,29 @@ void FunctionEmitter::find_runs() {
   constexpr uint32_t kMaxRun = 255;
   auto quiet = [](const Insn &in) {
     switch (in.op) {
-      case Op::SLL: case Op::SRL: case Op::SRA: case Op::SLLV: case Op::SRLV: case Op::SRAV: case Op::ADDU:
-      case Op::SUBU: case Op::AND: case Op::OR: case Op::XOR: case Op::NOR: case Op::SLT: case Op::SLTU:
-      case Op::ADDIU: case Op::SLTI: case Op::SLTIU: case Op::ANDI: case Op::ORI: case Op::XORI: case Op::LUI:
-      case Op::MTHI: case Op::MTLO:
+      case Op::SLL:
+      case Op::SRL:
+      case Op::SRA:
+      case Op::SLLV:
+      case Op::SRLV:
+      case Op::SRAV:
+      case Op::ADDU:
+      case Op::SUBU:
+      case Op::AND:
+      case Op::OR:
+      case Op::XOR:
+      case Op::NOR:
+      case Op::SLT:
+      case Op::SLTU:
+      case Op::ADDIU:
+      case Op::SLTI:
+      case Op::SLTIU:
+      case Op::ANDI:
+      case Op::ORI:
+      case Op::XORI:
+      case Op::LUI:
+      case Op::MTHI:
+      case Op::MTLO:
         return true;
       default:
         return in.has_delay_slot();
@@ -375,9 +468,27 @@ void FunctionEmitter::find_runs() {
   };
   auto calls_after_step = [](const Insn &in) {
     switch (in.op) {
-      case Op::SB: case Op::SH: case Op::SW: case Op::SWL: case Op::SWR: case Op::MULT: case Op::MULTU:
-      case Op::DIV: case Op::DIVU: case Op::MFHI: case Op::MFLO: case Op::ADD: case Op::ADDI: case Op::SUB:
-      case Op::MFC2: case Op::CFC2: case Op::MTC2: case Op::CTC2: case Op::COP2: case Op::LWC2: case Op::SWC2:
+      case Op::SB:
+      case Op::SH:
+      case Op::SW:
+      case Op::SWL:
+      case Op::SWR:
+      case Op::MULT:
+      case Op::MULTU:
+      case Op::DIV:
+      case Op::DIVU:
+      case Op::MFHI:
+      case Op::MFLO:
+      case Op::ADD:
+      case Op::ADDI:
+      case Op::SUB:
+      case Op::MFC2:
+      case Op::CFC2:
+      case Op::MTC2:
+      case Op::CTC2:
+      case Op::COP2:
+      case Op::LWC2:
+      case Op::SWC2:
         return true;
       default:
         return false;
@@ -423,13 +534,28 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
   const std::string S = R(br.rs), T = R(br.rt);
   std::string cond;
   switch (br.op) {
-    case Op::BEQ: cond = br.rs == br.rt ? "1" : fmt("%s == %s", S.c_str(), T.c_str()); break;
-    case Op::BNE: cond = fmt("%s != %s", S.c_str(), T.c_str()); break;
-    case Op::BLEZ: cond = fmt("(s32)%s <= 0", S.c_str()); break;
-    case Op::BGTZ: cond = fmt("(s32)%s > 0", S.c_str()); break;
-    case Op::BLTZ: case Op::BLTZAL: cond = fmt("(s32)%s < 0", S.c_str()); break;
-    case Op::BGEZ: case Op::BGEZAL: cond = br.rs == 0 ? "1" : fmt("(s32)%s >= 0", S.c_str()); break;
-    default: break;
+    case Op::BEQ:
+      cond = br.rs == br.rt ? "1" : fmt("%s == %s", S.c_str(), T.c_str());
+      break;
+    case Op::BNE:
+      cond = fmt("%s != %s", S.c_str(), T.c_str());
+      break;
+    case Op::BLEZ:
+      cond = fmt("(s32)%s <= 0", S.c_str());
+      break;
+    case Op::BGTZ:
+      cond = fmt("(s32)%s > 0", S.c_str());
+      break;
+    case Op::BLTZ:
+    case Op::BLTZAL:
+      cond = fmt("(s32)%s < 0", S.c_str());
+      break;
+    case Op::BGEZ:
+    case Op::BGEZAL:
+      cond = br.rs == 0 ? "1" : fmt("(s32)%s >= 0", S.c_str());
+      break;
+    default:
+      break;
   }
   if (br.flow == Flow::Branch) c += fmt("  const int take = %s;\n", cond.c_str());
   if (br.flow == Flow::JumpReg) c += fmt("  const u32 target = %s;\n", S.c_str());
@@ -454,12 +580,15 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
   c += "  psx_cyc_batch_flush();\n";
   switch (br.op) {
     case Op::J:
-      c += fmt("  psx_check_interrupts_at(ctx, %s);\n  ", hex(br.jump_target()).c_str()) + goto_or_leave(br.jump_target(), true) + "\n";
+      c += fmt("  psx_check_interrupts_at(ctx, %s);\n  ", hex(br.jump_target()).c_str()) +
+           goto_or_leave(br.jump_target(), true) + "\n";
       break;
     case Op::JAL:
-      c += fmt("  psx_check_interrupts_at(ctx, %s);\n  ", hex(br.jump_target()).c_str()) + leave_to(br.jump_target(), true) + "\n";
+      c += fmt("  psx_check_interrupts_at(ctx, %s);\n  ", hex(br.jump_target()).c_str()) +
+           leave_to(br.jump_target(), true) + "\n";
       break;
-    case Op::JR: case Op::JALR:
+    case Op::JR:
+    case Op::JALR:
       c += "  psx_check_interrupts_at(ctx, target);\n";
       if (br.op == Op::JR && br.rs != 31 && !f_.jump_table.empty()) {
         c += copies_ ? "  switch (target - entry) {\n" : "  switch (target) {\n";
@@ -472,8 +601,8 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
     default: {
       const uint32_t t = br.branch_target();
       const bool call = br.op == Op::BLTZAL || br.op == Op::BGEZAL;
-      c += fmt("  if (take) { psx_check_interrupts_at(ctx, %s); ", pc(t).c_str()) + (call ? leave_to(t) : goto_or_leave(t)) +
-           " }\n";
+      c += fmt("  if (take) { psx_check_interrupts_at(ctx, %s); ", pc(t).c_str()) +
+           (call ? leave_to(t) : goto_or_leave(t)) + " }\n";
       if (!br.is_unconditional()) {
         c += fmt("  psx_check_interrupts_at(ctx, %s);\n", pc(N).c_str());
         c += continue_at(N, next_emitted);
@@ -569,8 +698,7 @@ EmittedFunction FunctionEmitter::run() {
   }
   std::string body;
   for (size_t i = 0; i < order.size(); ++i) {
-    if (used_.count(order[i]) || f_.labels.count(order[i]))
-      body += fmt("L_%08X:;\n", order[i]);
+    if (used_.count(order[i]) || f_.labels.count(order[i])) body += fmt("L_%08X:;\n", order[i]);
     body += chunks[i];
   }
   std::string head;
@@ -623,7 +751,8 @@ EmittedFunction emit_alias_group(const UnitConfig &cfg, const Program &p, const 
   EmittedFunction ef = FunctionEmitter(cfg, p, d, first, &copies).run();
   for (uint32_t e : copies) {
     const std::string n = function_name(cfg, d.functions.at(e));
-    ef.code += fmt("void %s(CPUState *ctx) { psx_alias_body_%08X(ctx, %s); }\n", n.c_str(), first.entry, hex(e).c_str());
+    ef.code +=
+        fmt("void %s(CPUState *ctx) { psx_alias_body_%08X(ctx, %s); }\n", n.c_str(), first.entry, hex(e).c_str());
     ef.callees.insert(n);
   }
   ef.code += "\n";

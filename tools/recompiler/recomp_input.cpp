@@ -10,22 +10,11 @@
 #include <iterator>
 #include <sstream>
 
+#include "recomp_text.h"
+
 namespace recomp {
 
 namespace {
-
-std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char *f, ...) {
-  va_list ap, again;
-  va_start(ap, f);
-  va_copy(again, ap);
-  const int n = std::vsnprintf(nullptr, 0, f, ap);
-  va_end(ap);
-  std::string out(n > 0 ? size_t(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, f, again);
-  va_end(again);
-  return out;
-}
 
 uint32_t le32(const std::vector<uint8_t> &b, size_t o) {
   return uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24;
@@ -139,7 +128,8 @@ Program load_rom(const std::string &path, const std::vector<uint8_t> &bytes, con
     k_off = listing.kernel_rom_off;
     k_len = listing.kernel_ram_hi - listing.kernel_ram_lo;
     if (uint64_t(k_off) + k_len > kRomSize)
-      throw InputError(fmt("%s: kernel window [0x%X,+0x%X) exceeds the %u-byte ROM", path.c_str(), k_off, k_len, kRomSize));
+      throw InputError(
+          fmt("%s: kernel window [0x%X,+0x%X) exceeds the %u-byte ROM", path.c_str(), k_off, k_len, kRomSize));
   }
   auto add_rom = [&](uint32_t lo, uint32_t hi) {
     if (hi <= lo) return;
@@ -167,7 +157,8 @@ Program load_rom(const std::string &path, const std::vector<uint8_t> &bytes, con
 
 Program load_exe(const std::string &path, const std::vector<uint8_t> &bytes, const Listing &listing) {
   if (bytes.size() < kExeHeader)
-    throw InputError(fmt("%s: truncated PS-X EXE: %zu bytes, the header alone is %u", path.c_str(), bytes.size(), kExeHeader));
+    throw InputError(
+        fmt("%s: truncated PS-X EXE: %zu bytes, the header alone is %u", path.c_str(), bytes.size(), kExeHeader));
   if (std::memcmp(bytes.data(), "PS-X EXE", 8) != 0)
     throw InputError(path + ": not a PS-X EXE (no \"PS-X EXE\" magic at offset 0)");
   Program p;
@@ -184,13 +175,15 @@ Program load_exe(const std::string &path, const std::vector<uint8_t> &bytes, con
   h.s_addr = le32(bytes, 0x30);
   h.s_size = le32(bytes, 0x34);
   if (h.t_size == 0) throw InputError(path + ": malformed PS-X EXE: the text size is 0");
-  if (h.t_size & 3) throw InputError(fmt("%s: malformed PS-X EXE: text size 0x%X is not a multiple of 4", path.c_str(), h.t_size));
+  if (h.t_size & 3)
+    throw InputError(fmt("%s: malformed PS-X EXE: text size 0x%X is not a multiple of 4", path.c_str(), h.t_size));
   if (bytes.size() - kExeHeader < h.t_size)
-    throw InputError(fmt("%s: truncated PS-X EXE: the header says %u text bytes, the file holds %zu", path.c_str(), h.t_size,
-                         bytes.size() - kExeHeader));
+    throw InputError(fmt("%s: truncated PS-X EXE: the header says %u text bytes, the file holds %zu", path.c_str(),
+                         h.t_size, bytes.size() - kExeHeader));
   const uint32_t phys = h.t_addr & 0x1FFFFFFFu;
   if ((h.t_addr & 3) || phys >= kRamWindow || uint64_t(phys) + h.t_size > kRamWindow)
-    throw InputError(fmt("%s: malformed PS-X EXE: text 0x%08X+0x%X does not lie in RAM", path.c_str(), h.t_addr, h.t_size));
+    throw InputError(
+        fmt("%s: malformed PS-X EXE: text 0x%08X+0x%X does not lie in RAM", path.c_str(), h.t_addr, h.t_size));
   if ((h.pc0 & 3) || h.pc0 - h.t_addr >= h.t_size)
     throw InputError(fmt("%s: malformed PS-X EXE: entry point 0x%08X lies outside the text 0x%08X-0x%08X", path.c_str(),
                          h.pc0, h.t_addr, h.t_addr + h.t_size - 1));
