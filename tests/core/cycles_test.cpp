@@ -262,6 +262,39 @@ TEST_F(Cycles, GteCommandsWaitForTheRunningOne) {
   EXPECT_EQ(cpu.gte_ready, 44u);
 }
 
+// A GTE command inside a block with an open batch: with the GTE idle the time
+// is read without servicing devices unless the batch has reached the service
+// point; a stall commits the batch first, so the devices see its end.
+TEST_F(Cycles, GteWaitServicesDevicesOnlyWhereAFlushWould) {
+  struct Case {
+    u32 gap;     // service point ahead of the committed count
+    u32 batch;   // open batch
+    u32 busy;    // GTE cycles still running after the batch
+    u64 synced;  // devices' time after the command, relative to the start
+  };
+  const Case cases[] = {
+      {100, 30, 0, 0},    // idle, short of the point: nothing serviced
+      {100, 100, 0, 100}, // idle, batch at the point: serviced to its end
+      {100, 30, 20, 0},   // stall ends short of the point
+      {100, 30, 90, 120}, // stall crosses the point: serviced to its end
+      {100, 120, 5, 120}, // batch past the point: serviced at its end, before the stall
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "gap " << c.gap << " batch " << c.batch << " busy " << c.busy);
+    psx_devices_service_to_now();
+    const u64 start = psx_cycle_count;
+    psx_next_service_cycle = start + c.gap;
+    g_psx_cyc_bb_defer = 1;
+    g_psx_cyc_batch = c.batch;
+    cpu.gte_ready = start + c.batch + c.busy;
+    psx_gte_set(&cpu, 7);
+    EXPECT_EQ(now(), start + c.batch + c.busy);
+    EXPECT_EQ(cpu.gte_ready, start + c.batch + c.busy + 7);
+    EXPECT_EQ(psx_devices_synced_cycle(), c.synced ? start + c.synced : start);
+    psx_cyc_bb_defer_end();
+  }
+}
+
 TEST_F(Cycles, Mfc2BeforeTheGteIsFreeBecomesALoadShadow) {
   psx_devices_service_to_now();
   cpu.gte_ready = 3;
