@@ -325,15 +325,14 @@ PSX_HOT void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) {
   /* The issue step of psx_cyc_load_issue with its values kept in registers. */
   const u8 w = ctx->read_absorb_which;
   const u8 a = ctx->read_absorb[w];
-  const u8 ld = ctx->ld_which;
-  const u8 wp = ld == rt ? 0 : ld;
-  /* With no register load retiring, slot w is cleared below anyway. */
-  if (a > 0 && (wp & 31)) ctx->read_absorb[w] = (u8)(a - 1);
+  if (a > 0) ctx->read_absorb[w] = (u8)(a - 1);
   u32 m = reg_mask & ~1u;
   while (m) {
     ctx->read_absorb[__builtin_ctz(m)] = 0;
     m &= m - 1;
   }
+  const u8 ld = ctx->ld_which;
+  const u8 wp = ld == rt ? 0 : ld;
   ctx->read_absorb[wp] = (u8)ctx->ld_absorb;
   ctx->read_fudge = wp;
   ctx->read_absorb[w | (wp & 31)] = 0;
