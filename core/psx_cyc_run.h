@@ -20,6 +20,44 @@ PSX_HOT int psx_cyc_fetch_hits(u32 pc) {
   return !g_psx_icache_enabled || psx_icache_hit(pc);
 }
 
+/* The exact path of the special modes: one step per instruction. */
+PSX_HOT void psx_cyc_run_stepwise(CPUState *ctx, u32 n, const u32 *masks) {
+  for (u32 i = 0; i < n; i++) psx_cyc_step(ctx, masks[i]);
+}
+
+/* The first step of a run on the shadow of register w: 1 when it is charged
+   (no shadow left), 0 when the shadow hides it; the registers it names end
+   their shadows. */
+PSX_HOT u32 psx_cyc_run_first_step(CPUState *ctx, u32 w, u32 mask) {
+  const u32 s = ctx->read_absorb[w];
+  u32 charged = 0;
+  if (s > 0)
+    ctx->read_absorb[w] = (u8)(s - 1);
+  else
+    charged = 1;
+  for (u32 m = mask & ~1u; m; m &= m - 1) ctx->read_absorb[__builtin_ctz(m)] = 0;
+  return charged;
+}
+
+/* How many later steps the shadow of w hides (up to the first that names
+   w), taken off the shadow. */
+PSX_HOT u32 psx_cyc_run_shadow_free(CPUState *ctx, u32 w, const u8 *ends) {
+  const u32 s = ctx->read_absorb[w];
+  const u32 reach = ends[w];
+  const u32 free_steps = s < reach ? s : reach;
+  ctx->read_absorb[w] = (u8)(s - free_steps);
+  return free_steps;
+}
+
+/* Every register the run names ends with no shadow. named is a constant of
+   the generated code: this folds to byte stores. */
+PSX_HOT void psx_cyc_run_named_end(CPUState *ctx, u32 named) {
+#pragma GCC unroll 32
+  for (u32 r = 1; r < 32; r++)
+    if (named & (1u << r)) ctx->read_absorb[r] = 0;
+  ctx->read_fudge = PSX_LD_NONE;
+}
+
 /* The n instructions of a run after its first (or after an instruction fetch
    inside it), no load pending: exactly n psx_cyc_step calls. The shadow being
    consumed stays on one register w: each instruction is free while it lasts,
@@ -28,19 +66,11 @@ PSX_HOT int psx_cyc_fetch_hits(u32 pc) {
    in named (the OR of the masks, r0 left out) ends with no shadow. */
 PSX_HOT void psx_cyc_run_rest(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends) {
   if (PSX_UNLIKELY(g_psx_cyc_bb_defer <= 0 || g_psx_cyc_mode)) {
-    for (u32 i = 0; i < n; i++) psx_cyc_step(ctx, masks[i]);
+    psx_cyc_run_stepwise(ctx, n, masks);
     return;
   }
-  const u32 w = ctx->read_absorb_which;
-  const u32 s = ctx->read_absorb[w];
-  const u32 reach = ends[w];
-  const u32 free_steps = s < reach ? s : reach;
-  ctx->read_absorb[w] = (u8)(s - free_steps);
-  /* named is a constant of the generated code: this folds to byte stores. */
-#pragma GCC unroll 32
-  for (u32 r = 1; r < 32; r++)
-    if (named & (1u << r)) ctx->read_absorb[r] = 0;
-  ctx->read_fudge = PSX_LD_NONE;
+  const u32 free_steps = psx_cyc_run_shadow_free(ctx, ctx->read_absorb_which, ends);
+  psx_cyc_run_named_end(ctx, named);
   g_psx_cyc_batch += n - free_steps;
 }
 
@@ -50,17 +80,11 @@ PSX_HOT void psx_cyc_run_rest(CPUState *ctx, u32 n, const u32 *masks, u32 named,
    batch add for all of them. */
 PSX_HOT void psx_cyc_run(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends) {
   if (PSX_UNLIKELY(g_psx_cyc_bb_defer <= 0 || g_psx_cyc_mode)) {
-    for (u32 i = 0; i < n; i++) psx_cyc_step(ctx, masks[i]);
+    psx_cyc_run_stepwise(ctx, n, masks);
     return;
   }
   u32 w = ctx->read_absorb_which;
-  u32 s = ctx->read_absorb[w];
-  u32 charged = n - 1;
-  if (s > 0)
-    ctx->read_absorb[w] = (u8)(s - 1);
-  else
-    charged++;
-  for (u32 m = masks[0] & ~1u; m; m &= m - 1) ctx->read_absorb[__builtin_ctz(m)] = 0;
+  const u32 charged = n - 1 + psx_cyc_run_first_step(ctx, w, masks[0]);
   const u32 ld = ctx->ld_which;
   if (PSX_UNLIKELY(ld != PSX_LD_NONE)) {
     ctx->read_absorb[ld] = (u8)ctx->ld_absorb;
@@ -68,14 +92,8 @@ PSX_HOT void psx_cyc_run(CPUState *ctx, u32 n, const u32 *masks, u32 named, cons
     ctx->read_absorb_which = (u8)w;
     ctx->ld_which = PSX_LD_NONE;
   }
-  s = ctx->read_absorb[w];
-  const u32 reach = ends[w];
-  const u32 free_steps = s < reach ? s : reach;
-  ctx->read_absorb[w] = (u8)(s - free_steps);
-#pragma GCC unroll 32
-  for (u32 r = 1; r < 32; r++)
-    if (named & (1u << r)) ctx->read_absorb[r] = 0;
-  ctx->read_fudge = PSX_LD_NONE;
+  const u32 free_steps = psx_cyc_run_shadow_free(ctx, w, ends);
+  psx_cyc_run_named_end(ctx, named);
   g_psx_cyc_batch += charged - free_steps;
 }
 
@@ -88,20 +106,11 @@ PSX_HOT void psx_cyc_run_loaded(CPUState *ctx, u32 n, const u32 *masks, u32 name
                                 u32 rest_free) {
   if (PSX_LIKELY(g_psx_cyc_bb_defer > 0 && !g_psx_cyc_mode && ctx->read_absorb_which == 0 && ctx->ld_which == rt &&
                  ctx->ld_absorb == 5u)) {
-    u32 charged = n - 1 - rest_free;
-    const u32 s = ctx->read_absorb[0];
-    if (s > 0)
-      ctx->read_absorb[0] = (u8)(s - 1);
-    else
-      charged++;
-    for (u32 m = masks[0] & ~1u; m; m &= m - 1) ctx->read_absorb[__builtin_ctz(m)] = 0;
+    const u32 charged = n - 1 - rest_free + psx_cyc_run_first_step(ctx, 0, masks[0]);
     ctx->read_absorb[rt] = (u8)(5u - rest_free);
     ctx->read_absorb_which = (u8)rt;
     ctx->ld_which = PSX_LD_NONE;
-#pragma GCC unroll 32
-    for (u32 r = 1; r < 32; r++)
-      if (named & (1u << r)) ctx->read_absorb[r] = 0;
-    ctx->read_fudge = PSX_LD_NONE;
+    psx_cyc_run_named_end(ctx, named);
     g_psx_cyc_batch += charged;
     return;
   }
