@@ -1,7 +1,7 @@
 #include "core/dirty_ram.h"
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -349,22 +349,26 @@ extern "C" void dirty_ram_text_guard_resync_after_restore(void) {
   }
 }
 
-extern "C" void overlay_watch_set_range(u32 offset, u32 length) {
+namespace {
+void watch_range(u32 offset, u32 length, bool on) {
   u32 first, last;
   if (!page_span(offset, length, &first, &last)) return;
   for (u32 pg = first; pg <= last; pg++) {
-    set_bit(s_watch, pg);
+    if (on)
+      set_bit(s_watch, pg);
+    else
+      clear_bit(s_watch, pg);
     refresh_hook(pg);
   }
 }
+}  // namespace
+
+extern "C" void overlay_watch_set_range(u32 offset, u32 length) {
+  watch_range(offset, length, true);
+}
 
 extern "C" void overlay_watch_clear_range(u32 offset, u32 length) {
-  u32 first, last;
-  if (!page_span(offset, length, &first, &last)) return;
-  for (u32 pg = first; pg <= last; pg++) {
-    clear_bit(s_watch, pg);
-    refresh_hook(pg);
-  }
+  watch_range(offset, length, false);
 }
 
 extern "C" u32 overlay_watch_pagegen_sum(u32 offset, u32 length) {
