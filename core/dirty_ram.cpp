@@ -25,6 +25,7 @@ u32 g_dirty_ram_exec_pc_bitmap[PSX_EXEC_WORDS];
 u32 g_dirty_ram_dispatch_pc_bitmap[PSX_EXEC_WORDS];
 u32 g_dirty_ram_dispatch_seg_bitmap[3][PSX_EXEC_WORDS];
 u32 g_dirty_ram_store_hook[PSX_PAGE_WORDS];
+u32 g_dirty_ram_page_gen[PSX_RAM_PAGES];
 }
 
 namespace {
@@ -177,6 +178,7 @@ extern "C" void dirty_ram_refresh_store_hook(u32 page) {
 
 extern "C" void dirty_ram_note_write_slow(u32 p, u32 width, u32 value) {
   const u32 page = p >> 12;
+  g_dirty_ram_page_gen[page]++;
   if (p <= 0xFFFFu) {
     if (!bit(s_dirty, page)) {
       set_bit(s_dirty, page);
@@ -297,6 +299,7 @@ extern "C" void dirty_ram_mark_executable_range(u32 offset, u32 length) {
   if (!page_span(offset, length, &first, &last)) return;
   psx_kernel_bless_note_range(offset, length);
   for (u32 pg = first; pg <= last; pg++) set_bit(s_dirty, pg);
+  dirty_ram_page_gen_bump_range(offset, length);
   g_dirty_ram_code_gen++;
 }
 
@@ -323,6 +326,7 @@ extern "C" void dirty_ram_reset_for_boot(void) {
   std::memset(s_text_diverged, 0, sizeof s_text_diverged);
   std::memset(s_watch, 0, sizeof s_watch);
   std::memset(s_page_gen, 0, sizeof s_page_gen);
+  for (u32 &g : g_dirty_ram_page_gen) g++;
   std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
   std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
   std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
@@ -381,10 +385,25 @@ extern "C" u32 overlay_watch_pagegen_sum(u32 offset, u32 length) {
 
 extern "C" void overlay_watch_invalidate_after_ram_restore(void) {
   for (u32 &g : s_page_gen) g++;
+  for (u32 &g : g_dirty_ram_page_gen) g++;
   overlay_loader_note_code_write();
   dirty_ram_text_guard_resync_after_restore();
   psx_kernel_bless_resync_after_restore();
   overlay_loader_resync_validation_after_restore();
+}
+
+extern "C" u32 dirty_ram_page_gen_sum(u32 offset, u32 length) {
+  u32 first, last;
+  if (!page_span(offset, length, &first, &last)) return 0;
+  u32 sum = 0;
+  for (u32 pg = first; pg <= last; pg++) sum += g_dirty_ram_page_gen[pg];
+  return sum;
+}
+
+extern "C" void dirty_ram_page_gen_bump_range(u32 offset, u32 length) {
+  u32 first, last;
+  if (!page_span(offset, length, &first, &last)) return;
+  for (u32 pg = first; pg <= last; pg++) g_dirty_ram_page_gen[pg]++;
 }
 
 extern "C" void dirty_ram_mark_exec_pc(u32 p) {

@@ -80,6 +80,21 @@ u64 dirty_ram_text_native_blocked(void);
 u32 dirty_ram_text_diverged_pages(void);
 void dirty_ram_text_exact_mismatch_stats(u64 *count, PsxTextMismatchInfo *last);
 
+/* Code generations: one counter per 4 KiB RAM page, bumped whenever the page
+   may hold other bytes than before: every store the guard sees on it (stores
+   are seen on hooked pages: the low 64 KiB, the text image, pages holding
+   executed or watched code), every marked range (DMA, loaders), a boot reset
+   and a RAM restore. Never cleared, so a generation read before a change
+   differs from every later one. */
+extern u32 g_dirty_ram_page_gen[PSX_RAM_PAGES];
+static inline u32 dirty_ram_page_gen(u32 physical) {
+  return g_dirty_ram_page_gen[(physical >> 12) & (PSX_RAM_PAGES - 1u)];
+}
+/* The sum of the generations of the pages of [ram_offset, ram_offset +
+   length): it changes whenever one of them does. */
+u32 dirty_ram_page_gen_sum(u32 ram_offset, u32 length);
+void dirty_ram_page_gen_bump_range(u32 ram_offset, u32 length);
+
 /* The interpreter's executed-code mark of one word-aligned PC (physical,
    below the RAM size); sets the page bit only for a newly marked word. */
 void dirty_ram_mark_exec_pc(u32 physical);
