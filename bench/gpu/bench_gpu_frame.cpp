@@ -4,6 +4,7 @@
 // scales 1 and 4.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "bench_common.h"
@@ -72,11 +73,14 @@ double frame_ms(int scale, const std::vector<uint32_t> &frame, int reps) {
 
 }  // namespace
 
-int main() {
+// Optional arguments: frames drawn at 1x and at 4x (shorter runs for profiling).
+int main(int argc, char **argv) {
+  const int reps1 = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+  const int reps4 = argc > 2 ? std::max(1, std::atoi(argv[2])) : 16;
   const std::vector<uint32_t> frame = build_frame();
   const double budget = 1000.0 / 60.0;
-  const double one = frame_ms(1, frame, 60);
-  const double four = frame_ms(4, frame, 16);
+  const double one = frame_ms(1, frame, reps1);
+  const double four = frame_ms(4, frame, reps4);
   std::printf("software frame: %.3f ms at 1x, %.3f ms at 4x (vector spans %s)\n", one, four,
               sw_renderer_vector_spans() ? "on" : "off");
   bench::report("gpu_sw_frame_1x", one / budget, "frame cost / 16.7 ms budget", "max", 0.15);
