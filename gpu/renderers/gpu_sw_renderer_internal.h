@@ -88,7 +88,9 @@ struct TexCtx {
   int clut_x, clut_y;
   int and_u, or_u, and_v, or_v;  // texture window: u' = (u & and_u) | or_u
   bool window;                   // a window mask is set
-  alignas(32) s32 clut16[16];    // 4-bit CLUT, widened once per primitive for the vector spans
+  // 4-bit CLUT entries' low and high bytes, split once per primitive for the vector spans.
+  alignas(16) u8 clut_lo[16];
+  alignas(16) u8 clut_hi[16];
 };
 TexCtx sw_tex_ctx(u16 texpage, u16 clut_x, u16 clut_y);
 
@@ -181,14 +183,19 @@ struct TexSpan {
   const TexCtx *tex;
   int left;
   float den;
-  float ul, du, vl, dv;
-  float ql, dq, uql, duq, vql, dvq;  // perspective
-  float rl, dr, gl, dg, bl, db;      // interpolated modulation
-  int mod_r, mod_g, mod_b;           // flat modulation
+  // Attributes (A_U..A_B) at the left edge and their differences to the right
+  // edge; the perspective and colour ones only where the primitive has them.
+  alignas(32) float l[8];
+  alignas(32) float d[8];
+  int mod_r, mod_g, mod_b;  // flat modulation
   u16 check_mask, set_mask;
   int blend;  // -1 none, else mode 0..3
   float filter_offset;
 };
+// Attribute i at s along the span.
+inline float sw_span_attr(const TexSpan &sp, int i, float s) {
+  return sp.d[i] * s + sp.l[i];
+}
 // One row of a Gouraud triangle: integer edge colours.
 struct ShadeSpan {
   int left;

@@ -75,7 +75,7 @@ struct SpanWords {
   int mode = SPAN_GATHER;
   int base = 0;       // ROW: first word's column; COLUMN: first word's v
   int shift = 0;      // COLUMN: the texels' bit offset in their word
-  int regs = 0;       // registers held: 1, 2 or 4
+  int regs = 0;       // registers the kernels pick from: 1 or 4
   __m256i held[4];    // the words as 32-bit lanes
   int held_col = -1;  // scaled targets: column of the words held, from v = held_v
   int held_v = 0;
@@ -100,10 +100,10 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
   // A coordinate with no difference across the row (dv * s + vl) is vl at
   // every pixel. The other one lies between its values at the row's ends,
   // s = 0 and s = 1, as the kernels' rounded multiply and add are monotonic.
-  const bool along_row = sp.dv == 0.0f;
-  if (!along_row && sp.du != 0.0f) return;
-  const int ua = sw_trunc(sp.ul), ub = sw_trunc(sp.ul + sp.du);
-  const int va = sw_trunc(sp.vl), vb = sw_trunc(sp.vl + sp.dv);
+  const bool along_row = sp.d[A_V] == 0.0f;
+  if (!along_row && sp.d[A_U] != 0.0f) return;
+  const int ua = sw_trunc(sp.l[A_U]), ub = sw_trunc(sp.l[A_U] + sp.d[A_U]);
+  const int va = sw_trunc(sp.l[A_V]), vb = sw_trunc(sp.l[A_V] + sp.d[A_V]);
   // Both ends inside the page: the kernels need not wrap the coordinates.
   if (((ua | ub | va | vb) & ~255) != 0) return;
   const int u0 = ua < ub ? ua : ub, u1 = ua < ub ? ub : ua;
@@ -121,8 +121,10 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
     w.base = c0;
     w.held_col = -1;  // the registers no longer hold a column
     // Up to 15 words past the row's end: the next row's or VRAM's spare ones.
-    w.regs = c1 - c0 < 8 ? 1 : c1 - c0 < 16 ? 2 : 4;
-    for (int k = 0; k < w.regs; ++k) w.held[k] = words8(p + 8 * k);
+    // Fewer than 16 words leave the upper registers to the kernels' never-taken picks.
+    const int loads = c1 - c0 < 8 ? 1 : c1 - c0 < 16 ? 2 : 4;
+    for (int k = 0; k < 4; ++k) w.held[k] = k < loads ? words8(p + 8 * k) : _mm256_setzero_si256();
+    w.regs = loads == 1 ? 1 : 4;
   } else {
     if (v1 - v0 >= 32) return;
     // Scaled targets never write VRAM: they copy 32 words of the column and
@@ -139,23 +141,8 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
     w.base = w.held_v;
     w.mode = SPAN_COLUMN;
     w.shift = (u0 & ((1 << kUShift<Depth>)-1)) << (4 - kUShift<Depth>);
-    w.regs = v1 - w.base < 8 ? 1 : v1 - w.base < 16 ? 2 : 4;
+    w.regs = v1 - w.base < 8 ? 1 : 4;
   }
-}
-
-// Word idx (0..31) of the span's registers in 8 lanes. Lanes past the span's
-// end may get any word.
-__attribute__((always_inline)) inline __m256i held_words(const SpanWords &sw, __m256i idx) {
-  const __m256i w0 = _mm256_permutevar8x32_epi32(sw.held[0], idx);
-  if (sw.regs == 1) return w0;
-  // Index bits 3 and 4 pick the register, moved to the sign bit the blend reads.
-  const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(idx, 28));
-  const __m256 lo = _mm256_blendv_ps(_mm256_castsi256_ps(w0),
-                                     _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(sw.held[1], idx)), bit3);
-  if (sw.regs == 2) return _mm256_castps_si256(lo);
-  const __m256 hi = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(sw.held[2], idx)),
-                                     _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(sw.held[3], idx)), bit3);
-  return _mm256_castps_si256(_mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_slli_epi32(idx, 27))));
 }
 
 // Blend on 16-bit lanes: d destination pixels, px the composed foreground.
@@ -203,38 +190,58 @@ inline __m256i not_masked(__m256i d, __m256i check) {
   return _mm256_cmpeq_epi32(_mm256_and_si256(d, check), _mm256_setzero_si256());
 }
 
+// Held words in as many registers as the span needs; spans of two
+// registers take the four-register path with the upper two never picked.
+template <int Regs>
+__attribute__((always_inline)) inline __m256i held_words_n(const SpanWords &sw, __m256i idx) {
+  const __m256i w0 = _mm256_permutevar8x32_epi32(sw.held[0], idx);
+  if (Regs == 1) return w0;
+  // Index bits 3 and 4 pick the register, moved to the sign bit the blend reads.
+  const __m256 bit3 = _mm256_castsi256_ps(_mm256_slli_epi32(idx, 28));
+  const __m256 lo = _mm256_blendv_ps(_mm256_castsi256_ps(w0),
+                                     _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(sw.held[1], idx)), bit3);
+  const __m256 hi = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(sw.held[2], idx)),
+                                     _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(sw.held[3], idx)), bit3);
+  return _mm256_castps_si256(_mm256_blendv_ps(lo, hi, _mm256_castsi256_ps(_mm256_slli_epi32(idx, 27))));
+}
+
+// Kernel variants by how a span reads its texture words.
+enum { RUN_GATHER, RUN_ROW1, RUN_ROW4, RUN_COLUMN1, RUN_COLUMN4 };
+
 // A whole textured triangle on one target: the per-primitive constants are
 // set up once, the rows come from the shared walker.
 template <int Depth, int Blend, int Shade, int Persp>
 void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, const TriV &v2, const TexSpan &base) {
   const TexCtx &t = *base.tex;
-  const __m256i m3 = opaque(set1(3)), m7 = opaque(set1(7)), m15 = opaque(set1(15)), m255 = opaque(set1(255)),
-                m511 = opaque(set1(511)), m1023 = opaque(set1(1023)), low16 = opaque(set1(0xFFFF));
+  const __m256i m3 = opaque(set1(3)), m15 = opaque(set1(15)), m255 = opaque(set1(255)), m511 = opaque(set1(511)),
+                m1023 = opaque(set1(1023)), low16 = opaque(set1(0xFFFF));
   const __m256i and_u = set1(t.and_u), or_u = set1(t.or_u), and_v = set1(t.and_v), or_v = set1(t.or_v);
   const __m256i page_y = set1(t.page_y), base_x = set1(t.base_x);
   // The first group of a step holds pixels 0-3 and 8-11, the second 4-7 and
   // 12-15: packing the two to 16-bit lanes then yields pixel order directly.
-  const __m256i lane_a = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11), lane_b = _mm256_add_epi32(lane_a, set1(4));
+  const __m256i lane_a = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
+  const __m256 four = set1f(4.0f), sixteen = set1f(16.0f);
   const __m256i clut_row = set1((t.clut_y & 511) * 1024), clut_x = set1(t.clut_x);
+  // 4-bit CLUT entries as byte tables for in-lane shuffles on 16-bit lanes.
   __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
   if (Depth == 0) {
-    clut_lo = _mm256_load_si256((const __m256i *)t.clut16);
-    clut_hi = _mm256_load_si256((const __m256i *)(t.clut16 + 8));
+    clut_lo = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i *)t.clut_lo));
+    clut_hi = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i *)t.clut_hi));
   }
   // Sixteen pixels per step: two groups of 8 for the coordinates and texel
   // fetches (32-bit lanes), then the colour work on 16-bit lanes.
   const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256i w31 = opaque(_mm256_set1_epi16(31)), w7fff = opaque(_mm256_set1_epi16(0x7FFF)),
-                w7bde = opaque(_mm256_set1_epi16(0x7BDE));
+                w7bde = opaque(_mm256_set1_epi16(0x7BDE)), w8000 = opaque(_mm256_set1_epi16((short)0x8000));
   const __m256i check16 = _mm256_set1_epi16((short)base.check_mask);
-  const __m256i bits16 = _mm256_set1_epi16((short)(0x8000 | base.set_mask)),
-                setm16 = _mm256_set1_epi16((short)base.set_mask);
+  const __m256i setm16 = _mm256_set1_epi16((short)base.set_mask);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i flat_r = _mm256_set1_epi16((short)base.mod_r), flat_g = _mm256_set1_epi16((short)base.mod_g),
                 flat_b = _mm256_set1_epi16((short)base.mod_b);
   SpanWords words;
-  sw_walk_textured(target, v0, v1, v2, base, Shade, Persp, [&](const TexSpan &sp, u16 *row, int x0, int x1) {
-    const __m256 den = set1f(sp.den), ul = set1f(sp.ul), du = set1f(sp.du), vl = set1f(sp.vl), dv = set1f(sp.dv);
+  sw_walk_textured(target, v0, v1, v2, base, [&](const TexSpan &sp, u16 *row, int x0, int x1) {
+    const __m256 den = set1f(sp.den), ul = set1f(sp.l[A_U]), du = set1f(sp.d[A_U]), vl = set1f(sp.l[A_V]),
+                 dv = set1f(sp.d[A_V]);
     // Perspective-correct and windowed coordinates are not monotonic: those
     // spans gather, as do short ones, whose gathers cost less than the setup.
     words.mode = SPAN_GATHER;
@@ -242,136 +249,144 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       span_words<Depth>(t, sp, x0, x1, target.is_vram ? (int)((row - target.pixels) >> 10) : -1, words);
     const __m256i word_base = set1(words.mode == SPAN_ROW ? t.base_x - words.base : words.base);
     const __m128i word_shift = _mm_cvtsi32_si128(words.shift);
-    // Texel fetch of the 8 pixels x + lane: the coordinates and the texture
-    // words. ROW spans need no v, COLUMN spans no u, and neither wraps.
-    auto fetch = [&](auto mode, int x, __m256i lane, __m256 &s, __m256i &texel) __attribute__((always_inline)) {
-      constexpr int M = decltype(mode)::value;
-      s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(set1(x - sp.left), lane)), den);
-      if constexpr (M == SPAN_ROW) {
+    // Texel fetch of 8 pixels at s along the span: the CLUT index for 4-bit
+    // textures, else the texel. ROW spans need no v, COLUMN spans no u, and
+    // neither wraps.
+    auto fetch = [&](auto run, __m256 s) __attribute__((always_inline)) {
+      constexpr int R = decltype(run)::value;
+      if constexpr (R == RUN_ROW1 || R == RUN_ROW4) {
         const __m256i iu = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(du, s), ul));
-        const __m256i w = held_words(words, _mm256_add_epi32(_mm256_srli_epi32(iu, kUShift<Depth>), word_base));
-        if (Depth == 0) {
-          const __m256i ci =
-              _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, m3), 2)), m15);
-          texel = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(clut_lo, ci), _mm256_permutevar8x32_epi32(clut_hi, ci),
-                                     _mm256_cmpgt_epi32(ci, m7));
-        } else if (Depth == 1) {
+        const __m256i w = held_words_n<R == RUN_ROW1 ? 1 : 4>(
+            words, _mm256_add_epi32(_mm256_srli_epi32(iu, kUShift<Depth>), word_base));
+        if (Depth == 0) return _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, m3), 2)), m15);
+        if (Depth == 1) {
           const __m256i ci =
               _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3)), m255);
-          texel = gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)),
-                           low16);
-        } else {
-          texel = w;
+          return gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)),
+                          low16);
         }
-        return;
-      } else if constexpr (M == SPAN_COLUMN) {
+        return w;
+      } else if constexpr (R == RUN_COLUMN1 || R == RUN_COLUMN4) {
         const __m256i iv = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(dv, s), vl));
-        const __m256i w = held_words(words, _mm256_sub_epi32(iv, word_base));
-        if (Depth == 0) {
-          const __m256i ci = _mm256_and_si256(_mm256_srl_epi32(w, word_shift), m15);
-          texel = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(clut_lo, ci), _mm256_permutevar8x32_epi32(clut_hi, ci),
-                                     _mm256_cmpgt_epi32(ci, m7));
-        } else if (Depth == 1) {
+        const __m256i w = held_words_n<R == RUN_COLUMN1 ? 1 : 4>(words, _mm256_sub_epi32(iv, word_base));
+        if (Depth == 0) return _mm256_and_si256(_mm256_srl_epi32(w, word_shift), m15);
+        if (Depth == 1) {
           const __m256i ci = _mm256_and_si256(_mm256_srl_epi32(w, word_shift), m255);
-          texel = gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)),
-                           low16);
-        } else {
-          texel = w;
+          return gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)),
+                          low16);
         }
-        return;
-      }
-      __m256 u = _mm256_add_ps(_mm256_mul_ps(du, s), ul), v = _mm256_add_ps(_mm256_mul_ps(dv, s), vl);
-      if (Persp) {
-        const __m256 q = _mm256_add_ps(_mm256_mul_ps(set1f(sp.dq), s), set1f(sp.ql));
-        const __m256 use = _mm256_cmp_ps(q, set1f(1e-12f), _CMP_GT_OQ);
-        const __m256 pu = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(set1f(sp.duq), s), set1f(sp.uql)), q);
-        const __m256 pv = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(set1f(sp.dvq), s), set1f(sp.vql)), q);
-        u = _mm256_blendv_ps(u, pu, use);
-        v = _mm256_blendv_ps(v, pv, use);
-      }
-      __m256i iu = _mm256_and_si256(_mm256_cvttps_epi32(u), m255);
-      __m256i iv = _mm256_and_si256(_mm256_cvttps_epi32(v), m255);
-      if (t.window) {
-        iu = _mm256_or_si256(_mm256_and_si256(iu, and_u), or_u);
-        iv = _mm256_or_si256(_mm256_and_si256(iv, and_v), or_v);
-      }
-      const __m256i rowi = _mm256_slli_epi32(_mm256_and_si256(_mm256_add_epi32(iv, page_y), m511), 10);
-      if (Depth == 0) {
-        const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 2)), m1023);
-        const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col), low16);
-        const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, m3), 2);
-        const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), m15);
-        const __m256i lo = _mm256_permutevar8x32_epi32(clut_lo, ci), hi = _mm256_permutevar8x32_epi32(clut_hi, ci);
-        texel = _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(ci, m7));
-      } else if (Depth == 1) {
-        const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 1)), m1023);
-        const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col), low16);
-        const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3);
-        const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), m255);
-        const __m256i cidx = _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023));
-        texel = gather16(t.vram, cidx, low16);
+        return w;
       } else {
+        __m256 u = _mm256_add_ps(_mm256_mul_ps(du, s), ul), v = _mm256_add_ps(_mm256_mul_ps(dv, s), vl);
+        if (Persp) {
+          const __m256 q = _mm256_add_ps(_mm256_mul_ps(set1f(sp.d[A_Q]), s), set1f(sp.l[A_Q]));
+          const __m256 use = _mm256_cmp_ps(q, set1f(1e-12f), _CMP_GT_OQ);
+          const __m256 pu = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(set1f(sp.d[A_UQ]), s), set1f(sp.l[A_UQ])), q);
+          const __m256 pv = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(set1f(sp.d[A_VQ]), s), set1f(sp.l[A_VQ])), q);
+          u = _mm256_blendv_ps(u, pu, use);
+          v = _mm256_blendv_ps(v, pv, use);
+        }
+        __m256i iu = _mm256_and_si256(_mm256_cvttps_epi32(u), m255);
+        __m256i iv = _mm256_and_si256(_mm256_cvttps_epi32(v), m255);
+        if (t.window) {
+          iu = _mm256_or_si256(_mm256_and_si256(iu, and_u), or_u);
+          iv = _mm256_or_si256(_mm256_and_si256(iv, and_v), or_v);
+        }
+        const __m256i rowi = _mm256_slli_epi32(_mm256_and_si256(_mm256_add_epi32(iv, page_y), m511), 10);
+        if (Depth == 0) {
+          const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 2)), m1023);
+          const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col), low16);
+          return _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, m3), 2)), m15);
+        }
+        if (Depth == 1) {
+          const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(iu, 1)), m1023);
+          const __m256i w = gather16(t.vram, _mm256_add_epi32(rowi, col), low16);
+          const __m256i sh = _mm256_slli_epi32(_mm256_and_si256(iu, set1(1)), 3);
+          const __m256i ci = _mm256_and_si256(_mm256_srlv_epi32(w, sh), m255);
+          return gather16(t.vram, _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, ci), m1023)),
+                          low16);
+        }
         const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, iu), m1023);
-        texel = gather16(t.vram, _mm256_add_epi32(rowi, col), low16);
+        return gather16(t.vram, _mm256_add_epi32(rowi, col), low16);
       }
+    };
+    // Sixteen pixels from x, whose offsets from the span's left end are fa
+    // (first group) and fa + 4 (second group). The last step of a span masks
+    // the pixels past its end.
+    auto step = [&](auto run, auto last, int x, __m256 fa) __attribute__((always_inline)) {
+      // The last step fetches both groups too: its second group is often
+      // past the end, but a branch on that would be mispredicted half the time.
+      const __m256 sa = _mm256_div_ps(fa, den), sb = _mm256_div_ps(_mm256_add_ps(fa, four), den);
+      const __m256i ta = fetch(run, sa), tb = fetch(run, sb);
+      // Modulation, destination and mask test do not wait for the texels, so
+      // they run while the gathers are outstanding.
+      __m256i mr, mg, mb;
+      if (Shade) {
+        // Interpolated between edge colours of 0..31, the truncation stays in
+        // 0..31, so the scalar kernel's clamp is a no-op here.
+        auto colour = [&](int i) {
+          const __m256 vd = set1f(sp.d[i]), vc = set1f(sp.l[i]);
+          return _mm256_packus_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sa), vc)),
+                                     _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sb), vc)));
+        };
+        mr = colour(A_R);
+        mg = colour(A_G);
+        mb = colour(A_B);
+      } else {
+        mr = flat_r;
+        mg = flat_g;
+        mb = flat_b;
+      }
+      const __m256i d = _mm256_loadu_si256((const __m256i *)(row + x));
+      __m256i wm = _mm256_cmpeq_epi16(_mm256_and_si256(d, check16), zero);
+      if (decltype(last)::value)
+        wm = _mm256_and_si256(wm, _mm256_cmpgt_epi16(_mm256_set1_epi16((short)(x1 - x)), lane16));
+      __m256i texel = _mm256_packus_epi32(ta, tb);
+      if (Depth == 0) {
+        // Index bytes 0..15 with the high byte's top bit set: the shuffles
+        // give the entry's byte below and zero above.
+        const __m256i ci = _mm256_or_si256(texel, w8000);
+        texel = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ci), _mm256_slli_epi16(_mm256_shuffle_epi8(clut_hi, ci), 8));
+      }
+      wm = _mm256_andnot_si256(_mm256_cmpeq_epi16(texel, zero), wm);
+      if (_mm256_testz_si256(wm, wm)) return;
+      // Products stay below 2^10, so 16-bit multiplies are exact.
+      const __m256i r =
+          _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(texel, w31), mr), 4), w31);
+      const __m256i g = _mm256_min_epu16(
+          _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 5), w31), mg), 4), w31);
+      const __m256i b = _mm256_min_epu16(
+          _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 10), w31), mb), 4), w31);
+      __m256i px = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
+      if (Blend >= 0)
+        px = _mm256_blendv_epi8(px, blend16<kMode<Blend>>(d, px, r, g, b, w31, w7fff, w7bde),
+                                _mm256_srai_epi16(texel, 15));
+      px = _mm256_or_si256(px, _mm256_or_si256(_mm256_and_si256(texel, w8000), setm16));
+      _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(d, px, wm));
     };
     auto run = [&](auto mode) __attribute__((always_inline)) {
-      for (int x = x0; x < x1; x += 16) {
-        __m256 sa, sb;
-        __m256i ta, tb;
-        fetch(mode, x, lane_a, sa, ta);
-        if (x + 4 < x1) {
-          fetch(mode, x, lane_b, sb, tb);
-        } else {
-          sb = _mm256_setzero_ps();
-          tb = _mm256_setzero_si256();  // transparent: nothing written
-        }
-        // Modulation, destination and mask test do not wait for the texels, so
-        // they run while the gathers are outstanding.
-        __m256i mr, mg, mb;
-        if (Shade) {
-          // Interpolated between edge colours of 0..31, the truncation stays in
-          // 0..31, so the scalar kernel's clamp is a no-op here.
-          auto colour = [&](float dc, float cl) {
-            const __m256 vd = set1f(dc), vc = set1f(cl);
-            return _mm256_packus_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sa), vc)),
-                                       _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sb), vc)));
-          };
-          mr = colour(sp.dr, sp.rl);
-          mg = colour(sp.dg, sp.gl);
-          mb = colour(sp.db, sp.bl);
-        } else {
-          mr = flat_r;
-          mg = flat_g;
-          mb = flat_b;
-        }
-        const __m256i d = _mm256_loadu_si256((const __m256i *)(row + x));
-        __m256i wm = _mm256_cmpeq_epi16(_mm256_and_si256(d, check16), zero);
-        if (x1 - x < 16) wm = _mm256_and_si256(wm, _mm256_cmpgt_epi16(_mm256_set1_epi16((short)(x1 - x)), lane16));
-        const __m256i texel = _mm256_packus_epi32(ta, tb);
-        wm = _mm256_andnot_si256(_mm256_cmpeq_epi16(texel, zero), wm);
-        if (_mm256_testz_si256(wm, wm)) continue;
-        // Products stay below 2^10, so 16-bit multiplies are exact.
-        const __m256i r =
-            _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(texel, w31), mr), 4), w31);
-        const __m256i g = _mm256_min_epu16(
-            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 5), w31), mg), 4), w31);
-        const __m256i b = _mm256_min_epu16(
-            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 10), w31), mb), 4), w31);
-        __m256i px = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
-        if (Blend >= 0)
-          px = _mm256_blendv_epi8(px, blend16<kMode<Blend>>(d, px, r, g, b, w31, w7fff, w7bde),
-                                  _mm256_srai_epi16(texel, 15));
-        px = _mm256_or_si256(px, _mm256_or_si256(_mm256_and_si256(texel, bits16), setm16));
-        _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(d, px, wm));
+      // Offsets are integers below 2^24, so stepping them in floats is exact.
+      __m256 fa = _mm256_cvtepi32_ps(_mm256_add_epi32(set1(x0 - sp.left), lane_a));
+      int x = x0;
+      for (; x1 - x > 16; x += 16) {
+        step(mode, std::false_type{}, x, fa);
+        fa = _mm256_add_ps(fa, sixteen);
       }
+      step(mode, std::true_type{}, x, fa);
     };
-    if (words.mode == SPAN_ROW)
-      run(std::integral_constant<int, SPAN_ROW>{});
-    else if (words.mode == SPAN_COLUMN)
-      run(std::integral_constant<int, SPAN_COLUMN>{});
-    else
-      run(std::integral_constant<int, SPAN_GATHER>{});
+    if (words.mode == SPAN_ROW) {
+      if (words.regs == 1)
+        run(std::integral_constant<int, RUN_ROW1>{});
+      else
+        run(std::integral_constant<int, RUN_ROW4>{});
+    } else if (words.mode == SPAN_COLUMN) {
+      if (words.regs == 1)
+        run(std::integral_constant<int, RUN_COLUMN1>{});
+      else
+        run(std::integral_constant<int, RUN_COLUMN4>{});
+    } else {
+      run(std::integral_constant<int, RUN_GATHER>{});
+    }
   });
 }
 

@@ -20,7 +20,11 @@ TexCtx sw_tex_ctx(u16 texpage, u16 clut_x, u16 clut_y) {
   t.window = g_sw.tw_mask_x != 0 || g_sw.tw_mask_y != 0;
   if (t.depth == 0) {
     const u16 *row = t.vram + (size_t)(clut_y & 511) * 1024;
-    for (int i = 0; i < 16; ++i) t.clut16[i] = row[(clut_x + i) & 1023];
+    for (int i = 0; i < 16; ++i) {
+      const u16 e = row[(clut_x + i) & 1023];
+      t.clut_lo[i] = (u8)e;
+      t.clut_hi[i] = (u8)(e >> 8);
+    }
   }
   return t;
 }
@@ -86,19 +90,19 @@ u16 sw_texel_fetch_bilinear(const TexCtx &t, float u, float v) {
 void sw_tex_span_filtered(const TexSpan &sp, u16 *row, int x0, int x1, bool shade, bool persp) {
   for (int x = x0; x < x1; ++x) {
     const float s = (float)(x - sp.left) / sp.den;
-    float u = sp.du * s + sp.ul, v = sp.dv * s + sp.vl;
+    float u = sw_span_attr(sp, A_U, s), v = sw_span_attr(sp, A_V, s);
     if (persp) {
-      const float q = sp.dq * s + sp.ql;
+      const float q = sw_span_attr(sp, A_Q, s);
       if (q > 1e-12f) {
-        u = (sp.duq * s + sp.uql) / q;
-        v = (sp.dvq * s + sp.vql) / q;
+        u = sw_span_attr(sp, A_UQ, s) / q;
+        v = sw_span_attr(sp, A_VQ, s) / q;
       }
     }
     int mr = sp.mod_r, mg = sp.mod_g, mb = sp.mod_b;
     if (shade) {
-      mr = std::clamp(sw_trunc(sp.dr * s + sp.rl), 0, 31);
-      mg = std::clamp(sw_trunc(sp.dg * s + sp.gl), 0, 31);
-      mb = std::clamp(sw_trunc(sp.db * s + sp.bl), 0, 31);
+      mr = std::clamp(sw_trunc(sw_span_attr(sp, A_R, s)), 0, 31);
+      mg = std::clamp(sw_trunc(sw_span_attr(sp, A_G, s)), 0, 31);
+      mb = std::clamp(sw_trunc(sw_span_attr(sp, A_B, s)), 0, 31);
     }
     sw_plot_texel(row + x, sw_texel_fetch_bilinear(*sp.tex, u + sp.filter_offset, v + sp.filter_offset), mr, mg, mb);
   }

@@ -26,12 +26,12 @@ void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
   const TexCtx &t = *sp.tex;
   for (int x = x0; x < x1; ++x) {
     const float s = (float)(x - sp.left) / sp.den;
-    float u = sp.du * s + sp.ul, v = sp.dv * s + sp.vl;
+    float u = sw_span_attr(sp, A_U, s), v = sw_span_attr(sp, A_V, s);
     if (Persp) {
-      const float q = sp.dq * s + sp.ql;
+      const float q = sw_span_attr(sp, A_Q, s);
       if (q > 1e-12f) {
-        u = (sp.duq * s + sp.uql) / q;
-        v = (sp.dvq * s + sp.vql) / q;
+        u = sw_span_attr(sp, A_UQ, s) / q;
+        v = sw_span_attr(sp, A_VQ, s) / q;
       }
     }
     const u16 texel = sw_texel_fetch_depth<Depth>(t, sw_trunc(u) & 255, sw_trunc(v) & 255);
@@ -40,9 +40,9 @@ void tex_span(const TexSpan &sp, u16 *row, int x0, int x1) {
     if (d & sp.check_mask) continue;
     int mr = sp.mod_r, mg = sp.mod_g, mb = sp.mod_b;
     if (Shade) {
-      mr = clamp31(sw_trunc(sp.dr * s + sp.rl));
-      mg = clamp31(sw_trunc(sp.dg * s + sp.gl));
-      mb = clamp31(sw_trunc(sp.db * s + sp.bl));
+      mr = clamp31(sw_trunc(sw_span_attr(sp, A_R, s)));
+      mg = clamp31(sw_trunc(sw_span_attr(sp, A_G, s)));
+      mb = clamp31(sw_trunc(sw_span_attr(sp, A_B, s)));
     }
     const int r = std::min(31, ((texel & 31) * mr) >> 4);
     const int g = std::min(31, (((texel >> 5) & 31) * mg) >> 4);
@@ -83,7 +83,7 @@ void flat_span(u16 colour, u16 check, u16 setm, u16 *row, int x0, int x1) {
 
 template <int Depth, int Blend, int Shade, int Persp>
 void tex_triangle(const RasterTarget &t, const TriV &a, const TriV &b, const TriV &c, const TexSpan &base) {
-  sw_walk_textured(t, a, b, c, base, Shade, Persp, tex_span<Depth, Blend, Shade, Persp>);
+  sw_walk_textured(t, a, b, c, base, tex_span<Depth, Blend, Shade, Persp>);
 }
 
 template <int Depth, int Blend>
@@ -170,7 +170,7 @@ void draw_textured(const RasterTarget &t, const TriV &a, const TriV &b, const Tr
   sp.mod_r = mr, sp.mod_g = mg, sp.mod_b = mb;
   sp.filter_offset = sw_filter_offset(t.scale);
   if (g_sw.texture_filter) {
-    sw_walk_textured(t, a, b, c, sp, shade, persp, [&](const TexSpan &row_sp, u16 *row, int x0, int x1) {
+    sw_walk_textured(t, a, b, c, sp, [&](const TexSpan &row_sp, u16 *row, int x0, int x1) {
       sw_tex_span_filtered(row_sp, row, x0, x1, shade, persp);
     });
     return;

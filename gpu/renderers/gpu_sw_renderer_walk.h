@@ -5,6 +5,7 @@
 #define MORV_GPU_RENDERERS_GPU_SW_RENDERER_WALK_H
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
@@ -79,46 +80,39 @@ void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const 
       t, v0, v1, v2, [](const TriV &, const TriV &, const TriV &) {}, row);
 }
 
+// Eight attributes as one vector: each lane gets the same single-precision
+// multiply and add as that attribute alone.
+typedef float SwAttr8 __attribute__((vector_size(32)));
+
 // Rows of a textured triangle: fills the per-row fields of a copy of base
 // (left edge, width, attributes at the left edge and their differences) and
-// calls span(row fields, row pixels, x0, x1).
+// calls span(row fields, row pixels, x0, x1). Attributes the primitive lacks
+// are zero at its vertices and stay finite.
 template <class Span>
-void sw_walk_textured(const RasterTarget &t, const TriV &a, const TriV &b, const TriV &c, TexSpan sp, bool shade,
-                      bool persp, Span &&span) {
+void sw_walk_textured(const RasterTarget &t, const TriV &a, const TriV &b, const TriV &c, TexSpan sp, Span &&span) {
   // Attribute differences along the long edge and the upper and lower short edges.
-  float dl[8], du[8], dd[8];
+  SwAttr8 dl, du, dd;
   auto setup = [&](const TriV &top, const TriV &mid, const TriV &bot) {
-    for (int i = 0; i < 8; ++i) {
-      dl[i] = bot.a[i] - top.a[i];
-      du[i] = mid.a[i] - top.a[i];
-      dd[i] = bot.a[i] - mid.a[i];
-    }
+    SwAttr8 vt, vm, vb;
+    memcpy(&vt, top.a, sizeof vt);
+    memcpy(&vm, mid.a, sizeof vm);
+    memcpy(&vb, bot.a, sizeof vb);
+    dl = vb - vt;
+    du = vm - vt;
+    dd = vb - vm;
   };
   walk_triangle(t, a, b, c, setup,
                 [&](int, int left, int right, int x0, int x1, bool ll, float tl, float ts, bool lower, const TriV &top,
                     const TriV &mid, const TriV &, u16 *row) {
-                  const float *ds = lower ? dd : du;
-                  const TriV &sa = lower ? mid : top;
-                  auto pair = [&](int i, float *l, float *d) {
-                    const float lng = dl[i] * tl + top.a[i], sht = ds[i] * ts + sa.a[i];
-                    const float lv = ll ? lng : sht, rv = ll ? sht : lng;
-                    *l = lv;
-                    *d = rv - lv;
-                  };
+                  SwAttr8 at, as;
+                  memcpy(&at, top.a, sizeof at);
+                  memcpy(&as, (lower ? mid : top).a, sizeof as);
+                  const SwAttr8 lng = dl * tl + at, sht = (lower ? dd : du) * ts + as;
+                  const SwAttr8 lv = ll ? lng : sht, dv = (ll ? sht : lng) - lv;
+                  memcpy(sp.l, &lv, sizeof lv);
+                  memcpy(sp.d, &dv, sizeof dv);
                   sp.left = left;
                   sp.den = (float)std::max(1, right - left);
-                  pair(A_U, &sp.ul, &sp.du);
-                  pair(A_V, &sp.vl, &sp.dv);
-                  if (persp) {
-                    pair(A_Q, &sp.ql, &sp.dq);
-                    pair(A_UQ, &sp.uql, &sp.duq);
-                    pair(A_VQ, &sp.vql, &sp.dvq);
-                  }
-                  if (shade) {
-                    pair(A_R, &sp.rl, &sp.dr);
-                    pair(A_G, &sp.gl, &sp.dg);
-                    pair(A_B, &sp.bl, &sp.db);
-                  }
                   span(sp, row, x0, x1);
                 });
 }
