@@ -6,9 +6,20 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
 
 namespace {
+
+// n pixels of one value, eight per store (a full-screen fill at 4x is over a
+// million pixels).
+void fill_pixels(u16 *p, int n, u16 value) {
+  const __m128i v = _mm_set1_epi16((short)value);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) _mm_storeu_si128((__m128i *)(p + i), v);
+  for (; i < n; ++i) p[i] = value;
+}
 
 inline u32 widen(u16 p) {
   const u32 r = p & 31, g = (p >> 5) & 31, b = (p >> 10) & 31;
@@ -57,7 +68,7 @@ void sw_fill_rect(int x, int y, int w, int h, u16 value) {
   for (int i = 0; i < h; ++i) {
     u16 *row = g_sw.vram + (size_t)((y + i) & 511) * 1024;
     const int first = std::min(w, 1024 - x);
-    std::fill(row + x, row + x + first, value);
+    fill_pixels(row + x, first, value);
     for (int j = first; j < w; ++j) row[(x + j) & 1023] = value;
   }
   gpu_vram_dirty_mark_rect(x, y, w, h);
@@ -66,7 +77,7 @@ void sw_fill_rect(int x, int y, int w, int h, u16 value) {
   for (int i = 0; i < s * h; ++i) {
     u16 *row = g_sw.hr + (size_t)((s * y + i) % g_sw.hr_h) * g_sw.hr_w;
     if (sx + sw <= g_sw.hr_w) {
-      std::fill(row + sx, row + sx + sw, value);
+      fill_pixels(row + sx, sw, value);
     } else {
       for (int j = 0; j < sw; ++j) row[(sx + j) % g_sw.hr_w] = value;
     }

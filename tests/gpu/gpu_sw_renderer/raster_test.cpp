@@ -462,3 +462,36 @@ TEST(RasterKernels, VectorSpansMatchScalarSpans) {
   EXPECT_TRUE(result[0] == result[1]);
   EXPECT_TRUE(scaled[0] == scaled[1]);
 }
+
+// Fills of every width up to 40 from every offset of the 8-pixel stores, on
+// VRAM and the scaled surface, and one across VRAM's right edge.
+TEST(RasterFill, EveryWidthAndOffsetOnBothSurfaces) {
+  const u16 v = 0x1234;
+  for (int s : {1, 4}) {
+    reset_gpu(s);
+    for (int width = 1; width <= 40; ++width)
+      for (int off = 0; off < 8; ++off) sw_fill_rect(5 + off, (width - 1) * 8 + off, width, 1, v);
+    sw_fill_rect(1020, 500, 9, 2, v);
+    int w = 0, h = 0;
+    const u16 *hr = sw_scaled_surface(&w, &h);
+    ASSERT_EQ(hr == nullptr, s == 1);
+    // Pixel (x, y) of VRAM and every pixel of its block on the scaled surface.
+    auto expect = [&](int x, int y, u16 want) {
+      EXPECT_EQ(px(x, y), want) << "VRAM " << x << "," << y;
+      if (!hr) return;
+      for (int r = 0; r < s; ++r)
+        for (int c = 0; c < s; ++c)
+          EXPECT_EQ(hr[(size_t)(s * y + r) * w + s * (x & 1023) + c], want) << "scaled " << x << "," << y;
+    };
+    for (int width = 1; width <= 40; ++width)
+      for (int off = 0; off < 8; ++off) {
+        const int x = 5 + off, y = (width - 1) * 8 + off;
+        expect(x - 1, y, 0);
+        for (int i = 0; i < width; ++i) expect(x + i, y, v);
+        expect(x + width, y, 0);
+      }
+    for (int y = 500; y < 503; ++y)
+      for (int x = 1018; x < 1031; ++x) expect(x, y, y < 502 && x >= 1020 && x < 1029 ? v : 0);
+  }
+  sw_renderer_set_scale(1);
+}
