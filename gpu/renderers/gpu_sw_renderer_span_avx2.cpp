@@ -76,7 +76,7 @@ struct SpanWords {
   int base = 0;       // ROW: first word's column; COLUMN: first word's v
   int shift = 0;      // COLUMN: the texels' bit offset in their word
   int regs = 0;       // registers the kernels pick from: 1 or 4
-  __m256i held[4];    // the words as 32-bit lanes
+  __m256i held[4];    // the words as 32-bit lanes; 4-bit COLUMN spans: byte_tables
   int held_col = -1;  // scaled targets: column of the words held, from v = held_v
   int held_v = 0;
 };
@@ -88,6 +88,20 @@ constexpr int kUShift = Depth == 0   ? 2
 
 inline __m256i words8(const u16 *p) {
   return _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)p));
+}
+
+// Byte tables of 32 words for in-lane shuffles: the low bytes of words 0-15
+// and of words 16-31, then the high bytes, each in both halves of its register.
+inline void byte_tables(const u16 *words, __m256i out[4]) {
+  const __m256i a = _mm256_load_si256((const __m256i *)words), b = _mm256_load_si256((const __m256i *)(words + 16));
+  const __m256i ff = _mm256_set1_epi16(0xFF);
+  // Packed in 8-byte quarters: words 0-7, 16-23 | 8-15, 24-31.
+  const __m256i lo = _mm256_packus_epi16(_mm256_and_si256(a, ff), _mm256_and_si256(b, ff));
+  const __m256i hi = _mm256_packus_epi16(_mm256_srli_epi16(a, 8), _mm256_srli_epi16(b, 8));
+  out[0] = _mm256_permute4x64_epi64(lo, 0x88);
+  out[1] = _mm256_permute4x64_epi64(lo, 0xDD);
+  out[2] = _mm256_permute4x64_epi64(hi, 0x88);
+  out[3] = _mm256_permute4x64_epi64(hi, 0xDD);
 }
 
 // Chooses how the span [x0, x1) reads its texture words. A VRAM target
@@ -130,11 +144,14 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
     // Scaled targets never write VRAM: they copy 32 words of the column and
     // reuse them while their rows stay inside. VRAM rows copy their own words.
     if (vram_y >= 0 || w.held_col != c0 || v0 < w.held_v || v1 >= w.held_v + 32) {
-      alignas(16) u16 column[32] = {};
+      alignas(32) u16 column[32] = {};
       const int from = vram_y >= 0 || v0 < 224 ? v0 : 224, n = vram_y >= 0 ? v1 - v0 + 1 : 32;
       const u16 *p = t.vram + (size_t)(t.page_y + from) * 1024 + c0;
       for (int k = 0; k < n; ++k) column[k] = p[(size_t)k * 1024];
-      for (int k = 0; k < 4; ++k) w.held[k] = words8(column + 8 * k);
+      if (Depth == 0)
+        byte_tables(column, w.held);
+      else
+        for (int k = 0; k < 4; ++k) w.held[k] = words8(column + 8 * k);
       w.held_col = vram_y >= 0 ? -1 : c0;
       w.held_v = from;
     }
@@ -206,7 +223,7 @@ __attribute__((always_inline)) inline __m256i held_words_n(const SpanWords &sw, 
 }
 
 // Kernel variants by how a span reads its texture words.
-enum { RUN_GATHER, RUN_ROW1, RUN_ROW4, RUN_COLUMN1, RUN_COLUMN4 };
+enum { RUN_GATHER, RUN_ROW1, RUN_ROW4, RUN_COLUMN1, RUN_COLUMN4, RUN_COLUMN_BYTES };
 
 // A whole textured triangle on one target: the per-primitive constants are
 // set up once, the rows come from the shared walker.
@@ -232,7 +249,8 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
   // fetches (32-bit lanes), then the colour work on 16-bit lanes.
   const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256i w31 = opaque(_mm256_set1_epi16(31)), w7fff = opaque(_mm256_set1_epi16(0x7FFF)),
-                w7bde = opaque(_mm256_set1_epi16(0x7BDE)), w8000 = opaque(_mm256_set1_epi16((short)0x8000));
+                w7bde = opaque(_mm256_set1_epi16(0x7BDE)), w8000 = opaque(_mm256_set1_epi16((short)0x8000)),
+                w15 = opaque(_mm256_set1_epi16(15));
   const __m256i check16 = _mm256_set1_epi16((short)base.check_mask);
   const __m256i setm16 = _mm256_set1_epi16((short)base.set_mask);
   const __m256i zero = _mm256_setzero_si256();
@@ -250,11 +268,13 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
     const __m256i word_base = set1(words.mode == SPAN_ROW ? t.base_x - words.base : words.base);
     const __m128i word_shift = _mm_cvtsi32_si128(words.shift);
     // Texel fetch of 8 pixels at s along the span: the CLUT index for 4-bit
-    // textures, else the texel. ROW spans need no v, COLUMN spans no u, and
-    // neither wraps.
+    // textures (4-bit COLUMN spans: the word's place in the byte tables),
+    // else the texel. ROW spans need no v, COLUMN spans no u, and neither wraps.
     auto fetch = [&](auto run, __m256 s) __attribute__((always_inline)) {
       constexpr int R = decltype(run)::value;
-      if constexpr (R == RUN_ROW1 || R == RUN_ROW4) {
+      if constexpr (R == RUN_COLUMN_BYTES) {
+        return _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(dv, s), vl)), word_base);
+      } else if constexpr (R == RUN_ROW1 || R == RUN_ROW4) {
         const __m256i iu = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(du, s), ul));
         const __m256i w = held_words_n<R == RUN_ROW1 ? 1 : 4>(
             words, _mm256_add_epi32(_mm256_srli_epi32(iu, kUShift<Depth>), word_base));
@@ -342,6 +362,18 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       if (decltype(last)::value)
         wm = _mm256_and_si256(wm, _mm256_cmpgt_epi16(_mm256_set1_epi16((short)(x1 - x)), lane16));
       __m256i texel = _mm256_packus_epi32(ta, tb);
+      if constexpr (decltype(run)::value == RUN_COLUMN_BYTES) {
+        // Words 0..15 come from the first table, 16..31 from the second (bit 4
+        // moved to the top of the low byte); the set top bit of the key's
+        // high byte gives zero there.
+        // The tables holding the texels' nibble, and its place in the byte.
+        const int hi = words.shift >> 3;
+        const __m256i byte_lo = words.held[2 * hi], byte_hi = words.held[2 * hi + 1];
+        const __m128i nibble_shift = _mm_cvtsi32_si128(words.shift & 4);
+        const __m256i key = _mm256_or_si256(texel, w8000), pick = _mm256_slli_epi16(texel, 3);
+        const __m256i byte = _mm256_blendv_epi8(_mm256_shuffle_epi8(byte_lo, key), _mm256_shuffle_epi8(byte_hi, key), pick);
+        texel = _mm256_and_si256(_mm256_srl_epi16(byte, nibble_shift), w15);
+      }
       if (Depth == 0) {
         // Index bytes 0..15 with the high byte's top bit set: the shuffles
         // give the entry's byte below and zero above.
@@ -380,7 +412,9 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       else
         run(std::integral_constant<int, RUN_ROW4>{});
     } else if (words.mode == SPAN_COLUMN) {
-      if (words.regs == 1)
+      if (Depth == 0)
+        run(std::integral_constant<int, RUN_COLUMN_BYTES>{});
+      else if (words.regs == 1)
         run(std::integral_constant<int, RUN_COLUMN1>{});
       else
         run(std::integral_constant<int, RUN_COLUMN4>{});
