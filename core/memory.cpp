@@ -24,7 +24,6 @@ alignas(64) u8 s_bios[PSX_BIOS_SIZE];
 u32 s_mem_ctrl[16];
 u32 s_ram_size_reg;
 u32 s_cache_ctrl;
-u32 *s_sr_ptr;
 u32 s_bios_checksum;
 const u8 *s_exe;
 u32 s_exe_size;
@@ -201,15 +200,6 @@ void mmio_write(u32 p, u32 value, u32 width) {
   if (p == PSX_TTY_PORT && width == 1) psx_guest_tty_putchar((int)(value & 0xFFu));
 }
 
-/* A RAM store: the store filters and the code-write bookkeeping of hooked
-   pages first (a dropped store has no effect at all), then the bytes. */
-inline __attribute__((always_inline)) void ram_store(u32 p, u32 value, u32 width) {
-  if (__builtin_expect(dirty_ram_store_hooked(p), 0)) {
-    if (width == 4 && psx_store_filter_ram_word(p, value)) return;
-    dirty_ram_note_write_slow(p, width, value);
-  }
-  region_write(s_ram, PSX_RAM_STORAGE, p, width, value);
-}
 
 u32 raw_read(u32 a, u32 width) {
   if (a >= 0xC0000000u) return (a == kCacheCtrl && width == 4) ? s_cache_ctrl : 0;
@@ -229,7 +219,7 @@ u32 raw_read(u32 a, u32 width) {
 
 void raw_write(u32 a, u32 value, u32 width) {
   g_guest_store_count++;
-  if (s_sr_ptr && (*s_sr_ptr & 0x10000u) && g_host_store_depth == 0 && g_dma_exec_depth <= 0) {
+  if (g_psx_sr_ptr && (*g_psx_sr_ptr & 0x10000u) && g_host_store_depth == 0 && g_dma_exec_depth <= 0) {
     /* Cache isolated: the store only reaches the cache. */
     psx_icache_isc_store(s_cache_ctrl, a, value);
     if ((s_cache_ctrl & 0x81u) == 0x80u)
@@ -242,7 +232,7 @@ void raw_write(u32 a, u32 value, u32 width) {
   }
   const u32 p = decode(a);
   if (p < g_psx_ram_size) {
-    ram_store(p, value, width);
+    psx_ram_store(p, value, width);
     return;
   }
   if (u8 *arena = psx_mod_arena_ptr(p, width)) {
@@ -278,6 +268,7 @@ u64 g_vblank_ack_count;
 u32 g_host_store_depth;
 int g_ram_read_watch_active;
 void (*g_overlay_flush_pending_cycles)(void);
+u32 *g_psx_sr_ptr;
 }
 
 extern "C" void memory_reset(void) {
@@ -360,6 +351,16 @@ extern "C" u32 psx_guest_read_byte(u32 a) {
   return psx_read_byte(a);
 }
 
+/* The store filters and the code-write bookkeeping of a hooked page first
+   (a dropped store has no effect at all), then the bytes. */
+extern "C" void psx_ram_store_slow(u32 p, u32 value, u32 width) {
+  if (dirty_ram_store_hooked(p)) {
+    if (width == 4 && psx_store_filter_wants(p) && psx_store_filter_ram_word(p, value)) return;
+    dirty_ram_note_write_slow(p, width, value);
+  }
+  region_write(s_ram, PSX_RAM_STORAGE, p, width, value);
+}
+
 extern "C" void psx_write_word_raw(u32 a, u32 v) {
   raw_write(a, v, 4);
 }
@@ -369,21 +370,15 @@ extern "C" void psx_write_half_raw(u32 a, u32 v) {
 extern "C" void psx_write_byte_raw(u32 a, u32 v) {
   raw_write(a, v & 0xFFu, 1);
 }
-/* A guest RAM store with no hook armed and the cache not isolated. */
-static inline bool plain_ram_store(u32 a) {
-  return (a & 0x1F800000u) == 0 && a < 0xC0000000u && !g_overlay_flush_pending_cycles &&
-         !(s_sr_ptr && (*s_sr_ptr & 0x10000u));
-}
-
 template <u32 W>
 static inline void guest_store_fast(u32 a, u32 v) {
   if (__builtin_expect(g_ds_recording | g_ls_mode, 0)) {
     if (g_ds_recording) ds_note_write(a, W);
     if (g_ls_mode && ls_write_hook(a, W, v)) return;
   }
-  if (__builtin_expect(plain_ram_store(a), 1)) {
+  if (__builtin_expect(psx_bus_store_to_ram(a), 1)) {
     g_guest_store_count++;
-    ram_store(a & g_psx_ram_mask, v, W);
+    psx_ram_store(a & g_psx_ram_mask, v, W);
     return;
   }
   guest_store(a, v, W);
@@ -439,10 +434,10 @@ extern "C" void memory_clear_low_boot_scratch(void) {
   std::memset(s_ram, 0, 16);
 }
 extern "C" void memory_set_sr_ptr(u32 *sr) {
-  s_sr_ptr = sr;
+  g_psx_sr_ptr = sr;
 }
 extern "C" u32 memory_get_sr(void) {
-  return s_sr_ptr ? *s_sr_ptr : 0;
+  return g_psx_sr_ptr ? *g_psx_sr_ptr : 0;
 }
 extern "C" u32 memory_get_bios_checksum(void) {
   return s_bios_checksum;

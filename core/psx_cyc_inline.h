@@ -1,4 +1,5 @@
-/* Per-instruction cycle charging, batch commit and the RAM load fast path.
+/* Per-instruction cycle charging, batch commit and the RAM load and store
+   fast paths.
    Every generated unit carries static copies of these helpers (this header
    defines them static inline), and the runtime uses the same copies, so the
    rules exist once. The slow paths they call live in psx_cycles.cpp and
@@ -34,6 +35,13 @@ extern int g_psx_load_delay; /* -1 unread, then 0 or 1 */
 extern u32 g_psx_poll_proof; /* extra cycles of every RAM load (latched with g_psx_load_delay) */
 extern u8 *g_psx_ram;
 extern u32 g_psx_ram_mask;
+extern u64 g_guest_store_count;
+extern void (*g_overlay_flush_pending_cycles)(void);
+extern u32 *g_psx_sr_ptr;              /* the CPU's status register as the bus sees it */
+extern u32 g_dirty_ram_store_hook[64]; /* pages whose stores need bookkeeping */
+void psx_write_word(u32 address, u32 value);
+void psx_write_half(u32 address, u32 value);
+void psx_write_byte(u32 address, u32 value);
 
 void psx_devices_service_to_now(void);
 void psx_advance_cycles_slow(u32 cycles);
@@ -318,6 +326,52 @@ PSX_HOT u32 psx_cyc_ram_read16(u32 address) {
   u16 v;
   memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 2);
   return v;
+}
+
+/* A guest store the bus sends straight to RAM storage: a RAM address with
+   no cycle flush pending and the cache not isolated (SR bit 16). */
+PSX_HOT int psx_bus_store_to_ram(u32 address) {
+  return (address & 0x1F800000u) == 0 && address < 0xC0000000u && !g_overlay_flush_pending_cycles &&
+         !(g_psx_sr_ptr && (*g_psx_sr_ptr & 0x10000u));
+}
+
+/* A RAM store at physical offset p (below the storage size) that is not
+   plain: its page needs store-side bookkeeping (store filters, code-write
+   notes, then the bytes), or it runs past the end of storage and wraps. */
+void psx_ram_store_slow(u32 p, u32 value, u32 width);
+
+/* The bytes of a RAM store, after the store-side bookkeeping of its page. */
+PSX_HOT void psx_ram_store(u32 p, u32 value, u32 width) {
+  if (PSX_UNLIKELY(((g_dirty_ram_store_hook[p >> 17] >> ((p >> 12) & 31u)) & 1u) || p > 0x800000u - width)) {
+    psx_ram_store_slow(p, value, width);
+    return;
+  }
+  memcpy(g_psx_ram + p, &value, width); /* little-endian host: the low bytes */
+}
+
+typedef void (*PsxBusWriteFn)(u32 address, u32 value);
+
+/* SW/SH/SB of generated code, with `bound` the CPU record's callback and
+   `bus` the bus's own: when they are one, no recorder or lockstep hook is
+   armed and the store goes to RAM, it is made here exactly as the bus would
+   make it; anything else takes the callback. */
+PSX_HOT void psx_cyc_store(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address, u32 value, u32 width) {
+  if (PSX_LIKELY(bound == bus && (g_ds_recording | g_ls_mode) == 0 && psx_bus_store_to_ram(address))) {
+    g_guest_store_count++;
+    psx_ram_store(address & g_psx_ram_mask, value, width);
+    return;
+  }
+  bound(address, value);
+}
+
+PSX_HOT void psx_cyc_store_word(CPUState *ctx, u32 address, u32 value) {
+  psx_cyc_store(ctx->write_word, psx_write_word, address, value, 4);
+}
+PSX_HOT void psx_cyc_store_half(CPUState *ctx, u32 address, u32 value) {
+  psx_cyc_store(ctx->write_half, psx_write_half, address, value, 2);
+}
+PSX_HOT void psx_cyc_store_byte(CPUState *ctx, u32 address, u32 value) {
+  psx_cyc_store(ctx->write_byte, psx_write_byte, address, value, 1);
 }
 
 /* Charges a RAM load (cost 5, 7 when no other load was pending) and records it. */

@@ -13,6 +13,7 @@ extern "C" {
 int fntrace_is_game_started(void);
 PsxTracedStoreEntry g_d44_ring[PSX_TRACED_STORE_RING];
 u64 g_d44_seq;
+int g_psx_store_filter_card_protect = -1;
 }
 
 namespace {
@@ -38,17 +39,16 @@ PsxStoreFilterSettings defaults() {
 }
 
 PsxStoreFilterSettings s_cfg = defaults();
-int s_card_protect = -1;
 
 PsxImaskTraceEntry s_imask[PSX_IMASK_TRACE_RING];
 u32 s_imask_idx, s_imask_count, s_bit7_set, s_bit7_clear;
 
 bool card_protect_on() {
-  if (s_card_protect < 0) {
+  if (g_psx_store_filter_card_protect < 0) {
     const char *v = std::getenv("PSX_VARN_CARD_EVCB_PROTECT");
-    s_card_protect = (v && v[0] == '1') ? 1 : 0;
+    g_psx_store_filter_card_protect = (v && v[0] == '1') ? 1 : 0;
   }
-  return s_card_protect != 0;
+  return g_psx_store_filter_card_protect != 0;
 }
 
 bool retail_bios() {
@@ -106,6 +106,10 @@ void trace_store(u32 p, u32 v) {
 }
 }  // namespace
 
+extern "C" {
+u32 g_psx_store_filter_traced_addr = s_cfg.traced_store_addr;
+}
+
 extern "C" const PsxStoreFilterSettings *psx_store_filter_settings(void) {
   return &s_cfg;
 }
@@ -115,6 +119,7 @@ extern "C" void psx_store_filter_configure(const PsxStoreFilterSettings *s) {
   s_cfg = s ? *s : defaults();
   if (s_cfg.low_ram_drop_count > PSX_LOW_RAM_DROP_MAX) s_cfg.low_ram_drop_count = PSX_LOW_RAM_DROP_MAX;
   if (s_cfg.low_ram_checked_count > PSX_LOW_RAM_CHECKED_MAX) s_cfg.low_ram_checked_count = PSX_LOW_RAM_CHECKED_MAX;
+  g_psx_store_filter_traced_addr = s_cfg.traced_store_addr;
   dirty_ram_refresh_store_hook(old_page);
   dirty_ram_refresh_store_hook(traced_page());
 }

@@ -63,6 +63,17 @@ int psx_store_filter_hooks_page(u32 page);
 
 /* A 32-bit RAM store at physical p: 1 when it is dropped; records the traced word. */
 int psx_store_filter_ram_word(u32 physical, u32 value);
+
+/* PSX_VARN_CARD_EVCB_PROTECT: -1 until read, then 0 or 1. */
+extern int g_psx_store_filter_card_protect;
+/* The traced word's physical address (the settings' traced_store_addr). */
+extern u32 g_psx_store_filter_traced_addr;
+/* 0 when psx_store_filter_ram_word would keep the store at p and record
+   nothing: only the first 16 bytes of RAM, the traced word and card-event
+   protection concern it. */
+static inline int psx_store_filter_wants(u32 physical) {
+  return physical <= 0xFu || physical == g_psx_store_filter_traced_addr || g_psx_store_filter_card_protect != 0;
+}
 /* The source address the GPU gets for a 32-bit store to GP0. */
 u32 psx_store_filter_gp0_source(void);
 void psx_store_filter_note_imask(u32 old_mask, u32 new_mask, u32 width);

@@ -353,13 +353,13 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       c += fmt("    g_debug_last_store_pc = %s;\n", pc(A).c_str());
       switch (in.op) {
         case Op::SB:
-          c += fmt("    ctx->write_byte(ea, %s);\n", T.c_str());
+          c += fmt("    psx_cyc_store_byte(ctx, ea, %s);\n", T.c_str());
           break;
         case Op::SH:
-          c += fmt("    ctx->write_half(ea, %s);\n", T.c_str());
+          c += fmt("    psx_cyc_store_half(ctx, ea, %s);\n", T.c_str());
           break;
         case Op::SW:
-          c += fmt("    ctx->write_word(ea, %s);\n", T.c_str());
+          c += fmt("    psx_cyc_store_word(ctx, ea, %s);\n", T.c_str());
           break;
         case Op::SWL:
           c += fmt("    psx_swl(ctx, ea, %s);\n", T.c_str());
