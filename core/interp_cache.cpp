@@ -1,0 +1,13 @@
+#include "core/interp_cache.h"
+
+extern "C" {
+/* Zero is the decode of the word 0xFFFFFFFF, so the table needs no set-up;
+   its pages are touched only where code runs. */
+InterpOp g_interp_ops[PSX_RAM_STORAGE / 4];
+u64 g_interp_decodes;
+}
+
+extern "C" void interp_cache_fill(InterpOp *op, u32 word) {
+  g_interp_decodes++;
+  interp_decode(word, op);
+}
