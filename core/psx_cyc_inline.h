@@ -35,6 +35,8 @@ extern int g_psx_load_delay; /* -1 unread, then 0 or 1 */
 extern u32 g_psx_poll_proof; /* extra cycles of every RAM load (latched with g_psx_load_delay) */
 extern u8 *g_psx_ram;
 extern u32 g_psx_ram_mask;
+extern s32 g_dma_exec_depth;
+extern int g_ram_read_watch_active;
 extern u64 g_guest_store_count;
 extern void (*g_overlay_flush_pending_cycles)(void);
 extern u32 *g_psx_sr_ptr;              /* the CPU's status register as the bus sees it */
@@ -374,8 +376,9 @@ PSX_HOT void psx_cyc_store_byte(CPUState *ctx, u32 address, u32 value) {
   psx_cyc_store(ctx->write_byte, psx_write_byte, address, value, 1);
 }
 
-/* Charges a RAM load (cost 5, 7 when no other load was pending) and records it. */
-PSX_HOT void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) {
+/* Records a RAM load in the shadow state; returns its cost (5, 7 when no
+   other load was pending, plus the issue cycle unless a shadow hides it). */
+PSX_HOT u32 psx_cyc_ram_load_shadow(CPUState *ctx, u32 rt, u32 reg_mask) {
   /* The issue step of psx_cyc_load_issue with its values kept in registers. */
   const u8 w = ctx->read_absorb_which;
   const u8 a = ctx->read_absorb[w];
@@ -394,8 +397,48 @@ PSX_HOT void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) {
   /* RAM costs 5, 7 when no other load was pending (fudge bit 5). */
   ctx->ld_absorb = 5;
   ctx->ld_which = (u8)rt;
-  psx_cyc_charge((a > 0 ? 0u : 1u) + (wp == PSX_LD_NONE ? 7u : 5u));
+  return (a > 0 ? 0u : 1u) + (wp == PSX_LD_NONE ? 7u : 5u);
+}
+
+/* Charges a RAM load and records it. */
+PSX_HOT void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) {
+  psx_cyc_charge(psx_cyc_ram_load_shadow(ctx, rt, reg_mask));
   if (PSX_UNLIKELY(g_psx_poll_proof) && !g_ls_replay_active) psx_advance_cycles(g_psx_poll_proof);
+}
+
+/* Whether a word or half load at address takes the plain RAM path: inside a
+   generated block in normal mode, load timing on without a poll-proof
+   charge, no recorder or lockstep hook, a RAM address. Such a load leaves the
+   state psx_cyc_run_loaded looks for (read_absorb_which 0, ld_which rt,
+   ld_absorb 5). */
+PSX_HOT int psx_cyc_load_plain_ok(u32 address) {
+  return g_psx_cyc_bb_defer > 0 && !g_psx_cyc_mode && g_psx_load_delay > 0 && !g_psx_poll_proof &&
+         psx_cyc_ram_fast_ok(address);
+}
+
+/* The same for a byte load, whose RAM path also needs no DMA in progress and
+   no read watch. */
+PSX_HOT int psx_cyc_load_byte_plain_ok(u32 address) {
+  return psx_cyc_load_plain_ok(address) && address < 0xC0000000u && !g_ls_replay_active && g_dma_exec_depth <= 0 &&
+         !g_ram_read_watch_active;
+}
+
+/* The plain loads (after their psx_cyc_load_*_plain_ok): exactly what
+   psx_cyc_load_word/half/byte do then. The batch only grows inside a block
+   (see psx_cyc_step), so the charge is one add. */
+PSX_HOT u32 psx_cyc_load_word_plain(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
+  g_psx_cyc_batch += psx_cyc_ram_load_shadow(ctx, rt, reg_mask);
+  return psx_cyc_ram_read32(address);
+}
+
+PSX_HOT u32 psx_cyc_load_half_plain(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
+  g_psx_cyc_batch += psx_cyc_ram_load_shadow(ctx, rt, reg_mask);
+  return psx_cyc_ram_read16(address);
+}
+
+PSX_HOT u32 psx_cyc_load_byte_plain(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
+  g_psx_cyc_batch += psx_cyc_ram_load_shadow(ctx, rt, reg_mask);
+  return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
 }
 
 PSX_HOT u32 psx_cyc_load_word(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {

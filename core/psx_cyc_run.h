@@ -97,24 +97,42 @@ PSX_HOT void psx_cyc_run(CPUState *ctx, u32 n, const u32 *masks, u32 named, cons
   g_psx_cyc_batch += charged - free_steps;
 }
 
-/* A run right after a load of rt. In the state a RAM load leaves
-   (read_absorb_which 0, ld_which rt, ld_absorb 5) the first step retires it
-   with 5 cycles of shadow on rt and the rest of the run hides
-   rest_free = min(5, ends[rt]) of them, a constant of the generated code;
-   any other state takes the general path. */
+/* A run right after a load of rt, in normal mode inside a block, with the
+   state a RAM load leaves (read_absorb_which 0, ld_which rt, ld_absorb 5):
+   the first step retires the load with 5 cycles of shadow on rt and the
+   rest of the run hides rest_free = min(5, ends[rt]) of them, a constant of
+   the generated code. */
+PSX_HOT void psx_cyc_run_after_ram_load(CPUState *ctx, u32 n, const u32 *masks, u32 named, u32 rt, u32 rest_free) {
+  const u32 charged = n - 1 - rest_free + psx_cyc_run_first_step(ctx, 0, masks[0]);
+  ctx->read_absorb[rt] = (u8)(5u - rest_free);
+  ctx->read_absorb_which = (u8)rt;
+  ctx->ld_which = PSX_LD_NONE;
+  psx_cyc_run_named_end(ctx, named);
+  g_psx_cyc_batch += charged;
+}
+
+/* A run right after a load of rt: the closed form above when the state is
+   the one it needs, else the general path. */
 PSX_HOT void psx_cyc_run_loaded(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends, u32 rt,
                                 u32 rest_free) {
   if (PSX_LIKELY(g_psx_cyc_bb_defer > 0 && !g_psx_cyc_mode && ctx->read_absorb_which == 0 && ctx->ld_which == rt &&
                  ctx->ld_absorb == 5u)) {
-    const u32 charged = n - 1 - rest_free + psx_cyc_run_first_step(ctx, 0, masks[0]);
-    ctx->read_absorb[rt] = (u8)(5u - rest_free);
-    ctx->read_absorb_which = (u8)rt;
-    ctx->ld_which = PSX_LD_NONE;
-    psx_cyc_run_named_end(ctx, named);
-    g_psx_cyc_batch += charged;
+    psx_cyc_run_after_ram_load(ctx, n, masks, named, rt, rest_free);
     return;
   }
   psx_cyc_run(ctx, n, masks, named, ends);
+}
+
+/* The same when generated code knows how the load went: plain nonzero when
+   it was a plain RAM load (psx_cyc_load_plain_ok) and nothing ran since but
+   instruction fetches that hit, which leaves exactly that state. */
+PSX_HOT void psx_cyc_run_loaded_known(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends, u32 rt,
+                                      u32 rest_free, int plain) {
+  if (PSX_LIKELY(plain)) {
+    psx_cyc_run_after_ram_load(ctx, n, masks, named, rt, rest_free);
+    return;
+  }
+  psx_cyc_run_loaded(ctx, n, masks, named, ends, rt, rest_free);
 }
 
 #ifdef __cplusplus

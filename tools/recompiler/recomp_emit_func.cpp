@@ -56,6 +56,9 @@ class FunctionEmitter {
   std::set<std::string> callees_;
   std::map<uint32_t, uint32_t> runs_;  // first address -> instructions charged together
   std::set<uint32_t> in_run_;          // later members of a run
+  // Loads that tell the run after them whether they took the plain RAM path
+  // (the local "ldp"): that run then needs no test of the load's state.
+  std::set<uint32_t> plain_loads_;
   bool plain_ = false;                 // emitting a private copy: single steps only
 
   Insn at(uint32_t a) const { return decode(s_.word_at(a), a); }
@@ -108,7 +111,14 @@ class FunctionEmitter {
       return fmt("  psx_icache_fetch(ctx, %s);\n", pc(in.addr).c_str());
     return "";
   }
-  std::string prologue(const Insn &in) const { return !plain_ && in_run_.count(in.addr) ? "" : fetch(in); }
+  std::string prologue(const Insn &in) const {
+    if (!plain_ && in_run_.count(in.addr)) return "";
+    // A fetch that misses between a plain load and its run changes the state the run relies on.
+    if (!plain_ && plain_loads_.count(in.addr - 4) && !fetch(in).empty())
+      return fmt("  if (PSX_UNLIKELY(!psx_cyc_fetch_hits(%s))) { ldp = 0; psx_icache_fetch(ctx, %s); }\n",
+                 pc(in.addr).c_str(), pc(in.addr).c_str());
+    return fetch(in);
+  }
 
   // The cycle step; a run start charges its whole run. An instruction fetch
   // inside a run that misses the cache charges between its neighbours' steps
@@ -123,8 +133,9 @@ class FunctionEmitter {
     std::vector<uint32_t> all, part;
     bool first = true;
     const int rt = loaded_before(in.addr);
+    const bool known = plain_loads_.count(in.addr - 4) != 0;
     auto flush = [&]() {
-      parts += run_part(part, first, rt);
+      parts += run_part(part, first, rt, known);
       first = false;
       part.clear();
     };
@@ -140,7 +151,7 @@ class FunctionEmitter {
     }
     flush();
     if (hits.empty()) return parts;
-    return "  if (PSX_LIKELY(" + hits + ")) {\n" + run_part(all, true, rt) + "  } else {\n" + parts + "  }\n";
+    return "  if (PSX_LIKELY(" + hits + ")) {\n" + run_part(all, true, rt, known) + "  } else {\n" + parts + "  }\n";
   }
   // The register loaded by the instruction executed just before a (only the
   // previous word leads to a that is no label), or -1.
@@ -163,8 +174,9 @@ class FunctionEmitter {
   // One part of a run as its constants: the masks, the registers its
   // counted-in-closed-form instructions name, and per register how many of
   // them pass until the first that names it. A first part right after a load
-  // of rt also gets the share of that load's 5-cycle shadow it hides.
-  static std::string run_part(const std::vector<uint32_t> &masks, bool first, int rt) {
+  // of rt also gets the share of that load's 5-cycle shadow it hides, and
+  // whether that load was plain when the load tells (known).
+  static std::string run_part(const std::vector<uint32_t> &masks, bool first, int rt, bool known) {
     if (first && masks.size() == 1) return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", masks[0]);
     const size_t skip = first ? 1 : 0, n = masks.size() - skip;
     uint32_t named = 0;
@@ -178,8 +190,12 @@ class FunctionEmitter {
     for (size_t i = 0; i < masks.size(); ++i) m += fmt("%s0x%Xu", i ? ", " : "", masks[i]);
     for (unsigned b = 0; b < 32; ++b) e += fmt("%s%u", b ? ", " : "", ends[b]);
     const bool loaded = first && rt >= 0;
-    const char *fn = !first ? "psx_cyc_run_rest" : loaded ? "psx_cyc_run_loaded" : "psx_cyc_run";
-    const std::string shadow = loaded ? fmt(", %du, %uu", rt, std::min(5u, unsigned(ends[rt]))) : "";
+    const char *fn = !first    ? "psx_cyc_run_rest"
+                     : !loaded ? "psx_cyc_run"
+                     : known   ? "psx_cyc_run_loaded_known"
+                               : "psx_cyc_run_loaded";
+    std::string shadow = loaded ? fmt(", %du, %uu", rt, std::min(5u, unsigned(ends[rt]))) : "";
+    if (loaded && known) shadow += ", ldp";
     return fmt(
         "  { static const u32 k_run[%zu] = {%s};\n    static const u8 k_end[32] = {%s};\n"
         "    %s(ctx, %zuu, k_run, 0x%Xu, k_end%s); }\n",
@@ -339,8 +355,18 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
           v = fmt("psx_lwr(ctx, ea, %s, %uu, %s)", T.c_str(), rt, mask_rs.c_str());
           break;
       }
-      c += "  " + set(rt, v) + "  }\n";
-      return c;
+      if (!plain_ && plain_loads_.count(A)) {
+        const char *w = in.op == Op::LW ? "word" : (in.op == Op::LH || in.op == Op::LHU) ? "half" : "byte";
+        std::string plain = v;
+        plain.replace(plain.find("psx_cyc_load_"), std::string("psx_cyc_load_").size() + std::string(w).size(),
+                      fmt("psx_cyc_load_%s_plain", w));
+        c += fmt("  if (PSX_LIKELY(psx_cyc_load_%splain_ok(ea))) {\n    ldp = 1;\n", w[0] == 'b' ? "byte_" : "");
+        c += "  " + set(rt, plain) + "  } else {\n    ldp = 0;\n";
+        c += "  " + set(rt, v) + "  }\n";
+      } else {
+        c += "  " + set(rt, v);
+      }
+      return c + "  }\n";
     }
     case Op::SB:
     case Op::SH:
@@ -661,6 +687,12 @@ EmittedFunction FunctionEmitter::run() {
     if (!nx.has_delay_slot() && in_body(a + 8)) local_labels_.insert(a + 8);
   }
   find_runs();
+  for (uint32_t a : f_.body) {
+    const Op op = at(a).op;
+    const bool plain_load = op == Op::LB || op == Op::LBU || op == Op::LH || op == Op::LHU || op == Op::LW;
+    if (plain_load && !delay_slots_.count(a) && runs_.count(a + 4) && loaded_before(a + 4) >= 0)
+      plain_loads_.insert(a);
+  }
   // Emission order: every body address except delay slots that nothing else enters.
   std::vector<uint32_t> order;
   for (uint32_t a : f_.body)
@@ -712,6 +744,7 @@ EmittedFunction FunctionEmitter::run() {
   }
   if (ldv_used_[0]) head += "  u32 ldv0 = 0u;\n";
   if (ldv_used_[1]) head += "  u32 ldv1 = 0u;\n";
+  if (!plain_loads_.empty()) head += "  int ldp = 0;\n";
   head += "  g_psx_cyc_bb_defer++;\n";
   if (!f_.labels.empty()) {
     head += fmt("  if (ctx->pc != 0u) {\n    const u32 resume = ctx->pc;\n    ctx->pc = 0u;\n    switch (resume%s) {\n",

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/psx_cyc_run.h"
+#include "core/psx_generated.h"
 #include "tests/core/core_fixture.h"
 
 namespace {
@@ -138,6 +139,71 @@ TEST_F(Cycles, RunAfterALoadEqualsTheRulesStepByStep) {
     expect_same(want, got, round);
   }
   g_psx_cyc_bb_defer = 0;
+}
+
+// A load that generated code knows took the plain RAM path, and the run after
+// it charged without testing the load's state: the same value, charges and
+// state as the general load and run.
+TEST_F(Cycles, PlainLoadAndItsRunEqualTheGeneralPath) {
+  ASSERT_EQ(psx_load_delay_enabled(), 1);
+  u32 seed = 777;
+  auto rnd = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 3000; round++) {
+    RandomRun r = random_run(seed, true);
+    const u32 rt = 1 + rnd() % 8, rs = rnd() % 8, n = (u32)r.masks.size(), width = rnd() % 3;
+    const u32 address = 0x80000000u + ((rnd() % 0x1FFFF0u) & ~3u) + (width == 1 ? 2u : width == 2 ? rnd() % 4 : 0);
+    const u32 word = rnd();
+    std::memcpy(g_psx_ram + (address & 0x1FFFFCu), &word, 4);
+    const RunConsts k = consts_of(r.masks.data() + 1, n - 1);
+    const u32 rest_free = k.ends[rt] < 5 ? k.ends[rt] : 5;
+    CPUState want = r.state, got = r.state;
+    psx_cycles_reset_for_boot();
+    g_psx_cyc_bb_defer = 1;
+    const u32 v_want = width == 0   ? psx_cyc_load_word(&want, address, rt, 1u << rs)
+                       : width == 1 ? psx_cyc_load_half(&want, address, rt, 1u << rs)
+                                    : psx_cyc_load_byte(&want, address, rt, 1u << rs);
+    psx_cyc_run_loaded(&want, n, r.masks.data(), k.named, k.ends, rt, rest_free);
+    const u32 batch_want = g_psx_cyc_batch;
+    psx_cycles_reset_for_boot();
+    g_psx_cyc_bb_defer = 1;
+    ASSERT_TRUE(width == 2 ? psx_cyc_load_byte_plain_ok(address) : psx_cyc_load_plain_ok(address));
+    const u32 v_got = width == 0   ? psx_cyc_load_word_plain(&got, address, rt, 1u << rs)
+                      : width == 1 ? psx_cyc_load_half_plain(&got, address, rt, 1u << rs)
+                                   : psx_cyc_load_byte_plain(&got, address, rt, 1u << rs);
+    psx_cyc_run_loaded_known(&got, n, r.masks.data(), k.named, k.ends, rt, rest_free, 1);
+    ASSERT_EQ(v_got, v_want) << "round " << round;
+    ASSERT_EQ(g_psx_cyc_batch, batch_want) << "round " << round;
+    expect_same(want, got, round);
+    ASSERT_EQ(want.ld_absorb, got.ld_absorb) << "round " << round;
+  }
+  g_psx_cyc_bb_defer = 0;
+}
+
+// The plain path is refused wherever the general one does more than a RAM
+// load's bookkeeping.
+TEST_F(Cycles, PlainLoadOnlyInsideABlockInNormalModeFromRam) {
+  ASSERT_EQ(psx_load_delay_enabled(), 1);
+  psx_cycles_reset_for_boot();
+  g_psx_cyc_bb_defer = 1;
+  EXPECT_TRUE(psx_cyc_load_plain_ok(0x80001000u));
+  EXPECT_TRUE(psx_cyc_load_byte_plain_ok(0xA0001001u));
+  EXPECT_FALSE(psx_cyc_load_plain_ok(0x1F800010u));        // scratchpad
+  EXPECT_FALSE(psx_cyc_load_plain_ok(0xBFC00000u));        // BIOS ROM
+  EXPECT_FALSE(psx_cyc_load_byte_plain_ok(0xC0000000u));   // KSEG2
+  g_psx_poll_proof = 3;
+  EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
+  g_psx_poll_proof = 0;
+  g_dma_exec_depth = 1;
+  EXPECT_TRUE(psx_cyc_load_plain_ok(0x80001000u));
+  EXPECT_FALSE(psx_cyc_load_byte_plain_ok(0x80001000u));
+  g_dma_exec_depth = 0;
+  g_event_step_conservative = 1;
+  psx_cyc_mode_refresh();
+  EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
+  g_event_step_conservative = 0;
+  psx_cyc_mode_refresh();
+  g_psx_cyc_bb_defer = 0;
+  EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
 }
 
 // A RAM load of r2 (5 cycles to hide) retired by the run's first instruction,
