@@ -197,7 +197,7 @@ u8 primary_handler(u32 op, u32 rt) {
 u32 immediate_of(u32 w) {
   const u32 op = w >> 26;
   switch (op) {
-    case 0x00: return (w >> 6) & 0xFFFFFu; /* a trap's code */
+    case 0x00: return ((w & 62u) == 0x0Cu) ? (w >> 6) & 0xFFFFFu : 0; /* a trap's code */
     case 0x02: case 0x03: return w & 0x03FFFFFFu;
     case 0x01: case 0x04: case 0x05: case 0x06: case 0x07: return simm(w) << 2;
     case 0x0C: case 0x0D: case 0x0E: return w & 0xFFFFu;
