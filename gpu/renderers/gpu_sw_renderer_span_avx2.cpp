@@ -70,10 +70,10 @@ inline __m256i opaque(__m256i v) {
 // row, so its ends bound every word the span reads: when it stays on one
 // texture row (or one column) within 32 words, those words sit in up to four
 // registers and lane permutes replace the gather.
-enum { SPAN_GATHER, SPAN_ROW, SPAN_COLUMN };
+enum { SPAN_GATHER, SPAN_ROW, SPAN_COLUMN, SPAN_ROW_NIBBLES };
 struct SpanWords {
   int mode = SPAN_GATHER;
-  int base = 0;       // ROW: first word's column; COLUMN: first word's v
+  int base = 0;       // ROW: first word's column; COLUMN: first word's v; ROW_NIBBLES: first texel's u
   int shift = 0;      // COLUMN: the texels' bit offset in their word
   int regs = 0;       // registers the kernels pick from: 1 or 4
   __m256i held[4];    // the words as 32-bit lanes; 4-bit COLUMN spans: byte_tables
@@ -104,6 +104,15 @@ inline void byte_tables(const u16 *words, __m256i out[4]) {
   out[3] = _mm256_permute4x64_epi64(hi, 0xDD);
 }
 
+// Byte tables of the 32 4-bit texels of 8 words: texels 0-15 and 16-31, each
+// in both halves of its register.
+inline void nibble_tables(const u16 *words, __m256i out[2]) {
+  const __m128i b = _mm_loadu_si128((const __m128i *)words), m = _mm_set1_epi8(15);
+  const __m128i lo = _mm_and_si128(b, m), hi = _mm_and_si128(_mm_srli_epi16(b, 4), m);
+  out[0] = _mm256_broadcastsi128_si256(_mm_unpacklo_epi8(lo, hi));
+  out[1] = _mm256_broadcastsi128_si256(_mm_unpackhi_epi8(lo, hi));
+}
+
 // Chooses how the span [x0, x1) reads its texture words. A VRAM target
 // (vram_y >= 0) reads the column afresh each row and gathers when it draws
 // over the words it reads.
@@ -131,9 +140,17 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
     if (c1 - c0 >= 32) return;
     // VRAM carries spare pixels past its end, so 16 words from any column stay inside it.
     const u16 *p = t.vram + (size_t)r0 * 1024 + c0;
+    w.held_col = -1;  // the registers no longer hold a column
+    // 4-bit rows over fewer than 32 texels from a word's first: each texel's
+    // CLUT index in a byte table.
+    if (Depth == 0 && u1 - (u0 & ~3) < 32) {
+      nibble_tables(p, w.held);
+      w.mode = SPAN_ROW_NIBBLES;
+      w.base = u0 & ~3;
+      return;
+    }
     w.mode = SPAN_ROW;
     w.base = c0;
-    w.held_col = -1;  // the registers no longer hold a column
     // Up to 15 words past the row's end: the next row's or VRAM's spare ones.
     // Fewer than 16 words leave the upper registers to the kernels' never-taken picks.
     const int loads = c1 - c0 < 8 ? 1 : c1 - c0 < 16 ? 2 : 4;
@@ -223,7 +240,7 @@ __attribute__((always_inline)) inline __m256i held_words_n(const SpanWords &sw, 
 }
 
 // Kernel variants by how a span reads its texture words.
-enum { RUN_GATHER, RUN_ROW1, RUN_ROW4, RUN_COLUMN1, RUN_COLUMN4, RUN_COLUMN_BYTES };
+enum { RUN_GATHER, RUN_ROW1, RUN_ROW4, RUN_ROW_NIBBLES, RUN_COLUMN1, RUN_COLUMN4, RUN_COLUMN_BYTES };
 
 // A whole textured triangle on one target: the per-primitive constants are
 // set up once, the rows come from the shared walker.
@@ -258,8 +275,8 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
                 flat_b = _mm256_set1_epi16((short)base.mod_b);
   SpanWords words;
   sw_walk_textured(target, v0, v1, v2, base, [&](const TexSpan &sp, u16 *row, int x0, int x1) {
-    const __m256 den = set1f(sp.den), ul = set1f(sp.l[A_U]), du = set1f(sp.d[A_U]), vl = set1f(sp.l[A_V]),
-                 dv = set1f(sp.d[A_V]);
+    const __m256 den = _mm256_broadcast_ss(&sp.den), ul = _mm256_broadcast_ss(&sp.l[A_U]), du = _mm256_broadcast_ss(&sp.d[A_U]), vl = _mm256_broadcast_ss(&sp.l[A_V]),
+                 dv = _mm256_broadcast_ss(&sp.d[A_V]);
     // Perspective-correct and windowed coordinates are not monotonic: those
     // spans gather, as do short ones, whose gathers cost less than the setup.
     words.mode = SPAN_GATHER;
@@ -274,6 +291,8 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       constexpr int R = decltype(run)::value;
       if constexpr (R == RUN_COLUMN_BYTES) {
         return _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(dv, s), vl)), word_base);
+      } else if constexpr (R == RUN_ROW_NIBBLES) {
+        return _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(du, s), ul)), word_base);
       } else if constexpr (R == RUN_ROW1 || R == RUN_ROW4) {
         const __m256i iu = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(du, s), ul));
         const __m256i w = held_words_n<R == RUN_ROW1 ? 1 : 4>(
@@ -299,10 +318,10 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       } else {
         __m256 u = _mm256_add_ps(_mm256_mul_ps(du, s), ul), v = _mm256_add_ps(_mm256_mul_ps(dv, s), vl);
         if (Persp) {
-          const __m256 q = _mm256_add_ps(_mm256_mul_ps(set1f(sp.d[A_Q]), s), set1f(sp.l[A_Q]));
+          const __m256 q = _mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(&sp.d[A_Q]), s), _mm256_broadcast_ss(&sp.l[A_Q]));
           const __m256 use = _mm256_cmp_ps(q, set1f(1e-12f), _CMP_GT_OQ);
-          const __m256 pu = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(set1f(sp.d[A_UQ]), s), set1f(sp.l[A_UQ])), q);
-          const __m256 pv = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(set1f(sp.d[A_VQ]), s), set1f(sp.l[A_VQ])), q);
+          const __m256 pu = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(&sp.d[A_UQ]), s), _mm256_broadcast_ss(&sp.l[A_UQ])), q);
+          const __m256 pv = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(&sp.d[A_VQ]), s), _mm256_broadcast_ss(&sp.l[A_VQ])), q);
           u = _mm256_blendv_ps(u, pu, use);
           v = _mm256_blendv_ps(v, pv, use);
         }
@@ -345,7 +364,7 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         // Interpolated between edge colours of 0..31, the truncation stays in
         // 0..31, so the scalar kernel's clamp is a no-op here.
         auto colour = [&](int i) {
-          const __m256 vd = set1f(sp.d[i]), vc = set1f(sp.l[i]);
+          const __m256 vd = _mm256_broadcast_ss(&sp.d[i]), vc = _mm256_broadcast_ss(&sp.l[i]);
           return _mm256_packus_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sa), vc)),
                                      _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(vd, sb), vc)));
         };
@@ -373,6 +392,10 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         const __m256i key = _mm256_or_si256(texel, w8000), pick = _mm256_slli_epi16(texel, 3);
         const __m256i byte = _mm256_blendv_epi8(_mm256_shuffle_epi8(byte_lo, key), _mm256_shuffle_epi8(byte_hi, key), pick);
         texel = _mm256_and_si256(_mm256_srl_epi16(byte, nibble_shift), w15);
+      } else if constexpr (decltype(run)::value == RUN_ROW_NIBBLES) {
+        const __m256i key = _mm256_or_si256(texel, w8000), pick = _mm256_slli_epi16(texel, 3);
+        texel = _mm256_blendv_epi8(_mm256_shuffle_epi8(words.held[0], key), _mm256_shuffle_epi8(words.held[1], key),
+                                   pick);
       }
       if (Depth == 0) {
         // Index bytes 0..15 with the high byte's top bit set: the shuffles
@@ -406,7 +429,9 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       }
       step(mode, std::true_type{}, x, fa);
     };
-    if (words.mode == SPAN_ROW) {
+    if (words.mode == SPAN_ROW_NIBBLES) {
+      run(std::integral_constant<int, RUN_ROW_NIBBLES>{});
+    } else if (words.mode == SPAN_ROW) {
       if (words.regs == 1)
         run(std::integral_constant<int, RUN_ROW1>{});
       else
@@ -426,7 +451,7 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
 
 template <int Blend>
 void shade_span(const ShadeSpan &sp, u16 *row, int x0, int x1) {
-  const __m256 den = set1f(sp.den), dr = set1f((float)sp.dr), dg = set1f((float)sp.dg), db = set1f((float)sp.db);
+  const __m256 den = _mm256_broadcast_ss(&sp.den), dr = set1f((float)sp.dr), dg = set1f((float)sp.dg), db = set1f((float)sp.db);
   const __m256i rl = set1(sp.rl), gl = set1(sp.gl), bl = set1(sp.bl);
   const __m256i check = set1(sp.check_mask), setm = set1(sp.set_mask), lane = lanes();
   for (int x = x0; x < x1; x += 8) {
