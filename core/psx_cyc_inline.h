@@ -461,6 +461,71 @@ PSX_HOT u32 psx_cyc_load_half(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) 
   return psx_cyc_load_half_slow(ctx, address, rt, reg_mask);
 }
 
+/* ---- pipeline waits: the multiply/divide unit keeps working while later
+   instructions issue; only a read of HI/LO waits for it ---- */
+
+/* Multiply latency by the leading zeros of (operand | 0x400): large operands
+   take longest. */
+PSX_HOT u32 psx_cyc_mult_latency(u32 v) {
+  const int lz = __builtin_clz(v | 0x400u);
+  return lz <= 11 ? 14u : (lz <= 20 ? 10u : 7u);
+}
+
+PSX_HOT u32 psx_cyc_mult_latency_s(s32 x) {
+  return psx_cyc_mult_latency(x >= 0 ? (u32)x : ~(u32)x);
+}
+
+/* Commits pending cycles and returns the count, then the full current time. */
+u64 psx_cyc_time_committed(void);
+/* A stall of d cycles after a flush of the batch. */
+void psx_cyc_stall_committed(u64 d);
+
+/* The full current time. A flush of a batch that stays short of the service
+   point only moves it into the count, so in normal mode it is skipped; a
+   batch reaching that point, or a special mode, takes the flush. */
+PSX_HOT u64 psx_cyc_current_time(void) {
+  if (PSX_LIKELY(!g_psx_cyc_mode)) {
+    const u64 t = psx_cycle_count + g_psx_cyc_batch;
+    if (t < psx_next_service_cycle) return t;
+  }
+  return psx_cyc_time_committed();
+}
+
+/* Charges a stall of d cycles after the batch (they follow it in time).
+   When the batch alone reaches no service point, one commit of both is the
+   same as two. */
+PSX_HOT void psx_cyc_stall(u64 d) {
+  const u32 b = g_psx_cyc_batch;
+  if (PSX_LIKELY(!g_psx_cyc_mode && psx_cycle_count + b < psx_next_service_cycle && d <= 0xFFFFFFFFu - b)) {
+    if (b) {
+      g_psx_cyc_batch = 0;
+      g_psx_cyc_batch_limit = 0;
+    }
+    psx_cyc_commit(b + (u32)d);
+    return;
+  }
+  psx_cyc_stall_committed(d);
+}
+
+PSX_HOT void psx_cyc_muldiv_set(CPUState *ctx, u32 latency) {
+  ctx->muldiv_ready = psx_cyc_current_time() + latency;
+}
+
+/* MFHI/MFLO: waits for the result; the wait also runs down the load shadow
+   being consumed. */
+PSX_HOT void psx_cyc_muldiv_stall(CPUState *ctx) {
+  const u64 now = psx_cyc_current_time();
+  if (now >= ctx->muldiv_ready) return;
+  if (ctx->muldiv_ready == now + 1) {
+    ctx->muldiv_ready = now;
+    return;
+  }
+  const u64 d = ctx->muldiv_ready - now;
+  u8 *shadow = &ctx->read_absorb[ctx->read_absorb_which];
+  *shadow = *shadow > d ? (u8)(*shadow - d) : 0;
+  psx_cyc_stall(d);
+}
+
 /* LWL/LWR: timed load of the aligned word merged into the old register value. */
 static inline u32 psx_lwl(CPUState *ctx, u32 address, u32 old_rt, u32 rt, u32 reg_mask) {
   u32 word = psx_cyc_load_word(ctx, address & ~3u, rt, reg_mask);

@@ -290,9 +290,9 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       return c;
     }
     case Op::MFHI:
-      return step(in) + "  psx_muldiv_stall(ctx);\n" + set(rd, "ctx->hi");
+      return step(in) + "  psx_cyc_muldiv_stall(ctx);\n" + set(rd, "ctx->hi");
     case Op::MFLO:
-      return step(in) + "  psx_muldiv_stall(ctx);\n" + set(rd, "ctx->lo");
+      return step(in) + "  psx_cyc_muldiv_stall(ctx);\n" + set(rd, "ctx->lo");
     case Op::MTHI:
       return step(in) + fmt("  ctx->hi = %s;\n", S.c_str());
     case Op::MTLO:
@@ -300,25 +300,25 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
     case Op::MULT:
       return step(in) + fmt("  { const s32 ma = (s32)%s; const s64 p = (s64)ma * (s64)(s32)%s;\n"
                             "    ctx->hi = (u32)((u64)p >> 32); ctx->lo = (u32)(u64)p;\n"
-                            "    psx_muldiv_set(ctx, psx_mult_latency_s(ma)); }\n",
+                            "    psx_cyc_muldiv_set(ctx, psx_cyc_mult_latency_s(ma)); }\n",
                             S.c_str(), T.c_str());
     case Op::MULTU:
       return step(in) + fmt("  { const u32 ma = %s; const u64 p = (u64)ma * (u64)%s;\n"
                             "    ctx->hi = (u32)(p >> 32); ctx->lo = (u32)p;\n"
-                            "    psx_muldiv_set(ctx, psx_mult_latency_u(ma)); }\n",
+                            "    psx_cyc_muldiv_set(ctx, psx_cyc_mult_latency(ma)); }\n",
                             S.c_str(), T.c_str());
     case Op::DIV:
       return step(in) + fmt("  { const u32 n = %s, q = %s;\n"
                             "    if (q == 0u) { ctx->hi = n; ctx->lo = (n & 0x80000000u) ? 1u : 0xFFFFFFFFu; }\n"
                             "    else if (n == 0x80000000u && q == 0xFFFFFFFFu) { ctx->hi = 0u; ctx->lo = n; }\n"
                             "    else { ctx->lo = (u32)((s32)n / (s32)q); ctx->hi = (u32)((s32)n %% (s32)q); }\n"
-                            "    psx_muldiv_set(ctx, 37u); }\n",
+                            "    psx_cyc_muldiv_set(ctx, 37u); }\n",
                             S.c_str(), T.c_str());
     case Op::DIVU:
       return step(in) + fmt("  { const u32 n = %s, q = %s;\n"
                             "    if (q == 0u) { ctx->hi = n; ctx->lo = 0xFFFFFFFFu; }\n"
                             "    else { ctx->lo = n / q; ctx->hi = n %% q; }\n"
-                            "    psx_muldiv_set(ctx, 37u); }\n",
+                            "    psx_cyc_muldiv_set(ctx, 37u); }\n",
                             S.c_str(), T.c_str());
     case Op::LB:
     case Op::LBU:
