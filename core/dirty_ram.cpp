@@ -33,6 +33,7 @@ u32 s_dirty[PSX_PAGE_WORDS];
 u32 s_text_modified[PSX_PAGE_WORDS];
 u32 s_text_diverged[PSX_PAGE_WORDS];
 u32 s_watch[PSX_PAGE_WORDS];
+u32 s_dispatch_marked[PSX_PAGE_WORDS]; /* pages with a bit in a dispatch plane */
 u32 s_page_gen[PSX_RAM_PAGES];
 
 std::vector<u8> s_text_ref;
@@ -165,8 +166,11 @@ bool range_needs_compare(u32 p, u32 n) {
 void clear_exec_marks(u32 page) {
   const u32 w = page * 32u; /* 1,024 bits per page = 32 words */
   std::memset(&g_dirty_ram_exec_pc_bitmap[w], 0, 32 * sizeof(u32));
-  std::memset(&g_dirty_ram_dispatch_pc_bitmap[w], 0, 32 * sizeof(u32));
-  for (auto &plane : g_dirty_ram_dispatch_seg_bitmap) std::memset(&plane[w], 0, 32 * sizeof(u32));
+  if (bit(s_dispatch_marked, page)) {
+    std::memset(&g_dirty_ram_dispatch_pc_bitmap[w], 0, 32 * sizeof(u32));
+    for (auto &plane : g_dirty_ram_dispatch_seg_bitmap) std::memset(&plane[w], 0, 32 * sizeof(u32));
+    clear_bit(s_dispatch_marked, page);
+  }
   clear_bit(g_dirty_ram_exec_page_bitmap, page);
   refresh_hook(page);
 }
@@ -331,6 +335,7 @@ extern "C" void dirty_ram_reset_for_boot(void) {
   std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
   std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
   std::memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
+  std::memset(s_dispatch_marked, 0, sizeof s_dispatch_marked);
   g_dirty_ram_code_gen++;
   refresh_all_hooks();
 }
@@ -404,6 +409,19 @@ extern "C" void dirty_ram_page_gen_bump_range(u32 offset, u32 length) {
   u32 first, last;
   if (!page_span(offset, length, &first, &last)) return;
   for (u32 pg = first; pg <= last; pg++) g_dirty_ram_page_gen[pg]++;
+}
+
+extern "C" void dirty_ram_mark_dispatch_pc(u32 p, u32 target) {
+  const u32 w = p >> 7, b = 1u << ((p >> 2) & 31u);
+  g_dirty_ram_dispatch_pc_bitmap[w] |= b;
+  const u32 seg = target >> 29;
+  if (seg == 0)
+    g_dirty_ram_dispatch_seg_bitmap[0][w] |= b;
+  else if (seg == 4)
+    g_dirty_ram_dispatch_seg_bitmap[1][w] |= b;
+  else if (seg == 5)
+    g_dirty_ram_dispatch_seg_bitmap[2][w] |= b;
+  set_bit(s_dispatch_marked, p >> 12);
 }
 
 extern "C" void dirty_ram_mark_exec_pc(u32 p) {

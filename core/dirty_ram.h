@@ -95,6 +95,11 @@ static inline u32 dirty_ram_page_gen(u32 physical) {
 u32 dirty_ram_page_gen_sum(u32 ram_offset, u32 length);
 void dirty_ram_page_gen_bump_range(u32 ram_offset, u32 length);
 
+/* The dispatcher's mark of a dispatch entry (physical, below the RAM size):
+   its bit in the dispatch plane and, by the target's segment (KUSEG, KSEG0,
+   KSEG1), in that segment's plane. */
+void dirty_ram_mark_dispatch_pc(u32 physical, u32 target);
+
 /* The interpreter's executed-code mark of one word-aligned PC (physical,
    below the RAM size); sets the page bit only for a newly marked word. */
 void dirty_ram_mark_exec_pc(u32 physical);

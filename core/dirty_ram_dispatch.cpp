@@ -74,16 +74,7 @@ void note_dispatch(CPUState *ctx, u32 target, u32 e) {
       pe->last_ra = ctx->gpr[31];
     }
   }
-  if (e >= g_psx_ram_size) return;
-  const u32 w = e >> 7, b = 1u << ((e >> 2) & 31u);
-  g_dirty_ram_dispatch_pc_bitmap[w] |= b;
-  const u32 seg = target >> 29;
-  if (seg == 0)
-    g_dirty_ram_dispatch_seg_bitmap[0][w] |= b;
-  else if (seg == 4)
-    g_dirty_ram_dispatch_seg_bitmap[1][w] |= b;
-  else if (seg == 5)
-    g_dirty_ram_dispatch_seg_bitmap[2][w] |= b;
+  if (e < g_psx_ram_size) dirty_ram_mark_dispatch_pc(e, target);
 }
 
 /* The exception-return sentinel planted by exception entry. */

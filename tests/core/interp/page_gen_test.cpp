@@ -60,3 +60,28 @@ TEST_F(PageGen, BootResetAndRamRestoreChangeEveryPage) {
   EXPECT_NE(dirty_ram_page_gen(0x123000u), mid);
 }
 }  // namespace
+
+namespace {
+bool bit_of(const u32 *plane, u32 p) {
+  return (plane[p >> 7] >> ((p >> 2) & 31u)) & 1u;
+}
+
+/* Each store onto a page holding executed code drops the page's executed and
+   dispatch marks, also marks set again after an earlier drop. */
+TEST_F(PageGen, StoreDropsExecutedAndDispatchMarksEveryTime) {
+  for (int round = 0; round < 2; round++) {
+    dirty_ram_mark_exec_pc(0x00023004u);
+    dirty_ram_mark_dispatch_pc(0x00023004u, 0x80023004u);
+    dirty_ram_mark_dispatch_pc(0x00023FF0u, 0xA0023FF0u);
+    ASSERT_TRUE(bit_of(g_dirty_ram_dispatch_seg_bitmap[1], 0x23004u));
+    ASSERT_TRUE(bit_of(g_dirty_ram_dispatch_seg_bitmap[2], 0x23FF0u));
+    ASSERT_FALSE(bit_of(g_dirty_ram_dispatch_seg_bitmap[0], 0x23004u));
+    psx_write_word(0x80023800u, 0u);
+    EXPECT_FALSE(bit_of(g_dirty_ram_exec_pc_bitmap, 0x23004u)) << round;
+    EXPECT_FALSE(bit_of(g_dirty_ram_dispatch_pc_bitmap, 0x23004u)) << round;
+    EXPECT_FALSE(bit_of(g_dirty_ram_dispatch_pc_bitmap, 0x23FF0u)) << round;
+    EXPECT_FALSE(bit_of(g_dirty_ram_dispatch_seg_bitmap[1], 0x23004u)) << round;
+    EXPECT_FALSE(bit_of(g_dirty_ram_dispatch_seg_bitmap[2], 0x23FF0u)) << round;
+  }
+}
+}  // namespace
