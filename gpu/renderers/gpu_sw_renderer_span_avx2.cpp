@@ -404,7 +404,6 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
         texel = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ci), _mm256_slli_epi16(_mm256_shuffle_epi8(clut_hi, ci), 8));
       }
       wm = _mm256_andnot_si256(_mm256_cmpeq_epi16(texel, zero), wm);
-      if (_mm256_testz_si256(wm, wm)) return;
       // Products stay below 2^10, so 16-bit multiplies are exact.
       const __m256i r =
           _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(texel, w31), mr), 4), w31);
