@@ -2,7 +2,9 @@
 // dispatch unit. The tables carry their own figures (first indexed address,
 // lengths, text range), so nothing here knows which game was generated.
 #include "core/dirty_ram.h"
+#include "core/memory.h"
 #include "core/psx_bios_backend.h"
+#include "core/psx_cycles.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_vsync_query.h"
 
@@ -39,6 +41,41 @@ const PsxGameDispatchEntry *lookup(u32 a) {
   if (k == 0 || k > t->entry_count) return nullptr;
   const PsxGameDispatchEntry *e = &t->entries[k - 1];
   return e->entry == a ? e : nullptr;
+}
+
+/* What a text check's verdict rests on that the machine can change: the
+   stores, marked ranges, time and bus accesses since, and the guard's
+   settings. A dispatch checks the text and then enters it; when nothing of
+   this moved in between, the entry needs no second comparison. */
+struct TextCheckStamp {
+  u32 address;
+  const PsxGameTables *tables;
+  u64 stores, cycles, mmio, blocked;
+  u32 batch, code_gen, floor, image_lo;
+
+  static TextCheckStamp now(u32 a) {
+    return TextCheckStamp{a,
+                          s_override,
+                          g_guest_store_count,
+                          psx_cycle_count,
+                          g_mmio_access_count,
+                          g_text_native_blocked,
+                          g_psx_cyc_batch,
+                          g_dirty_ram_code_gen,
+                          g_overlay_region_floor,
+                          g_text_image_lo};
+  }
+  bool operator==(const TextCheckStamp &) const = default;
+};
+
+TextCheckStamp s_passed;
+bool s_passed_valid;
+
+/* Whether the last passed check was of a and still holds; it is used once. */
+bool text_check_still_passes(u32 a) {
+  if (!s_passed_valid) return false;
+  s_passed_valid = false;
+  return s_passed == TextCheckStamp::now(a);
 }
 
 const PsxGameCodeRange *ranges_of(const PsxGameDispatchEntry *e) {
@@ -78,7 +115,10 @@ extern "C" int psx_game_is_function_entry(u32 a) {
 extern "C" int psx_game_text_native_ok(u32 a) {
   const PsxGameDispatchEntry *e = lookup(a);
   const PsxGameCodeRange *r = e ? ranges_of(e) : nullptr;
-  return r && dirty_ram_text_native_ok_ranges_from(r, e->range_count, a);
+  const int ok = r && dirty_ram_text_native_ok_ranges_from(r, e->range_count, a);
+  s_passed_valid = ok != 0;
+  if (ok) s_passed = TextCheckStamp::now(a);
+  return ok;
 }
 
 extern "C" int psx_game_text_native_ok_full(u32 a) {
@@ -90,7 +130,8 @@ extern "C" int psx_game_text_native_ok_full(u32 a) {
 extern "C" int psx_dispatch_game_compiled(CPUState *ctx, u32 a) {
   const PsxGameDispatchEntry *e = lookup(a);
   const PsxGameCodeRange *r = e ? ranges_of(e) : nullptr;
-  if (!r || !e->fn || !dirty_ram_text_native_ok_ranges_from(r, e->range_count, a)) return 0;
+  if (!r || !e->fn) return 0;
+  if (!text_check_still_passes(a) && !dirty_ram_text_native_ok_ranges_from(r, e->range_count, a)) return 0;
   psx_check_interrupts_dispatch_entry(ctx, a);
   ctx->pc = e->resume;
   if (!psx_vsync_query_hle_try(ctx, a)) e->fn(ctx);

@@ -200,3 +200,26 @@ TEST(Registry, DispatchWithoutActiveBackendDoesNothing) {
   psx_dispatch_call(&c, 0xBFC00000, 4);
   EXPECT_EQ(c.pc, 0x1234u);
 }
+
+// A dispatch checks the text and then enters it. What happens in between
+// (a store into the function, a marked range) is seen by the entry; with
+// nothing in between the entry runs on the check's verdict.
+TEST_F(Dispatch, TextChangedBetweenTheCheckAndTheEntryIsNotRun) {
+  const PsxGameTables t = make_tables();
+  psx_game_tables_override(&t);
+  dirty_ram_register_text_image(0x10000, memory_get_ram_ptr() + 0x10000, 0x1000);
+  ASSERT_TRUE(psx_game_text_native_ok(0x80010000));
+  EXPECT_EQ(psx_dispatch_game_compiled(&cpu, 0x80010000), 1);
+  EXPECT_EQ(g_game_hits, 1);
+
+  ASSERT_TRUE(psx_game_text_native_ok(0x80010000));
+  psx_write_word(0x80010008, 0x24020001u);  // not the image's word
+  EXPECT_EQ(psx_dispatch_game_compiled(&cpu, 0x80010000), 0);
+  EXPECT_EQ(g_game_hits, 1);
+
+  ASSERT_TRUE(psx_game_text_native_ok(0x80010040));
+  memory_get_ram_ptr()[0x10044] ^= 0xFFu;  // a device writing RAM marks what it wrote
+  dirty_ram_mark_executable_range(0x10044, 1);
+  EXPECT_EQ(psx_dispatch_game_compiled(&cpu, 0x80010040), 0);
+  EXPECT_EQ(g_game_hits, 1);
+}
