@@ -112,6 +112,49 @@ TEST_P(VectorSpans, MatchTheScalarKernelsOnRandomScenes) {
   }
 }
 
+// Triangles whose top row spans the texture along a row (or down a column)
+// over 24 to 40 texels from each offset within a word, either way, so the
+// rows below cover every extent around the limits of the words and tables
+// the vector spans hold. Each triangle has a box of its own.
+Scene draw_extents(int vector, int scale, u32 depth, bool along_row) {
+  sw_renderer_set_vector_spans(vector);
+  reset_gpu(scale);
+  Rng rnd{7};
+  u16 *vram = gpu_get_vram();
+  for (int i = 0; i < 1024 * 512; ++i) vram[i] = (u16)rnd(0x10000);
+  int n = 0;
+  for (int from = 100; from < 104; ++from)
+    for (int e = 24; e <= 40; ++e)
+      for (int dir : {1, -1}) {
+        const int x = n % 16 * 62, y = n / 16 * 28;
+        ++n;
+        const u32 page = (u32)(n % 12) | 1u << 4 | depth << 7;
+        const u32 clut = (u32)(n % 48) | (u32)(300 + n % 200) << 6;
+        const int a = from, b = from + dir * e, c = (int)rnd(256);
+        auto uv = [&](int t) { return along_row ? (u32)t | (u32)c << 8 : (u32)c | (u32)t << 8; };
+        gp0({cmd(0x24, 0x808080u), xy(x, y), uv(a) | clut << 16, xy(x + 60, y), uv(b) | page << 16, xy(x, y + 28),
+             uv(a)});
+      }
+  Scene s;
+  s.vram.assign(vram, vram + 1024 * 512);
+  int w = 0, h = 0;
+  const u16 *hr = sw_scaled_surface(&w, &h);
+  if (hr) s.scaled.assign(hr, hr + (size_t)w * h);
+  return s;
+}
+
+TEST_P(VectorSpans, MatchTheScalarKernelsAroundTheHeldExtents) {
+  if (!(sw_renderer_set_vector_spans(1), sw_renderer_vector_spans())) GTEST_SKIP() << "no vector spans here";
+  const int scale = GetParam();
+  for (u32 depth = 0; depth < 3; ++depth)
+    for (bool along_row : {true, false}) {
+      const Scene ref = draw_extents(0, scale, depth, along_row), vec = draw_extents(1, scale, depth, along_row);
+      EXPECT_EQ(first_difference(ref.vram, vec.vram, 1024), "") << "VRAM, depth " << depth << ", row " << along_row;
+      EXPECT_EQ(first_difference(ref.scaled, vec.scaled, 1024 * scale), "")
+          << "scaled surface, depth " << depth << ", row " << along_row;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, VectorSpans, ::testing::Values(1, 4));
 
 }  // namespace
