@@ -413,11 +413,12 @@ bool page_dirty(u32 a) {
 
 /* The dispatch run follows a transfer target that is dirty RAM above the
    kernel's 64 KiB, not the caller's stop, and, for game text, has no valid
-   compiled code. */
-bool follow_transfer(const InterpRun *run, bool text_exits, u32 t) {
+   compiled code. With every generated function off (forced) all RAM above
+   the kernel's counts as dirty. */
+PSX_HOT bool follow_transfer(const InterpRun *run, bool text_exits, bool forced, u32 t) {
   if (run->kernel_entry || t == run->stop_pc || (t & 3u)) return false;
   const u32 p = phys_of(t);
-  if (p <= 0xFFFFu || p >= g_psx_ram_size || !page_dirty(t)) return false;
+  if (p <= 0xFFFFu || p >= g_psx_ram_size || (!forced && !page_dirty(t))) return false;
   if (text_exits && psx_game_text_native_ok(t)) return false;
   return true;
 }
@@ -426,7 +427,7 @@ bool follow_transfer(const InterpRun *run, bool text_exits, u32 t) {
    (the caller's stop, the next page, the instruction guard), with count
    instructions run before pc; pc + 4 when every step needs them (a clean
    page, game text that may hand back, the kernel's 64 KiB). */
-u32 sequential_check_at(const InterpRun *run, u32 pc, u64 count, bool page_was_dirty, bool text_exits) {
+PSX_HOT u32 sequential_check_at(const InterpRun *run, u32 pc, u64 count, bool page_was_dirty, bool text_exits) {
   const u32 next = pc + 4;
   if (!page_was_dirty || text_exits || (pc & 0x1FFFFFFFu) <= 0xFFFFu) return next;
   u32 at = (pc | 0xFFFu) + 1u;
@@ -445,7 +446,8 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   bool need_fetch = true;
   bool page_was_dirty = page_dirty(pc);
   /* Game text hands back to its compiled functions, unless none may run. */
-  const bool text_exits = run->text_variant && !dirty_ram_force_interp();
+  const bool forced = dirty_ram_force_interp() != 0;
+  const bool text_exits = run->text_variant && !forced;
   u32 check_at = sequential_check_at(run, pc, count, page_was_dirty, text_exits);
   g_psx_cyc_bb_defer++;
   for (;;) {
@@ -481,7 +483,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
-      if (!follow_transfer(run, text_exits, pc)) {
+      if (!follow_transfer(run, text_exits, forced, pc)) {
         run->exit = PSX_INTERP_EXIT_TRANSFER;
         break;
       }
