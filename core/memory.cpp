@@ -46,7 +46,15 @@ u32 region_read(const u8 *base, u32 size, u32 off, u32 width) {
 
 void region_write(u8 *base, u32 size, u32 off, u32 width, u32 value) {
   if (off + width <= size) {
-    std::memcpy(base + off, &value, width);
+    /* Fixed-size copies of the low bytes (little-endian host): no library call. */
+    if (width == 4) {
+      std::memcpy(base + off, &value, 4);
+    } else if (width == 2) {
+      const u16 half = (u16)value;
+      std::memcpy(base + off, &half, 2);
+    } else {
+      base[off] = (u8)value;
+    }
     return;
   }
   for (u32 i = 0; i < width; i++) base[(off + i) % size] = (u8)(value >> (8 * i));
