@@ -179,15 +179,19 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
   }
 }
 
+// Mode 0 on 16-bit lanes, all channels at once: (a & b) + ((a ^ b) without
+// each channel's low bit) >> 1.
+inline __m256i average16(__m256i d, __m256i px, __m256i w7fff, __m256i w7bde) {
+  const __m256i dd = _mm256_and_si256(d, w7fff);
+  return _mm256_add_epi16(_mm256_and_si256(dd, px),
+                          _mm256_srli_epi16(_mm256_and_si256(_mm256_xor_si256(dd, px), w7bde), 1));
+}
+
 // Blend on 16-bit lanes: d destination pixels, px the composed foreground.
 template <int Mode>
 inline __m256i blend16(__m256i d, __m256i px, __m256i r, __m256i g, __m256i b, __m256i w31, __m256i w7fff,
                        __m256i w7bde) {
-  if (Mode == 0) {
-    const __m256i dd = _mm256_and_si256(d, w7fff);
-    return _mm256_add_epi16(_mm256_and_si256(dd, px),
-                            _mm256_srli_epi16(_mm256_and_si256(_mm256_xor_si256(dd, px), w7bde), 1));
-  }
+  if (Mode == 0) return average16(d, px, w7fff, w7bde);
   const __m256i br = _mm256_and_si256(d, w31), bg = _mm256_and_si256(_mm256_srli_epi16(d, 5), w31),
                 bb = _mm256_and_si256(_mm256_srli_epi16(d, 10), w31);
   __m256i cr, cg, cb;
@@ -267,7 +271,8 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
   const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256i w31 = opaque(_mm256_set1_epi16(31)), w7fff = opaque(_mm256_set1_epi16(0x7FFF)),
                 w7bde = opaque(_mm256_set1_epi16(0x7BDE)), w8000 = opaque(_mm256_set1_epi16((short)0x8000)),
-                w15 = opaque(_mm256_set1_epi16(15));
+                w15 = opaque(_mm256_set1_epi16(15)), w3e0 = opaque(_mm256_set1_epi16(0x3E0)),
+                w3fff = opaque(_mm256_set1_epi16(0x3FFF)), w7c00 = opaque(_mm256_set1_epi16(0x7C00));
   const __m256i check16 = _mm256_set1_epi16((short)base.check_mask);
   const __m256i setm16 = _mm256_set1_epi16((short)base.set_mask);
   const __m256i zero = _mm256_setzero_si256();
@@ -407,14 +412,29 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       // Products stay below 2^10, so 16-bit multiplies are exact.
       const __m256i r =
           _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(texel, w31), mr), 4), w31);
-      const __m256i g = _mm256_min_epu16(
-          _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 5), w31), mg), 4), w31);
-      const __m256i b = _mm256_min_epu16(
-          _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 10), w31), mb), 4), w31);
-      __m256i px = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
-      if (Blend >= 0)
+      __m256i px;
+      if (Blend <= 0) {
+        // Only the composed pixel is needed: green and blue are modulated in
+        // place. Green's product is its field times the factor, below 2^15:
+        // clamped to 31 << 9, shifted and cut back to the field. Blue's field
+        // times four times the factor has the modulated value as its high half.
+        const __m256i g = _mm256_and_si256(
+            _mm256_srli_epi16(_mm256_min_epu16(_mm256_mullo_epi16(_mm256_and_si256(texel, w3e0), mg), w3fff), 4),
+            w3e0);
+        const __m256i b = _mm256_slli_epi16(
+            _mm256_min_epu16(_mm256_mulhi_epu16(_mm256_and_si256(texel, w7c00), _mm256_slli_epi16(mb, 2)), w31), 10);
+        px = _mm256_or_si256(r, _mm256_or_si256(g, b));
+      } else {
+        const __m256i g = _mm256_min_epu16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 5), w31), mg), 4), w31);
+        const __m256i b = _mm256_min_epu16(
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(texel, 10), w31), mb), 4), w31);
+        px = _mm256_or_si256(r, _mm256_or_si256(_mm256_slli_epi16(g, 5), _mm256_slli_epi16(b, 10)));
         px = _mm256_blendv_epi8(px, blend16<kMode<Blend>>(d, px, r, g, b, w31, w7fff, w7bde),
                                 _mm256_srai_epi16(texel, 15));
+      }
+      if (Blend == 0)
+        px = _mm256_blendv_epi8(px, average16(d, px, w7fff, w7bde), _mm256_srai_epi16(texel, 15));
       px = _mm256_or_si256(px, _mm256_or_si256(_mm256_and_si256(texel, w8000), setm16));
       _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(d, px, wm));
     };
