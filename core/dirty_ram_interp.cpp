@@ -67,15 +67,20 @@ void raise_exception(CPUState *ctx, u32 code, u32 epc, bool delay_slot) {
    (ctx->pc holds the vector). A RAM record is rewritten only by a later fetch
    of a changed word: callers read what they need of it before running guest
    code again. */
+PSX_HOT const InterpOp *fetch_issue_ram(CPUState *ctx, u32 pc, u32 p, bool timed) {
+  const InterpOp *op = interp_cache_op(p);
+  if (timed) fetch_timing(ctx, pc);
+  if (!(g_dirty_ram_exec_pc_bitmap[p >> 7] & (1u << ((p >> 2) & 31u)))) dirty_ram_mark_exec_pc(p);
+  return op;
+}
+
+inline bool ram_fetch(u32 pc) {
+  return (pc & 0x1F800000u) == 0 && (pc & 3u) == 0 && pc < 0xC0000000u;
+}
+
 PSX_HOT const InterpOp *fetch_issue(CPUState *ctx, u32 pc, InterpOp *scratch, u32 epc, bool delay_slot,
                                     bool timed) {
-  if (PSX_LIKELY((pc & 0x1F800000u) == 0 && (pc & 3u) == 0 && pc < 0xC0000000u)) {
-    const u32 p = pc & g_psx_ram_mask & 0x1FFFFFFFu;
-    const InterpOp *op = interp_cache_op(p);
-    if (timed) fetch_timing(ctx, pc);
-    if (!(g_dirty_ram_exec_pc_bitmap[p >> 7] & (1u << ((p >> 2) & 31u)))) dirty_ram_mark_exec_pc(p);
-    return op;
-  }
+  if (PSX_LIKELY(ram_fetch(pc))) return fetch_issue_ram(ctx, pc, pc & g_psx_ram_mask & 0x1FFFFFFFu, timed);
   /* Anything else that fetches is the ROM, which carries no marks. */
   u32 w;
   if ((pc & 3u) == 0 && psx_interp_fetch(pc, &w)) {
@@ -449,10 +454,22 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   const bool forced = dirty_ram_force_interp() != 0;
   const bool text_exits = run->text_variant && !forced;
   u32 check_at = sequential_check_at(run, pc, count, page_was_dirty, text_exits);
+  /* The physical offset of pc while the run goes straight on in RAM (the
+     same page): the fetch needs no address tests then. */
+  bool straight = false;
+  u32 p = 0;
   g_psx_cyc_bb_defer++;
   for (;;) {
     InterpOp scratch;
-    const InterpOp *op = fetch_issue(ctx, pc, &scratch, pc, false, need_fetch || !(pc & 15u) || pc >= 0xA0000000u);
+    const bool timed = need_fetch || !(pc & 15u) || pc >= 0xA0000000u;
+    const InterpOp *op;
+    if (PSX_LIKELY(straight)) {
+      op = fetch_issue_ram(ctx, pc, p, timed);
+    } else {
+      straight = ram_fetch(pc);
+      p = pc & g_psx_ram_mask & 0x1FFFFFFFu;
+      op = fetch_issue(ctx, pc, &scratch, pc, false, timed);
+    }
     if (!op) {
       run->exit = PSX_INTERP_EXIT_FLOW;
       break;
@@ -473,6 +490,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         break;
       }
       pc = next;
+      straight = false;
       need_fetch = true;
       checked_at = count;
       if (g_rfe_escape_pending) {
@@ -512,8 +530,10 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
     const u32 next = pc + 4;
     if (PSX_LIKELY(next != check_at)) {
       pc = next;
+      p += 4;
       continue;
     }
+    straight = false;
     if (next == run->stop_pc) {
       pc = next;
       run->exit = PSX_INTERP_EXIT_SEQUENTIAL;
