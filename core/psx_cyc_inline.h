@@ -360,7 +360,8 @@ typedef void (*PsxBusWriteFn)(u32 address, u32 value);
 PSX_HOT void psx_cyc_store(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address, u32 value, u32 width) {
   if (PSX_LIKELY(bound == bus && (g_ds_recording | g_ls_mode) == 0 && psx_bus_store_to_ram(address))) {
     g_guest_store_count++;
-    psx_ram_store(address & g_psx_ram_mask, value, width);
+    /* The bus's entry points keep the width's low bits of the value. */
+    psx_ram_store(address & g_psx_ram_mask, width == 4 ? value : value & ((1u << (8u * width)) - 1u), width);
     return;
   }
   bound(address, value);

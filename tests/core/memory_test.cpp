@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/dirty_ram.h"
 #include "core_fixture.h"
 
 using Memory = CoreMachine;
@@ -197,4 +198,44 @@ TEST_F(Memory, TtyPortPrintsCompletedLines) {
   testing::internal::CaptureStderr();
   for (const char *p = "PASS mem\r\n"; *p; p++) psx_write_byte(PSX_TTY_PORT, (u8)*p);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "tty: PASS mem\n");
+}
+
+namespace {
+u32 g_fake_address, g_fake_value, g_fake_calls;
+void fake_write(u32 address, u32 value) {
+  g_fake_address = address;
+  g_fake_value = value;
+  g_fake_calls++;
+}
+}  // namespace
+
+// The stores of generated code: each width lands as the bus would land it
+// (low bytes only, the store counted), a low kernel page still gets its
+// code-write note, an isolated cache keeps RAM unchanged, and a record bound
+// to other callbacks gets the full register value.
+TEST_F(Memory, GeneratedCodeStoresLandAsTheBusLandsThem) {
+  const u64 stores = g_guest_store_count;
+  psx_cyc_store_word(&cpu, 0x80020000u, 0x11223344u);
+  psx_cyc_store_half(&cpu, 0xA0020004u, 0xFFFFBEEFu);
+  psx_cyc_store_byte(&cpu, 0x00020007u, 0xFFFFFF5Au);
+  EXPECT_EQ(psx_read_word(0x80020000u), 0x11223344u);
+  EXPECT_EQ(psx_read_word(0x80020004u), 0x5A00BEEFu);
+  EXPECT_EQ(g_guest_store_count, stores + 3);
+
+  EXPECT_EQ(dirty_ram_is_dirty(0x80003000u), 0);
+  psx_cyc_store_word(&cpu, 0x80003000u, 0x1u);  // below 0x10000: the page turns dirty
+  EXPECT_EQ(dirty_ram_is_dirty(0x80003000u), 1);
+  EXPECT_EQ(psx_read_word(0x80003000u), 1u);
+
+  cpu.cop0[PSX_COP0_SR] = 0x10000u;  // cache isolated
+  psx_cyc_store_word(&cpu, 0x80020000u, 0u);
+  cpu.cop0[PSX_COP0_SR] = 0;
+  EXPECT_EQ(psx_read_word(0x80020000u), 0x11223344u);
+
+  cpu.write_half = fake_write;
+  psx_cyc_store_half(&cpu, 0x80020000u, 0xABCD1234u);
+  EXPECT_EQ(g_fake_calls, 1u);
+  EXPECT_EQ(g_fake_address, 0x80020000u);
+  EXPECT_EQ(g_fake_value, 0xABCD1234u);
+  EXPECT_EQ(psx_read_word(0x80020000u), 0x11223344u);
 }
