@@ -6,6 +6,7 @@
 
 #include "bench_common.h"
 #include "core/dirty_ram_interp.h"
+#include "core/interp_cache.h"
 #include "core/psx_cycles.h"
 #include "frontend/psx_main.h"
 
@@ -17,7 +18,8 @@ int main(int argc, char **argv) {
   const double secs = bench::now_seconds() - t0;
   if (rc != 0) return rc;
   const double ratio = (double)psx_get_cycle_count() / secs / (double)PSX_CPU_HZ;
-  std::printf("bench core_guest_cpu_interp: %llu cycles, %llu instructions interpreted in %.3f s\n",
-              (unsigned long long)psx_get_cycle_count(), (unsigned long long)g_dirty_ram_insns_run, secs);
+  std::printf("bench core_guest_cpu_interp: %llu cycles, %llu instructions interpreted (%llu decodes) in %.3f s\n",
+              (unsigned long long)psx_get_cycle_count(), (unsigned long long)g_dirty_ram_insns_run,
+              (unsigned long long)g_interp_decodes, secs);
   return bench::report("core_guest_cpu_interp", ratio, "emulated cycles per host second / 33.8688 MHz", "min", 5.0);
 }
