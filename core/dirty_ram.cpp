@@ -123,6 +123,16 @@ bool page_span(u32 offset, u32 length, u32 *first, u32 *last) {
   return true;
 }
 
+/* The sum of one counter array's entries for the pages of [offset, offset +
+   length): counters only grow, so it changes whenever one of them does. */
+u32 page_gen_sum(const u32 *gens, u32 offset, u32 length) {
+  u32 first, last;
+  if (!page_span(offset, length, &first, &last)) return 0;
+  u32 sum = 0;
+  for (u32 pg = first; pg <= last; pg++) sum += gens[pg];
+  return sum;
+}
+
 bool text_equal(u32 p, u32 n, u32 *first_diff) {
   const u8 *ram = memory_get_ram_ptr();
   const u8 *ref = s_text_ref.data() + (p - s_text_lo);
@@ -381,11 +391,7 @@ extern "C" void overlay_watch_clear_range(u32 offset, u32 length) {
 }
 
 extern "C" u32 overlay_watch_pagegen_sum(u32 offset, u32 length) {
-  u32 first, last;
-  if (!page_span(offset, length, &first, &last)) return 0;
-  u32 sum = 0;
-  for (u32 pg = first; pg <= last; pg++) sum += s_page_gen[pg];
-  return sum;
+  return page_gen_sum(s_page_gen, offset, length);
 }
 
 extern "C" void overlay_watch_invalidate_after_ram_restore(void) {
@@ -398,11 +404,7 @@ extern "C" void overlay_watch_invalidate_after_ram_restore(void) {
 }
 
 extern "C" u32 dirty_ram_page_gen_sum(u32 offset, u32 length) {
-  u32 first, last;
-  if (!page_span(offset, length, &first, &last)) return 0;
-  u32 sum = 0;
-  for (u32 pg = first; pg <= last; pg++) sum += g_dirty_ram_page_gen[pg];
-  return sum;
+  return page_gen_sum(g_dirty_ram_page_gen, offset, length);
 }
 
 extern "C" void dirty_ram_page_gen_bump_range(u32 offset, u32 length) {

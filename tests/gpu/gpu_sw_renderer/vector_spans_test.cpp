@@ -37,6 +37,17 @@ struct Scene {
   std::vector<u16> vram, scaled;
 };
 
+// VRAM and, above scale 1, the scaled surface as they stand.
+Scene capture_scene() {
+  Scene s;
+  const u16 *vram = gpu_get_vram();
+  s.vram.assign(vram, vram + 1024 * 512);
+  int w = 0, h = 0;
+  const u16 *hr = sw_scaled_surface(&w, &h);
+  if (hr) s.scaled.assign(hr, hr + (size_t)w * h);
+  return s;
+}
+
 // Destinations stay in rows 0..255, columns 0..511; textures and CLUTs come
 // from rows 256..511, so no primitive reads what it draws.
 Scene draw_scene(int vector, int scale, uint32_t seed) {
@@ -79,12 +90,7 @@ Scene draw_scene(int vector, int scale, uint32_t seed) {
     }
     for (u32 word : words) gp0({word});
   }
-  Scene s;
-  s.vram.assign(vram, vram + 1024 * 512);
-  int w = 0, h = 0;
-  const u16 *hr = sw_scaled_surface(&w, &h);
-  if (hr) s.scaled.assign(hr, hr + (size_t)w * h);
-  return s;
+  return capture_scene();
 }
 
 // First differing pixel of two surfaces of the given width, as "x,y", or "".
@@ -135,12 +141,7 @@ Scene draw_extents(int vector, int scale, u32 depth, bool along_row) {
         gp0({cmd(0x24, 0x808080u), xy(x, y), uv(a) | clut << 16, xy(x + 60, y), uv(b) | page << 16, xy(x, y + 28),
              uv(a)});
       }
-  Scene s;
-  s.vram.assign(vram, vram + 1024 * 512);
-  int w = 0, h = 0;
-  const u16 *hr = sw_scaled_surface(&w, &h);
-  if (hr) s.scaled.assign(hr, hr + (size_t)w * h);
-  return s;
+  return capture_scene();
 }
 
 TEST_P(VectorSpans, MatchTheScalarKernelsAroundTheHeldExtents) {
