@@ -328,43 +328,24 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
     case Op::LWL:
     case Op::LWR: {
       std::string c = fmt("  { const u32 ea = %s;\n", ea.c_str());
-      std::string v;
-      switch (in.op) {
-        case Op::LB:
-          v = fmt("(u32)(s32)(s8)psx_cyc_load_byte(ctx, ea, %uu, %s)", rt, mask_rs.c_str());
-          break;
-        case Op::LBU:
-          v = fmt("psx_cyc_load_byte(ctx, ea, %uu, %s)", rt, mask_rs.c_str());
-          break;
-        case Op::LH:
-          c += misaligned(1);
-          v = fmt("(u32)(s32)(s16)psx_cyc_load_half(ctx, ea, %uu, %s)", rt, mask_rs.c_str());
-          break;
-        case Op::LHU:
-          c += misaligned(1);
-          v = fmt("psx_cyc_load_half(ctx, ea, %uu, %s)", rt, mask_rs.c_str());
-          break;
-        case Op::LW:
-          c += misaligned(3);
-          v = fmt("psx_cyc_load_word(ctx, ea, %uu, %s)", rt, mask_rs.c_str());
-          break;
-        case Op::LWL:
-          v = fmt("psx_lwl(ctx, ea, %s, %uu, %s)", T.c_str(), rt, mask_rs.c_str());
-          break;
-        default:
-          v = fmt("psx_lwr(ctx, ea, %s, %uu, %s)", T.c_str(), rt, mask_rs.c_str());
-          break;
+      if (in.op == Op::LWL || in.op == Op::LWR) {
+        c += "  " + set(rt, fmt("psx_%s(ctx, ea, %s, %uu, %s)", in.op == Op::LWL ? "lwl" : "lwr", T.c_str(), rt,
+                                mask_rs.c_str()));
+        return c + "  }\n";
       }
+      const bool byte = in.op == Op::LB || in.op == Op::LBU, word = in.op == Op::LW;
+      const char *width = byte ? "byte" : word ? "word" : "half";
+      const char *extend = in.op == Op::LB ? "(u32)(s32)(s8)" : in.op == Op::LH ? "(u32)(s32)(s16)" : "";
+      if (!byte) c += misaligned(word ? 3 : 1);
+      auto load = [&](const char *variant) {
+        return fmt("%spsx_cyc_load_%s%s(ctx, ea, %uu, %s)", extend, width, variant, rt, mask_rs.c_str());
+      };
       if (!plain_ && plain_loads_.count(A)) {
-        const char *w = in.op == Op::LW ? "word" : (in.op == Op::LH || in.op == Op::LHU) ? "half" : "byte";
-        std::string plain = v;
-        plain.replace(plain.find("psx_cyc_load_"), std::string("psx_cyc_load_").size() + std::string(w).size(),
-                      fmt("psx_cyc_load_%s_plain", w));
-        c += fmt("  if (PSX_LIKELY(psx_cyc_load_%splain_ok(ea))) {\n    ldp = 1;\n", w[0] == 'b' ? "byte_" : "");
-        c += "  " + set(rt, plain) + "  } else {\n    ldp = 0;\n";
-        c += "  " + set(rt, v) + "  }\n";
+        c += fmt("  if (PSX_LIKELY(psx_cyc_load_%splain_ok(ea))) {\n    ldp = 1;\n", byte ? "byte_" : "");
+        c += "  " + set(rt, load("_plain")) + "  } else {\n    ldp = 0;\n";
+        c += "  " + set(rt, load("")) + "  }\n";
       } else {
-        c += "  " + set(rt, v);
+        c += "  " + set(rt, load(""));
       }
       return c + "  }\n";
     }
