@@ -167,11 +167,59 @@ void exec_cop2(CPUState *ctx, const InterpOp &op, bool delay_slot, Pending *out)
   }
 }
 
+/* The plain ALU instructions: register results only, no exception, nothing
+   that reads the time or the bus. */
+constexpr u64 kAluOps = (1ull << INTERP_H_NOP) | (1ull << INTERP_H_SLL) | (1ull << INTERP_H_SRL) |
+                        (1ull << INTERP_H_SRA) | (1ull << INTERP_H_SLLV) | (1ull << INTERP_H_SRLV) |
+                        (1ull << INTERP_H_SRAV) | (1ull << INTERP_H_ADDU) | (1ull << INTERP_H_SUBU) |
+                        (1ull << INTERP_H_AND) | (1ull << INTERP_H_OR) | (1ull << INTERP_H_XOR) |
+                        (1ull << INTERP_H_NOR) | (1ull << INTERP_H_SLT) | (1ull << INTERP_H_SLTU) |
+                        (1ull << INTERP_H_ADDIU) | (1ull << INTERP_H_SLTI) | (1ull << INTERP_H_SLTIU) |
+                        (1ull << INTERP_H_ANDI) | (1ull << INTERP_H_ORI) | (1ull << INTERP_H_XORI) |
+                        (1ull << INTERP_H_LUI) | (1ull << INTERP_H_MTHI) | (1ull << INTERP_H_MTLO);
+static_assert(INTERP_H_COUNT <= 64, "handler set fits a 64-bit mask");
+
+inline bool alu_op(u32 h) {
+  return (kAluOps >> h) & 1u;
+}
+
+/* The result of a plain ALU instruction (its cycle step apart). */
+PSX_HOT void alu_exec(CPUState *ctx, const InterpOp &op) {
+  u32 *const g = ctx->gpr;
+  const u32 S = g[op.rs], T = g[op.rt];
+  switch (op.handler) {
+    case INTERP_H_SLL: g[op.rd] = T << op.sa; break;
+    case INTERP_H_SRL: g[op.rd] = T >> op.sa; break;
+    case INTERP_H_SRA: g[op.rd] = (u32)((s32)T >> op.sa); break;
+    case INTERP_H_SLLV: g[op.rd] = T << (S & 31u); break;
+    case INTERP_H_SRLV: g[op.rd] = T >> (S & 31u); break;
+    case INTERP_H_SRAV: g[op.rd] = (u32)((s32)T >> (S & 31u)); break;
+    case INTERP_H_ADDU: g[op.rd] = S + T; break;
+    case INTERP_H_SUBU: g[op.rd] = S - T; break;
+    case INTERP_H_AND: g[op.rd] = S & T; break;
+    case INTERP_H_OR: g[op.rd] = S | T; break;
+    case INTERP_H_XOR: g[op.rd] = S ^ T; break;
+    case INTERP_H_NOR: g[op.rd] = ~(S | T); break;
+    case INTERP_H_SLT: g[op.rd] = (s32)S < (s32)T ? 1u : 0u; break;
+    case INTERP_H_SLTU: g[op.rd] = S < T ? 1u : 0u; break;
+    case INTERP_H_ADDIU: g[op.rt] = S + op.imm; break;
+    case INTERP_H_SLTI: g[op.rt] = (s32)S < (s32)op.imm ? 1u : 0u; break;
+    case INTERP_H_SLTIU: g[op.rt] = S < op.imm ? 1u : 0u; break;
+    case INTERP_H_ANDI: g[op.rt] = S & op.imm; break;
+    case INTERP_H_ORI: g[op.rt] = S | op.imm; break;
+    case INTERP_H_XORI: g[op.rt] = S ^ op.imm; break;
+    case INTERP_H_LUI: g[op.rt] = op.imm; break;
+    case INTERP_H_MTHI: ctx->hi = S; break;
+    case INTERP_H_MTLO: ctx->lo = S; break;
+    default: break; /* INTERP_H_NOP */
+  }
+}
+
 /* One instruction that is no control transfer. A delayed load's value goes
    to *out instead of the register unless the instruction is a delay slot. */
 PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slot, Pending *out) {
   u32 *const g = ctx->gpr;
-  const u32 h = op.handler, rs = op.rs, rt = op.rt, rd = op.rd, sa = op.sa, imm = op.imm, mask = op.step_mask;
+  const u32 h = op.handler, rs = op.rs, rt = op.rt, rd = op.rd, imm = op.imm, mask = op.step_mask;
   const u32 S = g[rs], T = g[rt], word = ~op.tag;
   /* The loaded value: pending for the next instruction, or written now. */
   auto load_result = [&](u32 v) {
@@ -183,29 +231,12 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
       out->value = v;
     }
   };
+  if (alu_op(h)) {
+    psx_cyc_step(ctx, mask);
+    alu_exec(ctx, op);
+    return kSeq;
+  }
   switch (h) {
-    case INTERP_H_NOP: psx_cyc_step(ctx, mask); return kSeq;
-    case INTERP_H_SLL: psx_cyc_step(ctx, mask); g[rd] = T << sa; return kSeq;
-    case INTERP_H_SRL: psx_cyc_step(ctx, mask); g[rd] = T >> sa; return kSeq;
-    case INTERP_H_SRA: psx_cyc_step(ctx, mask); g[rd] = (u32)((s32)T >> sa); return kSeq;
-    case INTERP_H_SLLV: psx_cyc_step(ctx, mask); g[rd] = T << (S & 31u); return kSeq;
-    case INTERP_H_SRLV: psx_cyc_step(ctx, mask); g[rd] = T >> (S & 31u); return kSeq;
-    case INTERP_H_SRAV: psx_cyc_step(ctx, mask); g[rd] = (u32)((s32)T >> (S & 31u)); return kSeq;
-    case INTERP_H_ADDU: psx_cyc_step(ctx, mask); g[rd] = S + T; return kSeq;
-    case INTERP_H_SUBU: psx_cyc_step(ctx, mask); g[rd] = S - T; return kSeq;
-    case INTERP_H_AND: psx_cyc_step(ctx, mask); g[rd] = S & T; return kSeq;
-    case INTERP_H_OR: psx_cyc_step(ctx, mask); g[rd] = S | T; return kSeq;
-    case INTERP_H_XOR: psx_cyc_step(ctx, mask); g[rd] = S ^ T; return kSeq;
-    case INTERP_H_NOR: psx_cyc_step(ctx, mask); g[rd] = ~(S | T); return kSeq;
-    case INTERP_H_SLT: psx_cyc_step(ctx, mask); g[rd] = (s32)S < (s32)T ? 1u : 0u; return kSeq;
-    case INTERP_H_SLTU: psx_cyc_step(ctx, mask); g[rd] = S < T ? 1u : 0u; return kSeq;
-    case INTERP_H_ADDIU: psx_cyc_step(ctx, mask); g[rt] = S + imm; return kSeq;
-    case INTERP_H_SLTI: psx_cyc_step(ctx, mask); g[rt] = (s32)S < (s32)imm ? 1u : 0u; return kSeq;
-    case INTERP_H_SLTIU: psx_cyc_step(ctx, mask); g[rt] = S < imm ? 1u : 0u; return kSeq;
-    case INTERP_H_ANDI: psx_cyc_step(ctx, mask); g[rt] = S & imm; return kSeq;
-    case INTERP_H_ORI: psx_cyc_step(ctx, mask); g[rt] = S | imm; return kSeq;
-    case INTERP_H_XORI: psx_cyc_step(ctx, mask); g[rt] = S ^ imm; return kSeq;
-    case INTERP_H_LUI: psx_cyc_step(ctx, mask); g[rt] = imm; return kSeq;
     case INTERP_H_ADD: {
       psx_cyc_step(ctx, mask);
       const u32 r = S + T;
@@ -237,8 +268,6 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
       psx_muldiv_stall(ctx);
       if (rd) g[rd] = ctx->lo;
       return kSeq;
-    case INTERP_H_MTHI: psx_cyc_step(ctx, mask); ctx->hi = S; return kSeq;
-    case INTERP_H_MTLO: psx_cyc_step(ctx, mask); ctx->lo = S; return kSeq;
     case INTERP_H_MULT: {
       psx_cyc_step(ctx, mask);
       const s64 p = (s64)(s32)S * (s64)(s32)T;
@@ -406,6 +435,77 @@ PSX_HOT bool exec_transfer(CPUState *ctx, u32 pc, const InterpOp &op, Pending *p
   return true;
 }
 
+/* The executed-code marks of the words bits (bit i = word i) of the marks
+   word at index mw, set before any of them runs again: one call marks the
+   page as code, the rest of the bits are then plain marks. */
+PSX_COLD void mark_exec_words(u32 mw, u32 bits) {
+  const u32 missing = bits & ~g_dirty_ram_exec_pc_bitmap[mw];
+  dirty_ram_mark_exec_pc((mw << 7) | ((u32)__builtin_ctz(missing) << 2));
+  g_dirty_ram_exec_pc_bitmap[mw] |= bits;
+}
+
+inline void mark_exec_run(u32 p, u32 bits) {
+  if (PSX_UNLIKELY((g_dirty_ram_exec_pc_bitmap[p >> 7] & bits) != bits)) mark_exec_words(p >> 7, bits);
+}
+
+/* Whether a run of plain ALU instructions may start at pc: a cached RAM
+   address (its fetches are timed only at line starts) and charges on the
+   batch. */
+inline bool alu_run_ok(u32 pc) {
+  return pc < 0xA0000000u && g_psx_cyc_bb_defer > 0 && !g_psx_cyc_mode;
+}
+
+/* A straight run of plain ALU instructions from the one at pc (physical
+   offset p, fetched, no load pending), as far as the next check point, the
+   first other instruction, a changed word or a fetch that misses the cache.
+   Nothing in it reads the time or touches memory, so the first step is an
+   ordinary one (it retires the previous load) and the rest are counted in
+   closed form, as psx_cyc_step_run_cont counts them: the shadow consumed
+   stays on one register, every register named ends with no shadow. The
+   executed marks of the run are set once per marks word. On return pc and p
+   are the last instruction run. */
+PSX_HOT void run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *op, u32 check_at, u64 *count) {
+  psx_cyc_step(ctx, op->step_mask);
+  alu_exec(ctx, *op);
+  const u32 w = ctx->read_absorb_which;
+  const u32 wbit = (1u << w) & ~1u; /* w < 32; r0 is never cleared */
+  u32 shadow = ctx->read_absorb[w], charged = 0, named = 0, n = 0;
+  u32 marks = 0;
+  const bool icache = g_psx_icache_enabled != 0;
+  for (;;) {
+    const u32 next = pc + 4, np = p + 4;
+    if (next == check_at) break;
+    if (!(np & 15u) && icache && !psx_icache_hit(next)) break;
+    const InterpOp *nx = &g_interp_ops[np >> 2];
+    u32 word;
+    memcpy(&word, g_psx_ram + np, 4);
+    if (nx->tag != ~word || !alu_op(nx->handler)) break;
+    if (!(np & 0x7Fu)) {
+      if (marks) mark_exec_run(p, marks);
+      marks = 0;
+    }
+    marks |= 1u << ((np >> 2) & 31u);
+    const u32 m = nx->step_mask;
+    if (shadow > 0)
+      shadow--;
+    else
+      charged++;
+    if (m & wbit) shadow = 0;
+    named |= m;
+    alu_exec(ctx, *nx);
+    pc = next;
+    p = np;
+    n++;
+  }
+  if (marks) mark_exec_run(p, marks);
+  *count += n;
+  if (!n) return;
+  ctx->read_absorb[w] = (u8)shadow;
+  for (u32 r = named & ~1u; r; r &= r - 1) ctx->read_absorb[__builtin_ctz(r)] = 0;
+  ctx->read_fudge = PSX_LD_NONE;
+  g_psx_cyc_batch += charged;
+}
+
 /* Whether the load pending in reg must stay invisible to the instruction:
    it reads the register, is no trap, and is no LWL/LWR merging into it. */
 inline bool hold_pending(const InterpOp &op, u32 reg) {
@@ -513,20 +613,25 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       check_at = sequential_check_at(run, pc, count, page_was_dirty, text_exits);
       continue;
     }
-    const bool keep = hold && ((op->keep_mask >> pend.reg) & 1u);
-    /* The address after a syscall or an MTC0 of SR/CAUSE is a block start. */
-    const bool block_after = (op->flags & INTERP_F_BLOCK_AFTER) != 0;
-    Pending loaded;
-    const int r = exec_plain(ctx, pc, *op, false, &loaded);
-    if (keep) ctx->gpr[pend.reg] = pend.value;
-    pend = loaded;
-    if (r == kFlow) {
-      if (pend.reg) ctx->gpr[pend.reg] = pend.value;
-      pend.reg = 0;
-      run->exit = PSX_INTERP_EXIT_FLOW;
-      break;
+    if (PSX_LIKELY(!pend.reg && straight && alu_op(op->handler) && alu_run_ok(pc))) {
+      run_alu(ctx, pc, p, op, check_at, &count);
+      need_fetch = false;
+    } else {
+      const bool keep = hold && ((op->keep_mask >> pend.reg) & 1u);
+      /* The address after a syscall or an MTC0 of SR/CAUSE is a block start. */
+      const bool block_after = (op->flags & INTERP_F_BLOCK_AFTER) != 0;
+      Pending loaded;
+      const int r = exec_plain(ctx, pc, *op, false, &loaded);
+      if (keep) ctx->gpr[pend.reg] = pend.value;
+      pend = loaded;
+      if (r == kFlow) {
+        if (pend.reg) ctx->gpr[pend.reg] = pend.value;
+        pend.reg = 0;
+        run->exit = PSX_INTERP_EXIT_FLOW;
+        break;
+      }
+      need_fetch = block_after;
     }
-    need_fetch = block_after;
     const u32 next = pc + 4;
     if (PSX_LIKELY(next != check_at)) {
       pc = next;
