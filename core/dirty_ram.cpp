@@ -45,6 +45,22 @@ std::vector<u32> s_text_blocks;
 constexpr u32 kBlockShift = 6;
 PsxTextMismatchInfo s_last_mismatch;
 
+/* What kept verdicts rest on: every store into the image is counted and
+   stamps its 64-byte block with the count; every other change of the guard
+   (dirty bits, reference, text bitmaps, zones) moves the epoch. */
+u64 s_text_stores;
+std::vector<u64> s_block_stamp;
+u32 s_epoch = 1;
+struct Zones {
+  u32 floor, image_lo, ram;
+  bool operator==(const Zones &) const = default;
+};
+Zones s_zones;
+
+void bump_epoch() {
+  if (++s_epoch == 0) s_epoch = 1;
+}
+
 int s_force_interp = -1, s_shellwin_interp = -1;
 
 bool switch_on(const char *name) {
@@ -152,17 +168,48 @@ bool page_dirty_by_zone(u32 page) {
   return p < ram_size() && (dirty_by_zone(p) || (p | 0xFFFu) >= g_overlay_region_floor);
 }
 
+/* The image's 64-byte block of p (inside it). */
+u32 block_of(u32 p) {
+  return (p >> kBlockShift) - (s_text_lo >> kBlockShift);
+}
+
 void mark_text_block(u32 p) {
-  const u32 b = (p >> kBlockShift) - (s_text_lo >> kBlockShift);
+  const u32 b = block_of(p);
   if (b / 32 < s_text_blocks.size()) s_text_blocks[b / 32] |= 1u << (b % 32);
 }
 
 /* A store that differed from the image touched [p, p + n) (p inside it). */
 bool text_blocks_modified(u32 p, u32 n) {
-  const u32 first = (p >> kBlockShift) - (s_text_lo >> kBlockShift);
-  const u32 last = ((p + n - 1) >> kBlockShift) - (s_text_lo >> kBlockShift);
-  for (u32 b = first; b <= last; b++)
+  for (u32 b = block_of(p), last = block_of(p + n - 1); b <= last; b++)
     if (b / 32 < s_text_blocks.size() && (s_text_blocks[b / 32] >> (b % 32)) & 1u) return true;
+  return false;
+}
+
+/* A store overlapping the image [p, p + width): count it, stamp its blocks,
+   and mark the page modified when it differs from the reference. */
+void note_text_store(u32 p, u32 width, u32 value) {
+  s_text_stores++;
+  const u32 first = p > s_text_lo ? p : s_text_lo;
+  const u32 last = p + width - 1 < s_text_hi - 1 ? p + width - 1 : s_text_hi - 1;
+  for (u32 b = block_of(first); b <= block_of(last); b++) s_block_stamp[b] = s_text_stores;
+  if (p < s_text_lo || p + width > s_text_hi) return;
+  const u8 *ref = s_text_ref.data() + (p - s_text_lo);
+  for (u32 i = 0; i < width; i++)
+    if (ref[i] != (u8)(value >> (8 * i))) {
+      set_bit(s_text_modified, p >> 12);
+      mark_text_block(p);
+      return;
+    }
+}
+
+/* A store since the count `since` reached a block of the ranges (which lie
+   inside the image). */
+bool ranges_stored_since(const PsxGameCodeRange *ranges, u32 count, u64 since) {
+  for (u32 i = 0; i < count; i++) {
+    const u32 start = ranges[i].start & 0x1FFFFFFFu;
+    for (u32 b = block_of(start), last = block_of(start + ranges[i].length - 1); b <= last; b++)
+      if (s_block_stamp[b] > since) return true;
+  }
   return false;
 }
 
@@ -197,18 +244,12 @@ extern "C" void dirty_ram_note_write_slow(u32 p, u32 width, u32 value) {
     if (!bit(s_dirty, page)) {
       set_bit(s_dirty, page);
       g_dirty_ram_code_gen++;
+      bump_epoch();
     }
     psx_kernel_bless_note_store(p);
   }
-  if (image_registered() && p >= s_text_lo && p + width <= s_text_hi) {
-    const u8 *ref = s_text_ref.data() + (p - s_text_lo);
-    for (u32 i = 0; i < width; i++)
-      if (ref[i] != (u8)(value >> (8 * i))) {
-        set_bit(s_text_modified, page);
-        mark_text_block(p);
-        break;
-      }
-  }
+  /* [s_text_lo, s_text_hi) is empty until an image is registered. */
+  if (p < s_text_hi && p + width > s_text_lo) note_text_store(p, width, value);
   if (bit(g_dirty_ram_exec_page_bitmap, page)) clear_exec_marks(page);
   if (bit(s_watch, page)) {
     s_page_gen[page]++;
@@ -274,6 +315,28 @@ extern "C" int dirty_ram_text_native_ok_ranges_from(const PsxGameCodeRange *rang
   return dirty_ram_text_native_ok_ranges(ranges, count);
 }
 
+extern "C" int dirty_ram_text_native_ok_ranges_kept(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept) {
+  const Zones now{g_overlay_region_floor, g_text_image_lo, g_psx_ram_size};
+  if (!(now == s_zones)) {
+    s_zones = now;
+    bump_epoch();
+  }
+  if (kept->epoch == s_epoch && (kept->stores == s_text_stores || !ranges_stored_since(ranges, count, kept->stores))) {
+    kept->stores = s_text_stores;
+    return 1;
+  }
+  const int ok = dirty_ram_text_native_ok_ranges(ranges, count);
+  kept->epoch = ok ? s_epoch : 0;
+  kept->stores = s_text_stores;
+  return ok;
+}
+
+extern "C" void dirty_ram_note_host_write(u32 offset, u32 length) {
+  if (length == 0) return;
+  const u64 end = (u64)offset + length;
+  if (offset < s_text_hi && end > s_text_lo) bump_epoch();
+}
+
 extern "C" int dirty_ram_text_image_registered(void) {
   return image_registered() ? 1 : 0;
 }
@@ -284,7 +347,11 @@ extern "C" void dirty_ram_register_text_image(u32 start, const u8 *image, u32 si
   s_text_ref.assign(image, image + n);
   s_text_lo = start;
   s_text_hi = start + n;
-  s_text_blocks.assign(((((start + n - 1) >> kBlockShift) - (start >> kBlockShift)) / 32) + 1, 0u);
+  const u32 blocks = ((start + n - 1) >> kBlockShift) - (start >> kBlockShift) + 1;
+  s_text_blocks.assign((blocks - 1) / 32 + 1, 0u);
+  s_block_stamp.assign(blocks, 0u);
+  s_text_stores = 0;
+  bump_epoch();
   g_text_native_blocked = 0;
   g_text_diverged_pages = 0;
   g_text_exact_mismatches = 0;
@@ -306,6 +373,7 @@ extern "C" void dirty_ram_text_bless(u32 start, const u8 *source, u32 length) {
   if (std::memcmp(ref, src, hi - lo) == 0) return;
   std::memcpy(ref, src, hi - lo);
   for (u32 pg = lo >> 12; pg <= (hi - 1) >> 12; pg++) clear_bit(s_text_diverged, pg);
+  bump_epoch();
 }
 
 extern "C" void dirty_ram_mark_executable_range(u32 offset, u32 length) {
@@ -315,6 +383,7 @@ extern "C" void dirty_ram_mark_executable_range(u32 offset, u32 length) {
   for (u32 pg = first; pg <= last; pg++) set_bit(s_dirty, pg);
   dirty_ram_page_gen_bump_range(offset, length);
   g_dirty_ram_code_gen++;
+  bump_epoch();
 }
 
 extern "C" void dirty_ram_clear_image_baseline(void) {
@@ -323,6 +392,7 @@ extern "C" void dirty_ram_clear_image_baseline(void) {
   const u32 hi = ram_size() < g_overlay_region_floor ? ram_size() : g_overlay_region_floor;
   if (lo >= hi) return;
   for (u32 pg = lo >> 12; pg <= (hi - 1) >> 12; pg++) clear_bit(s_dirty, pg);
+  bump_epoch();
 }
 
 extern "C" void dirty_ram_set_bitmap_words(const u32 *words, u32 count) {
@@ -330,6 +400,7 @@ extern "C" void dirty_ram_set_bitmap_words(const u32 *words, u32 count) {
   const u32 n = count < dirty_ram_get_bitmap_word_count() ? count : dirty_ram_get_bitmap_word_count();
   if (words) std::memcpy(s_dirty, words, n * sizeof(u32));
   g_dirty_ram_code_gen++;
+  bump_epoch();
 }
 
 extern "C" void dirty_ram_reset_for_boot(void) {
@@ -347,6 +418,7 @@ extern "C" void dirty_ram_reset_for_boot(void) {
   std::memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
   std::memset(s_dispatch_marked, 0, sizeof s_dispatch_marked);
   g_dirty_ram_code_gen++;
+  bump_epoch();
   refresh_all_hooks();
 }
 
@@ -355,6 +427,7 @@ extern "C" void dirty_ram_text_guard_resync_after_restore(void) {
   std::memset(s_text_modified, 0, sizeof s_text_modified);
   std::fill(s_text_blocks.begin(), s_text_blocks.end(), 0u);
   std::memset(s_text_diverged, 0, sizeof s_text_diverged);
+  bump_epoch();
   if (!image_registered()) return;
   const u32 hi = s_text_hi < ram_size() ? s_text_hi : ram_size();
   const u8 *ram = memory_get_ram_ptr();

@@ -55,12 +55,27 @@ int dirty_ram_force_interp(void);
 int dirty_ram_text_native_ok(u32 physical);
 int dirty_ram_text_native_ok_ranges(const PsxGameCodeRange *ranges, u32 count);
 int dirty_ram_text_native_ok_ranges_from(const PsxGameCodeRange *ranges, u32 count, u32 unused);
+
+/* A passed range-list test that its caller keeps for one function. It holds
+   while no store reached the 64-byte blocks of the function's ranges and no
+   other change of the guard happened (a marked range, a new or blessed
+   reference, a restore, a reset, other zones). */
+typedef struct PsxTextVerdict {
+  u32 epoch;  /* the guard's epoch at the verdict; 0 = none */
+  u64 stores; /* text-image stores counted at the verdict */
+} PsxTextVerdict;
+/* dirty_ram_text_native_ok_ranges, answered from *kept while that holds;
+   a pass is kept, a failure is not (it counts each time). */
+int dirty_ram_text_native_ok_ranges_kept(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept);
 int dirty_ram_text_image_registered(void);
 
 /* The reference image is copied; a later registration replaces it. */
 void dirty_ram_register_text_image(u32 physical_start, const u8 *image, u32 size);
 void dirty_ram_text_bless(u32 physical_start, const u8 *source, u32 length);
 void dirty_ram_mark_executable_range(u32 ram_offset, u32 length);
+/* The runtime wrote RAM [ram_offset, ram_offset + length) itself, not
+   through the bus: kept text verdicts over it no longer hold. */
+void dirty_ram_note_host_write(u32 ram_offset, u32 length);
 void dirty_ram_clear_image_baseline(void);
 void dirty_ram_set_bitmap_words(const u32 *words, u32 count);
 void dirty_ram_reset_for_boot(void);

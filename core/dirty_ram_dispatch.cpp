@@ -10,6 +10,7 @@
 #include "core/fntrace.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
+#include "core/psx_game_dispatch.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_lockstep.h"
 #include "core/traps.h"
@@ -152,11 +153,11 @@ int dispatch_body(CPUState *ctx, u32 target, u32 stop_pc) {
   if (target == PSX_EXC_SENTINEL) return sentinel(ctx);
   /* Misaligned targets are the dispatcher's fatal stop. */
   if (target & 3u) return 0;
-  if (psx_game_text_native_ok(target)) {
+  if (const PsxGameDispatchEntry *ge = psx_game_native_entry(target)) {
     g_mixed_depth++;
     ls_func_enter(target, ctx);
     g_exec_phase = 3;
-    const int r = psx_dispatch_game_compiled(ctx, target);
+    const int r = psx_game_run_entry(ctx, ge, target);
     g_exec_phase = 1;
     ls_func_exit(target, ctx, r);
     g_mixed_depth--;
@@ -198,11 +199,12 @@ extern "C" int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc) {
 }
 
 extern "C" u32 interp_enter_compiled(CPUState *ctx, u32 target) {
-  if (!psx_game_text_native_ok(target)) return 0;
+  const PsxGameDispatchEntry *ge = psx_game_native_entry(target);
+  if (!ge) return 0;
   const int saved_phase = g_exec_phase;
   g_mixed_depth++;
   g_exec_phase = 3;
-  const int r = psx_dispatch_game_compiled(ctx, target);
+  const int r = psx_game_run_entry(ctx, ge, target);
   g_exec_phase = saved_phase;
   g_mixed_depth--;
   return (u32)r;

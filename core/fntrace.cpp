@@ -140,6 +140,7 @@ extern "C" void fntrace_mark_game_started(CPUState *ctx) {
   dirty_ram_clear_image_baseline();
   adopt_text_image();
   memory_clear_low_boot_scratch();
+  dirty_ram_note_host_write(0, 16);
   cdrom_notify_game_started();
   boot_state_trigger_capture(ctx);
 }

@@ -1,6 +1,10 @@
 // Bridge to the game's compiled code through the tables of its generated
 // dispatch unit. The tables carry their own figures (first indexed address,
 // lengths, text range), so nothing here knows which game was generated.
+#include "core/psx_game_dispatch.h"
+
+#include <vector>
+
 #include "core/dirty_ram.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
@@ -43,39 +47,16 @@ const PsxGameDispatchEntry *lookup(u32 a) {
   return e->entry == a ? e : nullptr;
 }
 
-/* What a text check's verdict rests on that the machine can change: the
-   stores, marked ranges, time and bus accesses since, and the guard's
-   settings. A dispatch checks the text and then enters it; when nothing of
-   this moved in between, the entry needs no second comparison. */
-struct TextCheckStamp {
-  u32 address;
-  const PsxGameTables *tables;
-  u64 stores, cycles, mmio, blocked;
-  u32 batch, code_gen, floor, image_lo;
+/* One kept text verdict per dispatch entry of the tables in use. */
+std::vector<PsxTextVerdict> s_kept;
+const PsxGameTables *s_kept_tables;
 
-  static TextCheckStamp now(u32 a) {
-    return TextCheckStamp{a,
-                          s_override,
-                          g_guest_store_count,
-                          psx_cycle_count,
-                          g_mmio_access_count,
-                          g_text_native_blocked,
-                          g_psx_cyc_batch,
-                          g_dirty_ram_code_gen,
-                          g_overlay_region_floor,
-                          g_text_image_lo};
+PsxTextVerdict *kept_of(const PsxGameTables *t, const PsxGameDispatchEntry *e) {
+  if (s_kept_tables != t) {
+    s_kept.assign(t->entry_count, PsxTextVerdict{});
+    s_kept_tables = t;
   }
-  bool operator==(const TextCheckStamp &) const = default;
-};
-
-TextCheckStamp s_passed;
-bool s_passed_valid;
-
-/* Whether the last passed check was of a and still holds; it is used once. */
-bool text_check_still_passes(u32 a) {
-  if (!s_passed_valid) return false;
-  s_passed_valid = false;
-  return s_passed == TextCheckStamp::now(a);
+  return &s_kept[(size_t)(e - t->entries)];
 }
 
 const PsxGameCodeRange *ranges_of(const PsxGameDispatchEntry *e) {
@@ -94,6 +75,7 @@ extern "C" const PsxGameTables *psx_game_tables(void) {
 
 extern "C" void psx_game_tables_override(const PsxGameTables *t) {
   s_override = t;
+  s_kept_tables = nullptr; /* another record may sit at the same address */
 }
 
 extern "C" const PsxEmbeddedExe *psx_embedded_exe(void) {
@@ -112,13 +94,19 @@ extern "C" int psx_game_is_function_entry(u32 a) {
   return lookup(a) != nullptr;
 }
 
-extern "C" int psx_game_text_native_ok(u32 a) {
+namespace {
+/* The entry when its text still matches what its code was made from. */
+const PsxGameDispatchEntry *native_entry(u32 a) {
   const PsxGameDispatchEntry *e = lookup(a);
   const PsxGameCodeRange *r = e ? ranges_of(e) : nullptr;
-  const int ok = r && dirty_ram_text_native_ok_ranges_from(r, e->range_count, a);
-  s_passed_valid = ok != 0;
-  if (ok) s_passed = TextCheckStamp::now(a);
-  return ok;
+  if (!r) return nullptr;
+  const PsxGameTables *t = psx_game_tables();
+  return dirty_ram_text_native_ok_ranges_kept(r, e->range_count, kept_of(t, e)) ? e : nullptr;
+}
+}  // namespace
+
+extern "C" int psx_game_text_native_ok(u32 a) {
+  return native_entry(a) != nullptr;
 }
 
 extern "C" int psx_game_text_native_ok_full(u32 a) {
@@ -127,13 +115,21 @@ extern "C" int psx_game_text_native_ok_full(u32 a) {
   return r && dirty_ram_text_native_ok_ranges(r, e->range_count);
 }
 
-extern "C" int psx_dispatch_game_compiled(CPUState *ctx, u32 a) {
-  const PsxGameDispatchEntry *e = lookup(a);
-  const PsxGameCodeRange *r = e ? ranges_of(e) : nullptr;
-  if (!r || !e->fn) return 0;
-  if (!text_check_still_passes(a) && !dirty_ram_text_native_ok_ranges_from(r, e->range_count, a)) return 0;
+extern "C" const PsxGameDispatchEntry *psx_game_native_entry(u32 a) {
+  return native_entry(a);
+}
+
+extern "C" int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
+  /* What ran since the entry was found may have written its text. */
+  const PsxGameCodeRange *r = ranges_of(e);
+  if (!r || !e->fn || !dirty_ram_text_native_ok_ranges_kept(r, e->range_count, kept_of(psx_game_tables(), e))) return 0;
   psx_check_interrupts_dispatch_entry(ctx, a);
   ctx->pc = e->resume;
   if (!psx_vsync_query_hle_try(ctx, a)) e->fn(ctx);
   return 1;
+}
+
+extern "C" int psx_dispatch_game_compiled(CPUState *ctx, u32 a) {
+  const PsxGameDispatchEntry *e = lookup(a);
+  return e && ranges_of(e) && psx_game_run_entry(ctx, e, a);
 }

@@ -1,0 +1,24 @@
+/* The game dispatch bridge split in its two halves, for callers that do
+   something between finding a compiled game function and entering it. */
+#ifndef MORV_CORE_PSX_GAME_DISPATCH_H
+#define MORV_CORE_PSX_GAME_DISPATCH_H
+
+#include "core/psx_generated.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The dispatch entry of a (exact address) when its text still matches the
+   reference image, else null; psx_game_text_native_ok is this test. */
+const PsxGameDispatchEntry *psx_game_native_entry(u32 a);
+/* Enters e for a as psx_dispatch_game_compiled does (the text is tested
+   again: it is kept, so that costs nothing when no store came between);
+   0 when it did not run. */
+int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
