@@ -32,7 +32,7 @@ static inline int psx_unit_is_scratch(u32 addr) {
   return p >= 0x1F800000u && p <= 0x1F8003FFu;
 }
 
-static const PsxDispatchRow *psx_unit_find(u32 phys) {
+static const PsxDispatchRow *psx_unit_search(u32 phys) {
   u32 lo = 0, hi = (u32)(PSX_UNIT_TABLE_COUNT);
   while (lo < hi) {
     u32 mid = lo + ((hi - lo) >> 1);
@@ -44,6 +44,23 @@ static const PsxDispatchRow *psx_unit_find(u32 phys) {
       hi = mid;
   }
   return 0;
+}
+
+/* The table is constant, so each search result is kept: a direct-mapped
+   memo of recent addresses (key = phys + 1, 0 = empty slot). */
+typedef struct PsxUnitFindSlot {
+  u32 key;
+  const PsxDispatchRow *row;
+} PsxUnitFindSlot;
+static PsxUnitFindSlot psx_unit_find_memo[256];
+
+static inline const PsxDispatchRow *psx_unit_find(u32 phys) {
+  PsxUnitFindSlot *s = &psx_unit_find_memo[(phys >> 2) & 255u];
+  if (s->key != phys + 1u) {
+    s->key = phys + 1u;
+    s->row = psx_unit_search(phys);
+  }
+  return s->row;
 }
 
 /* Emulates the A0/B0/C0 call vectors without entering generated code.

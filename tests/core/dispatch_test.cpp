@@ -124,6 +124,19 @@ TEST_F(Dispatch, UnknownTargetIsRecordedAndTheRunGoesOnWithoutFailFast) {
   EXPECT_EQ(g_pc0_reason, 4u);
 }
 
+// 0x900 and 0x500 share a slot of the dispatcher's memo of table searches.
+TEST_F(Dispatch, AddressesSharingAMemoSlotEachFindTheirOwnRow) {
+  setenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0", 1);
+  cpu.gpr[31] = 0;
+  for (int round = 1; round <= 2; round++) {
+    g_pc0_reason = 0;
+    psx_dispatch(&cpu, 0x80000900);
+    EXPECT_EQ(g_pc0_reason, 4u);  // unknown
+    psx_dispatch(&cpu, 0x80000500);
+    EXPECT_EQ(g_test_hits[0], round);
+  }
+}
+
 TEST_F(Dispatch, UnknownTargetStopsTheRunByDefault) {
   EXPECT_EXIT(psx_dispatch(&cpu, 0x80003000), ::testing::ExitedWithCode(1), "");
 }
