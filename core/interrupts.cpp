@@ -70,6 +70,7 @@ extern "C" void interrupts_resync_after_restore(void) {
 
 extern "C" void psx_irq_refresh_cause_ip2(void) {
   g_psx_irq_pending = s_i_stat & s_i_mask & kLineBits;
+  psx_irq_check_sync_slow(); /* the inline check must see a pending interrupt */
   if (!s_cause_ptr) return;
   if (g_psx_irq_pending)
     *s_cause_ptr |= 1u << 10;

@@ -77,20 +77,20 @@ void debug_server_trace_dispatch(u32 physical);
 int psx_is_dispatchable(u32 pc);
 
 /* ---- inline front halves of two entry points (generated units are C) ----
-   The interrupt check with nothing pending and the instruction fetch that
+   The interrupt check with nothing to do and the instruction fetch that
    hits (or finds the cache model off) do nothing but count; only the rest
    calls the runtime. */
 extern u32 g_psx_irq_pending;    /* I_STAT AND I_MASK */
 extern u32 g_psx_irq_check_slow; /* nonzero: in a handler or a thread switch is waiting */
-extern u32 g_psx_irq_fast_exits; /* checks that found nothing to do */
+/* Checks the inline front may still end by itself: 0 while an interrupt is
+   pending or the runtime must look at every check (see above), else the
+   count left until its periodic maintenance. */
+extern s32 g_psx_irq_budget;
 
+/* Software interrupt bits in CAUSE send the check to the runtime whatever
+   SR says: they are rare, and CAUSE alone is one test. */
 PSX_HOT void psx_check_interrupts_at_fast(CPUState *ctx, u32 next_pc) {
-  if (PSX_LIKELY(!(g_psx_irq_pending | g_psx_irq_check_slow) &&
-                 !(ctx->cop0[PSX_COP0_SR] & ctx->cop0[PSX_COP0_CAUSE] & 0x300u) &&
-                 (g_psx_irq_fast_exits & 0x3FFFu) != 0x3FFFu)) {
-    g_psx_irq_fast_exits++;
-    return;
-  }
+  if (PSX_LIKELY(--g_psx_irq_budget > 0 && !(ctx->cop0[PSX_COP0_CAUSE] & 0x300u))) return;
   psx_check_interrupts_at(ctx, next_pc);
 }
 

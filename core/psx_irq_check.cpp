@@ -32,7 +32,7 @@ u64 g_sentinel_reach_traps;
 u32 g_sentinel_reach_async;
 u64 g_async_rfe_fire_count;
 u32 g_psx_irq_check_slow;
-u32 g_psx_irq_fast_exits;
+s32 g_psx_irq_budget;
 }
 
 namespace {
@@ -53,6 +53,7 @@ u32 s_dispatch_count;
 u64 s_total_checks;
 u64 s_exception_entries;
 u64 s_reentry_blocks;
+u32 s_fast_exits; /* checks the runtime found nothing to do in */
 u16 s_last_gate;
 int s_clear_latch_env = -1;
 int s_restore_policy = -2;
@@ -101,13 +102,15 @@ void maintenance_polls(CPUState *, u32) {
 }
 
 void count_fast_exit(CPUState *ctx) {
-  if (++g_psx_irq_fast_exits % kMaintenanceEvery == 0) maintenance_polls(ctx, s_compiled_resume_pc);
+  if (++s_fast_exits % kMaintenanceEvery == 0) maintenance_polls(ctx, s_compiled_resume_pc);
 }
 
-/* The inline check of generated code takes its fast exit only while none
-   holds: in a handler, a thread switch waiting, the idle skip watching. */
+/* The inline check of generated code ends by itself only while none holds:
+   an interrupt pending, in a handler, a thread switch waiting, the idle skip
+   watching. Otherwise it may end the next kMaintenanceEvery checks. */
 void sync_slow() {
   g_psx_irq_check_slow = s_in_exception | s_defer_pending | (g_idle_skip_enabled > 0 ? 4u : 0u);
+  g_psx_irq_budget = (g_psx_irq_pending | g_psx_irq_check_slow) ? 0 : (s32)kMaintenanceEvery;
 }
 
 /* Nothing is pending: the idle skip may observe the guest here (and may
@@ -393,6 +396,11 @@ void counted_check(CPUState *ctx) {
 }  // namespace
 
 extern "C" void psx_check_interrupts(CPUState *ctx) {
+  /* With nothing pending a spent budget means the inline check ended that
+     many checks by itself: their maintenance is due. */
+  if (g_psx_irq_budget <= 0 && !(g_psx_irq_pending | g_psx_irq_check_slow))
+    maintenance_polls(ctx, s_compiled_resume_pc);
+  sync_slow();
   if (g_psx_render_pass_active) return;
   psx_cyc_batch_flush();
   const u32 sr = ctx->cop0[kSR];
@@ -569,7 +577,7 @@ extern "C" void psx_irq_check_resync(void) {
   s_last_check_pc = 0;
   s_last_check_cycle = kNoCycle;
   s_total_checks = 0;
-  g_psx_irq_fast_exits = 0;
+  s_fast_exits = 0;
   g_dirty_safe_resume_pc = 0;
 }
 

@@ -1,5 +1,9 @@
 // Interrupt checks and delivery through the guest's own exception handler.
+#include <functional>
+#include <utility>
+
 #include "core/psx_irq_check.h"
+#include "core/psx_generated.h"
 #include "core/psx_video_timing.h"
 #include "core_fixture.h"
 #include "fake_backend.h"
@@ -81,6 +85,43 @@ TEST_F(IrqCheck, SoftwareInterruptIsDeliveredWithoutHardwareLines) {
   cpu.cop0[PSX_COP0_SR] = 0x101;
   cpu.cop0[PSX_COP0_CAUSE] = 0x100;
   psx_check_interrupts_at(&cpu, 0x80001000);
+  EXPECT_EQ(fake::trace(), "H");
+}
+
+// The inline front generated code runs at every block edge: however many
+// checks it ended by itself, the first one after a change must look.
+TEST_F(IrqCheck, InlineCheckSeesEveryChangeAtTheNextCheck) {
+  const std::pair<const char *, std::function<void()>> kCases[] = {
+      {"a line raised and unmasked", [this] { pend_vblank(); }},
+      {"an unmasked line that was already raised", [] {
+         psx_irq_raise(PSX_IRQ_VBLANK, 0);
+         interrupts_write_i_mask(1);
+       }},
+      {"a software interrupt bit", [this] { cpu.cop0[PSX_COP0_CAUSE] |= 0x100u; }},
+  };
+  for (const auto &[what, change] : kCases) {
+    SCOPED_TRACE(what);
+    fake::trace().clear();
+    psx_write_word(0x1F801070, 0);
+    interrupts_write_i_mask(0);
+    cpu.cop0[PSX_COP0_CAUSE] = 0;
+    cpu.cop0[PSX_COP0_SR] = 0x501;
+    psx_advance_cycles(10000);  // past the cooldown of the delivery before
+    for (int i = 0; i < 40000; i++) psx_check_interrupts_at_fast(&cpu, 0x80001000);
+    EXPECT_EQ(fake::trace(), "");
+    change();
+    psx_check_interrupts_at_fast(&cpu, 0x80001000);
+    EXPECT_EQ(fake::trace(), "H");
+  }
+}
+
+TEST_F(IrqCheck, InlineCheckLeavesMaskedSoftwareInterruptsAlone) {
+  cpu.cop0[PSX_COP0_SR] = 0x201;  // IM1 only
+  cpu.cop0[PSX_COP0_CAUSE] = 0x100;
+  for (int i = 0; i < 3; i++) psx_check_interrupts_at_fast(&cpu, 0x80001000);
+  EXPECT_EQ(fake::trace(), "");
+  cpu.cop0[PSX_COP0_SR] = 0x301;
+  psx_check_interrupts_at_fast(&cpu, 0x80001000);
   EXPECT_EQ(fake::trace(), "H");
 }
 
