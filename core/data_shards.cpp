@@ -99,6 +99,7 @@ void recorder_reset() {
 
 void disarm() {
   g_ds_recording = 0;
+  psx_cyc_mode_refresh();
   s_rec.ctx = nullptr;
   recorder_reset();
 }
@@ -361,12 +362,14 @@ extern "C" int psx_datashard_enter(CPUState *ctx, u32 key) {
   s_rec.entry_cycle = psx_get_cycle_count();
   s_stats.armed++;
   g_ds_recording = 1;
+  psx_cyc_mode_refresh();
   return 0;
 }
 
 extern "C" void psx_datashard_ret(CPUState *ctx) {
   if (!g_ds_recording || ctx != s_rec.ctx || ctx->gpr[29] != s_rec.sp || ctx->gpr[31] != s_rec.ra) return;
   g_ds_recording = 0;
+  psx_cyc_mode_refresh();
   if (s_rec.poisoned) {
     disarm();
     return;

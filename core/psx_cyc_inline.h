@@ -33,6 +33,13 @@ extern int g_ls_mode;
 extern int g_ds_recording;
 extern int g_psx_load_delay; /* -1 unread, then 0 or 1 */
 extern u32 g_psx_poll_proof; /* extra cycles of every RAM load (latched with g_psx_load_delay) */
+/* Kept by psx_cyc_mode_refresh() too, so whoever changes g_ls_mode,
+   g_ds_recording or the load timing latch calls it:
+   nonzero while a lockstep or recorder hook is armed, */
+extern u32 g_psx_cyc_hooked;
+/* and nonzero while a RAM load cannot take the plain path: a special mode,
+   a hook, load timing off or not latched, a poll-proof charge. */
+extern u32 g_psx_cyc_load_mode;
 extern u8 *g_psx_ram;
 extern u32 g_psx_ram_mask;
 extern s32 g_dma_exec_depth;
@@ -313,7 +320,7 @@ PSX_HOT u32 psx_cyc_load_issue(CPUState *ctx, u32 rt, u32 reg_mask) {
 }
 
 PSX_HOT int psx_cyc_ram_fast_ok(u32 address) {
-  return g_ls_mode == 0 && g_ds_recording == 0 && (address & 0x1F800000u) == 0;
+  return !g_psx_cyc_hooked && (address & 0x1F800000u) == 0;
 }
 
 /* RAM word/half read at the masked physical address; the caller checked
@@ -358,7 +365,7 @@ typedef void (*PsxBusWriteFn)(u32 address, u32 value);
    armed and the store goes to RAM, it is made here exactly as the bus would
    make it; anything else takes the callback. */
 PSX_HOT void psx_cyc_store(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address, u32 value, u32 width) {
-  if (PSX_LIKELY(bound == bus && (g_ds_recording | g_ls_mode) == 0 && psx_bus_store_to_ram(address))) {
+  if (PSX_LIKELY(bound == bus && !g_psx_cyc_hooked && psx_bus_store_to_ram(address))) {
     g_guest_store_count++;
     /* The bus's entry points keep the width's low bits of the value. */
     psx_ram_store(address & g_psx_ram_mask, width == 4 ? value : value & ((1u << (8u * width)) - 1u), width);
@@ -413,15 +420,14 @@ PSX_HOT void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) {
    state psx_cyc_run_loaded looks for (read_absorb_which 0, ld_which rt,
    ld_absorb 5). */
 PSX_HOT int psx_cyc_load_plain_ok(u32 address) {
-  return g_psx_cyc_bb_defer > 0 && !g_psx_cyc_mode && g_psx_load_delay > 0 && !g_psx_poll_proof &&
-         psx_cyc_ram_fast_ok(address);
+  return g_psx_cyc_bb_defer > 0 && !g_psx_cyc_load_mode && (address & 0x1F800000u) == 0;
 }
 
 /* The same for a byte load, whose RAM path also needs no DMA in progress and
    no read watch. */
 PSX_HOT int psx_cyc_load_byte_plain_ok(u32 address) {
-  return psx_cyc_load_plain_ok(address) && address < 0xC0000000u && !g_ls_replay_active && g_dma_exec_depth <= 0 &&
-         !g_ram_read_watch_active;
+  /* Lockstep replay is a special mode. */
+  return psx_cyc_load_plain_ok(address) && address < 0xC0000000u && g_dma_exec_depth <= 0 && !g_ram_read_watch_active;
 }
 
 /* The plain loads (after their psx_cyc_load_*_plain_ok): exactly what

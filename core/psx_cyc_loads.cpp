@@ -85,6 +85,7 @@ extern "C" int psx_load_delay_enabled(void) {
     const long n = (v && *v) ? std::strtol(v, nullptr, 10) : 0;
     g_psx_poll_proof = n > 0 ? (u32)(n > 0xFFFF ? 0xFFFF : n) : 0;
     g_psx_load_delay = env_on_unless_zero("PSX_LOAD_DELAY") ? 1 : 0;
+    psx_cyc_mode_refresh();
   }
   return g_psx_load_delay;
 }

@@ -191,8 +191,20 @@ TEST_F(Cycles, PlainLoadOnlyInsideABlockInNormalModeFromRam) {
   EXPECT_FALSE(psx_cyc_load_plain_ok(0xBFC00000u));        // BIOS ROM
   EXPECT_FALSE(psx_cyc_load_byte_plain_ok(0xC0000000u));   // KSEG2
   g_psx_poll_proof = 3;
+  psx_cyc_mode_refresh();
   EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
   g_psx_poll_proof = 0;
+  g_ds_recording = 1;  // a recorder hook
+  psx_cyc_mode_refresh();
+  EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
+  EXPECT_FALSE(psx_cyc_ram_fast_ok(0x80001000u));
+  g_ds_recording = 0;
+  g_ls_mode = 2;  // a lockstep hook
+  psx_cyc_mode_refresh();
+  EXPECT_FALSE(psx_cyc_load_byte_plain_ok(0x80001000u));
+  g_ls_mode = 0;
+  psx_cyc_mode_refresh();
+  EXPECT_TRUE(psx_cyc_ram_fast_ok(0x80001000u));
   g_dma_exec_depth = 1;
   EXPECT_TRUE(psx_cyc_load_plain_ok(0x80001000u));
   EXPECT_FALSE(psx_cyc_load_byte_plain_ok(0x80001000u));
