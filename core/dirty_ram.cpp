@@ -63,17 +63,17 @@ void bump_epoch() {
 
 int s_force_interp = -1, s_shellwin_interp = -1;
 
-bool switch_on(const char *name) {
+/* Latches a switch on its first read (out of line: the reads are hot). */
+__attribute__((noinline, cold)) int latch_switch(int *latch, const char *name) {
   const char *v = std::getenv(name);
-  return v && *v && v[0] != '0';
+  *latch = v && *v && v[0] != '0' ? 1 : 0;
+  return *latch;
 }
-bool force_interp() {
-  if (s_force_interp < 0) s_force_interp = switch_on("PSX_FORCE_INTERP") ? 1 : 0;
-  return s_force_interp != 0;
+inline bool force_interp() {
+  return (s_force_interp < 0 ? latch_switch(&s_force_interp, "PSX_FORCE_INTERP") : s_force_interp) != 0;
 }
-bool shellwin_interp() {
-  if (s_shellwin_interp < 0) s_shellwin_interp = switch_on("PSX_SHELLWIN_INTERP") ? 1 : 0;
-  return s_shellwin_interp != 0;
+inline bool shellwin_interp() {
+  return (s_shellwin_interp < 0 ? latch_switch(&s_shellwin_interp, "PSX_SHELLWIN_INTERP") : s_shellwin_interp) != 0;
 }
 
 bool bit(const u32 *bm, u32 page) {
@@ -121,7 +121,7 @@ u32 decode(u32 a) {
 }
 
 /* Steps 3-6 of the dirty test (the switches, the zones, the page bit). */
-bool dirty_by_zone(u32 p) {
+inline bool dirty_by_zone(u32 p) {
   if (shellwin_interp() && p >= 0x30000u && p <= 0x5AFFFu) return true;
   if (p >= g_overlay_region_floor) return true;
   if (p > 0xFFFFu && p < g_text_image_lo) return true;
@@ -185,6 +185,12 @@ bool text_blocks_modified(u32 p, u32 n) {
   return false;
 }
 
+/* [p, p + width) overlaps the image ([s_text_lo, s_text_hi) is empty until
+   an image is registered). */
+bool text_overlaps(u32 p, u32 width) {
+  return p < s_text_hi && p + width > s_text_lo;
+}
+
 /* A store overlapping the image [p, p + width): count it, stamp its blocks,
    and mark the page modified when it differs from the reference. */
 void note_text_store(u32 p, u32 width, u32 value) {
@@ -237,9 +243,11 @@ extern "C" void dirty_ram_refresh_store_hook(u32 page) {
   if (page < PSX_RAM_PAGES) refresh_hook(page);
 }
 
-extern "C" void dirty_ram_note_write_slow(u32 p, u32 width, u32 value) {
+namespace {
+/* The bookkeeping of a store that has some: kernel pages, the image, executed
+   or watched code. */
+__attribute__((noinline)) void note_write_rest(u32 p, u32 width, u32 value) {
   const u32 page = p >> 12;
-  g_dirty_ram_page_gen[page]++;
   if (p <= 0xFFFFu) {
     if (!bit(s_dirty, page)) {
       set_bit(s_dirty, page);
@@ -248,14 +256,24 @@ extern "C" void dirty_ram_note_write_slow(u32 p, u32 width, u32 value) {
     }
     psx_kernel_bless_note_store(p);
   }
-  /* [s_text_lo, s_text_hi) is empty until an image is registered. */
-  if (p < s_text_hi && p + width > s_text_lo) note_text_store(p, width, value);
+  if (text_overlaps(p, width)) note_text_store(p, width, value);
   if (bit(g_dirty_ram_exec_page_bitmap, page)) clear_exec_marks(page);
   if (bit(s_watch, page)) {
     s_page_gen[page]++;
     overlay_loader_note_code_write();
     overlay_loader_active_write_check(p, width);
   }
+}
+}  // namespace
+
+extern "C" void dirty_ram_note_write_slow(u32 p, u32 width, u32 value) {
+  const u32 page = p >> 12;
+  g_dirty_ram_page_gen[page]++;
+  /* Hooked pages also carry stores that need nothing more (data beside the
+     text, store filters): those return here without a call. */
+  if (p > 0xFFFFu && !text_overlaps(p, width) && !bit(g_dirty_ram_exec_page_bitmap, page) && !bit(s_watch, page))
+    return;
+  note_write_rest(p, width, value);
 }
 
 extern "C" int dirty_ram_force_interp(void) {
@@ -315,13 +333,14 @@ extern "C" int dirty_ram_text_native_ok_ranges_from(const PsxGameCodeRange *rang
   return dirty_ram_text_native_ok_ranges(ranges, count);
 }
 
-extern "C" int dirty_ram_text_native_ok_ranges_kept(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept) {
+namespace {
+__attribute__((noinline)) int text_verdict_renew(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept) {
   const Zones now{g_overlay_region_floor, g_text_image_lo, g_psx_ram_size};
   if (!(now == s_zones)) {
     s_zones = now;
     bump_epoch();
   }
-  if (kept->epoch == s_epoch && (kept->stores == s_text_stores || !ranges_stored_since(ranges, count, kept->stores))) {
+  if (kept->epoch == s_epoch && !ranges_stored_since(ranges, count, kept->stores)) {
     kept->stores = s_text_stores;
     return 1;
   }
@@ -329,6 +348,14 @@ extern "C" int dirty_ram_text_native_ok_ranges_kept(const PsxGameCodeRange *rang
   kept->epoch = ok ? s_epoch : 0;
   kept->stores = s_text_stores;
   return ok;
+}
+}  // namespace
+
+extern "C" int dirty_ram_text_native_ok_ranges_kept(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept) {
+  if (kept->epoch == s_epoch && kept->stores == s_text_stores && s_zones.floor == g_overlay_region_floor &&
+      s_zones.image_lo == g_text_image_lo && s_zones.ram == g_psx_ram_size)
+    return 1;
+  return text_verdict_renew(ranges, count, kept);
 }
 
 extern "C" void dirty_ram_note_host_write(u32 offset, u32 length) {

@@ -44,7 +44,8 @@ u32 phys_of(u32 a) {
 }
 
 void recursion_guard() {
-  if (g_psx_dispatch_depth <= dirty_ram_recursion_limit() || s_guard_tripped) return;
+  const int limit = s_limit >= 0 ? s_limit : dirty_ram_recursion_limit();
+  if (g_psx_dispatch_depth <= limit || s_guard_tripped) return;
   s_guard_tripped = true;
   psx_fatal_halt(
       "dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + dirty_block cycle for "

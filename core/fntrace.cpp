@@ -171,7 +171,7 @@ extern "C" void fntrace_record(CPUState *ctx, u32 target) {
     s_last_bail_flattened = g_psx_bail_flattened;
     psx_bail_record(g_debug_current_func_addr, sp, target, ra);
   }
-  fntrace_maybe_mark_game_started(ctx, target);
+  if (!s_game_started) fntrace_maybe_mark_game_started(ctx, target);
   const int was_frozen = s_frozen;
   if ((target & 0x1FFFFFFFu) < 0x40u) s_frozen = 1;
   if (!record_all() && !armed(target)) return;

@@ -32,9 +32,13 @@ int g_psx_cps_mode;
 namespace {
 const PsxGameTables *s_override;
 
+inline const PsxGameTables *tables() {
+  return s_override ? s_override : &k_psx_game_tables;
+}
+
 /* The entry whose address is exactly a (same segment), or null. */
-const PsxGameDispatchEntry *lookup(u32 a) {
-  const PsxGameTables *t = psx_game_tables();
+inline const PsxGameDispatchEntry *lookup(u32 a) {
+  const PsxGameTables *t = tables();
   if (!t || !t->index || !t->entries || (a & 3u)) return nullptr;
   const u32 base = t->index_base & 0x1FFFFFFFu;
   const u32 p = a & 0x1FFFFFFFu;
@@ -51,16 +55,20 @@ const PsxGameDispatchEntry *lookup(u32 a) {
 std::vector<PsxTextVerdict> s_kept;
 const PsxGameTables *s_kept_tables;
 
-PsxTextVerdict *kept_of(const PsxGameTables *t, const PsxGameDispatchEntry *e) {
-  if (s_kept_tables != t) {
-    s_kept.assign(t->entry_count, PsxTextVerdict{});
-    s_kept_tables = t;
-  }
+__attribute__((noinline)) void kept_for_tables(const PsxGameTables *t) {
+  s_kept.assign(t->entry_count, PsxTextVerdict{});
+  s_kept_tables = t;
+}
+
+/* e is an entry of the tables in use. */
+inline PsxTextVerdict *kept_of(const PsxGameDispatchEntry *e) {
+  const PsxGameTables *t = tables();
+  if (s_kept_tables != t) kept_for_tables(t);
   return &s_kept[(size_t)(e - t->entries)];
 }
 
-const PsxGameCodeRange *ranges_of(const PsxGameDispatchEntry *e) {
-  const PsxGameTables *t = psx_game_tables();
+inline const PsxGameCodeRange *ranges_of(const PsxGameDispatchEntry *e) {
+  const PsxGameTables *t = tables();
   if (!t->ranges || e->range_count == 0 || e->first_range >= t->range_count ||
       e->range_count > t->range_count - e->first_range)
     return nullptr;
@@ -69,8 +77,7 @@ const PsxGameCodeRange *ranges_of(const PsxGameDispatchEntry *e) {
 }  // namespace
 
 extern "C" const PsxGameTables *psx_game_tables(void) {
-  if (s_override) return s_override;
-  return &k_psx_game_tables;
+  return tables();
 }
 
 extern "C" void psx_game_tables_override(const PsxGameTables *t) {
@@ -84,7 +91,7 @@ extern "C" const PsxEmbeddedExe *psx_embedded_exe(void) {
 }
 
 extern "C" int psx_game_address_in_text(u32 a) {
-  const PsxGameTables *t = psx_game_tables();
+  const PsxGameTables *t = tables();
   if (!t) return 0;
   const u32 p = a & 0x1FFFFFFFu;
   return p >= t->text_lo && p < t->text_hi;
@@ -99,9 +106,7 @@ namespace {
 const PsxGameDispatchEntry *native_entry(u32 a) {
   const PsxGameDispatchEntry *e = lookup(a);
   const PsxGameCodeRange *r = e ? ranges_of(e) : nullptr;
-  if (!r) return nullptr;
-  const PsxGameTables *t = psx_game_tables();
-  return dirty_ram_text_native_ok_ranges_kept(r, e->range_count, kept_of(t, e)) ? e : nullptr;
+  return r && dirty_ram_text_native_ok_ranges_kept(r, e->range_count, kept_of(e)) ? e : nullptr;
 }
 }  // namespace
 
@@ -122,7 +127,7 @@ extern "C" const PsxGameDispatchEntry *psx_game_native_entry(u32 a) {
 extern "C" int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
   /* What ran since the entry was found may have written its text. */
   const PsxGameCodeRange *r = ranges_of(e);
-  if (!r || !e->fn || !dirty_ram_text_native_ok_ranges_kept(r, e->range_count, kept_of(psx_game_tables(), e))) return 0;
+  if (!r || !e->fn || !dirty_ram_text_native_ok_ranges_kept(r, e->range_count, kept_of(e))) return 0;
   psx_check_interrupts_dispatch_entry(ctx, a);
   ctx->pc = e->resume;
   if (!psx_vsync_query_hle_try(ctx, a)) e->fn(ctx);
