@@ -33,10 +33,30 @@ inline u32 phys_of(u32 a) {
   return p;
 }
 
+/* The executed-code marks of the words in bits (bit i = word i) of the
+   marks word at index mw, all on one page. The first mark of a page makes it
+   a code page (its stores are then noted); on a code page a mark is only its
+   bit, as dirty_ram_mark_exec_pc sets it. */
+PSX_COLD void mark_exec_first(u32 mw, u32 bits) {
+  const u32 missing = bits & ~g_dirty_ram_exec_pc_bitmap[mw];
+  dirty_ram_mark_exec_pc((mw << 7) | ((u32)__builtin_ctz(missing) << 2));
+  g_dirty_ram_exec_pc_bitmap[mw] |= bits;
+}
+
+PSX_HOT void mark_exec_words(u32 p, u32 bits) {
+  u32 &marks = g_dirty_ram_exec_pc_bitmap[p >> 7];
+  if (PSX_LIKELY((marks & bits) == bits)) return;
+  const u32 page = p >> 12;
+  if ((g_dirty_ram_exec_page_bitmap[page >> 5] >> (page & 31u)) & 1u)
+    marks |= bits;
+  else
+    mark_exec_first(p >> 7, bits);
+}
+
 inline void mark_exec(u32 pc) {
   if ((pc & 0x1F800000u) != 0) return;
   const u32 p = pc & g_psx_ram_mask & 0x1FFFFFFFu;
-  if (!(g_dirty_ram_exec_pc_bitmap[p >> 7] & (1u << ((p >> 2) & 31u)))) dirty_ram_mark_exec_pc(p);
+  mark_exec_words(p, 1u << ((p >> 2) & 31u));
 }
 
 inline void fetch_timing(CPUState *ctx, u32 pc) {
@@ -70,7 +90,7 @@ void raise_exception(CPUState *ctx, u32 code, u32 epc, bool delay_slot) {
 PSX_HOT const InterpOp *fetch_issue_ram(CPUState *ctx, u32 pc, u32 p, bool timed) {
   const InterpOp *op = interp_cache_op(p);
   if (timed) fetch_timing(ctx, pc);
-  if (!(g_dirty_ram_exec_pc_bitmap[p >> 7] & (1u << ((p >> 2) & 31u)))) dirty_ram_mark_exec_pc(p);
+  mark_exec_words(p, 1u << ((p >> 2) & 31u));
   return op;
 }
 
@@ -219,158 +239,160 @@ PSX_HOT void alu_exec(CPUState *ctx, const InterpOp &op) {
    to *out instead of the register unless the instruction is a delay slot. */
 PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slot, Pending *out) {
   u32 *const g = ctx->gpr;
-  const u32 h = op.handler, rs = op.rs, rt = op.rt, rd = op.rd, imm = op.imm, mask = op.step_mask;
-  const u32 S = g[rs], T = g[rt], word = ~op.tag;
+  /* Each case reads the fields it uses. */
+  const u32 h = op.handler;
+  auto S = [&] { return g[op.rs]; };
+  auto T = [&] { return g[op.rt]; };
   /* The loaded value: pending for the next instruction, or written now. */
   auto load_result = [&](u32 v) {
-    if (!rt) return;
+    if (!op.rt) return;
     if (delay_slot) {
-      g[rt] = v;
+      g[op.rt] = v;
     } else {
-      out->reg = rt;
+      out->reg = op.rt;
       out->value = v;
     }
   };
   if (alu_op(h)) {
-    psx_cyc_step(ctx, mask);
+    psx_cyc_step(ctx, op.step_mask);
     alu_exec(ctx, op);
     return kSeq;
   }
   switch (h) {
     case INTERP_H_ADD: {
-      psx_cyc_step(ctx, mask);
-      const u32 r = S + T;
-      overflow_check(ctx, pc, (S ^ r) & (T ^ r));
-      if (rd) g[rd] = r;
+      psx_cyc_step(ctx, op.step_mask);
+      const u32 r = S() + T();
+      overflow_check(ctx, pc, (S() ^ r) & (T() ^ r));
+      if (op.rd) g[op.rd] = r;
       return kSeq;
     }
     case INTERP_H_SUB: {
-      psx_cyc_step(ctx, mask);
-      const u32 r = S - T;
-      overflow_check(ctx, pc, (S ^ T) & (S ^ r));
-      if (rd) g[rd] = r;
+      psx_cyc_step(ctx, op.step_mask);
+      const u32 r = S() - T();
+      overflow_check(ctx, pc, (S() ^ T()) & (S() ^ r));
+      if (op.rd) g[op.rd] = r;
       return kSeq;
     }
     case INTERP_H_ADDI: {
-      psx_cyc_step(ctx, mask);
-      const u32 r = S + imm;
-      overflow_check(ctx, pc, (S ^ r) & (imm ^ r));
-      if (rt) g[rt] = r;
+      psx_cyc_step(ctx, op.step_mask);
+      const u32 r = S() + op.imm;
+      overflow_check(ctx, pc, (S() ^ r) & (op.imm ^ r));
+      if (op.rt) g[op.rt] = r;
       return kSeq;
     }
     case INTERP_H_MFHI:
-      psx_cyc_step(ctx, mask);
+      psx_cyc_step(ctx, op.step_mask);
       psx_muldiv_stall(ctx);
-      if (rd) g[rd] = ctx->hi;
+      if (op.rd) g[op.rd] = ctx->hi;
       return kSeq;
     case INTERP_H_MFLO:
-      psx_cyc_step(ctx, mask);
+      psx_cyc_step(ctx, op.step_mask);
       psx_muldiv_stall(ctx);
-      if (rd) g[rd] = ctx->lo;
+      if (op.rd) g[op.rd] = ctx->lo;
       return kSeq;
     case INTERP_H_MULT: {
-      psx_cyc_step(ctx, mask);
-      const s64 p = (s64)(s32)S * (s64)(s32)T;
+      psx_cyc_step(ctx, op.step_mask);
+      const s64 p = (s64)(s32)S() * (s64)(s32)T();
       ctx->hi = (u32)((u64)p >> 32);
       ctx->lo = (u32)(u64)p;
-      psx_muldiv_set(ctx, psx_mult_latency_s((s32)S));
+      psx_muldiv_set(ctx, psx_mult_latency_s((s32)S()));
       return kSeq;
     }
     case INTERP_H_MULTU: {
-      psx_cyc_step(ctx, mask);
-      const u64 p = (u64)S * (u64)T;
+      psx_cyc_step(ctx, op.step_mask);
+      const u64 p = (u64)S() * (u64)T();
       ctx->hi = (u32)(p >> 32);
       ctx->lo = (u32)p;
-      psx_muldiv_set(ctx, psx_mult_latency_u(S));
+      psx_muldiv_set(ctx, psx_mult_latency_u(S()));
       return kSeq;
     }
     case INTERP_H_DIV:
-      psx_cyc_step(ctx, mask);
-      if (T == 0) {
-        ctx->hi = S;
-        ctx->lo = (S & 0x80000000u) ? 1u : 0xFFFFFFFFu;
-      } else if (S == 0x80000000u && T == 0xFFFFFFFFu) {
+      psx_cyc_step(ctx, op.step_mask);
+      if (T() == 0) {
+        ctx->hi = S();
+        ctx->lo = (S() & 0x80000000u) ? 1u : 0xFFFFFFFFu;
+      } else if (S() == 0x80000000u && T() == 0xFFFFFFFFu) {
         ctx->hi = 0;
-        ctx->lo = S;
+        ctx->lo = S();
       } else {
-        ctx->lo = (u32)((s32)S / (s32)T);
-        ctx->hi = (u32)((s32)S % (s32)T);
+        ctx->lo = (u32)((s32)S() / (s32)T());
+        ctx->hi = (u32)((s32)S() % (s32)T());
       }
       psx_muldiv_set(ctx, PSX_DIV_LATENCY);
       return kSeq;
     case INTERP_H_DIVU:
-      psx_cyc_step(ctx, mask);
-      if (T == 0) {
-        ctx->hi = S;
+      psx_cyc_step(ctx, op.step_mask);
+      if (T() == 0) {
+        ctx->hi = S();
         ctx->lo = 0xFFFFFFFFu;
       } else {
-        ctx->lo = S / T;
-        ctx->hi = S % T;
+        ctx->lo = S() / T();
+        ctx->hi = S() % T();
       }
       psx_muldiv_set(ctx, PSX_DIV_LATENCY);
       return kSeq;
     case INTERP_H_SYSCALL:
       psx_cyc_step(ctx, 0);
       ctx->pc = pc;
-      if (psx_syscall(ctx, imm)) return kFlow;
+      if (psx_syscall(ctx, op.imm)) return kFlow;
       ctx->pc = 0;
       return kSeq;
     case INTERP_H_BREAK:
       psx_cyc_step(ctx, 0);
-      psx_break(ctx, imm, pc);
+      psx_break(ctx, op.imm, pc);
     case INTERP_H_COP0: exec_cop0(ctx, pc, op, delay_slot, out); return kSeq;
     case INTERP_H_COP2: exec_cop2(ctx, op, delay_slot, out); return kSeq;
-    case INTERP_H_LB: load_result((u32)(s32)(s8)psx_cyc_load_byte_fast(ctx, S + imm, rt, 1u << rs)); return kSeq;
-    case INTERP_H_LBU: load_result(psx_cyc_load_byte_fast(ctx, S + imm, rt, 1u << rs)); return kSeq;
+    case INTERP_H_LB: load_result((u32)(s32)(s8)psx_cyc_load_byte_fast(ctx, S() + op.imm, op.rt, 1u << op.rs)); return kSeq;
+    case INTERP_H_LBU: load_result(psx_cyc_load_byte_fast(ctx, S() + op.imm, op.rt, 1u << op.rs)); return kSeq;
     case INTERP_H_LH: {
-      const u32 ea = S + imm;
+      const u32 ea = S() + op.imm;
       if (ea & 1u) psx_unaligned_access(ctx, ea, pc);
-      load_result((u32)(s32)(s16)psx_cyc_load_half(ctx, ea, rt, 1u << rs));
+      load_result((u32)(s32)(s16)psx_cyc_load_half(ctx, ea, op.rt, 1u << op.rs));
       return kSeq;
     }
     case INTERP_H_LHU: {
-      const u32 ea = S + imm;
+      const u32 ea = S() + op.imm;
       if (ea & 1u) psx_unaligned_access(ctx, ea, pc);
-      load_result(psx_cyc_load_half(ctx, ea, rt, 1u << rs));
+      load_result(psx_cyc_load_half(ctx, ea, op.rt, 1u << op.rs));
       return kSeq;
     }
     case INTERP_H_LW: {
-      const u32 ea = S + imm;
+      const u32 ea = S() + op.imm;
       if (ea & 3u) psx_unaligned_access(ctx, ea, pc);
-      load_result(psx_cyc_load_word(ctx, ea, rt, 1u << rs));
+      load_result(psx_cyc_load_word(ctx, ea, op.rt, 1u << op.rs));
       return kSeq;
     }
-    case INTERP_H_LWL: load_result(psx_lwl(ctx, S + imm, T, rt, 1u << rs)); return kSeq;
-    case INTERP_H_LWR: load_result(psx_lwr(ctx, S + imm, T, rt, 1u << rs)); return kSeq;
+    case INTERP_H_LWL: load_result(psx_lwl(ctx, S() + op.imm, T(), op.rt, 1u << op.rs)); return kSeq;
+    case INTERP_H_LWR: load_result(psx_lwr(ctx, S() + op.imm, T(), op.rt, 1u << op.rs)); return kSeq;
     case INTERP_H_SB: case INTERP_H_SH: case INTERP_H_SW: case INTERP_H_SWL: case INTERP_H_SWR: {
-      psx_cyc_step(ctx, mask);
-      const u32 ea = S + imm;
+      psx_cyc_step(ctx, op.step_mask);
+      const u32 ea = S() + op.imm, v = T();
       if (h == INTERP_H_SH && (ea & 1u)) psx_unaligned_access(ctx, ea, pc);
       if (h == INTERP_H_SW && (ea & 3u)) psx_unaligned_access(ctx, ea, pc);
       g_debug_last_store_pc = pc;
       switch (h) {
-        case INTERP_H_SB: ctx->write_byte(ea, T); break;
-        case INTERP_H_SH: ctx->write_half(ea, T); break;
-        case INTERP_H_SW: ctx->write_word(ea, T); break;
-        case INTERP_H_SWL: psx_swl(ctx, ea, T); break;
-        default: psx_swr(ctx, ea, T); break;
+        case INTERP_H_SB: psx_cyc_store_byte(ctx, ea, v); break;
+        case INTERP_H_SH: psx_cyc_store_half(ctx, ea, v); break;
+        case INTERP_H_SW: psx_cyc_store_word(ctx, ea, v); break;
+        case INTERP_H_SWL: psx_swl(ctx, ea, v); break;
+        default: psx_swr(ctx, ea, v); break;
       }
       return kSeq;
     }
     case INTERP_H_LWC2: {
       psx_cyc_step(ctx, 0);
-      const u32 ea = S + imm;
+      const u32 ea = S() + op.imm;
       psx_gte_stall(ctx);
-      gte_write_data(ctx, rt, psx_cyc_lwc2_read(ctx, ea));
+      gte_write_data(ctx, op.rt, psx_cyc_lwc2_read(ctx, ea));
       return kSeq;
     }
     case INTERP_H_SWC2: {
       psx_cyc_step(ctx, 0);
-      const u32 ea = S + imm;
+      const u32 ea = S() + op.imm;
       psx_gte_stall(ctx);
       g_debug_last_store_pc = pc;
-      ctx->write_word(ea, gte_read_data(ctx, rt));
-      gte_precision_store_word(ea, rt);
+      ctx->write_word(ea, gte_read_data(ctx, op.rt));
+      gte_precision_store_word(ea, op.rt);
       return kSeq;
     }
     default:
@@ -378,7 +400,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
   }
   /* Not an instruction: the reserved-instruction exception. */
   psx_cyc_step(ctx, 0);
-  note_unsupported(pc, word, "reserved instruction");
+  note_unsupported(pc, ~op.tag, "reserved instruction");
   raise_exception(ctx, 10, pc, false);
   return kFlow;
 }
@@ -435,19 +457,6 @@ PSX_HOT bool exec_transfer(CPUState *ctx, u32 pc, const InterpOp &op, Pending *p
   return true;
 }
 
-/* The executed-code marks of the words bits (bit i = word i) of the marks
-   word at index mw, set before any of them runs again: one call marks the
-   page as code, the rest of the bits are then plain marks. */
-PSX_COLD void mark_exec_words(u32 mw, u32 bits) {
-  const u32 missing = bits & ~g_dirty_ram_exec_pc_bitmap[mw];
-  dirty_ram_mark_exec_pc((mw << 7) | ((u32)__builtin_ctz(missing) << 2));
-  g_dirty_ram_exec_pc_bitmap[mw] |= bits;
-}
-
-inline void mark_exec_run(u32 p, u32 bits) {
-  if (PSX_UNLIKELY((g_dirty_ram_exec_pc_bitmap[p >> 7] & bits) != bits)) mark_exec_words(p >> 7, bits);
-}
-
 /* Whether a run of plain ALU instructions may start at pc: a cached RAM
    address (its fetches are timed only at line starts) and charges on the
    batch. */
@@ -481,7 +490,7 @@ PSX_HOT void run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *op, u32 che
     memcpy(&word, g_psx_ram + np, 4);
     if (nx->tag != ~word || !alu_op(nx->handler)) break;
     if (!(np & 0x7Fu)) {
-      if (marks) mark_exec_run(p, marks);
+      if (marks) mark_exec_words(p, marks);
       marks = 0;
     }
     marks |= 1u << ((np >> 2) & 31u);
@@ -497,7 +506,7 @@ PSX_HOT void run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *op, u32 che
     p = np;
     n++;
   }
-  if (marks) mark_exec_run(p, marks);
+  if (marks) mark_exec_words(p, marks);
   *count += n;
   if (!n) return;
   ctx->read_absorb[w] = (u8)shadow;
