@@ -51,28 +51,42 @@ inline const PsxGameDispatchEntry *lookup(u32 a) {
   return e->entry == a ? e : nullptr;
 }
 
-/* One kept text verdict per dispatch entry of the tables in use. */
-std::vector<PsxTextVerdict> s_kept;
-const PsxGameTables *s_kept_tables;
+/* Per dispatch entry of the tables in use: its code ranges once checked
+   against the range table (null when they do not fit it) and its kept text
+   verdict. */
+struct EntryState {
+  const PsxGameCodeRange *ranges;
+  PsxTextVerdict kept;
+};
+std::vector<EntryState> s_state;
+const PsxGameTables *s_state_tables;
 
-__attribute__((noinline)) void kept_for_tables(const PsxGameTables *t) {
-  s_kept.assign(t->entry_count, PsxTextVerdict{});
-  s_kept_tables = t;
+__attribute__((noinline)) void build_state(const PsxGameTables *t) {
+  s_state.assign(t->entry_count, EntryState{});
+  for (u32 k = 0; k < t->entry_count; k++) {
+    const PsxGameDispatchEntry &e = t->entries[k];
+    if (t->ranges && e.range_count != 0 && e.first_range < t->range_count &&
+        e.range_count <= t->range_count - e.first_range)
+      s_state[k].ranges = &t->ranges[e.first_range];
+  }
+  s_state_tables = t;
 }
 
 /* e is an entry of the tables in use. */
-inline PsxTextVerdict *kept_of(const PsxGameDispatchEntry *e) {
+inline EntryState *state_of(const PsxGameDispatchEntry *e) {
   const PsxGameTables *t = tables();
-  if (s_kept_tables != t) kept_for_tables(t);
-  return &s_kept[(size_t)(e - t->entries)];
+  if (s_state_tables != t) build_state(t);
+  return &s_state[(size_t)(e - t->entries)];
 }
 
 inline const PsxGameCodeRange *ranges_of(const PsxGameDispatchEntry *e) {
-  const PsxGameTables *t = tables();
-  if (!t->ranges || e->range_count == 0 || e->first_range >= t->range_count ||
-      e->range_count > t->range_count - e->first_range)
-    return nullptr;
-  return &t->ranges[e->first_range];
+  return state_of(e)->ranges;
+}
+
+/* e has code ranges and they still match the reference image. */
+inline bool text_ok(const PsxGameDispatchEntry *e) {
+  EntryState *st = state_of(e);
+  return st->ranges && dirty_ram_text_native_ok_ranges_kept(st->ranges, e->range_count, &st->kept);
 }
 }  // namespace
 
@@ -82,7 +96,7 @@ extern "C" const PsxGameTables *psx_game_tables(void) {
 
 extern "C" void psx_game_tables_override(const PsxGameTables *t) {
   s_override = t;
-  s_kept_tables = nullptr; /* another record may sit at the same address */
+  s_state_tables = nullptr; /* another record may sit at the same address */
 }
 
 extern "C" const PsxEmbeddedExe *psx_embedded_exe(void) {
@@ -105,8 +119,7 @@ namespace {
 /* The entry when its text still matches what its code was made from. */
 const PsxGameDispatchEntry *native_entry(u32 a) {
   const PsxGameDispatchEntry *e = lookup(a);
-  const PsxGameCodeRange *r = e ? ranges_of(e) : nullptr;
-  return r && dirty_ram_text_native_ok_ranges_kept(r, e->range_count, kept_of(e)) ? e : nullptr;
+  return e && text_ok(e) ? e : nullptr;
 }
 }  // namespace
 
@@ -126,8 +139,7 @@ extern "C" const PsxGameDispatchEntry *psx_game_native_entry(u32 a) {
 
 extern "C" int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
   /* What ran since the entry was found may have written its text. */
-  const PsxGameCodeRange *r = ranges_of(e);
-  if (!r || !e->fn || !dirty_ram_text_native_ok_ranges_kept(r, e->range_count, kept_of(e))) return 0;
+  if (!e->fn || !text_ok(e)) return 0;
   psx_check_interrupts_dispatch_entry(ctx, a);
   ctx->pc = e->resume;
   if (!psx_vsync_query_hle_try(ctx, a)) e->fn(ctx);
