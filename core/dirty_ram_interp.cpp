@@ -457,30 +457,28 @@ PSX_HOT bool exec_transfer(CPUState *ctx, u32 pc, const InterpOp &op, Pending *p
   return true;
 }
 
-/* Whether a run of plain ALU instructions may start at pc: a cached RAM
-   address (its fetches are timed only at line starts) and charges on the
-   batch. */
-inline bool alu_run_ok(u32 pc) {
-  return pc < 0xA0000000u && g_psx_cyc_bb_defer > 0 && !g_psx_cyc_mode;
-}
-
 /* A straight run of plain ALU instructions from the one at pc (physical
-   offset p, fetched, no load pending), as far as the next check point, the
-   first other instruction, a changed word or a fetch that misses the cache.
-   Nothing in it reads the time or touches memory, so the first step is an
-   ordinary one (it retires the previous load) and the rest are counted in
-   closed form, as psx_cyc_step_run_cont counts them: the shadow consumed
-   stays on one register, every register named ends with no shadow. The
-   executed marks of the run are set once per marks word. On return pc and p
-   are the last instruction run. */
-PSX_HOT void run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *op, u32 check_at, u64 *count) {
+   offset p, fetched, no load pending, a cached RAM address), as far as the
+   next check point, the first other instruction, a changed word or a fetch
+   that misses the cache. Nothing in it reads the time or touches memory, so
+   the first step is an ordinary one (it retires the previous load) and, on
+   the batch, the rest are counted in closed form as psx_cyc_step_run_cont
+   counts them: the shadow consumed stays on one register, every register
+   named ends with no shadow. The executed marks of the run are set once per
+   marks word. On return pc and p are the last instruction run; the result is
+   the record of the next one when the run stopped at an instruction of
+   another kind, checked against RAM, before the check point and with its
+   fetch hitting the cache (it is neither marked nor counted yet). */
+PSX_HOT const InterpOp *run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *op, u32 check_at, u64 *count) {
   psx_cyc_step(ctx, op->step_mask);
   alu_exec(ctx, *op);
+  if (PSX_UNLIKELY(g_psx_cyc_bb_defer <= 0 || g_psx_cyc_mode)) return nullptr;
   const u32 w = ctx->read_absorb_which;
   const u32 wbit = (1u << w) & ~1u; /* w < 32; r0 is never cleared */
   u32 shadow = ctx->read_absorb[w], charged = 0, named = 0, n = 0;
   u32 marks = 0;
   const bool icache = g_psx_icache_enabled != 0;
+  const InterpOp *ahead = nullptr;
   for (;;) {
     const u32 next = pc + 4, np = p + 4;
     if (next == check_at) break;
@@ -488,7 +486,11 @@ PSX_HOT void run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *op, u32 che
     const InterpOp *nx = &g_interp_ops[np >> 2];
     u32 word;
     memcpy(&word, g_psx_ram + np, 4);
-    if (nx->tag != ~word || !alu_op(nx->handler)) break;
+    if (nx->tag != ~word) break;
+    if (!alu_op(nx->handler)) {
+      ahead = nx;
+      break;
+    }
     if (!(np & 0x7Fu)) {
       if (marks) mark_exec_words(p, marks);
       marks = 0;
@@ -506,13 +508,14 @@ PSX_HOT void run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *op, u32 che
     p = np;
     n++;
   }
-  if (marks) mark_exec_words(p, marks);
+  if (!n) return ahead;
+  mark_exec_words(p, marks);
   *count += n;
-  if (!n) return;
   ctx->read_absorb[w] = (u8)shadow;
   for (u32 r = named & ~1u; r; r &= r - 1) ctx->read_absorb[__builtin_ctz(r)] = 0;
   ctx->read_fudge = PSX_LD_NONE;
   g_psx_cyc_batch += charged;
+  return ahead;
 }
 
 /* Whether the load pending in reg must stay invisible to the instruction:
@@ -565,17 +568,24 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   u32 check_at = sequential_check_at(run, pc, count, page_was_dirty, text_exits);
   /* The physical offset of pc while the run goes straight on in RAM (the
      same page): the fetch needs no address tests then. */
-  bool straight = false;
+  bool straight = false, cached = false; /* cached: and below the uncached segment */
   u32 p = 0;
+  /* The record of pc when a run of ALU instructions fetched it already. */
+  const InterpOp *ahead = nullptr;
   g_psx_cyc_bb_defer++;
   for (;;) {
     InterpOp scratch;
-    const bool timed = need_fetch || !(pc & 15u) || pc >= 0xA0000000u;
     const InterpOp *op;
-    if (PSX_LIKELY(straight)) {
-      op = fetch_issue_ram(ctx, pc, p, timed);
+    if (ahead) {
+      op = ahead;
+      ahead = nullptr;
+      mark_exec_words(p, 1u << ((p >> 2) & 31u));
+    } else if (PSX_LIKELY(straight)) {
+      op = fetch_issue_ram(ctx, pc, p, need_fetch || !(pc & 15u) || pc >= 0xA0000000u);
     } else {
+      const bool timed = need_fetch || !(pc & 15u) || pc >= 0xA0000000u;
       straight = ram_fetch(pc);
+      cached = straight && pc < 0xA0000000u;
       p = pc & g_psx_ram_mask & 0x1FFFFFFFu;
       op = fetch_issue(ctx, pc, &scratch, pc, false, timed);
     }
@@ -599,7 +609,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         break;
       }
       pc = next;
-      straight = false;
+      straight = cached = false;
       need_fetch = true;
       checked_at = count;
       if (g_rfe_escape_pending) {
@@ -622,9 +632,14 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       check_at = sequential_check_at(run, pc, count, page_was_dirty, text_exits);
       continue;
     }
-    if (PSX_LIKELY(!pend.reg && straight && alu_op(op->handler) && alu_run_ok(pc))) {
-      run_alu(ctx, pc, p, op, check_at, &count);
+    if (PSX_LIKELY(!pend.reg && cached && alu_op(op->handler))) {
       need_fetch = false;
+      ahead = run_alu(ctx, pc, p, op, check_at, &count);
+      if (ahead) {
+        pc += 4;
+        p += 4;
+        continue;
+      }
     } else {
       const bool keep = hold && ((op->keep_mask >> pend.reg) & 1u);
       /* The address after a syscall or an MTC0 of SR/CAUSE is a block start. */
