@@ -363,25 +363,27 @@ typedef void (*PsxBusWriteFn)(u32 address, u32 value);
 /* SW/SH/SB of generated code, with `bound` the CPU record's callback and
    `bus` the bus's own: when they are one, no recorder or lockstep hook is
    armed and the store goes to RAM, it is made here exactly as the bus would
-   make it; anything else takes the callback. */
-PSX_HOT void psx_cyc_store(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address, u32 value, u32 width) {
+   make it; anything else takes the callback. Returns 1 when it took the
+   callback (which may reach a device or the cache's isolated tags). */
+PSX_HOT int psx_cyc_store(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address, u32 value, u32 width) {
   if (PSX_LIKELY(bound == bus && !g_psx_cyc_hooked && psx_bus_store_to_ram(address))) {
     g_guest_store_count++;
     /* The bus's entry points keep the width's low bits of the value. */
     psx_ram_store(address & g_psx_ram_mask, width == 4 ? value : value & ((1u << (8u * width)) - 1u), width);
-    return;
+    return 0;
   }
   bound(address, value);
+  return 1;
 }
 
-PSX_HOT void psx_cyc_store_word(CPUState *ctx, u32 address, u32 value) {
-  psx_cyc_store(ctx->write_word, psx_write_word, address, value, 4);
+PSX_HOT int psx_cyc_store_word(CPUState *ctx, u32 address, u32 value) {
+  return psx_cyc_store(ctx->write_word, psx_write_word, address, value, 4);
 }
-PSX_HOT void psx_cyc_store_half(CPUState *ctx, u32 address, u32 value) {
-  psx_cyc_store(ctx->write_half, psx_write_half, address, value, 2);
+PSX_HOT int psx_cyc_store_half(CPUState *ctx, u32 address, u32 value) {
+  return psx_cyc_store(ctx->write_half, psx_write_half, address, value, 2);
 }
-PSX_HOT void psx_cyc_store_byte(CPUState *ctx, u32 address, u32 value) {
-  psx_cyc_store(ctx->write_byte, psx_write_byte, address, value, 1);
+PSX_HOT int psx_cyc_store_byte(CPUState *ctx, u32 address, u32 value) {
+  return psx_cyc_store(ctx->write_byte, psx_write_byte, address, value, 1);
 }
 
 /* Records a RAM load in the shadow state; returns its cost (5, 7 when no

@@ -7,6 +7,7 @@
 
 #include "core/cpu_state.h"
 #include "core/psx_cyc_inline.h"
+#include "core/psx_cyc_run.h"
 #include "core/psx_icache.h"
 
 #ifdef __cplusplus
@@ -89,8 +90,12 @@ extern s32 g_psx_irq_budget;
 
 /* Software interrupt bits in CAUSE send the check to the runtime whatever
    SR says: they are rare, and CAUSE alone is one test. */
+PSX_HOT int psx_check_interrupts_quiet(CPUState *ctx) {
+  return PSX_LIKELY(--g_psx_irq_budget > 0 && !(ctx->cop0[PSX_COP0_CAUSE] & 0x300u));
+}
+
 PSX_HOT void psx_check_interrupts_at_fast(CPUState *ctx, u32 next_pc) {
-  if (PSX_LIKELY(--g_psx_irq_budget > 0 && !(ctx->cop0[PSX_COP0_CAUSE] & 0x300u))) return;
+  if (psx_check_interrupts_quiet(ctx)) return;
   psx_check_interrupts_at(ctx, next_pc);
 }
 
@@ -110,6 +115,38 @@ PSX_HOT u32 psx_cyc_load_byte_fast(CPUState *ctx, u32 address, u32 rt, u32 reg_m
 
 PSX_HOT void psx_icache_fetch_fast(CPUState *ctx, u32 pc) {
   if (g_psx_icache_enabled && PSX_UNLIKELY(!psx_icache_hit(pc))) psx_icache_fetch(ctx, pc);
+}
+
+/* A generated function keeps a set of its fetch words found cached (one bit
+   each, given by the recompiler; bit 0 for a word it does not keep) since
+   the last point where the cache's tags may have changed under it: a refill,
+   a store through the bus's callback (isolated stores write tags), a call
+   that may run other guest code. A word in the set hits again, so its fetch
+   costs a bit test. */
+PSX_HOT int psx_icache_hits_known(u32 pc, u64 *known, u64 bit) {
+  if (*known & bit) return 1;
+  if (!psx_cyc_fetch_hits(pc)) return 0;
+  *known |= bit;
+  return 1;
+}
+
+PSX_HOT void psx_icache_fetch_known(CPUState *ctx, u32 pc, u64 *known, u64 bit) {
+  if (PSX_LIKELY(psx_icache_hits_known(pc, known, bit))) return;
+  psx_icache_fetch(ctx, pc);
+  *known = bit; /* the refill may have ended other words of the set */
+}
+
+/* The interrupt check at a block edge; the runtime may run a handler. */
+PSX_HOT void psx_check_interrupts_known(CPUState *ctx, u32 next_pc, u64 *known) {
+  if (psx_check_interrupts_quiet(ctx)) return;
+  *known = 0;
+  psx_check_interrupts_at(ctx, next_pc);
+}
+
+/* A precise slice may run the block elsewhere. */
+PSX_HOT int psx_slice_block_known(CPUState *ctx, u32 block_pc, u32 instruction_count, u64 *known) {
+  *known = 0;
+  return psx_slice_block_impl(ctx, block_pc, instruction_count, 0u);
 }
 
 #ifndef __cplusplus

@@ -60,6 +60,10 @@ class FunctionEmitter {
   // (the local "ldp"): that run then needs no test of the load's state.
   std::set<uint32_t> plain_loads_;
   bool plain_ = false;                 // emitting a private copy: single steps only
+  // Cached fetch words the function keeps in its known-cached set "ic", by
+  // bit; a word missing here has bit 0 (kept for no word).
+  std::map<uint32_t, uint64_t> site_bit_;
+  bool ic_ = false;  // the function has cached fetches and declares "ic"
 
   Insn at(uint32_t a) const { return decode(s_.word_at(a), a); }
   // A guest address inside (or relative to) this code.
@@ -106,19 +110,36 @@ class FunctionEmitter {
     return (nx.reads & in.writes) != 0;
   }
 
+  bool fetch_site(uint32_t a) const { return uncached(a) || block_start(a) || (a & 15) == 0; }
+  std::string known(uint32_t a) const {
+    auto b = site_bit_.find(a);
+    return fmt("%s, &ic, 0x%llXull", pc(a).c_str(), (unsigned long long)(b == site_bit_.end() ? 0 : b->second));
+  }
   std::string fetch(const Insn &in) const {
-    if (uncached(in.addr) || block_start(in.addr) || (in.addr & 15) == 0)
-      return fmt("  psx_icache_fetch(ctx, %s);\n", pc(in.addr).c_str());
-    return "";
+    if (!fetch_site(in.addr)) return "";
+    if (uncached(in.addr)) return fmt("  psx_icache_fetch(ctx, %s);\n", pc(in.addr).c_str());
+    return fmt("  psx_icache_fetch_known(ctx, %s);\n", known(in.addr).c_str());
+  }
+  // Whether the fetch at a costs nothing (an uncached fetch never does).
+  std::string fetch_hits(uint32_t a) const {
+    if (uncached(a)) return fmt("psx_cyc_fetch_hits(%s)", pc(a).c_str());
+    return fmt("psx_icache_hits_known(%s)", known(a).c_str());
+  }
+  // After a call that may change the cache's tags or run other guest code.
+  std::string forget() const { return ic_ ? "ic = 0u; " : ""; }
+  std::string forget_line() const { return ic_ ? "    ic = 0u;\n" : ""; }
+  std::string irq_check(const std::string &next) const {
+    if (!ic_) return fmt("psx_check_interrupts_at(ctx, %s);", next.c_str());
+    return fmt("psx_check_interrupts_known(ctx, %s, &ic);", next.c_str());
   }
   std::string prologue(const Insn &in) const {
     if (!plain_ && in_run_.count(in.addr)) return "";
     // A fetch that misses between a plain load and its run changes the state the run relies on.
     if (!plain_ && plain_loads_.count(in.addr - 4) && !fetch(in).empty())
-      return fmt("  if (PSX_UNLIKELY(!psx_cyc_fetch_hits(%s))) { ldp = 0; psx_icache_fetch(ctx, %s); }\n",
-                 pc(in.addr).c_str(), pc(in.addr).c_str());
+      return fmt("  if (PSX_UNLIKELY(!%s)) {\n    ldp = 0;\n", fetch_hits(in.addr).c_str()) + fetch(in) + "  }\n";
     return fetch(in);
   }
+  void assign_site_bits();
 
   // The cycle step; a run start charges its whole run. An instruction fetch
   // inside a run that misses the cache charges between its neighbours' steps
@@ -144,7 +165,7 @@ class FunctionEmitter {
       if (k && !fetch(x).empty()) {
         flush();
         parts += fetch(x);
-        hits += fmt("%spsx_cyc_fetch_hits(%s)", hits.empty() ? "" : " && ", pc(x.addr).c_str());
+        hits += fmt("%s%s", hits.empty() ? "" : " && ", fetch_hits(x.addr).c_str());
       }
       part.push_back(x.step_mask);
       all.push_back(x.step_mask);
@@ -360,19 +381,19 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       c += fmt("    g_debug_last_store_pc = %s;\n", pc(A).c_str());
       switch (in.op) {
         case Op::SB:
-          c += fmt("    psx_cyc_store_byte(ctx, ea, %s);\n", T.c_str());
+          c += fmt("    %spsx_cyc_store_byte(ctx, ea, %s)%s;\n", ic_ ? "if (PSX_UNLIKELY(" : "", T.c_str(), ic_ ? ")) ic = 0u" : "");
           break;
         case Op::SH:
-          c += fmt("    psx_cyc_store_half(ctx, ea, %s);\n", T.c_str());
+          c += fmt("    %spsx_cyc_store_half(ctx, ea, %s)%s;\n", ic_ ? "if (PSX_UNLIKELY(" : "", T.c_str(), ic_ ? ")) ic = 0u" : "");
           break;
         case Op::SW:
-          c += fmt("    psx_cyc_store_word(ctx, ea, %s);\n", T.c_str());
+          c += fmt("    %spsx_cyc_store_word(ctx, ea, %s)%s;\n", ic_ ? "if (PSX_UNLIKELY(" : "", T.c_str(), ic_ ? ")) ic = 0u" : "");
           break;
         case Op::SWL:
-          c += fmt("    psx_swl(ctx, ea, %s);\n", T.c_str());
+          c += fmt("    psx_swl(ctx, ea, %s);\n", T.c_str()) + forget_line();
           break;
         default:
-          c += fmt("    psx_swr(ctx, ea, %s);\n", T.c_str());
+          c += fmt("    psx_swr(ctx, ea, %s);\n", T.c_str()) + forget_line();
           break;
       }
       return c + "  }\n";
@@ -383,8 +404,8 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
                  ea.c_str(), rt);
     case Op::SWC2:
       return step(in) + fmt("  { const u32 ea = %s; psx_gte_stall(ctx); g_debug_last_store_pc = %s;\n"
-                            "    ctx->write_word(ea, gte_read_data(ctx, %uu)); gte_precision_store_word(ea, %uu); }\n",
-                            ea.c_str(), pc(A).c_str(), rt, rt);
+                            "    ctx->write_word(ea, gte_read_data(ctx, %uu)); gte_precision_store_word(ea, %uu); %s}\n",
+                            ea.c_str(), pc(A).c_str(), rt, rt, forget().c_str());
     case Op::MFC2:
       return step(in) + fmt("  psx_gte_read(ctx, %uu);\n", rt) + set(rt, fmt("gte_read_data(ctx, %uu)", rd));
     case Op::CFC2:
@@ -407,8 +428,8 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       if ((rd == 12 || rd == 13) && !delay_slot)
         c +=
             fmt("  if ((ctx->cop0[13] & ctx->cop0[12] & 0x300u) && (ctx->cop0[12] & 1u)) {\n"
-                "    psx_cyc_batch_flush(); psx_check_interrupts_at(ctx, %s); }\n",
-                pc(A + 4).c_str());
+                "    psx_cyc_batch_flush(); %s%s }\n",
+                forget().c_str(), irq_check(pc(A + 4)).c_str());
       return c;
     }
     case Op::RFE:
@@ -418,7 +439,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
     case Op::SYSCALL:
       return step(in) +
              fmt("  ctx->pc = %s;\n  if (psx_syscall(ctx, 0x%05Xu)) ", pc(A).c_str(), (in.word >> 6) & 0xFFFFF) +
-             leave() + "\n  ctx->pc = 0u;\n";
+             leave() + "\n  ctx->pc = 0u;\n" + (ic_ ? "  ic = 0u;\n" : "");
     case Op::BREAK:
       return step(in) + fmt("  psx_break(ctx, 0x%05Xu, %s);\n", (in.word >> 6) & 0xFFFFF, pc(A).c_str());
     default: {
@@ -522,6 +543,26 @@ void FunctionEmitter::find_runs() {
   }
 }
 
+// The known-cached set keeps up to 64 cached fetch words, leaving out words
+// whose cache line shares its slot with another line of the function (a
+// refill of one ends the other). Copies of an alias body sit alike in the
+// lines, so the first copy's addresses tell for all.
+void FunctionEmitter::assign_site_bits() {
+  std::map<uint32_t, std::set<uint32_t>> lines_by_slot;
+  std::vector<uint32_t> sites;
+  for (uint32_t a : f_.body) {
+    if (uncached(a) || !fetch_site(a)) continue;
+    sites.push_back(a);
+    lines_by_slot[(a >> 4) & 255u].insert((a & 0x1FFFFFFFu) >> 4);
+  }
+  ic_ = !sites.empty();
+  unsigned next = 0;
+  for (uint32_t a : sites) {
+    if (next == 64) break;
+    if (lines_by_slot[(a >> 4) & 255u].size() == 1) site_bit_[a] = 1ull << next++;
+  }
+}
+
 uint32_t FunctionEmitter::block_length(uint32_t a) const {
   uint32_t n = 0;
   for (uint32_t x = a; in_body(x); x += 4) {
@@ -587,16 +628,14 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
   c += "  psx_cyc_batch_flush();\n";
   switch (br.op) {
     case Op::J:
-      c += fmt("  psx_check_interrupts_at(ctx, %s);\n  ", hex(br.jump_target()).c_str()) +
-           goto_or_leave(br.jump_target(), true) + "\n";
+      c += "  " + irq_check(hex(br.jump_target())) + "\n  " + goto_or_leave(br.jump_target(), true) + "\n";
       break;
     case Op::JAL:
-      c += fmt("  psx_check_interrupts_at(ctx, %s);\n  ", hex(br.jump_target()).c_str()) +
-           leave_to(br.jump_target(), true) + "\n";
+      c += "  " + irq_check(hex(br.jump_target())) + "\n  " + leave_to(br.jump_target(), true) + "\n";
       break;
     case Op::JR:
     case Op::JALR:
-      c += "  psx_check_interrupts_at(ctx, target);\n";
+      c += "  " + irq_check("target") + "\n";
       if (br.op == Op::JR && br.rs != 31 && !f_.jump_table.empty()) {
         c += copies_ ? "  switch (target - entry) {\n" : "  switch (target) {\n";
         for (uint32_t t : f_.jump_table)
@@ -608,10 +647,9 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
     default: {
       const uint32_t t = br.branch_target();
       const bool call = br.op == Op::BLTZAL || br.op == Op::BGEZAL;
-      c += fmt("  if (take) { psx_check_interrupts_at(ctx, %s); ", pc(t).c_str()) +
-           (call ? leave_to(t) : goto_or_leave(t)) + " }\n";
+      c += "  if (take) { " + irq_check(pc(t)) + " " + (call ? leave_to(t) : goto_or_leave(t)) + " }\n";
       if (!br.is_unconditional()) {
-        c += fmt("  psx_check_interrupts_at(ctx, %s);\n", pc(N).c_str());
+        c += "  " + irq_check(pc(N)) + "\n";
         c += continue_at(N, next_emitted);
       }
       break;
@@ -668,6 +706,7 @@ EmittedFunction FunctionEmitter::run() {
     if (!nx.has_delay_slot() && in_body(a + 8)) local_labels_.insert(a + 8);
   }
   find_runs();
+  assign_site_bits();
   for (uint32_t a : f_.body) {
     const Op op = at(a).op;
     const bool plain_load = op == Op::LB || op == Op::LBU || op == Op::LH || op == Op::LHU || op == Op::LW;
@@ -702,8 +741,9 @@ EmittedFunction FunctionEmitter::run() {
     std::string c;
     if (a == f_.entry || f_.labels.count(a)) {
       if (!cfg_.bios)
-        c += fmt("  if (PSX_UNLIKELY(g_psx_precise_slice) && psx_slice_block_impl(ctx, %s, %uu, 0u)) ", pc(a).c_str(),
-                 block_length(a)) +
+        c += fmt(ic_ ? "  if (PSX_UNLIKELY(g_psx_precise_slice) && psx_slice_block_known(ctx, %s, %uu, &ic)) "
+                     : "  if (PSX_UNLIKELY(g_psx_precise_slice) && psx_slice_block_impl(ctx, %s, %uu, 0u)) ",
+                 pc(a).c_str(), block_length(a)) +
              leave() + "\n";
     }
     c += emit_at(a, incoming, next, &pend);
@@ -726,6 +766,7 @@ EmittedFunction FunctionEmitter::run() {
   if (ldv_used_[0]) head += "  u32 ldv0 = 0u;\n";
   if (ldv_used_[1]) head += "  u32 ldv1 = 0u;\n";
   if (!plain_loads_.empty()) head += "  int ldp = 0;\n";
+  if (ic_) head += "  u64 ic = 0u;\n";
   head += "  g_psx_cyc_bb_defer++;\n";
   if (!f_.labels.empty()) {
     head += fmt("  if (ctx->pc != 0u) {\n    const u32 resume = ctx->pc;\n    ctx->pc = 0u;\n    switch (resume%s) {\n",

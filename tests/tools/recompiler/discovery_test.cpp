@@ -70,7 +70,8 @@ TEST(Discovery, GameTablesDescribeWhatWasGenerated) {
   EXPECT_NE(disp.find("k_psx_game_dispatch_index, 65u, 0x80010000u"), std::string::npos) << disp;
   EXPECT_NE(disp.find("0x00010000u, 0x00010800u, 0x80010000u}"), std::string::npos) << disp;
   // Every call leaves with the callee in pc after its interrupt check.
-  EXPECT_NE(fns.find("psx_check_interrupts_at(ctx, 0x80010020u);\n  ctx->pc = 0x80010020u; goto L_exit;"), std::string::npos);
+  EXPECT_NE(fns.find("psx_check_interrupts_known(ctx, 0x80010020u, &ic);\n  ctx->pc = 0x80010020u; goto L_exit;"),
+            std::string::npos);
 }
 
 }  // namespace
@@ -137,15 +138,59 @@ TEST(Discovery, LongStraightRunIsChargedWhole) {
     return n;
   };
   std::vector<unsigned long> whole;
-  const std::string hit = "if (PSX_LIKELY(psx_cyc_fetch_hits(", run = "psx_cyc_run(ctx, ";
+  const std::string hit = "if (PSX_LIKELY(psx_icache_hits_known(", run = "psx_cyc_run(ctx, ";
   for (size_t at = fns.find(hit); at != std::string::npos; at = fns.find(hit, at + 1))
     whole.push_back(std::stoul(fns.substr(fns.find(run, at) + run.size())));
   EXPECT_EQ(whole, (std::vector<unsigned long>{255, 255, 192}));
-  EXPECT_EQ(count("psx_cyc_fetch_hits("), 175u);
-  EXPECT_EQ(count("psx_icache_fetch(ctx, 0x8001"), 176u);
+  EXPECT_EQ(count("psx_icache_hits_known("), 175u);
+  EXPECT_EQ(count("psx_icache_fetch_known(ctx, 0x8001"), 176u);
+  // The known-cached set holds the first 64 of those words.
+  EXPECT_NE(fns.find("psx_icache_fetch_known(ctx, 0x80010000u, &ic, 0x1ull);"), std::string::npos);
+  EXPECT_NE(fns.find("psx_icache_hits_known(0x800103F0u, &ic, 0x8000000000000000ull)"), std::string::npos);
+  EXPECT_NE(fns.find("psx_icache_hits_known(0x80010400u, &ic, 0x0ull)"), std::string::npos);
   // The parts: three runs opened (one by a single step), 175 continued.
   EXPECT_EQ(count("psx_cyc_run_rest(ctx, "), 175u);
   EXPECT_EQ(count(run), 3u + 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The set of fetch words a function knows cached: a word whose line shares
+// its cache slot with another line of the function is left out (bit 0), and
+// whatever may change the tags or run other code empties the set.
+TEST(Discovery, KnownCachedFetchesLeaveOutLinesSharingASlot) {
+  std::vector<uint8_t> b(0x2000, 0);
+  std::memcpy(b.data(), "PS-X EXE", 8);
+  put32(b, 0x10, 0x80010000);
+  put32(b, 0x18, 0x80010000);
+  put32(b, 0x1C, 0x1800);
+  const std::pair<uint32_t, uint32_t> code[] = {
+      {0x0000, 0x108003FF},  // beq a0, zero, 0x80011000 (the line 4 KiB on: the same slot)
+      {0x0008, 0xAFBF0000},  // sw ra, 0(sp)
+      {0x000C, 0x35AD0001},  // ori t5, t5, 1
+      {0x0010, 0x0000000C},  // syscall
+      {0x0014, 0x03E00008},  // jr ra
+      {0x1000, 0x03E00008},  // jr ra
+  };
+  for (const auto &[off, w] : code) put32(b, 0x800 + off, w);
+  const recomp::Program p = recomp::load_exe("slots.exe", b, {});
+  const recomp::Discovery d = recomp::discover(p);
+  recomp::UnitConfig cfg;
+  cfg.unit = "slots";
+  const std::string fns = recomp::emit_units(cfg, p, d)[0].text;
+  const char *kWant[] = {
+      "psx_icache_fetch_known(ctx, 0x80010000u, &ic, 0x0ull);",
+      "psx_icache_fetch_known(ctx, 0x80011000u, &ic, 0x0ull);",
+      "psx_icache_fetch_known(ctx, 0x80010008u, &ic, 0x0ull);",  // in the first line
+      "psx_icache_fetch_known(ctx, 0x80010010u, &ic, 0x1ull);",
+      "psx_icache_fetch_known(ctx, 0x80010014u, &ic, 0x2ull);",
+      "if (PSX_UNLIKELY(psx_cyc_store_word(ctx, ea, ctx->gpr[31]))) ic = 0u;",
+      "if (psx_syscall(ctx, 0x00000u)) goto L_exit;\n  ctx->pc = 0u;\n  ic = 0u;\n",
+      "if (take) { psx_check_interrupts_known(ctx, 0x80011000u, &ic);",
+  };
+  for (const char *want : kWant) EXPECT_NE(fns.find(want), std::string::npos) << want << "\n" << fns;
 }
 
 }  // namespace
