@@ -37,8 +37,13 @@ extern u32 g_psx_poll_proof; /* extra cycles of every RAM load (latched with g_p
    g_ds_recording or the load timing latch calls it:
    nonzero while a lockstep or recorder hook is armed, */
 extern u32 g_psx_cyc_hooked;
-/* and nonzero while a RAM load cannot take the plain path: a special mode,
-   a hook, load timing off or not latched, a poll-proof charge. */
+/* nonzero while the closed forms of generated code take the exact path
+   step by step: a special mode, or no generated block open
+   (g_psx_cyc_bb_defer 0; a block entered other than by
+   psx_cyc_bb_defer_begin may see it set, which is only slower), */
+extern u32 g_psx_cyc_gen_slow;
+/* and nonzero while a RAM load cannot take the plain path: the above, a
+   hook, load timing off or not latched, a poll-proof charge. */
 extern u32 g_psx_cyc_load_mode;
 extern u8 *g_psx_ram;
 extern u32 g_psx_ram_mask;
@@ -216,10 +221,19 @@ static inline void psx_advance_cycles(u32 n) {
   psx_cyc_commit(n);
 }
 
+/* Enters a generated function. */
+PSX_HOT void psx_cyc_bb_defer_begin(void) {
+  g_psx_cyc_bb_defer++;
+  if (PSX_UNLIKELY(g_psx_cyc_gen_slow)) psx_cyc_mode_refresh();
+}
+
 /* Leaves a generated function: the outermost one commits the batch. */
 PSX_HOT void psx_cyc_bb_defer_end(void) {
   if (g_psx_cyc_bb_defer > 0) g_psx_cyc_bb_defer--;
-  if (g_psx_cyc_bb_defer == 0) psx_cyc_batch_flush();
+  if (g_psx_cyc_bb_defer == 0) {
+    psx_cyc_batch_flush();
+    psx_cyc_mode_refresh();
+  }
 }
 
 /* One issued instruction: consumes the load shadow, ends the shadow of every
@@ -422,7 +436,7 @@ PSX_HOT void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) {
    state psx_cyc_run_loaded looks for (read_absorb_which 0, ld_which rt,
    ld_absorb 5). */
 PSX_HOT int psx_cyc_load_plain_ok(u32 address) {
-  return g_psx_cyc_bb_defer > 0 && !g_psx_cyc_load_mode && (address & 0x1F800000u) == 0;
+  return !g_psx_cyc_load_mode && (address & 0x1F800000u) == 0;
 }
 
 /* The same for a byte load, whose RAM path also needs no DMA in progress and

@@ -65,7 +65,7 @@ PSX_HOT void psx_cyc_run_named_end(CPUState *ctx, u32 named) {
    n when none does; ends[0] = n since r0 never ends a shadow). Every register
    in named (the OR of the masks, r0 left out) ends with no shadow. */
 PSX_HOT void psx_cyc_run_rest(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends) {
-  if (PSX_UNLIKELY(g_psx_cyc_bb_defer <= 0 || g_psx_cyc_mode)) {
+  if (PSX_UNLIKELY(g_psx_cyc_gen_slow)) {
     psx_cyc_run_stepwise(ctx, n, masks);
     return;
   }
@@ -79,7 +79,7 @@ PSX_HOT void psx_cyc_run_rest(CPUState *ctx, u32 n, const u32 *masks, u32 named,
    pending load), the rest as above with masks + 1. One mode check and one
    batch add for all of them. */
 PSX_HOT void psx_cyc_run(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends) {
-  if (PSX_UNLIKELY(g_psx_cyc_bb_defer <= 0 || g_psx_cyc_mode)) {
+  if (PSX_UNLIKELY(g_psx_cyc_gen_slow)) {
     psx_cyc_run_stepwise(ctx, n, masks);
     return;
   }
@@ -115,8 +115,7 @@ PSX_HOT void psx_cyc_run_after_ram_load(CPUState *ctx, u32 n, const u32 *masks, 
    the one it needs, else the general path. */
 PSX_HOT void psx_cyc_run_loaded(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends, u32 rt,
                                 u32 rest_free) {
-  if (PSX_LIKELY(g_psx_cyc_bb_defer > 0 && !g_psx_cyc_mode && ctx->read_absorb_which == 0 && ctx->ld_which == rt &&
-                 ctx->ld_absorb == 5u)) {
+  if (PSX_LIKELY(!g_psx_cyc_gen_slow && ctx->read_absorb_which == 0 && ctx->ld_which == rt && ctx->ld_absorb == 5u)) {
     psx_cyc_run_after_ram_load(ctx, n, masks, named, rt, rest_free);
     return;
   }

@@ -21,6 +21,7 @@ int g_ls_replay_active;
 int g_psx_render_pass_active;
 u32 g_psx_cyc_mode;
 u32 g_psx_cyc_hooked;
+u32 g_psx_cyc_gen_slow = 1;
 u32 g_psx_cyc_load_mode = 1;
 }
 
@@ -28,7 +29,8 @@ extern "C" void psx_cyc_mode_refresh(void) {
   g_psx_cyc_mode =
       (u32)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) | (g_psx_cyc_local_acc ? 1u : 0u);
   g_psx_cyc_hooked = (u32)(g_ls_mode | g_ds_recording);
-  g_psx_cyc_load_mode = g_psx_cyc_mode | g_psx_cyc_hooked | (g_psx_load_delay > 0 ? 0u : 1u) | g_psx_poll_proof;
+  g_psx_cyc_gen_slow = g_psx_cyc_mode | (g_psx_cyc_bb_defer > 0 ? 0u : 1u);
+  g_psx_cyc_load_mode = g_psx_cyc_gen_slow | g_psx_cyc_hooked | (g_psx_load_delay > 0 ? 0u : 1u) | g_psx_poll_proof;
 }
 
 namespace {
@@ -198,6 +200,7 @@ extern "C" void psx_cycles_reset_for_boot(void) {
   g_psx_cyc_batch = 0;
   g_psx_cyc_batch_limit = 0;
   g_psx_cyc_bb_defer = 0;
+  psx_cyc_mode_refresh();
   s_devices_synced_cycle = 0;
   psx_next_service_cycle = 0;
   s_next_watchdog = 0;
@@ -284,8 +287,8 @@ extern "C" void psx_cycle_freeze_end(CycleFreezeCheckpoint *cp) {
   psx_cyc_mode_refresh();
   if (cp->acc) *cp->acc = cp->acc_value;
   psx_in_device_service = (int)cp->in_service;
-  psx_cyc_mode_refresh();
   g_psx_cyc_bb_defer = cp->bb_defer;
+  psx_cyc_mode_refresh();
 }
 
 /* The starvation watchdog and PC sampler have no work in this system. */

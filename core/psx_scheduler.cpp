@@ -195,8 +195,8 @@ void unwind_reset() {
   g_call_unit_depth = 0;
   if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
   g_psx_cyc_local_acc = nullptr;
-  psx_cyc_mode_refresh();
   g_psx_cyc_bb_defer = 0;
+  psx_cyc_mode_refresh();
   g_psx_cyc_batch = 0;
   g_psx_cyc_batch_limit = 0;
   dirty_ram_unwind_reset();

@@ -767,7 +767,7 @@ EmittedFunction FunctionEmitter::run() {
   if (ldv_used_[1]) head += "  u32 ldv1 = 0u;\n";
   if (!plain_loads_.empty()) head += "  int ldp = 0;\n";
   if (ic_) head += "  u64 ic = 0u;\n";
-  head += "  g_psx_cyc_bb_defer++;\n";
+  head += "  psx_cyc_bb_defer_begin();\n";
   if (!f_.labels.empty()) {
     head += fmt("  if (ctx->pc != 0u) {\n    const u32 resume = ctx->pc;\n    ctx->pc = 0u;\n    switch (resume%s) {\n",
                 copies_ ? " - entry" : "");

@@ -12,6 +12,12 @@ namespace {
 
 using Cycles = CoreMachine;
 
+// Opens (1) or closes (0) a generated block as the tests' code would see it.
+void open_block(s32 depth) {
+  g_psx_cyc_bb_defer = depth;
+  psx_cyc_mode_refresh();
+}
+
 // The rules written out for one instruction; returns the cycles charged.
 u32 rule_step(CPUState &c, u32 mask) {
   u32 cost = 1;
@@ -83,18 +89,18 @@ TEST_F(Cycles, WholeRunEqualsTheRulesStepByStep) {
     for (u32 m : r.masks) charged += rule_step(want, m);
     const RunConsts k = consts_of(r.masks.data() + 1, n - 1);
     psx_cycles_reset_for_boot();
-    g_psx_cyc_bb_defer = 1;
+    open_block(1);
     psx_cyc_run(&got, n, r.masks.data(), k.named, k.ends);
     ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
     expect_same(want, got, round);
     CPUState single = r.state;
     psx_cycles_reset_for_boot();
-    g_psx_cyc_bb_defer = 1;
+    open_block(1);
     for (u32 m : r.masks) psx_cyc_step(&single, m);
     ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
     expect_same(single, got, round);
   }
-  g_psx_cyc_bb_defer = 0;
+  open_block(0);
 }
 
 TEST_F(Cycles, RestOfARunEqualsTheRulesStepByStep) {
@@ -107,12 +113,12 @@ TEST_F(Cycles, RestOfARunEqualsTheRulesStepByStep) {
     for (u32 m : r.masks) charged += rule_step(want, m);
     const RunConsts k = consts_of(r.masks.data(), n);
     psx_cycles_reset_for_boot();
-    g_psx_cyc_bb_defer = 1;
+    open_block(1);
     psx_cyc_run_rest(&got, n, r.masks.data(), k.named, k.ends);
     ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
     expect_same(want, got, round);
   }
-  g_psx_cyc_bb_defer = 0;
+  open_block(0);
 }
 
 // After a load: the state a RAM load leaves (half the rounds) or any other,
@@ -133,12 +139,12 @@ TEST_F(Cycles, RunAfterALoadEqualsTheRulesStepByStep) {
     for (u32 m : r.masks) charged += rule_step(want, m);
     const RunConsts k = consts_of(r.masks.data() + 1, n - 1);
     psx_cycles_reset_for_boot();
-    g_psx_cyc_bb_defer = 1;
+    open_block(1);
     psx_cyc_run_loaded(&got, n, r.masks.data(), k.named, k.ends, rt, k.ends[rt] < 5 ? k.ends[rt] : 5);
     ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
     expect_same(want, got, round);
   }
-  g_psx_cyc_bb_defer = 0;
+  open_block(0);
 }
 
 // A load that generated code knows took the plain RAM path, and the run after
@@ -158,14 +164,14 @@ TEST_F(Cycles, PlainLoadAndItsRunEqualTheGeneralPath) {
     const u32 rest_free = k.ends[rt] < 5 ? k.ends[rt] : 5;
     CPUState want = r.state, got = r.state;
     psx_cycles_reset_for_boot();
-    g_psx_cyc_bb_defer = 1;
+    open_block(1);
     const u32 v_want = width == 0   ? psx_cyc_load_word(&want, address, rt, 1u << rs)
                        : width == 1 ? psx_cyc_load_half(&want, address, rt, 1u << rs)
                                     : psx_cyc_load_byte(&want, address, rt, 1u << rs);
     psx_cyc_run_loaded(&want, n, r.masks.data(), k.named, k.ends, rt, rest_free);
     const u32 batch_want = g_psx_cyc_batch;
     psx_cycles_reset_for_boot();
-    g_psx_cyc_bb_defer = 1;
+    open_block(1);
     ASSERT_TRUE(width == 2 ? psx_cyc_load_byte_plain_ok(address) : psx_cyc_load_plain_ok(address));
     const u32 v_got = width == 0   ? psx_cyc_load_word_plain(&got, address, rt, 1u << rs)
                       : width == 1 ? psx_cyc_load_half_plain(&got, address, rt, 1u << rs)
@@ -176,7 +182,7 @@ TEST_F(Cycles, PlainLoadAndItsRunEqualTheGeneralPath) {
     expect_same(want, got, round);
     ASSERT_EQ(want.ld_absorb, got.ld_absorb) << "round " << round;
   }
-  g_psx_cyc_bb_defer = 0;
+  open_block(0);
 }
 
 // The plain path is refused wherever the general one does more than a RAM
@@ -184,7 +190,7 @@ TEST_F(Cycles, PlainLoadAndItsRunEqualTheGeneralPath) {
 TEST_F(Cycles, PlainLoadOnlyInsideABlockInNormalModeFromRam) {
   ASSERT_EQ(psx_load_delay_enabled(), 1);
   psx_cycles_reset_for_boot();
-  g_psx_cyc_bb_defer = 1;
+  open_block(1);
   EXPECT_TRUE(psx_cyc_load_plain_ok(0x80001000u));
   EXPECT_TRUE(psx_cyc_load_byte_plain_ok(0xA0001001u));
   EXPECT_FALSE(psx_cyc_load_plain_ok(0x1F800010u));        // scratchpad
@@ -214,7 +220,7 @@ TEST_F(Cycles, PlainLoadOnlyInsideABlockInNormalModeFromRam) {
   EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
   g_event_step_conservative = 0;
   psx_cyc_mode_refresh();
-  g_psx_cyc_bb_defer = 0;
+  open_block(0);
   EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
 }
 
@@ -239,7 +245,7 @@ TEST_F(Cycles, LoadShadowHiddenByARun) {
     const u32 n = (u32)c.masks.size();
     const RunConsts k = consts_of(c.masks.data() + 1, n - 1);
     psx_cycles_reset_for_boot();
-    g_psx_cyc_bb_defer = 1;
+    open_block(1);
     CPUState loaded = s;
     psx_cyc_run(&s, n, c.masks.data(), k.named, k.ends);
     EXPECT_EQ(g_psx_cyc_batch, c.charged) << n;
@@ -248,12 +254,12 @@ TEST_F(Cycles, LoadShadowHiddenByARun) {
     EXPECT_EQ(s.ld_which, PSX_LD_NONE);
     EXPECT_EQ(s.read_fudge, PSX_LD_NONE);
     psx_cycles_reset_for_boot();
-    g_psx_cyc_bb_defer = 1;
+    open_block(1);
     psx_cyc_run_loaded(&loaded, n, c.masks.data(), k.named, k.ends, 2, c.hidden);
     EXPECT_EQ(g_psx_cyc_batch, c.charged) << n;
     EXPECT_EQ(std::memcmp(loaded.read_absorb, s.read_absorb, sizeof s.read_absorb), 0) << n;
   }
-  g_psx_cyc_bb_defer = 0;
+  open_block(0);
 }
 
 // Outside a generated block each instruction goes through the charge rules:
@@ -265,7 +271,7 @@ TEST_F(Cycles, RunOutsideABlockCommitsLikeSingleSteps) {
   s.ld_which = PSX_LD_NONE;
   s.read_fudge = PSX_LD_NONE;
   psx_cycles_reset_for_boot();
-  g_psx_cyc_bb_defer = 0;
+  open_block(0);
   psx_cyc_run(&s, 3, masks, k.named, k.ends);
   psx_cyc_batch_flush();
   EXPECT_EQ(psx_get_cycle_count(), 3u);
