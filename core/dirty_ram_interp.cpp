@@ -405,13 +405,19 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
   return kFlow;
 }
 
+/* No physical offset known: the fetch tests the address. */
+constexpr u32 kNoPhys = 0xFFFFFFFFu;
+
 /* The delay slot of a transfer at pc: fetched, timed and executed (a
-   transfer, trap or non-instruction there is only charged). false when the
-   slot's fetch raised an address error (ctx->pc holds the vector). */
-PSX_HOT bool run_delay_slot(CPUState *ctx, u32 pc, u64 *count) {
+   transfer, trap or non-instruction there is only charged); slot_p is its
+   physical RAM offset when the caller knows it is a RAM fetch. false when
+   the slot's fetch raised an address error (ctx->pc holds the vector). */
+PSX_HOT bool run_delay_slot(CPUState *ctx, u32 pc, u32 slot_p, u64 *count) {
   const u32 ds = pc + 4;
+  const bool timed = !(ds & 15u) || ds >= 0xA0000000u;
   InterpOp scratch;
-  const InterpOp *op = fetch_issue(ctx, ds, &scratch, pc, true, !(ds & 15u) || ds >= 0xA0000000u);
+  const InterpOp *op =
+      slot_p != kNoPhys ? fetch_issue_ram(ctx, ds, slot_p, timed) : fetch_issue(ctx, ds, &scratch, pc, true, timed);
   if (!op) return false;
   ++*count;
   if (op->kind != INTERP_KIND_PLAIN) {
@@ -428,8 +434,8 @@ PSX_HOT bool run_delay_slot(CPUState *ctx, u32 pc, u64 *count) {
    target with the registers before the transfer, the link, the pending load,
    the slot, the batch commit and the interrupt check at the next PC (*next).
    false when the slot's fetch faulted (ctx->pc holds the vector). */
-PSX_HOT bool exec_transfer(CPUState *ctx, u32 pc, const InterpOp &op, Pending *pend, bool hold, u64 *count,
-                           u32 *next_out) {
+PSX_HOT bool exec_transfer(CPUState *ctx, u32 pc, u32 slot_p, const InterpOp &op, Pending *pend, bool hold,
+                           u64 *count, u32 *next_out) {
   u32 *const g = ctx->gpr;
   const u32 h = op.handler, imm = op.imm, link = op.link;
   psx_cyc_step(ctx, op.step_mask);
@@ -449,7 +455,7 @@ PSX_HOT bool exec_transfer(CPUState *ctx, u32 pc, const InterpOp &op, Pending *p
   if (link) g[link] = pc + 8;
   if (hold && pend->reg != link) g[pend->reg] = pend->value;
   pend->reg = 0;
-  if (!run_delay_slot(ctx, pc, count)) return false;
+  if (!run_delay_slot(ctx, pc, slot_p, count)) return false;
   psx_cyc_batch_flush();
   /* A lockstep replay re-runs recorded code: the machine is not its own. */
   if (!g_ls_replay_active) psx_check_interrupts_at_fast(ctx, next);
@@ -532,8 +538,8 @@ bool page_dirty(u32 a) {
    kernel's 64 KiB, not the caller's stop, and, for game text, has no valid
    compiled code. With every generated function off (forced) all RAM above
    the kernel's counts as dirty. */
-PSX_HOT bool follow_transfer(const InterpRun *run, bool text_exits, bool forced, u32 t) {
-  if (run->kernel_entry || t == run->stop_pc || (t & 3u)) return false;
+PSX_HOT bool follow_transfer(bool kernel_entry, u32 stop, bool text_exits, bool forced, u32 t) {
+  if (kernel_entry || t == stop || (t & 3u)) return false;
   const u32 p = phys_of(t);
   if (p <= 0xFFFFu || p >= g_psx_ram_size || (!forced && !page_dirty(t))) return false;
   if (text_exits && psx_game_text_native_ok(t)) return false;
@@ -544,11 +550,10 @@ PSX_HOT bool follow_transfer(const InterpRun *run, bool text_exits, bool forced,
    (the caller's stop, the next page, the instruction guard), with count
    instructions run before pc; pc + 4 when every step needs them (a clean
    page, game text that may hand back, the kernel's 64 KiB). */
-PSX_HOT u32 sequential_check_at(const InterpRun *run, u32 pc, u64 count, bool page_was_dirty, bool text_exits) {
+PSX_HOT u32 sequential_check_at(u32 stop, u32 pc, u64 count, bool page_was_dirty, bool text_exits) {
   const u32 next = pc + 4;
   if (!page_was_dirty || text_exits || (pc & 0x1FFFFFFFu) <= 0xFFFFu) return next;
   u32 at = (pc | 0xFFFu) + 1u;
-  const u32 stop = run->stop_pc;
   if (!((stop - pc) & 3u) && stop - next < at - next) at = stop;
   const u64 guard_steps = kInterpGuard - count; /* the guard trips at the check of the last of them */
   if (guard_steps < (u64)((at - pc) >> 2)) at = pc + 4u * (u32)guard_steps;
@@ -565,7 +570,12 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   /* Game text hands back to its compiled functions, unless none may run. */
   const bool forced = dirty_ram_force_interp() != 0;
   const bool text_exits = run->text_variant && !forced;
-  u32 check_at = sequential_check_at(run, pc, count, page_was_dirty, text_exits);
+  const u32 stop_pc = run->stop_pc;
+  const bool kernel_entry = run->kernel_entry;
+  /* followed_page: an address on the last page a transfer was followed to. */
+  bool by_page = false;
+  u32 followed_page = 0;
+  u32 check_at = sequential_check_at(stop_pc, pc, count, page_was_dirty, text_exits);
   /* The physical offset of pc while the run goes straight on in RAM (the
      same page): the fetch needs no address tests then. */
   bool straight = false, cached = false; /* cached: and below the uncached segment */
@@ -604,12 +614,18 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
     }
     if (op->kind == INTERP_KIND_TRANSFER) {
       u32 next = 0;
-      if (!exec_transfer(ctx, pc, *op, &pend, hold, &count, &next)) {
+      /* The slot on the same page is a RAM fetch like pc. */
+      const u32 slot_p = straight && ((pc + 4) & 0xFFFu) ? p + 4 : kNoPhys;
+      if (!exec_transfer(ctx, pc, slot_p, *op, &pend, hold, &count, &next)) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
+      /* A target on the transfer's page is a RAM fetch like it. */
+      if (straight && !((next ^ pc) & ~0xFFFu))
+        p += next - pc;
+      else
+        straight = cached = false;
       pc = next;
-      straight = cached = false;
       need_fetch = true;
       checked_at = count;
       if (g_rfe_escape_pending) {
@@ -620,16 +636,23 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
-      if (!follow_transfer(run, text_exits, forced, pc)) {
-        run->exit = PSX_INTERP_EXIT_TRANSFER;
-        break;
+      /* With every page followed by its address alone (forced, no text to
+         hand back to), a page followed once is followed again. */
+      const bool same_page = by_page && !((pc ^ followed_page) & ~0xFFFu) && pc != stop_pc && !(pc & 3u);
+      if (!same_page) {
+        if (!follow_transfer(kernel_entry, stop_pc, text_exits, forced, pc)) {
+          run->exit = PSX_INTERP_EXIT_TRANSFER;
+          break;
+        }
+        followed_page = pc;
+        by_page = forced && !text_exits;
       }
       if (count >= kInterpGuard) {
         run->exit = PSX_INTERP_EXIT_GUARD;
         break;
       }
       page_was_dirty = true;
-      check_at = sequential_check_at(run, pc, count, page_was_dirty, text_exits);
+      check_at = sequential_check_at(stop_pc, pc, count, page_was_dirty, text_exits);
       continue;
     }
     if (PSX_LIKELY(!pend.reg && cached && alu_op(op->handler))) {
@@ -663,7 +686,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       continue;
     }
     straight = false;
-    if (next == run->stop_pc) {
+    if (next == stop_pc) {
       pc = next;
       run->exit = PSX_INTERP_EXIT_SEQUENTIAL;
       break;
@@ -692,7 +715,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       run->exit = PSX_INTERP_EXIT_GUARD;
       break;
     }
-    check_at = sequential_check_at(run, pc, count, page_was_dirty, text_exits);
+    check_at = sequential_check_at(stop_pc, pc, count, page_was_dirty, text_exits);
   }
   if (pend.reg) ctx->gpr[pend.reg] = pend.value;
   g_dirty_ram_insns_run += count;
@@ -721,7 +744,7 @@ extern "C" int exec_one_fetched(CPUState *ctx, u32 pc, u32 w, u32 *next_pc) {
   u64 count = 0;
   if (op.kind == INTERP_KIND_TRANSFER) {
     u32 next = 0;
-    if (exec_transfer(ctx, pc, op, &pend, hold, &count, &next)) ctx->pc = next;
+    if (exec_transfer(ctx, pc, kNoPhys, op, &pend, hold, &count, &next)) ctx->pc = next;
     g_dirty_ram_insns_run += count;
     return 1;
   }
@@ -738,7 +761,7 @@ extern "C" int exec_one_fetched(CPUState *ctx, u32 pc, u32 w, u32 *next_pc) {
 
 extern "C" void exec_delay_slot(CPUState *ctx, u32 slot_pc) {
   u64 count = 0;
-  run_delay_slot(ctx, slot_pc - 4, &count);
+  run_delay_slot(ctx, slot_pc - 4, kNoPhys, &count);
   g_dirty_ram_insns_run += count;
 }
 
