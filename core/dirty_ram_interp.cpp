@@ -485,13 +485,15 @@ PSX_HOT const InterpOp *run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *
   u32 marks = 0;
   const bool icache = g_psx_icache_enabled != 0;
   const InterpOp *ahead = nullptr;
-  for (;;) {
+  const u8 *const ram = g_psx_ram;
+  /* op is the record of p: the records of the run follow it. */
+  for (const InterpOp *cur = op;; cur++) {
     const u32 next = pc + 4, np = p + 4;
     if (next == check_at) break;
     if (!(np & 15u) && icache && !psx_icache_hit(next)) break;
-    const InterpOp *nx = &g_interp_ops[np >> 2];
+    const InterpOp *nx = cur + 1;
     u32 word;
-    memcpy(&word, g_psx_ram + np, 4);
+    memcpy(&word, ram + np, 4);
     if (nx->tag != ~word) break;
     if (!alu_op(nx->handler)) {
       ahead = nx;
