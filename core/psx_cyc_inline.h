@@ -43,8 +43,10 @@ extern u32 g_psx_cyc_hooked;
    psx_cyc_bb_defer_begin may see it set, which is only slower), */
 extern u32 g_psx_cyc_gen_slow;
 /* and nonzero while a RAM load cannot take the plain path: the above, a
-   hook, load timing off or not latched, a poll-proof charge. */
+   hook, load timing off or not latched, a poll-proof charge (those four
+   alone in g_psx_cyc_load_other). */
 extern u32 g_psx_cyc_load_mode;
+extern u32 g_psx_cyc_load_other;
 extern u8 *g_psx_ram;
 extern u32 g_psx_ram_mask;
 extern s32 g_dma_exec_depth;
@@ -221,18 +223,23 @@ static inline void psx_advance_cycles(u32 n) {
   psx_cyc_commit(n);
 }
 
-/* Enters a generated function. */
+/* Enters a generated function; the outermost one opens the block. */
 PSX_HOT void psx_cyc_bb_defer_begin(void) {
   g_psx_cyc_bb_defer++;
-  if (PSX_UNLIKELY(g_psx_cyc_gen_slow)) psx_cyc_mode_refresh();
+  if (PSX_UNLIKELY(g_psx_cyc_gen_slow)) {
+    g_psx_cyc_gen_slow = g_psx_cyc_mode;
+    g_psx_cyc_load_mode = g_psx_cyc_mode | g_psx_cyc_load_other;
+  }
 }
 
-/* Leaves a generated function: the outermost one commits the batch. */
+/* Leaves a generated function: the outermost one commits the batch and
+   closes the block. */
 PSX_HOT void psx_cyc_bb_defer_end(void) {
   if (g_psx_cyc_bb_defer > 0) g_psx_cyc_bb_defer--;
   if (g_psx_cyc_bb_defer == 0) {
     psx_cyc_batch_flush();
-    psx_cyc_mode_refresh();
+    g_psx_cyc_gen_slow = 1;
+    g_psx_cyc_load_mode = 1;
   }
 }
 
@@ -400,9 +407,10 @@ PSX_HOT int psx_cyc_store_byte(CPUState *ctx, u32 address, u32 value) {
   return psx_cyc_store(ctx->write_byte, psx_write_byte, address, value, 1);
 }
 
-/* Records a RAM load in the shadow state; returns its cost (5, 7 when no
-   other load was pending, plus the issue cycle unless a shadow hides it). */
-PSX_HOT u32 psx_cyc_ram_load_shadow(CPUState *ctx, u32 rt, u32 reg_mask) {
+/* Records a RAM load in the shadow state, with ld the pending load
+   (ctx->ld_which); returns its cost (5, 7 when no other load was pending,
+   plus the issue cycle unless a shadow hides it). */
+PSX_HOT u32 psx_cyc_ram_load_shadow_after(CPUState *ctx, u32 rt, u32 reg_mask, u8 ld) {
   /* The issue step of psx_cyc_load_issue with its values kept in registers. */
   const u8 w = ctx->read_absorb_which;
   const u8 a = ctx->read_absorb[w];
@@ -412,7 +420,6 @@ PSX_HOT u32 psx_cyc_ram_load_shadow(CPUState *ctx, u32 rt, u32 reg_mask) {
     ctx->read_absorb[__builtin_ctz(m)] = 0;
     m &= m - 1;
   }
-  const u8 ld = ctx->ld_which;
   const u8 wp = ld == rt ? 0 : ld;
   ctx->read_absorb[wp] = (u8)ctx->ld_absorb;
   ctx->read_fudge = wp;
@@ -422,6 +429,10 @@ PSX_HOT u32 psx_cyc_ram_load_shadow(CPUState *ctx, u32 rt, u32 reg_mask) {
   ctx->ld_absorb = 5;
   ctx->ld_which = (u8)rt;
   return (a > 0 ? 0u : 1u) + (wp == PSX_LD_NONE ? 7u : 5u);
+}
+
+PSX_HOT u32 psx_cyc_ram_load_shadow(CPUState *ctx, u32 rt, u32 reg_mask) {
+  return psx_cyc_ram_load_shadow_after(ctx, rt, reg_mask, ctx->ld_which);
 }
 
 /* Charges a RAM load and records it. */
@@ -461,6 +472,24 @@ PSX_HOT u32 psx_cyc_load_half_plain(CPUState *ctx, u32 address, u32 rt, u32 reg_
 
 PSX_HOT u32 psx_cyc_load_byte_plain(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
   g_psx_cyc_batch += psx_cyc_ram_load_shadow(ctx, rt, reg_mask);
+  return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
+}
+
+/* The same where generated code knows no load is pending (ld_which
+   PSX_LD_NONE): the instruction before issued with a step, which retires
+   any load. */
+PSX_HOT u32 psx_cyc_load_word_plain_idle(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
+  g_psx_cyc_batch += psx_cyc_ram_load_shadow_after(ctx, rt, reg_mask, PSX_LD_NONE);
+  return psx_cyc_ram_read32(address);
+}
+
+PSX_HOT u32 psx_cyc_load_half_plain_idle(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
+  g_psx_cyc_batch += psx_cyc_ram_load_shadow_after(ctx, rt, reg_mask, PSX_LD_NONE);
+  return psx_cyc_ram_read16(address);
+}
+
+PSX_HOT u32 psx_cyc_load_byte_plain_idle(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
+  g_psx_cyc_batch += psx_cyc_ram_load_shadow_after(ctx, rt, reg_mask, PSX_LD_NONE);
   return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
 }
 

@@ -192,6 +192,25 @@ class FunctionEmitter {
         return -1;
     }
   }
+  // Whether no load is pending when the (non-delay-slot) instruction at a
+  // issues: only the previous word leads to it and that instruction's step,
+  // which retires any load, was the last thing to touch the load state.
+  bool retired_before(uint32_t a) const {
+    if (is_label(a) || !in_body(a - 4)) return false;
+    const Insn p = at(a - 4);
+    switch (p.op) {
+      case Op::SLL: case Op::SRL: case Op::SRA: case Op::SLLV: case Op::SRLV: case Op::SRAV:
+      case Op::ADDU: case Op::SUBU: case Op::AND: case Op::OR: case Op::XOR: case Op::NOR:
+      case Op::SLT: case Op::SLTU: case Op::ADDIU: case Op::SLTI: case Op::SLTIU: case Op::ANDI:
+      case Op::ORI: case Op::XORI: case Op::LUI: case Op::ADD: case Op::ADDI: case Op::SUB:
+      case Op::MTHI: case Op::MTLO: case Op::MFHI: case Op::MFLO:
+      case Op::MULT: case Op::MULTU: case Op::DIV: case Op::DIVU:
+      case Op::SB: case Op::SH: case Op::SW:
+        return true;
+      default:
+        return false;
+    }
+  }
   // One part of a run as its constants: the masks, the registers its
   // counted-in-closed-form instructions name, and per register how many of
   // them pass until the first that names it. A first part right after a load
@@ -363,7 +382,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       };
       if (!plain_ && plain_loads_.count(A)) {
         c += fmt("  if (PSX_LIKELY(psx_cyc_load_%splain_ok(ea))) {\n    ldp = 1;\n", byte ? "byte_" : "");
-        c += "  " + set(rt, load("_plain")) + "  } else {\n    ldp = 0;\n";
+        c += "  " + set(rt, load(retired_before(A) ? "_plain_idle" : "_plain")) + "  } else {\n    ldp = 0;\n";
         c += "  " + set(rt, load("")) + "  }\n";
       } else {
         c += "  " + set(rt, load(""));

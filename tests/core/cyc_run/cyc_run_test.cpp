@@ -185,6 +185,40 @@ TEST_F(Cycles, PlainLoadAndItsRunEqualTheGeneralPath) {
   open_block(0);
 }
 
+// A plain load right after an instruction's step (no load pending) keeps the
+// general path's value, charge and shadow state.
+TEST_F(Cycles, IdlePlainLoadEqualsTheGeneralPathWithNoLoadPending) {
+  ASSERT_EQ(psx_load_delay_enabled(), 1);
+  u32 seed = 4242;
+  auto rnd = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 3000; round++) {
+    RandomRun r = random_run(seed, false);
+    ASSERT_EQ(r.state.ld_which, PSX_LD_NONE);
+    const u32 rt = 1 + rnd() % 8, rs = rnd() % 8, width = rnd() % 3;
+    const u32 address = 0x80000000u + ((rnd() % 0x1FFFF0u) & ~3u) + (width == 1 ? 2u : width == 2 ? rnd() % 4 : 0);
+    const u32 word = rnd();
+    std::memcpy(g_psx_ram + (address & 0x1FFFFCu), &word, 4);
+    CPUState want = r.state, got = r.state;
+    psx_cycles_reset_for_boot();
+    open_block(1);
+    const u32 v_want = width == 0   ? psx_cyc_load_word(&want, address, rt, 1u << rs)
+                       : width == 1 ? psx_cyc_load_half(&want, address, rt, 1u << rs)
+                                    : psx_cyc_load_byte(&want, address, rt, 1u << rs);
+    const u32 batch_want = g_psx_cyc_batch;
+    psx_cycles_reset_for_boot();
+    open_block(1);
+    const u32 v_got = width == 0   ? psx_cyc_load_word_plain_idle(&got, address, rt, 1u << rs)
+                      : width == 1 ? psx_cyc_load_half_plain_idle(&got, address, rt, 1u << rs)
+                                   : psx_cyc_load_byte_plain_idle(&got, address, rt, 1u << rs);
+    ASSERT_EQ(v_got, v_want) << "round " << round;
+    ASSERT_EQ(g_psx_cyc_batch, batch_want) << "round " << round;
+    expect_same(want, got, round);
+    ASSERT_EQ(want.ld_which, got.ld_which) << "round " << round;
+    ASSERT_EQ(want.ld_absorb, got.ld_absorb) << "round " << round;
+  }
+  open_block(0);
+}
+
 // The plain path is refused wherever the general one does more than a RAM
 // load's bookkeeping.
 TEST_F(Cycles, PlainLoadOnlyInsideABlockInNormalModeFromRam) {

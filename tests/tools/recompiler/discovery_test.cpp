@@ -194,3 +194,40 @@ TEST(Discovery, KnownCachedFetchesLeaveOutLinesSharingASlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain load followed by a run takes the variant that knows no load is
+// pending only when the instruction before it issued with a step: not after
+// another load, not at a label.
+TEST(Discovery, PlainLoadKnowsNoLoadPendingOnlyAfterAStep) {
+  std::vector<uint8_t> b(0x1000, 0);
+  std::memcpy(b.data(), "PS-X EXE", 8);
+  put32(b, 0x10, 0x80010000);
+  put32(b, 0x18, 0x80010000);
+  put32(b, 0x1C, 0x800);
+  const std::pair<uint32_t, uint32_t> code[] = {
+      {0x00, 0x8C890000},  // lw t1, 0(a0)      at the entry (a label)
+      {0x04, 0x014A5021},  // addu t2, t2, t2
+      {0x08, 0x016B5821},  // addu t3, t3, t3
+      {0x0C, 0x8C8C0004},  // lw t4, 4(a0)      after a step
+      {0x10, 0x014A5021},  // addu t2, t2, t2
+      {0x14, 0x016B5821},  // addu t3, t3, t3
+      {0x18, 0x8C8D0008},  // lw t5, 8(a0)
+      {0x1C, 0x8C8E000C},  // lw t6, 12(a0)     after a load
+      {0x20, 0x014A5021},  // addu t2, t2, t2
+      {0x24, 0x016B5821},  // addu t3, t3, t3
+      {0x28, 0x03E00008},  // jr ra
+  };
+  for (const auto &[off, w] : code) put32(b, 0x800 + off, w);
+  const recomp::Program p = recomp::load_exe("idle.exe", b, {});
+  const recomp::Discovery d = recomp::discover(p);
+  recomp::UnitConfig cfg;
+  cfg.unit = "idle";
+  const std::string fns = recomp::emit_units(cfg, p, d)[0].text;
+  EXPECT_NE(fns.find("ctx->gpr[9] = psx_cyc_load_word_plain(ctx, ea, 9u,"), std::string::npos) << fns;
+  EXPECT_NE(fns.find("ctx->gpr[12] = psx_cyc_load_word_plain_idle(ctx, ea, 12u,"), std::string::npos) << fns;
+  EXPECT_NE(fns.find("ctx->gpr[14] = psx_cyc_load_word_plain(ctx, ea, 14u,"), std::string::npos) << fns;
+}
+
+}  // namespace
