@@ -44,7 +44,8 @@ u32 region_read(const u8 *base, u32 size, u32 off, u32 width) {
   return v;
 }
 
-void region_write(u8 *base, u32 size, u32 off, u32 width, u32 value) {
+/* Inline: the RAM store slow path of every hooked page ends here. */
+__attribute__((always_inline)) inline void region_write(u8 *base, u32 size, u32 off, u32 width, u32 value) {
   if (off + width <= size) {
     /* Fixed-size copies of the low bytes (little-endian host): no library call. */
     if (width == 4) {
