@@ -13,6 +13,7 @@
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_interp.h"
 #include "core/psx_fiber.h"
+#include "core/psx_generated.h"
 #include "core/psx_idle_skip.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_scheduler.h"
@@ -457,8 +458,10 @@ extern "C" int psx_interrupts_checked_at_current_cycle(u32 pc) {
   return s_last_check_cycle == psx_get_cycle_count() && ((s_last_check_pc ^ pc) & 0x1FFFFFFFu) == 0;
 }
 
+/* Every game-function entry passes here: the inline front of generated code
+   ends it as a block edge would. */
 extern "C" void psx_check_interrupts_dispatch_entry(CPUState *ctx, u32 pc) {
-  if (psx_interrupts_checked_at_current_cycle(pc)) return;
+  if (psx_check_interrupts_quiet(ctx) || psx_interrupts_checked_at_current_cycle(pc)) return;
   psx_check_interrupts_at(ctx, pc);
 }
 
