@@ -79,6 +79,23 @@ RandomRun random_run(u32 &seed, bool pending_load) {
   return r;
 }
 
+// A RAM address for a load of `width` (0 word, 1 half, 2 byte), aligned for
+// it, whose word is filled with random bits.
+u32 random_load_address(u32 &seed, u32 width) {
+  auto rnd = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+  const u32 address = 0x80000000u + ((rnd() % 0x1FFFF0u) & ~3u) + (width == 1 ? 2u : width == 2 ? rnd() % 4 : 0);
+  const u32 word = rnd();
+  std::memcpy(g_psx_ram + (address & 0x1FFFFCu), &word, 4);
+  return address;
+}
+
+// The general RAM load of `width` into rt, its address from rs.
+u32 general_load(CPUState *s, u32 width, u32 address, u32 rt, u32 rs) {
+  return width == 0   ? psx_cyc_load_word(s, address, rt, 1u << rs)
+         : width == 1 ? psx_cyc_load_half(s, address, rt, 1u << rs)
+                      : psx_cyc_load_byte(s, address, rt, 1u << rs);
+}
+
 TEST_F(Cycles, WholeRunEqualsTheRulesStepByStep) {
   u32 seed = 2024;
   for (int round = 0; round < 5000; round++) {
@@ -157,17 +174,13 @@ TEST_F(Cycles, PlainLoadAndItsRunEqualTheGeneralPath) {
   for (int round = 0; round < 3000; round++) {
     RandomRun r = random_run(seed, true);
     const u32 rt = 1 + rnd() % 8, rs = rnd() % 8, n = (u32)r.masks.size(), width = rnd() % 3;
-    const u32 address = 0x80000000u + ((rnd() % 0x1FFFF0u) & ~3u) + (width == 1 ? 2u : width == 2 ? rnd() % 4 : 0);
-    const u32 word = rnd();
-    std::memcpy(g_psx_ram + (address & 0x1FFFFCu), &word, 4);
+    const u32 address = random_load_address(seed, width);
     const RunConsts k = consts_of(r.masks.data() + 1, n - 1);
     const u32 rest_free = k.ends[rt] < 5 ? k.ends[rt] : 5;
     CPUState want = r.state, got = r.state;
     psx_cycles_reset_for_boot();
     open_block(1);
-    const u32 v_want = width == 0   ? psx_cyc_load_word(&want, address, rt, 1u << rs)
-                       : width == 1 ? psx_cyc_load_half(&want, address, rt, 1u << rs)
-                                    : psx_cyc_load_byte(&want, address, rt, 1u << rs);
+    const u32 v_want = general_load(&want, width, address, rt, rs);
     psx_cyc_run_loaded(&want, n, r.masks.data(), k.named, k.ends, rt, rest_free);
     const u32 batch_want = g_psx_cyc_batch;
     psx_cycles_reset_for_boot();
@@ -195,15 +208,11 @@ TEST_F(Cycles, IdlePlainLoadEqualsTheGeneralPathWithNoLoadPending) {
     RandomRun r = random_run(seed, false);
     ASSERT_EQ(r.state.ld_which, PSX_LD_NONE);
     const u32 rt = 1 + rnd() % 8, rs = rnd() % 8, width = rnd() % 3;
-    const u32 address = 0x80000000u + ((rnd() % 0x1FFFF0u) & ~3u) + (width == 1 ? 2u : width == 2 ? rnd() % 4 : 0);
-    const u32 word = rnd();
-    std::memcpy(g_psx_ram + (address & 0x1FFFFCu), &word, 4);
+    const u32 address = random_load_address(seed, width);
     CPUState want = r.state, got = r.state;
     psx_cycles_reset_for_boot();
     open_block(1);
-    const u32 v_want = width == 0   ? psx_cyc_load_word(&want, address, rt, 1u << rs)
-                       : width == 1 ? psx_cyc_load_half(&want, address, rt, 1u << rs)
-                                    : psx_cyc_load_byte(&want, address, rt, 1u << rs);
+    const u32 v_want = general_load(&want, width, address, rt, rs);
     const u32 batch_want = g_psx_cyc_batch;
     psx_cycles_reset_for_boot();
     open_block(1);

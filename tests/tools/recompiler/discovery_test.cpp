@@ -17,12 +17,19 @@ void put32(std::vector<uint8_t> &b, size_t o, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[o + i] = uint8_t(v >> (8 * i));
 }
 
-recomp::Program program() {
-  std::vector<uint8_t> b(0x1000, 0);
+// A PS-X EXE loading and starting at 0x80010000 with text_size bytes of text
+// (zero until written at 0x800 + offset).
+std::vector<uint8_t> exe_image(uint32_t text_size) {
+  std::vector<uint8_t> b(0x800 + text_size, 0);
   std::memcpy(b.data(), "PS-X EXE", 8);
   put32(b, 0x10, 0x80010000);
   put32(b, 0x18, 0x80010000);
-  put32(b, 0x1C, 0x800);
+  put32(b, 0x1C, text_size);
+  return b;
+}
+
+recomp::Program program() {
+  std::vector<uint8_t> b = exe_image(0x800);
   const std::pair<uint32_t, uint32_t> code[] = {
       {0x00, 0x0C004008},  // jal 0x80010020
       {0x08, 0x08004010},  // j 0x80010040 (tail call)
@@ -80,11 +87,7 @@ namespace {
 
 // Two copies of one leaf function at 0x80010040 and 0x80010080, both called.
 recomp::Program twins() {
-  std::vector<uint8_t> b(0x1000, 0);
-  std::memcpy(b.data(), "PS-X EXE", 8);
-  put32(b, 0x10, 0x80010000);
-  put32(b, 0x18, 0x80010000);
-  put32(b, 0x1C, 0x800);
+  std::vector<uint8_t> b = exe_image(0x800);
   const std::pair<uint32_t, uint32_t> code[] = {
       {0x00, 0x0C004010}, {0x08, 0x0C004020}, {0x10, 0x03E00008},  // jal 40; jal 80; jr ra
       {0x40, 0x10800002}, {0x44, 0x24820001}, {0x48, 0xACA20000}, {0x4C, 0x03E00008},
@@ -121,11 +124,7 @@ namespace {
 // its 16-byte cache lines hit, else in parts between them: the 176 lines'
 // fetches are the first one before the run and 175 inside.
 TEST(Discovery, LongStraightRunIsChargedWhole) {
-  std::vector<uint8_t> b(0x1800, 0);
-  std::memcpy(b.data(), "PS-X EXE", 8);
-  put32(b, 0x10, 0x80010000);
-  put32(b, 0x18, 0x80010000);
-  put32(b, 0x1C, 0x1000);
+  std::vector<uint8_t> b = exe_image(0x1000);
   put32(b, 0x800 + 700 * 4, 0x03E00008);  // jr ra after 700 NOPs
   const recomp::Program p = recomp::load_exe("zeros.exe", b, {});
   const recomp::Discovery d = recomp::discover(p);
@@ -161,11 +160,7 @@ namespace {
 // its cache slot with another line of the function is left out (bit 0), and
 // whatever may change the tags or run other code empties the set.
 TEST(Discovery, KnownCachedFetchesLeaveOutLinesSharingASlot) {
-  std::vector<uint8_t> b(0x2000, 0);
-  std::memcpy(b.data(), "PS-X EXE", 8);
-  put32(b, 0x10, 0x80010000);
-  put32(b, 0x18, 0x80010000);
-  put32(b, 0x1C, 0x1800);
+  std::vector<uint8_t> b = exe_image(0x1800);
   const std::pair<uint32_t, uint32_t> code[] = {
       {0x0000, 0x108003FF},  // beq a0, zero, 0x80011000 (the line 4 KiB on: the same slot)
       {0x0008, 0xAFBF0000},  // sw ra, 0(sp)
@@ -201,11 +196,7 @@ namespace {
 // pending only when the instruction before it issued with a step: not after
 // another load, not at a label.
 TEST(Discovery, PlainLoadKnowsNoLoadPendingOnlyAfterAStep) {
-  std::vector<uint8_t> b(0x1000, 0);
-  std::memcpy(b.data(), "PS-X EXE", 8);
-  put32(b, 0x10, 0x80010000);
-  put32(b, 0x18, 0x80010000);
-  put32(b, 0x1C, 0x800);
+  std::vector<uint8_t> b = exe_image(0x800);
   const std::pair<uint32_t, uint32_t> code[] = {
       {0x00, 0x8C890000},  // lw t1, 0(a0)      at the entry (a label)
       {0x04, 0x014A5021},  // addu t2, t2, t2
