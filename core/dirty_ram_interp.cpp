@@ -468,10 +468,8 @@ PSX_HOT bool exec_transfer(CPUState *ctx, u32 pc, u32 slot_p, const InterpOp &op
    next check point, the first other instruction, a changed word or a fetch
    that misses the cache. Nothing in it reads the time or touches memory, so
    the first step is an ordinary one (it retires the previous load) and, on
-   the batch, the rest are counted in closed form as psx_cyc_step_run_cont
-   counts them: the shadow consumed stays on one register, every register
-   named ends with no shadow. The executed marks of the run are set once per
-   marks word. On return pc and p are the last instruction run; the result is
+   the batch, the rest are counted in closed form (psx_run_count_step).
+   The executed marks of the run are set once per marks word. On return pc and p are the last instruction run; the result is
    the record of the next one when the run stopped at an instruction of
    another kind, checked against RAM, before the check point and with its
    fetch hitting the cache (it is neither marked nor counted yet). */
@@ -479,10 +477,8 @@ PSX_HOT const InterpOp *run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *
   psx_cyc_step(ctx, op->step_mask);
   alu_exec(ctx, *op);
   if (PSX_UNLIKELY(g_psx_cyc_bb_defer <= 0 || g_psx_cyc_mode)) return nullptr;
-  const u32 w = ctx->read_absorb_which;
-  const u32 wbit = (1u << w) & ~1u; /* w < 32; r0 is never cleared */
-  u32 shadow = ctx->read_absorb[w], charged = 0, named = 0, n = 0;
-  u32 marks = 0;
+  PsxRunCount c = psx_run_count_begin(ctx);
+  u32 n = 0, marks = 0;
   const bool icache = g_psx_icache_enabled != 0;
   const InterpOp *ahead = nullptr;
   const u8 *const ram = g_psx_ram;
@@ -504,13 +500,7 @@ PSX_HOT const InterpOp *run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *
       marks = 0;
     }
     marks |= 1u << ((np >> 2) & 31u);
-    const u32 m = nx->step_mask;
-    if (shadow > 0)
-      shadow--;
-    else
-      charged++;
-    if (m & wbit) shadow = 0;
-    named |= m;
+    psx_run_count_step(&c, nx->step_mask);
     alu_exec(ctx, *nx);
     pc = next;
     p = np;
@@ -519,10 +509,8 @@ PSX_HOT const InterpOp *run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *
   if (!n) return ahead;
   mark_exec_words(p, marks);
   *count += n;
-  ctx->read_absorb[w] = (u8)shadow;
-  for (u32 r = named & ~1u; r; r &= r - 1) ctx->read_absorb[__builtin_ctz(r)] = 0;
-  ctx->read_fudge = PSX_LD_NONE;
-  g_psx_cyc_batch += charged;
+  psx_run_count_end(ctx, &c);
+  for (u32 r = c.named & ~1u; r; r &= r - 1) ctx->read_absorb[__builtin_ctz(r)] = 0;
   return ahead;
 }
 

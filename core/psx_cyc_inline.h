@@ -276,36 +276,57 @@ PSX_HOT void psx_cyc_step(CPUState *ctx, u32 reg_mask) {
   }
 }
 
-/* The rest of a straight run, with no load pending (the run's first step or
-   an instruction fetch between its parts came before): exactly n
-   psx_cyc_step calls. The shadow being consumed stays the same register, so
-   the run is counted in registers: each instruction is free while that
-   shadow lasts (it ends when an instruction names the register), every
-   register the run names ends with no shadow. */
+/* Counting the steps of a straight run with no load pending (the run's first
+   step or an instruction fetch between its parts came before) in closed
+   form: the shadow being consumed stays the same register, so each
+   instruction is free while that shadow lasts (it ends when an instruction
+   names the register), and every register the run names ends with no
+   shadow. */
+typedef struct PsxRunCount {
+  u32 w, wbit, shadow, charged, named;
+} PsxRunCount;
+
+PSX_HOT PsxRunCount psx_run_count_begin(const CPUState *ctx) {
+  PsxRunCount c;
+  c.w = ctx->read_absorb_which;
+  c.wbit = (1u << c.w) & ~1u; /* w < 32; r0 is never cleared */
+  c.shadow = ctx->read_absorb[c.w];
+  c.charged = 0;
+  c.named = 0;
+  return c;
+}
+
+PSX_HOT void psx_run_count_step(PsxRunCount *c, u32 mask) {
+  if (c->shadow > 0)
+    c->shadow--;
+  else
+    c->charged++;
+  if (mask & c->wbit) c->shadow = 0;
+  c->named |= mask;
+}
+
+/* Writes the count back; the caller then ends the shadows of c->named (r0
+   left out; the consumed register is among them only with its shadow 0). */
+PSX_HOT void psx_run_count_end(CPUState *ctx, const PsxRunCount *c) {
+  ctx->read_absorb[c->w] = (u8)c->shadow;
+  ctx->read_fudge = PSX_LD_NONE;
+  g_psx_cyc_batch += c->charged;
+}
+
+/* The rest of a straight run, with no load pending: exactly n psx_cyc_step
+   calls. */
 PSX_HOT void psx_cyc_step_run_cont(CPUState *ctx, u32 n, const u32 *masks) {
   if (PSX_UNLIKELY(g_psx_cyc_bb_defer <= 0 || g_psx_cyc_mode)) {
     for (u32 i = 0; i < n; i++) psx_cyc_step(ctx, masks[i]);
     return;
   }
-  const u8 w = ctx->read_absorb_which;
-  const u32 wbit = (1u << w) & ~1u; /* w < 32; r0 is never cleared */
-  u32 shadow = ctx->read_absorb[w];
-  u32 charged = 0, named = 0;
-  for (u32 i = 0; i < n; i++) {
-    if (shadow > 0)
-      shadow--;
-    else
-      charged++;
-    if (masks[i] & wbit) shadow = 0;
-    named |= masks[i];
-  }
-  ctx->read_absorb[w] = (u8)shadow;
+  PsxRunCount c = psx_run_count_begin(ctx);
+  for (u32 i = 0; i < n; i++) psx_run_count_step(&c, masks[i]);
+  psx_run_count_end(ctx, &c);
   /* The masks are constants of the generated code: this folds to stores. */
 #pragma GCC unroll 32
   for (u32 r = 1; r < 32; r++)
-    if (named & (1u << r)) ctx->read_absorb[r] = 0;
-  ctx->read_fudge = PSX_LD_NONE;
-  g_psx_cyc_batch += charged;
+    if (c.named & (1u << r)) ctx->read_absorb[r] = 0;
 }
 
 /* A straight run of n instructions without loads or runtime calls, with
