@@ -127,7 +127,7 @@ class FunctionEmitter {
   }
   // After a call that may change the cache's tags or run other guest code.
   std::string forget() const { return ic_ ? "ic = 0u; " : ""; }
-  std::string forget_line() const { return ic_ ? "    ic = 0u;\n" : ""; }
+  std::string forget_line(const char *indent) const { return ic_ ? std::string(indent) + "ic = 0u;\n" : ""; }
   std::string irq_check(const std::string &next) const {
     if (!ic_) return fmt("psx_check_interrupts_at(ctx, %s);", next.c_str());
     return fmt("psx_check_interrupts_known(ctx, %s, &ic);", next.c_str());
@@ -398,22 +398,13 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       if (in.op == Op::SH) c += misaligned(1);
       if (in.op == Op::SW) c += misaligned(3);
       c += fmt("    g_debug_last_store_pc = %s;\n", pc(A).c_str());
-      switch (in.op) {
-        case Op::SB:
-          c += fmt("    %spsx_cyc_store_byte(ctx, ea, %s)%s;\n", ic_ ? "if (PSX_UNLIKELY(" : "", T.c_str(), ic_ ? ")) ic = 0u" : "");
-          break;
-        case Op::SH:
-          c += fmt("    %spsx_cyc_store_half(ctx, ea, %s)%s;\n", ic_ ? "if (PSX_UNLIKELY(" : "", T.c_str(), ic_ ? ")) ic = 0u" : "");
-          break;
-        case Op::SW:
-          c += fmt("    %spsx_cyc_store_word(ctx, ea, %s)%s;\n", ic_ ? "if (PSX_UNLIKELY(" : "", T.c_str(), ic_ ? ")) ic = 0u" : "");
-          break;
-        case Op::SWL:
-          c += fmt("    psx_swl(ctx, ea, %s);\n", T.c_str()) + forget_line();
-          break;
-        default:
-          c += fmt("    psx_swr(ctx, ea, %s);\n", T.c_str()) + forget_line();
-          break;
+      if (in.op == Op::SWL || in.op == Op::SWR) {
+        c += fmt("    psx_%s(ctx, ea, %s);\n", in.op == Op::SWL ? "swl" : "swr", T.c_str()) + forget_line("    ");
+      } else {
+        // The inline store reports when it took the bus callback.
+        const std::string store = fmt("psx_cyc_store_%s(ctx, ea, %s)",
+                                      in.op == Op::SB ? "byte" : in.op == Op::SH ? "half" : "word", T.c_str());
+        c += ic_ ? "    if (PSX_UNLIKELY(" + store + ")) ic = 0u;\n" : "    " + store + ";\n";
       }
       return c + "  }\n";
     }
@@ -458,7 +449,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
     case Op::SYSCALL:
       return step(in) +
              fmt("  ctx->pc = %s;\n  if (psx_syscall(ctx, 0x%05Xu)) ", pc(A).c_str(), (in.word >> 6) & 0xFFFFF) +
-             leave() + "\n  ctx->pc = 0u;\n" + (ic_ ? "  ic = 0u;\n" : "");
+             leave() + "\n  ctx->pc = 0u;\n" + forget_line("  ");
     case Op::BREAK:
       return step(in) + fmt("  psx_break(ctx, 0x%05Xu, %s);\n", (in.word >> 6) & 0xFFFFF, pc(A).c_str());
     default: {
