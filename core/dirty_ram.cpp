@@ -57,6 +57,10 @@ struct Zones {
 };
 Zones s_zones;
 
+inline Zones zones_now() {
+  return {g_overlay_region_floor, g_text_image_lo, g_psx_ram_size};
+}
+
 void bump_epoch() {
   if (++s_epoch == 0) s_epoch = 1;
 }
@@ -335,7 +339,7 @@ extern "C" int dirty_ram_text_native_ok_ranges_from(const PsxGameCodeRange *rang
 
 namespace {
 __attribute__((noinline)) int text_verdict_renew(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept) {
-  const Zones now{g_overlay_region_floor, g_text_image_lo, g_psx_ram_size};
+  const Zones now = zones_now();
   if (!(now == s_zones)) {
     s_zones = now;
     bump_epoch();
@@ -352,9 +356,7 @@ __attribute__((noinline)) int text_verdict_renew(const PsxGameCodeRange *ranges,
 }  // namespace
 
 extern "C" int dirty_ram_text_native_ok_ranges_kept(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept) {
-  if (kept->epoch == s_epoch && kept->stores == s_text_stores && s_zones.floor == g_overlay_region_floor &&
-      s_zones.image_lo == g_text_image_lo && s_zones.ram == g_psx_ram_size)
-    return 1;
+  if (kept->epoch == s_epoch && kept->stores == s_text_stores && zones_now() == s_zones) return 1;
   return text_verdict_renew(ranges, count, kept);
 }
 

@@ -286,7 +286,6 @@ extern "C" void psx_cycle_freeze_end(CycleFreezeCheckpoint *cp) {
   g_psx_cyc_batch = cp->batch;
   g_psx_cyc_batch_limit = cp->batch_limit;
   g_psx_cyc_local_acc = cp->acc;
-  psx_cyc_mode_refresh();
   if (cp->acc) *cp->acc = cp->acc_value;
   psx_in_device_service = (int)cp->in_service;
   g_psx_cyc_bb_defer = cp->bb_defer;

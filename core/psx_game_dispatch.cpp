@@ -115,16 +115,8 @@ extern "C" int psx_game_is_function_entry(u32 a) {
   return lookup(a) != nullptr;
 }
 
-namespace {
-/* The entry when its text still matches what its code was made from. */
-const PsxGameDispatchEntry *native_entry(u32 a) {
-  const PsxGameDispatchEntry *e = lookup(a);
-  return e && text_ok(e) ? e : nullptr;
-}
-}  // namespace
-
 extern "C" int psx_game_text_native_ok(u32 a) {
-  return native_entry(a) != nullptr;
+  return psx_game_native_entry(a) != nullptr;
 }
 
 extern "C" int psx_game_text_native_ok_full(u32 a) {
@@ -133,8 +125,10 @@ extern "C" int psx_game_text_native_ok_full(u32 a) {
   return r && dirty_ram_text_native_ok_ranges(r, e->range_count);
 }
 
+/* The entry when its text still matches what its code was made from. */
 extern "C" const PsxGameDispatchEntry *psx_game_native_entry(u32 a) {
-  return native_entry(a);
+  const PsxGameDispatchEntry *e = lookup(a);
+  return e && text_ok(e) ? e : nullptr;
 }
 
 extern "C" int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
@@ -148,5 +142,5 @@ extern "C" int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, 
 
 extern "C" int psx_dispatch_game_compiled(CPUState *ctx, u32 a) {
   const PsxGameDispatchEntry *e = lookup(a);
-  return e && ranges_of(e) && psx_game_run_entry(ctx, e, a);
+  return e && psx_game_run_entry(ctx, e, a);
 }
