@@ -379,6 +379,10 @@ PSX_HOT u32 psx_cyc_ram_read16(u32 address) {
   return v;
 }
 
+PSX_HOT u32 psx_cyc_ram_read8(u32 address) {
+  return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
+}
+
 /* A guest store the bus sends straight to RAM storage: a RAM address with
    no cycle flush pending and the cache not isolated (SR bit 16). */
 PSX_HOT int psx_bus_store_to_ram(u32 address) {
@@ -407,8 +411,12 @@ typedef void (*PsxBusWriteFn)(u32 address, u32 value);
    armed and the store goes to RAM, it is made here exactly as the bus would
    make it; anything else takes the callback. Returns 1 when it took the
    callback (which may reach a device or the cache's isolated tags). */
+PSX_HOT int psx_cyc_store_direct(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address) {
+  return bound == bus && !g_psx_cyc_hooked && psx_bus_store_to_ram(address);
+}
+
 PSX_HOT int psx_cyc_store(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address, u32 value, u32 width) {
-  if (PSX_LIKELY(bound == bus && !g_psx_cyc_hooked && psx_bus_store_to_ram(address))) {
+  if (PSX_LIKELY(psx_cyc_store_direct(bound, bus, address))) {
     g_guest_store_count++;
     /* The bus's entry points keep the width's low bits of the value. */
     psx_ram_store(address & g_psx_ram_mask, width == 4 ? value : value & ((1u << (8u * width)) - 1u), width);
@@ -493,7 +501,7 @@ PSX_HOT u32 psx_cyc_load_half_plain(CPUState *ctx, u32 address, u32 rt, u32 reg_
 
 PSX_HOT u32 psx_cyc_load_byte_plain(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
   g_psx_cyc_batch += psx_cyc_ram_load_shadow(ctx, rt, reg_mask);
-  return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
+  return psx_cyc_ram_read8(address);
 }
 
 /* The same where generated code knows no load is pending (ld_which
@@ -511,7 +519,7 @@ PSX_HOT u32 psx_cyc_load_half_plain_idle(CPUState *ctx, u32 address, u32 rt, u32
 
 PSX_HOT u32 psx_cyc_load_byte_plain_idle(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
   g_psx_cyc_batch += psx_cyc_ram_load_shadow_after(ctx, rt, reg_mask, PSX_LD_NONE);
-  return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
+  return psx_cyc_ram_read8(address);
 }
 
 PSX_HOT u32 psx_cyc_load_word(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {

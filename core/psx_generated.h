@@ -108,7 +108,7 @@ PSX_HOT u32 psx_cyc_load_byte_fast(CPUState *ctx, u32 address, u32 rt, u32 reg_m
   if (PSX_LIKELY(g_psx_load_delay > 0 && psx_cyc_ram_fast_ok(address) && address < 0xC0000000u && !g_ls_replay_active &&
                  g_dma_exec_depth <= 0 && !g_ram_read_watch_active)) {
     psx_cyc_ram_load_timing(ctx, rt, reg_mask);
-    return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
+    return psx_cyc_ram_read8(address);
   }
   return psx_cyc_load_byte(ctx, address, rt, reg_mask);
 }

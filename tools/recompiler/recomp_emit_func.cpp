@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 #include "mips_insn.h"
@@ -64,6 +65,15 @@ class FunctionEmitter {
   // bit; a word missing here has bit 0 (kept for no word).
   std::map<uint32_t, uint64_t> site_bit_;
   bool ic_ = false;  // the function has cached fetches and declares "ic"
+  bool ldp_ = false;  // some load tells the local "ldp" whether it was plain
+  // Memo blocks (core/psx_cyc_memo.h): head -> instruction count and the
+  // head's known-cached bits; every member -> its head. While one is
+  // emitted, memo_ev_ lists the cycle steps emitted so far in it.
+  std::map<uint32_t, uint32_t> memo_len_;
+  std::map<uint32_t, uint64_t> memo_sites_;
+  std::map<uint32_t, uint32_t> memo_head_;
+  std::set<uint32_t> memo_loop_;  // heads a branch of their own block returns to
+  std::vector<uint64_t> memo_ev_;
 
   Insn at(uint32_t a) const { return decode(s_.word_at(a), a); }
   // A guest address inside (or relative to) this code.
@@ -145,11 +155,14 @@ class FunctionEmitter {
   // inside a run that misses the cache charges between its neighbours' steps
   // (and ends the load shadow), so such a run is charged whole only while
   // all its fetches hit; otherwise in parts around the fetches.
-  std::string step(const Insn &in) const {
+  std::string step(const Insn &in) {
     if (plain_) return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", in.step_mask);
     if (in_run_.count(in.addr)) return "";
     auto r = runs_.find(in.addr);
-    if (r == runs_.end()) return fmt("  psx_cyc_step(ctx, 0x%Xu);\n", in.step_mask);
+    if (r == runs_.end()) {
+      memo_note(in.addr, in.step_mask);
+      return memo_guard(in.addr, fmt("  psx_cyc_step(ctx, 0x%Xu);\n", in.step_mask));
+    }
     std::string parts, hits;
     std::vector<uint32_t> all, part;
     bool first = true;
@@ -169,11 +182,64 @@ class FunctionEmitter {
       }
       part.push_back(x.step_mask);
       all.push_back(x.step_mask);
+      memo_note(in.addr, x.step_mask);
     }
     flush();
-    if (hits.empty()) return parts;
-    return "  if (PSX_LIKELY(" + hits + ")) {\n" + run_part(all, true, rt, known) + "  } else {\n" + parts + "  }\n";
+    if (hits.empty()) return memo_guard(in.addr, parts);
+    return memo_guard(in.addr, "  if (PSX_LIKELY(" + hits + ")) {\n" + run_part(all, true, rt, known) + "  } else {\n" +
+                                   parts + "  }\n");
   }
+  // ---- memo blocks ----
+  bool memo_member(uint32_t a) const { return !plain_ && memo_head_.count(a) != 0; }
+  void memo_note(uint32_t a, uint32_t mask, unsigned loaded = 0) {
+    if (memo_member(a)) memo_ev_.push_back(uint64_t(loaded) << 32 | mask);
+  }
+  // Cycle steps in a memo block run unless the block hit.
+  std::string memo_guard(uint32_t a, const std::string &code) const {
+    if (code.empty() || !memo_member(a)) return code;
+    return "  if (cm != 1u) {\n" + code + "  }\n";
+  }
+  std::string memo_open(uint32_t a) {
+    if (plain_ || !memo_len_.count(a)) return "";
+    memo_ev_.clear();
+    std::string c = fmt("  cm = psx_cyc_memo_open(ctx, &cm_%08X, ic, 0x%llXull, &cmh, &cmr);\n", a,
+                        (unsigned long long)memo_sites_.at(a));
+    if (memo_loop_.count(a)) c += fmt("L_%08X_again:;\n", a);
+    return c;
+  }
+  // The back edge of a memo block to its own head: straight past the head
+  // when the same entry hits again.
+  std::string memo_back_edge(uint32_t from, uint32_t target) const {
+    auto h = memo_head_.find(from);
+    if (plain_ || h == memo_head_.end() || h->second != target || !memo_loop_.count(target)) return "";
+    return fmt("if (psx_cyc_memo_again(cm, cmh, ic, 0x%llXull)) goto L_%08X_again; ",
+               (unsigned long long)memo_sites_.at(target), target);
+  }
+  // Leaving the block's usual path at a (when cond holds): a hit first
+  // replays the steps it skipped; a recording stops.
+  std::string memo_leave(uint32_t a, const std::string &cond = "") const {
+    if (!memo_member(a)) return "";
+    std::string c = "if (PSX_UNLIKELY(cm)" + (cond.empty() ? "" : " && " + cond) + ") { ";
+    if (!memo_ev_.empty()) {
+      std::string ev;
+      for (size_t i = 0; i < memo_ev_.size(); ++i)
+        ev += fmt("%s0x%llXull", i ? ", " : "", (unsigned long long)memo_ev_[i]);
+      c += fmt("if (cm == 1u) { static const u64 k_rp[%zu] = {%s}; psx_cyc_memo_replay(ctx, k_rp, %zuu); } ",
+               memo_ev_.size(), ev.c_str(), memo_ev_.size());
+    }
+    return c + "cm = 0u; }\n";
+  }
+  // At the end of a memo block, before its batch is committed.
+  std::string memo_close(uint32_t a) const {
+    auto h = memo_head_.find(a);
+    if (plain_ || h == memo_head_.end()) return "";
+    return fmt("  if (cm) psx_cyc_memo_close(ctx, &cm_%08X, cm, cmh, &cmr);\n", h->second);
+  }
+  bool memo_last(uint32_t a) const {
+    auto h = memo_head_.find(a);
+    return !plain_ && h != memo_head_.end() && a == h->second + 4 * (memo_len_.at(h->second) - 1);
+  }
+  void find_memo_blocks();
   // The register loaded by the instruction executed just before a (only the
   // previous word leads to a that is no label), or -1.
   int loaded_before(uint32_t a) const {
@@ -269,8 +335,9 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
   const std::string ea = fmt("%s + %s", S.c_str(), hex(sext).c_str());
   const std::string mask_rs = fmt("0x%Xu", 1u << rs);
   auto misaligned = [&](uint32_t m) {
-    return fmt("  if (PSX_UNLIKELY(ea & %uu)) { psx_unaligned_access(ctx, ea, %s); ", m, pc(A).c_str()) + leave() +
-           " }\n";
+    return fmt("  if (PSX_UNLIKELY(ea & %uu)) { %spsx_unaligned_access(ctx, ea, %s); ", m, memo_leave(A).c_str(),
+               pc(A).c_str()) +
+           leave() + " }\n";
   };
   switch (in.op) {
     case Op::SLL:
@@ -325,7 +392,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       c += fmt("  { const u32 oa = %s, ob = %s, r = oa %c ob;\n", S.c_str(), b.c_str(), sub ? '-' : '+');
       c += sub ? "    if (PSX_UNLIKELY(((oa ^ ob) & (oa ^ r)) >> 31)) {"
                : "    if (PSX_UNLIKELY(((oa ^ r) & (ob ^ r)) >> 31)) {";
-      c += fmt(" ctx->pc = %s; psx_arith_overflow(ctx); }\n", pc(A).c_str());
+      c += fmt(" %sctx->pc = %s; psx_arith_overflow(ctx); }\n", memo_leave(A).c_str(), pc(A).c_str());
       c += "  " + set(dst, "r") + "  }\n";
       return c;
     }
@@ -380,10 +447,16 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       auto load = [&](const char *variant) {
         return fmt("%spsx_cyc_load_%s%s(ctx, ea, %uu, %s)", extend, width, variant, rt, mask_rs.c_str());
       };
-      if (!plain_ && plain_loads_.count(A)) {
+      if (!plain_ && (plain_loads_.count(A) || memo_member(A))) {
+        ldp_ = true;
         c += fmt("  if (PSX_LIKELY(psx_cyc_load_%splain_ok(ea))) {\n    ldp = 1;\n", byte ? "byte_" : "");
-        c += "  " + set(rt, load(retired_before(A) ? "_plain_idle" : "_plain")) + "  } else {\n    ldp = 0;\n";
+        std::string plain = load(retired_before(A) ? "_plain_idle" : "_plain");
+        if (memo_member(A))
+          plain = fmt("(cm == 1u ? %spsx_cyc_ram_read%s(ea) : %s)", extend, byte ? "8" : word ? "32" : "16", plain.c_str());
+        c += "  " + set(rt, plain) + "  } else {\n    ldp = 0;\n";
+        if (memo_member(A)) c += "    " + memo_leave(A);
         c += "  " + set(rt, load("")) + "  }\n";
+        memo_note(A, 1u << rs, rt + 1);
       } else {
         c += "  " + set(rt, load(""));
       }
@@ -402,8 +475,10 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
         c += fmt("    psx_%s(ctx, ea, %s);\n", in.op == Op::SWL ? "swl" : "swr", T.c_str()) + forget_line("    ");
       } else {
         // The inline store reports when it took the bus callback.
-        const std::string store = fmt("psx_cyc_store_%s(ctx, ea, %s)",
-                                      in.op == Op::SB ? "byte" : in.op == Op::SH ? "half" : "word", T.c_str());
+        const char *w = in.op == Op::SB ? "byte" : in.op == Op::SH ? "half" : "word";
+        const std::string store = fmt("psx_cyc_store_%s(ctx, ea, %s)", w, T.c_str());
+        if (memo_member(A))
+          c += "    " + memo_leave(A, fmt("!psx_cyc_store_direct(ctx->write_%s, psx_write_%s, ea)", w, w));
         c += ic_ ? "    if (PSX_UNLIKELY(" + store + ")) ic = 0u;\n" : "    " + store + ";\n";
       }
       return c + "  }\n";
@@ -585,10 +660,64 @@ uint32_t FunctionEmitter::block_length(uint32_t a) const {
   return n;
 }
 
+// Blocks worth memoising their cycle charges: every instruction one whose
+// usual path charges nothing but its steps and plain RAM loads (ALU
+// operations, loads and stores of bytes, halves and words, transfers), every
+// fetch kept in the known-cached set, no pending load handed to the next
+// block, and enough model work to outweigh the memo's own test.
+void FunctionEmitter::find_memo_blocks() {
+  auto memo_op = [](const Insn &in) {
+    switch (in.op) {
+      case Op::SLL: case Op::SRL: case Op::SRA: case Op::SLLV: case Op::SRLV: case Op::SRAV:
+      case Op::ADDU: case Op::SUBU: case Op::AND: case Op::OR: case Op::XOR: case Op::NOR:
+      case Op::SLT: case Op::SLTU: case Op::ADDIU: case Op::SLTI: case Op::SLTIU: case Op::ANDI:
+      case Op::ORI: case Op::XORI: case Op::LUI: case Op::ADD: case Op::ADDI: case Op::SUB:
+      case Op::MTHI: case Op::MTLO:
+      case Op::LB: case Op::LBU: case Op::LH: case Op::LHU: case Op::LW:
+      case Op::SB: case Op::SH: case Op::SW:
+      case Op::BEQ: case Op::BNE: case Op::BLEZ: case Op::BGTZ: case Op::BLTZ: case Op::BGEZ:
+      case Op::BLTZAL: case Op::BGEZAL: case Op::J: case Op::JAL: case Op::JR: case Op::JALR:
+        return true;
+      default:
+        return false;
+    }
+  };
+  if (!ic_) return;
+  for (uint32_t a : f_.body) {
+    if (a != f_.entry && !f_.labels.count(a)) continue;
+    const uint32_t n = block_length(a);
+    if (n == 0) continue;
+    uint64_t sites = 0;
+    unsigned loads = 0;
+    bool ok = true;
+    for (uint32_t k = 0; k < n && ok; ++k) {
+      const uint32_t x = a + 4 * k;
+      const Insn in = at(x);
+      ok = memo_op(in) && !(k && delay_slots_.count(x) && in.has_delay_slot());
+      if (fetch_site(x)) {
+        auto b = site_bit_.find(x);
+        if (b == site_bit_.end() || uncached(x)) ok = false;
+        else sites |= b->second;
+      }
+      loads += in.op == Op::LB || in.op == Op::LBU || in.op == Op::LH || in.op == Op::LHU || in.op == Op::LW;
+    }
+    const Insn last = at(a + 4 * (n - 1));
+    if (!last.has_delay_slot() && load_needs_delay(last)) ok = false;
+    if (last.has_delay_slot() && in_body(last.addr + 4)) ok = false;  // the slot is a block of its own
+    if (!ok || (loads ? n < 3 : n < 8)) continue;
+    memo_len_[a] = n;
+    memo_sites_[a] = sites;
+    for (uint32_t k = 0; k < n; ++k) memo_head_[a + 4 * k] = a;
+    const Insn br = at(a + 4 * (n - (last.has_delay_slot() ? 1 : 2)));
+    if (br.flow == Flow::Branch && br.branch_target() == a && in_body(a)) memo_loop_.insert(a);
+  }
+}
+
 // A control transfer with its delay slot.
 std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint32_t next_emitted) {
   const uint32_t A = br.addr, D = A + 4, N = A + 8;
-  std::string c = prologue(br) + step(br) + "  {\n";
+  std::string c = prologue(br) + memo_open(A);
+  c += step(br) + "  {\n";
   const std::string S = R(br.rs), T = R(br.rt);
   std::string cond;
   switch (br.op) {
@@ -635,7 +764,7 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
       c += prologue(ds) + op_code(ds, "", true);
     }
   }
-  c += "  psx_cyc_batch_flush();\n";
+  c += memo_close(A) + "  psx_cyc_batch_flush();\n";
   switch (br.op) {
     case Op::J:
       c += "  " + irq_check(hex(br.jump_target())) + "\n  " + goto_or_leave(br.jump_target(), true) + "\n";
@@ -657,7 +786,8 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
     default: {
       const uint32_t t = br.branch_target();
       const bool call = br.op == Op::BLTZAL || br.op == Op::BGEZAL;
-      c += "  if (take) { " + irq_check(pc(t)) + " " + (call ? leave_to(t) : goto_or_leave(t)) + " }\n";
+      c += "  if (take) { " + irq_check(pc(t)) + " " + (call ? "" : memo_back_edge(A, t)) +
+           (call ? leave_to(t) : goto_or_leave(t)) + " }\n";
       if (!br.is_unconditional()) {
         c += "  " + irq_check(pc(N)) + "\n";
         c += continue_at(N, next_emitted);
@@ -673,7 +803,7 @@ std::string FunctionEmitter::emit_at(uint32_t a, const Pending &pend, uint32_t n
   const Insn in = at(a);
   *out = Pending{};
   if (in.has_delay_slot()) return transfer(in, pend, next_emitted);
-  std::string c = prologue(in);
+  std::string c = prologue(in) + memo_open(a);
   std::string dest;
   if (load_needs_delay(in)) {
     const int v = (a >> 2) & 1;
@@ -685,6 +815,7 @@ std::string FunctionEmitter::emit_at(uint32_t a, const Pending &pend, uint32_t n
   if (pend.reg && (in.flow == Flow::Trap || in.flow == Flow::Invalid)) c += commit(pend, 0);
   c += op_code(in, dest, false);
   if (in.flow != Flow::Trap && in.flow != Flow::Invalid) c += commit(pend, in.writes);
+  if (memo_last(a)) c += memo_close(a);
   if (in.flow == Flow::Invalid || in.op == Op::BREAK) return c;
   if (out->reg && !in_body(a + 4)) {
     c += commit(*out, 0);
@@ -723,6 +854,7 @@ EmittedFunction FunctionEmitter::run() {
     if (plain_load && !delay_slots_.count(a) && runs_.count(a + 4) && loaded_before(a + 4) >= 0)
       plain_loads_.insert(a);
   }
+  find_memo_blocks();
   // Emission order: every body address except delay slots that nothing else enters.
   std::vector<uint32_t> order;
   for (uint32_t a : f_.body)
@@ -764,6 +896,11 @@ EmittedFunction FunctionEmitter::run() {
     if (used_.count(order[i]) || f_.labels.count(order[i])) body += fmt("L_%08X:;\n", order[i]);
     body += chunks[i];
   }
+  for (uint32_t a : used_) {
+    auto h = memo_head_.find(a);
+    if (h != memo_head_.end() && h->second != a)
+      throw std::runtime_error(fmt("recompiler: a jump enters the memo block at 0x%08X midway (0x%08X)", h->second, a));
+  }
   std::string head;
   if (copies_) {
     head = fmt("static void psx_alias_body_%08X(CPUState *ctx, u32 entry) {\n  if (", f_.entry);
@@ -775,8 +912,12 @@ EmittedFunction FunctionEmitter::run() {
   }
   if (ldv_used_[0]) head += "  u32 ldv0 = 0u;\n";
   if (ldv_used_[1]) head += "  u32 ldv1 = 0u;\n";
-  if (!plain_loads_.empty()) head += "  int ldp = 0;\n";
+  if (ldp_) head += "  int ldp = 0;\n";
   if (ic_) head += "  u64 ic = 0u;\n";
+  if (!memo_len_.empty()) {
+    head += "  u32 cm = 0u;\n  const PsxCycMemoEntry *cmh = 0;\n  PsxCycMemoRec cmr = {{0}, 0u};\n";
+    for (const auto &[a, n] : memo_len_) head += fmt("  static PsxCycMemo cm_%08X = PSX_CYC_MEMO_INIT;\n", a);
+  }
   head += "  psx_cyc_bb_defer_begin();\n";
   if (!f_.labels.empty()) {
     head += fmt("  if (ctx->pc != 0u) {\n    const u32 resume = ctx->pc;\n    ctx->pc = 0u;\n    switch (resume%s) {\n",

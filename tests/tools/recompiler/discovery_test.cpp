@@ -216,9 +216,82 @@ TEST(Discovery, PlainLoadKnowsNoLoadPendingOnlyAfterAStep) {
   recomp::UnitConfig cfg;
   cfg.unit = "idle";
   const std::string fns = recomp::emit_units(cfg, p, d)[0].text;
-  EXPECT_NE(fns.find("ctx->gpr[9] = psx_cyc_load_word_plain(ctx, ea, 9u,"), std::string::npos) << fns;
-  EXPECT_NE(fns.find("ctx->gpr[12] = psx_cyc_load_word_plain_idle(ctx, ea, 12u,"), std::string::npos) << fns;
-  EXPECT_NE(fns.find("ctx->gpr[14] = psx_cyc_load_word_plain(ctx, ea, 14u,"), std::string::npos) << fns;
+  EXPECT_NE(fns.find("psx_cyc_load_word_plain(ctx, ea, 9u,"), std::string::npos) << fns;
+  EXPECT_NE(fns.find("psx_cyc_load_word_plain_idle(ctx, ea, 12u,"), std::string::npos) << fns;
+  EXPECT_NE(fns.find("psx_cyc_load_word_plain(ctx, ea, 14u,"), std::string::npos) << fns;
+}
+
+}  // namespace
+
+namespace {
+
+std::string game_units_of(const std::vector<std::pair<uint32_t, uint32_t>> &code) {
+  std::vector<uint8_t> b = exe_image(0x800);
+  for (const auto &[off, w] : code) put32(b, 0x800 + off, w);
+  const recomp::Program p = recomp::load_exe("memo.exe", b, {});
+  const recomp::Discovery d = recomp::discover(p);
+  recomp::UnitConfig cfg;
+  cfg.unit = "memo";
+  return recomp::emit_units(cfg, p, d)[0].text;
+}
+
+// A loop of loads, a store and ALU operations memoises its charges: the head
+// looks the state up, every step is skipped on a hit, a load or store that
+// leaves the plain path replays the steps before it (a load as its register
+// + 1 above bit 32 with the mask of its base register), the record is applied
+// before the batch is committed, and the back edge can skip the head.
+TEST(Discovery, LoopOfLoadsAndStoresIsAMemoBlock) {
+  const std::string fns = game_units_of({
+      {0x00, 0x8C880000},  // lw t0, 0(a0)
+      {0x04, 0x24840004},  // addiu a0, a0, 4
+      {0x08, 0x8D090000},  // lw t1, 0(t0)
+      {0x0C, 0xAD090004},  // sw t1, 4(t0)
+      {0x10, 0x24A5FFFF},  // addiu a1, a1, -1
+      {0x14, 0x00491021},  // addu v0, v0, t1
+      {0x18, 0x14A0FFF9},  // bnez a1, 0x00
+      {0x1C, 0x00000000},  // nop
+      {0x20, 0x03E00008},  // jr ra
+      {0x24, 0x00000000},  // nop
+  });
+  EXPECT_NE(fns.find("cm = psx_cyc_memo_open(ctx, &cm_80010000, ic, "), std::string::npos) << fns;
+  EXPECT_NE(fns.find("static PsxCycMemo cm_80010000 = PSX_CYC_MEMO_INIT;"), std::string::npos) << fns;
+  // The second load leaves after the first load and the addiu.
+  EXPECT_NE(fns.find("static const u64 k_rp[2] = {0x900000010ull, 0x10ull};"), std::string::npos) << fns;
+  // The store leaves after both loads, the addiu and its own step (t0 and t1).
+  EXPECT_NE(fns.find("if (PSX_UNLIKELY(cm) && !psx_cyc_store_direct(ctx->write_word, psx_write_word, ea)) { if (cm == 1u) "
+                     "{ static const u64 k_rp[4] = {0x900000010ull, 0x10ull, 0xA00000100ull, 0x300ull};"),
+            std::string::npos)
+      << fns;
+  EXPECT_NE(fns.find("(cm == 1u ? psx_cyc_ram_read32(ea) : psx_cyc_load_word_plain"), std::string::npos) << fns;
+  EXPECT_NE(fns.find("if (cm) psx_cyc_memo_close(ctx, &cm_80010000, cm, cmh, &cmr);\n  psx_cyc_batch_flush();"),
+            std::string::npos)
+      << fns;
+  EXPECT_NE(fns.find("goto L_80010000_again; goto L_80010000;"), std::string::npos) << fns;
+  EXPECT_NE(fns.find("L_80010000_again:;"), std::string::npos) << fns;
+}
+
+// A multiply reads the time for its latency, so its block charges step by
+// step; so does a block too short to repay the look-up.
+TEST(Discovery, BlocksThatReadTheTimeOrAreShortAreNoMemoBlocks) {
+  const std::string mult = game_units_of({
+      {0x00, 0x8C880000},  // lw t0, 0(a0)
+      {0x04, 0x24840004},  // addiu a0, a0, 4
+      {0x08, 0x01050018},  // mult t0, a1
+      {0x0C, 0x24A5FFFF},  // addiu a1, a1, -1
+      {0x10, 0x14A0FFFB},  // bnez a1, 0x00
+      {0x14, 0x00000000},  // nop
+      {0x18, 0x03E00008},  // jr ra
+      {0x1C, 0x00000000},  // nop
+  });
+  EXPECT_EQ(mult.find("psx_cyc_memo_open"), std::string::npos) << mult;
+  const std::string shortest = game_units_of({
+      {0x00, 0x24A5FFFF},  // addiu a1, a1, -1
+      {0x04, 0x14A0FFFE},  // bnez a1, 0x00
+      {0x08, 0x00000000},  // nop
+      {0x0C, 0x03E00008},  // jr ra
+      {0x10, 0x00000000},  // nop
+  });
+  EXPECT_EQ(shortest.find("psx_cyc_memo_open"), std::string::npos) << shortest;
 }
 
 }  // namespace
