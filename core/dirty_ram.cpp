@@ -25,6 +25,8 @@ u32 g_dirty_ram_exec_pc_bitmap[PSX_EXEC_WORDS];
 u32 g_dirty_ram_dispatch_pc_bitmap[PSX_EXEC_WORDS];
 u32 g_dirty_ram_dispatch_seg_bitmap[3][PSX_EXEC_WORDS];
 u32 g_dirty_ram_store_hook[PSX_PAGE_WORDS];
+u32 g_dirty_ram_image_only_hook[PSX_PAGE_WORDS];
+u32 g_dirty_ram_text_lo, g_dirty_ram_text_hi; /* clipped to the RAM size */
 u32 g_dirty_ram_page_gen[PSX_RAM_PAGES];
 }
 
@@ -37,7 +39,6 @@ u32 s_dispatch_marked[PSX_PAGE_WORDS]; /* pages with a bit in a dispatch plane *
 u32 s_page_gen[PSX_RAM_PAGES];
 
 std::vector<u8> s_text_ref;
-u32 s_text_lo, s_text_hi; /* [lo, hi) physical, clipped to the RAM size */
 /* Which 64-byte blocks of the image a differing store touched: a page that
    holds both code and written data makes only its written blocks need a
    comparison. Bit b = block (lo >> 6) + b. */
@@ -103,16 +104,22 @@ bool image_registered() {
   return !s_text_ref.empty();
 }
 
+void put_bit(u32 *bm, u32 page, bool on) {
+  if (on)
+    set_bit(bm, page);
+  else
+    clear_bit(bm, page);
+}
+
 /* The store hook of one page: low pages always, the text image, executed and
    watched pages. */
 void refresh_hook(u32 page) {
-  const bool on = page < 16 || bit(g_dirty_ram_exec_page_bitmap, page) || bit(s_watch, page) ||
-                  (image_registered() && page >= (s_text_lo >> 12) && page <= ((s_text_hi - 1) >> 12)) ||
-                  psx_store_filter_hooks_page(page);
-  if (on)
-    set_bit(g_dirty_ram_store_hook, page);
-  else
-    clear_bit(g_dirty_ram_store_hook, page);
+  const bool other = page < 16 || bit(g_dirty_ram_exec_page_bitmap, page) || bit(s_watch, page) ||
+                     psx_store_filter_hooks_page(page);
+  const bool image = image_registered() && page >= (g_dirty_ram_text_lo >> 12) &&
+                     page <= ((g_dirty_ram_text_hi - 1) >> 12);
+  put_bit(g_dirty_ram_store_hook, page, other || image);
+  put_bit(g_dirty_ram_image_only_hook, page, image && !other);
 }
 void refresh_all_hooks() {
   for (u32 p = 0; p < PSX_RAM_PAGES; p++) refresh_hook(p);
@@ -155,7 +162,7 @@ u32 page_gen_sum(const u32 *gens, u32 offset, u32 length) {
 
 bool text_equal(u32 p, u32 n, u32 *first_diff) {
   const u8 *ram = memory_get_ram_ptr();
-  const u8 *ref = s_text_ref.data() + (p - s_text_lo);
+  const u8 *ref = s_text_ref.data() + (p - g_dirty_ram_text_lo);
   if (std::memcmp(ram + p, ref, n) == 0) return true;
   for (u32 i = 0; i < n; i++)
     if (ram[p + i] != ref[i]) {
@@ -174,7 +181,7 @@ bool page_dirty_by_zone(u32 page) {
 
 /* The image's 64-byte block of p (inside it). */
 u32 block_of(u32 p) {
-  return (p >> kBlockShift) - (s_text_lo >> kBlockShift);
+  return (p >> kBlockShift) - (g_dirty_ram_text_lo >> kBlockShift);
 }
 
 void mark_text_block(u32 p) {
@@ -189,25 +196,24 @@ bool text_blocks_modified(u32 p, u32 n) {
   return false;
 }
 
-/* [p, p + width) overlaps the image ([s_text_lo, s_text_hi) is empty until
-   an image is registered). */
+/* [p, p + width) overlaps the image (its bounds are empty until an image is
+   registered). */
 bool text_overlaps(u32 p, u32 width) {
-  return p < s_text_hi && p + width > s_text_lo;
+  return p < g_dirty_ram_text_hi && p + width > g_dirty_ram_text_lo;
 }
 
 /* A store overlapping the image [p, p + width): count it, stamp its blocks,
-   and mark the page modified when it differs from the reference. */
+   and mark the page and block of its first byte inside the image that
+   differs from the reference as modified. */
 void note_text_store(u32 p, u32 width, u32 value) {
   s_text_stores++;
-  const u32 first = p > s_text_lo ? p : s_text_lo;
-  const u32 last = p + width - 1 < s_text_hi - 1 ? p + width - 1 : s_text_hi - 1;
+  const u32 first = p > g_dirty_ram_text_lo ? p : g_dirty_ram_text_lo;
+  const u32 last = p + width - 1 < g_dirty_ram_text_hi - 1 ? p + width - 1 : g_dirty_ram_text_hi - 1;
   for (u32 b = block_of(first); b <= block_of(last); b++) s_block_stamp[b] = s_text_stores;
-  if (p < s_text_lo || p + width > s_text_hi) return;
-  const u8 *ref = s_text_ref.data() + (p - s_text_lo);
-  for (u32 i = 0; i < width; i++)
-    if (ref[i] != (u8)(value >> (8 * i))) {
-      set_bit(s_text_modified, p >> 12);
-      mark_text_block(p);
+  for (u32 a = first; a <= last; a++)
+    if (s_text_ref[a - g_dirty_ram_text_lo] != (u8)(value >> (8 * (a - p)))) {
+      set_bit(s_text_modified, a >> 12);
+      mark_text_block(a);
       return;
     }
 }
@@ -297,13 +303,13 @@ extern "C" int dirty_ram_is_dirty(u32 a) {
 extern "C" int dirty_ram_text_native_ok(u32 physical) {
   const u32 p = physical & 0x1FFFFFFFu;
   if (force_interp() && p > 0xFFFFu) return 0;
-  if (!image_registered() || p < s_text_lo || p >= s_text_hi) return dirty_ram_is_dirty(p) == 0;
+  if (!image_registered() || p < g_dirty_ram_text_lo || p >= g_dirty_ram_text_hi) return dirty_ram_is_dirty(p) == 0;
   const u32 page = p >> 12;
   if (bit(s_text_diverged, page)) {
     g_text_native_blocked++;
     return 0;
   }
-  const u32 n = s_text_hi - p < 256u ? s_text_hi - p : 256u;
+  const u32 n = g_dirty_ram_text_hi - p < 256u ? g_dirty_ram_text_hi - p : 256u;
   if (!bit(s_dirty, page) && !(bit(s_text_modified, page) && text_blocks_modified(p, n))) return 1;
   u32 at = 0;
   if (text_equal(p, n, &at)) return 1;
@@ -317,7 +323,7 @@ extern "C" int dirty_ram_text_native_ok_ranges(const PsxGameCodeRange *ranges, u
   if (!image_registered() || !ranges || count == 0 || force_interp()) return 0;
   for (u32 i = 0; i < count; i++) {
     const u32 start = ranges[i].start & 0x1FFFFFFFu, len = ranges[i].length;
-    if (len == 0 || start < s_text_lo || start >= s_text_hi || len > s_text_hi - start) {
+    if (len == 0 || start < g_dirty_ram_text_lo || start >= g_dirty_ram_text_hi || len > g_dirty_ram_text_hi - start) {
       g_text_native_blocked++;
       return 0;
     }
@@ -325,7 +331,7 @@ extern "C" int dirty_ram_text_native_ok_ranges(const PsxGameCodeRange *ranges, u
     u32 at = 0;
     if (!text_equal(start, len, &at)) {
       g_text_exact_mismatches++;
-      s_last_mismatch = PsxTextMismatchInfo{start, len, at, memory_get_ram_ptr()[at], s_text_ref[at - s_text_lo]};
+      s_last_mismatch = PsxTextMismatchInfo{start, len, at, memory_get_ram_ptr()[at], s_text_ref[at - g_dirty_ram_text_lo]};
       g_text_native_blocked++;
       return 0;
     }
@@ -363,7 +369,7 @@ extern "C" int dirty_ram_text_native_ok_ranges_kept(const PsxGameCodeRange *rang
 extern "C" void dirty_ram_note_host_write(u32 offset, u32 length) {
   if (length == 0) return;
   const u64 end = (u64)offset + length;
-  if (offset < s_text_hi && end > s_text_lo) bump_epoch();
+  if (offset < g_dirty_ram_text_hi && end > g_dirty_ram_text_lo) bump_epoch();
 }
 
 extern "C" int dirty_ram_text_image_registered(void) {
@@ -374,8 +380,8 @@ extern "C" void dirty_ram_register_text_image(u32 start, const u8 *image, u32 si
   if (!image || size == 0 || start >= ram_size()) return;
   const u32 n = size < ram_size() - start ? size : ram_size() - start;
   s_text_ref.assign(image, image + n);
-  s_text_lo = start;
-  s_text_hi = start + n;
+  g_dirty_ram_text_lo = start;
+  g_dirty_ram_text_hi = start + n;
   const u32 blocks = ((start + n - 1) >> kBlockShift) - (start >> kBlockShift) + 1;
   s_text_blocks.assign((blocks - 1) / 32 + 1, 0u);
   s_block_stamp.assign(blocks, 0u);
@@ -394,10 +400,10 @@ extern "C" void dirty_ram_register_text_image(u32 start, const u8 *image, u32 si
 extern "C" void dirty_ram_text_bless(u32 start, const u8 *source, u32 length) {
   if (!image_registered() || !source || length == 0) return;
   const u64 end = (u64)start + length;
-  const u32 lo = start > s_text_lo ? start : s_text_lo;
-  const u32 hi = end < s_text_hi ? (u32)end : s_text_hi;
+  const u32 lo = start > g_dirty_ram_text_lo ? start : g_dirty_ram_text_lo;
+  const u32 hi = end < g_dirty_ram_text_hi ? (u32)end : g_dirty_ram_text_hi;
   if (lo >= hi) return;
-  u8 *ref = s_text_ref.data() + (lo - s_text_lo);
+  u8 *ref = s_text_ref.data() + (lo - g_dirty_ram_text_lo);
   const u8 *src = source + (lo - start);
   if (std::memcmp(ref, src, hi - lo) == 0) return;
   std::memcpy(ref, src, hi - lo);
@@ -458,15 +464,15 @@ extern "C" void dirty_ram_text_guard_resync_after_restore(void) {
   std::memset(s_text_diverged, 0, sizeof s_text_diverged);
   bump_epoch();
   if (!image_registered()) return;
-  const u32 hi = s_text_hi < ram_size() ? s_text_hi : ram_size();
+  const u32 hi = g_dirty_ram_text_hi < ram_size() ? g_dirty_ram_text_hi : ram_size();
   const u8 *ram = memory_get_ram_ptr();
-  for (u32 pg = s_text_lo >> 12; s_text_lo < hi && pg <= (hi - 1) >> 12; pg++) {
-    const u32 a = (pg << 12) > s_text_lo ? pg << 12 : s_text_lo;
+  for (u32 pg = g_dirty_ram_text_lo >> 12; g_dirty_ram_text_lo < hi && pg <= (hi - 1) >> 12; pg++) {
+    const u32 a = (pg << 12) > g_dirty_ram_text_lo ? pg << 12 : g_dirty_ram_text_lo;
     const u32 b = ((pg + 1) << 12) < hi ? (pg + 1) << 12 : hi;
-    if (std::memcmp(ram + a, s_text_ref.data() + (a - s_text_lo), b - a) == 0) continue;
+    if (std::memcmp(ram + a, s_text_ref.data() + (a - g_dirty_ram_text_lo), b - a) == 0) continue;
     set_bit(s_text_modified, pg);
     for (u32 x = a; x < b; x++)
-      if (ram[x] != s_text_ref[x - s_text_lo]) mark_text_block(x);
+      if (ram[x] != s_text_ref[x - g_dirty_ram_text_lo]) mark_text_block(x);
   }
 }
 
@@ -536,6 +542,7 @@ extern "C" void dirty_ram_mark_exec_pc(u32 p) {
   if (!bit(g_dirty_ram_exec_page_bitmap, page)) {
     set_bit(g_dirty_ram_exec_page_bitmap, page);
     set_bit(g_dirty_ram_store_hook, page);
+    clear_bit(g_dirty_ram_image_only_hook, page);
   }
 }
 
