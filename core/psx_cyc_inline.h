@@ -130,6 +130,18 @@ PSX_HOT void psx_cyc_batch_flush(void) {
   }
 }
 
+/* The commit at a block edge of generated code: the batch may keep growing
+   over the edges of a generated function until it reaches the next service
+   point, where it is committed as before, so the full time (count + batch)
+   and every device service stay where they were. Whatever the runtime does
+   at an edge first commits the batch itself (the interrupt check that goes
+   to the runtime, a precise slice, a call or return through the dispatcher:
+   the outermost function's end commits). */
+PSX_HOT void psx_cyc_block_edge(void) {
+  if (PSX_LIKELY(!g_psx_cyc_mode) && psx_cycle_count + g_psx_cyc_batch < psx_next_service_cycle) return;
+  psx_cyc_batch_flush();
+}
+
 /* The batch rules: within a generated block the batch grows without limit;
    otherwise it is committed no later than the next service point. */
 static inline void psx_cyc_batch_add(u32 n) {

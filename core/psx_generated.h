@@ -96,6 +96,7 @@ PSX_HOT int psx_check_interrupts_quiet(CPUState *ctx) {
 
 PSX_HOT void psx_check_interrupts_at_fast(CPUState *ctx, u32 next_pc) {
   if (psx_check_interrupts_quiet(ctx)) return;
+  psx_cyc_batch_flush(); /* block edges leave the batch open (psx_cyc_block_edge) */
   psx_check_interrupts_at(ctx, next_pc);
 }
 

@@ -10,6 +10,7 @@
 #include "core/dirty_ram_interp.h"
 #include "core/interrupts.h"
 #include "core/psx_bios_backend.h"
+#include "core/psx_cyc_inline.h"
 #include "core/psx_irq_check.h"
 
 extern "C" {
@@ -161,6 +162,7 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
 
 extern "C" int psx_slice_block_impl(CPUState *ctx, u32 block, u32 count, u32 force) {
   if (!g_psx_precise_slice || g_precise_mode || psx_get_in_exception()) return 0;
+  psx_cyc_batch_flush(); /* generated block edges leave the batch open */
   read_tunables();
   const u32 next = cycles_to_next_event();
   const u32 limit = count + s_margin < count ? 0xFFFFFFFFu : count + s_margin;

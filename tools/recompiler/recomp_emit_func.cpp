@@ -764,7 +764,7 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
       c += prologue(ds) + op_code(ds, "", true);
     }
   }
-  c += memo_close(A) + "  psx_cyc_batch_flush();\n";
+  c += memo_close(A) + "  psx_cyc_block_edge();\n";
   switch (br.op) {
     case Op::J:
       c += "  " + irq_check(hex(br.jump_target())) + "\n  " + goto_or_leave(br.jump_target(), true) + "\n";

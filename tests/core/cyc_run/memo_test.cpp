@@ -12,7 +12,9 @@ namespace {
 
 using Memo = CoreMachine;
 
+// Opens (1) or closes (0) a generated block, with the load timing latched.
 void open_block(s32 depth) {
+  ASSERT_EQ(psx_load_delay_enabled(), 1);
   g_psx_cyc_bb_defer = depth;
   psx_cyc_mode_refresh();
 }
@@ -70,7 +72,6 @@ void expect_same_shadow(const CPUState &want, const CPUState &got, int round) {
 constexpr u64 kSites = 0x6;  // the block's bits of the known-cached set
 
 TEST_F(Memo, AHitAndAHitLeftMidwayEqualTheBlocksOwnSteps) {
-  ASSERT_EQ(psx_load_delay_enabled(), 1);
   u32 seed = 31337;
   for (int round = 0; round < 3000; round++) {
     const Block b = random_block(seed);

@@ -263,7 +263,7 @@ TEST(Discovery, LoopOfLoadsAndStoresIsAMemoBlock) {
             std::string::npos)
       << fns;
   EXPECT_NE(fns.find("(cm == 1u ? psx_cyc_ram_read32(ea) : psx_cyc_load_word_plain"), std::string::npos) << fns;
-  EXPECT_NE(fns.find("if (cm) psx_cyc_memo_close(ctx, &cm_80010000, cm, cmh, &cmr);\n  psx_cyc_batch_flush();"),
+  EXPECT_NE(fns.find("if (cm) psx_cyc_memo_close(ctx, &cm_80010000, cm, cmh, &cmr);\n  psx_cyc_block_edge();"),
             std::string::npos)
       << fns;
   EXPECT_NE(fns.find("goto L_80010000_again; goto L_80010000;"), std::string::npos) << fns;
