@@ -27,6 +27,7 @@ u32 g_dirty_ram_dispatch_seg_bitmap[3][PSX_EXEC_WORDS];
 u32 g_dirty_ram_store_hook[PSX_PAGE_WORDS];
 u32 g_dirty_ram_image_only_hook[PSX_PAGE_WORDS];
 u32 g_dirty_ram_text_lo, g_dirty_ram_text_hi; /* clipped to the RAM size */
+PsxTextGuardStamp g_dirty_ram_text_guard = {1, 0, 0, 0, 0};
 u32 g_dirty_ram_page_gen[PSX_RAM_PAGES];
 }
 
@@ -46,24 +47,13 @@ std::vector<u32> s_text_blocks;
 constexpr u32 kBlockShift = 6;
 PsxTextMismatchInfo s_last_mismatch;
 
-/* What kept verdicts rest on: every store into the image is counted and
-   stamps its 64-byte block with the count; every other change of the guard
-   (dirty bits, reference, text bitmaps, zones) moves the epoch. */
-u64 s_text_stores;
+/* Every store into the image stamps its 64-byte blocks with the guard's
+   store count. */
 std::vector<u64> s_block_stamp;
-u32 s_epoch = 1;
-struct Zones {
-  u32 floor, image_lo, ram;
-  bool operator==(const Zones &) const = default;
-};
-Zones s_zones;
-
-inline Zones zones_now() {
-  return {g_overlay_region_floor, g_text_image_lo, g_psx_ram_size};
-}
+PsxTextGuardStamp &s_guard = g_dirty_ram_text_guard;
 
 void bump_epoch() {
-  if (++s_epoch == 0) s_epoch = 1;
+  if (++s_guard.epoch == 0) s_guard.epoch = 1;
 }
 
 int s_force_interp = -1, s_shellwin_interp = -1;
@@ -206,10 +196,10 @@ bool text_overlaps(u32 p, u32 width) {
    and mark the page and block of its first byte inside the image that
    differs from the reference as modified. */
 void note_text_store(u32 p, u32 width, u32 value) {
-  s_text_stores++;
+  s_guard.stores++;
   const u32 first = p > g_dirty_ram_text_lo ? p : g_dirty_ram_text_lo;
   const u32 last = p + width - 1 < g_dirty_ram_text_hi - 1 ? p + width - 1 : g_dirty_ram_text_hi - 1;
-  for (u32 b = block_of(first); b <= block_of(last); b++) s_block_stamp[b] = s_text_stores;
+  for (u32 b = block_of(first); b <= block_of(last); b++) s_block_stamp[b] = s_guard.stores;
   for (u32 a = first; a <= last; a++)
     if (s_text_ref[a - g_dirty_ram_text_lo] != (u8)(value >> (8 * (a - p)))) {
       set_bit(s_text_modified, a >> 12);
@@ -343,27 +333,22 @@ extern "C" int dirty_ram_text_native_ok_ranges_from(const PsxGameCodeRange *rang
   return dirty_ram_text_native_ok_ranges(ranges, count);
 }
 
-namespace {
-__attribute__((noinline)) int text_verdict_renew(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept) {
-  const Zones now = zones_now();
-  if (!(now == s_zones)) {
-    s_zones = now;
+extern "C" int dirty_ram_text_verdict_renew(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept) {
+  if (s_guard.floor != g_overlay_region_floor || s_guard.image_lo != g_text_image_lo ||
+      s_guard.ram != g_psx_ram_size) {
+    s_guard.floor = g_overlay_region_floor;
+    s_guard.image_lo = g_text_image_lo;
+    s_guard.ram = g_psx_ram_size;
     bump_epoch();
   }
-  if (kept->epoch == s_epoch && !ranges_stored_since(ranges, count, kept->stores)) {
-    kept->stores = s_text_stores;
+  if (kept->epoch == s_guard.epoch && !ranges_stored_since(ranges, count, kept->stores)) {
+    kept->stores = s_guard.stores;
     return 1;
   }
   const int ok = dirty_ram_text_native_ok_ranges(ranges, count);
-  kept->epoch = ok ? s_epoch : 0;
-  kept->stores = s_text_stores;
+  kept->epoch = ok ? s_guard.epoch : 0;
+  kept->stores = s_guard.stores;
   return ok;
-}
-}  // namespace
-
-extern "C" int dirty_ram_text_native_ok_ranges_kept(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept) {
-  if (kept->epoch == s_epoch && kept->stores == s_text_stores && zones_now() == s_zones) return 1;
-  return text_verdict_renew(ranges, count, kept);
 }
 
 extern "C" void dirty_ram_note_host_write(u32 offset, u32 length) {
@@ -385,7 +370,7 @@ extern "C" void dirty_ram_register_text_image(u32 start, const u8 *image, u32 si
   const u32 blocks = ((start + n - 1) >> kBlockShift) - (start >> kBlockShift) + 1;
   s_text_blocks.assign((blocks - 1) / 32 + 1, 0u);
   s_block_stamp.assign(blocks, 0u);
-  s_text_stores = 0;
+  s_guard.stores = 0;
   bump_epoch();
   g_text_native_blocked = 0;
   g_text_diverged_pages = 0;

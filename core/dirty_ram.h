@@ -7,6 +7,7 @@
 #ifndef MORV_CORE_DIRTY_RAM_H
 #define MORV_CORE_DIRTY_RAM_H
 
+#include "core/memory.h"
 #include "core/psx_generated.h"
 
 #ifdef __cplusplus
@@ -77,9 +78,27 @@ typedef struct PsxTextVerdict {
   u32 epoch;  /* the guard's epoch at the verdict; 0 = none */
   u64 stores; /* text-image stores counted at the verdict */
 } PsxTextVerdict;
+/* What kept verdicts rest on: the epoch (moved by every change of the guard
+   but a store into the image), the count of stores into the image, and the
+   zones the epoch was taken under (overlay floor, image floor, RAM size). */
+typedef struct PsxTextGuardStamp {
+  u32 epoch; /* never 0 */
+  u32 floor, image_lo, ram;
+  u64 stores;
+} PsxTextGuardStamp;
+extern PsxTextGuardStamp g_dirty_ram_text_guard;
+/* The answer of dirty_ram_text_native_ok_ranges_kept when the stamp moved. */
+int dirty_ram_text_verdict_renew(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept);
 /* dirty_ram_text_native_ok_ranges, answered from *kept while that holds;
    a pass is kept, a failure is not (it counts each time). */
-int dirty_ram_text_native_ok_ranges_kept(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept);
+static inline int dirty_ram_text_native_ok_ranges_kept(const PsxGameCodeRange *ranges, u32 count,
+                                                       PsxTextVerdict *kept) {
+  const PsxTextGuardStamp *g = &g_dirty_ram_text_guard;
+  if (kept->epoch == g->epoch && kept->stores == g->stores && g->floor == g_overlay_region_floor &&
+      g->image_lo == g_text_image_lo && g->ram == g_psx_ram_size)
+    return 1;
+  return dirty_ram_text_verdict_renew(ranges, count, kept);
+}
 int dirty_ram_text_image_registered(void);
 
 /* The reference image is copied; a later registration replaces it. */

@@ -148,22 +148,10 @@ int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
   return 1;
 }
 
-int dispatch_body(CPUState *ctx, u32 target, u32 stop_pc) {
+/* Everything but compiled game code: overlays, mods, the interpreter. */
+__attribute__((noinline)) int dispatch_other(CPUState *ctx, u32 target, u32 stop_pc) {
   const u32 f = target & 0x1FFFFFFFu;
   const u32 e = phys_of(target);
-  if (target == PSX_EXC_SENTINEL) return sentinel(ctx);
-  /* Misaligned targets are the dispatcher's fatal stop. */
-  if (target & 3u) return 0;
-  if (const PsxGameDispatchEntry *ge = psx_game_native_entry(target)) {
-    g_mixed_depth++;
-    ls_func_enter(target, ctx);
-    g_exec_phase = 3;
-    const int r = psx_game_run_entry(ctx, ge, target);
-    g_exec_phase = 1;
-    ls_func_exit(target, ctx, r);
-    g_mixed_depth--;
-    if (r) return 1;
-  }
   const bool in_text = psx_game_address_in_text(target) != 0;
   if (in_text)
     psx_segment_miss_note(target, psx_game_is_function_entry, ctx->gpr[31], ctx->gpr[29], (u32)s_frame_count);
@@ -173,6 +161,14 @@ int dispatch_body(CPUState *ctx, u32 target, u32 stop_pc) {
   g_unsupported_seen = 0;
   if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, target)) return 1;
   return interpret(ctx, target, stop_pc, e, in_text);
+}
+
+int dispatch_body(CPUState *ctx, u32 target, u32 stop_pc) {
+  if (PSX_UNLIKELY(target == PSX_EXC_SENTINEL)) return sentinel(ctx);
+  /* Misaligned targets are the dispatcher's fatal stop. */
+  if (target & 3u) return 0;
+  if (psx_game_dispatch_native(ctx, target)) return 1;
+  return dispatch_other(ctx, target, stop_pc);
 }
 }  // namespace
 
@@ -189,7 +185,7 @@ extern "C" int dirty_ram_recursion_limit(void) {
 
 extern "C" int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc) {
   recursion_guard();
-  fntrace_maybe_mark_game_started(ctx, target);
+  if (!g_fntrace_game_started) fntrace_maybe_mark_game_started(ctx, target);
   const int saved_active = g_dirty_interp_active, saved_phase = g_exec_phase;
   g_dirty_interp_active = 1;
   g_exec_phase = 1;

@@ -19,10 +19,10 @@ PsxDispTailRecord g_disp_tail[PSX_DISP_TAIL_RING];
 u64 g_disp_tail_seq;
 PsxSpDomRecord g_spdom_ring[PSX_SPDOM_RING];
 u64 g_spdom_seq;
+int g_fntrace_game_started;
 }
 
 namespace {
-int s_game_started;
 u32 s_game_entry; /* physical, 0 = none */
 u32 s_last_sp;
 bool s_have_sp;
@@ -70,7 +70,7 @@ void adopt_text_image() {
 }
 
 bool game_start_due(u32 target) {
-  if (s_game_started || !s_game_entry) return false;
+  if (g_fntrace_game_started || !s_game_entry) return false;
   if ((target & 0x1FFFFFFFu) == s_game_entry) return true;
   return dirty_ram_text_image_registered() && psx_game_address_in_text(target) && psx_game_text_native_ok(target);
 }
@@ -120,23 +120,23 @@ void miss_record(u32 target, u32 resolved, u32 ra, u32 sp, u32 frame, u32 kind) 
 }  // namespace
 
 extern "C" void fntrace_reset(void) {
-  s_game_started = 0;
+  g_fntrace_game_started = 0;
   s_have_sp = false;
   s_frozen = 0;
 }
 
 extern "C" void fntrace_set_game_range(u32 entry, u32) {
   s_game_entry = entry & 0x1FFFFFFFu;
-  s_game_started = 0;
+  g_fntrace_game_started = 0;
 }
 
 extern "C" int fntrace_is_game_started(void) {
-  return s_game_started;
+  return g_fntrace_game_started;
 }
 
 extern "C" void fntrace_mark_game_started(CPUState *ctx) {
-  if (s_game_started) return;
-  s_game_started = 1;
+  if (g_fntrace_game_started) return;
+  g_fntrace_game_started = 1;
   dirty_ram_clear_image_baseline();
   adopt_text_image();
   memory_clear_low_boot_scratch();
@@ -171,7 +171,7 @@ extern "C" void fntrace_record(CPUState *ctx, u32 target) {
     s_last_bail_flattened = g_psx_bail_flattened;
     psx_bail_record(g_debug_current_func_addr, sp, target, ra);
   }
-  if (!s_game_started) fntrace_maybe_mark_game_started(ctx, target);
+  if (!g_fntrace_game_started) fntrace_maybe_mark_game_started(ctx, target);
   const int was_frozen = s_frozen;
   if ((target & 0x1FFFFFFFu) < 0x40u) s_frozen = 1;
   if (!record_all() && !armed(target)) return;

@@ -50,6 +50,9 @@ extern u64 g_disp_tail_seq;
 extern PsxSpDomRecord g_spdom_ring[PSX_SPDOM_RING];
 extern u64 g_spdom_seq;
 
+/* 1 once the game-start mark was set (fntrace_is_game_started). */
+extern int g_fntrace_game_started;
+
 void fntrace_reset(void);
 void fntrace_set_game_range(u32 entry, u32 unused);
 void fntrace_maybe_mark_game_started(CPUState *ctx, u32 target);

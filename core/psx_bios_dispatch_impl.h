@@ -16,6 +16,8 @@
 #error "define the unit constants before including core/psx_bios_dispatch_impl.h"
 #endif
 
+#include "core/fntrace.h"
+#include "core/psx_game_dispatch.h"
 #include "core/psx_generated.h"
 
 #define PSX_DISPATCH_CAT2(a, b) a##b
@@ -108,8 +110,8 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
 
     {
       const int in_app = psx_unit_in_app(phys);
-      const int in_text = psx_game_address_in_text(t);
-      if (!fntrace_is_game_started()) {
+      const int in_text = psx_game_text_holds(t);
+      if (!g_fntrace_game_started) {
         if (in_app && in_text && dirty_ram_text_native_ok(phys))
           handled = dirty_ram_dispatch(ctx, t, return_pc);
         else if (in_text && dirty_ram_is_dirty(phys))

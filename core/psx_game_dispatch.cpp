@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "core/dirty_ram.h"
+#include "core/dirty_ram_dispatch.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "core/psx_irq_check.h"
+#include "core/psx_lockstep.h"
 #include "core/psx_vsync_query.h"
 
 extern "C" {
@@ -27,13 +29,22 @@ u32 g_psx_last_fn_entry;
 s32 g_psx_precise_slice;
 u32 g_debug_last_store_pc;
 int g_psx_cps_mode;
+u32 g_psx_game_text_lo, g_psx_game_text_hi;
 }
 
 namespace {
-const PsxGameTables *s_override;
+/* The tables in use: an override, else the linked game's (null when none is
+   linked). */
+const PsxGameTables *s_tables;
+
+void use_tables(const PsxGameTables *t) {
+  s_tables = t;
+  g_psx_game_text_lo = t ? t->text_lo : 0;
+  g_psx_game_text_hi = t ? t->text_hi : 0;
+}
 
 inline const PsxGameTables *tables() {
-  return s_override ? s_override : &k_psx_game_tables;
+  return s_tables;
 }
 
 /* The entry whose address is exactly a (same segment), or null. */
@@ -88,6 +99,9 @@ inline bool text_ok(const PsxGameDispatchEntry *e) {
   EntryState *st = state_of(e);
   return st->ranges && dirty_ram_text_native_ok_ranges_kept(st->ranges, e->range_count, &st->kept);
 }
+
+/* The linked game's tables are in use from the start. */
+const bool s_tables_set = (use_tables(&k_psx_game_tables), true);
 }  // namespace
 
 extern "C" const PsxGameTables *psx_game_tables(void) {
@@ -95,7 +109,7 @@ extern "C" const PsxGameTables *psx_game_tables(void) {
 }
 
 extern "C" void psx_game_tables_override(const PsxGameTables *t) {
-  s_override = t;
+  use_tables(t ? t : &k_psx_game_tables);
   s_state_tables = nullptr; /* another record may sit at the same address */
 }
 
@@ -105,10 +119,7 @@ extern "C" const PsxEmbeddedExe *psx_embedded_exe(void) {
 }
 
 extern "C" int psx_game_address_in_text(u32 a) {
-  const PsxGameTables *t = tables();
-  if (!t) return 0;
-  const u32 p = a & 0x1FFFFFFFu;
-  return p >= t->text_lo && p < t->text_hi;
+  return psx_game_text_holds(a);
 }
 
 extern "C" int psx_game_is_function_entry(u32 a) {
@@ -131,13 +142,32 @@ extern "C" const PsxGameDispatchEntry *psx_game_native_entry(u32 a) {
   return e && text_ok(e) ? e : nullptr;
 }
 
-extern "C" int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
+namespace {
+inline int run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
   /* What ran since the entry was found may have written its text. */
   if (!e->fn || !text_ok(e)) return 0;
   psx_check_interrupts_dispatch_entry(ctx, a);
   ctx->pc = e->resume;
   if (!psx_vsync_query_hle_try(ctx, a)) e->fn(ctx);
   return 1;
+}
+}  // namespace
+
+extern "C" int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
+  return run_entry(ctx, e, a);
+}
+
+extern "C" int psx_game_dispatch_native(CPUState *ctx, u32 a) {
+  const PsxGameDispatchEntry *e = lookup(a);
+  if (!e || !text_ok(e)) return 0;
+  g_mixed_depth++;
+  ls_func_enter(a, ctx);
+  g_exec_phase = 3;
+  const int r = run_entry(ctx, e, a);
+  g_exec_phase = 1;
+  ls_func_exit(a, ctx, r);
+  g_mixed_depth--;
+  return r;
 }
 
 extern "C" int psx_dispatch_game_compiled(CPUState *ctx, u32 a) {
