@@ -37,8 +37,9 @@ extern u32 g_psx_poll_proof; /* extra cycles of every RAM load (latched with g_p
    g_ds_recording or the load timing latch calls it:
    nonzero while a lockstep or recorder hook is armed, */
 extern u32 g_psx_cyc_hooked;
-/* nonzero while the closed forms of generated code take the exact path
-   step by step: a special mode, or no generated block open
+/* nonzero while a charge cannot be one add to the open batch and the closed
+   forms of generated code take the exact path step by step: a special
+   mode, or no generated block open
    (g_psx_cyc_bb_defer 0; a block entered other than by
    psx_cyc_bb_defer_begin may see it set, which is only slower), */
 extern u32 g_psx_cyc_gen_slow;
@@ -219,7 +220,7 @@ PSX_COLD void psx_cyc_charge_slow(u32 n) {
 /* Charges n cycles through whichever path the current mode asks for; inside
    a generated block in normal mode that is one add to the open batch. */
 PSX_HOT void psx_cyc_charge(u32 n) {
-  if (PSX_LIKELY(g_psx_cyc_bb_defer > 0 && !g_psx_cyc_mode)) {
+  if (PSX_LIKELY(!g_psx_cyc_gen_slow)) {
     const u32 b = g_psx_cyc_batch + n;
     if (PSX_LIKELY(b >= n)) {
       g_psx_cyc_batch = b;
@@ -279,9 +280,9 @@ PSX_HOT void psx_cyc_step(CPUState *ctx, u32 reg_mask) {
      32 is never consumed (read_absorb_which stays below 32). */
   ctx->read_fudge = ld;
   if (charge) {
-    /* Inside a generated block the batch only grows between two control
-       transfers (each commits it), far from wrapping. */
-    if (PSX_LIKELY(g_psx_cyc_bb_defer > 0 && !g_psx_cyc_mode))
+    /* Inside a generated block in normal mode the batch only grows up to
+       the next service point, far from wrapping. */
+    if (PSX_LIKELY(!g_psx_cyc_gen_slow))
       g_psx_cyc_batch++;
     else
       psx_cyc_charge_slow(1);
@@ -328,7 +329,7 @@ PSX_HOT void psx_run_count_end(CPUState *ctx, const PsxRunCount *c) {
 /* The rest of a straight run, with no load pending: exactly n psx_cyc_step
    calls. */
 PSX_HOT void psx_cyc_step_run_cont(CPUState *ctx, u32 n, const u32 *masks) {
-  if (PSX_UNLIKELY(g_psx_cyc_bb_defer <= 0 || g_psx_cyc_mode)) {
+  if (PSX_UNLIKELY(g_psx_cyc_gen_slow)) {
     for (u32 i = 0; i < n; i++) psx_cyc_step(ctx, masks[i]);
     return;
   }

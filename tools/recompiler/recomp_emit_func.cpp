@@ -665,6 +665,10 @@ uint32_t FunctionEmitter::block_length(uint32_t a) const {
 // operations, loads and stores of bytes, halves and words, transfers), every
 // fetch kept in the known-cached set, no pending load handed to the next
 // block, and enough model work to outweigh the memo's own test.
+// Host instructions, measured: the memo's own look-up and apply, and what it
+// saves per plain load, per closed-form run and per single step.
+constexpr unsigned kMemoCost = 36, kMemoLoadWork = 22, kMemoRunWork = 14, kMemoStepWork = 8;
+
 void FunctionEmitter::find_memo_blocks() {
   auto memo_op = [](const Insn &in) {
     switch (in.op) {
@@ -688,7 +692,7 @@ void FunctionEmitter::find_memo_blocks() {
     const uint32_t n = block_length(a);
     if (n == 0) continue;
     uint64_t sites = 0;
-    unsigned loads = 0;
+    unsigned work = 0;  // rough host instructions of the model the memo saves
     bool ok = true;
     for (uint32_t k = 0; k < n && ok; ++k) {
       const uint32_t x = a + 4 * k;
@@ -699,12 +703,13 @@ void FunctionEmitter::find_memo_blocks() {
         if (b == site_bit_.end() || uncached(x)) ok = false;
         else sites |= b->second;
       }
-      loads += in.op == Op::LB || in.op == Op::LBU || in.op == Op::LH || in.op == Op::LHU || in.op == Op::LW;
+      const bool load = in.op == Op::LB || in.op == Op::LBU || in.op == Op::LH || in.op == Op::LHU || in.op == Op::LW;
+      work += load ? kMemoLoadWork : runs_.count(x) ? kMemoRunWork : in_run_.count(x) ? 0 : kMemoStepWork;
     }
     const Insn last = at(a + 4 * (n - 1));
     if (!last.has_delay_slot() && load_needs_delay(last)) ok = false;
     if (last.has_delay_slot() && in_body(last.addr + 4)) ok = false;  // the slot is a block of its own
-    if (!ok || (loads ? n < 3 : n < 8)) continue;
+    if (!ok || work < kMemoCost) continue;
     memo_len_[a] = n;
     memo_sites_[a] = sites;
     for (uint32_t k = 0; k < n; ++k) memo_head_[a + 4 * k] = a;
