@@ -94,10 +94,13 @@ inline const PsxGameCodeRange *ranges_of(const PsxGameDispatchEntry *e) {
   return state_of(e)->ranges;
 }
 
-/* e has code ranges and they still match the reference image. */
-inline bool text_ok(const PsxGameDispatchEntry *e) {
-  EntryState *st = state_of(e);
+/* e (with its state st) has code ranges and they still match the
+   reference image. */
+inline bool text_ok_at(const PsxGameDispatchEntry *e, EntryState *st) {
   return st->ranges && dirty_ram_text_native_ok_ranges_kept(st->ranges, e->range_count, &st->kept);
+}
+inline bool text_ok(const PsxGameDispatchEntry *e) {
+  return text_ok_at(e, state_of(e));
 }
 
 /* The linked game's tables are in use from the start. */
@@ -143,9 +146,9 @@ extern "C" const PsxGameDispatchEntry *psx_game_native_entry(u32 a) {
 }
 
 namespace {
-inline int run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
+inline int run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, EntryState *st, u32 a) {
   /* What ran since the entry was found may have written its text. */
-  if (!e->fn || !text_ok(e)) return 0;
+  if (!e->fn || !text_ok_at(e, st)) return 0;
   psx_check_interrupts_dispatch_entry(ctx, a);
   ctx->pc = e->resume;
   if (!psx_vsync_query_hle_try(ctx, a)) e->fn(ctx);
@@ -154,16 +157,18 @@ inline int run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
 }  // namespace
 
 extern "C" int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
-  return run_entry(ctx, e, a);
+  return run_entry(ctx, e, state_of(e), a);
 }
 
 extern "C" int psx_game_dispatch_native(CPUState *ctx, u32 a) {
   const PsxGameDispatchEntry *e = lookup(a);
-  if (!e || !text_ok(e)) return 0;
+  if (!e) return 0;
+  EntryState *st = state_of(e);
+  if (!text_ok_at(e, st)) return 0;
   g_mixed_depth++;
   ls_func_enter(a, ctx);
   g_exec_phase = 3;
-  const int r = run_entry(ctx, e, a);
+  const int r = run_entry(ctx, e, st, a);
   g_exec_phase = 1;
   ls_func_exit(a, ctx, r);
   g_mixed_depth--;
