@@ -660,15 +660,16 @@ uint32_t FunctionEmitter::block_length(uint32_t a) const {
   return n;
 }
 
+// Host instructions (tuned on the CPU benchmark): the memo's own look-up and
+// apply, and what it saves per plain load, per closed-form run and per single
+// step.
+constexpr unsigned kMemoCost = 36, kMemoLoadWork = 22, kMemoRunWork = 14, kMemoStepWork = 8;
+
 // Blocks worth memoising their cycle charges: every instruction one whose
 // usual path charges nothing but its steps and plain RAM loads (ALU
 // operations, loads and stores of bytes, halves and words, transfers), every
 // fetch kept in the known-cached set, no pending load handed to the next
-// block, and enough model work to outweigh the memo's own test.
-// Host instructions, measured: the memo's own look-up and apply, and what it
-// saves per plain load, per closed-form run and per single step.
-constexpr unsigned kMemoCost = 36, kMemoLoadWork = 22, kMemoRunWork = 14, kMemoStepWork = 8;
-
+// block, and more model work than the memo's own.
 void FunctionEmitter::find_memo_blocks() {
   auto memo_op = [](const Insn &in) {
     switch (in.op) {
@@ -714,7 +715,7 @@ void FunctionEmitter::find_memo_blocks() {
     memo_sites_[a] = sites;
     for (uint32_t k = 0; k < n; ++k) memo_head_[a + 4 * k] = a;
     const Insn br = at(a + 4 * (n - (last.has_delay_slot() ? 1 : 2)));
-    if (br.flow == Flow::Branch && br.branch_target() == a && in_body(a)) memo_loop_.insert(a);
+    if (br.flow == Flow::Branch && br.branch_target() == a) memo_loop_.insert(a);
   }
 }
 
