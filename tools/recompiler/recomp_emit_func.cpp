@@ -447,13 +447,16 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       auto load = [&](const char *variant) {
         return fmt("%spsx_cyc_load_%s%s(ctx, ea, %uu, %s)", extend, width, variant, rt, mask_rs.c_str());
       };
-      if (!plain_ && (plain_loads_.count(A) || memo_member(A))) {
-        ldp_ = true;
-        c += fmt("  if (PSX_LIKELY(psx_cyc_load_%splain_ok(ea))) {\n    ldp = 1;\n", byte ? "byte_" : "");
+      const bool tells = !plain_ && plain_loads_.count(A);  // the run after it reads "ldp"
+      if (!plain_ && (tells || memo_member(A))) {
+        ldp_ = ldp_ || tells;
+        c += fmt("  if (PSX_LIKELY(psx_cyc_load_%splain_ok(ea))) {\n", byte ? "byte_" : "");
+        if (tells) c += "    ldp = 1;\n";
         std::string plain = load(retired_before(A) ? "_plain_idle" : "_plain");
         if (memo_member(A))
           plain = fmt("(cm == 1u ? %spsx_cyc_ram_read%s(ea) : %s)", extend, byte ? "8" : word ? "32" : "16", plain.c_str());
-        c += "  " + set(rt, plain) + "  } else {\n    ldp = 0;\n";
+        c += "  " + set(rt, plain) + "  } else {\n";
+        if (tells) c += "    ldp = 0;\n";
         if (memo_member(A)) c += "    " + memo_leave(A);
         c += "  " + set(rt, load("")) + "  }\n";
         memo_note(A, 1u << rs, rt + 1);
@@ -715,7 +718,7 @@ void FunctionEmitter::find_memo_blocks() {
     memo_sites_[a] = sites;
     for (uint32_t k = 0; k < n; ++k) memo_head_[a + 4 * k] = a;
     const Insn br = at(a + 4 * (n - (last.has_delay_slot() ? 1 : 2)));
-    if (br.flow == Flow::Branch && br.branch_target() == a) memo_loop_.insert(a);
+    if (br.flow == Flow::Branch && !br.link && br.branch_target() == a) memo_loop_.insert(a);
   }
 }
 
