@@ -50,7 +50,7 @@ typedef struct PsxTextMismatchInfo {
 static inline int dirty_ram_store_hooked(u32 physical) {
   return (g_dirty_ram_store_hook[physical >> 17] >> ((physical >> 12) & 31u)) & 1u;
 }
-/* A store of width bytes at physical p on a hooked page whose only
+/* A store of width bytes at physical on a hooked page whose only
    bookkeeping is its page generation (dirty_ram_note_write_slow would do
    nothing else). */
 static inline int dirty_ram_store_beside_text(u32 physical, u32 width) {
