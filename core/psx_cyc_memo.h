@@ -46,7 +46,7 @@ typedef struct PsxCycMemo {
 } PsxCycMemo;
 
 /* An empty entry's head state has ld_absorb 0xFFFFFFFF, which no load
-   leaves, so it never matches. */
+   leaves, so it never matches (C initialisers, for generated units). */
 #define PSX_CYC_MEMO_EMPTY {.in = {[36] = 0xFF, [37] = 0xFF, [38] = 0xFF, [39] = 0xFF}}
 #define PSX_CYC_MEMO_INIT {.e = {PSX_CYC_MEMO_EMPTY, PSX_CYC_MEMO_EMPTY}}
 
