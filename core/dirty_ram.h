@@ -36,12 +36,8 @@ extern u32 g_dirty_ram_dispatch_seg_bitmap[3][PSX_EXEC_WORDS];
 /* Pages whose stores need bookkeeping: below 0x10000, the text image,
    executed or watched pages. */
 extern u32 g_dirty_ram_store_hook[PSX_PAGE_WORDS];
-/* Hooked pages that are hooked only because they share a page with the text
-   image, and the image's bounds [lo, hi) (empty until one is registered): a
-   store there that misses the image changes nothing but the page's
-   generation. */
-extern u32 g_dirty_ram_image_only_hook[PSX_PAGE_WORDS];
-extern u32 g_dirty_ram_text_lo, g_dirty_ram_text_hi;
+/* g_dirty_ram_image_only_hook, g_dirty_ram_text_lo/hi and
+   dirty_ram_store_beside_text: core/psx_cyc_inline.h (the inline store). */
 
 typedef struct PsxTextMismatchInfo {
   u32 start, length, address, live, reference;
@@ -49,13 +45,6 @@ typedef struct PsxTextMismatchInfo {
 
 static inline int dirty_ram_store_hooked(u32 physical) {
   return (g_dirty_ram_store_hook[physical >> 17] >> ((physical >> 12) & 31u)) & 1u;
-}
-/* A store of width bytes at physical on a hooked page whose only
-   bookkeeping is its page generation (dirty_ram_note_write_slow would do
-   nothing else). */
-static inline int dirty_ram_store_beside_text(u32 physical, u32 width) {
-  return ((g_dirty_ram_image_only_hook[physical >> 17] >> ((physical >> 12) & 31u)) & 1u) &&
-         (physical >= g_dirty_ram_text_hi || physical + width <= g_dirty_ram_text_lo);
 }
 /* Store-side bookkeeping of one RAM store on a hooked page (physical offset,
    1/2/4 bytes, the value), before the bytes are written. */

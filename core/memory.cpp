@@ -361,24 +361,14 @@ extern "C" u32 psx_guest_read_byte(u32 a) {
 }
 
 /* The store filters and the code-write bookkeeping of a hooked page first
-   (a dropped store has no effect at all), then the bytes. */
-static __attribute__((noinline)) void ram_store_noted(u32 p, u32 value, u32 width) {
+   (a dropped store has no effect at all), then the bytes (data beside the
+   text image is stored inline by psx_ram_store). */
+extern "C" void psx_ram_store_slow(u32 p, u32 value, u32 width) {
   if (dirty_ram_store_hooked(p)) {
     if (width == 4 && psx_store_filter_wants(p) && psx_store_filter_ram_word(p, value)) return;
     dirty_ram_note_write_slow(p, width, value);
   }
   region_write(s_ram, PSX_RAM_STORAGE, p, width, value);
-}
-
-/* Data beside the text image takes the first test: only its page generation
-   moves, and the bytes go in without a wrap. */
-extern "C" void psx_ram_store_slow(u32 p, u32 value, u32 width) {
-  if (__builtin_expect(dirty_ram_store_beside_text(p, width) && p + width <= PSX_RAM_STORAGE, 1)) {
-    g_dirty_ram_page_gen[p >> 12]++;
-    region_write(s_ram, PSX_RAM_STORAGE, p, width, value);
-    return;
-  }
-  ram_store_noted(p, value, width);
 }
 
 extern "C" void psx_write_word_raw(u32 a, u32 v) {

@@ -56,6 +56,13 @@ extern u64 g_guest_store_count;
 extern void (*g_overlay_flush_pending_cycles)(void);
 extern u32 *g_psx_sr_ptr;              /* the CPU's status register as the bus sees it */
 extern u32 g_dirty_ram_store_hook[64]; /* pages whose stores need bookkeeping */
+/* Hooked pages that are hooked only because they share a page with the text
+   image, and the image's bounds [lo, hi) (empty until one is registered): a
+   store there that misses the image changes nothing but the page's
+   generation (one counter per 4 KiB page). */
+extern u32 g_dirty_ram_image_only_hook[64];
+extern u32 g_dirty_ram_text_lo, g_dirty_ram_text_hi;
+extern u32 g_dirty_ram_page_gen[2048];
 void psx_write_word(u32 address, u32 value);
 void psx_write_half(u32 address, u32 value);
 void psx_write_byte(u32 address, u32 value);
@@ -408,11 +415,22 @@ PSX_HOT int psx_bus_store_to_ram(u32 address) {
    notes, then the bytes), or it runs past the end of storage and wraps. */
 void psx_ram_store_slow(u32 p, u32 value, u32 width);
 
+/* A store of width bytes at physical on a hooked page whose only
+   bookkeeping is its page generation (dirty_ram_note_write_slow would do
+   nothing else). */
+PSX_HOT int dirty_ram_store_beside_text(u32 physical, u32 width) {
+  return ((g_dirty_ram_image_only_hook[physical >> 17] >> ((physical >> 12) & 31u)) & 1u) &&
+         (physical >= g_dirty_ram_text_hi || physical + width <= g_dirty_ram_text_lo);
+}
+
 /* The bytes of a RAM store, after the store-side bookkeeping of its page. */
 PSX_HOT void psx_ram_store(u32 p, u32 value, u32 width) {
   if (PSX_UNLIKELY(((g_dirty_ram_store_hook[p >> 17] >> ((p >> 12) & 31u)) & 1u) || p > 0x800000u - width)) {
-    psx_ram_store_slow(p, value, width);
-    return;
+    if (!(p <= 0x800000u - width && dirty_ram_store_beside_text(p, width))) {
+      psx_ram_store_slow(p, value, width);
+      return;
+    }
+    g_dirty_ram_page_gen[p >> 12]++;
   }
   memcpy(g_psx_ram + p, &value, width); /* little-endian host: the low bytes */
 }
