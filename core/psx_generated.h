@@ -94,10 +94,16 @@ PSX_HOT int psx_check_interrupts_quiet(CPUState *ctx) {
   return PSX_LIKELY(--g_psx_irq_budget > 0 && !(ctx->cop0[PSX_COP0_CAUSE] & 0x300u));
 }
 
+/* The rest of the check, in the runtime: block edges leave the batch open
+   (psx_cyc_block_edge), so it is committed first. */
+PSX_HOT void psx_check_interrupts_runtime(CPUState *ctx, u32 next_pc) {
+  psx_cyc_batch_flush();
+  psx_check_interrupts_at(ctx, next_pc);
+}
+
 PSX_HOT void psx_check_interrupts_at_fast(CPUState *ctx, u32 next_pc) {
   if (psx_check_interrupts_quiet(ctx)) return;
-  psx_cyc_batch_flush(); /* block edges leave the batch open (psx_cyc_block_edge) */
-  psx_check_interrupts_at(ctx, next_pc);
+  psx_check_interrupts_runtime(ctx, next_pc);
 }
 
 extern s32 g_dma_exec_depth;
@@ -141,7 +147,7 @@ PSX_HOT void psx_icache_fetch_known(CPUState *ctx, u32 pc, u64 *known, u64 bit) 
 PSX_HOT void psx_check_interrupts_known(CPUState *ctx, u32 next_pc, u64 *known) {
   if (psx_check_interrupts_quiet(ctx)) return;
   *known = 0;
-  psx_check_interrupts_at(ctx, next_pc);
+  psx_check_interrupts_runtime(ctx, next_pc);
 }
 
 /* A precise slice may run the block elsewhere. */
