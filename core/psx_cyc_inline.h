@@ -437,15 +437,16 @@ PSX_HOT void psx_ram_store(u32 p, u32 value, u32 width) {
 
 typedef void (*PsxBusWriteFn)(u32 address, u32 value);
 
-/* SW/SH/SB of generated code, with `bound` the CPU record's callback and
-   `bus` the bus's own: when they are one, no recorder or lockstep hook is
-   armed and the store goes to RAM, it is made here exactly as the bus would
-   make it; anything else takes the callback. Returns 1 when it took the
-   callback (which may reach a device or the cache's isolated tags). */
+/* Whether psx_cyc_store makes a store itself: `bound`, the CPU record's
+   callback, is `bus`, the bus's own, no recorder or lockstep hook is armed
+   and the store goes to RAM. */
 PSX_HOT int psx_cyc_store_direct(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address) {
   return bound == bus && !g_psx_cyc_hooked && psx_bus_store_to_ram(address);
 }
 
+/* SW/SH/SB of generated code: a direct store is made here exactly as the bus
+   would make it; anything else takes the callback. Returns 1 when it took
+   the callback (which may reach a device or the cache's isolated tags). */
 PSX_HOT int psx_cyc_store(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address, u32 value, u32 width) {
   if (PSX_LIKELY(psx_cyc_store_direct(bound, bus, address))) {
     g_guest_store_count++;
