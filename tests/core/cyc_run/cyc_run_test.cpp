@@ -7,16 +7,12 @@
 #include "core/psx_cyc_run.h"
 #include "core/psx_generated.h"
 #include "tests/core/core_fixture.h"
+#include "tests/core/cyc_run/cyc_test_state.h"
 
 namespace {
 
 using Cycles = CoreMachine;
 
-// Opens (1) or closes (0) a generated block as the tests' code would see it.
-void open_block(s32 depth) {
-  g_psx_cyc_bb_defer = depth;
-  psx_cyc_mode_refresh();
-}
 
 // The rules written out for one instruction; returns the cycles charged.
 u32 rule_step(CPUState &c, u32 mask) {
@@ -66,12 +62,7 @@ struct RandomRun {
 RandomRun random_run(u32 &seed, bool pending_load) {
   auto rnd = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
   RandomRun r;
-  CPUState &a = r.state;
-  a.ld_which = pending_load && (rnd() & 1) ? (u8)(rnd() % 33) : (u8)PSX_LD_NONE;
-  a.ld_absorb = rnd() % 8;
-  a.read_absorb_which = (u8)(rnd() % 32);
-  a.read_fudge = (u8)(rnd() % 33);
-  for (u8 &v : a.read_absorb) v = (rnd() & 1) ? 0 : (u8)(rnd() % 9);
+  r.state = random_shadow_state(seed, pending_load);
   const u32 n = 2 + rnd() % 24;
   // Few distinct registers, so runs often name the shadowed one.
   for (u32 i = 0; i < n; i++)

@@ -7,17 +7,12 @@
 
 #include "core/psx_cyc_memo.h"
 #include "tests/core/core_fixture.h"
+#include "tests/core/cyc_run/cyc_test_state.h"
 
 namespace {
 
 using Memo = CoreMachine;
 
-// Opens (1) or closes (0) a generated block, with the load timing latched.
-void open_block(s32 depth) {
-  ASSERT_EQ(psx_load_delay_enabled(), 1);
-  g_psx_cyc_bb_defer = depth;
-  psx_cyc_mode_refresh();
-}
 
 // An empty memo as generated code declares it (ld_absorb 0xFFFFFFFF).
 PsxCycMemo empty_memo() {
@@ -41,12 +36,7 @@ struct Block {
 Block random_block(u32 &seed) {
   auto rnd = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
   Block b;
-  CPUState &a = b.entry;
-  a.ld_which = (rnd() & 1) ? (u8)(rnd() % 32) : (u8)PSX_LD_NONE;
-  a.ld_absorb = rnd() % 8;
-  a.read_absorb_which = (u8)(rnd() % 32);
-  a.read_fudge = (u8)(rnd() % 33);
-  for (u8 &v : a.read_absorb) v = (rnd() & 1) ? 0 : (u8)(rnd() % 9);
+  b.entry = random_shadow_state(seed, true);
   const u32 n = 1 + rnd() % 16;
   for (u32 i = 0; i < n; i++) {
     const u32 mask = (1u << (rnd() % 8)) | ((rnd() & 1) ? 1u << (rnd() % 32) : 0);
@@ -72,6 +62,7 @@ void expect_same_shadow(const CPUState &want, const CPUState &got, int round) {
 constexpr u64 kSites = 0x6;  // the block's bits of the known-cached set
 
 TEST_F(Memo, AHitAndAHitLeftMidwayEqualTheBlocksOwnSteps) {
+  ASSERT_EQ(psx_load_delay_enabled(), 1);
   u32 seed = 31337;
   for (int round = 0; round < 3000; round++) {
     const Block b = random_block(seed);
@@ -114,6 +105,7 @@ TEST_F(Memo, AHitAndAHitLeftMidwayEqualTheBlocksOwnSteps) {
 }
 
 TEST_F(Memo, HitsOnlyTheRecordedStatesAndKeepsTheNewestTwo) {
+  ASSERT_EQ(psx_load_delay_enabled(), 1);
   u32 seed = 5;
   const Block a = random_block(seed), b = random_block(seed), c = random_block(seed);
   psx_cycles_reset_for_boot();
@@ -148,6 +140,7 @@ TEST_F(Memo, HitsOnlyTheRecordedStatesAndKeepsTheNewestTwo) {
 }
 
 TEST_F(Memo, StaysOffOutsideTheRecordedPath) {
+  ASSERT_EQ(psx_load_delay_enabled(), 1);
   psx_cycles_reset_for_boot();
   PsxCycMemo m = empty_memo();
   const PsxCycMemoEntry *hit = nullptr;
@@ -164,6 +157,7 @@ TEST_F(Memo, StaysOffOutsideTheRecordedPath) {
 }
 
 TEST_F(Memo, TheBackEdgeSkipsTheHeadOnlyAfterAnUnchangedHit) {
+  ASSERT_EQ(psx_load_delay_enabled(), 1);
   psx_cycles_reset_for_boot();
   open_block(1);
   PsxCycMemoEntry fixed{}, moved{};
