@@ -28,6 +28,18 @@ std::vector<uint8_t> exe_image(uint32_t text_size) {
   return b;
 }
 
+// The game functions file made from an EXE of text_size bytes holding the
+// words of code (offsets into the text).
+std::string game_units_of(const std::vector<std::pair<uint32_t, uint32_t>> &code, uint32_t text_size = 0x800) {
+  std::vector<uint8_t> b = exe_image(text_size);
+  for (const auto &[off, w] : code) put32(b, 0x800 + off, w);
+  const recomp::Program p = recomp::load_exe("unit.exe", b, {});
+  const recomp::Discovery d = recomp::discover(p);
+  recomp::UnitConfig cfg;
+  cfg.unit = "unit";
+  return recomp::emit_units(cfg, p, d)[0].text;
+}
+
 recomp::Program program() {
   std::vector<uint8_t> b = exe_image(0x800);
   const std::pair<uint32_t, uint32_t> code[] = {
@@ -160,21 +172,16 @@ namespace {
 // its cache slot with another line of the function is left out (bit 0), and
 // whatever may change the tags or run other code empties the set.
 TEST(Discovery, KnownCachedFetchesLeaveOutLinesSharingASlot) {
-  std::vector<uint8_t> b = exe_image(0x1800);
-  const std::pair<uint32_t, uint32_t> code[] = {
-      {0x0000, 0x108003FF},  // beq a0, zero, 0x80011000 (the line 4 KiB on: the same slot)
-      {0x0008, 0xAFBF0000},  // sw ra, 0(sp)
-      {0x000C, 0x35AD0001},  // ori t5, t5, 1
-      {0x0010, 0x0000000C},  // syscall
-      {0x0014, 0x03E00008},  // jr ra
-      {0x1000, 0x03E00008},  // jr ra
-  };
-  for (const auto &[off, w] : code) put32(b, 0x800 + off, w);
-  const recomp::Program p = recomp::load_exe("slots.exe", b, {});
-  const recomp::Discovery d = recomp::discover(p);
-  recomp::UnitConfig cfg;
-  cfg.unit = "slots";
-  const std::string fns = recomp::emit_units(cfg, p, d)[0].text;
+  const std::string fns = game_units_of(
+      {
+          {0x0000, 0x108003FF},  // beq a0, zero, 0x80011000 (the line 4 KiB on: the same slot)
+          {0x0008, 0xAFBF0000},  // sw ra, 0(sp)
+          {0x000C, 0x35AD0001},  // ori t5, t5, 1
+          {0x0010, 0x0000000C},  // syscall
+          {0x0014, 0x03E00008},  // jr ra
+          {0x1000, 0x03E00008},  // jr ra
+      },
+      0x1800);
   const char *kWant[] = {
       "psx_icache_fetch_known(ctx, 0x80010000u, &ic, 0x0ull);",
       "psx_icache_fetch_known(ctx, 0x80011000u, &ic, 0x0ull);",
@@ -196,8 +203,7 @@ namespace {
 // pending only when the instruction before it issued with a step: not after
 // another load, not at a label.
 TEST(Discovery, PlainLoadKnowsNoLoadPendingOnlyAfterAStep) {
-  std::vector<uint8_t> b = exe_image(0x800);
-  const std::pair<uint32_t, uint32_t> code[] = {
+  const std::string fns = game_units_of({
       {0x00, 0x8C890000},  // lw t1, 0(a0)      at the entry (a label)
       {0x04, 0x014A5021},  // addu t2, t2, t2
       {0x08, 0x016B5821},  // addu t3, t3, t3
@@ -209,13 +215,7 @@ TEST(Discovery, PlainLoadKnowsNoLoadPendingOnlyAfterAStep) {
       {0x20, 0x014A5021},  // addu t2, t2, t2
       {0x24, 0x016B5821},  // addu t3, t3, t3
       {0x28, 0x03E00008},  // jr ra
-  };
-  for (const auto &[off, w] : code) put32(b, 0x800 + off, w);
-  const recomp::Program p = recomp::load_exe("idle.exe", b, {});
-  const recomp::Discovery d = recomp::discover(p);
-  recomp::UnitConfig cfg;
-  cfg.unit = "idle";
-  const std::string fns = recomp::emit_units(cfg, p, d)[0].text;
+  });
   EXPECT_NE(fns.find("psx_cyc_load_word_plain(ctx, ea, 9u,"), std::string::npos) << fns;
   EXPECT_NE(fns.find("psx_cyc_load_word_plain_idle(ctx, ea, 12u,"), std::string::npos) << fns;
   EXPECT_NE(fns.find("psx_cyc_load_word_plain(ctx, ea, 14u,"), std::string::npos) << fns;
@@ -224,16 +224,6 @@ TEST(Discovery, PlainLoadKnowsNoLoadPendingOnlyAfterAStep) {
 }  // namespace
 
 namespace {
-
-std::string game_units_of(const std::vector<std::pair<uint32_t, uint32_t>> &code) {
-  std::vector<uint8_t> b = exe_image(0x800);
-  for (const auto &[off, w] : code) put32(b, 0x800 + off, w);
-  const recomp::Program p = recomp::load_exe("memo.exe", b, {});
-  const recomp::Discovery d = recomp::discover(p);
-  recomp::UnitConfig cfg;
-  cfg.unit = "memo";
-  return recomp::emit_units(cfg, p, d)[0].text;
-}
 
 // A loop of loads, a store and ALU operations memoises its charges: the head
 // looks the state up, every step is skipped on a hit, a load or store that
