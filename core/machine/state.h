@@ -1,0 +1,105 @@
+/* Machine state registry. Every module describes its guest-visible state once,
+   in one visit function that both saves and loads the fields in the same
+   order; the registry turns that into the section operations (size, save,
+   validate, apply) that state images, rewind and rollback use.
+
+   Kinds of module data:
+   - state: guest-visible, visited here;
+   - derived: rebuilt from state by the section's after_restore (caches,
+     lookup tables, latched verdicts); never visited;
+   - diagnostics: counters and rings for reports, declared in the module's
+     *_diag.h header; never visited. */
+#ifndef MORV_CORE_MACHINE_STATE_H
+#define MORV_CORE_MACHINE_STATE_H
+
+#include <stdbool.h>
+#include <stddef.h>
+
+#include "core/cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum PsxStateMode {
+  PSX_STATE_MEASURE = 0, /* count bytes only */
+  PSX_STATE_SAVE = 1,    /* fields -> buffer */
+  PSX_STATE_CHECK = 2,   /* buffer is read and range-checked; fields untouched */
+  PSX_STATE_LOAD = 3,    /* buffer -> fields (only after a CHECK passed) */
+} PsxStateMode;
+
+typedef struct PsxStateVisitor {
+  PsxStateMode mode;
+  u32 version; /* version of the blob being read (the section's own when saving) */
+  u8 *out;     /* SAVE: destination */
+  const u8 *in; /* CHECK / LOAD: source */
+  size_t cap;  /* bytes available at out / in */
+  size_t pos;  /* bytes consumed or produced so far */
+  int ok;      /* cleared by an overrun or a failed check; later calls do nothing */
+  char error[96];
+} PsxStateVisitor;
+
+/* Field primitives: little-endian, bounds-checked. In CHECK mode the value is
+   read into a scratch copy, so range checks see it without touching the field. */
+void psx_state_bytes(PsxStateVisitor *v, void *data, size_t n);
+void psx_state_u8(PsxStateVisitor *v, u8 *p);
+void psx_state_u16(PsxStateVisitor *v, u16 *p);
+void psx_state_u32(PsxStateVisitor *v, u32 *p);
+void psx_state_u64(PsxStateVisitor *v, u64 *p);
+void psx_state_s8(PsxStateVisitor *v, s8 *p);
+void psx_state_s16(PsxStateVisitor *v, s16 *p);
+void psx_state_s32(PsxStateVisitor *v, s32 *p);
+void psx_state_s64(PsxStateVisitor *v, s64 *p);
+void psx_state_int(PsxStateVisitor *v, int *p);   /* stored as s32 */
+void psx_state_bool(PsxStateVisitor *v, bool *p); /* stored as u8 0/1; other bytes refused */
+void psx_state_u16_array(PsxStateVisitor *v, u16 *p, size_t count);
+void psx_state_u32_array(PsxStateVisitor *v, u32 *p, size_t count);
+/* A u32 that must be below `limit` (an index, a count, a state number):
+   CHECK and LOAD refuse a larger value with the field's name. */
+void psx_state_u32_below(PsxStateVisitor *v, u32 *p, u32 limit, const char *name);
+void psx_state_int_range(PsxStateVisitor *v, int *p, int lo, int hi, const char *name);
+/* The value the last primitive read or wrote (CHECK: the scratch copy), for
+   module checks that relate fields to each other. */
+u64 psx_state_last(const PsxStateVisitor *v);
+/* Marks the blob as refused with a reason (first reason wins). */
+void psx_state_fail(PsxStateVisitor *v, const char *why);
+static inline int psx_state_loading(const PsxStateVisitor *v) { return v->mode == PSX_STATE_LOAD; }
+static inline int psx_state_reading(const PsxStateVisitor *v) {
+  return v->mode == PSX_STATE_CHECK || v->mode == PSX_STATE_LOAD;
+}
+
+/* One registered section. Ids 1..17 carry the layouts of the machine-state
+   image (fixed, unversioned ones set version 0); further core state uses
+   ids from 18 on. */
+typedef struct PsxStateSection {
+  u32 id;
+  const char *name;
+  u32 version;                         /* 0: fixed layout, no version word; else the blob starts with it */
+  u32 min_version;                     /* oldest version still read */
+  void (*visit)(PsxStateVisitor *v);   /* the module's state, described once */
+  void (*after_restore)(void);         /* rebuilds derived state after every section was applied; may be NULL */
+} PsxStateSection;
+
+/* Registration keeps the order of calls (the machine registers in its init
+   order); registering the same record twice is a no-op. */
+void psx_state_register(const PsxStateSection *section);
+void psx_state_clear_registry(void);
+u32 psx_state_section_count(void);
+const PsxStateSection *psx_state_section_at(u32 index);
+const PsxStateSection *psx_state_section_by_id(u32 id);
+
+/* Section operations built from the visit function. */
+size_t psx_state_section_size(const PsxStateSection *s);
+/* Writes the section's bytes (version word first when versioned); returns the
+   length written, 0 when `cap` is too small. */
+size_t psx_state_section_save(const PsxStateSection *s, void *buf, size_t cap);
+/* 1 when the blob is complete, in range and consumed exactly; else 0 with a reason. */
+int psx_state_section_validate(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap);
+/* Validates, then applies; 0 leaves the module untouched. after_restore is not run. */
+int psx_state_section_apply(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,126 @@
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+#include "core/machine/state.h"
+
+namespace {
+/* The value the last primitive moved, for psx_state_last. */
+thread_local u64 t_last;
+
+/* Moves n bytes between the blob and `data` (little-endian bytes given by
+   the caller); CHECK reads into `data` only when it is a scratch copy. */
+bool transfer(PsxStateVisitor *v, void *data, size_t n, bool into_field) {
+  if (!v->ok) return false;
+  switch (v->mode) {
+    case PSX_STATE_MEASURE:
+      v->pos += n;
+      return true;
+    case PSX_STATE_SAVE:
+      if (n > v->cap - v->pos) {
+        psx_state_fail(v, "buffer too small");
+        return false;
+      }
+      if (n) std::memcpy(v->out + v->pos, data, n);
+      v->pos += n;
+      return true;
+    case PSX_STATE_CHECK:
+    case PSX_STATE_LOAD:
+      if (v->pos > v->cap || n > v->cap - v->pos) {
+        psx_state_fail(v, "truncated");
+        return false;
+      }
+      if (n && (into_field || v->mode == PSX_STATE_LOAD)) std::memcpy(data, v->in + v->pos, n);
+      v->pos += n;
+      return true;
+  }
+  return false;
+}
+
+/* Scalars go through a little-endian scratch; CHECK never writes the field. */
+template <typename T>
+void scalar(PsxStateVisitor *v, T *p) {
+  using U = std::make_unsigned_t<T>;
+  u8 b[sizeof(T)];
+  U x = 0;
+  if (v->mode == PSX_STATE_SAVE || v->mode == PSX_STATE_MEASURE) {
+    x = (U)*p;
+    for (size_t i = 0; i < sizeof(T); i++) b[i] = (u8)(x >> (8 * i));
+  }
+  if (!transfer(v, b, sizeof(T), true)) return;
+  if (psx_state_reading(v)) {
+    x = 0;
+    for (size_t i = 0; i < sizeof(T); i++) x |= (U)((U)b[i] << (8 * i));
+    if (v->mode == PSX_STATE_LOAD) *p = (T)x;
+  }
+  t_last = (u64)x;
+}
+}  // namespace
+
+extern "C" {
+
+void psx_state_fail(PsxStateVisitor *v, const char *why) {
+  if (v->ok) std::snprintf(v->error, sizeof v->error, "%s", why ? why : "refused");
+  v->ok = 0;
+}
+
+u64 psx_state_last(const PsxStateVisitor *) {
+  return t_last;
+}
+
+void psx_state_bytes(PsxStateVisitor *v, void *data, size_t n) {
+  transfer(v, data, n, false);
+}
+
+void psx_state_u8(PsxStateVisitor *v, u8 *p) { scalar(v, p); }
+void psx_state_u16(PsxStateVisitor *v, u16 *p) { scalar(v, p); }
+void psx_state_u32(PsxStateVisitor *v, u32 *p) { scalar(v, p); }
+void psx_state_u64(PsxStateVisitor *v, u64 *p) { scalar(v, p); }
+void psx_state_s8(PsxStateVisitor *v, s8 *p) { scalar(v, p); }
+void psx_state_s16(PsxStateVisitor *v, s16 *p) { scalar(v, p); }
+void psx_state_s32(PsxStateVisitor *v, s32 *p) { scalar(v, p); }
+void psx_state_s64(PsxStateVisitor *v, s64 *p) { scalar(v, p); }
+
+void psx_state_int(PsxStateVisitor *v, int *p) {
+  s32 x = (s32)*p;
+  scalar(v, &x);
+  if (psx_state_loading(v)) *p = x;
+}
+
+void psx_state_bool(PsxStateVisitor *v, bool *p) {
+  u8 x = *p ? 1 : 0;
+  scalar(v, &x);
+  if (psx_state_reading(v) && x > 1) psx_state_fail(v, "flag not 0 or 1");
+  if (psx_state_loading(v)) *p = x != 0;
+}
+
+void psx_state_u16_array(PsxStateVisitor *v, u16 *p, size_t count) {
+  for (size_t i = 0; i < count && v->ok; i++) scalar(v, &p[i]);
+}
+
+void psx_state_u32_array(PsxStateVisitor *v, u32 *p, size_t count) {
+  for (size_t i = 0; i < count && v->ok; i++) scalar(v, &p[i]);
+}
+
+void psx_state_u32_below(PsxStateVisitor *v, u32 *p, u32 limit, const char *name) {
+  scalar(v, p);
+  if (v->ok && psx_state_reading(v) && t_last >= limit) {
+    char why[96];
+    std::snprintf(why, sizeof why, "%s=%llu out of range", name ? name : "value", (unsigned long long)t_last);
+    psx_state_fail(v, why);
+  }
+}
+
+void psx_state_int_range(PsxStateVisitor *v, int *p, int lo, int hi, const char *name) {
+  s32 x = (s32)*p;
+  scalar(v, &x);
+  const s32 got = (s32)(u32)t_last;
+  if (v->ok && psx_state_reading(v) && (got < lo || got > hi)) {
+    char why[96];
+    std::snprintf(why, sizeof why, "%s=%d out of range", name ? name : "value", (int)got);
+    psx_state_fail(v, why);
+  }
+  if (v->ok && psx_state_loading(v)) *p = x;
+}
+
+}  // extern "C"
