@@ -182,7 +182,7 @@ extern "C" size_t crash_trace_format_report(char *buf, size_t cap, const char *r
   buf[0] = 0;
   char esc[384], acr[640], stamp[64];
   crash_trace_json_escape(esc, sizeof esc, reason, 0);
-  const char *degraded = autocompile_degraded_reason();
+  const char *degraded = psx_overlay_degraded_reason();
   crash_trace_json_escape(acr, sizeof acr, degraded ? degraded : "", 1);
   utc_stamp(stamp);
   const CPUState *c = debug_cpu_ptr;
@@ -280,7 +280,7 @@ extern "C" void psx_fatal_halt(const char *reason) {
     psx_run_digest_report(debug_cpu_ptr);
   }
   int listening = 0, port = 0;
-  debug_server_get_status(&listening, &port, nullptr);
+  psx_debug_status(&listening, &port, nullptr);
   if (!listening) {
     std::fflush(stdout);
     std::exit(1);
@@ -290,7 +290,7 @@ extern "C" void psx_fatal_halt(const char *reason) {
                "queries.\n",
                g_psx_fatal_reason, port);
   for (;;) {
-    debug_server_poll();
+    psx_debug_poll();
     usleep(1000);
   }
 }

@@ -7,13 +7,10 @@
 
 #include "core/memory.h"
 #include "core/psx_kernel_bless.h"
+#include "core/psx_overlay_hooks.h"
 #include "core/psx_store_filter.h"
 
 extern "C" {
-void overlay_loader_note_code_write(void);
-void overlay_loader_active_write_check(u32 address, u32 width);
-void overlay_loader_resync_validation_after_restore(void);
-
 u32 g_dirty_ram_code_gen = 1;
 u32 g_text_image_lo = 0x00010000u;
 u32 g_overlay_region_floor = 0x00090800u;
@@ -260,8 +257,8 @@ __attribute__((noinline)) void note_write_rest(u32 p, u32 width, u32 value) {
   if (bit(g_dirty_ram_exec_page_bitmap, page)) clear_exec_marks(page);
   if (bit(s_watch, page)) {
     s_page_gen[page]++;
-    overlay_loader_note_code_write();
-    overlay_loader_active_write_check(p, width);
+    psx_overlay_note_code_write();
+    psx_overlay_active_write_check(p, width);
   }
 }
 }  // namespace
@@ -490,10 +487,10 @@ extern "C" u32 overlay_watch_pagegen_sum(u32 offset, u32 length) {
 extern "C" void overlay_watch_invalidate_after_ram_restore(void) {
   for (u32 &g : s_page_gen) g++;
   for (u32 &g : g_dirty_ram_page_gen) g++;
-  overlay_loader_note_code_write();
+  psx_overlay_note_code_write();
   dirty_ram_text_guard_resync_after_restore();
   psx_kernel_bless_resync_after_restore();
-  overlay_loader_resync_validation_after_restore();
+  psx_overlay_resync_after_restore();
 }
 
 extern "C" u32 dirty_ram_page_gen_sum(u32 offset, u32 length) {

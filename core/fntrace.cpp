@@ -142,7 +142,7 @@ extern "C" void fntrace_mark_game_started(CPUState *ctx) {
   memory_clear_low_boot_scratch();
   dirty_ram_note_host_write(0, 16);
   cdrom_notify_game_started();
-  boot_state_trigger_capture(ctx);
+  psx_snapshot_boot_state_capture(ctx);
 }
 
 extern "C" void fntrace_maybe_mark_game_started(CPUState *ctx, u32 target) {
@@ -150,7 +150,7 @@ extern "C" void fntrace_maybe_mark_game_started(CPUState *ctx, u32 target) {
 }
 
 extern "C" void fntrace_record(CPUState *ctx, u32 target) {
-  mod_runtime_on_dispatch(target);
+  psx_mod_on_dispatch(target);
   const u32 ra = ctx->gpr[31], sp = ctx->gpr[29];
   g_disp_tail[g_disp_tail_seq % PSX_DISP_TAIL_RING] = PsxDispTailRecord{psx_get_cycle_count(), target, ra, sp};
   g_disp_tail_seq++;
@@ -165,8 +165,8 @@ extern "C" void fntrace_record(CPUState *ctx, u32 target) {
     s_last_sp = sp;
     s_have_sp = true;
   }
-  text_xlate_on_dispatch(ctx, target);
-  if (parity_trace_is_armed()) parity_trace_record(0, target, ra, sp, target, read_guest, ctx);
+  psx_mod_text_on_dispatch(ctx, target);
+  psx_debug_parity_trace(0, target, ra, sp, target, read_guest, ctx);
   if (g_psx_bail_flattened != s_last_bail_flattened) {
     s_last_bail_flattened = g_psx_bail_flattened;
     psx_bail_record(g_debug_current_func_addr, sp, target, ra);

@@ -131,7 +131,7 @@ const PsxBiosBackend *load_module(const char *path, u32 expected_crc, char *err,
     fail(err, err_size, "codegen hash %08x != host %08x", c, PSX_BIOS_MODULE_CODEGEN_HASH);
   } else {
     psx_bios_module_fill_callbacks(&s_callbacks);
-    if (!init(overlay_loader_callbacks(), &s_callbacks)) {
+    if (!init(psx_overlay_runtime_callbacks(), &s_callbacks)) {
       fail(err, err_size, "module init refused the callback tables");
     } else if (b = backend(); !b || !b->image || !b->dispatch || !b->dispatch_call) {
       fail(err, err_size, "module descriptor incomplete");
@@ -198,7 +198,7 @@ extern "C" int psx_bios_module_supported(const char *exe_dir) {
 extern "C" int psx_bios_module_cache_path(const char *exe_dir, const char *stem, u32 crc32, char *buf, size_t size) {
   if (!exe_dir || !*exe_dir || !stem || !*stem || !buf || !size) return 0;
   const int n =
-      std::snprintf(buf, size, "%s/cache/bios/%s/bm%d_%08x_f%d/%s_%08X.so", exe_dir, overlay_loader_arch_abi(),
+      std::snprintf(buf, size, "%s/cache/bios/%s/bm%d_%08x_f%d/%s_%08X.so", exe_dir, psx_native_arch_abi(),
                     int(PSX_BIOS_MODULE_ABI), PSX_BIOS_MODULE_CODEGEN_HASH, PSX_BIOS_MODULE_FLAVOR, stem, crc32);
   return n > 0 && size_t(n) < size && size_t(n) < kCachePathMax;
 }

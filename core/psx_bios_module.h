@@ -8,6 +8,7 @@
 #include <stddef.h>
 
 #include "core/psx_generated.h"
+#include "core/psx_overlay_hooks.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -49,9 +50,6 @@ typedef struct BiosModuleCallbacks {
   void *ram_mask;
   void *frame_count;
 } BiosModuleCallbacks;
-
-/* The overlay runtime table belongs to the native overlay loader. */
-typedef struct OverlayRuntimeCallbacks OverlayRuntimeCallbacks;
 
 /* What a module exports. */
 typedef u32 (*PsxBiosModuleAbiFn)(void);
@@ -97,13 +95,12 @@ int psx_bios_toolchain_probe(const char *exe_dir, PsxBiosToolchain *out);
 int psx_bios_toolchain_build(const PsxBiosToolchain *t, const char *bios_path, const char *stem,
                              const char *module_path, char *err, size_t err_size);
 
-/* Native overlay services the module path uses. */
-const OverlayRuntimeCallbacks *overlay_loader_callbacks(void);
-const char *overlay_loader_arch_abi(void);
-int autocompile_toolchain_available(void);
+/* Dynamic-loader wrappers (err gets dlerror's text), and the architecture
+   tag of native code cache paths. */
 void *psx_overlay_posix_library_open(const char *path, char *err, size_t err_size);
 void *psx_overlay_posix_library_symbol(void *handle, const char *name);
 void psx_overlay_posix_library_close(void *handle);
+const char *psx_native_arch_abi(void);
 
 #ifdef __cplusplus
 }

@@ -92,7 +92,7 @@ extern "C" int psx_bios_toolchain_probe(const char *exe_dir, PsxBiosToolchain *o
   const std::string tcc = t + "/tcc/tcc";
   const std::string gcc = full_compiler_path(t);
   std::string compiler;
-  if (!gcc.empty() || autocompile_toolchain_available()) {
+  if (!gcc.empty() || psx_overlay_toolchain_available()) {
     out->use_gcc = 1;
     compiler = gcc;
   } else if (regular_file(tcc)) {

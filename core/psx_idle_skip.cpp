@@ -19,6 +19,7 @@ u64 g_idle_skip_cycles;
 u64 g_idle_skip_count;
 u32 g_idle_skip_last_pc;
 u32 g_idle_skip_last_quantum;
+int g_idle_note_suppress = 0;
 }
 
 namespace {
@@ -92,7 +93,7 @@ int classify_pass(const CPUState *ctx, int *delta) {
 }  // namespace
 
 extern "C" int psx_idle_skip_is_enabled(void) {
-  if (psx_netplay_active() || psx_selfcheck_armed()) return 0;
+  if (psx_netplay_active() || psx_netplay_selfcheck_armed()) return 0;
   if (g_idle_skip_enabled < 0) {
     const char *v = std::getenv("PSX_IDLE_SKIP");
     g_idle_skip_enabled = (v && v[0] == '1') ? 1 : 0;

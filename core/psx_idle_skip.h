@@ -20,6 +20,9 @@ extern u64 g_idle_skip_cycles;
 extern u64 g_idle_skip_count;
 extern u32 g_idle_skip_last_pc;
 extern u32 g_idle_skip_last_quantum;
+/* Nonzero while the loop checks must not count towards a skip (native
+   overlay code running a loop of its own). */
+extern int g_idle_note_suppress;
 
 int psx_idle_skip_is_enabled(void);
 void psx_idle_skip_set_enabled(int on);

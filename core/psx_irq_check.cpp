@@ -99,7 +99,7 @@ void latch_check() {
 /* Save states, rewind, netplay snapshots and the self-check poll here once
    they exist; the debug server is never started. */
 void maintenance_polls(CPUState *, u32) {
-  debug_server_poll();
+  psx_debug_poll();
 }
 
 void count_fast_exit(CPUState *ctx) {
@@ -154,7 +154,7 @@ u32 handler_address(CPUState *ctx) {
 }
 
 void escape(u32 status) {
-  overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch);
+  psx_overlay_escape_fixup(g_exc_setjmp_epoch);
   PsxFiber *cur = psx_fiber_current();
   if (s_owner_fiber && cur && s_owner_fiber != cur) {
     g_pending_exception_longjmp = status;
@@ -330,7 +330,7 @@ void deliver(CPUState *ctx) {
   if (prev_in_exception || !psx_hle_scheduler_enabled()) return;
   if (!entry_thread || !exit_thread || entry_thread == exit_thread) return;
   if (ctx->read_word(exit_thread) != PSX_TCB_IN_USE) return;
-  if (overlay_loader_shadow_native_thread_switch_bail()) return;
+  if (psx_overlay_native_thread_switch_bail()) return;
   const bool epc_bad = epc == 0 || (epc & 3u) || epc == PSX_EXC_SENTINEL;
   if (!defer_switch_on() || (epc & 0x1FFFFFFFu) < 0x10000u || (g_psx_dispatch_depth == 0 && g_call_unit_depth == 0) ||
       epc_bad) {
@@ -385,7 +385,7 @@ void evaluate(CPUState *ctx) {
 
 void counted_check(CPUState *ctx) {
   latch_check();
-  if (++s_total_checks % kMaintenanceEvery == 0) debug_server_poll();
+  if (++s_total_checks % kMaintenanceEvery == 0) psx_debug_poll();
   interrupts_note_sio_progress();
   if (!s_in_exception) {
     interrupts_service_scheduled_events();
@@ -433,7 +433,7 @@ extern "C" void psx_check_interrupts(CPUState *ctx) {
       latch_check();
       if (++s_total_checks % kMaintenanceEvery == 0) {
         maintenance_polls(ctx, s_last_check_pc);
-        debug_server_poll();
+        psx_debug_poll();
       }
       evaluate(ctx);
       return;
@@ -487,7 +487,7 @@ extern "C" void psx_rfe_escape_check(CPUState *ctx) {
   if (s_owner_fiber && psx_fiber_current() && s_owner_fiber != psx_fiber_current()) return;
   g_rfe_escape_pending = 0;
   if (g_exc_escape_reason == 3) g_exc_escape_reason = 1;
-  overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch);
+  psx_overlay_escape_fixup(g_exc_setjmp_epoch);
   if (s_exception_jmpbuf) longjmp(*s_exception_jmpbuf, 1);
 }
 
@@ -514,7 +514,7 @@ extern "C" u32 psx_irq_take_pending_longjmp_for_current(void) {
 }
 
 extern "C" void psx_irq_exception_longjmp_now(u32 status) {
-  overlay_loader_shadow_escape_fixup(g_exc_setjmp_epoch);
+  psx_overlay_escape_fixup(g_exc_setjmp_epoch);
   if (s_exception_jmpbuf) longjmp(*s_exception_jmpbuf, (int)status);
   std::abort();
 }

@@ -124,7 +124,7 @@ int change_thread_fibers(CPUState *ctx, u32 cur, u32 target) {
     ctx->pc = 0;
     return 0;
   }
-  if (overlay_loader_shadow_native_thread_switch_bail()) return 1;
+  if (psx_overlay_native_thread_switch_bail()) return 1;
   if (!s_main_fiber) {
     s_main_fiber = psx_fiber_convert_thread();
     if (!s_main_fiber) trap_crash("psx_fiber_convert_thread failed");
@@ -168,7 +168,7 @@ int change_thread_fibers(CPUState *ctx, u32 cur, u32 target) {
     psx_restore_context_from_tcb(ctx, cur);
   }
   if (u32 status = psx_irq_take_pending_longjmp_for_current()) {
-    overlay_loader_shadow_scheduler_escape_fixup();
+    psx_overlay_scheduler_escape_fixup();
     psx_irq_exception_longjmp_now(status);
   }
   g_pc0_reason = 2;
@@ -180,7 +180,7 @@ int change_thread_hle(CPUState *ctx, u32 cur, u32 target) {
   if (!psx_sched_tcb_valid(ctx, cur) || !psx_sched_tcb_valid(ctx, target)) return psx_sched_resume_current(ctx);
   if (target == cur) return 0;
   if (tcb_status(ctx, target) != PSX_TCB_IN_USE) return psx_sched_resume_current(ctx);
-  if (overlay_loader_shadow_native_thread_switch_bail()) return 1;
+  if (psx_overlay_native_thread_switch_bail()) return 1;
   if (tcb_status(ctx, cur) == PSX_TCB_IN_USE) psx_save_context_to_tcb(ctx, cur, ctx->gpr[31]);
   psx_sched_set_current_tcb(ctx, target);
   g_sched_return_tcb = cur;
@@ -188,7 +188,7 @@ int change_thread_hle(CPUState *ctx, u32 cur, u32 target) {
 }
 
 void unwind_reset() {
-  overlay_loader_shadow_scheduler_escape_fixup();
+  psx_overlay_scheduler_escape_fixup();
   g_psx_dispatch_depth = 0;
   g_psx_call_bail = 0;
   psx_in_device_service = 0;
@@ -361,7 +361,7 @@ extern "C" void psx_scheduler_run(CPUState *ctx) {
       continue;
     }
     u32 pc = 0;
-    if (psx_netplay_rb_recover_null_pc(ctx, &pc) && pc) {
+    if (psx_netplay_recover_null_pc(ctx, &pc) && pc) {
       g_sched_escape = PsxSchedEscape{PSX_ESC_RESUME_AT, 0, pc};
       continue;
     }

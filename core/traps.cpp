@@ -245,7 +245,7 @@ extern "C" void psx_unknown_dispatch(CPUState *ctx, u32 target, u32 physical) {
     misaligned_target(ctx, target, physical);
   }
   if (follow_trampoline(ctx, target)) return;
-  psx_unknown_dispatch_record(target, physical, ctx->gpr[31], ctx->gpr[4], ctx->gpr[5]);
+  psx_debug_unknown_dispatch(target, physical, ctx->gpr[31], ctx->gpr[4], ctx->gpr[5]);
   if (fail_fast()) {
     psx_crash_trace_dump("fail_fast_unknown_dispatch");
     char note[640];

@@ -1,0 +1,60 @@
+/* The debug server, the parity trace and the shared IRQ/DMA event ring, as
+   the runtime reaches them: one table of hooks a debug feature registers.
+   With no table (or a null member) every call gives the neutral answer noted
+   beside it: nothing is traced or recorded and no server is listening. */
+#ifndef MORV_CORE_PSX_DEBUG_HOOKS_H
+#define MORV_CORE_PSX_DEBUG_HOOKS_H
+
+#include "core/cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef u32 (*PsxGuestReader)(CPUState *ctx, u32 address);
+
+typedef struct PsxDebugHooks {
+  void (*set_cpu)(CPUState *ctx);
+  void (*poll)(void);
+  void (*get_status)(int *listening, int *port, int *error);
+  void (*trace_dispatch)(u32 physical);
+  void (*log_probe)(u32 pc, CPUState *ctx);
+  void (*unknown_dispatch)(u32 target, u32 physical, u32 ra, u32 a0, u32 a1);
+  void (*log_sio_write)(u32 address, u32 value, u32 width);
+  /* Parity trace of dispatches; record is only called while armed answers 1. */
+  int (*parity_trace_armed)(void);
+  void (*parity_trace_record)(u32 kind, u32 pc_or_target, u32 ra, u32 sp, u32 value, PsxGuestReader reader,
+                              CPUState *ctx);
+  /* Event ring entries of the devices, the GPU and the CD-ROM controller. */
+  void (*event_record)(u32 kind, u32 code);
+  void (*event_record_aux)(u32 kind, u32 code, u32 aux);
+} PsxDebugHooks;
+
+/* Copies the table; NULL turns the debug features off. */
+void psx_debug_set_hooks(const PsxDebugHooks *hooks);
+
+/* The CPU record the crash report, the freeze heartbeat and the store filter
+   read; set by the machine, null before. */
+extern CPUState *debug_cpu_ptr;
+void debug_server_set_cpu(CPUState *ctx);
+
+/* Dispatch trace and probe log; generated code calls these by name. Absent: nothing. */
+void debug_server_trace_dispatch(u32 physical);
+void debug_server_log_probe(u32 pc, CPUState *ctx);
+
+/* Absent: nothing happens. */
+void psx_debug_poll(void);
+void psx_debug_unknown_dispatch(u32 target, u32 physical, u32 ra, u32 a0, u32 a1);
+void psx_debug_log_sio_write(u32 address, u32 value, u32 width);
+void psx_debug_parity_trace(u32 kind, u32 pc_or_target, u32 ra, u32 sp, u32 value, PsxGuestReader reader,
+                            CPUState *ctx);
+void psx_debug_event(u32 kind, u32 code);
+void psx_debug_event_aux(u32 kind, u32 code, u32 aux);
+/* Absent: not listening, port 0, no error (each output may be null). */
+void psx_debug_status(int *listening, int *port, int *error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

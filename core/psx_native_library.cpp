@@ -1,0 +1,32 @@
+// The dynamic-loader wrappers and the architecture tag of the cache paths of
+// natively compiled code (native BIOS modules).
+#include <dlfcn.h>
+
+#include <cstdio>
+
+#include "core/psx_bios_module.h"
+
+extern "C" {
+
+void *psx_overlay_posix_library_open(const char *path, char *err, size_t err_size) {
+  void *h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!h && err && err_size) {
+    const char *why = dlerror();
+    std::snprintf(err, err_size, "%s", why ? why : "unknown dlopen error");
+  }
+  return h;
+}
+
+void *psx_overlay_posix_library_symbol(void *handle, const char *name) {
+  return handle ? dlsym(handle, name) : nullptr;
+}
+
+void psx_overlay_posix_library_close(void *handle) {
+  if (handle) dlclose(handle);
+}
+
+const char *psx_native_arch_abi(void) {
+  return "linux-x64";
+}
+
+}  // extern "C"

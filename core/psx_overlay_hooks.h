@@ -1,0 +1,74 @@
+/* The native overlay loader (overlay code compiled outside the program and
+   loaded beside it), its capture of loaded overlays and card data, and its
+   autocompile toolchain, as the runtime reaches them: one table of hooks the
+   loader registers. With no table (or a null member) every call gives the
+   neutral answer noted beside it: nothing native, every target interpreted. */
+#ifndef MORV_CORE_PSX_OVERLAY_HOOKS_H
+#define MORV_CORE_PSX_OVERLAY_HOOKS_H
+
+#include "core/cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The overlay runtime table a native BIOS module receives. */
+typedef struct OverlayRuntimeCallbacks OverlayRuntimeCallbacks;
+
+typedef struct PsxOverlayHooks {
+  /* Dispatch: 1 when native overlay code ran the target. */
+  int (*dispatch)(CPUState *ctx, u32 target);
+  /* CRC of the overlay resident at an address; flag_out 1 when one is. */
+  u32 (*resident_crc_at)(u32 address, u32 *flag_out);
+  /* Stores to watched code pages, and RAM restored under the loaded code. */
+  void (*note_code_write)(void);
+  void (*active_write_check)(u32 address, u32 width);
+  void (*resync_after_restore)(void);
+  /* Shadow stacks of native code escaping to the scheduler or an exception
+     (epoch of the escape), and a thread switch native code must refuse (1). */
+  void (*scheduler_escape_fixup)(void);
+  void (*escape_fixup)(u64 epoch);
+  int (*native_thread_switch_bail)(void);
+  /* Capture around CD-ROM transfers into RAM. */
+  void (*capture_before_dma)(u32 address, u32 length);
+  void (*capture_on_dma)(u32 address, u32 length, const u8 *data);
+  /* Memory card data-write watch and card-read summary. */
+  void (*card_data_writes_arm)(u32 value, u32 state, u32 index, u32 slot);
+  void (*card_read_summary)(u32 slot, u32 command, u32 sector, u32 checksum, u32 count, const u8 *buffer);
+  /* Autocompile: why it runs degraded (null when it does not), a usable
+     toolchain (1), and the runtime table handed to native BIOS modules. */
+  const char *(*degraded_reason)(void);
+  int (*toolchain_available)(void);
+  const OverlayRuntimeCallbacks *(*runtime_callbacks)(void);
+} PsxOverlayHooks;
+
+/* Copies the table; NULL turns native overlays off. */
+void psx_overlay_set_hooks(const PsxOverlayHooks *hooks);
+
+/* Depth of calls into native overlay units in progress: the loader counts
+   it, a scheduler switch clears it. */
+extern s32 g_call_unit_depth;
+
+/* Absent: 0 (flag_out 0), null. */
+int psx_overlay_dispatch(CPUState *ctx, u32 target);
+u32 psx_overlay_resident_crc_at(u32 address, u32 *flag_out);
+int psx_overlay_native_thread_switch_bail(void);
+const char *psx_overlay_degraded_reason(void);
+int psx_overlay_toolchain_available(void);
+const OverlayRuntimeCallbacks *psx_overlay_runtime_callbacks(void);
+/* Absent: nothing. */
+void psx_overlay_note_code_write(void);
+void psx_overlay_active_write_check(u32 address, u32 width);
+void psx_overlay_resync_after_restore(void);
+void psx_overlay_scheduler_escape_fixup(void);
+void psx_overlay_escape_fixup(u64 epoch);
+void psx_overlay_capture_before_dma(u32 address, u32 length);
+void psx_overlay_capture_on_dma(u32 address, u32 length, const u8 *data);
+void psx_overlay_card_data_writes_arm(u32 value, u32 state, u32 index, u32 slot);
+void psx_overlay_card_read_summary(u32 slot, u32 command, u32 sector, u32 checksum, u32 count, const u8 *buffer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
