@@ -199,7 +199,7 @@ void record_command(CPUState *ctx, u32 cmd) {
   constexpr CommandIo io = command_io(Num);
   static_assert(io.out != 0);
   if constexpr (Num == 0x01 || Num == 0x30)  /* the 3D-scene detector counts projected vertices */
-    if (!gte_replay_sandbox_active()) psx_ws_note_gte_project(Num == 0x30 ? 3 : 1);
+    if (!gte_hook_replay_sandbox_active()) gte_hook_ws_note_project(Num == 0x30 ? 3 : 1);
   GTEState s;
   unpack_groups<io.in>(ctx, s);
   s.FLAG = 0;
@@ -403,12 +403,12 @@ void canonicalize_backing(CPUState *ctx) {
 }
 
 void note_sxy_write(u32 reg, u32 value) {
-  if (gte_replay_sandbox_active()) return;
+  if (gte_hook_replay_sandbox_active()) return;
   if (reg == 12 || reg == 13) {
-    pgxp_gte_reg_written(reg, value);
+    gte_hook_sxy_written(reg, value);
   } else {
-    pgxp_gte_reg_written(14, value);
-    pgxp_gte_reg_written(15, value);
+    gte_hook_sxy_written(14, value);
+    gte_hook_sxy_written(15, value);
   }
 }
 
@@ -495,7 +495,7 @@ void gte_write_ctrl(CPUState *ctx, u32 reg, u32 value) {
 
 void gte_canonicalize_cpu_state(CPUState *ctx) {
   canonicalize_backing(ctx);
-  gte_precision_timeline_invalidate();
+  gte_hook_timeline_invalidate();
 }
 
 void gte_execute(CPUState *ctx, u32 command) {

@@ -1,6 +1,9 @@
-/* What the GTE calls outside its register file: the GPU's 3D-scene detector
-   and precise normal-clip switch, and the precision/widescreen/PGXP side of
-   projections and register writes. */
+/* What the GTE calls outside its register file: the widescreen machinery
+   (3D-scene detector, projection widening, precise normal-clip switch) and
+   the precision/PGXP tracking of projections and register traffic, as one
+   table of hooks those features register. With no table (or a null member)
+   every call gives the neutral answer noted beside it: plain hardware
+   results, nothing tracked. */
 #ifndef MORV_DEVICES_GTE_HOOKS_H
 #define MORV_DEVICES_GTE_HOOKS_H
 
@@ -10,17 +13,38 @@
 extern "C" {
 #endif
 
-void psx_ws_note_gte_project(int count);
-int gpu_ws_precise_nclip_enabled(void);
-int gte_replay_sandbox_active(void);
-/* Projection step: may scale the 64-bit X product (IR1 * q) for widescreen. */
-s64 gte_ws_project_x(s64 x, u16 sz3);
-/* Unsaturated 16.16 screen position, depth and pushed SXY word of one vertex. */
-void gte_precision_note_projection(s64 mac0x, s64 mac0y, u16 sz3, u32 sxy);
-/* After NCLIP wrote MAC0; `precise_enabled` is the GPU's answer for this call. */
-void gte_precision_note_nclip(s32 mac0, u32 sxy0, u32 sxy1, u32 sxy2, int precise_enabled);
-void gte_precision_timeline_invalidate(void);
-void pgxp_gte_reg_written(u32 reg, u32 value);
+typedef struct GteHooks {
+  void (*ws_note_project)(int count);
+  int (*ws_precise_nclip_enabled)(void);
+  /* Projection step: may scale the 64-bit X product (IR1 * q). */
+  s64 (*ws_project_x)(s64 x, u16 sz3);
+  /* A replay sandbox runs the GTE: nothing is noted. */
+  int (*replay_sandbox_active)(void);
+  /* Unsaturated 16.16 screen position, depth and pushed SXY word of one vertex. */
+  void (*note_projection)(s64 mac0x, s64 mac0y, u16 sz3, u32 sxy);
+  /* After NCLIP wrote MAC0; precise_enabled is the widescreen answer for this call. */
+  void (*note_nclip)(s32 mac0, u32 sxy0, u32 sxy1, u32 sxy2, int precise_enabled);
+  void (*timeline_invalidate)(void);
+  /* SWC2 stored data register reg at address. */
+  void (*store_word)(u32 address, u32 reg);
+  /* A screen-FIFO register (12-15) written by the CPU. */
+  void (*sxy_written)(u32 reg, u32 value);
+} GteHooks;
+
+/* Copies the table; NULL turns the features off. */
+void gte_set_hooks(const GteHooks *hooks);
+
+/* Absent: nothing, 0, x unchanged. */
+void gte_hook_ws_note_project(int count);
+int gte_hook_ws_precise_nclip_enabled(void);
+s64 gte_hook_ws_project_x(s64 x, u16 sz3);
+int gte_hook_replay_sandbox_active(void);
+void gte_hook_note_projection(s64 mac0x, s64 mac0y, u16 sz3, u32 sxy);
+void gte_hook_note_nclip(s32 mac0, u32 sxy0, u32 sxy1, u32 sxy2, int precise_enabled);
+void gte_hook_timeline_invalidate(void);
+void gte_hook_sxy_written(u32 reg, u32 value);
+/* Generated code calls this one by name after every SWC2. Absent: nothing. */
+void gte_precision_store_word(u32 address, u32 reg);
 
 #ifdef __cplusplus
 }

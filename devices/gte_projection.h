@@ -94,7 +94,7 @@ struct ViewPoint {
 /* The perspective step: screen position from IR * (H / SZ3) + offset, pushed
    into the screen FIFO. */
 [[gnu::always_inline]] inline void screen_point(GTEState &s, const ViewPoint &p, u32 q) {
-  const s64 x = gte_ws_project_x(p.ir1 * q, p.sz3);
+  const s64 x = gte_hook_ws_project_x(p.ir1 * q, p.sz3);
   const s64 mac0x = x + s.OFX;
   const s64 mac0y = p.ir2 * q + s.OFY;
   mac0_check(s, mac0x);
@@ -105,7 +105,7 @@ struct ViewPoint {
   s.SXY[0] = s.SXY[1];
   s.SXY[1] = s.SXY[2];
   s.SXY[2] = s.SXY[3] = sxy;
-  gte_precision_note_projection(mac0x, mac0y, p.sz3, sxy);
+  gte_hook_note_projection(mac0x, mac0y, p.sz3, sxy);
 }
 
 /* The depth-cue factor of the command's last vertex: MAC0 and IR0. */
@@ -154,7 +154,7 @@ inline void nclip_body(GTEState &s, u32) {
   const s64 x2 = s16(s.SXY[2]), y2 = s16(s.SXY[2] >> 16);
   const s64 area = x0 * y1 + x1 * y2 + x2 * y0 - x0 * y2 - x1 * y0 - x2 * y1;
   s.MAC[0] = mac0_check(s, area);
-  gte_precision_note_nclip(s.MAC[0], s.SXY[0], s.SXY[1], s.SXY[2], gpu_ws_precise_nclip_enabled());
+  gte_hook_note_nclip(s.MAC[0], s.SXY[0], s.SXY[1], s.SXY[2], gte_hook_ws_precise_nclip_enabled());
 }
 
 inline void average_z(GTEState &s, s64 scale, s64 depth_sum) {
