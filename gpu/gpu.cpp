@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/device_services.h"
+#include "core/dirty_ram.h"
 #include "core/interrupts.h"
 #include "core/psx_video_timing.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
-#include "gpu/gpu_services.h"
 #include "gpu/gpu_vram_dirty.h"
 #include "gpu/gpu_ws_hooks.h"
 
@@ -77,7 +77,7 @@ void exec_env(u32 w, u32 op) {
       split_trace_note_draw_area();
       gr_set_draw_area((int)g_gpu.draw_area_left, (int)g_gpu.draw_area_top, (int)g_gpu.draw_area_right,
                        (int)g_gpu.draw_area_bottom);
-      ws_nw_sync_target();
+      gpu_ws_sync_target();
       break;
     case 0xE5:
       g_gpu.draw_offset_x = gpu_sext11(w);
@@ -101,11 +101,11 @@ void execute_command() {
   const u32 *cmd = g_gpu.gp0_cmd_buf;
   const u32 op = cmd[0] >> 24;
   ++s_opcode_count[op];
-  ws_note_gp0_command(op);
+  gpu_ws_note_gp0_command(op);
   int active, shift, pad_l, pad_r;
-  if (ws_view_packet(g_gpu.gp0_cmd_source_addr, &active, &shift, &pad_l, &pad_r))
+  if (gpu_ws_view_packet(g_gpu.gp0_cmd_source_addr, &active, &shift, &pad_l, &pad_r))
     gr_wide_set_view(active, shift, pad_l, pad_r);
-  if (op >= 0x20 && op < 0x80) ws_census_append(g_gpu.gp0_cmd_source_addr, cmd, g_gpu.gp0_words_needed);
+  if (op >= 0x20 && op < 0x80) gpu_ws_census_append(g_gpu.gp0_cmd_source_addr, cmd, g_gpu.gp0_words_needed);
   if (op <= 0x01) {
     ++s_nop_count;
   } else if (op == 0x02) {
@@ -218,7 +218,7 @@ void gpu_set_gp0_ot_rank(u16 rank) {
 }
 
 void gpu_reset_state(int clear_vram) {
-  ws_gpu_reset_scene();
+  gpu_ws_reset_scene();
   if (clear_vram) {
     std::memset(s_vram, 0, sizeof(s_vram));
     gpu_vram_dirty_mark_all();

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "core/interrupts.h"
+#include "core/psx_debug_hooks.h"
 #include "core/psx_video_timing.h"
 #include "gpu/color_lut.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
-#include "gpu/gpu_services.h"
 #include "gpu/gpu_ws_hooks.h"
 
 SplitTrace g_split_trace_this, g_split_trace_last;
@@ -120,7 +120,7 @@ void poll_hack() {
   g_gpu.lcf ^= 1;
   ++g_pollhack_vblank_count;
   psx_irq_raise(PSX_IRQ_VBLANK, 0);
-  event_ring_record_aux(10, 16, 0xFFFFFFFFu);
+  psx_debug_event_aux(10, 16, 0xFFFFFFFFu);
 }
 
 // The colour model PSX_SCREEN names (read once), or -1 when it names none.
@@ -226,7 +226,7 @@ void gpu_write_gp1(u32 word) {
       g.irq1_flag = 0;
       break;
     case 0x03:
-      if ((word & 1) && !g.display_disabled) ws_nw_display_blanked();
+      if ((word & 1) && !g.display_disabled) gpu_ws_display_blanked();
       g.display_disabled = word & 1;
       break;
     case 0x04:
@@ -235,7 +235,7 @@ void gpu_write_gp1(u32 word) {
     case 0x05:
       g.display_area_x = word & 0x3FF;
       g.display_area_y = (word >> 10) & 0x1FF;
-      ws_note_display_start(g.display_area_x);
+      gpu_ws_note_display_start(g.display_area_x);
       break;
     case 0x06:
       g.h_display_x1 = word & 0xFFF;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/memory.h"
+#include "core/psx_mod_hooks.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_services.h"
@@ -42,7 +43,7 @@ inline bool line_extent_ok(s32 x0, s32 y0, s32 x1, s32 y1) {
 // native-wide drawing).
 bool area_ok(s32 min_x, s32 max_x, s32 min_y, s32 max_y) {
   s32 left = (s32)g_gpu.draw_area_left, right = (s32)g_gpu.draw_area_right;
-  ws_nw_widen_draw_area(&left, &right);
+  gpu_ws_widen_draw_area(&left, &right);
   return !(max_x < left || min_x > right || max_y < (s32)g_gpu.draw_area_top || min_y > (s32)g_gpu.draw_area_bottom);
 }
 
@@ -73,7 +74,7 @@ void set_semi(u32 cmd0) {
 // Sub-pixel vertex positions from the precise-geometry shadows.
 void precise_step(const u32 *cmd, const int widx[3], const V fin[3]) {
   gr_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
-  if (!gte_geometry_correction_enabled()) return;
+  if (!gpu_hook_geometry_correction_enabled()) return;
   const u32 src = g_gpu.gp0_cmd_source_addr;
   int xs[3], ys[3];
   bool any = false;
@@ -82,7 +83,7 @@ void precise_step(const u32 *cmd, const int widx[3], const V fin[3]) {
     const V raw = parse_vertex(word);
     int fx = raw.x * 65536, fy = raw.y * 65536;
     s16 z = 0;
-    if (pgxp_get_precise_vertex(src == 0xFFFFFFFFu ? 0xFFFFFFFFu : src + 4u * (u32)widx[i], word, raw.x, raw.y, &fx,
+    if (gpu_hook_precise_vertex(src == 0xFFFFFFFFu ? 0xFFFFFFFFu : src + 4u * (u32)widx[i], word, raw.x, raw.y, &fx,
                                 &fy, &z))
       any = true;
     xs[i] = (int)((u32)(fin[i].x - raw.x) << 16) + fx;
@@ -110,7 +111,7 @@ void texture_correction_step(const u32 *cmd, const int widx[3]) {
   for (int i = 0; i < 3; ++i) {
     u16 z = 0;
     const u32 addr = (src + 4u * (u32)widx[i]) & g_psx_ram_mask & 0x7FFFFCu;
-    if (!gte_precision_load_word(addr, cmd[widx[i]], nullptr, nullptr, &z) || z == 0) {
+    if (!gpu_hook_precision_load_word(addr, cmd[widx[i]], nullptr, nullptr, &z) || z == 0) {
       ++s_texcorr[4];
       return;
     }
@@ -195,11 +196,11 @@ void draw_poly_triangle(const u32 *cmd, u32 op, const Poly &p, const V *fin, int
     return;
   }
   // Texture banks of mods exist only under the OpenGL backend.
-  const u16 bank = op < 0x38 ? mod_texture_packet_bank(g_gpu.gp0_cmd_source_addr, cmd, 9) : 0;
+  const u16 bank = op < 0x38 ? psx_mod_texture_packet_bank(g_gpu.gp0_cmd_source_addr, cmd, 9) : 0;
   if (bank) {
-    if (gr_backend() != 1 || !gl_renderer_select_texture_bank(bank)) return;
+    if (gr_backend() != 1 || !gpu_hook_select_texture_bank(bank)) return;
     float w[3], xy[6];
-    if (mod_texture_packet_precision(g_gpu.gp0_cmd_source_addr, w, xy)) {
+    if (psx_mod_texture_packet_precision(g_gpu.gp0_cmd_source_addr, w, xy)) {
       int q[6];
       for (int i = 0; i < 6; ++i)
         q[i] = (int)((xy[i] + (float)(i & 1 ? g_gpu.draw_offset_y : g_gpu.draw_offset_x)) * 65536.0f);
@@ -210,7 +211,7 @@ void draw_poly_triangle(const u32 *cmd, u32 op, const Poly &p, const V *fin, int
   gr_draw_shaded_textured_triangle(f[0].x, f[0].y, p.u[a], p.t[a], p.c[a], f[1].x, f[1].y, p.u[b], p.t[b], p.c[b],
                                    f[2].x, f[2].y, p.u[c], p.t[c], p.c[c], p.clut_x, p.clut_y, p.page,
                                    (int)((cmd[0] >> 24) & 1));
-  if (bank) gl_renderer_select_texture_bank(0);
+  if (bank) gpu_hook_select_texture_bank(0);
 }
 
 // A textured quad laid out as an axis-aligned sprite becomes one rectangle.
@@ -239,7 +240,7 @@ bool try_fullscreen_quad(const u32 *cmd, const V *v) {
         v[2].y >= gpu_display_height_for_draw()))
     return false;
   s32 x = v[0].x, y = v[0].y, w = v[1].x - v[0].x, h = v[2].y - v[0].y;
-  ws_expand_fullscreen_rect(&x, &y, &w, &h);
+  gpu_ws_expand_fullscreen_rect(&x, &y, &w, &h);
   x += g_gpu.draw_offset_x;
   y += g_gpu.draw_offset_y;
   if (area_ok(x, x + w - 1, y, y + h - 1)) {
@@ -281,7 +282,7 @@ void draw_polygon(const u32 *cmd, u32 op) {
   if (p.tex) store_texpage(p.page);
   s32 min_x, max_x, min_y, max_y;
   bounds(p.v, p.n, &min_x, &max_x, &min_y, &max_y);
-  ws_note_overhang_polygon(min_x, max_x);
+  gpu_ws_note_overhang_polygon(min_x, max_x);
   const bool ok_a = extent_ok(p.v[0], p.v[1], p.v[2]);
   const bool ok_b = p.n == 4 && extent_ok(p.v[2], p.v[1], p.v[3]);
   if (!ok_a && !ok_b) return;
@@ -290,12 +291,12 @@ void draw_polygon(const u32 *cmd, u32 op) {
   s32 xs[4], ys[4];
   for (int i = 0; i < p.n; ++i) xs[i] = p.v[i].x, ys[i] = p.v[i].y;
   if (p.n == 4) {
-    if (p.tex) ws_auto_ui_transform_quad(xs, ys);
-    if (!(p.tex && p.shaded)) ws_nw_backdrop_stretch_quad(xs, ys);
+    if (p.tex) gpu_ws_ui_transform_quad(xs, ys);
+    if (!(p.tex && p.shaded)) gpu_ws_backdrop_stretch_quad(xs, ys);
   }
   s32 sx0 = xs[0], sx1 = xs[0];
   for (int i = 1; i < p.n; ++i) sx0 = std::min(sx0, xs[i]), sx1 = std::max(sx1, xs[i]);
-  const s32 shift = ws_nw_hud_shift(sx0, sx1 - sx0);
+  const s32 shift = gpu_ws_hud_shift(sx0, sx1 - sx0);
   V f[4];
   for (int i = 0; i < p.n; ++i) f[i] = V{xs[i] + shift + g_gpu.draw_offset_x, ys[i] + g_gpu.draw_offset_y};
   bounds(f, p.n, &min_x, &max_x, &min_y, &max_y);
@@ -313,7 +314,7 @@ void draw_line_cmd(const u32 *cmd, u32 op) {
   const bool shaded = (op & 0x10) != 0;
   const V a = parse_vertex(cmd[1]), b = parse_vertex(cmd[shaded ? 3 : 2]);
   if (!line_extent_ok(a.x, a.y, b.x, b.y)) return;
-  const s32 shift = ws_nw_hud_shift(std::min(a.x, b.x), std::abs(b.x - a.x));
+  const s32 shift = gpu_ws_hud_shift(std::min(a.x, b.x), std::abs(b.x - a.x));
   const s32 x0 = a.x + shift + g_gpu.draw_offset_x, y0 = a.y + g_gpu.draw_offset_y;
   const s32 x1 = b.x + shift + g_gpu.draw_offset_x, y1 = b.y + g_gpu.draw_offset_y;
   if (!area_ok(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1))) return;
@@ -346,19 +347,19 @@ void draw_rect_cmd(const u32 *cmd, u32 op) {
   s32 x = pos.x, y = pos.y, draw_w = w;
   if (size_code == 0) {
     if (!tex) {
-      ws_expand_fullscreen_rect(&x, &y, &draw_w, &h);
-      ws_auto_ui_transform_rect(&x, y, &draw_w, h);
+      gpu_ws_expand_fullscreen_rect(&x, &y, &draw_w, &h);
+      gpu_ws_ui_transform_rect(&x, y, &draw_w, h);
     } else {
-      ws_auto_ui_transform_rect(&x, y, &draw_w, h);
+      gpu_ws_ui_transform_rect(&x, y, &draw_w, h);
     }
   } else if (size_code == 1) {
-    ws_sprt_fixed_transform(&x, y, 1);
+    gpu_ws_sprite_transform(&x, y, 1);
   } else {
-    const s32 nw = ws_sprt_fixed_transform(&x, y, w);
+    const s32 nw = gpu_ws_sprite_transform(&x, y, w);
     if (nw < 0) return;
     if (nw > 0) draw_w = nw;
   }
-  x += ws_nw_hud_shift(x, draw_w);
+  x += gpu_ws_hud_shift(x, draw_w);
   x += g_gpu.draw_offset_x;
   y += g_gpu.draw_offset_y;
   if (!area_ok(x, x + draw_w - 1, y, y + h - 1)) return;
@@ -447,7 +448,8 @@ int gpu_texture_correction_enabled(void) {
   return s_texture_correction_enabled;
 }
 void gpu_pgxp_rederive_enable(void) {
-  pgxp_set_enabled(s_texture_correction_enabled || gte_geometry_correction_enabled() || gpu_ws_precise_nclip_switch());
+  gpu_hook_pgxp_set_enabled(s_texture_correction_enabled || gpu_hook_geometry_correction_enabled() ||
+                            gpu_ws_precise_nclip_switch());
 }
 u64 gpu_texture_correction_hits(void) {
   return (u64)sw_perspective_triangle_count();
@@ -471,7 +473,7 @@ u32 gpu_get_shaded_quad_capture(GpuShadedQuadRecord **out) {
 }
 
 int psx_mod_texture_banks_supported(void) {
-  return gr_backend() == 1 && gl_renderer_texture_banks_supported();
+  return gr_backend() == 1 && gpu_hook_texture_banks_supported();
 }
 
 }  // extern "C"

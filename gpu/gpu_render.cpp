@@ -8,16 +8,22 @@
 namespace {
 const GpuRenderBackend *g_b = &SW_BACKEND;
 int g_effective = 0;
+/* Registered tables of backends 1 and 2. */
+const GpuRenderBackend *g_registered[3];
 }  // namespace
 
 extern "C" {
+
+void gr_register_backend(int which, const GpuRenderBackend *table) {
+  if (which == 1 || which == 2) g_registered[which] = table;
+}
 
 void gr_set_backend(int which) {
   g_b = &SW_BACKEND;
   g_effective = 0;
   if (which != 1 && which != 2) return;
   const char *kind = which == 1 ? "opengl" : "vulkan";
-  const GpuRenderBackend *t = which == 1 ? gl_backend_get() : vk_backend_get();
+  const GpuRenderBackend *t = g_registered[which];
   if (!t) {
     std::printf("morvathen: renderer = %s requested but unavailable \xE2\x80\x94 falling back to software\n", kind);
     std::fflush(stdout);

@@ -63,11 +63,11 @@ typedef struct GpuRenderBackend {
   int (*wide_dump_full)(u32 *dst, int capacity_pixels, int *width, int *height, int vram_x);
 } GpuRenderBackend;
 
-/* The OpenGL and Vulkan tables; null where the build has none. */
-GpuRenderBackend *gl_backend_get(void);
-GpuRenderBackend *vk_backend_get(void);
+/* A renderer offers its table as backend 1 (OpenGL) or 2 (Vulkan); NULL
+   withdraws it. Software (0) is always there and cannot be replaced. */
+void gr_register_backend(int which, const GpuRenderBackend *table);
 
-/* 0 software, 1 OpenGL, 2 Vulkan; anything unavailable falls back to software. */
+/* 0 software, 1 OpenGL, 2 Vulkan; anything not registered falls back to software. */
 void gr_set_backend(int which);
 int gr_backend(void);
 const GpuRenderBackend *gr_active_table(void);

@@ -1,6 +1,8 @@
-/* What the GPU uses of the other areas (core, devices, mods, netplay,
-   overlays, the OpenGL renderer) that they do not yet declare themselves.
-   core/pending holds neutral stand-ins until their owners define them. */
+/* What the GPU asks of features outside it: the precise-geometry tracking of
+   the GTE (precision records, PGXP) and the OpenGL renderer's texture banks,
+   as one table of hooks those features register. With no table (or a null
+   member) every call gives the neutral answer noted beside it: integer
+   vertices, no texture banks. */
 #ifndef MORV_GPU_GPU_SERVICES_H
 #define MORV_GPU_GPU_SERVICES_H
 
@@ -10,33 +12,30 @@
 extern "C" {
 #endif
 
-/* Execution core: 4 while the GPU processes a command. */
-extern int g_exec_phase;
+typedef struct GpuServiceHooks {
+  int (*geometry_correction_enabled)(void);
+  /* The depth (and 16.16 position) the GTE recorded for a word stored at address; 1 when known. */
+  int (*precision_load_word)(u32 address, u32 word, int *x, int *y, u16 *z);
+  void (*pgxp_set_enabled)(int on);
+  /* Sub-pixel 16.16 position and depth of a vertex word (read from guest
+     address, or 0xFFFFFFFF when it did not come from RAM); 1 when precise. */
+  int (*precise_vertex)(u32 guest_address_or_minus_1, u32 vertex_word, int x, int y, int *fx, int *fy, s16 *z);
+  int (*texture_banks_supported)(void);
+  /* 1 when bank is now bound (0 = the game's own textures). */
+  int (*select_texture_bank)(u16 bank);
+} GpuServiceHooks;
 
-/* GTE precision and precise-geometry tracking */
-int gte_geometry_correction_enabled(void);
-int gte_precision_load_word(u32 address, u32 word, int *x, int *y, u16 *z);
-void pgxp_set_enabled(int on);
-int pgxp_get_precise_vertex(u32 guest_address_or_minus_1, u32 vertex_word, int x, int y, int *fx, int *fy, s16 *z);
+/* Copies the table; NULL turns the features off. */
+void gpu_set_service_hooks(const GpuServiceHooks *hooks);
 
-/* Memory card: presents held while a card transfer makes progress. */
-int sio_hold_present_for_card(void);
-
-/* Mod runtime and text translation */
-void mod_runtime_on_vblank(void);
-u16 mod_texture_packet_bank(u32 packet_address, const u32 *words, int count);
-int mod_texture_packet_precision(u32 packet_address, float w[3], float xy[6]);
-void text_xlate_vram_upload(int x, int y, int w, int h);
-
-/* Netplay rollback: last known good block address. */
-u32 psx_netplay_rb_sticky_bb_pc(void);
-
-/* Diagnostic event ring */
-void event_ring_record_aux(u32 kind, u32 source_or_detail, u32 value_or_aux);
-
-/* OpenGL renderer texture banks */
-int gl_renderer_texture_banks_supported(void);
-int gl_renderer_select_texture_bank(u16 bank);
+/* Absent: 0; precise_vertex answers the integer position (x and y times
+   65536, depth 0); pgxp_set_enabled does nothing. */
+int gpu_hook_geometry_correction_enabled(void);
+int gpu_hook_precision_load_word(u32 address, u32 word, int *x, int *y, u16 *z);
+void gpu_hook_pgxp_set_enabled(int on);
+int gpu_hook_precise_vertex(u32 guest_address_or_minus_1, u32 vertex_word, int x, int y, int *fx, int *fy, s16 *z);
+int gpu_hook_texture_banks_supported(void);
+int gpu_hook_select_texture_bank(u16 bank);
 
 #ifdef __cplusplus
 }

@@ -184,10 +184,10 @@ int gpu_snapshot_read(const void *buf, u32 len) {
   }
   g_gpu = g;
   psx_video_timing_set_pal((int)g_gpu.video_mode);
-  ws_gpu_reset_scene();
+  gpu_ws_reset_scene();
   gr_set_draw_area((int)g_gpu.draw_area_left, (int)g_gpu.draw_area_top, (int)g_gpu.draw_area_right,
                    (int)g_gpu.draw_area_bottom);
-  ws_nw_sync_target();
+  gpu_ws_sync_target();
   return 1;
 }
 
@@ -217,7 +217,7 @@ void gpu_pass_checkpoint_restore(void) {
                    (int)g_gpu.draw_area_bottom);
   gr_set_draw_offset(g_gpu.draw_offset_x, g_gpu.draw_offset_y);
   gr_set_mask_bits((int)g_gpu.set_mask_bit, (int)g_gpu.check_mask_bit);
-  ws_nw_sync_target();
+  gpu_ws_sync_target();
   s_pass_regs_len = 0;
 }
 

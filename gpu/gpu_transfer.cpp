@@ -8,7 +8,6 @@
 #include "core/psx_generated.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
-#include "gpu/gpu_services.h"
 #include "gpu/gpu_vram_dirty.h"
 #include "gpu/gpu_ws_hooks.h"
 
@@ -71,7 +70,7 @@ void commit_upload() {
   g.gp0_state = GP0_IDLE;
   g.vram_write_remaining = 0;
   s_a0_slot = -1;
-  text_xlate_vram_upload(x, y, w, h);
+  psx_mod_text_vram_upload(x, y, w, h);
 }
 
 // Writes one pixel at the cursor; true when it was the rectangle's last.
@@ -117,7 +116,7 @@ void gpu_exec_fill(const u32 *cmd) {
   if (w == 0 || h == 0) return;
   const u16 colour = gpu_bgr555(cmd[0]);
   gr_fill_rect(x, y, w, h, colour);
-  ws_nw_note_fill(x, y, h, colour);
+  gpu_ws_note_fill(x, y, h, colour);
 }
 
 void gpu_exec_copy(const u32 *cmd) {

@@ -4,7 +4,6 @@
 #include "core/interrupts.h"
 #include "core/psx_irq_check.h"
 #include "gpu/gpu_internal.h"
-#include "gpu/gpu_services.h"
 
 s32 g_doff_min_this = 0x7FFFFFFF, g_doff_max_this = (s32)0x80000001u;
 u32 g_doff_cnt_this;
@@ -58,7 +57,7 @@ void gpu_vblank_tick(void) {
   g_doff_max_this = (s32)0x80000001u;
   age_split_halves();
   g.gpustat_poll_count = 0;
-  mod_runtime_on_vblank();
+  psx_mod_on_vblank();
   psx_irq_raise(PSX_IRQ_VBLANK, 0);
   if (!s_vblank_callback) return;
   if (!psx_netplay_active()) {
@@ -75,7 +74,7 @@ void gpu_vblank_flush_present(void) {
   if (netplay) {
     u32 pc = psx_compiled_irq_resume_pc();
     if (!pc) pc = psx_last_irq_check_pc();
-    if (!pc) pc = psx_netplay_rb_sticky_bb_pc();
+    if (!pc) pc = psx_netplay_sticky_block_pc();
     if (pc && (pc == s_safe_points[0] || pc == s_safe_points[1])) return;
   }
   s_flushing_present = 1;

@@ -57,10 +57,11 @@ RasterTarget sw_target_wide() {
 }
 
 bool sw_backdrop_stretch(float *factor, float *centre) {
-  if (!g_ws_bd_stretch_on || g_sw.wide_w <= 0) return false;
+  if (g_sw.wide_w <= 0) return false;
   const int n = g_sw.wide_w - 2 * g_sw.wide_off;
-  if (n <= 0 || !psx_ws_prim_in_backdrop()) return false;
-  *factor = g_ws_bd_stretch_pct < 1 ? (float)g_sw.wide_w / (float)n : (float)g_ws_bd_stretch_pct / 100.0f;
+  int pct = 0;
+  if (n <= 0 || !gpu_ws_backdrop_stretch(&pct)) return false;
+  *factor = pct < 1 ? (float)g_sw.wide_w / (float)n : (float)pct / 100.0f;
   *centre = (float)g_sw.wide_cur_base + (float)n * 0.5f;
   return true;
 }

@@ -1,6 +1,7 @@
 // The VBlank tick: field toggling, per-frame statistics, the interrupt, the
 // host callback and its deferral to safe points in netplay.
 #include "core/interrupts.h"
+#include "core/psx_netplay_hooks.h"
 #include "tests/gpu/gpu_fixture.h"
 
 using namespace gputest;
@@ -11,6 +12,15 @@ int g_calls;
 void on_vblank() {
   ++g_calls;
 }
+int netplay_active() {
+  return g_netplay;
+}
+// A session whose activity these tests switch.
+const PsxNetplayHooks kSession = [] {
+  PsxNetplayHooks h{};
+  h.active = netplay_active;
+  return h;
+}();
 struct Vblank : ::testing::Test {
   void SetUp() override {
     reset_gpu();
@@ -18,18 +28,15 @@ struct Vblank : ::testing::Test {
     g_calls = 0;
     gpu_vblank_clear_deferred_present();
     gpu_set_vblank_callback(on_vblank);
+    psx_netplay_set_hooks(&kSession);
   }
   void TearDown() override {
     gpu_set_vblank_callback(nullptr);
+    psx_netplay_set_hooks(nullptr);
     g_netplay = 0;
   }
 };
 }  // namespace
-
-// The session's own answer replaces the stand-in for these tests.
-extern "C" int psx_netplay_active(void) {
-  return g_netplay;
-}
 
 TEST_F(Vblank, FieldAlternatesOnlyWithInterlace) {
   const u32 lcf0 = gpu_read_gpustat() >> 31;

@@ -7,18 +7,14 @@
 #include "gpu/renderers/gpu_sw_renderer.h"
 
 namespace {
-int g_have_vk;
 GpuRenderBackend g_vk;
 int g_draws;
 void vk_draw_line(int, int, int, int, u16) {
   ++g_draws;
 }
-}  // namespace
 
-// A Vulkan table that copies the software slots but leaves the optional ones
-// empty, offered only while g_have_vk is set.
-extern "C" GpuRenderBackend *vk_backend_get(void) {
-  if (!g_have_vk) return nullptr;
+// A Vulkan table that copies the software slots but leaves the optional ones empty.
+const GpuRenderBackend *vk_table() {
   g_vk = SW_BACKEND;
   g_vk.name = "vulkan";
   g_vk.draw_line = vk_draw_line;
@@ -28,9 +24,9 @@ extern "C" GpuRenderBackend *vk_backend_get(void) {
   g_vk.wide_configure = nullptr;
   return &g_vk;
 }
+}  // namespace
 
 TEST(BackendTable, UnavailableBackendsFallBackToSoftware) {
-  g_have_vk = 0;
   testing::internal::CaptureStdout();
   gr_set_backend(2);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -48,7 +44,7 @@ TEST(BackendTable, UnavailableBackendsFallBackToSoftware) {
 }
 
 TEST(BackendTable, EmptySlotsDoNothing) {
-  g_have_vk = 1;
+  gr_register_backend(2, vk_table());
   testing::internal::CaptureStdout();
   gr_set_backend(2);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "morvathen: renderer = vulkan (vulkan)\n");
@@ -63,5 +59,22 @@ TEST(BackendTable, EmptySlotsDoNothing) {
   EXPECT_EQ(gr_render_wide_display(&px, 4, 0, 0, 1), 0);
   EXPECT_EQ(gr_wide_dump_full(&px, 1, &w, &h, 0), 0);
   gr_set_backend(0);
-  g_have_vk = 0;
+  gr_register_backend(2, nullptr);
+}
+
+TEST(BackendTable, OnlyTheRegisteredSlotIsOffered) {
+  gr_register_backend(2, vk_table());
+  gr_register_backend(0, vk_table());  // software cannot be replaced
+  testing::internal::CaptureStdout();
+  gr_set_backend(1);
+  gr_set_backend(0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("opengl requested but unavailable"), std::string::npos);
+  EXPECT_EQ(gr_backend(), 0);
+  EXPECT_STREQ(gr_active_table()->name, "software");
+  gr_register_backend(2, nullptr);
+  testing::internal::CaptureStdout();
+  gr_set_backend(2);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("vulkan requested but unavailable"), std::string::npos);
+  EXPECT_EQ(gr_backend(), 0);
 }
