@@ -22,6 +22,8 @@ s32 g_dma_cur_ch = -1;
 u32 g_dma_cur_madr = 0;
 u32 g_dma_cur_bcr = 0;
 u32 g_dma_initiator_pc = 0;
+u64 g_io_openbus_reads = 0;
+u64 g_io_openbus_writes = 0;
 }
 
 namespace {
@@ -125,8 +127,8 @@ void complete_transfer(u32 n) {
     if (!was_pending) psx_irq_raise(PSX_IRQ_DMA, (s.dicr >> 24) & 0x7Fu);
   }
   dma_trace_record(DMA_TRACE_COMPLETE, n, 0, 0, 0, dicr_before, i_stat_before);
-  event_ring_record_aux(kEvDone, n, s.ch[n].chcr);
-  event_ring_record_aux(kEvDeq, n + 1, s.ch[n].chcr);
+  psx_debug_event_aux(kEvDone, n, s.ch[n].chcr);
+  psx_debug_event_aux(kEvDeq, n + 1, s.ch[n].chcr);
 }
 
 /* Immediate words with a delayed completion, or at once inside a pass. */
@@ -137,7 +139,7 @@ void schedule_completion(u32 n, u32 words, u32 cycles) {
     return;
   }
   s.delayed[n] = DmaDelayedCompletion{1, words, cycles};
-  event_ring_record_aux(kEvSched, n, s.ch[n].chcr);
+  psx_debug_event_aux(kEvSched, n, s.ch[n].chcr);
 }
 
 void clear_async(DmaAsyncTransfer &t) {
@@ -197,7 +199,7 @@ void engine_gpu(u32 a) {
       gpu_ws_begin_linked_list();
       gpu_ws_prepass_linked_list(list);
       dma_gpu_ll_start(&s.gpu_ll, list, DMA_GPU_NODE_LIMIT);
-      event_ring_record_aux(kEvSched, 2, c.chcr);
+      psx_debug_event_aux(kEvSched, 2, c.chcr);
       dma_ot_stats_walk_start(psx_get_cycle_count());
     } else {
       dma_ot_stats_start_dropped();
@@ -302,8 +304,8 @@ void try_execute(u32 n) {
   const u32 words = start_words(n);
   const u32 dicr = dma_dicr_value(s.dicr);
   dma_trace_record(DMA_TRACE_START, n, words, 0, 0, dicr, interrupts_get_i_stat());
-  event_ring_record_aux(kEvKick, n, c.chcr);
-  event_ring_record_aux(kEvEnq, n + 1, words);
+  psx_debug_event_aux(kEvKick, n, c.chcr);
+  psx_debug_event_aux(kEvEnq, n + 1, words);
   const bool limited =
       (n != 2 || sync_mode(c.chcr) != kList) && (sync_mode(c.chcr) == kBlock || (n == 3 && (c.bcr & 0xFFFFu) == 0));
   if (limited && words > DMA_MAX_START_WORDS) {
@@ -473,7 +475,7 @@ void advance_cdrom(u32 cycles) {
   g_dma_cur_bcr = c.bcr;
   g_dma_initiator_pc = s_initiator_pc[3];
   if (t.remaining_words == t.total_words && budget && outside_kernel_stack(a))
-    overlay_capture_before_dma(a, capture_length(a, t.total_words));
+    psx_overlay_capture_before_dma(a, capture_length(a, t.total_words));
   u32 moved = 0;
   while (budget && t.remaining_words && cdrom_dma_ready()) {
     const u32 w = cdrom_dma_read();
@@ -495,7 +497,7 @@ void advance_cdrom(u32 cycles) {
     const u32 len = capture_length(t.start_addr, t.total_words);
     const s32 lba = cdrom_get_setloc_lba();
     if (lba >= 0) dma_cd_log_add(lba, t.start_addr, len);
-    overlay_capture_on_dma(t.start_addr, len, memory_get_ram_ptr() + t.start_addr);
+    psx_overlay_capture_on_dma(t.start_addr, len, memory_get_ram_ptr() + t.start_addr);
   }
   clear_async(t);
   s.delayed[3] = DmaDelayedCompletion{};

@@ -12,7 +12,6 @@
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
 #include "devices/sio_bus.h"
-#include "devices/sio_hooks.h"
 
 namespace {
 
@@ -68,7 +67,7 @@ u8 guest_trace_byte() {
 }
 
 void access_poll() {
-  if (++s_access_count % 1024 == 0) debug_server_poll();
+  if (++s_access_count % 1024 == 0) psx_debug_poll();
 }
 
 void clear_timing() {
@@ -94,7 +93,7 @@ void record_irq(u32 i_stat_before) {
 void raise_irq7(u32 detail) {
   const u32 before = interrupts_get_i_stat();
   psx_irq_raise(PSX_IRQ_SIO0, detail);
-  event_ring_record_aux(10, 28, detail);
+  psx_debug_event_aux(10, 28, detail);
   record_irq(before);
 }
 
@@ -280,7 +279,7 @@ void sync_exchange(u8 b) {
     port.timing_active = 1;
     note_byte_for_irq();
     port.irq_source = 2;
-    event_ring_record_aux(9, 28, kSyncAckCycles);
+    psx_debug_event_aux(9, 28, kSyncAckCycles);
   } else {
     port.stat |= STAT_TX_READY | STAT_TX_IDLE;
   }
@@ -427,7 +426,7 @@ u32 sio_read(u32 address) {
 
 void sio_write(u32 address, u32 value) {
   access_poll();
-  debug_server_log_sio_write(address, value, 4);
+  psx_debug_log_sio_write(address, value, 4);
   switch (address) {
     case 0x1F801040: data_write(u8(value)); break;
     case 0x1F801048: port.mode = u16(value); break;

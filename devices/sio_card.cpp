@@ -6,10 +6,10 @@
 #include "core/interrupts.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
+#include "core/psx_overlay_hooks.h"
 #include "devices/memcard.h"
 #include "devices/sio.h"
 #include "devices/sio_bus.h"
-#include "devices/sio_hooks.h"
 
 namespace {
 
@@ -180,7 +180,8 @@ void mc_note_data_write(u8 byte, u16 ctrl) {
 }
 
 void mc_note_data_read(u8 byte) {
-  if (live.state >= 10 && live.state <= 12) card_data_writes_arm(byte, u32(live.state), live.data_idx & 0xFF, u32(mc_slot));
+  if (live.state >= 10 && live.state <= 12)
+    psx_overlay_card_data_writes_arm(byte, u32(live.state), live.data_idx & 0xFF, u32(mc_slot));
 }
 
 void mc_note_ack_irq(void) {
@@ -254,8 +255,8 @@ void mc_process_byte(u8 b) {
       reply = live.sector >= kSectors ? kStatusBadSector : kStatusGood;
       ack = false;
       ++s_read_done;
-      card_read_summary_record(u32(mc_slot), live.command, live.sector, live.checksum, live.data_idx & 0xFF,
-                               live.data);
+      psx_overlay_card_read_summary(u32(mc_slot), live.command, live.sector, live.checksum, live.data_idx & 0xFF,
+                                    live.data);
       break;
     case 13:
       reply = live.sector_lsb;

@@ -1,6 +1,5 @@
 /* What BIOS resolution calls of the execution core's native BIOS modules
-   (modules built from a user's retail dump and cached beside the program).
-   core/pending holds stand-ins until the core provides them. */
+   (modules built from a user's retail dump and cached beside the program). */
 #ifndef MORV_MEDIA_BIOS_RESOLVE_HOOKS_H
 #define MORV_MEDIA_BIOS_RESOLVE_HOOKS_H
 

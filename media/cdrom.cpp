@@ -5,8 +5,8 @@
 
 #include "core/interrupts.h"
 #include "core/psx_cycles.h"
+#include "core/psx_debug_hooks.h"
 #include "devices/spu.h"
-#include "media/cdrom_hooks.h"
 #include "media/cdrom_internal.h"
 
 CdromState g_cd;
@@ -159,7 +159,7 @@ void cd_respond(u8 type, const u8 *bytes, s32 count) {
   g_cd.irq_present_due = cd_now() + kCdIrqPresentDelay;
   g_cd.intc_request_latched = 0;
   cd_trace('I', 0, type, 0);
-  event_ring_record_aux(10, 19, type);
+  psx_debug_event_aux(10, 19, type);
 }
 
 void cd_respond_stat(u8 type) {
@@ -172,7 +172,7 @@ void cd_present_irq() {
   psx_irq_raise(PSX_IRQ_CDROM, g_cd.irq_flag);
   g_cd.intc_request_latched = 1;
   g_cd.intc_latched_generation = g_cd.irq_generation;
-  event_ring_record(3, 2);
+  psx_debug_event(3, 2);
   cd_trace('F', 0, g_cd.irq_flag, 0);
   if (g_cd.irq_flag == CD_INT_DATA_READY) cd_timing_note_exposed();
 }

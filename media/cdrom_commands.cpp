@@ -2,8 +2,8 @@
 // delays, and the release of a held command.
 #include <cstring>
 
+#include "core/psx_debug_hooks.h"
 #include "devices/spu.h"
-#include "media/cdrom_hooks.h"
 #include "media/cdrom_internal.h"
 
 namespace {
@@ -328,7 +328,7 @@ s32 cd_get_td_lba(const u8 *params, s32 count) {
 
 void cd_exec_command(u8 cmd) {
   cd_trace('C', 0, cmd, 0);
-  event_ring_record_aux(9, 17, cmd);
+  psx_debug_event_aux(9, 17, cmd);
   if (g_cd.pending.active) {
     g_cd.pending.active = 0;
     cd_trace('X', 0, g_cd.pending.cmd, 0);

@@ -11,7 +11,6 @@
 #include "core/device_services.h"
 #include "core/interrupts.h"
 #include "core/psx_generated.h"
-#include "media/cdrom_hooks.h"
 #include "media/cdrom_internal.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/psx_debug_hooks.h"
 #include "devices/dma.h"
-#include "media/cdrom_hooks.h"
 #include "media/cdrom_internal.h"
 
 namespace {
@@ -244,7 +244,7 @@ void cd_start_read_stream(u8 cmd) {
   cd_stream_start_note();
   g_cd.reading = 1;
   g_cd.stat_reg |= CD_STAT_READ;
-  event_ring_record_aux(9, 18, (u32)d);
+  psx_debug_event_aux(9, 18, (u32)d);
   cd_bisect_stream_start(d);
 }
 

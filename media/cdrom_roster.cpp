@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "media/cdrom_hooks.h"
+#include "core/psx_snapshot_hooks.h"
 #include "media/cdrom_internal.h"
 
 namespace {
@@ -62,7 +62,7 @@ int cdrom_disc_select(s32 n) {
   g_cd.setloc_lba = -1;
   cd_warm_reset_tracker();
   s_selected = n;
-  savestate_set_disc_scope(s_roster_count >= 2 ? n : 0);
+  psx_snapshot_set_disc_scope(s_roster_count >= 2 ? n : 0);
   cd_trace('M', (u32)n, 1, 0);
   return 1;
 }

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
+#include "core/psx_mod_hooks.h"
 #include "frontend/exe_dir.h"
 #include "frontend/host_warning.h"
 #include "media/bios_resolve.h"
 #include "media/disc_path.h"
-#include "media/disc_run_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -57,10 +57,9 @@ fs::path normalize_disc_path_for_launch(const fs::path &path) {
 }
 
 fs::path session_disc_path(const fs::path &path) {
-  const fs::path &mod = MorvathenV4::mod_runtime_effective_disc_path();
-  if (mod.empty()) return path;
-  std::printf("morvathen: stock disc remains %s; mounting private mod cache %s\n", path.string().c_str(),
-              mod.string().c_str());
+  const char *mod = psx_mod_effective_disc_path();
+  if (!mod || !*mod) return path;
+  std::printf("morvathen: stock disc remains %s; mounting private mod cache %s\n", path.string().c_str(), mod);
   return mod;
 }
 

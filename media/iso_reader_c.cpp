@@ -3,10 +3,8 @@
 #include <cstdio>
 #include <new>
 
+#include "core/psx_mod_hooks.h"
 #include "media/iso_reader.h"
-
-// The mod runtime's sector patcher (a no-op until a mod plan with disc patches is committed).
-extern "C" void mod_runtime_patch_disc_sector(uint32_t lba, int raw, uint8_t *data, uint32_t length);
 
 struct IsoReaderHandle {
   PS1::ISOReader reader;
@@ -33,13 +31,13 @@ IsoReaderHandle *iso_open(const char *path) {
 
 int iso_read_sector(IsoReaderHandle *h, int32_t lba, uint8_t *buffer, int32_t length) {
   if (!h || length < 2048 || !h->reader.ReadSector(uint32_t(lba), buffer)) return 0;
-  mod_runtime_patch_disc_sector(uint32_t(lba), 0, buffer, 2048);
+  psx_mod_patch_disc_sector(uint32_t(lba), 0, buffer, 2048);
   return 1;
 }
 
 int iso_read_raw_sector(IsoReaderHandle *h, int32_t lba, uint8_t *buffer, int32_t length) {
   if (!h || length < 2352 || !h->reader.ReadRawSector(uint32_t(lba), buffer)) return 0;
-  mod_runtime_patch_disc_sector(uint32_t(lba), 1, buffer, 2352);
+  psx_mod_patch_disc_sector(uint32_t(lba), 1, buffer, 2352);
   return 1;
 }
 

@@ -42,22 +42,33 @@ void cdrom_debug_snapshot(CdromDebugSnapshot *out) {
   out->data_available = g_drive.ready;
   out->mode = 0x80;
 }
-void overlay_capture_before_dma(u32 a, u32 len) {
-  g_drive.before_dma.push_back({a, len});
-}
-void overlay_capture_on_dma(u32 a, u32 len, const u8 *) {
-  g_drive.on_dma.push_back({a, len});
-}
 }
 
 namespace {
+void capture_before_dma(u32 a, u32 len) {
+  g_drive.before_dma.push_back({a, len});
+}
+void capture_on_dma(u32 a, u32 len, const u8 *) {
+  g_drive.on_dma.push_back({a, len});
+}
+const PsxOverlayHooks kCapture = [] {
+  PsxOverlayHooks h{};
+  h.capture_before_dma = capture_before_dma;
+  h.capture_on_dma = capture_on_dma;
+  return h;
+}();
 
 struct Cdrom : DmaMachine {
   void SetUp() override {
     DmaMachine::SetUp();
     g_drive = FakeDrive{};
+    psx_overlay_set_hooks(&kCapture);
     enable(3);
     irq_enable(1u << 3);
+  }
+  void TearDown() override {
+    psx_overlay_set_hooks(nullptr);
+    DmaMachine::TearDown();
   }
   void load(u32 n, u32 first = 1) {
     g_drive.words.clear();

@@ -12,13 +12,9 @@ using Bytes = std::vector<u8>;
 
 int g_scope = -1;
 
-}  // namespace
-
-extern "C" void savestate_set_disc_scope(int disc) {
+void note_scope(int disc) {
   g_scope = disc;
 }
-
-namespace {
 
 Bytes blob() {
   Bytes b(cdrom_snapshot_bytes());
@@ -232,6 +228,9 @@ TEST_F(State, RosterKeepsEightAndSkipsNullAndOverlongPaths) {
 }
 
 TEST_F(State, SwappingDiscsGoesThroughTheLidAndScopesSaveStates) {
+  PsxSnapshotHooks hooks{};
+  hooks.set_disc_scope = note_scope;
+  psx_snapshot_set_hooks(&hooks);
   mount();
   const std::string one = standard_cue;
   const std::string two = write_raw(dir / "two", 400);
@@ -261,6 +260,7 @@ TEST_F(State, SwappingDiscsGoesThroughTheLidAndScopesSaveStates) {
   command(0x01);
   EXPECT_EQ(take(), (Bytes{0x10}));
   EXPECT_EQ(cdrom_mounted_sector_count(), 0);
+  psx_snapshot_set_hooks(nullptr);
 }
 
 TEST_F(State, CopyLastSector) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/psx_mod_hooks.h"
 #include "frontend/host_warning.h"
 #include "tests/media/common/media_fixtures.h"
 
@@ -143,6 +144,22 @@ TEST_F(DiscRun, SourcesInOrder) {
 
 TEST_F(DiscRun, SessionDiscWithoutModsIsTheGivenOne) {
   EXPECT_EQ(session_disc_path("/games/game.cue"), fs::path("/games/game.cue"));
+  PsxModHooks no_disc{};
+  no_disc.effective_disc_path = [] { return ""; };
+  psx_mod_set_hooks(&no_disc);
+  EXPECT_EQ(session_disc_path("/games/game.cue"), fs::path("/games/game.cue"));
+  psx_mod_set_hooks(nullptr);
+}
+
+TEST_F(DiscRun, SessionDiscOfAModPlanIsItsDerivedImage) {
+  PsxModHooks plan{};
+  plan.effective_disc_path = [] { return "/cache/mods/game_mod.bin"; };
+  psx_mod_set_hooks(&plan);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(session_disc_path("/games/game.cue"), fs::path("/cache/mods/game_mod.bin"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "morvathen: stock disc remains /games/game.cue; mounting private mod cache /cache/mods/game_mod.bin\n");
+  psx_mod_set_hooks(nullptr);
 }
 
 }  // namespace

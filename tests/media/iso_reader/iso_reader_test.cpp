@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "core/psx_mod_hooks.h"
 #include "media/cd_sector.h"
 #include "media/iso_reader_c.h"
 #include "tests/media/common/media_fixtures.h"
@@ -245,6 +246,32 @@ TEST(IsoReader, CueWithoutIndex01HasOneDefaultTrack) {
   ASSERT_TRUE(r.Open(f.d / "g.cue"));
   EXPECT_EQ(r.TrackCount(), 1u);
   EXPECT_EQ(r.GetSectorCount(), f.n1 + f.n2);
+}
+
+// The flat interface hands every sector it read to the mod runtime's patcher,
+// which may change it before the caller sees it; without one the data is the image's.
+TEST(IsoReader, SectorsPassThroughTheModPatcher) {
+  TempDir d;
+  spit(d / "p.bin", raw_image(20));
+  IsoReaderHandle *h = iso_open((d / "p.bin").c_str());
+  ASSERT_NE(h, nullptr);
+  static std::vector<uint32_t> seen;
+  PsxModHooks mods{};
+  mods.patch_disc_sector = [](u32 lba, int raw, u8 *data, u32 length) {
+    seen.insert(seen.end(), {lba, uint32_t(raw), length});
+    data[0] ^= 0xFF;
+  };
+  uint8_t s[2352];
+  ASSERT_EQ(iso_read_sector(h, 7, s, 2048), 1);
+  EXPECT_EQ(s[0], 7);
+  psx_mod_set_hooks(&mods);
+  ASSERT_EQ(iso_read_sector(h, 7, s, 2048), 1);
+  EXPECT_EQ(s[0], 7 ^ 0xFF);
+  ASSERT_EQ(iso_read_raw_sector(h, 9, s, 2352), 1);
+  EXPECT_EQ(s[0], 0x00 ^ 0xFF);  // the first sync byte
+  psx_mod_set_hooks(nullptr);
+  iso_close(h);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{7, 0, 2048, 9, 1, 2352}));
 }
 
 TEST(IsoReader, CookedImageHasNoRawSectors) {
