@@ -25,10 +25,16 @@ function(morv_area_library target)
   target_link_libraries(${target} PUBLIC ${L_LIBS})
 endfunction()
 
+# The areas of every runtime link: the execution core drives the devices, the
+# GPU and the CD-ROM controller, and they call back into it.
+set(MORV_RUNTIME_AREAS psx_core psx_snapshots psx_devices psx_gpu psx_media)
+
 # morv_link_runtime(<target> <area libs...>)
-# Links the given area libraries together with psx_core and psx_snapshots as one
-# rescanned group (they call each other), then psx_pending for whatever no
-# linked area defines yet. Use psx_machine instead to link every area.
+# Links the given area libraries together with MORV_RUNTIME_AREAS (less those a
+# test fakes, see morv_use_fake) as one rescanned group (they call each other),
+# then psx_pending for the front end's host pieces (weak: a linked psx_frontend
+# wins). Every other symbol must come from a linked library. Use psx_machine
+# instead to link every area.
 function(morv_link_runtime target)
   # A test target collects its libraries until its directory is done.
   get_target_property(collecting ${target} MORV_RUNTIME_COLLECT)
@@ -37,8 +43,12 @@ function(morv_link_runtime target)
     set_property(TARGET ${target} APPEND PROPERTY MORV_RUNTIME_LIBS ${ARGN})
     return()
   endif()
-  set(libs ${ARGN} psx_core psx_snapshots)
+  set(libs ${ARGN} ${MORV_RUNTIME_AREAS})
   list(REMOVE_DUPLICATES libs)
+  get_target_property(faked ${target} MORV_RUNTIME_FAKED)
+  if(faked)
+    list(REMOVE_ITEM libs ${faked})
+  endif()
   string(REPLACE ";" "," group "${libs}")
   target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${group}>")
   if(TARGET psx_pending)
@@ -47,7 +57,7 @@ function(morv_link_runtime target)
 endfunction()
 
 # Links what a test target named of the area libraries, and what
-# morv_link_runtime added to it, as one group with the stand-ins after it;
+# morv_link_runtime added to it, as one group with the front-end stand-ins after it;
 # nothing when the target links psx_machine itself.
 function(morv_finish_runtime_link target)
   get_target_property(libs ${target} MORV_RUNTIME_LIBS)

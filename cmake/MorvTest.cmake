@@ -35,6 +35,14 @@ function(morv_add_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# morv_use_fake(<target> <area lib> <fake source>)
+# Builds tests/fakes/<fake source> into the target in place of the area
+# library, which its runtime link then leaves out.
+function(morv_use_fake target area source)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fakes/${source})
+  set_property(TARGET ${target} APPEND PROPERTY MORV_RUNTIME_FAKED ${area})
+endfunction()
+
 # Adds every immediate subdirectory of the current source dir that has a CMakeLists.txt.
 function(morv_add_subdirs)
   file(GLOB _subs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)

@@ -5,24 +5,15 @@
 #include "core/device_services.h"
 #include "core/psx_video_timing.h"
 #include "core_fixture.h"
+#include "tests/fakes/devices_fake.h"
+#include "tests/fakes/gpu_fake.h"
 
-// This binary's own SIO and SPU: a card transfer and the SPU IRQ enable on demand.
-static int g_card_active;
-static u32 g_sio_seq;
-static u32 g_spu_ctrl;
-static int g_ticks;
-extern "C" int sio_card_protocol_active(void) {
-  return g_card_active;
-}
-extern "C" u32 sio_get_seq(void) {
-  return g_sio_seq;
-}
-extern "C" u32 spu_ctrl_read(void) {
-  return g_spu_ctrl;
-}
-extern "C" void gpu_vblank_tick(void) {
-  g_ticks++;
-}
+// This binary links fake devices and GPU: a card transfer and the SPU IRQ
+// enable on demand, VBlank ticks counted.
+static int &g_card_active = g_fake_sio_card_active;
+static u32 &g_sio_seq = g_fake_sio_seq;
+static u32 &g_spu_ctrl = g_fake_spu_ctrl;
+static int &g_ticks = g_fake_gpu_vblank_ticks;
 
 static int g_pumps;
 static void pump() {
