@@ -63,6 +63,23 @@ TEST_F(Crash, ReportCarriesTheCpuAndMaskedRamPeeks) {
   debug_server_set_cpu(nullptr);
 }
 
+// The report names why the overlay autocompile runs degraded, when it does.
+TEST_F(Crash, ReportCarriesTheAutocompileState) {
+  static char buf[1 << 20];
+  crash_trace_format_report(buf, sizeof buf, "x");
+  EXPECT_NE(std::string(buf).find("\"autocompile_degraded\": 0,\n  \"autocompile_degraded_reason\": \"\""),
+            std::string::npos);
+  PsxOverlayHooks overlay{};
+  overlay.degraded_reason = [] { return "no \"tcc\" found"; };
+  psx_overlay_set_hooks(&overlay);
+  crash_trace_format_report(buf, sizeof buf, "x");
+  psx_overlay_set_hooks(nullptr);
+  EXPECT_NE(std::string(buf).find(
+                "\"autocompile_degraded\": 1,\n  \"autocompile_degraded_reason\": \"no \\\"tcc\\\" found\""),
+            std::string::npos)
+      << buf;
+}
+
 TEST_F(Crash, SecondFatalHaltWritesNoSecondFreezeDump) {
   freeze_heartbeat_fatal_dump("first");
   char name[160];
