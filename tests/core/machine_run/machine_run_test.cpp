@@ -9,6 +9,8 @@
 
 #include "core/interrupts.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_internal.h"
+#include "core/machine/state.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "devices/spu.h"
@@ -177,6 +179,34 @@ TEST_F(MachineRun, WhatTheMachineCannotDoReachesTheHostsMessageDoor) {
     EXPECT_EQ(rec.events, std::vector<std::string>{k.message});
     psx_machine_shutdown();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MachineRun, ClockStateCarriesTheFrameCountAndTheSpuClocksLastBoundary) {
+  const PsxMachineConfig c = config();
+  psx_machine_init(&c, nullptr, nullptr);
+  psx_machine_run();
+  const u64 frames = psx_machine_frame_count();
+  const u64 end = psx_get_cycle_count();
+  ASSERT_GT(frames, 0u);
+  psx_machine_spu_clock();  // the SPU is now clocked to the last boundary at or before the end
+  const PsxStateSection *s = psx_state_section_by_id(PSX_MACHINE_CLOCK_SECTION);
+  ASSERT_NE(s, nullptr);
+  std::vector<u8> blob(psx_state_section_size(s));
+  ASSERT_EQ(psx_state_section_save(s, blob.data(), blob.size()), blob.size());
+
+  psx_machine_reset();
+  char err[128] = "";
+  ASSERT_TRUE(psx_state_section_apply(s, blob.data(), blob.size(), err, sizeof err)) << err;
+  EXPECT_EQ(psx_machine_frame_count(), frames);
+  /* Five frames are due 5 x 768 cycles after that boundary, not counted
+     from cycle 0. */
+  psx_cycle_count = end - end % PSX_SPU_SAMPLE_CYCLES + 5 * PSX_SPU_SAMPLE_CYCLES + 1;
+  psx_machine_spu_clock();
+  EXPECT_EQ(psx_machine_audio_available(), 5);
 }
 
 }  // namespace
