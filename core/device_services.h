@@ -17,15 +17,4 @@
 #include "gpu/gpu.h"
 #include "media/cdrom.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-/* Host front end: presented frames. */
-extern u64 s_frame_count;
-
-#ifdef __cplusplus
-}
-#endif
-
 #endif

@@ -9,11 +9,11 @@
 #include "config/game_config.h"
 #include "core/crash_trace.h"
 #include "core/guest_tty.h"
+#include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
-#include "frontend/psx_machine.h"
 #include "frontend/startup_bios_hle.h"
 #include "media/bios_resolve.h"
 #include "media/disc_run.h"
@@ -85,14 +85,17 @@ extern "C" int psx_main(int argc, char **argv) {
                                     argv0);
     if (disc.empty() && opt.disc_path) return 1;
   }
-  PsxBootConfig boot{};
-  boot.bios_path = bios.c_str();
-  boot.disc_path = disc.c_str();
+  PsxMachineConfig machine{};
+  machine.bios_path = bios.c_str();
+  machine.disc_path = disc.c_str();
   if (const PsxEmbeddedExe *exe = psx_embedded_exe()) {
-    boot.exe = exe->data;
-    boot.exe_size = exe->size;
+    machine.exe = exe->data;
+    machine.exe_size = exe->size;
   }
-  psx_machine_run(psx_machine_boot(&boot));
+  PsxHost host{};
+  host.renderer = PSX_RENDERER_SOFTWARE;
+  psx_machine_init(&machine, &host, nullptr);
+  psx_machine_run();
   psx_machine_shutdown();
   std::printf("morvathen runtime: execution completed, PC=0x%08X\n", psx_scheduler_exit_pc());
   return 0;
