@@ -9,14 +9,19 @@
 #include "config/game_config.h"
 #include "core/crash_trace.h"
 #include "core/guest_tty.h"
+#include "core/machine/host.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
+#include "devices/memcard.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
+#include "frontend/launch_game_options.h"
+#include "frontend/launch_media.h"
 #include "frontend/psx_machine.h"
 #include "frontend/startup_bios_hle.h"
+#include "frontend/startup_settings.h"
+#include "frontend/startup_values.h"
 #include "media/bios_resolve.h"
-#include "media/disc_run.h"
 
 namespace {
 
@@ -46,6 +51,25 @@ std::string game_serial(const std::optional<MorvathenV4::GameConfig> &cfg) {
   return cfg->id;
 }
 
+const char *renderer_name(int renderer) {
+  return renderer == PSX_RENDERER_OPENGL ? "opengl" : renderer == PSX_RENDERER_VULKAN ? "vulkan" : "software";
+}
+
+/* The renderer the machine runs: software is the only backend built. */
+void report_renderer(int requested) {
+  std::printf("morvathen: renderer backend requested: %s\n", renderer_name(requested));
+  if (requested > PSX_RENDERER_SOFTWARE)
+    std::printf("morvathen: the %s renderer is not part of this build; using the software renderer\n",
+                renderer_name(requested));
+}
+
+/* The cards of the writable-state directory, or the paths the settings name. */
+void bind_memory_cards(const StartupValues &v) {
+  const std::string dir = v.state_dir.string(), card1 = v.card1_path.string(), card2 = v.card2_path.string();
+  const MemcardSlotConfig slots{card1.c_str(), v.card1_enabled, card2.c_str(), v.card2_enabled};
+  memcard_init_slots(dir.c_str(), &slots);
+}
+
 void flush_tty() {
   psx_guest_tty_flush();
 }
@@ -62,29 +86,50 @@ extern "C" int psx_main(int argc, char **argv) {
   parse_command_line(argc, argv, opt, netplay);
   apply_headless_env(opt);
   const char *argv0 = argc > 0 ? argv[0] : "morvathen";
+  const std::filesystem::path exe_dir = exe_dir_from_argv(argv0);
 
   psx_crash_trace_install_handlers();
   std::atexit(flush_tty);
 
+  StartupValues values;
   std::optional<MorvathenV4::GameConfig> game;
   if (!load_game_toml(opt, argv0, game)) return 1;
-  if (game) psx_hle_scheduler_set_default(game->runtime.hle_scheduler ? 1 : 0);
-  if (game) apply_game_bios_hle(*game);
+  if (game) {
+    psx_hle_scheduler_set_default(game->runtime.hle_scheduler ? 1 : 0);
+    apply_game_vsync_query(*game);
+    startup_apply_game(*game, values);
+    if (!game->name.empty()) set_picker_game_name(game->name);
+    bios_resolve_set_openbios_allowed(game->runtime.openbios);
+  }
+  startup_apply_settings(load_startup_user_settings(exe_dir / "settings.toml"), opt, values);
+  if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
+  if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
+  psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
 
   /* The BIOS file with its backend active, or the user has been told why not. */
-  const std::filesystem::path bios = resolve_bios_for_runtime(opt.bios_path.c_str(), argv0, opt.bios_given);
-  if (bios.empty()) return 1;
+  const std::filesystem::path bios = launch_bios(opt.bios_path.c_str(), opt.bios_given, argv0);
+  if (bios.empty()) {
+    std::fprintf(stderr, "morvathen: no BIOS selected; exiting.\n");
+    return 1;
+  }
   const PsxBiosImage *image = psx_bios_active ? psx_bios_active->image : nullptr;
   std::printf("morvathen: BIOS %s (%s)\n", bios.c_str(), image && image->image_id ? image->image_id : "?");
 
   std::filesystem::path disc;
-  if (opt.disc_path || (game && !game->discs.empty())) {
-    const std::filesystem::path configured =
-        game && !game->discs.empty() ? game->discs.front() : std::filesystem::path();
-    disc = resolve_disc_for_runtime(configured, opt.disc_path ? opt.disc_path->c_str() : nullptr, game_serial(game),
-                                    argv0);
-    if (disc.empty() && opt.disc_path) return 1;
+  if (opt.disc_path || game) {
+    disc = launch_disc(startup_roster_disc(values), opt.disc_path ? opt.disc_path->c_str() : nullptr,
+                       game_serial(game), argv0);
+    if (disc.empty()) {
+      std::fprintf(stderr, "morvathen: no disc image selected; exiting.\n");
+      return 1;
+    }
   }
+  report_renderer(values.renderer);
+
+  /* At exit, last registered first: the game options read guest memory, then
+     the cards are written out. */
+  std::atexit(memcard_flush_all);
+  std::atexit(game_options_save_now);
   PsxBootConfig boot{};
   boot.bios_path = bios.c_str();
   boot.disc_path = disc.c_str();
@@ -92,8 +137,11 @@ extern "C" int psx_main(int argc, char **argv) {
     boot.exe = exe->data;
     boot.exe_size = exe->size;
   }
-  psx_machine_run(psx_machine_boot(&boot));
+  CPUState *cpu = psx_machine_boot(&boot);
+  bind_memory_cards(values);
+  psx_machine_run(cpu);
   psx_machine_shutdown();
+  memcard_flush_all();
   std::printf("morvathen runtime: execution completed, PC=0x%08X\n", psx_scheduler_exit_pc());
   return 0;
 }

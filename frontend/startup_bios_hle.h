@@ -21,7 +21,7 @@ void psx_startup_set_bios_hle_choices(int requested, int keep_intro, int fast_bo
 void psx_startup_apply_bios_hle(void);
 }
 
-/* The choices above and the [load_accel.vsync_query] table, before the guest runs. */
-void apply_game_bios_hle(const MorvathenV4::GameConfig &game);
+/* The [load_accel.vsync_query] table and its event-horizon sites, before the guest runs. */
+void apply_game_vsync_query(const MorvathenV4::GameConfig &game);
 
 #endif
