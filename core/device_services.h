@@ -30,9 +30,6 @@ int psx_netplay_active(void);
 void psx_netplay_pump(void);
 int psx_netplay_rb_recover_null_pc(CPUState *ctx, u32 *pc);
 
-/* Host front end: presented frames. */
-extern u64 s_frame_count;
-
 /* Native overlays */
 extern s32 g_call_unit_depth;
 extern int g_idle_note_suppress;

@@ -8,6 +8,7 @@
 #include "core/dirty_ram_engine.h"
 #include "core/dirty_ram_interp.h"
 #include "core/fntrace.h"
+#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_game_dispatch.h"
@@ -154,7 +155,7 @@ __attribute__((noinline)) int dispatch_other(CPUState *ctx, u32 target, u32 stop
   const u32 e = phys_of(target);
   const bool in_text = psx_game_address_in_text(target) != 0;
   if (in_text)
-    psx_segment_miss_note(target, psx_game_is_function_entry, ctx->gpr[31], ctx->gpr[29], (u32)s_frame_count);
+    psx_segment_miss_note(target, psx_game_is_function_entry, ctx->gpr[31], ctx->gpr[29], (u32)psx_machine_frame_count());
   if (overlay_loader_dispatch(ctx, target)) return 1;
   if (!dirty_ram_is_dirty(target) && !in_text && !adopt_clean(e)) return 0;
   if (target <= 0xFFFFu || f >= g_overlay_region_floor || dirty_ram_is_dirty(target)) g_dirty_window_dispatches++;

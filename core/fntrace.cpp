@@ -6,6 +6,7 @@
 
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
+#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
@@ -82,7 +83,7 @@ void append_trace(CPUState *ctx, u32 target) {
   }
   const u32 *g = ctx->gpr;
   g_fntrace_ring[g_fntrace_seq % PSX_FNTRACE_RING] =
-      PsxFnTraceRecord{(u32)s_frame_count, target, g[31], g[4], g[5], g[6], g[7], g[19], g[29]};
+      PsxFnTraceRecord{(u32)psx_machine_frame_count(), target, g[31], g[4], g[5], g[6], g[7], g[19], g[29]};
   g_fntrace_seq++;
 }
 
@@ -159,7 +160,7 @@ extern "C" void fntrace_record(CPUState *ctx, u32 target) {
       const u32 cur = ctx->read_word(0x108);
       g_spdom_ring[g_spdom_seq % PSX_SPDOM_RING] = PsxSpDomRecord{
           g_spdom_seq, psx_get_cycle_count(), s_last_sp, sp, target, ra, cur ? ctx->read_word(cur) : 0,
-          (u32)s_frame_count};
+          (u32)psx_machine_frame_count()};
       g_spdom_seq++;
     }
     s_last_sp = sp;
@@ -236,7 +237,7 @@ extern "C" void fntrace_set_frozen(int frozen) {
 }
 
 extern "C" u32 parity_host_frame(void) {
-  return (u32)s_frame_count;
+  return (u32)psx_machine_frame_count();
 }
 
 extern "C" u64 parity_host_cycle(void) {

@@ -8,6 +8,7 @@
 #include "core/crash_trace.h"
 #include "core/device_services.h"
 #include "core/interrupts.h"
+#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
@@ -41,7 +42,7 @@ void write_dump(std::FILE *f, const char *reason) {
   psx_get_freeze_diag(&checks, &dispatches, &in_exc, &cooldown, &entries, &reentry);
   sio_get_freeze_diag(&irq_pending, &countdown, &stat, &ctrl, &card);
   std::fprintf(f, "{\"backend\":\"%s\",\"wall_clock_epoch\":%lld,\"frame_count\":%llu,\"psx_cycle_count\":%llu,",
-               s_backend, (long long)time(nullptr), (unsigned long long)s_frame_count,
+               s_backend, (long long)time(nullptr), (unsigned long long)psx_machine_frame_count(),
                (unsigned long long)psx_get_cycle_count());
   std::fprintf(f, "\"current_func\":\"0x%08X\",\"last_store_pc\":\"0x%08X\",\"total_checks\":%llu,",
                g_debug_current_func_addr, g_debug_last_store_pc, (unsigned long long)checks);

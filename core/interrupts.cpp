@@ -163,17 +163,17 @@ extern "C" void interrupts_service_scheduled_events(void) {
 }
 
 extern "C" u32 psx_spu_sample_event_cycles_to_next(void) {
-  if (!spu_events_on() || !s_midframe_audio_pump || !(spu_ctrl_read() & 0x40u)) return 0xFFFFFFFFu;
+  if (!spu_events_on() || !(spu_ctrl_read() & 0x40u)) return 0xFFFFFFFFu;
   return PSX_SPU_SAMPLE_CYCLES - (u32)(psx_get_cycle_count() % PSX_SPU_SAMPLE_CYCLES);
 }
 
 extern "C" void psx_spu_sample_event_service(void) {
-  if (!spu_events_on() || !s_midframe_audio_pump) return;
+  if (!spu_events_on()) return;
   if (!(spu_ctrl_read() & 0x40u)) return;
   const bool committed_boundary = psx_cycle_count % PSX_SPU_SAMPLE_CYCLES == 0;
   if (psx_get_cycle_count() % PSX_SPU_SAMPLE_CYCLES == 0) {
     g_spu_sample_service_pumps++;
-    s_midframe_audio_pump();
+    if (s_midframe_audio_pump) s_midframe_audio_pump();
   } else if (committed_boundary) {
     g_spu_sample_deferred_mismatches++;
   }

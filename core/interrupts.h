@@ -1,7 +1,8 @@
 /* Interrupt controller: I_STAT (0x1F801070) and I_MASK (0x1F801074) with the
    CAUSE.IP2 mirror, and the two clocks that are no device of their own: the
    VBlank clock (one VBlank per frame length) and the SPU sample clock (one
-   boundary per 768 cycles, driving the host's mid-frame audio pump).
+   boundary per 768 cycles while SPUCNT bit 6 is set, driving the machine's SPU
+   clock).
    Lines: 0 VBlank, 1 GPU, 2 CD-ROM, 3 DMA, 4-6 root counters, 7 SIO0, 8 SIO1,
    9 SPU, 10 PIO. */
 #ifndef MORV_CORE_INTERRUPTS_H
@@ -39,6 +40,8 @@ void interrupts_resync_after_restore(void);
 void psx_irq_raise(u32 line, u32 source);
 void psx_irq_refresh_cause_ip2(void);
 void psx_irq_set_cause_ptr(u32 *cause);
+/* The SPU clock run at every sample boundary and after every VBlank (the
+   machine registers its own; NULL: none). */
 void psx_set_midframe_audio_pump(void (*pump)(void));
 
 u32 interrupts_get_i_stat(void);

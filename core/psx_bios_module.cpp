@@ -12,12 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
 #include "snapshots/crc32.h"
-
-/* The emulated frame counter belongs to the machine start-up; a weak
-   reference keeps tools that link the core without it from pulling it in. */
-extern "C" u64 s_frame_count __attribute__((weak));
 
 namespace {
 
@@ -291,7 +288,7 @@ extern "C" void psx_bios_module_fill_callbacks(BiosModuleCallbacks *t) {
   t->debug_current_func_addr = &g_debug_current_func_addr;
   t->bail_flattened = &g_psx_bail_flattened;
   t->ram_mask = &g_psx_ram_mask;
-  t->frame_count = &s_frame_count;
+  t->frame_count = const_cast<u64 *>(psx_machine_frame_counter());
 }
 
 static_assert(sizeof(BiosModuleCallbacks) == 176, "the module callback table is an interface: 22 slots of 8 bytes");

@@ -5,6 +5,7 @@
 
 #include "core/device_services.h"
 #include "core/dirty_ram_interp.h"
+#include "core/machine/machine.h"
 #include "core/psx_cyc_inline.h"
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
@@ -262,7 +263,7 @@ extern "C" void ls_func_set_record_only(int on) {
 
 extern "C" void ls_func_enter(u32 target, const CPUState *ctx) {
   if (s_fn.hi == 0 || s_fn.active || s_div.found) return;
-  const u32 frame = (u32)s_frame_count;
+  const u32 frame = (u32)psx_machine_frame_count();
   if (frame < s_fn.lo || frame > s_fn.hi) {
     s_div.outside_window++;
     return;

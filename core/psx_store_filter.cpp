@@ -5,6 +5,7 @@
 
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
+#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_irq_check.h"
@@ -101,7 +102,7 @@ u32 traced_page() {
 void trace_store(u32 p, u32 v) {
   PsxTracedStoreEntry &e = g_d44_ring[g_d44_seq % PSX_TRACED_STORE_RING];
   e = PsxTracedStoreEntry{g_d44_seq,     v,          ram_word(p),    g_debug_last_store_pc, g_dma_exec_depth,
-                          g_dma_cur_ch, g_dma_cur_madr, g_dma_cur_bcr, (u32)s_frame_count};
+                          g_dma_cur_ch, g_dma_cur_madr, g_dma_cur_bcr, (u32)psx_machine_frame_count()};
   g_d44_seq++;
 }
 }  // namespace

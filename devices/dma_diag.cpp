@@ -5,6 +5,7 @@
 
 #include "core/device_services.h"
 #include "core/interrupts.h"
+#include "core/machine/machine.h"
 #include "core/psx_generated.h"
 #include "devices/dma_hooks.h"
 #include "devices/dma_internal.h"
@@ -28,7 +29,7 @@ u64 s_ot_start_cycle;
 u32 s_ot_polls_this_walk;
 
 u32 frame_now() {
-  return (u32)s_frame_count;
+  return (u32)psx_machine_frame_count();
 }
 
 void note_walk_end(const DmaGpuLlState &walk, u64 cycles) {

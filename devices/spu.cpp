@@ -6,6 +6,7 @@
 
 #include "core/device_services.h"
 #include "core/interrupts.h"
+#include "core/machine/machine.h"
 #include "devices/audio_trace.h"
 #include "devices/spu_internal.h"
 #include "devices/spu_shadow.h"
@@ -103,7 +104,7 @@ void spu_irq_raise_at(u32 unit) {
 void spu_event_record(u8 kind, u8 voice, u32 value) {
   SpuEvent &e = s_events[s_event_seq % SPU_EVENT_RING];
   e.sequence = s_event_seq++;
-  e.frame = (u32)s_frame_count;
+  e.frame = (u32)psx_machine_frame_count();
   e.kind = kind;
   e.voice = voice;
   e.value = value;

@@ -2,8 +2,8 @@
    interpolation, ADSR envelopes and volume sweeps, a noise generator, the
    reverb unit working in the same RAM, CD audio input and capture buffers.
 
-   The SPU has no clock of its own: voices advance only when the host audio
-   pump asks `spu_render` for the frames owed, one 44.1 kHz stereo frame per
+   The SPU has no clock of its own: voices advance only when the machine's SPU
+   clock asks `spu_render` for the frames owed, one 44.1 kHz stereo frame per
    768 guest cycles. Everything runs on the emulation thread.
 
    Guest registers: 0x1F801C00-0x1F801DFF (read/write) and 0x1F801E00-0x1F801E5F

@@ -9,15 +9,16 @@
 #include "config/game_config.h"
 #include "core/crash_trace.h"
 #include "core/guest_tty.h"
-#include "core/machine/host.h"
+#include "core/machine/bios_hle_startup.h"
+#include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
 #include "devices/memcard.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
+#include "frontend/host_warning.h"
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
-#include "frontend/psx_machine.h"
 #include "frontend/startup_bios_hle.h"
 #include "frontend/startup_settings.h"
 #include "frontend/startup_values.h"
@@ -55,19 +56,15 @@ const char *renderer_name(int renderer) {
   return renderer == PSX_RENDERER_OPENGL ? "opengl" : renderer == PSX_RENDERER_VULKAN ? "vulkan" : "software";
 }
 
-/* The renderer the machine runs: software is the only backend built. */
-void report_renderer(int requested) {
-  std::printf("morvathen: renderer backend requested: %s\n", renderer_name(requested));
-  if (requested > PSX_RENDERER_SOFTWARE)
-    std::printf("morvathen: the %s renderer is not part of this build; using the software renderer\n",
-                renderer_name(requested));
+/* The renderer to ask the machine for (software when nothing asked), logged. */
+int log_renderer(int requested) {
+  const int renderer = requested < 0 ? PSX_RENDERER_SOFTWARE : requested;
+  std::printf("morvathen: renderer backend requested: %s\n", renderer_name(renderer));
+  return renderer;
 }
 
-/* The cards of the writable-state directory, or the paths the settings name. */
-void bind_memory_cards(const StartupValues &v) {
-  const std::string dir = v.state_dir.string(), card1 = v.card1_path.string(), card2 = v.card2_path.string();
-  const MemcardSlotConfig slots{card1.c_str(), v.card1_enabled, card2.c_str(), v.card2_enabled};
-  memcard_init_slots(dir.c_str(), &slots);
+void warn_user(void *, const char *title, const char *text) {
+  launcher_warning(title, text);
 }
 
 void flush_tty() {
@@ -125,24 +122,31 @@ extern "C" int psx_main(int argc, char **argv) {
       return 1;
     }
   }
-  report_renderer(values.renderer);
 
   /* At exit, last registered first: the game options read guest memory, then
      the cards are written out. */
   std::atexit(memcard_flush_all);
   std::atexit(game_options_save_now);
-  PsxBootConfig boot{};
-  boot.bios_path = bios.c_str();
-  boot.disc_path = disc.c_str();
+  const std::string state_dir = values.state_dir.string(), card1 = values.card1_path.string(),
+                    card2 = values.card2_path.string();
+  PsxMachineConfig machine{};
+  machine.bios_path = bios.c_str();
+  machine.disc_path = disc.c_str();
+  machine.memcard_dir = state_dir.c_str();
+  machine.memcard_paths[0] = card1.c_str();
+  machine.memcard_paths[1] = card2.c_str();
+  machine.memcard_ejected[0] = !values.card1_enabled;
+  machine.memcard_ejected[1] = !values.card2_enabled;
   if (const PsxEmbeddedExe *exe = psx_embedded_exe()) {
-    boot.exe = exe->data;
-    boot.exe_size = exe->size;
+    machine.exe = exe->data;
+    machine.exe_size = exe->size;
   }
-  CPUState *cpu = psx_machine_boot(&boot);
-  bind_memory_cards(values);
-  psx_machine_run(cpu);
+  PsxHost host{};
+  host.renderer = log_renderer(values.renderer);
+  host.message = warn_user;
+  psx_machine_init(&machine, &host, nullptr);
+  psx_machine_run();
   psx_machine_shutdown();
-  memcard_flush_all();
   std::printf("morvathen runtime: execution completed, PC=0x%08X\n", psx_scheduler_exit_pc());
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/device_services.h"
+#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_generated.h"
 #include "gpu/gpu_internal.h"
@@ -149,7 +150,7 @@ void gpu_exec_upload(const u32 *cmd) {
       r.a1 = c->gpr[5];
       for (int i = 0; i < 10; ++i) r.stack[i] = guest_word(r.sp + 4u * (u32)i);
     }
-    r.frame = (u32)s_frame_count;
+    r.frame = (u32)psx_machine_frame_count();
   }
   g.vram_write_col = 0;
   g.vram_write_row = 0;

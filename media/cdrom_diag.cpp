@@ -10,6 +10,7 @@
 
 #include "core/device_services.h"
 #include "core/interrupts.h"
+#include "core/machine/machine.h"
 #include "core/psx_generated.h"
 #include "media/cdrom_hooks.h"
 #include "media/cdrom_internal.h"
@@ -82,7 +83,7 @@ bool bisect_env_on() {
 }  // namespace
 
 u32 cd_frame() {
-  return (u32)s_frame_count;
+  return (u32)psx_machine_frame_count();
 }
 
 void cd_trace(u8 kind, u32 addr, u32 val, u8 w) {

@@ -116,8 +116,8 @@ TEST_F(Interrupts, SpuSampleClockAnswersTheNextBoundary) {
   EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 768u);
   psx_cycle_count = 1537;
   EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 767u);
-  psx_set_midframe_audio_pump(nullptr);
-  EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 0xFFFFFFFFu);
+  psx_set_midframe_audio_pump(nullptr);  // the SPU keeps its clock without a listener
+  EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 767u);
 }
 
 TEST_F(Interrupts, SpuBoundaryRunsThePumpDuringCatchUp) {

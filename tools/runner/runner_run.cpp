@@ -15,11 +15,11 @@
 #include "config/ps1_exe_parser.h"
 #include "core/crash_trace.h"
 #include "core/guest_tty.h"
+#include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
-#include "frontend/psx_machine.h"
 #include "gpu/gpu_dump.h"
 #include "media/bios_resolve.h"
 #include "media/cdrom.h"
@@ -79,7 +79,7 @@ void remove_scratch() {
 /* Writes the outputs of the run as it stands; `pictures` also the PNGs and
    the digests (not from the watchdog, which runs beside a stuck guest). */
 void finish(RunResult r, bool pictures) {
-  r.frames = s_frame_count;
+  r.frames = psx_machine_frame_count();
   r.cycles = psx_get_cycle_count();
   r.host_seconds = host_seconds();
   bool truncated = false;
@@ -116,8 +116,8 @@ void at_exit_outputs() {
   remove_scratch();
 }
 
-void on_frame() {
-  const u64 f = s_frame_count;
+void on_frame(void *) {
+  const u64 f = psx_machine_frame_count();
   if (s_opt.dump_every && f % s_opt.dump_every == 0) {
     char err[512];
     gpu_dump_display_png((s_out / frame_picture_name(f)).c_str(), err, sizeof err);
@@ -260,7 +260,7 @@ int runner_main(int argc, char **argv) {
   if (s_opt.interp) setenv("PSX_FORCE_INTERP", "1", 1);
 
   std::vector<uint8_t> exe_bytes;
-  PsxBootConfig boot{};
+  PsxMachineConfig boot{};
   if (!exe.empty() && s_opt.exe_boot == ExeBoot::Disc) {
     if (int rc = make_scratch()) return rc;
     disc = write_exe_disc(exe, s_scratch, error);
@@ -286,14 +286,16 @@ int runner_main(int argc, char **argv) {
   const std::string bios_text = bios.string(), disc_text = disc.string();
   boot.bios_path = bios_text.c_str();
   boot.disc_path = disc_text.c_str();
-  boot.on_frame = on_frame;
+  PsxHost host{};
+  host.renderer = PSX_RENDERER_SOFTWARE;
+  host.frame = on_frame;
 
   psx_crash_trace_install_handlers();
   std::atexit(at_exit_outputs);
   const PsxBiosImage *image = psx_bios_active ? psx_bios_active->image : nullptr;
   std::printf("psxrun: BIOS %s (%s)\n", bios_text.c_str(), image && image->image_id ? image->image_id : "?");
 
-  s_cpu = psx_machine_boot(&boot);
+  s_cpu = psx_machine_init(&boot, &host, nullptr);
   if (!disc.empty() && !cdrom_has_disc()) {
     remove_scratch();
     return bad_input("disc image " + disc_text + ": the drive could not mount it");
@@ -302,7 +304,7 @@ int runner_main(int argc, char **argv) {
   s_deadline = s_start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s_opt.time_limit));
   s_phase.store(Phase::Running);
   std::thread(watchdog).detach();
-  psx_machine_run(s_cpu);
+  psx_machine_run();
   if (s_stop == Stop::TimeLimit) {
     /* A run that did not end in time is a halt: reports, then exit status 1. */
     char reason[96];

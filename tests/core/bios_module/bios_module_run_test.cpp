@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/guest_tty.h"
+#include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_module.h"
-#include "frontend/psx_machine.h"
 #include "snapshots/crc32.h"
 #include "tests/core/bios_module/crc_forge.h"
 
@@ -35,8 +35,9 @@ std::string tty_text() {
 }
 
 /* The program has finished once it said so; the limit guards a hang. */
-void stop_when_done() {
-  if (s_frame_count >= kFrameLimit || tty_text().find("hello: done\n") != std::string::npos) psx_machine_stop();
+void stop_when_done(void *) {
+  if (psx_machine_frame_count() >= kFrameLimit || tty_text().find("hello: done\n") != std::string::npos)
+    psx_machine_stop();
 }
 
 std::vector<uint8_t> read_all(const fs::path &p) {
@@ -101,15 +102,15 @@ TEST(BiosModuleRun, SecondKernelIsBuiltCachedLoadedAndBoots) {
   ASSERT_TRUE(psx_bios_activate(b));
   const PsxEmbeddedExe *exe = psx_embedded_exe();
   ASSERT_NE(exe, nullptr);
-  PsxBootConfig cfg{};
+  PsxMachineConfig cfg{};
   const std::string dump_text = dump.string();
   cfg.bios_path = dump_text.c_str();
   cfg.exe = exe->data;
   cfg.exe_size = exe->size;
-  cfg.on_frame = stop_when_done;
-  CPUState *ctx = psx_machine_boot(&cfg);
-  ASSERT_NE(ctx, nullptr);
-  psx_machine_run(ctx);
+  PsxHost host{};
+  host.frame = stop_when_done;
+  ASSERT_NE(psx_machine_init(&cfg, &host, nullptr), nullptr);
+  psx_machine_run();
   EXPECT_EQ(psx_bios_active, b);
   const std::string text = tty_text();
   /* The program names the BIOS by the ID text at 0xBFC00100 of the ROM. */

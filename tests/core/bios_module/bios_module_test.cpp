@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_module.h"
-#include "frontend/psx_machine.h"
 #include "snapshots/crc32.h"
 #include "tests/core/bios_module/crc_forge.h"
 
@@ -130,7 +130,7 @@ TEST(BiosModule, CallbackTableHasItsFixedSlots) {
   EXPECT_EQ(t.segment_miss_record_kind, reinterpret_cast<PsxModuleEntry>(&psx_segment_miss_record_kind));
   EXPECT_EQ(t.bios_hle_hook, static_cast<void *>(&g_psx_bios_hle_hook));
   EXPECT_EQ(t.ram_mask, static_cast<void *>(&g_psx_ram_mask));
-  EXPECT_EQ(t.frame_count, static_cast<void *>(&s_frame_count));
+  EXPECT_EQ(t.frame_count, static_cast<const void *>(psx_machine_frame_counter()));
 }
 
 TEST(BiosModule, LoaderRefusesBadModulesAndUnloadsThem) {

@@ -108,7 +108,8 @@ TEST_F(Program, AnUnbuiltRendererFallsBackToSoftwareAndCardsLiveBesideTheProgram
   const Outcome r = run({"--renderer", "vulkan"});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(r.says("morvathen: renderer backend requested: vulkan\n")) << r.output;
-  EXPECT_TRUE(r.says("morvathen: the vulkan renderer is not part of this build; using the software renderer\n"))
+  EXPECT_TRUE(r.says("Renderer Unavailable: The vulkan renderer is not part of this build; the software renderer "
+                     "draws instead.\n"))
       << r.output;
   EXPECT_TRUE(r.says("demo: scene ran 120 frames")) << r.output;
   EXPECT_EQ(size_of(t / "card1.mcd"), 131072u);  // without --memcard-dir: the executable's directory
@@ -120,7 +121,7 @@ TEST_F(Program, SettingsOverrideAndTheCommandLineOverridesThem) {
   const Outcome from_settings = run({});
   ASSERT_EQ(from_settings.status, 0) << from_settings.output;
   EXPECT_TRUE(from_settings.says("morvathen: renderer backend requested: opengl\n")) << from_settings.output;
-  EXPECT_TRUE(from_settings.says("the opengl renderer is not part of this build")) << from_settings.output;
+  EXPECT_TRUE(from_settings.says("The opengl renderer is not part of this build")) << from_settings.output;
   EXPECT_EQ(size_of(t / "my cards" / "card1.mcd"), 131072u);  // relative: beside the executable
   EXPECT_FALSE(fs::exists(t / "my cards" / "card2.mcd"));      // ejected
   EXPECT_FALSE(fs::exists(t / "card1.mcd"));
@@ -128,7 +129,7 @@ TEST_F(Program, SettingsOverrideAndTheCommandLineOverridesThem) {
   const Outcome from_cli = run({"--renderer", "software", "--memcard-dir", (t / "cli").string()});
   ASSERT_EQ(from_cli.status, 0) << from_cli.output;
   EXPECT_TRUE(from_cli.says("morvathen: renderer backend requested: software\n")) << from_cli.output;
-  EXPECT_FALSE(from_cli.says("not part of this build")) << from_cli.output;
+  EXPECT_FALSE(from_cli.says("Renderer Unavailable")) << from_cli.output;
   EXPECT_TRUE(from_cli.says("demo: memory card has no save yet")) << from_cli.output;  // a card of its own
   EXPECT_EQ(size_of(t / "cli" / "card1.mcd"), 131072u);
   EXPECT_FALSE(fs::exists(t / "cli" / "card2.mcd"));  // still ejected: only the folder moved

@@ -3,6 +3,7 @@
 // post-load boost and the load predicates.
 #include "cdrom_fixture.h"
 #include "core/device_services.h"
+#include "core/machine/machine.h"
 
 using namespace cdtest;
 
@@ -343,7 +344,7 @@ TEST_F(State, PostLoadBoostCapsOutstandingDelays) {
 
 TEST_F(State, LoadInProgressLastsThirtyFramesAfterTheLastSector) {
   mount();
-  s_frame_count = 1000;
+  psx_machine_set_frame_count(1000);
   command(0x0E, {0x80});
   take();
   setloc(0);
@@ -356,9 +357,9 @@ TEST_F(State, LoadInProgressLastsThirtyFramesAfterTheLastSector) {
   command(0x09);
   take();
   EXPECT_EQ(cdrom_data_read_active(), 0);
-  s_frame_count = 1030;
+  psx_machine_set_frame_count(1030);
   EXPECT_EQ(cdrom_load_in_progress(), 1);
-  s_frame_count = 1031;
+  psx_machine_set_frame_count(1031);
   EXPECT_EQ(cdrom_load_in_progress(), 0);
 }
 

@@ -1,0 +1,165 @@
+#include "core/machine/machine.h"
+
+#include <string>
+
+#include "core/device_services.h"
+#include "core/fntrace.h"
+#include "core/guest_tty.h"
+#include "core/interrupts.h"
+#include "core/machine/bios_hle_startup.h"
+#include "core/machine/machine_internal.h"
+#include "core/memory.h"
+#include "core/psx_bios_backend.h"
+#include "core/psx_cycles.h"
+#include "core/psx_icache.h"
+#include "core/psx_scheduler.h"
+#include "core/timers.h"
+#include "devices/dma.h"
+#include "devices/mdec.h"
+#include "devices/memcard.h"
+#include "devices/sio.h"
+#include "devices/spu.h"
+#include "gpu/gpu.h"
+#include "gpu/gpu_render.h"
+#include "media/cdrom.h"
+
+namespace {
+/* What init was given, kept for reset. */
+struct Config {
+  std::string bios;
+  std::string disc;
+  std::string memcard_dir;
+  std::string memcard_paths[2];
+  int memcard_ejected[2] = {0, 0};
+  const u8 *exe = nullptr;
+  u32 exe_size = 0;
+};
+Config s_config;
+PsxRunOptions s_options;
+CPUState s_cpu;
+bool s_up;
+
+const char *renderer_name(int which) {
+  return which == PSX_RENDERER_OPENGL ? "opengl" : which == PSX_RENDERER_VULKAN ? "vulkan" : "software";
+}
+
+void on_vblank() {
+  psx_machine_frames_tick();
+  const PsxHost *h = psx_host();
+  if (h->input_poll) h->input_poll(h->user);
+  if (h->frame) h->frame(h->user);
+}
+
+/* Zeroed, load-stall slots empty, wired to the bus and the interrupt
+   controller, at the reset vector in kernel mode with interrupts off. */
+void reset_cpu() {
+  s_cpu = CPUState{};
+  s_cpu.ld_which = PSX_LD_NONE;
+  s_cpu.read_fudge = PSX_LD_NONE;
+  memory_bind_cpu(&s_cpu);
+  psx_icache_reset();
+  s_cpu.cop0[PSX_COP0_SR] = 0x00400000u;
+  s_cpu.pc = 0xBFC00000u;
+  memory_set_sr_ptr(&s_cpu.cop0[PSX_COP0_SR]);
+  psx_irq_set_cause_ptr(&s_cpu.cop0[PSX_COP0_CAUSE]);
+}
+
+void choose_renderer() {
+  const int want = psx_host()->renderer;
+  gr_set_backend(want);
+  if (gr_backend() == want) return;
+  const std::string text = std::string("The ") + renderer_name(want) +
+                           " renderer is not part of this build; the software renderer draws instead.";
+  psx_host_message("Renderer Unavailable", text.c_str());
+}
+
+/* Every module to power-on, in the machine's order. */
+void power_on() {
+  psx_run_options_set(&s_options);
+  psx_machine_set_frame_count(0);
+  psx_machine_audio_reset();
+  psx_cycles_reset_for_boot();
+  memory_init(s_config.bios.c_str());
+  if (s_config.exe) memory_set_embedded_exe(s_config.exe, s_config.exe_size);
+  if (const PsxGameTables *t = psx_game_tables()) fntrace_set_game_range(t->exe_entry, 0);
+  reset_cpu();
+  choose_renderer();
+  gpu_init();
+  dma_init();
+  mdec_init();
+  timers_init();
+  interrupts_init();
+  sio_init();
+  psx_event_step_conservative_env_init();
+  spu_init();
+  const char *disc = s_config.disc.empty() ? nullptr : s_config.disc.c_str();
+  cdrom_init(disc);
+  if (disc && !cdrom_has_disc()) {
+    const std::string text = "disc image " + s_config.disc + " could not be mounted";
+    psx_host_message("Disc Could Not Be Mounted", text.c_str());
+  }
+  const MemcardSlotConfig cards{s_config.memcard_paths[0].c_str(), !s_config.memcard_ejected[0],
+                                s_config.memcard_paths[1].c_str(), !s_config.memcard_ejected[1]};
+  memcard_init_slots(s_config.memcard_dir.c_str(), &cards);
+  gpu_set_vblank_callback(on_vblank);
+  psx_set_midframe_audio_pump(psx_machine_spu_clock);
+  psx_bios_hle_startup_apply();
+  debug_server_set_cpu(&s_cpu);
+}
+
+/* The modules that hold host resources, in reverse order. */
+void power_off() {
+  psx_set_midframe_audio_pump(nullptr);
+  gpu_set_vblank_callback(nullptr);
+  memcard_flush_all();
+  cdrom_shutdown();
+}
+}  // namespace
+
+extern "C" CPUState *psx_machine_init(const PsxMachineConfig *config, const PsxHost *host,
+                                      const PsxRunOptions *options) {
+  if (s_up) power_off();
+  s_config = Config{};
+  if (config) {
+    s_config.bios = config->bios_path ? config->bios_path : "";
+    s_config.disc = config->disc_path ? config->disc_path : "";
+    s_config.memcard_dir = config->memcard_dir ? config->memcard_dir : "";
+    for (int port = 0; port < 2; ++port) {
+      s_config.memcard_paths[port] = config->memcard_paths[port] ? config->memcard_paths[port] : "";
+      s_config.memcard_ejected[port] = config->memcard_ejected[port];
+    }
+    s_config.exe = config->exe;
+    s_config.exe_size = config->exe_size;
+  }
+  s_options = options ? *options : *psx_run_options();
+  psx_host_set(host);
+  power_on();
+  s_up = true;
+  return &s_cpu;
+}
+
+extern "C" void psx_machine_reset(void) {
+  if (!s_up) return;
+  power_off();
+  power_on();
+}
+
+extern "C" void psx_machine_run(void) {
+  psx_scheduler_run(&s_cpu);
+  psx_guest_tty_flush();
+}
+
+extern "C" void psx_machine_stop(void) {
+  if (g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
+}
+
+extern "C" void psx_machine_shutdown(void) {
+  if (!s_up) return;
+  power_off();
+  psx_host_set(nullptr);
+  s_up = false;
+}
+
+extern "C" CPUState *psx_machine_cpu(void) {
+  return &s_cpu;
+}

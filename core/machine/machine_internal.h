@@ -1,0 +1,36 @@
+/* What the machine's own files share: the host record, the frame counter's
+   step and the SPU clock with its audio ring. */
+#ifndef MORV_CORE_MACHINE_MACHINE_INTERNAL_H
+#define MORV_CORE_MACHINE_MACHINE_INTERNAL_H
+
+#include "core/machine/host.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Copies the record (NULL: every door closed). */
+void psx_host_set(const PsxHost *host);
+
+/* One VBlank more. */
+void psx_machine_frames_tick(void);
+
+/* The audio ring's writer side: the contiguous room at the write head (at
+   most `want` frames; the oldest unread frames are overwritten), then the
+   frames actually written. */
+s16 *psx_audio_ring_room(int want, int *frames);
+void psx_audio_ring_commit(int frames);
+void psx_audio_ring_reset(void);
+
+/* Empties the audio ring and restarts the SPU clock at cycle 0. */
+void psx_machine_audio_reset(void);
+/* The SPU clock: renders the frames due since the last call (one per 768
+   cycles) into the audio ring and tells the host when frames arrived. Runs
+   at every SPU sample event and after every VBlank. */
+void psx_machine_spu_clock(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

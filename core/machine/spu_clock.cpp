@@ -1,0 +1,39 @@
+/* The SPU's clock: one 44.1 kHz frame per 768 guest cycles, rendered at the
+   SPU sample events and after every VBlank into the machine's audio ring, so
+   voices, envelopes, ENDX and the SPU interrupt follow emulated time whether
+   or not a host listens. */
+#include "core/interrupts.h"
+#include "core/machine/machine.h"
+#include "core/machine/machine_internal.h"
+#include "core/psx_cycles.h"
+#include "devices/spu.h"
+
+namespace {
+u64 s_clock_cycle;
+}  // namespace
+
+extern "C" {
+
+void psx_machine_audio_reset(void) {
+  s_clock_cycle = 0;
+  psx_audio_ring_reset();
+}
+
+void psx_machine_spu_clock(void) {
+  const u64 now = psx_get_cycle_count();
+  if (now < s_clock_cycle) s_clock_cycle = now; /* the clock was set back */
+  u64 due = (now - s_clock_cycle) / PSX_SPU_SAMPLE_CYCLES;
+  if (due == 0) return;
+  s_clock_cycle += due * PSX_SPU_SAMPLE_CYCLES;
+  while (due > 0) {
+    int n = 0;
+    s16 *room = psx_audio_ring_room(due > SPU_RENDER_MAX_FRAMES ? SPU_RENDER_MAX_FRAMES : (int)due, &n);
+    spu_render(room, n);
+    psx_audio_ring_commit(n);
+    due -= (u64)n;
+  }
+  const PsxHost *h = psx_host();
+  if (h->audio_ready) h->audio_ready(h->user);
+}
+
+}  // extern "C"

@@ -1,0 +1,25 @@
+# Runs the include checker over the fixture tree: it must fail and name
+# exactly the violating lines, and leave the known and allowed includes alone.
+execute_process(COMMAND ${PYTHON} ${SCRIPT} --root ${ROOT} --known ${ROOT}/known.txt RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "exit status ${rc}, expected 1\n${out}${err}")
+endif()
+set(expected
+  "core/machine/uses_tool.h:4: includes tools/runner/runner_run.h (core/ must not include tools/)"
+  "gpu/uses_front_end.h:3: includes frontend/psx_main.h (gpu/ must not include frontend/)"
+  "tools/runner/uses_front_end.h:2: includes frontend/exe_dir.h (tools/runner/ must not include frontend/)"
+  "known: media/disc_run.cpp includes frontend/host_warning.h"
+  "gone: media/disc_run.cpp no longer includes frontend/exe_dir.h (drop it from ${ROOT}/known.txt)"
+  "include rules: 3 violation(s)")
+foreach(line ${expected})
+  string(FIND "${out}" "${line}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "missing line: ${line}\noutput:\n${out}")
+  endif()
+endforeach()
+string(REGEX MATCHALL "[^\n]+\n" lines "${out}")
+list(LENGTH lines n)
+list(LENGTH expected m)
+if(NOT n EQUAL m)
+  message(FATAL_ERROR "expected ${m} lines, got ${n}:\n${out}")
+endif()
