@@ -4,6 +4,7 @@
 // against a budget of 2 ns.
 #include "bench_common.h"
 #include "core/interrupts.h"
+#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_bios_hle.h"
 #include "core/psx_cycles.h"
@@ -26,12 +27,7 @@ void machine() {
   timers_init();
   interrupts_init();
   psx_icache_reset();
-  s_cpu = CPUState{};
-  s_cpu.ld_which = PSX_LD_NONE;
-  s_cpu.read_fudge = PSX_LD_NONE;
-  memory_bind_cpu(&s_cpu);
-  psx_irq_set_cause_ptr(&s_cpu.cop0[PSX_COP0_CAUSE]);
-  memory_set_sr_ptr(&s_cpu.cop0[PSX_COP0_SR]);
+  psx_machine_wire_cpu(&s_cpu);
 }
 
 double test_event_loop() {

@@ -50,18 +50,13 @@ void on_vblank() {
   if (h->frame) h->frame(h->user);
 }
 
-/* Zeroed, load-stall slots empty, wired to the bus and the interrupt
-   controller, at the reset vector in kernel mode with interrupts off. */
+/* Wired, at the reset vector in kernel mode with interrupts off and the
+   exception vectors in ROM. */
 void reset_cpu() {
-  s_cpu = CPUState{};
-  s_cpu.ld_which = PSX_LD_NONE;
-  s_cpu.read_fudge = PSX_LD_NONE;
-  memory_bind_cpu(&s_cpu);
+  psx_machine_wire_cpu(&s_cpu);
   psx_icache_reset();
   s_cpu.cop0[PSX_COP0_SR] = 0x00400000u;
   s_cpu.pc = 0xBFC00000u;
-  memory_set_sr_ptr(&s_cpu.cop0[PSX_COP0_SR]);
-  psx_irq_set_cause_ptr(&s_cpu.cop0[PSX_COP0_CAUSE]);
 }
 
 void choose_renderer() {

@@ -40,6 +40,10 @@ void psx_machine_stop(void);
 void psx_machine_shutdown(void);
 
 CPUState *psx_machine_cpu(void);
+/* Clears a CPU record (load-stall slots empty) and binds it to the bus and
+   the interrupt controller: the machine's own at power-on, a test's in unit
+   tests that stand up only part of the machine. */
+void psx_machine_wire_cpu(CPUState *cpu);
 /* VBlanks since init or reset (machine state): the first VBlank is frame 1. */
 u64 psx_machine_frame_count(void);
 /* Puts the counter back (a restored machine state, tests). */

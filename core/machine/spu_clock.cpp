@@ -5,16 +5,29 @@
 #include "core/interrupts.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_internal.h"
+#include "core/machine/state.h"
 #include "core/psx_cycles.h"
 #include "devices/spu.h"
 
+/* state: the boundary the SPU was last clocked to, and the frame counter
+   (machine_frames.cpp); the audio ring is host output and is not visited. */
 namespace {
 u64 s_clock_cycle;
+
+void visit_clocks(PsxStateVisitor *v) {
+  u64 frames = psx_machine_frame_count();
+  psx_state_u64(v, &frames);
+  psx_state_u64(v, &s_clock_cycle);
+  if (psx_state_loading(v)) psx_machine_set_frame_count(frames);
+}
+
+const PsxStateSection k_clock_section = {PSX_MACHINE_CLOCK_SECTION, "machine clocks", 1, 1, visit_clocks, nullptr};
 }  // namespace
 
 extern "C" {
 
 void psx_machine_audio_reset(void) {
+  psx_state_register(&k_clock_section);
   s_clock_cycle = 0;
   psx_audio_ring_reset();
 }

@@ -1,5 +1,6 @@
-// A fresh machine for runtime unit tests: cleared bus, devices, counter and
-// a zeroed CPU record wired to the bus.
+// A fresh core for runtime unit tests that bring their own device fakes:
+// cleared bus, root counters, interrupt controller and cycle counter, and a
+// zeroed CPU record wired as the machine wires its own.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "core/interrupts.h"
+#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
@@ -32,12 +34,7 @@ struct CoreMachine : ::testing::Test {
     timers_init();
     interrupts_init();
     psx_icache_reset();
-    cpu = CPUState{};
-    cpu.ld_which = PSX_LD_NONE;
-    cpu.read_fudge = PSX_LD_NONE;
-    memory_bind_cpu(&cpu);
-    psx_irq_set_cause_ptr(&cpu.cop0[PSX_COP0_CAUSE]);
-    memory_set_sr_ptr(&cpu.cop0[PSX_COP0_SR]);
+    psx_machine_wire_cpu(&cpu);
   }
   void TearDown() override {
     psx_irq_set_cause_ptr(nullptr);

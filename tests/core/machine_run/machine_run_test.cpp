@@ -9,9 +9,12 @@
 
 #include "core/interrupts.h"
 #include "core/machine/machine.h"
+#include "core/machine/machine_internal.h"
+#include "core/machine/state.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "devices/spu.h"
+#include "gpu/gpu_render.h"
 
 namespace {
 
@@ -112,6 +115,98 @@ TEST_F(MachineRun, ResetBringsTheClocksAndTheGuestBackToPowerOn) {
   EXPECT_EQ(spu_read(0x1F801D9Cu), 0u);  // ENDX back to power-on
   psx_machine_run();
   EXPECT_TRUE(view() == first);
+}
+
+/* A host that records what its doors saw. */
+struct Recorder {
+  std::vector<std::string> events;
+  static Recorder *of(void *user) { return static_cast<Recorder *>(user); }
+  static void input(void *user) { of(user)->events.push_back("input " + std::to_string(psx_machine_frame_count())); }
+  static void frame(void *user) { of(user)->events.push_back("frame " + std::to_string(psx_machine_frame_count())); }
+  static void message(void *user, const char *title, const char *text) {
+    of(user)->events.push_back(std::string("message ") + title + ": " + text);
+  }
+  PsxHost host() {
+    PsxHost h{};
+    h.user = this;
+    h.input_poll = input;
+    h.frame = frame;
+    h.message = message;
+    return h;
+  }
+};
+
+TEST_F(MachineRun, EveryVBlankPollsInputThenReportsTheFrame) {
+  const PsxMachineConfig c = config();
+  Recorder rec;
+  const PsxHost host = rec.host();
+  psx_machine_init(&c, &host, nullptr);
+  psx_machine_run();
+  const u64 frames = psx_machine_frame_count();
+  ASSERT_GT(frames, 1u);
+  std::vector<std::string> want;
+  for (u64 f = 1; f <= frames; f++) {
+    want.push_back("input " + std::to_string(f));
+    want.push_back("frame " + std::to_string(f));
+  }
+  EXPECT_EQ(rec.events, want);
+}
+
+TEST_F(MachineRun, WhatTheMachineCannotDoReachesTheHostsMessageDoor) {
+  struct Case {
+    int renderer;
+    const char *disc;
+    const char *message;
+  };
+  const Case cases[] = {
+      {PSX_RENDERER_OPENGL, nullptr,
+       "message Renderer Unavailable: The opengl renderer is not part of this build; the software renderer draws "
+       "instead."},
+      {PSX_RENDERER_VULKAN, nullptr,
+       "message Renderer Unavailable: The vulkan renderer is not part of this build; the software renderer draws "
+       "instead."},
+      {PSX_RENDERER_SOFTWARE, "/nonexistent/disc.cue",
+       "message Disc Could Not Be Mounted: disc image /nonexistent/disc.cue could not be mounted"},
+  };
+  for (const Case &k : cases) {
+    PsxMachineConfig c = config();
+    c.disc_path = k.disc;
+    Recorder rec;
+    PsxHost host = rec.host();
+    host.renderer = k.renderer;
+    psx_machine_init(&c, &host, nullptr);
+    EXPECT_EQ(gr_backend(), PSX_RENDERER_SOFTWARE);
+    EXPECT_EQ(rec.events, std::vector<std::string>{k.message});
+    psx_machine_shutdown();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MachineRun, ClockStateCarriesTheFrameCountAndTheSpuClocksLastBoundary) {
+  const PsxMachineConfig c = config();
+  psx_machine_init(&c, nullptr, nullptr);
+  psx_machine_run();
+  const u64 frames = psx_machine_frame_count();
+  const u64 end = psx_get_cycle_count();
+  ASSERT_GT(frames, 0u);
+  psx_machine_spu_clock();  // the SPU is now clocked to the last boundary at or before the end
+  const PsxStateSection *s = psx_state_section_by_id(PSX_MACHINE_CLOCK_SECTION);
+  ASSERT_NE(s, nullptr);
+  std::vector<u8> blob(psx_state_section_size(s));
+  ASSERT_EQ(psx_state_section_save(s, blob.data(), blob.size()), blob.size());
+
+  psx_machine_reset();
+  char err[128] = "";
+  ASSERT_TRUE(psx_state_section_apply(s, blob.data(), blob.size(), err, sizeof err)) << err;
+  EXPECT_EQ(psx_machine_frame_count(), frames);
+  /* Five frames are due 5 x 768 cycles after that boundary, not counted
+     from cycle 0. */
+  psx_cycle_count = end - end % PSX_SPU_SAMPLE_CYCLES + 5 * PSX_SPU_SAMPLE_CYCLES + 1;
+  psx_machine_spu_clock();
+  EXPECT_EQ(psx_machine_audio_available(), 5);
 }
 
 }  // namespace
