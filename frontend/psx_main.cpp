@@ -115,8 +115,8 @@ extern "C" int psx_main(int argc, char **argv) {
   /* A game without discs runs the program the build embeds. */
   std::filesystem::path disc;
   if (opt.disc_path || !values.disc_roster.empty()) {
-    disc = launch_disc(startup_roster_disc(values), opt.disc_path ? opt.disc_path->c_str() : nullptr,
-                       game_serial(game), argv0);
+    disc = launch_disc(startup_roster_disc(values), opt.disc_path ? opt.disc_path->c_str() : nullptr, game_serial(game),
+                       argv0);
     if (disc.empty() && opt.disc_path) {
       std::fprintf(stderr, "morvathen: no disc image selected; exiting.\n");
       return 1;

@@ -66,28 +66,29 @@ void ask_for_bios(const LaunchSite &site) {
   const std::string a = bios_accepted_images(site.exe_dir);
   const std::string &g = s_picker_game_name;
   const std::string title = g + " \xE2\x80\x94 PlayStation BIOS needed";
-  launch_tell(site, title.c_str(), g +
-                          " requires a PlayStation BIOS.\n\nStep 1 of 2 \xE2\x80\x94 PlayStation BIOS\n\nIn the next "
-                          "window, select your PlayStation BIOS dump. This build requires the exact image it was "
-                          "compiled from: " +
-                          a + ". Usually named " + psx_expected_bios_label() +
-                          " and exactly 512 KB. Dump from your own console or otherwise legally obtain it.\n\n(This "
-                          "is NOT the game disc \xE2\x80\x94 that is asked for next.)");
+  launch_tell(site, title.c_str(),
+              g +
+                  " requires a PlayStation BIOS.\n\nStep 1 of 2 \xE2\x80\x94 PlayStation BIOS\n\nIn the next "
+                  "window, select your PlayStation BIOS dump. This build requires the exact image it was "
+                  "compiled from: " +
+                  a + ". Usually named " + psx_expected_bios_label() +
+                  " and exactly 512 KB. Dump from your own console or otherwise legally obtain it.\n\n(This "
+                  "is NOT the game disc \xE2\x80\x94 that is asked for next.)");
   const std::string prompt = g + " \xE2\x80\x94 Step 1 of 2: select PlayStation BIOS (" + a + ")";
   tell_no_prompt(prompt, "--bios", site);
 }
 
 fs::path shipped_route(const LaunchSite &site) {
   const PsxBiosBackend *shipped = psx_bios_bundled();
-  const fs::path p =
-      resolve_bios_path(s_bundled_bios_rel.empty() ? nullptr : s_bundled_bios_rel.c_str(), site.exe_dir);
+  const fs::path p = resolve_bios_path(s_bundled_bios_rel.empty() ? nullptr : s_bundled_bios_rel.c_str(), site.exe_dir);
   if (present(p) && shipped && bios_backend_for_file(p, nullptr, nullptr) == shipped && psx_bios_activate(shipped))
     return p;
-  launch_tell(site, "Bundled BIOS Missing", std::string("This build ships its own BIOS (") + display_name(shipped) +
-                                   "), but the bundled image is missing or does not match.\n\nExpected next to the "
-                                   "executable:\n" +
-                                   (s_bundled_bios_rel.empty() ? std::string("(default path)") : s_bundled_bios_rel) +
-                                   "\n\nReinstall or rebuild.");
+  launch_tell(site, "Bundled BIOS Missing",
+              std::string("This build ships its own BIOS (") + display_name(shipped) +
+                  "), but the bundled image is missing or does not match.\n\nExpected next to the "
+                  "executable:\n" +
+                  (s_bundled_bios_rel.empty() ? std::string("(default path)") : s_bundled_bios_rel) +
+                  "\n\nReinstall or rebuild.");
   return {};
 }
 
@@ -199,16 +200,17 @@ bool validate_bios_for_launch(const fs::path &path, const LaunchSite &site) {
   const char *known = modules_supported(site.exe_dir) ? psx_bios_module_known_id(crc, uint32_t(size)) : nullptr;
   if (known) {
     if (!psx_bios_module_is_cached(path.string().c_str(), site.exe_dir.c_str()))
-      launch_tell(site, "Preparing your BIOS", std::string(known) +
-                                      " is not part of this build, so it will be compiled from your own image now. "
-                                      "This happens once and can take a minute; the game starts when it finishes.");
+      launch_tell(site, "Preparing your BIOS",
+                  std::string(known) +
+                      " is not part of this build, so it will be compiled from your own image now. "
+                      "This happens once and can take a minute; the game starts when it finishes.");
     char err[256] = "";
-    const PsxBiosBackend *b =
-        psx_bios_module_acquire(path.string().c_str(), site.exe_dir.c_str(), 1, err, sizeof err);
+    const PsxBiosBackend *b = psx_bios_module_acquire(path.string().c_str(), site.exe_dir.c_str(), 1, err, sizeof err);
     if (b) return psx_bios_activate(b) != 0;
-    launch_tell(site, "BIOS Not Prepared", std::string("Could not build a backend for this BIOS: ") + err +
-                                  "\n\nSee the log beside the executable. Clear the BIOS field to play on the bundled "
-                                  "OpenBIOS.");
+    launch_tell(site, "BIOS Not Prepared",
+                std::string("Could not build a backend for this BIOS: ") + err +
+                    "\n\nSee the log beside the executable. Clear the BIOS field to play on the bundled "
+                    "OpenBIOS.");
     return false;
   }
   char text[512];
@@ -231,10 +233,11 @@ fs::path resolve_bios_for_runtime(const char *configured, bool explicit_path, co
   const bool prefer_shipped = s_openbios_allowed && psx_bios_bundled() != nullptr;
   const bool user_route = psx_bios_has_selectable() || modules_supported(site.exe_dir) || !prefer_shipped;
   if (psx_bios_registry_seeded_count() == 0) {
-    launch_tell(site, "Setup host \xE2\x80\x94 finish Generate & rebuild",
-         "This executable is the first-run setup host (no game/BIOS code linked).\n\nUse Generate & rebuild in the "
-         "launcher. After that succeeds, open this same shortcut again \xE2\x80\x94 it starts the game from "
-         "build-release/ (where bios/, mods/, and settings live).\n\nOr run build-release/<game>.exe directly.");
+    launch_tell(
+        site, "Setup host \xE2\x80\x94 finish Generate & rebuild",
+        "This executable is the first-run setup host (no game/BIOS code linked).\n\nUse Generate & rebuild in the "
+        "launcher. After that succeeds, open this same shortcut again \xE2\x80\x94 it starts the game from "
+        "build-release/ (where bios/, mods/, and settings live).\n\nOr run build-release/<game>.exe directly.");
     return {};
   }
   if (!user_route) return shipped_route(site);

@@ -1,8 +1,9 @@
 // Which BIOS ROM file a run boots: found from the command line or settings,
 // the one the "bios.cfg" sidecar remembers (the front end reads it), a
-// model-token search or well-known folders beside the executable; identified by size and CRC-32 against the BIOS backends
-// linked into the build; the matching backend activated; and, when nothing
-// fits, the user told why in plain words.
+// model-token search or well-known folders beside the executable; identified
+// by size and CRC-32 against the BIOS backends linked into the build; the
+// matching backend activated; and, when nothing fits, the user told why in
+// plain words.
 #pragma once
 
 #include <algorithm>

@@ -108,8 +108,9 @@ TEST_F(Program, AnUnbuiltRendererFallsBackToSoftwareAndCardsLiveBesideTheProgram
   const Outcome r = run({"--renderer", "vulkan"});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(r.says("morvathen: renderer backend requested: vulkan\n")) << r.output;
-  EXPECT_TRUE(r.says("Renderer Unavailable: The vulkan renderer is not part of this build; the software renderer "
-                     "draws instead.\n"))
+  EXPECT_TRUE(
+      r.says("Renderer Unavailable: The vulkan renderer is not part of this build; the software renderer "
+             "draws instead.\n"))
       << r.output;
   EXPECT_TRUE(r.says("demo: scene ran 120 frames")) << r.output;
   EXPECT_EQ(size_of(t / "card1.mcd"), 131072u);  // without --memcard-dir: the executable's directory
@@ -123,7 +124,7 @@ TEST_F(Program, SettingsOverrideAndTheCommandLineOverridesThem) {
   EXPECT_TRUE(from_settings.says("morvathen: renderer backend requested: opengl\n")) << from_settings.output;
   EXPECT_TRUE(from_settings.says("The opengl renderer is not part of this build")) << from_settings.output;
   EXPECT_EQ(size_of(t / "my cards" / "card1.mcd"), 131072u);  // relative: beside the executable
-  EXPECT_FALSE(fs::exists(t / "my cards" / "card2.mcd"));      // ejected
+  EXPECT_FALSE(fs::exists(t / "my cards" / "card2.mcd"));     // ejected
   EXPECT_FALSE(fs::exists(t / "card1.mcd"));
 
   const Outcome from_cli = run({"--renderer", "software", "--memcard-dir", (t / "cli").string()});
@@ -141,8 +142,9 @@ TEST_F(Program, ABrokenSettingsFileIsSetAsideAndTheRunGoesOn) {
   t.write("settings.toml.bad", "older");
   const Outcome r = run({});
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_TRUE(r.says("Settings file ignored: settings.toml has a TOML syntax error, so ALL settings in it were "
-                     "ignored this run"))
+  EXPECT_TRUE(
+      r.says("Settings file ignored: settings.toml has a TOML syntax error, so ALL settings in it were "
+             "ignored this run"))
       << r.output;
   EXPECT_TRUE(r.says("The broken file was preserved as:\n" + (t / "settings.toml.bad").string())) << r.output;
   EXPECT_FALSE(fs::exists(t / "settings.toml"));
@@ -176,7 +178,8 @@ TEST_F(Program, GameOptionsAreWrittenFromGuestMemoryAtExit) {
   const fs::path cards = t / "state";
   const Outcome first = run({"--memcard-dir", cards.string()});
   ASSERT_EQ(first.status, 0) << first.output;
-  EXPECT_TRUE(first.says("morvathen: game options persistence armed (1 field(s)) -> " + (cards / "CH.options").string()))
+  EXPECT_TRUE(
+      first.says("morvathen: game options persistence armed (1 field(s)) -> " + (cards / "CH.options").string()))
       << first.output;
   EXPECT_TRUE(first.says("morvathen: renderer backend requested: opengl\n")) << first.output;  // settings over game
   EXPECT_EQ(read_file(cards / "CH.options"),

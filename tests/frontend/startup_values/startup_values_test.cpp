@@ -122,7 +122,7 @@ TEST(StartupValues, RosterDiscChoice) {
       {"[disc]\nselected = 9\n", std::nullopt, 2, "/r/Game (Disc 2).iso"},  // clamped to the roster
       {"[disc]\nselected = 2\npath = \"/r/Game (Disc 1).iso\"\n", std::nullopt, 2, "/r/Game (Disc 2).iso"},
       {"[disc]\nselected = 2\npath = \"/elsewhere/game (disc 2).iso\"\n", std::nullopt, 2,
-       "/elsewhere/game (disc 2).iso"},                                          // same stem: that path stays
+       "/elsewhere/game (disc 2).iso"},                                                   // same stem: that path stays
       {"[disc]\nselected = 2\n", "/cli/Game (Disc 1).iso", 2, "/cli/Game (Disc 1).iso"},  // --disc wins
       {"[disc]\npath = \"/x/game (disc 2).iso\"\n", std::nullopt, 2, "/x/game (disc 2).iso"},
   };

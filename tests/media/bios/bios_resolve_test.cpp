@@ -202,8 +202,7 @@ TEST_F(Bios, RuntimeTakesTheCachedImageAndReportsAMissingShippedImage) {
   EXPECT_EQ(psx_bios_active, &g_open);
   fs::remove(exe_dir / "bios" / "OpenBIOS.BIN");
   fs::path got;
-  const std::string err =
-      stderr_of([&] { got = resolve_bios_for_runtime(nullptr, false, root / "gone.bin", site); });
+  const std::string err = stderr_of([&] { got = resolve_bios_for_runtime(nullptr, false, root / "gone.bin", site); });
   EXPECT_EQ(got, fs::path());
   EXPECT_NE(err.find("Bundled BIOS Missing: This build ships its own BIOS (OPENBIOS)"), std::string::npos) << err;
   EXPECT_NE(err.find("bios/openbios.bin"), std::string::npos) << err;
@@ -233,8 +232,8 @@ TEST_F(Bios, MatchSessionBios) {
                                               &out, &name));
   EXPECT_EQ(out, root / "retail.bin");
   EXPECT_EQ(name, "SCPH-1001");
-  EXPECT_TRUE(resolve_match_session_bios_path("scph1001", 0x12345678, root / "retail.bin", nullptr, {}, exe_dir, &out,
-                                              &name));
+  EXPECT_TRUE(
+      resolve_match_session_bios_path("scph1001", 0x12345678, root / "retail.bin", nullptr, {}, exe_dir, &out, &name));
   EXPECT_EQ(out, fs::path());
 }
 
