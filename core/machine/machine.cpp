@@ -39,10 +39,6 @@ PsxRunOptions s_options;
 CPUState s_cpu;
 bool s_up;
 
-const char *renderer_name(int which) {
-  return which == PSX_RENDERER_OPENGL ? "opengl" : which == PSX_RENDERER_VULKAN ? "vulkan" : "software";
-}
-
 void on_vblank() {
   psx_machine_frames_tick();
   const PsxHost *h = psx_host();
@@ -59,11 +55,13 @@ void reset_cpu() {
   s_cpu.pc = 0xBFC00000u;
 }
 
+/* The host's backend; software when it asks for one this build lacks (or
+   for none the machine knows). */
 void choose_renderer() {
   const int want = psx_host()->renderer;
   gr_set_backend(want);
-  if (gr_backend() == want) return;
-  const std::string text = std::string("The ") + renderer_name(want) +
+  if (gr_backend() == want || (want != PSX_RENDERER_OPENGL && want != PSX_RENDERER_VULKAN)) return;
+  const std::string text = std::string("The ") + (want == PSX_RENDERER_OPENGL ? "opengl" : "vulkan") +
                            " renderer is not part of this build; the software renderer draws instead.";
   psx_host_message("Renderer Unavailable", text.c_str());
 }
