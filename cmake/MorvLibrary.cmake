@@ -31,9 +31,8 @@ set(MORV_RUNTIME_AREAS psx_core psx_snapshots psx_devices psx_gpu psx_media)
 
 # morv_link_runtime(<target> <area libs...>)
 # Links the given area libraries together with MORV_RUNTIME_AREAS (less those a
-# test fakes, see morv_use_fake) as one rescanned group (they call each other),
-# then psx_pending for the front end's host pieces (weak: a linked psx_frontend
-# wins). Every other symbol must come from a linked library. Use psx_machine
+# test fakes, see morv_use_fake) as one rescanned group (they call each other).
+# Every symbol must come from a linked library. Use psx_machine
 # instead to link every area.
 function(morv_link_runtime target)
   # A test target collects its libraries until its directory is done.
@@ -51,13 +50,10 @@ function(morv_link_runtime target)
   endif()
   string(REPLACE ";" "," group "${libs}")
   target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${group}>")
-  if(TARGET psx_pending)
-    target_link_libraries(${target} PRIVATE psx_pending)
-  endif()
 endfunction()
 
 # Links what a test target named of the area libraries, and what
-# morv_link_runtime added to it, as one group with the front-end stand-ins after it;
+# morv_link_runtime added to it, as one group;
 # nothing when the target links psx_machine itself.
 function(morv_finish_runtime_link target)
   get_target_property(libs ${target} MORV_RUNTIME_LIBS)

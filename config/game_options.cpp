@@ -10,7 +10,6 @@
 #include "config/atomic_file.h"
 #include "config/config_values.h"
 #include "config/toml_read.h"
-#include "core/memory.h"
 
 namespace {
 
@@ -76,9 +75,9 @@ void read_options_file() {
   s_opts.have_file = s_opts.matched > 0;
 }
 
-uint32_t current_value(const OptionSlot &slot) {
+uint32_t current_value(const OptionSlot &slot, GameOptionsReadByte read_byte) {
   uint32_t v = 0;
-  for (int k = 0; k < slot.size; ++k) v |= (psx_read_byte(slot.addr + uint32_t(k)) & 0xFFu) << (8 * k);
+  for (int k = 0; k < slot.size; ++k) v |= (read_byte(slot.addr + uint32_t(k)) & 0xFFu) << (8 * k);
   return v;
 }
 
@@ -130,12 +129,12 @@ extern "C" uint32_t psx_game_option_store(uint32_t address, uint32_t value) {
   return value;
 }
 
-extern "C" void game_options_save_now(void) {
+extern "C" void game_options_save(GameOptionsReadByte read_byte) {
   if (s_opts.count < 1) return;
   uint32_t values[GAME_OPTIONS_MAX];
   bool any = false;
   for (int i = 0; i < s_opts.count; ++i) {
-    values[i] = current_value(s_opts.slots[i]);
+    values[i] = current_value(s_opts.slots[i], read_byte);
     any = any || values[i] != 0;
   }
   if (!any && !s_opts.have_file) return;  // a game that never set its options leaves no file
@@ -144,7 +143,7 @@ extern "C" void game_options_save_now(void) {
   MorvathenV4::write_file_atomically(s_opts.path, text);
 }
 
-extern "C" int game_options_debug_json(char *buffer, size_t capacity) {
+extern "C" int game_options_debug_json(char *buffer, size_t capacity, GameOptionsReadByte read_byte) {
   std::string head = fmt::format(
       "{{\"count\":{},\"have_file\":{},\"fopen\":{},\"matched\":{},\"rejected\":{},\"version_rejected\":{},"
       "\"format_version\":1,\"path\":\"{}\",\"fields\":[",
@@ -159,7 +158,7 @@ extern "C" int game_options_debug_json(char *buffer, size_t capacity) {
         "{}{{\"name\":\"{}\",\"addr\":\"0x{:08X}\",\"size\":{},\"min\":{},\"max\":{},\"loaded\":{},\"valid\":{},"
         "\"cur\":{}}}",
         i ? "," : "", json_text(slot.name), slot.addr, slot.size, slot.min, slot.max, uint32_t(slot.loaded), slot.valid,
-        current_value(slot));
+        current_value(slot, read_byte));
     if (full.size() + 3 <= capacity) fitted = full.size();
   }
   if (buffer && capacity > 0) {
@@ -204,17 +203,11 @@ std::vector<GameOption> load_game_options(const std::filesystem::path &path) {
   return options;
 }
 
-int game_options_arm(const std::filesystem::path &game_toml_dir, const std::filesystem::path &state_dir,
-                     const std::string &game_id) {
-  std::vector<GameOption> options;
-  try {
-    options = load_game_options(game_toml_dir / "game_options.toml");
-  } catch (const std::exception &e) {
-    std::fprintf(stderr, "morvathen: game_options.toml ignored: %s\n", e.what());
-    return 0;
-  }
-  if (options.empty()) return 0;
-  const std::filesystem::path file = state_dir / ((game_id.empty() ? std::string("game") : game_id) + ".options");
+std::filesystem::path game_options_file(const std::filesystem::path &state_dir, const std::string &game_id) {
+  return state_dir / ((game_id.empty() ? std::string("game") : game_id) + ".options");
+}
+
+void game_options_configure_all(const std::vector<GameOption> &options, const std::filesystem::path &file) {
   std::vector<uint32_t> addrs;
   std::vector<uint8_t> sizes;
   std::vector<const char *> names;
@@ -226,12 +219,8 @@ int game_options_arm(const std::filesystem::path &game_toml_dir, const std::file
     mins.push_back(o.has_range ? int32_t(o.min) : INT32_MIN);
     maxs.push_back(o.has_range ? int32_t(o.max) : INT32_MAX);
   }
-  const std::string file_text = file.string();
-  game_options_configure(file_text.c_str(), addrs.data(), sizes.data(), names.data(), mins.data(), maxs.data(),
+  game_options_configure(file.string().c_str(), addrs.data(), sizes.data(), names.data(), mins.data(), maxs.data(),
                          int(options.size()));
-  std::printf("morvathen: game options persistence armed (%d field(s)) -> %s\n", int(options.size()),
-              file_text.c_str());
-  return int(options.size());
 }
 
 }  // namespace MorvathenV4

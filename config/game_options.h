@@ -2,6 +2,7 @@
 // their values from one run to the next. At start-up the saved values are
 // read from the options file; the store that initialises such a variable
 // gets the saved value instead; at exit the current values are written back.
+// Guest memory is read only through the byte reader the caller passes.
 //
 // Options file (text, LF line ends):
 //   # comment            skipped, as are empty lines and lines without '='
@@ -34,11 +35,13 @@ struct GameOption {
 // TOML library's errors and std::runtime_error for a rule broken.
 std::vector<GameOption> load_game_options(const std::filesystem::path &path);
 
-// The start-up step: reads "game_options.toml" beside "game.toml" and arms
-// the options file "<game_id>.options" ("game.options" for an empty id) in
-// `state_dir`. Logs what it did; returns the number of options armed.
-int game_options_arm(const std::filesystem::path &game_toml_dir, const std::filesystem::path &state_dir,
-                     const std::string &game_id);
+// The options file of a game: "<game_id>.options" ("game.options" for an
+// empty id) in the writable-state directory.
+std::filesystem::path game_options_file(const std::filesystem::path &state_dir, const std::string &game_id);
+
+// Arms `options` (in their order) with that file: each range, or the whole
+// 32-bit range for an option without one.
+void game_options_configure_all(const std::vector<GameOption> &options, const std::filesystem::path &file);
 
 }  // namespace MorvathenV4
 
@@ -47,6 +50,9 @@ extern "C" {
 
 #define GAME_OPTIONS_MAX 32
 
+/* One guest byte at `address` (the caller's bus). */
+typedef uint32_t (*GameOptionsReadByte)(uint32_t address);
+
 /* Arms up to 32 options and reads the options file once. `mins`/`maxs` may be
    null (no limit); a null name becomes "f"; a size other than 2 is 1. */
 void game_options_configure(const char *path, const uint32_t *addrs, const uint8_t *sizes, const char *const *names,
@@ -54,10 +60,10 @@ void game_options_configure(const char *path, const uint32_t *addrs, const uint8
 /* The value to store for a guest store of `value` at `address`: the saved
    value when the address is an option's (any segment) and one was loaded. */
 uint32_t psx_game_option_store(uint32_t address, uint32_t value);
-/* Writes the options file from guest RAM (registered to run at exit). */
-void game_options_save_now(void);
+/* Writes the options file from the current guest values. */
+void game_options_save(GameOptionsReadByte read_byte);
 /* The state as one JSON object; returns the length the whole text needs. */
-int game_options_debug_json(char *buffer, size_t capacity);
+int game_options_debug_json(char *buffer, size_t capacity, GameOptionsReadByte read_byte);
 
 #ifdef __cplusplus
 }

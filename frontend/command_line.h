@@ -10,7 +10,7 @@
 
 struct LaunchOptions {
   std::string bios_path = "bios/OpenBIOS.BIN";
-  bool bios_given = false;  // --bios or a positional word (later also settings.toml)
+  bool bios_given = false;  // --bios, a positional word, or a BIOS path from settings.toml
   std::optional<std::string> game_config_path;
   std::optional<std::string> disc_path;
   std::optional<std::string> memcard_dir;

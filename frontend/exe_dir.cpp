@@ -30,21 +30,6 @@ std::filesystem::path exe_dir_from_argv(const char *argv0) {
   return ".";
 }
 
-std::filesystem::path find_upward(std::filesystem::path start, const std::filesystem::path &rel) {
-  std::error_code ec;
-  if (!start.has_root_directory()) {
-    std::filesystem::path abs = std::filesystem::absolute(start, ec);
-    start = ec ? std::filesystem::current_path(ec) : abs;
-  }
-  if (!std::filesystem::is_directory(start, ec)) start = start.parent_path();
-  for (;;) {
-    const std::filesystem::file_type type = std::filesystem::symlink_status(start / rel, ec).type();
-    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none) return start;
-    if (!start.has_parent_path() || start.parent_path() == start) return {};
-    start = start.parent_path();
-  }
-}
-
 std::filesystem::path read_cached_path(const char *argv0, const char *name) {
   std::ifstream in(exe_dir_from_argv(argv0) / name, std::ios::binary);
   if (!in) return {};

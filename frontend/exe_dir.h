@@ -11,10 +11,6 @@
 // (a bare program name gives the working directory); "." as a last resort.
 std::filesystem::path exe_dir_from_argv(const char *argv0);
 
-// The nearest of `start` (its directory when it names something else) and its
-// ancestors that contains `rel`; an empty path when none does.
-std::filesystem::path find_upward(std::filesystem::path start, const std::filesystem::path &rel);
-
 // The first line of sidecar `name` beside the executable (trailing CR/LF
 // removed); an empty path when the file is missing, unreadable or empty.
 // The path is not checked here; callers validate it.

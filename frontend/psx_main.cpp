@@ -9,14 +9,20 @@
 #include "config/game_config.h"
 #include "core/crash_trace.h"
 #include "core/guest_tty.h"
+#include "core/machine/bios_hle_startup.h"
 #include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
+#include "devices/memcard.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
+#include "frontend/host_warning.h"
+#include "frontend/launch_game_options.h"
+#include "frontend/launch_media.h"
 #include "frontend/startup_bios_hle.h"
+#include "frontend/startup_settings.h"
+#include "frontend/startup_values.h"
 #include "media/bios_resolve.h"
-#include "media/disc_run.h"
 
 namespace {
 
@@ -46,6 +52,21 @@ std::string game_serial(const std::optional<MorvathenV4::GameConfig> &cfg) {
   return cfg->id;
 }
 
+const char *renderer_name(int renderer) {
+  return renderer == PSX_RENDERER_OPENGL ? "opengl" : renderer == PSX_RENDERER_VULKAN ? "vulkan" : "software";
+}
+
+/* The renderer to ask the machine for (software when nothing asked), logged. */
+int log_renderer(int requested) {
+  const int renderer = requested < 0 ? PSX_RENDERER_SOFTWARE : requested;
+  std::printf("morvathen: renderer backend requested: %s\n", renderer_name(renderer));
+  return renderer;
+}
+
+void warn_user(void *, const char *title, const char *text) {
+  launcher_warning(title, text);
+}
+
 void flush_tty() {
   psx_guest_tty_flush();
 }
@@ -62,38 +83,67 @@ extern "C" int psx_main(int argc, char **argv) {
   parse_command_line(argc, argv, opt, netplay);
   apply_headless_env(opt);
   const char *argv0 = argc > 0 ? argv[0] : "morvathen";
+  const std::filesystem::path exe_dir = exe_dir_from_argv(argv0);
 
   psx_crash_trace_install_handlers();
   std::atexit(flush_tty);
 
+  StartupValues values;
   std::optional<MorvathenV4::GameConfig> game;
   if (!load_game_toml(opt, argv0, game)) return 1;
-  if (game) psx_hle_scheduler_set_default(game->runtime.hle_scheduler ? 1 : 0);
-  if (game) apply_game_bios_hle(*game);
+  if (game) {
+    psx_hle_scheduler_set_default(game->runtime.hle_scheduler ? 1 : 0);
+    apply_game_vsync_query(*game);
+    startup_apply_game(*game, values);
+    if (!game->name.empty()) set_picker_game_name(game->name);
+    bios_resolve_set_openbios_allowed(game->runtime.openbios);
+  }
+  startup_apply_settings(load_startup_user_settings(exe_dir / "settings.toml"), opt, values);
+  if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
+  if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
+  psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
 
   /* The BIOS file with its backend active, or the user has been told why not. */
-  const std::filesystem::path bios = resolve_bios_for_runtime(opt.bios_path.c_str(), argv0, opt.bios_given);
-  if (bios.empty()) return 1;
+  const std::filesystem::path bios = launch_bios(opt.bios_path.c_str(), opt.bios_given, argv0);
+  if (bios.empty()) {
+    std::fprintf(stderr, "morvathen: no BIOS selected; exiting.\n");
+    return 1;
+  }
   const PsxBiosImage *image = psx_bios_active ? psx_bios_active->image : nullptr;
   std::printf("morvathen: BIOS %s (%s)\n", bios.c_str(), image && image->image_id ? image->image_id : "?");
 
+  /* A game without discs runs the program the build embeds. */
   std::filesystem::path disc;
-  if (opt.disc_path || (game && !game->discs.empty())) {
-    const std::filesystem::path configured =
-        game && !game->discs.empty() ? game->discs.front() : std::filesystem::path();
-    disc = resolve_disc_for_runtime(configured, opt.disc_path ? opt.disc_path->c_str() : nullptr, game_serial(game),
-                                    argv0);
-    if (disc.empty() && opt.disc_path) return 1;
+  if (opt.disc_path || !values.disc_roster.empty()) {
+    disc = launch_disc(startup_roster_disc(values), opt.disc_path ? opt.disc_path->c_str() : nullptr, game_serial(game),
+                       argv0);
+    if (disc.empty() && opt.disc_path) {
+      std::fprintf(stderr, "morvathen: no disc image selected; exiting.\n");
+      return 1;
+    }
   }
+
+  /* At exit, last registered first: the game options read guest memory, then
+     the cards are written out. */
+  std::atexit(memcard_flush_all);
+  std::atexit(game_options_save_now);
+  const std::string state_dir = values.state_dir.string(), card1 = values.card1_path.string(),
+                    card2 = values.card2_path.string();
   PsxMachineConfig machine{};
   machine.bios_path = bios.c_str();
   machine.disc_path = disc.c_str();
+  machine.memcard_dir = state_dir.c_str();
+  machine.memcard_paths[0] = card1.c_str();
+  machine.memcard_paths[1] = card2.c_str();
+  machine.memcard_ejected[0] = !values.card1_enabled;
+  machine.memcard_ejected[1] = !values.card2_enabled;
   if (const PsxEmbeddedExe *exe = psx_embedded_exe()) {
     machine.exe = exe->data;
     machine.exe_size = exe->size;
   }
   PsxHost host{};
-  host.renderer = PSX_RENDERER_SOFTWARE;
+  host.renderer = log_renderer(values.renderer);
+  host.message = warn_user;
   psx_machine_init(&machine, &host, nullptr);
   psx_machine_run();
   psx_machine_shutdown();

@@ -1,5 +1,5 @@
-// Start-up of the BIOS high-level hooks and the vsync-query shortcut from
-// "game.toml"; the machine applies the hooks' choices at power-on.
+// Start-up of the vsync-query shortcut from "game.toml"; the machine applies
+// the BIOS hooks' choices at power-on (core/machine/bios_hle_startup.h).
 #ifndef MORV_FRONTEND_STARTUP_BIOS_HLE_H
 #define MORV_FRONTEND_STARTUP_BIOS_HLE_H
 
@@ -7,7 +7,7 @@ namespace MorvathenV4 {
 struct GameConfig;
 }
 
-/* The BIOS hook choices and the [load_accel.vsync_query] table, before the guest runs. */
-void apply_game_bios_hle(const MorvathenV4::GameConfig &game);
+/* The [load_accel.vsync_query] table and its event-horizon sites, before the guest runs. */
+void apply_game_vsync_query(const MorvathenV4::GameConfig &game);
 
 #endif

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "core/psx_bios_backend.h"
-#include "frontend/exe_dir.h"
-#include "frontend/host_warning.h"
 #include "media/bios_resolve_hooks.h"
+#include "media/upward_search.h"
 #include "snapshots/crc32.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +20,6 @@ const PsxKnownBiosImage psx_known_bios_images[2] = {
 
 namespace {
 
-std::string s_bios_exe_dir;
 const std::string s_bundled_bios_rel = "bios/openbios.bin";
 std::string s_picker_game_name = "Morvathen";
 bool s_openbios_allowed = true;
@@ -41,8 +39,8 @@ const char *display_name(const PsxBiosBackend *b) {
   return b && b->image && b->image->image_id ? b->image->image_id : "?";
 }
 
-bool modules_supported() {
-  return !s_bios_exe_dir.empty() && psx_bios_module_supported(s_bios_exe_dir.c_str());
+bool modules_supported(const fs::path &exe_dir) {
+  return !exe_dir.empty() && psx_bios_module_supported(exe_dir.c_str());
 }
 
 /* A size worth reading: one of a registered image or of a known retail image. */
@@ -64,42 +62,40 @@ fs::path absolute_or_same(const fs::path &p) {
   return ec ? p : a;
 }
 
-void tell(const char *title, const std::string &text) {
-  launcher_warning(title, text.c_str());
-}
-
-void ask_for_bios() {
-  const std::string a = bios_accepted_images();
+void ask_for_bios(const LaunchSite &site) {
+  const std::string a = bios_accepted_images(site.exe_dir);
   const std::string &g = s_picker_game_name;
   const std::string title = g + " \xE2\x80\x94 PlayStation BIOS needed";
-  tell(title.c_str(), g +
-                          " requires a PlayStation BIOS.\n\nStep 1 of 2 \xE2\x80\x94 PlayStation BIOS\n\nIn the next "
-                          "window, select your PlayStation BIOS dump. This build requires the exact image it was "
-                          "compiled from: " +
-                          a + ". Usually named " + psx_expected_bios_label() +
-                          " and exactly 512 KB. Dump from your own console or otherwise legally obtain it.\n\n(This "
-                          "is NOT the game disc \xE2\x80\x94 that is asked for next.)");
+  launch_tell(site, title.c_str(),
+              g +
+                  " requires a PlayStation BIOS.\n\nStep 1 of 2 \xE2\x80\x94 PlayStation BIOS\n\nIn the next "
+                  "window, select your PlayStation BIOS dump. This build requires the exact image it was "
+                  "compiled from: " +
+                  a + ". Usually named " + psx_expected_bios_label() +
+                  " and exactly 512 KB. Dump from your own console or otherwise legally obtain it.\n\n(This "
+                  "is NOT the game disc \xE2\x80\x94 that is asked for next.)");
   const std::string prompt = g + " \xE2\x80\x94 Step 1 of 2: select PlayStation BIOS (" + a + ")";
-  tell_no_prompt(prompt, "--bios");
+  tell_no_prompt(prompt, "--bios", site);
 }
 
-fs::path shipped_route(const char *argv0) {
+fs::path shipped_route(const LaunchSite &site) {
   const PsxBiosBackend *shipped = psx_bios_bundled();
-  const fs::path p = resolve_bios_path(s_bundled_bios_rel.empty() ? nullptr : s_bundled_bios_rel.c_str(), argv0);
+  const fs::path p = resolve_bios_path(s_bundled_bios_rel.empty() ? nullptr : s_bundled_bios_rel.c_str(), site.exe_dir);
   if (present(p) && shipped && bios_backend_for_file(p, nullptr, nullptr) == shipped && psx_bios_activate(shipped))
     return p;
-  tell("Bundled BIOS Missing", std::string("This build ships its own BIOS (") + display_name(shipped) +
-                                   "), but the bundled image is missing or does not match.\n\nExpected next to the "
-                                   "executable:\n" +
-                                   (s_bundled_bios_rel.empty() ? std::string("(default path)") : s_bundled_bios_rel) +
-                                   "\n\nReinstall or rebuild.");
+  launch_tell(site, "Bundled BIOS Missing",
+              std::string("This build ships its own BIOS (") + display_name(shipped) +
+                  "), but the bundled image is missing or does not match.\n\nExpected next to the "
+                  "executable:\n" +
+                  (s_bundled_bios_rel.empty() ? std::string("(default path)") : s_bundled_bios_rel) +
+                  "\n\nReinstall or rebuild.");
   return {};
 }
 
 }  // namespace
 
-void tell_no_prompt(const std::string &prompt, const char *flag) {
-  if (g_headless)
+void tell_no_prompt(const std::string &prompt, const char *flag, const LaunchSite &site) {
+  if (site.headless)
     std::fprintf(stderr,
                  "morvathen: headless \xE2\x80\x94 cannot prompt for '%s'.\n  Supply it on the command line:  %s "
                  "<path>   (or set it in game.toml).\n",
@@ -125,14 +121,13 @@ void bios_resolve_set_openbios_allowed(bool allowed) {
   s_openbios_allowed = allowed;
 }
 
-fs::path resolve_bios_path(const char *configured, const char *argv0) {
+fs::path resolve_bios_path(const char *configured, const fs::path &exe) {
   if (!configured || !*configured) return {};
   const fs::path p(configured);
   if (present(p)) return absolute_or_same(p);
   const fs::path r = MorvathenV4::resolve_bios_rom(p);
   if (r != p) return absolute_or_same(r);
-  if (p.is_absolute()) return p;
-  const fs::path exe = exe_dir_from_argv(argv0);
+  if (p.is_absolute() || exe.empty()) return p;
   if (fs::path d = find_upward(exe, p); !d.empty()) return d / p;
   std::error_code ec;
   fs::path dir = fs::absolute(exe, ec);
@@ -168,14 +163,14 @@ const PsxBiosBackend *bios_backend_for_file(const fs::path &path, uint32_t *crc_
   return found;
 }
 
-std::string bios_accepted_images() {
+std::string bios_accepted_images(const fs::path &module_dir) {
   std::string text;
   for_each_backend([&](const PsxBiosBackend *b) {
     if (!is_retail(b)) return;
     if (!text.empty()) text += ", ";
     text += std::string(display_name(b)) + " (" + std::to_string(b->image->size / 1024) + " KB)";
   });
-  if (modules_supported()) {
+  if (modules_supported(module_dir)) {
     for (const PsxKnownBiosImage &k : psx_known_bios_images) {
       if (text.find(k.display_name) != std::string::npos) continue;
       if (!text.empty()) text += ", ";
@@ -190,31 +185,32 @@ const char *psx_expected_bios_label() {
   return label.c_str();
 }
 
-bool validate_bios_for_launch(const fs::path &path) {
+bool validate_bios_for_launch(const fs::path &path, const LaunchSite &site) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
     char text[512];
     std::snprintf(text, sizeof text, "The BIOS file %s was not found.\n\nThis build accepts: %s", path.string().c_str(),
-                  bios_accepted_images().c_str());
-    tell("BIOS Not Found", text);
+                  bios_accepted_images(site.exe_dir).c_str());
+    launch_tell(site, "BIOS Not Found", text);
     return false;
   }
   uint32_t crc = 0;
   uint64_t size = 0;
   if (const PsxBiosBackend *b = bios_backend_for_file(path, &crc, &size)) return psx_bios_activate(b) != 0;
-  const char *known = modules_supported() ? psx_bios_module_known_id(crc, uint32_t(size)) : nullptr;
+  const char *known = modules_supported(site.exe_dir) ? psx_bios_module_known_id(crc, uint32_t(size)) : nullptr;
   if (known) {
-    if (!psx_bios_module_is_cached(path.string().c_str(), s_bios_exe_dir.c_str()))
-      tell("Preparing your BIOS", std::string(known) +
-                                      " is not part of this build, so it will be compiled from your own image now. "
-                                      "This happens once and can take a minute; the game starts when it finishes.");
+    if (!psx_bios_module_is_cached(path.string().c_str(), site.exe_dir.c_str()))
+      launch_tell(site, "Preparing your BIOS",
+                  std::string(known) +
+                      " is not part of this build, so it will be compiled from your own image now. "
+                      "This happens once and can take a minute; the game starts when it finishes.");
     char err[256] = "";
-    const PsxBiosBackend *b =
-        psx_bios_module_acquire(path.string().c_str(), s_bios_exe_dir.c_str(), 1, err, sizeof err);
+    const PsxBiosBackend *b = psx_bios_module_acquire(path.string().c_str(), site.exe_dir.c_str(), 1, err, sizeof err);
     if (b) return psx_bios_activate(b) != 0;
-    tell("BIOS Not Prepared", std::string("Could not build a backend for this BIOS: ") + err +
-                                  "\n\nSee the log beside the executable. Clear the BIOS field to play on the bundled "
-                                  "OpenBIOS.");
+    launch_tell(site, "BIOS Not Prepared",
+                std::string("Could not build a backend for this BIOS: ") + err +
+                    "\n\nSee the log beside the executable. Clear the BIOS field to play on the bundled "
+                    "OpenBIOS.");
     return false;
   }
   char text[512];
@@ -222,47 +218,47 @@ bool validate_bios_for_launch(const fs::path &path) {
     std::snprintf(text, sizeof text,
                   "That BIOS (%llu bytes) does not have the size of any image this build was compiled from, so it "
                   "was not loaded.\n\nThis build accepts: %s",
-                  (unsigned long long)size, bios_accepted_images().c_str());
+                  (unsigned long long)size, bios_accepted_images(site.exe_dir).c_str());
   else
     std::snprintf(text, sizeof text,
                   "That BIOS (%llu bytes, CRC32 %08X) is not an image this build was compiled from.\n\nThis build "
                   "accepts: %s\n\nThe compiled-in code would execute against mismatched data and crash.",
-                  (unsigned long long)size, crc, bios_accepted_images().c_str());
-  tell("BIOS Mismatch", text);
+                  (unsigned long long)size, crc, bios_accepted_images(site.exe_dir).c_str());
+  launch_tell(site, "BIOS Mismatch", text);
   return false;
 }
 
-fs::path resolve_bios_for_runtime(const char *configured, const char *argv0, bool explicit_path) {
+fs::path resolve_bios_for_runtime(const char *configured, bool explicit_path, const fs::path &cached,
+                                  const LaunchSite &site) {
   const bool prefer_shipped = s_openbios_allowed && psx_bios_bundled() != nullptr;
-  s_bios_exe_dir = exe_dir_from_argv(argv0).string();
-  const bool user_route = psx_bios_has_selectable() || modules_supported() || !prefer_shipped;
+  const bool user_route = psx_bios_has_selectable() || modules_supported(site.exe_dir) || !prefer_shipped;
   if (psx_bios_registry_seeded_count() == 0) {
-    tell("Setup host \xE2\x80\x94 finish Generate & rebuild",
-         "This executable is the first-run setup host (no game/BIOS code linked).\n\nUse Generate & rebuild in the "
-         "launcher. After that succeeds, open this same shortcut again \xE2\x80\x94 it starts the game from "
-         "build-release/ (where bios/, mods/, and settings live).\n\nOr run build-release/<game>.exe directly.");
+    launch_tell(
+        site, "Setup host \xE2\x80\x94 finish Generate & rebuild",
+        "This executable is the first-run setup host (no game/BIOS code linked).\n\nUse Generate & rebuild in the "
+        "launcher. After that succeeds, open this same shortcut again \xE2\x80\x94 it starts the game from "
+        "build-release/ (where bios/, mods/, and settings live).\n\nOr run build-release/<game>.exe directly.");
     return {};
   }
-  if (!user_route) return shipped_route(argv0);
+  if (!user_route) return shipped_route(site);
   fs::path candidate;
   if (explicit_path && configured && *configured) {
-    candidate = resolve_bios_path(configured, argv0);
+    candidate = resolve_bios_path(configured, site.exe_dir);
     if (!present(candidate))
       std::fprintf(stderr, "morvathen: BIOS file %s not found; looking for another BIOS\n", configured);
   } else {
-    candidate = read_cached_path(argv0, "bios.cfg");
-    if (!present(candidate)) candidate.clear();
+    candidate = present(cached) ? cached : fs::path();
   }
   if (present(candidate)) {
-    if (validate_bios_for_launch(candidate)) return candidate;
+    if (validate_bios_for_launch(candidate, site)) return candidate;
     if (!prefer_shipped) return {};
   }
-  if (prefer_shipped) return shipped_route(argv0);
-  ask_for_bios();
+  if (prefer_shipped) return shipped_route(site);
+  ask_for_bios(site);
   return {};
 }
 
-fs::path discover_retail_bios_near(const char *argv0) {
+fs::path discover_retail_bios_near(const fs::path &exe_dir) {
   static const char *const kNames[] = {"SCPH1001.BIN", "scph1001.bin", "SCPH-1001.BIN", "scph-1001.bin"};
   static const char *const kSubdirs[] = {"bios", "", "system", "firmware", "morvathen/bios", "morvathen-v4/bios"};
   bool any_backend = false;
@@ -273,10 +269,11 @@ fs::path discover_retail_bios_near(const char *argv0) {
     const PsxBiosBackend *b = bios_backend_for_file(f, &crc, &size);
     if (!any_backend) return size == 524288 && crc == 0x37157331u;
     if (b) return is_retail(b);
-    return modules_supported() && psx_bios_module_known_id(crc, uint32_t(size)) != nullptr;
+    return modules_supported(exe_dir) && psx_bios_module_known_id(crc, uint32_t(size)) != nullptr;
   };
+  if (exe_dir.empty()) return {};
   std::error_code ec;
-  fs::path dir = fs::absolute(exe_dir_from_argv(argv0), ec);
+  fs::path dir = fs::absolute(exe_dir, ec);
   if (ec) return {};
   for (;;) {
     for (const char *sub : kSubdirs) {
@@ -294,7 +291,8 @@ fs::path discover_retail_bios_near(const char *argv0) {
 }
 
 bool resolve_match_session_bios_path(const char *token, uint32_t required_crc, const fs::path &given,
-                                     const char *configured, const char *argv0, fs::path *out, std::string *display) {
+                                     const char *configured, const fs::path &cached, const fs::path &exe_dir,
+                                     fs::path *out, std::string *display) {
   if (display) display->clear();
   if (!token || !*token) return false;
   const std::string t = token;
@@ -313,11 +311,11 @@ bool resolve_match_session_bios_path(const char *token, uint32_t required_crc, c
   fs::path chosen;
   if (!given.empty() && qualifies(given))
     chosen = given;
-  else if (configured && *configured && qualifies(resolve_bios_path(configured, argv0)))
-    chosen = resolve_bios_path(configured, argv0);
-  else if (fs::path c = read_cached_path(argv0, "bios.cfg"); qualifies(c))
-    chosen = c;
-  else if (fs::path d = discover_retail_bios_near(argv0); qualifies(d))
+  else if (configured && *configured && qualifies(resolve_bios_path(configured, exe_dir)))
+    chosen = resolve_bios_path(configured, exe_dir);
+  else if (qualifies(cached))
+    chosen = cached;
+  else if (fs::path d = discover_retail_bios_near(exe_dir); qualifies(d))
     chosen = d;
   if (out) *out = chosen;
   return true;

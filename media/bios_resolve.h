@@ -1,8 +1,9 @@
 // Which BIOS ROM file a run boots: found from the command line or settings,
-// the "bios.cfg" sidecar, a model-token search or well-known folders beside
-// the executable; identified by size and CRC-32 against the BIOS backends
-// linked into the build; the matching backend activated; and, when nothing
-// fits, the user told why in plain words.
+// the one the "bios.cfg" sidecar remembers (the front end reads it), a
+// model-token search or well-known folders beside the executable; identified
+// by size and CRC-32 against the BIOS backends linked into the build; the
+// matching backend activated; and, when nothing fits, the user told why in
+// plain words.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <system_error>
 
 #include "core/psx_generated.h"
+#include "media/launch_site.h"
 
 namespace MorvathenV4 {
 
@@ -75,26 +77,36 @@ extern const PsxKnownBiosImage psx_known_bios_images[2];
 void set_picker_game_name(const std::string &name);
 // Says on standard error that no file picker can ask for `prompt` and names
 // the command-line flag that supplies it.
-void tell_no_prompt(const std::string &prompt, const char *flag);
+void tell_no_prompt(const std::string &prompt, const char *flag, const LaunchSite &site);
 const std::string &picker_game_name();
 // Whether the shipped open BIOS may be used; true by default.
 void bios_resolve_set_openbios_allowed(bool allowed);
 
-// The file to use for a configured BIOS path (empty for a null or empty text).
-std::filesystem::path resolve_bios_path(const char *configured, const char *argv0);
+// The file to use for a configured BIOS path (empty for a null or empty text):
+// as given, by its model token, then beside and upward from `exe_dir`.
+std::filesystem::path resolve_bios_path(const char *configured, const std::filesystem::path &exe_dir);
 // The registered backend whose image has the file's size and CRC-32, or null.
 // The size is checked against the registered ROM sizes before the file is
 // read whole; the CRC is computed only for a file of such a size.
 const PsxBiosBackend *bios_backend_for_file(const std::filesystem::path &path, uint32_t *crc_out, uint64_t *size_out);
-std::string bios_accepted_images();
+// The images this build accepts; with a module directory (the executable's)
+// where native BIOS modules can be built, also the retail images it can build.
+std::string bios_accepted_images(const std::filesystem::path &module_dir = {});
 const char *psx_expected_bios_label();
 // True when a backend for the file is active afterwards; otherwise the user
 // has been told why (not found, wrong size, unknown image, failed build).
-bool validate_bios_for_launch(const std::filesystem::path &path);
+bool validate_bios_for_launch(const std::filesystem::path &path, const LaunchSite &site);
 // The BIOS file to boot with its backend active, or empty when start-up must
-// stop (the user has been told why).
-std::filesystem::path resolve_bios_for_runtime(const char *configured, const char *argv0, bool explicit_path);
-std::filesystem::path discover_retail_bios_near(const char *argv0);
+// stop (the user has been told why). `cached` is the BIOS the "bios.cfg"
+// sidecar remembers (empty: none), tried when no path was given explicitly.
+std::filesystem::path resolve_bios_for_runtime(const char *configured, bool explicit_path,
+                                               const std::filesystem::path &cached, const LaunchSite &site);
+// A retail dump under a well-known name beside or upward from `exe_dir`.
+std::filesystem::path discover_retail_bios_near(const std::filesystem::path &exe_dir);
+// The BIOS a netplay match agreed on ("openbios" or "scph1001" with its CRC,
+// 0: any): the given file, the configured one, the cached one or one found
+// near the executable, the first that qualifies. False for an unknown token.
 bool resolve_match_session_bios_path(const char *token, uint32_t required_crc, const std::filesystem::path &given,
-                                     const char *configured, const char *argv0, std::filesystem::path *out,
+                                     const char *configured, const std::filesystem::path &cached,
+                                     const std::filesystem::path &exe_dir, std::filesystem::path *out,
                                      std::string *display_name);

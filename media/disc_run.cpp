@@ -4,10 +4,9 @@
 #include <cstdio>
 
 #include "core/psx_mod_hooks.h"
-#include "frontend/exe_dir.h"
-#include "frontend/host_warning.h"
 #include "media/bios_resolve.h"
 #include "media/disc_path.h"
+#include "media/upward_search.h"
 
 namespace fs = std::filesystem;
 
@@ -32,22 +31,9 @@ bool present(const fs::path &p) {
   return !p.empty() && fs::exists(p, ec);
 }
 
-/* A path that exists as given, beside the executable, or upward from it. */
-fs::path resolve_existing_runtime_path(const std::string &text, const char *argv0) {
-  if (text.empty()) return {};
-  const fs::path p(text);
-  std::error_code ec;
-  if (present(p)) return fs::absolute(p, ec);
-  if (p.is_absolute()) return {};
-  const fs::path exe = exe_dir_from_argv(argv0);
-  if (present(exe / p)) return fs::absolute(exe / p, ec);
-  if (fs::path d = find_upward(exe, p); !d.empty()) return fs::absolute(d / p, ec);
-  return {};
-}
-
-void ask_for_disc() {
+void ask_for_disc(const LaunchSite &site) {
   const std::string prompt = "Select " + picker_game_name() + " disc image (.cue / .bin / .img / .iso / .car / .chd)";
-  tell_no_prompt(prompt, "--disc");
+  tell_no_prompt(prompt, "--disc", site);
 }
 
 }  // namespace
@@ -109,37 +95,37 @@ DiscImageCheck validate_disc_image(const fs::path &path, const std::string &game
   return c;
 }
 
-bool validate_disc_for_launch(const fs::path &path, const std::string &game_serial) {
+bool validate_disc_for_launch(const fs::path &path, const std::string &game_serial, const LaunchSite &site) {
   const DiscImageCheck c = validate_disc_image(path, game_serial);
   if (c.opened && (!c.iso9660 || !c.serial_ok)) {
     const std::string text =
         c.message + "\n\nThis may be the wrong game or a corrupt image. The runtime will try to run it anyway.";
-    launcher_warning("Disc Image Warning", text.c_str());
+    launch_tell(site, "Disc Image Warning", text);
     return true;
   }
   if (c.opened) return true;
   const std::string text = c.message + "\n\nSelected path:\n" + path.string();
-  launcher_warning("Disc Image Not Found", text.c_str());
+  launch_tell(site, "Disc Image Not Found", text);
   return false;
 }
 
 fs::path resolve_disc_for_runtime(const fs::path &configured, const char *cli_text, const std::string &game_serial,
-                                  const char *argv0) {
+                                  const fs::path &cached, const LaunchSite &site) {
   if (cli_text && *cli_text) {
     const fs::path p = normalize_disc_path_for_launch(cli_text);
-    return validate_disc_for_launch(p, game_serial) ? p : fs::path();
+    return validate_disc_for_launch(p, game_serial, site) ? p : fs::path();
   }
   if (!configured.empty()) {
     fs::path p = configured;
     if (p.is_relative())
-      if (fs::path found = resolve_existing_runtime_path(p.string(), argv0); !found.empty()) p = found;
+      if (fs::path found = resolve_existing_runtime_path(p.string(), site.exe_dir); !found.empty()) p = found;
     p = normalize_disc_path_for_launch(p);
-    if (present(p) && validate_disc_for_launch(p, game_serial)) return p;
+    if (present(p) && validate_disc_for_launch(p, game_serial, site)) return p;
   }
-  if (fs::path p = read_cached_path(argv0, "disc.cfg"); !p.empty()) {
-    p = normalize_disc_path_for_launch(p);
-    if (present(p) && validate_disc_for_launch(p, game_serial)) return p;
+  if (!cached.empty()) {
+    const fs::path p = normalize_disc_path_for_launch(cached);
+    if (present(p) && validate_disc_for_launch(p, game_serial, site)) return p;
   }
-  ask_for_disc();
+  ask_for_disc(site);
   return {};
 }

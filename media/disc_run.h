@@ -1,7 +1,7 @@
 // Which disc image a run mounts: the command line, the configuration and
-// the "disc.cfg" sidecar in that order, each candidate checked (it opens,
-// has an ISO 9660 volume, carries the expected serial) with warnings for the
-// user; the per-disc serial and netplay expectations; a mod's derived disc;
+// the disc the "disc.cfg" sidecar remembers (the front end reads it), in that
+// order, each candidate checked (it opens, has an ISO 9660 volume, carries
+// the expected serial) with warnings for the user; the per-disc serial and netplay expectations; a mod's derived disc;
 // the disc's position in the multi-disc roster; the region label.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/disc_identity.h"
+#include "media/launch_site.h"
 
 // Filled by start-up from game.toml before any function below runs; keyed by
 // the upper-cased file stem of each roster disc.
@@ -35,7 +36,11 @@ std::string expected_serial_for_disc(const std::filesystem::path &path, const st
 MorvathenV4::NetplayDiscExpect netplay_expect_for_disc(const std::filesystem::path &path);
 DiscImageCheck validate_disc_image(const std::filesystem::path &path, const std::string &game_serial);
 // True when the image opened (it may still have warned).
-bool validate_disc_for_launch(const std::filesystem::path &path, const std::string &game_serial);
+bool validate_disc_for_launch(const std::filesystem::path &path, const std::string &game_serial,
+                              const LaunchSite &site);
 // The image to boot, or empty when there is none (the user has been told).
+// A relative configured path is looked for upward from the executable;
+// `cached` is the disc the sidecar remembers (empty: none).
 std::filesystem::path resolve_disc_for_runtime(const std::filesystem::path &configured, const char *cli_text,
-                                               const std::string &game_serial, const char *argv0);
+                                               const std::string &game_serial, const std::filesystem::path &cached,
+                                               const LaunchSite &site);

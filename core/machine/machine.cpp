@@ -29,6 +29,8 @@ struct Config {
   std::string bios;
   std::string disc;
   std::string memcard_dir;
+  std::string memcard_paths[2];
+  int memcard_ejected[2] = {0, 0};
   const u8 *exe = nullptr;
   u32 exe_size = 0;
 };
@@ -89,7 +91,9 @@ void power_on() {
     const std::string text = "disc image " + s_config.disc + " could not be mounted";
     psx_host_message("Disc Could Not Be Mounted", text.c_str());
   }
-  if (!s_config.memcard_dir.empty()) memcard_init(s_config.memcard_dir.c_str());
+  const MemcardSlotConfig cards{s_config.memcard_paths[0].c_str(), !s_config.memcard_ejected[0],
+                                s_config.memcard_paths[1].c_str(), !s_config.memcard_ejected[1]};
+  memcard_init_slots(s_config.memcard_dir.c_str(), &cards);
   gpu_set_vblank_callback(on_vblank);
   psx_set_midframe_audio_pump(psx_machine_spu_clock);
   psx_bios_hle_startup_apply();
@@ -113,6 +117,10 @@ extern "C" CPUState *psx_machine_init(const PsxMachineConfig *config, const PsxH
     s_config.bios = config->bios_path ? config->bios_path : "";
     s_config.disc = config->disc_path ? config->disc_path : "";
     s_config.memcard_dir = config->memcard_dir ? config->memcard_dir : "";
+    for (int port = 0; port < 2; ++port) {
+      s_config.memcard_paths[port] = config->memcard_paths[port] ? config->memcard_paths[port] : "";
+      s_config.memcard_ejected[port] = config->memcard_ejected[port];
+    }
     s_config.exe = config->exe;
     s_config.exe_size = config->exe_size;
   }

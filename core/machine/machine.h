@@ -20,7 +20,9 @@ typedef struct PsxMachineConfig {
   const char *disc_path; /* image to mount, or NULL / "" for an empty drive */
   const u8 *exe;         /* PS-X EXE mapped at 0x1F400000 for the kernel, or NULL */
   u32 exe_size;
-  const char *memcard_dir; /* folder of card1.mcd / card2.mcd, or NULL: no cards bound */
+  const char *memcard_dir;      /* folder of card1.mcd / card2.mcd, or NULL: no cards bound */
+  const char *memcard_paths[2]; /* a port's own card file, or NULL / "": cardN.mcd in memcard_dir */
+  int memcard_ejected[2];       /* non-zero: no card in that port */
 } PsxMachineConfig;
 
 /* Initialises every module in order with the given host (NULL: no doors)

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/memory.h"
+#include <map>
+
 #include "tests/config/temp_files.h"
 
 using namespace MorvathenV4;
@@ -12,6 +13,18 @@ using namespace MorvathenV4;
 namespace {
 
 constexpr uint32_t kVolume = 0x800F0000, kMode = 0x800F0010;
+
+// Guest bytes by physical address; every other byte reads 0.
+std::map<uint32_t, uint8_t> g_ram;
+
+void poke(uint32_t address, uint8_t value) {
+  g_ram[address & 0x1FFFFFFFu] = value;
+}
+
+uint32_t peek(uint32_t address) {
+  const auto it = g_ram.find(address & 0x1FFFFFFFu);
+  return it == g_ram.end() ? 0 : it->second;
+}
 
 struct Armed {
   std::string path;
@@ -30,8 +43,7 @@ struct Armed {
 class GameOptions : public ::testing::Test {
  protected:
   void SetUp() override {
-    memory_reset();
-    for (uint32_t a : {kVolume, kMode, kMode + 1}) psx_host_write_byte(a, 0);
+    g_ram.clear();
     opts.path = (t / "CH.options").string();
   }
   void TearDown() override { game_options_configure(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0); }
@@ -44,10 +56,10 @@ class GameOptions : public ::testing::Test {
 
 TEST_F(GameOptions, SavedFileReadsBackEveryOption) {
   opts.arm();
-  psx_host_write_byte(kVolume, 200);
-  psx_host_write_byte(kMode, 0x34);
-  psx_host_write_byte(kMode + 1, 0x02);  // little-endian halfword 0x0234
-  game_options_save_now();
+  poke(kVolume, 200);
+  poke(kMode, 0x34);
+  poke(kMode + 1, 0x02);  // little-endian halfword 0x0234
+  game_options_save(peek);
   EXPECT_EQ(read_file(opts.path),
             "# Persistent game options. Written by the runtime on exit.\nformat_version=1\nvolume=200\nmode=564\n");
   opts.arm();
@@ -62,7 +74,7 @@ TEST_F(GameOptions, FileSyntaxAndRanges) {
   EXPECT_EQ(psx_game_option_store(kVolume, 1), 16u);
   EXPECT_EQ(psx_game_option_store(kMode, 1), 1u);  // "mode " names nothing, 2000 is past max
   char json[1024];
-  game_options_debug_json(json, sizeof json);
+  game_options_debug_json(json, sizeof json, peek);
   EXPECT_NE(std::string(json).find("\"matched\":1,\"rejected\":1,"), std::string::npos) << json;
 
   t.write("CH.options", "volume=300\n");  // max 255
@@ -95,10 +107,10 @@ TEST_F(GameOptions, AnySegmentOfTheAddressMatches) {
 
 TEST_F(GameOptions, UntouchedOptionsLeaveNoFile) {
   opts.arm();
-  game_options_save_now();
+  game_options_save(peek);
   EXPECT_FALSE(std::filesystem::exists(opts.path));
-  psx_host_write_byte(kMode + 1, 1);
-  game_options_save_now();
+  poke(kMode + 1, 1);
+  game_options_save(peek);
   EXPECT_EQ(read_file(opts.path),
             "# Persistent game options. Written by the runtime on exit.\nformat_version=1\nvolume=0\nmode=256\n");
 }
@@ -119,8 +131,8 @@ TEST_F(GameOptions, AtMostThirtyTwoOptions) {
   game_options_configure(opts.path.c_str(), addrs.data(), sizes.data(), cnames.data(), nullptr, nullptr, 40);
   EXPECT_EQ(psx_game_option_store(0x800F1000 + 31, 0), 32u);
   EXPECT_EQ(psx_game_option_store(0x800F1000 + 32, 0), 0u);
-  psx_host_write_byte(0x800F1000 + 35, 9);
-  game_options_save_now();
+  poke(0x800F1000 + 35, 9);
+  game_options_save(peek);
   const std::string saved = read_file(opts.path);
   EXPECT_NE(saved.find("o31=0\n"), std::string::npos);
   EXPECT_EQ(saved.find("o32="), std::string::npos);
@@ -131,7 +143,7 @@ TEST_F(GameOptions, DebugJson) {
   opts.names[0] = "vol\"ume";
   opts.arm();
   char json[2048];
-  const int n = game_options_debug_json(json, sizeof json);
+  const int n = game_options_debug_json(json, sizeof json, peek);
   const std::string path = opts.path;
   const std::string expected =
       "{\"count\":2,\"have_file\":0,\"fopen\":1,\"matched\":0,\"rejected\":0,\"version_rejected\":0,"
@@ -147,7 +159,7 @@ TEST_F(GameOptions, DebugJson) {
   // A small buffer keeps whole fields and always closes the object.
   const size_t one_field = expected.find(",{\"name\":\"mode\"");
   std::vector<char> small(one_field + 3);
-  EXPECT_EQ(game_options_debug_json(small.data(), small.size()), n);
+  EXPECT_EQ(game_options_debug_json(small.data(), small.size(), peek), n);
   EXPECT_EQ(std::string(small.data()), expected.substr(0, one_field) + "]}");
 }
 
@@ -180,19 +192,16 @@ TEST(GameOptionsFile, ReadsOptionsAndRules) {
 
 TEST(GameOptionsFile, ArmingNamesTheFileAfterTheGame) {
   TempDir t;
-  t.write("cfg/game_options.toml", "[[option]]\nname = \"volume\"\naddr = \"800F0000\"\nsize = 1\n");
-  t.write("state/CH.options", "volume=44\n");
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(game_options_arm(t / "cfg", t / "state", "CH"), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "morvathen: game options persistence armed (1 field(s)) -> " + (t / "state/CH.options").string() + "\n");
+  EXPECT_EQ(game_options_file(t / "state", "CH"), t / "state/CH.options");
+  EXPECT_EQ(game_options_file(t / "state", ""), t / "state/game.options");
+  t.write("state/CH.options", "volume=44\nmode=70000\n");
+  GameOption volume{"volume", 0x800F0000, 1, 0, true, 0, 50};
+  GameOption mode{"mode", 0x800F0010, 2, 0, false, 0, 0};
+  game_options_configure_all({volume, mode}, game_options_file(t / "state", "CH"));
   EXPECT_EQ(psx_game_option_store(0x800F0000, 0), 44u);
-  testing::internal::CaptureStdout();
-  game_options_arm(t / "cfg", t / "state", "");
-  EXPECT_NE(testing::internal::GetCapturedStdout().find((t / "state/game.options").string()), std::string::npos);
-  t.write("cfg/game_options.toml", "[[option]]\nname = 5\n");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(game_options_arm(t / "cfg", t / "state", "CH"), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("morvathen: game_options.toml ignored: ", 0), 0u);
+  EXPECT_EQ(psx_game_option_store(0x800F0010, 0), 70000u);  // no range: the whole 32-bit range
+  volume.max = 40;
+  game_options_configure_all({volume, mode}, game_options_file(t / "state", "CH"));
+  EXPECT_EQ(psx_game_option_store(0x800F0000, 0), 0u);
   game_options_configure(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
 }

@@ -1,5 +1,5 @@
-// The executable's directory (with the AppImage rule), the upward search, the
-// path sidecars, and reading "settings.toml" at start-up.
+// The executable's directory (with the AppImage rule), the path sidecars, and
+// reading "settings.toml" at start-up.
 #include "frontend/exe_dir.h"
 
 #include <gtest/gtest.h>
@@ -39,17 +39,6 @@ TEST(ExeDir, AppImageArgvAndFallback) {
   });
   EXPECT_EQ(exe_dir_from_argv(nullptr), ".");
   EXPECT_EQ(exe_dir_from_argv(""), ".");
-}
-
-TEST(ExeDir, FindUpward) {
-  TempDir t;
-  t.write("a/tools/prepare_disc.py", "");
-  t.write("a/b/c/file.txt", "");
-  EXPECT_EQ(find_upward(t / "a/b/c", "tools/prepare_disc.py"), t / "a");
-  EXPECT_EQ(find_upward(t / "a/b/c/file.txt", "tools/prepare_disc.py"), t / "a");  // starts in the file's directory
-  EXPECT_EQ(find_upward(t / "a/b/c", "c/file.txt"), t / "a/b");
-  EXPECT_EQ(find_upward(t / "a/b/c", "no/such/thing-xyz"), std::filesystem::path());
-  in_dir(t / "a/b", [&] { EXPECT_EQ(find_upward("c", "tools"), t / "a"); });
 }
 
 TEST(Sidecars, RoundTripAndLineRules) {

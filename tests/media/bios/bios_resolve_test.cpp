@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/psx_bios_backend.h"
-#include "frontend/host_warning.h"
 
 namespace fs = std::filesystem;
 
@@ -47,19 +46,18 @@ void write(const fs::path &p, const std::vector<uint8_t> &v) {
 class Bios : public ::testing::Test {
  protected:
   fs::path root, exe_dir;
-  std::string argv0;
+  LaunchSite site;  // headless, messages on standard error
 
   void SetUp() override {
     psx_bios_register(&g_open);
     psx_bios_register(&g_retail);
-    g_headless = 1;
     bios_resolve_set_openbios_allowed(true);
     const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
     root = fs::path(MORV_BINARY_DIR) / "tests" / "bios_tmp" / t->name();
     fs::remove_all(root);
     exe_dir = root / "install";
     fs::create_directories(exe_dir);
-    argv0 = (exe_dir / "morvathen").string();
+    site.exe_dir = exe_dir;
   }
   void TearDown() override {
     std::error_code ec;
@@ -95,13 +93,13 @@ TEST_F(Bios, MissingConfiguredRomResolvesBySameModelToken) {
 }
 
 TEST_F(Bios, ResolveBiosPathSearchesUpwardAndLeavesUnknownPathsAlone) {
-  EXPECT_EQ(resolve_bios_path(nullptr, argv0.c_str()), fs::path());
-  EXPECT_EQ(resolve_bios_path("", argv0.c_str()), fs::path());
-  EXPECT_EQ(resolve_bios_path("no/such/bios.bin", argv0.c_str()), fs::path("no/such/bios.bin"));
+  EXPECT_EQ(resolve_bios_path(nullptr, exe_dir), fs::path());
+  EXPECT_EQ(resolve_bios_path("", exe_dir), fs::path());
+  EXPECT_EQ(resolve_bios_path("no/such/bios.bin", exe_dir), fs::path("no/such/bios.bin"));
   write(root / "roms" / "x.bin", kRetail);
-  EXPECT_EQ(resolve_bios_path("roms/x.bin", argv0.c_str()), root / "roms" / "x.bin");
+  EXPECT_EQ(resolve_bios_path("roms/x.bin", exe_dir), root / "roms" / "x.bin");
   write(exe_dir / "bios" / "OpenBIOS.BIN", kOpen);
-  EXPECT_EQ(resolve_bios_path("bios/openbios.bin", argv0.c_str()), exe_dir / "bios" / "OpenBIOS.BIN");
+  EXPECT_EQ(resolve_bios_path("bios/openbios.bin", exe_dir), exe_dir / "bios" / "OpenBIOS.BIN");
 }
 
 TEST_F(Bios, BackendForFileMatchesSizeAndCrc) {
@@ -127,26 +125,36 @@ TEST_F(Bios, BackendForFileMatchesSizeAndCrc) {
 
 TEST_F(Bios, ValidationMessagesInPlainWords) {
   write(root / "retail.bin", kRetail);
-  EXPECT_TRUE(validate_bios_for_launch(root / "retail.bin"));
+  EXPECT_TRUE(validate_bios_for_launch(root / "retail.bin", site));
   EXPECT_EQ(psx_bios_active, &g_retail);
 
   write(root / "other.bin", kOther);
   char crc_text[16];
   std::snprintf(crc_text, sizeof crc_text, "%08X", zcrc(kOther));
-  std::string err = stderr_of([&] { EXPECT_FALSE(validate_bios_for_launch(root / "other.bin")); });
+  std::string err = stderr_of([&] { EXPECT_FALSE(validate_bios_for_launch(root / "other.bin", site)); });
   EXPECT_NE(err.find("BIOS Mismatch: That BIOS (524288 bytes, CRC32 " + std::string(crc_text) + ")"), std::string::npos)
       << err;
   EXPECT_NE(err.find("This build accepts: SCPH-1001 (512 KB)"), std::string::npos) << err;
 
   write(root / "small.bin", rom_bytes(4, 1000));
-  err = stderr_of([&] { EXPECT_FALSE(validate_bios_for_launch(root / "small.bin")); });
+  err = stderr_of([&] { EXPECT_FALSE(validate_bios_for_launch(root / "small.bin", site)); });
   EXPECT_NE(err.find("BIOS Mismatch: That BIOS (1000 bytes) does not have the size"), std::string::npos) << err;
   EXPECT_EQ(err.find("CRC32"), std::string::npos) << err;
 
-  err = stderr_of([&] { EXPECT_FALSE(validate_bios_for_launch(root / "gone.bin")); });
+  err = stderr_of([&] { EXPECT_FALSE(validate_bios_for_launch(root / "gone.bin", site)); });
   EXPECT_NE(err.find("BIOS Not Found"), std::string::npos) << err;
   EXPECT_NE(err.find("gone.bin was not found"), std::string::npos) << err;
   EXPECT_EQ(err.find("Mismatch"), std::string::npos) << err;
+}
+
+TEST_F(Bios, MessagesGoToTheSitesDoor) {
+  static std::string told;
+  site.tell = [](const char *title, const char *text) { told = std::string(title) + "|" + text; };
+  told.clear();
+  const std::string err = stderr_of([&] { EXPECT_FALSE(validate_bios_for_launch(root / "gone.bin", site)); });
+  EXPECT_TRUE(err.empty()) << err;
+  EXPECT_EQ(told.rfind("BIOS Not Found|The BIOS file " + (root / "gone.bin").string() + " was not found.", 0), 0u)
+      << told;
 }
 
 TEST_F(Bios, AcceptedImagesAndLabel) {
@@ -158,69 +166,74 @@ TEST_F(Bios, RuntimeUsesTheExplicitImageOrFallsBackToTheShippedOne) {
   write(exe_dir / "bios" / "OpenBIOS.BIN", kOpen);
   write(root / "retail.bin", kRetail);
   const std::string retail = (root / "retail.bin").string();
-  EXPECT_EQ(resolve_bios_for_runtime(retail.c_str(), argv0.c_str(), true), root / "retail.bin");
+  EXPECT_EQ(resolve_bios_for_runtime(retail.c_str(), true, {}, site), root / "retail.bin");
   EXPECT_EQ(psx_bios_active, &g_retail);
 
   // A mismatching image: told, then the shipped BIOS boots.
   write(root / "other.bin", kOther);
   const std::string other = (root / "other.bin").string();
   fs::path got;
-  std::string err = stderr_of([&] { got = resolve_bios_for_runtime(other.c_str(), argv0.c_str(), true); });
+  std::string err = stderr_of([&] { got = resolve_bios_for_runtime(other.c_str(), true, {}, site); });
   EXPECT_NE(err.find("BIOS Mismatch"), std::string::npos) << err;
   EXPECT_EQ(got, exe_dir / "bios" / "OpenBIOS.BIN");
   EXPECT_EQ(psx_bios_active, &g_open);
 
   // Without the open BIOS allowed, the same stops start-up.
   bios_resolve_set_openbios_allowed(false);
-  err = stderr_of([&] { got = resolve_bios_for_runtime(other.c_str(), argv0.c_str(), true); });
+  err = stderr_of([&] { got = resolve_bios_for_runtime(other.c_str(), true, {}, site); });
   EXPECT_NE(err.find("BIOS Mismatch"), std::string::npos) << err;
   EXPECT_EQ(got, fs::path());
 
   // Nothing to boot and the open BIOS not wanted: the prompt text and the headless line.
-  err = stderr_of([&] { got = resolve_bios_for_runtime(nullptr, argv0.c_str(), false); });
+  err = stderr_of([&] { got = resolve_bios_for_runtime(nullptr, false, {}, site); });
   EXPECT_EQ(got, fs::path());
   EXPECT_NE(err.find("PlayStation BIOS needed: Morvathen requires a PlayStation BIOS."), std::string::npos) << err;
   EXPECT_NE(err.find("Supply it on the command line:  --bios <path>"), std::string::npos) << err;
 }
 
-TEST_F(Bios, RuntimeReadsTheSidecarAndReportsAMissingShippedImage) {
+TEST_F(Bios, RuntimeTakesTheCachedImageAndReportsAMissingShippedImage) {
   write(root / "retail.bin", kRetail);
-  std::ofstream(exe_dir / "bios.cfg") << (root / "retail.bin").string() << "\r\n";
-  EXPECT_EQ(resolve_bios_for_runtime(nullptr, argv0.c_str(), false), root / "retail.bin");
-  fs::remove(exe_dir / "bios.cfg");
+  EXPECT_EQ(resolve_bios_for_runtime(nullptr, false, root / "retail.bin", site), root / "retail.bin");
+  EXPECT_EQ(psx_bios_active, &g_retail);
+  // An explicit path wins over the cached one.
+  write(exe_dir / "bios" / "OpenBIOS.BIN", kOpen);
+  const std::string open = (exe_dir / "bios" / "OpenBIOS.BIN").string();
+  EXPECT_EQ(resolve_bios_for_runtime(open.c_str(), true, root / "retail.bin", site), exe_dir / "bios" / "OpenBIOS.BIN");
+  EXPECT_EQ(psx_bios_active, &g_open);
+  fs::remove(exe_dir / "bios" / "OpenBIOS.BIN");
   fs::path got;
-  const std::string err = stderr_of([&] { got = resolve_bios_for_runtime(nullptr, argv0.c_str(), false); });
+  const std::string err = stderr_of([&] { got = resolve_bios_for_runtime(nullptr, false, root / "gone.bin", site); });
   EXPECT_EQ(got, fs::path());
   EXPECT_NE(err.find("Bundled BIOS Missing: This build ships its own BIOS (OPENBIOS)"), std::string::npos) << err;
   EXPECT_NE(err.find("bios/openbios.bin"), std::string::npos) << err;
 }
 
 TEST_F(Bios, DiscoverRetailDumpNearTheExecutable) {
-  EXPECT_EQ(discover_retail_bios_near(argv0.c_str()), fs::path());
+  EXPECT_EQ(discover_retail_bios_near(exe_dir), fs::path());
   // The open image under a retail name is not a retail dump.
   write(exe_dir / "bios" / "SCPH1001.BIN", kOpen);
-  EXPECT_EQ(discover_retail_bios_near(argv0.c_str()), fs::path());
+  EXPECT_EQ(discover_retail_bios_near(exe_dir), fs::path());
   write(root / "firmware" / "scph-1001.bin", kRetail);
-  EXPECT_EQ(discover_retail_bios_near(argv0.c_str()), fs::weakly_canonical(root / "firmware" / "scph-1001.bin"));
+  EXPECT_EQ(discover_retail_bios_near(exe_dir), fs::weakly_canonical(root / "firmware" / "scph-1001.bin"));
 }
 
 TEST_F(Bios, MatchSessionBios) {
   fs::path out = "x";
   std::string name = "y";
-  EXPECT_TRUE(resolve_match_session_bios_path("openbios", 0, {}, nullptr, argv0.c_str(), &out, &name));
+  EXPECT_TRUE(resolve_match_session_bios_path("openbios", 0, {}, nullptr, {}, exe_dir, &out, &name));
   EXPECT_EQ(out, fs::path());
   EXPECT_EQ(name, "");
-  EXPECT_FALSE(resolve_match_session_bios_path("scph5552", 0, {}, nullptr, argv0.c_str(), &out, &name));
-  EXPECT_FALSE(resolve_match_session_bios_path("", 0, {}, nullptr, argv0.c_str(), &out, &name));
-  EXPECT_TRUE(resolve_match_session_bios_path("scph1001", 0, {}, nullptr, argv0.c_str(), &out, &name));
+  EXPECT_FALSE(resolve_match_session_bios_path("scph5552", 0, {}, nullptr, {}, exe_dir, &out, &name));
+  EXPECT_FALSE(resolve_match_session_bios_path("", 0, {}, nullptr, {}, exe_dir, &out, &name));
+  EXPECT_TRUE(resolve_match_session_bios_path("scph1001", 0, {}, nullptr, {}, exe_dir, &out, &name));
   EXPECT_EQ(out, fs::path());
   write(root / "retail.bin", kRetail);
-  EXPECT_TRUE(resolve_match_session_bios_path("scph1001", zcrc(kRetail), root / "retail.bin", nullptr, argv0.c_str(),
+  EXPECT_TRUE(resolve_match_session_bios_path("scph1001", zcrc(kRetail), root / "retail.bin", nullptr, {}, exe_dir,
                                               &out, &name));
   EXPECT_EQ(out, root / "retail.bin");
   EXPECT_EQ(name, "SCPH-1001");
-  EXPECT_TRUE(resolve_match_session_bios_path("scph1001", 0x12345678, root / "retail.bin", nullptr, argv0.c_str(), &out,
-                                              &name));
+  EXPECT_TRUE(
+      resolve_match_session_bios_path("scph1001", 0x12345678, root / "retail.bin", nullptr, {}, exe_dir, &out, &name));
   EXPECT_EQ(out, fs::path());
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "core/psx_mod_hooks.h"
-#include "frontend/host_warning.h"
 #include "tests/media/common/media_fixtures.h"
 
 namespace {
@@ -16,11 +15,11 @@ using namespace media_test;
 class DiscRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_headless = 1;
     g_disc_serials.clear();
     g_disc_netplay_fps.clear();
     g_netplay_disc_expect = MorvathenV4::NetplayDiscExpect{};
   }
+  LaunchSite site;  // headless, messages on standard error
   template <typename Fn>
   static std::string stderr_of(Fn fn) {
     testing::internal::CaptureStderr();
@@ -90,13 +89,13 @@ TEST_F(DiscRun, ValidationWarnsButAcceptsAWrongSerial) {
             "The disc header is readable, but it does not contain the expected game ID SCES-01234 in the early disc "
             "metadata.");
   bool ok = false;
-  const std::string err = stderr_of([&] { ok = validate_disc_for_launch(iso, "sces-01234"); });
+  const std::string err = stderr_of([&] { ok = validate_disc_for_launch(iso, "sces-01234", site); });
   EXPECT_TRUE(ok);
   EXPECT_NE(err.find("Disc Image Warning: The disc header is readable"), std::string::npos) << err;
   EXPECT_NE(err.find("The runtime will try to run it anyway."), std::string::npos) << err;
   // No serial expected of this disc: clean, silent.
   g_disc_serials["OTHER"] = "SCES-01234";
-  EXPECT_TRUE(stderr_of([&] { ok = validate_disc_for_launch(iso, "sces-01234"); }).empty());
+  EXPECT_TRUE(stderr_of([&] { ok = validate_disc_for_launch(iso, "sces-01234", site); }).empty());
   EXPECT_TRUE(ok);
 }
 
@@ -104,7 +103,7 @@ TEST_F(DiscRun, ImageThatDoesNotOpenIsReportedWithItsPath) {
   TempDir d;
   bool ok = true;
   const std::string missing = d / "missing.cue";
-  const std::string err = stderr_of([&] { ok = validate_disc_for_launch(missing, ""); });
+  const std::string err = stderr_of([&] { ok = validate_disc_for_launch(missing, "", site); });
   EXPECT_FALSE(ok);
   EXPECT_NE(err.find("Disc Image Not Found: "), std::string::npos) << err;
   EXPECT_NE(err.find("Selected path:\n" + missing), std::string::npos) << err;
@@ -114,27 +113,25 @@ TEST_F(DiscRun, SourcesInOrder) {
   TempDir d;
   const fs::path exe_dir = d.path() / "a" / "b" / "install";
   fs::create_directories(exe_dir);
-  const std::string argv0 = (exe_dir / "morvathen").string();
+  site.exe_dir = exe_dir;
   const std::string good = game_iso(d, "good.iso", "SLUS_007.43");
-  spit_text((exe_dir / "disc.cfg").string(), good + "\n");
 
-  // A command-line disc that does not open ends the search, even with a good sidecar.
+  // A command-line disc that does not open ends the search, even with a good cached one.
   fs::path got = "x";
-  std::string err = stderr_of([&] { got = resolve_disc_for_runtime({}, (d / "nope.cue").c_str(), "", argv0.c_str()); });
+  std::string err = stderr_of([&] { got = resolve_disc_for_runtime({}, (d / "nope.cue").c_str(), "", good, site); });
   EXPECT_EQ(got, fs::path());
   EXPECT_NE(err.find("Disc Image Not Found"), std::string::npos) << err;
 
-  EXPECT_EQ(resolve_disc_for_runtime({}, good.c_str(), "", argv0.c_str()), fs::path(good));
+  EXPECT_EQ(resolve_disc_for_runtime({}, good.c_str(), "", {}, site), fs::path(good));
   // A configured relative path found upward from the executable (two levels above).
   const std::string up = game_iso(d, "a/up.iso", "SLUS_007.43");
-  EXPECT_EQ(resolve_disc_for_runtime("up.iso", nullptr, "", argv0.c_str()), fs::path(up));
-  // A configured path that does not exist is passed over silently; the sidecar follows.
-  err = stderr_of([&] { got = resolve_disc_for_runtime("gone.cue", nullptr, "", argv0.c_str()); });
+  EXPECT_EQ(resolve_disc_for_runtime("up.iso", nullptr, "", good, site), fs::path(up));
+  // A configured path that does not exist is passed over silently; the cached disc follows.
+  err = stderr_of([&] { got = resolve_disc_for_runtime("gone.cue", nullptr, "", good, site); });
   EXPECT_EQ(got, fs::path(good));
   EXPECT_TRUE(err.empty()) << err;
-  // Nothing at all: the headless prompt line.
-  fs::remove(exe_dir / "disc.cfg");
-  err = stderr_of([&] { got = resolve_disc_for_runtime({}, nullptr, "", argv0.c_str()); });
+  // A cached disc that is gone is passed over too; nothing left: the headless prompt line.
+  err = stderr_of([&] { got = resolve_disc_for_runtime({}, nullptr, "", d / "gone.iso", site); });
   EXPECT_EQ(got, fs::path());
   EXPECT_NE(err.find("cannot prompt for 'Select Morvathen disc image (.cue / .bin / .img / .iso / .car / .chd)'"),
             std::string::npos)

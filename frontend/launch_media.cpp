@@ -1,0 +1,24 @@
+#include "frontend/launch_media.h"
+
+#include "frontend/exe_dir.h"
+#include "frontend/host_warning.h"
+#include "media/bios_resolve.h"
+#include "media/disc_run.h"
+
+LaunchSite launch_site(const char *argv0) {
+  LaunchSite site;
+  site.exe_dir = exe_dir_from_argv(argv0);
+  site.headless = g_headless != 0;
+  site.tell = launcher_warning;
+  return site;
+}
+
+std::filesystem::path launch_bios(const char *configured, bool explicit_path, const char *argv0) {
+  return resolve_bios_for_runtime(configured, explicit_path, read_cached_path(argv0, "bios.cfg"), launch_site(argv0));
+}
+
+std::filesystem::path launch_disc(const std::filesystem::path &configured, const char *cli_text,
+                                  const std::string &game_serial, const char *argv0) {
+  return resolve_disc_for_runtime(configured, cli_text, game_serial, read_cached_path(argv0, "disc.cfg"),
+                                  launch_site(argv0));
+}
