@@ -53,8 +53,8 @@ function(morv_link_runtime target)
 endfunction()
 
 # Links what a test target named of the area libraries, and what
-# morv_link_runtime added to it, as one group;
-# nothing when the target links psx_machine itself.
+# morv_link_runtime added to it, as one group; nothing when the target links
+# psx_machine itself.
 function(morv_finish_runtime_link target)
   get_target_property(libs ${target} MORV_RUNTIME_LIBS)
   if(NOT libs)
