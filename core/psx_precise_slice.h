@@ -33,7 +33,8 @@ extern PsxSliceDiag g_slice_diag;
 
 /* 1 when the interpreter ran the block (ctx->pc holds the next PC). */
 int psx_slice_block_impl(CPUState *ctx, u32 block_pc, u32 instruction_count, u32 force);
-void psx_precise_slice_init_from_env(void);
+/* Takes the run options precise_slice, precise_always and precise_margin. */
+void psx_precise_slice_init(void);
 
 #ifdef __cplusplus
 }

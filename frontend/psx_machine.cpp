@@ -12,6 +12,7 @@
 #include "core/psx_icache.h"
 #include "core/psx_scheduler.h"
 #include "core/timers.h"
+#include "core/traps.h"
 #include "devices/dma.h"
 #include "devices/mdec.h"
 #include "devices/sio.h"
@@ -58,8 +59,10 @@ void init_devices(const char *disc) {
 }
 
 void init_timing(CPUState *ctx) {
-  psx_event_step_conservative_env_init();
   psx_cycles_reset_for_boot();
+  psx_scheduler_reset();
+  psx_traps_reset();
+  fntrace_reset();
   timers_init();
   interrupts_init();
   psx_icache_reset();

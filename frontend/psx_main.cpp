@@ -14,6 +14,8 @@
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
 #include "frontend/psx_machine.h"
+#include "frontend/run_options_env.h"
+#include "frontend/run_options_game.h"
 #include "frontend/startup_bios_hle.h"
 #include "media/bios_resolve.h"
 #include "media/disc_run.h"
@@ -68,7 +70,11 @@ extern "C" int psx_main(int argc, char **argv) {
 
   std::optional<MorvathenV4::GameConfig> game;
   if (!load_game_toml(opt, argv0, game)) return 1;
-  if (game) psx_hle_scheduler_set_default(game->runtime.hle_scheduler ? 1 : 0);
+  PsxRunOptions run_options;
+  psx_run_options_defaults(&run_options);
+  if (game) apply_game_run_options(*game, run_options);
+  psx_run_options_from_env(&run_options);
+  psx_run_options_set(&run_options);
   if (game) apply_game_bios_hle(*game);
 
   /* The BIOS file with its backend active, or the user has been told why not. */
