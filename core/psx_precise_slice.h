@@ -1,6 +1,6 @@
-/* Precise slices: with PSX_PRECISE_SLICE on, every generated game block asks
-   first whether an interrupt is deliverable now or the next device event
-   falls inside it; then the interpreter runs the block with an interrupt
+/* Precise slices: with the run option precise_slice on, every generated game
+   block asks first whether an interrupt is deliverable now or the next device
+   event falls inside it; then the interpreter runs the block with an interrupt
    test between instructions and the generated body is skipped. */
 #ifndef MORV_CORE_PSX_PRECISE_SLICE_H
 #define MORV_CORE_PSX_PRECISE_SLICE_H
