@@ -2,7 +2,8 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # morv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...])
-# One GoogleTest binary; each TEST becomes its own ctest entry carrying LABELS.
+# One GoogleTest binary; each TEST becomes its own ctest entry carrying LABELS,
+# and <name>.whole runs the binary whole.
 # Tests needing a display carry the label "display", Vulkan ones "vulkan".
 function(morv_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
@@ -31,8 +32,16 @@ function(morv_add_test name)
   set(_labels unit ${T_LABELS})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES LABELS "${_labels}" ENVIRONMENT "${T_ENV}"
+    PROPERTIES FIXTURES_SETUP ${name}.cases LABELS "${_labels}" ENVIRONMENT "${T_ENV}"
     DISCOVERY_TIMEOUT 60)
+  # The binary once more run whole, every case in one process: a reset
+  # between cases must leave no trace of the one before. It starts once its
+  # cases are done, as they share their scratch folders with it.
+  add_test(NAME ${name}.whole COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_tests_properties(${name}.whole PROPERTIES LABELS "${_labels}" FIXTURES_REQUIRED ${name}.cases)
+  if(T_ENV)
+    set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
 endfunction()
 
 # morv_use_fake(<target> <area lib> <fake source>)

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/dirty_ram_dispatch.h"
+#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_kernel_bless.h"
 #include "core/psx_overlay_hooks.h"
@@ -55,17 +57,19 @@ void bump_epoch() {
 
 int s_force_interp = -1, s_shellwin_interp = -1;
 
-/* Latches a switch on its first read (out of line: the reads are hot). */
-__attribute__((noinline, cold)) int latch_switch(int *latch, const char *name) {
-  const char *v = std::getenv(name);
-  *latch = v && *v && v[0] != '0' ? 1 : 0;
-  return *latch;
+/* Latches the two switches on their first read after a reset (out of line:
+   the reads are hot). */
+__attribute__((noinline, cold)) void latch_switches() {
+  s_force_interp = psx_run_options()->force_interp ? 1 : 0;
+  s_shellwin_interp = psx_run_options()->shellwin_interp ? 1 : 0;
 }
 inline bool force_interp() {
-  return (s_force_interp < 0 ? latch_switch(&s_force_interp, "PSX_FORCE_INTERP") : s_force_interp) != 0;
+  if (s_force_interp < 0) latch_switches();
+  return s_force_interp != 0;
 }
 inline bool shellwin_interp() {
-  return (s_shellwin_interp < 0 ? latch_switch(&s_shellwin_interp, "PSX_SHELLWIN_INTERP") : s_shellwin_interp) != 0;
+  if (s_shellwin_interp < 0) latch_switches();
+  return s_shellwin_interp != 0;
 }
 
 bool bit(const u32 *bm, u32 page) {
@@ -421,6 +425,8 @@ extern "C" void dirty_ram_set_bitmap_words(const u32 *words, u32 count) {
 }
 
 extern "C" void dirty_ram_reset_for_boot(void) {
+  s_force_interp = s_shellwin_interp = -1;
+  dirty_ram_dispatch_reset();
   g_text_diverged_pages = 0;
   std::memset(s_dirty, 0, sizeof s_dirty);
   std::memset(s_text_modified, 0, sizeof s_text_modified);

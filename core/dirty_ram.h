@@ -53,7 +53,7 @@ void dirty_ram_note_write_slow(u32 physical, u32 width, u32 value);
 void dirty_ram_refresh_store_hook(u32 page);
 
 int dirty_ram_is_dirty(u32 address);
-/* 1 with PSX_FORCE_INTERP on: no RAM above 0xFFFF runs generated code. */
+/* 1 with the run option force_interp on: no RAM above 0xFFFF runs generated code. */
 int dirty_ram_force_interp(void);
 int dirty_ram_text_native_ok(u32 physical);
 int dirty_ram_text_native_ok_ranges(const PsxGameCodeRange *ranges, u32 count);

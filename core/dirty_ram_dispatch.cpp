@@ -9,6 +9,7 @@
 #include "core/dirty_ram_interp.h"
 #include "core/fntrace.h"
 #include "core/machine/machine.h"
+#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_game_dispatch.h"
@@ -173,15 +174,14 @@ int dispatch_body(CPUState *ctx, u32 target, u32 stop_pc) {
 }
 }  // namespace
 
-extern "C" int dirty_ram_recursion_limit_for(const char *v) {
-  if (!v || !*v) return 256;
-  const long n = std::strtol(v, nullptr, 10);
-  return n < 32 ? 32 : (n > 1000000 ? 1000000 : (int)n);
+extern "C" int dirty_ram_recursion_limit(void) {
+  if (s_limit < 0) s_limit = psx_run_options()->recursion_limit;
+  return s_limit;
 }
 
-extern "C" int dirty_ram_recursion_limit(void) {
-  if (s_limit < 0) s_limit = dirty_ram_recursion_limit_for(std::getenv("PSX_RECURSION_LIMIT"));
-  return s_limit;
+extern "C" void dirty_ram_dispatch_reset(void) {
+  s_limit = -1;
+  s_guard_tripped = false;
 }
 
 extern "C" int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc) {

@@ -54,10 +54,10 @@ int psx_call_contract(CPUState *ctx, u32 expected_ra, u32 expected_sp);
 int dispatch_nonlocal_call(CPUState *ctx, u32 target, u32 return_pc, u32 *next_pc);
 int dirty_ram_pump_boundary(CPUState *ctx, u32 resume_pc, int site);
 void dirty_ram_irq_ambient_resync_after_restore(void);
-/* The recursion limit of nested dispatches (PSX_RECURSION_LIMIT, latched). */
+/* The recursion limit of nested dispatches (run option recursion_limit, latched). */
 int dirty_ram_recursion_limit(void);
-/* The same rule for a given value (unset/empty = 256, below 32 = 32). */
-int dirty_ram_recursion_limit_for(const char *value);
+/* Drops the latched limit and the tripped recursion guard. */
+void dirty_ram_dispatch_reset(void);
 const PsxDirtyPcEntry *dirty_ram_pc_entry(u32 physical);
 /* Interpreter state after a long jump into the run loop: no run is active. */
 void dirty_ram_unwind_reset(void);

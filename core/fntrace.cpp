@@ -1,12 +1,12 @@
 #include "core/fntrace.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
 #include "core/machine/machine.h"
+#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
@@ -33,7 +33,7 @@ int s_frozen;
 u32 s_armed[PSX_FNTRACE_ARM_MAX];
 int s_armed_count;
 bool s_record_all;
-int s_all_env = -1;
+int s_all_option = -1;
 
 PsxSegmentMissRecord s_miss_ring[PSX_SEGMENT_MISS_RING];
 u64 s_miss_total;
@@ -45,11 +45,8 @@ MissSlot s_miss_unique[PSX_SEGMENT_MISS_UNIQUE];
 int s_miss_unique_count;
 
 bool record_all() {
-  if (s_all_env < 0) {
-    const char *v = std::getenv("PSX_FNTRACE_ALL");
-    s_all_env = (v && *v && v[0] != '0') ? 1 : 0;
-  }
-  return s_all_env || s_record_all;
+  if (s_all_option < 0) s_all_option = psx_run_options()->fntrace_all ? 1 : 0;
+  return s_all_option || s_record_all;
 }
 
 bool armed(u32 target) {
@@ -87,18 +84,6 @@ void append_trace(CPUState *ctx, u32 target) {
   g_fntrace_seq++;
 }
 
-bool parse_number(const char *s, size_t n, u32 *out) {
-  char buf[32];
-  if (n == 0 || n >= sizeof buf) return false;
-  std::memcpy(buf, s, n);
-  buf[n] = 0;
-  char *end = nullptr;
-  const unsigned long v = std::strtoul(buf, &end, 0);
-  if (end != buf + n) return false;
-  *out = (u32)v;
-  return true;
-}
-
 void miss_record(u32 target, u32 resolved, u32 ra, u32 sp, u32 frame, u32 kind) {
   s_miss_ring[s_miss_total % PSX_SEGMENT_MISS_RING] = PsxSegmentMissRecord{s_miss_total, target, resolved, ra,
                                                                             sp,           frame,  kind};
@@ -121,6 +106,7 @@ void miss_record(u32 target, u32 resolved, u32 ra, u32 sp, u32 frame, u32 kind) 
 }  // namespace
 
 extern "C" void fntrace_reset(void) {
+  s_all_option = -1;
   g_fntrace_game_started = 0;
   s_have_sp = false;
   s_frozen = 0;
@@ -206,26 +192,6 @@ extern "C" u32 fntrace_arm_get(int index) {
 
 extern "C" void fntrace_clear(void) {
   g_fntrace_seq = 0;
-}
-
-extern "C" void fntrace_arm_from_env(const char *name) {
-  const char *v = name ? std::getenv(name) : nullptr;
-  if (!v) return;
-  auto sep = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';'; };
-  for (const char *p = v; *p;) {
-    while (*p && sep(*p)) p++;
-    const char *start = p;
-    while (*p && !sep(*p)) p++;
-    const size_t n = (size_t)(p - start);
-    if (n == 0) continue;
-    if (n == 3 && std::tolower((unsigned char)start[0]) == 'a' && std::tolower((unsigned char)start[1]) == 'l' &&
-        std::tolower((unsigned char)start[2]) == 'l') {
-      s_record_all = true;
-      continue;
-    }
-    u32 t;
-    if (parse_number(start, n, &t)) fntrace_arm(t);
-  }
 }
 
 extern "C" int fntrace_frozen(void) {

@@ -63,7 +63,6 @@ void fntrace_arm_clear(void);
 int fntrace_arm_count(void);
 u32 fntrace_arm_get(int index);
 void fntrace_clear(void);
-void fntrace_arm_from_env(const char *name);
 /* 1 once a dispatch below physical 0x40 froze the trace (and the interpreter's
    instruction log). */
 int fntrace_frozen(void);

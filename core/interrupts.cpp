@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/device_services.h"
+#include "core/machine/run_options.h"
 #include "core/psx_cycles.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_video_timing.h"
@@ -27,10 +28,7 @@ void (*s_midframe_audio_pump)(void);
 int s_spu_events = -1;
 
 bool spu_events_on() {
-  if (s_spu_events < 0) {
-    const char *v = std::getenv("PSX_SPU_SAMPLE_EVENTS");
-    s_spu_events = (v && v[0] == '0' && v[1] == 0) ? 0 : 1;
-  }
+  if (s_spu_events < 0) s_spu_events = psx_run_options()->spu_sample_events ? 1 : 0;
   return s_spu_events != 0;
 }
 
@@ -58,6 +56,7 @@ extern "C" void interrupts_init(void) {
   s_i_mask = 0;
   s_cycles_since_vblank = 0;
   g_vblank_raise_count = 0;
+  s_spu_events = -1;
   restart_sio_progress();
   psx_irq_check_reset();
   psx_irq_refresh_cause_ip2();

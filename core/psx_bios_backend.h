@@ -19,6 +19,8 @@ extern u32 psx_bios_kernel_body_count;
 extern const PsxKernelPatchRange *psx_bios_kernel_patch_ranges;
 extern u32 psx_bios_kernel_patch_range_count;
 
+/* Back to the compiled-in units alone, none active. */
+void psx_bios_registry_reset(void);
 int psx_bios_register(const PsxBiosBackend *b);
 u32 psx_bios_registry_seeded_count(void);
 const PsxBiosBackend *psx_bios_registry_at(u32 index);

@@ -42,6 +42,18 @@ struct Seeder {
 } s_seeder;
 }  // namespace
 
+extern "C" void psx_bios_registry_reset(void) {
+  s_count = 0;
+  s_seeded = false;
+  seed();
+  psx_bios_active = nullptr;
+  psx_bios_image = PsxBiosImage{};
+  psx_bios_kernel_bodies = nullptr;
+  psx_bios_kernel_body_count = 0;
+  psx_bios_kernel_patch_ranges = nullptr;
+  psx_bios_kernel_patch_range_count = 0;
+}
+
 extern "C" int psx_bios_register(const PsxBiosBackend *b) {
   seed();
   return append(b);

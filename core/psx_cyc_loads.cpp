@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/device_services.h"
+#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
@@ -19,13 +20,8 @@ enum Width { kWord, kHalf, kByte, kLwc2 };
 
 int s_mmio_wait = -1;
 
-bool env_on_unless_zero(const char *name) {
-  const char *v = std::getenv(name);
-  return !(v && v[0] == '0');
-}
-
 bool mmio_wait_on() {
-  if (s_mmio_wait < 0) s_mmio_wait = env_on_unless_zero("PSX_MMIO_WAIT") ? 1 : 0;
+  if (s_mmio_wait < 0) s_mmio_wait = psx_run_options()->mmio_wait ? 1 : 0;
   return s_mmio_wait != 0;
 }
 
@@ -81,13 +77,18 @@ bool byte_fast_ok(u32 address) {
 
 extern "C" int psx_load_delay_enabled(void) {
   if (g_psx_load_delay < 0) {
-    const char *v = std::getenv("PSX_POLL_PROOF");
-    const long n = (v && *v) ? std::strtol(v, nullptr, 10) : 0;
-    g_psx_poll_proof = n > 0 ? (u32)(n > 0xFFFF ? 0xFFFF : n) : 0;
-    g_psx_load_delay = env_on_unless_zero("PSX_LOAD_DELAY") ? 1 : 0;
+    g_psx_poll_proof = psx_run_options()->poll_proof;
+    g_psx_load_delay = psx_run_options()->load_delay ? 1 : 0;
     psx_cyc_mode_refresh();
   }
   return g_psx_load_delay;
+}
+
+extern "C" void psx_cyc_loads_reset(void) {
+  g_psx_load_delay = -1;
+  g_psx_poll_proof = 0;
+  s_mmio_wait = -1;
+  psx_cyc_mode_refresh();
 }
 
 extern "C" u32 psx_cyc_load_word_slow(CPUState *ctx, u32 address, u32 rt, u32 mask) {

@@ -5,6 +5,7 @@
 #include "core/device_services.h"
 #include "core/dirty_ram_interp.h"
 #include "core/interrupts.h"
+#include "core/machine/run_options.h"
 #include "core/psx_idle_skip.h"
 #include "core/timers.h"
 
@@ -188,13 +189,9 @@ extern "C" void psx_advance_cycles_slow(u32 n) {
   net_throttle(n);
 }
 
-extern "C" void psx_event_step_conservative_env_init(void) {
-  const char *v = std::getenv("PSX_EVENT_STEP_CONSERVATIVE");
-  g_event_step_conservative = (v && v[0] == '1') ? 1 : 0;
-  psx_cyc_mode_refresh();
-}
-
 extern "C" void psx_cycles_reset_for_boot(void) {
+  g_event_step_conservative = psx_run_options()->event_step_conservative ? 1 : 0;
+  psx_cyc_loads_reset();
   if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
   g_psx_cyc_local_acc = nullptr;
   psx_cyc_mode_refresh();

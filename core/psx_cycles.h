@@ -22,8 +22,11 @@ void psx_devices_service_to_now(void);
 void psx_devices_mmio_sync(void);
 void psx_advance_cycles_slow(u32 cycles);
 
-void psx_event_step_conservative_env_init(void);
+/* Power-on state of the counter and the cycle core; takes the run options
+   event_step_conservative, load_delay, mmio_wait and poll_proof. */
 void psx_cycles_reset_for_boot(void);
+/* Drops the latched load timing options (read again at the next load). */
+void psx_cyc_loads_reset(void);
 void psx_cycles_resync_after_restore(CPUState *ctx);
 u64 psx_devices_synced_cycle(void);
 

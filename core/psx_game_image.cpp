@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/dirty_ram.h"
+#include "core/machine/run_options.h"
 #include "core/psx_bios_backend.h"
 
 namespace {
@@ -45,7 +46,7 @@ extern "C" void psx_game_image_configure(void) {
   const u32 lo = load & 0x1FFFFFFFu;
   if (lo > 0x10000u && lo < g_overlay_region_floor) g_text_image_lo = lo;
   take_floor(s_configured_floor);
-  if (const char *v = std::getenv("PSX_OVERLAY_REGION_FLOOR"); v && *v) take_floor((u32)std::strtoul(v, nullptr, 0));
+  take_floor(psx_run_options()->overlay_region_floor);
   if (!text || size == 0) return;
   dirty_ram_register_text_image(lo, text, size);
   std::printf("morvathen: text image guard armed (0x%08X..0x%08X, local EXE)\n", lo, lo + size);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/machine/run_options.h"
 #include "core/psx_cycles.h"
 
 extern "C" {
@@ -19,8 +20,7 @@ u32 s_icache_shadow_live[PSX_ICACHE_SLOTS];
 
 int latch() {
   if (g_psx_icache_active < 0) {
-    const char *v = std::getenv("PSX_ICACHE");
-    g_psx_icache_active = (v && v[0] == '0') ? 0 : 1;
+    g_psx_icache_active = psx_run_options()->icache ? 1 : 0;
     g_psx_icache_enabled = g_psx_icache_active;
   }
   return g_psx_icache_active;

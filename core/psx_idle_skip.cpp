@@ -7,6 +7,7 @@
 #include "core/device_services.h"
 #include "core/dirty_ram_interp.h"
 #include "core/interrupts.h"
+#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
@@ -94,24 +95,27 @@ int classify_pass(const CPUState *ctx, int *delta) {
 
 extern "C" int psx_idle_skip_is_enabled(void) {
   if (psx_netplay_active() || psx_netplay_selfcheck_armed()) return 0;
-  if (g_idle_skip_enabled < 0) {
-    const char *v = std::getenv("PSX_IDLE_SKIP");
-    g_idle_skip_enabled = (v && v[0] == '1') ? 1 : 0;
-  }
+  if (g_idle_skip_enabled < 0) g_idle_skip_enabled = psx_run_options()->idle_skip ? 1 : 0;
   return g_idle_skip_enabled;
+}
+
+extern "C" void psx_idle_skip_reset(void) {
+  g_idle_skip_enabled = -1;
+  g_idle_skip_cycles = 0;
+  g_idle_skip_count = 0;
+  g_idle_skip_last_pc = 0;
+  g_idle_skip_last_quantum = 0;
+  forget();
+  s_idle_quantum = 0;
+  s_idle_progress_reg = kNoProgress;
+  s_idle_progress_delta = 0;
+  s_idle_last_cycle = 0;
+  s_idle_last_stores = s_idle_last_mmio = 0;
 }
 
 extern "C" void psx_idle_skip_set_enabled(int on) {
   g_idle_skip_enabled = on ? 1 : 0;
   psx_irq_check_sync_slow();
-}
-
-extern "C" void psx_idle_skip_startup(int configured) {
-  const char *v = std::getenv("PSX_IDLE_SKIP");
-  const bool env = v != nullptr;
-  psx_idle_skip_set_enabled(env ? v[0] == '1' : configured != 0);
-  std::printf("morvathen: idle_skip %s%s\n", g_idle_skip_enabled ? "enabled" : "disabled",
-              env ? " (environment override)" : "");
 }
 
 extern "C" u32 psx_idle_cycles_to_next_observable_event(void) {

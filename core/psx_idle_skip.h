@@ -26,9 +26,9 @@ extern int g_idle_note_suppress;
 
 int psx_idle_skip_is_enabled(void);
 void psx_idle_skip_set_enabled(int on);
-/* Start-up's switch, before the guest runs: PSX_IDLE_SKIP when set ("1" on,
-   anything else off), else the configured preference; logged. */
-void psx_idle_skip_startup(int configured);
+/* Off until its first use, which takes the run option idle_skip; clears the
+   candidate and the statistics. */
+void psx_idle_skip_reset(void);
 void psx_idle_note_check(CPUState *ctx, u32 check_pc);
 u32 psx_idle_cycles_to_next_observable_event(void);
 /* Forgets the candidate (after a state load). */

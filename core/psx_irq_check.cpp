@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "core/device_services.h"
+#include "core/dirty_ram.h"
+#include "core/dirty_ram_interp.h"
 #include "core/interrupts.h"
+#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
-#include "core/dirty_ram.h"
-#include "core/dirty_ram_interp.h"
 #include "core/psx_fiber.h"
 #include "core/psx_generated.h"
 #include "core/psx_idle_skip.h"
@@ -56,35 +57,27 @@ u64 s_exception_entries;
 u64 s_reentry_blocks;
 u32 s_fast_exits; /* checks the runtime found nothing to do in */
 u16 s_last_gate;
-int s_clear_latch_env = -1;
-int s_restore_policy = -2;
-int s_defer_switch_env = -1;
-
-int env_int(const char *name, int def) {
-  const char *v = std::getenv(name);
-  if (!v || !*v) return def;
-  return (int)std::strtol(v, nullptr, 10);
-}
+/* Run options, latched at their first use after a reset. */
+int s_clear_latch = -1;
+int s_restore_policy = -2; /* -2 unread */
+int s_defer_switch = -1;
 
 bool clear_latch_on() {
-  if (s_clear_latch_env < 0) s_clear_latch_env = env_int("PSX_EXC_CLEAR_RESUME_LATCH", 1) != 0 ? 1 : 0;
-  return s_clear_latch_env != 0;
+  if (s_clear_latch < 0) s_clear_latch = psx_run_options()->exc_clear_resume_latch ? 1 : 0;
+  return s_clear_latch != 0;
 }
 
 int restore_policy() {
   if (s_restore_policy == -2) {
-    int p = env_int("PSX_SAME_THREAD_RESTORE", -1);
+    const int p = psx_run_options()->same_thread_restore;
     s_restore_policy = (p < -1 || p > 3) ? -1 : p;
   }
   return s_restore_policy;
 }
 
 bool defer_switch_on() {
-  if (s_defer_switch_env < 0) {
-    const char *v = std::getenv("PSX_DEFER_SWITCH");
-    s_defer_switch_env = (v && v[0] == '0') ? 0 : 1;
-  }
-  return s_defer_switch_env != 0;
+  if (s_defer_switch < 0) s_defer_switch = psx_run_options()->defer_switch ? 1 : 0;
+  return s_defer_switch != 0;
 }
 
 u32 latched_pc() {
@@ -585,7 +578,11 @@ extern "C" void psx_irq_check_resync(void) {
 }
 
 extern "C" void psx_irq_check_reset(void) {
-  if (g_idle_skip_enabled < 0) psx_idle_skip_is_enabled();
+  s_clear_latch = -1;
+  s_restore_policy = -2;
+  s_defer_switch = -1;
+  psx_idle_skip_reset();
+  psx_idle_skip_is_enabled();
   psx_irq_check_resync();
   g_psx_dispatch_depth = 0;
   s_exception_entries = 0;

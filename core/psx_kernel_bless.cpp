@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 
@@ -17,11 +18,6 @@ u32 s_range_count;
 u8 s_verdict[PSX_KBLESS_MAX_BODIES];
 u64 s_verifies, s_mismatches, s_native_hits, s_invalidations, s_patch_skips;
 
-bool env_on_unless_zero(const char *name) {
-  const char *v = std::getenv(name);
-  return !(v && v[0] == '0');
-}
-
 u32 body_count() {
   return psx_bios_kernel_bodies ? psx_bios_kernel_body_count : 0;
 }
@@ -29,7 +25,7 @@ u32 body_count() {
 /* Latches the configuration at the first lookup after a reset. */
 bool enabled() {
   if (s_enabled >= 0) return s_enabled != 0;
-  s_enabled = env_on_unless_zero("PSX_KERNEL_BLESS") && body_count() <= PSX_KBLESS_MAX_BODIES ? 1 : 0;
+  s_enabled = psx_run_options()->kernel_bless && body_count() <= PSX_KBLESS_MAX_BODIES ? 1 : 0;
   s_window_lo = psx_bios_image.kbless_ram_lo;
   s_span = psx_bios_image.kbless_ram_hi > psx_bios_image.kbless_ram_lo
                ? psx_bios_image.kbless_ram_hi - psx_bios_image.kbless_ram_lo
@@ -37,7 +33,7 @@ bool enabled() {
   s_rom_offset = psx_bios_image.kbless_rom_off;
   s_ranges = nullptr;
   s_range_count = 0;
-  if (psx_bios_kernel_patch_ranges && psx_bios_kernel_patch_range_count && env_on_unless_zero("PSX_KERNEL_PATCH_RANGES")) {
+  if (psx_bios_kernel_patch_ranges && psx_bios_kernel_patch_range_count && psx_run_options()->kernel_patch_ranges) {
     s_ranges = psx_bios_kernel_patch_ranges;
     s_range_count = psx_bios_kernel_patch_range_count;
   }

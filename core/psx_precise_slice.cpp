@@ -9,6 +9,7 @@
 #include "core/dirty_ram_dispatch.h"
 #include "core/dirty_ram_interp.h"
 #include "core/interrupts.h"
+#include "core/machine/run_options.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cyc_inline.h"
 #include "core/psx_irq_check.h"
@@ -29,11 +30,8 @@ u32 s_margin;
 
 void read_tunables() {
   if (s_always >= 0) return;
-  const char *a = std::getenv("PSX_PRECISE_ALWAYS");
-  s_always = (a && a[0] == '1') ? 1 : 0;
-  const char *m = std::getenv("PSX_PRECISE_MARGIN");
-  const long v = (m && *m) ? std::strtol(m, nullptr, 10) : 0;
-  s_margin = v > 0 ? (u32)(v > 0x7FFFFFFF ? 0x7FFFFFFF : v) : 0;
+  s_always = psx_run_options()->precise_always ? 1 : 0;
+  s_margin = psx_run_options()->precise_margin;
 }
 
 bool deliverable(const CPUState *ctx) {
@@ -171,8 +169,7 @@ extern "C" int psx_slice_block_impl(CPUState *ctx, u32 block, u32 count, u32 for
   return 0;
 }
 
-extern "C" void psx_precise_slice_init_from_env(void) {
-  const char *v = std::getenv("PSX_PRECISE_SLICE");
-  g_psx_precise_slice = (v && v[0] == '1') ? 1 : 0;
+extern "C" void psx_precise_slice_init(void) {
+  g_psx_precise_slice = psx_run_options()->precise_slice ? 1 : 0;
   s_always = -1;
 }

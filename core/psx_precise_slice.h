@@ -1,6 +1,6 @@
-/* Precise slices: with PSX_PRECISE_SLICE on, every generated game block asks
-   first whether an interrupt is deliverable now or the next device event
-   falls inside it; then the interpreter runs the block with an interrupt
+/* Precise slices: with the run option precise_slice on, every generated game
+   block asks first whether an interrupt is deliverable now or the next device
+   event falls inside it; then the interpreter runs the block with an interrupt
    test between instructions and the generated body is skipped. */
 #ifndef MORV_CORE_PSX_PRECISE_SLICE_H
 #define MORV_CORE_PSX_PRECISE_SLICE_H
@@ -33,7 +33,8 @@ extern PsxSliceDiag g_slice_diag;
 
 /* 1 when the interpreter ran the block (ctx->pc holds the next PC). */
 int psx_slice_block_impl(CPUState *ctx, u32 block_pc, u32 instruction_count, u32 force);
-void psx_precise_slice_init_from_env(void);
+/* Takes the run options precise_slice, precise_always and precise_margin. */
+void psx_precise_slice_init(void);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/dirty_ram_interp.h"
+#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_idle_skip.h"
@@ -45,8 +46,7 @@ extern "C" size_t psx_run_digest_format(const CPUState *c, char *buf, size_t cap
 }
 
 extern "C" void psx_run_digest_report(const CPUState *c) {
-  const char *v = std::getenv("PSX_RUN_DIGEST");
-  if (!c || s_reported || !v || !*v || v[0] == '0') return;
+  if (!c || s_reported || !psx_run_options()->run_digest) return;
   s_reported = true;
   char buf[1024];
   psx_run_digest_format(c, buf, sizeof buf);

@@ -9,6 +9,7 @@
 #include "core/dirty_ram_dispatch.h"
 #include "core/fntrace.h"
 #include "core/interrupts.h"
+#include "core/machine/run_options.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "core/psx_fiber.h"
@@ -32,9 +33,8 @@ namespace {
 constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC;
 
 u32 s_exit_pc;
-int s_hle_default = 1;
-int s_hle_env = -2; /* -2 unread, -1 unset, 0 fibers, 1 HLE */
-size_t s_stack_bytes;
+int s_hle = -1;       /* -1 unread, 0 fibers, 1 HLE */
+size_t s_stack_bytes; /* 0 unread */
 
 PsxThreadCtxEntry s_ring[256];
 u32 s_ring_seq;
@@ -281,28 +281,30 @@ extern "C" int psx_change_thread(CPUState *ctx, u32 target) {
   return psx_hle_scheduler_enabled() ? change_thread_hle(ctx, cur, target) : change_thread_fibers(ctx, cur, target);
 }
 
-extern "C" void psx_hle_scheduler_set_default(int on) {
-  s_hle_default = on ? 1 : 0;
+extern "C" void psx_scheduler_reset(void) {
+  const PsxFiber *running = s_main_fiber ? psx_fiber_current() : nullptr;
+  for (FiberSlot &s : s_slots) {
+    if (s.in_use && s.owned && s.fiber && s.fiber != running) psx_fiber_destroy(s.fiber);
+    s = FiberSlot{};
+  }
+  s_hle = -1;
+  s_stack_bytes = 0;
+  s_exit_pc = 0;
+  for (PsxThreadCtxEntry &e : s_ring) e = PsxThreadCtxEntry{};
+  s_ring_seq = 0;
+  g_sched_return_tcb = 0;
+  g_sched_top_level_resume = 0;
+  g_return_to_lobby_req = 0;
+  g_pc0_reason = 0;
 }
 
 extern "C" int psx_hle_scheduler_enabled(void) {
-  if (s_hle_env == -2) {
-    const char *v = std::getenv("PSX_HLE_SCHEDULER");
-    s_hle_env = (!v || !*v) ? -1 : (v[0] == '0' ? 0 : 1);
-  }
-  return s_hle_env < 0 ? s_hle_default : s_hle_env;
-}
-
-extern "C" size_t psx_fiber_stack_bytes_for(const char *v) {
-  unsigned long long kb = 1024;
-  if (v && *v) kb = std::strtoull(v, nullptr, 10);
-  if (kb < 256) kb = 256;
-  if (kb > 1048576) kb = 1048576; /* 1 GiB per thread is far beyond any guest */
-  return (size_t)kb * 1024u;
+  if (s_hle < 0) s_hle = psx_run_options()->hle_scheduler ? 1 : 0;
+  return s_hle;
 }
 
 extern "C" size_t psx_fiber_stack_bytes(void) {
-  if (!s_stack_bytes) s_stack_bytes = psx_fiber_stack_bytes_for(std::getenv("PSX_FIBER_STACK_KB"));
+  if (!s_stack_bytes) s_stack_bytes = (size_t)psx_run_options()->fiber_stack_kb * 1024u;
   return s_stack_bytes;
 }
 
@@ -314,7 +316,7 @@ extern "C" void psx_scheduler_escape(u32 kind, u32 target_tcb, u32 resume) {
 extern "C" void psx_scheduler_run(CPUState *ctx) {
   if (!psx_bios_active) trap_crash("scheduler: no active BIOS backend");
   psx_game_image_configure();
-  psx_precise_slice_init_from_env();
+  psx_precise_slice_init();
   g_in_scheduler_run = 1;
   g_sched_escape.kind = PSX_ESC_NONE;
   if (setjmp(g_scheduler_jmpbuf) != 0) unwind_reset();

@@ -60,12 +60,12 @@ void psx_save_context_to_tcb(CPUState *ctx, u32 tcb, u32 resume_pc);
 void psx_sched_save_context(CPUState *ctx, u32 tcb, u32 resume_pc);
 u32 psx_restore_context_from_tcb(CPUState *ctx, u32 tcb);
 
-void psx_hle_scheduler_set_default(int on);
+/* Drops the BIOS-thread fibers and the latched options (hle_scheduler,
+   fiber_stack_kb): the next use takes them from the run options. */
+void psx_scheduler_reset(void);
 int psx_hle_scheduler_enabled(void);
-/* Stack size of a BIOS-thread fiber from PSX_FIBER_STACK_KB (latched). */
+/* Stack size of a BIOS-thread fiber (run option fiber_stack_kb, latched). */
 size_t psx_fiber_stack_bytes(void);
-/* The same rule for a given value (unset/empty = 1024 KiB, 256 KiB to 1 GiB). */
-size_t psx_fiber_stack_bytes_for(const char *value);
 
 /* ChangeThread (SYSCALL a0 = 3); the result is psx_syscall's. */
 int psx_change_thread(CPUState *ctx, u32 target_tcb);

@@ -6,6 +6,7 @@
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
 #include "core/machine/machine.h"
+#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_irq_check.h"
@@ -45,10 +46,8 @@ PsxImaskTraceEntry s_imask[PSX_IMASK_TRACE_RING];
 u32 s_imask_idx, s_imask_count, s_bit7_set, s_bit7_clear;
 
 bool card_protect_on() {
-  if (g_psx_store_filter_card_protect < 0) {
-    const char *v = std::getenv("PSX_VARN_CARD_EVCB_PROTECT");
-    g_psx_store_filter_card_protect = (v && v[0] == '1') ? 1 : 0;
-  }
+  if (g_psx_store_filter_card_protect < 0)
+    g_psx_store_filter_card_protect = psx_run_options()->varn_card_evcb_protect ? 1 : 0;
   return g_psx_store_filter_card_protect != 0;
 }
 

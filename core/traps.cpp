@@ -7,6 +7,7 @@
 
 #include "core/crash_trace.h"
 #include "core/device_services.h"
+#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_irq_check.h"
@@ -30,10 +31,7 @@ u32 s_bail_unique;
 bool s_bail_first_set;
 
 bool fail_fast() {
-  if (s_fail_fast < 0) {
-    const char *v = std::getenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH");
-    s_fail_fast = (v && v[0] == '0') ? 0 : 1;
-  }
+  if (s_fail_fast < 0) s_fail_fast = psx_run_options()->fail_fast_unknown_dispatch ? 1 : 0;
   return s_fail_fast != 0;
 }
 
@@ -139,6 +137,14 @@ int follow_trampoline(CPUState *ctx, u32 target) {
   trap_crash(buf);
 }
 }  // namespace
+
+extern "C" void psx_traps_reset(void) {
+  s_fail_fast = -1;
+  s_unaligned_hits = 0;
+  for (BailSlot &b : s_bail) b = BailSlot{};
+  s_bail_unique = 0;
+  s_bail_first_set = false;
+}
 
 extern "C" void psx_traps_set_callback_table(u32 table, u32 count, u32 mask_word) {
   s_cb_table = table;

@@ -19,6 +19,9 @@ void psx_unknown_dispatch(CPUState *ctx, u32 target, u32 physical);
 __attribute__((noreturn)) void trap_crash(const char *text);
 void psx_bail_record(u32 site_ra, u32 site_sp, u32 wild_pc, u32 guest_sp);
 void psx_bail_ledger_top(u32 *site_ra, u32 *wild_pc, u32 *site_sp, u32 *guest_sp, u64 *hits, u32 *unique);
+/* Clears the bail ledger and the counters and drops the latched
+   fail_fast_unknown_dispatch option. */
+void psx_traps_reset(void);
 /* Guest addresses named in the misaligned-access note (settings of the game). */
 void psx_traps_set_callback_table(u32 table, u32 count, u32 mask_word);
 

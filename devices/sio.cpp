@@ -7,6 +7,7 @@
 
 #include "core/device_services.h"
 #include "core/interrupts.h"
+#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
@@ -256,10 +257,7 @@ void pace_walk(s64 n) {
 }
 
 bool sync_mode() {
-  if (s_sync_mode < 0) {
-    const char *v = std::getenv("PSX_SIO_PAD_SYNC_RX");
-    s_sync_mode = v && std::strcmp(v, "1") == 0;
-  }
+  if (s_sync_mode < 0) s_sync_mode = psx_run_options()->sio_pad_sync_rx ? 1 : 0;
   return s_sync_mode;
 }
 
@@ -402,6 +400,7 @@ void sio_init(void) {
   pad_init_slots();
   mc_init_slots();
   s_hold_armed = 0;
+  s_sync_mode = -1;
 }
 
 u32 sio_read(u32 address) {

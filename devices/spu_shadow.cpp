@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/machine/run_options.h"
 #include "devices/audio_shadow.h"
 
 namespace {
@@ -24,8 +25,6 @@ static_assert(sizeof(SpuShadowInfo) == 192, "SpuShadowInfo is a 192-byte record"
 
 constexpr float kQ15 = 1.0f / 32768.0f;
 constexpr float kQ14 = 1.0f / 16384.0f;
-
-bool switch_on(const char *v) { return v[0] && std::strchr("1OTYoty", v[0]) != nullptr; }
 
 void mix_frame(const SpuShadowFrame &f, float gain, float *out_l, float *out_r) {
   if (!f.enabled) {
@@ -62,13 +61,14 @@ extern "C" void spu_shadow_set_enabled(s32 on) {
 
 extern "C" int spu_shadow_enabled(void) {
   if (s_decision < 0) {
-    const char *env = std::getenv("PSX_AUDIO_SHADOW");
-    s_decision = env ? (switch_on(env) ? 1 : 0) : s_cfg;
+    const int option = psx_run_options()->audio_shadow;
+    s_decision = option >= 0 ? (option ? 1 : 0) : s_cfg;
   }
   return s_decision;
 }
 
 extern "C" void spu_shadow_reset(void) {
+  s_decision = -1;
   shadow_verifier_init(&s_verifier);
   s_info = SpuShadowInfo{};
   s_info.enabled = spu_shadow_enabled();

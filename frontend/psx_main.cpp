@@ -7,6 +7,8 @@
 #include <string>
 
 #include "config/game_config.h"
+#include "config/run_options_env.h"
+#include "config/run_options_game.h"
 #include "core/crash_trace.h"
 #include "core/guest_tty.h"
 #include "core/machine/bios_hle_startup.h"
@@ -92,7 +94,6 @@ extern "C" int psx_main(int argc, char **argv) {
   std::optional<MorvathenV4::GameConfig> game;
   if (!load_game_toml(opt, argv0, game)) return 1;
   if (game) {
-    psx_hle_scheduler_set_default(game->runtime.hle_scheduler ? 1 : 0);
     apply_game_vsync_query(*game);
     startup_apply_game(*game, values);
     if (!game->name.empty()) set_picker_game_name(game->name);
@@ -102,6 +103,12 @@ extern "C" int psx_main(int argc, char **argv) {
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
   psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
+  /* Run-time switches: game.toml, then the environment over it. */
+  PsxRunOptions run_options;
+  psx_run_options_defaults(&run_options);
+  if (game) apply_game_run_options(*game, run_options);
+  psx_run_options_from_env(&run_options);
+  psx_run_options_set(&run_options);
 
   /* The BIOS file with its backend active, or the user has been told why not. */
   const std::filesystem::path bios = launch_bios(opt.bios_path.c_str(), opt.bios_given, argv0);

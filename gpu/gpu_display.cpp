@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/interrupts.h"
+#include "core/machine/run_options.h"
 #include "core/psx_debug_hooks.h"
 #include "core/psx_video_timing.h"
 #include "gpu/color_lut.h"
@@ -19,6 +20,10 @@ u16 g_split_display_w, g_split_display_h;
 namespace {
 
 u32 s_screen_kind_cfg;
+/* Run options taken at gpu_init: the VBlank poll hack and the colour model
+   over the configured one (-1: none). */
+bool s_pollhack_on;
+int s_screen_option = -1;
 ColorLut *s_screen_lut;
 int s_screen_lut_init;
 u32 s_screen_lut_kind;
@@ -107,34 +112,20 @@ void gp1_info(u32 w) {
 }
 
 void poll_hack() {
-  static const bool on = [] {
-    const char *v = std::getenv("PSX_POLLHACK_VBLANK");
-    return v && v[0] == '1';
-  }();
   if (g_gpu.gpustat_poll_count + 1 < 1000) {
     ++g_gpu.gpustat_poll_count;
     return;
   }
   g_gpu.gpustat_poll_count = 0;
-  if (!on) return;
+  if (!s_pollhack_on) return;
   g_gpu.lcf ^= 1;
   ++g_pollhack_vblank_count;
   psx_irq_raise(PSX_IRQ_VBLANK, 0);
   psx_debug_event_aux(10, 16, 0xFFFFFFFFu);
 }
 
-// The colour model PSX_SCREEN names (read once), or -1 when it names none.
-int env_screen_kind() {
-  static const int kind = [] {
-    u32 k;
-    const char *env = std::getenv("PSX_SCREEN");
-    return env && screen_kind_from_name(env, &k, 0) ? (int)k : -1;
-  }();
-  return kind;
-}
-
 void ensure_screen_lut() {
-  const u32 kind = env_screen_kind() >= 0 ? (u32)env_screen_kind() : s_screen_kind_cfg;
+  const u32 kind = s_screen_option >= 0 ? (u32)s_screen_option : s_screen_kind_cfg;
   if (s_screen_lut_init && s_screen_lut_kind == kind) return;
   color_lut_destroy(s_screen_lut);
   s_screen_lut = nullptr;
@@ -152,6 +143,14 @@ void ensure_screen_lut() {
 }  // namespace
 
 u64 g_pollhack_vblank_count;
+
+void gpu_display_init(void) {
+  s_pollhack_on = psx_run_options()->pollhack_vblank != 0;
+  g_pollhack_vblank_count = 0;
+  const int screen = psx_run_options()->screen;
+  s_screen_option = screen >= 0 && screen <= 3 ? screen : -1;
+  s_screen_lut_init = 0;
+}
 
 void gpu_screen_lut_release(void) {
   color_lut_destroy(s_screen_lut);

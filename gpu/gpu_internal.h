@@ -85,5 +85,7 @@ void gpu_transfer_reset(void);
 int gpu_display_width_for_draw(void);
 int gpu_display_height_for_draw(void);
 void gpu_screen_lut_release(void);
+// Takes the run options pollhack_vblank and screen (gpu_init).
+void gpu_display_init(void);
 
 #endif

@@ -1,7 +1,7 @@
 // The 512-bit VRAM row map.
 #include "gpu/gpu_vram_dirty.h"
 
-#include <cstdlib>
+#include "core/machine/run_options.h"
 
 namespace {
 u64 s_mask[8];
@@ -80,11 +80,7 @@ const u64 *gpu_vram_dirty_mask(void) {
 }
 
 int gpu_vram_dirty_verify_enabled(void) {
-  static const int on = [] {
-    const char *v = std::getenv("PSX_NET_VRAM_DIRTY_VERIFY");
-    return v && v[0] && v[0] != '0' ? 1 : 0;
-  }();
-  return on;
+  return psx_run_options()->net_vram_dirty_verify ? 1 : 0;
 }
 
 }  // extern "C"

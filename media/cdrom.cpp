@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/interrupts.h"
+#include "core/machine/run_options.h"
 #include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
 #include "devices/spu.h"
@@ -11,6 +12,7 @@
 
 CdromState g_cd;
 CdromReadCounters g_cd_counters;
+CdromDiagOptions g_cd_diag_options;
 
 u64 cd_now() {
   return psx_get_cycle_count();
@@ -246,6 +248,8 @@ void cd_reset_state() {
 extern "C" {
 
 void cdrom_init(const char *path) {
+  const PsxRunOptions *o = psx_run_options();
+  g_cd_diag_options = CdromDiagOptions{o->cd_dma_trace != 0, o->rb_cd_bisect != 0, o->post_load_probe != 0};
   cd_reset_state();
   if (path) {
     if (g_cd.iso) iso_close(g_cd.iso);

@@ -70,15 +70,6 @@ void hex_list(const u8 *b, s32 n, char *out, size_t cap) {
     pos += (size_t)std::snprintf(out + pos, cap - pos, i ? ",%02x" : "%02x", b[i]);
 }
 
-bool bisect_env_on() {
-  static int latched = -1;
-  if (latched < 0) {
-    const char *v = std::getenv("PSX_RB_CD_BISECT");
-    latched = (v && v[0] && v[0] != '0') ? 1 : 0;
-  }
-  return latched == 1;
-}
-
 }  // namespace
 
 u32 cd_frame() {
@@ -271,7 +262,7 @@ void cd_netplay_log(const char *phase, u8 cmd, const u8 *params, s32 count) {
 }
 
 void cd_bisect_stream_start(s32 first_delay) {
-  if (!bisect_env_on()) return;
+  if (!g_cd_diag_options.bisect) return;
   std::fprintf(stderr,
                "morvathen: rb cd-bisect ReadN-arm cyc=%llu csv=%u rd0=%d mode=%02x div=%d cmd=%02x lba=%d "
                "seek=%02d:%02d:%02d irq_f=%02x present_d=%d\n",

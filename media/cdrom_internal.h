@@ -145,6 +145,14 @@ struct CdromReadCounters {
 };
 extern CdromReadCounters g_cd_counters;
 
+/* Diagnostics switches of the run options, taken at cdrom_init. */
+struct CdromDiagOptions {
+  bool dma_trace;       /* cd_dma_trace: trace every DMA word */
+  bool bisect;          /* rb_cd_bisect: log stream starts */
+  bool post_load_probe; /* post_load_probe: log the post-load boost */
+};
+extern CdromDiagOptions g_cd_diag_options;
+
 u64 cd_now();
 inline s32 cd_msf_to_lba(s32 m, s32 s, s32 f) {
   return m * 4500 + s * 75 + f - 150;

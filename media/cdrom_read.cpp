@@ -55,15 +55,6 @@ void advance_msf() {
   }
 }
 
-bool cd_dma_trace_on() {
-  static int latched = -1;
-  if (latched < 0) {
-    const char *v = std::getenv("PSX_CD_DMA_TRACE");
-    latched = (v && v[0] && v[0] != '0') ? 1 : 0;
-  }
-  return latched == 1;
-}
-
 void note_unreadable(s32 lba) {
   g_cd_counters.unreadable_sectors++;
   if ((u32)lba < kUnreadableMapBits) {
@@ -396,7 +387,7 @@ u32 cdrom_dma_read(void) {
   const u8 *p = cur.data + cur.read_pos;
   const u32 w = (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24;
   cur.read_pos += 4;
-  if (cd_dma_trace_on()) cd_trace('D', 0, w, 4);
+  if (g_cd_diag_options.dma_trace) cd_trace('D', 0, w, 4);
   return w;
 }
 

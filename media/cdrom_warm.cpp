@@ -170,8 +170,7 @@ void cdrom_warm_route_stats_json(char *buffer, s32 size) {
 }
 
 void cdrom_accelerate_after_savestate(void) {
-  const char *probe = std::getenv("PSX_POST_LOAD_PROBE");
-  const bool log = probe && probe[0] == '1';
+  const bool log = g_cd_diag_options.post_load_probe;
   g_cd.boost_vblanks = kCdBoostVblanks;
   cap_delays(log);
   if (log)

@@ -1,8 +1,8 @@
 #include "core/machine/bios_hle_startup.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "core/machine/run_options.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_hle.h"
 
@@ -15,11 +15,9 @@ struct Choices {
 };
 Choices s_choices;
 
-/* Set and not empty: on unless it starts with "0". */
-int env_switch(const char *name, int fallback) {
-  const char *v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  return v[0] == '0' ? 0 : 1;
+/* An option that is set (0 or 1) wins over the start-up's choice. */
+int chosen(int option, int fallback) {
+  return option >= 0 ? option : fallback;
 }
 }  // namespace
 
@@ -32,8 +30,8 @@ extern "C" void psx_bios_hle_startup_apply(void) {
   const char *name = image && image->image_id ? image->image_id : "?";
   const PsxGameTables *tables = psx_game_tables();
   PsxBiosHlePlanInputs in{};
-  in.call_tier_requested = env_switch("PSX_BIOS_HLE", s_choices.requested);
-  in.keep_intro = env_switch("PSX_BIOS_HLE_KEEP_INTRO", s_choices.keep_intro);
+  in.call_tier_requested = chosen(psx_run_options()->bios_hle, s_choices.requested);
+  in.keep_intro = chosen(psx_run_options()->bios_hle_keep_intro, s_choices.keep_intro);
   in.boot_skip_setting = s_choices.fast_boot;
   in.has_deliver_event_anchor = image && image->deliver_event_ret != 0;
   in.has_shell_anchor = image && image->shell_entry_phys != 0;

@@ -14,6 +14,7 @@
 #include "core/psx_icache.h"
 #include "core/psx_scheduler.h"
 #include "core/timers.h"
+#include "core/traps.h"
 #include "devices/dma.h"
 #include "devices/mdec.h"
 #include "devices/memcard.h"
@@ -72,6 +73,9 @@ void power_on() {
   psx_machine_set_frame_count(0);
   psx_machine_audio_reset();
   psx_cycles_reset_for_boot();
+  psx_scheduler_reset();
+  psx_traps_reset();
+  fntrace_reset();
   memory_init(s_config.bios.c_str());
   if (s_config.exe) memory_set_embedded_exe(s_config.exe, s_config.exe_size);
   if (const PsxGameTables *t = psx_game_tables()) fntrace_set_game_range(t->exe_entry, 0);
@@ -83,7 +87,6 @@ void power_on() {
   timers_init();
   interrupts_init();
   sio_init();
-  psx_event_step_conservative_env_init();
   spu_init();
   const char *disc = s_config.disc.empty() ? nullptr : s_config.disc.c_str();
   cdrom_init(disc);

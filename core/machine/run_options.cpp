@@ -8,7 +8,25 @@ bool s_set;
 extern "C" {
 
 void psx_run_options_defaults(PsxRunOptions *options) {
-  *options = PsxRunOptions{};
+  PsxRunOptions o{};
+  o.bios_hle = -1;
+  o.bios_hle_keep_intro = -1;
+  o.hle_scheduler = 1;
+  o.fiber_stack_kb = 1024;
+  o.fail_fast_unknown_dispatch = 1;
+  o.recursion_limit = 256;
+  o.kernel_bless = 1;
+  o.kernel_patch_ranges = 1;
+  o.load_delay = 1;
+  o.mmio_wait = 1;
+  o.icache = 1;
+  o.spu_sample_events = 1;
+  o.exc_clear_resume_latch = 1;
+  o.same_thread_restore = -1;
+  o.defer_switch = 1;
+  o.screen = -1;
+  o.audio_shadow = -1;
+  *options = o;
 }
 
 const PsxRunOptions *psx_run_options(void) {

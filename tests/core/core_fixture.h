@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <string>
 
+#include "core/fntrace.h"
 #include "core/interrupts.h"
 #include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
+#include "core/psx_scheduler.h"
 #include "core/timers.h"
+#include "core/traps.h"
 
 /* Reports land in the working directory: every test gets its own, so tests
    running in parallel never share "psx_crash.txt". */
@@ -34,6 +37,9 @@ struct CoreMachine : ::testing::Test {
     timers_init();
     interrupts_init();
     psx_icache_reset();
+    psx_scheduler_reset();
+    psx_traps_reset();
+    fntrace_reset();
     psx_machine_wire_cpu(&cpu);
   }
   void TearDown() override {

@@ -6,6 +6,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_pipeline.h"
 #include "core_fixture.h"
+#include "tests/core/machine/run_options_scope.h"
 
 using Cycles = CoreMachine;
 
@@ -158,64 +159,54 @@ TEST_F(Cycles, Lwc2FromRamCostsFourPlusTwoWithoutIssueStep) {
   EXPECT_EQ(cpu.ld_which, PSX_LD_NONE);
 }
 
-TEST(CyclesEnv, MmioWaitOffMakesDeviceLoadsCostTwo) {
-  // The switch is latched on first use: check it in a fresh process.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("PSX_MMIO_WAIT", "0", 1);
-        CPUState cpu{};
-        cpu.ld_which = cpu.read_fudge = PSX_LD_NONE;
-        memory_bind_cpu(&cpu);
-        psx_cycles_reset_for_boot();
-        psx_devices_service_to_now();
-        psx_cyc_load_word_slow(&cpu, 0x1F801C00, 2, 0);
-        psx_cyc_batch_flush();
-        EXPECT_EQ(psx_cycle_count, 1u + 2 + 2);
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
+// The load timing options, taken at the reset of the cycle core.
+struct CyclesOptions : CoreMachine {
+  ScopedRunOptions run;
+  void reset_with(void (*edit)(PsxRunOptions &)) {
+    edit(run.options);
+    run.apply();
+    psx_cycles_reset_for_boot();
+    psx_devices_service_to_now();
+  }
+};
+
+TEST_F(CyclesOptions, MmioWaitOffMakesDeviceLoadsCostTwo) {
+  reset_with([](PsxRunOptions &o) { o.mmio_wait = 0; });
+  psx_cyc_load_word_slow(&cpu, 0x1F801C00, 2, 0);
+  psx_cyc_batch_flush();
+  EXPECT_EQ(psx_cycle_count, 1u + 2 + 2);
 }
 
-TEST(CyclesEnv, LoadDelayOffChargesNothingForRamBytesButLwc2Still) {
-  // The switch is latched on first use: check it in a fresh process.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("PSX_LOAD_DELAY", "0", 1);
-        CPUState cpu{};
-        cpu.ld_which = cpu.read_fudge = PSX_LD_NONE;
-        memory_bind_cpu(&cpu);
-        psx_cycles_reset_for_boot();
-        psx_devices_service_to_now();
-        psx_cyc_load_byte(&cpu, 0x80000010, 2, 0);
-        psx_cyc_load_word(&cpu, 0x80000010, 2, 0);
-        EXPECT_EQ(psx_get_cycle_count(), 0u);
-        psx_cyc_lwc2_read(&cpu, 0x80000010);
-        EXPECT_EQ(psx_get_cycle_count(), 6u);
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
+TEST_F(CyclesOptions, LoadDelayOffChargesNothingForRamBytesButLwc2Still) {
+  reset_with([](PsxRunOptions &o) { o.load_delay = 0; });
+  psx_cyc_load_byte(&cpu, 0x80000010, 2, 0);
+  psx_cyc_load_word(&cpu, 0x80000010, 2, 0);
+  EXPECT_EQ(psx_get_cycle_count(), 0u);
+  psx_cyc_lwc2_read(&cpu, 0x80000010);
+  EXPECT_EQ(psx_get_cycle_count(), 6u);
 }
 
-TEST(CyclesEnv, PollProofAddsToRamLoadsOnly) {
-  // The switch is latched on first use: check it in a fresh process.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("PSX_POLL_PROOF", "16", 1);
-        CPUState cpu{};
-        cpu.ld_which = cpu.read_fudge = PSX_LD_NONE;
-        memory_bind_cpu(&cpu);
-        psx_cycles_reset_for_boot();
-        psx_devices_service_to_now();
-        psx_cyc_load_word(&cpu, 0x80000010, 2, 0);
-        EXPECT_EQ(psx_get_cycle_count(), 1u + 7 + 16);
-        psx_cyc_load_word(&cpu, 0x1F800010, 3, 0);
-        EXPECT_EQ(psx_get_cycle_count(), 24u + 1);
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
+TEST_F(CyclesOptions, PollProofAddsToRamLoadsOnly) {
+  reset_with([](PsxRunOptions &o) { o.poll_proof = 16; });
+  psx_cyc_load_word(&cpu, 0x80000010, 2, 0);
+  EXPECT_EQ(psx_get_cycle_count(), 1u + 7 + 16);
+  psx_cyc_load_word(&cpu, 0x1F800010, 3, 0);
+  EXPECT_EQ(psx_get_cycle_count(), 24u + 1);
+}
+
+TEST_F(CyclesOptions, AResetWithTheDefaultsUndoesEarlierOptions) {
+  reset_with([](PsxRunOptions &o) {
+    o.mmio_wait = 0;
+    o.poll_proof = 16;
+    o.event_step_conservative = 1;
+  });
+  EXPECT_EQ(g_event_step_conservative, 1);
+  reset_with([](PsxRunOptions &o) { psx_run_options_defaults(&o); });
+  EXPECT_EQ(g_event_step_conservative, 0);
+  psx_cyc_load_word_slow(&cpu, 0x1F801C00, 2, 0);  // SPU word: 38 wait states again
+  psx_cyc_batch_flush();
+  EXPECT_EQ(psx_cycle_count, 1u + 2 + 38);
+  EXPECT_EQ(g_psx_poll_proof, 0u);
 }
 
 TEST_F(Cycles, MultiplyLatencyByOperandSize) {

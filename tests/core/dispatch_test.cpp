@@ -6,7 +6,9 @@
 #include "core/fntrace.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
+#include "core/traps.h"
 #include "core_fixture.h"
+#include "tests/core/machine/run_options_scope.h"
 
 extern "C" {
 extern int g_test_hits[8];
@@ -14,10 +16,22 @@ extern const PsxBiosBackend TestBIOS_psx_bios_backend;
 }
 
 namespace {
+int g_game_hits;
+u32 g_game_resume_seen;
+
 struct Dispatch : CoreMachine {
+  ScopedRunOptions run;
+  // Unknown targets are recorded and the run goes on (traps take the option at their reset).
+  void survive_unknown_dispatch() {
+    run.options.fail_fast_unknown_dispatch = 0;
+    run.apply();
+    psx_traps_reset();
+  }
   void SetUp() override {
     CoreMachine::SetUp();
     for (int &h : g_test_hits) h = 0;
+    g_game_hits = 0;
+    g_game_resume_seen = 0;
     ASSERT_EQ(psx_bios_activate(&TestBIOS_psx_bios_backend), 1);
     psx_devices_service_to_now();
   }
@@ -27,8 +41,11 @@ struct Dispatch : CoreMachine {
   }
 };
 
-int g_game_hits;
-u32 g_game_resume_seen;
+// The registry as the build seeds it, no backend active.
+struct Registry : ::testing::Test {
+  void SetUp() override { psx_bios_registry_reset(); }
+  void TearDown() override { psx_bios_registry_reset(); }
+};
 void game_fn(CPUState *ctx) {
   g_game_hits++;
   g_game_resume_seen = ctx->pc;
@@ -98,7 +115,7 @@ TEST_F(Dispatch, CallReturningWithTheStackMovedOutOfScratchpadCountsAsReturned) 
 }
 
 TEST_F(Dispatch, CallerReturningElsewhereUnwindsByBail) {
-  setenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0", 1);
+  survive_unknown_dispatch();
   cpu.gpr[29] = 0x801FF000;
   cpu.gpr[31] = 0x80000700;
   psx_dispatch_call(&cpu, 0x5C4, 0x80001234);  // leaves pc 0 with ra != return_pc
@@ -118,7 +135,7 @@ TEST_F(Dispatch, BailToANullLinkRegisterEndsTheDispatch) {
 }
 
 TEST_F(Dispatch, UnknownTargetIsRecordedAndTheRunGoesOnWithoutFailFast) {
-  setenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0", 1);
+  survive_unknown_dispatch();
   psx_dispatch(&cpu, 0x80003000);
   EXPECT_EQ(cpu.pc, 0u);
   EXPECT_EQ(g_pc0_reason, 4u);
@@ -126,7 +143,7 @@ TEST_F(Dispatch, UnknownTargetIsRecordedAndTheRunGoesOnWithoutFailFast) {
 
 // 0x900 and 0x500 share a slot of the dispatcher's memo of table searches.
 TEST_F(Dispatch, AddressesSharingAMemoSlotEachFindTheirOwnRow) {
-  setenv("PSX_FAIL_FAST_UNKNOWN_DISPATCH", "0", 1);
+  survive_unknown_dispatch();
   cpu.gpr[31] = 0;
   for (int round = 1; round <= 2; round++) {
     g_pc0_reason = 0;
@@ -171,7 +188,7 @@ TEST_F(Dispatch, IndexValueBeyondTheEntryCountIsNoEntry) {
   EXPECT_EQ(g_game_hits, 0);
 }
 
-TEST(Registry, NinthBackendIsRefusedAndKnownOnesAreAccepted) {
+TEST_F(Registry, NinthBackendIsRefusedAndKnownOnesAreAccepted) {
   static PsxBiosImage images[9];
   static PsxBiosBackend backends[9];
   const u32 seeded = psx_bios_registry_seeded_count();
@@ -199,14 +216,14 @@ TEST(Registry, NinthBackendIsRefusedAndKnownOnesAreAccepted) {
   EXPECT_EQ(psx_bios_activate(&no_image), 0);
 }
 
-TEST(Registry, SelectableMeansSomeImageIsNotBundled) {
+TEST_F(Registry, SelectableMeansSomeImageIsNotBundled) {
   EXPECT_EQ(psx_bios_register(&TestBIOS_psx_bios_backend), 1);
   EXPECT_EQ(psx_bios_has_selectable(), 1);
   EXPECT_EQ(psx_bios_find("TEST"), &TestBIOS_psx_bios_backend);
   EXPECT_EQ(psx_bios_find("TES"), nullptr);
 }
 
-TEST(Registry, DispatchWithoutActiveBackendDoesNothing) {
+TEST_F(Registry, DispatchWithoutActiveBackendDoesNothing) {
   CPUState c{};
   c.pc = 0x1234;
   psx_dispatch(&c, 0xBFC00000);

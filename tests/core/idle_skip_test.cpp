@@ -6,6 +6,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_idle_skip.h"
 #include "core_fixture.h"
+#include "tests/core/machine/run_options_scope.h"
 
 namespace {
 constexpr u32 kPc = 0x80010100u;
@@ -93,5 +94,22 @@ TEST_F(IdleSkip, HorizonCountsFromTheCounterNotTheLastDeviceStep) {
   g_psx_cyc_batch += 120;  // charged, not yet committed
   EXPECT_EQ(psx_idle_cycles_to_next_observable_event(), 380u);
   psx_cyc_batch_flush();
+}
+
+/* The switch is the run option idle_skip, taken anew at every reset of the
+   interrupt controller; a reset also forgets the statistics. */
+TEST_F(IdleSkip, AResetTakesTheOptionInForce) {
+  ScopedRunOptions run;
+  g_idle_skip_count = 3;
+  run.options.idle_skip = 1;
+  run.apply();
+  interrupts_init();
+  EXPECT_EQ(psx_idle_skip_is_enabled(), 1);
+  EXPECT_EQ(g_idle_skip_count, 0u);
+  run.options.idle_skip = 0;
+  run.apply();
+  EXPECT_EQ(psx_idle_skip_is_enabled(), 1);  // latched until the reset
+  interrupts_init();
+  EXPECT_EQ(psx_idle_skip_is_enabled(), 0);
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/device_services.h"
 #include "core/psx_video_timing.h"
 #include "core_fixture.h"
+#include "tests/core/machine/run_options_scope.h"
 #include "tests/fakes/devices_fake.h"
 #include "tests/fakes/gpu_fake.h"
 
@@ -122,33 +123,20 @@ TEST_F(Interrupts, SpuBoundaryRunsThePumpDuringCatchUp) {
   EXPECT_EQ(g_pumps, 3);
 }
 
-TEST(InterruptsEnv, SampleEventsOffOnlyForExactlyZero) {
-  // The switch is latched on first use: check it in a fresh process.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("PSX_SPU_SAMPLE_EVENTS", "0", 1);
-        g_spu_ctrl = 0x40;
-        psx_set_midframe_audio_pump(pump);
-        EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 0xFFFFFFFFu);
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
-TEST(InterruptsEnv, SampleEventsDoubleZeroStaysOn) {
-  // The switch is latched on first use: check it in a fresh process.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        setenv("PSX_SPU_SAMPLE_EVENTS", "00", 1);
-        g_spu_ctrl = 0x40;
-        psx_set_midframe_audio_pump(pump);
-        psx_cycle_count = 0;
-        EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 768u);
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
+TEST_F(Interrupts, SampleEventsFollowTheOptionAtEachInit) {
+  ScopedRunOptions run;
+  g_spu_ctrl = 0x40;
+  psx_set_midframe_audio_pump(pump);
+  EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 768u);
+  run.options.spu_sample_events = 0;
+  run.apply();
+  EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 768u);  // latched until the init
+  interrupts_init();
+  EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 0xFFFFFFFFu);
+  run.options.spu_sample_events = 1;
+  run.apply();
+  interrupts_init();
+  EXPECT_EQ(psx_spu_sample_event_cycles_to_next(), 768u);
 }
 
 TEST_F(Interrupts, NextEnabledEventHonoursTheMask) {

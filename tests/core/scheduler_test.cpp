@@ -8,6 +8,7 @@
 #include "core/psx_scheduler.h"
 #include "core_fixture.h"
 #include "fake_backend.h"
+#include "tests/core/machine/run_options_scope.h"
 
 namespace {
 constexpr u32 kPcb = 0x200, kTcbBase = 0x1000, kTcbA = 0x1000, kTcbB = 0x10C0;
@@ -44,8 +45,16 @@ void thread_b_end(CPUState *ctx) {
 }
 
 struct Scheduler : CoreMachine {
+  ScopedRunOptions run;
+  // The scheduler mode as a run option, taken at the scheduler's reset.
+  void use_hle(bool on) {
+    run.options.hle_scheduler = on;
+    run.apply();
+    psx_scheduler_reset();
+  }
   void SetUp() override {
     CoreMachine::SetUp();
+    psx_scheduler_reset();
     fake::fns() = {
         {0x80001000, thread_a}, {0x80001100, thread_a_end}, {0x80002000, thread_b}, {0x80002100, thread_b_end}};
     fake::trace().clear();
@@ -72,7 +81,7 @@ void run_two_threads(CPUState *cpu) {
 }  // namespace
 
 TEST_F(Scheduler, HleChangeThreadRestartsThreadsFromTheirTcbs) {
-  setenv("PSX_HLE_SCHEDULER", "1", 1);
+  use_hle(true);
   ASSERT_TRUE(psx_hle_scheduler_enabled());
   run_two_threads(&cpu);
   // After A ends the loop resumes B, the thread that switched to it last.
@@ -82,7 +91,7 @@ TEST_F(Scheduler, HleChangeThreadRestartsThreadsFromTheirTcbs) {
 }
 
 TEST_F(Scheduler, FiberChangeThreadContinuesNativeCodeOnItsOwnStack) {
-  setenv("PSX_HLE_SCHEDULER", "0", 1);
+  use_hle(false);
   ASSERT_FALSE(psx_hle_scheduler_enabled());
   run_two_threads(&cpu);
   EXPECT_EQ(fake::trace(), "A1 B A2");
@@ -95,7 +104,7 @@ TEST_F(Scheduler, ChangeThreadToTheRunningThreadChangesNothing) {
   cpu.gpr[16] = 77;
   cpu.pc = 0x80001000;
   CPUState before = cpu;
-  setenv("PSX_HLE_SCHEDULER", "1", 1);
+  use_hle(true);
   EXPECT_EQ(psx_syscall(&cpu, 0), 0);
   EXPECT_EQ(std::memcmp(cpu.gpr, before.gpr, sizeof cpu.gpr), 0);
   EXPECT_EQ(cpu.pc, 0x80001000u);
@@ -131,13 +140,21 @@ TEST_F(Scheduler, TcbSaveAndRestoreKeepK0AndPushSr) {
   EXPECT_EQ(other.cop0[PSX_COP0_SR], 0x40000401u);
 }
 
-TEST_F(Scheduler, FiberStackSizeIsClampedWithoutOverflow) {
-  EXPECT_EQ(psx_fiber_stack_bytes_for(nullptr), 1024u * 1024u);
-  EXPECT_EQ(psx_fiber_stack_bytes_for(""), 1024u * 1024u);
-  EXPECT_EQ(psx_fiber_stack_bytes_for("16"), 256u * 1024u);
-  EXPECT_EQ(psx_fiber_stack_bytes_for("2048"), 2048u * 1024u);
-  EXPECT_EQ(psx_fiber_stack_bytes_for("4194305"), (size_t)1 << 30);  // 4 GiB + 1 KiB would wrap 32 bits
-  EXPECT_EQ(psx_fiber_stack_bytes_for("99999999999999999999"), (size_t)1 << 30);
+TEST_F(Scheduler, OptionsTakeEffectAtTheNextReset) {
+  run.options.fiber_stack_kb = 2048;
+  run.options.hle_scheduler = 0;
+  run.apply();
+  psx_scheduler_reset();
+  EXPECT_EQ(psx_fiber_stack_bytes(), 2048u * 1024u);
+  EXPECT_FALSE(psx_hle_scheduler_enabled());
+  run.options.fiber_stack_kb = 512;
+  run.options.hle_scheduler = 1;
+  run.apply();
+  EXPECT_EQ(psx_fiber_stack_bytes(), 2048u * 1024u);  // latched until the reset
+  EXPECT_FALSE(psx_hle_scheduler_enabled());
+  psx_scheduler_reset();
+  EXPECT_EQ(psx_fiber_stack_bytes(), 512u * 1024u);
+  EXPECT_TRUE(psx_hle_scheduler_enabled());
 }
 
 TEST_F(Scheduler, ReturnToLobbyOutsideTheLoopOnlySetsTheFlag) {
@@ -170,6 +187,7 @@ TEST_F(Scheduler, EndingBeforeTheGameStartedIsAFatalStop) {
 
 TEST(SchedulerNoBackend, RunWithoutActiveBackendIsAFatalStop) {
   enter_test_dir();
+  psx_bios_registry_reset();
   CPUState cpu{};
   memory_bind_cpu(&cpu);
   EXPECT_EXIT(psx_scheduler_run(&cpu), ::testing::ExitedWithCode(1), "");

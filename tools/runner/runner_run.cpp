@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "config/ps1_exe_parser.h"
+#include "config/run_options_env.h"
 #include "core/crash_trace.h"
 #include "core/guest_tty.h"
 #include "core/machine/machine.h"
@@ -255,9 +256,12 @@ int runner_main(int argc, char **argv) {
   if (int rc = prepare_out(s_opt.out)) return rc;
   if (chdir(s_out.c_str()) != 0) return bad_input("output folder " + s_out.string() + ": " + std::strerror(errno));
 
-  if (s_opt.scheduler != Scheduler::Default)
-    setenv("PSX_HLE_SCHEDULER", s_opt.scheduler == Scheduler::Hle ? "1" : "0", 1);
-  if (s_opt.interp) setenv("PSX_FORCE_INTERP", "1", 1);
+  PsxRunOptions run_options;
+  psx_run_options_defaults(&run_options);
+  psx_run_options_from_env(&run_options);
+  if (s_opt.scheduler != Scheduler::Default) run_options.hle_scheduler = s_opt.scheduler == Scheduler::Hle;
+  if (s_opt.interp) run_options.force_interp = 1;
+  psx_run_options_set(&run_options);
 
   std::vector<uint8_t> exe_bytes;
   PsxMachineConfig boot{};

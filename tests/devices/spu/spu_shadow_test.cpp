@@ -1,5 +1,7 @@
 // Shadow high-quality mix: the switch, the verifier's windows and verdicts,
 // and the hand-over between the exact and the shadow mix.
+#include "devices/spu_shadow.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +9,8 @@
 #include <string>
 
 #include "devices/audio_shadow.h"
-#include "devices/spu_shadow.h"
 #include "spu_test_util.h"
+#include "tests/core/machine/run_options_scope.h"
 
 using namespace spu_test;
 
@@ -19,27 +21,34 @@ constexpr double kPi = 3.14159265358979323846;
 
 class ShadowSwitch : public ::testing::Test {
  protected:
+  ScopedRunOptions run;
   void TearDown() override {
-    unsetenv("PSX_AUDIO_SHADOW");
+    psx_run_options_set(nullptr);
     spu_shadow_set_enabled(0);
   }
 };
 
-TEST_F(ShadowSwitch, EnvironmentOverridesTheConfiguredSwitch) {
+TEST_F(ShadowSwitch, TheRunOptionOverridesTheConfiguredSwitch) {
   struct Case {
-    const char *value;
-    int on;
-  } cases[] = {{"1", 1}, {"On", 1}, {"true", 1}, {"yes", 1}, {"Y", 1}, {"o", 1}, {"T", 1},
-               {"0", 0}, {"no", 0}, {"false", 0}, {"", 0},   {"2", 0}, {"x1", 0}};
+    int option, configured, on;
+  } cases[] = {{-1, 0, 0}, {-1, 1, 1}, {0, 0, 0}, {0, 1, 0}, {1, 0, 1}, {1, 1, 1}};
   for (const Case &c : cases) {
-    setenv("PSX_AUDIO_SHADOW", c.value, 1);
-    spu_shadow_set_enabled(1);
-    EXPECT_EQ(spu_shadow_enabled(), c.on) << "'" << c.value << "'";
+    run.options.audio_shadow = c.option;
+    run.apply();
+    spu_shadow_set_enabled(c.configured);
+    EXPECT_EQ(spu_shadow_enabled(), c.on) << "option " << c.option << " configured " << c.configured;
   }
-  unsetenv("PSX_AUDIO_SHADOW");
-  spu_shadow_set_enabled(1);
+}
+
+TEST_F(ShadowSwitch, AResetTakesTheChangedOption) {
+  run.options.audio_shadow = 1;
+  run.apply();
+  spu_shadow_reset();
   EXPECT_EQ(spu_shadow_enabled(), 1);
-  spu_shadow_set_enabled(0);
+  run.options.audio_shadow = 0;
+  run.apply();
+  EXPECT_EQ(spu_shadow_enabled(), 1);  // decided until the reset
+  spu_shadow_reset();
   EXPECT_EQ(spu_shadow_enabled(), 0);
 }
 
@@ -117,8 +126,13 @@ TEST(ShadowVerifier, LearnsAConstantGainFromThreeCalibrationWindows) {
 
 class ShadowMix : public ::testing::Test {
  protected:
+  ScopedRunOptions run;
+  void shadow_option_on() {
+    run.options.audio_shadow = 1;
+    run.apply();
+  }
   void TearDown() override {
-    unsetenv("PSX_AUDIO_SHADOW");
+    psx_run_options_set(nullptr);
     spu_shadow_set_enabled(0);
     spu_init();
   }
@@ -150,7 +164,7 @@ class ShadowMix : public ::testing::Test {
 TEST_F(ShadowMix, ShadowReplacesTheExactMixOnlyAfterItsFirstGoodWindow) {
   start_dc_voice();
   const auto exact = render_calls(33);
-  setenv("PSX_AUDIO_SHADOW", "1", 1);
+  shadow_option_on();
   spu_shadow_set_enabled(0);
   start_dc_voice();
   const auto mixed = render_calls(33);
@@ -167,7 +181,7 @@ TEST_F(ShadowMix, ShadowReplacesTheExactMixOnlyAfterItsFirstGoodWindow) {
 }
 
 TEST_F(ShadowMix, CdAudioMakesAnActiveShadowDegradeAndLogOnce) {
-  setenv("PSX_AUDIO_SHADOW", "yes", 1);
+  shadow_option_on();
   spu_shadow_set_enabled(0);
   start_dc_voice();
   render_calls(32);
