@@ -1,12 +1,13 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# morv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...])
+# morv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [ONE_CASE])
 # One GoogleTest binary; each TEST becomes its own ctest entry carrying LABELS,
-# and <name>.whole runs the binary whole.
+# and <name>.whole runs the binary whole (not for a binary of ONE_CASE: its
+# case already runs it whole).
 # Tests needing a display carry the label "display", Vulkan ones "vulkan".
 function(morv_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "ONE_CASE" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   morv_target(${name})
   # Area libraries link at the end of the directory (morv_finish_runtime_link),
@@ -34,6 +35,9 @@ function(morv_add_test name)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES FIXTURES_SETUP ${name}.cases LABELS "${_labels}" ENVIRONMENT "${T_ENV}"
     DISCOVERY_TIMEOUT 60)
+  if(T_ONE_CASE)
+    return()
+  endif()
   # The binary once more run whole, every case in one process: a reset
   # between cases must leave no trace of the one before. It starts once its
   # cases are done, as they share their scratch folders with it.
