@@ -557,6 +557,7 @@ extern "C" {
 void dma_init(void) {
   s = power_on();
   dma_diag_init();
+  dma_state_register();
 }
 
 u32 dma_read(u32 address) {

@@ -21,6 +21,8 @@
 #ifndef MORV_DEVICES_DMA_H
 #define MORV_DEVICES_DMA_H
 
+#include <stddef.h>
+
 #include "core/cpu_state.h"
 #include "devices/dma_gpu_ll.h"
 
@@ -29,7 +31,6 @@ extern "C" {
 #endif
 
 #define DMA_CHANNELS 7
-#define DMA_SNAPSHOT_BYTES 253u
 #define DMA_GPU_NODE_LIMIT 0x40000u
 /* Largest block-mode (or sector-sized CD-ROM) start carried out: 2 MiB. */
 #define DMA_MAX_START_WORDS 0x80000u
@@ -164,11 +165,12 @@ u32 dma_get_dpcr(void);
 int dma_gpu_linked_list_active(void);
 int dma_cdrom_transfer_active(void);
 
-/* Snapshot (machine-state section 12): 253 bytes, no version word. A blob
-   that fails any check is refused whole and changes nothing. */
+/* State (machine-state section 12, version 1): 257 bytes. A blob that
+   fails any check is refused whole and changes nothing. */
 u32 dma_snapshot_bytes(void);
 void dma_snapshot_write(u8 *buffer);
-int dma_snapshot_read(const u8 *buffer, u32 length);
+int dma_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);
+int dma_snapshot_read(const u8 *buffer, size_t length);
 
 /* Diagnostics */
 DmaDebugState *dma_debug_get_state(DmaDebugState *out);
