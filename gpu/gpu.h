@@ -119,11 +119,13 @@ void gpu_vblank_set_netplay_safe_points(u32 first, u32 second);
 extern s32 g_doff_min_last, g_doff_max_last;
 extern u32 g_doff_cnt_last;
 
-/* Register snapshot (288 bytes), render-pass checkpoint and state hash */
-#define GPU_SNAPSHOT_BYTES 288u
+/* Register state (machine-state section 7, version 1: 292 bytes), the
+   render-pass checkpoint and state hash. A refused blob changes nothing. */
+#define GPU_SNAPSHOT_BYTES 292u
 u32 gpu_snapshot_bytes(void);
-void gpu_snapshot_write(void *buf);
-int gpu_snapshot_read(const void *buf, u32 len);
+void gpu_snapshot_write(u8 *buffer);
+int gpu_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);
+int gpu_snapshot_read(const u8 *buffer, size_t length);
 int gpu_pass_checkpoint_save(void);
 void gpu_pass_checkpoint_restore(void);
 u64 gpu_pass_state_hash(void);
