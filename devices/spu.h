@@ -22,7 +22,7 @@ extern "C" {
 
 #define SPU_RAM_BYTES 0x80000u
 #define SPU_VOICES 24
-#define SPU_SNAPSHOT_BYTES 3120u
+#define SPU_SNAPSHOT_BYTES 3124u
 #define SPU_EVENT_RING 1048576u
 #define SPU_CD_RING_FRAMES 352800u
 #define SPU_RENDER_MAX_FRAMES 2048
@@ -62,7 +62,7 @@ void spu_render(s16 *out, int count);
 void spu_cd_audio_push(const s16 *frames, int count);
 void spu_cd_audio_reset(void);
 
-/* Machine-state section 9: a fixed 3,120-byte little-endian blob. */
+/* Machine-state section 9 (version 1): 3,124 bytes little-endian. */
 u32 spu_snapshot_bytes(void);
 void spu_snapshot_write(u8 *buffer);
 /* 1 when `buffer` holds a blob this SPU can load; else 0 with the reason in
@@ -72,8 +72,8 @@ int spu_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err
    (wrong size, out-of-range voice position or phase, capture position) leaves
    the SPU untouched. 1 on success, 0 (with a log line) otherwise. */
 int spu_snapshot_read(const u8 *buffer, size_t length);
-/* CRC-32 of the blob's registers (bytes 0-511), voices (512-3055) and
-   globals (3056-3119). */
+/* CRC-32 of the blob's registers (bytes 4-515), voices (516-3059) and
+   globals (3060-3123). */
 void spu_snapshot_part_digests(u32 out[3]);
 
 /* Debug views. */

@@ -144,6 +144,9 @@ static inline s32 spu_volume_level(u16 reg, const SpuSweepEnv &env) {
   return (reg & 0x8000u) ? env.level : (s16)(u16)(reg << 1);
 }
 
+/* Registers sections 9 and 10 (spu_snapshot.cpp); called by spu_init. */
+void spu_state_register();
+
 void spu_irq_raise_at(u32 unit);
 /* Interrupt check of an access of `length` bytes at `address`: only while
    SPUCNT bit 6 is set, and once until acknowledged. */
