@@ -403,6 +403,7 @@ void sio_init(void) {
   pad_init_slots();
   mc_init_slots();
   s_hold_armed = 0;
+  sio_state_register();
 }
 
 u32 sio_read(u32 address) {

@@ -133,11 +133,12 @@ void sio_get_card_arm_audit(SioCardArmAudit *out);
 u32 sio_get_card_arm_countdown_after(void);
 void sio_card_handoff_on_imask(u32 old_mask, u32 new_mask);
 
-/* ---- snapshot (machine-state section 13): 569 bytes, 545 accepted ---- */
+/* ---- state (machine-state section 13, version 2): 573 bytes; version 1
+   (549 bytes, no motor block) still loads ---- */
 u32 sio_snapshot_bytes(void);
 void sio_snapshot_write(u8 *buffer);
-int sio_snapshot_validate(const u8 *buffer, u32 length);
-int sio_snapshot_read(const u8 *buffer, u32 length);
+int sio_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);
+int sio_snapshot_read(const u8 *buffer, size_t length);
 void sio_snapshot_section_ends(u32 *out5);
 
 #ifdef __cplusplus
