@@ -35,11 +35,12 @@ u32 mdec_get_decode_count(void);
 int mdec_recently_active(u32 frames);
 s64 mdec_color_age_cycles(void);
 
-/* Snapshot (machine-state section 15): version 1, variable length. */
+/* State (machine-state section 15): version 1, 340 bytes plus the pending
+   parameter halfwords and output bytes. A refused blob changes nothing. */
 u32 mdec_snapshot_bytes(void);
 void mdec_snapshot_write(u8 *buffer);
-int mdec_snapshot_validate(const u8 *buffer, u32 length);
-int mdec_snapshot_read(const u8 *buffer, u32 length);
+int mdec_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);
+int mdec_snapshot_read(const u8 *buffer, size_t length);
 
 typedef struct MdecDebugState {
   u32 command, expected_halfwords, input_count, output_size, output_pos, output_depth, output_signed, output_bit15;
