@@ -21,7 +21,7 @@
 extern "C" {
 #endif
 
-#define CDROM_SNAPSHOT_BYTES 4919u
+#define CDROM_SNAPSHOT_BYTES 4923u
 #define CDROM_RING_SLOTS 8
 #define CDROM_SLOT_BYTES 2340
 #define CDROM_TRACE_RING 65536u
@@ -72,7 +72,7 @@ u64 cdrom_get_unreadable_sectors(void);
 
 s32 cdrom_xa_stream_active(void);
 
-/* ---- snapshot (machine-state section 11) ---- */
+/* ---- state (machine-state section 11, version 1) ---- */
 
 u32 cdrom_snapshot_bytes(void);
 /* Writes cdrom_snapshot_bytes() bytes. */

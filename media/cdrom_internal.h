@@ -146,6 +146,8 @@ struct CdromReadCounters {
 extern CdromReadCounters g_cd_counters;
 
 u64 cd_now();
+/* Registers section 11 (cdrom_snapshot.cpp); called by cdrom_init. */
+void cdrom_state_register();
 inline s32 cd_msf_to_lba(s32 m, s32 s, s32 f) {
   return m * 4500 + s * 75 + f - 150;
 }
