@@ -7,6 +7,7 @@
 
 #include "core/machine/state_device.h"
 #include "core/psx_cycles.h"
+#include "devices/mdec_diag.h"
 #include "devices/mdec_kernels.h"
 
 namespace {

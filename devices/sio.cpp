@@ -12,6 +12,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
 #include "devices/sio_bus.h"
+#include "devices/sio_diag.h"
 #include "devices/sio_hooks.h"
 
 namespace {

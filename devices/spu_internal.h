@@ -5,6 +5,7 @@
 #define MORV_DEVICES_SPU_INTERNAL_H
 
 #include "devices/spu.h"
+#include "devices/spu_diag.h"
 
 /* Register indices: (address - 0x1F801C00) / 2. Voice v owns 8 * v .. 8 * v + 7. */
 enum SpuReg : u32 {

@@ -3,6 +3,7 @@
 #define MORV_GPU_GPU_INTERNAL_H
 
 #include "gpu/gpu.h"
+#include "gpu/gpu_diag.h"
 
 enum GpuPortState : u32 {
   GP0_IDLE = 0,

@@ -5,6 +5,7 @@
 #define MORV_MEDIA_CDROM_INTERNAL_H
 
 #include "media/cdrom.h"
+#include "media/cdrom_diag.h"
 #include "media/iso_reader_c.h"
 
 enum : u8 {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/psx_cycles.h"
-#include "devices/mdec.h"
+#include "devices/mdec_diag.h"
 #include "devices/mdec_kernels.h"
 
 namespace {
