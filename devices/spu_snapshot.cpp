@@ -121,7 +121,7 @@ extern "C" int spu_snapshot_read(const u8 *buffer, size_t length) {
 
 extern "C" void spu_snapshot_part_digests(u32 out[3]) {
   if (!out) return;
-  spu_snapshot_write(s_digest_blob);
+  psx_state_section_save(&kSection, s_digest_blob, sizeof s_digest_blob);  // bounded: the size is a format
   const u8 *regs = s_digest_blob + kVersionBytes;
   out[0] = ~crc32_update(0xFFFFFFFFu, regs, kRegBytes);
   out[1] = ~crc32_update(0xFFFFFFFFu, regs + kRegBytes, kGlobalsAt - kVersionBytes - kRegBytes);

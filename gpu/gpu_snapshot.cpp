@@ -240,7 +240,7 @@ void gpu_pass_checkpoint_restore(void) {
 
 u64 gpu_pass_state_hash(void) {
   u8 blob[GPU_SNAPSHOT_BYTES];
-  gpu_snapshot_write(blob);
+  psx_state_section_save(&kSection, blob, sizeof blob);  // bounded: the size is a format
   u64 h = 0x14650FB0739D0383ull;
   for (u8 b : blob) {
     h ^= b;

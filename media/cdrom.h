@@ -21,7 +21,6 @@
 extern "C" {
 #endif
 
-#define CDROM_SNAPSHOT_BYTES 4923u
 #define CDROM_RING_SLOTS 8
 #define CDROM_SLOT_BYTES 2340
 #define CDROM_TRACE_RING 65536u
