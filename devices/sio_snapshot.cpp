@@ -5,8 +5,9 @@
 //
 // state: the port (SioPortSnap), the pads (SioPadSnap) and the card protocol
 // with its parked slot records (SioCardSnap), gathered from their files;
-// derived: nothing; diagnostics: the port's trace and card counters (sio.cpp,
-// sio_card.cpp), never saved.
+// derived: nothing; host side, not saved: the present hold for card
+// transactions and the pad inputs; diagnostics: the port's trace, pacing and
+// card counters (sio_diag.h), never saved.
 #include <cstring>
 
 #include "core/machine/state_device.h"

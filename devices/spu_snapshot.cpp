@@ -20,8 +20,10 @@
    history newest 2, older 2, block flags 1, envelope level 2, counter 4,
    phase 1, left sweep level 2, counter 4, right sweep level 2, counter 4.
 
-   state: SpuCore and sound RAM; derived: nothing; diagnostics: the mixer
-   statistics (SpuMixStats), the event trace and the shadow/wav taps. */
+   state: SpuCore and sound RAM; derived: nothing; not saved: the CD audio
+   input ring, which the CD-ROM controller refills; diagnostics: the mixer
+   statistics (SpuMixStats), the event ring and the shadow/wav taps
+   (spu_diag.h). */
 #include "core/machine/state_device.h"
 #include "devices/spu_internal.h"
 #include "snapshots/crc32.h"
