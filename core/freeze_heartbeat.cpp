@@ -13,6 +13,7 @@
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
+#include "devices/sio_diag.h"
 
 namespace {
 char s_backend[32] = "psx-runtime";

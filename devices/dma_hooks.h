@@ -11,6 +11,7 @@
 #include "core/psx_overlay_hooks.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "media/cdrom.h"
+#include "media/cdrom_diag.h"
 
 #ifdef __cplusplus
 extern "C" {

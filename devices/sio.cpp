@@ -13,6 +13,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
 #include "devices/sio_bus.h"
+#include "devices/sio_diag.h"
 
 namespace {
 
@@ -401,6 +402,7 @@ void sio_init(void) {
   mc_init_slots();
   s_hold_armed = 0;
   s_sync_mode = -1;
+  sio_state_register();
 }
 
 u32 sio_read(u32 address) {

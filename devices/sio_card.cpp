@@ -10,6 +10,7 @@
 #include "devices/memcard.h"
 #include "devices/sio.h"
 #include "devices/sio_bus.h"
+#include "devices/sio_diag.h"
 
 namespace {
 

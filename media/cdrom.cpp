@@ -250,6 +250,7 @@ extern "C" {
 void cdrom_init(const char *path) {
   const PsxRunOptions *o = psx_run_options();
   g_cd_diag_options = CdromDiagOptions{o->cd_dma_trace != 0, o->rb_cd_bisect != 0, o->post_load_probe != 0};
+  cdrom_state_register();
   cd_reset_state();
   if (path) {
     if (g_cd.iso) iso_close(g_cd.iso);
