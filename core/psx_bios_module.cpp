@@ -19,6 +19,8 @@
    reference keeps tools that link the core without it from pulling it in. */
 extern "C" u64 s_frame_count __attribute__((weak));
 
+/* host: native module loading progress and callbacks (configuration of a
+   run, no machine state). */
 namespace {
 
 struct Profile {

@@ -7,6 +7,7 @@
 #include "core/dirty_ram.h"
 #include "core/psx_bios_backend.h"
 
+/* configuration: the configured text floor. */
 namespace {
 constexpr u32 kExeHeader = 0x800;
 

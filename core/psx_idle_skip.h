@@ -16,10 +16,6 @@ extern "C" {
 
 /* -1 unread, 0 off, 1 on. */
 extern int g_idle_skip_enabled;
-extern u64 g_idle_skip_cycles;
-extern u64 g_idle_skip_count;
-extern u32 g_idle_skip_last_pc;
-extern u32 g_idle_skip_last_quantum;
 
 int psx_idle_skip_is_enabled(void);
 void psx_idle_skip_set_enabled(int on);
@@ -28,8 +24,10 @@ void psx_idle_skip_set_enabled(int on);
 void psx_idle_skip_startup(int configured);
 void psx_idle_note_check(CPUState *ctx, u32 check_pc);
 u32 psx_idle_cycles_to_next_observable_event(void);
-/* Forgets the candidate (after a state load). */
+/* After a state load: forgets the candidate unless the load restored it. */
 void psx_idle_skip_resync(void);
+/* Registers the detector's state section (with the cycle module's init). */
+void psx_idle_skip_register_state(void);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,9 @@
 
 #include "core/memory.h"
 
+/* state: the mod arenas mod_memory / mod_gpu_dma_memory and their use
+   counts (the mod-memory section, written by psx_mod_memory_snapshot_*).
+   configuration: s_ram_8mb_requested. */
 extern "C" {
 u8 mod_memory[PSX_MOD_MEMORY_SIZE];
 u32 mod_memory_used;
