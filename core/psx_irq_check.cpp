@@ -406,13 +406,16 @@ void evaluate(CPUState *ctx) {
 }
 
 /* A state request runs where the CPU record is complete: a block edge's
-   check outside handlers and interpreter runs, with a code address to
-   resume at. */
+   check outside handlers, with a code address to resume at and no load of
+   the interpreter's single steps still in its delay slot. */
 void state_safe_point(CPUState *ctx) {
   const u32 pc = s_compiled_resume_pc;
-  if (g_psx_render_pass_active || s_in_exception || g_dirty_safe_resume_pc || g_dirty_interp_active || !pc ||
-      (pc & 3u) || !psx_is_dispatchable(pc))
+  if (g_psx_render_pass_active || s_in_exception || g_dirty_safe_resume_pc || !pc || (pc & 3u) ||
+      !psx_is_dispatchable(pc))
     return;
+  LoadDelayState ld;
+  dirty_ram_ld_delay_save(&ld);
+  if (ld.armed) return;
   psx_cyc_batch_flush();
   psx_safe_point_run(ctx, pc);
 }
