@@ -10,6 +10,7 @@
 #include "core/guest_tty.h"
 #include "core/interrupts.h"
 #include "core/machine/state.h"
+#include "core/memory_diag.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
@@ -24,9 +25,9 @@
    (s_exe), the RAM size in use (g_psx_ram_size / g_psx_ram_mask), host
    bindings g_psx_sr_ptr and g_overlay_flush_pending_cycles.
    transient: g_host_store_depth (0 between guest instructions).
-   diagnostics: g_guest_store_count, g_mmio_access_count (also the idle
-   skip's change detector, which saves differences), g_vblank_ack_count;
-   g_ram_read_watch_active is a debug watch. */
+   diagnostics (core/memory_diag.h): g_guest_store_count, g_mmio_access_count
+   (also the idle skip's change detector, which saves differences),
+   g_vblank_ack_count; g_ram_read_watch_active is a debug watch. */
 namespace {
 alignas(64) u8 s_ram[PSX_RAM_STORAGE];
 alignas(64) u8 s_scratch[PSX_SCRATCH_SIZE];

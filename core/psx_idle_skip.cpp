@@ -9,6 +9,7 @@
 #include "core/interrupts.h"
 #include "core/machine/state.h"
 #include "core/memory.h"
+#include "core/memory_diag.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "core/psx_idle_skip_diag.h"
