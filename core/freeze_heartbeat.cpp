@@ -13,6 +13,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
+#include "devices/sio_diag.h"
 
 /* host: the freeze watchdog's backend name, sequence and flags. */
 namespace {

@@ -10,9 +10,11 @@
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "devices/audio_trace.h"
+#include "devices/dma_diag.h"
 #include "devices/dma_hooks.h"
 #include "devices/dma_internal.h"
 #include "devices/mdec.h"
+#include "devices/mdec_diag.h"
 #include "devices/spu.h"
 #include "gpu/gpu.h"
 
@@ -557,6 +559,7 @@ extern "C" {
 void dma_init(void) {
   s = power_on();
   dma_diag_init();
+  dma_state_register();
 }
 
 u32 dma_read(u32 address) {

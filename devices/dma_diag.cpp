@@ -1,6 +1,8 @@
 // DMA diagnostics: the register trace ring, the CD-ROM transfer history and
 // payload log, and the GPU ordering-table walk statistics. Fixed rings that
 // live as long as the process; recording is a copy into the next slot.
+#include "devices/dma_diag.h"
+
 #include <cstring>
 
 #include "core/device_services.h"

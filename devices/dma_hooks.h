@@ -8,6 +8,7 @@
 
 #include "core/cpu_state.h"
 #include "media/cdrom.h"
+#include "media/cdrom_diag.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -21,6 +21,9 @@ DmaControllerState &dma_state();
 u32 dma_dicr_value(u32 stored);
 u32 dma_ram_start_address(u32 madr);
 
+/* Registers the state section (dma_snapshot.cpp); called by dma_init. */
+void dma_state_register();
+
 /* Diagnostics (dma_diag.cpp) */
 void dma_diag_init();
 void dma_trace_record(u32 kind, u32 ch, u32 words, u32 value, u32 mask, u32 dicr_before, u32 i_stat_before);

@@ -1,80 +1,72 @@
-// DMA snapshot blob (machine-state section 12), 253 bytes, little-endian,
-// no version word:
+// DMA controller state (machine-state section 12, version 1), 4 + 253 bytes,
+// little-endian:
 //
 // | offset | size | content                                              |
 // |--------|------|------------------------------------------------------|
-// | 0      | 84   | channels 0-6: madr, bcr, chcr                        |
-// | 84     | 4    | DPCR                                                 |
-// | 88     | 4    | DICR as stored (no bit 31)                           |
-// | 92     | 18   | MDEC-in transfer record                              |
-// | 110    | 18   | MDEC-out transfer record                             |
-// | 128    | 18   | CD-ROM transfer record                               |
-// | 146    | 44   | GPU linked-list walk                                 |
-// | 190    | 63   | delayed completions of channels 0-6, 9 bytes each    |
+// | 0      | 4    | version word                                         |
+// | 4      | 84   | channels 0-6: madr, bcr, chcr                        |
+// | 88     | 4    | DPCR                                                 |
+// | 92     | 4    | DICR as stored (no bit 31)                           |
+// | 96     | 18   | MDEC-in transfer record                              |
+// | 114    | 18   | MDEC-out transfer record                             |
+// | 132    | 18   | CD-ROM transfer record                               |
+// | 150    | 44   | GPU linked-list walk                                 |
+// | 194    | 63   | delayed completions of channels 0-6, 9 bytes each    |
 //
-// A blob is decoded and checked whole before anything is stored, so a
-// refused blob leaves the running controller as it was.
+// state: DmaControllerState (registers, engines, walk, delayed completions);
+// derived: the GPU's widescreen view of an active walk (rebuilt after
+// restore); diagnostics: trace, CD-ROM history, CD log, OT statistics and the
+// initiator PCs (dma_diag.cpp, never saved).
+#include "core/machine/state_device.h"
 #include "core/memory.h"
 #include "devices/dma_hooks.h"
 #include "devices/dma_internal.h"
-#include "snapshots/snap_cursor.h"
 
 namespace {
 
-void put_async(SnapWriter *w, const DmaAsyncTransfer &t) {
-  snap_put_u8(w, t.active);
-  snap_put_u8(w, t.started);
-  snap_put_u32(w, t.total_words);
-  snap_put_u32(w, t.remaining_words);
-  snap_put_u32(w, t.cycles_accum);
-  snap_put_u32(w, t.start_addr);
+void visit_async(PsxStateVisitor *v, DmaAsyncTransfer &t) {
+  psx_state_u8(v, &t.active);
+  psx_state_u8(v, &t.started);
+  psx_state_u32(v, &t.total_words);
+  psx_state_u32(v, &t.remaining_words);
+  psx_state_u32(v, &t.cycles_accum);
+  psx_state_u32(v, &t.start_addr);
 }
 
-DmaAsyncTransfer get_async(SnapReader *r) {
-  DmaAsyncTransfer t{};
-  t.active = snap_get_u8(r);
-  t.started = snap_get_u8(r);
-  t.total_words = snap_get_u32(r);
-  t.remaining_words = snap_get_u32(r);
-  t.cycles_accum = snap_get_u32(r);
-  t.start_addr = snap_get_u32(r);
-  return t;
+void visit_walk(PsxStateVisitor *v, DmaGpuLlState &s) {
+  psx_state_u8(v, &s.active);
+  psx_state_u8(v, &s.phase);
+  psx_state_u8(v, &s.send_words);
+  psx_state_u8(v, &s.limit_hit);
+  psx_state_u32(v, &s.start_addr);
+  psx_state_u32(v, &s.node_addr);
+  psx_state_u32(v, &s.next_addr);
+  psx_state_u32(v, &s.node_words);
+  psx_state_u32(v, &s.words_done);
+  psx_state_u32(v, &s.cycles_to_step);
+  psx_state_u32(v, &s.nodes);
+  psx_state_u32(v, &s.node_limit);
+  psx_state_u32(v, &s.steps);
+  psx_state_s32(v, &s.ot_rank);
 }
 
-void put_walk(SnapWriter *w, const DmaGpuLlState &s) {
-  snap_put_u8(w, s.active);
-  snap_put_u8(w, s.phase);
-  snap_put_u8(w, s.send_words);
-  snap_put_u8(w, s.limit_hit);
-  snap_put_u32(w, s.start_addr);
-  snap_put_u32(w, s.node_addr);
-  snap_put_u32(w, s.next_addr);
-  snap_put_u32(w, s.node_words);
-  snap_put_u32(w, s.words_done);
-  snap_put_u32(w, s.cycles_to_step);
-  snap_put_u32(w, s.nodes);
-  snap_put_u32(w, s.node_limit);
-  snap_put_u32(w, s.steps);
-  snap_put_u32(w, (u32)s.ot_rank);
-}
-
-DmaGpuLlState get_walk(SnapReader *r) {
-  DmaGpuLlState s{};
-  s.active = snap_get_u8(r);
-  s.phase = snap_get_u8(r);
-  s.send_words = snap_get_u8(r);
-  s.limit_hit = snap_get_u8(r);
-  s.start_addr = snap_get_u32(r);
-  s.node_addr = snap_get_u32(r);
-  s.next_addr = snap_get_u32(r);
-  s.node_words = snap_get_u32(r);
-  s.words_done = snap_get_u32(r);
-  s.cycles_to_step = snap_get_u32(r);
-  s.nodes = snap_get_u32(r);
-  s.node_limit = snap_get_u32(r);
-  s.steps = snap_get_u32(r);
-  s.ot_rank = (s32)snap_get_u32(r);
-  return s;
+void visit_fields(PsxStateVisitor *v, DmaControllerState &st) {
+  for (DmaChannelRegs &c : st.ch) {
+    psx_state_u32(v, &c.madr);
+    psx_state_u32(v, &c.bcr);
+    psx_state_u32(v, &c.chcr);
+  }
+  psx_state_u32(v, &st.dpcr);
+  psx_state_u32(v, &st.dicr);
+  visit_async(v, st.mdec_async[0]);
+  visit_async(v, st.mdec_async[1]);
+  visit_async(v, st.cdrom_async);
+  visit_walk(v, st.gpu_ll);
+  for (DmaDelayedCompletion &d : st.delayed) {
+    psx_state_u8(v, &d.active);
+    psx_state_u32(v, &d.words);
+    psx_state_u32(v, &d.cycles_left);
+  }
 }
 
 bool flag_ok(u8 v) {
@@ -99,70 +91,59 @@ bool walk_ok(const DmaGpuLlState &s) {
   return s.ot_rank >= -1;
 }
 
+void check(PsxStateVisitor *v, const DmaControllerState &st) {
+  if (!async_ok(st.mdec_async[0], false) || !async_ok(st.mdec_async[1], false))
+    return psx_state_fail(v, "MDEC transfer out of range");
+  if (!async_ok(st.cdrom_async, true)) return psx_state_fail(v, "CD-ROM transfer out of range");
+  if (!walk_ok(st.gpu_ll)) return psx_state_fail(v, "GPU list walk out of range");
+  for (const DmaDelayedCompletion &d : st.delayed)
+    if (!flag_ok(d.active) || d.words > DMA_MAX_START_WORDS)
+      return psx_state_fail(v, "delayed completion out of range");
+}
+
+void visit(PsxStateVisitor *v) {
+  DmaControllerState &live = dma_state();
+  if (!psx_state_reading(v)) return visit_fields(v, live);
+  DmaControllerState staged{};
+  if (!psx_state_staged(v, staged, visit_fields, check)) return;
+  if (live.gpu_ll.active) gpu_ws_end_linked_list();
+  live = staged;
+  live.dicr &= 0x7FFFFFFFu;
+}
+
+/* The GPU's widescreen bookkeeping follows the restored walk. */
+void after_restore() {
+  const DmaGpuLlState &walk = dma_state().gpu_ll;
+  if (!walk.active) return;
+  gpu_ws_begin_linked_list();
+  gpu_ws_prepass_linked_list(walk.start_addr);
+  gpu_ws_restore_linked_list_rank(walk.ot_rank);
+}
+
+const PsxStateSection kSection = {12, "DMA", 1, 1, visit, after_restore};
+
 }  // namespace
+
+void dma_state_register() {
+  psx_state_register(&kSection);
+}
 
 extern "C" {
 
 u32 dma_snapshot_bytes(void) {
-  return DMA_SNAPSHOT_BYTES;
+  return psx_state_device_bytes(&kSection);
 }
 
 void dma_snapshot_write(u8 *buffer) {
-  const DmaControllerState &st = dma_state();
-  SnapWriter w = snap_writer(buffer, DMA_SNAPSHOT_BYTES);
-  for (const DmaChannelRegs &c : st.ch) {
-    snap_put_u32(&w, c.madr);
-    snap_put_u32(&w, c.bcr);
-    snap_put_u32(&w, c.chcr);
-  }
-  snap_put_u32(&w, st.dpcr);
-  snap_put_u32(&w, st.dicr & 0x7FFFFFFFu);
-  put_async(&w, st.mdec_async[0]);
-  put_async(&w, st.mdec_async[1]);
-  put_async(&w, st.cdrom_async);
-  put_walk(&w, st.gpu_ll);
-  for (const DmaDelayedCompletion &d : st.delayed) {
-    snap_put_u8(&w, d.active);
-    snap_put_u32(&w, d.words);
-    snap_put_u32(&w, d.cycles_left);
-  }
+  psx_state_device_write(&kSection, buffer);
 }
 
-int dma_snapshot_read(const u8 *buffer, u32 length) {
-  if (!buffer || length != DMA_SNAPSHOT_BYTES) return 0;
-  SnapReader r = snap_reader(buffer, length);
-  DmaControllerState in{};
-  for (DmaChannelRegs &c : in.ch) {
-    c.madr = snap_get_u32(&r);
-    c.bcr = snap_get_u32(&r);
-    c.chcr = snap_get_u32(&r);
-  }
-  in.dpcr = snap_get_u32(&r);
-  in.dicr = snap_get_u32(&r) & 0x7FFFFFFFu;
-  in.mdec_async[0] = get_async(&r);
-  in.mdec_async[1] = get_async(&r);
-  in.cdrom_async = get_async(&r);
-  in.gpu_ll = get_walk(&r);
-  bool ok = async_ok(in.mdec_async[0], false) && async_ok(in.mdec_async[1], false) && async_ok(in.cdrom_async, true) &&
-            walk_ok(in.gpu_ll);
-  for (DmaDelayedCompletion &d : in.delayed) {
-    d.active = snap_get_u8(&r);
-    d.words = snap_get_u32(&r);
-    d.cycles_left = snap_get_u32(&r);
-    ok = ok && flag_ok(d.active) && d.words <= DMA_MAX_START_WORDS;
-  }
-  if (!ok || !snap_reader_done(&r)) return 0;
+int dma_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap) {
+  return psx_state_device_validate(&kSection, buffer, length, err, err_cap);
+}
 
-  DmaControllerState &st = dma_state();
-  const bool walk_was_active = st.gpu_ll.active;
-  st = in;
-  if (walk_was_active) gpu_ws_end_linked_list();
-  if (st.gpu_ll.active) {
-    gpu_ws_begin_linked_list();
-    gpu_ws_prepass_linked_list(st.gpu_ll.start_addr);
-    gpu_ws_restore_linked_list_rank(st.gpu_ll.ot_rank);
-  }
-  return 1;
+int dma_snapshot_read(const u8 *buffer, size_t length) {
+  return psx_state_device_read(&kSection, buffer, length);
 }
 
 }  // extern "C"

@@ -21,7 +21,10 @@ void gte_write_ctrl(CPUState *ctx, u32 reg, u32 value);
 /* Runs one command (COP2 instruction AND 0x1FFFFFF), then reports its busy time. */
 void gte_execute(CPUState *ctx, u32 command);
 /* After a machine state was copied into the record: canonical words again,
-   precise shadows and the precision timeline invalidated. */
+   precise shadows and the precision timeline invalidated.
+   state: the register file, saved with the CPU record; derived: the
+   precision shadows and timeline (this call drops them); the GTE keeps no
+   state section of its own. */
 void gte_canonicalize_cpu_state(CPUState *ctx);
 
 #ifdef __cplusplus

@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/machine/state_device.h"
 #include "core/psx_cycles.h"
+#include "devices/mdec_diag.h"
 #include "devices/mdec_kernels.h"
-#include "snapshots/snap_cursor.h"
 
 namespace {
 
@@ -47,7 +48,6 @@ constexpr s64 kNoColourDecode = -1000;
 /* Snapshot age meaning "no colour decode happened", so a loaded state never
    looks like a movie that just played. */
 constexpr u64 kAgeNone = ~u64(0);
-constexpr u32 kSnapshotFixed = 340;
 constexpr u32 kMaxSnapshotParams = 0x400000;
 constexpr u32 kMaxSnapshotOutput = 0x800000;
 constexpr u32 kMaxExpectedHalfwords = 2 * 0xFFFF; /* a decode of 0xFFFF words */
@@ -349,56 +349,111 @@ void self_test() {
 }
 
 /* Every field of a snapshot blob, decoded before anything is applied. */
-struct MdecSnapshot {
-  MdecState fixed;
+/* State (machine-state section 15, version 1), little-endian: the version
+   word, the fixed fields of visit_fixed (340 bytes with it), then
+   `input_count` parameter halfwords and `output_size` output bytes.
+
+   state: MdecState (command intake, tables, output buffer and cursor, the
+   decode counters the status and debug views report) and the age of the
+   last colour decode; derived: the IDCT plan, rebuilt from the table;
+   diagnostics: g_mdec_decode_count and the event ring, never saved. */
+struct MdecImage {
+  MdecState fixed; /* buffers and capacities stay the live ones */
   u64 age;
-  u32 n, m;
-  const u8 *halfwords, *bytes;
 };
 
-bool decode_snapshot(const u8 *buffer, u32 length, MdecSnapshot *out) {
-  if (!buffer || length < kSnapshotFixed) return false;
-  SnapReader r = snap_reader(buffer, length);
-  if (snap_get_u32(&r) != 1) return false;
-  MdecState &f = out->fixed;
-  std::memset(&f, 0, sizeof f);
-  f.command = snap_get_u32(&r);
-  f.expected_halfwords = snap_get_u32(&r);
-  f.last_status = snap_get_u32(&r);
-  f.decode_macroblocks = snap_get_u32(&r);
-  f.decode_blocks = snap_get_u32(&r);
-  f.decode_stop_reason = snap_get_u32(&r);
-  f.decode_input_pos = snap_get_u32(&r);
-  f.decode_input_end = snap_get_u32(&r);
-  f.dma_in_words = snap_get_u32(&r);
-  f.dma_out_words = snap_get_u32(&r);
-  f.dma_read_underflows = snap_get_u32(&r);
-  f.output_pos = snap_get_u32(&r);
-  snap_get_u64(&r);  // reserved
-  f.output_bit15 = snap_get_u8(&r);
-  f.output_signed = snap_get_u8(&r);
-  f.output_depth = snap_get_u8(&r);
-  f.current_block = snap_get_u8(&r);
-  f.busy = snap_get_u8(&r);
-  f.input_full = snap_get_u8(&r);
-  f.enable_dma_in = snap_get_u8(&r);
-  f.enable_dma_out = snap_get_u8(&r);
-  snap_get_bytes(&r, f.quant_luma, 64);
-  snap_get_bytes(&r, f.quant_chroma, 64);
-  for (int i = 0; i < 64; ++i) f.idct_table[i] = s16(snap_get_u16(&r));
-  out->n = snap_get_u32(&r);
-  out->m = snap_get_u32(&r);
-  out->age = snap_get_u64(&r);
-  if (!r.ok || r.pos != kSnapshotFixed) return false;
-  if (out->n > kMaxSnapshotParams || out->m > kMaxSnapshotOutput || out->m < f.output_pos) return false;
-  if (u64(length) - kSnapshotFixed < 2ull * out->n + out->m) return false;
-  // Fields the decoder later uses as sizes and indices.
-  if (f.output_depth > 3 || f.expected_halfwords > kMaxExpectedHalfwords) return false;
-  if (f.busy && out->n > f.expected_halfwords) return false;
-  out->halfwords = buffer + kSnapshotFixed;
-  out->bytes = buffer + kSnapshotFixed + 2 * out->n;
-  return true;
+void visit_fixed(PsxStateVisitor *v, MdecImage &im) {
+  MdecState &f = im.fixed;
+  psx_state_u32(v, &f.command);
+  psx_state_u32(v, &f.expected_halfwords);
+  psx_state_u32(v, &f.last_status);
+  psx_state_u32(v, &f.decode_macroblocks);
+  psx_state_u32(v, &f.decode_blocks);
+  psx_state_u32(v, &f.decode_stop_reason);
+  psx_state_u32(v, &f.decode_input_pos);
+  psx_state_u32(v, &f.decode_input_end);
+  psx_state_u32(v, &f.dma_in_words);
+  psx_state_u32(v, &f.dma_out_words);
+  psx_state_u32(v, &f.dma_read_underflows);
+  psx_state_u32(v, &f.output_pos);
+  u64 reserved = 0;
+  psx_state_u64(v, &reserved);
+  psx_state_u8(v, &f.output_bit15);
+  psx_state_u8(v, &f.output_signed);
+  psx_state_u8(v, &f.output_depth);
+  psx_state_u8(v, &f.current_block);
+  psx_state_u8(v, &f.busy);
+  psx_state_u8(v, &f.input_full);
+  psx_state_u8(v, &f.enable_dma_in);
+  psx_state_u8(v, &f.enable_dma_out);
+  psx_state_bytes(v, f.quant_luma, 64);
+  psx_state_bytes(v, f.quant_chroma, 64);
+  for (s16 &c : f.idct_table) psx_state_s16(v, &c);
+  psx_state_u32_below(v, &f.input_count, kMaxSnapshotParams + 1, "parameter halfwords");
+  psx_state_u32_below(v, &f.output_size, kMaxSnapshotOutput + 1, "output bytes");
+  psx_state_u64(v, &im.age);
 }
+
+/* Fields the decoder later uses as sizes and indices. */
+void check_fixed(PsxStateVisitor *v, const MdecImage &im) {
+  const MdecState &f = im.fixed;
+  if (f.output_size < f.output_pos) return psx_state_fail(v, "output cursor beyond the output");
+  if (f.output_depth > 3) return psx_state_fail(v, "output depth out of range");
+  if (f.expected_halfwords > kMaxExpectedHalfwords) return psx_state_fail(v, "command length out of range");
+  if (f.busy && f.input_count > f.expected_halfwords)
+    return psx_state_fail(v, "more parameters than the command takes");
+}
+
+u64 colour_decode_age() {
+  const u64 now = psx_cycle_count;
+  if (mdec_last_color_decode_cycle == kNoColourDecode) return kAgeNone;
+  if (u64(mdec_last_color_decode_cycle) > now) return 1000;
+  return now - u64(mdec_last_color_decode_cycle);
+}
+
+void restore_colour_decode_age(u64 age) {
+  if (age == kAgeNone) {
+    mdec_last_color_decode_cycle = kNoColourDecode;
+    return;
+  }
+  if (age > (u64(1) << 40)) age = u64(1) << 40;
+  const u64 now = psx_cycle_count;
+  mdec_last_color_decode_cycle = age < now ? s64(now - age) : 0;
+}
+
+void visit_state(PsxStateVisitor *v) {
+  MdecImage im{mdec, psx_state_reading(v) ? 0 : colour_decode_age()};
+  const bool commit = psx_state_staged(v, im, visit_fixed, check_fixed);
+  if (!v->ok) return;
+  const u32 n = im.fixed.input_count, m = im.fixed.output_size;
+  if (commit) {
+    // Room for the restored halfwords and for the rest of a half-received command.
+    const u32 need_params = n > im.fixed.expected_halfwords ? n : im.fixed.expected_halfwords;
+    if (!grow_params(need_params ? need_params : 1) || !grow_output(m ? m : 1))
+      return psx_state_fail(v, "no memory for the MDEC buffers");
+    MdecState &f = im.fixed;
+    f.params = mdec.params;
+    f.params_capacity = mdec.params_capacity;
+    f.output = mdec.output;
+    f.output_capacity = mdec.output_capacity;
+    mdec = f;
+    restore_colour_decode_age(im.age);
+  }
+  // CHECK only steps over the variable parts.
+  const bool into_live = !psx_state_reading(v) || commit;
+  for (u32 i = 0; i < n && v->ok; ++i) {
+    s16 word = into_live && mdec.params ? mdec.params[i] : 0;
+    psx_state_s16(v, &word);
+    if (commit) mdec.params[i] = word;
+  }
+  psx_state_bytes(v, into_live ? mdec.output : nullptr, m);
+}
+
+void after_restore() {
+  mdec_idct_plan(&s_plan, mdec.idct_table);
+}
+
+const PsxStateSection kSection = {15, "MDEC", 1, 1, visit_state, after_restore};
 
 }  // namespace
 
@@ -415,6 +470,7 @@ void mdec_init(void) {
   mdec.output_depth = 3;
   mdec.current_block = 4;
   self_test();
+  psx_state_register(&kSection);
 }
 
 u32 mdec_read(u32 address) {
@@ -480,78 +536,20 @@ s64 mdec_color_age_cycles(void) {
 }
 
 u32 mdec_snapshot_bytes(void) {
-  const u64 n = u64(kSnapshotFixed) + 2ull * mdec.input_count + mdec.output_size;
+  const size_t n = psx_state_section_size(&kSection);
   return n > 0xFFFFFFFFu ? 0 : u32(n);
 }
 
 void mdec_snapshot_write(u8 *buffer) {
-  if (!buffer) return;
-  SnapWriter w = snap_writer(buffer, mdec_snapshot_bytes());
-  snap_put_u32(&w, 1);
-  snap_put_u32(&w, mdec.command);
-  snap_put_u32(&w, mdec.expected_halfwords);
-  snap_put_u32(&w, mdec.last_status);
-  snap_put_u32(&w, mdec.decode_macroblocks);
-  snap_put_u32(&w, mdec.decode_blocks);
-  snap_put_u32(&w, mdec.decode_stop_reason);
-  snap_put_u32(&w, mdec.decode_input_pos);
-  snap_put_u32(&w, mdec.decode_input_end);
-  snap_put_u32(&w, mdec.dma_in_words);
-  snap_put_u32(&w, mdec.dma_out_words);
-  snap_put_u32(&w, mdec.dma_read_underflows);
-  snap_put_u32(&w, mdec.output_pos);
-  snap_put_u64(&w, 0);
-  const u8 flags[8] = {mdec.output_bit15, mdec.output_signed, mdec.output_depth, mdec.current_block,
-                       mdec.busy,         mdec.input_full,    mdec.enable_dma_in, mdec.enable_dma_out};
-  snap_put_bytes(&w, flags, 8);
-  snap_put_bytes(&w, mdec.quant_luma, 64);
-  snap_put_bytes(&w, mdec.quant_chroma, 64);
-  for (int i = 0; i < 64; ++i) snap_put_u16(&w, u16(mdec.idct_table[i]));
-  snap_put_u32(&w, mdec.input_count);
-  snap_put_u32(&w, mdec.output_size);
-  const u64 now = psx_cycle_count;
-  u64 age;
-  if (mdec_last_color_decode_cycle == kNoColourDecode) age = kAgeNone;
-  else if (u64(mdec_last_color_decode_cycle) > now) age = 1000;
-  else age = now - u64(mdec_last_color_decode_cycle);
-  snap_put_u64(&w, age);
-  for (u32 i = 0; i < mdec.input_count; ++i) snap_put_u16(&w, mdec.params ? u16(mdec.params[i]) : 0);
-  if (mdec.output_size) snap_put_bytes(&w, mdec.output, mdec.output_size);
+  psx_state_device_write(&kSection, buffer);
 }
 
-int mdec_snapshot_validate(const u8 *buffer, u32 length) {
-  MdecSnapshot snap;
-  return decode_snapshot(buffer, length, &snap) ? 1 : 0;
+int mdec_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap) {
+  return psx_state_device_validate(&kSection, buffer, length, err, err_cap);
 }
 
-int mdec_snapshot_read(const u8 *buffer, u32 length) {
-  MdecSnapshot snap;
-  if (!decode_snapshot(buffer, length, &snap)) return 0;
-  // Room for the restored halfwords and for the rest of a half-received command.
-  const u32 need_params = snap.n > snap.fixed.expected_halfwords ? snap.n : snap.fixed.expected_halfwords;
-  if (!grow_params(need_params ? need_params : 1) || !grow_output(snap.m ? snap.m : 1)) return 0;
-
-  MdecState &f = snap.fixed;
-  f.params = mdec.params;
-  f.params_capacity = mdec.params_capacity;
-  f.output = mdec.output;
-  f.output_capacity = mdec.output_capacity;
-  f.input_count = snap.n;
-  f.output_size = snap.m;
-  mdec = f;
-  for (u32 i = 0; i < snap.n; ++i)
-    mdec.params[i] = s16(u16(snap.halfwords[2 * i] | snap.halfwords[2 * i + 1] << 8));
-  if (snap.m) std::memcpy(mdec.output, snap.bytes, snap.m);
-  mdec_idct_plan(&s_plan, mdec.idct_table);
-
-  if (snap.age == kAgeNone) {
-    mdec_last_color_decode_cycle = kNoColourDecode;
-  } else {
-    const u64 age = snap.age > (u64(1) << 40) ? u64(1) << 40 : snap.age;
-    const u64 now = psx_cycle_count;
-    mdec_last_color_decode_cycle = age < now ? s64(now - age) : 0;
-  }
-  return 1;
+int mdec_snapshot_read(const u8 *buffer, size_t length) {
+  return psx_state_device_read(&kSection, buffer, length);
 }
 
 void mdec_debug_get_state(MdecDebugState *o) {

@@ -1,6 +1,6 @@
 /* MDEC motion decoder: registers 0x1F801820 (data/command) and 0x1F801824
    (status/control), the DMA side of channels 0 (in) and 1 (out), the movie
-   predicates, start-up self-test, snapshot and diagnostics. A decode command
+   predicates, start-up self-test and state section (diagnostics: mdec_diag.h). A decode command
    runs whole when its last parameter arrives; reads drain its output. */
 #ifndef MORV_DEVICES_MDEC_H
 #define MORV_DEVICES_MDEC_H
@@ -25,39 +25,17 @@ int mdec_dma_read_ready(void);
 u32 mdec_dma_read_word(void);
 u32 mdec_dma_read_words(u32 *dst, u32 count);
 
-void mdec_debug_dma_in_start(void);
-void mdec_debug_dma_in_end(u32 address, u32 words);
-void mdec_debug_dma_out_start(void);
-void mdec_debug_dma_out_end(void);
-
 /* Movie predicates */
 u32 mdec_get_decode_count(void);
 int mdec_recently_active(u32 frames);
 s64 mdec_color_age_cycles(void);
 
-/* Snapshot (machine-state section 15): version 1, variable length. */
+/* State (machine-state section 15): version 1, 340 bytes plus the pending
+   parameter halfwords and output bytes. A refused blob changes nothing. */
 u32 mdec_snapshot_bytes(void);
 void mdec_snapshot_write(u8 *buffer);
-int mdec_snapshot_validate(const u8 *buffer, u32 length);
-int mdec_snapshot_read(const u8 *buffer, u32 length);
-
-typedef struct MdecDebugState {
-  u32 command, expected_halfwords, input_count, output_size, output_pos, output_depth, output_signed, output_bit15;
-  u32 busy, input_full, enable_dma_in, enable_dma_out, last_status;
-  u32 decode_macroblocks, decode_blocks, decode_stop_reason, decode_input_pos, decode_input_end;
-  u32 dma_in_words, dma_out_words, dma_read_underflows;
-} MdecDebugState;
-
-typedef struct MdecEvent {
-  u64 seq;
-  u32 frame, kind, value, command, input_count, expected_halfwords, output_size, output_pos;
-  u32 macroblocks, blocks, stop_reason, underruns;
-} MdecEvent;
-
-void mdec_debug_get_state(MdecDebugState *out);
-u64 mdec_debug_get_event_total(void);
-u32 mdec_debug_copy_events(u64 seq_lo, u64 seq_hi, MdecEvent *records, u32 max);
-void mdec_debug_clear(void);
+int mdec_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);
+int mdec_snapshot_read(const u8 *buffer, size_t length);
 
 #ifdef __cplusplus
 }

@@ -12,6 +12,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
 #include "devices/sio_bus.h"
+#include "devices/sio_diag.h"
 #include "devices/sio_hooks.h"
 
 namespace {
@@ -403,6 +404,7 @@ void sio_init(void) {
   pad_init_slots();
   mc_init_slots();
   s_hold_armed = 0;
+  sio_state_register();
 }
 
 u32 sio_read(u32 address) {

@@ -91,6 +91,8 @@ typedef struct SioCardSnap {
   McSlotSnap records[2];
 } SioCardSnap;
 
+/* Registers section 13 (sio_snapshot.cpp); called by sio_init. */
+void sio_state_register(void);
 void sio_port_snapshot_save(SioPortSnap *out);
 void sio_port_snapshot_load(const SioPortSnap *in);
 void pad_snapshot_save(SioPadSnap *out);

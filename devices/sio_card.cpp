@@ -9,6 +9,7 @@
 #include "devices/memcard.h"
 #include "devices/sio.h"
 #include "devices/sio_bus.h"
+#include "devices/sio_diag.h"
 #include "devices/sio_hooks.h"
 
 namespace {

@@ -122,6 +122,7 @@ void spu_event_record(u8 kind, u8 voice, u32 value) {
 }
 
 extern "C" void spu_init(void) {
+  spu_state_register();
   std::memset(g_spu_ram, 0, sizeof g_spu_ram);
   g_spu = SpuCore{};
   g_spu_stats = SpuMixStats{};

@@ -5,6 +5,7 @@
 #define MORV_DEVICES_SPU_INTERNAL_H
 
 #include "devices/spu.h"
+#include "devices/spu_diag.h"
 
 /* Register indices: (address - 0x1F801C00) / 2. Voice v owns 8 * v .. 8 * v + 7. */
 enum SpuReg : u32 {
@@ -143,6 +144,9 @@ static inline s32 spu_clamp16_64(s64 v) { return v < -32768 ? -32768 : (v > 3276
 static inline s32 spu_volume_level(u16 reg, const SpuSweepEnv &env) {
   return (reg & 0x8000u) ? env.level : (s16)(u16)(reg << 1);
 }
+
+/* Registers sections 9 and 10 (spu_snapshot.cpp); called by spu_init. */
+void spu_state_register();
 
 void spu_irq_raise_at(u32 unit);
 /* Interrupt check of an access of `length` bytes at `address`: only while

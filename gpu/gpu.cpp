@@ -238,6 +238,8 @@ void gpu_reset_state(int clear_vram) {
 }
 
 void gpu_init(void) {
+  gpu_state_register();
+  gpu_vram_state_register();
   gpu_reset_state(1);
   g_gpu.video_mode = s_power_on_video_mode;
   psx_video_timing_set_pal((int)g_gpu.video_mode);

@@ -53,16 +53,7 @@ void gpu_set_gp0_linked_list_node(u32 node_address, u32 word_count);
 u16 gpu_get_gp0_ot_rank(void);
 void gpu_set_gp0_ot_rank(u16 rank);
 
-/* GP0 diagnostics */
-u32 gpu_get_opcode_count(u32 opcode);
-u64 gpu_get_gp0_count(void);
-void gpu_get_gp0_stats(u64 *nop, u64 *fill, u64 *draw, u64 *env, u64 *copy);
 void gpu_get_draw_area(GpuDrawArea *out);
-u32 gpu_gp0_ring_total(void);
-u32 gpu_gp0_ring_capacity(void);
-u32 gpu_gp0_ring_max_words(void);
-u32 gpu_gp0_ring_dump_frame(u32 frame, u32 *out, u32 capacity);
-void gpu_gp0_ring_frame_span(u32 *oldest, u32 *newest);
 
 /* Texture correction and the shaded-quad capture */
 typedef struct GpuShadedQuadRecord {
@@ -78,15 +69,8 @@ void gpu_arm_shaded_quad_capture(void);
 u32 gpu_get_shaded_quad_capture(GpuShadedQuadRecord **out);
 int psx_mod_texture_banks_supported(void);
 
-/* GPUREAD and the transfer histories */
+/* GPUREAD */
 u32 gpu_read_gpuread(void);
-int gpu_get_a0_count(void);
-int gpu_get_a0_history(int i, int *x, int *y, int *w, int *h, int *word0, int *word1, int *words);
-int gpu_get_a0_extra(int i, int *function, int *sp, int *ra, int *s1, u32 stack[10]);
-int gpu_get_a0_src(int i, int *s2, int *a0, int *a1, int *frame);
-int gpu_get_c0_count(void);
-int gpu_get_c0_history(int i, int *x, int *y, int *w, int *h, int *function, int *sp, int *s1, int *word0, int *word1,
-                       int *reads);
 
 /* GP1, GPUSTAT and the display */
 void gpu_write_gp1(u32 word);
@@ -119,11 +103,13 @@ void gpu_vblank_set_netplay_safe_points(u32 first, u32 second);
 extern s32 g_doff_min_last, g_doff_max_last;
 extern u32 g_doff_cnt_last;
 
-/* Register snapshot (288 bytes), render-pass checkpoint and state hash */
-#define GPU_SNAPSHOT_BYTES 288u
+/* Register state (machine-state section 7, version 1: 292 bytes), the
+   render-pass checkpoint and state hash. A refused blob changes nothing. */
+#define GPU_SNAPSHOT_BYTES 292u
 u32 gpu_snapshot_bytes(void);
-void gpu_snapshot_write(void *buf);
-int gpu_snapshot_read(const void *buf, u32 len);
+void gpu_snapshot_write(u8 *buffer);
+int gpu_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);
+int gpu_snapshot_read(const u8 *buffer, size_t length);
 int gpu_pass_checkpoint_save(void);
 void gpu_pass_checkpoint_restore(void);
 u64 gpu_pass_state_hash(void);

@@ -3,6 +3,7 @@
 #define MORV_GPU_GPU_INTERNAL_H
 
 #include "gpu/gpu.h"
+#include "gpu/gpu_diag.h"
 
 enum GpuPortState : u32 {
   GP0_IDLE = 0,
@@ -71,6 +72,11 @@ inline s32 gpu_sext11(u32 v) {
 inline u16 gpu_bgr555(u32 c) {
   return (u16)(((c >> 3) & 31) | ((c >> 11) & 31) << 5 | ((c >> 19) & 31) << 10);
 }
+
+// Registers the register and VRAM state sections (gpu_snapshot.cpp,
+// gpu_vram_state.cpp); called by gpu_init.
+void gpu_state_register();
+void gpu_vram_state_register();
 
 // Command execution by class (gpu_prims.cpp, gpu_transfer.cpp).
 void gpu_exec_draw(const u32 *cmd, u32 opcode);

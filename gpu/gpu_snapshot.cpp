@@ -1,13 +1,22 @@
-// The GPU register blob (288 bytes, little-endian, no version word), the
+// GPU register state (machine-state section 7, version 1): the version word,
+// then the fields of `walk` in order, little-endian (292 bytes); the
 // render-pass checkpoint with its state hash, and the text dump of the fields.
+//
+// state: GpuRegs (drawing, display and status registers, the GP0 port with
+// its packet, polyline and transfer cursors, 24-bit display bookkeeping);
+// VRAM is section 8 (gpu_vram_state.cpp).
+// derived: video timing, widescreen scene stamps and the renderer's draw
+// area, rebuilt after restore; the pass checkpoint is a host-side sandbox.
+// diagnostics: command counters (gpu.cpp), per-frame draw-offset and split
+// traces, texture-correction and capture records, GPUSTAT poll count.
 #include <cstdio>
 #include <cstring>
 
+#include "core/machine/state_device.h"
 #include "core/psx_video_timing.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_ws_hooks.h"
-#include "snapshots/snap_cursor.h"
 
 namespace {
 
@@ -80,17 +89,11 @@ void walk(GpuRegs &g, F &&f) {
   f("s_d24_prev_disp_h", g.s_d24_prev_disp_h);
 }
 
-struct Writer {
-  SnapWriter *w;
-  void operator()(const char *, u32 &v) const { snap_put_u32(w, v); }
-  void operator()(const char *, s32 &v) const { snap_put_u32(w, (u32)v); }
-  void operator()(const char *, u16 &v) const { snap_put_u16(w, v); }
-};
-struct Reader {
-  SnapReader *r;
-  void operator()(const char *, u32 &v) const { v = snap_get_u32(r); }
-  void operator()(const char *, s32 &v) const { v = (s32)snap_get_u32(r); }
-  void operator()(const char *, u16 &v) const { v = snap_get_u16(r); }
+struct Fields {
+  PsxStateVisitor *v;
+  void operator()(const char *, u32 &x) const { psx_state_u32(v, &x); }
+  void operator()(const char *, s32 &x) const { psx_state_s32(v, &x); }
+  void operator()(const char *, u16 &x) const { psx_state_u16(v, &x); }
 };
 
 // A blob from a file or a peer is checked field by field before it is used:
@@ -149,6 +152,30 @@ bool regs_valid(const GpuRegs &g) {
   return g.s_d24_upload_x1 <= 1024 && g.s_d24_present_hold <= 3 && g.s_d24_prev_disp_h <= 0x3FF;
 }
 
+void visit_fields(PsxStateVisitor *v, GpuRegs &g) {
+  walk(g, Fields{v});
+}
+
+void check(PsxStateVisitor *v, const GpuRegs &g) {
+  if (!regs_valid(g)) psx_state_fail(v, "a register field is out of range");
+}
+
+void visit(PsxStateVisitor *v) {
+  if (!psx_state_reading(v)) return visit_fields(v, g_gpu);
+  GpuRegs staged = g_gpu;
+  if (psx_state_staged(v, staged, visit_fields, check)) g_gpu = staged;
+}
+
+void after_restore() {
+  psx_video_timing_set_pal((int)g_gpu.video_mode);
+  ws_gpu_reset_scene();
+  gr_set_draw_area((int)g_gpu.draw_area_left, (int)g_gpu.draw_area_top, (int)g_gpu.draw_area_right,
+                   (int)g_gpu.draw_area_bottom);
+  ws_nw_sync_target();
+}
+
+const PsxStateSection kSection = {7, "GPU", 1, 1, visit, after_restore};
+
 // Render-pass checkpoint.
 u8 s_pass_regs[512];
 u32 s_pass_regs_len;
@@ -159,36 +186,26 @@ SplitTrace s_pass_split;
 
 }  // namespace
 
+void gpu_state_register() {
+  psx_state_register(&kSection);
+}
+
 extern "C" {
 
 u32 gpu_snapshot_bytes(void) {
-  SnapWriter w = snap_writer(nullptr, 0);
-  walk(g_gpu, Writer{&w});
-  return (u32)w.pos;
+  return psx_state_device_bytes(&kSection);
 }
 
-void gpu_snapshot_write(void *buf) {
-  if (!buf) return;
-  SnapWriter w = snap_writer(buf, GPU_SNAPSHOT_BYTES);
-  walk(g_gpu, Writer{&w});
+void gpu_snapshot_write(u8 *buffer) {
+  psx_state_device_write(&kSection, buffer);
 }
 
-int gpu_snapshot_read(const void *buf, u32 len) {
-  if (!buf || len != GPU_SNAPSHOT_BYTES) return 0;
-  GpuRegs g = g_gpu;
-  SnapReader r = snap_reader(buf, len);
-  walk(g, Reader{&r});
-  if (!snap_reader_done(&r) || !regs_valid(g)) {
-    std::fprintf(stderr, "morvathen: GPU snapshot refused: a register field is out of range\n");
-    return 0;
-  }
-  g_gpu = g;
-  psx_video_timing_set_pal((int)g_gpu.video_mode);
-  ws_gpu_reset_scene();
-  gr_set_draw_area((int)g_gpu.draw_area_left, (int)g_gpu.draw_area_top, (int)g_gpu.draw_area_right,
-                   (int)g_gpu.draw_area_bottom);
-  ws_nw_sync_target();
-  return 1;
+int gpu_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap) {
+  return psx_state_device_validate(&kSection, buffer, length, err, err_cap);
+}
+
+int gpu_snapshot_read(const u8 *buffer, size_t length) {
+  return psx_state_device_read(&kSection, buffer, length);
 }
 
 int gpu_pass_checkpoint_save(void) {
@@ -223,7 +240,7 @@ void gpu_pass_checkpoint_restore(void) {
 
 u64 gpu_pass_state_hash(void) {
   u8 blob[GPU_SNAPSHOT_BYTES];
-  gpu_snapshot_write(blob);
+  psx_state_section_save(&kSection, blob, sizeof blob);  // bounded: the size is a format
   u64 h = 0x14650FB0739D0383ull;
   for (u8 b : blob) {
     h ^= b;
@@ -238,7 +255,7 @@ u32 gpu_cosim_snapshot_bytes(void) {
   return gpu_snapshot_bytes();
 }
 void gpu_cosim_snapshot_write(void *buf) {
-  gpu_snapshot_write(buf);
+  gpu_snapshot_write(static_cast<u8 *>(buf));
 }
 
 void gpu_cosim_dump(char *buf, size_t size) {

@@ -246,6 +246,7 @@ void cd_reset_state() {
 extern "C" {
 
 void cdrom_init(const char *path) {
+  cdrom_state_register();
   cd_reset_state();
   if (path) {
     if (g_cd.iso) iso_close(g_cd.iso);

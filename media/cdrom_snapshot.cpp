@@ -1,12 +1,21 @@
-// CD-ROM section of machine snapshots: a fixed 4,919-byte little-endian blob
-// without a version word. Reading decodes and checks the whole blob before
-// anything of the running controller changes.
-#include <cstdio>
+// CD-ROM controller state (machine-state section 11, version 1): the version
+// word, then the fields of `walk` in order, little-endian, 4,923 bytes.
+// Reading decodes and checks the whole blob before anything of the running
+// controller changes.
+//
+// state: registers and FIFOs, the interrupt latch and its delay, the sector
+// at the read head and the last sector read, seek and read positions, mode,
+// filters, CD-DA and XA stream state with the XA decoder history, speed
+// settings, the pending and held commands (delays are kept relative to the
+// cycle counter);
+// derived: the sector ring beyond the current slot, the timing event and the
+// lid state, rebuilt on load from the fields above;
+// diagnostics: read-engine counters and traces (cdrom_diag.cpp), never saved.
 #include <cstring>
 #include <initializer_list>
 
+#include "core/machine/state_device.h"
 #include "media/cdrom_internal.h"
-#include "snapshots/snap_cursor.h"
 
 namespace {
 
@@ -131,22 +140,14 @@ void walk(Io &io, CdromBlob &b) {
   io.u8v(b.pending_dataready_stat);
 }
 
-struct Writer {
-  SnapWriter w;
-  void u8v(u8 &v) { snap_put_u8(&w, v); }
-  void s32v(s32 &v) { snap_put_u32(&w, (u32)v); }
-  void u32v(u32 &v) { snap_put_u32(&w, v); }
-  void u64v(u64 &v) { snap_put_u64(&w, v); }
-  void bytes(u8 *p, size_t n) { snap_put_bytes(&w, p, n); }
-};
-
-struct Reader {
-  SnapReader r;
-  void u8v(u8 &v) { v = snap_get_u8(&r); }
-  void s32v(s32 &v) { v = (s32)snap_get_u32(&r); }
-  void u32v(u32 &v) { v = snap_get_u32(&r); }
-  void u64v(u64 &v) { v = snap_get_u64(&r); }
-  void bytes(u8 *p, size_t n) { snap_get_bytes(&r, p, n); }
+/* Moves the fields of `walk` through a state visitor. */
+struct Fields {
+  PsxStateVisitor *v;
+  void u8v(u8 &x) { psx_state_u8(v, &x); }
+  void s32v(s32 &x) { psx_state_s32(v, &x); }
+  void u32v(u32 &x) { psx_state_u32(v, &x); }
+  void u64v(u64 &x) { psx_state_u64(v, &x); }
+  void bytes(u8 *p, size_t n) { psx_state_bytes(v, p, n); }
 };
 
 CdromBlob capture() {
@@ -252,17 +253,13 @@ const char *blob_problem(const CdromBlob &b) {
   return nullptr;
 }
 
-bool decode(const u8 *buffer, size_t length, CdromBlob &b, char *err, size_t cap) {
-  auto fail = [err, cap](const char *why) {
-    if (err && cap) std::snprintf(err, cap, "CD-ROM snapshot refused: %s", why);
-    return false;
-  };
-  if (!buffer || length == 0 || length != CDROM_SNAPSHOT_BYTES) return fail("wrong length");
-  Reader rd{snap_reader(buffer, length)};
-  walk(rd, b);
-  if (!snap_reader_done(&rd.r)) return fail("truncated blob");
-  if (const char *why = blob_problem(b)) return fail(why);
-  return true;
+void visit_fields(PsxStateVisitor *v, CdromBlob &b) {
+  Fields io{v};
+  walk(io, b);
+}
+
+void check(PsxStateVisitor *v, const CdromBlob &b) {
+  if (const char *why = blob_problem(b)) psx_state_fail(v, why);
 }
 
 void commit(const CdromBlob &b) {
@@ -359,38 +356,36 @@ void commit(const CdromBlob &b) {
   }
 }
 
+void visit(PsxStateVisitor *v) {
+  static CdromBlob staged;
+  staged = capture();
+  if (psx_state_staged(v, staged, visit_fields, check)) commit(staged);
+}
+
+const PsxStateSection kSection = {11, "CD-ROM", 1, 1, visit, nullptr};
+
 }  // namespace
+
+void cdrom_state_register() {
+  psx_state_register(&kSection);
+}
 
 extern "C" {
 
 u32 cdrom_snapshot_bytes(void) {
-  CdromBlob b = capture();
-  Writer w{snap_writer(nullptr, 0)};
-  walk(w, b);
-  return (u32)w.w.pos;
+  return psx_state_device_bytes(&kSection);
 }
 
 void cdrom_snapshot_write(u8 *buffer) {
-  if (!buffer) return;
-  CdromBlob b = capture();
-  Writer w{snap_writer(buffer, CDROM_SNAPSHOT_BYTES)};
-  walk(w, b);
+  psx_state_device_write(&kSection, buffer);
 }
 
 int cdrom_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap) {
-  static CdromBlob b;
-  return decode(buffer, length, b, err, err_cap) ? 1 : 0;
+  return psx_state_device_validate(&kSection, buffer, length, err, err_cap);
 }
 
 int cdrom_snapshot_read(const u8 *buffer, size_t length) {
-  static CdromBlob b;
-  char err[160];
-  if (!decode(buffer, length, b, err, sizeof err)) {
-    std::fprintf(stderr, "morvathen: %s\n", err);
-    return 0;
-  }
-  commit(b);
-  return 1;
+  return psx_state_device_read(&kSection, buffer, length);
 }
 
 }  // extern "C"

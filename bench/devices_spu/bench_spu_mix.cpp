@@ -12,6 +12,7 @@
 #include "bench_common.h"
 #include "core/interrupts.h"
 #include "devices/spu.h"
+#include "devices/spu_diag.h"
 #include "devices/spu_wav.h"
 
 namespace {

@@ -139,7 +139,7 @@ u16 sw_vram_read(int x, int y) {
 void sw_vram_transfer_in(int x, int y, int w, int h, const u16 *src) {
   if (!src || !g_sw.vram || w <= 0 || h <= 0) return;
   if (x == 0 && y == 0 && w == 1024 && h == 512) {
-    std::memcpy(g_sw.vram, src, 1024u * 512u * sizeof(u16));
+    if (src != g_sw.vram) std::memcpy(g_sw.vram, src, 1024u * 512u * sizeof(u16));  // restore refills in place
     gpu_vram_dirty_mark_all();
     if (g_sw.hr) hr_rebuild();
     return;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "gpu/gpu.h"
+#include "gpu/gpu_diag.h"
 #include "gpu/gpu_render.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 

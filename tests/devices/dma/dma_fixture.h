@@ -7,9 +7,11 @@
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "devices/dma.h"
+#include "devices/dma_diag.h"
 #include "devices/mdec.h"
 #include "devices/spu.h"
 #include "gpu/gpu.h"
+#include "gpu/gpu_diag.h"
 
 namespace dmatest {
 

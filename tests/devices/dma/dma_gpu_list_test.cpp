@@ -1,6 +1,8 @@
 // GPU linked lists through channel 2: an ordering table cleared by channel 6
 // with packets hung into it is drawn into VRAM one step per cycle; lists that
 // loop forever or run off the end of RAM end safely.
+#include <vector>
+
 #include "core/psx_generated.h"
 #include "dma_fixture.h"
 
@@ -28,16 +30,18 @@ void build_scene() {
   insert(kOt + 4, 0x2200, rect, 3);
 }
 
+/* The walk record sits at byte 150 of the DMA state blob (after the version
+   word, the channels, DPCR, DICR and three transfer records). */
 u8 walk_byte(u32 offset) {
-  u8 blob[DMA_SNAPSHOT_BYTES];
-  dma_snapshot_write(blob);
-  return blob[146 + offset];
+  std::vector<u8> blob(dma_snapshot_bytes());
+  dma_snapshot_write(blob.data());
+  return blob[150 + offset];
 }
 
 s32 walk_rank() {
-  u8 blob[DMA_SNAPSHOT_BYTES];
-  dma_snapshot_write(blob);
-  return (s32)(blob[186] | blob[187] << 8 | blob[188] << 16 | (u32)blob[189] << 24);
+  std::vector<u8> blob(dma_snapshot_bytes());
+  dma_snapshot_write(blob.data());
+  return (s32)(blob[190] | blob[191] << 8 | blob[192] << 16 | (u32)blob[193] << 24);
 }
 
 struct GpuList : DmaMachine {

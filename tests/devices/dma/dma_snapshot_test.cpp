@@ -1,4 +1,4 @@
-// DMA snapshot: the blob layout, a round trip in the middle of a walk and of
+// DMA state: the blob layout, a round trip in the middle of a walk and of
 // delayed completions, and hostile blobs, which are refused whole.
 #include <cstring>
 #include <vector>
@@ -24,7 +24,7 @@ void put32(Blob &b, size_t at, u32 v) {
   for (int i = 0; i < 4; i++) b[at + i] = (u8)(v >> (8 * i));
 }
 
-constexpr size_t kMdecIn = 92, kCdrom = 128, kWalk = 146, kDelayed = 190;
+constexpr size_t kChannels = 4, kDpcrAt = 88, kDicrAt = 92, kMdecIn = 96, kCdrom = 132, kWalk = 150, kDelayed = 194;
 
 /* A list of two nodes: 3 words of GP0 no-ops, then an empty end node. */
 void start_list() {
@@ -35,17 +35,18 @@ void start_list() {
 }
 
 TEST_F(DmaMachine, BlobLayout) {
-  EXPECT_EQ(dma_snapshot_bytes(), 253u);
+  EXPECT_EQ(dma_snapshot_bytes(), 257u);
   enable(4);
   dma_write(kDicr, 0x00FF8000u);  // master flag high: bit 31 must not be stored
   start(4, 0x1234, 2, 0x01000001);
   start_list();
   dma_advance(2);
   const Blob b = take();
-  EXPECT_EQ(get32(b, 0), 0u);
-  EXPECT_EQ(get32(b, 4 * 12), 0x1234u + 8);  // channel 4 MADR after two words
-  EXPECT_EQ(get32(b, 84), dma_read(kDpcr));
-  EXPECT_EQ(get32(b, 88), 0x00FF8000u);
+  EXPECT_EQ(get32(b, 0), 1u);  // version
+  EXPECT_EQ(get32(b, kChannels), 0u);
+  EXPECT_EQ(get32(b, kChannels + 4 * 12), 0x1234u + 8);  // channel 4 MADR after two words
+  EXPECT_EQ(get32(b, kDpcrAt), dma_read(kDpcr));
+  EXPECT_EQ(get32(b, kDicrAt), 0x00FF8000u);
   EXPECT_EQ(b[kWalk], 1u);                  // active
   EXPECT_EQ(b[kWalk + 1], 3u);              // sending words
   EXPECT_EQ(get32(b, kWalk + 4), 0x4000u);  // start
@@ -72,7 +73,7 @@ TEST_F(DmaMachine, RoundTripResumesOnTheSameNodeAndWord) {
   const u64 sent_after_save = gpu_get_gp0_count() - gp0_at_save;
   EXPECT_EQ(sent_after_save, 2u);
 
-  ASSERT_EQ(dma_snapshot_read(saved.data(), (u32)saved.size()), 1);
+  ASSERT_EQ(dma_snapshot_read(saved.data(), saved.size()), 1);
   EXPECT_EQ(take(), saved);
   EXPECT_TRUE(busy(2));
   EXPECT_TRUE(dma_gpu_linked_list_active());
@@ -99,13 +100,13 @@ TEST_F(DmaMachine, LoadedWalkRestoresTheGpuRank) {
   const Blob saved = take();
   dma_advance(10);
   EXPECT_EQ(gpu_get_gp0_ot_rank(), 0xFFFFu);
-  ASSERT_EQ(dma_snapshot_read(saved.data(), (u32)saved.size()), 1);
+  ASSERT_EQ(dma_snapshot_read(saved.data(), saved.size()), 1);
   EXPECT_EQ(gpu_get_gp0_ot_rank(), 2u);
   // A load of an idle controller ends the GPU's list.
   dma_init();
   const Blob idle = take();
-  ASSERT_EQ(dma_snapshot_read(saved.data(), (u32)saved.size()), 1);
-  ASSERT_EQ(dma_snapshot_read(idle.data(), (u32)idle.size()), 1);
+  ASSERT_EQ(dma_snapshot_read(saved.data(), saved.size()), 1);
+  ASSERT_EQ(dma_snapshot_read(idle.data(), idle.size()), 1);
   EXPECT_EQ(gpu_get_gp0_ot_rank(), 0xFFFFu);
   EXPECT_FALSE(dma_gpu_linked_list_active());
 }
@@ -150,20 +151,49 @@ TEST_F(DmaMachine, HostileBlobsChangeNothing) {
     // Start from a different live state, so a partial store would show.
     dma_init();
     const Blob live = take();
-    EXPECT_EQ(dma_snapshot_read(bad.data(), (u32)bad.size()), 0) << m.name;
+    EXPECT_EQ(dma_snapshot_read(bad.data(), bad.size()), 0) << m.name;
     EXPECT_EQ(take(), live) << m.name;
     EXPECT_EQ(dma_read(kDpcr), 0x07654321u) << m.name;
   }
   dma_init();
   const Blob live = take();
-  EXPECT_EQ(dma_snapshot_read(good.data(), 252), 0);
+  EXPECT_EQ(dma_snapshot_read(good.data(), 256), 0);
   Blob longer = good;
   longer.push_back(0);
-  EXPECT_EQ(dma_snapshot_read(longer.data(), 254), 0);
-  EXPECT_EQ(dma_snapshot_read(nullptr, 253), 0);
+  EXPECT_EQ(dma_snapshot_read(longer.data(), 258), 0);
+  EXPECT_EQ(dma_snapshot_read(nullptr, 257), 0);
   EXPECT_EQ(take(), live);
-  EXPECT_EQ(dma_snapshot_read(good.data(), 253), 1);
+  EXPECT_EQ(dma_snapshot_read(good.data(), 257), 1);
   EXPECT_EQ(take(), good);
+}
+
+TEST_F(DmaMachine, ValidateNamesTheRefusalAndChangesNothing) {
+  start_list();
+  dma_advance(2);
+  const Blob good = take();
+  struct Bad {
+    const char *name;
+    size_t length;
+    u32 version;
+    const char *reason;
+  };
+  const Bad cases[] = {
+      {"version 0", 257, 0, "version 0"},       {"version 2", 257, 2, "version 2"},
+      {"one byte short", 256, 1, "truncated"},  {"one byte more", 258, 1, "trailing bytes"},
+      {"version word only", 4, 1, "truncated"},
+  };
+  for (const Bad &c : cases) {
+    Blob bad = good;
+    bad.resize(c.length);
+    put32(bad, 0, c.version);
+    char why[160] = "";
+    EXPECT_EQ(dma_snapshot_validate(bad.data(), bad.size(), why, sizeof why), 0) << c.name;
+    EXPECT_NE(std::strstr(why, c.reason), nullptr) << c.name << ": " << why;
+    EXPECT_EQ(dma_snapshot_read(bad.data(), bad.size()), 0) << c.name;
+    EXPECT_EQ(take(), good) << c.name;
+  }
+  char why[160] = "x";
+  EXPECT_EQ(dma_snapshot_validate(good.data(), good.size(), why, sizeof why), 1);
 }
 
 }  // namespace

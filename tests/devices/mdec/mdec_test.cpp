@@ -1,6 +1,8 @@
 // MDEC decode of blocks with known coefficients to known pixels (worked out by
 // hand from the decoder's IDCT and colour definitions with the standard IDCT
 // matrix), registers, DMA side, movie predicates and snapshot.
+#include "devices/mdec.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,7 @@
 #include <vector>
 
 #include "core/psx_cycles.h"
-#include "devices/mdec.h"
+#include "devices/mdec_diag.h"
 #include "devices/mdec_kernels.h"
 
 namespace {
@@ -289,7 +291,7 @@ TEST_F(Mdec, BadBlobsAreRefusedAndChangeNothing) {
   std::vector<u8> before = good;
 
   auto refused = [&](std::vector<u8> blob, u32 len, const char *what) {
-    EXPECT_EQ(mdec_snapshot_validate(blob.data(), len), 0) << what;
+    EXPECT_EQ(mdec_snapshot_validate(blob.data(), len, nullptr, 0), 0) << what;
     EXPECT_EQ(mdec_snapshot_read(blob.data(), len), 0) << what;
     std::vector<u8> now(mdec_snapshot_bytes());
     mdec_snapshot_write(now.data());
@@ -313,7 +315,18 @@ TEST_F(Mdec, BadBlobsAreRefusedAndChangeNothing) {
   std::vector<u8> depth = good;
   depth[62] = 7;
   refused(depth, u32(depth.size()), "depth 7");
-  EXPECT_EQ(mdec_snapshot_validate(nullptr, 340), 0);
+  std::vector<u8> longer = good;
+  longer.push_back(0);
+  refused(longer, u32(longer.size()), "a trailing byte");
+  std::vector<u8> many = good;
+  many[326] = 0x40;  // n = 0x400000 + the halfwords present
+  many[327] = 0;
+  refused(many, u32(many.size()), "n above 0x400000");
+  std::vector<u8> huge = good;
+  huge[331] = 0x01;  // m above 0x800000
+  refused(huge, u32(huge.size()), "m above 0x800000");
+  EXPECT_EQ(mdec_snapshot_validate(nullptr, 340, nullptr, 0), 0);
+  EXPECT_EQ(mdec_snapshot_validate(good.data(), good.size(), nullptr, 0), 1);
 }
 
 TEST_F(Mdec, HalfReceivedCommandSurvivesSnapshot) {

@@ -1,5 +1,6 @@
 // Memory-card protocol over SIO0 (read, write, ID), checked in the image and
 // in the file, and the SIO snapshot blob.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,17 +148,36 @@ TEST_F(Card, PresentHoldWhileBytesFlow) {
   EXPECT_EQ(sio_hold_present_for_card(), 0);
 }
 
+/* Version 2: a version word and 569 bytes of fields; version 1 ends before
+   the 24-byte motor block. Field offsets below count from the blob start. */
+constexpr size_t kSioBytes = 573, kSioV1Bytes = 549;
+
 TEST(SioSnapshot, LayoutSizesAndSectionEnds) {
-  EXPECT_EQ(sio_snapshot_bytes(), 569u);
+  EXPECT_EQ(sio_snapshot_bytes(), kSioBytes);
   u32 ends[5];
   sio_snapshot_section_ends(ends);
-  EXPECT_EQ(ends[0], 10u);
-  EXPECT_EQ(ends[4], 569u);
-  std::vector<u8> blob(569);
-  EXPECT_EQ(sio_snapshot_validate(blob.data(), 568), 0);
-  EXPECT_EQ(sio_snapshot_validate(blob.data(), 570), 0);
-  EXPECT_EQ(sio_snapshot_read(blob.data(), 568), 0);
-  EXPECT_EQ(sio_snapshot_validate(nullptr, 569), 0);
+  EXPECT_EQ(ends[0], 14u);
+  EXPECT_EQ(ends[4], kSioBytes);
+  std::vector<u8> blob(kSioBytes + 1);
+  sio_snapshot_write(blob.data());
+  EXPECT_EQ(blob[0], 2u);
+  struct Bad {
+    size_t length;
+    u8 version;
+    const char *reason;
+  };
+  const Bad cases[] = {{kSioBytes - 1, 2, "truncated"}, {kSioBytes + 1, 2, "trailing bytes"},
+                       {kSioBytes, 0, "version 0"},     {kSioBytes, 3, "version 3"},
+                       {kSioV1Bytes, 2, "truncated"},   {kSioBytes, 1, "trailing bytes"}};
+  for (const Bad &c : cases) {
+    std::vector<u8> b = blob;
+    b[0] = c.version;
+    char why[160] = "";
+    EXPECT_EQ(sio_snapshot_validate(b.data(), c.length, why, sizeof why), 0) << c.length;
+    EXPECT_NE(std::strstr(why, c.reason), nullptr) << why;
+    EXPECT_EQ(sio_snapshot_read(b.data(), c.length), 0) << c.length;
+  }
+  EXPECT_EQ(sio_snapshot_validate(nullptr, kSioBytes, nullptr, 0), 0);
 }
 
 TEST_F(Card, SnapshotMidReadResumesTheTransfer) {
@@ -169,34 +189,39 @@ TEST_F(Card, SnapshotMidReadResumesTheTransfer) {
   sio_snapshot_write(blob.data());
   ctrl(0x0001);  // the live transaction goes away
   sio_set_pad_state(0xFFFF);
-  ASSERT_EQ(sio_snapshot_validate(blob.data(), 569), 1);
-  ASSERT_EQ(sio_snapshot_read(blob.data(), 569), 1);
+  ASSERT_EQ(sio_snapshot_validate(blob.data(), blob.size(), nullptr, 0), 1);
+  ASSERT_EQ(sio_snapshot_read(blob.data(), blob.size()), 1);
   EXPECT_EQ(sio_get_pad_buttons(), 0xFFFF);  // host input is not part of the blob
   EXPECT_EQ(sio_get_pad_connected(0), 1);
   EXPECT_EQ(sio_peek_ctrl() & 2, 2);
   EXPECT_EQ(exchange(0).reply, 0x4D);  // the sector's first bytes, "MC"
   EXPECT_EQ(exchange(0).reply, 0x43);
-  sio_snapshot_read(blob.data(), 569);
-  std::vector<u8> same(569);
+  sio_snapshot_read(blob.data(), blob.size());
+  std::vector<u8> same(kSioBytes);
   sio_snapshot_write(same.data());
   EXPECT_EQ(same, blob);  // write after read reproduces the blob byte for byte
 }
 
-TEST_F(Card, OlderBlobGetsDefaultMotorMap) {
-  std::vector<u8> blob(569);
+TEST_F(Card, VersionOneBlobGetsDefaultMotorMap) {
+  std::vector<u8> blob(kSioBytes);
   sio_snapshot_write(blob.data());
-  ASSERT_EQ(sio_snapshot_read(blob.data(), 545), 1);
-  std::vector<u8> now(569);
+  for (size_t at = kSioV1Bytes; at < kSioBytes; ++at) blob[at] = 0x55;  // would show if read
+  blob[0] = 1;
+  ASSERT_EQ(sio_snapshot_read(blob.data(), kSioV1Bytes), 1);
+  std::vector<u8> now(kSioBytes);
   sio_snapshot_write(now.data());
+  EXPECT_EQ(now[0], 2u);
+  EXPECT_TRUE(std::equal(now.begin() + 4, now.begin() + kSioV1Bytes, blob.begin() + 4));
   for (int s = 0; s < 3; ++s)
-    EXPECT_EQ(std::vector<u8>(now.begin() + 545 + 6 * s, now.begin() + 551 + 6 * s),
+    EXPECT_EQ(std::vector<u8>(now.begin() + kSioV1Bytes + 6 * s, now.begin() + kSioV1Bytes + 6 + 6 * s),
               (std::vector<u8>{0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(std::vector<u8>(now.begin() + kSioV1Bytes + 18, now.end()), std::vector<u8>(6, 0));
 }
 
 TEST_F(Card, HostileBlobIsRefusedWhole) {
   ctrl(kSelectPort0);
   exchange(0x81);
-  std::vector<u8> good(569);
+  std::vector<u8> good(kSioBytes);
   sio_snapshot_write(good.data());
   auto patched = [&](size_t off, u32 v) {
     std::vector<u8> b = good;
@@ -205,19 +230,26 @@ TEST_F(Card, HostileBlobIsRefusedWhole) {
   };
   const std::vector<std::vector<u8>> bad = {
       [&] {  // card state 10 with its buffer index past the sector
-        auto b = patched(42, 10);
-        std::memcpy(&b[183], "\xC8\0\0\0", 4);
+        auto b = patched(46, 10);
+        std::memcpy(&b[187], "\xC8\0\0\0", 4);
         return b;
       }(),
-      patched(46, 5),        // card slot 5
-      patched(42, 23),       // unknown card state
-      patched(189, 30),      // slot record 0 in an unknown state
-      patched(18, 2),        // selected port 2
+      patched(50, 5),    // card slot 5
+      patched(46, 23),   // unknown card state
+      patched(193, 30),  // slot record 0 in an unknown state
+      patched(22, 2),    // selected port 2
+      patched(18, 3),    // pad protocol state 3
+      [&] {              // pad type request 2
+        auto b = good;
+        b[40] = 2;
+        b[41] = 0;
+        return b;
+      }(),
   };
   for (size_t i = 0; i < bad.size(); ++i) {
-    EXPECT_EQ(sio_snapshot_validate(bad[i].data(), 569), 0) << i;
-    EXPECT_EQ(sio_snapshot_read(bad[i].data(), 569), 0) << i;
-    std::vector<u8> now(569);
+    EXPECT_EQ(sio_snapshot_validate(bad[i].data(), kSioBytes, nullptr, 0), 0) << i;
+    EXPECT_EQ(sio_snapshot_read(bad[i].data(), kSioBytes), 0) << i;
+    std::vector<u8> now(kSioBytes);
     sio_snapshot_write(now.data());
     EXPECT_EQ(now, good) << "blob " << i << " changed the machine";
   }

@@ -8,6 +8,7 @@
 
 #include "core/interrupts.h"
 #include "devices/sio.h"
+#include "devices/sio_diag.h"
 
 namespace siotest {
 

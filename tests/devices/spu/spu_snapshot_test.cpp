@@ -1,5 +1,5 @@
-// Machine-state section 9: the 3,120-byte blob, its field offsets, round
-// trips, and refusal of malformed blobs without touching the running SPU.
+// Machine-state section 9: the 3,124-byte blob (version 1), its field
+// offsets, round trips, and refusal of malformed blobs without touching the running SPU.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +24,7 @@ void put32(Blob &b, size_t at, u32 v) {
   for (int i = 0; i < 4; ++i) b[at + i] = (u8)(v >> (8 * i));
 }
 
-constexpr size_t kVoice = 512, kVoiceBytes = 106;
+constexpr size_t kRegs = 4, kVoice = 516, kVoiceBytes = 106;  // after the version word
 
 class SpuSnapshot : public ::testing::Test {
  protected:
@@ -54,22 +54,23 @@ class SpuSnapshot : public ::testing::Test {
   }
 };
 
-TEST_F(SpuSnapshot, BlobIs3120BytesWithFieldsAtTheirOffsets) {
-  EXPECT_EQ(spu_snapshot_bytes(), 3120u);
+TEST_F(SpuSnapshot, BlobIs3124BytesWithFieldsAtTheirOffsets) {
+  EXPECT_EQ(spu_snapshot_bytes(), 3124u);
+  EXPECT_EQ(le32(save(), 0), 1u);  // version
   spu_write(kXferAddr, 0x123);
   const Blob b = save();
-  EXPECT_EQ(b[0x1AA] | b[0x1AB] << 8, 0x80C0);   // SPUCNT among the registers
+  EXPECT_EQ(b[kRegs + 0x1AA] | b[kRegs + 0x1AB] << 8, 0x80C0);  // SPUCNT among the registers
   EXPECT_EQ(le32(b, kVoice), 1u);                // voice 0 active
   EXPECT_EQ(le32(b, kVoice + kVoiceBytes), 1u);  // voice 1 active
-  EXPECT_EQ(le32(b, 3056), 0x123u * 8);          // transfer address
-  EXPECT_EQ(le32(b, 3060), 2u);                  // key-on count
-  EXPECT_EQ(le32(b, 3068), 0x3u);                // key-on latch
+  EXPECT_EQ(le32(b, 3060), 0x123u * 8);          // transfer address
+  EXPECT_EQ(le32(b, 3064), 2u);                  // key-on count
+  EXPECT_EQ(le32(b, 3072), 0x3u);                // key-on latch
   SpuGlobalState g;
   spu_get_global_state(&g);
-  EXPECT_EQ(le32(b, 3083), g.rev_cur);
-  EXPECT_EQ(le32(b, 3104), g.capture_pos);
-  EXPECT_EQ(b[3077] | b[3078] << 8, g.noise_lfsr);
-  EXPECT_EQ((s16)(b[3114] | b[3115] << 8), (s16)spu_read(kMainVolR));  // swept main right level
+  EXPECT_EQ(le32(b, 3087), g.rev_cur);
+  EXPECT_EQ(le32(b, 3108), g.capture_pos);
+  EXPECT_EQ(b[3081] | b[3082] << 8, g.noise_lfsr);
+  EXPECT_EQ((s16)(b[3118] | b[3119] << 8), (s16)spu_read(kMainVolR));  // swept main right level
   SpuVoiceState v1;
   spu_get_voice_state(1, &v1);
   EXPECT_EQ(le32(b, kVoice + kVoiceBytes + 74), (u32)(v1.position_flags >> 8));
@@ -95,20 +96,31 @@ TEST_F(SpuSnapshot, WriteReadWriteGivesIdenticalBytes) {
   EXPECT_EQ(save(), a);
 }
 
-TEST_F(SpuSnapshot, WrongSizesAreRefusedWithTheReasonAndChangeNothing) {
+TEST_F(SpuSnapshot, WrongSizesAndVersionsAreRefusedWithTheReasonAndChangeNothing) {
   const Blob before = save();
   Blob other = before;
-  put32(other, 3060, 99);
-  char why[160] = {};
-  for (size_t len : {size_t(3119), size_t(3121), size_t(0)}) {
-    Blob sized(len + 1, 0);
-    std::copy(other.begin(), other.begin() + std::min(len, other.size()), sized.begin());
-    EXPECT_EQ(spu_snapshot_validate(sized.data(), len, why, sizeof why), 0);
-    EXPECT_EQ(std::string(why), "SPU section is " + std::to_string(len) + " bytes, expected 3120");
-    EXPECT_EQ(spu_snapshot_read(sized.data(), len), 0);
+  put32(other, 3064, 99);
+  struct Case {
+    size_t length;
+    u32 version;
+    const char *reason;
+  };
+  const Case cases[] = {{3123, 1, "truncated"},
+                        {3125, 1, "trailing bytes"},
+                        {0, 1, "truncated"},
+                        {3124, 0, "version 0"},
+                        {3124, 2, "version 2"}};
+  for (const Case &c : cases) {
+    Blob sized(c.length + 1, 0);
+    std::copy(other.begin(), other.begin() + std::min(c.length, other.size()), sized.begin());
+    if (c.length >= 4) put32(sized, 0, c.version);
+    char why[160] = {};
+    EXPECT_EQ(spu_snapshot_validate(sized.data(), c.length, why, sizeof why), 0);
+    EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
+    EXPECT_EQ(spu_snapshot_read(sized.data(), c.length), 0);
     EXPECT_EQ(save(), before);
   }
-  EXPECT_EQ(spu_snapshot_read(nullptr, 3120), 0);
+  EXPECT_EQ(spu_snapshot_read(nullptr, 3124), 0);
   EXPECT_EQ(save(), before);
 }
 
@@ -126,12 +138,12 @@ TEST_P(SpuSnapshotBad, OutOfRangeFieldIsRefusedBeforeAnythingIsApplied) {
   const BadField &f = GetParam();
   const Blob before = save();
   Blob bad = before;
-  put32(bad, 3060, 12345);  // an earlier, valid field that must not be applied either
+  put32(bad, 3064, 12345);  // an earlier, valid field that must not be applied either
   if (f.width == 4) put32(bad, f.offset, f.value);
   else bad[f.offset] = (u8)f.value;
   char why[160] = {};
   EXPECT_EQ(spu_snapshot_validate(bad.data(), bad.size(), why, sizeof why), 0);
-  EXPECT_EQ(std::string(why), f.reason);
+  EXPECT_NE(std::string(why).find(f.reason), std::string::npos) << why;
   EXPECT_EQ(spu_snapshot_read(bad.data(), bad.size()), 0);
   EXPECT_EQ(save(), before);
   EXPECT_EQ(spu_snapshot_read(before.data(), before.size()), 1);
@@ -139,13 +151,12 @@ TEST_P(SpuSnapshotBad, OutOfRangeFieldIsRefusedBeforeAnythingIsApplied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, SpuSnapshotBad,
-    ::testing::Values(
-        BadField{"position29", kVoice + 5 * kVoiceBytes + 74, 4, 29, "SPU voice 5 has sample position 29 (0-28 allowed)"},
-        BadField{"positionNeg", kVoice + 0 * kVoiceBytes + 74, 4, 0xFFFFFFFFu,
-                 "SPU voice 0 has sample position -1 (0-28 allowed)"},
-        BadField{"phase4", kVoice + 23 * kVoiceBytes + 93, 1, 4, "SPU voice 23 has envelope phase 4 (0-3 allowed)"},
-        BadField{"revPhase", 3087, 1, 2, "SPU reverb phase is 2 (0-1 allowed)"},
-        BadField{"capture", 3104, 4, 0x400, "SPU capture position is 0x400 (at most 0x3FF)"}),
+    ::testing::Values(BadField{"position29", kVoice + 5 * kVoiceBytes + 74, 4, 29, "sample position=29 out of range"},
+                      BadField{"positionNeg", kVoice + 0 * kVoiceBytes + 74, 4, 0xFFFFFFFFu,
+                               "sample position=-1 out of range"},
+                      BadField{"phase4", kVoice + 23 * kVoiceBytes + 93, 1, 4, "envelope phase out of range"},
+                      BadField{"revPhase", 3091, 1, 2, "reverb phase out of range"},
+                      BadField{"capture", 3108, 4, 0x400, "capture position=1024 out of range"}),
     [](const ::testing::TestParamInfo<BadField> &p) { return std::string(p.param.name); });
 
 TEST_F(SpuSnapshot, PositionTwentyEightIsValidAndFetchesNext) {
@@ -173,10 +184,10 @@ TEST_F(SpuSnapshot, ExtremeCountersAndAddressesStayHarmless) {
     put32(b, at + 96, 0x80000000u);  // sweep counters
     put32(b, at + 102, 0x7FFFFFFFu);
   }
-  put32(b, 3056, 0xFFFFFFFEu);  // transfer address
-  put32(b, 3079, 0x80000000u);  // noise timer
-  put32(b, 3083, 0xFFFFFFFFu);  // reverb address
-  for (size_t at : {size_t(3088), size_t(3092), size_t(3096), size_t(3100)}) put32(b, at, 0x7FFFFFFFu);
+  put32(b, 3060, 0xFFFFFFFEu);  // transfer address
+  put32(b, 3083, 0x80000000u);  // noise timer
+  put32(b, 3087, 0xFFFFFFFFu);  // reverb address
+  for (size_t at : {size_t(3092), size_t(3096), size_t(3100), size_t(3104)}) put32(b, at, 0x7FFFFFFFu);
   ASSERT_EQ(spu_snapshot_read(b.data(), b.size()), 1);
   const std::vector<u8> before(spu_get_ram_ptr(), spu_get_ram_ptr() + spu_get_ram_bytes());
   spu_dma_write(0x12345678u);  // not stored: the address is outside sound RAM
@@ -193,9 +204,9 @@ TEST_F(SpuSnapshot, PartDigestsCoverRegistersVoicesAndGlobals) {
   const Blob b = save();
   u32 d[3];
   spu_snapshot_part_digests(d);
-  EXPECT_EQ(d[0], crc32_compute(b.data(), 512));
-  EXPECT_EQ(d[1], crc32_compute(b.data() + 512, 2544));
-  EXPECT_EQ(d[2], crc32_compute(b.data() + 3056, 64));
+  EXPECT_EQ(d[0], crc32_compute(b.data() + kRegs, 512));
+  EXPECT_EQ(d[1], crc32_compute(b.data() + kVoice, 2544));
+  EXPECT_EQ(d[2], crc32_compute(b.data() + 3060, 64));
   spu_write(0x1F801DC0, 0x1234);  // a register only
   u32 e[3];
   spu_snapshot_part_digests(e);

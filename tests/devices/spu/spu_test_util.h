@@ -8,6 +8,7 @@
 
 #include "core/interrupts.h"
 #include "devices/spu.h"
+#include "devices/spu_diag.h"
 
 namespace spu_test {
 

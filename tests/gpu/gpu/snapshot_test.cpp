@@ -1,5 +1,6 @@
-// The 288-byte GPU register blob: round trip, refusal of wrong lengths and
-// of out-of-range fields, the render-pass checkpoint and its hash.
+// The GPU register state (a version word and 288 bytes of fields): round
+// trip, refusal of wrong lengths, versions and out-of-range fields, the
+// render-pass checkpoint and its hash.
 #include <cstring>
 #include <vector>
 
@@ -11,12 +12,14 @@ namespace {
 struct Snapshot : ::testing::Test {
   void SetUp() override { reset_gpu(); }
 };
+/* Field offsets count from the end of the version word. */
+constexpr size_t kFields = 4;
 void put32(std::vector<u8> &b, size_t at, u32 v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = (u8)(v >> (8 * i));
+  for (int i = 0; i < 4; ++i) b[kFields + at + i] = (u8)(v >> (8 * i));
 }
 void put16(std::vector<u8> &b, size_t at, u16 v) {
-  b[at] = (u8)v;
-  b[at + 1] = (u8)(v >> 8);
+  b[kFields + at] = (u8)v;
+  b[kFields + at + 1] = (u8)(v >> 8);
 }
 std::vector<u8> blob() {
   std::vector<u8> b(gpu_snapshot_bytes());
@@ -29,7 +32,7 @@ bool same_display(const GpuDisplayInfo &a, const GpuDisplayInfo &b) {
 }  // namespace
 
 TEST_F(Snapshot, RoundTripReproducesStatusAndDisplay) {
-  EXPECT_EQ(gpu_snapshot_bytes(), 288u);
+  EXPECT_EQ(gpu_snapshot_bytes(), 292u);
   gp0({0xE1000235u, 0xE2054321u, 0xE3000000u | 3u | 4u << 10, 0xE5000000u | 0x7F0u | 0x10u << 11, 0xE6000002u});
   gpu_write_gp1(0x08000027u);
   gpu_write_gp1(0x05000000u | 320u | 8u << 10);
@@ -40,7 +43,7 @@ TEST_F(Snapshot, RoundTripReproducesStatusAndDisplay) {
   GpuDisplayInfo before;
   gpu_get_display_info(&before);
   reset_gpu();
-  ASSERT_EQ(gpu_snapshot_read(saved.data(), (u32)saved.size()), 1);
+  ASSERT_EQ(gpu_snapshot_read(saved.data(), saved.size()), 1);
   EXPECT_EQ(gpu_read_gpustat(), status);
   GpuDisplayInfo after;
   gpu_get_display_info(&after);
@@ -52,15 +55,27 @@ TEST_F(Snapshot, RoundTripReproducesStatusAndDisplay) {
   EXPECT_EQ(gpu_read_gpustat() & 0x1FF, 0x101u);  // the packet's texture page took effect
 }
 
-TEST_F(Snapshot, WrongLengthsAreRefused) {
+TEST_F(Snapshot, WrongLengthsAndVersionsAreRefused) {
   std::vector<u8> b = blob();
+  EXPECT_EQ(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24, 1);
   gp0({0xE1000007u});
   const u32 status = gpu_read_gpustat();
-  EXPECT_EQ(gpu_snapshot_read(b.data(), 287), 0);
+  const std::vector<u8> live = blob();
+  EXPECT_EQ(gpu_snapshot_read(b.data(), 291), 0);
   b.push_back(0);
-  EXPECT_EQ(gpu_snapshot_read(b.data(), 289), 0);
-  EXPECT_EQ(gpu_snapshot_read(nullptr, 288), 0);
+  EXPECT_EQ(gpu_snapshot_read(b.data(), 293), 0);
+  b.pop_back();
+  EXPECT_EQ(gpu_snapshot_read(nullptr, 292), 0);
+  for (u8 version : {0, 2}) {
+    std::vector<u8> other = b;
+    other[0] = version;
+    char why[160] = "";
+    EXPECT_EQ(gpu_snapshot_validate(other.data(), other.size(), why, sizeof why), 0);
+    EXPECT_NE(std::strstr(why, "version"), nullptr) << why;
+    EXPECT_EQ(gpu_snapshot_read(other.data(), other.size()), 0);
+  }
   EXPECT_EQ(gpu_read_gpustat(), status);
+  EXPECT_EQ(blob(), live);
 }
 
 TEST_F(Snapshot, OutOfRangeFieldsAreRefused) {
@@ -84,7 +99,9 @@ TEST_F(Snapshot, OutOfRangeFieldsAreRefused) {
       put32(b, c.at, c.value);
     else
       put16(b, c.at, (u16)c.value);
-    EXPECT_EQ(gpu_snapshot_read(b.data(), 288), 0) << c.what;
+    EXPECT_EQ(gpu_snapshot_validate(b.data(), b.size(), nullptr, 0), 0) << c.what;
+    EXPECT_EQ(gpu_snapshot_read(b.data(), b.size()), 0) << c.what;
+    EXPECT_EQ(blob(), good) << c.what;
   }
   // Transfer cursors must lie inside their rectangle.
   std::vector<u8> b = good;
@@ -93,9 +110,9 @@ TEST_F(Snapshot, OutOfRangeFieldsAreRefused) {
   put16(b, 250, 2);  // h
   put16(b, 252, 4);  // col == w: outside
   put32(b, 256, 4);
-  EXPECT_EQ(gpu_snapshot_read(b.data(), 288), 0);
+  EXPECT_EQ(gpu_snapshot_read(b.data(), b.size()), 0);
   put16(b, 252, 3);
-  EXPECT_EQ(gpu_snapshot_read(b.data(), 288), 1);
+  EXPECT_EQ(gpu_snapshot_read(b.data(), b.size()), 1);
   // The loaded upload goes on from its cursor: column 3, then row 1.
   gp0({0x1111AAAAu, 0x0000BBBBu});
   EXPECT_EQ(px(3, 0), 0xAAAA);
@@ -106,7 +123,7 @@ TEST_F(Snapshot, OutOfRangeFieldsAreRefused) {
   put32(b, 140, 1);
   put32(b, 208, 5);
   put32(b, 212, 5);
-  EXPECT_EQ(gpu_snapshot_read(b.data(), 288), 0);
+  EXPECT_EQ(gpu_snapshot_read(b.data(), b.size()), 0);
 }
 
 TEST_F(Snapshot, CheckpointRestoresOnce) {

@@ -20,6 +20,7 @@
 #include "devices/spu.h"
 #include "media/cd_sector.h"
 #include "media/cdrom.h"
+#include "media/cdrom_diag.h"
 
 extern "C" u64 psx_cycle_count;
 

@@ -1,5 +1,5 @@
-// The CD-ROM snapshot blob (fixed 4,919-byte layout, refused blobs leave the
-// controller untouched), the multi-disc roster with swaps, warm routes, the
+// The CD-ROM state blob (version word and a fixed 4,919-byte layout, refused
+// blobs leave the controller untouched), the multi-disc roster with swaps, warm routes, the
 // post-load boost and the load predicates.
 #include "cdrom_fixture.h"
 #include "core/device_services.h"
@@ -50,25 +50,26 @@ class State : public Cd {
 
 TEST_F(State, BlobSizeAndFieldOffsets) {
   mount();
-  EXPECT_EQ(cdrom_snapshot_bytes(), 4919u);
+  EXPECT_EQ(cdrom_snapshot_bytes(), 4923u);
   command(0x0E, {0xA0});
   take();
   setloc(20);
   cdrom_set_game_speed(2);
   const Bytes b = blob();
-  ASSERT_EQ(b.size(), 4919u);
-  EXPECT_EQ(b[1], 0x02);                  // stat
-  EXPECT_EQ(b[3], 0x1F);                  // interrupt enable
-  EXPECT_EQ(b[4776], 0);                  // seek minute
-  EXPECT_EQ(b[4777], 2);                  // seek second
-  EXPECT_EQ(b[4778], 20);                 // seek sector
-  EXPECT_EQ(le32(b, 4779), 20u);          // Setloc LBA
-  EXPECT_EQ(le32(b, 4757), 0xFFFFFFFFu);  // no sector read yet
-  EXPECT_EQ(b[4803], 0xA0);               // mode
-  EXPECT_EQ(le32(b, 4867), 1u);           // divisor
-  EXPECT_EQ(le32(b, 4871), 2u);           // game divisor
-  EXPECT_EQ(le32(b, 4875), 32u);          // instant budget
-  EXPECT_EQ(b[4860], 0xFF);               // no XA stream
+  ASSERT_EQ(b.size(), 4923u);
+  EXPECT_EQ(le32(b, 0), 1u);              // version
+  EXPECT_EQ(b[5], 0x02);                  // stat
+  EXPECT_EQ(b[7], 0x1F);                  // interrupt enable
+  EXPECT_EQ(b[4780], 0);                  // seek minute
+  EXPECT_EQ(b[4781], 2);                  // seek second
+  EXPECT_EQ(b[4782], 20);                 // seek sector
+  EXPECT_EQ(le32(b, 4783), 20u);          // Setloc LBA
+  EXPECT_EQ(le32(b, 4761), 0xFFFFFFFFu);  // no sector read yet
+  EXPECT_EQ(b[4807], 0xA0);               // mode
+  EXPECT_EQ(le32(b, 4871), 1u);           // divisor
+  EXPECT_EQ(le32(b, 4875), 2u);           // game divisor
+  EXPECT_EQ(le32(b, 4879), 32u);          // instant budget
+  EXPECT_EQ(b[4864], 0xFF);               // no XA stream
 }
 
 TEST_F(State, WrongLengthsAreRefused) {
@@ -80,6 +81,15 @@ TEST_F(State, WrongLengthsAreRefused) {
   EXPECT_EQ(cdrom_snapshot_read(longer.data(), longer.size()), 0);
   EXPECT_EQ(cdrom_snapshot_read(nullptr, b.size()), 0);
   EXPECT_EQ(cdrom_snapshot_read(b.data(), 0), 0);
+  for (u8 version : {0, 2}) {
+    Bytes other = b;
+    other[0] = version;
+    char err[160] = "";
+    EXPECT_EQ(cdrom_snapshot_validate(other.data(), other.size(), err, sizeof err), 0);
+    EXPECT_NE(std::string(err).find("version"), std::string::npos) << err;
+    EXPECT_EQ(cdrom_snapshot_read(other.data(), other.size()), 0);
+  }
+  EXPECT_EQ(blob(), b);
 }
 
 TEST_F(State, OutOfRangeCountsAreRefusedAndChangeNothing) {
@@ -98,20 +108,20 @@ TEST_F(State, OutOfRangeCountsAreRefusedAndChangeNothing) {
     u32 value;
     bool byte;
   } cases[] = {
-      {"index register", 0, 4, true},
-      {"parameter count", 37, 17, false},
-      {"response count", 61, 20, false},
-      {"response read past count", 57, 9, false},
-      {"negative parameter count", 37, 0xFFFFFFFFu, false},
-      {"held parameter count", 4909, 99, false},
-      {"instant budget 0", 4875, 0, false},
-      {"instant budget 5000", 4875, 5000, false},
-      {"negative divisor", 4867, 0xFFFFFFFFu, false},
-      {"last sector size", 4761, 3000, false},
-      {"XA history", 4844, 0x7FFFFFFFu, false},
-      {"read minute", 4791, 0xFFFFFFF0u, false},
-      {"read delay", 4805, 0x7FFFFFFFu, false},
-      {"CD-DA position", 4820, 0x80000000u, false},
+      {"index register", 4, 4, true},
+      {"parameter count", 41, 17, false},
+      {"response count", 65, 20, false},
+      {"response read past count", 61, 9, false},
+      {"negative parameter count", 41, 0xFFFFFFFFu, false},
+      {"held parameter count", 4913, 99, false},
+      {"instant budget 0", 4879, 0, false},
+      {"instant budget 5000", 4879, 5000, false},
+      {"negative divisor", 4871, 0xFFFFFFFFu, false},
+      {"last sector size", 4765, 3000, false},
+      {"XA history", 4848, 0x7FFFFFFFu, false},
+      {"read minute", 4795, 0xFFFFFFF0u, false},
+      {"read delay", 4809, 0x7FFFFFFFu, false},
+      {"CD-DA position", 4824, 0x80000000u, false},
   };
   for (const Case &c : cases) {
     Bytes bad = good;
@@ -121,7 +131,7 @@ TEST_F(State, OutOfRangeCountsAreRefusedAndChangeNothing) {
       put32(bad, c.at, c.value);
     char err[160] = "";
     EXPECT_EQ(cdrom_snapshot_validate(bad.data(), bad.size(), err, sizeof err), 0) << c.name;
-    EXPECT_NE(std::string(err).find("refused"), std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(std::string(err).rfind("CD-ROM: ", 0), 0u) << c.name << ": " << err;
     testing::internal::CaptureStderr();
     EXPECT_EQ(cdrom_snapshot_read(bad.data(), bad.size()), 0) << c.name;
     testing::internal::GetCapturedStderr();
@@ -154,13 +164,13 @@ TEST_F(State, RoundTripRestoresTheStreamAndClampsTheSlot) {
   for (int i = 0; i < 4; i++) EXPECT_EQ(cdrom_read(kPort2), data_byte(4, i));
   // A slot size above 2,340 comes back empty; a bad read position as 0.
   Bytes odd = saved;
-  put32(odd, 2413, 5000);
+  put32(odd, 2417, 5000);
   ASSERT_EQ(cdrom_snapshot_read(odd.data(), odd.size()), 1);
-  EXPECT_EQ(le32(blob(), 2413), 0u);
+  EXPECT_EQ(le32(blob(), 2417), 0u);
   odd = saved;
-  put32(odd, 2405, 0xFFFFFFFFu);
+  put32(odd, 2409, 0xFFFFFFFFu);
   ASSERT_EQ(cdrom_snapshot_read(odd.data(), odd.size()), 1);
-  EXPECT_EQ(le32(blob(), 2405), 0u);
+  EXPECT_EQ(le32(blob(), 2409), 0u);
 }
 
 TEST_F(State, DeferredDataReadyComesBackAfterTheNextAcknowledge) {
@@ -175,7 +185,7 @@ TEST_F(State, DeferredDataReadyComesBackAfterTheNextAcknowledge) {
   command(0x01);  // INT3 left waiting across the next sector
   run(225792);
   const Bytes saved = blob();
-  EXPECT_EQ(saved[4917], 1);
+  EXPECT_EQ(saved[4921], 1);
   cdrom_init(standard_cue.c_str());
   ASSERT_EQ(cdrom_snapshot_read(saved.data(), saved.size()), 1);
   const u64 t = now();
