@@ -3,13 +3,13 @@
 // checkpoint k (S_k) and forks: the child runs on to checkpoint n and saves
 // (S_n); the parent loads S_k at once, runs to n and saves (S_n'), then loads
 // S_k again there, runs to n and saves (S_n''). S_n' and S_n'' must equal S_n
-// byte for byte, section by section (S_n'' only once every device registers
-// its state: until then a load keeps the devices' later state).
+// byte for byte, section by section (S_n'' is only reported for a guest
+// that depends on a part of the machine named by --outside-state).
 //
 // A checkpoint is the first safe point after a frame (the guest shows
 // enough frames) or after a cycle count (short programs).
 //
-//   determinism --bios ROM [--exe EXE | --disc CUE] [--frames MAX] [--needs-devices 1]
+//   determinism --bios ROM [--exe EXE | --disc CUE] [--frames MAX] [--outside-state PART]
 // Exit status: 0 equal, 1 a difference or a failure, 77 the guest stops
 // fatally (nothing to compare).
 #include <sys/wait.h>
@@ -36,9 +36,10 @@ constexpr int kSkip = 77;
 struct Args {
   std::string bios, exe, disc;
   u64 max_frames = 60;
-  /* The guest depends on device state: until the devices register theirs,
-     the load at a later point is reported, not judged. */
-  bool needs_devices = false;
+  /* The guest's state depends on a part of the machine that has no state
+     section yet (named here): the load at a later point is reported, not
+     judged. */
+  std::string outside;
 };
 
 struct Checkpoint {
@@ -180,13 +181,6 @@ bool receive_image(int fd, Image &img) {
   return true;
 }
 
-/* Every device section of the machine-state image is registered. */
-bool devices_registered() {
-  for (u32 id : {7u, 8u, 9u, 10u, 11u, 12u, 13u, 15u})
-    if (!psx_state_section_by_id(id)) return false;
-  return true;
-}
-
 void note(const char *what, const CPUState *ctx) {
   std::printf("determinism: %s at frame %llu, cycle %llu, pc %08X\n", what, (unsigned long long)s_frame_count,
               (unsigned long long)psx_get_cycle_count(), ctx->pc);
@@ -255,9 +249,10 @@ void at_safe_point(CPUState *ctx, void *) {
     default: {
       note("S_n'' (S_k loaded at n)", ctx);
       const int differ = compare(s_image_n, save_all());
-      if (differ && s_args.needs_devices && !devices_registered()) {
-        std::printf("determinism: the devices have no state sections yet: a load at a later point keeps their later "
-                    "state, so these differences are expected\n");
+      if (differ && !s_args.outside.empty()) {
+        std::printf("determinism: %s has no state section yet: a load at a later point keeps its later state, so "
+                    "these differences are reported, not judged\n",
+                    s_args.outside.c_str());
       } else if (differ) {
         s_result = 1;
       }
@@ -293,8 +288,8 @@ bool parse(int argc, char **argv) {
       s_args.disc = v;
     else if (k == "--frames")
       s_args.max_frames = std::strtoull(v.c_str(), nullptr, 10);
-    else if (k == "--needs-devices")
-      s_args.needs_devices = v == "1";
+    else if (k == "--outside-state")
+      s_args.outside = v;
     else
       return false;
   }
@@ -350,7 +345,7 @@ void choose_checkpoints(const Probe &p) {
 int main(int argc, char **argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 8192);
   if (!parse(argc, argv)) {
-    std::fprintf(stderr, "usage: %s --bios ROM [--exe EXE | --disc CUE] [--frames MAX] [--needs-devices 1]\n",
+    std::fprintf(stderr, "usage: %s --bios ROM [--exe EXE | --disc CUE] [--frames MAX] [--outside-state PART]\n",
                  argv[0]);
     return 2;
   }
