@@ -39,18 +39,16 @@ u32 g_psx_irq_check_slow;
 s32 g_psx_irq_budget;
 }
 
-/* state (section 20): s_cooldown_until, the deferred switch s_defer_*, the
-   cycle of the last counted check s_last_check_cycle.
-   derived: s_last_check_pc, latched again before every use and armed to the
-   resume pc by a load (at the same count as the last check, when that check
-   was the safe point itself, it was the resume pc).
-   never set at a safe point (the handler's host frame cannot be saved):
+/* state (section 20): s_cooldown_until, the deferred switch s_defer_*,
+   s_last_check_cycle.
+   derived: g_psx_irq_check_slow and g_psx_irq_budget (sync_slow);
+   s_last_check_pc (latched again before every use, armed with the resume pc
+   by a load); g_exc_setjmp_epoch (keys native shadows to a handler frame).
+   never set at a safe point (a handler's host frame cannot be saved):
    s_in_exception, s_nest_depth, s_exception_jmpbuf, s_owner_fiber,
    g_exception_real_epc, g_exc_escape_reason, g_rfe_escape_pending,
    g_pending_exception_longjmp, g_dirty_safe_resume_pc; the compiled latch
    s_compiled_resume_pc is the resume pc itself.
-   derived: g_psx_irq_check_slow, g_psx_irq_budget (sync_slow),
-   g_exc_setjmp_epoch (keys native shadows to a handler frame).
    run-time latches: s_clear_latch_env, s_restore_policy, s_defer_switch_env.
    diagnostics (core/psx_irq_check_diag.h): the delivery, sentinel and async
    RFE counters, s_dispatch_count, s_total_checks, s_exception_entries,

@@ -73,7 +73,10 @@ static inline int psx_state_reading(const PsxStateVisitor *v) {
 
 /* Section ids. 1..17 carry the fixed layouts of the machine-state image
    (unversioned: version 0); 7..13 and 15 belong to the devices. Core state
-   those layouts do not hold has versioned sections from 18 on. */
+   those layouts do not hold has versioned sections from 18 on. A module
+   whose resync after a load (psx_cycles_resync_after_restore,
+   interrupts_resync_after_restore) would reset fields its section restored
+   notes the load in its visit and keeps them. */
 enum {
   PSX_STATE_ID_CPU = 1,            /* 524 bytes: gpr, pc, hi, lo, cop0, gte_data, gte_ctrl */
   PSX_STATE_ID_RAM = 2,            /* main RAM in use (2 or 8 MiB) */
@@ -83,10 +86,10 @@ enum {
   PSX_STATE_ID_CYCLES = 6,         /* u64 cycle counter */
   PSX_STATE_ID_DIRTY_RAM = 14,     /* page bitmap words */
   PSX_STATE_ID_ICACHE = 16,        /* 1024 tag words */
-  PSX_STATE_ID_MOD_MEMORY = 17,
+  PSX_STATE_ID_MOD_MEMORY = 17,    /* mod arenas: psx_mod_memory_snapshot_* (not on the registry yet) */
   PSX_STATE_ID_CPU_TIMING = 18,    /* load shadows, multiply/divide and GTE latency */
-  PSX_STATE_ID_SCHEDULER = 19,     /* device service point, devices' synced cycle, batch state */
-  PSX_STATE_ID_IRQ_CHECK = 20,     /* delivery cooldown, deferred thread switch, last check latch */
+  PSX_STATE_ID_SCHEDULER = 19,     /* next device service point, devices' synced cycle */
+  PSX_STATE_ID_IRQ_CHECK = 20,     /* delivery cooldown, deferred thread switch, last check's cycle */
   PSX_STATE_ID_IRQ_CLOCK = 21,     /* memory-card progress watch of the VBlank hold */
   PSX_STATE_ID_MEMORY_CONTROL = 22, /* memory control, RAM size and cache control registers */
   PSX_STATE_ID_IDLE_SKIP = 23,     /* idle-loop detector */
