@@ -86,7 +86,7 @@ enum {
   PSX_STATE_ID_CYCLES = 6,         /* u64 cycle counter */
   PSX_STATE_ID_DIRTY_RAM = 14,     /* page bitmap words */
   PSX_STATE_ID_ICACHE = 16,        /* 1024 tag words */
-  PSX_STATE_ID_MOD_MEMORY = 17,    /* mod arenas: psx_mod_memory_snapshot_* (not on the registry yet) */
+  PSX_STATE_ID_MOD_MEMORY = 17,    /* mod arenas in use (empty while none is) */
   PSX_STATE_ID_CPU_TIMING = 18,    /* load shadows, multiply/divide and GTE latency */
   PSX_STATE_ID_SCHEDULER = 19,     /* next device service point, devices' synced cycle */
   PSX_STATE_ID_IRQ_CHECK = 20,     /* delivery cooldown, deferred thread switch, last check's cycle */

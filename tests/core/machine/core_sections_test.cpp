@@ -10,6 +10,7 @@
 #include "core/dirty_ram.h"
 #include "core/machine/state.h"
 #include "core/machine/state_cpu.h"
+#include "core/psx_ram_arenas.h"
 
 namespace {
 
@@ -157,6 +158,37 @@ TEST_F(CoreSections, SaveChangeApplyGivesBackTheSameBytes) {
   EXPECT_EQ(memory_get_ram_ptr()[0x1000], 0x5Au);
   EXPECT_EQ(cpu.muldiv_ready, 99u);
   EXPECT_EQ(psx_get_cycle_count(), 1234u);
+}
+
+TEST_F(CoreSections, ModMemoryIsEmptyUnusedAndKeepsItsHeaderInUse) {
+  mod_memory_used = mod_gpu_dma_memory_used = 0;
+  EXPECT_EQ(psx_mod_memory_snapshot_bytes(), 0u);
+  EXPECT_EQ(save(PSX_STATE_ID_MOD_MEMORY).size(), 0u);
+
+  const u32 a = psx_mod_memory_alloc(8, 4);
+  ASSERT_EQ(a, 0x9F000000u);
+  std::memcpy(mod_memory, "ABCDEFGH", 8);
+  ASSERT_EQ(psx_mod_memory_snapshot_bytes(), 24u);
+  std::vector<u8> blob(24);
+  psx_mod_memory_snapshot_write(blob.data());
+  EXPECT_EQ(blob, save(PSX_STATE_ID_MOD_MEMORY));
+  /* version 1, tag 0x00800000, 8 bytes used, none in the DMA arena, the bytes */
+  EXPECT_EQ(word(blob, 0), 1u);
+  EXPECT_EQ(word(blob, 4), 0x00800000u);
+  EXPECT_EQ(word(blob, 8), 8u);
+  EXPECT_EQ(word(blob, 12), 0u);
+  EXPECT_EQ(std::string(blob.begin() + 16, blob.end()), "ABCDEFGH");
+
+  mod_memory[0] = 'x';
+  ASSERT_EQ(psx_mod_memory_snapshot_read(blob.data(), blob.size()), 1);
+  EXPECT_EQ(mod_memory[0], 'A');
+  std::vector<u8> other = blob;
+  other[8] = 4;  // another run's layout
+  std::string err;
+  EXPECT_EQ(apply(PSX_STATE_ID_MOD_MEMORY, other, &err), 0);
+  EXPECT_EQ(err, "mod_memory: mod memory layout");
+  EXPECT_EQ(psx_mod_memory_snapshot_validate(other.data(), other.size()), 0);
+  mod_memory_used = 0;
 }
 
 }  // namespace
