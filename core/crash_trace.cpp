@@ -18,6 +18,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_run_digest.h"
 
+/* host: the crash report buffers, the halt latch and the signal stack. */
 extern "C" {
 const char *g_psx_fatal_reason;
 }

@@ -31,6 +31,7 @@
 
 using namespace data_shards;
 
+/* host: the shard folder and its disk use. */
 namespace {
 
 constexpr char kMagic[4] = {'P', 'D', 'S', '1'};

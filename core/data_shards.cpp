@@ -18,6 +18,8 @@ using namespace data_shards;
 /* The dirty-RAM page marks (replayed stores may have rewritten code). */
 extern "C" void dirty_ram_mark_executable_range(u32 ram_offset, u32 length);
 
+/* host feature (data-shard recording and replay, off in plain runs):
+   switches, limits, the recorder and the shard table; diagnostics s_stats. */
 namespace {
 
 constexpr u32 kPageShift = 12;

@@ -7,6 +7,7 @@
 
 #include "core/dirty_ram_dispatch.h"
 #include "core/machine/run_options.h"
+#include "core/machine/state.h"
 #include "core/memory.h"
 #include "core/psx_kernel_bless.h"
 #include "core/psx_overlay_hooks.h"
@@ -30,6 +31,19 @@ PsxTextGuardStamp g_dirty_ram_text_guard = {1, 0, 0, 0, 0};
 u32 g_dirty_ram_page_gen[PSX_RAM_PAGES];
 }
 
+/* state: the dirty-page bitmap s_dirty (section 14).
+   derived: the store hooks, page generations, text-guard records
+   (s_text_modified, s_text_diverged, s_text_blocks, s_block_stamp, the guard
+   stamp) and g_dirty_ram_code_gen, rebuilt after RAM is restored
+   (overlay_watch_invalidate_after_ram_restore).
+   execution history kept across a restore (which code ran native, which
+   pages it came from): g_dirty_ram_exec_*_bitmap, g_dirty_ram_dispatch_*,
+   s_dispatch_marked; debug watch s_watch.
+   configuration: the text image (s_text_ref, g_text_image_lo,
+   g_dirty_ram_text_lo/hi, g_overlay_region_floor); run-time latches
+   s_force_interp, s_shellwin_interp.
+   diagnostics: g_text_native_blocked, g_text_diverged_pages,
+   g_text_exact_mismatches, s_last_mismatch. */
 namespace {
 u32 s_dirty[PSX_PAGE_WORDS];
 u32 s_text_modified[PSX_PAGE_WORDS];
@@ -424,6 +438,31 @@ extern "C" void dirty_ram_set_bitmap_words(const u32 *words, u32 count) {
   bump_epoch();
 }
 
+namespace {
+/* Older images may hold fewer words (a smaller RAM): the rest stays clean. */
+void visit_dirty(PsxStateVisitor *v) {
+  const u32 max = dirty_ram_get_bitmap_word_count();
+  u32 n = max;
+  if (psx_state_reading(v)) {
+    const size_t left = psx_state_remaining(v);
+    if (left % 4 || left / 4 > max) {
+      psx_state_fail(v, "dirty-RAM bitmap size");
+      return;
+    }
+    n = (u32)(left / 4);
+  }
+  if (psx_state_loading(v)) std::memset(s_dirty, 0, sizeof s_dirty);
+  psx_state_u32_array(v, s_dirty, n);
+}
+
+void after_dirty() {
+  g_dirty_ram_code_gen++;
+  bump_epoch();
+}
+
+const PsxStateSection kDirty = {PSX_STATE_ID_DIRTY_RAM, "dirty_ram", 0, 0, visit_dirty, after_dirty};
+}  // namespace
+
 extern "C" void dirty_ram_reset_for_boot(void) {
   s_force_interp = s_shellwin_interp = -1;
   dirty_ram_dispatch_reset();
@@ -443,6 +482,7 @@ extern "C" void dirty_ram_reset_for_boot(void) {
   g_dirty_ram_code_gen++;
   bump_epoch();
   refresh_all_hooks();
+  psx_state_register(&kDirty);
 }
 
 extern "C" void dirty_ram_text_guard_resync_after_restore(void) {

@@ -14,9 +14,15 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_game_dispatch.h"
 #include "core/psx_irq_check.h"
+#include "core/psx_irq_check_diag.h"
 #include "core/psx_lockstep.h"
 #include "core/traps.h"
 
+/* transient: g_dirty_interp_chain_target, g_mixed_depth, g_nl_exit_code.
+   run-time latch: s_limit; s_guard_tripped ends the run.
+   diagnostics: the per-pc dispatch table g_dirty_ram_pc_table, the window,
+   block, hand-off, pump and sentinel counters, g_cosim_dirty_pump_site,
+   g_dirty_last_unsupported. */
 extern "C" {
 PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
 u32 g_dirty_interp_chain_target;

@@ -10,6 +10,10 @@
 #include "core/psx_pipeline.h"
 #include "core/traps.h"
 
+/* transient (settled at every safe point): g_exec_phase,
+   g_dirty_interp_active, g_precise_mode, the load delay s_ld (discarded by
+   the cycle resync).
+   diagnostics: g_dirty_ram_insns_run, g_dirty_ram_aborts, g_unsupported_*. */
 extern "C" {
 int g_exec_phase;
 int g_dirty_interp_active;

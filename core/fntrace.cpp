@@ -7,6 +7,7 @@
 #include "core/dirty_ram.h"
 #include "core/machine/machine.h"
 #include "core/machine/run_options.h"
+#include "core/machine/state.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
@@ -23,6 +24,11 @@ u64 g_spdom_seq;
 int g_fntrace_game_started;
 }
 
+/* state: g_fntrace_game_started (section 25; the kernel's end of run, the
+   boot turbo and the text image depend on it).
+   configuration: s_game_entry.
+   diagnostics (rings and their cursors, the stack-domain and segment-miss
+   records, the armed trace targets): everything else here. */
 namespace {
 u32 s_game_entry; /* physical, 0 = none */
 u32 s_last_sp;
@@ -105,16 +111,26 @@ void miss_record(u32 target, u32 resolved, u32 ra, u32 sp, u32 frame, u32 kind) 
 }
 }  // namespace
 
+namespace {
+void visit_game_start(PsxStateVisitor *v) {
+  psx_state_int_range(v, &g_fntrace_game_started, 0, 1, "game_started");
+}
+
+const PsxStateSection kGameStart = {PSX_STATE_ID_GAME_START, "game_start", 1, 1, visit_game_start, nullptr};
+}  // namespace
+
 extern "C" void fntrace_reset(void) {
   s_all_option = -1;
   g_fntrace_game_started = 0;
   s_have_sp = false;
   s_frozen = 0;
+  psx_state_register(&kGameStart);
 }
 
 extern "C" void fntrace_set_game_range(u32 entry, u32) {
   s_game_entry = entry & 0x1FFFFFFFu;
   g_fntrace_game_started = 0;
+  psx_state_register(&kGameStart);
 }
 
 extern "C" int fntrace_is_game_started(void) {

@@ -13,8 +13,10 @@
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
+#include "core/psx_irq_check_diag.h"
 #include "devices/sio_diag.h"
 
+/* host: the freeze watchdog's backend name, sequence and flags. */
 namespace {
 char s_backend[32] = "psx-runtime";
 u32 s_seq;

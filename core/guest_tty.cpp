@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+/* host output: the TTY ring, the open line and the byte total (what the
+   guest printed, not what it can read back). */
 namespace {
 constexpr size_t kRing = 65536;
 constexpr size_t kLine = 256;

@@ -1,5 +1,8 @@
 #include "core/interp_cache.h"
 
+/* derived: the decoded instructions g_interp_ops (checked against the RAM
+   page generations, which a restore moves on).
+   diagnostics: g_interp_decodes. */
 extern "C" {
 /* Zero is the decode of the word 0xFFFFFFFF, so the table needs no set-up;
    its pages are touched only where code runs. */

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "core/device_services.h"
+#include "core/interrupts_diag.h"
 #include "core/machine/run_options.h"
+#include "core/machine/state.h"
 #include "core/psx_cycles.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_video_timing.h"
@@ -16,6 +18,14 @@ u64 g_spu_sample_service_pumps;
 u64 g_spu_sample_deferred_mismatches;
 }
 
+/* state: s_i_stat, s_i_mask, s_cycles_since_vblank (section 4); the
+   memory-card progress watch s_last_sio_seq_seen / s_last_sio_progress_cycle
+   (section 21).
+   derived: g_psx_irq_pending and CAUSE.IP2 (psx_irq_refresh_cause_ip2).
+   host bindings: s_cause_ptr, s_midframe_audio_pump; run-time latch:
+   s_spu_events.
+   diagnostics (core/interrupts_diag.h): g_vblank_raise_count, the SPU
+   sample-clock counters. */
 namespace {
 constexpr u32 kLineBits = 0x7FF;
 u32 s_i_stat;
@@ -49,6 +59,34 @@ bool card_hold() {
 u32 umin(u32 a, u32 b) {
   return b < a ? b : a;
 }
+
+bool s_clock_restored;
+
+void visit_controller(PsxStateVisitor *v) {
+  psx_state_u32(v, &s_i_stat);
+  psx_state_u32(v, &s_i_mask);
+  /* The older 8-byte layout has no VBlank clock: it restarts at 0. */
+  if (psx_state_reading(v) && psx_state_remaining(v) == 0) {
+    if (psx_state_loading(v)) s_cycles_since_vblank = 0;
+    return;
+  }
+  psx_state_u32(v, &s_cycles_since_vblank);
+}
+
+void visit_clock(PsxStateVisitor *v) {
+  psx_state_u32(v, &s_last_sio_seq_seen);
+  psx_state_u64(v, &s_last_sio_progress_cycle);
+  if (psx_state_loading(v)) s_clock_restored = true;
+}
+
+void after_controller() {
+  s_i_stat &= kLineBits;
+  s_i_mask &= kLineBits;
+  psx_irq_refresh_cause_ip2();
+}
+
+const PsxStateSection kController = {PSX_STATE_ID_IRQ, "interrupts", 0, 0, visit_controller, after_controller};
+const PsxStateSection kClock = {PSX_STATE_ID_IRQ_CLOCK, "irq_clock", 1, 1, visit_clock, nullptr};
 }  // namespace
 
 extern "C" void interrupts_init(void) {
@@ -60,11 +98,14 @@ extern "C" void interrupts_init(void) {
   restart_sio_progress();
   psx_irq_check_reset();
   psx_irq_refresh_cause_ip2();
+  psx_state_register(&kController);
+  psx_state_register(&kClock);
 }
 
 extern "C" void interrupts_resync_after_restore(void) {
   psx_irq_check_resync();
-  restart_sio_progress();
+  if (!s_clock_restored) restart_sio_progress();
+  s_clock_restored = false;
 }
 
 extern "C" void psx_irq_refresh_cause_ip2(void) {

@@ -30,7 +30,6 @@ enum {
 
 #define PSX_SPU_SAMPLE_CYCLES 768u
 
-extern u64 g_vblank_raise_count;
 /* I_STAT AND I_MASK (bits 0..10), kept with every change of either register. */
 extern u32 g_psx_irq_pending;
 

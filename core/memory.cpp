@@ -9,6 +9,8 @@
 #include "core/dirty_ram.h"
 #include "core/guest_tty.h"
 #include "core/interrupts.h"
+#include "core/machine/state.h"
+#include "core/memory_diag.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
@@ -17,6 +19,15 @@
 #include "core/psx_store_filter.h"
 #include "core/timers.h"
 
+/* state: main RAM in use (section 2), the scratchpad (3), memory control,
+   RAM size and cache control registers (22).
+   configuration: the BIOS image and its checksum, the embedded program
+   (s_exe), the RAM size in use (g_psx_ram_size / g_psx_ram_mask), host
+   bindings g_psx_sr_ptr and g_overlay_flush_pending_cycles.
+   transient: g_host_store_depth (0 between guest instructions).
+   diagnostics (core/memory_diag.h): g_guest_store_count, g_mmio_access_count
+   (also the idle skip's change detector, which saves differences),
+   g_vblank_ack_count; g_ram_read_watch_active is a debug watch. */
 namespace {
 alignas(64) u8 s_ram[PSX_RAM_STORAGE];
 alignas(64) u8 s_scratch[PSX_SCRATCH_SIZE];
@@ -280,6 +291,33 @@ void (*g_overlay_flush_pending_cycles)(void);
 u32 *g_psx_sr_ptr;
 }
 
+namespace {
+void visit_ram(PsxStateVisitor *v) {
+  psx_state_bytes(v, s_ram, memory_get_ram_bytes());
+}
+
+void visit_scratchpad(PsxStateVisitor *v) {
+  psx_state_bytes(v, s_scratch, sizeof s_scratch);
+}
+
+void visit_control(PsxStateVisitor *v) {
+  psx_state_u32_array(v, s_mem_ctrl, 16);
+  psx_state_u32(v, &s_ram_size_reg);
+  psx_state_u32(v, &s_cache_ctrl);
+}
+
+/* Code under restored RAM: native verdicts, text guards and page
+   generations start over. */
+void after_ram() {
+  psx_kernel_bless_note_range(0, memory_get_ram_bytes());
+  overlay_watch_invalidate_after_ram_restore();
+}
+
+const PsxStateSection kRam = {PSX_STATE_ID_RAM, "ram", 0, 0, visit_ram, after_ram};
+const PsxStateSection kScratchpad = {PSX_STATE_ID_SCRATCHPAD, "scratchpad", 0, 0, visit_scratchpad, nullptr};
+const PsxStateSection kControl = {PSX_STATE_ID_MEMORY_CONTROL, "memory_control", 1, 1, visit_control, nullptr};
+}  // namespace
+
 extern "C" void memory_reset(void) {
   psx_ram_apply_size_request();
   std::memset(s_ram, 0, sizeof s_ram);
@@ -290,6 +328,9 @@ extern "C" void memory_reset(void) {
   interrupts_write_i_mask(0);
   dirty_ram_reset_for_boot();
   psx_kernel_bless_reset_for_boot();
+  psx_state_register(&kRam);
+  psx_state_register(&kScratchpad);
+  psx_state_register(&kControl);
 }
 
 extern "C" int memory_load_bios(const char *path, char *err, size_t err_size) {

@@ -25,9 +25,6 @@ extern "C" {
 extern u8 *g_psx_ram;
 extern u32 g_psx_ram_mask;
 extern u32 g_psx_ram_size;
-extern u64 g_guest_store_count;
-extern u64 g_mmio_access_count;
-extern u64 g_vblank_ack_count;
 extern u32 g_host_store_depth;
 extern int g_ram_read_watch_active;
 extern void (*g_overlay_flush_pending_cycles)(void);

@@ -1,6 +1,7 @@
 #include "core/psx_bios_hle.h"
 
 #include "core/dirty_ram.h"
+#include "core/machine/state.h"
 #include "core/psx_cycles.h"
 #include "core/psx_irq_check.h"
 
@@ -26,6 +27,10 @@ enum : u32 {
   kDisableEvent = 0x0D,
 };
 
+/* state (section 24): s.shell_skipped, s.skip_target (the boot shell skip
+   happens once).
+   configuration: s.call_tier, s.boot_skip, s.deliver_event_ret.
+   diagnostics: the route ring s_ring, s_seq. */
 struct State {
   int call_tier;
   int boot_skip;
@@ -195,6 +200,15 @@ extern "C" PsxBiosHlePlan psx_bios_hle_plan(const PsxBiosHlePlanInputs *in) {
   return p;
 }
 
+namespace {
+void visit_hle(PsxStateVisitor *v) {
+  psx_state_int_range(v, &s.shell_skipped, 0, 1, "shell_skipped");
+  psx_state_u32(v, &s.skip_target);
+}
+
+const PsxStateSection kHle = {PSX_STATE_ID_BIOS_HLE, "bios_hle", 1, 1, visit_hle, nullptr};
+}  // namespace
+
 extern "C" void psx_bios_hle_configure(int call_tier, int boot_skip) {
   s.deliver_event_ret = psx_bios_image.deliver_event_ret;
   const u32 shell = psx_bios_image.shell_entry_phys;
@@ -203,6 +217,7 @@ extern "C" void psx_bios_hle_configure(int call_tier, int boot_skip) {
   s.shell_skipped = 0;
   s.skip_target = s.boot_skip ? shell : kNoTarget;
   g_psx_bios_hle_hook = (s.call_tier || s.boot_skip) ? bios_hle_dispatch : nullptr;
+  psx_state_register(&kHle);
 }
 
 extern "C" int psx_bios_hle_enabled(void) {

@@ -16,6 +16,8 @@
 #include "core/psx_bios_backend.h"
 #include "snapshots/crc32.h"
 
+/* host: native module loading progress and callbacks (configuration of a
+   run, no machine state). */
 namespace {
 
 struct Profile {

@@ -2,6 +2,8 @@
 
 #include "core/psx_bios_backend.h"
 
+/* configuration: the active BIOS backend and image record, its kernel
+   bodies and patch ranges, the registered backends, g_psx_bios_hle_hook. */
 extern "C" {
 extern const PsxBiosBackend OpenBIOS_psx_bios_backend __attribute__((weak));
 extern const PsxBiosBackend SCPH1001_psx_bios_backend __attribute__((weak));

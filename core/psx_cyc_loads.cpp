@@ -8,6 +8,9 @@
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 
+/* run-time latches: g_psx_load_delay, s_mmio_wait, g_psx_poll_proof.
+   modes outside normal runs (never on at a safe point of a plain run):
+   g_ls_mode, g_ds_recording. */
 extern "C" {
 int g_psx_load_delay = -1;
 u32 g_psx_poll_proof;

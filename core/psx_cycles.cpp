@@ -6,6 +6,8 @@
 #include "core/dirty_ram_interp.h"
 #include "core/interrupts.h"
 #include "core/machine/run_options.h"
+#include "core/machine/state.h"
+#include "core/machine/state_cpu.h"
 #include "core/psx_idle_skip.h"
 #include "core/timers.h"
 
@@ -36,6 +38,17 @@ extern "C" void psx_cyc_mode_refresh(void) {
   g_psx_cyc_load_mode = g_psx_cyc_gen_slow | g_psx_cyc_load_other;
 }
 
+/* state: psx_cycle_count (section 6); psx_next_service_cycle and
+   s_devices_synced_cycle (section 19). The batch and the local accumulator
+   are committed at every safe point; g_psx_cyc_batch_limit is read only
+   while a batch is open.
+   derived: the mode words g_psx_cyc_mode .. g_psx_cyc_load_mode
+   (psx_cyc_mode_refresh); psx_in_device_service and g_psx_cyc_bb_defer are
+   0 outside device service and generated blocks.
+   run-time latches: g_event_step_conservative, g_ls_replay_active and the
+   render-pass freeze (s_freeze_*: never open at a safe point).
+   diagnostics: s_next_watchdog, s_next_pc_sample (hooks without guest work),
+   s_net_pump_throttle and the cycle replay (netplay and lockstep). */
 namespace {
 u64 s_devices_synced_cycle;
 u64 s_next_watchdog;
@@ -94,6 +107,23 @@ void net_throttle(u32 n) {
     if (psx_netplay_active()) psx_netplay_pump();
   }
 }
+}  // namespace
+
+namespace {
+bool s_scheduler_restored;
+
+void visit_cycles(PsxStateVisitor *v) {
+  psx_state_u64(v, &psx_cycle_count);
+}
+
+void visit_scheduler(PsxStateVisitor *v) {
+  psx_state_u64(v, &psx_next_service_cycle);
+  psx_state_u64(v, &s_devices_synced_cycle);
+  if (psx_state_loading(v)) s_scheduler_restored = true;
+}
+
+const PsxStateSection kCycles = {PSX_STATE_ID_CYCLES, "cycles", 0, 0, visit_cycles, nullptr};
+const PsxStateSection kScheduler = {PSX_STATE_ID_SCHEDULER, "scheduler", 1, 1, visit_scheduler, nullptr};
 }  // namespace
 
 extern "C" u64 psx_get_cycle_count(void) {
@@ -206,6 +236,9 @@ extern "C" void psx_cycles_reset_for_boot(void) {
   s_next_pc_sample = 0;
   psx_in_device_service = 0;
   psx_cyc_mode_refresh();
+  psx_state_register(&kCycles);
+  psx_state_register(&kScheduler);
+  psx_idle_skip_register_state();
 }
 
 extern "C" void psx_cycles_resync_after_restore(CPUState *ctx) {
@@ -213,15 +246,20 @@ extern "C" void psx_cycles_resync_after_restore(CPUState *ctx) {
   g_psx_cyc_local_acc = nullptr;
   psx_cyc_mode_refresh();
   g_psx_cyc_batch = 0;
-  g_psx_cyc_batch_limit = 0;
   g_psx_cyc_bb_defer = 0;
-  psx_next_service_cycle = 0;
   psx_in_device_service = 0;
   psx_cyc_mode_refresh();
-  s_devices_synced_cycle = psx_cycle_count;
+  /* An image without the scheduler and timing sections leaves the devices
+     synced to the counter and every latency spent. */
+  g_psx_cyc_batch_limit = 0;
+  if (!s_scheduler_restored) {
+    psx_next_service_cycle = 0;
+    s_devices_synced_cycle = psx_cycle_count;
+  }
+  s_scheduler_restored = false;
   psx_idle_skip_resync();
   dirty_ram_ld_delay_discard();
-  if (ctx) {
+  if (ctx && !psx_state_cpu_take_timing_restored()) {
     ctx->muldiv_ready = psx_cycle_count;
     ctx->gte_ready = psx_cycle_count;
     for (u8 &a : ctx->read_absorb) a = 0;

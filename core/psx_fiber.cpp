@@ -16,6 +16,7 @@ struct PsxFiber {
   void *arg;
 };
 
+/* host: the running fiber. */
 namespace {
 PsxFiber *s_running;
 

@@ -14,6 +14,12 @@
 #include "core/psx_lockstep.h"
 #include "core/psx_vsync_query.h"
 
+/* state: none; the game's code verdicts s_state are derived from the text
+   image and RAM (rebuilt through the page generations after a restore).
+   transient (0 at every safe point): g_psx_dispatch_depth, g_psx_call_bail.
+   run-time latches: g_psx_precise_slice, g_psx_cps_mode.
+   diagnostics: the bail counters, g_dispatch_static_hits,
+   g_debug_current_func_addr, g_psx_last_fn_entry, g_debug_last_store_pc. */
 extern "C" {
 extern const PsxGameTables k_psx_game_tables __attribute__((weak));
 extern const PsxEmbeddedExe k_psx_embedded_exe __attribute__((weak));

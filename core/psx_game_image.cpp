@@ -8,6 +8,7 @@
 #include "core/machine/run_options.h"
 #include "core/psx_bios_backend.h"
 
+/* configuration: the configured text floor. */
 namespace {
 constexpr u32 kExeHeader = 0x800;
 

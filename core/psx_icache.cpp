@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/machine/run_options.h"
+#include "core/machine/state.h"
 #include "core/psx_cycles.h"
 
 extern "C" {
@@ -12,6 +13,9 @@ int g_psx_icache_active = -1;
 int g_psx_icache_enabled;
 }
 
+/* state: the tag words g_psx_icache_tv (section 16).
+   run-time latch: g_psx_icache_active / g_psx_icache_enabled (PSX_ICACHE).
+   lockstep shadow (never active at a safe point): s_icache_shadow_*. */
 namespace {
 /* 0 idle, 1 recorded, 2 replaying */
 int s_icache_shadow_state;
@@ -37,10 +41,19 @@ void slot_words(u32 *line, u32 base, u32 valid_bits) {
 }
 }  // namespace
 
+namespace {
+void visit_icache(PsxStateVisitor *v) {
+  psx_state_u32_array(v, g_psx_icache_tv, PSX_ICACHE_SLOTS);
+}
+
+const PsxStateSection kIcache = {PSX_STATE_ID_ICACHE, "icache", 0, 0, visit_icache, nullptr};
+}  // namespace
+
 extern "C" void psx_icache_reset(void) {
   g_psx_icache_active = -1;
   latch();
   for (u32 &t : g_psx_icache_tv) t = 1;
+  psx_state_register(&kIcache);
 }
 
 extern "C" int psx_icache_enabled(void) {

@@ -8,9 +8,12 @@
 #include "core/dirty_ram_interp.h"
 #include "core/interrupts.h"
 #include "core/machine/run_options.h"
+#include "core/machine/state.h"
 #include "core/memory.h"
+#include "core/memory_diag.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
+#include "core/psx_idle_skip_diag.h"
 #include "core/psx_irq_check.h"
 #include "core/timers.h"
 
@@ -23,6 +26,12 @@ u32 g_idle_skip_last_quantum;
 int g_idle_note_suppress = 0;
 }
 
+/* state (section 23): the candidate loop and its last pass (s_idle_pc ..
+   s_idle_streak); the store and MMIO counters it compares with are
+   diagnostics, so the section holds the differences to them.
+   run-time latch: g_idle_skip_enabled.
+   diagnostics: g_idle_skip_cycles, g_idle_skip_count, g_idle_skip_last_pc,
+   g_idle_skip_last_quantum. */
 namespace {
 constexpr u32 kMaxPeriod = 32768;
 constexpr u32 kMinStreak = 4;
@@ -191,7 +200,44 @@ extern "C" void psx_idle_note_check(CPUState *ctx, u32 pc) {
   snapshot(ctx);
 }
 
+namespace {
+bool s_restored;
+
+/* A counter as its distance from the live one. */
+void counter_delta(PsxStateVisitor *v, u64 *last, u64 live) {
+  u64 d = live - *last;
+  psx_state_u64(v, &d);
+  if (psx_state_loading(v)) *last = live - d;
+}
+
+void visit_idle(PsxStateVisitor *v) {
+  psx_state_u32(v, &s_idle_pc);
+  psx_state_bool(v, &s_idle_have_snap);
+  psx_state_u32_array(v, s_idle_gpr, 32);
+  psx_state_u32(v, &s_idle_hi);
+  psx_state_u32(v, &s_idle_lo);
+  psx_state_u64(v, &s_idle_last_cycle);
+  counter_delta(v, &s_idle_last_stores, g_guest_store_count);
+  counter_delta(v, &s_idle_last_mmio, g_mmio_access_count);
+  psx_state_u32(v, &s_idle_quantum);
+  psx_state_int_range(v, &s_idle_progress_reg, kNoProgress, 31, "idle progress register");
+  psx_state_int(v, &s_idle_progress_delta);
+  psx_state_u32(v, &s_idle_streak);
+  if (psx_state_loading(v)) s_restored = true;
+}
+
+const PsxStateSection kIdle = {PSX_STATE_ID_IDLE_SKIP, "idle_skip", 1, 1, visit_idle, nullptr};
+}  // namespace
+
+extern "C" void psx_idle_skip_register_state(void) {
+  psx_state_register(&kIdle);
+}
+
 extern "C" void psx_idle_skip_resync(void) {
+  if (s_restored) {
+    s_restored = false;
+    return;
+  }
   forget();
   s_idle_progress_reg = kNoProgress;
   s_idle_last_cycle = psx_get_cycle_count();

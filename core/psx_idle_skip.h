@@ -16,10 +16,6 @@ extern "C" {
 
 /* -1 unread, 0 off, 1 on. */
 extern int g_idle_skip_enabled;
-extern u64 g_idle_skip_cycles;
-extern u64 g_idle_skip_count;
-extern u32 g_idle_skip_last_pc;
-extern u32 g_idle_skip_last_quantum;
 /* Nonzero while the loop checks must not count towards a skip (native
    overlay code running a loop of its own). */
 extern int g_idle_note_suppress;
@@ -31,8 +27,10 @@ void psx_idle_skip_set_enabled(int on);
 void psx_idle_skip_reset(void);
 void psx_idle_note_check(CPUState *ctx, u32 check_pc);
 u32 psx_idle_cycles_to_next_observable_event(void);
-/* Forgets the candidate (after a state load). */
+/* After a state load: forgets the candidate unless the load restored it. */
 void psx_idle_skip_resync(void);
+/* Registers the detector's state section (with the cycle module's init). */
+void psx_idle_skip_register_state(void);
 
 #ifdef __cplusplus
 }

@@ -10,12 +10,15 @@
 #include "core/dirty_ram_interp.h"
 #include "core/interrupts.h"
 #include "core/machine/run_options.h"
+#include "core/machine/safe_point.h"
+#include "core/machine/state.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "core/psx_fiber.h"
 #include "core/psx_generated.h"
 #include "core/psx_idle_skip.h"
+#include "core/psx_irq_check_diag.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_scheduler.h"
 
@@ -37,6 +40,21 @@ u32 g_psx_irq_check_slow;
 s32 g_psx_irq_budget;
 }
 
+/* state (section 20): s_cooldown_until, the deferred switch s_defer_*,
+   s_last_check_cycle.
+   derived: g_psx_irq_check_slow and g_psx_irq_budget (sync_slow);
+   s_last_check_pc (latched again before every use, armed with the resume pc
+   by a load); g_exc_setjmp_epoch (keys native shadows to a handler frame).
+   never set at a safe point (a handler's host frame cannot be saved):
+   s_in_exception, s_nest_depth, s_exception_jmpbuf, s_owner_fiber,
+   g_exception_real_epc, g_exc_escape_reason, g_rfe_escape_pending,
+   g_pending_exception_longjmp, g_dirty_safe_resume_pc; the compiled latch
+   s_compiled_resume_pc is the resume pc itself.
+   run-time latches: s_clear_latch_env, s_restore_policy, s_defer_switch_env.
+   diagnostics (core/psx_irq_check_diag.h): the delivery, sentinel and async
+   RFE counters, s_dispatch_count, s_total_checks, s_exception_entries,
+   s_reentry_blocks, s_fast_exits (paces the debug-server poll only),
+   s_last_gate. */
 namespace {
 constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC;
 constexpr u32 kMaintenanceEvery = 16384;
@@ -101,9 +119,11 @@ void count_fast_exit(CPUState *ctx) {
 
 /* The inline check of generated code ends by itself only while none holds:
    an interrupt pending, in a handler, a thread switch waiting, the idle skip
-   watching. Otherwise it may end the next kMaintenanceEvery checks. */
+   watching, a state request waiting. Otherwise it may end the next
+   kMaintenanceEvery checks. */
 void sync_slow() {
-  g_psx_irq_check_slow = s_in_exception | s_defer_pending | (g_idle_skip_enabled > 0 ? 4u : 0u);
+  g_psx_irq_check_slow =
+      s_in_exception | s_defer_pending | (g_idle_skip_enabled > 0 ? 4u : 0u) | (g_psx_state_request ? 8u : 0u);
   g_psx_irq_budget = (g_psx_irq_pending | g_psx_irq_check_slow) ? 0 : (s32)kMaintenanceEvery;
 }
 
@@ -376,6 +396,34 @@ void evaluate(CPUState *ctx) {
   gate(0x204);
 }
 
+/* A state request runs where the CPU record is complete: a block edge's
+   check outside handlers, with a code address to resume at and no load of
+   the interpreter's single steps still in its delay slot. */
+void state_safe_point(CPUState *ctx) {
+  const u32 pc = s_compiled_resume_pc;
+  if (g_psx_render_pass_active || s_in_exception || g_dirty_safe_resume_pc || !pc || (pc & 3u) ||
+      !psx_is_dispatchable(pc))
+    return;
+  LoadDelayState ld;
+  dirty_ram_ld_delay_save(&ld);
+  if (ld.armed) return;
+  psx_cyc_batch_flush();
+  psx_safe_point_run(ctx, pc);
+}
+
+bool s_check_restored;
+
+void visit_check(PsxStateVisitor *v) {
+  psx_state_u64(v, &s_cooldown_until);
+  psx_state_u32_below(v, &s_defer_pending, 2, "defer_pending");
+  psx_state_u32(v, &s_defer_from);
+  psx_state_u32(v, &s_defer_target);
+  psx_state_u64(v, &s_last_check_cycle);
+  if (psx_state_loading(v)) s_check_restored = true;
+}
+
+const PsxStateSection kCheck = {PSX_STATE_ID_IRQ_CHECK, "irq_check", 1, 1, visit_check, nullptr};
+
 void counted_check(CPUState *ctx) {
   latch_check();
   if (++s_total_checks % kMaintenanceEvery == 0) psx_debug_poll();
@@ -387,9 +435,8 @@ void counted_check(CPUState *ctx) {
     s_dispatch_count++;
   }
 }
-}  // namespace
 
-extern "C" void psx_check_interrupts(CPUState *ctx) {
+void check(CPUState *ctx) {
   /* With nothing pending a spent budget means the inline check ended that
      many checks by itself: their maintenance is due. */
   if (g_psx_irq_budget <= 0 && !(g_psx_irq_pending | g_psx_irq_check_slow))
@@ -434,6 +481,14 @@ extern "C" void psx_check_interrupts(CPUState *ctx) {
   }
   counted_check(ctx);
   evaluate(ctx);
+}
+}  // namespace
+
+/* A state request is taken when the check is done: a handler it delivered
+   has returned and the guest is about to continue at the resume pc. */
+extern "C" void psx_check_interrupts(CPUState *ctx) {
+  check(ctx);
+  if (PSX_UNLIKELY(g_psx_state_request)) state_safe_point(ctx);
 }
 
 extern "C" void psx_irq_check_sync_slow(void) {
@@ -560,18 +615,21 @@ extern "C" void psx_irq_reset_frame_dispatch_count(void) {
 
 extern "C" void psx_irq_check_resync(void) {
   s_in_exception = 0;
-  sync_slow();
   s_nest_depth = 0;
-  s_cooldown_until = 0;
   s_dispatch_count = 0;
-  s_defer_pending = s_defer_from = s_defer_target = 0;
+  /* A restore that carried this module's section keeps what it restored. */
+  if (!s_check_restored) {
+    s_cooldown_until = 0;
+    s_defer_pending = s_defer_from = s_defer_target = 0;
+    s_last_check_cycle = kNoCycle;
+  }
+  s_check_restored = false;
+  s_last_check_pc = 0;
   sync_slow();
   g_exception_real_epc = 0;
   g_exc_escape_reason = 0;
   g_rfe_escape_pending = 0;
   s_compiled_resume_pc = 0;
-  s_last_check_pc = 0;
-  s_last_check_cycle = kNoCycle;
   s_total_checks = 0;
   s_fast_exits = 0;
   g_dirty_safe_resume_pc = 0;
@@ -590,4 +648,5 @@ extern "C" void psx_irq_check_reset(void) {
   s_exception_jmpbuf = nullptr;
   s_owner_fiber = nullptr;
   g_pending_exception_longjmp = 0;
+  psx_state_register(&kCheck);
 }

@@ -18,12 +18,7 @@ extern u32 g_exc_escape_reason;
 extern u32 g_rfe_escape_pending;
 extern u32 g_pending_exception_longjmp;
 extern u64 g_exc_setjmp_epoch;
-extern u64 g_irq_deliver_count;
-extern u64 g_vblank_deliver_count;
 extern u32 g_async_rfe_resume_pc;
-extern u64 g_sentinel_reach_traps;
-extern u32 g_sentinel_reach_async;
-extern u64 g_async_rfe_fire_count;
 
 void psx_check_interrupts(CPUState *ctx);
 void psx_check_interrupts_at(CPUState *ctx, u32 resume_pc);
@@ -46,12 +41,9 @@ int psx_get_in_exception(void);
 u32 psx_last_irq_check_pc(void);
 u32 psx_compiled_irq_resume_pc(void);
 u64 psx_last_irq_check_cycle(void);
-u64 psx_interrupt_total_checks(void);
 u64 psx_exception_setjmp_epoch(void);
 void psx_irq_clear_resume_latches(void);
 void psx_irq_arm_compiled_resume_pc(u32 pc);
-void psx_get_freeze_diag(u64 *total_checks, u32 *dispatch_count, u32 *in_exception, u64 *cooldown_left,
-                         u64 *exception_entries, u64 *reentry_blocks);
 
 /* Recomputes when the inline check must call the runtime (idle skip switch). */
 void psx_irq_check_sync_slow(void);

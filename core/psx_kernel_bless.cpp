@@ -8,6 +8,8 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 
+/* derived: the native verdicts s_verdict (cleared after RAM is restored).
+   configuration: s_enabled and the kernel window and patch ranges. */
 namespace {
 enum : u8 { kUnchecked = 0, kClean = 1, kMismatch = 2 };
 

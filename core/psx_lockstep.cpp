@@ -10,6 +10,8 @@
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
 
+/* lockstep shadow comparison (a debugging mode, off in plain runs):
+   s_owner, s_suppress; diagnostics: the trace s_trace. */
 namespace {
 enum Owner { kNone = 0, kRecording = 1, kReplaying = 2 };
 

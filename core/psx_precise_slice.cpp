@@ -13,7 +13,10 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_cyc_inline.h"
 #include "core/psx_irq_check.h"
+#include "core/psx_irq_check_diag.h"
 
+/* run-time latches: s_always, s_margin.
+   diagnostics: g_slice_fired, g_slice_irq_taken, g_slice_diag. */
 extern "C" {
 u64 g_slice_fired;
 u64 g_slice_irq_taken;

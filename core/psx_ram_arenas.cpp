@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include "core/machine/state.h"
 #include "core/memory.h"
 
+/* state: the used parts of the mod arenas mod_memory / mod_gpu_dma_memory
+   (section 17; their sizes are the run's layout, named by the layout cookie).
+   configuration: s_ram_8mb_requested. */
 extern "C" {
 u8 mod_memory[PSX_MOD_MEMORY_SIZE];
 u32 mod_memory_used;
@@ -28,14 +32,31 @@ u32 alloc(u8 *store, u32 capacity, u32 *used, u32 size, u32 alignment, u32 guest
   return guest_base + (u32)offset;
 }
 
-u32 rd32(const u8 *p) {
-  u32 v;
-  std::memcpy(&v, p, 4);
-  return v;
+bool in_use() {
+  return mod_memory_used || mod_gpu_dma_memory_used;
 }
-void wr32(u8 *p, u32 v) {
-  std::memcpy(p, &v, 4);
+
+/* A header word that must hold the value this build writes. */
+void expect_u32(PsxStateVisitor *v, u32 value, const char *why) {
+  u32 x = value;
+  psx_state_u32(v, &x);
+  if (v->ok && psx_state_reading(v) && psx_state_last(v) != value) psx_state_fail(v, why);
 }
+
+/* Section 17, present while an arena is in use: version, tag, the two used
+   sizes (the layout of this run: a state of another layout is refused), the
+   arenas' used bytes. */
+void visit_mod_memory(PsxStateVisitor *v) {
+  if (!in_use()) return;
+  expect_u32(v, kSectionVersion, "mod memory version");
+  expect_u32(v, kSectionTag, "mod memory tag");
+  expect_u32(v, mod_memory_used, "mod memory layout");
+  expect_u32(v, mod_gpu_dma_memory_used, "mod GPU DMA memory layout");
+  psx_state_bytes(v, mod_memory, mod_memory_used);
+  psx_state_bytes(v, mod_gpu_dma_memory, mod_gpu_dma_memory_used);
+}
+
+const PsxStateSection kModMemory = {PSX_STATE_ID_MOD_MEMORY, "mod_memory", 0, 0, visit_mod_memory, nullptr};
 }  // namespace
 
 extern "C" int psx_mod_set_main_ram_8mb(int on) {
@@ -50,6 +71,7 @@ extern "C" void psx_ram_reset_size_request(void) {
 extern "C" void psx_ram_apply_size_request(void) {
   g_psx_ram_mask = s_ram_8mb_requested ? 0x7FFFFFu : 0x1FFFFFu;
   g_psx_ram_size = s_ram_8mb_requested ? 0x800000u : 0x200000u;
+  psx_state_register(&kModMemory);
 }
 
 extern "C" int psx_ram_8mb_active(void) {
@@ -83,8 +105,7 @@ extern "C" u8 *psx_mod_arena_ptr(u32 p, u32 width) {
 }
 
 extern "C" size_t psx_mod_memory_snapshot_bytes(void) {
-  if (!mod_memory_used && !mod_gpu_dma_memory_used) return 0;
-  return 16u + (size_t)mod_memory_used + mod_gpu_dma_memory_used;
+  return psx_state_section_size(&kModMemory);
 }
 
 extern "C" u32 psx_mod_memory_layout_cookie(void) {
@@ -93,27 +114,13 @@ extern "C" u32 psx_mod_memory_layout_cookie(void) {
 }
 
 extern "C" void psx_mod_memory_snapshot_write(void *buf) {
-  if (!buf || (!mod_memory_used && !mod_gpu_dma_memory_used)) return;
-  u8 *b = static_cast<u8 *>(buf);
-  wr32(b, kSectionVersion);
-  wr32(b + 4, kSectionTag);
-  wr32(b + 8, mod_memory_used);
-  wr32(b + 12, mod_gpu_dma_memory_used);
-  std::memcpy(b + 16, mod_memory, mod_memory_used);
-  std::memcpy(b + 16 + mod_memory_used, mod_gpu_dma_memory, mod_gpu_dma_memory_used);
+  if (buf) psx_state_section_save(&kModMemory, buf, psx_state_section_size(&kModMemory));
 }
 
 extern "C" int psx_mod_memory_snapshot_validate(const void *buf, size_t len) {
-  if (!buf || len < 16 || (!mod_memory_used && !mod_gpu_dma_memory_used)) return 0;
-  const u8 *b = static_cast<const u8 *>(buf);
-  return len == psx_mod_memory_snapshot_bytes() && rd32(b) == kSectionVersion && rd32(b + 4) == kSectionTag &&
-         rd32(b + 8) == mod_memory_used && rd32(b + 12) == mod_gpu_dma_memory_used;
+  return in_use() && psx_state_section_validate(&kModMemory, buf, len, nullptr, 0);
 }
 
 extern "C" int psx_mod_memory_snapshot_read(const void *buf, size_t len) {
-  if (!psx_mod_memory_snapshot_validate(buf, len)) return 0;
-  const u8 *b = static_cast<const u8 *>(buf);
-  std::memcpy(mod_memory, b + 16, mod_memory_used);
-  std::memcpy(mod_gpu_dma_memory, b + 16 + mod_memory_used, mod_gpu_dma_memory_used);
-  return 1;
+  return in_use() && psx_state_section_apply(&kModMemory, buf, len, nullptr, 0);
 }

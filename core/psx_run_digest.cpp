@@ -8,9 +8,11 @@
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_idle_skip.h"
+#include "core/psx_idle_skip_diag.h"
 #include "core/psx_irq_check.h"
 #include "snapshots/crc32.h"
 
+/* host: whether the end-of-run digest was printed. */
 namespace {
 bool s_reported;
 

@@ -19,6 +19,13 @@
 #include "core/psx_run_digest.h"
 #include "core/traps.h"
 
+/* state: none of its own; the guest threads live in guest RAM (TCBs).
+   transient (settled at every safe point): g_sched_escape, g_sched_return_tcb.
+   host run loop: g_scheduler_jmpbuf, g_in_scheduler_run, g_return_to_lobby_req,
+   s_slots / s_main_fiber (fiber mode, which cannot be saved); the run loop's
+   resume mode g_sched_top_level_resume is set by every state load.
+   configuration: s_hle_default, s_hle_env, s_stack_bytes.
+   diagnostics: g_pc0_reason, s_exit_pc, the thread-context ring s_ring. */
 extern "C" {
 jmp_buf g_scheduler_jmpbuf;
 int g_in_scheduler_run;

@@ -43,7 +43,7 @@ extern u32 g_pc0_reason;
 
 void psx_scheduler_run(CPUState *ctx);
 __attribute__((noreturn)) void psx_scheduler_escape(u32 kind, u32 target_tcb, u32 resume);
-void psx_scheduler_resume_at(u32 pc);
+__attribute__((noreturn)) void psx_scheduler_resume_at(u32 pc);
 int psx_scheduler_top_level_resume_active(void);
 void psx_scheduler_top_level_resume_clear(void);
 void psx_request_return_to_lobby(void);

@@ -11,6 +11,9 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_irq_check.h"
 
+/* configuration: the traced store address and card-protect latch.
+   diagnostics: the traced-store ring g_d44_ring / g_d44_seq and the I_MASK
+   trace s_imask. */
 extern "C" {
 int fntrace_is_game_started(void);
 PsxTracedStoreEntry g_d44_ring[PSX_TRACED_STORE_RING];

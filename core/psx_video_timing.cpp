@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <ctime>
 
+/* derived: the frame, line and HBlank lengths and s_pal follow the GPU's
+   display mode (the GPU sets them, also after its own restore).
+   diagnostics: s_generation. */
 extern "C" {
 u32 g_psx_vblank_cycles = PSX_NTSC_VBLANK_CYCLES;
 u32 g_psx_lines_per_frame = PSX_NTSC_LINES;

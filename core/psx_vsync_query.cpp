@@ -9,6 +9,8 @@
 /* Set while a precise slice runs generated game blocks under the interpreter. */
 extern "C" int g_precise_mode;
 
+/* state: none. configuration: s_cfg, the horizon sites and switches.
+   diagnostics: s_stats. */
 namespace {
 enum : u32 {
   kGpustat = 0x1F801814u,

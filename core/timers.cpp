@@ -1,9 +1,13 @@
 #include "core/timers.h"
 
 #include "core/interrupts.h"
+#include "core/machine/state.h"
 #include "core/psx_video_timing.h"
 #include "gpu/gpu.h"
 
+/* state: the three counters' count, mode, target, toggle phase and
+   fractional accumulator (section 5, 48 bytes in that field order).
+   diagnostics: Counter::fired (reports only). */
 namespace {
 struct Counter {
   u16 count;
@@ -91,8 +95,27 @@ void count_ticks(int n, u32 ticks) {
 }
 }  // namespace
 
+namespace {
+/* One field of all three counters, in counter order. */
+template <typename F>
+void each(F f) {
+  for (Counter &t : s_t) f(t);
+}
+
+void visit_timers(PsxStateVisitor *v) {
+  each([v](Counter &t) { psx_state_u16(v, &t.count); });
+  each([v](Counter &t) { psx_state_u32(v, &t.mode); });
+  each([v](Counter &t) { psx_state_u16(v, &t.target); });
+  each([v](Counter &t) { psx_state_u32(v, &t.toggle); });
+  each([v](Counter &t) { psx_state_u32(v, &t.acc); });
+}
+
+const PsxStateSection kTimers = {PSX_STATE_ID_TIMERS, "timers", 0, 0, visit_timers, nullptr};
+}  // namespace
+
 extern "C" void timers_init(void) {
   for (Counter &t : s_t) t = Counter{};
+  psx_state_register(&kTimers);
 }
 
 extern "C" u32 timers_read(u32 address) {

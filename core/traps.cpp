@@ -11,8 +11,11 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_irq_check.h"
+#include "core/psx_irq_check_diag.h"
 #include "core/psx_scheduler.h"
 
+/* configuration: s_fail_fast, the callback table s_cb_*.
+   diagnostics: s_unaligned_hits, the bail slots s_bail*. */
 namespace {
 constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC;
 

@@ -10,6 +10,7 @@
 
 #include "bench_common.h"
 #include "core/psx_idle_skip.h"
+#include "core/psx_idle_skip_diag.h"
 #include "frontend/psx_main.h"
 
 extern char **environ;

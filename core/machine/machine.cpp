@@ -8,6 +8,7 @@
 #include "core/interrupts.h"
 #include "core/machine/bios_hle_startup.h"
 #include "core/machine/machine_internal.h"
+#include "core/machine/state_cpu.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
@@ -80,6 +81,7 @@ void power_on() {
   if (s_config.exe) memory_set_embedded_exe(s_config.exe, s_config.exe_size);
   if (const PsxGameTables *t = psx_game_tables()) fntrace_set_game_range(t->exe_entry, 0);
   reset_cpu();
+  psx_state_cpu_register(&s_cpu);
   choose_renderer();
   gpu_init();
   dma_init();

@@ -22,9 +22,6 @@ s16 *psx_audio_ring_room(int want, int *frames);
 void psx_audio_ring_commit(int frames);
 void psx_audio_ring_reset(void);
 
-/* State section of the machine's clocks (frame counter, SPU clock). */
-#define PSX_MACHINE_CLOCK_SECTION 32u
-
 /* Registers the clocks' state section, empties the audio ring and restarts
    the SPU clock at cycle 0. */
 void psx_machine_audio_reset(void);

@@ -21,7 +21,7 @@ void visit_clocks(PsxStateVisitor *v) {
   if (psx_state_loading(v)) psx_machine_set_frame_count(frames);
 }
 
-const PsxStateSection k_clock_section = {PSX_MACHINE_CLOCK_SECTION, "machine clocks", 1, 1, visit_clocks, nullptr};
+const PsxStateSection k_clock_section = {PSX_STATE_ID_MACHINE_CLOCKS, "machine clocks", 1, 1, visit_clocks, nullptr};
 }  // namespace
 
 extern "C" {

@@ -58,6 +58,9 @@ void psx_state_u32_array(PsxStateVisitor *v, u32 *p, size_t count);
    CHECK and LOAD refuse a larger value with the field's name. */
 void psx_state_u32_below(PsxStateVisitor *v, u32 *p, u32 limit, const char *name);
 void psx_state_int_range(PsxStateVisitor *v, int *p, int lo, int hi, const char *name);
+/* Bytes left in the blob being read (CHECK / LOAD), for sections whose
+   older, shorter layout is still accepted; 0 when saving or measuring. */
+size_t psx_state_remaining(const PsxStateVisitor *v);
 /* The value the last primitive read or wrote (CHECK: the scratch copy), for
    module checks that relate fields to each other. */
 u64 psx_state_last(const PsxStateVisitor *v);
@@ -68,9 +71,34 @@ static inline int psx_state_reading(const PsxStateVisitor *v) {
   return v->mode == PSX_STATE_CHECK || v->mode == PSX_STATE_LOAD;
 }
 
-/* One registered section. Ids 1..17 carry the layouts of the machine-state
-   image (fixed, unversioned ones set version 0); further core state uses
-   ids from 18 on. */
+/* Section ids. 1..17 carry the fixed layouts of the machine-state image
+   (unversioned: version 0); 7..13 and 15 belong to the devices. Core state
+   those layouts do not hold has versioned sections from 18 on. A module
+   whose resync after a load (psx_cycles_resync_after_restore,
+   interrupts_resync_after_restore) would reset fields its section restored
+   notes the load in its visit and keeps them. */
+enum {
+  PSX_STATE_ID_CPU = 1,            /* 524 bytes: gpr, pc, hi, lo, cop0, gte_data, gte_ctrl */
+  PSX_STATE_ID_RAM = 2,            /* main RAM in use (2 or 8 MiB) */
+  PSX_STATE_ID_SCRATCHPAD = 3,     /* 1024 bytes */
+  PSX_STATE_ID_IRQ = 4,            /* i_stat, i_mask, cycles since VBlank (12; 8 accepted) */
+  PSX_STATE_ID_TIMERS = 5,         /* 48 bytes, root counters */
+  PSX_STATE_ID_CYCLES = 6,         /* u64 cycle counter */
+  PSX_STATE_ID_DIRTY_RAM = 14,     /* page bitmap words */
+  PSX_STATE_ID_ICACHE = 16,        /* 1024 tag words */
+  PSX_STATE_ID_MOD_MEMORY = 17,    /* mod arenas in use (empty while none is) */
+  PSX_STATE_ID_CPU_TIMING = 18,    /* load shadows, multiply/divide and GTE latency */
+  PSX_STATE_ID_SCHEDULER = 19,     /* next device service point, devices' synced cycle */
+  PSX_STATE_ID_IRQ_CHECK = 20,     /* delivery cooldown, deferred thread switch, last check's cycle */
+  PSX_STATE_ID_IRQ_CLOCK = 21,     /* memory-card progress watch of the VBlank hold */
+  PSX_STATE_ID_MEMORY_CONTROL = 22, /* memory control, RAM size and cache control registers */
+  PSX_STATE_ID_IDLE_SKIP = 23,     /* idle-loop detector */
+  PSX_STATE_ID_BIOS_HLE = 24,      /* the boot shell skip, once taken */
+  PSX_STATE_ID_GAME_START = 25,    /* the game-start mark */
+  PSX_STATE_ID_MACHINE_CLOCKS = 26, /* frame counter, the SPU sample clock's last boundary */
+};
+
+/* One registered section. */
 typedef struct PsxStateSection {
   u32 id;
   const char *name;
@@ -81,7 +109,8 @@ typedef struct PsxStateSection {
 } PsxStateSection;
 
 /* Registration keeps the order of calls (the machine registers in its init
-   order); registering the same record twice is a no-op. */
+   order); registering the same record twice is a no-op, a second record
+   with a registered id is refused with a message. */
 void psx_state_register(const PsxStateSection *section);
 void psx_state_clear_registry(void);
 u32 psx_state_section_count(void);

@@ -53,8 +53,14 @@ extern "C" {
 
 void psx_state_register(const PsxStateSection *section) {
   if (!section) return;
-  for (u32 i = 0; i < s_count; i++)
+  for (u32 i = 0; i < s_count; i++) {
     if (s_sections[i] == section) return;
+    if (s_sections[i]->id == section->id) {
+      std::fprintf(stderr, "morvathen: state section %s dropped: id %u is %s's\n", section->name, section->id,
+                   s_sections[i]->name);
+      return;
+    }
+  }
   if (s_count == kMaxSections) {
     std::fprintf(stderr, "morvathen: state registry full, section %s dropped\n", section->name);
     return;

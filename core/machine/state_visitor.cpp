@@ -68,6 +68,11 @@ u64 psx_state_last(const PsxStateVisitor *) {
   return t_last;
 }
 
+size_t psx_state_remaining(const PsxStateVisitor *v) {
+  if (!psx_state_reading(v) || v->pos > v->cap) return 0;
+  return v->cap - v->pos;
+}
+
 void psx_state_bytes(PsxStateVisitor *v, void *data, size_t n) {
   transfer(v, data, n, false);
 }
@@ -90,7 +95,11 @@ void psx_state_int(PsxStateVisitor *v, int *p) {
 void psx_state_bool(PsxStateVisitor *v, bool *p) {
   u8 x = *p ? 1 : 0;
   scalar(v, &x);
-  if (psx_state_reading(v) && x > 1) psx_state_fail(v, "flag not 0 or 1");
+  if (!v->ok) return;
+  if (psx_state_reading(v) && t_last > 1) {
+    psx_state_fail(v, "flag not 0 or 1");
+    return;
+  }
   if (psx_state_loading(v)) *p = x != 0;
 }
 

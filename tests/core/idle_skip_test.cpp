@@ -5,6 +5,7 @@
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "core/psx_idle_skip.h"
+#include "core/psx_idle_skip_diag.h"
 #include "core_fixture.h"
 #include "tests/core/machine/run_options_scope.h"
 

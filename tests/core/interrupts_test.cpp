@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/device_services.h"
+#include "core/interrupts_diag.h"
 #include "core/psx_video_timing.h"
 #include "core_fixture.h"
 #include "tests/core/machine/run_options_scope.h"

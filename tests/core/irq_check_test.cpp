@@ -4,6 +4,7 @@
 
 #include "core/psx_irq_check.h"
 #include "core/psx_generated.h"
+#include "core/psx_irq_check_diag.h"
 #include "core/psx_video_timing.h"
 #include "core_fixture.h"
 #include "fake_backend.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/dirty_ram.h"
+#include "core/memory_diag.h"
 #include "core_fixture.h"
 
 using Memory = CoreMachine;

@@ -193,7 +193,7 @@ TEST_F(MachineRun, ClockStateCarriesTheFrameCountAndTheSpuClocksLastBoundary) {
   const u64 end = psx_get_cycle_count();
   ASSERT_GT(frames, 0u);
   psx_machine_spu_clock();  // the SPU is now clocked to the last boundary at or before the end
-  const PsxStateSection *s = psx_state_section_by_id(PSX_MACHINE_CLOCK_SECTION);
+  const PsxStateSection *s = psx_state_section_by_id(PSX_STATE_ID_MACHINE_CLOCKS);
   ASSERT_NE(s, nullptr);
   std::vector<u8> blob(psx_state_section_size(s));
   ASSERT_EQ(psx_state_section_save(s, blob.data(), blob.size()), blob.size());

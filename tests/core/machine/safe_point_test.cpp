@@ -1,0 +1,103 @@
+// State requests at the interrupt check's safe point, and the refusals of a
+// load there (the successful load resumes through the run loop: the
+// determinism round trip covers it).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../core_fixture.h"
+#include "core/machine/safe_point.h"
+#include "core/machine/state.h"
+#include "core/machine/state_cpu.h"
+#include "core/psx_generated.h"
+#include "core/psx_irq_check.h"
+#include "core/psx_scheduler.h"
+
+namespace {
+
+struct Seen {
+  int calls = 0;
+  u32 pc = 0;
+};
+
+void record(CPUState *ctx, void *user) {
+  Seen *s = static_cast<Seen *>(user);
+  s->calls++;
+  s->pc = ctx->pc;
+}
+
+struct SafePoint : CoreMachine {
+  Seen seen;
+  void SetUp() override {
+    psx_state_clear_registry();
+    CoreMachine::SetUp();
+    psx_state_cpu_register(&cpu);
+    psx_devices_service_to_now();
+  }
+  void TearDown() override {
+    psx_state_request_cancel();
+    g_dirty_safe_resume_pc = 0;
+    CoreMachine::TearDown();
+  }
+};
+
+TEST_F(SafePoint, RequestRunsOnceAtTheNextCheckWithThePcAtTheResumeAddress) {
+  cpu.pc = 0x1234;
+  ASSERT_EQ(psx_state_request(record, &seen), 1);
+  EXPECT_EQ(psx_state_request(record, &seen), 0);  // one waits already
+  EXPECT_EQ(psx_check_interrupts_quiet(&cpu), 0);   // the inline front sends the check to the runtime
+  psx_check_interrupts_at(&cpu, 0x80010000u);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.pc, 0x80010000u);
+  EXPECT_EQ(cpu.pc, 0x1234u);
+  EXPECT_EQ(g_psx_state_request, 0u);
+  EXPECT_GT(g_psx_irq_budget, 1);
+  psx_check_interrupts_at(&cpu, 0x80010000u);
+  EXPECT_EQ(seen.calls, 1);
+}
+
+TEST_F(SafePoint, WaitsForACheckWithACompleteCpuRecord) {
+  ASSERT_EQ(psx_state_request(record, &seen), 1);
+  psx_check_interrupts(&cpu);  // no resume pc known
+  psx_check_interrupts_at(&cpu, 0x80010002u);  // not a code address
+  g_dirty_safe_resume_pc = 0x80020000u;        // the interpreter's own resume latch is set
+  psx_check_interrupts_at(&cpu, 0x80010000u);
+  EXPECT_EQ(seen.calls, 0);
+  EXPECT_EQ(g_psx_state_request, 1u);
+  g_dirty_safe_resume_pc = 0;
+  psx_check_interrupts_at(&cpu, 0x80010000u);
+  EXPECT_EQ(seen.calls, 1);
+}
+
+TEST_F(SafePoint, LoadRefusalsLeaveTheMachineAlone) {
+  if (std::getenv("PSX_HLE_SCHEDULER")) GTEST_SKIP() << "the thread scheduler is set from outside";
+  std::vector<std::vector<u8>> image;
+  std::vector<PsxStateBlob> blobs;
+  for (u32 i = 0; i < psx_state_section_count(); i++) {
+    const PsxStateSection *s = psx_state_section_at(i);
+    image.emplace_back(psx_state_section_size(s));
+    psx_state_section_save(s, image.back().data(), image.back().size());
+  }
+  for (const auto &b : image) blobs.push_back(PsxStateBlob{b.data(), b.size()});
+  memory_get_ram_ptr()[0x100] = 0x77;  // after the save: a refused load must keep it
+  char err[200] = "";
+
+  psx_hle_scheduler_set_default(0);
+  EXPECT_EQ(psx_state_load_here(&cpu, blobs.data(), (u32)blobs.size(), err, sizeof err), 0);
+  EXPECT_EQ(std::string(err),
+            "state load refused: guest threads run on host fibers, whose stacks a state cannot hold");
+  psx_hle_scheduler_set_default(1);
+
+  EXPECT_EQ(psx_state_load_here(&cpu, blobs.data(), 1, err, sizeof err), 0);
+  EXPECT_EQ(std::string(err), "state has 1 sections, the machine registers " +
+                                  std::to_string(psx_state_section_count()));
+
+  blobs.back().len -= 1;  // the last section is cut: nothing before it is applied either
+  EXPECT_EQ(psx_state_load_here(&cpu, blobs.data(), (u32)blobs.size(), err, sizeof err), 0);
+  EXPECT_EQ(std::string(err), std::string(psx_state_section_at(psx_state_section_count() - 1)->name) + ": truncated");
+  EXPECT_EQ(memory_get_ram_ptr()[0x100], 0x77u);
+}
+
+}  // namespace
