@@ -14,6 +14,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
+#include "tests/core/machine/run_options_scope.h"
 
 namespace {
 
@@ -72,7 +73,6 @@ TEST_F(SafePoint, WaitsForACheckWithACompleteCpuRecord) {
 }
 
 TEST_F(SafePoint, LoadRefusalsLeaveTheMachineAlone) {
-  if (std::getenv("PSX_HLE_SCHEDULER")) GTEST_SKIP() << "the thread scheduler is set from outside";
   std::vector<std::vector<u8>> image;
   std::vector<PsxStateBlob> blobs;
   for (u32 i = 0; i < psx_state_section_count(); i++) {
@@ -84,11 +84,16 @@ TEST_F(SafePoint, LoadRefusalsLeaveTheMachineAlone) {
   memory_get_ram_ptr()[0x100] = 0x77;  // after the save: a refused load must keep it
   char err[200] = "";
 
-  psx_hle_scheduler_set_default(0);
-  EXPECT_EQ(psx_state_load_here(&cpu, blobs.data(), (u32)blobs.size(), err, sizeof err), 0);
-  EXPECT_EQ(std::string(err),
-            "state load refused: guest threads run on host fibers, whose stacks a state cannot hold");
-  psx_hle_scheduler_set_default(1);
+  {
+    ScopedRunOptions fibers;
+    fibers.options.hle_scheduler = 0;
+    fibers.apply();
+    psx_scheduler_reset();
+    EXPECT_EQ(psx_state_load_here(&cpu, blobs.data(), (u32)blobs.size(), err, sizeof err), 0);
+    EXPECT_EQ(std::string(err),
+              "state load refused: guest threads run on host fibers, whose stacks a state cannot hold");
+  }
+  psx_scheduler_reset();
 
   EXPECT_EQ(psx_state_load_here(&cpu, blobs.data(), 1, err, sizeof err), 0);
   EXPECT_EQ(std::string(err), "state has 1 sections, the machine registers " +
