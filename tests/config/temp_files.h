@@ -54,4 +54,13 @@ std::string thrown_message(F f) {
   return "<no exception>";
 }
 
+// Runs `f` with the working directory set to `dir`.
+template <class F>
+void in_dir(const std::filesystem::path &dir, F f) {
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  f();
+  std::filesystem::current_path(cwd);
+}
+
 #endif

@@ -10,19 +10,6 @@
 #include "frontend/startup_settings.h"
 #include "tests/config/temp_files.h"
 
-namespace {
-
-// Runs `f` with the working directory set to `dir`.
-template <class F>
-void in_dir(const std::filesystem::path &dir, F f) {
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  f();
-  std::filesystem::current_path(cwd);
-}
-
-}  // namespace
-
 TEST(ExeDir, AppImageArgvAndFallback) {
   setenv("APPIMAGE", "/home/u/Apps/Game.AppImage", 1);
   EXPECT_EQ(exe_dir_from_argv("/opt/other/morvathen"), "/home/u/Apps");

@@ -5,19 +5,6 @@
 
 #include "tests/config/temp_files.h"
 
-namespace {
-
-// Runs `f` with the working directory set to `dir`.
-template <class F>
-void in_dir(const std::filesystem::path &dir, F f) {
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  f();
-  std::filesystem::current_path(cwd);
-}
-
-}  // namespace
-
 TEST(UpwardSearch, FindUpward) {
   TempDir t;
   t.write("a/tools/prepare_disc.py", "");
