@@ -1,8 +1,12 @@
 // psxrecomp: turns a 512 KiB ROM image or a PS-X EXE into C units of the
 // generated-code contract.
 //
-//   psxrecomp bios <rom> <outdir> [--unit OpenBIOS] [--image-id OPENBIOS] [--bundled 1] [--listing <file>]
+//   psxrecomp bios <rom> <outdir> [--unit OpenBIOS] [--image-id OPENBIOS] [--bundled 1] [--parts N] [--listing <file>]
 //   psxrecomp exe <exe> <outdir> [--unit SLUS_007.43] [--parts N] [--listing <file>]
+//
+// The functions go to <unit>_full_00.c .. <unit>_full_<N-1>.c (1 <= N <= 100);
+// without --parts the kernel's go to one <unit>_full.c, the game's to one
+// <unit>_full_00.c.
 //
 // Bad input ends with a message naming the file and exit status 2.
 #include <cstdio>
@@ -19,7 +23,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: psxrecomp bios <rom> <outdir> [--unit NAME] [--image-id ID] [--bundled 0|1] [--listing FILE]\n"
+               "usage: psxrecomp bios <rom> <outdir> [--unit NAME] [--image-id ID] [--bundled 0|1] [--parts N] [--listing FILE]\n"
                "       psxrecomp exe <exe> <outdir> [--unit NAME] [--parts N] [--listing FILE]\n");
   return 2;
 }
@@ -54,11 +58,12 @@ int main(int argc, char **argv) {
     if (a == "--unit") cfg.unit = v;
     else if (a == "--image-id") cfg.image_id = v;
     else if (a == "--bundled") cfg.bundled = uint32_t(std::strtoul(v.c_str(), nullptr, 0));
-    else if (a == "--parts") cfg.parts = std::atoi(v.c_str());
-    else if (a == "--listing") listing_path = v;
+    else if (a == "--parts") {
+      cfg.parts = std::atoi(v.c_str());
+      if (cfg.parts < 1 || cfg.parts > 100) return usage();
+    } else if (a == "--listing") listing_path = v;
     else return usage();
   }
-  if (cfg.parts < 1 || cfg.parts > 100) return usage();
   try {
     recomp::Listing listing;
     if (!listing_path.empty()) {

@@ -18,7 +18,8 @@ struct UnitConfig {
   std::string unit;      // "OpenBIOS", or the game unit prefix ("SLUS_007.43")
   std::string image_id;  // BIOS image record
   uint32_t bundled = 0;
-  int parts = 1;         // game function files <unit>_full_00 .. _NN
+  int parts = 0;         // function files <unit>_full_00 .. _NN; 0: the kernel's in one <unit>_full.c,
+                         // the game's in one <unit>_full_00.c
 };
 
 // Name of the generated function for a discovered function.
@@ -42,6 +43,11 @@ struct UnitFile {
   std::string name;  // file name without directory, e.g. "OpenBIOS_full.c"
   std::string text;
 };
+
+// Splits items of the given weights, kept in order, into `parts` consecutive
+// runs whose heaviest run is as light as it can be; no run is empty while
+// there are items left for it. Returns the run of each item.
+std::vector<int> split_runs(const std::vector<size_t> &weights, int parts);
 
 // Every file of the unit set: functions and dispatch tables.
 std::vector<UnitFile> emit_units(const UnitConfig &cfg, const Program &p, const Discovery &d);

@@ -36,27 +36,67 @@ size_t insn_count(const Function &f) {
   return f.stub ? 1 : f.body.size();
 }
 
+// One function's code as it goes into a functions file: its definition, what
+// follows every definition of the file (continuation entries), the generated
+// functions it names (itself included) and its weight when files are split.
+struct Piece {
+  std::string code;
+  std::string tail;
+  std::set<std::string> names;
+  size_t weight;
+};
+
+// The functions files: the pieces in one "<unit>_full.c", or split into
+// cfg.parts files "<unit>_full_NN.c". Each file declares what its pieces name.
+std::vector<UnitFile> function_units(const UnitConfig &cfg, const Program &p, const char *what,
+                                     const std::vector<Piece> &pieces, bool one_file) {
+  const int parts = one_file ? 1 : std::max(1, cfg.parts);
+  std::vector<size_t> weights;
+  for (const Piece &pc : pieces) weights.push_back(pc.weight);
+  const std::vector<int> run = split_runs(weights, parts);
+  const size_t n = size_t(parts);
+  std::vector<std::set<std::string>> names(n);
+  std::vector<std::string> defs(n), tails(n);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const size_t k = size_t(run[i]);
+    names[k].insert(pieces[i].names.begin(), pieces[i].names.end());
+    defs[k] += pieces[i].code;
+    tails[k] += pieces[i].tail;
+  }
+  std::vector<UnitFile> out;
+  for (size_t k = 0; k < n; ++k) {
+    const std::string tag = one_file ? std::string("full") : fmt("full_%02zu", k);
+    UnitFile u{cfg.unit + "_" + tag + ".c", header(p, what)};
+    for (const auto &name : names[k]) u.text += fmt("void %s(CPUState *ctx);\n", name.c_str());
+    u.text += "\n" + defs[k] + tails[k] + init_fn(tag);
+    out.push_back(std::move(u));
+  }
+  return out;
+}
+
 std::vector<UnitFile> bios_units(const UnitConfig &cfg, const Program &p, const Discovery &d) {
   const std::string &U = cfg.unit;
-  UnitFile full{U + "_full.c", header(p, "BIOS functions")};
   std::string protos;
-  std::string defs;
-  std::string conts;
+  std::vector<Piece> pieces;
   std::vector<Row> rows;
   for (const auto &[e, f] : d.functions) {
     const std::string n = function_name(cfg, f);
     protos += fmt("void %s(CPUState *ctx);\n", n.c_str());
-    defs += emit_function(cfg, p, d, f).code;
+    EmittedFunction ef = emit_function(cfg, p, d, f);
+    Piece pc{std::move(ef.code), {}, std::move(ef.callees), insn_count(f)};
+    pc.names.insert(n);
     rows.push_back({f.space->name_of(e), n});
     for (uint32_t l : f.labels) {
       const std::string c = continuation_name(cfg, f, l);
       protos += fmt("void %s(CPUState *ctx);\n", c.c_str());
-      conts += fmt("void %s(CPUState *ctx) {\n  ctx->pc = 0x%08Xu;\n  %s(ctx);\n}\n\n", c.c_str(), f.space->label_of(l),
-                   n.c_str());
+      pc.tail += fmt("void %s(CPUState *ctx) {\n  ctx->pc = 0x%08Xu;\n  %s(ctx);\n}\n\n", c.c_str(),
+                     f.space->label_of(l), n.c_str());
+      pc.names.insert(c);
       rows.push_back({f.space->name_of(l), c});
     }
+    pieces.push_back(std::move(pc));
   }
-  full.text += protos + "\n" + defs + conts + init_fn("full");
+  std::vector<UnitFile> out = function_units(cfg, p, "BIOS functions", pieces, cfg.parts == 0);
   std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.addr < b.addr; });
 
   UnitFile disp{U + "_dispatch.c", header(p, "BIOS dispatch tables and backend")};
@@ -122,46 +162,27 @@ std::vector<UnitFile> bios_units(const UnitConfig &cfg, const Program &p, const 
           "  %s_psx_bios_kernel_bodies, %zuu, %s_psx_bios_kernel_patch_ranges, %zuu};\n\n",
           U.c_str(), U.c_str(), U.c_str(), U.c_str(), U.c_str(), bodies.size(), U.c_str(), pr.size());
   disp.text += init_fn("dispatch");
-  return {full, disp};
+  out.push_back(std::move(disp));
+  return out;
 }
 
 std::vector<UnitFile> game_units(const UnitConfig &cfg, const Program &p, const Discovery &d) {
-  std::vector<UnitFile> out;
-  const int parts = std::max(1, cfg.parts);
-  size_t total = 0;
-  for (const auto &[e, f] : d.functions) total += insn_count(f);
-  const size_t per_part = total / size_t(parts) + 1;
   std::string protos;
   for (const auto &[e, f] : d.functions) protos += fmt("void %s(CPUState *ctx);\n", function_name(cfg, f).c_str());
   std::map<uint32_t, const std::vector<uint32_t> *> group_of;
   const auto groups = alias_groups(d);
   for (const auto &g : groups)
     for (uint32_t e : g) group_of[e] = &g;
-  auto it = d.functions.begin();
-  for (int k = 0; k < parts; ++k) {
-    UnitFile u{fmt("%s_full_%02d.c", cfg.unit.c_str(), k), header(p, "Game functions")};
-    std::string defs;
-    std::set<std::string> callees;
-    size_t n = 0;
-    while (it != d.functions.end() && (n < per_part || k == parts - 1)) {
-      auto g = group_of.find(it->first);
-      if (g != group_of.end() && g->second->front() != it->first) {
-        ++it;  // emitted with the first copy
-        continue;
-      }
-      EmittedFunction ef = g != group_of.end() ? emit_alias_group(cfg, p, d, it->second, *g->second)
-                                               : emit_function(cfg, p, d, it->second);
-      defs += ef.code;
-      callees.insert(ef.callees.begin(), ef.callees.end());
-      const std::string name = function_name(cfg, it->second);
-      callees.insert(name);
-      n += insn_count(it->second);
-      ++it;
-    }
-    for (const auto &c : callees) u.text += fmt("void %s(CPUState *ctx);\n", c.c_str());
-    u.text += "\n" + defs + init_fn(fmt("full_%02d", k));
-    out.push_back(std::move(u));
+  std::vector<Piece> pieces;
+  for (const auto &[e, f] : d.functions) {
+    auto g = group_of.find(e);
+    if (g != group_of.end() && g->second->front() != e) continue;  // emitted with the first copy
+    EmittedFunction ef = g != group_of.end() ? emit_alias_group(cfg, p, d, f, *g->second) : emit_function(cfg, p, d, f);
+    Piece pc{std::move(ef.code), {}, std::move(ef.callees), insn_count(f)};
+    pc.names.insert(function_name(cfg, f));
+    pieces.push_back(std::move(pc));
   }
+  std::vector<UnitFile> out = function_units(cfg, p, "Game functions", pieces, false);
 
   struct Entry {
     uint32_t addr, resume, first_range, range_count;
@@ -210,6 +231,45 @@ std::vector<UnitFile> game_units(const UnitConfig &cfg, const Program &p, const 
 }
 
 }  // namespace
+
+std::vector<int> split_runs(const std::vector<size_t> &weights, int parts) {
+  std::vector<int> run(weights.size(), 0);
+  if (weights.empty() || parts <= 1) return run;
+  // The lightest cap on a run's weight under which filling runs greedily needs
+  // no more than `parts` runs.
+  const auto runs_under = [&](size_t cap) {
+    int runs = 1;
+    size_t w = 0;
+    for (size_t x : weights) {
+      if (w && w + x > cap) {
+        ++runs;
+        w = 0;
+      }
+      w += x;
+    }
+    return runs;
+  };
+  size_t lo = *std::max_element(weights.begin(), weights.end()), hi = 0;
+  for (size_t x : weights) hi += x;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (runs_under(mid) <= parts) hi = mid;
+    else lo = mid + 1;
+  }
+  // Fill greedily under that cap, and give every item a run of its own once
+  // there are no more items left than runs.
+  int k = 0;
+  size_t w = 0;
+  for (size_t i = 0; i < weights.size(); ++i) {
+    if (i && (w + weights[i] > lo || weights.size() - i <= size_t(parts - 1 - k))) {
+      ++k;
+      w = 0;
+    }
+    w += weights[i];
+    run[i] = k;
+  }
+  return run;
+}
 
 std::vector<UnitFile> emit_units(const UnitConfig &cfg, const Program &p, const Discovery &d) {
   return cfg.bios ? bios_units(cfg, p, d) : game_units(cfg, p, d);
