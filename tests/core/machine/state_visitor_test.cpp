@@ -144,9 +144,8 @@ TEST(StateVisitor, VersionWindow) {
       {3, true, "versioned: truncated"},
   };
   for (const Case &c : cases) {
-    std::vector<u8> blob = v3;
+    std::vector<u8> blob(v3.begin(), v3.end() - (c.drop_last ? 4 : 0));
     blob[0] = (u8)c.version;
-    if (c.drop_last) blob.resize(blob.size() - 4);
     g = Fixture{};
     char err[128] = "";
     const int ok = psx_state_section_apply(&kVersioned, blob.data(), blob.size(), err, sizeof err);
