@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -63,6 +62,19 @@ recomp::Program program() {
   return recomp::load_exe("split.exe", b, {});
 }
 
+// Names of the functions a unit defines: lines "void func_XXXXXXXX(CPUState *ctx) {".
+std::vector<std::string> defined_functions(const std::string &text) {
+  std::vector<std::string> names;
+  const std::string head = "\nvoid func_", tail = "(CPUState *ctx) {";
+  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    const size_t name = at + 6, hex = at + head.size();
+    if (hex + 8 > text.size() || text.compare(hex + 8, tail.size(), tail) != 0) continue;
+    if (text.find_first_not_of("0123456789ABCDEF", hex) != hex + 8) continue;
+    names.push_back(text.substr(name, 13));
+  }
+  return names;
+}
+
 TEST(SplitGame, EveryFunctionOnceAndAliasCopiesBesideTheirBody) {
   const recomp::Program p = program();
   const recomp::Discovery d = recomp::discover(p);
@@ -72,16 +84,14 @@ TEST(SplitGame, EveryFunctionOnceAndAliasCopiesBesideTheirBody) {
   cfg.parts = 3;
   const auto files = recomp::emit_units(cfg, p, d);
   ASSERT_EQ(files.size(), 4u);
-  const std::regex def("\nvoid (func_[0-9A-F]{8})\\(CPUState \\*ctx\\) \\{");
   std::map<std::string, size_t> file_of;
   for (size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(files[k].name);
     EXPECT_EQ(files[k].name, "split_full_0" + std::to_string(k) + ".c");
     EXPECT_NE(files[k].text.find("psx_unit_init_full_0" + std::to_string(k) + "(void)"), std::string::npos);
-    size_t defs = 0;
-    for (std::sregex_iterator it(files[k].text.begin(), files[k].text.end(), def), end; it != end; ++it, ++defs)
-      EXPECT_TRUE(file_of.emplace((*it)[1], k).second) << (*it)[1] << " defined twice";
-    EXPECT_GT(defs, 0u);
+    const std::vector<std::string> names = defined_functions(files[k].text);
+    for (const std::string &name : names) EXPECT_TRUE(file_of.emplace(name, k).second) << name << " defined twice";
+    EXPECT_GT(names.size(), 0u);
   }
   EXPECT_EQ(files[3].name, "split_dispatch.c");
   EXPECT_EQ(file_of.size(), d.functions.size());
