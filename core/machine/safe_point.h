@@ -35,7 +35,8 @@ typedef struct PsxStateBlob {
 /* Inside a request: validates one blob per registered section (registry
    order), applies them all, resynchronises (cycles, interrupts, then each
    section's after_restore) and resumes the guest at the restored pc through
-   the run loop; does not return then. Returns 0 with a reason, the machine
+   the run loop; does not return then (a long jump: the caller keeps nothing
+   that needs a destructor on its stack). Returns 0 with a reason, the machine
    untouched, when a blob is refused, the count differs, or host fibers run
    the guest threads (their host stacks cannot be restored). */
 int psx_state_load_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap);

@@ -135,15 +135,15 @@ int compare(const Image &a, const Image &b) {
 
 void arm_if_due();
 
-std::vector<PsxStateBlob> blobs_of(const Image &img) {
-  std::vector<PsxStateBlob> blobs;
-  for (const auto &b : img) blobs.push_back(PsxStateBlob{b.data(), b.size()});
-  return blobs;
-}
+/* The blobs of S_k for a load; kept outside the load's frame, which a
+   successful load leaves by a long jump. */
+std::vector<PsxStateBlob> s_blobs;
 
 /* Loads S_k here and resumes the guest (no return), or ends the run. */
 void load_k(CPUState *ctx) {
-  const std::vector<PsxStateBlob> blobs = blobs_of(s_image_k);
+  std::vector<PsxStateBlob> &blobs = s_blobs;
+  blobs.clear();
+  for (const auto &b : s_image_k) blobs.push_back(PsxStateBlob{b.data(), b.size()});
   psx_machine_set_frame_count(s_frame_k);
   arm_if_due();
   char err[256] = "";
