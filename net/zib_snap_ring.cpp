@@ -135,6 +135,18 @@ int zib_snap_ring_drop_tick(ZibSnapRing *ring, uint32_t tick) {
   return 1;
 }
 
+uint8_t *zib_snap_ring_take_oldest(ZibSnapRing *ring, uint64_t *size) {
+  int at = -1;
+  for (uint32_t i = 0; ring && i < ring->depth; i++)
+    if (ring->slots[i].used && (at < 0 || ring->slots[i].tick < ring->slots[at].tick)) at = (int)i;
+  if (size) *size = at >= 0 ? ring->slots[at].size : 0;
+  if (at < 0) return nullptr;
+  uint8_t *buffer = ring->slots[at].buffer;
+  ring->slots[at].buffer = nullptr;
+  release(ring, ring->slots[at]);
+  return buffer;
+}
+
 uint32_t zib_snap_ring_drop_after(ZibSnapRing *ring, uint32_t tick) {
   if (!ring) return 0;
   uint32_t dropped = 0;

@@ -56,6 +56,10 @@ const uint8_t *zib_snap_ring_peek(const ZibSnapRing *ring, uint32_t tick, uint64
 int zib_snap_ring_save(ZibSnapRing *ring, uint32_t tick, const ZibSnapCallbacks *cb);
 int zib_snap_ring_load(const ZibSnapRing *ring, uint32_t tick, const ZibSnapCallbacks *cb);
 int zib_snap_ring_drop_tick(ZibSnapRing *ring, uint32_t tick);
+/* Takes the snapshot with the smallest tick out of the ring and hands its
+   buffer (and size) to the caller, who may write the next snapshot into it;
+   NULL and *size 0 when the ring is empty. */
+uint8_t *zib_snap_ring_take_oldest(ZibSnapRing *ring, uint64_t *size);
 /* Drops every snapshot newer than the tick; returns how many. */
 uint32_t zib_snap_ring_drop_after(ZibSnapRing *ring, uint32_t tick);
 /* Smallest / largest stored tick; 0 for an empty ring. */

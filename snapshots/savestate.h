@@ -60,6 +60,10 @@ int boot_state_save(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, const 
 int boot_state_save_buffer(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, u8 **out, size_t *out_len);
 /* Raw image in a buffer of exactly its length. */
 int boot_state_save_buffer_raw(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, u8 **out, size_t *out_len);
+/* Raw image into the caller's buffer (a recycled snapshot: no fresh pages
+   to fault in). 1 with *len the image's length; 0 with *len the length
+   needed when `cap` is too small (nothing written then), or 0 on failure. */
+int boot_state_save_raw_into(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, u8 *buf, size_t cap, size_t *len);
 
 /* 1 when 36 <= len <= 64 MiB; copies the nine header words. */
 int boot_state_parse_header(const void *buf, size_t len, BootStateHeader *out);

@@ -123,8 +123,11 @@ bool give(Out &o, u8 **out, size_t *out_len) {
   return true;
 }
 
-int save_image(u32 bios_checksum, u32 entry_pc, bool raw, u8 **out, size_t *out_len) {
+/* A raw image into `into` (its capacity in *out_len) when given, else into
+   a new buffer. */
+int save_image(u32 bios_checksum, u32 entry_pc, bool raw, u8 *into, u8 **out, size_t *out_len) {
   if (!out || !out_len) return 0;
+  const size_t into_cap = into ? *out_len : 0;
   *out = nullptr;
   *out_len = 0;
   const PsxStateSection *order[kMaxSections];
@@ -138,10 +141,20 @@ int save_image(u32 bios_checksum, u32 entry_pc, bool raw, u8 **out, size_t *out_
   BootStateHeader h = boot_state_header_for(bios_checksum, entry_pc);
   h.section_count = n;
   Out o{};
-  /* Raw images are one allocation of their exact length. */
-  if (raw && !reserve(o, total)) return 0;
+  if (into) {
+    if (into_cap < total) {
+      *out_len = total;
+      return 0;
+    }
+    o = Out{into, 0, into_cap, false};
+  } else if (raw && !reserve(o, total)) {  // one allocation of the exact length
+    return 0;
+  }
   u8 *head = grow(o, BOOT_STATE_HEADER_BYTES);
-  if (!head) return give(o, out, out_len);
+  if (!head) {
+    if (!into) std::free(o.buf);
+    return 0;
+  }
   put_header(head, h);
   for (u32 i = 0; i < n && !o.failed; i++) {
     if (!raw) {
@@ -154,6 +167,11 @@ int save_image(u32 bios_checksum, u32 entry_pc, bool raw, u8 **out, size_t *out_
     if (!save_section(order[i], p + BOOT_STATE_SECTION_HEADER_BYTES, sizes[i], true)) o.failed = true;
   }
   if (o.failed) std::fprintf(stderr, "boot_state: save failed\n");
+  if (into) {
+    *out_len = o.failed ? 0 : o.len;
+    *out = o.failed ? nullptr : into;
+    return o.failed ? 0 : 1;
+  }
   return give(o, out, out_len) ? 1 : 0;
 }
 
@@ -162,11 +180,18 @@ int save_image(u32 bios_checksum, u32 entry_pc, bool raw, u8 **out, size_t *out_
 extern "C" {
 
 int boot_state_save_buffer(const CPUState *, u32 bios_checksum, u32 entry_pc, u8 **out, size_t *out_len) {
-  return save_image(bios_checksum, entry_pc, false, out, out_len);
+  return save_image(bios_checksum, entry_pc, false, nullptr, out, out_len);
 }
 
 int boot_state_save_buffer_raw(const CPUState *, u32 bios_checksum, u32 entry_pc, u8 **out, size_t *out_len) {
-  return save_image(bios_checksum, entry_pc, true, out, out_len);
+  return save_image(bios_checksum, entry_pc, true, nullptr, out, out_len);
+}
+
+int boot_state_save_raw_into(const CPUState *, u32 bios_checksum, u32 entry_pc, u8 *buf, size_t cap, size_t *len) {
+  if (!buf || !len) return 0;
+  u8 *out = nullptr;
+  *len = cap;
+  return save_image(bios_checksum, entry_pc, true, buf, &out, len);
 }
 
 /* Written to "<path>.tmp", flushed and synced, then renamed over the path:

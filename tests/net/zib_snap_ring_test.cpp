@@ -109,6 +109,22 @@ TEST(SnapRing, FreedSlotsAreReusedFromNext) {
   EXPECT_EQ(ring.ticks(), (std::vector<uint32_t>{1, 3, 4}));
 }
 
+TEST(SnapRing, TakeOldestHandsOverItsBuffer) {
+  Ring ring(3);
+  uint64_t size = 5;
+  EXPECT_EQ(zib_snap_ring_take_oldest(ring.r, &size), nullptr);
+  EXPECT_EQ(size, 0u);
+  ring.store({12, 10, 11});
+  uint8_t *p = zib_snap_ring_take_oldest(ring.r, &size);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[0], 10);
+  EXPECT_EQ(size, 16u);
+  EXPECT_EQ(ring.ticks(), (std::vector<uint32_t>{11, 12}));
+  EXPECT_EQ(zib_snap_ring_count(ring.r), 2u);
+  EXPECT_EQ(zib_snap_ring_store(ring.r, 13, p, size), 1);  // the next snapshot in the same buffer
+  EXPECT_EQ(ring.ticks(), (std::vector<uint32_t>{11, 12, 13}));
+}
+
 TEST(SnapRing, OldestAndNewest) {
   Ring ring(5);
   EXPECT_EQ(zib_snap_ring_oldest_tick(ring.r), 0u);

@@ -224,6 +224,18 @@ TEST_F(SaveState, FileAndRawImagesDecodeToTheSavedSections) {
   }
 }
 
+TEST_F(SaveState, RawImageIntoARecycledBuffer) {
+  const std::vector<u8> img = save(true);
+  std::vector<u8> buf(img.size() + 10, 0xEE);
+  size_t len = 0;
+  EXPECT_EQ(boot_state_save_raw_into(nullptr, kBios, kEntry, buf.data(), img.size() - 1, &len), 0);
+  EXPECT_EQ(len, img.size());  // the length it needs
+  EXPECT_EQ(buf[0], 0xEE);     // nothing written
+  ASSERT_EQ(boot_state_save_raw_into(nullptr, kBios, kEntry, buf.data(), buf.size(), &len), 1);
+  ASSERT_EQ(len, img.size());
+  EXPECT_EQ(std::vector<u8>(buf.begin(), buf.begin() + (long)len), img);
+}
+
 TEST_F(SaveState, FileSaveReplacesThroughATemporaryAndLoadsBack) {
   const std::string path = std::string(MORV_BINARY_DIR) + "/tests/savestate_test.pst";
   std::remove(path.c_str());
