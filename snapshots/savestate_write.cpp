@@ -147,8 +147,10 @@ int save_image(u32 bios_checksum, u32 entry_pc, bool raw, u8 *into, u8 **out, si
       return 0;
     }
     o = Out{into, 0, into_cap, false};
-  } else if (raw && !reserve(o, total)) {  // one allocation of the exact length
-    return 0;
+  } else if (raw) {  // one allocation of the exact length
+    o.buf = static_cast<u8 *>(std::malloc(total));
+    if (!o.buf) return 0;
+    o.cap = total;
   }
   u8 *head = grow(o, BOOT_STATE_HEADER_BYTES);
   if (!head) {
