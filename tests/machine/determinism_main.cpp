@@ -348,9 +348,11 @@ void at_safe_point(CPUState *ctx, void *) {
       _exit(0);
     case kResumedToN: {
       note("S_n' (S_k loaded at once)", ctx);
-      const Image now = save_all();
-      std::printf("determinism: digests %08X / %08X\n", digest(s_image_n), digest(now));
-      s_result = compare(s_image_n, now) ? 1 : 0;
+      {
+        const Image now = save_all();  // gone before the load jumps out of this frame
+        std::printf("determinism: digests %08X / %08X\n", digest(s_image_n), digest(now));
+        s_result = compare(s_image_n, now) ? 1 : 0;
+      }
       s_phase = kLaterToN;
       load_k(ctx);
       return;
