@@ -256,7 +256,8 @@ TEST_F(SaveState, OptionalTagsMayBeMissingAndKeepTheirLiveValue) {
   Image img = Image::parse(save(true));
   img.secs.erase(img.secs.begin() + 3);  // id 16
   s_tags[1] = 0x55;
-  ASSERT_EQ(decode_reason(img.bytes()), "accepted");
+  const std::vector<u8> bytes = img.bytes();  // decoded sections point into it
+  ASSERT_EQ(decode_reason(bytes), "accepted");
   EXPECT_EQ(decoded()[3], live()[3]);
 }
 
