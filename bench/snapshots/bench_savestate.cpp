@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bench_common.h"
@@ -29,7 +30,7 @@ constexpr int kRawRounds = 200, kFileRounds = 5, kRingImages = 50;
 
 struct Result {
   bool ok = false;
-  double raw_save_load = 0, file_save = 0, file_load = 0, ring_mib = 0, raw_mib = 0, file_mib = 0;
+  double raw_save_load = 0, copy = 0, file_save = 0, file_load = 0, ring_mib = 0, raw_mib = 0, file_mib = 0;
 };
 Result s_result;
 
@@ -75,6 +76,16 @@ void measure(CPUState *ctx) {
          zib_snap_ring_store(ring, t, buf, n) && apply(ctx, buf, n);
   }
   s_result.raw_save_load = (bench::now_seconds() - t0) / kRawRounds;
+  // For scale: one plain copy of an image's bytes between two ring buffers.
+  uint64_t a_len = 0, b_len = 0;
+  u8 *x = zib_snap_ring_take_oldest(ring, &a_len), *y = zib_snap_ring_take_oldest(ring, &b_len);
+  if (x && y && a_len == b_len) {
+    const double c0 = bench::now_seconds();
+    for (int i = 0; i < kRawRounds; i++) std::memcpy((i & 1) ? x : y, (i & 1) ? y : x, (size_t)a_len);
+    s_result.copy = (bench::now_seconds() - c0) / kRawRounds;
+  }
+  std::free(x);
+  std::free(y);
   zib_snap_ring_destroy(ring);
 
   for (int i = 0; ok && i < kFileRounds; i++) {
@@ -139,9 +150,9 @@ int main(int argc, char **argv) {
                  (unsigned long long)kFrame);
     return 1;
   }
-  std::printf("raw image %.2f MiB: save + load %.3f ms; file image %.2f MiB: save %.1f ms, load %.1f ms; ring of %d "
+  std::printf("raw image %.2f MiB: save + load %.3f ms (one memcpy of it here: %.3f ms); file image %.2f MiB: save %.1f ms, load %.1f ms; ring of %d "
               "raw images %.1f MiB resident\n",
-              s_result.raw_mib, s_result.raw_save_load * 1e3, s_result.file_mib, s_result.file_save * 1e3,
+              s_result.raw_mib, s_result.raw_save_load * 1e3, s_result.copy * 1e3, s_result.file_mib, s_result.file_save * 1e3,
               s_result.file_load * 1e3, kRingImages, s_result.ring_mib);
   bench::report("savestate_raw_save_load", s_result.raw_save_load / kFrameSeconds,
                 "raw image save plus load over one 16.7 ms frame", "max", 0.05);
