@@ -31,8 +31,8 @@ const void *rows_data() {
 const u64 *rows_changed() {
   return gpu_vram_dirty_tracking() ? gpu_vram_dirty_mask() : nullptr;
 }
-const PsxStateRows kRows = {8, 512, 1024 * sizeof(u16), rows_data, rows_changed, gpu_vram_dirty_row_count,
-                            gpu_vram_dirty_clear};
+const PsxStateRows kRows = {
+    8, 512, 1024 * sizeof(u16), rows_data, rows_changed, gpu_vram_dirty_row_count, gpu_vram_dirty_clear};
 
 }  // namespace
 

@@ -66,7 +66,7 @@ BootStateHeader boot_state_header_for(u32 bios_checksum, u32 entry_pc) {
 int boot_state_parse_header(const void *buf, size_t len, BootStateHeader *out) {
   if (!buf || len < BOOT_STATE_HEADER_BYTES || len > BOOT_STATE_MAX_BYTES || !out) return 0;
   SnapReader r = snap_reader(buf, BOOT_STATE_HEADER_BYTES);
-  u32 *words[] = {&out->magic,           &out->version, &out->bios_checksum, &out->entry_pc,     &out->codegen_hash,
+  u32 *words[] = {&out->magic,   &out->version,         &out->bios_checksum, &out->entry_pc,     &out->codegen_hash,
                   &out->abi_tag, &out->codegen_version, &out->section_count, &out->layout_cookie};
   for (u32 *w : words) *w = snap_get_u32(&r);
   return snap_reader_done(&r);

@@ -78,7 +78,8 @@ int decode(const u8 *buf, size_t len, u32 bios_checksum, u32 entry_pc, char *rea
   BootStateHeader h{};
   boot_state_parse_header(buf, len, &h);
   const u32 registered = psx_state_section_count();
-  if (registered > kMaxSections) return refuse(reason, cap, "%u sections registered, %u at most", registered, kMaxSections);
+  if (registered > kMaxSections)
+    return refuse(reason, cap, "%u sections registered, %u at most", registered, kMaxSections);
   if (h.section_count < 1 || h.section_count > kMaxCounted)
     return refuse(reason, cap, "section_count=%u", h.section_count);
   bool found[kMaxSections] = {};
@@ -96,13 +97,16 @@ int decode(const u8 *buf, size_t len, u32 bios_checksum, u32 entry_pc, char *rea
     const PsxStateSection *s = psx_state_section_at(index);
     if (found[index]) return refuse(reason, cap, "section %u (%s): repeated", id, s->name);
     found[index] = true;
-    if (length > len - at) return refuse(reason, cap, "section %u (%s): truncated, %llu bytes announced", id, s->name, (unsigned long long)length);
+    if (length > len - at)
+      return refuse(reason, cap, "section %u (%s): truncated, %llu bytes announced", id, s->name,
+                    (unsigned long long)length);
     const u8 *payload = buf + at;
     at += (size_t)length;
     const size_t limit = size_limit(s);
     if (compressed == 0) {
       if (length > limit)
-        return refuse(reason, cap, "section %u (%s): length %llu over its size %zu", id, s->name, (unsigned long long)length, limit);
+        return refuse(reason, cap, "section %u (%s): length %llu over its size %zu", id, s->name,
+                      (unsigned long long)length, limit);
       s_blobs[index] = PsxStateBlob{payload, (size_t)length};
       continue;
     }

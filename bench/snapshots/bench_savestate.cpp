@@ -150,15 +150,17 @@ int main(int argc, char **argv) {
                  (unsigned long long)kFrame);
     return 1;
   }
-  std::printf("raw image %.2f MiB: save + load %.3f ms (one memcpy of it here: %.3f ms); file image %.2f MiB: save %.1f ms, load %.1f ms; ring of %d "
-              "raw images %.1f MiB resident\n",
-              s_result.raw_mib, s_result.raw_save_load * 1e3, s_result.copy * 1e3, s_result.file_mib, s_result.file_save * 1e3,
-              s_result.file_load * 1e3, kRingImages, s_result.ring_mib);
+  std::printf(
+      "raw image %.2f MiB: save + load %.3f ms (one memcpy of it here: %.3f ms); file image %.2f MiB: save %.1f ms, "
+      "load %.1f ms; ring of %d "
+      "raw images %.1f MiB resident\n",
+      s_result.raw_mib, s_result.raw_save_load * 1e3, s_result.copy * 1e3, s_result.file_mib, s_result.file_save * 1e3,
+      s_result.file_load * 1e3, kRingImages, s_result.ring_mib);
   bench::report("savestate_raw_save_load", s_result.raw_save_load / kFrameSeconds,
                 "raw image save plus load over one 16.7 ms frame", "max", 0.05);
   bench::report("savestate_file_save", s_result.file_save, "seconds per file image save", "max", 0.1);
   bench::report("savestate_file_load", s_result.file_load, "seconds per file image load", "max", 0.1);
-  bench::report("savestate_ring_50_raw", s_result.ring_mib / 200.0, "resident MiB of 50 raw images over 200 MiB",
-                "max", 1.0);
+  bench::report("savestate_ring_50_raw", s_result.ring_mib / 200.0, "resident MiB of 50 raw images over 200 MiB", "max",
+                1.0);
   return 0;
 }

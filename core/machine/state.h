@@ -121,12 +121,12 @@ const PsxStateSection *psx_state_section_by_id(u32 id);
    module, with a map of the rows written since the last synchronisation:
    raw images keep a mirror of it and copy only the changed rows. */
 typedef struct PsxStateRows {
-  u32 id;                       /* the section's id */
-  u32 rows, row_bytes;          /* the section is rows * row_bytes bytes */
-  const void *(*data)(void);    /* the array */
-  const u64 *(*changed)(void);  /* bit r % 64 of word r / 64; NULL while rows are not tracked */
-  u32 (*changed_count)(void);   /* rows set in the map */
-  void (*clear)(void);          /* empties the map (a synchronisation point) */
+  u32 id;                      /* the section's id */
+  u32 rows, row_bytes;         /* the section is rows * row_bytes bytes */
+  const void *(*data)(void);   /* the array */
+  const u64 *(*changed)(void); /* bit r % 64 of word r / 64; NULL while rows are not tracked */
+  u32 (*changed_count)(void);  /* rows set in the map */
+  void (*clear)(void);         /* empties the map (a synchronisation point) */
 } PsxStateRows;
 
 /* Same rules as psx_state_register; cleared with the registry. */

@@ -181,7 +181,8 @@ bool raw_image_matches(const std::vector<u8> &raw, const Image &full) {
   u32 n = 0;
   const PsxStateBlob *b = boot_state_decoded(&n);
   Image got;
-  for (u32 i = 0; i < n; i++) got.emplace_back(static_cast<const u8 *>(b[i].data), static_cast<const u8 *>(b[i].data) + b[i].len);
+  for (u32 i = 0; i < n; i++)
+    got.emplace_back(static_cast<const u8 *>(b[i].data), static_cast<const u8 *>(b[i].data) + b[i].len);
   std::printf("determinism: raw image at k: %zu bytes, %u VRAM rows changed, incremental %d\n", raw.size(), rows,
               incremental);
   return compare(full, got) == 0;
@@ -208,7 +209,8 @@ bool refused_images_leave_machine(CPUState *ctx) {
   if (!last_versioned) return false;
   std::memset(&late[last_versioned], 0xFF, 4);
   for (const std::vector<u8> *img : {&foreign, &late}) {
-    if (boot_state_load_buffer(img->data(), img->size(), memory_get_bios_checksum(), entry_pc(), ctx) != 0) return false;
+    if (boot_state_load_buffer(img->data(), img->size(), memory_get_bios_checksum(), entry_pc(), ctx) != 0)
+      return false;
     if (compare(before, save_all())) return false;
   }
   std::printf("determinism: two refused images left digest %08X as it was\n", digest(before));
@@ -460,7 +462,8 @@ void choose_checkpoints(const Probe &p) {
 int main(int argc, char **argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 8192);
   if (!parse(argc, argv)) {
-    std::fprintf(stderr, "usage: %s --bios ROM [--exe EXE | --disc CUE] [--frames MAX] [--outside-state PART] [--image raw]\n",
+    std::fprintf(stderr,
+                 "usage: %s --bios ROM [--exe EXE | --disc CUE] [--frames MAX] [--outside-state PART] [--image raw]\n",
                  argv[0]);
     return 2;
   }

@@ -36,9 +36,15 @@ void visit_small(PsxStateVisitor *v) {
   psx_state_u32_below(v, &s_small[0], 1000, "small[0]");
   psx_state_u32(v, &s_small[1]);
 }
-void visit_block(PsxStateVisitor *v) { psx_state_bytes(v, s_block, sizeof s_block); }
-void visit_rows(PsxStateVisitor *v) { psx_state_bytes(v, s_rows, sizeof s_rows); }
-void visit_tags(PsxStateVisitor *v) { psx_state_u32_array(v, s_tags, 4); }
+void visit_block(PsxStateVisitor *v) {
+  psx_state_bytes(v, s_block, sizeof s_block);
+}
+void visit_rows(PsxStateVisitor *v) {
+  psx_state_bytes(v, s_rows, sizeof s_rows);
+}
+void visit_tags(PsxStateVisitor *v) {
+  psx_state_u32_array(v, s_tags, 4);
+}
 void visit_versioned(PsxStateVisitor *v) {
   psx_state_u32(v, &s_counter);
   psx_state_bool(v, &s_flag);
@@ -50,10 +56,18 @@ const PsxStateSection kRowsSection = {8, "rows", 0, 0, visit_rows, nullptr};
 const PsxStateSection kTags = {16, "tags", 0, 0, visit_tags, nullptr};
 const PsxStateSection kVersioned = {20, "versioned", 2, 1, visit_versioned, nullptr};
 
-const void *rows_data() { return s_rows; }
-const u64 *rows_changed() { return s_tracked ? s_map : nullptr; }
-u32 rows_count() { return (u32)__builtin_popcountll(s_map[0]); }
-void rows_clear() { s_map[0] = 0; }
+const void *rows_data() {
+  return s_rows;
+}
+const u64 *rows_changed() {
+  return s_tracked ? s_map : nullptr;
+}
+u32 rows_count() {
+  return (u32)__builtin_popcountll(s_map[0]);
+}
+void rows_clear() {
+  s_map[0] = 0;
+}
 const PsxStateRows kRowsSource = {8, kRows, kRowBytes, rows_data, rows_changed, rows_count, rows_clear};
 
 void write_row(u32 r, u8 value, bool mark) {
@@ -271,75 +285,87 @@ TEST_F(SaveState, RejectsCraftedImagesWithTheirReason) {
   const Case cases[] = {
       {"35 bytes", [](const std::vector<u8> &g) { return std::vector<u8>(g.begin(), g.begin() + 35); },
        "missing_or_truncated"},
-      {"over 64 MiB", [](const std::vector<u8> &g) {
+      {"over 64 MiB",
+       [](const std::vector<u8> &g) {
          std::vector<u8> b = g;
          b.resize((64u << 20) + 1);
          return b;
        },
        "too_large"},
-      {"magic", [](const std::vector<u8> &g) {
+      {"magic",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.set_word(0, 0x11111111u);
          return i.bytes();
        },
        "magic=11111111(want 50535842)"},
-      {"magic and BIOS, in that order", [](const std::vector<u8> &g) {
+      {"magic and BIOS, in that order",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.set_word(0, 0x11111111u);
          i.set_word(2, 0x22222222u);
          return i.bytes();
        },
        "magic=11111111(want 50535842),bios=22222222(want 1234ABCD)"},
-      {"version", [](const std::vector<u8> &g) {
+      {"version",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.set_word(1, 9);
          return i.bytes();
        },
        "version=9(want 7..8)"},
-      {"codegen hash", [](const std::vector<u8> &g) {
+      {"codegen hash",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.set_word(4, 0xBAA243B4u);
          return i.bytes();
        },
        "codegen_hash=BAA243B4(want BAA243B3)"},
-      {"ABI tag", [](const std::vector<u8> &g) {
+      {"ABI tag",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.set_word(5, 24);
          return i.bytes();
        },
        "abi_tag=24(want 25)"},
-      {"codegen version", [](const std::vector<u8> &g) {
+      {"codegen version",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.set_word(6, 12);
          return i.bytes();
        },
        "codegen_ver=12(want 13)"},
-      {"8 MiB image on a 2 MiB machine", [](const std::vector<u8> &g) {
+      {"8 MiB image on a 2 MiB machine",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.set_word(8, 0x384D4252u);
          i.set_word(2, 0);  // the RAM size is the only reason given
          return i.bytes();
        },
        "main_ram=8MiB(want 2MiB)"},
-      {"mod memory layout", [](const std::vector<u8> &g) {
+      {"mod memory layout",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.set_word(8, 0x00C0FFEEu);
          return i.bytes();
        },
        "enhancement_memory_layout"},
-      {"no sections", [](const std::vector<u8> &g) {
+      {"no sections",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.secs.clear();
          return i.bytes();
        },
        "section_count=0"},
-      {"257 sections counted", [](const std::vector<u8> &g) {
+      {"257 sections counted",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.set_word(7, 257);
          return i.bytes(false);
        },
        "section_count=257"},
-      {"more sections counted than held", [](const std::vector<u8> &g) {
+      {"more sections counted than held",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.set_word(7, 6);
          return i.bytes(false);
@@ -347,65 +373,75 @@ TEST_F(SaveState, RejectsCraftedImagesWithTheirReason) {
        "truncated: section 6 of 6"},
       {"truncated section", [](const std::vector<u8> &g) { return std::vector<u8>(g.begin(), g.end() - 3); },
        "section 20 (versioned): truncated"},
-      {"raw length past the image", [](const std::vector<u8> &g) {
+      {"raw length past the image",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.sec(1).length = 1ull << 40;
          return i.bytes();
        },
        "section 1 (small): truncated, 1099511627776 bytes"},
-      {"oversized raw section", [](const std::vector<u8> &g) {
+      {"oversized raw section",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.sec(1).payload.resize(12);
          i.sec(1).length = 12;
          return i.bytes();
        },
        "section 1 (small): length 12 over its size 8"},
-      {"compressed length over the section's size", [](const std::vector<u8> &g) {
+      {"compressed length over the section's size",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          SnapWriter w = snap_writer(i.sec(2).payload.data(), 4);
          snap_put_u32(&w, 0x40000000u);  // 1 GiB asked for a 4 KiB section
          return i.bytes();
        },
        "section 2 (block): length 1073741824 over its size 4096"},
-      {"compressed stream shorter than announced", [](const std::vector<u8> &g) {
+      {"compressed stream shorter than announced",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          SnapWriter w = snap_writer(i.sec(2).payload.data(), 4);
          snap_put_u32(&w, 4000);
          return i.bytes();
        },
        "section 2 (block): does not inflate to 4000 bytes"},
-      {"compressed field 2", [](const std::vector<u8> &g) {
+      {"compressed field 2",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.sec(16).compressed = 2;
          return i.bytes();
        },
        "section 16 (tags): compressed=2"},
-      {"repeated id", [](const std::vector<u8> &g) {
+      {"repeated id",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.secs.push_back(i.sec(1));
          return i.bytes();
        },
        "section 1 (small): repeated"},
-      {"unknown id", [](const std::vector<u8> &g) {
+      {"unknown id",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.secs.push_back(Sec{40, 0, 0, {}});
          return i.bytes();
        },
        "section 40: unknown id"},
-      {"required section missing", [](const std::vector<u8> &g) {
+      {"required section missing",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          i.secs.pop_back();
          return i.bytes();
        },
        "section 20 (versioned) missing"},
-      {"section content out of range", [](const std::vector<u8> &g) {
+      {"section content out of range",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          SnapWriter w = snap_writer(i.sec(1).payload.data(), 4);
          snap_put_u32(&w, 5000);
          return i.bytes();
        },
        "small: small[0]=5000 out of range"},
-      {"newer section version", [](const std::vector<u8> &g) {
+      {"newer section version",
+       [](const std::vector<u8> &g) {
          Image i = Image::parse(g);
          SnapWriter w = snap_writer(i.sec(20).payload.data(), 4);
          snap_put_u32(&w, 3);
