@@ -1,6 +1,7 @@
 #include "net/zib_snap_ring.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,19 @@ TEST(SnapRing, StoreOfKnownTickHandsOverTheNewBuffer) {
   EXPECT_EQ(size, 8u);
   EXPECT_EQ(p[7], 0xAB);
   EXPECT_EQ(zib_snap_ring_count(ring.r), 2u);
+}
+
+TEST(SnapRing, StoredBuffersShrinkToTheirLength) {
+  Ring ring(2);
+  auto *big = static_cast<uint8_t *>(std::malloc(4u << 20));  // a writer's grown buffer
+  std::memset(big, 7, 4096);
+  ASSERT_EQ(zib_snap_ring_store(ring.r, 1, big, 4096), 1);
+  uint64_t size = 0;
+  const uint8_t *p = zib_snap_ring_peek(ring.r, 1, &size);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(size, 4096u);
+  EXPECT_LT(malloc_usable_size(const_cast<uint8_t *>(p)), (size_t)(1u << 20));
+  EXPECT_EQ(p[4095], 7);
 }
 
 TEST(SnapRing, RefusedStoreLeavesTheBuffer) {
