@@ -55,7 +55,8 @@ BootStateHeader boot_state_header_for(u32 bios_checksum, u32 entry_pc);
 
 /* Writers. Each returns 1, or 0 with nothing left behind (no file, null
    buffer, length 0). The caller owns and frees (free) a returned buffer. The
-   machine must stand at a safe point (or not run at all). */
+   machine must stand at a safe point (or not run at all). `cpu` is the
+   machine's record, whose words the CPU section already holds. */
 int boot_state_save(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, const char *path);
 int boot_state_save_buffer(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, u8 **out, size_t *out_len);
 /* Raw image in a buffer of exactly its length. */
