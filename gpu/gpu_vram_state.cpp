@@ -6,6 +6,7 @@
 #include "core/machine/state.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
+#include "gpu/gpu_vram_dirty.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "VRAM is moved as host-order 16-bit pixels");
 
@@ -23,8 +24,19 @@ void after_restore() {
 
 const PsxStateSection kSection = {8, "VRAM", 0, 0, visit, after_restore};
 
+/* The rows the GPU marked since the last raw image, while they are tracked. */
+const void *rows_data() {
+  return g_gpu_vram;
+}
+const u64 *rows_changed() {
+  return gpu_vram_dirty_tracking() ? gpu_vram_dirty_mask() : nullptr;
+}
+const PsxStateRows kRows = {
+    8, 512, 1024 * sizeof(u16), rows_data, rows_changed, gpu_vram_dirty_row_count, gpu_vram_dirty_clear};
+
 }  // namespace
 
 void gpu_vram_state_register() {
   psx_state_register(&kSection);
+  psx_state_register_rows(&kRows);
 }

@@ -49,7 +49,7 @@ extern "C" void psx_safe_point_run(CPUState *ctx, u32 resume_pc) {
   ctx->pc = pc;
 }
 
-extern "C" int psx_state_load_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap) {
+extern "C" int psx_state_apply_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap) {
   if (!psx_hle_scheduler_enabled()) {
     set_error(err, err_cap, "state load refused: guest threads run on host fibers, whose stacks a state cannot hold");
     return 0;
@@ -69,5 +69,10 @@ extern "C" int psx_state_load_here(CPUState *ctx, const PsxStateBlob *blobs, u32
   interrupts_resync_after_restore();
   for (u32 i = 0; i < n; i++)
     if (void (*after)(void) = psx_state_section_at(i)->after_restore) after();
+  return 1;
+}
+
+extern "C" int psx_state_load_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap) {
+  if (!psx_state_apply_here(ctx, blobs, count, err, err_cap)) return 0;
   psx_scheduler_resume_at(ctx->pc);
 }

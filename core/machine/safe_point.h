@@ -40,6 +40,10 @@ typedef struct PsxStateBlob {
    untouched, when a blob is refused, the count differs, or host fibers run
    the guest threads (their host stacks cannot be restored). */
 int psx_state_load_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap);
+/* The same without the resume: returns 1 once every blob is applied and the
+   machine resynchronised. The guest must then go on at ctx->pc
+   (psx_scheduler_resume_at), unless the blobs were saved at this very point. */
+int psx_state_apply_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap);
 
 /* The interrupt check's call at a safe point (the request is taken first). */
 void psx_safe_point_run(CPUState *ctx, u32 resume_pc);

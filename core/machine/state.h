@@ -117,6 +117,22 @@ u32 psx_state_section_count(void);
 const PsxStateSection *psx_state_section_at(u32 index);
 const PsxStateSection *psx_state_section_by_id(u32 id);
 
+/* A fixed-layout section that is one array of rows read straight from the
+   module, with a map of the rows written since the last synchronisation:
+   raw images keep a mirror of it and copy only the changed rows. */
+typedef struct PsxStateRows {
+  u32 id;                      /* the section's id */
+  u32 rows, row_bytes;         /* the section is rows * row_bytes bytes */
+  const void *(*data)(void);   /* the array */
+  const u64 *(*changed)(void); /* bit r % 64 of word r / 64; NULL while rows are not tracked */
+  u32 (*changed_count)(void);  /* rows set in the map */
+  void (*clear)(void);         /* empties the map (a synchronisation point) */
+} PsxStateRows;
+
+/* Same rules as psx_state_register; cleared with the registry. */
+void psx_state_register_rows(const PsxStateRows *rows);
+const PsxStateRows *psx_state_rows_for(u32 id);
+
 /* Section operations built from the visit function. */
 size_t psx_state_section_size(const PsxStateSection *s);
 /* Writes the section's bytes (version word first when versioned); returns the

@@ -1,6 +1,7 @@
 #include "core/machine/state_cpu.h"
 
 #include "core/machine/state.h"
+#include "core/psx_scheduler.h"
 
 /* state: the bound record's words and timing fields, applied as saved (the
    GTE's mirrored registers included); derived: none. */
@@ -11,6 +12,11 @@ bool s_timing_restored;
 void visit_cpu(PsxStateVisitor *v) {
   psx_state_u32_array(v, s_cpu->gpr, 32);
   psx_state_u32(v, &s_cpu->pc);
+  /* A load resumes the guest there. */
+  if (v->ok && psx_state_reading(v)) {
+    const u32 pc = (u32)psx_state_last(v);
+    if ((pc & 3u) || !psx_is_dispatchable(pc)) psx_state_fail(v, "pc is no resume address");
+  }
   psx_state_u32(v, &s_cpu->hi);
   psx_state_u32(v, &s_cpu->lo);
   psx_state_u32_array(v, s_cpu->cop0, 32);

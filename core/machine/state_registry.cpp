@@ -7,6 +7,9 @@ namespace {
 constexpr u32 kMaxSections = 64;
 const PsxStateSection *s_sections[kMaxSections];
 u32 s_count;
+constexpr u32 kMaxRows = 4;
+const PsxStateRows *s_rows[kMaxRows];
+u32 s_rows_count;
 
 void set_error(char *err, size_t cap, const char *text) {
   if (err && cap) std::snprintf(err, cap, "%s", text);
@@ -70,6 +73,29 @@ void psx_state_register(const PsxStateSection *section) {
 
 void psx_state_clear_registry(void) {
   s_count = 0;
+  s_rows_count = 0;
+}
+
+void psx_state_register_rows(const PsxStateRows *rows) {
+  if (!rows) return;
+  for (u32 i = 0; i < s_rows_count; i++) {
+    if (s_rows[i] == rows) return;
+    if (s_rows[i]->id == rows->id) {
+      std::fprintf(stderr, "morvathen: state rows of section %u dropped: already registered\n", rows->id);
+      return;
+    }
+  }
+  if (s_rows_count == kMaxRows) {
+    std::fprintf(stderr, "morvathen: state rows of section %u dropped: table full\n", rows->id);
+    return;
+  }
+  s_rows[s_rows_count++] = rows;
+}
+
+const PsxStateRows *psx_state_rows_for(u32 id) {
+  for (u32 i = 0; i < s_rows_count; i++)
+    if (s_rows[i]->id == id) return s_rows[i];
+  return nullptr;
 }
 
 u32 psx_state_section_count(void) {

@@ -9,7 +9,13 @@
 // A checkpoint is the first safe point after a frame (the guest shows
 // enough frames) or after a cycle count (short programs).
 //
-//   determinism --bios ROM [--exe EXE | --disc CUE] [--frames MAX] [--outside-state PART]
+// With --image raw, S_k is loaded from a raw machine-state image, and before
+// the first load two refused images (a foreign BIOS, a bad last section)
+// must leave every section as it was. VRAM rows are tracked and a raw image
+// is taken every frame before k (as rewind does), so the image at k copies
+// only the rows changed since: it must decode to the sections of a full save.
+//
+//   determinism --bios ROM [--exe EXE | --disc CUE] [--frames MAX] [--outside-state PART] [--image raw]
 // Exit status: 0 equal, 1 a difference or a failure, 77 the guest stops
 // fatally (nothing to compare).
 #include <sys/wait.h>
@@ -26,9 +32,13 @@
 #include "core/machine/safe_point.h"
 #include "core/machine/state.h"
 #include "core/machine/state_cpu.h"
+#include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
+#include "gpu/gpu_vram_dirty.h"
 #include "media/bios_resolve.h"
+#include "snapshots/crc32.h"
+#include "snapshots/savestate.h"
 
 namespace {
 
@@ -41,6 +51,7 @@ struct Args {
      section yet (named here): the load at a later point is reported, not
      judged. */
   std::string outside;
+  bool image = false; /* S_k travels as a raw machine-state image */
 };
 
 struct Checkpoint {
@@ -54,6 +65,7 @@ Args s_args;
 std::vector<u8> s_exe;
 Checkpoint s_k, s_n;
 Image s_image_k, s_image_n;
+std::vector<u8> s_raw_k;
 u64 s_frame_k;
 /* kToK: before k; kChildToN: the forked child on its way to n;
    kResumedToN: S_k loaded at k, on the way to n; kLaterToN: S_k loaded at n,
@@ -133,6 +145,78 @@ int compare(const Image &a, const Image &b) {
   return differ;
 }
 
+u32 digest(const Image &img) {
+  u32 crc = 0xFFFFFFFFu;
+  for (const auto &b : img) crc = crc32_update(crc, b.data(), b.size());
+  return ~crc;
+}
+
+/* The game's entry address as the image records it. */
+u32 entry_pc() {
+  if (s_exe.size() < 0x14) return 0;
+  return (u32)s_exe[0x10] | (u32)s_exe[0x11] << 8 | (u32)s_exe[0x12] << 16 | (u32)s_exe[0x13] << 24;
+}
+
+std::vector<u8> save_raw() {
+  u8 *p = nullptr;
+  size_t n = 0;
+  if (!boot_state_save_buffer_raw(psx_machine_cpu(), memory_get_bios_checksum(), entry_pc(), &p, &n)) {
+    std::fprintf(stderr, "determinism: the raw image did not save\n");
+    std::exit(1);
+  }
+  std::vector<u8> out(p, p + n);
+  std::free(p);
+  return out;
+}
+
+/* The raw image decodes to the sections of a full save. */
+bool raw_image_matches(const std::vector<u8> &raw, const Image &full) {
+  char why[256] = "";
+  const u32 rows = boot_state_last_vram_dirty_rows();
+  const int incremental = boot_state_last_vram_incremental();
+  if (!boot_state_decode(raw.data(), raw.size(), memory_get_bios_checksum(), entry_pc(), why, sizeof why)) {
+    std::printf("determinism: the raw image at k is refused: %s\n", why);
+    return false;
+  }
+  u32 n = 0;
+  const PsxStateBlob *b = boot_state_decoded(&n);
+  Image got;
+  for (u32 i = 0; i < n; i++)
+    got.emplace_back(static_cast<const u8 *>(b[i].data), static_cast<const u8 *>(b[i].data) + b[i].len);
+  std::printf("determinism: raw image at k: %zu bytes, %u VRAM rows changed, incremental %d\n", raw.size(), rows,
+              incremental);
+  return compare(full, got) == 0;
+}
+
+/* A refused image must leave the machine as it was: one from another BIOS,
+   and one whose last versioned section carries a version from the future
+   (every section before it is sound). */
+bool refused_images_leave_machine(CPUState *ctx) {
+  const Image before = save_all();
+  std::vector<u8> foreign = s_raw_k, late = s_raw_k;
+  foreign[8] ^= 0x5A;
+  size_t at = BOOT_STATE_HEADER_BYTES, last_versioned = 0;
+  while (at + BOOT_STATE_SECTION_HEADER_BYTES <= late.size()) {
+    u32 id = 0;
+    u64 length = 0;
+    std::memcpy(&id, &late[at], 4);
+    std::memcpy(&length, &late[at + 8], 8);
+    at += BOOT_STATE_SECTION_HEADER_BYTES;
+    const PsxStateSection *s = psx_state_section_by_id(id);
+    if (s && s->version && length >= 4) last_versioned = at;
+    at += length;
+  }
+  if (!last_versioned) return false;
+  std::memset(&late[last_versioned], 0xFF, 4);
+  for (const std::vector<u8> *img : {&foreign, &late}) {
+    if (boot_state_load_buffer(img->data(), img->size(), memory_get_bios_checksum(), entry_pc(), ctx) != 0)
+      return false;
+    if (compare(before, save_all())) return false;
+  }
+  std::printf("determinism: two refused images left digest %08X as it was\n", digest(before));
+  return true;
+}
+
 void arm_if_due();
 
 /* The blobs of S_k for a load; kept outside the load's frame, which a
@@ -147,8 +231,11 @@ void load_k(CPUState *ctx) {
   psx_machine_set_frame_count(s_frame_k);
   arm_if_due();
   char err[256] = "";
-  psx_state_load_here(ctx, blobs.data(), (u32)blobs.size(), err, sizeof err);
-  std::printf("determinism: loading S_k failed: %s\n", err);
+  if (s_args.image)
+    boot_state_load_buffer(s_raw_k.data(), s_raw_k.size(), memory_get_bios_checksum(), entry_pc(), ctx);
+  else
+    psx_state_load_here(ctx, blobs.data(), (u32)blobs.size(), err, sizeof err);
+  std::printf("determinism: loading S_k failed: %s\n", s_args.image ? "image refused" : err);
   s_phase = kDone;
   psx_machine_stop();
 }
@@ -228,6 +315,12 @@ void fork_at_k(CPUState *ctx) {
     return;
   }
   s_phase = kResumedToN;
+  if (s_args.image && !refused_images_leave_machine(ctx)) {
+    std::printf("determinism: a refused image changed the machine\n");
+    s_phase = kDone;
+    psx_machine_stop();
+    return;
+  }
   load_k(ctx);
 }
 
@@ -242,6 +335,11 @@ void at_safe_point(CPUState *ctx, void *) {
   switch (s_phase) {
     case kToK:
       s_image_k = save_all();
+      if (s_args.image && !raw_image_matches(s_raw_k = save_raw(), s_image_k)) {
+        s_phase = kDone;
+        psx_machine_stop();
+        return;
+      }
       s_frame_k = psx_machine_frame_count();
       note("S_k", ctx);
       fork_at_k(ctx);
@@ -252,7 +350,11 @@ void at_safe_point(CPUState *ctx, void *) {
       _exit(0);
     case kResumedToN: {
       note("S_n' (S_k loaded at once)", ctx);
-      s_result = compare(s_image_n, save_all()) ? 1 : 0;
+      {
+        const Image now = save_all();  // gone before the load jumps out of this frame
+        std::printf("determinism: digests %08X / %08X\n", digest(s_image_n), digest(now));
+        s_result = compare(s_image_n, now) ? 1 : 0;
+      }
       s_phase = kLaterToN;
       load_k(ctx);
       return;
@@ -284,6 +386,8 @@ void run_frame() {
     std::printf("determinism: no checkpoint reached by frame %llu\n", (unsigned long long)psx_machine_frame_count());
     psx_machine_stop();
   }
+  /* Rewind's cadence: a raw image every frame keeps the row mirror in step. */
+  if (s_args.image && s_phase == kToK) save_raw();
   arm_if_due();
 }
 
@@ -301,6 +405,8 @@ bool parse(int argc, char **argv) {
       s_args.max_frames = std::strtoull(v.c_str(), nullptr, 10);
     else if (k == "--outside-state")
       s_args.outside = v;
+    else if (k == "--image" && v == "raw")
+      s_args.image = true;
     else
       return false;
   }
@@ -356,7 +462,8 @@ void choose_checkpoints(const Probe &p) {
 int main(int argc, char **argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 8192);
   if (!parse(argc, argv)) {
-    std::fprintf(stderr, "usage: %s --bios ROM [--exe EXE | --disc CUE] [--frames MAX] [--outside-state PART]\n",
+    std::fprintf(stderr,
+                 "usage: %s --bios ROM [--exe EXE | --disc CUE] [--frames MAX] [--outside-state PART] [--image raw]\n",
                  argv[0]);
     return 2;
   }
@@ -389,6 +496,7 @@ int main(int argc, char **argv) {
               (unsigned long long)s_n.cycle);
 
   boot(run_frame);
+  if (s_args.image) gpu_vram_dirty_set_tracking(1);
   arm_if_due();
   psx_machine_run();
   if (s_phase != kDone) std::printf("determinism: the guest ended in phase %d before the last checkpoint\n", s_phase);

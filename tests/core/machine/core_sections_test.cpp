@@ -19,6 +19,7 @@ struct CoreSections : CoreMachine {
     psx_state_clear_registry();
     CoreMachine::SetUp();
     psx_state_cpu_register(&cpu);
+    cpu.pc = 0x80010000u;  // states are taken where the guest can resume
   }
 
   static std::vector<u8> save(u32 id) {
@@ -88,6 +89,21 @@ TEST_F(CoreSections, CpuRecordWordsInImageOrder) {
   EXPECT_EQ(word(b, 140 + 12 * 4), 0x401u);
   EXPECT_EQ(word(b, 268), 0x33u);
   EXPECT_EQ(word(b, 520), 0x44u);
+}
+
+TEST_F(CoreSections, CpuSectionRefusesAPcTheGuestCannotResumeAt) {
+  const std::vector<u8> good = save(PSX_STATE_ID_CPU);
+  for (const u32 pc : {0u, 0x80010002u, 0x80000048u /* the exception sentinel */}) {
+    std::vector<u8> b = good;
+    std::memcpy(&b[128], &pc, 4);
+    std::string err;
+    cpu.pc = 0x80020000u;
+    EXPECT_EQ(apply(PSX_STATE_ID_CPU, b, &err), 0) << pc;
+    EXPECT_EQ(err, "cpu: pc is no resume address");
+    EXPECT_EQ(cpu.pc, 0x80020000u);
+  }
+  EXPECT_EQ(apply(PSX_STATE_ID_CPU, good), 1);
+  EXPECT_EQ(cpu.pc, 0x80010000u);
 }
 
 TEST_F(CoreSections, InterruptSectionAndItsShortForm) {

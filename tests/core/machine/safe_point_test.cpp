@@ -35,6 +35,7 @@ struct SafePoint : CoreMachine {
     psx_state_clear_registry();
     CoreMachine::SetUp();
     psx_state_cpu_register(&cpu);
+    cpu.pc = 0x80010000u;  // states are taken where the guest can resume
     psx_devices_service_to_now();
   }
   void TearDown() override {
