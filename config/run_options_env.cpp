@@ -54,6 +54,7 @@ const Variable kVariables[] = {
      }},
     {"PSX_FNTRACE_ALL", [](PsxRunOptions &o, const char *v) { o.fntrace_all = not_zero(v); }},
     {"PSX_RUN_DIGEST", [](PsxRunOptions &o, const char *v) { o.run_digest = not_zero(v); }},
+    {"PSX_DATA_SHARDS", [](PsxRunOptions &o, const char *v) { o.data_shards = not_zero(v); }},
     {"PSX_OVERLAY_REGION_FLOOR",
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.overlay_region_floor = (u32)std::strtoul(v, nullptr, 0);

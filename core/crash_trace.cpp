@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "core/crash_report_out.h"
 #include "core/device_services.h"
 #include "core/freeze_heartbeat.h"
 #include "core/machine/machine.h"
@@ -34,26 +34,7 @@ volatile sig_atomic_t s_quit_requested;
 alignas(16) char s_alt_stack[64 * 1024];
 u32 s_overlay_peek = 0x80165000u;
 
-/* Bounded appends: a field that would not fit is skipped whole. */
-struct Out {
-  char *buf;
-  size_t cap, len;
-  void add(const char *fmt, ...) __attribute__((format(printf, 2, 3))) {
-    char tmp[4096];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = std::vsnprintf(tmp, sizeof tmp, fmt, ap);
-    va_end(ap);
-    if (n < 0) return;
-    raw(tmp, (size_t)n < sizeof tmp ? (size_t)n : sizeof tmp - 1);
-  }
-  void raw(const char *s, size_t n) {
-    if (len + n > cap - 1) return;
-    std::memcpy(buf + len, s, n);
-    len += n;
-    buf[len] = 0;
-  }
-};
+using Out = CrashReportOut;
 
 void write_file(const char *name, const char *data, size_t len) {
   int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -197,10 +178,7 @@ extern "C" size_t crash_trace_format_report(char *buf, size_t cap, const char *r
   o.add("  \"frame\": %llu,\n  \"dispatch_depth\": %d,\n", (unsigned long long)psx_machine_frame_count(), g_psx_dispatch_depth);
   o.add("  \"last_func_addr\": \"0x%08X\",\n  \"last_store_pc\": \"0x%08X\",\n", g_debug_current_func_addr,
         g_debug_last_store_pc);
-  o.add(
-      "  \"interp_unsupported\": {\"midblock_count\": 0, \"pc\": \"0x00000000\", \"insn\": \"0x00000000\", "
-      "\"reason\": \"(none)\", \"block_entry\": \"0x00000000\", \"entry_ra\": \"0x00000000\", \"entry_sp\": "
-      "\"0x00000000\", \"insns_into_block\": 0},\n");
+  crash_report_interp_unsupported(o);
   cpu_object(o, c);
   const u32 ra = c ? c->gpr[31] : 0, s0 = c ? c->gpr[16] : 0;
   const u32 ra_a = ra & ~3u, s0_a = s0 & ~3u;
@@ -215,16 +193,11 @@ extern "C" size_t crash_trace_format_report(char *buf, size_t cap, const char *r
   peek(o, "overlay_80165000", s_overlay_peek, 64, false);
   peek(o, "scratchpad", 0x1F800000u, 1024, true);
   o.add("  },\n");
-  o.add(
-      "  \"overlay_loader\": {\"inprogress\": \"0x00000000\", \"load_freeze\": 0, \"resimulating\": 0, "
-      "\"loads_allowed\": 1, \"active\": 0, \"valid_count\": 0, \"registered\": 0, \"regions_checked\": 0, "
-      "\"last_crc\": \"0x00000000\", \"last_file_found\": 0, \"loads\": 0, \"invalidations\": 0, "
-      "\"revalidations\": 0, \"stale_blocked\": 0, \"disp_native\": 0, \"disp_interp\": 0},\n");
+  crash_report_overlay_loader(o);
   o.add("  \"recursion_func\": \"0x00000000\",\n  \"recent_fn\": {\"total\": 0, \"count\": 0, \"addrs\": []},\n");
-  o.add("  \"dispatch_tail\": {\"total\": 0, \"count\": 0, \"addrs\": []},\n");
-  o.add("  \"unknown_dispatch_tail\": {\"total\": 0, \"count\": 0, \"entries\": []},\n");
-  o.add("  \"segment_misses\": {\"total\": 0, \"unique\": 0, \"top\": []},\n");
-  o.add("  \"dirty_block_tail\": {\"total\": 0, \"count\": 0, \"entries\": []}\n}\n");
+  crash_report_sections(o);
+  crash_report_tails(o);
+  o.add("}\n");
   return o.len;
 }
 

@@ -49,7 +49,6 @@ struct Recorder {
   u64 entry_cycle = 0;
 };
 
-bool s_enabled;
 DsLimits s_limits = DS_DEFAULT_LIMITS;
 Stats s_stats;
 Recorder s_rec;
@@ -264,9 +263,13 @@ void set_clear(void) {
 
 }  // namespace data_shards
 
+extern "C" {
+int g_ds_enabled;
+}
+
 extern "C" void ds_set_enabled(int on) {
-  s_enabled = on != 0;
-  if (!s_enabled && g_ds_recording) disarm();
+  g_ds_enabled = on != 0;
+  if (!g_ds_enabled && g_ds_recording) disarm();
 }
 
 extern "C" void ds_set_limits(const DsLimits *limits) {
@@ -278,7 +281,7 @@ extern "C" const DsLimits *ds_limits(void) {
 }
 
 extern "C" int ds_enabled(void) {
-  return s_enabled;
+  return g_ds_enabled;
 }
 
 extern "C" void ds_reset(void) {
@@ -332,7 +335,7 @@ extern "C" void ds_note_thread_switch(void) {
 }
 
 extern "C" int psx_datashard_enter(CPUState *ctx, u32 key) {
-  if (!s_enabled) return 0;
+  if (!g_ds_enabled) return 0;
   s_stats.enters++;
   s_stats.last_key = key;
   if (g_ds_recording) {
@@ -401,7 +404,7 @@ extern "C" void ds_stats_json(char *buf, int size) {
                 "\"captures_poisoned\":%llu,\"verify_fail\":%llu,\"shards\":%u,\"bytes_replayed\":%llu,"
                 "\"cyc_credited\":%llu,\"recording\":%d,\"last_key\":\"0x%08X\",\"last_poison_key\":\"0x%08X\","
                 "\"poison_mmio\":%u,\"poison_dma\":%u,\"poison_thread\":%u,\"poison_budget\":%u,\"poison_stale\":%u",
-                s_enabled ? 1 : 0, (unsigned long long)t.enters, (unsigned long long)t.replays,
+                g_ds_enabled ? 1 : 0, (unsigned long long)t.enters, (unsigned long long)t.replays,
                 (unsigned long long)t.armed, (unsigned long long)t.ok, (unsigned long long)t.poisoned,
                 (unsigned long long)t.verify_fail, s_shard_count, (unsigned long long)t.bytes_replayed,
                 (unsigned long long)t.cyc_credited, g_ds_recording ? 1 : 0, t.last_key, t.last_poison_key,

@@ -19,6 +19,8 @@ extern "C" {
 int ds_init(const char *root, const char *game);
 void ds_set_enabled(int on);
 int ds_enabled(void);
+/* The switch as generated code tests it at a sharded function's entry. */
+extern int g_ds_enabled;
 
 /* At a sharded function's entry: 1 = replayed (pc = ra, skip the body). */
 int psx_datashard_enter(CPUState *ctx, u32 key);

@@ -7,6 +7,8 @@
 
 #include "core/crash_trace.h"
 #include "core/device_services.h"
+#include "core/dirty_ram_dispatch.h"
+#include "core/dirty_ram_interp.h"
 #include "core/interrupts.h"
 #include "core/machine/machine.h"
 #include "core/memory.h"
@@ -55,8 +57,11 @@ void write_dump(std::FILE *f, const char *reason) {
   std::fprintf(f, "\"sio_stat\":\"0x%04X\",\"sio_ctrl\":\"0x%04X\",\"sio_card_active\":%u,", stat, ctrl, card);
   std::fprintf(f, "\"i_stat\":\"0x%08X\",\"i_mask\":\"0x%08X\",\"mc_max_state\":%u,\"tx_writes\":%u,",
                interrupts_get_i_stat(), interrupts_get_i_mask(), sio_get_mc_max_state(), sio_get_tx_writes());
-  std::fprintf(f,
-               "\"dirty_ram_blocks\":0,\"dirty_ram_insns\":0,\"dirty_pump_max_gap_insns\":0,\"dirty_pump_count\":0,");
+  std::fprintf(
+      f,
+      "\"dirty_ram_blocks\":%llu,\"dirty_ram_insns\":%llu,\"dirty_pump_max_gap_insns\":%llu,\"dirty_pump_count\":%llu,",
+      (unsigned long long)g_dirty_ram_blocks_run, (unsigned long long)g_dirty_ram_insns_run,
+      (unsigned long long)g_dirty_pump_max_gap_insns, (unsigned long long)g_dirty_pump_count);
   std::fprintf(f, "\"tcp_send_stall_ms\":0,\"tcp_clients_dropped\":0,");
   std::fprintf(f, "\"bail_first\":%llu,\"bail_resolved\":%llu,\"bail_flattened\":%llu,\"bail_anomaly\":%llu,",
                (unsigned long long)g_psx_bail_first, (unsigned long long)g_psx_bail_resolved,

@@ -1,6 +1,7 @@
 // The debug hook table and its forwarders.
 #include "core/psx_debug_hooks.h"
 
+#include "core/dispatch_tails.h"
 #include "core/psx_hook_call.h"
 
 namespace {
@@ -10,9 +11,11 @@ PsxDebugHooks s_hooks;
 extern "C" {
 
 CPUState *debug_cpu_ptr = nullptr;
+u32 g_psx_probe_armed;
 
 void psx_debug_set_hooks(const PsxDebugHooks *hooks) {
   s_hooks = hooks ? *hooks : PsxDebugHooks{};
+  g_psx_probe_armed = s_hooks.log_probe ? 1u : 0u;
   if (debug_cpu_ptr) psx_hook_or_zero(s_hooks.set_cpu, debug_cpu_ptr);
 }
 
@@ -22,6 +25,7 @@ void debug_server_set_cpu(CPUState *ctx) {
 }
 
 void debug_server_trace_dispatch(u32 physical) {
+  psx_dispatch_ring_record(physical);
   psx_hook_or_zero(s_hooks.trace_dispatch, physical);
 }
 void debug_server_log_probe(u32 pc, CPUState *ctx) {

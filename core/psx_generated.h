@@ -61,6 +61,13 @@ void psx_unknown_dispatch(CPUState *ctx, u32 target, u32 physical);
 u32 psx_rfe_mark_escape(void);
 void psx_restore_state_escape(void);
 void debug_server_log_probe(u32 pc, CPUState *ctx);
+/* Probe points call the log only while this is set (a debug server listens). */
+extern u32 g_psx_probe_armed;
+/* Sharded functions: their entry offers the call while shards are enabled,
+   their return through ra ends a recording (core/data_shards.h). */
+extern int g_ds_enabled;
+int psx_datashard_enter(CPUState *ctx, u32 key);
+void psx_datashard_ret(CPUState *ctx);
 
 /* ---- entry points used by the BIOS unit dispatchers ---- */
 void fntrace_record(CPUState *ctx, u32 target);

@@ -25,6 +25,11 @@ u32 psx_overlay_resident_crc_at(u32 address, u32 *flag_out) {
 int psx_overlay_native_thread_switch_bail(void) {
   return psx_hook_or_zero(s_hooks.native_thread_switch_bail);
 }
+void psx_overlay_loader_status(PsxOverlayLoaderStatus *out) {
+  if (!out) return;
+  *out = PsxOverlayLoaderStatus{};
+  psx_hook_or_zero(s_hooks.loader_status, out);
+}
 const char *psx_overlay_degraded_reason(void) {
   return psx_hook_or_zero(s_hooks.degraded_reason);
 }

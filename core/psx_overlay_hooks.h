@@ -15,6 +15,17 @@ extern "C" {
 /* The overlay runtime table a native BIOS module receives. */
 typedef struct OverlayRuntimeCallbacks OverlayRuntimeCallbacks;
 
+/* The loader's state as the run report shows it. */
+typedef struct PsxOverlayLoaderStatus {
+  u32 inprogress; /* address of the load in progress, 0 = none */
+  int load_freeze;
+  int active;
+  u32 valid_count, registered, regions_checked;
+  u32 last_crc;
+  int last_file_found;
+  u64 loads, invalidations, revalidations, stale_blocked, disp_native, disp_interp;
+} PsxOverlayLoaderStatus;
+
 typedef struct PsxOverlayHooks {
   /* Dispatch: 1 when native overlay code ran the target. */
   int (*dispatch)(CPUState *ctx, u32 target);
@@ -40,6 +51,8 @@ typedef struct PsxOverlayHooks {
   const char *(*degraded_reason)(void);
   int (*toolchain_available)(void);
   const OverlayRuntimeCallbacks *(*runtime_callbacks)(void);
+  /* The loader's state for the run report. */
+  void (*loader_status)(PsxOverlayLoaderStatus *out);
 } PsxOverlayHooks;
 
 /* Copies the table; NULL turns native overlays off. */
@@ -56,6 +69,8 @@ int psx_overlay_native_thread_switch_bail(void);
 const char *psx_overlay_degraded_reason(void);
 int psx_overlay_toolchain_available(void);
 const OverlayRuntimeCallbacks *psx_overlay_runtime_callbacks(void);
+/* Absent: every field 0. */
+void psx_overlay_loader_status(PsxOverlayLoaderStatus *out);
 /* Absent: nothing. */
 void psx_overlay_note_code_write(void);
 void psx_overlay_active_write_check(u32 address, u32 width);

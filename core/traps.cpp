@@ -7,6 +7,8 @@
 
 #include "core/crash_trace.h"
 #include "core/device_services.h"
+#include "core/dispatch_tails.h"
+#include "core/machine/machine.h"
 #include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
@@ -15,7 +17,13 @@
 #include "core/psx_scheduler.h"
 
 /* configuration: s_fail_fast, the callback table s_cb_*.
-   diagnostics: s_unaligned_hits, the bail slots s_bail*. */
+   diagnostics: s_unaligned_hits, the bail slots s_bail* and the first bail
+   g_bail_first_*. */
+extern "C" {
+u32 g_bail_first_site_ra, g_bail_first_wild_pc, g_bail_first_site_sp, g_bail_first_guest_sp, g_bail_first_frame;
+u32 g_bail_first_in_exc;
+}
+
 namespace {
 constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC;
 
@@ -119,7 +127,10 @@ int follow_trampoline(CPUState *ctx, u32 target) {
       "0x%08X\n  COP0_Cause:   0x%08X\n",
       target, target & ~3u, physical, ctx->pc, g[31], g[25], g[2], g[4], g[5], g[6], g[7], ctx->cop0[kEPC],
       ctx->cop0[kSR], ctx->cop0[kCAUSE]);
-  n.add("\n  dispatch_tail (last %d of %llu):\n", 0, 0ull);
+  u32 tail[32];
+  const u32 shown = psx_dispatch_ring_tail(tail, 32);
+  n.add("\n  dispatch_tail (last %d of %llu):\n", (int)shown, (unsigned long long)psx_dispatch_ring_total());
+  for (u32 i = 0; i < shown; i++) n.add("    [%3d] 0x%08X\n", (int)i, tail[i]);
   const u32 probes[2] = {target, target & ~3u};
   const u8 *ram = memory_get_ram_ptr();
   const u32 size = memory_get_ram_bytes();
@@ -147,6 +158,8 @@ extern "C" void psx_traps_reset(void) {
   for (BailSlot &b : s_bail) b = BailSlot{};
   s_bail_unique = 0;
   s_bail_first_set = false;
+  g_bail_first_site_ra = g_bail_first_wild_pc = g_bail_first_site_sp = g_bail_first_guest_sp = 0;
+  g_bail_first_frame = g_bail_first_in_exc = 0;
 }
 
 extern "C" void psx_traps_set_callback_table(u32 table, u32 count, u32 mask_word) {
@@ -254,7 +267,7 @@ extern "C" void psx_unknown_dispatch(CPUState *ctx, u32 target, u32 physical) {
     misaligned_target(ctx, target, physical);
   }
   if (follow_trampoline(ctx, target)) return;
-  psx_debug_unknown_dispatch(target, physical, ctx->gpr[31], ctx->gpr[4], ctx->gpr[5]);
+  psx_unknown_dispatch_record(target, physical, ctx->gpr[31], ctx->gpr[4], ctx->gpr[5]);
   if (fail_fast()) {
     psx_crash_trace_dump("fail_fast_unknown_dispatch");
     char note[640];
@@ -271,7 +284,16 @@ extern "C" void psx_unknown_dispatch(CPUState *ctx, u32 target, u32 physical) {
 }
 
 extern "C" void psx_bail_record(u32 site_ra, u32 site_sp, u32 wild_pc, u32 guest_sp) {
-  if (!s_bail_first_set) s_bail_first_set = true;
+  const u32 frame = (u32)psx_machine_frame_count();
+  if (!s_bail_first_set) {
+    s_bail_first_set = true;
+    g_bail_first_site_ra = site_ra;
+    g_bail_first_wild_pc = wild_pc;
+    g_bail_first_site_sp = site_sp;
+    g_bail_first_guest_sp = guest_sp;
+    g_bail_first_frame = frame;
+    g_bail_first_in_exc = (u32)psx_get_in_exception();
+  }
   const u32 h = ((wild_pc * (u32)-457) ^ (site_ra * 433u)) & 0x3FFu;
   for (u32 i = 0; i < 16; i++) {
     BailSlot &s = s_bail[(h + i) & 0x3FFu];
@@ -280,7 +302,7 @@ extern "C" void psx_bail_record(u32 site_ra, u32 site_sp, u32 wild_pc, u32 guest
       return;
     }
     if (!s.in_use) {
-      s = BailSlot{site_ra, wild_pc, site_sp, guest_sp, 1, 0, 1};
+      s = BailSlot{site_ra, wild_pc, site_sp, guest_sp, 1, frame, 1};
       s_bail_unique++;
       return;
     }

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "core/data_shards.h"
 #include "core/device_services.h"
+#include "core/dispatch_tails.h"
 #include "core/fntrace.h"
 #include "core/guest_tty.h"
 #include "core/interrupts.h"
@@ -76,6 +78,11 @@ void power_on() {
   psx_cycles_reset_for_boot();
   psx_scheduler_reset();
   psx_traps_reset();
+  psx_traps_set_callback_table(s_options.trap_callback_table, s_options.trap_callback_count,
+                               s_options.trap_callback_mask);
+  ds_reset();
+  psx_dispatch_tails_reset();
+  ds_set_enabled(s_options.data_shards);
   fntrace_reset();
   memory_init(s_config.bios.c_str());
   if (s_config.exe) memory_set_embedded_exe(s_config.exe, s_config.exe_size);

@@ -15,6 +15,9 @@ void psx_run_options_defaults(PsxRunOptions *options) {
   o.fiber_stack_kb = 1024;
   o.fail_fast_unknown_dispatch = 1;
   o.recursion_limit = 256;
+  o.trap_callback_table = 0x800DFEE0u;
+  o.trap_callback_count = 11;
+  o.trap_callback_mask = 0x800DFF0Cu;
   o.kernel_bless = 1;
   o.kernel_patch_ranges = 1;
   o.load_delay = 1;

@@ -27,6 +27,13 @@ typedef struct PsxRunOptions {
   int recursion_limit;            /* PSX_RECURSION_LIMIT: dispatch nesting, 32..1000000; 256 */
   int fntrace_all;                /* PSX_FNTRACE_ALL: record every dispatch; 0 */
   int run_digest;                 /* PSX_RUN_DIGEST: end-of-run digest on stdout; 0 */
+  /* Game addresses the misaligned-access note reads (traps): the callback
+     table (0 = none) and its mask word; 0x800DFEE0, 11 words, 0x800DFF0C */
+  u32 trap_callback_table;
+  u32 trap_callback_count;
+  u32 trap_callback_mask;
+  /* Data shards (data_shards) */
+  int data_shards; /* PSX_DATA_SHARDS: memoise the calls of sharded functions; 0 */
   /* Generated code and the interpreter (psx_game_image, dirty_ram, psx_precise_slice) */
   u32 overlay_region_floor; /* PSX_OVERLAY_REGION_FLOOR: replaces the floor when it has a bit of 0x1FFF0000; 0 */
   int force_interp;         /* PSX_FORCE_INTERP: no RAM above 0xFFFF runs generated code; 0 */

@@ -1,6 +1,7 @@
 # Writes the recompiler listing of our kernel from its symbol table: the RAM
 # copy window, the boot shell's entry, the return point of DeliverEvent's
-# handler calls and every code symbol as an entry.
+# handler calls, a probe point at the exception entry and every code symbol
+# as an entry.
 #   cmake -DNM=<nm> -DELF=<kernel.elf> -DOUT=<listing> -P kernel_listing.cmake
 execute_process(COMMAND ${NM} -n --format=sysv ${ELF} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -36,17 +37,19 @@ foreach(line IN LISTS lines)
     set(shell ${addr})
   elseif(name STREQUAL "deliver_event_ret")
     set(deliver ${addr})
+  elseif(name STREQUAL "exception_entry")
+    set(exception ${addr})
   endif()
   if((class STREQUAL "T" OR class STREQUAL "t") AND NOT type STREQUAL "OBJECT" AND NOT name MATCHES "^__")
     string(APPEND entries "entry 0x${addr}  # ${name}\n")
   endif()
 endforeach()
-if(NOT load OR NOT start OR NOT end OR NOT shell OR NOT deliver)
+if(NOT load OR NOT start OR NOT end OR NOT shell OR NOT deliver OR NOT exception)
   message(FATAL_ERROR "${ELF}: kernel layout symbols missing")
 endif()
 math(EXPR rom_off "0x${load} & 0x7FFFF" OUTPUT_FORMAT HEXADECIMAL)
 math(EXPR ram_lo "0x${start} & 0x1FFFFFFF" OUTPUT_FORMAT HEXADECIMAL)
 math(EXPR ram_hi "0x${end} & 0x1FFFFFFF" OUTPUT_FORMAT HEXADECIMAL)
 math(EXPR shell_phys "0x${shell} & 0x1FFFFFFF" OUTPUT_FORMAT HEXADECIMAL)
-file(WRITE ${OUT}.tmp "# Generated from ${ELF}\nkernel ${rom_off} ${ram_lo} ${ram_hi}\nshell ${shell_phys}\ndeliver_event_ret 0x${deliver}\n${entries}")
+file(WRITE ${OUT}.tmp "# Generated from ${ELF}\nkernel ${rom_off} ${ram_lo} ${ram_hi}\nshell ${shell_phys}\ndeliver_event_ret 0x${deliver}\nprobe 0x${exception}\n${entries}")
 file(RENAME ${OUT}.tmp ${OUT})

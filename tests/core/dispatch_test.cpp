@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/dirty_ram.h"
+#include "core/dispatch_tails.h"
 #include "core/fntrace.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
@@ -102,6 +103,19 @@ TEST_F(Dispatch, KernelRomAddressesFoldOntoTheRamCopy) {
   psx_dispatch(&cpu, 0xBFC00000);
   EXPECT_EQ(g_test_hits[3], 1);
   EXPECT_EQ(g_debug_current_func_addr, 0x1FC00000u);
+}
+
+// Every table dispatch lands in the dispatch ring the reports show.
+TEST_F(Dispatch, TableDispatchesFeedTheDispatchRing) {
+  psx_dispatch_tails_reset();
+  cpu.gpr[31] = 0;
+  psx_dispatch(&cpu, 0xBFC10000);
+  psx_dispatch(&cpu, 0xBFC00000);
+  u32 tail[4] = {};
+  ASSERT_EQ(psx_dispatch_ring_tail(tail, 4), 2u);
+  EXPECT_EQ(tail[0], 0x500u);  // the RAM copy's row
+  EXPECT_EQ(tail[1], 0x1FC00000u);
+  EXPECT_EQ(psx_dispatch_ring_total(), 2u);
 }
 
 TEST_F(Dispatch, CallReturningWithTheStackMovedOutOfScratchpadCountsAsReturned) {

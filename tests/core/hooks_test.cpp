@@ -71,6 +71,13 @@ const Answer kAsks[] = {
     {"overlay degraded", [] { return ptr(psx_overlay_degraded_reason()); }},
     {"overlay toolchain", [] { return (u64)psx_overlay_toolchain_available(); }},
     {"overlay runtime table", [] { return ptr(psx_overlay_runtime_callbacks()); }},
+    {"overlay loader status",
+     [] {
+       PsxOverlayLoaderStatus st;
+       st.loads = 5;
+       psx_overlay_loader_status(&st);
+       return st.loads;
+     }},
     {"mod function entry", [] { return (u64)psx_mod_function_entry(nullptr, 0x80010000u); }},
     {"mod texture bank",
      [] {
@@ -206,6 +213,11 @@ const PsxOverlayHooks kOverlay{
     .degraded_reason = [] { return "no compiler"; },
     .toolchain_available = [] { return 1; },
     .runtime_callbacks = nullptr,
+    .loader_status =
+        [](PsxOverlayLoaderStatus *st) {
+          seen({41});
+          st->loads = 9;
+        },
 };
 
 const PsxModHooks kMod{
@@ -332,6 +344,14 @@ const Forward kForwards[] = {
        EXPECT_STREQ(psx_overlay_degraded_reason(), "no compiler");
      },
      {1, 0}},
+    {"overlay loader status",
+     [] {
+       PsxOverlayLoaderStatus st{};
+       st.disp_native = 3;
+       psx_overlay_loader_status(&st);
+       seen({st.loads, st.disp_native});
+     },
+     {41, 9, 0}},
     {"mod entry", [] { seen({(u64)psx_mod_function_entry(&g_ctx, 0x80020000u)}); }, {50, ptr(&g_ctx), 0x80020000u, 1}},
     {"mod dispatch",
      [] {

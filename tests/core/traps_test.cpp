@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "core/device_services.h"
+#include "core/dispatch_tails.h"
+#include "core/psx_debug_hooks.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
 #include "core_fixture.h"
@@ -140,6 +142,18 @@ TEST_F(Traps, MisalignedTargetStopsBeforeReadingMemory) {
               "DISPATCH FATAL: misaligned target 0x80004002");
 }
 
+// The note lists the dispatch ring's last 32 addresses, oldest first.
+TEST_F(Traps, MisalignedTargetNoteListsTheLastDispatches) {
+  psx_dispatch_tails_reset();
+  for (u32 i = 0; i < 40; i++) debug_server_trace_dispatch(0x1FC00000u + 4 * i);
+  EXPECT_EXIT(psx_unknown_dispatch(&cpu, 0x80004002, 0x4002), ::testing::ExitedWithCode(1), "");
+  const std::string note = crash_note();
+  EXPECT_NE(note.find("\n  dispatch_tail (last 32 of 40):\n    [  0] 0x1FC00020\n    [  1] 0x1FC00024\n"),
+            std::string::npos)
+      << note;
+  EXPECT_NE(note.find("    [ 31] 0x1FC0009C\n\n  RAM scan for 0x80004002:\n"), std::string::npos) << note;
+}
+
 TEST_F(Traps, NullAndIdleTargetsEndTheDispatch) {
   cpu.pc = 5;
   psx_unknown_dispatch(&cpu, 0, 0);
@@ -157,6 +171,24 @@ TEST_F(Traps, UnknownTargetFailsFastWithTheReport) {
   std::stringstream s;
   s << report.rdbuf();
   EXPECT_NE(s.str().find("\"reason\": \"FAIL-FAST unknown dispatch"), std::string::npos);
+}
+
+// The first bail is latched with the frame it happened in; later ones leave it.
+TEST(BailLedger, FirstBailIsLatchedWithItsFrame) {
+  psx_traps_reset();
+  EXPECT_EQ(g_bail_first_wild_pc, 0u);
+  psx_machine_set_frame_count(42);
+  psx_bail_record(0x80001000, 0x801FFF00, 0x80005000, 0x801FFE00);
+  psx_machine_set_frame_count(43);
+  psx_bail_record(0x80002000, 0x801FFF10, 0x80006000, 0x801FFE10);
+  EXPECT_EQ(g_bail_first_site_ra, 0x80001000u);
+  EXPECT_EQ(g_bail_first_site_sp, 0x801FFF00u);
+  EXPECT_EQ(g_bail_first_wild_pc, 0x80005000u);
+  EXPECT_EQ(g_bail_first_guest_sp, 0x801FFE00u);
+  EXPECT_EQ(g_bail_first_frame, 42u);
+  EXPECT_EQ(g_bail_first_in_exc, 0u);
+  psx_machine_set_frame_count(0);
+  psx_traps_reset();
 }
 
 TEST(BailLedger, CountsHitsPerSiteAndReportsTheTop) {

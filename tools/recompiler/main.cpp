@@ -2,7 +2,10 @@
 // generated-code contract.
 //
 //   psxrecomp bios <rom> <outdir> [--unit OpenBIOS] [--image-id OPENBIOS] [--bundled 1] [--parts N] [--listing <file>]
-//   psxrecomp exe <exe> <outdir> [--unit SLUS_007.43] [--parts N] [--listing <file>]
+//   psxrecomp exe <exe> <outdir> [--unit SLUS_007.43] [--parts N] [--listing <file>] [--game-config <game.toml>]
+//
+// The game configuration's data_shards.funcs name the functions whose entry
+// and return offer their calls to data shards.
 //
 // The functions go to <unit>_full_00.c .. <unit>_full_<N-1>.c (1 <= N <= 100);
 // without --parts the kernel's go to one <unit>_full.c, the game's to one
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "config/game_config.h"
 #include "recomp_discover.h"
 #include "recomp_emit.h"
 #include "recomp_input.h"
@@ -24,7 +28,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: psxrecomp bios <rom> <outdir> [--unit NAME] [--image-id ID] [--bundled 0|1] [--parts N] [--listing FILE]\n"
-               "       psxrecomp exe <exe> <outdir> [--unit NAME] [--parts N] [--listing FILE]\n");
+               "       psxrecomp exe <exe> <outdir> [--unit NAME] [--parts N] [--listing FILE] [--game-config FILE]\n");
   return 2;
 }
 
@@ -50,7 +54,7 @@ int main(int argc, char **argv) {
   cfg.unit = cfg.bios ? "OpenBIOS" : "SLUS_007.43";
   cfg.image_id = "OPENBIOS";
   cfg.bundled = 1;
-  std::string listing_path;
+  std::string listing_path, game_config_path;
   for (int i = 4; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return usage();
@@ -62,6 +66,7 @@ int main(int argc, char **argv) {
       cfg.parts = std::atoi(v.c_str());
       if (cfg.parts < 1 || cfg.parts > 100) return usage();
     } else if (a == "--listing") listing_path = v;
+    else if (a == "--game-config") game_config_path = v;
     else return usage();
   }
   try {
@@ -69,6 +74,13 @@ int main(int argc, char **argv) {
     if (!listing_path.empty()) {
       const auto bytes = recomp::read_file(listing_path);
       listing = recomp::parse_listing(listing_path, std::string(bytes.begin(), bytes.end()));
+    }
+    if (!game_config_path.empty()) {
+      try {
+        for (uint32_t f : MorvathenV4::load_game_config(game_config_path).data_shard_funcs) cfg.shard_funcs.insert(f);
+      } catch (const std::exception &e) {
+        throw recomp::InputError(game_config_path + ": " + e.what());
+      }
     }
     const auto bytes = recomp::read_file(in_path);
     const recomp::Program prog =

@@ -201,7 +201,8 @@ void finish(Function &f, const Program &p, const std::set<uint32_t> &ext, const 
       f.labels.insert(t);
       f.jump_table.insert(t);
     }
-  (void)p;
+  for (uint32_t t : p.listing.restore_returns)
+    if (t != f.entry && f.body.count(t)) f.labels.insert(t);
   uint32_t start = 0, prev = 0;
   bool open = false;
   for (uint32_t a : f.body) {

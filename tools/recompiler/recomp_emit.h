@@ -20,6 +20,7 @@ struct UnitConfig {
   uint32_t bundled = 0;
   int parts = 0;         // function files <unit>_full_00 .. _NN; 0: the kernel's in one <unit>_full.c,
                          // the game's in one <unit>_full_00.c
+  std::set<uint32_t> shard_funcs;  // entries whose calls data shards may memoise
 };
 
 // Name of the generated function for a discovered function.
@@ -35,7 +36,8 @@ EmittedFunction emit_function(const UnitConfig &cfg, const Program &p, const Dis
 
 // Game units: functions whose code repeats share one body,
 // psx_alias_body_<first entry>(ctx, entry); each copy keeps its own entry function.
-std::vector<std::vector<uint32_t>> alias_groups(const Discovery &d);
+// Functions in keep_apart (sharded, probed) keep bodies of their own.
+std::vector<std::vector<uint32_t>> alias_groups(const Discovery &d, const std::set<uint32_t> &keep_apart = {});
 EmittedFunction emit_alias_group(const UnitConfig &cfg, const Program &p, const Discovery &d, const Function &first,
                                  const std::vector<uint32_t> &copies);
 

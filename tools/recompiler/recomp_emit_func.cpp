@@ -36,7 +36,13 @@ class FunctionEmitter {
  public:
   FunctionEmitter(const UnitConfig &cfg, const Program &p, const Discovery &d, const Function &f,
                   const std::vector<uint32_t> *copies = nullptr)
-      : cfg_(cfg), p_(p), d_(d), f_(f), s_(*f.space), copies_(copies) {}
+      : cfg_(cfg),
+        p_(p),
+        d_(d),
+        f_(f),
+        s_(*f.space),
+        copies_(copies),
+        shard_(!copies && cfg.shard_funcs.count(f.entry) != 0) {}
 
   EmittedFunction run();
 
@@ -49,6 +55,9 @@ class FunctionEmitter {
   // Shared alias body: the entries of every copy; code addresses are then
   // written relative to the body's "entry" argument.
   const std::vector<uint32_t> *copies_;
+  // Data shards may memoise its calls: the entry offers the call to them and
+  // the return through ra ends a recording.
+  const bool shard_;
   std::set<uint32_t> delay_slots_;
   std::set<uint32_t> local_labels_;  // goto-only labels (after a duplicated load-delay path)
   std::set<uint32_t> used_;          // labels referenced by a goto
@@ -120,6 +129,11 @@ class FunctionEmitter {
     return (nx.reads & in.writes) != 0;
   }
 
+  // The debug server's probe log before the instruction at a probe point.
+  std::string probe(uint32_t a) const {
+    if (!p_.listing.probes.count(a)) return "";
+    return fmt("  if (PSX_UNLIKELY(g_psx_probe_armed)) debug_server_log_probe(%s, ctx);\n", pc(a).c_str());
+  }
   bool fetch_site(uint32_t a) const { return uncached(a) || block_start(a) || (a & 15) == 0; }
   std::string known(uint32_t a) const {
     auto b = site_bit_.find(a);
@@ -690,7 +704,7 @@ void FunctionEmitter::find_memo_blocks() {
         return false;
     }
   };
-  if (!ic_) return;
+  if (!ic_ || shard_) return;  // a shard's return commits the batch inside its block
   for (uint32_t a : f_.body) {
     if (a != f_.entry && !f_.labels.count(a)) continue;
     const uint32_t n = block_length(a);
@@ -725,7 +739,7 @@ void FunctionEmitter::find_memo_blocks() {
 // A control transfer with its delay slot.
 std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint32_t next_emitted) {
   const uint32_t A = br.addr, D = A + 4, N = A + 8;
-  std::string c = prologue(br) + memo_open(A);
+  std::string c = probe(A) + prologue(br) + memo_open(A);
   c += step(br) + "  {\n";
   const std::string S = R(br.rs), T = R(br.rt);
   std::string cond;
@@ -768,11 +782,14 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
     const Insn ds = at(D);
     if (ds.has_delay_slot() || ds.flow == Flow::Trap || ds.flow == Flow::Invalid) {
       // A transfer or trap in a delay slot is left out; only its issue is charged.
-      c += prologue(ds) + step(ds);
+      c += probe(D) + prologue(ds) + step(ds);
     } else {
-      c += prologue(ds) + op_code(ds, "", true);
+      c += probe(D) + prologue(ds) + op_code(ds, "", true);
     }
   }
+  // The recorded call returns: its cycles are committed before the shard takes them.
+  if (shard_ && br.op == Op::JR && br.rs == 31)
+    c += "  if (PSX_UNLIKELY(g_ds_recording)) { psx_cyc_batch_flush(); psx_datashard_ret(ctx); }\n";
   c += memo_close(A) + "  psx_cyc_block_edge();\n";
   switch (br.op) {
     case Op::J:
@@ -812,7 +829,7 @@ std::string FunctionEmitter::emit_at(uint32_t a, const Pending &pend, uint32_t n
   const Insn in = at(a);
   *out = Pending{};
   if (in.has_delay_slot()) return transfer(in, pend, next_emitted);
-  std::string c = prologue(in) + memo_open(a);
+  std::string c = probe(a) + prologue(in) + memo_open(a);
   std::string dest;
   if (load_needs_delay(in)) {
     const int v = (a >> 2) & 1;
@@ -890,6 +907,9 @@ EmittedFunction FunctionEmitter::run() {
       incoming = Pending{};
     }
     std::string c;
+    // Resumed here after a machine state was loaded while a handler ran.
+    if (p_.listing.restore_returns.count(a) && f_.labels.count(a))
+      c += "  if (PSX_UNLIKELY(g_psx_irq_check_slow)) psx_restore_state_escape();\n";
     if (a == f_.entry || f_.labels.count(a)) {
       if (!cfg_.bios)
         c += fmt(ic_ ? "  if (PSX_UNLIKELY(g_psx_precise_slice) && psx_slice_block_known(ctx, %s, %uu, &ic)) "
@@ -939,6 +959,13 @@ EmittedFunction FunctionEmitter::run() {
     head += "  ctx->pc = 0u;\n";
   }
   head += fmt("  g_psx_last_fn_entry = %s;\n", copies_ ? "entry" : hex(f_.entry).c_str());
+  if (shard_) {
+    exit_used_ = true;
+    head +=
+        fmt("  if (PSX_UNLIKELY(g_ds_enabled)) {\n    psx_cyc_batch_flush();\n"
+            "    if (psx_datashard_enter(ctx, %s)) goto L_exit;\n  }\n",
+            hex(f_.entry).c_str());
+  }
   ef.code = head + body;
   if (exit_used_) ef.code += "L_exit:\n";
   ef.code += "  psx_cyc_bb_defer_end();\n}\n\n";
@@ -979,10 +1006,10 @@ EmittedFunction emit_alias_group(const UnitConfig &cfg, const Program &p, const 
 // into a neighbour and no absolute jump inside the body, and the same place
 // in the instruction cache's lines and segment (the body's fetches are those
 // of the first copy).
-std::vector<std::vector<uint32_t>> alias_groups(const Discovery &d) {
+std::vector<std::vector<uint32_t>> alias_groups(const Discovery &d, const std::set<uint32_t> &keep_apart) {
   std::map<std::vector<uint32_t>, std::vector<uint32_t>> by_shape;
   for (const auto &[e, f] : d.functions) {
-    if (f.stub || f.fallthrough || f.ranges.size() != 1 || f.body.size() < 2) continue;
+    if (f.stub || f.fallthrough || f.ranges.size() != 1 || f.body.size() < 2 || keep_apart.count(e)) continue;
     std::vector<uint32_t> key;
     bool ok = true;
     for (uint32_t a : f.body) {

@@ -170,7 +170,11 @@ std::vector<UnitFile> game_units(const UnitConfig &cfg, const Program &p, const 
   std::string protos;
   for (const auto &[e, f] : d.functions) protos += fmt("void %s(CPUState *ctx);\n", function_name(cfg, f).c_str());
   std::map<uint32_t, const std::vector<uint32_t> *> group_of;
-  const auto groups = alias_groups(d);
+  std::set<uint32_t> keep_apart = cfg.shard_funcs;
+  for (const auto *points : {&p.listing.probes, &p.listing.restore_returns})
+    for (uint32_t a : *points)
+      if (const Function *f = d.owner_of(a)) keep_apart.insert(f->entry);
+  const auto groups = alias_groups(d, keep_apart);
   for (const auto &g : groups)
     for (uint32_t e : g) group_of[e] = &g;
   std::vector<Piece> pieces;

@@ -63,6 +63,9 @@ std::vector<uint8_t> read_file(const std::string &path) {
 //   kernel ROMOFF RAMLO RAMHI    ROM bytes the image copies to RAM [RAMLO, RAMHI) and runs there
 //   shell PHYS                   physical address of the boot shell's entry
 //   patch START END              RAM range the image patches in its own kernel copy
+//   probe ADDR                   probe point: the debug server's probe log before the instruction
+//   restore_return ADDR          return point of a call of the routine that restores an
+//                                interrupted context (a resumable label; the state-load escape)
 // A line "XXXXXXXX T name" (nm output) is an entry for code symbols (types T, t).
 Listing parse_listing(const std::string &path, const std::string &text) {
   Listing l;
@@ -105,6 +108,9 @@ Listing parse_listing(const std::string &path, const std::string &text) {
     } else if (tok[0] == "deliver_event_ret") {
       if (v.size() != 1) bad("deliver_event_ret takes one address");
       l.deliver_event_ret = v[0];
+    } else if (tok[0] == "probe" || tok[0] == "restore_return") {
+      if (v.size() != 1 || (v[0] & 3)) bad("probe and restore_return take one word-aligned address");
+      (tok[0] == "probe" ? l.probes : l.restore_returns).insert(v[0]);
     } else if (tok[0] == "patch") {
       if (v.size() != 2 || v[1] <= v[0]) bad("patch takes a start and a larger end");
       l.patch_ranges.emplace_back(v[0], v[1]);

@@ -5,6 +5,7 @@
 #define MORV_TOOLS_RECOMPILER_RECOMP_INPUT_H
 
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ struct Listing {
   uint32_t shell_entry = 0;
   uint32_t deliver_event_ret = 0;  // return point of the kernel's event-handler calls
   std::vector<std::pair<uint32_t, uint32_t>> patch_ranges;
+  std::set<uint32_t> probes;           // instructions the debug server's probe log sees first
+  std::set<uint32_t> restore_returns;  // where the context-restore routine's call comes back
 };
 
 struct ExeHeader {

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,7 @@ int main(int argc, char **argv) {
       if (!runner::resolve_symbols(r.second, syms, error)) return usage(a.elf + ": " + error);
   }
 
+  for (const auto &[name, value] : e.env) setenv(name.c_str(), value.c_str(), 1);
   std::vector<std::string> failures;
   std::vector<std::string> reference;
   std::string reference_mode;

@@ -117,6 +117,10 @@ bool parse_expectations(const std::string &text, const std::string &file, Expect
     } else if (key == "boot") {
       if (value != "disc" && value != "embedded") return fail("boot takes disc or embedded");
       out.boot = value;
+    } else if (key == "env") {
+      const size_t eq = value.find('=');
+      if (eq == 0 || eq == std::string::npos) return fail("env takes NAME=VALUE");
+      out.env.emplace_back(value.substr(0, eq), value.substr(eq + 1));
     } else if (key == "sha256") {
       std::string what, digest;
       if (!split_key(value, what, digest) || (what != "ram" && what != "vram" && what != "spu_ram") ||

@@ -15,6 +15,7 @@
 //   time S             time limit of each run in seconds (default 60)
 //   boot disc|embedded how the program reaches the kernel (default disc)
 //   sha256 ram|vram|spu_ram HEX   digest of the memory after the run
+//   env NAME=VALUE     an environment variable of every run
 // Beside it, optionally: tty.txt (the exact TTY lines) and reference
 // pictures display.png, vram.png and display_NNNNNN.png (frame N).
 // Any "FAIL" line fails the test.
@@ -40,6 +41,7 @@ struct Expectations {
   double time_limit = 60;
   std::string boot = "disc";
   std::map<std::string, std::string> digests;   // "ram", "vram", "spu_ram"
+  std::vector<std::pair<std::string, std::string>> env;
   std::optional<std::vector<std::string>> tty;  // tty.txt
   std::vector<std::string> pictures;            // reference file names
   std::vector<uint64_t> picture_frames;         // frames of display_NNNNNN.png

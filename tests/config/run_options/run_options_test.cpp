@@ -52,6 +52,9 @@ const Row kRows[] = {
     {"PSX_RUN_DIGEST", "1", MEMBER(run_digest), 1},
     {"PSX_RUN_DIGEST", "0", MEMBER(run_digest), 0},
     {"PSX_RUN_DIGEST", "", MEMBER(run_digest), 0},
+    {"PSX_DATA_SHARDS", "1", MEMBER(data_shards), 1},
+    {"PSX_DATA_SHARDS", "0", MEMBER(data_shards), 0},
+    {"PSX_DATA_SHARDS", "", MEMBER(data_shards), 0},
     {"PSX_OVERLAY_REGION_FLOOR", "0x80100000", MEMBER(overlay_region_floor), 0x80100000},
     {"PSX_OVERLAY_REGION_FLOOR", "1048576", MEMBER(overlay_region_floor), 0x100000},
     {"PSX_OVERLAY_REGION_FLOOR", "0400000", MEMBER(overlay_region_floor), 0x20000},  // octal

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,27 @@ TEST_F(BadInput, MalformedListing) {
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_NE(r.out.find(listing + ":2:"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(dir_ / "out"));
+}
+
+// The game configuration's shard list: a bad file names itself; a good one
+// shards the functions it lists.
+TEST_F(BadInput, GameConfigShards) {
+  const std::string exe = write("ok.exe", good_exe());
+  std::ofstream(dir_ / "bad.toml") << "[game]\nname = \"t\"\n";
+  const std::string bad = (dir_ / "bad.toml").string();
+  ToolRun r = run("exe " + exe + " " + (dir_ / "out").string() + " --game-config " + bad);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find(bad + ": "), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+  std::ofstream(dir_ / "game.toml") << "[game]\nname = \"t\"\nexe = \"ok.exe\"\nload_address = \"0x80010000\"\n"
+                                       "entry_pc = \"0x80010000\"\ntext_size = \"0x800\"\nstack_base = \"0x801FFFF0\"\n"
+                                       "[recompiler]\nseeds = \"seeds.txt\"\n[data_shards]\nfuncs = [\"80010000\"]\n";
+  r = run("exe " + exe + " " + (dir_ / "out").string() + " --unit t --game-config " + (dir_ / "game.toml").string());
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ifstream in(dir_ / "out" / "t_full_00.c");
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(text.find("psx_datashard_enter(ctx, 0x80010000u)"), std::string::npos) << text;
+  EXPECT_NE(text.find("psx_datashard_ret(ctx)"), std::string::npos);
 }
 
 }  // namespace

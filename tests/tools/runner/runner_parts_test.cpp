@@ -140,7 +140,7 @@ TEST(RunnerExpect, ParsesEveryDirective) {
   const std::string text =
       "# comment\n\nstatus 1\npass a_b\npass printf_[  12]\nline kernel: x\noutput text with  blanks\r\n"
       "crash BREAK @ PC=0x{site}\nreport cause 0x00000024\nmodes hle fiber interp\nframes 240\ntime 30\n"
-      "boot embedded\nsha256 vram " + std::string(64, 'a') + "\n";
+      "boot embedded\nsha256 vram " + std::string(64, 'a') + "\nenv PSX_DATA_SHARDS=1\nenv PSX_X=a=b\n";
   ASSERT_TRUE(parse_expectations(text, "expect.txt", e, error)) << error;
   EXPECT_EQ(e.status, 1);
   EXPECT_EQ(e.passes, (std::vector<std::string>{"a_b", "printf_[  12]"}));
@@ -155,6 +155,7 @@ TEST(RunnerExpect, ParsesEveryDirective) {
   EXPECT_EQ(e.time_limit, 30);
   EXPECT_EQ(e.boot, "embedded");
   EXPECT_EQ(e.digests.at("vram"), std::string(64, 'a'));
+  EXPECT_EQ(e.env, (std::vector<std::pair<std::string, std::string>>{{"PSX_DATA_SHARDS", "1"}, {"PSX_X", "a=b"}}));
 }
 
 TEST(RunnerExpect, RefusesBadLinesWithFileAndLine) {
@@ -168,6 +169,8 @@ TEST(RunnerExpect, RefusesBadLinesWithFileAndLine) {
       {"sha256 vram ABC\n", "sha256 takes ram|vram|spu_ram and 64 lower-case hex digits"},
       {"sha256 stack " "0000000000000000000000000000000000000000000000000000000000000000\n", "sha256 takes"},
       {"report cause\n", "report takes KEY VALUE"},
+      {"env PSX_X\n", "env takes NAME=VALUE"},
+      {"env =1\n", "env takes NAME=VALUE"},
       {"pass\n", "pass needs a value"},
       {"Pass x\n", "not a directive: Pass x"},
       {"again x\n", "unknown directive: again x"},
