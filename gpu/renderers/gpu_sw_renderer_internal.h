@@ -250,6 +250,19 @@ enum { SW_VRAM_GOURAUD, SW_VRAM_TEX_FLAT, SW_VRAM_TEX_SHADED, SW_VRAM_TEX_RAW };
 // One triangle on VRAM by the console's fixed-point interpolation, with the
 // current blend, mask and dither state; tex is null for SW_VRAM_GOURAUD.
 void sw_vram_triangle(const SwVramVertex v[3], int mode, const TexCtx *tex);
+
+// One row of a VRAM triangle: attribute values at its first pixel and their
+// x gradients (8 integer and 24 fraction bits).
+struct VramSpan {
+  const TexCtx *tex;
+  u32 clut4[16];  // 4-bit CLUT, read once per triangle
+  u32 at[5], dx[5];
+  int mr, mg, mb;  // flat modulation colour
+  u16 check_mask, set_mask;
+};
+using VramSpanFn = void (*)(const VramSpan &, u16 *row, int y, int x0, int x1);
+// The vector kernel for a blend slot (sw_blend_slot), depth, mode and dithering.
+VramSpanFn sw_vram_span_avx2(int blend_slot, int depth, int mode, bool dither);
 // Fills the table with vector kernels; false when the processor lacks them.
 bool sw_spans_avx2_fill(SwSpanKernels *k);
 const SwSpanKernels &sw_spans();

@@ -6,89 +6,10 @@
 #include <algorithm>
 
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
+#include "gpu/renderers/gpu_sw_renderer_vram_span.h"
 #include "gpu/renderers/gpu_sw_renderer_walk.h"
 
 namespace {
-
-// One row's span: attribute values at its first pixel and their x gradients
-// (8 integer and 24 fraction bits).
-struct VramSpan {
-  const TexCtx *tex;
-  u32 at[5], dx[5];
-  int mr, mg, mb;  // flat modulation colour
-  u16 check_mask, set_mask;
-};
-using VramSpanFn = void (*)(const VramSpan &, u16 *row, int y, int x0, int x1);
-
-template <bool Dither>
-inline int to5(int c8, int x, int y) {
-  if (Dither) c8 += sw_dither_offset(x, y);
-  return std::clamp(c8, 0, 255) >> 3;
-}
-
-// Depth 0..2 textured (3 none); Blend -1 none or 0..3.
-template <int Depth, int Blend, int Mode, bool Dither>
-void vram_span(const VramSpan &sp, u16 *row, int y, int x0, int x1) {
-  u32 u = sp.at[0], v = sp.at[1], r = sp.at[2], g = sp.at[3], b = sp.at[4];
-  const u32 du = sp.dx[0], dv = sp.dx[1], dr = sp.dx[2], dg = sp.dx[3], db = sp.dx[4];
-  for (int x = x0; x < x1; ++x, u += du, v += dv, r += dr, g += dg, b += db) {
-    const u16 d = row[x];
-    if (d & sp.check_mask) continue;
-    int cr, cg, cb;
-    u16 bit15 = 0;
-    if (Mode == SW_VRAM_GOURAUD) {
-      cr = to5<Dither>((int)(r >> 24), x, y);
-      cg = to5<Dither>((int)(g >> 24), x, y);
-      cb = to5<Dither>((int)(b >> 24), x, y);
-    } else {
-      const u16 texel = sw_texel_fetch_depth<Depth>(*sp.tex, (int)(u >> 24), (int)(v >> 24));
-      if (texel == 0) continue;
-      bit15 = texel & 0x8000;
-      const int tr = texel & 31, tg = (texel >> 5) & 31, tb = (texel >> 10) & 31;
-      if (Mode == SW_VRAM_TEX_RAW) {
-        cr = tr, cg = tg, cb = tb;
-      } else {
-        const bool shade = Mode == SW_VRAM_TEX_SHADED;
-        cr = to5<Dither>((tr * (shade ? (int)(r >> 24) : sp.mr)) >> 4, x, y);
-        cg = to5<Dither>((tg * (shade ? (int)(g >> 24) : sp.mg)) >> 4, x, y);
-        cb = to5<Dither>((tb * (shade ? (int)(b >> 24) : sp.mb)) >> 4, x, y);
-      }
-    }
-    const bool blend = Blend >= 0 && (Mode == SW_VRAM_GOURAUD || bit15);
-    const u16 out = blend ? sw_blend_pixel(Blend, d, cr, cg, cb) : (u16)(cr | cg << 5 | cb << 10);
-    row[x] = (u16)(out | bit15 | sp.set_mask);
-  }
-}
-
-template <int Depth, int Blend>
-VramSpanFn pick_textured(int mode, bool dither) {
-  if (mode == SW_VRAM_TEX_RAW) return vram_span<Depth, Blend, SW_VRAM_TEX_RAW, false>;
-  if (mode == SW_VRAM_TEX_SHADED)
-    return dither ? vram_span<Depth, Blend, SW_VRAM_TEX_SHADED, true> : vram_span<Depth, Blend, SW_VRAM_TEX_SHADED, false>;
-  return dither ? vram_span<Depth, Blend, SW_VRAM_TEX_FLAT, true> : vram_span<Depth, Blend, SW_VRAM_TEX_FLAT, false>;
-}
-template <int Blend>
-VramSpanFn pick_depth(int depth, int mode, bool dither) {
-  if (mode == SW_VRAM_GOURAUD)
-    return dither ? vram_span<3, Blend, SW_VRAM_GOURAUD, true> : vram_span<3, Blend, SW_VRAM_GOURAUD, false>;
-  if (depth == 0) return pick_textured<0, Blend>(mode, dither);
-  if (depth == 1) return pick_textured<1, Blend>(mode, dither);
-  return pick_textured<2, Blend>(mode, dither);
-}
-VramSpanFn pick_span(int depth, int mode, bool dither) {
-  switch (sw_blend_slot()) {
-    case 0:
-      return pick_depth<-1>(depth, mode, dither);
-    case 1:
-      return pick_depth<0>(depth, mode, dither);
-    case 2:
-      return pick_depth<1>(depth, mode, dither);
-    case 3:
-      return pick_depth<2>(depth, mode, dither);
-    default:
-      return pick_depth<3>(depth, mode, dither);
-  }
-}
 
 // The leftmost vertex anchors the planes; of equal x the later one in
 // (v1 over v0, v2 over v1) wins, v0 over v2 when v1 lies right of both.
@@ -116,11 +37,16 @@ void sw_vram_triangle(const SwVramVertex v[3], int mode, const TexCtx *tex) {
   }
   VramSpan sp{};
   sp.tex = tex;
+  if (tex && tex->depth == 0)
+    for (int i = 0; i < 16; ++i) sp.clut4[i] = (u32)(tex->clut_lo[i] | tex->clut_hi[i] << 8);
   std::copy(gx, gx + 5, sp.dx);
   sp.mr = g_sw.mod_r, sp.mg = g_sw.mod_g, sp.mb = g_sw.mod_b;
   sp.check_mask = sw_check_mask();
   sp.set_mask = sw_set_mask();
-  const VramSpanFn fn = pick_span(tex ? tex->depth : 0, mode, g_sw.dither != 0);
+  const int depth = tex ? tex->depth : 0, blend = sw_blend_slot();
+  const bool dither = g_sw.dither != 0;
+  const VramSpanFn fn = sw_renderer_vector_spans() ? sw_vram_span_avx2(blend, depth, mode, dither)
+                                                   : pick_vram_span<ScalarVramSpan>(blend, depth, mode, dither);
   TriV tv[3] = {};
   for (int i = 0; i < 3; ++i) tv[i].x = v[i].x, tv[i].y = v[i].y;
   walk_triangle(sw_target_native(), tv[0], tv[1], tv[2],

@@ -129,6 +129,28 @@ TEST_P(Raster, GouraudCornerPixels) {
   EXPECT_EQ(px(0, 8), 0);  // bottom row not drawn
 }
 
+// Dithering adds the 4 x 4 matrix (-4 at (0,0) and (2,2) of each cell) to the
+// 8-bit colour before the cut to 5 bits: red 131 gives 15 there and 16 at the
+// other offsets, in shaded polygons and lines, never in flat polygons or
+// rectangles.
+TEST_P(Raster, DitherReachesShadedPolygonsAndLinesOnly) {
+  gp0({0xE1000200u});
+  gp0({cmd(0x30, 131), xy(0, 0), 131, xy(8, 0), 131, xy(0, 8)});
+  EXPECT_EQ(px(0, 0), c15(15, 0, 0));
+  EXPECT_EQ(px(2, 2), c15(15, 0, 0));
+  EXPECT_EQ(px(1, 0), c15(16, 0, 0));
+  EXPECT_EQ(px(2, 1), c15(16, 0, 0));  // +3
+  gp0({cmd(0x20, 131), xy(16, 0), xy(24, 0), xy(16, 8)});
+  EXPECT_EQ(count(16, 0, 8, 8, c15(16, 0, 0)), 36);
+  gp0({cmd(0x40, 131), xy(0, 12), xy(3, 12)});
+  EXPECT_EQ(px(0, 12), c15(15, 0, 0));
+  EXPECT_EQ(count(1, 12, 3, 1, c15(16, 0, 0)), 3);
+  gp0({cmd(0x60, 131), xy(0, 16), 4u | 4u << 16});
+  EXPECT_EQ(count(0, 16, 4, 4, c15(16, 0, 0)), 16);
+  gp0({0xE1000000u, cmd(0x30, 131), xy(32, 0), 131, xy(40, 0), 131, xy(32, 8)});
+  EXPECT_EQ(px(32, 0), c15(16, 0, 0));  // dithering off: truncated
+}
+
 TEST_P(Raster, GouraudWithEqualColoursIsFlat) {
   gp0({cmd(0x30, rgb5(9, 17, 25)), xy(0, 0), rgb5(9, 17, 25), xy(13, 2), rgb5(9, 17, 25), xy(3, 11)});
   int n = 0;
