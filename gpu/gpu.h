@@ -26,7 +26,7 @@ typedef struct GpuDisplayInfo {
   u32 height;          /* visible lines */
   u32 frame_height;    /* lines of the nominal frame */
   u32 dest_line;       /* 24-bit: first frame line that receives VRAM line 0 */
-  u32 skip_lines;      /* 24-bit: VRAM lines cut at the top */
+  u32 skip_lines;      /* VRAM lines cut at the top (lines above the first visible one) */
   s32 screen_offset_y; /* picture centre against the standard centre */
   u32 depth24;
   u32 disabled;
