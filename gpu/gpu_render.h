@@ -23,7 +23,7 @@ typedef struct GpuRenderBackend {
   void (*set_texture_window)(u32 word);
   void (*set_color_modulation)(int r, int g, int b, int raw);
   /* Dithering of the next primitives' 24-bit colours down to 15 bits. */
-  void (*set_dither)(int on); /* optional */
+  void (*set_dither)(int on);                                                                /* optional */
   void (*set_precise_triangle)(int enabled, int x0, int y0, int x1, int y1, int x2, int y2); /* optional */
   void (*set_perspective_triangle)(int enabled, float w0, float w1, float w2);               /* optional */
   void (*fill_rect)(int x, int y, int w, int h, u16 colour);

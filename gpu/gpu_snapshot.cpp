@@ -126,7 +126,8 @@ bool regs_valid(const GpuRegs &g) {
                        g.vram_read_active};
   for (u32 f : flags)
     if (f > 1) return false;
-  if (g.texpage_x > 15 || g.texrect_flip > 3 || g.semi_transparency > 3 || g.texpage_colors > 3 || g.texture_window_value > 0xFFFFF)
+  if (g.texpage_x > 15 || g.texrect_flip > 3 || g.semi_transparency > 3 || g.texpage_colors > 3 ||
+      g.texture_window_value > 0xFFFFF)
     return false;
   if (g.draw_area_left > 1023 || g.draw_area_top > 1023 || g.draw_area_right > 1023 || g.draw_area_bottom > 1023)
     return false;

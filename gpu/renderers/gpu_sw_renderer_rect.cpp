@@ -38,8 +38,11 @@ struct RectTex {
 };
 RectTex rect_tex(u16 clut_x, u16 clut_y, u16 texpage) {
   const bool raw = g_sw.raw_texture != 0;
-  return RectTex{sw_tex_ctx(texpage, clut_x, clut_y), raw ? 128 : g_sw.mod_r, raw ? 128 : g_sw.mod_g,
-                 raw ? 128 : g_sw.mod_b, (texpage & SW_TEXPAGE_FLIP_X) ? -1 : 1,
+  return RectTex{sw_tex_ctx(texpage, clut_x, clut_y),
+                 raw ? 128 : g_sw.mod_r,
+                 raw ? 128 : g_sw.mod_g,
+                 raw ? 128 : g_sw.mod_b,
+                 (texpage & SW_TEXPAGE_FLIP_X) ? -1 : 1,
                  (texpage & SW_TEXPAGE_FLIP_Y) ? -1 : 1};
 }
 

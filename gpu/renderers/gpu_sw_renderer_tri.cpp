@@ -1,6 +1,8 @@
 // Triangles of the software rasteriser: coverage with 32.32 edge stepping and
-// the top-left rule, Gouraud and texture interpolation, and the scalar span
-// kernels (the reference the vector kernels must match bit for bit).
+// the top-left rule, and floating-point Gouraud and texture interpolation with
+// the scalar span kernels (the reference the vector kernels must match bit for
+// bit) for the scaled and wide surfaces, and for VRAM when perspective or
+// filtering is on; VRAM otherwise follows the console (gpu_sw_renderer_tri_vram.cpp).
 #include <algorithm>
 
 #include "gpu/gpu_ws_hooks.h"
@@ -257,14 +259,14 @@ inline int channel8(u32 c, int i) {
 void vram_vertices(const int xs[3], const int ys[3], const int us[3], const int vs[3], const u32 cs[3],
                    SwVramVertex out[3]) {
   for (int i = 0; i < 3; ++i) {
-    out[i] = SwVramVertex{xs[i], ys[i], {us ? us[i] : 0, vs ? vs[i] : 0, channel8(cs[i], 0), channel8(cs[i], 1),
-                                         channel8(cs[i], 2)}};
+    out[i] = SwVramVertex{
+        xs[i], ys[i], {us ? us[i] : 0, vs ? vs[i] : 0, channel8(cs[i], 0), channel8(cs[i], 1), channel8(cs[i], 2)}};
   }
 }
 
-// cs: 24-bit vertex colours (shade) ; mode: the VRAM rasteriser's mode.
-void textured_common(const int xs[3], const int ys[3], const int us[3], const int vs[3], const u32 cs[3],
-                     u16 clut_x, u16 clut_y, u16 texpage, bool shade, int mode) {
+// cs: 24-bit vertex colours (read when shade); mode: the VRAM rasteriser's mode.
+void textured_common(const int xs[3], const int ys[3], const int us[3], const int vs[3], const u32 cs[3], u16 clut_x,
+                     u16 clut_y, u16 texpage, bool shade, int mode) {
   const s64 area = (s64)(xs[1] - xs[0]) * (ys[2] - ys[0]) - (s64)(ys[1] - ys[0]) * (xs[2] - xs[0]);
   if (area == 0 || !g_sw.vram) {
     end_triangle();

@@ -50,8 +50,8 @@ void sw_vram_triangle(const SwVramVertex v[3], int mode, const TexCtx *tex) {
   TriV tv[3] = {};
   for (int i = 0; i < 3; ++i) tv[i].x = v[i].x, tv[i].y = v[i].y;
   walk_triangle(sw_target_native(), tv[0], tv[1], tv[2],
-                [&](int y, int, int, int x0, int x1, bool, float, float, bool, const TriV &, const TriV &,
-                    const TriV &, u16 *row) {
+                [&](int y, int, int, int x0, int x1, bool, float, float, bool, const TriV &, const TriV &, const TriV &,
+                    u16 *row) {
                   for (int i = 0; i < 5; ++i) sp.at[i] = base[i] + gx[i] * (u32)x0 + gy[i] * (u32)y;
                   fn(sp, row, y, x0, x1);
                 });

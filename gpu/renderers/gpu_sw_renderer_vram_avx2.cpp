@@ -71,14 +71,17 @@ void VectorVramSpan<Depth, Blend, Mode, Dither>::run(const VramSpan &sp, u16 *ro
       const __m256i v = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 24), and_v), or_v);
       const __m256i line = _mm256_slli_epi32(_mm256_and_si256(_mm256_add_epi32(v, page_y), set1(511)), 10);
       if (Depth == 0) {
-        const __m256i w = _mm256_i32gather_epi32(vram, _mm256_add_epi32(line, _mm256_add_epi32(base_x, _mm256_srli_epi32(u, 2))), 2);
-        const __m256i idx = _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(u, set1(3)), 2)), set1(15));
+        const __m256i w =
+            _mm256_i32gather_epi32(vram, _mm256_add_epi32(line, _mm256_add_epi32(base_x, _mm256_srli_epi32(u, 2))), 2);
+        const __m256i idx =
+            _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(u, set1(3)), 2)), set1(15));
         const __m256i lo = _mm256_permutevar8x32_epi32(clut_lo, idx), hi = _mm256_permutevar8x32_epi32(clut_hi, idx);
         texel = _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(idx, set1(7)));
       } else if (Depth == 1) {
         const __m256i col = _mm256_and_si256(_mm256_add_epi32(base_x, _mm256_srli_epi32(u, 1)), set1(1023));
         const __m256i w = _mm256_i32gather_epi32(vram, _mm256_add_epi32(line, col), 2);
-        const __m256i idx = _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(u, set1(1)), 3)), set1(255));
+        const __m256i idx =
+            _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(u, set1(1)), 3)), set1(255));
         const __m256i at_clut = _mm256_add_epi32(clut_row, _mm256_and_si256(_mm256_add_epi32(clut_x, idx), set1(1023)));
         texel = _mm256_and_si256(_mm256_i32gather_epi32(vram, at_clut, 2), cffff);
       } else {
@@ -104,9 +107,9 @@ void VectorVramSpan<Depth, Blend, Mode, Dither>::run(const VramSpan &sp, u16 *ro
     if (Blend >= 0) {
       const __m256i br = _mm256_and_si256(d, c31), bg = _mm256_and_si256(_mm256_srli_epi32(d, 5), c31),
                     bb = _mm256_and_si256(_mm256_srli_epi32(d, 10), c31);
-      const __m256i blended =
-          _mm256_or_si256(blend_channel<Blend>(br, cr), _mm256_or_si256(_mm256_slli_epi32(blend_channel<Blend>(bg, cg), 5),
-                                                                        _mm256_slli_epi32(blend_channel<Blend>(bb, cb), 10)));
+      const __m256i blended = _mm256_or_si256(blend_channel<Blend>(br, cr),
+                                              _mm256_or_si256(_mm256_slli_epi32(blend_channel<Blend>(bg, cg), 5),
+                                                              _mm256_slli_epi32(blend_channel<Blend>(bb, cb), 10)));
       out = _mm256_blendv_epi8(out, blended, semi);
     }
     if (Mode != SW_VRAM_GOURAUD) out = _mm256_or_si256(out, _mm256_and_si256(texel, c8000));

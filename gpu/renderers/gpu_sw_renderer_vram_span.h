@@ -49,7 +49,7 @@ void ScalarVramSpan<Depth, Blend, Mode, Dither>::run(const VramSpan &sp, u16 *ro
   Fetch f{};
   if (Mode != SW_VRAM_GOURAUD) {
     const TexCtx &t = *sp.tex;
-    f = Fetch{t.vram, t.base_x, t.page_y, t.and_u, t.or_u, t.and_v, t.or_v, t.clut_x, (t.clut_y & 511) * 1024,
+    f = Fetch{t.vram,  t.base_x, t.page_y, t.and_u, t.or_u, t.and_v, t.or_v, t.clut_x, (t.clut_y & 511) * 1024,
               sp.clut4};
   }
   // Branch-free: transparent texels and masked pixels rewrite what was there.
