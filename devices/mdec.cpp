@@ -174,6 +174,28 @@ void emit_macroblock(const s16 *cr, const s16 *cb, const s16 *y[4]) {
     }
 }
 
+/* Skips the FE00h padding before a block; false when no block follows. */
+bool skip_padding(u32 &p, u32 end) {
+  const u16 *in = reinterpret_cast<const u16 *>(mdec.params);
+  while (p < end && in[p] == 0xFE00) ++p;
+  return p < end;
+}
+
+/* One sample of a monochrome block as an output byte. */
+inline u8 mono_byte(s16 sample) {
+  return u8(sample) ^ ((mdec.output_signed & 1) ? 0 : 0x80);
+}
+/* 8-bit output: one byte per pixel in row order. */
+void emit_mono8(const s16 *block) {
+  if (u8 *dst = append(64))
+    for (int i = 0; i < 64; ++i) dst[i] = mono_byte(block[i]);
+}
+/* 4-bit output: each byte's top nibble, two pixels a byte, the first in the low nibble. */
+void emit_mono4(const s16 *block) {
+  if (u8 *dst = append(32))
+    for (int i = 0; i < 32; ++i) dst[i] = u8(mono_byte(block[2 * i]) >> 4 | (mono_byte(block[2 * i + 1]) & 0xF0));
+}
+
 void execute_decode() {
   mdec.output_size = mdec.output_pos = 0;
   mdec.decode_macroblocks = mdec.decode_blocks = mdec.decode_stop_reason = mdec.decode_input_pos = 0;
@@ -184,18 +206,20 @@ void execute_decode() {
   u32 p = 0;
   alignas(16) s16 blocks[6][64];
   if ((mdec.output_depth & 3) < 2) {
-    const u8 x = (mdec.output_signed & 1) ? 0 : 0x80;
-    while (p < end) {
+    const bool four = (mdec.output_depth & 3) == 0;
+    while (skip_padding(p, end)) {
       decode_rle_block(blocks[0], mdec.quant_luma, p, end);
-      if (u8 *dst = append(64))
-        for (int i = 0; i < 64; ++i) dst[i] = u8(blocks[0][i]) ^ x;
+      if (four)
+        emit_mono4(blocks[0]);
+      else
+        emit_mono8(blocks[0]);
       ++mdec.decode_macroblocks;
     }
     mdec.decode_stop_reason = 1;
     mdec.decode_input_pos = p;
     return;
   }
-  while (p < end) {
+  while (skip_padding(p, end)) {
     decode_rle_block(blocks[0], mdec.quant_chroma, p, end);  // Cr
     u32 stop = 0;
     for (u32 b = 1; b < 6; ++b) {

@@ -60,6 +60,7 @@ void exec_env(u32 w, u32 op) {
       g_gpu.dither_enabled = (w >> 9) & 1;
       g_gpu.draw_to_display = (w >> 10) & 1;
       g_gpu.texture_disable = (w >> 11) & 1;
+      g_gpu.texrect_flip = (w >> 12) & 3;
       break;
     case 0xE2:
       g_gpu.texture_window_value = w & 0xFFFFF;

@@ -26,7 +26,7 @@ typedef struct GpuDisplayInfo {
   u32 height;          /* visible lines */
   u32 frame_height;    /* lines of the nominal frame */
   u32 dest_line;       /* 24-bit: first frame line that receives VRAM line 0 */
-  u32 skip_lines;      /* 24-bit: VRAM lines cut at the top */
+  u32 skip_lines;      /* VRAM lines cut at the top (lines above the first visible one) */
   s32 screen_offset_y; /* picture centre against the standard centre */
   u32 depth24;
   u32 disabled;
@@ -103,9 +103,10 @@ void gpu_vblank_set_netplay_safe_points(u32 first, u32 second);
 extern s32 g_doff_min_last, g_doff_max_last;
 extern u32 g_doff_cnt_last;
 
-/* Register state (machine-state section 7, version 1: 292 bytes), the
-   render-pass checkpoint and state hash. A refused blob changes nothing. */
-#define GPU_SNAPSHOT_BYTES 292u
+/* Register state (machine-state section 7, version 2: 296 bytes; version 1
+   blobs of 292 bytes load with no rectangle flip), the render-pass checkpoint
+   and state hash. A refused blob changes nothing. */
+#define GPU_SNAPSHOT_BYTES 296u
 u32 gpu_snapshot_bytes(void);
 void gpu_snapshot_write(u8 *buffer);
 int gpu_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);

@@ -308,9 +308,15 @@ void gpu_get_display_info(GpuDisplayInfo *out) {
     d.frame_height = frame;
     d.skip_lines = skip;
   } else {
-    if (g.vres && height > 512) height = 512;
+    // Lines above the first visible one are not shown: the picture starts
+    // that many VRAM lines down (twice as many in 480/576-line mode).
+    if (g.vres) {
+      skip *= 2;
+      if (height > 512) height = 512;
+    }
     d.height = height;
     d.frame_height = height;
+    d.skip_lines = skip;
   }
   d.screen_offset_y = offset;
   *out = d;

@@ -84,7 +84,7 @@ int gpu_dump_display_png(const char *path, char *err, size_t err_size) {
   }
   std::vector<unsigned char> rgb((size_t)w * h * 3, 0);
   for (int y = 0; y < h; ++y) {
-    int src = y;
+    int src = y + (int)d.skip_lines;
     if (d.depth24) {
       if (y < (int)d.dest_line || y >= (int)(d.dest_line + d.height)) continue;
       src = y - (int)d.dest_line + (int)d.skip_lines;

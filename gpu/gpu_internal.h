@@ -17,6 +17,7 @@ struct GpuRegs {
   // Drawing state (GP0 0xE1-0xE6)
   u32 texpage_x, texpage_y, semi_transparency, texpage_colors;
   u32 dither_enabled, draw_to_display, texture_disable;
+  u32 texrect_flip;  // draw mode bits 12-13: textured rectangles mirrored in x (1) and y (2)
   u32 texture_window_value;
   u32 set_mask_bit, check_mask_bit;
   u32 draw_area_left, draw_area_top, draw_area_right, draw_area_bottom;

@@ -56,6 +56,10 @@ inline u16 clut_y_of(u32 uv) {
 inline u16 current_texpage() {
   return (u16)(g_gpu.texpage_x | g_gpu.texpage_y << 4 | g_gpu.semi_transparency << 5 | g_gpu.texpage_colors << 7);
 }
+// A rectangle's texture page: the draw mode's page with its flip bits (12-13).
+inline u16 rect_texpage() {
+  return (u16)(current_texpage() | g_gpu.texrect_flip << 12);
+}
 void store_texpage(u32 field) {
   g_gpu.texpage_x = field & 15;
   g_gpu.texpage_y = (field >> 4) & 1;
@@ -69,6 +73,14 @@ void set_modulation(u32 cmd0) {
 }
 void set_semi(u32 cmd0) {
   gr_set_semi_transparency((int)((cmd0 >> 25) & 1), (int)g_gpu.semi_transparency);
+}
+// The draw mode's dithering reaches shaded polygons, modulated textures and lines.
+void set_dither(bool applies) {
+  gr_set_dither(g_gpu.dither_enabled && applies ? 1 : 0);
+}
+// A 15-bit colour widened to 24 bits (each channel's low 3 bits zero).
+inline u32 widen555(u16 c) {
+  return (u32)(c & 31) << 3 | (u32)((c >> 5) & 31) << 11 | (u32)((c >> 10) & 31) << 19;
 }
 
 // Sub-pixel vertex positions from the precise-geometry shadows.
@@ -180,11 +192,11 @@ void draw_poly_triangle(const u32 *cmd, u32 op, const Poly &p, const V *fin, int
   const V f[3] = {fin[a], fin[b], fin[c]};
   if (p.tex && !p.shaded) set_modulation(cmd[0]);
   set_semi(cmd[0]);
+  set_dither(p.tex ? !((cmd[0] >> 24) & 1) : p.shaded);
   precise_step(cmd, widx, f);
   if (!p.tex) {
     if (p.shaded)
-      gr_draw_gouraud_triangle(f[0].x, f[0].y, gpu_bgr555(p.c[a]), f[1].x, f[1].y, gpu_bgr555(p.c[b]), f[2].x, f[2].y,
-                               gpu_bgr555(p.c[c]));
+      gr_draw_gouraud_triangle(f[0].x, f[0].y, p.c[a], f[1].x, f[1].y, p.c[b], f[2].x, f[2].y, p.c[c]);
     else
       gr_draw_flat_triangle(f[0].x, f[0].y, f[1].x, f[1].y, f[2].x, f[2].y, gpu_bgr555(cmd[0]));
     return;
@@ -214,8 +226,11 @@ void draw_poly_triangle(const u32 *cmd, u32 op, const Poly &p, const V *fin, int
   if (bank) gpu_hook_select_texture_bank(0);
 }
 
-// A textured quad laid out as an axis-aligned sprite becomes one rectangle.
+// A textured quad laid out as an axis-aligned sprite whose texels map 1:1
+// becomes one rectangle (the same pixels, as long as no dithering applies;
+// stretched ones stay triangles, as the console draws them).
 bool try_sprite_quad(const u32 *cmd, const Poly &p, const V *f) {
+  if (g_gpu.dither_enabled && !((cmd[0] >> 24) & 1)) return false;
   if (!(f[0].y == f[1].y && f[2].y == f[3].y && f[0].x == f[2].x && f[1].x == f[3].x && p.u[0] == p.u[2] &&
         p.u[1] == p.u[3] && p.t[0] == p.t[1] && p.t[2] == p.t[3]))
     return false;
@@ -224,12 +239,10 @@ bool try_sprite_quad(const u32 *cmd, const Poly &p, const V *f) {
   const s32 x = std::min(f[0].x, f[1].x), y = std::min(f[0].y, f[2].y);
   const int ul = f[0].x < f[1].x ? p.u[0] : p.u[1], ur = f[0].x < f[1].x ? p.u[1] : p.u[0];
   const int vt = f[0].y < f[2].y ? p.t[0] : p.t[2], vb = f[0].y < f[2].y ? p.t[2] : p.t[0];
+  if (ur - ul != w || vb - vt != h) return false;
   set_modulation(cmd[0]);
   set_semi(cmd[0]);
-  if (ur - ul == w && vb - vt == h)
-    gr_draw_textured_rect(x, y, w, h, ul, vt, p.clut_x, p.clut_y, p.page);
-  else
-    gr_draw_textured_rect_scaled(x, y, w, h, ul, vt, ur, vb, p.clut_x, p.clut_y, p.page);
+  gr_draw_textured_rect(x, y, w, h, ul, vt, p.clut_x, p.clut_y, p.page);
   return true;
 }
 
@@ -284,7 +297,7 @@ void draw_polygon(const u32 *cmd, u32 op) {
   bounds(p.v, p.n, &min_x, &max_x, &min_y, &max_y);
   gpu_ws_note_overhang_polygon(min_x, max_x);
   const bool ok_a = extent_ok(p.v[0], p.v[1], p.v[2]);
-  const bool ok_b = p.n == 4 && extent_ok(p.v[2], p.v[1], p.v[3]);
+  const bool ok_b = p.n == 4 && extent_ok(p.v[1], p.v[2], p.v[3]);
   if (!ok_a && !ok_b) return;
   if (p.n == 4 && !p.tex && !p.shaded && try_fullscreen_quad(cmd, p.v)) return;
   // Widescreen placement before the offset.
@@ -307,7 +320,7 @@ void draw_polygon(const u32 *cmd, u32 op) {
     if (p.shaded && !p.tex) capture_shaded_quad(p, f);
   }
   if (ok_a) draw_poly_triangle(cmd, op, p, f, 0, 1, 2);
-  if (ok_b) draw_poly_triangle(cmd, op, p, f, 2, 1, 3);
+  if (ok_b) draw_poly_triangle(cmd, op, p, f, 1, 2, 3);
 }
 
 void draw_line_cmd(const u32 *cmd, u32 op) {
@@ -319,10 +332,11 @@ void draw_line_cmd(const u32 *cmd, u32 op) {
   const s32 x1 = b.x + shift + g_gpu.draw_offset_x, y1 = b.y + g_gpu.draw_offset_y;
   if (!area_ok(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1))) return;
   set_semi(cmd[0]);
+  set_dither(true);
   if (shaded)
-    gr_draw_shaded_line(x0, y0, gpu_bgr555(cmd[0]), x1, y1, gpu_bgr555(cmd[2]));
+    gr_draw_shaded_line(x0, y0, cmd[0] & 0xFFFFFF, x1, y1, cmd[2] & 0xFFFFFF);
   else
-    gr_draw_line(x0, y0, x1, y1, gpu_bgr555(cmd[0]));
+    gr_draw_line(x0, y0, x1, y1, cmd[0] & 0xFFFFFF);
 }
 
 void draw_rect_cmd(const u32 *cmd, u32 op) {
@@ -332,14 +346,10 @@ void draw_rect_cmd(const u32 *cmd, u32 op) {
   const u32 uv = tex ? cmd[2] : 0;
   s32 w, h;
   if (size_code == 0) {
+    // The size wraps at 1024 x 512: 1024 wide or 512 high draws nothing.
     const u32 size = cmd[tex ? 3 : 2];
-    if (tex) {
-      w = (s32)(size & 0x3FF);
-      h = (s32)((size >> 16) & 0x1FF);
-    } else {
-      w = (s32)std::min(size & 0xFFFFu, 1023u);
-      h = (s32)std::min(size >> 16, 511u);
-    }
+    w = (s32)(size & 0x3FF);
+    h = (s32)((size >> 16) & 0x1FF);
   } else {
     w = h = size_code == 1 ? 1 : size_code == 2 ? 8 : 16;
   }
@@ -371,7 +381,7 @@ void draw_rect_cmd(const u32 *cmd, u32 op) {
   }
   const int u = (int)(uv & 255), v = (int)((uv >> 8) & 255);
   if (draw_w == w)
-    gr_draw_textured_rect(x, y, w, h, u, v, clut_x_of(uv), clut_y_of(uv), current_texpage());
+    gr_draw_textured_rect(x, y, w, h, u, v, clut_x_of(uv), clut_y_of(uv), rect_texpage());
   else
     gr_draw_textured_rect_scaled(x, y, draw_w, h, u, v, u + w, v + h, clut_x_of(uv), clut_y_of(uv), current_texpage());
 }
@@ -400,8 +410,10 @@ void gpu_polyline_word(u32 word) {
     }
     const V v = parse_vertex(word);
     const s32 x = v.x + g.draw_offset_x, y = v.y + g.draw_offset_y;
-    if (g.polyline_has_prev >= 1 && line_extent_ok(g.polyline_prev_x, g.polyline_prev_y, x, y))
-      gr_draw_line(g.polyline_prev_x, g.polyline_prev_y, x, y, g.polyline_color);
+    if (g.polyline_has_prev >= 1 && line_extent_ok(g.polyline_prev_x, g.polyline_prev_y, x, y)) {
+      set_dither(true);
+      gr_draw_line(g.polyline_prev_x, g.polyline_prev_y, x, y, g.gp0_cmd_buf[0] & 0xFFFFFF);
+    }
     g.polyline_prev_x = x;
     g.polyline_prev_y = y;
     if (g.polyline_has_prev < 2) ++g.polyline_has_prev;
@@ -419,8 +431,11 @@ void gpu_polyline_word(u32 word) {
     case 2: {
       const V v = parse_vertex(word);
       const s32 x = v.x + g.draw_offset_x, y = v.y + g.draw_offset_y;
-      if (line_extent_ok(g.polyline_prev_x, g.polyline_prev_y, x, y))
-        gr_draw_shaded_line(g.polyline_prev_x, g.polyline_prev_y, g.polyline_prev_c, x, y, g.polyline_color);
+      if (line_extent_ok(g.polyline_prev_x, g.polyline_prev_y, x, y)) {
+        set_dither(true);
+        gr_draw_shaded_line(g.polyline_prev_x, g.polyline_prev_y, widen555(g.polyline_prev_c), x, y,
+                            widen555(g.polyline_color));
+      }
       g.polyline_prev_x = x;
       g.polyline_prev_y = y;
       g.polyline_prev_c = g.polyline_color;

@@ -69,6 +69,9 @@ void gr_set_texture_window(u32 word) {
 void gr_set_color_modulation(int r, int g, int b, int raw) {
   g_b->set_color_modulation(r, g, b, raw);
 }
+void gr_set_dither(int on) {
+  if (g_b->set_dither) g_b->set_dither(on);
+}
 void gr_set_precise_triangle(int enabled, int x0, int y0, int x1, int y1, int x2, int y2) {
   if (g_b->set_precise_triangle) g_b->set_precise_triangle(enabled, x0, y0, x1, y1, x2, y2);
 }
@@ -84,7 +87,7 @@ void gr_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
 void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
   g_b->draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
 }
-void gr_draw_gouraud_triangle(int x0, int y0, u16 c0, int x1, int y1, u16 c1, int x2, int y2, u16 c2) {
+void gr_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2) {
   g_b->draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
 }
 void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
@@ -107,10 +110,10 @@ void gr_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, in
                                   u16 texpage) {
   g_b->draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
 }
-void gr_draw_line(int x0, int y0, int x1, int y1, u16 colour) {
+void gr_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
   g_b->draw_line(x0, y0, x1, y1, colour);
 }
-void gr_draw_shaded_line(int x0, int y0, u16 c0, int x1, int y1, u16 c1) {
+void gr_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1) {
   g_b->draw_shaded_line(x0, y0, c0, x1, y1, c1);
 }
 int gr_render_display(u32 *dst, int stride_bytes, int x, int y, int w, int h) {

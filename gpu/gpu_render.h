@@ -1,4 +1,4 @@
-/* The renderer backend table: a name and 39 operations in a fixed slot order
+/* The renderer backend table: a name and 40 operations in a fixed slot order
    that every backend fills the same way, and the gr_* forwarders through which
    the GPU and the host reach the active backend. Colours are BGR555 unless
    stated; coordinates are VRAM pixels and already include the draw offset. */
@@ -22,6 +22,8 @@ typedef struct GpuRenderBackend {
   void (*set_mask_bits)(int set, int check);
   void (*set_texture_window)(u32 word);
   void (*set_color_modulation)(int r, int g, int b, int raw);
+  /* Dithering of the next primitives' 24-bit colours down to 15 bits. */
+  void (*set_dither)(int on);                                                                /* optional */
   void (*set_precise_triangle)(int enabled, int x0, int y0, int x1, int y1, int x2, int y2); /* optional */
   void (*set_perspective_triangle)(int enabled, float w0, float w1, float w2);               /* optional */
   void (*fill_rect)(int x, int y, int w, int h, u16 colour);
@@ -29,7 +31,8 @@ typedef struct GpuRenderBackend {
      the software reference does; overlapping copies go row by row from the top. */
   void (*copy_rect)(int src_x, int src_y, int dst_x, int dst_y, int w, int h);
   void (*draw_flat_triangle)(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour);
-  void (*draw_gouraud_triangle)(int x0, int y0, u16 c0, int x1, int y1, u16 c1, int x2, int y2, u16 c2);
+  /* Vertex colours 24-bit 0xBBGGRR. */
+  void (*draw_gouraud_triangle)(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2);
   void (*draw_textured_triangle)(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
                                  int v2, u16 clut_x, u16 clut_y, u16 texpage);
   /* Vertex colours 24-bit 0xBBGGRR. */
@@ -37,11 +40,13 @@ typedef struct GpuRenderBackend {
                                         int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y, u16 texpage,
                                         int raw);
   void (*draw_flat_rect)(int x, int y, int w, int h, u16 colour);
+  /* texpage bits 12-13 mirror the texels in x and y: they step back from (u, v). */
   void (*draw_textured_rect)(int x, int y, int w, int h, int u, int v, u16 clut_x, u16 clut_y, u16 texpage);
   void (*draw_textured_rect_scaled)(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y,
                                     u16 texpage);
-  void (*draw_line)(int x0, int y0, int x1, int y1, u16 colour);
-  void (*draw_shaded_line)(int x0, int y0, u16 c0, int x1, int y1, u16 c1);
+  /* Line colours 24-bit 0xBBGGRR. */
+  void (*draw_line)(int x0, int y0, int x1, int y1, u32 colour);
+  void (*draw_shaded_line)(int x0, int y0, u32 c0, int x1, int y1, u32 c1);
   /* Read-outs as 0xFFRRGGBB; return the pixels written. */
   int (*render_display)(u32 *dst, int stride_bytes, int x, int y, int w, int h);
   int (*render_display_hires)(u32 *dst, int stride_bytes, int x, int y, int w, int h);
@@ -81,12 +86,13 @@ void gr_set_semi_transparency(int enabled, int mode);
 void gr_set_mask_bits(int set, int check);
 void gr_set_texture_window(u32 word);
 void gr_set_color_modulation(int r, int g, int b, int raw);
+void gr_set_dither(int on);
 void gr_set_precise_triangle(int enabled, int x0, int y0, int x1, int y1, int x2, int y2);
 void gr_set_perspective_triangle(int enabled, float w0, float w1, float w2);
 void gr_fill_rect(int x, int y, int w, int h, u16 colour);
 void gr_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h);
 void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour);
-void gr_draw_gouraud_triangle(int x0, int y0, u16 c0, int x1, int y1, u16 c1, int x2, int y2, u16 c2);
+void gr_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2);
 void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
                                int v2, u16 clut_x, u16 clut_y, u16 texpage);
 void gr_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
@@ -96,8 +102,8 @@ void gr_draw_flat_rect(int x, int y, int w, int h, u16 colour);
 void gr_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x, u16 clut_y, u16 texpage);
 void gr_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y,
                                   u16 texpage);
-void gr_draw_line(int x0, int y0, int x1, int y1, u16 colour);
-void gr_draw_shaded_line(int x0, int y0, u16 c0, int x1, int y1, u16 c1);
+void gr_draw_line(int x0, int y0, int x1, int y1, u32 colour);
+void gr_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1);
 int gr_render_display(u32 *dst, int stride_bytes, int x, int y, int w, int h);
 int gr_render_display_hires(u32 *dst, int stride_bytes, int x, int y, int w, int h);
 void gr_vram_write(int x, int y, u16 value);

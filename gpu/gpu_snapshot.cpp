@@ -1,5 +1,6 @@
-// GPU register state (machine-state section 7, version 1): the version word,
-// then the fields of `walk` in order, little-endian (292 bytes); the
+// GPU register state (machine-state section 7, version 2): the version word,
+// then the fields of `walk` in order and, from version 2, the rectangle flip
+// bits, little-endian (296 bytes); the
 // render-pass checkpoint with its state hash, and the text dump of the fields.
 //
 // state: GpuRegs (drawing, display and status registers, the GP0 port with
@@ -125,7 +126,8 @@ bool regs_valid(const GpuRegs &g) {
                        g.vram_read_active};
   for (u32 f : flags)
     if (f > 1) return false;
-  if (g.texpage_x > 15 || g.semi_transparency > 3 || g.texpage_colors > 3 || g.texture_window_value > 0xFFFFF)
+  if (g.texpage_x > 15 || g.texrect_flip > 3 || g.semi_transparency > 3 || g.texpage_colors > 3 ||
+      g.texture_window_value > 0xFFFFF)
     return false;
   if (g.draw_area_left > 1023 || g.draw_area_top > 1023 || g.draw_area_right > 1023 || g.draw_area_bottom > 1023)
     return false;
@@ -154,6 +156,10 @@ bool regs_valid(const GpuRegs &g) {
 
 void visit_fields(PsxStateVisitor *v, GpuRegs &g) {
   walk(g, Fields{v});
+  if (v->version >= 2)
+    psx_state_u32(v, &g.texrect_flip);
+  else if (psx_state_reading(v))
+    g.texrect_flip = 0;
 }
 
 void check(PsxStateVisitor *v, const GpuRegs &g) {
@@ -174,7 +180,7 @@ void after_restore() {
   gpu_ws_sync_target();
 }
 
-const PsxStateSection kSection = {7, "GPU", 1, 1, visit, after_restore};
+const PsxStateSection kSection = {7, "GPU", 2, 1, visit, after_restore};
 
 // Render-pass checkpoint.
 u8 s_pass_regs[512];
@@ -280,6 +286,7 @@ void gpu_cosim_dump(char *buf, size_t size) {
       put(std::snprintf(buf + pos, size - pos, " gp0_cmd_buf%d %08llx", cmd_index++, value));
   };
   walk(g_gpu, field);
+  field("texrect_flip", g_gpu.texrect_flip);
   if (!failed && pos + 1 < size) put(std::snprintf(buf + pos, size - pos, "\n"));
   if (failed) buf[0] = 0;
 }

@@ -79,8 +79,9 @@ void sw_renderer_init(u16 *vram) {
   g_sw.mask_set_bit = 0;
   g_sw.mask_check_bit = 0;
   g_sw.tw_mask_x = g_sw.tw_mask_y = g_sw.tw_off_x = g_sw.tw_off_y = 0;
-  g_sw.mod_r = g_sw.mod_g = g_sw.mod_b = 16;
+  g_sw.mod_r = g_sw.mod_g = g_sw.mod_b = 128;
   g_sw.raw_texture = 0;
+  g_sw.dither = 0;
   g_sw.texture_filter = 0;
 }
 
@@ -131,10 +132,14 @@ void sw_set_texture_window(u32 bits) {
 }
 
 void sw_set_color_modulation(int r, int g, int b, int raw) {
-  g_sw.mod_r = (u8)((r & 255) >> 3);
-  g_sw.mod_g = (u8)((g & 255) >> 3);
-  g_sw.mod_b = (u8)((b & 255) >> 3);
+  g_sw.mod_r = (u8)(r & 255);
+  g_sw.mod_g = (u8)(g & 255);
+  g_sw.mod_b = (u8)(b & 255);
   g_sw.raw_texture = raw ? 1 : 0;
+}
+
+void sw_set_dither(int on) {
+  g_sw.dither = on ? 1 : 0;
 }
 
 void sw_set_precise_triangle(int valid, int x0, int y0, int x1, int y1, int x2, int y2) {
@@ -193,6 +198,7 @@ const GpuRenderBackend SW_BACKEND = {
     sw_set_mask_bits,
     sw_set_texture_window,
     sw_set_color_modulation,
+    sw_set_dither,
     sw_set_precise_triangle,
     sw_set_perspective_triangle,
     sw_fill_rect,

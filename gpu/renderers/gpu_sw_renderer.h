@@ -23,6 +23,7 @@ void sw_set_semi_transparency(int enabled, int mode);
 void sw_set_mask_bits(int set_mask, int check_mask);
 void sw_set_texture_window(u32 bits);
 void sw_set_color_modulation(int r, int g, int b, int raw);
+void sw_set_dither(int on);
 void sw_set_precise_triangle(int valid, int x0, int y0, int x1, int y1, int x2, int y2);
 void sw_set_perspective_triangle(int valid, float q0, float q1, float q2);
 int sw_perspective_triangle_count(void);
@@ -30,7 +31,7 @@ int sw_perspective_triangle_count(void);
 void sw_fill_rect(int x, int y, int w, int h, u16 value);
 void sw_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h);
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour);
-void sw_draw_gouraud_triangle(int x0, int y0, u16 c0, int x1, int y1, u16 c1, int x2, int y2, u16 c2);
+void sw_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2);
 void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
                                int v2, u16 clut_x, u16 clut_y, u16 texpage);
 void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
@@ -40,8 +41,8 @@ void sw_draw_flat_rect(int x, int y, int w, int h, u16 colour);
 void sw_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x, u16 clut_y, u16 texpage);
 void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y,
                                   u16 texpage);
-void sw_draw_line(int x0, int y0, int x1, int y1, u16 colour);
-void sw_draw_shaded_line(int x0, int y0, u16 c0, int x1, int y1, u16 c1);
+void sw_draw_line(int x0, int y0, int x1, int y1, u32 colour);
+void sw_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1);
 
 int sw_render_display(u32 *dst, int pitch, int x, int y, int w, int h);
 int sw_render_display_hires(u32 *dst, int pitch, int x, int y, int w, int h);

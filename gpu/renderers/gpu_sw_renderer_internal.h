@@ -17,8 +17,9 @@ struct SwState {
   int semi_trans_enabled = 0, semi_trans_mode = 0;
   int mask_set_bit = 0, mask_check_bit = 0;
   u8 tw_mask_x = 0, tw_mask_y = 0, tw_off_x = 0, tw_off_y = 0;
-  u8 mod_r = 16, mod_g = 16, mod_b = 16;
+  u8 mod_r = 128, mod_g = 128, mod_b = 128;  // 8-bit modulation colour, 128 = unity
   int raw_texture = 0;
+  int dither = 0;  // dither 8-bit colours to 5 bits (else truncate)
   int texture_filter = 0;
   int uv_lim[4] = {0, 0, 255, 255};  // min_u, min_v, max_u, max_v
   int precise_valid = 0;
@@ -79,6 +80,10 @@ inline int sw_trunc(float v) {
   return _mm_cvtt_ss2si(_mm_set_ss(v));
 }
 
+// Flip bits a rectangle's texture page carries (the draw mode's bits 12-13).
+#define SW_TEXPAGE_FLIP_X 0x1000
+#define SW_TEXPAGE_FLIP_Y 0x2000
+
 // Texture page, CLUT and window of one primitive.
 struct TexCtx {
   const u16 *vram;
@@ -125,6 +130,12 @@ inline float sw_filter_offset(int scale) {
 // Limits of bilinear neighbours from a primitive's u (or v) range.
 void sw_uv_limit_final(int lo, int hi, int *out_lo, int *out_hi);
 
+// Offset the 4 x 4 dither matrix adds to an 8-bit channel at VRAM (x, y).
+inline int sw_dither_offset(int x, int y) {
+  static constexpr s8 kMatrix[4][4] = {{-4, 0, -3, 1}, {2, -2, 3, -1}, {-3, 1, -4, 0}, {3, -1, 2, -2}};
+  return kMatrix[y & 3][x & 3];
+}
+
 // Blend of one 5-bit channel.
 inline int sw_blend_channel(int mode, int b, int f) {
   switch (mode) {
@@ -153,12 +164,13 @@ inline void sw_plot_colour(u16 *p, u16 colour) {
   else
     *p = (u16)(colour | setm);
 }
-// Pixel write of a texel modulated by 5-bit factors (16 = unchanged); texel 0 is transparent.
+// Pixel write of a texel modulated by 8-bit factors (128 = unchanged), no
+// dithering; texel 0 is transparent.
 inline void sw_plot_texel(u16 *p, u16 texel, int mr, int mg, int mb) {
   if (texel == 0) return;
   const u16 d = *p;
   if (g_sw.mask_check_bit && (d & 0x8000)) return;
-  int r = ((texel & 31) * mr) >> 4, g = (((texel >> 5) & 31) * mg) >> 4, b = (((texel >> 10) & 31) * mb) >> 4;
+  int r = ((texel & 31) * mr) >> 7, g = (((texel >> 5) & 31) * mg) >> 7, b = (((texel >> 10) & 31) * mb) >> 7;
   if (r > 31) r = 31;
   if (g > 31) g = 31;
   if (b > 31) b = 31;
@@ -228,6 +240,29 @@ inline u16 sw_set_mask() {
   return g_sw.mask_set_bit ? 0x8000 : 0;
 }
 extern SwSpanKernels g_sw_scalar_spans;
+
+// A triangle vertex on VRAM with its 8-bit attributes (u, v, r, g, b).
+struct SwVramVertex {
+  int x, y;
+  int a[5];
+};
+enum { SW_VRAM_GOURAUD, SW_VRAM_TEX_FLAT, SW_VRAM_TEX_SHADED, SW_VRAM_TEX_RAW };
+// One triangle on VRAM by the console's fixed-point interpolation, with the
+// current blend, mask and dither state; tex is null for SW_VRAM_GOURAUD.
+void sw_vram_triangle(const SwVramVertex v[3], int mode, const TexCtx *tex);
+
+// One row of a VRAM triangle: attribute values at its first pixel and their
+// x gradients (8 integer and 24 fraction bits).
+struct VramSpan {
+  const TexCtx *tex;
+  u32 clut4[16];  // 4-bit CLUT, read once per triangle
+  u32 at[5], dx[5];
+  int mr, mg, mb;  // flat modulation colour
+  u16 check_mask, set_mask;
+};
+using VramSpanFn = void (*)(const VramSpan &, u16 *row, int y, int x0, int x1);
+// The vector kernel for a blend slot (sw_blend_slot), depth, mode and dithering.
+VramSpanFn sw_vram_span_avx2(int blend_slot, int depth, int mode, bool dither);
 // Fills the table with vector kernels; false when the processor lacks them.
 bool sw_spans_avx2_fill(SwSpanKernels *k);
 const SwSpanKernels &sw_spans();

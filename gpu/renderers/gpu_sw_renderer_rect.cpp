@@ -1,6 +1,7 @@
 // Rectangles, sprites and lines of the software rasteriser.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
 
@@ -33,14 +34,20 @@ void raster_flat_rect(const RasterTarget &t, int x, int y, int w, int h, u16 col
 struct RectTex {
   TexCtx tex;
   int mr, mg, mb;
+  int du, dv;  // texel step per column and row: -1 where the draw mode flips the rectangle
 };
 RectTex rect_tex(u16 clut_x, u16 clut_y, u16 texpage) {
   const bool raw = g_sw.raw_texture != 0;
-  return RectTex{sw_tex_ctx(texpage, clut_x, clut_y), raw ? 16 : g_sw.mod_r, raw ? 16 : g_sw.mod_g,
-                 raw ? 16 : g_sw.mod_b};
+  return RectTex{sw_tex_ctx(texpage, clut_x, clut_y),
+                 raw ? 128 : g_sw.mod_r,
+                 raw ? 128 : g_sw.mod_g,
+                 raw ? 128 : g_sw.mod_b,
+                 (texpage & SW_TEXPAGE_FLIP_X) ? -1 : 1,
+                 (texpage & SW_TEXPAGE_FLIP_Y) ? -1 : 1};
 }
 
-// Texels 1:1 from (u, v), each covering k x k pixels of the target.
+// Texels 1:1 from (u, v), each covering k x k pixels of the target; flipped
+// axes step backwards from (u, v).
 void raster_textured_rect(const RasterTarget &t, int x, int y, int w, int h, int u, int v, int k, const RectTex &rt) {
   Clipped c;
   if (!clip_rect(t, x, y, w, h, &c)) return;
@@ -48,11 +55,11 @@ void raster_textured_rect(const RasterTarget &t, int x, int y, int w, int h, int
   const float o = sw_filter_offset(k);
   for (int j = c.j0; j < c.j1; ++j) {
     u16 *row = t.pixels + (size_t)(y + j) * t.width + x;
-    const int tv = (j / k + v) & 255;
+    const int tv = (v + rt.dv * (j / k)) & 255;
     for (int i = c.i0; i < c.i1; ++i) {
-      const u16 texel = filtered ? sw_texel_fetch_bilinear(rt.tex, (float)i / (float)k + (float)u + o,
-                                                           (float)j / (float)k + (float)v + o)
-                                 : sw_texel_fetch(rt.tex, (i / k + u) & 255, tv);
+      const u16 texel = filtered ? sw_texel_fetch_bilinear(rt.tex, (float)(rt.du * i) / (float)k + (float)u + o,
+                                                           (float)(rt.dv * j) / (float)k + (float)v + o)
+                                 : sw_texel_fetch(rt.tex, (u + rt.du * (i / k)) & 255, tv);
       sw_plot_texel(row + i, texel, rt.mr, rt.mg, rt.mb);
     }
     sw_mark_row(t, y + j);
@@ -140,24 +147,52 @@ void plot_line_point(int x, int y, u16 colour) {
   }
 }
 
-// Bresenham walk with both end points; colour_at(k) gives the k-th point's colour.
-template <class ColourAt>
-void walk_line(int x0, int y0, int x1, int y1, ColourAt &&colour_at) {
-  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  const int sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
-  int err = dx - dy, x = x0, y = y0;
-  for (int k = 0;; ++k) {
-    plot_line_point(x, y, colour_at(k));
-    if (x == x1 && y == y1) break;
-    const int e2 = 2 * err;
-    if (e2 >= -dy) {
-      err -= dy;
-      x += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y += sy;
-    }
+// One 8-bit channel of a line point reduced to 5 bits: dithered by the
+// point's VRAM position or truncated.
+inline int line_channel(int c8, int x, int y) {
+  if (g_sw.dither) c8 = std::clamp(c8 + sw_dither_offset(x, y), 0, 255);
+  return c8 >> 3;
+}
+inline u16 line_colour(int r, int g, int b, int x, int y) {
+  return (u16)(line_channel(r, x, y) | line_channel(g, x, y) << 5 | line_channel(b, x, y) << 10);
+}
+
+// d / k in 32.32 fixed point, rounded away from zero.
+inline s64 line_step(int d, int k) {
+  s64 v = (s64)d * 4294967296LL;
+  if (v > 0) v += k - 1;
+  if (v < 0) v -= k - 1;
+  return v / k;
+}
+
+// The console's line walk: max(|dx|, |dy|) + 1 points from the left end,
+// x and y stepped in 32.32 fixed point from the pixel centre (x biased just
+// below it, y too when it falls), colours in 12-bit fixed point.
+void walk_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1) {
+  if (x0 > x1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    std::swap(c0, c1);
+  }
+  const int k = std::max(x1 - x0, std::abs(y1 - y0));
+  const s64 half = (s64)1 << 31;
+  s64 px = (s64)x0 * 4294967296LL + half - 1024, py = (s64)y0 * 4294967296LL + half;
+  s64 sx = 0, sy = 0;
+  int ch[3], dc[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) ch[i] = (int)((c0 >> (8 * i)) & 255) << 12 | 2048;
+  if (k) {
+    sx = line_step(x1 - x0, k);
+    sy = line_step(y1 - y0, k);
+    for (int i = 0; i < 3; ++i) dc[i] = (int)((c1 >> (8 * i)) & 255) - (int)((c0 >> (8 * i)) & 255);
+    for (int i = 0; i < 3; ++i) dc[i] = dc[i] * 4096 / k;
+  }
+  if (sy < 0) py -= 1024;
+  for (int n = 0; n <= k; ++n) {
+    const int x = (int)(px >> 32), y = (int)(py >> 32);
+    plot_line_point(x, y, line_colour(ch[0] >> 12, ch[1] >> 12, ch[2] >> 12, x, y));
+    px += sx;
+    py += sy;
+    for (int i = 0; i < 3; ++i) ch[i] += dc[i];
   }
 }
 
@@ -225,18 +260,14 @@ void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, in
   }
 }
 
-void sw_draw_line(int x0, int y0, int x1, int y1, u16 colour) {
+void sw_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
   if (!g_sw.vram) return;
-  walk_line(x0, y0, x1, y1, [colour](int) { return colour; });
+  walk_line(x0, y0, colour, x1, y1, colour);
 }
 
-void sw_draw_shaded_line(int x0, int y0, u16 c0, int x1, int y1, u16 c1) {
+void sw_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1) {
   if (!g_sw.vram) return;
-  const int n = std::max({std::abs(x1 - x0), std::abs(y1 - y0), 1});
-  const int r0 = c0 & 31, g0 = (c0 >> 5) & 31, b0 = (c0 >> 10) & 31;
-  const int dr = (c1 & 31) - r0, dg = ((c1 >> 5) & 31) - g0, db = ((c1 >> 10) & 31) - b0;
-  walk_line(x0, y0, x1, y1,
-            [&](int k) { return (u16)((r0 + k * dr / n) | (g0 + k * dg / n) << 5 | (b0 + k * db / n) << 10); });
+  walk_line(x0, y0, c0, x1, y1, c1);
 }
 
 }  // extern "C"

@@ -104,6 +104,7 @@ void sw_tex_span_filtered(const TexSpan &sp, u16 *row, int x0, int x1, bool shad
       mg = std::clamp(sw_trunc(sw_span_attr(sp, A_G, s)), 0, 31);
       mb = std::clamp(sw_trunc(sw_span_attr(sp, A_B, s)), 0, 31);
     }
-    sw_plot_texel(row + x, sw_texel_fetch_bilinear(*sp.tex, u + sp.filter_offset, v + sp.filter_offset), mr, mg, mb);
+    sw_plot_texel(row + x, sw_texel_fetch_bilinear(*sp.tex, u + sp.filter_offset, v + sp.filter_offset), mr << 3,
+                  mg << 3, mb << 3);
   }
 }

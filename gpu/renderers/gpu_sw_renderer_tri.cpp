@@ -1,6 +1,8 @@
 // Triangles of the software rasteriser: coverage with 32.32 edge stepping and
-// the top-left rule, Gouraud and texture interpolation, and the scalar span
-// kernels (the reference the vector kernels must match bit for bit).
+// the top-left rule, and floating-point Gouraud and texture interpolation with
+// the scalar span kernels (the reference the vector kernels must match bit for
+// bit) for the scaled and wide surfaces, and for VRAM when perspective or
+// filtering is on; VRAM otherwise follows the console (gpu_sw_renderer_tri_vram.cpp).
 #include <algorithm>
 
 #include "gpu/gpu_ws_hooks.h"
@@ -207,11 +209,10 @@ void map_wide(TriV v[3]) {
   }
 }
 
-// Draws onto every target in order (VRAM, scaled, wide) and clears the
-// one-shot precise and perspective announcements.
+// Draws onto the targets in order (VRAM unless drawn already, scaled, wide).
 template <class Draw>
-void draw_all_targets(const TriV in[3], Draw &&draw) {
-  draw(sw_target_native(), in);
+void draw_all_targets(const TriV in[3], bool native, Draw &&draw) {
+  if (native) draw(sw_target_native(), in);
   if (g_sw.hr) {
     TriV v[3] = {in[0], in[1], in[2]};
     map_scaled(v);
@@ -249,8 +250,23 @@ void uv_limits_tri(const int tv[3], const int xs[3], const int ys[3], s64 area, 
   sw_uv_limit_final(lo, hi, lo_out, hi_out);
 }
 
-void textured_common(const int xs[3], const int ys[3], const int us[3], const int vs[3], const int cols[3][3],
-                     u16 clut_x, u16 clut_y, u16 texpage, bool shade, int mr, int mg, int mb) {
+// 8-bit channel i of a 24-bit colour.
+inline int channel8(u32 c, int i) {
+  return (int)((c >> (8 * i)) & 255);
+}
+
+// A triangle's vertices with 8-bit attributes for the VRAM rasteriser.
+void vram_vertices(const int xs[3], const int ys[3], const int us[3], const int vs[3], const u32 cs[3],
+                   SwVramVertex out[3]) {
+  for (int i = 0; i < 3; ++i) {
+    out[i] = SwVramVertex{
+        xs[i], ys[i], {us ? us[i] : 0, vs ? vs[i] : 0, channel8(cs[i], 0), channel8(cs[i], 1), channel8(cs[i], 2)}};
+  }
+}
+
+// cs: 24-bit vertex colours (read when shade); mode: the VRAM rasteriser's mode.
+void textured_common(const int xs[3], const int ys[3], const int us[3], const int vs[3], const u32 cs[3], u16 clut_x,
+                     u16 clut_y, u16 texpage, bool shade, int mode) {
   const s64 area = (s64)(xs[1] - xs[0]) * (ys[2] - ys[0]) - (s64)(ys[1] - ys[0]) * (xs[2] - xs[0]);
   if (area == 0 || !g_sw.vram) {
     end_triangle();
@@ -273,10 +289,19 @@ void textured_common(const int xs[3], const int ys[3], const int us[3], const in
       v[i].a[A_VQ] = (float)vs[i] * q;
     }
     if (shade)
-      for (int k = 0; k < 3; ++k) v[i].a[A_R + k] = (float)cols[i][k];
+      for (int k = 0; k < 3; ++k) v[i].a[A_R + k] = (float)(channel8(cs[i], k) >> 3);
   }
   const TexCtx tex = sw_tex_ctx(texpage, clut_x, clut_y);
-  draw_all_targets(v, [&](const RasterTarget &t, const TriV *p) {
+  // VRAM follows the console unless perspective or filtering asks for more.
+  const bool console = !persp && !g_sw.texture_filter;
+  if (console) {
+    SwVramVertex vv[3];
+    vram_vertices(xs, ys, us, vs, cs, vv);
+    sw_vram_triangle(vv, mode, &tex);
+  }
+  const bool raw = mode == SW_VRAM_TEX_RAW;
+  const int mr = raw ? 16 : g_sw.mod_r >> 3, mg = raw ? 16 : g_sw.mod_g >> 3, mb = raw ? 16 : g_sw.mod_b >> 3;
+  draw_all_targets(v, !console, [&](const RasterTarget &t, const TriV *p) {
     draw_textured(t, p[0], p[1], p[2], tex, shade, persp, mr, mg, mb);
   });
   end_triangle();
@@ -304,21 +329,22 @@ int sw_renderer_vector_spans(void) {
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
   if (g_sw.vram) {
     const TriV v[3] = {vert(x0, y0), vert(x1, y1), vert(x2, y2)};
-    draw_all_targets(v, [&](const RasterTarget &t, const TriV *p) { draw_flat(t, p[0], p[1], p[2], colour); });
+    draw_all_targets(v, true, [&](const RasterTarget &t, const TriV *p) { draw_flat(t, p[0], p[1], p[2], colour); });
   }
   end_triangle();
 }
 
-void sw_draw_gouraud_triangle(int x0, int y0, u16 c0, int x1, int y1, u16 c1, int x2, int y2, u16 c2) {
+void sw_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2) {
   if (g_sw.vram) {
+    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    const u32 cs[3] = {c0, c1, c2};
+    SwVramVertex vv[3];
+    vram_vertices(xs, ys, nullptr, nullptr, cs, vv);
+    sw_vram_triangle(vv, SW_VRAM_GOURAUD, nullptr);
     TriV v[3] = {vert(x0, y0), vert(x1, y1), vert(x2, y2)};
-    const u16 cs[3] = {c0, c1, c2};
-    for (int i = 0; i < 3; ++i) {
-      v[i].c[0] = cs[i] & 31;
-      v[i].c[1] = (cs[i] >> 5) & 31;
-      v[i].c[2] = (cs[i] >> 10) & 31;
-    }
-    draw_all_targets(v, [&](const RasterTarget &t, const TriV *p) { draw_gouraud(t, p[0], p[1], p[2]); });
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) v[i].c[k] = channel8(cs[i], k) >> 3;
+    draw_all_targets(v, false, [&](const RasterTarget &t, const TriV *p) { draw_gouraud(t, p[0], p[1], p[2]); });
   }
   end_triangle();
 }
@@ -326,10 +352,9 @@ void sw_draw_gouraud_triangle(int x0, int y0, u16 c0, int x1, int y1, u16 c1, in
 void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
                                int v2, u16 clut_x, u16 clut_y, u16 texpage) {
   const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2}, us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
-  const int cols[3][3] = {};
-  const bool raw = g_sw.raw_texture != 0;
-  textured_common(xs, ys, us, vs, cols, clut_x, clut_y, texpage, false, raw ? 16 : g_sw.mod_r, raw ? 16 : g_sw.mod_g,
-                  raw ? 16 : g_sw.mod_b);
+  const u32 cs[3] = {};
+  textured_common(xs, ys, us, vs, cs, clut_x, clut_y, texpage, false,
+                  g_sw.raw_texture ? SW_VRAM_TEX_RAW : SW_VRAM_TEX_FLAT);
 }
 
 void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
@@ -337,13 +362,7 @@ void sw_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, in
                                       int raw) {
   const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2}, us[3] = {u0, u1, u2}, vs[3] = {v0, v1, v2};
   const u32 cs[3] = {c0, c1, c2};
-  int cols[3][3];
-  for (int i = 0; i < 3; ++i) {
-    cols[i][0] = (int)((cs[i] >> 3) & 31);
-    cols[i][1] = (int)((cs[i] >> 11) & 31);
-    cols[i][2] = (int)((cs[i] >> 19) & 31);
-  }
-  textured_common(xs, ys, us, vs, cols, clut_x, clut_y, texpage, !raw, 16, 16, 16);
+  textured_common(xs, ys, us, vs, cs, clut_x, clut_y, texpage, !raw, raw ? SW_VRAM_TEX_RAW : SW_VRAM_TEX_SHADED);
 }
 
 }  // extern "C"

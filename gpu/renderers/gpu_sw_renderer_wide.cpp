@@ -129,7 +129,7 @@ void sw_wide_emit_tile(int band_y, int x, int y, int u, int v, u16 clut_x, u16 c
   sw_set_semi_transparency(semi, mode);
   const int s = g_sw.scale;
   const TexCtx tex = sw_tex_ctx(texpage, clut_x, clut_y);
-  const int mr = raw ? 16 : g_sw.mod_r, mg = raw ? 16 : g_sw.mod_g, mb = raw ? 16 : g_sw.mod_b;
+  const int mr = raw ? 128 : g_sw.mod_r, mg = raw ? 128 : g_sw.mod_g, mb = raw ? 128 : g_sw.mod_b;
   const int w = s * g_sw.wide_w, x0 = s * (x + g_sw.view_shift + g_sw.wide_off - g_sw.wide_cur_base), y0 = s * y;
   const int rmin = std::max(0, s * band_y), rmax = std::min(512 * s, s * (band_y + 240));
   for (int j = 0; j < 16 * s; ++j) {

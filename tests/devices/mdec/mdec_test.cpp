@@ -126,6 +126,29 @@ TEST_F(Mdec, MonochromeBlockWithAcCoefficient) {
   EXPECT_EQ(dbg().decode_stop_reason, 1u);
 }
 
+// 4-bit output keeps each byte's top nibble, two pixels a byte with the first
+// in the low nibble: the rows above become EE EE EE DD (32 bytes a block).
+TEST_F(Mdec, MonochromeFourBitPacksTwoPixelsAByte) {
+  send(0x20000002);
+  send(0x00280464);
+  send(0xFE000000);
+  EXPECT_EQ(dbg().output_size, 32u);
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(out_word(), 0xDDEEEEEEu) << "row " << r;
+  EXPECT_EQ(status() >> 31, 1u);
+  send(0x24000001);  // signed: DC -50 is 0xCE, nibble C
+  send(0xFE0003CE);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(out_word(), 0xCCCCCCCCu) << i;
+}
+
+// FE00h padding after the last block (DMA blocks of 32 words) starts no block.
+TEST_F(Mdec, TrailingPaddingDecodesNothing) {
+  send(0x28000004);
+  send(0xFE000064);
+  for (int i = 0; i < 3; ++i) send(0xFE00FE00);
+  EXPECT_EQ(dbg().decode_blocks, 1u);
+  EXPECT_EQ(dbg().output_size, 64u);
+}
+
 // Cr 0, Cb 40 and Y1..Y4 = 100, -50, 0, 100 (all DC only). Chroma terms: R + 0,
 // G + ((-3520 & ~31) + 128) >> 8 = -14, B + (40 * 454 + 128) >> 8 = 71.
 const u32 kMacroblock[6] = {0xFE000000, 0xFE000028, 0xFE000064, 0xFE0003CE, 0xFE000000, 0xFE000064};

@@ -73,7 +73,7 @@ struct Section {
   const char *name;
   u32 version;
 };
-constexpr Section kSections[] = {{7, "GPU", 1},     {8, "VRAM", 0}, {9, "SPU", 1},  {10, "SPU RAM", 0},
+constexpr Section kSections[] = {{7, "GPU", 2},     {8, "VRAM", 0}, {9, "SPU", 1},  {10, "SPU RAM", 0},
                                  {11, "CD-ROM", 1}, {12, "DMA", 1}, {13, "SIO", 2}, {15, "MDEC", 1}};
 
 /* The device sections in the registry's order (other modules may register

@@ -108,6 +108,21 @@ TEST_F(Gp1, TwentyFourBitFrameLayout) {
   EXPECT_EQ(d.height, 240u);
 }
 
+// A range starting 8 lines above the first visible line hides those lines:
+// the 15-bit picture starts 8 VRAM lines down, 16 in 480-line mode, and still
+// shows 240 (480) lines.
+TEST_F(Gp1, LinesAboveTheFirstAreCutFromTheTop) {
+  gpu_write_gp1(0x07000000u | 0x08u | 0x108u << 10);
+  for (const u32 mode : {0x01u, 0x25u}) {
+    gpu_write_gp1(0x08000000u | mode);
+    const GpuDisplayInfo d = info();
+    const u32 k = mode & 4 ? 2 : 1;
+    EXPECT_EQ(d.skip_lines, 8u * k) << mode;
+    EXPECT_EQ(d.dest_line, 0u) << mode;
+    EXPECT_EQ(d.height, 240u * k) << mode;
+  }
+}
+
 TEST_F(Gp1, InformationIntoGpuread) {
   gp0({0xE2012345u, 0xE3000000u | 5u | 6u << 10, 0xE4000000u | 100u | 200u << 10, 0xE5000000u | 0x7FFu | 0x400u << 11});
   const struct {

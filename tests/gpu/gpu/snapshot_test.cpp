@@ -32,8 +32,8 @@ bool same_display(const GpuDisplayInfo &a, const GpuDisplayInfo &b) {
 }  // namespace
 
 TEST_F(Snapshot, RoundTripReproducesStatusAndDisplay) {
-  EXPECT_EQ(gpu_snapshot_bytes(), 292u);
-  gp0({0xE1000235u, 0xE2054321u, 0xE3000000u | 3u | 4u << 10, 0xE5000000u | 0x7F0u | 0x10u << 11, 0xE6000002u});
+  EXPECT_EQ(gpu_snapshot_bytes(), 296u);
+  gp0({0xE1003235u, 0xE2054321u, 0xE3000000u | 3u | 4u << 10, 0xE5000000u | 0x7F0u | 0x10u << 11, 0xE6000002u});
   gpu_write_gp1(0x08000027u);
   gpu_write_gp1(0x05000000u | 320u | 8u << 10);
   gpu_write_gp1(0x07000000u | 0x20u | 0x100u << 10);
@@ -57,16 +57,16 @@ TEST_F(Snapshot, RoundTripReproducesStatusAndDisplay) {
 
 TEST_F(Snapshot, WrongLengthsAndVersionsAreRefused) {
   std::vector<u8> b = blob();
-  EXPECT_EQ(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24, 1);
+  EXPECT_EQ(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24, 2);
   gp0({0xE1000007u});
   const u32 status = gpu_read_gpustat();
   const std::vector<u8> live = blob();
-  EXPECT_EQ(gpu_snapshot_read(b.data(), 291), 0);
+  EXPECT_EQ(gpu_snapshot_read(b.data(), 295), 0);
   b.push_back(0);
-  EXPECT_EQ(gpu_snapshot_read(b.data(), 293), 0);
+  EXPECT_EQ(gpu_snapshot_read(b.data(), 297), 0);
   b.pop_back();
-  EXPECT_EQ(gpu_snapshot_read(nullptr, 292), 0);
-  for (u8 version : {0, 2}) {
+  EXPECT_EQ(gpu_snapshot_read(nullptr, 296), 0);
+  for (u8 version : {0, 3}) {
     std::vector<u8> other = b;
     other[0] = version;
     char why[160] = "";
@@ -76,6 +76,22 @@ TEST_F(Snapshot, WrongLengthsAndVersionsAreRefused) {
   }
   EXPECT_EQ(gpu_read_gpustat(), status);
   EXPECT_EQ(blob(), live);
+}
+
+// A version 1 blob is the version 2 one without its last word, the
+// rectangle flip bits, which it leaves clear.
+TEST_F(Snapshot, VersionOneBlobsLoadWithoutFlip) {
+  gp0({0xE1003000u});
+  std::vector<u8> b = blob();
+  EXPECT_EQ(b[292] | b[293] << 8, 3);
+  b[0] = 1;
+  b.resize(292);
+  reset_gpu();
+  gp0({0xE1003000u});
+  ASSERT_EQ(gpu_snapshot_read(b.data(), b.size()), 1);
+  const std::vector<u8> now = blob();
+  EXPECT_EQ(now[292] | now[293] << 8, 0);
+  EXPECT_EQ(gpu_snapshot_read(b.data(), 291), 0);
 }
 
 TEST_F(Snapshot, OutOfRangeFieldsAreRefused) {
@@ -90,7 +106,7 @@ TEST_F(Snapshot, OutOfRangeFieldsAreRefused) {
       {"draw_area_right", 56, 1024, 4}, {"draw_offset_x", 64, 5000, 4},   {"display_area_y", 116, 512, 4},
       {"gp0_state", 140, 9, 4},         {"words collected", 208, 200, 4}, {"words needed", 212, 13, 4},
       {"polyline count", 240, 4, 4},    {"upload width", 248, 2000, 2},   {"upload height", 250, 513, 2},
-      {"download x", 264, 1024, 2},     {"24-bit hold", 280, 4, 4},
+      {"download x", 264, 1024, 2},     {"24-bit hold", 280, 4, 4},       {"rectangle flip", 288, 4, 4},
   };
   const std::vector<u8> good = blob();
   for (const Bad &c : cases) {

@@ -9,7 +9,7 @@
 namespace {
 GpuRenderBackend g_vk;
 int g_draws;
-void vk_draw_line(int, int, int, int, u16) {
+void vk_draw_line(int, int, int, int, u32) {
   ++g_draws;
 }
 
@@ -19,6 +19,7 @@ const GpuRenderBackend *vk_table() {
   g_vk.name = "vulkan";
   g_vk.draw_line = vk_draw_line;
   g_vk.set_precise_triangle = nullptr;
+  g_vk.set_dither = nullptr;
   g_vk.render_wide_display = nullptr;
   g_vk.wide_dump_full = nullptr;
   g_vk.wide_configure = nullptr;
@@ -52,6 +53,7 @@ TEST(BackendTable, EmptySlotsDoNothing) {
   gr_draw_line(0, 0, 1, 1, 0x7FFF);
   EXPECT_EQ(g_draws, 1);
   gr_set_precise_triangle(1, 0, 0, 0, 0, 0, 0);
+  gr_set_dither(1);
   gr_wide_configure(100, 10);
   EXPECT_EQ(gr_wide_supported(), 0);
   u32 px = 0;

@@ -117,15 +117,38 @@ TEST_P(Raster, QuadCoversItsBoxExcludingRightAndBottom) {
 }
 
 TEST_P(Raster, GouraudCornerPixels) {
-  // Red, green and blue corners of an 8-pixel right triangle.
+  // Red, green and blue corners (248 each) of an 8-pixel right triangle: the
+  // channels change by 31 per pixel from 248.5, 0.5 and 0.5 at (0, 0).
   gp0({cmd(0x30, rgb5(31, 0, 0)), xy(0, 0), rgb5(0, 31, 0), xy(8, 0), rgb5(0, 0, 31), xy(0, 8)});
   EXPECT_EQ(px(0, 0), c15(31, 0, 0));
-  EXPECT_EQ(px(7, 0), c15(4, 27, 0));   // s = 7/8: 31 - 27, 27
-  EXPECT_EQ(px(0, 7), c15(4, 0, 27));   // long edge at t = 7/8
-  EXPECT_EQ(px(3, 4), c15(4, 12, 15));  // row 4: (16,0,15)..(0,16,15), s = 3/4
+  EXPECT_EQ(px(7, 0), c15(3, 27, 0));   // R 248.5 - 217, G 0.5 + 217
+  EXPECT_EQ(px(0, 7), c15(3, 0, 27));   // R 31.5, B 217.5
+  EXPECT_EQ(px(3, 4), c15(3, 11, 15));  // R 248.5 - 217, G 93.5, B 124.5
   EXPECT_EQ(px(8, 0), 0);               // right edge not drawn
   EXPECT_EQ(px(4, 4), 0);
   EXPECT_EQ(px(0, 8), 0);  // bottom row not drawn
+}
+
+// Dithering adds the 4 x 4 matrix (-4 at (0,0) and (2,2) of each cell) to the
+// 8-bit colour before the cut to 5 bits: red 131 gives 15 there and 16 at the
+// other offsets, in shaded polygons and lines, never in flat polygons or
+// rectangles.
+TEST_P(Raster, DitherReachesShadedPolygonsAndLinesOnly) {
+  gp0({0xE1000200u});
+  gp0({cmd(0x30, 131), xy(0, 0), 131, xy(8, 0), 131, xy(0, 8)});
+  EXPECT_EQ(px(0, 0), c15(15, 0, 0));
+  EXPECT_EQ(px(2, 2), c15(15, 0, 0));
+  EXPECT_EQ(px(1, 0), c15(16, 0, 0));
+  EXPECT_EQ(px(2, 1), c15(16, 0, 0));  // +3
+  gp0({cmd(0x20, 131), xy(16, 0), xy(24, 0), xy(16, 8)});
+  EXPECT_EQ(count(16, 0, 8, 8, c15(16, 0, 0)), 36);
+  gp0({cmd(0x40, 131), xy(0, 12), xy(3, 12)});
+  EXPECT_EQ(px(0, 12), c15(15, 0, 0));
+  EXPECT_EQ(count(1, 12, 3, 1, c15(16, 0, 0)), 3);
+  gp0({cmd(0x60, 131), xy(0, 16), 4u | 4u << 16});
+  EXPECT_EQ(count(0, 16, 4, 4, c15(16, 0, 0)), 16);
+  gp0({0xE1000000u, cmd(0x30, 131), xy(32, 0), 131, xy(40, 0), 131, xy(32, 8)});
+  EXPECT_EQ(px(32, 0), c15(16, 0, 0));  // dithering off: truncated
 }
 
 TEST_P(Raster, GouraudWithEqualColoursIsFlat) {
@@ -366,11 +389,15 @@ TEST_P(Raster, SpriteQuadsBecomeRectanglesAndMirror) {
 }
 
 TEST_P(Raster, RectangleSizes) {
-  // 0x60 clamps a size with bits 10-15 to 1023; 0x64 masks it to 0.
-  gp0({cmd(0x60, rgb5(1, 0, 0)), xy(0, 5), 0x00010400u});
+  // Sizes wrap at 1024 x 512: 1023 wide draws 1023 pixels, 1024 wide or
+  // 512 high nothing, for 0x60 and 0x64 alike.
+  gp0({cmd(0x60, rgb5(1, 0, 0)), xy(0, 5), 0x000103FFu});
   int n = 0;
   for (int x = 0; x < 1024; ++x) n += px(x, 5) != 0;
   EXPECT_EQ(n, 1023);
+  gp0({cmd(0x60, rgb5(1, 0, 0)), xy(0, 7), 0x00010400u, cmd(0x60, rgb5(1, 0, 0)), xy(0, 8), 0x02000010u});
+  EXPECT_EQ(count(0, 7, 1024, 1, c15(1, 0, 0)), 0);
+  EXPECT_EQ(count(0, 8, 1024, 504, c15(1, 0, 0)), 0);
   put(64, 1, 0x1111);
   gp0({0xE1000101u, cmd(0x65), xy(0, 6), 0x100u, 0x00010400u});
   for (int x = 0; x < 1024; ++x) ASSERT_EQ(px(x, 6), 0);

@@ -49,7 +49,8 @@ Scene capture_scene() {
 }
 
 // Destinations stay in rows 0..255, columns 0..511; textures and CLUTs come
-// from rows 256..511, so no primitive reads what it draws.
+// from rows 256..511, so no primitive reads what it draws. Dithering is on
+// for about half the primitives.
 Scene draw_scene(int vector, int scale, uint32_t seed) {
   sw_renderer_set_vector_spans(vector);
   reset_gpu(scale);
@@ -59,7 +60,7 @@ Scene draw_scene(int vector, int scale, uint32_t seed) {
   for (int i = 0; i < 500; ++i) {
     const u32 mode = rnd(4), depth = rnd(3);
     const u32 window = rnd(4) == 0 ? rnd(0x100000) : 0;
-    gp0({0xE1000000u | mode << 5, 0xE6000000u | rnd(4), 0xE2000000u | window});
+    gp0({0xE1000000u | mode << 5 | rnd(2) << 9, 0xE6000000u | rnd(4), 0xE2000000u | window});
     const u32 page = rnd(16) | 1u << 4 | mode << 5 | depth << 7;
     const u32 clut = rnd(64) | (u32)(256 + rnd(256)) << 6;
     const int w = rnd.range(2, 120), h = rnd.range(2, 120);
@@ -80,6 +81,15 @@ Scene draw_scene(int vector, int scale, uint32_t seed) {
     const bool shaded = rnd(2) != 0, raw = rnd(4) == 0, semi = rnd(2) != 0;
     const bool quad = kind != 3;
     if (!quad && rnd(2)) sw_set_perspective_triangle(1, 0.2f + (float)rnd(80) / 100.0f, 1.0f, 0.5f);
+    if (rnd(8) == 0) {  // an untextured Gouraud quad
+      std::vector<u32> g = {cmd(semi ? 0x3Au : 0x38u, rnd(0x1000000))};
+      for (int k = 0; k < 4; ++k) {
+        if (k > 0) g.push_back(rnd(0x1000000));
+        g.push_back(corner_xy(k));
+      }
+      for (u32 word : g) gp0({word});
+      continue;
+    }
     const u32 op = (shaded ? 0x34u : 0x24u) | (quad ? 0x08u : 0u) | (semi ? 0x02u : 0u) | (raw ? 0x01u : 0u);
     std::vector<u32> words = {cmd(op, rnd(0x1000000))};
     for (int k = 0; k < (quad ? 4 : 3); ++k) {
