@@ -215,7 +215,7 @@ TEST(Chd, TrackLayoutFromMetadata) {
   TempDir d;
   // Track 1 of 1,001 frames: track 2 starts at frame 1,004, its LBAs follow on at 1,001.
   chd_test::Spec spec;
-  spec.data.assign(std::size_t(1008 + 200) * chd_test::kFrame, 0);
+  spec.data.assign(std::size_t(1004 + 156) * chd_test::kFrame, 0);  // track 2 padded, then its hunk filled
   spec.data[std::size_t(1004) * chd_test::kFrame] = 0x12;  // first audio sample, big-endian in the image
   spec.data[std::size_t(1004) * chd_test::kFrame + 1] = 0x34;
   spec.hunks.assign(spec.data.size() / spec.hunk_bytes, chd_test::Hunk{chd_test::Codec::Zlib});
