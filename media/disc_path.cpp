@@ -69,6 +69,7 @@ fs::path find_sibling_image(const fs::path &cue) {
 // Adds the sheet's own remark (files outside its folder) to what is said.
 void add_sheet_notice(DiscPathResolution &r, const CueSheet &sheet) {
   if (sheet.notice.empty()) return;
+  r.names_outside_folder = true;
   r.notice += (r.notice.empty() ? "" : " ") + sheet.notice;
 }
 
