@@ -17,7 +17,7 @@ constexpr std::size_t kCnfBytes = 2048;               // the kernel reads this m
 constexpr std::size_t kBootNameMax = 63;              // the kernel's buffer for the BOOT name
 constexpr uint32_t kMaxExeBytes = 2048 + (2u << 20);  // header and all of RAM: more is never loaded
 constexpr uint32_t kMaxDirectoryBytes = 4u << 20;     // no directory of a real disc comes near this
-constexpr std::size_t kMaxDirectories = 16384;        // far more than any disc has
+constexpr uint64_t kMaxTreeBytes = 64u << 20;         // all directories together: bounds the walk
 constexpr std::size_t kMaxDepth = 64;
 
 std::string upper(std::string s) {
@@ -150,10 +150,13 @@ class Checker {
     return true;
   }
 
-  // Every directory below `dir`: on the disc and not looping back to one that encloses it.
+  // Every directory below `dir`: on the disc, not looping back to one that
+  // encloses it and not sharing another one's extent.
   bool Tree(const ISOFileEntry &dir, const std::string &prefix, std::vector<uint32_t> &chain) {
     if (chain.size() >= kMaxDepth) return Problem("directory " + in_quotes(prefix) + " nests too deep");
-    if (++directories_ > kMaxDirectories) return Problem("its directory tree has more than 16384 directories");
+    tree_bytes_ += std::max<uint32_t>(dir.size, CD_SECTOR_USER);
+    if (tree_bytes_ > kMaxTreeBytes) return Problem("its directories hold more than 64 MiB, more than a disc can");
+    listed_.push_back(dir.lba);
     chain.push_back(dir.lba);
     for (const ISOFileEntry &e : r_.ListFilesByLBA(dir.lba, dir.size ? dir.size : uint32_t(CD_SECTOR_USER))) {
       if (!e.is_dir) continue;
@@ -161,6 +164,8 @@ class Checker {
       if (std::find(chain.begin(), chain.end(), e.lba) != chain.end())
         return Problem("directory " + in_quotes(name) +
                        " points back at a directory that encloses it (a self-referencing extent)");
+      if (std::find(listed_.begin(), listed_.end(), e.lba) != listed_.end())
+        return Problem("directory " + in_quotes(name) + " shares its extent with another directory");
       if (!Directory("directory " + in_quotes(name), e) || !Tree(e, name + "/", chain)) return false;
     }
     chain.pop_back();
@@ -230,7 +235,8 @@ class Checker {
 
   PS1::ISOReader &r_;
   const uint32_t sectors_;
-  std::size_t directories_ = 0;
+  uint64_t tree_bytes_ = 0;
+  std::vector<uint32_t> listed_;  // every directory listed so far
   std::string problem_;
 };
 

@@ -181,15 +181,21 @@ TEST_F(StartupDisc, BrokenVolumeRecordsAreNamed) {
   }
 }
 
-TEST_F(StartupDisc, ADirectoryLoopingBackIsNamed) {
-  std::vector<uint8_t> img =
-      volume({{"SYSTEM.CNF", bytes("BOOT = cdrom:\\BIN\\GAME.EXE;1\r\n")}, {"BIN/GAME.EXE", exe()}, {"BIN/LOOP", {}}});
-  const uint32_t root = root_lba(img), bin = lba_of(img, root, "BIN");
-  both32(img, record_of(img, bin, "LOOP") + 2, root);
-  const std::string disc = at("loop.iso");
-  spit(disc, img);
-  expect_refused(disc,
+TEST_F(StartupDisc, DirectoriesLoopingBackOrSharingAnExtentAreNamed) {
+  const std::vector<uint8_t> good = volume({{"SYSTEM.CNF", bytes("BOOT = cdrom:\\BIN\\GAME.EXE;1\r\n")},
+                                            {"BIN/GAME.EXE", exe()},
+                                            {"BIN/LOOP", {}},
+                                            {"DATA", {}}});
+  const uint32_t root = root_lba(good), bin = lba_of(good, root, "BIN");
+  std::vector<uint8_t> loop = good;
+  both32(loop, record_of(loop, bin, "LOOP") + 2, root);
+  spit(at("loop.iso"), loop);
+  expect_refused(at("loop.iso"),
                  "directory \"BIN/LOOP\" points back at a directory that encloses it (a self-referencing extent)");
+  std::vector<uint8_t> shared = good;
+  both32(shared, record_of(shared, root, "DATA") + 2, bin);
+  spit(at("shared.iso"), shared);
+  expect_refused(at("shared.iso"), "directory \"DATA\" shares its extent with another directory");
 }
 
 TEST_F(StartupDisc, BootConfigurationProblemsAreNamed) {
