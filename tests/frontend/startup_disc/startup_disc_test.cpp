@@ -288,6 +288,20 @@ TEST_F(StartupDisc, CueFilesOutsideTheFolderAreToldAndOnlyRegularFilesOpen) {
   EXPECT_TRUE(p.says("The cue sheet \"pipe.cue\" references files that are not next to it: \"PIPE.bin\".")) << p.output;
 }
 
+TEST_F(StartupDisc, AChosenBinIsMountedThroughItsSheetWithALine) {
+  spit(at("GAME.bin"), volume({{"README.TXT", bytes("no boot file")}}));
+  spit_text(at("GAME.cue"),
+            "FILE \"GAME.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 AUDIO\n    INDEX 01 00:00:20\n");
+  const Outcome o = start(at("GAME.bin"));
+  EXPECT_EQ(o.status, 1) << o.output;
+  EXPECT_TRUE(
+      o.says("morvathen: Mounting \"GAME.cue\" instead of \"GAME.bin\" so the disc's 2 tracks (including CD "
+             "audio) are available.\n"))
+      << o.output;
+  EXPECT_TRUE(o.says("Disc Image Not Bootable: " + at("GAME.cue") + " cannot boot: ")) << o.output;
+}
+
 TEST_F(StartupDisc, ASheetStartingWithAByteOrderMarkIsRead) {
   spit(at("GAME.bin"), volume({{"README.TXT", bytes("no boot file")}}));
   const std::string cue = at("bom.cue");
