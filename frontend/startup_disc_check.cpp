@@ -27,8 +27,7 @@ std::string exe_problem(const MorvathenV4::DiscBootCheck &c) {
 bool startup_disc_bootable(const std::filesystem::path &disc, const char *argv0) {
   MorvathenV4::DiscBootCheck c = MorvathenV4::check_disc_boot(disc);
   if (c.bootable) c.problem = exe_problem(c);
-  const LaunchSite site = launch_site(argv0);
   if (c.problem.empty()) return true;
-  launch_tell(site, "Disc Image Not Bootable", disc.string() + " cannot boot: " + c.problem + ".");
+  launch_tell(launch_site(argv0), "Disc Image Not Bootable", disc.string() + " cannot boot: " + c.problem + ".");
   return false;
 }
