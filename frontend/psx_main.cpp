@@ -22,6 +22,7 @@
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
 #include "frontend/startup_bios_hle.h"
+#include "frontend/startup_disc_check.h"
 #include "frontend/startup_settings.h"
 #include "frontend/startup_values.h"
 #include "media/bios_resolve.h"
@@ -129,6 +130,7 @@ extern "C" int psx_main(int argc, char **argv) {
       return 1;
     }
   }
+  if (!disc.empty() && !startup_disc_bootable(disc, argv0)) return 1;
 
   /* At exit, last registered first: the game options read guest memory, then
      the cards are written out. */

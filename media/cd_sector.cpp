@@ -151,6 +151,18 @@ int cd_sector_ecc_verify(const uint8_t *sector) {
   return std::memcmp(parity, sector + kParityP, sizeof parity) == 0;
 }
 
+int cd_sector_edc_ok(const uint8_t *sector) {
+  if (!cd_sector_has_sync(sector)) return 1;
+  const auto le32 = [sector](size_t at) {
+    return uint32_t(sector[at]) | uint32_t(sector[at + 1]) << 8 | uint32_t(sector[at + 2]) << 16 |
+           uint32_t(sector[at + 3]) << 24;
+  };
+  if (sector[15] == 1) return cd_edc_compute(sector, 0x810) == le32(0x810);
+  if (sector[15] != 2) return 1;
+  if (sector[0x12] & CD_SUBMODE_FORM2) return le32(0x92C) == 0 || cd_edc_compute(sector + 0x10, 0x91C) == le32(0x92C);
+  return cd_edc_compute(sector + 0x10, 0x808) == le32(0x818);
+}
+
 void cd_sector_build_mode1(uint8_t *sector, uint32_t lba, const uint8_t *user2048) {
   cd_sector_write_sync_header(sector, lba, 1);
   std::memcpy(sector + 0x10, user2048, CD_SECTOR_USER);

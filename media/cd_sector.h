@@ -59,6 +59,10 @@ void cd_sector_write_sync_header(uint8_t *sector, uint32_t lba, uint8_t mode);
 void cd_sector_ecc_generate(uint8_t *sector);
 /* 1 when the stored P and Q parity equal what cd_sector_ecc_generate makes. */
 int cd_sector_ecc_verify(const uint8_t *sector);
+/* 0 when a data sector (sync, mode 1 or 2) carries an EDC that does not
+   match its bytes; 1 otherwise, also for audio and for a Form 2 sector whose
+   EDC field is 0 (not computed). */
+int cd_sector_edc_ok(const uint8_t *sector);
 
 /* Whole sectors; `lba` is the image LBA the header names. */
 void cd_sector_build_mode1(uint8_t *sector, uint32_t lba, const uint8_t *user2048);

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 
 #include "media/chd_crc16.h"
 #include "media/chd_huffman.h"
+#include "media/chd_sha1.h"
 
 namespace PS1 {
 
@@ -20,6 +22,7 @@ constexpr uint32_t kMaxHunkBytes = 16u << 20;
 constexpr uint32_t kMaxHunks = 1u << 22;
 constexpr uint32_t kMaxMetaEntries = 4096;
 constexpr uint32_t kMaxMetaBytes = 1u << 20;
+constexpr uint8_t kMetaChecksummed = 0x01;  // metadata flag: the entry counts in the header's overall SHA-1
 
 enum : uint8_t {
   kCodec0 = 0,
@@ -96,7 +99,7 @@ bool ChdFile::Open(const std::string &path) {
   }
   file_size_ = uint64_t(st.st_size);
   if (!ReadHeader() || !(compressors_[0] == 0 ? ReadRawMap() : ReadCompressedMap()) || !CheckEntries() ||
-      !codecs_.Init(hunk_bytes_, compressors_, &error_)) {
+      !CheckMetadata() || !codecs_.Init(hunk_bytes_, compressors_, &error_)) {
     if (error_.find(path_) != 0) error_ = path_ + ": " + error_;
     Close();
     return false;
@@ -119,6 +122,8 @@ bool ChdFile::ReadHeader() {
   meta_offset_ = be(h + 48, 8);
   hunk_bytes_ = uint32_t(be(h + 56, 4));
   unit_bytes_ = uint32_t(be(h + 60, 4));
+  std::memcpy(raw_sha1_, h + 64, 20);
+  std::memcpy(overall_sha1_, h + 84, 20);
   if (std::any_of(h + 104, h + 124, [](uint8_t b) { return b != 0; }))
     return Fail("needs a parent CHD, which is not supported");
   if (hunk_bytes_ == 0 || hunk_bytes_ > kMaxHunkBytes) return Fail("has an invalid hunk size");
@@ -291,31 +296,81 @@ bool ChdFile::ReadHunk(uint32_t hunk, uint8_t *dest) {
 }
 
 // Metadata entry: tag, flags, 24-bit length, offset of the next entry (0 ends the chain), data.
-int ChdFile::GetMetadata(uint32_t tag, uint32_t index, char *text, std::size_t capacity, std::size_t *length) {
+int ChdFile::WalkMetadata(const std::function<bool(const MetaEntry &)> &visit) {
   const auto damaged = [this](const char *what) {
     Fail(what);
     return 1;
   };
   uint64_t at = meta_offset_;
-  uint32_t seen = 0;
   std::set<uint64_t> visited;
   while (at != 0) {
     uint8_t h[16];
     if (visited.size() >= kMaxMetaEntries) return damaged("has a metadata chain that does not end");
     if (!visited.insert(at).second) return damaged("has a metadata chain that loops back on itself (does not end)");
+    if (at < kHeaderBytes) return damaged("has a metadata entry that points back into the CHD header");
     if (!ReadAt(at, h, 16)) return damaged("has a metadata entry outside the file");
-    const uint32_t len = uint32_t(be(h + 5, 3));
-    if (len > kMaxMetaBytes || at + 16 + len > file_size_) return damaged("has a metadata entry outside the file");
-    if (uint32_t(be(h, 4)) == tag && seen++ == index) {
-      const std::size_t n = capacity ? std::min<std::size_t>(len, capacity - 1) : 0;
-      if (n && !ReadAt(at + 16, text, n)) return damaged("has a metadata entry outside the file");
-      if (capacity) text[n] = '\0';
-      if (length) *length = len;
-      return 0;
-    }
+    const MetaEntry e{uint32_t(be(h, 4)), h[4], uint32_t(be(h + 5, 3)), at + 16};
+    if (e.length > kMaxMetaBytes || e.data + e.length > file_size_)
+      return damaged("has a metadata entry outside the file");
+    if (!visit(e)) return 0;
     at = be(h + 8, 8);
   }
   return kMetadataNotFound;
+}
+
+int ChdFile::GetMetadata(uint32_t tag, uint32_t index, char *text, std::size_t capacity, std::size_t *length) {
+  uint32_t seen = 0;
+  bool read_ok = true;
+  const int rc = WalkMetadata([&](const MetaEntry &e) {
+    if (e.tag != tag || seen++ != index) return true;
+    const std::size_t n = capacity ? std::min<std::size_t>(e.length, capacity - 1) : 0;
+    if (n && !ReadAt(e.data, text, n)) read_ok = false;
+    if (capacity) text[n] = '\0';
+    if (length) *length = e.length;
+    return false;
+  });
+  if (!read_ok) {
+    Fail("has a metadata entry outside the file");
+    return 1;
+  }
+  return rc;
+}
+
+// The header's overall SHA-1 covers the data's SHA-1 and, sorted, the tag and
+// SHA-1 of each checksummed metadata entry: a cut or unlinked track entry
+// shows. An image that records no digest (all zero) has nothing to compare.
+bool ChdFile::CheckMetadata() {
+  if (std::all_of(overall_sha1_, overall_sha1_ + 20, [](uint8_t b) { return b == 0; })) return true;
+  std::vector<std::array<uint8_t, 24>> hashes;
+  std::vector<uint8_t> data;
+  bool read_ok = true;
+  const int rc = WalkMetadata([&](const MetaEntry &e) {
+    if (!(e.flags & kMetaChecksummed)) return true;
+    data.resize(e.length);
+    if (!ReadAt(e.data, data.data(), e.length)) {
+      read_ok = false;
+      return false;
+    }
+    std::array<uint8_t, 24> item{};
+    put_be(item.data(), e.tag, 4);
+    ChdSha1 sha;
+    sha.Update(data.data(), data.size());
+    sha.Final(item.data() + 4);
+    hashes.push_back(item);
+    return true;
+  });
+  if (!read_ok) return Fail("has a metadata entry outside the file");
+  if (rc != kMetadataNotFound) return false;
+  std::sort(hashes.begin(), hashes.end());
+  ChdSha1 overall;
+  overall.Update(raw_sha1_, 20);
+  for (const auto &item : hashes) overall.Update(item.data(), item.size());
+  uint8_t got[20];
+  overall.Final(got);
+  if (std::memcmp(got, overall_sha1_, 20) != 0)
+    return Fail(
+        "has metadata that does not match the SHA-1 its header records (a damaged, cut or unlinked track entry)");
+  return true;
 }
 
 }  // namespace PS1

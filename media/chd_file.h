@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ class ChdFile {
   int GetMetadata(uint32_t tag, uint32_t index, char *text, std::size_t capacity, std::size_t *length);
   // Decompresses hunk `hunk` into `dest` (HunkBytes long); verifies its CRC-16.
   bool ReadHunk(uint32_t hunk, uint8_t *dest);
+  // Compressed hunks carry a CRC-16 each; an uncompressed image checks nothing.
+  bool HunksChecked() const { return compressors_[0] != 0; }
 
   const std::string &Error() const { return error_; }
   uint64_t FramesRebuilt() const { return codecs_.FramesRebuilt(); }
@@ -48,7 +51,18 @@ class ChdFile {
     bool check_crc = false;
   };
 
+  struct MetaEntry {
+    uint32_t tag;
+    uint8_t flags;
+    uint32_t length;
+    uint64_t data;  // file offset of the entry's bytes
+  };
+
   bool Fail(const std::string &what);
+  // Visits the chain in order until `visit` returns false (then 0);
+  // kMetadataNotFound at its end, 1 for a damaged chain.
+  int WalkMetadata(const std::function<bool(const MetaEntry &)> &visit);
+  bool CheckMetadata();
   bool ReadAt(uint64_t offset, void *dst, std::size_t length);
   bool ReadHeader();
   bool ReadRawMap();
@@ -66,6 +80,8 @@ class ChdFile {
   uint32_t hunk_bytes_ = 0;
   uint32_t unit_bytes_ = 0;
   uint64_t hunk_count_ = 0;
+  uint8_t raw_sha1_[20] = {};
+  uint8_t overall_sha1_[20] = {};
   std::vector<MapEntry> map_;
   std::vector<uint8_t> compressed_;  // one hunk's stored bytes
   ChdCodecs codecs_;

@@ -115,6 +115,7 @@ class Parser {
   void line(std::string raw, std::size_t number) {
     line_no_ = number;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    if (number == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);  // UTF-8 byte-order mark
     const std::string up = upper(raw);
     const std::vector<std::string> w = words(up);
     if (w.empty()) return;

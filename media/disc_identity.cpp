@@ -141,7 +141,7 @@ void identify_chd(DiscIdentity &id, const DiscPathResolution &res, const std::st
                   uint32_t expected_crc, bool compute_crc) {
   PS1::ISOReader r;
   if (!r.Open(res.mount_path.string())) {
-    id.error = "Could not open or decode the CHD disc image.";
+    id.error = "Could not open or decode the CHD disc image. " + r.LastError();
     return;
   }
   id.opened = true;

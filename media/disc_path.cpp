@@ -35,9 +35,10 @@ bool same_file_path(const fs::path &a, const fs::path &b) {
   return a.lexically_normal() == b.lexically_normal();
 }
 
+// Only regular files are mounted: a FIFO or device would block or mislead the reader.
 bool is_file(const fs::path &p) {
   std::error_code ec;
-  return fs::exists(p, ec) && !ec && !fs::is_directory(p, ec);
+  return fs::is_regular_file(p, ec) && !ec;
 }
 
 std::string quoted(const fs::path &p) {
@@ -69,6 +70,7 @@ fs::path find_sibling_image(const fs::path &cue) {
 // Adds the sheet's own remark (files outside its folder) to what is said.
 void add_sheet_notice(DiscPathResolution &r, const CueSheet &sheet) {
   if (sheet.notice.empty()) return;
+  r.names_outside_folder = true;
   r.notice += (r.notice.empty() ? "" : " ") + sheet.notice;
 }
 

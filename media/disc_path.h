@@ -14,7 +14,8 @@ struct DiscPathResolution {
   bool cue_mounted = false;
   bool redirected_to_cue = false;
   bool fell_back_to_bin = false;
-  std::string notice;  // for the user; empty when there is nothing to say
+  bool names_outside_folder = false;  // the sheet names files outside its folder (the notice says which)
+  std::string notice;                 // for the user; empty when there is nothing to say
 };
 
 DiscPathResolution resolve_disc_path(const std::filesystem::path &path);

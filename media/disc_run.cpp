@@ -31,6 +31,21 @@ bool present(const fs::path &p) {
   return !p.empty() && fs::exists(p, ec);
 }
 
+// The file to mount for an existing candidate, telling what its resolution
+// has to say about what gets mounted: a substitute for the chosen sheet or
+// files outside the sheet's folder as a warning, a redirect to the sheet of a
+// chosen BIN as a line. (An unusable sheet left as it is fails validation,
+// which shows the notice.)
+fs::path mount_path_telling(const fs::path &path, const LaunchSite &site) {
+  const MorvathenV4::DiscPathResolution r = MorvathenV4::resolve_disc_path(path);
+  if (r.notice.empty() || !present(r.requested_path)) return r.mount_path;
+  if (r.fell_back_to_bin || r.names_outside_folder)
+    launch_tell(site, "Disc Image Warning", r.notice);
+  else if (r.cue_mounted)
+    std::printf("morvathen: %s\n", r.notice.c_str());
+  return r.mount_path;
+}
+
 void ask_for_disc(const LaunchSite &site) {
   const std::string prompt = "Select " + picker_game_name() + " disc image (.cue / .bin / .img / .iso / .car / .chd)";
   tell_no_prompt(prompt, "--disc", site);
@@ -112,18 +127,18 @@ bool validate_disc_for_launch(const fs::path &path, const std::string &game_seri
 fs::path resolve_disc_for_runtime(const fs::path &configured, const char *cli_text, const std::string &game_serial,
                                   const fs::path &cached, const LaunchSite &site) {
   if (cli_text && *cli_text) {
-    const fs::path p = normalize_disc_path_for_launch(cli_text);
+    const fs::path p = mount_path_telling(cli_text, site);
     return validate_disc_for_launch(p, game_serial, site) ? p : fs::path();
   }
   if (!configured.empty()) {
     fs::path p = configured;
     if (p.is_relative())
       if (fs::path found = resolve_existing_runtime_path(p.string(), site.exe_dir); !found.empty()) p = found;
-    p = normalize_disc_path_for_launch(p);
+    p = mount_path_telling(p, site);
     if (present(p) && validate_disc_for_launch(p, game_serial, site)) return p;
   }
   if (!cached.empty()) {
-    const fs::path p = normalize_disc_path_for_launch(cached);
+    const fs::path p = mount_path_telling(cached, site);
     if (present(p) && validate_disc_for_launch(p, game_serial, site)) return p;
   }
   ask_for_disc(site);

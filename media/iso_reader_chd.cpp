@@ -131,6 +131,13 @@ bool ISOReader::MountChd(const std::string &path) {
     r = (r + meta.frames + 3) & ~uint64_t(3);
   }
   if (tracks.empty()) return Fail(path + ": the CHD has no CD track metadata (not a CD image?)");
+  // The image's data ends with the last track's padded frames (and what fills
+  // its last hunk): a whole hunk beyond them belongs to track entries that
+  // are missing or cut.
+  const uint64_t logical_frames = file.LogicalBytes() / kChdFrameBytes;
+  if (logical_frames >= r + state->frames_per_hunk)
+    return Fail(path + ": the CD track entries describe " + std::to_string(r) + " of the image's " +
+                std::to_string(logical_frames) + " frames (a track entry is missing or cut)");
   state->total_frames = uint32_t(l);
   chd = std::move(state);
   return true;
@@ -172,6 +179,10 @@ bool ISOReader::ReadChdRaw(uint32_t lba, uint8_t *buffer, CHDTrackMode *mode) {
     }
   } else {
     std::memcpy(buffer, src, CD_SECTOR_RAW);
+    // Without hunk checksums the sector's own EDC is what tells damage apart.
+    if (!s.handle.HunksChecked() && !cd_sector_edc_ok(buffer))
+      return Fail(bin_path + ": LBA " + std::to_string(lba) +
+                  " fails its EDC check (damaged data in an image that records no checksums)");
   }
   return true;
 }

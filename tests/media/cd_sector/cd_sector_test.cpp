@@ -126,3 +126,31 @@ TEST(CdSector, VerifyDetectsAnyDamagedByte) {
 }
 
 }  // namespace
+
+TEST(CdSector, EdcCheckFindsDamageInEachDataForm) {
+  const std::vector<uint8_t> user = random_user(11, CD_FORM2_USER);
+  const uint8_t form1_sub[4] = {1, 0, CD_SUBMODE_DATA, 0};
+  const uint8_t form2_sub[4] = {1, 0, CD_SUBMODE_FORM2 | CD_SUBMODE_VIDEO, 0};
+  struct Form {
+    const char *name;
+    std::vector<uint8_t> sector;
+    std::size_t data;  // where the user data starts
+  };
+  std::vector<Form> forms = {{"mode 1", std::vector<uint8_t>(CD_SECTOR_RAW), 0x10},
+                             {"form 1", std::vector<uint8_t>(CD_SECTOR_RAW), 0x18},
+                             {"form 2", std::vector<uint8_t>(CD_SECTOR_RAW), 0x18}};
+  cd_sector_build_mode1(forms[0].sector.data(), 300, user.data());
+  cd_sector_build_mode2_form1(forms[1].sector.data(), 300, form1_sub, user.data());
+  cd_sector_build_mode2_form2(forms[2].sector.data(), 300, form2_sub, user.data());
+  for (Form &f : forms) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(cd_sector_edc_ok(f.sector.data()), 1);
+    f.sector[f.data + 1000] ^= 0x04;
+    EXPECT_EQ(cd_sector_edc_ok(f.sector.data()), 0);
+  }
+  // Form 2 may leave its EDC out (0); audio has no sync and nothing to check.
+  std::memset(&forms[2].sector[0x92C], 0, 4);
+  EXPECT_EQ(cd_sector_edc_ok(forms[2].sector.data()), 1);
+  const std::vector<uint8_t> audio = random_user(12, CD_SECTOR_RAW);
+  EXPECT_EQ(cd_sector_edc_ok(audio.data()), 1);
+}

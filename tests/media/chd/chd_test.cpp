@@ -3,6 +3,8 @@
 // zstd codecs and broken images come from our own small CHD writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include "media/cd_sector.h"
@@ -68,7 +70,8 @@ TEST(Chd, Crc16MatchesItsCatalogueValueInEveryForm) {
   EXPECT_EQ(PS1::chd_crc16(check, 9), 0x29B1);
   EXPECT_EQ(PS1::chd_crc16_tables(check, 9), 0x29B1);
   const std::vector<uint8_t> data = pattern(19584 + 64, 5);
-  for (std::size_t n : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 100u, 127u, 128u, 191u, 192u, 255u, 1000u, 2447u, 19584u, 19600u}) {
+  for (std::size_t n :
+       {0u, 1u, 15u, 16u, 63u, 64u, 65u, 100u, 127u, 128u, 191u, 192u, 255u, 1000u, 2447u, 19584u, 19600u}) {
     const uint16_t bitwise = chd_test::crc16(data.data() + 3, n);
     EXPECT_EQ(PS1::chd_crc16(data.data() + 3, n), bitwise) << n;
     EXPECT_EQ(PS1::chd_crc16_tables(data.data() + 3, n), bitwise) << n;
@@ -215,8 +218,8 @@ TEST(Chd, TrackLayoutFromMetadata) {
   TempDir d;
   // Track 1 of 1,001 frames: track 2 starts at frame 1,004, its LBAs follow on at 1,001.
   chd_test::Spec spec;
-  spec.data.assign(std::size_t(1008 + 200) * chd_test::kFrame, 0);
-  spec.data[std::size_t(1004) * chd_test::kFrame] = 0x12;  // first audio sample, big-endian in the image
+  spec.data.assign(std::size_t(1004 + 156) * chd_test::kFrame, 0);  // track 2 padded, then its hunk filled
+  spec.data[std::size_t(1004) * chd_test::kFrame] = 0x12;           // first audio sample, big-endian in the image
   spec.data[std::size_t(1004) * chd_test::kFrame + 1] = 0x34;
   spec.hunks.assign(spec.data.size() / spec.hunk_bytes, chd_test::Hunk{chd_test::Codec::Zlib});
   spec.metadata = {{"CHT2", track_meta(1, "MODE1_RAW", 1001)}, {"CHT2", track_meta(2, "AUDIO", 150, 0, "AUDIO")}};
@@ -348,6 +351,76 @@ TEST(Chd, BrokenImagesAreRefusedNamingTheFile) {
     EXPECT_NE(r.LastError().find(d / c.name), std::string::npos) << r.LastError();
     EXPECT_NE(r.LastError().find(c.says), std::string::npos) << c.name << ": " << r.LastError();
   }
+}
+
+uint64_t be64(const std::vector<uint8_t> &f, std::size_t at) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = v << 8 | f[at + std::size_t(i)];
+  return v;
+}
+
+// chdman records the SHA-1 of the data with the checksummed metadata: an
+// entry unlinked from the chain, retagged or changed no longer matches it.
+TEST(Chd, TrackMetadataMustMatchTheHeaderDigest) {
+  TempDir d;
+  const std::vector<uint8_t> good = slurp(fx("cdzl.chd"));
+  const uint64_t first = be64(good, 48), second = be64(good, std::size_t(first) + 8);
+  ASSERT_NE(second, 0u);
+  struct Case {
+    const char *name;
+    std::function<void(std::vector<uint8_t> &)> damage;
+    const char *says;
+  };
+  const Case cases[] = {
+      {"unlinked", [&](auto &f) { std::copy_n(&f[second + 8], 8, &f[first + 8]); }, "does not match the SHA-1"},
+      {"retagged", [&](auto &f) { f[second + 3] = 'R'; }, "does not match the SHA-1"},
+      {"changed text", [&](auto &f) { f[second + 16 + 6] = '9'; }, "does not match the SHA-1"},
+      {"into the header", [&](auto &f) { chd_test::put_be(f, std::size_t(first) + 8, 40, 8); }, "into the CHD header"},
+  };
+  for (const Case &c : cases) {
+    std::vector<uint8_t> f = good;
+    c.damage(f);
+    spit(d / "meta.chd", f);
+    ISOReader r;
+    EXPECT_FALSE(r.Open(d / "meta.chd")) << c.name;
+    EXPECT_NE(r.LastError().find(c.says), std::string::npos) << c.name << ": " << r.LastError();
+  }
+}
+
+// Images that record no digest (ours) still show a dropped track: data a
+// whole hunk beyond the last track's frames.
+TEST(Chd, TrackEntriesMustCoverTheImage) {
+  TempDir d;
+  chd_test::Spec spec = data_spec(32);
+  spec.metadata = {{"CHT2", track_meta(1, "MODE2_RAW", 20)}};
+  spit(d / "short.chd", chd_test::build(spec));
+  ISOReader r;
+  EXPECT_FALSE(r.Open(d / "short.chd"));
+  EXPECT_NE(r.LastError().find("describe 20 of the image's 32 frames"), std::string::npos) << r.LastError();
+  spec.metadata = {{"CHT2", track_meta(1, "MODE2_RAW", 25)}};  // padded to 28: the last hunk's filler
+  spit(d / "filled.chd", chd_test::build(spec));
+  ISOReader ok;
+  EXPECT_TRUE(ok.Open(d / "filled.chd")) << ok.LastError();
+}
+
+// An uncompressed image has no hunk checksum: the sector's EDC is checked.
+TEST(Chd, UncompressedImageChecksEachDataSectorsEdc) {
+  TempDir d;
+  std::vector<uint8_t> f = slurp(fx("none.chd"));
+  const std::vector<uint8_t> bin = slurp(fx("disc.bin"));
+  const std::vector<uint8_t> sector = bin_sector(bin, 24);
+  const auto at = std::search(f.begin(), f.end(), sector.begin(), sector.end());
+  ASSERT_NE(at, f.end());
+  at[0x18 + 700] ^= 0x10;
+  spit(d / "flipped.chd", f);
+  ISOReader r;
+  ASSERT_TRUE(r.Open(d / "flipped.chd")) << r.LastError();
+  uint8_t s[2352];
+  EXPECT_TRUE(r.ReadRawSector(23, s));
+  EXPECT_FALSE(r.ReadRawSector(24, s));
+  EXPECT_NE(r.LastError().find("LBA 24 fails its EDC check"), std::string::npos) << r.LastError();
+  EXPECT_FALSE(r.ReadSector(24, s));
+  EXPECT_TRUE(r.ReadRawSector(25, s));
 }
 
 TEST(Chd, CorruptHunkFailsItsReadAndKeepsTheMount) {

@@ -196,6 +196,23 @@ TEST(CueSheet, FilesOutsideTheSheetFolderAreNoted) {
   EXPECT_EQ(s.notice, "The cue sheet \"game.cue\" names files outside its folder: \"../outside.bin\".");
 }
 
+TEST(CueSheet, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  TempDir d;
+  spit_text(d / "GAME.BIN", "x");
+  const CueSheet s = parse_text(d,
+                                "\xEF\xBB\xBF"
+                                "FILE \"GAME.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+  ASSERT_EQ(s.files.size(), 1u);
+  EXPECT_EQ(s.files[0].name, "GAME.BIN");
+  EXPECT_EQ(s.tracks.size(), 1u);
+  EXPECT_TRUE(s.usable());
+  // Only at the very start: later, the same bytes are part of the line.
+  const CueSheet later = parse_text(d,
+                                    "REM x\n\xEF\xBB\xBF"
+                                    "FILE \"GAME.BIN\" BINARY\n");
+  EXPECT_TRUE(later.files.empty());
+}
+
 TEST(CueSheet, ExtensionTest) {
   EXPECT_TRUE(path_has_extension_ci("dir/game.CUE", ".cue"));
   EXPECT_TRUE(path_has_extension_ci("game.Chd", ".CHD"));
