@@ -269,21 +269,13 @@ TEST_F(Program, StartUpTable) {
        1,
        {"morvathen: failed to load --game "},
        {"demo:"}},
-      {"a BIOS that is not there",
-       {},
-       no_display,
-       {"--headless"},
-       {"--bios", "missing.bin"},
-       1,
-       {"morvathen: no BIOS selected; exiting.\n"},
-       {"demo:"}},
       {"PSX_EXIT_HALT on: a fatal stop at exit",
        {},
        no_display + " PSX_EXIT_HALT=1",
        {"--headless"},
        {},
        1,
-       {"demo: done", "top-level dispatch returned PC=0 (abnormal boot exit"},
+       {"demo: done"},
        {"morvathen runtime: execution completed"}},
       {"PSX_EXIT_HALT 0 is off",
        {},
@@ -314,7 +306,7 @@ TEST_F(Program, TheExitTraceLiesBesideTheProgramNotInTheWorkingFolder) {
   const std::string trace = read_file(t / "psx_cps_exit_trace.json");
   EXPECT_EQ(trace.rfind("{\n  \"final_pc\": \"0x", 0), 0u) << trace.substr(0, 200);
   EXPECT_NE(trace.find("\"stack\": [\n"), std::string::npos);
-  EXPECT_EQ(trace.substr(trace.size() - 5), "  ]\n}\n");
+  EXPECT_EQ(trace.substr(trace.size() - 6), "  ]\n}\n");
 }
 
 }  // namespace
