@@ -21,6 +21,7 @@
 #include "frontend/host_warning.h"
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
+#include "frontend/launcher_handoff.h"
 #include "frontend/quit_signals.h"
 #include "frontend/run_exit.h"
 #include "frontend/startup_bios_hle.h"
@@ -116,6 +117,7 @@ extern "C" int psx_main(int argc, char **argv) {
   video_choices_from_settings(settings, video);
   video_choices_from_env(video);
   video_choices_apply(video);
+  launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
   psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
