@@ -102,21 +102,17 @@ extern "C" int psx_main(int argc, char **argv) {
   std::atexit(flush_tty);
 
   StartupValues values;
-  VideoChoices video;
   std::optional<MorvathenV4::GameConfig> game;
   if (!load_game_toml(opt, argv0, game)) return 1;
   if (game) {
     apply_game_vsync_query(*game);
     startup_apply_game(*game, values);
-    video_choices_from_game(game->runtime, video);
     if (!game->name.empty()) set_picker_game_name(game->name);
     bios_resolve_set_openbios_allowed(game->runtime.openbios);
   }
   const MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
   startup_apply_settings(settings, opt, values);
-  video_choices_from_settings(settings, video);
-  video_choices_from_env(video);
-  video_choices_apply(video);
+  const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
   launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);

@@ -46,3 +46,12 @@ void video_choices_apply(const VideoChoices &v) {
   g_video_aspect_num = v.aspect_num;
   g_video_aspect_den = v.aspect_den;
 }
+
+VideoChoices startup_video(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings &settings) {
+  VideoChoices v;
+  if (game) video_choices_from_game(*game, v);
+  video_choices_from_settings(settings, v);
+  video_choices_from_env(v);
+  video_choices_apply(v);
+  return v;
+}

@@ -26,4 +26,7 @@ void video_choices_from_env(VideoChoices &v);
 // Into the presentation globals.
 void video_choices_apply(const VideoChoices &v);
 
+// All of it in order (`game` null without a game configuration), applied.
+VideoChoices startup_video(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings &settings);
+
 #endif
