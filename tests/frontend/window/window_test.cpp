@@ -44,7 +44,8 @@ class Window_ : public ::testing::Test {
   }
 
   bool start(const std::vector<std::string> &env) {
-    std::vector<std::string> e = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS="};
+    std::vector<std::string> e = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                                  "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
     e.insert(e.end(), env.begin(), env.end());
     return program.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle}, e, t.path(),
                          t / "out.txt");
