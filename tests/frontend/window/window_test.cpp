@@ -57,7 +57,10 @@ class Window_ : public ::testing::Test {
 };
 
 TEST_F(Window_, ThePresentedFrameIsTheSoftwareRenderersDisplay) {
-  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200"}));
+  // A normal end quits SDL, which unloads the GL driver: what the driver
+  // keeps for the process then has no module to be suppressed by, so leak
+  // checking (under the sanitizers) is left to the headless runs.
+  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}));
   ASSERT_EQ(program.wait_exit(), 0) << program.output();
   const std::string out = program.output();
   EXPECT_NE(out.find("morvathen: window 640x480, renderer "), std::string::npos) << out;
