@@ -194,6 +194,10 @@ int host_poll_event(HostEvent *e) {
     *e = HostEvent{};
     switch (ev.type) {
       case SDL_QUIT: e->type = HOST_EVENT_QUIT; return 1;
+      case SDL_WINDOWEVENT:  // the close itself, should SDL not follow it with SDL_QUIT
+        if (ev.window.event != SDL_WINDOWEVENT_CLOSE) break;
+        e->type = HOST_EVENT_QUIT;
+        return 1;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         e->type = ev.type == SDL_KEYDOWN ? HOST_EVENT_KEY_DOWN : HOST_EVENT_KEY_UP;

@@ -90,7 +90,10 @@ TEST_F(Window_, ThePresentedFrameIsTheSoftwareRenderersDisplay) {
 TEST_F(Window_, ClosingTheWindowEndsTheRunInOrder) {
   ASSERT_TRUE(start({}));
   ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
+  // As a user would, close again while the program is still up (a close
+  // that reaches the window before it listens would otherwise be lost).
   ASSERT_TRUE(close_window_named(server.display(), kTitle)) << program.output();
+  while (!program.exited_within(1000)) close_window_named(server.display(), kTitle);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   const std::string out = program.output();
   EXPECT_NE(out.find("morvathen: orderly exit (sdl_window_close)\n"), std::string::npos) << out;

@@ -165,6 +165,19 @@ int Child::wait_exit() {
   return status_;
 }
 
+bool Child::exited_within(int ms) {
+  for (int waited = 0; !reaped_ && waited < ms; waited += 20) {
+    int status = 0;
+    if (!alive(pid_, &status)) {
+      reaped_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else {
+      usleep(20000);
+    }
+  }
+  return reaped_;
+}
+
 void Child::signal(int sig) const {
   if (!reaped_) kill(pid_, sig);
 }

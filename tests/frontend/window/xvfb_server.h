@@ -38,6 +38,8 @@ class Child {
   bool wait_for_output(const std::string &text);
   // Waits for the end; the exit status, or -1 when a signal ended it.
   int wait_exit();
+  // Waits up to `ms` milliseconds for the end; true when it ended.
+  bool exited_within(int ms);
   void signal(int sig) const;
   std::string output() const;
 
