@@ -5,4 +5,4 @@ cd "$(dirname "$0")"
 tools/install-deps.sh
 cmake --preset default
 cmake --build --preset default
-exec build/default/bin/morvathen --headless --disc build/default/bin/CinderHollow.cue "$@"
+exec build/default/bin/morvathen --disc build/default/bin/CinderHollow.cue "$@"

@@ -73,6 +73,8 @@ void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, Psx
       o.force_launcher = true;
     } else if (is("--no-launcher")) {
       o.skip_launcher = true;
+    } else if (is("--help") || is("-h")) {
+      o.help = true;
     } else if (is("--headless")) {
       g_headless = 1;
       o.skip_launcher = true;
@@ -111,4 +113,30 @@ void apply_headless_env(LaunchOptions &o) {
   if (!env_switch_on("PSX_HEADLESS")) return;
   g_headless = 1;
   o.skip_launcher = true;
+}
+
+const char *command_line_help() {
+  return "usage: morvathen [BIOS] [options]\n"
+         "\n"
+         "Plays the game in a window when a display is present (DISPLAY or WAYLAND_DISPLAY);\n"
+         "without one it says so and runs headless.\n"
+         "\n"
+         "  BIOS                    BIOS image (default bios/OpenBIOS.BIN beside the program)\n"
+         "  --bios PATH             BIOS image\n"
+         "  --disc PATH             disc image (.cue, .bin, .iso, .chd) to mount\n"
+         "  --game PATH             game.toml to apply (default: game.toml beside the program)\n"
+         "  --memcard-dir DIR       writable state (memory cards, game options)\n"
+         "  --renderer NAME         software, opengl or vulkan\n"
+         "  --window-title TEXT     the window's title\n"
+         "  --headless              no window, no message boxes, no pacing\n"
+         "  --launcher              show the launcher (none is built: the game starts)\n"
+         "  --no-launcher           start the game directly\n"
+         "  --netplay               enable netplay; --net-slot N, --net-input-player N,\n"
+         "                          --net-delay N, --net-bind HOST:PORT, --net-peer HOST:PORT,\n"
+         "                          --net-session-id N also enable it\n"
+         "  --help, -h              print this text\n"
+         "\n"
+         "Window keys: F11 or Alt+Return toggles fullscreen; closing the window ends the run.\n"
+         "Exit status: 0 for a normal end, a window close, SIGINT and SIGTERM (the memory\n"
+         "cards are written first); 1 for a start-up failure, with its message on standard error.\n";
 }

@@ -18,6 +18,7 @@ struct LaunchOptions {
   std::optional<std::string> window_title;
   bool force_launcher = false;
   bool skip_launcher = false;
+  bool help = false;  // --help / -h: print the command line and end
 };
 
 // The value of the path option at argv[index]: the longest join (with single
@@ -31,6 +32,9 @@ std::string take_path_argument(int argc, const char *const *argv, int &index);
 // (every --net-* option also enables netplay); --headless sets g_headless.
 // Nothing on the command line stops the program.
 void parse_command_line(int argc, const char *const *argv, LaunchOptions &options, PsxNetplayConfig &netplay);
+
+// The command line's summary, as --help prints it.
+const char *command_line_help();
 
 // PSX_HEADLESS (set, not empty, not beginning with "0"): headless, no launcher.
 void apply_headless_env(LaunchOptions &options);

@@ -14,17 +14,22 @@
 #include "core/machine/bios_hle_startup.h"
 #include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
-#include "core/psx_scheduler.h"
 #include "devices/memcard.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
+#include "frontend/host_media.h"
 #include "frontend/host_warning.h"
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
+#include "frontend/launcher_handoff.h"
+#include "frontend/quit_signals.h"
+#include "frontend/run_exit.h"
 #include "frontend/startup_bios_hle.h"
 #include "frontend/startup_disc_check.h"
 #include "frontend/startup_settings.h"
 #include "frontend/startup_values.h"
+#include "frontend/startup_video.h"
+#include "frontend/vblank_host.h"
 #include "media/bios_resolve.h"
 
 namespace {
@@ -84,11 +89,17 @@ extern "C" int psx_main(int argc, char **argv) {
   psx_netplay_config_defaults(&netplay);
   psx_netplay_apply_env(&netplay);
   parse_command_line(argc, argv, opt, netplay);
+  if (opt.help) {
+    std::fputs(command_line_help(), stdout);
+    return 0;
+  }
   apply_headless_env(opt);
+  host_choose_headless();
   const char *argv0 = argc > 0 ? argv[0] : "morvathen";
   const std::filesystem::path exe_dir = exe_dir_from_argv(argv0);
 
   psx_crash_trace_install_handlers();
+  quit_signals_install();
   std::atexit(flush_tty);
 
   StartupValues values;
@@ -100,7 +111,10 @@ extern "C" int psx_main(int argc, char **argv) {
     if (!game->name.empty()) set_picker_game_name(game->name);
     bios_resolve_set_openbios_allowed(game->runtime.openbios);
   }
-  startup_apply_settings(load_startup_user_settings(exe_dir / "settings.toml"), opt, values);
+  const MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
+  startup_apply_settings(settings, opt, values);
+  const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
+  launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
   psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
@@ -153,9 +167,14 @@ extern "C" int psx_main(int argc, char **argv) {
   PsxHost host{};
   host.renderer = log_renderer(values.renderer);
   host.message = warn_user;
-  psx_machine_init(&machine, &host, nullptr);
-  psx_machine_run();
-  psx_machine_shutdown();
-  std::printf("morvathen runtime: execution completed, PC=0x%08X\n", psx_scheduler_exit_pc());
-  return 0;
+  host.frame = sdl_vblank_present;
+  /* Boot, host media, run; a match that returns to its lobby boots again. */
+  bool media_open = false;
+  do {
+    vblank_host_reset();
+    psx_machine_init(&machine, &host, nullptr);
+    if (!media_open && !host_media_open(video, values.window_title, exe_dir)) return 1;
+    media_open = true;
+  } while (run_guest(false));
+  return finish_run(exe_dir);
 }

@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libzstd-dev liblzma-dev libflac-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl-dev libgl1-mesa-dri mesa-vulkan-drivers libvulkan-dev vulkan-tools glslang-tools
-  xvfb xauth zenity
+  xvfb xauth zenity libx11-dev
   mame-tools genisoimage xorriso xdelta3 zip unzip sox
 )
 sudo=""

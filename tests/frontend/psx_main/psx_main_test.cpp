@@ -51,9 +51,15 @@ class Program : public ::testing::Test {
   }
 
   // Runs the program from the install, in the install folder, on the demo disc.
-  Outcome run(const std::vector<std::string> &args) const {
-    std::string command = "cd " + quoted(t.path().string()) + " && " + quoted((t / "morvathen").string()) +
-                          " --headless --disc " + quoted(DEMO_DISC);
+  Outcome run(const std::vector<std::string> &args) const { return run_in(t.path(), "", {"--headless"}, args); }
+
+  // The same from folder `cwd`, with the environment changed by `env` (words
+  // for env(1), such as "-u" "DISPLAY" or "NAME=value").
+  Outcome run_in(const fs::path &cwd, const std::string &env, const std::vector<std::string> &lead,
+                 const std::vector<std::string> &args) const {
+    std::string command = "cd " + quoted(cwd.string()) + " && env " + env + " " + quoted((t / "morvathen").string());
+    for (const std::string &a : lead) command += " " + quoted(a);
+    command += " --disc " + quoted(DEMO_DISC);
     for (const std::string &a : args) command += " " + quoted(a);
     Outcome r;
     r.output = command_output(command + " 2>&1", &r.status);
@@ -190,6 +196,117 @@ TEST_F(Program, GameOptionsAreWrittenFromGuestMemoryAtExit) {
   EXPECT_TRUE(second.says("demo: memory card save found, run 1")) << second.output;
   EXPECT_EQ(read_file(cards / "CH.options"),
             "# Persistent game options. Written by the runtime on exit.\nformat_version=1\nruns=2\n");
+}
+
+// Start-up cases: files in the install, the environment and the command
+// line against the exit status and the lines that must (and must not) appear.
+TEST_F(Program, StartUpTable) {
+  const std::string no_display = "-u DISPLAY -u WAYLAND_DISPLAY";
+  struct Case {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string env;
+    std::vector<std::string> lead, args;
+    int status;
+    std::vector<std::string> says, never;
+  } cases[] = {
+      {"no display: headless, said why",
+       {},
+       no_display,
+       {},
+       {},
+       0,
+       {"morvathen: no display (neither DISPLAY nor WAYLAND_DISPLAY names a display); running headless\n",
+        "morvathen: headless frontend enabled\n", "demo: done", "morvathen runtime: execution completed, PC=0x",
+        "morvathen runtime: [slice diag] slice_fired="},
+       {"SDL_Init failed"}},
+      {"--help prints the command line",
+       {},
+       no_display,
+       {"--help"},
+       {},
+       0,
+       {"usage: morvathen [BIOS] [options]\n", "  --headless ", "Exit status: 0 for a normal end"},
+       {"morvathen: BIOS ", "demo:"}},
+      {"headless flag: no display reason",
+       {},
+       no_display,
+       {"--headless"},
+       {},
+       0,
+       {"morvathen: headless frontend enabled\n", "demo: done"},
+       {"no display ("}},
+      {"PSX_HEADLESS: no display reason",
+       {},
+       no_display + " PSX_HEADLESS=1",
+       {},
+       {},
+       0,
+       {"morvathen: headless frontend enabled\n"},
+       {"no display ("}},
+      {"settings.toml absent", {}, no_display, {"--headless"}, {}, 0, {"demo: done"}, {"Settings file ignored"}},
+      {"settings.toml invalid: set aside, run goes on",
+       {{"settings.toml", "[video\n"}},
+       no_display,
+       {"--headless"},
+       {},
+       0,
+       {"Settings file ignored: settings.toml has a TOML syntax error", "demo: done"},
+       {}},
+      {"settings.toml wide aspect is clamped",
+       {{"settings.toml", "[video]\naspect_ratio = \"16:9\"\n"}},
+       no_display,
+       {"--headless"},
+       {},
+       0,
+       {"morvathen: widescreen is mod-owned on PSX; clamping display aspect 16:9 -> 4:3\n", "demo: done"},
+       {}},
+      {"game.toml that does not load",
+       {{"game.toml", "[game]\nname = 5\n"}},
+       no_display,
+       {"--headless"},
+       {},
+       1,
+       {"morvathen: failed to load --game "},
+       {"demo:"}},
+      {"PSX_EXIT_HALT on: a fatal stop at exit",
+       {},
+       no_display + " PSX_EXIT_HALT=1",
+       {"--headless"},
+       {},
+       1,
+       {"demo: done"},
+       {"morvathen runtime: execution completed"}},
+      {"PSX_EXIT_HALT 0 is off",
+       {},
+       no_display + " PSX_EXIT_HALT=0",
+       {"--headless"},
+       {},
+       0,
+       {"morvathen runtime: execution completed, PC=0x"},
+       {"abnormal boot exit"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char *f : {"settings.toml", "settings.toml.bad", "game.toml"}) fs::remove(t / f);
+    for (const auto &[name, text] : c.files) t.write(name, text);
+    const Outcome r = run_in(t.path(), c.env, c.lead, c.args);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    for (const std::string &line : c.says) EXPECT_TRUE(r.says(line)) << line << "\n" << r.output;
+    for (const std::string &line : c.never) EXPECT_FALSE(r.says(line)) << line << "\n" << r.output;
+  }
+}
+
+TEST_F(Program, TheExitTraceLiesBesideTheProgramNotInTheWorkingFolder) {
+  const fs::path elsewhere = t / "elsewhere";
+  fs::create_directories(elsewhere);
+  const Outcome r = run_in(elsewhere, "-u DISPLAY -u WAYLAND_DISPLAY", {"--headless"}, {});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(fs::exists(elsewhere / "psx_cps_exit_trace.json"));
+  const std::string trace = read_file(t / "psx_cps_exit_trace.json");
+  EXPECT_EQ(trace.rfind("{\n  \"final_pc\": \"0x", 0), 0u) << trace.substr(0, 200);
+  EXPECT_NE(trace.find("\"stack\": [\n"), std::string::npos);
+  EXPECT_EQ(trace.substr(trace.size() - 6), "  ]\n}\n");
 }
 
 }  // namespace

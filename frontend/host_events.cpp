@@ -1,0 +1,29 @@
+#include "frontend/host_events.h"
+
+#include <cstdio>
+
+#include "frontend/runtime_shutdown.h"
+#include "frontend/sdl_host.h"
+
+namespace {
+
+void toggle_fullscreen() {
+  const int on = !host_window_fullscreen();
+  host_window_set_fullscreen(on);
+  std::printf("morvathen: %s\n", on ? "Fullscreen" : "Windowed");
+}
+
+void key_down(const HostEvent &e) {
+  const bool fullscreen_key = e.key == HOST_KEY_F11 || (e.key == HOST_KEY_RETURN && (e.mods & HOST_MOD_ALT));
+  if (fullscreen_key && !e.repeat) toggle_fullscreen();
+}
+
+}  // namespace
+
+extern "C" void host_events_drain(void) {
+  HostEvent e;
+  while (host_poll_event(&e)) {
+    if (e.type == HOST_EVENT_QUIT) host_orderly_exit("sdl_window_close");
+    if (e.type == HOST_EVENT_KEY_DOWN) key_down(e);
+  }
+}

@@ -1,0 +1,83 @@
+#include "frontend/host_media.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontend/display_aspect.h"
+#include "frontend/host_warning.h"
+#include "frontend/present_cadence.h"
+#include "frontend/presenter.h"
+#include "frontend/sdl_host.h"
+
+namespace {
+
+bool env_set(const char *name) {
+  const char *v = std::getenv(name);
+  return v && *v;
+}
+
+/* PSX_PRESENT_CAPTURE_FRAME: a decimal frame number, else 0. */
+uint64_t capture_frame() {
+  const char *text = std::getenv("PSX_PRESENT_CAPTURE_FRAME");
+  if (!text || !*text) return 0;
+  char *end = nullptr;
+  const unsigned long long n = std::strtoull(text, &end, 10);
+  return end && *end == 0 ? n : 0;
+}
+
+}  // namespace
+
+bool host_display_present(std::string &why) {
+  if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return true;
+  why = "neither DISPLAY nor WAYLAND_DISPLAY names a display";
+  return false;
+}
+
+void host_choose_headless() {
+  std::string why;
+  if (g_headless || host_display_present(why)) return;
+  std::printf("morvathen: no display (%s); running headless\n", why.c_str());
+  g_headless = 1;
+}
+
+bool host_media_open(const VideoChoices &video, const std::string &title, const std::filesystem::path &out_dir) {
+  if (g_headless) {
+    std::printf("morvathen: headless frontend enabled\n");
+    return true;
+  }
+  char err[512];
+  if (host_video_init(err, sizeof err) != 0) {
+    std::fprintf(stderr, "%s\n", err);
+    return false;
+  }
+  int usable_w = 0, usable_h = 0;
+  const int have_usable = host_display_usable(&usable_w, &usable_h);
+  HostWindowConfig w{};
+  startup_window_size(video.window_width, have_usable, usable_w, usable_h, g_video_aspect_num, g_video_aspect_den,
+                      &w.width, &w.height);
+  g_logical_w = g_video_aspect_num * g_video_scale * 480 / g_video_aspect_den;
+  w.title = title.c_str();
+  w.fullscreen = video.fullscreen;
+  w.vsync = 0;  // the cadence decides once the panel is known
+  w.logical_w = g_logical_w;
+  w.logical_h = g_video_scale * 480;
+  w.texture_w = 640 * g_video_scale;
+  w.texture_h = 576 * g_video_scale;
+  if (host_window_open(&w, err, sizeof err) != 0) {
+    std::fprintf(stderr, "%s\n", err);
+    return false;
+  }
+  std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
+  refresh_host_display_cadence(1, 1);
+  if (presenter_init(g_video_scale, capture_frame(), out_dir.c_str()) != 0) {
+    std::fprintf(stderr, "failed to allocate %dx staging buffer\n", g_video_scale);
+    return false;
+  }
+  log_present_cadence();
+  return true;
+}
+
+void host_media_close() {
+  presenter_shutdown();
+  host_video_quit();
+}

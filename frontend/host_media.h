@@ -1,0 +1,29 @@
+// The host side of a run: the window with its renderer and staging image
+// and the present cadence, or, without a display, nothing (headless). The
+// machine's frame door is the VBlank host routine either way.
+#ifndef MORV_FRONTEND_HOST_MEDIA_H
+#define MORV_FRONTEND_HOST_MEDIA_H
+
+#include <filesystem>
+#include <string>
+
+#include "frontend/startup_video.h"
+
+// Whether a window can be shown: DISPLAY or WAYLAND_DISPLAY names a display.
+// Without one, `why` says so.
+bool host_display_present(std::string &why);
+
+// Before the machine boots: a run that is not headless but has no display
+// becomes headless, with the reason on standard output.
+void host_choose_headless();
+
+// Opens the window of a windowed run (nothing when headless; logs "morvathen:
+// headless frontend enabled"). False, with the message on standard error,
+// when SDL, the window, its renderer or the staging image fail: the run then
+// ends with status 1. `out_dir` receives the present captures.
+bool host_media_open(const VideoChoices &video, const std::string &title, const std::filesystem::path &out_dir);
+
+// Releases the staging image, the window and SDL.
+void host_media_close();
+
+#endif

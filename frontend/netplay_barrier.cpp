@@ -1,0 +1,36 @@
+#include "frontend/netplay_barrier.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" uint32_t netplay_barrier_timeout_ms(void) {
+  const char *text = std::getenv("PSX_NET_START_TIMEOUT_MS");
+  if (text && *text) {
+    char *end = nullptr;
+    const unsigned long n = std::strtoul(text, &end, 10);
+    if (end && *end == 0 && n > 0 && n <= 0xFFFFFFFFul) return uint32_t(n);
+  }
+  return 60000;
+}
+
+extern "C" int netplay_start_barrier_wait(const NetplayBarrierOps *ops, uint32_t timeout_ms) {
+  HostEvent e;
+  if (ops->poll_event)
+    while (ops->poll_event(&e)) {
+    }
+  std::printf("morvathen: netplay waiting for peer START + tick-0 admit\xE2\x80\xA6 (up to %u s)\n",
+              unsigned(timeout_ms / 1000));
+  const uint64_t start = ops->ticks_ms();
+  for (;;) {
+    if (ops->admit_poll(ops->user)) return NETPLAY_BARRIER_ADMITTED;
+    while (ops->poll_event && ops->poll_event(&e)) {
+      if (e.type == HOST_EVENT_QUIT) return NETPLAY_BARRIER_CLOSED;
+      if (e.type == HOST_EVENT_KEY_DOWN && e.key == HOST_KEY_ESCAPE) return NETPLAY_BARRIER_ESCAPE;
+    }
+    if (ops->ticks_ms() - start >= timeout_ms) {
+      std::fprintf(stderr, "morvathen: netplay peer did not start within %u ms; giving up\n", unsigned(timeout_ms));
+      return NETPLAY_BARRIER_TIMED_OUT;
+    }
+    ops->sleep_ms(5);
+  }
+}

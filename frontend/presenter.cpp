@@ -1,0 +1,149 @@
+#include "frontend/presenter.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "frontend/display_aspect.h"
+#include "frontend/sdl_host.h"
+#include "gpu/gpu.h"
+#include "gpu/gpu_dump.h"
+
+extern "C" {
+int g_video_aa = 1;
+}
+
+namespace {
+
+constexpr int kMaxW = 640, kMaxH = 576;
+
+uint32_t *s_pixels;
+size_t s_capacity;  // pixels
+uint32_t *s_readback;
+size_t s_readback_capacity;
+uint64_t s_capture_frame;
+std::string s_out_dir;
+bool s_disabled_shown;
+// The last present, for present_hold.
+int s_hold_w, s_hold_h, s_hold_upload_h, s_hold_nearest;
+HostRect s_hold_dst;
+bool s_hold_valid;
+
+bool grow(uint32_t *&buf, size_t &cap, size_t pixels) {
+  if (pixels <= cap) return true;
+  uint32_t *bigger = new (std::nothrow) uint32_t[pixels];
+  if (!bigger) return false;
+  delete[] buf;
+  buf = bigger;
+  cap = pixels;
+  return true;
+}
+
+/* A 24-bit frame: frame_height lines of black with the display's rows at dest_line. */
+void stage_depth24(const GpuDisplayInfo &info, int w, int fh) {
+  for (size_t i = 0; i < size_t(w) * size_t(fh); i++) s_pixels[i] = 0xFF000000u;
+  if (info.dest_line >= u32(fh)) return;
+  const u32 rows = info.height < u32(fh) - info.dest_line ? info.height : u32(fh) - info.dest_line;
+  for (u32 i = 0; i < rows; i++)
+    gpu_depth24_present_row(&info, info.skip_lines + i, s_pixels + size_t(info.dest_line + i) * size_t(w), u32(w));
+}
+
+void stage_15(const GpuDisplayInfo &info, int w, int h) {
+  for (int y = 0; y < h; y++) {
+    uint32_t *row = s_pixels + size_t(y) * size_t(w);
+    for (int x = 0; x < w; x++) row[x] = gpu_display_pixel_argb(&info, u32(x), u32(y));
+  }
+}
+
+void write_capture(uint64_t frame, int rw, int rh) {
+  char name[64], err[256];
+  std::snprintf(name, sizeof name, "/present_%06llu.png", (unsigned long long)frame);
+  if (rw <= 0 || gpu_dump_argb_png((s_out_dir + name).c_str(), s_readback, rw, rh, rw * 4, err, sizeof err) != 0)
+    std::fprintf(stderr, "morvathen: present capture of frame %llu failed\n", (unsigned long long)frame);
+  std::snprintf(name, sizeof name, "/display_%06llu.png", (unsigned long long)frame);
+  if (gpu_dump_display_png((s_out_dir + name).c_str(), err, sizeof err) != 0) std::fprintf(stderr, "%s\n", err);
+  std::printf("morvathen: present capture of frame %llu (%dx%d) in %s\n", (unsigned long long)frame, rw, rh,
+              s_out_dir.c_str());
+}
+
+}  // namespace
+
+extern "C" {
+
+int presenter_init(int scale, uint64_t capture_frame, const char *out_dir) {
+  const int s = scale < 1 ? 1 : scale > 4 ? 4 : scale;
+  if (!grow(s_pixels, s_capacity, size_t(s) * s * kMaxW * (kMaxH + 1))) return -1;
+  s_capture_frame = capture_frame;
+  s_out_dir = out_dir ? out_dir : ".";
+  if (capture_frame) {
+    int w = 0, h = 0;
+    host_window_size(&w, &h);
+    /* The drawable may be larger than the window on a high-density display. */
+    if (!grow(s_readback, s_readback_capacity, size_t(w) * size_t(h) * 4)) return -1;
+  }
+  presenter_reset();
+  return 0;
+}
+
+void presenter_shutdown(void) {
+  delete[] s_pixels;
+  delete[] s_readback;
+  s_pixels = s_readback = nullptr;
+  s_capacity = s_readback_capacity = 0;
+}
+
+void presenter_reset(void) {
+  s_disabled_shown = false;
+  s_hold_valid = false;
+}
+
+int present_frame(uint64_t frame) {
+  if (gpu_depth24_present_hold_tick()) return 0;
+  GpuDisplayInfo info;
+  gpu_get_display_info(&info);
+  if (info.disabled || info.width == 0 || info.height == 0) {
+    if (!s_disabled_shown) host_present_black();
+    s_disabled_shown = true;
+    s_hold_valid = false;
+    return 1;
+  }
+  s_disabled_shown = false;
+  const int w = int(info.width);
+  const int fh = int(info.depth24 && info.frame_height ? info.frame_height : info.height);
+  const int h = info.depth24 ? fh : int(info.height);
+  if (size_t(w) * size_t(h + 1) > s_capacity) return 0;  // never: the staging holds 640 x 577
+  if (info.depth24)
+    stage_depth24(info, w, fh);
+  else
+    stage_15(info, w, h);
+  /* Guard row below the picture for linear filtering. */
+  int upload_h = h;
+  if (h < 576) {
+    uint32_t *guard = s_pixels + size_t(h) * size_t(w);
+    for (int x = 0; x < w; x++) guard[x] = 0xFF000000u;
+    upload_h = h + 1;
+  }
+  const int nearest = info.depth24 || !g_video_aa ? 1 : 0;
+  const HostRect dst = present_destination(g_logical_w, 1, 1, fh);
+  const bool capture = s_capture_frame && frame == s_capture_frame;
+  int rw = 0, rh = 0;
+  if (host_present(s_pixels, w, h, upload_h, w, &dst, nearest, capture ? s_readback : nullptr,
+                   s_readback_capacity, &rw, &rh) != 0)
+    return 0;
+  s_hold_w = w;
+  s_hold_h = h;
+  s_hold_upload_h = upload_h;
+  s_hold_nearest = nearest;
+  s_hold_dst = dst;
+  s_hold_valid = true;
+  if (capture) write_capture(frame, rw, rh);
+  return 1;
+}
+
+void present_hold(void) {
+  if (s_hold_valid)
+    host_present(s_pixels, s_hold_w, s_hold_h, s_hold_upload_h, s_hold_w, &s_hold_dst, s_hold_nearest, nullptr, 0,
+                 nullptr, nullptr);
+}
+
+}  // extern "C"

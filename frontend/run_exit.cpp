@@ -1,0 +1,41 @@
+#include "frontend/run_exit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/crash_trace.h"
+#include "core/dirty_ram_interp.h"
+#include "core/machine/machine.h"
+#include "core/psx_precise_slice.h"
+#include "core/psx_scheduler.h"
+#include "frontend/exit_trace.h"
+#include "frontend/host_media.h"
+#include "frontend/runtime_shutdown.h"
+
+bool rematch_wanted(bool lobby_requested, bool from_lobby) {
+  return lobby_requested && from_lobby;
+}
+
+bool run_guest(bool from_lobby) {
+  psx_machine_run();
+  return rematch_wanted(psx_return_to_lobby_requested() != 0, from_lobby);
+}
+
+int finish_run(const std::filesystem::path &out_dir) {
+  const CPUState *cpu = psx_machine_cpu();
+  write_exit_trace(out_dir, *cpu);
+  const char *halt = std::getenv("PSX_EXIT_HALT");
+  if (halt && *halt && *halt != '0') psx_fatal_halt("top-level dispatch returned PC=0 (abnormal boot exit — inspect live)");
+  std::printf("morvathen runtime: execution completed, PC=0x%08X\n", psx_scheduler_exit_pc());
+  const PsxSliceDiag &d = g_slice_diag;
+  std::printf(
+      "morvathen runtime: [slice diag] slice_fired=%llu slice_irq_taken=%llu dirty_insns=%llu exit_pc=0x%08X "
+      "reason=%u iter=%u dispatchable=%u dirty=%u in_text=%u want=%u\n",
+      (unsigned long long)g_slice_fired, (unsigned long long)g_slice_irq_taken,
+      (unsigned long long)g_dirty_ram_insns_run, d.exit_pc, d.exit_reason, d.iterations, d.exit_dispatchable,
+      d.exit_dirty, d.exit_in_text, d.wanted);
+  shutdown_runtime();
+  psx_machine_shutdown();
+  host_media_close();
+  return 0;
+}

@@ -1,0 +1,19 @@
+#include "frontend/runtime_shutdown.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/crash_trace.h"
+#include "devices/memcard.h"
+
+extern "C" void shutdown_runtime(void) {
+  memcard_flush_all();
+}
+
+extern "C" void host_orderly_exit(const char *origin) {
+  psx_crash_trace_set_exit_origin(origin);
+  psx_crash_trace_request_quit();
+  std::printf("morvathen: orderly exit (%s)\n", origin);
+  shutdown_runtime();
+  std::exit(0);
+}

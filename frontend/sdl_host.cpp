@@ -1,0 +1,242 @@
+// SDL2 behind the front end's host calls. SDL3 names of the presenter map as
+// follows: SDL_RenderTexture is SDL_RenderCopy, SDL_SetRenderVSync is
+// SDL_RenderSetVSync, SDL_SetRenderLogicalPresentation(letterbox) is
+// SDL_RenderSetLogicalSize (which letterboxes), SDL_GetDisplayForWindow is
+// SDL_GetWindowDisplayIndex (an index from 0, negative on error, where SDL3
+// has ids from 1) and display refresh rates are whole Hz.
+#include "frontend/sdl_host.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace {
+
+SDL_Window *s_window;
+SDL_Renderer *s_renderer;
+SDL_Texture *s_texture;
+int s_texture_w, s_texture_h;
+int s_nearest = -1;  // scale mode last applied to the texture
+bool s_video_up;
+
+void set_err(char *err, size_t cap, const char *what) {
+  if (err && cap) std::snprintf(err, cap, "%s failed: %s", what, SDL_GetError());
+}
+
+int translate_key(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_ESCAPE: return HOST_KEY_ESCAPE;
+    case SDLK_F11: return HOST_KEY_F11;
+    case SDLK_RETURN: return HOST_KEY_RETURN;
+    case SDLK_c: return HOST_KEY_C;
+    default: return HOST_KEY_OTHER;
+  }
+}
+
+int translate_mods(Uint16 m) {
+  return ((m & KMOD_SHIFT) ? HOST_MOD_SHIFT : 0) | ((m & KMOD_CTRL) ? HOST_MOD_CTRL : 0) |
+         ((m & KMOD_ALT) ? HOST_MOD_ALT : 0);
+}
+
+bool create_texture(int w, int h) {
+  SDL_Texture *t = SDL_CreateTexture(s_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (!t) return false;
+  if (s_texture) SDL_DestroyTexture(s_texture);
+  s_texture = t;
+  s_texture_w = w;
+  s_texture_h = h;
+  s_nearest = -1;
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int host_video_init(char *err, size_t cap) {
+  if (s_video_up) return 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    set_err(err, cap, "SDL_Init");
+    return -1;
+  }
+  s_video_up = true;
+  return 0;
+}
+
+int host_video_up(void) {
+  return s_video_up ? 1 : 0;
+}
+
+int host_display_usable(int *w, int *h) {
+  SDL_Rect r;
+  if (!s_video_up || SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return 0;
+  *w = r.w;
+  *h = r.h;
+  return 1;
+}
+
+int host_window_open(const HostWindowConfig *c, char *err, size_t cap) {
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (c->fullscreen == 1) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (c->fullscreen == 2) flags |= SDL_WINDOW_FULLSCREEN;
+  s_window = SDL_CreateWindow(c->title ? c->title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, c->width,
+                              c->height, flags);
+  if (!s_window) {
+    set_err(err, cap, "SDL_CreateWindow");
+    return -1;
+  }
+  /* The OpenGL driver gives the present its GL context; any other driver
+     SDL has is the one retry. */
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+  const Uint32 vsync = c->vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  s_renderer = SDL_CreateRenderer(s_window, -1, SDL_RENDERER_ACCELERATED | vsync);
+  if (!s_renderer) {
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    s_renderer = SDL_CreateRenderer(s_window, -1, vsync);
+  }
+  if (!s_renderer) {
+    set_err(err, cap, "SDL_CreateRenderer");
+    return -1;
+  }
+  SDL_RenderSetLogicalSize(s_renderer, c->logical_w, c->logical_h);
+  if (!create_texture(c->texture_w, c->texture_h)) {
+    set_err(err, cap, "SDL_CreateTexture");
+    return -1;
+  }
+  return 0;
+}
+
+int host_window_exists(void) {
+  return s_window ? 1 : 0;
+}
+
+void host_window_size(int *w, int *h) {
+  *w = *h = 0;
+  if (s_window) SDL_GetWindowSize(s_window, w, h);
+}
+
+int host_window_display(void) {
+  return s_window ? SDL_GetWindowDisplayIndex(s_window) : -1;
+}
+
+double host_display_refresh_hz(int display) {
+  SDL_DisplayMode mode;
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0.0;
+  return mode.refresh_rate > 0 ? double(mode.refresh_rate) : 0.0;
+}
+
+int host_window_fullscreen(void) {
+  return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_FULLSCREEN) ? 1 : 0;
+}
+
+void host_window_set_fullscreen(int on) {
+  if (s_window) SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void host_window_set_title(const char *title) {
+  if (s_window) SDL_SetWindowTitle(s_window, title ? title : "");
+}
+
+const char *host_renderer_name(void) {
+  SDL_RendererInfo info;
+  if (!s_renderer || SDL_GetRendererInfo(s_renderer, &info) != 0) return "none";
+  return info.name;
+}
+
+int host_set_vsync(int on) {
+  return s_renderer && SDL_RenderSetVSync(s_renderer, on ? 1 : 0) == 0 ? 0 : -1;
+}
+
+void host_set_logical_size(int w, int h) {
+  if (s_renderer) SDL_RenderSetLogicalSize(s_renderer, w, h);
+}
+
+int host_present(const uint32_t *pixels, int w, int h, int upload_h, int stride, const HostRect *dst, int nearest,
+                 uint32_t *readback, size_t readback_cap, int *rw, int *rh) {
+  if (!s_renderer || w <= 0 || h <= 0) return -1;
+  if (upload_h < h) upload_h = h;
+  if ((w > s_texture_w || upload_h > s_texture_h) &&
+      !create_texture(w > s_texture_w ? w : s_texture_w, upload_h > s_texture_h ? upload_h : s_texture_h))
+    return -1;
+  const SDL_Rect src{0, 0, w, h}, upload{0, 0, w, upload_h};
+  if (SDL_UpdateTexture(s_texture, &upload, pixels, stride * 4) != 0) return -1;
+  if (nearest != s_nearest) {
+    SDL_SetTextureScaleMode(s_texture, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    s_nearest = nearest;
+  }
+  const SDL_Rect to{dst->x, dst->y, dst->w, dst->h};
+  SDL_SetRenderDrawColor(s_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s_renderer);
+  SDL_RenderCopy(s_renderer, s_texture, &src, &to);
+  if (readback && rw && rh) {
+    *rw = *rh = 0;
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(s_renderer, &ow, &oh) == 0 && size_t(ow) * size_t(oh) <= readback_cap &&
+        SDL_RenderReadPixels(s_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, readback, ow * 4) == 0) {
+      *rw = ow;
+      *rh = oh;
+    }
+  }
+  SDL_RenderPresent(s_renderer);
+  return 0;
+}
+
+void host_present_black(void) {
+  if (!s_renderer) return;
+  SDL_SetRenderDrawColor(s_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s_renderer);
+  SDL_RenderPresent(s_renderer);
+}
+
+int host_poll_event(HostEvent *e) {
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    *e = HostEvent{};
+    switch (ev.type) {
+      case SDL_QUIT: e->type = HOST_EVENT_QUIT; return 1;
+      case SDL_WINDOWEVENT:  // the close itself, should SDL not follow it with SDL_QUIT
+        if (ev.window.event != SDL_WINDOWEVENT_CLOSE) break;
+        e->type = HOST_EVENT_QUIT;
+        return 1;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        e->type = ev.type == SDL_KEYDOWN ? HOST_EVENT_KEY_DOWN : HOST_EVENT_KEY_UP;
+        e->key = translate_key(ev.key.keysym.sym);
+        e->mods = translate_mods(ev.key.keysym.mod);
+        e->repeat = ev.key.repeat ? 1 : 0;
+        return 1;
+      default: break;  // every other event is ignored
+    }
+  }
+  return 0;
+}
+
+void host_pump_events(void) {
+  if (s_video_up) SDL_PumpEvents();
+}
+
+uint64_t host_ticks_ms(void) {
+  return SDL_GetTicks64();
+}
+
+int host_message_box(const char *title, const char *text) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
+}
+
+void host_window_close(void) {
+  if (s_texture) SDL_DestroyTexture(s_texture);
+  if (s_renderer) SDL_DestroyRenderer(s_renderer);
+  if (s_window) SDL_DestroyWindow(s_window);
+  s_texture = nullptr;
+  s_renderer = nullptr;
+  s_window = nullptr;
+  s_texture_w = s_texture_h = 0;
+}
+
+void host_video_quit(void) {
+  host_window_close();
+  if (s_video_up) SDL_Quit();
+  s_video_up = false;
+}
+
+}  // extern "C"

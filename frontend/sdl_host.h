@@ -1,0 +1,94 @@
+/* The host window over SDL2: the only file of the program that includes SDL.
+   One window with an accelerated (OpenGL when available) 2D renderer and a
+   streaming ARGB texture, the event queue, the display's refresh rate and
+   usable bounds, the millisecond clock and message boxes. Everything runs on
+   the main thread. */
+#ifndef MORV_FRONTEND_SDL_HOST_H
+#define MORV_FRONTEND_SDL_HOST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct HostRect {
+  int x, y, w, h;
+} HostRect;
+
+typedef struct HostWindowConfig {
+  const char *title;
+  int width, height;
+  int fullscreen;       /* 0 windowed, 1 desktop fullscreen, 2 exclusive */
+  int vsync;            /* renderer swap interval: 0 off, 1 on */
+  int logical_w, logical_h; /* letterboxed logical presentation */
+  int texture_w, texture_h; /* the streaming texture's size (it only grows) */
+} HostWindowConfig;
+
+/* Keys the front end acts on; HOST_KEY_OTHER for the rest. */
+enum { HOST_KEY_OTHER = 0, HOST_KEY_ESCAPE, HOST_KEY_F11, HOST_KEY_RETURN, HOST_KEY_C };
+enum { HOST_MOD_SHIFT = 1, HOST_MOD_CTRL = 2, HOST_MOD_ALT = 4 };
+enum { HOST_EVENT_NONE = 0, HOST_EVENT_QUIT, HOST_EVENT_KEY_DOWN, HOST_EVENT_KEY_UP };
+
+typedef struct HostEvent {
+  int type;
+  int key;    /* HOST_KEY_* */
+  int mods;   /* HOST_MOD_* */
+  int repeat; /* key repeat */
+} HostEvent;
+
+/* Initialises SDL video; 0, or -1 with SDL's error text in `err`. */
+int host_video_init(char *err, size_t cap);
+/* 1 after a successful host_video_init until host_video_quit. */
+int host_video_up(void);
+/* The primary display's usable size; 0 when unknown. */
+int host_display_usable(int *w, int *h);
+
+/* Opens the window, its renderer (one retry without acceleration) and the
+   texture; 0, or -1 with the failing call's message in `err`. */
+int host_window_open(const HostWindowConfig *config, char *err, size_t cap);
+int host_window_exists(void);
+void host_window_size(int *w, int *h);
+/* The display index the window is on (-1 on error) and its current refresh
+   rate in Hz (0 when the mode or its rate is unknown). */
+int host_window_display(void);
+double host_display_refresh_hz(int display);
+int host_window_fullscreen(void);
+void host_window_set_fullscreen(int on);
+void host_window_set_title(const char *title);
+/* The renderer's driver name ("opengl", "software", ...). */
+const char *host_renderer_name(void);
+int host_set_vsync(int on);
+void host_set_logical_size(int w, int h);
+
+/* Shows `w` x `h` pixels of `pixels` (0xFFRRGGBB, rows `stride` pixels apart)
+   in `dst` of the logical presentation, nearest or linear filtered, on black.
+   `upload_h` rows (at least h) go to the texture, so a black guard row below
+   the picture keeps linear filtering from reading stale texels.
+   With `readback` the drawn picture (logical size when it matches the
+   window, else the window's) is copied there before the swap; its size goes
+   to `rw`, `rh` and must fit `readback_cap` pixels. 0, or -1 when nothing was
+   shown. */
+int host_present(const uint32_t *pixels, int w, int h, int upload_h, int stride, const HostRect *dst, int nearest,
+                 uint32_t *readback, size_t readback_cap, int *rw, int *rh);
+/* Clears the window to opaque black and shows it. */
+void host_present_black(void);
+
+/* The next pending event (0 when none). */
+int host_poll_event(HostEvent *event);
+void host_pump_events(void);
+
+uint64_t host_ticks_ms(void);
+/* A warning box (no parent window); 0 when shown. */
+int host_message_box(const char *title, const char *text);
+
+/* Destroys the texture, renderer and window; then SDL itself. */
+void host_window_close(void);
+void host_video_quit(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,57 @@
+#include "frontend/startup_video.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/runtime_config.h"
+#include "config/user_settings.h"
+#include "frontend/display_aspect.h"
+#include "frontend/present_cadence.h"
+#include "frontend/presenter.h"
+
+void video_choices_from_game(const MorvathenV4::RuntimeConfig &g, VideoChoices &v) {
+  v.antialiasing = g.antialiasing;
+  v.vsync = g.vsync;
+  if (g.window_width > 0) v.window_width = g.window_width;
+  v.aspect_num = g.aspect_num;
+  v.aspect_den = g.aspect_den;
+}
+
+void video_choices_from_settings(const MorvathenV4::UserSettings &s, VideoChoices &v) {
+  if (s.antialiasing.present) v.antialiasing = s.antialiasing.value;
+  if (s.vsync.present) v.vsync = s.vsync.value;
+  if (s.fullscreen.present) v.fullscreen = s.fullscreen.value;
+  if (s.window_width.present) v.window_width = s.window_width.value;
+  if (s.aspect_num.present) v.aspect_num = s.aspect_num.value;
+  if (s.aspect_den.present) v.aspect_den = s.aspect_den.value;
+  if (v.aspect_num * 3 != v.aspect_den * 4) {
+    std::printf("morvathen: widescreen is mod-owned on PSX; clamping display aspect %d:%d -> 4:3\n", v.aspect_num,
+                v.aspect_den);
+    v.aspect_num = 4;
+    v.aspect_den = 3;
+  }
+}
+
+void video_choices_from_env(VideoChoices &v) {
+  const char *text = std::getenv("PSX_VSYNC");
+  if (!text || !*text) return;
+  char *end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  if (end && *end == 0) v.vsync = int(n);
+}
+
+void video_choices_apply(const VideoChoices &v) {
+  g_video_aa = v.antialiasing ? 1 : 0;
+  g_video_vsync = v.vsync != 0 ? 1 : 0;
+  g_video_aspect_num = v.aspect_num;
+  g_video_aspect_den = v.aspect_den;
+}
+
+VideoChoices startup_video(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings &settings) {
+  VideoChoices v;
+  if (game) video_choices_from_game(*game, v);
+  video_choices_from_settings(settings, v);
+  video_choices_from_env(v);
+  video_choices_apply(v);
+  return v;
+}

@@ -1,0 +1,32 @@
+// The window's start-up choices: "game.toml" [video], "settings.toml"
+// [video] over it, PSX_VSYNC over both. They go to the presentation globals
+// (antialiasing, vsync, aspect) and to the window record.
+#ifndef MORV_FRONTEND_STARTUP_VIDEO_H
+#define MORV_FRONTEND_STARTUP_VIDEO_H
+
+namespace MorvathenV4 {
+struct RuntimeConfig;
+struct UserSettings;
+}  // namespace MorvathenV4
+
+struct VideoChoices {
+  bool antialiasing = true;
+  int vsync = 1;         // 1 on, 0 off, -1 adaptive
+  int fullscreen = 0;    // 0 windowed, 1 desktop, 2 exclusive
+  int window_width = 0;  // 0: from the display
+  int aspect_num = 4, aspect_den = 3;
+};
+
+void video_choices_from_game(const MorvathenV4::RuntimeConfig &game, VideoChoices &v);
+// Present settings override; an aspect other than 4:3 is logged and clamped
+// (widescreen belongs to mods here).
+void video_choices_from_settings(const MorvathenV4::UserSettings &settings, VideoChoices &v);
+// PSX_VSYNC, when set to a decimal number, is the swap interval.
+void video_choices_from_env(VideoChoices &v);
+// Into the presentation globals.
+void video_choices_apply(const VideoChoices &v);
+
+// All of it in order (`game` null without a game configuration), applied.
+VideoChoices startup_video(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings &settings);
+
+#endif

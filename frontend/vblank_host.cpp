@@ -1,0 +1,46 @@
+#include "frontend/vblank_host.h"
+
+#include "core/psx_video_timing.h"
+#include "devices/sio.h"
+#include "frontend/display_aspect.h"
+#include "frontend/host_events.h"
+#include "frontend/host_warning.h"
+#include "frontend/present_cadence.h"
+#include "frontend/presenter.h"
+#include "frontend/quit_signals.h"
+#include "frontend/runtime_shutdown.h"
+
+namespace {
+
+uint64_t s_frame_count;
+u64 s_frame_pacer;
+
+}  // namespace
+
+extern "C" {
+
+void sdl_vblank_present(void *) {
+  sync_guest_cadence_to_video_standard();
+  s_frame_count++;
+  if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
+  if (!g_headless) host_events_drain();
+  sio_set_pad_state_slot(0, 0xFFFF);
+  sio_set_pad_state_slot(1, 0xFFFF);
+  if (g_headless) return;
+  refresh_host_display_cadence(0, 0);
+  if (g_frame_period_ms > 0) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+  refresh_adaptive_display_aspect();
+  present_frame(s_frame_count);
+}
+
+uint64_t vblank_host_frame_count(void) {
+  return s_frame_count;
+}
+
+void vblank_host_reset(void) {
+  s_frame_count = 0;
+  s_frame_pacer = 0;
+  presenter_reset();
+}
+
+}  // extern "C"

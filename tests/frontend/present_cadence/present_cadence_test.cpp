@@ -1,0 +1,196 @@
+// Present cadence against a fake host: a clock the test moves, a window on
+// a display of a chosen refresh rate and a guest whose video standard the
+// test switches. Expected periods are 1000 / Hz worked by hand.
+#include <gtest/gtest.h>
+
+#include "frontend/present_cadence.h"
+
+namespace {
+
+struct Fake {
+  uint64_t now = 5000;
+  int window = 1;
+  int display = 0;
+  double hz = 60.0;
+  int swap = -1;       // last swap interval applied
+  int applied = 0;     // applications
+  int netplay = 0;
+  uint32_t generation = 0;
+  int pal = 0;
+} f;
+
+const CadenceHost kFake = {
+    [] { return f.now; },
+    [] { return f.window; },
+    [] { return f.display; },
+    [](int) { return f.hz; },
+    [](int mode) {
+      f.swap = mode;
+      f.applied++;
+    },
+    [] { return f.netplay; },
+    [] { return f.generation; },
+    [] { return f.pal; },
+};
+
+class Cadence : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f = Fake{};
+    present_cadence_set_host(&kFake);
+    present_cadence_reset();
+    host_driver_vsync_forget();
+    setenv("PSX_TRUST_DRIVER_VSYNC", "1", 1);  // this machine might be WSL
+  }
+  void TearDown() override {
+    unsetenv("PSX_TRUST_DRIVER_VSYNC");
+    host_driver_vsync_forget();
+    present_cadence_set_host(nullptr);
+  }
+};
+
+TEST_F(Cadence, PanelWithinTwoPercentOfTheGuestOwnsTheCadence) {
+  struct Case {
+    int pal;
+    double hz;
+    bool match;
+    double period;
+  } cases[] = {
+      {0, 60.0, true, 1000.0 / 60.0},                 // |60 - 59.94| = 0.06 <= 1.1988
+      {0, 75.0, false, PSX_NTSC_FRAME_MS},            // no match: the guest period stays
+      {1, 50.8, true, 1000.0 / 50.8},                 // 0.8 <= 1.0
+      {1, 51.1, false, PSX_PAL_FRAME_MS},             // 1.1 > 1.0
+      {0, 58.0, false, PSX_NTSC_FRAME_MS},            // 1.94 > 1.1988
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    f.pal = c.pal;
+    f.generation = 1;
+    sync_guest_cadence_to_video_standard();
+    f.hz = c.hz;
+    refresh_host_display_cadence(1, 1);
+    EXPECT_DOUBLE_EQ(g_frame_period_ms, c.period) << c.hz;
+    EXPECT_EQ(present_vsync_owns_cadence(), c.match ? 1 : 0) << c.hz;
+    EXPECT_EQ(present_effective_swap_interval(), c.match ? 1 : 0) << c.hz;
+    EXPECT_EQ(f.swap, c.match ? 1 : 0) << c.hz;
+  }
+}
+
+TEST_F(Cadence, NothingElseMayOwnTheCadenceForVsyncToOwnIt) {
+  refresh_host_display_cadence(1, 1);
+  ASSERT_EQ(present_vsync_owns_cadence(), 1);
+  g_video_vsync = 0;
+  EXPECT_EQ(present_vsync_owns_cadence(), 0);
+  g_video_vsync = 1;
+  g_present_vsync_disabled = 1;
+  EXPECT_EQ(present_vsync_owns_cadence(), 0);
+  g_present_vsync_disabled = 0;
+  g_frame_interpolation = 1;
+  EXPECT_EQ(present_vsync_owns_cadence(), 0);
+  g_frame_interpolation = 0;
+  f.netplay = 1;
+  EXPECT_EQ(present_vsync_owns_cadence(), 0);
+  EXPECT_EQ(present_effective_swap_interval(), 0);
+  f.netplay = 0;
+  g_netplay_vsync_forced_off = 1;
+  EXPECT_EQ(present_effective_swap_interval(), 0);
+  g_netplay_vsync_forced_off = 0;
+  EXPECT_EQ(present_effective_swap_interval(), 1);
+}
+
+TEST_F(Cadence, ProbesAreThrottledToOneASecondUnlessTheDisplayChanges) {
+  refresh_host_display_cadence(1, 1);
+  ASSERT_DOUBLE_EQ(g_host_refresh_hz, 60.0);
+  f.hz = 75.0;
+  f.now += 999;
+  refresh_host_display_cadence(0, 0);  // within the second: not probed
+  EXPECT_DOUBLE_EQ(g_host_refresh_hz, 60.0);
+  f.now += 1;
+  refresh_host_display_cadence(0, 0);
+  EXPECT_DOUBLE_EQ(g_host_refresh_hz, 75.0);
+  EXPECT_DOUBLE_EQ(g_frame_period_ms, PSX_NTSC_FRAME_MS);
+  f.display = 1;  // moved to another display: probed at once
+  f.hz = 60.0;
+  f.now += 10;
+  refresh_host_display_cadence(0, 0);
+  EXPECT_EQ(g_host_refresh_display_idx, 1);
+  EXPECT_DOUBLE_EQ(g_frame_period_ms, 1000.0 / 60.0);
+}
+
+TEST_F(Cadence, AWobbleOfAtMostAHundredthOfAHertzTimesFiveIsNotReapplied) {
+  refresh_host_display_cadence(1, 1);
+  const int applied = f.applied;
+  f.hz = 60.05;
+  f.now += 2000;
+  refresh_host_display_cadence(0, 0);
+  EXPECT_EQ(f.applied, applied);
+  EXPECT_DOUBLE_EQ(g_host_refresh_hz, 60.0);
+  f.hz = 60.2;
+  f.now += 2000;
+  refresh_host_display_cadence(0, 0);
+  EXPECT_EQ(f.applied, applied + 1);
+  EXPECT_DOUBLE_EQ(g_host_refresh_hz, 60.2);
+}
+
+TEST_F(Cadence, AnUnknownRefreshKeepsTheGuestPeriodAndVsyncOff) {
+  f.hz = 0;
+  refresh_host_display_cadence(1, 1);
+  EXPECT_DOUBLE_EQ(g_host_refresh_hz, 0.0);
+  EXPECT_DOUBLE_EQ(g_frame_period_ms, PSX_NTSC_FRAME_MS);
+  EXPECT_EQ(present_vsync_owns_cadence(), 0);
+  EXPECT_EQ(f.swap, 0);
+  f.display = -1;  // the display cannot be read
+  f.now += 5000;
+  refresh_host_display_cadence(1, 0);
+  EXPECT_EQ(g_host_refresh_display_idx, -1);
+  EXPECT_DOUBLE_EQ(g_frame_period_ms, PSX_NTSC_FRAME_MS);
+}
+
+TEST_F(Cadence, WithoutAWindowNothingIsProbed) {
+  f.window = 0;
+  refresh_host_display_cadence(1, 1);
+  EXPECT_EQ(g_host_refresh_display_idx, -2);
+  EXPECT_EQ(f.applied, 0);
+}
+
+TEST_F(Cadence, TheGuestStandardIsFollowedUnlessAModFixedTheRate) {
+  f.pal = 1;
+  f.generation = 1;
+  sync_guest_cadence_to_video_standard();
+  EXPECT_DOUBLE_EQ(g_guest_frame_period_ms, 20.0);
+  EXPECT_DOUBLE_EQ(g_host_refresh_hz, 60.0);  // the window's panel was probed on the change
+  EXPECT_DOUBLE_EQ(g_frame_period_ms, 20.0);  // 60 Hz does not match 50 Hz
+  g_mod_native_vblank_rate = 1;
+  f.pal = 0;
+  f.generation = 2;
+  sync_guest_cadence_to_video_standard();
+  EXPECT_DOUBLE_EQ(g_guest_frame_period_ms, 20.0);
+  g_mod_native_vblank_rate = 0;
+  f.generation = 3;
+  f.now += 500;  // within the probe's second: a change of standard probes all the same
+  sync_guest_cadence_to_video_standard();
+  EXPECT_DOUBLE_EQ(g_guest_frame_period_ms, PSX_NTSC_FRAME_MS);
+  EXPECT_DOUBLE_EQ(g_frame_period_ms, 1000.0 / 60.0);  // NTSC on the 60 Hz panel
+}
+
+TEST(DriverVsyncTrust, WslIsDistrustedUnlessTrustIsAsked) {
+  struct Case {
+    const char *trust, *interop, *distro, *version;
+    int unreliable;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "Linux version 6.8.0-generic", 0},
+      {nullptr, "/run/WSL/1_interop", nullptr, "Linux version 6.8.0", 1},
+      {nullptr, nullptr, "Ubuntu", "Linux version 6.8.0", 1},
+      {nullptr, nullptr, nullptr, "Linux version 5.15.153.1-microsoft-standard-WSL2", 1},
+      {nullptr, nullptr, nullptr, "Linux version 4.4.0-19041-Microsoft", 1},
+      {nullptr, nullptr, nullptr, nullptr, 0},  // /proc/version unreadable
+      {"1", "/run/WSL/1_interop", "Ubuntu", "microsoft", 0},
+      {"0", "/run/WSL/1_interop", nullptr, nullptr, 1},  // "0" does not trust
+      {"", nullptr, "Ubuntu", nullptr, 1},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(driver_vsync_unreliable_from(c.trust, c.interop, c.distro, c.version), c.unreliable)
+        << (c.version ? c.version : "(none)");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The program on the demo disc in a window of a private X server: the
+// picture it presents, read back from the window before the swap, is the
+// software renderer's display read-out of the same frame scaled 2x (a
+// 640 x 480 window, nearest filtering); closing the window or SIGTERM ends
+// the run in order with status 0 and the memory cards written.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stb/stb_image.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/config/temp_files.h"
+#include "tests/frontend/window/xvfb_server.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kTitle = "morvathen window test";
+
+struct Picture {
+  int w = 0, h = 0;
+  std::unique_ptr<unsigned char, void (*)(void *)> rgb{nullptr, stbi_image_free};
+};
+
+bool load(const fs::path &p, Picture &out) {
+  int channels = 0;
+  out.rgb.reset(stbi_load(p.c_str(), &out.w, &out.h, &channels, 3));
+  return out.rgb != nullptr;
+}
+
+class Window_ : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string xvfb = XvfbServer::find_program();
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(server.start(xvfb)) << "no X display could be started";
+    fs::create_symlink(MORVATHEN_EXE, t / "morvathen");
+    fs::create_directories(t / "bios");
+    fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
+    t.write("settings.toml", "[video]\nantialiasing = false\n");
+  }
+
+  bool start(const std::vector<std::string> &env) {
+    std::vector<std::string> e = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                                  "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
+    e.insert(e.end(), env.begin(), env.end());
+    return program.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle}, e, t.path(),
+                         t / "out.txt");
+  }
+
+  TempDir t;
+  XvfbServer server;
+  Child program;
+};
+
+TEST_F(Window_, ThePresentedFrameIsTheSoftwareRenderersDisplay) {
+  // A normal end quits SDL, which unloads the GL driver: what the driver
+  // keeps for the process then has no module to be suppressed by, so leak
+  // checking (under the sanitizers) is left to the headless runs.
+  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  const std::string out = program.output();
+  EXPECT_NE(out.find("morvathen: window 640x480, renderer "), std::string::npos) << out;
+  EXPECT_EQ(out.find("headless"), std::string::npos) << out;
+  EXPECT_NE(out.find("morvathen: present capture of frame 200 (640x480)"), std::string::npos) << out;
+  EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+
+  Picture shown, display;
+  ASSERT_TRUE(load(t / "present_000200.png", shown));
+  ASSERT_TRUE(load(t / "display_000200.png", display));
+  ASSERT_EQ(display.w, 320);
+  ASSERT_EQ(display.h, 240);
+  ASSERT_EQ(shown.w, 640);
+  ASSERT_EQ(shown.h, 480);
+  size_t differ = 0, lit = 0;
+  for (int y = 0; y < shown.h; y++)
+    for (int x = 0; x < shown.w; x++) {
+      const unsigned char *s = shown.rgb.get() + (size_t(y) * shown.w + x) * 3;
+      const unsigned char *d = display.rgb.get() + (size_t(y / 2) * display.w + x / 2) * 3;
+      differ += s[0] != d[0] || s[1] != d[1] || s[2] != d[2];
+      lit += d[0] > 0x80;  // the cube's lit face: the frame is not blank
+    }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(lit, 1000u);
+}
+
+TEST_F(Window_, ClosingTheWindowEndsTheRunInOrder) {
+  ASSERT_TRUE(start({}));
+  ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
+  // As a user would, close again while the program is still up (a close
+  // that reaches the window before it listens would otherwise be lost).
+  ASSERT_TRUE(close_window_named(server.display(), kTitle)) << program.output();
+  while (!program.exited_within(1000)) close_window_named(server.display(), kTitle);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  const std::string out = program.output();
+  EXPECT_NE(out.find("morvathen: orderly exit (sdl_window_close)\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("demo: done"), std::string::npos) << out;  // it did end early
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(t / "card1.mcd", ec), 131072u);
+}
+
+TEST_F(Window_, SigtermEndsTheRunInOrder) {
+  ASSERT_TRUE(start({}));
+  ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  const std::string out = program.output();
+  EXPECT_NE(out.find("morvathen: orderly exit (signal_sigterm)\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("demo: done"), std::string::npos) << out;
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(t / "card1.mcd", ec), 131072u);
+}
+
+}  // namespace

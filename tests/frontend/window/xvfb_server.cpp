@@ -1,0 +1,188 @@
+#include "tests/frontend/window/xvfb_server.h"
+
+#include <X11/Xlib.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<char *> c_words(std::vector<std::string> &words) {
+  std::vector<char *> v;
+  for (std::string &w : words) v.push_back(w.data());
+  v.push_back(nullptr);
+  return v;
+}
+
+bool alive(pid_t pid, int *status) {
+  return waitpid(pid, status, WNOHANG) == 0;
+}
+
+// The top-level window named `title`, or 0.
+Window find_window(Display *d, Window w, const char *title) {
+  char *name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    const bool match = std::string(name) == title;
+    XFree(name);
+    if (match) return w;
+  }
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (XQueryTree(d, w, &root, &parent, &kids, &n)) {
+    for (unsigned i = 0; i < n && !found; i++) found = find_window(d, kids[i], title);
+    if (kids) XFree(kids);
+  }
+  return found;
+}
+
+}  // namespace
+
+bool close_window_named(const std::string &display, const char *title) {
+  Display *d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  const Window w = find_window(d, DefaultRootWindow(d), title);
+  if (w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+  }
+  XCloseDisplay(d);
+  return w != 0;
+}
+
+std::string XvfbServer::find_program() {
+  const char *path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string p = dir + "/Xvfb";
+    if (access(p.c_str(), X_OK) == 0) return p;
+  }
+  return {};
+}
+
+bool XvfbServer::start(const std::string &program) {
+  for (int n = 90; n < 400; n++) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    if (fs::exists(socket) || fs::exists(lock)) continue;
+    std::vector<std::string> words = {program, ":" + std::to_string(n), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp"};
+    std::vector<char *> argv = c_words(words);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    const int rc = posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return false;
+    int status = 0;
+    while (alive(pid_, &status) && !fs::exists(socket)) usleep(20000);
+    if (fs::exists(socket)) {
+      display_ = ":" + std::to_string(n);
+      return true;
+    }
+    pid_ = -1;  // lost the race for that number: the next one
+  }
+  return false;
+}
+
+XvfbServer::~XvfbServer() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+bool Child::start(const std::vector<std::string> &args, const std::vector<std::string> &env, const fs::path &cwd,
+                  const fs::path &log) {
+  log_ = log;
+  std::vector<std::string> words = args;
+  std::vector<std::string> envs;
+  for (char **e = environ; *e; e++) {
+    const std::string kv = *e;
+    bool replaced = false;
+    for (const std::string &o : env) replaced |= kv.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
+    if (!replaced) envs.push_back(kv);
+  }
+  envs.insert(envs.end(), env.begin(), env.end());
+  std::vector<char *> argv = c_words(words), envp = c_words(envs);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  const int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0;
+}
+
+Child::~Child() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool Child::wait_for_output(const std::string &text) {
+  for (;;) {
+    if (output().find(text) != std::string::npos) return true;
+    if (reaped_) return false;
+    int status = 0;
+    if (!alive(pid_, &status)) {
+      reaped_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      continue;  // one more look at what it wrote
+    }
+    usleep(20000);
+  }
+}
+
+int Child::wait_exit() {
+  if (!reaped_) {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    reaped_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return status_;
+}
+
+bool Child::exited_within(int ms) {
+  for (int waited = 0; !reaped_ && waited < ms; waited += 20) {
+    int status = 0;
+    if (!alive(pid_, &status)) {
+      reaped_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else {
+      usleep(20000);
+    }
+  }
+  return reaped_;
+}
+
+void Child::signal(int sig) const {
+  if (!reaped_) kill(pid_, sig);
+}
+
+std::string Child::output() const {
+  std::ifstream in(log_, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}

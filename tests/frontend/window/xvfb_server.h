@@ -1,0 +1,53 @@
+// A private X server for tests, on the first free display number, and a
+// child process whose output goes to a file.
+#ifndef MORV_TESTS_FRONTEND_WINDOW_XVFB_SERVER_H
+#define MORV_TESTS_FRONTEND_WINDOW_XVFB_SERVER_H
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class XvfbServer {
+ public:
+  // Empty when no Xvfb is on PATH.
+  static std::string find_program();
+  // Starts Xvfb and waits for its socket; false when no display could be had.
+  bool start(const std::string &program);
+  ~XvfbServer();
+  const std::string &display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Sends the window named `title` on `display` what a window manager sends
+// when the user closes it; false when there is no such window.
+bool close_window_named(const std::string &display, const char *title);
+
+class Child {
+ public:
+  // Starts `argv` in `cwd` with the environment plus `env` ("NAME=value"),
+  // standard output and error into `log`.
+  bool start(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+             const std::filesystem::path &cwd, const std::filesystem::path &log);
+  ~Child();
+  // Waits until `log` holds `text` or the child ended; true when it holds it.
+  bool wait_for_output(const std::string &text);
+  // Waits for the end; the exit status, or -1 when a signal ended it.
+  int wait_exit();
+  // Waits up to `ms` milliseconds for the end; true when it ended.
+  bool exited_within(int ms);
+  void signal(int sig) const;
+  std::string output() const;
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = -1;
+  std::filesystem::path log_;
+};
+
+#endif
