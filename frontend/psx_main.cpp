@@ -21,6 +21,7 @@
 #include "frontend/host_warning.h"
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
+#include "frontend/shutdown_status.h"
 #include "frontend/startup_bios_hle.h"
 #include "frontend/startup_settings.h"
 #include "frontend/startup_values.h"
@@ -155,5 +156,5 @@ extern "C" int psx_main(int argc, char **argv) {
   psx_machine_run();
   psx_machine_shutdown();
   std::printf("morvathen runtime: execution completed, PC=0x%08X\n", psx_scheduler_exit_pc());
-  return 0;
+  return shutdown_exit_status();
 }

@@ -1,0 +1,25 @@
+#include "frontend/shutdown_status.h"
+
+#include <cstdio>
+
+#include "devices/memcard.h"
+
+namespace {
+
+/* False, with the loss told, when the slot's file lacks sectors of this run. */
+bool card_saved(int slot) {
+  const char *path = "", *why = "";
+  const int lost = memcard_unsaved_sectors(slot, &path, &why);
+  if (lost == 0) return true;
+  std::fprintf(stderr,
+               "morvathen: memory card %d was not saved to \"%s\" (%s): %d of its sectors written this run are lost\n",
+               slot + 1, path, *why ? why : "no file bound", lost);
+  return false;
+}
+
+}  // namespace
+
+int shutdown_exit_status(void) {
+  const bool cards = card_saved(0) & card_saved(1);  // both told
+  return cards ? 0 : 1;
+}
