@@ -120,6 +120,15 @@ toml::value parse_file(const std::filesystem::path &path) {
   return parse_text(text, path.string());
 }
 
+int64_t int_in_range(const toml::value &table, const std::string &key, int64_t lo, int64_t hi, int64_t fallback,
+                     const std::string &label) {
+  if (!table.contains(key)) return fallback;
+  const int64_t v = toml::find<int64_t>(table, key);
+  if (v < lo || v > hi) fail(label + " must be " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " +
+                             std::to_string(v));
+  return v;
+}
+
 const toml::value *sub_table(const toml::value &table, const std::string &key) {
   if (!table.contains(key)) return nullptr;
   const toml::value &v = table.at(key);
@@ -128,7 +137,7 @@ const toml::value *sub_table(const toml::value &table, const std::string &key) {
 }
 
 uint32_t hex32(const toml::value &table, const std::string &key, const std::string &field) {
-  return uint32_t(parse_hex(toml::find<std::string>(table, key), field));
+  return parse_hex32(toml::find<std::string>(table, key), field);
 }
 
 uint32_t hex32_or(const toml::value &table, const std::string &key, const std::string &field, uint32_t fallback) {
@@ -143,7 +152,7 @@ const toml::array &array_or_empty(const toml::value &table, const std::string &k
 void append_hex32_list(const toml::value &table, const std::string &key, const std::string &field,
                        std::vector<uint32_t> &out) {
   for (const toml::value &item : array_or_empty(table, key))
-    out.push_back(uint32_t(parse_hex(item.as_string().str, field)));
+    out.push_back(parse_hex32(item.as_string().str, field));
 }
 
 std::vector<uint32_t> hex32_list(const toml::value &table, const std::string &key, const std::string &field) {

@@ -1,7 +1,7 @@
 // Strict lookups over a parsed TOML table for the "game.toml" family of
 // readers: a missing required key or a value of the wrong TOML type raises
 // the TOML library's own error (it names the file, line and key); hex texts
-// go through parse_hex under a dotted field name.
+// go through parse_hex32 under a dotted field name.
 #ifndef MORV_CONFIG_TOML_READ_H
 #define MORV_CONFIG_TOML_READ_H
 
@@ -79,6 +79,12 @@ T get_or_lenient(const toml::value &table, const std::string &key, T fallback) {
   }
 }
 
+// The integer under `key` (`fallback` when absent) when it lies in lo..hi;
+// else fails with "<label> must be <lo> to <hi>, got <value>".
+int64_t int_in_range(const toml::value &table, const std::string &key, int64_t lo, int64_t hi, int64_t fallback,
+                     const std::string &label);
+
+// 32-bit hex texts, read whole (parse_hex32).
 uint32_t hex32(const toml::value &table, const std::string &key, const std::string &field);
 uint32_t hex32_or(const toml::value &table, const std::string &key, const std::string &field, uint32_t fallback);
 // Appends every element of the array under `key` (nothing when absent).
