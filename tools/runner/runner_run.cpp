@@ -11,12 +11,15 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
 #include "config/run_options_env.h"
 #include "core/crash_trace.h"
 #include "core/guest_tty.h"
 #include "core/machine/machine.h"
+#include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "core/psx_irq_check.h"
@@ -179,12 +182,24 @@ int check_bios(const fs::path &path) {
   return 0;
 }
 
+/* The image against the machine that runs it: refused when it would
+   overwrite the kernel or cannot run, warned about when it still would. */
+int check_exe_fit(const fs::path &path, const Morvathen::PS1ExeHeader &header) {
+  std::string error;
+  std::vector<std::string> warnings;
+  if (!Morvathen::check_exe_fits_console(header, g_psx_ram_size, error, warnings))
+    return bad_input("PS-X EXE " + path.string() + ": " + error);
+  for (const std::string &w : warnings) std::fprintf(stderr, "psxrun: warning: %s: %s\n", path.c_str(), w.c_str());
+  return 0;
+}
+
 int check_exe(const fs::path &path) {
   std::string error;
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return bad_input("PS-X EXE " + path.string() + ": no such file");
   const auto exe = Morvathen::PS1ExeParser::parse_file(path, error);
   if (!exe) return bad_input("PS-X EXE " + path.string() + ": " + error);
+  if (const int status = check_exe_fit(path, exe->header)) return status;
   const PsxGameTables *t = psx_game_tables();
   if (!s_opt.interp && (!t || t->exe_entry != exe->header.entry_pc()))
     std::fprintf(stderr, "psxrun: warning: %s starts at 0x%08X, which this runner's generated code does not cover\n",
