@@ -15,6 +15,7 @@
 #include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
+#include "core/report_file.h"
 #include "devices/memcard.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
@@ -102,6 +103,7 @@ extern "C" int psx_main(int argc, char **argv) {
   }
   startup_apply_settings(load_startup_user_settings(exe_dir / "settings.toml"), opt, values);
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
+  psx_report_set_dir(values.state_dir.c_str()); /* reports beside the cards, not in the working directory */
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
   psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
   /* Run-time switches: game.toml, then the environment over it. */

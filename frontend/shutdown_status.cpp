@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/crash_trace.h"
+#include "core/report_file.h"
 #include "devices/memcard.h"
 
 namespace {
@@ -21,5 +23,7 @@ bool card_saved(int slot) {
 
 int shutdown_exit_status(void) {
   const bool cards = card_saved(0) & card_saved(1);  // both told
-  return cards ? 0 : 1;
+  /* The exit handler writes the same report again; a failure is said once. */
+  psx_crash_trace_dump("atexit");
+  return cards && !psx_report_write_failed() ? 0 : 1;
 }

@@ -24,6 +24,7 @@
 #include "core/psx_cycles.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
+#include "core/report_file.h"
 #include "gpu/gpu_dump.h"
 #include "media/bios_resolve.h"
 #include "media/cdrom.h"
@@ -81,8 +82,9 @@ void remove_scratch() {
 }
 
 /* Writes the outputs of the run as it stands; `pictures` also the PNGs and
-   the digests (not from the watchdog, which runs beside a stuck guest). */
-void finish(RunResult r, bool pictures) {
+   the digests (not from the watchdog, which runs beside a stuck guest).
+   False when an output or a report could not be written (each failure said). */
+bool finish(RunResult r, bool pictures) {
   r.frames = psx_machine_frame_count();
   r.cycles = psx_get_cycle_count();
   r.host_seconds = host_seconds();
@@ -90,8 +92,12 @@ void finish(RunResult r, bool pictures) {
   const std::vector<std::string> tty = machine_tty_lines(truncated);
   const Digests d = pictures ? machine_digests() : Digests{};
   std::string error;
-  if (!write_text_outputs(s_out, r, d, tty, truncated, error)) std::fprintf(stderr, "psxrun: %s\n", error.c_str());
-  if (pictures && !write_pictures(s_out, error)) std::fprintf(stderr, "psxrun: %s\n", error.c_str());
+  bool written = write_text_outputs(s_out, r, d, tty, truncated, error);
+  if (!written) std::fprintf(stderr, "psxrun: %s\n", error.c_str());
+  if (pictures && !write_pictures(s_out, error)) {
+    std::fprintf(stderr, "psxrun: %s\n", error.c_str());
+    written = false;
+  }
   const double emulated = (double)r.cycles / 33868800.0;
   std::printf("psxrun: %s: %s, PC=0x%08X, %llu frames, %.3f s emulated in %.3f s (%.1fx)\n", r.exit.c_str(),
               r.reason.c_str(), r.pc, (unsigned long long)r.frames, emulated, r.host_seconds,
@@ -101,6 +107,7 @@ void finish(RunResult r, bool pictures) {
                 d.vram.c_str(), d.spu_ram.c_str());
   if (!r.report.empty()) std::printf("psxrun: run report %s\n", r.report.c_str());
   std::fflush(stdout);
+  return written && !psx_report_write_failed();
 }
 
 std::string report_path() {
@@ -270,6 +277,7 @@ int runner_main(int argc, char **argv) {
     if (int rc = check_disc(disc)) return rc;
   if (int rc = prepare_out(s_opt.out)) return rc;
   if (chdir(s_out.c_str()) != 0) return bad_input("output folder " + s_out.string() + ": " + std::strerror(errno));
+  psx_report_set_dir(s_out.c_str());
 
   PsxRunOptions run_options;
   psx_run_options_defaults(&run_options);
@@ -344,10 +352,11 @@ int runner_main(int argc, char **argv) {
     r.reason = "the guest ended";
     r.pc = psx_scheduler_exit_pc();
   }
-  finish(r, true);
+  const bool written = finish(r, true);
   psx_machine_shutdown();
   remove_scratch();
-  return 0;
+  if (!written) std::fprintf(stderr, "psxrun: the run's outputs are incomplete; the run did not succeed\n");
+  return written ? 0 : 1;
 }
 
 }  // namespace runner

@@ -330,3 +330,34 @@ TEST(RunnerProcess, HostileExeHeadersAreRefusedNamingTheField) {
     EXPECT_FALSE(fs::exists(dir / "out" / "result.txt"));
   }
 }
+
+// A fatal halt says its reason on standard error and where the report is.
+TEST(RunnerProcess, FatalHaltSaysItsReason) {
+  const fs::path out = scratch("fatal_reason");
+  const Ran r = run({runner_for("trap_break").string(), "--bios", kBios.string(), "--exe",
+                     exe_of("trap_break").string(), "--out", out.string()});
+  ASSERT_EQ(r.status, 1) << r.output;
+  const std::string reason = result_of(out).at("reason");
+  EXPECT_TRUE(has(r.output, "FATAL: " + reason + " \xE2\x80\x94 emulation halted; run report " +
+                                (out / "psx_last_run_report.json").string() + "\n"))
+      << r.output;
+}
+
+// Outputs that cannot be written are said so, and the run is no success.
+TEST(RunnerProcess, UnwritableOutputsFailTheRun) {
+  const fs::path out = scratch("unwritable");
+  fs::create_directories(out / "tty.txt" / "in_the_way");  // a folder where the file goes
+  Ran r = run({runner_for("smoke").string(), "--bios", kBios.string(), "--exe", exe_of("smoke").string(), "--out",
+               out.string()});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(has(r.output, "psxrun: the run's outputs are incomplete; the run did not succeed")) << r.output;
+  EXPECT_TRUE(has(r.output, (out / "tty.txt").string())) << r.output;
+
+  const fs::path fatal = scratch("unwritable_report");
+  fs::create_directories(fatal / "psx_last_run_report.json" / "in_the_way");
+  r = run({runner_for("trap_break").string(), "--bios", kBios.string(), "--exe", exe_of("trap_break").string(),
+           "--out", fatal.string()});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(has(r.output, "psx: cannot write " + (fatal / "psx_last_run_report.json").string() + ": ")) << r.output;
+  EXPECT_FALSE(fs::exists(fatal / "psx_last_run_report.json.tmp"));
+}
