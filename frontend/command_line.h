@@ -18,6 +18,7 @@ struct LaunchOptions {
   std::optional<std::string> window_title;
   bool force_launcher = false;
   bool skip_launcher = false;
+  double time_limit = 0;  // --time-limit: host seconds the run may take; 0 none
 };
 
 // The value of the path option at argv[index]: the longest join (with single

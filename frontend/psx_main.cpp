@@ -22,6 +22,7 @@
 #include "frontend/host_warning.h"
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
+#include "frontend/run_time_limit.h"
 #include "frontend/shutdown_status.h"
 #include "frontend/startup_bios_hle.h"
 #include "frontend/startup_settings.h"
@@ -154,6 +155,7 @@ extern "C" int psx_main(int argc, char **argv) {
   PsxHost host{};
   host.renderer = log_renderer(values.renderer);
   host.message = warn_user;
+  launch_arm_time_limit(opt.time_limit, host);
   psx_machine_init(&machine, &host, nullptr);
   psx_machine_run();
   psx_machine_shutdown();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/crash_trace.h"
+#include "core/machine/run_deadline.h"
 #include "core/report_file.h"
 #include "devices/memcard.h"
 
@@ -23,6 +24,12 @@ bool card_saved(int slot) {
 
 int shutdown_exit_status(void) {
   const bool cards = card_saved(0) & card_saved(1);  // both told
+  if (psx_deadline_passed()) {
+    /* A run that did not end in time is a halt, as in the runner. */
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "time limit of %g s passed", psx_deadline_seconds());
+    psx_fatal_halt(reason);
+  }
   /* The exit handler writes the same report again; a failure is said once. */
   psx_crash_trace_dump("atexit");
   return cards && !psx_report_write_failed() ? 0 : 1;

@@ -6,7 +6,8 @@
 /* After the machine is shut down (the cards flushed one last time): 0, or 1
    when a memory card still holds sectors its file lacks (each such card named
    on standard error with what was lost) or a run report could not be written
-   (said by the report writer). Writes the closing run report. */
+   (said by the report writer). Writes the closing run report. A run stopped
+   by --time-limit ends here as a fatal halt (status 1). */
 int shutdown_exit_status(void);
 
 #endif

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "config/ps1_exe_fit.h"
@@ -19,6 +18,7 @@
 #include "core/crash_trace.h"
 #include "core/guest_tty.h"
 #include "core/machine/machine.h"
+#include "core/machine/run_deadline.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
@@ -54,7 +54,6 @@ std::atomic<Phase> s_phase{Phase::Setup};
 Stop s_stop = Stop::None;
 u32 s_stop_pc;
 Clock::time_point s_start;
-Clock::time_point s_deadline;
 
 int bad_input(const std::string &text) {
   std::fprintf(stderr, "psxrun: %s\n", text.c_str());
@@ -138,33 +137,27 @@ void on_frame(void *) {
     s_stop_pc = guest_pc_now();
     psx_machine_stop();
   }
-  if (Clock::now() >= s_deadline) {
+  if (psx_deadline_passed()) {
     s_stop = Stop::TimeLimit;
     s_stop_pc = guest_pc_now();
     psx_machine_stop();
   }
 }
 
-void watchdog() {
-  const auto stuck =
-      s_deadline + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kStuckGrace));
-  while (s_phase.load() == Phase::Running) {
-    if (Clock::now() >= stuck) {
-      if (s_phase.exchange(Phase::Done) != Phase::Running) return;
-      char reason[128];
-      std::snprintf(reason, sizeof reason, "time limit of %g s passed without a frame", s_opt.time_limit);
-      psx_crash_trace_dump(reason);
-      RunResult r;
-      r.exit = "time_limit";
-      r.reason = reason;
-      r.pc = guest_pc_now();
-      r.report = report_path();
-      finish(r, false);
-      remove_scratch();
-      _exit(1);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+/* The watchdog's end of a guest that stopped producing frames. */
+void on_stuck() {
+  if (s_phase.exchange(Phase::Done) != Phase::Running) return;
+  char reason[128];
+  std::snprintf(reason, sizeof reason, "time limit of %g s passed without a frame", s_opt.time_limit);
+  psx_crash_trace_dump(reason);
+  RunResult r;
+  r.exit = "time_limit";
+  r.reason = reason;
+  r.pc = guest_pc_now();
+  r.report = report_path();
+  finish(r, false);
+  remove_scratch();
+  _exit(1);
 }
 
 int check_bios(const fs::path &path) {
@@ -328,10 +321,10 @@ int runner_main(int argc, char **argv) {
     return bad_input("disc image " + disc_text + ": the drive could not mount it");
   }
   s_start = Clock::now();
-  s_deadline = s_start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s_opt.time_limit));
   s_phase.store(Phase::Running);
-  std::thread(watchdog).detach();
+  psx_deadline_arm(s_opt.time_limit, kStuckGrace, on_stuck);
   psx_machine_run();
+  psx_deadline_disarm();
   if (s_stop == Stop::TimeLimit) {
     /* A run that did not end in time is a halt: reports, then exit status 1. */
     char reason[96];
