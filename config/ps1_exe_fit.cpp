@@ -50,8 +50,8 @@ bool check_exe_fits_console(const PS1ExeHeader &h, uint32_t ram_bytes, std::stri
     return false;
   }
   if (entry < load || entry >= text_end) {
-    error = fmt::format("PS-X EXE header field entry_pc 0x{:08X} is outside the text [0x{:08X}, 0x{:08X})", entry,
-                        load, text_end);
+    error = fmt::format("PS-X EXE header field entry_pc 0x{:08X} is outside the text [0x{:08X}, 0x{:08X})", entry, load,
+                        text_end);
     return false;
   }
   if (entry % 4 != 0) {

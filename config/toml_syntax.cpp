@@ -1,9 +1,10 @@
 // Kept apart from the readers: both TOML libraries use the namespace "toml".
 #include "config/toml_syntax.h"
 
+#include <toml++/toml.h>
+
 #include <cstdio>
 #include <string_view>
-#include <toml++/toml.h>
 
 namespace MorvathenV4::toml_read {
 namespace {

@@ -16,8 +16,8 @@ volatile int s_failed;
 
 void say(const char *path, int err) {
   char line[1400];
-  const int n = std::snprintf(line, sizeof line, "psx: cannot write %s: %s\n", path,
-                              err ? std::strerror(err) : "short write");
+  const int n =
+      std::snprintf(line, sizeof line, "psx: cannot write %s: %s\n", path, err ? std::strerror(err) : "short write");
   if (n > 0) (void)!write(2, line, size_t(n) < sizeof line ? size_t(n) : sizeof line - 1);
 }
 

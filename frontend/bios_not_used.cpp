@@ -24,10 +24,12 @@ void tell_bios_not_used(const char *given, const fs::path &chosen, const fs::pat
     char id[64];
     std::snprintf(id, sizeof id, "%llu bytes, CRC32 %08X", (unsigned long long)size, crc);
     const std::string accepted = bios_accepted_images(exe_dir);
-    why = std::string(id) + " is no image this build runs " + (accepted[0] == '(' ? accepted : "(accepts: " + accepted + ")");
+    why = std::string(id) + " is no image this build runs " +
+          (accepted[0] == '(' ? accepted : "(accepts: " + accepted + ")");
     if (!psx_bios_module_supported(exe_dir.c_str()))
-      why += ", and no native BIOS module can be built for it here (no overlay_toolchain folder with a compiler "
-             "beside the executable)";
+      why +=
+          ", and no native BIOS module can be built for it here (no overlay_toolchain folder with a compiler "
+          "beside the executable)";
   }
   std::fprintf(stderr, "morvathen: BIOS %s is not used: %s; %s\n", given, why.c_str(),
                chosen.empty() ? "no BIOS boots" : ("booting " + chosen.string() + " instead").c_str());

@@ -12,8 +12,8 @@ using Clock = std::chrono::steady_clock;
 
 double s_seconds;
 Clock::time_point s_deadline;
-std::atomic<bool> s_set{false};    /* a limit was armed this run */
-std::atomic<bool> s_armed{false};  /* the watchdog may still act */
+std::atomic<bool> s_set{false};   /* a limit was armed this run */
+std::atomic<bool> s_armed{false}; /* the watchdog may still act */
 
 Clock::duration seconds(double s) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));

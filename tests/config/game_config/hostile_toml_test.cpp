@@ -55,7 +55,9 @@ const std::vector<Case> &invalid_documents() {
   return cases;
 }
 
-std::string file_bytes(const std::filesystem::path &p) { return read_file(p); }
+std::string file_bytes(const std::filesystem::path &p) {
+  return read_file(p);
+}
 
 }  // namespace
 
@@ -91,7 +93,8 @@ TEST(HostileToml, TheRefusalQuotesTheLineWithItsBytesEscaped) {
 TEST(HostileToml, FilesOverOneMebibyteAreRefusedUnread) {
   GameToml g;
   // A long string and many dotted keys, each just over the limit.
-  const std::string long_string = kGameTable + kRecompilerTable + "[video]\nx = \"" + std::string(1 << 20, 'x') + "\"\n";
+  const std::string long_string =
+      kGameTable + kRecompilerTable + "[video]\nx = \"" + std::string(1 << 20, 'x') + "\"\n";
   std::string keys = kGameTable + kRecompilerTable + "[video]\n";
   for (int i = 0; keys.size() <= (1u << 20); ++i) keys += "k" + std::to_string(i) + ".a.b = 1\n";
   for (const std::string &text : {long_string, keys}) {
@@ -100,11 +103,13 @@ TEST(HostileToml, FilesOverOneMebibyteAreRefusedUnread) {
                      " bytes; configuration files are limited to 1 MiB");
     EXPECT_EQ(file_bytes(g.file()).size(), text.size());
   }
-  // Exactly the limit is still read (and here refused for what it says).
-  std::string at_limit = kGameTable + kRecompilerTable + "[video]\nx = \"";
-  at_limit += std::string((1u << 20) - at_limit.size() - 2, 'x') + "\"\n";
+  // Exactly the limit is still read (and here refused for its last line).
+  std::string at_limit = kGameTable + kRecompilerTable + "# ";
+  at_limit += std::string((1u << 20) - at_limit.size() - 5, 'x') + "\n= 1\n";
   ASSERT_EQ(at_limit.size(), 1u << 20);
-  EXPECT_EQ(g.error(at_limit).find("limited to 1 MiB"), std::string::npos);
+  const std::string e = g.error(at_limit);
+  EXPECT_EQ(e.rfind("TOML syntax error in " + g.file().string() + ": ", 0), 0u) << e.substr(0, 200);
+  EXPECT_NE(e.find(" at line 11"), std::string::npos) << e.substr(0, 200);
 }
 
 TEST(HostileToml, DeepDottedKeysAreRefusedBeforeParsing) {
@@ -142,7 +147,7 @@ TEST(HostileToml, AnOversizedSettingsFileIsNamedAndKept) {
   const std::string text = "[video]\nrenderer = \"opengl\"\n# " + std::string(1 << 20, 'x') + "\n";
   const MorvathenV4::UserSettings s = MorvathenV4::load_user_settings(t.write("settings.toml", text));
   EXPECT_FALSE(s.renderer.present);
-  EXPECT_EQ(s.read_error, "cannot read " + (t / "settings.toml").string() + ": it is " +
-                              std::to_string(text.size()) + " bytes; configuration files are limited to 1 MiB");
+  EXPECT_EQ(s.read_error, "cannot read " + (t / "settings.toml").string() + ": it is " + std::to_string(text.size()) +
+                              " bytes; configuration files are limited to 1 MiB");
   EXPECT_EQ(file_bytes(t / "settings.toml"), text);
 }

@@ -1,9 +1,9 @@
 // PS-X EXE headers against the console that runs them: what would overwrite
 // the kernel or cannot run is refused naming the header field; what the
 // console would still run passes, with a warning where it is odd.
-#include <gtest/gtest.h>
-
 #include "config/ps1_exe_fit.h"
+
+#include <gtest/gtest.h>
 
 using Morvathen::PS1ExeHeader;
 
@@ -82,8 +82,8 @@ TEST(PsxExeFit, AcceptsWhatTheConsoleRuns) {
   // With 8 MiB of RAM the large text fits.
   EXPECT_TRUE(Morvathen::check_exe_fits_console(header(0x80010000, 0x7F0000, 0x80010000), 0x800000, error, warnings));
   // Uncached, but it runs.
-  EXPECT_TRUE(Morvathen::check_exe_fits_console(header(0xA0010000, 0x1000, 0xA0010000, 0xA01FFFF0), k2MiB, error,
-                                                warnings));
+  EXPECT_TRUE(
+      Morvathen::check_exe_fits_console(header(0xA0010000, 0x1000, 0xA0010000, 0xA01FFFF0), k2MiB, error, warnings));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
             "PS-X EXE header field load_address 0xA0010000 is in KSEG1: the console runs the program uncached");

@@ -12,7 +12,9 @@ class ProgramCards : public Program {};
 
 // The demo's save record starts the card's first data block (frame 64); a
 // formatted card holds 0xFF there.
-bool holds_a_save(const std::string &image) { return image.size() == 131072 && image[64 * 128] != '\xFF'; }
+bool holds_a_save(const std::string &image) {
+  return image.size() == 131072 && image[64 * 128] != '\xFF';
+}
 
 TEST_F(ProgramCards, ASymlinkedCardIsSavedToItsTarget) {
   fs::create_directories(t / "elsewhere");

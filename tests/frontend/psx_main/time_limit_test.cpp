@@ -18,8 +18,7 @@ TEST_F(ProgramTimeLimit, ARunPastTheLimitIsAHalt) {
 TEST_F(ProgramTimeLimit, ABadValueIsSaidAndTheRunGoesOn) {
   const Outcome r = run({"--time-limit", "-3"});
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_TRUE(r.says("morvathen: --time-limit takes a positive number of seconds, not \"-3\"; no limit\n"))
-      << r.output;
+  EXPECT_TRUE(r.says("morvathen: --time-limit takes a positive number of seconds, not \"-3\"; no limit\n")) << r.output;
   EXPECT_TRUE(r.says("demo: scene ran 120 frames")) << r.output;
 }
 
