@@ -91,6 +91,7 @@ extern "C" int psx_main(int argc, char **argv) {
   const std::filesystem::path exe_dir = exe_dir_from_argv(argv0);
 
   psx_crash_trace_install_handlers();
+  psx_report_set_dir(exe_dir.c_str()); /* with the install's logs, not in the working directory */
   std::atexit(flush_tty);
 
   StartupValues values;
@@ -104,7 +105,6 @@ extern "C" int psx_main(int argc, char **argv) {
   }
   startup_apply_settings(load_startup_user_settings(exe_dir / "settings.toml"), opt, values);
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
-  psx_report_set_dir(values.state_dir.c_str()); /* reports beside the cards, not in the working directory */
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
   psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
   /* Run-time switches: game.toml, then the environment over it. */
