@@ -7,6 +7,8 @@
 #include "config/config_values.h"
 #include "config/game_config.h"
 #include "config/game_config_sections.h"
+#include "config/game_layout_check.h"
+#include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
 #include "config/toml_read.h"
 
@@ -29,15 +31,23 @@ void read_layout(const toml::value &game, GameConfig &cfg) {
                         game.contains("stack_base");
   std::optional<Morvathen::PS1ExeHeader> header;
   if (!all_keys) {
-    std::string ignored;
-    if (auto exe = Morvathen::PS1ExeParser::parse_file(cfg.exe_path, ignored)) header = exe->header;
+    std::string problem;
+    if (auto exe = Morvathen::PS1ExeParser::parse_file(cfg.exe_path, problem)) {
+      // An image the console could not start gives no layout to detect.
+      std::vector<std::string> warnings;  // the console would run those
+      problem.clear();
+      if (!Morvathen::check_exe_fits_console(exe->header, Morvathen::kRetailRamBytes, problem, warnings))
+        fail(fmt::format("game.toml: [game] exe {}: {}", cfg.exe_path.string(), problem));
+      header = exe->header;
+    }
   }
+  const std::string undetected = " in [game] and could not auto-detect from EXE header";
   if (game.contains("load_address"))
     cfg.load_address = hex32(game, "load_address", "game.load_address");
   else if (header)
     cfg.load_address = header->load_address();
   else
-    fail("game.toml: missing 'load_address' in [game] and could not auto-detect from EXE header");
+    fail("game.toml: missing 'load_address'" + undetected);
 
   if (game.contains("entry_pc"))
     cfg.entry_pc = hex32(game, "entry_pc", "game.entry_pc");
@@ -49,7 +59,7 @@ void read_layout(const toml::value &game, GameConfig &cfg) {
   else if (header)
     cfg.text_size = page_round(header->text_size());
   else
-    fail("game.toml: missing 'text_size' in [game] and could not auto-detect from EXE header");
+    fail("game.toml: missing 'text_size'" + undetected);
 
   if (game.contains("stack_base"))
     cfg.stack_base = hex32(game, "stack_base", "game.stack_base");
@@ -61,7 +71,7 @@ void read_game(const toml::value &game, const std::string &path, GameConfig &cfg
   cfg.name = get<std::string>(game, "name");
   cfg.id = get_or<std::string>(game, "id", "");
   cfg.region = get_or<std::string>(game, "region", "");
-  cfg.players = int32_t(get_or<int64_t>(game, "players", 1));
+  cfg.players = int32_t(toml_read::int_in_range(game, "players", 1, 8, 1, "[game] players"));
   if (game.contains("exe"))
     exe_text = get<std::string>(game, "exe");
   else if (game.contains("rom"))
@@ -71,6 +81,7 @@ void read_game(const toml::value &game, const std::string &path, GameConfig &cfg
   cfg.exe_path = host_resolve(cfg.project_root, exe_text);
 
   read_layout(game, cfg);
+  check_game_layout(cfg, game.contains("exe"));
 
   if (game.contains("discs")) {
     for (const toml::value &disc : game.at("discs").as_array())
@@ -88,9 +99,11 @@ void read_game(const toml::value &game, const std::string &path, GameConfig &cfg
 
 void read_netplay(const toml::value &t, GameConfig &cfg) {
   cfg.require_cue = get_or(t, "require_cue", false);
-  cfg.required_tracks = int32_t(get_or<int64_t>(t, "required_tracks", 0));
+  cfg.required_tracks = int32_t(toml_read::int_in_range(t, "required_tracks", 0, 99, 0, "[netplay] required_tracks"));
   if (t.contains("required_leadout_lba")) {
-    cfg.required_leadout_lba = uint32_t(get<int64_t>(t, "required_leadout_lba"));
+    // A disc holds at most 100 minutes of 75 sectors a second.
+    cfg.required_leadout_lba =
+        uint32_t(toml_read::int_in_range(t, "required_leadout_lba", 0, 449999, 0, "[netplay] required_leadout_lba"));
     cfg.has_required_leadout_lba = true;
   }
   cfg.required_disc_fp = ascii_lower(get_or<std::string>(t, "required_disc_fp", ""));

@@ -27,6 +27,13 @@ enum : int { kPadModeAnalog = 1, kPadModeDigital = 2 };
 // when no digit is read or the value does not fit 64 bits.
 uint64_t parse_hex(const std::string &text, const std::string &field_name);
 
+// Hex text for a 32-bit value, read whole: an optional "0x" or "0X" prefix
+// and hexadecimal digits, nothing else (no blanks, sign or trailing text), at
+// most 0xFFFFFFFF. Otherwise throws parse_hex's message with the reason:
+// "stoul" when no digit starts the text, "more than 32 bits" or "text after
+// the digits".
+uint32_t parse_hex32(const std::string &text, const std::string &field_name);
+
 // `p` unchanged when rooted, else joined to `base` (and made absolute against
 // the working directory when still relative). No normalisation.
 std::filesystem::path host_resolve(const std::filesystem::path &base, const std::filesystem::path &p);

@@ -182,15 +182,15 @@ std::vector<GameOption> load_game_options(const std::filesystem::path &path) {
   for (const toml::value &t : toml_read::array_or_empty(doc, "option")) {
     GameOption o;
     o.name = toml_read::get<std::string>(t, "name");
-    o.addr = uint32_t(
-        parse_hex(toml_read::get<std::string>(t, "addr"), fmt::format("game_options [[option]] '{}' addr", o.name)));
+    o.addr =
+        parse_hex32(toml_read::get<std::string>(t, "addr"), fmt::format("game_options [[option]] '{}' addr", o.name));
     const int64_t size = toml_read::get<int64_t>(t, "size");
     if (size != 1 && size != 2)
       throw std::runtime_error(fmt::format("game_options [[option]] '{}' size must be 1 or 2: {}", o.name, size));
     o.size = int32_t(size);
     if (t.contains("init_store_pc"))
-      o.init_store_pc = uint32_t(parse_hex(toml_read::get<std::string>(t, "init_store_pc"),
-                                           fmt::format("game_options '{}' init_store_pc", o.name)));
+      o.init_store_pc = parse_hex32(toml_read::get<std::string>(t, "init_store_pc"),
+                                    fmt::format("game_options '{}' init_store_pc", o.name));
     if (t.contains("max")) {
       o.max = toml_read::get<int64_t>(t, "max");
       o.min = toml_read::get_or<int64_t>(t, "min", 0);

@@ -85,7 +85,7 @@ void read_region_floor(const toml::value &v, RuntimeConfig &rc) {
     if (!in_range(n, 0, UINT32_MAX)) fail(fmt::format("{}{}", kMessage, n));
     floor = uint32_t(n);
   } else {
-    floor = uint32_t(parse_hex(v.as_string().str, "runtime.overlay_region_floor"));
+    floor = parse_hex32(v.as_string().str, "runtime.overlay_region_floor");
   }
   const uint32_t phys = floor & 0x1FFFFFFFu;
   if (phys < 0x10000u || phys > 0x7FFFFFu) fail(fmt::format("{}0x{:08X}", kMessage, floor));
@@ -177,7 +177,7 @@ void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem
   if (t.contains("overlay_backend")) rc.overlay_backend = get<std::string>(t, "overlay_backend");
   if (t.contains("overlay_region_floor")) read_region_floor(t.at("overlay_region_floor"), rc);
   for (const toml::value &item : toml_read::array_or_empty(t, "overlay_native_block"))
-    rc.overlay_native_block.push_back(uint32_t(parse_hex(item.as_string().str, "runtime.overlay_native_block")));
+    rc.overlay_native_block.push_back(parse_hex32(item.as_string().str, "runtime.overlay_native_block"));
 }
 
 void read_timing(const toml::value &t, RuntimeConfig &rc) {

@@ -1,7 +1,7 @@
 // Strict lookups over a parsed TOML table for the "game.toml" family of
 // readers: a missing required key or a value of the wrong TOML type raises
 // the TOML library's own error (it names the file, line and key); hex texts
-// go through parse_hex under a dotted field name.
+// go through parse_hex32 under a dotted field name.
 #ifndef MORV_CONFIG_TOML_READ_H
 #define MORV_CONFIG_TOML_READ_H
 
@@ -14,8 +14,12 @@
 
 namespace MorvathenV4::toml_read {
 
+// Configuration files are small; anything larger is refused unread.
+inline constexpr uintmax_t kMaxConfigBytes = 1u << 20;
+
 // The whole file as bytes; false (with a sentence in `error`) when it cannot
-// be opened or read, or names a directory.
+// be opened or read, names a directory or another file that is not regular,
+// or is larger than kMaxConfigBytes.
 bool read_text_file(const std::filesystem::path &path, std::string &text, std::string &error);
 
 // Reads a whole file and parses it; errors quote the path as given.
@@ -23,13 +27,21 @@ bool read_text_file(const std::filesystem::path &path, std::string &text, std::s
 // cannot be read.
 toml::value parse_file(const std::filesystem::path &path);
 
-// Raised for arrays or inline tables nested deeper than the parser can take
-// (its recursion would overflow the stack); reported like a syntax error.
+// Raised for arrays, inline tables or dotted keys nested deeper than the
+// parsers can take (their recursion would overflow the stack); reported like
+// a syntax error.
 struct nesting_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses text already read; `name` is the file name errors quote.
+// Raised for a document the strict TOML check refuses (toml_syntax.h) or a
+// text over kMaxConfigBytes; reported like a syntax error.
+struct strict_syntax_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Parses text already read; `name` is the file name errors quote. Throws
+// nesting_error or strict_syntax_error before the library sees the text.
 toml::value parse_text(const std::string &text, const std::string &name);
 
 // A configuration error: the readers raise it with a sentence naming the
@@ -67,6 +79,12 @@ T get_or_lenient(const toml::value &table, const std::string &key, T fallback) {
   }
 }
 
+// The integer under `key` (`fallback` when absent) when it lies in lo..hi;
+// else fails with "<label> must be <lo> to <hi>, got <value>".
+int64_t int_in_range(const toml::value &table, const std::string &key, int64_t lo, int64_t hi, int64_t fallback,
+                     const std::string &label);
+
+// 32-bit hex texts, read whole (parse_hex32).
 uint32_t hex32(const toml::value &table, const std::string &key, const std::string &field);
 uint32_t hex32_or(const toml::value &table, const std::string &key, const std::string &field, uint32_t fallback);
 // Appends every element of the array under `key` (nothing when absent).
@@ -88,6 +106,8 @@ auto read_config_file(const std::filesystem::path &abs, Reader read) -> decltype
   } catch (const toml::syntax_error &e) {
     throw std::runtime_error("TOML syntax error in " + abs.string() + ": " + e.what());
   } catch (const nesting_error &e) {
+    throw std::runtime_error("TOML syntax error in " + abs.string() + ": " + e.what());
+  } catch (const strict_syntax_error &e) {
     throw std::runtime_error("TOML syntax error in " + abs.string() + ": " + e.what());
   } catch (const std::runtime_error &e) {
     throw std::runtime_error(abs.string() + ": " + e.what());

@@ -379,7 +379,10 @@ UserSettings load_user_settings(const std::filesystem::path &path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) || ec) return s;
   std::string text, error;
-  if (!toml_read::read_text_file(path, text, error)) return s;  // unreadable is not broken: keep the file
+  if (!toml_read::read_text_file(path, text, error)) {  // unreadable is not broken: keep the file
+    s.read_error = error;
+    return s;
+  }
   toml::value doc;
   try {
     doc = toml_read::parse_text(text, path.string());

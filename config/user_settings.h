@@ -29,6 +29,7 @@ struct UserSettings {
   static constexpr int kPlayers = 5;
 
   bool syntax_error = false;  // set by the reader when the file does not parse
+  std::string read_error;     // why an existing file was not read (too large, not a regular file, ...)
 
   // [video]; codes as in RuntimeConfig.
   Setting<int> renderer{1};

@@ -140,7 +140,7 @@ void read_aspect_cone(const toml::value &cone, const std::string &path, GameConf
   const toml::array &counts = three_values(cone, "queue_count_addrs", path);
   for (int i = 0; i < 3; ++i)
     cfg.queue_count_addrs[i] =
-        uint32_t(parse_hex(counts[i].as_string().str, "widescreen.cull.aspect_cone.queue_count_addrs"));
+        parse_hex32(counts[i].as_string().str, "widescreen.cull.aspect_cone.queue_count_addrs");
   const toml::array &caps = three_values(cone, "queue_capacities", path);
   int64_t capacities[3];
   for (int i = 0; i < 3; ++i) {
@@ -150,7 +150,7 @@ void read_aspect_cone(const toml::value &cone, const std::string &path, GameConf
   const toml::array &masks = three_values(cone, "queue_type_masks", path);
   for (int i = 0; i < 3; ++i)
     cfg.queue_type_masks[i] =
-        uint32_t(parse_hex(masks[i].as_string().str, "widescreen.cull.aspect_cone.queue_type_masks"));
+        parse_hex32(masks[i].as_string().str, "widescreen.cull.aspect_cone.queue_type_masks");
 
   uint32_t masks_seen = 0;
   for (int i = 0; i < 3; ++i) {

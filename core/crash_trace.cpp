@@ -1,6 +1,5 @@
 #include "core/crash_trace.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "core/memory.h"
 #include "core/psx_generated.h"
 #include "core/psx_run_digest.h"
+#include "core/report_file.h"
 
 /* host: the crash report buffers, the halt latch and the signal stack. */
 extern "C" {
@@ -35,18 +35,6 @@ alignas(16) char s_alt_stack[64 * 1024];
 u32 s_overlay_peek = 0x80165000u;
 
 using Out = CrashReportOut;
-
-void write_file(const char *name, const char *data, size_t len) {
-  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return;
-  while (len > 0) {
-    ssize_t w = write(fd, data, len);
-    if (w <= 0) break;
-    data += w;
-    len -= (size_t)w;
-  }
-  close(fd);
-}
 
 /* UTC time without the C library's locale and allocation paths. */
 void utc_stamp(char out[64]) {
@@ -205,7 +193,7 @@ extern "C" void psx_crash_trace_dump(const char *reason) {
   /* A signal arriving while a report is written does not start a second one. */
   if (s_report_busy.exchange(1)) return;
   const size_t n = crash_trace_format_report(s_report, kReportCap, reason ? reason : "");
-  write_file("psx_last_run_report.json", s_report, n);
+  psx_report_write("psx_last_run_report.json", s_report, n);
   s_report_busy.store(0);
 }
 
@@ -215,7 +203,7 @@ extern "C" void crash_trace_write_note(const char *text) {
   if (n > sizeof line - 2) n = sizeof line - 2;
   std::memcpy(line, text, n);
   line[n++] = '\n';
-  write_file("psx_crash.txt", line, n);
+  psx_report_write("psx_crash.txt", line, n);
 }
 
 extern "C" void psx_crash_trace_set_exit_origin(const char *text) {
@@ -258,6 +246,8 @@ extern "C" void psx_fatal_halt(const char *reason) {
   psx_debug_status(&listening, &port, nullptr);
   if (!listening) {
     std::fflush(stdout);
+    std::fprintf(stderr, "FATAL: %s \xE2\x80\x94 emulation halted; run report %s\n", g_psx_fatal_reason,
+                 psx_report_path("psx_last_run_report.json"));
     std::exit(1);
   }
   std::fprintf(stderr,

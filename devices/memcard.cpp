@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,8 @@ struct MemcardSlot {
   int dirty;
   int save_failure_logged;
   char error[MEMCARD_PATH_MAX + 160];
+  char save_why[128];                 /* why the last save failed, "" after a good one */
+  u8 unsaved[MEMCARD_FRAMES / 8];     /* sectors changed since the file was last written */
 };
 
 MemcardSlot cards[2];
@@ -56,10 +60,30 @@ void make_dirs(const char *dir) {
   mkdir(p, 0755);
 }
 
-/* Replaces `path` with the image: temporary file beside it, flushed to disk,
-   then renamed over. Returns 0, or -1 with errno-style text in `why`. */
+/* The file a save replaces: for a symbolic link its final target, so the link
+   stays and the card it names changes; else the path itself. 0, or -1 with
+   the reason in `why` (a dangling link, a target path too long). */
+int save_target(const char *path, char *out, const char **why) {
+  struct stat st;
+  if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) {
+    std::snprintf(out, PATH_MAX, "%s", path);
+    return 0;
+  }
+  if (!realpath(path, out)) {
+    *why = errno == ENOENT ? "it is a symbolic link to a file that does not exist" : std::strerror(errno);
+    return -1;
+  }
+  return 0;
+}
+
+/* Replaces `path` (or the file a link at `path` names) with the image:
+   temporary file beside it, flushed to disk, then renamed over. Returns 0, or
+   -1 with errno-style text in `why`. */
 int write_image_file(const char *path, const u8 *image, const char **why) {
-  char tmp[MEMCARD_PATH_MAX + 8];
+  char target[PATH_MAX];
+  if (save_target(path, target, why) != 0) return -1;
+  path = target;
+  char tmp[PATH_MAX + 8];
   if (std::snprintf(tmp, sizeof tmp, "%s.tmp", path) >= int(sizeof tmp)) {
     *why = "path too long";
     return -1;
@@ -106,8 +130,17 @@ size_t read_image_bytes(int fd, u8 *out) {
 /* Reads a file that must be exactly one image; the caller's buffer changes
    only on success. */
 ReadResult read_image_file(const char *path, u8 *image, char *why, size_t why_cap) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  /* Non-blocking, so a FIFO or device answers at once and is then refused. */
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
+    struct stat st;
+    if (errno == ENOENT && lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+      char target[MEMCARD_PATH_MAX];
+      const ssize_t n = readlink(path, target, sizeof target - 1);
+      target[n > 0 ? n : 0] = 0;
+      std::snprintf(why, why_cap, "\"%s\" is a symbolic link to \"%s\", which does not exist", path, target);
+      return ReadResult::error;
+    }
     if (errno == ENOENT) return ReadResult::missing;
     std::snprintf(why, why_cap, "cannot read \"%s\": %s", path, std::strerror(errno));
     return ReadResult::error;
@@ -229,14 +262,18 @@ int memcard_summary_path(const char *path, MemcardSummary *out) {
   std::memset(out, 0, sizeof *out);
   out->total = 15;
   if (!path || !*path) return 0;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   out->found = 1;
+  struct stat st;
+  const bool have_stat = fstat(fd, &st) == 0;
+  if (!have_stat || !S_ISREG(st.st_mode)) {  /* a FIFO would never end */
+    close(fd);
+    return 0;
+  }
   static u8 scratch[MEMCARD_IMAGE_BYTES];
   const size_t done = read_image_bytes(fd, scratch);
   out->bytes_read = s64(done);
-  struct stat st;
-  const bool have_stat = fstat(fd, &st) == 0;
   close(fd);
   // A valid summary means the file would bind: exactly one image, "MC" first.
   if (done == MEMCARD_IMAGE_BYTES && have_stat && st.st_size == MEMCARD_IMAGE_BYTES && scratch[0] == 'M' &&
@@ -264,6 +301,7 @@ int memcard_write_sector(int slot, u32 sector, const u8 *data) {
   if (!valid_slot(slot) || !cards[slot].present || sector >= MEMCARD_FRAMES || !data) return -1;
   std::memcpy(cards[slot].image + sector * MEMCARD_FRAME_BYTES, data, MEMCARD_FRAME_BYTES);
   cards[slot].dirty = 1;
+  cards[slot].unsaved[sector / 8] |= u8(1u << (sector % 8));
   return 0;
 }
 
@@ -275,11 +313,14 @@ int memcard_flush(int slot) {
   if (write_image_file(c.path, c.image, &why) != 0) {
     if (!c.save_failure_logged) slot_error(slot, "saving \"%s\" failed: %s; kept in memory, will retry", c.path, why);
     c.save_failure_logged = 1;
+    std::snprintf(c.save_why, sizeof c.save_why, "%s", why);
     return -1;
   }
   c.dirty = 0;
   c.save_failure_logged = 0;
   c.error[0] = 0;
+  c.save_why[0] = 0;
+  std::memset(c.unsaved, 0, sizeof c.unsaved);
   return 0;
 }
 
@@ -299,6 +340,7 @@ int memcard_import_raw(int slot, const u8 *data) {
   std::memcpy(cards[slot].image, data, MEMCARD_IMAGE_BYTES);
   cards[slot].present = 1;
   cards[slot].dirty = 1;
+  std::memset(cards[slot].unsaved, 0xFF, sizeof cards[slot].unsaved);
   return memcard_flush(slot);
 }
 
@@ -312,6 +354,7 @@ int memcard_rebind_dir(const char *dir) {
     std::snprintf(path, sizeof path, "%s/card%d.mcd", dir, slot + 1);
     if (!set_path(c.path, path)) continue;
     c.dirty = 1;
+    std::memset(c.unsaved, 0xFF, sizeof c.unsaved);
     memcard_flush(slot);
   }
   return 0;
@@ -329,6 +372,7 @@ int memcard_rebind_path(int slot, const char *path) {
   if (!path || !*path) {
     c.path[0] = 0;
     c.present = c.dirty = 0;
+    std::memset(c.unsaved, 0, sizeof c.unsaved);
     return 0;
   }
   if (!set_path(c.path, path)) return -1;
@@ -356,6 +400,7 @@ int memcard_reload_bound(void) {
       c.present = 0;
     }
     c.dirty = 0;
+    std::memset(c.unsaved, 0, sizeof c.unsaved);
   }
   return 0;
 }
@@ -380,5 +425,16 @@ u32 memcard_debug_read_buffer(int slot, u32 offset, u32 length, u8 *out) {
 }
 
 const char *memcard_slot_error(int slot) { return valid_slot(slot) ? cards[slot].error : ""; }
+
+int memcard_unsaved_sectors(int slot, const char **path, const char **why) {
+  if (!valid_slot(slot)) return 0;
+  const MemcardSlot &c = cards[slot];
+  if (path) *path = c.path;
+  if (why) *why = c.save_why;
+  if (!c.dirty) return 0;
+  int n = 0;
+  for (u8 bits : c.unsaved) n += __builtin_popcount(bits);
+  return n;
+}
 
 }  // extern "C"

@@ -1,8 +1,10 @@
 /* Memory-card image files: two slots, each a raw 128 KiB image (1,024 frames
    of 128 bytes) held in memory and bound to a file, by default "card1.mcd" and
    "card2.mcd" in the card directory. Files are replaced atomically (temporary
-   file, flush, rename); a file that is not exactly one image is never bound
-   and never written. */
+   file, flush, rename); a file that is not exactly one regular-file image is
+   never bound and never written. A card path that is a symbolic link is saved
+   to the link's target (the temporary file beside the target); a link to a
+   missing file is not bound. */
 #ifndef MORV_DEVICES_MEMCARD_H
 #define MORV_DEVICES_MEMCARD_H
 
@@ -57,6 +59,9 @@ int memcard_debug_info(int slot, const char **path, u8 *first_two, int *present,
 u32 memcard_debug_read_buffer(int slot, u32 offset, u32 length, u8 *out);
 /* The last binding or saving problem of a slot as one line, "" when none. */
 const char *memcard_slot_error(int slot);
+/* Sectors changed since the slot's file was last written: 0 when the file is
+   current. Also the bound path and why the last save failed ("" when none). */
+int memcard_unsaved_sectors(int slot, const char **path, const char **why);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/machine/run_deadline.h"
 #include "frontend/host_text.h"
 #include "frontend/host_warning.h"
 
@@ -22,6 +23,13 @@ bool starts_with_dashes(const char *word) {
 
 int decimal(const char *text) {
   return int(std::strtol(text, nullptr, 10));
+}
+
+/* --time-limit: the runner's reading of seconds; a bad value is said and
+   leaves the run unlimited (nothing on the command line stops the program). */
+void parse_time_limit(const char *text, LaunchOptions &o) {
+  if (!psx_deadline_parse_seconds(text, &o.time_limit))
+    std::fprintf(stderr, "morvathen: --time-limit takes a positive number of seconds, not \"%s\"; no limit\n", text);
 }
 
 }  // namespace
@@ -69,6 +77,8 @@ void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, Psx
       if (!std::strcmp(name, "vulkan")) o.renderer_request = 2;
     } else if (is("--window-title") && has_value) {
       o.window_title = argv[++i];
+    } else if (is("--time-limit") && has_value) {
+      parse_time_limit(argv[++i], o);
     } else if (is("--launcher")) {
       o.force_launcher = true;
     } else if (is("--no-launcher")) {
@@ -129,6 +139,7 @@ const char *command_line_help() {
          "  --renderer NAME         software, opengl or vulkan\n"
          "  --window-title TEXT     the window's title\n"
          "  --headless              no window, no message boxes, no pacing\n"
+         "  --time-limit SECONDS    end a run still going after this long (exit status 1)\n"
          "  --launcher              show the launcher (none is built: the game starts)\n"
          "  --no-launcher           start the game directly\n"
          "  --netplay               enable netplay; --net-slot N, --net-input-player N,\n"

@@ -19,6 +19,7 @@ struct LaunchOptions {
   bool force_launcher = false;
   bool skip_launcher = false;
   bool help = false;  // --help / -h: print the command line and end
+  double time_limit = 0;  // --time-limit: host seconds the run may take; 0 none
 };
 
 // The value of the path option at argv[index]: the longest join (with single

@@ -1,5 +1,6 @@
 #include "frontend/launch_media.h"
 
+#include "frontend/bios_not_used.h"
 #include "frontend/exe_dir.h"
 #include "frontend/host_warning.h"
 #include "media/bios_resolve.h"
@@ -14,7 +15,11 @@ LaunchSite launch_site(const char *argv0) {
 }
 
 std::filesystem::path launch_bios(const char *configured, bool explicit_path, const char *argv0) {
-  return resolve_bios_for_runtime(configured, explicit_path, read_cached_path(argv0, "bios.cfg"), launch_site(argv0));
+  const LaunchSite site = launch_site(argv0);
+  const std::filesystem::path bios =
+      resolve_bios_for_runtime(configured, explicit_path, read_cached_path(argv0, "bios.cfg"), site);
+  if (explicit_path) tell_bios_not_used(configured, bios, site.exe_dir);
+  return bios;
 }
 
 std::filesystem::path launch_disc(const std::filesystem::path &configured, const char *cli_text,

@@ -14,6 +14,8 @@
 #include "core/machine/bios_hle_startup.h"
 #include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
+#include "core/psx_scheduler.h"
+#include "core/report_file.h"
 #include "devices/memcard.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
@@ -24,6 +26,8 @@
 #include "frontend/launcher_handoff.h"
 #include "frontend/quit_signals.h"
 #include "frontend/run_exit.h"
+#include "frontend/run_time_limit.h"
+#include "frontend/shutdown_status.h"
 #include "frontend/startup_bios_hle.h"
 #include "frontend/startup_disc_check.h"
 #include "frontend/startup_settings.h"
@@ -100,6 +104,7 @@ extern "C" int psx_main(int argc, char **argv) {
 
   psx_crash_trace_install_handlers();
   quit_signals_install();
+  psx_report_set_dir(exe_dir.c_str()); /* with the install's logs, not in the working directory */
   std::atexit(flush_tty);
 
   StartupValues values;
@@ -168,6 +173,7 @@ extern "C" int psx_main(int argc, char **argv) {
   host.renderer = log_renderer(values.renderer);
   host.message = warn_user;
   host.frame = sdl_vblank_present;
+  launch_arm_time_limit(opt.time_limit, host);
   /* Boot, host media, run; a match that returns to its lobby boots again. */
   bool media_open = false;
   do {

@@ -1,5 +1,7 @@
 #include "frontend/run_exit.h"
 
+#include "frontend/shutdown_status.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,5 +39,5 @@ int finish_run(const std::filesystem::path &out_dir) {
   shutdown_runtime();
   psx_machine_shutdown();
   host_media_close();
-  return 0;
+  return shutdown_exit_status();
 }

@@ -1,8 +1,9 @@
 #include "tools/runner/runner_options.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
+
+#include "core/machine/run_deadline.h"
 
 namespace runner {
 
@@ -21,14 +22,6 @@ bool parse_count(const std::string &text, uint64_t &out) {
   return true;
 }
 
-bool parse_seconds(const std::string &text, double &out) {
-  if (text.empty()) return false;
-  char *end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (*end != 0 || !std::isfinite(v) || v <= 0) return false;
-  out = v;
-  return true;
-}
 
 }  // namespace
 
@@ -84,7 +77,7 @@ bool parse_options(int argc, const char *const *argv, Options &out, std::string 
         return false;
       }
     } else if (a == "--time-limit") {
-      if (!parse_seconds(value, out.time_limit)) {
+      if (!psx_deadline_parse_seconds(value.c_str(), &out.time_limit)) {
         error = "--time-limit takes a positive number of seconds, not \"" + value + "\"";
         return false;
       }

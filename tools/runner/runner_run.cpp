@@ -10,17 +10,21 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
+#include <vector>
 
+#include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
 #include "config/run_options_env.h"
 #include "core/crash_trace.h"
 #include "core/guest_tty.h"
 #include "core/machine/machine.h"
+#include "core/machine/run_deadline.h"
+#include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
+#include "core/report_file.h"
 #include "gpu/gpu_dump.h"
 #include "media/bios_resolve.h"
 #include "media/cdrom.h"
@@ -50,7 +54,6 @@ std::atomic<Phase> s_phase{Phase::Setup};
 Stop s_stop = Stop::None;
 u32 s_stop_pc;
 Clock::time_point s_start;
-Clock::time_point s_deadline;
 
 int bad_input(const std::string &text) {
   std::fprintf(stderr, "psxrun: %s\n", text.c_str());
@@ -78,8 +81,9 @@ void remove_scratch() {
 }
 
 /* Writes the outputs of the run as it stands; `pictures` also the PNGs and
-   the digests (not from the watchdog, which runs beside a stuck guest). */
-void finish(RunResult r, bool pictures) {
+   the digests (not from the watchdog, which runs beside a stuck guest).
+   False when an output or a report could not be written (each failure said). */
+bool finish(RunResult r, bool pictures) {
   r.frames = psx_machine_frame_count();
   r.cycles = psx_get_cycle_count();
   r.host_seconds = host_seconds();
@@ -87,8 +91,12 @@ void finish(RunResult r, bool pictures) {
   const std::vector<std::string> tty = machine_tty_lines(truncated);
   const Digests d = pictures ? machine_digests() : Digests{};
   std::string error;
-  if (!write_text_outputs(s_out, r, d, tty, truncated, error)) std::fprintf(stderr, "psxrun: %s\n", error.c_str());
-  if (pictures && !write_pictures(s_out, error)) std::fprintf(stderr, "psxrun: %s\n", error.c_str());
+  bool written = write_text_outputs(s_out, r, d, tty, truncated, error);
+  if (!written) std::fprintf(stderr, "psxrun: %s\n", error.c_str());
+  if (pictures && !write_pictures(s_out, error)) {
+    std::fprintf(stderr, "psxrun: %s\n", error.c_str());
+    written = false;
+  }
   const double emulated = (double)r.cycles / 33868800.0;
   std::printf("psxrun: %s: %s, PC=0x%08X, %llu frames, %.3f s emulated in %.3f s (%.1fx)\n", r.exit.c_str(),
               r.reason.c_str(), r.pc, (unsigned long long)r.frames, emulated, r.host_seconds,
@@ -98,6 +106,7 @@ void finish(RunResult r, bool pictures) {
                 d.vram.c_str(), d.spu_ram.c_str());
   if (!r.report.empty()) std::printf("psxrun: run report %s\n", r.report.c_str());
   std::fflush(stdout);
+  return written && !psx_report_write_failed();
 }
 
 std::string report_path() {
@@ -128,33 +137,27 @@ void on_frame(void *) {
     s_stop_pc = guest_pc_now();
     psx_machine_stop();
   }
-  if (Clock::now() >= s_deadline) {
+  if (psx_deadline_passed()) {
     s_stop = Stop::TimeLimit;
     s_stop_pc = guest_pc_now();
     psx_machine_stop();
   }
 }
 
-void watchdog() {
-  const auto stuck =
-      s_deadline + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kStuckGrace));
-  while (s_phase.load() == Phase::Running) {
-    if (Clock::now() >= stuck) {
-      if (s_phase.exchange(Phase::Done) != Phase::Running) return;
-      char reason[128];
-      std::snprintf(reason, sizeof reason, "time limit of %g s passed without a frame", s_opt.time_limit);
-      psx_crash_trace_dump(reason);
-      RunResult r;
-      r.exit = "time_limit";
-      r.reason = reason;
-      r.pc = guest_pc_now();
-      r.report = report_path();
-      finish(r, false);
-      remove_scratch();
-      _exit(1);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+/* The watchdog's end of a guest that stopped producing frames. */
+void on_stuck() {
+  if (s_phase.exchange(Phase::Done) != Phase::Running) return;
+  char reason[128];
+  std::snprintf(reason, sizeof reason, "time limit of %g s passed without a frame", s_opt.time_limit);
+  psx_crash_trace_dump(reason);
+  RunResult r;
+  r.exit = "time_limit";
+  r.reason = reason;
+  r.pc = guest_pc_now();
+  r.report = report_path();
+  finish(r, false);
+  remove_scratch();
+  _exit(1);
 }
 
 int check_bios(const fs::path &path) {
@@ -179,12 +182,24 @@ int check_bios(const fs::path &path) {
   return 0;
 }
 
+/* The image against the machine that runs it: refused when it would
+   overwrite the kernel or cannot run, warned about when it still would. */
+int check_exe_fit(const fs::path &path, const Morvathen::PS1ExeHeader &header) {
+  std::string error;
+  std::vector<std::string> warnings;
+  if (!Morvathen::check_exe_fits_console(header, g_psx_ram_size, error, warnings))
+    return bad_input("PS-X EXE " + path.string() + ": " + error);
+  for (const std::string &w : warnings) std::fprintf(stderr, "psxrun: warning: %s: %s\n", path.c_str(), w.c_str());
+  return 0;
+}
+
 int check_exe(const fs::path &path) {
   std::string error;
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return bad_input("PS-X EXE " + path.string() + ": no such file");
   const auto exe = Morvathen::PS1ExeParser::parse_file(path, error);
   if (!exe) return bad_input("PS-X EXE " + path.string() + ": " + error);
+  if (const int status = check_exe_fit(path, exe->header)) return status;
   const PsxGameTables *t = psx_game_tables();
   if (!s_opt.interp && (!t || t->exe_entry != exe->header.entry_pc()))
     std::fprintf(stderr, "psxrun: warning: %s starts at 0x%08X, which this runner's generated code does not cover\n",
@@ -255,6 +270,7 @@ int runner_main(int argc, char **argv) {
     if (int rc = check_disc(disc)) return rc;
   if (int rc = prepare_out(s_opt.out)) return rc;
   if (chdir(s_out.c_str()) != 0) return bad_input("output folder " + s_out.string() + ": " + std::strerror(errno));
+  psx_report_set_dir(s_out.c_str());
 
   PsxRunOptions run_options;
   psx_run_options_defaults(&run_options);
@@ -305,10 +321,10 @@ int runner_main(int argc, char **argv) {
     return bad_input("disc image " + disc_text + ": the drive could not mount it");
   }
   s_start = Clock::now();
-  s_deadline = s_start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s_opt.time_limit));
   s_phase.store(Phase::Running);
-  std::thread(watchdog).detach();
+  psx_deadline_arm(s_opt.time_limit, kStuckGrace, on_stuck);
   psx_machine_run();
+  psx_deadline_disarm();
   if (s_stop == Stop::TimeLimit) {
     /* A run that did not end in time is a halt: reports, then exit status 1. */
     char reason[96];
@@ -329,10 +345,11 @@ int runner_main(int argc, char **argv) {
     r.reason = "the guest ended";
     r.pc = psx_scheduler_exit_pc();
   }
-  finish(r, true);
+  const bool written = finish(r, true);
   psx_machine_shutdown();
   remove_scratch();
-  return 0;
+  if (!written) std::fprintf(stderr, "psxrun: the run's outputs are incomplete; the run did not succeed\n");
+  return written ? 0 : 1;
 }
 
 }  // namespace runner

@@ -114,9 +114,9 @@ TEST(GameConfig, HexTextMustStartWithADigit) {
   GameToml g;
   EXPECT_EQ(g.error("[game]\nname = \"T\"\nexe = \"x\"\nload_address = \"zz\"\n" + kRecompilerTable),
             "config field 'game.load_address': expected hex string, got 'zz' (stoul)");
-  const GameConfig c =
-      g.load("[game]\nname = \"T\"\nexe = \"x\"\nload_address = \"8001zzzz\"\ntext_size = \"10\"\n" + kRecompilerTable);
-  EXPECT_EQ(c.load_address, 0x8001u);
+  EXPECT_EQ(g.error("[game]\nname = \"T\"\nexe = \"x\"\nload_address = \"8001zzzz\"\ntext_size = \"10\"\n" +
+                    kRecompilerTable),
+            "config field 'game.load_address': expected hex string, got '8001zzzz' (text after the digits)");
   EXPECT_EQ(g.error("[game]\nname = \"T\"\nexe = \"x\"\nload_address = 65536\ntext_size = \"10\"\n" + kRecompilerTable)
                 .rfind(g.prefix(), 0),
             0u);  // an integer where hex text is read: the library's type error

@@ -2,11 +2,13 @@
 // binding, atomic write-back and the handling of files that are not a card.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "devices/memcard.h"
@@ -117,6 +119,80 @@ TEST_F(Memcard, UnreadableCardPathIsRefused) {
   ASSERT_EQ(stat(card(1).c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(memcard_is_present(1), 1);
+}
+
+TEST_F(Memcard, AFifoIsRefusedWithoutWaitingForAWriter) {
+  ASSERT_EQ(mkfifo(card(1).c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
+  memcard_init(dir.c_str());  // would block in open() for a FIFO opened for reading
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(memcard_is_present(0), 0);
+  EXPECT_NE(log.find("memory card 1: \"" + card(1) + "\" is not a regular file"), std::string::npos) << log;
+  MemcardSummary sum;
+  ASSERT_EQ(memcard_summary_path(card(1).c_str(), &sum), 0);
+  EXPECT_EQ(sum.valid, 0);
+  struct stat st;
+  ASSERT_EQ(lstat(card(1).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Memcard, ASymlinkedCardIsSavedThroughTheLink) {
+  const std::string store = dir + "/store";
+  ASSERT_EQ(mkdir(store.c_str(), 0755), 0);
+  ASSERT_EQ(memcard_format_file((store + "/real.mcd").c_str()), 0);
+  ASSERT_EQ(symlink("store/real.mcd", card(1).c_str()), 0);  // relative to the link's folder
+  memcard_init(dir.c_str());
+  ASSERT_EQ(memcard_is_present(0), 1);
+  u8 data[128];
+  std::memset(data, 0x37, 128);
+  ASSERT_EQ(memcard_write_sector(0, 200, data), 0);
+  ASSERT_EQ(memcard_flush(0), 0);
+  char target[256] = {};
+  ASSERT_GT(readlink(card(1).c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "store/real.mcd");  // the link itself stays
+  const std::vector<u8> saved = read_file(store + "/real.mcd");
+  ASSERT_EQ(saved.size(), 131072u);
+  EXPECT_EQ(saved[200 * 128], 0x37);
+  EXPECT_FALSE(std::ifstream(store + "/real.mcd.tmp").good());
+  EXPECT_FALSE(std::ifstream(card(1) + ".tmp").good());
+}
+
+TEST_F(Memcard, ADanglingLinkIsNamedAndLeftAlone) {
+  ASSERT_EQ(symlink("nowhere/card.mcd", card(1).c_str()), 0);
+  testing::internal::CaptureStderr();
+  memcard_init(dir.c_str());
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(memcard_is_present(0), 0);
+  EXPECT_NE(log.find("\"" + card(1) + "\" is a symbolic link to \"nowhere/card.mcd\", which does not exist"),
+            std::string::npos)
+      << log;
+  struct stat st;
+  ASSERT_EQ(lstat(card(1).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));  // not replaced by a blank card
+  EXPECT_EQ(memcard_is_present(1), 1);
+}
+
+TEST_F(Memcard, UnsavedSectorsAreCountedUntilASaveSucceeds) {
+  const std::string sub = dir + "/sub", a = dir + "/sub/a.mcd";
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  const MemcardSlotConfig cfg = {a.c_str(), 1, nullptr, 0};
+  memcard_init_slots(nullptr, &cfg);
+  const char *path = nullptr, *why = nullptr;
+  EXPECT_EQ(memcard_unsaved_sectors(0, &path, &why), 0);
+  EXPECT_EQ(std::string(path), a);
+  std::system(("rm -rf '" + sub + "'").c_str());
+  u8 data[128] = {};
+  for (u32 sector : {64u, 65u, 64u, 1023u}) ASSERT_EQ(memcard_write_sector(0, sector, data), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(memcard_flush(0), -1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(memcard_unsaved_sectors(0, &path, &why), 3);  // 64 twice is one sector
+  EXPECT_EQ(std::string(why), std::strerror(ENOENT));
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  EXPECT_EQ(memcard_flush(0), 0);
+  EXPECT_EQ(memcard_unsaved_sectors(0, &path, &why), 0);
+  EXPECT_EQ(std::string(why), "");
+  EXPECT_EQ(memcard_unsaved_sectors(7, nullptr, nullptr), 0);
 }
 
 TEST_F(Memcard, FailedSaveIsLoggedOnceKeptDirtyAndRetried) {

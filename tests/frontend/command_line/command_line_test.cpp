@@ -196,3 +196,16 @@ TEST(LauncherWarning, HeadlessWritesOnlyTheLine) {
   launcher_warning("Settings file ignored", "text");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Settings file ignored: text\n");
 }
+
+TEST(CommandLine, TimeLimitTakesPositiveSeconds) {
+  TempDir t;
+  EXPECT_EQ(parse(t, {}).options.time_limit, 0.0);
+  EXPECT_EQ(parse(t, {"--time-limit", "2.5"}).options.time_limit, 2.5);
+  for (const char *bad : {"0", "-1", "ten", "5s", "inf", ""}) {
+    const Parsed p = parse(t, {"--time-limit", bad, "--headless"});
+    EXPECT_EQ(p.options.time_limit, 0.0) << bad;
+    EXPECT_EQ(p.stderr_text,
+              std::string("morvathen: --time-limit takes a positive number of seconds, not \"") + bad + "\"; no limit\n");
+    EXPECT_TRUE(p.options.skip_launcher) << bad;  // the next option is still read
+  }
+}

@@ -3,76 +3,9 @@
 // status, its lines and the files it leaves. The demo reports its memory card
 // (guest/demo/main.c): "no memory card in port 1", "memory card has no save
 // yet", "memory card save found, run N", then "... written and read back, run N".
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include "tests/config/temp_files.h"
-
-namespace fs = std::filesystem;
+#include "tests/frontend/psx_main/program_fixture.h"
 
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string output;  // standard output and standard error
-
-  bool says(const std::string &text) const { return output.find(text) != std::string::npos; }
-};
-
-std::string quoted(const std::string &word) {
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string command_output(const std::string &command, int *status) {
-  FILE *p = popen(command.c_str(), "r");
-  if (!p) return {};
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int rc = pclose(p);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-class Program : public ::testing::Test {
- protected:
-  // The install: the program and its shipped BIOS linked into a scratch folder.
-  void SetUp() override {
-    fs::create_symlink(MORVATHEN_EXE, t / "morvathen");
-    fs::create_directories(t / "bios");
-    fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
-  }
-
-  // Runs the program from the install, in the install folder, on the demo disc.
-  Outcome run(const std::vector<std::string> &args) const { return run_in(t.path(), "", {"--headless"}, args); }
-
-  // The same from folder `cwd`, with the environment changed by `env` (words
-  // for env(1), such as "-u" "DISPLAY" or "NAME=value").
-  Outcome run_in(const fs::path &cwd, const std::string &env, const std::vector<std::string> &lead,
-                 const std::vector<std::string> &args) const {
-    std::string command = "cd " + quoted(cwd.string()) + " && env " + env + " " + quoted((t / "morvathen").string());
-    for (const std::string &a : lead) command += " " + quoted(a);
-    command += " --disc " + quoted(DEMO_DISC);
-    for (const std::string &a : args) command += " " + quoted(a);
-    Outcome r;
-    r.output = command_output(command + " 2>&1", &r.status);
-    return r;
-  }
-
-  static uintmax_t size_of(const fs::path &p) {
-    std::error_code ec;
-    return fs::file_size(p, ec);
-  }
-
-  TempDir t;
-};
 
 TEST_F(Program, MemcardDirHoldsTheCardsFromRunToRun) {
   const fs::path cards = t / "saves" / "cards";  // created with its parents

@@ -297,3 +297,67 @@ TEST(RunnerDriver, BadFolderIsAUsageError) {
   EXPECT_EQ(r.status, 2) << r.output;
   EXPECT_TRUE(has(r.output, (test / "expect.txt").string() + ":1: frames takes a positive whole number")) << r.output;
 }
+
+// A PS-X EXE whose header would overwrite the kernel or cannot run is
+// refused before the machine starts, naming the header field.
+TEST(RunnerProcess, HostileExeHeadersAreRefusedNamingTheField) {
+  const fs::path dir = scratch("hostile_exe");
+  const std::string exe = read(exe_of("smoke"));
+  ASSERT_GT(exe.size(), 2048u);
+  auto patched = [&](const std::string &name, std::initializer_list<std::pair<size_t, uint32_t>> words,
+                     size_t extra = 0) {
+    std::string b = exe + std::string(extra, '\0');
+    for (const auto &[offset, value] : words)
+      for (int i = 0; i < 4; ++i) b[offset + i] = char(value >> (8 * i));
+    write(dir / name, b);
+    return (dir / name).string();
+  };
+  const uint32_t size = uint32_t(exe.size() - 2048);
+  const struct {
+    std::string path, says;
+  } cases[] = {
+      {patched("kernel.exe", {{0x18, 0x80000000u}, {0x10, 0x80000000u}}), "header field load_address 0x80000000"},
+      {patched("entry.exe", {{0x10, 0x80010000u + size}}), "header field entry_pc"},
+      {patched("stack.exe", {{0x30, 0x80400000u}}), "header field stack_base 0x80400000"},
+      {patched("bss.exe", {{0x28, 0x80100000u}, {0x2C, 0x00200000u}}), "header field bss_size 0x200000"},
+      {patched("odd.exe", {{0x1C, size + 2}}, 2), "header field text_size"},
+  };
+  for (const auto &c : cases) {
+    const Ran r = run({runner_for("smoke").string(), "--bios", kBios.string(), "--exe", c.path, "--out",
+                       (dir / "out").string()});
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_TRUE(has(r.output, "psxrun: PS-X EXE " + c.path + ": PS-X EXE " + c.says)) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "out" / "result.txt"));
+  }
+}
+
+// A fatal halt says its reason on standard error and where the report is.
+TEST(RunnerProcess, FatalHaltSaysItsReason) {
+  const fs::path out = scratch("fatal_reason");
+  const Ran r = run({runner_for("trap_break").string(), "--bios", kBios.string(), "--exe",
+                     exe_of("trap_break").string(), "--out", out.string()});
+  ASSERT_EQ(r.status, 1) << r.output;
+  const std::string reason = result_of(out).at("reason");
+  EXPECT_TRUE(has(r.output, "FATAL: " + reason + " \xE2\x80\x94 emulation halted; run report " +
+                                (out / "psx_last_run_report.json").string() + "\n"))
+      << r.output;
+}
+
+// Outputs that cannot be written are said so, and the run is no success.
+TEST(RunnerProcess, UnwritableOutputsFailTheRun) {
+  const fs::path out = scratch("unwritable");
+  fs::create_directories(out / "tty.txt" / "in_the_way");  // a folder where the file goes
+  Ran r = run({runner_for("smoke").string(), "--bios", kBios.string(), "--exe", exe_of("smoke").string(), "--out",
+               out.string()});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(has(r.output, "psxrun: the run's outputs are incomplete; the run did not succeed")) << r.output;
+  EXPECT_TRUE(has(r.output, (out / "tty.txt").string())) << r.output;
+
+  const fs::path fatal = scratch("unwritable_report");
+  fs::create_directories(fatal / "psx_last_run_report.json" / "in_the_way");
+  r = run({runner_for("trap_break").string(), "--bios", kBios.string(), "--exe", exe_of("trap_break").string(),
+           "--out", fatal.string()});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(has(r.output, "psx: cannot write " + (fatal / "psx_last_run_report.json").string() + ": ")) << r.output;
+  EXPECT_FALSE(fs::exists(fatal / "psx_last_run_report.json.tmp"));
+}

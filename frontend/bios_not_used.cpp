@@ -1,0 +1,36 @@
+#include "frontend/bios_not_used.h"
+
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "core/psx_bios_module.h"
+#include "media/bios_resolve.h"
+
+namespace fs = std::filesystem;
+
+void tell_bios_not_used(const char *given, const fs::path &chosen, const fs::path &exe_dir) {
+  if (!given || !*given) return;
+  const fs::path file = resolve_bios_path(given, exe_dir);
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return;  // "not found" was said where it was looked for
+  if (!chosen.empty() && fs::equivalent(file, chosen, ec)) return;
+  uint32_t crc = 0;
+  uint64_t size = 0;
+  std::string why;
+  if (bios_backend_for_file(file, &crc, &size)) {
+    why = "its backend did not activate";
+  } else {
+    char id[64];
+    std::snprintf(id, sizeof id, "%llu bytes, CRC32 %08X", (unsigned long long)size, crc);
+    const std::string accepted = bios_accepted_images(exe_dir);
+    why = std::string(id) + " is no image this build runs " +
+          (accepted[0] == '(' ? accepted : "(accepts: " + accepted + ")");
+    if (!psx_bios_module_supported(exe_dir.c_str()))
+      why +=
+          ", and no native BIOS module can be built for it here (no overlay_toolchain folder with a compiler "
+          "beside the executable)";
+  }
+  std::fprintf(stderr, "morvathen: BIOS %s is not used: %s; %s\n", given, why.c_str(),
+               chosen.empty() ? "no BIOS boots" : ("booting " + chosen.string() + " instead").c_str());
+}

@@ -1,0 +1,40 @@
+#include "frontend/run_time_limit.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/crash_trace.h"
+#include "core/machine/machine.h"
+#include "core/machine/run_deadline.h"
+
+namespace {
+
+/* A guest that stops producing frames ends this long after the limit. */
+constexpr double kStuckGrace = 5.0;
+
+void (*s_next_frame)(void *user);
+
+void limit_frame(void *user) {
+  if (s_next_frame) s_next_frame(user);
+  if (psx_deadline_passed()) psx_machine_stop();
+}
+
+/* The watchdog's end of the run: no frame came to stop it. */
+void on_stuck() {
+  char reason[128];
+  std::snprintf(reason, sizeof reason, "time limit of %g s passed without a frame", psx_deadline_seconds());
+  std::fflush(stdout);
+  std::fprintf(stderr, "FATAL: %s \xE2\x80\x94 the run was ended\n", reason);
+  psx_crash_trace_dump(reason);
+  _exit(1);
+}
+
+}  // namespace
+
+void launch_arm_time_limit(double seconds, PsxHost &host) {
+  if (seconds <= 0) return;
+  s_next_frame = host.frame;
+  host.frame = limit_frame;
+  psx_deadline_arm(seconds, kStuckGrace, on_stuck);
+}
