@@ -149,5 +149,6 @@ const char *command_line_help() {
          "\n"
          "Window keys: F11 or Alt+Return toggles fullscreen; closing the window ends the run.\n"
          "Exit status: 0 for a normal end, a window close, SIGINT and SIGTERM (the memory\n"
-         "cards are written first); 1 for a start-up failure, with its message on standard error.\n";
+         "cards are written first); 1 for a start-up failure, a fatal halt, a run past\n"
+         "--time-limit or a memory card that could not be saved, with its message on standard error.\n";
 }
