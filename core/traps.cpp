@@ -7,9 +7,11 @@
 
 #include "core/crash_trace.h"
 #include "core/device_services.h"
+#include "core/machine/machine.h"
 #include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
+#include "core/psx_exit_port.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
 #include "core/psx_scheduler.h"
@@ -199,6 +201,8 @@ static void set_exception(CPUState *ctx, u32 code, u32 epc) {
 }
 
 extern "C" void psx_break(CPUState *ctx, u32 code, u32 pc) {
+  /* The break after a store to the test exit port belongs to that exit. */
+  if (psx_exit_port_exited(nullptr, nullptr)) psx_machine_stop();
   set_exception(ctx, 9, pc);
   char note[64];
   std::snprintf(note, sizeof note, "BREAK @ PC=0x%08X, code=0x%05X", pc, code & 0xFFFFFu);

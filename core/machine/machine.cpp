@@ -5,6 +5,7 @@
 #include "core/device_services.h"
 #include "core/fntrace.h"
 #include "core/guest_tty.h"
+#include "core/psx_exit_port.h"
 #include "core/interrupts.h"
 #include "core/machine/bios_hle_startup.h"
 #include "core/machine/machine_internal.h"
@@ -76,6 +77,7 @@ void power_on() {
   psx_cycles_reset_for_boot();
   psx_scheduler_reset();
   psx_traps_reset();
+  psx_exit_port_reset();
   fntrace_reset();
   memory_init(s_config.bios.c_str());
   if (s_config.exe) memory_set_embedded_exe(s_config.exe, s_config.exe_size);
