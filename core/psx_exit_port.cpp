@@ -1,7 +1,7 @@
 #include "core/psx_exit_port.h"
 
-#include "core/machine/machine.h"
 #include "core/psx_generated.h"
+#include "core/psx_scheduler.h"
 
 extern "C" {
 int g_psx_exit_port_armed;
@@ -23,7 +23,7 @@ extern "C" void psx_exit_port_store(u32 value) {
   s_exited = true;
   s_code = value & 0xFFFFu;
   s_pc = g_debug_last_store_pc;
-  psx_machine_stop();
+  if (g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
 }
 
 extern "C" int psx_exit_port_exited(u32 *code, u32 *pc) {

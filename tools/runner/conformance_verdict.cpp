@@ -15,7 +15,8 @@ struct Name {
 };
 constexpr Name kNames[] = {
     {Verdict::AllPassed, "all_passed", 5}, {Verdict::InfoOnly, "info_only", 4}, {Verdict::SomeFailed, "some_failed", 3},
-    {Verdict::NoVerdict, "no_verdict", 2}, {Verdict::Endless, "endless", 1},    {Verdict::Halted, "halted", 1},
+    {Verdict::NoVerdict, "no_verdict", 2}, {Verdict::Unsupported, "unsupported", 1},
+    {Verdict::Endless, "endless", 1},      {Verdict::Halted, "halted", 1},
 };
 
 int rank(Verdict v) {
@@ -111,7 +112,11 @@ Outcome judge_run(const std::vector<std::string> &tty, const std::string &exit) 
     const std::string line = plain(raw);
     if (synthesis(line, o) || test_cases(line, o) || summary(line, o)) return o;
   }
-  o.verdict = exit == "fatal" ? Verdict::Halted : exit == "time_limit" ? Verdict::Endless : Verdict::NoVerdict;
+  o.verdict = exit == "fatal"         ? Verdict::Halted
+              : exit == "time_limit" || exit == "frames" ? Verdict::Endless
+              : exit == "unsupported" ? Verdict::Unsupported
+              : exit == "tty_pattern" ? Verdict::InfoOnly
+                                      : Verdict::NoVerdict;
   return o;
 }
 

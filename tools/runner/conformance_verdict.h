@@ -10,11 +10,15 @@
 //       cases
 //   "SUMMARY name=X passed=P failed=F info=I"
 // A run with none of them is "halted" after a fatal halt, "endless" when the
-// time limit passed, "no_verdict" when it ended otherwise.
+// frame count or the time limit passed, "unsupported" when it stopped at a
+// call the runtime does not provide, "info_only" when it printed the probes'
+// end line (its findings without a summary), "no_verdict" when it ended
+// otherwise.
 //
 // Table file: one program a line, "#" starts a comment line:
 //   NAME VERDICT PASSED FAILED SKIPPED [NOTE...]
-// VERDICT: all_passed, some_failed, info_only, no_verdict, endless, halted.
+// VERDICT: all_passed, some_failed, info_only, no_verdict, unsupported,
+// endless, halted.
 #ifndef MORV_TOOLS_RUNNER_CONFORMANCE_VERDICT_H
 #define MORV_TOOLS_RUNNER_CONFORMANCE_VERDICT_H
 
@@ -24,7 +28,7 @@
 
 namespace runner {
 
-enum class Verdict { AllPassed, SomeFailed, InfoOnly, NoVerdict, Endless, Halted };
+enum class Verdict { AllPassed, SomeFailed, InfoOnly, NoVerdict, Unsupported, Endless, Halted };
 
 struct Outcome {
   Verdict verdict = Verdict::NoVerdict;

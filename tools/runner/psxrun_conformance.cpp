@@ -3,11 +3,13 @@
 // checked-in table (tools/runner/conformance_verdict.h).
 //
 //   psxrun_conformance --runner EXE --bios ROM --table FILE --bin-dir DIR
-//                      --program NAME --work DIR [--time-limit SECONDS]
+//                      --program NAME --work DIR [--frames N] [--time-limit SECONDS]
 //
 // The program is DIR/NAME.ps-exe, run once on the kernel's generated code
 // and once on the interpreter alone; each run ends at the test exit port, at
-// the probes' "=== Done ===" line, at a halt or at the time limit.
+// the probes' "=== Done ===" line, at a halt, after N frames (default 3000,
+// 50 emulated seconds: a program still running then is endless) or at the
+// host time limit (default 600 seconds).
 // Exit status 0 when both runs give the table's outcome, 1 otherwise (each
 // difference called a regression or an improvement), 2 on bad arguments or a
 // bad table, 77 (skipped) when the program's file is absent.
@@ -29,13 +31,13 @@ namespace fs = std::filesystem;
 constexpr int kSkipped = 77;
 
 struct Args {
-  std::string runner, bios, table, bin_dir, program, work, time_limit = "60";
+  std::string runner, bios, table, bin_dir, program, work, frames = "3000", time_limit = "600";
 };
 
 int usage(const std::string &why) {
   std::fprintf(stderr,
                "psxrun_conformance: %s\nusage: psxrun_conformance --runner EXE --bios ROM --table FILE --bin-dir DIR "
-               "--program NAME --work DIR [--time-limit SECONDS]\n",
+               "--program NAME --work DIR [--frames N] [--time-limit SECONDS]\n",
                why.c_str());
   return 2;
 }
@@ -43,7 +45,7 @@ int usage(const std::string &why) {
 bool parse_args(int argc, char **argv, Args &a, std::string &error) {
   const std::map<std::string, std::string *> opts = {
       {"--runner", &a.runner},   {"--bios", &a.bios}, {"--table", &a.table},          {"--bin-dir", &a.bin_dir},
-      {"--program", &a.program}, {"--work", &a.work}, {"--time-limit", &a.time_limit}};
+      {"--program", &a.program}, {"--work", &a.work}, {"--frames", &a.frames}, {"--time-limit", &a.time_limit}};
   for (int i = 1; i < argc; i++) {
     const auto it = opts.find(argv[i]);
     if (it == opts.end() || i + 1 >= argc) {
@@ -94,8 +96,8 @@ int main(int argc, char **argv) {
     fs::create_directories(out, ec);
     if (ec) return usage(out.string() + ": " + ec.message());
     std::vector<std::string> cmd = {a.runner,        "--bios", a.bios, "--exe", exe.string(), "--boot",
-                                    "embedded",      "--out",  out.string(), "--time-limit", a.time_limit,
-                                    "--stop-on-tty", "=== Done ==="};
+                                    "embedded",      "--out",  out.string(), "--frames",     a.frames,
+                                    "--time-limit",  a.time_limit, "--stop-on-tty", "=== Done ==="};
     if (mode == std::string("interp")) cmd.push_back("--interp");
     runner::ChildEnd end;
     if (!runner::spawn_and_wait(cmd, out / "output.txt", end, error)) return usage(error);

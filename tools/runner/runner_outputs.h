@@ -19,7 +19,8 @@
 namespace runner {
 
 struct RunResult {
-  // "ended", "guest_exit", "frames", "tty_pattern", "time_limit" or "fatal"
+  // "ended", "guest_exit", "frames", "tty_pattern", "unsupported", "time_limit"
+  // or "fatal"
   std::string exit;
   std::string reason;  // one line
   uint32_t pc = 0;

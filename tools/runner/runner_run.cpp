@@ -22,6 +22,7 @@
 #include "core/psx_exit_port.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
+#include "core/traps.h"
 #include "gpu/gpu_dump.h"
 #include "media/bios_resolve.h"
 #include "media/cdrom.h"
@@ -337,6 +338,10 @@ int runner_main(int argc, char **argv) {
     r.reason = "the guest exited with code " + std::to_string(exit_code);
     r.pc = exit_pc;
     r.exit_code = (int)exit_code;
+  } else if (const char *note = psx_traps_unsupported()) {
+    r.exit = "unsupported";
+    r.reason = note;
+    r.pc = s_cpu->cop0[PSX_COP0_EPC];
   } else if (s_stop == Stop::TtyPattern) {
     r.exit = "tty_pattern";
     r.reason = "the TTY printed \"" + s_opt.stop_on_tty + "\"";
@@ -353,7 +358,7 @@ int runner_main(int argc, char **argv) {
   finish(r, true);
   psx_machine_shutdown();
   remove_scratch();
-  return r.exit_code > 0 ? 3 : 0;
+  return r.exit == "unsupported" ? 1 : r.exit_code > 0 ? 3 : 0;
 }
 
 }  // namespace runner

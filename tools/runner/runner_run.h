@@ -5,7 +5,7 @@
 // Exit status: 0 when the guest ended (through the test exit port with code
 // 0, too), the frame count was reached or the TTY printed the stop text; 1 on
 // a fatal halt or when the time limit passed (the run report's path is
-// printed); 2 on bad arguments or unreadable inputs; 3 when the guest exited
+// printed) or at a call the runtime does not provide (BREAK 0x101); 2 on bad arguments or unreadable inputs; 3 when the guest exited
 // through the test exit port with a code other than 0.
 #ifndef MORV_TOOLS_RUNNER_RUNNER_RUN_H
 #define MORV_TOOLS_RUNNER_RUNNER_RUN_H

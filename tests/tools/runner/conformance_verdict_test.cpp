@@ -30,7 +30,10 @@ TEST(ConformanceVerdict, ReadsEachWayOfReporting) {
       {{"SUMMARY name=y passed=3 failed=2 info=0"}, "tty_pattern", {Verdict::SomeFailed, 3, 2, 0}},
       {{"EvaluationError x.c:1: in 'a'"}, "fatal", {Verdict::Halted, 0, 0, 0}},
       {{}, "time_limit", {Verdict::Endless, 0, 0, 0}},
+      {{"RESULT x"}, "frames", {Verdict::Endless, 0, 0, 0}},
+      {{}, "unsupported", {Verdict::Unsupported, 0, 0, 0}},
       {{"hello"}, "guest_exit", {Verdict::NoVerdict, 0, 0, 0}},
+      {{"SPU swr +1 got=0x6688", "=== Done ==="}, "tty_pattern", {Verdict::InfoOnly, 0, 0, 0}},
   };
   for (const auto &c : cases) EXPECT_EQ(runner::judge_run(c.tty, c.exit), c.want) << runner::describe(c.want);
 }
