@@ -124,15 +124,6 @@ struct Pending {
 
 enum Result { kSeq, kFlow };
 
-/* A misaligned load (AdEL, 4) or store (AdES, 5): BadVaddr and the guest's
-   exception with EPC at the instruction, also in a delay slot (where the
-   branch still decides the next PC). */
-Result address_error(CPUState *ctx, u32 code, u32 ea, u32 pc) {
-  ctx->cop0[8] = ea;
-  raise_exception(ctx, code, pc, false);
-  return kFlow;
-}
-
 /* A signed add or subtract that overflowed raises its exception at pc. */
 inline void overflow_check(CPUState *ctx, u32 pc, u32 ovf) {
   if (ovf >> 31) {
@@ -359,28 +350,19 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
     case INTERP_H_LBU: load_result(psx_cyc_load_byte_fast(ctx, S() + op.imm, op.rt, 1u << op.rs)); return kSeq;
     case INTERP_H_LH: {
       const u32 ea = S() + op.imm;
-      if (ea & 1u) {
-        psx_cyc_step(ctx, op.step_mask);
-        return address_error(ctx, 4, ea, pc);
-      }
+      if (ea & 1u) psx_unaligned_access(ctx, ea, pc);
       load_result((u32)(s32)(s16)psx_cyc_load_half(ctx, ea, op.rt, 1u << op.rs));
       return kSeq;
     }
     case INTERP_H_LHU: {
       const u32 ea = S() + op.imm;
-      if (ea & 1u) {
-        psx_cyc_step(ctx, op.step_mask);
-        return address_error(ctx, 4, ea, pc);
-      }
+      if (ea & 1u) psx_unaligned_access(ctx, ea, pc);
       load_result(psx_cyc_load_half(ctx, ea, op.rt, 1u << op.rs));
       return kSeq;
     }
     case INTERP_H_LW: {
       const u32 ea = S() + op.imm;
-      if (ea & 3u) {
-        psx_cyc_step(ctx, op.step_mask);
-        return address_error(ctx, 4, ea, pc);
-      }
+      if (ea & 3u) psx_unaligned_access(ctx, ea, pc);
       load_result(psx_cyc_load_word(ctx, ea, op.rt, 1u << op.rs));
       return kSeq;
     }
@@ -389,8 +371,8 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
     case INTERP_H_SB: case INTERP_H_SH: case INTERP_H_SW: case INTERP_H_SWL: case INTERP_H_SWR: {
       psx_cyc_step(ctx, op.step_mask);
       const u32 ea = S() + op.imm, v = T();
-      if ((h == INTERP_H_SH && (ea & 1u)) || (h == INTERP_H_SW && (ea & 3u)))
-        return address_error(ctx, 5, ea, pc);
+      if (h == INTERP_H_SH && (ea & 1u)) psx_unaligned_access(ctx, ea, pc);
+      if (h == INTERP_H_SW && (ea & 3u)) psx_unaligned_access(ctx, ea, pc);
       g_debug_last_store_pc = pc;
       switch (h) {
         case INTERP_H_SB: psx_cyc_store_byte(ctx, ea, v); break;
