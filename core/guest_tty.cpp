@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-/* host output: the TTY ring, the open line and the byte total (what the
-   guest printed, not what it can read back). */
+/* host output: the TTY ring, the open line, whether the last character was
+   a carriage return, and the byte total (what the guest printed, not what it
+   can read back). configuration: the line hook. */
 namespace {
 constexpr size_t kRing = 65536;
 constexpr size_t kLine = 256;
@@ -11,22 +12,27 @@ char s_ring[kRing];
 u64 s_total;
 char s_line[kLine + 1];
 size_t s_line_len;
+bool s_after_cr;
+PsxGuestTtyLineHook s_line_hook;
 
 void emit_line() {
   s_line[s_line_len] = 0;
   std::fprintf(stderr, "tty: %s\n", s_line);
   s_line_len = 0;
+  if (s_line_hook) s_line_hook(s_line);
 }
 }  // namespace
 
 extern "C" void psx_guest_tty_putchar(int c) {
   s_ring[s_total % kRing] = (char)c;
   s_total++;
-  if (c == '\n') {
+  const bool after_cr = s_after_cr;
+  s_after_cr = c == '\r';
+  if (c == '\n' && after_cr) return;
+  if (c == '\n' || c == '\r') {
     emit_line();
     return;
   }
-  if (c == '\r') return;
   s_line[s_line_len++] = (char)c;
   if (s_line_len == kLine) emit_line();
 }
@@ -34,6 +40,11 @@ extern "C" void psx_guest_tty_putchar(int c) {
 extern "C" void psx_guest_tty_reset(void) {
   s_total = 0;
   s_line_len = 0;
+  s_after_cr = false;
+}
+
+extern "C" void psx_guest_tty_set_line_hook(PsxGuestTtyLineHook hook) {
+  s_line_hook = hook;
 }
 
 extern "C" void psx_guest_tty_flush(void) {

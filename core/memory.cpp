@@ -13,6 +13,7 @@
 #include "core/memory_diag.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_cycles.h"
+#include "core/psx_exit_port.h"
 #include "core/psx_icache.h"
 #include "core/psx_kernel_bless.h"
 #include "core/psx_ram_arenas.h"
@@ -218,6 +219,7 @@ void mmio_write(u32 p, u32 value, u32 width) {
     return;
   }
   if (p == PSX_TTY_PORT && width == 1) psx_guest_tty_putchar((int)(value & 0xFFu));
+  if (p == PSX_EXIT_PORT && g_psx_exit_port_armed) psx_exit_port_store(value);
 }
 
 

@@ -12,13 +12,14 @@
 #include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
+#include "core/psx_exit_port.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
 #include "core/psx_scheduler.h"
 
 /* configuration: s_fail_fast, the callback table s_cb_*.
    diagnostics: s_unaligned_hits, the bail slots s_bail* and the first bail
-   g_bail_first_*. */
+   g_bail_first_*, the note of an unsupported call s_unsupported. */
 extern "C" {
 u32 g_bail_first_site_ra, g_bail_first_wild_pc, g_bail_first_site_sp, g_bail_first_guest_sp, g_bail_first_frame;
 u32 g_bail_first_in_exc;
@@ -40,6 +41,9 @@ struct BailSlot {
 BailSlot s_bail[1024];
 u32 s_bail_unique;
 bool s_bail_first_set;
+char s_unsupported[96];
+/* The host file calls of a debugging link: BREAK codes 0x101 (init) to 0x107. */
+constexpr u32 kHostFileFirst = 0x101, kHostFileLast = 0x107;
 
 bool fail_fast() {
   if (s_fail_fast < 0) s_fail_fast = psx_run_options()->fail_fast_unknown_dispatch ? 1 : 0;
@@ -160,6 +164,11 @@ extern "C" void psx_traps_reset(void) {
   s_bail_first_set = false;
   g_bail_first_site_ra = g_bail_first_wild_pc = g_bail_first_site_sp = g_bail_first_guest_sp = 0;
   g_bail_first_frame = g_bail_first_in_exc = 0;
+  s_unsupported[0] = 0;
+}
+
+extern "C" const char *psx_traps_unsupported(void) {
+  return s_unsupported[0] ? s_unsupported : nullptr;
 }
 
 extern "C" void psx_traps_set_callback_table(u32 table, u32 count, u32 mask_word) {
@@ -212,7 +221,15 @@ static void set_exception(CPUState *ctx, u32 code, u32 epc) {
 }
 
 extern "C" void psx_break(CPUState *ctx, u32 code, u32 pc) {
+  /* The break after a store to the test exit port belongs to that exit. */
+  if (psx_exit_port_exited(nullptr, nullptr) && g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
   set_exception(ctx, 9, pc);
+  if ((code & 0xFFFFFu) >= kHostFileFirst && (code & 0xFFFFFu) <= kHostFileLast) {
+    std::snprintf(s_unsupported, sizeof s_unsupported, "BREAK 0x%03X @ PC=0x%08X: the host file call is not supported",
+                  code & 0xFFFFFu, pc);
+    std::fprintf(stderr, "%s\n", s_unsupported);
+    if (g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
+  }
   char note[64];
   std::snprintf(note, sizeof note, "BREAK @ PC=0x%08X, code=0x%05X", pc, code & 0xFFFFFu);
   trap_crash(note);

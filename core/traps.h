@@ -26,6 +26,9 @@ void psx_bail_ledger_top(u32 *site_ra, u32 *wild_pc, u32 *site_sp, u32 *guest_sp
 /* Clears the bail ledger and the counters and drops the latched
    fail_fast_unknown_dispatch option. */
 void psx_traps_reset(void);
+/* The note of a run stopped at a call this runtime does not provide (BREAK
+   codes 0x101-0x107, the host file calls), or NULL. */
+const char *psx_traps_unsupported(void);
 /* Guest addresses named in the misaligned-access note (settings of the game). */
 void psx_traps_set_callback_table(u32 table, u32 count, u32 mask_word);
 

@@ -7,6 +7,7 @@
 #include "core/dispatch_tails.h"
 #include "core/fntrace.h"
 #include "core/guest_tty.h"
+#include "core/psx_exit_port.h"
 #include "core/interrupts.h"
 #include "core/machine/bios_hle_startup.h"
 #include "core/machine/machine_internal.h"
@@ -83,6 +84,7 @@ void power_on() {
   ds_reset();
   psx_dispatch_tails_reset();
   ds_set_enabled(s_options.data_shards);
+  psx_exit_port_reset();
   fntrace_reset();
   memory_init(s_config.bios.c_str());
   if (s_config.exe) memory_set_embedded_exe(s_config.exe, s_config.exe_size);

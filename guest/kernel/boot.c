@@ -1,6 +1,7 @@
 /* Booting a disc: SYSTEM.CNF in the root names the boot executable, its
    argument (copied to 0x180) and the stack; without SYSTEM.CNF the disc's
-   PSX.EXE boots. LoadTest, Load and LoadExec, A(41h), A(42h) and A(51h),
+   PSX.EXE boots. boot_disc gives 0 when there is no boot disc (no disc, or
+   neither file), -1 when the disc's boot executable cannot be started. LoadTest, Load and LoadExec, A(41h), A(42h) and A(51h),
    read a PS-X EXE from the disc; a header whose ranges leave user RAM is
    refused before anything is written. */
 #include "kernel.h"
@@ -171,16 +172,23 @@ __attribute__((noinline)) int boot_disc(void) {
   if (!cd_init()) return 0;
   BootConfig cfg;
   const int cnf = read_system_cnf(&cfg);
-  if (cnf < 0) return 0;
+  if (cnf < 0) return -1;
   if (cnf == 0) {
     k_puts("kernel: no SYSTEM.CNF on the disc, looking for PSX.EXE\n");
     k_memcpy(cfg.boot, "CDROM:PSX.EXE;1", 16);
     cfg.stack = DEFAULT_STACK;
+    /* Neither file: no boot disc, which is no failure. */
+    const int fd = k_open(cfg.boot, 1);
+    if (fd < 0) {
+      k_printf("kernel: boot file %s not found on the disc\n", cfg.boot);
+      return 0;
+    }
+    k_close(fd);
   }
   if (!in_user_ram(cfg.stack - 4, 4)) {
     k_printf("kernel: SYSTEM.CNF STACK %x is not in user RAM\n", cfg.stack);
-    return 0;
+    return -1;
   }
   k_printf("kernel: booting %s\n", cfg.boot);
-  return k_load_exec(cfg.boot, cfg.stack, 0);
+  return k_load_exec(cfg.boot, cfg.stack, 0) ? 1 : -1;
 }

@@ -30,9 +30,12 @@
 static u8 s_resp[16];
 static int s_resp_len;
 static int s_present;
-#define RAW_WORDS 585 /* 924h bytes: header, subheader, data, EDC and ECC */
+/* 80Ch bytes of a whole sector: header, subheader and data. The EDC and ECC
+   after them are left in the controller (an image of 2048-byte sectors has
+   none to give). */
+#define SECTOR_WORDS 515
 
-static u32 s_raw[RAW_WORDS];
+static u32 s_raw[SECTOR_WORDS];
 
 static void bank(u32 b) { MMIO8(CD_HSTS) = (u8)b; }
 
@@ -113,7 +116,7 @@ static void sector_to_ram(void) {
   MMIO8(CD_REG3) = 0x80; /* BFRD: the sector into the data port */
   MMIO32(DMA_DPCR) |= 0x8000u;
   MMIO32(DMA3_MADR) = (u32)s_raw & 0x00FFFFFFu;
-  MMIO32(DMA3_BCR) = 0x00010000u | RAW_WORDS;
+  MMIO32(DMA3_BCR) = 0x00010000u | SECTOR_WORDS;
   MMIO32(DMA3_CHCR) = 0x11000000u;
   for (int i = 0; i < CD_WAIT_POLLS && (MMIO32(DMA3_CHCR) & 0x01000000u); i++) {
   }

@@ -127,6 +127,7 @@ static void interrupt(void) {
     for (IntElem *e = s_chains[p]; e; e = e->next)
       if (e->first && e->first() && e->second) e->second();
   u32 pending = MMIO32(I_STAT) & MMIO32(I_MASK);
+  if (pending & 1u) pad_vblank();
   /* Root counters and vblank: counter events F2000000h-F2000003h. */
   static const u32 rcnt_line[4] = {4, 5, 6, 0};
   for (u32 t = 0; t < 4; t++) {

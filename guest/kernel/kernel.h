@@ -129,5 +129,23 @@ void k_system_error(void);
 int k_exec(u32 *hdr, u32 a0, u32 a1);
 void *k_memcpy(void *d, const void *s, u32 n);
 void *k_memset(void *d, int v, u32 n);
+/* strings.c */
+char *k_strcpy(char *d, const char *s);
+char *k_strncpy(char *d, const char *s, u32 n);
+u32 k_strlen(const char *s);
+char *k_strcat(char *d, const char *s);
+char *k_strncat(char *d, const char *s, u32 n);
+int k_strcmp(const char *a, const char *b);
+int k_strncmp(const char *a, const char *b, u32 n);
+void k_qsort(void *base, u32 count, u32 size, int (*cmp)(const void *, const void *));
+/* pad.c */
+int k_init_pad(u8 *buf1, u32 size1, u8 *buf2, u32 size2);
+int k_start_pad(void);
+void k_stop_pad(void);
+int k_init_and_start_pad(u8 *buf1, u32 size1, u8 *buf2, u32 size2);
+void pad_vblank(void);
+/* setjmp.S */
+int k_setjmp(u32 *buf);
+void k_longjmp(u32 *buf, int value);
 
 #endif

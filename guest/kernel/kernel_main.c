@@ -1,7 +1,8 @@
 /* Kernel initialisation and the boot shell: vectors, function tables, the
    table of tables, control blocks, then the disc's boot executable or, when
-   no disc boots, the program embedded in expansion region 1 (a raw PS-X EXE
-   at 0x1F400000), if any. */
+   there is no boot disc, the program embedded in expansion region 1 (a raw
+   PS-X EXE at 0x1F400000), if any. A boot disc whose executable cannot be
+   started ends in SystemError. */
 #include "kernel.h"
 
 #define EMBEDDED_EXE 0xBF400000u /* expansion region 1, where a build maps its program */
@@ -44,7 +45,10 @@ typedef struct TableEntry {
 
 static const TableEntry k_functions[] = {
     {0xA, 0x00, k_open},            {0xA, 0x01, k_lseek},         {0xA, 0x02, k_read},
-    {0xA, 0x04, k_close},           {0xA, 0x2A, k_memcpy},          {0xA, 0x2B, k_memset},        {0xA, 0x3C, k_putchar},
+    {0xA, 0x04, k_close},           {0xA, 0x13, k_setjmp},        {0xA, 0x14, k_longjmp},
+    {0xA, 0x15, k_strcat},          {0xA, 0x16, k_strncat},       {0xA, 0x17, k_strcmp},
+    {0xA, 0x18, k_strncmp},         {0xA, 0x19, k_strcpy},        {0xA, 0x1A, k_strncpy},
+    {0xA, 0x1B, k_strlen},          {0xA, 0x31, k_qsort},         {0xA, 0x2A, k_memcpy},          {0xA, 0x2B, k_memset},        {0xA, 0x3C, k_putchar},
     {0xA, 0x3E, k_puts},            {0xA, 0x3F, k_printf},        {0xA, 0x40, k_system_error},
     {0xA, 0x41, k_load_test},       {0xA, 0x42, k_load},          {0xA, 0x43, k_exec},
     {0xA, 0x44, k_flush_cache},     {0xA, 0x51, k_load_exec},     {0xA, 0x54, cd_init},
@@ -52,7 +56,8 @@ static const TableEntry k_functions[] = {
     {0xB, 0x07, k_deliver_event},   {0xB, 0x08, k_open_event},    {0xB, 0x09, k_close_event},
     {0xB, 0x0A, k_wait_event},      {0xB, 0x0B, k_test_event},    {0xB, 0x0C, k_enable_event},
     {0xB, 0x0D, k_disable_event},   {0xB, 0x0E, k_open_thread},   {0xB, 0x0F, k_close_thread},
-    {0xB, 0x10, k_change_thread},   {0xB, 0x17, k_return_from_exception},
+    {0xB, 0x10, k_change_thread},   {0xB, 0x12, k_init_pad},      {0xB, 0x13, k_start_pad},
+    {0xB, 0x14, k_stop_pad},        {0xB, 0x15, k_init_and_start_pad},   {0xB, 0x17, k_return_from_exception},
     {0xB, 0x20, k_undeliver_event}, {0xB, 0x32, k_open},          {0xB, 0x33, k_lseek},
     {0xB, 0x34, k_read},            {0xB, 0x36, k_close}, {0xB, 0x3D, k_putchar},       {0xB, 0x3F, k_puts},
     {0xB, 0x56, k_get_c0_table},    {0xB, 0x57, k_get_b0_table},  {0xC, 0x02, k_enq_int},
@@ -127,5 +132,11 @@ void kernel_main(void) {
   threads_init();
   k_puts(KERNEL_BANNER);
   set_sr(0x40000401u);
-  if (!boot_disc() && !boot_embedded()) k_puts("kernel: no program in expansion region 1\n");
+  const int disc = boot_disc();
+  if (disc < 0) {
+    /* A disc was there to boot: running something else instead would hide it. */
+    k_puts("kernel: the disc's boot executable could not be started\n");
+    k_system_error();
+  }
+  if (!disc && !boot_embedded()) k_puts("kernel: no program in expansion region 1\n");
 }

@@ -1,4 +1,4 @@
-# ROM-resident start-up: memory control, the kernel copy to RAM, zeroed kernel
+# ROM-resident start-up: memory and cache control, the kernel copy to RAM, zeroed kernel
 # data, then the kernel's C entry in RAM. When it returns the machine has
 # nothing left to run: jumping to 0 ends the run.
     .set noreorder
@@ -11,6 +11,9 @@ _reset:
     sw    $t1, 0x1010($t0)        # BIOS ROM timing
     li    $t1, 0x00000B88
     sw    $t1, 0x1060($t0)        # RAM_SIZE: 2 MiB mirrored in an 8 MiB window
+    lui   $t0, 0xFFFE
+    li    $t1, 0x0001E988
+    sw    $t1, 0x0130($t0)        # cache control: instruction cache and scratchpad on
     la    $sp, k_boot_stack_top    # the kernel's own stack: programs own the top of RAM
     la    $t0, __kernel_load
     la    $t1, __kernel_start

@@ -6,11 +6,6 @@
 //   psxrun_test --runner EXE --bios ROM --test DIR --work DIR [--exe FILE]
 //               [--elf FILE] [--expect FILE] [-- runner arguments...]
 // --expect reads the expectations from FILE instead of DIR/expect.txt.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +19,7 @@
 #include "tools/runner/elf_symbols.h"
 #include "tools/runner/runner_check.h"
 #include "tools/runner/runner_expect.h"
-
-extern char **environ;
+#include "tools/runner/runner_spawn.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -68,34 +62,6 @@ bool parse_args(int argc, char **argv, Args &a, std::string &error) {
   return true;
 }
 
-/* Runs the runner with its output going to `log`; fills status and signal. */
-bool spawn_runner(const std::vector<std::string> &argv, const fs::path &log, runner::RunOutput &run,
-                  std::string &error) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  std::vector<char *> args;
-  for (const std::string &s : argv) args.push_back(const_cast<char *>(s.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) {
-    error = argv[0] + ": cannot start: " + std::strerror(rc);
-    return false;
-  }
-  int st = 0;
-  while (waitpid(pid, &st, 0) < 0)
-    if (errno != EINTR) {
-      error = argv[0] + ": " + std::strerror(errno);
-      return false;
-    }
-  run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  run.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
-  return true;
-}
-
 std::vector<std::string> runner_argv(const Args &a, const Expectations &e, const std::string &mode,
                                      const fs::path &out) {
   std::vector<std::string> v = {a.runner, "--bios", a.bios, "--out", out.string()};
@@ -120,21 +86,22 @@ int main(int argc, char **argv) {
   if (!parse_args(argc, argv, a, error)) return usage(error);
   Expectations e;
   if (!runner::load_test_folder(a.test, a.expect, e, error)) return usage(error);
+  /* Crash notes, report values and output texts name code by symbol. */
+  std::vector<std::string *> texts;
+  for (std::string &c : e.crashes) texts.push_back(&c);
+  for (auto &r : e.reports) texts.push_back(&r.second);
+  for (std::string &o : e.outputs) texts.push_back(&o);
   const bool symbolic = [&] {
-    for (const std::string &c : e.crashes)
-      if (c.find('{') != std::string::npos) return true;
-    for (const auto &r : e.reports)
-      if (r.second.find('{') != std::string::npos) return true;
+    for (const std::string *t : texts)
+      if (t->find('{') != std::string::npos) return true;
     return false;
   }();
   if (symbolic) {
     std::map<std::string, uint32_t> syms;
     if (a.elf.empty()) return usage("the expectations name symbols: --elf is required");
     if (!runner::read_elf_symbols(a.elf, syms, error)) return usage(error);
-    for (std::string &c : e.crashes)
-      if (!runner::resolve_symbols(c, syms, error)) return usage(a.elf + ": " + error);
-    for (auto &r : e.reports)
-      if (!runner::resolve_symbols(r.second, syms, error)) return usage(a.elf + ": " + error);
+    for (std::string *t : texts)
+      if (!runner::resolve_symbols(*t, syms, error)) return usage(a.elf + ": " + error);
   }
 
   for (const auto &[name, value] : e.env) setenv(name.c_str(), value.c_str(), 1);
@@ -148,13 +115,12 @@ int main(int argc, char **argv) {
     fs::create_directories(out, ec);
     if (ec) return usage(out.string() + ": " + ec.message());
     const fs::path log = out / "output.txt";
-    runner::RunOutput run;
     const std::vector<std::string> cmd = runner_argv(a, e, mode, out);
-    if (!spawn_runner(cmd, log, run, error)) return usage(error);
-    const int status = run.status, signal = run.signal;
-    run = runner::load_run_output(out);
-    run.status = status;
-    run.signal = signal;
+    runner::ChildEnd end;
+    if (!runner::spawn_and_wait(cmd, log, end, error)) return usage(error);
+    runner::RunOutput run = runner::load_run_output(out);
+    run.status = end.status;
+    run.signal = end.signal;
     std::ifstream in(log, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

@@ -125,7 +125,8 @@ std::vector<std::string> check_run(const Expectations &e, const RunOutput &run, 
   const auto exit = run.result.find("exit");
   if (exit == run.result.end()) {
     f.push_back("no result.txt");
-  } else if (e.status == 0 && exit->second != "ended" && exit->second != "frames") {
+  } else if (e.status == 0 && exit->second != "ended" && exit->second != "frames" && exit->second != "guest_exit" &&
+             exit->second != "tty_pattern") {
     const auto reason = run.result.find("reason");
     f.push_back("the run did not end normally: " + exit->second +
                 (reason != run.result.end() ? " (" + reason->second + ")" : ""));

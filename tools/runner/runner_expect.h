@@ -1,11 +1,12 @@
 // What a guest test folder expects of a headless run. expect.txt holds one
 // directive a line (blank lines and lines starting with # are skipped):
-//   status N           exit status of the run (default 0: the guest ended or
-//                      the frame count was reached)
+//   status N           exit status of the run (default 0: the guest ended,
+//                      exited with code 0 or the frame count was reached)
 //   pass NAME          a TTY line "PASS NAME" (without pass, line, output or
 //                      reference files at least one PASS line is needed)
 //   line TEXT          a TTY line TEXT
 //   output TEXT        the run's standard output or error contains TEXT
+//                      ({symbol} as for crash)
 //   crash TEXT         psx_crash.txt contains TEXT; {symbol} is the address of
 //                      the program's symbol, eight upper-case hex digits
 //   report KEY VALUE   the run report's "cpu" object has "KEY": "VALUE"

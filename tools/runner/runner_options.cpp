@@ -9,7 +9,8 @@ namespace runner {
 
 const char *const kUsage =
     "--bios FILE [--disc IMAGE | --exe FILE] [--out DIR] [--frames N] [--dump-every K]\n"
-    "       [--scheduler hle|fiber] [--interp] [--boot disc|embedded] [--time-limit SECONDS]\n";
+    "       [--scheduler hle|fiber] [--interp] [--boot disc|embedded] [--time-limit SECONDS]\n"
+    "       [--stop-on-tty TEXT]\n";
 
 namespace {
 
@@ -39,7 +40,7 @@ bool parse_options(int argc, const char *const *argv, Options &out, std::string 
       continue;
     }
     if (a != "--bios" && a != "--disc" && a != "--exe" && a != "--out" && a != "--frames" && a != "--dump-every" &&
-        a != "--scheduler" && a != "--boot" && a != "--time-limit") {
+        a != "--scheduler" && a != "--boot" && a != "--time-limit" && a != "--stop-on-tty") {
       error = "unknown argument " + a;
       return false;
     }
@@ -76,6 +77,12 @@ bool parse_options(int argc, const char *const *argv, Options &out, std::string 
         error = "--boot takes disc or embedded, not \"" + value + "\"";
         return false;
       }
+    } else if (a == "--stop-on-tty") {
+      if (value.empty()) {
+        error = "--stop-on-tty needs a text to look for";
+        return false;
+      }
+      out.stop_on_tty = value;
     } else if (a == "--time-limit") {
       if (!psx_deadline_parse_seconds(value.c_str(), &out.time_limit)) {
         error = "--time-limit takes a positive number of seconds, not \"" + value + "\"";

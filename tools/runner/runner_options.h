@@ -2,8 +2,9 @@
 //
 //   <runner> --bios FILE [--disc IMAGE | --exe FILE] [--out DIR] [--frames N]
 //            [--dump-every K] [--scheduler hle|fiber] [--interp]
-//            [--boot disc|embedded] [--time-limit SECONDS]
+//            [--boot disc|embedded] [--time-limit SECONDS] [--stop-on-tty TEXT]
 //
+// --stop-on-tty ends the run at the first TTY line that contains TEXT.
 // Without --exe the program the executable embeds (if any) is mapped in
 // expansion region 1, where the kernel starts it when no disc boots.
 #ifndef MORV_TOOLS_RUNNER_RUNNER_OPTIONS_H
@@ -31,6 +32,7 @@ struct Options {
   bool interp = false;
   ExeBoot exe_boot = ExeBoot::Disc;
   double time_limit = 120.0;  // host seconds
+  std::string stop_on_tty;    // empty: no TTY pattern stops the run
 };
 
 extern const char *const kUsage;

@@ -23,17 +23,18 @@ std::vector<std::string> tty_lines_from_bytes(const char *bytes, size_t n, bool 
   std::string line;
   size_t i = 0;
   if (from_middle) {
-    while (i < n && bytes[i] != '\n') i++;
-    if (i < n) i++;
+    while (i < n && bytes[i] != '\n' && bytes[i] != '\r') i++;
+    if (i < n && bytes[i] == '\r') i++;
+    if (i < n && bytes[i] == '\n') i++;
   }
   for (; i < n; i++) {
     const char c = bytes[i];
-    if (c == '\n') {
+    if (c == '\n' || c == '\r') {
       lines.push_back(line);
       line.clear();
+      if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') i++;
       continue;
     }
-    if (c == '\r') continue;
     line.push_back(c);
     if (line.size() == kTtyLine) {
       lines.push_back(line);
@@ -59,8 +60,11 @@ std::string sha256_hex(const void *data, size_t n) {
 std::string format_result(const RunResult &r, const Digests &d, bool tty_truncated) {
   char buf[512];
   std::string s = "exit " + r.exit + "\nreason " + r.reason + "\n";
-  std::snprintf(buf, sizeof buf, "pc 0x%08X\nframes %llu\ncycles %llu\nemulated_seconds %.6f\nhost_seconds %.6f\n",
-                r.pc, (unsigned long long)r.frames, (unsigned long long)r.cycles, (double)r.cycles / kCpuHz,
+  std::snprintf(buf, sizeof buf, "pc 0x%08X\n", r.pc);
+  s += buf;
+  if (r.exit_code >= 0) s += "exit_code " + std::to_string(r.exit_code) + "\n";
+  std::snprintf(buf, sizeof buf, "frames %llu\ncycles %llu\nemulated_seconds %.6f\nhost_seconds %.6f\n",
+                (unsigned long long)r.frames, (unsigned long long)r.cycles, (double)r.cycles / kCpuHz,
                 r.host_seconds);
   s += buf;
   if (!d.ram.empty()) s += "sha256_ram " + d.ram + "\n";

@@ -1,6 +1,7 @@
 // What a headless run leaves in its output folder, for a test to compare:
 //   tty.txt      the guest's TTY lines
-//   result.txt   "key value" lines: exit, reason, pc, frames, cycles,
+//   result.txt   "key value" lines: exit, reason, pc, exit_code (after the
+//                guest's exit through the test port), frames, cycles,
 //                emulated_seconds, host_seconds, sha256_ram, sha256_vram,
 //                sha256_spu_ram, tty_truncated, report (after a halt)
 //   display.png  the displayed frame as the console scans it out (24-bit too)
@@ -18,9 +19,12 @@
 namespace runner {
 
 struct RunResult {
-  std::string exit;    // "ended", "frames", "time_limit" or "fatal"
+  // "ended", "guest_exit", "frames", "tty_pattern", "unsupported", "time_limit"
+  // or "fatal"
+  std::string exit;
   std::string reason;  // one line
   uint32_t pc = 0;
+  int exit_code = -1;  // the code of a "guest_exit", -1 otherwise
   uint64_t frames = 0;
   uint64_t cycles = 0;
   double host_seconds = 0;
@@ -32,7 +36,7 @@ struct Digests {
 };
 
 // The lines a TTY byte stream prints as: split at line feeds, carriage
-// returns dropped, a line cut after 256 characters; a partial last line
+// returns or both ("\r\n" ends one line), a line cut after 256 characters; a partial last line
 // counts. With `from_middle` the stream starts inside a line, which is dropped.
 std::vector<std::string> tty_lines_from_bytes(const char *bytes, size_t n, bool from_middle);
 std::string sha256_hex(const void *data, size_t n);

@@ -22,9 +22,11 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
+#include "core/psx_exit_port.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
 #include "core/report_file.h"
+#include "core/traps.h"
 #include "gpu/gpu_dump.h"
 #include "media/bios_resolve.h"
 #include "media/cdrom.h"
@@ -44,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kStuckGrace = 5.0;
 
 enum class Phase { Setup, Running, Done };
-enum class Stop { None, Frames, TimeLimit };
+enum class Stop { None, Frames, TtyPattern, TimeLimit };
 
 Options s_opt;
 fs::path s_out;
@@ -158,6 +160,15 @@ void on_stuck() {
   finish(r, false);
   remove_scratch();
   _exit(1);
+}
+
+/* --stop-on-tty: the first line that holds the text ends the run. */
+void on_tty_line(const char *line) {
+  if (s_stop != Stop::None || !std::strstr(line, s_opt.stop_on_tty.c_str())) return;
+  s_stop = Stop::TtyPattern;
+  s_stop_pc = guest_pc_now();
+  psx_machine_stop();
+}
 }
 
 int check_bios(const fs::path &path) {
@@ -310,6 +321,8 @@ int runner_main(int argc, char **argv) {
   host.renderer = PSX_RENDERER_SOFTWARE;
   host.frame = on_frame;
 
+  psx_exit_port_arm(1);
+  if (!s_opt.stop_on_tty.empty()) psx_guest_tty_set_line_hook(on_tty_line);
   psx_crash_trace_install_handlers();
   std::atexit(at_exit_outputs);
   const PsxBiosImage *image = psx_bios_active ? psx_bios_active->image : nullptr;
@@ -336,7 +349,21 @@ int runner_main(int argc, char **argv) {
   }
 
   RunResult r;
-  if (s_stop == Stop::Frames) {
+  u32 exit_code = 0, exit_pc = 0;
+  if (psx_exit_port_exited(&exit_code, &exit_pc)) {
+    r.exit = "guest_exit";
+    r.reason = "the guest exited with code " + std::to_string(exit_code);
+    r.pc = exit_pc;
+    r.exit_code = (int)exit_code;
+  } else if (const char *note = psx_traps_unsupported()) {
+    r.exit = "unsupported";
+    r.reason = note;
+    r.pc = s_cpu->cop0[PSX_COP0_EPC];
+  } else if (s_stop == Stop::TtyPattern) {
+    r.exit = "tty_pattern";
+    r.reason = "the TTY printed \"" + s_opt.stop_on_tty + "\"";
+    r.pc = s_stop_pc;
+  } else if (s_stop == Stop::Frames) {
     r.exit = "frames";
     r.reason = "frame count " + std::to_string(s_opt.frames) + " reached";
     r.pc = s_stop_pc;
@@ -348,8 +375,11 @@ int runner_main(int argc, char **argv) {
   const bool written = finish(r, true);
   psx_machine_shutdown();
   remove_scratch();
-  if (!written) std::fprintf(stderr, "psxrun: the run's outputs are incomplete; the run did not succeed\n");
-  return written ? 0 : 1;
+  if (!written) {
+    std::fprintf(stderr, "psxrun: the run's outputs are incomplete; the run did not succeed\n");
+    return 1;
+  }
+  return r.exit == "unsupported" ? 1 : r.exit_code > 0 ? 3 : 0;
 }
 
 }  // namespace runner

@@ -52,7 +52,7 @@ TEST(RunnerOptions, AcceptsEveryOption) {
   Options o;
   std::string error;
   ASSERT_TRUE(parse({"--bios", "b.bin", "--exe", "p.exe", "--out", "o", "--frames", "600", "--dump-every", "60",
-                     "--scheduler", "fiber", "--interp", "--boot", "embedded", "--time-limit", "2.5"},
+                     "--scheduler", "fiber", "--interp", "--boot", "embedded", "--time-limit", "2.5", "--stop-on-tty", "=== Done ==="},
                     o, error))
       << error;
   EXPECT_EQ(o.bios, "b.bin");
@@ -64,6 +64,7 @@ TEST(RunnerOptions, AcceptsEveryOption) {
   EXPECT_TRUE(o.interp);
   EXPECT_EQ(o.exe_boot, ExeBoot::Embedded);
   EXPECT_DOUBLE_EQ(o.time_limit, 2.5);
+  EXPECT_EQ(o.stop_on_tty, "=== Done ===");
 }
 
 TEST(RunnerOptions, RefusesBadArgumentsNamingThem) {
@@ -83,6 +84,7 @@ TEST(RunnerOptions, RefusesBadArgumentsNamingThem) {
       {{"--bios", "b", "--disc", "d.cue", "--exe", "p.exe"}, "--disc and --exe exclude each other"},
       {{"--bios", "b", "--headless"}, "unknown argument --headless"},
       {{"--bios", "b", "--out", ""}, "--out names no folder"},
+      {{"--bios", "b", "--stop-on-tty", ""}, "--stop-on-tty needs a text to look for"},
   };
   for (const auto &c : cases) {
     Options o;
@@ -100,6 +102,10 @@ TEST(RunnerOutputs, TtyLinesFollowTheCaptureRules) {
     std::vector<std::string> lines;
   } cases[] = {
       {"a\r\nb\n", false, {"a", "b"}},
+      {"one\rtwo\rthree", false, {"one", "two", "three"}},
+      {"cr\r\rlf\n\r", false, {"cr", "", "lf", ""}},
+      {"lost\r\nnext\r", true, {"next"}},
+      {"lost\rnext\n", true, {"next"}},
       {"\n\npartial", false, {"", "", "partial"}},
       {"tail of a lost line\nnext\n", true, {"next"}},
       {"no line feed at all", true, {}},
@@ -132,6 +138,10 @@ TEST(RunnerOutputs, ResultFileHoldsOneKeyALine) {
             std::string::npos)
       << text;
   EXPECT_EQ(frame_picture_name(60), "display_000060.png");
+  r.exit = "guest_exit";
+  r.exit_code = 3;
+  EXPECT_NE(format_result(r, d, false).find("exit guest_exit\nreason BREAK\npc 0x80010234\nexit_code 3\nframes 12\n"),
+            std::string::npos);
 }
 
 TEST(RunnerExpect, ParsesEveryDirective) {
