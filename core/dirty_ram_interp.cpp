@@ -601,6 +601,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   /* Game text hands back to its compiled functions, unless none may run. */
   const bool forced = dirty_ram_force_interp() != 0;
   interp_entry_map_sync();
+  interp_entry_map_refresh();
   FollowRules rules;
   rules.stop = run->stop_pc;
   rules.kernel_entry = run->kernel_entry;
@@ -658,6 +659,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
+      if (PSX_UNLIKELY(interp_entry_guard_moved())) interp_entry_map_refresh();
       /* A target on the transfer's page is a RAM fetch like it. */
       if (straight && !((next ^ pc) & ~0xFFFu))
         p += next - pc;
@@ -718,6 +720,11 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         break;
       }
       need_fetch = block_after;
+      /* A store into the text image may have restored an entry left out. */
+      if (PSX_UNLIKELY(interp_entry_guard_moved())) {
+        interp_entry_map_refresh();
+        check_at = sequential_check_at(rules, pc, count, mode);
+      }
     }
     const u32 next = pc + 4;
     if (PSX_LIKELY(next != check_at)) {

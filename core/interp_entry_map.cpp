@@ -23,25 +23,69 @@ struct KeptFailure {
 };
 KeptFailure s_failures[256];
 u32 s_map_gen = 1;
+
+/* The entries left out of the bits, by physical offset. */
+u32 s_left_out[1024];
+u32 s_left_out_count;
+/* The guard's zones the bits were checked under. */
+u32 s_floor, s_image_lo, s_ram;
+
+void set_bit(u32 p) {
+  g_interp_entry_bits[p >> 7] |= 1u << ((p >> 2) & 31u);
+}
 }  // namespace
+
+u32 g_interp_entry_epoch;
+u64 g_interp_entry_stores;
+
+void interp_entry_map_refresh(void) {
+  const PsxTextGuardStamp &g = g_dirty_ram_text_guard;
+  if (!interp_entry_guard_moved() && s_floor == g_overlay_region_floor && s_image_lo == g_text_image_lo &&
+      s_ram == g_psx_ram_size)
+    return;
+  for (u32 i = 0; i < s_left_out_count; i++) set_bit(s_left_out[i]);
+  s_left_out_count = 0;
+  g_interp_entry_epoch = g.epoch;
+  g_interp_entry_stores = g.stores;
+  s_floor = g_overlay_region_floor;
+  s_image_lo = g_text_image_lo;
+  s_ram = g_psx_ram_size;
+}
 
 void interp_entry_map_sync(void) {
   const PsxGameTables *t = psx_game_tables();
   if (s_built && t == s_for) return;
   std::memset(g_interp_entry_bits, 0, sizeof g_interp_entry_bits);
+  s_left_out_count = 0;
   if (t && t->entries)
     for (u32 k = 0; k < t->entry_count; k++) {
       const u32 p = t->entries[k].entry & 0x1FFFFFFFu & ~3u;
-      if (p < PSX_RAM_STORAGE) g_interp_entry_bits[p >> 7] |= 1u << ((p >> 2) & 31u);
+      if (p < PSX_RAM_STORAGE) set_bit(p);
     }
   s_for = t;
   s_built = true;
   s_map_gen++;
 }
 
+namespace {
+/* The failure of the entry a (at p) holds under the guard the bits were
+   checked under: it leaves them while that lasts. Only an address that is
+   itself the entry leaves: its bit stands for every segment. */
+void leave_out(u32 a, u32 p) {
+  if (interp_entry_guard_moved() || s_left_out_count == sizeof s_left_out / sizeof s_left_out[0] ||
+      !psx_game_is_function_entry(a))
+    return;
+  s_left_out[s_left_out_count++] = p;
+  g_interp_entry_bits[p >> 7] &= ~(1u << ((p >> 2) & 31u));
+}
+}  // namespace
+
 bool interp_entry_runs(u32 a, u32 p) {
   KeptFailure &k = s_failures[(p >> 2) & 255u];
-  if (k.address == a && k.map_gen == s_map_gen && dirty_ram_text_failure_holds(k.failure)) return false;
+  if (k.address == a && k.map_gen == s_map_gen && dirty_ram_text_failure_holds(k.failure)) {
+    leave_out(a, p);
+    return false;
+  }
   const PsxTextFailure *f = psx_game_entry_failure(a);
   if (!f) return true;
   k = KeptFailure{a, s_map_gen, f};

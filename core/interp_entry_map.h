@@ -7,11 +7,22 @@
 #define MORV_CORE_INTERP_ENTRY_MAP_H
 
 #include "core/cpu_state.h"
+#include "core/dirty_ram.h"
 
 /* Brings the map up to date with the tables in use. */
 void interp_entry_map_sync(void);
 
 extern u32 g_interp_entry_bits[];
+/* The text guard's epoch and store count the bits were last checked under:
+   an entry whose failure held then is left out of them until one moves. */
+extern u32 g_interp_entry_epoch;
+extern u64 g_interp_entry_stores;
+
+inline bool interp_entry_guard_moved() {
+  return g_interp_entry_stores != g_dirty_ram_text_guard.stores || g_interp_entry_epoch != g_dirty_ram_text_guard.epoch;
+}
+/* Puts the entries left out back once the guard moved. */
+void interp_entry_map_refresh(void);
 
 /* An entry may begin at the physical RAM offset p (word-aligned, below the
    RAM storage). */
