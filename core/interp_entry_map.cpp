@@ -37,6 +37,7 @@ void set_bit(u32 p) {
 
 u32 g_interp_entry_epoch;
 u64 g_interp_entry_stores;
+u32 g_interp_entry_bits_gen;
 
 void interp_entry_map_refresh(void) {
   const PsxTextGuardStamp &g = g_dirty_ram_text_guard;
@@ -45,6 +46,7 @@ void interp_entry_map_refresh(void) {
     return;
   for (u32 i = 0; i < s_left_out_count; i++) set_bit(s_left_out[i]);
   s_left_out_count = 0;
+  g_interp_entry_bits_gen++;
   g_interp_entry_epoch = g.epoch;
   g_interp_entry_stores = g.stores;
   s_floor = g_overlay_region_floor;
@@ -65,6 +67,7 @@ void interp_entry_map_sync(void) {
   s_for = t;
   s_built = true;
   s_map_gen++;
+  g_interp_entry_bits_gen++;
 }
 
 namespace {
@@ -77,6 +80,7 @@ void leave_out(u32 a, u32 p) {
     return;
   s_left_out[s_left_out_count++] = p;
   g_interp_entry_bits[p >> 7] &= ~(1u << ((p >> 2) & 31u));
+  g_interp_entry_bits_gen++;
 }
 }  // namespace
 

@@ -13,6 +13,8 @@
 void interp_entry_map_sync(void);
 
 extern u32 g_interp_entry_bits[];
+/* Moves on whenever a bit changes. */
+extern u32 g_interp_entry_bits_gen;
 /* The text guard's epoch and store count the bits were last checked under:
    an entry whose failure held then is left out of them until one moves. */
 extern u32 g_interp_entry_epoch;
