@@ -46,6 +46,8 @@ Run run(const std::string &runner, std::vector<std::string> args, const fs::path
   args.push_back("--out");
   args.push_back(out.string());
   const std::string log = (out / "run.log").string();
+  std::fflush(stdout); /* the child would write the buffered lines again */
+  std::fflush(stderr);
   const pid_t pid = fork();
   if (pid < 0) return r;
   if (pid == 0) {
