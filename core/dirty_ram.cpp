@@ -366,6 +366,25 @@ extern "C" int dirty_ram_text_verdict_renew(const PsxGameCodeRange *ranges, u32 
   return ok;
 }
 
+extern "C" void dirty_ram_text_failure_keep(const PsxGameCodeRange *ranges, u32 count, PsxTextFailure *failed) {
+  failed->epoch = s_guard.epoch;
+  failed->at = PSX_TEXT_FAILURE_WHOLE;
+  if (!image_registered() || !ranges || force_interp()) return;
+  for (u32 i = 0; i < count; i++) {
+    const u32 start = ranges[i].start & 0x1FFFFFFFu, len = ranges[i].length;
+    if (len == 0 || start < g_dirty_ram_text_lo || start >= g_dirty_ram_text_hi || len > g_dirty_ram_text_hi - start)
+      return;
+    if (!range_needs_compare(start, len)) continue;
+    u32 at = 0;
+    if (!text_equal(start, len, &at)) {
+      failed->at = at;
+      failed->ref = s_text_ref[at - g_dirty_ram_text_lo];
+      return;
+    }
+  }
+  failed->epoch = 0; /* nothing differs: no verdict to keep */
+}
+
 extern "C" void dirty_ram_note_host_write(u32 offset, u32 length) {
   if (length == 0) return;
   const u64 end = (u64)offset + length;

@@ -88,6 +88,26 @@ static inline int dirty_ram_text_native_ok_ranges_kept(const PsxGameCodeRange *r
     return 1;
   return dirty_ram_text_verdict_renew(ranges, count, kept);
 }
+/* A failed text verdict: the guard's epoch at the failure (0 = none) and a
+   RAM offset whose byte differed from the image byte ref, or
+   PSX_TEXT_FAILURE_WHOLE when the ranges cannot pass at all (no image, ranges
+   outside it). It holds while the guard stays as it was and that byte still
+   differs. */
+typedef struct PsxTextFailure {
+  u32 epoch;
+  u32 at;
+  u8 ref;
+} PsxTextFailure;
+#define PSX_TEXT_FAILURE_WHOLE 0xFFFFFFFFu
+static inline int dirty_ram_text_failure_holds(const PsxTextFailure *failed) {
+  const PsxTextGuardStamp *g = &g_dirty_ram_text_guard;
+  if (failed->epoch != g->epoch || g->floor != g_overlay_region_floor || g->image_lo != g_text_image_lo ||
+      g->ram != g_psx_ram_size)
+    return 0;
+  return failed->at == PSX_TEXT_FAILURE_WHOLE || g_psx_ram[failed->at] != failed->ref;
+}
+/* Keeps the failure of the ranges that a verdict has just refused. */
+void dirty_ram_text_failure_keep(const PsxGameCodeRange *ranges, u32 count, PsxTextFailure *failed);
 int dirty_ram_text_image_registered(void);
 
 /* The reference image is copied; a later registration replaces it. */

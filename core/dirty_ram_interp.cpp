@@ -2,9 +2,12 @@
 
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_engine.h"
+#include "core/fntrace.h"
 #include "core/interp_cache.h"
+#include "core/interp_entry_map.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
+#include "core/psx_game_dispatch.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_kernel_bless.h"
 #include "core/psx_pipeline.h"
@@ -528,29 +531,78 @@ bool page_dirty(u32 a) {
   return dirty_ram_is_dirty(a) != 0;
 }
 
-/* The dispatch run follows a transfer target that is dirty RAM above the
-   kernel's 64 KiB, not the caller's stop, and, for game text, has no valid
-   compiled code. With every generated function off (forced) all RAM above
-   the kernel's counts as dirty. */
-PSX_HOT bool follow_transfer(bool kernel_entry, u32 stop, bool text_exits, bool forced, u32 t) {
-  if (kernel_entry || t == stop || (t & 3u)) return false;
+/* How a run may go on over a page: not at all (the dispatcher decides), as
+   dirty RAM, or as game text that the dispatcher would hand straight back
+   (nothing observes its dispatches), where only a function entry with valid
+   compiled code ends the run. */
+enum PageMode { kPageExit, kPageDirty, kPageText };
+
+PageMode page_mode(u32 a, bool quiet) {
+  if (page_dirty(a)) return kPageDirty;
+  return quiet && psx_game_text_holds(a) ? kPageText : kPageExit;
+}
+
+/* The run's fixed facts about where it may go. */
+struct FollowRules {
+  u32 stop;
+  bool kernel_entry;
+  bool text_exits;  /* the dispatch target is game text: valid entries hand back */
+  bool quiet;       /* nothing observes a dispatch: clean game text is followed */
+  u32 game_entry;   /* physical entry whose dispatch starts the game */
+};
+constexpr u32 kNoGameEntry = 0xFFFFFFFFu;
+
+inline bool entry_exits(const FollowRules &r, PageMode m) {
+  return r.text_exits || m == kPageText;
+}
+
+/* The dispatch run follows a transfer target that is RAM above the kernel's
+   64 KiB, not the caller's stop, on a page it may go on over, and, where
+   entries hand back, without valid compiled code. With every generated
+   function off (forced) all RAM above the kernel's counts as dirty. */
+PSX_HOT PageMode follow_transfer(const FollowRules &r, u32 t) {
+  if (r.kernel_entry || t == r.stop || (t & 3u)) return kPageExit;
   const u32 p = phys_of(t);
-  if (p <= 0xFFFFu || p >= g_psx_ram_size || (!forced && !page_dirty(t))) return false;
-  if (text_exits && psx_game_text_native_ok(t)) return false;
-  return true;
+  if (p <= 0xFFFFu || p >= g_psx_ram_size) return kPageExit;
+  const PageMode m = page_mode(t, r.quiet);
+  if (m == kPageExit) return m;
+  if (entry_exits(r, m) && interp_entry_at(p) && interp_entry_runs(t, p)) return kPageExit;
+  if (m == kPageText && (t & 0x1FFFFFFFu) == r.game_entry) return kPageExit;
+  return m;
 }
 
 /* The next address after pc at which the sequential path needs its checks
-   (the caller's stop, the next page, the instruction guard), with count
-   instructions run before pc; pc + 4 when every step needs them (a clean
-   page, game text that may hand back, the kernel's 64 KiB). */
-PSX_HOT u32 sequential_check_at(u32 stop, u32 pc, u64 count, bool page_was_dirty, bool text_exits) {
+   (the caller's stop, the next page, the instruction guard, a function entry
+   where entries hand back), with count instructions run before pc; pc + 4
+   when every step needs them (a page the run may not go on over, the
+   kernel's 64 KiB). */
+/* The first entry after a pc up to its page end, kept for the pc a loop
+   comes back to. */
+struct EntryAhead {
+  u32 pc = 1, gen = 0, at = 0;
+};
+
+PSX_HOT u32 entry_after(EntryAhead &e, u32 pc, u32 page_end) {
+  if (e.pc != pc || e.gen != g_interp_entry_bits_gen) {
+    const u32 p = phys_of(pc);
+    e = EntryAhead{pc, g_interp_entry_bits_gen, pc + (interp_entry_next(p + 4u, p + (page_end - pc)) - p)};
+  }
+  return e.at;
+}
+
+PSX_HOT u32 sequential_check_at(const FollowRules &r, EntryAhead &ahead, u32 pc, u64 count, PageMode m) {
   const u32 next = pc + 4;
-  if (!page_was_dirty || text_exits || (pc & 0x1FFFFFFFu) <= 0xFFFFu) return next;
+  if (m == kPageExit || (pc & 0x1FFFFFFFu) <= 0xFFFFu) return next;
   u32 at = (pc | 0xFFFu) + 1u;
-  if (!((stop - pc) & 3u) && stop - next < at - next) at = stop;
+  if (!((r.stop - pc) & 3u) && r.stop - next < at - next) at = r.stop;
   const u64 guard_steps = kInterpGuard - count; /* the guard trips at the check of the last of them */
   if (guard_steps < (u64)((at - pc) >> 2)) at = pc + 4u * (u32)guard_steps;
+  if (entry_exits(r, m)) {
+    const u32 entry = entry_after(ahead, pc, (pc | 0xFFFu) + 1u);
+    if (entry - next < at - next) at = entry;
+    const u32 g = r.game_entry - (pc & 0x1FFFFFFFu);
+    if (m == kPageText && r.game_entry != kNoGameEntry && !(g & 3u) && g - 4u < at - next) at = pc + g;
+  }
   return at;
 }
 }  // namespace
@@ -560,16 +612,24 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   u64 count = 0, checked_at = 0;
   Pending pend;
   bool need_fetch = true;
-  bool page_was_dirty = page_dirty(pc);
   /* Game text hands back to its compiled functions, unless none may run. */
   const bool forced = dirty_ram_force_interp() != 0;
-  const bool text_exits = run->text_variant && !forced;
-  const u32 stop_pc = run->stop_pc;
-  const bool kernel_entry = run->kernel_entry;
-  /* followed_page: an address on the last page a transfer was followed to. */
-  bool by_page = false;
+  interp_entry_map_sync();
+  interp_entry_map_refresh();
+  FollowRules rules;
+  rules.stop = run->stop_pc;
+  rules.kernel_entry = run->kernel_entry;
+  rules.text_exits = run->text_variant && !forced;
+  rules.quiet = !forced && fntrace_dispatch_quiet();
+  rules.game_entry = g_fntrace_game_started || !fntrace_game_entry() ? kNoGameEntry : fntrace_game_entry();
+  const u32 stop_pc = rules.stop;
+  PageMode mode = page_mode(pc, rules.quiet);
+  /* The page a transfer was last followed to and how: a target on it needs
+     only the stop, alignment, entry and game-start tests. */
+  PageMode followed_mode = kPageExit;
   u32 followed_page = 0;
-  u32 check_at = sequential_check_at(stop_pc, pc, count, page_was_dirty, text_exits);
+  EntryAhead entry_ahead;
+  u32 check_at = sequential_check_at(rules, entry_ahead, pc, count, mode);
   /* The physical offset of pc while the run goes straight on in RAM (the
      same page): the fetch needs no address tests then. */
   bool straight = false, cached = false; /* cached: and below the uncached segment */
@@ -614,6 +674,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
+      if (PSX_UNLIKELY(interp_entry_guard_moved())) interp_entry_map_refresh();
       /* A target on the transfer's page is a RAM fetch like it. */
       if (straight && !((next ^ pc) & ~0xFFFu))
         p += next - pc;
@@ -630,23 +691,25 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
-      /* With every page followed by its address alone (forced, no text to
-         hand back to), a page followed once is followed again. */
-      const bool same_page = by_page && !((pc ^ followed_page) & ~0xFFFu) && pc != stop_pc && !(pc & 3u);
-      if (!same_page) {
-        if (!follow_transfer(kernel_entry, stop_pc, text_exits, forced, pc)) {
-          run->exit = PSX_INTERP_EXIT_TRANSFER;
-          break;
-        }
-        followed_page = pc;
-        by_page = forced && !text_exits;
+      PageMode m = kPageExit;
+      if (followed_mode != kPageExit && !((pc ^ followed_page) & ~0xFFFu) && pc != stop_pc && !(pc & 3u) &&
+          !(entry_exits(rules, followed_mode) && interp_entry_at(phys_of(pc))) &&
+          !(followed_mode == kPageText && (pc & 0x1FFFFFFFu) == rules.game_entry))
+        m = followed_mode;
+      else
+        m = follow_transfer(rules, pc);
+      if (m == kPageExit) {
+        run->exit = PSX_INTERP_EXIT_TRANSFER;
+        break;
       }
+      followed_page = pc;
+      followed_mode = m;
       if (count >= kInterpGuard) {
         run->exit = PSX_INTERP_EXIT_GUARD;
         break;
       }
-      page_was_dirty = true;
-      check_at = sequential_check_at(stop_pc, pc, count, page_was_dirty, text_exits);
+      mode = m;
+      check_at = sequential_check_at(rules, entry_ahead, pc, count, mode);
       continue;
     }
     if (PSX_LIKELY(!pend.reg && cached && alu_op(op->handler))) {
@@ -672,6 +735,11 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         break;
       }
       need_fetch = block_after;
+      /* A store into the text image may have restored an entry left out. */
+      if (PSX_UNLIKELY(interp_entry_guard_moved())) {
+        interp_entry_map_refresh();
+        check_at = sequential_check_at(rules, entry_ahead, pc, count, mode);
+      }
     }
     const u32 next = pc + 4;
     if (PSX_LIKELY(next != check_at)) {
@@ -691,25 +759,27 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       run->exit = PSX_INTERP_EXIT_SEQUENTIAL;
       break;
     }
-    if (text_exits && psx_game_is_function_entry(next) && psx_game_text_native_ok_full(next)) {
-      pc = next;
-      run->exit = PSX_INTERP_EXIT_SEQUENTIAL;
-      break;
-    }
-    if (!(next & 0xFFFu) || !page_was_dirty) {
-      if (!page_dirty(next)) {
+    if (!(next & 0xFFFu) || mode == kPageExit) {
+      mode = page_mode(next, rules.quiet);
+      if (mode == kPageExit) {
         pc = next;
         run->exit = PSX_INTERP_EXIT_SEQUENTIAL;
         break;
       }
-      page_was_dirty = true;
+    }
+    if (entry_exits(rules, mode) && (np & 0x1F800000u) == 0 &&
+        ((interp_entry_at(phys_of(next)) && interp_entry_runs(next, phys_of(next))) ||
+         (mode == kPageText && np == rules.game_entry))) {
+      pc = next;
+      run->exit = PSX_INTERP_EXIT_SEQUENTIAL;
+      break;
     }
     pc = next;
     if (count >= kInterpGuard) {
       run->exit = PSX_INTERP_EXIT_GUARD;
       break;
     }
-    check_at = sequential_check_at(stop_pc, pc, count, page_was_dirty, text_exits);
+    check_at = sequential_check_at(rules, entry_ahead, pc, count, mode);
   }
   if (pend.reg) ctx->gpr[pend.reg] = pend.value;
   g_dirty_ram_insns_run += count;

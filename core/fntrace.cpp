@@ -11,7 +11,10 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
+#include "core/psx_debug_hooks.h"
 #include "core/psx_generated.h"
+#include "core/psx_mod_hooks.h"
+#include "core/psx_overlay_hooks.h"
 #include "core/traps.h"
 
 extern "C" {
@@ -150,6 +153,15 @@ extern "C" void fntrace_mark_game_started(CPUState *ctx) {
 
 extern "C" void fntrace_maybe_mark_game_started(CPUState *ctx, u32 target) {
   if (game_start_due(target)) fntrace_mark_game_started(ctx);
+}
+
+extern "C" int fntrace_dispatch_quiet(void) {
+  return !record_all() && s_armed_count == 0 && !psx_mod_dispatch_hooked() && !psx_debug_parity_trace_armed() &&
+         !psx_overlay_dispatch_hooked();
+}
+
+extern "C" u32 fntrace_game_entry(void) {
+  return s_game_entry;
 }
 
 extern "C" void fntrace_record(CPUState *ctx, u32 target) {

@@ -56,6 +56,12 @@ extern int g_fntrace_game_started;
 void fntrace_reset(void);
 void fntrace_set_game_range(u32 entry, u32 unused);
 void fntrace_maybe_mark_game_started(CPUState *ctx, u32 target);
+/* 1 when a dispatch feeds only the rings here: no mod, translation, parity,
+   native overlay or function-entry hook sees it and no trace is armed. An
+   interpreter run may then go on to a target itself. */
+int fntrace_dispatch_quiet(void);
+/* The physical address whose dispatch starts the game (0 = none). */
+u32 fntrace_game_entry(void);
 void fntrace_mark_game_started(CPUState *ctx);
 
 void fntrace_arm(u32 target);

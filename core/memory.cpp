@@ -95,7 +95,10 @@ u32 exp1_read(u32 p, u32 width) {
 
 /* ---- device window ---- */
 u32 mmio_read(u32 p, u32 width) {
-  psx_devices_mmio_sync();
+  if (p >= 0x1F801070u && p <= 0x1F801077u)
+    psx_devices_mmio_sync_events();
+  else
+    psx_devices_mmio_sync();
   g_mmio_access_count++;
   const u32 w = p & ~3u;
   const u32 k = p & 3u, h = (p >> 1) & 1u;
@@ -111,6 +114,8 @@ u32 mmio_read(u32 p, u32 width) {
     return width == 4 ? (p == 0x1F801060u ? s_ram_size_reg : 0) : part(s_ram_size_reg);
   if (p >= 0x1F801070u && p <= 0x1F801073u) {
     if (width == 2 && p > 0x1F801072u) return 0;
+    /* A pending serial interrupt counts down at these reads. */
+    if (sio_cycles_to_irq(0x80u) != 0xFFFFFFFFu) psx_devices_events_moved();
     sio_tick(0);
     return part(interrupts_get_i_stat());
   }
@@ -139,6 +144,12 @@ void istat_ack(u32 bits, u32 mask) {
 }
 
 void mmio_write(u32 p, u32 value, u32 width) {
+  /* The TTY port belongs to no device: nothing to bring up to date. */
+  if (p == PSX_TTY_PORT) {
+    g_mmio_access_count++;
+    if (width == 1) psx_guest_tty_putchar((int)(value & 0xFFu));
+    return;
+  }
   psx_devices_mmio_sync();
   g_mmio_access_count++;
   const u32 w = p & ~3u;
@@ -218,7 +229,6 @@ void mmio_write(u32 p, u32 value, u32 width) {
     if (width != 1) spu_write(p, value);
     return;
   }
-  if (p == PSX_TTY_PORT && width == 1) psx_guest_tty_putchar((int)(value & 0xFFu));
   if (p == PSX_EXIT_PORT && g_psx_exit_port_armed) psx_exit_port_store(value);
 }
 

@@ -43,7 +43,8 @@ extern "C" void psx_cyc_mode_refresh(void) {
    are committed at every safe point; g_psx_cyc_batch_limit is read only
    while a batch is open.
    derived: the mode words g_psx_cyc_mode .. g_psx_cyc_load_mode
-   (psx_cyc_mode_refresh); psx_in_device_service and g_psx_cyc_bb_defer are
+   (psx_cyc_mode_refresh); s_events_stale (set again at boot and after a
+   restore); psx_in_device_service and g_psx_cyc_bb_defer are
    0 outside device service and generated blocks.
    run-time latches: g_event_step_conservative, g_ls_replay_active and the
    render-pass freeze (s_freeze_*: never open at a safe point).
@@ -51,6 +52,9 @@ extern "C" void psx_cyc_mode_refresh(void) {
    s_net_pump_throttle and the cycle replay (netplay and lockstep). */
 namespace {
 u64 s_devices_synced_cycle;
+/* An MMIO access may have moved a device's next event since the service
+   point was last worked out. */
+bool s_events_stale = true;
 u64 s_next_watchdog;
 u64 s_next_pc_sample;
 u32 s_net_pump_throttle;
@@ -164,6 +168,7 @@ extern "C" void psx_devices_service_to_now(void) {
   psx_in_device_service = 0;
   psx_cyc_mode_refresh();
   set_next_service(next);
+  s_events_stale = false;
   if (target >= s_next_watchdog) {
     s_next_watchdog = target + 0x10000u;
     psx_cycles_watchdog_fire();
@@ -183,9 +188,23 @@ extern "C" void psx_devices_mmio_sync(void) {
   }
   if (s_devices_synced_cycle != psx_cycle_count) {
     if (!psx_in_device_service) psx_devices_service_to_now();
-    return;
+  } else {
+    set_next_service(next_device_event());
   }
-  set_next_service(next_device_event());
+  s_events_stale = true;
+}
+
+extern "C" void psx_devices_events_moved(void) {
+  s_events_stale = true;
+}
+
+extern "C" void psx_devices_mmio_sync_events(void) {
+  psx_cyc_batch_flush();
+  if (!s_events_stale && !g_psx_render_pass_active && !psx_in_device_service &&
+      psx_cycle_count < psx_next_service_cycle)
+    return;
+  psx_devices_mmio_sync();
+  s_events_stale = false;
 }
 
 extern "C" void psx_advance_cycles_slow(u32 n) {
@@ -232,6 +251,7 @@ extern "C" void psx_cycles_reset_for_boot(void) {
   psx_cyc_mode_refresh();
   s_devices_synced_cycle = 0;
   psx_next_service_cycle = 0;
+  s_events_stale = true;
   s_next_watchdog = 0;
   s_next_pc_sample = 0;
   psx_in_device_service = 0;
@@ -257,6 +277,7 @@ extern "C" void psx_cycles_resync_after_restore(CPUState *ctx) {
     s_devices_synced_cycle = psx_cycle_count;
   }
   s_scheduler_restored = false;
+  s_events_stale = true;
   psx_idle_skip_resync();
   dirty_ram_ld_delay_discard();
   if (ctx && !psx_state_cpu_take_timing_restored()) {

@@ -20,6 +20,12 @@ u64 psx_get_cycle_count(void);
 
 void psx_devices_service_to_now(void);
 void psx_devices_mmio_sync(void);
+/* psx_devices_mmio_sync for an access that sees only what device events
+   change (the interrupt registers): nothing to do while no event is due and
+   no access has moved one since the service point was set. */
+void psx_devices_mmio_sync_events(void);
+/* A device's next event moved outside an MMIO access's sync. */
+void psx_devices_events_moved(void);
 void psx_advance_cycles_slow(u32 cycles);
 
 /* Power-on state of the counter and the cycle core; takes the run options

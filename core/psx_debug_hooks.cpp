@@ -46,6 +46,9 @@ void psx_debug_parity_trace(u32 kind, u32 pc_or_target, u32 ra, u32 sp, u32 valu
   if (psx_hook_or_zero(s_hooks.parity_trace_armed))
     psx_hook_or_zero(s_hooks.parity_trace_record, kind, pc_or_target, ra, sp, value, reader, ctx);
 }
+int psx_debug_parity_trace_armed(void) {
+  return psx_hook_or_zero(s_hooks.parity_trace_armed);
+}
 void psx_debug_event(u32 kind, u32 code) {
   psx_hook_or_zero(s_hooks.event_record, kind, code);
 }

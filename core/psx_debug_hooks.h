@@ -51,6 +51,8 @@ void psx_debug_unknown_dispatch(u32 target, u32 physical, u32 ra, u32 a0, u32 a1
 void psx_debug_log_sio_write(u32 address, u32 value, u32 width);
 void psx_debug_parity_trace(u32 kind, u32 pc_or_target, u32 ra, u32 sp, u32 value, PsxGuestReader reader,
                             CPUState *ctx);
+/* 1 when the parity trace records (absent: 0). */
+int psx_debug_parity_trace_armed(void);
 void psx_debug_event(u32 kind, u32 code);
 void psx_debug_event_aux(u32 kind, u32 code, u32 aux);
 /* Absent: not listening, port 0, no error (each output may be null). */

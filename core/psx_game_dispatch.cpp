@@ -74,6 +74,7 @@ inline const PsxGameDispatchEntry *lookup(u32 a) {
 struct EntryState {
   const PsxGameCodeRange *ranges;
   PsxTextVerdict kept;
+  PsxTextFailure failed; /* the last failed verdict, for interpreter runs */
 };
 std::vector<EntryState> s_state;
 const PsxGameTables *s_state_tables;
@@ -137,6 +138,20 @@ extern "C" int psx_game_is_function_entry(u32 a) {
 
 extern "C" int psx_game_text_native_ok(u32 a) {
   return psx_game_native_entry(a) != nullptr;
+}
+
+extern "C" const PsxTextFailure *psx_game_entry_failure(u32 a) {
+  static PsxTextFailure s_no_entry;
+  const PsxGameDispatchEntry *e = lookup(a);
+  EntryState *st = e ? state_of(e) : nullptr;
+  if (!st || !st->ranges) {
+    s_no_entry = PsxTextFailure{g_dirty_ram_text_guard.epoch, PSX_TEXT_FAILURE_WHOLE, 0};
+    return &s_no_entry;
+  }
+  if (dirty_ram_text_failure_holds(&st->failed)) return &st->failed;
+  if (text_ok_at(e, st)) return nullptr;
+  dirty_ram_text_failure_keep(st->ranges, e->range_count, &st->failed);
+  return &st->failed;
 }
 
 extern "C" int psx_game_text_native_ok_full(u32 a) {

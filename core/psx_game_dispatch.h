@@ -3,6 +3,7 @@
 #ifndef MORV_CORE_PSX_GAME_DISPATCH_H
 #define MORV_CORE_PSX_GAME_DISPATCH_H
 
+#include "core/dirty_ram.h"
 #include "core/psx_generated.h"
 
 #ifdef __cplusplus
@@ -28,6 +29,11 @@ int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a);
    one more mixed level and between the lockstep function hooks; 1 when it
    ran. */
 int psx_game_dispatch_native(CPUState *ctx, u32 a);
+/* psx_game_text_native_ok for interpreter runs, which pass the same entry
+   words again and again: null when a's compiled code may run, else why not,
+   kept as a passed verdict is (for an address that is no entry, until the
+   guard moves; for an entry, while the byte that differed still does). */
+const PsxTextFailure *psx_game_entry_failure(u32 a);
 
 #ifdef __cplusplus
 }

@@ -28,6 +28,9 @@ const char *psx_mod_effective_disc_path(void) {
   return psx_hook_or_zero(s_hooks.effective_disc_path);
 }
 
+int psx_mod_dispatch_hooked(void) {
+  return s_hooks.function_entry || s_hooks.on_dispatch || s_hooks.text_on_dispatch || g_psx_mod_function_entry_hooks;
+}
 void psx_mod_on_dispatch(u32 target) {
   psx_hook_or_zero(s_hooks.on_dispatch, target);
 }

@@ -41,6 +41,9 @@ int psx_mod_function_entry(CPUState *ctx, u32 target);
 u16 psx_mod_texture_packet_bank(u32 packet_address, const u32 *words, int count);
 int psx_mod_texture_packet_precision(u32 packet_address, float w[3], float xy[6]);
 const char *psx_mod_effective_disc_path(void);
+/* 1 when a hook sees guest dispatches (function entry, dispatch or text
+   dispatch); absent: 0. */
+int psx_mod_dispatch_hooked(void);
 /* Absent: nothing. */
 void psx_mod_on_dispatch(u32 target);
 void psx_mod_text_on_dispatch(CPUState *ctx, u32 target);

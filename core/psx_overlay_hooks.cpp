@@ -15,6 +15,9 @@ void psx_overlay_set_hooks(const PsxOverlayHooks *hooks) {
   s_hooks = hooks ? *hooks : PsxOverlayHooks{};
 }
 
+int psx_overlay_dispatch_hooked(void) {
+  return s_hooks.dispatch != nullptr;
+}
 int psx_overlay_dispatch(CPUState *ctx, u32 target) {
   return psx_hook_or_zero(s_hooks.dispatch, ctx, target);
 }

@@ -64,6 +64,8 @@ extern s32 g_call_unit_depth;
 
 /* Absent: 0 (flag_out 0), null. */
 int psx_overlay_dispatch(CPUState *ctx, u32 target);
+/* 1 when native overlay code may take a dispatch (absent: 0). */
+int psx_overlay_dispatch_hooked(void);
 u32 psx_overlay_resident_crc_at(u32 address, u32 *flag_out);
 int psx_overlay_native_thread_switch_bail(void);
 const char *psx_overlay_degraded_reason(void);

@@ -26,6 +26,9 @@
 /* Polls before a command counts as lost: far above the slowest second
    response (Init, spin-up, a long seek at about a second). */
 #define CD_WAIT_POLLS 40000000
+/* Looks at the interrupt line between two looks at the flag. */
+#define CD_LINE_POLLS 1024
+#define IRQ_CDROM 0x4u
 
 static u8 s_resp[16];
 static int s_resp_len;
@@ -47,12 +50,19 @@ static void ack(void) {
 }
 
 /* Waits for the next interrupt; returns its number with its response bytes
-   in s_resp, acknowledged. 0 when none came. */
+   in s_resp, acknowledged. 0 when none came. Between looks at the flag it
+   waits on the controller's line in the interrupt status, which the bus
+   answers without stepping the devices while nothing is due. */
 static int wait_int(void) {
-  for (int i = 0; i < CD_WAIT_POLLS; i++) {
+  for (int i = 0; i < CD_WAIT_POLLS / CD_LINE_POLLS; i++) {
+    MMIO32(I_STAT) = ~IRQ_CDROM; /* an interrupt from here on latches the bit */
     bank(1);
     const u32 flag = MMIO8(CD_REG3) & 7u;
-    if (!flag) continue;
+    if (!flag) {
+      for (int k = 0; k < CD_LINE_POLLS && !(MMIO32(I_STAT) & IRQ_CDROM); k++) {
+      }
+      continue;
+    }
     s_resp_len = 0;
     while ((MMIO8(CD_HSTS) & HSTS_RESULT) && s_resp_len < 16) s_resp[s_resp_len++] = MMIO8(CD_REG1);
     return (int)flag;

@@ -10,6 +10,8 @@
 
 using Cycles = CoreMachine;
 
+constexpr u32 I_STAT_ADDR = 0x1F801070u;
+
 TEST_F(Cycles, ServicePointIsAtMostHorizonAheadWithNoNearEvent) {
   psx_devices_service_to_now();
   EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + PSX_SERVICE_HORIZON);
@@ -62,6 +64,32 @@ TEST_F(Cycles, CatchUpStopsOnEveryTimerEvent) {
   EXPECT_EQ(timers_read(0x1F801120), 0u);
   EXPECT_TRUE(interrupts_get_i_stat() & (1u << PSX_IRQ_TIMER2));
   EXPECT_EQ(psx_devices_synced_cycle(), 100u);
+}
+
+// The interrupt registers change only at device events: reading them between
+// service points steps no device, while any other device access does.
+TEST_F(Cycles, InterruptStatusReadBeforeTheServicePointStepsNoDevice) {
+  psx_devices_service_to_now();
+  psx_read_word(I_STAT_ADDR);
+  psx_cycle_count += 100;
+  EXPECT_EQ(psx_read_word(I_STAT_ADDR), 0u);
+  EXPECT_EQ(psx_devices_synced_cycle(), 0u);
+  psx_read_word(0x1F801120);
+  EXPECT_EQ(psx_devices_synced_cycle(), 100u);
+}
+
+// A device write can bring an event before the service point worked out
+// earlier: the next status read syncs and sees it.
+TEST_F(Cycles, InterruptStatusReadSeesAnEventAWriteBroughtForward) {
+  psx_devices_service_to_now();
+  ASSERT_EQ(psx_next_service_cycle, PSX_SERVICE_HORIZON);
+  // Counter 2, system clock, target 5, IRQ at target.
+  psx_write_word(0x1F801128, 5);
+  psx_write_word(0x1F801124, 0x0058);
+  psx_cycle_count += 10;
+  ASSERT_LT(psx_cycle_count, psx_next_service_cycle);
+  EXPECT_TRUE(psx_read_word(I_STAT_ADDR) & (1u << PSX_IRQ_TIMER2));
+  EXPECT_EQ(psx_devices_synced_cycle(), 10u);
 }
 
 TEST_F(Cycles, AccumulatorCountsInsteadOfTheBatchAndCommitsFirst) {

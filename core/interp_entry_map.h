@@ -1,0 +1,44 @@
+/* The RAM words where a function of the game's compiled dispatch begins (in
+   any segment), one bit per word: an interpreter run asks the dispatch tables
+   about an address only where a bit is set. Built from the tables in use the
+   first time a run needs it after they change. C++ only, internal to the
+   execution core. */
+#ifndef MORV_CORE_INTERP_ENTRY_MAP_H
+#define MORV_CORE_INTERP_ENTRY_MAP_H
+
+#include "core/cpu_state.h"
+#include "core/dirty_ram.h"
+
+/* Brings the map up to date with the tables in use. */
+void interp_entry_map_sync(void);
+
+extern u32 g_interp_entry_bits[];
+/* Moves on whenever a bit changes. */
+extern u32 g_interp_entry_bits_gen;
+/* The text guard's epoch and store count the bits were last checked under:
+   an entry whose failure held then is left out of them until one moves. */
+extern u32 g_interp_entry_epoch;
+extern u64 g_interp_entry_stores;
+
+inline bool interp_entry_guard_moved() {
+  return g_interp_entry_stores != g_dirty_ram_text_guard.stores || g_interp_entry_epoch != g_dirty_ram_text_guard.epoch;
+}
+/* Puts the entries left out back once the guard moved. */
+void interp_entry_map_refresh(void);
+
+/* An entry may begin at the physical RAM offset p (word-aligned, below the
+   RAM storage). */
+inline bool interp_entry_at(u32 p) {
+  return (g_interp_entry_bits[p >> 7] >> ((p >> 2) & 31u)) & 1u;
+}
+
+/* The compiled code of the game entry at guest address a (physical RAM
+   offset p, its entry bit set) may run now: the tables' verdict, with the
+   failures of recent entries kept. */
+bool interp_entry_runs(u32 a, u32 p);
+
+/* The first offset in [p, end) where an entry may begin, else end (both
+   word-aligned, on one page). */
+u32 interp_entry_next(u32 p, u32 end);
+
+#endif

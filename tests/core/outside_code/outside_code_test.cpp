@@ -1,0 +1,103 @@
+// The speed programs, code no generated unit covers, run to the same machine
+// at every frame on the default dispatch path as on the interpreter alone:
+// the CPU record, the cycle count, RAM and VRAM at each VBlank. The default
+// path runs them through its interpreter without handing every block back
+// to the dispatcher.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/dirty_ram_dispatch.h"
+#include "core/machine/machine.h"
+#include "core/machine/run_options.h"
+#include "core/memory.h"
+#include "core/psx_bios_backend.h"
+#include "core/psx_cycles.h"
+#include "gpu/gpu.h"
+
+namespace {
+
+constexpr u64 kFrames = 90;
+
+u64 fnv(u64 h, const void *data, size_t n) {
+  const u8 *p = static_cast<const u8 *>(data);
+  for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 0x100000001B3ull;
+  return h;
+}
+
+struct FrameState {
+  u64 frame = 0, cycles = 0, ram = 0, vram = 0, cpu = 0;
+  bool operator==(const FrameState &) const = default;
+};
+
+std::vector<FrameState> s_frames;
+
+void on_frame(void *) {
+  const CPUState *c = psx_machine_cpu();
+  FrameState f;
+  f.frame = psx_machine_frame_count();
+  f.cycles = psx_get_cycle_count();
+  f.ram = fnv(0xCBF29CE484222325ull, memory_get_ram_ptr(), g_psx_ram_size);
+  f.vram = fnv(0xCBF29CE484222325ull, gpu_get_vram(), 1024 * 512 * 2);
+  u64 h = fnv(0xCBF29CE484222325ull, c->gpr, sizeof c->gpr);
+  h = fnv(h, &c->hi, sizeof c->hi);
+  f.cpu = fnv(h, &c->lo, sizeof c->lo);
+  s_frames.push_back(f);
+  if (f.frame >= kFrames) psx_machine_stop();
+}
+
+std::vector<u8> read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct GuestRun {
+  std::vector<FrameState> frames;
+  u64 blocks = 0; /* interpreter runs the dispatch started */
+};
+
+GuestRun run_guest(const std::vector<u8> &exe, bool interp_only) {
+  PsxRunOptions options;
+  psx_run_options_defaults(&options);
+  options.force_interp = interp_only ? 1 : 0;
+  PsxMachineConfig config{};
+  config.bios_path = MORV_TEST_BIOS;
+  config.exe = exe.data();
+  config.exe_size = (u32)exe.size();
+  PsxHost host{};
+  host.frame = on_frame;
+  s_frames.clear();
+  const u64 blocks0 = g_dirty_ram_blocks_run;
+  EXPECT_NE(psx_machine_init(&config, &host, &options), nullptr);
+  psx_machine_run();
+  GuestRun r{s_frames, g_dirty_ram_blocks_run - blocks0};
+  psx_machine_shutdown();
+  return r;
+}
+
+class OutsideCode : public ::testing::TestWithParam<const char *> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(psx_bios_activate(psx_bios_bundled())); }
+};
+
+TEST_P(OutsideCode, DefaultPathMatchesTheInterpreterAtEveryFrame) {
+  const std::vector<u8> exe = read_file(std::string(MORV_TEST_GUEST_DIR) + "/" + GetParam() + ".exe");
+  ASSERT_GT(exe.size(), 2048u);
+  const GuestRun def = run_guest(exe, false);
+  const GuestRun interp = run_guest(exe, true);
+  ASSERT_EQ(def.frames.size(), kFrames);
+  ASSERT_EQ(interp.frames.size(), kFrames);
+  for (u64 i = 0; i < kFrames; i++) ASSERT_EQ(def.frames[i], interp.frames[i]) << "frame " << i + 1;
+  /* The program keeps working: RAM moves on from frame to frame. */
+  EXPECT_NE(def.frames[kFrames / 2].ram, def.frames[kFrames - 1].ram);
+  /* Interpretation goes on across blocks: far fewer interpreter runs than
+     frames times the blocks a frame executes (thousands). */
+  EXPECT_LT(def.blocks, kFrames * 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(SpeedPrograms, OutsideCode, ::testing::Values("bench_draw", "bench_cpu_loop", "bench_mixed"));
+
+}  // namespace
