@@ -169,7 +169,6 @@ void on_tty_line(const char *line) {
   s_stop_pc = guest_pc_now();
   psx_machine_stop();
 }
-}
 
 int check_bios(const fs::path &path) {
   std::error_code ec;
