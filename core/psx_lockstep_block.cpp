@@ -25,10 +25,9 @@ enum Kind : u32 {
   kPathCap,
   kKindCount,
 };
-const char *const kKindNames[kKindCount] = {"none",       "reg",        "hi",
-                                            "lo",         "write-val",  "read-addr",
-                                            "write-addr", "trace-exhausted", "compiled-extra-ops",
-                                            "path-cap"};
+const char *const kKindNames[kKindCount] = {
+    "none",    "reg", "hi", "lo", "write-val", "read-addr", "write-addr", "trace-exhausted", "compiled-extra-ops",
+    "path-cap"};
 
 struct State {
   u32 lo = 0, hi = 0; /* frame window; hi 0 = off */
@@ -79,7 +78,7 @@ void replay_and_compare(u32 next) {
   if (m->kind) {
     const u32 kind = m->kind == PSX_LS_MISMATCH_READ         ? kReadAddr
                      : m->kind == PSX_LS_MISMATCH_WRITE_ADDR ? kWriteAddr
-                                                              : kWriteVal;
+                                                             : kWriteVal;
     record(kind, m->pc, m->address, m->actual, m->expected, m->index);
   } else if (ls_trace_replay_done()) {
     record(kTraceExhausted, pc, 0, ls_trace_index(), ls_trace_count(), ls_trace_index());
@@ -143,13 +142,13 @@ extern "C" void ls_at_leader(u32 block, const CPUState *ctx) {
 extern "C" size_t ls_get_diverge_json(char *buf, size_t size) {
   if (!buf || size == 0) return 0;
   const Divergence &d = s_div;
-  const int n = std::snprintf(buf, size,
-                              "{\"found\":%d,\"kind\":\"%s\",\"frame\":%u,\"block\":\"0x%08X\",\"pc\":\"0x%08X\","
-                              "\"addr\":\"0x%08X\",\"interp_expected\":\"0x%08X\",\"compiled_actual\":\"0x%08X\","
-                              "\"reg\":%d,\"blocks_checked\":%llu,\"window\":[%u,%u],\"div_idx\":%d,\"trace\":[",
-                              (int)d.found, kKindNames[d.kind < kKindCount ? d.kind : 0], d.frame, d.block, d.pc,
-                              d.addr, d.interp, d.compiled, (int)d.reg, (unsigned long long)d.blocks, s_blk.lo,
-                              s_blk.hi, d.div_idx);
+  const int n =
+      std::snprintf(buf, size,
+                    "{\"found\":%d,\"kind\":\"%s\",\"frame\":%u,\"block\":\"0x%08X\",\"pc\":\"0x%08X\","
+                    "\"addr\":\"0x%08X\",\"interp_expected\":\"0x%08X\",\"compiled_actual\":\"0x%08X\","
+                    "\"reg\":%d,\"blocks_checked\":%llu,\"window\":[%u,%u],\"div_idx\":%d,\"trace\":[",
+                    (int)d.found, kKindNames[d.kind < kKindCount ? d.kind : 0], d.frame, d.block, d.pc, d.addr,
+                    d.interp, d.compiled, (int)d.reg, (unsigned long long)d.blocks, s_blk.lo, s_blk.hi, d.div_idx);
   if (n < 0) return 0;
   if ((size_t)n >= size) return size - 1;
   return ls_json_close(buf, size, (size_t)n, d.trace, d.records);

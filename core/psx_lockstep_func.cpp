@@ -28,9 +28,9 @@ enum Kind : u32 {
   kUnsupported,
   kKindCount,
 };
-const char *const kKindNames[kKindCount] = {"none",      "gpr",        "hi",         "lo",
-                                            "pc",        "write-val",  "read-addr",  "write-addr",
-                                            "trace-exhausted", "trace-leftover", "path-cap", "unsupported"};
+const char *const kKindNames[kKindCount] = {
+    "none",           "gpr",      "hi",         "lo", "pc", "write-val", "read-addr", "write-addr", "trace-exhausted",
+    "trace-leftover", "path-cap", "unsupported"};
 
 struct State {
   u32 lo = 0, hi = 0; /* frame window; hi 0 = off */
@@ -220,11 +220,11 @@ extern "C" size_t ls_get_func_json(char *buf, size_t size) {
       "\"skipped_irq\":%llu,\"skipped_overflow\":%llu,\"skipped_unhandled\":%llu,\"skipped_conflict\":%llu,"
       "\"skipped_disabled\":%llu,\"window\":[%u,%u],\"trace_ops\":%u,\"replay_ops\":%u,\"steps\":%u,"
       "\"div_idx\":%d,\"trace\":[",
-      (int)d.found, kKindNames[d.kind < kKindCount ? d.kind : 0], d.frame, d.entry, d.pc, d.addr, d.interp,
-      d.compiled, (int)d.reg, (unsigned long long)d.segments, (unsigned long long)d.skipped_irq,
+      (int)d.found, kKindNames[d.kind < kKindCount ? d.kind : 0], d.frame, d.entry, d.pc, d.addr, d.interp, d.compiled,
+      (int)d.reg, (unsigned long long)d.segments, (unsigned long long)d.skipped_irq,
       (unsigned long long)d.skipped_overflow, (unsigned long long)d.skipped_unhandled,
-      (unsigned long long)d.skipped_conflict, (unsigned long long)d.skipped_disabled, s_fn.lo, s_fn.hi,
-      d.trace_ops, d.replay_ops, d.steps, d.div_idx);
+      (unsigned long long)d.skipped_conflict, (unsigned long long)d.skipped_disabled, s_fn.lo, s_fn.hi, d.trace_ops,
+      d.replay_ops, d.steps, d.div_idx);
   if (n < 0) return 0;
   if ((size_t)n >= size) return size - 1;
   return ls_json_close(buf, size, (size_t)n, d.trace, d.records);

@@ -70,8 +70,8 @@ typedef struct PsxLsReplaySave {
 void ls_replay_open(PsxLsReplaySave *save);
 void ls_replay_close(const PsxLsReplaySave *save, u32 *gpr);
 /* Runs the instruction at *pc: 0 when nothing can be fetched there; else
-   *pc is the next PC, *flow 1 after a control transfer or flow change and
-   *word the instruction. */
+   moves *pc to the next PC and sets *flow (1 after a control transfer or a
+   flow change) and *word (the instruction). */
 int ls_replay_step(CPUState *cpu, u32 *pc, int *flow, u32 *word);
 
 /* Appends "<records>]}" to the report at buf[len] (the caller wrote up to

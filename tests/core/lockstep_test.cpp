@@ -105,7 +105,8 @@ struct FuncCase {
 };
 const FuncCase kFuncCases[] = {
     {kFaithful,
-     "{\"found\":0,\"kind\":\"none\",\"frame\":0,\"entry\":\"0x00000000\",\"pc\":\"0x00000000\",\"addr\":\"0x00000000\","
+     "{\"found\":0,\"kind\":\"none\",\"frame\":0,\"entry\":\"0x00000000\",\"pc\":\"0x00000000\",\"addr\":"
+     "\"0x00000000\","
      "\"interp_expected\":\"0x00000000\",\"compiled_actual\":\"0x00000000\",\"reg\":0,\"segments_checked\":1,"
      "\"skipped_irq\":0,\"skipped_overflow\":0,\"skipped_unhandled\":0,\"skipped_conflict\":0,\"skipped_disabled\":0,"
      "\"window\":[0,4294967295],\"trace_ops\":0,\"replay_ops\":0,\"steps\":0,\"div_idx\":-1,\"trace\":[]}"},
@@ -128,7 +129,8 @@ const FuncCase kFuncCases[] = {
      "\"skipped_disabled\":0,\"window\":[0,4294967295],\"trace_ops\":2,\"replay_ops\":2,\"steps\":4,\"div_idx\":1,"
      "\"trace\":[\"R4:80020100=00000029\",\"W4:80020104=0000002B\"]}"},
     {kNoLeader,
-     "{\"found\":0,\"kind\":\"none\",\"frame\":0,\"entry\":\"0x00000000\",\"pc\":\"0x00000000\",\"addr\":\"0x00000000\","
+     "{\"found\":0,\"kind\":\"none\",\"frame\":0,\"entry\":\"0x00000000\",\"pc\":\"0x00000000\",\"addr\":"
+     "\"0x00000000\","
      "\"interp_expected\":\"0x00000000\",\"compiled_actual\":\"0x00000000\",\"reg\":0,\"segments_checked\":0,"
      "\"skipped_irq\":0,\"skipped_overflow\":0,\"skipped_unhandled\":1,\"skipped_conflict\":0,\"skipped_disabled\":0,"
      "\"window\":[0,4294967295],\"trace_ops\":0,\"replay_ops\":0,\"steps\":0,\"div_idx\":-1,\"trace\":[]}"},
@@ -209,7 +211,8 @@ struct BlockCase {
 };
 const BlockCase kBlockCases[] = {
     {kBlockFaithful,
-     "{\"found\":0,\"kind\":\"none\",\"frame\":0,\"block\":\"0x00000000\",\"pc\":\"0x00000000\",\"addr\":\"0x00000000\","
+     "{\"found\":0,\"kind\":\"none\",\"frame\":0,\"block\":\"0x00000000\",\"pc\":\"0x00000000\",\"addr\":"
+     "\"0x00000000\","
      "\"interp_expected\":\"0x00000000\",\"compiled_actual\":\"0x00000000\",\"reg\":0,\"blocks_checked\":1,"
      "\"window\":[0,100],\"div_idx\":-1,\"trace\":[]}"},
     {kBlockOtherValue,
