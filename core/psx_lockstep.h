@@ -1,9 +1,11 @@
 /* The lockstep shadow: while native code runs, every guest memory access it
    makes through the bus is recorded; the interpreter then runs the same code
    again from a copy of the CPU record taken at the start, reads answered from
-   the trace and writes compared with it instead of reaching memory. The
-   per-function lockstep wraps runs of compiled game code within a frame
-   window and reports the first divergence. */
+   the trace and writes compared with it instead of reaching memory. Three
+   users share the one trace: an owner run (one recording, then one replay),
+   the per-function lockstep around runs of compiled game code and the
+   per-block lockstep between block leaders; each lockstep mode keeps the
+   first divergence it finds within its frame window. */
 #ifndef MORV_CORE_PSX_LOCKSTEP_H
 #define MORV_CORE_PSX_LOCKSTEP_H
 
@@ -20,6 +22,10 @@ extern "C" {
 /* 0 off, 1 recording, 2 replaying. */
 extern int g_ls_mode;
 extern int g_ls_replay_active;
+/* Nonzero: host-side reads stay out of the trace (ls_suppress_begin/end). */
+extern int g_ls_suppress_record;
+/* Nonzero: the per-block lockstep opens no new records. */
+extern int g_ls_dirty_observe;
 
 typedef struct PsxLsRecord {
   u8 kind; /* 0 read, 1 write */
@@ -30,6 +36,9 @@ typedef struct PsxLsRecord {
 
 /* Trace mismatch kinds of a replay. */
 enum { PSX_LS_MISMATCH_READ = 1, PSX_LS_MISMATCH_WRITE_ADDR = 2, PSX_LS_MISMATCH_WRITE_VALUE = 3 };
+
+/* Back to power-on: no run, no window, no divergence. */
+void ls_reset(void);
 
 /* Owner interface: one recording run, then one replay run of the trace. */
 int ls_shadow_record_begin(void);
@@ -53,6 +62,13 @@ void ls_func_set_record_only(int on);
 void ls_func_enter(u32 target, const CPUState *ctx);
 void ls_func_exit(u32 target, CPUState *ctx, int result);
 size_t ls_get_func_json(char *buf, size_t size);
+
+/* Per-block lockstep: the block-leader hook closes the previous block's
+   record (replaying it) and opens one for the block starting here. */
+void ls_set_window(u32 frame_lo, u32 frame_hi);
+void ls_set_record_only(int on);
+void ls_at_leader(u32 block, const CPUState *ctx);
+size_t ls_get_diverge_json(char *buf, size_t size);
 
 #ifdef __cplusplus
 }

@@ -16,6 +16,7 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
+#include "core/psx_lockstep.h"
 #include "core/psx_scheduler.h"
 #include "core/timers.h"
 #include "core/traps.h"
@@ -83,6 +84,7 @@ void power_on() {
                                s_options.trap_callback_mask);
   ds_reset();
   psx_dispatch_tails_reset();
+  ls_reset();
   ds_set_enabled(s_options.data_shards);
   psx_exit_port_reset();
   fntrace_reset();

@@ -32,6 +32,7 @@
 #include "media/cdrom.h"
 #include "media/disc_run.h"
 #include "tools/runner/runner_disc.h"
+#include "tools/runner/runner_lockstep.h"
 #include "tools/runner/runner_options.h"
 #include "tools/runner/runner_outputs.h"
 
@@ -107,6 +108,7 @@ bool finish(RunResult r, bool pictures) {
     std::printf("psxrun: sha256 ram %s\npsxrun: sha256 vram %s\npsxrun: sha256 spu_ram %s\n", d.ram.c_str(),
                 d.vram.c_str(), d.spu_ram.c_str());
   if (!r.report.empty()) std::printf("psxrun: run report %s\n", r.report.c_str());
+  lockstep_print_reports();
   std::fflush(stdout);
   return written && !psx_report_write_failed();
 }
@@ -331,6 +333,10 @@ int runner_main(int argc, char **argv) {
   if (!disc.empty() && !cdrom_has_disc()) {
     remove_scratch();
     return bad_input("disc image " + disc_text + ": the drive could not mount it");
+  }
+  if (!lockstep_from_env(error)) {
+    remove_scratch();
+    return bad_input(error);
   }
   s_start = Clock::now();
   s_phase.store(Phase::Running);
