@@ -130,6 +130,7 @@ void capture(CPUState *cpu) {
   if (!savestate_resume_pc_ok(cpu->pc)) return;  // still due
   const double t0 = now_seconds();
   size_t cap = 0, len = 0;
+  if (!psx_rewind_store_scratch(&cap) && !psx_rewind_store_reserve(1)) return;  // the writer needs a buffer
   u8 *buf = psx_rewind_store_scratch(&cap);
   if (!boot_state_save_raw_into(cpu, s_bios, s_entry, buf, cap, &len)) {
     if (!len || !psx_rewind_store_reserve(len)) return;
@@ -183,7 +184,6 @@ void jump(CPUState *cpu) {
   s_frame = tick;
   s_last_capture_frame = tick;
   s_capture_due = 0;
-  cdrom_accelerate_after_savestate();
   psx_state_notify_loaded();
   osd("Rewind loaded", 1200);
   psx_scheduler_resume_at(pc);

@@ -10,7 +10,6 @@
 #include "core/machine/safe_point.h"
 #include "core/psx_netplay_hooks.h"
 #include "core/psx_scheduler.h"
-#include "media/cdrom.h"
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_slots.h"
@@ -202,7 +201,6 @@ void load_step(CPUState *cpu) {
   }
   std::free(undo);
   const double t1 = now_ms();
-  cdrom_accelerate_after_savestate();
   s_load_completed = 1;
   finish(1);
   psx_state_notify_loaded();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -78,6 +79,22 @@ void loaded_cb() {
 }
 void notify_cb(int is_load, u32 slot, int ok) {
   if (s_notified) s_notified(is_load, slot, ok);
+}
+
+/* Offset of the first compressed section's zlib stream. */
+size_t first_zlib_byte(const std::vector<u8> &img) {
+  size_t at = BOOT_STATE_HEADER_BYTES;
+  while (at + BOOT_STATE_SECTION_HEADER_BYTES <= img.size()) {
+    u32 compressed = 0;
+    u64 length = 0;
+    std::memcpy(&compressed, &img[at + 4], 4);
+    std::memcpy(&length, &img[at + 8], 8);
+    at += BOOT_STATE_SECTION_HEADER_BYTES;
+    if (compressed == 1 && length > 16) return at + 4;
+    at += (size_t)length;
+  }
+  ADD_FAILURE() << "no compressed section";
+  return 0;
 }
 
 u64 frame() {
@@ -189,7 +206,7 @@ TEST_F(DemoMachine, RefusedSlotFilesLeaveTheMachineAsItWas) {
       good.assign(std::istreambuf_iterator<char>(f), {});
       ASSERT_GT(good.size(), 1000u);
       std::vector<u8> corrupt = good;
-      corrupt[good.size() / 2] ^= 0x55;  // inside a compressed section
+      corrupt[first_zlib_byte(good) + 8] ^= 0x55;  // the stream's checksum catches it
       std::vector<u8> foreign = good;
       foreign[16] ^= 1;  // generated-code identity
       std::vector<u8> oversized = good;
