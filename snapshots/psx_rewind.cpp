@@ -39,6 +39,7 @@ struct Thumb {
   u32 pixels[SAVESTATE_THUMB_PIXELS];
 };
 std::vector<Thumb> s_thumbs;
+int s_head; /* oldest record */
 int s_count;
 int s_sel;
 int s_configured;
@@ -94,6 +95,7 @@ void resolve() {
 }
 
 void reset_browser() {
+  s_head = 0;
   s_count = 0;
   s_sel = 0;
   s_open = 0;
@@ -109,16 +111,21 @@ void osd(const char *text, u32 ms) {
   psx_state_notify_osd(text, ms);
 }
 
+/* Record i (0 oldest) of the circular thumbnail store. */
+Thumb &thumb(int i) {
+  return s_thumbs[((size_t)s_head + (size_t)i) % s_thumbs.size()];
+}
+
 void add_thumb(u32 tick) {
   Thumb *t = nullptr;
   for (int i = 0; i < s_count && !t; i++)
-    if (s_thumbs[(size_t)i].tick == tick) t = &s_thumbs[(size_t)i];
+    if (thumb(i).tick == tick) t = &thumb(i);
   if (!t) {
-    if (s_count == (int)s_thumbs.size()) {
-      std::memmove(&s_thumbs[0], &s_thumbs[1], sizeof(Thumb) * (s_thumbs.size() - 1));
+    if (s_count == (int)s_thumbs.size()) {  // full: the oldest goes
+      s_head = (s_head + 1) % (int)s_thumbs.size();
       s_count--;
     }
-    t = &s_thumbs[(size_t)s_count++];
+    t = &thumb(s_count++);
     s_sel = s_count - 1;
   }
   t->tick = tick;
@@ -173,13 +180,7 @@ void jump(CPUState *cpu) {
   }
   std::free(undo);
   psx_rewind_store_cut_to(tick);
-  int kept = 0;
-  for (int i = 0; i < s_count; i++)
-    if (s_thumbs[(size_t)i].tick <= tick) {
-      if (kept != i) s_thumbs[(size_t)kept] = s_thumbs[(size_t)i];
-      kept++;
-    }
-  s_count = kept;
+  while (s_count && thumb(s_count - 1).tick > tick) s_count--;  // records are in capture order
   if (s_sel >= s_count) s_sel = s_count ? s_count - 1 : 0;
   s_frame = tick;
   s_last_capture_frame = tick;
@@ -328,7 +329,7 @@ void psx_rewind_move(int step) {
 int psx_rewind_accept(void) {
   if (!s_open || !s_count) return 0;
   s_open = 0;
-  return psx_rewind_jump_to(s_thumbs[(size_t)s_sel].tick);
+  return psx_rewind_jump_to(thumb(s_sel).tick);
 }
 
 int psx_rewind_cancel(void) {
@@ -346,11 +347,11 @@ int psx_rewind_selected(void) {
 }
 
 u32 psx_rewind_tick_at(int index) {
-  return index >= 0 && index < s_count ? s_thumbs[(size_t)index].tick : 0;
+  return index >= 0 && index < s_count ? thumb(index).tick : 0;
 }
 
 const u32 *psx_rewind_thumb_at(int index) {
-  return index >= 0 && index < s_count ? s_thumbs[(size_t)index].pixels : nullptr;
+  return index >= 0 && index < s_count ? thumb(index).pixels : nullptr;
 }
 
 int psx_rewind_jump_to(u32 tick) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr size_t kBlock = 64;
+constexpr size_t kBlock = 64, kPage = 4096;
 
 ZibSnapRing *s_deltas;
 u8 *s_newest;
@@ -52,9 +52,14 @@ void encode(const u8 *target, size_t tlen, const u8 *base, size_t blen) {
   size_t at = 0;
   while (at < tlen) {
     size_t keep = 0;
-    while (at + keep < common) {
-      const size_t n = std::min(kBlock, common - at - keep);
-      if (std::memcmp(target + at + keep, base + at + keep, n) != 0) break;
+    while (at + keep < common) {  // long equal stretches a page at a time
+      const size_t o = at + keep;
+      if (common - o >= kPage && std::memcmp(target + o, base + o, kPage) == 0) {
+        keep += kPage;
+        continue;
+      }
+      const size_t n = std::min(kBlock, common - o);
+      if (std::memcmp(target + o, base + o, n) != 0) break;
       keep += n;
     }
     size_t lit = 0;

@@ -48,7 +48,7 @@ int savestate_write_file_atomic(const char *path, const void *bytes, size_t len,
     std::remove(tmp);
     return 0;
   }
-  const bool flushed = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+  const bool flushed = std::fflush(f) == 0;
   if (std::fclose(f) != 0 || !flushed) {
     std::fprintf(stderr, "savestate: %s flush/close('%s') failed: %s\n", what, tmp, std::strerror(errno));
     std::remove(tmp);

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_common.h"
 #include "config/run_options_env.h"
@@ -24,7 +26,8 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 59.94;
 constexpr u32 kEntry = 0x80010000u;
-constexpr u64 kWarm = 10, kCaptures = 260;
+/* The demo runs about 214 frames: 201 captures fill the history. */
+constexpr u64 kWarm = 4, kCaptures = 201;
 
 double s_save_start, s_save = -1, s_load_start, s_load = -1;
 double s_history_mib, s_rss_mib, s_rss_before;
@@ -118,15 +121,21 @@ int main(int argc, char **argv) {
   psx_rewind_shutdown();
   psx_machine_shutdown();
   std::filesystem::remove_all(root);
-  if (s_captured < kCaptures / 2 || s_save < 0 || s_load < 0) {
+  if (s_captured < 200 || s_save < 0 || s_load < 0) {
     std::fprintf(stderr, "bench_saves: the demo machine did not finish (%llu captures, save %.3f s, load %.3f s)\n",
                  (unsigned long long)s_captured, s_save, s_load);
     return 1;
   }
   const double per_capture = s_capture_seconds / (double)s_captured;
-  std::printf("rewind: %llu captures, %.3f ms each; history %.1f MiB (resident growth %.1f MiB); slot save %.1f ms, "
+  // For scale on a busy machine: one plain copy of an image's worth of bytes.
+  const size_t image_bytes = 3686175;
+  std::vector<u8> x(image_bytes, 1), y(image_bytes, 2);
+  const double c0 = bench::now_seconds();
+  for (int i = 0; i < 20; i++) std::memcpy((i & 1) ? x.data() : y.data(), (i & 1) ? y.data() : x.data(), image_bytes);
+  const double copy = (bench::now_seconds() - c0) / 20;
+  std::printf("rewind: %llu captures, %.3f ms each (one memcpy of a raw image here: %.3f ms); history %.1f MiB (resident growth %.1f MiB); slot save %.1f ms, "
               "load %.1f ms\n",
-              (unsigned long long)s_captured, per_capture * 1e3, s_history_mib, s_rss_mib, s_save * 1e3, s_load * 1e3);
+              (unsigned long long)s_captured, per_capture * 1e3, copy * 1e3, s_history_mib, s_rss_mib, s_save * 1e3, s_load * 1e3);
   bench::report("rewind_capture", per_capture / kFrameSeconds, "rewind capture at interval 1 over one frame", "max",
                 0.05);
   bench::report("rewind_depth_200", s_history_mib / 400.0, "MiB of a full depth-200 history over 400 MiB", "max", 1.0);
