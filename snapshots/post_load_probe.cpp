@@ -92,7 +92,8 @@ void post_load_probe_arm(u64 (*gp0)(void)) {
   s_post_load_probe_left = kProbeVblanks;
   s_post_load_probe_i = 0;
   clear_stall();
-  std::fprintf(stderr, "savestate: post_load_probe armed (300 vblanks; PSX_POST_LOAD_PROBE=1; live_pc/ci/adv diag on)\n");
+  std::fprintf(stderr,
+               "savestate: post_load_probe armed (300 vblanks; PSX_POST_LOAD_PROBE=1; live_pc/ci/adv diag on)\n");
 }
 
 extern "C" {

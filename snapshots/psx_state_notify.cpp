@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "snapshots/psx_savestate_menu.h"
 #include "snapshots/post_load_probe_internal.h"
+#include "snapshots/psx_savestate_menu.h"
 
 namespace {
 PsxStateFrontendHooks s_hooks;

@@ -109,7 +109,8 @@ bool write_slot_image(CPUState *cpu, int slot, const char *path) {
   size_t len = 0;
   if (!boot_state_save_buffer(cpu, bios, entry, &buf, &len)) return false;
   bool ok = len <= SAVESTATE_SLOT_MAX_BYTES;
-  if (!ok) std::fprintf(stderr, "savestate: slot %d image of %zu bytes exceeds %u\n", slot, len, SAVESTATE_SLOT_MAX_BYTES);
+  if (!ok)
+    std::fprintf(stderr, "savestate: slot %d image of %zu bytes exceeds %u\n", slot, len, SAVESTATE_SLOT_MAX_BYTES);
   if (ok && savestate_dir()[0]) savestate_make_dirs(savestate_dir());
   ok = ok && savestate_write_file_atomic(path, buf, len, "save");
   std::free(buf);
@@ -206,8 +207,8 @@ void load_step(CPUState *cpu) {
   psx_state_notify_loaded();
   const double t2 = now_ms();
   std::fprintf(stderr,
-               "savestate: LOADED slot %d -> resuming pc=0x%08X (boot=%.1f frontend=%.1f poll_total=%.1f ms)%s\n",
-               slot, pc, t1 - t0, t2 - t1, t2 - t0, blob ? " [blob]" : "");
+               "savestate: LOADED slot %d -> resuming pc=0x%08X (boot=%.1f frontend=%.1f poll_total=%.1f ms)%s\n", slot,
+               pc, t1 - t0, t2 - t1, t2 - t0, blob ? " [blob]" : "");
   psx_state_notify_savestate(1, (u32)slot, 1);
   psx_scheduler_resume_at(pc);
 }

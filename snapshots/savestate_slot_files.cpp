@@ -1,7 +1,6 @@
 // Slot files: existence, reading under the 16 MiB cap, the image check, and
 // storing an image received from elsewhere.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,8 +17,7 @@ namespace {
 long long slot_size(int slot, long long *mtime) {
   char path[SAVESTATE_PATH_MAX + 64];
   struct stat st;
-  if (!savestate_slot_path(slot, path, sizeof path) || stat(path, &st) != 0 || !S_ISREG(st.st_mode) ||
-      st.st_size <= 0)
+  if (!savestate_slot_path(slot, path, sizeof path) || stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
     return -1;
   if (mtime) *mtime = (long long)st.st_mtime;
   return (long long)st.st_size;

@@ -24,8 +24,8 @@ bool legacy_name(const char *name) {
   while (hex < 9 && std::isxdigit((unsigned char)p[hex])) hex++;
   if (hex < 1 || hex > 8) return false;
   p += hex;
-  return std::strncmp(p, "_slot", 5) == 0 && std::isdigit((unsigned char)p[5]) &&
-         std::isdigit((unsigned char)p[6]) && std::strcmp(p + 7, ".pst") == 0;
+  return std::strncmp(p, "_slot", 5) == 0 && std::isdigit((unsigned char)p[5]) && std::isdigit((unsigned char)p[6]) &&
+         std::strcmp(p + 7, ".pst") == 0;
 }
 
 const char *token_of(const char *path, u32 openbios_wordsum) {
@@ -66,8 +66,8 @@ extern "C" void savestate_migrate_root(const char *root, u32 openbios_wordsum) {
     closedir(d);
   }
   char text[96];
-  const int n = std::snprintf(text, sizeof text, "morvathen-pst-bios-isolated-v1\nmoved=%d\nskipped=%d\n", moved,
-                              skipped);
+  const int n =
+      std::snprintf(text, sizeof text, "morvathen-pst-bios-isolated-v1\nmoved=%d\nskipped=%d\n", moved, skipped);
   savestate_write_file_atomic(marker, text, (size_t)n, "migration marker");
   if (moved || skipped)
     std::printf("morvathen: savestate BIOS isolate — migrated %d legacy .pst (skipped %d) under %s\n", moved, skipped,

@@ -18,9 +18,9 @@ void savestate_thumb_sample(u32 *pixels, u32 disabled_pixel) {
   for (u32 y = 0; y < SAVESTATE_THUMB_H; y++)
     for (u32 x = 0; x < SAVESTATE_THUMB_W; x++)
       pixels[y * SAVESTATE_THUMB_W + x] =
-          info.disabled ? disabled_pixel
-                        : gpu_display_pixel_argb(&info, x * w / SAVESTATE_THUMB_W, y * h / SAVESTATE_THUMB_H) |
-                              0xFF000000u;
+          info.disabled
+              ? disabled_pixel
+              : gpu_display_pixel_argb(&info, x * w / SAVESTATE_THUMB_W, y * h / SAVESTATE_THUMB_H) | 0xFF000000u;
 }
 
 int savestate_capture_thumb(int slot) {

@@ -133,9 +133,12 @@ int main(int argc, char **argv) {
   const double c0 = bench::now_seconds();
   for (int i = 0; i < 20; i++) std::memcpy((i & 1) ? x.data() : y.data(), (i & 1) ? y.data() : x.data(), image_bytes);
   const double copy = (bench::now_seconds() - c0) / 20;
-  std::printf("rewind: %llu captures, %.3f ms each (one memcpy of a raw image here: %.3f ms); history %.1f MiB (resident growth %.1f MiB); slot save %.1f ms, "
-              "load %.1f ms\n",
-              (unsigned long long)s_captured, per_capture * 1e3, copy * 1e3, s_history_mib, s_rss_mib, s_save * 1e3, s_load * 1e3);
+  std::printf(
+      "rewind: %llu captures, %.3f ms each (one memcpy of a raw image here: %.3f ms); history %.1f MiB (resident "
+      "growth %.1f MiB); slot save %.1f ms, "
+      "load %.1f ms\n",
+      (unsigned long long)s_captured, per_capture * 1e3, copy * 1e3, s_history_mib, s_rss_mib, s_save * 1e3,
+      s_load * 1e3);
   bench::report("rewind_capture", per_capture / kFrameSeconds, "rewind capture at interval 1 over one frame", "max",
                 0.05);
   bench::report("rewind_depth_200", s_history_mib / 400.0, "MiB of a full depth-200 history over 400 MiB", "max", 1.0);

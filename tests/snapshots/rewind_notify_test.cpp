@@ -24,10 +24,9 @@ TEST(RewindSettings, PreferencesRoundToTheNearestChoiceTiesDown) {
     long in;
     unsigned interval, depth;
   };
-  const Case cases[] = {{0, 1, 50},     {1, 1, 50},     {2, 1, 50},     {3, 4, 50},    {6, 4, 50},
-                        {7, 8, 50},     {10, 8, 50},    {14, 15, 50},   {30, 15, 50},  {75, 15, 50},
-                        {76, 15, 100},  {125, 15, 100}, {126, 15, 150}, {175, 15, 150}, {176, 15, 200},
-                        {5000, 15, 200}};
+  const Case cases[] = {{0, 1, 50},     {1, 1, 50},     {2, 1, 50},     {3, 4, 50},     {6, 4, 50},    {7, 8, 50},
+                        {10, 8, 50},    {14, 15, 50},   {30, 15, 50},   {75, 15, 50},   {76, 15, 100}, {125, 15, 100},
+                        {126, 15, 150}, {175, 15, 150}, {176, 15, 200}, {5000, 15, 200}};
   for (const Case &c : cases) {
     EXPECT_EQ(psx_rewind_round_interval(c.in), c.interval) << c.in;
     EXPECT_EQ(psx_rewind_round_depth(c.in), c.depth) << c.in;
@@ -108,8 +107,8 @@ TEST(StateNotify, MessagesNameTheSlotCountedFromOne) {
     int is_load, ok;
     const char *text;
   };
-  const Case cases[] = {{1, 1, "Loaded slot 1"}, {1, 0, "Load failed slot 1"}, {0, 1, "Saved slot 1"},
-                        {0, 0, "Save failed slot 1"}};
+  const Case cases[] = {
+      {1, 1, "Loaded slot 1"}, {1, 0, "Load failed slot 1"}, {0, 1, "Saved slot 1"}, {0, 0, "Save failed slot 1"}};
   char buf[64];
   for (const Case &c : cases) {
     EXPECT_EQ(psx_state_notify_text(c.is_load, 0, c.ok, buf, sizeof buf), 2000u);
@@ -173,8 +172,7 @@ TEST_F(Probe, ThreeHundredVblanksLoggedOnScheduleWithOneStall) {
 }
 
 TEST(SavestateMenu, RowsFollowTheSlotFilesAndReloadAfterASave) {
-  const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("morv_menu_" + std::to_string(getpid()));
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / ("morv_menu_" + std::to_string(getpid()));
   savestate_slots_reset();
   ASSERT_EQ(savestate_configure(root.c_str(), 1, 2, nullptr, 0), 1);
   psx_savestate_menu_open();

@@ -3,7 +3,6 @@
 // slot files leave the machine as it was, twelve slots keep their images
 // and thumbnails, and a rewind jump lands on the captured tick.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -213,6 +212,7 @@ TEST_F(DemoMachine, RefusedSlotFilesLeaveTheMachineAsItWas) {
       oversized.resize(SAVESTATE_SLOT_MAX_BYTES + 1);
       bad = {corrupt, std::vector<u8>(good.begin(), good.begin() + (long)good.size() / 2), foreign, oversized};
     }
+    if (refused == (int)bad.size() && !bad.empty()) psx_machine_stop();
     if (frame() < 20 || next == bad.size() || s_at_point) return;
     std::ofstream(path(1), std::ios::binary)
         .write(reinterpret_cast<const char *>(bad[next].data()), (long)bad[next].size());
@@ -227,7 +227,7 @@ TEST_F(DemoMachine, RefusedSlotFilesLeaveTheMachineAsItWas) {
       EXPECT_NE(log.find("savestate: LOAD FAILED slot 1 " + path(1)), std::string::npos) << log;
       EXPECT_EQ(savestate_take_load_failed(), 1);
       EXPECT_TRUE(sections() == *before);
-      if (++refused == (int)bad.size()) psx_machine_stop();
+      ++refused;  // the frame step stops the run (a stop here would leave this frame by a long jump)
     });
   };
   int failed_notes = 0;

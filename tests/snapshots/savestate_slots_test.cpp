@@ -63,8 +63,8 @@ struct Slots : ::testing::Test {
     psx_state_clear_registry();
     psx_state_register(&kData);
     savestate_slots_reset();
-    root = fs::temp_directory_path() /
-           ("morv_slots_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = fs::temp_directory_path() / ("morv_slots_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
   }
   void TearDown() override {
