@@ -50,6 +50,14 @@ int s_capture_due;
 int s_open;
 int s_load_pending;
 u32 s_load_tick;
+/* Slide of the strip: direction (1 in, -1 out, 0 still), start, fraction. */
+int s_anim_dir;
+u32 s_anim_t0;
+float s_slide;
+/* Held-input navigation: the inputs at the previous call, repeat state. */
+int s_left_was, s_right_was, s_acc_was, s_can_was;
+int s_rep_dir;
+u32 s_rep_next;
 u64 s_captures;
 double s_capture_seconds;
 
@@ -94,7 +102,21 @@ void resolve() {
   s_depth = nearest(kDepths, depth);
 }
 
+void slide(int dir) {
+  s_anim_dir = dir;
+  s_anim_t0 = 0;
+}
+
+void close_browser() {
+  s_open = 0;
+  slide(-1);
+}
+
 void reset_browser() {
+  s_anim_dir = 0;
+  s_anim_t0 = 0;
+  s_slide = 0;
+  s_rep_dir = 0;
   s_head = 0;
   s_count = 0;
   s_sel = 0;
@@ -154,7 +176,7 @@ void capture(CPUState *cpu) {
 
 void jump(CPUState *cpu) {
   s_load_pending = 0;
-  s_open = 0;
+  if (s_open) close_browser();
   if (!psx_hle_scheduler_enabled()) {
     std::fprintf(stderr, "morvathen: rewind load needs HLE scheduler\n");
     return;
@@ -301,10 +323,13 @@ int psx_rewind_toggle(void) {
     return 0;
   }
   if (s_open) {
-    s_open = 0;
+    close_browser();
     return 1;
   }
   s_open = 1;
+  slide(1);
+  s_left_was = s_right_was = s_acc_was = s_can_was = 1;  // inputs held now do not act
+  s_rep_dir = 0;
   if (s_count) {
     s_sel = s_count - 1;
     osd("Rewind", 1200);
@@ -328,14 +353,68 @@ void psx_rewind_move(int step) {
 
 int psx_rewind_accept(void) {
   if (!s_open || !s_count) return 0;
-  s_open = 0;
+  close_browser();
   return psx_rewind_jump_to(thumb(s_sel).tick);
 }
 
 int psx_rewind_cancel(void) {
   if (!s_open) return 0;
-  s_open = 0;
+  close_browser();
   return 1;
+}
+
+void psx_rewind_nav_held(int left, int right, int accept, int cancel, u32 now) {
+  if (!s_open) return;
+  const bool left_pressed = left && !s_left_was, right_pressed = right && !s_right_was;
+  const bool accept_pressed = accept && !s_acc_was, cancel_pressed = cancel && !s_can_was;
+  s_left_was = left;
+  s_right_was = right;
+  s_acc_was = accept;
+  s_can_was = cancel;
+  if (cancel_pressed) {
+    close_browser();
+    return;
+  }
+  if (accept_pressed) {
+    psx_rewind_accept();
+    return;
+  }
+  if (left_pressed || right_pressed) {
+    s_rep_dir = left_pressed ? -1 : 1;
+    psx_rewind_move(s_rep_dir);
+    s_rep_next = now + 280;
+    return;
+  }
+  const int held = left ? -1 : right ? 1 : 0;
+  if (!held) {
+    s_rep_dir = 0;
+  } else if (held == s_rep_dir && (s32)(now - s_rep_next) >= 0) {
+    psx_rewind_move(held);
+    s_rep_next = now + 70;
+  }
+}
+
+void psx_rewind_present_tick(u32 now) {
+  if (!s_anim_dir) return;
+  if (!s_anim_t0) s_anim_t0 = now ? now : 1;
+  const float t = (float)(now - s_anim_t0) / 180.0f;
+  const float e = 1.0f - (1.0f - t) * (1.0f - t);
+  const bool in = s_anim_dir > 0;
+  if (t > 1.0f || (in && e >= 0.999f) || (!in && 1.0f - e <= 0.001f)) {
+    s_slide = in ? 1.0f : 0.0f;
+    s_anim_dir = 0;
+    s_anim_t0 = 0;
+    return;
+  }
+  s_slide = in ? e : 1.0f - e;
+}
+
+float psx_rewind_slide(void) {
+  return s_slide;
+}
+
+int psx_rewind_needs_present(void) {
+  return s_slide > 0.01f || s_open || s_anim_dir != 0;
 }
 
 int psx_rewind_count(void) {

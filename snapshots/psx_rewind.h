@@ -47,6 +47,16 @@ int psx_rewind_is_open(void);
 void psx_rewind_move(int step);
 int psx_rewind_accept(void);
 int psx_rewind_cancel(void);
+/* Navigation from held inputs (a press is held now, released before):
+   cancel closes, accept jumps to the selection, left / right step at the
+   press, then every 70 ms once held for 280 ms. `now` in milliseconds. */
+void psx_rewind_nav_held(int left, int right, int accept, int cancel, u32 now);
+/* Advances the strip's 180 ms slide in or out; `now` in milliseconds. */
+void psx_rewind_present_tick(u32 now);
+/* How far the strip is shown, 0 to 1. */
+float psx_rewind_slide(void);
+/* 1 while the strip shows, the browser is open or a slide runs. */
+int psx_rewind_needs_present(void);
 int psx_rewind_count(void);
 int psx_rewind_selected(void);
 u32 psx_rewind_tick_at(int index);

@@ -51,6 +51,34 @@ TEST(RewindSettings, EnvironmentIsReadOnceAndClamped) {
   psx_rewind_reset_settings();
 }
 
+TEST(RewindBrowser, SlidesInAndOutOverAHundredEightyMilliseconds) {
+  psx_rewind_reset_settings();
+  psx_rewind_set_enabled(1);
+  psx_rewind_configure(1, 2);
+  ASSERT_EQ(psx_rewind_enabled(), 1);
+  EXPECT_EQ(psx_rewind_accept(), 0);  // closed
+  ASSERT_EQ(psx_rewind_toggle(), 1);
+  EXPECT_EQ(psx_rewind_is_open(), 1);
+  EXPECT_EQ(psx_rewind_accept(), 0);  // no records yet
+  psx_rewind_present_tick(1000);
+  EXPECT_EQ(psx_rewind_slide(), 0.0f);
+  psx_rewind_present_tick(1090);  // t = 0.5: 1 - 0.25
+  EXPECT_FLOAT_EQ(psx_rewind_slide(), 0.75f);
+  psx_rewind_present_tick(1181);
+  EXPECT_EQ(psx_rewind_slide(), 1.0f);
+  psx_rewind_nav_held(0, 0, 0, 1, 1200);  // cancel held since opening: no press
+  EXPECT_EQ(psx_rewind_is_open(), 1);
+  psx_rewind_nav_held(0, 0, 0, 0, 1210);
+  psx_rewind_nav_held(0, 0, 0, 1, 1220);
+  EXPECT_EQ(psx_rewind_is_open(), 0);
+  EXPECT_EQ(psx_rewind_needs_present(), 1);
+  psx_rewind_present_tick(2000);
+  psx_rewind_present_tick(2181);
+  EXPECT_EQ(psx_rewind_slide(), 0.0f);
+  EXPECT_EQ(psx_rewind_needs_present(), 0);
+  psx_rewind_reset_settings();
+}
+
 /* Images of varying length and content, as consecutive machine states. */
 std::vector<u8> next_image(std::mt19937 &rng, const std::vector<u8> &prev) {
   std::vector<u8> img = prev;

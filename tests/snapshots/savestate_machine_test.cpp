@@ -312,7 +312,16 @@ TEST_F(DemoMachine, RewindJumpLandsOnTheCapturedTick) {
     const PsxStateBlob *b = boot_state_decoded(&n);
     for (u32 i = 0; i < n; i++)
       expected.emplace_back(static_cast<const u8 *>(b[i].data), static_cast<const u8 *>(b[i].data) + b[i].len);
-    ASSERT_EQ(psx_rewind_jump_to(target), 1);
+    // Through the browser: open on the newest, press left, hold it.
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    ASSERT_EQ(psx_rewind_selected(), psx_rewind_count() - 1);
+    psx_rewind_nav_held(1, 0, 0, 0, 1000);  // held while opening: no press
+    psx_rewind_nav_held(0, 0, 0, 0, 1010);
+    psx_rewind_nav_held(1, 0, 0, 0, 1020);  // press: one step
+    for (u32 now : {1299u, 1300u, 1369u, 1370u, 1440u, 1510u}) psx_rewind_nav_held(1, 0, 0, 0, now);
+    ASSERT_EQ(psx_rewind_tick_at(psx_rewind_selected()), target);
+    psx_rewind_nav_held(0, 0, 1, 0, 1600);
+    EXPECT_EQ(psx_rewind_is_open(), 0);
   };
   run(300);
   ASSERT_FALSE(landed.empty());
