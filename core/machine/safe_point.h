@@ -22,8 +22,12 @@ extern u32 g_psx_state_request;
    resume address) and that address. */
 typedef void (*PsxStateRequestFn)(CPUState *ctx, void *user);
 
-/* Queues one request; 0 when one already waits. */
+/* Queues one request (up to four wait, run in arrival order); 0 when the
+   same function already waits or the queue is full. */
 int psx_state_request(PsxStateRequestFn fn, void *user);
+/* 1 while a request of that function waits. */
+int psx_state_request_waiting(PsxStateRequestFn fn);
+/* Drops every waiting request. */
 void psx_state_request_cancel(void);
 
 /* Every registered section's bytes, in registry order. */

@@ -73,6 +73,30 @@ TEST_F(SafePoint, WaitsForACheckWithACompleteCpuRecord) {
   EXPECT_EQ(seen.calls, 1);
 }
 
+std::vector<int> s_order;
+void first(CPUState *, void *) {
+  s_order.push_back(1);
+}
+void again(CPUState *, void *) {  // asks once more while it runs
+  s_order.push_back(2);
+  if (s_order.size() < 3) psx_state_request(again, nullptr);
+}
+
+TEST_F(SafePoint, RequestsOfDifferentKindsWaitTogetherAndRunInOrder) {
+  s_order.clear();
+  ASSERT_EQ(psx_state_request(again, nullptr), 1);
+  ASSERT_EQ(psx_state_request(first, nullptr), 1);
+  EXPECT_EQ(psx_state_request_waiting(first), 1);
+  EXPECT_EQ(psx_state_request(first, nullptr), 0);
+  psx_check_interrupts_at(&cpu, 0x80010000u);
+  EXPECT_EQ(s_order, (std::vector<int>{2, 1}));  // the repeated request waits for the next point
+  EXPECT_EQ(psx_state_request_waiting(again), 1);
+  EXPECT_EQ(g_psx_state_request, 1u);
+  psx_check_interrupts_at(&cpu, 0x80010000u);
+  EXPECT_EQ(s_order, (std::vector<int>{2, 1, 2}));
+  EXPECT_EQ(g_psx_state_request, 0u);
+}
+
 TEST_F(SafePoint, LoadRefusalsLeaveTheMachineAlone) {
   std::vector<std::vector<u8>> image;
   std::vector<PsxStateBlob> blobs;
