@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/deprecated_runtime_keys.h"
 #include "config/game_config.h"
 #include "config/run_options_env.h"
 #include "config/run_options_game.h"
@@ -99,6 +100,7 @@ extern "C" int psx_main(int argc, char **argv) {
     startup_apply_game(*game, values);
     if (!game->name.empty()) set_picker_game_name(game->name);
     bios_resolve_set_openbios_allowed(game->runtime.openbios);
+    std::fputs(MorvathenV4::deprecated_runtime_keys_note(game->runtime).c_str(), stdout);
   }
   startup_apply_settings(load_startup_user_settings(exe_dir / "settings.toml"), opt, values);
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;

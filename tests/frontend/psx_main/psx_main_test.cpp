@@ -133,12 +133,15 @@ TEST_F(Program, GameTomlSetsTheDiscSpeedWarmRoutesAndOverlayFloor) {
   EXPECT_TRUE(r.says("morvathen: overlay_region_floor = 0x100000 (game text end)")) << r.output;
   EXPECT_TRUE(r.says("demo: done")) << r.output;
 
-  write_game_toml("[runtime]\ndisc_speed = \"3x\"\noverlay_region_floor = \"0x80100000\"\n");
+  EXPECT_FALSE(r.says("DEPRECATED")) << r.output;
+
+  write_game_toml("[runtime]\ndisc_speed = \"3x\"\noverlay_region_floor = \"0x80100000\"\nturbo_loads = true\n");
   const Outcome native = run({}, {"PSX_OVERLAY_REGION_FLOOR=0x120000"});
   ASSERT_EQ(native.status, 0) << native.output;
   EXPECT_FALSE(native.says("morvathen: disc speed divisor=")) << native.output;
   EXPECT_FALSE(native.says("warm CD route")) << native.output;
   EXPECT_TRUE(native.says("morvathen: overlay_region_floor = 0x120000 (game text end)")) << native.output;
+  EXPECT_TRUE(native.says("morvathen: game.toml [runtime] turbo_loads is DEPRECATED and ignored;")) << native.output;
 }
 
 TEST_F(Program, MemcardDirHoldsTheCardsFromRunToRun) {
