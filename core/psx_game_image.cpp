@@ -8,7 +8,6 @@
 #include "core/machine/run_options.h"
 #include "core/psx_bios_backend.h"
 
-/* configuration: the configured text floor. */
 namespace {
 constexpr u32 kExeHeader = 0x800;
 
@@ -18,16 +17,10 @@ u32 rd32(const u8 *p) {
   return v;
 }
 
-u32 s_configured_floor;
-
 void take_floor(u32 value) {
   if (value & 0x1FFF0000u) g_overlay_region_floor = value & 0x1FFFFFFFu;
 }
 }  // namespace
-
-extern "C" void psx_game_image_set_configured_floor(u32 floor) {
-  s_configured_floor = floor;
-}
 
 extern "C" void psx_game_image_configure(void) {
   const PsxEmbeddedExe *exe = psx_embedded_exe();
@@ -46,8 +39,10 @@ extern "C" void psx_game_image_configure(void) {
   if (end > 0x10000u) g_overlay_region_floor = end;
   const u32 lo = load & 0x1FFFFFFFu;
   if (lo > 0x10000u && lo < g_overlay_region_floor) g_text_image_lo = lo;
-  take_floor(s_configured_floor);
+  take_floor(psx_run_options()->game_overlay_region_floor);
   take_floor(psx_run_options()->overlay_region_floor);
+  std::printf("morvathen: overlay_region_floor = 0x%05X (game text end), text_image_lo = 0x%05X\n",
+              g_overlay_region_floor, g_text_image_lo);
   if (!text || size == 0) return;
   dirty_ram_register_text_image(lo, text, size);
   std::printf("morvathen: text image guard armed (0x%08X..0x%08X, local EXE)\n", lo, lo + size);

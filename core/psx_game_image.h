@@ -10,12 +10,10 @@
 extern "C" {
 #endif
 
-/* The game configuration's overlay floor (0 = none), applied by the next
-   psx_game_image_configure. */
-void psx_game_image_set_configured_floor(u32 floor);
 /* From the embedded PS-X EXE when the build has one, else from the game
-   tables; the configured floor and then PSX_OVERLAY_REGION_FLOOR replace the
-   overlay floor when they have a bit in 0x1FFF0000. Registers the text image
+   tables; the run options' game floor and then PSX_OVERLAY_REGION_FLOOR
+   replace the overlay floor when they have a bit in 0x1FFF0000, and the
+   zones are logged. Registers the text image
    when the executable's bytes are at hand. The run loop calls it as it starts. */
 void psx_game_image_configure(void);
 

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "config/deprecated_runtime_keys.h"
 #include "config/game_config.h"
 #include "config/run_options_env.h"
 #include "config/run_options_game.h"
@@ -115,6 +117,7 @@ extern "C" int psx_main(int argc, char **argv) {
     startup_apply_game(*game, values);
     if (!game->name.empty()) set_picker_game_name(game->name);
     bios_resolve_set_openbios_allowed(game->runtime.openbios);
+    std::fputs(MorvathenV4::deprecated_runtime_keys_note(game->runtime).c_str(), stdout);
   }
   const MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
   startup_apply_settings(settings, opt, values);
@@ -129,6 +132,7 @@ extern "C" int psx_main(int argc, char **argv) {
   if (game) apply_game_run_options(*game, run_options);
   psx_run_options_from_env(&run_options);
   psx_run_options_set(&run_options);
+  if (game || std::getenv("PSX_IDLE_SKIP")) log_game_run_options(run_options);
 
   /* The BIOS file with its backend active, or the user has been told why not. */
   const std::filesystem::path bios = launch_bios(opt.bios_path.c_str(), opt.bios_given, argv0);
@@ -165,6 +169,12 @@ extern "C" int psx_main(int argc, char **argv) {
   machine.memcard_paths[1] = card2.c_str();
   machine.memcard_ejected[0] = !values.card1_enabled;
   machine.memcard_ejected[1] = !values.card2_enabled;
+  const std::vector<std::string> roster(values.disc_roster.begin(), values.disc_roster.end());
+  std::vector<const char *> roster_paths;
+  for (const std::string &p : roster) roster_paths.push_back(p.c_str());
+  machine.disc_roster = roster_paths.data();
+  machine.disc_roster_count = (int)roster_paths.size();
+  machine.disc_roster_index = values.disc_index;
   if (const PsxEmbeddedExe *exe = psx_embedded_exe()) {
     machine.exe = exe->data;
     machine.exe_size = exe->size;

@@ -1,6 +1,7 @@
 #include "core/machine/machine.h"
 
 #include <string>
+#include <vector>
 
 #include "core/data_shards.h"
 #include "core/device_services.h"
@@ -37,6 +38,8 @@ struct Config {
   std::string memcard_dir;
   std::string memcard_paths[2];
   int memcard_ejected[2] = {0, 0};
+  std::vector<std::string> roster;
+  int roster_index = 1;
   const u8 *exe = nullptr;
   u32 exe_size = 0;
 };
@@ -107,6 +110,9 @@ void power_on() {
     const std::string text = "disc image " + s_config.disc + " could not be mounted";
     psx_host_message("Disc Could Not Be Mounted", text.c_str());
   }
+  std::vector<const char *> roster;
+  for (const std::string &p : s_config.roster) roster.push_back(p.c_str());
+  psx_machine_disc_settings(&s_options, disc, roster.data(), (int)roster.size(), s_config.roster_index);
   const MemcardSlotConfig cards{s_config.memcard_paths[0].c_str(), !s_config.memcard_ejected[0],
                                 s_config.memcard_paths[1].c_str(), !s_config.memcard_ejected[1]};
   memcard_init_slots(s_config.memcard_dir.c_str(), &cards);
@@ -137,6 +143,9 @@ extern "C" CPUState *psx_machine_init(const PsxMachineConfig *config, const PsxH
       s_config.memcard_paths[port] = config->memcard_paths[port] ? config->memcard_paths[port] : "";
       s_config.memcard_ejected[port] = config->memcard_ejected[port];
     }
+    for (int i = 0; config->disc_roster && i < config->disc_roster_count; ++i)
+      s_config.roster.emplace_back(config->disc_roster[i] ? config->disc_roster[i] : "");
+    s_config.roster_index = config->disc_roster_index;
     s_config.exe = config->exe;
     s_config.exe_size = config->exe_size;
   }

@@ -20,9 +20,12 @@ typedef struct PsxMachineConfig {
   const char *disc_path; /* image to mount, or NULL / "" for an empty drive */
   const u8 *exe;         /* PS-X EXE mapped at 0x1F400000 for the kernel, or NULL */
   u32 exe_size;
-  const char *memcard_dir;      /* folder of card1.mcd / card2.mcd, or NULL: no cards bound */
-  const char *memcard_paths[2]; /* a port's own card file, or NULL / "": cardN.mcd in memcard_dir */
-  int memcard_ejected[2];       /* non-zero: no card in that port */
+  const char *memcard_dir;        /* folder of card1.mcd / card2.mcd, or NULL: no cards bound */
+  const char *memcard_paths[2];   /* a port's own card file, or NULL / "": cardN.mcd in memcard_dir */
+  int memcard_ejected[2];         /* non-zero: no card in that port */
+  const char *const *disc_roster; /* the game's disc images (used when two or more), or NULL */
+  int disc_roster_count;
+  int disc_roster_index; /* 1-based selection when no roster entry is named like disc_path */
 } PsxMachineConfig;
 
 /* Initialises every module in order with the given host (NULL: no doors)

@@ -4,6 +4,7 @@
 #define MORV_CORE_MACHINE_MACHINE_INTERNAL_H
 
 #include "core/machine/host.h"
+#include "core/machine/run_options.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -29,6 +30,13 @@ void psx_machine_audio_reset(void);
    cycles) into the audio ring and tells the host when frames arrived. Runs
    at every SPU sample event and after every VBlank. */
 void psx_machine_spu_clock(void);
+
+/* After the drive's power-on: the options' disc speed, instant budget and
+   warm routes, and a roster of two or more discs with the entry named like
+   the mounted disc selected (else the 1-based fallback); a shorter one
+   empties the roster. */
+void psx_machine_disc_settings(const PsxRunOptions *options, const char *disc, const char *const *roster,
+                               int roster_count, int roster_fallback);
 
 #ifdef __cplusplus
 }

@@ -29,6 +29,8 @@ void psx_run_options_defaults(PsxRunOptions *options) {
   o.defer_switch = 1;
   o.screen = -1;
   o.audio_shadow = -1;
+  o.cd_game_divisor = 1;
+  o.cd_instant_rate = 32;
   *options = o;
 }
 

@@ -12,6 +12,18 @@
 extern "C" {
 #endif
 
+#define PSX_RUN_WARM_ROUTES_MAX 16
+#define PSX_RUN_WARM_ROUTE_LBAS_MAX 64
+
+/* A CD read pattern the drive serves at `rate` sectors per frame once the
+   Setloc target arm_lba is followed by lbas[0..count). */
+typedef struct PsxRunWarmRoute {
+  s32 arm_lba;
+  s32 lbas[PSX_RUN_WARM_ROUTE_LBAS_MAX];
+  s32 count;
+  s32 rate;
+} PsxRunWarmRoute;
+
 /* Switches are 0 or 1. Each member names the variable (and setting) it is
    filled from; the default is what an unset variable gives. */
 typedef struct PsxRunOptions {
@@ -35,12 +47,13 @@ typedef struct PsxRunOptions {
   /* Data shards (data_shards) */
   int data_shards; /* PSX_DATA_SHARDS: memoise the calls of sharded functions; 0 */
   /* Generated code and the interpreter (psx_game_image, dirty_ram, psx_precise_slice) */
-  u32 overlay_region_floor; /* PSX_OVERLAY_REGION_FLOOR: replaces the floor when it has a bit of 0x1FFF0000; 0 */
-  int force_interp;         /* PSX_FORCE_INTERP: no RAM above 0xFFFF runs generated code; 0 */
-  int shellwin_interp;      /* PSX_SHELLWIN_INTERP: 0x30000..0x5AFFF always interpreted; 0 */
-  int precise_slice;        /* PSX_PRECISE_SLICE; 0 */
-  int precise_always;       /* PSX_PRECISE_ALWAYS: slice every generated block; 0 */
-  u32 precise_margin;       /* PSX_PRECISE_MARGIN: cycles added to a block's count, 0..0x7FFFFFFF; 0 */
+  u32 game_overlay_region_floor; /* game.toml [runtime] overlay_region_floor, same rule, applied first; 0 */
+  u32 overlay_region_floor;      /* PSX_OVERLAY_REGION_FLOOR: replaces the floor when it has a bit of 0x1FFF0000; 0 */
+  int force_interp;              /* PSX_FORCE_INTERP: no RAM above 0xFFFF runs generated code; 0 */
+  int shellwin_interp;           /* PSX_SHELLWIN_INTERP: 0x30000..0x5AFFF always interpreted; 0 */
+  int precise_slice;             /* PSX_PRECISE_SLICE; 0 */
+  int precise_always;            /* PSX_PRECISE_ALWAYS: slice every generated block; 0 */
+  u32 precise_margin;            /* PSX_PRECISE_MARGIN: cycles added to a block's count, 0..0x7FFFFFFF; 0 */
   /* Kernel code and store filters (psx_kernel_bless, psx_store_filter) */
   int kernel_bless;           /* PSX_KERNEL_BLESS; 1 */
   int kernel_patch_ranges;    /* PSX_KERNEL_PATCH_RANGES; 1 */
@@ -68,6 +81,12 @@ typedef struct PsxRunOptions {
   int cd_dma_trace;    /* PSX_CD_DMA_TRACE; 0 */
   int post_load_probe; /* PSX_POST_LOAD_PROBE; 0 */
   int rb_cd_bisect;    /* PSX_RB_CD_BISECT; 0 */
+  /* CD-ROM speed and warm routes, set after the drive's power-on (cdrom_read,
+     cdrom_warm); the game's divisor takes effect when its executable starts */
+  int cd_game_divisor;     /* game.toml [runtime] disc_speed: "instant" 0, "2x" 2, "4x" 4, else 1; 1 */
+  int cd_instant_rate;     /* game.toml [runtime] instant_max_per_frame: instant-mode sectors per frame, 1..4096; 32 */
+  int cd_warm_route_count; /* game.toml [[runtime.warm_cd_routes]]; 0 */
+  PsxRunWarmRoute cd_warm_routes[PSX_RUN_WARM_ROUTES_MAX];
 } PsxRunOptions;
 
 /* Every member at its default (what an unset environment gives). */

@@ -201,6 +201,63 @@ TEST_F(RunOptionsEnv, VariablesOverrideGameTomlOnlyWhenSet) {
   EXPECT_EQ(o.hle_scheduler, 1);
 }
 
+TEST_F(RunOptionsEnv, GameTomlDiscSpeedNamesTheDivisor) {
+  struct Case {
+    bool present;
+    const char *text;
+    int divisor;
+  };
+  const Case cases[] = {{false, "", 1},  {true, "instant", 0}, {true, "4x", 4}, {true, "2x", 2},
+                        {true, "3x", 1}, {true, "4X", 1},      {true, "", 1}};
+  for (const Case &k : cases) {
+    MorvathenV4::GameConfig game;
+    game.runtime.has_disc_speed = k.present;
+    game.runtime.disc_speed = k.text;
+    PsxRunOptions o;
+    psx_run_options_defaults(&o);
+    apply_game_run_options(game, o);
+    EXPECT_EQ(o.cd_game_divisor, k.divisor) << k.text;
+  }
+}
+
+TEST_F(RunOptionsEnv, GameTomlCarriesTheBudgetRoutesAndFloor) {
+  MorvathenV4::GameConfig game;
+  PsxRunOptions o;
+  psx_run_options_defaults(&o);
+  apply_game_run_options(game, o);
+  EXPECT_EQ(o.cd_instant_rate, 32);  // absent: the drive's own budget
+  EXPECT_EQ(o.cd_warm_route_count, 0);
+  EXPECT_EQ(o.game_overlay_region_floor, 0u);
+
+  game.runtime.has_instant_max_per_frame = true;
+  game.runtime.instant_max_per_frame = 96;
+  game.runtime.has_overlay_region_floor = true;
+  game.runtime.overlay_region_floor = 0x80100000u;  // kept unmasked, as the file says
+  MorvathenV4::RuntimeConfig::WarmCdRoute a;
+  a.arm_lba = 100;
+  a.lbas = {200, 300, 400};
+  MorvathenV4::RuntimeConfig::WarmCdRoute b;
+  b.arm_lba = 7;
+  b.lbas = {8};
+  b.instant_max_per_frame = 4096;
+  game.runtime.warm_cd_routes = {a, b};
+  setenv("PSX_OVERLAY_REGION_FLOOR", "0x120000", 1);  // its own member: both stay known
+  apply_game_run_options(game, o);
+  psx_run_options_from_env(&o);
+  EXPECT_EQ(o.cd_instant_rate, 96);
+  EXPECT_EQ(o.game_overlay_region_floor, 0x80100000u);
+  EXPECT_EQ(o.overlay_region_floor, 0x120000u);
+  ASSERT_EQ(o.cd_warm_route_count, 2);
+  EXPECT_EQ(o.cd_warm_routes[0].arm_lba, 100);
+  EXPECT_EQ(o.cd_warm_routes[0].count, 3);
+  EXPECT_EQ(o.cd_warm_routes[0].lbas[0], 200);
+  EXPECT_EQ(o.cd_warm_routes[0].lbas[2], 400);
+  EXPECT_EQ(o.cd_warm_routes[0].rate, 32);
+  EXPECT_EQ(o.cd_warm_routes[1].arm_lba, 7);
+  EXPECT_EQ(o.cd_warm_routes[1].count, 1);
+  EXPECT_EQ(o.cd_warm_routes[1].rate, 4096);
+}
+
 TEST_F(RunOptionsEnv, TheRecordInForceIsTheLastOneSet) {
   PsxRunOptions o;
   psx_run_options_defaults(&o);

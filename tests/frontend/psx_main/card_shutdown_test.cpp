@@ -61,7 +61,7 @@ TEST_F(ProgramCards, ASaveThatCannotBeWrittenFailsTheRun) {
   const std::string before = read_file(t / "cards/card1.mcd");
   // Files may not grow past 50 KiB (dash counts 512-byte blocks; bash, 1 KiB:
   // either is below one card); an ignored SIGXFSZ makes the write fail with EFBIG.
-  const Outcome r = run({"--memcard-dir", (t / "cards").string()}, "trap '' XFSZ && ulimit -f 100");
+  const Outcome r = run({"--memcard-dir", (t / "cards").string()}, {}, "trap '' XFSZ && ulimit -f 100");
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_TRUE(r.says("demo: memory card save written and read back, run 2")) << r.output;  // the game believes it
   EXPECT_TRUE(r.says("morvathen: memory card 1 was not saved to \"" + (t / "cards/card1.mcd").string() + "\" (" +

@@ -52,11 +52,16 @@ class Program : public ::testing::Test {
     fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
   }
 
-  // Runs the program from the install, in the install folder, on the demo disc;
-  // `shell` (commands such as "ulimit -f 100") runs first in the same shell.
-  Outcome run(const std::vector<std::string> &args, const std::string &shell = "") const {
-    std::string command = "cd " + quoted(t.path().string()) + " && " + (shell.empty() ? "" : shell + " && ") +
-                          quoted((t / "morvathen").string()) + " --headless --disc " + quoted(DEMO_DISC);
+  // Runs the program from the install, in the install folder, on the demo
+  // disc (none for another program), with the environment settings `env`
+  // ("NAME=VALUE") added; `shell` (commands such as "ulimit -f 100") runs
+  // first in the same shell.
+  Outcome run(const std::vector<std::string> &args, const std::vector<std::string> &env = {},
+              const std::string &shell = "") const {
+    std::string command = "cd " + quoted(t.path().string()) + " && " + (shell.empty() ? "" : shell + " && ") + "env";
+    for (const std::string &e : env) command += " " + quoted(e);
+    command += " " + quoted((t / program).string()) + " --headless";
+    if (program == "morvathen") command += " --disc " + quoted(DEMO_DISC);
     for (const std::string &a : args) command += " " + quoted(a);
     Outcome r;
     r.output = command_output(command + " 2>&1", &r.status);
@@ -81,7 +86,18 @@ class Program : public ::testing::Test {
     return fs::file_size(p, ec);
   }
 
+  // A game.toml of the demo's game with `extra` appended.
+  void write_game_toml(const std::string &extra) {
+    t.write(".gitignore", "");
+    t.write("game.toml",
+            "[game]\nname = \"Cinder Hollow\"\nid = \"CH\"\nexe = \"SLUS_007.43\"\nload_address = \"0x80010000\"\n"
+            "entry_pc = \"0x80010000\"\ntext_size = \"0x1000\"\nstack_base = \"0x801FFFF0\"\n"
+            "[recompiler]\nseeds = \"seeds.txt\"\n" +
+                extra);
+  }
+
   TempDir t;
+  std::string program = "morvathen";
 };
 
 }  // namespace

@@ -7,6 +7,67 @@
 
 namespace {
 
+// The run digest's count of idle-loop skips.
+unsigned long idle_skips(const Outcome &r) {
+  const std::string key = "morvathen: idle-loop skip: ";
+  const size_t at = r.output.find(key);
+  return at == std::string::npos ? ~0ul : std::stoul(r.output.substr(at + key.size()));
+}
+
+#ifdef IDLE_WAIT_PROGRAM
+// The program with a guest that waits on VBlanks and counts a register down
+// (guest/tests/idle_wait) embedded: the game.toml switch reaches the skip.
+TEST_F(Program, GameTomlSwitchesTheIdleSkipAndTheEnvironmentOverridesIt) {
+  fs::create_symlink(IDLE_WAIT_PROGRAM, t / "idle_wait");
+  program = "idle_wait";
+  write_game_toml("[runtime]\nidle_skip = true\n");
+  const Outcome on = run({}, {"PSX_RUN_DIGEST=1"});
+  ASSERT_EQ(on.status, 0) << on.output;
+  EXPECT_TRUE(on.says("morvathen: idle_skip enabled\n")) << on.output;
+  EXPECT_TRUE(on.says("PASS countdown_ends_at_zero")) << on.output;
+  EXPECT_FALSE(on.says("FAIL")) << on.output;
+  EXPECT_NE(idle_skips(on), ~0ul) << on.output;
+  EXPECT_GT(idle_skips(on), 0ul) << on.output;
+
+  const Outcome off = run({}, {"PSX_RUN_DIGEST=1", "PSX_IDLE_SKIP=2"});  // on only for a leading "1"
+  ASSERT_EQ(off.status, 0) << off.output;
+  EXPECT_TRUE(off.says("morvathen: idle_skip disabled (environment override)\n")) << off.output;
+  EXPECT_EQ(idle_skips(off), 0ul) << off.output;
+  EXPECT_TRUE(off.says("PASS countdown_ends_at_zero")) << off.output;
+
+  fs::remove(t / "game.toml");  // no game configuration: no line, the skip off
+  const Outcome none = run({}, {"PSX_RUN_DIGEST=1"});
+  ASSERT_EQ(none.status, 0) << none.output;
+  EXPECT_FALSE(none.says("morvathen: idle_skip")) << none.output;
+  EXPECT_EQ(idle_skips(none), 0ul) << none.output;
+}
+#endif
+
+TEST_F(Program, GameTomlSetsTheDiscSpeedWarmRoutesAndOverlayFloor) {
+  write_game_toml(
+      "[runtime]\ndisc_speed = \"4x\"\ninstant_max_per_frame = 64\noverlay_region_floor = \"0x80100000\"\n"
+      "[[runtime.warm_cd_routes]]\narm_lba = 100\nlbas = [200, 300]\n"
+      "[[runtime.warm_cd_routes]]\narm_lba = 101\nlbas = [200]\ninstant_max_per_frame = 8\n");
+  const Outcome r = run({}, {"PSX_OVERLAY_REGION_FLOOR=0x8000"});  // no bit of 0x1FFF0000: ignored
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.says("morvathen: idle_skip disabled\n")) << r.output;
+  EXPECT_TRUE(r.says("morvathen: warm CD route armed at LBA 100 (2 entries, 32 sectors/frame)\n")) << r.output;
+  EXPECT_TRUE(r.says("morvathen: warm CD route armed at LBA 101 (1 entries, 8 sectors/frame)\n")) << r.output;
+  EXPECT_TRUE(r.says("morvathen: disc speed divisor=4 (applied post-BIOS, instant budget 64/frame)\n")) << r.output;
+  EXPECT_TRUE(r.says("morvathen: overlay_region_floor = 0x100000 (game text end)")) << r.output;
+  EXPECT_TRUE(r.says("demo: done")) << r.output;
+
+  EXPECT_FALSE(r.says("DEPRECATED")) << r.output;
+
+  write_game_toml("[runtime]\ndisc_speed = \"3x\"\noverlay_region_floor = \"0x80100000\"\nturbo_loads = true\n");
+  const Outcome native = run({}, {"PSX_OVERLAY_REGION_FLOOR=0x120000"});
+  ASSERT_EQ(native.status, 0) << native.output;
+  EXPECT_FALSE(native.says("morvathen: disc speed divisor=")) << native.output;
+  EXPECT_FALSE(native.says("warm CD route")) << native.output;
+  EXPECT_TRUE(native.says("morvathen: overlay_region_floor = 0x120000 (game text end)")) << native.output;
+  EXPECT_TRUE(native.says("morvathen: game.toml [runtime] turbo_loads is DEPRECATED and ignored;")) << native.output;
+}
+
 TEST_F(Program, MemcardDirHoldsTheCardsFromRunToRun) {
   const fs::path cards = t / "saves" / "cards";  // created with its parents
   const Outcome first = run({"--memcard-dir", cards.string()});
@@ -106,11 +167,7 @@ TEST_F(Program, GameOptionsAreWrittenFromGuestMemoryAtExit) {
   char runs_addr[16];
   std::snprintf(runs_addr, sizeof runs_addr, "%08lX", save + 4);
 
-  t.write(".gitignore", "");
-  t.write("game.toml",
-          "[game]\nname = \"Cinder Hollow\"\nid = \"CH\"\nexe = \"SLUS_007.43\"\nload_address = \"0x80010000\"\n"
-          "entry_pc = \"0x80010000\"\ntext_size = \"0x1000\"\nstack_base = \"0x801FFFF0\"\n"
-          "[recompiler]\nseeds = \"seeds.txt\"\n[video]\nrenderer = \"vulkan\"\n");
+  write_game_toml("[video]\nrenderer = \"vulkan\"\n");
   t.write("game_options.toml",
           "[[option]]\nname = \"runs\"\naddr = \"" + std::string(runs_addr) + "\"\nsize = 2\nmin = 0\nmax = 100\n");
   t.write("settings.toml", "[video]\nrenderer = \"opengl\"\n");

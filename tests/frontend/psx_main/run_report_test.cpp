@@ -9,7 +9,7 @@ class ProgramReport : public Program {};
 
 TEST_F(ProgramReport, TheReportGoesBesideTheExecutable) {
   fs::create_directories(t / "elsewhere");
-  const Outcome r = run({}, "cd " + quoted((t / "elsewhere").string()));
+  const Outcome r = run({}, {}, "cd " + quoted((t / "elsewhere").string()));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(read_file(t / "psx_last_run_report.json").find("\"reason\": \"atexit\""), std::string::npos);
   EXPECT_FALSE(fs::exists(t / "elsewhere/psx_last_run_report.json"));  // the working directory
