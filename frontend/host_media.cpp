@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/audio_output.h"
 #include "frontend/display_aspect.h"
 #include "frontend/host_warning.h"
 #include "frontend/present_cadence.h"
@@ -74,10 +75,12 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
     return false;
   }
   log_present_cadence();
+  audio_output_open();
   return true;
 }
 
 void host_media_close() {
+  audio_output_close();
   presenter_shutdown();
   host_video_quit();
 }

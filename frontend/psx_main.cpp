@@ -15,6 +15,7 @@
 #include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
 #include "devices/memcard.h"
+#include "frontend/audio_output.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
 #include "frontend/host_media.h"
@@ -114,6 +115,7 @@ extern "C" int psx_main(int argc, char **argv) {
   const MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
   startup_apply_settings(settings, opt, values);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
+  if (game) audio_output_set_target_ms(game->runtime.audio_buffer_ms);
   launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
@@ -168,6 +170,7 @@ extern "C" int psx_main(int argc, char **argv) {
   host.renderer = log_renderer(values.renderer);
   host.message = warn_user;
   host.frame = sdl_vblank_present;
+  host.audio_ready = audio_output_ready;
   /* Boot, host media, run; a match that returns to its lobby boots again. */
   bool media_open = false;
   do {
