@@ -6,6 +6,7 @@
 #include "frontend/audio_output.h"
 #include "frontend/display_aspect.h"
 #include "frontend/host_warning.h"
+#include "frontend/keybinds.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
 #include "frontend/sdl_host.h"
@@ -75,6 +76,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
     return false;
   }
   log_present_cadence();
+  psx_keybinds_init(out_dir.c_str());
   audio_output_open();
   return true;
 }
