@@ -43,6 +43,31 @@ int16_t to_pcm(float value, double gain) {
   return (int16_t)std::nearbyint(v);
 }
 
+/* The filter row over the ring's frames from slot `start` on (wrapping at
+   the capacity), per channel, in single precision. */
+void dot(const Rab *r, const float *row, uint64_t start, float *value) {
+  const int ch = r->config.channels, taps = r->config.taps;
+  const uint64_t cap = (uint64_t)r->capacity;
+  const int first_run = start + (uint64_t)taps <= cap ? taps : (int)(cap - start);
+  float acc[2] = {0.0f, 0.0f};
+  const float *src = r->ring + start * (uint64_t)ch;
+  if (ch == 2) {
+    for (int t = 0; t < first_run; ++t) {
+      acc[0] += row[t] * src[2 * t];
+      acc[1] += row[t] * src[2 * t + 1];
+    }
+    for (int t = first_run; t < taps; ++t) {
+      acc[0] += row[t] * r->ring[2 * (t - first_run)];
+      acc[1] += row[t] * r->ring[2 * (t - first_run) + 1];
+    }
+  } else {
+    for (int t = 0; t < first_run; ++t) acc[0] += row[t] * src[t];
+    for (int t = first_run; t < taps; ++t) acc[0] += row[t] * r->ring[t - first_run];
+  }
+  value[0] = acc[0];
+  if (ch == 2) value[1] = acc[1];
+}
+
 /* Runs the rate controller once for a request of `count` output frames. */
 void steer(Rab *r, int count) {
   const RabConfig &c = r->config;
@@ -156,14 +181,7 @@ void rab_pull(Rab *r, int16_t *out, int count) {
         int phase = (int)((r->read_pos - (double)i) * c.phases);
         if (phase > c.phases - 1) phase = c.phases - 1;
         const float *row = r->bank + (size_t)phase * (size_t)taps;
-        const int64_t first = i - half + 1;
-        for (int k = 0; k < ch; ++k) {
-          float acc = 0.0f;
-          for (int t = 0; t < taps; ++t) {
-            acc += row[t] * r->ring[(size_t)((first + t) % cap) * (size_t)ch + (size_t)k];
-          }
-          value[k] = acc;
-        }
+        dot(r, row, (uint64_t)(i - half + 1) % (uint64_t)cap, value);
         r->last_left = value[0];
         r->last_right = value[1];
         r->read_pos += r->step;
