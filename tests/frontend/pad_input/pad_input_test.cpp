@@ -116,3 +116,20 @@ TEST_F(PadInput, AnAnalogPlayersStickFollowsItsKeysAndAPlayerWithoutSourceIsLeft
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayerSource, DeviceTextsOfTheSettings) {
+  const struct {
+    const char *text;
+    uint32_t source;
+  } cases[] = {
+      {"", INPUT_SOURCE_NONE},           {"none", INPUT_SOURCE_NONE},     {"  NoNe ", INPUT_SOURCE_NONE},
+      {"keyboard", INPUT_SOURCE_KEYBOARD}, {" Keyboard\t", INPUT_SOURCE_KEYBOARD}, {"auto", INPUT_SOURCE_GAMEPAD},
+      {"gamepad", INPUT_SOURCE_GAMEPAD}, {"controller", INPUT_SOURCE_GAMEPAD},
+      {"030000005e0400008e02000014010000", INPUT_SOURCE_GAMEPAD},
+  };
+  for (const auto &k : cases) EXPECT_EQ(player_source_from_device(k.text), k.source) << "'" << k.text << "'";
+}
+
+}  // namespace
