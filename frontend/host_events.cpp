@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frontend/key_state.h"
 #include "frontend/runtime_shutdown.h"
 #include "frontend/sdl_host.h"
 
@@ -25,5 +26,9 @@ extern "C" void host_events_drain(void) {
   while (host_poll_event(&e)) {
     if (e.type == HOST_EVENT_QUIT) host_orderly_exit("sdl_window_close");
     if (e.type == HOST_EVENT_KEY_DOWN) key_down(e);
+    if (e.type == HOST_EVENT_KEY_DOWN || e.type == HOST_EVENT_KEY_UP)
+      host_keys_note_key(e.scancode, e.type == HOST_EVENT_KEY_DOWN);
+    if (e.type == HOST_EVENT_MOUSE_DOWN || e.type == HOST_EVENT_MOUSE_UP)
+      host_keys_note_mouse(e.button, e.type == HOST_EVENT_MOUSE_DOWN);
   }
 }

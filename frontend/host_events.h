@@ -1,5 +1,6 @@
 /* Window events of one VBlank: a close (or a quit signal) ends the run in
-   order with status 0; F11 or Alt+Return toggles fullscreen. */
+   order with status 0; F11 or Alt+Return toggles fullscreen; keys and mouse
+   buttons update the held-input state the pads are sampled from. */
 #ifndef MORV_FRONTEND_HOST_EVENTS_H
 #define MORV_FRONTEND_HOST_EVENTS_H
 

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/audio_output.h"
 #include "frontend/display_aspect.h"
 #include "frontend/host_warning.h"
+#include "frontend/keybinds.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
 #include "frontend/sdl_host.h"
@@ -74,10 +76,13 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
     return false;
   }
   log_present_cadence();
+  psx_keybinds_init(out_dir.c_str());
+  audio_output_open();
   return true;
 }
 
 void host_media_close() {
+  audio_output_close();
   presenter_shutdown();
   host_video_quit();
 }

@@ -19,6 +19,7 @@
 #include "core/psx_scheduler.h"
 #include "core/report_file.h"
 #include "devices/memcard.h"
+#include "frontend/audio_output.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
 #include "frontend/host_media.h"
@@ -26,6 +27,7 @@
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
 #include "frontend/launcher_handoff.h"
+#include "frontend/player_input.h"
 #include "frontend/quit_signals.h"
 #include "frontend/run_exit.h"
 #include "frontend/run_time_limit.h"
@@ -121,7 +123,9 @@ extern "C" int psx_main(int argc, char **argv) {
   }
   const MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
   startup_apply_settings(settings, opt, values);
+  players_from_settings(settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
+  if (game) audio_output_set_target_ms(game->runtime.audio_buffer_ms);
   launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
@@ -183,6 +187,7 @@ extern "C" int psx_main(int argc, char **argv) {
   host.renderer = log_renderer(values.renderer);
   host.message = warn_user;
   host.frame = sdl_vblank_present;
+  host.audio_ready = audio_output_ready;
   launch_arm_time_limit(opt.time_limit, host);
   /* Boot, host media, run; a match that returns to its lobby boots again. */
   bool media_open = false;

@@ -204,6 +204,12 @@ int host_poll_event(HostEvent *e) {
         e->key = translate_key(ev.key.keysym.sym);
         e->mods = translate_mods(ev.key.keysym.mod);
         e->repeat = ev.key.repeat ? 1 : 0;
+        e->scancode = (int)ev.key.keysym.scancode;
+        return 1;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        e->type = ev.type == SDL_MOUSEBUTTONDOWN ? HOST_EVENT_MOUSE_DOWN : HOST_EVENT_MOUSE_UP;
+        e->button = ev.button.button;
         return 1;
       default: break;  // every other event is ignored
     }
@@ -217,6 +223,15 @@ void host_pump_events(void) {
 
 uint64_t host_ticks_ms(void) {
   return SDL_GetTicks64();
+}
+
+int host_scancode_from_name(const char *name) {
+  return name && *name ? (int)SDL_GetScancodeFromName(name) : 0;
+}
+
+const char *host_scancode_name(int scancode) {
+  if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES) return "";
+  return SDL_GetScancodeName((SDL_Scancode)scancode);
 }
 
 int host_message_box(const char *title, const char *text) {

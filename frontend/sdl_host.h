@@ -29,13 +29,22 @@ typedef struct HostWindowConfig {
 /* Keys the front end acts on; HOST_KEY_OTHER for the rest. */
 enum { HOST_KEY_OTHER = 0, HOST_KEY_ESCAPE, HOST_KEY_F11, HOST_KEY_RETURN, HOST_KEY_C };
 enum { HOST_MOD_SHIFT = 1, HOST_MOD_CTRL = 2, HOST_MOD_ALT = 4 };
-enum { HOST_EVENT_NONE = 0, HOST_EVENT_QUIT, HOST_EVENT_KEY_DOWN, HOST_EVENT_KEY_UP };
+enum {
+  HOST_EVENT_NONE = 0,
+  HOST_EVENT_QUIT,
+  HOST_EVENT_KEY_DOWN,
+  HOST_EVENT_KEY_UP,
+  HOST_EVENT_MOUSE_DOWN,
+  HOST_EVENT_MOUSE_UP
+};
 
 typedef struct HostEvent {
   int type;
-  int key;    /* HOST_KEY_* */
-  int mods;   /* HOST_MOD_* */
-  int repeat; /* key repeat */
+  int key;      /* HOST_KEY_* */
+  int mods;     /* HOST_MOD_* */
+  int repeat;   /* key repeat */
+  int scancode; /* the key's place on the keyboard (SDL scancode, 1 to 511) */
+  int button;   /* mouse button 1 to 5 */
 } HostEvent;
 
 /* Initialises SDL video; 0, or -1 with SDL's error text in `err`. */
@@ -80,6 +89,10 @@ int host_poll_event(HostEvent *event);
 void host_pump_events(void);
 
 uint64_t host_ticks_ms(void);
+/* SDL's scancode for a key name (any case), 0 when SDL knows none; the name
+   of a scancode, "" when it has none. */
+int host_scancode_from_name(const char *name);
+const char *host_scancode_name(int scancode);
 /* A warning box (no parent window); 0 when shown. */
 int host_message_box(const char *title, const char *text);
 

@@ -5,6 +5,8 @@
 #include "frontend/display_aspect.h"
 #include "frontend/host_events.h"
 #include "frontend/host_warning.h"
+#include "frontend/key_state.h"
+#include "frontend/pad_sampling.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
 #include "frontend/quit_signals.h"
@@ -23,14 +25,21 @@ void sdl_vblank_present(void *) {
   sync_guest_cadence_to_video_standard();
   s_frame_count++;
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
-  if (!g_headless) host_events_drain();
-  sio_set_pad_state_slot(0, 0xFFFF);
-  sio_set_pad_state_slot(1, 0xFFFF);
-  if (g_headless) return;
+  if (g_headless) {
+    sio_set_pad_state_slot(0, 0xFFFF);
+    sio_set_pad_state_slot(1, 0xFFFF);
+    return;
+  }
+  vblank_host_input();
   refresh_host_display_cadence(0, 0);
   if (g_frame_period_ms > 0) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
   refresh_adaptive_display_aspect();
   present_frame(s_frame_count);
+}
+
+void vblank_host_input(void) {
+  host_events_drain();
+  sample_pad_into_sio(host_keys_state());
 }
 
 uint64_t vblank_host_frame_count(void) {
@@ -41,6 +50,7 @@ void vblank_host_reset(void) {
   s_frame_count = 0;
   s_frame_pacer = 0;
   presenter_reset();
+  host_keys_release_all();
 }
 
 }  // extern "C"

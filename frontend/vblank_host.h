@@ -1,8 +1,9 @@
 /* The VBlank host routine: the machine's frame door. Once per emulated
    VBlank it follows the guest's video standard, handles window events and
-   quit signals, releases the pads (no host input is sampled yet), and in a
-   window paces the frame with the wall-clock pacer and presents it. Headless
-   frames are neither paced nor presented. Nothing is allocated per frame. */
+   quit signals, and in a window samples the held keys into the pads (the
+   guest reads them in the frame that follows), paces the frame with the
+   wall-clock pacer and presents it. Headless frames release the pads and are
+   neither paced nor presented. Nothing is allocated per frame. */
 #ifndef MORV_FRONTEND_VBLANK_HOST_H
 #define MORV_FRONTEND_VBLANK_HOST_H
 
@@ -14,6 +15,8 @@ extern "C" {
 
 /* A PsxHost frame callback (the user pointer is not used). */
 void sdl_vblank_present(void *user);
+/* The window's events of this VBlank, then the pads sampled from them. */
+void vblank_host_input(void);
 /* VBlanks seen since the last boot; the first is frame 1. */
 uint64_t vblank_host_frame_count(void);
 /* Every boot: the frame count and the pacer start again. */

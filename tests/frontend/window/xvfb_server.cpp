@@ -30,6 +30,13 @@ bool alive(pid_t pid, int *status) {
   return waitpid(pid, status, WNOHANG) == 0;
 }
 
+// The pid an X server wrote into its lock file, or -1.
+pid_t lock_owner(const std::string &lock) {
+  std::ifstream in(lock);
+  long pid = -1;
+  return in >> pid ? (pid_t)pid : -1;
+}
+
 // The top-level window named `title`, or 0.
 Window find_window(Display *d, Window w, const char *title) {
   char *name = nullptr;
@@ -95,8 +102,11 @@ bool XvfbServer::start(const std::string &program) {
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return false;
     int status = 0;
-    while (alive(pid_, &status) && !fs::exists(socket)) usleep(20000);
-    if (fs::exists(socket)) {
+    // The display is ours once its lock names our server (a server that lost
+    // the race for the number sees the winner's socket before it exits).
+    bool up = false;
+    while ((up = alive(pid_, &status)) && !(fs::exists(socket) && lock_owner(lock) == pid_)) usleep(20000);
+    if (up) {
       display_ = ":" + std::to_string(n);
       return true;
     }

@@ -1,0 +1,95 @@
+#include "frontend/audio_output.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/machine/machine.h"
+#include "frontend/sdl_audio_device.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBlockFrames = 2048;
+
+double s_target_ms = AUDIO_OUTPUT_DEFAULT_TARGET_MS;
+uint32_t s_device;
+Rab s_drc;
+bool s_drc_ready;  // read by the pull callback; set before resume, cleared after close
+s16 s_block[2 * kBlockFrames];
+
+void sdl_drc_callback(void *, uint8_t *buffer, int bytes) {
+  if (!s_drc_ready) {
+    std::memset(buffer, 0, (size_t)bytes);
+    return;
+  }
+  rab_pull(&s_drc, reinterpret_cast<int16_t *>(buffer), bytes / 4);
+}
+
+}  // namespace
+
+extern "C" {
+
+void audio_output_set_target_ms(double ms) {
+  s_target_ms = ms > 0.0 ? ms : AUDIO_OUTPUT_DEFAULT_TARGET_MS;
+}
+
+int audio_output_open(void) {
+  if (s_device) return 0;
+  char err[256];
+  if (psx_sdl_audio_init(err, sizeof err) != 0) {
+    std::fprintf(stderr, "morvathen: no audio (%s)\n", err);
+    return -1;
+  }
+  PsxAudioSpec want{};
+  want.freq = kRate;
+  want.format = psx_audio_format_s16le();
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = sdl_drc_callback;
+  PsxAudioSpec have{};
+  s_device = psx_sdl_audio_open(&want, &have);
+  if (!s_device) {
+    std::fprintf(stderr, "morvathen: no audio device\n");
+    psx_sdl_audio_close(0);
+    return -1;
+  }
+  RabConfig c;
+  rab_config_defaults(&c);
+  c.in_rate = kRate;
+  c.out_rate = have.freq;
+  c.target_ms = s_target_ms;
+  s_drc_ready = rab_init(&s_drc, &c) == 0;
+  audio_output_ready(nullptr);
+  psx_sdl_audio_resume(s_device);
+  return 0;
+}
+
+int audio_output_is_open(void) {
+  return s_device ? 1 : 0;
+}
+
+void audio_output_ready(void *) {
+  if (!s_device || !s_drc_ready) return;
+  for (int n; (n = psx_machine_audio_read(s_block, kBlockFrames)) > 0;) {
+    psx_sdl_audio_lock(s_device);
+    rab_push(&s_drc, s_block, n);
+    psx_sdl_audio_unlock(s_device);
+  }
+}
+
+void audio_output_stats(RabStats *stats) {
+  if (s_drc_ready) {
+    rab_get_stats(&s_drc, stats);
+  } else {
+    *stats = RabStats{};
+  }
+}
+
+void audio_output_close(void) {
+  if (s_device) psx_sdl_audio_close(s_device);
+  s_device = 0;
+  if (s_drc_ready) rab_free(&s_drc);
+  s_drc_ready = false;
+}
+
+}  // extern "C"

@@ -1,0 +1,36 @@
+/* The guest's sound on the host's default playback device. The machine's
+   SPU clock fills its audio ring in emulated time; at every audio_ready the
+   pump moves those frames, under the device lock, into the drift-corrected
+   output ring, from which the device's pull callback draws at the device
+   rate on SDL's audio thread. Without a device the guest runs silent. */
+#ifndef MORV_FRONTEND_AUDIO_OUTPUT_H
+#define MORV_FRONTEND_AUDIO_OUTPUT_H
+
+#include "frontend/audio_drift_ring.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define AUDIO_OUTPUT_DEFAULT_TARGET_MS 180.0
+
+/* The fill the output ring steers towards (and waits for before playing);
+   takes effect at the next open. */
+void audio_output_set_target_ms(double ms);
+/* Opens the device at 44,100 Hz stereo and the ring, moves the frames the
+   machine has waiting, then starts playback. 0, or -1 (no device: the
+   reason is printed and the run stays silent). */
+int audio_output_open(void);
+int audio_output_is_open(void);
+/* A PsxHost audio_ready callback (the user pointer is not used). */
+void audio_output_ready(void *user);
+/* Statistics of the output ring (all zero while closed). */
+void audio_output_stats(RabStats *stats);
+/* Closes the device first, then frees the ring. */
+void audio_output_close(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

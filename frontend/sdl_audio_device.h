@@ -1,0 +1,45 @@
+/* The host playback device over SDL2's audio: one device, pulled by a
+   callback on SDL's audio thread. The lock is the one SDL holds around the
+   callback, so work under psx_sdl_audio_lock never overlaps a pull. The
+   device argument is accepted and ignored (there is only one). */
+#ifndef MORV_FRONTEND_SDL_AUDIO_DEVICE_H
+#define MORV_FRONTEND_SDL_AUDIO_DEVICE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef void (*PsxAudioCallback)(void *userdata, uint8_t *buffer, int bytes);
+
+typedef struct PsxAudioSpec {
+  int32_t freq;     /* frames per second */
+  uint32_t format;  /* an SDL audio format code */
+  uint8_t channels;
+  uint16_t samples; /* buffer size hint in frames */
+  PsxAudioCallback callback;
+  void *userdata;
+} PsxAudioSpec;
+
+/* Signed 16-bit little-endian samples. */
+uint32_t psx_audio_format_s16le(void);
+/* Initialises SDL's audio subsystem; 0, or -1 with SDL's message in `err`. */
+int psx_sdl_audio_init(char *err, int cap);
+/* Opens the default playback device paused, with want's rate, format,
+   channels and buffer size exactly (SDL converts when the hardware differs);
+   the device id, or 0 when want is null, a device is open or opening fails.
+   `have` receives want's values. */
+uint32_t psx_sdl_audio_open(const PsxAudioSpec *want, PsxAudioSpec *have);
+/* 0, or -1 when no device is open. */
+int psx_sdl_audio_resume(uint32_t dev);
+void psx_sdl_audio_lock(uint32_t dev);
+void psx_sdl_audio_unlock(uint32_t dev);
+/* Closes the device (its callback has returned for good) and SDL's audio. */
+void psx_sdl_audio_close(uint32_t dev);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,179 @@
+// The guest's sound through the pump and SDL2's real audio device layer,
+// with SDL's "disk" driver writing what the device callback produced to a
+// file. The SPU renders a CD-input tone into the machine's audio ring; the
+// file must hold exactly what the output ring makes of that render when it
+// is pulled in the device's 1,024-frame requests, and that must follow the
+// render itself (same channel order, same rate).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/machine/machine.h"
+#include "core/machine/machine_internal.h"
+#include "devices/spu.h"
+#include "frontend/audio_drift_ring.h"
+#include "frontend/audio_output.h"
+
+namespace {
+
+constexpr int kFrames = 11025;  // 250 ms
+constexpr int kDeviceFrames = 1024;
+
+/* The SPU playing a 441 Hz CD-input tone (sine left, cosine right) at full
+   CD and main volume; its render, also committed to the machine's ring. */
+std::vector<s16> spu_tone_into_machine_ring(int frames) {
+  spu_init();
+  spu_write(0x1F801D80, 0x3FFF);
+  spu_write(0x1F801D82, 0x3FFF);
+  spu_write(0x1F801DB0, 0x7FFF);
+  spu_write(0x1F801DB2, 0x7FFF);
+  spu_write(0x1F801DAA, 0x8001);  // enabled, CD audio on
+  std::vector<s16> cd(2 * (size_t)frames);
+  for (int n = 0; n < frames; ++n) {
+    const double ph = 2.0 * 3.14159265358979323846 * 441.0 * n / 44100.0;
+    cd[2 * n] = (s16)std::lround(12000.0 * std::sin(ph));
+    cd[2 * n + 1] = (s16)std::lround(12000.0 * std::cos(ph));
+  }
+  spu_cd_audio_push(cd.data(), frames);
+  std::vector<s16> render(2 * (size_t)frames);
+  for (int done = 0; done < frames;) {
+    const int n = frames - done < SPU_RENDER_MAX_FRAMES ? frames - done : SPU_RENDER_MAX_FRAMES;
+    spu_render(&render[2 * (size_t)done], n);
+    done += n;
+  }
+  psx_audio_ring_reset();
+  for (int done = 0; done < frames;) {
+    int n = 0;
+    s16 *room = psx_audio_ring_room(frames - done, &n);
+    std::copy(&render[2 * (size_t)done], &render[2 * (size_t)(done + n)], room);
+    psx_audio_ring_commit(n);
+    done += n;
+  }
+  return render;
+}
+
+long file_size(const std::string &path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 ? (long)st.st_size : -1;
+}
+
+std::vector<s16> read_all(const std::string &path) {
+  std::vector<s16> v;
+  if (FILE *f = std::fopen(path.c_str(), "rb")) {
+    s16 buf[4096];
+    for (size_t n; (n = std::fread(buf, sizeof(s16), 4096, f)) > 0;) v.insert(v.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return v;
+}
+
+struct DiskDriver : ::testing::Test {
+  std::string path = std::string(MORV_BINARY_DIR) + "/tests/audio_output_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    std::remove(path.c_str());
+    audio_output_set_target_ms(AUDIO_OUTPUT_DEFAULT_TARGET_MS);
+  }
+  void TearDown() override {
+    audio_output_close();
+    std::remove(path.c_str());
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
+  /* Blocks until the device wrote `frames` frames (a guard, not a timing). */
+  void wait_for(long frames) {
+    for (int i = 0; i < 6000 && file_size(path) < frames * 4; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(file_size(path), frames * 4);
+  }
+};
+
+TEST_F(DiskDriver, DeviceOutputIsTheRingsResamplingOfTheSpuRender) {
+  const std::vector<s16> render = spu_tone_into_machine_ring(kFrames);
+  int peak = 0;
+  for (s16 s : render) peak = std::max(peak, std::abs((int)s));
+  ASSERT_GT(peak, 11000);  // the tone came through the SPU
+
+  ASSERT_EQ(audio_output_open(), 0);
+  ASSERT_EQ(audio_output_is_open(), 1);
+  EXPECT_EQ(psx_machine_audio_available(), 0);  // the pump took what was waiting
+  // 250 ms, then at least 200 ms of starvation (and the paused lead-in)
+  wait_for(24 * kDeviceFrames);
+  RabStats stats;
+  audio_output_stats(&stats);
+  EXPECT_EQ(stats.frames_pushed, (uint64_t)kFrames);
+  EXPECT_GT(stats.underrun_frames, 0u);
+  audio_output_close();
+  EXPECT_EQ(audio_output_is_open(), 0);
+
+  // SDL plays silence while the device is still paused: whole blocks of
+  // zeros ahead of the first callback's (which opens with the fade-in).
+  std::vector<s16> disk = read_all(path);
+  size_t lead = 0;
+  while (lead + 2 * kDeviceFrames <= disk.size() &&
+         std::all_of(disk.begin() + (long)lead, disk.begin() + (long)(lead + 2 * kDeviceFrames),
+                     [](s16 s) { return s == 0; }))
+    lead += 2 * kDeviceFrames;
+  disk.erase(disk.begin(), disk.begin() + (long)lead);
+  const size_t blocks = disk.size() / (2 * kDeviceFrames);
+  ASSERT_GE(blocks, 20u);
+  RabConfig c;
+  rab_config_defaults(&c);
+  c.in_rate = 44100.0;
+  c.out_rate = 44100.0;
+  Rab ref{};
+  ASSERT_EQ(rab_init(&ref, &c), 0);
+  rab_push(&ref, render.data(), kFrames);
+  std::vector<s16> expect(blocks * 2 * kDeviceFrames);
+  for (size_t b = 0; b < blocks; ++b) rab_pull(&ref, &expect[b * 2 * kDeviceFrames], kDeviceFrames);
+  rab_free(&ref);
+  for (size_t i = 0; i < expect.size(); ++i) ASSERT_EQ(disk[i], expect[i]) << "sample " << i;
+
+  // 250 ms are buffered at the first request, so output starts at once:
+  // frame n plays the render's frame 15 + n (the first read point), both
+  // channels in order; the rate correction moves it by well under a frame
+  // in the first 1,500 frames.
+  for (int n = 150; n < 1500; ++n) {
+    ASSERT_NEAR(disk[2 * n], render[2 * (n + 15)], 300) << n;
+    ASSERT_NEAR(disk[2 * n + 1], render[2 * (n + 15) + 1], 300) << n;
+  }
+  for (size_t i = disk.size() - 2 * kDeviceFrames; i < disk.size(); ++i) ASSERT_EQ(disk[i], 0) << i;
+}
+
+TEST_F(DiskDriver, ReadyMovesTheMachinesNewFrames) {
+  spu_tone_into_machine_ring(100);
+  ASSERT_EQ(audio_output_open(), 0);
+  spu_tone_into_machine_ring(3000);  // more than one 2,048-frame block
+  audio_output_ready(nullptr);
+  EXPECT_EQ(psx_machine_audio_available(), 0);
+  RabStats stats;
+  audio_output_stats(&stats);
+  EXPECT_EQ(stats.frames_pushed, 3100u);
+}
+
+TEST(AudioOutput, WithoutADeviceTheRunStaysSilentAndTheMachineRingIsLeft) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  spu_tone_into_machine_ring(500);
+  EXPECT_EQ(audio_output_open(), -1);
+  EXPECT_EQ(audio_output_is_open(), 0);
+  audio_output_ready(nullptr);
+  EXPECT_EQ(psx_machine_audio_available(), 500);
+  RabStats stats;
+  audio_output_stats(&stats);
+  EXPECT_EQ(stats.frames_pushed, 0u);
+  audio_output_close();
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
