@@ -12,13 +12,10 @@
 #include <string>
 
 #include "bench_common.h"
-#include "config/run_options_env.h"
+#include "bench/snapshots/demo_machine.h"
 #include "core/machine/machine.h"
 #include "core/machine/safe_point.h"
 #include "core/memory.h"
-#include "core/psx_bios_backend.h"
-#include "gpu/gpu_vram_dirty.h"
-#include "media/bios_resolve.h"
 #include "net/zib_snap_ring.h"
 #include "snapshots/savestate.h"
 
@@ -115,34 +112,7 @@ void on_frame(void *) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string bios, disc;
-  for (int i = 1; i + 1 < argc; i += 2) (std::string(argv[i]) == "--bios" ? bios : disc) = argv[i + 1];
-  if (bios.empty() || disc.empty()) {
-    std::fprintf(stderr, "usage: %s --bios ROM --disc CUE\n", argv[0]);
-    return 2;
-  }
-  uint32_t crc = 0;
-  uint64_t size = 0;
-  const PsxBiosBackend *b = bios_backend_for_file(bios, &crc, &size);
-  if (!b || !psx_bios_activate(b)) {
-    std::fprintf(stderr, "bench_savestate: %s is no BIOS image this program was built for\n", bios.c_str());
-    return 2;
-  }
-  PsxMachineConfig cfg{};
-  cfg.bios_path = bios.c_str();
-  cfg.disc_path = disc.c_str();
-  if (const PsxEmbeddedExe *e = psx_embedded_exe()) {
-    cfg.exe = e->data;
-    cfg.exe_size = e->size;
-  }
-  PsxHost host{};
-  host.frame = on_frame;
-  PsxRunOptions options;
-  psx_run_options_defaults(&options);
-  psx_run_options_from_env(&options);
-  options.hle_scheduler = 1;
-  psx_machine_init(&cfg, &host, &options);
-  gpu_vram_dirty_set_tracking(1);
+  if (!bench::start_demo_machine(argc, argv, "bench_savestate", on_frame)) return 2;
   psx_machine_run();
   psx_machine_shutdown();
   if (!s_result.ok) {
