@@ -16,6 +16,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
+#include "core/report_file.h"
 #include "devices/sio_diag.h"
 
 /* host: the freeze watchdog's backend name, sequence and flags. */
@@ -143,8 +144,10 @@ extern "C" int freeze_dump_format_path(char *buf, size_t size, const char *backe
 extern "C" void freeze_heartbeat_fatal_dump(const char *reason) {
   if (s_done.exchange(1)) return;
   if (s_busy.exchange(1)) return;
-  char path[160];
-  if (freeze_dump_format_path(path, sizeof path, s_backend, (s64)time(nullptr), s_seq++)) {
+  char name[160], path[4096];
+  if (freeze_dump_format_path(name, sizeof name, s_backend, (s64)time(nullptr), s_seq++) &&
+      std::snprintf(path, sizeof path, "%s", psx_report_path(name)) < (int)sizeof path) {
+    /* beside the run's other reports */
     if (std::FILE *f = std::fopen(path, "wb")) {
       static char iobuf[64 * 1024];
       std::setvbuf(f, iobuf, _IOFBF, sizeof iobuf);

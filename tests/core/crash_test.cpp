@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "core/crash_trace.h"
 #include "core/device_services.h"
 #include "core/freeze_heartbeat.h"
+#include "core/report_file.h"
 #include "core_fixture.h"
 
 namespace {
@@ -78,6 +80,22 @@ TEST_F(Crash, ReportCarriesTheAutocompileState) {
                 "\"autocompile_degraded\": 1,\n  \"autocompile_degraded_reason\": \"no \\\"tcc\\\" found\""),
             std::string::npos)
       << buf;
+}
+
+TEST_F(Crash, FreezeDumpGoesBesideTheOtherReports) {
+  char dir[] = "/tmp/morv_freeze_dump_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  psx_report_set_dir(dir);
+  freeze_heartbeat_fatal_dump("dump beside the reports");
+  psx_report_set_dir(nullptr);
+  int found = 0;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) {
+    EXPECT_EQ(e.path().filename().string().rfind("psx_freeze_dump_", 0), 0u) << e.path();
+    EXPECT_EQ(slurp(e.path().c_str()).rfind("{\"backend\":\"", 0), 0u);
+    ++found;
+  }
+  EXPECT_EQ(found, 1);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Crash, SecondFatalHaltWritesNoSecondFreezeDump) {
