@@ -5,13 +5,7 @@
    and shows 480 lines of it: VRAM rows 16-495. The frame buffer holds red
    rows 0-15 and white rows 496-511, which must not show, and green rows
    16-255 above blue rows 256-495 (display.png from make_refs.py). */
-#include "psx.h"
-
-#define GP0 0x1F801810u
-#define GP1 0x1F801814u
-
-static void gp0(u32 w) { MMIO32(GP0) = w; }
-static void gp1(u32 w) { MMIO32(GP1) = w; }
+#include "gpu_io.h"
 
 /* GP0(02h): x and width in 16-pixel steps, ignores the drawing area. */
 static void fill(u32 bgr, u32 x, u32 y, u32 w, u32 h) {

@@ -3,29 +3,10 @@
    status bits after a reset, fill colour conversion, triangle coverage with
    the top-left rule, the four blend modes, CPU-to-VRAM and VRAM-to-VRAM
    transfers, a 4-bit CLUT sprite and the GPU-info latch. */
-#include "psx.h"
+#include "gpu_io.h"
 
-#define GP0 0x1F801810u
-#define GP1 0x1F801814u
-
-static void gp0(u32 w) { MMIO32(GP0) = w; }
-static void gp1(u32 w) { MMIO32(GP1) = w; }
-static u32 stat(void) { return MMIO32(GP1); }
-static u32 xy(int x, int y) { return (u32)(x & 0x7FF) | (u32)(y & 0x7FF) << 16; }
 static u16 c15(int r, int g, int b) { return (u16)(r | g << 5 | b << 10); }
 
-/* Reads w x h pixels at (x, y) into out through a VRAM-to-CPU transfer. */
-static void read_pixels(int x, int y, int w, int h, u16 *out) {
-  gp0(0xC0000000u);
-  gp0(xy(x, y));
-  gp0((u32)w | (u32)h << 16);
-  const int n = w * h;
-  for (int i = 0; i < n; i += 2) {
-    const u32 word = MMIO32(GP0);
-    out[i] = (u16)word;
-    if (i + 1 < n) out[i + 1] = (u16)(word >> 16);
-  }
-}
 static u16 pixel(int x, int y) {
   u16 p[2];
   read_pixels(x, y, 1, 1, p);
@@ -47,13 +28,13 @@ static void fill(int x, int y, int w, int h, u32 colour) {
 
 static void check_status(void) {
   gp1(0x00000000u);
-  check_eq("gpustat_after_reset", stat() & 0x7FFFFFFFu, 0x14802000u);
+  check_eq("gpustat_after_reset", gpu_stat() & 0x7FFFFFFFu, 0x14802000u);
   gp0(0xE10002ABu);
-  check_eq("gpustat_draw_mode", stat() & 0x7FFFFFFFu, 0x148022ABu);
+  check_eq("gpustat_draw_mode", gpu_stat() & 0x7FFFFFFFu, 0x148022ABu);
   gp1(0x04000002u);
-  check_eq("gpustat_dma_direction", stat() & 0x7FFFFFFFu, 0x568022ABu);
+  check_eq("gpustat_dma_direction", gpu_stat() & 0x7FFFFFFFu, 0x568022ABu);
   gp1(0x08000001u);
-  check_eq("gpustat_hres_320", stat() & 0x7FFFFFFFu, 0x568222ABu);
+  check_eq("gpustat_hres_320", gpu_stat() & 0x7FFFFFFFu, 0x568222ABu);
   gp1(0x10000007u);
   check_eq("gpu_version_latch", MMIO32(GP0), 2u);
   gp1(0x00000000u);

@@ -4,28 +4,11 @@
    wrapping at 8 bits. The flip bits come from E1h only: a polygon's texture
    page attribute leaves them as they are. Texels are 15-bit values that name
    their own (u, v), so every pixel read back tells which texel it shows. */
-#include "psx.h"
-
-#define GP0 0x1F801810u
-
-static void gp0(u32 w) { MMIO32(GP0) = w; }
-static u32 xy(int x, int y) { return (u32)(x & 0x7FF) | (u32)(y & 0x7FF) << 16; }
+#include "gpu_io.h"
 
 /* Texture page 8 (VRAM x 512, y 0), 15-bit: texel (u, v) = 1 + u + 32 v. */
 #define PAGE_X 512
 static u16 texel(int u, int v) { return (u16)(1 + u + 32 * v); }
-
-static void read_pixels(int x, int y, int w, int h, u16 *out) {
-  gp0(0xC0000000u);
-  gp0(xy(x, y));
-  gp0((u32)w | (u32)h << 16);
-  const int n = w * h;
-  for (int i = 0; i < n; i += 2) {
-    const u32 word = MMIO32(GP0);
-    out[i] = (u16)word;
-    if (i + 1 < n) out[i + 1] = (u16)(word >> 16);
-  }
-}
 
 static void upload_texture(void) {
   gp0(0xA0000000u);
