@@ -7,6 +7,7 @@
 #include "mods/mod_manifest_read.h"
 #include "mods/mod_packages.h"
 #include "mods/mod_selection_rules.h"
+#include "mods/mod_toml.h"
 #include "mods/mod_values.h"
 
 namespace MorvathenV4 {
@@ -349,7 +350,7 @@ bool ModPackageManager::read_manifest(const std::filesystem::path &manifest, Mod
                                       std::string *error) {
   std::string reason;
   try {
-    const toml::value doc = toml_read::parse_file(manifest);
+    const toml::value doc = mod_parse_toml_file(manifest);
     package = ModPackage();
     read_header(doc, package);
     package.directory = manifest.parent_path();

@@ -6,6 +6,7 @@
 #include "config/toml_read.h"
 #include "mods/mod_packages.h"
 #include "mods/mod_selection_rules.h"
+#include "mods/mod_toml.h"
 #include "mods/mod_values.h"
 
 namespace MorvathenV4 {
@@ -103,7 +104,7 @@ bool ModPackageManager::load_state(std::string *error) {
   if (!fs::exists(state, ec)) return true;
   std::string reason;
   try {
-    read_state(toml_read::parse_file(state), selections);
+    read_state(mod_parse_toml_file(state), selections);
     return true;
   } catch (const StateReject &r) {
     reason = r.reason;
