@@ -84,10 +84,10 @@ bool replace_from_write(const ModPackage &package, const ModSelection &selection
 
 bool sparse_write(const ModPackage &package, const ModSelection &selection, const ModPatch &patch,
                   ModResolution::Write &w, std::vector<std::string> &errors) {
-  std::vector<ModResolution::Write::Field> pieces;
+  std::vector<ModResolution::Write::Field> chunks;
   for (const ModPatchField &f : patch.fields) {
     if (!f.replace.empty()) {
-      pieces.push_back({f.offset, f.replace});
+      chunks.push_back({f.offset, f.replace});
       continue;
     }
     const std::string error =
@@ -103,8 +103,8 @@ bool sparse_write(const ModPackage &package, const ModSelection &selection, cons
         return false;
       }
       const uint32_t u = uint32_t(n);
-      pieces.push_back({f.offset, {uint8_t(u >> 16), uint8_t(u >> 24)}});
-      pieces.push_back({f.offset + 4, {uint8_t(u), uint8_t(u >> 8)}});
+      chunks.push_back({f.offset, {uint8_t(u >> 16), uint8_t(u >> 24)}});
+      chunks.push_back({f.offset + 4, {uint8_t(u), uint8_t(u >> 8)}});
       continue;
     }
     ModBytes encoded;
@@ -112,13 +112,13 @@ bool sparse_write(const ModPackage &package, const ModSelection &selection, cons
       errors.push_back(error);
       return false;
     }
-    pieces.push_back({f.offset, std::move(encoded)});
+    chunks.push_back({f.offset, std::move(encoded)});
   }
-  for (ModResolution::Write::Field &piece : pieces) {
-    const bool inside = piece.offset <= w.guard.size() && piece.bytes.size() <= w.guard.size() - piece.offset;
-    if (inside && std::equal(piece.bytes.begin(), piece.bytes.end(), w.guard.begin() + ptrdiff_t(piece.offset)))
+  for (ModResolution::Write::Field &chunk : chunks) {
+    const bool inside = chunk.offset <= w.guard.size() && chunk.bytes.size() <= w.guard.size() - chunk.offset;
+    if (inside && std::equal(chunk.bytes.begin(), chunk.bytes.end(), w.guard.begin() + ptrdiff_t(chunk.offset)))
       continue;
-    w.fields.push_back(std::move(piece));
+    w.fields.push_back(std::move(chunk));
   }
   std::stable_sort(w.fields.begin(), w.fields.end(),
                    [](const auto &a, const auto &b) { return a.offset < b.offset; });

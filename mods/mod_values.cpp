@@ -276,8 +276,8 @@ bool safe_archive_name(const std::string &name) {
   if (name.back() == '/') return false;
   const std::filesystem::path normal = std::filesystem::path(name).lexically_normal();
   if (normal.empty()) return false;
-  for (const std::filesystem::path &part : normal) {
-    const std::string s = part.string();
+  for (const std::filesystem::path &component : normal) {
+    const std::string s = component.string();
     if (s.empty() || s == "." || s == "..") return false;
   }
   return true;

@@ -92,7 +92,7 @@ TEST(ModPatchEncoding, SparseMipsKeepsOnlyTheChangedHalf) {
   EXPECT_EQ(w[0].fields[0].offset, 4u);
   EXPECT_EQ(w[0].fields[0].bytes, (ModBytes{0xCD, 0xAB}));
   EXPECT_TRUE(w[0].replacement.empty());
-  EXPECT_TRUE(encode(p, with_value(std::to_string(0x0030C0F0)), errors).empty());  // every piece equals the guard
+  EXPECT_TRUE(encode(p, with_value(std::to_string(0x0030C0F0)), errors).empty());  // every chunk equals the guard
 }
 
 TEST(ModPatchEncoding, WhenIntegerAndOrder) {
