@@ -98,7 +98,7 @@ TooDeep too_deep(const std::string &t) {
 
 }  // namespace
 
-toml::value parse_text(const std::string &text, const std::string &name) {
+void check_text(const std::string &text) {
   if (text.size() > kMaxConfigBytes)
     throw strict_syntax_error("the text is " + std::to_string(text.size()) +
                               " bytes; configuration files are limited to 1 MiB");
@@ -110,6 +110,10 @@ toml::value parse_text(const std::string &text, const std::string &name) {
   // The strict parser first: the reading library is only handed documents
   // that conform (it misreads some malformed ones outside its buffers).
   if (std::string problem = syntax_problem(text); !problem.empty()) throw strict_syntax_error(problem);
+}
+
+toml::value parse_text(const std::string &text, const std::string &name) {
+  check_text(text);
   std::istringstream stream(text);
   return toml::parse(stream, name);
 }

@@ -44,6 +44,10 @@ struct strict_syntax_error : std::runtime_error {
 // nesting_error or strict_syntax_error before the library sees the text.
 toml::value parse_text(const std::string &text, const std::string &name);
 
+// The checks parse_text runs before parsing: throws nesting_error or
+// strict_syntax_error for a text no parser should be handed.
+void check_text(const std::string &text);
+
 // A configuration error: the readers raise it with a sentence naming the
 // file and key; the loader's caller shows it.
 [[noreturn]] inline void fail(const std::string &message) {

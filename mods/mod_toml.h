@@ -1,0 +1,18 @@
+// Reading the mod manager's TOML files ("manifest.toml", "state.toml"): the
+// strict checks of the configuration readers, a fast parse, and the lookup
+// library's values for the readers.
+#ifndef MORV_MODS_MOD_TOML_H
+#define MORV_MODS_MOD_TOML_H
+
+#include <filesystem>
+#include <toml.hpp>
+
+namespace MorvathenV4 {
+
+// Throws std::runtime_error (the file cannot be read, is not TOML) with a
+// sentence that does not repeat the path; callers lead with it.
+toml::value mod_parse_toml_file(const std::filesystem::path &path);
+
+}  // namespace MorvathenV4
+
+#endif

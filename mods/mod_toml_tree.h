@@ -1,0 +1,34 @@
+// A parsed TOML document as a plain tree, so the fast parser and the lookup
+// library (whose names clash) never meet in one translation unit.
+#ifndef MORV_MODS_MOD_TOML_TREE_H
+#define MORV_MODS_MOD_TOML_TREE_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace MorvathenV4 {
+
+struct ModTomlNode {
+  enum class Kind { table, array, string, integer, floating, boolean, date, time, date_time };
+  Kind kind = Kind::table;
+  std::string text;
+  int64_t integer = 0;
+  double floating = 0;
+  bool boolean = false;
+  // Dates and times: the parts present for the kind.
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, nanosecond = 0;
+  bool has_date = false, has_time = false, has_offset = false;
+  int offset_minutes = 0;
+  std::vector<std::pair<std::string, ModTomlNode>> table;
+  std::vector<ModTomlNode> array;
+};
+
+// Parses a document already checked by toml_read::check_text; throws
+// std::runtime_error with the parser's description and position.
+ModTomlNode mod_parse_toml_tree(const std::string &text);
+
+}  // namespace MorvathenV4
+
+#endif

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "tests/mods/mod_fixture.h"
+
+using namespace MorvathenV4;
+
+namespace {
+
+const std::string kLegacy =
+    "[[option]]\nid = \"fov\"\nlabel = \"FOV\"\ntype = \"integer\"\nmin = 60\nmax = 120\ndefault = 90\n";
+
+// Features a, b, c of one package: a needs b (and b's mode = fast), c needs a;
+// x and y need each other; lo <= hi in feature a.
+const std::string kFeatures =
+    "[[feature]]\nid = \"a\"\nname = \"Alpha\"\n[[feature]]\nid = \"b\"\nname = \"Beta\"\n"
+    "[[feature]]\nid = \"c\"\nname = \"C\"\n[[feature]]\nid = \"x\"\nname = \"X\"\n[[feature]]\nid = \"y\"\nname = \"Y\"\n"
+    "[[option]]\nfeature = \"b\"\nid = \"mode\"\nlabel = \"Mode\"\ntype = \"choice\"\ndefault = \"slow\"\n"
+    "choice = [{ value = \"slow\", label = \"Slow\" }, { value = \"fast\", label = \"Fast\" }]\n"
+    "[[option]]\nfeature = \"a\"\nid = \"lo\"\nlabel = \"Low\"\ntype = \"integer\"\nmin = 0\nmax = 9\ndefault = 1\n"
+    "[[option]]\nfeature = \"a\"\nid = \"hi\"\nlabel = \"High\"\ntype = \"integer\"\nmin = 0\nmax = 9\ndefault = 5\n"
+    "[[constraint]]\nfeature = \"a\"\nkind = \"requires_feature\"\nrequires_feature = \"b\"\n"
+    "requires_option = \"mode\"\nrequires_value = \"fast\"\n"
+    "[[constraint]]\nfeature = \"c\"\nkind = \"requires_feature\"\nrequires_feature = \"a\"\n"
+    "[[constraint]]\nfeature = \"x\"\nkind = \"requires_feature\"\nrequires_feature = \"y\"\n"
+    "[[constraint]]\nfeature = \"y\"\nkind = \"requires_feature\"\nrequires_feature = \"x\"\n"
+    "[[constraint]]\nfeature = \"a\"\nkind = \"ordered_integer\"\ndirection = \"nondecreasing\"\n"
+    "options = [\"lo\", \"hi\"]\n";
+
+class SelectionModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root.bundle("old", "1.9.0", 1, kLegacy);
+    root.bundle("old", "1.10.0", 1, kLegacy);
+    root.bundle("feat", "1.0.0", 4, kFeatures);
+    root.scan();
+  }
+  ModPackageManager &m() { return root.manager; }
+  ModRoot root;
+};
+
+std::string err_of(bool ok, const std::string &error) { return ok ? "<ok>" : error; }
+
+}  // namespace
+
+TEST_F(SelectionModel, HighestVersionBySemanticOrder) {
+  ASSERT_NE(m().selected_package("old"), nullptr);
+  EXPECT_EQ(m().selected_package("old")->version, "1.10.0");
+  std::string e;
+  EXPECT_EQ(err_of(m().select_version("old", "1.9", &e), e), "package version is not installed");
+  ASSERT_TRUE(m().select_version("old", "1.9.0", &e));
+  EXPECT_EQ(m().selected_package("old")->version, "1.9.0");
+}
+
+TEST_F(SelectionModel, LegacySetters) {
+  std::string e;
+  EXPECT_EQ(err_of(m().set_enabled("nope", true, &e), e), "package is not installed");
+  EXPECT_EQ(err_of(m().set_enabled("feat", true, &e), e), "feature-style packages must be enabled per feature");
+  EXPECT_EQ(err_of(m().set_option("feat", "lo", "1", &e), e), "feature-style package options must name a feature");
+  EXPECT_EQ(err_of(m().set_option("old", "zoom", "1", &e), e), "unknown package option");
+  EXPECT_EQ(err_of(m().set_option("old", "fov", "121", &e), e), "invalid option value");
+  ASSERT_TRUE(m().set_enabled("old", true, &e));
+  ASSERT_TRUE(m().set_option("old", "fov", "100", &e));
+  EXPECT_TRUE(m().feature_enabled("old", "legacy"));
+  EXPECT_EQ(m().feature_option_value("old", "legacy", "fov"), "100");
+  EXPECT_EQ(err_of(m().set_feature_enabled("old", "legacy", true, &e), e), "unknown package feature");
+}
+
+TEST_F(SelectionModel, MissingSelectedVersion) {
+  m().selections["old"].version = "3.0.0";
+  m().selections["feat"].version = "3.0.0";
+  std::string e;
+  EXPECT_EQ(err_of(m().set_enabled("old", true, &e), e), "package/version is not installed");
+  EXPECT_EQ(err_of(m().set_option("old", "fov", "90", &e), e), "package/version is not installed");
+  EXPECT_EQ(err_of(m().set_feature_enabled("feat", "a", true, &e), e), "unknown package feature");
+  EXPECT_EQ(err_of(m().set_feature_option("feat", "a", "lo", "1", &e), e), "unknown feature option");
+  EXPECT_EQ(err_of(m().set_feature_resource_path("feat", "a", "r", "/", &e), e), "unknown feature resource");
+  EXPECT_EQ(m().feature_option_value("feat", "a", "lo"), "");
+}
+
+TEST_F(SelectionModel, RequirementsCascadeOnInOnePackage) {
+  std::string e;
+  ASSERT_TRUE(m().set_feature_enabled("feat", "c", true, &e)) << e;
+  EXPECT_TRUE(m().feature_enabled("feat", "a"));
+  EXPECT_TRUE(m().feature_enabled("feat", "b"));
+  EXPECT_EQ(m().feature_option_value("feat", "b", "mode"), "fast");
+  ASSERT_TRUE(m().set_feature_enabled("feat", "x", true, &e)) << e;
+  EXPECT_TRUE(m().feature_enabled("feat", "y"));
+}
+
+TEST_F(SelectionModel, SwitchingOffCascades) {
+  std::string e;
+  ASSERT_TRUE(m().set_feature_enabled("feat", "c", true, &e)) << e;
+  ASSERT_TRUE(m().set_feature_enabled("feat", "b", false, &e)) << e;
+  for (const char *f : {"a", "b", "c"}) {
+    EXPECT_FALSE(m().feature_enabled("feat", f)) << f;
+    EXPECT_TRUE(m().selections["feat"].features[f].enabled_set) << f;
+  }
+}
+
+TEST_F(SelectionModel, OptionChangeCascadesAndConstraintsRefuse) {
+  std::string e;
+  ASSERT_TRUE(m().set_feature_enabled("feat", "a", true, &e)) << e;
+  ASSERT_TRUE(m().set_feature_option("feat", "b", "mode", "slow", &e)) << e;
+  EXPECT_FALSE(m().feature_enabled("feat", "a"));  // a needs mode = fast
+  ASSERT_TRUE(m().set_feature_enabled("feat", "a", true, &e)) << e;
+  EXPECT_EQ(err_of(m().set_feature_option("feat", "a", "lo", "7", &e), e),
+            "feat/a: Low must be less than or equal to High");
+  EXPECT_EQ(m().feature_option_value("feat", "a", "lo"), "1");  // nothing stored
+  EXPECT_EQ(err_of(m().set_feature_option("feat", "a", "lo", "x", &e), e), "invalid feature option value");
+  EXPECT_EQ(err_of(m().set_feature_option("feat", "a", "mode", "fast", &e), e), "unknown feature option");
+}
+
+TEST_F(SelectionModel, ResourcePaths) {
+  ModRoot r;
+  r.bundle("res", "1.0.0", 5,
+           "[[feature]]\nid = \"f\"\nname = \"F\"\n"
+           "[[resource]]\nfeature = \"f\"\nid = \"dir\"\nlabel = \"D\"\nformat = \"folder\"\n"
+           "[[resource]]\nfeature = \"f\"\nid = \"img\"\nlabel = \"I\"\n");
+  r.scan();
+  const auto file = r.dir.write("art/bezel.png", "png");
+  std::string e;
+  EXPECT_EQ(err_of(r.manager.set_feature_resource_path("res", "f", "dir", file, &e), e),
+            "selected resource path is not a directory");
+  EXPECT_EQ(err_of(r.manager.set_feature_resource_path("res", "f", "img", r.dir / "art", &e), e),
+            "selected resource path is not a file");
+  EXPECT_EQ(err_of(r.manager.set_feature_resource_path("res", "f", "img", "", &e), e), "resource path is empty");
+  EXPECT_EQ(err_of(r.manager.set_feature_resource_path("res", "f", "nope", file, &e), e), "unknown feature resource");
+  ASSERT_TRUE(r.manager.set_feature_resource_path("res", "f", "img", file, &e)) << e;
+  ASSERT_TRUE(r.manager.set_feature_resource_path("res", "f", "dir", r.dir / "art", &e)) << e;
+  EXPECT_EQ(r.manager.feature_resource_path("res", "f", "img"), file);
+}
+
+TEST(ModSelectionCrossPackage, RequirementSwitchesOnAnotherPackagesFeature) {
+  ModRoot r;
+  r.bundle("p", "1.0.0", 7,
+           "[[feature]]\nid = \"f\"\nname = \"F\"\n"
+           "[[option]]\nfeature = \"f\"\nid = \"on\"\nlabel = \"On\"\ntype = \"boolean\"\ndefault = \"true\"\n"
+           "[[requirement]]\nfeature = \"f\"\npackage = \"q\"\nrequires_feature = \"g\"\nversion = \"^1.0.0\"\n"
+           "[[requirement]]\nfeature = \"f\"\npackage = \"q\"\nrequires_feature = \"h\"\nwhen = { on = \"false\" }\n"
+           "[[requirement]]\nfeature = \"f\"\npackage = \"gone\"\nrequires_feature = \"g\"\nwhen = { on = \"false\" }\n");
+  r.bundle("q", "1.2.0", 1, "[[feature]]\nid = \"g\"\nname = \"G\"\n[[feature]]\nid = \"h\"\nname = \"H\"\n");
+  r.scan();
+  ModPackageManager &m = r.manager;
+  std::string e;
+  ASSERT_TRUE(m.set_feature_enabled("p", "f", true, &e)) << e;
+  std::vector<ModResolution::ImplicitFeature> implicit;
+  std::vector<ModResolution::Diagnostic> diagnostics;
+  std::vector<std::string> errors;
+  const ModSelections eff = m.effective_selections(&implicit, &diagnostics, &errors);
+  EXPECT_TRUE(eff.at("q").features.at("g").enabled && eff.at("q").features.at("g").enabled_set);
+  EXPECT_FALSE(eff.at("q").features.count("h"));  // its condition does not hold
+  ASSERT_EQ(implicit.size(), 1u);
+  EXPECT_EQ(implicit[0].required_by_package, "p");
+  EXPECT_TRUE(diagnostics.empty() && errors.empty());
+  EXPECT_FALSE(m.feature_enabled("q", "g"));
+  EXPECT_TRUE(m.feature_implicitly_enabled("q", "g"));
+  EXPECT_FALSE(m.selections.count("q"));  // never stored
+
+  ASSERT_TRUE(m.set_feature_option("p", "f", "on", "false", &e)) << e;
+  errors.clear();
+  diagnostics.clear();
+  m.effective_selections(nullptr, &diagnostics, &errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "p/f requires gone/g, but package gone is not in this build's mod catalog");
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_EQ(diagnostics[0].location, "requirement:gone/g");
+  EXPECT_EQ(diagnostics[0].other_package, "gone");
+  EXPECT_TRUE(m.feature_implicitly_enabled("q", "h"));
+
+  ASSERT_TRUE(m.set_feature_enabled("p", "f", false, &e)) << e;
+  EXPECT_FALSE(m.feature_implicitly_enabled("q", "g"));
+  EXPECT_FALSE(m.feature_enabled("q", "g"));
+}
+
+TEST(ModSelectionCrossPackage, VersionAndFeatureReasons) {
+  ModRoot r;
+  r.bundle("p", "1.0.0", 7,
+           "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n"
+           "[[requirement]]\nfeature = \"f\"\npackage = \"q\"\nrequires_feature = \"g\"\nversion = \">=2.0.0\"\n"
+           "[[requirement]]\nfeature = \"f\"\npackage = \"q\"\nrequires_feature = \"zz\"\n");
+  r.bundle("q", "1.2.0", 1, "[[feature]]\nid = \"g\"\nname = \"G\"\n");
+  r.scan();
+  std::vector<std::string> errors;
+  r.manager.effective_selections(nullptr, nullptr, &errors);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], "p/f requires q/g, but q 1.2.0 does not satisfy >=2.0.0");
+  EXPECT_EQ(errors[1], "p/f requires q/zz, but q 1.2.0 has no feature zz");
+  r.manager.selections["q"].version = "9.9.9";
+  errors.clear();
+  r.manager.effective_selections(nullptr, nullptr, &errors);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], "p/f requires q/g, but the selected version of q is not installed");
+}
+
+TEST_F(SelectionModel, DormantSelections) {
+  m().selections["gone"].enabled = true;
+  m().selections["old"].enabled = true;
+  EXPECT_EQ(m().dormant_selections(), std::vector<std::string>{"gone"});
+  EXPECT_TRUE(m().selections.count("gone"));
+}
+
+TEST_F(SelectionModel, StaleValueIsReturnedAsStored) {
+  m().selections["old"].values["fov"] = "5000";
+  EXPECT_EQ(m().feature_option_value("old", "legacy", "fov"), "5000");
+}
