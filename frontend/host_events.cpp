@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "frontend/key_state.h"
+#include "frontend/pad_sampling.h"
+#include "frontend/player_input.h"
 #include "frontend/runtime_shutdown.h"
 #include "frontend/sdl_host.h"
 
@@ -19,6 +21,15 @@ void key_down(const HostEvent &e) {
   if (fullscreen_key && !e.repeat) toggle_fullscreen();
 }
 
+void gamepad_removed(int id) {
+  pad_sampling_forget_gamepad(id);
+  bool held = false;
+  for (const PlayerInput &p : g_players) held = held || (p.gamepad && p.instance_id == id);
+  if (!held) return;
+  close_player_gamepads();
+  refresh_player_devices();
+}
+
 }  // namespace
 
 extern "C" void host_events_drain(void) {
@@ -28,6 +39,8 @@ extern "C" void host_events_drain(void) {
     if (e.type == HOST_EVENT_KEY_DOWN) key_down(e);
     if (e.type == HOST_EVENT_KEY_DOWN || e.type == HOST_EVENT_KEY_UP)
       host_keys_note_key(e.scancode, e.type == HOST_EVENT_KEY_DOWN);
+    if (e.type == HOST_EVENT_PAD_ADDED) refresh_player_devices();
+    if (e.type == HOST_EVENT_PAD_REMOVED) gamepad_removed(e.pad);
     if (e.type == HOST_EVENT_MOUSE_DOWN || e.type == HOST_EVENT_MOUSE_UP)
       host_keys_note_mouse(e.button, e.type == HOST_EVENT_MOUSE_DOWN);
   }
