@@ -6,10 +6,13 @@
 #include "frontend/audio_output.h"
 #include "frontend/display_aspect.h"
 #include "frontend/host_warning.h"
-#include "frontend/keybinds.h"
+#include "frontend/controller_map.h"
+#include "frontend/player_input.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
+#include "frontend/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
+#include "frontend/window_icon.h"
 
 namespace {
 
@@ -42,7 +45,8 @@ void host_choose_headless() {
   g_headless = 1;
 }
 
-bool host_media_open(const VideoChoices &video, const std::string &title, const std::filesystem::path &out_dir) {
+bool host_media_open(const VideoChoices &video, const std::string &title, const std::filesystem::path &out_dir,
+                     const char *argv0) {
   if (g_headless) {
     std::printf("morvathen: headless frontend enabled\n");
     return true;
@@ -69,6 +73,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
     std::fprintf(stderr, "%s\n", err);
     return false;
   }
+  psx_apply_window_icon(argv0);
   std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
   refresh_host_display_cadence(1, 1);
   if (presenter_init(g_video_scale, capture_frame(), out_dir.c_str()) != 0) {
@@ -76,13 +81,18 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
     return false;
   }
   log_present_cadence();
-  psx_keybinds_init(out_dir.c_str());
+  host_gamepad_init();
+  load_input_config(out_dir.c_str());
+  players_apply_settings_deadzone();
+  refresh_player_devices();
   audio_output_open();
   return true;
 }
 
 void host_media_close() {
   audio_output_close();
+  close_player_gamepads();
+  host_gamepad_quit();
   presenter_shutdown();
   host_video_quit();
 }

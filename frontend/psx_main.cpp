@@ -194,7 +194,7 @@ extern "C" int psx_main(int argc, char **argv) {
   do {
     vblank_host_reset();
     psx_machine_init(&machine, &host, nullptr);
-    if (!media_open && !host_media_open(video, values.window_title, exe_dir)) return 1;
+    if (!media_open && !host_media_open(video, values.window_title, exe_dir, argv0)) return 1;
     media_open = true;
   } while (run_guest(false));
   return finish_run(exe_dir);
