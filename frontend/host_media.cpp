@@ -5,6 +5,7 @@
 
 #include "frontend/audio_output.h"
 #include "frontend/display_aspect.h"
+#include "frontend/host_keymap.h"
 #include "frontend/host_warning.h"
 #include "frontend/controller_map.h"
 #include "frontend/player_input.h"
@@ -28,6 +29,15 @@ uint64_t capture_frame() {
   char *end = nullptr;
   const unsigned long long n = std::strtoull(text, &end, 10);
   return end && *end == 0 ? n : 0;
+}
+
+/* [KeyMap] of "config.ini" beside the executable, else in the working
+   directory, else the built-in keys. */
+void load_hotkeys(const std::filesystem::path &dir) {
+  std::error_code ec;
+  for (const std::filesystem::path &p : {dir / "config.ini", std::filesystem::path("config.ini")})
+    if (std::filesystem::is_regular_file(p, ec)) return host_keymap_load(p.c_str());
+  host_keymap_load(nullptr);
 }
 
 }  // namespace
@@ -81,6 +91,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
     return false;
   }
   log_present_cadence();
+  load_hotkeys(out_dir);
   host_gamepad_init();
   load_input_config(out_dir.c_str());
   players_apply_settings_deadzone();

@@ -31,6 +31,7 @@
 #include "frontend/quit_signals.h"
 #include "frontend/run_exit.h"
 #include "frontend/run_time_limit.h"
+#include "frontend/savestate_host.h"
 #include "frontend/shutdown_status.h"
 #include "frontend/startup_bios_hle.h"
 #include "frontend/startup_disc_check.h"
@@ -196,6 +197,7 @@ extern "C" int psx_main(int argc, char **argv) {
     psx_machine_init(&machine, &host, nullptr);
     if (!media_open && !host_media_open(video, values.window_title, exe_dir, argv0)) return 1;
     media_open = true;
+    if (!g_headless) savestate_host_configure(values.state_dir, savestate_host_entry_pc(values.entry_pc));
   } while (run_guest(false));
   return finish_run(exe_dir);
 }

@@ -293,6 +293,10 @@ uint64_t host_ticks_ms(void) {
   return SDL_GetTicks64();
 }
 
+void host_delay_ms(uint32_t ms) {
+  SDL_Delay(ms);
+}
+
 int host_scancode_from_name(const char *name) {
   return name && *name ? (int)SDL_GetScancodeFromName(name) : 0;
 }

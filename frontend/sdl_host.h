@@ -112,6 +112,7 @@ int host_poll_event(HostEvent *event);
 void host_pump_events(void);
 
 uint64_t host_ticks_ms(void);
+void host_delay_ms(uint32_t ms);
 /* SDL's scancode for a key name (any case), 0 when SDL knows none; the name
    of a scancode, "" when it has none. */
 int host_scancode_from_name(const char *name);
