@@ -59,7 +59,8 @@ void gamepad_removed(int id) {
 
 extern "C" void host_events_drain(void) {
   HostEvent e;
-  while (host_poll_event(&e)) {
+  // A menu that opens takes the events that follow.
+  while (!savestate_menu_is_open() && !psx_rewind_is_open() && host_poll_event(&e)) {
     if (e.type == HOST_EVENT_QUIT) host_orderly_exit("sdl_window_close");
     if (e.type == HOST_EVENT_KEY_DOWN) key_down(e);
     if (e.type == HOST_EVENT_KEY_DOWN || e.type == HOST_EVENT_KEY_UP)

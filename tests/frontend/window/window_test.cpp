@@ -137,4 +137,52 @@ TEST_F(Window_, SigtermEndsTheRunInOrder) {
   EXPECT_EQ(fs::file_size(t / "card1.mcd", ec), 131072u);
 }
 
+std::string digest_of(const std::string &out) {
+  std::string lines;
+  for (size_t at = out.find("morvathen: run digest "); at != std::string::npos;
+       at = out.find("morvathen: run digest ", at + 1))
+    lines += out.substr(at, out.find('\n', at) - at + 1);
+  return lines;
+}
+
+size_t count_of(const std::string &out, const std::string &text) {
+  size_t n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(Window_, AStateSavedAndLoadedFromTheMenuEndsTheRunAsTheRunWithoutIt) {
+  const std::vector<std::string> env = {"PSX_RUN_DIGEST=1", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+  ASSERT_TRUE(start(env));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  const std::string plain = digest_of(program.output());
+  ASSERT_NE(plain, "") << program.output();
+  // The demo keeps a count of its runs on the card: the second starts afresh.
+  for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
+
+  Child run;
+  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", env[0], env[1]}, t.path(),
+                        t / "out2.txt"));
+  ASSERT_TRUE(run.wait_for_output("morvathen: present cadence: ")) << run.output();
+  // F7 opens the menu on slot 1; Shift+Space saves there.
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F7"));
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "space", true));
+  ASSERT_TRUE(run.wait_for_output("savestate: SAVED slot 0")) << run.output();
+  ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
+  // Later, F7 and Space load it: the run goes back and plays on from there.
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F7"));
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "space"));
+  ASSERT_TRUE(run.wait_for_output("savestate: LOADED slot 0")) << run.output();
+  ASSERT_EQ(run.wait_exit(), 0) << run.output();
+  const std::string out = run.output();
+  EXPECT_EQ(count_of(out, "demo: cube corner at"), 2u) << out;
+  EXPECT_EQ(count_of(out, "demo: done"), 1u) << out;
+  EXPECT_EQ(digest_of(out), plain) << out;
+  size_t slots = 0;
+  for (const auto &e : fs::recursive_directory_iterator(t.path()))
+    slots += e.path().filename().string().ends_with("_slot00.pst");
+  EXPECT_EQ(slots, 1u);
+}
+
 }  // namespace
