@@ -14,6 +14,7 @@
 #include "frontend/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
 #include "frontend/window_icon.h"
+#include "snapshots/psx_savestate_menu_image.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   }
   log_present_cadence();
   load_hotkeys(out_dir);
+  char label[32];
+  psx_savestate_menu_set_hotkey_label(host_keymap_label(HOTKEY_SAVE_STATE_MENU, label, sizeof label));
   host_gamepad_init();
   load_input_config(out_dir.c_str());
   players_apply_settings_deadzone();

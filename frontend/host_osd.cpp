@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "snapshots/font8x8.h"
+#include "snapshots/psx_savestate_menu_image.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ int host_osd_needs_present(void) {
   if (s.toast_active || s.status_active) return 1;
   if (expire_bar()) return 1;
   if (s.bar_active) return 1;
+  if (psx_savestate_menu_needs_present()) return 1;
   return s.needs_clear ? 1 : 0;
 }
 
@@ -189,6 +191,8 @@ int host_osd_overlays(int W, int H, HostOverlay *out) {
     const int y = H <= bh ? m : (H - bh) / 2;
     out[n++] = HostOverlay{px, w, h, HostRect{x, y, bw, bh}, 1};
   }
+  const u32 *menu = nullptr;
+  if (psx_savestate_menu_overlay_image(&menu, &w, &h)) out[n++] = HostOverlay{menu, w, h, HostRect{0, 0, W, H}, 3};
   return n;
 }
 

@@ -1,7 +1,6 @@
 #include "frontend/modal_menus.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "frontend/controller_map.h"
 #include "frontend/host_keymap.h"
@@ -40,36 +39,19 @@ uint32_t now_ms() {
   return (uint32_t)host_ticks_ms();
 }
 
-void show_menu_status() {
-  const int slot = psx_savestate_menu_selected();
-  const PsxSavestateMenuSlot *row = psx_savestate_menu_slot(slot);
-  char when[32] = "NEW SLOT";
-  if (row && row->exists) {
-    const std::time_t t = (std::time_t)row->mtime;
-    std::tm tm{};
-    if (localtime_r(&t, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tm);
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, "SLOT %02d  %s", slot + 1, when);
-  host_osd_set_status(text);
-}
-
 void close_menu(bool message) {
   psx_savestate_menu_close();
-  host_osd_set_status(nullptr);
   if (message) host_osd_push("Save states closed", kMenuClosedMs);
 }
 
 void select_slot(int slot) {
   psx_savestate_menu_move(slot - psx_savestate_menu_selected());
-  show_menu_status();
 }
 
 void submit(bool save) {
   const int slot = psx_savestate_menu_selected();
   if (save) {
     psx_savestate_menu_save_selected();
-    host_osd_set_status(nullptr);
     return;
   }
   if (!savestate_slot_exists(slot)) {
@@ -80,7 +62,6 @@ void submit(bool save) {
   }
   pad_input_guard_arm(now_ms());
   psx_savestate_menu_load_selected();
-  host_osd_set_status(nullptr);
 }
 
 /* "1" to "9" slots 0 to 8, "0" slot 9, "-" slot 10, "=" slot 11. */
@@ -99,12 +80,10 @@ void menu_key(const HostEvent &e) {
       e.keycode == kBackspace)
     return close_menu(true);
   if (e.keycode == kLeft || e.keycode == kUp) {
-    psx_savestate_menu_move(-1);
-    return show_menu_status();
+    return psx_savestate_menu_move(-1);
   }
   if (e.keycode == kRight || e.keycode == kDown) {
-    psx_savestate_menu_move(1);
-    return show_menu_status();
+    return psx_savestate_menu_move(1);
   }
   if (e.keycode == kReturn || e.keycode == kSpace) return submit((e.modstate & HOTKEY_MOD_SHIFT) != 0);
   if (e.keycode == kKeyS) return submit(true);
@@ -150,7 +129,6 @@ void menu_pad() {
   const uint32_t now = now_ms();
   if (psx_savestate_menu_is_open() && dir && (dir != s_nav.held_dir || now - s_nav.last_step_ms > 159)) {
     psx_savestate_menu_move(dir);
-    show_menu_status();
     s_nav.last_step_ms = now;
   }
   s_nav.held_dir = dir;
@@ -208,7 +186,6 @@ void rewind_loop() {
 }
 
 void menu_loop() {
-  show_menu_status();
   s_nav = PadNav{};
   s_nav.toggle = true;
   while (psx_savestate_menu_is_open()) {
