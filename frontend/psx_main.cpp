@@ -125,6 +125,7 @@ extern "C" int psx_main(int argc, char **argv) {
   const MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
   startup_apply_settings(settings, opt, values);
   players_from_settings(settings);
+  savestate_host_apply_settings(settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
   if (game) audio_output_set_target_ms(game->runtime.audio_buffer_ms);
   launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/user_settings.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
+#include "frontend/host_keymap.h"
 #include "frontend/host_osd.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/presenter.h"
@@ -38,6 +40,16 @@ u32 read_le32(const u8 *p) {
 }
 
 }  // namespace
+
+void savestate_host_apply_settings(const MorvathenV4::UserSettings &s) {
+  if (s.rewind.present) psx_rewind_set_enabled(s.rewind.value ? 1 : 0);
+  if (s.rewind_depth.present) psx_rewind_set_depth(psx_rewind_round_depth(s.rewind_depth.value));
+  if (s.rewind_interval.present) psx_rewind_set_interval(psx_rewind_round_interval(s.rewind_interval.value));
+  if (s.rewind_pad.present) g_hotkey_pad_rewind = s.rewind_pad.value;
+  if (s.save_state_menu_pad.present) g_hotkey_pad_save_state_menu = s.save_state_menu_pad.value;
+  if (s.fast_forward_pad.present) g_hotkey_pad_fast_forward = s.fast_forward_pad.value;
+  if (s.fast_forward_toggle_pad.present) g_hotkey_pad_fast_forward_toggle = s.fast_forward_toggle_pad.value;
+}
 
 u32 savestate_host_entry_pc(u32 configured) {
   if (configured) return configured;

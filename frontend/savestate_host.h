@@ -9,6 +9,13 @@
 
 #include "core/cpu_state.h"
 
+namespace MorvathenV4 {
+struct UserSettings;
+}
+
+// Rewind's switch, depth and interval and player 1's gamepad hotkey codes
+// from "settings.toml" (only those it sets).
+void savestate_host_apply_settings(const MorvathenV4::UserSettings &settings);
 // After every boot: the slot directory under `state_dir` for the active
 // BIOS and the game's entry, the rewind history, and the host's hooks.
 void savestate_host_configure(const std::filesystem::path &state_dir, u32 entry_pc);

@@ -95,7 +95,8 @@ void key_event(Display *d, Window w, int type, KeyCode code, unsigned state) {
 
 }  // namespace
 
-bool send_key_to_window(const std::string &display, const char *title, const char *keysym, bool shift) {
+bool send_key_to_window(const std::string &display, const char *title, const char *keysym, bool shift,
+                        int hold_ms) {
   Display *d = XOpenDisplay(display.c_str());
   if (!d) return false;
   const Window w = find_window(d, DefaultRootWindow(d), title);
@@ -105,9 +106,12 @@ bool send_key_to_window(const std::string &display, const char *title, const cha
   if (w && code) {
     if (shift) key_event(d, w, KeyPress, shift_code, 0);
     key_event(d, w, KeyPress, code, shift ? ShiftMask : 0);
+    XFlush(d);
+    if (hold_ms > 0) usleep(useconds_t(hold_ms) * 1000);
     key_event(d, w, KeyRelease, code, shift ? ShiftMask : 0);
     if (shift) key_event(d, w, KeyRelease, shift_code, ShiftMask);
     XFlush(d);
+    if (hold_ms > 0) usleep(useconds_t(hold_ms) * 1000);
   }
   XCloseDisplay(d);
   return w && code;
