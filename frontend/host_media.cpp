@@ -8,6 +8,7 @@
 #include "frontend/host_keymap.h"
 #include "frontend/host_warning.h"
 #include "frontend/controller_map.h"
+#include "frontend/pad_sampling.h"
 #include "frontend/player_input.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
@@ -106,6 +107,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
 void host_media_close() {
   audio_output_close();
   close_player_gamepads();
+  pad_sampling_close_gamepads();
   host_gamepad_quit();
   presenter_shutdown();
   host_video_quit();

@@ -194,6 +194,11 @@ void pad_sampling_forget_gamepad(int id) {
   s_extra_pads.erase(it);
 }
 
+void pad_sampling_close_gamepads() {
+  for (auto &[id, pad] : s_extra_pads) host_gamepad_close(pad);
+  s_extra_pads.clear();
+}
+
 uint16_t controller_pad_buttons(const ControllerMap &map, HostGamepad *pad, bool analog_rules, int32_t threshold) {
   if (!pad) return 0xFFFF;
   const int32_t t = threshold >= 1 ? threshold : controller_deadzone;

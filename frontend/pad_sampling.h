@@ -29,6 +29,8 @@ void sample_pad_into_sio(const uint8_t *keys);
 
 /* A removed gamepad that sampling opened for itself is closed. */
 void pad_sampling_forget_gamepad(int id);
+/* Closes every gamepad sampling opened for itself (shutdown). */
+void pad_sampling_close_gamepads();
 
 /* The active-low word of one gamepad through `map` (0xFFFF without one).
    Analog rules skip stick axes and never press a D-pad alias; digital rules

@@ -97,6 +97,7 @@ struct Gamepad : ::testing::Test {
   }
   void TearDown() override {
     close_player_gamepads();
+    pad_sampling_close_gamepads();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
   TempDir dir;
