@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/machine/machine.h"
+#include "frontend/host_osd.h"
 #include "frontend/sdl_audio_device.h"
 
 namespace {
@@ -70,7 +71,10 @@ int audio_output_is_open(void) {
 
 void audio_output_ready(void *) {
   if (!s_device || !s_drc_ready) return;
+  const int volume = host_volume_get();
   for (int n; (n = psx_machine_audio_read(s_block, kBlockFrames)) > 0;) {
+    if (volume < 100)
+      for (int i = 0; i < 2 * n; ++i) s_block[i] = (s16)((float)s_block[i] * ((float)volume / 100.0f));
     psx_sdl_audio_lock(s_device);
     rab_push(&s_drc, s_block, n);
     psx_sdl_audio_unlock(s_device);

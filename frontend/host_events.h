@@ -1,6 +1,8 @@
 /* Window events of one VBlank: a close (or a quit signal) ends the run in
-   order with status 0; F11 or Alt+Return toggles fullscreen; keys and mouse
-   buttons update the held-input state the pads are sampled from. */
+   order with status 0; the hotkeys of config.ini's [KeyMap] act (rewind,
+   the save-state menu, volume, fullscreen, F11 too); gamepads come and go;
+   keys and mouse buttons update the held-input state the pads are sampled
+   from. Then player 1's gamepad hotkeys and the rewind frame note. */
 #ifndef MORV_FRONTEND_HOST_EVENTS_H
 #define MORV_FRONTEND_HOST_EVENTS_H
 

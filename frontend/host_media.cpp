@@ -5,11 +5,17 @@
 
 #include "frontend/audio_output.h"
 #include "frontend/display_aspect.h"
+#include "frontend/host_keymap.h"
 #include "frontend/host_warning.h"
-#include "frontend/keybinds.h"
+#include "frontend/controller_map.h"
+#include "frontend/pad_sampling.h"
+#include "frontend/player_input.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
+#include "frontend/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
+#include "frontend/window_icon.h"
+#include "snapshots/psx_savestate_menu_image.h"
 
 namespace {
 
@@ -27,6 +33,15 @@ uint64_t capture_frame() {
   return end && *end == 0 ? n : 0;
 }
 
+/* [KeyMap] of "config.ini" beside the executable, else in the working
+   directory, else the built-in keys. */
+void load_hotkeys(const std::filesystem::path &dir) {
+  std::error_code ec;
+  for (const std::filesystem::path &p : {dir / "config.ini", std::filesystem::path("config.ini")})
+    if (std::filesystem::is_regular_file(p, ec)) return host_keymap_load(p.c_str());
+  host_keymap_load(nullptr);
+}
+
 }  // namespace
 
 bool host_display_present(std::string &why) {
@@ -42,7 +57,8 @@ void host_choose_headless() {
   g_headless = 1;
 }
 
-bool host_media_open(const VideoChoices &video, const std::string &title, const std::filesystem::path &out_dir) {
+bool host_media_open(const VideoChoices &video, const std::string &title, const std::filesystem::path &out_dir,
+                     const char *argv0) {
   if (g_headless) {
     std::printf("morvathen: headless frontend enabled\n");
     return true;
@@ -69,6 +85,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
     std::fprintf(stderr, "%s\n", err);
     return false;
   }
+  psx_apply_window_icon(argv0);
   std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
   refresh_host_display_cadence(1, 1);
   if (presenter_init(g_video_scale, capture_frame(), out_dir.c_str()) != 0) {
@@ -76,13 +93,22 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
     return false;
   }
   log_present_cadence();
-  psx_keybinds_init(out_dir.c_str());
+  load_hotkeys(out_dir);
+  char label[32];
+  psx_savestate_menu_set_hotkey_label(host_keymap_label(HOTKEY_SAVE_STATE_MENU, label, sizeof label));
+  host_gamepad_init();
+  load_input_config(out_dir.c_str());
+  players_apply_settings_deadzone();
+  refresh_player_devices();
   audio_output_open();
   return true;
 }
 
 void host_media_close() {
   audio_output_close();
+  close_player_gamepads();
+  pad_sampling_close_gamepads();
+  host_gamepad_quit();
   presenter_shutdown();
   host_video_quit();
 }

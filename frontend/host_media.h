@@ -20,8 +20,10 @@ void host_choose_headless();
 // Opens the window of a windowed run (nothing when headless; logs "morvathen:
 // headless frontend enabled"). False, with the message on standard error,
 // when SDL, the window, its renderer or the staging image fail: the run then
-// ends with status 1. `out_dir` receives the present captures.
-bool host_media_open(const VideoChoices &video, const std::string &title, const std::filesystem::path &out_dir);
+// ends with status 1. `out_dir` receives the present captures;
+// `argv0` finds the window icon.
+bool host_media_open(const VideoChoices &video, const std::string &title, const std::filesystem::path &out_dir,
+                     const char *argv0);
 
 // Releases the staging image, the window and SDL.
 void host_media_close();

@@ -1,16 +1,88 @@
 #include "frontend/player_input.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 
 #include "config/user_settings.h"
+#include "core/psx_netplay_hooks.h"
+#include "devices/sio.h"
+#include "frontend/controller_map.h"
+#include "frontend/controller_policy.h"
+#include "frontend/sdl_gamepad.h"
 
 PlayerInput g_players[kLocalPlayers];
 
+namespace {
+
+int32_t s_settings_deadzone = 3277;
+
+int32_t clamp_deadzone(int v) {
+  return v < 0 ? 0 : v > 32767 ? 32767 : v;
+}
+
+std::string trimmed(const std::string &s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace((unsigned char)s[a])) ++a;
+  while (b > a && std::isspace((unsigned char)s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+void close_gamepad(PlayerInput &p) {
+  if (p.gamepad) {
+    if (p.rumble_last_small || p.rumble_last_large) host_gamepad_rumble(p.gamepad, 0, 0, 0);
+    host_gamepad_close(p.gamepad);
+  }
+  p.gamepad = nullptr;
+  p.instance_id = -1;
+  p.rumble_last_small = p.rumble_last_large = p.rumble_sent = p.rumble_reject_logged = 0;
+}
+
+bool held_by_other(int id, int slot) {
+  for (int s = 0; s < kLocalPlayers; ++s)
+    if (s != slot && g_players[s].gamepad && g_players[s].instance_id == id) return true;
+  return false;
+}
+
+void open_gamepad(PlayerInput &p, int slot) {
+  int chosen = -1;
+  for (int n = 0; n < host_joystick_count(); ++n) {
+    const int id = host_joystick_id_at(n);
+    if (!id || !host_joystick_is_gamepad(n) || held_by_other(id, slot)) continue;
+    char guid[40];
+    host_joystick_guid_at(n, guid, sizeof guid);
+    if (p.guid[0] && std::strcmp(guid, p.guid) == 0) {
+      chosen = n;
+      break;
+    }
+    if (chosen < 0) chosen = n;
+  }
+  if (chosen < 0) return;
+  HostGamepad *pad = host_gamepad_open(chosen);
+  if (!pad) return;
+  p.gamepad = pad;
+  p.instance_id = host_gamepad_id(pad);
+  host_gamepad_guid(pad, p.guid, sizeof p.guid);
+  p.rumble_sent = p.rumble_reject_logged = 0;
+  const char *name = host_gamepad_name(pad);
+  std::printf("morvathen runtime: opened controller for slot: %s\n", name && *name ? name : "(unnamed)");
+}
+
+void present_pad(const PlayerInput &p, int slot) {
+  const bool forced_digital =
+      (sio_pad_on_multitap(slot) && !sio_get_multitap_analog()) || p.source == INPUT_SOURCE_KEYBOARD;
+  const uint32_t mode = forced_digital ? (uint32_t)PAD_MODE_DIGITAL : p.pad_mode;
+  const ModControllerPolicy &policy = g_mod_controller_policy[slot];
+  const uint32_t shown = policy.callback ? policy.initial_mode : mode;
+  sio_set_pad_connected(slot, p.source != INPUT_SOURCE_NONE);
+  sio_set_pad_analog(slot, shown == PAD_MODE_ANALOG, 128, 128, 128, 128);
+  sio_set_pad_config_capable(slot, policy.callback ? (int)policy.config_capable : mode != PAD_MODE_DIGITAL);
+}
+
+}  // namespace
+
 uint32_t player_source_from_device(const std::string &device) {
-  size_t a = 0, b = device.size();
-  while (a < b && std::isspace((unsigned char)device[a])) ++a;
-  while (b > a && std::isspace((unsigned char)device[b - 1])) --b;
-  std::string t = device.substr(a, b - a);
+  std::string t = trimmed(device);
   for (char &c : t) c = (char)std::tolower((unsigned char)c);
   if (t.empty() || t == "none") return INPUT_SOURCE_NONE;
   return t == "keyboard" ? INPUT_SOURCE_KEYBOARD : INPUT_SOURCE_GAMEPAD;
@@ -18,7 +90,37 @@ uint32_t player_source_from_device(const std::string &device) {
 
 void players_from_settings(const MorvathenV4::UserSettings &settings) {
   for (int p = 0; p < kLocalPlayers; ++p) {
-    g_players[p].source = player_source_from_device(settings.device[(size_t)p].value);
-    g_players[p].pad_mode = settings.pad_mode[(size_t)p].value == PAD_MODE_DIGITAL ? PAD_MODE_DIGITAL : PAD_MODE_ANALOG;
+    PlayerInput &pl = g_players[p];
+    const std::string &device = settings.device[(size_t)p].value;
+    pl.source = player_source_from_device(device);
+    pl.guid[0] = 0;
+    std::string lowered = trimmed(device);
+    for (char &c : lowered) c = (char)std::tolower((unsigned char)c);
+    if (pl.source == INPUT_SOURCE_GAMEPAD && lowered != "auto" && lowered != "gamepad" && lowered != "controller")
+      std::snprintf(pl.guid, sizeof pl.guid, "%s", trimmed(device).c_str());
+    pl.pad_mode = settings.pad_mode[(size_t)p].value == PAD_MODE_DIGITAL ? PAD_MODE_DIGITAL : PAD_MODE_ANALOG;
+    pl.deadzone = clamp_deadzone(settings.deadzone[(size_t)p].value);
   }
+  s_settings_deadzone = clamp_deadzone(settings.shared_deadzone.value);
+}
+
+void players_apply_settings_deadzone() {
+  controller_deadzone = s_settings_deadzone;
+}
+
+void refresh_player_devices() {
+  for (int s = 0; s < kLocalPlayers; ++s) {
+    PlayerInput &p = g_players[s];
+    if (p.source != INPUT_SOURCE_GAMEPAD) {
+      if (p.gamepad) close_gamepad(p);
+      p.rumble_last_small = p.rumble_last_large = p.rumble_sent = p.rumble_reject_logged = 0;
+    } else if (!p.gamepad) {
+      open_gamepad(p, s);
+    }
+    if (!psx_netplay_active()) present_pad(p, s);
+  }
+}
+
+void close_player_gamepads() {
+  for (PlayerInput &p : g_players) close_gamepad(p);
 }

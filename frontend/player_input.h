@@ -1,5 +1,6 @@
 /* Who plays the local pad slots with what: one record per slot for players
-   1 to 3, filled from the user settings at start-up. */
+   1 to 3, filled from the user settings at start-up, and the gamepads they
+   hold open. */
 #ifndef MORV_FRONTEND_PLAYER_INPUT_H
 #define MORV_FRONTEND_PLAYER_INPUT_H
 
@@ -10,13 +11,22 @@
 namespace MorvathenV4 {
 struct UserSettings;
 }
+struct HostGamepad;
 
 enum { INPUT_SOURCE_NONE = 0, INPUT_SOURCE_KEYBOARD = 1, INPUT_SOURCE_GAMEPAD = 2 };
 enum { PAD_MODE_ANALOG = 1, PAD_MODE_DIGITAL = 2 };
 
 struct PlayerInput {
   uint32_t source = INPUT_SOURCE_NONE;
+  char guid[40] = {};  // wanted gamepad (empty: any); the open one's once opened
   uint32_t pad_mode = PAD_MODE_ANALOG;
+  int32_t deadzone = 3277;  // below 1: controller_deadzone
+  HostGamepad *gamepad = nullptr;
+  int32_t instance_id = -1;  // the open gamepad's id, -1 when none
+  uint8_t rumble_last_small = 0;
+  uint8_t rumble_last_large = 0;
+  uint8_t rumble_sent = 0;
+  uint8_t rumble_reject_logged = 0;
 };
 
 constexpr int kLocalPlayers = 3;
@@ -25,7 +35,17 @@ extern PlayerInput g_players[kLocalPlayers];
 // A device text of the settings: empty or "none" none, "keyboard" keyboard,
 // anything else a gamepad (trimmed, any case).
 uint32_t player_source_from_device(const std::string &device);
-// Players 1 to 3 from the [controller] settings.
+// Players 1 to 3 from the [controller] settings: source, wanted gamepad
+// ("auto", "gamepad" and "controller" mean any) and pad mode.
 void players_from_settings(const MorvathenV4::UserSettings &settings);
+// The settings' shared dead zone over the one "input.ini" gave.
+void players_apply_settings_deadzone();
+
+// Opens a free gamepad for every gamepad player without one (the wanted
+// GUID first, else the first free), closes those of players that no longer
+// play a gamepad, and, outside netplay, shows the pads on the emulated ports.
+void refresh_player_devices();
+// Closes every player's gamepad (stopping its rumble); ids become -1.
+void close_player_gamepads();
 
 #endif

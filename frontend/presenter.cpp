@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frontend/display_aspect.h"
+#include "frontend/host_osd.h"
 #include "frontend/sdl_host.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_dump.h"
@@ -64,6 +65,18 @@ void write_capture(uint64_t frame, int rw, int rh) {
   if (gpu_dump_display_png((s_out_dir + name).c_str(), err, sizeof err) != 0) std::fprintf(stderr, "%s\n", err);
   std::printf("morvathen: present capture of frame %llu (%dx%d) in %s\n", (unsigned long long)frame, rw, rh,
               s_out_dir.c_str());
+}
+
+/* Shows the staged picture with the on-screen display over it. */
+int show(int w, int h, int upload_h, const HostRect &dst, int nearest, bool capture, int *rw, int *rh) {
+  HostOverlay overlays[HOST_OSD_OVERLAYS];
+  int ref_w = 0, ref_h = 0;
+  host_overlay_reference_size(&ref_w, &ref_h);
+  const int n = host_osd_overlays(ref_w, ref_h, overlays);
+  const int shown = host_present(s_pixels, w, h, upload_h, w, &dst, nearest, overlays, n,
+                                 capture ? s_readback : nullptr, s_readback_capacity, rw, rh);
+  if (shown == 0) host_osd_present_done();
+  return shown;
 }
 
 }  // namespace
@@ -127,9 +140,7 @@ int present_frame(uint64_t frame) {
   const HostRect dst = present_destination(g_logical_w, 1, 1, fh);
   const bool capture = s_capture_frame && frame == s_capture_frame;
   int rw = 0, rh = 0;
-  if (host_present(s_pixels, w, h, upload_h, w, &dst, nearest, capture ? s_readback : nullptr,
-                   s_readback_capacity, &rw, &rh) != 0)
-    return 0;
+  if (show(w, h, upload_h, dst, nearest, capture, &rw, &rh) != 0) return 0;
   s_hold_w = w;
   s_hold_h = h;
   s_hold_upload_h = upload_h;
@@ -141,9 +152,7 @@ int present_frame(uint64_t frame) {
 }
 
 void present_hold(void) {
-  if (s_hold_valid)
-    host_present(s_pixels, s_hold_w, s_hold_h, s_hold_upload_h, s_hold_w, &s_hold_dst, s_hold_nearest, nullptr, 0,
-                 nullptr, nullptr);
+  if (s_hold_valid) show(s_hold_w, s_hold_h, s_hold_upload_h, s_hold_dst, s_hold_nearest, false, nullptr, nullptr);
 }
 
 }  // extern "C"

@@ -31,6 +31,7 @@
 #include "frontend/quit_signals.h"
 #include "frontend/run_exit.h"
 #include "frontend/run_time_limit.h"
+#include "frontend/savestate_host.h"
 #include "frontend/shutdown_status.h"
 #include "frontend/startup_bios_hle.h"
 #include "frontend/startup_disc_check.h"
@@ -124,6 +125,7 @@ extern "C" int psx_main(int argc, char **argv) {
   const MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
   startup_apply_settings(settings, opt, values);
   players_from_settings(settings);
+  savestate_host_apply_settings(settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
   if (game) audio_output_set_target_ms(game->runtime.audio_buffer_ms);
   launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));
@@ -194,8 +196,9 @@ extern "C" int psx_main(int argc, char **argv) {
   do {
     vblank_host_reset();
     psx_machine_init(&machine, &host, nullptr);
-    if (!media_open && !host_media_open(video, values.window_title, exe_dir)) return 1;
+    if (!media_open && !host_media_open(video, values.window_title, exe_dir, argv0)) return 1;
     media_open = true;
+    if (!g_headless) savestate_host_configure(values.state_dir, savestate_host_entry_pc(values.entry_pc));
   } while (run_guest(false));
   return finish_run(exe_dir);
 }

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +19,41 @@ SDL_Texture *s_texture;
 int s_texture_w, s_texture_h;
 int s_nearest = -1;  // scale mode last applied to the texture
 bool s_video_up;
+
+struct OverlayTexture {
+  SDL_Texture *texture;
+  int w, h;
+};
+OverlayTexture s_overlay[4];
+
+void destroy_overlays() {
+  for (OverlayTexture &o : s_overlay) {
+    if (o.texture) SDL_DestroyTexture(o.texture);
+    o = OverlayTexture{};
+  }
+}
+
+void draw_overlay(const HostOverlay &o) {
+  if (o.slot < 0 || o.slot >= 4 || !o.pixels || o.w <= 0 || o.h <= 0) return;
+  OverlayTexture &t = s_overlay[o.slot];
+  if (!t.texture || t.w != o.w || t.h != o.h) {
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    t = OverlayTexture{SDL_CreateTexture(s_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, o.w, o.h),
+                       o.w, o.h};
+    if (!t.texture) return;  // tried again next frame
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+  }
+  void *dst = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(t.texture, nullptr, &dst, &pitch) == 0) {
+    for (int y = 0; y < o.h; ++y)
+      std::memcpy(static_cast<char *>(dst) + size_t(y) * size_t(pitch), o.pixels + size_t(y) * size_t(o.w),
+                  size_t(o.w) * 4);
+    SDL_UnlockTexture(t.texture);
+  }
+  const SDL_Rect to{o.dst.x, o.dst.y, o.dst.w > 0 ? o.dst.w : o.w, o.dst.h > 0 ? o.dst.h : o.h};
+  SDL_RenderCopy(s_renderer, t.texture, nullptr, &to);
+}
 
 void set_err(char *err, size_t cap, const char *what) {
   if (err && cap) std::snprintf(err, cap, "%s failed: %s", what, SDL_GetError());
@@ -137,6 +173,20 @@ void host_window_set_title(const char *title) {
   if (s_window) SDL_SetWindowTitle(s_window, title ? title : "");
 }
 
+void host_window_set_icon_rgba(const unsigned char *rgba, int w, int h) {
+  if (!s_window || !rgba || w < 1 || h < 1) return;
+  SDL_Surface *icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char *>(rgba), w, h, 32, 4 * w,
+                                                         SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(s_window, icon);
+  SDL_FreeSurface(icon);
+}
+
+const char *host_base_path(void) {
+  static char *base = SDL_GetBasePath();  // SDL2 hands out a copy; kept for the process
+  return base;
+}
+
 const char *host_renderer_name(void) {
   SDL_RendererInfo info;
   if (!s_renderer || SDL_GetRendererInfo(s_renderer, &info) != 0) return "none";
@@ -152,7 +202,8 @@ void host_set_logical_size(int w, int h) {
 }
 
 int host_present(const uint32_t *pixels, int w, int h, int upload_h, int stride, const HostRect *dst, int nearest,
-                 uint32_t *readback, size_t readback_cap, int *rw, int *rh) {
+                 const HostOverlay *overlays, int overlay_count, uint32_t *readback, size_t readback_cap, int *rw,
+                 int *rh) {
   if (!s_renderer || w <= 0 || h <= 0) return -1;
   if (upload_h < h) upload_h = h;
   if ((w > s_texture_w || upload_h > s_texture_h) &&
@@ -168,6 +219,7 @@ int host_present(const uint32_t *pixels, int w, int h, int upload_h, int stride,
   SDL_SetRenderDrawColor(s_renderer, 0, 0, 0, 255);
   SDL_RenderClear(s_renderer);
   SDL_RenderCopy(s_renderer, s_texture, &src, &to);
+  for (int i = 0; overlays && i < overlay_count; ++i) draw_overlay(overlays[i]);
   if (readback && rw && rh) {
     *rw = *rh = 0;
     int ow = 0, oh = 0;
@@ -179,6 +231,15 @@ int host_present(const uint32_t *pixels, int w, int h, int upload_h, int stride,
   }
   SDL_RenderPresent(s_renderer);
   return 0;
+}
+
+void host_overlay_reference_size(int *w, int *h) {
+  *w = *h = 0;
+  if (s_renderer) SDL_RenderGetLogicalSize(s_renderer, w, h);
+  if (*w > 0 && *h > 0) return;
+  if (!s_renderer || SDL_GetRendererOutputSize(s_renderer, w, h) != 0) *w = *h = 0;
+  if (*w <= 0) *w = 640;
+  if (*h <= 0) *h = 480;
 }
 
 void host_present_black(void) {
@@ -205,6 +266,13 @@ int host_poll_event(HostEvent *e) {
         e->mods = translate_mods(ev.key.keysym.mod);
         e->repeat = ev.key.repeat ? 1 : 0;
         e->scancode = (int)ev.key.keysym.scancode;
+        e->keycode = (int)ev.key.keysym.sym;
+        e->modstate = (int)ev.key.keysym.mod;
+        return 1;
+      case SDL_CONTROLLERDEVICEADDED: e->type = HOST_EVENT_PAD_ADDED; return 1;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        e->type = HOST_EVENT_PAD_REMOVED;
+        e->pad = ev.cdevice.which + 1;
         return 1;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -225,6 +293,10 @@ uint64_t host_ticks_ms(void) {
   return SDL_GetTicks64();
 }
 
+void host_delay_ms(uint32_t ms) {
+  SDL_Delay(ms);
+}
+
 int host_scancode_from_name(const char *name) {
   return name && *name ? (int)SDL_GetScancodeFromName(name) : 0;
 }
@@ -234,11 +306,26 @@ const char *host_scancode_name(int scancode) {
   return SDL_GetScancodeName((SDL_Scancode)scancode);
 }
 
+int host_keycode_from_name(const char *name) {
+  if (!name || !*name) return 0;
+  const SDL_Keycode k = SDL_GetKeyFromName(name);
+  return k == SDLK_UNKNOWN ? 0 : (int)k;
+}
+
+const char *host_keycode_name(int keycode) {
+  return SDL_GetKeyName((SDL_Keycode)keycode);
+}
+
+int host_mod_state(void) {
+  return (int)SDL_GetModState();
+}
+
 int host_message_box(const char *title, const char *text) {
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
 }
 
 void host_window_close(void) {
+  destroy_overlays();
   if (s_texture) SDL_DestroyTexture(s_texture);
   if (s_renderer) SDL_DestroyRenderer(s_renderer);
   if (s_window) SDL_DestroyWindow(s_window);

@@ -35,7 +35,9 @@ enum {
   HOST_EVENT_KEY_DOWN,
   HOST_EVENT_KEY_UP,
   HOST_EVENT_MOUSE_DOWN,
-  HOST_EVENT_MOUSE_UP
+  HOST_EVENT_MOUSE_UP,
+  HOST_EVENT_PAD_ADDED,
+  HOST_EVENT_PAD_REMOVED
 };
 
 typedef struct HostEvent {
@@ -45,7 +47,19 @@ typedef struct HostEvent {
   int repeat;   /* key repeat */
   int scancode; /* the key's place on the keyboard (SDL scancode, 1 to 511) */
   int button;   /* mouse button 1 to 5 */
+  int keycode;  /* SDL keycode */
+  int modstate; /* SDL modifier state (Shift 0x0003, Ctrl 0x00C0, Alt 0x0300) */
+  int pad;      /* removed gamepad's id (sdl_gamepad.h) */
 } HostEvent;
+
+/* An image drawn over the picture (0xAARRGGBB, alpha blended) at `dst` of
+   the logical presentation; `slot` (0 to 3) keeps its texture across frames. */
+typedef struct HostOverlay {
+  const uint32_t *pixels;
+  int w, h;
+  HostRect dst;
+  int slot;
+} HostOverlay;
 
 /* Initialises SDL video; 0, or -1 with SDL's error text in `err`. */
 int host_video_init(char *err, size_t cap);
@@ -66,6 +80,10 @@ double host_display_refresh_hz(int display);
 int host_window_fullscreen(void);
 void host_window_set_fullscreen(int on);
 void host_window_set_title(const char *title);
+/* The window's icon from w x h pixels of bytes R, G, B, A. */
+void host_window_set_icon_rgba(const unsigned char *rgba, int w, int h);
+/* The platform's executable directory (kept by SDL), NULL when unknown. */
+const char *host_base_path(void);
 /* The renderer's driver name ("opengl", "software", ...). */
 const char *host_renderer_name(void);
 int host_set_vsync(int on);
@@ -74,13 +92,18 @@ void host_set_logical_size(int w, int h);
 /* Shows `w` x `h` pixels of `pixels` (0xFFRRGGBB, rows `stride` pixels apart)
    in `dst` of the logical presentation, nearest or linear filtered, on black.
    `upload_h` rows (at least h) go to the texture, so a black guard row below
-   the picture keeps linear filtering from reading stale texels.
+   the picture keeps linear filtering from reading stale texels. The
+   `overlay_count` overlays are drawn over it, in order.
    With `readback` the drawn picture (logical size when it matches the
    window, else the window's) is copied there before the swap; its size goes
    to `rw`, `rh` and must fit `readback_cap` pixels. 0, or -1 when nothing was
    shown. */
 int host_present(const uint32_t *pixels, int w, int h, int upload_h, int stride, const HostRect *dst, int nearest,
-                 uint32_t *readback, size_t readback_cap, int *rw, int *rh);
+                 const HostOverlay *overlays, int overlay_count, uint32_t *readback, size_t readback_cap, int *rw,
+                 int *rh);
+/* The size overlays are placed in: the logical presentation's, else the
+   renderer's output (640 x 480 when unknown). */
+void host_overlay_reference_size(int *w, int *h);
 /* Clears the window to opaque black and shows it. */
 void host_present_black(void);
 
@@ -89,10 +112,16 @@ int host_poll_event(HostEvent *event);
 void host_pump_events(void);
 
 uint64_t host_ticks_ms(void);
+void host_delay_ms(uint32_t ms);
 /* SDL's scancode for a key name (any case), 0 when SDL knows none; the name
    of a scancode, "" when it has none. */
 int host_scancode_from_name(const char *name);
 const char *host_scancode_name(int scancode);
+/* SDL's keycode for a key name, 0 when unknown; SDL's name of a keycode. */
+int host_keycode_from_name(const char *name);
+const char *host_keycode_name(int keycode);
+/* The current modifier state, as HostEvent.modstate. */
+int host_mod_state(void);
 /* A warning box (no parent window); 0 when shown. */
 int host_message_box(const char *title, const char *text);
 

@@ -6,6 +6,7 @@
 #include "frontend/host_events.h"
 #include "frontend/host_warning.h"
 #include "frontend/key_state.h"
+#include "frontend/modal_menus.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
@@ -39,7 +40,12 @@ void sdl_vblank_present(void *) {
 
 void vblank_host_input(void) {
   host_events_drain();
+  modal_menus_run();
   sample_pad_into_sio(host_keys_state());
+}
+
+void vblank_host_resync(void) {
+  s_frame_pacer = 0;
 }
 
 uint64_t vblank_host_frame_count(void) {

@@ -19,6 +19,8 @@ void sdl_vblank_present(void *user);
 void vblank_host_input(void);
 /* VBlanks seen since the last boot; the first is frame 1. */
 uint64_t vblank_host_frame_count(void);
+/* After a loaded state: the pacer starts again. */
+void vblank_host_resync(void);
 /* Every boot: the frame count and the pacer start again. */
 void vblank_host_reset(void);
 

@@ -58,8 +58,8 @@ struct PadInput : ::testing::Test {
     interrupts_write_i_mask(0);
     host_keys_release_all();
     for (int p = 1; p <= PSX_KEYBINDS_PLAYERS; ++p) psx_keybinds_reset_player(p);
-    g_players[0] = {INPUT_SOURCE_KEYBOARD, PAD_MODE_ANALOG};
-    g_players[1] = {INPUT_SOURCE_NONE, PAD_MODE_ANALOG};
+    g_players[0] = {.source = INPUT_SOURCE_KEYBOARD, .pad_mode = PAD_MODE_ANALOG};
+    g_players[1] = {.source = INPUT_SOURCE_NONE, .pad_mode = PAD_MODE_ANALOG};
   }
   void TearDown() override {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -100,7 +100,7 @@ TEST_F(PadInput, MouseButtonsAreHeldThroughTheirEvents) {
 TEST_F(PadInput, AnAnalogPlayersStickFollowsItsKeysAndAPlayerWithoutSourceIsLeftAlone) {
   // Player 2 plays a gamepad in analog mode; until gamepads are sampled its
   // slot's keyboard bindings drive it, Up also pushing the left stick up.
-  g_players[1] = {INPUT_SOURCE_GAMEPAD, PAD_MODE_ANALOG};
+  g_players[1] = {.source = INPUT_SOURCE_GAMEPAD, .pad_mode = PAD_MODE_ANALOG};
   push_key(SDL_SCANCODE_UP, true);
   push_key(SDL_SCANCODE_RIGHT, true);
   vblank_host_input();
@@ -108,7 +108,7 @@ TEST_F(PadInput, AnAnalogPlayersStickFollowsItsKeysAndAPlayerWithoutSourceIsLeft
             (std::vector<u8>{0xFF, 0x73, 0x5A, 0xCF, 0xFF, 0x80, 0x80, 0xFF, 0x00}));
   // The keyboard player stays a digital pad.
   EXPECT_EQ(digital_read(), (std::vector<u8>{0xFF, 0x41, 0x5A, 0xCF, 0xFF}));
-  g_players[1] = {INPUT_SOURCE_NONE, PAD_MODE_ANALOG};
+  g_players[1] = {.source = INPUT_SOURCE_NONE, .pad_mode = PAD_MODE_ANALOG};
   push_key(SDL_SCANCODE_UP, false);
   vblank_host_input();
   EXPECT_EQ(transact({0x01, 0x42, 0, 0, 0, 0, 0, 0, 0}, nullptr, kSelectPort1),

@@ -32,7 +32,7 @@ bool load(const fs::path &p, Picture &out) {
 }
 
 class Window_ : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     const std::string xvfb = XvfbServer::find_program();
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
@@ -135,6 +135,85 @@ TEST_F(Window_, SigtermEndsTheRunInOrder) {
   EXPECT_EQ(out.find("demo: done"), std::string::npos) << out;
   std::error_code ec;
   EXPECT_EQ(fs::file_size(t / "card1.mcd", ec), 131072u);
+}
+
+std::string digest_of(const std::string &out) {
+  std::string lines;
+  for (size_t at = out.find("morvathen: run digest "); at != std::string::npos;
+       at = out.find("morvathen: run digest ", at + 1))
+    lines += out.substr(at, out.find('\n', at) - at + 1);
+  return lines;
+}
+
+size_t count_of(const std::string &out, const std::string &text) {
+  size_t n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
+// The end-of-run digest of the demo run without keys (once per process).
+const std::string &plain_digest(Window_ &w);
+
+TEST_F(Window_, AStateSavedAndLoadedFromTheMenuEndsTheRunAsTheRunWithoutIt) {
+  const std::vector<std::string> env = {"PSX_RUN_DIGEST=1", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+  const std::string plain = plain_digest(*this);
+  ASSERT_NE(plain, "");
+  Child run;
+  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", env[0], env[1]}, t.path(),
+                        t / "out2.txt"));
+  ASSERT_TRUE(run.wait_for_output("morvathen: present cadence: ")) << run.output();
+  // F7 opens the menu on slot 1; Shift+Space saves there.
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F7"));
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "space", true));
+  ASSERT_TRUE(run.wait_for_output("savestate: SAVED slot 0")) << run.output();
+  ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
+  // Later, F7 and Space load it: the run goes back and plays on from there.
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F7"));
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "space"));
+  ASSERT_TRUE(run.wait_for_output("savestate: LOADED slot 0")) << run.output();
+  ASSERT_EQ(run.wait_exit(), 0) << run.output();
+  const std::string out = run.output();
+  EXPECT_EQ(count_of(out, "demo: cube corner at"), 2u) << out;
+  EXPECT_EQ(count_of(out, "demo: done"), 1u) << out;
+  EXPECT_EQ(digest_of(out), plain) << out;
+  size_t slots = 0;
+  for (const auto &e : fs::recursive_directory_iterator(t.path()))
+    slots += e.path().filename().string().ends_with("_slot00.pst");
+  EXPECT_EQ(slots, 1u);
+}
+
+const std::string &plain_digest(Window_ &w) {
+  static std::string digest;
+  if (!digest.empty()) return digest;
+  if (!w.start({"PSX_RUN_DIGEST=1", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"})) return digest;
+  if (w.program.wait_exit() != 0) return digest;
+  digest = digest_of(w.program.output());
+  // The demo keeps a count of its runs on the card: the next run starts afresh.
+  for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(w.t / card);
+  return digest;
+}
+
+TEST_F(Window_, ARewindJumpBackEndsTheRunAsTheRunWithoutIt) {
+  const std::string plain = plain_digest(*this);
+  ASSERT_NE(plain, "");
+  Child run;
+  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_RUN_DIGEST=1",
+                         "PSX_REWIND=1", "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                        t.path(), t / "out2.txt"));
+  ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
+  // F8 opens the strip on the newest capture; Left steps back, Return jumps.
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F8"));
+  // The strip reads held keys, so each press lasts a few of its polls.
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Left", false, 40));
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Return", false, 40));
+  ASSERT_EQ(run.wait_exit(), 0) << run.output();
+  const std::string out = run.output();
+  EXPECT_NE(out.find("morvathen: rewind on (interval="), std::string::npos) << out;
+  EXPECT_EQ(count_of(out, "demo: cube corner at"), 2u) << out;
+  EXPECT_EQ(count_of(out, "demo: done"), 1u) << out;
+  EXPECT_EQ(digest_of(out), plain) << out;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/frontend/window/xvfb_server.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -74,6 +75,46 @@ bool close_window_named(const std::string &display, const char *title) {
   }
   XCloseDisplay(d);
   return w != 0;
+}
+
+namespace {
+
+void key_event(Display *d, Window w, int type, KeyCode code, unsigned state) {
+  XEvent e{};
+  e.xkey.type = type;
+  e.xkey.display = d;
+  e.xkey.window = w;
+  e.xkey.root = DefaultRootWindow(d);
+  e.xkey.time = CurrentTime;
+  e.xkey.x = e.xkey.y = e.xkey.x_root = e.xkey.y_root = 1;
+  e.xkey.state = state;
+  e.xkey.keycode = code;
+  e.xkey.same_screen = True;
+  XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+}
+
+}  // namespace
+
+bool send_key_to_window(const std::string &display, const char *title, const char *keysym, bool shift,
+                        int hold_ms) {
+  Display *d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  const Window w = find_window(d, DefaultRootWindow(d), title);
+  const KeySym sym = XStringToKeysym(keysym);
+  const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+  const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
+  if (w && code) {
+    if (shift) key_event(d, w, KeyPress, shift_code, 0);
+    key_event(d, w, KeyPress, code, shift ? ShiftMask : 0);
+    XFlush(d);
+    if (hold_ms > 0) usleep(useconds_t(hold_ms) * 1000);
+    key_event(d, w, KeyRelease, code, shift ? ShiftMask : 0);
+    if (shift) key_event(d, w, KeyRelease, shift_code, ShiftMask);
+    XFlush(d);
+    if (hold_ms > 0) usleep(useconds_t(hold_ms) * 1000);
+  }
+  XCloseDisplay(d);
+  return w && code;
 }
 
 std::string XvfbServer::find_program() {

@@ -27,6 +27,13 @@ class XvfbServer {
 // when the user closes it; false when there is no such window.
 bool close_window_named(const std::string &display, const char *title);
 
+// Sends the window named `title` a press and release of the key named
+// `keysym` (an X keysym name such as "F7" or "space"), inside a press of the
+// left Shift key when `shift`, the key held `hold_ms` milliseconds (then as
+// long again before returning); false when there is no such window or key.
+bool send_key_to_window(const std::string &display, const char *title, const char *keysym, bool shift = false,
+                        int hold_ms = 0);
+
 class Child {
  public:
   // Starts `argv` in `cwd` with the environment plus `env` ("NAME=value"),

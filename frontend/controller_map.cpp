@@ -1,0 +1,257 @@
+#include "frontend/controller_map.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "config/atomic_file.h"
+#include "frontend/player_input.h"
+#include "frontend/sdl_gamepad.h"
+
+ControllerMap controller_map;
+std::unordered_map<std::string, ControllerMap> controller_maps_by_guid;
+int32_t controller_deadzone = 3277;
+int32_t controller_anti_deadzone = 0;
+
+namespace {
+
+struct Builtin {
+  uint16_t mask, dpad_alias;
+  const char *source;
+};
+
+const Builtin s_builtin[PSX_KEYBINDS_CONTROLS] = {
+    {0x0010, 0, "dpup"},          {0x0040, 0, "dpdown"},        {0x0080, 0, "dpleft"},    {0x0020, 0, "dpright"},
+    {0x4000, 0, "a"},             {0x2000, 0, "b"},             {0x8000, 0, "x"},         {0x1000, 0, "y"},
+    {0x0400, 0, "leftshoulder"},  {0x0800, 0, "rightshoulder"}, {0x0100, 0, "lefttrigger"}, {0x0200, 0, "righttrigger"},
+    {0x0002, 0, "leftstick"},     {0x0004, 0, "rightstick"},    {0x0008, 0, "start"},     {0x0001, 0, "back"},
+    {0, 0x0010, "lefty-"},        {0, 0x0040, "lefty+"},        {0, 0x0080, "leftx-"},    {0, 0x0020, "leftx+"},
+    {0, 0, "righty-"},            {0, 0, "righty+"},            {0, 0, "rightx-"},        {0, 0, "rightx+"},
+};
+
+std::string s_path;
+
+std::string trim(const std::string &s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace((unsigned char)s[a])) ++a;
+  while (b > a && std::isspace((unsigned char)s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+std::string lower(std::string s) {
+  for (char &c : s) c = (char)std::tolower((unsigned char)c);
+  return s;
+}
+
+int control_index(const std::string &name) {
+  for (int c = 0; c < PSX_KEYBINDS_CONTROLS; ++c)
+    if (name == psx_keybinds_button_name(c)) return c;
+  return -1;
+}
+
+ControllerMap built_in_map() {
+  ControllerMap m(PSX_KEYBINDS_CONTROLS);
+  for (int c = 0; c < PSX_KEYBINDS_CONTROLS; ++c) {
+    m[(size_t)c].mask = s_builtin[c].mask;
+    m[(size_t)c].name = psx_keybinds_button_name(c);
+    m[(size_t)c].dpad_alias = s_builtin[c].dpad_alias;
+    m[(size_t)c].sources = parse_source_list(s_builtin[c].source);
+  }
+  return m;
+}
+
+struct Named {
+  const char *name;
+  uint32_t kind, index;
+};
+
+// Names this system knows beside SDL's own; an axis with kind 0 takes the
+// sign's direction.
+const Named s_names[] = {
+    {"a", SOURCE_BUTTON, 0},           {"b", SOURCE_BUTTON, 1},            {"x", SOURCE_BUTTON, 2},
+    {"y", SOURCE_BUTTON, 3},           {"back", SOURCE_BUTTON, 4},         {"view", SOURCE_BUTTON, 4},
+    {"select", SOURCE_BUTTON, 4},      {"start", SOURCE_BUTTON, 6},        {"menu", SOURCE_BUTTON, 6},
+    {"guide", SOURCE_BUTTON, 5},       {"leftstick", SOURCE_BUTTON, 7},    {"rightstick", SOURCE_BUTTON, 8},
+    {"leftshoulder", SOURCE_BUTTON, 9}, {"lb", SOURCE_BUTTON, 9},          {"l1", SOURCE_BUTTON, 9},
+    {"rightshoulder", SOURCE_BUTTON, 10}, {"rb", SOURCE_BUTTON, 10},       {"r1", SOURCE_BUTTON, 10},
+    {"dpup", SOURCE_BUTTON, 11},       {"dpadup", SOURCE_BUTTON, 11},      {"dpdown", SOURCE_BUTTON, 12},
+    {"dpaddown", SOURCE_BUTTON, 12},   {"dpleft", SOURCE_BUTTON, 13},      {"dpadleft", SOURCE_BUTTON, 13},
+    {"dpright", SOURCE_BUTTON, 14},    {"dpadright", SOURCE_BUTTON, 14},   {"leftx", 0, 0},
+    {"lefty", 0, 1},                   {"rightx", 0, 2},                   {"righty", 0, 3},
+    {"lsright", SOURCE_AXIS_POSITIVE, 0}, {"lsleft", SOURCE_AXIS_NEGATIVE, 0}, {"lsdown", SOURCE_AXIS_POSITIVE, 1},
+    {"lsup", SOURCE_AXIS_NEGATIVE, 1}, {"rsright", SOURCE_AXIS_POSITIVE, 2}, {"rsleft", SOURCE_AXIS_NEGATIVE, 2},
+    {"rsdown", SOURCE_AXIS_POSITIVE, 3}, {"rsup", SOURCE_AXIS_NEGATIVE, 3},
+};
+
+bool is_word_char(char c) {
+  return std::isalnum((unsigned char)c) || c == '_';
+}
+
+/* One source of a trimmed, lower-cased piece; false when it names none. */
+bool parse_source(std::string piece, ControllerSource &out) {
+  if (piece.empty() || piece == "none" || piece == "disabled") return false;
+  int sign = 0;
+  if (piece.size() > 1 && (piece.back() == '+' || piece.back() == '-') && is_word_char(piece[piece.size() - 2])) {
+    sign = piece.back() == '+' ? 1 : -1;
+    piece.pop_back();
+  }
+  const uint32_t signed_kind = sign < 0 ? SOURCE_AXIS_NEGATIVE : SOURCE_AXIS_POSITIVE;
+  if (piece == "lefttrigger" || piece == "lt" || piece == "l2") return out = {signed_kind, 4}, true;
+  if (piece == "righttrigger" || piece == "rt" || piece == "r2") return out = {signed_kind, 5}, true;
+  for (const Named &n : s_names) {
+    if (piece != n.name) continue;
+    if (n.kind) return out = {n.kind, n.index}, true;
+    if (!sign) return false;  // a stick axis needs its direction
+    return out = {signed_kind, n.index}, true;
+  }
+  if (const int b = host_gamepad_button_from_name(piece.c_str()); b >= 0) return out = {SOURCE_BUTTON, (uint32_t)b}, true;
+  if (const int a = host_gamepad_axis_from_name(piece.c_str()); a >= 0) return out = {signed_kind, (uint32_t)a}, true;
+  return false;
+}
+
+void report(int line_no, const char *why, const std::string &line) {
+  std::fprintf(stderr, "[Input] %s:%d: %s, line left as it is: %s\n", s_path.c_str(), line_no, why, line.c_str());
+}
+
+/* The sources of a list; `unknown` tells whether a piece named none. */
+std::vector<ControllerSource> sources_of(const std::string &text, bool &unknown) {
+  std::vector<ControllerSource> out;
+  unknown = false;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string piece = lower(trim(text.substr(start, comma - start)));
+    ControllerSource s{};
+    if (parse_source(piece, s))
+      out.push_back(s);
+    else if (!piece.empty() && piece != "none" && piece != "disabled")
+      unknown = true;
+    start = comma + 1;
+  }
+  return out;
+}
+
+bool parse_switch(const std::string &v, bool &on) {
+  if (v == "1" || v == "true" || v == "yes" || v == "on") return on = true, true;
+  if (v == "0" || v == "false" || v == "no" || v == "off") return on = false, true;
+  return false;
+}
+
+void read_file(std::ifstream &in) {
+  std::string raw, section;
+  ControllerMap *device_map = nullptr;
+  bool enabled = true;
+  int line_no = 0;
+  while (std::getline(in, raw)) {
+    ++line_no;
+    const size_t cut = raw.find_first_of(";#");
+    const std::string line = trim(raw.substr(0, cut));
+    if (line.empty()) continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = lower(trim(line.substr(1, line.size() - 2)));
+      device_map = nullptr;
+      if (section.compare(0, 8, "mapping.") == 0 && section.size() > 8) {
+        auto it = controller_maps_by_guid.try_emplace(section.substr(8), controller_map).first;
+        device_map = &it->second;
+      }
+      continue;
+    }
+    const bool ours = section == "controller" || section == "mapping" || device_map;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+      if (ours) report(line_no, "no '='", line);
+      continue;
+    }
+    const std::string key = lower(trim(line.substr(0, eq))), value = trim(line.substr(eq + 1));
+    if (section == "controller") {
+      if (key == "enabled") {
+        if (!parse_switch(lower(value), enabled)) report(line_no, "not a switch", line);
+      } else if (key == "deadzone") {
+        const long v = std::strtol(value.c_str(), nullptr, 10);
+        controller_deadzone = (int32_t)(v < 0 ? 0 : v > 32767 ? 32767 : v);
+      } else if (key != "device") {
+        report(line_no, "unknown key", line);
+      }
+      continue;
+    }
+    if (!ours) continue;  // the launcher's sections
+    const int c = control_index(key);
+    if (c < 0) {
+      report(line_no, "unknown control", line);
+      continue;
+    }
+    ControllerMap &m = device_map ? *device_map : controller_map;
+    bool unknown = false;
+    m[(size_t)c].sources = sources_of(value, unknown);
+    if (unknown) report(line_no, "unknown gamepad source", line);
+  }
+  if (enabled) return;
+  for (PsxButtonMap &b : controller_map) b.sources.clear();
+  for (auto &[guid, m] : controller_maps_by_guid)
+    for (PsxButtonMap &b : m) b.sources.clear();
+}
+
+}  // namespace
+
+std::vector<ControllerSource> parse_source_list(const std::string &text) {
+  bool unknown = false;
+  return sources_of(text, unknown);
+}
+
+void apply_sources_to_map(const std::string &name, const std::string &text) {
+  const int c = control_index(name);
+  if (c >= 0 && controller_map.size() == PSX_KEYBINDS_CONTROLS) controller_map[(size_t)c].sources = parse_source_list(text);
+}
+
+const ControllerMap &controller_map_for_guid(const char *guid) {
+  if (guid && *guid)
+    if (auto it = controller_maps_by_guid.find(guid); it != controller_maps_by_guid.end()) return it->second;
+  return controller_map;
+}
+
+const ControllerMap &controller_map_for(const PlayerInput &player) {
+  return controller_map_for_guid(player.guid);
+}
+
+const std::string &input_config_default_text() {
+  static const std::string text = [] {
+    std::string t =
+        "; Morvathen input mapping. PSX buttons are active when any listed source is pressed.\n"
+        "; Sources use SDL/Xbox names: a,b,x,y,back,start,leftshoulder,rightshoulder,\n"
+        "; lefttrigger[/+],righttrigger[/+],leftstick,rightstick (stick clicks -> L3/R3),\n"
+        "; dpup,dpdown,dpleft,dpright,leftx-/leftx+/lefty-/lefty+.\n"
+        "; Axis capture may append +/\u2212; both forms are accepted. PSX slots are digital.\n"
+        "; Optional per-device overrides: [mapping.<sdl-guid>].\n"
+        "\n"
+        "[controller]\n"
+        "enabled = true\n"
+        "device = 0\n"
+        "deadzone = 3277\n"
+        "\n"
+        "[mapping]\n";
+    for (int c = 0; c < PSX_KEYBINDS_CONTROLS; ++c)
+      t += std::string(psx_keybinds_button_name(c)) + " = " + s_builtin[c].source + "\n";
+    return t;
+  }();
+  return text;
+}
+
+const std::string &input_config_path() {
+  return s_path;
+}
+
+void load_input_config(const char *dir) {
+  controller_map = built_in_map();
+  controller_maps_by_guid.clear();
+  s_path = (std::filesystem::path(dir ? dir : "") / "input.ini").string();
+  std::error_code ec;
+  if (!std::filesystem::exists(s_path, ec)) {
+    MorvathenV4::write_file_atomically(s_path, input_config_default_text());
+  } else if (std::ifstream in(s_path); in) {
+    read_file(in);
+  }
+  psx_keybinds_init(dir);
+}

@@ -1,0 +1,66 @@
+/* Which gamepad inputs press which of the pad's 24 controls: the default
+   map, optional maps per gamepad GUID, the global dead zones, and the
+   mapping file "input.ini" beside the executable (written with the
+   defaults when missing, never rewritten; the launcher keeps sections of
+   its own in it). Lines of this reader's sections that it cannot use are
+   reported on standard error and left in the file. Main thread only. */
+#ifndef MORV_FRONTEND_CONTROLLER_MAP_H
+#define MORV_FRONTEND_CONTROLLER_MAP_H
+
+#include <stdint.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "frontend/keybinds.h"
+
+enum { SOURCE_BUTTON = 1, SOURCE_AXIS_POSITIVE = 2, SOURCE_AXIS_NEGATIVE = 3 };
+
+struct ControllerSource {
+  uint32_t kind;   // SOURCE_*
+  uint32_t index;  // gamepad button or axis number
+  bool operator==(const ControllerSource &) const = default;
+};
+
+struct PsxButtonMap {
+  uint16_t mask;        // the control's button bit, 0 for stick directions
+  const char *name;     // the file key
+  std::vector<ControllerSource> sources;  // any one asserts; empty: unbound
+  uint16_t dpad_alias;  // D-pad bit a left-stick direction also presses digitally
+};
+
+using ControllerMap = std::vector<PsxButtonMap>;  // PSX_KEYBINDS_CONTROLS entries, fixed order
+
+extern ControllerMap controller_map;
+extern std::unordered_map<std::string, ControllerMap> controller_maps_by_guid;
+extern int32_t controller_deadzone;       // 0..32767
+extern int32_t controller_anti_deadzone;  // 0..32767
+
+/* Control indices of the map (the order of keybinds.ini). */
+enum {
+  CONTROL_UP = 0, CONTROL_DOWN, CONTROL_LEFT, CONTROL_RIGHT,
+  CONTROL_LS_UP = 16, CONTROL_LS_DOWN, CONTROL_LS_LEFT, CONTROL_LS_RIGHT,
+  CONTROL_RS_UP, CONTROL_RS_DOWN, CONTROL_RS_LEFT, CONTROL_RS_RIGHT
+};
+
+/* The maps from the built-in sources and "input.ini" of `dir`, then the
+   keyboard bindings of the same folder. */
+void load_input_config(const char *dir);
+/* The sources a list such as "a, lefttrigger-, leftx+" names. */
+std::vector<ControllerSource> parse_source_list(const std::string &text);
+/* The default map's control `name` gets the sources of `text`; an unknown
+   name changes nothing. */
+void apply_sources_to_map(const std::string &name, const std::string &text);
+/* The map of a player: its gamepad GUID's own map when there is one, else
+   the default map. */
+struct PlayerInput;
+const ControllerMap &controller_map_for(const PlayerInput &player);
+/* The map of a GUID text, the default map when it has none. */
+const ControllerMap &controller_map_for_guid(const char *guid);
+/* The path of the last load ("" before). */
+const std::string &input_config_path();
+/* The default text of a missing "input.ini". */
+const std::string &input_config_default_text();
+
+#endif

@@ -1,0 +1,255 @@
+#include "frontend/host_keymap.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "frontend/player_input.h"
+#include "frontend/sdl_gamepad.h"
+#include "frontend/sdl_host.h"
+
+extern "C" {
+int g_hotkey_pad_fast_forward = 1528;
+int g_hotkey_pad_save_state_menu = 2040;
+int g_hotkey_pad_rewind = 1272;
+int g_hotkey_pad_fast_forward_toggle = 0;
+}
+
+namespace {
+
+const char *const kNames[HOTKEY_ACTIONS] = {"Fullscreen", "Turbo",  "VolumeUp",      "VolumeDown", "DisplayPerf",
+                                            "Rewind",     "SaveStateMenu", "Scanlines", "TurboToggle"};
+
+/* SDL keycodes and scancodes of the built-in keys. */
+constexpr int kReturn = 13, kReturnSc = 40, kF = 0x66, kFSc = 9, kTab = 9, kTabSc = 43;
+constexpr int kKpPlus = 0x40000057, kKpPlusSc = 87, kKpMinus = 0x40000056, kKpMinusSc = 86;
+constexpr int kF6 = 0x4000003F, kF6Sc = 63;  // F6 to F9 follow on
+
+HotkeyAction s_actions[HOTKEY_ACTIONS];
+
+std::string trim(const std::string &s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::strchr(" \t\r\n", s[a])) ++a;
+  while (b > a && std::strchr(" \t\r\n", s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+bool iequal(const std::string &a, const char *b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+  return true;
+}
+
+bool strip_prefix(std::string &s, const char *prefix) {
+  const size_t n = std::strlen(prefix);
+  if (s.size() < n || !iequal(s.substr(0, n), prefix)) return false;
+  s.erase(0, n);
+  return true;
+}
+
+void add(HotkeyAction &a, int keycode, int scancode, int mods) {
+  if (a.count < HOTKEY_MAX_BINDINGS) a.bindings[a.count++] = {keycode, scancode, mods};
+}
+
+void add_piece(HotkeyAction &a, std::string piece) {
+  if (iequal(piece, "(unbound)") || iequal(piece, "None")) return;
+  int mods = 0;
+  for (bool more = true; more;) {
+    more = false;
+    if (strip_prefix(piece, "Shift+")) mods |= HOTKEY_MOD_SHIFT, more = true;
+    if (strip_prefix(piece, "Ctrl+")) mods |= HOTKEY_MOD_CTRL, more = true;
+    if (strip_prefix(piece, "Alt+")) mods |= HOTKEY_MOD_ALT, more = true;
+  }
+  piece = trim(piece);
+  if (piece.empty()) return;
+  const int keycode = host_keycode_from_name(piece.c_str());
+  if (!keycode) {
+    std::fprintf(stderr, "host_keymap: unknown key '%s'\n", piece.c_str());
+    return;
+  }
+  add(a, keycode, host_scancode_from_name(piece.c_str()), mods);
+}
+
+void read_line(const std::string &line) {
+  const size_t eq = line.find('=');
+  if (eq == std::string::npos) return;
+  const std::string key = trim(line.substr(0, eq));
+  if (key.empty()) return;
+  int action = -1;
+  for (int i = 0; i < HOTKEY_ACTIONS; ++i)
+    if (iequal(key, kNames[i])) action = i;
+  if (action < 0) return;
+  HotkeyAction &a = s_actions[action];
+  a.count = 0;
+  const std::string value = trim(line.substr(eq + 1)).substr(0, 255);
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t comma = value.find(',', start);
+    if (comma == std::string::npos) comma = value.size();
+    const std::string piece = trim(value.substr(start, comma - start));
+    if (!piece.empty()) add_piece(a, piece);
+    start = comma + 1;
+  }
+  a.unbound = a.count == 0;
+}
+
+void read_file(const char *path) {
+  FILE *f = std::fopen(path, "r");
+  if (!f) return;
+  char buf[512];
+  bool in_keymap = false;
+  while (std::fgets(buf, sizeof buf, f)) {
+    const char *p = buf;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p || *p == '\n' || *p == '\r' || *p == '#' || *p == ';') continue;
+    std::string line(p);
+    if (line[0] == '[') {
+      const size_t close = line.find(']');
+      in_keymap = iequal(line.substr(1, close == std::string::npos ? std::string::npos : close - 1), "KeyMap");
+      continue;
+    }
+    if (in_keymap) read_line(line);
+  }
+  std::fclose(f);
+}
+
+void apply_defaults() {
+  for (int i = 0; i < HOTKEY_ACTIONS; ++i) {
+    HotkeyAction &a = s_actions[i];
+    if (a.count || a.unbound) continue;
+    switch (i) {
+      case HOTKEY_FULLSCREEN:
+        add(a, kReturn, kReturnSc, HOTKEY_MOD_ALT);
+        add(a, kF, kFSc, HOTKEY_MOD_CTRL);
+        break;
+      case HOTKEY_TURBO: add(a, kTab, kTabSc, 0); break;
+      case HOTKEY_VOLUME_UP: add(a, kKpPlus, kKpPlusSc, 0); break;
+      case HOTKEY_VOLUME_DOWN: add(a, kKpMinus, kKpMinusSc, 0); break;
+      case HOTKEY_DISPLAY_PERF: add(a, kF, kFSc, 0); break;
+      case HOTKEY_REWIND: add(a, kF6 + 2, kF6Sc + 2, 0); break;
+      case HOTKEY_SAVE_STATE_MENU: add(a, kF6 + 1, kF6Sc + 1, 0); break;
+      case HOTKEY_SCANLINES: add(a, kF6, kF6Sc, 0); break;
+      case HOTKEY_TURBO_TOGGLE: add(a, kF6 + 3, kF6Sc + 3, 0); break;
+    }
+  }
+}
+
+bool mods_match(int binding, int state) {
+  for (int m : {HOTKEY_MOD_SHIFT, HOTKEY_MOD_CTRL, HOTKEY_MOD_ALT})
+    if (((state & m) != 0) != ((binding & m) != 0)) return false;
+  return true;
+}
+
+const HotkeyAction *bound(int action) {
+  if (action < 0 || action >= HOTKEY_ACTIONS || s_actions[action].count == 0) return nullptr;
+  return &s_actions[action];
+}
+
+const char *punctuation_word(char c) {
+  switch (c) {
+    case '"': case '\'': return "APOS";
+    case '+': return "PLUS";
+    case ',': case '<': return "COMMA";
+    case '-': case '_': return "MINUS";
+    case '.': case '>': return "DOT";
+    case '/': case '?': return "SLASH";
+    case ':': case ';': return "SEMI";
+    case '=': return "EQUAL";
+    case '[': case '{': return "LBRK";
+    case '\\': case '|': return "BSLH";
+    case ']': case '}': return "RBRK";
+    case '`': case '~': return "GRAVE";
+    default: return nullptr;
+  }
+}
+
+bool axis_past(HostGamepad *pad, int axis, bool positive) {
+  const int v = host_gamepad_axis(pad, axis);
+  return positive ? v > 16000 : v < -16000;
+}
+
+}  // namespace
+
+extern "C" {
+
+void host_keymap_load(const char *path) {
+  for (HotkeyAction &a : s_actions) a = HotkeyAction{};
+  if (path && *path) read_file(path);
+  apply_defaults();
+}
+
+const HotkeyAction *host_keymap_action(int action) {
+  return action >= 0 && action < HOTKEY_ACTIONS ? &s_actions[action] : nullptr;
+}
+
+int host_keymap_match_event(int action, int keycode, int scancode, int modstate) {
+  const HotkeyAction *a = bound(action);
+  for (int i = 0; a && i < a->count; ++i) {
+    const HotkeyBinding &b = a->bindings[i];
+    if (!mods_match(b.mods, modstate)) continue;
+    if (scancode >= 1 ? keycode == b.keycode || scancode == b.scancode : keycode == b.keycode) return 1;
+  }
+  return 0;
+}
+
+int host_keymap_match(int action, int keycode, int modstate) {
+  return host_keymap_match_event(action, keycode, 0, modstate);
+}
+
+int host_keymap_down(int action, const uint8_t *keys, int modstate) {
+  const HotkeyAction *a = bound(action);
+  for (int i = 0; a && keys && i < a->count; ++i) {
+    const HotkeyBinding &b = a->bindings[i];
+    if (b.scancode >= 1 && b.scancode <= 511 && keys[b.scancode] && mods_match(b.mods, modstate)) return 1;
+  }
+  return 0;
+}
+
+const char *host_keymap_label(int action, char *buffer, size_t size) {
+  if (!buffer || !size) return "";
+  buffer[0] = 0;
+  if (action < 0 || action >= HOTKEY_ACTIONS) return buffer;
+  const HotkeyAction &a = s_actions[action];
+  std::string label;
+  if (a.count) {
+    const HotkeyBinding &b = a.bindings[0];
+    if (b.mods & HOTKEY_MOD_CTRL) label += "Ctrl+";
+    if (b.mods & HOTKEY_MOD_ALT) label += "Alt+";
+    if (b.mods & HOTKEY_MOD_SHIFT) label += "Shift+";
+    const char *name = host_keycode_name(b.keycode);
+    std::string key = name ? name : "";
+    if (key.size() == 1 && punctuation_word(key[0])) {
+      key = punctuation_word(key[0]);
+    } else {
+      for (char &c : key) {
+        if (c >= 'a' && c <= 'z')
+          c = (char)(c - 'a' + 'A');
+        else if (c < ' ' || c > 'Z')
+          c = '?';
+      }
+    }
+    label += key.empty() ? "?" : key;
+  } else if (!a.unbound && (action == HOTKEY_REWIND || action == HOTKEY_SAVE_STATE_MENU)) {
+    label = action == HOTKEY_REWIND ? "F8" : "F7";
+  }
+  std::snprintf(buffer, size, "%s", label.c_str());
+  return buffer;
+}
+
+int hotkey_pad_binding_down(int code) {
+  HostGamepad *pad = g_players[0].gamepad;
+  if (!pad || code == 0) return 0;
+  constexpr int kBack = 4;
+  if (code >= 1 && code <= 26) return host_gamepad_button(pad, kBack) && host_gamepad_button(pad, code - 1);
+  if (code >= 100 && code <= 111)
+    return host_gamepad_button(pad, kBack) && axis_past(pad, (code - 100) / 2, (code & 1) != 0);
+  if (code <= 1000) return 0;
+  const int bits = code - 1000;
+  for (int i = 0; i < HOST_GAMEPAD_BUTTONS; ++i)
+    if ((bits >> i & 1) && !host_gamepad_button(pad, i)) return 0;
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,95 @@
+#include "frontend/savestate_host.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/user_settings.h"
+#include "core/memory.h"
+#include "core/psx_bios_backend.h"
+#include "frontend/host_keymap.h"
+#include "frontend/host_osd.h"
+#include "frontend/pad_sampling.h"
+#include "frontend/presenter.h"
+#include "frontend/sdl_host.h"
+#include "frontend/vblank_host.h"
+#include "gpu/gpu.h"
+#include "snapshots/psx_rewind.h"
+#include "snapshots/psx_state_notify.h"
+#include "snapshots/savestate_slots.h"
+
+namespace {
+
+void osd(const char *text, u32 ms) {
+  host_osd_push(text, (int)ms);
+}
+
+void notify(int is_load, u32 slot, int ok) {
+  psx_frontend_on_savestate_notify(is_load, slot, ok);
+}
+
+void loaded() {
+  psx_frontend_on_savestate_loaded();
+}
+
+void rb_loaded() {
+  psx_frontend_on_rb_snap_loaded();
+}
+
+u32 read_le32(const u8 *p) {
+  return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24;
+}
+
+}  // namespace
+
+void savestate_host_apply_settings(const MorvathenV4::UserSettings &s) {
+  if (s.rewind.present) psx_rewind_set_enabled(s.rewind.value ? 1 : 0);
+  if (s.rewind_depth.present) psx_rewind_set_depth(psx_rewind_round_depth(s.rewind_depth.value));
+  if (s.rewind_interval.present) psx_rewind_set_interval(psx_rewind_round_interval(s.rewind_interval.value));
+  if (s.rewind_pad.present) g_hotkey_pad_rewind = s.rewind_pad.value;
+  if (s.save_state_menu_pad.present) g_hotkey_pad_save_state_menu = s.save_state_menu_pad.value;
+  if (s.fast_forward_pad.present) g_hotkey_pad_fast_forward = s.fast_forward_pad.value;
+  if (s.fast_forward_toggle_pad.present) g_hotkey_pad_fast_forward_toggle = s.fast_forward_toggle_pad.value;
+}
+
+u32 savestate_host_entry_pc(u32 configured) {
+  if (configured) return configured;
+  const PsxEmbeddedExe *exe = psx_embedded_exe();
+  // A PS-X EXE header keeps the initial pc at offset 0x10.
+  return exe && exe->data && exe->size >= 0x800 ? read_le32(exe->data + 0x10) : 0;
+}
+
+void savestate_host_configure(const std::filesystem::path &state_dir, u32 entry_pc) {
+  const PsxBiosImage *image = psx_bios_active ? psx_bios_active->image : nullptr;
+  const bool open_bios = image && image->image_id && std::strcmp(image->image_id, "OPENBIOS") == 0;
+  const PsxBiosBackend *shipped = psx_bios_find("OPENBIOS");
+  const u32 openbios_sum = shipped && shipped->image ? shipped->image->image_wordsum : 0;
+  const u32 bios = memory_get_bios_checksum();
+  savestate_configure(state_dir.c_str(), bios, entry_pc, open_bios ? "openbios" : "scph1001", openbios_sum);
+  psx_rewind_configure(bios, entry_pc);
+  PsxStateFrontendHooks hooks{};
+  hooks.savestate_notify = notify;
+  hooks.savestate_loaded = loaded;
+  hooks.rb_snap_loaded = rb_loaded;
+  hooks.osd = osd;
+  psx_state_notify_set_hooks(&hooks);
+}
+
+void psx_frontend_on_savestate_notify(int is_load, u32 slot, int ok) {
+  char text[64];
+  const u32 ms = psx_state_notify_text(is_load, slot, ok, text, sizeof text);
+  host_osd_push(text, (int)ms);
+  if (is_load && ok) pad_input_guard_arm((uint32_t)host_ticks_ms());
+}
+
+void psx_frontend_on_savestate_loaded() {
+  presenter_reset();
+  vblank_host_resync();
+  gpu_depth24_on_savestate_loaded();
+}
+
+void psx_frontend_on_rb_snap_loaded() {
+  if (gpu_display_is_depth24()) {
+    gpu_depth24_on_savestate_loaded();
+    presenter_reset();
+  }
+}

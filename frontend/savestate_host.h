@@ -1,0 +1,30 @@
+/* The front end's side of save states and rewind: the slot scope of every
+   boot, and what the host does when the machine reports slot work or has
+   been replaced by a loaded state (on-screen messages, the pads' input
+   guard, presentation and pacing resynchronised). */
+#ifndef MORV_FRONTEND_SAVESTATE_HOST_H
+#define MORV_FRONTEND_SAVESTATE_HOST_H
+
+#include <filesystem>
+
+#include "core/cpu_state.h"
+
+namespace MorvathenV4 {
+struct UserSettings;
+}
+
+// Rewind's switch, depth and interval and player 1's gamepad hotkey codes
+// from "settings.toml" (only those it sets).
+void savestate_host_apply_settings(const MorvathenV4::UserSettings &settings);
+// After every boot: the slot directory under `state_dir` for the active
+// BIOS and the game's entry, the rewind history, and the host's hooks.
+void savestate_host_configure(const std::filesystem::path &state_dir, u32 entry_pc);
+// The entry address that names the game's states: the configured one, else
+// the embedded program's, else 0.
+u32 savestate_host_entry_pc(u32 configured);
+
+void psx_frontend_on_savestate_notify(int is_load, u32 slot, int ok);
+void psx_frontend_on_savestate_loaded();
+void psx_frontend_on_rb_snap_loaded();
+
+#endif

@@ -1,0 +1,111 @@
+// The hotkey map from "config.ini": built-in keys, lines that replace them,
+// modifier rules, held keys and the labels the menus show.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "frontend/host_keymap.h"
+#include "frontend/sdl_host.h"
+#include "tests/config/temp_files.h"
+
+namespace {
+
+constexpr int kLAlt = 0x0100, kRAlt = 0x0200, kLCtrl = 0x0040, kLShift = 0x0001, kNumLock = 0x1000;
+constexpr int kReturn = 13, kReturnSc = 40, kTab = 9, kTabSc = 43;
+
+struct Keymap : ::testing::Test {
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    char err[256];
+    ASSERT_EQ(host_video_init(err, sizeof err), 0) << err;
+  }
+  static void TearDownTestSuite() { host_video_quit(); }
+  void load(const std::string &text) {
+    const auto p = t.write("config.ini", text);
+    host_keymap_load(p.c_str());
+  }
+  std::string label(int action) {
+    char buf[64];
+    return host_keymap_label(action, buf, sizeof buf);
+  }
+  TempDir t;
+};
+
+TEST_F(Keymap, BuiltInKeysAndTheirLabels) {
+  host_keymap_load(nullptr);
+  const char *want[] = {"Alt+RETURN", "TAB", "KEYPAD +", "KEYPAD -", "F", "F8", "F7", "F6", "F9"};
+  for (int a = 0; a < HOTKEY_ACTIONS; ++a) EXPECT_EQ(label(a), want[a]) << a;
+  const HotkeyAction *full = host_keymap_action(HOTKEY_FULLSCREEN);
+  ASSERT_EQ(full->count, 2);
+  EXPECT_EQ(full->bindings[1].keycode, 'f');
+  EXPECT_EQ(full->bindings[1].mods, 0x00C0);
+  // Either Alt key; Ctrl besides it is one modifier too many; Num Lock does not count.
+  EXPECT_EQ(host_keymap_match_event(HOTKEY_FULLSCREEN, kReturn, kReturnSc, kLAlt), 1);
+  EXPECT_EQ(host_keymap_match_event(HOTKEY_FULLSCREEN, kReturn, kReturnSc, kRAlt | kNumLock), 1);
+  EXPECT_EQ(host_keymap_match_event(HOTKEY_FULLSCREEN, kReturn, kReturnSc, kRAlt | kLCtrl), 0);
+  EXPECT_EQ(host_keymap_match_event(HOTKEY_FULLSCREEN, kReturn, kReturnSc, 0), 0);
+  EXPECT_EQ(host_keymap_match_event(HOTKEY_FULLSCREEN, 'f', 9, kLCtrl), 1);
+  EXPECT_EQ(host_keymap_match(HOTKEY_DISPLAY_PERF, 'f', 0), 1);
+  // A held Tab fast-forwards, with Shift it does not.
+  uint8_t keys[512] = {};
+  keys[kTabSc] = 1;
+  EXPECT_EQ(host_keymap_down(HOTKEY_TURBO, keys, 0), 1);
+  EXPECT_EQ(host_keymap_down(HOTKEY_TURBO, keys, kLShift), 0);
+  EXPECT_EQ(host_keymap_match_event(HOTKEY_TURBO, kTab, kTabSc, 0), 1);
+  EXPECT_EQ(host_keymap_match_event(9, kTab, kTabSc, 0), 0);  // no such action
+}
+
+TEST_F(Keymap, LinesReplaceTheDefaultsAndNoneUnbinds) {
+  testing::internal::CaptureStderr();
+  load("; launcher settings\n[General]\nRewind = F1\n"
+       "  [keymap]\n"
+       "Fullscreen = None\n"
+       "turbo = A, B, C, D, E\n"
+       "Rewind = F2\n"
+       "Rewind = Ctrl+Shift+F3, NoSuchKey\n"
+       "SaveStateMenu = NoSuchKey\n"
+       "VolumeUp = alt+CTRL+\n"
+       "DisplayPerf =\n"
+       "Scanlines = '\n"
+       "unknown = F4\n"
+       "[ KeyMap ]\nTurboToggle = F1\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("host_keymap: unknown key 'NoSuchKey'\n"), std::string::npos) << err;
+  EXPECT_EQ(host_keymap_action(HOTKEY_FULLSCREEN)->count, 0);
+  EXPECT_EQ(host_keymap_action(HOTKEY_FULLSCREEN)->unbound, 1);
+  EXPECT_EQ(host_keymap_match_event(HOTKEY_FULLSCREEN, kReturn, kReturnSc, kLAlt), 0);
+  EXPECT_EQ(host_keymap_action(HOTKEY_TURBO)->count, 4);  // the fifth is dropped
+  EXPECT_EQ(label(HOTKEY_TURBO), "A");
+  EXPECT_EQ(label(HOTKEY_REWIND), "Ctrl+Shift+F3");  // the later line wins
+  EXPECT_EQ(host_keymap_action(HOTKEY_REWIND)->count, 1);
+  EXPECT_EQ(label(HOTKEY_SAVE_STATE_MENU), "");  // nothing usable: no default either
+  EXPECT_EQ(label(HOTKEY_VOLUME_UP), "");
+  EXPECT_EQ(label(HOTKEY_DISPLAY_PERF), "");  // an empty value
+  EXPECT_EQ(label(HOTKEY_SCANLINES), "APOS");
+  EXPECT_EQ(label(HOTKEY_TURBO_TOGGLE), "F9");  // "[ KeyMap ]" is another section
+  EXPECT_EQ(label(HOTKEY_VOLUME_DOWN), "KEYPAD -");
+  // A load without those lines brings the defaults back.
+  load("[KeyMap]\n");
+  EXPECT_EQ(label(HOTKEY_FULLSCREEN), "Alt+RETURN");
+  EXPECT_EQ(label(HOTKEY_SAVE_STATE_MENU), "F7");
+}
+
+TEST_F(Keymap, LabelsOfPunctuationAndSmallBuffers) {
+  load("[KeyMap]\nRewind = /\nSaveStateMenu = Alt+=\nScanlines = [\nTurbo = Keypad Enter\n");
+  EXPECT_EQ(label(HOTKEY_REWIND), "SLASH");
+  EXPECT_EQ(label(HOTKEY_SAVE_STATE_MENU), "Alt+EQUAL");
+  EXPECT_EQ(label(HOTKEY_SCANLINES), "LBRK");
+  EXPECT_EQ(label(HOTKEY_TURBO), "KEYPAD ENTER");
+  char small[4];
+  EXPECT_STREQ(host_keymap_label(HOTKEY_SAVE_STATE_MENU, small, sizeof small), "Alt");
+  EXPECT_STREQ(host_keymap_label(HOTKEY_REWIND, nullptr, 0), "");
+}
+
+TEST_F(Keymap, AMissingFileGivesTheDefaults) {
+  host_keymap_load((t.path() / "absent.ini").c_str());
+  EXPECT_EQ(label(HOTKEY_FULLSCREEN), "Alt+RETURN");
+  EXPECT_EQ(hotkey_pad_binding_down(g_hotkey_pad_rewind), 0);  // no gamepad
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Toasts, the status line and the volume bar: their images, when they
+// expire (a fake millisecond clock) and where a presenter places them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/host_osd.h"
+
+namespace {
+
+uint32_t s_now;
+uint32_t fake_now() {
+  return s_now;
+}
+
+struct Osd : ::testing::Test {
+  void SetUp() override {
+    s_now = 1000;
+    host_osd_set_clock(fake_now);
+    host_osd_reset();
+  }
+  void TearDown() override {
+    host_osd_reset();
+    host_osd_set_clock(nullptr);
+  }
+  static int overlays(int w, int h, HostOverlay *out) { return host_osd_overlays(w, h, out); }
+};
+
+constexpr uint32_t kBg = 0xFF202020u, kWhite = 0xFFFFFFFFu, kFrame = 0xFFE0E0E0u;
+
+TEST_F(Osd, AToastIsTheDoubledFontOnItsBackgroundPlacedByTheOutputsHeight) {
+  host_osd_push("Windowed", 1500);
+  uint32_t *px = nullptr;
+  int w = 0, h = 0;
+  ASSERT_EQ(host_osd_image(&px, &w, &h), 1);
+  EXPECT_EQ(w, 136);
+  EXPECT_EQ(h, 24);
+  // "W" (0x63 top row: bits 0, 1, 5, 6) doubled from (4, 4); the margin stays background.
+  EXPECT_EQ(px[4 * w + 4], kWhite);
+  EXPECT_EQ(px[5 * w + 5], kWhite);
+  EXPECT_EQ(px[4 * w + 8], kBg);
+  EXPECT_EQ(px[4 * w + 14], kWhite);
+  EXPECT_EQ(px[0], kBg);
+  EXPECT_EQ(px[3 * w + 4], kBg);
+  HostOverlay o[HOST_OSD_OVERLAYS];
+  ASSERT_EQ(overlays(640, 480, o), 1);
+  EXPECT_EQ(o[0].dst.x, 8);
+  EXPECT_EQ(o[0].dst.y, 8);
+  EXPECT_EQ(o[0].dst.w, 136);
+  ASSERT_EQ(overlays(1920, 1080, o), 1);
+  EXPECT_EQ(o[0].dst.x, 16);
+  EXPECT_EQ(o[0].dst.w, 272);
+  EXPECT_EQ(o[0].dst.h, 48);
+  host_osd_push("", 100);  // an empty push leaves the toast alone
+  host_osd_push(nullptr, 100);
+  EXPECT_EQ(host_osd_image(&px, &w, &h), 1);
+  EXPECT_EQ(w, 136);
+}
+
+TEST_F(Osd, ExpiryOwesOneCleanPresentAndTheStatusShowsOnceTheToastIsGone) {
+  host_osd_push("Saved slot 1", 2000);
+  host_osd_set_status("60 FPS");
+  EXPECT_EQ(host_osd_needs_present(), 1);
+  s_now += 1999;
+  int w = 0;
+  host_osd_image(nullptr, &w, nullptr);
+  EXPECT_EQ(w, 16 * 12 + 8);
+  s_now += 1;  // expired: the status line is drawn now
+  host_osd_image(nullptr, &w, nullptr);
+  EXPECT_EQ(w, 16 * 6 + 8);
+  host_osd_set_status(nullptr);
+  EXPECT_EQ(host_osd_image(nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(host_osd_needs_present(), 1);  // the clearing present is owed
+  EXPECT_EQ(host_osd_needs_present(), 1);
+  EXPECT_EQ(host_osd_present_done(), 0);
+  EXPECT_EQ(host_osd_needs_present(), 0);
+}
+
+TEST_F(Osd, TheClockMayWrap) {
+  s_now = 0xFFFFFF00u;
+  host_osd_push("x", 0x200);
+  s_now = 0x50;  // wrapped, not yet expired
+  EXPECT_EQ(host_osd_image(nullptr, nullptr, nullptr), 1);
+  s_now = 0x100;
+  EXPECT_EQ(host_osd_image(nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(Osd, LongTextIsCutAndBytesOutsideAsciiDrawAsQuestionMarks) {
+  host_osd_set_status(std::string(100, 'A').c_str());
+  int w = 0;
+  host_osd_image(nullptr, &w, nullptr);
+  EXPECT_EQ(w, 1016);  // 63 characters
+  host_osd_push("\xC3\xA9", 1000);
+  uint32_t *a = nullptr;
+  host_osd_image(&a, &w, nullptr);
+  ASSERT_EQ(w, 40);
+  const std::vector<uint32_t> two(a, a + 40 * 24);
+  host_osd_push("??", 1000);
+  uint32_t *b = nullptr;
+  host_osd_image(&b, &w, nullptr);
+  EXPECT_EQ(std::vector<uint32_t>(b, b + 40 * 24), two);
+}
+
+TEST_F(Osd, TheVolumeBarAndMasterVolume) {
+  EXPECT_EQ(host_volume_get(), 100);
+  EXPECT_EQ(host_volume_adjust(5), 100);
+  uint32_t *px = nullptr;
+  int w = 0, h = 0;
+  ASSERT_EQ(host_osd_volume_image(&px, &w, &h), 1);
+  ASSERT_EQ(w, 32);
+  ASSERT_EQ(h, 240);
+  EXPECT_EQ(px[4 * 32 + 4], kWhite);  // full
+  EXPECT_EQ(px[0], kFrame);
+  host_osd_show_volume(50, 1000);
+  host_osd_volume_image(&px, &w, &h);
+  EXPECT_EQ(px[119 * 32 + 10], kBg);  // 116 rows: 120 to 235
+  EXPECT_EQ(px[120 * 32 + 10], kWhite);
+  EXPECT_EQ(px[235 * 32 + 27], kWhite);
+  EXPECT_EQ(px[236 * 32 + 10], kFrame);
+  host_volume_set(-7);
+  EXPECT_EQ(host_volume_get(), 0);
+  EXPECT_EQ(host_volume_adjust(-5), 0);
+  host_osd_volume_image(&px, &w, &h);
+  EXPECT_EQ(px[235 * 32 + 10], kBg);  // empty at 0
+  HostOverlay o[HOST_OSD_OVERLAYS];
+  ASSERT_EQ(overlays(3840, 2160, o), 1);  // s = 4
+  EXPECT_EQ(o[0].dst.w, 128);
+  EXPECT_EQ(o[0].dst.h, 960);
+  EXPECT_EQ(o[0].dst.x, 3840 - 160);
+  EXPECT_EQ(o[0].dst.y, (2160 - 960) / 2);
+  s_now += 2000;
+  EXPECT_EQ(host_osd_needs_present(), 1);  // the call that notices the expiry
+  EXPECT_EQ(host_osd_volume_image(nullptr, nullptr, nullptr), 0);
+}
+
+}  // namespace
