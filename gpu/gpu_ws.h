@@ -15,6 +15,9 @@ extern "C" {
 /* Modes: 0 off, 1 projection squash, 2 native-wide. */
 enum { WS_MODE_OFF = 0, WS_MODE_SQUASH = 1, WS_MODE_NATIVE_WIDE = 2 };
 
+/* Registers the widescreen answers with the GPU and GTE hook tables. */
+void gpu_ws_install_hooks(void);
+
 /* Configuration (the start-up code applies "game.toml" through these). */
 void gpu_ws_configure(int num, int den, u32 anchor_addr, int hud_sprite_squash, int mode);
 void gpu_ws_set_auto_ui_squash(int on);
