@@ -3,6 +3,7 @@
 // pixels the visible area grows on each side.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/machine/machine.h"
 #include "core/memory.h"
@@ -44,12 +45,21 @@ int wide_margin(int w) {
   return int((den4 + (num3 - den4) * w) / (8 * s64(c.den)));
 }
 
+// The gate word, straight from RAM when it lies there (asked per primitive).
+u32 gate_word(u32 address) {
+  const u32 p = address & 0x1FFFFFFFu;
+  if ((p & 0x1F800000u) != 0 || p % 4 != 0) return psx_read_word_raw(address);
+  u32 word;
+  std::memcpy(&word, memory_get_ram_ptr() + (p & g_psx_ram_mask), 4);
+  return word;
+}
+
 bool game_scene() {
   const Config &c = config();
   const u32 t = now();
   if (c.mode == WS_MODE_NATIVE_WIDE && c.world && c.world()) return true;
   if (c.gate_addr && c.gate_count > 0) {
-    const u32 word = psx_read_word_raw(c.gate_addr);
+    const u32 word = gate_word(c.gate_addr);
     return std::find(c.gate_values, c.gate_values + c.gate_count, word) != c.gate_values + c.gate_count;
   }
   if (s_scene.force_2d || c.full_2d) return true;
