@@ -111,6 +111,18 @@ int gpu_ws_netplay_local_viewport_base_x(void);
 /* GPU reset: nothing counts as recent any more. */
 void gpu_ws_reset_scene_state(void);
 
+/* Packet tags, keyed by guest packet address and fresh for two frames. */
+void psx_ws_sprite_tag(CPUState *cpu); /* entry of a sprite function: packet in a0 */
+int psx_ws_prim_is_tagged(void);       /* the current command is a tagged sprite */
+int psx_ws_tagged_anchor(s32 *anchor); /* its anchor while the squash widens */
+void gpu_ws_tag_hud_primitive(u32 address, int side);
+void gpu_ws_tag_world_primitive(u32 address, int flag);
+int gpu_ws_prim_hud_side(void); /* -1 left, 1 right, 0 none */
+void ws_note_gp0_command(u32 opcode);
+/* 0 normal, 1 backdrop, 2 textured polygon of the wide edges. */
+int psx_ws_prim_in_backdrop(void);
+void gpu_ws_reset_tags(void);
+
 /* Widened results of the sites' instructions (identity while M is 0). */
 int psx_ws_cull_slti(s32 v, s32 bound);
 int psx_ws_cull_slti_lower(s32 v, s32 bound);
