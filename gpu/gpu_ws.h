@@ -123,6 +123,9 @@ void ws_note_gp0_command(u32 opcode);
 int psx_ws_prim_in_backdrop(void);
 void gpu_ws_reset_tags(void);
 
+/* HUD squash of a fixed-size sprite at *x: the new width, 0 when left alone. */
+s32 ws_sprt_fixed_transform(s32 *x, s32 y, s32 width);
+
 /* Widened results of the sites' instructions (identity while M is 0). */
 int psx_ws_cull_slti(s32 v, s32 bound);
 int psx_ws_cull_slti_lower(s32 v, s32 bound);

@@ -25,6 +25,7 @@ extern "C" void gpu_ws_install_hooks(void) {
   gpu.note_gp0_command = ws_note_gp0_command;
   gpu.note_overhang_polygon = note_overhang;
   gpu.prim_in_backdrop = psx_ws_prim_in_backdrop;
+  gpu.sprite_transform = ws_sprt_fixed_transform;
   gpu_ws_set_hooks(&gpu);
   GteHooks gte{};
   gte.ws_note_project = psx_ws_note_gte_project;
