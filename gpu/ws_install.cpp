@@ -12,9 +12,10 @@ void reset_scene() {
   gpu_ws_reset_tags();
 }
 
-// Sprite-tagged polygons are HUD, not evidence of a wide scene.
+// Sprite-tagged polygons are HUD, not evidence of a wide scene; with
+// widescreen off nothing asks for the evidence.
 void note_overhang(s32 min_x, s32 max_x) {
-  if (!psx_ws_prim_is_tagged()) ws_note_overhang_polygon(min_x, max_x);
+  if (gpu_ws_mode() != WS_MODE_OFF && !psx_ws_prim_is_tagged()) ws_note_overhang_polygon(min_x, max_x);
 }
 
 }  // namespace
