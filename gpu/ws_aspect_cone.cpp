@@ -109,8 +109,8 @@ void gpu_ws_set_aspect_cone(const u32 *addresses, const u32 *expected, const s32
   }
   s_cone.forward_addr = forward_addr;
   s_cone.type_offset = object_type_offset;
-  s_cone.hysteresis = hysteresis_pixels;
-  s_cone.reserve = queue_reserve;
+  s_cone.hysteresis = std::clamp(hysteresis_pixels, 0, 256);
+  s_cone.reserve = std::clamp(queue_reserve, 0, 256);
   for (int q = 0; q < 3; ++q) {
     s_cone.queue_count_addr[q] = queue_count_addrs ? queue_count_addrs[q] : 0;
     s_cone.queue_capacity[q] = queue_capacities ? queue_capacities[q] : 0;

@@ -95,6 +95,12 @@ TEST_F(Tags, AFullProbeSequenceReplacesTheLastStaleEntry) {
   EXPECT_EQ(tagged(packet(9)), 1);
   EXPECT_EQ(tagged(packet(8)), 1);
   EXPECT_EQ(tagged(packet(1)), 1);
+  // Every probe fresh: the newcomer takes probe 0.
+  gpu_ws_reset_tags();
+  at_frame(210);
+  for (u32 i = 0; i < 9; ++i) tag(packet(i));
+  EXPECT_EQ(tagged(packet(0)), 0);
+  for (u32 i = 1; i < 9; ++i) EXPECT_EQ(tagged(packet(i)), 1) << i;
 }
 
 TEST_F(Tags, PacketRolesAndTheBackdropPhase) {
