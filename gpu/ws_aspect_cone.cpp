@@ -78,10 +78,6 @@ int reject(ConeState &entry, ConeSite &site, ConeCounter which) {
 
 }  // namespace
 
-Cone &cone() {
-  return s_cone;
-}
-
 }  // namespace ws
 
 using ws::s_cone;

@@ -25,7 +25,6 @@ Scene make_scene() {
   return s;
 }
 
-Scene s_scene = make_scene();
 
 GpuDisplayInfo display() {
   GpuDisplayInfo d{};
@@ -54,42 +53,39 @@ u32 gate_word(u32 address) {
   return word;
 }
 
-bool game_scene() {
+bool game_scene(u32 t) {
   const Config &c = config();
-  const u32 t = now();
   if (c.mode == WS_MODE_NATIVE_WIDE && c.world && c.world()) return true;
   if (c.gate_addr && c.gate_count > 0) {
     const u32 word = gate_word(c.gate_addr);
     return std::find(c.gate_values, c.gate_values + c.gate_count, word) != c.gate_values + c.gate_count;
   }
-  if (s_scene.force_2d || c.full_2d) return true;
-  if (c.gte_game_mode && t - s_scene.last_gte <= 45) return true;
-  return t - s_scene.last_tag <= 2;
+  if (g_scene.force_2d || c.full_2d) return true;
+  if (c.gte_game_mode && t - g_scene.last_gte <= 45) return true;
+  return t - g_scene.last_tag <= 2;
 }
 
 // A movie or a 24-bit picture: computed once per frame.
-int movie() {
-  const u32 t = now();
-  if (s_scene.movie_frame != t) {
-    s_scene.movie_frame = t;
-    s_scene.movie = gpu_display_is_depth24() || mdec_recently_active(30);
+int movie(u32 t) {
+  if (g_scene.movie_frame != t) {
+    g_scene.movie_frame = t;
+    g_scene.movie = gpu_display_is_depth24() || mdec_recently_active(30);
   }
-  return s_scene.movie;
+  return g_scene.movie;
 }
 
 // Overhang evidence or heavy 3D keeps the frame widened for a few frames.
-bool run_latch() {
-  auto &l = s_scene.latch;
-  const u32 t = now();
+bool run_latch(u32 t) {
+  auto &l = g_scene.latch;
   if (l.valid && s32(t - l.last_seen) < 0) l.on = 0;
   l.valid = 1;
   l.last_seen = t;
-  if (t - s_scene.sust_ovh <= 6) {
+  if (t - g_scene.sust_ovh <= 6) {
     l.on = 1;
     l.refresh = t;
     return true;
   }
-  if (t - s_scene.last_world3d <= 2) {
+  if (t - g_scene.last_world3d <= 2) {
     if (!l.on) return false;
     l.refresh = t;
     return true;
@@ -102,10 +98,10 @@ bool run_latch() {
 }
 
 // The retained-scene predicate keeps the decision a scene started with.
-int hold(int fresh) {
+int hold(int fresh, u32 t) {
   const Config &c = config();
-  auto &h = s_scene.hold;
-  const int f = movie();
+  auto &h = g_scene.hold;
+  const int f = movie(t);
   const GpuDisplayInfo d = display();
   const u32 key = d.display_x | d.display_y << 10;
   const int r = c.retained();
@@ -131,16 +127,17 @@ int hold(int fresh) {
 
 int native_43() {
   const Config &c = config();
+  const u32 t = now();
   const bool retained = c.mode == WS_MODE_NATIVE_WIDE && c.retained;
   if (c.mode == WS_MODE_NATIVE_WIDE && c.native && c.native()) return 1;
-  if (!game_scene()) {
-    s_scene.latch.on = 0;
-    return retained ? hold(1) : 1;
+  if (!game_scene(t)) {
+    g_scene.latch.on = 0;
+    return retained ? hold(1, t) : 1;
   }
   const bool world = c.mode == WS_MODE_NATIVE_WIDE && c.world && c.world();
-  if (!world && !(c.gte_game_mode || c.full_2d || s_scene.force_2d) && !run_latch())
-    return retained ? hold(1) : 1;
-  return retained ? hold(0) : movie();
+  if (!world && !(c.gte_game_mode || c.full_2d || g_scene.force_2d) && !run_latch(t))
+    return retained ? hold(1, t) : 1;
+  return retained ? hold(0, t) : movie(t);
 }
 
 // Counts n in the frame counter pair; the previous count survives only for
@@ -165,9 +162,7 @@ void stamp(u32 &last, u32 &sustained) {
 
 }  // namespace
 
-Scene &scene() {
-  return s_scene;
-}
+Scene g_scene = make_scene();
 
 u32 now() {
   return u32(psx_machine_frame_count());
@@ -214,7 +209,7 @@ int margin() {
 extern "C" {
 
 void psx_ws_note_gte_project(int count) {
-  ws::Scene &s = ws::s_scene;
+  ws::Scene &s = ws::g_scene;
   ws::count_in_frame(s.gte_frame, s.gte_count, s.gte_prev, u32(count));
   if (ws::config().gte_game_mode && s.gte_count >= 3) s.last_gte = ws::now();
   if (s.gte_count >= 48) ws::stamp(s.last_world3d, s.sust_world3d);
@@ -222,13 +217,13 @@ void psx_ws_note_gte_project(int count) {
 
 void ws_note_overhang_polygon(s32 min_x, s32 max_x) {
   if (min_x >= -24 && max_x <= gpu_ws_display_width() + 24) return;
-  ws::Scene &s = ws::s_scene;
+  ws::Scene &s = ws::g_scene;
   ws::count_in_frame(s.ovh_frame, s.ovh_count, s.ovh_prev, 1);
   if (s.ovh_count >= 4) ws::stamp(s.last_ovh, s.sust_ovh);
 }
 
 void gpu_ws_note_sprite_tag(void) {
-  ws::s_scene.last_tag = ws::now();
+  ws::g_scene.last_tag = ws::now();
 }
 
 int gpu_ws_present_native_43(void) {
@@ -275,7 +270,7 @@ int gpu_ws_netplay_local_viewport_base_x(void) {
 }
 
 void gpu_ws_reset_scene_state(void) {
-  ws::Scene &s = ws::s_scene;
+  ws::Scene &s = ws::g_scene;
   const u32 long_ago = ws::now() - ws::kLongAgo;
   s.last_gte = s.last_world3d = s.sust_world3d = s.last_ovh = s.sust_ovh = s.last_tag = s.last_3d = long_ago;
   s.gte_frame = s.ovh_frame = s.movie_frame = 0xFFFFFFFFu;

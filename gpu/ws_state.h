@@ -133,9 +133,16 @@ struct Cone {
   int wide_latched;
 };
 
-Config &config();
-Scene &scene();
-Cone &cone();
+// The records, one each, defined beside the code that owns them.
+extern Config g_config;
+extern Scene g_scene;
+
+inline Config &config() {
+  return g_config;
+}
+inline Scene &scene() {
+  return g_scene;
+}
 
 // The frame number the scene ages are measured in.
 u32 now();
