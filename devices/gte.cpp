@@ -9,6 +9,7 @@
 #include "core/psx_pipeline.h"
 #include "devices/gte_hooks.h"
 #include "devices/gte_projection.h"
+#include "devices/gte_ws.h"
 
 namespace Morvathen::GTE {
 
@@ -198,8 +199,12 @@ template <u32 Num, void (*Body)(GTEState &, u32)>
 void record_command(CPUState *ctx, u32 cmd) {
   constexpr CommandIo io = command_io(Num);
   static_assert(io.out != 0);
-  if constexpr (Num == 0x01 || Num == 0x30)  /* the 3D-scene detector counts projected vertices */
-    if (!gte_hook_replay_sandbox_active()) gte_hook_ws_note_project(Num == 0x30 ? 3 : 1);
+  if constexpr (Num == 0x01 || Num == 0x30) { /* the 3D-scene detector counts projected vertices */
+    if (!gte_hook_replay_sandbox_active()) {
+      gte_hook_ws_note_project(Num == 0x30 ? 3 : 1);
+      gte_ws_note_caller(ctx->gpr[31]); /* the dome sites are the caller's call sites */
+    }
+  }
   GTEState s;
   unpack_groups<io.in>(ctx, s);
   s.FLAG = 0;

@@ -38,6 +38,7 @@
 #include "frontend/startup_settings.h"
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
+#include "frontend/startup_widescreen.h"
 #include "frontend/vblank_host.h"
 #include "media/bios_resolve.h"
 
@@ -117,6 +118,7 @@ extern "C" int psx_main(int argc, char **argv) {
   if (!load_game_toml(opt, argv0, game)) return 1;
   if (game) {
     apply_game_vsync_query(*game);
+    apply_game_widescreen(*game);
     startup_apply_game(*game, values);
     if (!game->name.empty()) set_picker_game_name(game->name);
     bios_resolve_set_openbios_allowed(game->runtime.openbios);
@@ -127,6 +129,7 @@ extern "C" int psx_main(int argc, char **argv) {
   players_from_settings(settings);
   savestate_host_apply_settings(settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
+  apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
   if (game) audio_output_set_target_ms(game->runtime.audio_buffer_ms);
   launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;

@@ -1,0 +1,71 @@
+// Cost of widescreen on the GTE's per-triangle mix: RTPT, NCLIP and AVSZ3
+// with the widescreen hooks in place and the 16:9 squash applied, over the
+// same mix with no hooks.
+#include <cstring>
+
+#include "bench_common.h"
+#include "core/machine/machine.h"
+#include "devices/gte.h"
+#include "devices/gte_hooks.h"
+#include "devices/gte_ws.h"
+#include "gpu/gpu.h"
+#include "gpu/gpu_ws.h"
+#include "gpu/gpu_ws_hooks.h"
+
+namespace {
+
+constexpr int kTriangles = 100000;
+constexpr int kRounds = 15;  // best round: the machine is shared
+u32 g_words[kTriangles][6];
+u32 g_sink;
+
+double best_round(CPUState &cpu) {
+  double best = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    const double t0 = bench::now_seconds();
+    for (int t = 0; t < kTriangles; ++t) {
+      for (u32 r = 0; r < 6; ++r) gte_write_data(&cpu, r, g_words[t][r]);
+      gte_execute(&cpu, 0x0280030);  // RTPT
+      gte_execute(&cpu, 0x1400006);  // NCLIP
+      g_sink += gte_read_data(&cpu, 24);
+      gte_execute(&cpu, 0x158002D);  // AVSZ3
+      g_sink += gte_read_data(&cpu, 7);
+    }
+    const double dt = bench::now_seconds() - t0;
+    if (dt < best) best = dt;
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  CPUState cpu;
+  std::memset(&cpu, 0, sizeof cpu);
+  const u32 rt[5] = {0x00000F00, 0x01000000, 0x0F00FF00, 0x00000080, 0x0F00};
+  for (u32 i = 0; i < 5; ++i) gte_write_ctrl(&cpu, i, rt[i]);
+  gte_write_ctrl(&cpu, 7, 2000);
+  gte_write_ctrl(&cpu, 24, 160 << 16);
+  gte_write_ctrl(&cpu, 25, 120 << 16);
+  gte_write_ctrl(&cpu, 26, 300);
+  gte_write_ctrl(&cpu, 29, 0x155);
+  for (int t = 0; t < kTriangles; ++t) {
+    const s32 x = (t * 37) % 1000 - 500, y = (t * 91) % 800 - 400, z = (t * 13) % 600;
+    const u32 w[6] = {u32(u16(x)) | u32(u16(y)) << 16,      u32(z),
+                      u32(u16(x + 40)) | u32(u16(y)) << 16, u32(z + 5),
+                      u32(u16(x)) | u32(u16(y + 40)) << 16, u32(z + 9)};
+    std::memcpy(g_words[t], w, sizeof w);
+  }
+  const double plain = best_round(cpu);
+
+  psx_machine_set_frame_count(1);
+  gpu_init();
+  gpu_ws_install_hooks();
+  gpu_ws_configure(16, 9, 0, 0, WS_MODE_SQUASH);
+  gpu_ws_set_full_2d(1);
+  gte_set_display_aspect(16, 9);
+  const double wide = best_round(cpu);
+  std::printf("gte widescreen: %.1f ms plain, %.1f ms squashed per %d triangles (checksum %u)\n", plain * 1e3,
+              wide * 1e3, kTriangles, g_sink);
+  return bench::report("gte_widescreen", wide / plain, "squashed mix time over the plain mix", "max", 1.5);
+}

@@ -1,0 +1,111 @@
+#include "frontend/startup_widescreen.h"
+
+#include <vector>
+
+#include "config/game_config.h"
+#include "devices/gte_ws.h"
+#include "gpu/gpu_ws.h"
+
+namespace {
+
+int count(const std::vector<uint32_t> &v) {
+  return int(v.size());
+}
+
+void apply_keyed_sites(const MorvathenV4::GameConfig &g) {
+  std::vector<u32> addr, word;
+  std::vector<int> keep;
+  for (const auto &s : g.cull_keep) {
+    addr.push_back(s.address);
+    word.push_back(s.expected);
+    keep.push_back(s.result);
+  }
+  gpu_ws_set_cull_keep_sites(addr.data(), word.data(), keep.data(), int(addr.size()));
+  addr.clear();
+  word.clear();
+  for (const auto &s : g.cull_angle) {
+    addr.push_back(s.address);
+    word.push_back(s.expected);
+  }
+  gpu_ws_set_angle_sites(addr.data(), word.data(), int(addr.size()));
+  addr.clear();
+  word.clear();
+  for (const auto &s : g.signed_x_bounds) {
+    addr.push_back(s.address);
+    word.push_back(s.expected);
+  }
+  gpu_ws_set_signed_x_bound_sites(addr.data(), word.data(), int(addr.size()));
+}
+
+void apply_aspect_cone(const MorvathenV4::GameConfig &g) {
+  std::vector<u32> addr, word;
+  std::vector<s32> cosine;
+  std::vector<u8> obj, x, y, z, guard;
+  for (const auto &s : g.aspect_cone_sites) {
+    addr.push_back(s.address);
+    word.push_back(s.expected);
+    cosine.push_back(s.cosine_threshold);
+    obj.push_back(u8(s.object_reg));
+    x.push_back(u8(s.x_reg));
+    y.push_back(u8(s.y_reg));
+    z.push_back(u8(s.z_reg));
+    guard.push_back(s.queue_guard ? 1 : 0);
+  }
+  u32 capacities[3];
+  for (int i = 0; i < 3; ++i) capacities[i] = u32(g.queue_capacities[size_t(i)]);
+  gpu_ws_set_aspect_cone(addr.data(), word.data(), cosine.data(), obj.data(), x.data(), y.data(), z.data(),
+                         guard.data(), int(addr.size()), g.forward_addr, u32(g.object_type_offset),
+                         g.hysteresis_pixels, g.queue_reserve, g.queue_count_addrs.data(), capacities,
+                         g.queue_type_masks.data());
+}
+
+}  // namespace
+
+void apply_game_widescreen(const MorvathenV4::GameConfig &g) {
+  gpu_ws_set_auto_ui_squash(g.auto_ui_squash);
+  gpu_ws_set_full_2d(g.full_2d);
+  gpu_ws_set_gte_game_mode(g.gte_game_mode);
+  gpu_ws_set_precise_nclip(g.precise_nclip);
+  gpu_ws_set_gameplay_state_gate(g.gameplay_state_addr, g.gameplay_state_values.data(),
+                                 count(g.gameplay_state_values));
+  gpu_ws_set_nw_hud_corners(g.nw_hud_corners);
+  gpu_ws_set_nw_left_hud_packet_range(g.nw_left_hud_packet_lo, g.nw_left_hud_packet_hi);
+  gpu_ws_set_nw_backdrop(g.nw_backdrop);
+  gpu_ws_set_nw_flat_backdrop(g.nw_flat_backdrop);
+  gpu_ws_set_nw_phase_backdrop(g.nw_phase_backdrop);
+  gpu_ws_set_nw_textured_edges(g.nw_textured_edges, g.nw_textured_edge_scale);
+  gpu_ws_set_clear_reveal(g.clear_reveal);
+  gpu_ws_set_cull_guard_pixels(g.guard_pixels);
+  gpu_ws_set_activation_guard_pixels(g.activation_guard_pixels);
+  gpu_ws_set_explicit_cull_sites(g.bias_sites.data(), count(g.bias_sites), g.slti_sites.data(),
+                                 count(g.slti_sites), g.range_sites.data(), count(g.range_sites));
+  gpu_ws_set_slti_lower_cull_sites(g.slti_lower_sites.data(), count(g.slti_lower_sites));
+  gpu_ws_set_bias_lower_cull_sites(g.bias_lower_sites.data(), count(g.bias_lower_sites));
+  gpu_ws_set_negsub_cull_sites(g.negsub_sites.data(), count(g.negsub_sites));
+  gpu_ws_set_vxrange_cull_sites(g.vxrange_sites.data(), count(g.vxrange_sites));
+  gpu_ws_set_depth_cull_sites(g.depth_sites.data(), count(g.depth_sites));
+  gpu_ws_set_plane_nx_sites(g.plane_nx_sites.data(), count(g.plane_nx_sites));
+  gpu_ws_set_xclip_load_sites(g.xclip_load_sites.data(), count(g.xclip_load_sites));
+  gpu_ws_set_branch_cull_sites(g.bltz_sites.data(), count(g.bltz_sites), g.bgez_sites.data(),
+                               count(g.bgez_sites), g.branch_keep_sites.data(), count(g.branch_keep_sites));
+  gpu_ws_set_clip_edge_x_load_sites(g.clip_edge_x_load_sites.data(), count(g.clip_edge_x_load_sites),
+                                    int(g.clip_edge_width));
+  apply_keyed_sites(g);
+  apply_aspect_cone(g);
+  gpu_ws_set_auto_hooks(g.auto_screen_x, g.auto_backdrop);
+  gpu_ws_set_cull_imms(g.screen_w_imms.data(), count(g.screen_w_imms), g.screen_h_imms.data(),
+                       count(g.screen_h_imms));
+  psx_ws_set_backdrop_sites(g.backdrop_x_sites.data(), count(g.backdrop_x_sites));
+  gte_ws_configure_dome_sites(g.dome_call_sites.data(), count(g.dome_call_sites));
+  gpu_ws_install_hooks();
+}
+
+void apply_widescreen_mode(const MorvathenV4::GameConfig *game, int num, int den) {
+  const bool wide = game && game->offer && 3 * num > 4 * den;
+  const int mode = !wide ? WS_MODE_OFF : game->native_wide ? WS_MODE_NATIVE_WIDE : WS_MODE_SQUASH;
+  gpu_ws_configure(num, den, game ? game->sprite_anchor_addr : 0, game && game->hud_sprt_squash, mode);
+  if (mode == WS_MODE_SQUASH)
+    gte_set_display_aspect(num, den);
+  else
+    gte_set_display_aspect(4, 3);
+}

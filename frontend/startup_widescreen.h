@@ -1,0 +1,17 @@
+// Start-up of widescreen from "game.toml": the switches and guest site
+// tables, the GTE's dome call sites and the hook registrations, then the
+// mode that the display aspect asks for.
+#ifndef MORV_FRONTEND_STARTUP_WIDESCREEN_H
+#define MORV_FRONTEND_STARTUP_WIDESCREEN_H
+
+namespace MorvathenV4 {
+struct GameConfig;
+}
+
+/* The [widescreen] tables, before the guest runs. */
+void apply_game_widescreen(const MorvathenV4::GameConfig &game);
+/* Mode for a num:den display: off at 4:3 or when the game offers no
+   widescreen, else native-wide or projection squash as the game asks. */
+void apply_widescreen_mode(const MorvathenV4::GameConfig *game, int num, int den);
+
+#endif

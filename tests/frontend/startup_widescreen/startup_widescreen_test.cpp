@@ -1,0 +1,87 @@
+// "game.toml"'s [widescreen] tables reach the widescreen machinery at
+// start-up, and the display aspect picks the mode the game offers.
+#include "frontend/startup_widescreen.h"
+
+#include <gtest/gtest.h>
+
+#include "core/machine/machine.h"
+#include "devices/gte_hooks.h"
+#include "devices/gte_ws.h"
+#include "gpu/gpu.h"
+#include "gpu/gpu_ws.h"
+#include "gpu/gpu_ws_hooks.h"
+#include "tests/config/game_toml_fixture.h"
+
+namespace {
+
+const char *const kTables =
+    "[widescreen]\nfull_2d = true\nnative_wide = false\n"
+    "[[widescreen.signed_x_bound]]\naddress = \"80012000\"\nexpected = \"24040140\"\n"
+    "[widescreen.cull]\nslti_sites = [\"80011004\", \"80011000\"]\nbltz_sites = [\"A0011010\"]\n"
+    "guard_pixels = 3\n"
+    "[[widescreen.cull.angle]]\naddress = \"80011020\"\nexpected = \"24040200\"\n"
+    "[widescreen.dome]\ncall_sites = [\"80015000\"]\n";
+
+struct StartupWidescreen : ::testing::Test {
+  void SetUp() override {
+    psx_machine_set_frame_count(10);
+    gpu_init();
+    gpu_write_gp1(0x08000001u);
+  }
+  void TearDown() override {
+    apply_widescreen_mode(nullptr, 4, 3);
+    gpu_ws_set_full_2d(0);
+    gpu_ws_set_cull_guard_pixels(0);
+    gte_ws_configure_dome_sites(nullptr, 0);
+    gpu_ws_set_hooks(nullptr);
+    gte_set_hooks(nullptr);
+  }
+};
+
+}  // namespace
+
+TEST_F(StartupWidescreen, TablesAndSwitchesReachTheMachinery) {
+  GameToml g;
+  const MorvathenV4::GameConfig game = g.load_with(kTables);
+  apply_game_widescreen(game);
+  apply_widescreen_mode(&game, 16, 9);
+  EXPECT_EQ(gpu_ws_mode(), WS_MODE_SQUASH);
+  EXPECT_EQ(psx_ws_x_margin(), 53 + 3);
+  EXPECT_EQ(psx_ws_is_cull_slti_site(0x00011000u), 1);
+  EXPECT_EQ(psx_ws_is_cull_slti_site(0x80011004u), 1);
+  EXPECT_EQ(psx_ws_is_cull_bltz_site(0x80011010u), 1);
+  EXPECT_EQ(psx_ws_is_signed_x_bound_site(0x80012000u, 0x24040140u), 1);
+  int angle = 0;
+  EXPECT_EQ(psx_ws_angle_site(0x80011020u, 0x24040200u, &angle), 1);
+  EXPECT_GT(angle, 512);
+  int xnum = 0, xden = 0;
+  gte_ws_squash(&xnum, &xden);
+  EXPECT_EQ(xnum, 3);
+  EXPECT_EQ(xden, 4);
+  // The dome call site keeps its projections unsquashed.
+  gte_ws_note_caller(0x80015008u);
+  EXPECT_EQ(gte_ws_project_x(0x640000, 100), 0x640000);
+  gte_ws_note_caller(0x80016008u);
+  EXPECT_EQ(gte_ws_project_x(0x640000, 100), 0x4B0000);
+}
+
+TEST_F(StartupWidescreen, DisplayAspectPicksTheOfferedMode) {
+  GameToml g;
+  const MorvathenV4::GameConfig wide = g.load_with("[widescreen]\n");
+  const MorvathenV4::GameConfig squash = g.load_with("[widescreen]\nnative_wide = false\n");
+  const MorvathenV4::GameConfig none = g.load_with("[widescreen]\noffer = false\n");
+  struct Case {
+    const MorvathenV4::GameConfig *game;
+    int num, den, mode, xnum;
+  } cases[] = {
+      {&wide, 16, 9, WS_MODE_NATIVE_WIDE, 1}, {&squash, 16, 9, WS_MODE_SQUASH, 3}, {&squash, 4, 3, WS_MODE_OFF, 1},
+      {&none, 16, 9, WS_MODE_OFF, 1},         {nullptr, 16, 9, WS_MODE_OFF, 1},
+  };
+  for (const Case &c : cases) {
+    apply_widescreen_mode(c.game, c.num, c.den);
+    int xnum = 0;
+    gte_ws_squash(&xnum, nullptr);
+    EXPECT_EQ(gpu_ws_mode(), c.mode) << c.num << ":" << c.den;
+    EXPECT_EQ(xnum, c.xnum) << c.num << ":" << c.den;
+  }
+}
