@@ -98,8 +98,10 @@ u32 exp1_read(u32 p, u32 width) {
    pop a FIFO or end a flag), every source for the ports whose reads drive
    other devices (GPU, MDEC, memory control). */
 u32 read_moves_events(u32 p) {
+  /* The interrupt registers: a pending serial interrupt that counts down at
+     their reads reports itself (psx_devices_events_moved). */
+  if (p >= 0x1F801070u && p <= 0x1F801077u) return 0;
   if (p >= 0x1F801040u && p <= 0x1F80105Fu) return PSX_EVENTS_SIO | PSX_EVENTS_VBLANK; /* the card hold */
-  if (p >= 0x1F801070u && p <= 0x1F801077u) return PSX_EVENTS_SIO | PSX_EVENTS_VBLANK;
   if (p >= 0x1F801100u && p <= 0x1F80112Fu) return PSX_EVENTS_TIMERS;
   if (p >= 0x1F801C00u && p <= 0x1F801FFFu) return PSX_EVENTS_SPU;
   if (p >= 0x1F801080u && p <= 0x1F8010FFu) return PSX_EVENTS_DMA;
