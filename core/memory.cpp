@@ -94,7 +94,30 @@ u32 exp1_read(u32 p, u32 width) {
 }
 
 /* ---- device window ---- */
+/* The event sources a register read may move: its own device's (a read may
+   pop a FIFO or end a flag), every source for the ports whose reads drive
+   other devices (GPU, MDEC, memory control). */
+u32 read_moves_events(u32 p) {
+  /* The interrupt registers: a pending serial interrupt that counts down at
+     their reads reports itself (psx_devices_events_moved). */
+  if (p >= 0x1F801070u && p <= 0x1F801077u) return 0;
+  if (p >= 0x1F801040u && p <= 0x1F80105Fu) return PSX_EVENTS_SIO | PSX_EVENTS_VBLANK; /* the card hold */
+  if (p >= 0x1F801100u && p <= 0x1F80112Fu) return PSX_EVENTS_TIMERS;
+  if (p >= 0x1F801C00u && p <= 0x1F801FFFu) return PSX_EVENTS_SPU;
+  if (p >= 0x1F801080u && p <= 0x1F8010FFu) return PSX_EVENTS_DMA;
+  if (p >= 0x1F801800u && p <= 0x1F801803u) return PSX_EVENTS_CDROM | PSX_EVENTS_DMA;
+  return PSX_EVENTS_ALL;
+}
+
+u32 mmio_read_device(u32 p, u32 width);
+
 u32 mmio_read(u32 p, u32 width) {
+  const u32 v = mmio_read_device(p, width);
+  psx_devices_events_moved_for(read_moves_events(p));
+  return v;
+}
+
+u32 mmio_read_device(u32 p, u32 width) {
   if (p >= 0x1F801070u && p <= 0x1F801077u)
     psx_devices_mmio_sync_events();
   else
@@ -143,6 +166,8 @@ void istat_ack(u32 bits, u32 mask) {
   if ((before & 1u) && !(interrupts_get_i_stat() & 1u)) g_vblank_ack_count++;
 }
 
+void mmio_write_device(u32 p, u32 value, u32 width);
+
 void mmio_write(u32 p, u32 value, u32 width) {
   /* The TTY port belongs to no device: nothing to bring up to date. */
   if (p == PSX_TTY_PORT) {
@@ -150,6 +175,11 @@ void mmio_write(u32 p, u32 value, u32 width) {
     if (width == 1) psx_guest_tty_putchar((int)(value & 0xFFu));
     return;
   }
+  mmio_write_device(p, value, width);
+  psx_devices_events_moved_for(PSX_EVENTS_ALL);
+}
+
+void mmio_write_device(u32 p, u32 value, u32 width) {
   psx_devices_mmio_sync();
   g_mmio_access_count++;
   const u32 w = p & ~3u;

@@ -32,6 +32,27 @@ bool is_scratch(u32 p) {
   return p >= 0x1F800000u && p <= 0x1F8003FFu;
 }
 
+/* Device windows by wait-state class, one entry per register word of
+   0x1F801000..0x1F802FFF. */
+enum DeviceClass : u8 { kOther, kSpu, kCd, kFast };
+
+constexpr DeviceClass device_class_of(u32 p) {
+  if (p >= 0x1F801C00u && p <= 0x1F801FFFu) return kSpu;
+  if (p >= 0x1F801800u && p <= 0x1F80180Fu) return kCd;
+  if ((p >= 0x1F801810u && p <= 0x1F801817u) || (p >= 0x1F801820u && p <= 0x1F801827u)) return kFast;
+  if (p <= 0x1F801023u || (p >= 0x1F801040u && p <= 0x1F80105Fu) || (p >= 0x1F801070u && p <= 0x1F801077u)) return kFast;
+  if (p >= 0x1F801080u && p <= 0x1F80113Fu) return kFast;
+  return kOther;
+}
+
+struct DeviceClasses {
+  DeviceClass of[0x2000 / 4];
+  constexpr DeviceClasses() : of() {
+    for (u32 i = 0; i < 0x2000 / 4; i++) of[i] = device_class_of(0x1F801000u + 4 * i);
+  }
+};
+constexpr DeviceClasses kDeviceClasses;
+
 /* Wait states of one access; the columns are word, half, byte, LWC2. */
 u32 access_cost(u32 address, Width w) {
   const u32 p = address & 0x1FFFFFFFu;
@@ -39,13 +60,12 @@ u32 access_cost(u32 address, Width w) {
   const u32 other = w == kLwc2 ? 1 : 2;
   if (p < 0x1F801000u || p > 0x1F802FFFu || !mmio_wait_on()) return other;
   static const u8 spu[4] = {38, 18, 18, 37}, cd[4] = {26, 14, 8, 25};
-  if (p >= 0x1F801C00u && p <= 0x1F801FFFu) return spu[w];
-  if (p >= 0x1F801800u && p <= 0x1F80180Fu) return cd[w];
-  const u32 fast = w == kLwc2 ? 2 : 3;
-  if ((p >= 0x1F801810u && p <= 0x1F801817u) || (p >= 0x1F801820u && p <= 0x1F801827u)) return fast;
-  if (p <= 0x1F801023u || (p >= 0x1F801040u && p <= 0x1F80105Fu) || (p >= 0x1F801070u && p <= 0x1F801077u)) return fast;
-  if (p >= 0x1F801080u && p <= 0x1F80113Fu) return fast;
-  return other;
+  switch (kDeviceClasses.of[(p - 0x1F801000u) >> 2]) {
+    case kSpu: return spu[w];
+    case kCd: return cd[w];
+    case kFast: return w == kLwc2 ? 2 : 3;
+    default: return other;
+  }
 }
 
 void poll_proof_charge(u32 address) {

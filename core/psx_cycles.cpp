@@ -9,6 +9,7 @@
 #include "core/machine/state.h"
 #include "core/machine/state_cpu.h"
 #include "core/psx_idle_skip.h"
+#include "core/psx_video_timing.h"
 #include "core/timers.h"
 
 extern "C" {
@@ -75,17 +76,60 @@ void freeze_service_rule() {
   }
 }
 
-u32 min_event(u32 a, u32 b) {
+/* The six event sources, each with the absolute cycle of its next event as
+   last asked. Between an answer and that event the answers of the VBlank
+   clock (not overdue), the root counters, SIO and the SPU sample clock only
+   count down with the devices' clock, so they are asked again only after a
+   device step reaches an event (every source then) or after a device access
+   that may have moved them (psx_devices_events_moved_for). The CD-ROM and
+   DMA answers also follow the host (disc speed, drive state) and each other,
+   so they are asked at every look. */
+enum : u32 { kVblank, kTimers, kSio, kSpu, kKept };
+u64 s_event_at[kKept];
+u32 s_events_known; /* PSX_EVENTS_* bits of the sources whose s_event_at holds */
+
+/* An answer this far ahead is beyond any catch-up: kept as "no event". */
+constexpr u32 kFarAnswer = 0x80000000u;
+constexpr u64 kNoEvent = ~0ull;
+
+u64 event_at(u32 answer) {
+  return answer >= kFarAnswer ? kNoEvent : psx_cycle_count + (answer == 0 ? 1u : answer);
+}
+
+u64 earlier(u64 a, u64 b) {
   return b < a ? b : a;
 }
 
-/* Cycles to the nearest device event; a 0 answer counts as 1. */
+/* Cycles to the nearest device event; a 0 answer counts as 1, no event is
+   0xFFFFFFFF. The sources are asked in the fixed order VBlank, root
+   counters, CD-ROM, DMA, SIO, SPU. */
 u32 next_device_event() {
-  u32 q[6] = {interrupts_cycles_to_vblank(),  timers_cycles_to_irq(0xFFFFFFFFu), cdrom_cycles_to_irq(0xFFFFFFFFu),
-              dma_cycles_to_internal_event(), sio_cycles_to_irq(0xFFFFFFFFu),    psx_spu_sample_event_cycles_to_next()};
-  u32 next = 0xFFFFFFFFu;
-  for (u32 v : q) next = min_event(next, v == 0 ? 1u : v);
-  return next;
+  const u32 known = s_events_known;
+  u32 kept = known;
+  if (!(known & PSX_EVENTS_VBLANK)) {
+    s_event_at[kVblank] = event_at(interrupts_cycles_to_vblank());
+    /* An overdue VBlank waits on the card hold, which ends by the clock. */
+    if (interrupts_get_cycles_since_vblank() < g_psx_vblank_cycles) kept |= PSX_EVENTS_VBLANK;
+  }
+  if (!(known & PSX_EVENTS_TIMERS)) {
+    s_event_at[kTimers] = event_at(timers_cycles_to_irq(0xFFFFFFFFu));
+    kept |= PSX_EVENTS_TIMERS;
+  }
+  u64 at = earlier(s_event_at[kVblank], s_event_at[kTimers]);
+  at = earlier(at, event_at(cdrom_cycles_to_irq(0xFFFFFFFFu)));
+  at = earlier(at, event_at(dma_cycles_to_internal_event()));
+  if (!(known & PSX_EVENTS_SIO)) {
+    s_event_at[kSio] = event_at(sio_cycles_to_irq(0xFFFFFFFFu));
+    kept |= PSX_EVENTS_SIO;
+  }
+  if (!(known & PSX_EVENTS_SPU)) {
+    s_event_at[kSpu] = event_at(psx_spu_sample_event_cycles_to_next());
+    kept |= PSX_EVENTS_SPU;
+  }
+  s_events_known = kept;
+  at = earlier(at, earlier(s_event_at[kSio], s_event_at[kSpu]));
+  if (at == kNoEvent) return 0xFFFFFFFFu;
+  return at > psx_cycle_count ? (u32)(at - psx_cycle_count) : 1u;
 }
 
 void set_next_service(u32 next) {
@@ -154,11 +198,12 @@ extern "C" void psx_devices_service_to_now(void) {
       u32 next = next_device_event();
       u64 rem64 = target - psx_cycle_count;
       u32 remaining = rem64 > 0xFFFFFFFFu ? 0xFFFFFFFFu : (u32)rem64;
-      if (next <= remaining && next > 1) {
-        device_step(next - 1);
+      if (next <= remaining) {
+        if (next > 1) device_step(next - 1);
         device_step(1);
+        s_events_known = 0; /* an event fell due: any source may have moved */
       } else {
-        device_step(next < remaining ? next : remaining);
+        device_step(remaining);
       }
       interrupts_service_scheduled_events();
     }
@@ -196,6 +241,11 @@ extern "C" void psx_devices_mmio_sync(void) {
 
 extern "C" void psx_devices_events_moved(void) {
   s_events_stale = true;
+  s_events_known = 0;
+}
+
+extern "C" void psx_devices_events_moved_for(u32 sources) {
+  s_events_known &= ~sources;
 }
 
 extern "C" void psx_devices_mmio_sync_events(void) {
@@ -231,6 +281,7 @@ extern "C" void psx_advance_cycles_slow(u32 n) {
     psx_cyc_mode_refresh();
     psx_next_service_cycle = 0;
     s_devices_synced_cycle = psx_cycle_count;
+    s_events_known = 0;
   } else {
     psx_cycle_count += n;
     if (!psx_in_device_service && psx_cycle_count >= psx_next_service_cycle) psx_devices_service_to_now();
@@ -252,6 +303,7 @@ extern "C" void psx_cycles_reset_for_boot(void) {
   s_devices_synced_cycle = 0;
   psx_next_service_cycle = 0;
   s_events_stale = true;
+  s_events_known = 0;
   s_next_watchdog = 0;
   s_next_pc_sample = 0;
   psx_in_device_service = 0;
@@ -278,6 +330,7 @@ extern "C" void psx_cycles_resync_after_restore(CPUState *ctx) {
   }
   s_scheduler_restored = false;
   s_events_stale = true;
+  s_events_known = 0;
   psx_idle_skip_resync();
   dirty_ram_ld_delay_discard();
   if (ctx && !psx_state_cpu_take_timing_restored()) {
@@ -295,6 +348,7 @@ extern "C" int psx_cycle_replay_begin(u64 recorded) {
   if (!g_ls_replay_active || s_cycle_replay_active) return 0;
   s_cycle_replay_live = psx_cycle_count;
   psx_cycle_count = recorded;
+  s_events_known = 0;
   s_cycle_replay_active = 1;
   return 1;
 }
@@ -304,6 +358,7 @@ extern "C" u64 psx_cycle_replay_end(void) {
   if (s_cycle_replay_active) {
     psx_cycle_count = s_cycle_replay_live;
     s_cycle_replay_active = 0;
+    s_events_known = 0;
   }
   return replayed;
 }
@@ -329,11 +384,13 @@ extern "C" int psx_cycle_freeze_begin(CycleFreezeCheckpoint *cp, u64 budget, Psx
   s_freeze_limit = budget;
   s_freeze_overrun = overrun;
   g_psx_render_pass_active = 1;
+  s_events_known = 0;
   return 1;
 }
 
 extern "C" void psx_cycle_freeze_end(CycleFreezeCheckpoint *cp) {
   g_psx_render_pass_active = 0;
+  s_events_known = 0;
   s_freeze_limit = 0;
   s_freeze_overrun = nullptr;
   if (!cp) return;

@@ -26,6 +26,17 @@ void psx_devices_mmio_sync(void);
 void psx_devices_mmio_sync_events(void);
 /* A device's next event moved outside an MMIO access's sync. */
 void psx_devices_events_moved(void);
+/* Device event sources, as bits of psx_devices_events_moved_for. */
+#define PSX_EVENTS_VBLANK 0x01u
+#define PSX_EVENTS_TIMERS 0x02u
+#define PSX_EVENTS_CDROM 0x04u
+#define PSX_EVENTS_DMA 0x08u
+#define PSX_EVENTS_SIO 0x10u
+#define PSX_EVENTS_SPU 0x20u
+#define PSX_EVENTS_ALL 0x3Fu
+/* A device access is done: the next events of these sources may have moved
+   (the scheduler asks them again). Every access must report what it touched. */
+void psx_devices_events_moved_for(u32 sources);
 void psx_advance_cycles_slow(u32 cycles);
 
 /* Power-on state of the counter and the cycle core; takes the run options

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "core/psx_cycles.h"
+
 /* derived: the frame, line and HBlank lengths and s_pal follow the GPU's
    display mode (the GPU sets them, also after its own restore).
    diagnostics: s_generation. */
@@ -29,6 +31,7 @@ extern "C" int psx_video_timing_set_pal(int pal) {
   g_psx_vblank_cycles = want ? PSX_PAL_VBLANK_CYCLES : PSX_NTSC_VBLANK_CYCLES;
   g_psx_lines_per_frame = want ? PSX_PAL_LINES : PSX_NTSC_LINES;
   g_psx_hblank_cycles = want ? PSX_PAL_HBLANK_CYCLES : PSX_NTSC_HBLANK_CYCLES;
+  psx_devices_events_moved(); /* the VBlank and the counters clocked by lines */
   s_generation++;
   return 1;
 }

@@ -166,8 +166,13 @@ extern "C" void timers_advance(u32 cycles) {
     u32 ticks = cycles;
     if (r.den > 1) {
       const u64 acc = (u64)s_t[n].acc + (u64)cycles * r.num;
-      ticks = (u32)(acc / r.den);
-      s_t[n].acc = (u32)(acc % r.den);
+      if (acc <= 0xFFFFFFFFu) { /* the common short step: a 32-bit divide */
+        ticks = (u32)acc / r.den;
+        s_t[n].acc = (u32)acc % r.den;
+      } else {
+        ticks = (u32)(acc / r.den);
+        s_t[n].acc = (u32)(acc % r.den);
+      }
     }
     if (ticks) count_ticks(n, ticks);
   }

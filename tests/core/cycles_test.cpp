@@ -5,6 +5,7 @@
 
 #include "core/psx_generated.h"
 #include "core/psx_pipeline.h"
+#include "core/psx_video_timing.h"
 #include "core_fixture.h"
 #include "tests/core/machine/run_options_scope.h"
 
@@ -90,6 +91,38 @@ TEST_F(Cycles, InterruptStatusReadSeesAnEventAWriteBroughtForward) {
   ASSERT_LT(psx_cycle_count, psx_next_service_cycle);
   EXPECT_TRUE(psx_read_word(I_STAT_ADDR) & (1u << PSX_IRQ_TIMER2));
   EXPECT_EQ(psx_devices_synced_cycle(), 10u);
+}
+
+// The scheduler keeps the answers of sources no access touched: a read of
+// another device leaves the counter's event where it was, a write to the
+// counter moves it, and a video standard change moves the VBlank.
+TEST_F(Cycles, ServicePointFollowsEveryAccessThatMovesAnEvent) {
+  psx_devices_service_to_now();
+  // Counter 2, system clock, target 5000, IRQ at target, set at cycle 0.
+  psx_write_word(0x1F801128, 5000);
+  psx_write_word(0x1F801124, 0x0058);
+  psx_cycle_count += 10;
+  psx_read_half(0x1F801044); /* SIO status */
+  EXPECT_EQ(psx_next_service_cycle, 5000u);
+  psx_cycle_count += 10;
+  psx_write_word(0x1F801128, 100);
+  psx_read_half(0x1F801044);
+  EXPECT_EQ(psx_next_service_cycle, 100u);
+  psx_write_word(0x1F801124, 0);
+  psx_read_half(0x1F801044);
+  EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + PSX_SERVICE_HORIZON);
+}
+
+TEST_F(Cycles, VideoStandardChangeMovesTheVblankEvent) {
+  const u32 ntsc = g_psx_vblank_cycles;
+  psx_video_timing_set_pal(1);
+  ASSERT_GT(g_psx_vblank_cycles, ntsc + PSX_SERVICE_HORIZON);
+  interrupts_set_cycles_since_vblank(ntsc - 100);
+  psx_devices_service_to_now();
+  ASSERT_EQ(psx_next_service_cycle, psx_cycle_count + PSX_SERVICE_HORIZON);
+  psx_video_timing_set_pal(0);
+  psx_read_half(0x1F801044);
+  EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + 100);
 }
 
 TEST_F(Cycles, AccumulatorCountsInsteadOfTheBatchAndCommitsFirst) {
