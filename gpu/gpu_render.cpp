@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 
 namespace {
@@ -169,6 +170,9 @@ int gr_wide_dump_full(u32 *dst, int capacity_pixels, int *width, int *height, in
 }
 int gr_wide_supported(void) {
   return g_b->render_wide_display ? 1 : 0;
+}
+void gr_sync_cpu(void) {
+  if (g_effective == 1) gl_renderer_sync_cpu();
 }
 
 }  // extern "C"

@@ -122,6 +122,10 @@ void gr_wide_clear_margins(int x, int y, int h, u16 colour, int flags);
 int gr_render_wide_display(u32 *dst, int stride_bytes, int vram_x, int y, int rows);
 int gr_wide_dump_full(u32 *dst, int capacity_pixels, int *width, int *height, int vram_x);
 int gr_wide_supported(void);
+/* Makes the GPU's VRAM array current for readers outside the table (save
+   states, dumps, presenters): a backend that draws on the graphics card
+   reads back what it drew there. */
+void gr_sync_cpu(void);
 
 #ifdef __cplusplus
 }
