@@ -10,6 +10,9 @@
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
 #include "frontend/sdl_host.h"
+#include "core/machine/host.h"
+#include "gpu/gpu_render.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
 
 namespace {
 
@@ -27,6 +30,25 @@ uint64_t capture_frame() {
   return end && *end == 0 ? n : 0;
 }
 
+
+void *gl_lookup(void *, const char *name) {
+  return host_gl_proc_address(name);
+}
+int gl_current(void *) {
+  return host_gl_make_current();
+}
+
+/* The OpenGL backend draws on the graphics card once it has a context on the
+   window; without one it draws with the software rasteriser. */
+void open_gl_raster() {
+  char err[256];
+  if (host_gl_context_open(err, sizeof err) != 0) {
+    std::printf("morvathen: %s; the opengl renderer draws in software\n", err);
+    return;
+  }
+  const GlHostContext host{nullptr, gl_lookup, gl_current};
+  if (!gl_renderer_init_context(&host)) host_gl_context_close();
+}
 }  // namespace
 
 bool host_display_present(std::string &why) {
@@ -70,6 +92,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
     return false;
   }
   std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
+  if (gr_backend() == PSX_RENDERER_OPENGL) open_gl_raster();
   refresh_host_display_cadence(1, 1);
   if (presenter_init(g_video_scale, capture_frame(), out_dir.c_str()) != 0) {
     std::fprintf(stderr, "failed to allocate %dx staging buffer\n", g_video_scale);
@@ -82,6 +105,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
 }
 
 void host_media_close() {
+  gl_renderer_shutdown();
   audio_output_close();
   presenter_shutdown();
   host_video_quit();

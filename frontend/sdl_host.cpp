@@ -15,6 +15,7 @@ namespace {
 SDL_Window *s_window;
 SDL_Renderer *s_renderer;
 SDL_Texture *s_texture;
+SDL_GLContext s_gl_context;
 int s_texture_w, s_texture_h;
 int s_nearest = -1;  // scale mode last applied to the texture
 bool s_video_up;
@@ -238,7 +239,37 @@ int host_message_box(const char *title, const char *text) {
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
 }
 
+int host_gl_context_open(char *err, size_t cap) {
+  if (!s_window) {
+    if (err && cap) std::snprintf(err, cap, "no window for an OpenGL context");
+    return -1;
+  }
+  SDL_GLContext previous = SDL_GL_GetCurrentContext();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  s_gl_context = SDL_GL_CreateContext(s_window);
+  if (!s_gl_context) set_err(err, cap, "SDL_GL_CreateContext");
+  SDL_GL_ResetAttributes();
+  if (previous) SDL_GL_MakeCurrent(s_window, previous);
+  return s_gl_context ? 0 : -1;
+}
+
+int host_gl_make_current(void) {
+  return s_gl_context && SDL_GL_MakeCurrent(s_window, s_gl_context) == 0 ? 0 : -1;
+}
+
+void *host_gl_proc_address(const char *name) {
+  return SDL_GL_GetProcAddress(name);
+}
+
+void host_gl_context_close(void) {
+  if (s_gl_context) SDL_GL_DeleteContext(s_gl_context);
+  s_gl_context = nullptr;
+}
+
 void host_window_close(void) {
+  host_gl_context_close();
   if (s_texture) SDL_DestroyTexture(s_texture);
   if (s_renderer) SDL_DestroyRenderer(s_renderer);
   if (s_window) SDL_DestroyWindow(s_window);

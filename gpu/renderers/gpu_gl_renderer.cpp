@@ -425,8 +425,8 @@ void glb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, i
                                    u16 texpage);
 void glb_draw_line(int x0, int y0, int x1, int y1, u32 colour);
 void glb_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1);
-int glb_render_display(u32 *dst, int stride_bytes, int x, int y, int w, int h);
-int glb_render_display_hires(u32 *dst, int stride_bytes, int x, int y, int w, int h);
+int glb_render_display(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
+int glb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
 void glb_vram_write(int x, int y, u16 value);
 u16 glb_vram_read(int x, int y);
 void glb_vram_transfer_in(int x, int y, int w, int h, const u16 *src);

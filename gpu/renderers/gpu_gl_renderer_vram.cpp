@@ -74,21 +74,25 @@ struct CopyPiece {
   int j, i, w, h;  // offset in the copy and size
 };
 
+// The cut points of [0, n) at two bounds, in order (those inside it).
+int cuts(int n, int b1, int b2, int *out) {
+  const int lo = std::min(b1, b2), hi = std::max(b1, b2);
+  int k = 0;
+  out[k++] = 0;
+  if (lo > 0 && lo < n) out[k++] = lo;
+  if (hi > 0 && hi < n && hi != lo) out[k++] = hi;
+  out[k++] = n;
+  return k;
+}
+
 // Splits a copy of w x h so that no piece crosses a VRAM edge at its source
 // or its destination.
 int copy_pieces(int sx, int sy, int dx, int dy, int w, int h, CopyPiece *out) {
-  int cols[4] = {0, w}, nc = 2, rows[4] = {0, h}, nr = 2;
-  for (int b : {1024 - sx, 1024 - dx})
-    if (b > 0 && b < w) cols[nc++] = b;
-  for (int b : {512 - sy, 512 - dy})
-    if (b > 0 && b < h) rows[nr++] = b;
-  std::sort(cols, cols + nc);
-  std::sort(rows, rows + nr);
+  int cols[4], rows[4];
+  const int nc = cuts(w, 1024 - sx, 1024 - dx, cols), nr = cuts(h, 512 - sy, 512 - dy, rows);
   int n = 0;
   for (int r = 0; r + 1 < nr; ++r)
-    for (int c = 0; c + 1 < nc; ++c)
-      if (cols[c + 1] > cols[c] && rows[r + 1] > rows[r])
-        out[n++] = CopyPiece{cols[c], rows[r], cols[c + 1] - cols[c], rows[r + 1] - rows[r]};
+    for (int c = 0; c + 1 < nc; ++c) out[n++] = CopyPiece{cols[c], rows[r], cols[c + 1] - cols[c], rows[r + 1] - rows[r]};
   return n;
 }
 
@@ -171,7 +175,17 @@ void gl_up_add(int x1, int y1, int x2, int y2) {
       return;
     }
   }
-  if (s.up_n == GL_UPLOAD_RECTS) gl_flush_cpu_upload();
+  if (s.up_n == GL_UPLOAD_RECTS) {
+    if (!gl_make_current()) {
+      // Without the context the queue collapses into one bounding rectangle.
+      GlRect all = r;
+      for (int i = 0; i < s.up_n; ++i) all.add(s.up_rects[i].x1, s.up_rects[i].y1, s.up_rects[i].x2, s.up_rects[i].y2);
+      s.up_rects[0] = all;
+      s.up_n = 1;
+      return;
+    }
+    gl_flush_cpu_upload();
+  }
   s.up_rects[s.up_n++] = r;
 }
 
@@ -363,7 +377,7 @@ u16 glb_vram_read(int x, int y) {
 
 void glb_vram_transfer_in(int x, int y, int w, int h, const u16 *src) {
   sw_vram_transfer_in(x, y, w, h, src);
-  if (g_gl.raster_ok && src) gl_up_add_transfer(x, y, w, h);
+  if (src && g_gl.raster_ok) gl_up_add_transfer(x, y, w, h);
 }
 
 void glb_vram_transfer_out(int x, int y, int w, int h, u16 *dst) {
@@ -371,15 +385,15 @@ void glb_vram_transfer_out(int x, int y, int w, int h, u16 *dst) {
   sw_vram_transfer_out(x, y, w, h, dst);
 }
 
-int glb_render_display(u32 *dst, int stride_bytes, int x, int y, int w, int h) {
+int glb_render_display(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h) {
   gl_read_rule();
-  return sw_render_display(dst, stride_bytes, x, y, w, h);
+  return sw_render_display(dst, stride_bytes, capacity, x, y, w, h);
 }
 
 // The display area at the internal scale, read from the scaled surface.
-int glb_render_display_hires(u32 *dst, int stride_bytes, int x, int y, int w, int h) {
+int glb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h) {
   GlState &s = g_gl;
-  if (!gpu_draws() || s.scale < 2) return glb_render_display(dst, stride_bytes, x, y, w, h);
+  if (!gpu_draws() || s.scale < 2) return glb_render_display(dst, stride_bytes, capacity, x, y, w, h);
   if (!dst || w < 1 || h < 1) return 0;
   gl_flush_batches();
   gl_flush_cpu_upload();
@@ -401,11 +415,12 @@ int glb_render_display_hires(u32 *dst, int stride_bytes, int x, int y, int w, in
   gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   ++s.counters.readbacks;
-  for (int r = 0; r < H; ++r) {
+  const int rows = gr_rows_that_fit(stride_bytes, capacity, W, H);
+  for (int r = 0; r < rows; ++r) {
     u32 *row = (u32 *)((u8 *)dst + (size_t)r * stride_bytes);
     for (int c = 0; c < W; ++c) row[c] = widen(pixels[(size_t)r * W + c]);
   }
-  return W * H;
+  return W * rows;
 }
 
 }  // extern "C"

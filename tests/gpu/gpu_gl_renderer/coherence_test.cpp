@@ -88,6 +88,20 @@ TEST(GlCoherence, CopiesWrapAtTheRightAndBottomEdges) {
   EXPECT_EQ(download(1000, 490, 32, 32), src);
 }
 
+// Straight through the table, at x positions the GP0 fill never makes: a
+// 64 x 16 fill at (1000, 504) writes (1000, 504) 24 x 8, (0, 504) 40 x 8,
+// (1000, 0) 24 x 8 and (0, 0) 40 x 8.
+TEST(GlCoherence, AFillWrapsIntoFourPieces) {
+  GL_TEST_NEEDS_CONTEXT();
+  gltest::reset_gpu(true);
+  gr_fill_rect(1000, 504, 64, 16, c15(7, 8, 9));
+  for (int y = 0; y < 512; y += 1)
+    for (int x : {999, 1000, 1023, 0, 39, 40}) {
+      const bool in = (x >= 1000 || x < 40) && (y >= 504 || y < 8);
+      ASSERT_EQ(gr_vram_read(x, y), in ? c15(7, 8, 9) : 0) << x << "," << y;
+    }
+}
+
 TEST(GlCoherence, ReadBackHappensOnlyWhenACpuReaderNeedsIt) {
   GL_TEST_NEEDS_CONTEXT();
   gltest::reset_gpu(true);
@@ -102,6 +116,17 @@ TEST(GlCoherence, ReadBackHappensOnlyWhenACpuReaderNeedsIt) {
   // One draw of the batch of 101 primitives, one of the pack before the read.
   EXPECT_EQ(c.draw_calls, 2u);
   EXPECT_EQ(c.packs, 1u);
+}
+
+TEST(GlCoherence, TheScaledReadOutStopsAtTheDestinationCapacity) {
+  GL_TEST_NEEDS_CONTEXT();
+  gltest::reset_gpu(true, 2);
+  gp0({cmd(0x60, rgb5(31, 31, 31)), xy(0, 0), wh(320, 240)});
+  std::vector<u32> out(320 * 240 + 1, 0x12345678u);
+  EXPECT_EQ(gr_render_display_hires(out.data(), 640 * 4, 320 * 240, 0, 0, 320, 240), 640 * 120);
+  EXPECT_EQ(out[0], 0xFFFFFFFFu);
+  EXPECT_EQ(out[320 * 240 - 1], 0xFFFFFFFFu);
+  EXPECT_EQ(out[320 * 240], 0x12345678u);
 }
 
 namespace {
@@ -123,7 +148,7 @@ std::vector<u32> hires_after(bool opengl, int scale) {
   scaled_scene();
   const int w = 320 * scale, h = 240 * scale;
   std::vector<u32> out((size_t)w * h);
-  EXPECT_EQ(gr_render_display_hires(out.data(), w * 4, 0, 0, 320, 240), w * h);
+  EXPECT_EQ(gr_render_display_hires(out.data(), w * 4, w * h, 0, 0, 320, 240), w * h);
   return out;
 }
 

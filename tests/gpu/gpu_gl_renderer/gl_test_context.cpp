@@ -32,12 +32,9 @@ struct Context {
     gl = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!gl) problem = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
   }
-  ~Context() {
-    gl_renderer_shutdown();
-    if (gl) SDL_GL_DeleteContext(gl);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
-  }
+  // The driver stays loaded to the end, so that leak checking can tell its
+  // process-lifetime allocations by their module.
+  ~Context() { gl_renderer_shutdown(); }
 };
 
 Context &context() {
