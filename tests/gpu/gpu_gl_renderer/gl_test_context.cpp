@@ -12,6 +12,9 @@
 namespace gltest {
 namespace {
 
+// Lives to the end of the process with the driver loaded, so that leak
+// checking can tell the driver's allocations by their module; nothing is
+// drawn at exit, when the driver may already be gone.
 struct Context {
   SDL_Window *window = nullptr;
   SDL_GLContext gl = nullptr;
@@ -32,9 +35,6 @@ struct Context {
     gl = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!gl) problem = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
   }
-  // The driver stays loaded to the end, so that leak checking can tell its
-  // process-lifetime allocations by their module.
-  ~Context() { gl_renderer_shutdown(); }
 };
 
 Context &context() {
