@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/machine/host.h"
 #include "frontend/audio_output.h"
+#include "frontend/controller_map.h"
 #include "frontend/display_aspect.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_warning.h"
-#include "frontend/controller_map.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/player_input.h"
 #include "frontend/present_cadence.h"
@@ -15,6 +16,8 @@
 #include "frontend/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
 #include "frontend/window_icon.h"
+#include "gpu/gpu_render.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
 #include "snapshots/psx_savestate_menu_image.h"
 
 namespace {
@@ -42,6 +45,24 @@ void load_hotkeys(const std::filesystem::path &dir) {
   host_keymap_load(nullptr);
 }
 
+void *gl_lookup(void *, const char *name) {
+  return host_gl_proc_address(name);
+}
+int gl_current(void *) {
+  return host_gl_make_current();
+}
+
+/* The OpenGL backend draws on the graphics card once it has a context on the
+   window; without one it draws with the software rasteriser. */
+void open_gl_raster() {
+  char err[256];
+  if (host_gl_context_open(err, sizeof err) != 0) {
+    std::printf("morvathen: %s; the opengl renderer draws in software\n", err);
+    return;
+  }
+  const GlHostContext host{nullptr, gl_lookup, gl_current};
+  if (!gl_renderer_init_context(&host)) host_gl_context_close();
+}
 }  // namespace
 
 bool host_display_present(std::string &why) {
@@ -87,6 +108,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   }
   psx_apply_window_icon(argv0);
   std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
+  if (gr_backend() == PSX_RENDERER_OPENGL) open_gl_raster();
   refresh_host_display_cadence(1, 1);
   if (presenter_init(g_video_scale, capture_frame(), out_dir.c_str()) != 0) {
     std::fprintf(stderr, "failed to allocate %dx staging buffer\n", g_video_scale);
@@ -105,6 +127,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
 }
 
 void host_media_close() {
+  gl_renderer_shutdown();
   audio_output_close();
   close_player_gamepads();
   pad_sampling_close_gamepads();

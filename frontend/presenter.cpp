@@ -9,6 +9,7 @@
 #include "frontend/sdl_host.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_dump.h"
+#include "gpu/gpu_render.h"
 
 extern "C" {
 int g_video_aa = 1;
@@ -121,6 +122,7 @@ int present_frame(uint64_t frame) {
     return 1;
   }
   s_disabled_shown = false;
+  gr_sync_cpu();  // a backend drawing on the graphics card reads its pixels back
   const int w = int(info.width);
   const int fh = int(info.depth24 && info.frame_height ? info.frame_height : info.height);
   const int h = info.depth24 ? fh : int(info.height);

@@ -16,6 +16,7 @@ namespace {
 SDL_Window *s_window;
 SDL_Renderer *s_renderer;
 SDL_Texture *s_texture;
+SDL_GLContext s_gl_context;
 int s_texture_w, s_texture_h;
 int s_nearest = -1;  // scale mode last applied to the texture
 bool s_video_up;
@@ -61,11 +62,16 @@ void set_err(char *err, size_t cap, const char *what) {
 
 int translate_key(SDL_Keycode k) {
   switch (k) {
-    case SDLK_ESCAPE: return HOST_KEY_ESCAPE;
-    case SDLK_F11: return HOST_KEY_F11;
-    case SDLK_RETURN: return HOST_KEY_RETURN;
-    case SDLK_c: return HOST_KEY_C;
-    default: return HOST_KEY_OTHER;
+    case SDLK_ESCAPE:
+      return HOST_KEY_ESCAPE;
+    case SDLK_F11:
+      return HOST_KEY_F11;
+    case SDLK_RETURN:
+      return HOST_KEY_RETURN;
+    case SDLK_c:
+      return HOST_KEY_C;
+    default:
+      return HOST_KEY_OTHER;
   }
 }
 
@@ -175,8 +181,8 @@ void host_window_set_title(const char *title) {
 
 void host_window_set_icon_rgba(const unsigned char *rgba, int w, int h) {
   if (!s_window || !rgba || w < 1 || h < 1) return;
-  SDL_Surface *icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char *>(rgba), w, h, 32, 4 * w,
-                                                         SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface *icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char *>(rgba), w, h, 32, 4 * w, SDL_PIXELFORMAT_RGBA32);
   if (!icon) return;
   SDL_SetWindowIcon(s_window, icon);
   SDL_FreeSurface(icon);
@@ -254,7 +260,9 @@ int host_poll_event(HostEvent *e) {
   while (SDL_PollEvent(&ev)) {
     *e = HostEvent{};
     switch (ev.type) {
-      case SDL_QUIT: e->type = HOST_EVENT_QUIT; return 1;
+      case SDL_QUIT:
+        e->type = HOST_EVENT_QUIT;
+        return 1;
       case SDL_WINDOWEVENT:  // the close itself, should SDL not follow it with SDL_QUIT
         if (ev.window.event != SDL_WINDOWEVENT_CLOSE) break;
         e->type = HOST_EVENT_QUIT;
@@ -269,7 +277,9 @@ int host_poll_event(HostEvent *e) {
         e->keycode = (int)ev.key.keysym.sym;
         e->modstate = (int)ev.key.keysym.mod;
         return 1;
-      case SDL_CONTROLLERDEVICEADDED: e->type = HOST_EVENT_PAD_ADDED; return 1;
+      case SDL_CONTROLLERDEVICEADDED:
+        e->type = HOST_EVENT_PAD_ADDED;
+        return 1;
       case SDL_CONTROLLERDEVICEREMOVED:
         e->type = HOST_EVENT_PAD_REMOVED;
         e->pad = ev.cdevice.which + 1;
@@ -279,7 +289,8 @@ int host_poll_event(HostEvent *e) {
         e->type = ev.type == SDL_MOUSEBUTTONDOWN ? HOST_EVENT_MOUSE_DOWN : HOST_EVENT_MOUSE_UP;
         e->button = ev.button.button;
         return 1;
-      default: break;  // every other event is ignored
+      default:
+        break;  // every other event is ignored
     }
   }
   return 0;
@@ -324,8 +335,38 @@ int host_message_box(const char *title, const char *text) {
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
 }
 
+int host_gl_context_open(char *err, size_t cap) {
+  if (!s_window) {
+    if (err && cap) std::snprintf(err, cap, "no window for an OpenGL context");
+    return -1;
+  }
+  SDL_GLContext previous = SDL_GL_GetCurrentContext();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  s_gl_context = SDL_GL_CreateContext(s_window);
+  if (!s_gl_context) set_err(err, cap, "SDL_GL_CreateContext");
+  SDL_GL_ResetAttributes();
+  if (previous) SDL_GL_MakeCurrent(s_window, previous);
+  return s_gl_context ? 0 : -1;
+}
+
+int host_gl_make_current(void) {
+  return s_gl_context && SDL_GL_MakeCurrent(s_window, s_gl_context) == 0 ? 0 : -1;
+}
+
+void *host_gl_proc_address(const char *name) {
+  return SDL_GL_GetProcAddress(name);
+}
+
+void host_gl_context_close(void) {
+  if (s_gl_context) SDL_GL_DeleteContext(s_gl_context);
+  s_gl_context = nullptr;
+}
+
 void host_window_close(void) {
   destroy_overlays();
+  host_gl_context_close();
   if (s_texture) SDL_DestroyTexture(s_texture);
   if (s_renderer) SDL_DestroyRenderer(s_renderer);
   if (s_window) SDL_DestroyWindow(s_window);

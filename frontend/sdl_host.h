@@ -125,6 +125,16 @@ int host_mod_state(void);
 /* A warning box (no parent window); 0 when shown. */
 int host_message_box(const char *title, const char *text);
 
+/* An OpenGL 3.3 core context on the window for a renderer backend that draws
+   on the graphics card; 0, or -1 with SDL's error text in `err`. The 2D
+   renderer keeps its own context and makes it current whenever it draws, so
+   users of this one make it current first (cheap when it already is). */
+int host_gl_context_open(char *err, size_t cap);
+/* 0 when the context is current. */
+int host_gl_make_current(void);
+void *host_gl_proc_address(const char *name);
+void host_gl_context_close(void);
+
 /* Destroys the texture, renderer and window; then SDL itself. */
 void host_window_close(void);
 void host_video_quit(void);

@@ -166,6 +166,7 @@ u16 *g_gpu_vram = s_vram;
 extern "C" {
 
 u16 *gpu_get_vram(void) {
+  gr_sync_cpu();
   return s_vram;
 }
 u16 *gpu_get_vram_ptr(void) {

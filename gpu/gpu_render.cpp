@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 
 namespace {
@@ -116,11 +117,17 @@ void gr_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
 void gr_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1) {
   g_b->draw_shaded_line(x0, y0, c0, x1, y1, c1);
 }
-int gr_render_display(u32 *dst, int stride_bytes, int x, int y, int w, int h) {
-  return g_b->render_display(dst, stride_bytes, x, y, w, h);
+int gr_render_display(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h) {
+  return g_b->render_display(dst, stride_bytes, capacity, x, y, w, h);
 }
-int gr_render_display_hires(u32 *dst, int stride_bytes, int x, int y, int w, int h) {
-  return g_b->render_display_hires(dst, stride_bytes, x, y, w, h);
+int gr_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h) {
+  return g_b->render_display_hires(dst, stride_bytes, capacity, x, y, w, h);
+}
+int gr_rows_that_fit(int stride_bytes, int capacity, int width, int rows) {
+  const int stride = stride_bytes / 4;
+  if (width < 1 || rows < 1 || stride < width || capacity < width) return 0;
+  const int fit = (capacity - width) / stride + 1;
+  return fit < rows ? fit : rows;
 }
 void gr_vram_write(int x, int y, u16 value) {
   g_b->vram_write(x, y, value);
@@ -169,6 +176,9 @@ int gr_wide_dump_full(u32 *dst, int capacity_pixels, int *width, int *height, in
 }
 int gr_wide_supported(void) {
   return g_b->render_wide_display ? 1 : 0;
+}
+void gr_sync_cpu(void) {
+  if (g_effective == 1) gl_renderer_sync_cpu();
 }
 
 }  // extern "C"

@@ -47,9 +47,10 @@ typedef struct GpuRenderBackend {
   /* Line colours 24-bit 0xBBGGRR. */
   void (*draw_line)(int x0, int y0, int x1, int y1, u32 colour);
   void (*draw_shaded_line)(int x0, int y0, u32 c0, int x1, int y1, u32 c1);
-  /* Read-outs as 0xFFRRGGBB; return the pixels written. */
-  int (*render_display)(u32 *dst, int stride_bytes, int x, int y, int w, int h);
-  int (*render_display_hires)(u32 *dst, int stride_bytes, int x, int y, int w, int h);
+  /* Read-outs as 0xFFRRGGBB into at most `capacity` pixels of dst: rows
+     that would end past it are left out. Return the pixels written. */
+  int (*render_display)(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
+  int (*render_display_hires)(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
   void (*vram_write)(int x, int y, u16 value);
   u16 (*vram_read)(int x, int y);
   void (*vram_transfer_in)(int x, int y, int w, int h, const u16 *src);
@@ -104,8 +105,11 @@ void gr_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, in
                                   u16 texpage);
 void gr_draw_line(int x0, int y0, int x1, int y1, u32 colour);
 void gr_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1);
-int gr_render_display(u32 *dst, int stride_bytes, int x, int y, int w, int h);
-int gr_render_display_hires(u32 *dst, int stride_bytes, int x, int y, int w, int h);
+int gr_render_display(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
+int gr_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
+/* Rows of `width` pixels, `stride_bytes` apart, that fit in `capacity`
+   pixels (at most `rows`; 0 when a row does not fit its stride). */
+int gr_rows_that_fit(int stride_bytes, int capacity, int width, int rows);
 void gr_vram_write(int x, int y, u16 value);
 u16 gr_vram_read(int x, int y);
 void gr_vram_transfer_in(int x, int y, int w, int h, const u16 *src);
@@ -122,6 +126,10 @@ void gr_wide_clear_margins(int x, int y, int h, u16 colour, int flags);
 int gr_render_wide_display(u32 *dst, int stride_bytes, int vram_x, int y, int rows);
 int gr_wide_dump_full(u32 *dst, int capacity_pixels, int *width, int *height, int vram_x);
 int gr_wide_supported(void);
+/* Makes the GPU's VRAM array current for readers outside the table (save
+   states, dumps, presenters): a backend that draws on the graphics card
+   reads back what it drew there. */
+void gr_sync_cpu(void);
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,7 @@ namespace {
 constexpr size_t kVramBytes = 1024u * 512u * sizeof(u16);
 
 void visit(PsxStateVisitor *v) {
+  gr_sync_cpu();
   psx_state_bytes(v, g_gpu_vram, kVramBytes);
 }
 

@@ -28,6 +28,7 @@
 #include "devices/spu.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_render.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
 #include "media/cdrom.h"
 
 namespace {
@@ -68,6 +69,7 @@ void reset_cpu() {
    for none the machine knows). */
 void choose_renderer() {
   const int want = psx_host()->renderer;
+  gr_register_backend(PSX_RENDERER_OPENGL, gl_backend_get());
   gr_set_backend(want);
   if (gr_backend() == want || (want != PSX_RENDERER_OPENGL && want != PSX_RENDERER_VULKAN)) return;
   const std::string text = std::string("The ") + (want == PSX_RENDERER_OPENGL ? "opengl" : "vulkan") +

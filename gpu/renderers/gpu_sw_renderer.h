@@ -44,8 +44,8 @@ void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, in
 void sw_draw_line(int x0, int y0, int x1, int y1, u32 colour);
 void sw_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1);
 
-int sw_render_display(u32 *dst, int pitch, int x, int y, int w, int h);
-int sw_render_display_hires(u32 *dst, int pitch, int x, int y, int w, int h);
+int sw_render_display(u32 *dst, int pitch, int capacity, int x, int y, int w, int h);
+int sw_render_display_hires(u32 *dst, int pitch, int capacity, int x, int y, int w, int h);
 void sw_vram_write(int x, int y, u16 value);
 u16 sw_vram_read(int x, int y);
 void sw_vram_transfer_in(int x, int y, int w, int h, const u16 *src);

@@ -171,8 +171,9 @@ void sw_vram_transfer_out(int x, int y, int w, int h, u16 *dst) {
   }
 }
 
-int sw_render_display(u32 *dst, int pitch, int x, int y, int w, int h) {
+int sw_render_display(u32 *dst, int pitch, int capacity, int x, int y, int w, int h) {
   if (!dst || !g_sw.vram || w <= 0 || h <= 0) return 0;
+  h = gr_rows_that_fit(pitch, capacity, w, h);
   for (int i = 0; i < h; ++i) {
     u32 *out = (u32 *)((u8 *)dst + (size_t)i * pitch);
     const u16 *row = g_sw.vram + (size_t)((y + i) & 511) * 1024;
@@ -181,16 +182,17 @@ int sw_render_display(u32 *dst, int pitch, int x, int y, int w, int h) {
   return w * h;
 }
 
-int sw_render_display_hires(u32 *dst, int pitch, int x, int y, int w, int h) {
-  if (!g_sw.hr) return sw_render_display(dst, pitch, x, y, w, h);
+int sw_render_display_hires(u32 *dst, int pitch, int capacity, int x, int y, int w, int h) {
+  if (!g_sw.hr) return sw_render_display(dst, pitch, capacity, x, y, w, h);
   if (!dst || w <= 0 || h <= 0) return 0;
   const int s = g_sw.scale;
-  for (int i = 0; i < s * h; ++i) {
+  const int rows = gr_rows_that_fit(pitch, capacity, s * w, s * h);
+  for (int i = 0; i < rows; ++i) {
     u32 *out = (u32 *)((u8 *)dst + (size_t)i * pitch);
     const u16 *row = g_sw.hr + (size_t)(((s64)s * y + i) % g_sw.hr_h + g_sw.hr_h) % g_sw.hr_h * g_sw.hr_w;
     for (int j = 0; j < s * w; ++j) out[j] = widen(row[(((s64)s * x + j) % g_sw.hr_w + g_sw.hr_w) % g_sw.hr_w]);
   }
-  return s * w * s * h;
+  return s * w * rows;
 }
 
 }  // extern "C"

@@ -152,6 +152,20 @@ TEST_F(MachineRun, EveryVBlankPollsInputThenReportsTheFrame) {
   EXPECT_EQ(rec.events, want);
 }
 
+// The OpenGL backend is part of every build: asked for, it draws (with the
+// software rasteriser until the host lends it a context) and nothing is said.
+TEST_F(MachineRun, TheOpenGlRendererIsTakenWhenAskedFor) {
+  PsxMachineConfig c = config();
+  Recorder rec;
+  PsxHost host = rec.host();
+  host.renderer = PSX_RENDERER_OPENGL;
+  psx_machine_init(&c, &host, nullptr);
+  EXPECT_EQ(gr_backend(), PSX_RENDERER_OPENGL);
+  EXPECT_TRUE(rec.events.empty());
+  psx_machine_shutdown();
+  gr_set_backend(PSX_RENDERER_SOFTWARE);
+}
+
 TEST_F(MachineRun, WhatTheMachineCannotDoReachesTheHostsMessageDoor) {
   struct Case {
     int renderer;
@@ -159,9 +173,6 @@ TEST_F(MachineRun, WhatTheMachineCannotDoReachesTheHostsMessageDoor) {
     const char *message;
   };
   const Case cases[] = {
-      {PSX_RENDERER_OPENGL, nullptr,
-       "message Renderer Unavailable: The opengl renderer is not part of this build; the software renderer draws "
-       "instead."},
       {PSX_RENDERER_VULKAN, nullptr,
        "message Renderer Unavailable: The vulkan renderer is not part of this build; the software renderer draws "
        "instead."},

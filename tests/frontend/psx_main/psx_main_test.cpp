@@ -122,7 +122,7 @@ TEST_F(Program, SettingsOverrideAndTheCommandLineOverridesThem) {
   const Outcome from_settings = run({});
   ASSERT_EQ(from_settings.status, 0) << from_settings.output;
   EXPECT_TRUE(from_settings.says("morvathen: renderer backend requested: opengl\n")) << from_settings.output;
-  EXPECT_TRUE(from_settings.says("The opengl renderer is not part of this build")) << from_settings.output;
+  EXPECT_TRUE(from_settings.says("morvathen: renderer = opengl (opengl)\n")) << from_settings.output;
   EXPECT_EQ(size_of(t / "my cards" / "card1.mcd"), 131072u);  // relative: beside the executable
   EXPECT_FALSE(fs::exists(t / "my cards" / "card2.mcd"));     // ejected
   EXPECT_FALSE(fs::exists(t / "card1.mcd"));

@@ -43,12 +43,14 @@ class Window_ : public ::testing::Test {
     t.write("settings.toml", "[video]\nantialiasing = false\n");
   }
 
-  bool start(const std::vector<std::string> &env) {
+  bool start(const std::vector<std::string> &env, const std::vector<std::string> &args = {}, Child *run = nullptr,
+             const char *log = "out.txt") {
     std::vector<std::string> e = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
                                   "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
     e.insert(e.end(), env.begin(), env.end());
-    return program.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle}, e, t.path(),
-                         t / "out.txt");
+    std::vector<std::string> argv = {(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return (run ? *run : program).start(argv, e, t.path(), t / log);
   }
 
   TempDir t;
@@ -84,6 +86,36 @@ TEST_F(Window_, ThePresentedFrameIsTheSoftwareRenderersDisplay) {
       lit += d[0] > 0x80;  // the cube's lit face: the frame is not blank
     }
   EXPECT_EQ(differ, 0u);
+  EXPECT_GT(lit, 1000u);
+}
+
+TEST_F(Window_, TheOpenGlRendererDrawsTheDemoLikeTheSoftwareRenderer) {
+  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  fs::rename(t / "present_000200.png", t / "software_000200.png");
+  Child gl_run;
+  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                     "LIBGL_ALWAYS_SOFTWARE=1"},
+                    {"--renderer", "opengl"}, &gl_run, "out_gl.txt"));
+  ASSERT_EQ(gl_run.wait_exit(), 0) << gl_run.output();
+  const std::string out = gl_run.output();
+  EXPECT_NE(out.find("morvathen: renderer = opengl (opengl)"), std::string::npos) << out;
+  EXPECT_NE(out.find("morvathen: OpenGL context created ("), std::string::npos) << out;
+  EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+
+  // The cube's edges may differ by the GPU's own triangle coverage.
+  Picture gl, sw;
+  ASSERT_TRUE(load(t / "present_000200.png", gl));
+  ASSERT_TRUE(load(t / "software_000200.png", sw));
+  ASSERT_EQ(gl.w, sw.w);
+  ASSERT_EQ(gl.h, sw.h);
+  size_t differ = 0, lit = 0;
+  for (size_t i = 0; i < size_t(gl.w) * gl.h; i++) {
+    const unsigned char *a = gl.rgb.get() + i * 3, *b = sw.rgb.get() + i * 3;
+    differ += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+    lit += a[0] > 0x80;
+  }
+  EXPECT_LE(differ, size_t(gl.w) * gl.h / 100);
   EXPECT_GT(lit, 1000u);
 }
 

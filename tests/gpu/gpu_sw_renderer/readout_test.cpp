@@ -24,13 +24,13 @@ TEST_F(Backend, DisplayReadOutWidensFiveBitChannels) {
   for (const auto &c : cases) {
     put(1023, 511, c.vram);
     u32 out = 0;
-    EXPECT_EQ(gr_render_display(&out, 4, 1023, 511, 1, 1), 1);
+    EXPECT_EQ(gr_render_display(&out, 4, 1, 1023, 511, 1, 1), 1);
     EXPECT_EQ(out, c.argb) << std::hex << c.vram;
   }
   // Read-outs wrap at the VRAM edges.
   put(0, 511, 0x7FFF);
   u32 two[2] = {};
-  gr_render_display(two, 8, 1023, 511, 2, 1);
+  gr_render_display(two, 8, 2, 1023, 511, 2, 1);
   EXPECT_EQ(two[1], 0xFFFFFFFFu);
 }
 
@@ -43,9 +43,23 @@ TEST_F(Backend, ScaleClampsAndHiresReadOutGrows) {
   }
   gr_set_scale(2);
   std::vector<u32> out(640 * 480);
-  EXPECT_EQ(gr_render_display_hires(out.data(), 640 * 4, 0, 0, 320, 240), 640 * 480);
+  EXPECT_EQ(gr_render_display_hires(out.data(), 640 * 4, 640 * 480, 0, 0, 320, 240), 640 * 480);
   gr_set_scale(1);
-  EXPECT_EQ(gr_render_display_hires(out.data(), 320 * 4, 0, 0, 320, 240), 320 * 240);
+  EXPECT_EQ(gr_render_display_hires(out.data(), 320 * 4, 640 * 480, 0, 0, 320, 240), 320 * 240);
+}
+
+// A caller that sized its buffer for 1x while the scale is 2 gets only the
+// rows that fit, and learns how many pixels were written.
+TEST_F(Backend, ReadOutsStopAtTheDestinationCapacity) {
+  gr_set_scale(2);
+  std::vector<u32> out(320 * 240 + 1, 0x12345678u);
+  EXPECT_EQ(gr_render_display_hires(out.data(), 640 * 4, 320 * 240, 0, 0, 320, 240), 640 * 120);
+  EXPECT_EQ(out[320 * 240], 0x12345678u);
+  EXPECT_EQ(gr_render_display(out.data(), 320 * 4, 320 * 10, 0, 0, 320, 240), 320 * 10);
+  // A destination smaller than one row, or a stride shorter than a row, gets nothing.
+  EXPECT_EQ(gr_render_display(out.data(), 320 * 4, 319, 0, 0, 320, 240), 0);
+  EXPECT_EQ(gr_render_display(out.data(), 100 * 4, 320 * 240, 0, 0, 320, 240), 0);
+  gr_set_scale(1);
 }
 
 TEST_F(Backend, WholeVramTransferRebuildsTheScaledSurface) {

@@ -1,0 +1,57 @@
+/* The OpenGL 3.3 core backend: draws the GPU's primitives on the graphics
+   card at an internal scale, while the GPU's VRAM array stays the CPU copy
+   that guest reads, transfers out, save states and presenters use. The host
+   lends it a context through GlHostContext; until one is set up every
+   operation draws with the software rasteriser alone. Main thread only. */
+#ifndef MORV_GPU_RENDERERS_GPU_GL_RENDERER_H
+#define MORV_GPU_RENDERERS_GPU_GL_RENDERER_H
+
+#include "gpu/gpu_render.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The host's OpenGL 3.3 core context. `make_current` (may be NULL when the
+   context never changes) makes it current and returns 0; `get_proc_address`
+   looks up an entry point. */
+typedef struct GlHostContext {
+  void *user;
+  void *(*get_proc_address)(void *user, const char *name);
+  int (*make_current)(void *user);
+} GlHostContext;
+
+/* The OpenGL instance of the backend table ("opengl"). */
+const GpuRenderBackend *gl_backend_get(void);
+
+/* Loads the entry points, builds the programs and sizes the surfaces at the
+   requested scale (lower when the GPU refuses); the whole CPU copy is then
+   queued for upload. 1 when the GPU draws from now on, 0 when the software
+   rasteriser keeps drawing. The context must stay alive until shutdown. */
+int gl_renderer_init_context(const GlHostContext *host);
+/* Reads back what the GPU drew and releases every GL object. */
+void gl_renderer_shutdown(void);
+/* 1 while the GPU draws (a context is set up). */
+int gl_renderer_active(void);
+
+/* Makes the CPU copy current: pending draws, uploads and packs are done and
+   whatever the GPU drew since the last read-back is read back. */
+void gl_renderer_sync_cpu(void);
+/* Draws the pending batches and uploads the pending CPU writes. */
+void gl_renderer_flush_cpu_uploads(void);
+/* After the CPU copy was replaced whole (a state load): uploads all of it. */
+void gl_renderer_restage_vram(void);
+
+/* Work counters since the last reset: draw calls, texture uploads
+   (CPU-to-GPU texture writes), packs and read-backs. */
+typedef struct GlRendererCounters {
+  unsigned long long draw_calls, texture_uploads, packs, readbacks;
+} GlRendererCounters;
+void gl_renderer_counters(GlRendererCounters *out);
+void gl_renderer_reset_counters(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,486 @@
+// OpenGL backend: primitive batches and the drawing operations. Primitives
+// are appended to one of two vertex batches (untextured, textured) and drawn
+// with one call when the batch's state key changes, when it fills up, or
+// when another operation needs the surfaces current. At most one batch holds
+// vertices, so drawing order is kept.
+#include <algorithm>
+#include <cmath>
+
+#include "gpu/renderers/gpu_gl_renderer_internal.h"
+#include "gpu/renderers/gpu_sw_renderer.h"
+
+namespace {
+
+bool gpu_draws() {
+  return g_gl.raster_ok && gl_make_current();
+}
+
+int prim_semi() {
+  return g_gl.semi_en ? g_gl.semi_mode : -1;
+}
+
+// The bounds of a primitive, clipped to the drawing area, as drawn on the GPU;
+// sub-pixel vertices reach one pixel further.
+void mark_prim_dirty(const float *xs, const float *ys, int n, bool sub_pixel = false) {
+  const GlState &s = g_gl;
+  float x1 = xs[0], x2 = xs[0], y1 = ys[0], y2 = ys[0];
+  for (int i = 1; i < n; ++i) {
+    x1 = std::min(x1, xs[i]);
+    x2 = std::max(x2, xs[i]);
+    y1 = std::min(y1, ys[i]);
+    y2 = std::max(y2, ys[i]);
+  }
+  const int ix1 = std::max({(int)std::floor(x1), s.area_x1, 0}), iy1 = std::max({(int)std::floor(y1), s.area_y1, 0});
+  const float more = sub_pixel ? 1.0f : 0.0f;
+  const int ix2 = std::min({(int)std::ceil(x2 + more), s.area_x2, 1023});
+  const int iy2 = std::min({(int)std::ceil(y2 + more), s.area_y2, 511});
+  gl_mark_gpu_drawn(ix1, iy1, ix2, iy2);
+}
+
+void before_flat_prim() {
+  gl_flush_tex_batch();
+  if (g_gl.up_n) gl_flush_cpu_upload();
+}
+
+// Makes room for `n` flat vertices of the given key.
+float *flat_room(GLenum mode, int n) {
+  GlState &s = g_gl;
+  const int semi = prim_semi();
+  if (s.fb_n && (s.fb_mode != mode || s.fb_semi != semi || s.fb_mask != s.mask_set)) gl_flush_flat_batch();
+  if (s.fb_n + n > GL_BATCH_MAX) gl_flush_flat_batch();
+  s.fb_mode = mode;
+  s.fb_semi = semi;
+  s.fb_mask = s.mask_set;
+  float *v = s.fb + (size_t)s.fb_n * GL_FLAT_FLOATS;
+  s.fb_n += n;
+  return v;
+}
+
+void put_flat(float *&v, float x, float y, float r, float g, float b) {
+  *v++ = x;
+  *v++ = y;
+  *v++ = r;
+  *v++ = g;
+  *v++ = b;
+  *v++ = g_gl.mask_set ? 1.0f : 0.0f;
+}
+
+// A 15-bit colour's channels as 8-bit values (c * 8).
+void c15_rgb(u16 c, float *rgb) {
+  for (int i = 0; i < 3; ++i) rgb[i] = (float)(((c >> (5 * i)) & 31) * 8) / 255.0f;
+}
+// A 24-bit colour 0xBBGGRR's channels.
+void c24_rgb(u32 c, float *rgb) {
+  for (int i = 0; i < 3; ++i) rgb[i] = (float)((c >> (8 * i)) & 255) / 255.0f;
+}
+
+void vertex_positions(const int *x, const int *y, float *fx, float *fy) {
+  const GlState &s = g_gl;
+  for (int i = 0; i < 3; ++i) {
+    fx[i] = s.pc_valid ? s.pc_x[i] : (float)x[i];
+    fy[i] = s.pc_valid ? s.pc_y[i] : (float)y[i];
+  }
+}
+
+void end_triangle() {
+  g_gl.pc_valid = false;
+  g_gl.pq_valid = false;
+}
+
+void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
+  float fx[3], fy[3];
+  vertex_positions(x, y, fx, fy);
+  before_flat_prim();
+  mark_prim_dirty(fx, fy, 3, g_gl.pc_valid);
+  float *v = flat_room(GL_TRIANGLES, 3);
+  for (int i = 0; i < 3; ++i) put_flat(v, fx[i], fy[i], rgb[i][0], rgb[i][1], rgb[i][2]);
+}
+
+// A line as a quad one VRAM pixel thick reaching half a pixel past both end
+// points along its major axis: the console draws both end points.
+void geometry_line(int x0, int y0, const float *c0, int x1, int y1, const float *c1) {
+  before_flat_prim();
+  const float bx[2] = {(float)x0, (float)x1}, by[2] = {(float)y0, (float)y1};
+  mark_prim_dirty(bx, by, 2, true);
+  const float ax = (float)x0 + 0.5f, ay = (float)y0 + 0.5f, bxx = (float)x1 + 0.5f, byy = (float)y1 + 0.5f;
+  const float dx = bxx - ax, dy = byy - ay;
+  float sx, sy, exx, eyy, nx, ny;  // start, end and the half-thickness offset
+  if (std::fabs(dx) >= std::fabs(dy)) {
+    const float o = dx < 0.0f ? -0.5f : 0.5f, g = dx != 0.0f ? dy * o / dx : 0.0f;
+    sx = ax - o, sy = ay - g, exx = bxx + o, eyy = byy + g;
+    nx = 0.0f, ny = 0.5f;
+  } else {
+    const float g = dy < 0.0f ? -0.5f : 0.5f, o = dx * g / dy;
+    sx = ax - o, sy = ay - g, exx = bxx + o, eyy = byy + g;
+    nx = 0.5f, ny = 0.0f;
+  }
+  float *v = flat_room(GL_TRIANGLES, 6);
+  put_flat(v, sx - nx, sy - ny, c0[0], c0[1], c0[2]);
+  put_flat(v, exx - nx, eyy - ny, c1[0], c1[1], c1[2]);
+  put_flat(v, sx + nx, sy + ny, c0[0], c0[1], c0[2]);
+  put_flat(v, exx - nx, eyy - ny, c1[0], c1[1], c1[2]);
+  put_flat(v, sx + nx, sy + ny, c0[0], c0[1], c0[2]);
+  put_flat(v, exx + nx, eyy + ny, c1[0], c1[1], c1[2]);
+}
+
+// Texture page attribute: base x, base y and depth (3 reads as 15-bit).
+struct Page {
+  int x, y, depth;
+};
+Page decode_page(u16 texpage) {
+  const int d = (texpage >> 7) & 3;
+  return Page{(texpage & 15) * 64, ((texpage >> 4) & 1) * 256, d == 3 ? 2 : d};
+}
+
+// Limits 0..255 when the range crosses a 256 block, else both AND 255.
+void final_limits(int lo, int hi, int *out_lo, int *out_hi) {
+  if ((lo >> 8) == (hi >> 8)) {
+    *out_lo = lo & 255;
+    *out_hi = hi & 255;
+  } else {
+    *out_lo = 0;
+    *out_hi = 255;
+  }
+}
+
+// A textured primitive reads what the GPU drew into its page or CLUT: pack
+// the scaled surface into the integer copy first.
+void pack_if_sampled(const Page &p, u16 clut_x, u16 clut_y) {
+  GlState &s = g_gl;
+  if (!s.pack_dirty.valid) return;
+  const int cols = p.depth == 0 ? 64 : p.depth == 1 ? 128 : 256;
+  bool hit = false;
+  for (int part = 0; part < 2 && !hit; ++part) {
+    // Pages reach past column 1023 only for the last pages: their wrap.
+    const int x1 = part == 0 ? p.x : 0, x2 = part == 0 ? std::min(p.x + cols - 1, 1023) : p.x + cols - 1 - 1024;
+    if (x2 >= x1) hit = s.pack_dirty.overlaps(x1, p.y, x2, p.y + 255);
+  }
+  if (!hit && p.depth < 2) {
+    const int n = p.depth == 0 ? 16 : 256, cx = clut_x & 1023, cy = clut_y & 511;
+    hit = s.pack_dirty.overlaps(cx, cy, std::min(cx + n - 1, 1023), cy) ||
+          (cx + n > 1024 && s.pack_dirty.overlaps(0, cy, cx + n - 1 - 1024, cy));
+  }
+  if (!hit) return;
+  gl_flush_batches();
+  gl_pack_flush();
+}
+
+struct TexVertex {
+  float x, y, u, v, r, g, b;
+};
+
+// Queues one textured triangle with its sampling limits.
+void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int lim_v1, u16 clut_x, u16 clut_y,
+                    u16 texpage, int raw) {
+  GlState &s = g_gl;
+  const Page p = decode_page(texpage);
+  if (s.up_n) gl_flush_cpu_upload();
+  pack_if_sampled(p, clut_x, clut_y);
+  const float xs[3] = {tv[0].x, tv[1].x, tv[2].x}, ys[3] = {tv[0].y, tv[1].y, tv[2].y};
+  mark_prim_dirty(xs, ys, 3, s.pc_valid);
+  gl_flush_flat_batch();
+  const int semi = prim_semi();
+  // Modes 0, 1 and 3 without the mask check take one dual-source pass.
+  const int key = semi < 0 ? -1 : (!s.mask_check && semi != 2) ? 4 : semi;
+  // Two-pass draws and mask-tested draws must not overlap inside one call.
+  const bool alone = (key >= 0 && key <= 3) || s.mask_check;
+  if (s.tb_n && (alone || s.tb_alone || s.tb_semi != key || s.tb_mask != s.mask_set || s.tb_filter != s.tex_filter ||
+                 !std::equal(s.tw, s.tw + 4, s.tb_twin)))
+    gl_flush_tex_batch();
+  if (s.tb_n + 3 > GL_BATCH_MAX) gl_flush_tex_batch();
+  s.tb_semi = key;
+  s.tb_mask = s.mask_set;
+  s.tb_filter = s.tex_filter;
+  std::copy(s.tw, s.tw + 4, s.tb_twin);
+  s.tb_alone = alone;
+  float *v = s.tb + (size_t)s.tb_n * GL_TEX_FLOATS;
+  for (int i = 0; i < 3; ++i) {
+    const float f[GL_TEX_FLOATS] = {tv[i].x,
+                                    tv[i].y,
+                                    tv[i].u,
+                                    tv[i].v,
+                                    tv[i].r,
+                                    tv[i].g,
+                                    tv[i].b,
+                                    1.0f,
+                                    (float)p.x,
+                                    (float)p.y,
+                                    (float)(clut_x & 1023),
+                                    (float)(clut_y & 511),
+                                    (float)p.depth,
+                                    (float)raw,
+                                    (float)lim_u0,
+                                    (float)lim_v0,
+                                    (float)lim_u1,
+                                    (float)lim_v1,
+                                    (float)(semi + 1),
+                                    s.pq_valid ? s.pq[i] : 0.0f};
+    v = std::copy(f, f + GL_TEX_FLOATS, v);
+  }
+  s.tb_n += 3;
+  if (alone) gl_flush_tex_batch();
+}
+
+// A triangle's texel coordinates are planes anchored half a texel up, as
+// the console's interpolation is: sampling floors u + 0.5, which rounds.
+void textured_triangle(const int *x, const int *y, const int *u, const int *v, const float (*rgb)[3], u16 clut_x,
+                       u16 clut_y, u16 texpage, int raw) {
+  float fx[3], fy[3];
+  vertex_positions(x, y, fx, fy);
+  TexVertex tv[3];
+  for (int i = 0; i < 3; ++i)
+    tv[i] = TexVertex{fx[i], fy[i], (float)u[i] + 0.5f, (float)v[i] + 0.5f, rgb[i][0], rgb[i][1], rgb[i][2]};
+  queue_textured(tv, 0, 0, 255, 255, clut_x, clut_y, texpage, raw);
+}
+
+void modulation_rgb(float (*rgb)[3]) {
+  const GlState &s = g_gl;
+  for (int i = 0; i < 3; ++i) {
+    rgb[i][0] = (float)s.mod_r / 255.0f;
+    rgb[i][1] = (float)s.mod_g / 255.0f;
+    rgb[i][2] = (float)s.mod_b / 255.0f;
+  }
+}
+
+// Limits of one axis of a rectangle's texel span u0..u1 (far end exclusive).
+void rect_axis(int *a0, int *a1, int *lim_lo, int *lim_hi) {
+  int lo = std::min(*a0, *a1), hi = std::max(*a0, *a1);
+  if (*a1 > *a0 && lo < hi)
+    --hi;
+  else if (*a1 < *a0 && lo < hi)
+    ++lo;
+  final_limits(lo, hi, lim_lo, lim_hi);
+  if (*a1 < *a0) ++*a0, ++*a1;
+}
+
+void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y, u16 texpage) {
+  int lu0, lu1, lv0, lv1;
+  rect_axis(&u0, &u1, &lu0, &lu1);
+  rect_axis(&v0, &v1, &lv0, &lv1);
+  float rgb[3][3];
+  modulation_rgb(rgb);
+  const float *c = rgb[0];
+  const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
+  const TexVertex a[3] = {{X0, Y0, (float)u0, (float)v0, c[0], c[1], c[2]},
+                          {X1, Y0, (float)u1, (float)v0, c[0], c[1], c[2]},
+                          {X0, Y1, (float)u0, (float)v1, c[0], c[1], c[2]}};
+  const TexVertex b[3] = {{X1, Y0, (float)u1, (float)v0, c[0], c[1], c[2]},
+                          {X0, Y1, (float)u0, (float)v1, c[0], c[1], c[2]},
+                          {X1, Y1, (float)u1, (float)v1, c[0], c[1], c[2]}};
+  // Rectangles take no sub-pixel or perspective values.
+  GlState &s = g_gl;
+  const bool pc = s.pc_valid, pq = s.pq_valid;
+  s.pc_valid = s.pq_valid = false;
+  queue_textured(a, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, g_gl.mod_raw);
+  queue_textured(b, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, g_gl.mod_raw);
+  s.pc_valid = pc;
+  s.pq_valid = pq;
+}
+
+// The passes of one textured batch: opaque texels (bit 15 clear) of a
+// semi-transparent primitive are drawn unblended, the others blended; the
+// mask test and set are stencil state.
+void tex_draw_passes(int n, int key, int mask_set, int mask_check) {
+  GlState &s = g_gl;
+  gl.Uniform1i(s.tex_u_semimode, std::max(key, 0));
+  auto pass = [n](int semipass) {
+    gl.Uniform1i(g_gl.tex_u_semipass, semipass);
+    gl_draw_arrays(GL_TRIANGLES, 0, n);
+  };
+  auto stp_stencil = [mask_check]() {
+    gl.Enable(GL_STENCIL_TEST);
+    gl.StencilMask(1);
+    if (mask_check) {
+      gl.StencilFunc(GL_EQUAL, 0, 1);
+      gl.StencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+    } else {
+      gl.StencilFunc(GL_ALWAYS, 1, 1);
+      gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    }
+  };
+  if (key < 0) {
+    gl_stencil_for(mask_set, mask_check);
+    pass(0);
+    if (!mask_check) {
+      // Texels with bit 15 wrote alpha 1 over stencil = mask set.
+      if (!mask_set) s.stencil_valid = false;
+      return;
+    }
+    gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl.StencilFunc(GL_EQUAL, 0, 1);
+    gl.StencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+    pass(2);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    return;
+  }
+  if (key == 4) {
+    gl.Enable(GL_BLEND);
+    gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    gl.BlendFuncSeparate(GL_ONE, GL_SRC1_ALPHA, GL_ONE, GL_ZERO);
+    if (mask_set) {
+      gl_stencil_for(1, 0);
+    } else {
+      gl.Disable(GL_STENCIL_TEST);
+      s.stencil_valid = false;
+    }
+    pass(0);
+    return;
+  }
+  gl_stencil_for(mask_set, mask_check);
+  pass(1);
+  gl_apply_psx_blend(key);
+  stp_stencil();
+  pass(2);
+}
+
+}  // namespace
+
+void gl_flush_flat_batch() {
+  GlState &s = g_gl;
+  if (!s.fb_n) return;
+  gl_bind_surface(true);
+  if (s.fb_semi >= 0)
+    gl_apply_psx_blend(s.fb_semi);
+  else
+    gl.Disable(GL_BLEND);
+  gl_stencil_for(s.fb_mask, s.mask_check);
+  gl.UseProgram(s.geo.id);
+  gl.Uniform1i(s.geo_u_quarter, s.fb_semi == 3);
+  gl.BindVertexArray(s.vao[0]);
+  gl.BindBuffer(GL_ARRAY_BUFFER, s.vbo[0]);
+  gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)s.fb_n * GL_FLAT_FLOATS * 4, s.fb, GL_STREAM_DRAW);
+  gl_draw_arrays(s.fb_mode, 0, s.fb_n);
+  s.fb_n = 0;
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl_reset_draw_state();
+}
+
+void gl_flush_tex_batch() {
+  GlState &s = g_gl;
+  if (!s.tb_n) return;
+  gl_bind_surface(true);
+  gl.UseProgram(s.tex.id);
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.BindTexture(GL_TEXTURE_2D, s.raw_tex);
+  gl.Uniform4i(s.tex_u_twin, s.tb_twin[0], s.tb_twin[1], s.tb_twin[2], s.tb_twin[3]);
+  gl.Uniform1i(s.tex_u_maskset, s.tb_mask);
+  gl.Uniform1i(s.tex_u_filter, s.tb_filter);
+  gl.BindVertexArray(s.vao[1]);
+  gl.BindBuffer(GL_ARRAY_BUFFER, s.vbo[1]);
+  gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)s.tb_n * GL_TEX_FLOATS * 4, s.tb, GL_STREAM_DRAW);
+  tex_draw_passes(s.tb_n, s.tb_semi, s.tb_mask, s.mask_check);
+  s.tb_n = 0;
+  s.tb_alone = false;
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  gl_reset_draw_state();
+}
+
+void gl_flush_batches() {
+  gl_flush_flat_batch();
+  gl_flush_tex_batch();
+}
+
+extern "C" {
+
+void glb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
+  if (!gpu_draws()) {
+    sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
+    return end_triangle();
+  }
+  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
+  float rgb[3][3];
+  for (auto &c : rgb) c15_rgb(colour, c);
+  geometry_triangle(x, y, rgb);
+  end_triangle();
+}
+
+void glb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2) {
+  if (!gpu_draws()) {
+    sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
+    return end_triangle();
+  }
+  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
+  float rgb[3][3];
+  c24_rgb(c0, rgb[0]);
+  c24_rgb(c1, rgb[1]);
+  c24_rgb(c2, rgb[2]);
+  geometry_triangle(x, y, rgb);
+  end_triangle();
+}
+
+void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
+                                int v2, u16 clut_x, u16 clut_y, u16 texpage) {
+  if (!gpu_draws()) {
+    sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
+    return end_triangle();
+  }
+  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
+  float rgb[3][3];
+  modulation_rgb(rgb);
+  textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, g_gl.mod_raw);
+  end_triangle();
+}
+
+void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
+                                       int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y, u16 texpage,
+                                       int raw) {
+  if (!gpu_draws()) {
+    sw_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
+                                     texpage, raw);
+    return end_triangle();
+  }
+  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
+  float rgb[3][3];
+  c24_rgb(c0, rgb[0]);
+  c24_rgb(c1, rgb[1]);
+  c24_rgb(c2, rgb[2]);
+  textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, raw ? 1 : 0);
+  end_triangle();
+}
+
+void glb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
+  if (!gpu_draws()) return sw_draw_flat_rect(x, y, w, h, colour);
+  if (w < 1 || h < 1) return;
+  float rgb[3];
+  c15_rgb(colour, rgb);
+  before_flat_prim();
+  const float xs[2] = {(float)x, (float)(x + w - 1)}, ys[2] = {(float)y, (float)(y + h - 1)};
+  mark_prim_dirty(xs, ys, 2);
+  float *v = flat_room(GL_TRIANGLES, 6);
+  const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
+  const float q[6][2] = {{X0, Y0}, {X1, Y0}, {X0, Y1}, {X1, Y0}, {X0, Y1}, {X1, Y1}};
+  for (const auto &p : q) put_flat(v, p[0], p[1], rgb[0], rgb[1], rgb[2]);
+}
+
+void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x, u16 clut_y, u16 texpage) {
+  if (!gpu_draws()) return sw_draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage);
+  if (w < 1 || h < 1) return;
+  const int u1 = (texpage & 0x1000) ? u - w : u + w, v1 = (texpage & 0x2000) ? v - h : v + h;
+  textured_rect(x, y, w, h, u, v, u1, v1, clut_x, clut_y, texpage);
+}
+
+void glb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y,
+                                   u16 texpage) {
+  if (!gpu_draws()) return sw_draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
+  if (w < 1 || h < 1) return;
+  textured_rect(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
+}
+
+void glb_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
+  if (!gpu_draws()) return sw_draw_line(x0, y0, x1, y1, colour);
+  // A flat line's colour is the 24-bit colour cut to 15 bits.
+  float rgb[3];
+  for (int i = 0; i < 3; ++i) rgb[i] = (float)((((colour >> (8 * i)) & 255) >> 3) * 8) / 255.0f;
+  geometry_line(x0, y0, rgb, x1, y1, rgb);
+}
+
+void glb_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1) {
+  if (!gpu_draws()) return sw_draw_shaded_line(x0, y0, c0, x1, y1, c1);
+  float a[3], b[3];
+  c24_rgb(c0, a);
+  c24_rgb(c1, b);
+  geometry_line(x0, y0, a, x1, y1, b);
+}
+
+}  // extern "C"

@@ -1,0 +1,303 @@
+// The OpenGL backend's GLSL 330 core programs and their building.
+//
+// The surfaces are RGB5_A1, the console's own pixel format: every write
+// stores 5-bit channels and the mask bit, so blended results are quantised
+// like the console's after every draw. Sources are exact 5-bit values; the
+// blend of mode 0 halves with a factor a little below 0.5 and mode 3 adds a
+// source already divided by 4, so rounding to 5 bits lands on the console's
+// truncated results. Alpha is the mask bit; stencil bit 0 mirrors it for the
+// mask test.
+#include <cstdio>
+
+#include "gpu/renderers/gpu_gl_renderer_internal.h"
+
+namespace {
+
+// VRAM pixel coordinates to clip space over the 1024 x 512 surface; the
+// shift moves every sample to 1/64 past the pixel's top-left corner.
+constexpr const char *kFlatVs = R"(#version 330 core
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec4 a_col;
+uniform vec2 u_shift;
+out vec4 v_col;
+void main() {
+  gl_Position = vec4((a_pos.x + u_shift.x) / 512.0 - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
+  v_col = a_col;
+}
+)";
+
+// Colours arrive as 8-bit values / 255, planes anchored half a unit up as
+// the console's are, and are cut to 5 bits.
+constexpr const char *kFlatFs = R"(#version 330 core
+in vec4 v_col;
+uniform int u_quarter;
+out vec4 frag;
+void main() {
+  vec3 c5 = floor((v_col.rgb * 255.0 + 0.5) / 8.0);
+  if (u_quarter != 0) c5 = floor(c5 / 4.0);
+  frag = vec4(c5 / 31.0, v_col.a);
+}
+)";
+
+constexpr const char *kTexVs = R"(#version 330 core
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_col;
+layout(location = 3) in vec2 a_tpage;
+layout(location = 4) in vec2 a_clut;
+layout(location = 5) in float a_depth;
+layout(location = 6) in float a_raw;
+layout(location = 7) in vec4 a_limits;
+layout(location = 8) in float a_semi;
+layout(location = 9) in float a_q;
+uniform vec2 u_shift;
+noperspective out vec2 v_uv;
+smooth out vec2 v_uv_p;
+noperspective out vec3 v_col;
+flat out ivec2 v_tpage;
+flat out ivec2 v_clut;
+flat out int v_depth;
+flat out int v_raw;
+flat out ivec4 v_limits;
+flat out int v_semi;
+flat out int v_persp;
+void main() {
+  vec4 p = vec4((a_pos.x + u_shift.x) / 512.0 - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
+  if (a_q > 0.0) p *= 1.0 / a_q;
+  gl_Position = p;
+  v_uv = a_uv;
+  v_uv_p = a_uv;
+  v_col = a_col.rgb;
+  v_tpage = ivec2(a_tpage);
+  v_clut = ivec2(a_clut);
+  v_depth = int(a_depth);
+  v_raw = int(a_raw);
+  v_limits = ivec4(floor(a_limits + 0.5));
+  v_semi = int(a_semi);
+  v_persp = a_q > 0.0 ? 1 : 0;
+}
+)";
+
+constexpr const char *kTexFs = R"(#version 330 core
+noperspective in vec2 v_uv;
+smooth in vec2 v_uv_p;
+noperspective in vec3 v_col;
+flat in ivec2 v_tpage;
+flat in ivec2 v_clut;
+flat in int v_depth;
+flat in int v_raw;
+flat in ivec4 v_limits;
+flat in int v_semi;
+flat in int v_persp;
+uniform usampler2D u_vram;
+uniform int u_semipass;
+uniform int u_semimode;
+uniform ivec4 u_twin;
+uniform int u_maskset;
+uniform int u_filter;
+uniform float u_filter_shift;
+layout(location = 0, index = 0) out vec4 frag;
+layout(location = 0, index = 1) out vec4 blend_factor;
+const float HALF = 0.49607843;  // 126.5 / 255: halves, rounding to the lower 5-bit value
+
+uint vram_at(int x, int y) { return texelFetch(u_vram, ivec2(x & 1023, y & 511), 0).r; }
+
+uint fetch(int u, int v) {
+  u &= 255;
+  v &= 255;
+  if (u_twin.x != 0 || u_twin.y != 0) {
+    u = (u & ~(u_twin.x * 8)) | ((u_twin.z & u_twin.x) * 8);
+    v = (v & ~(u_twin.y * 8)) | ((u_twin.w & u_twin.y) * 8);
+  } else {
+    u = clamp(u, v_limits.x, v_limits.z);
+    v = clamp(v, v_limits.y, v_limits.w);
+  }
+  if (v_depth == 0) {
+    uint w = vram_at(v_tpage.x + (u >> 2), v_tpage.y + v);
+    return vram_at(v_clut.x + int((w >> uint((u & 3) * 4)) & 15u), v_clut.y);
+  }
+  if (v_depth == 1) {
+    uint w = vram_at(v_tpage.x + (u >> 1), v_tpage.y + v);
+    return vram_at(v_clut.x + int((w >> uint((u & 1) * 8)) & 255u), v_clut.y);
+  }
+  return vram_at(v_tpage.x + u, v_tpage.y + v);
+}
+
+vec3 channels(uint t) { return vec3(float(t & 31u), float((t >> 5) & 31u), float((t >> 10) & 31u)); }
+
+void main() {
+  vec2 uv = v_persp != 0 ? v_uv_p : v_uv;
+  vec3 c5;
+  bool stp;
+  if (u_filter == 0) {
+    uint t = fetch(int(floor(uv.x)), int(floor(uv.y)));
+    if (t == 0u) discard;
+    c5 = channels(t);
+    stp = (t & 0x8000u) != 0u;
+  } else {
+    uv += u_filter_shift;
+    ivec2 i = ivec2(floor(uv));
+    float fx = uv.x - float(i.x) - 0.5, fy = uv.y - float(i.y) - 0.5;
+    int nx = fx >= 0.0 ? i.x + 1 : i.x - 1, ny = fy >= 0.0 ? i.y + 1 : i.y - 1;
+    fx = abs(fx);
+    fy = abs(fy);
+    uint t00 = fetch(i.x, i.y);
+    if (t00 == 0u) discard;
+    uint t10 = fetch(nx, i.y), t01 = fetch(i.x, ny), t11 = fetch(nx, ny);
+    vec4 w = vec4((1.0 - fx) * (1.0 - fy), fx * (1.0 - fy), (1.0 - fx) * fy, fx * fy);
+    w *= vec4(1.0, t10 != 0u ? 1.0 : 0.0, t01 != 0u ? 1.0 : 0.0, t11 != 0u ? 1.0 : 0.0);
+    float sum = w.x + w.y + w.z + w.w;
+    c5 = (channels(t00) * w.x + channels(t10) * w.y + channels(t01) * w.z + channels(t11) * w.w) / sum;
+    vec4 s = vec4((t00 & 0x8000u) != 0u ? 1.0 : 0.0, (t10 & 0x8000u) != 0u ? 1.0 : 0.0,
+                  (t01 & 0x8000u) != 0u ? 1.0 : 0.0, (t11 & 0x8000u) != 0u ? 1.0 : 0.0);
+    stp = dot(s, w) / sum >= 0.5;
+    c5 = floor(c5 + 0.5);
+  }
+  if (u_semipass == 1 && stp) discard;
+  if (u_semipass == 2 && !stp) discard;
+  if (v_raw == 0) {
+    // Modulation by 8-bit factors, 128 = unity, as the console's integer product.
+    vec3 m = floor(v_col * 255.0 + 0.5);
+    c5 = min(floor(c5 * m / 128.0), vec3(31.0));
+  }
+  // Blended texels of mode 3 add a quarter of themselves.
+  bool blended = v_semi > 0 && stp && (u_semimode == 4 || u_semipass == 2);
+  if (blended && v_semi == 4) c5 = floor(c5 / 4.0);
+  vec3 rgb = c5 / 31.0;
+  float factor = 0.0;
+  if (u_semimode == 4 && v_semi > 0 && stp) {
+    factor = v_semi == 1 ? HALF : 1.0;
+    if (v_semi == 1) rgb *= HALF;
+  }
+  frag = vec4(rgb, stp || u_maskset != 0 ? 1.0 : 0.0);
+  blend_factor = vec4(0.0, 0.0, 0.0, factor);
+}
+)";
+
+constexpr const char *kBlitVs = R"(#version 330 core
+layout(location = 0) in vec2 a_pos;
+uniform vec2 u_shift;
+void main() { gl_Position = vec4((a_pos.x + u_shift.x) / 512.0 - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0); }
+)";
+
+// Exact texel fetch from a source at 1/u_src_div of the target's resolution.
+constexpr const char *kBlitFs = R"(#version 330 core
+uniform sampler2D u_src;
+uniform int u_src_div;
+uniform ivec2 u_src_off;
+uniform int u_stp_pass;
+uniform int u_maskset;
+out vec4 frag;
+void main() {
+  vec4 c = texelFetch(u_src, ivec2(gl_FragCoord.xy) / u_src_div + u_src_off, 0);
+  bool stp = c.a >= 0.5;
+  if (u_stp_pass == 1 && stp) discard;
+  if (u_stp_pass == 2 && !stp) discard;
+  frag = vec4(c.rgb, stp || u_maskset != 0 ? 1.0 : 0.0);
+}
+)";
+
+// A full-screen triangle from the vertex index alone.
+constexpr const char *kFullVs = R"(#version 330 core
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The top-left sub-pixel of every S x S block back to a 16-bit VRAM word.
+constexpr const char *kPackFs = R"(#version 330 core
+uniform sampler2D u_hr;
+uniform int u_scale;
+out uint o_pix;
+void main() {
+  vec4 c = texelFetch(u_hr, ivec2(gl_FragCoord.xy) * u_scale, 0);
+  uvec3 q = uvec3(c.rgb * 31.0 + 0.5);
+  o_pix = q.r | (q.g << 5u) | (q.b << 10u) | (c.a >= 0.5 ? 0x8000u : 0u);
+}
+)";
+
+// Stencil bit 0 from alpha: only fragments of mask-bit pixels survive.
+constexpr const char *kStencilFs = R"(#version 330 core
+uniform sampler2D u_src;
+out vec4 frag;
+void main() {
+  if (texelFetch(u_src, ivec2(gl_FragCoord.xy), 0).a < 0.5) discard;
+  frag = vec4(0.0);
+}
+)";
+
+GLuint compile_shader(GLenum stage, const char *source) {
+  const GLuint s = gl.CreateShader(stage);
+  gl.ShaderSource(s, 1, &source, nullptr);
+  gl.CompileShader(s);
+  GLint ok = 0;
+  gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (ok) return s;
+  char log[1024] = {};
+  gl.GetShaderInfoLog(s, sizeof log, nullptr, log);
+  std::printf("morvathen: GL shader compile failed: %s\n", log);
+  gl.DeleteShader(s);
+  return 0;
+}
+
+GLuint build_program_ex(const char *vs, const char *fs, bool dual) {
+  const GLuint v = compile_shader(GL_VERTEX_SHADER, vs);
+  const GLuint f = v ? compile_shader(GL_FRAGMENT_SHADER, fs) : 0;
+  if (!f) {
+    if (v) gl.DeleteShader(v);
+    return 0;
+  }
+  const GLuint p = gl.CreateProgram();
+  gl.AttachShader(p, v);
+  gl.AttachShader(p, f);
+  if (dual) {
+    gl.BindFragDataLocationIndexed(p, 0, 0, "frag");
+    gl.BindFragDataLocationIndexed(p, 0, 1, "blend_factor");
+  }
+  gl.LinkProgram(p);
+  gl.DeleteShader(v);
+  gl.DeleteShader(f);
+  GLint ok = 0;
+  gl.GetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (ok) return p;
+  char log[1024] = {};
+  gl.GetProgramInfoLog(p, sizeof log, nullptr, log);
+  std::printf("morvathen: GL program link failed: %s\n", log);
+  gl.DeleteProgram(p);
+  return 0;
+}
+
+bool build(GlProgram &out, const char *vs, const char *fs, bool dual) {
+  out.id = build_program_ex(vs, fs, dual);
+  if (!out.id) return false;
+  out.u_shift = gl.GetUniformLocation(out.id, "u_shift");
+  return true;
+}
+
+}  // namespace
+
+bool gl_build_programs() {
+  GlState &s = g_gl;
+  if (!build(s.geo, kFlatVs, kFlatFs, false) || !build(s.tex, kTexVs, kTexFs, true) ||
+      !build(s.blit, kBlitVs, kBlitFs, false) || !build(s.pack, kFullVs, kPackFs, false) ||
+      !build(s.stencil, kFullVs, kStencilFs, false))
+    return false;
+  s.tex_u_vram = gl.GetUniformLocation(s.tex.id, "u_vram");
+  s.tex_u_twin = gl.GetUniformLocation(s.tex.id, "u_twin");
+  s.tex_u_semipass = gl.GetUniformLocation(s.tex.id, "u_semipass");
+  s.tex_u_semimode = gl.GetUniformLocation(s.tex.id, "u_semimode");
+  s.tex_u_maskset = gl.GetUniformLocation(s.tex.id, "u_maskset");
+  s.tex_u_filter = gl.GetUniformLocation(s.tex.id, "u_filter");
+  s.tex_u_filter_shift = gl.GetUniformLocation(s.tex.id, "u_filter_shift");
+  s.geo_u_quarter = gl.GetUniformLocation(s.geo.id, "u_quarter");
+  s.blit_u_src = gl.GetUniformLocation(s.blit.id, "u_src");
+  s.blit_u_div = gl.GetUniformLocation(s.blit.id, "u_src_div");
+  s.blit_u_off = gl.GetUniformLocation(s.blit.id, "u_src_off");
+  s.blit_u_stp = gl.GetUniformLocation(s.blit.id, "u_stp_pass");
+  s.blit_u_maskset = gl.GetUniformLocation(s.blit.id, "u_maskset");
+  s.pack_u_hr = gl.GetUniformLocation(s.pack.id, "u_hr");
+  s.pack_u_scale = gl.GetUniformLocation(s.pack.id, "u_scale");
+  s.stencil_u_src = gl.GetUniformLocation(s.stencil.id, "u_src");
+  return true;
+}

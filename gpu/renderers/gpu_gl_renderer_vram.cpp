@@ -1,0 +1,451 @@
+// OpenGL backend: coherence of the three VRAM copies (the CPU copy, the
+// integer copy and the scaled surface), fills, copies, the mask-bit stencil
+// and the read-outs. CPU writes land in the CPU copy and are queued for
+// upload; GPU draws land in the scaled surface and are packed into the
+// integer copy when a texture reads them, and read back into the CPU copy
+// when a CPU reader needs them.
+#include <algorithm>
+#include <vector>
+
+#include "gpu/gpu_vram_dirty.h"
+#include "gpu/renderers/gpu_gl_renderer_internal.h"
+#include "gpu/renderers/gpu_sw_renderer.h"
+
+namespace {
+
+bool gpu_draws() {
+  return g_gl.raster_ok && gl_make_current();
+}
+
+bool inside(const GlRect &a, const GlRect &b) {
+  return a.x1 >= b.x1 && a.x2 <= b.x2 && a.y1 >= b.y1 && a.y2 <= b.y2;
+}
+
+// A VRAM word to the read-out format 0xFFRRGGBB.
+inline u32 widen(u16 p) {
+  u32 out = 0xFF000000u;
+  for (int i = 0; i < 3; ++i) {
+    const u32 c = (p >> (5 * i)) & 31;
+    out |= ((c << 3) | (c >> 2)) << (8 * (2 - i));
+  }
+  return out;
+}
+
+// Pieces of a span [0, n) at `start` on an axis of `size` that wraps:
+// start positions and lengths, at most 2.
+int wrap_pieces(int start, int n, int size, int *at, int *len) {
+  if (start + n <= size) {
+    at[0] = start, len[0] = n;
+    return 1;
+  }
+  at[0] = start, len[0] = size - start;
+  at[1] = 0, len[1] = n - (size - start);
+  return 2;
+}
+
+void full_screen_triangle() {
+  gl.BindVertexArray(g_gl.vao[2]);
+  gl_draw_arrays(GL_TRIANGLES, 0, 3);
+}
+
+// The scaled surface's colour into the scratch at the same place.
+void surface_to_scratch(int x, int y, int w, int h, int to_x, int to_y) {
+  const int S = g_gl.scale;
+  gl.Disable(GL_SCISSOR_TEST);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, g_gl.hr_fbo);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, g_gl.scratch_fbo);
+  gl.BlitFramebuffer(x * S, y * S, (x + w) * S, (y + h) * S, to_x * S, to_y * S, (to_x + w) * S, (to_y + h) * S,
+                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// Stencil of the second pass of a two-pass blit (source pixels with bit 15).
+void stp_pass_stencil(int mask_check) {
+  if (mask_check) {
+    gl.StencilFunc(GL_EQUAL, 0, 1);
+    gl.StencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+  } else {
+    gl.StencilFunc(GL_ALWAYS, 1, 1);
+    gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  }
+}
+
+struct CopyPiece {
+  int j, i, w, h;  // offset in the copy and size
+};
+
+// The cut points of [0, n) at two bounds, in order (those inside it).
+int cuts(int n, int b1, int b2, int *out) {
+  const int lo = std::min(b1, b2), hi = std::max(b1, b2);
+  int k = 0;
+  out[k++] = 0;
+  if (lo > 0 && lo < n) out[k++] = lo;
+  if (hi > 0 && hi < n && hi != lo) out[k++] = hi;
+  out[k++] = n;
+  return k;
+}
+
+// Splits a copy of w x h so that no piece crosses a VRAM edge at its source
+// or its destination.
+int copy_pieces(int sx, int sy, int dx, int dy, int w, int h, CopyPiece *out) {
+  int cols[4], rows[4];
+  const int nc = cuts(w, 1024 - sx, 1024 - dx, cols), nr = cuts(h, 512 - sy, 512 - dy, rows);
+  int n = 0;
+  for (int r = 0; r + 1 < nr; ++r)
+    for (int c = 0; c + 1 < nc; ++c) out[n++] = CopyPiece{cols[c], rows[r], cols[c + 1] - cols[c], rows[r + 1] - rows[r]};
+  return n;
+}
+
+// One copy whose source rows are not written by it: the whole source goes
+// to the scratch before anything is drawn.
+void copy_block(int sx, int sy, int dx, int dy, int w, int h) {
+  GlState &s = g_gl;
+  const int S = s.scale;
+  CopyPiece pieces[9];
+  const int n = copy_pieces(sx, sy, dx, dy, w, h, pieces);
+  for (int k = 0; k < n; ++k) {
+    const CopyPiece &p = pieces[k];
+    surface_to_scratch((sx + p.j) & 1023, (sy + p.i) & 511, p.w, p.h, p.j, p.i);
+  }
+  gl_bind_surface(false);
+  gl.Disable(GL_BLEND);
+  gl.UseProgram(s.blit.id);
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.BindTexture(GL_TEXTURE_2D, s.scratch_tex);
+  gl.Uniform1i(s.blit_u_div, 1);
+  gl.Uniform1i(s.blit_u_maskset, s.mask_set);
+  for (int k = 0; k < n; ++k) {
+    const CopyPiece &p = pieces[k];
+    const int tx = (dx + p.j) & 1023, ty = (dy + p.i) & 511;
+    gl.Scissor(tx * S, ty * S, p.w * S, p.h * S);
+    gl.Uniform2i(s.blit_u_off, (p.j - tx) * S, (p.i - ty) * S);
+    gl_stencil_for(s.mask_set, s.mask_check);
+    gl.Uniform1i(s.blit_u_stp, 1);
+    gl_draw_vram_quad(tx, ty, p.w, p.h);
+    stp_pass_stencil(s.mask_check);
+    gl.Uniform1i(s.blit_u_stp, 2);
+    gl_draw_vram_quad(tx, ty, p.w, p.h);
+    gl_mark_gpu_drawn(tx, ty, tx + p.w - 1, ty + p.h - 1);
+  }
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  gl_reset_draw_state();
+}
+
+}  // namespace
+
+void gl_draw_vram_quad(int x, int y, int w, int h) {
+  GlState &s = g_gl;
+  const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
+  const float q[12] = {X0, Y0, X1, Y0, X0, Y1, X1, Y0, X0, Y1, X1, Y1};
+  gl.BindVertexArray(s.vao[2]);
+  gl.BindBuffer(GL_ARRAY_BUFFER, s.vbo[2]);
+  gl.BufferData(GL_ARRAY_BUFFER, sizeof q, q, GL_STREAM_DRAW);
+  gl_draw_arrays(GL_TRIANGLES, 0, 6);
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void gl_mark_gpu_drawn(int x1, int y1, int x2, int y2) {
+  GlState &s = g_gl;
+  s.gpu_dirty = true;
+  if (x1 > x2 || y1 > y2) return;
+  s.pack_dirty.add(x1, y1, x2, y2);
+  s.cpu_dirty.add(x1, y1, x2, y2);
+}
+
+// Coalesces a CPU-written rectangle into the upload queue.
+void gl_up_add(int x1, int y1, int x2, int y2) {
+  GlState &s = g_gl;
+  const GlRect r{std::max(x1, 0), std::max(y1, 0), std::min(x2, 1023), std::min(y2, 511), true};
+  if (r.x1 > r.x2 || r.y1 > r.y2) return;
+  for (int i = 0; i < s.up_n; ++i) {
+    GlRect &q = s.up_rects[i];
+    if (inside(q, r)) {
+      q = r;
+      return;
+    }
+    if (inside(r, q)) return;
+    if (q.y1 == r.y1 && q.y2 == r.y2 && r.x1 <= q.x2 + 1 && q.x1 <= r.x2 + 1) {
+      q.x1 = std::min(q.x1, r.x1);
+      q.x2 = std::max(q.x2, r.x2);
+      return;
+    }
+    if (q.x1 == r.x1 && q.x2 == r.x2 && r.y1 <= q.y2 + 1 && q.y1 <= r.y2 + 1) {
+      q.y1 = std::min(q.y1, r.y1);
+      q.y2 = std::max(q.y2, r.y2);
+      return;
+    }
+  }
+  if (s.up_n == GL_UPLOAD_RECTS) {
+    if (!gl_make_current()) {
+      // Without the context the queue collapses into one bounding rectangle.
+      GlRect all = r;
+      for (int i = 0; i < s.up_n; ++i) all.add(s.up_rects[i].x1, s.up_rects[i].y1, s.up_rects[i].x2, s.up_rects[i].y2);
+      s.up_rects[0] = all;
+      s.up_n = 1;
+      return;
+    }
+    gl_flush_cpu_upload();
+  }
+  s.up_rects[s.up_n++] = r;
+}
+
+void gl_up_add_transfer(int x, int y, int w, int h) {
+  if (w < 1 || h < 1) return;
+  int ax[2], aw[2], ay[2], ah[2];
+  const int nx = wrap_pieces(x & 1023, std::min(w, 1024), 1024, ax, aw);
+  const int ny = wrap_pieces(y & 511, std::min(h, 512), 512, ay, ah);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) gl_up_add(ax[i], ay[j], ax[i] + aw[i] - 1, ay[j] + ah[j] - 1);
+}
+
+// Both GPU copies of every queued rectangle from the CPU copy: colour,
+// alpha and stencil bit 0 follow each pixel's bit 15.
+void gl_flush_cpu_upload() {
+  GlState &s = g_gl;
+  if (!s.up_n) return;
+  gl_flush_batches();
+  GlRect rects[GL_UPLOAD_RECTS];
+  const int n = s.up_n;
+  std::copy(s.up_rects, s.up_rects + n, rects);
+  s.up_n = 0;
+  // The console's pixel layout is GL's 1-5-5-5 reversed: no conversion.
+  gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 1024);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 2);
+  for (int k = 0; k < n; ++k) {
+    const GlRect &r = rects[k];
+    const int w = r.x2 - r.x1 + 1, h = r.y2 - r.y1 + 1;
+    const u16 *at = s.vram + (size_t)r.y1 * 1024 + r.x1;
+    gl.BindTexture(GL_TEXTURE_2D, s.up_tex);
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, r.x1, r.y1, w, h, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV, at);
+    gl.BindTexture(GL_TEXTURE_2D, s.raw_tex);
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, r.x1, r.y1, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, at);
+    s.counters.texture_uploads += 2;
+  }
+  gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  const int S = s.scale;
+  gl_bind_surface(false);
+  gl.Disable(GL_BLEND);
+  gl.UseProgram(s.blit.id);
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.BindTexture(GL_TEXTURE_2D, s.up_tex);
+  gl.Uniform1i(s.blit_u_maskset, 0);
+  gl.Uniform1i(s.blit_u_div, S);
+  gl.Uniform2i(s.blit_u_off, 0, 0);
+  gl.Enable(GL_STENCIL_TEST);
+  gl.StencilMask(1);
+  gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  for (int k = 0; k < n; ++k) {
+    const GlRect &r = rects[k];
+    const int w = r.x2 - r.x1 + 1, h = r.y2 - r.y1 + 1;
+    gl.Scissor(r.x1 * S, r.y1 * S, w * S, h * S);
+    for (int pass = 1; pass <= 2; ++pass) {
+      gl.StencilFunc(GL_ALWAYS, pass - 1, 1);
+      gl.Uniform1i(s.blit_u_stp, pass);
+      gl_draw_vram_quad(r.x1, r.y1, w, h);
+    }
+  }
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  gl_reset_draw_state();
+}
+
+// The drawn rectangle of the scaled surface into the integer copy: each
+// pixel from the top-left sub-pixel of its S x S block.
+void gl_pack_flush() {
+  GlState &s = g_gl;
+  if (!s.pack_dirty.valid) return;
+  const GlRect r = s.pack_dirty;
+  s.pack_dirty = GlRect{};
+  gl.BindFramebuffer(GL_FRAMEBUFFER, s.raw_fbo);
+  gl.Viewport(0, 0, 1024, 512);
+  gl.Enable(GL_SCISSOR_TEST);
+  gl.Scissor(r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1);
+  gl.Disable(GL_BLEND);
+  gl.Disable(GL_STENCIL_TEST);
+  gl.UseProgram(s.pack.id);
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.BindTexture(GL_TEXTURE_2D, s.hr_tex);
+  full_screen_triangle();
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  ++s.counters.packs;
+  gl_reset_draw_state();
+}
+
+void gl_ensure_cpu() {
+  GlState &s = g_gl;
+  gl_flush_batches();
+  gl_flush_cpu_upload();
+  gl_pack_flush();
+  const GlRect r = s.cpu_dirty.valid ? s.cpu_dirty : GlRect{0, 0, 1023, 511, true};
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.raw_fbo);
+  gl.PixelStorei(GL_PACK_ROW_LENGTH, 1024);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 2);
+  gl.ReadPixels(r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
+                s.vram + (size_t)r.y1 * 1024 + r.x1);
+  gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gpu_vram_dirty_mark_rect(r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1);
+  s.gpu_dirty = false;
+  s.cpu_dirty = GlRect{};
+  ++s.counters.readbacks;
+}
+
+void gl_read_rule() {
+  if (g_gl.raster_ok && g_gl.gpu_dirty && gl_make_current()) gl_ensure_cpu();
+}
+
+// Stencil bit 0 of every pixel from its alpha (the mask bit).
+void gl_rebuild_stencil() {
+  GlState &s = g_gl;
+  surface_to_scratch(0, 0, 1024, 512, 0, 0);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, s.hr_fbo);
+  gl.Viewport(0, 0, 1024 * s.scale, 512 * s.scale);
+  gl.Disable(GL_SCISSOR_TEST);
+  gl.Disable(GL_BLEND);
+  gl.Enable(GL_STENCIL_TEST);
+  gl.StencilMask(1);
+  gl.ClearStencil(0);
+  gl.Clear(GL_STENCIL_BUFFER_BIT);
+  gl.StencilFunc(GL_ALWAYS, 1, 1);
+  gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  gl.UseProgram(s.stencil.id);
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.BindTexture(GL_TEXTURE_2D, s.scratch_tex);
+  full_screen_triangle();
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  gl_reset_draw_state();
+  s.stencil_valid = true;
+}
+
+extern "C" {
+
+// A fill wraps at both VRAM edges and ignores the drawing area and the mask
+// bits: scissored clears of colour, alpha and stencil together.
+void glb_fill_rect(int x, int y, int w, int h, u16 colour) {
+  if (!gpu_draws()) return sw_fill_rect(x, y, w, h, colour);
+  if (w < 1 || h < 1) return;
+  GlState &s = g_gl;
+  gl_flush_batches();
+  gl_flush_cpu_upload();
+  const int S = s.scale;
+  int ax[2], aw[2], ay[2], ah[2];
+  const int nx = wrap_pieces(x & 1023, std::min(w, 1024), 1024, ax, aw);
+  const int ny = wrap_pieces(y & 511, std::min(h, 512), 512, ay, ah);
+  gl_bind_surface(false);
+  gl.ClearColor((float)(colour & 31) / 31.0f, (float)((colour >> 5) & 31) / 31.0f, (float)((colour >> 10) & 31) / 31.0f,
+                colour & 0x8000 ? 1.0f : 0.0f);
+  gl.ClearStencil(colour & 0x8000 ? 1 : 0);
+  gl.StencilMask(1);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      gl.Scissor(ax[i] * S, ay[j] * S, aw[i] * S, ah[j] * S);
+      gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      gl_mark_gpu_drawn(ax[i], ay[j], ax[i] + aw[i] - 1, ay[j] + ah[j] - 1);
+    }
+  gl_reset_draw_state();
+}
+
+// A copy wraps at the VRAM edges in x and y independently. Rows are copied
+// as if one by one from the top: when the destination lies k rows below
+// the source and they overlap, bands of k rows go one after the other, so
+// rows already written are read again as the console does.
+void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
+  if (!gpu_draws()) return sw_copy_rect(src_x, src_y, dst_x, dst_y, w, h);
+  if (w < 1 || h < 1) return;
+  gl_flush_batches();
+  gl_flush_cpu_upload();
+  w = std::min(w, 1024);
+  h = std::min(h, 512);
+  const int sx = src_x & 1023, sy = src_y & 511, dx = dst_x & 1023, dy = dst_y & 511;
+  const int k = (dy - sy + 512) & 511;
+  const int band = k > 0 && k < h ? k : h;
+  for (int r = 0; r < h; r += band)
+    copy_block(sx, (sy + r) & 511, dx, (dy + r) & 511, w, std::min(band, h - r));
+}
+
+void glb_vram_write(int x, int y, u16 value) {
+  sw_vram_write(x, y, value);
+  if (g_gl.raster_ok) gl_up_add(x & 1023, y & 511, x & 1023, y & 511);
+}
+
+u16 glb_vram_read(int x, int y) {
+  gl_read_rule();
+  return sw_vram_read(x, y);
+}
+
+void glb_vram_transfer_in(int x, int y, int w, int h, const u16 *src) {
+  sw_vram_transfer_in(x, y, w, h, src);
+  if (src && g_gl.raster_ok) gl_up_add_transfer(x, y, w, h);
+}
+
+void glb_vram_transfer_out(int x, int y, int w, int h, u16 *dst) {
+  gl_read_rule();
+  sw_vram_transfer_out(x, y, w, h, dst);
+}
+
+int glb_render_display(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h) {
+  gl_read_rule();
+  return sw_render_display(dst, stride_bytes, capacity, x, y, w, h);
+}
+
+// The display area at the internal scale, read from the scaled surface.
+int glb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h) {
+  GlState &s = g_gl;
+  if (!gpu_draws() || s.scale < 2) return glb_render_display(dst, stride_bytes, capacity, x, y, w, h);
+  if (!dst || w < 1 || h < 1) return 0;
+  gl_flush_batches();
+  gl_flush_cpu_upload();
+  const int S = s.scale;
+  w = std::min(w, 1024);
+  h = std::min(h, 512);
+  int ax[2], aw[2], ay[2], ah[2];
+  const int nx = wrap_pieces(x & 1023, w, 1024, ax, aw), ny = wrap_pieces(y & 511, h, 512, ay, ah);
+  const int W = w * S, H = h * S;
+  std::vector<u16> pixels((size_t)W * H);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.hr_fbo);
+  gl.PixelStorei(GL_PACK_ROW_LENGTH, W);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 2);
+  for (int j = 0, oy = 0; j < ny; oy += ah[j] * S, ++j)
+    for (int i = 0, ox = 0; i < nx; ox += aw[i] * S, ++i)
+      gl.ReadPixels(ax[i] * S, ay[j] * S, aw[i] * S, ah[j] * S, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV,
+                    pixels.data() + (size_t)oy * W + ox);
+  gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  ++s.counters.readbacks;
+  const int rows = gr_rows_that_fit(stride_bytes, capacity, W, H);
+  for (int r = 0; r < rows; ++r) {
+    u32 *row = (u32 *)((u8 *)dst + (size_t)r * stride_bytes);
+    for (int c = 0; c < W; ++c) row[c] = widen(pixels[(size_t)r * W + c]);
+  }
+  return W * rows;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+void gl_renderer_sync_cpu(void) {
+  gl_read_rule();
+}
+
+void gl_renderer_flush_cpu_uploads(void) {
+  if (!g_gl.raster_ok || !gl_make_current()) return;
+  gl_flush_batches();
+  gl_flush_cpu_upload();
+}
+
+void gl_renderer_restage_vram(void) {
+  GlState &s = g_gl;
+  if (!s.raster_ok || !gl_make_current()) return;
+  s.fb_n = s.tb_n = 0;
+  s.up_n = 0;
+  s.pack_dirty = s.cpu_dirty = GlRect{};
+  s.gpu_dirty = false;
+  gl_up_add(0, 0, 1023, 511);
+  gl_flush_cpu_upload();
+}
+
+}  // extern "C"

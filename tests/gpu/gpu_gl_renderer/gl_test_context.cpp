@@ -1,0 +1,72 @@
+#include "tests/gpu/gpu_gl_renderer/gl_test_context.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "gpu/gpu.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
+#include "gpu/renderers/gpu_sw_renderer.h"
+#include "tests/gpu/gpu_fixture.h"
+
+namespace gltest {
+namespace {
+
+// Lives to the end of the process with the driver loaded, so that leak
+// checking can tell the driver's allocations by their module; nothing is
+// drawn at exit, when the driver may already be gone.
+struct Context {
+  SDL_Window *window = nullptr;
+  SDL_GLContext gl = nullptr;
+  std::string problem;
+  Context() {
+    if (!std::getenv("DISPLAY")) {
+      problem = "no X display (DISPLAY is unset)";
+      return;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      problem = std::string("SDL_Init: ") + SDL_GetError();
+      return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    window = SDL_CreateWindow("gl test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    gl = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!gl) problem = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+  }
+};
+
+Context &context() {
+  static Context c;
+  return c;
+}
+
+void *lookup(void *, const char *name) {
+  return SDL_GL_GetProcAddress(name);
+}
+
+}  // namespace
+
+const char *context_problem() {
+  Context &c = context();
+  return c.problem.empty() ? nullptr : c.problem.c_str();
+}
+
+void reset_gpu(bool opengl, int scale) {
+  gl_renderer_shutdown();
+  gr_register_backend(1, gl_backend_get());
+  gr_set_backend(opengl ? 1 : 0);
+  sw_renderer_set_scale(1);
+  if (opengl) {
+    gr_set_scale(scale);
+    const GlHostContext host{nullptr, lookup, nullptr};
+    ASSERT_EQ(gl_renderer_init_context(&host), 1);
+  } else {
+    sw_renderer_set_scale(scale);
+  }
+  gpu_init();
+  gputest::gp0({0xE3000000u, 0xE4000000u | 0x3FFu | 0x1FFu << 10, 0xE5000000u});
+}
+
+}  // namespace gltest
