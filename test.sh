@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything (warnings fatal) and runs every test, then again under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Display tests run on an
+# AddressSanitizer and UndefinedBehaviorSanitizer, then fuzzes every file
+# reader for a bounded time (tests/fuzz/run_fuzz.sh). Display tests run on an
 # Xvfb server started here (Mesa llvmpipe); Vulkan tests on lavapipe.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -28,3 +29,8 @@ for preset in ci sanitize; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+# The file readers under libFuzzer, each for a bounded time over its corpus.
+cmake --preset fuzz
+cmake --build --preset fuzz
+tests/fuzz/run_fuzz.sh build/fuzz "${MORV_FUZZ_SECONDS:-15}"

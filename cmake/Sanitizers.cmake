@@ -1,5 +1,14 @@
 add_library(morv_sanitizers INTERFACE)
-if(MORV_SANITIZE)
+if(MORV_FUZZ)
+  # Every library gets the fuzzer's coverage counters; the harnesses alone
+  # link libFuzzer's driver (tests/fuzz).
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT CMAKE_C_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "MORV_FUZZ needs clang as the C and C++ compiler (the \"fuzz\" preset)")
+  endif()
+  set(_san -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(morv_sanitizers INTERFACE ${_san})
+  target_link_options(morv_sanitizers INTERFACE -fsanitize=address,undefined)
+elseif(MORV_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_compile_options(morv_sanitizers INTERFACE ${_san})
   target_link_options(morv_sanitizers INTERFACE ${_san})

@@ -1,7 +1,7 @@
 # Warning set shared by every host target of the project.
 add_library(morv_warnings INTERFACE)
 target_compile_options(morv_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wformat=2 -Wno-unused-parameter
+  -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wformat=2 -Wno-unused-parameter
   $<$<COMPILE_LANGUAGE:C>:-Werror=implicit-function-declaration>
   $<$<BOOL:${MORV_WERROR}>:-Werror>)
 

@@ -32,14 +32,93 @@ std::string quoted_line(const std::string &text, size_t number) {
   return out;
 }
 
+// toml++ 3.3 asks whether a non-ASCII character is whitespace through a
+// switch that has no case for U+00A1..U+0499, U+2C5E..U+3057 (but U+3000)
+// or U+FB26..U+FEFE:
+// such a character reaches __builtin_unreachable, undefined behaviour. None
+// of them is whitespace, and the parser treats every other non-whitespace
+// character outside ASCII alike, so it is shown each of them moved to the
+// private-use plane 15 (U+F0000 + code point, columns count characters) and
+// its messages are moved back.
+constexpr char32_t kMovedBase = 0xF0000;
+
+bool unclassified(char32_t c) {
+  return (c > 0xA0 && c < 0x49A) || (c >= 0x2C5E && c < 0x3058 && c != 0x3000) || (c >= 0xFB26 && c < 0xFEFF);
+}
+
+// The code point of the well-formed two- or three-byte UTF-8 sequence at
+// `i` and its length; 0 for anything else.
+size_t decode_2_or_3(const std::string &s, size_t i, char32_t &c) {
+  const auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const auto tail = [&](size_t k) { return k < s.size() && (at(k) & 0xC0) == 0x80; };
+  if (at(i) >= 0xC2 && at(i) <= 0xDF && tail(i + 1)) {
+    c = char32_t(at(i) & 0x1F) << 6 | char32_t(at(i + 1) & 0x3F);
+    return 2;
+  }
+  if ((at(i) & 0xF0) == 0xE0 && tail(i + 1) && tail(i + 2)) {
+    c = char32_t(at(i) & 0x0F) << 12 | char32_t(at(i + 1) & 0x3F) << 6 | char32_t(at(i + 2) & 0x3F);
+    return c >= 0x800 && (c < 0xD800 || c > 0xDFFF) ? 3 : 0;
+  }
+  return 0;
+}
+
+void append_utf8(std::string &out, char32_t c) {
+  if (c < 0x800) {
+    out += char(0xC0 | c >> 6);
+  } else if (c < 0x10000) {
+    out += char(0xE0 | c >> 12);
+    out += char(0x80 | (c >> 6 & 0x3F));
+  } else {
+    out += char(0xF0 | c >> 18);
+    out += char(0x80 | (c >> 12 & 0x3F));
+    out += char(0x80 | (c >> 6 & 0x3F));
+  }
+  out += char(0x80 | (c & 0x3F));
+}
+
+std::string move_unclassified(const std::string &text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const size_t n = static_cast<unsigned char>(text[i]) >= 0xC2 ? decode_2_or_3(text, i, c) : 0;
+    if (n && unclassified(c)) {
+      append_utf8(out, kMovedBase + c);
+      i += n;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+std::string move_back(std::string_view message) {
+  std::string out;
+  for (size_t i = 0; i < message.size();) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(message[k]); };
+    if (at(i) == 0xF3 && i + 3 < message.size() && (at(i + 1) & 0xC0) == 0x80 && (at(i + 2) & 0xC0) == 0x80 &&
+        (at(i + 3) & 0xC0) == 0x80) {
+      const char32_t c = char32_t(at(i) & 0x07) << 18 | char32_t(at(i + 1) & 0x3F) << 12 |
+                         char32_t(at(i + 2) & 0x3F) << 6 | char32_t(at(i + 3) & 0x3F);
+      if (c >= kMovedBase && unclassified(c - kMovedBase)) {
+        append_utf8(out, c - kMovedBase);
+        i += 4;
+        continue;
+      }
+    }
+    out += message[i++];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string syntax_problem(const std::string &text) {
   try {
-    (void)toml::parse(std::string_view(text));
+    (void)toml::parse(std::string_view(move_unclassified(text)));
   } catch (const toml::parse_error &e) {
     const size_t line = e.source().begin.line, column = e.source().begin.column;
-    return std::string(e.description()) + " at line " + std::to_string(line) + ", column " + std::to_string(column) +
+    return move_back(e.description()) + " at line " + std::to_string(line) + ", column " + std::to_string(column) +
            "\n " + std::to_string(line) + " | " + quoted_line(text, line);
   }
   return {};

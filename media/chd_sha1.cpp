@@ -50,6 +50,7 @@ void ChdSha1::Block(const uint8_t *p) {
 }
 
 void ChdSha1::Update(const void *data, std::size_t length) {
+  if (length == 0) return;  // an empty metadata entry may come with no buffer at all
   const uint8_t *p = static_cast<const uint8_t *>(data);
   total_ += length;
   if (buffered_ > 0) {

@@ -11,6 +11,7 @@ packages=(
   libgl-dev libgl1-mesa-dri mesa-vulkan-drivers libvulkan-dev vulkan-tools glslang-tools
   xvfb xauth zenity libx11-dev
   mame-tools genisoimage xorriso xdelta3 zip unzip sox
+  clang libclang-rt-14-dev
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -151,3 +151,27 @@ TEST(HostileToml, AnOversizedSettingsFileIsNamedAndKept) {
                               " bytes; configuration files are limited to 1 MiB");
   EXPECT_EQ(file_bytes(t / "settings.toml"), text);
 }
+
+// Characters such as U+00E9, U+3001 and U+FDFF are classified by a switch of the
+// strict checker's library that has no case for them: each must be read as
+// the ordinary character it is, wherever it stands.
+TEST(HostileToml, NonAsciiCharactersOutsideTheWhitespaceTablesAreOrdinary) {
+  GameToml g;
+  const std::string accented = "\xC3\xA9", ideographic_comma = "\xE3\x80\x81", cjk = "\xE4\xB8\x80";
+  for (const std::string &c : {accented, ideographic_comma, std::string("\xD2\x99"), std::string("\xE2\xB1\x9E"),
+                            std::string("\xEF\xB7\xBF")}) {
+    // Valid: a line-ending backslash trims whitespace up to the character.
+    std::string text = kGameTable + kRecompilerTable;
+    text.replace(text.find("name = \"T\"\n"), 11, "name = \"\"\"T\\\n   " + c + "\"\"\"\n");
+    EXPECT_EQ(g.load(text).name, "T" + c);
+    // Invalid: the character right after a bare key, refused at its column,
+    // named in the message as it is in the file.
+    const std::string e = g.error("[game]\nname" + c + " = 'x'\n");
+    EXPECT_NE(e.find("at line 2, column 5"), std::string::npos) << e;
+    EXPECT_EQ(e.find("\xF3"), std::string::npos) << e;
+    const std::string same = g.error("[game]\nname" + cjk + " = 'x'\n");
+    EXPECT_EQ(e.substr(0, e.find(" at line ")).find(c) == std::string::npos,
+              same.substr(0, same.find(" at line ")).find(cjk) == std::string::npos)
+        << e << "\n" << same;
+  }
+}

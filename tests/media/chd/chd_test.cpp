@@ -10,6 +10,7 @@
 #include "media/cd_sector.h"
 #include "media/chd_crc16.h"
 #include "media/chd_file.h"
+#include "media/chd_sha1.h"
 #include "media/iso_reader.h"
 #include "tests/media/common/chd_builder.h"
 #include "tests/media/common/media_fixtures.h"
@@ -76,6 +77,26 @@ TEST(Chd, Crc16MatchesItsCatalogueValueInEveryForm) {
     EXPECT_EQ(PS1::chd_crc16(data.data() + 3, n), bitwise) << n;
     EXPECT_EQ(PS1::chd_crc16_tables(data.data() + 3, n), bitwise) << n;
   }
+}
+
+// FIPS 180 test vectors; an empty metadata entry is hashed from a null buffer.
+TEST(Chd, Sha1MatchesItsTestVectorsAndTakesEmptyInput) {
+  const auto hex = [](PS1::ChdSha1 &sha) {
+    uint8_t d[20];
+    sha.Final(d);
+    std::string out;
+    for (uint8_t b : d) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
+    return out;
+  };
+  PS1::ChdSha1 empty;
+  empty.Update(nullptr, 0);
+  EXPECT_EQ(hex(empty), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  PS1::ChdSha1 abc;
+  abc.Update(nullptr, 0);
+  abc.Update("ab", 2);
+  abc.Update(nullptr, 0);
+  abc.Update("c", 1);
+  EXPECT_EQ(hex(abc), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
 TEST(Chd, EveryChdmanCodecReadsBackByteIdentical) {

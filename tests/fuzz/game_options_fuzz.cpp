@@ -1,0 +1,18 @@
+// "game_options.toml": the guest variables kept from one run to the next.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+#include "config/game_options.h"
+#include "tests/fuzz/fuzz_scratch.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::filesystem::path path = fuzz_write("game_options.toml", data, size);
+  try {
+    (void)MorvathenV4::load_game_options(path);
+  } catch (const std::exception &) {
+    // A refused file: the message is the reader's to give.
+  }
+  fuzz_expect_unchanged(path, data, size);
+  return 0;
+}
