@@ -95,8 +95,9 @@ bool from_pinned_seat(const VoskSession *s, const VoskSockAddr *from) {
 }
 
 /* Decides whether a decoded datagram of this session may act for its seat.
-   A seat is pinned to the address of its first handshake message (HELLO or
-   READY); everything else for that seat must come from there. */
+   A seat is pinned to the address of its first handshake message (HELLO,
+   READY, or START from the host); everything else for that seat must come
+   from there. */
 bool admit_sender(VoskSession *s, const VoskMessage *m, const VoskSockAddr *from) {
   const int seat = source_seat(m);
   if (seat < 0) {
@@ -114,7 +115,7 @@ bool admit_sender(VoskSession *s, const VoskMessage *m, const VoskSockAddr *from
     s->rx_spoofed++;
     return false;
   }
-  const bool handshake = m->type == VOSK_MSG_HELLO || m->type == VOSK_MSG_READY;
+  const bool handshake = m->type == VOSK_MSG_HELLO || m->type == VOSK_MSG_READY || m->type == VOSK_MSG_START;
   if (!handshake || (s->transport.hub && !vosk_transport_hub_pin_seat(&s->transport, seat, from))) {
     s->rx_spoofed++;
     return false;

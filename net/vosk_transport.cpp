@@ -16,7 +16,9 @@ int open_bound(VoskTransport *t, const char *bind_text) {
   if (vosk_os_resolve_sockaddr(host, port, &addr) != 0) return -1;
   int fd = vosk_os_socket_create_dgram();
   if (fd < 0) return -1;
-  vosk_os_setsockopt_reuseaddr(fd, 1);
+  /* Reuse lets a fixed port be bound again at once; for an ephemeral port it
+     would let the system hand out a port another socket still holds. */
+  if (port != 0) vosk_os_setsockopt_reuseaddr(fd, 1);
   vosk_os_setsockopt_recvbuf(fd, kRecvBuffer);
   if (vosk_os_bind(fd, &addr) != 0 || vosk_os_set_nonblocking(fd) != 0) {
     vosk_os_socket_destroy(&fd);
