@@ -30,6 +30,7 @@ struct VoskStateReceiver {
   uint8_t kind, slot;
   uint32_t id, size, checksum;
   uint32_t contiguous;
+  uint32_t acked_value; /* contiguous count of the last STATE_ACK */
   uint8_t *buffer;
   uint64_t ack_sent, begin_time;
   uint8_t chunk_bits[(VOSK_STATE_CHUNK_BITS + 7) / 8];

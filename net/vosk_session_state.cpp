@@ -40,6 +40,8 @@ bool any_receiver(const VoskSession *s) {
 void update_block(VoskSession *s) { s->xfer_block = s->sender.active || any_receiver(s) || s->probe.active; }
 
 void send_ack(VoskSession *s, uint32_t id, uint32_t bytes) {
+  for (VoskStateReceiver &r : s->receivers)
+    if (r.active && r.id == id) r.acked_value = bytes;
   uint8_t buf[64];
   vosk_session_send_raw(
       s, buf, vosk_proto_encode_state_ack(buf, sizeof buf, s->config.magic, s->config.session_id, s->wire_seat, id, bytes));
@@ -322,6 +324,15 @@ void vosk_session_state_pump(VoskSession *s) {
   const uint64_t now = vosk_session_now(s);
   if (p.active && p.outgoing && (p.replied & p.targets) != p.targets && now - p.sent >= kProbeRepeatMs)
     send_probe(s, now);
+  /* Acknowledgements are rate-limited per chunk; progress the last chunks of
+     a window made is reported here, or the sender would only learn of it
+     after its retransmission time-out. */
+  for (VoskStateReceiver &r : s->receivers) {
+    if (r.active && r.contiguous != r.acked_value && now - r.ack_sent > kAckRepeatMs) {
+      send_ack(s, r.id, r.contiguous);
+      r.ack_sent = now;
+    }
+  }
   if (!s->sender.active && !any_receiver(s)) return;
   for (int round = 0; round < 4; round++) {
     drive_sender(s);
