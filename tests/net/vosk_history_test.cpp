@@ -89,3 +89,48 @@ TEST(VoskHashConfirm, HealsAGapWhoseEntriesWereOverwritten) {
 }
 
 }  // namespace
+
+#include "net/vosk_input_contract.h"
+
+namespace {
+
+VoskContractInput in(int8_t x, int8_t y, uint16_t buttons = 0xFFFF, uint8_t invented = 0) {
+  return VoskContractInput{7, buttons, x, y, invented};
+}
+
+TEST(VoskInputContract, DecisionTable) {
+  VoskInputContractParams p;
+  vosk_input_contract_params_init_defaults(&p);
+  EXPECT_EQ(p.non_analog_marker, 85);
+  struct Case {
+    VoskContractInput pred, actual;
+    int simulated, expect;
+  } cases[] = {
+      {in(60, 0), in(5, 0), 1, VOSK_STICK_CORRECT},          // release
+      {in(60, 0), in(5, 0), 0, VOSK_STICK_CORRECT},
+      {in(40, 10), in(42, 11), 1, VOSK_STICK_JITTER},
+      {in(40, 10), in(48, 14), 1, VOSK_STICK_DRIFT},
+      {in(40, 10), in(54, 10), 1, VOSK_STICK_CORRECT},       // 14 beyond the drift delta
+      {in(60, 0), in(-60, 0), 1, VOSK_STICK_CORRECT},        // other direction
+      {in(50, 0), in(60, 0), 1, VOSK_STICK_CORRECT},         // across the dash gate
+      {in(85, 0), in(80, 0), 1, VOSK_STICK_CORRECT},         // marker value
+      {in(40, 10), in(50, 10), 0, VOSK_STICK_INSIGNIFICANT},
+      {in(40, 10), in(40, 10, 0xFFFE), 0, VOSK_STICK_CORRECT},
+      {in(40, 10), in(40, 10), 1, VOSK_STICK_IDENTICAL},
+      {in(40, 10, 0xFFFF, 1), in(42, 11), 1, VOSK_STICK_CORRECT},  // invented, no hooks
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(vosk_input_contract_stick_replace_decide(&c.pred, &c.actual, c.simulated, &p, nullptr), c.expect)
+        << (int)c.pred.stick_x << "," << (int)c.pred.stick_y << " -> " << (int)c.actual.stick_x << ","
+        << (int)c.actual.stick_y;
+  VoskInputContractHooks hooks{};
+  hooks.invented_within_drift = [](void *) { return 1; };
+  const VoskContractInput pred = in(40, 10, 0xFFFF, 1), actual = in(42, 11);
+  EXPECT_EQ(vosk_input_contract_stick_replace_decide(&pred, &actual, 1, &p, &hooks), VOSK_STICK_INVENTED_ACCEPTED);
+  const VoskContractInput a = in(40, 10), b = in(42, 11);
+  EXPECT_EQ(vosk_input_contract_classify_correction(&a, &b, &p), 3);
+  const VoskContractInput c0 = in(0, 0), c1 = in(30, 0);
+  EXPECT_EQ(vosk_input_contract_classify_correction(&c0, &c1, &p), 2);
+}
+
+}  // namespace
