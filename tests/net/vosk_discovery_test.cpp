@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -110,6 +111,56 @@ TEST(VoskStun, DiscoversTheMappedEndpointFromALoopbackServer) {
   if (rc == VOSK_STUN_BIND_FAILED) GTEST_SKIP() << "port " << local << " taken";
   ASSERT_EQ(rc, 0);
   EXPECT_STREQ(text, "203.0.113.9:50000");
+}
+
+}  // namespace
+
+#include "net/vosk_address.h"
+
+namespace {
+
+VoskInterfaceRow row(uint32_t a, const char *name) {
+  VoskInterfaceRow r{};
+  r.address = a;
+  snprintf(r.name, sizeof r.name, "%s", name);
+  return r;
+}
+
+uint32_t quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a << 24 | b << 16 | c << 8 | d; }
+
+TEST(VoskAddress, RankingOfInterfaces) {
+  const VoskInterfaceRow rows[] = {row(quad(127, 0, 0, 1), "lo"),        row(quad(169, 254, 3, 4), "ll"),
+                                   row(quad(203, 0, 113, 9), "pub"),     row(quad(100, 64, 1, 1), "cgn"),
+                                   row(quad(10, 0, 0, 7), "lan"),        row(quad(10, 0, 0, 7), "lan2"),
+                                   row(quad(0, 1, 2, 3), "zero"),        row(quad(224, 0, 0, 1), "mc"),
+                                   row(quad(192, 168, 1, 2), "")};
+  VoskIpv4Candidate out[8];
+  ASSERT_EQ(vosk_ipv4_normalize_candidates(rows, 9, quad(192, 168, 1, 2), out, 8), 6);
+  const char *order[] = {"192.168.1.2", "10.0.0.7", "100.64.1.1", "203.0.113.9", "169.254.3.4", "127.0.0.1"};
+  for (int i = 0; i < 6; i++) EXPECT_STREQ(out[i].address, order[i]);
+  EXPECT_STREQ(out[0].name, "Unnamed interface");
+  EXPECT_EQ(vosk_ipv4_normalize_candidates(rows, 9, 0, out, 2), 6);  // counts beyond the room it has
+  EXPECT_STREQ(out[0].address, "10.0.0.7");
+  EXPECT_EQ(vosk_ipv4_normalize_candidates(nullptr, 1, 0, out, 2), -1);
+  EXPECT_GE(vosk_ipv4_enumerate(out, 8), 1);  // at least loopback
+}
+
+TEST(VoskAddress, EndpointPortRewrite) {
+  char buf[32] = "1.2.3.4:5";
+  ASSERT_EQ(vosk_endpoint_set_port(buf, sizeof buf, 6), 0);
+  EXPECT_STREQ(buf, "1.2.3.4:6");
+  snprintf(buf, sizeof buf, ":5");
+  ASSERT_EQ(vosk_endpoint_set_port(buf, sizeof buf, 6), 0);
+  EXPECT_STREQ(buf, "0.0.0.0:6");
+  snprintf(buf, sizeof buf, "host");
+  ASSERT_EQ(vosk_endpoint_set_port(buf, sizeof buf, 6), 0);
+  EXPECT_STREQ(buf, "host:6");
+  snprintf(buf, sizeof buf, "1.2.3.4:5");
+  EXPECT_EQ(vosk_endpoint_set_port(buf, 8, 6), -1);
+  EXPECT_EQ(vosk_udp_port_available(0), 0);
+  EXPECT_EQ(vosk_udp_port_available(70000), 0);
+  const int free_port = vosk_udp_find_free_port(40000, 64);
+  ASSERT_GT(free_port, 0);
 }
 
 }  // namespace
