@@ -17,6 +17,7 @@ struct Seat {
   uint8_t seat = 0;
   uint32_t published = 0;
   uint32_t digest = 0;
+  uint32_t limit = UINT32_MAX;  // ticks from here on are not counted
   ~Seat() { vosk_session_destroy(s); }
 };
 
@@ -29,6 +30,7 @@ void sample(uint32_t tick, VoskInputSlot *out, void *user) {
 
 void publish(uint32_t tick, const VoskInputSlot *in, uint32_t count, void *user) {
   Seat *p = (Seat *)user;
+  if (tick >= p->limit) return;
   for (uint32_t i = 0; i < count; i++)
     p->digest = vosk_checksum(&p->digest, 4) ^ vosk_checksum(in[i].payload, in[i].length) ^ tick;
   p->published++;
@@ -50,15 +52,18 @@ void make(Seat *p, uint8_t seats, uint8_t seat, uint8_t delay = 3) {
 
 std::string addr_of(VoskSession *s) { return "127.0.0.1:" + std::to_string(vosk_session_local_port(s)); }
 
-// Runs every seat for about ms milliseconds, advancing whichever admits.
+// Runs every seat for about ms milliseconds, advancing whichever admits,
+// until each has published stop_at ticks. A seat that is done keeps trying
+// to admit (without advancing) so that its confirms reach the others.
 void run(std::vector<Seat *> seats, int ms, uint32_t stop_at = UINT32_MAX) {
   const uint64_t end = vosk_os_monotonic_ms() + (uint64_t)ms;
+  for (Seat *p : seats) p->limit = stop_at;
   while (vosk_os_monotonic_ms() < end) {
     bool all = true;
     for (Seat *p : seats) {
       vosk_session_pump(p->s);
-      if (p->published < stop_at && vosk_session_try_admit(p->s, vosk_session_sim_tick(p->s)))
-        vosk_session_advance(p->s);
+      const uint32_t tick = vosk_session_sim_tick(p->s);
+      if (vosk_session_try_admit(p->s, tick) && tick < stop_at) vosk_session_advance(p->s);
       all = all && p->published >= stop_at;
     }
     if (all) return;
