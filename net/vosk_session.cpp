@@ -100,8 +100,11 @@ bool from_pinned_seat(const VoskSession *s, const VoskSockAddr *from) {
    from there. */
 bool admit_sender(VoskSession *s, const VoskMessage *m, const VoskSockAddr *from) {
   const int seat = source_seat(m);
+  /* A direct transport with a known peer hears only that address (the hub
+     relays every seat through it): only the seat number is left to check. */
+  const bool direct_peer = !s->transport.hub && s->transport.peer_known;
   if (seat < 0) {
-    if (from_pinned_seat(s, from)) return true;
+    if (direct_peer || from_pinned_seat(s, from)) return true;
     s->rx_spoofed++;
     return false;
   }
@@ -110,6 +113,7 @@ bool admit_sender(VoskSession *s, const VoskMessage *m, const VoskSockAddr *from
     s->rx_bad_seat++;
     return false;
   }
+  if (direct_peer) return true;
   if (s->seat_pinned[seat]) {
     if (vosk_os_sockaddr_equal(&s->seat_addr[seat], from)) return true;
     s->rx_spoofed++;
