@@ -1,0 +1,158 @@
+#include "net/vosk_netsim.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+constexpr uint64_t kReportMs = 10000;
+constexpr uint32_t kDefaultSeed = 0x5EED1234u;
+
+/* Decimal value of a variable; false when unset, unreadable or above 2^32 - 1. */
+bool env_u32(const char *name, uint32_t *out) {
+  const char *v = getenv(name);
+  if (!v || !*v) return false;
+  char *end = nullptr;
+  errno = 0;
+  unsigned long long n = strtoull(v, &end, 10);
+  if (end == v || errno != 0 || n > 0xFFFFFFFFull || *v == '-') return false;
+  *out = (uint32_t)n;
+  return true;
+}
+
+uint32_t next_random(VoskNetsim *sim) {
+  uint32_t x = sim->random_state;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  sim->random_state = x;
+  return x;
+}
+
+void status_line(const VoskNetsim *sim) {
+  fprintf(stderr,
+          "vosk: *** LINK SIMULATOR ENGAGED *** +%ums recv delay, +/-%ums jitter, %u%% loss (this side only; peer "
+          "adds its own). held=%llu dropped=%llu overflow=%llu queue=%u/%u\n",
+          sim->latency_ms, sim->jitter_ms, sim->loss_pct, (unsigned long long)sim->held,
+          (unsigned long long)sim->dropped, (unsigned long long)sim->overflow, (unsigned)sim->peak_queue,
+          VOSK_NETSIM_SLOTS);
+  fflush(stderr);
+}
+
+}  // namespace
+
+extern "C" {
+
+VoskNetsim *vosk_netsim_create(void) {
+  uint32_t latency = 0, loss = 0, jitter = 0, seed = 0;
+  if (!env_u32("VOSK_SIM_LATENCY_MS", &latency)) latency = 0;
+  if (!env_u32("VOSK_SIM_LOSS_PCT", &loss)) loss = 0;
+  if (latency == 0 && loss == 0) return nullptr;
+  if (loss > VOSK_NETSIM_MAX_LOSS_PCT) {
+    fprintf(stderr,
+            "vosk: VOSK_SIM_LOSS_PCT=%u clamped to 90 — above that the handshakes never complete and the run "
+            "measures nothing\n",
+            loss);
+    loss = VOSK_NETSIM_MAX_LOSS_PCT;
+  }
+  if (latency > VOSK_NETSIM_MAX_LATENCY_MS) {
+    fprintf(stderr,
+            "vosk: VOSK_SIM_LATENCY_MS=%u exceeds the %u ms ceiling — refusing to engage (a hold that long is "
+            "indistinguishable from a hung link)\n",
+            latency, VOSK_NETSIM_MAX_LATENCY_MS);
+    fflush(stderr);
+    return nullptr;
+  }
+  if (!env_u32("VOSK_SIM_JITTER_MS", &jitter)) jitter = 0;
+  if (jitter > latency) {
+    fprintf(stderr, "vosk: VOSK_SIM_JITTER_MS=%u clamped to the %u ms latency (a wider spread would need negative delay)\n",
+            jitter, latency);
+    jitter = latency;
+  }
+  if (!env_u32("VOSK_SIM_SEED", &seed) || seed == 0) seed = kDefaultSeed;
+  VoskNetsim *sim = (VoskNetsim *)calloc(1, sizeof(VoskNetsim));
+  if (!sim) return nullptr;
+  sim->latency_ms = latency;
+  sim->jitter_ms = jitter;
+  sim->loss_pct = loss;
+  sim->random_state = seed;
+  status_line(sim);
+  sim->next_report = vosk_os_monotonic_ms() + kReportMs;
+  return sim;
+}
+
+void vosk_netsim_destroy(VoskNetsim *sim) {
+  if (!sim) return;
+  fprintf(stderr, "vosk: link simulator released — held=%llu dropped=%llu overflow=%llu peak queue=%u\n",
+          (unsigned long long)sim->held, (unsigned long long)sim->dropped, (unsigned long long)sim->overflow,
+          (unsigned)sim->peak_queue);
+  fflush(stderr);
+  free(sim);
+}
+
+int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const VoskSockAddr *from) {
+  if (!sim || !data || length < 1 || length > VOSK_PROTO_MAX_DATAGRAM) return 0;
+  if (sim->loss_pct > 0 && next_random(sim) % 100u < sim->loss_pct) {
+    sim->dropped++;
+    return 1;
+  }
+  for (VoskNetsimSlot &s : sim->slots) {
+    if (s.used) continue;
+    int64_t delay = sim->latency_ms;
+    if (sim->jitter_ms > 0) delay += (int64_t)(next_random(sim) % (2u * sim->jitter_ms + 1u)) - sim->jitter_ms;
+    memcpy(s.data, data, length);
+    s.length = length;
+    if (from)
+      s.from = *from;
+    else
+      memset(&s.from, 0, sizeof s.from);
+    s.due_ms = vosk_os_monotonic_ms() + (uint64_t)delay;
+    s.used = 1;
+    sim->held++;
+    if (++sim->queue > sim->peak_queue) sim->peak_queue = sim->queue;
+    return 1;
+  }
+  /* Logged on the first overflow and every 64th after: a saturated link
+     would otherwise print one line per datagram. */
+  if (sim->overflow++ % 64u == 0) {
+    fprintf(stderr,
+            "vosk: LINK SIMULATOR OVERFLOW — hold queue full at %u, delivering undelayed (total %llu). Timings in "
+            "this run are NOT the configured ones.\n",
+            VOSK_NETSIM_SLOTS, (unsigned long long)sim->overflow);
+    fflush(stderr);
+  }
+  return 0;
+}
+
+size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *from) {
+  if (!sim) return 0;
+  const uint64_t now = vosk_os_monotonic_ms();
+  VoskNetsimSlot *best = nullptr;
+  for (VoskNetsimSlot &s : sim->slots)
+    if (s.used && s.due_ms <= now && (!best || s.due_ms < best->due_ms)) best = &s;
+  if (!best) return 0;
+  best->used = 0;
+  sim->queue--;
+  size_t len = (size_t)best->length;
+  if (!buf || len > cap) {
+    fprintf(stderr, "vosk: link simulator dropping a %u-byte datagram into a %u-byte buffer — this is a caller bug, not simulated loss\n",
+            (unsigned)len, (unsigned)cap);
+    fflush(stderr);
+    return 0;
+  }
+  memcpy(buf, best->data, len);
+  if (from) *from = best->from;
+  return len;
+}
+
+void vosk_netsim_heartbeat(VoskNetsim *sim) {
+  if (!sim) return;
+  uint64_t now = vosk_os_monotonic_ms();
+  if (now < sim->next_report) return;
+  status_line(sim);
+  sim->next_report = now + kReportMs;
+}
+
+}  // extern "C"

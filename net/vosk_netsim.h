@@ -1,0 +1,55 @@
+/* Receive-side link simulator: delays and drops incoming datagrams as the
+   VOSK_SIM_LATENCY_MS, VOSK_SIM_JITTER_MS, VOSK_SIM_LOSS_PCT and
+   VOSK_SIM_SEED switches ask, so that lag and loss can be tried on a LAN.
+   256 held datagrams at most; one allocation at creation. */
+#ifndef MORV_NET_VOSK_NETSIM_H
+#define MORV_NET_VOSK_NETSIM_H
+
+#include "net/vosk_platform.h"
+#include "net/vosk_protocol.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VOSK_NETSIM_SLOTS 256u
+#define VOSK_NETSIM_MAX_LATENCY_MS 2000u
+#define VOSK_NETSIM_MAX_LOSS_PCT 90u
+
+typedef struct VoskNetsimSlot {
+  uint8_t data[VOSK_PROTO_MAX_DATAGRAM];
+  uint64_t length;
+  uint64_t due_ms;
+  VoskSockAddr from;
+  int32_t used;
+} VoskNetsimSlot;
+
+typedef struct VoskNetsim {
+  VoskNetsimSlot slots[VOSK_NETSIM_SLOTS];
+  uint32_t latency_ms;
+  uint32_t jitter_ms;
+  uint32_t loss_pct;
+  uint32_t random_state;
+  uint64_t next_report;
+  uint64_t held;
+  uint64_t overflow;
+  uint64_t dropped;
+  int32_t queue;
+  int32_t peak_queue;
+} VoskNetsim;
+
+/* Null unless the environment asks for latency or loss. */
+VoskNetsim *vosk_netsim_create(void);
+void vosk_netsim_destroy(VoskNetsim *sim);
+/* 1 when the datagram was taken (held or dropped), 0 when it is to be
+   delivered now. */
+int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const VoskSockAddr *from);
+/* Length of the earliest held datagram that is due, or 0. */
+size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *from);
+void vosk_netsim_heartbeat(VoskNetsim *sim);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "net/vosk_platform.h"
+#include "net/vosk_session.h"
+
+namespace {
+
+const uint32_t kSession = 0x51A7E5u;
+
+struct Seat {
+  VoskSession *s = nullptr;
+  uint8_t seat = 0;
+  uint32_t published = 0;
+  uint32_t digest = 0;
+  uint32_t limit = UINT32_MAX;  // ticks from here on are not counted
+  ~Seat() { vosk_session_destroy(s); }
+};
+
+void sample(uint32_t tick, VoskInputSlot *out, void *user) {
+  Seat *p = (Seat *)user;
+  out->length = 2;
+  out->payload[0] = p->seat;
+  out->payload[1] = (uint8_t)(tick * 13);
+}
+
+void publish(uint32_t tick, const VoskInputSlot *in, uint32_t count, void *user) {
+  Seat *p = (Seat *)user;
+  if (tick >= p->limit) return;
+  for (uint32_t i = 0; i < count; i++)
+    p->digest = vosk_checksum(&p->digest, 4) ^ vosk_checksum(in[i].payload, in[i].length) ^ tick;
+  p->published++;
+}
+
+void make(Seat *p, uint8_t seats, uint8_t seat, uint8_t delay = 3) {
+  VoskSessionConfig cfg{};
+  cfg.seats = seats;
+  cfg.local_seat = seat;
+  cfg.input_delay = delay;
+  cfg.redundancy = 3;
+  cfg.session_id = kSession;
+  cfg.magic = VOSK_PROTO_MAGIC;
+  VoskSessionCallbacks cb{sample, publish, nullptr, p};
+  p->seat = seat;
+  p->s = vosk_session_create(&cfg, &cb);
+  ASSERT_NE(p->s, nullptr);
+}
+
+std::string addr_of(VoskSession *s) { return "127.0.0.1:" + std::to_string(vosk_session_local_port(s)); }
+
+// Runs every seat for about ms milliseconds, advancing whichever admits,
+// until each has published stop_at ticks. A seat that is done keeps trying
+// to admit (without advancing) so that its confirms reach the others.
+void run(std::vector<Seat *> seats, int ms, uint32_t stop_at = UINT32_MAX) {
+  const uint64_t end = vosk_os_monotonic_ms() + (uint64_t)ms;
+  for (Seat *p : seats) p->limit = stop_at;
+  while (vosk_os_monotonic_ms() < end) {
+    bool all = true;
+    for (Seat *p : seats) {
+      vosk_session_pump(p->s);
+      const uint32_t tick = vosk_session_sim_tick(p->s);
+      if (vosk_session_try_admit(p->s, tick) && tick < stop_at) vosk_session_advance(p->s);
+      all = all && p->published >= stop_at;
+    }
+    if (all) return;
+    vosk_session_wait_recv(seats[0]->s, 1);
+  }
+}
+
+struct RawSocket {
+  int fd = -1;
+  VoskSockAddr to{};
+  RawSocket(VoskSession *target) {
+    fd = vosk_os_socket_create_dgram();
+    VoskSockAddr any;
+    vosk_os_resolve_sockaddr("127.0.0.1", 0, &any);
+    vosk_os_bind(fd, &any);
+    vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(target), &to);
+  }
+  ~RawSocket() { vosk_os_socket_destroy(&fd); }
+  void send(const uint8_t *d, int n) { ASSERT_EQ(vosk_os_sendto(fd, d, (size_t)n, &to), n); }
+};
+
+TEST(VoskSession, CreationRefusesBadConfigurations) {
+  Seat p;
+  VoskSessionConfig cfg{};
+  cfg.seats = 9;
+  VoskSessionCallbacks cb{sample, publish, nullptr, &p};
+  EXPECT_EQ(vosk_session_create(&cfg, &cb), nullptr);
+  cfg.seats = 2;
+  cfg.local_seat = 3;
+  EXPECT_EQ(vosk_session_create(&cfg, &cb), nullptr);
+  cfg.local_seat = 0;
+  cb.publish = nullptr;
+  EXPECT_EQ(vosk_session_create(&cfg, &cb), nullptr);
+  cb.publish = publish;
+  VoskSession *a = vosk_session_create(&cfg, &cb);
+  VoskSession *b = vosk_session_create(&cfg, &cb);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(vosk_session_id(a), 0u);  // drawn, not a guessable default
+  EXPECT_NE(vosk_session_id(a), vosk_session_id(b));
+  vosk_session_destroy(a);
+  vosk_session_destroy(b);
+}
+
+TEST(VoskSession, TwoSeatsAgreeOnEveryAdmittedTick) {
+  Seat host, guest;
+  make(&host, 2, 0);
+  make(&guest, 2, 1);
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
+  ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
+  run({&host, &guest}, 20000, 400);
+  ASSERT_EQ(host.published, 400u);
+  ASSERT_EQ(guest.published, 400u);
+  EXPECT_EQ(host.digest, guest.digest);
+  VoskInputSlot slot;
+  ASSERT_EQ(vosk_session_peek_remote_input(host.s, 1, 390, &slot), 1);
+  EXPECT_EQ(slot.payload[0], 1);
+  EXPECT_EQ(slot.payload[1], (uint8_t)((390 - 3) * 13));  // sampled delay ticks ahead
+  EXPECT_EQ(vosk_session_input_desync(host.s, nullptr, nullptr, nullptr), 0);
+  VoskSessionStats st;
+  vosk_session_get_stats(host.s, &st);
+  EXPECT_EQ(st.admit_ok, 400u);
+  EXPECT_STREQ(st.ice_path, "lan");
+  EXPECT_FALSE(vosk_session_peer_disconnected(host.s, 1500));
+  ASSERT_EQ(vosk_session_send_bye(guest.s), 0);
+  run({&host}, 50);
+  EXPECT_TRUE(vosk_session_peer_gone(host.s, 1));
+  EXPECT_EQ(vosk_session_peer_gone_mask(host.s), 2u);
+  EXPECT_TRUE(vosk_session_peer_disconnected(host.s, 1500));
+}
+
+TEST(VoskSession, StateBlobArrivesWholeAndBoundsAreKept) {
+  Seat host, guest;
+  make(&host, 2, 0);
+  make(&guest, 2, 1);
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
+  ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
+  run({&host, &guest}, 10000, 10);
+  std::vector<uint8_t> blob(300001);
+  for (size_t i = 0; i < blob.size(); i++) blob[i] = (uint8_t)(i * 31 + (i >> 9));
+  EXPECT_EQ(vosk_session_state_begin(host.s, 2, 0, blob.data(), VOSK_STATE_MAX_BYTES + 1), -1);
+  EXPECT_EQ(vosk_session_state_begin(host.s, 5, 0, blob.data(), 10), -1);   // uploads go to the host
+  EXPECT_EQ(vosk_session_state_begin(guest.s, 2, 0, blob.data(), 10), -1);  // host kinds from a guest
+  ASSERT_EQ(vosk_session_state_begin(host.s, 2, 7, blob.data(), (uint32_t)blob.size()), 0);
+  const void *data = nullptr;
+  uint64_t size = 0;
+  uint8_t kind = 0, slot = 0;
+  const uint64_t end = vosk_os_monotonic_ms() + 20000;
+  while (!vosk_session_state_take_ready(guest.s, &kind, &slot, &data, &size) && vosk_os_monotonic_ms() < end) {
+    vosk_session_pump(host.s);
+    vosk_session_pump(guest.s);
+    EXPECT_FALSE(vosk_session_try_admit(guest.s, vosk_session_sim_tick(guest.s)));  // held while the blob moves
+    vosk_session_wait_recv(guest.s, 1);
+  }
+  ASSERT_EQ(size, blob.size());
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(slot, 7);
+  EXPECT_EQ(memcmp(data, blob.data(), blob.size()), 0);
+  vosk_session_state_finish(guest.s, 0);
+  const uint64_t end2 = vosk_os_monotonic_ms() + 5000;
+  while (vosk_session_state_busy(host.s) && vosk_os_monotonic_ms() < end2) {
+    vosk_session_pump(guest.s);
+    vosk_session_pump(host.s);
+    vosk_session_wait_recv(host.s, 1);
+  }
+  EXPECT_FALSE(vosk_session_state_busy(host.s));
+  vosk_session_state_finish(host.s, 0);
+  run({&host, &guest}, 10000, 40);
+  EXPECT_EQ(host.published, 40u);
+  EXPECT_EQ(guest.published, 40u);
+}
+
+TEST(VoskSession, EpisodeControlQueueDropsWhenFull) {
+  Seat host, guest;
+  make(&host, 2, 0);
+  make(&guest, 2, 1);
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
+  ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
+  run({&host, &guest}, 10000, 5);
+  for (uint32_t i = 0; i < 33; i++) ASSERT_EQ(vosk_session_send_rb_sync(guest.s, i, 1, 2, 3, 0, 1, 0), 0);
+  VoskInputFrame rows[3] = {};
+  rows[2].buttons = 0x1234;
+  ASSERT_EQ(vosk_session_send_rb_seal_rows(guest.s, 1, 100, 120, 0, 10, rows, 3), 0);
+  run({&host}, 100);
+  uint32_t epoch = 0, n = 0;
+  while (vosk_session_take_rb_sync(host.s, &epoch, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) n++;
+  EXPECT_EQ(n, 32u);
+  EXPECT_EQ(epoch, 31u);
+  EXPECT_EQ(vosk_session_rb_ctrl_dropped(host.s), 1u);
+  EXPECT_EQ(vosk_session_rb_last_take_from(host.s), 1);
+  VoskInputFrame got[24];
+  uint16_t count = 0;
+  ASSERT_EQ(vosk_session_take_rb_seal_rows(host.s, nullptr, nullptr, nullptr, nullptr, nullptr, got, &count), 1);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(got[0].tick, 10u);
+  EXPECT_EQ(got[2].tick, 12u);
+  EXPECT_EQ(got[2].buttons, 0x1234);
+}
+
+// A hub of three seats; seat 2 is played by a raw socket so that the test
+// can send exactly the datagrams it wants.
+TEST(VoskSession, HostileDatagramsAreDroppedAndCounted) {
+  Seat host, guest;
+  make(&host, 3, 0);
+  make(&guest, 3, 1);
+  ASSERT_EQ(vosk_session_start_lan_hub(host.s, "127.0.0.1:0"), 0);
+  ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
+  run({&host, &guest}, 300);
+  RawSocket seat2(host.s), intruder(host.s);
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM + 200];
+  const uint32_t magic = VOSK_PROTO_MAGIC;
+  seat2.send(buf, vosk_proto_encode_hello(buf, sizeof buf, magic, kSession, 2, 3, 3));
+  run({&host, &guest}, 50);
+  VoskInputSlot e[3] = {};
+  for (int i = 0; i < 3; i++) {
+    e[i].tick = 5 + (uint32_t)i;
+    e[i].length = 1;
+    e[i].payload[0] = 0xA0;
+  }
+  const uint32_t acks[3] = {0, 0, 0};
+  const int input = vosk_proto_encode_input_acks(buf, sizeof buf, magic, kSession, 2, 0, 0, e, 3, acks, 3);
+  seat2.send(buf, input);
+  run({&host}, 30);
+  VoskInputSlot got;
+  ASSERT_EQ(vosk_session_peek_input(host.s, 2, 6, &got), 1);
+  EXPECT_EQ(got.payload[0], 0xA0);
+
+  VoskSessionStats before, after;
+  auto delta = [&](auto send, uint32_t VoskSessionStats::*field, const char *what) {
+    vosk_session_get_stats(host.s, &before);
+    send();
+    run({&host}, 30);
+    vosk_session_get_stats(host.s, &after);
+    EXPECT_EQ(after.*field - before.*field, field == &VoskSessionStats::rx_replayed ? 3u : 1u) << what;
+    EXPECT_EQ(after.pkts_rx, before.pkts_rx + (field == &VoskSessionStats::rx_replayed ? 1u : 0u)) << what;
+  };
+  delta([&] { seat2.send(buf, input); }, &VoskSessionStats::rx_replayed, "replayed");
+  e[0].payload[0] = 0xBB;
+  delta([&] { seat2.send(buf, vosk_proto_encode_input_acks(buf, sizeof buf, magic, kSession, 2, 0, 0, e, 3, acks, 3)); },
+        &VoskSessionStats::rx_replayed, "replayed with other payload");
+  delta([&] { intruder.send(buf, vosk_proto_encode_bye(buf, sizeof buf, magic, kSession, 2)); },
+        &VoskSessionStats::rx_spoofed, "BYE for a taken seat from another port");
+  delta([&] { intruder.send(buf, vosk_proto_encode_hello(buf, sizeof buf, magic, kSession, 1, 3, 3)); },
+        &VoskSessionStats::rx_spoofed, "HELLO for a taken seat from another port");
+  e[0].tick = 9;
+  delta([&] { intruder.send(buf, vosk_proto_encode_input_acks(buf, sizeof buf, magic, kSession, 2, 0, 0, e, 1, acks, 3)); },
+        &VoskSessionStats::rx_spoofed, "INPUT for a taken seat from another port");
+  delta([&] { intruder.send(buf, vosk_proto_encode_delay_sync(buf, sizeof buf, magic, kSession, 9, 1)); },
+        &VoskSessionStats::rx_spoofed, "DELAY_SYNC from an unknown address");
+  delta([&] { intruder.send(buf, vosk_proto_encode_hello(buf, sizeof buf, magic, kSession + 1, 2, 3, 3)); },
+        &VoskSessionStats::rx_foreign, "wrong session");
+  delta([&] { intruder.send(buf, vosk_proto_encode_hello(buf, sizeof buf, magic + 1, kSession, 2, 3, 3)); },
+        &VoskSessionStats::rx_malformed, "wrong protocol magic");
+  delta([&] { intruder.send(buf, vosk_proto_encode_hello(buf, sizeof buf, magic, kSession, 2, 3, 3) - 1); },
+        &VoskSessionStats::rx_malformed, "truncated");
+  delta([&] { memset(buf, 0x4B, 1300); intruder.send(buf, 1300); }, &VoskSessionStats::rx_malformed, "oversized");
+  delta([&] { intruder.send(buf, vosk_proto_encode_hello(buf, sizeof buf, magic, kSession, 9, 3, 3)); },
+        &VoskSessionStats::rx_bad_seat, "seat out of range");
+
+  ASSERT_EQ(vosk_session_peek_input(host.s, 2, 5, &got), 1);
+  EXPECT_EQ(got.payload[0], 0xA0);  // the first copy stands
+  EXPECT_EQ(vosk_session_peek_input(host.s, 2, 9, &got), 0);
+  EXPECT_EQ(vosk_session_peer_gone_mask(host.s), 0u);
+  EXPECT_EQ(vosk_session_committed_delay(host.s), 3);
+}
+
+}  // namespace
