@@ -3,7 +3,9 @@
 #include "core/psx_video_timing.h"
 #include "devices/sio.h"
 #include "frontend/display_aspect.h"
+#include "frontend/fast_forward.h"
 #include "frontend/host_events.h"
+#include "frontend/host_keymap.h"
 #include "frontend/host_warning.h"
 #include "frontend/key_state.h"
 #include "frontend/modal_menus.h"
@@ -11,6 +13,7 @@
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
 #include "frontend/quit_signals.h"
+#include "frontend/sdl_host.h"
 #include "frontend/runtime_shutdown.h"
 
 namespace {
@@ -33,7 +36,17 @@ void sdl_vblank_present(void *) {
   }
   vblank_host_input();
   refresh_host_display_cadence(0, 0);
-  if (g_frame_period_ms > 0) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+  /* Fast forward changes only the pacing wait and which frames are shown. */
+  const bool turbo_held = host_keymap_down(HOTKEY_TURBO, host_keys_state(), host_mod_state()) ||
+                          hotkey_pad_binding_down(g_hotkey_pad_fast_forward);
+  double wait_ms = 0;
+  int shown = 1;
+  if (fast_forward_step(turbo_held, manual_fast_forward_multiplier(), g_frame_period_ms, &wait_ms, &shown)) {
+    if (wait_ms > 0) frame_pacer_wait(&s_frame_pacer, wait_ms);
+    if (!shown) return;
+  } else if (g_frame_period_ms > 0) {
+    frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+  }
   refresh_adaptive_display_aspect();
   present_frame(s_frame_count);
 }
@@ -55,6 +68,7 @@ uint64_t vblank_host_frame_count(void) {
 void vblank_host_reset(void) {
   s_frame_count = 0;
   s_frame_pacer = 0;
+  fast_forward_reset();
   presenter_reset();
   host_keys_release_all();
 }
