@@ -1,7 +1,10 @@
 #include "frontend/vblank_host.h"
 
+#include "core/fntrace.h"
 #include "core/psx_video_timing.h"
 #include "devices/sio.h"
+#include "media/cdrom.h"
+#include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/fast_forward.h"
 #include "frontend/host_events.h"
@@ -20,6 +23,14 @@ namespace {
 
 uint64_t s_frame_count;
 u64 s_frame_pacer;
+uint32_t s_load_run;  // consecutive loading frames
+
+void note_diagnostics() {
+  const bool load = g_fntrace_game_started && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
+  s_load_run = load ? (s_load_run < 0x100000 ? s_load_run + 1 : s_load_run) : 0;
+  load_transition_note(s_frame_count, uint32_t(host_ticks_ms()), cdrom_data_read_active(), load, 0, s_load_run);
+  stack_profile_sample(s_frame_count);
+}
 
 }  // namespace
 
@@ -29,6 +40,7 @@ void sdl_vblank_present(void *) {
   sync_guest_cadence_to_video_standard();
   s_frame_count++;
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
+  note_diagnostics();
   if (g_headless) {
     sio_set_pad_state_slot(0, 0xFFFF);
     sio_set_pad_state_slot(1, 0xFFFF);
@@ -68,6 +80,7 @@ uint64_t vblank_host_frame_count(void) {
 void vblank_host_reset(void) {
   s_frame_count = 0;
   s_frame_pacer = 0;
+  s_load_run = 0;
   fast_forward_reset();
   presenter_reset();
   host_keys_release_all();
