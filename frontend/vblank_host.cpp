@@ -7,6 +7,7 @@
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/fast_forward.h"
+#include "frontend/fps_readout.h"
 #include "frontend/host_events.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_warning.h"
@@ -30,6 +31,7 @@ void note_diagnostics() {
   s_load_run = load ? (s_load_run < 0x100000 ? s_load_run + 1 : s_load_run) : 0;
   load_transition_note(s_frame_count, uint32_t(host_ticks_ms()), cdrom_data_read_active(), load, 0, s_load_run);
   stack_profile_sample(s_frame_count);
+  fps_telemetry_tick(psx_host_perf_counter(), psx_host_perf_frequency(), s_frame_count, psx_video_timing_is_pal());
 }
 
 }  // namespace
@@ -82,6 +84,7 @@ void vblank_host_reset(void) {
   s_frame_pacer = 0;
   s_load_run = 0;
   fast_forward_reset();
+  fps_telemetry_reset();
   presenter_reset();
   host_keys_release_all();
 }
