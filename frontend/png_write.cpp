@@ -33,8 +33,10 @@ bool encode(const uint8_t *rgb, int width, int height, std::string &out) {
   png_set_write_fn(png, &out, append, no_flush);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  /* Fast compression: a 4x frame must be written well within a second. */
-  png_set_compression_level(png, 3);
+  /* Fast settings: one filter and a low level keep a 4x frame well within a
+     quarter second and still far smaller than the raw image. */
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, 1);
   png_write_info(png, info);
   const size_t stride = size_t(width) * 3;
   for (int y = 0; y < height; y++) png_write_row(png, const_cast<png_bytep>(rgb + size_t(y) * stride));
