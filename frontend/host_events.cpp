@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "frontend/fast_forward.h"
+#include "frontend/fps_readout.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_osd.h"
 #include "frontend/key_state.h"
@@ -33,6 +35,14 @@ void key_down(const HostEvent &e) {
   }
   if (is(HOTKEY_SAVE_STATE_MENU, e)) {
     if (!e.repeat) savestate_menu_toggle(e.keycode);
+    return;
+  }
+  if (is(HOTKEY_TURBO_TOGGLE, e)) {
+    if (!e.repeat) fast_forward_toggle_flip();
+    return;
+  }
+  if (is(HOTKEY_DISPLAY_PERF, e)) {
+    if (!e.repeat) fps_telemetry_toggle();
     return;
   }
   if (is(HOTKEY_VOLUME_UP, e)) {

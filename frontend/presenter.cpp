@@ -6,6 +6,7 @@
 
 #include "frontend/display_aspect.h"
 #include "frontend/host_osd.h"
+#include "frontend/present_shot.h"
 #include "frontend/sdl_host.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_dump.h"
@@ -55,6 +56,13 @@ void stage_15(const GpuDisplayInfo &info, int w, int h) {
     uint32_t *row = s_pixels + size_t(y) * size_t(w);
     for (int x = 0; x < w; x++) row[x] = gpu_display_pixel_argb(&info, u32(x), u32(y));
   }
+}
+
+/* Room for reading the whole window back. */
+bool ensure_readback() {
+  int w = 0, h = 0;
+  host_window_size(&w, &h);
+  return w > 0 && h > 0 && grow(s_readback, s_readback_capacity, size_t(w) * size_t(h));
 }
 
 void write_capture(uint64_t frame, int rw, int rh) {
@@ -140,9 +148,14 @@ int present_frame(uint64_t frame) {
   }
   const int nearest = info.depth24 || !g_video_aa ? 1 : 0;
   const HostRect dst = present_destination(g_logical_w, 1, 1, fh);
-  const bool capture = s_capture_frame && frame == s_capture_frame;
+  /* A screenshot request is served from the read-back of this present; no
+     room for it completes the request as failed. */
+  const bool shot = present_shot_pending() != 0;
+  const bool readable = !shot || ensure_readback();
+  const bool capture = (s_capture_frame && frame == s_capture_frame) || (shot && readable);
   int rw = 0, rh = 0;
   if (show(w, h, upload_h, dst, nearest, capture, &rw, &rh) != 0) return 0;
+  if (shot) present_shot_service(readable ? s_readback : nullptr, rw, rh, rw);
   s_hold_w = w;
   s_hold_h = h;
   s_hold_upload_h = upload_h;

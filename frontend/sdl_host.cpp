@@ -179,6 +179,10 @@ void host_window_set_title(const char *title) {
   if (s_window) SDL_SetWindowTitle(s_window, title ? title : "");
 }
 
+const char *host_window_title(void) {
+  return s_window ? SDL_GetWindowTitle(s_window) : "";
+}
+
 void host_window_set_icon_rgba(const unsigned char *rgba, int w, int h) {
   if (!s_window || !rgba || w < 1 || h < 1) return;
   SDL_Surface *icon =

@@ -80,6 +80,8 @@ double host_display_refresh_hz(int display);
 int host_window_fullscreen(void);
 void host_window_set_fullscreen(int on);
 void host_window_set_title(const char *title);
+/* The window's title ("" without a window). */
+const char *host_window_title(void);
 /* The window's icon from w x h pixels of bytes R, G, B, A. */
 void host_window_set_icon_rgba(const unsigned char *rgba, int w, int h);
 /* The platform's executable directory (kept by SDL), NULL when unknown. */

@@ -1,9 +1,15 @@
 #include "frontend/vblank_host.h"
 
+#include "core/fntrace.h"
 #include "core/psx_video_timing.h"
 #include "devices/sio.h"
+#include "media/cdrom.h"
+#include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
+#include "frontend/fast_forward.h"
+#include "frontend/fps_readout.h"
 #include "frontend/host_events.h"
+#include "frontend/host_keymap.h"
 #include "frontend/host_warning.h"
 #include "frontend/key_state.h"
 #include "frontend/modal_menus.h"
@@ -11,12 +17,22 @@
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
 #include "frontend/quit_signals.h"
+#include "frontend/sdl_host.h"
 #include "frontend/runtime_shutdown.h"
 
 namespace {
 
 uint64_t s_frame_count;
 u64 s_frame_pacer;
+uint32_t s_load_run;  // consecutive loading frames
+
+void note_diagnostics() {
+  const bool load = g_fntrace_game_started && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
+  s_load_run = load ? (s_load_run < 0x100000 ? s_load_run + 1 : s_load_run) : 0;
+  load_transition_note(s_frame_count, uint32_t(host_ticks_ms()), cdrom_data_read_active(), load, 0, s_load_run);
+  stack_profile_sample(s_frame_count);
+  fps_telemetry_tick(psx_host_perf_counter(), psx_host_perf_frequency(), s_frame_count, psx_video_timing_is_pal());
+}
 
 }  // namespace
 
@@ -26,6 +42,7 @@ void sdl_vblank_present(void *) {
   sync_guest_cadence_to_video_standard();
   s_frame_count++;
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
+  note_diagnostics();
   if (g_headless) {
     sio_set_pad_state_slot(0, 0xFFFF);
     sio_set_pad_state_slot(1, 0xFFFF);
@@ -33,7 +50,17 @@ void sdl_vblank_present(void *) {
   }
   vblank_host_input();
   refresh_host_display_cadence(0, 0);
-  if (g_frame_period_ms > 0) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+  /* Fast forward changes only the pacing wait and which frames are shown. */
+  const bool turbo_held = host_keymap_down(HOTKEY_TURBO, host_keys_state(), host_mod_state()) ||
+                          hotkey_pad_binding_down(g_hotkey_pad_fast_forward);
+  double wait_ms = 0;
+  int shown = 1;
+  if (fast_forward_step(turbo_held, manual_fast_forward_multiplier(), g_frame_period_ms, &wait_ms, &shown)) {
+    if (wait_ms > 0) frame_pacer_wait(&s_frame_pacer, wait_ms);
+    if (!shown) return;
+  } else if (g_frame_period_ms > 0) {
+    frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+  }
   refresh_adaptive_display_aspect();
   present_frame(s_frame_count);
 }
@@ -55,6 +82,9 @@ uint64_t vblank_host_frame_count(void) {
 void vblank_host_reset(void) {
   s_frame_count = 0;
   s_frame_pacer = 0;
+  s_load_run = 0;
+  fast_forward_reset();
+  fps_telemetry_reset();
   presenter_reset();
   host_keys_release_all();
 }

@@ -1,0 +1,81 @@
+#include "frontend/fast_forward.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/host_osd.h"
+
+extern "C" {
+int g_manual_turbo_latched = 0;
+}
+
+namespace {
+
+int s_turbo_skip;
+bool s_turbo_was_down;
+bool s_presentation_fast_forward;
+
+void show_speed(int m, const char *suffix) {
+  char text[64];
+  if (m == FAST_FORWARD_MAX)
+    std::snprintf(text, sizeof text, "Fast forward: max%s", suffix);
+  else
+    std::snprintf(text, sizeof text, "Fast forward: %dx%s", m, suffix);
+  host_osd_push(text, 900);
+}
+
+}  // namespace
+
+extern "C" {
+
+int fast_forward_parse_multiplier(const char *text) {
+  if (!text || !*text) return 4;
+  if (!std::strcmp(text, "max") || !std::strcmp(text, "MAX") || !std::strcmp(text, "0")) return FAST_FORWARD_MAX;
+  char *end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (*end != '\0' || end == text || v < 2 || v > 16) return 4;
+  return int(v);
+}
+
+int manual_fast_forward_multiplier(void) {
+  static int value = -2;  // unread
+  if (value == -2) value = fast_forward_parse_multiplier(std::getenv("PSX_FAST_FORWARD_SPEED"));
+  return value;
+}
+
+void fast_forward_toggle_flip(void) {
+  g_manual_turbo_latched = !g_manual_turbo_latched;
+  if (g_manual_turbo_latched)
+    show_speed(manual_fast_forward_multiplier(), " (locked)");
+  else
+    host_osd_push("Fast forward: off", 900);
+}
+
+int fast_forward_step(int held, int m, double period_ms, double *wait_ms, int *present) {
+  *wait_ms = 0;
+  *present = 1;
+  s_presentation_fast_forward = held || g_manual_turbo_latched;
+  if (!s_presentation_fast_forward) {
+    s_turbo_skip = 0;
+    s_turbo_was_down = false;
+    return 0;
+  }
+  const int divisor = m == FAST_FORWARD_MAX || m > 4 ? 4 : 2;
+  if (!s_turbo_was_down && !g_manual_turbo_latched) show_speed(m, "");
+  s_turbo_was_down = true;
+  if (m != FAST_FORWARD_MAX && period_ms > 0) *wait_ms = period_ms / m;
+  s_turbo_skip = (s_turbo_skip + 1) % divisor;
+  *present = s_turbo_skip == 0;
+  return 1;
+}
+
+int psx_presentation_fast_forward(void) { return s_presentation_fast_forward ? 1 : 0; }
+
+void fast_forward_reset(void) {
+  s_turbo_skip = 0;
+  s_turbo_was_down = false;
+  s_presentation_fast_forward = false;
+}
+
+}  // extern "C"

@@ -1,0 +1,38 @@
+/* Manual fast forward: held (the Turbo keys, the gamepad hold binding) or
+   latched (TurboToggle). Only host pacing changes: an active frame waits
+   1/m of the frame period (nothing with "max") and only every second
+   (m up to 4) or fourth frame is presented. Main thread only. */
+#ifndef MORV_FRONTEND_FAST_FORWARD_H
+#define MORV_FRONTEND_FAST_FORWARD_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define FAST_FORWARD_MAX (-1)
+
+extern int g_manual_turbo_latched;
+
+/* A PSX_FAST_FORWARD_SPEED value: absent or empty 4; "max", "MAX" or "0"
+   FAST_FORWARD_MAX; a decimal 2 to 16 itself; anything else 4. */
+int fast_forward_parse_multiplier(const char *text);
+/* The multiplier, read from the environment once per process. */
+int manual_fast_forward_multiplier(void);
+/* Flips the latch and says so on screen. */
+void fast_forward_toggle_flip(void);
+
+/* One frame of manual fast forward with multiplier `m` and frame period
+   `period_ms`; `held` is the Turbo keys or the gamepad binding. 1 when
+   active: `*wait_ms` is then the pacing wait (0: none) and `*present`
+   whether this frame is shown; 0 leaves normal pacing. */
+int fast_forward_step(int held, int m, double period_ms, double *wait_ms, int *present);
+/* Whether the last frame ran fast forward. */
+int psx_presentation_fast_forward(void);
+/* Every boot: the skip counter starts again (the latch is kept). */
+void fast_forward_reset(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

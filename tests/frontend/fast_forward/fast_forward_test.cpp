@@ -1,0 +1,85 @@
+// Manual fast forward decisions over sequences of frames.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/fast_forward.h"
+
+TEST(FastForward, SpeedVariable) {
+  const struct {
+    const char *text;
+    int m;
+  } cases[] = {{nullptr, 4}, {"", 4},   {"1", 4},    {"17", 4},  {"08", 8}, {"2", 2},   {"16", 16},
+               {"0", -1},    {"max", -1}, {"MAX", -1}, {"Max", 4}, {"3x", 4}, {"-4", 4}};
+  for (const auto &c : cases)
+    EXPECT_EQ(fast_forward_parse_multiplier(c.text), c.m) << (c.text ? c.text : "(null)");
+}
+
+namespace {
+
+struct Frame {
+  int active;
+  double wait_ms;
+  int present;
+};
+
+std::vector<Frame> run(const std::vector<int> &held, int m, double period) {
+  std::vector<Frame> out;
+  for (int h : held) {
+    Frame f{};
+    f.active = fast_forward_step(h, m, period, &f.wait_ms, &f.present);
+    out.push_back(f);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(FastForward, PacingAndPresentsPerMultiplier) {
+  const struct {
+    int m;
+    double wait;
+    int divisor;
+  } cases[] = {{2, 8.0, 2}, {4, 4.0, 2}, {5, 3.2, 4}, {16, 1.0, 4}, {FAST_FORWARD_MAX, 0.0, 4}};
+  for (const auto &c : cases) {
+    fast_forward_reset();
+    g_manual_turbo_latched = 0;
+    const std::vector<Frame> frames = run(std::vector<int>(8, 1), c.m, 16.0);
+    for (size_t i = 0; i < frames.size(); i++) {
+      EXPECT_EQ(frames[i].active, 1);
+      EXPECT_DOUBLE_EQ(frames[i].wait_ms, c.wait) << "m " << c.m;
+      // The counter moves first: frames D, 2D, ... are shown.
+      EXPECT_EQ(frames[i].present, (i + 1) % size_t(c.divisor) == 0) << "m " << c.m << " frame " << i;
+    }
+    EXPECT_EQ(psx_presentation_fast_forward(), 1);
+  }
+}
+
+TEST(FastForward, ReleasingRestoresNormalFramesAndCounter) {
+  fast_forward_reset();
+  g_manual_turbo_latched = 0;
+  const std::vector<Frame> f = run({1, 0, 1, 1}, 4, 16.0);
+  EXPECT_EQ(f[0].present, 0);
+  EXPECT_EQ(f[1].active, 0);
+  EXPECT_EQ(f[1].present, 1);
+  EXPECT_DOUBLE_EQ(f[1].wait_ms, 0.0);  // normal pacing is the caller's
+  EXPECT_EQ(psx_presentation_fast_forward(), 1);
+  EXPECT_EQ(f[2].present, 0);  // counter started again
+  EXPECT_EQ(f[3].present, 1);
+}
+
+TEST(FastForward, LatchRunsWithoutHoldingAndNoPeriodMeansNoWait) {
+  fast_forward_reset();
+  g_manual_turbo_latched = 0;
+  fast_forward_toggle_flip();
+  EXPECT_EQ(g_manual_turbo_latched, 1);
+  const std::vector<Frame> f = run({0, 0}, 3, 0.0);
+  EXPECT_EQ(f[0].active, 1);
+  EXPECT_DOUBLE_EQ(f[0].wait_ms, 0.0);
+  EXPECT_EQ(f[1].present, 1);
+  fast_forward_toggle_flip();
+  EXPECT_EQ(g_manual_turbo_latched, 0);
+  EXPECT_EQ(run({0}, 3, 16.0)[0].active, 0);
+  EXPECT_EQ(psx_presentation_fast_forward(), 0);
+}
