@@ -42,9 +42,16 @@ int clamp_percent(int v) {
   return v < 0 ? 0 : v > 100 ? 100 : v;
 }
 
+/* At most HOST_OSD_TEXT_MAX bytes, cut before a UTF-8 character that would
+   not fit whole. */
 void store(char *dst, const char *text) {
-  std::strncpy(dst, text, HOST_OSD_TEXT_MAX);
-  dst[HOST_OSD_TEXT_MAX] = 0;
+  size_t len = std::strlen(text);
+  if (len > HOST_OSD_TEXT_MAX) {
+    len = HOST_OSD_TEXT_MAX;
+    while (len > 0 && ((unsigned char)text[len] & 0xC0) == 0x80) --len;
+  }
+  std::memcpy(dst, text, len);
+  dst[len] = 0;
 }
 
 /* Notices an expired toast; true when it did. */
@@ -64,13 +71,14 @@ bool expire_bar() {
 }
 
 void render_text(const char *text) {
-  const size_t len = std::strlen(text);
-  const int n = (int)(len < (size_t)kTextChars ? len : (size_t)kTextChars);
+  uint32_t chars[kTextChars];
+  int n = 0;
+  while (*text && n < kTextChars) chars[n++] = psx_font8x8_next(&text);
   s.text_w = 16 * n + 8;
   s.text_h = kTextH;
   for (int i = 0; i < s.text_w * s.text_h; ++i) s.text[i] = kBackground;
   for (int i = 0; i < n; ++i) {
-    const uint8_t *g = psx_font8x8_glyph((unsigned char)text[i]);
+    const uint8_t *g = psx_font8x8_glyph(chars[i]);
     for (int r = 0; r < 8; ++r)
       for (int k = 0; k < 8; ++k) {
         if (!(g[r] >> k & 1)) continue;
