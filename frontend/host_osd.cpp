@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "snapshots/font8x8.h"
+#include "snapshots/psx_rewind.h"
+#include "snapshots/psx_rewind_image.h"
 #include "snapshots/psx_savestate_menu_image.h"
 
 namespace {
@@ -154,7 +156,7 @@ int host_osd_needs_present(void) {
   if (s.toast_active || s.status_active) return 1;
   if (expire_bar()) return 1;
   if (s.bar_active) return 1;
-  if (psx_savestate_menu_needs_present()) return 1;
+  if (psx_savestate_menu_needs_present() || psx_rewind_needs_present()) return 1;
   return s.needs_clear ? 1 : 0;
 }
 
@@ -198,6 +200,12 @@ int host_osd_overlays(int W, int H, HostOverlay *out) {
     const int x = bw + m >= W ? m : W - bw - m;
     const int y = H <= bh ? m : (H - bh) / 2;
     out[n++] = HostOverlay{px, w, h, HostRect{x, y, bw, bh}, 1};
+  }
+  const u32 *strip = nullptr;
+  if (psx_rewind_overlay_image(&strip, &w, &h)) {
+    // Full output width, slid up from the bottom edge by the slide fraction.
+    const int sh = W * h / w;
+    out[n++] = HostOverlay{strip, w, h, HostRect{0, H - (int)(psx_rewind_slide() * (float)sh + 0.5f), W, sh}, 2};
   }
   const u32 *menu = nullptr;
   if (psx_savestate_menu_overlay_image(&menu, &w, &h)) out[n++] = HostOverlay{menu, w, h, HostRect{0, 0, W, H}, 3};

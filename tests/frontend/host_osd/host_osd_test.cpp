@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frontend/host_osd.h"
+#include "snapshots/psx_rewind.h"
 
 namespace {
 
@@ -72,6 +73,31 @@ TEST_F(Osd, AMessageWithAnEmDashShowsTheDashAsOneCharacter) {
       EXPECT_EQ(px[y * w + x], y == 10 || y == 11 ? kWhite : kBg) << x << "," << y;
   // " enable" follows right after it: "e" starts at character 16.
   EXPECT_EQ(px[(4 + 2 * 3) * w + 4 + 16 * 16 + 2 * 1], kWhite);  // "e" row 3 (0x33): bit 1
+}
+
+TEST_F(Osd, TheRewindStripSlidesUpFromTheBottomAcrossTheOutput) {
+  psx_rewind_reset_settings();
+  psx_rewind_set_enabled(1);
+  psx_rewind_configure(1, 2);
+  HostOverlay o[HOST_OSD_OVERLAYS];
+  ASSERT_EQ(psx_rewind_toggle(), 1);
+  EXPECT_EQ(host_osd_needs_present(), 1);
+  psx_rewind_present_tick(1000);
+  psx_rewind_present_tick(1090);  // three quarters in
+  ASSERT_EQ(overlays(1280, 960, o), 1);
+  EXPECT_EQ(o[0].w, 640);
+  EXPECT_EQ(o[0].h, 176);
+  EXPECT_EQ(o[0].dst.x, 0);
+  EXPECT_EQ(o[0].dst.w, 1280);
+  EXPECT_EQ(o[0].dst.h, 352);
+  EXPECT_EQ(o[0].dst.y, 960 - 264);
+  psx_rewind_present_tick(1200);
+  ASSERT_EQ(overlays(640, 480, o), 1);
+  EXPECT_EQ(o[0].dst.y, 480 - 176);
+  EXPECT_EQ(o[0].dst.h, 176);
+  psx_rewind_shutdown();
+  psx_rewind_reset_settings();
+  EXPECT_EQ(overlays(640, 480, o), 0);
 }
 
 TEST_F(Osd, ExpiryOwesOneCleanPresentAndTheStatusShowsOnceTheToastIsGone) {
