@@ -18,6 +18,7 @@
 #include "frontend/window_icon.h"
 #include "gpu/gpu_render.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
+#include "snapshots/psx_rewind_image.h"
 #include "snapshots/psx_savestate_menu_image.h"
 
 namespace {
@@ -118,6 +119,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   load_hotkeys(out_dir);
   char label[32];
   psx_savestate_menu_set_hotkey_label(host_keymap_label(HOTKEY_SAVE_STATE_MENU, label, sizeof label));
+  psx_rewind_set_hotkey_label(host_keymap_label(HOTKEY_REWIND, label, sizeof label));
   host_gamepad_init();
   load_input_config(out_dir.c_str());
   players_apply_settings_deadzone();

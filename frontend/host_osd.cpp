@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "snapshots/font8x8.h"
+#include "snapshots/psx_rewind.h"
+#include "snapshots/psx_rewind_image.h"
 #include "snapshots/psx_savestate_menu_image.h"
 
 namespace {
@@ -42,9 +44,16 @@ int clamp_percent(int v) {
   return v < 0 ? 0 : v > 100 ? 100 : v;
 }
 
+/* At most HOST_OSD_TEXT_MAX bytes, cut before a UTF-8 character that would
+   not fit whole. */
 void store(char *dst, const char *text) {
-  std::strncpy(dst, text, HOST_OSD_TEXT_MAX);
-  dst[HOST_OSD_TEXT_MAX] = 0;
+  size_t len = std::strlen(text);
+  if (len > HOST_OSD_TEXT_MAX) {
+    len = HOST_OSD_TEXT_MAX;
+    while (len > 0 && ((unsigned char)text[len] & 0xC0) == 0x80) --len;
+  }
+  std::memcpy(dst, text, len);
+  dst[len] = 0;
 }
 
 /* Notices an expired toast; true when it did. */
@@ -64,13 +73,14 @@ bool expire_bar() {
 }
 
 void render_text(const char *text) {
-  const size_t len = std::strlen(text);
-  const int n = (int)(len < (size_t)kTextChars ? len : (size_t)kTextChars);
+  uint32_t chars[kTextChars];
+  int n = 0;
+  while (*text && n < kTextChars) chars[n++] = psx_font8x8_next(&text);
   s.text_w = 16 * n + 8;
   s.text_h = kTextH;
   for (int i = 0; i < s.text_w * s.text_h; ++i) s.text[i] = kBackground;
   for (int i = 0; i < n; ++i) {
-    const uint8_t *g = psx_font8x8_glyph((unsigned char)text[i]);
+    const uint8_t *g = psx_font8x8_glyph(chars[i]);
     for (int r = 0; r < 8; ++r)
       for (int k = 0; k < 8; ++k) {
         if (!(g[r] >> k & 1)) continue;
@@ -146,7 +156,7 @@ int host_osd_needs_present(void) {
   if (s.toast_active || s.status_active) return 1;
   if (expire_bar()) return 1;
   if (s.bar_active) return 1;
-  if (psx_savestate_menu_needs_present()) return 1;
+  if (psx_savestate_menu_needs_present() || psx_rewind_needs_present()) return 1;
   return s.needs_clear ? 1 : 0;
 }
 
@@ -190,6 +200,12 @@ int host_osd_overlays(int W, int H, HostOverlay *out) {
     const int x = bw + m >= W ? m : W - bw - m;
     const int y = H <= bh ? m : (H - bh) / 2;
     out[n++] = HostOverlay{px, w, h, HostRect{x, y, bw, bh}, 1};
+  }
+  const u32 *strip = nullptr;
+  if (psx_rewind_overlay_image(&strip, &w, &h)) {
+    // Full output width, slid up from the bottom edge by the slide fraction.
+    const int sh = W * h / w;
+    out[n++] = HostOverlay{strip, w, h, HostRect{0, H - (int)(psx_rewind_slide() * (float)sh + 0.5f), W, sh}, 2};
   }
   const u32 *menu = nullptr;
   if (psx_savestate_menu_overlay_image(&menu, &w, &h)) out[n++] = HostOverlay{menu, w, h, HostRect{0, 0, W, H}, 3};

@@ -138,17 +138,6 @@ void menu_pad() {
   s_nav.toggle = toggle;
 }
 
-void show_rewind_status() {
-  char text[64];
-  const int n = psx_rewind_count();
-  if (n > 0)
-    std::snprintf(text, sizeof text, "REWIND %d/%d  FRAME %u", psx_rewind_selected() + 1, n,
-                  psx_rewind_tick_at(psx_rewind_selected()));
-  else
-    std::snprintf(text, sizeof text, "REWIND: NOTHING CAPTURED");
-  host_osd_set_status(text);
-}
-
 void rewind_loop() {
   while (psx_rewind_is_open()) {
     HostEvent e;
@@ -178,11 +167,9 @@ void rewind_loop() {
     }
     psx_rewind_nav_held(left, right, accept, cancel, now_ms());
     psx_rewind_present_tick(now_ms());
-    if (psx_rewind_is_open()) show_rewind_status();
     present_hold();
     host_delay_ms(8);
   }
-  host_osd_set_status(nullptr);
 }
 
 void menu_loop() {
@@ -227,9 +214,6 @@ void modal_menus_poll_pad_toggles() {
 void modal_menus_run() {
   const bool was_open = psx_savestate_menu_is_open() || psx_rewind_is_open();
   if (psx_savestate_menu_is_open()) menu_loop();
-  if (psx_rewind_is_open()) {
-    show_rewind_status();
-    rewind_loop();
-  }
+  if (psx_rewind_is_open()) rewind_loop();
   if (was_open) pad_input_guard_arm(now_ms());
 }

@@ -60,6 +60,8 @@ int s_rep_dir;
 u32 s_rep_next;
 u64 s_captures;
 double s_capture_seconds;
+/* Counts changes of what the strip shows: records, selection. */
+u32 s_revision;
 
 double now_seconds() {
   timespec ts{};
@@ -123,6 +125,7 @@ void reset_browser() {
   s_open = 0;
   s_load_pending = 0;
   s_capture_due = 0;
+  s_revision++;
 }
 
 bool movie_playing() {
@@ -152,6 +155,7 @@ void add_thumb(u32 tick) {
   }
   t->tick = tick;
   savestate_thumb_sample(t->pixels, 0);
+  s_revision++;
 }
 
 void capture(CPUState *cpu) {
@@ -204,6 +208,7 @@ void jump(CPUState *cpu) {
   psx_rewind_store_cut_to(tick);
   while (s_count && thumb(s_count - 1).tick > tick) s_count--;  // records are in capture order
   if (s_sel >= s_count) s_sel = s_count ? s_count - 1 : 0;
+  s_revision++;
   s_frame = tick;
   s_last_capture_frame = tick;
   s_capture_due = 0;
@@ -330,6 +335,7 @@ int psx_rewind_toggle(void) {
   slide(1);
   s_left_was = s_right_was = s_acc_was = s_can_was = 1;  // inputs held now do not act
   s_rep_dir = 0;
+  s_revision++;
   if (s_count) {
     s_sel = s_count - 1;
     osd("Rewind", 1200);
@@ -348,6 +354,7 @@ void psx_rewind_move(int step) {
   long sel = (long)s_sel + step;
   if (sel < 0) sel = 0;
   if (sel >= s_count) sel = s_count - 1;
+  if (s_sel != (int)sel) s_revision++;
   s_sel = (int)sel;
 }
 
@@ -415,6 +422,10 @@ float psx_rewind_slide(void) {
 
 int psx_rewind_needs_present(void) {
   return s_slide > 0.01f || s_open || s_anim_dir != 0;
+}
+
+u32 psx_rewind_revision(void) {
+  return s_revision;
 }
 
 int psx_rewind_count(void) {

@@ -58,6 +58,8 @@ float psx_rewind_slide(void);
 /* 1 while the strip shows, the browser is open or a slide runs. */
 int psx_rewind_needs_present(void);
 int psx_rewind_count(void);
+/* Changes whenever the records or the selection change. */
+u32 psx_rewind_revision(void);
 int psx_rewind_selected(void);
 u32 psx_rewind_tick_at(int index);
 /* The record's 128 x 96 thumbnail (0xAARRGGBB), NULL outside the range. */

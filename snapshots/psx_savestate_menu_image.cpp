@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "snapshots/font8x8.h"
+#include "snapshots/overlay_paint.h"
 #include "snapshots/psx_savestate_menu.h"
 
 namespace {
@@ -14,7 +14,6 @@ constexpr u32 kBackground = 0xFF0F1118u, kBand = 0xFF171B25u, kGold = 0xFFFFD24D
 constexpr u32 kPage = 0xFF7F8796u, kCardSelected = 0xFF2B2830u, kCard = 0xFF191D27u, kCardBorder = 0xFF303746u;
 constexpr u32 kLabel = 0xFFE2E5EBu, kDateSelected = 0xFFFFFFFFu, kDate = 0xFFB2B8C2u;
 constexpr u32 kEmptyFill = 0xFF242A35u, kEmptyBorder = 0xFF3A4352u, kEmptyText = 0xFF707887u;
-constexpr u32 kDpad = 0xFFD7DCE6u, kCross = 0xFF5FA8FFu, kSquare = 0xFFFF7EB6u, kCircle = 0xFFFF6B6Bu;
 
 u32 s_panel[W * H];
 char s_label[32];
@@ -27,59 +26,22 @@ struct Shown {
   int exists[SAVESTATE_SLOT_COUNT], has_thumb[SAVESTATE_SLOT_COUNT];
 } s_shown;
 
+const OverlayCanvas kCanvas = {s_panel, W, H};
+
 void put(int x, int y, u32 c) {
-  if (x >= 0 && x < W && y >= 0 && y < H) s_panel[y * W + x] = c;
+  overlay_put(&kCanvas, x, y, c);
 }
 
 void fill(int x0, int y0, int x1, int y1, u32 c) {
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) put(x, y, c);
+  overlay_fill(&kCanvas, x0, y0, x1, y1, c);
 }
 
 void border(int x0, int y0, int x1, int y1, u32 c) {
-  for (int x = x0; x <= x1; ++x) put(x, y0, c), put(x, y1, c);
-  for (int y = y0; y <= y1; ++y) put(x0, y, c), put(x1, y, c);
-}
-
-/* Lower case in capitals; outside space to "Z" a "?". */
-unsigned char shown_char(char ch) {
-  unsigned char c = (unsigned char)ch;
-  if (c >= 'a' && c <= 'z') c = (unsigned char)(c - 'a' + 'A');
-  return c >= 0x20 && c <= 0x5A ? c : '?';
+  overlay_border(&kCanvas, x0, y0, x1, y1, c);
 }
 
 void text(int x, int y, const char *s, u32 c, int scale = 1) {
-  for (; *s; ++s, x += 8 * scale) {
-    const uint8_t *g = psx_font8x8_glyph(shown_char(*s));
-    for (int r = 0; r < 8; ++r)
-      for (int k = 0; k < 8; ++k)
-        if (g[r] >> k & 1) fill(x + scale * k, y + scale * r, x + scale * k + scale - 1, y + scale * r + scale - 1, c);
-  }
-}
-
-void glyph_dpad(int cx, int cy) {
-  fill(cx - 2, cy - 7, cx + 2, cy + 7, kDpad);
-  fill(cx - 7, cy - 2, cx + 7, cy + 2, kDpad);
-}
-
-void glyph_cross(int cx, int cy) {
-  for (int i = 0; i <= 10; ++i) {
-    fill(cx - 5 + i - 1, cy - 5 + i - 1, cx - 5 + i, cy - 5 + i, kCross);
-    fill(cx + 5 - i - 1, cy - 5 + i - 1, cx + 5 - i, cy - 5 + i, kCross);
-  }
-}
-
-void glyph_square(int cx, int cy) {
-  border(cx - 6, cy - 6, cx + 6, cy + 6, kSquare);
-  border(cx - 5, cy - 5, cx + 5, cy + 5, kSquare);
-}
-
-void glyph_circle(int cx, int cy) {
-  for (int dy = -8; dy <= 8; ++dy)
-    for (int dx = -8; dx <= 8; ++dx) {
-      if (dx * dx + dy * dy <= 64) put(cx + dx, cy + dy, kCircle);
-      if (dx * dx + dy * dy <= 25) put(cx + dx, cy + dy, kBand);
-    }
+  overlay_text(&kCanvas, x, y, s, c, scale);
 }
 
 void card(int k, int slot, bool selected, const PsxSavestateMenuSlot &row) {
@@ -125,10 +87,10 @@ void redraw(int selected) {
     if (row) card(k, first + k, first + k == selected, *row);
   }
   fill(0, 410, W - 1, H - 1, kBand);
-  glyph_dpad(41, 433);
-  glyph_cross(141, 433);
-  glyph_square(239, 433);
-  glyph_circle(337, 433);
+  overlay_glyph_dpad(&kCanvas, 41, 433);
+  overlay_glyph_cross(&kCanvas, 141, 433);
+  overlay_glyph_square(&kCanvas, 239, 433);
+  overlay_glyph_circle(&kCanvas, 337, 433, kBand);
   text(56, 428, "SLOT", kLabel);
   text(156, 428, "LOAD", kLabel);
   text(254, 428, "SAVE", kLabel);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frontend/host_osd.h"
+#include "snapshots/psx_rewind.h"
 
 namespace {
 
@@ -57,6 +58,48 @@ TEST_F(Osd, AToastIsTheDoubledFontOnItsBackgroundPlacedByTheOutputsHeight) {
   EXPECT_EQ(w, 136);
 }
 
+TEST_F(Osd, AMessageWithAnEmDashShowsTheDashAsOneCharacter) {
+  const char *msg = "Rewind is off \xE2\x80\x94 enable it in Settings";
+  host_osd_push(msg, 1800);
+  uint32_t *px = nullptr;
+  int w = 0, h = 0;
+  ASSERT_EQ(host_osd_image(&px, &w, &h), 1);
+  EXPECT_EQ(w, 16 * 37 + 8);  // 37 characters, the dash one of them
+  // Character 14 is the dash: its middle row (3, doubled to rows 10 and 11)
+  // lit across all sixteen columns, every other row dark.
+  const int x0 = 4 + 16 * 14;
+  for (int y = 4; y < 20; ++y)
+    for (int x = x0; x < x0 + 16; ++x)
+      EXPECT_EQ(px[y * w + x], y == 10 || y == 11 ? kWhite : kBg) << x << "," << y;
+  // " enable" follows right after it: "e" starts at character 16.
+  EXPECT_EQ(px[(4 + 2 * 3) * w + 4 + 16 * 16 + 2 * 1], kWhite);  // "e" row 3 (0x33): bit 1
+}
+
+TEST_F(Osd, TheRewindStripSlidesUpFromTheBottomAcrossTheOutput) {
+  psx_rewind_reset_settings();
+  psx_rewind_set_enabled(1);
+  psx_rewind_configure(1, 2);
+  HostOverlay o[HOST_OSD_OVERLAYS];
+  ASSERT_EQ(psx_rewind_toggle(), 1);
+  EXPECT_EQ(host_osd_needs_present(), 1);
+  psx_rewind_present_tick(1000);
+  psx_rewind_present_tick(1090);  // three quarters in
+  ASSERT_EQ(overlays(1280, 960, o), 1);
+  EXPECT_EQ(o[0].w, 640);
+  EXPECT_EQ(o[0].h, 176);
+  EXPECT_EQ(o[0].dst.x, 0);
+  EXPECT_EQ(o[0].dst.w, 1280);
+  EXPECT_EQ(o[0].dst.h, 352);
+  EXPECT_EQ(o[0].dst.y, 960 - 264);
+  psx_rewind_present_tick(1200);
+  ASSERT_EQ(overlays(640, 480, o), 1);
+  EXPECT_EQ(o[0].dst.y, 480 - 176);
+  EXPECT_EQ(o[0].dst.h, 176);
+  psx_rewind_shutdown();
+  psx_rewind_reset_settings();
+  EXPECT_EQ(overlays(640, 480, o), 0);
+}
+
 TEST_F(Osd, ExpiryOwesOneCleanPresentAndTheStatusShowsOnceTheToastIsGone) {
   host_osd_push("Saved slot 1", 2000);
   host_osd_set_status("60 FPS");
@@ -85,20 +128,36 @@ TEST_F(Osd, TheClockMayWrap) {
   EXPECT_EQ(host_osd_image(nullptr, nullptr, nullptr), 0);
 }
 
-TEST_F(Osd, LongTextIsCutAndBytesOutsideAsciiDrawAsQuestionMarks) {
+TEST_F(Osd, LongTextIsCutAndCharactersOutsideTheFontDrawAsQuestionMarks) {
   host_osd_set_status(std::string(100, 'A').c_str());
   int w = 0;
   host_osd_image(nullptr, &w, nullptr);
   EXPECT_EQ(w, 1016);  // 63 characters
-  host_osd_push("\xC3\xA9", 1000);
-  uint32_t *a = nullptr;
-  host_osd_image(&a, &w, nullptr);
-  ASSERT_EQ(w, 40);
-  const std::vector<uint32_t> two(a, a + 40 * 24);
-  host_osd_push("??", 1000);
-  uint32_t *b = nullptr;
-  host_osd_image(&b, &w, nullptr);
-  EXPECT_EQ(std::vector<uint32_t>(b, b + 40 * 24), two);
+  // The cut never splits a character: 62 letters and a three-byte dash
+  // keep the letters only.
+  host_osd_set_status((std::string(62, 'A') + "\xE2\x80\x94").c_str());
+  host_osd_image(nullptr, &w, nullptr);
+  EXPECT_EQ(w, 16 * 62 + 8);
+  struct Case {
+    const char *text, *same_as;
+    int chars;
+  };
+  const Case cases[] = {
+      {"\xC3\xA9", "?", 1},      // e acute: one character the font lacks
+      {"\xFF\xFE", "??", 2},     // not UTF-8: each byte a "?"
+      {"\xE2\x80?", "???", 3},   // a cut sequence (a "?" a byte), then a real "?"
+  };
+  for (const Case &c : cases) {
+    host_osd_push(c.text, 1000);
+    uint32_t *a = nullptr;
+    host_osd_image(&a, &w, nullptr);
+    ASSERT_EQ(w, 16 * c.chars + 8) << c.same_as;
+    const std::vector<uint32_t> shown(a, a + (size_t)w * 24);
+    host_osd_push(c.same_as, 1000);
+    uint32_t *b = nullptr;
+    host_osd_image(&b, &w, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(b, b + (size_t)w * 24), shown) << c.same_as;
+  }
 }
 
 TEST_F(Osd, TheVolumeBarAndMasterVolume) {
