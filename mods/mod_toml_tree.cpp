@@ -25,7 +25,7 @@ ModTomlNode convert(const toml::node &n) {
   switch (n.type()) {
     case toml::node_type::table:
       out.kind = K::table;
-      for (const auto &[key, value] : *n.as_table()) out.table.emplace_back(std::string(key.str()), convert(value));
+      for (const auto &[key, value] : *n.as_table()) out.table.push_back({std::string(key.str()), convert(value)});
       break;
     case toml::node_type::array:
       out.kind = K::array;

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace MorvathenV4 {
+
+struct ModTomlEntry;
 
 struct ModTomlNode {
   enum class Kind { table, array, string, integer, floating, boolean, date, time, date_time };
@@ -21,8 +22,13 @@ struct ModTomlNode {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, nanosecond = 0;
   bool has_date = false, has_time = false, has_offset = false;
   int offset_minutes = 0;
-  std::vector<std::pair<std::string, ModTomlNode>> table;
+  std::vector<ModTomlEntry> table;  // in document order
   std::vector<ModTomlNode> array;
+};
+
+struct ModTomlEntry {
+  std::string key;
+  ModTomlNode value;
 };
 
 // Parses a document already checked by toml_read::check_text; throws
