@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "config/atomic_file.h"
+#include "frontend/host_text.h"
 #include "frontend/player_input.h"
 #include "frontend/sdl_gamepad.h"
 
@@ -32,18 +33,6 @@ const Builtin s_builtin[PSX_KEYBINDS_CONTROLS] = {
 };
 
 std::string s_path;
-
-std::string trim(const std::string &s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace((unsigned char)s[a])) ++a;
-  while (b > a && std::isspace((unsigned char)s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
-
-std::string lower(std::string s) {
-  for (char &c : s) c = (char)std::tolower((unsigned char)c);
-  return s;
-}
 
 int control_index(const std::string &name) {
   for (int c = 0; c < PSX_KEYBINDS_CONTROLS; ++c)
@@ -123,7 +112,7 @@ std::vector<ControllerSource> sources_of(const std::string &text, bool &unknown)
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
     if (comma == std::string::npos) comma = text.size();
-    const std::string piece = lower(trim(text.substr(start, comma - start)));
+    const std::string piece = lower_copy(trim_copy(text.substr(start, comma - start)));
     ControllerSource s{};
     if (parse_source(piece, s))
       out.push_back(s);
@@ -148,10 +137,10 @@ void read_file(std::ifstream &in) {
   while (std::getline(in, raw)) {
     ++line_no;
     const size_t cut = raw.find_first_of(";#");
-    const std::string line = trim(raw.substr(0, cut));
+    const std::string line = trim_copy(raw.substr(0, cut));
     if (line.empty()) continue;
     if (line.front() == '[' && line.back() == ']') {
-      section = lower(trim(line.substr(1, line.size() - 2)));
+      section = lower_copy(trim_copy(line.substr(1, line.size() - 2)));
       device_map = nullptr;
       if (section.compare(0, 8, "mapping.") == 0 && section.size() > 8) {
         auto it = controller_maps_by_guid.try_emplace(section.substr(8), controller_map).first;
@@ -165,10 +154,10 @@ void read_file(std::ifstream &in) {
       if (ours) report(line_no, "no '='", line);
       continue;
     }
-    const std::string key = lower(trim(line.substr(0, eq))), value = trim(line.substr(eq + 1));
+    const std::string key = lower_copy(trim_copy(line.substr(0, eq))), value = trim_copy(line.substr(eq + 1));
     if (section == "controller") {
       if (key == "enabled") {
-        if (!parse_switch(lower(value), enabled)) report(line_no, "not a switch", line);
+        if (!parse_switch(lower_copy(value), enabled)) report(line_no, "not a switch", line);
       } else if (key == "deadzone") {
         const long v = std::strtol(value.c_str(), nullptr, 10);
         controller_deadzone = (int32_t)(v < 0 ? 0 : v > 32767 ? 32767 : v);

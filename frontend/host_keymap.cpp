@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/host_text.h"
 #include "frontend/player_input.h"
 #include "frontend/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
@@ -27,13 +28,6 @@ constexpr int kKpPlus = 0x40000057, kKpPlusSc = 87, kKpMinus = 0x40000056, kKpMi
 constexpr int kF6 = 0x4000003F, kF6Sc = 63;  // F6 to F9 follow on
 
 HotkeyAction s_actions[HOTKEY_ACTIONS];
-
-std::string trim(const std::string &s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::strchr(" \t\r\n", s[a])) ++a;
-  while (b > a && std::strchr(" \t\r\n", s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
 
 bool iequal(const std::string &a, const char *b) {
   if (a.size() != std::strlen(b)) return false;
@@ -62,7 +56,7 @@ void add_piece(HotkeyAction &a, std::string piece) {
     if (strip_prefix(piece, "Ctrl+")) mods |= HOTKEY_MOD_CTRL, more = true;
     if (strip_prefix(piece, "Alt+")) mods |= HOTKEY_MOD_ALT, more = true;
   }
-  piece = trim(piece);
+  piece = trim_copy(piece);
   if (piece.empty()) return;
   const int keycode = host_keycode_from_name(piece.c_str());
   if (!keycode) {
@@ -75,7 +69,7 @@ void add_piece(HotkeyAction &a, std::string piece) {
 void read_line(const std::string &line) {
   const size_t eq = line.find('=');
   if (eq == std::string::npos) return;
-  const std::string key = trim(line.substr(0, eq));
+  const std::string key = trim_copy(line.substr(0, eq));
   if (key.empty()) return;
   int action = -1;
   for (int i = 0; i < HOTKEY_ACTIONS; ++i)
@@ -83,12 +77,12 @@ void read_line(const std::string &line) {
   if (action < 0) return;
   HotkeyAction &a = s_actions[action];
   a.count = 0;
-  const std::string value = trim(line.substr(eq + 1)).substr(0, 255);
+  const std::string value = trim_copy(line.substr(eq + 1)).substr(0, 255);
   size_t start = 0;
   while (start <= value.size()) {
     size_t comma = value.find(',', start);
     if (comma == std::string::npos) comma = value.size();
-    const std::string piece = trim(value.substr(start, comma - start));
+    const std::string piece = trim_copy(value.substr(start, comma - start));
     if (!piece.empty()) add_piece(a, piece);
     start = comma + 1;
   }

@@ -1,5 +1,6 @@
 #include "frontend/host_text.h"
 
+#include <cctype>
 #include <cstdlib>
 
 std::string trim_copy(std::string_view text) {
@@ -8,6 +9,11 @@ std::string trim_copy(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const size_t last = text.find_last_not_of(kSpace);
   return std::string(text.substr(first, last - first + 1));
+}
+
+std::string lower_copy(std::string text) {
+  for (char &c : text) c = (char)std::tolower((unsigned char)c);
+  return text;
 }
 
 extern "C" uint64_t env_uint_or(const char *name, uint64_t fallback) {

@@ -10,6 +10,8 @@
 
 // `text` without leading and trailing space, tab, LF, CR, VT and FF.
 std::string trim_copy(std::string_view text);
+// `text` with ASCII letters in lower case.
+std::string lower_copy(std::string text);
 
 extern "C" {
 #endif

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/atomic_file.h"
+#include "frontend/host_text.h"
 #include "frontend/key_state.h"
 #include "frontend/sdl_host.h"
 
@@ -71,23 +72,11 @@ void ensure_tables() {
   s_tables_ready = true;
 }
 
-std::string trim(const std::string &s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace((unsigned char)s[a])) ++a;
-  while (b > a && std::isspace((unsigned char)s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
-
-std::string lower(std::string s) {
-  for (char &c : s) c = (char)std::tolower((unsigned char)c);
-  return s;
-}
-
 /* The code of a binding name; -1 for a name that binds nothing known. */
 int name_to_code(const std::string &name) {
   if (name.empty()) return 0;
   if (const int sc = host_scancode_from_name(name.c_str())) return sc;
-  const std::string n = lower(name.substr(0, 31));
+  const std::string n = lower_copy(name.substr(0, 31));
   struct Alias {
     const char *name;
     int code;
@@ -173,7 +162,7 @@ void read_ini(std::ifstream &in) {
   int player = -1, line_no = 0;
   while (std::getline(in, raw)) {
     ++line_no;
-    const std::string line = trim(raw);
+    const std::string line = trim_copy(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
       player = section_player(line, line_no, line);
@@ -184,16 +173,16 @@ void read_ini(std::ifstream &in) {
       report(line_no, "no '='", line);
       continue;
     }
-    const int control = control_index(lower(trim(line.substr(0, eq))));
+    const int control = control_index(lower_copy(trim_copy(line.substr(0, eq))));
     if (player < 0 || control < 0) {
       report(line_no, player < 0 ? "outside a player section" : "unknown control", line);
       continue;
     }
-    const std::string value = trim(line.substr(eq + 1));
+    const std::string value = trim_copy(line.substr(eq + 1));
     const size_t comma = value.find(',');
-    s_binds[player][control] = value_code(trim(value.substr(0, comma)), line_no, line);
+    s_binds[player][control] = value_code(trim_copy(value.substr(0, comma)), line_no, line);
     s_alt_binds[player][control] =
-        comma == std::string::npos ? 0 : value_code(trim(value.substr(comma + 1)), line_no, line);
+        comma == std::string::npos ? 0 : value_code(trim_copy(value.substr(comma + 1)), line_no, line);
   }
   for (int p = 0; p < kPlayers; ++p) {
     bool any = false;
