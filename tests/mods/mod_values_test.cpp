@@ -58,7 +58,7 @@ TEST(ModValues, PackageVersionsNameOnePathComponent) {
   EXPECT_TRUE(single_path_component("1.0.0"));
 }
 
-// The precedence chain of the semantic-versioning specification, except that
+// Semantic-version precedence from lowest to highest, except that
 // pre-release texts compare byte-wise here (so beta.11 sorts before beta.2).
 TEST(ModValues, SemverOrdering) {
   const std::vector<std::string> chain = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
