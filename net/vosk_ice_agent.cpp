@@ -288,7 +288,10 @@ void add_remote_candidate(VoskIceAgent *a, const char *text) {
 }
 
 void apply_remote_description(VoskIceAgent *a, const char *text) {
+  /* A restarted peer needs this side's new credentials and candidates too. */
+  bool regather = false;
   if (a->remote_description_set) {
+    regather = a->gathered;
     const bool adopt = a->turn_server_count && !a->force_relay;
     if (adopt) {
       a->relay_fallback_done = 1;
@@ -315,7 +318,7 @@ void apply_remote_description(VoskIceAgent *a, const char *text) {
     line = nl + 1;
   }
   a->remote_description_set = 1;
-  if (a->gather_pending || a->gather_permission == 0) (void)gather_now(a);
+  if (a->gather_pending || a->gather_permission == 0 || regather) (void)gather_now(a);
 }
 
 int32_t read_state(VoskIceAgent *a) {

@@ -41,10 +41,10 @@ typedef struct VoskSessionCallbacks {
   void (*sample_input)(uint32_t tick, VoskInputSlot *out, void *user);
   void (*publish)(uint32_t tick, const VoskInputSlot *inputs, uint32_t count, void *user);
   uint64_t (*now_ms)(void *user);
-  void *user;
   /* Optional: every outbound signalling record of the session's ICE agent,
      for the host to forward to the peer. */
   void (*on_signal)(const VoskIceSignal *signal, void *user);
+  void *user;
 } VoskSessionCallbacks;
 
 typedef struct VoskSessionStats {
