@@ -276,7 +276,7 @@ void vosk_session_receive(VoskSession *s) {
 
 void vosk_session_pump(VoskSession *s) {
   if (!s) return;
-  if (s->ice) vosk_session_ice_step(s);
+  if (s->ice && s->transport.mode == 2) vosk_session_ice_step(s);
   vosk_session_receive(s);
   const uint64_t now = vosk_session_now(s);
   handshake_timers(s, now);

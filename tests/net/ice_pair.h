@@ -28,9 +28,12 @@ inline void ice_side_emit(const VoskIceSignal *s, void *user) {
 
 class IcePair {
  public:
-  IcePair(VoskIceConfig a, VoskIceConfig b) {
-    a.controlling = 1;
-    b.controlling = 0;
+  // The first side controls unless both configurations say otherwise.
+  IcePair(VoskIceConfig a, VoskIceConfig b, bool roles_from_configs = false) {
+    if (!roles_from_configs) {
+      a.controlling = 1;
+      b.controlling = 0;
+    }
     side_[0].agent = vosk_ice_agent_create(&a, ice_side_emit, &side_[0]);
     side_[1].agent = vosk_ice_agent_create(&b, ice_side_emit, &side_[1]);
   }

@@ -256,6 +256,21 @@ TEST(IceAgent, TwoAgentsCompleteDirectlyOnLoopback) {
   ASSERT_TRUE(exchange(pair.agent(1), pair.agent(0), 10, got));
 }
 
+// Callers that leave the role unset on both sides still connect: the ICE
+// tie-breakers settle who controls.
+TEST(IceAgent, EqualRolesSettleByTieBreaker) {
+  for (uint8_t role : {0, 1}) {
+    VoskIceConfig c = loopback_ice_config();
+    c.controlling = role;
+    IcePair pair(c, c, true);
+    ASSERT_TRUE(pair.created());
+    pair.start();
+    ASSERT_TRUE(pair.run_until_completed()) << "controlling=" << int(role);
+    std::vector<int> got;
+    ASSERT_TRUE(exchange(pair.agent(1), pair.agent(0), 5, got));
+  }
+}
+
 TEST(IceAgent, DatagramQueueKeepsTheNewest64AndTakesAFull2048Bytes) {
   IcePair pair(loopback_ice_config(), loopback_ice_config());
   ASSERT_TRUE(pair.created());

@@ -23,6 +23,7 @@ struct Seat {
   std::vector<VoskIceSignal> emitted;
   uint64_t *clock = nullptr;  // fake clock when set
   int descriptions_carried = 0;
+  uint32_t limit = UINT32_MAX;  // ticks from here on are not counted
   ~Seat() { vosk_session_destroy(s); }
 };
 
@@ -35,6 +36,7 @@ void sample(uint32_t tick, VoskInputSlot *out, void *user) {
 
 void publish(uint32_t tick, const VoskInputSlot *in, uint32_t count, void *user) {
   Seat *p = (Seat *)user;
+  if (tick >= p->limit) return;
   for (uint32_t i = 0; i < count; i++)
     p->digest = vosk_checksum(&p->digest, 4) ^ vosk_checksum(in[i].payload, in[i].length) ^ tick;
   p->published++;
@@ -94,14 +96,16 @@ void carry(Seat &from, Seat &to, bool cut_first_path) {
 }
 
 // Pumps both seats until each has published `ticks` ticks or the guard time
-// (a hang guard) passes.
+// (a hang guard) passes. A seat that is done keeps admitting its last tick
+// (uncounted) so that its confirms reach the other.
 void play(Seat &a, Seat &b, uint32_t ticks, bool cut_first_path, int guard_ms) {
   const uint64_t end = vosk_os_monotonic_ms() + (uint64_t)guard_ms;
+  a.limit = b.limit = ticks;
   while (vosk_os_monotonic_ms() < end && (a.published < ticks || b.published < ticks)) {
     for (Seat *p : {&a, &b}) {
       vosk_session_pump(p->s);
       const uint32_t tick = vosk_session_sim_tick(p->s);
-      if (vosk_session_try_admit(p->s, tick) && p->published < ticks) vosk_session_advance(p->s);
+      if (vosk_session_try_admit(p->s, tick) && tick < ticks) vosk_session_advance(p->s);
     }
     carry(a, b, cut_first_path);
     carry(b, a, cut_first_path);
