@@ -412,7 +412,7 @@ void visit_fixed(PsxStateVisitor *v, MdecImage &im) {
   psx_state_u8(v, &f.enable_dma_out);
   psx_state_bytes(v, f.quant_luma, 64);
   psx_state_bytes(v, f.quant_chroma, 64);
-  for (s16 &c : f.idct_table) psx_state_s16(v, &c);
+  psx_state_s16_array(v, f.idct_table, sizeof f.idct_table / sizeof f.idct_table[0]);
   psx_state_u32_below(v, &f.input_count, kMaxSnapshotParams + 1, "parameter halfwords");
   psx_state_u32_below(v, &f.output_size, kMaxSnapshotOutput + 1, "output bytes");
   psx_state_u64(v, &im.age);

@@ -57,8 +57,8 @@ void visit(PsxStateVisitor *v) {
     psx_state_s32(v, &vo.active);
     psx_state_u32(v, &vo.cur_addr);
     psx_state_u32(v, &vo.repeat_addr);
-    for (u32 i = 0; i < SPU_BLOCK_SAMPLES; ++i) psx_state_s16(v, &vo.s[SPU_PREV + i]);
-    for (u32 i = 0; i < SPU_PREV; ++i) psx_state_s16(v, &vo.s[i]);
+    psx_state_s16_array(v, &vo.s[SPU_PREV], SPU_BLOCK_SAMPLES);
+    psx_state_s16_array(v, vo.s, SPU_PREV);
     psx_state_int_range(v, &vo.position, 0, 28, "voice sample position");
     psx_state_u32(v, &vo.pitch_counter);
     psx_state_s16(v, &vo.adpcm_new);

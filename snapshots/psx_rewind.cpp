@@ -158,19 +158,35 @@ void add_thumb(u32 tick) {
   s_revision++;
 }
 
+/* The newest snapshot rewritten in place as the one of this frame, what
+   changed kept as the older one's delta; false when its length changed. */
+bool update_newest(CPUState *cpu) {
+  size_t old_len = 0, len = 0;
+  u8 *newest = psx_rewind_store_newest(&old_len);
+  if (!newest) return false;
+  const PsxStateChanges *changes = psx_rewind_store_begin_update();
+  const int written = boot_state_save_raw_update(cpu, s_bios, s_entry, newest, old_len, &len, changes);
+  return psx_rewind_store_finish_update(s_frame, written) != 0;
+}
+
+/* A whole image in the store's scratch, pushed as the newest. */
+bool push_whole(CPUState *cpu) {
+  size_t cap = 0, len = 0;
+  if (!psx_rewind_store_scratch(&cap) && !psx_rewind_store_reserve(1)) return false;  // the writer needs a buffer
+  u8 *buf = psx_rewind_store_scratch(&cap);
+  if (!boot_state_save_raw_into(cpu, s_bios, s_entry, buf, cap, &len)) {
+    if (!len || !psx_rewind_store_reserve(len)) return false;
+    buf = psx_rewind_store_scratch(&cap);
+    if (!boot_state_save_raw_into(cpu, s_bios, s_entry, buf, cap, &len)) return false;
+  }
+  return psx_rewind_store_push(s_frame, len) != 0;
+}
+
 void capture(CPUState *cpu) {
   if (!s_capture_due || s_open || psx_netplay_active()) return;
   if (!savestate_resume_pc_ok(cpu->pc)) return;  // still due
   const double t0 = now_seconds();
-  size_t cap = 0, len = 0;
-  if (!psx_rewind_store_scratch(&cap) && !psx_rewind_store_reserve(1)) return;  // the writer needs a buffer
-  u8 *buf = psx_rewind_store_scratch(&cap);
-  if (!boot_state_save_raw_into(cpu, s_bios, s_entry, buf, cap, &len)) {
-    if (!len || !psx_rewind_store_reserve(len)) return;
-    buf = psx_rewind_store_scratch(&cap);
-    if (!boot_state_save_raw_into(cpu, s_bios, s_entry, buf, cap, &len)) return;
-  }
-  if (!psx_rewind_store_push(s_frame, len)) return;
+  if (!update_newest(cpu) && !push_whole(cpu)) return;
   add_thumb(s_frame);
   s_capture_due = 0;
   s_last_capture_frame = s_frame;

@@ -43,6 +43,50 @@ void put32(std::vector<u8> &out, size_t at, u32 v) {
   snap_put_u32(&w, v);
 }
 
+/* An in-place update of the newest image, encoded as it goes: the image
+   offset encoded up to, and where the open record's header sits (0: none). */
+size_t s_update_at, s_update_record;
+bool s_update_lost;  // a change came out of order: the old image cannot be kept
+
+void append(std::vector<u8> &out, const u8 *p, size_t n) {
+  out.insert(out.end(), p, p + n);
+}
+
+void start_record(u32 keep) {
+  s_update_record = s_encoded.size();
+  const u8 header[8] = {};
+  append(s_encoded, header, sizeof header);
+  put32(s_encoded, s_update_record, keep);
+}
+
+/* The writer is about to overwrite [at, at + n) of the newest image. */
+void note_change(void *, size_t at, const u8 *old, size_t n) {
+  if (at < s_update_at || at > s_newest_len || n > s_newest_len - at) {
+    s_update_lost = true;
+    return;
+  }
+  if (!s_update_record || at != s_update_at) start_record((u32)(at - s_update_at));
+  append(s_encoded, old, n);
+  put32(s_encoded, s_update_record + 4, (u32)(s_encoded.size() - s_update_record - 8));
+  s_update_at = at + n;
+}
+
+const PsxStateChanges kUpdateChanges = {note_change, nullptr, 0};
+
+/* Puts the bytes an unfinished update overwrote back into the newest image. */
+void undo_update() {
+  size_t at = 0, pos = 8;
+  while (s_encoded.size() - pos >= 8) {
+    SnapReader h = snap_reader(s_encoded.data() + pos, 8);
+    const size_t keep = snap_get_u32(&h), lit = snap_get_u32(&h);
+    pos += 8;
+    at += keep;
+    std::memcpy(s_newest + at, s_encoded.data() + pos, lit);
+    at += lit;
+    pos += lit;
+  }
+}
+
 /* `target` as a delta against `base`, in s_encoded. */
 void encode(const u8 *target, size_t tlen, const u8 *base, size_t blen) {
   s_encoded.resize(8);
@@ -76,6 +120,16 @@ void encode(const u8 *target, size_t tlen, const u8 *base, size_t blen) {
     if (lit) std::memcpy(s_encoded.data() + rec + 8, target + at + keep, lit);
     at += keep + lit;
   }
+}
+
+/* Keeps the encoded delta in the ring under `tick`. */
+bool keep_delta(u32 tick) {
+  u8 *copy = static_cast<u8 *>(std::malloc(s_encoded.size()));
+  if (!copy) return false;
+  std::memcpy(copy, s_encoded.data(), s_encoded.size());
+  if (zib_snap_ring_store(s_deltas, tick, copy, s_encoded.size())) return true;
+  std::free(copy);
+  return false;
 }
 
 /* Applies a delta to `work` (the base) in place. */
@@ -143,19 +197,56 @@ int psx_rewind_store_push(u32 tick, size_t len) {
   if (!s_deltas || len > s_scratch_cap || (s_have_newest && tick <= s_newest_tick)) return 0;
   if (s_have_newest) {
     encode(s_newest, s_newest_len, s_scratch, len);
-    u8 *copy = static_cast<u8 *>(std::malloc(s_encoded.size()));
-    if (!copy) return 0;
-    std::memcpy(copy, s_encoded.data(), s_encoded.size());
-    if (!zib_snap_ring_store(s_deltas, s_newest_tick, copy, s_encoded.size())) {
-      std::free(copy);
-      return 0;
-    }
+    if (!keep_delta(s_newest_tick)) return 0;
   }
   std::swap(s_newest, s_scratch);
   std::swap(s_newest_cap, s_scratch_cap);
   s_newest_len = len;
   s_newest_tick = tick;
   s_have_newest = true;
+  s_have_rebuilt = false;
+  return 1;
+}
+
+u8 *psx_rewind_store_newest(size_t *len) {
+  if (len) *len = s_have_newest ? s_newest_len : 0;
+  return s_have_newest ? s_newest : nullptr;
+}
+
+const PsxStateChanges *psx_rewind_store_begin_update(void) {
+  s_encoded.clear();
+  const u8 head[8] = {};
+  append(s_encoded, head, sizeof head);
+  SnapWriter w = snap_writer(s_encoded.data(), 8);
+  snap_put_u64(&w, s_newest_len);
+  s_update_at = 0;
+  s_update_record = 0;
+  s_update_lost = false;
+  return &kUpdateChanges;
+}
+
+int psx_rewind_store_finish_update(u32 tick, int written) {
+  if (!s_deltas || !s_have_newest) return 0;
+  if (s_update_lost) {  // the newest image changed without a record: the history starts again
+    zib_snap_ring_clear(s_deltas);
+    s_have_rebuilt = false;
+    s_have_newest = written && tick > s_newest_tick;
+    s_newest_tick = tick;
+    return s_have_newest ? 1 : 0;
+  }
+  if (!written || tick <= s_newest_tick) {
+    undo_update();
+    return 0;
+  }
+  if (s_update_at < s_newest_len) {
+    start_record((u32)(s_newest_len - s_update_at));
+    s_update_at = s_newest_len;
+  }
+  if (!keep_delta(s_newest_tick)) {
+    undo_update();
+    return 0;
+  }
+  s_newest_tick = tick;
   s_have_rebuilt = false;
   return 1;
 }

@@ -9,6 +9,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/machine/state.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -29,6 +30,16 @@ int psx_rewind_store_reserve(size_t len);
    at `tick`; the previous newest is kept as a delta (the oldest goes when
    full). 0 (nothing changed) for a tick not above the newest. */
 int psx_rewind_store_push(u32 tick, size_t len);
+/* The newest snapshot (NULL with 0 before the first). */
+u8 *psx_rewind_store_newest(size_t *len);
+/* An in-place capture: the writer updates the newest image (same length)
+   and notes through the returned changes what it overwrites; then
+   psx_rewind_store_finish_update with `written` 1 makes it the snapshot at
+   `tick` and keeps the old one as a delta of those notes. With `written` 0,
+   or a tick not above the newest, the old bytes are put back and 0 is
+   returned. */
+const PsxStateChanges *psx_rewind_store_begin_update(void);
+int psx_rewind_store_finish_update(u32 tick, int written);
 /* Rebuilds the snapshot of the tick; the pointer stays valid until the next
    store call. NULL when the tick is not held. */
 const u8 *psx_rewind_store_rebuild(u32 tick, size_t *len);

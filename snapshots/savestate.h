@@ -16,6 +16,7 @@
 
 #include "core/cpu_state.h"
 #include "core/machine/safe_point.h"
+#include "core/machine/state.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -62,9 +63,18 @@ int boot_state_save_buffer(const CPUState *cpu, u32 bios_checksum, u32 entry_pc,
 /* Raw image in a buffer of exactly its length. */
 int boot_state_save_buffer_raw(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, u8 **out, size_t *out_len);
 /* Raw image into the caller's buffer (a recycled snapshot: no fresh pages
-   to fault in). 1 with *len the image's length; 0 with *len the length
-   needed when `cap` is too small (nothing written then), or 0 on failure. */
+   to fault in; only the pages that differ from what it holds are written).
+   1 with *len the image's length; 0 with *len the length needed when `cap`
+   is too small (nothing written then), or 0 on failure. */
 int boot_state_save_raw_into(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, u8 *buf, size_t cap, size_t *len);
+/* Raw image over the older raw image of old_len bytes in buf, in place:
+   only the bytes that differ are written, and each differing 64-byte block
+   is noted in `changes` (its old bytes, at its offset in buf, in rising
+   order) before it is overwritten. 0 with *len the new length and nothing
+   written when the new image is not old_len bytes long; 0 on failure (the
+   noted blocks may then have been overwritten). */
+int boot_state_save_raw_update(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, u8 *buf, size_t old_len,
+                               size_t *len, const PsxStateChanges *changes);
 
 /* 1 when 36 <= len <= 64 MiB; copies the nine header words. */
 int boot_state_parse_header(const void *buf, size_t len, BootStateHeader *out);

@@ -16,9 +16,12 @@ int boot_state_mod_memory_present(void);
 
 /* Raw images: fills dst (the section's rows * row_bytes bytes) through the
    section's mirror, copying only the rows changed since the last sync, and
-   clears the module's map. 0 when the rows are not tracked now (the caller
-   saves the section normally). */
-int boot_state_rows_save(const PsxStateRows *rows, u8 *dst, size_t len);
+   clears the module's map. With `update` dst holds an older image's section
+   and only what differs is written (noted in `changes` at image offset `at`).
+   0 when the rows are not tracked now (the caller saves the section
+   normally). */
+int boot_state_rows_save(const PsxStateRows *rows, u8 *dst, size_t len, int update, const PsxStateChanges *changes,
+                         size_t at);
 /* A load applied `data` to the section: the mirror follows it while the rows
    are tracked (and the module's map is cleared), else it becomes invalid. */
 void boot_state_rows_loaded(const PsxStateRows *rows, const void *data, size_t len);

@@ -132,7 +132,7 @@ int decode(const u8 *buf, size_t len, u32 bios_checksum, u32 entry_pc, char *rea
 
 int apply(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, CPUState *cpu, char *reason, size_t cap) {
   if (!decode(static_cast<const u8 *>(buf), len, bios_checksum, entry_pc, reason, cap)) return 0;
-  if (!psx_state_apply_here(cpu, s_blobs, s_blob_count, reason, cap)) return 0;
+  if (!psx_state_apply_validated(cpu, s_blobs, s_blob_count, reason, cap)) return 0;
   for (u32 i = 0; i < s_blob_count; i++)
     if (const PsxStateRows *rows = psx_state_rows_for(psx_state_section_at(i)->id))
       boot_state_rows_loaded(rows, s_blobs[i].data, s_blobs[i].len);

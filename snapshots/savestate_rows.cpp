@@ -48,7 +48,8 @@ bool row_set(const u64 *map, u32 r) {
 
 }  // namespace
 
-int boot_state_rows_save(const PsxStateRows *rows, u8 *dst, size_t len) {
+int boot_state_rows_save(const PsxStateRows *rows, u8 *dst, size_t len, int update, const PsxStateChanges *changes,
+                         size_t at) {
   const u64 *map = rows->changed();
   if (!map || len != (size_t)rows->rows * rows->row_bytes) return 0;
   Mirror *m = mirror_for(rows->id, len);
@@ -61,15 +62,18 @@ int boot_state_rows_save(const PsxStateRows *rows, u8 *dst, size_t len) {
   } else {
     for (u32 r = 0; r < rows->rows; r++) {
       if (!row_set(map, r)) continue;
-      const size_t at = (size_t)r * rows->row_bytes;
-      std::memcpy(m->data + at, src + at, rows->row_bytes);
+      const size_t row_at = (size_t)r * rows->row_bytes;
+      std::memcpy(m->data + row_at, src + row_at, rows->row_bytes);
     }
     s_last_incremental = true;
   }
   m->valid = true;
   s_last_rows = count;
   rows->clear();
-  std::memcpy(dst, m->data, len);
+  if (update)
+    psx_state_copy_changed(dst, m->data, len, changes, at);
+  else
+    std::memcpy(dst, m->data, len);
   return 1;
 }
 
@@ -81,7 +85,10 @@ void boot_state_rows_loaded(const PsxStateRows *rows, const void *data, size_t l
       if (x.data && x.id == rows->id) x.valid = false;
     return;
   }
-  std::memcpy(m->data, data, len);
+  if (m->valid)
+    psx_state_copy_changed(m->data, data, len, nullptr, 0);
+  else
+    std::memcpy(m->data, data, len);
   m->valid = true;
   rows->clear();
 }

@@ -45,29 +45,55 @@ u8 *grow(Out &o, size_t n) {
   return at;
 }
 
-void put_header(u8 *at, const BootStateHeader &h) {
-  SnapWriter w = snap_writer(at, BOOT_STATE_HEADER_BYTES);
+/* How a raw image reaches its buffer: written whole, or over an older image
+   with only the differing bytes written (and noted, when `changes` is set). */
+struct Target {
+  bool update;
+  const PsxStateChanges *changes;
+};
+
+/* n bytes at image offset `at` of the buffer. */
+void place(const Target &t, u8 *buf, size_t at, const void *src, size_t n) {
+  if (t.update)
+    psx_state_copy_changed(buf + at, src, n, t.changes, at);
+  else if (n)
+    std::memcpy(buf + at, src, n);
+}
+
+void put_header(const Target &t, u8 *buf, const BootStateHeader &h) {
+  u8 bytes[BOOT_STATE_HEADER_BYTES];
+  SnapWriter w = snap_writer(bytes, sizeof bytes);
   const u32 words[] = {h.magic,   h.version,         h.bios_checksum, h.entry_pc,     h.codegen_hash,
                        h.abi_tag, h.codegen_version, h.section_count, h.layout_cookie};
   for (u32 x : words) snap_put_u32(&w, x);
+  place(t, buf, 0, bytes, sizeof bytes);
 }
 
-void put_section_header(u8 *at, u32 id, u32 compressed, u64 length) {
-  SnapWriter w = snap_writer(at, BOOT_STATE_SECTION_HEADER_BYTES);
+void put_section_header(const Target &t, u8 *buf, size_t at, u32 id, u32 compressed, u64 length) {
+  u8 bytes[BOOT_STATE_SECTION_HEADER_BYTES];
+  SnapWriter w = snap_writer(bytes, sizeof bytes);
   snap_put_u32(&w, id);
   snap_put_u32(&w, compressed);
   snap_put_u64(&w, length);
+  place(t, buf, at, bytes, sizeof bytes);
 }
 
-/* The section's bytes into dst (exactly its size): through the row mirror
-   for a raw image, else through the section's save. */
-bool save_section(const PsxStateSection *s, u8 *dst, size_t size, bool raw) {
+/* The section's bytes at image offset `at` (exactly its size): through the
+   row mirror for a raw image, else through the section's save. */
+bool save_section(const PsxStateSection *s, u8 *buf, size_t at, size_t size, const Target *raw) {
+  u8 *dst = buf + at;
   const PsxStateRows *rows = psx_state_rows_for(s->id);
-  if (rows) {
-    if (raw && boot_state_rows_save(rows, dst, size)) return true;
-    if (raw) boot_state_rows_note_untracked();
+  if (rows && raw) {
+    if (boot_state_rows_save(rows, dst, size, raw->update, raw->changes, at)) return true;
+    boot_state_rows_note_untracked();
   }
-  return psx_state_section_save(s, dst, size) == size;
+  if (!raw || !raw->update) return psx_state_section_save(s, dst, size) == size;
+  PsxStateChanges local{};
+  if (raw->changes) {
+    local = *raw->changes;
+    local.base += at;
+  }
+  return psx_state_section_update(s, dst, size, raw->changes ? &local : nullptr) == size;
 }
 
 /* Scratch of the compressing writer, kept between saves. */
@@ -87,13 +113,13 @@ u8 *scratch(size_t n) {
    the plain data when compression does not work out. */
 bool write_compressed(Out &o, const PsxStateSection *s, size_t size) {
   u8 *data = scratch(size ? size : 1);
-  if (!data || !save_section(s, data, size, false)) return false;
+  if (!data || !save_section(s, data, 0, size, nullptr)) return false;
   if (size >= BOOT_STATE_COMPRESS_MIN && size <= 0xFFFFFFFFu) {
     uLongf bound = compressBound((uLong)size);
     const size_t at = o.len;
     if (u8 *p = grow(o, BOOT_STATE_SECTION_HEADER_BYTES + 4 + bound)) {
       if (compress2(p + BOOT_STATE_SECTION_HEADER_BYTES + 4, &bound, data, (uLong)size, 1) == Z_OK) {
-        put_section_header(p, s->id, 1, 4 + (u64)bound);
+        put_section_header(Target{}, p, 0, s->id, 1, 4 + (u64)bound);
         SnapWriter w = snap_writer(p + BOOT_STATE_SECTION_HEADER_BYTES, 4);
         snap_put_u32(&w, (u32)size);
         o.len = at + BOOT_STATE_SECTION_HEADER_BYTES + 4 + bound;
@@ -106,7 +132,7 @@ bool write_compressed(Out &o, const PsxStateSection *s, size_t size) {
   }
   u8 *p = grow(o, BOOT_STATE_SECTION_HEADER_BYTES + size);
   if (!p) return false;
-  put_section_header(p, s->id, 0, size);
+  put_section_header(Target{}, p, 0, s->id, 0, size);
   if (size) std::memcpy(p + BOOT_STATE_SECTION_HEADER_BYTES, data, size);
   return true;
 }
@@ -123,9 +149,11 @@ bool give(Out &o, u8 **out, size_t *out_len) {
   return true;
 }
 
-/* A raw image into `into` (its capacity in *out_len) when given, else into
-   a new buffer. */
-int save_image(u32 bios_checksum, u32 entry_pc, bool raw, u8 *into, u8 **out, size_t *out_len) {
+/* A raw image into `into` (its capacity in *out_len) when given, written
+   as `target` says, else into a new buffer. `expect`, when not 0, is the only
+   length the image may have (nothing is written otherwise). */
+int save_image(u32 bios_checksum, u32 entry_pc, bool raw, u8 *into, const Target &target, size_t expect, u8 **out,
+               size_t *out_len) {
   if (!out || !out_len) return 0;
   const size_t into_cap = into ? *out_len : 0;
   *out = nullptr;
@@ -142,7 +170,7 @@ int save_image(u32 bios_checksum, u32 entry_pc, bool raw, u8 *into, u8 **out, si
   h.section_count = n;
   Out o{};
   if (into) {
-    if (into_cap < total) {
+    if (into_cap < total || (expect && expect != total)) {
       *out_len = total;
       return 0;
     }
@@ -152,21 +180,21 @@ int save_image(u32 bios_checksum, u32 entry_pc, bool raw, u8 *into, u8 **out, si
     if (!o.buf) return 0;
     o.cap = total;
   }
-  u8 *head = grow(o, BOOT_STATE_HEADER_BYTES);
-  if (!head) {
+  const Target t = into ? target : Target{};
+  if (!grow(o, BOOT_STATE_HEADER_BYTES)) {
     if (!into) std::free(o.buf);
     return 0;
   }
-  put_header(head, h);
+  put_header(t, o.buf, h);
   for (u32 i = 0; i < n && !o.failed; i++) {
     if (!raw) {
       if (!write_compressed(o, order[i], sizes[i])) o.failed = true;
       continue;
     }
-    u8 *p = grow(o, BOOT_STATE_SECTION_HEADER_BYTES + sizes[i]);
-    if (!p) break;
-    put_section_header(p, order[i]->id, 0, sizes[i]);
-    if (!save_section(order[i], p + BOOT_STATE_SECTION_HEADER_BYTES, sizes[i], true)) o.failed = true;
+    const size_t at = o.len;
+    if (!grow(o, BOOT_STATE_SECTION_HEADER_BYTES + sizes[i])) break;
+    put_section_header(t, o.buf, at, order[i]->id, 0, sizes[i]);
+    if (!save_section(order[i], o.buf, at + BOOT_STATE_SECTION_HEADER_BYTES, sizes[i], &t)) o.failed = true;
   }
   if (o.failed) std::fprintf(stderr, "boot_state: save failed\n");
   if (into) {
@@ -182,18 +210,26 @@ int save_image(u32 bios_checksum, u32 entry_pc, bool raw, u8 *into, u8 **out, si
 extern "C" {
 
 int boot_state_save_buffer(const CPUState *, u32 bios_checksum, u32 entry_pc, u8 **out, size_t *out_len) {
-  return save_image(bios_checksum, entry_pc, false, nullptr, out, out_len);
+  return save_image(bios_checksum, entry_pc, false, nullptr, Target{}, 0, out, out_len);
 }
 
 int boot_state_save_buffer_raw(const CPUState *, u32 bios_checksum, u32 entry_pc, u8 **out, size_t *out_len) {
-  return save_image(bios_checksum, entry_pc, true, nullptr, out, out_len);
+  return save_image(bios_checksum, entry_pc, true, nullptr, Target{}, 0, out, out_len);
 }
 
 int boot_state_save_raw_into(const CPUState *, u32 bios_checksum, u32 entry_pc, u8 *buf, size_t cap, size_t *len) {
   if (!buf || !len) return 0;
   u8 *out = nullptr;
   *len = cap;
-  return save_image(bios_checksum, entry_pc, true, buf, &out, len);
+  return save_image(bios_checksum, entry_pc, true, buf, Target{true, nullptr}, 0, &out, len);
+}
+
+int boot_state_save_raw_update(const CPUState *, u32 bios_checksum, u32 entry_pc, u8 *buf, size_t old_len,
+                               size_t *len, const PsxStateChanges *changes) {
+  if (!buf || !len || !old_len) return 0;
+  u8 *out = nullptr;
+  *len = old_len;
+  return save_image(bios_checksum, entry_pc, true, buf, Target{true, changes}, old_len, &out, len);
 }
 
 /* Written to "<path>.tmp", flushed and synced, then renamed over the path:

@@ -69,25 +69,39 @@ extern "C" void psx_safe_point_run(CPUState *ctx, u32 resume_pc) {
   }
 }
 
-extern "C" int psx_state_apply_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap) {
+namespace {
+/* The machine can take a state of `count` sections now. */
+bool can_apply(const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap) {
   if (!psx_hle_scheduler_enabled()) {
     set_error(err, err_cap, "state load refused: guest threads run on host fibers, whose stacks a state cannot hold");
-    return 0;
+    return false;
   }
   const u32 n = psx_state_section_count();
   if (!blobs || count != n) {
     char why[96];
     std::snprintf(why, sizeof why, "state has %u sections, the machine registers %u", count, n);
     set_error(err, err_cap, why);
-    return 0;
+    return false;
   }
-  for (u32 i = 0; i < n; i++)
+  return true;
+}
+}  // namespace
+
+extern "C" int psx_state_apply_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap) {
+  if (!can_apply(blobs, count, err, err_cap)) return 0;
+  for (u32 i = 0; i < count; i++)
     if (!psx_state_section_validate(psx_state_section_at(i), blobs[i].data, blobs[i].len, err, err_cap)) return 0;
-  for (u32 i = 0; i < n; i++)
-    if (!psx_state_section_apply(psx_state_section_at(i), blobs[i].data, blobs[i].len, err, err_cap)) return 0;
+  return psx_state_apply_validated(ctx, blobs, count, err, err_cap);
+}
+
+extern "C" int psx_state_apply_validated(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err,
+                                         size_t err_cap) {
+  if (!can_apply(blobs, count, err, err_cap)) return 0;
+  for (u32 i = 0; i < count; i++)
+    if (!psx_state_section_load(psx_state_section_at(i), blobs[i].data, blobs[i].len, err, err_cap)) return 0;
   psx_cycles_resync_after_restore(ctx);
   interrupts_resync_after_restore();
-  for (u32 i = 0; i < n; i++)
+  for (u32 i = 0; i < count; i++)
     if (void (*after)(void) = psx_state_section_at(i)->after_restore) after();
   return 1;
 }

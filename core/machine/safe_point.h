@@ -48,6 +48,9 @@ int psx_state_load_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, cha
    machine resynchronised. The guest must then go on at ctx->pc
    (psx_scheduler_resume_at), unless the blobs were saved at this very point. */
 int psx_state_apply_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap);
+/* psx_state_apply_here for blobs that every section's validate has just
+   passed (a decoded image): applies them without checking them again. */
+int psx_state_apply_validated(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap);
 
 /* The interrupt check's call at a safe point (the request is taken first). */
 void psx_safe_point_run(CPUState *ctx, u32 resume_pc);

@@ -28,6 +28,20 @@ typedef enum PsxStateMode {
   PSX_STATE_LOAD = 3,    /* buffer -> fields (only after a CHECK passed) */
 } PsxStateMode;
 
+/* Where a writer that updates an older image in place reports what it
+   changes: bytes [base + at, base + at + n) of the image are about to be
+   overwritten; `old` holds them as they were. Calls come in rising order. */
+typedef struct PsxStateChanges {
+  void (*note)(void *user, size_t at, const u8 *old, size_t n);
+  void *user;
+  size_t base;
+} PsxStateChanges;
+
+/* Copies n bytes of src over dst, writing only what differs (4 KiB pages
+   compared first, then 64-byte blocks); each differing block is noted in
+   `changes` (may be NULL) at offset `at`, before it is written. */
+void psx_state_copy_changed(void *dst, const void *src, size_t n, const PsxStateChanges *changes, size_t at);
+
 typedef struct PsxStateVisitor {
   PsxStateMode mode;
   u32 version; /* version of the blob being read (the section's own when saving) */
@@ -37,6 +51,8 @@ typedef struct PsxStateVisitor {
   size_t pos;  /* bytes consumed or produced so far */
   int ok;      /* cleared by an overrun or a failed check; later calls do nothing */
   char error[96];
+  int update;  /* SAVE over an older blob: only differing bytes are written */
+  const PsxStateChanges *changes; /* update: where they are noted (may be NULL) */
 } PsxStateVisitor;
 
 /* Field primitives: little-endian, bounds-checked. In CHECK mode the value is
@@ -53,6 +69,7 @@ void psx_state_s64(PsxStateVisitor *v, s64 *p);
 void psx_state_int(PsxStateVisitor *v, int *p);   /* stored as s32 */
 void psx_state_bool(PsxStateVisitor *v, bool *p); /* stored as u8 0/1; other bytes refused */
 void psx_state_u16_array(PsxStateVisitor *v, u16 *p, size_t count);
+void psx_state_s16_array(PsxStateVisitor *v, s16 *p, size_t count);
 void psx_state_u32_array(PsxStateVisitor *v, u32 *p, size_t count);
 /* A u32 that must be below `limit` (an index, a count, a state number):
    CHECK and LOAD refuse a larger value with the field's name. */
@@ -138,10 +155,16 @@ size_t psx_state_section_size(const PsxStateSection *s);
 /* Writes the section's bytes (version word first when versioned); returns the
    length written, 0 when `cap` is too small. */
 size_t psx_state_section_save(const PsxStateSection *s, void *buf, size_t cap);
+/* The same save over an older blob in buf: writes only the bytes that
+   differ and notes them in `changes` (may be NULL) at their offset in buf. */
+size_t psx_state_section_update(const PsxStateSection *s, void *buf, size_t cap, const PsxStateChanges *changes);
 /* 1 when the blob is complete, in range and consumed exactly; else 0 with a reason. */
 int psx_state_section_validate(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap);
 /* Validates, then applies; 0 leaves the module untouched. after_restore is not run. */
 int psx_state_section_apply(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap);
+/* Applies a blob that psx_state_section_validate has just passed (nothing of
+   the machine changed since), without checking it again. */
+int psx_state_section_load(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap);
 
 #ifdef __cplusplus
 }

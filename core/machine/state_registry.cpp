@@ -50,6 +50,21 @@ int read_blob(const PsxStateSection *s, PsxStateMode mode, const void *buf, size
   }
   return 1;
 }
+/* SAVE into buf; with `update` only the bytes that differ are written. */
+size_t psx_state_section_write(const PsxStateSection *s, void *buf, size_t cap, bool update,
+                               const PsxStateChanges *changes) {
+  PsxStateVisitor v = visitor(PSX_STATE_SAVE, s->version);
+  v.out = static_cast<u8 *>(buf);
+  v.cap = buf ? cap : 0;
+  v.update = update ? 1 : 0;
+  v.changes = changes;
+  if (s->version) {
+    u32 version = s->version;
+    psx_state_u32(&v, &version);
+  }
+  s->visit(&v);
+  return v.ok ? v.pos : 0;
+}
 }  // namespace
 
 extern "C" {
@@ -123,15 +138,11 @@ size_t psx_state_section_size(const PsxStateSection *s) {
 }
 
 size_t psx_state_section_save(const PsxStateSection *s, void *buf, size_t cap) {
-  PsxStateVisitor v = visitor(PSX_STATE_SAVE, s->version);
-  v.out = static_cast<u8 *>(buf);
-  v.cap = buf ? cap : 0;
-  if (s->version) {
-    u32 version = s->version;
-    psx_state_u32(&v, &version);
-  }
-  s->visit(&v);
-  return v.ok ? v.pos : 0;
+  return psx_state_section_write(s, buf, cap, false, nullptr);
+}
+
+size_t psx_state_section_update(const PsxStateSection *s, void *buf, size_t cap, const PsxStateChanges *changes) {
+  return psx_state_section_write(s, buf, cap, true, changes);
 }
 
 int psx_state_section_validate(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap) {
@@ -140,6 +151,10 @@ int psx_state_section_validate(const PsxStateSection *s, const void *buf, size_t
 
 int psx_state_section_apply(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap) {
   if (!read_blob(s, PSX_STATE_CHECK, buf, len, err, err_cap)) return 0;
+  return read_blob(s, PSX_STATE_LOAD, buf, len, err, err_cap);
+}
+
+int psx_state_section_load(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap) {
   return read_blob(s, PSX_STATE_LOAD, buf, len, err, err_cap);
 }
 

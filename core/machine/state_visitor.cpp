@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -21,7 +23,10 @@ bool transfer(PsxStateVisitor *v, void *data, size_t n, bool into_field) {
         psx_state_fail(v, "buffer too small");
         return false;
       }
-      if (n) std::memcpy(v->out + v->pos, data, n);
+      if (v->update)
+        psx_state_copy_changed(v->out + v->pos, data, n, v->changes, v->pos);
+      else if (n)
+        std::memcpy(v->out + v->pos, data, n);
       v->pos += n;
       return true;
     case PSX_STATE_CHECK:
@@ -55,9 +60,47 @@ void scalar(PsxStateVisitor *v, T *p) {
   }
   t_last = (u64)x;
 }
+
+/* An array moves as one block of little-endian elements (the host's order);
+   CHECK leaves the fields alone. The last element is what psx_state_last sees. */
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "arrays are moved in host order");
+template <typename T>
+void array(PsxStateVisitor *v, T *p, size_t count) {
+  if (!count || !v->ok) return;
+  if (count > (SIZE_MAX / sizeof(T))) return psx_state_fail(v, "array too long");
+  if (!transfer(v, p, count * sizeof(T), false)) return;
+  using U = std::make_unsigned_t<T>;
+  if (v->mode == PSX_STATE_CHECK) {
+    T last;
+    std::memcpy(&last, v->in + v->pos - sizeof(T), sizeof(T));
+    t_last = (u64)(U)last;
+  } else {
+    t_last = (u64)(U)p[count - 1];
+  }
+}
 }  // namespace
 
 extern "C" {
+
+void psx_state_copy_changed(void *dst, const void *src, size_t n, const PsxStateChanges *changes, size_t at) {
+  constexpr size_t kPage = 4096, kBlock = 64;
+  u8 *d = static_cast<u8 *>(dst);
+  const u8 *s = static_cast<const u8 *>(src);
+  for (size_t page = 0; page < n; page += kPage) {
+    const size_t len = std::min(kPage, n - page);
+    if (std::memcmp(d + page, s + page, len) == 0) continue;
+    if (!changes || !changes->note) {
+      std::memcpy(d + page, s + page, len);
+      continue;
+    }
+    for (size_t b = page; b < page + len; b += kBlock) {
+      const size_t m = std::min(kBlock, page + len - b);
+      if (std::memcmp(d + b, s + b, m) == 0) continue;
+      changes->note(changes->user, changes->base + at + b, d + b, m);
+      std::memcpy(d + b, s + b, m);
+    }
+  }
+}
 
 void psx_state_fail(PsxStateVisitor *v, const char *why) {
   if (v->ok) std::snprintf(v->error, sizeof v->error, "%s", why ? why : "refused");
@@ -104,11 +147,15 @@ void psx_state_bool(PsxStateVisitor *v, bool *p) {
 }
 
 void psx_state_u16_array(PsxStateVisitor *v, u16 *p, size_t count) {
-  for (size_t i = 0; i < count && v->ok; i++) scalar(v, &p[i]);
+  array(v, p, count);
+}
+
+void psx_state_s16_array(PsxStateVisitor *v, s16 *p, size_t count) {
+  array(v, p, count);
 }
 
 void psx_state_u32_array(PsxStateVisitor *v, u32 *p, size_t count) {
-  for (size_t i = 0; i < count && v->ok; i++) scalar(v, &p[i]);
+  array(v, p, count);
 }
 
 void psx_state_u32_below(PsxStateVisitor *v, u32 *p, u32 limit, const char *name) {

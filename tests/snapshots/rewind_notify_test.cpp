@@ -130,6 +130,55 @@ TEST(RewindStore, EveryHeldSnapshotRebuildsExactlyAndTheOldestGoFirst) {
   psx_rewind_store_destroy();
 }
 
+/* The newest snapshot rewritten in place into `img` (same length), as a
+   capture's writer does; `written` is what the writer reports. */
+int update(u32 tick, const std::vector<u8> &img, int written = 1) {
+  size_t len = 0;
+  u8 *newest = psx_rewind_store_newest(&len);
+  EXPECT_EQ(len, img.size());
+  const PsxStateChanges *changes = psx_rewind_store_begin_update();
+  psx_state_copy_changed(newest, img.data(), std::min(len, img.size()), changes, 0);
+  return psx_rewind_store_finish_update(tick, written);
+}
+
+TEST(RewindStore, InPlaceCapturesKeepEveryOlderSnapshotAndAFailedOneChangesNothing) {
+  ASSERT_EQ(psx_rewind_store_create(6), 1);
+  std::mt19937 rng(11);
+  std::vector<u8> base(50000);
+  for (u8 &b : base) b = (u8)rng();
+  std::vector<std::vector<u8>> images{base};
+  push(1, base);
+  const size_t whole = psx_rewind_store_bytes();
+  for (u32 t = 2; t <= 9; t++) {
+    std::vector<u8> img = images.back();
+    for (int k = 0; k < 4; k++) img[rng() % img.size()] ^= (u8)(1 + rng() % 255);
+    if (t == 5) img.back() ^= 1;  // the very last byte
+    ASSERT_EQ(update(t, img), 1) << t;
+    images.push_back(img);
+  }
+  // No second whole image is kept for in-place captures.
+  EXPECT_LT(psx_rewind_store_bytes(), whole + 4096);
+  // A writer that failed half-way, and a tick not above the newest: the newest stays as it was.
+  std::vector<u8> broken = images.back();
+  broken[100] ^= 0xFF;
+  EXPECT_EQ(update(10, broken, 0), 0);
+  EXPECT_EQ(update(9, broken), 0);
+  EXPECT_TRUE(rebuild(9) == images.back());
+  EXPECT_EQ(psx_rewind_store_count(), 6u);
+  for (u32 t = 4; t <= 9; t++) EXPECT_TRUE(rebuild(t) == images[t - 1]) << t;
+  EXPECT_FALSE(psx_rewind_store_has(3));
+  // After a jump back, in-place captures go on from the cut.
+  ASSERT_TRUE(rebuild(6) == images[5]);
+  ASSERT_EQ(psx_rewind_store_cut_to(6), 1);
+  std::vector<u8> fresh = images[5];
+  fresh[0] ^= 0x80;
+  ASSERT_EQ(update(7, fresh), 1);
+  EXPECT_TRUE(rebuild(7) == fresh);
+  EXPECT_TRUE(rebuild(6) == images[5]);
+  EXPECT_TRUE(rebuild(4) == images[3]);
+  psx_rewind_store_destroy();
+}
+
 TEST(StateNotify, MessagesNameTheSlotCountedFromOne) {
   struct Case {
     int is_load, ok;

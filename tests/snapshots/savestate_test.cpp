@@ -250,6 +250,52 @@ TEST_F(SaveState, RawImageIntoARecycledBuffer) {
   EXPECT_EQ(std::vector<u8>(buf.begin(), buf.begin() + (long)len), img);
 }
 
+/* What an in-place update overwrote: offset and old bytes of each block. */
+struct Overwritten {
+  std::vector<std::pair<size_t, std::vector<u8>>> blocks;
+  static void note(void *user, size_t at, const u8 *old, size_t n) {
+    static_cast<Overwritten *>(user)->blocks.emplace_back(at, std::vector<u8>(old, old + n));
+  }
+};
+
+TEST_F(SaveState, RawUpdateOverAnOlderImageEqualsAFreshOneAndNotesWhatItOverwrote) {
+  for (const bool tracked : {false, true}) {
+    s_tracked = tracked;
+    s_map[0] = ~0ull;
+    const std::vector<u8> older = save(true);
+    s_small[1] = 5;
+    s_block[4000] ^= 0xFF;
+    write_row(17, 0x71, true);
+    s_counter = 42;
+    std::vector<u8> buf = older;
+    Overwritten seen;
+    const PsxStateChanges changes = {Overwritten::note, &seen, 0};
+    size_t len = 0;
+    ASSERT_EQ(boot_state_save_raw_update(nullptr, kBios, kEntry, buf.data(), buf.size(), &len, &changes), 1);
+    ASSERT_EQ(len, older.size());
+    s_tracked = false;  // the reference copies every row
+    EXPECT_EQ(buf, save(true)) << tracked;
+    // Four changed fields, four blocks, in rising order; their old bytes give the older image back.
+    ASSERT_EQ(seen.blocks.size(), 4u) << tracked;
+    for (size_t k = 1; k < seen.blocks.size(); k++) EXPECT_LT(seen.blocks[k - 1].first, seen.blocks[k].first);
+    for (const auto &[at, old] : seen.blocks) std::copy(old.begin(), old.end(), buf.begin() + (long)at);
+    EXPECT_EQ(buf, older) << tracked;
+    SetUp();
+  }
+}
+
+TEST_F(SaveState, RawUpdateOfAnotherLengthWritesNothing) {
+  const std::vector<u8> img = save(true);
+  std::vector<u8> buf(img.size() + 1, 0xEE);
+  Overwritten seen;
+  const PsxStateChanges changes = {Overwritten::note, &seen, 0};
+  size_t len = 0;
+  EXPECT_EQ(boot_state_save_raw_update(nullptr, kBios, kEntry, buf.data(), buf.size(), &len, &changes), 0);
+  EXPECT_EQ(len, img.size());
+  EXPECT_EQ(buf, std::vector<u8>(img.size() + 1, 0xEE));
+  EXPECT_TRUE(seen.blocks.empty());
+}
+
 TEST_F(SaveState, FileSaveReplacesThroughATemporaryAndLoadsBack) {
   const std::string path = std::string(MORV_BINARY_DIR) + "/tests/savestate_test.pst";
   std::remove(path.c_str());

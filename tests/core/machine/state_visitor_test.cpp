@@ -2,6 +2,7 @@
 // every refusal, on small fixture sections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,6 +121,107 @@ TEST(StateVisitor, TrailingBytesAreRefused) {
   std::vector<u8> blob = save(kFixed);
   blob.push_back(0);
   EXPECT_EQ(refusal(kFixed, blob), "fixture: trailing bytes");
+}
+
+/* Arrays: samples, then words whose last one must stay below 100. */
+s16 s_samples[3];
+u32 s_words[4];
+void visit_arrays(PsxStateVisitor *v) {
+  psx_state_s16_array(v, s_samples, 3);
+  psx_state_u32_array(v, s_words, 4);
+  if (v->ok && psx_state_reading(v) && psx_state_last(v) >= 100) psx_state_fail(v, "last word too big");
+}
+const PsxStateSection kArrays = {42, "arrays", 0, 0, visit_arrays, nullptr};
+
+TEST(StateVisitor, ArraysAreLittleEndianAndChecksSeeTheirLastElement) {
+  s_samples[0] = -1, s_samples[1] = 0x1234, s_samples[2] = -32768;
+  s_words[0] = 0xA0B0C0D0u, s_words[1] = 0, s_words[2] = 7, s_words[3] = 99;
+  const std::vector<u8> blob = save(kArrays);
+  const std::vector<u8> want = {0xFF, 0xFF, 0x34, 0x12, 0x00, 0x80, 0xD0, 0xC0, 0xB0, 0xA0, 0, 0, 0, 0,
+                                7,    0,    0,    0,    99,   0,    0,    0};
+  EXPECT_EQ(blob, want);
+  // CHECK sees the blob's last word, not the field's, and leaves the fields alone.
+  std::vector<u8> big = blob;
+  big[18] = 100;
+  s_words[3] = 0;
+  s_samples[0] = 5;
+  EXPECT_EQ(refusal(kArrays, big), "arrays: last word too big");
+  EXPECT_EQ(s_words[3], 0u);
+  EXPECT_EQ(s_samples[0], 5);
+  char err[128] = "";
+  ASSERT_EQ(psx_state_section_apply(&kArrays, blob.data(), blob.size(), err, sizeof err), 1) << err;
+  EXPECT_EQ(s_samples[0], -1);
+  EXPECT_EQ(s_samples[2], -32768);
+  EXPECT_EQ(s_words[0], 0xA0B0C0D0u);
+  EXPECT_EQ(s_words[3], 99u);
+  for (size_t n = 0; n < blob.size(); n++)
+    EXPECT_EQ(refusal(kArrays, std::vector<u8>(blob.begin(), blob.begin() + (long)n)), "arrays: truncated") << n;
+}
+
+/* Notes of an in-place update: offset and old bytes of each block. */
+struct Note {
+  size_t at;
+  std::vector<u8> old;
+};
+void record_note(void *user, size_t at, const u8 *old, size_t n) {
+  static_cast<std::vector<Note> *>(user)->push_back(Note{at, std::vector<u8>(old, old + n)});
+}
+
+TEST(StateCopy, WritesWhatDiffersAndNotesEachDifferingBlockWithItsOldBytes) {
+  struct Case {
+    size_t len;
+    std::vector<size_t> changed;  // byte offsets that differ
+  };
+  const Case cases[] = {
+      {0, {}},
+      {10, {}},
+      {10, {9}},
+      {64, {0, 63}},
+      {100, {63, 64, 99}},
+      {4096, {4095}},
+      {3 * 4096 + 17, {5, 4096 + 64, 4096 + 65, 2 * 4096 + 4000, 3 * 4096 + 16}},
+  };
+  for (const Case &c : cases) {
+    std::vector<u8> src(c.len), dst;
+    for (size_t i = 0; i < c.len; i++) src[i] = (u8)(i * 7);
+    dst = src;
+    for (size_t at : c.changed) dst[at] ^= 0x5A;
+    const std::vector<u8> before = dst;
+    std::vector<Note> notes;
+    const PsxStateChanges changes = {record_note, &notes, 1000};
+    psx_state_copy_changed(dst.data(), src.data(), c.len, &changes, 20);
+    EXPECT_EQ(dst, src) << c.len;
+    // Exactly the 64-byte blocks holding a changed byte, in rising order.
+    std::vector<size_t> blocks;
+    for (size_t at : c.changed)
+      if (blocks.empty() || blocks.back() != at / 64 * 64) blocks.push_back(at / 64 * 64);
+    ASSERT_EQ(notes.size(), blocks.size()) << c.len;
+    for (size_t k = 0; k < notes.size(); k++) {
+      EXPECT_EQ(notes[k].at, 1020 + blocks[k]) << c.len;
+      const size_t n = std::min<size_t>(64, c.len - blocks[k]);
+      EXPECT_EQ(notes[k].old, std::vector<u8>(before.begin() + (long)blocks[k], before.begin() + (long)(blocks[k] + n)));
+    }
+    // Without notes the copy is the same.
+    dst = before;
+    psx_state_copy_changed(dst.data(), src.data(), c.len, nullptr, 0);
+    EXPECT_EQ(dst, src) << c.len;
+  }
+}
+
+TEST(StateVisitor, UpdateOverAnOlderBlobEqualsASaveAndNotesWhatItOverwrote) {
+  g = sample();
+  const std::vector<u8> old_blob = save(kVersioned);
+  g.c = 1;
+  g.raw[2] = 0;
+  const std::vector<u8> fresh = save(kVersioned);
+  std::vector<u8> blob = old_blob;
+  std::vector<Note> notes;
+  const PsxStateChanges changes = {record_note, &notes, 0};
+  ASSERT_EQ(psx_state_section_update(&kVersioned, blob.data(), blob.size(), &changes), blob.size());
+  EXPECT_EQ(blob, fresh);
+  ASSERT_FALSE(notes.empty());
+  for (const Note &n : notes) std::copy(n.old.begin(), n.old.end(), blob.begin() + (long)n.at);
+  EXPECT_EQ(blob, old_blob);
 }
 
 TEST(StateVisitor, SaveIntoASmallBufferWritesNothingUseful) {
