@@ -29,6 +29,9 @@ class ModPackageManager {
   static bool strip_developer_features(ModPackage &package);
   static std::string quote_toml(const std::string &text);
   static bool read_manifest(const std::filesystem::path &manifest, ModPackage &package, std::string *error);
+  // Installs the package version a ZIP archive holds under "installed".
+  bool install_archive(const std::filesystem::path &archive, std::string *installed_id,
+                       std::string *installed_version, std::string *error = nullptr);
 
   // Selection setters.
   bool set_enabled(const std::string &id, bool enabled, std::string *error = nullptr);
