@@ -25,6 +25,8 @@ class ModPackageManager {
   void migrate_legacy_root();
   bool load_state(std::string *error = nullptr);
   bool save_state(std::string *error = nullptr) const;
+  // The text save_state writes for the current selections.
+  std::string state_text() const;
   bool remove_version(const std::string &id, const std::string &version, std::string *error = nullptr);
   static bool strip_developer_features(ModPackage &package);
   static std::string quote_toml(const std::string &text);
