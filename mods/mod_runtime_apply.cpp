@@ -44,17 +44,21 @@ bool apply_main_writes(const ModResolution &plan) {
 
 bool plan_live(const RuntimeMods &mods) { return mods.initialized && mods.plan.ok; }
 
-const PsxModHooks kHooks = {
-    mod_runtime_function_entry,
-    mod_runtime_on_dispatch,
-    nullptr,
-    mod_runtime_on_vblank,
-    nullptr,
-    nullptr,
-    nullptr,
-    [] { return state().effective_disc_path.empty() ? nullptr : state().effective_disc_path.c_str(); },
-    mod_runtime_patch_disc_sector,
-};
+const char *effective_disc_path() {
+  const std::filesystem::path &path = state().effective_disc_path;
+  return path.empty() ? nullptr : path.c_str();
+}
+
+PsxModHooks runtime_hooks() {
+  PsxModHooks hooks{};
+  hooks.function_entry = mod_runtime_function_entry;
+  hooks.on_dispatch = mod_runtime_on_dispatch;
+  hooks.on_vblank = mod_runtime_on_vblank;
+  hooks.effective_disc_path = effective_disc_path;
+  hooks.patch_disc_sector = mod_runtime_patch_disc_sector;
+  hooks.on_savestate_loaded = mod_runtime_on_savestate_loaded;
+  return hooks;
+}
 
 }  // namespace
 
@@ -68,7 +72,10 @@ void mods_runtime_clear_function_entry_hooks() {
   g_psx_mod_function_entry_hooks = 0;
 }
 
-void mods_runtime_register_hooks() { psx_mod_set_hooks(&kHooks); }
+void mods_runtime_register_hooks() {
+  const PsxModHooks hooks = runtime_hooks();
+  psx_mod_set_hooks(&hooks);
+}
 
 }  // namespace MorvathenV4
 
