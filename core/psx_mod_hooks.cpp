@@ -46,5 +46,8 @@ void psx_mod_text_vram_upload(int x, int y, int w, int h) {
 void psx_mod_patch_disc_sector(u32 lba, int raw, u8 *data, u32 length) {
   psx_hook_or_zero(s_hooks.patch_disc_sector, lba, raw, data, length);
 }
+void psx_mod_on_savestate_loaded(void) {
+  psx_hook_or_zero(s_hooks.on_savestate_loaded);
+}
 
 }  // extern "C"

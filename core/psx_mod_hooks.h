@@ -27,6 +27,8 @@ typedef struct PsxModHooks {
      (null or empty: none), and the patch of each sector read. */
   const char *(*effective_disc_path)(void);
   void (*patch_disc_sector)(u32 lba, int raw, u8 *data, u32 length);
+  /* After a save state was loaded: the plan's executable writes again. */
+  void (*on_savestate_loaded)(void);
 } PsxModHooks;
 
 /* Copies the table; NULL turns mods off. */
@@ -50,6 +52,7 @@ void psx_mod_text_on_dispatch(CPUState *ctx, u32 target);
 void psx_mod_on_vblank(void);
 void psx_mod_text_vram_upload(int x, int y, int w, int h);
 void psx_mod_patch_disc_sector(u32 lba, int raw, u8 *data, u32 length);
+void psx_mod_on_savestate_loaded(void);
 
 #ifdef __cplusplus
 }

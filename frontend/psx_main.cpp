@@ -27,6 +27,7 @@
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
 #include "frontend/launcher_handoff.h"
+#include "frontend/mod_launch.h"
 #include "frontend/player_input.h"
 #include "frontend/quit_signals.h"
 #include "frontend/run_exit.h"
@@ -134,6 +135,7 @@ extern "C" int psx_main(int argc, char **argv) {
   launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
+  if (game) mod_launch_initialize(exe_dir, *game);
   psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
   /* Run-time switches: game.toml, then the environment over it. */
   PsxRunOptions run_options;
@@ -197,8 +199,10 @@ extern "C" int psx_main(int argc, char **argv) {
   /* Boot, host media, run; a match that returns to its lobby boots again. */
   bool media_open = false;
   do {
+    if (!mod_launch_play(disc, netplay.enabled != 0, media_open)) return 1;
     vblank_host_reset();
     psx_machine_init(&machine, &host, nullptr);
+    mod_launch_machine_ready();
     if (!media_open && !host_media_open(video, values.window_title, exe_dir, argv0)) return 1;
     media_open = true;
     if (!g_headless) savestate_host_configure(values.state_dir, savestate_host_entry_pc(values.entry_pc));

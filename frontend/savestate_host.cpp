@@ -6,6 +6,7 @@
 #include "config/user_settings.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
+#include "core/psx_mod_hooks.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_osd.h"
 #include "frontend/pad_sampling.h"
@@ -82,6 +83,7 @@ void psx_frontend_on_savestate_notify(int is_load, u32 slot, int ok) {
 }
 
 void psx_frontend_on_savestate_loaded() {
+  psx_mod_on_savestate_loaded();
   presenter_reset();
   vblank_host_resync();
   gpu_depth24_on_savestate_loaded();

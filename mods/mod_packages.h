@@ -25,10 +25,15 @@ class ModPackageManager {
   void migrate_legacy_root();
   bool load_state(std::string *error = nullptr);
   bool save_state(std::string *error = nullptr) const;
+  // The text save_state writes for the current selections.
+  std::string state_text() const;
   bool remove_version(const std::string &id, const std::string &version, std::string *error = nullptr);
   static bool strip_developer_features(ModPackage &package);
   static std::string quote_toml(const std::string &text);
   static bool read_manifest(const std::filesystem::path &manifest, ModPackage &package, std::string *error);
+  // Installs the package version a ZIP archive holds under "installed".
+  bool install_archive(const std::filesystem::path &archive, std::string *installed_id,
+                       std::string *installed_version, std::string *error = nullptr);
 
   // Selection setters.
   bool set_enabled(const std::string &id, bool enabled, std::string *error = nullptr);

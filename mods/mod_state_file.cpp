@@ -122,13 +122,7 @@ bool ModPackageManager::load_state(std::string *error) {
   return false;
 }
 
-bool ModPackageManager::save_state(std::string *error) const {
-  std::error_code ec;
-  fs::create_directories(root, ec);
-  if (ec) {
-    if (error) *error = "cannot create mods directory: " + ec.message();
-    return false;
-  }
+std::string ModPackageManager::state_text() const {
   std::string out = "format_version = 2\n";
   for (const auto &[id, sel] : selections) {
     out += "\n[[package]]\nid = " + quote_toml(id) + "\n";
@@ -151,7 +145,17 @@ bool ModPackageManager::save_state(std::string *error) const {
       write_map(out, "[feature.resources]", fs.resources);
     }
   }
-  return write_file_atomically(root / "state.toml", out, error);
+  return out;
+}
+
+bool ModPackageManager::save_state(std::string *error) const {
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  if (ec) {
+    if (error) *error = "cannot create mods directory: " + ec.message();
+    return false;
+  }
+  return write_file_atomically(root / "state.toml", state_text(), error);
 }
 
 }  // namespace MorvathenV4

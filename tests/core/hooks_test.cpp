@@ -254,6 +254,7 @@ const PsxModHooks kMod{
         [](u32 lba, int raw, u8 *d, u32 n) {
           seen({57, lba, (u64)raw, ptr(d), n});
         },
+    .on_savestate_loaded = [] { seen({58}); },
 };
 
 const PsxSnapshotHooks kSnapshot{
@@ -373,6 +374,7 @@ const Forward kForwards[] = {
        EXPECT_STREQ(psx_mod_effective_disc_path(), "mods/derived.bin");
      },
      {57, 16, 1, ptr(g_sector), 2352}},
+    {"mod savestate loaded", [] { psx_mod_on_savestate_loaded(); }, {58}},
     {"snapshot",
      [] {
        psx_snapshot_boot_state_capture(&g_ctx);

@@ -10,7 +10,7 @@ namespace runner {
 const char *const kUsage =
     "--bios FILE [--disc IMAGE | --exe FILE] [--out DIR] [--frames N] [--dump-every K]\n"
     "       [--scheduler hle|fiber] [--interp] [--boot disc|embedded] [--time-limit SECONDS]\n"
-    "       [--stop-on-tty TEXT]\n";
+    "       [--stop-on-tty TEXT] [--mods ROOT --mod-game ID --mod-entry ADDRESS]\n";
 
 namespace {
 
@@ -40,7 +40,8 @@ bool parse_options(int argc, const char *const *argv, Options &out, std::string 
       continue;
     }
     if (a != "--bios" && a != "--disc" && a != "--exe" && a != "--out" && a != "--frames" && a != "--dump-every" &&
-        a != "--scheduler" && a != "--boot" && a != "--time-limit" && a != "--stop-on-tty") {
+        a != "--scheduler" && a != "--boot" && a != "--time-limit" && a != "--stop-on-tty" && a != "--mods" &&
+        a != "--mod-game" && a != "--mod-entry") {
       error = "unknown argument " + a;
       return false;
     }
@@ -83,6 +84,19 @@ bool parse_options(int argc, const char *const *argv, Options &out, std::string 
         return false;
       }
       out.stop_on_tty = value;
+    } else if (a == "--mods") {
+      out.mods_root = value;
+    } else if (a == "--mod-game") {
+      out.mod_game = value;
+    } else if (a == "--mod-entry") {
+      char *end = nullptr;
+      errno = 0;
+      const unsigned long v = std::strtoul(value.c_str(), &end, 16);
+      if (value.empty() || *end || errno == ERANGE || v > 0xFFFFFFFFul) {
+        error = "--mod-entry takes a hexadecimal address, not \"" + value + "\"";
+        return false;
+      }
+      out.mod_entry = uint32_t(v);
     } else if (a == "--time-limit") {
       if (!psx_deadline_parse_seconds(value.c_str(), &out.time_limit)) {
         error = "--time-limit takes a positive number of seconds, not \"" + value + "\"";
@@ -96,6 +110,10 @@ bool parse_options(int argc, const char *const *argv, Options &out, std::string 
   }
   if (!out.disc.empty() && !out.exe.empty()) {
     error = "--disc and --exe exclude each other";
+    return false;
+  }
+  if (!out.mods_root.empty() && (out.mod_game.empty() || !out.mod_entry)) {
+    error = "--mods needs --mod-game and --mod-entry";
     return false;
   }
   if (out.out.empty()) {

@@ -3,7 +3,10 @@
 //   <runner> --bios FILE [--disc IMAGE | --exe FILE] [--out DIR] [--frames N]
 //            [--dump-every K] [--scheduler hle|fiber] [--interp]
 //            [--boot disc|embedded] [--time-limit SECONDS] [--stop-on-tty TEXT]
+//            [--mods ROOT --mod-game ID --mod-entry ADDRESS]
 //
+// --mods commits the selections of that mods root for game ID, whose
+// executable starts at ADDRESS (hexadecimal), before the machine boots.
 // --stop-on-tty ends the run at the first TTY line that contains TEXT.
 // Without --exe the program the executable embeds (if any) is mapped in
 // expansion region 1, where the kernel starts it when no disc boots.
@@ -33,6 +36,9 @@ struct Options {
   ExeBoot exe_boot = ExeBoot::Disc;
   double time_limit = 120.0;  // host seconds
   std::string stop_on_tty;    // empty: no TTY pattern stops the run
+  std::string mods_root;      // empty: no mods
+  std::string mod_game;
+  uint32_t mod_entry = 0;
 };
 
 extern const char *const kUsage;

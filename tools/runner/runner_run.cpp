@@ -33,6 +33,7 @@
 #include "media/disc_run.h"
 #include "tools/runner/runner_disc.h"
 #include "tools/runner/runner_lockstep.h"
+#include "tools/runner/runner_mods.h"
 #include "tools/runner/runner_options.h"
 #include "tools/runner/runner_outputs.h"
 
@@ -329,7 +330,12 @@ int runner_main(int argc, char **argv) {
   const PsxBiosImage *image = psx_bios_active ? psx_bios_active->image : nullptr;
   std::printf("psxrun: BIOS %s (%s)\n", bios_text.c_str(), image && image->image_id ? image->image_id : "?");
 
+  if (!mods_commit(s_opt, disc, error)) {
+    remove_scratch();
+    return bad_input(error);
+  }
   s_cpu = psx_machine_init(&boot, &host, nullptr);
+  mods_machine_ready(s_opt);
   if (!disc.empty() && !cdrom_has_disc()) {
     remove_scratch();
     return bad_input("disc image " + disc_text + ": the drive could not mount it");

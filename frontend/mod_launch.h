@@ -1,0 +1,19 @@
+// The host's side of the mod runtime: start-up, the commit on every Play
+// (or the vanilla clearing for netplay) and the plug-ins' activation.
+#ifndef MORV_FRONTEND_MOD_LAUNCH_H
+#define MORV_FRONTEND_MOD_LAUNCH_H
+
+#include <filesystem>
+
+#include "config/game_config.h"
+
+// Prepares the mod runtime for the game; a failure is logged and the run
+// continues without mods.
+void mod_launch_initialize(const std::filesystem::path &exe_dir, const MorvathenV4::GameConfig &game);
+// Commits the selections for `disc` (or clears mods for a netplay session)
+// and activates the plan's plug-ins; false (logged) when play must not start.
+bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relaunch);
+// The machine has mounted and identified the disc: sector patches may start.
+void mod_launch_machine_ready();
+
+#endif

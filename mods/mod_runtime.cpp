@@ -1,0 +1,219 @@
+// Mod runtime start-up, the commit before play and the netplay clearing.
+#include "mods/mod_runtime.h"
+
+#include <cstdio>
+
+#include "core/psx_mod_hooks.h"
+#include "media/iso_reader.h"
+#include "mods/mod_runtime_hooks.h"
+#include "mods/mod_values.h"
+
+namespace MorvathenV4 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kRawSector = 2352;
+constexpr uint64_t kUserSector = 2048;
+
+bool fail(RuntimeMods &mods, std::string *error, const std::string &message) {
+  mods.status = message;
+  if (error) *error = message;
+  return false;
+}
+
+void clear_indexes(RuntimeMods &mods) {
+  mods.raw_write_index.clear();
+  mods.user_write_index.clear();
+  mods.raw_overlay_index.clear();
+  mods.user_overlay_index.clear();
+}
+
+void build_indexes(RuntimeMods &mods) {
+  clear_indexes(mods);
+  for (size_t i = 0; i < mods.plan.writes.size(); ++i) {
+    const ModResolution::Write &w = mods.plan.writes[i];
+    if (w.target == ModPatchTarget::disc_raw) mods.raw_write_index[uint32_t(w.address / kRawSector)].push_back(i);
+    if (w.target == ModPatchTarget::disc_user) mods.user_write_index[uint32_t(w.address / kUserSector)].push_back(i);
+  }
+  for (size_t i = 0; i < mods.plan.overlays.size(); ++i) {
+    const ModResolution::Overlay &o = mods.plan.overlays[i];
+    if (o.payload.empty()) continue;
+    const bool raw = o.target == ModPatchTarget::disc_raw;
+    const uint64_t size = raw ? kRawSector : kUserSector;
+    ModSectorIndex &index = raw ? mods.raw_overlay_index : mods.user_overlay_index;
+    for (uint64_t s = o.offset / size; s <= (o.offset + o.payload.size() - 1) / size; ++s)
+      index[uint32_t(s)].push_back(i);
+  }
+}
+
+// Every disc write's guard is checked against the stock image now, so a
+// wrong disc is refused before play instead of half-patched mid-game.
+bool check_disc_guards(RuntimeMods &mods, const ModResolution &resolution, std::string *error) {
+  PS1::ISOReader reader;
+  bool opened = false;
+  uint8_t sector[kRawSector];
+  for (const ModResolution::Write &w : resolution.writes) {
+    if (w.target == ModPatchTarget::main_exe || w.guard.empty()) continue;
+    const std::string who = w.package + "/" + w.feature;
+    if (!opened) {
+      if (!reader.Open(mods.disc_path.string())) return fail(mods, error, "cannot open stock disc for guard checks: " + mods.disc_path.string());
+      opened = true;
+    }
+    const bool raw = w.target == ModPatchTarget::disc_raw;
+    const uint64_t size = raw ? kRawSector : kUserSector;
+    const uint64_t pos = w.address % size;
+    const uint32_t lba = uint32_t(w.address / size);
+    if (pos + w.guard.size() > size) return fail(mods, error, who + ": disc write crosses a sector boundary");
+    const bool read = raw ? reader.ReadRawSector(lba, sector) : reader.ReadSector(lba, sector);
+    if (!read) return fail(mods, error, who + ": stock disc guard range cannot be read");
+    for (size_t i = 0; i < w.guard.size(); ++i) {
+      if (sector[pos + i] != w.guard[i]) {
+        char where[64];
+        std::snprintf(where, sizeof where, "LBA %u+%zu", lba, size_t(pos + i));
+        return fail(mods, error, who + ": stock disc guard failed at " + where);
+      }
+    }
+  }
+  return true;
+}
+
+bool check_stock_overlays(RuntimeMods &mods, const ModResolution &resolution, std::string *error) {
+  for (const ModResolution::Overlay &o : resolution.overlays) {
+    if (o.expected_sha256.empty()) continue;
+    std::string digest, message;
+    if (!sha256_disc_range(mods.disc_path, o.target, o.offset, o.payload.size(), digest, &message))
+      return fail(mods, error, message);
+    if (digest != o.expected_sha256)
+      return fail(mods, error, o.package + "/" + o.feature + ": stock overlay range checksum failed");
+  }
+  return true;
+}
+
+// "state.toml" is written only when the selections changed; a failed save
+// (a read-only install) is a warning, never a reason to refuse play.
+void save_selections_if_changed(RuntimeMods &mods) {
+  const fs::path file = mods.manager.root / "state.toml";
+  const std::string text = mods.manager.state_text();
+  ModBytes current;
+  std::error_code ec;
+  if (fs::exists(file, ec) ? read_file(file, current, nullptr) && std::string(current.begin(), current.end()) == text
+                           : mods.manager.selections.empty())
+    return;
+  std::string message;
+  if (!mods.manager.save_state(&message))
+    std::fprintf(stderr, "morvathen: mod selections not saved: %s\n", message.c_str());
+}
+
+}  // namespace
+
+RuntimeMods &state() {
+  static RuntimeMods mods;
+  return mods;
+}
+
+bool mod_runtime_initialize(const fs::path &mods_root, const std::string &game_id, uint32_t entry_pc,
+                            const fs::path &exe_path, std::string *error) {
+  RuntimeMods &mods = state();
+  mods_runtime_clear_function_entry_hooks();
+  mods.manager = ModPackageManager();
+  mods.plan = ModResolution();
+  mods.last_resolution = ModResolution();
+  clear_indexes(mods);
+  mods.game_id.clear();
+  mods.status.clear();
+  mods.exe_sha256.clear();
+  mods.disc_sha256.clear();
+  mods.disc_path.clear();
+  mods.effective_disc_path.clear();
+  mods.entry_pc = 0;
+  mods.initialized = false;
+  mods.disc_patches_enabled = false;
+  mods.disc_plan_rejected = false;
+  mods.exe_plan_state = ModExePlanState::pending;
+  mods.current_plugin = nullptr;
+  mods.verified_cache_files.clear();
+
+  mods.manager.set_root(mods_root);
+  mods.game_id = game_id;
+  mods.entry_pc = entry_pc & 0x1FFFFFFF;
+  if (!mods.manager.scan(&mods.status) || !mods.manager.load_state(&mods.status)) {
+    if (error) *error = mods.status;
+    return false;
+  }
+  for (const std::string &line : mods.manager.ignored_manifests)
+    std::fprintf(stderr, "morvathen: mod manifest ignored: %s\n", line.c_str());
+  for (const std::string &id : mods.manager.dormant_selections())
+    std::printf("morvathen: mod selection kept but inactive: %s is not in this build's mod catalog\n", id.c_str());
+  if (!sha256_file(exe_path, mods.exe_sha256, &mods.status)) {
+    mods.exe_sha256.clear();
+    mods.status.clear();
+  }
+  mods.initialized = true;
+  mods_runtime_register_hooks();
+  return true;
+}
+
+bool mod_runtime_commit(const fs::path &disc_path, std::string *error) {
+  RuntimeMods &mods = state();
+  if (!mods.initialized) return true;
+  if (disc_path != mods.disc_path) {
+    std::string digest;
+    if (!sha256_file(disc_path, digest, nullptr)) digest.clear();
+    mods.disc_path = disc_path;
+    mods.disc_sha256 = digest;
+  }
+  ModResolution resolution = mods.manager.resolve(mods.game_id, mods.exe_sha256, mods.disc_sha256);
+  mods.last_resolution = resolution;
+  for (const ModResolution::ImplicitFeature &f : resolution.implicit_features)
+    std::printf("morvathen: mod feature %s/%s activated implicitly (required by %s/%s)\n", f.package.c_str(),
+                f.feature.c_str(), f.required_by_package.c_str(), f.required_by_feature.c_str());
+  if (!resolution.ok) {
+    std::string joined;
+    for (const std::string &e : resolution.errors) joined += (joined.empty() ? "" : "\n") + e;
+    return fail(mods, error, joined);
+  }
+  if (!check_stock_overlays(mods, resolution, error) || !check_disc_guards(mods, resolution, error)) return false;
+  fs::path derived;
+  if (!materialize_derived_disc(mods, resolution, derived, &mods.status)) {
+    if (error) *error = mods.status;
+    return false;
+  }
+  save_selections_if_changed(mods);
+
+  mods_runtime_clear_function_entry_hooks();
+  mods.plan = std::move(resolution);
+  build_indexes(mods);
+  mods.effective_disc_path = derived;
+  mods.exe_plan_state = ModExePlanState::pending;
+  // The guards were just checked against this disc: a rejection from an
+  // earlier plan or disc must not outlive it.
+  mods.disc_plan_rejected = false;
+  mods.status.clear();
+  return true;
+}
+
+bool mod_runtime_clear_for_netplay(std::string *error) {
+  RuntimeMods &mods = state();
+  if (mods.initialized) {
+    mods_runtime_clear_function_entry_hooks();
+    mods.plan = ModResolution();
+    mods.last_resolution = ModResolution();
+    clear_indexes(mods);
+    mods.effective_disc_path.clear();
+    mods.disc_plan_rejected = false;
+    mods.disc_patches_enabled = false;
+    mods.exe_plan_state = ModExePlanState::pending;
+    mods.status.clear();
+    std::printf("morvathen: mods cleared for netplay (vanilla session)\n");
+  }
+  if (error) error->clear();
+  return true;
+}
+
+const std::string &mod_runtime_fingerprint() { return state().plan.fingerprint; }
+
+const fs::path &mod_runtime_effective_disc_path() { return state().effective_disc_path; }
+
+}  // namespace MorvathenV4

@@ -1,0 +1,154 @@
+#include "mods/mod_zip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "mods/mod_values.h"
+#include "snapshots/crc32.h"
+
+namespace MorvathenV4 {
+
+namespace {
+
+constexpr uint32_t kEndSignature = 0x06054B50;
+constexpr uint32_t kCentralSignature = 0x02014B50;
+constexpr uint32_t kLocalSignature = 0x04034B50;
+constexpr size_t kEndBytes = 22;
+constexpr size_t kCentralBytes = 46;
+constexpr size_t kLocalBytes = 30;
+constexpr size_t kMaxComment = 65535;
+
+uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+bool fail(std::string *error, const std::string &message) {
+  if (error) *error = message;
+  return false;
+}
+
+// Nearest end record to the end of the archive, within the comment limit.
+bool find_end_record(const ModBytes &archive, size_t &at) {
+  const size_t last = archive.size() - kEndBytes;
+  const size_t lowest = last > kMaxComment ? last - kMaxComment : 0;
+  for (size_t pos = last + 1; pos-- > lowest;) {
+    if (le32(&archive[pos]) == kEndSignature) {
+      at = pos;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Local header of a file entry: where its payload starts and that it fits.
+bool locate_payload(const ModBytes &archive, ZipEntry &entry, std::string *error) {
+  const uint64_t at = entry.local_header_offset;
+  if (archive.size() < kLocalBytes || at > archive.size() - kLocalBytes || le32(&archive[at]) != kLocalSignature)
+    return fail(error, "ZIP local entry is invalid");
+  entry.data_offset = at + kLocalBytes + le16(&archive[at + 26]) + le16(&archive[at + 28]);
+  if (entry.data_offset + entry.compressed_size > archive.size()) return fail(error, "ZIP entry payload is invalid");
+  return true;
+}
+
+// No two entries may share bytes (a classic expansion trick), and none may
+// reach into the central directory.
+bool spans_disjoint(const std::vector<ZipEntry> &entries, uint64_t directory_offset, uint64_t directory_size) {
+  std::vector<std::pair<uint64_t, uint64_t>> spans;
+  spans.reserve(entries.size() + 1);
+  for (const ZipEntry &entry : entries) {
+    if (!entry.is_directory) spans.emplace_back(entry.local_header_offset, entry.data_offset + entry.compressed_size);
+  }
+  if (directory_size) spans.emplace_back(directory_offset, directory_offset + directory_size);
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first < spans[i - 1].second) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool zip_read_directory(const ModBytes &archive, std::vector<ZipEntry> &entries, std::string *error) {
+  entries.clear();
+  if (archive.size() < kEndBytes) return fail(error, "not a ZIP archive");
+  size_t end = 0;
+  if (!find_end_record(archive, end)) return fail(error, "ZIP end record is missing");
+  const uint64_t count = le16(&archive[end + 10]);
+  const uint64_t directory_size = le32(&archive[end + 12]);
+  const uint64_t directory_offset = le32(&archive[end + 16]);
+  if (count > kZipMaxEntries || directory_offset + directory_size > archive.size())
+    return fail(error, "ZIP central directory is invalid");
+
+  uint64_t at = directory_offset;
+  uint64_t expanded = 0;
+  entries.reserve(size_t(count));
+  for (uint64_t i = 0; i < count; ++i) {
+    if (at + kCentralBytes > archive.size() || le32(&archive[at]) != kCentralSignature)
+      return fail(error, "ZIP entry record is invalid");
+    const uint8_t *record = &archive[at];
+    if (le16(record + 8) & 1) return fail(error, "encrypted ZIP entries are not supported");
+    ZipEntry entry;
+    entry.method = le16(record + 10);
+    if (entry.method != 0 && entry.method != 8) return fail(error, "ZIP compression method is not supported");
+    const uint64_t name_length = le16(record + 28);
+    const uint64_t skipped = uint64_t(le16(record + 30)) + le16(record + 32);
+    if (at + kCentralBytes + name_length + skipped > archive.size()) return fail(error, "ZIP entry name is truncated");
+    entry.crc32 = le32(record + 16);
+    entry.compressed_size = le32(record + 20);
+    entry.uncompressed_size = le32(record + 24);
+    entry.local_header_offset = le32(record + 42);
+    entry.name.assign(reinterpret_cast<const char *>(record + kCentralBytes), size_t(name_length));
+    std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
+    entry.is_directory = !entry.name.empty() && entry.name.back() == '/';
+    const std::string tested = entry.is_directory ? entry.name.substr(0, entry.name.size() - 1) : entry.name;
+    if (!safe_archive_name(tested)) return fail(error, "unsafe ZIP path: " + entry.name);
+    expanded += entry.uncompressed_size;
+    if (expanded > kZipMaxExpandedBytes) return fail(error, "expanded archive exceeds the size limit");
+    entries.push_back(std::move(entry));
+    at += kCentralBytes + name_length + skipped;
+  }
+  for (ZipEntry &entry : entries) {
+    if (!entry.is_directory && !locate_payload(archive, entry, error)) return false;
+  }
+  if (!spans_disjoint(entries, directory_offset, directory_size)) return fail(error, "ZIP entries overlap");
+  return true;
+}
+
+bool zip_extract_entry(const ModBytes &archive, const ZipEntry &entry, ModBytes &out, std::string *error) {
+  const uint8_t *data = archive.data() + entry.data_offset;
+  if (entry.method == 8) {
+    if (!inflate_deflate(data, entry.compressed_size, entry.uncompressed_size, out))
+      return fail(error, "cannot inflate ZIP entry: " + entry.name);
+  } else {
+    if (entry.compressed_size != entry.uncompressed_size) return fail(error, "stored ZIP entry has inconsistent size");
+    out.assign(data, data + entry.compressed_size);
+  }
+  if (crc32_compute(out.data(), out.size()) != entry.crc32) return fail(error, "ZIP entry checksum failed: " + entry.name);
+  return true;
+}
+
+bool inflate_deflate(const uint8_t *input, size_t length, size_t expected, ModBytes &out) {
+  // zlib counts in 32-bit units; the installer's limits keep both sizes below.
+  if (length > UINT_MAX || expected > UINT_MAX) return false;
+  out.assign(expected, 0);
+  // One spare byte lets a stream that decodes too much show itself.
+  uint8_t spare = 0;
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+  stream.next_in = const_cast<Bytef *>(input);
+  stream.avail_in = uInt(length);
+  stream.next_out = expected ? out.data() : &spare;
+  stream.avail_out = uInt(expected);
+  int status = inflate(&stream, Z_FINISH);
+  if (status == Z_BUF_ERROR && stream.avail_out == 0) {
+    stream.next_out = &spare;
+    stream.avail_out = 1;
+    status = inflate(&stream, Z_FINISH);
+  }
+  const bool ok = status == Z_STREAM_END && stream.total_out == expected;
+  inflateEnd(&stream);
+  return ok;
+}
+
+}  // namespace MorvathenV4
