@@ -1,9 +1,12 @@
 #include "frontend/vblank_host.h"
 
 #include "core/fntrace.h"
+#include "core/psx_netplay_hooks.h"
+#include "core/psx_scheduler.h"
 #include "core/psx_video_timing.h"
 #include "devices/sio.h"
 #include "media/cdrom.h"
+#include "netplay/psx_netplay.h"
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/fast_forward.h"
@@ -13,6 +16,7 @@
 #include "frontend/host_warning.h"
 #include "frontend/key_state.h"
 #include "frontend/modal_menus.h"
+#include "frontend/netplay_admit.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
@@ -25,6 +29,27 @@ namespace {
 uint64_t s_frame_count;
 u64 s_frame_pacer;
 uint32_t s_load_run;  // consecutive loading frames
+
+/* A netplay frame: finish the tick just run, present, then wait until the
+   next tick is admitted (its inputs are then on the pads). */
+void netplay_vblank() {
+  psx_netplay_finish_frame();
+  bool pace = true;
+  if (!g_headless) {
+    host_events_drain();  // the pads hold the admitted inputs, not the local keys
+    modal_menus_run();
+    refresh_host_display_cadence(0, 0);
+    refresh_adaptive_display_aspect();
+    present_frame(s_frame_count);
+  }
+  if (!psx_return_to_lobby_requested()) netplay_barrier_admit(-1);
+  if (psx_return_to_lobby_requested()) pace = false;
+  if (pace && psx_netplay_catchup_budget() > 0) {
+    psx_netplay_catchup_consume_frame();
+    pace = false;
+  }
+  if (pace && !g_headless && g_frame_period_ms > 0) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+}
 
 void note_diagnostics() {
   const bool load = g_fntrace_game_started && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
@@ -43,6 +68,10 @@ void sdl_vblank_present(void *) {
   s_frame_count++;
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
   note_diagnostics();
+  if (psx_netplay_active()) {
+    netplay_vblank();
+    return;
+  }
   if (g_headless) {
     sio_set_pad_state_slot(0, 0xFFFF);
     sio_set_pad_state_slot(1, 0xFFFF);

@@ -1,0 +1,32 @@
+/* The netplay side of the host's VBlank work: the local pad captured and
+   staged for the session, the barrier that lets the guest run a tick only
+   once it is admitted (with its time-outs), and the one soft exit that ends
+   a match with a reason. Main thread only. */
+#ifndef MORV_FRONTEND_NETPLAY_ADMIT_H
+#define MORV_FRONTEND_NETPLAY_ADMIT_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Captures this seat's pad (headless: the match script's pad, else released). */
+void netplay_capture_local(void);
+/* Returns once the current tick is admitted or a return to the lobby was
+   requested; ends the program through netplay_soft_exit otherwise. Callers
+   pass -1. */
+void netplay_barrier_admit(int capture);
+/* Ends the session with `reason`: back to the lobby for a match launched
+   from one, else the reason's text and the orderly exit with status 0. */
+void netplay_soft_exit(const char *reason);
+/* The run was launched from a lobby (a stop then returns to it). */
+void netplay_set_launched_from_lobby(int on);
+/* Whether local player 0..2 holds Start (diagnostics). */
+int netplay_sdl_start_held(int player);
+/* The reason text the last soft exit left for the entry (empty: none). */
+const char *netplay_exit_text(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
