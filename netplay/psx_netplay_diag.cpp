@@ -58,6 +58,7 @@ struct ScriptEntry {
   uint32_t tick;
   int kind;
   uint32_t value;
+  bool fired;  // saves and loads run once (a load starts the ticks again)
 };
 constexpr int kScriptMax = 256;
 ScriptEntry s_script[kScriptMax];
@@ -255,6 +256,7 @@ int psx_netplay_script_parse(const char *text, char *err, size_t err_cap) {
     e.tick = uint32_t(tick);
     e.kind = pad ? SCRIPT_PAD : !std::strcmp(word, "save") ? SCRIPT_SAVE : SCRIPT_LOAD;
     e.value = uint32_t(value);
+    e.fired = false;
     if (pad) s_script_has_pad = true;
   }
   s_script_read = 1;
@@ -281,8 +283,9 @@ int psx_netplay_script_pad(uint32_t tick, PsxNetPad *pad) {
 void psx_netplay_diag_frame_finished(uint32_t tick) {
   read_script_once();
   for (int i = 0; i < s_script_count; ++i) {
-    const ScriptEntry &e = s_script[i];
-    if (e.tick != tick) continue;
+    ScriptEntry &e = s_script[i];
+    if (e.tick != tick || e.kind == SCRIPT_PAD || e.fired) continue;
+    e.fired = true;
     if (e.kind == SCRIPT_SAVE) psx_netplay_request_save(int(e.value));
     if (e.kind == SCRIPT_LOAD) psx_netplay_request_load(int(e.value));
   }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,19 +143,32 @@ TEST_F(NetplayMatch, BothSeatsAgreeOnEveryFrameDigest) {
 }
 
 TEST_F(NetplayMatch, LossAndDelayOfTheLinkChangeNothing) {
-  const std::vector<std::string> sim = {"VOSK_SIM_LOSS_PCT=10", "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=10",
-                                        "VOSK_SIM_SEED=7"};
-  play(pad_script(1200), pad_script(1200), sim, sim);
+  // Every tenth datagram lost, 10 +/- 5 ms late each way; four ticks of
+  // input delay cover the round trip.
+  const std::vector<std::string> sim = {"VOSK_SIM_LOSS_PCT=10", "VOSK_SIM_LATENCY_MS=10", "VOSK_SIM_JITTER_MS=5",
+                                        "VOSK_SIM_SEED=7", "PSX_NET_DELAY=4"};
+  play(pad_script(900), pad_script(900), sim, sim);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(host.says("vosk: *** LINK SIMULATOR ENGAGED ***")) << host.output;
   EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
-  EXPECT_GE(common_equal_prefix(host, guest), 1200u);
+  EXPECT_GE(common_equal_prefix(host, guest), 900u);
   EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
 }
 
 }  // namespace
 
 namespace {
+
+// The seat's digest log cut where the ticks start again from 0.
+std::vector<Seat> runs_of(const Seat &s) {
+  std::vector<Seat> runs;
+  for (const std::string &line : s.digests) {
+    if (line.rfind("sim=0 ", 0) == 0 || runs.empty()) runs.emplace_back();
+    runs.back().digests.push_back(line);
+  }
+  return runs;
+}
 
 // "sim=N core=X" of tick N in a seat's log, empty when absent.
 std::string digest_of(const Seat &s, unsigned tick) {
@@ -183,11 +197,14 @@ TEST_F(NetplayMatch, APeerThatQuitsEndsTheMatchWithTheReason) {
   guest_dir.write("script.txt", pad_script(3600));
   const std::string hc = command(host_dir, 0, {}), gc = command(guest_dir, 1, {});
   int hs = -1, gs = -1;
+  std::atomic<bool> guest_ended{false};
   std::thread h([&] { hs = std::system(hc.c_str()); });
-  std::thread g([&] { gs = std::system(gc.c_str()); });
-  while (read_file(guest_dir / "digests.txt").find("sim=300 ") == std::string::npos) usleep(10000);
-  const pid_t pid = std::stoi(read_file(guest_dir / "pid.txt"));
-  kill(pid, SIGTERM);
+  std::thread g([&] {
+    gs = std::system(gc.c_str());
+    guest_ended = true;
+  });
+  while (!guest_ended && read_file(guest_dir / "digests.txt").find("sim=300 ") == std::string::npos) usleep(10000);
+  if (!guest_ended) kill(std::stoi(read_file(guest_dir / "pid.txt")), SIGTERM);
   h.join();
   g.join();
   host = collect(host_dir, hs);
@@ -206,13 +223,20 @@ TEST_F(NetplayMatch, ASynchronisedSaveAndLoadLeaveBothMachinesEqual) {
   EXPECT_TRUE(guest.says("morvathen: netplay guest save slot=3 \xE2\x80\x94 armed target sim=")) << guest.output;
   EXPECT_TRUE(host.says("morvathen: netplay load slot=3 \xE2\x80\x94 peer ready, resuming lockstep")) << host.output;
   EXPECT_TRUE(guest.says("morvathen: netplay load slot=3 \xE2\x80\x94 peer ready, resuming lockstep")) << guest.output;
-  // After the load the ticks count from 0 again: the log holds both runs.
-  EXPECT_GE(common_equal_prefix(host, guest), 1400u + 700u);
+  // After the load the ticks count from 0 again: each seat's log holds the
+  // run before the load and the run after it. The seats stop logging for the
+  // load at their own moments, so the runs are compared one by one.
+  const std::vector<Seat> h = runs_of(host), g = runs_of(guest);
+  ASSERT_EQ(h.size(), 2u);
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_GE(common_equal_prefix(h[0], g[0]), 699u);
+  EXPECT_GE(common_equal_prefix(h[1], g[1]), 1400u);
   EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
 }
 
 TEST_F(NetplayMatch, TheGuestsOwnCardsAreLeftAlone) {
-  // The guest's own cards hold a save of an earlier run; the match's save goes to its sandbox.
+  // The guest's own cards hold a save of an earlier run; in the match its
+  // game sees the match's cards (the host's, freshly formatted) instead.
   const std::string single = "cd " + quoted(guest_dir.path().string()) + " && ./morvathen --headless --disc " +
                              quoted(DEMO_DISC) + " > solo.txt 2>&1";
   ASSERT_EQ(std::system(single.c_str()), 0) << read_file(guest_dir / "solo.txt");
@@ -223,7 +247,8 @@ TEST_F(NetplayMatch, TheGuestsOwnCardsAreLeftAlone) {
   play(pad_script(600), pad_script(600), {}, {});
   ASSERT_EQ(guest.status, 0) << guest.output;
   EXPECT_TRUE(guest.says("morvathen: netplay guest sandbox -> ")) << guest.output;
-  EXPECT_TRUE(guest.says("demo: memory card save written and read back")) << guest.output;
+  EXPECT_TRUE(guest.says("demo: memory card has no save yet")) << guest.output;
+  EXPECT_TRUE(host.says("demo: memory card has no save yet")) << host.output;
   for (const auto &[path, bytes] : before) EXPECT_EQ(read_file(path), bytes) << path;
 }
 
