@@ -17,7 +17,7 @@ extern "C" {
 #endif
 
 typedef struct NetplayDigestParts {
-  uint32_t cpu;   /* gpr, pc, hi, lo, SR, CAUSE, EPC, gte_data, gte_ctrl (404 bytes) */
+  uint32_t cpu;   /* gpr, pc, hi, lo, SR, CAUSE, EPC, gte_data, gte_ctrl (408 bytes) */
   uint32_t clk;   /* cycle count, i_stat, i_mask, cycles since VBlank, icache tags */
   uint32_t tim;   /* the root counters (48 bytes) */
   uint32_t ram;   /* main RAM; 0 without RAM */

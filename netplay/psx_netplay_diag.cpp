@@ -238,7 +238,7 @@ int psx_netplay_script_parse(const char *text, char *err, size_t err_cap) {
     char word[8] = {0}, tail = 0;
     char value_text[16] = {0};
     const int got = std::sscanf(line.c_str(), " %lu %7s %15s %c", &tick, word, value_text, &tail);
-    if (got <= 0) continue;  // blank or comment
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank or comment
     char *vend = nullptr;
     const bool pad = !std::strcmp(word, "pad");
     value = std::strtoul(value_text, &vend, pad ? 16 : 10);
