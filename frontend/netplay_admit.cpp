@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/crash_trace.h"
 #include "core/freeze_heartbeat.h"
@@ -55,6 +56,12 @@ void drain_wait_events() {
 }  // namespace
 
 extern "C" {
+
+const char *netplay_wait_timeout(int phase, int running, uint64_t entry, uint64_t running_since, uint64_t now) {
+  if (phase) return now - entry > kPhaseTimeoutMs ? "netplay_load_stall" : nullptr;
+  if (!running) return now - entry > kLinkTimeoutMs ? "netplay_link_stall" : nullptr;
+  return running_since && now - running_since > kAdmitTimeoutMs ? "netplay_admit_stall" : nullptr;
+}
 
 void netplay_set_launched_from_lobby(int on) {
   s_from_lobby = on ? 1 : 0;
@@ -111,15 +118,12 @@ void netplay_barrier_admit(int) {
       netplay_soft_exit("netplay_peer_disconnect");
     if (psx_netplay_consume_load_apply_failed()) netplay_soft_exit("netplay_load_failed");
     if (psx_return_to_lobby_requested()) break;
-    if (phase && now - entry > kPhaseTimeoutMs) {
-      wait_line("state barrier timeout", " \xE2\x80\x94 returning to lobby");
-      netplay_soft_exit("netplay_load_stall");
-    } else if (!phase && !running && now - entry > kLinkTimeoutMs) {
-      wait_line("link stall timeout", " \xE2\x80\x94 returning to lobby");
-      netplay_soft_exit("netplay_link_stall");
-    } else if (!phase && running && now - running_since > kAdmitTimeoutMs) {
-      wait_line("admit stall timeout", " \xE2\x80\x94 returning to lobby");
-      netplay_soft_exit("netplay_admit_stall");
+    if (const char *reason = netplay_wait_timeout(phase, running, entry, running_since, now)) {
+      const char *what = !std::strcmp(reason, "netplay_load_stall")   ? "state barrier timeout"
+                         : !std::strcmp(reason, "netplay_link_stall") ? "link stall timeout"
+                                                                      : "admit stall timeout";
+      wait_line(what, " \xE2\x80\x94 returning to lobby");
+      netplay_soft_exit(reason);
     } else if (now - last_line >= kProgressMs) {
       last_line = now;
       char tail[48];
