@@ -443,6 +443,9 @@ void check(CPUState *ctx) {
     maintenance_polls(ctx, s_compiled_resume_pc);
   sync_slow();
   if (g_psx_render_pass_active) return;
+  /* Netplay defers the host's VBlank work to a check: a point of the guest's
+     own code, the same on every seat. */
+  if (gpu_vblank_present_pending()) gpu_vblank_flush_present();
   psx_cyc_batch_flush();
   const u32 sr = ctx->cop0[kSR];
   /* Common case at a block edge: nothing pending at all. */

@@ -28,6 +28,7 @@
 #include "frontend/launch_media.h"
 #include "frontend/launcher_handoff.h"
 #include "frontend/mod_launch.h"
+#include "frontend/netplay_entry.h"
 #include "frontend/player_input.h"
 #include "frontend/quit_signals.h"
 #include "frontend/run_exit.h"
@@ -201,11 +202,14 @@ extern "C" int psx_main(int argc, char **argv) {
   do {
     if (!mod_launch_play(disc, netplay.enabled != 0, media_open)) return 1;
     vblank_host_reset();
+    psx_netplay_cold_reset();
     psx_machine_init(&machine, &host, nullptr);
     mod_launch_machine_ready();
     if (!media_open && !host_media_open(video, values.window_title, exe_dir, argv0)) return 1;
     media_open = true;
-    if (!g_headless) savestate_host_configure(values.state_dir, savestate_host_entry_pc(values.entry_pc));
+    /* A headless seat of a match takes part in its synchronised saves. */
+    if (!g_headless || netplay.enabled) savestate_host_configure(values.state_dir, savestate_host_entry_pc(values.entry_pc));
+    if (!netplay_entry_start(netplay, disc)) return 1;
   } while (run_guest(false));
   return finish_run(exe_dir);
 }

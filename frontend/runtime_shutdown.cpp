@@ -5,8 +5,10 @@
 
 #include "core/crash_trace.h"
 #include "devices/memcard.h"
+#include "netplay/psx_netplay.h"
 
 extern "C" void shutdown_runtime(void) {
+  psx_netplay_shutdown();
   memcard_flush_all();
 }
 

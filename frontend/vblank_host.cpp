@@ -4,10 +4,12 @@
 #include "core/machine/machine.h"
 #include "core/psx_bios_hle.h"
 #include "core/psx_netplay_hooks.h"
+#include "core/psx_scheduler.h"
 #include "devices/mdec.h"
 #include "core/psx_video_timing.h"
 #include "devices/sio.h"
 #include "media/cdrom.h"
+#include "netplay/psx_netplay.h"
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/fast_forward.h"
@@ -20,6 +22,7 @@
 #include "frontend/mod_frame_hooks.h"
 #include "frontend/modal_menus.h"
 #include "frontend/movie_skip.h"
+#include "frontend/netplay_admit.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
@@ -31,6 +34,27 @@ namespace {
 
 u64 s_frame_pacer;
 uint32_t s_load_run;  // consecutive loading frames
+
+/* A netplay frame: finish the tick just run, present, then wait until the
+   next tick is admitted (its inputs are then on the pads). */
+void netplay_vblank(u64 frame) {
+  psx_netplay_finish_frame();
+  bool pace = true;
+  if (!g_headless) {
+    host_events_drain();  // the pads hold the admitted inputs, not the local keys
+    modal_menus_run();
+    refresh_host_display_cadence(0, 0);
+    refresh_adaptive_display_aspect();
+    present_frame(frame);
+  }
+  if (!psx_return_to_lobby_requested()) netplay_barrier_admit(-1);
+  if (psx_return_to_lobby_requested()) pace = false;
+  if (pace && psx_netplay_catchup_budget() > 0) {
+    psx_netplay_catchup_consume_frame();
+    pace = false;
+  }
+  if (pace && !g_headless && g_frame_period_ms > 0) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+}
 
 void note_diagnostics(u64 frame, bool load, bool accelerated) {
   s_load_run = load ? (s_load_run < 0x100000 ? s_load_run + 1 : s_load_run) : 0;
@@ -48,6 +72,11 @@ void sdl_vblank_present(void *) {
   /* The machine counts the VBlank before it calls here. */
   const u64 frame = psx_machine_frame_count();
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
+  if (psx_netplay_active()) {
+    note_diagnostics(frame, false, false);
+    netplay_vblank(frame);
+    return;
+  }
   /* Load acceleration and movie skipping: mod choices, never in netplay. */
   const bool load = g_fntrace_game_started && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
   const bool blocked = psx_netplay_active() || psx_netplay_is_resimulating();

@@ -286,6 +286,7 @@ void vosk_session_pump(VoskSession *s) {
     s->last_hello = now;
   }
   vosk_session_send_inputs(s);
+  vosk_session_repeat_confirms(s);
   if (s->delay_pending && s->state == 3 && (s->last_delay_sync == 0 || now - s->last_delay_sync > kDelaySyncMs))
     vosk_session_send_delay_sync(s);
 }

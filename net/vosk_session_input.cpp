@@ -256,6 +256,19 @@ void vosk_session_on_delay_sync(VoskSession *s, const VoskMessage *m) {
   }
 }
 
+void vosk_session_repeat_confirms(VoskSession *s) {
+  // A peer waiting on a lost confirm must not depend on this seat trying to
+  // admit: a seat that holds back its own admission still repeats them.
+  if (!s || s->state != 3) return;
+  const uint64_t now = vosk_session_now(s);
+  const uint32_t last = s->sim_tick + s->committed_delay;
+  for (uint32_t u = s->sim_tick > 8 ? s->sim_tick - 8 : 0; u <= last; u++) {
+    const uint32_t slot = slot_of(u);
+    if (s->local_confirm_valid[slot] && s->local_confirm_tick[slot] == u && now - s->confirm_sent[slot] > kConfirmRepeatMs)
+      send_confirm(s, u, s->local_confirm_hash[slot], now);
+  }
+}
+
 void vosk_session_on_confirm(VoskSession *s, const VoskMessage *m) {
   if (m->resync_epoch != s->resync_epoch || m->seat >= s->config.seats || m->seat >= VOSK_SEATS) return;
   const uint32_t slot = slot_of(m->confirm_tick);

@@ -186,6 +186,8 @@ void vosk_session_store_delay_inputs(VoskSession *s, uint8_t delay);
 void vosk_session_on_input(VoskSession *s, const VoskMessage *m);
 void vosk_session_on_delay_sync(VoskSession *s, const VoskMessage *m);
 void vosk_session_on_confirm(VoskSession *s, const VoskMessage *m);
+/* Repeats this seat's recent confirms that have waited past the repeat interval. */
+void vosk_session_repeat_confirms(VoskSession *s);
 void vosk_session_send_delay_sync(VoskSession *s);
 bool vosk_session_xfer_active(const VoskSession *s);
 void vosk_session_state_pump(VoskSession *s);

@@ -57,3 +57,9 @@ extern "C" void psx_netplay_apply_env(PsxNetplayConfig *c) {
   if (const char *v = env_text("PSX_NET_GUEST_MEMCARD")) c->guest_memcard = v[0] != '0';
   if (const char *v = env_text("PSX_NET_HOST_SPECTATES")) c->host_spectates = v[0] != '0';
 }
+
+extern "C" int32_t psx_netplay_final_slots(int32_t slots, int32_t host_spectates, int32_t game_max_seats) {
+  if (slots <= 1) slots = game_max_seats > 2 ? game_max_seats : 2;
+  const int32_t most = host_spectates ? 4 : 3;
+  return slots > most ? most : slots;
+}

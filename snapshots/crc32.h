@@ -1,4 +1,5 @@
-/* IEEE 802.3 CRC-32 (reflected polynomial 0xEDB88320), slicing-by-8. */
+/* IEEE 802.3 CRC-32 (reflected polynomial 0xEDB88320), through libdeflate's
+   folding implementation. */
 #ifndef MORV_SNAPSHOTS_CRC32_H
 #define MORV_SNAPSHOTS_CRC32_H
 

@@ -81,3 +81,17 @@ TEST_F(NetplayConfig, Environment) {
   EXPECT_EQ(c.rollback, 0);
   EXPECT_EQ(c.transport, 1);
 }
+
+// The entry's last clamp of the seat count before the start.
+TEST(NetplayFinalSlots, ClampsToWhatTheStartAccepts) {
+  struct Case {
+    int32_t slots, host_spectates, game_max, want;
+  } const cases[] = {
+      {0, 0, 2, 2}, {1, 0, 3, 3}, {2, 0, 2, 2}, {3, 0, 2, 3}, {4, 0, 2, 3},
+      // With the host spectating, four seats are three players and a muted host.
+      {4, 1, 2, 4}, {5, 1, 2, 4}, {3, 1, 2, 3},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(psx_netplay_final_slots(c.slots, c.host_spectates, c.game_max), c.want)
+        << c.slots << " seats, host spectates " << c.host_spectates;
+}

@@ -1,0 +1,40 @@
+/* The netplay side of the host's VBlank work: the local pad captured and
+   staged for the session, the barrier that lets the guest run a tick only
+   once it is admitted (with its time-outs), and the one soft exit that ends
+   a match with a reason. Main thread only. */
+#ifndef MORV_FRONTEND_NETPLAY_ADMIT_H
+#define MORV_FRONTEND_NETPLAY_ADMIT_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The time-outs of one barrier wait that began at `entry_ms` (the session
+   first seen running at `running_since_ms`, 0 never): NULL to keep waiting,
+   else the reason to end the match with. A wait stalled by an input desync
+   is a running session that admits nothing, so it ends as an admit stall. */
+const char *netplay_wait_timeout(int phase, int running, uint64_t entry_ms, uint64_t running_since_ms, uint64_t now_ms);
+
+/* Captures this seat's pad (headless: the match script's pad, else released). */
+void netplay_capture_local(void);
+/* Returns once the current tick is admitted or a return to the lobby was
+   requested; ends the program through netplay_soft_exit otherwise. Callers
+   pass -1. */
+void netplay_barrier_admit(int capture);
+/* Ends the session with `reason`: back to the lobby for a match launched
+   from one, else the reason's text and the orderly exit with status 0. */
+void netplay_soft_exit(const char *reason);
+/* The run was launched from a lobby (a stop then returns to it). */
+void netplay_set_launched_from_lobby(int on);
+/* Whether local player 0..2 holds Start (diagnostics). */
+int netplay_sdl_start_held(int player);
+/* The reason text the last soft exit left for the entry (empty: none). */
+const char *netplay_exit_text(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

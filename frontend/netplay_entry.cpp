@@ -1,0 +1,86 @@
+#include "frontend/netplay_entry.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/machine/machine.h"
+#include "core/psx_netplay_hooks.h"
+#include "frontend/netplay_admit.h"
+#include "frontend/player_input.h"
+#include "media/disc_identity.h"
+#include "media/disc_run.h"
+
+namespace {
+
+// The most seats this game offers a match.
+constexpr int32_t kGameMaxSeats = 2;
+
+bool disc_ok(const std::filesystem::path &disc) {
+  const MorvathenV4::NetplayDiscExpect expect = netplay_expect_for_disc(disc);
+  const MorvathenV4::DiscIdentity id = MorvathenV4::identify_disc(disc.string(), "", 0, false, false, &expect);
+  if (!id.netplay_ok) {
+    std::fprintf(stderr, "morvathen: netplay refused \xE2\x80\x94 disc mount not valid for online (%s)\n",
+                 id.netplay_message.c_str());
+    return false;
+  }
+  if (id.toc_fingerprint.empty()) {
+    std::fprintf(stderr,
+                 "morvathen: netplay refused \xE2\x80\x94 no verified disc TOC fingerprint (mount the supported .cue dump)\n");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int netplay_choose_input_player(int32_t slot, const bool has_device[3]) {
+  if (has_device[0]) return 0;
+  if (slot >= 0 && slot <= 2 && has_device[slot]) return slot;
+  int only = -1, count = 0;
+  for (int p = 0; p < 3; ++p)
+    if (has_device[p]) {
+      only = p;
+      ++count;
+    }
+  return count == 1 ? only : 0;
+}
+
+bool netplay_entry_start(PsxNetplayConfig &c, const std::filesystem::path &disc) {
+  if (!c.enabled) return true;
+  if (disc.empty() || !disc_ok(disc)) {
+    if (disc.empty())
+      std::fprintf(stderr, "morvathen: netplay refused \xE2\x80\x94 disc mount not valid for online (no disc)\n");
+    return false;
+  }
+  if (!c.bind[0]) {
+    std::fprintf(stderr, "morvathen: netplay refused \xE2\x80\x94 empty bind (bind='%s' peer='%s' session=%u)\n", c.bind,
+                 c.peer, c.session_id);
+    return false;
+  }
+  if (c.input_player < 0 || c.input_player > 2) {
+    bool has[3];
+    for (int p = 0; p < 3; ++p) has[p] = g_players[p].source != INPUT_SOURCE_NONE;
+    c.input_player = netplay_choose_input_player(c.slot, has);
+  }
+  c.slots = psx_netplay_final_slots(c.slots, c.host_spectates, kGameMaxSeats);
+  const int r = psx_netplay_start(&c);
+  if (r != 0) {
+    std::fprintf(stderr,
+                 "morvathen: netplay start failed (%d) \xE2\x80\x94 built without pelmora-net, or bind/peer invalid (slot=%d "
+                 "bind=%s peer=%s)\n",
+                 r, c.slot, c.bind, c.peer);
+    return false;
+  }
+  const char *transport = psx_netplay_transport_name();
+  std::fprintf(stderr,
+               "morvathen: netplay transport=%s slot=%d input_player=%d delay=%d force_turn=%d bind=%s peer=%s "
+               "session=%u\n",
+               transport, c.slot, c.input_player, c.delay, c.force_turn, c.bind,
+               std::string(transport) == "ice" ? "(ice)" : c.peer, c.session_id);
+  psx_netplay_bind_guest_saves();
+  psx_netplay_bind_cpu(psx_machine_cpu());
+  std::printf("morvathen: netplay waiting for peer START + tick-0 admit\xE2\x80\xA6\n");
+  netplay_barrier_admit(-1);
+  std::printf("morvathen: netplay lockstep armed (sim_tick=%u, vsync off)\n", psx_netplay_sim_tick());
+  return true;
+}

@@ -1,0 +1,20 @@
+/* The entry's part of a netplay start: the final checks of the configuration
+   (disc, bind address, input player, seats), the session start and the wait
+   for tick 0 before the guest runs. */
+#ifndef MORV_FRONTEND_NETPLAY_ENTRY_H
+#define MORV_FRONTEND_NETPLAY_ENTRY_H
+
+#include <filesystem>
+
+#include "netplay/psx_netplay.h"
+
+/* The local player among 0..2 that drives the seat when none was named:
+   player 0 when it has an input device, else the one numbered like the seat,
+   else the only one with a device, else 0. `has_device[i]` per player. */
+int netplay_choose_input_player(int32_t slot, const bool has_device[3]);
+
+/* Checks and starts the configured session (nothing when not enabled); false
+   when the run must end with status 1 (the reason has been logged). */
+bool netplay_entry_start(PsxNetplayConfig &config, const std::filesystem::path &disc);
+
+#endif

@@ -1,0 +1,228 @@
+// Lockstep admission of each tick, the network pump and the frame finish.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "netplay/psx_netplay_diag.h"
+#include "netplay/psx_netplay_state.h"
+#include "snapshots/savestate_requests.h"
+
+namespace {
+
+// A whole decimal number 0..64 from the environment, else `fallback`.
+int env_0_64(const char *name, int fallback) {
+  const char *v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  char *end = nullptr;
+  const long n = std::strtol(v, &end, 10);
+  return end && !*end && n >= 0 && n <= 64 ? int(n) : fallback;
+}
+
+uint32_t sim_tick() {
+  return vosk_session_sim_tick(g_np.session);
+}
+
+bool plain_attempt(uint32_t tick) {
+  if (vosk_session_try_admit(g_np.session, tick)) {
+    g_np.admitted = 1;
+    return true;
+  }
+  force_session_pads_connected(g_np.slot_count);
+  return false;
+}
+
+// Lockstep with the starvation hysteresis past tick 59.
+int admit_lockstep(uint32_t tick) {
+  const int enter = env_0_64("PSX_NET_STARVATION_ENTER_FRAMES", 4);
+  const int exit_frames = env_0_64("PSX_NET_STARVATION_EXIT_FRAMES", 3);
+  const int phase = g_np.barrier_phase;
+  if (phase == NP_PHASE_SAVE_COORD) {
+    np_starvation_clear(1);
+    np_maybe_stage_target_save();
+    if (g_np.save_staged && !savestate_pending()) {
+      if (!g_np.is_host || psx_netplay_remote_lead() >= 0) return 0;
+    }
+    return plain_attempt(tick);
+  }
+  if (phase != NP_PHASE_NONE || tick < 60) {
+    np_starvation_clear(1);
+    return plain_attempt(tick);
+  }
+  const int32_t lead = psx_netplay_remote_lead();
+  const int delay = g_np.delay > 0 ? g_np.delay : 0;
+  if (g_starv.starved) {
+    const int threshold = delay + env_0_64("PSX_NET_STARVATION_EXIT_HR_LEAD", 0);
+    if (lead < threshold) {
+      g_starv.recover_count = 0;
+      return 0;
+    }
+    if (++g_starv.recover_count < exit_frames) return 0;
+    g_starv.starved = g_starv.recover_count = g_starv.latch_logged = 0;
+    g_starv.just_recovered = 1;
+  }
+  if (vosk_session_try_admit(g_np.session, tick)) {
+    g_np.admitted = 1;
+    g_starv.miss_count = 0;
+    if (g_starv.just_recovered) {
+      g_starv.recovery_burst = env_0_64("PSX_NET_STARVATION_RECOVERY_BURST", 0);
+      g_starv.just_recovered = 0;
+      if (np_delay_sync_diag_enabled()) {
+        if (g_starv.recovery_burst > 0)
+          std::fprintf(stderr, "morvathen: delay_sync_starvation cleared sim=%u lead=%d D=%d \xE2\x80\x94 recovery burst %d\n",
+                       tick, lead, g_np.delay, g_starv.recovery_burst);
+        else
+          std::fprintf(stderr,
+                       "morvathen: delay_sync_starvation cleared sim=%u lead=%d D=%d \xE2\x80\x94 resume 1:1 (rebuild input "
+                       "buffer)\n",
+                       tick, lead, g_np.delay);
+      }
+    }
+    return 1;
+  }
+  force_session_pads_connected(g_np.slot_count);
+  g_starv.just_recovered = 0;
+  if (++g_starv.miss_count < enter) return 0;
+  g_starv.starved = 1;
+  g_starv.miss_count = 0;
+  if (!g_starv.latch_logged && np_delay_sync_diag_enabled()) {
+    g_starv.latch_logged = 1;
+    std::fprintf(stderr, "morvathen: delay_sync_starvation latched sim=%u lead=%d D=%d (enter=%d)\n", tick, lead,
+                 g_np.delay, enter);
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int np_active(void) {
+  return g_np.started && g_np.session;
+}
+
+void np_starvation_clear(int keep_burst) {
+  const int32_t burst = g_starv.recovery_burst;
+  std::memset(&g_starv, 0, sizeof g_starv);
+  if (keep_burst) g_starv.recovery_burst = burst;
+}
+
+void np_pump_session(void) {
+  if (!g_np.session) return;
+  vosk_session_pump(g_np.session);
+  if (vosk_session_state_busy(g_np.session))
+    for (int i = 0; i < 12; ++i) vosk_session_pump(g_np.session);
+  np_drain_peer_frame_commits();
+  np_barrier_phases_step();
+}
+
+void np_pump(void) {
+  if (!g_np.session) return;
+  np_pump_session();
+  psx_netplay_diag_tick();
+}
+
+int psx_netplay_poll_admit(void) {
+  if (!g_np.session) return 1;
+  np_pump_session();
+  if (!vosk_session_is_running(g_np.session)) {
+    psx_netplay_release_pads();
+    np_starvation_clear(0);
+    psx_netplay_diag_tick();
+    return 0;
+  }
+  if (!g_np.cards_ready) return 0;
+  const uint32_t tick = sim_tick();
+  if (g_np.barrier_phase == NP_PHASE_LOAD_APPLYING) {
+    if (!savestate_pending()) return 0;
+    if (g_np.admitted) return 1;
+    return plain_attempt(tick);
+  }
+  if (g_np.barrier_phase == NP_PHASE_LOAD_READY) {
+    if (!g_np.load_sync_committed || !g_np.load_peer_ready || g_np.admitted) return 0;
+    if (!plain_attempt(tick)) return 0;
+    std::printf("morvathen: netplay load slot=%d \xE2\x80\x94 peer ready, resuming lockstep\n", g_np.barrier_slot);
+    g_np.barrier_phase = NP_PHASE_NONE;
+    g_np.load_applied = g_np.load_peer_ready = g_np.load_sync_committed = 0;
+    return 1;
+  }
+  if (g_np.admitted) return 1;
+  return admit_lockstep(tick);
+}
+
+void psx_netplay_finish_frame(void) {
+  if (!g_np.session) return;
+  if (g_np.admitted) {
+    const uint32_t tick = sim_tick();
+    np_emit_frame_commit(tick);
+    psx_netplay_diag_frame_finished(tick);
+    vosk_session_advance(g_np.session);
+  }
+  g_np.frames_finished++;
+  g_np.admitted = 0;
+}
+
+int psx_netplay_catchup_budget(void) {
+  if (!g_np.session) return 0;
+  const char *v = std::getenv("PSX_NET_CATCHUP_CAP");
+  if (!v || !*v) return 0;
+  char *end = nullptr;
+  const long cap = std::strtol(v, &end, 10);
+  if (!end || *end || cap < 1 || cap > 64) return 0;
+  const int delay = g_np.delay > 0 ? g_np.delay : 0;
+  int want = psx_netplay_remote_lead() - delay;
+  const int burst = g_starv.recovery_burst > 0 ? g_starv.recovery_burst : 0;
+  if (burst > want) want = burst;
+  return want < int(cap) ? (want > 0 ? want : 0) : int(cap);
+}
+
+void psx_netplay_catchup_consume_frame(void) {
+  if (g_starv.recovery_burst > 0) g_starv.recovery_burst--;
+}
+
+int psx_netplay_in_barrier_phase(void) {
+  return g_np.session && g_np.barrier_phase != NP_PHASE_NONE;
+}
+
+void psx_netplay_wait_recv(int ms) {
+  if (g_np.session) vosk_session_wait_recv(g_np.session, ms);
+}
+
+void psx_netplay_admit_wait_info(char *buf, size_t size, uint32_t *sim, int32_t *lead) {
+  if (sim) *sim = g_np.session ? sim_tick() : 0;
+  if (lead) *lead = psx_netplay_remote_lead();
+  if (!buf || !size) return;
+  if (!g_np.session) {
+    std::snprintf(buf, size, "inactive");
+    return;
+  }
+  VoskSessionStats st{};
+  vosk_session_get_stats(g_np.session, &st);
+  const char *stall = vosk_admit_stall_name(st.stall);
+  if (!stall) stall = "unknown";
+  static const char *const kNames[] = {"",          "mc_upload",  "mc_probe",  "mc_xfer",       "save_coord", "save_probe",
+                                       "save_xfer", "load_probe", "load_xfer", "load_applying", "load_ready"};
+  const int phase = g_np.barrier_phase;
+  const bool counted = st.state_total > 0;
+  if ((phase == NP_PHASE_MC_UPLOAD || phase == NP_PHASE_MC_XFER || phase == NP_PHASE_SAVE_XFER ||
+       phase == NP_PHASE_LOAD_XFER) &&
+      counted)
+    std::snprintf(buf, size, "%s_%u/%u", kNames[phase], st.state_done, st.state_total);
+  else if (phase == NP_PHASE_LOAD_APPLYING)
+    std::snprintf(buf, size, "%s+%s%s", savestate_pending() ? "load_applying" : "load_apply_done",
+                  g_starv.starved ? "starv_" : "", stall);
+  else if (phase == NP_PHASE_LOAD_READY)
+    std::snprintf(buf, size, "%s+%s",
+                  g_np.load_sync_committed && g_np.load_peer_ready ? "load_ready_admit"
+                  : g_np.load_applied                               ? "load_ready_wait_peer"
+                                                                    : "load_ready",
+                  stall);
+  else if (phase > 0 && phase <= NP_PHASE_LOAD_READY)
+    std::snprintf(buf, size, "%s", kNames[phase]);
+  else if (g_np.is_host && !g_np.guest_card_done)
+    counted ? std::snprintf(buf, size, "mc_guest_recv_%u/%u", st.state_done, st.state_total)
+            : std::snprintf(buf, size, "mc_guest_wait");
+  else
+    std::snprintf(buf, size, "%s", stall);
+}
+
+}  // extern "C"

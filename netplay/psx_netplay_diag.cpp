@@ -1,0 +1,294 @@
+#include "netplay/psx_netplay_diag.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/memory.h"
+#include "core/psx_video_timing.h"
+#include "netplay/psx_netplay_state.h"
+
+namespace {
+
+const char *env_text(const char *name) {
+  const char *v = std::getenv(name);
+  return v && *v ? v : nullptr;
+}
+
+struct DiagSnapshot {
+  char transport[24] = "off";
+  int32_t max_players = 0, player_count = 0, configured = 0;
+} s_snapshot;
+
+struct DiagFile {
+  FILE *file = nullptr;
+  uint32_t session = 0;
+  bool summary = false;
+  uint64_t last_ms = 0;
+  bool dirs = false;
+  uint32_t interval_ms = 0;
+} s_file;
+
+constexpr const char *kDiagPath = "saves/netplay/net_diag.jsonl";
+
+uint32_t diag_interval_ms() {
+  if (s_file.interval_ms) return s_file.interval_ms;
+  const char *v = env_text("PSX_NET_DIAG_HZ");
+  if (!v) return s_file.interval_ms = 500;
+  unsigned long h = std::strtoul(v, nullptr, 10);
+  if (h == 0) h = 1;
+  if (h > 30) h = 30;
+  return s_file.interval_ms = uint32_t(1000 / h);
+}
+
+bool diag_enabled() {
+  static const int on = [] {
+    const char *v = env_text("PSX_NET_DIAG");
+    return v && v[0] != '0' ? 1 : 0;
+  }();
+  return on != 0;
+}
+
+// The match script's table.
+enum ScriptKind { SCRIPT_PAD, SCRIPT_SAVE, SCRIPT_LOAD };
+struct ScriptEntry {
+  uint32_t tick;
+  int kind;
+  uint32_t value;
+  bool fired;  // saves and loads run once (a load starts the ticks again)
+};
+constexpr int kScriptMax = 256;
+ScriptEntry s_script[kScriptMax];
+int s_script_count;
+bool s_script_has_pad;
+int s_script_read;  // 0 unread, 1 read
+
+void read_script_once() {
+  if (s_script_read) return;
+  s_script_read = 1;
+  const char *path = env_text("PSX_NET_SCRIPT");
+  if (!path) return;
+  FILE *f = std::fopen(path, "rb");
+  if (!f) {
+    std::fprintf(stderr, "morvathen: netplay script %s cannot be read; ignored\n", path);
+    return;
+  }
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (1u << 20);) text.append(buf, n);
+  std::fclose(f);
+  char err[160];
+  if (psx_netplay_script_parse(text.c_str(), err, sizeof err) < 0)
+    std::fprintf(stderr, "morvathen: netplay script %s: %s; ignored\n", path, err);
+}
+
+FILE *digest_log() {
+  static FILE *f = [] {
+    const char *path = env_text("PSX_NET_DIGEST_LOG");
+    FILE *out = path ? std::fopen(path, "w") : nullptr;
+    if (path && !out) std::fprintf(stderr, "morvathen: netplay digest log %s cannot be written\n", path);
+    return out;
+  }();
+  return f;
+}
+
+const char *transport_label() {
+  return g_np.ice ? "ice" : "lan";
+}
+
+void write_summary(uint64_t now) {
+  char bind[80], peer[80];
+  np_diag_json_escape(g_np.bind, bind, 78);
+  np_diag_json_escape(g_np.peer, peer, 78);
+  std::fprintf(s_file.file,
+               "{\"type\":\"summary\",\"t_ms\":%u,\"match\":\"%s\",\"lobby_server\":\"\",\"lobby_id\":\"\",\"is_host\":%d,"
+               "\"slot\":%d,\"session_id\":%u,\"input_delay\":%d,\"force_input_relay\":%d,\"transport\":\"%s\","
+               "\"bind\":\"%s\",\"peer\":\"%s\",\"turn_configured\":0,\"stun_host\":\"\",\"stun_port\":0,"
+               "\"turn_host\":\"\",\"turn_port\":0,\"ice_state\":\"idle\",\"ice_path\":\"lan\",\"ice_nat\":\"lan\","
+               "\"ice_local\":\"\",\"ice_remote\":\"\"}\n",
+               unsigned(now), g_np.route_label[0] ? g_np.route_label : "unknown", g_np.is_host, g_np.local_slot,
+               g_np.session_id, g_np.delay, g_np.force_input_relay, transport_label(), bind, peer);
+}
+
+void write_status(uint64_t now, const VoskSessionStats &st) {
+  const char *stall = vosk_admit_stall_name(st.stall);
+  std::fprintf(s_file.file,
+               "{\"t_ms\":%u,\"slot\":%d,\"transport\":\"%s\",\"ice_state\":\"idle\",\"ice_path\":\"lan\","
+               "\"ice_nat\":\"lan\",\"turn\":0,\"ice_local\":\"\",\"ice_remote\":\"\",\"running\":%d,\"sim_tick\":%u,"
+               "\"frames_finished\":%u,\"delay\":%u,\"stall\":\"%s\",\"stall_ms\":%u,\"stall_max_ms\":%u,"
+               "\"stall_streaks\":%u,\"consec_stalls\":%u,\"admit_ok\":%u,\"remote_lead\":%d,\"remote_wire\":%u,"
+               "\"peer_rx_age_ms\":%llu,\"peer_gone\":%d,\"desync\":%d,\"desync_tick\":%u,\"state_busy\":%d,"
+               "\"state_op\":%u,\"pkts_rx\":%u,\"input_sends\":%u}\n",
+               unsigned(now), g_np.local_slot, transport_label(), int(st.running), st.sim_tick, g_np.frames_finished,
+               unsigned(st.delay), stall ? stall : "unknown", st.stall_ms, st.stall_max_ms, st.stall_streaks,
+               st.consec_stalls, st.admit_ok, st.remote_lead, st.remote_wire, (unsigned long long)st.peer_rx_age_ms,
+               int(st.peer_gone), int(st.desync), st.desync_tick, int(st.state_busy), unsigned(st.state_op), st.pkts_rx,
+               st.input_sends);
+}
+
+}  // namespace
+
+extern "C" {
+
+int np_delay_sync_diag_enabled(void) {
+  static const int on = [] {
+    const char *v = env_text("PSX_NET_DELAY_SYNC_DIAG");
+    if (!v) v = env_text("PSX_NET_STARVATION_DIAG");
+    return v && v[0] != '0' ? 1 : 0;
+  }();
+  return on;
+}
+
+void psx_netplay_diag_set_snapshot(const char *transport, int32_t max_players, int32_t player_count) {
+  std::snprintf(s_snapshot.transport, sizeof s_snapshot.transport, "%s", transport ? transport : "off");
+  s_snapshot.max_players = max_players;
+  s_snapshot.player_count = player_count;
+  s_snapshot.configured = 1;
+}
+
+int32_t psx_netplay_diag_snapshot(char *buf, size_t size, int32_t *max_players, int32_t *player_count) {
+  if (buf && size) std::snprintf(buf, size, "%s", s_snapshot.transport);
+  if (max_players) *max_players = s_snapshot.max_players;
+  if (player_count) *player_count = s_snapshot.player_count;
+  return s_snapshot.configured;
+}
+
+void np_diag_json_escape(const char *in, char *out, size_t limit) {
+  size_t n = 0;
+  for (const char *p = in ? in : ""; *p; ++p) {
+    const unsigned char c = (unsigned char)*p;
+    if (c >= 1 && c <= 31) continue;
+    const size_t need = (c == '"' || c == '\\') ? 2 : 1;
+    if (n + need > limit) break;
+    if (need == 2) out[n++] = '\\';
+    out[n++] = char(c);
+  }
+  out[n] = '\0';
+}
+
+void psx_netplay_diag_tick(void) {
+  if (!diag_enabled() || !g_np.started || !g_np.session) return;
+  VoskSessionStats st{};
+  vosk_session_get_stats(g_np.session, &st);
+  const uint64_t now = psx_host_mono_ms();
+  if (s_file.last_ms && s_file.summary && now - s_file.last_ms < diag_interval_ms()) return;
+  s_file.last_ms = now ? now : 1;
+  if (!s_file.dirs) {
+    s_file.dirs = true;
+    mkdir("saves", 0755);
+    mkdir("saves/netplay", 0755);
+  }
+  if (s_file.file && s_file.session != g_np.session_count) psx_netplay_diag_close();
+  if (!s_file.file) {
+    s_file.file = std::fopen(kDiagPath, "w");
+    if (!s_file.file) return;
+    setvbuf(s_file.file, nullptr, _IOLBF, 4096);
+    s_file.summary = false;
+    s_file.session = g_np.session_count;
+    std::fprintf(stderr, "psx_netplay: diag writing %s (PSX_NET_DIAG_HZ interval %ums)\n", kDiagPath,
+                 diag_interval_ms());
+  }
+  if (!s_file.summary) {
+    write_summary(now);
+    s_file.summary = true;
+  }
+  write_status(now, st);
+}
+
+void psx_netplay_diag_close(void) {
+  if (s_file.file) std::fclose(s_file.file);
+  s_file.file = nullptr;
+  s_file.summary = false;
+  s_file.last_ms = 0;
+}
+
+void psx_netplay_diag_frame_digest(uint32_t tick, uint32_t core) {
+  if (FILE *f = digest_log()) {
+    std::fprintf(f, "sim=%u core=%08x\n", tick, core);
+    std::fflush(f);
+  }
+}
+
+void psx_netplay_diag_plant_desync(uint32_t tick) {
+  static const long when = [] {
+    const char *v = env_text("PSX_NET_PLANT_DESYNC");
+    return v ? std::strtol(v, nullptr, 10) : -1L;
+  }();
+  if (when < 0 || uint32_t(when) != tick) return;
+  u8 *ram = memory_get_ram_ptr();
+  if (!ram) return;
+  ram[memory_get_ram_bytes() - 1] ^= 0x5A;
+  std::fprintf(stderr, "morvathen: netplay planted desync at sim=%u (one RAM byte flipped on this seat)\n", tick);
+}
+
+int psx_netplay_script_parse(const char *text, char *err, size_t err_cap) {
+  s_script_count = 0;
+  s_script_has_pad = false;
+  int line_no = 0;
+  for (const char *p = text ? text : ""; *p;) {
+    const char *end = std::strchr(p, '\n');
+    std::string line(p, end ? size_t(end - p) : std::strlen(p));
+    p = end ? end + 1 : p + line.size();
+    ++line_no;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    unsigned long tick = 0, value = 0;
+    char word[8] = {0}, tail = 0;
+    char value_text[16] = {0};
+    const int got = std::sscanf(line.c_str(), " %lu %7s %15s %c", &tick, word, value_text, &tail);
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank or comment
+    char *vend = nullptr;
+    const bool pad = !std::strcmp(word, "pad");
+    value = std::strtoul(value_text, &vend, pad ? 16 : 10);
+    const bool ok = got == 3 && vend && !*vend && tick <= 0xFFFFFFFFul &&
+                    (pad ? value <= 0xFFFF : (!std::strcmp(word, "save") || !std::strcmp(word, "load")) && value <= 11);
+    if (!ok || s_script_count == kScriptMax) {
+      std::snprintf(err, err_cap, "line %d is not \"<tick> pad <hex>\", \"<tick> save <slot>\" or \"<tick> load <slot>\"",
+                    line_no);
+      if (s_script_count == kScriptMax) std::snprintf(err, err_cap, "more than %d lines", kScriptMax);
+      s_script_count = 0;
+      s_script_has_pad = false;
+      return -1;
+    }
+    ScriptEntry &e = s_script[s_script_count++];
+    e.tick = uint32_t(tick);
+    e.kind = pad ? SCRIPT_PAD : !std::strcmp(word, "save") ? SCRIPT_SAVE : SCRIPT_LOAD;
+    e.value = uint32_t(value);
+    e.fired = false;
+    if (pad) s_script_has_pad = true;
+  }
+  s_script_read = 1;
+  return s_script_count;
+}
+
+int psx_netplay_script_pad(uint32_t tick, PsxNetPad *pad) {
+  read_script_once();
+  if (!s_script_has_pad || !pad) return 0;
+  *pad = PsxNetPad PSX_NET_PAD_NEUTRAL;
+  pad->analog = 0;
+  uint32_t best = 0;
+  bool found = false;
+  for (int i = 0; i < s_script_count; ++i) {
+    const ScriptEntry &e = s_script[i];
+    if (e.kind != SCRIPT_PAD || e.tick > tick || (found && e.tick < best)) continue;
+    best = e.tick;
+    found = true;
+    pad->buttons = uint16_t(e.value);
+  }
+  return 1;
+}
+
+void psx_netplay_diag_frame_finished(uint32_t tick) {
+  read_script_once();
+  for (int i = 0; i < s_script_count; ++i) {
+    ScriptEntry &e = s_script[i];
+    if (e.tick != tick || e.kind == SCRIPT_PAD || e.fired) continue;
+    e.fired = true;
+    if (e.kind == SCRIPT_SAVE) psx_netplay_request_save(int(e.value));
+    if (e.kind == SCRIPT_LOAD) psx_netplay_request_load(int(e.value));
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,255 @@
+// A lockstep match end to end: two headless processes of the program on
+// 127.0.0.1, seat 0 and seat 1, each from its own scratch install, play the
+// demo with scripted pads. Each seat logs its frame digest per tick; the
+// logs are compared here, line by line.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/config/temp_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quoted(const std::string &word) {
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string read_file(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A UDP port nobody holds now.
+int free_udp_port() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+struct Seat {
+  int status = -1;
+  std::string output;
+  std::vector<std::string> digests;  // "sim=N core=X" in order
+
+  bool says(const std::string &text) const { return output.find(text) != std::string::npos; }
+};
+
+// The scene keeps running while a direction is pressed now and then; Start
+// at `start_tick` ends it (the demo then saves to its card and ends).
+std::string pad_script(unsigned start_tick) {
+  std::string s;
+  static const char *const kWords[] = {"ffdf", "ffff", "ff7f", "ffff", "ffef", "ffff", "ffbf", "ffff"};
+  for (unsigned t = 0, i = 0; t < start_tick; t += 30, ++i) s += std::to_string(t) + " pad " + kWords[i % 8] + "\n";
+  return s + std::to_string(start_tick) + " pad fff7\n";
+}
+
+class NetplayMatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (TempDir *t : {&host_dir, &guest_dir}) {
+      fs::create_symlink(MORVATHEN_EXE, *t / "morvathen");
+      fs::create_directories(*t / "bios");
+      fs::create_symlink(SHIPPED_BIOS, *t / "bios" / "OpenBIOS.BIN");
+    }
+    host_port = free_udp_port();
+    guest_port = free_udp_port();
+    while (guest_port == host_port) guest_port = free_udp_port();
+  }
+
+  std::string command(const TempDir &dir, int slot, const std::vector<std::string> &env) const {
+    const int mine = slot ? guest_port : host_port, theirs = slot ? host_port : guest_port;
+    std::string c = "cd " + quoted(dir.path().string()) + " && echo $$ > pid.txt && exec env PSX_NET_DIGEST_LOG=digests.txt PSX_NET_SCRIPT=script.txt";
+    for (const std::string &e : env) c += " " + quoted(e);
+    c += " ./morvathen --headless --disc " + quoted(DEMO_DISC) + " --net-slot " + std::to_string(slot) +
+         " --net-bind 127.0.0.1:" + std::to_string(mine) + " --net-peer 127.0.0.1:" + std::to_string(theirs) +
+         " --net-session-id 77 > run.txt 2>&1";
+    return c;
+  }
+
+  // Runs both seats at once; the host's script in `host_script`, the guest's
+  // in `guest_script`; `host_env` and `guest_env` add settings.
+  void play(const std::string &host_script, const std::string &guest_script, const std::vector<std::string> &host_env,
+            const std::vector<std::string> &guest_env) {
+    host_dir.write("script.txt", host_script);
+    guest_dir.write("script.txt", guest_script);
+    const std::string hc = command(host_dir, 0, host_env), gc = command(guest_dir, 1, guest_env);
+    int hs = -1, gs = -1;
+    std::thread h([&] { hs = std::system(hc.c_str()); });
+    std::thread g([&] { gs = std::system(gc.c_str()); });
+    h.join();
+    g.join();
+    host = collect(host_dir, hs);
+    guest = collect(guest_dir, gs);
+  }
+
+  static Seat collect(const TempDir &dir, int rc) {
+    Seat s;
+    s.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    s.output = read_file(dir / "run.txt");
+    std::istringstream in(read_file(dir / "digests.txt"));
+    for (std::string line; std::getline(in, line);) s.digests.push_back(line);
+    return s;
+  }
+
+  // Every tick both seats logged carries the same digest; the count both logged.
+  static size_t common_equal_prefix(const Seat &a, const Seat &b) {
+    const size_t n = std::min(a.digests.size(), b.digests.size());
+    for (size_t i = 0; i < n; ++i)
+      if (a.digests[i] != b.digests[i]) {
+        ADD_FAILURE() << "digests differ at line " << i << ": " << a.digests[i] << " / " << b.digests[i];
+        return i;
+      }
+    return n;
+  }
+
+  TempDir host_dir, guest_dir;
+  int host_port = 0, guest_port = 0;
+  Seat host, guest;
+};
+
+TEST_F(NetplayMatch, BothSeatsAgreeOnEveryFrameDigest) {
+  play(pad_script(3600), pad_script(3600), {}, {});
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
+  EXPECT_GE(common_equal_prefix(host, guest), 3600u);
+  EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
+  EXPECT_FALSE(guest.says("CORE DIVERGE")) << guest.output;
+}
+
+TEST_F(NetplayMatch, LossAndDelayOfTheLinkChangeNothing) {
+  // Every tenth datagram lost, 10 +/- 5 ms late each way; four ticks of
+  // input delay cover the round trip.
+  const std::vector<std::string> sim = {"VOSK_SIM_LOSS_PCT=10", "VOSK_SIM_LATENCY_MS=10", "VOSK_SIM_JITTER_MS=5",
+                                        "VOSK_SIM_SEED=7", "PSX_NET_DELAY=4"};
+  play(pad_script(900), pad_script(900), sim, sim);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(host.says("vosk: *** LINK SIMULATOR ENGAGED ***")) << host.output;
+  EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
+  EXPECT_GE(common_equal_prefix(host, guest), 900u);
+  EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
+}
+
+}  // namespace
+
+namespace {
+
+// The seat's digest log cut where the ticks start again from 0.
+std::vector<Seat> runs_of(const Seat &s) {
+  std::vector<Seat> runs;
+  for (const std::string &line : s.digests) {
+    if (line.rfind("sim=0 ", 0) == 0 || runs.empty()) runs.emplace_back();
+    runs.back().digests.push_back(line);
+  }
+  return runs;
+}
+
+// "sim=N core=X" of tick N in a seat's log, empty when absent.
+std::string digest_of(const Seat &s, unsigned tick) {
+  const std::string key = "sim=" + std::to_string(tick) + " core=";
+  for (const std::string &line : s.digests)
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  return {};
+}
+
+TEST_F(NetplayMatch, APlantedDesyncIsReportedWithBothDigests) {
+  play(pad_script(400), pad_script(400), {"PSX_NET_PLANT_DESYNC=200"}, {});
+  ASSERT_EQ(host.status, 0) << host.output;
+  const std::string h = digest_of(host, 200), g = digest_of(guest, 200);
+  ASSERT_FALSE(h.empty());
+  ASSERT_FALSE(g.empty());
+  EXPECT_NE(h, g);
+  EXPECT_EQ(digest_of(host, 199), digest_of(guest, 199));
+  EXPECT_TRUE(host.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + h + " peer=" + g)) << host.output;
+  EXPECT_TRUE(guest.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + g + " peer=" + h)) << guest.output;
+}
+
+TEST_F(NetplayMatch, APeerThatQuitsEndsTheMatchWithTheReason) {
+  // The guest's user quits (a termination signal) once 300 ticks have run;
+  // the host is told why its match stops.
+  host_dir.write("script.txt", pad_script(3600));
+  guest_dir.write("script.txt", pad_script(3600));
+  const std::string hc = command(host_dir, 0, {}), gc = command(guest_dir, 1, {});
+  int hs = -1, gs = -1;
+  std::atomic<bool> guest_ended{false};
+  std::thread h([&] { hs = std::system(hc.c_str()); });
+  std::thread g([&] {
+    gs = std::system(gc.c_str());
+    guest_ended = true;
+  });
+  while (!guest_ended && read_file(guest_dir / "digests.txt").find("sim=300 ") == std::string::npos) usleep(10000);
+  if (!guest_ended) kill(std::stoi(read_file(guest_dir / "pid.txt")), SIGTERM);
+  h.join();
+  g.join();
+  host = collect(host_dir, hs);
+  guest = collect(guest_dir, gs);
+  EXPECT_EQ(host.status, 0) << host.output;
+  EXPECT_TRUE(host.says("morvathen: The match ended: the other player left or stopped responding.\n")) << host.output;
+  EXPECT_FALSE(host.says("demo: scene ran ")) << host.output;
+  EXPECT_TRUE(guest.says("morvathen: orderly exit (")) << guest.output;
+}
+
+TEST_F(NetplayMatch, ASynchronisedSaveAndLoadLeaveBothMachinesEqual) {
+  play("300 save 3\n700 load 3\n" + pad_script(1400), pad_script(1400), {}, {});
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(host.says("morvathen: netplay save slot=3 \xE2\x80\x94 coordinating local writes")) << host.output;
+  EXPECT_TRUE(guest.says("morvathen: netplay guest save slot=3 \xE2\x80\x94 armed target sim=")) << guest.output;
+  EXPECT_TRUE(host.says("morvathen: netplay load slot=3 \xE2\x80\x94 peer ready, resuming lockstep")) << host.output;
+  EXPECT_TRUE(guest.says("morvathen: netplay load slot=3 \xE2\x80\x94 peer ready, resuming lockstep")) << guest.output;
+  // After the load the ticks count from 0 again: each seat's log holds the
+  // run before the load and the run after it. The seats stop logging for the
+  // load at their own moments, so the runs are compared one by one.
+  const std::vector<Seat> h = runs_of(host), g = runs_of(guest);
+  ASSERT_EQ(h.size(), 2u);
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_GE(common_equal_prefix(h[0], g[0]), 699u);
+  EXPECT_GE(common_equal_prefix(h[1], g[1]), 1400u);
+  EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
+}
+
+TEST_F(NetplayMatch, TheGuestsOwnCardsAreLeftAlone) {
+  // The guest's own cards hold a save of an earlier run; in the match its
+  // game sees the match's cards (the host's, freshly formatted) instead.
+  const std::string single = "cd " + quoted(guest_dir.path().string()) + " && ./morvathen --headless --disc " +
+                             quoted(DEMO_DISC) + " > solo.txt 2>&1";
+  ASSERT_EQ(std::system(single.c_str()), 0) << read_file(guest_dir / "solo.txt");
+  std::map<fs::path, std::string> before;
+  for (const fs::directory_entry &e : fs::recursive_directory_iterator(guest_dir.path()))
+    if (e.path().extension() == ".mcd") before[e.path()] = read_file(e.path());
+  ASSERT_FALSE(before.empty());
+  play(pad_script(600), pad_script(600), {}, {});
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(guest.says("morvathen: netplay guest sandbox -> ")) << guest.output;
+  EXPECT_TRUE(guest.says("demo: memory card has no save yet")) << guest.output;
+  EXPECT_TRUE(host.says("demo: memory card has no save yet")) << host.output;
+  for (const auto &[path, bytes] : before) EXPECT_EQ(read_file(path), bytes) << path;
+}
+
+}  // namespace
