@@ -3,6 +3,7 @@
 //
 //   psxrecomp bios <rom> <outdir> [--unit OpenBIOS] [--image-id OPENBIOS] [--bundled 1] [--parts N] [--listing <file>]
 //   psxrecomp exe <exe> <outdir> [--unit SLUS_007.43] [--parts N] [--listing <file>] [--game-config <game.toml>]
+//   psxrecomp overlay <file> <outdir> [--load ADDR] [--entry ADDR]... [--pair-id HEX] [--provenance hosted|orphan]
 //
 // The game configuration's data_shards.funcs name the functions whose entry
 // and return offer their calls to data shards.
@@ -22,6 +23,7 @@
 #include "recomp_discover.h"
 #include "recomp_emit.h"
 #include "recomp_input.h"
+#include "recomp_overlay.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ void write_atomic(const std::filesystem::path &path, const std::string &text) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc >= 2 && std::string(argv[1]) == "overlay") return recomp::overlay_main(argc, argv);
   if (argc < 4) return usage();
   const std::string mode = argv[1], in_path = argv[2], out_dir = argv[3];
   if (mode != "bios" && mode != "exe") return usage();
