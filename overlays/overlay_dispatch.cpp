@@ -13,6 +13,8 @@
 #include "core/psx_idle_skip.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_overlay_hooks.h"
+#include "overlays/card_data_writes.h"
+#include "overlays/card_read_summary.h"
 #include "overlays/overlay_loader_state.h"
 
 namespace {
@@ -429,6 +431,8 @@ void overlay_switches_init(void) {
     h.escape_fixup = [](u64) { hook_escape(); };
     h.runtime_callbacks = hook_callbacks;
     h.loader_status = hook_status;
+    h.card_data_writes_arm = card_data_writes_arm;
+    h.card_read_summary = card_read_summary_record;
     return h;
   }();
   psx_overlay_set_hooks(&kHooks);
