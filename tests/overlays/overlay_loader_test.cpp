@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -244,6 +245,39 @@ TEST_F(Loader, ModulesOfAnotherConfigurationHashAreReported) {
                 "gcc/%s. The autocompile",
                 kHash + 1, tag().c_str());
   EXPECT_EQ(msg().rfind(want, 0), 0u) << msg();
+}
+
+TEST_F(Loader, RegionLoaderPrefersTheGccTierThenTheNewerFile) {
+  const fs::path tcc = root / "GAME" / "tcc" / "linux-x64" / tag();
+  fs::create_directories(tcc);
+  const fs::path gcc_so = install("good", manifest());
+  fs::copy_file(gcc_so, tcc / gcc_so.filename());
+  fs::copy_file(dir / "00100000_00000001.ranges", tcc / "00100000_00000001.ranges");
+  /* A second gcc build of the region, older than the first. */
+  const fs::path older = install("good", manifest(), fs::perms(0755), 2);
+  fs::last_write_time(older, fs::last_write_time(gcc_so) - std::chrono::hours(1));
+  start();
+  EXPECT_EQ(overlay_loader_lazy_manifest_count(), 6);
+  ASSERT_EQ(dispatch(0x80100000u), 1) << msg();
+  EXPECT_EQ(msg(), "loaded " + gcc_so.string() + " -> 2 manifest candidates");
+  OverlayLoaderCounters n{};
+  overlay_loader_counters(&n);
+  EXPECT_EQ(n.loaded_modules, 1);
+  EXPECT_EQ(overlay_loader_has_cached_crc(0x00100000u, 0x00000001u), 1);
+  psx_write_word(0x80100014u, 0);
+  EXPECT_EQ(overlay_loader_has_cached_crc(0x00100000u, 0x00000001u), 0);
+}
+
+TEST_F(Loader, LoadingFrozenLeavesTheCacheUnopened) {
+  install("good", manifest());
+  start();
+  overlay_loader_set_load_freeze(1);
+  EXPECT_EQ(dispatch(0x80100000u), 0);
+  overlay_loader_set_load_freeze(0);
+  /* The miss is remembered until something changes. */
+  EXPECT_EQ(dispatch(0x80100000u), 0);
+  overlay_loader_clear_lazy_miss();
+  EXPECT_EQ(dispatch(0x80100000u), 1) << msg();
 }
 
 TEST_F(Loader, NativeExecutionOffCountsWouldRun) {
