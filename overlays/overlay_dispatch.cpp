@@ -16,6 +16,7 @@
 #include "overlays/card_data_writes.h"
 #include "overlays/card_read_summary.h"
 #include "overlays/overlay_loader_state.h"
+#include "overlays/overlay_shadow.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ void ring_note(u32 address, u32 checksum, u64 *seq_out) {
 }
 
 void post_dispatch_irq_pump(CPUState *cpu) {
-  if (!s_irq.post_pump) return;
+  if (!s_irq.post_pump || overlay_shadow_running()) return;
   if (s_irq.budget) {
     const u64 now = psx_get_cycle_count();
     if (s_irq.last_allowed >= 0 && now - (u64)s_irq.last_allowed < s_irq.budget) {
@@ -201,7 +202,7 @@ int native_call(CPUState *cpu, int i, u32 a, bool range) {
   const int saved_phase = g_exec_phase;
   void (*saved_flush)(void) = g_overlay_flush_pending_cycles;
   /* Interrupts are checked on entry, as for every other dispatch. */
-  psx_check_interrupts_dispatch_entry(cpu, a);
+  if (!overlay_shadow_running()) psx_check_interrupts_dispatch_entry(cpu, a);
   cpu->pc = range ? a : 0u;
   if (saved_flush) saved_flush();
   g_overlay_flush_pending_cycles = c.owner >= 0 && c.owner < OVL_MODULE_CAP ? S.flush[c.owner] : nullptr;
@@ -226,7 +227,20 @@ int native_call(CPUState *cpu, int i, u32 a, bool range) {
 
 int run_exact(CPUState *cpu, int i, u32 a) {
   OverlayCandidate &c = S.cand[i];
-  if (c.diverged || !S.native_exec || blocked(c.entry)) {
+  if (c.diverged) {
+    S.n.interp_dispatches++;
+    return 0;
+  }
+  const int compare = overlay_shadow_wants(i, a);
+  if (compare < 0) {
+    S.n.interp_dispatches++;
+    return 0;
+  }
+  if (compare > 0) {
+    run_shadow_diff(cpu, i, a);
+    return 1;
+  }
+  if (!S.native_exec || blocked(c.entry)) {
     if (!c.diverged) S.n.would_run++;
     S.n.interp_dispatches++;
     return 0;
@@ -236,7 +250,18 @@ int run_exact(CPUState *cpu, int i, u32 a) {
 
 int run_range(CPUState *cpu, int i, u32 a) {
   OverlayCandidate &c = S.cand[i];
-  if (c.diverged || !S.native_exec || blocked(c.entry) || blocked(a & 0x1FFFFFFFu)) {
+  if (c.diverged) {
+    S.n.interp_dispatches++;
+    return 0;
+  }
+  /* Interior entries are never compared; the compared function's own
+     re-entries run natively on its native side. */
+  if (overlay_shadow_candidate() == i) return native_call(cpu, i, a, true);
+  if (overlay_shadow_wants(i, a) != 0) {
+    S.n.interp_dispatches++;
+    return 0;
+  }
+  if (!S.native_exec || blocked(c.entry) || blocked(a & 0x1FFFFFFFu)) {
     if (!c.diverged) S.n.would_run++;
     S.n.interp_dispatches++;
     return 0;
@@ -324,9 +349,14 @@ u32 hook_resident_crc(u32, u32 *flag_out) {
   return S.last_crc;
 }
 
-void hook_escape() {
-  if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
-  g_overlay_flush_pending_cycles = nullptr;
+void hook_scheduler_escape() {
+  overlay_loader_shadow_scheduler_escape_fixup();
+  S.depth = 0;
+  S.inprogress = 0;
+}
+
+void hook_exception_escape(u64 epoch) {
+  overlay_loader_shadow_escape_fixup(epoch);
   S.depth = 0;
   S.inprogress = 0;
 }
@@ -368,6 +398,7 @@ void overlay_dispatch_caches_clear(void) {
 }
 
 void overlay_switches_init(void) {
+  overlay_shadow_init();
   const char *blk = std::getenv("PSX_NATIVE_BLOCK");
   if (blk && *blk) {
     const char *p = blk;
@@ -427,8 +458,9 @@ void overlay_switches_init(void) {
     h.note_code_write = overlay_loader_note_code_write;
     h.active_write_check = overlay_loader_active_write_check;
     h.resync_after_restore = overlay_loader_resync_validation_after_restore;
-    h.scheduler_escape_fixup = hook_escape;
-    h.escape_fixup = [](u64) { hook_escape(); };
+    h.scheduler_escape_fixup = hook_scheduler_escape;
+    h.escape_fixup = hook_exception_escape;
+    h.native_thread_switch_bail = overlay_loader_shadow_native_thread_switch_bail;
     h.runtime_callbacks = hook_callbacks;
     h.loader_status = hook_status;
     h.card_data_writes_arm = card_data_writes_arm;
@@ -532,7 +564,7 @@ void overlay_ci_at_wrapper(CPUState *cpu, u32 resume_pc) {
     return;
   }
   const u32 pending = interrupts_get_i_stat() & interrupts_get_i_mask();
-  if (s_irq.suppress && (s_irq.rate == 0 || (++s_irq.calls % s_irq.rate) != 0)) {
+  if (overlay_shadow_running() || (s_irq.suppress && (s_irq.rate == 0 || (++s_irq.calls % s_irq.rate) != 0))) {
     s_irq.skip_suppressed++;
     s_irq.suppressed++;
     return;

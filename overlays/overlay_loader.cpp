@@ -19,6 +19,8 @@
 #include "overlays/overlay_loader_state.h"
 #include "overlays/overlay_path_canon.h"
 #include "overlays/overlay_posix.h"
+#include "overlays/overlay_shadow.h"
+#include "core/psx_overlay_hooks.h"
 
 OverlayLoaderState g_overlay_loader;
 
@@ -516,6 +518,9 @@ void overlay_loader_reset(void) {
   for (int i = 0; i < S.pair_count; i++) std::free(S.pairs[i].records);
   S.active = 0;
   std::memset(static_cast<void *>(&S), 0, sizeof S);
+  overlay_shadow_reset();
+  psx_overlay_set_hooks(nullptr);
+  g_overlay_flush_pending_cycles = nullptr;
 }
 
 void overlay_loader_rescan(void) {

@@ -15,6 +15,7 @@
 #include "core/psx_run_digest.h"
 #include "media/bios_resolve.h"
 #include "overlays/overlay_loader.h"
+#include "overlays/overlay_shadow.h"
 
 namespace {
 u64 s_max_frames = 3000;
@@ -66,6 +67,13 @@ int main(int argc, char **argv) {
   std::printf("overlay: native %llu, interpreted %llu, candidates %d, frames %llu\n",
               (unsigned long long)c.native_dispatches, (unsigned long long)c.interp_dispatches, c.candidates,
               (unsigned long long)psx_machine_frame_count());
+  u64 compared = 0, diverged = 0;
+  overlay_loader_get_shadow_summary(&compared, &diverged, nullptr);
+  std::printf("overlay: shadow comparisons %llu, divergences %llu\n", (unsigned long long)compared,
+              (unsigned long long)diverged);
+  char shadow[4096];
+  overlay_loader_dump_shadow(shadow, sizeof shadow);
+  std::printf("overlay: shadow %s\n", shadow);
   std::printf("overlay: last message: %s\n", overlay_loader_last_msg());
   return 0;
 }

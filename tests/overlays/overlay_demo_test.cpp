@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -73,8 +74,10 @@ TEST(OverlayDemo, CodeOverlayRunsNativelyAndMatchesTheInterpreter) {
   const std::string native = run(cached);
   const std::string off = run("PSX_OVERLAY_NATIVE_OFF=1 " + cached);
   const std::string plain = run(base);
+  /* With the shadow comparison on, the interpreted run is the one that counts. */
+  const std::string shadow = run("PSX_OVERLAY_DIFF=1 " + cached);
 
-  for (const std::string *out : {&native, &off, &plain}) {
+  for (const std::string *out : {&native, &off, &plain, &shadow}) {
     EXPECT_NE(out->find("demo: code overlay CRC-32 CBF43926\n"), std::string::npos) << *out;
     EXPECT_NE(out->find("demo: done\n"), std::string::npos) << *out;
   }
@@ -83,6 +86,8 @@ TEST(OverlayDemo, CodeOverlayRunsNativelyAndMatchesTheInterpreter) {
   ASSERT_FALSE(digest(plain).empty()) << plain;
   EXPECT_EQ(digest(native), digest(plain)) << native << "\n---\n" << plain;
   EXPECT_EQ(digest(off), digest(plain));
+  EXPECT_EQ(digest(shadow), digest(plain));
+  EXPECT_EQ(shadow.find("overlay: shadow comparisons 0,"), std::string::npos) << shadow;
   fs::remove_all(work);
 }
 
