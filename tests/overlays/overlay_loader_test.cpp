@@ -17,6 +17,7 @@
 #include "core/memory.h"
 #include "core/psx_generated.h"
 #include "core/psx_overlay_hooks.h"
+#include "overlays/overlay_diag.h"
 #include "overlays/overlay_loader.h"
 #include "snapshots/crc32.h"
 #include "tests/core/core_fixture.h"
@@ -37,6 +38,12 @@ std::string tag() {
 
 u32 crc_of(const u32 *words, int n) {
   return crc32_compute(words, size_t(n) * 4);
+}
+
+std::string hex(u32 v) {
+  char t[16];
+  std::snprintf(t, sizeof t, "%08X", v);
+  return t;
 }
 
 struct Loader : CoreMachine {
@@ -108,6 +115,28 @@ TEST_F(Loader, GoodModuleRunsItsFunctionsWhileRamMatches) {
   EXPECT_EQ(bad, 1u);
   /* The KSEG1 view has no candidates of its own. */
   EXPECT_EQ(dispatch(0xA0100000u), 0);
+}
+
+TEST_F(Loader, DumpsShowCallsAndCandidates) {
+  install("good", manifest());
+  start();
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  ASSERT_EQ(dispatch(0x80100008u), 1);
+  char buf[4096];
+  std::string ring(buf, overlay_loader_dump_native_ring(buf, sizeof buf));
+  EXPECT_EQ(ring,
+            "{\"native_exec\":1,\"calls_total\":2,\"would_run\":0,\"in_progress\":\"0x00000000\",\"recent\":["
+            "{\"addr\":\"0x80100008\",\"crc\":\"0x" + hex(crc_of(kCode, 4)) + "\",\"frame\":0,\"seq\":2,\"returned\":1},"
+            "{\"addr\":\"0x00100000\",\"crc\":\"0x" + hex(crc_of(kCode, 4)) + "\",\"frame\":0,\"seq\":1,\"returned\":1}]}");
+  psx_write_word(0x80100014u, 0);
+  const u32 now[4] = {kCode[4], 0, 0, 0};
+  std::string cands(buf, overlay_loader_dump_candidates(buf, sizeof buf));
+  EXPECT_EQ(cands.rfind("[{\"addr\":\"0x00100000\",\"state\":0,\"nranges\":1,", 0), 0u) << cands;
+  EXPECT_NE(cands.find("{\"addr\":\"0x00100010\",\"state\":0,\"nranges\":1,\"crc\":\"0x" + hex(crc_of(kCode + 4, 4)) +
+                       "\",\"live\":\"0x" + hex(crc_of(now, 4)) + "\""),
+            std::string::npos)
+      << cands;
+  EXPECT_NE(cands.find("\"match\":0,"), std::string::npos) << cands;
 }
 
 TEST_F(Loader, StoreIntoCodeFallsBackToTheInterpreterAtOnce) {
