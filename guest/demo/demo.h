@@ -20,6 +20,9 @@
 /* load.c: reads a whole file from the disc into dst (at most cap bytes); its size, or
    -1 when it cannot be read. */
 int load_file(const char *name, void *dst, u32 cap);
+/* code_overlay.c: loads the disc's code overlay and runs its CRC-32 over
+   "123456789"; 1 with *crc, 0 when the disc has no overlay. */
+int overlay_crc_check(u32 *crc);
 
 /* gpu.c */
 void gpu_setup(void);

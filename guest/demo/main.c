@@ -101,6 +101,14 @@ int main(void) {
     line_num("movie played, ", frames, " frames");
   else
     line("no movie on the disc");
+  u32 crc;
+  if (overlay_crc_check(&crc)) {
+    tty_puts("demo: code overlay CRC-32 ");
+    tty_hex(crc);
+    bios_putchar('\n');
+  } else {
+    line("no code overlay on the disc");
+  }
 
   if (blocks > 0) sound_play_effect();
   const int cd_audio = cd_play_track(2);

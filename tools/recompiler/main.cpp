@@ -5,6 +5,7 @@
 //             [--registrar 1]
 //   psxrecomp exe <exe> <outdir> [--unit SLUS_007.43] [--parts N] [--listing <file>] [--game-config <game.toml>]
 //             [--registrar 1]
+//   psxrecomp overlay <file> <outdir> [--load ADDR] [--entry ADDR]... [--pair-id HEX] [--provenance hosted|orphan]
 //
 // A unit linked into a program records its backend or tables from its static
 // initialiser; --registrar 0 leaves that out for units loaded as modules.
@@ -27,6 +28,7 @@
 #include "recomp_discover.h"
 #include "recomp_emit.h"
 #include "recomp_input.h"
+#include "recomp_overlay.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ void write_atomic(const std::filesystem::path &path, const std::string &text) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc >= 2 && std::string(argv[1]) == "overlay") return recomp::overlay_main(argc, argv);
   if (argc < 4) return usage();
   const std::string mode = argv[1], in_path = argv[2], out_dir = argv[3];
   if (mode != "bios" && mode != "exe") return usage();

@@ -22,6 +22,10 @@ struct UnitConfig {
                          // the game's in one <unit>_full_00.c
   std::set<uint32_t> shard_funcs;  // entries whose calls data shards may memoise
   bool registrar = true;           // the dispatch unit records its backend or tables at start-up
+  // Native overlay module: a resume address the function has no label for
+  // is reported through psx_ovl_bad_entry(ctx, pc) instead of running it
+  // from the start.
+  bool overlay = false;
 };
 
 // Name of the generated function for a discovered function.

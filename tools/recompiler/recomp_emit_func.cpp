@@ -954,7 +954,12 @@ EmittedFunction FunctionEmitter::run() {
     for (uint32_t l : f_.labels)
       head += fmt("      case %s: goto L_%08X;\n",
                   copies_ ? fmt("0x%Xu", l - f_.entry).c_str() : hex(s_.label_of(l)).c_str(), l);
-    head += "      default: break;\n    }\n  }\n";
+    head += cfg_.overlay ? "      default: psx_ovl_bad_entry(ctx, resume); goto L_exit;\n    }\n  }\n"
+                         : "      default: break;\n    }\n  }\n";
+    exit_used_ = exit_used_ || cfg_.overlay;
+  } else if (cfg_.overlay) {
+    head += "  if (ctx->pc != 0u) { psx_ovl_bad_entry(ctx, ctx->pc); goto L_exit; }\n";
+    exit_used_ = true;
   } else {
     head += "  ctx->pc = 0u;\n";
   }

@@ -1,0 +1,94 @@
+// The demo disc's code overlay compiled at test time by the recompiler and
+// the system C compiler into a cached module: the demo's call into the
+// overlay runs through the module, and the run ends in the same machine
+// digest as runs with the overlay interpreted.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kHash = "5eed0001";
+
+std::string run(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = pclose(p);
+  if (status != 0) out += "\n[exit status " + std::to_string(status) + "]";
+  return out;
+}
+
+/* The lines of the end-of-run digest. */
+std::string digest(const std::string &out) {
+  std::string d;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t nl = out.find('\n', at);
+    if (nl == std::string::npos) nl = out.size();
+    const std::string line = out.substr(at, nl - at);
+    if (line.rfind("morvathen: run digest ", 0) == 0) d += line + "\n";
+    at = nl + 1;
+  }
+  return d;
+}
+
+unsigned long long native_count(const std::string &out) {
+  const size_t at = out.find("overlay: native ");
+  return at == std::string::npos ? ~0ull : std::stoull(out.substr(at + 16));
+}
+
+TEST(OverlayDemo, CodeOverlayRunsNativelyAndMatchesTheInterpreter) {
+  std::string tmpl = (fs::temp_directory_path() / "ovl_demo.XXXXXX").string();
+  const fs::path work = mkdtemp(tmpl.data());
+  const fs::path units = work / "units";
+  const fs::path tag = work / "cache" / "SLUS_007.43" / "gcc" / "linux-x64" / (std::string("cg13_baa243b3_gc") + kHash + "_f0");
+  fs::create_directories(tag);
+
+  const std::string emitted = run(std::string(OVL_RECOMP) + " overlay " + OVL_OVERLAY_EXE + " " + units.string());
+  ASSERT_NE(emitted.find("psxrecomp: overlay "), std::string::npos) << emitted;
+  fs::path source;
+  for (const auto &e : fs::directory_iterator(units))
+    if (e.path().extension() == ".c") source = e.path();
+  ASSERT_FALSE(source.empty());
+  const std::string stem = source.stem().string();
+  const fs::path so = tag / (stem + ".so");
+  const std::string built = run(std::string(OVL_CC) + " -shared -fPIC -O1 -fvisibility=hidden -w -I" MORV_SOURCE_DIR
+                                " -o " + so.string() + " " + source.string());
+  ASSERT_TRUE(fs::exists(so)) << built;
+  fs::permissions(so, fs::perms(0755));
+  fs::copy_file(units / (stem + ".ranges"), tag / (stem + ".ranges"));
+
+  const std::string base = std::string(OVL_DEMO_RUN) + " --bios " + OVL_BIOS + " --disc " + OVL_DISC;
+  const std::string cached = base + " --cache " + (work / "cache").string() + " --hash " + kHash;
+  const std::string native = run(cached);
+  const std::string off = run("PSX_OVERLAY_NATIVE_OFF=1 " + cached);
+  const std::string plain = run(base);
+  /* With the shadow comparison on, the interpreted run is the one that counts. */
+  const std::string shadow = run("PSX_OVERLAY_DIFF=1 " + cached);
+
+  for (const std::string *out : {&native, &off, &plain, &shadow}) {
+    EXPECT_NE(out->find("demo: code overlay CRC-32 CBF43926\n"), std::string::npos) << *out;
+    EXPECT_NE(out->find("demo: done\n"), std::string::npos) << *out;
+  }
+  EXPECT_GT(native_count(native), 0u) << native;
+  EXPECT_EQ(native_count(off), 0u) << off;
+  ASSERT_FALSE(digest(plain).empty()) << plain;
+  EXPECT_EQ(digest(native), digest(plain)) << native << "\n---\n" << plain;
+  EXPECT_EQ(digest(off), digest(plain));
+  EXPECT_EQ(digest(shadow), digest(plain));
+  EXPECT_EQ(shadow.find("overlay: shadow comparisons 0,"), std::string::npos) << shadow;
+  fs::remove_all(work);
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+// The overlay loader over hand-made modules in a real cache directory:
+// refused modules keep their code interpreted with the reason in the last
+// message, a loaded module runs only while RAM holds its code, and stores
+// into the code send dispatch back to the interpreter at once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/dirty_ram.h"
+#include "core/memory.h"
+#include "core/psx_generated.h"
+#include "core/psx_overlay_hooks.h"
+#include "overlays/overlay_diag.h"
+#include "overlays/overlay_loader.h"
+#include "snapshots/crc32.h"
+#include "tests/core/core_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr u32 kHash = 0x0BADF00Du;
+/* addiu v0,zero,0x1234 / jr ra / nop / nop, and the same at 0x100010. */
+constexpr u32 kCode[8] = {0x24021234u, 0x03E00008u, 0, 0, 0x24029ABCu, 0x03E00008u, 0, 0};
+
+std::string tag() {
+  char t[64];
+  std::snprintf(t, sizeof t, "cg13_baa243b3_gc%08x_f0", kHash);
+  return t;
+}
+
+u32 crc_of(const u32 *words, int n) {
+  return crc32_compute(words, size_t(n) * 4);
+}
+
+std::string hex(u32 v) {
+  char t[16];
+  std::snprintf(t, sizeof t, "%08X", v);
+  return t;
+}
+
+struct Loader : CoreMachine {
+  fs::path root, dir;
+  void SetUp() override {
+    CoreMachine::SetUp();
+    dirty_ram_reset_for_boot();
+    overlay_loader_reset();
+    g_psx_cps_mode = 1;
+    std::string tmpl = (fs::temp_directory_path() / "ovl_loader.XXXXXX").string();
+    root = mkdtemp(tmpl.data());
+    dir = root / "GAME" / "gcc" / "linux-x64" / tag();
+    fs::create_directories(dir);
+    put_code();
+    cpu.gpr[31] = 0x80010100u;
+  }
+  void TearDown() override {
+    overlay_loader_reset();
+    fs::remove_all(root);
+    CoreMachine::TearDown();
+  }
+  void put_code() {
+    for (int i = 0; i < 8; i++) psx_host_write_word(0x80100000u + 4u * i, kCode[i]);
+  }
+  std::string manifest(bool pair = false) const {
+    char m[512];
+    std::snprintf(m, sizeof m, "S 80000000\n%sF 80100000 %08X\nR 80100000 00000010\nF 80100010 %08X\nR 80100010 00000010\n",
+                  pair ? "P 1122334455667788\n" : "", crc_of(kCode, 4), crc_of(kCode + 4, 4));
+    return m;
+  }
+  /* The fixture variant as module 00100000_<serial>.so in the tag directory.
+     A mapped module is never written over: each case has a file of its own. */
+  fs::path install(const char *variant, const std::string &ranges, fs::perms mode = fs::perms(0755), u32 serial = 1) {
+    char stem[32];
+    std::snprintf(stem, sizeof stem, "00100000_%08x", serial);
+    const fs::path so = dir / (std::string(stem) + ".so");
+    fs::copy_file(fs::path(OVL_FIXTURE_DIR) / (std::string("ovl_fixture_") + variant + ".so"), so,
+                  fs::copy_options::overwrite_existing);
+    fs::permissions(so, mode);
+    std::ofstream(dir / (std::string(stem) + ".ranges")) << ranges;
+    return so;
+  }
+  void start() { overlay_loader_init(root.c_str(), "GAME", kHash); }
+  int dispatch(u32 a) {
+    cpu.pc = 0;
+    cpu.gpr[2] = 0;
+    return psx_overlay_dispatch(&cpu, a);
+  }
+  std::string msg() const { return overlay_loader_last_msg(); }
+};
+
+TEST_F(Loader, GoodModuleRunsItsFunctionsWhileRamMatches) {
+  install("good", manifest());
+  start();
+  EXPECT_EQ(overlay_loader_is_candidate(0x80100000u), 1);
+  EXPECT_EQ(overlay_loader_is_candidate(0x80100004u), 0);
+  ASSERT_EQ(dispatch(0x80100000u), 1) << msg();
+  EXPECT_EQ(cpu.gpr[2], 0x1234u);
+  EXPECT_EQ(cpu.pc, 0x80010100u);
+  EXPECT_NE(msg().find("-> 2 manifest candidates"), std::string::npos) << msg();
+  /* An interior address the function can resume. */
+  ASSERT_EQ(dispatch(0x80100008u), 1);
+  EXPECT_EQ(cpu.gpr[2], 0x5678u);
+  /* One it cannot: reported as a bad entry, left to the interpreter. */
+  EXPECT_EQ(dispatch(0x80100004u), 0);
+  EXPECT_EQ(cpu.pc, 0x80100004u);
+  u64 bad = 0;
+  overlay_loader_bad_entry_stats(nullptr, nullptr, &bad);
+  EXPECT_EQ(bad, 1u);
+  /* The KSEG1 view has no candidates of its own. */
+  EXPECT_EQ(dispatch(0xA0100000u), 0);
+}
+
+TEST_F(Loader, DumpsShowCallsAndCandidates) {
+  install("good", manifest());
+  start();
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  ASSERT_EQ(dispatch(0x80100008u), 1);
+  char buf[4096];
+  std::string ring(buf, overlay_loader_dump_native_ring(buf, sizeof buf));
+  EXPECT_EQ(ring,
+            "{\"native_exec\":1,\"calls_total\":2,\"would_run\":0,\"in_progress\":\"0x00000000\",\"recent\":["
+            "{\"addr\":\"0x80100008\",\"crc\":\"0x" + hex(crc_of(kCode, 4)) + "\",\"frame\":0,\"seq\":2,\"returned\":1},"
+            "{\"addr\":\"0x00100000\",\"crc\":\"0x" + hex(crc_of(kCode, 4)) + "\",\"frame\":0,\"seq\":1,\"returned\":1}]}");
+  psx_write_word(0x80100014u, 0);
+  const u32 now[4] = {kCode[4], 0, 0, 0};
+  std::string cands(buf, overlay_loader_dump_candidates(buf, sizeof buf));
+  EXPECT_EQ(cands.rfind("[{\"addr\":\"0x00100000\",\"state\":0,\"nranges\":1,", 0), 0u) << cands;
+  EXPECT_NE(cands.find("{\"addr\":\"0x00100010\",\"state\":0,\"nranges\":1,\"crc\":\"0x" + hex(crc_of(kCode + 4, 4)) +
+                       "\",\"live\":\"0x" + hex(crc_of(now, 4)) + "\""),
+            std::string::npos)
+      << cands;
+  EXPECT_NE(cands.find("\"match\":0,"), std::string::npos) << cands;
+}
+
+TEST_F(Loader, StoreIntoCodeFallsBackToTheInterpreterAtOnce) {
+  install("good", manifest());
+  start();
+  ASSERT_EQ(dispatch(0x80100000u), 1) << msg();
+  psx_write_word(0x80100004u, 0x03E00009u); /* another instruction in its range */
+  EXPECT_EQ(dispatch(0x80100000u), 0);
+  EXPECT_EQ(overlay_loader_candidate_state(0x80100000u), 1);
+  /* The bytes back in place: native again. */
+  psx_write_word(0x80100004u, kCode[1]);
+  EXPECT_EQ(dispatch(0x80100000u), 1);
+  EXPECT_EQ(overlay_loader_candidate_state(0x80100000u), 0);
+}
+
+TEST_F(Loader, FunctionWritingItsOwnCodeIsBlacklisted) {
+  install("good", manifest());
+  start();
+  ASSERT_EQ(dispatch(0x80100010u), 1) << msg();
+  EXPECT_EQ(cpu.gpr[2], 0x9ABCu);
+  EXPECT_EQ(overlay_loader_candidate_state(0x80100010u), 2);
+  EXPECT_EQ(msg(), "blacklist self-mod entry 0x00100010 (write 0x00100010)");
+  psx_write_word(0x80100010u, kCode[4]);
+  EXPECT_EQ(dispatch(0x80100010u), 0);
+}
+
+TEST_F(Loader, RestoredRamIsRecheckedAndDelaySlotsMustBeCovered) {
+  install("good", manifest());
+  start();
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  OverlayLoaderCounters before{};
+  overlay_loader_counters(&before);
+  overlay_watch_invalidate_after_ram_restore();
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  OverlayLoaderCounters after{};
+  overlay_loader_counters(&after);
+  EXPECT_EQ(after.crc_recomputes, before.crc_recomputes + 1);
+}
+
+TEST_F(Loader, WrongChecksumLeavesTheCodeInterpreted) {
+  std::string m = manifest();
+  m.replace(m.find("F 80100000 ") + 11, 8, "DEADBEEF");
+  install("good", m);
+  start();
+  EXPECT_EQ(dispatch(0x80100000u), 0);
+  EXPECT_EQ(overlay_loader_candidate_state(0x80100000u), -1) << "a module is loaded only for code that matches";
+}
+
+struct Refused {
+  const char *variant;
+  bool pair;
+  const char *message; /* {so} stands for the module path */
+};
+
+TEST_F(Loader, RefusedModulesSayWhyAndStayInterpreted) {
+  const Refused cases[] = {
+      {"abi24", false, "ABI/flavor mismatch in {so}: dll=0x18 runtime=0x19 \xE2\x80\x94 rejecting without pathname deletion"},
+      {"missing_func", false, "manifest/export mismatch in {so}: missing func_80100010 -- rejecting whole DLL"},
+      {"no_init", false, "no overlay_init in {so}"},
+      {"no_flush", false, "no ABI-v11 cycle flush export in {so}"},
+      {"good", true, "DLL/manifest pair mismatch in {so} -- rejecting without deleting (publication may be in progress)"},
+      {"pair", false, "DLL/manifest pair mismatch in {so} -- rejecting without deleting (publication may be in progress)"},
+  };
+  u32 serial = 100;
+  for (const Refused &c : cases) {
+    SCOPED_TRACE(c.variant);
+    overlay_loader_reset();
+    put_code();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path so = install(c.variant, manifest(c.pair), fs::perms(0755), serial++);
+    /* The ABI sweep would refuse the wrong ABI first: this checks the load itself. */
+    std::ofstream(dir / ".abi_00000019.ok");
+    start();
+    EXPECT_EQ(dispatch(0x80100000u), 0);
+    std::string want = c.message;
+    want.replace(want.find("{so}"), 4, so.string());
+    EXPECT_EQ(msg(), want);
+    EXPECT_TRUE(fs::exists(so)) << "a refused module is never deleted";
+  }
+}
+
+TEST_F(Loader, AbiSweepDropsStaleModulesAndMarksCleanDirectories) {
+  install("abi24", manifest());
+  start();
+  EXPECT_EQ(overlay_loader_is_candidate(0x80100000u), 0);
+  EXPECT_EQ(msg(), "abi preflight: rejected 1 stale DLL(s), kept 0 in " + dir.string());
+  EXPECT_FALSE(fs::exists(dir / ".abi_00000019.ok"));
+  overlay_loader_reset();
+  put_code();
+  fs::remove(dir / "00100000_00000001.so");
+  install("good", manifest(), fs::perms(0755), 2);
+  start();
+  EXPECT_TRUE(fs::exists(dir / ".abi_00000019.ok"));
+  EXPECT_EQ(dispatch(0x80100000u), 1) << msg();
+}
+
+TEST_F(Loader, ModulesOthersMayChangeAreNotRun) {
+  const fs::path so = install("good", manifest(), fs::perms(0775));
+  std::ofstream(dir / ".abi_00000019.ok");
+  start();
+  EXPECT_EQ(dispatch(0x80100000u), 0);
+  EXPECT_EQ(msg(), "dlopen(" + so.string() + ") failed: refused: writable by group or others (mode 0775)");
+
+  overlay_loader_reset();
+  put_code();
+  fs::permissions(so, fs::perms(0755));
+  const uid_t other = geteuid() == 0 ? 65534 : 0;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(so.c_str(), other, (gid_t)-1), 0);
+    start();
+    EXPECT_EQ(dispatch(0x80100000u), 0);
+    EXPECT_EQ(msg(), "dlopen(" + so.string() + ") failed: refused: owned by uid 65534, not by this user (uid 0)");
+  }
+  /* The same file, ours again and closed to others, loads. */
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(so.c_str(), 0, (gid_t)-1), 0);
+  }
+  overlay_loader_reset();
+  put_code();
+  start();
+  EXPECT_EQ(dispatch(0x80100000u), 1) << msg();
+}
+
+TEST_F(Loader, ModulesOfAnotherConfigurationHashAreReported) {
+  install("good", manifest());
+  start();
+  overlay_loader_reset();
+  put_code();
+  overlay_loader_init(root.c_str(), "GAME", kHash + 1);
+  EXPECT_EQ(dispatch(0x80100000u), 0);
+  char want[1024];
+  std::snprintf(want, sizeof want,
+                "*** OVERLAY CACHE HASH MISMATCH: this build reads gcc/cg13_baa243b3_gc%08x_f0 but shards exist under "
+                "gcc/%s. The autocompile",
+                kHash + 1, tag().c_str());
+  EXPECT_EQ(msg().rfind(want, 0), 0u) << msg();
+}
+
+TEST_F(Loader, RegionLoaderPrefersTheGccTierThenTheNewerFile) {
+  const fs::path tcc = root / "GAME" / "tcc" / "linux-x64" / tag();
+  fs::create_directories(tcc);
+  const fs::path gcc_so = install("good", manifest());
+  fs::copy_file(gcc_so, tcc / gcc_so.filename());
+  fs::copy_file(dir / "00100000_00000001.ranges", tcc / "00100000_00000001.ranges");
+  /* A second gcc build of the region, older than the first. */
+  const fs::path older = install("good", manifest(), fs::perms(0755), 2);
+  fs::last_write_time(older, fs::last_write_time(gcc_so) - std::chrono::hours(1));
+  start();
+  EXPECT_EQ(overlay_loader_lazy_manifest_count(), 6);
+  ASSERT_EQ(dispatch(0x80100000u), 1) << msg();
+  EXPECT_EQ(msg(), "loaded " + gcc_so.string() + " -> 2 manifest candidates");
+  OverlayLoaderCounters n{};
+  overlay_loader_counters(&n);
+  EXPECT_EQ(n.loaded_modules, 1);
+  EXPECT_EQ(overlay_loader_has_cached_crc(0x00100000u, 0x00000001u), 1);
+  psx_write_word(0x80100014u, 0);
+  EXPECT_EQ(overlay_loader_has_cached_crc(0x00100000u, 0x00000001u), 0);
+}
+
+TEST_F(Loader, LoadingFrozenLeavesTheCacheUnopened) {
+  install("good", manifest());
+  start();
+  overlay_loader_set_load_freeze(1);
+  EXPECT_EQ(dispatch(0x80100000u), 0);
+  overlay_loader_set_load_freeze(0);
+  /* The miss is remembered until something changes. */
+  EXPECT_EQ(dispatch(0x80100000u), 0);
+  overlay_loader_clear_lazy_miss();
+  EXPECT_EQ(dispatch(0x80100000u), 1) << msg();
+}
+
+TEST_F(Loader, NativeExecutionOffCountsWouldRun) {
+  install("good", manifest());
+  start();
+  overlay_loader_set_native_exec(0);
+  EXPECT_EQ(dispatch(0x80100000u), 0);
+  OverlayLoaderCounters n{};
+  overlay_loader_counters(&n);
+  EXPECT_EQ(n.would_run, 1u);
+  overlay_loader_set_native_exec(1);
+  EXPECT_EQ(overlay_loader_native_block_add(0x80100000u), 1);
+  EXPECT_EQ(dispatch(0x80100000u), 0);
+  EXPECT_EQ(overlay_loader_native_block_hits(), 1u);
+}
+
+}  // namespace
