@@ -18,6 +18,7 @@
 #include "net/psx_lobby_internal.h"
 #include "net/psx_lobby_json.h"
 #include "net/vosk_platform.h"
+#include "net/vosk_tls.h"
 
 /* The lobby service of a build; loopback unless the build names one. */
 #ifndef MORV_LOBBY_DEFAULT_URL
@@ -137,7 +138,7 @@ void *lobby_connect_worker(void *arg) {
   (void)setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   (void)setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   if (a->tls) {
-    ssl = lobby_tls_connect(fd, a->host);
+    ssl = vosk_tls_connect(fd, a->host);
     if (!ssl) {
       close(fd);
       publish(-1, nullptr, stale(gen) ? -1 : -5, gen);
@@ -277,8 +278,7 @@ int psx_lobby_connect(const char *url) {
   parse_url(url);
   g_lc.tls = tls;
   /* Plain connections go to loopback only, unless the user allows them. */
-  const char *allow = getenv("PSX_NET_LOBBY_ALLOW_PLAIN");
-  if (!tls && !(allow && allow[0] == '1') && !lobby_is_loopback_name(g_lc.host)) {
+  if (!tls && !vosk_plain_allowed(g_lc.host)) {
     fprintf(stderr, "psx_lobby: refusing plain ws:// to %s (use wss:// or PSX_NET_LOBBY_ALLOW_PLAIN=1)\n", g_lc.host);
     return -1;
   }

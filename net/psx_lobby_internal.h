@@ -99,8 +99,6 @@ int lobby_stream_send_all(const void *data, size_t len);
 /* Bytes read, 0 at the end of the stream, -1 on error; *would_block when
    nothing is waiting. */
 long lobby_stream_recv(void *buf, size_t cap, int *would_block);
-/* Blocking TLS client handshake on a connected socket; the session, or null. */
-SSL *lobby_tls_connect(int fd, const char *host);
 int lobby_tls_write_blocking(SSL *ssl, const void *data, size_t len);
 /* Closes a socket (and its TLS session) that never became the client's. */
 void close_published(int fd, SSL *ssl);

@@ -9,29 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <mutex>
 
 #include "net/psx_lobby_internal.h"
+#include "net/vosk_tls.h"
 
 namespace {
 
 constexpr int kWriteTimeoutMs = 5000;
-
-SSL_CTX *tls_context() {
-  static std::once_flag once;
-  static SSL_CTX *ctx = nullptr;
-  std::call_once(once, [] {
-    ctx = SSL_CTX_new(TLS_client_method());
-    if (!ctx) return;
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-    if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
-      SSL_CTX_free(ctx);
-      ctx = nullptr;
-    }
-  });
-  return ctx;
-}
 
 int wait_fd(int fd, short events, int timeout_ms) {
   pollfd p{fd, events, 0};
@@ -39,22 +23,6 @@ int wait_fd(int fd, short events, int timeout_ms) {
 }
 
 }  // namespace
-
-SSL *lobby_tls_connect(int fd, const char *host) {
-  SSL_CTX *ctx = tls_context();
-  if (!ctx) return nullptr;
-  SSL *ssl = SSL_new(ctx);
-  if (!ssl) return nullptr;
-  SSL_set_fd(ssl, fd);
-  SSL_set_tlsext_host_name(ssl, host);
-  SSL_set1_host(ssl, host);
-  if (SSL_connect(ssl) != 1 || SSL_get_verify_result(ssl) != X509_V_OK) {
-    ERR_clear_error();
-    SSL_free(ssl);
-    return nullptr;
-  }
-  return ssl;
-}
 
 int lobby_tls_write_blocking(SSL *ssl, const void *data, size_t len) {
   size_t done = 0;

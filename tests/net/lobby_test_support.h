@@ -54,12 +54,14 @@ struct ServerProcess {
     return ok;
   }
   std::string url() const { return "ws://127.0.0.1:" + std::to_string(tcp_port); }
-  ~ServerProcess() {
+  void stop() {
     if (pid > 0) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
     }
+    pid = -1;
   }
+  ~ServerProcess() { stop(); }
 };
 
 inline int tcp_connect(int port) {
