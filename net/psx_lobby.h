@@ -175,6 +175,9 @@ int psx_lobby_list_get(int i, PsxLobbyListEntry *out);
 int psx_lobby_online_count(void);
 int psx_lobby_online_get(int i, PsxLobbyOnlinePlayer *out);
 int psx_lobby_set_blocks(const char *accounts);
+/* 1 with the private endpoint a listed room announced on this network in
+   the last 5 s. */
+int psx_lobby_lan_endpoint(const char *lobby_id, char *endpoint, size_t cap);
 
 /* Rooms. */
 void psx_lobby_set_max_slots(int n);

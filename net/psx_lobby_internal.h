@@ -135,6 +135,8 @@ void lobby_rtt_reset_seats(void);
 void lobby_probes_close_all(void);
 void lobby_room_probes_close(void);
 void lobby_rtt_pump(void);
+void lobby_lan_beacon_publish_update(void);
+void lobby_lan_pump(void);
 
 /* Automatch (psx_lobby_automatch.cpp). */
 int automatch_handle_op(const char *op, const char *text);

@@ -212,6 +212,7 @@ static void handle_created(const char *text) {
     g_lc.member_count = 1;
   }
   lobby_host_adv_arm();
+  lobby_lan_beacon_publish_update();
 }
 
 static void handle_joined(const char *text) {

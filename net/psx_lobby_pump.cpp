@@ -80,6 +80,7 @@ void discovery_drop() {
 }
 
 void advertise_finish() {
+  lobby_lan_beacon_publish_update();
   g_host_adv_state = 2;
   if (g_lc.join.host_endpoint[0]) {
     char e[136], buf[200];
@@ -294,6 +295,7 @@ void psx_lobby_pump(void) {
   lobby_receive_open();
   if (!psx_lobby_connected()) return;
   host_adv_step();
+  lobby_lan_pump();
   lobby_rtt_pump();
   if (g_lc.in_lobby && !g_lc.launch_pending && !g_lc.room_probes_stopped && g_lc.member_count >= 2 &&
       !g_lc.turn.valid && !g_lc.turn_requested) {

@@ -4,12 +4,15 @@
 #include <string.h>
 
 #include "net/psx_lobby_internal.h"
+#include "net/vosk_lan_beacon.h"
 #include "net/vosk_platform.h"
 #include "net/vosk_rtt_probe.h"
 
 namespace {
 
 VoskRttProbe *g_rtt_probe = nullptr;
+VoskLanBeacon *g_lan_beacon_pub = nullptr;
+VoskLanBeacon *g_lan_beacon_listen = nullptr;
 
 int seat_index(int seat) {
   int base = g_lc.join.spectator_slot_base > 0 ? g_lc.join.spectator_slot_base : 64;
@@ -49,7 +52,45 @@ void lobby_rtt_reset_seats(void) {
 
 void lobby_room_probes_close(void) { vosk_rtt_probe_close(&g_rtt_probe); }
 
-void lobby_probes_close_all(void) { lobby_room_probes_close(); }
+void lobby_probes_close_all(void) {
+  lobby_room_probes_close();
+  vosk_lan_beacon_close(&g_lan_beacon_pub);
+  vosk_lan_beacon_close(&g_lan_beacon_listen);
+}
+
+void lobby_lan_beacon_publish_update(void) {
+  if (!g_lc.is_host || !g_lc.in_lobby || g_lc.launch_pending || !g_lc.join.lobby_id[0]) return;
+  if (!vosk_lan_endpoint_ok(g_lc.bind)) {
+    vosk_lan_beacon_close(&g_lan_beacon_pub);
+    return;
+  }
+  if (!g_lan_beacon_pub && vosk_lan_beacon_publish_open(&g_lan_beacon_pub, 0) != 0) return;
+  if (vosk_lan_beacon_publish_set(g_lan_beacon_pub, g_lc.join.lobby_id, g_lc.bind, g_lc.game_name) == 0)
+    fprintf(stderr, "psx_lobby: LAN beacon publish %s → %s\n", g_lc.join.lobby_id, g_lc.bind);
+}
+
+/* The LAN beacon step of the pump: a host announces its room, everyone else
+   listens for rooms of the list reachable on this network. */
+void lobby_lan_pump(void) {
+  if (g_lc.in_lobby) {
+    if (g_lc.launch_pending) {
+      vosk_lan_beacon_close(&g_lan_beacon_pub);
+    } else {
+      if (!g_lan_beacon_pub) lobby_lan_beacon_publish_update();
+      if (g_lan_beacon_pub) (void)vosk_lan_beacon_publish_tick(g_lan_beacon_pub);
+    }
+  } else {
+    vosk_lan_beacon_close(&g_lan_beacon_pub);
+  }
+  const bool listen = !g_lc.in_lobby || (!g_lc.is_host && !g_lc.launch_pending);
+  if (!listen) return;
+  if (!g_lan_beacon_listen && vosk_lan_beacon_listen_open(&g_lan_beacon_listen, 0) != 0) return;
+  (void)vosk_lan_beacon_listen_pump(g_lan_beacon_listen);
+}
+
+int psx_lobby_lan_endpoint(const char *lobby_id, char *endpoint, size_t cap) {
+  return vosk_lan_beacon_lookup(g_lan_beacon_listen, lobby_id, endpoint, cap);
+}
 
 /* One pump step of the waiting-room UDP probe. */
 void lobby_rtt_pump(void) {
