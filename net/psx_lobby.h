@@ -167,6 +167,8 @@ const PsxLobbyTurnCredentials *psx_lobby_turn_credentials(void);
 int psx_lobby_launch_pending(void);
 void psx_lobby_clear_launch_pending(void);
 void psx_lobby_set_last_error(const char *text);
+/* Back in the room after a match: the waiting-room probes start afresh. */
+void psx_lobby_resume_waiting_room_rtt(void);
 
 /* Lists. */
 int psx_lobby_request_list(void);

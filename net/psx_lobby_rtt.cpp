@@ -52,6 +52,12 @@ void lobby_rtt_reset_seats(void) {
 
 void lobby_room_probes_close(void) { vosk_rtt_probe_close(&g_rtt_probe); }
 
+extern "C" void psx_lobby_resume_waiting_room_rtt(void) {
+  g_lc.room_probes_stopped = 0;
+  if (!g_lc.launch_pending) g_lc.signal_accept = 0;
+  lobby_room_probes_close();
+}
+
 void lobby_probes_close_all(void) {
   lobby_room_probes_close();
   vosk_lan_beacon_close(&g_lan_beacon_pub);

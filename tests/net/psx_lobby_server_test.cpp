@@ -7,6 +7,7 @@
 #include "lobby_test_support.h"
 #include "net/psx_lobby.h"
 #include "net/psx_lobby_automatch.h"
+#include "net/vosk_http.h"
 #include "net/vosk_protocol.h"
 #include "net/vosk_platform.h"
 
@@ -267,6 +268,55 @@ TEST_F(LobbyServerTest, AutomatchMeasuresTheProbeAndAsksForAnAccount) {
   ASSERT_EQ(psx_lobby_automatch_queue(nullptr, 0, "a;b\nc"), 0);
   ASSERT_TRUE(pump_until([] { return psx_lobby_automatch_state() == 4; }));
   EXPECT_STREQ(psx_lobby_automatch_error(), "Sign in to use automatch");
+}
+
+// A signed-in session token from the server's device sign-in.
+std::string session_token(int port) {
+  char reply[4096];
+  if (vosk_http_post("127.0.0.1", port, 0, "/auth/discord/start", "{}", reply, sizeof reply) != 200) return "";
+  std::string code = field(reply, "code");
+  if (vosk_http_post("127.0.0.1", port, 0, "/auth/test/approve", ("{\"code\":\"" + code + "\"}").c_str(), reply,
+                     sizeof reply) != 200)
+    return "";
+  if (vosk_http_post("127.0.0.1", port, 0, "/auth/discord/poll", ("{\"code\":\"" + code + "\"}").c_str(), reply,
+                     sizeof reply) != 200)
+    return "";
+  return field(reply, "session");
+}
+
+TEST_F(LobbyServerTest, AutomatchPairsTwoSignedInPlayersIntoARoom) {
+  const std::string mine = session_token(server.tcp_port);
+  ASSERT_FALSE(mine.empty());
+  psx_lobby_set_session_token(mine.c_str());
+  psx_lobby_disconnect();
+  ASSERT_EQ(psx_lobby_connect(server.url().c_str()), 0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_player_id()[0] != 0; }));
+  ASSERT_EQ(psx_lobby_automatch_request_rulesets(), 0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_automatch_available() == 1; }));
+
+  RawMember other;
+  ASSERT_TRUE(other.open(server.tcp_port));
+  other.say("{\"op\":\"hello\",\"display_name\":\"Birch\",\"game_name\":\"Cinder Hollow\",\"session\":\"" +
+            session_token(server.tcp_port) + "\"}");
+  other.say("{\"op\":\"automatch_queue\",\"titles\":[{\"game_name\":\"Cinder Hollow\",\"ruleset_id\":\"casual\"}]}");
+  ASSERT_FALSE(other.wait_op("automatch_queued").empty());
+
+  ASSERT_EQ(psx_lobby_automatch_queue("casual", 0, nullptr), 0);
+  EXPECT_EQ(psx_lobby_automatch_queue("casual", 0, nullptr), -1);  // one request at a time
+  ASSERT_TRUE(pump_until([] { return psx_lobby_automatch_state() == 2; }));
+  PsxLobbyAutomatchMatch found;
+  ASSERT_EQ(psx_lobby_automatch_found_get(&found), 1);
+  EXPECT_STREQ(found.opponent_handle, "Birch");
+  EXPECT_GE(found.accept_secs, 14);
+  std::string offer = other.wait_op("automatch_found");
+  ASSERT_EQ(psx_lobby_automatch_accept(1), 0);
+  EXPECT_EQ(psx_lobby_automatch_state(), 3);
+  other.say("{\"op\":\"automatch_accept\",\"match_id\":\"" + field(offer, "match_id") + "\",\"accept\":true}");
+  ASSERT_TRUE(pump_until([] { return psx_lobby_in_lobby() != 0; }));
+  EXPECT_EQ(psx_lobby_automatch_room(), 1);
+  EXPECT_EQ(psx_lobby_automatch_state(), 0);
+  EXPECT_EQ(psx_lobby_member_count(), 2);
+  psx_lobby_set_session_token(nullptr);
 }
 
 }  // namespace
