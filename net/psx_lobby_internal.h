@@ -137,6 +137,16 @@ void lobby_room_probes_close(void);
 void lobby_rtt_pump(void);
 void lobby_lan_beacon_publish_update(void);
 void lobby_lan_pump(void);
+/* 1 when the listener heard new rooms this pump. */
+int lobby_lan_heard_new(void);
+
+/* List round trips (psx_lobby_list_rtt.cpp). */
+void lobby_list_rtt_request_full(void);
+int lobby_list_rtt_take_full(void);
+int lobby_list_rtt_active(void);
+void lobby_list_rtt_start(int force);
+void lobby_list_rtt_pump(void);
+void lobby_list_rtt_close(void);
 
 /* Automatch (psx_lobby_automatch.cpp). */
 int automatch_handle_op(const char *op, const char *text);

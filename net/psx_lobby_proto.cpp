@@ -128,6 +128,7 @@ static void handle_lobby_list(const char *text) {
     old[i].rtt = g_lc.lobbies[i].rtt_ms;
   }
   int count = 0;
+  const int full = lobby_list_rtt_take_full();
   const char *want_ver = psx_lobby_game_version();
   const bool dev = strcmp(want_ver, "dev") == 0;
   if (lobbies) {
@@ -156,7 +157,7 @@ static void handle_lobby_list(const char *text) {
       read_lan_endpoints(obj, &r);
       char lan[256];
       lobby_row_lan_fingerprint(&r, lan);
-      for (int i = 0; i < old_count; i++)
+      for (int i = 0; i < old_count && !full; i++)
         if (strcmp(old[i].id, r.lobby_id) == 0 && strcmp(old[i].host, r.host_endpoint) == 0 &&
             strcmp(old[i].lan, lan) == 0) {
           r.rtt_ms = old[i].rtt;
@@ -166,6 +167,10 @@ static void handle_lobby_list(const char *text) {
     }
   }
   g_lc.lobby_count = count;
+  if (full)
+    lobby_list_rtt_start(1);
+  else if (count > 0)
+    lobby_list_rtt_start(0);
 }
 
 static void room_entered(const char *text, int host) {

@@ -296,12 +296,14 @@ void psx_lobby_pump(void) {
   if (!psx_lobby_connected()) return;
   host_adv_step();
   lobby_lan_pump();
+  if (lobby_lan_heard_new() && g_lc.lobby_count > 0 && !lobby_list_rtt_active()) lobby_list_rtt_start(0);
   lobby_rtt_pump();
   if (g_lc.in_lobby && !g_lc.launch_pending && !g_lc.room_probes_stopped && g_lc.member_count >= 2 &&
       !g_lc.turn.valid && !g_lc.turn_requested) {
     queue_send("{\"op\":\"get_turn_credentials\"}");
     g_lc.turn_requested = 1;
   }
+  lobby_list_rtt_pump();
   lobby_flush_queue();
 }
 

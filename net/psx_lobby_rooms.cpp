@@ -191,6 +191,7 @@ void lobby_room_closed(void) {
 extern "C" {
 
 int psx_lobby_request_list(void) {
+  lobby_list_rtt_request_full();
   queue_list_request();
   lobby_flush_queue();
   return 0;

@@ -13,6 +13,7 @@ namespace {
 VoskRttProbe *g_rtt_probe = nullptr;
 VoskLanBeacon *g_lan_beacon_pub = nullptr;
 VoskLanBeacon *g_lan_beacon_listen = nullptr;
+int g_lan_heard_new = 0;
 
 int seat_index(int seat) {
   int base = g_lc.join.spectator_slot_base > 0 ? g_lc.join.spectator_slot_base : 64;
@@ -58,8 +59,11 @@ extern "C" void psx_lobby_resume_waiting_room_rtt(void) {
   lobby_room_probes_close();
 }
 
+int lobby_lan_heard_new(void) { return g_lan_heard_new; }
+
 void lobby_probes_close_all(void) {
   lobby_room_probes_close();
+  lobby_list_rtt_close();
   vosk_lan_beacon_close(&g_lan_beacon_pub);
   vosk_lan_beacon_close(&g_lan_beacon_listen);
 }
@@ -88,10 +92,11 @@ void lobby_lan_pump(void) {
   } else {
     vosk_lan_beacon_close(&g_lan_beacon_pub);
   }
+  g_lan_heard_new = 0;
   const bool listen = !g_lc.in_lobby || (!g_lc.is_host && !g_lc.launch_pending);
   if (!listen) return;
   if (!g_lan_beacon_listen && vosk_lan_beacon_listen_open(&g_lan_beacon_listen, 0) != 0) return;
-  (void)vosk_lan_beacon_listen_pump(g_lan_beacon_listen);
+  g_lan_heard_new = vosk_lan_beacon_listen_pump(g_lan_beacon_listen) > 0;
 }
 
 int psx_lobby_lan_endpoint(const char *lobby_id, char *endpoint, size_t cap) {

@@ -104,7 +104,8 @@ int vosk_rtt_probe_pump_ex(VoskRttProbe *p, int *rtt_ms, uint64_t *echoed) {
       }
     } else if (strcmp(kind, "PONG") == 0) {
       /* A reply from anyone but the peer measures nothing. */
-      if (!p->peer_known || !vosk_os_sockaddr_equal(&from, &p->peer)) continue;
+      if (!p->any_sender && (!p->peer_known || !vosk_os_sockaddr_equal(&from, &p->peer))) continue;
+      p->last_from = from;
       uint64_t stamp = strtoull(third, nullptr, 10);
       if (echoed) *echoed = stamp;
       uint64_t now = vosk_os_monotonic_ms();

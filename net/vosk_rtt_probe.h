@@ -15,6 +15,10 @@ typedef struct VoskRttProbe {
   int fd;
   VoskSockAddr peer;
   int peer_known;
+  /* Set by the owner to take PONGs from every address it pinged (it then
+     matches last_from against them itself). */
+  int any_sender;
+  VoskSockAddr last_from;
 } VoskRttProbe;
 
 int vosk_rtt_probe_open(VoskRttProbe **out, const char *bind);

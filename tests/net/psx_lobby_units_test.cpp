@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "net/netplay_bios_settle.h"
 #include "net/netplay_exit_reason.h"
@@ -11,6 +12,7 @@
 #include "net/psx_lobby_internal.h"
 #include "net/psx_lobby_json.h"
 #include "net/vosk_chat.h"
+#include "net/vosk_rtt_probe.h"
 #include "net/vosk_ws.h"
 
 namespace {
@@ -227,6 +229,36 @@ TEST_F(LobbyDispatch, ChatRingOverwritesTheOldestAndNestedKeysReadFlat) {
   EXPECT_EQ(l.seq, 2);
   handle_server_json("{\"op\":\"lobby_update\",\"x\":{\"player_count\":5},\"player_count\":3}");
   EXPECT_EQ(psx_lobby_join_info()->player_count, 5);
+}
+
+TEST_F(LobbyDispatch, ListedRoomsAreTimedOnceAndKeepTheirTimeWhileUnchanged) {
+  psx_lobby_set_game_identity(nullptr, "dev");
+  VoskRttProbe *room = nullptr;
+  ASSERT_EQ(vosk_rtt_probe_open(&room, nullptr), 0);
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  getsockname(room->fd, (sockaddr *)&a, &len);
+  const std::string ep = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  const std::string list = "{\"op\":\"lobby_list\",\"lobbies\":[{\"lobby_id\":\"a\",\"host_endpoint\":\"" + ep +
+                           "\"},{\"lobby_id\":\"b\",\"host_endpoint\":\"no.such.host:7\"}],\"players\":[]}";
+  handle_server_json(list.c_str());
+  ASSERT_TRUE(lobby_list_rtt_active());
+  PsxLobbyListEntry e{};
+  for (int i = 0; i < 3000 && lobby_list_rtt_active(); i++) {
+    vosk_rtt_probe_pump(room, nullptr);
+    lobby_list_rtt_pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(lobby_list_rtt_active());  // every pending room answered (names are never pinged)
+  psx_lobby_list_get(0, &e);
+  EXPECT_GE(e.rtt_ms, 0);
+  psx_lobby_list_get(1, &e);
+  EXPECT_EQ(e.rtt_ms, -1);
+  const int first = (psx_lobby_list_get(0, &e), e.rtt_ms);
+  handle_server_json(list.c_str());  // same room again: the time is kept
+  psx_lobby_list_get(0, &e);
+  EXPECT_EQ(e.rtt_ms, first);
+  vosk_rtt_probe_close(&room);
 }
 
 }  // namespace
