@@ -15,6 +15,11 @@ namespace MorvathenV4 {
 // `error` (when given) holds a sentence naming the file and the cause.
 bool write_file_atomically(const std::filesystem::path &path, std::string_view content, std::string *error = nullptr);
 
+// The same for secrets: the temporary file is owner-only (mode 0600) from
+// its creation, whatever the old file's permissions were.
+bool write_private_file_atomically(const std::filesystem::path &path, std::string_view content,
+                                   std::string *error = nullptr);
+
 }  // namespace MorvathenV4
 
 #endif

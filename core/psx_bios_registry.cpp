@@ -3,11 +3,10 @@
 #include "core/psx_bios_backend.h"
 
 /* configuration: the active BIOS backend and image record, its kernel
-   bodies and patch ranges, the registered backends, g_psx_bios_hle_hook. */
+   bodies and patch ranges, the registered backends, g_psx_bios_hle_hook.
+   The backends of the linked BIOS units are recorded by the units' static
+   initialisers before main and seed the registry. */
 extern "C" {
-extern const PsxBiosBackend OpenBIOS_psx_bios_backend __attribute__((weak));
-extern const PsxBiosBackend SCPH1001_psx_bios_backend __attribute__((weak));
-
 const PsxBiosBackend *psx_bios_active;
 PsxBiosImage psx_bios_image;
 const PsxKernelBody *psx_bios_kernel_bodies;
@@ -18,9 +17,13 @@ PsxBiosHleHook g_psx_bios_hle_hook;
 }
 
 namespace {
+/* Constant-initialised, so units may record themselves before any dynamic
+   initialiser of the runtime has run. */
+const PsxBiosBackend *s_linked[PSX_BIOS_REGISTRY_MAX];
+u32 s_linked_count;
 const PsxBiosBackend *s_registry[PSX_BIOS_REGISTRY_MAX];
 u32 s_count;
-bool s_seeded;
+u32 s_seeded_linked; /* linked backends the registry has taken in */
 
 int append(const PsxBiosBackend *b) {
   if (!b || !b->image) return 0;
@@ -31,22 +34,32 @@ int append(const PsxBiosBackend *b) {
   return 1;
 }
 
-/* The compiled-in units, open BIOS first; either may be absent from a build. */
+/* The linked units, bundled images (the open BIOS) first. */
 void seed() {
-  if (s_seeded) return;
-  s_seeded = true;
-  append(&OpenBIOS_psx_bios_backend);
-  append(&SCPH1001_psx_bios_backend);
+  if (s_seeded_linked == s_linked_count) return;
+  for (u32 i = 0; i < s_linked_count; i++) append(s_linked[i]);
+  s_seeded_linked = s_linked_count;
 }
-
-struct Seeder {
-  Seeder() { seed(); }
-} s_seeder;
 }  // namespace
+
+extern "C" int psx_unit_register_bios_backend(const PsxBiosBackend *b) {
+  if (!b || !b->image) return 0;
+  for (u32 i = 0; i < s_linked_count; i++)
+    if (s_linked[i] == b) return 1;
+  if (s_linked_count >= PSX_BIOS_REGISTRY_MAX) return 0;
+  u32 at = s_linked_count;
+  while (at > 0 && b->image->bundled && !s_linked[at - 1]->image->bundled) {
+    s_linked[at] = s_linked[at - 1];
+    at--;
+  }
+  s_linked[at] = b;
+  s_linked_count++;
+  return 1;
+}
 
 extern "C" void psx_bios_registry_reset(void) {
   s_count = 0;
-  s_seeded = false;
+  s_seeded_linked = 0;
   seed();
   psx_bios_active = nullptr;
   psx_bios_image = PsxBiosImage{};

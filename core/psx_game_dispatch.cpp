@@ -21,8 +21,6 @@
    diagnostics: the bail counters, g_dispatch_static_hits,
    g_debug_current_func_addr, g_psx_last_fn_entry, g_debug_last_store_pc. */
 extern "C" {
-extern const PsxGameTables k_psx_game_tables __attribute__((weak));
-extern const PsxEmbeddedExe k_psx_embedded_exe __attribute__((weak));
 s32 g_psx_dispatch_depth;
 u32 g_psx_call_bail;
 u64 g_psx_bail_first;
@@ -39,8 +37,12 @@ u32 g_psx_game_text_lo, g_psx_game_text_hi;
 }
 
 namespace {
-/* The tables in use: an override, else the linked game's (null when none is
-   linked). */
+/* What the linked game units recorded (null when none is linked) and the
+   tables in use: an override, else the linked game's. All constant-
+   initialised: the units record themselves from their static initialisers. */
+const PsxGameTables *s_linked_tables;
+const PsxEmbeddedExe *s_linked_exe;
+const PsxGameTables *s_override;
 const PsxGameTables *s_tables;
 
 void use_tables(const PsxGameTables *t) {
@@ -109,23 +111,33 @@ inline bool text_ok_at(const PsxGameDispatchEntry *e, EntryState *st) {
 inline bool text_ok(const PsxGameDispatchEntry *e) {
   return text_ok_at(e, state_of(e));
 }
-
-/* The linked game's tables are in use from the start. */
-const bool s_tables_set = (use_tables(&k_psx_game_tables), true);
 }  // namespace
+
+extern "C" int psx_unit_register_game_tables(const PsxGameTables *t) {
+  if (!t || s_linked_tables) return t && s_linked_tables == t;
+  s_linked_tables = t;
+  if (!s_override) use_tables(t);
+  return 1;
+}
+
+extern "C" int psx_unit_register_embedded_exe(const PsxEmbeddedExe *e) {
+  if (!e || !e->data || !e->size || s_linked_exe) return e && s_linked_exe == e;
+  s_linked_exe = e;
+  return 1;
+}
 
 extern "C" const PsxGameTables *psx_game_tables(void) {
   return tables();
 }
 
 extern "C" void psx_game_tables_override(const PsxGameTables *t) {
-  use_tables(t ? t : &k_psx_game_tables);
+  s_override = t;
+  use_tables(t ? t : s_linked_tables);
   s_state_tables = nullptr; /* another record may sit at the same address */
 }
 
 extern "C" const PsxEmbeddedExe *psx_embedded_exe(void) {
-  const PsxEmbeddedExe *e = &k_psx_embedded_exe;
-  return (e && e->data && e->size) ? e : nullptr;
+  return s_linked_exe;
 }
 
 extern "C" int psx_game_address_in_text(u32 a) {

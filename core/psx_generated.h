@@ -74,7 +74,7 @@ void fntrace_record(CPUState *ctx, u32 target);
 int fntrace_is_game_started(void);
 /* kind 1: a BIOS dispatch whose table entry lies under another segment view. */
 void psx_segment_miss_record_kind(u32 target, u32 canonical, u32 ra, u32 sp, u32 frame, u32 kind);
-extern u64 s_frame_count; /* the host's presented-frame counter */
+extern u64 s_frame_count; /* the machine's VBlank counter (core/machine) */
 int psx_game_address_in_text(u32 address);
 int dirty_ram_text_native_ok(u32 physical);
 int dirty_ram_is_dirty(u32 physical);
@@ -247,6 +247,15 @@ typedef struct PsxEmbeddedExe {
   u32 size;
 } PsxEmbeddedExe;
 extern const PsxEmbeddedExe k_psx_embedded_exe;
+
+/* ---- registration of the units a program links ----
+   The static initialiser of a linked unit records what it offers; the runtime
+   finds backends, tables and the embedded program only here, so one runtime
+   links with or without each unit. Each returns 1 when recorded, 0 when the
+   record is missing, empty or its slot is taken. */
+int psx_unit_register_bios_backend(const PsxBiosBackend *b);
+int psx_unit_register_game_tables(const PsxGameTables *t);
+int psx_unit_register_embedded_exe(const PsxEmbeddedExe *e);
 
 #ifdef __cplusplus
 }

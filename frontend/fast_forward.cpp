@@ -15,6 +15,7 @@ namespace {
 int s_turbo_skip;
 bool s_turbo_was_down;
 bool s_presentation_fast_forward;
+bool s_pad_toggle_was_down;
 
 void show_speed(int m, const char *suffix) {
   char text[64];
@@ -52,6 +53,13 @@ void fast_forward_toggle_flip(void) {
     host_osd_push("Fast forward: off", 900);
 }
 
+int fast_forward_pad_toggle(int down) {
+  const bool press = down && !s_pad_toggle_was_down;
+  s_pad_toggle_was_down = down != 0;
+  if (press) fast_forward_toggle_flip();
+  return press ? 1 : 0;
+}
+
 int fast_forward_step(int held, int m, double period_ms, double *wait_ms, int *present) {
   *wait_ms = 0;
   *present = 1;
@@ -69,6 +77,8 @@ int fast_forward_step(int held, int m, double period_ms, double *wait_ms, int *p
   *present = s_turbo_skip == 0;
   return 1;
 }
+
+void fast_forward_note_fast_frame(void) { s_presentation_fast_forward = true; }
 
 int psx_presentation_fast_forward(void) { return s_presentation_fast_forward ? 1 : 0; }
 

@@ -20,12 +20,17 @@ int fast_forward_parse_multiplier(const char *text);
 int manual_fast_forward_multiplier(void);
 /* Flips the latch and says so on screen. */
 void fast_forward_toggle_flip(void);
+/* Once a frame with the gamepad toggle binding's state: a press (up on the
+   frame before) flips the latch. 1 when it flipped. */
+int fast_forward_pad_toggle(int down);
 
 /* One frame of manual fast forward with multiplier `m` and frame period
    `period_ms`; `held` is the Turbo keys or the gamepad binding. 1 when
    active: `*wait_ms` is then the pacing wait (0: none) and `*present`
    whether this frame is shown; 0 leaves normal pacing. */
 int fast_forward_step(int held, int m, double period_ms, double *wait_ms, int *present);
+/* Load acceleration or movie skipping runs this frame fast as well. */
+void fast_forward_note_fast_frame(void);
 /* Whether the last frame ran fast forward. */
 int psx_presentation_fast_forward(void);
 /* Every boot: the skip counter starts again (the latch is kept). */

@@ -1,13 +1,16 @@
 #include "frontend/presenter.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "frontend/display_aspect.h"
+#include "frontend/frame_trail.h"
 #include "frontend/host_osd.h"
 #include "frontend/present_shot.h"
 #include "frontend/sdl_host.h"
+#include "frontend/smooth_60.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_dump.h"
 #include "gpu/gpu_render.h"
@@ -96,6 +99,7 @@ int presenter_init(int scale, uint64_t capture_frame, const char *out_dir) {
   const int s = scale < 1 ? 1 : scale > 4 ? 4 : scale;
   if (!grow(s_pixels, s_capacity, size_t(s) * s * kMaxW * (kMaxH + 1))) return -1;
   s_capture_frame = capture_frame;
+  g_smooth_60fps = smooth_60_parse(std::getenv("PSX_SMOOTH_60FPS"));
   s_out_dir = out_dir ? out_dir : ".";
   if (capture_frame) {
     int w = 0, h = 0;
@@ -117,6 +121,8 @@ void presenter_shutdown(void) {
 void presenter_reset(void) {
   s_disabled_shown = false;
   s_hold_valid = false;
+  smooth_60_reset();
+  frame_trail_reset();
 }
 
 int present_frame(uint64_t frame) {
@@ -126,6 +132,7 @@ int present_frame(uint64_t frame) {
   if (info.disabled || info.width == 0 || info.height == 0) {
     if (!s_disabled_shown) host_present_black();
     s_disabled_shown = true;
+    smooth_60_present(nullptr, 0, 0, 0);
     s_hold_valid = false;
     return 1;
   }
@@ -139,6 +146,9 @@ int present_frame(uint64_t frame) {
     stage_depth24(info, w, fh);
   else
     stage_15(info, w, h);
+  /* Presentation-only filters of 15-bit pictures; 24-bit movie frames stay as they are. */
+  smooth_60_present(s_pixels, u32(w), u32(h), !info.depth24);
+  if (!info.depth24) frame_trail_apply(s_pixels, u32(w) * u32(h));
   /* Guard row below the picture for linear filtering. */
   int upload_h = h;
   if (h < 576) {

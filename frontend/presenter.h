@@ -19,7 +19,8 @@ extern int g_video_aa; /* linear filtering when scaling; 1 */
    "display_NNNNNN.png" in `out_dir`. 0, or -1 when the buffer cannot be had. */
 int presenter_init(int scale, uint64_t capture_frame, const char *out_dir);
 void presenter_shutdown(void);
-/* Every boot: the black frame of a disabled display shows again. */
+/* Every boot: the black frame of a disabled display shows again and the
+   smoothing and trail filters start again. */
 void presenter_reset(void);
 /* Presents the current display as frame `frame`; 1 when something was shown. */
 int present_frame(uint64_t frame);

@@ -1,6 +1,10 @@
 #include "frontend/vblank_host.h"
 
 #include "core/fntrace.h"
+#include "core/machine/machine.h"
+#include "core/psx_bios_hle.h"
+#include "core/psx_netplay_hooks.h"
+#include "devices/mdec.h"
 #include "core/psx_video_timing.h"
 #include "devices/sio.h"
 #include "media/cdrom.h"
@@ -12,7 +16,10 @@
 #include "frontend/host_keymap.h"
 #include "frontend/host_warning.h"
 #include "frontend/key_state.h"
+#include "frontend/load_accel.h"
+#include "frontend/mod_frame_hooks.h"
 #include "frontend/modal_menus.h"
+#include "frontend/movie_skip.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
@@ -22,16 +29,14 @@
 
 namespace {
 
-uint64_t s_frame_count;
 u64 s_frame_pacer;
 uint32_t s_load_run;  // consecutive loading frames
 
-void note_diagnostics() {
-  const bool load = g_fntrace_game_started && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
+void note_diagnostics(u64 frame, bool load, bool accelerated) {
   s_load_run = load ? (s_load_run < 0x100000 ? s_load_run + 1 : s_load_run) : 0;
-  load_transition_note(s_frame_count, uint32_t(host_ticks_ms()), cdrom_data_read_active(), load, 0, s_load_run);
-  stack_profile_sample(s_frame_count);
-  fps_telemetry_tick(psx_host_perf_counter(), psx_host_perf_frequency(), s_frame_count, psx_video_timing_is_pal());
+  load_transition_note(frame, uint32_t(host_ticks_ms()), cdrom_data_read_active(), load, accelerated, s_load_run);
+  stack_profile_sample(frame);
+  fps_telemetry_tick(psx_host_perf_counter(), psx_host_perf_frequency(), frame, psx_video_timing_is_pal());
 }
 
 }  // namespace
@@ -40,29 +45,51 @@ extern "C" {
 
 void sdl_vblank_present(void *) {
   sync_guest_cadence_to_video_standard();
-  s_frame_count++;
+  /* The machine counts the VBlank before it calls here. */
+  const u64 frame = psx_machine_frame_count();
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
-  note_diagnostics();
+  /* Load acceleration and movie skipping: mod choices, never in netplay. */
+  const bool load = g_fntrace_game_started && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
+  const bool blocked = psx_netplay_active() || psx_netplay_is_resimulating();
+  const bool accelerated = load_accel_step(load, blocked, psx_bios_hle_boot_turbo_active()) != 0;
+  const bool skipping =
+      g_auto_skip_fmv && !blocked && movie_skip_step(mdec_get_decode_count(), cdrom_xa_stream_active()) != 0;
+  note_diagnostics(frame, load, accelerated);
   if (g_headless) {
     sio_set_pad_state_slot(0, 0xFFFF);
     sio_set_pad_state_slot(1, 0xFFFF);
+    if (skipping) movie_skip_apply();
     return;
   }
   vblank_host_input();
+  if (skipping) movie_skip_apply();
   refresh_host_display_cadence(0, 0);
   /* Fast forward changes only the pacing wait and which frames are shown. */
+  fast_forward_pad_toggle(hotkey_pad_binding_down(g_hotkey_pad_fast_forward_toggle));
   const bool turbo_held = host_keymap_down(HOTKEY_TURBO, host_keys_state(), host_mod_state()) ||
                           hotkey_pad_binding_down(g_hotkey_pad_fast_forward);
   double wait_ms = 0;
   int shown = 1;
+  bool paced = false;
   if (fast_forward_step(turbo_held, manual_fast_forward_multiplier(), g_frame_period_ms, &wait_ms, &shown)) {
     if (wait_ms > 0) frame_pacer_wait(&s_frame_pacer, wait_ms);
     if (!shown) return;
-  } else if (g_frame_period_ms > 0) {
-    frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+    paced = true;
   }
+  if (accelerated || skipping) fast_forward_note_fast_frame();
+  if (accelerated) {
+    const bool present = load_accel_pace(g_frame_period_ms, &wait_ms) != 0;
+    if (wait_ms > 0) {
+      frame_pacer_wait(&s_frame_pacer, wait_ms);
+      paced = true;
+    }
+    if (!present) return;
+  }
+  if (skipping && !movie_skip_present()) return;
+  if (!paced && g_frame_period_ms > 0) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
   refresh_adaptive_display_aspect();
-  present_frame(s_frame_count);
+  present_frame(frame);
+  mod_frame_hooks_run();
 }
 
 void vblank_host_input(void) {
@@ -76,14 +103,15 @@ void vblank_host_resync(void) {
 }
 
 uint64_t vblank_host_frame_count(void) {
-  return s_frame_count;
+  return psx_machine_frame_count();
 }
 
 void vblank_host_reset(void) {
-  s_frame_count = 0;
   s_frame_pacer = 0;
   s_load_run = 0;
   fast_forward_reset();
+  load_accel_reset();
+  movie_skip_reset();
   fps_telemetry_reset();
   presenter_reset();
   host_keys_release_all();

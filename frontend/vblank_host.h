@@ -17,11 +17,12 @@ extern "C" {
 void sdl_vblank_present(void *user);
 /* The window's events of this VBlank, then the pads sampled from them. */
 void vblank_host_input(void);
-/* VBlanks seen since the last boot; the first is frame 1. */
+/* The machine's VBlank count (kept by core/machine, restored with a state);
+   the first VBlank after boot is frame 1. */
 uint64_t vblank_host_frame_count(void);
 /* After a loaded state: the pacer starts again. */
 void vblank_host_resync(void);
-/* Every boot: the frame count and the pacer start again. */
+/* Every boot: the pacer and the frame filters start again. */
 void vblank_host_reset(void);
 
 #ifdef __cplusplus

@@ -100,9 +100,10 @@ bool from_pinned_seat(const VoskSession *s, const VoskSockAddr *from) {
    from there. */
 bool admit_sender(VoskSession *s, const VoskMessage *m, const VoskSockAddr *from) {
   const int seat = source_seat(m);
-  /* A direct transport with a known peer hears only that address (the hub
-     relays every seat through it): only the seat number is left to check. */
-  const bool direct_peer = !s->transport.hub && s->transport.peer_known;
+  /* A direct transport with a known peer, like ICE, hears only that peer
+     (the hub relays every seat through it): only the seat number is left to
+     check. */
+  const bool direct_peer = s->transport.mode == 2 || (!s->transport.hub && s->transport.peer_known);
   if (seat < 0) {
     if (direct_peer || from_pinned_seat(s, from)) return true;
     s->rx_spoofed++;
@@ -226,6 +227,7 @@ void vosk_session_destroy(VoskSession *s) {
   if (!s) return;
   vosk_session_state_free(s);
   vosk_transport_shutdown(&s->transport);
+  vosk_ice_agent_destroy(s->ice);
   free(s);
 }
 
@@ -274,6 +276,7 @@ void vosk_session_receive(VoskSession *s) {
 
 void vosk_session_pump(VoskSession *s) {
   if (!s) return;
+  if (s->ice && s->transport.mode == 2) vosk_session_ice_step(s);
   vosk_session_receive(s);
   const uint64_t now = vosk_session_now(s);
   handshake_timers(s, now);

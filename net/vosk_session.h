@@ -15,6 +15,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "net/vosk_ice_agent.h"
 #include "net/vosk_input_hist.h"
 #include "net/vosk_protocol.h"
 
@@ -40,6 +41,9 @@ typedef struct VoskSessionCallbacks {
   void (*sample_input)(uint32_t tick, VoskInputSlot *out, void *user);
   void (*publish)(uint32_t tick, const VoskInputSlot *inputs, uint32_t count, void *user);
   uint64_t (*now_ms)(void *user);
+  /* Optional: every outbound signalling record of the session's ICE agent,
+     for the host to forward to the peer. */
+  void (*on_signal)(const VoskIceSignal *signal, void *user);
   void *user;
 } VoskSessionCallbacks;
 
@@ -109,6 +113,10 @@ VoskSession *vosk_session_create(const VoskSessionConfig *config, const VoskSess
 void vosk_session_destroy(VoskSession *s);
 int vosk_session_start_lan(VoskSession *s, const char *bind, const char *peer);
 int vosk_session_start_lan_hub(VoskSession *s, const char *bind);
+/* ICE through the session's own agent; the session waits in state 0 until
+   the agent reports completed, and falls back to TURN relays on a stall. */
+int vosk_session_start_ice(VoskSession *s, const VoskIceConfig *config);
+void vosk_session_push_signal(VoskSession *s, const VoskIceSignal *signal);
 void vosk_session_pump(VoskSession *s);
 bool vosk_session_wait_recv(VoskSession *s, int32_t timeout_ms);
 bool vosk_session_is_running(VoskSession *s);

@@ -90,8 +90,11 @@ struct VoskSession {
   VoskSessionConfig config;
   VoskSessionCallbacks callbacks;
   VoskTransport transport;
+  VoskIceAgent *ice;
+  uint64_t ice_start, ice_completed;
+  uint32_t ice_fallback_ms, ice_private_ms, ice_dead_ms, ice_no_fallback;
   VoskMessage rx; /* the datagram being dispatched */
-  uint32_t state; /* 1 hello, 2 ready, 3 running */
+  uint32_t state; /* 0 waiting for ICE (or not started), 1 hello, 2 ready, 3 running */
   uint32_t is_host, observer;
   uint8_t wire_seat;
 
@@ -189,6 +192,8 @@ void vosk_session_state_pump(VoskSession *s);
 void vosk_session_state_free(VoskSession *s);
 void vosk_session_on_state(VoskSession *s, const VoskMessage *m);
 void vosk_session_on_rb(VoskSession *s, const VoskMessage *m);
+void vosk_session_ice_step(VoskSession *s);
+void vosk_session_ice_stats(VoskSession *s, VoskSessionStats *out);
 }
 
 #endif

@@ -58,7 +58,7 @@ void vosk_session_get_stats(VoskSession *s, VoskSessionStats *out) {
   out->desync_tick = s->desync_tick;
   out->desync_local_hash = s->desync_local;
   out->desync_remote_hash = s->desync_remote;
-  memcpy(out->ice_path, "lan", 4);
+  vosk_session_ice_stats(s, out);
   out->state_busy = vosk_session_xfer_active(s);
   const VoskStateReceiver *inbound = nullptr;
   for (const VoskStateReceiver &r : s->receivers)
@@ -100,8 +100,7 @@ void vosk_session_get_stats(VoskSession *s, VoskSessionStats *out) {
 }
 
 uint32_t vosk_session_ice_state(VoskSession *s) {
-  (void)s;
-  return 0;
+  return s && s->ice ? (uint32_t)vosk_ice_agent_state(s->ice) : 0u;
 }
 
 bool vosk_session_peer_disconnected(VoskSession *s, uint64_t timeout_ms) {

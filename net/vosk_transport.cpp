@@ -35,6 +35,12 @@ constexpr int kNothingWaiting = -2;
    error, kNothingWaiting. A direct transport with a known peer skips
    datagrams from any other address. */
 int read_socket(VoskTransport *t, void *buf, size_t cap, VoskSockAddr *from) {
+  if (t->mode == 2) {
+    if (!t->recv_cb) return -1;
+    size_t n = 0;
+    if (t->recv_cb(t->cb_user, buf, cap, &n) != 0 || n == 0) return kNothingWaiting;
+    return (int)n;
+  }
   for (;;) {
     int would_block = 0;
     int n = vosk_os_recvfrom(t->socket, buf, cap, from, &would_block);
@@ -98,8 +104,19 @@ int vosk_transport_start_lan_hub(VoskTransport *t, const char *bind) {
   return 0;
 }
 
+void vosk_transport_start_callbacks(VoskTransport *t, VoskTransportSend send, VoskTransportRecv recv, void *user) {
+  if (!t) return;
+  vosk_transport_shutdown(t);
+  t->mode = 2;
+  t->send_cb = send;
+  t->recv_cb = recv;
+  t->cb_user = user;
+}
+
 int vosk_transport_send(VoskTransport *t, const void *data, size_t length) {
-  if (!t || !data || !length || t->mode != 1 || t->socket < 0) return -1;
+  if (!t || !data || !length) return -1;
+  if (t->mode == 2) return t->send_cb ? t->send_cb(t->cb_user, data, length) : -1;
+  if (t->mode != 1 || t->socket < 0) return -1;
   if (t->hub) {
     int last = 0;
     for (int s = 1; s < VOSK_MAX_SEATS; s++) {
@@ -116,7 +133,7 @@ int vosk_transport_send(VoskTransport *t, const void *data, size_t length) {
 int vosk_transport_recv(VoskTransport *t, void *buf, size_t cap, VoskSockAddr *from) {
   if (!t || !buf) return -1;
   if (t->mode == 0) return 0;
-  if (t->socket < 0) return -1;
+  if (t->mode == 1 && t->socket < 0) return -1;
   VoskSockAddr sender;
   memset(&sender, 0, sizeof sender);
   if (!t->sim_env_read) {

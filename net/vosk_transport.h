@@ -1,6 +1,7 @@
 /* How a session's datagrams travel: one UDP socket straight to one peer
-   (direct) or a UDP socket on the host that relays every datagram to the
-   other seats (hub), optionally through the receive-side link simulator.
+   (direct), a UDP socket on the host that relays every datagram to the
+   other seats (hub), or a pair of callbacks into an ICE agent, optionally
+   through the receive-side link simulator.
    A hub seat's address is pinned by the session once that seat's handshake
    has been checked, and never re-pointed; the hub forwards only datagrams
    the session has accepted. Owned by the session, one thread. */
@@ -16,8 +17,13 @@ extern "C" {
 
 #define VOSK_MAX_SEATS 8
 
+/* Bytes sent or -1. */
+typedef int (*VoskTransportSend)(void *user, const void *data, size_t length);
+/* 0 with the datagram's length (0: nothing waiting), else failure. */
+typedef int (*VoskTransportRecv)(void *user, void *buf, size_t cap, size_t *length);
+
 typedef struct VoskTransport {
-  int32_t mode; /* 0 closed, 1 UDP socket */
+  int32_t mode; /* 0 closed, 1 UDP socket, 2 callbacks (ICE) */
   int32_t socket;
   VoskSockAddr peer;
   VoskSockAddr pending_peer;
@@ -27,6 +33,9 @@ typedef struct VoskTransport {
   int32_t hub;
   int32_t seat_present[VOSK_MAX_SEATS];
   VoskSockAddr seat_addr[VOSK_MAX_SEATS];
+  VoskTransportSend send_cb;
+  VoskTransportRecv recv_cb;
+  void *cb_user;
   VoskNetsim *sim;
   int32_t sim_env_read;
 } VoskTransport;
@@ -35,6 +44,8 @@ void vosk_transport_init(VoskTransport *t);
 void vosk_transport_shutdown(VoskTransport *t);
 int vosk_transport_start_lan(VoskTransport *t, const char *bind, const char *peer);
 int vosk_transport_start_lan_hub(VoskTransport *t, const char *bind);
+/* Callback mode: every datagram goes through send and recv with user. */
+void vosk_transport_start_callbacks(VoskTransport *t, VoskTransportSend send, VoskTransportRecv recv, void *user);
 /* Bytes sent, 0 for a hub that reaches no seat yet, -1 on failure. */
 int vosk_transport_send(VoskTransport *t, const void *data, size_t length);
 /* Length of one datagram, 0 when none is waiting, -1 on failure; the

@@ -22,7 +22,7 @@ VoskSession *make(uint8_t seat) {
   cfg.redundancy = 3;
   cfg.session_id = 0xB0B0u;
   cfg.magic = VOSK_PROTO_MAGIC;
-  VoskSessionCallbacks cb{sample, publish, nullptr, nullptr};
+  VoskSessionCallbacks cb{sample, publish, nullptr, nullptr, nullptr};
   return vosk_session_create(&cfg, &cb);
 }
 

@@ -44,7 +44,7 @@ void make(Seat *p, uint8_t seats, uint8_t seat, uint8_t delay = 3) {
   cfg.redundancy = 3;
   cfg.session_id = kSession;
   cfg.magic = VOSK_PROTO_MAGIC;
-  VoskSessionCallbacks cb{sample, publish, nullptr, p};
+  VoskSessionCallbacks cb{sample, publish, nullptr, nullptr, p};
   p->seat = seat;
   p->s = vosk_session_create(&cfg, &cb);
   ASSERT_NE(p->s, nullptr);
@@ -89,7 +89,7 @@ TEST(VoskSession, CreationRefusesBadConfigurations) {
   Seat p;
   VoskSessionConfig cfg{};
   cfg.seats = 9;
-  VoskSessionCallbacks cb{sample, publish, nullptr, &p};
+  VoskSessionCallbacks cb{sample, publish, nullptr, nullptr, &p};
   EXPECT_EQ(vosk_session_create(&cfg, &cb), nullptr);
   cfg.seats = 2;
   cfg.local_seat = 3;

@@ -93,7 +93,8 @@ def build(args):
     try:
         units = os.path.join(work, "units")
         tool = os.path.join(args.toolchain, "morvathen-bios")
-        emit = [tool, "bios", args.dump, units, "--unit", args.stem, "--image-id", args.stem, "--bundled", "0"]
+        emit = [tool, "bios", args.dump, units, "--unit", args.stem, "--image-id", args.stem, "--bundled", "0",
+                "--registrar", "0"]
         listing = os.path.join(args.toolchain, "profiles", args.stem + ".listing")
         if os.path.isfile(listing):
             emit += ["--listing", listing]

@@ -2,7 +2,12 @@
 // generated-code contract.
 //
 //   psxrecomp bios <rom> <outdir> [--unit OpenBIOS] [--image-id OPENBIOS] [--bundled 1] [--parts N] [--listing <file>]
+//             [--registrar 1]
 //   psxrecomp exe <exe> <outdir> [--unit SLUS_007.43] [--parts N] [--listing <file>] [--game-config <game.toml>]
+//             [--registrar 1]
+//
+// A unit linked into a program records its backend or tables from its static
+// initialiser; --registrar 0 leaves that out for units loaded as modules.
 //
 // The game configuration's data_shards.funcs name the functions whose entry
 // and return offer their calls to data shards.
@@ -28,7 +33,9 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: psxrecomp bios <rom> <outdir> [--unit NAME] [--image-id ID] [--bundled 0|1] [--parts N] [--listing FILE]\n"
-               "       psxrecomp exe <exe> <outdir> [--unit NAME] [--parts N] [--listing FILE] [--game-config FILE]\n");
+               "                 [--registrar 0|1]\n"
+               "       psxrecomp exe <exe> <outdir> [--unit NAME] [--parts N] [--listing FILE] [--game-config FILE]\n"
+               "                 [--registrar 0|1]\n");
   return 2;
 }
 
@@ -67,6 +74,7 @@ int main(int argc, char **argv) {
       if (cfg.parts < 1 || cfg.parts > 100) return usage();
     } else if (a == "--listing") listing_path = v;
     else if (a == "--game-config") game_config_path = v;
+    else if (a == "--registrar" && (v == "0" || v == "1")) cfg.registrar = v == "1";
     else return usage();
   }
   try {

@@ -21,6 +21,7 @@ struct UnitConfig {
   int parts = 0;         // function files <unit>_full_00 .. _NN; 0: the kernel's in one <unit>_full.c,
                          // the game's in one <unit>_full_00.c
   std::set<uint32_t> shard_funcs;  // entries whose calls data shards may memoise
+  bool registrar = true;           // the dispatch unit records its backend or tables at start-up
 };
 
 // Name of the generated function for a discovered function.

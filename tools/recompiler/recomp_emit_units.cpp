@@ -23,8 +23,11 @@ std::string header(const Program &p, const char *what) {
       what, base.c_str());
 }
 
-std::string init_fn(const std::string &tag) {
-  return fmt("__attribute__((constructor)) static void psx_unit_init_%s(void) { g_psx_cps_mode = 1; }\n", tag.c_str());
+// The unit's static initialiser; `record` is a registration call for a unit
+// linked into a program.
+std::string init_fn(const std::string &tag, const std::string &record = "") {
+  return fmt("__attribute__((constructor)) static void psx_unit_init_%s(void) {\n  g_psx_cps_mode = 1;\n%s}\n",
+             tag.c_str(), record.c_str());
 }
 
 struct Row {
@@ -161,7 +164,8 @@ std::vector<UnitFile> bios_units(const UnitConfig &cfg, const Program &p, const 
       fmt("const PsxBiosBackend %s_psx_bios_backend = {\n  &%s_psx_bios_image, %s_psx_dispatch, %s_psx_dispatch_call,\n"
           "  %s_psx_bios_kernel_bodies, %zuu, %s_psx_bios_kernel_patch_ranges, %zuu};\n\n",
           U.c_str(), U.c_str(), U.c_str(), U.c_str(), U.c_str(), bodies.size(), U.c_str(), pr.size());
-  disp.text += init_fn("dispatch");
+  disp.text +=
+      init_fn("dispatch", cfg.registrar ? fmt("  psx_unit_register_bios_backend(&%s_psx_bios_backend);\n", U.c_str()) : "");
   out.push_back(std::move(disp));
   return out;
 }
@@ -229,7 +233,7 @@ std::vector<UnitFile> game_units(const UnitConfig &cfg, const Program &p, const 
       fmt("const PsxGameTables k_psx_game_tables = {\n  k_psx_game_dispatch_index, %uu, 0x%08Xu,\n"
           "  k_psx_game_dispatch, %zuu,\n  k_psx_game_code_ranges, %zuu,\n  0x%08Xu, 0x%08Xu, 0x%08Xu};\n\n",
           index_count, base, entries.size(), ranges.size(), text_lo, text_lo + p.exe.t_size, p.exe.pc0);
-  disp.text += init_fn("dispatch");
+  disp.text += init_fn("dispatch", cfg.registrar ? "  psx_unit_register_game_tables(&k_psx_game_tables);\n" : "");
   out.push_back(std::move(disp));
   return out;
 }

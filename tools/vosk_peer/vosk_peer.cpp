@@ -170,7 +170,7 @@ int main(int argc, char **argv) {
   cfg.redundancy = 3;
   cfg.session_id = p.opt.session_id;
   cfg.magic = VOSK_PROTO_MAGIC;
-  VoskSessionCallbacks cb{sample, publish, nullptr, &p};
+  VoskSessionCallbacks cb{sample, publish, nullptr, nullptr, &p};
   p.session = vosk_session_create(&cfg, &cb);
   if (!p.session) return 1;
   const bool hub = p.opt.seat == 0 && p.opt.seats > 2;

@@ -83,3 +83,16 @@ TEST(FastForward, LatchRunsWithoutHoldingAndNoPeriodMeansNoWait) {
   EXPECT_EQ(run({0}, 3, 16.0)[0].active, 0);
   EXPECT_EQ(psx_presentation_fast_forward(), 0);
 }
+
+TEST(FastForward, GamepadToggleFlipsOnEachPressOnly) {
+  g_manual_turbo_latched = 0;
+  fast_forward_pad_toggle(0);
+  // Held for three frames, released, pressed again.
+  const int down[] = {1, 1, 1, 0, 1, 0, 0};
+  const int flipped[] = {1, 0, 0, 0, 1, 0, 0};
+  const int latched[] = {1, 1, 1, 1, 0, 0, 0};
+  for (size_t i = 0; i < sizeof down / sizeof down[0]; ++i) {
+    EXPECT_EQ(fast_forward_pad_toggle(down[i]), flipped[i]) << "frame " << i;
+    EXPECT_EQ(g_manual_turbo_latched, latched[i]) << "frame " << i;
+  }
+}

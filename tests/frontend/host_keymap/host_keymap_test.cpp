@@ -34,7 +34,8 @@ struct Keymap : ::testing::Test {
 
 TEST_F(Keymap, BuiltInKeysAndTheirLabels) {
   host_keymap_load(nullptr);
-  const char *want[] = {"Alt+RETURN", "TAB", "KEYPAD +", "KEYPAD -", "F", "F8", "F7", "F6", "F9"};
+  const char *want[] = {"Alt+RETURN", "TAB", "KEYPAD +", "KEYPAD -", "F", "F8", "F7", "F6", "F9", "F12"};
+  static_assert(sizeof want / sizeof want[0] == HOTKEY_ACTIONS);
   for (int a = 0; a < HOTKEY_ACTIONS; ++a) EXPECT_EQ(label(a), want[a]) << a;
   const HotkeyAction *full = host_keymap_action(HOTKEY_FULLSCREEN);
   ASSERT_EQ(full->count, 2);
@@ -53,7 +54,7 @@ TEST_F(Keymap, BuiltInKeysAndTheirLabels) {
   EXPECT_EQ(host_keymap_down(HOTKEY_TURBO, keys, 0), 1);
   EXPECT_EQ(host_keymap_down(HOTKEY_TURBO, keys, kLShift), 0);
   EXPECT_EQ(host_keymap_match_event(HOTKEY_TURBO, kTab, kTabSc, 0), 1);
-  EXPECT_EQ(host_keymap_match_event(9, kTab, kTabSc, 0), 0);  // no such action
+  EXPECT_EQ(host_keymap_match_event(HOTKEY_ACTIONS, kTab, kTabSc, 0), 0);  // no such action
 }
 
 TEST_F(Keymap, LinesReplaceTheDefaultsAndNoneUnbinds) {

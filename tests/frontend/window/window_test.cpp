@@ -248,4 +248,30 @@ TEST_F(Window_, ARewindJumpBackEndsTheRunAsTheRunWithoutIt) {
   EXPECT_EQ(digest_of(out), plain) << out;
 }
 
+// Fast forward latched with F9 and 60 fps smoothing change only host pacing
+// and what is shown; F12 writes a screenshot into "screenshots".
+TEST_F(Window_, FastForwardAndSmoothingEndTheRunAsTheRunWithoutThem) {
+  const std::string plain = plain_digest(*this);
+  ASSERT_NE(plain, "");
+  Child run;
+  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_RUN_DIGEST=1",
+                         "PSX_FAST_FORWARD_SPEED=max", "PSX_SMOOTH_60FPS=1",
+                         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                        t.path(), t / "out2.txt"));
+  ASSERT_TRUE(run.wait_for_output("morvathen: present cadence: ")) << run.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F12"));
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F9"));
+  ASSERT_EQ(run.wait_exit(), 0) << run.output();
+  const std::string out = run.output();
+  EXPECT_EQ(count_of(out, "demo: done"), 1u) << out;
+  EXPECT_EQ(digest_of(out), plain) << out;
+  size_t shots = 0;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator(t / "screenshots", ec))
+    shots += e.path().filename().string().starts_with("morvathen_") && e.path().extension() == ".png" &&
+             fs::file_size(e.path()) > 0;
+  EXPECT_EQ(shots, 1u) << out;
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // psxrecomp on our kernel ROM: without --parts the functions go to one file;
 // with --parts N to N files that between them define every function of the
-// single file once, with the same code, beside the same dispatch unit.
+// single file once, with the same code, beside the same dispatch unit; the
+// dispatch unit's start-up record of its backend.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,22 @@ TEST_F(KernelParts, PartsOutOfRangeAreRefused) {
     EXPECT_EQ(recompile("out", std::string(" --parts ") + n), 2);
     EXPECT_FALSE(fs::exists(dir_ / "out"));
   }
+}
+
+// A unit linked into a program records its backend from its static
+// initialiser; a unit built for loading as a module leaves that to its loader.
+TEST_F(KernelParts, DispatchUnitRecordsItsBackendUnlessAskedNotTo) {
+  ASSERT_EQ(recompile("linked", ""), 0);
+  ASSERT_EQ(recompile("module", " --registrar 0"), 0);
+  const std::string call = "psx_unit_register_bios_backend(&OpenBIOS_psx_bios_backend);";
+  const std::string linked = slurp(dir_ / "linked" / "OpenBIOS_dispatch.c");
+  const size_t init = linked.find("psx_unit_init_dispatch(void)");
+  ASSERT_NE(init, std::string::npos);
+  EXPECT_NE(linked.find(call, init), std::string::npos);
+  const std::string module = slurp(dir_ / "module" / "OpenBIOS_dispatch.c");
+  EXPECT_NE(module.find("psx_unit_init_dispatch(void)"), std::string::npos);
+  EXPECT_EQ(module.find("psx_unit_register_"), std::string::npos);
+  EXPECT_EQ(recompile("bad", " --registrar 2"), 2);
 }
 
 }  // namespace
