@@ -1,22 +1,21 @@
 #include "net/vosk_account.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "net/psx_lobby_json.h"
+#include "net/vosk_browser.h"
 #include "net/vosk_http.h"
+#include "net/vosk_secret_file.h"
 
 namespace {
 
@@ -43,19 +42,14 @@ struct VoskAccount {
 VoskAccount g_acc;
 std::mutex g_mu;
 std::string g_secret_path;
-VoskUrlOpener g_opener = nullptr;
+VoskUrlOpener g_opener = vosk_open_url;
 /* Main-thread copies handed out by the accessors. */
 Texts g_view;
 
 std::string secret_path() {
   if (!g_secret_path.empty()) return g_secret_path;
-  const char *state = getenv("XDG_STATE_HOME");
-  const char *home = getenv("HOME");
-  std::filesystem::path dir = state && *state ? std::filesystem::path(state)
-                              : home && *home ? std::filesystem::path(home) / ".local" / "state"
-                                              : std::filesystem::path();
-  if (dir.empty()) return "";
-  return (dir / "morvathen" / "netplay_secret").string();
+  char buf[512];
+  return vosk_secret_file_path(buf, sizeof buf) == 0 ? std::string(buf) : std::string();
 }
 
 std::string hex(const unsigned char *d, size_t n) {
@@ -68,29 +62,14 @@ std::string hex(const unsigned char *d, size_t n) {
   return s;
 }
 
-/* Written to a temporary name with mode 0600, flushed, then renamed. */
 bool store_secret(const std::string &player, const std::string &secret) {
   const std::string path = secret_path();
-  if (path.empty()) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const std::string tmp = path + ".tmp";
-  (void)unlink(tmp.c_str());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const std::string line = player + " " + secret + "\n";
-  bool ok = write(fd, line.data(), line.size()) == (ssize_t)line.size() && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    (void)unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return !path.empty() && vosk_secret_file_write(path.c_str(), player.c_str(), secret.c_str()) == 0;
 }
 
 void forget_secret() {
   const std::string path = secret_path();
-  if (!path.empty()) (void)unlink(path.c_str());
+  if (!path.empty()) (void)vosk_secret_file_remove(path.c_str());
   std::lock_guard<std::mutex> g(g_mu);
   g_acc.t.secret.clear();
   g_acc.t.player_id.clear();
@@ -98,18 +77,10 @@ void forget_secret() {
 
 void read_secret_file() {
   const std::string path = secret_path();
-  FILE *f = path.empty() ? nullptr : fopen(path.c_str(), "r");
-  if (!f) return;
-  char buf[168] = "";
-  size_t n = fread(buf, 1, sizeof buf - 1, f);
-  fclose(f);
-  buf[n] = '\0';
-  buf[strcspn(buf, "\r\n")] = '\0';
-  char *blank = strchr(buf, ' ');
-  if (!blank || blank == buf || !blank[1]) return;
-  *blank = '\0';
-  g_acc.t.player_id = std::string(buf).substr(0, 63);
-  g_acc.t.secret = std::string(blank + 1).substr(0, 95);
+  char id[64], secret[96];
+  if (path.empty() || vosk_secret_file_read(path.c_str(), id, sizeof id, secret, sizeof secret) != 0) return;
+  g_acc.t.player_id = id;
+  g_acc.t.secret = secret;
 }
 
 std::string esc(const std::string &s, size_t cap) {

@@ -1,6 +1,6 @@
 /* Account sign-in with the lobby service: a device sign-in through the
-   browser, then challenge-response proofs over a per-player secret kept in a
-   file of mode 0600. Every request runs on one worker thread at a time; no
+   browser, then challenge-response proofs over a per-player secret kept in
+   the secret file (the user's state directory unless a path is set). Every request runs on one worker thread at a time; no
    call waits for the network. */
 #ifndef MORV_NET_VOSK_ACCOUNT_H
 #define MORV_NET_VOSK_ACCOUNT_H
@@ -16,6 +16,7 @@ enum { VOSK_ACCOUNT_SIGNED_OUT = 0, VOSK_ACCOUNT_WORKING = 1, VOSK_ACCOUNT_SIGNE
 typedef int (*VoskUrlOpener)(const char *url);
 
 void vosk_account_set_secret_path(const char *path);
+/* The browser opener (vosk_open_url unless set). */
 void vosk_account_set_url_opener(VoskUrlOpener open);
 /* ws:// and wss:// lobby URLs; wss:// (or a plain host) sends the requests
    over TLS, ws:// only to loopback unless PSX_NET_LOBBY_ALLOW_PLAIN=1. */
