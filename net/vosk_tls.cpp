@@ -1,0 +1,54 @@
+#include "net/vosk_tls.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <mutex>
+
+namespace {
+
+SSL_CTX *tls_context() {
+  static std::once_flag once;
+  static SSL_CTX *ctx = nullptr;
+  std::call_once(once, [] {
+    ctx = SSL_CTX_new(TLS_client_method());
+    if (!ctx) return;
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
+      SSL_CTX_free(ctx);
+      ctx = nullptr;
+    }
+  });
+  return ctx;
+}
+
+}  // namespace
+
+extern "C" {
+
+SSL *vosk_tls_connect(int fd, const char *host) {
+  SSL_CTX *ctx = tls_context();
+  if (!ctx || !host) return nullptr;
+  SSL *ssl = SSL_new(ctx);
+  if (!ssl) return nullptr;
+  SSL_set_fd(ssl, fd);
+  SSL_set_tlsext_host_name(ssl, host);
+  SSL_set1_host(ssl, host);
+  if (SSL_connect(ssl) != 1 || SSL_get_verify_result(ssl) != X509_V_OK) {
+    ERR_clear_error();
+    SSL_free(ssl);
+    return nullptr;
+  }
+  return ssl;
+}
+
+int vosk_plain_allowed(const char *h) {
+  const char *v = getenv("PSX_NET_LOBBY_ALLOW_PLAIN");
+  if (v && v[0] == '1') return 1;
+  return h && (strncmp(h, "127.", 4) == 0 || strcmp(h, "::1") == 0 || strcmp(h, "localhost") == 0);
+}
+
+}  // extern "C"
