@@ -12,7 +12,7 @@ packages=(
   xvfb xauth zenity libx11-dev
   mame-tools genisoimage xorriso xdelta3 zip unzip sox
   clang libclang-rt-14-dev
-  libnice-dev coturn libzip-dev libssl-dev openssl iproute2 libboost-dev
+  libnice-dev coturn libssl-dev openssl iproute2 libboost-dev
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
