@@ -43,6 +43,11 @@ function(morv_link_runtime target)
     return()
   endif()
   set(libs ${ARGN} ${MORV_RUNTIME_AREAS})
+  # The network library writes its secret file through psx_config's atomic
+  # writer: whatever links it links both in the group.
+  if(psx_net IN_LIST libs OR psx_frontend IN_LIST libs OR psx_netplay IN_LIST libs)
+    list(APPEND libs psx_net psx_config)
+  endif()
   list(REMOVE_DUPLICATES libs)
   get_target_property(faked ${target} MORV_RUNTIME_FAKED)
   if(faked)
