@@ -16,12 +16,14 @@ int prim_semi() {
   return g_vk.semi_en ? g_vk.semi_mode : -1;
 }
 
-// Every pixel is sampled just right of and below its top-left corner (the
-// console's top-left rule on integer vertices).
+// Vertices move by half a scaled pixel so that pixel centres sample the
+// console's pixel corners; the rasteriser's top-left rule then matches the
+// console's on integer vertices. A further 1/2048 pixel to the left breaks
+// ties of vertical edges towards the console's side.
 void bias(float *out) {
   const float S = (float)g_vk.scale;
-  out[0] = (0.5f - 2.0f / 256.0f) / S;
-  out[1] = (0.5f - 1.0f / 256.0f) / S;
+  out[0] = (0.5f - 1.0f / 2048.0f) / S;
+  out[1] = 0.5f / S;
 }
 
 // The bounds of a primitive clipped to the drawing area, as drawn on the
@@ -300,8 +302,9 @@ void tex_push(VkCommandBuffer cb, int pass) {
     int32_t pass, mask_set, filter;
     float filter_shift;
     int32_t twin[4];
+    int32_t quarter;
   } p{};
-  static_assert(sizeof p == 48, "textured push block");
+  static_assert(sizeof p == 52, "textured push block");
   bias(p.bias);
   p.half_width = 512.0f;
   p.pass = pass;
@@ -309,6 +312,7 @@ void tex_push(VkCommandBuffer cb, int pass) {
   p.filter = s.tb_filter;
   p.filter_shift = 0.5f / (float)s.scale - 0.015625f;
   std::copy(s.tb_twin, s.tb_twin + 4, p.twin);
+  p.quarter = pass == 2 && s.tb_semi == 3;
   vk.CmdPushConstants(cb, s.pl_tex, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof p, &p);
 }
 
@@ -345,10 +349,12 @@ void vk_flush_geometry() {
   vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
   struct {
     float bias[2], x_shift, half_width;
+    int32_t quarter;
   } push{};
   bias(push.bias);
   push.half_width = 512.0f;
-  vk.CmdPushConstants(cb, s.pl_geo, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof push, &push);
+  push.quarter = s.geo_semi == 3;
+  vk.CmdPushConstants(cb, s.pl_geo, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof push, &push);
   const VkDeviceSize zero = 0;
   vk.CmdBindVertexBuffers(cb, 0, 1, &s.vbuf, &zero);
   vk_draw(cb, count, first);

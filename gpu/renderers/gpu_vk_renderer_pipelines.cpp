@@ -1,8 +1,10 @@
 // Vulkan backend: the render pass over the VRAM image, descriptor sets,
 // pipeline layouts, shader modules, the pack compute pipeline and the
 // cache of graphics pipelines (kind x blend type x stencil mode x colour
-// writes). The stencil holds each pixel's mask bit; blending works on the
-// 5-bit channels stored as c << 3, which the attachment keeps exactly.
+// writes). The stencil holds each pixel's mask bit. Channels are stored as
+// c << 3 plus a remainder below 8 that only halving blends leave (so c is
+// always the stored value >> 3): sources are exact multiples of 8, and the
+// quarter of mode 3 is taken by the programs, not by a blend constant.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -220,11 +222,7 @@ void blend_state(int blend, VkPipelineColorBlendAttachmentState *a, float *const
     case 3:  // B - F
       a->colorBlendOp = VK_BLEND_OP_REVERSE_SUBTRACT;
       break;
-    case 4:  // B + F / 4
-      *constant = 0.25f;
-      a->srcColorBlendFactor = VK_BLEND_FACTOR_CONSTANT_COLOR;
-      break;
-    default:  // opaque, B + F
+    default:  // opaque, B + F, and B + F / 4 (the program divides F)
       break;
   }
 }
@@ -235,8 +233,8 @@ bool vk_build_pipelines() {
   VkState &s = g_vk;
   if (!make_render_pass() || !make_descriptors()) return false;
   const VkShaderStageFlags vf = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
-  if (!make_layout(nullptr, 16, VK_SHADER_STAGE_VERTEX_BIT, &s.pl_geo)) return fail("pl geo");
-  if (!make_layout(&s.dsl_tex, 48, vf, &s.pl_tex)) return fail("pl tex");
+  if (!make_layout(nullptr, 20, vf, &s.pl_geo)) return fail("pl geo");
+  if (!make_layout(&s.dsl_tex, 52, vf, &s.pl_tex)) return fail("pl tex");
   if (!make_layout(&s.dsl_blit, 48, vf, &s.pl_blit)) return fail("pl blit");
   if (!make_layout(&s.dsl_pack, 12, VK_SHADER_STAGE_COMPUTE_BIT, &s.pl_pack)) return fail("pl pack");
   s.mod[0] = make_module(vk_spv_geo_vert, sizeof vk_spv_geo_vert);

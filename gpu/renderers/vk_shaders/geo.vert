@@ -6,6 +6,7 @@ layout(push_constant) uniform Push {
   vec2 bias;
   float x_shift;
   float half_width;
+  int quarter;
 } pc;
 layout(location = 0) out vec4 v_col;
 void main() {

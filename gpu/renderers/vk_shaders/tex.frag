@@ -1,7 +1,8 @@
 #version 450
 // Texels and CLUT entries from the raw 16-bit VRAM mirror; pass 1 keeps the
 // texels without bit 15, pass 2 those with it, pass 0 all. Output colours
-// are 5-bit values stored as c << 3, alpha the mask bit.
+// are 5-bit values stored as c << 3, alpha the mask bit; texels blended in
+// semi-transparency mode 3 are divided by 4 here as the console divides them.
 layout(location = 0) noperspective in vec2 v_uv;
 layout(location = 1) smooth in vec2 v_uv_p;
 layout(location = 2) noperspective in vec3 v_col;
@@ -21,6 +22,7 @@ layout(push_constant) uniform Push {
   int filter_on;
   float filter_shift;
   ivec4 twin;
+  int quarter;
 } pc;
 layout(location = 0) out vec4 o_col;
 
@@ -84,5 +86,6 @@ void main() {
     vec3 m = floor(v_col * 255.0 + 0.5);
     c5 = min(floor(c5 * m / 128.0), vec3(31.0));
   }
+  if (pc.quarter != 0) c5 = floor(c5 / 4.0);
   o_col = vec4(c5 * 8.0 / 255.0, stp || pc.mask_set != 0 ? 1.0 : 0.0);
 }

@@ -17,6 +17,7 @@ layout(push_constant) uniform Push {
   int filter_on;
   float filter_shift;
   ivec4 twin;
+  int quarter;
 } pc;
 layout(location = 0) noperspective out vec2 v_uv;
 layout(location = 1) smooth out vec2 v_uv_p;

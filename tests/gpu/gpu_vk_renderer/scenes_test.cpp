@@ -28,13 +28,6 @@ std::vector<u16> vram_after(const Scene &s, bool vulkan, int scale) {
   return std::vector<u16>(v, v + 1024 * 512);
 }
 
-// Mesa's software Vulkan driver rounds the products of its blender on its
-// own: where semi-transparent texels blend over texels, a channel may land
-// 1 above the console's result on more pixels than the scene allows.
-int allowed_mismatches(const Scene &s) {
-  return std::string(s.name) == "SemiTransparentSpritesInEachMode" ? 600 : s.max_mismatch;
-}
-
 struct VkScenes : ::testing::TestWithParam<std::tuple<Scene, int>> {};
 
 }  // namespace
@@ -48,7 +41,7 @@ TEST_P(VkScenes, VramEqualsTheSoftwareReference) {
   vk_renderer_shutdown();
   const Diff d = compare(want, got);
   std::printf("%s at %dx: %d pixels differ, channels by up to %d\n", s.name, scale, d.mismatches, d.max_channel);
-  EXPECT_LE(d.mismatches, allowed_mismatches(s)) << "software/vulkan:" << d.first;
+  EXPECT_LE(d.mismatches, s.max_mismatch) << "software/vulkan:" << d.first;
   if (d.mismatches) {
     EXPECT_LE(d.max_channel, s.max_channel);
   }
