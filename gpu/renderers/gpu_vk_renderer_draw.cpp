@@ -271,6 +271,9 @@ void rect_axis(int *a0, int *a1, int *lim_lo, int *lim_hi) {
 }
 
 void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y, u16 texpage) {
+  // Pixel centres sample texel planes on integer values; a mirrored axis
+  // steps down from its raised start and so sits a little below it.
+  const float mu = u1 < u0 ? 1.0f / 64.0f : 0.0f, mv = v1 < v0 ? 1.0f / 64.0f : 0.0f;
   int lu0, lu1, lv0, lv1;
   rect_axis(&u0, &u1, &lu0, &lu1);
   rect_axis(&v0, &v1, &lv0, &lv1);
@@ -278,12 +281,13 @@ void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u
   modulation_rgb(rgb);
   const float *c = rgb[0];
   const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
-  const TexVertex a[3] = {{X0, Y0, (float)u0, (float)v0, c[0], c[1], c[2]},
-                          {X1, Y0, (float)u1, (float)v0, c[0], c[1], c[2]},
-                          {X0, Y1, (float)u0, (float)v1, c[0], c[1], c[2]}};
-  const TexVertex b[3] = {{X1, Y0, (float)u1, (float)v0, c[0], c[1], c[2]},
-                          {X0, Y1, (float)u0, (float)v1, c[0], c[1], c[2]},
-                          {X1, Y1, (float)u1, (float)v1, c[0], c[1], c[2]}};
+  const float U0 = (float)u0 - mu, U1 = (float)u1 - mu, V0 = (float)v0 - mv, V1 = (float)v1 - mv;
+  const TexVertex a[3] = {{X0, Y0, U0, V0, c[0], c[1], c[2]},
+                          {X1, Y0, U1, V0, c[0], c[1], c[2]},
+                          {X0, Y1, U0, V1, c[0], c[1], c[2]}};
+  const TexVertex b[3] = {{X1, Y0, U1, V0, c[0], c[1], c[2]},
+                          {X0, Y1, U0, V1, c[0], c[1], c[2]},
+                          {X1, Y1, U1, V1, c[0], c[1], c[2]}};
   // Rectangles take no sub-pixel or perspective values and keep them for
   // the next triangle.
   VkState &s = g_vk;
