@@ -79,13 +79,31 @@ void note_unsupported(u32 pc, u32 w, const char *reason) {
 }
 
 /* An exception the interpreter raises itself (the fetch address error, the
-   reserved instruction): EPC, CAUSE, the pushed mode bits and the vector. */
-void raise_exception(CPUState *ctx, u32 code, u32 epc, bool delay_slot) {
+   reserved instruction, a debug break): EPC, CAUSE, the pushed mode bits and
+   the vector (offset 0x80 the general one, 0x40 the debug break's). */
+void raise_exception(CPUState *ctx, u32 code, u32 epc, bool delay_slot, u32 vector = 0x80u) {
   u32 &sr = ctx->cop0[kSR];
   ctx->cop0[kEPC] = epc;
   ctx->cop0[kCAUSE] = (ctx->cop0[kCAUSE] & 0x7FFFFF83u) | (code << 2) | (delay_slot ? 0x80000000u : 0u);
   sr = ((sr << 2) & 0x3Cu) | (sr & ~0x3Fu);
-  ctx->pc = (sr & 0x400000u) ? 0xBFC00180u : 0x80000080u;
+  ctx->pc = ((sr & 0x400000u) ? 0xBFC00100u : 0x80000000u) + vector;
+}
+
+/* COP0 data-write breaks: DCIC (r7) with both super-master bits (23, 31),
+   the master bit 30, data access (25) and write (27) set, and the store's
+   address equal to BDA (r5) in the bits of BDAM (r9). */
+constexpr u32 kDCIC = 7, kBDA = 5, kBDAM = 9, kWriteBreakOn = 0xCA800000u;
+
+inline bool write_break(const CPUState *ctx, u32 ea) {
+  return PSX_UNLIKELY((ctx->cop0[kDCIC] & kWriteBreakOn) == kWriteBreakOn) &&
+         ((ea ^ ctx->cop0[kBDA]) & ctx->cop0[kBDAM]) == 0;
+}
+
+/* A break after the store at pc: DCIC's status bits (any break, data, data
+   write) and the debug vector with the breakpoint code 09h. */
+void take_write_break(CPUState *ctx, u32 pc) {
+  ctx->cop0[kDCIC] |= 0x15u;
+  raise_exception(ctx, 9, pc, false, 0x40u);
 }
 
 /* The issue of the instruction at pc: its fetch (RAM through the cache of
@@ -126,6 +144,15 @@ struct Pending {
 };
 
 enum Result { kSeq, kFlow };
+
+/* A misaligned load (AdEL, 4) or store (AdES, 5): BadVaddr and the guest's
+   exception with EPC at the instruction, also in a delay slot (where the
+   branch still decides the next PC). */
+Result address_error(CPUState *ctx, u32 code, u32 ea, u32 pc) {
+  ctx->cop0[8] = ea;
+  raise_exception(ctx, code, pc, false);
+  return kFlow;
+}
 
 /* A signed add or subtract that overflowed raises its exception at pc. */
 inline void overflow_check(CPUState *ctx, u32 pc, u32 ovf) {
@@ -353,19 +380,28 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
     case INTERP_H_LBU: load_result(psx_cyc_load_byte_fast(ctx, S() + op.imm, op.rt, 1u << op.rs)); return kSeq;
     case INTERP_H_LH: {
       const u32 ea = S() + op.imm;
-      if (ea & 1u) psx_unaligned_access(ctx, ea, pc);
+      if (ea & 1u) {
+        psx_cyc_step(ctx, op.step_mask);
+        return address_error(ctx, 4, ea, pc);
+      }
       load_result((u32)(s32)(s16)psx_cyc_load_half(ctx, ea, op.rt, 1u << op.rs));
       return kSeq;
     }
     case INTERP_H_LHU: {
       const u32 ea = S() + op.imm;
-      if (ea & 1u) psx_unaligned_access(ctx, ea, pc);
+      if (ea & 1u) {
+        psx_cyc_step(ctx, op.step_mask);
+        return address_error(ctx, 4, ea, pc);
+      }
       load_result(psx_cyc_load_half(ctx, ea, op.rt, 1u << op.rs));
       return kSeq;
     }
     case INTERP_H_LW: {
       const u32 ea = S() + op.imm;
-      if (ea & 3u) psx_unaligned_access(ctx, ea, pc);
+      if (ea & 3u) {
+        psx_cyc_step(ctx, op.step_mask);
+        return address_error(ctx, 4, ea, pc);
+      }
       load_result(psx_cyc_load_word(ctx, ea, op.rt, 1u << op.rs));
       return kSeq;
     }
@@ -374,8 +410,8 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
     case INTERP_H_SB: case INTERP_H_SH: case INTERP_H_SW: case INTERP_H_SWL: case INTERP_H_SWR: {
       psx_cyc_step(ctx, op.step_mask);
       const u32 ea = S() + op.imm, v = T();
-      if (h == INTERP_H_SH && (ea & 1u)) psx_unaligned_access(ctx, ea, pc);
-      if (h == INTERP_H_SW && (ea & 3u)) psx_unaligned_access(ctx, ea, pc);
+      if ((h == INTERP_H_SH && (ea & 1u)) || (h == INTERP_H_SW && (ea & 3u)))
+        return address_error(ctx, 5, ea, pc);
       g_debug_last_store_pc = pc;
       switch (h) {
         case INTERP_H_SB: psx_cyc_store_byte(ctx, ea, v); break;
@@ -383,6 +419,10 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
         case INTERP_H_SW: psx_cyc_store_word(ctx, ea, v); break;
         case INTERP_H_SWL: psx_swl(ctx, ea, v); break;
         default: psx_swr(ctx, ea, v); break;
+      }
+      if (write_break(ctx, ea)) {
+        take_write_break(ctx, pc);
+        return kFlow;
       }
       return kSeq;
     }

@@ -117,6 +117,9 @@ bool parse_expectations(const std::string &text, const std::string &file, Expect
     } else if (key == "boot") {
       if (value != "disc" && value != "embedded") return fail("boot takes disc or embedded");
       out.boot = value;
+    } else if (key == "differential") {
+      if (value != "off") return fail("differential takes off");
+      out.differential = false;
     } else if (key == "env") {
       const size_t eq = value.find('=');
       if (eq == 0 || eq == std::string::npos) return fail("env takes NAME=VALUE");

@@ -17,6 +17,8 @@
 //   boot disc|embedded how the program reaches the kernel (default disc)
 //   sha256 ram|vram|spu_ram HEX   digest of the memory after the run
 //   env NAME=VALUE     an environment variable of every run
+//   differential off   generated code and the interpreter end differently by
+//                      design: no differential run of the program
 // Beside it, optionally: tty.txt (the exact TTY lines) and reference
 // pictures display.png, vram.png and display_NNNNNN.png (frame N).
 // Any "FAIL" line fails the test.
@@ -41,6 +43,7 @@ struct Expectations {
   uint64_t frames = 0;
   double time_limit = 60;
   std::string boot = "disc";
+  bool differential = true;
   std::map<std::string, std::string> digests;   // "ram", "vram", "spu_ram"
   std::vector<std::pair<std::string, std::string>> env;
   std::optional<std::vector<std::string>> tty;  // tty.txt

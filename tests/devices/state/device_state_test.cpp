@@ -7,32 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/interrupts.h"
 #include "core/machine/state.h"
-#include "core/memory.h"
-#include "core/psx_cycles.h"
-#include "devices/dma.h"
-#include "devices/mdec.h"
-#include "devices/sio.h"
-#include "devices/spu.h"
-#include "gpu/gpu.h"
-#include "media/cdrom.h"
+#include "tests/devices/state/idle_devices.h"
 
 namespace {
 
 using Bytes = std::vector<u8>;
-
-void init_devices() {
-  memory_reset();
-  psx_cycles_reset_for_boot();
-  interrupts_init();
-  gpu_init();
-  dma_init();
-  mdec_init();
-  spu_init();
-  sio_init();
-  cdrom_init(nullptr);
-}
 
 /* Guest-visible registers of every device, read the way the CPU reads them
    (reads without side effects only). */
@@ -91,7 +71,7 @@ std::vector<const PsxStateSection *> device_sections() {
 struct DeviceSections : ::testing::Test {
   void SetUp() override {
     psx_state_clear_registry();
-    init_devices();
+    idle_devices_init();
   }
   void TearDown() override { psx_state_clear_registry(); }
 };
@@ -105,7 +85,7 @@ Bytes save(const PsxStateSection *s) {
 TEST_F(DeviceSections, EveryDeviceRegistersItsSectionOnce) {
   ASSERT_EQ(device_sections().size(), std::size(kSections));
   const u32 count = psx_state_section_count();
-  init_devices();  // a second init registers nothing new
+  idle_devices_init();  // a second init registers nothing new
   EXPECT_EQ(psx_state_section_count(), count);
   for (const Section &want : kSections) {
     const PsxStateSection *s = psx_state_section_by_id(want.id);
@@ -130,7 +110,7 @@ TEST_F(DeviceSections, EverySectionRoundTripsThroughAChangedMachine) {
   std::vector<Bytes> saved;
   for (const PsxStateSection *s : sections) saved.push_back(save(s));
 
-  init_devices();
+  idle_devices_init();
   change_devices(40);
   for (size_t i = 0; i < sections.size(); ++i) {
     const PsxStateSection *s = sections[i];

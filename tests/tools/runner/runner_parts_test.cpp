@@ -150,7 +150,8 @@ TEST(RunnerExpect, ParsesEveryDirective) {
   const std::string text =
       "# comment\n\nstatus 1\npass a_b\npass printf_[  12]\nline kernel: x\noutput text with  blanks\r\n"
       "crash BREAK @ PC=0x{site}\nreport cause 0x00000024\nmodes hle fiber interp\nframes 240\ntime 30\n"
-      "boot embedded\nsha256 vram " + std::string(64, 'a') + "\nenv PSX_DATA_SHARDS=1\nenv PSX_X=a=b\n";
+      "boot embedded\nsha256 vram " + std::string(64, 'a') + "\nenv PSX_DATA_SHARDS=1\nenv PSX_X=a=b\n"
+      "differential off\n";
   ASSERT_TRUE(parse_expectations(text, "expect.txt", e, error)) << error;
   EXPECT_EQ(e.status, 1);
   EXPECT_EQ(e.passes, (std::vector<std::string>{"a_b", "printf_[  12]"}));
@@ -164,6 +165,7 @@ TEST(RunnerExpect, ParsesEveryDirective) {
   EXPECT_EQ(e.frames, 240u);
   EXPECT_EQ(e.time_limit, 30);
   EXPECT_EQ(e.boot, "embedded");
+  EXPECT_FALSE(e.differential);
   EXPECT_EQ(e.digests.at("vram"), std::string(64, 'a'));
   EXPECT_EQ(e.env, (std::vector<std::pair<std::string, std::string>>{{"PSX_DATA_SHARDS", "1"}, {"PSX_X", "a=b"}}));
 }
@@ -176,6 +178,7 @@ TEST(RunnerExpect, RefusesBadLinesWithFileAndLine) {
       {"modes hle threads\n", "expect.txt:1: unknown mode \"threads\""},
       {"frames 0\n", "frames takes a positive whole number"},
       {"boot rom\n", "boot takes disc or embedded"},
+      {"differential on\n", "differential takes off"},
       {"sha256 vram ABC\n", "sha256 takes ram|vram|spu_ram and 64 lower-case hex digits"},
       {"sha256 stack " "0000000000000000000000000000000000000000000000000000000000000000\n", "sha256 takes"},
       {"report cause\n", "report takes KEY VALUE"},
