@@ -4,6 +4,9 @@
 
 #include <string>
 
+#define VK_NO_PROTOTYPES
+#include <vulkan/vulkan.h>
+
 #include "gpu/gpu.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 #include "tests/gpu/gpu_fixture.h"
@@ -17,7 +20,9 @@ void *opened_entry(void *) {
   return s_gipa;
 }
 
-// The loader stays open to the end of the process.
+// The loader stays open to the end of the process, and so does the driver,
+// held by an instance of its own: leak checking can then tell the driver's
+// allocations by their module.
 struct Loader {
   void *lib = nullptr;
   std::string problem;
@@ -28,6 +33,12 @@ struct Loader {
       problem = "no Vulkan loader (libvulkan.so.1)";
       return;
     }
+    auto gipa = reinterpret_cast<PFN_vkGetInstanceProcAddr>(s_gipa);
+    auto create = reinterpret_cast<PFN_vkCreateInstance>(gipa(VK_NULL_HANDLE, "vkCreateInstance"));
+    VkInstanceCreateInfo ci{};
+    ci.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    VkInstance keep = VK_NULL_HANDLE;
+    if (create) create(&ci, nullptr, &keep);
     const VkHostContext host{nullptr, opened_entry};
     if (!vk_renderer_init_context(&host))
       problem = "no usable Vulkan device";
