@@ -18,6 +18,7 @@
 #include "frontend/window_icon.h"
 #include "gpu/gpu_render.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
+#include "gpu/renderers/gpu_vk_renderer.h"
 #include "snapshots/psx_rewind_image.h"
 #include "snapshots/psx_savestate_menu_image.h"
 
@@ -63,6 +64,22 @@ void open_gl_raster() {
   }
   const GlHostContext host{nullptr, gl_lookup, gl_current};
   if (!gl_renderer_init_context(&host)) host_gl_context_close();
+}
+void *vk_lookup(void *) {
+  char err[256];
+  void *gipa = host_vk_instance_proc_addr(err, sizeof err);
+  if (!gipa) std::printf("morvathen: vulkan: %s (no Vulkan ICD?)\n", err);
+  return gipa;
+}
+
+/* The Vulkan backend draws off screen on the graphics card and its pixels
+   reach the window through the presenter; when it cannot start, the
+   software renderer takes over. */
+void open_vk_raster() {
+  const VkHostContext host{nullptr, vk_lookup};
+  if (vk_renderer_init_context(&host)) return;
+  std::printf("morvathen: renderer = software (vulkan could not start)\n");
+  gr_set_backend(PSX_RENDERER_SOFTWARE);
 }
 }  // namespace
 
@@ -110,6 +127,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   psx_apply_window_icon(argv0);
   std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
   if (gr_backend() == PSX_RENDERER_OPENGL) open_gl_raster();
+  if (gr_backend() == PSX_RENDERER_VULKAN) open_vk_raster();
   refresh_host_display_cadence(1, 1);
   if (presenter_init(g_video_scale, capture_frame(), out_dir.c_str()) != 0) {
     std::fprintf(stderr, "failed to allocate %dx staging buffer\n", g_video_scale);
@@ -130,6 +148,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
 
 void host_media_close() {
   gl_renderer_shutdown();
+  vk_renderer_shutdown();
   audio_output_close();
   close_player_gamepads();
   pad_sampling_close_gamepads();

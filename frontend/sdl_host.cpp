@@ -7,6 +7,7 @@
 #include "frontend/sdl_host.h"
 
 #include <SDL.h>
+#include <SDL_vulkan.h>
 
 #include <cstdio>
 #include <cstring>
@@ -366,6 +367,16 @@ void *host_gl_proc_address(const char *name) {
 void host_gl_context_close(void) {
   if (s_gl_context) SDL_GL_DeleteContext(s_gl_context);
   s_gl_context = nullptr;
+}
+
+void *host_vk_instance_proc_addr(char *err, size_t cap) {
+  static bool loaded = false;
+  if (!loaded && SDL_Vulkan_LoadLibrary(nullptr) != 0) {
+    set_err(err, cap, "SDL_Vulkan_LoadLibrary");
+    return nullptr;
+  }
+  loaded = true;
+  return SDL_Vulkan_GetVkGetInstanceProcAddr();
 }
 
 void host_window_close(void) {

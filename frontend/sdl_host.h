@@ -137,6 +137,10 @@ int host_gl_make_current(void);
 void *host_gl_proc_address(const char *name);
 void host_gl_context_close(void);
 
+/* The Vulkan loader's vkGetInstanceProcAddr, the loader opened through SDL
+   on first use; NULL (with SDL's error text in `err`) when there is none. */
+void *host_vk_instance_proc_addr(char *err, size_t cap);
+
 /* Destroys the texture, renderer and window; then SDL itself. */
 void host_window_close(void);
 void host_video_quit(void);

@@ -5,6 +5,7 @@
 
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
+#include "gpu/renderers/gpu_vk_renderer.h"
 
 namespace {
 const GpuRenderBackend *g_b = &SW_BACKEND;
@@ -179,6 +180,7 @@ int gr_wide_supported(void) {
 }
 void gr_sync_cpu(void) {
   if (g_effective == 1) gl_renderer_sync_cpu();
+  if (g_effective == 2) vk_renderer_sync_cpu();
 }
 
 }  // extern "C"

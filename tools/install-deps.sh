@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libimgui-dev libtoml11-dev libtomlplusplus-dev libfmt-dev libstb-dev
   zlib1g-dev libpng-dev libzstd-dev liblzma-dev libflac-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgl-dev libgl1-mesa-dri mesa-vulkan-drivers libvulkan-dev vulkan-tools glslang-tools
+  libgl-dev libgl1-mesa-dri mesa-vulkan-drivers libvulkan-dev vulkan-tools glslang-tools vulkan-validationlayers
   xvfb xauth zenity libx11-dev
   mame-tools genisoimage xorriso xdelta3 zip unzip sox
   clang libclang-rt-14-dev

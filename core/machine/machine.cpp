@@ -29,6 +29,7 @@
 #include "gpu/gpu.h"
 #include "gpu/gpu_render.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
+#include "gpu/renderers/gpu_vk_renderer.h"
 #include "media/cdrom.h"
 
 namespace {
@@ -70,6 +71,7 @@ void reset_cpu() {
 void choose_renderer() {
   const int want = psx_host()->renderer;
   gr_register_backend(PSX_RENDERER_OPENGL, gl_backend_get());
+  gr_register_backend(PSX_RENDERER_VULKAN, vk_backend_get());
   gr_set_backend(want);
   if (gr_backend() == want || (want != PSX_RENDERER_OPENGL && want != PSX_RENDERER_VULKAN)) return;
   const std::string text = std::string("The ") + (want == PSX_RENDERER_OPENGL ? "opengl" : "vulkan") +

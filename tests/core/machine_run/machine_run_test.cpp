@@ -170,14 +170,13 @@ TEST_F(MachineRun, WhatTheMachineCannotDoReachesTheHostsMessageDoor) {
   struct Case {
     int renderer;
     const char *disc;
-    const char *message;
+    int backend;
+    std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {PSX_RENDERER_VULKAN, nullptr,
-       "message Renderer Unavailable: The vulkan renderer is not part of this build; the software renderer draws "
-       "instead."},
-      {PSX_RENDERER_SOFTWARE, "/nonexistent/disc.cue",
-       "message Disc Could Not Be Mounted: disc image /nonexistent/disc.cue could not be mounted"},
+      {PSX_RENDERER_VULKAN, nullptr, PSX_RENDERER_VULKAN, {}},  // part of this build: no message
+      {PSX_RENDERER_SOFTWARE, "/nonexistent/disc.cue", PSX_RENDERER_SOFTWARE,
+       {"message Disc Could Not Be Mounted: disc image /nonexistent/disc.cue could not be mounted"}},
   };
   for (const Case &k : cases) {
     PsxMachineConfig c = config();
@@ -186,8 +185,8 @@ TEST_F(MachineRun, WhatTheMachineCannotDoReachesTheHostsMessageDoor) {
     PsxHost host = rec.host();
     host.renderer = k.renderer;
     psx_machine_init(&c, &host, nullptr);
-    EXPECT_EQ(gr_backend(), PSX_RENDERER_SOFTWARE);
-    EXPECT_EQ(rec.events, std::vector<std::string>{k.message});
+    EXPECT_EQ(gr_backend(), k.backend);
+    EXPECT_EQ(rec.events, k.messages);
     psx_machine_shutdown();
   }
 }

@@ -104,14 +104,12 @@ TEST_F(Program, AnUncreatableMemcardDirStopsStartUp) {
   EXPECT_FALSE(r.says("demo:")) << r.output;
 }
 
-TEST_F(Program, AnUnbuiltRendererFallsBackToSoftwareAndCardsLiveBesideTheProgram) {
+TEST_F(Program, TheVulkanRendererIsSelectableAndCardsLiveBesideTheProgram) {
   const Outcome r = run({"--renderer", "vulkan"});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(r.says("morvathen: renderer backend requested: vulkan\n")) << r.output;
-  EXPECT_TRUE(
-      r.says("Renderer Unavailable: The vulkan renderer is not part of this build; the software renderer "
-             "draws instead.\n"))
-      << r.output;
+  EXPECT_TRUE(r.says("morvathen: renderer = vulkan (vulkan)\n")) << r.output;
+  EXPECT_FALSE(r.says("Renderer Unavailable")) << r.output;
   EXPECT_TRUE(r.says("demo: scene ran 120 frames")) << r.output;
   EXPECT_EQ(size_of(t / "card1.mcd"), 131072u);  // without --memcard-dir: the executable's directory
   EXPECT_TRUE(r.says("demo: memory card save written and read back, run 1")) << r.output;

@@ -1,0 +1,654 @@
+// Vulkan backend: instance, device, images, buffers, the one-shot work
+// buffer with its GPU sync, staging buffers, the render state setters and
+// the backend table.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "gpu/renderers/gpu_sw_renderer.h"
+#include "gpu/renderers/gpu_vk_renderer_internal.h"
+
+VkState g_vk;
+
+void VkRect::add(int ax1, int ay1, int ax2, int ay2) {
+  if (ax1 > ax2 || ay1 > ay2) return;
+  if (!valid) {
+    *this = VkRect{ax1, ay1, ax2, ay2, true};
+    return;
+  }
+  x1 = std::min(x1, ax1);
+  y1 = std::min(y1, ay1);
+  x2 = std::max(x2, ax2);
+  y2 = std::max(y2, ay2);
+}
+
+namespace {
+
+bool fail(const char *why) {
+  std::printf("morvathen: vulkan: %s\n", why);
+  std::fflush(stdout);
+  return false;
+}
+
+bool fail_missing(const char *name) {
+  char text[128];
+  std::snprintf(text, sizeof text, "missing %s", name);
+  return fail(text);
+}
+
+// The first memory type allowed by `bits` that has every flag wanted.
+bool memory_type(uint32_t bits, VkMemoryPropertyFlags want, uint32_t *out) {
+  const VkPhysicalDeviceMemoryProperties &m = g_vk.memprops;
+  for (uint32_t i = 0; i < m.memoryTypeCount; ++i)
+    if ((bits & (1u << i)) && (m.memoryTypes[i].propertyFlags & want) == want) {
+      *out = i;
+      return true;
+    }
+  return false;
+}
+
+bool make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageAspectFlags aspect, VkImageSet *out) {
+  VkState &s = g_vk;
+  VkImageCreateInfo ci{};
+  ci.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+  ci.imageType = VK_IMAGE_TYPE_2D;
+  ci.format = format;
+  ci.extent = {(uint32_t)w, (uint32_t)h, 1};
+  ci.mipLevels = 1;
+  ci.arrayLayers = 1;
+  ci.samples = VK_SAMPLE_COUNT_1_BIT;
+  ci.tiling = VK_IMAGE_TILING_OPTIMAL;
+  ci.usage = usage;
+  ci.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  ci.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  if (vk.CreateImage(s.dev, &ci, nullptr, &out->img) != VK_SUCCESS) return fail("image create failed");
+  out->layout = VK_IMAGE_LAYOUT_UNDEFINED;
+  VkMemoryRequirements req;
+  vk.GetImageMemoryRequirements(s.dev, out->img, &req);
+  VkMemoryAllocateInfo ai{};
+  ai.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+  ai.allocationSize = req.size;
+  if (!memory_type(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, &ai.memoryTypeIndex) ||
+      vk.AllocateMemory(s.dev, &ai, nullptr, &out->mem) != VK_SUCCESS)
+    return fail("image memory alloc failed");
+  vk.BindImageMemory(s.dev, out->img, out->mem, 0);
+  VkImageViewCreateInfo vi{};
+  vi.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+  vi.image = out->img;
+  vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
+  vi.format = format;
+  vi.subresourceRange = {aspect, 0, 1, 0, 1};
+  if (vk.CreateImageView(s.dev, &vi, nullptr, &out->view) != VK_SUCCESS) return fail("image view failed");
+  return true;
+}
+
+void free_image(VkImageSet &i) {
+  VkState &s = g_vk;
+  if (i.view) vk.DestroyImageView(s.dev, i.view, nullptr);
+  if (i.img) vk.DestroyImage(s.dev, i.img, nullptr);
+  if (i.mem) vk.FreeMemory(s.dev, i.mem, nullptr);
+  i = VkImageSet{};
+}
+
+// A host-visible, host-coherent buffer mapped whole.
+bool make_buffer(VkDeviceSize size, VkBufferUsageFlags usage, VkBuffer *buf, VkDeviceMemory *mem, void **map) {
+  VkState &s = g_vk;
+  VkBufferCreateInfo bi{};
+  bi.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+  bi.size = size;
+  bi.usage = usage;
+  bi.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  *buf = VK_NULL_HANDLE;
+  *mem = VK_NULL_HANDLE;
+  *map = nullptr;
+  if (vk.CreateBuffer(s.dev, &bi, nullptr, buf) != VK_SUCCESS) return false;
+  VkMemoryRequirements req;
+  vk.GetBufferMemoryRequirements(s.dev, *buf, &req);
+  VkMemoryAllocateInfo ai{};
+  ai.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+  ai.allocationSize = req.size;
+  if (!memory_type(req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                   &ai.memoryTypeIndex) ||
+      vk.AllocateMemory(s.dev, &ai, nullptr, mem) != VK_SUCCESS || vk.BindBufferMemory(s.dev, *buf, *mem, 0) != VK_SUCCESS ||
+      vk.MapMemory(s.dev, *mem, 0, VK_WHOLE_SIZE, 0, map) != VK_SUCCESS) {
+    if (*mem) vk.FreeMemory(s.dev, *mem, nullptr);
+    vk.DestroyBuffer(s.dev, *buf, nullptr);
+    *buf = VK_NULL_HANDLE;
+    *mem = VK_NULL_HANDLE;
+    *map = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void free_buffer(VkBuffer &buf, VkDeviceMemory &mem) {
+  VkState &s = g_vk;
+  if (mem) vk.FreeMemory(s.dev, mem, nullptr);  // unmaps implicitly
+  if (buf) vk.DestroyBuffer(s.dev, buf, nullptr);
+  buf = VK_NULL_HANDLE;
+  mem = VK_NULL_HANDLE;
+}
+
+// The queue family: the first with graphics and compute; the device: a
+// discrete GPU before any other, earlier ones on ties.
+bool pick_device() {
+  VkState &s = g_vk;
+  uint32_t n = 8;
+  VkPhysicalDevice devs[8];
+  if (vk.EnumeratePhysicalDevices(s.instance, &n, devs) < 0 || n == 0) return fail("no Vulkan physical devices");
+  int best = 0;
+  for (uint32_t d = 0; d < n; ++d) {
+    uint32_t nq = 16;
+    VkQueueFamilyProperties q[16];
+    vk.GetPhysicalDeviceQueueFamilyProperties(devs[d], &nq, q);
+    VkPhysicalDeviceFeatures f;
+    vk.GetPhysicalDeviceFeatures(devs[d], &f);
+    VkFormatProperties fp;
+    vk.GetPhysicalDeviceFormatProperties(devs[d], VK_FORMAT_R16_UINT, &fp);
+    if (!f.shaderStorageImageExtendedFormats || !(fp.optimalTilingFeatures & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT))
+      continue;
+    for (uint32_t i = 0; i < nq; ++i) {
+      const VkQueueFlags need = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
+      if ((q[i].queueFlags & need) != need) continue;
+      VkPhysicalDeviceProperties p;
+      vk.GetPhysicalDeviceProperties(devs[d], &p);
+      const int score = p.deviceType == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU ? 2 : 1;
+      if (score > best) {
+        best = score;
+        s.phys = devs[d];
+        s.qfam = i;
+      }
+      break;
+    }
+  }
+  if (!best) return fail("no graphics+compute queue family");
+  VkPhysicalDeviceProperties p;
+  vk.GetPhysicalDeviceProperties(s.phys, &p);
+  vk.GetPhysicalDeviceMemoryProperties(s.phys, &s.memprops);
+  std::printf("morvathen: vulkan: device = %s\n", p.deviceName);
+  return true;
+}
+
+bool create_device() {
+  VkState &s = g_vk;
+  const float prio = 1.0f;
+  VkDeviceQueueCreateInfo qi{};
+  qi.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
+  qi.queueFamilyIndex = s.qfam;
+  qi.queueCount = 1;
+  qi.pQueuePriorities = &prio;
+  // The raw mirror is written as a 16-bit unsigned storage image.
+  VkPhysicalDeviceFeatures feat{};
+  feat.shaderStorageImageExtendedFormats = VK_TRUE;
+  VkDeviceCreateInfo di{};
+  di.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
+  di.queueCreateInfoCount = 1;
+  di.pQueueCreateInfos = &qi;
+  di.pEnabledFeatures = &feat;
+  if (vk.CreateDevice(s.phys, &di, nullptr, &s.dev) != VK_SUCCESS) {
+    s.dev = VK_NULL_HANDLE;
+    return fail("vkCreateDevice failed");
+  }
+  if (const char *missing = vk_load_device(s.dev)) return fail_missing(missing);
+  vk.GetDeviceQueue(s.dev, s.qfam, 0, &s.queue);
+  VkCommandPoolCreateInfo pi{};
+  pi.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+  pi.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+  pi.queueFamilyIndex = s.qfam;
+  if (vk.CreateCommandPool(s.dev, &pi, nullptr, &s.work_pool) != VK_SUCCESS)
+    return fail("vkCreateCommandPool(work) failed");
+  return true;
+}
+
+VkFormat depth_stencil_format() {
+  for (VkFormat f : {VK_FORMAT_D24_UNORM_S8_UINT, VK_FORMAT_D32_SFLOAT_S8_UINT}) {
+    VkFormatProperties p;
+    vk.GetPhysicalDeviceFormatProperties(g_vk.phys, f, &p);
+    if (p.optimalTilingFeatures & VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT) return f;
+  }
+  return VK_FORMAT_D24_UNORM_S8_UINT;
+}
+
+bool create_images() {
+  VkState &s = g_vk;
+  const int S = s.scale, W = 1024 * S, H = 512 * S;
+  const VkImageUsageFlags xfer = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+  s.ds_format = depth_stencil_format();
+  if (!make_image(VK_FORMAT_R8G8B8A8_UNORM, W, H,
+                  xfer | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_IMAGE_ASPECT_COLOR_BIT,
+                  &s.vram_img) ||
+      !make_image(VK_FORMAT_R16_UINT, 1024, 512, xfer | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT,
+                  VK_IMAGE_ASPECT_COLOR_BIT, &s.raw_img) ||
+      !make_image(s.ds_format, W, H, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+                  VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT, &s.ds_img) ||
+      !make_image(VK_FORMAT_R8G8B8A8_UNORM, W, H, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                  VK_IMAGE_ASPECT_COLOR_BIT, &s.scratch_img) ||
+      !make_image(VK_FORMAT_R8G8B8A8_UNORM, 1024, 512, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                  VK_IMAGE_ASPECT_COLOR_BIT, &s.up_img))
+    return false;
+  VkCommandBuffer cb = vk_work();
+  if (!cb) return fail("vkAllocateCommandBuffers failed");
+  const VkClearColorValue black{};
+  const VkImageSubresourceRange colour{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  for (VkImageSet *i : {&s.vram_img, &s.raw_img}) {
+    vk_img_to(cb, *i, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    vk.CmdClearColorImage(cb, i->img, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &black, 1, &colour);
+  }
+  vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+  vk_img_to(cb, s.raw_img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  vk_img_to(cb, s.scratch_img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  vk_img_to(cb, s.up_img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  vk_img_to(cb, s.ds_img, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+  const VkClearDepthStencilValue zero{0.0f, 0};
+  const VkImageSubresourceRange ds{VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT, 0, 1, 0, 1};
+  vk.CmdClearDepthStencilImage(cb, s.ds_img.img, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1, &ds);
+  vk_img_to(cb, s.ds_img, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+  s.work_pending = true;
+  return true;
+}
+
+bool create_rings() {
+  VkState &s = g_vk;
+  void *vm = nullptr, *tm = nullptr;
+  if (!make_buffer((VkDeviceSize)VK_GEO_RING * VK_GEO_VERTEX_BYTES, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, &s.vbuf,
+                   &s.vbuf_mem, &vm) ||
+      !make_buffer((VkDeviceSize)VK_TEX_RING * VK_TEX_VERTEX_BYTES, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, &s.tbuf,
+                   &s.tbuf_mem, &tm))
+    return fail("vertex buffer failed");
+  s.vmap = static_cast<unsigned char *>(vm);
+  s.tmap = static_cast<unsigned char *>(tm);
+  s.vbase = s.vcount = s.tbase = s.tcount = 0;
+  return true;
+}
+
+void reset_coherence() {
+  VkState &s = g_vk;
+  s.geo_semi = s.tb_semi = -2;
+  s.tb_alone = false;
+  s.pack_dirty = VkRect{};
+  s.gpu_dirty = false;
+  s.stencil_valid = true;
+  s.up_n = 0;
+  s.pending_n = 0;
+  s.bound_pipe = VK_NULL_HANDLE;
+}
+
+// Every object there is, in reverse order of creation.
+void destroy_all() {
+  VkState &s = g_vk;
+  if (s.dev) {
+    vk.DeviceWaitIdle(s.dev);
+    for (int i = 0; i < s.pending_n; ++i) vk_staging_release(s.pending[i]);
+    s.pending_n = 0;
+    for (VkStaging &st : s.staging) {
+      free_buffer(st.buf, st.mem);
+      st = VkStaging{};
+    }
+    vk_free_pipelines();
+    free_buffer(s.vbuf, s.vbuf_mem);
+    free_buffer(s.tbuf, s.tbuf_mem);
+    s.vmap = s.tmap = nullptr;
+    for (VkImageSet *i : {&s.up_img, &s.scratch_img, &s.ds_img, &s.raw_img, &s.vram_img}) free_image(*i);
+    if (s.work_pool) vk.DestroyCommandPool(s.dev, s.work_pool, nullptr);
+    s.work_pool = VK_NULL_HANDLE;
+    s.work_cb = VK_NULL_HANDLE;
+    s.work_pending = false;
+    vk.DestroyDevice(s.dev, nullptr);
+    s.dev = VK_NULL_HANDLE;
+  }
+  if (s.instance && vk.DestroyInstance) vk.DestroyInstance(s.instance, nullptr);
+  s.instance = VK_NULL_HANDLE;
+  s.phys = VK_NULL_HANDLE;
+  s.ctx_ok = false;
+}
+
+bool init_context(const VkHostContext *host) {
+  VkState &s = g_vk;
+  void *gipa = host && host->get_instance_proc_addr ? host->get_instance_proc_addr(host->user) : nullptr;
+  if (!gipa) return fail("no vkGetInstanceProcAddr (no Vulkan loader?)");
+  if (const char *missing = vk_load_global(reinterpret_cast<PFN_vkGetInstanceProcAddr>(gipa)))
+    return fail_missing(missing);
+  VkApplicationInfo app{};
+  app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+  app.pApplicationName = "morvathen";
+  app.apiVersion = VK_API_VERSION_1_1;
+  VkInstanceCreateInfo ii{};
+  ii.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+  ii.pApplicationInfo = &app;
+  if (vk.CreateInstance(&ii, nullptr, &s.instance) != VK_SUCCESS) {
+    s.instance = VK_NULL_HANDLE;
+    return fail("vkCreateInstance failed");
+  }
+  if (const char *missing = vk_load_instance(s.instance)) return fail_missing(missing);
+  if (!pick_device() || !create_device() || !create_images() || !create_rings() || !vk_build_pipelines()) return false;
+  reset_coherence();
+  s.ctx_ok = true;
+  vk_gpu_sync();
+  return true;
+}
+
+}  // namespace
+
+bool vk_ready() {
+  return g_vk.ctx_ok;
+}
+
+VkCommandBuffer vk_work() {
+  VkState &s = g_vk;
+  if (s.work_cb) return s.work_cb;
+  VkCommandBufferAllocateInfo ai{};
+  ai.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+  ai.commandPool = s.work_pool;
+  ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+  ai.commandBufferCount = 1;
+  VkCommandBuffer cb = VK_NULL_HANDLE;
+  if (vk.AllocateCommandBuffers(s.dev, &ai, &cb) != VK_SUCCESS) return VK_NULL_HANDLE;
+  VkCommandBufferBeginInfo bi{};
+  bi.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+  bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+  vk.BeginCommandBuffer(cb, &bi);
+  s.work_cb = cb;
+  s.bound_pipe = VK_NULL_HANDLE;
+  return cb;
+}
+
+// Layout changes wait for every earlier command and make every write
+// visible: the work buffer is short and simple, so one broad barrier form
+// serves every transition.
+void vk_img_to(VkCommandBuffer cb, VkImageSet &img, VkImageLayout to) {
+  if (img.layout == to) return;
+  VkImageMemoryBarrier b{};
+  b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+  b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+  b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+  b.oldLayout = img.layout;
+  b.newLayout = to;
+  b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.image = img.img;
+  const bool ds = &img == &g_vk.ds_img;
+  b.subresourceRange = {ds ? (VkImageAspectFlags)(VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT)
+                           : (VkImageAspectFlags)VK_IMAGE_ASPECT_COLOR_BIT,
+                        0, 1, 0, 1};
+  vk.CmdPipelineBarrier(cb, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
+                        nullptr, 1, &b);
+  img.layout = to;
+}
+
+// The smallest free cached buffer that is large enough, else a new one
+// (cached while the cache has room).
+bool vk_make_staging(VkDeviceSize size, VkStaging *out) {
+  VkState &s = g_vk;
+  VkStaging *best = nullptr;
+  for (VkStaging &st : s.staging)
+    if (st.buf && !st.in_use && st.size >= size && (!best || st.size < best->size)) best = &st;
+  if (best) {
+    best->in_use = true;
+    *out = *best;
+    return true;
+  }
+  VkStaging n;
+  void *map = nullptr;
+  if (!make_buffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT, &n.buf, &n.mem, &map))
+    return false;
+  n.size = size;
+  n.map = map;
+  n.in_use = true;
+  for (VkStaging &st : s.staging)
+    if (!st.buf) {
+      st = n;
+      break;
+    }
+  *out = n;
+  return true;
+}
+
+void vk_staging_release(const VkStaging &st) {
+  VkState &s = g_vk;
+  for (VkStaging &c : s.staging)
+    if (c.buf == st.buf) {
+      c.in_use = false;
+      return;
+    }
+  VkStaging gone = st;
+  free_buffer(gone.buf, gone.mem);
+}
+
+void vk_defer_release(const VkStaging &st) {
+  VkState &s = g_vk;
+  if (s.pending_n == VK_PENDING_MAX) vk_gpu_sync();
+  s.pending[s.pending_n++] = st;
+}
+
+// Submits the recorded work, waits for it and recycles what it used.
+void vk_gpu_sync() {
+  VkState &s = g_vk;
+  ++s.counters.syncs;
+  if (s.work_cb) {
+    vk.EndCommandBuffer(s.work_cb);
+    VkSubmitInfo si{};
+    si.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    si.commandBufferCount = 1;
+    si.pCommandBuffers = &s.work_cb;
+    vk.QueueSubmit(s.queue, 1, &si, VK_NULL_HANDLE);
+    s.work_cb = VK_NULL_HANDLE;
+    s.work_pending = true;
+  }
+  if (s.work_pending) {
+    vk.QueueWaitIdle(s.queue);
+    vk.ResetCommandPool(s.dev, s.work_pool, VK_COMMAND_POOL_RESET_RELEASE_RESOURCES_BIT);
+    s.work_pending = false;
+  }
+  for (int i = 0; i < s.pending_n; ++i) vk_staging_release(s.pending[i]);
+  s.pending_n = 0;
+  // Vertices still queued move to the start of their ring.
+  if (s.vcount && s.vbase)
+    std::memmove(s.vmap, s.vmap + (size_t)s.vbase * VK_GEO_VERTEX_BYTES, (size_t)s.vcount * VK_GEO_VERTEX_BYTES);
+  if (s.tcount && s.tbase)
+    std::memmove(s.tmap, s.tmap + (size_t)s.tbase * VK_TEX_VERTEX_BYTES, (size_t)s.tcount * VK_TEX_VERTEX_BYTES);
+  s.vbase = s.tbase = 0;
+}
+
+extern "C" {
+
+int vk_renderer_init_context(const VkHostContext *host) {
+  VkState &s = g_vk;
+  if (s.ctx_ok) vk_renderer_shutdown();
+  s.host = host ? *host : VkHostContext{};
+  if (!init_context(host)) {
+    destroy_all();
+    std::printf("morvathen: vulkan: falling back to the software renderer\n");
+    std::fflush(stdout);
+    return 0;
+  }
+  std::printf("morvathen: vulkan: %s\n", "instance/device/VRAM + raw mirror/pipelines ready");
+  std::fflush(stdout);
+  vk_up_add(0, 0, 1023, 511);
+  vk_flush_cpu_upload();
+  return 1;
+}
+
+void vk_renderer_shutdown(void) {
+  VkState &s = g_vk;
+  if (s.ctx_ok) {
+    vk_read_back();
+    vk_gpu_sync();
+  }
+  destroy_all();
+  reset_coherence();
+  s.host = VkHostContext{};
+}
+
+int vk_renderer_active(void) {
+  return g_vk.ctx_ok ? 1 : 0;
+}
+
+void vk_renderer_counters(VkRendererCounters *out) {
+  if (out) *out = g_vk.counters;
+}
+void vk_renderer_reset_counters(void) {
+  g_vk.counters = VkRendererCounters{};
+}
+
+static void vkb_init(u16 *vram) {
+  VkState &s = g_vk;
+  s.vram = vram;
+  sw_renderer_init(vram);
+  s.da_x1 = s.da_y1 = 0;
+  s.da_x2 = 1023;
+  s.da_y2 = 511;
+  s.semi_en = s.semi_mode = s.mask_set = s.mask_check = 0;
+  for (int &t : s.tw) t = 0;
+  s.mod_r = s.mod_g = s.mod_b = 128;
+  s.mod_raw = s.tex_filter = 0;
+  s.pc_valid = s.pq_valid = false;
+  // A power-on reset rewrote the CPU copy: the card's copies follow it.
+  vk_renderer_restage_vram_after_savestate();
+}
+
+// The images are sized when the context is made: a new scale applies to
+// the next context.
+static void vkb_set_scale(int scale) {
+  if (scale >= 1 && scale <= 4 && !g_vk.ctx_ok) g_vk.scale = scale;
+  sw_renderer_set_scale(1);
+}
+static int vkb_scale(void) {
+  return g_vk.scale;
+}
+static void vkb_set_texture_filter(int filter) {
+  g_vk.tex_filter = filter != 0;
+  sw_set_texture_filter(filter);
+}
+static int vkb_texture_filter(void) {
+  return g_vk.tex_filter;
+}
+static void vkb_set_semi_transparency(int enabled, int mode) {
+  g_vk.semi_en = enabled ? 1 : 0;
+  g_vk.semi_mode = mode & 3;
+  sw_set_semi_transparency(enabled, mode);
+}
+static void vkb_set_mask_bits(int set, int check) {
+  g_vk.mask_set = set ? 1 : 0;
+  g_vk.mask_check = check ? 1 : 0;
+  sw_set_mask_bits(set, check);
+}
+static void vkb_set_texture_window(u32 word) {
+  for (int i = 0; i < 4; ++i) g_vk.tw[i] = (int)((word >> (5 * i)) & 31);
+  sw_set_texture_window(word);
+}
+static void vkb_set_color_modulation(int r, int g, int b, int raw) {
+  VkState &s = g_vk;
+  s.mod_r = r & 255;
+  s.mod_g = g & 255;
+  s.mod_b = b & 255;
+  s.mod_raw = raw ? 1 : 0;
+  sw_set_color_modulation(r, g, b, raw);
+}
+static void vkb_set_precise_triangle(int enabled, int x0, int y0, int x1, int y1, int x2, int y2) {
+  VkState &s = g_vk;
+  s.pc_valid = enabled != 0;
+  if (s.pc_valid) {
+    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+    for (int i = 0; i < 3; ++i) {
+      s.pc_x[i] = (float)xs[i] / 65536.0f;
+      s.pc_y[i] = (float)ys[i] / 65536.0f;
+    }
+  }
+  sw_set_precise_triangle(enabled, x0, y0, x1, y1, x2, y2);
+}
+static void vkb_set_perspective_triangle(int enabled, float q0, float q1, float q2) {
+  VkState &s = g_vk;
+  s.pq_valid = enabled && q0 > 0.0f && q1 > 0.0f && q2 > 0.0f;
+  s.pq[0] = q0;
+  s.pq[1] = q1;
+  s.pq[2] = q2;
+  sw_set_perspective_triangle(enabled, q0, q1, q2);
+}
+static void vkb_set_draw_area(int left, int top, int right, int bottom) {
+  VkState &s = g_vk;
+  const int x1 = std::clamp(left, 0, 1023), y1 = std::clamp(top, 0, 511), x2 = std::clamp(right, 0, 1023),
+            y2 = std::clamp(bottom, 0, 511);
+  if (s.ctx_ok && (x1 != s.da_x1 || y1 != s.da_y1 || x2 != s.da_x2 || y2 != s.da_y2)) vk_flush_batches();
+  s.da_x1 = x1;
+  s.da_y1 = y1;
+  s.da_x2 = x2;
+  s.da_y2 = y2;
+  sw_set_draw_area(left, top, right, bottom);
+}
+
+}  // extern "C"
+
+// gpu_vk_renderer_draw.cpp and gpu_vk_renderer_vram.cpp
+extern "C" {
+void vkb_fill_rect(int x, int y, int w, int h, u16 colour);
+void vkb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h);
+void vkb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour);
+void vkb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2);
+void vkb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
+                                int v2, u16 clut_x, u16 clut_y, u16 texpage);
+void vkb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
+                                       int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y, u16 texpage,
+                                       int raw);
+void vkb_draw_flat_rect(int x, int y, int w, int h, u16 colour);
+void vkb_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x, u16 clut_y, u16 texpage);
+void vkb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y,
+                                   u16 texpage);
+void vkb_draw_line(int x0, int y0, int x1, int y1, u32 colour);
+void vkb_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1);
+int vkb_render_display(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
+int vkb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
+void vkb_vram_write(int x, int y, u16 value);
+u16 vkb_vram_read(int x, int y);
+void vkb_vram_transfer_in(int x, int y, int w, int h, const u16 *src);
+void vkb_vram_transfer_out(int x, int y, int w, int h, u16 *dst);
+}
+
+namespace {
+// Widened surfaces are not drawn by this backend: their slots stay empty.
+const GpuRenderBackend VK_BACKEND = {
+    "vulkan",
+    vkb_init,
+    vkb_set_scale,
+    vkb_scale,
+    vkb_set_texture_filter,
+    vkb_texture_filter,
+    vkb_set_semi_transparency,
+    vkb_set_mask_bits,
+    vkb_set_texture_window,
+    vkb_set_color_modulation,
+    sw_set_dither,
+    vkb_set_precise_triangle,
+    vkb_set_perspective_triangle,
+    vkb_fill_rect,
+    vkb_copy_rect,
+    vkb_draw_flat_triangle,
+    vkb_draw_gouraud_triangle,
+    vkb_draw_textured_triangle,
+    vkb_draw_shaded_textured_triangle,
+    vkb_draw_flat_rect,
+    vkb_draw_textured_rect,
+    vkb_draw_textured_rect_scaled,
+    vkb_draw_line,
+    vkb_draw_shaded_line,
+    vkb_render_display,
+    vkb_render_display_hires,
+    vkb_vram_write,
+    vkb_vram_read,
+    vkb_vram_transfer_in,
+    vkb_vram_transfer_out,
+    vkb_set_draw_area,
+    sw_get_draw_area,
+    sw_set_draw_offset,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+}  // namespace
+
+extern "C" const GpuRenderBackend *vk_backend_get(void) {
+  return &VK_BACKEND;
+}
