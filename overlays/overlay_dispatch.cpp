@@ -116,18 +116,7 @@ bool range_candidate_matches(int i, u32 seg, u32 p) {
   OverlayCandidate &c = S.cand[i];
   if (c.state == 2 || c.segment != seg || c.range_count < 1 || !in_ranges(c, p) || c.entry != lowest_start(c))
     return false;
-  const u32 g = cand_pagegen(c);
-  if (c.state == 0 && g == c.validated_gen) {
-    S.n.fast_paths++;
-    return true;
-  }
-  if (c.state == 1 && g == c.validated_gen) return false;
-  if (recompute(c, g)) {
-    make_valid(c);
-    return true;
-  }
-  mark_stale(c);
-  return false;
+  return exact_passes(c);
 }
 
 int find_by_range(u32 seg, u32 p) {
