@@ -95,8 +95,9 @@ void sdl_vblank_present(void *) {
   refresh_host_display_cadence(0, 0);
   /* Fast forward changes only the pacing wait and which frames are shown. */
   fast_forward_pad_toggle(hotkey_pad_binding_down(g_hotkey_pad_fast_forward_toggle));
-  const bool turbo_held = host_keymap_down(HOTKEY_TURBO, host_keys_state(), host_mod_state()) ||
-                          hotkey_pad_binding_down(g_hotkey_pad_fast_forward);
+  const int turbo_held = fast_forward_held(host_keymap_down(HOTKEY_TURBO, host_keys_state(), host_mod_state()),
+                                           host_window_has_focus(),
+                                           hotkey_pad_binding_down(g_hotkey_pad_fast_forward));
   double wait_ms = 0;
   int shown = 1;
   bool paced = false;
