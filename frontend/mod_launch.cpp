@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/mod_setters.h"
 #include "mods/mod_runtime.h"
 
 void mod_launch_initialize(const std::filesystem::path &exe_dir, const MorvathenV4::GameConfig &game) {
@@ -26,7 +27,9 @@ bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relau
                  error.c_str());
     return false;
   }
+  mod_setters_reset();
   mod_runtime_activate_plugins();
+  mod_setters_apply_load_acceleration();
   return true;
 }
 
