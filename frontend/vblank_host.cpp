@@ -10,10 +10,13 @@
 #include "devices/sio.h"
 #include "media/cdrom.h"
 #include "netplay/psx_netplay.h"
+#include "frontend/audio_gate.h"
+#include "frontend/audio_output.h"
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/fast_forward.h"
 #include "frontend/fps_readout.h"
+#include "frontend/frame_report.h"
 #include "frontend/host_events.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_warning.h"
@@ -57,6 +60,7 @@ void netplay_vblank(u64 frame) {
 }
 
 void note_diagnostics(u64 frame, bool load, bool accelerated) {
+  frame_report_tick(host_ticks_ms(), frame, -1);
   s_load_run = load ? (s_load_run < 0x100000 ? s_load_run + 1 : s_load_run) : 0;
   load_transition_note(frame, uint32_t(host_ticks_ms()), cdrom_data_read_active(), load, accelerated, s_load_run);
   stack_profile_sample(frame);
@@ -74,6 +78,7 @@ void sdl_vblank_present(void *) {
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
   if (psx_netplay_active()) {
     note_diagnostics(frame, false, false);
+    if (!psx_netplay_is_resimulating()) audio_output_update(0, 0);
     netplay_vblank(frame);
     return;
   }
@@ -84,6 +89,7 @@ void sdl_vblank_present(void *) {
   const bool skipping =
       g_auto_skip_fmv && !blocked && movie_skip_step(mdec_get_decode_count(), cdrom_xa_stream_active()) != 0;
   note_diagnostics(frame, load, accelerated);
+  if (!psx_netplay_is_resimulating()) audio_output_update(skipping, accelerated);
   if (g_headless) {
     sio_set_pad_state_slot(0, 0xFFFF);
     sio_set_pad_state_slot(1, 0xFFFF);
@@ -142,6 +148,7 @@ void vblank_host_reset(void) {
   fast_forward_reset();
   load_accel_reset();
   movie_skip_reset();
+  audio_gate_reset();
   fps_telemetry_reset();
   presenter_reset();
   host_keys_release_all();
