@@ -31,12 +31,31 @@
 #include "frontend/presenter.h"
 #include "frontend/quit_signals.h"
 #include "frontend/sdl_host.h"
+#include "frontend/runtime_perf.h"
 #include "frontend/runtime_shutdown.h"
 
 namespace {
 
 u64 s_frame_pacer;
 uint32_t s_load_run;  // consecutive loading frames
+
+/* A pacing wait, timed for the performance log when it is on. */
+void pacer_wait(double ms) {
+  if (!runtime_perf_enabled()) {
+    frame_pacer_wait(&s_frame_pacer, ms);
+    return;
+  }
+  const u64 t0 = psx_host_perf_counter();
+  frame_pacer_wait(&s_frame_pacer, ms);
+  runtime_perf_add_pacer(psx_host_perf_counter() - t0);
+}
+
+/* Stamps the end of the VBlank's host work, however the routine returns. */
+struct HostWorkEnd {
+  ~HostWorkEnd() {
+    if (runtime_perf_enabled()) runtime_perf_host_work_end(psx_host_perf_counter());
+  }
+};
 
 /* A netplay frame: finish the tick just run, present, then wait until the
    next tick is admitted (its inputs are then on the pads). */
@@ -56,7 +75,7 @@ void netplay_vblank(u64 frame) {
     psx_netplay_catchup_consume_frame();
     pace = false;
   }
-  if (pace && !g_headless && g_frame_period_ms > 0) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+  if (pace && !g_headless && g_frame_period_ms > 0) pacer_wait(g_frame_period_ms);
 }
 
 void note_diagnostics(u64 frame, bool load, bool accelerated) {
@@ -75,6 +94,8 @@ void sdl_vblank_present(void *) {
   sync_guest_cadence_to_video_standard();
   /* The machine counts the VBlank before it calls here. */
   const u64 frame = psx_machine_frame_count();
+  const HostWorkEnd host_work_end;
+  if (runtime_perf_enabled()) runtime_perf_vblank(psx_host_perf_counter(), frame);
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
   if (psx_netplay_active()) {
     note_diagnostics(frame, false, false);
@@ -108,7 +129,7 @@ void sdl_vblank_present(void *) {
   int shown = 1;
   bool paced = false;
   if (fast_forward_step(turbo_held, manual_fast_forward_multiplier(), g_frame_period_ms, &wait_ms, &shown)) {
-    if (wait_ms > 0) frame_pacer_wait(&s_frame_pacer, wait_ms);
+    if (wait_ms > 0) pacer_wait(wait_ms);
     if (!shown) return;
     paced = true;
   }
@@ -116,13 +137,13 @@ void sdl_vblank_present(void *) {
   if (accelerated) {
     const bool present = load_accel_pace(g_frame_period_ms, &wait_ms) != 0;
     if (wait_ms > 0) {
-      frame_pacer_wait(&s_frame_pacer, wait_ms);
+      pacer_wait(wait_ms);
       paced = true;
     }
     if (!present) return;
   }
   if (skipping && !movie_skip_present()) return;
-  if (!paced && g_frame_period_ms > 0) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+  if (!paced && g_frame_period_ms > 0) pacer_wait(g_frame_period_ms);
   refresh_adaptive_display_aspect();
   present_frame(frame);
   mod_frame_hooks_run();
