@@ -286,14 +286,19 @@ u32 raw_read(u32 a, u32 width) {
   if (a >= 0xC0000000u) return (a == kCacheCtrl && width == 4) ? s_cache_ctrl : 0;
   const u32 p = decode(a);
   if (p < g_psx_ram_size) return region_read(s_ram, PSX_RAM_STORAGE, p, width);
+  /* The mod arenas lie below scratchpad, BIOS and the device window, so
+     device polls are told apart before the arenas are looked at. */
+  static_assert(PSX_MOD_MEMORY_BASE + PSX_MOD_MEMORY_SIZE <= 0x1F800000u &&
+                    PSX_MOD_GPU_DMA_BASE + PSX_MOD_GPU_DMA_SIZE <= 0x1F800000u,
+                "mod arenas overlap the windows read before them");
+  if (p >= 0x1F800000u && p <= 0x1F8003FFu) return region_read(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width);
+  if (p >= 0x1FC00000u && p <= 0x1FC7FFFFu) return region_read(s_bios, PSX_BIOS_SIZE, p - 0x1FC00000u, width);
+  if (p >= 0x1F801000u && p <= 0x1F803FFFu) return mmio_read(p, width);
   if (const u8 *arena = psx_mod_arena_ptr(p, width)) {
     u32 v = 0;
     std::memcpy(&v, arena, width);
     return v;
   }
-  if (p >= 0x1F800000u && p <= 0x1F8003FFu) return region_read(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width);
-  if (p >= 0x1FC00000u && p <= 0x1FC7FFFFu) return region_read(s_bios, PSX_BIOS_SIZE, p - 0x1FC00000u, width);
-  if (p >= 0x1F801000u && p <= 0x1F803FFFu) return mmio_read(p, width);
   if (p >= 0x1F000000u && p <= 0x1F7FFFFFu) return exp1_read(p, width);
   return 0;
 }
