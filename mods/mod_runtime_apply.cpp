@@ -10,6 +10,7 @@
 #include "core/psx_mod_hooks.h"
 #include "core/psx_ram_arenas.h"
 #include "mods/mod_runtime_hooks.h"
+#include "mods/text_xlate.h"
 
 namespace MorvathenV4 {
 
@@ -51,6 +52,11 @@ const char *effective_disc_path() {
 
 PsxModHooks runtime_hooks() {
   PsxModHooks hooks{};
+  if (text_xlate_active()) {
+    hooks.text_on_dispatch = text_xlate_on_dispatch;
+    hooks.text_vram_upload = text_xlate_vram_upload;
+  }
+  if (!state().initialized) return hooks;
   hooks.function_entry = mod_runtime_function_entry;
   hooks.on_dispatch = mod_runtime_on_dispatch;
   hooks.on_vblank = mod_runtime_on_vblank;

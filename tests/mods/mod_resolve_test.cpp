@@ -90,7 +90,7 @@ TEST_F(DemoMods, FeaturePackagePlanWithCollision) {
   EXPECT_EQ(plan.fingerprint, "09c6bedf983e7413feb881d797fe6f351b4d89d92ac701a1ce5555fcc390d0e6");
   ASSERT_EQ(plan.diagnostics.size(), 1u);
   EXPECT_EQ(plan.diagnostics[0].message,
-            "spin-boost/legacy collides at main_exe:0x80015000-0x80015001 with demo-tweaks/spin");
+            "spin-boost/legacy collides at main_exe:0x80013500-0x80013501 with demo-tweaks/spin");
   EXPECT_EQ(plan.diagnostics[0].other_feature, "spin");
 }
 
