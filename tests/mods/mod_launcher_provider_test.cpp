@@ -18,7 +18,8 @@ const std::string kFeatures =
     "[[feature]]\nid = \"sound\"\nname = \"Sound\"\nauthor = \"Sound author\"\n"
     "[[option]]\nfeature = \"look\"\nid = \"off\"\nlabel = \"Off\"\ntype = \"boolean\"\ndefault = \"false\"\n"
     "[[option]]\nfeature = \"look\"\nid = \"tint\"\nlabel = \"Tint\"\ntype = \"choice\"\ndefault = \"red\"\n"
-    "disabled_by = \"off\"\nchoices = [{ value = \"red\", label = \"Red\" }, { value = \"blue\", label = \"Blue\" }]\n"
+    "disabled_by = \"off\"\n[[option.choice]]\nvalue = \"red\"\nlabel = \"Red\"\n"
+    "[[option.choice]]\nvalue = \"blue\"\nlabel = \"Blue\"\n"
     "[[resource]]\nfeature = \"sound\"\nid = \"bank\"\nlabel = \"Bank\"\nformat = \"directory\"\n";
 
 class Provider : public ::testing::Test {
@@ -121,15 +122,19 @@ TEST_F(Provider, FeaturesOptionsChoicesAndResources) {
   PelmoraLauncherCModResource r;
   ASSERT_EQ(p.feature_resource_get(nullptr, "alpha", "sound", 0, &r), 1);
   EXPECT_STREQ(r.status, "Not selected");
-  const std::string file = root.dir.write("bank.bin", "x").string();
-  ASSERT_EQ(p.feature_resource_set_path(nullptr, "alpha", "sound", "bank", file.c_str()), 1) << p.error(nullptr);
-  ASSERT_EQ(p.feature_resource_get(nullptr, "alpha", "sound", 0, &r), 1);
-  EXPECT_EQ(r.valid, 0);
-  EXPECT_STREQ(r.status, "Selected path is missing");
-  ASSERT_EQ(p.feature_resource_set_path(nullptr, "alpha", "sound", "bank", root.dir.path().c_str()), 1);
+  const std::filesystem::path bank = root.dir / "bank";
+  std::filesystem::create_directories(bank);
+  ASSERT_EQ(p.feature_resource_set_path(nullptr, "alpha", "sound", "bank", bank.c_str()), 1) << p.error(nullptr);
   ASSERT_EQ(p.feature_resource_get(nullptr, "alpha", "sound", 0, &r), 1);
   EXPECT_EQ(r.valid, 1);
   EXPECT_STREQ(r.status, "Selected");
+  EXPECT_STREQ(r.path, bank.c_str());
+  // The folder replaced by a file: the stored path no longer fits.
+  std::filesystem::remove_all(bank);
+  root.dir.write("bank", "x");
+  ASSERT_EQ(p.feature_resource_get(nullptr, "alpha", "sound", 0, &r), 1);
+  EXPECT_EQ(r.valid, 0);
+  EXPECT_STREQ(r.status, "Selected path is missing");
 }
 
 TEST_F(Provider, MutationsLeaveTheirErrorAndLegacyFeaturesSwitchThePackage) {
