@@ -168,6 +168,11 @@ std::vector<uint8_t> guest_bytes(const std::vector<uint8_t> &converted, int kind
   return out;
 }
 
+// Kernel routines (RAM below 0x10000, the BIOS ROM) are left alone: their
+// pointers walk the kernel's own buffers, and 0x900 below their small stack
+// lies kernel data.
+bool game_routine(uint32_t pc) { return GuestRam::holds(pc) && (pc & 0x1FFFFFFFu) >= 0x10000u; }
+
 // Points register `reg` at a translated copy of the message at its value.
 void redirect(CPUState *ctx, const GuestRam &ram, int reg, uint32_t pc, uint32_t sp, bool capture, bool apply) {
   const uint32_t v = ctx->gpr[reg];
@@ -178,7 +183,7 @@ void redirect(CPUState *ctx, const GuestRam &ram, int reg, uint32_t pc, uint32_t
   if (!sj_read_record(ram, v, record, &len, &kind)) return;
   const uint64_t hash = text_xlate_message_hash(record, len);
   if (capture) capture_record(record, len, kind, hash, v, pc, ctx->gpr[31]);
-  if (!apply) return;
+  if (!apply || !game_routine(pc)) return;
   std::string text;
   int entry_kind = TEXT_XLATE_TERM_NUL;
   {

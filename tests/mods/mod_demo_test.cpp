@@ -91,6 +91,7 @@ std::string demo_run(const fs::path &out) {
 
 TEST(ModDemo, BundledPatchesGuardTheDemosOwnBytes) {
   TempDir t;
+  fs::create_directories(t / "mods");
   fs::copy(kDemoMods / "bundled", t / "mods" / "bundled", fs::copy_options::recursive);
   MorvathenV4::ModPackageManager manager(t / "mods");
   std::string error;

@@ -157,6 +157,10 @@ TEST_F(XlateRun, DispatchedMessagesPointAtATranslatedCopyBelowTheStack) {
   ASSERT_EQ(cpu.gpr[4], kScratch);
   EXPECT_EQ(peek(kScratch, 10), (Bytes{0x82, 0x81, 0x82, 0x82, 0xFE, 0xFF, 0x82, 0x83, 0xFF, 0xFF}));
 
+  // A kernel routine's pointer is left alone (its stack lies in kernel data).
+  dispatch(0x80010000u, 0x80002154u);
+  EXPECT_EQ(cpu.gpr[4], 0x80010000u);
+
   // A stack pointer below 0x80001000 leaves the register alone.
   cpu.gpr[29] = 0x80000800u;
   dispatch(0x80010000u);
