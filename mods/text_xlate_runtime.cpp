@@ -1,6 +1,7 @@
 // Translation in the running game: dispatched message pointers redirected to
 // translated copies below the stack, periodic in-place patches of labels,
 // messages and separators, and font pixels replaced after VRAM uploads.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,8 @@ namespace {
 
 uint32_t g_scratch_ring[32];
 std::atomic<uint32_t> g_scratch_pos{0};
+// Lowest and highest non-zero ring entry: most pointers miss the ring at once.
+uint32_t g_scratch_lo = 0xFFFFFFFFu, g_scratch_hi = 0;
 
 bool env_flag(const char *name) {
   const char *v = std::getenv(name);
@@ -135,6 +138,7 @@ void periodic_patches(const GuestRam &ram) {
 }
 
 bool in_recent_scratch(uint32_t v) {
+  if (v < g_scratch_lo || v >= g_scratch_hi + 0x204u) return false;
   for (uint32_t e : g_scratch_ring)
     if (e && e <= v && v < e + 0x204) return true;
   return false;
@@ -210,6 +214,13 @@ void redirect(CPUState *ctx, const GuestRam &ram, int reg, uint32_t pc, uint32_t
     ram.write(dest + n, 0);
   }
   g_scratch_ring[g_scratch_pos.fetch_add(1) % 32] = dest;
+  g_scratch_lo = 0xFFFFFFFFu;
+  g_scratch_hi = 0;
+  for (uint32_t e : g_scratch_ring)
+    if (e) {
+      g_scratch_lo = std::min(g_scratch_lo, e);
+      g_scratch_hi = std::max(g_scratch_hi, e);
+    }
   ctx->gpr[reg] = dest;
   g_hits.fetch_add(1);
 }

@@ -83,30 +83,32 @@ bool sj_first_byte_textish(uint8_t b) { return sj_lead(b) || (b >= 0x20 && b <= 
 
 bool sj_read_record(const GuestRam &ram, uint32_t addr, uint8_t out[512], uint32_t *len, int *term) {
   if (!GuestRam::holds(addr) || !sj_first_byte_textish(ram.read(addr))) return false;
+  // Bytes from addr up to the end of main RAM; past it everything reads as 0.
+  const uint32_t in_ram = 0x800000u - (addr & 0x7FFFFFu);
+  const auto at = [&](uint32_t i) -> uint8_t { return i < in_ram ? ram.base[(addr + i) & ram.mask & 0x1FFFFFFFu] : 0; };
   uint32_t n = 0, chars = 0, doubles = 0;
   int kind = 1;
-  for (uint32_t a = addr;;) {
-    if (!GuestRam::holds(a)) break;
-    const uint8_t b = ram.read(a);
-    if (b == 0) break;
-    if (b == 0xFF && GuestRam::holds(a + 1) && ram.read(a + 1) == 0xFF) {
+  for (uint32_t i = 0;;) {
+    const uint8_t b = at(i);
+    if (b == 0) break;  // also the end of main RAM
+    if (b == 0xFF && at(i + 1) == 0xFF) {
       kind = 2;
       break;
     }
     // 512 bytes walked without a terminator: no record.
-    if (sj_lead(b) && GuestRam::holds(a + 1) && sj_trail(ram.read(a + 1))) {
+    if (sj_lead(b) && sj_trail(at(i + 1))) {
       if (n + 2 >= 512) return false;
       out[n++] = b;
-      out[n++] = ram.read(a + 1);
+      out[n++] = at(i + 1);
       ++chars;
       ++doubles;
-      a += 2;
+      i += 2;
       continue;
     }
     if (n + 1 >= 512) return false;
     if ((b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF)) ++chars;
     out[n++] = b;
-    a += 1;
+    i += 1;
   }
   if (doubles < 2 && chars < 3) return false;
   *len = n;

@@ -1,6 +1,7 @@
 // Text translation per frame: a frame's dispatches (5,000, a busy game's
-// count) through the translation hook with a 2,000-entry table, a quarter of
-// them carrying a translated message, as a share of a 16.7 ms frame.
+// count) through the translation hook with a 2,000-entry table: a quarter
+// pass a message the table lacks (read and hashed), 50 a translated one (a
+// screen of text), as a share of a 16.7 ms frame.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,9 +28,11 @@ int main() {
   }
   memory_reset();
   u8 *ram = memory_get_ram_ptr();
-  // The message of entry 7 and a word of plain data.
+  // The message of entry 7, and one the table lacks.
   const u8 message[] = {0x82, 0x60, 0x82, 0x61, 0x82, 0x62, 0x82, 0x63, 0x82, 0x67, 0};
+  const u8 other[] = {0x82, 0xA9, 0x82, 0xC8, 0x83, 0x4A, 0x83, 0x69, 0x82, 0xA9, 0x82, 0xC8, 0};
   std::memcpy(ram + 0x20000, message, sizeof message);
+  std::memcpy(ram + 0x21000, other, sizeof other);
   text_xlate_init(dir.c_str(), "en");
   CPUState cpu;
   std::memset(&cpu, 0, sizeof cpu);
@@ -38,7 +41,7 @@ int main() {
   const double start = bench::now_seconds();
   for (int f = 0; f < frames; ++f)
     for (int i = 0; i < per_frame; ++i) {
-      cpu.gpr[4] = (i & 3) == 0 ? 0x80020000u : 0x80030000u + uint32_t(i) * 4;
+      cpu.gpr[4] = i % 100 == 0 ? 0x80020000u : (i & 3) == 1 ? 0x80021000u : 0x80030000u + uint32_t(i) * 4;
       cpu.gpr[5] = uint32_t(i);
       cpu.gpr[6] = 0x1F801810u;
       cpu.gpr[7] = 0;
