@@ -10,6 +10,7 @@
 #include "core/psx_mod_hooks.h"
 #include "core/psx_ram_arenas.h"
 #include "mods/mod_runtime_hooks.h"
+#include "mods/mod_texture_banks.h"
 #include "mods/text_xlate.h"
 
 namespace MorvathenV4 {
@@ -50,6 +51,10 @@ const char *effective_disc_path() {
   return path.empty() ? nullptr : path.c_str();
 }
 
+u16 texture_packet_bank(u32 address, const u32 *words, int count) {
+  return u16(mod_texture_packet_bank(address, words, count < 0 ? 0 : uint32_t(count)));
+}
+
 PsxModHooks runtime_hooks() {
   PsxModHooks hooks{};
   if (text_xlate_active()) {
@@ -63,6 +68,8 @@ PsxModHooks runtime_hooks() {
   hooks.effective_disc_path = effective_disc_path;
   hooks.patch_disc_sector = mod_runtime_patch_disc_sector;
   hooks.on_savestate_loaded = mod_runtime_on_savestate_loaded;
+  hooks.texture_packet_bank = texture_packet_bank;
+  hooks.texture_packet_precision = mod_texture_packet_precision;
   return hooks;
 }
 
@@ -153,6 +160,7 @@ extern "C" void mod_runtime_on_savestate_loaded(void) {
 
 extern "C" void mod_runtime_activate_plugins(void) {
   psx_ram_reset_size_request();
+  mod_texture_banks_reset_plugin_settings();
   RuntimeMods &mods = state();
   if (!plan_live(mods)) return;
   for (const ModResolution::Plugin &p : mods.plan.plugins) {
