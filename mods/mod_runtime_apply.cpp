@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "core/psx_mod_hooks.h"
 #include "core/psx_ram_arenas.h"
+#include "mods/mod_host_settings.h"
 #include "mods/mod_runtime_hooks.h"
 #include "mods/mod_texture_banks.h"
 #include "mods/text_xlate.h"
@@ -161,6 +162,7 @@ extern "C" void mod_runtime_on_savestate_loaded(void) {
 extern "C" void mod_runtime_activate_plugins(void) {
   psx_ram_reset_size_request();
   mod_texture_banks_reset_plugin_settings();
+  mod_host_settings_reset();
   RuntimeMods &mods = state();
   if (!plan_live(mods)) return;
   for (const ModResolution::Plugin &p : mods.plan.plugins) {
