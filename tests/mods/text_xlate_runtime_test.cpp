@@ -239,6 +239,31 @@ TEST_F(XlateRun, CaptureRecordsUntranslatedMessagesAndTheReportListsThem) {
   EXPECT_NE(report("all").find(std::string(key) + ",\"addr\":\"80060000\""), std::string::npos);
 }
 
+TEST_F(XlateRun, LongMessagesAtTheStartOfRamKeepTheirFirstNinetySixBytes) {
+  setenv("PSX_XLATE_CAPTURE", "1", 1);
+  load("[[entry]]\nsrc_hex = \"" + hex(kCinder) + "\"\nen = \"EMBERS\"\n", "jp");
+  unsetenv("PSX_XLATE_CAPTURE");
+  Bytes message;
+  while (message.size() < 120) message.insert(message.end(), kKana.begin(), kKana.end());
+  poke(0x80000000u, message);  // nothing before it in main RAM: no terminator needed
+  poke(0x80000000u + 120, {0});
+  cpu.gpr[31] = 0x80033333u;
+  for (int reg = 5; reg <= 7; ++reg) cpu.gpr[reg] = 0xFFFFFFFFu;  // address 0 would name the message too
+  dispatch(0x80000000u, 0x80040000u);
+  char key[64];
+  std::snprintf(key, sizeof key, "{\"hash\":\"%016llx\"",
+                (unsigned long long)text_xlate_message_hash(message.data(), message.size()));
+  const std::string all = report("all");  // records of earlier tests stay
+  const size_t at = all.find(key);
+  ASSERT_NE(at, std::string::npos) << all;
+  EXPECT_EQ(all.substr(at, all.find('}', at) - at + 1),
+            std::string(key) + ",\"addr\":\"80000000\",\"pc\":\"80040000\",\"ra\":\"80033333\",\"len\":120,"
+                               "\"count\":1,\"term\":\"nul\",\"xl\":false,\"hex\":\"" +
+                hex(Bytes(message.begin(), message.begin() + 96)) + "\"}");
+  // A small report still closes its brackets: no record fits.
+  EXPECT_EQ(report("all", 400), "[]");
+}
+
 // CPU-to-VRAM upload of w x h pixels at (x, y) through GP0.
 void upload(int x, int y, int w, int h, const std::vector<uint16_t> &pixels) {
   const auto gp0 = [](uint32_t word) {
