@@ -11,6 +11,9 @@
 
 #include "core/memory.h"
 #include "core/psx_mod_hooks.h"
+#include "gpu/gpu.h"
+#include "gpu/gpu_render.h"
+#include "gpu/renderers/gpu_sw_renderer.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_hooks.h"
 
@@ -235,6 +238,44 @@ TEST_F(Banks, TheGpuAsksThroughTheRuntimesHooks) {
   MorvathenV4::state().initialized = true;
   MorvathenV4::mods_runtime_register_hooks();
   EXPECT_EQ(psx_mod_texture_packet_bank(arena, w.data(), 9), 0x0102);
+}
+
+// The GPU draws a 15-bit textured triangle from words read at `source`.
+u16 draw_at(uint32_t source, const std::vector<uint32_t> &words) {
+  gr_set_backend(0);
+  sw_renderer_set_scale(1);
+  gpu_init();
+  const auto gp0 = [](uint32_t word, uint32_t from) {
+    gpu_set_gp0_source(from);
+    gpu_write_gp0(word);
+  };
+  gp0(0xE3000000u, 0xFFFFFFFFu);
+  gp0(0xE4000000u | 511u << 10 | 1023u, 0xFFFFFFFFu);
+  gp0(0xE5000000u, 0xFFFFFFFFu);
+  gp0(0xA0000000u, 0xFFFFFFFFu);  // white texels at (256, 0), 64 x 64
+  gp0(0x00000100u, 0xFFFFFFFFu);
+  gp0(0x00400040u, 0xFFFFFFFFu);
+  for (int i = 0; i < 64 * 64 / 2; ++i) gp0(0x7FFF7FFFu, 0xFFFFFFFFu);
+  for (uint32_t i = 0; i < 9; ++i) gp0(words[i], source + 4 * i);
+  return gr_vram_read(24, 24);
+}
+
+TEST_F(Banks, BankPacketsAreDroppedWithoutTheOpenGlRenderer) {
+  const uint32_t arena = psx_mod_alloc_texture_packet_memory(64, 4);
+  MorvathenV4::state().initialized = true;
+  MorvathenV4::mods_runtime_register_hooks();
+  // Vertices (16,16) (64,16) (16,64); texels (0,0) (48,0) (0,48) of the
+  // 15-bit page at x 256.
+  const auto triangle = [](uint16_t bank) {
+    std::vector<uint32_t> w = {0x34808080u, 0x00100010u, 0x00000000u, 0x00808080u, 0x00100040u,
+                               0x01040030u, 0x00808080u, 0x00400010u, 0x00003000u};
+    w[3] |= uint32_t(bank & 0xFF) << 24;
+    w[6] |= uint32_t(bank >> 8) << 24;
+    return w;
+  };
+  EXPECT_EQ(draw_at(0x80100000u, triangle(5)), 0x7FFFu);  // outside every arena: an ordinary packet
+  EXPECT_EQ(draw_at(arena, triangle(0)), 0x7FFFu);
+  EXPECT_EQ(draw_at(arena, triangle(5)), 0u);
 }
 
 }  // namespace
