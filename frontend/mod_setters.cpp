@@ -2,11 +2,9 @@
 
 #include <cstdio>
 
-#include "frontend/load_accel.h"
 #include "frontend/movie_skip.h"
 #include "frontend/present_cadence.h"
 
-std::string g_bezel_path;
 std::string g_game_config_path;
 
 extern "C" {
@@ -14,10 +12,6 @@ int g_frame_interpolation_fps = 0;
 int g_frame_interpolation_blend = 0;
 int g_frame_interpolation_source = 0;
 int g_video_renderer = 0;
-int g_mod_load_wall_multiplier = -1;
-int g_mod_load_release_frames = -1;
-int g_mod_disc_speed_divisor = -1;
-int g_mod_disc_instant_rate = -1;
 int g_mod_controller_mode_override[3] = {-1, -1, -1};
 int g_video_scanlines = 0;
 double g_video_scanline_strength = 0.5;
@@ -103,41 +97,6 @@ int psx_mod_set_auto_skip_fmv(int on) {
   return 1;
 }
 
-int psx_mod_set_bezel_artwork(const char *path) {
-  if (!path || !*path) {
-    std::fprintf(stderr, "morvathen: mod rejected empty bezel artwork path\n");
-    return 0;
-  }
-  g_bezel_path = path;
-  g_video_renderer = 1;
-  std::printf("morvathen: mod selected bezel artwork %s\n", path);
-  return 1;
-}
-
-int psx_mod_set_load_acceleration(unsigned multiplier, unsigned release_frames) {
-  if (multiplier > 1024 || release_frames > 60) {
-    std::fprintf(stderr, "morvathen: mod rejected load acceleration (multiplier %u, release frames %u)\n", multiplier,
-                 release_frames);
-    return 0;
-  }
-  g_mod_load_wall_multiplier = int(multiplier);
-  g_mod_load_release_frames = int(release_frames);
-  return 1;
-}
-
-int psx_mod_set_disc_speed(unsigned divisor, unsigned instant_budget) {
-  const bool divided = divisor >= 1 && divisor <= 1024;
-  const bool instant = divisor == 0 && instant_budget >= 1 && instant_budget <= 256;
-  if (!divided && !instant) {
-    std::fprintf(stderr, "morvathen: mod rejected disc speed (divisor %u, instant budget %u)\n", divisor,
-                 instant_budget);
-    return 0;
-  }
-  g_mod_disc_speed_divisor = int(divisor);
-  g_mod_disc_instant_rate = divided ? -1 : int(instant_budget);
-  return 1;
-}
-
 int psx_mod_set_controller_mode_override(unsigned player, unsigned mode) {
   if (player > 2 || (mode != 1 && mode != 2)) {
     std::fprintf(stderr, "morvathen: mod rejected controller-mode override (player %u, mode %u)\n", player, mode);
@@ -181,21 +140,10 @@ void debug_get_fmv_config(int *enabled, uint32_t *table, uint32_t *movie_id, int
 }
 
 void mod_setters_reset(void) {
-  g_mod_load_wall_multiplier = g_mod_load_release_frames = -1;
-  g_mod_disc_speed_divisor = g_mod_disc_instant_rate = -1;
   for (int &m : g_mod_controller_mode_override) m = -1;
   for (ModControllerPolicy &p : g_mod_controller_policy) p = ModControllerPolicy{nullptr, 1, 0};
-  g_bezel_path.clear();
   g_frame_interpolation_blend = 0;
   g_frame_interpolation_source = 0;
-}
-
-void mod_setters_apply_load_acceleration(void) {
-  const bool chosen = g_mod_load_wall_multiplier >= 0;
-  g_turbo_loads_enabled = chosen ? 1 : 0;
-  g_turbo_load_wall_multiplier = chosen ? g_mod_load_wall_multiplier : 0;
-  g_turbo_load_release_frames = chosen ? g_mod_load_release_frames : 6;
-  g_turbo_audio_sink_enabled = g_turbo_load_wall_multiplier > 1 ? 1 : 0;
 }
 
 }  // extern "C"

@@ -13,7 +13,6 @@
 
 #ifdef __cplusplus
 #include <string>
-extern std::string g_bezel_path; /* bezel artwork of the OpenGL presenter */
 extern std::string g_game_config_path; /* the active "game.toml", empty when none */
 extern "C" {
 #endif
@@ -22,10 +21,6 @@ extern int g_frame_interpolation_fps;    /* 0: the display refresh */
 extern int g_frame_interpolation_blend;  /* 0 crossfade, 1 motion-adaptive, 2 hold */
 extern int g_frame_interpolation_source; /* 0 every VBlank, 1 frame flips */
 extern int g_video_renderer;             /* 0 software, 1 OpenGL, 2 Vulkan */
-extern int g_mod_load_wall_multiplier;   /* -1: not set */
-extern int g_mod_load_release_frames;    /* -1: not set */
-extern int g_mod_disc_speed_divisor;     /* -1: not set; 0 instant */
-extern int g_mod_disc_instant_rate;      /* -1: not set; sectors per frame */
 extern int g_mod_controller_mode_override[3]; /* -1: none, else 1 or 2 */
 extern int g_video_scanlines;
 extern double g_video_scanline_strength;
@@ -38,12 +33,6 @@ int psx_mod_set_frame_interpolation(unsigned fps);
 int psx_mod_set_frame_interpolation_blend(unsigned blend);
 int psx_mod_set_frame_interpolation_source(unsigned source);
 int psx_mod_set_auto_skip_fmv(int on);
-int psx_mod_set_bezel_artwork(const char *path);
-/* multiplier 0 (uncapped) to 1024, release frames 0 to 60. */
-int psx_mod_set_load_acceleration(unsigned multiplier, unsigned release_frames);
-/* divisor 1 to 1024 (the budget is ignored), or divisor 0 with an instant
-   budget of 1 to 256 sectors a frame. */
-int psx_mod_set_disc_speed(unsigned divisor, unsigned instant_budget);
 /* player 0 to 2, mode 1 (analog) or 2 (digital). */
 int psx_mod_set_controller_mode_override(unsigned player, unsigned mode);
 int psx_mod_set_controller_presentation_policy(unsigned player, ControllerPolicyCallback policy,
@@ -59,9 +48,6 @@ void debug_get_fmv_config(int *enabled, uint32_t *table, uint32_t *movie_id, int
 /* Mod activation, before the plug-ins run: every mod choice of this module
    back to "not set". */
 void mod_setters_reset(void);
-/* Mod activation, after the plug-ins ran: load acceleration is on exactly
-   when a mod chose it, with the mod's multiplier and release frames. */
-void mod_setters_apply_load_acceleration(void);
 
 #ifdef __cplusplus
 }

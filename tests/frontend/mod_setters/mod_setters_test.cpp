@@ -4,7 +4,6 @@
 #include <climits>
 #include <string>
 
-#include "frontend/load_accel.h"
 #include "frontend/mod_setters.h"
 #include "frontend/movie_skip.h"
 #include "frontend/present_cadence.h"
@@ -79,33 +78,7 @@ TEST_F(ModSetters, FrameInterpolationAndItsBlendAndSource) {
   EXPECT_NE(out.find("morvathen: frame-interpolation source = guest frame flips\n"), std::string::npos);
 }
 
-TEST_F(ModSetters, LoadAccelerationDiscSpeedAndControllerChoices) {
-  const struct {
-    unsigned a, b;
-    int accepted;
-  } loads[] = {{0, 0, 1}, {1024, 60, 1}, {1025, 6, 0}, {4, 61, 0}, {unsigned(-1), 6, 0}};
-  for (const auto &c : loads) {
-    mod_setters_reset();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(psx_mod_set_load_acceleration(c.a, c.b), c.accepted) << c.a << "," << c.b;
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(g_mod_load_wall_multiplier, c.accepted ? int(c.a) : -1);
-    EXPECT_EQ(g_mod_load_release_frames, c.accepted ? int(c.b) : -1);
-  }
-  const struct {
-    unsigned divisor, budget;
-    int accepted, divisor_after, rate_after;
-  } discs[] = {{0, 0, 0, -1, -1},  {1025, 5, 0, -1, -1}, {2, 999, 1, 2, -1}, {1024, 0, 1, 1024, -1},
-               {0, 1, 1, 0, 1},    {0, 256, 1, 0, 256},  {0, 257, 0, -1, -1}};
-  for (const auto &c : discs) {
-    mod_setters_reset();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(psx_mod_set_disc_speed(c.divisor, c.budget), c.accepted) << c.divisor << "," << c.budget;
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(g_mod_disc_speed_divisor, c.divisor_after);
-    EXPECT_EQ(g_mod_disc_instant_rate, c.rate_after);
-    EXPECT_EQ(err.empty(), c.accepted != 0) << err;
-  }
+TEST_F(ModSetters, ControllerChoices) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(psx_mod_set_controller_mode_override(3, 1), 0);
   EXPECT_EQ(psx_mod_set_controller_mode_override(0, 3), 0);
@@ -131,42 +104,14 @@ TEST_F(ModSetters, LoadAccelerationDiscSpeedAndControllerChoices) {
   EXPECT_EQ(g_mod_controller_mode_override[2], -1);
 }
 
-TEST_F(ModSetters, ActivationTurnsTheLoadChoiceIntoLoadAcceleration) {
-  mod_setters_apply_load_acceleration();
-  EXPECT_EQ(g_turbo_loads_enabled, 0) << "no mod chose it";
-  ASSERT_EQ(psx_mod_set_load_acceleration(8, 12), 1);
-  mod_setters_apply_load_acceleration();
-  EXPECT_EQ(g_turbo_loads_enabled, 1);
-  EXPECT_EQ(g_turbo_load_wall_multiplier, 8);
-  EXPECT_EQ(g_turbo_load_release_frames, 12);
-  EXPECT_EQ(g_turbo_audio_sink_enabled, 1);
-  ASSERT_EQ(psx_mod_set_load_acceleration(1, 0), 1);
-  mod_setters_apply_load_acceleration();
-  EXPECT_EQ(g_turbo_audio_sink_enabled, 0) << "uncapped or 1x: no audio sink";
-  mod_setters_reset();
-  mod_setters_apply_load_acceleration();
-  EXPECT_EQ(g_turbo_loads_enabled, 0);
-  EXPECT_EQ(g_turbo_load_release_frames, 6);
-}
-
-TEST_F(ModSetters, MovieSkippingBezelAndScanlines) {
+TEST_F(ModSetters, MovieSkippingAndScanlines) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   EXPECT_EQ(psx_mod_set_auto_skip_fmv(2), 0);
   EXPECT_EQ(psx_mod_set_auto_skip_fmv(1), 1);
   EXPECT_EQ(g_auto_skip_fmv, 1);
-  EXPECT_EQ(psx_mod_set_bezel_artwork(""), 0);
-  EXPECT_EQ(psx_mod_set_bezel_artwork(nullptr), 0);
-  EXPECT_EQ(g_video_renderer, 0);
-  EXPECT_EQ(psx_mod_set_bezel_artwork("art/bezel.png"), 1);
-  EXPECT_EQ(g_bezel_path, "art/bezel.png");
-  EXPECT_EQ(g_video_renderer, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "morvathen: mod enabled automatic FMV skipping\nmorvathen: mod selected bezel artwork art/bezel.png\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "morvathen: mod rejected invalid auto-skip-FMV value 2\n"
-            "morvathen: mod rejected empty bezel artwork path\n"
-            "morvathen: mod rejected empty bezel artwork path\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "morvathen: mod enabled automatic FMV skipping\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "morvathen: mod rejected invalid auto-skip-FMV value 2\n");
   int enabled = -1, hold = -1;
   uint32_t table = 1, id = 1;
   const char *path = nullptr;
