@@ -28,6 +28,7 @@
 #include "frontend/presenter.h"
 #include "frontend/quit_signals.h"
 #include "frontend/sdl_host.h"
+#include "frontend/startup_widescreen.h"
 #include "frontend/runtime_shutdown.h"
 
 namespace {
@@ -45,6 +46,7 @@ void netplay_vblank(u64 frame) {
     modal_menus_run();
     refresh_host_display_cadence(0, 0);
     refresh_adaptive_display_aspect();
+    refresh_widescreen_projection();
     present_frame(frame);
   }
   if (!psx_return_to_lobby_requested()) netplay_barrier_admit(-1);
@@ -85,6 +87,7 @@ void sdl_vblank_present(void *) {
       g_auto_skip_fmv && !blocked && movie_skip_step(mdec_get_decode_count(), cdrom_xa_stream_active()) != 0;
   note_diagnostics(frame, load, accelerated);
   if (g_headless) {
+    refresh_widescreen_projection();
     sio_set_pad_state_slot(0, 0xFFFF);
     sio_set_pad_state_slot(1, 0xFFFF);
     if (skipping) movie_skip_apply();
@@ -117,6 +120,7 @@ void sdl_vblank_present(void *) {
   if (skipping && !movie_skip_present()) return;
   if (!paced && g_frame_period_ms > 0) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
   refresh_adaptive_display_aspect();
+  refresh_widescreen_projection();
   present_frame(frame);
   mod_frame_hooks_run();
 }
