@@ -100,6 +100,7 @@ void psx_ws_note_gte_project(int count);
 void ws_note_overhang_polygon(s32 min_x, s32 max_x);
 void gpu_ws_note_sprite_tag(void); /* a sprite-tagged primitive this frame */
 int gpu_ws_present_native_43(void);
+int gpu_ws_game_scene(void); /* the frame belongs to gameplay */
 int ws_native_wide_active(void);
 int gpu_ws_precise_nclip_enabled(void);
 int psx_ws_x_margin(void);
@@ -121,6 +122,9 @@ int gpu_ws_prim_hud_side(void); /* -1 left, 1 right, 0 none */
 void ws_note_gp0_command(u32 opcode);
 /* 0 normal, 1 backdrop, 2 textured polygon of the wide edges. */
 int psx_ws_prim_in_backdrop(void);
+/* The debug gate in place of that decision: 1 when it matches (counted). */
+int ws_debug_gate_on(void);
+int ws_debug_gate_decision(void);
 void gpu_ws_reset_tags(void);
 
 /* HUD squash of a fixed-size sprite at *x: the new width, 0 when left alone. */
@@ -185,6 +189,9 @@ int psx_ws_aspect_cone_contains(int x, int y, int z, int fx, int fy, int fz, int
 int psx_ws_aspect_cone_result(u32 address, int vanilla, u32 object, int x, int y, int z);
 int psx_ws_aspect_cone_site(const u32 *gpr, u32 address, u32 instruction, int vanilla, int *out);
 int gpu_ws_get_aspect_cone_site_debug(u32 address, u64 *out); /* out: 9 values */
+/* The cone's global counters (calls, identity, vanilla, visible, guard,
+   hysteresis keeps, outside and queue rejects) and queue high-water marks. */
+void gpu_ws_aspect_cone_counters(u64 counters[8], u32 high_water[3]);
 int psx_ws_widen_angle_q12(int angle, int margin);
 int psx_ws_angle_site(u32 address, u32 instruction, int *out);
 int psx_ws_angle_widen(int angle);

@@ -42,13 +42,17 @@ u32 slot_of(u32 key, u32 slots) {
   return (key * 0x9E3779B1u >> 8) & (slots - 1);
 }
 
+bool s_items_indexed;
+
+// Nothing to clear costs nothing: widescreen off keeps the tables empty.
 void discard() {
+  if (s_pp.node_count) std::fill(std::begin(s_node_index), std::end(s_node_index), u16(0));
+  if (s_items_indexed) std::fill(std::begin(s_item_index), std::end(s_item_index), u16(0));
+  s_items_indexed = false;
   s_pp.item_count = 0;
   s_pp.node_count = 0;
   s_pp.rank = kNoRank;
   s_pp.dense = 0;
-  std::fill(std::begin(s_node_index), std::end(s_node_index), u16(0));
-  std::fill(std::begin(s_item_index), std::end(s_item_index), u16(0));
 }
 
 void reset() {
@@ -93,6 +97,7 @@ const UiItem *find_item(u32 address) {
 
 void index_items() {
   std::fill(std::begin(s_item_index), std::end(s_item_index), u16(0));
+  s_items_indexed = true;
   for (u32 i = 0; i < s_pp.item_count; ++i) {
     u32 s = slot_of(s_pp.items[i].addr, kItemSlots);
     while (s_item_index[s] != 0 && s_pp.items[s_item_index[s] - 1].addr != s_pp.items[i].addr)

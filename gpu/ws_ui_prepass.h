@@ -44,7 +44,7 @@ struct UiPrepass {
   u32 item_count;
   UiNode nodes[kUiNodeCap];
   u32 node_count;
-  u16 rank;
+  u16 rank = kNoRank;
   int dense;
   UiRejects rejects;
   u64 candidates, transforms;
