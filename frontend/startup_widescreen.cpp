@@ -149,3 +149,7 @@ void refresh_widescreen_projection(void) {
   }
   if (p.engaged) apply_projection(g_video_aspect_num, g_video_aspect_den);
 }
+
+bool widescreen_engaged(void) {
+  return s_projection.engaged;
+}

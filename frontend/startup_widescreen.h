@@ -16,5 +16,7 @@ void apply_widescreen_mode(const MorvathenV4::GameConfig *game, int num, int den
 /* Once the game has started, every presented frame: the display aspect a mod
    selected takes effect; nothing is reapplied while it stays the same. */
 void refresh_widescreen_projection(void);
+/* The projection follows the display aspect: the game has started. */
+bool widescreen_engaged(void);
 
 #endif
