@@ -33,7 +33,8 @@ typedef struct GpuWsDebug {
 /* Fills *out (nothing for NULL); runs the scene decision like any query. */
 void gpu_ws_get_debug(GpuWsDebug *out);
 
-/* Census of drawing commands, a ring of the newest 0x200000 records. */
+/* Census of drawing commands while widescreen is configured, a ring of the
+   newest 0x200000 records. */
 void ws_census_append(u32 source_addr, const u32 *cmd, u32 words);
 void gpu_ws_census_set(int on);
 u64 gpu_ws_census_seq(void);

@@ -36,9 +36,10 @@ s16 camera(u32 address) {
 
 extern "C" {
 
+// Only while the widescreen machinery is configured: a 4:3 run pays nothing.
 void ws_census_append(u32 source_addr, const u32 *cmd, u32) {
   Census &c = s_census;
-  if (!c.on) return;
+  if (!c.on || ws::config().mode == WS_MODE_OFF) return;
   if (!c.ring) {
     c.ring = static_cast<CensusRecord *>(std::calloc(kRecords, sizeof(CensusRecord)));
     if (!c.ring) {

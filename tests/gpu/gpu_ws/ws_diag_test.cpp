@@ -42,6 +42,9 @@ TEST_F(Diag, TheDumpHoldsOnlyTheNewestRecordsOfTheAskedFrames) {
   TempDir t;
   const u32 cmd[4] = {0x60000000u, 0x00140010u, 0x00100010u, 0};
   const u64 seq0 = gpu_ws_census_seq();
+  ws_census_append(0x80100000u, cmd, 3);
+  EXPECT_EQ(gpu_ws_census_seq(), seq0);  // widescreen off: nothing recorded
+  squash_16_9_widened();
   for (u32 i = 0; i < 3000000; ++i) {
     if (i % 1000 == 0) at_frame(i / 1000);
     ws_census_append(0x80100000u + 4 * (i % 64), cmd, 3);
