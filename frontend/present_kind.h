@@ -1,6 +1,6 @@
 /* How one presented frame is shown: from VRAM or from the native-wide
-   surface, at which source width, and whether its 4:3 picture is
-   pillarboxed in the display aspect or stretched across it. */
+   surface, and whether its 4:3 picture is pillarboxed in the display aspect
+   or stretched across it. */
 #ifndef MORV_FRONTEND_PRESENT_KIND_H
 #define MORV_FRONTEND_PRESENT_KIND_H
 
@@ -10,7 +10,6 @@ extern "C" {
 
 typedef struct PresentFrameState {
   int depth24;       /* a 24-bit (movie) display */
-  int width;         /* displayed pixels */
   int engaged;       /* widescreen follows the display aspect (the game has started) */
   int mode;          /* the widescreen mode in force */
   int native_43;     /* the GPU made a 4:3 frame */
@@ -21,7 +20,6 @@ typedef struct PresentFrameState {
 
 typedef struct PresentKind {
   int wide;   /* from the native-wide surface */
-  int width;  /* source width */
   int pillar; /* 4:3 in the middle of the display aspect */
 } PresentKind;
 

@@ -1,7 +1,10 @@
 #include "frontend/presenter.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -62,7 +65,6 @@ void stage_depth24(const GpuDisplayInfo &info, int w, int fh) {
 PresentKind classify(const GpuDisplayInfo &info) {
   PresentFrameState st{};
   st.depth24 = info.depth24 ? 1 : 0;
-  st.width = int(info.width);
   st.engaged = widescreen_engaged() ? 1 : 0;
   st.mode = gpu_ws_mode();
   st.native_43 = gpu_ws_present_native_43();
@@ -72,14 +74,23 @@ PresentKind classify(const GpuDisplayInfo &info) {
   return present_kind(&st);
 }
 
-/* The native-wide surface's rows of the display at the renderer's scale;
-   false when it does not fit the staging or holds nothing. */
-bool stage_wide(const GpuDisplayInfo &info, int w, int h, int *out_w, int *out_h) {
+/* The native-wide surface's rows of the display at the renderer's scale, at
+   the surface's own width; false when it does not fit the staging or holds
+   nothing. */
+bool stage_wide(const GpuDisplayInfo &info, int h, int *out_w, int *out_h) {
+  const int capacity = s_capacity > size_t(INT_MAX) ? INT_MAX : int(s_capacity);
+  int sw = 0, sh = 0;
+  if (gr_wide_dump_full(s_pixels, capacity, &sw, &sh, int(info.display_x)) < 1 || sw <= 0) return false;
   const int s = gr_scale() < 1 ? 1 : gr_scale();
-  if (size_t(w) * s * (size_t(h) * s + 1) > s_capacity) return false;
-  if (gr_render_wide_display(s_pixels, w * s * 4, int(info.display_x), int(info.display_y), h) < 1) return false;
-  *out_w = w * s;
-  *out_h = h * s;
+  const int rows = h * s;
+  if (rows > sh || size_t(sw) * size_t(rows + 1) > s_capacity) return false;
+  /* Rows move up only: each source row lies at or below its destination. */
+  for (int i = 0; i < rows; i++) {
+    const int r = std::min(int(info.display_y) * s + i, sh - 1);
+    if (r != i) std::memmove(s_pixels + size_t(i) * size_t(sw), s_pixels + size_t(r) * size_t(sw), size_t(sw) * 4);
+  }
+  *out_w = sw;
+  *out_h = rows;
   return true;
 }
 
@@ -172,7 +183,7 @@ int present_frame(uint64_t frame) {
   int w = int(info.width);
   const int fh = int(info.depth24 && info.frame_height ? info.frame_height : info.height);
   int h = info.depth24 ? fh : int(info.height);
-  if (kind.wide && !stage_wide(info, kind.width, h, &w, &h)) kind = PresentKind{0, w, 1};  // the 4:3 picture
+  if (kind.wide && !stage_wide(info, h, &w, &h)) kind = PresentKind{0, 1};  // the 4:3 picture
   if (!kind.wide) {
     if (size_t(w) * size_t(h + 1) > s_capacity) return 0;  // never: the staging holds 640 x 577
     if (info.depth24)
