@@ -41,6 +41,7 @@
 #include "frontend/startup_settings.h"
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
+#include "frontend/startup_pgxp.h"
 #include "frontend/startup_widescreen.h"
 #include "frontend/vblank_host.h"
 #include "media/bios_resolve.h"
@@ -135,6 +136,7 @@ extern "C" int psx_main(int argc, char **argv) {
   savestate_host_apply_settings(settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
   apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
+  apply_precise_geometry(game ? &game->runtime : nullptr, settings);
   if (game) audio_output_set_target_ms(game->runtime.audio_buffer_ms);
   launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));
   if (game && settings.language.present) mod_launch_set_translation_language(settings.language.value);
