@@ -20,7 +20,8 @@ struct LobbySeatRequest {
 
 // Meets the room and copies its launch into `config`; false when the room
 // could not be met or the launch was refused (the reason has been logged).
-// The lobby connection stays open for the match.
+// The lobby connection stays open for the match. There is no lobby page to
+// go back to: a match that stops ends the run as a direct match does.
 bool lobby_seat_take_match(const LobbySeatRequest &request, PsxNetplayConfig &config);
 
 #endif

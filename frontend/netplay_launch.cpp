@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frontend/netplay_admit.h"
-
 void netplay_config_from_launch(PsxNetplayConfig *c, const PelmoraLauncherCNetplayLaunch *l, int game_max_seats) {
   if (!c || !l) return;
   c->enabled = 1;
@@ -37,5 +35,4 @@ void netplay_config_from_launch(PsxNetplayConfig *c, const PelmoraLauncherCNetpl
   }
   std::fprintf(stderr, "morvathen: launcher netplay slot=%d slots=%d mask=0x%x bind=%s peer=%s session=%u\n", c->slot,
                c->slots, c->occupied_mask, c->bind, c->peer, c->session_id);
-  netplay_set_launched_from_lobby(1);
 }

@@ -35,7 +35,8 @@ typedef struct PelmoraLauncherCNetplayLaunch {
 
 /* Copies the record over `config` (enabled, seats, endpoints, timing and
    switches; the transport stays) and logs it. `game_max_seats` is the most
-   seats the game offers a match. */
+   seats the game offers a match. A launcher that takes the players back to
+   its lobby after the match also calls netplay_set_launched_from_lobby. */
 void netplay_config_from_launch(PsxNetplayConfig *config, const PelmoraLauncherCNetplayLaunch *launch,
                                 int game_max_seats);
 
