@@ -136,6 +136,13 @@ TEST(ChatFilter, DisguisesAreMaskedAndWordsInsideOthersAreNot) {
       {"ой х.у.й", "ой х.у.й", 0},  // gaps only inside words of four or more
       {"no shitting", "no *****ing", 1},  // a substring entry, stretched final letter
       {"bad \x80 byte shit", "bad \x80 byte shit", 0},
+      {"Scunthorpe", "Scunthorpe", 0},       // a whole-word entry inside a name
+      {"sniggered", "sniggered", 0},
+      {"ENCULÉ!", "******!", 1},             // accents fold; '!' still ends the word
+      {"ρε ΓΑΜΩ", "ρε ****", 1},
+      {"你是傻逼吧", "你是**吧", 1},         // substring entries need no word boundary
+      {"이 병신아", "이 **아", 1},
+      {"ไอ้เหี้ย", "ไอ้*****", 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.in);
@@ -144,7 +151,7 @@ TEST(ChatFilter, DisguisesAreMaskedAndWordsInsideOthersAreNot) {
     EXPECT_EQ(vosk_chat_filter_apply(buf, sizeof buf), c.count);
     EXPECT_STREQ(buf, c.out);
   }
-  EXPECT_GT(vosk_chat_filter_word_count(), 10);
+  EXPECT_EQ(vosk_chat_filter_word_count(), 462);
 }
 
 TEST(ChatReport, FirstSixteenIdsAndEscapedContext) {
