@@ -6,14 +6,11 @@
 #include "net/psx_lobby_internal.h"
 #include "net/psx_lobby_json.h"
 #include "net/vosk_address.h"
+#include "net/vosk_stun.h"
 #include "net/vosk_ice_rtt.h"
 #include "net/vosk_platform.h"
 
 namespace {
-
-// The public STUN service asked when the credentials name none.
-constexpr const char *kDefaultStunHost = "stun.l.google.com";
-constexpr uint16_t kDefaultStunPort = 19302;
 
 VoskIceRtt *g_ice_rtt = nullptr;
 char g_ice_rtt_peer_id[40];
@@ -33,8 +30,8 @@ bool open_probe(const char *peer, int force_relay) {
   const PsxLobbyTurnCredentials &t = g_lc.turn;
   VoskIceConfig c{};
   c.controlling = g_lc.is_host ? 1 : 0;
-  c.stun_host = t.stun_host[0] ? t.stun_host : kDefaultStunHost;
-  c.stun_port = t.stun_host[0] ? port_or_3478(t.stun_port) : kDefaultStunPort;
+  c.stun_host = t.stun_host[0] ? t.stun_host : VOSK_STUN_DEFAULT_HOST;
+  c.stun_port = t.stun_host[0] ? port_or_3478(t.stun_port) : VOSK_STUN_DEFAULT_PORT;
   const bool turn = t.turn_host[0] && t.username[0] && t.password[0];
   if (turn) {
     c.turn_host = t.turn_host;

@@ -9,13 +9,10 @@
 
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
+#include "net/vosk_stun.h"
 #include "netplay/psx_netplay_state.h"
 
 namespace {
-
-// The public STUN service asked when nothing names another.
-constexpr const char *kDefaultStunHost = "stun.l.google.com";
-constexpr uint16_t kDefaultStunPort = 19302;
 
 // Owned copies of the ICE strings handed to the agent.
 struct IceStrings {
@@ -45,8 +42,8 @@ void copy(char *dst, size_t cap, const char *src) {
 // environment's over them.
 void take_relay_settings() {
   std::memset(&g_ice, 0, sizeof g_ice);
-  copy(g_ice.stun_host, sizeof g_ice.stun_host, kDefaultStunHost);
-  g_ice.stun_port = kDefaultStunPort;
+  copy(g_ice.stun_host, sizeof g_ice.stun_host, VOSK_STUN_DEFAULT_HOST);
+  g_ice.stun_port = VOSK_STUN_DEFAULT_PORT;
   if (psx_lobby_connected() && !psx_lobby_turn_credentials()->valid) {
     psx_lobby_request_turn_credentials();
     for (int i = 0; i < 200 && !psx_lobby_turn_credentials()->valid; ++i) {
@@ -81,7 +78,7 @@ void take_relay_settings() {
     g_ice.turn_port = p ? port_or(int(std::strtoul(p, nullptr, 10)), 3478) : 3478;
     g_ice.have_turn = 1;
   }
-  if (!g_ice.stun_port) g_ice.stun_port = kDefaultStunPort;
+  if (!g_ice.stun_port) g_ice.stun_port = VOSK_STUN_DEFAULT_PORT;
   VoskIpv4Candidate addrs[8];
   if (vosk_ipv4_enumerate(addrs, 8) > 0) copy(g_ice.bind, sizeof g_ice.bind, addrs[0].address);
 }
