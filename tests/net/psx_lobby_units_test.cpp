@@ -3,6 +3,7 @@
 // report, and server messages handed straight to the dispatcher.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -152,6 +153,29 @@ TEST(ChatFilter, DisguisesAreMaskedAndWordsInsideOthersAreNot) {
     EXPECT_STREQ(buf, c.out);
   }
   EXPECT_EQ(vosk_chat_filter_word_count(), 462);
+}
+
+// The switch is read once, at the first use: each value runs in a fresh
+// process of this test.
+TEST(ChatFilter, TheEnvironmentSwitchesItOffOnlyWithANegativeFirstLetter) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char *value;
+    int masked;
+  } const cases[] = {{"no", 0}, {"N", 0}, {"0", 0}, {"false", 0}, {"off", 1}, {"1", 1}, {"yes", 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EXIT(
+        {
+          setenv("VOSK_CHAT_FILTER", c.value, 1);
+          char text[] = "oh twat";
+          const int n = vosk_chat_filter_apply(text, sizeof text);
+          std::exit(n == c.masked && vosk_chat_filter_enabled() == c.masked && vosk_chat_filter_word_count() == 462
+                        ? 0
+                        : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(ChatReport, FirstSixteenIdsAndEscapedContext) {
