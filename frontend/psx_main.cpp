@@ -27,6 +27,7 @@
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
 #include "frontend/launcher_handoff.h"
+#include "frontend/lobby_seat.h"
 #include "frontend/mod_launch.h"
 #include "frontend/mod_setters.h"
 #include "frontend/netplay_entry.h"
@@ -172,6 +173,16 @@ extern "C" int psx_main(int argc, char **argv) {
     }
   }
   if (!disc.empty() && !startup_disc_bootable(disc, argv0)) return 1;
+  if (opt.lobby_room) {
+    LobbySeatRequest seat;
+    seat.room = *opt.lobby_room;
+    seat.host = opt.lobby_host;
+    seat.player_name = opt.lobby_player;
+    seat.game_name = game && !game->name.empty() ? game->name : "morvathen";
+    seat.disc_fp = netplay_disc_fingerprint(disc);
+    seat.game_max_seats = kNetplayGameMaxSeats;
+    if (!lobby_seat_take_match(seat, netplay)) return 1;
+  }
 
   /* At exit, last registered first: the game options read guest memory, then
      the cards are written out. */
