@@ -10,18 +10,6 @@
 
 VkState g_vk;
 
-void VkRect::add(int ax1, int ay1, int ax2, int ay2) {
-  if (ax1 > ax2 || ay1 > ay2) return;
-  if (!valid) {
-    *this = VkRect{ax1, ay1, ax2, ay2, true};
-    return;
-  }
-  x1 = std::min(x1, ax1);
-  y1 = std::min(y1, ay1);
-  x2 = std::max(x2, ax2);
-  y2 = std::max(y2, ay2);
-}
-
 namespace {
 
 bool fail(const char *why) {
@@ -177,9 +165,14 @@ bool create_device() {
   qi.queueFamilyIndex = s.qfam;
   qi.queueCount = 1;
   qi.pQueuePriorities = &prio;
-  // The raw mirror is written as a 16-bit unsigned storage image.
+  // The raw mirror is written as a 16-bit unsigned storage image; a second
+  // fragment output lets one draw blend each texel by its own mode.
+  VkPhysicalDeviceFeatures have;
+  vk.GetPhysicalDeviceFeatures(s.phys, &have);
   VkPhysicalDeviceFeatures feat{};
   feat.shaderStorageImageExtendedFormats = VK_TRUE;
+  feat.dualSrcBlend = have.dualSrcBlend;
+  s.dual_src = have.dualSrcBlend == VK_TRUE;
   VkDeviceCreateInfo di{};
   di.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
   di.queueCreateInfoCount = 1;
@@ -265,7 +258,7 @@ void reset_coherence() {
   VkState &s = g_vk;
   s.geo_semi = s.tb_semi = -2;
   s.tb_alone = false;
-  s.pack_dirty = VkRect{};
+  s.pack_dirty = HwRect{};
   s.gpu_dirty = false;
   s.stencil_valid = true;
   s.up_n = 0;
@@ -532,7 +525,7 @@ static void vkb_set_mask_bits(int set, int check) {
   sw_set_mask_bits(set, check);
 }
 static void vkb_set_texture_window(u32 word) {
-  for (int i = 0; i < 4; ++i) g_vk.tw[i] = (int)((word >> (5 * i)) & 31);
+  hw_texture_window(word, g_vk.tw);
   sw_set_texture_window(word);
 }
 static void vkb_set_color_modulation(int r, int g, int b, int raw) {

@@ -78,15 +78,6 @@ void put_geo(float x, float y, const float *rgb) {
   ++s.vcount;
 }
 
-// A 15-bit colour's channels as 8-bit values (c << 3).
-void c15_rgb(u16 c, float *rgb) {
-  for (int i = 0; i < 3; ++i) rgb[i] = (float)(((c >> (5 * i)) & 31) * 8) / 255.0f;
-}
-// A 24-bit colour 0xBBGGRR's channels.
-void c24_rgb(u32 c, float *rgb) {
-  for (int i = 0; i < 3; ++i) rgb[i] = (float)((c >> (8 * i)) & 255) / 255.0f;
-}
-
 void vertex_positions(const int *x, const int *y, float *fx, float *fy) {
   const VkState &s = g_vk;
   for (int i = 0; i < 3; ++i) {
@@ -138,44 +129,10 @@ void geometry_line(int x0, int y0, const float *c0, int x1, int y1, const float 
   put_geo(ex + nx, ey + ny, c1);
 }
 
-// Texture page attribute: base x, base y and depth (3 reads as 15-bit).
-struct Page {
-  int x, y, depth;
-};
-Page decode_page(u16 texpage) {
-  const int d = (texpage >> 7) & 3;
-  return Page{(texpage & 15) * 64, ((texpage >> 4) & 1) * 256, d == 3 ? 2 : d};
-}
-
-// Limits 0..255 when the range crosses a 256 block, else both AND 255.
-void final_limits(int lo, int hi, int *out_lo, int *out_hi) {
-  if ((lo >> 8) == (hi >> 8)) {
-    *out_lo = lo & 255;
-    *out_hi = hi & 255;
-  } else {
-    *out_lo = 0;
-    *out_hi = 255;
-  }
-}
-
 // A textured primitive reads what the card drew into its page or CLUT:
 // the scaled image is packed into the raw mirror first.
-void pack_if_sampled(const Page &p, u16 clut_x, u16 clut_y) {
-  VkState &s = g_vk;
-  if (!s.pack_dirty.valid) return;
-  const int cols = p.depth == 0 ? 64 : p.depth == 1 ? 128 : 256;
-  bool hit = false;
-  for (int part = 0; part < 2 && !hit; ++part) {
-    // Pages reach past column 1023 only for the last pages: their wrap.
-    const int x1 = part == 0 ? p.x : 0, x2 = part == 0 ? std::min(p.x + cols - 1, 1023) : p.x + cols - 1 - 1024;
-    if (x2 >= x1) hit = s.pack_dirty.overlaps(x1, p.y, x2, p.y + 255);
-  }
-  if (!hit && p.depth < 2) {
-    const int n = p.depth == 0 ? 16 : 256, cx = clut_x & 1023, cy = clut_y & 511;
-    hit = s.pack_dirty.overlaps(cx, cy, std::min(cx + n - 1, 1023), cy) ||
-          (cx + n > 1024 && s.pack_dirty.overlaps(0, cy, cx + n - 1 - 1024, cy));
-  }
-  if (!hit) return;
+void pack_if_sampled(const HwPage &p, u16 clut_x, u16 clut_y) {
+  if (!hw_samples_drawn(g_vk.pack_dirty, p, clut_x, clut_y)) return;
   vk_flush_batches();
   vk_pack_flush();
 }
@@ -190,7 +147,7 @@ struct TexVertex {
 void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int lim_v1, u16 clut_x, u16 clut_y,
                     u16 texpage, int raw, int half) {
   VkState &s = g_vk;
-  const Page p = decode_page(texpage);
+  const HwPage p = hw_decode_page(texpage);
   vk_flush_geometry();
   vk_flush_cpu_upload();
   stencil_for_check();
@@ -198,20 +155,23 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
   const float xs[3] = {tv[0].x, tv[1].x, tv[2].x}, ys[3] = {tv[0].y, tv[1].y, tv[2].y};
   mark_prim_dirty(xs, ys, 3, s.pc_valid);
   const int semi = prim_semi();
+  // Without the mask test, opaque primitives and those blended by adding
+  // share one dual-source draw: blending follows primitive order within it.
+  const int key = s.dual_src && !s.mask_check && semi != 2 ? 4 : semi;
   // Two-pass draws and mask-tested draws must not overlap inside one draw.
-  const bool alone = semi >= 0 || s.mask_check;
-  if (s.tcount && half != 2 && (alone || s.tb_alone || s.tb_semi != semi || s.tb_mask != s.mask_set || s.tb_filter != s.tex_filter ||
-                   !std::equal(s.tw, s.tw + 4, s.tb_twin)))
+  const bool alone = (key >= 0 && key <= 3) || s.mask_check;
+  if (s.tcount && half != 2 && (alone || s.tb_alone || s.tb_semi != key || s.tb_mask != s.mask_set ||
+                                s.tb_filter != s.tex_filter || !std::equal(s.tw, s.tw + 4, s.tb_twin)))
     vk_flush_tex_batch();
   ring_room(s.tbase, s.tcount, VK_TEX_RING, 3, vk_flush_tex_batch);
-  s.tb_semi = semi;
+  s.tb_semi = key;
   s.tb_mask = s.mask_set;
   s.tb_check = s.mask_check;
   s.tb_filter = s.tex_filter;
   std::copy(s.tw, s.tw + 4, s.tb_twin);
   s.tb_alone = alone;
   for (int i = 0; i < 3; ++i) {
-    const float f[19] = {tv[i].x,
+    const float f[20] = {tv[i].x,
                          tv[i].y,
                          tv[i].u,
                          tv[i].v,
@@ -229,7 +189,8 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
                          (float)lim_v0,
                          (float)lim_u1,
                          (float)lim_v1,
-                         s.pq_valid ? s.pq[i] : 0.0f};
+                         s.pq_valid ? s.pq[i] : 0.0f,
+                         (float)(semi + 1)};
     static_assert(sizeof f == VK_TEX_VERTEX_BYTES, "textured vertex layout");
     std::memcpy(s.tmap + (size_t)(s.tbase + s.tcount) * VK_TEX_VERTEX_BYTES, f, sizeof f);
     ++s.tcount;
@@ -258,25 +219,13 @@ void modulation_rgb(float (*rgb)[3]) {
   }
 }
 
-// Limits of one axis of a rectangle's texel span a0..a1 (far end exclusive);
-// a mirrored axis samples a1 + 1 .. a0.
-void rect_axis(int *a0, int *a1, int *lim_lo, int *lim_hi) {
-  int lo = std::min(*a0, *a1), hi = std::max(*a0, *a1);
-  if (*a1 > *a0 && lo < hi)
-    --hi;
-  else if (*a1 < *a0 && lo < hi)
-    ++lo;
-  final_limits(lo, hi, lim_lo, lim_hi);
-  if (*a1 < *a0) ++*a0, ++*a1;
-}
-
 void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y, u16 texpage) {
   // Pixel centres sample texel planes on integer values; a mirrored axis
   // steps down from its raised start and so sits a little below it.
   const float mu = u1 < u0 ? 1.0f / 64.0f : 0.0f, mv = v1 < v0 ? 1.0f / 64.0f : 0.0f;
   int lu0, lu1, lv0, lv1;
-  rect_axis(&u0, &u1, &lu0, &lu1);
-  rect_axis(&v0, &v1, &lv0, &lv1);
+  hw_rect_axis(&u0, &u1, &lu0, &lu1);
+  hw_rect_axis(&v0, &v1, &lv0, &lv1);
   float rgb[3][3];
   modulation_rgb(rgb);
   const float *c = rgb[0];
@@ -388,7 +337,10 @@ void vk_flush_tex_batch() {
   // Pixels drawn from texels with bit 15 receive mask bit 1.
   const int set_mode = s.tb_check ? VK_STENCIL_TEST_SET : VK_STENCIL_REPLACE;
   const uint32_t set_ref = s.tb_check ? 0u : 1u;
-  if (s.tb_semi < 0) {
+  if (s.tb_semi == 4) {
+    if (tex_pass(cb, 3, VK_BLEND_DUAL, mode, ref, 0, first, count) && !s.tb_mask)
+      s.stencil_valid = false;  // texels with bit 15 wrote alpha 1 over stencil 0
+  } else if (s.tb_semi < 0) {
     if (tex_pass(cb, 0, 0, mode, ref, 0, first, count)) {
       if (s.tb_check)
         tex_pass(cb, 2, 0, set_mode, set_ref, 1, first, count);
@@ -417,7 +369,7 @@ void vkb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 
   }
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
   float rgb[3][3];
-  for (auto &c : rgb) c15_rgb(colour, c);
+  for (auto &c : rgb) hw_c15_rgb(colour, c);
   geometry_triangle(x, y, rgb);
   end_triangle();
 }
@@ -429,9 +381,9 @@ void vkb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, i
   }
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
   float rgb[3][3];
-  c24_rgb(c0, rgb[0]);
-  c24_rgb(c1, rgb[1]);
-  c24_rgb(c2, rgb[2]);
+  hw_c24_rgb(c0, rgb[0]);
+  hw_c24_rgb(c1, rgb[1]);
+  hw_c24_rgb(c2, rgb[2]);
   geometry_triangle(x, y, rgb);
   end_triangle();
 }
@@ -459,9 +411,9 @@ void vkb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, i
   }
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
   float rgb[3][3];
-  c24_rgb(c0, rgb[0]);
-  c24_rgb(c1, rgb[1]);
-  c24_rgb(c2, rgb[2]);
+  hw_c24_rgb(c0, rgb[0]);
+  hw_c24_rgb(c1, rgb[1]);
+  hw_c24_rgb(c2, rgb[2]);
   textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, raw ? 1 : 0);
   end_triangle();
 }
@@ -471,7 +423,7 @@ void vkb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
   if (w < 1 || h < 1) return;
   VkState &s = g_vk;
   float rgb[3];
-  c15_rgb(colour, rgb);
+  hw_c15_rgb(colour, rgb);
   before_geo_prim();
   const float xs[2] = {(float)x, (float)(x + w - 1)}, ys[2] = {(float)y, (float)(y + h - 1)};
   mark_prim_dirty(xs, ys, 2, false);
@@ -508,8 +460,8 @@ void vkb_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
 void vkb_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1) {
   if (!vk_ready()) return sw_draw_shaded_line(x0, y0, c0, x1, y1, c1);
   float a[3], b[3];
-  c24_rgb(c0, a);
-  c24_rgb(c1, b);
+  hw_c24_rgb(c0, a);
+  hw_c24_rgb(c1, b);
   geometry_line(x0, y0, a, x1, y1, b);
 }
 

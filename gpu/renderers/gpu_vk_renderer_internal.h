@@ -2,22 +2,13 @@
 #ifndef MORV_GPU_RENDERERS_GPU_VK_RENDERER_INTERNAL_H
 #define MORV_GPU_RENDERERS_GPU_VK_RENDERER_INTERNAL_H
 
+#include "gpu/renderers/gpu_hw_common.h"
 #include "gpu/renderers/gpu_vk_loader.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
 
-// A VRAM rectangle, inclusive; `valid` false when empty.
-struct VkRect {
-  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
-  bool valid = false;
-  void add(int ax1, int ay1, int ax2, int ay2);
-  bool overlaps(int ax1, int ay1, int ax2, int ay2) const {
-    return valid && ax1 <= x2 && ax2 >= x1 && ay1 <= y2 && ay2 >= y1;
-  }
-};
-
 enum {
   VK_GEO_VERTEX_BYTES = 24,
-  VK_TEX_VERTEX_BYTES = 76,
+  VK_TEX_VERTEX_BYTES = 80,
   VK_GEO_RING = 65536,
   VK_TEX_RING = 24576,
   VK_UPLOAD_RECTS = 64,
@@ -28,6 +19,8 @@ enum {
 // Pipeline kinds, stencil modes and blend types of the pipeline cache.
 enum { VK_KIND_GEO = 0, VK_KIND_TEX = 1, VK_KIND_BLIT = 2 };
 enum { VK_STENCIL_REPLACE = 0, VK_STENCIL_TEST = 1, VK_STENCIL_TEST_SET = 2 };
+// Blend type 5: one pass whose program gives each texel its own factors.
+enum { VK_BLEND_DUAL = 5 };
 enum { VK_PIPE_CACHE = 180 };
 
 struct VkImageSet {
@@ -72,7 +65,8 @@ struct VkState {
                   ds_scratch = VK_NULL_HANDLE;
   VkPipelineLayout pl_geo = VK_NULL_HANDLE, pl_tex = VK_NULL_HANDLE, pl_blit = VK_NULL_HANDLE,
                    pl_pack = VK_NULL_HANDLE;
-  VkShaderModule mod[6] = {};  // geo, tex, blit: vertex then fragment
+  VkShaderModule mod[7] = {};  // geo, tex, blit: vertex then fragment; dual-source tex fragment
+  bool dual_src = false;       // the device blends with a second fragment output
   VkPipeline pipe_pack = VK_NULL_HANDLE;
   VkPipeline pipe_cache[VK_PIPE_CACHE] = {};
   VkPipeline bound_pipe = VK_NULL_HANDLE;  // in the open work buffer
@@ -95,16 +89,18 @@ struct VkState {
   bool pc_valid = false, pq_valid = false;
   float pc_x[3] = {}, pc_y[3] = {}, pq[3] = {};
 
-  // Batches: the untextured key and the textured batch state (-2: none).
+  // Batches: the untextured key and the textured batch state (-2: none;
+  // textured 4: opaque and blended primitives of modes 0, 1 and 3 in one
+  // dual-source pass).
   int geo_semi = -2, geo_mask = 0, geo_check = 0;
   int tb_semi = -2, tb_mask = 0, tb_check = 0, tb_filter = 0, tb_twin[4] = {};
   bool tb_alone = false;  // flushed right after its one triangle
 
   // Coherence.
-  VkRect pack_dirty;    // drawn on the card since the last pack
+  HwRect pack_dirty;    // drawn on the card since the last pack
   bool gpu_dirty = false;  // the card holds pixels the CPU copy lacks
   bool stencil_valid = true;  // stencil equals every pixel's mask bit
-  VkRect up_rects[VK_UPLOAD_RECTS];
+  HwRect up_rects[VK_UPLOAD_RECTS];
   int up_n = 0;
 
   VkRendererCounters counters{};

@@ -15,6 +15,7 @@
 #include "geo_frag.h"
 #include "geo_vert.h"
 #include "pack_comp.h"
+#include "tex_dual_frag.h"
 #include "tex_frag.h"
 #include "tex_vert.h"
 
@@ -222,6 +223,10 @@ void blend_state(int blend, VkPipelineColorBlendAttachmentState *a, float *const
     case 3:  // B - F
       a->colorBlendOp = VK_BLEND_OP_REVERSE_SUBTRACT;
       break;
+    case VK_BLEND_DUAL:  // F * factor + B * factor, both from the program
+      a->srcColorBlendFactor = VK_BLEND_FACTOR_SRC1_COLOR;
+      a->dstColorBlendFactor = VK_BLEND_FACTOR_SRC1_ALPHA;
+      break;
     default:  // opaque, B + F, and B + F / 4 (the program divides F)
       break;
   }
@@ -243,8 +248,9 @@ bool vk_build_pipelines() {
   s.mod[3] = make_module(vk_spv_tex_frag, sizeof vk_spv_tex_frag);
   s.mod[4] = make_module(vk_spv_blit_vert, sizeof vk_spv_blit_vert);
   s.mod[5] = make_module(vk_spv_blit_frag, sizeof vk_spv_blit_frag);
-  for (VkShaderModule m : s.mod)
-    if (!m) return fail("shader module failed");
+  if (s.dual_src) s.mod[6] = make_module(vk_spv_tex_dual_frag, sizeof vk_spv_tex_dual_frag);
+  for (int i = 0; i < 6 + (s.dual_src ? 1 : 0); ++i)
+    if (!s.mod[i]) return fail("shader module failed");
   return make_pack_pipeline();
 }
 
@@ -289,18 +295,18 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour) {
   stages[0].module = s.mod[2 * kind];
   stages[0].pName = "main";
   stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-  stages[1].module = s.mod[2 * kind + 1];
+  stages[1].module = blend == VK_BLEND_DUAL ? s.mod[6] : s.mod[2 * kind + 1];
   stages[1].pName = "main";
   const VkVertexInputBindingDescription geo_bind{0, VK_GEO_VERTEX_BYTES, VK_VERTEX_INPUT_RATE_VERTEX};
   const VkVertexInputAttributeDescription geo_attr[2] = {{0, 0, VK_FORMAT_R32G32_SFLOAT, 0},
                                                          {1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 8}};
   const VkVertexInputBindingDescription tex_bind{0, VK_TEX_VERTEX_BYTES, VK_VERTEX_INPUT_RATE_VERTEX};
-  const VkVertexInputAttributeDescription tex_attr[9] = {
+  const VkVertexInputAttributeDescription tex_attr[10] = {
       {0, 0, VK_FORMAT_R32G32_SFLOAT, 0},        {1, 0, VK_FORMAT_R32G32_SFLOAT, 8},
       {2, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 16}, {3, 0, VK_FORMAT_R32G32_SFLOAT, 32},
       {4, 0, VK_FORMAT_R32G32_SFLOAT, 40},       {5, 0, VK_FORMAT_R32_SFLOAT, 48},
       {6, 0, VK_FORMAT_R32_SFLOAT, 52},          {7, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 56},
-      {8, 0, VK_FORMAT_R32_SFLOAT, 72}};
+      {8, 0, VK_FORMAT_R32_SFLOAT, 72},          {9, 0, VK_FORMAT_R32_SFLOAT, 76}};
   VkPipelineVertexInputStateCreateInfo vi{};
   vi.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
   if (kind == VK_KIND_GEO) {
@@ -311,7 +317,7 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour) {
   } else if (kind == VK_KIND_TEX) {
     vi.vertexBindingDescriptionCount = 1;
     vi.pVertexBindingDescriptions = &tex_bind;
-    vi.vertexAttributeDescriptionCount = 9;
+    vi.vertexAttributeDescriptionCount = 10;
     vi.pVertexAttributeDescriptions = tex_attr;
   }
   VkPipelineInputAssemblyStateCreateInfo ia{};
