@@ -8,18 +8,6 @@
 
 GlState g_gl;
 
-void GlRect::add(int ax1, int ay1, int ax2, int ay2) {
-  if (ax1 > ax2 || ay1 > ay2) return;
-  if (!valid) {
-    *this = GlRect{ax1, ay1, ax2, ay2, true};
-    return;
-  }
-  x1 = std::min(x1, ax1);
-  y1 = std::min(y1, ay1);
-  x2 = std::max(x2, ax2);
-  y2 = std::max(y2, ay2);
-}
-
 bool gl_make_current() {
   return !g_gl.host.make_current || g_gl.host.make_current(g_gl.host.user) == 0;
 }
@@ -361,7 +349,7 @@ static void glb_set_mask_bits(int set, int check) {
 }
 static void glb_set_texture_window(u32 word) {
   GlState &s = g_gl;
-  for (int i = 0; i < 4; ++i) s.tw[i] = (int)((word >> (5 * i)) & 31);
+  hw_texture_window(word, s.tw);
   sw_set_texture_window(word);
 }
 static void glb_set_color_modulation(int r, int g, int b, int raw) {

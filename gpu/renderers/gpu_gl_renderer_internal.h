@@ -4,16 +4,9 @@
 
 #include "gpu/renderers/gpu_gl_loader.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
+#include "gpu/renderers/gpu_hw_common.h"
 
-// A VRAM rectangle, inclusive; `valid` 0 when empty.
-struct GlRect {
-  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
-  bool valid = false;
-  void add(int ax1, int ay1, int ax2, int ay2);
-  bool overlaps(int ax1, int ay1, int ax2, int ay2) const {
-    return valid && ax1 <= x2 && ax2 >= x1 && ay1 <= y2 && ay2 >= y1;
-  }
-};
+using GlRect = HwRect;
 
 // A factor a little below one half: halving two 5-bit values and rounding
 // to 5 bits gives the truncated half the console computes.
