@@ -475,6 +475,10 @@ int vk_renderer_active(void) {
   return g_vk.ctx_ok ? 1 : 0;
 }
 
+int vk_renderer_dual_source(void) {
+  return g_vk.ctx_ok && g_vk.dual_src ? 1 : 0;
+}
+
 void vk_renderer_counters(VkRendererCounters *out) {
   if (out) *out = g_vk.counters;
 }

@@ -33,6 +33,9 @@ int vk_renderer_init_context(const VkHostContext *host);
 void vk_renderer_shutdown(void);
 /* 1 while the card draws (a context is set up). */
 int vk_renderer_active(void);
+/* 1 when the device blends with a second fragment output: opaque texels and
+   those blended by modes 0, 1 and 3 are then drawn together in one draw. */
+int vk_renderer_dual_source(void);
 
 /* Makes the CPU copy current: pending draws and uploads are done and, when
    the card drew since the last read-back, the whole VRAM is read back. */
