@@ -15,10 +15,6 @@ bool gpu_draws() {
   return g_gl.raster_ok && gl_make_current();
 }
 
-int prim_semi() {
-  return g_gl.semi_en ? g_gl.semi_mode : -1;
-}
-
 // The bounds of a primitive, clipped to the drawing area, as drawn on the GPU;
 // sub-pixel vertices reach one pixel further.
 void mark_prim_dirty(const float *xs, const float *ys, int n, bool sub_pixel = false) {
@@ -45,7 +41,7 @@ void before_flat_prim() {
 // Makes room for `n` flat vertices of the given key.
 float *flat_room(GLenum mode, int n) {
   GlState &s = g_gl;
-  const int semi = prim_semi();
+  const int semi = hw_prim_semi(g_gl);
   if (s.fb_n && (s.fb_mode != mode || s.fb_semi != semi || s.fb_mask != s.mask_set)) gl_flush_flat_batch();
   if (s.fb_n + n > GL_BATCH_MAX) gl_flush_flat_batch();
   s.fb_mode = mode;
@@ -65,22 +61,9 @@ void put_flat(float *&v, float x, float y, float r, float g, float b) {
   *v++ = g_gl.mask_set ? 1.0f : 0.0f;
 }
 
-void vertex_positions(const int *x, const int *y, float *fx, float *fy) {
-  const GlState &s = g_gl;
-  for (int i = 0; i < 3; ++i) {
-    fx[i] = s.pc_valid ? s.pc_x[i] : (float)x[i];
-    fy[i] = s.pc_valid ? s.pc_y[i] : (float)y[i];
-  }
-}
-
-void end_triangle() {
-  g_gl.pc_valid = false;
-  g_gl.pq_valid = false;
-}
-
 void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
   float fx[3], fy[3];
-  vertex_positions(x, y, fx, fy);
+  hw_vertex_positions(g_gl, x, y, fx, fy);
   before_flat_prim();
   mark_prim_dirty(fx, fy, 3, g_gl.pc_valid);
   float *v = flat_room(GL_TRIANGLES, 3);
@@ -136,7 +119,7 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
   const float xs[3] = {tv[0].x, tv[1].x, tv[2].x}, ys[3] = {tv[0].y, tv[1].y, tv[2].y};
   mark_prim_dirty(xs, ys, 3, s.pc_valid);
   gl_flush_flat_batch();
-  const int semi = prim_semi();
+  const int semi = hw_prim_semi(g_gl);
   // Modes 0, 1 and 3 without the mask check take one dual-source pass.
   const int key = semi < 0 ? -1 : (!s.mask_check && semi != 2) ? 4 : semi;
   // Two-pass draws and mask-tested draws must not overlap inside one call.
@@ -183,20 +166,11 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
 void textured_triangle(const int *x, const int *y, const int *u, const int *v, const float (*rgb)[3], u16 clut_x,
                        u16 clut_y, u16 texpage, int raw) {
   float fx[3], fy[3];
-  vertex_positions(x, y, fx, fy);
+  hw_vertex_positions(g_gl, x, y, fx, fy);
   TexVertex tv[3];
   for (int i = 0; i < 3; ++i)
     tv[i] = TexVertex{fx[i], fy[i], (float)u[i] + 0.5f, (float)v[i] + 0.5f, rgb[i][0], rgb[i][1], rgb[i][2]};
   queue_textured(tv, 0, 0, 255, 255, clut_x, clut_y, texpage, raw);
-}
-
-void modulation_rgb(float (*rgb)[3]) {
-  const GlState &s = g_gl;
-  for (int i = 0; i < 3; ++i) {
-    rgb[i][0] = (float)s.mod_r / 255.0f;
-    rgb[i][1] = (float)s.mod_g / 255.0f;
-    rgb[i][2] = (float)s.mod_b / 255.0f;
-  }
 }
 
 void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y, u16 texpage) {
@@ -204,7 +178,7 @@ void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u
   hw_rect_axis(&u0, &u1, &lu0, &lu1);
   hw_rect_axis(&v0, &v1, &lv0, &lv1);
   float rgb[3][3];
-  modulation_rgb(rgb);
+  hw_modulation_rgb(g_gl, rgb);
   const float *c = rgb[0];
   const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
   const TexVertex a[3] = {{X0, Y0, (float)u0, (float)v0, c[0], c[1], c[2]},
@@ -332,19 +306,19 @@ extern "C" {
 void glb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
   if (!gpu_draws()) {
     sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
-    return end_triangle();
+    return hw_end_triangle(g_gl);
   }
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
   float rgb[3][3];
   for (auto &c : rgb) hw_c15_rgb(colour, c);
   geometry_triangle(x, y, rgb);
-  end_triangle();
+  hw_end_triangle(g_gl);
 }
 
 void glb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2) {
   if (!gpu_draws()) {
     sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
-    return end_triangle();
+    return hw_end_triangle(g_gl);
   }
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
   float rgb[3][3];
@@ -352,20 +326,20 @@ void glb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, i
   hw_c24_rgb(c1, rgb[1]);
   hw_c24_rgb(c2, rgb[2]);
   geometry_triangle(x, y, rgb);
-  end_triangle();
+  hw_end_triangle(g_gl);
 }
 
 void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
                                 int v2, u16 clut_x, u16 clut_y, u16 texpage) {
   if (!gpu_draws()) {
     sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
-    return end_triangle();
+    return hw_end_triangle(g_gl);
   }
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
   float rgb[3][3];
-  modulation_rgb(rgb);
+  hw_modulation_rgb(g_gl, rgb);
   textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, g_gl.mod_raw);
-  end_triangle();
+  hw_end_triangle(g_gl);
 }
 
 void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
@@ -374,7 +348,7 @@ void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, i
   if (!gpu_draws()) {
     sw_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
                                      texpage, raw);
-    return end_triangle();
+    return hw_end_triangle(g_gl);
   }
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
   float rgb[3][3];
@@ -382,7 +356,7 @@ void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, i
   hw_c24_rgb(c1, rgb[1]);
   hw_c24_rgb(c2, rgb[2]);
   textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, raw ? 1 : 0);
-  end_triangle();
+  hw_end_triangle(g_gl);
 }
 
 void glb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {

@@ -14,6 +14,63 @@ void HwRect::add(int ax1, int ay1, int ax2, int ay2) {
   y2 = std::max(y2, ay2);
 }
 
+void hw_state_reset(HwDrawState &s) {
+  s = HwDrawState{};
+}
+
+void hw_set_semi_transparency(HwDrawState &s, int enabled, int mode) {
+  s.semi_en = enabled ? 1 : 0;
+  s.semi_mode = mode & 3;
+}
+
+void hw_set_color_modulation(HwDrawState &s, int r, int g, int b, int raw) {
+  s.mod_r = r & 255;
+  s.mod_g = g & 255;
+  s.mod_b = b & 255;
+  s.mod_raw = raw ? 1 : 0;
+}
+
+void hw_set_precise_triangle(HwDrawState &s, int enabled, int x0, int y0, int x1, int y1, int x2, int y2) {
+  s.pc_valid = enabled != 0;
+  if (!s.pc_valid) return;
+  const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+  for (int i = 0; i < 3; ++i) {
+    s.pc_x[i] = (float)xs[i] / 65536.0f;
+    s.pc_y[i] = (float)ys[i] / 65536.0f;
+  }
+}
+
+void hw_set_perspective_triangle(HwDrawState &s, int enabled, float w0, float w1, float w2) {
+  s.pq_valid = enabled && w0 > 0.0f && w1 > 0.0f && w2 > 0.0f;
+  s.pq[0] = w0;
+  s.pq[1] = w1;
+  s.pq[2] = w2;
+}
+
+int hw_prim_semi(const HwDrawState &s) {
+  return s.semi_en ? s.semi_mode : -1;
+}
+
+void hw_vertex_positions(const HwDrawState &s, const int *x, const int *y, float *fx, float *fy) {
+  for (int i = 0; i < 3; ++i) {
+    fx[i] = s.pc_valid ? s.pc_x[i] : (float)x[i];
+    fy[i] = s.pc_valid ? s.pc_y[i] : (float)y[i];
+  }
+}
+
+void hw_modulation_rgb(const HwDrawState &s, float (*rgb)[3]) {
+  for (int i = 0; i < 3; ++i) {
+    rgb[i][0] = (float)s.mod_r / 255.0f;
+    rgb[i][1] = (float)s.mod_g / 255.0f;
+    rgb[i][2] = (float)s.mod_b / 255.0f;
+  }
+}
+
+void hw_end_triangle(HwDrawState &s) {
+  s.pc_valid = false;
+  s.pq_valid = false;
+}
+
 HwPage hw_decode_page(u16 texpage) {
   const int d = (texpage >> 7) & 3;
   return HwPage{(texpage & 15) * 64, ((texpage >> 4) & 1) * 256, d == 3 ? 2 : d};

@@ -17,6 +17,38 @@ struct HwRect {
   bool inside(const HwRect &o) const { return x1 >= o.x1 && x2 <= o.x2 && y1 >= o.y1 && y2 <= o.y2; }
 };
 
+// The render state a graphics-card backend mirrors from the GPU: drawing
+// area, semi-transparency, mask bits, texture window, modulation, filter and
+// the sub-pixel positions and perspective weights of the next triangle.
+struct HwDrawState {
+  int area_x1 = 0, area_y1 = 0, area_x2 = 1023, area_y2 = 511;
+  int semi_en = 0, semi_mode = 0;
+  int mask_set = 0, mask_check = 0;
+  int tw[4] = {};  // mask x, mask y, offset x, offset y
+  int mod_r = 128, mod_g = 128, mod_b = 128, mod_raw = 0;
+  int tex_filter = 0;
+  bool pc_valid = false;
+  float pc_x[3] = {}, pc_y[3] = {};
+  bool pq_valid = false;
+  float pq[3] = {};
+};
+// The power-on state.
+void hw_state_reset(HwDrawState &s);
+void hw_set_semi_transparency(HwDrawState &s, int enabled, int mode);
+void hw_set_color_modulation(HwDrawState &s, int r, int g, int b, int raw);
+// Vertex positions in 1/65536 pixel for the next triangle.
+void hw_set_precise_triangle(HwDrawState &s, int enabled, int x0, int y0, int x1, int y1, int x2, int y2);
+// Perspective weights for the next triangle; taken only when all are positive.
+void hw_set_perspective_triangle(HwDrawState &s, int enabled, float w0, float w1, float w2);
+// The semi-transparency mode of the next primitive, -1 when opaque.
+int hw_prim_semi(const HwDrawState &s);
+// A triangle's vertex positions: the sub-pixel ones when set, else x, y.
+void hw_vertex_positions(const HwDrawState &s, const int *x, const int *y, float *fx, float *fy);
+// The modulation colour over 255 for three vertices.
+void hw_modulation_rgb(const HwDrawState &s, float (*rgb)[3]);
+// A drawn triangle uses up its sub-pixel positions and perspective weights.
+void hw_end_triangle(HwDrawState &s);
+
 // Texture page attribute: base x, base y and depth (3 reads as 15-bit).
 struct HwPage {
   int x, y, depth;

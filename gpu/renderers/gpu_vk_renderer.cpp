@@ -490,14 +490,7 @@ static void vkb_init(u16 *vram) {
   VkState &s = g_vk;
   s.vram = vram;
   sw_renderer_init(vram);
-  s.da_x1 = s.da_y1 = 0;
-  s.da_x2 = 1023;
-  s.da_y2 = 511;
-  s.semi_en = s.semi_mode = s.mask_set = s.mask_check = 0;
-  for (int &t : s.tw) t = 0;
-  s.mod_r = s.mod_g = s.mod_b = 128;
-  s.mod_raw = s.tex_filter = 0;
-  s.pc_valid = s.pq_valid = false;
+  hw_state_reset(s);
   // A power-on reset rewrote the CPU copy: the card's copies follow it.
   vk_renderer_restage_vram_after_savestate();
 }
@@ -519,8 +512,7 @@ static int vkb_texture_filter(void) {
   return g_vk.tex_filter;
 }
 static void vkb_set_semi_transparency(int enabled, int mode) {
-  g_vk.semi_en = enabled ? 1 : 0;
-  g_vk.semi_mode = mode & 3;
+  hw_set_semi_transparency(g_vk, enabled, mode);
   sw_set_semi_transparency(enabled, mode);
 }
 static void vkb_set_mask_bits(int set, int check) {
@@ -533,42 +525,26 @@ static void vkb_set_texture_window(u32 word) {
   sw_set_texture_window(word);
 }
 static void vkb_set_color_modulation(int r, int g, int b, int raw) {
-  VkState &s = g_vk;
-  s.mod_r = r & 255;
-  s.mod_g = g & 255;
-  s.mod_b = b & 255;
-  s.mod_raw = raw ? 1 : 0;
+  hw_set_color_modulation(g_vk, r, g, b, raw);
   sw_set_color_modulation(r, g, b, raw);
 }
 static void vkb_set_precise_triangle(int enabled, int x0, int y0, int x1, int y1, int x2, int y2) {
-  VkState &s = g_vk;
-  s.pc_valid = enabled != 0;
-  if (s.pc_valid) {
-    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    for (int i = 0; i < 3; ++i) {
-      s.pc_x[i] = (float)xs[i] / 65536.0f;
-      s.pc_y[i] = (float)ys[i] / 65536.0f;
-    }
-  }
+  hw_set_precise_triangle(g_vk, enabled, x0, y0, x1, y1, x2, y2);
   sw_set_precise_triangle(enabled, x0, y0, x1, y1, x2, y2);
 }
 static void vkb_set_perspective_triangle(int enabled, float q0, float q1, float q2) {
-  VkState &s = g_vk;
-  s.pq_valid = enabled && q0 > 0.0f && q1 > 0.0f && q2 > 0.0f;
-  s.pq[0] = q0;
-  s.pq[1] = q1;
-  s.pq[2] = q2;
+  hw_set_perspective_triangle(g_vk, enabled, q0, q1, q2);
   sw_set_perspective_triangle(enabled, q0, q1, q2);
 }
 static void vkb_set_draw_area(int left, int top, int right, int bottom) {
   VkState &s = g_vk;
   const int x1 = std::clamp(left, 0, 1023), y1 = std::clamp(top, 0, 511), x2 = std::clamp(right, 0, 1023),
             y2 = std::clamp(bottom, 0, 511);
-  if (s.ctx_ok && (x1 != s.da_x1 || y1 != s.da_y1 || x2 != s.da_x2 || y2 != s.da_y2)) vk_flush_batches();
-  s.da_x1 = x1;
-  s.da_y1 = y1;
-  s.da_x2 = x2;
-  s.da_y2 = y2;
+  if (s.ctx_ok && (x1 != s.area_x1 || y1 != s.area_y1 || x2 != s.area_x2 || y2 != s.area_y2)) vk_flush_batches();
+  s.area_x1 = x1;
+  s.area_y1 = y1;
+  s.area_x2 = x2;
+  s.area_y2 = y2;
   sw_set_draw_area(left, top, right, bottom);
 }
 

@@ -12,10 +12,6 @@
 
 namespace {
 
-int prim_semi() {
-  return g_vk.semi_en ? g_vk.semi_mode : -1;
-}
-
 // Vertices move by half a scaled pixel so that pixel centres sample the
 // console's pixel corners; the rasteriser's top-left rule then matches the
 // console's on integer vertices. A further 1/2048 pixel to the left breaks
@@ -38,8 +34,8 @@ void mark_prim_dirty(const float *xs, const float *ys, int n, bool sub_pixel) {
     y2 = std::max(y2, ys[i]);
   }
   const float more = sub_pixel ? 1.0f : 0.0f;
-  vk_mark_gpu_drawn(std::max((int)std::floor(x1), s.da_x1), std::max((int)std::floor(y1), s.da_y1),
-                    std::min((int)std::ceil(x2 + more), s.da_x2), std::min((int)std::ceil(y2 + more), s.da_y2));
+  vk_mark_gpu_drawn(std::max((int)std::floor(x1), s.area_x1), std::max((int)std::floor(y1), s.area_y1),
+                    std::min((int)std::ceil(x2 + more), s.area_x2), std::min((int)std::ceil(y2 + more), s.area_y2));
 }
 
 // Mask-tested drawing needs a stencil that mirrors every pixel's mask bit.
@@ -56,7 +52,7 @@ void before_geo_prim() {
   vk_flush_tex_batch();
   stencil_for_check();
   VkState &s = g_vk;
-  const int semi = prim_semi();
+  const int semi = hw_prim_semi(g_vk);
   if (s.vcount && (s.geo_semi != semi || s.geo_mask != s.mask_set || s.geo_check != s.mask_check)) vk_flush_geometry();
   s.geo_semi = semi;
   s.geo_mask = s.mask_set;
@@ -78,23 +74,10 @@ void put_geo(float x, float y, const float *rgb) {
   ++s.vcount;
 }
 
-void vertex_positions(const int *x, const int *y, float *fx, float *fy) {
-  const VkState &s = g_vk;
-  for (int i = 0; i < 3; ++i) {
-    fx[i] = s.pc_valid ? s.pc_x[i] : (float)x[i];
-    fy[i] = s.pc_valid ? s.pc_y[i] : (float)y[i];
-  }
-}
-
-void end_triangle() {
-  g_vk.pc_valid = false;
-  g_vk.pq_valid = false;
-}
-
 void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
   VkState &s = g_vk;
   float fx[3], fy[3];
-  vertex_positions(x, y, fx, fy);
+  hw_vertex_positions(g_vk, x, y, fx, fy);
   before_geo_prim();
   mark_prim_dirty(fx, fy, 3, s.pc_valid);
   ring_room(s.vbase, s.vcount, VK_GEO_RING, 3, vk_flush_geometry);
@@ -154,7 +137,7 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
   pack_if_sampled(p, clut_x, clut_y);
   const float xs[3] = {tv[0].x, tv[1].x, tv[2].x}, ys[3] = {tv[0].y, tv[1].y, tv[2].y};
   mark_prim_dirty(xs, ys, 3, s.pc_valid);
-  const int semi = prim_semi();
+  const int semi = hw_prim_semi(g_vk);
   // Without the mask test, opaque primitives and those blended by adding
   // share one dual-source draw: blending follows primitive order within it.
   const int key = s.dual_src && !s.mask_check && semi != 2 ? 4 : semi;
@@ -203,20 +186,11 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
 void textured_triangle(const int *x, const int *y, const int *u, const int *v, const float (*rgb)[3], u16 clut_x,
                        u16 clut_y, u16 texpage, int raw) {
   float fx[3], fy[3];
-  vertex_positions(x, y, fx, fy);
+  hw_vertex_positions(g_vk, x, y, fx, fy);
   TexVertex tv[3];
   for (int i = 0; i < 3; ++i)
     tv[i] = TexVertex{fx[i], fy[i], (float)u[i] + 0.5f, (float)v[i] + 0.5f, rgb[i][0], rgb[i][1], rgb[i][2]};
   queue_textured(tv, 0, 0, 255, 255, clut_x, clut_y, texpage, raw, 0);
-}
-
-void modulation_rgb(float (*rgb)[3]) {
-  const VkState &s = g_vk;
-  for (int i = 0; i < 3; ++i) {
-    rgb[i][0] = (float)s.mod_r / 255.0f;
-    rgb[i][1] = (float)s.mod_g / 255.0f;
-    rgb[i][2] = (float)s.mod_b / 255.0f;
-  }
 }
 
 void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y, u16 texpage) {
@@ -227,7 +201,7 @@ void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u
   hw_rect_axis(&u0, &u1, &lu0, &lu1);
   hw_rect_axis(&v0, &v1, &lv0, &lv1);
   float rgb[3][3];
-  modulation_rgb(rgb);
+  hw_modulation_rgb(g_vk, rgb);
   const float *c = rgb[0];
   const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
   const float U0 = (float)u0 - mu, U1 = (float)u1 - mu, V0 = (float)v0 - mv, V1 = (float)v1 - mv;
@@ -365,19 +339,19 @@ extern "C" {
 void vkb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
   if (!vk_ready()) {
     sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
-    return end_triangle();
+    return hw_end_triangle(g_vk);
   }
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
   float rgb[3][3];
   for (auto &c : rgb) hw_c15_rgb(colour, c);
   geometry_triangle(x, y, rgb);
-  end_triangle();
+  hw_end_triangle(g_vk);
 }
 
 void vkb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2) {
   if (!vk_ready()) {
     sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
-    return end_triangle();
+    return hw_end_triangle(g_vk);
   }
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
   float rgb[3][3];
@@ -385,20 +359,20 @@ void vkb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, i
   hw_c24_rgb(c1, rgb[1]);
   hw_c24_rgb(c2, rgb[2]);
   geometry_triangle(x, y, rgb);
-  end_triangle();
+  hw_end_triangle(g_vk);
 }
 
 void vkb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
                                 int v2, u16 clut_x, u16 clut_y, u16 texpage) {
   if (!vk_ready()) {
     sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
-    return end_triangle();
+    return hw_end_triangle(g_vk);
   }
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
   float rgb[3][3];
-  modulation_rgb(rgb);
+  hw_modulation_rgb(g_vk, rgb);
   textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, g_vk.mod_raw);
-  end_triangle();
+  hw_end_triangle(g_vk);
 }
 
 void vkb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
@@ -407,7 +381,7 @@ void vkb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, i
   if (!vk_ready()) {
     sw_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
                                      texpage, raw);
-    return end_triangle();
+    return hw_end_triangle(g_vk);
   }
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
   float rgb[3][3];
@@ -415,7 +389,7 @@ void vkb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, i
   hw_c24_rgb(c1, rgb[1]);
   hw_c24_rgb(c2, rgb[2]);
   textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, raw ? 1 : 0);
-  end_triangle();
+  hw_end_triangle(g_vk);
 }
 
 void vkb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {

@@ -38,7 +38,7 @@ struct VkStaging {
   bool in_use = false;
 };
 
-struct VkState {
+struct VkState : HwDrawState {
   VkHostContext host{};
   bool ctx_ok = false;  // every object below exists
   u16 *vram = nullptr;  // the CPU copy
@@ -79,15 +79,6 @@ struct VkState {
   VkStaging staging[VK_STAGING_CACHE];
   VkStaging pending[VK_PENDING_MAX];  // released at the next GPU sync
   int pending_n = 0;
-
-  // Drawing state.
-  int da_x1 = 0, da_y1 = 0, da_x2 = 1023, da_y2 = 511;
-  int semi_en = 0, semi_mode = 0, mask_set = 0, mask_check = 0;
-  int tw[4] = {};  // mask x, mask y, offset x, offset y
-  int mod_r = 128, mod_g = 128, mod_b = 128, mod_raw = 0;
-  int tex_filter = 0;
-  bool pc_valid = false, pq_valid = false;
-  float pc_x[3] = {}, pc_y[3] = {}, pq[3] = {};
 
   // Batches: the untextured key and the textured batch state (-2: none;
   // textured 4: opaque and blended primitives of modes 0, 1 and 3 in one

@@ -423,7 +423,7 @@ void vk_set_scissor(VkCommandBuffer cb, int x, int y, int w, int h) {
 
 void vk_set_area_scissor(VkCommandBuffer cb) {
   const VkState &s = g_vk;
-  vk_set_scissor(cb, s.da_x1, s.da_y1, s.da_x2 - s.da_x1 + 1, s.da_y2 - s.da_y1 + 1);
+  vk_set_scissor(cb, s.area_x1, s.area_y1, s.area_x2 - s.area_x1 + 1, s.area_y2 - s.area_y1 + 1);
 }
 
 void vk_draw(VkCommandBuffer cb, uint32_t count, uint32_t first) {

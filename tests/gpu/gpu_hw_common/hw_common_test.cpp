@@ -105,3 +105,50 @@ TEST(HwCommon, WrappedSpansAndTextureWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HwCommon, NextTriangleStateIsUsedUpByIt) {
+  HwDrawState s;
+  hw_set_precise_triangle(s, 1, 0x18000, 0x10000, 3 << 16, 0, -0x8000, 0x28000);
+  const int x[3] = {7, 8, 9}, y[3] = {1, 2, 3};
+  float fx[3], fy[3];
+  hw_vertex_positions(s, x, y, fx, fy);
+  EXPECT_FLOAT_EQ(fx[0], 1.5f);
+  EXPECT_FLOAT_EQ(fy[0], 1.0f);
+  EXPECT_FLOAT_EQ(fx[1], 3.0f);
+  EXPECT_FLOAT_EQ(fx[2], -0.5f);
+  EXPECT_FLOAT_EQ(fy[2], 2.5f);
+  hw_set_perspective_triangle(s, 1, 1.0f, 0.0f, 2.0f);
+  EXPECT_FALSE(s.pq_valid) << "a weight of 0 cannot divide";
+  hw_set_perspective_triangle(s, 1, 1.0f, 0.5f, 2.0f);
+  EXPECT_TRUE(s.pq_valid);
+  hw_end_triangle(s);
+  EXPECT_FALSE(s.pc_valid);
+  EXPECT_FALSE(s.pq_valid);
+  hw_vertex_positions(s, x, y, fx, fy);
+  EXPECT_FLOAT_EQ(fx[1], 8.0f);
+  EXPECT_FLOAT_EQ(fy[2], 3.0f);
+}
+
+TEST(HwCommon, SemiTransparencyAndModulation) {
+  HwDrawState s;
+  EXPECT_EQ(hw_prim_semi(s), -1);
+  hw_set_semi_transparency(s, 1, 6);
+  EXPECT_EQ(hw_prim_semi(s), 2);
+  hw_set_semi_transparency(s, 0, 3);
+  EXPECT_EQ(hw_prim_semi(s), -1);
+  hw_set_color_modulation(s, 0x1FF, 128, 0, 5);
+  float rgb[3][3];
+  hw_modulation_rgb(s, rgb);
+  EXPECT_FLOAT_EQ(rgb[2][0], 1.0f);
+  EXPECT_FLOAT_EQ(rgb[2][1], 128.0f / 255.0f);
+  EXPECT_FLOAT_EQ(rgb[0][2], 0.0f);
+  EXPECT_EQ(s.mod_raw, 1);
+  hw_state_reset(s);
+  EXPECT_EQ(s.mod_r, 128);
+  EXPECT_EQ(s.area_x2, 1023);
+  EXPECT_EQ(s.mod_raw, 0);
+}
+
+}  // namespace
