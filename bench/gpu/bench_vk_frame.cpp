@@ -37,7 +37,7 @@ Frame run(bool vulkan, int scale, const std::vector<uint32_t> &frame, int reps) 
   sw_renderer_set_scale(vulkan ? 1 : scale);
   if (vulkan) {
     gr_set_scale(scale);
-    const VkHostContext host{nullptr, lookup};
+    const VkHostContext host{nullptr, lookup, nullptr, nullptr, nullptr};
     if (!vk_renderer_init_context(&host)) return Frame{-1, 0, 0};
   }
   gpu_init();

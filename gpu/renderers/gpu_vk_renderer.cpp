@@ -10,18 +10,18 @@
 
 VkState g_vk;
 
-namespace {
-
-bool fail(const char *why) {
+bool vk_fail(const char *why) {
   std::printf("morvathen: vulkan: %s\n", why);
   std::fflush(stdout);
   return false;
 }
 
+namespace {
+
 bool fail_missing(const char *name) {
   char text[128];
   std::snprintf(text, sizeof text, "missing %s", name);
-  return fail(text);
+  return vk_fail(text);
 }
 
 // The first memory type allowed by `bits` that has every flag wanted.
@@ -35,7 +35,9 @@ bool memory_type(uint32_t bits, VkMemoryPropertyFlags want, uint32_t *out) {
   return false;
 }
 
-bool make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageAspectFlags aspect, VkImageSet *out) {
+}  // namespace
+
+bool vk_make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageAspectFlags aspect, VkImageSet *out) {
   VkState &s = g_vk;
   VkImageCreateInfo ci{};
   ci.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
@@ -49,7 +51,7 @@ bool make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageA
   ci.usage = usage;
   ci.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
   ci.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  if (vk.CreateImage(s.dev, &ci, nullptr, &out->img) != VK_SUCCESS) return fail("image create failed");
+  if (vk.CreateImage(s.dev, &ci, nullptr, &out->img) != VK_SUCCESS) return vk_fail("image create failed");
   out->layout = VK_IMAGE_LAYOUT_UNDEFINED;
   VkMemoryRequirements req;
   vk.GetImageMemoryRequirements(s.dev, out->img, &req);
@@ -58,7 +60,7 @@ bool make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageA
   ai.allocationSize = req.size;
   if (!memory_type(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, &ai.memoryTypeIndex) ||
       vk.AllocateMemory(s.dev, &ai, nullptr, &out->mem) != VK_SUCCESS)
-    return fail("image memory alloc failed");
+    return vk_fail("image memory alloc failed");
   vk.BindImageMemory(s.dev, out->img, out->mem, 0);
   VkImageViewCreateInfo vi{};
   vi.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
@@ -66,17 +68,19 @@ bool make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageA
   vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
   vi.format = format;
   vi.subresourceRange = {aspect, 0, 1, 0, 1};
-  if (vk.CreateImageView(s.dev, &vi, nullptr, &out->view) != VK_SUCCESS) return fail("image view failed");
+  if (vk.CreateImageView(s.dev, &vi, nullptr, &out->view) != VK_SUCCESS) return vk_fail("image view failed");
   return true;
 }
 
-void free_image(VkImageSet &i) {
+void vk_free_image(VkImageSet &i) {
   VkState &s = g_vk;
   if (i.view) vk.DestroyImageView(s.dev, i.view, nullptr);
   if (i.img) vk.DestroyImage(s.dev, i.img, nullptr);
   if (i.mem) vk.FreeMemory(s.dev, i.mem, nullptr);
   i = VkImageSet{};
 }
+
+namespace {
 
 // A host-visible, host-coherent buffer mapped whole.
 bool make_buffer(VkDeviceSize size, VkBufferUsageFlags usage, VkBuffer *buf, VkDeviceMemory *mem, void **map) {
@@ -117,13 +121,14 @@ void free_buffer(VkBuffer &buf, VkDeviceMemory &mem) {
   mem = VK_NULL_HANDLE;
 }
 
-// The queue family: the first with graphics and compute; the device: a
+// The queue family: the first with graphics and compute (that presents to
+// the window's surface when there is one); the device: a
 // discrete GPU before any other, earlier ones on ties.
 bool pick_device() {
   VkState &s = g_vk;
   uint32_t n = 8;
   VkPhysicalDevice devs[8];
-  if (vk.EnumeratePhysicalDevices(s.instance, &n, devs) < 0 || n == 0) return fail("no Vulkan physical devices");
+  if (vk.EnumeratePhysicalDevices(s.instance, &n, devs) < 0 || n == 0) return vk_fail("no Vulkan physical devices");
   int best = 0;
   for (uint32_t d = 0; d < n; ++d) {
     uint32_t nq = 16;
@@ -138,6 +143,10 @@ bool pick_device() {
     for (uint32_t i = 0; i < nq; ++i) {
       const VkQueueFlags need = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
       if ((q[i].queueFlags & need) != need) continue;
+      VkBool32 present = VK_TRUE;
+      if (s.pr.surface && vk.GetPhysicalDeviceSurfaceSupportKHR(devs[d], i, s.pr.surface, &present) != VK_SUCCESS)
+        present = VK_FALSE;
+      if (!present) continue;
       VkPhysicalDeviceProperties p;
       vk.GetPhysicalDeviceProperties(devs[d], &p);
       const int score = p.deviceType == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU ? 2 : 1;
@@ -149,7 +158,7 @@ bool pick_device() {
       break;
     }
   }
-  if (!best) return fail("no graphics+compute queue family");
+  if (!best) return vk_fail(s.pr.surface ? "no graphics+present queue family" : "no graphics+compute queue family");
   VkPhysicalDeviceProperties p;
   vk.GetPhysicalDeviceProperties(s.phys, &p);
   vk.GetPhysicalDeviceMemoryProperties(s.phys, &s.memprops);
@@ -178,18 +187,25 @@ bool create_device() {
   di.queueCreateInfoCount = 1;
   di.pQueueCreateInfos = &qi;
   di.pEnabledFeatures = &feat;
+  const char *swapchain_ext = VK_KHR_SWAPCHAIN_EXTENSION_NAME;
+  if (s.pr.surface) {
+    di.enabledExtensionCount = 1;
+    di.ppEnabledExtensionNames = &swapchain_ext;
+  }
   if (vk.CreateDevice(s.phys, &di, nullptr, &s.dev) != VK_SUCCESS) {
     s.dev = VK_NULL_HANDLE;
-    return fail("vkCreateDevice failed");
+    return vk_fail("vkCreateDevice failed");
   }
   if (const char *missing = vk_load_device(s.dev)) return fail_missing(missing);
+  if (s.pr.surface)
+    if (const char *missing = vk_load_swapchain(s.dev)) return fail_missing(missing);
   vk.GetDeviceQueue(s.dev, s.qfam, 0, &s.queue);
   VkCommandPoolCreateInfo pi{};
   pi.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
   pi.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
   pi.queueFamilyIndex = s.qfam;
   if (vk.CreateCommandPool(s.dev, &pi, nullptr, &s.work_pool) != VK_SUCCESS)
-    return fail("vkCreateCommandPool(work) failed");
+    return vk_fail("vkCreateCommandPool(work) failed");
   return true;
 }
 
@@ -207,20 +223,20 @@ bool create_images() {
   const int S = s.scale, W = 1024 * S, H = 512 * S;
   const VkImageUsageFlags xfer = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
   s.ds_format = depth_stencil_format();
-  if (!make_image(VK_FORMAT_R8G8B8A8_UNORM, W, H,
+  if (!vk_make_image(VK_FORMAT_R8G8B8A8_UNORM, W, H,
                   xfer | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_IMAGE_ASPECT_COLOR_BIT,
                   &s.vram_img) ||
-      !make_image(VK_FORMAT_R16_UINT, 1024, 512, xfer | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT,
+      !vk_make_image(VK_FORMAT_R16_UINT, 1024, 512, xfer | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT,
                   VK_IMAGE_ASPECT_COLOR_BIT, &s.raw_img) ||
-      !make_image(s.ds_format, W, H, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+      !vk_make_image(s.ds_format, W, H, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
                   VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT, &s.ds_img) ||
-      !make_image(VK_FORMAT_R8G8B8A8_UNORM, W, H, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+      !vk_make_image(VK_FORMAT_R8G8B8A8_UNORM, W, H, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                   VK_IMAGE_ASPECT_COLOR_BIT, &s.scratch_img) ||
-      !make_image(VK_FORMAT_R8G8B8A8_UNORM, 1024, 512, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+      !vk_make_image(VK_FORMAT_R8G8B8A8_UNORM, 1024, 512, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                   VK_IMAGE_ASPECT_COLOR_BIT, &s.up_img))
     return false;
   VkCommandBuffer cb = vk_work();
-  if (!cb) return fail("vkAllocateCommandBuffers failed");
+  if (!cb) return vk_fail("vkAllocateCommandBuffers failed");
   const VkClearColorValue black{};
   const VkImageSubresourceRange colour{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
   for (VkImageSet *i : {&s.vram_img, &s.raw_img}) {
@@ -247,7 +263,7 @@ bool create_rings() {
                    &s.vbuf_mem, &vm) ||
       !make_buffer((VkDeviceSize)VK_TEX_RING * VK_TEX_VERTEX_BYTES, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, &s.tbuf,
                    &s.tbuf_mem, &tm))
-    return fail("vertex buffer failed");
+    return vk_fail("vertex buffer failed");
   s.vmap = static_cast<unsigned char *>(vm);
   s.tmap = static_cast<unsigned char *>(tm);
   s.vbase = s.vcount = s.tbase = s.tcount = 0;
@@ -271,6 +287,7 @@ void destroy_all() {
   VkState &s = g_vk;
   if (s.dev) {
     vk.DeviceWaitIdle(s.dev);
+    vk_present_free();
     for (int i = 0; i < s.pending_n; ++i) vk_staging_release(s.pending[i]);
     s.pending_n = 0;
     for (VkStaging &st : s.staging) {
@@ -281,7 +298,7 @@ void destroy_all() {
     free_buffer(s.vbuf, s.vbuf_mem);
     free_buffer(s.tbuf, s.tbuf_mem);
     s.vmap = s.tmap = nullptr;
-    for (VkImageSet *i : {&s.up_img, &s.scratch_img, &s.ds_img, &s.raw_img, &s.vram_img}) free_image(*i);
+    for (VkImageSet *i : {&s.up_img, &s.scratch_img, &s.ds_img, &s.raw_img, &s.vram_img}) vk_free_image(*i);
     if (s.work_pool) vk.DestroyCommandPool(s.dev, s.work_pool, nullptr);
     s.work_pool = VK_NULL_HANDLE;
     s.work_cb = VK_NULL_HANDLE;
@@ -289,6 +306,8 @@ void destroy_all() {
     vk.DestroyDevice(s.dev, nullptr);
     s.dev = VK_NULL_HANDLE;
   }
+  if (s.pr.surface) vk.DestroySurfaceKHR(s.instance, s.pr.surface, nullptr);
+  s.pr.surface = VK_NULL_HANDLE;
   if (s.instance && vk.DestroyInstance) vk.DestroyInstance(s.instance, nullptr);
   s.instance = VK_NULL_HANDLE;
   s.phys = VK_NULL_HANDLE;
@@ -298,7 +317,7 @@ void destroy_all() {
 bool init_context(const VkHostContext *host) {
   VkState &s = g_vk;
   void *gipa = host && host->get_instance_proc_addr ? host->get_instance_proc_addr(host->user) : nullptr;
-  if (!gipa) return fail("no vkGetInstanceProcAddr (no Vulkan loader?)");
+  if (!gipa) return vk_fail("no vkGetInstanceProcAddr (no Vulkan loader?)");
   if (const char *missing = vk_load_global(reinterpret_cast<PFN_vkGetInstanceProcAddr>(gipa)))
     return fail_missing(missing);
   VkApplicationInfo app{};
@@ -308,12 +327,29 @@ bool init_context(const VkHostContext *host) {
   VkInstanceCreateInfo ii{};
   ii.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
   ii.pApplicationInfo = &app;
+  const bool window = host->surface_extensions && host->create_surface;
+  const char *ext[16];
+  if (window) {
+    const int n = host->surface_extensions(host->user, ext, 16);
+    if (n < 0) return vk_fail("SDL_Vulkan_GetInstanceExtensions failed");
+    ii.enabledExtensionCount = (uint32_t)std::min(n, 16);
+    ii.ppEnabledExtensionNames = ext;
+  }
   if (vk.CreateInstance(&ii, nullptr, &s.instance) != VK_SUCCESS) {
     s.instance = VK_NULL_HANDLE;
-    return fail("vkCreateInstance failed");
+    return vk_fail("vkCreateInstance failed");
   }
   if (const char *missing = vk_load_instance(s.instance)) return fail_missing(missing);
-  if (!pick_device() || !create_device() || !create_images() || !create_rings() || !vk_build_pipelines()) return false;
+  if (window) {
+    if (const char *missing = vk_load_surface(s.instance)) return fail_missing(missing);
+    unsigned long long surface = 0;
+    if (!host->create_surface(host->user, (void *)s.instance, &surface) || !surface)
+      return vk_fail("SDL_Vulkan_CreateSurface failed");
+    s.pr.surface = (VkSurfaceKHR)surface;
+  }
+  if (!pick_device() || !create_device() || (window && !vk_present_setup()) || !create_images() || !create_rings() ||
+      !vk_build_pipelines())
+    return false;
   reset_coherence();
   s.ctx_ok = true;
   vk_gpu_sync();
@@ -340,6 +376,7 @@ VkCommandBuffer vk_work() {
   bi.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
   bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   vk.BeginCommandBuffer(cb, &bi);
+  ++s.pr.perf_cur.oneshot;
   s.work_cb = cb;
   s.bound_pipe = VK_NULL_HANDLE;
   return cb;
@@ -386,6 +423,8 @@ bool vk_make_staging(VkDeviceSize size, VkStaging *out) {
   n.size = size;
   n.map = map;
   n.in_use = true;
+  ++s.pr.perf_cur.alloc;
+  s.pr.perf_cur.alloc_kb += (uint32_t)(size / 1024);
   for (VkStaging &st : s.staging)
     if (!st.buf) {
       st = n;
@@ -406,6 +445,14 @@ void vk_staging_release(const VkStaging &st) {
   free_buffer(gone.buf, gone.mem);
 }
 
+void vk_staging_destroy(const VkStaging &st) {
+  VkState &s = g_vk;
+  for (VkStaging &c : s.staging)
+    if (c.buf == st.buf) c = VkStaging{};
+  VkStaging gone = st;
+  free_buffer(gone.buf, gone.mem);
+}
+
 void vk_defer_release(const VkStaging &st) {
   VkState &s = g_vk;
   if (s.pending_n == VK_PENDING_MAX) vk_gpu_sync();
@@ -416,7 +463,9 @@ void vk_defer_release(const VkStaging &st) {
 void vk_gpu_sync() {
   VkState &s = g_vk;
   ++s.counters.syncs;
+  ++s.pr.perf_cur.sync;
   if (s.work_cb) {
+    ++s.pr.perf_cur.submit;
     vk.EndCommandBuffer(s.work_cb);
     VkSubmitInfo si{};
     si.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -427,7 +476,9 @@ void vk_gpu_sync() {
     s.work_pending = true;
   }
   if (s.work_pending) {
+    const uint64_t t0 = vk_now_us();
     vk.QueueWaitIdle(s.queue);
+    s.pr.perf_cur.wait_us += (uint32_t)(vk_now_us() - t0);
     vk.ResetCommandPool(s.dev, s.work_pool, VK_COMMAND_POOL_RESET_RELEASE_RESOURCES_BIT);
     s.work_pending = false;
   }
@@ -453,7 +504,8 @@ int vk_renderer_init_context(const VkHostContext *host) {
     std::fflush(stdout);
     return 0;
   }
-  std::printf("morvathen: vulkan: %s\n", "instance/device/VRAM + raw mirror/pipelines ready");
+  std::printf("morvathen: vulkan: %s\n", s.pr.surface ? "instance/device/swapchain/VRAM + raw mirror/pipelines ready"
+                                                       : "instance/device/VRAM + raw mirror/pipelines ready");
   std::fflush(stdout);
   vk_up_add(0, 0, 1023, 511);
   vk_flush_cpu_upload();

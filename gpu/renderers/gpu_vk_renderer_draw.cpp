@@ -249,6 +249,7 @@ bool tex_pass(VkCommandBuffer cb, int pass, int blend, int stencil, uint32_t ref
   const VkPipeline p = vk_get_pipeline(VK_KIND_TEX, blend, stencil, nocolour);
   if (!p) return false;
   vk_bind_pipeline(cb, p);
+  ++g_vk.pr.perf_cur.tex;
   vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
   tex_push(cb, pass);
   vk_draw(cb, count, first);
@@ -273,6 +274,7 @@ void vk_flush_geometry() {
   vk_begin_vram_pass(cb);
   vk_set_area_scissor(cb);
   vk_bind_pipeline(cb, p);
+  ++s.pr.perf_cur.geo;
   vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
   struct {
     float bias[2], x_shift, half_width;

@@ -2,6 +2,8 @@
 #ifndef MORV_GPU_RENDERERS_GPU_VK_RENDERER_INTERNAL_H
 #define MORV_GPU_RENDERERS_GPU_VK_RENDERER_INTERNAL_H
 
+#include <chrono>
+
 #include "gpu/renderers/gpu_hw_common.h"
 #include "gpu/renderers/gpu_vk_loader.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
@@ -36,6 +38,40 @@ struct VkStaging {
   VkDeviceSize size = 0;
   void *map = nullptr;
   bool in_use = false;
+};
+
+// One frame's timing and work counts (the timing report's record).
+struct VkPerfRecord {
+  uint32_t f = 0;
+  unsigned long long qpc = 0;
+  uint32_t wait_us = 0, acquire_us = 0, present_us = 0, alloc = 0, alloc_kb = 0, oneshot = 0, submit = 0, sync = 0,
+           pack = 0, blit = 0, upload = 0, copy = 0, geo = 0, tex = 0, wide = 0, wclr = 0;
+};
+enum { VK_PERF_RING = 256, VK_SC_IMAGES = 8 };
+
+// The window's swapchain, the two frames in flight and the presenter's
+// caches.
+struct VkPresentState {
+  VkSurfaceKHR surface = VK_NULL_HANDLE;
+  VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+  VkImage images[VK_SC_IMAGES] = {};
+  uint32_t count = 0;
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  VkExtent2D extent{};
+  bool stale = false;  // the window no longer matches: made again at the next frame
+  int mode_req = 1;
+  int aspect_num = 4, aspect_den = 3;
+  VkCommandPool cmd_pool = VK_NULL_HANDLE;
+  VkCommandBuffer cmd[2] = {};
+  VkSemaphore sem_acquire[2] = {}, sem_render[2] = {};
+  VkFence fence[2] = {};
+  uint64_t frame_idx = 0;
+  VkImageSet cpres;  // the last host-built picture
+  VkStaging cpres_staging;
+  int cpres_w = 0, cpres_h = 0;
+  VkPerfRecord perf_cur, perf_ring[VK_PERF_RING];
+  uint64_t perf_head = 0;
+  uint32_t present_idx = 0;
 };
 
 struct VkState : HwDrawState {
@@ -95,17 +131,32 @@ struct VkState : HwDrawState {
   int up_n = 0;
 
   VkRendererCounters counters{};
+  VkPresentState pr;
 };
 extern VkState g_vk;
 
+inline uint64_t vk_now_us() {
+  return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // gpu_vk_renderer.cpp
+bool vk_fail(const char *why);  // logs why; false
+bool vk_make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageAspectFlags aspect, VkImageSet *out);
+void vk_free_image(VkImageSet &img);
 bool vk_ready();
 VkCommandBuffer vk_work();  // the open work buffer, begun when none is open; null on failure
 void vk_img_to(VkCommandBuffer cb, VkImageSet &img, VkImageLayout to);
 bool vk_make_staging(VkDeviceSize size, VkStaging *out);
 void vk_staging_release(const VkStaging &s);
+void vk_staging_destroy(const VkStaging &s);  // freed at once, its cache entry emptied
 void vk_defer_release(const VkStaging &s);
 void vk_gpu_sync();
+// gpu_vk_renderer_present.cpp
+bool vk_create_swapchain();
+bool vk_present_setup();  // command pool, swapchain, frame buffers and sync objects
+void vk_present_free();
 // gpu_vk_renderer_pipelines.cpp
 bool vk_build_pipelines();
 void vk_free_pipelines();

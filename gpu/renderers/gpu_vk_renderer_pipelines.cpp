@@ -21,12 +21,6 @@
 
 namespace {
 
-bool fail(const char *why) {
-  std::printf("morvathen: vulkan: %s\n", why);
-  std::fflush(stdout);
-  return false;
-}
-
 VkShaderModule make_module(const uint32_t *words, size_t bytes) {
   VkShaderModuleCreateInfo ci{};
   ci.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
@@ -67,7 +61,7 @@ bool make_render_pass() {
   ci.pAttachments = a;
   ci.subpassCount = 1;
   ci.pSubpasses = &sub;
-  if (vk.CreateRenderPass(s.dev, &ci, nullptr, &s.rpass) != VK_SUCCESS) return fail("render pass failed");
+  if (vk.CreateRenderPass(s.dev, &ci, nullptr, &s.rpass) != VK_SUCCESS) return vk_fail("render pass failed");
   const VkImageView views[2] = {s.vram_img.view, s.ds_img.view};
   VkFramebufferCreateInfo fi{};
   fi.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
@@ -77,7 +71,7 @@ bool make_render_pass() {
   fi.width = 1024u * (uint32_t)s.scale;
   fi.height = 512u * (uint32_t)s.scale;
   fi.layers = 1;
-  if (vk.CreateFramebuffer(s.dev, &fi, nullptr, &s.fbo) != VK_SUCCESS) return fail("framebuffer failed");
+  if (vk.CreateFramebuffer(s.dev, &fi, nullptr, &s.fbo) != VK_SUCCESS) return vk_fail("framebuffer failed");
   return true;
 }
 
@@ -108,15 +102,15 @@ bool make_descriptors() {
   si.magFilter = si.minFilter = VK_FILTER_NEAREST;
   si.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
   si.addressModeU = si.addressModeV = si.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  if (vk.CreateSampler(s.dev, &si, nullptr, &s.samp) != VK_SUCCESS) return fail("sampler failed");
+  if (vk.CreateSampler(s.dev, &si, nullptr, &s.samp) != VK_SUCCESS) return vk_fail("sampler failed");
   const VkDescriptorSetLayoutBinding frag{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT,
                                           nullptr};
   const VkDescriptorSetLayoutBinding pack[2] = {
       {0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr},
       {1, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr}};
-  if (!make_set_layout(&frag, 1, &s.dsl_tex)) return fail("dsl tex");
-  if (!make_set_layout(&frag, 1, &s.dsl_blit)) return fail("dsl blit");
-  if (!make_set_layout(pack, 2, &s.dsl_pack)) return fail("dsl pack");
+  if (!make_set_layout(&frag, 1, &s.dsl_tex)) return vk_fail("dsl tex");
+  if (!make_set_layout(&frag, 1, &s.dsl_blit)) return vk_fail("dsl blit");
+  if (!make_set_layout(pack, 2, &s.dsl_pack)) return vk_fail("dsl pack");
   const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4},
                                          {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1}};
   VkDescriptorPoolCreateInfo pi{};
@@ -124,7 +118,7 @@ bool make_descriptors() {
   pi.maxSets = 4;
   pi.poolSizeCount = 2;
   pi.pPoolSizes = sizes;
-  if (vk.CreateDescriptorPool(s.dev, &pi, nullptr, &s.dpool) != VK_SUCCESS) return fail("desc pool");
+  if (vk.CreateDescriptorPool(s.dev, &pi, nullptr, &s.dpool) != VK_SUCCESS) return vk_fail("desc pool");
   const VkDescriptorSetLayout layouts[4] = {s.dsl_tex, s.dsl_pack, s.dsl_blit, s.dsl_blit};
   VkDescriptorSet sets[4];
   VkDescriptorSetAllocateInfo ai{};
@@ -132,7 +126,7 @@ bool make_descriptors() {
   ai.descriptorPool = s.dpool;
   ai.descriptorSetCount = 4;
   ai.pSetLayouts = layouts;
-  if (vk.AllocateDescriptorSets(s.dev, &ai, sets) != VK_SUCCESS) return fail("desc set alloc");
+  if (vk.AllocateDescriptorSets(s.dev, &ai, sets) != VK_SUCCESS) return vk_fail("desc set alloc");
   s.ds_tex = sets[0];
   s.ds_pack = sets[1];
   s.ds_up = sets[2];
@@ -168,7 +162,7 @@ bool make_layout(const VkDescriptorSetLayout *set, uint32_t push_bytes, VkShader
 bool make_pack_pipeline() {
   VkState &s = g_vk;
   const VkShaderModule m = make_module(vk_spv_pack_comp, sizeof vk_spv_pack_comp);
-  if (!m) return fail("pack module failed");
+  if (!m) return vk_fail("pack module failed");
   VkComputePipelineCreateInfo ci{};
   ci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
   ci.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
@@ -180,7 +174,7 @@ bool make_pack_pipeline() {
   vk.DestroyShaderModule(s.dev, m, nullptr);
   if (r != VK_SUCCESS) {
     s.pipe_pack = VK_NULL_HANDLE;
-    return fail("pack pipeline failed");
+    return vk_fail("pack pipeline failed");
   }
   return true;
 }
@@ -238,10 +232,10 @@ bool vk_build_pipelines() {
   VkState &s = g_vk;
   if (!make_render_pass() || !make_descriptors()) return false;
   const VkShaderStageFlags vf = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
-  if (!make_layout(nullptr, 20, vf, &s.pl_geo)) return fail("pl geo");
-  if (!make_layout(&s.dsl_tex, 52, vf, &s.pl_tex)) return fail("pl tex");
-  if (!make_layout(&s.dsl_blit, 48, vf, &s.pl_blit)) return fail("pl blit");
-  if (!make_layout(&s.dsl_pack, 12, VK_SHADER_STAGE_COMPUTE_BIT, &s.pl_pack)) return fail("pl pack");
+  if (!make_layout(nullptr, 20, vf, &s.pl_geo)) return vk_fail("pl geo");
+  if (!make_layout(&s.dsl_tex, 52, vf, &s.pl_tex)) return vk_fail("pl tex");
+  if (!make_layout(&s.dsl_blit, 48, vf, &s.pl_blit)) return vk_fail("pl blit");
+  if (!make_layout(&s.dsl_pack, 12, VK_SHADER_STAGE_COMPUTE_BIT, &s.pl_pack)) return vk_fail("pl pack");
   s.mod[0] = make_module(vk_spv_geo_vert, sizeof vk_spv_geo_vert);
   s.mod[1] = make_module(vk_spv_geo_frag, sizeof vk_spv_geo_frag);
   s.mod[2] = make_module(vk_spv_tex_vert, sizeof vk_spv_tex_vert);
@@ -250,7 +244,7 @@ bool vk_build_pipelines() {
   s.mod[5] = make_module(vk_spv_blit_frag, sizeof vk_spv_blit_frag);
   if (s.dual_src) s.mod[6] = make_module(vk_spv_tex_dual_frag, sizeof vk_spv_tex_dual_frag);
   for (int i = 0; i < 6 + (s.dual_src ? 1 : 0); ++i)
-    if (!s.mod[i]) return fail("shader module failed");
+    if (!s.mod[i]) return vk_fail("shader module failed");
   return make_pack_pipeline();
 }
 
@@ -372,7 +366,7 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour) {
   ci.renderPass = s.rpass;
   VkPipeline p = VK_NULL_HANDLE;
   if (vk.CreateGraphicsPipelines(s.dev, VK_NULL_HANDLE, 1, &ci, nullptr, &p) != VK_SUCCESS) {
-    fail("graphics pipeline create failed");
+    vk_fail("graphics pipeline create failed");
     return VK_NULL_HANDLE;
   }
   s.pipe_cache[index] = p;

@@ -30,6 +30,7 @@ bool blit_pass(VkCommandBuffer cb, BlitPush push, int pass, int stencil, uint32_
   VkState &s = g_vk;
   const VkPipeline p = vk_get_pipeline(VK_KIND_BLIT, 0, stencil, nocolour);
   if (!p) return false;
+  ++s.pr.perf_cur.blit;
   vk_bind_pipeline(cb, p);
   vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
   push.pass = pass;
@@ -172,6 +173,7 @@ void vk_flush_cpu_upload() {
   std::copy(s.up_rects, s.up_rects + n, rects);
   s.up_n = 0;
   ++s.counters.uploads;
+  ++s.pr.perf_cur.upload;
   VkBufferImageCopy ra[VK_UPLOAD_RECTS], rb[VK_UPLOAD_RECTS];
   VkDeviceSize o = 0;
   for (int k = 0; k < n; ++k) {
@@ -232,6 +234,7 @@ void vk_pack_flush() {
   const HwRect r = s.pack_dirty;
   s.pack_dirty = HwRect{};
   ++s.counters.packs;
+  ++s.pr.perf_cur.pack;
   vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   vk_img_to(cb, s.raw_img, VK_IMAGE_LAYOUT_GENERAL);
   vk.CmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_COMPUTE, s.pipe_pack);
@@ -318,6 +321,7 @@ void vkb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
   if (!vk_ready()) return sw_copy_rect(src_x, src_y, dst_x, dst_y, w, h);
   if (w < 1 || h < 1) return;
   VkState &s = g_vk;
+  ++s.pr.perf_cur.copy;
   flush_all();
   if (s.mask_check && !s.stencil_valid) vk_rebuild_stencil();
   w = std::min(w, 1024);
