@@ -17,16 +17,6 @@ bool gpu_draws() {
   return g_gl.raster_ok && gl_make_current();
 }
 
-// A VRAM word to the read-out format 0xFFRRGGBB.
-inline u32 widen(u16 p) {
-  u32 out = 0xFF000000u;
-  for (int i = 0; i < 3; ++i) {
-    const u32 c = (p >> (5 * i)) & 31;
-    out |= ((c << 3) | (c >> 2)) << (8 * (2 - i));
-  }
-  return out;
-}
-
 void full_screen_triangle() {
   gl.BindVertexArray(g_gl.vao[2]);
   gl_draw_arrays(GL_TRIANGLES, 0, 3);
@@ -376,7 +366,7 @@ int glb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, in
   const int rows = gr_rows_that_fit(stride_bytes, capacity, W, H);
   for (int r = 0; r < rows; ++r) {
     u32 *row = (u32 *)((u8 *)dst + (size_t)r * stride_bytes);
-    for (int c = 0; c < W; ++c) row[c] = widen(pixels[(size_t)r * W + c]);
+    for (int c = 0; c < W; ++c) row[c] = gr_readout_pixel(pixels[(size_t)r * W + c]);
   }
   return W * rows;
 }

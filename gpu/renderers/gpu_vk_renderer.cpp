@@ -53,6 +53,7 @@ bool vk_make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkIma
   ci.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
   if (vk.CreateImage(s.dev, &ci, nullptr, &out->img) != VK_SUCCESS) return vk_fail("image create failed");
   out->layout = VK_IMAGE_LAYOUT_UNDEFINED;
+  out->depth = (aspect & VK_IMAGE_ASPECT_DEPTH_BIT) != 0;
   VkMemoryRequirements req;
   vk.GetImageMemoryRequirements(s.dev, out->img, &req);
   VkMemoryAllocateInfo ai{};
@@ -288,6 +289,7 @@ void destroy_all() {
   if (s.dev) {
     vk.DeviceWaitIdle(s.dev);
     vk_present_free();
+    vk_wide_free_all();
     for (int i = 0; i < s.pending_n; ++i) vk_staging_release(s.pending[i]);
     s.pending_n = 0;
     for (VkStaging &st : s.staging) {
@@ -395,8 +397,7 @@ void vk_img_to(VkCommandBuffer cb, VkImageSet &img, VkImageLayout to) {
   b.newLayout = to;
   b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   b.image = img.img;
-  const bool ds = &img == &g_vk.ds_img;
-  b.subresourceRange = {ds ? (VkImageAspectFlags)(VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT)
+  b.subresourceRange = {img.depth ? (VkImageAspectFlags)(VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT)
                            : (VkImageAspectFlags)VK_IMAGE_ASPECT_COLOR_BIT,
                         0, 1, 0, 1};
   vk.CmdPipelineBarrier(cb, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
@@ -625,10 +626,17 @@ void vkb_vram_write(int x, int y, u16 value);
 u16 vkb_vram_read(int x, int y);
 void vkb_vram_transfer_in(int x, int y, int w, int h, const u16 *src);
 void vkb_vram_transfer_out(int x, int y, int w, int h, u16 *dst);
+void vkb_wide_configure(int width, int margin);
+void vkb_wide_set_view(int enabled, int shift, int pad_left, int pad_right);
+void vkb_wide_set_target(int fx);
+void vkb_wide_disable_target(void);
+void vkb_wide_clear(int fx, int y, int h, u16 colour);
+void vkb_wide_clear_margins(int fx, int y, int h, u16 colour, int flags);
+int vkb_render_wide_display(u32 *dst, int stride_bytes, int fx, int y, int h);
 }
 
 namespace {
-// Widened surfaces are not drawn by this backend: their slots stay empty.
+// The whole-surface dump of native-wide surfaces stays empty.
 const GpuRenderBackend VK_BACKEND = {
     "vulkan",
     vkb_init,
@@ -663,13 +671,13 @@ const GpuRenderBackend VK_BACKEND = {
     vkb_set_draw_area,
     sw_get_draw_area,
     sw_set_draw_offset,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    vkb_wide_configure,
+    vkb_wide_set_view,
+    vkb_wide_set_target,
+    vkb_wide_disable_target,
+    vkb_wide_clear,
+    vkb_wide_clear_margins,
+    vkb_render_wide_display,
     nullptr,
 };
 }  // namespace

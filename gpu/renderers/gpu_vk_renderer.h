@@ -63,6 +63,10 @@ int vk_renderer_present_vram(int x, int y, int w, int h, int filter, int force43
 /* A host-built picture of 0xAARRGGBB pixels, rows tightly packed; pictures
    of 1 to 239 lines keep their share of a 240-line frame's height. */
 void vk_renderer_present_cpu(const unsigned *pixels, int w, int h, int filter, int force43);
+/* Rows y..y+h of the native-wide surface of frame buffer fx, its 4:3 core
+   keeping its shape; 0 without a window, a native-wide width or a surface
+   for fx (the caller then presents the VRAM display area), else 1. */
+int vk_renderer_present_wide(int fx, int y, int h, int filter);
 void vk_renderer_present_blank(void);
 /* The host's swap interval for later swapchains: 0 no vsync (immediate),
    non-zero vsync (mailbox); FIFO when the wanted mode is not offered. */

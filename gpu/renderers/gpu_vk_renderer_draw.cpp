@@ -222,7 +222,14 @@ void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u
   s.pq_valid = pq;
 }
 
-void tex_push(VkCommandBuffer cb, int pass) {
+// Where a flush draws: x shift and half width of the target's columns.
+struct Target {
+  float x_shift, half_width;
+  bool vram;
+};
+const Target VRAM_TARGET{0.0f, 512.0f, true};
+
+void tex_push(VkCommandBuffer cb, int pass, const Target &t) {
   const VkState &s = g_vk;
   struct {
     float bias[2], x_shift, half_width;
@@ -233,7 +240,8 @@ void tex_push(VkCommandBuffer cb, int pass) {
   } p{};
   static_assert(sizeof p == 52, "textured push block");
   bias(p.bias);
-  p.half_width = 512.0f;
+  p.x_shift = t.x_shift;
+  p.half_width = t.half_width;
   p.pass = pass;
   p.mask_set = s.tb_mask;
   p.filter = s.tb_filter;
@@ -244,16 +252,63 @@ void tex_push(VkCommandBuffer cb, int pass) {
 }
 
 // One draw of the textured batch; false when its pipeline is missing.
-bool tex_pass(VkCommandBuffer cb, int pass, int blend, int stencil, uint32_t ref, int nocolour, uint32_t first,
-              uint32_t count) {
+bool tex_pass(VkCommandBuffer cb, const Target &t, int pass, int blend, int stencil, uint32_t ref, int nocolour,
+              uint32_t first, uint32_t count) {
   const VkPipeline p = vk_get_pipeline(VK_KIND_TEX, blend, stencil, nocolour);
   if (!p) return false;
   vk_bind_pipeline(cb, p);
   ++g_vk.pr.perf_cur.tex;
   vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
-  tex_push(cb, pass);
+  tex_push(cb, pass, t);
   vk_draw(cb, count, first);
   return true;
+}
+
+void geometry_draws(VkCommandBuffer cb, const Target &t, VkPipeline p, uint32_t ref, uint32_t first, uint32_t count) {
+  VkState &s = g_vk;
+  vk_bind_pipeline(cb, p);
+  ++s.pr.perf_cur.geo;
+  vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
+  struct {
+    float bias[2], x_shift, half_width;
+    int32_t quarter;
+  } push{};
+  bias(push.bias);
+  push.x_shift = t.x_shift;
+  push.half_width = t.half_width;
+  push.quarter = s.geo_semi == 3;
+  vk.CmdPushConstants(cb, s.pl_geo, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof push, &push);
+  const VkDeviceSize zero = 0;
+  vk.CmdBindVertexBuffers(cb, 0, 1, &s.vbuf, &zero);
+  vk_draw(cb, count, first);
+}
+
+// The textured batch's passes; only VRAM keeps track of its stencil.
+void textured_draws(VkCommandBuffer cb, const Target &t, uint32_t first, uint32_t count) {
+  VkState &s = g_vk;
+  vk.CmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pl_tex, 0, 1, &s.ds_tex, 0, nullptr);
+  const VkDeviceSize zero = 0;
+  vk.CmdBindVertexBuffers(cb, 0, 1, &s.tbuf, &zero);
+  int mode;
+  uint32_t ref;
+  vk_stencil_for(s.tb_mask, s.tb_check, &mode, &ref);
+  // Pixels drawn from texels with bit 15 receive mask bit 1.
+  const int set_mode = s.tb_check ? VK_STENCIL_TEST_SET : VK_STENCIL_REPLACE;
+  const uint32_t set_ref = s.tb_check ? 0u : 1u;
+  bool stencil_stale = false;  // texels with bit 15 wrote alpha 1 over stencil 0
+  if (s.tb_semi == 4) {
+    stencil_stale = tex_pass(cb, t, 3, VK_BLEND_DUAL, mode, ref, 0, first, count) && !s.tb_mask;
+  } else if (s.tb_semi < 0) {
+    if (tex_pass(cb, t, 0, 0, mode, ref, 0, first, count)) {
+      if (s.tb_check)
+        tex_pass(cb, t, 2, 0, set_mode, set_ref, 1, first, count);
+      else
+        stencil_stale = !s.tb_mask;
+    }
+  } else if (tex_pass(cb, t, 1, 0, mode, ref, 0, first, count)) {
+    tex_pass(cb, t, 2, s.tb_semi + 1, set_mode, set_ref, 0, first, count);
+  }
+  if (t.vram && stencil_stale) s.stencil_valid = false;
 }
 
 }  // namespace
@@ -273,22 +328,14 @@ void vk_flush_geometry() {
   if (!p) return;
   vk_begin_vram_pass(cb);
   vk_set_area_scissor(cb);
-  vk_bind_pipeline(cb, p);
-  ++s.pr.perf_cur.geo;
-  vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
-  struct {
-    float bias[2], x_shift, half_width;
-    int32_t quarter;
-  } push{};
-  bias(push.bias);
-  push.half_width = 512.0f;
-  push.quarter = s.geo_semi == 3;
-  vk.CmdPushConstants(cb, s.pl_geo, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof push, &push);
-  const VkDeviceSize zero = 0;
-  vk.CmdBindVertexBuffers(cb, 0, 1, &s.vbuf, &zero);
-  vk_draw(cb, count, first);
+  geometry_draws(cb, VRAM_TARGET, p, ref, first, count);
   vk.CmdEndRenderPass(cb);
   vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+  Target wide{0.0f, 0.0f, false};
+  if (vk_wide_pass_begin(cb, &wide.x_shift, &wide.half_width)) {
+    geometry_draws(cb, wide, p, ref, first, count);
+    vk.CmdEndRenderPass(cb);
+  }
   s.work_pending = true;
 }
 
@@ -304,30 +351,14 @@ void vk_flush_tex_batch() {
   vk_img_to(cb, s.raw_img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   vk_begin_vram_pass(cb);
   vk_set_area_scissor(cb);
-  vk.CmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pl_tex, 0, 1, &s.ds_tex, 0, nullptr);
-  const VkDeviceSize zero = 0;
-  vk.CmdBindVertexBuffers(cb, 0, 1, &s.tbuf, &zero);
-  int mode;
-  uint32_t ref;
-  vk_stencil_for(s.tb_mask, s.tb_check, &mode, &ref);
-  // Pixels drawn from texels with bit 15 receive mask bit 1.
-  const int set_mode = s.tb_check ? VK_STENCIL_TEST_SET : VK_STENCIL_REPLACE;
-  const uint32_t set_ref = s.tb_check ? 0u : 1u;
-  if (s.tb_semi == 4) {
-    if (tex_pass(cb, 3, VK_BLEND_DUAL, mode, ref, 0, first, count) && !s.tb_mask)
-      s.stencil_valid = false;  // texels with bit 15 wrote alpha 1 over stencil 0
-  } else if (s.tb_semi < 0) {
-    if (tex_pass(cb, 0, 0, mode, ref, 0, first, count)) {
-      if (s.tb_check)
-        tex_pass(cb, 2, 0, set_mode, set_ref, 1, first, count);
-      else if (!s.tb_mask)
-        s.stencil_valid = false;  // texels with bit 15 wrote alpha 1 over stencil 0
-    }
-  } else if (tex_pass(cb, 1, 0, mode, ref, 0, first, count)) {
-    tex_pass(cb, 2, s.tb_semi + 1, set_mode, set_ref, 0, first, count);
-  }
+  textured_draws(cb, VRAM_TARGET, first, count);
   vk.CmdEndRenderPass(cb);
   vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+  Target wide{0.0f, 0.0f, false};
+  if (vk_wide_pass_begin(cb, &wide.x_shift, &wide.half_width)) {
+    textured_draws(cb, wide, first, count);
+    vk.CmdEndRenderPass(cb);
+  }
   s.work_pending = true;
 }
 

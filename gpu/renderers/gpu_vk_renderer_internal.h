@@ -30,6 +30,7 @@ struct VkImageSet {
   VkDeviceMemory mem = VK_NULL_HANDLE;
   VkImageView view = VK_NULL_HANDLE;
   VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+  bool depth = false;  // depth and stencil aspects
 };
 
 struct VkStaging {
@@ -72,6 +73,21 @@ struct VkPresentState {
   VkPerfRecord perf_cur, perf_ring[VK_PERF_RING];
   uint64_t perf_head = 0;
   uint32_t present_idx = 0;
+};
+
+// Native-wide surfaces: per frame buffer (keyed by its VRAM x) a surface
+// wider than VRAM allows that every drawn primitive reaches as well.
+enum { VK_WIDE_SLOTS = 4 };
+struct VkWideSlot {
+  VkImageSet img, ds;
+  VkFramebuffer fb = VK_NULL_HANDLE;
+  int base = -1;  // VRAM x of its frame buffer; -1 free
+};
+struct VkWideState {
+  int w = 0, offset = 0;  // surface width and margin on each side, native pixels
+  VkWideSlot slot[VK_WIDE_SLOTS];
+  int cur = -1, cur_base = 0;  // the slot drawn into, and its frame buffer's x
+  int view_enabled = 0, view_shift = 0, pad_left = 0, pad_right = 0;
 };
 
 struct VkState : HwDrawState {
@@ -132,8 +148,15 @@ struct VkState : HwDrawState {
 
   VkRendererCounters counters{};
   VkPresentState pr;
+  VkWideState wide;
 };
 extern VkState g_vk;
+
+// A pixel of the scaled images (channels stored as c << 3) in the
+// read-out format 0xFFRRGGBB.
+inline u32 vk_readout_pixel(const unsigned char *px) {
+  return gr_readout_pixel((u16)(px[0] >> 3 | (px[1] >> 3) << 5 | (px[2] >> 3) << 10));
+}
 
 inline uint64_t vk_now_us() {
   return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
@@ -163,7 +186,9 @@ void vk_free_pipelines();
 VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour);
 void vk_bind_pipeline(VkCommandBuffer cb, VkPipeline p);
 void vk_begin_vram_pass(VkCommandBuffer cb);
-void vk_set_viewport(VkCommandBuffer cb);
+// The pass over `colour` (with the depth-stencil attachment of `fb`) after
+// the barrier that lets it see the pass before; viewport w x h.
+void vk_begin_pass(VkCommandBuffer cb, VkImageSet &colour, VkFramebuffer fb, uint32_t w, uint32_t h);
 void vk_set_area_scissor(VkCommandBuffer cb);
 void vk_set_scissor(VkCommandBuffer cb, int x, int y, int w, int h);
 void vk_draw(VkCommandBuffer cb, uint32_t count, uint32_t first);
@@ -173,6 +198,11 @@ void vk_stencil_for(int set, int check, int *mode, uint32_t *ref);
 void vk_flush_geometry();
 void vk_flush_tex_batch();
 void vk_flush_batches();
+// gpu_vk_renderer_wide.cpp
+void vk_wide_free_all();
+// Begins the pass over the current native-wide surface, when there is one;
+// the flush then draws with `x_shift` and `half_width`.
+bool vk_wide_pass_begin(VkCommandBuffer cb, float *x_shift, float *half_width);
 // gpu_vk_renderer_vram.cpp
 void vk_up_add(int x1, int y1, int x2, int y2);
 void vk_up_add_transfer(int x, int y, int w, int h);

@@ -382,8 +382,13 @@ void vk_bind_pipeline(VkCommandBuffer cb, VkPipeline p) {
 
 // Each pass sees the colour and stencil of the one before it.
 void vk_begin_vram_pass(VkCommandBuffer cb) {
+  const uint32_t S = (uint32_t)g_vk.scale;
+  vk_begin_pass(cb, g_vk.vram_img, g_vk.fbo, 1024u * S, 512u * S);
+}
+
+void vk_begin_pass(VkCommandBuffer cb, VkImageSet &colour, VkFramebuffer fb, uint32_t w, uint32_t h) {
   VkState &s = g_vk;
-  vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  vk_img_to(cb, colour, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
   VkMemoryBarrier mb{};
   mb.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
   mb.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
@@ -396,16 +401,11 @@ void vk_begin_vram_pass(VkCommandBuffer cb) {
   VkRenderPassBeginInfo bi{};
   bi.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
   bi.renderPass = s.rpass;
-  bi.framebuffer = s.fbo;
-  bi.renderArea = {{0, 0}, {1024u * (uint32_t)s.scale, 512u * (uint32_t)s.scale}};
+  bi.framebuffer = fb;
+  bi.renderArea = {{0, 0}, {w, h}};
   vk.CmdBeginRenderPass(cb, &bi, VK_SUBPASS_CONTENTS_INLINE);
   s.bound_pipe = VK_NULL_HANDLE;
-  vk_set_viewport(cb);
-}
-
-void vk_set_viewport(VkCommandBuffer cb) {
-  const float S = (float)g_vk.scale;
-  const VkViewport v{0.0f, 0.0f, 1024.0f * S, 512.0f * S, 0.0f, 1.0f};
+  const VkViewport v{0.0f, 0.0f, (float)w, (float)h, 0.0f, 1.0f};
   vk.CmdSetViewport(cb, 0, 1, &v);
 }
 

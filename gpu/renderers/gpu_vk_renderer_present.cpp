@@ -360,6 +360,32 @@ void vk_renderer_present_cpu(const unsigned *pixels, int w, int h, int filter, i
   vk.QueueWaitIdle(s.queue);  // the staging buffer is written again next frame
 }
 
+int vk_renderer_present_wide(int fx, int y, int h, int filter) {
+  VkState &s = g_vk;
+  const VkWideState &w = s.wide;
+  int slot = -1;
+  for (int i = 0; i < VK_WIDE_SLOTS; ++i)
+    if (w.slot[i].img.img && w.slot[i].base == fx) slot = i;
+  if (!presenting() || w.w < 1 || slot < 0) return 0;
+  vk_flush_cpu_upload();
+  vk_flush_batches();
+  vk_gpu_sync();
+  Frame f;
+  if (!acquire_present(&f)) return 1;
+  // The native 4:3 core keeps its shape; the margins widen the picture.
+  const int core = w.w - 2 * w.offset < 1 ? w.w : w.w - 2 * w.offset;
+  int dst[4];
+  vk_renderer_fit_aspect(4 * w.w, 3 * core, (int)s.pr.extent.width, (int)s.pr.extent.height, dst);
+  clear_frame(f);
+  VkImageSet &img = s.wide.slot[slot].img;
+  const int S = s.scale, y0 = std::max(y * S, 0), y1 = std::min((y + h) * S, 512 * S);
+  vk_img_to(f.cb, img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+  if (y1 > y0) blit_to_frame(f, img.img, 0, y0, w.w * S, y1, dst, filter);
+  vk_img_to(f.cb, img, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  finish_present(f);
+  return 1;
+}
+
 void vk_renderer_present_blank(void) {
   if (!presenting()) return;
   vk_flush_batches();

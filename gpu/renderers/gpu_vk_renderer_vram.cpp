@@ -13,11 +13,6 @@
 
 namespace {
 
-// A VRAM word to the read-out format 0xFFRRGGBB.
-inline u32 widen5(u32 r, u32 g, u32 b) {
-  return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 3) | (g >> 2)) << 8 | ((b << 3) | (b >> 2));
-}
-
 struct BlitPush {
   int32_t pass, mask_set, src_div, reserved;
   int32_t src_off[2], reserved2[2];
@@ -395,7 +390,7 @@ int vkb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, in
   const u8 *px = static_cast<const u8 *>(st.map);
   for (int r = 0; r < rows; ++r) {
     u32 *row = (u32 *)((u8 *)dst + (size_t)r * stride_bytes);
-    for (int c = 0; c < W; ++c, px += 4) row[c] = widen5(px[0] >> 3, px[1] >> 3, px[2] >> 3);
+    for (int c = 0; c < W; ++c, px += 4) row[c] = vk_readout_pixel(px);
   }
   vk_staging_release(st);
   return W * rows;

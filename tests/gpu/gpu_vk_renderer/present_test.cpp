@@ -178,6 +178,19 @@ TEST(VkPresent, AShortHostPictureKeepsItsShareOfTheFrameAndBlankIsBlack) {
   vk_renderer_shutdown();
 }
 
+TEST(VkPresent, ANativeWideSurfaceIsShownWiderThanFourThirds) {
+  NEEDS_WINDOW();
+  open_presenter(400, 240);
+  EXPECT_EQ(vk_renderer_present_wide(0, 0, 240, 0), 0) << "no surface yet";
+  gr_wide_configure(400, 40);  // core 320: 5:3 in all
+  gr_wide_clear(0, 0, 240, c15(0, 0, 31));
+  ASSERT_EQ(vk_renderer_present_wide(0, 0, 240, 0), 1);
+  EXPECT_EQ(vk_renderer_present_wide(100, 0, 240, 0), 0) << "no surface for that frame buffer";
+  const int whole[4] = {0, 0, 400, 240};
+  expect_window(whole, 0x0000FF);
+  vk_renderer_shutdown();
+}
+
 TEST(VkPresent, TheTimingReportListsTheLastFramesAndNeverOverrunsItsBuffer) {
   NEEDS_WINDOW();
   open_presenter(320, 240);
