@@ -158,6 +158,14 @@ inline u32 vk_readout_pixel(const unsigned char *px) {
   return gr_readout_pixel((u16)(px[0] >> 3 | (px[1] >> 3) << 5 | (px[2] >> 3) << 10));
 }
 
+// `rows` rows of `w` such pixels, tightly packed, to rows of `stride_bytes`.
+inline void vk_readout_rows(const unsigned char *src, int w, int rows, u32 *dst, int stride_bytes) {
+  for (int r = 0; r < rows; ++r) {
+    u32 *row = reinterpret_cast<u32 *>(reinterpret_cast<unsigned char *>(dst) + (size_t)r * stride_bytes);
+    for (int c = 0; c < w; ++c, src += 4) row[c] = vk_readout_pixel(src);
+  }
+}
+
 inline uint64_t vk_now_us() {
   return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -185,6 +193,8 @@ bool vk_build_pipelines();
 void vk_free_pipelines();
 VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour);
 void vk_bind_pipeline(VkCommandBuffer cb, VkPipeline p);
+// A framebuffer of the VRAM render pass over `colour` and `ds`.
+bool vk_make_framebuffer(const VkImageSet &colour, const VkImageSet &ds, uint32_t w, uint32_t h, VkFramebuffer *out);
 void vk_begin_vram_pass(VkCommandBuffer cb);
 // The pass over `colour` (with the depth-stencil attachment of `fb`) after
 // the barrier that lets it see the pass before; viewport w x h.

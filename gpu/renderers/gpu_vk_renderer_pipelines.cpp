@@ -62,16 +62,8 @@ bool make_render_pass() {
   ci.subpassCount = 1;
   ci.pSubpasses = &sub;
   if (vk.CreateRenderPass(s.dev, &ci, nullptr, &s.rpass) != VK_SUCCESS) return vk_fail("render pass failed");
-  const VkImageView views[2] = {s.vram_img.view, s.ds_img.view};
-  VkFramebufferCreateInfo fi{};
-  fi.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-  fi.renderPass = s.rpass;
-  fi.attachmentCount = 2;
-  fi.pAttachments = views;
-  fi.width = 1024u * (uint32_t)s.scale;
-  fi.height = 512u * (uint32_t)s.scale;
-  fi.layers = 1;
-  if (vk.CreateFramebuffer(s.dev, &fi, nullptr, &s.fbo) != VK_SUCCESS) return vk_fail("framebuffer failed");
+  if (!vk_make_framebuffer(s.vram_img, s.ds_img, 1024u * (uint32_t)s.scale, 512u * (uint32_t)s.scale, &s.fbo))
+    return vk_fail("framebuffer failed");
   return true;
 }
 
@@ -381,6 +373,21 @@ void vk_bind_pipeline(VkCommandBuffer cb, VkPipeline p) {
 }
 
 // Each pass sees the colour and stencil of the one before it.
+bool vk_make_framebuffer(const VkImageSet &colour, const VkImageSet &ds, uint32_t w, uint32_t h, VkFramebuffer *out) {
+  const VkImageView views[2] = {colour.view, ds.view};
+  VkFramebufferCreateInfo fi{};
+  fi.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+  fi.renderPass = g_vk.rpass;
+  fi.attachmentCount = 2;
+  fi.pAttachments = views;
+  fi.width = w;
+  fi.height = h;
+  fi.layers = 1;
+  if (vk.CreateFramebuffer(g_vk.dev, &fi, nullptr, out) == VK_SUCCESS) return true;
+  *out = VK_NULL_HANDLE;
+  return false;
+}
+
 void vk_begin_vram_pass(VkCommandBuffer cb) {
   const uint32_t S = (uint32_t)g_vk.scale;
   vk_begin_pass(cb, g_vk.vram_img, g_vk.fbo, 1024u * S, 512u * S);

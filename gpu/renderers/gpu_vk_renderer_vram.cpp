@@ -387,11 +387,7 @@ int vkb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, in
   vk_gpu_sync();
   ++s.counters.readbacks;
   const int rows = gr_rows_that_fit(stride_bytes, capacity, W, H);
-  const u8 *px = static_cast<const u8 *>(st.map);
-  for (int r = 0; r < rows; ++r) {
-    u32 *row = (u32 *)((u8 *)dst + (size_t)r * stride_bytes);
-    for (int c = 0; c < W; ++c, px += 4) row[c] = vk_readout_pixel(px);
-  }
+  vk_readout_rows(static_cast<const u8 *>(st.map), W, rows, dst, stride_bytes);
   vk_staging_release(st);
   return W * rows;
 }

@@ -41,19 +41,7 @@ int surf_for(int fx, bool create) {
                     VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
                     VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT, &sl.ds);
   VkCommandBuffer cb = made ? vk_work() : VK_NULL_HANDLE;
-  if (cb) {
-    const VkImageView views[2] = {sl.img.view, sl.ds.view};
-    VkFramebufferCreateInfo fi{};
-    fi.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-    fi.renderPass = s.rpass;
-    fi.attachmentCount = 2;
-    fi.pAttachments = views;
-    fi.width = W;
-    fi.height = H;
-    fi.layers = 1;
-    if (vk.CreateFramebuffer(s.dev, &fi, nullptr, &sl.fb) != VK_SUCCESS) sl.fb = VK_NULL_HANDLE;
-  }
-  if (!sl.fb) {
+  if (!cb || !vk_make_framebuffer(sl.img, sl.ds, W, H, &sl.fb)) {
     vk_gpu_sync();  // nothing recorded may still use the slot's images
     free_slot(sl);
     return -1;
@@ -242,11 +230,7 @@ int vkb_render_wide_display(u32 *dst, int stride_bytes, int fx, int y, int h) {
   vk_img_to(cb, sl.img, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
   s.work_pending = true;
   vk_gpu_sync();
-  const unsigned char *src = static_cast<const unsigned char *>(st.map);
-  for (int r = 0; r < rows; ++r) {
-    u32 *row = reinterpret_cast<u32 *>(reinterpret_cast<unsigned char *>(dst) + (size_t)r * stride_bytes);
-    for (int c = 0; c < W; ++c) row[c] = vk_readout_pixel(src + ((size_t)r * W + c) * 4);
-  }
+  vk_readout_rows(static_cast<const unsigned char *>(st.map), W, rows, dst, stride_bytes);
   vk_staging_release(st);
   return rows * W;
 }
