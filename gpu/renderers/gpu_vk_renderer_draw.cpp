@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gpu/renderers/gpu_hw_triangles.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer_internal.h"
 
@@ -367,62 +368,30 @@ void vk_flush_batches() {
   vk_flush_tex_batch();
 }
 
+namespace {
+const HwTriangleSink TRIANGLES{&g_vk, vk_ready, geometry_triangle, textured_triangle};
+}  // namespace
+
 extern "C" {
 
 void vkb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
-  if (!vk_ready()) {
-    sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
-    return hw_end_triangle(g_vk);
-  }
-  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
-  float rgb[3][3];
-  for (auto &c : rgb) hw_c15_rgb(colour, c);
-  geometry_triangle(x, y, rgb);
-  hw_end_triangle(g_vk);
+  hw_flat_triangle(TRIANGLES, x0, y0, x1, y1, x2, y2, colour);
 }
 
 void vkb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2) {
-  if (!vk_ready()) {
-    sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
-    return hw_end_triangle(g_vk);
-  }
-  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
-  float rgb[3][3];
-  hw_c24_rgb(c0, rgb[0]);
-  hw_c24_rgb(c1, rgb[1]);
-  hw_c24_rgb(c2, rgb[2]);
-  geometry_triangle(x, y, rgb);
-  hw_end_triangle(g_vk);
+  hw_gouraud_triangle(TRIANGLES, x0, y0, c0, x1, y1, c1, x2, y2, c2);
 }
 
 void vkb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
                                 int v2, u16 clut_x, u16 clut_y, u16 texpage) {
-  if (!vk_ready()) {
-    sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
-    return hw_end_triangle(g_vk);
-  }
-  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
-  float rgb[3][3];
-  hw_modulation_rgb(g_vk, rgb);
-  textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, g_vk.mod_raw);
-  hw_end_triangle(g_vk);
+  hw_textured_triangle(TRIANGLES, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
 }
 
 void vkb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
                                        int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y, u16 texpage,
                                        int raw) {
-  if (!vk_ready()) {
-    sw_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
-                                     texpage, raw);
-    return hw_end_triangle(g_vk);
-  }
-  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
-  float rgb[3][3];
-  hw_c24_rgb(c0, rgb[0]);
-  hw_c24_rgb(c1, rgb[1]);
-  hw_c24_rgb(c2, rgb[2]);
-  textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, raw ? 1 : 0);
-  hw_end_triangle(g_vk);
+  hw_shaded_textured_triangle(TRIANGLES, x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
+                              texpage, raw);
 }
 
 void vkb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
