@@ -157,6 +157,10 @@ void psx_lobby_set_session_token(const char *token);
 void psx_lobby_pump(void);
 int psx_lobby_send_signal(int type, int flag, const char *text);
 int psx_lobby_poll_signal(int *type, int *flag, char *text, size_t size);
+/* The next queued signal as an ICE agent takes it: the peer's local
+   description and candidates are our remote ones. 0 when none is queued. */
+struct VoskIceSignal;
+int psx_lobby_poll_ice_signal(struct VoskIceSignal *out);
 void psx_lobby_clear_signals(void);
 void psx_lobby_set_ice_signal_accept(int on);
 /* Only signals from this player id are queued; null or empty: the room's

@@ -85,17 +85,8 @@ void lobby_ice_rtt_step(void) {
     g_lc.signal_accept = 1;
   }
   if (!g_ice_rtt && !open_probe(peer, force_relay)) return;
-  int type = 0, flag = 0;
-  static char text[VOSK_ICE_SIGNAL_TEXT_MAX + 1];
-  while (psx_lobby_poll_signal(&type, &flag, text, sizeof text)) {
-    VoskIceSignal s{};
-    s.kind = type == VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION ? VOSK_ICE_SIGNAL_REMOTE_DESCRIPTION
-             : type == VOSK_ICE_SIGNAL_LOCAL_CANDIDATE ? VOSK_ICE_SIGNAL_REMOTE_CANDIDATE
-                                                        : type;
-    s.flag = (uint8_t)flag;
-    copy_text(s.text, sizeof s.text, text);
-    vosk_ice_rtt_push_signal(&g_ice_rtt, &s);
-  }
+  static VoskIceSignal s;
+  while (psx_lobby_poll_ice_signal(&s)) vosk_ice_rtt_push_signal(&g_ice_rtt, &s);
   vosk_ice_rtt_pump(g_ice_rtt);
   const int ms = vosk_ice_rtt_ms(g_ice_rtt);
   if (ms >= 0) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "net/psx_lobby_internal.h"
+#include "net/vosk_ice_agent.h"
 #include "net/psx_lobby_json.h"
 #include "net/vosk_platform.h"
 #include "net/vosk_stun.h"
@@ -337,6 +338,16 @@ int psx_lobby_poll_signal(int *type, int *flag, char *text, size_t size) {
   if (text && size) copy_text(text, size, s.text);
   g_lc.sig_head = (g_lc.sig_head + 1) % PSX_LOBBY_SIGNALS;
   g_lc.sig_count--;
+  return 1;
+}
+
+int psx_lobby_poll_ice_signal(VoskIceSignal *out) {
+  int type = 0, flag = 0;
+  if (!out || !psx_lobby_poll_signal(&type, &flag, out->text, sizeof out->text)) return 0;
+  out->kind = type == VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION ? VOSK_ICE_SIGNAL_REMOTE_DESCRIPTION
+              : type == VOSK_ICE_SIGNAL_LOCAL_CANDIDATE ? VOSK_ICE_SIGNAL_REMOTE_CANDIDATE
+                                                         : type;
+  out->flag = (uint8_t)flag;
   return 1;
 }
 

@@ -94,17 +94,8 @@ void host_on_signal(const VoskIceSignal *signal, void *) {
 
 void drain_lobby_signals(void) {
   if (!g_np.session) return;
-  int type = 0, flag = 0;
-  static char text[VOSK_ICE_SIGNAL_TEXT_MAX + 1];
-  while (psx_lobby_poll_signal(&type, &flag, text, sizeof text)) {
-    VoskIceSignal s{};
-    s.kind = type == VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION ? VOSK_ICE_SIGNAL_REMOTE_DESCRIPTION
-             : type == VOSK_ICE_SIGNAL_LOCAL_CANDIDATE ? VOSK_ICE_SIGNAL_REMOTE_CANDIDATE
-                                                        : type;
-    s.flag = uint8_t(flag);
-    copy(s.text, sizeof s.text, text);
-    vosk_session_push_signal(g_np.session, &s);
-  }
+  static VoskIceSignal s;
+  while (psx_lobby_poll_ice_signal(&s)) vosk_session_push_signal(g_np.session, &s);
 }
 
 void np_lobby_pump(void) {

@@ -4,30 +4,17 @@
 #include <cstring>
 
 #include "bench_common.h"
+#include "bench/devices/gte_triangle_mix.h"
 #include "devices/gte.h"
 
 int main() {
   CPUState cpu;
-  std::memset(&cpu, 0, sizeof cpu);
-  const u32 rt[5] = {0x00000F00, 0x01000000, 0x0F00FF00, 0x00000080, 0x0F00};
-  for (u32 i = 0; i < 5; ++i) gte_write_ctrl(&cpu, i, rt[i]);
-  gte_write_ctrl(&cpu, 7, 2000);        // TRZ
-  gte_write_ctrl(&cpu, 24, 160 << 16);  // OFX
-  gte_write_ctrl(&cpu, 25, 120 << 16);  // OFY
-  gte_write_ctrl(&cpu, 26, 300);        // H
-  gte_write_ctrl(&cpu, 29, 0x155);      // ZSF3
-
-  constexpr int kTriangles = 100000;
+  bench::gte_mix_camera(cpu);
+  constexpr int kTriangles = bench::kGteTriangles;
   constexpr int kRounds = 20;  // best round: the machine is shared, so single rounds are noisy
   // The vertex words sit in memory, as a game's LWC2 loads find them.
   static u32 words[kTriangles][6];
-  for (int t = 0; t < kTriangles; ++t) {
-    const s32 x = (t * 37) % 1000 - 500, y = (t * 91) % 800 - 400, z = (t * 13) % 600;
-    const u32 w[6] = {u32(u16(x)) | u32(u16(y)) << 16,      u32(z),
-                      u32(u16(x + 40)) | u32(u16(y)) << 16, u32(z + 5),
-                      u32(u16(x)) | u32(u16(y + 40)) << 16, u32(z + 9)};
-    std::memcpy(words[t], w, sizeof w);
-  }
+  bench::gte_mix_triangles(words);
   u32 sink = 0;
   double best = 1e9;
   for (int round = 0; round < kRounds; ++round) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bench_common.h"
+#include "bench/devices/gte_triangle_mix.h"
 #include "devices/gte.h"
 #include "devices/gte_hooks.h"
 #include "devices/gte_precision.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int kTriangles = 100000;
+constexpr int kTriangles = bench::kGteTriangles;
 constexpr int kRounds = 15;  // best round: the machine is shared
 constexpr u32 kPackets = 0x80100000u;
 u32 g_words[kTriangles][6];
@@ -45,21 +46,8 @@ double best_round(CPUState &cpu) {
 
 int main() {
   CPUState cpu;
-  std::memset(&cpu, 0, sizeof cpu);
-  const u32 rt[5] = {0x00000F00, 0x01000000, 0x0F00FF00, 0x00000080, 0x0F00};
-  for (u32 i = 0; i < 5; ++i) gte_write_ctrl(&cpu, i, rt[i]);
-  gte_write_ctrl(&cpu, 7, 2000);
-  gte_write_ctrl(&cpu, 24, 160 << 16);
-  gte_write_ctrl(&cpu, 25, 120 << 16);
-  gte_write_ctrl(&cpu, 26, 300);
-  gte_write_ctrl(&cpu, 29, 0x155);
-  for (int t = 0; t < kTriangles; ++t) {
-    const s32 x = (t * 37) % 1000 - 500, y = (t * 91) % 800 - 400, z = (t * 13) % 600;
-    const u32 w[6] = {u32(u16(x)) | u32(u16(y)) << 16,      u32(z),
-                      u32(u16(x + 40)) | u32(u16(y)) << 16, u32(z + 5),
-                      u32(u16(x)) | u32(u16(y + 40)) << 16, u32(z + 9)};
-    std::memcpy(g_words[t], w, sizeof w);
-  }
+  bench::gte_mix_camera(cpu);
+  bench::gte_mix_triangles(g_words);
   gte_precision_install_hooks();
   const double off = best_round(cpu);
   gte_geometry_correction_set(1);
