@@ -29,6 +29,7 @@
 #include "frontend/launcher_handoff.h"
 #include "frontend/mod_launch.h"
 #include "frontend/netplay_entry.h"
+#include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
 #include "frontend/quit_signals.h"
 #include "frontend/run_exit.h"
@@ -137,6 +138,7 @@ extern "C" int psx_main(int argc, char **argv) {
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
   if (game) mod_launch_initialize(exe_dir, *game);
+  if (game) overlay_startup_host_start(*game, exe_dir, opt.game_config_path);
   psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
   /* Run-time switches: game.toml, then the environment over it. */
   PsxRunOptions run_options;
@@ -199,6 +201,7 @@ extern "C" int psx_main(int argc, char **argv) {
   launch_arm_time_limit(opt.time_limit, host);
   /* Boot, host media, run; a match that returns to its lobby boots again. */
   bool media_open = false;
+  if (!overlay_startup_host_join(true)) return 1;
   do {
     if (!mod_launch_play(disc, netplay.enabled != 0, media_open)) return 1;
     vblank_host_reset();

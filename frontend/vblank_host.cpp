@@ -23,6 +23,7 @@
 #include "frontend/modal_menus.h"
 #include "frontend/movie_skip.h"
 #include "frontend/netplay_admit.h"
+#include "frontend/overlay_startup_host.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
@@ -84,6 +85,7 @@ void sdl_vblank_present(void *) {
   const bool skipping =
       g_auto_skip_fmv && !blocked && movie_skip_step(mdec_get_decode_count(), cdrom_xa_stream_active()) != 0;
   note_diagnostics(frame, load, accelerated);
+  overlay_startup_host_frame();
   if (g_headless) {
     sio_set_pad_state_slot(0, 0xFFFF);
     sio_set_pad_state_slot(1, 0xFFFF);
