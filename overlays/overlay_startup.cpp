@@ -251,6 +251,9 @@ void overlay_startup_worker(const OverlayStartupInputs &in) {
       autocompile_configure(line.c_str(), cwd.c_str());
     }
     overlay_autocapture_set_enabled(1);
+    /* The compile tool publishes into the tag directory this runtime reads. */
+    char tag[1024];
+    if (overlay_loader_tag_dir(overlay_backend_name(tier), tag, sizeof tag)) fs::create_directories(tag, ec);
     std::printf("morvathen: overlay autocompile enabled (%s); cache=%s; captures=%s\n", overlay_backend_name(tier),
                 cache_root.c_str(), store.c_str());
   }
