@@ -1,0 +1,32 @@
+// Toolchain packs of the generate-and-rebuild host: a directory with
+// bin/cmake, bin/clang and bin/ld.lld (and optionally python/ and lib/),
+// versioned by "dunmere-toolchain.json". Finding a pack, its version and
+// whether it really compiles and links.
+#ifndef MORV_OVERLAYS_CODEGEN_TOOLCHAIN_H
+#define MORV_OVERLAYS_CODEGEN_TOOLCHAIN_H
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// <0 when a is older than b, 0 when equal, >0 when newer ("v1.0.14" equals
+// "1.0.14"; "1.0.0" is newer than "1.0").
+int version_cmp(const char *a, const char *b);
+// The "version" member of the pack's dunmere-toolchain.json (at most `limit`
+// bytes are read); empty when there is none.
+std::string toolchain_pack_version(const std::filesystem::path &pack_root, size_t limit = 4095);
+// 1 when the minimum-version check is off (DUNMERE_TOOLCHAIN_MIN_VERSION "0",
+// "off" or "none") or the version is present and not older than the minimum
+// (default "1.0.14").
+bool toolchain_version_meets_min(const std::string &version);
+// dir/bin when it holds bin/cmake, else the first such subdirectory's bin.
+std::optional<std::filesystem::path> resolve_toolchain_bin_under(const std::filesystem::path &dir);
+// cmake and clang answer --version and clang links a probe program with
+// lld; `why` says what failed.
+bool toolchain_bin_is_healthy(const std::filesystem::path &bin, std::string *why = nullptr);
+// Runs a program (no shell) with its output discarded and `path_front`
+// before PATH when given; its exit status, -1 when it could not start.
+int toolchain_run_quiet(const std::vector<std::string> &argv, const std::string &path_front = {});
+
+#endif
