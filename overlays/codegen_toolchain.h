@@ -29,4 +29,25 @@ bool toolchain_bin_is_healthy(const std::filesystem::path &bin, std::string *why
 // before PATH when given; its exit status, -1 when it could not start.
 int toolchain_run_quiet(const std::vector<std::string> &argv, const std::string &path_front = {});
 
+// The directories that hold packs (DUNMERE_TOOLCHAIN_CACHE, DUNMERE_DATA_HOME,
+// XDG_DATA_HOME, HOME), duplicates dropped.
+std::vector<std::filesystem::path> collect_toolchain_cache_bases();
+// Where installs go: the first base naming "dunmere", else the first base.
+std::optional<std::filesystem::path> preferred_toolchain_cache_root();
+// The active pack's bin directory for the host (the tool's report, the
+// variables, the project's stamp and toolchain link, the cache bases).
+std::optional<std::filesystem::path> resolve_toolchain_bin();
+// Resolves the active pack into the host state and puts it first on PATH
+// (with its interpreter, library and prefix variables).
+void activate_toolchain_path();
+// An executable file of that name in a PATH directory: its path, or empty.
+std::string path_lookup(const std::string &name);
+bool find_on_path(const std::string &name);
+// The interpreter and cmake for the project's jobs; empty when none.
+std::string find_python();
+std::string find_cmake();
+// cmake answers --version, the active pack meets the minimum version and
+// passes the health test.
+bool host_portable_cmake_ready();
+
 #endif

@@ -5,8 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "overlays/codegen_host.h"
 #include "overlays/codegen_toolchain.h"
 #include "tests/config/temp_files.h"
 
@@ -98,3 +103,85 @@ TEST_F(ToolchainPack, BrokenPacksFailWithTheReason) {
 }
 
 }  // namespace
+
+// The active pack for a project: the order of the places searched, and the
+// environment every later program of the host sees.
+class ActivePack : public ToolchainPack {
+ protected:
+  void SetUp() override {
+    for (const char *v : kVars) {
+      const char *old = std::getenv(v);
+      saved.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
+      unsetenv(v);
+    }
+    setenv("PATH", "/usr/bin:/bin", 1);
+    setenv("HOME", (d / "home").c_str(), 1);
+    codegen_host_reset();
+    codegen_host().project_root = d / "project";
+    fs::create_directories(d / "project");
+  }
+  void TearDown() override {
+    for (const auto &[v, old] : saved) {
+      if (old) setenv(v, old->c_str(), 1);
+      else unsetenv(v);
+    }
+    codegen_host_reset();
+  }
+  static constexpr const char *kVars[] = {"PATH", "HOME", "XDG_DATA_HOME", "DUNMERE_TOOLCHAIN_CACHE",
+                                          "DUNMERE_DATA_HOME", "DUNMERE_TOOLCHAIN_DIR", "MORVATHEN_TOOLCHAIN_DIR",
+                                          "TOOLCHAIN_DIR", "QOR_TOOLCHAIN_DIR", "DUNMERE_PYTHON", "PYTHON",
+                                          "CMAKE", "ZLIB_ROOT", "CMAKE_PREFIX_PATH", "LD_LIBRARY_PATH",
+                                          "DUNMERE_TOOLCHAIN_MIN_VERSION"};
+  std::vector<std::pair<const char *, std::optional<std::string>>> saved;
+};
+
+TEST_F(ActivePack, PlacesAreSearchedInOrder) {
+  const fs::path cache = d / "home/.local/share/dunmere/toolchains/cmake-clang-v1";
+  const fs::path in_cache = pack("home/.local/share/dunmere/toolchains/cmake-clang-v1/latest/pack");
+  EXPECT_EQ(resolve_toolchain_bin(), in_cache);
+  EXPECT_EQ(preferred_toolchain_cache_root(), cache);
+  const fs::path linked = pack("project/toolchain");
+  EXPECT_EQ(resolve_toolchain_bin(), linked);
+  const fs::path stamped = pack("stamped");
+  std::ofstream(d / "project/toolchain/.morvathen-bin") << stamped.string() << " \r\n";
+  EXPECT_EQ(resolve_toolchain_bin(), stamped);
+  const fs::path named = pack("named/x");
+  setenv("TOOLCHAIN_DIR", (d / "named").c_str(), 1);
+  EXPECT_EQ(resolve_toolchain_bin(), named);
+  const fs::path reported = pack("reported");
+  codegen_host().cli_toolchain_bin = reported;
+  EXPECT_EQ(resolve_toolchain_bin(), reported);
+}
+
+TEST_F(ActivePack, ActivationPutsThePackFirstAndItIsReady) {
+  const fs::path bin = pack("project/toolchain");
+  const fs::path pack_root = bin.parent_path();
+  fs::create_directories(pack_root / "python/bin");
+  fs::create_symlink("/usr/bin/python3", pack_root / "python/bin/python3");
+  fs::create_directories(pack_root / "lib");
+  std::ofstream(pack_root / "dunmere-toolchain.json") << "{\"version\": \"1.0.14\"}";
+  setenv("CMAKE_PREFIX_PATH", "/opt/x", 1);
+  activate_toolchain_path();
+  EXPECT_EQ(codegen_host().toolchain_bin, bin);
+  EXPECT_EQ(std::string(std::getenv("PATH")), (pack_root / "python/bin").string() + ":" + bin.string() + ":/usr/bin:/bin");
+  EXPECT_EQ(std::string(std::getenv("DUNMERE_PYTHON")), (pack_root / "python/bin/python3").string());
+  EXPECT_EQ(std::string(std::getenv("DUNMERE_TOOLCHAIN_DIR")), pack_root.string());
+  EXPECT_EQ(std::string(std::getenv("CMAKE_PREFIX_PATH")), pack_root.string() + ":/opt/x");
+  EXPECT_EQ(std::string(std::getenv("LD_LIBRARY_PATH")), (pack_root / "lib").string());
+  EXPECT_EQ(find_python(), (pack_root / "python/bin/python3").string());
+  EXPECT_EQ(find_cmake(), (bin / "cmake").string());
+  EXPECT_TRUE(host_portable_cmake_ready());
+  std::ofstream(pack_root / "dunmere-toolchain.json") << "{\"version\": \"1.0.9\"}";
+  EXPECT_FALSE(host_portable_cmake_ready()); /* below the minimum */
+  fs::remove(bin / "ld.lld");
+  setenv("DUNMERE_TOOLCHAIN_MIN_VERSION", "off", 1);
+  EXPECT_FALSE(host_portable_cmake_ready()); /* fails the health test */
+}
+
+TEST_F(ActivePack, WithoutAPackNothingChanges) {
+  activate_toolchain_path();
+  EXPECT_TRUE(codegen_host().toolchain_bin.empty());
+  EXPECT_EQ(std::string(std::getenv("PATH")), "/usr/bin:/bin");
+  EXPECT_EQ(std::getenv("DUNMERE_TOOLCHAIN_DIR"), nullptr);
+  EXPECT_FALSE(host_portable_cmake_ready());
+}
