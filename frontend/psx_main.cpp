@@ -44,6 +44,7 @@
 #include "frontend/startup_widescreen.h"
 #include "frontend/vblank_host.h"
 #include "media/bios_resolve.h"
+#include "overlays/codegen_host.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ void flush_tty() {
 extern "C" int psx_main(int argc, char **argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 8192);
   std::setvbuf(stderr, nullptr, _IOLBF, 8192);
+  psx_game_codegen_forward_if_built(argc, argv); /* "--setup-selfcheck" reports and exits */
   LaunchOptions opt;
   PsxNetplayConfig netplay;
   psx_netplay_config_defaults(&netplay);

@@ -9,8 +9,10 @@ class ProgramOverlays : public Program {};
 
 TEST_F(ProgramOverlays, OverlayCacheStartsTheOverlayWorkerAndKeepsTheCaptures) {
   write_game_toml("[runtime]\noverlay_cache = true\n");
-  const Outcome r = run({}, {"PSX_OVERLAY_CAPTURES=", "PSX_OVERLAY_CAPTURE_ROOT="});
+  const Outcome r = run({}, {"PSX_OVERLAY_CAPTURES=", "PSX_OVERLAY_CAPTURE_ROOT=", "PSX_OVERLAY_CACHE_INVENTORY=1"});
   ASSERT_EQ(r.status, 0) << r.output;
+  /* The loader was started over the install's cache. */
+  EXPECT_TRUE(r.says("overlay cache scan: 0 shared library file(s) indexed")) << r.output;
   const fs::path store = t / "overlay_captures.json";
   EXPECT_TRUE(r.says("morvathen: additive overlay capture store = " + store.string() + " (+ .d history)\n")) << r.output;
   EXPECT_TRUE(r.says("demo: done")) << r.output;
@@ -21,9 +23,10 @@ TEST_F(ProgramOverlays, OverlayCacheStartsTheOverlayWorkerAndKeepsTheCaptures) {
 
 TEST_F(ProgramOverlays, WithoutOverlayCacheNothingIsCaptured) {
   write_game_toml("");
-  const Outcome r = run({});
+  const Outcome r = run({}, {"PSX_OVERLAY_CACHE_INVENTORY=1"});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_FALSE(r.says("overlay capture store")) << r.output;
+  EXPECT_FALSE(r.says("overlay cache scan")) << r.output;
   EXPECT_FALSE(fs::exists(t / "overlay_captures.json"));
 }
 
