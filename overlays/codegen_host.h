@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "overlays/codegen_host_paths.h"
+#include "overlays/codegen_toolchain.h"
 
 struct CodegenHostState {
   const CodegenHostConfig *cfg = nullptr;
@@ -21,9 +22,6 @@ struct CodegenHostState {
 
 CodegenHostState &codegen_host(void);
 void codegen_host_reset(void);
-
-// (context, text or null, fraction 0..1 or -1 for none)
-typedef void (*CodegenProgressFn)(void *ctx, const char *text, float fraction);
 
 // Runs the project tool (argv[0] searched on PATH, no shell) with its output
 // read as progress lines; true on exit status 0, else false with `error`.

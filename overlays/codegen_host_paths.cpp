@@ -1,6 +1,10 @@
 // Discovery of the generate-and-rebuild host's project and build paths.
 #include "overlays/codegen_host_paths.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -171,4 +175,21 @@ fs::path resolve_host_exe_dir() {
   if (app && *app && fs::is_regular_file(app, ec)) return fs::path(app).parent_path();
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::path(".") : self.parent_path();
+}
+
+bool codegen_write_line_file(const fs::path &path, const std::string &text) {
+  std::error_code ec;
+  if (text.empty()) {
+    fs::remove(path, ec);
+    return !ec;
+  }
+  std::string tmpl = path.string() + ".XXXXXX";
+  const int fd = mkstemp(tmpl.data());
+  if (fd < 0) return false;
+  const std::string line = text + "\n";
+  bool ok = write(fd, line.data(), line.size()) == (ssize_t)line.size() && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = rename(tmpl.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(tmpl.c_str());
+  return ok;
 }

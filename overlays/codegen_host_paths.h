@@ -50,4 +50,8 @@ bool codegen_force_setup(const CodegenHostConfig &cfg);
 // APPIMAGE's directory when it names a regular file, else /proc/self/exe's.
 std::filesystem::path resolve_host_exe_dir();
 
+// Writes `text` and a line feed to a temporary file beside `path`, then
+// renames it over `path`; an empty text removes the file.
+bool codegen_write_line_file(const std::filesystem::path &path, const std::string &text);
+
 #endif

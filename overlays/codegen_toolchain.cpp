@@ -80,13 +80,15 @@ std::optional<fs::path> resolve_toolchain_bin_under(const fs::path &dir) {
   std::error_code ec;
   for (const auto &e : fs::directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
+    /* Packs set aside as broken are never picked again. */
+    if (name.empty() || name[0] == '.' || (name.size() > 7 && name.ends_with(".broken"))) continue;
     if (regular(e.path() / "bin" / "cmake")) return e.path() / "bin";
   }
   return std::nullopt;
 }
 
-int toolchain_run_quiet(const std::vector<std::string> &argv, const std::string &path_front) {
+int toolchain_run_quiet(const std::vector<std::string> &argv, const std::string &path_front,
+                        const std::string &stdout_file) {
   std::vector<std::string> env;
   for (char **e = environ; e && *e; e++)
     if (path_front.empty() || std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
@@ -102,8 +104,9 @@ int toolchain_run_quiet(const std::vector<std::string> &argv, const std::string 
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  posix_spawn_file_actions_addopen(&fa, 1, stdout_file.empty() ? "/dev/null" : stdout_file.c_str(),
+                                   O_WRONLY | O_TRUNC | O_NOFOLLOW, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, av[0], &fa, nullptr, av.data(), ev.data());
   posix_spawn_file_actions_destroy(&fa);

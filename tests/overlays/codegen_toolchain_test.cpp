@@ -14,6 +14,7 @@
 #include "overlays/codegen_host.h"
 #include "overlays/codegen_toolchain.h"
 #include "tests/config/temp_files.h"
+#include "tests/overlays/toolchain_env.h"
 
 namespace fs = std::filesystem;
 
@@ -50,18 +51,7 @@ TEST(ToolchainVersion, MinimumAndPackVersion) {
   unsetenv("DUNMERE_TOOLCHAIN_MIN_VERSION");
 }
 
-class ToolchainPack : public ::testing::Test {
- protected:
-  TempDir d;
-  fs::path pack(const std::string &name) {
-    const fs::path bin = d / name / "bin";
-    fs::create_directories(bin);
-    fs::create_symlink("/usr/bin/cmake", bin / "cmake");
-    fs::create_symlink("/usr/bin/clang", bin / "clang");
-    fs::create_symlink("/usr/bin/ld.lld", bin / "ld.lld");
-    return bin;
-  }
-};
+using ToolchainPack = ToolchainEnv;
 
 TEST_F(ToolchainPack, LocalPackIsHealthyAndFound) {
   const fs::path bin = pack("cache/cmake-clang-v1");
@@ -106,34 +96,7 @@ TEST_F(ToolchainPack, BrokenPacksFailWithTheReason) {
 
 // The active pack for a project: the order of the places searched, and the
 // environment every later program of the host sees.
-class ActivePack : public ToolchainPack {
- protected:
-  void SetUp() override {
-    for (const char *v : kVars) {
-      const char *old = std::getenv(v);
-      saved.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
-      unsetenv(v);
-    }
-    setenv("PATH", "/usr/bin:/bin", 1);
-    setenv("HOME", (d / "home").c_str(), 1);
-    codegen_host_reset();
-    codegen_host().project_root = d / "project";
-    fs::create_directories(d / "project");
-  }
-  void TearDown() override {
-    for (const auto &[v, old] : saved) {
-      if (old) setenv(v, old->c_str(), 1);
-      else unsetenv(v);
-    }
-    codegen_host_reset();
-  }
-  static constexpr const char *kVars[] = {"PATH", "HOME", "XDG_DATA_HOME", "DUNMERE_TOOLCHAIN_CACHE",
-                                          "DUNMERE_DATA_HOME", "DUNMERE_TOOLCHAIN_DIR", "MORVATHEN_TOOLCHAIN_DIR",
-                                          "TOOLCHAIN_DIR", "QOR_TOOLCHAIN_DIR", "DUNMERE_PYTHON", "PYTHON",
-                                          "CMAKE", "ZLIB_ROOT", "CMAKE_PREFIX_PATH", "LD_LIBRARY_PATH",
-                                          "DUNMERE_TOOLCHAIN_MIN_VERSION"};
-  std::vector<std::pair<const char *, std::optional<std::string>>> saved;
-};
+using ActivePack = ToolchainEnv;
 
 TEST_F(ActivePack, PlacesAreSearchedInOrder) {
   const fs::path cache = d / "home/.local/share/dunmere/toolchains/cmake-clang-v1";
