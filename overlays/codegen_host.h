@@ -18,6 +18,11 @@ struct CodegenHostState {
   std::string python, cmake, cmake_target, exe_basename;
   std::filesystem::path toolchain_bin, cli_toolchain_bin;
   std::string repair_note;  // at most 319 characters; empty when none
+  // The wizard's choices: the retail BIOS (empty for none), whether the user
+  // chose explicitly (empty then means the open BIOS), and the discs.
+  std::string wizard_bios;
+  bool wizard_bios_explicit = false;
+  std::vector<std::string> wizard_discs;
 };
 
 CodegenHostState &codegen_host(void);
@@ -40,6 +45,36 @@ bool codegen_overlay_cache_configured(const std::filesystem::path &game_toml);
 // A JSON string body: quote and backslash get a backslash, every other
 // control character an escape of its own; other bytes pass unchanged.
 std::string codegen_json_escape(const std::string &text);
+
+// Finds the project, its tool, game.toml (then `ready`) and the build paths
+// from the working and the executable's directory.
+void codegen_host_discover(const CodegenHostConfig &cfg);
+
+// The long jobs; true on success with the disc (generate) or the product
+// (rebuild) in `out`, else false with a message in `error`.
+bool host_prepare_generate(const std::string &disc, std::string *out, std::string *error, CodegenProgressFn progress,
+                           void *ctx);
+bool host_rebuild_game_ex(const std::string &disc, bool pgo, std::string *out, std::string *error,
+                          CodegenProgressFn progress, void *ctx);
+// The wizard's choices into the "bios.cfg" and "disc.cfg" sidecars of the
+// project root, the working directory and the build directory; `bios` null
+// leaves the BIOS choice, empty means the open BIOS.
+int host_persist_setup(void *ctx, const char *disc, const char *bios);
+int host_persist_setup_discs(void *ctx, const char *const *discs, int count, const char *bios);
+// The [game] table's discs array of game.toml (at most 8, relative paths
+// from the project root).
+std::vector<std::string> load_game_toml_disc_roster();
+// The BIOS a generate works from (empty for the open BIOS); false with a
+// message when the wizard's BIOS has gone.
+bool codegen_choose_bios(std::string *bios, std::string *error);
+// The disc and BIOS sidecars beside the product (else `exe`), in the working
+// directory and the project root, for the relaunched program.
+void persist_relaunch_sidecars(const std::filesystem::path &exe, const std::string &disc);
+// Why a recent generate did not complete the sources; empty when no note applies.
+std::string host_loop_breaker_note();
+// Writes the sidecars beside `exe` and replaces the process by `exe`
+// "--launcher" from the project root; exits with 1 when that fails.
+[[noreturn]] void morvathen_codegen_host_relaunch_or_exit(const std::string &exe, const std::string &disc);
 
 // With "--setup-selfcheck" among the arguments: prints the report and exits
 // (0, 2 when the sources are missing, 1 without a configuration or project);

@@ -103,23 +103,20 @@ void morvathen_codegen_host_forward_if_built(const CodegenHostConfig &cfg, int a
   for (int i = 1; i < argc; i++) wanted = wanted || std::strcmp(argv[i], "--setup-selfcheck") == 0;
   if (!wanted) return;
   if (!cfg.cmake_target || !cfg.exe_basename) report_error("no codegen host config linked");
-  std::error_code ec;
-  const fs::path cwd = fs::current_path(ec);
-  const std::optional<fs::path> root = discover_project_root(cfg, cwd, resolve_host_exe_dir());
-  if (!root) report_error("project root not found");
+  codegen_host_discover(cfg);
   CodegenHostState &h = codegen_host();
-  h.cfg = &cfg;
-  h.project_root = *root;
+  if (h.project_root.empty()) report_error("project root not found");
+  const fs::path root = h.project_root;
   h.repair_note.clear();
   activate_toolchain_path();
   const bool toolchain_ready = host_portable_cmake_ready();
   const std::string dispatch = codegen_cfg_text(cfg, 7);
-  const bool game_present = regular(*root / dispatch), bios_present = !bios_backends_missing(*root);
+  const bool game_present = regular(root / dispatch), bios_present = !bios_backends_missing(root);
   const bool missing = !game_present || !bios_present;
   const auto text = [](const std::string &v) { return "\"" + codegen_json_escape(v) + "\""; };
   std::printf("{\n");
   std::printf("  \"display_name\": %s,\n", text(codegen_cfg_text(cfg, 0)).c_str());
-  std::printf("  \"project_root\": %s,\n", text(root->string()).c_str());
+  std::printf("  \"project_root\": %s,\n", text(root.string()).c_str());
   std::printf("  \"expected_bios_stem\": \"SCPH1001\",\n");
   std::printf("  \"expected_bios_id\": \"SCPH-1001\",\n");
   std::printf("  \"expected_bios_crc32\": \"0x37157331\",\n");
@@ -128,7 +125,7 @@ void morvathen_codegen_host_forward_if_built(const CodegenHostConfig &cfg, int a
   std::printf("  \"bios_backends_present\": %s,\n", boolean(bios_present));
   std::printf("  \"sources_missing\": %s,\n", boolean(missing));
   std::printf("  \"overlay_cache_configured\": %s,\n",
-              boolean(codegen_overlay_cache_configured(*root / codegen_cfg_text(cfg, 6))));
+              boolean(codegen_overlay_cache_configured(root / codegen_cfg_text(cfg, 6))));
   std::printf("  \"toolchain_ready\": %s,\n", boolean(toolchain_ready));
   std::printf("  \"toolchain_note\": %s\n", text(h.repair_note).c_str());
   std::printf("}\n");
