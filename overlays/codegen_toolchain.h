@@ -81,6 +81,9 @@ bool host_download_and_install_toolchain(CodegenProgressFn progress, void *ctx, 
 // The latest release's tag, from the API's "tag_name" or the web redirect.
 bool host_remote_toolchain_version(std::string *out);
 
+// A pack at the older morvathen cache location becomes the preferred cache
+// root's "latest" (a link, else a copy) when that holds no pack.
+void migrate_legacy_morvathen_toolchain();
 // Repair: cache "latest" entries that are no healthy pack are removed (the
 // repair note says so); an unhealthy active pack in a cache is set aside.
 bool heal_broken_toolchain_pointers();

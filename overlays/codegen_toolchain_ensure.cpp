@@ -53,6 +53,25 @@ bool min_check_off() {
 
 }  // namespace
 
+void migrate_legacy_morvathen_toolchain() {
+  const char *xdg = std::getenv("XDG_DATA_HOME"), *home = std::getenv("HOME");
+  fs::path legacy;
+  if (xdg && *xdg) legacy = fs::path(xdg) / "morvathen/toolchains/cmake-clang-v1/latest";
+  else if (home && *home) legacy = fs::path(home) / ".local/share/morvathen/toolchains/cmake-clang-v1/latest";
+  else return;
+  const std::optional<fs::path> preferred = preferred_toolchain_cache_root();
+  if (!resolve_toolchain_bin_under(legacy) || !preferred) return;
+  const fs::path latest = *preferred / "latest";
+  if (resolve_toolchain_bin_under(latest) || latest == legacy) return;
+  std::error_code ec;
+  fs::create_directories(*preferred, ec);
+  remove_entry(latest);
+  fs::create_directory_symlink(legacy, latest, ec);
+  if (!ec && resolve_toolchain_bin_under(latest)) return;
+  remove_entry(latest);
+  fs::copy(legacy, latest, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+}
+
 bool heal_broken_toolchain_pointers() {
   bool removed = false;
   std::error_code ec;
@@ -98,6 +117,7 @@ bool host_toolchain_is_ready() {
   CodegenHostState &h = codegen_host();
   if (h.project_root.empty()) return false;
   h.repair_note.clear();
+  migrate_legacy_morvathen_toolchain();
   heal_broken_toolchain_pointers();
   for (int i = 0; i < 3; i++) {
     if (resolve_activate_ready()) return true;
@@ -120,6 +140,8 @@ bool host_ensure_toolchain_with_progress(int mode, const char *archive, std::str
     if (progress) progress(ctx, text, f);
   };
   const bool have_archive = archive && *archive;
+  migrate_legacy_morvathen_toolchain();
+  activate_toolchain_path();
   bool installed;
   if (mode == 0 || mode == 1) {
     if (resolve_activate_ready()) return true;
@@ -165,6 +187,7 @@ bool host_ensure_toolchain_with_progress(int mode, const char *archive, std::str
 bool host_toolchain_update_available(std::string *local, std::string *remote) {
   const char *skip = std::getenv("DUNMERE_TOOLCHAIN_SKIP_UPDATE");
   if ((skip && *skip && skip[0] != '0') || codegen_host().project_root.empty()) return false;
+  migrate_legacy_morvathen_toolchain();
   activate_toolchain_path();
   const fs::path bin = codegen_host().toolchain_bin;
   const std::string mine = bin.empty() ? std::string() : toolchain_pack_version(bin.parent_path());

@@ -219,4 +219,15 @@ TEST_F(ToolchainInstall, BrokenCacheLinksAndPacksAreRepaired) {
   EXPECT_NE(std::string(host_toolchain_repair_note()).find("cannot compile/link"), std::string::npos);
 }
 
+TEST_F(ToolchainInstall, LegacyPackBecomesTheSharedLatest) {
+  setenv("XDG_DATA_HOME", (d / "xdg").c_str(), 1);
+  const fs::path legacy = d / "xdg/morvathen/toolchains/cmake-clang-v1/latest";
+  pack("xdg/morvathen/toolchains/cmake-clang-v1/latest");
+  std::ofstream(legacy / "dunmere-toolchain.json") << "{\"version\": \"1.0.14\"}";
+  EXPECT_TRUE(host_toolchain_is_ready());
+  const fs::path shared = d / "xdg/dunmere/toolchains/cmake-clang-v1/latest";
+  EXPECT_EQ(fs::read_symlink(shared), legacy);
+  EXPECT_EQ(codegen_host().toolchain_bin, shared / "bin");
+}
+
 }  // namespace
