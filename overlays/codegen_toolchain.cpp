@@ -119,6 +119,12 @@ int toolchain_run_quiet(const std::vector<std::string> &argv, const std::string 
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
+fs::path codegen_temp_dir() {
+  std::error_code ec;
+  const fs::path d = fs::temp_directory_path(ec);
+  return ec ? fs::path("/tmp") : d;
+}
+
 /* The probe compiles in a private directory (mkdtemp) so no other user can
    put a link or a file where the probe writes. */
 bool toolchain_bin_is_healthy(const fs::path &bin, std::string *why) {
@@ -133,7 +139,7 @@ bool toolchain_bin_is_healthy(const fs::path &bin, std::string *why) {
     return fail((bin / "cmake").string() + " --version failed");
   if (toolchain_run_quiet({(bin / "clang").string(), "--version"}) != 0)
     return fail((bin / "clang").string() + " --version failed");
-  std::string tmpl = (fs::temp_directory_path() / "morvathen-tc-XXXXXX").string();
+  std::string tmpl = (codegen_temp_dir() / "morvathen-tc-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) return fail(std::string("cannot make a probe directory: ") + std::strerror(errno));
   const fs::path dir = tmpl, src = dir / "probe.c", out = dir / "probe";
   bool ok;

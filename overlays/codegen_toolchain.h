@@ -26,6 +26,8 @@ std::optional<std::filesystem::path> resolve_toolchain_bin_under(const std::file
 // cmake and clang answer --version and clang links a probe program with
 // lld; `why` says what failed.
 bool toolchain_bin_is_healthy(const std::filesystem::path &bin, std::string *why = nullptr);
+// TMPDIR when it names a directory, else /tmp.
+std::filesystem::path codegen_temp_dir();
 // Runs a program (no shell) with its output discarded (standard output into
 // the existing file `stdout_file` when given) and `path_front` before PATH
 // when given; its exit status, -1 when it could not start.

@@ -214,7 +214,7 @@ bool host_install_toolchain_from_zip(const fs::path &archive, CodegenProgressFn 
    (mkdtemp), so nobody can swap them between download and verification. */
 bool host_download_and_install_toolchain(CodegenProgressFn progress, void *ctx, std::string *error) {
   report(progress, ctx, "Downloading portable cmake/clang…", 0.1f);
-  std::string tmpl = (fs::temp_directory_path() / "morvathen-tc-XXXXXX").string();
+  std::string tmpl = (codegen_temp_dir() / "morvathen-tc-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) return fail(error, "Bad download destination.");
   const fs::path dir = tmpl, archive = dir / kArchiveName, digest = dir / (std::string(kArchiveName) + ".sha256");
   const CodegenReleaseSettings rel = codegen_release_settings();
@@ -241,7 +241,7 @@ bool host_download_and_install_toolchain(CodegenProgressFn progress, void *ctx, 
 
 bool host_remote_toolchain_version(std::string *out) {
   const CodegenReleaseSettings rel = codegen_release_settings();
-  std::string tmpl = (fs::temp_directory_path() / "morvathen-tc-latest-XXXXXX").string();
+  std::string tmpl = (codegen_temp_dir() / "morvathen-tc-latest-XXXXXX").string();
   const int fd = mkstemp(tmpl.data());
   if (fd < 0) return false;
   close(fd);
