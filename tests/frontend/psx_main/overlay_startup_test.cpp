@@ -28,15 +28,10 @@ unsigned long long report_count(const std::string &report, const std::string &na
   return at == std::string::npos ? ~0ull : std::stoull(report.substr(at + name.size() + 4));
 }
 
-TEST_F(ProgramOverlays, CapturedOverlayCompiledByTheBundledToolRunsNativelyNextRun) {
+TEST_F(ProgramOverlays, CapturedOverlayCompiledByTheShippedToolRunsNativelyNextRun) {
   write_game_toml("[runtime]\noverlay_cache = true\n");
-  const fs::path tc = t / "overlay_toolchain";
-  fs::create_directories(tc / "python/bin");
-  fs::create_symlink("/usr/bin/python3", tc / "python/bin/python3");
-  fs::create_symlink(MORV_SOURCE_DIR "/tools/overlay_toolchain/compile_overlays.py", tc / "compile_overlays.py");
-  fs::create_symlink(PSXRECOMP, tc / "morvathen-game");
-  fs::create_symlink(MORV_SOURCE_DIR, tc / "include");
-  t.write("overlay_toolchain/compiler.txt", std::string(C_COMPILER) + "\n");
+  /* The toolchain pack the build stages beside the executable. */
+  fs::create_directory_symlink(OVERLAY_TOOLCHAIN, t / "overlay_toolchain");
   const Outcome first = run({}, {"PSX_OVERLAY_CAPTURES=", "PSX_OVERLAY_CAPTURE_ROOT="});
   ASSERT_EQ(first.status, 0) << first.output;
   EXPECT_TRUE(first.says("morvathen: overlay autocompile enabled (gcc)")) << first.output;
@@ -50,7 +45,7 @@ TEST_F(ProgramOverlays, CapturedOverlayCompiledByTheBundledToolRunsNativelyNextR
           " && COMPILE_OVERLAYS_MIN_LOAD=0x80100000 overlay_toolchain/python/bin/python3 "
           "overlay_toolchain/compile_overlays.py --captures overlay_captures.json --game-toml game.toml "
           "--recompiler overlay_toolchain/morvathen-game --runtime-include overlay_toolchain/include "
-          "--project-root . --out-dir cache --compiler gcc --gcc " + quoted(C_COMPILER) + " 2>&1",
+          "--project-root . --out-dir cache --compiler gcc --gcc \"$(cat overlay_toolchain/compiler.txt)\" 2>&1",
       &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_NE(out.find("PSX_SHARD_RESULT ok=1 failed=0"), std::string::npos) << out;
