@@ -31,6 +31,7 @@
 #include "frontend/mod_launch.h"
 #include "frontend/mod_setters.h"
 #include "frontend/netplay_entry.h"
+#include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
 #include "frontend/quit_signals.h"
 #include "frontend/run_exit.h"
@@ -46,6 +47,7 @@
 #include "frontend/startup_widescreen.h"
 #include "frontend/vblank_host.h"
 #include "media/bios_resolve.h"
+#include "overlays/codegen_host.h"
 
 namespace {
 
@@ -100,6 +102,7 @@ void flush_tty() {
 extern "C" int psx_main(int argc, char **argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 8192);
   std::setvbuf(stderr, nullptr, _IOLBF, 8192);
+  psx_game_codegen_forward_if_built(argc, argv); /* "--setup-selfcheck" reports and exits */
   LaunchOptions opt;
   PsxNetplayConfig netplay;
   psx_netplay_config_defaults(&netplay);
@@ -144,6 +147,7 @@ extern "C" int psx_main(int argc, char **argv) {
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
   if (game) mod_launch_initialize(exe_dir, *game);
+  if (game) overlay_startup_host_start(*game, exe_dir, opt.game_config_path);
   psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
   /* Run-time switches: game.toml, then the environment over it. */
   PsxRunOptions run_options;
@@ -216,6 +220,7 @@ extern "C" int psx_main(int argc, char **argv) {
   launch_arm_time_limit(opt.time_limit, host);
   /* Boot, host media, run; a match that returns to its lobby boots again. */
   bool media_open = false;
+  if (!overlay_startup_host_join(true)) return 1;
   do {
     if (!mod_launch_play(disc, netplay.enabled != 0, media_open)) return 1;
     vblank_host_reset();

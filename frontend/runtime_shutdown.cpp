@@ -5,11 +5,13 @@
 
 #include "core/crash_trace.h"
 #include "devices/memcard.h"
+#include "frontend/overlay_startup_host.h"
 #include "netplay/psx_netplay.h"
 
 extern "C" void shutdown_runtime(void) {
   psx_netplay_shutdown();
   memcard_flush_all();
+  overlay_startup_host_shutdown();
 }
 
 extern "C" void host_orderly_exit(const char *origin) {

@@ -26,6 +26,7 @@
 #include "frontend/modal_menus.h"
 #include "frontend/movie_skip.h"
 #include "frontend/netplay_admit.h"
+#include "frontend/overlay_startup_host.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
@@ -112,6 +113,7 @@ void sdl_vblank_present(void *) {
   const bool skipping =
       g_auto_skip_fmv && !blocked && movie_skip_step(mdec_get_decode_count(), cdrom_xa_stream_active()) != 0;
   note_diagnostics(frame, load, accelerated);
+  overlay_startup_host_frame();
   if (!psx_netplay_is_resimulating()) audio_output_update(skipping, accelerated);
   if (g_headless) {
     refresh_widescreen_projection();

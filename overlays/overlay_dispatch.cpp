@@ -15,6 +15,8 @@
 #include "core/psx_overlay_hooks.h"
 #include "overlays/card_data_writes.h"
 #include "overlays/card_read_summary.h"
+#include "overlays/overlay_autocompile.h"
+#include "overlays/overlay_capture.h"
 #include "overlays/overlay_loader_state.h"
 #include "overlays/overlay_shadow.h"
 
@@ -456,6 +458,10 @@ void overlay_switches_init(void) {
     h.loader_status = hook_status;
     h.card_data_writes_arm = card_data_writes_arm;
     h.card_read_summary = card_read_summary_record;
+    h.capture_before_dma = overlay_capture_before_dma;
+    h.capture_on_dma = overlay_capture_on_dma;
+    h.degraded_reason = autocompile_degraded_reason;
+    h.toolchain_available = autocompile_toolchain_available;
     return h;
   }();
   psx_overlay_set_hooks(&kHooks);

@@ -11,7 +11,7 @@ packages=(
   libgl-dev libgl1-mesa-dri mesa-vulkan-drivers libvulkan-dev vulkan-tools glslang-tools vulkan-validationlayers
   xvfb xauth zenity libx11-dev libxcomposite-dev
   mame-tools genisoimage xorriso xdelta3 zip unzip sox
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld curl
   libnice-dev coturn libssl-dev openssl iproute2 libboost-dev
 )
 sudo=""

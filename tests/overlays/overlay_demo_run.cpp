@@ -3,6 +3,15 @@
 // end-of-run digest and the overlay dispatch counts.
 //
 //   overlay_demo_run --bios ROM --disc CUE [--cache ROOT --game-id ID --hash HEX] [--frames MAX]
+//                    [--startup EXE_DIR --game-toml FILE [--compile-now 1]]
+//
+// --startup prepares the overlay machinery as the program's start-up worker
+// does for an install at EXE_DIR (capture store, loader over EXE_DIR/cache,
+// autocompile), ticks it every frame and shuts it down at the end;
+// --compile-now first runs one compile over the capture store as it stands
+// and prints the tier's status.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,19 +23,28 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_run_digest.h"
 #include "media/bios_resolve.h"
+#include "overlays/overlay_autocompile.h"
+#include "overlays/overlay_capture.h"
 #include "overlays/overlay_loader.h"
 #include "overlays/overlay_shadow.h"
+#include "overlays/overlay_startup.h"
 
 namespace {
 u64 s_max_frames = 3000;
+bool s_startup = false;
 
 void on_frame(void *) {
+  if (s_startup) {
+    overlay_autocapture_tick();
+    code_provider_active()->poll();
+  }
   if (psx_machine_frame_count() >= s_max_frames) psx_machine_stop();
 }
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string bios, disc, cache, game_id = "SLUS_007.43";
+  std::string bios, disc, cache, game_id = "SLUS_007.43", startup, game_toml;
+  bool compile_now = false;
   u32 hash = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
@@ -36,6 +54,9 @@ int main(int argc, char **argv) {
     else if (a == "--game-id") game_id = v;
     else if (a == "--hash") hash = (u32)std::strtoul(v.c_str(), nullptr, 16);
     else if (a == "--frames") s_max_frames = std::strtoull(v.c_str(), nullptr, 0);
+    else if (a == "--startup") startup = v;
+    else if (a == "--game-toml") game_toml = v;
+    else if (a == "--compile-now") compile_now = v == "1";
     else {
       std::fprintf(stderr, "overlay_demo_run: unknown option %s\n", a.c_str());
       return 2;
@@ -55,7 +76,31 @@ int main(int argc, char **argv) {
   host.frame = on_frame;
   CPUState *cpu = psx_machine_init(&cfg, &host, nullptr);
   if (!cache.empty()) overlay_loader_init(cache.c_str(), game_id.c_str(), hash);
+  if (!startup.empty()) {
+    OverlayStartupInputs in;
+    in.exe_dir = startup;
+    in.project_root = startup;
+    in.game_id = game_id;
+    in.overlay_config_hash = hash;
+    if (!game_toml.empty()) in.game_toml_path = game_toml;
+    overlay_startup_worker(in);
+    s_startup = true;
+    if (compile_now && code_provider_active()->request()) {
+      while (code_provider_active()->busy()) {
+        code_provider_active()->poll();
+        usleep(10000);
+      }
+      char status[4096];
+      autocompile_status_json(status, sizeof status);
+      std::printf("overlay: compile %s\n", status);
+    }
+  }
   psx_machine_run();
+  if (s_startup) {
+    autocompile_shutdown();
+    overlay_autocapture_shutdown();
+    overlay_capture_wait_pending();
+  }
   std::vector<char> tty(1 << 16);
   const size_t n = psx_guest_tty_snapshot(tty.data(), tty.size(), nullptr);
   std::fwrite(tty.data(), 1, n, stdout);

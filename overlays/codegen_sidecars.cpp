@@ -1,0 +1,208 @@
+// The wizard's disc and BIOS choices in their sidecar files, the disc roster
+// of game.toml and the BIOS a generate works from.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "overlays/codegen_host.h"
+#include "snapshots/crc32.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool regular(const fs::path &p) {
+  std::error_code ec;
+  return !p.empty() && fs::is_regular_file(p, ec);
+}
+
+fs::path cwd() {
+  std::error_code ec;
+  return fs::current_path(ec);
+}
+
+/* The three places of a sidecar: project root, working directory, beside the product. */
+std::vector<fs::path> sidecar_dirs() {
+  const CodegenHostState &h = codegen_host();
+  std::vector<fs::path> dirs;
+  for (const fs::path &d : {h.project_root, cwd(), h.build_dir})
+    if (!d.empty()) dirs.push_back(d);
+  return dirs;
+}
+
+void write_sidecars(const char *name, const std::string &text) {
+  for (const fs::path &d : sidecar_dirs()) codegen_write_line_file(d / name, text);
+}
+
+std::string first_line(const fs::path &p) {
+  std::ifstream in(p);
+  std::string line;
+  if (!in || !std::getline(in, line)) return {};
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+std::string absolute_existing(const std::string &path) {
+  std::error_code ec;
+  if (!regular(path)) return {};
+  const fs::path a = fs::absolute(path, ec);
+  return ec ? path : a.lexically_normal().string();
+}
+
+bool is_retail_bios(const fs::path &p) {
+  std::error_code ec;
+  if (!regular(p) || fs::file_size(p, ec) != 524288) return false;
+  std::ifstream in(p, std::ios::binary);
+  std::vector<char> data(524288);
+  if (!in.read(data.data(), (std::streamsize)data.size())) return false;
+  return crc32_compute(data.data(), data.size()) == 0x37157331u;
+}
+
+/* The retail image searched from `start` and up to 5 of its parents. */
+std::string search_retail_bios(const fs::path &start) {
+  static const char *const kNames[] = {"SCPH1001.BIN", "scph1001.bin", "SCPH-1001.BIN", "scph-1001.bin"};
+  static const char *const kSubdirs[] = {"bios", ".", "system", "firmware", "morvathen/bios", "morvathen-v4/bios"};
+  fs::path d = start;
+  for (int up = 0; up <= 5 && !d.empty(); up++) {
+    for (const char *sub : kSubdirs)
+      for (const char *name : kNames) {
+        const fs::path c = (std::string(sub) == "." ? d : d / sub) / name;
+        if (is_retail_bios(c)) return c.string();
+      }
+    if (d.parent_path() == d) break;
+    d = d.parent_path();
+  }
+  return {};
+}
+
+}  // namespace
+
+int host_persist_setup(void *, const char *disc, const char *bios) {
+  CodegenHostState &h = codegen_host();
+  if (bios) {
+    h.wizard_bios_explicit = true;
+    h.wizard_bios = absolute_existing(bios);
+    write_sidecars("bios.cfg", h.wizard_bios);
+  }
+  if (disc && *disc) write_sidecars("disc.cfg", disc);
+  return 0;
+}
+
+int host_persist_setup_discs(void *ctx, const char *const *discs, int count, const char *bios) {
+  host_persist_setup(ctx, nullptr, bios);
+  CodegenHostState &h = codegen_host();
+  h.wizard_discs.clear();
+  std::string text;
+  bool any = false;
+  for (int i = 0; i < count && i < 8; i++) {
+    const std::string d = discs && discs[i] ? discs[i] : "";
+    h.wizard_discs.push_back(d);
+    any = any || !d.empty();
+    text += (i ? "\n" : "") + d;
+  }
+  while (!h.wizard_discs.empty() && h.wizard_discs.back().empty()) h.wizard_discs.pop_back();
+  if (any && text.size() <= 8238) write_sidecars("disc.cfg", text);
+  return 0;
+}
+
+std::vector<std::string> load_game_toml_disc_roster() {
+  const CodegenHostState &h = codegen_host();
+  std::vector<std::string> discs;
+  std::ifstream in(h.game_toml);
+  bool in_game = false, in_array = false;
+  for (std::string raw; std::getline(in, raw) && discs.size() < 8;) {
+    if (raw.size() > 1599) raw.resize(1599);
+    const size_t start = raw.find_first_not_of(" \t");
+    const std::string line = start == std::string::npos ? "" : raw.substr(start);
+    size_t from = 0;
+    if (!in_array) {
+      if (line.empty() || line[0] == '#') continue;
+      if (line[0] == '[') {
+        in_game = line.rfind("[game]", 0) == 0;
+        continue;
+      }
+      if (!in_game || line.rfind("discs", 0) != 0) continue;
+      const size_t eq = line.find_first_not_of(" \t", 5);
+      if (eq == std::string::npos || line[eq] != '=') continue;
+      in_array = true;
+      from = eq + 1;
+    }
+    for (size_t i = from; i < line.size() && discs.size() < 8; i++) {
+      if (line[i] == '#') break;
+      if (line[i] == ']') {
+        in_array = false;
+        break;
+      }
+      if (line[i] != '"') continue;
+      const size_t close = line.find('"', i + 1);
+      if (close == std::string::npos) break; /* not closed on its line: dropped */
+      std::string path = line.substr(i + 1, close - i - 1);
+      const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\' ||
+                                              (path.size() > 1 && std::isalpha((unsigned char)path[0]) && path[1] == ':'));
+      discs.push_back(absolute ? path : (h.project_root / path).string());
+      i = close;
+    }
+    if (!in_array) break;
+  }
+  return discs;
+}
+
+/* The BIOS a generate uses: true with `bios` (empty for the open BIOS),
+   false when the wizard's choice has gone. */
+bool codegen_choose_bios(std::string *bios, std::string *error) {
+  CodegenHostState &h = codegen_host();
+  bios->clear();
+  if (!h.wizard_bios.empty()) {
+    for (const fs::path &c : {fs::path(h.wizard_bios), h.project_root / h.wizard_bios, h.build_dir / h.wizard_bios})
+      if (regular(c)) {
+        *bios = c.string();
+        return true;
+      }
+    *error = "Staged BIOS not found: " + h.wizard_bios;
+    return false;
+  }
+  if (h.wizard_bios_explicit) return true;
+  bool any_cfg = false;
+  for (const fs::path &d : {h.project_root, h.build_dir, cwd()}) {
+    if (d.empty() || !regular(d / "bios.cfg")) continue;
+    any_cfg = true;
+    const std::string named = first_line(d / "bios.cfg");
+    if (regular(named)) {
+      *bios = named;
+      return true;
+    }
+  }
+  if (any_cfg) return true;
+  for (const fs::path &start : {h.project_root, h.build_dir}) {
+    if (start.empty()) continue;
+    const std::string found = search_retail_bios(start);
+    if (found.empty()) continue;
+    *bios = found;
+    write_sidecars("bios.cfg", found);
+    std::fprintf(stderr, "morvathen-codegen: setup adopted retail BIOS %s\n", found.c_str());
+    return true;
+  }
+  return true;
+}
+
+void persist_relaunch_sidecars(const fs::path &exe, const std::string &disc) {
+  const CodegenHostState &h = codegen_host();
+  const fs::path beside = (h.exe_path.empty() ? exe : h.exe_path).parent_path();
+  const std::vector<fs::path> places = {beside, cwd(), h.project_root};
+  if (!disc.empty())
+    for (const fs::path &d : places) codegen_write_line_file(d / "disc.cfg", disc);
+  if (h.wizard_bios_explicit && h.wizard_bios.empty()) {
+    for (const fs::path &d : {beside, h.build_dir, cwd(), h.project_root})
+      if (!d.empty()) codegen_write_line_file(d / "bios.cfg", "");
+    return;
+  }
+  std::string bios = regular(h.wizard_bios) ? h.wizard_bios : "";
+  for (const fs::path &d : {cwd(), h.project_root})
+    if (bios.empty() && regular(d / "bios.cfg")) bios = first_line(d / "bios.cfg");
+  if (bios.empty()) return;
+  for (const fs::path &d : places)
+    if (!d.empty()) codegen_write_line_file(d / "bios.cfg", bios);
+}

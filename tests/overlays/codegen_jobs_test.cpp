@@ -1,0 +1,190 @@
+// The generate-and-rebuild host's jobs over a fake project tool that records
+// its argument vectors: generate, rebuild, the sidecars, the disc roster, the
+// loop-breaker note and the relaunch of the product.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "overlays/codegen_host.h"
+#include "tests/overlays/toolchain_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kTool = R"(#!/usr/bin/env python3
+import json, os, sys
+with open(os.path.join(os.path.dirname(__file__), "calls.log"), "a") as f:
+    f.write("\t".join(sys.argv[1:]) + "\n")
+print(json.dumps({"event": "phase", "message": "working", "phase": "cc", "pct": 0.5}, separators=(",", ":")))
+a = sys.argv
+if a[1] == "rebuild" and not os.path.exists(os.path.join(os.path.dirname(__file__), "no-product")):
+    build = a[a.index("--build-dir") + 1]
+    os.makedirs(build, exist_ok=True)
+    product = os.path.join(build, a[a.index("--exe-basename") + 1])
+    with open(product, "w") as f:
+        f.write("#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > \"$(dirname \"$0\")/relaunched.txt\"\n")
+    os.chmod(product, 0o755)
+sys.exit(0)
+)";
+
+std::string read_file(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void record(void *ctx, const char *text, float) {
+  static_cast<std::vector<std::string> *>(ctx)->push_back(text ? text : "");
+}
+
+class CodegenJobs : public ToolchainEnv {
+ protected:
+  void SetUp() override {
+    ToolchainEnv::SetUp();
+    old_cwd = fs::current_path();
+    fs::create_directories(d / "cwd");
+    fs::current_path(d / "cwd");
+    root = d / "project";
+    d.write("project/game.toml", "[game]\nid = \"SLUS_007.43\"\n");
+    d.write("project/morvathen/morvathen_cli.py", kTool);
+    fs::permissions(root / "morvathen/morvathen_cli.py", fs::perms(0755));
+    const fs::path bin = pack("project/toolchain");
+    fs::create_directories(bin.parent_path() / "python/bin");
+    fs::create_symlink("/usr/bin/python3", bin.parent_path() / "python/bin/python3");
+    d.write("project/toolchain/dunmere-toolchain.json", "{\"version\": \"1.0.14\"}");
+    setenv("CINDER_HOLLOW_PORT_PROJECT_ROOT", root.c_str(), 1);
+    codegen_host_discover(kCodegenConfig);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd);
+    unsetenv("CINDER_HOLLOW_PORT_PROJECT_ROOT");
+    ToolchainEnv::TearDown();
+  }
+  std::vector<std::string> calls() const {
+    std::vector<std::string> out;
+    std::ifstream in(root / "morvathen/calls.log");
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+  fs::path root, old_cwd;
+};
+
+TEST_F(CodegenJobs, GenerateRunsTheToolWithTheDiscAndBios) {
+  ASSERT_TRUE(codegen_host().ready);
+  EXPECT_EQ(codegen_host().build_dir, root / "build-release");
+  const std::string py = (root / "toolchain/python/bin/python3").string();
+  std::vector<std::string> seen;
+  std::string out, error;
+  ASSERT_TRUE(host_prepare_generate("/discs/game.cue", &out, &error, record, &seen)) << error;
+  EXPECT_EQ(out, "/discs/game.cue");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Starting morvathen generate…", "working", "Generate complete"}));
+  const std::string args = "generate\t--project-root\t" + root.string() + "\t--config\t" + (root / "game.toml").string() +
+                           "\t--disc\t/discs/game.cue\t--gen-marker\tSLUS_007.43_dispatch.c\t--json-progress";
+  EXPECT_EQ(calls(), (std::vector<std::string>{args}));
+  EXPECT_EQ(read_file(root / "disc.cfg"), "/discs/game.cue\n");
+  EXPECT_EQ(read_file(d / "cwd/disc.cfg"), "/discs/game.cue\n");
+  const long long stamp = std::stoll(read_file(root / ".morvathen_last_generate"));
+  EXPECT_LE(stamp, (long long)std::time(nullptr));
+  EXPECT_FALSE(fs::exists(root / ".morvathen_write_probe"));
+
+  /* The wizard's BIOS goes with the tool and into the sidecars. */
+  d.write("bios/mine.bin", "x");
+  host_persist_setup(nullptr, nullptr, (d / "bios/mine.bin").c_str());
+  ASSERT_TRUE(host_prepare_generate("/discs/game.cue", &out, &error, nullptr, nullptr)) << error;
+  EXPECT_NE(calls().back().find("\t--bios\t" + (d / "bios/mine.bin").string() + "\t"), std::string::npos);
+  EXPECT_EQ(read_file(root / "bios.cfg"), (d / "bios/mine.bin").string() + "\n");
+  fs::remove(d / "bios/mine.bin");
+  EXPECT_FALSE(host_prepare_generate("/discs/game.cue", &out, &error, nullptr, nullptr));
+  EXPECT_EQ(error, "Staged BIOS not found: " + (d / "bios/mine.bin").string());
+  EXPECT_FALSE(host_prepare_generate("", &out, &error, nullptr, nullptr));
+  EXPECT_EQ(error, "No disc selected.");
+}
+
+TEST_F(CodegenJobs, BiosCfgNamingAMissingFileMeansTheOpenBios) {
+  d.write("cwd/bios.cfg", (d / "gone.bin").string() + "\n");
+  std::string out, error;
+  ASSERT_TRUE(host_prepare_generate("/d.cue", &out, &error, nullptr, nullptr)) << error;
+  EXPECT_EQ(calls().back().find("--bios"), std::string::npos) << calls().back();
+}
+
+TEST_F(CodegenJobs, RebuildRunsTheToolAndFindsTheProduct) {
+  std::vector<std::string> seen;
+  std::string out, error;
+  ASSERT_TRUE(host_rebuild_game_ex("/discs/game.cue", false, &out, &error, record, &seen)) << error;
+  const fs::path product = root / "build-release/Cinder_Hollow__Port";
+  EXPECT_EQ(out, product.string());
+  EXPECT_EQ(seen, (std::vector<std::string>{"Starting rebuild (cmake)…", "working", "Build complete"}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{
+                         "rebuild\t--project-root\t" + root.string() + "\t--config\t" + (root / "game.toml").string() +
+                         "\t--build-dir\t" + (root / "build-release").string() +
+                         "\t--target\tpsx-runtime\t--exe-basename\tCinder_Hollow__Port\t--disc\t/discs/game.cue"
+                         "\t--no-pgo\t--prune-after\tbuild-intermediates\t--json-progress"}));
+  fs::remove(product);
+  d.write("project/morvathen/no-product", "");
+  EXPECT_FALSE(host_rebuild_game_ex("", false, &out, &error, nullptr, nullptr));
+  EXPECT_EQ(error, "Build succeeded but binary missing: " + product.string());
+  EXPECT_FALSE(host_rebuild_game_ex("/discs/game.cue", true, &out, &error, nullptr, nullptr));
+  EXPECT_EQ(error, "Generated game C is missing — finish Generate & rebuild in the setup wizard first.");
+}
+
+TEST_F(CodegenJobs, RebuiltProductIsRelaunchedWithItsSidecars) {
+  std::string out, error;
+  ASSERT_TRUE(host_rebuild_game_ex("", false, &out, &error, nullptr, nullptr)) << error;
+  host_persist_setup(nullptr, nullptr, "");
+  d.write("project/bios.cfg", "/old/bios.bin\n");
+  const pid_t child = fork();
+  if (child == 0) morvathen_codegen_host_relaunch_or_exit(out, "/discs/game.cue");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const fs::path build = root / "build-release";
+  EXPECT_EQ(read_file(build / "relaunched.txt"), root.string() + "\n--launcher\n");
+  EXPECT_EQ(read_file(build / "disc.cfg"), "/discs/game.cue\n");
+  /* The open BIOS was chosen: no bios.cfg sends the product to another one. */
+  EXPECT_FALSE(fs::exists(root / "bios.cfg"));
+  EXPECT_FALSE(fs::exists(build / "bios.cfg"));
+  const pid_t again = fork();
+  if (again == 0) morvathen_codegen_host_relaunch_or_exit((d / "missing").string(), "");
+  ASSERT_EQ(waitpid(again, &status, 0), again);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST_F(CodegenJobs, DiscRosterAcrossLines) {
+  d.write("project/game.toml", "[other]\ndiscs = [\"x.cue\"]\n[game]\nid = \"X\"\n# discs = [\"no.cue\"]\n"
+                               "discs = [\"one.cue\",\n  \"/abs/two.cue\", # second\n  \"three.cue\"\n]\n"
+                               "[game.extra]\n");
+  EXPECT_EQ(load_game_toml_disc_roster(),
+            (std::vector<std::string>{(root / "one.cue").string(), "/abs/two.cue", (root / "three.cue").string()}));
+  d.write("project/game.toml", "[game]\ndiscs = [\"a.cue\", \"unclosed]\n");
+  EXPECT_EQ(load_game_toml_disc_roster(), (std::vector<std::string>{(root / "a.cue").string()}));
+}
+
+TEST_F(CodegenJobs, LoopBreakerNoteAfterARecentGenerate) {
+  EXPECT_EQ(host_loop_breaker_note(), "");
+  d.write("project/generated/OTHER_dispatch.c", "");
+  d.write("project/.morvathen_last_generate", std::to_string((long long)std::time(nullptr) - 60) + "\n");
+  EXPECT_EQ(host_loop_breaker_note(),
+            "A Generate completed here recently, yet the launcher still cannot find generated/SLUS_007.43_dispatch.c and "
+            "the BIOS backends under morvathen/generated/. generated/ contains: OTHER_dispatch.c. Running Generate "
+            "again will very likely loop — please report this to the port maintainer: the project's boot-EXE names "
+            "disagree.");
+  d.write("project/generated/SLUS_007.43_dispatch.c", "");
+  EXPECT_NE(host_loop_breaker_note().find("cannot find the BIOS backends under morvathen/generated/. "),
+            std::string::npos);
+  for (long long off : {-21601LL, 3600LL}) {
+    d.write("project/.morvathen_last_generate", std::to_string((long long)std::time(nullptr) + off) + "\n");
+    EXPECT_EQ(host_loop_breaker_note(), "") << off;
+  }
+}
+
+TEST_F(CodegenJobs, MultiDiscChoiceGoesIntoDiscCfg) {
+  const char *discs[] = {"/d/1.cue", "", "/d/3.cue"};
+  host_persist_setup_discs(nullptr, discs, 3, nullptr);
+  EXPECT_EQ(read_file(root / "disc.cfg"), "/d/1.cue\n\n/d/3.cue\n");
+  EXPECT_EQ(codegen_host().wizard_discs.size(), 3u);
+}
+
+}  // namespace
