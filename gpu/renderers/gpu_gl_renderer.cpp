@@ -164,6 +164,7 @@ void make_vertex_arrays() {
   gl.BindBuffer(GL_ARRAY_BUFFER, s.vbo[0]);
   attr(0, 2, GL_FLAT_FLOATS, 0);
   attr(1, 4, GL_FLAT_FLOATS, 2);
+  attr(2, 1, GL_FLAT_FLOATS, 6);
   gl.BindVertexArray(s.vao[1]);
   gl.BindBuffer(GL_ARRAY_BUFFER, s.vbo[1]);
   const int sizes[10] = {2, 2, 4, 2, 2, 1, 1, 4, 1, 1};
@@ -185,7 +186,10 @@ void set_program_constants() {
     gl.UseProgram(p->id);
     gl.Uniform2f(p->u_shift, (0.5f - 2.0f / 256.0f) / S, (0.5f - 1.0f / 256.0f) / S);
   }
+  gl.UseProgram(s.geo.id);
+  gl.Uniform1i(s.geo_u_scale, s.scale);
   gl.UseProgram(s.tex.id);
+  gl.Uniform1i(s.tex_u_scale, s.scale);
   gl.Uniform1i(s.tex_u_vram, 0);
   gl.Uniform1f(s.tex_u_filter_shift, 0.5f / S - 0.015625f);
   gl.UseProgram(s.blit.id);
@@ -314,7 +318,7 @@ static void glb_init(u16 *vram) {
   s.semi_en = s.semi_mode = s.mask_set = s.mask_check = 0;
   for (int &t : s.tw) t = 0;
   s.mod_r = s.mod_g = s.mod_b = 128;
-  s.mod_raw = s.tex_filter = 0;
+  s.mod_raw = s.tex_filter = s.dither = 0;
   s.pc_valid = s.pq_valid = false;
   // A power-on reset rewrote the CPU copy: the GPU copies follow it.
   gl_renderer_restage_vram();
@@ -335,6 +339,11 @@ static void glb_set_texture_filter(int filter) {
 }
 static int glb_texture_filter(void) {
   return g_gl.tex_filter;
+}
+// Dithering travels with each vertex: it never breaks a batch.
+static void glb_set_dither(int on) {
+  g_gl.dither = on ? 1 : 0;
+  sw_set_dither(on);
 }
 static void glb_set_semi_transparency(int enabled, int mode) {
   g_gl.semi_en = enabled ? 1 : 0;
@@ -446,7 +455,7 @@ const GpuRenderBackend GL_BACKEND = {
     glb_set_mask_bits,
     glb_set_texture_window,
     glb_set_color_modulation,
-    sw_set_dither,
+    glb_set_dither,
     glb_set_precise_triangle,
     glb_set_perspective_triangle,
     glb_fill_rect,

@@ -63,6 +63,7 @@ void put_flat(float *&v, float x, float y, float r, float g, float b) {
   *v++ = g;
   *v++ = b;
   *v++ = g_gl.mask_set ? 1.0f : 0.0f;
+  *v++ = (float)g_gl.dither;
 }
 
 // A 15-bit colour's channels as 8-bit values (c * 8).
@@ -202,7 +203,7 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
                                     tv[i].r,
                                     tv[i].g,
                                     tv[i].b,
-                                    1.0f,
+                                    (float)s.dither,
                                     (float)p.x,
                                     (float)p.y,
                                     (float)(clut_x & 1023),
@@ -267,14 +268,17 @@ void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u
   const TexVertex b[3] = {{X1, Y0, (float)u1, (float)v0, c[0], c[1], c[2]},
                           {X0, Y1, (float)u0, (float)v1, c[0], c[1], c[2]},
                           {X1, Y1, (float)u1, (float)v1, c[0], c[1], c[2]}};
-  // Rectangles take no sub-pixel or perspective values.
+  // Rectangles take no sub-pixel or perspective values and are never dithered.
   GlState &s = g_gl;
   const bool pc = s.pc_valid, pq = s.pq_valid;
+  const int dither = s.dither;
   s.pc_valid = s.pq_valid = false;
+  s.dither = 0;
   queue_textured(a, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, g_gl.mod_raw);
   queue_textured(b, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, g_gl.mod_raw);
   s.pc_valid = pc;
   s.pq_valid = pq;
+  s.dither = dither;
 }
 
 // The passes of one textured batch: opaque texels (bit 15 clear) of a
@@ -450,7 +454,10 @@ void glb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
   float *v = flat_room(GL_TRIANGLES, 6);
   const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
   const float q[6][2] = {{X0, Y0}, {X1, Y0}, {X0, Y1}, {X1, Y0}, {X0, Y1}, {X1, Y1}};
+  const int dither = g_gl.dither;
+  g_gl.dither = 0;  // rectangles are never dithered
   for (const auto &p : q) put_flat(v, p[0], p[1], rgb[0], rgb[1], rgb[2]);
+  g_gl.dither = dither;
 }
 
 void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x, u16 clut_y, u16 texpage) {
@@ -469,9 +476,9 @@ void glb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, i
 
 void glb_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
   if (!gpu_draws()) return sw_draw_line(x0, y0, x1, y1, colour);
-  // A flat line's colour is the 24-bit colour cut to 15 bits.
+  // Its 24-bit colour is cut to 15 bits, or dithered, at every pixel.
   float rgb[3];
-  for (int i = 0; i < 3; ++i) rgb[i] = (float)((((colour >> (8 * i)) & 255) >> 3) * 8) / 255.0f;
+  c24_rgb(colour, rgb);
   geometry_line(x0, y0, rgb, x1, y1, rgb);
 }
 

@@ -19,7 +19,7 @@ struct GlRect {
 // to 5 bits gives the truncated half the console computes.
 constexpr float GL_BLEND_HALF = 126.5f / 255.0f;
 
-enum { GL_FLAT_FLOATS = 6, GL_TEX_FLOATS = 20, GL_BATCH_MAX = 8190, GL_UPLOAD_RECTS = 16 };
+enum { GL_FLAT_FLOATS = 7, GL_TEX_FLOATS = 20, GL_BATCH_MAX = 8190, GL_UPLOAD_RECTS = 16 };
 
 struct GlProgram {
   GLuint id = 0;
@@ -33,7 +33,7 @@ struct GlState {
   int req_scale = 1, scale = 1;
   int max_dim = 0;
 
-  GLuint raw_tex = 0, raw_fbo = 0;          // R16UI native integer copy
+  GLuint raw_tex = 0, raw_fbo = 0;           // R16UI native integer copy
   GLuint hr_tex = 0, hr_fbo = 0, hr_rb = 0;  // RGB5_A1 scaled surface with depth-stencil
   GLuint up_tex = 0;                         // RGB5_A1 native staging of CPU writes
   GLuint scratch_tex = 0, scratch_fbo = 0;   // copy and stencil scratch, 1024S x 512S
@@ -41,7 +41,7 @@ struct GlState {
 
   GlProgram geo, tex, blit, pack, stencil;
   GLint tex_u_vram = -1, tex_u_twin = -1, tex_u_semipass = -1, tex_u_semimode = -1, tex_u_maskset = -1,
-        tex_u_filter = -1, tex_u_filter_shift = -1, geo_u_quarter = -1;
+        tex_u_filter = -1, tex_u_filter_shift = -1, tex_u_scale = -1, geo_u_quarter = -1, geo_u_scale = -1;
   GLint blit_u_src = -1, blit_u_div = -1, blit_u_off = -1, blit_u_stp = -1, blit_u_maskset = -1;
   GLint pack_u_hr = -1, pack_u_scale = -1, stencil_u_src = -1;
 
@@ -52,6 +52,7 @@ struct GlState {
   int tw[4] = {};  // mask x, mask y, offset x, offset y
   int mod_r = 128, mod_g = 128, mod_b = 128, mod_raw = 0;
   int tex_filter = 0;
+  int dither = 0;  // the next primitives' 24-bit colours are dithered to 15 bits
   bool pc_valid = false;
   float pc_x[3] = {}, pc_y[3] = {};
   bool pq_valid = false;

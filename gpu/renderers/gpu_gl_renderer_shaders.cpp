@@ -18,22 +18,38 @@ namespace {
 constexpr const char *kFlatVs = R"(#version 330 core
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec4 a_col;
+layout(location = 2) in float a_dither;
 uniform vec2 u_shift;
 out vec4 v_col;
+flat out int v_dither;
 void main() {
   gl_Position = vec4((a_pos.x + u_shift.x) / 512.0 - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
   v_col = a_col;
+  v_dither = int(a_dither);
 }
 )";
 
+// The console's 4 x 4 dither matrix, added to 8-bit channels by the VRAM
+// pixel (the surface's pixel over the scale) before they are cut to 5 bits.
+#define MORV_GL_DITHER_GLSL                                                                \
+  "uniform int u_scale;\n"                                                                 \
+  "float dither_offset() {\n"                                                              \
+  "  const int m[16] = int[16](-4, 0, -3, 1, 2, -2, 3, -1, -3, 1, -4, 0, 3, -1, 2, -2);\n" \
+  "  ivec2 p = ivec2(gl_FragCoord.xy) / u_scale;\n"                                        \
+  "  return float(m[(p.y & 3) * 4 + (p.x & 3)]);\n"                                        \
+  "}\n"
+
 // Colours arrive as 8-bit values / 255, planes anchored half a unit up as
-// the console's are, and are cut to 5 bits.
-constexpr const char *kFlatFs = R"(#version 330 core
+// the console's are, and are dithered or cut to 5 bits.
+constexpr const char *kFlatFs = "#version 330 core\n" MORV_GL_DITHER_GLSL R"(
 in vec4 v_col;
+flat in int v_dither;
 uniform int u_quarter;
 out vec4 frag;
 void main() {
-  vec3 c5 = floor((v_col.rgb * 255.0 + 0.5) / 8.0);
+  vec3 c8 = floor(v_col.rgb * 255.0 + 0.5);
+  if (v_dither != 0) c8 = clamp(c8 + dither_offset(), 0.0, 255.0);
+  vec3 c5 = floor(c8 / 8.0);
   if (u_quarter != 0) c5 = floor(c5 / 4.0);
   frag = vec4(c5 / 31.0, v_col.a);
 }
@@ -54,6 +70,7 @@ uniform vec2 u_shift;
 noperspective out vec2 v_uv;
 smooth out vec2 v_uv_p;
 noperspective out vec3 v_col;
+flat out int v_dither;
 flat out ivec2 v_tpage;
 flat out ivec2 v_clut;
 flat out int v_depth;
@@ -68,6 +85,7 @@ void main() {
   v_uv = a_uv;
   v_uv_p = a_uv;
   v_col = a_col.rgb;
+  v_dither = int(a_col.a);
   v_tpage = ivec2(a_tpage);
   v_clut = ivec2(a_clut);
   v_depth = int(a_depth);
@@ -78,10 +96,11 @@ void main() {
 }
 )";
 
-constexpr const char *kTexFs = R"(#version 330 core
+constexpr const char *kTexFs = "#version 330 core\n" MORV_GL_DITHER_GLSL R"(
 noperspective in vec2 v_uv;
 smooth in vec2 v_uv_p;
 noperspective in vec3 v_col;
+flat in int v_dither;
 flat in ivec2 v_tpage;
 flat in ivec2 v_clut;
 flat in int v_depth;
@@ -156,9 +175,12 @@ void main() {
   if (u_semipass == 1 && stp) discard;
   if (u_semipass == 2 && !stp) discard;
   if (v_raw == 0) {
-    // Modulation by 8-bit factors, 128 = unity, as the console's integer product.
+    // Modulation by 8-bit factors, 128 = unity, as the console's integer
+    // product, to an 8-bit value that is dithered or cut to 5 bits.
     vec3 m = floor(v_col * 255.0 + 0.5);
-    c5 = min(floor(c5 * m / 128.0), vec3(31.0));
+    vec3 c8 = floor(c5 * m / 16.0);
+    if (v_dither != 0) c8 += dither_offset();
+    c5 = floor(clamp(c8, 0.0, 255.0) / 8.0);
   }
   // Blended texels of mode 3 add a quarter of themselves.
   bool blended = v_semi > 0 && stp && (u_semimode == 4 || u_semipass == 2);
@@ -291,6 +313,8 @@ bool gl_build_programs() {
   s.tex_u_filter = gl.GetUniformLocation(s.tex.id, "u_filter");
   s.tex_u_filter_shift = gl.GetUniformLocation(s.tex.id, "u_filter_shift");
   s.geo_u_quarter = gl.GetUniformLocation(s.geo.id, "u_quarter");
+  s.geo_u_scale = gl.GetUniformLocation(s.geo.id, "u_scale");
+  s.tex_u_scale = gl.GetUniformLocation(s.tex.id, "u_scale");
   s.blit_u_src = gl.GetUniformLocation(s.blit.id, "u_src");
   s.blit_u_div = gl.GetUniformLocation(s.blit.id, "u_src_div");
   s.blit_u_off = gl.GetUniformLocation(s.blit.id, "u_src_off");

@@ -92,7 +92,8 @@ int copy_pieces(int sx, int sy, int dx, int dy, int w, int h, CopyPiece *out) {
   const int nc = cuts(w, 1024 - sx, 1024 - dx, cols), nr = cuts(h, 512 - sy, 512 - dy, rows);
   int n = 0;
   for (int r = 0; r + 1 < nr; ++r)
-    for (int c = 0; c + 1 < nc; ++c) out[n++] = CopyPiece{cols[c], rows[r], cols[c + 1] - cols[c], rows[r + 1] - rows[r]};
+    for (int c = 0; c + 1 < nc; ++c)
+      out[n++] = CopyPiece{cols[c], rows[r], cols[c + 1] - cols[c], rows[r + 1] - rows[r]};
   return n;
 }
 
@@ -361,8 +362,7 @@ void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
   const int sx = src_x & 1023, sy = src_y & 511, dx = dst_x & 1023, dy = dst_y & 511;
   const int k = (dy - sy + 512) & 511;
   const int band = k > 0 && k < h ? k : h;
-  for (int r = 0; r < h; r += band)
-    copy_block(sx, (sy + r) & 511, dx, (dy + r) & 511, w, std::min(band, h - r));
+  for (int r = 0; r < h; r += band) copy_block(sx, (sy + r) & 511, dx, (dy + r) & 511, w, std::min(band, h - r));
 }
 
 void glb_vram_write(int x, int y, u16 value) {
