@@ -191,6 +191,7 @@ void set_program_constants() {
   gl.UseProgram(s.tex.id);
   gl.Uniform1i(s.tex_u_scale, s.scale);
   gl.Uniform1i(s.tex_u_vram, 0);
+  gl.Uniform1i(s.tex_u_palette, 1);
   gl.Uniform1f(s.tex_u_filter_shift, 0.5f / S - 0.015625f);
   gl.UseProgram(s.blit.id);
   gl.Uniform1i(s.blit_u_src, 0);
@@ -204,6 +205,7 @@ void set_program_constants() {
 
 void release_objects() {
   GlState &s = g_gl;
+  gl_banks_release();
   free_scaled();
   gl.DeleteFramebuffers(1, &s.raw_fbo);
   gl.DeleteTextures(1, &s.raw_tex);

@@ -42,6 +42,22 @@ void gl_renderer_flush_cpu_uploads(void);
 /* After the CPU copy was replaced whole (a state load): uploads all of it. */
 void gl_renderer_restage_vram(void);
 
+/* Replacement texture banks of mods. A bank is a VRAM-shaped image of raw
+   16-bit words (at most 1024 x 512, texture pages and CLUTs at their VRAM
+   places) that the textured primitives drawn while it is selected read
+   instead of VRAM; with the live CLUT its texels are palette indices whose
+   colours come from the CLUT in VRAM. The source hands out a bank's words,
+   width and height (1), or 0 when the bank has none; they are uploaded on
+   the bank's first selection. */
+typedef int (*GlBankPixels)(u16 bank, const u16 **pixels, int *width, int *height);
+void gl_renderer_set_bank_source(GlBankPixels source);
+/* 1 while the GPU draws. */
+int gl_renderer_texture_banks_supported(void);
+/* Bank 0 deselects (1, also without the GPU). Another bank: 1 when it is
+   selected, 0 without the GPU or pixels (the selection stays as it was). */
+int gl_renderer_select_texture_bank(u16 bank);
+int gl_renderer_select_texture_bank_live_clut(u16 bank);
+
 /* Work counters since the last reset: draw calls, texture uploads
    (CPU-to-GPU texture writes), packs and read-backs. */
 typedef struct GlRendererCounters {

@@ -145,13 +145,15 @@ void final_limits(int lo, int hi, int *out_lo, int *out_hi) {
 }
 
 // A textured primitive reads what the GPU drew into its page or CLUT: pack
-// the scaled surface into the integer copy first.
+// the scaled surface into the integer copy first. A bank is its own page,
+// and its own CLUT unless the CLUT is live.
 void pack_if_sampled(const Page &p, u16 clut_x, u16 clut_y) {
   GlState &s = g_gl;
   if (!s.pack_dirty.valid) return;
+  if (s.selected_bank && !s.selected_live_clut) return;
   const int cols = p.depth == 0 ? 64 : p.depth == 1 ? 128 : 256;
   bool hit = false;
-  for (int part = 0; part < 2 && !hit; ++part) {
+  for (int part = 0; part < 2 && !hit && !s.selected_bank; ++part) {
     // Pages reach past column 1023 only for the last pages: their wrap.
     const int x1 = part == 0 ? p.x : 0, x2 = part == 0 ? std::min(p.x + cols - 1, 1023) : p.x + cols - 1 - 1024;
     if (x2 >= x1) hit = s.pack_dirty.overlaps(x1, p.y, x2, p.y + 255);
@@ -185,10 +187,13 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
   const int key = semi < 0 ? -1 : (!s.mask_check && semi != 2) ? 4 : semi;
   // Two-pass draws and mask-tested draws must not overlap inside one call.
   const bool alone = (key >= 0 && key <= 3) || s.mask_check;
-  if (s.tb_n && (alone || s.tb_alone || s.tb_semi != key || s.tb_mask != s.mask_set || s.tb_filter != s.tex_filter ||
+  if (s.tb_n && (s.tb_bank != s.selected_bank || s.tb_live_clut != s.selected_live_clut || alone || s.tb_alone ||
+                 s.tb_semi != key || s.tb_mask != s.mask_set || s.tb_filter != s.tex_filter ||
                  !std::equal(s.tw, s.tw + 4, s.tb_twin)))
     gl_flush_tex_batch();
   if (s.tb_n + 3 > GL_BATCH_MAX) gl_flush_tex_batch();
+  s.tb_bank = s.selected_bank;
+  s.tb_live_clut = s.selected_live_clut;
   s.tb_semi = key;
   s.tb_mask = s.mask_set;
   s.tb_filter = s.tex_filter;
@@ -364,8 +369,11 @@ void gl_flush_tex_batch() {
   if (!s.tb_n) return;
   gl_bind_surface(true);
   gl.UseProgram(s.tex.id);
+  // Texels from the bank or VRAM; the CLUT from the bank unless it is live.
+  gl.ActiveTexture(GL_TEXTURE1);
+  gl.BindTexture(GL_TEXTURE_2D, s.tb_bank && !s.tb_live_clut ? s.tb_bank : s.raw_tex);
   gl.ActiveTexture(GL_TEXTURE0);
-  gl.BindTexture(GL_TEXTURE_2D, s.raw_tex);
+  gl.BindTexture(GL_TEXTURE_2D, s.tb_bank ? s.tb_bank : s.raw_tex);
   gl.Uniform4i(s.tex_u_twin, s.tb_twin[0], s.tb_twin[1], s.tb_twin[2], s.tb_twin[3]);
   gl.Uniform1i(s.tex_u_maskset, s.tb_mask);
   gl.Uniform1i(s.tex_u_filter, s.tb_filter);
@@ -376,6 +384,9 @@ void gl_flush_tex_batch() {
   s.tb_n = 0;
   s.tb_alone = false;
   gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl.ActiveTexture(GL_TEXTURE1);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  gl.ActiveTexture(GL_TEXTURE0);
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl_reset_draw_state();
 }

@@ -40,8 +40,9 @@ struct GlState {
   GLuint vao[3] = {}, vbo[3] = {};           // flat, textured, blit
 
   GlProgram geo, tex, blit, pack, stencil;
-  GLint tex_u_vram = -1, tex_u_twin = -1, tex_u_semipass = -1, tex_u_semimode = -1, tex_u_maskset = -1,
-        tex_u_filter = -1, tex_u_filter_shift = -1, tex_u_scale = -1, geo_u_quarter = -1, geo_u_scale = -1;
+  GLint tex_u_vram = -1, tex_u_palette = -1, tex_u_twin = -1, tex_u_semipass = -1, tex_u_semimode = -1,
+        tex_u_maskset = -1, tex_u_filter = -1, tex_u_filter_shift = -1, tex_u_scale = -1, geo_u_quarter = -1,
+        geo_u_scale = -1;
   GLint blit_u_src = -1, blit_u_div = -1, blit_u_off = -1, blit_u_stp = -1, blit_u_maskset = -1;
   GLint pack_u_hr = -1, pack_u_scale = -1, stencil_u_src = -1;
 
@@ -67,6 +68,14 @@ struct GlState {
   int tb_n = 0;
   int tb_semi = -1, tb_mask = 0, tb_filter = 0, tb_twin[4] = {};
   bool tb_alone = false;  // an unbatchable primitive: drawn on its own
+  GLuint tb_bank = 0;
+  bool tb_live_clut = false;
+
+  // Texture banks: one R16UI texture per bank index, made on first selection.
+  GlBankPixels bank_source = nullptr;
+  GLuint bank_tex[65536] = {};
+  GLuint selected_bank = 0;
+  bool selected_live_clut = false;
 
   // Coherence.
   GlRect pack_dirty, cpu_dirty;
@@ -86,6 +95,8 @@ void gl_bind_surface(bool area_scissor);
 void gl_reset_draw_state();
 void gl_apply_psx_blend(int mode);
 void gl_stencil_for(int mask_set, int mask_check);
+// gpu_gl_renderer_banks.cpp
+void gl_banks_release();
 // gpu_gl_renderer_shaders.cpp
 bool gl_build_programs();
 // gpu_gl_renderer_draw.cpp

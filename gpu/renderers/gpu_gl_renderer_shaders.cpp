@@ -109,6 +109,7 @@ flat in ivec4 v_limits;
 flat in int v_semi;
 flat in int v_persp;
 uniform usampler2D u_vram;
+uniform usampler2D u_palette;
 uniform int u_semipass;
 uniform int u_semimode;
 uniform ivec4 u_twin;
@@ -119,7 +120,13 @@ layout(location = 0, index = 0) out vec4 frag;
 layout(location = 0, index = 1) out vec4 blend_factor;
 const float HALF = 0.49607843;  // 126.5 / 255: halves, rounding to the lower 5-bit value
 
-uint vram_at(int x, int y) { return texelFetch(u_vram, ivec2(x & 1023, y & 511), 0).r; }
+// VRAM, or a bank smaller than VRAM: 0 outside the bound texture.
+uint texel_at(usampler2D t, int x, int y) {
+  ivec2 p = ivec2(x & 1023, y & 511);
+  return all(lessThan(p, textureSize(t, 0))) ? texelFetch(t, p, 0).r : 0u;
+}
+uint vram_at(int x, int y) { return texel_at(u_vram, x, y); }
+uint palette_at(int x, int y) { return texel_at(u_palette, x, y); }
 
 uint fetch(int u, int v) {
   u &= 255;
@@ -133,11 +140,11 @@ uint fetch(int u, int v) {
   }
   if (v_depth == 0) {
     uint w = vram_at(v_tpage.x + (u >> 2), v_tpage.y + v);
-    return vram_at(v_clut.x + int((w >> uint((u & 3) * 4)) & 15u), v_clut.y);
+    return palette_at(v_clut.x + int((w >> uint((u & 3) * 4)) & 15u), v_clut.y);
   }
   if (v_depth == 1) {
     uint w = vram_at(v_tpage.x + (u >> 1), v_tpage.y + v);
-    return vram_at(v_clut.x + int((w >> uint((u & 1) * 8)) & 255u), v_clut.y);
+    return palette_at(v_clut.x + int((w >> uint((u & 1) * 8)) & 255u), v_clut.y);
   }
   return vram_at(v_tpage.x + u, v_tpage.y + v);
 }
@@ -306,6 +313,7 @@ bool gl_build_programs() {
       !build(s.stencil, kFullVs, kStencilFs, false))
     return false;
   s.tex_u_vram = gl.GetUniformLocation(s.tex.id, "u_vram");
+  s.tex_u_palette = gl.GetUniformLocation(s.tex.id, "u_palette");
   s.tex_u_twin = gl.GetUniformLocation(s.tex.id, "u_twin");
   s.tex_u_semipass = gl.GetUniformLocation(s.tex.id, "u_semipass");
   s.tex_u_semimode = gl.GetUniformLocation(s.tex.id, "u_semimode");
