@@ -212,7 +212,7 @@ void release_objects() {
   gl.DeleteTextures(1, &s.up_tex);
   gl.DeleteVertexArrays(3, s.vao);
   gl.DeleteBuffers(3, s.vbo);
-  for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.pack, &s.stencil}) {
+  for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.pack, &s.stencil, &s.present}) {
     gl.DeleteProgram(p->id);
     *p = GlProgram{};
   }
@@ -283,6 +283,7 @@ int gl_renderer_init_context(const GlHostContext *host) {
   s.fb_n = s.tb_n = 0;
   s.up_n = 0;
   s.raster_ok = true;
+  gl_present_reset();
   gl_up_add(0, 0, 1023, 511);
   return 1;
 }

@@ -14,11 +14,14 @@ extern "C" {
 
 /* The host's OpenGL 3.3 core context. `make_current` (may be NULL when the
    context never changes) makes it current and returns 0; `get_proc_address`
-   looks up an entry point. */
+   looks up an entry point. A context on a window also gives its size in
+   pixels and swaps its buffers (both NULL when nothing is presented). */
 typedef struct GlHostContext {
   void *user;
   void *(*get_proc_address)(void *user, const char *name);
   int (*make_current)(void *user);
+  void (*drawable_size)(void *user, int *width, int *height);
+  void (*swap)(void *user);
 } GlHostContext;
 
 /* The OpenGL instance of the backend table ("opengl"). */
@@ -57,6 +60,43 @@ int gl_renderer_texture_banks_supported(void);
    selected, 0 without the GPU or pixels (the selection stays as it was). */
 int gl_renderer_select_texture_bank(u16 bank);
 int gl_renderer_select_texture_bank_live_clut(u16 bank);
+
+/* Presents the display area (x, y, w, h of VRAM) straight from the scaled
+   surface into the window, fitted to the display aspect (4:3 with
+   force_4_3), nearest or (smooth) linear, scaled down by area averaging
+   when the surface is much larger than the window; then swaps. A present
+   of the same area with nothing drawn into it since is skipped. */
+void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3);
+/* A black window. */
+void gl_renderer_present_blank(void);
+/* The next presents are drawn even when nothing changed. */
+void gl_renderer_invalidate_present(void);
+/* 1 when something was drawn into the rectangle since it was last presented. */
+int gl_renderer_present_rect_dirty(int x, int y, int w, int h);
+/* Display aspect of the picture box (either below 1: 4:3). */
+void gl_renderer_set_display_aspect(int num, int den);
+/* Scanline overlay, strength 0..1: one dark band per displayed VRAM row,
+   fading in between 1x and 2x vertical magnification. */
+void gl_renderer_set_scanlines(int enabled, float strength);
+int gl_renderer_get_scanlines(float *strength);
+/* Post gamma 0.5..3.0 (non-finite: 1; within 0.005 of 1: 1). */
+void gl_renderer_set_post_gamma(float gamma);
+float gl_renderer_get_post_gamma(void);
+
+/* One present: path 0 VRAM display area, 3 black; source rectangle in VRAM
+   pixels, box in window pixels from the top-left. */
+typedef struct GlPresentEvent {
+  u32 frame; /* presents made before this one */
+  u8 path;
+  s16 src_x, src_y, src_w, src_h;
+  s16 dst_x, dst_y, dst_w, dst_h;
+} GlPresentEvent;
+/* Presents made (swaps) and skipped as unchanged. */
+unsigned long long gl_renderer_pres_total(void);
+unsigned long long gl_renderer_pres_skipped(void);
+/* The present of sequence number seq (the last 4,096 are kept); 0 when it
+   is not (or no longer) there. */
+int gl_renderer_pres_get(unsigned long long seq, GlPresentEvent *out);
 
 /* Work counters since the last reset: draw calls, texture uploads
    (CPU-to-GPU texture writes), packs and read-backs. */

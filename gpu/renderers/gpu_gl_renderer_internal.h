@@ -84,6 +84,19 @@ struct GlState {
   GlRect up_rects[GL_UPLOAD_RECTS];
   int up_n = 0;
 
+  // Presentation.
+  GlProgram present;
+  GLint pr_u_tex = -1, pr_u_uv_rect = -1, pr_u_tex_size = -1, pr_u_sharp_scale = -1, pr_u_sharp = -1, pr_u_gamma = -1,
+        pr_u_scanline = -1, pr_u_scanline_strength = -1, pr_u_scanline_lines = -1, pr_u_scanline_scale = -1;
+  unsigned long long present_dirty[32] = {};  // bit x/16 of row y/16: the 16 x 16 tile changed
+  int force_present = 0;
+  int last_path = -1, last_x = 0, last_y = 0, last_w = 0, last_h = 0;
+  int aspect_num = 4, aspect_den = 3;
+  int scanline_on = 0;
+  float scanline_strength = 0.5f, gamma = 1.0f;
+  GlPresentEvent pres_ring[4096];
+  unsigned long long pres_seq = 0, pres_skipped = 0;
+
   GlRendererCounters counters{};
 };
 extern GlState g_gl;
@@ -97,6 +110,10 @@ void gl_apply_psx_blend(int mode);
 void gl_stencil_for(int mask_set, int mask_check);
 // gpu_gl_renderer_banks.cpp
 void gl_banks_release();
+// gpu_gl_renderer_present.cpp
+// Marks the present-dirty tiles a changed VRAM rectangle (inclusive) touches.
+void gl_present_dirty_mark(int x1, int y1, int x2, int y2);
+void gl_present_reset();
 // gpu_gl_renderer_shaders.cpp
 bool gl_build_programs();
 // gpu_gl_renderer_draw.cpp

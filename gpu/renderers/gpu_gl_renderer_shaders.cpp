@@ -256,6 +256,61 @@ void main() {
 }
 )";
 
+// The window's picture: a full-screen triangle over the viewport whose
+// top edge samples u_uv_rect.y and bottom edge u_uv_rect.w.
+constexpr const char *kPresentVs = R"(#version 330 core
+uniform vec4 u_uv_rect;
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  v_uv = vec2(mix(u_uv_rect.x, u_uv_rect.z, p.x), mix(u_uv_rect.y, u_uv_rect.w, 1.0 - p.y));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// One sample (mode 0) or the mean of up to 8 x 8 linear samples over the
+// pixel's footprint (mode 3, scaling down); then scanlines and gamma.
+constexpr const char *kPresentFs = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D u_tex;
+uniform vec4 u_uv_rect;
+uniform vec2 u_tex_size;
+uniform vec2 u_sharp_scale;
+uniform int u_sharp;
+uniform float u_gamma;
+uniform int u_scanline;
+uniform float u_scanline_strength;
+uniform float u_scanline_lines;
+uniform float u_scanline_scale;
+out vec4 frag;
+void main() {
+  vec3 rgb;
+  if (u_sharp == 3) {
+    vec2 fp = 1.0 / max(u_sharp_scale, vec2(1e-6));
+    ivec2 n = clamp(ivec2(ceil(fp * 0.5)), ivec2(1), ivec2(8));
+    vec2 st = fp / vec2(n);
+    vec2 base = v_uv * u_tex_size - fp * 0.5 + st * 0.5;
+    vec2 lo = min(u_uv_rect.xy, u_uv_rect.zw), hi = max(u_uv_rect.xy, u_uv_rect.zw);
+    vec3 sum = vec3(0.0);
+    for (int j = 0; j < n.y; ++j)
+      for (int i = 0; i < n.x; ++i) sum += texture(u_tex, clamp((base + vec2(i, j) * st) / u_tex_size, lo, hi)).rgb;
+    rgb = sum / float(n.x * n.y);
+  } else {
+    rgb = texture(u_tex, v_uv).rgb;
+  }
+  if (u_scanline != 0) {
+    float gate = clamp(u_scanline_scale - 1.0, 0.0, 1.0);
+    if (gate > 0.0) {
+      float beam = sin(3.14159265 * fract(v_uv.y * u_scanline_lines));
+      rgb *= 1.0 - u_scanline_strength * gate * (1.0 - beam);
+    }
+  }
+  if (u_gamma > 0.0 && u_gamma != 1.0) rgb = pow(max(rgb, vec3(0.0)), vec3(1.0 / u_gamma));
+  // The surface's alpha is the mask bit: the window stays opaque.
+  frag = vec4(rgb, 1.0);
+}
+)";
+
 GLuint compile_shader(GLenum stage, const char *source) {
   const GLuint s = gl.CreateShader(stage);
   gl.ShaderSource(s, 1, &source, nullptr);
@@ -310,8 +365,19 @@ bool gl_build_programs() {
   GlState &s = g_gl;
   if (!build(s.geo, kFlatVs, kFlatFs, false) || !build(s.tex, kTexVs, kTexFs, true) ||
       !build(s.blit, kBlitVs, kBlitFs, false) || !build(s.pack, kFullVs, kPackFs, false) ||
-      !build(s.stencil, kFullVs, kStencilFs, false))
+      !build(s.stencil, kFullVs, kStencilFs, false) || !build(s.present, kPresentVs, kPresentFs, false))
     return false;
+  const auto present_u = [&s](const char *name) { return gl.GetUniformLocation(s.present.id, name); };
+  s.pr_u_tex = present_u("u_tex");
+  s.pr_u_uv_rect = present_u("u_uv_rect");
+  s.pr_u_tex_size = present_u("u_tex_size");
+  s.pr_u_sharp_scale = present_u("u_sharp_scale");
+  s.pr_u_sharp = present_u("u_sharp");
+  s.pr_u_gamma = present_u("u_gamma");
+  s.pr_u_scanline = present_u("u_scanline");
+  s.pr_u_scanline_strength = present_u("u_scanline_strength");
+  s.pr_u_scanline_lines = present_u("u_scanline_lines");
+  s.pr_u_scanline_scale = present_u("u_scanline_scale");
   s.tex_u_vram = gl.GetUniformLocation(s.tex.id, "u_vram");
   s.tex_u_palette = gl.GetUniformLocation(s.tex.id, "u_palette");
   s.tex_u_twin = gl.GetUniformLocation(s.tex.id, "u_twin");

@@ -151,6 +151,7 @@ void gl_mark_gpu_drawn(int x1, int y1, int x2, int y2) {
   if (x1 > x2 || y1 > y2) return;
   s.pack_dirty.add(x1, y1, x2, y2);
   s.cpu_dirty.add(x1, y1, x2, y2);
+  gl_present_dirty_mark(x1, y1, x2, y2);
 }
 
 // Coalesces a CPU-written rectangle into the upload queue.
@@ -220,6 +221,7 @@ void gl_flush_cpu_upload() {
     gl.TexSubImage2D(GL_TEXTURE_2D, 0, r.x1, r.y1, w, h, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV, at);
     gl.BindTexture(GL_TEXTURE_2D, s.raw_tex);
     gl.TexSubImage2D(GL_TEXTURE_2D, 0, r.x1, r.y1, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, at);
+    gl_present_dirty_mark(r.x1, r.y1, r.x2, r.y2);
     s.counters.texture_uploads += 2;
   }
   gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
