@@ -35,7 +35,8 @@ Frame run(bool opengl, int scale, const std::vector<uint32_t> &frame, int reps) 
   sw_renderer_set_scale(opengl ? 1 : scale);
   if (opengl) {
     gr_set_scale(scale);
-    const GlHostContext host{nullptr, lookup, nullptr, nullptr, nullptr};
+    GlHostContext host{};
+    host.get_proc_address = lookup;
     if (!gl_renderer_init_context(&host)) return Frame{-1, 0, 0};
   }
   gpu_init();

@@ -212,7 +212,8 @@ void release_objects() {
   gl.DeleteTextures(1, &s.up_tex);
   gl.DeleteVertexArrays(3, s.vao);
   gl.DeleteBuffers(3, s.vbo);
-  for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.pack, &s.stencil, &s.present}) {
+  gl_interp_release();
+  for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.pack, &s.stencil, &s.present, &s.interp}) {
     gl.DeleteProgram(p->id);
     *p = GlProgram{};
   }

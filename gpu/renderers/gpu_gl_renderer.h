@@ -22,6 +22,11 @@ typedef struct GlHostContext {
   int (*make_current)(void *user);
   void (*drawable_size)(void *user, int *width, int *height);
   void (*swap)(void *user);
+  /* The clock that paces blended presents: ticks, their rate and a sleep
+     (all NULL/0: the system's monotonic clock). */
+  unsigned long long (*ticks)(void *user);
+  unsigned long long ticks_per_second;
+  void (*sleep_ms)(void *user, unsigned ms);
 } GlHostContext;
 
 /* The OpenGL instance of the backend table ("opengl"). */
@@ -83,7 +88,30 @@ int gl_renderer_get_scanlines(float *strength);
 void gl_renderer_set_post_gamma(float gamma);
 float gl_renderer_get_post_gamma(void);
 
-/* One present: path 0 VRAM display area, 3 black; source rectangle in VRAM
+/* Temporal frame blending: presents at `target_hz` (<= 0: the host's
+   rate) cross-fade the last two guest pictures captured at `source_hz`.
+   The VRAM present then captures its picture and presents the blended
+   pictures of one guest frame on the clock, sleeping between them. Type 0
+   linear, 1 change-adaptive (pixels that changed much switch at the half
+   instead of ghosting), 2 hold (the newest picture unblended). Blending
+   stays off unless 1 <= source <= 1000 and the target, raised to the
+   source when below it, is at most 1000. Returns 1 when on. */
+int gl_renderer_set_interpolation(int enabled, int type, double host_hz, double target_hz, double source_hz);
+void gl_renderer_set_interpolation_blend(int type);
+void gl_renderer_set_interpolation_suspended(int suspended);
+/* 1: a picture is new only when the guest drew into the display area or
+   moved it (a flip); 0: every VBlank's picture is new. */
+void gl_renderer_set_interpolation_source(int flips);
+/* 1 while blending paces the presents (the host's pacer stands aside). */
+int gl_renderer_interpolation_owns_cadence(void);
+typedef struct GlInterpDiag {
+  int enabled, suspended, valid; /* valid: pictures held, 0..2 */
+  double host_hz, target_hz;
+  unsigned long long captures, duplicates, swaps;
+} GlInterpDiag;
+void gl_renderer_interpolation_diag(GlInterpDiag *out);
+
+/* One present: path 0 VRAM display area, 3 black, 4 blended pair; source rectangle in VRAM
    pixels, box in window pixels from the top-left. */
 typedef struct GlPresentEvent {
   u32 frame; /* presents made before this one */

@@ -2,6 +2,7 @@
 #ifndef MORV_GPU_RENDERERS_GPU_GL_RENDERER_INTERNAL_H
 #define MORV_GPU_RENDERERS_GPU_GL_RENDERER_INTERNAL_H
 
+#include "core/psx_frame_blend.h"
 #include "gpu/renderers/gpu_gl_loader.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 
@@ -94,6 +95,21 @@ struct GlState {
   int aspect_num = 4, aspect_den = 3;
   int scanline_on = 0;
   float scanline_strength = 0.5f, gamma = 1.0f;
+  // Temporal blending.
+  GlProgram interp;
+  GLint in_u_uv_rect = -1, in_u_prev = -1, in_u_curr = -1, in_u_alpha = -1, in_u_blend_mode = -1, in_u_gamma = -1,
+        in_u_scanline = -1, in_u_scanline_strength = -1, in_u_scanline_lines = -1, in_u_scanline_scale = -1;
+  int interp_enabled = 0, interp_suspended = 0, interp_source = 0, interp_blend_mode = 0, interp_hold = 0;
+  double interp_host_hz = 0, interp_target_hz = 0, interp_source_hz = 0;
+  GLuint interp_tex[3] = {}, interp_fbo = 0;
+  int interp_cur = 0, interp_prev = 0, interp_valid = 0;
+  int interp_w = 0, interp_h = 0, interp_src_w = 0, interp_src_h = 0, interp_path = -1;
+  int interp_force_4_3 = 0, interp_linear = 0, interp_origin_x = -1, interp_origin_y = -1;
+  double interp_phase_lo = 0, interp_phase_hi = 1;
+  FrameInterpolationSchedule interp_schedule{};
+  FrameFlipTracker interp_flip{0, 1, 0};
+  unsigned long long interp_captures = 0, interp_duplicates = 0, interp_swaps = 0;
+
   GlPresentEvent pres_ring[4096];
   unsigned long long pres_seq = 0, pres_skipped = 0;
 
@@ -114,6 +130,24 @@ void gl_banks_release();
 // Marks the present-dirty tiles a changed VRAM rectangle (inclusive) touches.
 void gl_present_dirty_mark(int x1, int y1, int x2, int y2);
 void gl_present_reset();
+// The box of the display aspect (4:3 with force_4_3) in a W x H window.
+struct GlBox {
+  int x, y, w, h;  // from the window's top-left
+};
+GlBox gl_present_box(int W, int H, bool force_4_3);
+bool gl_window_size(int *W, int *H);
+void gl_present_clear_window();
+void gl_present_scanlines(GLint on, GLint strength, GLint lines_loc, GLint scale_loc, int lines, int src_h, int out_h);
+void gl_present_record(int path, int sx, int sy, int sw, int sh, const GlBox &b);
+void gl_present_swap();
+// gpu_gl_renderer_interp.cpp
+bool gl_interp_active();
+// Offers the picture of the surface rectangle (VRAM pixels) to blending;
+// true when it took over the present (captured or a duplicate) and
+// presented the guest frame's blended pictures.
+bool gl_interp_present(int x, int y, int w, int h, bool linear, bool force_4_3, bool drawn);
+void gl_interp_reset_history();
+void gl_interp_release();
 // gpu_gl_renderer_shaders.cpp
 bool gl_build_programs();
 // gpu_gl_renderer_draw.cpp

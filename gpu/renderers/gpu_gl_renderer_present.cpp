@@ -9,37 +9,12 @@
 
 namespace {
 
-struct Box {
-  int x, y, w, h;  // from the window's top-left
-};
-
 // The largest box of aspect num:den centred in a W x H window.
-Box fit_box(int W, int H, int num, int den) {
+GlBox fit_box(int W, int H, int num, int den) {
   const int bh = (int)((long long)W * den / num);
-  if (H >= bh) return Box{0, (H - bh) >> 1, W, bh};
+  if (H >= bh) return GlBox{0, (H - bh) >> 1, W, bh};
   const int bw = (int)((long long)num * H / den);
-  return Box{(W - bw) / 2, 0, bw, H};
-}
-
-bool window_size(int *W, int *H) {
-  const GlState &s = g_gl;
-  *W = *H = 0;
-  if (s.host.drawable_size) s.host.drawable_size(s.host.user, W, H);
-  return *W > 0 && *H > 0;
-}
-
-void record(int path, int sx, int sy, int sw, int sh, const Box &b) {
-  GlState &s = g_gl;
-  GlPresentEvent &e = s.pres_ring[s.pres_seq & 4095];
-  e = GlPresentEvent{(u32)s.pres_seq, (u8)path, (s16)sx,  (s16)sy,  (s16)sw,
-                     (s16)sh,         (s16)b.x, (s16)b.y, (s16)b.w, (s16)b.h};
-  ++s.pres_seq;
-}
-
-void swap() {
-  GlState &s = g_gl;
-  if (s.host.swap) s.host.swap(s.host.user);
-  if (s.force_present > 0) --s.force_present;
+  return GlBox{(W - bw) / 2, 0, bw, H};
 }
 
 // The tile rows and columns a rectangle (inclusive) touches, clamped to VRAM.
@@ -67,19 +42,9 @@ bool tiles(int x1, int y1, int x2, int y2, bool clear) {
   return any;
 }
 
-void set_scanlines(int lines, int src_h, int out_h) {
-  const GlState &s = g_gl;
-  const bool on = s.scanline_on && lines > 0 && src_h > 0 && out_h > 0;
-  gl.Uniform1i(s.pr_u_scanline, on ? 1 : 0);
-  if (!on) return;
-  gl.Uniform1f(s.pr_u_scanline_strength, s.scanline_strength);
-  gl.Uniform1f(s.pr_u_scanline_lines, (float)lines);
-  gl.Uniform1f(s.pr_u_scanline_scale, (float)out_h / (float)src_h);
-}
-
 // The source rectangle of the scaled surface (VRAM pixels) into the box;
 // area averaging when the surface is more than 1.25 times the box.
-void present_quad(int sx, int sy, int sw, int sh, bool linear, const Box &b, int H) {
+void present_quad(int sx, int sy, int sw, int sh, bool linear, const GlBox &b, int H) {
   const GlState &s = g_gl;
   const int S = s.scale;
   const bool area = S >= 2 && b.w > 0 && b.h > 0 && sw > 0 && sh > 0 &&
@@ -99,7 +64,8 @@ void present_quad(int sx, int sy, int sw, int sh, bool linear, const Box &b, int
     gl.Uniform2f(s.pr_u_tex_size, 1024.0f * S, 512.0f * S);
     gl.Uniform2f(s.pr_u_sharp_scale, (float)b.w / (float)(sw * S), (float)b.h / (float)(sh * S));
   }
-  set_scanlines(512, sh, b.h);
+  gl_present_scanlines(s.pr_u_scanline, s.pr_u_scanline_strength, s.pr_u_scanline_lines, s.pr_u_scanline_scale, 512, sh,
+                       b.h);
   // Row 0 is VRAM row 0. Linear samples stay half a surface pixel inside
   // the rectangle so that nothing beside it bleeds in; nearest samples span
   // it whole, so that every pixel becomes a block of one size.
@@ -114,14 +80,51 @@ void present_quad(int sx, int sy, int sw, int sh, bool linear, const Box &b, int
   gl_reset_draw_state();
 }
 
-void clear_window() {
+}  // namespace
+
+GlBox gl_present_box(int W, int H, bool force_4_3) {
+  return force_4_3 ? fit_box(W, H, 4, 3) : fit_box(W, H, g_gl.aspect_num, g_gl.aspect_den);
+}
+
+bool gl_window_size(int *W, int *H) {
+  const GlState &s = g_gl;
+  *W = *H = 0;
+  if (s.host.drawable_size) s.host.drawable_size(s.host.user, W, H);
+  return *W > 0 && *H > 0;
+}
+
+void gl_present_clear_window() {
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl.Disable(GL_SCISSOR_TEST);
   gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   gl.Clear(GL_COLOR_BUFFER_BIT);
 }
 
-}  // namespace
+// Scanlines follow `lines` source rows and fade in between 1x and 2x.
+void gl_present_scanlines(GLint on_loc, GLint strength_loc, GLint lines_loc, GLint scale_loc, int lines, int src_h,
+                          int out_h) {
+  const GlState &s = g_gl;
+  const bool on = s.scanline_on && lines > 0 && src_h > 0 && out_h > 0;
+  gl.Uniform1i(on_loc, on ? 1 : 0);
+  if (!on) return;
+  gl.Uniform1f(strength_loc, s.scanline_strength);
+  gl.Uniform1f(lines_loc, (float)lines);
+  gl.Uniform1f(scale_loc, (float)out_h / (float)src_h);
+}
+
+void gl_present_record(int path, int sx, int sy, int sw, int sh, const GlBox &b) {
+  GlState &s = g_gl;
+  GlPresentEvent &e = s.pres_ring[s.pres_seq & 4095];
+  e = GlPresentEvent{(u32)s.pres_seq, (u8)path, (s16)sx,  (s16)sy,  (s16)sw,
+                     (s16)sh,         (s16)b.x, (s16)b.y, (s16)b.w, (s16)b.h};
+  ++s.pres_seq;
+}
+
+void gl_present_swap() {
+  GlState &s = g_gl;
+  if (s.host.swap) s.host.swap(s.host.user);
+  if (s.force_present > 0) --s.force_present;
+}
 
 void gl_present_dirty_mark(int x1, int y1, int x2, int y2) {
   int r1, r2;
@@ -143,18 +146,23 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
   if (!s.raster_ok || !gl_make_current()) return;
   gl_flush_batches();
   gl_flush_cpu_upload();
+  const bool drawn = tiles(x, y, x + w - 1, y + h - 1, false);
   if (s.force_present < 1 && s.last_path == 0 && x == s.last_x && y == s.last_y && w == s.last_w && h == s.last_h &&
-      !tiles(x, y, x + w - 1, y + h - 1, false)) {
+      !drawn && !gl_interp_active()) {
     ++s.pres_skipped;
     return;
   }
   int W, H;
-  if (!window_size(&W, &H)) return;
-  const Box b = force_4_3 ? fit_box(W, H, 4, 3) : fit_box(W, H, s.aspect_num, s.aspect_den);
-  if (b.w != W || b.h != H) clear_window();
-  if (w > 0 && h > 0) present_quad(x, y, w, h, smooth != 0, b, H);
-  record(0, x, y, w, h, b);
-  swap();
+  if (!gl_window_size(&W, &H)) return;
+  if (w > 0 && h > 0 && gl_interp_present(x, y, w, h, smooth != 0, force_4_3 != 0, drawn)) {
+    if (s.force_present > 0) --s.force_present;
+  } else {
+    const GlBox b = gl_present_box(W, H, force_4_3 != 0);
+    if (b.w != W || b.h != H) gl_present_clear_window();
+    if (w > 0 && h > 0) present_quad(x, y, w, h, smooth != 0, b, H);
+    gl_present_record(0, x, y, w, h, b);
+    gl_present_swap();
+  }
   tiles(x, y, x + w - 1, y + h - 1, true);
   s.last_path = 0;
   s.last_x = x, s.last_y = y, s.last_w = w, s.last_h = h;
@@ -163,15 +171,17 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
 void gl_renderer_present_blank(void) {
   GlState &s = g_gl;
   int W, H;
-  if (!s.raster_ok || !gl_make_current() || !window_size(&W, &H)) return;
-  clear_window();
-  record(3, 0, 0, 0, 0, Box{0, 0, W, H});
-  swap();
+  if (!s.raster_ok || !gl_make_current() || !gl_window_size(&W, &H)) return;
+  gl_interp_reset_history();
+  gl_present_clear_window();
+  gl_present_record(3, 0, 0, 0, 0, GlBox{0, 0, W, H});
+  gl_present_swap();
   s.last_path = 3;
 }
 
 void gl_renderer_invalidate_present(void) {
   gl_present_reset();
+  gl_interp_reset_history();
   g_gl.force_present = 8;
 }
 

@@ -268,20 +268,34 @@ void main() {
 }
 )";
 
+// Scanlines (one dark band per source row, fading in between 1x and 2x
+// vertical magnification) and post gamma, after sampling.
+#define MORV_GL_POST_GLSL                                                            \
+  "uniform float u_gamma;\n"                                                         \
+  "uniform int u_scanline;\n"                                                        \
+  "uniform float u_scanline_strength;\n"                                             \
+  "uniform float u_scanline_lines;\n"                                                \
+  "uniform float u_scanline_scale;\n"                                                \
+  "vec3 post(vec3 rgb, float v) {\n"                                                 \
+  "  float gate = clamp(u_scanline_scale - 1.0, 0.0, 1.0);\n"                        \
+  "  if (u_scanline != 0 && gate > 0.0) {\n"                                         \
+  "    float beam = sin(3.14159265 * fract(v * u_scanline_lines));\n"                \
+  "    rgb *= 1.0 - u_scanline_strength * gate * (1.0 - beam);\n"                    \
+  "  }\n"                                                                            \
+  "  if (u_gamma > 0.0 && u_gamma != 1.0) rgb = pow(max(rgb, vec3(0.0)), vec3(1.0 / u_gamma));\n" \
+  "  return rgb;\n"                                                                  \
+  "}\n"
+
 // One sample (mode 0) or the mean of up to 8 x 8 linear samples over the
-// pixel's footprint (mode 3, scaling down); then scanlines and gamma.
-constexpr const char *kPresentFs = R"(#version 330 core
+// pixel's footprint (mode 3, scaling down). The surface's alpha is the
+// mask bit: the window stays opaque.
+constexpr const char *kPresentFs = "#version 330 core\n" MORV_GL_POST_GLSL R"(
 in vec2 v_uv;
 uniform sampler2D u_tex;
 uniform vec4 u_uv_rect;
 uniform vec2 u_tex_size;
 uniform vec2 u_sharp_scale;
 uniform int u_sharp;
-uniform float u_gamma;
-uniform int u_scanline;
-uniform float u_scanline_strength;
-uniform float u_scanline_lines;
-uniform float u_scanline_scale;
 out vec4 frag;
 void main() {
   vec3 rgb;
@@ -298,16 +312,28 @@ void main() {
   } else {
     rgb = texture(u_tex, v_uv).rgb;
   }
-  if (u_scanline != 0) {
-    float gate = clamp(u_scanline_scale - 1.0, 0.0, 1.0);
-    if (gate > 0.0) {
-      float beam = sin(3.14159265 * fract(v_uv.y * u_scanline_lines));
-      rgb *= 1.0 - u_scanline_strength * gate * (1.0 - beam);
-    }
+  frag = vec4(post(rgb, v_uv.y), 1.0);
+}
+)";
+
+// Two captured pictures cross-faded; in change-adaptive mode (1) pixels
+// that changed much switch from the older to the newer at the half.
+constexpr const char *kInterpFs = "#version 330 core\n" MORV_GL_POST_GLSL R"(
+in vec2 v_uv;
+uniform sampler2D u_prev;
+uniform sampler2D u_curr;
+uniform float u_alpha;
+uniform int u_blend_mode;
+out vec4 frag;
+void main() {
+  vec3 p = texture(u_prev, v_uv).rgb, c = texture(u_curr, v_uv).rgb;
+  float a = u_alpha;
+  if (u_blend_mode == 1) {
+    vec3 d = abs(c - p);
+    float safe = 1.0 - smoothstep(0.08, 0.20, max(d.r, max(d.g, d.b)));
+    a = mix(step(0.5, a), a, safe);
   }
-  if (u_gamma > 0.0 && u_gamma != 1.0) rgb = pow(max(rgb, vec3(0.0)), vec3(1.0 / u_gamma));
-  // The surface's alpha is the mask bit: the window stays opaque.
-  frag = vec4(rgb, 1.0);
+  frag = vec4(post(mix(p, c, a), v_uv.y), 1.0);
 }
 )";
 
@@ -365,8 +391,20 @@ bool gl_build_programs() {
   GlState &s = g_gl;
   if (!build(s.geo, kFlatVs, kFlatFs, false) || !build(s.tex, kTexVs, kTexFs, true) ||
       !build(s.blit, kBlitVs, kBlitFs, false) || !build(s.pack, kFullVs, kPackFs, false) ||
-      !build(s.stencil, kFullVs, kStencilFs, false) || !build(s.present, kPresentVs, kPresentFs, false))
+      !build(s.stencil, kFullVs, kStencilFs, false) || !build(s.present, kPresentVs, kPresentFs, false) ||
+      !build(s.interp, kPresentVs, kInterpFs, false))
     return false;
+  const auto interp_u = [&s](const char *name) { return gl.GetUniformLocation(s.interp.id, name); };
+  s.in_u_uv_rect = interp_u("u_uv_rect");
+  s.in_u_prev = interp_u("u_prev");
+  s.in_u_curr = interp_u("u_curr");
+  s.in_u_alpha = interp_u("u_alpha");
+  s.in_u_blend_mode = interp_u("u_blend_mode");
+  s.in_u_gamma = interp_u("u_gamma");
+  s.in_u_scanline = interp_u("u_scanline");
+  s.in_u_scanline_strength = interp_u("u_scanline_strength");
+  s.in_u_scanline_lines = interp_u("u_scanline_lines");
+  s.in_u_scanline_scale = interp_u("u_scanline_scale");
   const auto present_u = [&s](const char *name) { return gl.GetUniformLocation(s.present.id, name); };
   s.pr_u_tex = present_u("u_tex");
   s.pr_u_uv_rect = present_u("u_uv_rect");

@@ -57,6 +57,17 @@ void drawable_size(void *, int *w, int *h) {
   *h = s_present_h;
 }
 
+// Milliseconds that pass only when the clock is read (one per reading) or
+// slept on: paced presents then fall on the same instants on any machine.
+bool s_fake_clock;
+unsigned long long s_fake_now = 1000;
+unsigned long long fake_ticks(void *) {
+  return s_fake_now++;
+}
+void fake_sleep(void *, unsigned ms) {
+  s_fake_now += ms;
+}
+
 void swap(void *) {
   Swapped &p = s_swapped;
   p.w = s_present_w;
@@ -67,6 +78,7 @@ void swap(void *) {
   bind(GL_FRAMEBUFFER, 0);
   read(0, 0, p.w, p.h, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
   ++p.count;
+  p.centres.push_back(p.at(p.w / 2, p.h / 2));
 }
 
 }  // namespace
@@ -83,13 +95,25 @@ void reset_gpu(bool opengl, int scale) {
   sw_renderer_set_scale(1);
   if (opengl) {
     gr_set_scale(scale);
-    const GlHostContext host{nullptr, lookup, nullptr, drawable_size, swap};
+    GlHostContext host{};
+    host.get_proc_address = lookup;
+    host.drawable_size = drawable_size;
+    host.swap = swap;
+    if (s_fake_clock) {
+      host.ticks = fake_ticks;
+      host.ticks_per_second = 1000;
+      host.sleep_ms = fake_sleep;
+    }
     ASSERT_EQ(gl_renderer_init_context(&host), 1);
   } else {
     sw_renderer_set_scale(scale);
   }
   gpu_init();
   gputest::gp0({0xE3000000u, 0xE4000000u | 0x3FFu | 0x1FFu << 10, 0xE5000000u});
+}
+
+void use_fake_clock(bool on) {
+  s_fake_clock = on;
 }
 
 void set_present_size(int w, int h) {

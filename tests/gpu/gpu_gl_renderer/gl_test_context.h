@@ -23,11 +23,15 @@ void set_present_size(int w, int h);
 // What the last swap showed, read from the window before the swap.
 struct Swapped {
   int w = 0, h = 0, count = 0;
-  std::vector<u8> rgba;  // bottom row first
+  std::vector<u8> rgba;      // bottom row first
+  std::vector<u32> centres;  // the centre pixel of every swap
   // The pixel at (x, y) from the top-left as 0xFFRRGGBB.
   u32 at(int x, int y) const;
 };
 Swapped &swapped();
+// From the next reset_gpu(true): paced presents on a clock that moves only
+// when read or slept on.
+void use_fake_clock(bool on);
 
 }  // namespace gltest
 
