@@ -283,6 +283,8 @@ int gl_renderer_init_context(const GlHostContext *host) {
   s.stencil_valid = true;
   s.fb_n = s.tb_n = 0;
   s.up_n = 0;
+  s.d24_skip_fb = GlRect{};
+  s.d24_skip_up = false;
   s.raster_ok = true;
   gl_present_reset();
   gl_up_add(0, 0, 1023, 511);

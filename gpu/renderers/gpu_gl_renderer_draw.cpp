@@ -39,6 +39,7 @@ void mark_prim_dirty(const float *xs, const float *ys, int n, bool sub_pixel = f
 
 void before_flat_prim() {
   gl_flush_tex_batch();
+  gl_d24_upload_policy();
   if (g_gl.up_n) gl_flush_cpu_upload();
 }
 
@@ -177,6 +178,7 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
                     u16 texpage, int raw) {
   GlState &s = g_gl;
   const Page p = decode_page(texpage);
+  gl_d24_upload_policy();
   if (s.up_n) gl_flush_cpu_upload();
   pack_if_sampled(p, clut_x, clut_y);
   const float xs[3] = {tv[0].x, tv[1].x, tv[2].x}, ys[3] = {tv[0].y, tv[1].y, tv[2].y};

@@ -84,6 +84,10 @@ struct GlState {
   bool stencil_valid = true;
   GlRect up_rects[GL_UPLOAD_RECTS];
   int up_n = 0;
+  // 24-bit display: movie frames in the scan-out band are not uploaded;
+  // d24_skip_fb holds what the GPU copies lack.
+  bool d24_skip_up = false;
+  GlRect d24_skip_fb;
 
   // Presentation.
   GlProgram present;
@@ -150,6 +154,14 @@ void gl_interp_reset_history();
 void gl_interp_release();
 // gpu_gl_renderer_shaders.cpp
 bool gl_build_programs();
+// gpu_gl_renderer_depth24.cpp
+// After a CPU write: follows the display into and out of 24-bit mode.
+void gl_d24_upload_policy();
+// True when a transfer is a movie frame whose upload is skipped.
+bool gl_d24_skip_transfer(int x, int y, int w, int h);
+// Before a read-back: queues the skipped pixels when the read-back would
+// otherwise bring the GPU's stale copy of them into the CPU copy.
+void gl_d24_before_readback();
 // gpu_gl_renderer_draw.cpp
 void gl_flush_flat_batch();
 void gl_flush_tex_batch();

@@ -145,6 +145,7 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
   GlState &s = g_gl;
   if (!s.raster_ok || !gl_make_current()) return;
   gl_flush_batches();
+  gl_d24_upload_policy();
   gl_flush_cpu_upload();
   const bool drawn = tiles(x, y, x + w - 1, y + h - 1, false);
   if (s.force_present < 1 && s.last_path == 0 && x == s.last_x && y == s.last_y && w == s.last_w && h == s.last_h &&

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "gpu/gpu.h"
 #include "gpu/gpu_vram_dirty.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
@@ -276,6 +277,7 @@ void gl_pack_flush() {
 
 void gl_ensure_cpu() {
   GlState &s = g_gl;
+  gl_d24_before_readback();
   gl_flush_batches();
   gl_flush_cpu_upload();
   gl_pack_flush();
@@ -358,6 +360,7 @@ void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
   if (!gpu_draws()) return sw_copy_rect(src_x, src_y, dst_x, dst_y, w, h);
   if (w < 1 || h < 1) return;
   gl_flush_batches();
+  gl_d24_upload_policy();
   gl_flush_cpu_upload();
   w = std::min(w, 1024);
   h = std::min(h, 512);
@@ -369,6 +372,7 @@ void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
 
 void glb_vram_write(int x, int y, u16 value) {
   sw_vram_write(x, y, value);
+  gl_d24_upload_policy();
   if (g_gl.raster_ok) gl_up_add(x & 1023, y & 511, x & 1023, y & 511);
 }
 
@@ -379,7 +383,8 @@ u16 glb_vram_read(int x, int y) {
 
 void glb_vram_transfer_in(int x, int y, int w, int h, const u16 *src) {
   sw_vram_transfer_in(x, y, w, h, src);
-  if (src && g_gl.raster_ok) gl_up_add_transfer(x, y, w, h);
+  gl_d24_upload_policy();
+  if (src && g_gl.raster_ok && !gl_d24_skip_transfer(x, y, w, h)) gl_up_add_transfer(x, y, w, h);
 }
 
 void glb_vram_transfer_out(int x, int y, int w, int h, u16 *dst) {
@@ -446,6 +451,9 @@ void gl_renderer_restage_vram(void) {
   s.up_n = 0;
   s.pack_dirty = s.cpu_dirty = GlRect{};
   s.gpu_dirty = false;
+  // Everything goes up: nothing of a movie stays behind.
+  s.d24_skip_fb = GlRect{};
+  s.d24_skip_up = gpu_display_is_depth24() != 0;
   gl_up_add(0, 0, 1023, 511);
   gl_flush_cpu_upload();
 }
