@@ -35,10 +35,15 @@ void gl_bind_surface(bool area_scissor) {
   gl.BindFramebuffer(GL_FRAMEBUFFER, s.hr_fbo);
   gl.Viewport(0, 0, 1024 * S, 512 * S);
   gl.Enable(GL_SCISSOR_TEST);
-  if (area_scissor)
-    gl.Scissor(s.area_x1 * S, s.area_y1 * S, std::max(0, (s.area_x2 - s.area_x1 + 1) * S),
-               std::max(0, (s.area_y2 - s.area_y1 + 1) * S));
-  else
+  if (area_scissor) {
+    int x1 = s.area_x1, y1 = s.area_y1, x2 = s.area_x2, y2 = s.area_y2;
+    if (s.pass_active) {
+      // A render pass draws only into its own rectangle.
+      x1 = std::max(x1, s.pass_x), y1 = std::max(y1, s.pass_y);
+      x2 = std::min(x2, s.pass_x + s.pass_w - 1), y2 = std::min(y2, s.pass_y + s.pass_h - 1);
+    }
+    gl.Scissor(x1 * S, y1 * S, std::max(0, (x2 - x1 + 1) * S), std::max(0, (y2 - y1 + 1) * S));
+  } else
     gl.Scissor(0, 0, 1024 * S, 512 * S);
 }
 
@@ -92,9 +97,7 @@ void gl_stencil_for(int mask_set, int mask_check) {
   }
 }
 
-namespace {
-
-GLuint make_texture(GLint internal, int w, int h, GLenum format, GLenum type) {
+GLuint gl_make_texture(GLint internal, int w, int h, GLenum format, GLenum type) {
   GLuint t = 0;
   gl.GenTextures(1, &t);
   gl.BindTexture(GL_TEXTURE_2D, t);
@@ -107,7 +110,7 @@ GLuint make_texture(GLint internal, int w, int h, GLenum format, GLenum type) {
   return t;
 }
 
-bool make_fbo(GLuint *fbo, GLuint tex, GLuint rb) {
+bool gl_make_fbo(GLuint *fbo, GLuint tex, GLuint rb) {
   gl.GenFramebuffers(1, fbo);
   gl.BindFramebuffer(GL_FRAMEBUFFER, *fbo);
   gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
@@ -118,6 +121,8 @@ bool make_fbo(GLuint *fbo, GLuint tex, GLuint rb) {
   std::printf("morvathen: GL FBO incomplete (0x%X)\n", status);
   return false;
 }
+
+namespace {
 
 void drain_errors() {
   while (gl.GetError() != GL_NO_ERROR) {
@@ -140,14 +145,14 @@ bool alloc_scaled(int S) {
   GlState &s = g_gl;
   const int w = 1024 * S, h = 512 * S;
   drain_errors();
-  s.hr_tex = make_texture(GL_RGB5_A1, w, h, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
+  s.hr_tex = gl_make_texture(GL_RGB5_A1, w, h, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
   gl.GenRenderbuffers(1, &s.hr_rb);
   gl.BindRenderbuffer(GL_RENDERBUFFER, s.hr_rb);
   gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
   gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-  s.scratch_tex = make_texture(GL_RGB5_A1, w, h, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
-  const bool ok = gl.GetError() == GL_NO_ERROR && make_fbo(&s.hr_fbo, s.hr_tex, s.hr_rb) &&
-                  make_fbo(&s.scratch_fbo, s.scratch_tex, 0);
+  s.scratch_tex = gl_make_texture(GL_RGB5_A1, w, h, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
+  const bool ok = gl.GetError() == GL_NO_ERROR && gl_make_fbo(&s.hr_fbo, s.hr_tex, s.hr_rb) &&
+                  gl_make_fbo(&s.scratch_fbo, s.scratch_tex, 0);
   if (!ok) free_scaled();
   return ok;
 }
@@ -206,6 +211,7 @@ void set_program_constants() {
 void release_objects() {
   GlState &s = g_gl;
   gl_banks_release();
+  gl_pass_release();
   free_scaled();
   gl.DeleteFramebuffers(1, &s.raw_fbo);
   gl.DeleteTextures(1, &s.raw_tex);
@@ -250,9 +256,9 @@ int gl_renderer_init_context(const GlHostContext *host) {
   if (S != s.req_scale)
     std::printf("morvathen: GL internal scale %dx clamped to %dx (texture limit; GPU max texture %d)\n", s.req_scale, S,
                 s.max_dim);
-  s.raw_tex = make_texture(GL_R16UI, 1024, 512, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
-  s.up_tex = make_texture(GL_RGB5_A1, 1024, 512, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
-  bool ok = make_fbo(&s.raw_fbo, s.raw_tex, 0);
+  s.raw_tex = gl_make_texture(GL_R16UI, 1024, 512, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
+  s.up_tex = gl_make_texture(GL_RGB5_A1, 1024, 512, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
+  bool ok = gl_make_fbo(&s.raw_fbo, s.raw_tex, 0);
   while (ok && !alloc_scaled(S)) {
     if (S == 1) {
       ok = false;
@@ -295,6 +301,7 @@ void gl_renderer_shutdown(void) {
   GlState &s = g_gl;
   if (!s.raster_ok) return;
   if (gl_make_current()) {
+    gl_renderer_pass_end(0, 0);
     gl_ensure_cpu();
     release_objects();
   }

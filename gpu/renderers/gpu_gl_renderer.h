@@ -126,6 +126,36 @@ unsigned long long gl_renderer_pres_skipped(void);
    is not (or no longer) there. */
 int gl_renderer_pres_get(unsigned long long seq, GlPresentEvent *out);
 
+/* Render passes: the game's drawing run once more between two guest frames
+   into the real surfaces, clipped to a VRAM rectangle, and undone at the
+   end (the scaled surface, the integer copy, the CPU copy and all present
+   bookkeeping). Writes outside the rectangle are saved first (16
+   rectangles at most) or refused: a refused write is dropped and counted
+   as a leak. Passes need the GPU raster and flip-driven frame blending with
+   a captured picture; PSX_RENDER_PASS_REFUSE (not "0") refuses them.
+   Unavailable: 0 available, 1 no GPU raster or blending, 2 refused, 6 no
+   captured picture yet. */
+void gl_renderer_pass_force_refuse(int refuse);
+int gl_renderer_pass_unavailable(void);
+int gl_renderer_pass_ready(void);
+/* Opens a pass over (x, y, w, h), inside VRAM. With `open_generation` a new
+   generation of pictures begins with the current picture of the rectangle
+   (its size times the scale must be the blending capture's); without it
+   the generation being built must be of this rectangle. `reuse_backup`
+   keeps the saved rectangle of the last pass when nothing was written
+   since. 1 when the pass is open. */
+int gl_renderer_pass_begin(int x, int y, int w, int h, int open_generation, int period, int reuse_backup);
+/* Closes the pass; with `ok` and a display phase (16.16 of the plan period,
+   0: none) its picture joins the generation, in phase order. */
+void gl_renderer_pass_end(u32 phase, int ok);
+unsigned long long gl_renderer_pass_leaks(void);
+unsigned long long gl_renderer_pass_journaled(void);
+unsigned long long gl_renderer_pass_backups_reused(void);
+/* Generation textures held, and their bytes. */
+int gl_renderer_pass_image_textures(unsigned long long *bytes);
+/* Pictures of the generation being built (0 when none is). */
+int gl_renderer_pass_pictures(void);
+
 /* Work counters since the last reset: draw calls, texture uploads
    (CPU-to-GPU texture writes), packs and read-backs. */
 typedef struct GlRendererCounters {

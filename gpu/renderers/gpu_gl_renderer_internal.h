@@ -2,7 +2,10 @@
 #ifndef MORV_GPU_RENDERERS_GPU_GL_RENDERER_INTERNAL_H
 #define MORV_GPU_RENDERERS_GPU_GL_RENDERER_INTERNAL_H
 
+#include <vector>
+
 #include "core/psx_frame_blend.h"
+#include "gpu/render_pass.h"
 #include "gpu/renderers/gpu_gl_loader.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 
@@ -25,6 +28,33 @@ enum { GL_FLAT_FLOATS = 7, GL_TEX_FLOATS = 20, GL_BATCH_MAX = 8190, GL_UPLOAD_RE
 struct GlProgram {
   GLuint id = 0;
   GLint u_shift = -1;
+};
+
+// A saved VRAM rectangle: the scaled surface's colour and stencil, and the
+// integer copy.
+struct GlPassImage {
+  GLuint hr_tex = 0, hr_rb = 0, hr_fbo = 0, raw_tex = 0, raw_fbo = 0;
+  int w = 0, h = 0, scale = 0;
+};
+
+enum { GL_PASS_PICTURES = 17 };
+
+// The pictures of one plan of render passes: picture 0 is the guest's own,
+// the others come in ascending display phase (16.16 of the plan period).
+struct GlPassGeneration {
+  bool valid = false;
+  int x = 0, y = 0, w = 0, h = 0, img_w = 0, img_h = 0, period = 1, count = 0;
+  u32 phase[GL_PASS_PICTURES] = {};
+  GLuint tex[GL_PASS_PICTURES] = {};
+  int alloc_n = 0, alloc_w = 0, alloc_h = 0;
+};
+
+// The coherence and present bookkeeping a pass's end puts back.
+struct GlPassBook {
+  GlRect pack_dirty, cpu_dirty;
+  bool gpu_dirty = false, stencil_valid = true;
+  unsigned long long present_dirty[32] = {};
+  int force_present = 0, last_path = -1, last_x = 0, last_y = 0, last_w = 0, last_h = 0;
 };
 
 struct GlState {
@@ -114,6 +144,23 @@ struct GlState {
   FrameFlipTracker interp_flip{0, 1, 0};
   unsigned long long interp_captures = 0, interp_duplicates = 0, interp_swaps = 0;
 
+  // Render passes.
+  int pass_refuse = -1;  // -1: PSX_RENDER_PASS_REFUSE not read yet
+  bool pass_active = false;
+  int pass_x = 0, pass_y = 0, pass_w = 0, pass_h = 0;
+  RenderPassJournal pj_cpu{};
+  GlPassImage pj[RENDER_PASS_JOURNAL_ENTRIES];
+  std::vector<u16> pj_read;  // integer copy read-outs at their VRAM places
+  GlPassImage pb;            // the pass rectangle before the pass
+  std::vector<u16> pb_cpu;
+  GlPassBook pb_book;
+  bool pb_valid = false;  // pb still holds what the rectangle holds
+  int pb_x = 0, pb_y = 0;
+  GlPassGeneration pgen[2];
+  int pgen_cur = 0;  // the other one is being built
+  GLuint pass_fbo = 0;
+  unsigned long long pj_total = 0, pass_leaks = 0, pb_reused = 0, pass_allocs = 0;
+
   GlPresentEvent pres_ring[4096];
   unsigned long long pres_seq = 0, pres_skipped = 0;
 
@@ -128,6 +175,15 @@ void gl_bind_surface(bool area_scissor);
 void gl_reset_draw_state();
 void gl_apply_psx_blend(int mode);
 void gl_stencil_for(int mask_set, int mask_check);
+GLuint gl_make_texture(GLint internal, int w, int h, GLenum format, GLenum type);
+bool gl_make_fbo(GLuint *fbo, GLuint tex, GLuint rb);
+// gpu_gl_renderer_pass.cpp
+// While a pass is open: whether an operation may write the rectangle (it
+// wraps at the VRAM edges); outside the pass rectangle it is journaled
+// first, else refused. A refused transfer (`cpu_written`: the CPU copy
+// already holds it) is taken back out of the CPU copy.
+bool gl_pass_allows(const char *op, int x, int y, int w, int h, bool cpu_written);
+void gl_pass_release();
 // gpu_gl_renderer_banks.cpp
 void gl_banks_release();
 // gpu_gl_renderer_present.cpp

@@ -149,6 +149,7 @@ void gl_draw_vram_quad(int x, int y, int w, int h) {
 void gl_mark_gpu_drawn(int x1, int y1, int x2, int y2) {
   GlState &s = g_gl;
   s.gpu_dirty = true;
+  if (!s.pass_active) s.pb_valid = false;
   if (x1 > x2 || y1 > y2) return;
   s.pack_dirty.add(x1, y1, x2, y2);
   s.cpu_dirty.add(x1, y1, x2, y2);
@@ -160,6 +161,7 @@ void gl_up_add(int x1, int y1, int x2, int y2) {
   GlState &s = g_gl;
   const GlRect r{std::max(x1, 0), std::max(y1, 0), std::min(x2, 1023), std::min(y2, 511), true};
   if (r.x1 > r.x2 || r.y1 > r.y2) return;
+  if (!s.pass_active) s.pb_valid = false;
   for (int i = 0; i < s.up_n; ++i) {
     GlRect &q = s.up_rects[i];
     if (inside(q, r)) {
@@ -330,7 +332,7 @@ extern "C" {
 // bits: scissored clears of colour, alpha and stencil together.
 void glb_fill_rect(int x, int y, int w, int h, u16 colour) {
   if (!gpu_draws()) return sw_fill_rect(x, y, w, h, colour);
-  if (w < 1 || h < 1) return;
+  if (w < 1 || h < 1 || !gl_pass_allows("fill", x, y, w, h, false)) return;
   GlState &s = g_gl;
   gl_flush_batches();
   gl_flush_cpu_upload();
@@ -358,7 +360,7 @@ void glb_fill_rect(int x, int y, int w, int h, u16 colour) {
 // rows already written are read again as the console does.
 void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
   if (!gpu_draws()) return sw_copy_rect(src_x, src_y, dst_x, dst_y, w, h);
-  if (w < 1 || h < 1) return;
+  if (w < 1 || h < 1 || !gl_pass_allows("copy", dst_x, dst_y, w, h, false)) return;
   gl_flush_batches();
   gl_d24_upload_policy();
   gl_flush_cpu_upload();
@@ -371,6 +373,7 @@ void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
 }
 
 void glb_vram_write(int x, int y, u16 value) {
+  if (!gl_pass_allows("poke", x, y, 1, 1, false)) return;
   sw_vram_write(x, y, value);
   gl_d24_upload_policy();
   if (g_gl.raster_ok) gl_up_add(x & 1023, y & 511, x & 1023, y & 511);
@@ -381,7 +384,9 @@ u16 glb_vram_read(int x, int y) {
   return sw_vram_read(x, y);
 }
 
+// The GPU core has put a transfer's pixels into the CPU copy already.
 void glb_vram_transfer_in(int x, int y, int w, int h, const u16 *src) {
+  if (!gl_pass_allows("upload", x, y, w, h, true)) return;
   sw_vram_transfer_in(x, y, w, h, src);
   gl_d24_upload_policy();
   if (src && g_gl.raster_ok && !gl_d24_skip_transfer(x, y, w, h)) gl_up_add_transfer(x, y, w, h);

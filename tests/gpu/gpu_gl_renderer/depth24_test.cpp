@@ -63,11 +63,11 @@ struct Transfer {
 TEST(GlDepth24, MovieFramesInTheBandStayInTheCpuCopy) {
   GL_TEST_NEEDS_CONTEXT();
   const Transfer cases[] = {
-      {0, 0, 480, 240, false},    // the band exactly
-      {100, 0, 300, 240, false},  // narrower, but half the band's area
-      {0, 0, 64, 64, true},       // small: not a movie frame
-      {0, 0, 256, 256, true},     // neither side above 256
-      {600, 256, 300, 256, true}, // outside the band
+      {0, 0, 480, 240, false},     // the band exactly
+      {100, 0, 300, 240, false},   // narrower, but half the band's area
+      {0, 0, 64, 64, true},        // small: not a movie frame
+      {0, 0, 256, 256, true},      // neither side above 256
+      {600, 256, 300, 256, true},  // outside the band
   };
   for (const Transfer &t : cases) {
     gltest::reset_gpu(true);
