@@ -156,6 +156,49 @@ int gl_renderer_pass_image_textures(unsigned long long *bytes);
 /* Pictures of the generation being built (0 when none is). */
 int gl_renderer_pass_pictures(void);
 
+/* Coherence events: what moved between the copies of VRAM, rectangles
+   inclusive; the last 65,536 are kept. */
+enum {
+  GL_COH_UPLOAD = 1,      /* CPU-written rectangle uploaded */
+  GL_COH_FILL = 2,        /* fill drawn */
+  GL_COH_COPY_SRC = 3,    /* copy read */
+  GL_COH_COPY_DST = 4,    /* copy written */
+  GL_COH_PRIM = 5,        /* primitive drawn (its bounds) */
+  GL_COH_PACK = 6,        /* scaled drawing packed into the integer copy */
+  GL_COH_READBACK = 7,    /* GPU drawing read back into the CPU copy */
+  GL_COH_PRESENT = 8,     /* picture presented */
+  GL_COH_TRANSFER_IN = 9, /* CPU-to-VRAM transfer received */
+  GL_COH_PEEK = 10,       /* integer copy read by gl_renderer_fbo_peek */
+  GL_COH_DIFF = 11        /* whole-VRAM comparison */
+};
+typedef struct GlCoherenceEvent {
+  u32 frame; /* the machine's frame counter, low 32 bits */
+  u8 kind;
+  s16 x0, y0, x1, y1;
+} GlCoherenceEvent;
+unsigned long long gl_renderer_coh_total(void);
+/* 1 when event seq is still kept. */
+int gl_renderer_coh_get(unsigned long long seq, GlCoherenceEvent *out);
+
+/* The scaled picture of (x, y, w, h), inside VRAM, as 0xFFRRGGBB rows of w
+   times the scale, top first; 0 (nothing written) without the GPU raster,
+   outside VRAM or when `capacity` pixels do not hold it all. Returns the
+   pixels written and their width and height. */
+int gl_renderer_read_display_hires(int x, int y, int w, int h, u32 *dst, int capacity, int *out_w, int *out_h);
+/* The integer copy's words of (x, y, w, h), inside VRAM, made current
+   with the scaled surface: w x h words. 1, or 0 when refused. */
+int gl_renderer_fbo_peek(int x, int y, int w, int h, u16 *dst);
+/* Compares the integer copy, made current, with the CPU copy: the count
+   of differing words, their box (x0, y0, x1, y1; 1024, 512, -1, -1 when
+   none) and of differences 0, 977, 1954, ... the first 8 as positions
+   (x, y pairs) and values (CPU word << 16 | GPU word). Every out may be
+   NULL. Returns the samples + 1, 0 when refused. */
+int gl_renderer_vram_diff(u32 *count, int *box, int *positions, u32 *values);
+/* The coherence records: GPU drawing not yet read back (1/0); pending
+   uploads: count and box x0, y0, x1, y1 (zeros when none); the rectangle
+   to pack: valid and x0, y0, x1, y1. Every out may be NULL. */
+void gl_renderer_diag(int *gpu_dirty, int *pending, int *pack);
+
 /* Work counters since the last reset: draw calls, texture uploads
    (CPU-to-GPU texture writes), packs and read-backs. */
 typedef struct GlRendererCounters {

@@ -35,6 +35,7 @@ void mark_prim_dirty(const float *xs, const float *ys, int n, bool sub_pixel = f
   const int ix2 = std::min({(int)std::ceil(x2 + more), s.area_x2, 1023});
   const int iy2 = std::min({(int)std::ceil(y2 + more), s.area_y2, 511});
   gl_mark_gpu_drawn(ix1, iy1, ix2, iy2);
+  gl_coh_record(GL_COH_PRIM, ix1, iy1, ix2, iy2);
 }
 
 void before_flat_prim() {

@@ -23,6 +23,8 @@ struct GlRect {
 // to 5 bits gives the truncated half the console computes.
 constexpr float GL_BLEND_HALF = 126.5f / 255.0f;
 
+enum { GL_COH_RING = 65536 };
+
 enum { GL_FLAT_FLOATS = 7, GL_TEX_FLOATS = 20, GL_BATCH_MAX = 8190, GL_UPLOAD_RECTS = 16 };
 
 struct GlProgram {
@@ -161,6 +163,9 @@ struct GlState {
   GLuint pass_fbo = 0;
   unsigned long long pj_total = 0, pass_leaks = 0, pb_reused = 0, pass_allocs = 0;
 
+  GlCoherenceEvent coh_ring[GL_COH_RING];
+  unsigned long long coh_seq = 0;
+
   GlPresentEvent pres_ring[4096];
   unsigned long long pres_seq = 0, pres_skipped = 0;
 
@@ -177,6 +182,9 @@ void gl_apply_psx_blend(int mode);
 void gl_stencil_for(int mask_set, int mask_check);
 GLuint gl_make_texture(GLint internal, int w, int h, GLenum format, GLenum type);
 bool gl_make_fbo(GLuint *fbo, GLuint tex, GLuint rb);
+extern "C" int glb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
+// gpu_gl_renderer_diag.cpp
+void gl_coh_record(int kind, int x1, int y1, int x2, int y2);
 // gpu_gl_renderer_pass.cpp
 // While a pass is open: whether an operation may write the rectangle (it
 // wraps at the VRAM edges); outside the pass rectangle it is journaled

@@ -165,6 +165,7 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
     gl_present_swap();
   }
   tiles(x, y, x + w - 1, y + h - 1, true);
+  gl_coh_record(GL_COH_PRESENT, x, y, x + w - 1, y + h - 1);
   s.last_path = 0;
   s.last_x = x, s.last_y = y, s.last_w = w, s.last_h = h;
 }

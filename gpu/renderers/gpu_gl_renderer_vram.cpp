@@ -225,6 +225,7 @@ void gl_flush_cpu_upload() {
     gl.BindTexture(GL_TEXTURE_2D, s.raw_tex);
     gl.TexSubImage2D(GL_TEXTURE_2D, 0, r.x1, r.y1, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, at);
     gl_present_dirty_mark(r.x1, r.y1, r.x2, r.y2);
+    gl_coh_record(GL_COH_UPLOAD, r.x1, r.y1, r.x2, r.y2);
     s.counters.texture_uploads += 2;
   }
   gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -274,6 +275,7 @@ void gl_pack_flush() {
   full_screen_triangle();
   gl.BindTexture(GL_TEXTURE_2D, 0);
   ++s.counters.packs;
+  gl_coh_record(GL_COH_PACK, r.x1, r.y1, r.x2, r.y2);
   gl_reset_draw_state();
 }
 
@@ -296,6 +298,7 @@ void gl_ensure_cpu() {
   s.gpu_dirty = false;
   s.cpu_dirty = GlRect{};
   ++s.counters.readbacks;
+  gl_coh_record(GL_COH_READBACK, r.x1, r.y1, r.x2, r.y2);
 }
 
 void gl_read_rule() {
@@ -352,6 +355,7 @@ void glb_fill_rect(int x, int y, int w, int h, u16 colour) {
       gl_mark_gpu_drawn(ax[i], ay[j], ax[i] + aw[i] - 1, ay[j] + ah[j] - 1);
     }
   gl_reset_draw_state();
+  gl_coh_record(GL_COH_FILL, x, y, x + w - 1, y + h - 1);
 }
 
 // A copy wraps at the VRAM edges in x and y independently. Rows are copied
@@ -370,6 +374,8 @@ void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
   const int k = (dy - sy + 512) & 511;
   const int band = k > 0 && k < h ? k : h;
   for (int r = 0; r < h; r += band) copy_block(sx, (sy + r) & 511, dx, (dy + r) & 511, w, std::min(band, h - r));
+  gl_coh_record(GL_COH_COPY_SRC, sx, sy, sx + w - 1, sy + h - 1);
+  gl_coh_record(GL_COH_COPY_DST, dx, dy, dx + w - 1, dy + h - 1);
 }
 
 void glb_vram_write(int x, int y, u16 value) {
@@ -388,6 +394,7 @@ u16 glb_vram_read(int x, int y) {
 void glb_vram_transfer_in(int x, int y, int w, int h, const u16 *src) {
   if (!gl_pass_allows("upload", x, y, w, h, true)) return;
   sw_vram_transfer_in(x, y, w, h, src);
+  gl_coh_record(GL_COH_TRANSFER_IN, x, y, x + w - 1, y + h - 1);
   gl_d24_upload_policy();
   if (src && g_gl.raster_ok && !gl_d24_skip_transfer(x, y, w, h)) gl_up_add_transfer(x, y, w, h);
 }
