@@ -45,6 +45,13 @@ int gl_renderer_active(void);
 /* Makes the CPU copy current: pending draws, uploads and packs are done and
    whatever the GPU drew since the last read-back is read back. */
 void gl_renderer_sync_cpu(void);
+/* Dual raster (netplay): the software rasteriser also draws every
+   primitive, fill and copy into the CPU copy, which stays authoritative;
+   the GPU draws the same only for presentation and is never read back.
+   Texture banks and render passes are unavailable meanwhile. Switching on
+   first reads back what the GPU drew; switching off uploads the CPU copy. */
+void gl_renderer_set_cpu_auth_dual(int on);
+int gl_renderer_cpu_auth_dual(void);
 /* Draws the pending batches and uploads the pending CPU writes. */
 void gl_renderer_flush_cpu_uploads(void);
 /* After the CPU copy was replaced whole (a state load): uploads all of it. */

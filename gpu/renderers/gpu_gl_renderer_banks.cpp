@@ -47,7 +47,7 @@ int select_bank(u16 bank, bool live_clut) {
     s.selected_live_clut = false;
     return 1;
   }
-  if (!s.raster_ok || !gl_make_current()) return 0;
+  if (!s.raster_ok || s.dual || !gl_make_current()) return 0;
   if (!s.bank_tex[bank]) s.bank_tex[bank] = make_bank(bank);
   if (!s.bank_tex[bank]) return 0;
   s.selected_bank = s.bank_tex[bank];
@@ -72,7 +72,7 @@ void gl_renderer_set_bank_source(GlBankPixels source) {
 }
 
 int gl_renderer_texture_banks_supported(void) {
-  return g_gl.raster_ok ? 1 : 0;
+  return g_gl.raster_ok && !g_gl.dual ? 1 : 0;
 }
 
 int gl_renderer_select_texture_bank(u16 bank) {

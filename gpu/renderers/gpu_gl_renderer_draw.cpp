@@ -402,10 +402,9 @@ void gl_flush_batches() {
 extern "C" {
 
 void glb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
-  if (!gpu_draws()) {
-    sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
-    return end_triangle();
-  }
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
+  if (!gpu) return end_triangle();
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
   float rgb[3][3];
   for (auto &c : rgb) c15_rgb(colour, c);
@@ -414,10 +413,9 @@ void glb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 
 }
 
 void glb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2) {
-  if (!gpu_draws()) {
-    sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
-    return end_triangle();
-  }
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
+  if (!gpu) return end_triangle();
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
   float rgb[3][3];
   c24_rgb(c0, rgb[0]);
@@ -429,10 +427,10 @@ void glb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, i
 
 void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
                                 int v2, u16 clut_x, u16 clut_y, u16 texpage) {
-  if (!gpu_draws()) {
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual)
     sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
-    return end_triangle();
-  }
+  if (!gpu) return end_triangle();
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
   float rgb[3][3];
   modulation_rgb(rgb);
@@ -443,11 +441,11 @@ void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, 
 void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
                                        int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y, u16 texpage,
                                        int raw) {
-  if (!gpu_draws()) {
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual)
     sw_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
                                      texpage, raw);
-    return end_triangle();
-  }
+  if (!gpu) return end_triangle();
   const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
   float rgb[3][3];
   c24_rgb(c0, rgb[0]);
@@ -458,7 +456,9 @@ void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, i
 }
 
 void glb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
-  if (!gpu_draws()) return sw_draw_flat_rect(x, y, w, h, colour);
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_draw_flat_rect(x, y, w, h, colour);
+  if (!gpu) return;
   if (w < 1 || h < 1) return;
   float rgb[3];
   c15_rgb(colour, rgb);
@@ -475,7 +475,9 @@ void glb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
 }
 
 void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x, u16 clut_y, u16 texpage) {
-  if (!gpu_draws()) return sw_draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage);
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage);
+  if (!gpu) return;
   if (w < 1 || h < 1) return;
   const int u1 = (texpage & 0x1000) ? u - w : u + w, v1 = (texpage & 0x2000) ? v - h : v + h;
   textured_rect(x, y, w, h, u, v, u1, v1, clut_x, clut_y, texpage);
@@ -483,13 +485,17 @@ void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x
 
 void glb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y,
                                    u16 texpage) {
-  if (!gpu_draws()) return sw_draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
+  if (!gpu) return;
   if (w < 1 || h < 1) return;
   textured_rect(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
 }
 
 void glb_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
-  if (!gpu_draws()) return sw_draw_line(x0, y0, x1, y1, colour);
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_draw_line(x0, y0, x1, y1, colour);
+  if (!gpu) return;
   // Its 24-bit colour is cut to 15 bits, or dithered, at every pixel.
   float rgb[3];
   c24_rgb(colour, rgb);
@@ -497,7 +503,9 @@ void glb_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
 }
 
 void glb_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1) {
-  if (!gpu_draws()) return sw_draw_shaded_line(x0, y0, c0, x1, y1, c1);
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_draw_shaded_line(x0, y0, c0, x1, y1, c1);
+  if (!gpu) return;
   float a[3], b[3];
   c24_rgb(c0, a);
   c24_rgb(c1, b);

@@ -62,6 +62,9 @@ struct GlPassBook {
 struct GlState {
   GlHostContext host{};
   bool raster_ok = false;
+  // Dual raster: the software rasteriser draws everything into the CPU
+  // copy too, which stays authoritative; the GPU copy only presents.
+  bool dual = false;
   u16 *vram = nullptr;  // the CPU copy
   int req_scale = 1, scale = 1;
   int max_dim = 0;

@@ -36,7 +36,7 @@ int unavailable() {
   latch_refusal();
   if (!s.raster_ok || !gl_make_current()) return 1;
   if (!s.interp_enabled || s.interp_suspended || !s.interp_source || s.interp_source_hz <= 0) return 1;
-  if (s.pass_refuse == 1) return 2;
+  if (s.pass_refuse == 1 || s.dual) return 2;
   if (s.interp_valid == 0) return 6;
   return 0;
 }

@@ -148,11 +148,14 @@ void gl_draw_vram_quad(int x, int y, int w, int h) {
 
 void gl_mark_gpu_drawn(int x1, int y1, int x2, int y2) {
   GlState &s = g_gl;
-  s.gpu_dirty = true;
   if (!s.pass_active) s.pb_valid = false;
   if (x1 > x2 || y1 > y2) return;
   s.pack_dirty.add(x1, y1, x2, y2);
-  s.cpu_dirty.add(x1, y1, x2, y2);
+  // Under dual raster the CPU copy drew the same itself and stays the authority.
+  if (!s.dual) {
+    s.gpu_dirty = true;
+    s.cpu_dirty.add(x1, y1, x2, y2);
+  }
   gl_present_dirty_mark(x1, y1, x2, y2);
 }
 
@@ -334,7 +337,9 @@ extern "C" {
 // A fill wraps at both VRAM edges and ignores the drawing area and the mask
 // bits: scissored clears of colour, alpha and stencil together.
 void glb_fill_rect(int x, int y, int w, int h, u16 colour) {
-  if (!gpu_draws()) return sw_fill_rect(x, y, w, h, colour);
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_fill_rect(x, y, w, h, colour);
+  if (!gpu) return;
   if (w < 1 || h < 1 || !gl_pass_allows("fill", x, y, w, h, false)) return;
   GlState &s = g_gl;
   gl_flush_batches();
@@ -363,7 +368,9 @@ void glb_fill_rect(int x, int y, int w, int h, u16 colour) {
 // the source and they overlap, bands of k rows go one after the other, so
 // rows already written are read again as the console does.
 void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
-  if (!gpu_draws()) return sw_copy_rect(src_x, src_y, dst_x, dst_y, w, h);
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_copy_rect(src_x, src_y, dst_x, dst_y, w, h);
+  if (!gpu) return;
   if (w < 1 || h < 1 || !gl_pass_allows("copy", dst_x, dst_y, w, h, false)) return;
   gl_flush_batches();
   gl_d24_upload_policy();
@@ -448,6 +455,23 @@ extern "C" {
 
 void gl_renderer_sync_cpu(void) {
   gl_read_rule();
+}
+
+void gl_renderer_set_cpu_auth_dual(int on) {
+  GlState &s = g_gl;
+  if ((on != 0) == s.dual) return;
+  if (on) {
+    gl_read_rule();  // what the GPU drew so far joins the CPU copy first
+    s.dual = true;
+    return;
+  }
+  // The GPU copy takes over from the authority's pixels.
+  s.dual = false;
+  gl_renderer_restage_vram();
+}
+
+int gl_renderer_cpu_auth_dual(void) {
+  return g_gl.dual ? 1 : 0;
 }
 
 void gl_renderer_flush_cpu_uploads(void) {
