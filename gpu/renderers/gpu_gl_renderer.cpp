@@ -2,6 +2,7 @@
 // state setters and the backend table.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
@@ -251,11 +252,13 @@ int gl_renderer_init_context(const GlHostContext *host) {
     std::printf("morvathen: GL pipeline init failed \xE2\x80\x94 falling back to software renderer\n");
     return 0;
   }
-  int S = s.req_scale;
-  while (S > 1 && s.max_dim > 0 && 1024 * S > s.max_dim) --S;
-  if (S != s.req_scale)
-    std::printf("morvathen: GL internal scale %dx clamped to %dx (texture limit; GPU max texture %d)\n", s.req_scale, S,
-                s.max_dim);
+  s.max_dim = gl_scale_limit(s.max_dim, std::getenv("PSX_GL_MAX_DIM"));
+  s.vram_budget = gl_scale_budget(std::getenv("PSX_GL_VRAM_BUDGET_MB"));
+  const GlScaleChoice choice = gl_scale_choose(s.req_scale, s.max_dim, s.vram_budget);
+  gl_scale_log(s.req_scale, choice, s.max_dim, s.vram_budget);
+  s.scale_reason = choice.reason;
+  s.scale_retries = 0;
+  int S = choice.scale;
   s.raw_tex = gl_make_texture(GL_R16UI, 1024, 512, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
   s.up_tex = gl_make_texture(GL_RGB5_A1, 1024, 512, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
   bool ok = gl_make_fbo(&s.raw_fbo, s.raw_tex, 0);
@@ -266,6 +269,7 @@ int gl_renderer_init_context(const GlHostContext *host) {
     }
     std::printf("morvathen: GL hr surface %dx%d (%dx) failed to allocate; retrying at %dx\n", 1024 * S, 512 * S, S,
                 S - 1);
+    ++s.scale_retries;
     --S;
   }
   if (!ok) {
@@ -338,7 +342,7 @@ static void glb_init(u16 *vram) {
 }
 
 static void glb_set_scale(int scale) {
-  g_gl.req_scale = std::clamp(scale, 1, 32);
+  g_gl.req_scale = std::max(scale, 1);  // the ceiling of 32 applies when the surfaces are made
   sw_renderer_set_scale(1);
 }
 

@@ -206,6 +206,22 @@ int gl_renderer_vram_diff(u32 *count, int *box, int *positions, u32 *values);
    to pack: valid and x0, y0, x1, y1. Every out may be NULL. */
 void gl_renderer_diag(int *gpu_dirty, int *pending, int *pack);
 
+/* How the internal scale was chosen: the request; the scale drawn at (0
+   without the GPU raster); the highest the card and budget allow; the
+   card's surface limit (PSX_GL_MAX_DIM may lower it; 0 unknown); why the
+   request was cut (bit 0 texture limit, 1 memory budget, 2 the ceiling of
+   32); surface allocations retried one scale lower; the budget
+   (PSX_GL_VRAM_BUDGET_MB, default 2048; 0 none); the scaled surface's and
+   the window's size in pixels (0 without); the surface scale. The rest
+   describe tiles of a windowed high-resolution mode, 0 here. 1 with the
+   GPU raster, else 0 (the record is filled either way). */
+typedef struct GlScaleInfo {
+  int requested, effective, highest, surface_limit, clamp_reason, alloc_retries, budget_mib;
+  int surface_w, surface_h, window_w, window_h, hr_scale, hires_window;
+  int tile_x, tile_w, tile_scaled_w, tile_scaled_h, tile_growths, tiles, tile_mib;
+} GlScaleInfo;
+int gl_renderer_scale_info(GlScaleInfo *out);
+
 /* Work counters since the last reset: draw calls, texture uploads
    (CPU-to-GPU texture writes), packs and read-backs. */
 typedef struct GlRendererCounters {

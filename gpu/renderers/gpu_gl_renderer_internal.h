@@ -68,6 +68,9 @@ struct GlState {
   u16 *vram = nullptr;  // the CPU copy
   int req_scale = 1, scale = 1;
   int max_dim = 0;
+  unsigned long long vram_budget = 0;  // bytes, 0: none
+  int scale_reason = 0;                // bit 0 texture limit, 1 memory budget, 2 ceiling
+  int scale_retries = 0;
 
   GLuint raw_tex = 0, raw_fbo = 0;           // R16UI native integer copy
   GLuint hr_tex = 0, hr_fbo = 0, hr_rb = 0;  // RGB5_A1 scaled surface with depth-stencil
@@ -188,6 +191,17 @@ bool gl_make_fbo(GLuint *fbo, GLuint tex, GLuint rb);
 extern "C" int glb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
 // gpu_gl_renderer_diag.cpp
 void gl_coh_record(int kind, int x1, int y1, int x2, int y2);
+// gpu_gl_renderer_scale.cpp
+struct GlScaleChoice {
+  int scale, reason;
+};
+// The card's surface limit lowered by a positive decimal `env`.
+int gl_scale_limit(int card_limit, const char *env);
+// Megabytes in decimal (0: no budget); anything else 2048 MiB.
+unsigned long long gl_scale_budget(const char *env);
+GlScaleChoice gl_scale_choose(int requested, int limit, unsigned long long budget);
+int gl_scale_highest(int limit, unsigned long long budget);
+void gl_scale_log(int requested, const GlScaleChoice &c, int limit, unsigned long long budget);
 // gpu_gl_renderer_pass.cpp
 // While a pass is open: whether an operation may write the rectangle (it
 // wraps at the VRAM edges); outside the pass rectangle it is journaled
