@@ -222,6 +222,22 @@ typedef struct GlScaleInfo {
 } GlScaleInfo;
 int gl_renderer_scale_info(GlScaleInfo *out);
 
+/* Textured batches drawn, and why the next primitive could not join the
+   batch: 0 texture bank or palette mode, 1 semi-transparency (or a
+   two-pass mode), 2 mask bits, 3 texture filter, 4 (unused here), 5
+   texture window, 6 batch full (or a primitive drawn on its own). */
+typedef struct GlBatchDiag {
+  unsigned long long flushes, reasons[7];
+} GlBatchDiag;
+void gl_renderer_batch_diag(GlBatchDiag *out);
+/* CPU-to-GPU upload flushes, rectangles and pixels; with
+   PSX_RUNTIME_PERF_DIAG set (not "0") also nanoseconds converting (none:
+   the words go up as they are), in texture uploads and in whole flushes. */
+typedef struct GlUploadDiag {
+  unsigned long long flushes, rects, pixels, convert_ns, upload_ns, flush_ns;
+} GlUploadDiag;
+void gl_renderer_runtime_diag(GlUploadDiag *out);
+
 /* Work counters since the last reset: draw calls, texture uploads
    (CPU-to-GPU texture writes), packs and read-backs. */
 typedef struct GlRendererCounters {

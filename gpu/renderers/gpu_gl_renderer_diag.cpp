@@ -2,6 +2,9 @@
 // scaled picture, the integer copy, the two VRAM copies compared), the
 // coherence event ring and the state of the coherence records.
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -36,6 +39,21 @@ void read_integer(int x, int y, int w, int h, u16 *out) {
 }
 
 }  // namespace
+
+bool gl_perf_diag() {
+  GlState &s = g_gl;
+  if (s.perf_diag < 0) {
+    const char *v = std::getenv("PSX_RUNTIME_PERF_DIAG");
+    s.perf_diag = v && *v && std::strcmp(v, "0") != 0 ? 1 : 0;
+  }
+  return s.perf_diag == 1;
+}
+
+unsigned long long gl_now_ns() {
+  return (unsigned long long)std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void gl_coh_record(int kind, int x1, int y1, int x2, int y2) {
   GlState &s = g_gl;
@@ -98,6 +116,17 @@ int gl_renderer_vram_diff(u32 *count, int *box, int *positions, u32 *values) {
   if (count) *count = n;
   if (box) std::copy(b, b + 4, box);
   return samples + 1;
+}
+
+void gl_renderer_batch_diag(GlBatchDiag *out) {
+  const GlState &s = g_gl;
+  if (!out) return;
+  out->flushes = s.batch_flushes;
+  std::copy(s.batch_breaks, s.batch_breaks + 7, out->reasons);
+}
+
+void gl_renderer_runtime_diag(GlUploadDiag *out) {
+  if (out) *out = g_gl.upload_diag;
 }
 
 void gl_renderer_diag(int *gpu_dirty, int *pending, int *pack) {

@@ -174,6 +174,20 @@ struct TexVertex {
   float x, y, u, v, r, g, b;
 };
 
+// Why the queued textured triangles must be drawn before the next one
+// (GlBatchDiag's reasons), or -1.
+int batch_break(int key, bool alone) {
+  const GlState &s = g_gl;
+  if (!s.tb_n) return -1;
+  if (s.tb_bank != s.selected_bank || s.tb_live_clut != s.selected_live_clut) return 0;
+  if (s.tb_semi != key || (key >= 0 && key <= 3)) return 1;
+  if (s.tb_mask != s.mask_set || s.mask_check) return 2;
+  if (s.tb_filter != s.tex_filter) return 3;
+  if (!std::equal(s.tw, s.tw + 4, s.tb_twin)) return 5;
+  if (alone || s.tb_alone || s.tb_n + 3 > GL_BATCH_MAX) return 6;
+  return -1;
+}
+
 // Queues one textured triangle with its sampling limits.
 void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int lim_v1, u16 clut_x, u16 clut_y,
                     u16 texpage, int raw) {
@@ -190,11 +204,11 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
   const int key = semi < 0 ? -1 : (!s.mask_check && semi != 2) ? 4 : semi;
   // Two-pass draws and mask-tested draws must not overlap inside one call.
   const bool alone = (key >= 0 && key <= 3) || s.mask_check;
-  if (s.tb_n && (s.tb_bank != s.selected_bank || s.tb_live_clut != s.selected_live_clut || alone || s.tb_alone ||
-                 s.tb_semi != key || s.tb_mask != s.mask_set || s.tb_filter != s.tex_filter ||
-                 !std::equal(s.tw, s.tw + 4, s.tb_twin)))
+  const int why = batch_break(key, alone);
+  if (why >= 0) {
+    ++s.batch_breaks[why];
     gl_flush_tex_batch();
-  if (s.tb_n + 3 > GL_BATCH_MAX) gl_flush_tex_batch();
+  }
   s.tb_bank = s.selected_bank;
   s.tb_live_clut = s.selected_live_clut;
   s.tb_semi = key;
@@ -370,6 +384,7 @@ void gl_flush_flat_batch() {
 void gl_flush_tex_batch() {
   GlState &s = g_gl;
   if (!s.tb_n) return;
+  ++s.batch_flushes;
   gl_bind_surface(true);
   gl.UseProgram(s.tex.id);
   // Texels from the bank or VRAM; the CLUT from the bank unless it is live.

@@ -176,6 +176,9 @@ struct GlState {
   unsigned long long pres_seq = 0, pres_skipped = 0;
 
   GlRendererCounters counters{};
+  unsigned long long batch_flushes = 0, batch_breaks[7] = {};
+  GlUploadDiag upload_diag{};
+  int perf_diag = -1;  // -1: PSX_RUNTIME_PERF_DIAG not read yet
 };
 extern GlState g_gl;
 
@@ -191,6 +194,9 @@ bool gl_make_fbo(GLuint *fbo, GLuint tex, GLuint rb);
 extern "C" int glb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
 // gpu_gl_renderer_diag.cpp
 void gl_coh_record(int kind, int x1, int y1, int x2, int y2);
+// PSX_RUNTIME_PERF_DIAG is set (not "0"): uploads are timed.
+bool gl_perf_diag();
+unsigned long long gl_now_ns();
 // gpu_gl_renderer_scale.cpp
 struct GlScaleChoice {
   int scale, reason;

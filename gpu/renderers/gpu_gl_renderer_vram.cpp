@@ -216,6 +216,8 @@ void gl_flush_cpu_upload() {
   const int n = s.up_n;
   std::copy(s.up_rects, s.up_rects + n, rects);
   s.up_n = 0;
+  const bool timed = gl_perf_diag();
+  const unsigned long long t0 = timed ? gl_now_ns() : 0;
   // The console's pixel layout is GL's 1-5-5-5 reversed: no conversion.
   gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 1024);
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 2);
@@ -230,7 +232,12 @@ void gl_flush_cpu_upload() {
     gl_present_dirty_mark(r.x1, r.y1, r.x2, r.y2);
     gl_coh_record(GL_COH_UPLOAD, r.x1, r.y1, r.x2, r.y2);
     s.counters.texture_uploads += 2;
+    s.upload_diag.pixels += (unsigned long long)w * h;
   }
+  ++s.upload_diag.flushes;
+  s.upload_diag.rects += (unsigned long long)n;
+  const unsigned long long t1 = timed ? gl_now_ns() : 0;
+  s.upload_diag.upload_ns += t1 - t0;
   gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
   const int S = s.scale;
@@ -257,6 +264,7 @@ void gl_flush_cpu_upload() {
   }
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl_reset_draw_state();
+  if (timed) s.upload_diag.flush_ns += gl_now_ns() - t0;
 }
 
 // The drawn rectangle of the scaled surface into the integer copy: each

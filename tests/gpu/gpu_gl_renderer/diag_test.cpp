@@ -120,3 +120,42 @@ TEST(GlDiag, TheCoherenceRecordsFollowDrawingAndCpuWrites) {
   EXPECT_EQ((std::vector<int>(pending, pending + 5)), (std::vector<int>{2, 500, 100, 510, 120}));
   EXPECT_EQ((std::vector<int>(pack, pack + 5)), (std::vector<int>{1, 64, 32, 79, 47}));
 }
+
+TEST(GlDiag, BatchBreaksAreCountedByReason) {
+  GL_TEST_NEEDS_CONTEXT();
+  gltest::reset_gpu(true);
+  setup_vram();
+  GlBatchDiag before{};
+  gl_renderer_batch_diag(&before);
+  auto sprite = [](int x) { gp0({cmd(0x64, 0x808080u), xy(x, 300), clut_word(0, kClut4Y) | uv(0, 0), wh(8, 8)}); };
+  gp0({0xE1000000u | page_attr(kPage4X, 0)});
+  sprite(0);
+  sprite(10);               // joins the batch
+  gp0({0xE2000000u | 1u});  // texture window
+  sprite(20);
+  gp0({0xE6000001u});  // mask set
+  sprite(30);
+  gp0({0xE6000000u});
+  gl_renderer_flush_cpu_uploads();
+  GlBatchDiag after{};
+  gl_renderer_batch_diag(&after);
+  EXPECT_EQ(after.reasons[5] - before.reasons[5], 1u);
+  EXPECT_EQ(after.reasons[2] - before.reasons[2], 1u);
+  EXPECT_EQ(after.flushes - before.flushes, 3u);
+}
+
+TEST(GlDiag, UploadsAreCounted) {
+  GL_TEST_NEEDS_CONTEXT();
+  gltest::reset_gpu(true);
+  gl_renderer_flush_cpu_uploads();
+  GlUploadDiag before{};
+  gl_renderer_runtime_diag(&before);
+  upload(0, 0, 16, 4, pattern(64, 1, false));
+  upload(100, 0, 8, 8, pattern(64, 2, false));
+  gl_renderer_flush_cpu_uploads();
+  GlUploadDiag after{};
+  gl_renderer_runtime_diag(&after);
+  EXPECT_EQ(after.flushes - before.flushes, 1u);
+  EXPECT_EQ(after.rects - before.rects, 2u);
+  EXPECT_EQ(after.pixels - before.pixels, 128u);
+}
