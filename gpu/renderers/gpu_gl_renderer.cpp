@@ -220,6 +220,7 @@ void release_objects() {
   gl.DeleteVertexArrays(3, s.vao);
   gl.DeleteBuffers(3, s.vbo);
   gl_interp_release();
+  gl_present_cpu_release();
   for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.pack, &s.stencil, &s.present, &s.interp}) {
     gl.DeleteProgram(p->id);
     *p = GlProgram{};

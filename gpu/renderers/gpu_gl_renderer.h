@@ -79,6 +79,12 @@ int gl_renderer_select_texture_bank_live_clut(u16 bank);
    when the surface is much larger than the window; then swaps. A present
    of the same area with nothing drawn into it since is skipped. */
 void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3);
+/* A frame built on the CPU (0xAARRGGBB words, w x h, rows top first)
+   into the box (4:3 with force_4_3), nearest or (smooth) linear, then
+   swaps. Frames of 1 to 191 lines keep the line size of 240-line ones;
+   with 1 <= visible_w < w only the left visible_w columns are shown, at
+   their share of the box width. */
+void gl_renderer_present(const u32 *pixels, int w, int h, int smooth, int force_4_3, int visible_w);
 /* A black window. */
 void gl_renderer_present_blank(void);
 /* The next presents are drawn even when nothing changed. */

@@ -137,6 +137,8 @@ struct GlState {
   int aspect_num = 4, aspect_den = 3;
   int scanline_on = 0;
   float scanline_strength = 0.5f, gamma = 1.0f;
+  GLuint cpu_tex = 0;  // the last CPU frame presented
+  int cpu_w = 0, cpu_h = 0;
   // Temporal blending.
   GlProgram interp;
   GLint in_u_uv_rect = -1, in_u_prev = -1, in_u_curr = -1, in_u_alpha = -1, in_u_blend_mode = -1, in_u_gamma = -1,
@@ -231,6 +233,8 @@ void gl_present_clear_window();
 void gl_present_scanlines(GLint on, GLint strength, GLint lines_loc, GLint scale_loc, int lines, int src_h, int out_h);
 void gl_present_record(int path, int sx, int sy, int sw, int sh, const GlBox &b);
 void gl_present_swap();
+// gpu_gl_renderer_present_cpu.cpp
+void gl_present_cpu_release();
 // gpu_gl_renderer_interp.cpp
 bool gl_interp_active();
 // Offers the picture of the surface rectangle (VRAM pixels) to blending;
