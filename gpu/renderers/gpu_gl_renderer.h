@@ -80,11 +80,14 @@ int gl_renderer_select_texture_bank_live_clut(u16 bank);
    of the same area with nothing drawn into it since is skipped. */
 void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3);
 /* A frame built on the CPU (0xAARRGGBB words, w x h, rows top first)
-   into the box (4:3 with force_4_3), nearest or (smooth) linear, then
-   swaps. Frames of 1 to 191 lines keep the line size of 240-line ones;
+   into the box (4:3 with force_4_3), nearest, or with `smooth` through the
+   movie filter below; then swaps. Frames of 1 to 191 lines keep the line size of 240-line ones;
    with 1 <= visible_w < w only the left visible_w columns are shown, at
    their share of the box width. */
 void gl_renderer_present(const u32 *pixels, int w, int h, int smooth, int force_4_3, int visible_w);
+/* The filter of smoothed CPU frames: 0 nearest, 1 bilinear, 2 sharp
+   bilinear, 3 bicubic (anything else is ignored). */
+void gl_renderer_set_fmv_filter(int filter);
 /* A black window. */
 void gl_renderer_present_blank(void);
 /* The next presents are drawn even when nothing changed. */
@@ -93,6 +96,11 @@ void gl_renderer_invalidate_present(void);
 int gl_renderer_present_rect_dirty(int x, int y, int w, int h);
 /* Display aspect of the picture box (either below 1: 4:3). */
 void gl_renderer_set_display_aspect(int num, int den);
+/* For a native-wide display `width` pixels wide: when num:den widens it
+   past what a surface of the card's limit holds at the displayed scale,
+   num:den becomes the widest aspect that fits (4:3 when none) and 1 is
+   returned; else 0 and nothing changes. */
+int gl_renderer_fit_wide_aspect(int width, int *num, int *den);
 /* Scanline overlay, strength 0..1: one dark band per displayed VRAM row,
    fading in between 1x and 2x vertical magnification. */
 void gl_renderer_set_scanlines(int enabled, float strength);

@@ -137,6 +137,7 @@ struct GlState {
   int aspect_num = 4, aspect_den = 3;
   int scanline_on = 0;
   float scanline_strength = 0.5f, gamma = 1.0f;
+  int fmv_filter = 0;  // smoothed CPU frames: 0 nearest, 1 bilinear, 2 sharp bilinear, 3 bicubic
   GLuint cpu_tex = 0;  // the last CPU frame presented
   int cpu_w = 0, cpu_h = 0;
   // Temporal blending.

@@ -31,6 +31,10 @@ void gl_present_cpu_release() {
   s.cpu_w = s.cpu_h = 0;
 }
 
+extern "C" void gl_renderer_set_fmv_filter(int filter) {
+  if (filter >= 0 && filter <= 3) g_gl.fmv_filter = filter;
+}
+
 extern "C" void gl_renderer_present(const u32 *pixels, int w, int h, int smooth, int force_4_3, int visible_w) {
   GlState &s = g_gl;
   int W, H;
@@ -54,13 +58,20 @@ extern "C" void gl_renderer_present(const u32 *pixels, int w, int h, int smooth,
     gl.Viewport(b.x, H - b.y - b.h, b.w, b.h);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, s.cpu_tex);
-    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    // Smoothed frames: the movie filter (0 nearest, 1 bilinear, 2 sharp
+    // bilinear, 3 bicubic).
+    const int f = smooth ? s.fmv_filter : 0, mode = f >= 2 ? f - 1 : 0;
+    const GLint filter = f >= 1 ? GL_LINEAR : GL_NEAREST;
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     gl.UseProgram(s.present.id);
     gl.Uniform1i(s.pr_u_tex, 0);
     gl.Uniform1f(s.pr_u_gamma, s.gamma);
-    gl.Uniform1i(s.pr_u_sharp, 0);
+    gl.Uniform1i(s.pr_u_sharp, mode);
+    if (mode > 0) {
+      gl.Uniform2f(s.pr_u_tex_size, (float)w, (float)h);
+      gl.Uniform2f(s.pr_u_sharp_scale, (float)b.w / (float)w, (float)b.h / (float)h);
+    }
     gl_present_scanlines(s.pr_u_scanline, s.pr_u_scanline_strength, s.pr_u_scanline_lines, s.pr_u_scanline_scale, h, h,
                          b.h);
     const float du = 0.5f / (float)w, dv = 0.5f / (float)h;

@@ -1,9 +1,11 @@
 // OpenGL backend: the internal scale the surfaces are made at, from the
 // request, the largest surface side the card takes and a memory budget
 // (PSX_GL_MAX_DIM lowers the one, PSX_GL_VRAM_BUDGET_MB sets the other),
-// and the scale diagnostics.
+// the widest display aspect whose wide surface still fits, and the scale
+// diagnostics.
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 
@@ -89,4 +91,22 @@ extern "C" int gl_renderer_scale_info(GlScaleInfo *out) {
   i.hr_scale = s.scale;
   *out = i;
   return s.raster_ok ? 1 : 0;
+}
+
+extern "C" int gl_renderer_fit_wide_aspect(int width, int *num, int *den) {
+  const GlState &s = g_gl;
+  if (!s.raster_ok || s.max_dim <= 0 || width <= 0 || !num || !den) return 0;
+  const int S = s.scale > 1 ? s.scale : 1;
+  const long long L = s.max_dim, usable = L < 512ll * S ? 1 : L / S;
+  const long long N = *num, D = *den, a = width;
+  long long wanted = a;
+  if (N >= 1 && D >= 1 && 4 * D < 3 * N) wanted = a + 2 * ((4 * D + a * (3 * N - 4 * D)) / (8 * D));
+  if (wanted <= usable) return 0;
+  if (a < usable - 1) {
+    const long long n = 4 * (usable - 1), d = 3 * a, g = std::gcd(n, d);
+    *num = (int)(n / g), *den = (int)(d / g);
+  } else {
+    *num = 4, *den = 3;
+  }
+  return 1;
 }

@@ -286,7 +286,9 @@ void main() {
   "  return rgb;\n"                                                                  \
   "}\n"
 
-// One sample (mode 0) or the mean of up to 8 x 8 linear samples over the
+// One sample (mode 0); sharp bilinear (mode 1: texels flat inside, blended
+// over about one box pixel at their edges); Catmull-Rom bicubic from nine
+// linear taps (mode 2); or the mean of up to 8 x 8 linear samples over the
 // pixel's footprint (mode 3, scaling down). The surface's alpha is the
 // mask bit: the window stays opaque.
 constexpr const char *kPresentFs = "#version 330 core\n" MORV_GL_POST_GLSL R"(
@@ -309,6 +311,22 @@ void main() {
     for (int j = 0; j < n.y; ++j)
       for (int i = 0; i < n.x; ++i) sum += texture(u_tex, clamp((base + vec2(i, j) * st) / u_tex_size, lo, hi)).rgb;
     rgb = sum / float(n.x * n.y);
+  } else if (u_sharp == 1) {
+    vec2 scale = max(u_sharp_scale, vec2(1.0));
+    vec2 texel = v_uv * u_tex_size, tf = floor(texel), cd = texel - tf - 0.5, band = 0.5 - 0.5 / scale;
+    vec2 f = (cd - clamp(cd, -band, band)) * scale + 0.5;
+    vec2 lo = min(u_uv_rect.xy, u_uv_rect.zw), hi = max(u_uv_rect.xy, u_uv_rect.zw);
+    rgb = texture(u_tex, clamp((tf + f) / u_tex_size, lo, hi)).rgb;
+  } else if (u_sharp == 2) {
+    vec2 sp = v_uv * u_tex_size, t1 = floor(sp - 0.5) + 0.5, f = sp - t1;
+    vec2 w0 = f * (-0.5 + f * (1.0 - 0.5 * f)), w1 = 1.0 + f * f * (-2.5 + 1.5 * f);
+    vec2 w2 = f * (0.5 + f * (2.0 - 1.5 * f)), w3 = f * f * (-0.5 + 0.5 * f), w12 = w1 + w2;
+    vec2 t0 = (t1 - 1.0) / u_tex_size, t3 = (t1 + 2.0) / u_tex_size, t12 = (t1 + w2 / w12) / u_tex_size;
+    vec2 tx[3] = vec2[3](vec2(t0.x, w0.x), vec2(t12.x, w12.x), vec2(t3.x, w3.x));
+    vec2 ty[3] = vec2[3](vec2(t0.y, w0.y), vec2(t12.y, w12.y), vec2(t3.y, w3.y));
+    rgb = vec3(0.0);
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) rgb += texture(u_tex, vec2(tx[i].x, ty[j].x)).rgb * tx[i].y * ty[j].y;
   } else {
     rgb = texture(u_tex, v_uv).rgb;
   }

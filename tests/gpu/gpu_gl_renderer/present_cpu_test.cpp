@@ -72,3 +72,27 @@ TEST_F(GlPresentCpu, AVisibleWidthShowsTheLeftColumnsAtTheirShare) {
   EXPECT_EQ(s.at(321, 240), 0xFF000000u);
   EXPECT_EQ(s.at(639, 240), 0xFF000000u);
 }
+
+TEST_F(GlPresentCpu, SmoothedFramesTakeTheMovieFilter) {
+  // Two columns, black and white, over 640 window pixels.
+  std::vector<u32> f;
+  for (int y = 0; y < 240; ++y) f.insert(f.end(), {0xFF000000u, 0xFFFFFFFFu});
+  auto middle = [&] {
+    gl_renderer_present(f.data(), 2, 240, 1, 0, 0);
+    return gltest::swapped().at(330, 240) & 0xFFu;
+  };
+  gl_renderer_set_fmv_filter(0);
+  EXPECT_EQ(middle(), 0xFFu);  // nearest: the white column
+  gl_renderer_set_fmv_filter(1);
+  const u32 bilinear = middle();
+  EXPECT_GT(bilinear, 0x00u);
+  EXPECT_LT(bilinear, 0xFFu);
+  gl_renderer_set_fmv_filter(2);  // sharp: flat but for about one pixel at the edge
+  EXPECT_EQ(middle(), 0xFFu);
+  gl_renderer_set_fmv_filter(4);  // ignored
+  EXPECT_EQ(middle(), 0xFFu);
+  gl_renderer_set_fmv_filter(3);
+  const u32 bicubic = middle();
+  EXPECT_GT(bicubic, 0x00u);
+  gl_renderer_set_fmv_filter(0);
+}

@@ -66,3 +66,27 @@ TEST(GlScale, TheRequestIsCutToTheSurfaceLimitAndTheBudget) {
   EXPECT_EQ(i.effective, 0);
   EXPECT_EQ(i.surface_w, 0);
 }
+
+TEST(GlScale, AWideAspectNarrowsToWhatTheSurfaceLimitHolds) {
+  GL_TEST_NEEDS_CONTEXT();
+  setenv("PSX_GL_MAX_DIM", "2048", 1);
+  gltest::reset_gpu(true, 2);  // 1024 usable columns at 2x
+  unsetenv("PSX_GL_MAX_DIM");
+  struct Case {
+    int width, num, den, fitted, want_num, want_den;
+  } cases[] = {
+      {640, 16, 9, 0, 16, 9},     // 640 + 2 * 107 = 854 columns fit
+      {640, 21, 9, 1, 341, 160},  // 640 + 2 * 240 = 1120 do not: 4 * 1023 : 3 * 640 reduced
+      {640, 4, 3, 0, 4, 3},
+      {1023, 21, 9, 1, 4, 3},  // no room beside the picture at all
+  };
+  for (const Case &c : cases) {
+    int n = c.num, d = c.den;
+    EXPECT_EQ(gl_renderer_fit_wide_aspect(c.width, &n, &d), c.fitted) << c.width << " " << c.num << ":" << c.den;
+    EXPECT_EQ(n, c.want_num);
+    EXPECT_EQ(d, c.want_den);
+  }
+  int n = 16, d = 9;
+  EXPECT_EQ(gl_renderer_fit_wide_aspect(0, &n, &d), 0);
+  gltest::reset_gpu(false);
+}
