@@ -88,6 +88,12 @@ void gl_renderer_present(const u32 *pixels, int w, int h, int smooth, int force_
 /* The filter of smoothed CPU frames: 0 nearest, 1 bilinear, 2 sharp
    bilinear, 3 bicubic (anything else is ignored). */
 void gl_renderer_set_fmv_filter(int filter);
+/* The bezel: RGBA8 artwork (rows top first) stretched over the window
+   behind VRAM and blended presents whose box does not fill it. Replaces
+   the one held; without pixels or size it only clears (1). 0 without the
+   GPU raster or when the card refuses it. */
+int gl_renderer_set_bezel(const u8 *rgba, int w, int h);
+int gl_renderer_has_bezel(void);
 /* A black window. */
 void gl_renderer_present_blank(void);
 /* The next presents are drawn even when nothing changed. */

@@ -137,6 +137,7 @@ struct GlState {
   int aspect_num = 4, aspect_den = 3;
   int scanline_on = 0;
   float scanline_strength = 0.5f, gamma = 1.0f;
+  GLuint bezel_tex = 0;
   int fmv_filter = 0;  // smoothed CPU frames: 0 nearest, 1 bilinear, 2 sharp bilinear, 3 bicubic
   GLuint cpu_tex = 0;  // the last CPU frame presented
   int cpu_w = 0, cpu_h = 0;
@@ -234,6 +235,10 @@ void gl_present_clear_window();
 void gl_present_scanlines(GLint on, GLint strength, GLint lines_loc, GLint scale_loc, int lines, int src_h, int out_h);
 void gl_present_record(int path, int sx, int sy, int sw, int sh, const GlBox &b);
 void gl_present_swap();
+// gpu_gl_renderer_bezel.cpp
+void gl_bezel_release();
+// Clears the window around a box that does not fill it and draws the bezel there.
+void gl_present_backdrop(int W, int H, const GlBox &b);
 // gpu_gl_renderer_present_cpu.cpp
 void gl_present_cpu_release();
 // gpu_gl_renderer_interp.cpp

@@ -78,7 +78,7 @@ void present_pair(float alpha) {
   int W, H;
   if (!gl_window_size(&W, &H)) return;
   const GlBox b = gl_present_box(W, H, s.interp_force_4_3 != 0);
-  if (b.w != W || b.h != H) gl_present_clear_window();
+  gl_present_backdrop(W, H, b);
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl.Viewport(b.x, H - b.y - b.h, b.w, b.h);
   const GLint filter = s.interp_linear ? GL_LINEAR : GL_NEAREST;

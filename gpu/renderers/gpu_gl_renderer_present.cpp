@@ -159,7 +159,7 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
     if (s.force_present > 0) --s.force_present;
   } else {
     const GlBox b = gl_present_box(W, H, force_4_3 != 0);
-    if (b.w != W || b.h != H) gl_present_clear_window();
+    gl_present_backdrop(W, H, b);
     if (w > 0 && h > 0) present_quad(x, y, w, h, smooth != 0, b, H);
     gl_present_record(0, x, y, w, h, b);
     gl_present_swap();

@@ -1,11 +1,13 @@
 // Frames built on the CPU presented by the OpenGL backend: the picture
 // fills the display box, short frames keep the line size of 240-line
-// ones, and a visible width shows only the left columns at their share.
+// ones, a visible width shows only the left columns at their share, and
+// smoothed frames take the movie filter. The bezel around a VRAM present.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "gpu/renderers/gpu_gl_renderer.h"
+#include "tests/gpu/gpu_fixture.h"
 #include "tests/gpu/gpu_gl_renderer/gl_test_context.h"
 
 namespace {
@@ -95,4 +97,26 @@ TEST_F(GlPresentCpu, SmoothedFramesTakeTheMovieFilter) {
   const u32 bicubic = middle();
   EXPECT_GT(bicubic, 0x00u);
   gl_renderer_set_fmv_filter(0);
+}
+
+TEST_F(GlPresentCpu, TheBezelFillsTheWindowAroundTheBox) {
+  const u8 art[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  ASSERT_EQ(gl_renderer_set_bezel(art, 2, 2), 1);
+  EXPECT_EQ(gl_renderer_has_bezel(), 1);
+  gltest::set_present_size(800, 450);  // a 600 x 450 box at x 100
+  gputest::gp0({0x02000000u | 0xF8F8F8u, 0, 320u | 240u << 16});
+  gl_renderer_invalidate_present();
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  const gltest::Swapped &s = gltest::swapped();
+  EXPECT_EQ(s.at(10, 10), 0xFFFF0000u);
+  EXPECT_EQ(s.at(790, 10), 0xFF00FF00u);
+  EXPECT_EQ(s.at(10, 440), 0xFF0000FFu);
+  EXPECT_EQ(s.at(400, 225), 0xFFFFFFFFu);  // the picture
+  EXPECT_EQ(gl_renderer_set_bezel(nullptr, 0, 0), 1);
+  EXPECT_EQ(gl_renderer_has_bezel(), 0);
+  gl_renderer_invalidate_present();
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  EXPECT_EQ(gltest::swapped().at(10, 10), 0xFF000000u);
+  gl_renderer_shutdown();
+  EXPECT_EQ(gl_renderer_set_bezel(art, 2, 2), 0);  // no GPU raster
 }
