@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/frame_trail.h"
 #include "frontend/host_osd.h"
@@ -14,6 +15,7 @@
 #include "gpu/gpu.h"
 #include "gpu/gpu_dump.h"
 #include "gpu/gpu_render.h"
+#include "gpu/gpu_ws.h"
 
 extern "C" {
 int g_video_aa = 1;
@@ -130,6 +132,7 @@ int present_frame(uint64_t frame) {
   GpuDisplayInfo info;
   gpu_get_display_info(&info);
   if (info.disabled || info.width == 0 || info.height == 0) {
+    present_ring_commit(frame, PRESENT_KIND_OFF, int(info.width), int(info.frame_height), 0);
     if (!s_disabled_shown) host_present_black();
     s_disabled_shown = true;
     smooth_60_present(nullptr, 0, 0, 0);
@@ -158,6 +161,11 @@ int present_frame(uint64_t frame) {
   }
   const int nearest = info.depth24 || !g_video_aa ? 1 : 0;
   const HostRect dst = present_destination(g_logical_w, 1, 1, fh);
+  const int wide = ws_native_wide_active();
+  PresentRingEntry *ring = present_ring_commit(frame, wide ? PRESENT_KIND_WIDE : PRESENT_KIND_PLAIN, w, fh, dst.w);
+  const int extra = gpu_ws_native_wide_extra();
+  ring->wide_offset = uint16_t(extra > 0 ? (2 * extra > 0xFFFF ? 0xFFFF : 2 * extra) : 0);
+  ring->native_43 = uint8_t(gpu_ws_present_native_43() != 0);
   /* A screenshot request is served from the read-back of this present; no
      room for it completes the request as failed. */
   const bool shot = present_shot_pending() != 0;

@@ -28,6 +28,7 @@
 #include "frontend/launch_media.h"
 #include "frontend/launcher_handoff.h"
 #include "frontend/mod_launch.h"
+#include "frontend/mod_setters.h"
 #include "frontend/netplay_entry.h"
 #include "frontend/player_input.h"
 #include "frontend/quit_signals.h"
@@ -59,6 +60,7 @@ int load_game_toml(const LaunchOptions &o, const char *argv0, std::optional<Morv
   }
   try {
     out = MorvathenV4::load_game_config(path);
+    g_game_config_path = path.string();
   } catch (const std::exception &e) {
     std::fprintf(stderr, "morvathen: failed to load --game %s: %s\n", path.string().c_str(), e.what());
     return 0;
