@@ -32,6 +32,7 @@
 #include "frontend/quit_signals.h"
 #include "frontend/sdl_host.h"
 #include "frontend/runtime_perf.h"
+#include "frontend/startup_widescreen.h"
 #include "frontend/runtime_shutdown.h"
 
 namespace {
@@ -67,6 +68,7 @@ void netplay_vblank(u64 frame) {
     modal_menus_run();
     refresh_host_display_cadence(0, 0);
     refresh_adaptive_display_aspect();
+    refresh_widescreen_projection();
     present_frame(frame);
   }
   if (!psx_return_to_lobby_requested()) netplay_barrier_admit(-1);
@@ -112,6 +114,7 @@ void sdl_vblank_present(void *) {
   note_diagnostics(frame, load, accelerated);
   if (!psx_netplay_is_resimulating()) audio_output_update(skipping, accelerated);
   if (g_headless) {
+    refresh_widescreen_projection();
     sio_set_pad_state_slot(0, 0xFFFF);
     sio_set_pad_state_slot(1, 0xFFFF);
     if (skipping) movie_skip_apply();
@@ -145,6 +148,7 @@ void sdl_vblank_present(void *) {
   if (skipping && !movie_skip_present()) return;
   if (!paced && g_frame_period_ms > 0) pacer_wait(g_frame_period_ms);
   refresh_adaptive_display_aspect();
+  refresh_widescreen_projection();
   present_frame(frame);
   mod_frame_hooks_run();
 }
