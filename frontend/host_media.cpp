@@ -62,7 +62,9 @@ void open_gl_raster() {
     std::printf("morvathen: %s; the opengl renderer draws in software\n", err);
     return;
   }
-  const GlHostContext host{nullptr, gl_lookup, gl_current};
+  GlHostContext host{};
+  host.get_proc_address = gl_lookup;
+  host.make_current = gl_current;
   if (!gl_renderer_init_context(&host)) host_gl_context_close();
 }
 void *vk_lookup(void *) {

@@ -62,6 +62,7 @@
   X(PFNGLUNIFORM1IPROC, Uniform1i)                                    \
   X(PFNGLUNIFORM1FPROC, Uniform1f)                                    \
   X(PFNGLUNIFORM2FPROC, Uniform2f)                                    \
+  X(PFNGLUNIFORM4FPROC, Uniform4f)                                    \
   X(PFNGLUNIFORM2IPROC, Uniform2i)                                    \
   X(PFNGLUNIFORM4IPROC, Uniform4i)                                    \
   X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                        \

@@ -2,6 +2,7 @@
 // state setters and the backend table.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
@@ -23,10 +24,15 @@ void gl_bind_surface(bool area_scissor) {
   gl.BindFramebuffer(GL_FRAMEBUFFER, s.hr_fbo);
   gl.Viewport(0, 0, 1024 * S, 512 * S);
   gl.Enable(GL_SCISSOR_TEST);
-  if (area_scissor)
-    gl.Scissor(s.area_x1 * S, s.area_y1 * S, std::max(0, (s.area_x2 - s.area_x1 + 1) * S),
-               std::max(0, (s.area_y2 - s.area_y1 + 1) * S));
-  else
+  if (area_scissor) {
+    int x1 = s.area_x1, y1 = s.area_y1, x2 = s.area_x2, y2 = s.area_y2;
+    if (s.pass_active) {
+      // A render pass draws only into its own rectangle.
+      x1 = std::max(x1, s.pass_x), y1 = std::max(y1, s.pass_y);
+      x2 = std::min(x2, s.pass_x + s.pass_w - 1), y2 = std::min(y2, s.pass_y + s.pass_h - 1);
+    }
+    gl.Scissor(x1 * S, y1 * S, std::max(0, (x2 - x1 + 1) * S), std::max(0, (y2 - y1 + 1) * S));
+  } else
     gl.Scissor(0, 0, 1024 * S, 512 * S);
 }
 
@@ -80,9 +86,7 @@ void gl_stencil_for(int mask_set, int mask_check) {
   }
 }
 
-namespace {
-
-GLuint make_texture(GLint internal, int w, int h, GLenum format, GLenum type) {
+GLuint gl_make_texture(GLint internal, int w, int h, GLenum format, GLenum type) {
   GLuint t = 0;
   gl.GenTextures(1, &t);
   gl.BindTexture(GL_TEXTURE_2D, t);
@@ -95,7 +99,7 @@ GLuint make_texture(GLint internal, int w, int h, GLenum format, GLenum type) {
   return t;
 }
 
-bool make_fbo(GLuint *fbo, GLuint tex, GLuint rb) {
+bool gl_make_fbo(GLuint *fbo, GLuint tex, GLuint rb) {
   gl.GenFramebuffers(1, fbo);
   gl.BindFramebuffer(GL_FRAMEBUFFER, *fbo);
   gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
@@ -106,6 +110,8 @@ bool make_fbo(GLuint *fbo, GLuint tex, GLuint rb) {
   std::printf("morvathen: GL FBO incomplete (0x%X)\n", status);
   return false;
 }
+
+namespace {
 
 void drain_errors() {
   while (gl.GetError() != GL_NO_ERROR) {
@@ -128,14 +134,14 @@ bool alloc_scaled(int S) {
   GlState &s = g_gl;
   const int w = 1024 * S, h = 512 * S;
   drain_errors();
-  s.hr_tex = make_texture(GL_RGB5_A1, w, h, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
+  s.hr_tex = gl_make_texture(GL_RGB5_A1, w, h, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
   gl.GenRenderbuffers(1, &s.hr_rb);
   gl.BindRenderbuffer(GL_RENDERBUFFER, s.hr_rb);
   gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
   gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-  s.scratch_tex = make_texture(GL_RGB5_A1, w, h, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
-  const bool ok = gl.GetError() == GL_NO_ERROR && make_fbo(&s.hr_fbo, s.hr_tex, s.hr_rb) &&
-                  make_fbo(&s.scratch_fbo, s.scratch_tex, 0);
+  s.scratch_tex = gl_make_texture(GL_RGB5_A1, w, h, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
+  const bool ok = gl.GetError() == GL_NO_ERROR && gl_make_fbo(&s.hr_fbo, s.hr_tex, s.hr_rb) &&
+                  gl_make_fbo(&s.scratch_fbo, s.scratch_tex, 0);
   if (!ok) free_scaled();
   return ok;
 }
@@ -152,6 +158,7 @@ void make_vertex_arrays() {
   gl.BindBuffer(GL_ARRAY_BUFFER, s.vbo[0]);
   attr(0, 2, GL_FLAT_FLOATS, 0);
   attr(1, 4, GL_FLAT_FLOATS, 2);
+  attr(2, 1, GL_FLAT_FLOATS, 6);
   gl.BindVertexArray(s.vao[1]);
   gl.BindBuffer(GL_ARRAY_BUFFER, s.vbo[1]);
   const int sizes[10] = {2, 2, 4, 2, 2, 1, 1, 4, 1, 1};
@@ -173,8 +180,12 @@ void set_program_constants() {
     gl.UseProgram(p->id);
     gl.Uniform2f(p->u_shift, (0.5f - 2.0f / 256.0f) / S, (0.5f - 1.0f / 256.0f) / S);
   }
+  gl.UseProgram(s.geo.id);
+  gl.Uniform1i(s.geo_u_scale, s.scale);
   gl.UseProgram(s.tex.id);
+  gl.Uniform1i(s.tex_u_scale, s.scale);
   gl.Uniform1i(s.tex_u_vram, 0);
+  gl.Uniform1i(s.tex_u_palette, 1);
   gl.Uniform1f(s.tex_u_filter_shift, 0.5f / S - 0.015625f);
   gl.UseProgram(s.blit.id);
   gl.Uniform1i(s.blit_u_src, 0);
@@ -188,13 +199,18 @@ void set_program_constants() {
 
 void release_objects() {
   GlState &s = g_gl;
+  gl_banks_release();
+  gl_pass_release();
   free_scaled();
   gl.DeleteFramebuffers(1, &s.raw_fbo);
   gl.DeleteTextures(1, &s.raw_tex);
   gl.DeleteTextures(1, &s.up_tex);
   gl.DeleteVertexArrays(3, s.vao);
   gl.DeleteBuffers(3, s.vbo);
-  for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.pack, &s.stencil}) {
+  gl_interp_release();
+  gl_present_cpu_release();
+  gl_bezel_release();
+  for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.pack, &s.stencil, &s.present, &s.interp}) {
     gl.DeleteProgram(p->id);
     *p = GlProgram{};
   }
@@ -226,14 +242,16 @@ int gl_renderer_init_context(const GlHostContext *host) {
     std::printf("morvathen: GL pipeline init failed \xE2\x80\x94 falling back to software renderer\n");
     return 0;
   }
-  int S = s.req_scale;
-  while (S > 1 && s.max_dim > 0 && 1024 * S > s.max_dim) --S;
-  if (S != s.req_scale)
-    std::printf("morvathen: GL internal scale %dx clamped to %dx (texture limit; GPU max texture %d)\n", s.req_scale, S,
-                s.max_dim);
-  s.raw_tex = make_texture(GL_R16UI, 1024, 512, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
-  s.up_tex = make_texture(GL_RGB5_A1, 1024, 512, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
-  bool ok = make_fbo(&s.raw_fbo, s.raw_tex, 0);
+  s.max_dim = gl_scale_limit(s.max_dim, std::getenv("PSX_GL_MAX_DIM"));
+  s.vram_budget = gl_scale_budget(std::getenv("PSX_GL_VRAM_BUDGET_MB"));
+  const GlScaleChoice choice = gl_scale_choose(s.req_scale, s.max_dim, s.vram_budget);
+  gl_scale_log(s.req_scale, choice, s.max_dim, s.vram_budget);
+  s.scale_reason = choice.reason;
+  s.scale_retries = 0;
+  int S = choice.scale;
+  s.raw_tex = gl_make_texture(GL_R16UI, 1024, 512, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
+  s.up_tex = gl_make_texture(GL_RGB5_A1, 1024, 512, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
+  bool ok = gl_make_fbo(&s.raw_fbo, s.raw_tex, 0);
   while (ok && !alloc_scaled(S)) {
     if (S == 1) {
       ok = false;
@@ -241,6 +259,7 @@ int gl_renderer_init_context(const GlHostContext *host) {
     }
     std::printf("morvathen: GL hr surface %dx%d (%dx) failed to allocate; retrying at %dx\n", 1024 * S, 512 * S, S,
                 S - 1);
+    ++s.scale_retries;
     --S;
   }
   if (!ok) {
@@ -264,7 +283,10 @@ int gl_renderer_init_context(const GlHostContext *host) {
   s.stencil_valid = true;
   s.fb_n = s.tb_n = 0;
   s.up_n = 0;
+  s.d24_skip_fb = GlRect{};
+  s.d24_skip_up = false;
   s.raster_ok = true;
+  gl_present_reset();
   gl_up_add(0, 0, 1023, 511);
   return 1;
 }
@@ -273,6 +295,7 @@ void gl_renderer_shutdown(void) {
   GlState &s = g_gl;
   if (!s.raster_ok) return;
   if (gl_make_current()) {
+    gl_renderer_pass_end(0, 0);
     gl_ensure_cpu();
     release_objects();
   }
@@ -296,12 +319,13 @@ static void glb_init(u16 *vram) {
   g_gl.vram = vram;
   sw_renderer_init(vram);
   hw_state_reset(g_gl);
+  g_gl.dither = 0;
   // A power-on reset rewrote the CPU copy: the GPU copies follow it.
   gl_renderer_restage_vram();
 }
 
 static void glb_set_scale(int scale) {
-  g_gl.req_scale = std::clamp(scale, 1, 32);
+  g_gl.req_scale = std::max(scale, 1);  // the ceiling of 32 applies when the surfaces are made
   sw_renderer_set_scale(1);
 }
 
@@ -315,6 +339,11 @@ static void glb_set_texture_filter(int filter) {
 }
 static int glb_texture_filter(void) {
   return g_gl.tex_filter;
+}
+// Dithering travels with each vertex: it never breaks a batch.
+static void glb_set_dither(int on) {
+  g_gl.dither = on ? 1 : 0;
+  sw_set_dither(on);
 }
 static void glb_set_semi_transparency(int enabled, int mode) {
   hw_set_semi_transparency(g_gl, enabled, mode);
@@ -408,7 +437,7 @@ const GpuRenderBackend GL_BACKEND = {
     glb_set_mask_bits,
     glb_set_texture_window,
     glb_set_color_modulation,
-    sw_set_dither,
+    glb_set_dither,
     glb_set_precise_triangle,
     glb_set_perspective_triangle,
     glb_fill_rect,

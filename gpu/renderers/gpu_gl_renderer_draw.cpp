@@ -32,10 +32,12 @@ void mark_prim_dirty(const float *xs, const float *ys, int n, bool sub_pixel = f
   const int ix2 = std::min({(int)std::ceil(x2 + more), s.area_x2, 1023});
   const int iy2 = std::min({(int)std::ceil(y2 + more), s.area_y2, 511});
   gl_mark_gpu_drawn(ix1, iy1, ix2, iy2);
+  gl_coh_record(GL_COH_PRIM, ix1, iy1, ix2, iy2);
 }
 
 void before_flat_prim() {
   gl_flush_tex_batch();
+  gl_d24_upload_policy();
   if (g_gl.up_n) gl_flush_cpu_upload();
 }
 
@@ -60,6 +62,7 @@ void put_flat(float *&v, float x, float y, float r, float g, float b) {
   *v++ = g;
   *v++ = b;
   *v++ = g_gl.mask_set ? 1.0f : 0.0f;
+  *v++ = (float)g_gl.dither;
 }
 
 void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
@@ -99,9 +102,13 @@ void geometry_line(int x0, int y0, const float *c0, int x1, int y1, const float 
 }
 
 // A textured primitive reads what the GPU drew into its page or CLUT: pack
-// the scaled surface into the integer copy first.
+// the scaled surface into the integer copy first. A bank is its own page,
+// and its own CLUT unless the CLUT is live (the page's test is then only
+// cautious).
 void pack_if_sampled(const HwPage &p, u16 clut_x, u16 clut_y) {
-  if (!hw_samples_drawn(g_gl.pack_dirty, p, clut_x, clut_y)) return;
+  const GlState &s = g_gl;
+  if (s.selected_bank && !s.selected_live_clut) return;
+  if (!hw_samples_drawn(s.pack_dirty, p, clut_x, clut_y)) return;
   gl_flush_batches();
   gl_pack_flush();
 }
@@ -110,11 +117,26 @@ struct TexVertex {
   float x, y, u, v, r, g, b;
 };
 
+// Why the queued textured triangles must be drawn before the next one
+// (GlBatchDiag's reasons), or -1.
+int batch_break(int key, bool alone) {
+  const GlState &s = g_gl;
+  if (!s.tb_n) return -1;
+  if (s.tb_bank != s.selected_bank || s.tb_live_clut != s.selected_live_clut) return 0;
+  if (s.tb_semi != key || (key >= 0 && key <= 3)) return 1;
+  if (s.tb_mask != s.mask_set || s.mask_check) return 2;
+  if (s.tb_filter != s.tex_filter) return 3;
+  if (!std::equal(s.tw, s.tw + 4, s.tb_twin)) return 5;
+  if (alone || s.tb_alone || s.tb_n + 3 > GL_BATCH_MAX) return 6;
+  return -1;
+}
+
 // Queues one textured triangle with its sampling limits.
 void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int lim_v1, u16 clut_x, u16 clut_y,
                     u16 texpage, int raw) {
   GlState &s = g_gl;
   const HwPage p = hw_decode_page(texpage);
+  gl_d24_upload_policy();
   if (s.up_n) gl_flush_cpu_upload();
   pack_if_sampled(p, clut_x, clut_y);
   const float xs[3] = {tv[0].x, tv[1].x, tv[2].x}, ys[3] = {tv[0].y, tv[1].y, tv[2].y};
@@ -125,10 +147,13 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
   const int key = semi < 0 ? -1 : (!s.mask_check && semi != 2) ? 4 : semi;
   // Two-pass draws and mask-tested draws must not overlap inside one call.
   const bool alone = (key >= 0 && key <= 3) || s.mask_check;
-  if (s.tb_n && (alone || s.tb_alone || s.tb_semi != key || s.tb_mask != s.mask_set || s.tb_filter != s.tex_filter ||
-                 !std::equal(s.tw, s.tw + 4, s.tb_twin)))
+  const int why = batch_break(key, alone);
+  if (why >= 0) {
+    ++s.batch_breaks[why];
     gl_flush_tex_batch();
-  if (s.tb_n + 3 > GL_BATCH_MAX) gl_flush_tex_batch();
+  }
+  s.tb_bank = s.selected_bank;
+  s.tb_live_clut = s.selected_live_clut;
   s.tb_semi = key;
   s.tb_mask = s.mask_set;
   s.tb_filter = s.tex_filter;
@@ -143,7 +168,7 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
                                     tv[i].r,
                                     tv[i].g,
                                     tv[i].b,
-                                    1.0f,
+                                    (float)s.dither,
                                     (float)p.x,
                                     (float)p.y,
                                     (float)(clut_x & 1023),
@@ -188,14 +213,17 @@ void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u
   const TexVertex b[3] = {{X1, Y0, (float)u1, (float)v0, c[0], c[1], c[2]},
                           {X0, Y1, (float)u0, (float)v1, c[0], c[1], c[2]},
                           {X1, Y1, (float)u1, (float)v1, c[0], c[1], c[2]}};
-  // Rectangles take no sub-pixel or perspective values.
+  // Rectangles take no sub-pixel or perspective values and are never dithered.
   GlState &s = g_gl;
   const bool pc = s.pc_valid, pq = s.pq_valid;
+  const int dither = s.dither;
   s.pc_valid = s.pq_valid = false;
+  s.dither = 0;
   queue_textured(a, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, g_gl.mod_raw);
   queue_textured(b, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, g_gl.mod_raw);
   s.pc_valid = pc;
   s.pq_valid = pq;
+  s.dither = dither;
 }
 
 // The passes of one textured batch: opaque texels (bit 15 clear) of a
@@ -279,10 +307,14 @@ void gl_flush_flat_batch() {
 void gl_flush_tex_batch() {
   GlState &s = g_gl;
   if (!s.tb_n) return;
+  ++s.batch_flushes;
   gl_bind_surface(true);
   gl.UseProgram(s.tex.id);
+  // Texels from the bank or VRAM; the CLUT from the bank unless it is live.
+  gl.ActiveTexture(GL_TEXTURE1);
+  gl.BindTexture(GL_TEXTURE_2D, s.tb_bank && !s.tb_live_clut ? s.tb_bank : s.raw_tex);
   gl.ActiveTexture(GL_TEXTURE0);
-  gl.BindTexture(GL_TEXTURE_2D, s.raw_tex);
+  gl.BindTexture(GL_TEXTURE_2D, s.tb_bank ? s.tb_bank : s.raw_tex);
   gl.Uniform4i(s.tex_u_twin, s.tb_twin[0], s.tb_twin[1], s.tb_twin[2], s.tb_twin[3]);
   gl.Uniform1i(s.tex_u_maskset, s.tb_mask);
   gl.Uniform1i(s.tex_u_filter, s.tb_filter);
@@ -293,6 +325,9 @@ void gl_flush_tex_batch() {
   s.tb_n = 0;
   s.tb_alone = false;
   gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl.ActiveTexture(GL_TEXTURE1);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  gl.ActiveTexture(GL_TEXTURE0);
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl_reset_draw_state();
 }
@@ -309,27 +344,36 @@ const HwTriangleSink TRIANGLES{&g_gl, gpu_draws, geometry_triangle, textured_tri
 extern "C" {
 
 void glb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
+  if (g_gl.dual && gpu_draws()) sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
   hw_flat_triangle(TRIANGLES, x0, y0, x1, y1, x2, y2, colour);
 }
 
 void glb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2) {
+  if (g_gl.dual && gpu_draws()) sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
   hw_gouraud_triangle(TRIANGLES, x0, y0, c0, x1, y1, c1, x2, y2, c2);
 }
 
 void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
                                 int v2, u16 clut_x, u16 clut_y, u16 texpage) {
+  if (g_gl.dual && gpu_draws())
+    sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
   hw_textured_triangle(TRIANGLES, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
 }
 
 void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
                                        int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y, u16 texpage,
                                        int raw) {
+  if (g_gl.dual && gpu_draws())
+    sw_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
+                                     texpage, raw);
   hw_shaded_textured_triangle(TRIANGLES, x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
                               texpage, raw);
 }
 
 void glb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
-  if (!gpu_draws()) return sw_draw_flat_rect(x, y, w, h, colour);
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_draw_flat_rect(x, y, w, h, colour);
+  if (!gpu) return;
   if (w < 1 || h < 1) return;
   float rgb[3];
   hw_c15_rgb(colour, rgb);
@@ -339,11 +383,16 @@ void glb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
   float *v = flat_room(GL_TRIANGLES, 6);
   const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
   const float q[6][2] = {{X0, Y0}, {X1, Y0}, {X0, Y1}, {X1, Y0}, {X0, Y1}, {X1, Y1}};
+  const int dither = g_gl.dither;
+  g_gl.dither = 0;  // rectangles are never dithered
   for (const auto &p : q) put_flat(v, p[0], p[1], rgb[0], rgb[1], rgb[2]);
+  g_gl.dither = dither;
 }
 
 void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x, u16 clut_y, u16 texpage) {
-  if (!gpu_draws()) return sw_draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage);
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage);
+  if (!gpu) return;
   if (w < 1 || h < 1) return;
   const int u1 = (texpage & 0x1000) ? u - w : u + w, v1 = (texpage & 0x2000) ? v - h : v + h;
   textured_rect(x, y, w, h, u, v, u1, v1, clut_x, clut_y, texpage);
@@ -351,21 +400,27 @@ void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x
 
 void glb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y,
                                    u16 texpage) {
-  if (!gpu_draws()) return sw_draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
+  if (!gpu) return;
   if (w < 1 || h < 1) return;
   textured_rect(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
 }
 
 void glb_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
-  if (!gpu_draws()) return sw_draw_line(x0, y0, x1, y1, colour);
-  // A flat line's colour is the 24-bit colour cut to 15 bits.
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_draw_line(x0, y0, x1, y1, colour);
+  if (!gpu) return;
+  // Its 24-bit colour is cut to 15 bits, or dithered, at every pixel.
   float rgb[3];
-  for (int i = 0; i < 3; ++i) rgb[i] = (float)((((colour >> (8 * i)) & 255) >> 3) * 8) / 255.0f;
+  hw_c24_rgb(colour, rgb);
   geometry_line(x0, y0, rgb, x1, y1, rgb);
 }
 
 void glb_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1) {
-  if (!gpu_draws()) return sw_draw_shaded_line(x0, y0, c0, x1, y1, c1);
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_draw_shaded_line(x0, y0, c0, x1, y1, c1);
+  if (!gpu) return;
   float a[3], b[3];
   hw_c24_rgb(c0, a);
   hw_c24_rgb(c1, b);

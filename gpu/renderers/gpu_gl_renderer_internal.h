@@ -2,6 +2,10 @@
 #ifndef MORV_GPU_RENDERERS_GPU_GL_RENDERER_INTERNAL_H
 #define MORV_GPU_RENDERERS_GPU_GL_RENDERER_INTERNAL_H
 
+#include <vector>
+
+#include "core/psx_frame_blend.h"
+#include "gpu/render_pass.h"
 #include "gpu/renderers/gpu_gl_loader.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_hw_common.h"
@@ -12,31 +16,69 @@ using GlRect = HwRect;
 // to 5 bits gives the truncated half the console computes.
 constexpr float GL_BLEND_HALF = 126.5f / 255.0f;
 
-enum { GL_FLAT_FLOATS = 6, GL_TEX_FLOATS = 20, GL_BATCH_MAX = 8190, GL_UPLOAD_RECTS = 16 };
+enum { GL_COH_RING = 65536 };
+
+enum { GL_FLAT_FLOATS = 7, GL_TEX_FLOATS = 20, GL_BATCH_MAX = 8190, GL_UPLOAD_RECTS = 16 };
 
 struct GlProgram {
   GLuint id = 0;
   GLint u_shift = -1;
 };
 
+// A saved VRAM rectangle: the scaled surface's colour and stencil, and the
+// integer copy.
+struct GlPassImage {
+  GLuint hr_tex = 0, hr_rb = 0, hr_fbo = 0, raw_tex = 0, raw_fbo = 0;
+  int w = 0, h = 0, scale = 0;
+};
+
+enum { GL_PASS_PICTURES = 17 };
+
+// The pictures of one plan of render passes: picture 0 is the guest's own,
+// the others come in ascending display phase (16.16 of the plan period).
+struct GlPassGeneration {
+  bool valid = false;
+  int x = 0, y = 0, w = 0, h = 0, img_w = 0, img_h = 0, period = 1, count = 0;
+  u32 phase[GL_PASS_PICTURES] = {};
+  GLuint tex[GL_PASS_PICTURES] = {};
+  int alloc_n = 0, alloc_w = 0, alloc_h = 0;
+};
+
+// The coherence and present bookkeeping a pass's end puts back.
+struct GlPassBook {
+  GlRect pack_dirty, cpu_dirty;
+  bool gpu_dirty = false, stencil_valid = true;
+  unsigned long long present_dirty[32] = {};
+  int force_present = 0, last_path = -1, last_x = 0, last_y = 0, last_w = 0, last_h = 0;
+};
+
 struct GlState : HwDrawState {
   GlHostContext host{};
   bool raster_ok = false;
+  // Dual raster: the software rasteriser draws everything into the CPU
+  // copy too, which stays authoritative; the GPU copy only presents.
+  bool dual = false;
   u16 *vram = nullptr;  // the CPU copy
   int req_scale = 1, scale = 1;
   int max_dim = 0;
+  unsigned long long vram_budget = 0;  // bytes, 0: none
+  int scale_reason = 0;                // bit 0 texture limit, 1 memory budget, 2 ceiling
+  int scale_retries = 0;
 
-  GLuint raw_tex = 0, raw_fbo = 0;          // R16UI native integer copy
+  GLuint raw_tex = 0, raw_fbo = 0;           // R16UI native integer copy
   GLuint hr_tex = 0, hr_fbo = 0, hr_rb = 0;  // RGB5_A1 scaled surface with depth-stencil
   GLuint up_tex = 0;                         // RGB5_A1 native staging of CPU writes
   GLuint scratch_tex = 0, scratch_fbo = 0;   // copy and stencil scratch, 1024S x 512S
   GLuint vao[3] = {}, vbo[3] = {};           // flat, textured, blit
 
   GlProgram geo, tex, blit, pack, stencil;
-  GLint tex_u_vram = -1, tex_u_twin = -1, tex_u_semipass = -1, tex_u_semimode = -1, tex_u_maskset = -1,
-        tex_u_filter = -1, tex_u_filter_shift = -1, geo_u_quarter = -1;
+  GLint tex_u_vram = -1, tex_u_palette = -1, tex_u_twin = -1, tex_u_semipass = -1, tex_u_semimode = -1,
+        tex_u_maskset = -1, tex_u_filter = -1, tex_u_filter_shift = -1, tex_u_scale = -1, geo_u_quarter = -1,
+        geo_u_scale = -1;
   GLint blit_u_src = -1, blit_u_div = -1, blit_u_off = -1, blit_u_stp = -1, blit_u_maskset = -1;
   GLint pack_u_hr = -1, pack_u_scale = -1, stencil_u_src = -1;
+
+  int dither = 0;  // the next primitives' 24-bit colours are dithered to 15 bits
 
   // Batches: at most one holds vertices.
   float fb[GL_BATCH_MAX * GL_FLAT_FLOATS];
@@ -47,6 +89,14 @@ struct GlState : HwDrawState {
   int tb_n = 0;
   int tb_semi = -1, tb_mask = 0, tb_filter = 0, tb_twin[4] = {};
   bool tb_alone = false;  // an unbatchable primitive: drawn on its own
+  GLuint tb_bank = 0;
+  bool tb_live_clut = false;
+
+  // Texture banks: one R16UI texture per bank index, made on first selection.
+  GlBankPixels bank_source = nullptr;
+  GLuint bank_tex[65536] = {};
+  GLuint selected_bank = 0;
+  bool selected_live_clut = false;
 
   // Coherence.
   GlRect pack_dirty, cpu_dirty;
@@ -54,8 +104,67 @@ struct GlState : HwDrawState {
   bool stencil_valid = true;
   GlRect up_rects[GL_UPLOAD_RECTS];
   int up_n = 0;
+  // 24-bit display: movie frames in the scan-out band are not uploaded;
+  // d24_skip_fb holds what the GPU copies lack.
+  bool d24_skip_up = false;
+  GlRect d24_skip_fb;
+
+  // Presentation.
+  GlProgram present;
+  GLint pr_u_tex = -1, pr_u_uv_rect = -1, pr_u_tex_size = -1, pr_u_sharp_scale = -1, pr_u_sharp = -1, pr_u_gamma = -1,
+        pr_u_scanline = -1, pr_u_scanline_strength = -1, pr_u_scanline_lines = -1, pr_u_scanline_scale = -1;
+  unsigned long long present_dirty[32] = {};  // bit x/16 of row y/16: the 16 x 16 tile changed
+  int force_present = 0;
+  int last_path = -1, last_x = 0, last_y = 0, last_w = 0, last_h = 0;
+  int aspect_num = 4, aspect_den = 3;
+  int scanline_on = 0;
+  float scanline_strength = 0.5f, gamma = 1.0f;
+  GLuint bezel_tex = 0;
+  int fmv_filter = 0;  // smoothed CPU frames: 0 nearest, 1 bilinear, 2 sharp bilinear, 3 bicubic
+  GLuint cpu_tex = 0;  // the last CPU frame presented
+  int cpu_w = 0, cpu_h = 0;
+  // Temporal blending.
+  GlProgram interp;
+  GLint in_u_uv_rect = -1, in_u_prev = -1, in_u_curr = -1, in_u_alpha = -1, in_u_blend_mode = -1, in_u_gamma = -1,
+        in_u_scanline = -1, in_u_scanline_strength = -1, in_u_scanline_lines = -1, in_u_scanline_scale = -1;
+  int interp_enabled = 0, interp_suspended = 0, interp_source = 0, interp_blend_mode = 0, interp_hold = 0;
+  double interp_host_hz = 0, interp_target_hz = 0, interp_source_hz = 0;
+  GLuint interp_tex[3] = {}, interp_fbo = 0;
+  int interp_cur = 0, interp_prev = 0, interp_valid = 0;
+  int interp_w = 0, interp_h = 0, interp_src_w = 0, interp_src_h = 0, interp_path = -1;
+  int interp_force_4_3 = 0, interp_linear = 0, interp_origin_x = -1, interp_origin_y = -1;
+  double interp_phase_lo = 0, interp_phase_hi = 1;
+  FrameInterpolationSchedule interp_schedule{};
+  FrameFlipTracker interp_flip{0, 1, 0};
+  unsigned long long interp_captures = 0, interp_duplicates = 0, interp_swaps = 0;
+
+  // Render passes.
+  int pass_refuse = -1;  // -1: PSX_RENDER_PASS_REFUSE not read yet
+  bool pass_active = false;
+  int pass_x = 0, pass_y = 0, pass_w = 0, pass_h = 0;
+  RenderPassJournal pj_cpu{};
+  GlPassImage pj[RENDER_PASS_JOURNAL_ENTRIES];
+  std::vector<u16> pj_read;  // integer copy read-outs at their VRAM places
+  GlPassImage pb;            // the pass rectangle before the pass
+  std::vector<u16> pb_cpu;
+  GlPassBook pb_book;
+  bool pb_valid = false;  // pb still holds what the rectangle holds
+  int pb_x = 0, pb_y = 0;
+  GlPassGeneration pgen[2];
+  int pgen_cur = 0;  // the other one is being built
+  GLuint pass_fbo = 0;
+  unsigned long long pj_total = 0, pass_leaks = 0, pb_reused = 0, pass_allocs = 0;
+
+  GlCoherenceEvent coh_ring[GL_COH_RING];
+  unsigned long long coh_seq = 0;
+
+  GlPresentEvent pres_ring[4096];
+  unsigned long long pres_seq = 0, pres_skipped = 0;
 
   GlRendererCounters counters{};
+  unsigned long long batch_flushes = 0, batch_breaks[7] = {};
+  GlUploadDiag upload_diag{};
+  int perf_diag = -1;  // -1: PSX_RUNTIME_PERF_DIAG not read yet
 };
 extern GlState g_gl;
 
@@ -66,8 +175,72 @@ void gl_bind_surface(bool area_scissor);
 void gl_reset_draw_state();
 void gl_apply_psx_blend(int mode);
 void gl_stencil_for(int mask_set, int mask_check);
+GLuint gl_make_texture(GLint internal, int w, int h, GLenum format, GLenum type);
+bool gl_make_fbo(GLuint *fbo, GLuint tex, GLuint rb);
+extern "C" int glb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
+// gpu_gl_renderer_diag.cpp
+void gl_coh_record(int kind, int x1, int y1, int x2, int y2);
+// PSX_RUNTIME_PERF_DIAG is set (not "0"): uploads are timed.
+bool gl_perf_diag();
+unsigned long long gl_now_ns();
+// gpu_gl_renderer_scale.cpp
+struct GlScaleChoice {
+  int scale, reason;
+};
+// The card's surface limit lowered by a positive decimal `env`.
+int gl_scale_limit(int card_limit, const char *env);
+// Megabytes in decimal (0: no budget); anything else 2048 MiB.
+unsigned long long gl_scale_budget(const char *env);
+GlScaleChoice gl_scale_choose(int requested, int limit, unsigned long long budget);
+int gl_scale_highest(int limit, unsigned long long budget);
+void gl_scale_log(int requested, const GlScaleChoice &c, int limit, unsigned long long budget);
+// gpu_gl_renderer_pass.cpp
+// While a pass is open: whether an operation may write the rectangle (it
+// wraps at the VRAM edges); outside the pass rectangle it is journaled
+// first, else refused. A refused transfer (`cpu_written`: the CPU copy
+// already holds it) is taken back out of the CPU copy.
+bool gl_pass_allows(const char *op, int x, int y, int w, int h, bool cpu_written);
+void gl_pass_release();
+// gpu_gl_renderer_banks.cpp
+void gl_banks_release();
+// gpu_gl_renderer_present.cpp
+// Marks the present-dirty tiles a changed VRAM rectangle (inclusive) touches.
+void gl_present_dirty_mark(int x1, int y1, int x2, int y2);
+void gl_present_reset();
+// The box of the display aspect (4:3 with force_4_3) in a W x H window.
+struct GlBox {
+  int x, y, w, h;  // from the window's top-left
+};
+GlBox gl_present_box(int W, int H, bool force_4_3);
+bool gl_window_size(int *W, int *H);
+void gl_present_clear_window();
+void gl_present_scanlines(GLint on, GLint strength, GLint lines_loc, GLint scale_loc, int lines, int src_h, int out_h);
+void gl_present_record(int path, int sx, int sy, int sw, int sh, const GlBox &b);
+void gl_present_swap();
+// gpu_gl_renderer_bezel.cpp
+void gl_bezel_release();
+// Clears the window around a box that does not fill it and draws the bezel there.
+void gl_present_backdrop(int W, int H, const GlBox &b);
+// gpu_gl_renderer_present_cpu.cpp
+void gl_present_cpu_release();
+// gpu_gl_renderer_interp.cpp
+bool gl_interp_active();
+// Offers the picture of the surface rectangle (VRAM pixels) to blending;
+// true when it took over the present (captured or a duplicate) and
+// presented the guest frame's blended pictures.
+bool gl_interp_present(int x, int y, int w, int h, bool linear, bool force_4_3, bool drawn);
+void gl_interp_reset_history();
+void gl_interp_release();
 // gpu_gl_renderer_shaders.cpp
 bool gl_build_programs();
+// gpu_gl_renderer_depth24.cpp
+// After a CPU write: follows the display into and out of 24-bit mode.
+void gl_d24_upload_policy();
+// True when a transfer is a movie frame whose upload is skipped.
+bool gl_d24_skip_transfer(int x, int y, int w, int h);
+// Before a read-back: queues the skipped pixels when the read-back would
+// otherwise bring the GPU's stale copy of them into the CPU copy.
+void gl_d24_before_readback();
 // gpu_gl_renderer_draw.cpp
 void gl_flush_flat_batch();
 void gl_flush_tex_batch();

@@ -18,22 +18,38 @@ namespace {
 constexpr const char *kFlatVs = R"(#version 330 core
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec4 a_col;
+layout(location = 2) in float a_dither;
 uniform vec2 u_shift;
 out vec4 v_col;
+flat out int v_dither;
 void main() {
   gl_Position = vec4((a_pos.x + u_shift.x) / 512.0 - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
   v_col = a_col;
+  v_dither = int(a_dither);
 }
 )";
 
+// The console's 4 x 4 dither matrix, added to 8-bit channels by the VRAM
+// pixel (the surface's pixel over the scale) before they are cut to 5 bits.
+#define MORV_GL_DITHER_GLSL                                                                \
+  "uniform int u_scale;\n"                                                                 \
+  "float dither_offset() {\n"                                                              \
+  "  const int m[16] = int[16](-4, 0, -3, 1, 2, -2, 3, -1, -3, 1, -4, 0, 3, -1, 2, -2);\n" \
+  "  ivec2 p = ivec2(gl_FragCoord.xy) / u_scale;\n"                                        \
+  "  return float(m[(p.y & 3) * 4 + (p.x & 3)]);\n"                                        \
+  "}\n"
+
 // Colours arrive as 8-bit values / 255, planes anchored half a unit up as
-// the console's are, and are cut to 5 bits.
-constexpr const char *kFlatFs = R"(#version 330 core
+// the console's are, and are dithered or cut to 5 bits.
+constexpr const char *kFlatFs = "#version 330 core\n" MORV_GL_DITHER_GLSL R"(
 in vec4 v_col;
+flat in int v_dither;
 uniform int u_quarter;
 out vec4 frag;
 void main() {
-  vec3 c5 = floor((v_col.rgb * 255.0 + 0.5) / 8.0);
+  vec3 c8 = floor(v_col.rgb * 255.0 + 0.5);
+  if (v_dither != 0) c8 = clamp(c8 + dither_offset(), 0.0, 255.0);
+  vec3 c5 = floor(c8 / 8.0);
   if (u_quarter != 0) c5 = floor(c5 / 4.0);
   frag = vec4(c5 / 31.0, v_col.a);
 }
@@ -54,6 +70,7 @@ uniform vec2 u_shift;
 noperspective out vec2 v_uv;
 smooth out vec2 v_uv_p;
 noperspective out vec3 v_col;
+flat out int v_dither;
 flat out ivec2 v_tpage;
 flat out ivec2 v_clut;
 flat out int v_depth;
@@ -68,6 +85,7 @@ void main() {
   v_uv = a_uv;
   v_uv_p = a_uv;
   v_col = a_col.rgb;
+  v_dither = int(a_col.a);
   v_tpage = ivec2(a_tpage);
   v_clut = ivec2(a_clut);
   v_depth = int(a_depth);
@@ -78,10 +96,11 @@ void main() {
 }
 )";
 
-constexpr const char *kTexFs = R"(#version 330 core
+constexpr const char *kTexFs = "#version 330 core\n" MORV_GL_DITHER_GLSL R"(
 noperspective in vec2 v_uv;
 smooth in vec2 v_uv_p;
 noperspective in vec3 v_col;
+flat in int v_dither;
 flat in ivec2 v_tpage;
 flat in ivec2 v_clut;
 flat in int v_depth;
@@ -90,6 +109,7 @@ flat in ivec4 v_limits;
 flat in int v_semi;
 flat in int v_persp;
 uniform usampler2D u_vram;
+uniform usampler2D u_palette;
 uniform int u_semipass;
 uniform int u_semimode;
 uniform ivec4 u_twin;
@@ -100,7 +120,13 @@ layout(location = 0, index = 0) out vec4 frag;
 layout(location = 0, index = 1) out vec4 blend_factor;
 const float HALF = 0.49607843;  // 126.5 / 255: halves, rounding to the lower 5-bit value
 
-uint vram_at(int x, int y) { return texelFetch(u_vram, ivec2(x & 1023, y & 511), 0).r; }
+// VRAM, or a bank smaller than VRAM: 0 outside the bound texture.
+uint texel_at(usampler2D t, int x, int y) {
+  ivec2 p = ivec2(x & 1023, y & 511);
+  return all(lessThan(p, textureSize(t, 0))) ? texelFetch(t, p, 0).r : 0u;
+}
+uint vram_at(int x, int y) { return texel_at(u_vram, x, y); }
+uint palette_at(int x, int y) { return texel_at(u_palette, x, y); }
 
 uint fetch(int u, int v) {
   u &= 255;
@@ -114,11 +140,11 @@ uint fetch(int u, int v) {
   }
   if (v_depth == 0) {
     uint w = vram_at(v_tpage.x + (u >> 2), v_tpage.y + v);
-    return vram_at(v_clut.x + int((w >> uint((u & 3) * 4)) & 15u), v_clut.y);
+    return palette_at(v_clut.x + int((w >> uint((u & 3) * 4)) & 15u), v_clut.y);
   }
   if (v_depth == 1) {
     uint w = vram_at(v_tpage.x + (u >> 1), v_tpage.y + v);
-    return vram_at(v_clut.x + int((w >> uint((u & 1) * 8)) & 255u), v_clut.y);
+    return palette_at(v_clut.x + int((w >> uint((u & 1) * 8)) & 255u), v_clut.y);
   }
   return vram_at(v_tpage.x + u, v_tpage.y + v);
 }
@@ -156,9 +182,12 @@ void main() {
   if (u_semipass == 1 && stp) discard;
   if (u_semipass == 2 && !stp) discard;
   if (v_raw == 0) {
-    // Modulation by 8-bit factors, 128 = unity, as the console's integer product.
+    // Modulation by 8-bit factors, 128 = unity, as the console's integer
+    // product, to an 8-bit value that is dithered or cut to 5 bits.
     vec3 m = floor(v_col * 255.0 + 0.5);
-    c5 = min(floor(c5 * m / 128.0), vec3(31.0));
+    vec3 c8 = floor(c5 * m / 16.0);
+    if (v_dither != 0) c8 += dither_offset();
+    c5 = floor(clamp(c8, 0.0, 255.0) / 8.0);
   }
   // Blended texels of mode 3 add a quarter of themselves.
   bool blended = v_semi > 0 && stp && (u_semimode == 4 || u_semipass == 2);
@@ -227,6 +256,105 @@ void main() {
 }
 )";
 
+// The window's picture: a full-screen triangle over the viewport whose
+// top edge samples u_uv_rect.y and bottom edge u_uv_rect.w.
+constexpr const char *kPresentVs = R"(#version 330 core
+uniform vec4 u_uv_rect;
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  v_uv = vec2(mix(u_uv_rect.x, u_uv_rect.z, p.x), mix(u_uv_rect.y, u_uv_rect.w, 1.0 - p.y));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Scanlines (one dark band per source row, fading in between 1x and 2x
+// vertical magnification) and post gamma, after sampling.
+#define MORV_GL_POST_GLSL                                                            \
+  "uniform float u_gamma;\n"                                                         \
+  "uniform int u_scanline;\n"                                                        \
+  "uniform float u_scanline_strength;\n"                                             \
+  "uniform float u_scanline_lines;\n"                                                \
+  "uniform float u_scanline_scale;\n"                                                \
+  "vec3 post(vec3 rgb, float v) {\n"                                                 \
+  "  float gate = clamp(u_scanline_scale - 1.0, 0.0, 1.0);\n"                        \
+  "  if (u_scanline != 0 && gate > 0.0) {\n"                                         \
+  "    float beam = sin(3.14159265 * fract(v * u_scanline_lines));\n"                \
+  "    rgb *= 1.0 - u_scanline_strength * gate * (1.0 - beam);\n"                    \
+  "  }\n"                                                                            \
+  "  if (u_gamma > 0.0 && u_gamma != 1.0) rgb = pow(max(rgb, vec3(0.0)), vec3(1.0 / u_gamma));\n" \
+  "  return rgb;\n"                                                                  \
+  "}\n"
+
+// One sample (mode 0); sharp bilinear (mode 1: texels flat inside, blended
+// over about one box pixel at their edges); Catmull-Rom bicubic from nine
+// linear taps (mode 2); or the mean of up to 8 x 8 linear samples over the
+// pixel's footprint (mode 3, scaling down). The surface's alpha is the
+// mask bit: the window stays opaque.
+constexpr const char *kPresentFs = "#version 330 core\n" MORV_GL_POST_GLSL R"(
+in vec2 v_uv;
+uniform sampler2D u_tex;
+uniform vec4 u_uv_rect;
+uniform vec2 u_tex_size;
+uniform vec2 u_sharp_scale;
+uniform int u_sharp;
+out vec4 frag;
+void main() {
+  vec3 rgb;
+  if (u_sharp == 3) {
+    vec2 fp = 1.0 / max(u_sharp_scale, vec2(1e-6));
+    ivec2 n = clamp(ivec2(ceil(fp * 0.5)), ivec2(1), ivec2(8));
+    vec2 st = fp / vec2(n);
+    vec2 base = v_uv * u_tex_size - fp * 0.5 + st * 0.5;
+    vec2 lo = min(u_uv_rect.xy, u_uv_rect.zw), hi = max(u_uv_rect.xy, u_uv_rect.zw);
+    vec3 sum = vec3(0.0);
+    for (int j = 0; j < n.y; ++j)
+      for (int i = 0; i < n.x; ++i) sum += texture(u_tex, clamp((base + vec2(i, j) * st) / u_tex_size, lo, hi)).rgb;
+    rgb = sum / float(n.x * n.y);
+  } else if (u_sharp == 1) {
+    vec2 scale = max(u_sharp_scale, vec2(1.0));
+    vec2 texel = v_uv * u_tex_size, tf = floor(texel), cd = texel - tf - 0.5, band = 0.5 - 0.5 / scale;
+    vec2 f = (cd - clamp(cd, -band, band)) * scale + 0.5;
+    vec2 lo = min(u_uv_rect.xy, u_uv_rect.zw), hi = max(u_uv_rect.xy, u_uv_rect.zw);
+    rgb = texture(u_tex, clamp((tf + f) / u_tex_size, lo, hi)).rgb;
+  } else if (u_sharp == 2) {
+    vec2 sp = v_uv * u_tex_size, t1 = floor(sp - 0.5) + 0.5, f = sp - t1;
+    vec2 w0 = f * (-0.5 + f * (1.0 - 0.5 * f)), w1 = 1.0 + f * f * (-2.5 + 1.5 * f);
+    vec2 w2 = f * (0.5 + f * (2.0 - 1.5 * f)), w3 = f * f * (-0.5 + 0.5 * f), w12 = w1 + w2;
+    vec2 t0 = (t1 - 1.0) / u_tex_size, t3 = (t1 + 2.0) / u_tex_size, t12 = (t1 + w2 / w12) / u_tex_size;
+    vec2 tx[3] = vec2[3](vec2(t0.x, w0.x), vec2(t12.x, w12.x), vec2(t3.x, w3.x));
+    vec2 ty[3] = vec2[3](vec2(t0.y, w0.y), vec2(t12.y, w12.y), vec2(t3.y, w3.y));
+    rgb = vec3(0.0);
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) rgb += texture(u_tex, vec2(tx[i].x, ty[j].x)).rgb * tx[i].y * ty[j].y;
+  } else {
+    rgb = texture(u_tex, v_uv).rgb;
+  }
+  frag = vec4(post(rgb, v_uv.y), 1.0);
+}
+)";
+
+// Two captured pictures cross-faded; in change-adaptive mode (1) pixels
+// that changed much switch from the older to the newer at the half.
+constexpr const char *kInterpFs = "#version 330 core\n" MORV_GL_POST_GLSL R"(
+in vec2 v_uv;
+uniform sampler2D u_prev;
+uniform sampler2D u_curr;
+uniform float u_alpha;
+uniform int u_blend_mode;
+out vec4 frag;
+void main() {
+  vec3 p = texture(u_prev, v_uv).rgb, c = texture(u_curr, v_uv).rgb;
+  float a = u_alpha;
+  if (u_blend_mode == 1) {
+    vec3 d = abs(c - p);
+    float safe = 1.0 - smoothstep(0.08, 0.20, max(d.r, max(d.g, d.b)));
+    a = mix(step(0.5, a), a, safe);
+  }
+  frag = vec4(post(mix(p, c, a), v_uv.y), 1.0);
+}
+)";
+
 GLuint compile_shader(GLenum stage, const char *source) {
   const GLuint s = gl.CreateShader(stage);
   gl.ShaderSource(s, 1, &source, nullptr);
@@ -281,9 +409,33 @@ bool gl_build_programs() {
   GlState &s = g_gl;
   if (!build(s.geo, kFlatVs, kFlatFs, false) || !build(s.tex, kTexVs, kTexFs, true) ||
       !build(s.blit, kBlitVs, kBlitFs, false) || !build(s.pack, kFullVs, kPackFs, false) ||
-      !build(s.stencil, kFullVs, kStencilFs, false))
+      !build(s.stencil, kFullVs, kStencilFs, false) || !build(s.present, kPresentVs, kPresentFs, false) ||
+      !build(s.interp, kPresentVs, kInterpFs, false))
     return false;
+  const auto interp_u = [&s](const char *name) { return gl.GetUniformLocation(s.interp.id, name); };
+  s.in_u_uv_rect = interp_u("u_uv_rect");
+  s.in_u_prev = interp_u("u_prev");
+  s.in_u_curr = interp_u("u_curr");
+  s.in_u_alpha = interp_u("u_alpha");
+  s.in_u_blend_mode = interp_u("u_blend_mode");
+  s.in_u_gamma = interp_u("u_gamma");
+  s.in_u_scanline = interp_u("u_scanline");
+  s.in_u_scanline_strength = interp_u("u_scanline_strength");
+  s.in_u_scanline_lines = interp_u("u_scanline_lines");
+  s.in_u_scanline_scale = interp_u("u_scanline_scale");
+  const auto present_u = [&s](const char *name) { return gl.GetUniformLocation(s.present.id, name); };
+  s.pr_u_tex = present_u("u_tex");
+  s.pr_u_uv_rect = present_u("u_uv_rect");
+  s.pr_u_tex_size = present_u("u_tex_size");
+  s.pr_u_sharp_scale = present_u("u_sharp_scale");
+  s.pr_u_sharp = present_u("u_sharp");
+  s.pr_u_gamma = present_u("u_gamma");
+  s.pr_u_scanline = present_u("u_scanline");
+  s.pr_u_scanline_strength = present_u("u_scanline_strength");
+  s.pr_u_scanline_lines = present_u("u_scanline_lines");
+  s.pr_u_scanline_scale = present_u("u_scanline_scale");
   s.tex_u_vram = gl.GetUniformLocation(s.tex.id, "u_vram");
+  s.tex_u_palette = gl.GetUniformLocation(s.tex.id, "u_palette");
   s.tex_u_twin = gl.GetUniformLocation(s.tex.id, "u_twin");
   s.tex_u_semipass = gl.GetUniformLocation(s.tex.id, "u_semipass");
   s.tex_u_semimode = gl.GetUniformLocation(s.tex.id, "u_semimode");
@@ -291,6 +443,8 @@ bool gl_build_programs() {
   s.tex_u_filter = gl.GetUniformLocation(s.tex.id, "u_filter");
   s.tex_u_filter_shift = gl.GetUniformLocation(s.tex.id, "u_filter_shift");
   s.geo_u_quarter = gl.GetUniformLocation(s.geo.id, "u_quarter");
+  s.geo_u_scale = gl.GetUniformLocation(s.geo.id, "u_scale");
+  s.tex_u_scale = gl.GetUniformLocation(s.tex.id, "u_scale");
   s.blit_u_src = gl.GetUniformLocation(s.blit.id, "u_src");
   s.blit_u_div = gl.GetUniformLocation(s.blit.id, "u_src_div");
   s.blit_u_off = gl.GetUniformLocation(s.blit.id, "u_src_off");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "gpu/gpu.h"
 #include "gpu/gpu_vram_dirty.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
@@ -94,10 +95,15 @@ void gl_draw_vram_quad(int x, int y, int w, int h) {
 
 void gl_mark_gpu_drawn(int x1, int y1, int x2, int y2) {
   GlState &s = g_gl;
-  s.gpu_dirty = true;
+  if (!s.pass_active) s.pb_valid = false;
   if (x1 > x2 || y1 > y2) return;
   s.pack_dirty.add(x1, y1, x2, y2);
-  s.cpu_dirty.add(x1, y1, x2, y2);
+  // Under dual raster the CPU copy drew the same itself and stays the authority.
+  if (!s.dual) {
+    s.gpu_dirty = true;
+    s.cpu_dirty.add(x1, y1, x2, y2);
+  }
+  gl_present_dirty_mark(x1, y1, x2, y2);
 }
 
 // Coalesces a CPU-written rectangle into the upload queue.
@@ -105,6 +111,7 @@ void gl_up_add(int x1, int y1, int x2, int y2) {
   GlState &s = g_gl;
   const GlRect r{std::max(x1, 0), std::max(y1, 0), std::min(x2, 1023), std::min(y2, 511), true};
   if (r.x1 > r.x2 || r.y1 > r.y2) return;
+  if (!s.pass_active) s.pb_valid = false;
   for (int i = 0; i < s.up_n; ++i) {
     GlRect &q = s.up_rects[i];
     if (q.inside(r)) {
@@ -156,6 +163,8 @@ void gl_flush_cpu_upload() {
   const int n = s.up_n;
   std::copy(s.up_rects, s.up_rects + n, rects);
   s.up_n = 0;
+  const bool timed = gl_perf_diag();
+  const unsigned long long t0 = timed ? gl_now_ns() : 0;
   // The console's pixel layout is GL's 1-5-5-5 reversed: no conversion.
   gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 1024);
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 2);
@@ -167,8 +176,15 @@ void gl_flush_cpu_upload() {
     gl.TexSubImage2D(GL_TEXTURE_2D, 0, r.x1, r.y1, w, h, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV, at);
     gl.BindTexture(GL_TEXTURE_2D, s.raw_tex);
     gl.TexSubImage2D(GL_TEXTURE_2D, 0, r.x1, r.y1, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, at);
+    gl_present_dirty_mark(r.x1, r.y1, r.x2, r.y2);
+    gl_coh_record(GL_COH_UPLOAD, r.x1, r.y1, r.x2, r.y2);
     s.counters.texture_uploads += 2;
+    s.upload_diag.pixels += (unsigned long long)w * h;
   }
+  ++s.upload_diag.flushes;
+  s.upload_diag.rects += (unsigned long long)n;
+  const unsigned long long t1 = timed ? gl_now_ns() : 0;
+  s.upload_diag.upload_ns += t1 - t0;
   gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
   const int S = s.scale;
@@ -195,6 +211,7 @@ void gl_flush_cpu_upload() {
   }
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl_reset_draw_state();
+  if (timed) s.upload_diag.flush_ns += gl_now_ns() - t0;
 }
 
 // The drawn rectangle of the scaled surface into the integer copy: each
@@ -216,11 +233,13 @@ void gl_pack_flush() {
   full_screen_triangle();
   gl.BindTexture(GL_TEXTURE_2D, 0);
   ++s.counters.packs;
+  gl_coh_record(GL_COH_PACK, r.x1, r.y1, r.x2, r.y2);
   gl_reset_draw_state();
 }
 
 void gl_ensure_cpu() {
   GlState &s = g_gl;
+  gl_d24_before_readback();
   gl_flush_batches();
   gl_flush_cpu_upload();
   gl_pack_flush();
@@ -237,6 +256,7 @@ void gl_ensure_cpu() {
   s.gpu_dirty = false;
   s.cpu_dirty = GlRect{};
   ++s.counters.readbacks;
+  gl_coh_record(GL_COH_READBACK, r.x1, r.y1, r.x2, r.y2);
 }
 
 void gl_read_rule() {
@@ -272,8 +292,10 @@ extern "C" {
 // A fill wraps at both VRAM edges and ignores the drawing area and the mask
 // bits: scissored clears of colour, alpha and stencil together.
 void glb_fill_rect(int x, int y, int w, int h, u16 colour) {
-  if (!gpu_draws()) return sw_fill_rect(x, y, w, h, colour);
-  if (w < 1 || h < 1) return;
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_fill_rect(x, y, w, h, colour);
+  if (!gpu) return;
+  if (w < 1 || h < 1 || !gl_pass_allows("fill", x, y, w, h, false)) return;
   GlState &s = g_gl;
   gl_flush_batches();
   gl_flush_cpu_upload();
@@ -293,6 +315,7 @@ void glb_fill_rect(int x, int y, int w, int h, u16 colour) {
       gl_mark_gpu_drawn(ax[i], ay[j], ax[i] + aw[i] - 1, ay[j] + ah[j] - 1);
     }
   gl_reset_draw_state();
+  gl_coh_record(GL_COH_FILL, x, y, x + w - 1, y + h - 1);
 }
 
 // A copy wraps at the VRAM edges in x and y independently. Rows are copied
@@ -300,21 +323,27 @@ void glb_fill_rect(int x, int y, int w, int h, u16 colour) {
 // the source and they overlap, bands of k rows go one after the other, so
 // rows already written are read again as the console does.
 void glb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
-  if (!gpu_draws()) return sw_copy_rect(src_x, src_y, dst_x, dst_y, w, h);
-  if (w < 1 || h < 1) return;
+  const bool gpu = gpu_draws();
+  if (!gpu || g_gl.dual) sw_copy_rect(src_x, src_y, dst_x, dst_y, w, h);
+  if (!gpu) return;
+  if (w < 1 || h < 1 || !gl_pass_allows("copy", dst_x, dst_y, w, h, false)) return;
   gl_flush_batches();
+  gl_d24_upload_policy();
   gl_flush_cpu_upload();
   w = std::min(w, 1024);
   h = std::min(h, 512);
   const int sx = src_x & 1023, sy = src_y & 511, dx = dst_x & 1023, dy = dst_y & 511;
   const int k = (dy - sy + 512) & 511;
   const int band = k > 0 && k < h ? k : h;
-  for (int r = 0; r < h; r += band)
-    copy_block(sx, (sy + r) & 511, dx, (dy + r) & 511, w, std::min(band, h - r));
+  for (int r = 0; r < h; r += band) copy_block(sx, (sy + r) & 511, dx, (dy + r) & 511, w, std::min(band, h - r));
+  gl_coh_record(GL_COH_COPY_SRC, sx, sy, sx + w - 1, sy + h - 1);
+  gl_coh_record(GL_COH_COPY_DST, dx, dy, dx + w - 1, dy + h - 1);
 }
 
 void glb_vram_write(int x, int y, u16 value) {
+  if (!gl_pass_allows("poke", x, y, 1, 1, false)) return;
   sw_vram_write(x, y, value);
+  gl_d24_upload_policy();
   if (g_gl.raster_ok) gl_up_add(x & 1023, y & 511, x & 1023, y & 511);
 }
 
@@ -323,9 +352,13 @@ u16 glb_vram_read(int x, int y) {
   return sw_vram_read(x, y);
 }
 
+// The GPU core has put a transfer's pixels into the CPU copy already.
 void glb_vram_transfer_in(int x, int y, int w, int h, const u16 *src) {
+  if (!gl_pass_allows("upload", x, y, w, h, true)) return;
   sw_vram_transfer_in(x, y, w, h, src);
-  if (src && g_gl.raster_ok) gl_up_add_transfer(x, y, w, h);
+  gl_coh_record(GL_COH_TRANSFER_IN, x, y, x + w - 1, y + h - 1);
+  gl_d24_upload_policy();
+  if (src && g_gl.raster_ok && !gl_d24_skip_transfer(x, y, w, h)) gl_up_add_transfer(x, y, w, h);
 }
 
 void glb_vram_transfer_out(int x, int y, int w, int h, u16 *dst) {
@@ -379,6 +412,23 @@ void gl_renderer_sync_cpu(void) {
   gl_read_rule();
 }
 
+void gl_renderer_set_cpu_auth_dual(int on) {
+  GlState &s = g_gl;
+  if ((on != 0) == s.dual) return;
+  if (on) {
+    gl_read_rule();  // what the GPU drew so far joins the CPU copy first
+    s.dual = true;
+    return;
+  }
+  // The GPU copy takes over from the authority's pixels.
+  s.dual = false;
+  gl_renderer_restage_vram();
+}
+
+int gl_renderer_cpu_auth_dual(void) {
+  return g_gl.dual ? 1 : 0;
+}
+
 void gl_renderer_flush_cpu_uploads(void) {
   if (!g_gl.raster_ok || !gl_make_current()) return;
   gl_flush_batches();
@@ -392,6 +442,9 @@ void gl_renderer_restage_vram(void) {
   s.up_n = 0;
   s.pack_dirty = s.cpu_dirty = GlRect{};
   s.gpu_dirty = false;
+  // Everything goes up: nothing of a movie stays behind.
+  s.d24_skip_fb = GlRect{};
+  s.d24_skip_up = gpu_display_is_depth24() != 0;
   gl_up_add(0, 0, 1023, 511);
   gl_flush_cpu_upload();
 }

@@ -1,5 +1,6 @@
 #include "tests/gpu/gpu_gl_renderer/gl_test_context.h"
 
+#include <GL/glcorearb.h>
 #include <SDL.h>
 
 #include <cstdlib>
@@ -31,7 +32,7 @@ struct Context {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    window = SDL_CreateWindow("gl test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = SDL_CreateWindow("gl test", 0, 0, kWindowW, kWindowH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     gl = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!gl) problem = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
   }
@@ -44,6 +45,40 @@ Context &context() {
 
 void *lookup(void *, const char *name) {
   return SDL_GL_GetProcAddress(name);
+}
+
+// The presents' window: its size as the test sets it, and a swap that
+// keeps the drawn picture instead of showing it.
+int s_present_w = kWindowW, s_present_h = kWindowH;
+Swapped s_swapped;
+
+void drawable_size(void *, int *w, int *h) {
+  *w = s_present_w;
+  *h = s_present_h;
+}
+
+// Milliseconds that pass only when the clock is read (one per reading) or
+// slept on: paced presents then fall on the same instants on any machine.
+bool s_fake_clock;
+unsigned long long s_fake_now = 1000;
+unsigned long long fake_ticks(void *) {
+  return s_fake_now++;
+}
+void fake_sleep(void *, unsigned ms) {
+  s_fake_now += ms;
+}
+
+void swap(void *) {
+  Swapped &p = s_swapped;
+  p.w = s_present_w;
+  p.h = s_present_h;
+  p.rgba.assign((size_t)p.w * p.h * 4, 0);
+  const auto bind = (PFNGLBINDFRAMEBUFFERPROC)SDL_GL_GetProcAddress("glBindFramebuffer");
+  const auto read = (PFNGLREADPIXELSPROC)SDL_GL_GetProcAddress("glReadPixels");
+  bind(GL_FRAMEBUFFER, 0);
+  read(0, 0, p.w, p.h, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+  ++p.count;
+  p.centres.push_back(p.at(p.w / 2, p.h / 2));
 }
 
 }  // namespace
@@ -60,13 +95,39 @@ void reset_gpu(bool opengl, int scale) {
   sw_renderer_set_scale(1);
   if (opengl) {
     gr_set_scale(scale);
-    const GlHostContext host{nullptr, lookup, nullptr};
+    GlHostContext host{};
+    host.get_proc_address = lookup;
+    host.drawable_size = drawable_size;
+    host.swap = swap;
+    if (s_fake_clock) {
+      host.ticks = fake_ticks;
+      host.ticks_per_second = 1000;
+      host.sleep_ms = fake_sleep;
+    }
     ASSERT_EQ(gl_renderer_init_context(&host), 1);
   } else {
     sw_renderer_set_scale(scale);
   }
   gpu_init();
   gputest::gp0({0xE3000000u, 0xE4000000u | 0x3FFu | 0x1FFu << 10, 0xE5000000u});
+}
+
+void use_fake_clock(bool on) {
+  s_fake_clock = on;
+}
+
+void set_present_size(int w, int h) {
+  s_present_w = w;
+  s_present_h = h;
+}
+
+Swapped &swapped() {
+  return s_swapped;
+}
+
+u32 Swapped::at(int x, int y) const {
+  const u8 *p = rgba.data() + ((size_t)(h - 1 - y) * w + x) * 4;
+  return 0xFF000000u | (u32)p[0] << 16 | (u32)p[1] << 8 | p[2];
 }
 
 }  // namespace gltest

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "gpu/gpu_render.h"
 
@@ -14,9 +15,27 @@ const char *context_problem();
 // `scale` (true) with the whole of VRAM as drawing area and no offset.
 void reset_gpu(bool opengl, int scale = 1);
 
+// The hidden window's size; presents fit into at most this much.
+inline constexpr int kWindowW = 800, kWindowH = 600;
+
+// The window size presents see (at most kWindowW x kWindowH).
+void set_present_size(int w, int h);
+// What the last swap showed, read from the window before the swap.
+struct Swapped {
+  int w = 0, h = 0, count = 0;
+  std::vector<u8> rgba;      // bottom row first
+  std::vector<u32> centres;  // the centre pixel of every swap
+  // The pixel at (x, y) from the top-left as 0xFFRRGGBB.
+  u32 at(int x, int y) const;
+};
+Swapped &swapped();
+// From the next reset_gpu(true): paced presents on a clock that moves only
+// when read or slept on.
+void use_fake_clock(bool on);
+
 }  // namespace gltest
 
-#define GL_TEST_NEEDS_CONTEXT()                                          \
-  do {                                                                   \
+#define GL_TEST_NEEDS_CONTEXT()                                           \
+  do {                                                                    \
     if (const char *why = gltest::context_problem()) GTEST_SKIP() << why; \
   } while (0)

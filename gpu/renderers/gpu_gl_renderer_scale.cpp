@@ -1,0 +1,112 @@
+// OpenGL backend: the internal scale the surfaces are made at, from the
+// request, the largest surface side the card takes and a memory budget
+// (PSX_GL_MAX_DIM lowers the one, PSX_GL_VRAM_BUDGET_MB sets the other),
+// the widest display aspect whose wide surface still fits, and the scale
+// diagnostics.
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+
+#include "gpu/renderers/gpu_gl_renderer_internal.h"
+
+namespace {
+
+constexpr unsigned long long kMiB = 1024ull * 1024ull;
+
+// Bytes of a full scaled surface at n: colour and depth-stencil, 4 MiB per n².
+bool fits(int n, int limit, unsigned long long budget, int *reason) {
+  const bool too_wide = limit > 0 && 1024ll * n > limit;
+  const bool too_big = budget > 0 && (unsigned long long)n * n * 4 * kMiB > budget;
+  if (reason) *reason |= (too_wide ? 1 : 0) | (too_big ? 2 : 0);
+  return !too_wide && !too_big;
+}
+
+int full_scale(int request, int limit, unsigned long long budget, int *reason) {
+  for (int n = request; n >= 2; --n)
+    if (fits(n, limit, budget, reason)) return n;
+  return 1;
+}
+
+}  // namespace
+
+int gl_scale_limit(int card_limit, const char *env) {
+  if (!env || !*env) return card_limit;
+  char *end = nullptr;
+  const long v = std::strtol(env, &end, 10);
+  if (*end || v <= 0) return card_limit;
+  return card_limit == 0 || v < card_limit ? (int)v : card_limit;
+}
+
+unsigned long long gl_scale_budget(const char *env) {
+  const unsigned long long fallback = 2048 * kMiB;
+  if (!env || !*env) return fallback;
+  unsigned long long mb = 0;
+  for (const char *p = env; *p; ++p) {
+    if (*p < '0' || *p > '9' || mb > 16777216ull) return fallback;
+    mb = mb * 10 + (unsigned)(*p - '0');
+  }
+  return mb > 16777216ull ? fallback : mb * kMiB;
+}
+
+GlScaleChoice gl_scale_choose(int requested, int limit, unsigned long long budget) {
+  GlScaleChoice c{1, 0};
+  int r = requested;
+  if (r > 32) r = 32, c.reason |= 4;
+  if (r < 2) return c;
+  c.scale = full_scale(r, limit, budget, &c.reason);
+  return c;
+}
+
+int gl_scale_highest(int limit, unsigned long long budget) {
+  if (limit <= 0) return full_scale(32, 0, budget, nullptr);
+  const int by_limit = limit / 512 < 32 ? limit / 512 : 32;
+  const int full = full_scale(32, limit, budget, nullptr);
+  const int best = by_limit > full ? by_limit : full;
+  return best < 1 ? 1 : best;
+}
+
+void gl_scale_log(int requested, const GlScaleChoice &c, int limit, unsigned long long budget) {
+  if (c.scale == requested) return;
+  std::printf("morvathen: GL internal scale %dx clamped to %dx (%s%s%s; GPU max texture %d, budget %llu MiB)\n",
+              requested, c.scale, c.reason & 1 ? "texture limit " : "", c.reason & 2 ? "memory budget " : "",
+              c.reason & 4 ? "ceiling " : "", limit, budget / kMiB);
+}
+
+extern "C" int gl_renderer_scale_info(GlScaleInfo *out) {
+  const GlState &s = g_gl;
+  if (!out) return 0;
+  GlScaleInfo i{};
+  i.requested = s.req_scale;
+  i.effective = s.raster_ok ? s.scale : 0;
+  i.highest = gl_scale_highest(s.max_dim, s.vram_budget);
+  i.surface_limit = s.max_dim;
+  i.clamp_reason = s.scale_reason;
+  i.alloc_retries = s.scale_retries;
+  i.budget_mib = (int)(s.vram_budget / kMiB);
+  i.surface_w = s.raster_ok ? 1024 * s.scale : 0;
+  i.surface_h = s.raster_ok ? 512 * s.scale : 0;
+  int w = 0, h = 0;
+  if (s.raster_ok && s.host.drawable_size) s.host.drawable_size(s.host.user, &w, &h);
+  i.window_w = w, i.window_h = h;
+  i.hr_scale = s.scale;
+  *out = i;
+  return s.raster_ok ? 1 : 0;
+}
+
+extern "C" int gl_renderer_fit_wide_aspect(int width, int *num, int *den) {
+  const GlState &s = g_gl;
+  if (!s.raster_ok || s.max_dim <= 0 || width <= 0 || !num || !den) return 0;
+  const int S = s.scale > 1 ? s.scale : 1;
+  const long long L = s.max_dim, usable = L < 512ll * S ? 1 : L / S;
+  const long long N = *num, D = *den, a = width;
+  long long wanted = a;
+  if (N >= 1 && D >= 1 && 4 * D < 3 * N) wanted = a + 2 * ((4 * D + a * (3 * N - 4 * D)) / (8 * D));
+  if (wanted <= usable) return 0;
+  if (a < usable - 1) {
+    const long long n = 4 * (usable - 1), d = 3 * a, g = std::gcd(n, d);
+    *num = (int)(n / g), *den = (int)(d / g);
+  } else {
+    *num = 4, *den = 3;
+  }
+  return 1;
+}

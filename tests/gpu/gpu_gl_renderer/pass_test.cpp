@@ -1,0 +1,157 @@
+// Render passes on the OpenGL backend: a pass draws only into its own
+// rectangle, writes outside it are saved first or refused, and its end
+// leaves every copy of VRAM as it was; its pictures join a generation.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gpu/gpu.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
+#include "tests/gpu/gpu_gl_renderer/gl_test_context.h"
+#include "tests/gpu/renderer_scenes.h"
+
+using namespace scenetest;
+
+namespace {
+
+constexpr int kScale = 2;
+
+struct Copies {
+  std::vector<u16> cpu;
+  std::vector<u32> scaled;
+  bool operator==(const Copies &o) const { return cpu == o.cpu && scaled == o.scaled; }
+};
+
+Copies copies() {
+  Copies c;
+  c.cpu.reserve(1024 * 512);
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 1024; ++x) c.cpu.push_back(gr_vram_read(x, y));
+  c.scaled.resize((size_t)1024 * 512 * kScale * kScale);
+  gr_render_display_hires(c.scaled.data(), 1024 * kScale * 4, (int)c.scaled.size(), 0, 0, 1024, 512);
+  return c;
+}
+
+void fill(int x, int y, int w, int h, int r, int g, int b) {
+  gp0({0x02000000u | rgb5(r, g, b), xy(x, y), wh(w, h)});
+}
+
+struct GlPass : ::testing::Test {
+  void SetUp() override {
+    if (const char *why = gltest::context_problem()) GTEST_SKIP() << why;
+    gltest::use_fake_clock(true);
+    gltest::reset_gpu(true, kScale);
+    gltest::set_present_size(640, 480);
+    gl_renderer_pass_force_refuse(0);
+    gl_renderer_set_interpolation_source(1);
+    gl_renderer_set_interpolation_suspended(0);
+    ASSERT_EQ(gl_renderer_set_interpolation(1, 2, 60, 120, 30), 1);
+    std::vector<u16> bg = pattern(1024 * 512, 5, false);
+    for (u16 &v : bg) v = (u16)((v & 0x7FFF) | 1);
+    upload(0, 0, 1024, 512, bg);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);  // the picture blending holds
+    ASSERT_EQ(gl_renderer_pass_ready(), 1);
+  }
+  void TearDown() override {
+    gl_renderer_set_interpolation(0, 0, 60, 0, 0);
+    gl_renderer_set_interpolation_source(0);
+    gltest::use_fake_clock(false);
+    gltest::reset_gpu(false);
+  }
+};
+
+}  // namespace
+
+TEST_F(GlPass, APassDrawsOnlyInsideAndItsEndUndoesEverything) {
+  const Copies before = copies();
+  const unsigned long long leaks = gl_renderer_pass_leaks(), journaled = gl_renderer_pass_journaled();
+  ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, 1, 1, 0), 1);
+  const u16 outside = gr_vram_read(330, 110);
+  fill(16, 16, 64, 64, 31, 0, 0);
+  gp0({cmd(0x20, rgb5(0, 31, 0)), xy(300, 100), xy(400, 100), xy(300, 200)});
+  EXPECT_EQ(gr_vram_read(305, 110), c15(0, 31, 0));
+  EXPECT_EQ(gr_vram_read(330, 110), outside);
+  fill(400, 304, 32, 32, 0, 0, 31);                      // outside: saved first
+  gr_vram_write(700, 10, c15(9, 9, 9));                  // outside
+  upload(600, 400, 8, 8, pattern(64, 9, false));         // outside
+  gp0({0x80000000u, xy(0, 0), xy(500, 0), wh(16, 16)});  // copy out of the pass
+  EXPECT_EQ(gr_vram_read(402, 306), c15(0, 0, 31));
+  gl_renderer_pass_end(0, 0);
+  EXPECT_EQ(gl_renderer_pass_leaks() - leaks, 0u);
+  EXPECT_EQ(gl_renderer_pass_journaled() - journaled, 4u);
+  EXPECT_TRUE(copies() == before);
+  // The integer copy the textures read is back too: texels from the pass
+  // rectangle and from a saved rectangle, drawn elsewhere.
+  gp0({0xE1000000u | page_attr(0, 2)});
+  gp0({cmd(0x65), xy(800, 100), uv(16, 16), wh(64, 64)});
+  gp0({0xE1000000u | page_attr(384, 2) | 1u << 4});
+  gp0({cmd(0x65), xy(800, 300), uv(16, 48), wh(32, 32)});
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(gr_vram_read(800 + x, 100 + y), before.cpu[(16 + y) * 1024 + 16 + x]);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(gr_vram_read(800 + x, 300 + y), before.cpu[(304 + y) * 1024 + 400 + x]);
+}
+
+TEST_F(GlPass, AWriteOutsideOnceTheJournalIsFullIsRefused) {
+  const u16 before = gr_vram_read(900, 400), filled = gr_vram_read(400, 256);
+  const unsigned long long leaks = gl_renderer_pass_leaks(), journaled = gl_renderer_pass_journaled();
+  ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, 1, 1, 0), 1);
+  for (int i = 0; i < 16; ++i) fill(400 + 32 * (i % 8), 256 + 32 * (i / 8), 16, 16, 1, 2, 3);
+  EXPECT_EQ(gl_renderer_pass_journaled() - journaled, 16u);
+  upload(900, 400, 8, 8, pattern(64, 11, false));
+  EXPECT_EQ(gl_renderer_pass_leaks() - leaks, 1u);
+  EXPECT_EQ(gr_vram_read(900, 400), before);
+  gl_renderer_pass_end(0, 0);
+  EXPECT_EQ(gr_vram_read(900, 400), before);
+  EXPECT_EQ(gr_vram_read(400, 256), filled);
+}
+
+TEST_F(GlPass, ThePassRectangleMustLieInsideVram) {
+  struct Case {
+    int x, y;
+    int opened;
+  } cases[] = {{0, 273, 0}, {705, 0, 0}, {0, 272, 1}, {704, 0, 1}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(gl_renderer_pass_begin(c.x, c.y, 320, 240, 1, 1, 0), c.opened) << c.x << "," << c.y;
+    gl_renderer_pass_end(0, 0);
+  }
+}
+
+TEST_F(GlPass, PicturesJoinTheGenerationOfTheirRectangle) {
+  const unsigned long long reused = gl_renderer_pass_backups_reused();
+  ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, 1, 2, 0), 1);
+  gl_renderer_pass_end(0x8000u, 1);
+  EXPECT_EQ(gl_renderer_pass_pictures(), 2);
+  EXPECT_EQ(gl_renderer_pass_begin(8, 0, 320, 240, 0, 2, 1), 0);  // another rectangle
+  ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, 0, 2, 1), 1);
+  gl_renderer_pass_end(0x4000u, 1);
+  ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, 0, 2, 1), 1);
+  gl_renderer_pass_end(0x6000u, 0);  // failed: nothing joins
+  EXPECT_EQ(gl_renderer_pass_pictures(), 3);
+  unsigned long long bytes = 0;
+  EXPECT_EQ(gl_renderer_pass_image_textures(&bytes), 3);
+  EXPECT_EQ(bytes, 3ull * 640 * 480 * 4);
+  EXPECT_EQ(gl_renderer_pass_backups_reused() - reused, 2u);
+}
+
+TEST_F(GlPass, ABackupIsNotReusedOnceTheRectangleChanged) {
+  const unsigned long long reused = gl_renderer_pass_backups_reused();
+  ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, 1, 1, 0), 1);
+  gl_renderer_pass_end(0, 0);
+  fill(32, 32, 16, 16, 7, 7, 7);  // the guest draws between the passes
+  ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, 0, 1, 1), 1);
+  EXPECT_EQ(gl_renderer_pass_backups_reused(), reused);
+  fill(32, 32, 16, 16, 31, 31, 31);
+  gl_renderer_pass_end(0, 0);
+  EXPECT_EQ(gr_vram_read(40, 40), c15(7, 7, 7));
+}
+
+TEST_F(GlPass, RefusedPassesReportIt) {
+  gl_renderer_pass_force_refuse(1);
+  EXPECT_EQ(gl_renderer_pass_unavailable(), 2);
+  EXPECT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, 1, 1, 0), 0);
+  gl_renderer_pass_force_refuse(0);
+  EXPECT_EQ(gl_renderer_pass_unavailable(), 0);
+  gl_renderer_set_interpolation_source(0);
+  EXPECT_EQ(gl_renderer_pass_unavailable(), 1);
+}
