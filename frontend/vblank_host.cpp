@@ -10,6 +10,7 @@
 #include "devices/sio.h"
 #include "media/cdrom.h"
 #include "netplay/psx_netplay.h"
+#include "netplay/psx_selfcheck.h"
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/fast_forward.h"
@@ -63,6 +64,13 @@ void note_diagnostics(u64 frame, bool load, bool accelerated) {
   fps_telemetry_tick(psx_host_perf_counter(), psx_host_perf_frequency(), frame, psx_video_timing_is_pal());
 }
 
+/* The determinism self-check's frame step (held off while movies are
+   skipped); its load waits for the next safe point. */
+void selfcheck_frame(bool skipping) {
+  psx_selfcheck_finish_frame(skipping ? 1 : 0);
+  psx_selfcheck_flush_load();
+}
+
 }  // namespace
 
 extern "C" {
@@ -85,12 +93,18 @@ void sdl_vblank_present(void *) {
       g_auto_skip_fmv && !blocked && movie_skip_step(mdec_get_decode_count(), cdrom_xa_stream_active()) != 0;
   note_diagnostics(frame, load, accelerated);
   if (g_headless) {
-    sio_set_pad_state_slot(0, 0xFFFF);
-    sio_set_pad_state_slot(1, 0xFFFF);
+    if (!psx_selfcheck_replay_input()) {
+      for (u32 port = 0; port < 2; port++) {
+        sio_set_pad_state_slot(int(port), 0xFFFF);
+        psx_selfcheck_note_pad(port, 0xFFFF, 0x80, 0x80, 0x80, 0x80, 0);
+      }
+    }
+    selfcheck_frame(skipping);
     if (skipping) movie_skip_apply();
     return;
   }
   vblank_host_input();
+  selfcheck_frame(skipping);
   if (skipping) movie_skip_apply();
   refresh_host_display_cadence(0, 0);
   /* Fast forward changes only the pacing wait and which frames are shown. */
@@ -124,7 +138,7 @@ void sdl_vblank_present(void *) {
 void vblank_host_input(void) {
   host_events_drain();
   modal_menus_run();
-  sample_pad_into_sio(host_keys_state());
+  if (!psx_selfcheck_replay_input()) sample_pad_into_sio(host_keys_state());
 }
 
 void vblank_host_resync(void) {
