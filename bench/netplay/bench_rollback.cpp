@@ -24,7 +24,7 @@ constexpr u32 kDepth = 8, kFull = 720, kEvery = 20, kRollbacks = 20;
 
 double s_rss_before, s_rss_mib, s_ring_mib;
 int s_ring_count;
-std::vector<double> s_took;
+std::vector<double> s_took, s_restore;
 u32 s_rolled_at, s_load_tick;
 bool s_load_pending, s_replaying;
 double s_t0;
@@ -56,6 +56,7 @@ void at_safe_point(CPUState *cpu, void *) {
     psx_machine_stop();
     return;
   }
+  s_restore.push_back(bench::now_seconds() - s_t0);
   psx_machine_set_frame_count(s_load_tick);
   stage(s_load_tick + 1);
   s_replaying = true;
@@ -104,10 +105,12 @@ int main(int argc, char **argv) {
     return 1;
   }
   std::sort(s_took.begin(), s_took.end());
+  std::sort(s_restore.begin(), s_restore.end());
   const double median = s_took[s_took.size() / 2];
-  std::printf("rollback: %zu rollbacks of %u frames, median %.3f ms (best %.3f ms); ring %d snapshots %.1f MiB "
-              "(resident growth %.1f MiB)\n",
-              s_took.size(), kDepth, median * 1e3, s_took.front() * 1e3, s_ring_count, s_ring_mib, s_rss_mib);
+  std::printf("rollback: %zu rollbacks of %u frames, median %.3f ms (best %.3f ms; the restore alone %.3f ms); ring %d "
+              "snapshots %.1f MiB (resident growth %.1f MiB)\n",
+              s_took.size(), kDepth, median * 1e3, s_took.front() * 1e3, s_restore[s_restore.size() / 2] * 1e3,
+              s_ring_count, s_ring_mib, s_rss_mib);
   bench::report("rollback_8", median / kFrameSeconds, "restore plus 8 re-simulated frames over one frame", "max", 0.5);
   bench::report("rollback_ring", s_ring_mib / 200.0, "MiB of the policy's full ring over 200 MiB", "max", 1.0);
   return 0;
