@@ -81,6 +81,7 @@ void sdl_vblank_present(void *) {
   const u64 frame = psx_machine_frame_count();
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
   if (psx_netplay_active()) {
+    psx_selfcheck_finish_frame(1);  // a running match turns the check off for good
     note_diagnostics(frame, false, false);
     netplay_vblank(frame);
     return;
