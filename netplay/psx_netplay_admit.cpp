@@ -133,9 +133,10 @@ int psx_netplay_poll_admit(void) {
   if (!g_np.cards_ready) return 0;
   const uint32_t tick = sim_tick();
   if (g_np.barrier_phase == NP_PHASE_LOAD_APPLYING) {
-    if (!savestate_pending()) return 0;
-    if (g_np.admitted) return 1;
-    return plain_attempt(tick);
+    // The load replaces whatever these frames compute, so they run without
+    // lockstep: a peer that reached its safe point first has stopped sending
+    // the inputs this seat would wait for.
+    return savestate_pending() ? 1 : 0;
   }
   if (g_np.barrier_phase == NP_PHASE_LOAD_READY) {
     if (!g_np.load_sync_committed || !g_np.load_peer_ready || g_np.admitted) return 0;

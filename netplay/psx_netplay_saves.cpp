@@ -180,6 +180,12 @@ void guest_answer_probe() {
     return;
   }
   if (kind == NP_XFER_LOAD && size == 0) {
+    // A repeat of the ready probe (our reply was lost) is answered again but
+    // commits nothing: a second resync would leave the seats a resync apart.
+    if (g_np.barrier_phase == NP_PHASE_NONE || g_np.load_peer_ready) {
+      vosk_session_state_probe_reply(s, 1);
+      return;
+    }
     if (!g_np.load_applied) return;  // answered once applied
     vosk_session_state_probe_reply(s, 1);
     commit_load_sync();

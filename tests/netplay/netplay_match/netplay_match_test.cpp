@@ -127,6 +127,9 @@ class NetplayMatch : public ::testing::Test {
     return n;
   }
 
+  // Both seats went through the host's save at tick 300 and load at 700.
+  void check_save_and_load() const;
+
   TempDir host_dir, guest_dir;
   int host_port = 0, guest_port = 0;
   Seat host, guest;
@@ -178,6 +181,24 @@ std::string digest_of(const Seat &s, unsigned tick) {
   return {};
 }
 
+void NetplayMatch::check_save_and_load() const {
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(host.says("morvathen: netplay save slot=3 \xE2\x80\x94 coordinating local writes")) << host.output;
+  EXPECT_TRUE(guest.says("morvathen: netplay guest save slot=3 \xE2\x80\x94 armed target sim=")) << guest.output;
+  EXPECT_TRUE(host.says("morvathen: netplay load slot=3 \xE2\x80\x94 peer ready, resuming lockstep")) << host.output;
+  EXPECT_TRUE(guest.says("morvathen: netplay load slot=3 \xE2\x80\x94 peer ready, resuming lockstep")) << guest.output;
+  // After the load the ticks count from 0 again: each seat's log holds the
+  // run before the load and the run after it. The seats stop logging for the
+  // load at their own moments, so the runs are compared one by one.
+  const std::vector<Seat> h = runs_of(host), g = runs_of(guest);
+  ASSERT_EQ(h.size(), 2u);
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_GE(common_equal_prefix(h[0], g[0]), 699u);
+  EXPECT_GE(common_equal_prefix(h[1], g[1]), 1400u);
+  EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
+}
+
 TEST_F(NetplayMatch, APlantedDesyncIsReportedWithBothDigests) {
   play(pad_script(400), pad_script(400), {"PSX_NET_PLANT_DESYNC=200"}, {});
   ASSERT_EQ(host.status, 0) << host.output;
@@ -217,21 +238,16 @@ TEST_F(NetplayMatch, APeerThatQuitsEndsTheMatchWithTheReason) {
 
 TEST_F(NetplayMatch, ASynchronisedSaveAndLoadLeaveBothMachinesEqual) {
   play("300 save 3\n700 load 3\n" + pad_script(1400), pad_script(1400), {}, {});
-  ASSERT_EQ(host.status, 0) << host.output;
-  ASSERT_EQ(guest.status, 0) << guest.output;
-  EXPECT_TRUE(host.says("morvathen: netplay save slot=3 \xE2\x80\x94 coordinating local writes")) << host.output;
-  EXPECT_TRUE(guest.says("morvathen: netplay guest save slot=3 \xE2\x80\x94 armed target sim=")) << guest.output;
-  EXPECT_TRUE(host.says("morvathen: netplay load slot=3 \xE2\x80\x94 peer ready, resuming lockstep")) << host.output;
-  EXPECT_TRUE(guest.says("morvathen: netplay load slot=3 \xE2\x80\x94 peer ready, resuming lockstep")) << guest.output;
-  // After the load the ticks count from 0 again: each seat's log holds the
-  // run before the load and the run after it. The seats stop logging for the
-  // load at their own moments, so the runs are compared one by one.
-  const std::vector<Seat> h = runs_of(host), g = runs_of(guest);
-  ASSERT_EQ(h.size(), 2u);
-  ASSERT_EQ(g.size(), 2u);
-  EXPECT_GE(common_equal_prefix(h[0], g[0]), 699u);
-  EXPECT_GE(common_equal_prefix(h[1], g[1]), 1400u);
-  EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
+  check_save_and_load();
+}
+
+TEST_F(NetplayMatch, ASynchronisedSaveAndLoadSurviveALossyLink) {
+  // Lost probe replies and a seat that reaches the load's safe point first
+  // must neither split the seats' resyncs nor stall the other seat.
+  const std::vector<std::string> sim = {"VOSK_SIM_LOSS_PCT=30", "VOSK_SIM_LATENCY_MS=5", "VOSK_SIM_JITTER_MS=5",
+                                        "VOSK_SIM_SEED=14"};
+  play("300 save 3\n700 load 3\n" + pad_script(1400), pad_script(1400), sim, sim);
+  check_save_and_load();
 }
 
 TEST_F(NetplayMatch, TheGuestsOwnCardsAreLeftAlone) {
