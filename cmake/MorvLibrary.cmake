@@ -48,6 +48,11 @@ function(morv_link_runtime target)
   if(psx_net IN_LIST libs OR psx_frontend IN_LIST libs OR psx_netplay IN_LIST libs)
     list(APPEND libs psx_net psx_config)
   endif()
+  # The determinism self-check holds the overlay loader still during its
+  # windows: whatever links the netplay library links the overlays with it.
+  if(psx_frontend IN_LIST libs OR psx_netplay IN_LIST libs)
+    list(APPEND libs psx_overlays)
+  endif()
   list(REMOVE_DUPLICATES libs)
   get_target_property(faked ${target} MORV_RUNTIME_FAKED)
   if(faked)
