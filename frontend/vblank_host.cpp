@@ -10,6 +10,7 @@
 #include "devices/sio.h"
 #include "media/cdrom.h"
 #include "netplay/psx_netplay.h"
+#include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_selfcheck.h"
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
@@ -40,8 +41,10 @@ uint32_t s_load_run;  // consecutive loading frames
    next tick is admitted (its inputs are then on the pads). */
 void netplay_vblank(u64 frame) {
   psx_netplay_finish_frame();
-  bool pace = true;
-  if (!g_headless) {
+  // Re-simulated frames of a rollback are neither shown nor paced.
+  const bool replay = psx_netplay_rb_is_resimulating() != 0;
+  bool pace = !replay;
+  if (!g_headless && !replay) {
     host_events_drain();  // the pads hold the admitted inputs, not the local keys
     modal_menus_run();
     refresh_host_display_cadence(0, 0);

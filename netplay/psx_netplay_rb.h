@@ -1,4 +1,5 @@
-/* Rollback snapshots: the ring of raw machine images keyed by tick that a
+/* Rollback netplay. The driver of a two-seat match that runs ahead of the
+   peer's inputs and rewinds on a wrong prediction; and the rollback snapshots: the ring of raw machine images keyed by tick that a
    rollback rewinds to, the policy that decides which frame ends to keep
    (a sparse interval grid, a dense window at the tip, every tick while
    re-simulating or while movie media make episodes risky), and the save
@@ -16,6 +17,26 @@ extern "C" {
 #endif
 
 #define PSX_NETPLAY_RB_RING_DEPTH 40u
+
+/* The match driver (the session driver calls it in a rollback match).
+   Start: resets it and logs "morvathen: netplay rollback prediction=%d
+   delay=%d". Shutdown logs the match's rewinds and frees the ring. */
+int psx_netplay_rb_start(void);
+void psx_netplay_rb_shutdown(void);
+int psx_netplay_rb_running(void);
+/* 1 while a rewind's load waits or its re-simulated ticks run (nothing of
+   them is to be presented or paced). */
+int psx_netplay_rb_is_resimulating(void);
+uint32_t psx_netplay_rb_rewinds(void);
+/* Admission of the session's simulation tick: a re-simulated tick, or a live
+   one on the local input and the peer's real or predicted one (predictions
+   stay within the prediction window). 1 when the tick may run; a wrong
+   prediction seen here starts a rewind (the frames up to the next safe point
+   run and are replaced). */
+int psx_netplay_rb_poll_admit(uint32_t tick);
+/* The finish of an admitted tick: its digest, the session's advance, the
+   policy's snapshot, and the digests of ticks now final. */
+void psx_netplay_rb_finish_frame(void);
 
 /* Creates the ring (depth 40) and empties the policy's state; 0 with
    "morvathen: rb snap ring create FAILED — rewind disabled" when it cannot. */

@@ -199,6 +199,33 @@ void NetplayMatch::check_save_and_load() const {
   EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
 }
 
+// "morvathen: rb match rewinds=N" of a seat's shutdown line; -1 without one.
+long rewinds_of(const Seat &s) {
+  const std::string key = "morvathen: rb match rewinds=";
+  const size_t at = s.output.find(key);
+  return at == std::string::npos ? -1 : std::strtol(s.output.c_str() + at + key.size(), nullptr, 10);
+}
+
+TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndStaysEqual) {
+  // One tick of input delay against 20 +/- 5 ms each way: the peer's inputs
+  // come late, the seats run ahead on predictions and rewind when one was
+  // wrong. The digest logs hold only final ticks and must agree.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1",    "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_SEED=11"};
+  play(pad_script(900), pad_script(900), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(host.says("morvathen: netplay rollback prediction=8 delay=1")) << host.output;
+  EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
+  EXPECT_GT(rewinds_of(host) + rewinds_of(guest), 0) << host.output << guest.output;
+  EXPECT_GE(common_equal_prefix(host, guest), 900u);
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+    EXPECT_FALSE(s->says("differs from its commit")) << s->output;
+  }
+}
+
 TEST_F(NetplayMatch, APlantedDesyncIsReportedWithBothDigests) {
   play(pad_script(400), pad_script(400), {"PSX_NET_PLANT_DESYNC=200"}, {});
   ASSERT_EQ(host.status, 0) << host.output;
