@@ -206,10 +206,18 @@ long rewinds_of(const Seat &s) {
   return at == std::string::npos ? -1 : std::strtol(s.output.c_str() + at + key.size(), nullptr, 10);
 }
 
-TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndStaysEqual) {
+TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) {
+  // The reference: a lockstep match of the same scripts on a clean link,
+  // one tick of input delay, every input in time.
+  play(pad_script(900), pad_script(900), {"PSX_NET_DELAY=1"}, {"PSX_NET_DELAY=1"});
+  ASSERT_EQ(host.status, 0) << host.output;
+  const Seat in_time = host;
+  // The demo saved to the cards at its end: the next match starts from blank ones.
+  for (const TempDir *d : {&host_dir, &guest_dir})
+    for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(*d / card);
   // One tick of input delay against 20 +/- 5 ms each way: the peer's inputs
   // come late, the seats run ahead on predictions and rewind when one was
-  // wrong. The digest logs hold only final ticks and must agree.
+  // wrong. The digest logs hold only final ticks.
   const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1",    "PSX_NET_PREDICTION=8",
                                        "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_SEED=11"};
   play(pad_script(900), pad_script(900), rb, rb);
@@ -217,8 +225,10 @@ TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndStaysEqual) {
   ASSERT_EQ(guest.status, 0) << guest.output;
   EXPECT_TRUE(host.says("morvathen: netplay rollback prediction=8 delay=1")) << host.output;
   EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
-  EXPECT_GT(rewinds_of(host) + rewinds_of(guest), 0) << host.output << guest.output;
+  EXPECT_GT(rewinds_of(host), 0) << host.output;
+  EXPECT_GT(rewinds_of(guest), 0) << guest.output;
   EXPECT_GE(common_equal_prefix(host, guest), 900u);
+  EXPECT_GE(common_equal_prefix(host, in_time), 900u);
   for (const Seat *s : {&host, &guest}) {
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
