@@ -6,6 +6,7 @@
 #include "core/machine/machine.h"
 #include "frontend/host_osd.h"
 #include "frontend/sdl_audio_device.h"
+#include "netplay/psx_netplay_rb.h"
 
 namespace {
 
@@ -72,7 +73,10 @@ int audio_output_is_open(void) {
 void audio_output_ready(void *) {
   if (!s_device || !s_drc_ready) return;
   const int volume = host_volume_get();
+  // A rollback's re-simulated frames were heard once already: their sound is dropped.
+  const bool replay = psx_netplay_rb_is_resimulating() != 0;
   for (int n; (n = psx_machine_audio_read(s_block, kBlockFrames)) > 0;) {
+    if (replay) continue;
     if (volume < 100)
       for (int i = 0; i < 2 * n; ++i) s_block[i] = (s16)((float)s_block[i] * ((float)volume / 100.0f));
     psx_sdl_audio_lock(s_device);
