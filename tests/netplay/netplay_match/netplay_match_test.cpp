@@ -237,15 +237,25 @@ TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) 
 }
 
 TEST_F(NetplayMatch, APlantedDesyncIsReportedWithBothDigests) {
-  play(pad_script(400), pad_script(400), {"PSX_NET_PLANT_DESYNC=200"}, {});
-  ASSERT_EQ(host.status, 0) << host.output;
-  const std::string h = digest_of(host, 200), g = digest_of(guest, 200);
-  ASSERT_FALSE(h.empty());
-  ASSERT_FALSE(g.empty());
-  EXPECT_NE(h, g);
-  EXPECT_EQ(digest_of(host, 199), digest_of(guest, 199));
-  EXPECT_TRUE(host.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + h + " peer=" + g)) << host.output;
-  EXPECT_TRUE(guest.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + g + " peer=" + h)) << guest.output;
+  // In lockstep, and in a rollback match whose seats rewind around it.
+  const std::vector<std::vector<std::string>> modes = {
+      {}, {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1", "VOSK_SIM_LATENCY_MS=20"}};
+  for (const std::vector<std::string> &mode : modes) {
+    SCOPED_TRACE(mode.empty() ? "lockstep" : "rollback");
+    for (const TempDir *d : {&host_dir, &guest_dir})
+      for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(*d / card);
+    std::vector<std::string> host_env = mode;
+    host_env.push_back("PSX_NET_PLANT_DESYNC=200");
+    play(pad_script(400), pad_script(400), host_env, mode);
+    ASSERT_EQ(host.status, 0) << host.output;
+    const std::string h = digest_of(host, 200), g = digest_of(guest, 200);
+    ASSERT_FALSE(h.empty());
+    ASSERT_FALSE(g.empty());
+    EXPECT_NE(h, g);
+    EXPECT_EQ(digest_of(host, 199), digest_of(guest, 199));
+    EXPECT_TRUE(host.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + h + " peer=" + g)) << host.output;
+    EXPECT_TRUE(guest.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + g + " peer=" + h)) << guest.output;
+  }
 }
 
 TEST_F(NetplayMatch, APeerThatQuitsEndsTheMatchWithTheReason) {
