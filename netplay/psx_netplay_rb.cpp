@@ -202,8 +202,7 @@ void psx_netplay_rb_shutdown(void) {
   if (s.on)
     std::fprintf(stderr, "morvathen: rb match rewinds=%u replayed=%u refused=%u committed_through=%d\n", s.rewinds,
                  s.replayed, s.refused, int(s.commit_next) - 1);
-  if (s.ring_ready) psx_netplay_rb_snap_end();
-  psx_state_request_cancel();
+  if (s.ring_ready) psx_netplay_rb_snap_end();  // a request still waiting then finds no ring
   std::memset(&s, 0, sizeof s);
 }
 

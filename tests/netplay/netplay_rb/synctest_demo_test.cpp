@@ -1,7 +1,8 @@
 // Every frame of the demo run twice: after each frame the machine loads the
 // snapshot taken before it, runs the frame again on the same pads and must
-// end it with the same digests in every part. A device that reads host time
-// is caught at once.
+// end it with the same digests in every part, through the opening movie's
+// MDEC decoding and the scene's CD audio. A device that reads host time is
+// caught at once.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
+#include "devices/mdec.h"
 #include "devices/sio.h"
 #include "media/bios_resolve.h"
 #include "netplay/netplay_machine_digest.h"
@@ -38,6 +40,8 @@ u16 player_word(u32 tick) {
 struct Sync {
   bool host_time = false;
   u32 checked = 0, skipped = 0, differing = 0;
+  u32 movie_checked = 0;  // checked frames that decoded a movie macroblock
+  u32 decodes = 0;
   u32 first_differing = 0;
   char parts[128] = "";
   bool replaying = false;
@@ -81,6 +85,7 @@ void on_frame(void *) {
     NetplayMachineDigest again;
     netplay_machine_digest(psx_machine_cpu(), &again);
     r.checked++;
+    if (mdec_get_decode_count() != r.decodes) r.movie_checked++;
     char parts[128] = "";
     if (netplay_machine_digest_diff(&r.live, &again, parts, sizeof parts) && r.differing++ == 0) {
       r.first_differing = tick;
@@ -89,6 +94,7 @@ void on_frame(void *) {
     r.replaying = false;
   } else if (tick > 1 && psx_netplay_rb_snap_has(tick - 1)) {
     netplay_machine_digest(psx_machine_cpu(), &r.live);
+    r.decodes = mdec_get_decode_count();
     r.replaying = true;
   } else if (tick > 1) {
     r.skipped++;
@@ -150,6 +156,7 @@ TEST(SyncTestDemo, EveryFrameOfA1200FrameRunReSimulatesToItsDigests) {
   EXPECT_EQ(r.differing, 0u) << "first at tick " << r.first_differing << " in " << r.parts;
   EXPECT_EQ(r.skipped, 0u);
   EXPECT_EQ(r.checked, kFrames - 1);
+  EXPECT_GT(r.movie_checked, 0u);
 }
 
 TEST(SyncTestDemo, ADeviceThatReadsHostTimeIsCaughtAtTheFirstFrame) {
