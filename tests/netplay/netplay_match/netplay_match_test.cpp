@@ -215,15 +215,19 @@ TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) 
   // The demo saved to the cards at its end: the next match starts from blank ones.
   for (const TempDir *d : {&host_dir, &guest_dir})
     for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(*d / card);
-  // One tick of input delay against 20 +/- 5 ms each way: the peer's inputs
-  // come late, the seats run ahead on predictions and rewind when one was
-  // wrong. The digest logs hold only final ticks.
-  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1",    "PSX_NET_PREDICTION=8",
-                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_SEED=11"};
-  play(pad_script(900), pad_script(900), rb, rb);
+  // One tick of input delay against 20 +/- 5 ms each way, every tenth
+  // datagram lost: the peer's inputs come late, the seats run ahead on
+  // predictions and rewind when one was wrong. The digest logs hold only
+  // final ticks. A synchronised save is refused in such a match.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",      "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=10",
+                                       "VOSK_SIM_SEED=11"};
+  play(pad_script(900) + "300 save 3\n", pad_script(900), rb, rb);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
   EXPECT_TRUE(host.says("morvathen: netplay rollback prediction=8 delay=1")) << host.output;
+  EXPECT_TRUE(host.says("morvathen: netplay save slot=3 refused \xE2\x80\x94 not available in a rollback match"))
+      << host.output;
   EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
   EXPECT_GT(rewinds_of(host), 0) << host.output;
   EXPECT_GT(rewinds_of(guest), 0) << guest.output;
