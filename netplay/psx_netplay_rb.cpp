@@ -114,6 +114,15 @@ void send_final_commits() {
   }
 }
 
+// A rewind that cannot be made: the ticks run so far stand as they are (the
+// frame digests then show the divergence) and are not checked again.
+void give_up(const char *what, uint32_t tick) {
+  s.refused++;
+  std::fprintf(stderr, "morvathen: rb %s sim=%u FAILED \xE2\x80\x94 the seats may diverge\n", what, tick);
+  std::fflush(stderr);
+  for (uint32_t u = s.commit_next; s.ran_any && u <= s.newest; u++) rec_of(u).predicted = 0;
+}
+
 void at_safe_point(CPUState *cpu, void *) {
   if (!cpu) return;
   if (!s.load_pending) {
@@ -127,14 +136,12 @@ void at_safe_point(CPUState *cpu, void *) {
   const uint32_t load = g_rb.load_tick;
   const uint64_t frame = rec_of(load).frame;
   if (!psx_netplay_rb_snap_apply(cpu, load)) {
-    s.refused++;
     g_rb.phase = RB_LIVE;
-    std::fprintf(stderr, "morvathen: rb rewind to sim=%u FAILED \xE2\x80\x94 the seats may diverge\n", load);
-    std::fflush(stderr);
+    give_up("rewind to", load);
     return;
   }
   if (rec_of(load).tick == load && frame) psx_machine_set_frame_count(frame);
-  psx_state_notify_loaded();
+  psx_state_notify_rb_loaded();
   zib_snap_ring_drop_after(g_rb.ring, load);  // states of the mispredicted ticks
   vosk_session_set_sim_tick(g_np.session, load + 1);
   stage_tick(load + 1);
@@ -169,10 +176,7 @@ int check_predictions(uint32_t tick) {
   if (!wrong) return 0;
   uint32_t load = 0;
   if (!first || !load_tick_for(first - 1, &load)) {
-    s.refused++;
-    std::fprintf(stderr, "morvathen: rb no snapshot before sim=%u \xE2\x80\x94 the seats may diverge\n", first);
-    std::fflush(stderr);
-    for (uint32_t u = first; u <= s.newest; u++) rec_of(u).predicted = 0;
+    give_up("no snapshot before", first);
     return 0;
   }
   s.rewinds++;

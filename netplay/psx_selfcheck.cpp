@@ -179,7 +179,7 @@ void do_load(CPUState *cpu, const char *via) {
   }
   interrupts_set_cycles_since_vblank(s_snap_csv);
   psx_machine_set_frame_count(s_snap_host_frame);
-  psx_state_notify_loaded();
+  psx_state_notify_rb_loaded();
   s_replay = 0;
   s_phase = kReplay;
   if (s_warming) {
