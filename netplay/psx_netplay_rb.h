@@ -1,9 +1,10 @@
-/* Rollback netplay. The driver of a two-seat match that runs ahead of the
-   peer's inputs and rewinds on a wrong prediction; and the rollback snapshots: the ring of raw machine images keyed by tick that a
-   rollback rewinds to, the policy that decides which frame ends to keep
-   (a sparse interval grid, a dense window at the tip, every tick while
-   re-simulating or while movie media make episodes risky), and the save
-   and load of those images at the machine's safe points. Main thread only. */
+/* Rollback netplay: the driver of a two-seat match that runs ahead of the
+   peer's inputs and rewinds on a wrong prediction, and its snapshots: the
+   ring of raw machine images keyed by tick that a rollback rewinds to, the
+   policy that decides which frame ends to keep (a sparse interval grid, a
+   dense window at the tip, every tick while re-simulating or while movie
+   media make episodes risky), and the save and load of those images at the
+   machine's safe points. Main thread only. */
 #ifndef MORV_NETPLAY_PSX_NETPLAY_RB_H
 #define MORV_NETPLAY_PSX_NETPLAY_RB_H
 
