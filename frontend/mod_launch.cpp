@@ -3,9 +3,46 @@
 #include <cstdio>
 #include <string>
 
+#include "core/machine/run_options.h"
+#include "frontend/load_accel.h"
+#include "mods/mod_host_settings.h"
+#include "mods/mod_launcher_provider.h"
 #include "mods/mod_runtime.h"
+#include "mods/text_xlate.h"
+
+namespace {
+
+// The game's own disc speed, which a plug-in's choice replaces for one Play.
+bool s_game_speed_known = false;
+int s_game_divisor = 1, s_game_instant_rate = 32;
+
+void apply_host_settings() {
+  PsxRunOptions options = *psx_run_options();
+  if (!s_game_speed_known) {
+    s_game_divisor = options.cd_game_divisor;
+    s_game_instant_rate = options.cd_instant_rate;
+    s_game_speed_known = true;
+  }
+  const ModHostSettings &mod = *mod_host_settings();
+  options.cd_game_divisor = mod.disc_speed_set ? int(mod.disc_divisor) : s_game_divisor;
+  options.cd_instant_rate = mod.disc_speed_set && mod.disc_divisor == 0 ? int(mod.instant_budget) : s_game_instant_rate;
+  psx_run_options_set(&options);
+  g_turbo_loads_enabled = mod.load_acceleration_set;
+  g_turbo_load_wall_multiplier = mod.load_acceleration_set ? int(mod.load_multiplier) : 0;
+  g_turbo_load_release_frames = mod.load_acceleration_set ? int(mod.release_frames) : 6;
+  g_turbo_audio_sink_enabled = mod.load_acceleration_set && mod.load_multiplier > 1;
+}
+
+}  // namespace
+
+void mod_launch_start_translation(const MorvathenV4::GameConfig &game) {
+  text_xlate_init(game.config_path.parent_path().c_str(), game.runtime.language.c_str());
+}
+
+void mod_launch_set_translation_language(const std::string &language) { text_xlate_set_language(language.c_str()); }
 
 void mod_launch_initialize(const std::filesystem::path &exe_dir, const MorvathenV4::GameConfig &game) {
+  mod_runtime_set_hide_hidden_features(game.runtime.hide_hidden_mod_features);
   std::string error;
   if (!MorvathenV4::mod_runtime_initialize(exe_dir / "mods", game.id, game.entry_pc, game.exe_path, &error))
     std::fprintf(stderr, "morvathen: mods unavailable: %s\n", error.c_str());
@@ -27,6 +64,7 @@ bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relau
     return false;
   }
   mod_runtime_activate_plugins();
+  apply_host_settings();
   return true;
 }
 

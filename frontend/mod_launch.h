@@ -4,9 +4,14 @@
 #define MORV_FRONTEND_MOD_LAUNCH_H
 
 #include <filesystem>
+#include <string>
 
 #include "config/game_config.h"
 
+// Loads the translation tables beside the game configuration for its language.
+void mod_launch_start_translation(const MorvathenV4::GameConfig &game);
+// The language chosen when the launcher closed (the environment still wins).
+void mod_launch_set_translation_language(const std::string &language);
 // Prepares the mod runtime for the game; a failure is logged and the run
 // continues without mods.
 void mod_launch_initialize(const std::filesystem::path &exe_dir, const MorvathenV4::GameConfig &game);

@@ -121,6 +121,7 @@ extern "C" int psx_main(int argc, char **argv) {
   std::optional<MorvathenV4::GameConfig> game;
   if (!load_game_toml(opt, argv0, game)) return 1;
   if (game) {
+    mod_launch_start_translation(*game);
     apply_game_vsync_query(*game);
     apply_game_widescreen(*game);
     startup_apply_game(*game, values);
@@ -136,6 +137,7 @@ extern "C" int psx_main(int argc, char **argv) {
   apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
   if (game) audio_output_set_target_ms(game->runtime.audio_buffer_ms);
   launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));
+  if (game && settings.language.present) mod_launch_set_translation_language(settings.language.value);
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
   if (game) mod_launch_initialize(exe_dir, *game);

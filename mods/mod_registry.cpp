@@ -94,3 +94,15 @@ extern "C" int psx_mod_register_activation_plugin(const char *id, void (*activat
 extern "C" int psx_mod_register_vblank_plugin(const char *id, void (*vblank)(void)) {
   return id && MorvathenV4::mod_register_vblank_plugin(id, vblank) ? 1 : 0;
 }
+
+extern "C" int psx_mod_register_function_entry_plugin(const char *id, uint32_t address,
+                                                      void (*entry)(CPUState *, uint32_t)) {
+  if (!id || address == 0 || !entry) return 0;
+  return MorvathenV4::mod_register_function_entry_plugin(id, address, entry) ? 1 : 0;
+}
+
+extern "C" int psx_mod_register_function_filter_plugin(const char *id, uint32_t address,
+                                                       int (*filter)(CPUState *, uint32_t)) {
+  if (!id || address == 0 || !filter) return 0;
+  return MorvathenV4::mod_register_function_filter_plugin(id, address, filter) ? 1 : 0;
+}

@@ -60,6 +60,9 @@ void mod_clear_builtin_resolvers_for_tests();
 extern "C" {
 int psx_mod_register_activation_plugin(const char *id, void (*activation)(void));
 int psx_mod_register_vblank_plugin(const char *id, void (*vblank)(void));
+// 0 for a null id, address 0 or a null hook, else the registry's answer.
+int psx_mod_register_function_entry_plugin(const char *id, uint32_t address, void (*entry)(CPUState *, uint32_t));
+int psx_mod_register_function_filter_plugin(const char *id, uint32_t address, int (*filter)(CPUState *, uint32_t));
 }
 
 #endif

@@ -9,7 +9,10 @@
 #include "core/memory.h"
 #include "core/psx_mod_hooks.h"
 #include "core/psx_ram_arenas.h"
+#include "mods/mod_host_settings.h"
 #include "mods/mod_runtime_hooks.h"
+#include "mods/mod_texture_banks.h"
+#include "mods/text_xlate.h"
 
 namespace MorvathenV4 {
 
@@ -49,14 +52,25 @@ const char *effective_disc_path() {
   return path.empty() ? nullptr : path.c_str();
 }
 
+u16 texture_packet_bank(u32 address, const u32 *words, int count) {
+  return u16(mod_texture_packet_bank(address, words, count < 0 ? 0 : uint32_t(count)));
+}
+
 PsxModHooks runtime_hooks() {
   PsxModHooks hooks{};
+  if (text_xlate_active()) {
+    hooks.text_on_dispatch = text_xlate_on_dispatch;
+    hooks.text_vram_upload = text_xlate_vram_upload;
+  }
+  if (!state().initialized) return hooks;
   hooks.function_entry = mod_runtime_function_entry;
   hooks.on_dispatch = mod_runtime_on_dispatch;
   hooks.on_vblank = mod_runtime_on_vblank;
   hooks.effective_disc_path = effective_disc_path;
   hooks.patch_disc_sector = mod_runtime_patch_disc_sector;
   hooks.on_savestate_loaded = mod_runtime_on_savestate_loaded;
+  hooks.texture_packet_bank = texture_packet_bank;
+  hooks.texture_packet_precision = mod_texture_packet_precision;
   return hooks;
 }
 
@@ -147,6 +161,8 @@ extern "C" void mod_runtime_on_savestate_loaded(void) {
 
 extern "C" void mod_runtime_activate_plugins(void) {
   psx_ram_reset_size_request();
+  mod_texture_banks_reset_plugin_settings();
+  mod_host_settings_reset();
   RuntimeMods &mods = state();
   if (!plan_live(mods)) return;
   for (const ModResolution::Plugin &p : mods.plan.plugins) {

@@ -4,47 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
-#include <unordered_map>
 
+#include "mods/mod_runtime_hooks.h"
 #include "mods/mod_toml.h"
+#include "mods/text_xlate_state.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct TableEntry {
-  std::string text;
-  int term = TEXT_XLATE_TERM_NUL;
-};
-struct GlyphLabel {
-  uint32_t addr = 0;
-  uint32_t width = 0;
-  std::vector<uint8_t> src;
-  std::string text;
-  bool patched = false;
-};
-struct VramPatch {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  std::vector<uint16_t> src, repl;
-  uint64_t applied = 0;
-};
-struct MsgInplace {
-  uint32_t addr = 0;
-  std::vector<uint8_t> src;
-  std::string text;
-  int term = TEXT_XLATE_TERM_NUL;
-  bool patched = false;
-};
-struct NulSep {
-  uint32_t addr = 0;
-  bool done = false;
-};
+namespace text_xlate {
 
 std::string g_dir;
 std::string g_lang = "en";
-bool g_capture_on = false;
-bool g_apply_armed = false;
+std::atomic<bool> g_capture_on{false};
+std::atomic<bool> g_apply_armed{false};
 std::mutex g_mtx;
 std::unordered_map<uint64_t, TableEntry> g_table;
 std::vector<GlyphLabel> g_glyph_labels;
@@ -52,6 +24,14 @@ std::vector<VramPatch> g_vram_patches;
 std::vector<MsgInplace> g_msg_inplace;
 std::vector<NulSep> g_msg_seps;
 int32_t g_glyph_pending = 0, g_vram_patch_n = 0, g_msg_inplace_pending = 0, g_msg_sep_pending = 0;
+std::unordered_map<uint64_t, CapRec> g_inv;
+std::atomic<uint64_t> g_calls{0}, g_hits{0};
+
+}  // namespace text_xlate
+
+using namespace text_xlate;
+
+namespace {
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -131,13 +111,16 @@ void read_file_tables(const toml::value &doc, bool armed, size_t &entries) {
   });
 }
 
-void load_tables_locked() {
+}  // namespace
+
+void text_xlate::load_tables_locked() {
   g_table.clear();
   g_glyph_labels.clear();
   g_vram_patches.clear();
   g_msg_inplace.clear();
   g_msg_seps.clear();
   g_glyph_pending = g_vram_patch_n = g_msg_inplace_pending = g_msg_sep_pending = 0;
+  for (auto &[hash, rec] : g_inv) rec.in_table = false;
   std::error_code ec;
   if (g_dir.empty() || !fs::exists(g_dir, ec)) {
     g_apply_armed = false;
@@ -162,12 +145,15 @@ void load_tables_locked() {
   g_msg_sep_pending = int32_t(g_msg_seps.size());
   g_apply_armed = armed && (!g_table.empty() || !g_glyph_labels.empty() || !g_vram_patches.empty() ||
                             !g_msg_inplace.empty() || !g_msg_seps.empty());
+  for (auto &[hash, rec] : g_inv) rec.in_table = g_table.count(hash) != 0;
   std::fprintf(stderr,
                "[xlate] loaded %zu entries + %zu glyph-labels + %zu vram-patches + %zu msg-inplace from %zu file(s) in %s "
                "(lang=%s apply=%s)\n",
                entries, g_glyph_labels.size(), g_vram_patches.size(), g_msg_inplace.size(), files, g_dir.c_str(),
                g_lang.c_str(), g_apply_armed ? "on" : "off");
 }
+
+namespace {
 
 const char *env_text(const char *name) {
   const char *v = std::getenv(name);
@@ -232,6 +218,7 @@ extern "C" void text_xlate_init(const char *dir, const char *lang) {
     if (capture[0] == '1') g_capture_on = true;
   }
   load_tables_locked();
+  MorvathenV4::mods_runtime_register_hooks();
 }
 
 extern "C" void text_xlate_set_language(const char *lang) {
@@ -241,4 +228,5 @@ extern "C" void text_xlate_set_language(const char *lang) {
   if (wanted == g_lang) return;
   g_lang = wanted;
   load_tables_locked();
+  MorvathenV4::mods_runtime_register_hooks();
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu_state.h"
+
 // Terminator after a translated message.
 enum TextXlateTerm { TEXT_XLATE_TERM_NONE = 0, TEXT_XLATE_TERM_NUL = 1, TEXT_XLATE_TERM_FFFF = 2 };
 
@@ -27,6 +29,17 @@ void text_xlate_init(const char *dir, const char *lang);
 void text_xlate_set_language(const char *lang);
 // FNV-1a 64 with this system's start value: the key of a message.
 uint64_t text_xlate_message_hash(const uint8_t *bytes, size_t length);
+// 1 while translation or capture needs the hooks below.
+int text_xlate_active(void);
+// Every dispatch: argument registers pointing at a known message are pointed
+// at a translated copy below the stack; labels and messages in RAM are
+// patched every 512th call.
+void text_xlate_on_dispatch(CPUState *ctx, uint32_t pc);
+// After a CPU-to-VRAM upload: known font pixels inside it are replaced.
+void text_xlate_vram_upload(int x, int y, int w, int h);
+// The report for `sub` ("reload", "stats", "vpatch", "glyph", "todo", else
+// every captured message) written into buf; its length.
+int text_xlate_debug_json(const char *sub, char *buf, int size);
 }
 
 // The translation and terminator stored for a message hash.

@@ -220,6 +220,8 @@ int run_exact(CPUState *cpu, int i, u32 a) {
     S.n.interp_dispatches++;
     return 0;
   }
+  /* The native side of a shadow comparison. */
+  if (overlay_shadow_candidate() == i) return native_call(cpu, i, a, false);
   const int compare = overlay_shadow_wants(i, a);
   if (compare < 0) {
     S.n.interp_dispatches++;

@@ -193,23 +193,11 @@ void run_shadow_diff(CPUState *cpu, int i, u32 address) {
     if (ls_ok) ls_shadow_replay_end(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     kind = 16;
   } else {
+    /* The native side runs from the same call as the interpreted one, so the
+       dispatcher sees the return to the caller at the caller's stack. */
     s.candidate = i;
-    void (*saved_flush)(void) = g_overlay_flush_pending_cycles;
-    if (saved_flush) saved_flush();
-    g_overlay_flush_pending_cycles = L.flush[c.owner];
-    const int phase = g_exec_phase;
-    g_exec_phase = 2;
     scratch.pc = 0;
-    c.fn(&scratch);
-    if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
-    g_overlay_flush_pending_cycles = saved_flush;
-    g_exec_phase = 3;
-    for (int round = 0; round < 8192 && scratch.pc && scratch.pc != ret && !g_psx_call_bail; round++) {
-      const u32 next = scratch.pc;
-      scratch.pc = 0;
-      psx_dispatch_call(&scratch, next, ret);
-    }
-    g_exec_phase = phase;
+    psx_dispatch_call(&scratch, address, ret);
     if (scratch.pc == 0) scratch.pc = ret;
     s.candidate = -1;
     c2 = psx_cycle_replay_end();

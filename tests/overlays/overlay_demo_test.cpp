@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -43,37 +45,55 @@ std::string digest(const std::string &out) {
   return d;
 }
 
+std::string demo_command() {
+  return std::string(OVL_DEMO_RUN) + " --bios " + OVL_BIOS + " --disc " + OVL_DISC;
+}
+
 unsigned long long native_count(const std::string &out) {
   const size_t at = out.find("overlay: native ");
   return at == std::string::npos ? ~0ull : std::stoull(out.substr(at + 16));
 }
 
-TEST(OverlayDemo, CodeOverlayRunsNativelyAndMatchesTheInterpreter) {
-  std::string tmpl = (fs::temp_directory_path() / "ovl_demo.XXXXXX").string();
-  const fs::path work = mkdtemp(tmpl.data());
-  const fs::path units = work / "units";
-  const fs::path tag = work / "cache" / "SLUS_007.43" / "gcc" / "linux-x64" / (std::string("cg13_baa243b3_gc") + kHash + "_f0");
-  fs::create_directories(tag);
+struct DemoOverlay {
+  fs::path work, units, source;
+};
 
-  const std::string emitted = run(std::string(OVL_RECOMP) + " overlay " + OVL_OVERLAY_EXE + " " + units.string());
-  ASSERT_NE(emitted.find("psxrecomp: overlay "), std::string::npos) << emitted;
-  fs::path source;
-  for (const auto &e : fs::directory_iterator(units))
-    if (e.path().extension() == ".c") source = e.path();
-  ASSERT_FALSE(source.empty());
-  const std::string stem = source.stem().string();
+/* The overlay's unit as the recompiler emits it, in a fresh work directory. */
+DemoOverlay emit_overlay() {
+  DemoOverlay d;
+  std::string tmpl = (fs::temp_directory_path() / "ovl_demo.XXXXXX").string();
+  d.work = mkdtemp(tmpl.data());
+  d.units = d.work / "units";
+  const std::string emitted = run(std::string(OVL_RECOMP) + " overlay " + OVL_OVERLAY_EXE + " " + d.units.string());
+  EXPECT_NE(emitted.find("psxrecomp: overlay "), std::string::npos) << emitted;
+  for (const auto &e : fs::directory_iterator(d.units))
+    if (e.path().extension() == ".c") d.source = e.path();
+  return d;
+}
+
+/* Compiles `source` into the cache `cache` beside the unit's ranges file;
+   the command line that runs the demo with that cache. */
+std::string cache_module(const DemoOverlay &d, const fs::path &source, const fs::path &cache) {
+  const fs::path tag =
+      cache / "SLUS_007.43" / "gcc" / "linux-x64" / (std::string("cg13_baa243b3_gc") + kHash + "_f0");
+  fs::create_directories(tag);
+  const std::string stem = d.source.stem().string();
   const fs::path so = tag / (stem + ".so");
   const std::string built = run(std::string(OVL_CC) + " -shared -fPIC -O1 -fvisibility=hidden -w -I" MORV_SOURCE_DIR
                                 " -o " + so.string() + " " + source.string());
-  ASSERT_TRUE(fs::exists(so)) << built;
+  EXPECT_TRUE(fs::exists(so)) << built;
   fs::permissions(so, fs::perms(0755));
-  fs::copy_file(units / (stem + ".ranges"), tag / (stem + ".ranges"));
+  fs::copy_file(d.units / (stem + ".ranges"), tag / (stem + ".ranges"));
+  return demo_command() + " --cache " + cache.string() + " --hash " + kHash;
+}
 
-  const std::string base = std::string(OVL_DEMO_RUN) + " --bios " + OVL_BIOS + " --disc " + OVL_DISC;
-  const std::string cached = base + " --cache " + (work / "cache").string() + " --hash " + kHash;
+TEST(OverlayDemo, CodeOverlayRunsNativelyAndMatchesTheInterpreter) {
+  const DemoOverlay d = emit_overlay();
+  ASSERT_FALSE(d.source.empty());
+  const std::string cached = cache_module(d, d.source, d.work / "cache");
   const std::string native = run(cached);
   const std::string off = run("PSX_OVERLAY_NATIVE_OFF=1 " + cached);
-  const std::string plain = run(base);
+  const std::string plain = run(demo_command());
   /* With the shadow comparison on, the interpreted run is the one that counts. */
   const std::string shadow = run("PSX_OVERLAY_DIFF=1 " + cached);
 
@@ -88,7 +108,34 @@ TEST(OverlayDemo, CodeOverlayRunsNativelyAndMatchesTheInterpreter) {
   EXPECT_EQ(digest(off), digest(plain));
   EXPECT_EQ(digest(shadow), digest(plain));
   EXPECT_EQ(shadow.find("overlay: shadow comparisons 0,"), std::string::npos) << shadow;
-  fs::remove_all(work);
+  /* The module does what the overlay's bytes do: no comparison differs. */
+  EXPECT_NE(shadow.find(", divergences 0\n"), std::string::npos) << shadow;
+  fs::remove_all(d.work);
+}
+
+/* A module whose code differs from the overlay in RAM (the CRC starts from
+   another value): the shadow comparison reports it and the run stays the
+   interpreter's. */
+TEST(OverlayDemo, ShadowComparisonCatchesAModuleThatDiffersFromTheOverlay) {
+  const DemoOverlay d = emit_overlay();
+  ASSERT_FALSE(d.source.empty());
+  std::ifstream in(d.source);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string start = " = 0u + 0xFFFFFFFFu;";
+  const size_t at = text.find(start);
+  ASSERT_NE(at, std::string::npos) << "the CRC's start value is no longer loaded as an immediate";
+  text.replace(at, start.size(), " = 0u + 0xFFFFFFFEu;");
+  const fs::path wrong = d.work / "wrong.c";
+  std::ofstream(wrong) << text;
+  const std::string cached = cache_module(d, wrong, d.work / "cache");
+  const std::string plain = run(demo_command());
+  const std::string shadow = run("PSX_OVERLAY_DIFF=1 " + cached);
+
+  EXPECT_NE(shadow.find("demo: code overlay CRC-32 CBF43926\n"), std::string::npos) << shadow;
+  EXPECT_EQ(digest(shadow), digest(plain)) << shadow;
+  EXPECT_EQ(shadow.find(", divergences 0\n"), std::string::npos) << shadow;
+  EXPECT_NE(shadow.find("\"kind\":2"), std::string::npos) << shadow;
+  fs::remove_all(d.work);
 }
 
 }  // namespace

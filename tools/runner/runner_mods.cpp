@@ -1,10 +1,12 @@
 #include "tools/runner/runner_mods.h"
 
 #include "mods/mod_runtime.h"
+#include "mods/text_xlate.h"
 
 namespace runner {
 
 bool mods_commit(const Options &options, const std::filesystem::path &disc, std::string &error) {
+  if (!options.xlate_dir.empty()) text_xlate_init(options.xlate_dir.c_str(), options.lang.c_str());
   if (options.mods_root.empty()) return true;
   const std::filesystem::path root = std::filesystem::absolute(options.mods_root);
   if (!MorvathenV4::mod_runtime_initialize(root, options.mod_game, options.mod_entry, {}, &error)) {

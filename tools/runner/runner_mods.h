@@ -10,7 +10,8 @@
 
 namespace runner {
 
-// Nothing without --mods; false with the reason in `error`.
+// Translation tables of --xlate, then the mods: nothing without --mods; false
+// with the reason in `error`.
 bool mods_commit(const Options &options, const std::filesystem::path &disc, std::string &error);
 // After the machine mounted the disc: sector patches may start.
 void mods_machine_ready(const Options &options);

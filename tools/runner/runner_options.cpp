@@ -10,7 +10,8 @@ namespace runner {
 const char *const kUsage =
     "--bios FILE [--disc IMAGE | --exe FILE] [--out DIR] [--frames N] [--dump-every K]\n"
     "       [--scheduler hle|fiber] [--interp] [--boot disc|embedded] [--time-limit SECONDS]\n"
-    "       [--stop-on-tty TEXT] [--mods ROOT --mod-game ID --mod-entry ADDRESS]\n";
+    "       [--stop-on-tty TEXT] [--mods ROOT --mod-game ID --mod-entry ADDRESS]\n"
+    "       [--xlate DIR [--lang CODE]]\n";
 
 namespace {
 
@@ -41,7 +42,7 @@ bool parse_options(int argc, const char *const *argv, Options &out, std::string 
     }
     if (a != "--bios" && a != "--disc" && a != "--exe" && a != "--out" && a != "--frames" && a != "--dump-every" &&
         a != "--scheduler" && a != "--boot" && a != "--time-limit" && a != "--stop-on-tty" && a != "--mods" &&
-        a != "--mod-game" && a != "--mod-entry") {
+        a != "--mod-game" && a != "--mod-entry" && a != "--xlate" && a != "--lang") {
       error = "unknown argument " + a;
       return false;
     }
@@ -84,6 +85,10 @@ bool parse_options(int argc, const char *const *argv, Options &out, std::string 
         return false;
       }
       out.stop_on_tty = value;
+    } else if (a == "--xlate") {
+      out.xlate_dir = value;
+    } else if (a == "--lang") {
+      out.lang = value;
     } else if (a == "--mods") {
       out.mods_root = value;
     } else if (a == "--mod-game") {

@@ -36,6 +36,8 @@ struct Options {
   ExeBoot exe_boot = ExeBoot::Disc;
   double time_limit = 120.0;  // host seconds
   std::string stop_on_tty;    // empty: no TTY pattern stops the run
+  std::string xlate_dir;      // its "translations" folder; empty: no translation
+  std::string lang = "en";
   std::string mods_root;      // empty: no mods
   std::string mod_game;
   uint32_t mod_entry = 0;
