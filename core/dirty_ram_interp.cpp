@@ -10,6 +10,7 @@
 #include "core/psx_game_dispatch.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_kernel_bless.h"
+#include "core/psx_pgxp_hooks.h"
 #include "core/psx_pipeline.h"
 #include "core/traps.h"
 
@@ -209,9 +210,14 @@ void exec_cop2(CPUState *ctx, const InterpOp &op, bool delay_slot, Pending *out)
   switch (op.rs) {
     case 0: psx_gte_read(ctx, rt); v = gte_read_data(ctx, rd); break;
     case 2: psx_gte_read(ctx, rt); v = gte_read_ctrl(ctx, rd); break;
-    case 4: psx_gte_stall(ctx); gte_write_data(ctx, rd, ctx->gpr[rt]); return;
+    case 4:
+      psx_gte_stall(ctx);
+      gte_write_data(ctx, rd, ctx->gpr[rt]);
+      if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->cop2(ctx, ~op.tag, ctx->gpr[rt], 0);
+      return;
     default: psx_gte_stall(ctx); gte_write_ctrl(ctx, rd, ctx->gpr[rt]); return;
   }
+  if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->cop2(ctx, ~op.tag, v, 0);
   if (!rt) return;
   if (delay_slot) {
     ctx->gpr[rt] = v;
@@ -269,6 +275,27 @@ PSX_HOT void alu_exec(CPUState *ctx, const InterpOp &op) {
   }
 }
 
+/* Precise geometry follows a plain ALU result: the operands as they were
+   before it ran, in the order of the hook table. */
+void pgxp_alu(CPUState *ctx, const InterpOp &op, u32 s, u32 t) {
+  const u32 w = ~op.tag;
+  switch (op.handler) {
+    case INTERP_H_NOP: return;
+    case INTERP_H_SLL: case INTERP_H_SRL: case INTERP_H_SRA:
+    case INTERP_H_SLLV: case INTERP_H_SRLV: case INTERP_H_SRAV:
+      g_psx_pgxp_hooks->alu(ctx, w, ctx->gpr[op.rd], t, s);
+      return;
+    case INTERP_H_MTHI: g_psx_pgxp_hooks->alu(ctx, w, ctx->hi, ctx->hi, 0); return;
+    case INTERP_H_MTLO: g_psx_pgxp_hooks->alu(ctx, w, ctx->lo, ctx->lo, 0); return;
+    case INTERP_H_LUI: g_psx_pgxp_hooks->alu(ctx, w, ctx->gpr[op.rt], 0, 0); return;
+    case INTERP_H_ADDIU: case INTERP_H_SLTI: case INTERP_H_SLTIU:
+    case INTERP_H_ANDI: case INTERP_H_ORI: case INTERP_H_XORI:
+      g_psx_pgxp_hooks->alu(ctx, w, ctx->gpr[op.rt], s, op.imm);
+      return;
+    default: g_psx_pgxp_hooks->alu(ctx, w, ctx->gpr[op.rd], s, t); return;
+  }
+}
+
 /* One instruction that is no control transfer. A delayed load's value goes
    to *out instead of the register unless the instruction is a delay slot. */
 PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slot, Pending *out) {
@@ -278,7 +305,8 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
   auto S = [&] { return g[op.rs]; };
   auto T = [&] { return g[op.rt]; };
   /* The loaded value: pending for the next instruction, or written now. */
-  auto load_result = [&](u32 v) {
+  auto load_result = [&, ea = S() + op.imm](u32 v) {
+    if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->load(ctx, ~op.tag, ea, v);
     if (!op.rt) return;
     if (delay_slot) {
       g[op.rt] = v;
@@ -289,6 +317,12 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
   };
   if (alu_op(h)) {
     psx_cyc_step(ctx, op.step_mask);
+    if (PSX_UNLIKELY(g_psx_pgxp_hooks)) {
+      const u32 s = S(), t = T();
+      alu_exec(ctx, op);
+      pgxp_alu(ctx, op, s, t);
+      return kSeq;
+    }
     alu_exec(ctx, op);
     return kSeq;
   }
@@ -297,6 +331,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
       psx_cyc_step(ctx, op.step_mask);
       const u32 r = S() + T();
       overflow_check(ctx, pc, (S() ^ r) & (T() ^ r));
+      if (PSX_UNLIKELY(g_psx_pgxp_hooks) && op.rd) g_psx_pgxp_hooks->alu(ctx, ~op.tag, r, S(), T());
       if (op.rd) g[op.rd] = r;
       return kSeq;
     }
@@ -304,6 +339,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
       psx_cyc_step(ctx, op.step_mask);
       const u32 r = S() - T();
       overflow_check(ctx, pc, (S() ^ T()) & (S() ^ r));
+      if (PSX_UNLIKELY(g_psx_pgxp_hooks) && op.rd) g_psx_pgxp_hooks->alu(ctx, ~op.tag, r, S(), T());
       if (op.rd) g[op.rd] = r;
       return kSeq;
     }
@@ -311,6 +347,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
       psx_cyc_step(ctx, op.step_mask);
       const u32 r = S() + op.imm;
       overflow_check(ctx, pc, (S() ^ r) & (op.imm ^ r));
+      if (PSX_UNLIKELY(g_psx_pgxp_hooks) && op.rt) g_psx_pgxp_hooks->alu(ctx, ~op.tag, r, S(), op.imm);
       if (op.rt) g[op.rt] = r;
       return kSeq;
     }
@@ -318,11 +355,13 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
       psx_cyc_step(ctx, op.step_mask);
       psx_muldiv_stall(ctx);
       if (op.rd) g[op.rd] = ctx->hi;
+      if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->alu(ctx, ~op.tag, ctx->hi, ctx->hi, 0);
       return kSeq;
     case INTERP_H_MFLO:
       psx_cyc_step(ctx, op.step_mask);
       psx_muldiv_stall(ctx);
       if (op.rd) g[op.rd] = ctx->lo;
+      if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->alu(ctx, ~op.tag, ctx->lo, ctx->lo, 0);
       return kSeq;
     case INTERP_H_MULT: {
       psx_cyc_step(ctx, op.step_mask);
@@ -330,6 +369,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
       ctx->hi = (u32)((u64)p >> 32);
       ctx->lo = (u32)(u64)p;
       psx_muldiv_set(ctx, psx_mult_latency_s((s32)S()));
+      if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->muldiv(ctx, ~op.tag, ctx->hi, ctx->lo);
       return kSeq;
     }
     case INTERP_H_MULTU: {
@@ -338,6 +378,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
       ctx->hi = (u32)(p >> 32);
       ctx->lo = (u32)p;
       psx_muldiv_set(ctx, psx_mult_latency_u(S()));
+      if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->muldiv(ctx, ~op.tag, ctx->hi, ctx->lo);
       return kSeq;
     }
     case INTERP_H_DIV:
@@ -353,6 +394,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
         ctx->hi = (u32)((s32)S() % (s32)T());
       }
       psx_muldiv_set(ctx, PSX_DIV_LATENCY);
+      if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->muldiv(ctx, ~op.tag, ctx->hi, ctx->lo);
       return kSeq;
     case INTERP_H_DIVU:
       psx_cyc_step(ctx, op.step_mask);
@@ -364,6 +406,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
         ctx->hi = S() % T();
       }
       psx_muldiv_set(ctx, PSX_DIV_LATENCY);
+      if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->muldiv(ctx, ~op.tag, ctx->hi, ctx->lo);
       return kSeq;
     case INTERP_H_SYSCALL:
       psx_cyc_step(ctx, 0);
@@ -420,6 +463,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
         case INTERP_H_SWL: psx_swl(ctx, ea, v); break;
         default: psx_swr(ctx, ea, v); break;
       }
+      if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->store(ctx, ~op.tag, ea, h == INTERP_H_SB ? v & 0xFFu : v);
       if (write_break(ctx, ea)) {
         take_write_break(ctx, pc);
         return kFlow;
@@ -430,7 +474,9 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
       psx_cyc_step(ctx, 0);
       const u32 ea = S() + op.imm;
       psx_gte_stall(ctx);
-      gte_write_data(ctx, op.rt, psx_cyc_lwc2_read(ctx, ea));
+      const u32 v = psx_cyc_lwc2_read(ctx, ea);
+      gte_write_data(ctx, op.rt, v);
+      if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->cop2(ctx, ~op.tag, v, ea);
       return kSeq;
     }
     case INTERP_H_SWC2: {

@@ -9,6 +9,7 @@
 #include "core/dirty_ram.h"
 #include "core/guest_tty.h"
 #include "core/interrupts.h"
+#include "core/machine/run_options.h"
 #include "core/machine/state.h"
 #include "core/memory_diag.h"
 #include "core/psx_lockstep.h"
@@ -109,19 +110,38 @@ u32 read_moves_events(u32 p) {
   return PSX_EVENTS_ALL;
 }
 
+/* Registers whose reads (value and side effects) change only at device
+   events, never with the clocks between them: such a read needs the events
+   due by now, not every device stepped to now. The interrupt registers, the
+   DMA registers, the serial status (its transfer ends are events) and the
+   GPU status (unless the poll shortcut counts its reads into VBlanks). */
+bool read_sees_only_events(u32 p) {
+  if (p >= 0x1F801070u && p <= 0x1F801077u) return true;
+  if (p >= 0x1F801080u && p <= 0x1F8010FFu) return true;
+  if (p >= 0x1F801044u && p <= 0x1F801047u) return true;
+  return p == 0x1F801814u && !psx_run_options()->pollhack_vblank;
+}
+
 u32 mmio_read_device(u32 p, u32 width);
 
 u32 mmio_read(u32 p, u32 width) {
+  if (!read_sees_only_events(p)) {
+    psx_devices_mmio_sync();
+    const u32 v = mmio_read_device(p, width);
+    psx_devices_events_moved_for(read_moves_events(p));
+    return v;
+  }
+  psx_devices_mmio_sync_events();
+  /* A serial read can count a pending interrupt down: the service point
+     is then worked out again. */
+  const u32 sio_before = sio_cycles_to_irq(0xFFFFFFFFu);
   const u32 v = mmio_read_device(p, width);
+  if (sio_cycles_to_irq(0xFFFFFFFFu) != sio_before) psx_devices_events_moved();
   psx_devices_events_moved_for(read_moves_events(p));
   return v;
 }
 
 u32 mmio_read_device(u32 p, u32 width) {
-  if (p >= 0x1F801070u && p <= 0x1F801077u)
-    psx_devices_mmio_sync_events();
-  else
-    psx_devices_mmio_sync();
   g_mmio_access_count++;
   const u32 w = p & ~3u;
   const u32 k = p & 3u, h = (p >> 1) & 1u;
@@ -138,7 +158,6 @@ u32 mmio_read_device(u32 p, u32 width) {
   if (p >= 0x1F801070u && p <= 0x1F801073u) {
     if (width == 2 && p > 0x1F801072u) return 0;
     /* A pending serial interrupt counts down at these reads. */
-    if (sio_cycles_to_irq(0x80u) != 0xFFFFFFFFu) psx_devices_events_moved();
     sio_tick(0);
     return part(interrupts_get_i_stat());
   }
@@ -267,14 +286,19 @@ u32 raw_read(u32 a, u32 width) {
   if (a >= 0xC0000000u) return (a == kCacheCtrl && width == 4) ? s_cache_ctrl : 0;
   const u32 p = decode(a);
   if (p < g_psx_ram_size) return region_read(s_ram, PSX_RAM_STORAGE, p, width);
+  /* The mod arenas lie below scratchpad, BIOS and the device window, so
+     device polls are told apart before the arenas are looked at. */
+  static_assert(PSX_MOD_MEMORY_BASE + PSX_MOD_MEMORY_SIZE <= 0x1F800000u &&
+                    PSX_MOD_GPU_DMA_BASE + PSX_MOD_GPU_DMA_SIZE <= 0x1F800000u,
+                "mod arenas overlap the windows read before them");
+  if (p >= 0x1F800000u && p <= 0x1F8003FFu) return region_read(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width);
+  if (p >= 0x1FC00000u && p <= 0x1FC7FFFFu) return region_read(s_bios, PSX_BIOS_SIZE, p - 0x1FC00000u, width);
+  if (p >= 0x1F801000u && p <= 0x1F803FFFu) return mmio_read(p, width);
   if (const u8 *arena = psx_mod_arena_ptr(p, width)) {
     u32 v = 0;
     std::memcpy(&v, arena, width);
     return v;
   }
-  if (p >= 0x1F800000u && p <= 0x1F8003FFu) return region_read(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width);
-  if (p >= 0x1FC00000u && p <= 0x1FC7FFFFu) return region_read(s_bios, PSX_BIOS_SIZE, p - 0x1FC00000u, width);
-  if (p >= 0x1F801000u && p <= 0x1F803FFFu) return mmio_read(p, width);
   if (p >= 0x1F000000u && p <= 0x1F7FFFFFu) return exp1_read(p, width);
   return 0;
 }

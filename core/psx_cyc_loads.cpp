@@ -53,8 +53,9 @@ struct DeviceClasses {
 };
 constexpr DeviceClasses kDeviceClasses;
 
-/* Wait states of one access; the columns are word, half, byte, LWC2. */
-u32 access_cost(u32 address, Width w) {
+/* Wait states of one access; the columns are word, half, byte, LWC2.
+   Inlined: it runs at every device-register poll. */
+inline __attribute__((always_inline)) u32 access_cost(u32 address, Width w) {
   const u32 p = address & 0x1FFFFFFFu;
   if ((address & 0x1F800000u) == 0) return w == kLwc2 ? 4 : 5;
   const u32 other = w == kLwc2 ? 1 : 2;

@@ -13,6 +13,10 @@ void gte_set_hooks(const GteHooks *hooks) {
   s_hooks = hooks ? *hooks : GteHooks{};
 }
 
+void gte_get_hooks(GteHooks *out) {
+  *out = s_hooks;
+}
+
 void gte_hook_ws_note_project(int count) {
   psx_hook_or_zero(s_hooks.ws_note_project, count);
 }

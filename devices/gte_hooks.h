@@ -31,8 +31,10 @@ typedef struct GteHooks {
   void (*sxy_written)(u32 reg, u32 value);
 } GteHooks;
 
-/* Copies the table; NULL turns the features off. */
+/* Copies the table; NULL turns the features off. Each feature reads the
+   table, fills its own members and sets it again. */
 void gte_set_hooks(const GteHooks *hooks);
+void gte_get_hooks(GteHooks *out);
 
 /* Absent: nothing, 0, x unchanged. */
 void gte_hook_ws_note_project(int count);

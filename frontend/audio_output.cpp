@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "core/machine/machine.h"
+#include "core/psx_netplay_hooks.h"
+#include "frontend/audio_gate.h"
 #include "frontend/host_osd.h"
 #include "frontend/sdl_audio_device.h"
-#include "netplay/psx_netplay_rb.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr int kBlockFrames = 2048;
 
 double s_target_ms = AUDIO_OUTPUT_DEFAULT_TARGET_MS;
 uint32_t s_device;
+int s_host_rate = kRate;
 Rab s_drc;
 bool s_drc_ready;  // read by the pull callback; set before resume, cleared after close
 s16 s_block[2 * kBlockFrames];
@@ -25,6 +27,16 @@ void sdl_drc_callback(void *, uint8_t *buffer, int bytes) {
     return;
   }
   rab_pull(&s_drc, reinterpret_cast<int16_t *>(buffer), bytes / 4);
+}
+
+/* The master volume, then the block into the output ring. */
+void deliver(int n) {
+  const int volume = host_volume_get();
+  if (volume < 100)
+    for (int i = 0; i < 2 * n; ++i) s_block[i] = (s16)((float)s_block[i] * ((float)volume / 100.0f));
+  psx_sdl_audio_lock(s_device);
+  rab_push(&s_drc, s_block, n);
+  psx_sdl_audio_unlock(s_device);
 }
 
 }  // namespace
@@ -59,6 +71,7 @@ int audio_output_open(void) {
   rab_config_defaults(&c);
   c.in_rate = kRate;
   c.out_rate = have.freq;
+  s_host_rate = have.freq;
   c.target_ms = s_target_ms;
   s_drc_ready = rab_init(&s_drc, &c) == 0;
   audio_output_ready(nullptr);
@@ -72,17 +85,24 @@ int audio_output_is_open(void) {
 
 void audio_output_ready(void *) {
   if (!s_device || !s_drc_ready) return;
-  const int volume = host_volume_get();
+  const int gate = audio_gate_current();
   // A rollback's re-simulated frames were heard once already: their sound is dropped.
-  const bool replay = psx_netplay_rb_is_resimulating() != 0;
+  const bool replay = psx_netplay_is_resimulating() != 0;
   for (int n; (n = psx_machine_audio_read(s_block, kBlockFrames)) > 0;) {
-    if (replay) continue;
-    if (volume < 100)
-      for (int i = 0; i < 2 * n; ++i) s_block[i] = (s16)((float)s_block[i] * ((float)volume / 100.0f));
-    psx_sdl_audio_lock(s_device);
-    rab_push(&s_drc, s_block, n);
-    psx_sdl_audio_unlock(s_device);
+    if (gate == AUDIO_GATE_SINK) g_turbo_audio_sink_frames += uint64_t(n);
+    if (gate != AUDIO_GATE_PLAY || replay) continue;
+    audio_gate_fade_in(s_block, n);
+    deliver(n);
   }
+}
+
+void audio_output_update(int mute, int turbo) {
+  int fade_out = 0;
+  audio_gate_update(mute, turbo, &fade_out);
+  if (!fade_out || !s_device || !s_drc_ready) return;
+  const int n = psx_machine_audio_read(s_block, AUDIO_GATE_FADE_FRAMES);
+  audio_gate_fade_out(s_block, n);
+  deliver(n);
 }
 
 void audio_output_stats(RabStats *stats) {
@@ -91,6 +111,21 @@ void audio_output_stats(RabStats *stats) {
   } else {
     *stats = RabStats{};
   }
+}
+
+int psx_audio_out_stats(double *fill_ms, double *target_ms, uint64_t *underruns, uint64_t *overflows,
+                        double *correction, int *legacy, int *host_rate) {
+  if (!s_device) return 0;
+  RabStats st;
+  audio_output_stats(&st);
+  if (fill_ms) *fill_ms = st.fill_ms;
+  if (target_ms) *target_ms = s_drc_ready ? s_target_ms : 0.0;
+  if (underruns) *underruns = st.underrun_frames;
+  if (overflows) *overflows = st.overflow_frames;
+  if (correction) *correction = st.correction;
+  if (legacy) *legacy = 0;
+  if (host_rate) *host_rate = s_host_rate;
+  return 1;
 }
 
 void audio_output_close(void) {

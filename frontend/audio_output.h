@@ -22,10 +22,21 @@ void audio_output_set_target_ms(double ms);
    reason is printed and the run stays silent). */
 int audio_output_open(void);
 int audio_output_is_open(void);
-/* A PsxHost audio_ready callback (the user pointer is not used). */
+/* A PsxHost audio_ready callback (the user pointer is not used): moves the
+   waiting frames to the device, or drains and discards them while the audio
+   gate is muted or sinking. */
 void audio_output_ready(void *user);
+/* The VBlank's audio decision (audio_gate_update); a mute that starts now
+   fades out the frames waiting and delivers them. */
+void audio_output_update(int mute, int turbo);
 /* Statistics of the output ring (all zero while closed). */
 void audio_output_stats(RabStats *stats);
+/* The output for diagnostics: ring fill and target in ms, underrun and
+   overflow frames, the current rate correction, whether the legacy queue
+   runs (never: the ring is the only output) and the device rate. 1 when a
+   device is open (any pointer may be NULL); 0 and nothing written else. */
+int psx_audio_out_stats(double *fill_ms, double *target_ms, uint64_t *underruns, uint64_t *overflows,
+                        double *correction, int *legacy, int *host_rate);
 /* Closes the device first, then frees the ring. */
 void audio_output_close(void);
 

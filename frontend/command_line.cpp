@@ -88,6 +88,11 @@ void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, Psx
     } else if (is("--headless")) {
       g_headless = 1;
       o.skip_launcher = true;
+    } else if ((is("--lobby-host") || is("--lobby-join")) && has_value) {
+      o.lobby_host = is("--lobby-host");
+      o.lobby_room = argv[++i];
+    } else if (is("--lobby-player") && has_value) {
+      o.lobby_player = argv[++i];
     } else if (is("--netplay")) {
       net.enabled = 1;
     } else if (is("--net-slot") && has_value) {
@@ -145,6 +150,10 @@ const char *command_line_help() {
          "  --netplay               enable netplay; --net-slot N, --net-input-player N,\n"
          "                          --net-delay N, --net-bind HOST:PORT, --net-peer HOST:PORT,\n"
          "                          --net-session-id N also enable it\n"
+         "  --lobby-host ROOM       create the online room ROOM on the lobby service\n"
+         "                          (PSX_NET_LOBBY_URL) and start the match once it is full\n"
+         "  --lobby-join ROOM       join the listed online room ROOM and play its match\n"
+         "  --lobby-player NAME     the name the room shows (default Player)\n"
          "  --help, -h              print this text\n"
          "\n"
          "Window keys (config.ini [KeyMap] rebinds them): F11, Alt+Return or Ctrl+F toggles\n"

@@ -20,6 +20,9 @@ struct LaunchOptions {
   bool skip_launcher = false;
   bool help = false;  // --help / -h: print the command line and end
   double time_limit = 0;  // --time-limit: host seconds the run may take; 0 none
+  std::optional<std::string> lobby_room;  // --lobby-host / --lobby-join: meet a match in this online room
+  bool lobby_host = false;                // --lobby-host: create the room
+  std::string lobby_player = "Player";    // --lobby-player: the name shown to the room
 };
 
 // The value of the path option at argv[index]: the longest join (with single

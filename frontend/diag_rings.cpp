@@ -10,6 +10,11 @@ uint32_t g_stack_prof_seq;
 
 namespace {
 
+PresentRingEntry s_pres_ring[PRESENT_RING];
+uint64_t s_pres_ring_total;
+
+uint16_t u16_of(int v) { return uint16_t(v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : v); }
+
 LoadTransitionEntry s_load_transitions[LOAD_TRANSITION_RING];
 uint64_t s_load_transition_total;
 int s_last_read, s_last_load, s_last_accelerated;
@@ -22,6 +27,27 @@ StackSample g_stack_prof[STACK_PROFILE_RING];
 }  // namespace
 
 extern "C" {
+
+PresentRingEntry *present_ring_commit(uint64_t frame, int kind, int width, int frame_height, int present_width) {
+  PresentRingEntry &e = s_pres_ring[s_pres_ring_total % PRESENT_RING];
+  e = PresentRingEntry{};
+  e.frame = uint32_t(frame);
+  e.source_width = u16_of(width);
+  e.frame_height = u16_of(frame_height);
+  e.present_width = u16_of(present_width);
+  e.kind = uint8_t(kind);
+  e.frames_since_tag = 0x7FFFFFFF;
+  s_pres_ring_total++;
+  return &e;
+}
+
+uint64_t present_ring_total(void) { return s_pres_ring_total; }
+
+int present_ring_get(uint64_t seq, PresentRingEntry *out) {
+  if (!out || seq >= s_pres_ring_total || s_pres_ring_total - seq > PRESENT_RING) return 0;
+  *out = s_pres_ring[seq % PRESENT_RING];
+  return 1;
+}
 
 void load_transition_note(uint64_t frame, uint32_t ms, int read, int load, int accelerated, uint32_t run) {
   read = read != 0;
@@ -77,6 +103,7 @@ size_t stack_profile_json(char *buffer, size_t size) {
 }
 
 void diag_rings_clear(void) {
+  s_pres_ring_total = 0;
   s_load_transition_total = 0;
   s_last_read = s_last_load = s_last_accelerated = 0;
   g_stack_prof_seq = 0;

@@ -60,6 +60,10 @@ int fast_forward_pad_toggle(int down) {
   return press ? 1 : 0;
 }
 
+int fast_forward_held(int keys_down, int window_focused, int pad_down) {
+  return (keys_down && window_focused) || pad_down ? 1 : 0;
+}
+
 int fast_forward_step(int held, int m, double period_ms, double *wait_ms, int *present) {
   *wait_ms = 0;
   *present = 1;

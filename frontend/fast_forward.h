@@ -24,6 +24,10 @@ void fast_forward_toggle_flip(void);
    frame before) flips the latch. 1 when it flipped. */
 int fast_forward_pad_toggle(int down);
 
+/* Whether the Turbo hold applies this frame: the Turbo keys count only
+   while the window has input focus (or no window exists), the gamepad hold
+   binding always. */
+int fast_forward_held(int keys_down, int window_focused, int pad_down);
 /* One frame of manual fast forward with multiplier `m` and frame period
    `period_ms`; `held` is the Turbo keys or the gamepad binding. 1 when
    active: `*wait_ms` is then the pacing wait (0: none) and `*present`

@@ -10,7 +10,6 @@
 #include "frontend/modal_menus.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/player_input.h"
-#include "frontend/screenshot_hotkey.h"
 #include "frontend/runtime_shutdown.h"
 #include "frontend/sdl_host.h"
 #include "snapshots/psx_rewind.h"
@@ -40,10 +39,6 @@ void key_down(const HostEvent &e) {
   }
   if (is(HOTKEY_TURBO_TOGGLE, e)) {
     if (!e.repeat) fast_forward_toggle_flip();
-    return;
-  }
-  if (is(HOTKEY_SCREENSHOT, e)) {
-    if (!e.repeat) screenshot_hotkey_take();
     return;
   }
   if (is(HOTKEY_DISPLAY_PERF, e)) {

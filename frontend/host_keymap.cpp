@@ -20,13 +20,12 @@ int g_hotkey_pad_fast_forward_toggle = 0;
 namespace {
 
 const char *const kNames[HOTKEY_ACTIONS] = {"Fullscreen", "Turbo",  "VolumeUp",      "VolumeDown", "DisplayPerf",
-                                            "Rewind",     "SaveStateMenu", "Scanlines", "TurboToggle", "Screenshot"};
+                                            "Rewind",     "SaveStateMenu", "Scanlines", "TurboToggle"};
 
 /* SDL keycodes and scancodes of the built-in keys. */
 constexpr int kReturn = 13, kReturnSc = 40, kF = 0x66, kFSc = 9, kTab = 9, kTabSc = 43;
 constexpr int kKpPlus = 0x40000057, kKpPlusSc = 87, kKpMinus = 0x40000056, kKpMinusSc = 86;
 constexpr int kF6 = 0x4000003F, kF6Sc = 63;  // F6 to F9 follow on
-constexpr int kF12 = 0x40000045, kF12Sc = 69;
 
 HotkeyAction s_actions[HOTKEY_ACTIONS];
 
@@ -127,7 +126,6 @@ void apply_defaults() {
       case HOTKEY_SAVE_STATE_MENU: add(a, kF6 + 1, kF6Sc + 1, 0); break;
       case HOTKEY_SCANLINES: add(a, kF6, kF6Sc, 0); break;
       case HOTKEY_TURBO_TOGGLE: add(a, kF6 + 3, kF6Sc + 3, 0); break;
-      case HOTKEY_SCREENSHOT: add(a, kF12, kF12Sc, 0); break;
     }
   }
 }

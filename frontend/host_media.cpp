@@ -76,7 +76,7 @@ void *vk_lookup(void *) {
    reach the window through the presenter; when it cannot start, the
    software renderer takes over. */
 void open_vk_raster() {
-  const VkHostContext host{nullptr, vk_lookup};
+  const VkHostContext host{nullptr, vk_lookup, nullptr, nullptr, nullptr};
   if (vk_renderer_init_context(&host)) return;
   std::printf("morvathen: renderer = software (vulkan could not start)\n");
   gr_set_backend(PSX_RENDERER_SOFTWARE);

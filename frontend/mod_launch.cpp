@@ -5,6 +5,7 @@
 
 #include "core/machine/run_options.h"
 #include "frontend/load_accel.h"
+#include "frontend/mod_setters.h"
 #include "mods/mod_host_settings.h"
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_runtime.h"
@@ -31,6 +32,7 @@ void apply_host_settings() {
   g_turbo_load_wall_multiplier = mod.load_acceleration_set ? int(mod.load_multiplier) : 0;
   g_turbo_load_release_frames = mod.load_acceleration_set ? int(mod.release_frames) : 6;
   g_turbo_audio_sink_enabled = mod.load_acceleration_set && mod.load_multiplier > 1;
+  if (mod.bezel_artwork) g_video_renderer = 1;  // the bezel is drawn by the OpenGL presenter
 }
 
 }  // namespace
@@ -63,6 +65,7 @@ bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relau
                  error.c_str());
     return false;
   }
+  mod_setters_reset();
   mod_runtime_activate_plugins();
   apply_host_settings();
   return true;

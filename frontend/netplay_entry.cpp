@@ -12,12 +12,13 @@
 
 namespace {
 
-// The most seats this game offers a match.
-constexpr int32_t kGameMaxSeats = 2;
+MorvathenV4::DiscIdentity netplay_identity(const std::filesystem::path &disc) {
+  const MorvathenV4::NetplayDiscExpect expect = netplay_expect_for_disc(disc);
+  return MorvathenV4::identify_disc(disc.string(), "", 0, false, false, &expect);
+}
 
 bool disc_ok(const std::filesystem::path &disc) {
-  const MorvathenV4::NetplayDiscExpect expect = netplay_expect_for_disc(disc);
-  const MorvathenV4::DiscIdentity id = MorvathenV4::identify_disc(disc.string(), "", 0, false, false, &expect);
+  const MorvathenV4::DiscIdentity id = netplay_identity(disc);
   if (!id.netplay_ok) {
     std::fprintf(stderr, "morvathen: netplay refused \xE2\x80\x94 disc mount not valid for online (%s)\n",
                  id.netplay_message.c_str());
@@ -32,6 +33,12 @@ bool disc_ok(const std::filesystem::path &disc) {
 }
 
 }  // namespace
+
+std::string netplay_disc_fingerprint(const std::filesystem::path &disc) {
+  if (disc.empty()) return {};
+  const MorvathenV4::DiscIdentity id = netplay_identity(disc);
+  return id.netplay_ok ? id.toc_fingerprint : std::string();
+}
 
 int netplay_choose_input_player(int32_t slot, const bool has_device[3]) {
   if (has_device[0]) return 0;
@@ -62,7 +69,7 @@ bool netplay_entry_start(PsxNetplayConfig &c, const std::filesystem::path &disc)
     for (int p = 0; p < 3; ++p) has[p] = g_players[p].source != INPUT_SOURCE_NONE;
     c.input_player = netplay_choose_input_player(c.slot, has);
   }
-  c.slots = psx_netplay_final_slots(c.slots, c.host_spectates, kGameMaxSeats);
+  c.slots = psx_netplay_final_slots(c.slots, c.host_spectates, kNetplayGameMaxSeats);
   const int r = psx_netplay_start(&c);
   if (r != 0) {
     std::fprintf(stderr,

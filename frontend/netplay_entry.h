@@ -5,8 +5,16 @@
 #define MORV_FRONTEND_NETPLAY_ENTRY_H
 
 #include <filesystem>
+#include <string>
 
 #include "netplay/psx_netplay.h"
+
+// The most seats this game offers a match.
+constexpr int32_t kNetplayGameMaxSeats = 2;
+
+// The TOC fingerprint of `disc` when it passes the netplay disc check, else
+// empty.
+std::string netplay_disc_fingerprint(const std::filesystem::path &disc);
 
 /* The local player among 0..2 that drives the seat when none was named:
    player 0 when it has an input device, else the one numbered like the seat,

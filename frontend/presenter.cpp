@@ -1,19 +1,27 @@
 #include "frontend/presenter.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
+#include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/frame_trail.h"
 #include "frontend/host_osd.h"
+#include "frontend/present_kind.h"
 #include "frontend/present_shot.h"
 #include "frontend/sdl_host.h"
 #include "frontend/smooth_60.h"
+#include "frontend/startup_widescreen.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_dump.h"
 #include "gpu/gpu_render.h"
+#include "gpu/gpu_ws.h"
+#include "gpu/gpu_ws_debug.h"
 
 extern "C" {
 int g_video_aa = 1;
@@ -52,6 +60,39 @@ void stage_depth24(const GpuDisplayInfo &info, int w, int fh) {
   const u32 rows = info.height < u32(fh) - info.dest_line ? info.height : u32(fh) - info.dest_line;
   for (u32 i = 0; i < rows; i++)
     gpu_depth24_present_row(&info, info.skip_lines + i, s_pixels + size_t(info.dest_line + i) * size_t(w), u32(w));
+}
+
+/* The frame as the widescreen machinery shows it. */
+PresentKind classify(const GpuDisplayInfo &info) {
+  PresentFrameState st{};
+  st.depth24 = info.depth24 ? 1 : 0;
+  st.engaged = widescreen_engaged() ? 1 : 0;
+  st.mode = gpu_ws_mode();
+  st.native_43 = gpu_ws_present_native_43();
+  st.wide_active = ws_native_wide_active();
+  st.wide_supported = gr_wide_supported();
+  st.nw_extra = 2 * gpu_ws_native_wide_extra();
+  return present_kind(&st);
+}
+
+/* The native-wide surface's rows of the display at the renderer's scale, at
+   the surface's own width; false when it does not fit the staging or holds
+   nothing. */
+bool stage_wide(const GpuDisplayInfo &info, int h, int *out_w, int *out_h) {
+  const int capacity = s_capacity > size_t(INT_MAX) ? INT_MAX : int(s_capacity);
+  int sw = 0, sh = 0;
+  if (gr_wide_dump_full(s_pixels, capacity, &sw, &sh, int(info.display_x)) < 1 || sw <= 0) return false;
+  const int s = gr_scale() < 1 ? 1 : gr_scale();
+  const int rows = h * s;
+  if (rows > sh || size_t(sw) * size_t(rows + 1) > s_capacity) return false;
+  /* Rows move up only: each source row lies at or below its destination. */
+  for (int i = 0; i < rows; i++) {
+    const int r = std::min(int(info.display_y) * s + i, sh - 1);
+    if (r != i) std::memmove(s_pixels + size_t(i) * size_t(sw), s_pixels + size_t(r) * size_t(sw), size_t(sw) * 4);
+  }
+  *out_w = sw;
+  *out_h = rows;
+  return true;
 }
 
 void stage_15(const GpuDisplayInfo &info, int w, int h) {
@@ -127,9 +168,11 @@ void presenter_reset(void) {
 
 int present_frame(uint64_t frame) {
   if (gpu_depth24_present_hold_tick()) return 0;
+  psx_ws_dbg_gate_frame_snapshot();  // the debug gate counts per presented frame
   GpuDisplayInfo info;
   gpu_get_display_info(&info);
   if (info.disabled || info.width == 0 || info.height == 0) {
+    present_ring_commit(frame, PRESENT_KIND_OFF, int(info.width), int(info.frame_height), 0);
     if (!s_disabled_shown) host_present_black();
     s_disabled_shown = true;
     smooth_60_present(nullptr, 0, 0, 0);
@@ -138,17 +181,22 @@ int present_frame(uint64_t frame) {
   }
   s_disabled_shown = false;
   gr_sync_cpu();  // a backend drawing on the graphics card reads its pixels back
-  const int w = int(info.width);
+  PresentKind kind = classify(info);
+  int w = int(info.width);
   const int fh = int(info.depth24 && info.frame_height ? info.frame_height : info.height);
-  const int h = info.depth24 ? fh : int(info.height);
-  if (size_t(w) * size_t(h + 1) > s_capacity) return 0;  // never: the staging holds 640 x 577
-  if (info.depth24)
-    stage_depth24(info, w, fh);
-  else
-    stage_15(info, w, h);
-  /* Presentation-only filters of 15-bit pictures; 24-bit movie frames stay as they are. */
+  int h = info.depth24 ? fh : int(info.height);
+  if (kind.wide && !stage_wide(info, h, &w, &h)) kind = PresentKind{0, 1};  // the 4:3 picture
+  if (!kind.wide) {
+    if (size_t(w) * size_t(h + 1) > s_capacity) return 0;  // never: the staging holds 640 x 577
+    if (info.depth24)
+      stage_depth24(info, w, fh);
+    else
+      stage_15(info, w, h);
+  }
+  /* Presentation-only filters of 15-bit pictures (the trail not of the wide
+     surface); 24-bit movie frames stay as they are. */
   smooth_60_present(s_pixels, u32(w), u32(h), !info.depth24);
-  if (!info.depth24) frame_trail_apply(s_pixels, u32(w) * u32(h));
+  if (!info.depth24 && !kind.wide) frame_trail_apply(s_pixels, u32(w) * u32(h));
   /* Guard row below the picture for linear filtering. */
   int upload_h = h;
   if (h < 576) {
@@ -157,7 +205,11 @@ int present_frame(uint64_t frame) {
     upload_h = h + 1;
   }
   const int nearest = info.depth24 || !g_video_aa ? 1 : 0;
-  const HostRect dst = present_destination(g_logical_w, 1, 1, fh);
+  const HostRect dst = present_destination(g_logical_w, 1, kind.pillar, fh);
+  PresentRingEntry *ring = present_ring_commit(frame, kind.wide ? PRESENT_KIND_WIDE : PRESENT_KIND_PLAIN, w, fh, dst.w);
+  const int extra = gpu_ws_native_wide_extra();
+  ring->wide_offset = uint16_t(extra > 0 ? (2 * extra > 0xFFFF ? 0xFFFF : 2 * extra) : 0);
+  ring->native_43 = uint8_t(gpu_ws_present_native_43() != 0);
   /* A screenshot request is served from the read-back of this present; no
      room for it completes the request as failed. */
   const bool shot = present_shot_pending() != 0;

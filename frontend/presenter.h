@@ -1,7 +1,9 @@
 /* The software presentation path: once per presented VBlank the GPU's
    display read-out (15- or 24-bit) is composed into one CPU staging image
-   and shown in the window, pillarboxed 4:3 in the display aspect. The last
-   image can be shown again while the guest is held. */
+   and shown in the window, pillarboxed 4:3 in the display aspect, stretched
+   across it when the projection squash widened the frame, or taken from the
+   native-wide surface. The last image can be shown again while the guest is
+   held. */
 #ifndef MORV_FRONTEND_PRESENTER_H
 #define MORV_FRONTEND_PRESENTER_H
 

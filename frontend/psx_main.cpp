@@ -28,7 +28,9 @@
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
 #include "frontend/launcher_handoff.h"
+#include "frontend/lobby_seat.h"
 #include "frontend/mod_launch.h"
+#include "frontend/mod_setters.h"
 #include "frontend/netplay_entry.h"
 #include "frontend/player_input.h"
 #include "frontend/quit_signals.h"
@@ -41,6 +43,7 @@
 #include "frontend/startup_settings.h"
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
+#include "frontend/startup_pgxp.h"
 #include "frontend/startup_widescreen.h"
 #include "frontend/vblank_host.h"
 #include "media/bios_resolve.h"
@@ -61,6 +64,7 @@ int load_game_toml(const LaunchOptions &o, const char *argv0, std::optional<Morv
   }
   try {
     out = MorvathenV4::load_game_config(path);
+    g_game_config_path = path.string();
   } catch (const std::exception &e) {
     std::fprintf(stderr, "morvathen: failed to load --game %s: %s\n", path.string().c_str(), e.what());
     return 0;
@@ -135,6 +139,7 @@ extern "C" int psx_main(int argc, char **argv) {
   savestate_host_apply_settings(settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
   apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
+  apply_precise_geometry(game ? &game->runtime : nullptr, settings);
   if (game) audio_output_set_target_ms(game->runtime.audio_buffer_ms);
   launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));
   if (game && settings.language.present) mod_launch_set_translation_language(settings.language.value);
@@ -170,6 +175,16 @@ extern "C" int psx_main(int argc, char **argv) {
     }
   }
   if (!disc.empty() && !startup_disc_bootable(disc, argv0)) return 1;
+  if (opt.lobby_room) {
+    LobbySeatRequest seat;
+    seat.room = *opt.lobby_room;
+    seat.host = opt.lobby_host;
+    seat.player_name = opt.lobby_player;
+    seat.game_name = game && !game->name.empty() ? game->name : "morvathen";
+    seat.disc_fp = netplay_disc_fingerprint(disc);
+    seat.game_max_seats = kNetplayGameMaxSeats;
+    if (!lobby_seat_take_match(seat, netplay)) return 1;
+  }
 
   /* At exit, last registered first: the game options read guest memory, then
      the cards are written out. */

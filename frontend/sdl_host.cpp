@@ -172,6 +172,10 @@ int host_window_fullscreen(void) {
   return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_FULLSCREEN) ? 1 : 0;
 }
 
+int host_window_has_focus(void) {
+  return !s_window || (SDL_GetWindowFlags(s_window) & SDL_WINDOW_INPUT_FOCUS) ? 1 : 0;
+}
+
 void host_window_set_fullscreen(int on) {
   if (s_window) SDL_SetWindowFullscreen(s_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }

@@ -78,6 +78,8 @@ void host_window_size(int *w, int *h);
 int host_window_display(void);
 double host_display_refresh_hz(int display);
 int host_window_fullscreen(void);
+/* 1 when the window has input focus or no window exists. */
+int host_window_has_focus(void);
 void host_window_set_fullscreen(int on);
 void host_window_set_title(const char *title);
 /* The window's title ("" without a window). */

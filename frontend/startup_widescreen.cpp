@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "config/game_config.h"
+#include "core/fntrace.h"
 #include "devices/gte_ws.h"
+#include "frontend/display_aspect.h"
 #include "gpu/gpu_ws.h"
 
 namespace {
@@ -100,12 +102,54 @@ void apply_game_widescreen(const MorvathenV4::GameConfig &g) {
   gpu_ws_install_hooks();
 }
 
-void apply_widescreen_mode(const MorvathenV4::GameConfig *game, int num, int den) {
-  const bool wide = game && game->offer && 3 * num > 4 * den;
-  const int mode = !wide ? WS_MODE_OFF : game->native_wide ? WS_MODE_NATIVE_WIDE : WS_MODE_SQUASH;
-  gpu_ws_configure(num, den, game ? game->sprite_anchor_addr : 0, game && game->hud_sprt_squash, mode);
+namespace {
+
+// What the game offers and what was last applied (mode -1: apply again).
+struct Projection {
+  bool offered = false, native_wide = false, hud_sprt = false;
+  u32 anchor = 0;
+  bool engaged = false;
+  int mode = -1, num = 0, den = 0;
+};
+Projection s_projection;
+
+void apply_projection(int num, int den) {
+  Projection &p = s_projection;
+  const bool wide = p.offered && 3 * num > 4 * den;
+  const int mode = !wide ? WS_MODE_OFF : p.native_wide ? WS_MODE_NATIVE_WIDE : WS_MODE_SQUASH;
+  if (mode == p.mode && num == p.num && den == p.den) return;
+  p.mode = mode;
+  p.num = num;
+  p.den = den;
   if (mode == WS_MODE_SQUASH)
     gte_set_display_aspect(num, den);
   else
     gte_set_display_aspect(4, 3);
+  gpu_ws_configure(num, den, p.anchor, p.hud_sprt, mode);
+}
+
+}  // namespace
+
+void apply_widescreen_mode(const MorvathenV4::GameConfig *game, int num, int den) {
+  Projection &p = s_projection;
+  p.offered = game && game->offer;
+  p.native_wide = game && game->native_wide;
+  p.hud_sprt = game && game->hud_sprt_squash;
+  p.anchor = game ? game->sprite_anchor_addr : 0;
+  p.engaged = false;
+  p.mode = -1;
+  apply_projection(num, den);
+}
+
+void refresh_widescreen_projection(void) {
+  Projection &p = s_projection;
+  if (!p.engaged && g_fntrace_game_started) {
+    p.engaged = true;
+    p.mode = -1;
+  }
+  if (p.engaged) apply_projection(g_video_aspect_num, g_video_aspect_den);
+}
+
+bool widescreen_engaged(void) {
+  return s_projection.engaged;
 }

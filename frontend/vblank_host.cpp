@@ -10,12 +10,14 @@
 #include "devices/sio.h"
 #include "media/cdrom.h"
 #include "netplay/psx_netplay.h"
-#include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_selfcheck.h"
+#include "frontend/audio_gate.h"
+#include "frontend/audio_output.h"
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/fast_forward.h"
 #include "frontend/fps_readout.h"
+#include "frontend/frame_report.h"
 #include "frontend/host_events.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_warning.h"
@@ -30,6 +32,8 @@
 #include "frontend/presenter.h"
 #include "frontend/quit_signals.h"
 #include "frontend/sdl_host.h"
+#include "frontend/runtime_perf.h"
+#include "frontend/startup_widescreen.h"
 #include "frontend/runtime_shutdown.h"
 
 namespace {
@@ -37,18 +41,37 @@ namespace {
 u64 s_frame_pacer;
 uint32_t s_load_run;  // consecutive loading frames
 
+/* A pacing wait, timed for the performance log when it is on. */
+void pacer_wait(double ms) {
+  if (!runtime_perf_enabled()) {
+    frame_pacer_wait(&s_frame_pacer, ms);
+    return;
+  }
+  const u64 t0 = psx_host_perf_counter();
+  frame_pacer_wait(&s_frame_pacer, ms);
+  runtime_perf_add_pacer(psx_host_perf_counter() - t0);
+}
+
+/* Stamps the end of the VBlank's host work, however the routine returns. */
+struct HostWorkEnd {
+  ~HostWorkEnd() {
+    if (runtime_perf_enabled()) runtime_perf_host_work_end(psx_host_perf_counter());
+  }
+};
+
 /* A netplay frame: finish the tick just run, present, then wait until the
    next tick is admitted (its inputs are then on the pads). */
 void netplay_vblank(u64 frame) {
   psx_netplay_finish_frame();
   // Re-simulated frames of a rollback are neither shown nor paced.
-  const bool replay = psx_netplay_rb_is_resimulating() != 0;
+  const bool replay = psx_netplay_is_resimulating() != 0;
   bool pace = !replay;
   if (!g_headless && !replay) {
     host_events_drain();  // the pads hold the admitted inputs, not the local keys
     modal_menus_run();
     refresh_host_display_cadence(0, 0);
     refresh_adaptive_display_aspect();
+    refresh_widescreen_projection();
     present_frame(frame);
   }
   if (!psx_return_to_lobby_requested()) netplay_barrier_admit(-1);
@@ -57,10 +80,11 @@ void netplay_vblank(u64 frame) {
     psx_netplay_catchup_consume_frame();
     pace = false;
   }
-  if (pace && !g_headless && g_frame_period_ms > 0) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+  if (pace && !g_headless && g_frame_period_ms > 0) pacer_wait(g_frame_period_ms);
 }
 
 void note_diagnostics(u64 frame, bool load, bool accelerated) {
+  frame_report_tick(host_ticks_ms(), frame, -1);
   s_load_run = load ? (s_load_run < 0x100000 ? s_load_run + 1 : s_load_run) : 0;
   load_transition_note(frame, uint32_t(host_ticks_ms()), cdrom_data_read_active(), load, accelerated, s_load_run);
   stack_profile_sample(frame);
@@ -82,10 +106,13 @@ void sdl_vblank_present(void *) {
   sync_guest_cadence_to_video_standard();
   /* The machine counts the VBlank before it calls here. */
   const u64 frame = psx_machine_frame_count();
+  const HostWorkEnd host_work_end;
+  if (runtime_perf_enabled()) runtime_perf_vblank(psx_host_perf_counter(), frame);
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
   if (psx_netplay_active()) {
     psx_selfcheck_finish_frame(1);  // a running match turns the check off for good
     note_diagnostics(frame, false, false);
+    if (!psx_netplay_is_resimulating()) audio_output_update(0, 0);
     netplay_vblank(frame);
     return;
   }
@@ -96,7 +123,9 @@ void sdl_vblank_present(void *) {
   const bool skipping =
       g_auto_skip_fmv && !blocked && movie_skip_step(mdec_get_decode_count(), cdrom_xa_stream_active()) != 0;
   note_diagnostics(frame, load, accelerated);
+  if (!psx_netplay_is_resimulating()) audio_output_update(skipping, accelerated);
   if (g_headless) {
+    refresh_widescreen_projection();
     if (!psx_selfcheck_replay_input()) {
       for (u32 port = 0; port < 2; port++) {
         sio_set_pad_state_slot(int(port), 0xFFFF);
@@ -113,13 +142,14 @@ void sdl_vblank_present(void *) {
   refresh_host_display_cadence(0, 0);
   /* Fast forward changes only the pacing wait and which frames are shown. */
   fast_forward_pad_toggle(hotkey_pad_binding_down(g_hotkey_pad_fast_forward_toggle));
-  const bool turbo_held = host_keymap_down(HOTKEY_TURBO, host_keys_state(), host_mod_state()) ||
-                          hotkey_pad_binding_down(g_hotkey_pad_fast_forward);
+  const int turbo_held = fast_forward_held(host_keymap_down(HOTKEY_TURBO, host_keys_state(), host_mod_state()),
+                                           host_window_has_focus(),
+                                           hotkey_pad_binding_down(g_hotkey_pad_fast_forward));
   double wait_ms = 0;
   int shown = 1;
   bool paced = false;
   if (fast_forward_step(turbo_held, manual_fast_forward_multiplier(), g_frame_period_ms, &wait_ms, &shown)) {
-    if (wait_ms > 0) frame_pacer_wait(&s_frame_pacer, wait_ms);
+    if (wait_ms > 0) pacer_wait(wait_ms);
     if (!shown) return;
     paced = true;
   }
@@ -127,14 +157,15 @@ void sdl_vblank_present(void *) {
   if (accelerated) {
     const bool present = load_accel_pace(g_frame_period_ms, &wait_ms) != 0;
     if (wait_ms > 0) {
-      frame_pacer_wait(&s_frame_pacer, wait_ms);
+      pacer_wait(wait_ms);
       paced = true;
     }
     if (!present) return;
   }
   if (skipping && !movie_skip_present()) return;
-  if (!paced && g_frame_period_ms > 0) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+  if (!paced && g_frame_period_ms > 0) pacer_wait(g_frame_period_ms);
   refresh_adaptive_display_aspect();
+  refresh_widescreen_projection();
   present_frame(frame);
   mod_frame_hooks_run();
 }
@@ -159,6 +190,7 @@ void vblank_host_reset(void) {
   fast_forward_reset();
   load_accel_reset();
   movie_skip_reset();
+  audio_gate_reset();
   fps_telemetry_reset();
   presenter_reset();
   host_keys_release_all();

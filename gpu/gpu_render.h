@@ -11,6 +11,13 @@
 extern "C" {
 #endif
 
+/* A VRAM word in the read-out format 0xFFRRGGBB, each 5-bit channel
+   widened to 8 bits by repeating its top bits. */
+static inline u32 gr_readout_pixel(u16 p) {
+  const u32 r = p & 31u, g = (p >> 5) & 31u, b = (p >> 10) & 31u;
+  return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 3) | (g >> 2)) << 8 | ((b << 3) | (b >> 2));
+}
+
 typedef struct GpuRenderBackend {
   const char *name; /* slot 0 */
   void (*init)(u16 *vram);

@@ -13,6 +13,10 @@ void gpu_set_service_hooks(const GpuServiceHooks *hooks) {
   s_hooks = hooks ? *hooks : GpuServiceHooks{};
 }
 
+void gpu_get_service_hooks(GpuServiceHooks *out) {
+  *out = s_hooks;
+}
+
 int gpu_hook_geometry_correction_enabled(void) {
   return psx_hook_or_zero(s_hooks.geometry_correction_enabled);
 }

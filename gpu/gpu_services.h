@@ -25,8 +25,10 @@ typedef struct GpuServiceHooks {
   int (*select_texture_bank)(u16 bank);
 } GpuServiceHooks;
 
-/* Copies the table; NULL turns the features off. */
+/* Copies the table; NULL turns the features off. Each feature reads the
+   table, fills its own members and sets it again. */
 void gpu_set_service_hooks(const GpuServiceHooks *hooks);
+void gpu_get_service_hooks(GpuServiceHooks *out);
 
 /* Absent: 0; precise_vertex answers the integer position (x and y times
    65536, depth 0); pgxp_set_enabled does nothing. */

@@ -100,6 +100,7 @@ void psx_ws_note_gte_project(int count);
 void ws_note_overhang_polygon(s32 min_x, s32 max_x);
 void gpu_ws_note_sprite_tag(void); /* a sprite-tagged primitive this frame */
 int gpu_ws_present_native_43(void);
+int gpu_ws_game_scene(void); /* the frame belongs to gameplay */
 int ws_native_wide_active(void);
 int gpu_ws_precise_nclip_enabled(void);
 int psx_ws_x_margin(void);
@@ -121,10 +122,38 @@ int gpu_ws_prim_hud_side(void); /* -1 left, 1 right, 0 none */
 void ws_note_gp0_command(u32 opcode);
 /* 0 normal, 1 backdrop, 2 textured polygon of the wide edges. */
 int psx_ws_prim_in_backdrop(void);
+/* The debug gate in place of that decision: 1 when it matches (counted). */
+int ws_debug_gate_on(void);
+int ws_debug_gate_decision(void);
 void gpu_ws_reset_tags(void);
 
 /* HUD squash of a fixed-size sprite at *x: the new width, 0 when left alone. */
 s32 ws_sprt_fixed_transform(s32 *x, s32 y, s32 width);
+/* HUD squash of a rectangle (1 when x and width changed) and of an
+   axis-aligned quad's four x values, about their UI group's anchor. */
+int ws_auto_ui_transform_rect(s32 *x, s32 y, s32 *width, s32 height);
+void ws_auto_ui_transform_quad(s32 xs[4], const s32 ys[4]);
+/* 1 when the four vertices are the four corners of an axis-aligned rectangle. */
+int ws_axis_aligned_quad(const s32 xs[4], const s32 ys[4]);
+
+/* Automatic UI groups of the ordering-table list: the prepass before the
+   transfer and the checks of each node while the list is fed to the GPU. */
+void ws_ui_prepass_linked_list(u32 start);
+void ws_ui_validate_linked_list_header(u32 node, u32 header);
+void ws_ui_validate_linked_list_node(u32 node, u32 count);
+/* The anchor x of the current command's UI group; 0 when it has none. */
+int ws_ui_anchor(s32 *anchor);
+void ws_ui_note_transform(void);
+void ws_ui_prepass_discard(void);
+typedef struct WsUiGroupRecord {
+  s32 key, x, width, y, height, anchor, group;
+} WsUiGroupRecord;
+/* Fills each record's anchor (0, W / 2 or W) and group; flat: all W / 2. */
+void ws_ui_group_assign(WsUiGroupRecord *records, int count, s32 width, int flat);
+/* 0 when 6x + 3width < 2W, W above 4W, else W / 2. */
+s32 ws_ui_anchor_for_bounds(s32 x, s32 width, s32 w);
+/* The prepass as JSON members for the debug server; answers the length. */
+int psx_ws_ui_groups_json(char *buffer, int size);
 
 /* Widened results of the sites' instructions (identity while M is 0). */
 int psx_ws_cull_slti(s32 v, s32 bound);
@@ -160,6 +189,9 @@ int psx_ws_aspect_cone_contains(int x, int y, int z, int fx, int fy, int fz, int
 int psx_ws_aspect_cone_result(u32 address, int vanilla, u32 object, int x, int y, int z);
 int psx_ws_aspect_cone_site(const u32 *gpr, u32 address, u32 instruction, int vanilla, int *out);
 int gpu_ws_get_aspect_cone_site_debug(u32 address, u64 *out); /* out: 9 values */
+/* The cone's global counters (calls, identity, vanilla, visible, guard,
+   hysteresis keeps, outside and queue rejects) and queue high-water marks. */
+void gpu_ws_aspect_cone_counters(u64 counters[8], u32 high_water[3]);
 int psx_ws_widen_angle_q12(int angle, int margin);
 int psx_ws_angle_site(u32 address, u32 instruction, int *out);
 int psx_ws_angle_widen(int angle);

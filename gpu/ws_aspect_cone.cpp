@@ -163,6 +163,11 @@ int psx_ws_aspect_cone_site(const u32 *gpr, u32 address, u32 instruction, int va
   return 1;
 }
 
+void gpu_ws_aspect_cone_counters(u64 counters[8], u32 high_water[3]) {
+  std::copy(std::begin(s_cone.counters), std::end(s_cone.counters), counters);
+  std::copy(std::begin(s_cone.high_water), std::end(s_cone.high_water), high_water);
+}
+
 int gpu_ws_get_aspect_cone_site_debug(u32 address, u64 *out) {
   const ws::ConeSite *site = ws::find_site(address, 0);
   if (!site || !out) return 0;

@@ -101,6 +101,7 @@ void gpu_ws_configure(int num, int den, u32 anchor_addr, int hud_sprite_squash, 
 
 void gpu_ws_set_auto_ui_squash(int on) {
   g_config.auto_ui_squash = on ? 1 : 0;
+  ws_ui_prepass_discard();
 }
 void gpu_ws_set_full_2d(int on) {
   g_config.full_2d = on ? 1 : 0;

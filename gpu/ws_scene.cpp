@@ -226,6 +226,10 @@ void gpu_ws_note_sprite_tag(void) {
   ws::g_scene.last_tag = ws::now();
 }
 
+int gpu_ws_game_scene(void) {
+  return ws::game_scene(ws::now()) ? 1 : 0;
+}
+
 int gpu_ws_present_native_43(void) {
   return ws::config().mode == WS_MODE_OFF ? 0 : ws::native_43();
 }

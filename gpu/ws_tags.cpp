@@ -155,6 +155,7 @@ void ws_note_gp0_command(u32 opcode) {
 }
 
 int psx_ws_prim_in_backdrop(void) {
+  if (ws_debug_gate_on()) return ws_debug_gate_decision();
   const ws::Config &c = ws::config();
   const u32 src = source();
   if (src != kNoSource) {

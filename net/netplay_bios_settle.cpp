@@ -4,12 +4,19 @@
 #include <stdio.h>
 #include <string.h>
 
-extern "C" {
+namespace {
 
-const PsxKnownBiosImage psx_known_bios_images[2] = {
-    {"SCPH1001", "SCPH-1001", 0x37157331u, 524288u},
-    {"SCPH5552", "SCPH-5552", 0xD786F0B9u, 524288u},
+/* The retail images a settled CRC is named after (the program's BIOS
+   resolution keeps its own table of them; this library links without it). */
+struct RetailBios {
+  const char *display_name;
+  uint32_t crc32;
 };
+const RetailBios kRetailBios[] = {{"SCPH-1001", 0x37157331u}, {"SCPH-5552", 0xD786F0B9u}};
+
+}  // namespace
+
+extern "C" {
 
 NetplayBiosDecision netplay_bios_settle(const NetplayBiosCandidate *c, int count) {
   NetplayBiosDecision d{NETPLAY_BIOS_OPENBIOS, 0, -1, -1};
@@ -83,7 +90,7 @@ uint32_t netplay_bios_parse_crc(const char *text) {
 
 void netplay_bios_describe_crc(uint32_t crc, char *buf, size_t size) {
   if (!buf || !size) return;
-  for (const PsxKnownBiosImage &k : psx_known_bios_images)
+  for (const RetailBios &k : kRetailBios)
     if (k.crc32 == crc) {
       snprintf(buf, size, "%s", k.display_name);
       return;

@@ -28,15 +28,6 @@ typedef struct NetplayBiosDecision {
   int32_t problem_b;
 } NetplayBiosDecision;
 
-typedef struct PsxKnownBiosImage {
-  const char *token;
-  const char *display_name;
-  uint32_t crc32;
-  uint32_t size;
-} PsxKnownBiosImage;
-
-extern const PsxKnownBiosImage psx_known_bios_images[2];
-
 NetplayBiosDecision netplay_bios_settle(const NetplayBiosCandidate *c, int count);
 const char *netplay_bios_token(NetplayBiosDecision d);
 void netplay_bios_format_crc(uint32_t crc, char *buf, size_t size);

@@ -135,6 +135,11 @@ void lobby_rtt_reset_seats(void);
 void lobby_probes_close_all(void);
 void lobby_room_probes_close(void);
 void lobby_rtt_pump(void);
+/* The waiting-room ICE probe: its pump step (with relay credentials) and its
+   close, which keeps signal acceptance only while a launch is pending or the
+   room probes are stopped (returned). */
+void lobby_ice_rtt_step(void);
+int lobby_ice_rtt_close(void);
 void lobby_lan_beacon_publish_update(void);
 void lobby_lan_pump(void);
 /* 1 when the listener heard new rooms this pump. */

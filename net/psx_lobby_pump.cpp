@@ -173,9 +173,11 @@ void lobby_queue_signal(const char *text) {
 
 void lobby_turn_from_json(const char *text) {
   memset(&g_lc.turn, 0, sizeof g_lc.turn);
-  g_lc.turn_requested = 0;
   PsxLobbyTurnCredentials &t = g_lc.turn;
-  if (!json_get_bool(text, "ok", 0)) {
+  // A refusal keeps the request marked, so that the pump does not ask again
+  // at every round trip; psx_lobby_request_turn_credentials still can.
+  g_lc.turn_requested = !json_get_bool(text, "ok", 0);
+  if (g_lc.turn_requested) {
     char err[64];
     json_get_str(text, "error", err, sizeof err);
     fprintf(stderr,
@@ -298,10 +300,15 @@ void psx_lobby_pump(void) {
   lobby_lan_pump();
   if (lobby_lan_heard_new() && g_lc.lobby_count > 0 && !lobby_list_rtt_active()) lobby_list_rtt_start(0);
   lobby_rtt_pump();
-  if (g_lc.in_lobby && !g_lc.launch_pending && !g_lc.room_probes_stopped && g_lc.member_count >= 2 &&
-      !g_lc.turn.valid && !g_lc.turn_requested) {
-    queue_send("{\"op\":\"get_turn_credentials\"}");
-    g_lc.turn_requested = 1;
+  if (g_lc.in_lobby && !g_lc.launch_pending && !g_lc.room_probes_stopped && g_lc.member_count >= 2) {
+    if (psx_lobby_turn_credentials()->valid) {
+      lobby_ice_rtt_step();
+    } else if (!g_lc.turn_requested) {
+      queue_send("{\"op\":\"get_turn_credentials\"}");
+      g_lc.turn_requested = 1;
+    }
+  } else {
+    lobby_ice_rtt_close();
   }
   lobby_list_rtt_pump();
   lobby_flush_queue();
@@ -365,6 +372,7 @@ int psx_lobby_launch_pending(void) { return g_lc.launch_pending; }
 
 void psx_lobby_clear_launch_pending(void) {
   g_lc.launch_pending = 0;
+  lobby_ice_rtt_close();
   lobby_room_probes_close();
 }
 

@@ -55,13 +55,14 @@ void lobby_room_probes_close(void) { vosk_rtt_probe_close(&g_rtt_probe); }
 
 extern "C" void psx_lobby_resume_waiting_room_rtt(void) {
   g_lc.room_probes_stopped = 0;
-  if (!g_lc.launch_pending) g_lc.signal_accept = 0;
+  lobby_ice_rtt_close();
   lobby_room_probes_close();
 }
 
 int lobby_lan_heard_new(void) { return g_lan_heard_new; }
 
 void lobby_probes_close_all(void) {
+  lobby_ice_rtt_close();
   lobby_room_probes_close();
   lobby_list_rtt_close();
   vosk_lan_beacon_close(&g_lan_beacon_pub);

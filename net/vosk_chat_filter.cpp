@@ -3,14 +3,9 @@
 #include <string.h>
 
 #include "net/vosk_chat.h"
+#include "net/vosk_chat_words.h"
 
 namespace {
-
-/* One entry per line; '~' marks a word that also matches inside others. */
-const char k_words_text[] =
-    "fuck\n~fuck\nshit\n~shit\ncunt\n~cunt\nbitch\nbastard\nasshole\n~asshole\ndick\ncock\npussy\nwanker\n"
-    "twat\nslut\nwhore\nfaggot\n~faggot\nnigger\n~nigger\nretard\nmotherfucker\n~motherfucker\nbollocks\n"
-    "scheisse\nputain\nmierda\npendejo\ncabron\nсука\nблядь\n~блядь\nхуй\nпизда\nμαλάκα\n";
 
 constexpr int kMaxEntries = 1024;
 constexpr int kMaxLen = 32;

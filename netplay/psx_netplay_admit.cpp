@@ -109,6 +109,7 @@ void np_starvation_clear(int keep_burst) {
 
 void np_pump_session(void) {
   if (!g_np.session) return;
+  np_lobby_pump();
   vosk_session_pump(g_np.session);
   if (vosk_session_state_busy(g_np.session))
     for (int i = 0; i < 12; ++i) vosk_session_pump(g_np.session);

@@ -48,7 +48,7 @@ u32 hook_sim_tick() {
 }
 
 int hook_is_resimulating() {
-  return 0;
+  return psx_netplay_rb_is_resimulating();
 }
 
 void register_hooks() {
@@ -140,30 +140,36 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   sc.session_id = session_id;
   sc.magic = kMagicVosk;
   sc.occupied_mask = mask;
+  const bool relay_path = c->transport != 2 && (c->force_input_relay != 0 || np_lobby_room_match());
+  const bool ice = c->transport == 1 && !relay_path;
   VoskSessionCallbacks cb{};
   cb.sample_input = host_sample_local;
   cb.publish = host_publish;
+  cb.on_signal = ice ? host_on_signal : nullptr;
   cb.user = &g_np;
 
-  const bool relay_path = c->force_input_relay != 0;
-  if (c->transport != 2 && relay_path) {
+  if (relay_path) {
     if (!c->peer[0]) {
       std::fprintf(stderr, "psx_netplay: Velq online / force_input_relay needs a peer or SFU endpoint (empty peer)\n");
       return -4;
     }
     std::fprintf(stderr, "psx_netplay: server input relay \xE2\x80\x94 LAN transport to %s\n", c->peer);
-  } else if (c->transport == 1) {
-    // This build's sessions travel over UDP only; an online match never falls back to LAN.
-    std::fprintf(stderr, "psx_netplay: start_ice failed; refusing unsafe LAN fallback for an online lobby\n");
-    return -4;
   }
   VoskSession *session = vosk_session_create(&sc, &cb);
   if (!session) return -2;
-  const int started = (c->peer[0] || c->slot != 0 || seats == 2) ? vosk_session_start_lan(session, c->bind, c->peer)
-                                                                  : vosk_session_start_lan_hub(session, c->bind);
-  if (started != 0) {
-    vosk_session_destroy(session);
-    return -3;
+  if (ice) {
+    const int r = np_start_ice(session, !c->spectator && local == 0, c->force_turn);
+    if (r != 0) {
+      vosk_session_destroy(session);
+      return r;
+    }
+  } else {
+    const int started = (c->peer[0] || c->slot != 0 || seats == 2) ? vosk_session_start_lan(session, c->bind, c->peer)
+                                                                    : vosk_session_start_lan_hub(session, c->bind);
+    if (started != 0) {
+      vosk_session_destroy(session);
+      return -3;
+    }
   }
   const char *transport_label = relay_path ? "server_relay" : seats == 2 ? "p2p" : "host_relay";
   psx_netplay_diag_set_snapshot(transport_label, seats, c->player_count < 1 ? seats : c->player_count);
@@ -176,7 +182,7 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   g_np.local_slot = local;
   g_np.spectator = c->spectator ? 1 : 0;
   g_np.host_spectates = g_np_host_spectates;
-  g_np.ice = 0;
+  g_np.ice = ice ? 1 : 0;
   if (g_np_host_spectates) log_host_spectates(seats);
   if (g_np.spectator)
     std::fprintf(stderr, "morvathen: SPECTATING - simulating %d seat(s) from the wire, relay slot %u, contributing no input\n",
@@ -205,14 +211,16 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   psx_netplay_diag_close();
   std::snprintf(g_np.bind, sizeof g_np.bind, "%s", c->bind);
   std::snprintf(g_np.peer, sizeof g_np.peer, "%s", c->peer);
-  std::snprintf(g_np.route_label, sizeof g_np.route_label, "direct_ip");
-  if (is_loopback(c->peer)) pin_loopback_thread(g_np.is_host && !g_np.spectator);
+  std::snprintf(g_np.route_label, sizeof g_np.route_label, "%s",
+                ice && np_lobby_room_match() ? "hosted_lobby" : "direct_ip");
+  if (!ice && is_loopback(c->peer)) pin_loopback_thread(g_np.is_host && !g_np.spectator);
   sio_netplay_canonicalize_session_pads(clamp(seats, 2, 3));
   register_hooks();
   std::fprintf(stderr,
-               "psx_netplay: started transport=lan slot=%d input_player=%d session=%u delay=%u force_input_relay=%d "
+               "psx_netplay: started transport=%s slot=%d input_player=%d session=%u delay=%u force_input_relay=%d "
                "force_turn=%d bind=%s peer=%s\n",
-               local, input_player, session_id, unsigned(delay), g_np.force_input_relay, c->force_turn, c->bind, c->peer);
+               ice ? "ice" : "lan", local, input_player, session_id, unsigned(delay), g_np.force_input_relay,
+               c->force_turn, c->bind, ice ? "(ice)" : c->peer);
   return 0;
 }
 

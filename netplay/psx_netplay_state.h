@@ -117,6 +117,16 @@ uint32_t np_note_frame_digest(uint32_t tick);
 void np_send_frame_commit(uint32_t tick, uint32_t core);
 void np_drain_peer_frame_commits(void);
 
+/* The online lobby during a match (psx_netplay_lobby.cpp). */
+void host_on_signal(const VoskIceSignal *signal, void *user);
+void drain_lobby_signals(void);
+/* The lobby pump (over ICE or with the lobby connected), then its signals. */
+void np_lobby_pump(void);
+/* The lobby client is connected and in a room. */
+int np_lobby_room_match(void);
+/* Starts `session` over ICE with the relay credentials; 0, or -4 (logged). */
+int np_start_ice(VoskSession *session, int host_seat, int force_turn_config);
+
 /* Saves, loads and cards (psx_netplay_saves.cpp). */
 void np_barrier_phases_step(void);
 void np_enter_guest_sandbox(void);

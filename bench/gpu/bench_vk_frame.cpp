@@ -37,7 +37,7 @@ Frame run(bool vulkan, int scale, const std::vector<uint32_t> &frame, int reps) 
   sw_renderer_set_scale(vulkan ? 1 : scale);
   if (vulkan) {
     gr_set_scale(scale);
-    const VkHostContext host{nullptr, lookup};
+    const VkHostContext host{nullptr, lookup, nullptr, nullptr, nullptr};
     if (!vk_renderer_init_context(&host)) return Frame{-1, 0, 0};
   }
   gpu_init();
@@ -80,6 +80,7 @@ int main(int argc, char **argv) {
               sw1.ms, sw4.ms);
   std::printf("vulkan per frame: %.1f draw calls, %.1f pipeline binds (2,000 triangles)\n", vk1.draw_calls, vk1.binds);
   bench::report("gpu_vk_draw_calls", vk1.draw_calls / 20.0, "draw calls per frame / 20", "max", 1.0);
+  bench::report("gpu_vk_pipeline_binds", vk1.binds / 20.0, "pipeline binds per frame / 20", "max", 1.0);
   bench::report("gpu_vk_frame_1x", vk1.ms / budget, "frame cost / 16.7 ms budget", "max", 1.0);
   bench::report("gpu_vk_frame_4x", vk4.ms / budget, "frame cost / 16.7 ms budget", "max", 1.0);
   return 0;

@@ -8,18 +8,6 @@
 
 GlState g_gl;
 
-void GlRect::add(int ax1, int ay1, int ax2, int ay2) {
-  if (ax1 > ax2 || ay1 > ay2) return;
-  if (!valid) {
-    *this = GlRect{ax1, ay1, ax2, ay2, true};
-    return;
-  }
-  x1 = std::min(x1, ax1);
-  y1 = std::min(y1, ay1);
-  x2 = std::max(x2, ax2);
-  y2 = std::max(y2, ay2);
-}
-
 bool gl_make_current() {
   return !g_gl.host.make_current || g_gl.host.make_current(g_gl.host.user) == 0;
 }
@@ -307,15 +295,7 @@ void gl_renderer_reset_counters(void) {
 static void glb_init(u16 *vram) {
   g_gl.vram = vram;
   sw_renderer_init(vram);
-  GlState &s = g_gl;
-  s.area_x1 = s.area_y1 = 0;
-  s.area_x2 = 1023;
-  s.area_y2 = 511;
-  s.semi_en = s.semi_mode = s.mask_set = s.mask_check = 0;
-  for (int &t : s.tw) t = 0;
-  s.mod_r = s.mod_g = s.mod_b = 128;
-  s.mod_raw = s.tex_filter = 0;
-  s.pc_valid = s.pq_valid = false;
+  hw_state_reset(g_gl);
   // A power-on reset rewrote the CPU copy: the GPU copies follow it.
   gl_renderer_restage_vram();
 }
@@ -337,8 +317,7 @@ static int glb_texture_filter(void) {
   return g_gl.tex_filter;
 }
 static void glb_set_semi_transparency(int enabled, int mode) {
-  g_gl.semi_en = enabled ? 1 : 0;
-  g_gl.semi_mode = mode & 3;
+  hw_set_semi_transparency(g_gl, enabled, mode);
   sw_set_semi_transparency(enabled, mode);
 }
 
@@ -360,36 +339,19 @@ static void glb_set_mask_bits(int set, int check) {
   sw_set_mask_bits(set, check);
 }
 static void glb_set_texture_window(u32 word) {
-  GlState &s = g_gl;
-  for (int i = 0; i < 4; ++i) s.tw[i] = (int)((word >> (5 * i)) & 31);
+  hw_texture_window(word, g_gl.tw);
   sw_set_texture_window(word);
 }
 static void glb_set_color_modulation(int r, int g, int b, int raw) {
-  GlState &s = g_gl;
-  s.mod_r = r & 255;
-  s.mod_g = g & 255;
-  s.mod_b = b & 255;
-  s.mod_raw = raw ? 1 : 0;
+  hw_set_color_modulation(g_gl, r, g, b, raw);
   sw_set_color_modulation(r, g, b, raw);
 }
 static void glb_set_precise_triangle(int enabled, int x0, int y0, int x1, int y1, int x2, int y2) {
-  GlState &s = g_gl;
-  s.pc_valid = enabled != 0;
-  if (s.pc_valid) {
-    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    for (int i = 0; i < 3; ++i) {
-      s.pc_x[i] = (float)xs[i] / 65536.0f;
-      s.pc_y[i] = (float)ys[i] / 65536.0f;
-    }
-  }
+  hw_set_precise_triangle(g_gl, enabled, x0, y0, x1, y1, x2, y2);
   sw_set_precise_triangle(enabled, x0, y0, x1, y1, x2, y2);
 }
 static void glb_set_perspective_triangle(int enabled, float w0, float w1, float w2) {
-  GlState &s = g_gl;
-  s.pq_valid = enabled && w0 > 0.0f && w1 > 0.0f && w2 > 0.0f;
-  s.pq[0] = w0;
-  s.pq[1] = w1;
-  s.pq[2] = w2;
+  hw_set_perspective_triangle(g_gl, enabled, w0, w1, w2);
   sw_set_perspective_triangle(enabled, w0, w1, w2);
 }
 static void glb_set_draw_area(int left, int top, int right, int bottom) {

@@ -7,16 +7,13 @@
 #include <cmath>
 
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
+#include "gpu/renderers/gpu_hw_triangles.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 
 namespace {
 
 bool gpu_draws() {
   return g_gl.raster_ok && gl_make_current();
-}
-
-int prim_semi() {
-  return g_gl.semi_en ? g_gl.semi_mode : -1;
 }
 
 // The bounds of a primitive, clipped to the drawing area, as drawn on the GPU;
@@ -45,7 +42,7 @@ void before_flat_prim() {
 // Makes room for `n` flat vertices of the given key.
 float *flat_room(GLenum mode, int n) {
   GlState &s = g_gl;
-  const int semi = prim_semi();
+  const int semi = hw_prim_semi(g_gl);
   if (s.fb_n && (s.fb_mode != mode || s.fb_semi != semi || s.fb_mask != s.mask_set)) gl_flush_flat_batch();
   if (s.fb_n + n > GL_BATCH_MAX) gl_flush_flat_batch();
   s.fb_mode = mode;
@@ -65,31 +62,9 @@ void put_flat(float *&v, float x, float y, float r, float g, float b) {
   *v++ = g_gl.mask_set ? 1.0f : 0.0f;
 }
 
-// A 15-bit colour's channels as 8-bit values (c * 8).
-void c15_rgb(u16 c, float *rgb) {
-  for (int i = 0; i < 3; ++i) rgb[i] = (float)(((c >> (5 * i)) & 31) * 8) / 255.0f;
-}
-// A 24-bit colour 0xBBGGRR's channels.
-void c24_rgb(u32 c, float *rgb) {
-  for (int i = 0; i < 3; ++i) rgb[i] = (float)((c >> (8 * i)) & 255) / 255.0f;
-}
-
-void vertex_positions(const int *x, const int *y, float *fx, float *fy) {
-  const GlState &s = g_gl;
-  for (int i = 0; i < 3; ++i) {
-    fx[i] = s.pc_valid ? s.pc_x[i] : (float)x[i];
-    fy[i] = s.pc_valid ? s.pc_y[i] : (float)y[i];
-  }
-}
-
-void end_triangle() {
-  g_gl.pc_valid = false;
-  g_gl.pq_valid = false;
-}
-
 void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
   float fx[3], fy[3];
-  vertex_positions(x, y, fx, fy);
+  hw_vertex_positions(g_gl, x, y, fx, fy);
   before_flat_prim();
   mark_prim_dirty(fx, fy, 3, g_gl.pc_valid);
   float *v = flat_room(GL_TRIANGLES, 3);
@@ -123,44 +98,10 @@ void geometry_line(int x0, int y0, const float *c0, int x1, int y1, const float 
   put_flat(v, exx + nx, eyy + ny, c1[0], c1[1], c1[2]);
 }
 
-// Texture page attribute: base x, base y and depth (3 reads as 15-bit).
-struct Page {
-  int x, y, depth;
-};
-Page decode_page(u16 texpage) {
-  const int d = (texpage >> 7) & 3;
-  return Page{(texpage & 15) * 64, ((texpage >> 4) & 1) * 256, d == 3 ? 2 : d};
-}
-
-// Limits 0..255 when the range crosses a 256 block, else both AND 255.
-void final_limits(int lo, int hi, int *out_lo, int *out_hi) {
-  if ((lo >> 8) == (hi >> 8)) {
-    *out_lo = lo & 255;
-    *out_hi = hi & 255;
-  } else {
-    *out_lo = 0;
-    *out_hi = 255;
-  }
-}
-
 // A textured primitive reads what the GPU drew into its page or CLUT: pack
 // the scaled surface into the integer copy first.
-void pack_if_sampled(const Page &p, u16 clut_x, u16 clut_y) {
-  GlState &s = g_gl;
-  if (!s.pack_dirty.valid) return;
-  const int cols = p.depth == 0 ? 64 : p.depth == 1 ? 128 : 256;
-  bool hit = false;
-  for (int part = 0; part < 2 && !hit; ++part) {
-    // Pages reach past column 1023 only for the last pages: their wrap.
-    const int x1 = part == 0 ? p.x : 0, x2 = part == 0 ? std::min(p.x + cols - 1, 1023) : p.x + cols - 1 - 1024;
-    if (x2 >= x1) hit = s.pack_dirty.overlaps(x1, p.y, x2, p.y + 255);
-  }
-  if (!hit && p.depth < 2) {
-    const int n = p.depth == 0 ? 16 : 256, cx = clut_x & 1023, cy = clut_y & 511;
-    hit = s.pack_dirty.overlaps(cx, cy, std::min(cx + n - 1, 1023), cy) ||
-          (cx + n > 1024 && s.pack_dirty.overlaps(0, cy, cx + n - 1 - 1024, cy));
-  }
-  if (!hit) return;
+void pack_if_sampled(const HwPage &p, u16 clut_x, u16 clut_y) {
+  if (!hw_samples_drawn(g_gl.pack_dirty, p, clut_x, clut_y)) return;
   gl_flush_batches();
   gl_pack_flush();
 }
@@ -173,13 +114,13 @@ struct TexVertex {
 void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int lim_v1, u16 clut_x, u16 clut_y,
                     u16 texpage, int raw) {
   GlState &s = g_gl;
-  const Page p = decode_page(texpage);
+  const HwPage p = hw_decode_page(texpage);
   if (s.up_n) gl_flush_cpu_upload();
   pack_if_sampled(p, clut_x, clut_y);
   const float xs[3] = {tv[0].x, tv[1].x, tv[2].x}, ys[3] = {tv[0].y, tv[1].y, tv[2].y};
   mark_prim_dirty(xs, ys, 3, s.pc_valid);
   gl_flush_flat_batch();
-  const int semi = prim_semi();
+  const int semi = hw_prim_semi(g_gl);
   // Modes 0, 1 and 3 without the mask check take one dual-source pass.
   const int key = semi < 0 ? -1 : (!s.mask_check && semi != 2) ? 4 : semi;
   // Two-pass draws and mask-tested draws must not overlap inside one call.
@@ -226,39 +167,19 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
 void textured_triangle(const int *x, const int *y, const int *u, const int *v, const float (*rgb)[3], u16 clut_x,
                        u16 clut_y, u16 texpage, int raw) {
   float fx[3], fy[3];
-  vertex_positions(x, y, fx, fy);
+  hw_vertex_positions(g_gl, x, y, fx, fy);
   TexVertex tv[3];
   for (int i = 0; i < 3; ++i)
     tv[i] = TexVertex{fx[i], fy[i], (float)u[i] + 0.5f, (float)v[i] + 0.5f, rgb[i][0], rgb[i][1], rgb[i][2]};
   queue_textured(tv, 0, 0, 255, 255, clut_x, clut_y, texpage, raw);
 }
 
-void modulation_rgb(float (*rgb)[3]) {
-  const GlState &s = g_gl;
-  for (int i = 0; i < 3; ++i) {
-    rgb[i][0] = (float)s.mod_r / 255.0f;
-    rgb[i][1] = (float)s.mod_g / 255.0f;
-    rgb[i][2] = (float)s.mod_b / 255.0f;
-  }
-}
-
-// Limits of one axis of a rectangle's texel span u0..u1 (far end exclusive).
-void rect_axis(int *a0, int *a1, int *lim_lo, int *lim_hi) {
-  int lo = std::min(*a0, *a1), hi = std::max(*a0, *a1);
-  if (*a1 > *a0 && lo < hi)
-    --hi;
-  else if (*a1 < *a0 && lo < hi)
-    ++lo;
-  final_limits(lo, hi, lim_lo, lim_hi);
-  if (*a1 < *a0) ++*a0, ++*a1;
-}
-
 void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y, u16 texpage) {
   int lu0, lu1, lv0, lv1;
-  rect_axis(&u0, &u1, &lu0, &lu1);
-  rect_axis(&v0, &v1, &lv0, &lv1);
+  hw_rect_axis(&u0, &u1, &lu0, &lu1);
+  hw_rect_axis(&v0, &v1, &lv0, &lv1);
   float rgb[3][3];
-  modulation_rgb(rgb);
+  hw_modulation_rgb(g_gl, rgb);
   const float *c = rgb[0];
   const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
   const TexVertex a[3] = {{X0, Y0, (float)u0, (float)v0, c[0], c[1], c[2]},
@@ -381,69 +302,37 @@ void gl_flush_batches() {
   gl_flush_tex_batch();
 }
 
+namespace {
+const HwTriangleSink TRIANGLES{&g_gl, gpu_draws, geometry_triangle, textured_triangle};
+}  // namespace
+
 extern "C" {
 
 void glb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
-  if (!gpu_draws()) {
-    sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
-    return end_triangle();
-  }
-  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
-  float rgb[3][3];
-  for (auto &c : rgb) c15_rgb(colour, c);
-  geometry_triangle(x, y, rgb);
-  end_triangle();
+  hw_flat_triangle(TRIANGLES, x0, y0, x1, y1, x2, y2, colour);
 }
 
 void glb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2) {
-  if (!gpu_draws()) {
-    sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
-    return end_triangle();
-  }
-  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
-  float rgb[3][3];
-  c24_rgb(c0, rgb[0]);
-  c24_rgb(c1, rgb[1]);
-  c24_rgb(c2, rgb[2]);
-  geometry_triangle(x, y, rgb);
-  end_triangle();
+  hw_gouraud_triangle(TRIANGLES, x0, y0, c0, x1, y1, c1, x2, y2, c2);
 }
 
 void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
                                 int v2, u16 clut_x, u16 clut_y, u16 texpage) {
-  if (!gpu_draws()) {
-    sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
-    return end_triangle();
-  }
-  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
-  float rgb[3][3];
-  modulation_rgb(rgb);
-  textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, g_gl.mod_raw);
-  end_triangle();
+  hw_textured_triangle(TRIANGLES, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
 }
 
 void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
                                        int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y, u16 texpage,
                                        int raw) {
-  if (!gpu_draws()) {
-    sw_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
-                                     texpage, raw);
-    return end_triangle();
-  }
-  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
-  float rgb[3][3];
-  c24_rgb(c0, rgb[0]);
-  c24_rgb(c1, rgb[1]);
-  c24_rgb(c2, rgb[2]);
-  textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, raw ? 1 : 0);
-  end_triangle();
+  hw_shaded_textured_triangle(TRIANGLES, x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
+                              texpage, raw);
 }
 
 void glb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
   if (!gpu_draws()) return sw_draw_flat_rect(x, y, w, h, colour);
   if (w < 1 || h < 1) return;
   float rgb[3];
-  c15_rgb(colour, rgb);
+  hw_c15_rgb(colour, rgb);
   before_flat_prim();
   const float xs[2] = {(float)x, (float)(x + w - 1)}, ys[2] = {(float)y, (float)(y + h - 1)};
   mark_prim_dirty(xs, ys, 2);
@@ -478,8 +367,8 @@ void glb_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
 void glb_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1) {
   if (!gpu_draws()) return sw_draw_shaded_line(x0, y0, c0, x1, y1, c1);
   float a[3], b[3];
-  c24_rgb(c0, a);
-  c24_rgb(c1, b);
+  hw_c24_rgb(c0, a);
+  hw_c24_rgb(c1, b);
   geometry_line(x0, y0, a, x1, y1, b);
 }
 

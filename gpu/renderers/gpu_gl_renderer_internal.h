@@ -4,16 +4,9 @@
 
 #include "gpu/renderers/gpu_gl_loader.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
+#include "gpu/renderers/gpu_hw_common.h"
 
-// A VRAM rectangle, inclusive; `valid` 0 when empty.
-struct GlRect {
-  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
-  bool valid = false;
-  void add(int ax1, int ay1, int ax2, int ay2);
-  bool overlaps(int ax1, int ay1, int ax2, int ay2) const {
-    return valid && ax1 <= x2 && ax2 >= x1 && ay1 <= y2 && ay2 >= y1;
-  }
-};
+using GlRect = HwRect;
 
 // A factor a little below one half: halving two 5-bit values and rounding
 // to 5 bits gives the truncated half the console computes.
@@ -26,7 +19,7 @@ struct GlProgram {
   GLint u_shift = -1;
 };
 
-struct GlState {
+struct GlState : HwDrawState {
   GlHostContext host{};
   bool raster_ok = false;
   u16 *vram = nullptr;  // the CPU copy
@@ -44,18 +37,6 @@ struct GlState {
         tex_u_filter = -1, tex_u_filter_shift = -1, geo_u_quarter = -1;
   GLint blit_u_src = -1, blit_u_div = -1, blit_u_off = -1, blit_u_stp = -1, blit_u_maskset = -1;
   GLint pack_u_hr = -1, pack_u_scale = -1, stencil_u_src = -1;
-
-  // Render state mirror.
-  int area_x1 = 0, area_y1 = 0, area_x2 = 1023, area_y2 = 511;
-  int semi_en = 0, semi_mode = 0;
-  int mask_set = 0, mask_check = 0;
-  int tw[4] = {};  // mask x, mask y, offset x, offset y
-  int mod_r = 128, mod_g = 128, mod_b = 128, mod_raw = 0;
-  int tex_filter = 0;
-  bool pc_valid = false;
-  float pc_x[3] = {}, pc_y[3] = {};
-  bool pq_valid = false;
-  float pq[3] = {};
 
   // Batches: at most one holds vertices.
   float fb[GL_BATCH_MAX * GL_FLAT_FLOATS];

@@ -17,32 +17,6 @@ bool gpu_draws() {
   return g_gl.raster_ok && gl_make_current();
 }
 
-bool inside(const GlRect &a, const GlRect &b) {
-  return a.x1 >= b.x1 && a.x2 <= b.x2 && a.y1 >= b.y1 && a.y2 <= b.y2;
-}
-
-// A VRAM word to the read-out format 0xFFRRGGBB.
-inline u32 widen(u16 p) {
-  u32 out = 0xFF000000u;
-  for (int i = 0; i < 3; ++i) {
-    const u32 c = (p >> (5 * i)) & 31;
-    out |= ((c << 3) | (c >> 2)) << (8 * (2 - i));
-  }
-  return out;
-}
-
-// Pieces of a span [0, n) at `start` on an axis of `size` that wraps:
-// start positions and lengths, at most 2.
-int wrap_pieces(int start, int n, int size, int *at, int *len) {
-  if (start + n <= size) {
-    at[0] = start, len[0] = n;
-    return 1;
-  }
-  at[0] = start, len[0] = size - start;
-  at[1] = 0, len[1] = n - (size - start);
-  return 2;
-}
-
 void full_screen_triangle() {
   gl.BindVertexArray(g_gl.vao[2]);
   gl_draw_arrays(GL_TRIANGLES, 0, 3);
@@ -70,41 +44,15 @@ void stp_pass_stencil(int mask_check) {
   }
 }
 
-struct CopyPiece {
-  int j, i, w, h;  // offset in the copy and size
-};
-
-// The cut points of [0, n) at two bounds, in order (those inside it).
-int cuts(int n, int b1, int b2, int *out) {
-  const int lo = std::min(b1, b2), hi = std::max(b1, b2);
-  int k = 0;
-  out[k++] = 0;
-  if (lo > 0 && lo < n) out[k++] = lo;
-  if (hi > 0 && hi < n && hi != lo) out[k++] = hi;
-  out[k++] = n;
-  return k;
-}
-
-// Splits a copy of w x h so that no piece crosses a VRAM edge at its source
-// or its destination.
-int copy_pieces(int sx, int sy, int dx, int dy, int w, int h, CopyPiece *out) {
-  int cols[4], rows[4];
-  const int nc = cuts(w, 1024 - sx, 1024 - dx, cols), nr = cuts(h, 512 - sy, 512 - dy, rows);
-  int n = 0;
-  for (int r = 0; r + 1 < nr; ++r)
-    for (int c = 0; c + 1 < nc; ++c) out[n++] = CopyPiece{cols[c], rows[r], cols[c + 1] - cols[c], rows[r + 1] - rows[r]};
-  return n;
-}
-
 // One copy whose source rows are not written by it: the whole source goes
 // to the scratch before anything is drawn.
 void copy_block(int sx, int sy, int dx, int dy, int w, int h) {
   GlState &s = g_gl;
   const int S = s.scale;
-  CopyPiece pieces[9];
-  const int n = copy_pieces(sx, sy, dx, dy, w, h, pieces);
+  HwCopyPiece pieces[9];
+  const int n = hw_copy_pieces(sx, sy, dx, dy, w, h, pieces);
   for (int k = 0; k < n; ++k) {
-    const CopyPiece &p = pieces[k];
+    const HwCopyPiece &p = pieces[k];
     surface_to_scratch((sx + p.j) & 1023, (sy + p.i) & 511, p.w, p.h, p.j, p.i);
   }
   gl_bind_surface(false);
@@ -115,7 +63,7 @@ void copy_block(int sx, int sy, int dx, int dy, int w, int h) {
   gl.Uniform1i(s.blit_u_div, 1);
   gl.Uniform1i(s.blit_u_maskset, s.mask_set);
   for (int k = 0; k < n; ++k) {
-    const CopyPiece &p = pieces[k];
+    const HwCopyPiece &p = pieces[k];
     const int tx = (dx + p.j) & 1023, ty = (dy + p.i) & 511;
     gl.Scissor(tx * S, ty * S, p.w * S, p.h * S);
     gl.Uniform2i(s.blit_u_off, (p.j - tx) * S, (p.i - ty) * S);
@@ -159,11 +107,11 @@ void gl_up_add(int x1, int y1, int x2, int y2) {
   if (r.x1 > r.x2 || r.y1 > r.y2) return;
   for (int i = 0; i < s.up_n; ++i) {
     GlRect &q = s.up_rects[i];
-    if (inside(q, r)) {
+    if (q.inside(r)) {
       q = r;
       return;
     }
-    if (inside(r, q)) return;
+    if (r.inside(q)) return;
     if (q.y1 == r.y1 && q.y2 == r.y2 && r.x1 <= q.x2 + 1 && q.x1 <= r.x2 + 1) {
       q.x1 = std::min(q.x1, r.x1);
       q.x2 = std::max(q.x2, r.x2);
@@ -192,8 +140,8 @@ void gl_up_add(int x1, int y1, int x2, int y2) {
 void gl_up_add_transfer(int x, int y, int w, int h) {
   if (w < 1 || h < 1) return;
   int ax[2], aw[2], ay[2], ah[2];
-  const int nx = wrap_pieces(x & 1023, std::min(w, 1024), 1024, ax, aw);
-  const int ny = wrap_pieces(y & 511, std::min(h, 512), 512, ay, ah);
+  const int nx = hw_wrap_pieces(x & 1023, std::min(w, 1024), 1024, ax, aw);
+  const int ny = hw_wrap_pieces(y & 511, std::min(h, 512), 512, ay, ah);
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) gl_up_add(ax[i], ay[j], ax[i] + aw[i] - 1, ay[j] + ah[j] - 1);
 }
@@ -331,8 +279,8 @@ void glb_fill_rect(int x, int y, int w, int h, u16 colour) {
   gl_flush_cpu_upload();
   const int S = s.scale;
   int ax[2], aw[2], ay[2], ah[2];
-  const int nx = wrap_pieces(x & 1023, std::min(w, 1024), 1024, ax, aw);
-  const int ny = wrap_pieces(y & 511, std::min(h, 512), 512, ay, ah);
+  const int nx = hw_wrap_pieces(x & 1023, std::min(w, 1024), 1024, ax, aw);
+  const int ny = hw_wrap_pieces(y & 511, std::min(h, 512), 512, ay, ah);
   gl_bind_surface(false);
   gl.ClearColor((float)(colour & 31) / 31.0f, (float)((colour >> 5) & 31) / 31.0f, (float)((colour >> 10) & 31) / 31.0f,
                 colour & 0x8000 ? 1.0f : 0.0f);
@@ -401,7 +349,7 @@ int glb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, in
   w = std::min(w, 1024);
   h = std::min(h, 512);
   int ax[2], aw[2], ay[2], ah[2];
-  const int nx = wrap_pieces(x & 1023, w, 1024, ax, aw), ny = wrap_pieces(y & 511, h, 512, ay, ah);
+  const int nx = hw_wrap_pieces(x & 1023, w, 1024, ax, aw), ny = hw_wrap_pieces(y & 511, h, 512, ay, ah);
   const int W = w * S, H = h * S;
   std::vector<u16> pixels((size_t)W * H);
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.hr_fbo);
@@ -418,7 +366,7 @@ int glb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, in
   const int rows = gr_rows_that_fit(stride_bytes, capacity, W, H);
   for (int r = 0; r < rows; ++r) {
     u32 *row = (u32 *)((u8 *)dst + (size_t)r * stride_bytes);
-    for (int c = 0; c < W; ++c) row[c] = widen(pixels[(size_t)r * W + c]);
+    for (int c = 0; c < W; ++c) row[c] = gr_readout_pixel(pixels[(size_t)r * W + c]);
   }
   return W * rows;
 }

@@ -21,11 +21,6 @@ void fill_pixels(u16 *p, int n, u16 value) {
   for (; i < n; ++i) p[i] = value;
 }
 
-inline u32 widen(u16 p) {
-  const u32 r = p & 31, g = (p >> 5) & 31, b = (p >> 10) & 31;
-  return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 3) | (g >> 2)) << 8 | ((b << 3) | (b >> 2));
-}
-
 // The s x s block of the scaled surface behind VRAM pixel (x, y).
 void hr_block(int x, int y, u16 value) {
   const int s = g_sw.scale;
@@ -177,7 +172,7 @@ int sw_render_display(u32 *dst, int pitch, int capacity, int x, int y, int w, in
   for (int i = 0; i < h; ++i) {
     u32 *out = (u32 *)((u8 *)dst + (size_t)i * pitch);
     const u16 *row = g_sw.vram + (size_t)((y + i) & 511) * 1024;
-    for (int j = 0; j < w; ++j) out[j] = widen(row[(x + j) & 1023]);
+    for (int j = 0; j < w; ++j) out[j] = gr_readout_pixel(row[(x + j) & 1023]);
   }
   return w * h;
 }
@@ -190,7 +185,8 @@ int sw_render_display_hires(u32 *dst, int pitch, int capacity, int x, int y, int
   for (int i = 0; i < rows; ++i) {
     u32 *out = (u32 *)((u8 *)dst + (size_t)i * pitch);
     const u16 *row = g_sw.hr + (size_t)(((s64)s * y + i) % g_sw.hr_h + g_sw.hr_h) % g_sw.hr_h * g_sw.hr_w;
-    for (int j = 0; j < s * w; ++j) out[j] = widen(row[(((s64)s * x + j) % g_sw.hr_w + g_sw.hr_w) % g_sw.hr_w]);
+    for (int j = 0; j < s * w; ++j)
+      out[j] = gr_readout_pixel(row[(((s64)s * x + j) % g_sw.hr_w + g_sw.hr_w) % g_sw.hr_w]);
   }
   return s * w * rows;
 }

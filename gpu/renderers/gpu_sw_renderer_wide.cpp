@@ -5,10 +5,6 @@
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
 
 namespace {
-inline u32 widen(u16 p) {
-  const u32 r = p & 31, g = (p >> 5) & 31, b = (p >> 10) & 31;
-  return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 3) | (g >> 2)) << 8 | ((b << 3) | (b >> 2));
-}
 // Rows [r0, r1) of the surface covering native rows y .. y + h - 1.
 void wide_rows(int y, int h, int *r0, int *r1) {
   const int s = g_sw.scale;
@@ -103,7 +99,7 @@ int sw_render_wide_display(u32 *dst, int pitch, int key, int y, int h) {
     const int r = std::clamp(s * y + i, 0, 512 * s - 1);
     u32 *out = (u32 *)((u8 *)dst + (size_t)i * pitch);
     const u16 *row = surf + (size_t)r * w;
-    for (int j = 0; j < w; ++j) out[j] = widen(row[j]);
+    for (int j = 0; j < w; ++j) out[j] = gr_readout_pixel(row[j]);
   }
   return w * s * h;
 }
@@ -112,7 +108,7 @@ int sw_wide_dump_full(u32 *dst, int capacity, int *w_out, int *h_out, int key) {
   const u16 *surf = sw_wide_surf_for(key, false);
   const int s = g_sw.scale, w = s * g_sw.wide_w, h = 512 * s;
   if (!surf || !dst || w <= 0 || (s64)capacity < (s64)w * h) return 0;
-  for (size_t i = 0; i < (size_t)w * h; ++i) dst[i] = widen(surf[i]);
+  for (size_t i = 0; i < (size_t)w * h; ++i) dst[i] = gr_readout_pixel(surf[i]);
   if (w_out) *w_out = w;
   if (h_out) *h_out = h;
   return w * h;

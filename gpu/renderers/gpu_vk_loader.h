@@ -80,7 +80,30 @@
   X(CmdSetScissor)                  \
   X(CmdSetStencilReference)         \
   X(CmdDispatch)                    \
-  X(CmdDraw)
+  X(CmdDraw)                        \
+  X(CmdBlitImage)                   \
+  X(ResetCommandBuffer)             \
+  X(CreateSemaphore)                \
+  X(DestroySemaphore)               \
+  X(CreateFence)                    \
+  X(DestroyFence)                   \
+  X(WaitForFences)                  \
+  X(ResetFences)
+
+// Presentation to a window surface: loaded only when the host lends one.
+#define MORV_VK_SURFACE_FUNCTIONS(X)          \
+  X(DestroySurfaceKHR)                        \
+  X(GetPhysicalDeviceSurfaceSupportKHR)       \
+  X(GetPhysicalDeviceSurfaceCapabilitiesKHR)  \
+  X(GetPhysicalDeviceSurfaceFormatsKHR)       \
+  X(GetPhysicalDeviceSurfacePresentModesKHR)
+
+#define MORV_VK_SWAPCHAIN_FUNCTIONS(X) \
+  X(CreateSwapchainKHR)                \
+  X(DestroySwapchainKHR)               \
+  X(GetSwapchainImagesKHR)             \
+  X(AcquireNextImageKHR)               \
+  X(QueuePresentKHR)
 
 struct VkFunctions {
   PFN_vkGetInstanceProcAddr GetInstanceProcAddr;
@@ -88,6 +111,8 @@ struct VkFunctions {
 #define MORV_VK_MEMBER(name) PFN_vk##name name;
   MORV_VK_INSTANCE_FUNCTIONS(MORV_VK_MEMBER)
   MORV_VK_DEVICE_FUNCTIONS(MORV_VK_MEMBER)
+  MORV_VK_SURFACE_FUNCTIONS(MORV_VK_MEMBER)
+  MORV_VK_SWAPCHAIN_FUNCTIONS(MORV_VK_MEMBER)
 #undef MORV_VK_MEMBER
 };
 extern VkFunctions vk;
@@ -97,5 +122,7 @@ extern VkFunctions vk;
 const char *vk_load_global(PFN_vkGetInstanceProcAddr gipa);
 const char *vk_load_instance(VkInstance instance);
 const char *vk_load_device(VkDevice device);
+const char *vk_load_surface(VkInstance instance);
+const char *vk_load_swapchain(VkDevice device);
 
 #endif

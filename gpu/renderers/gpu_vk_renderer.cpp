@@ -10,30 +10,18 @@
 
 VkState g_vk;
 
-void VkRect::add(int ax1, int ay1, int ax2, int ay2) {
-  if (ax1 > ax2 || ay1 > ay2) return;
-  if (!valid) {
-    *this = VkRect{ax1, ay1, ax2, ay2, true};
-    return;
-  }
-  x1 = std::min(x1, ax1);
-  y1 = std::min(y1, ay1);
-  x2 = std::max(x2, ax2);
-  y2 = std::max(y2, ay2);
-}
-
-namespace {
-
-bool fail(const char *why) {
+bool vk_fail(const char *why) {
   std::printf("morvathen: vulkan: %s\n", why);
   std::fflush(stdout);
   return false;
 }
 
+namespace {
+
 bool fail_missing(const char *name) {
   char text[128];
   std::snprintf(text, sizeof text, "missing %s", name);
-  return fail(text);
+  return vk_fail(text);
 }
 
 // The first memory type allowed by `bits` that has every flag wanted.
@@ -47,7 +35,9 @@ bool memory_type(uint32_t bits, VkMemoryPropertyFlags want, uint32_t *out) {
   return false;
 }
 
-bool make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageAspectFlags aspect, VkImageSet *out) {
+}  // namespace
+
+bool vk_make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageAspectFlags aspect, VkImageSet *out) {
   VkState &s = g_vk;
   VkImageCreateInfo ci{};
   ci.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
@@ -61,8 +51,9 @@ bool make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageA
   ci.usage = usage;
   ci.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
   ci.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  if (vk.CreateImage(s.dev, &ci, nullptr, &out->img) != VK_SUCCESS) return fail("image create failed");
+  if (vk.CreateImage(s.dev, &ci, nullptr, &out->img) != VK_SUCCESS) return vk_fail("image create failed");
   out->layout = VK_IMAGE_LAYOUT_UNDEFINED;
+  out->depth = (aspect & VK_IMAGE_ASPECT_DEPTH_BIT) != 0;
   VkMemoryRequirements req;
   vk.GetImageMemoryRequirements(s.dev, out->img, &req);
   VkMemoryAllocateInfo ai{};
@@ -70,7 +61,7 @@ bool make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageA
   ai.allocationSize = req.size;
   if (!memory_type(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, &ai.memoryTypeIndex) ||
       vk.AllocateMemory(s.dev, &ai, nullptr, &out->mem) != VK_SUCCESS)
-    return fail("image memory alloc failed");
+    return vk_fail("image memory alloc failed");
   vk.BindImageMemory(s.dev, out->img, out->mem, 0);
   VkImageViewCreateInfo vi{};
   vi.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
@@ -78,17 +69,19 @@ bool make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageA
   vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
   vi.format = format;
   vi.subresourceRange = {aspect, 0, 1, 0, 1};
-  if (vk.CreateImageView(s.dev, &vi, nullptr, &out->view) != VK_SUCCESS) return fail("image view failed");
+  if (vk.CreateImageView(s.dev, &vi, nullptr, &out->view) != VK_SUCCESS) return vk_fail("image view failed");
   return true;
 }
 
-void free_image(VkImageSet &i) {
+void vk_free_image(VkImageSet &i) {
   VkState &s = g_vk;
   if (i.view) vk.DestroyImageView(s.dev, i.view, nullptr);
   if (i.img) vk.DestroyImage(s.dev, i.img, nullptr);
   if (i.mem) vk.FreeMemory(s.dev, i.mem, nullptr);
   i = VkImageSet{};
 }
+
+namespace {
 
 // A host-visible, host-coherent buffer mapped whole.
 bool make_buffer(VkDeviceSize size, VkBufferUsageFlags usage, VkBuffer *buf, VkDeviceMemory *mem, void **map) {
@@ -129,13 +122,14 @@ void free_buffer(VkBuffer &buf, VkDeviceMemory &mem) {
   mem = VK_NULL_HANDLE;
 }
 
-// The queue family: the first with graphics and compute; the device: a
+// The queue family: the first with graphics and compute (that presents to
+// the window's surface when there is one); the device: a
 // discrete GPU before any other, earlier ones on ties.
 bool pick_device() {
   VkState &s = g_vk;
   uint32_t n = 8;
   VkPhysicalDevice devs[8];
-  if (vk.EnumeratePhysicalDevices(s.instance, &n, devs) < 0 || n == 0) return fail("no Vulkan physical devices");
+  if (vk.EnumeratePhysicalDevices(s.instance, &n, devs) < 0 || n == 0) return vk_fail("no Vulkan physical devices");
   int best = 0;
   for (uint32_t d = 0; d < n; ++d) {
     uint32_t nq = 16;
@@ -150,6 +144,10 @@ bool pick_device() {
     for (uint32_t i = 0; i < nq; ++i) {
       const VkQueueFlags need = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
       if ((q[i].queueFlags & need) != need) continue;
+      VkBool32 present = VK_TRUE;
+      if (s.pr.surface && vk.GetPhysicalDeviceSurfaceSupportKHR(devs[d], i, s.pr.surface, &present) != VK_SUCCESS)
+        present = VK_FALSE;
+      if (!present) continue;
       VkPhysicalDeviceProperties p;
       vk.GetPhysicalDeviceProperties(devs[d], &p);
       const int score = p.deviceType == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU ? 2 : 1;
@@ -161,7 +159,7 @@ bool pick_device() {
       break;
     }
   }
-  if (!best) return fail("no graphics+compute queue family");
+  if (!best) return vk_fail(s.pr.surface ? "no graphics+present queue family" : "no graphics+compute queue family");
   VkPhysicalDeviceProperties p;
   vk.GetPhysicalDeviceProperties(s.phys, &p);
   vk.GetPhysicalDeviceMemoryProperties(s.phys, &s.memprops);
@@ -177,26 +175,38 @@ bool create_device() {
   qi.queueFamilyIndex = s.qfam;
   qi.queueCount = 1;
   qi.pQueuePriorities = &prio;
-  // The raw mirror is written as a 16-bit unsigned storage image.
+  // The raw mirror is written as a 16-bit unsigned storage image; a second
+  // fragment output lets one draw blend each texel by its own mode.
+  VkPhysicalDeviceFeatures have;
+  vk.GetPhysicalDeviceFeatures(s.phys, &have);
   VkPhysicalDeviceFeatures feat{};
   feat.shaderStorageImageExtendedFormats = VK_TRUE;
+  feat.dualSrcBlend = have.dualSrcBlend;
+  s.dual_src = have.dualSrcBlend == VK_TRUE;
   VkDeviceCreateInfo di{};
   di.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
   di.queueCreateInfoCount = 1;
   di.pQueueCreateInfos = &qi;
   di.pEnabledFeatures = &feat;
+  const char *swapchain_ext = VK_KHR_SWAPCHAIN_EXTENSION_NAME;
+  if (s.pr.surface) {
+    di.enabledExtensionCount = 1;
+    di.ppEnabledExtensionNames = &swapchain_ext;
+  }
   if (vk.CreateDevice(s.phys, &di, nullptr, &s.dev) != VK_SUCCESS) {
     s.dev = VK_NULL_HANDLE;
-    return fail("vkCreateDevice failed");
+    return vk_fail("vkCreateDevice failed");
   }
   if (const char *missing = vk_load_device(s.dev)) return fail_missing(missing);
+  if (s.pr.surface)
+    if (const char *missing = vk_load_swapchain(s.dev)) return fail_missing(missing);
   vk.GetDeviceQueue(s.dev, s.qfam, 0, &s.queue);
   VkCommandPoolCreateInfo pi{};
   pi.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
   pi.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
   pi.queueFamilyIndex = s.qfam;
   if (vk.CreateCommandPool(s.dev, &pi, nullptr, &s.work_pool) != VK_SUCCESS)
-    return fail("vkCreateCommandPool(work) failed");
+    return vk_fail("vkCreateCommandPool(work) failed");
   return true;
 }
 
@@ -214,20 +224,20 @@ bool create_images() {
   const int S = s.scale, W = 1024 * S, H = 512 * S;
   const VkImageUsageFlags xfer = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
   s.ds_format = depth_stencil_format();
-  if (!make_image(VK_FORMAT_R8G8B8A8_UNORM, W, H,
+  if (!vk_make_image(VK_FORMAT_R8G8B8A8_UNORM, W, H,
                   xfer | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_IMAGE_ASPECT_COLOR_BIT,
                   &s.vram_img) ||
-      !make_image(VK_FORMAT_R16_UINT, 1024, 512, xfer | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT,
+      !vk_make_image(VK_FORMAT_R16_UINT, 1024, 512, xfer | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT,
                   VK_IMAGE_ASPECT_COLOR_BIT, &s.raw_img) ||
-      !make_image(s.ds_format, W, H, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+      !vk_make_image(s.ds_format, W, H, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
                   VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT, &s.ds_img) ||
-      !make_image(VK_FORMAT_R8G8B8A8_UNORM, W, H, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+      !vk_make_image(VK_FORMAT_R8G8B8A8_UNORM, W, H, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                   VK_IMAGE_ASPECT_COLOR_BIT, &s.scratch_img) ||
-      !make_image(VK_FORMAT_R8G8B8A8_UNORM, 1024, 512, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+      !vk_make_image(VK_FORMAT_R8G8B8A8_UNORM, 1024, 512, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                   VK_IMAGE_ASPECT_COLOR_BIT, &s.up_img))
     return false;
   VkCommandBuffer cb = vk_work();
-  if (!cb) return fail("vkAllocateCommandBuffers failed");
+  if (!cb) return vk_fail("vkAllocateCommandBuffers failed");
   const VkClearColorValue black{};
   const VkImageSubresourceRange colour{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
   for (VkImageSet *i : {&s.vram_img, &s.raw_img}) {
@@ -254,7 +264,7 @@ bool create_rings() {
                    &s.vbuf_mem, &vm) ||
       !make_buffer((VkDeviceSize)VK_TEX_RING * VK_TEX_VERTEX_BYTES, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, &s.tbuf,
                    &s.tbuf_mem, &tm))
-    return fail("vertex buffer failed");
+    return vk_fail("vertex buffer failed");
   s.vmap = static_cast<unsigned char *>(vm);
   s.tmap = static_cast<unsigned char *>(tm);
   s.vbase = s.vcount = s.tbase = s.tcount = 0;
@@ -265,7 +275,7 @@ void reset_coherence() {
   VkState &s = g_vk;
   s.geo_semi = s.tb_semi = -2;
   s.tb_alone = false;
-  s.pack_dirty = VkRect{};
+  s.pack_dirty = HwRect{};
   s.gpu_dirty = false;
   s.stencil_valid = true;
   s.up_n = 0;
@@ -278,6 +288,8 @@ void destroy_all() {
   VkState &s = g_vk;
   if (s.dev) {
     vk.DeviceWaitIdle(s.dev);
+    vk_present_free();
+    vk_wide_free_all();
     for (int i = 0; i < s.pending_n; ++i) vk_staging_release(s.pending[i]);
     s.pending_n = 0;
     for (VkStaging &st : s.staging) {
@@ -288,7 +300,7 @@ void destroy_all() {
     free_buffer(s.vbuf, s.vbuf_mem);
     free_buffer(s.tbuf, s.tbuf_mem);
     s.vmap = s.tmap = nullptr;
-    for (VkImageSet *i : {&s.up_img, &s.scratch_img, &s.ds_img, &s.raw_img, &s.vram_img}) free_image(*i);
+    for (VkImageSet *i : {&s.up_img, &s.scratch_img, &s.ds_img, &s.raw_img, &s.vram_img}) vk_free_image(*i);
     if (s.work_pool) vk.DestroyCommandPool(s.dev, s.work_pool, nullptr);
     s.work_pool = VK_NULL_HANDLE;
     s.work_cb = VK_NULL_HANDLE;
@@ -296,6 +308,8 @@ void destroy_all() {
     vk.DestroyDevice(s.dev, nullptr);
     s.dev = VK_NULL_HANDLE;
   }
+  if (s.pr.surface) vk.DestroySurfaceKHR(s.instance, s.pr.surface, nullptr);
+  s.pr.surface = VK_NULL_HANDLE;
   if (s.instance && vk.DestroyInstance) vk.DestroyInstance(s.instance, nullptr);
   s.instance = VK_NULL_HANDLE;
   s.phys = VK_NULL_HANDLE;
@@ -305,7 +319,7 @@ void destroy_all() {
 bool init_context(const VkHostContext *host) {
   VkState &s = g_vk;
   void *gipa = host && host->get_instance_proc_addr ? host->get_instance_proc_addr(host->user) : nullptr;
-  if (!gipa) return fail("no vkGetInstanceProcAddr (no Vulkan loader?)");
+  if (!gipa) return vk_fail("no vkGetInstanceProcAddr (no Vulkan loader?)");
   if (const char *missing = vk_load_global(reinterpret_cast<PFN_vkGetInstanceProcAddr>(gipa)))
     return fail_missing(missing);
   VkApplicationInfo app{};
@@ -315,12 +329,29 @@ bool init_context(const VkHostContext *host) {
   VkInstanceCreateInfo ii{};
   ii.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
   ii.pApplicationInfo = &app;
+  const bool window = host->surface_extensions && host->create_surface;
+  const char *ext[16];
+  if (window) {
+    const int n = host->surface_extensions(host->user, ext, 16);
+    if (n < 0) return vk_fail("SDL_Vulkan_GetInstanceExtensions failed");
+    ii.enabledExtensionCount = (uint32_t)std::min(n, 16);
+    ii.ppEnabledExtensionNames = ext;
+  }
   if (vk.CreateInstance(&ii, nullptr, &s.instance) != VK_SUCCESS) {
     s.instance = VK_NULL_HANDLE;
-    return fail("vkCreateInstance failed");
+    return vk_fail("vkCreateInstance failed");
   }
   if (const char *missing = vk_load_instance(s.instance)) return fail_missing(missing);
-  if (!pick_device() || !create_device() || !create_images() || !create_rings() || !vk_build_pipelines()) return false;
+  if (window) {
+    if (const char *missing = vk_load_surface(s.instance)) return fail_missing(missing);
+    unsigned long long surface = 0;
+    if (!host->create_surface(host->user, (void *)s.instance, &surface) || !surface)
+      return vk_fail("SDL_Vulkan_CreateSurface failed");
+    s.pr.surface = (VkSurfaceKHR)surface;
+  }
+  if (!pick_device() || !create_device() || (window && !vk_present_setup()) || !create_images() || !create_rings() ||
+      !vk_build_pipelines())
+    return false;
   reset_coherence();
   s.ctx_ok = true;
   vk_gpu_sync();
@@ -347,6 +378,7 @@ VkCommandBuffer vk_work() {
   bi.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
   bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   vk.BeginCommandBuffer(cb, &bi);
+  ++s.pr.perf_cur.oneshot;
   s.work_cb = cb;
   s.bound_pipe = VK_NULL_HANDLE;
   return cb;
@@ -365,8 +397,7 @@ void vk_img_to(VkCommandBuffer cb, VkImageSet &img, VkImageLayout to) {
   b.newLayout = to;
   b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   b.image = img.img;
-  const bool ds = &img == &g_vk.ds_img;
-  b.subresourceRange = {ds ? (VkImageAspectFlags)(VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT)
+  b.subresourceRange = {img.depth ? (VkImageAspectFlags)(VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT)
                            : (VkImageAspectFlags)VK_IMAGE_ASPECT_COLOR_BIT,
                         0, 1, 0, 1};
   vk.CmdPipelineBarrier(cb, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
@@ -393,6 +424,8 @@ bool vk_make_staging(VkDeviceSize size, VkStaging *out) {
   n.size = size;
   n.map = map;
   n.in_use = true;
+  ++s.pr.perf_cur.alloc;
+  s.pr.perf_cur.alloc_kb += (uint32_t)(size / 1024);
   for (VkStaging &st : s.staging)
     if (!st.buf) {
       st = n;
@@ -413,6 +446,14 @@ void vk_staging_release(const VkStaging &st) {
   free_buffer(gone.buf, gone.mem);
 }
 
+void vk_staging_destroy(const VkStaging &st) {
+  VkState &s = g_vk;
+  for (VkStaging &c : s.staging)
+    if (c.buf == st.buf) c = VkStaging{};
+  VkStaging gone = st;
+  free_buffer(gone.buf, gone.mem);
+}
+
 void vk_defer_release(const VkStaging &st) {
   VkState &s = g_vk;
   if (s.pending_n == VK_PENDING_MAX) vk_gpu_sync();
@@ -423,7 +464,9 @@ void vk_defer_release(const VkStaging &st) {
 void vk_gpu_sync() {
   VkState &s = g_vk;
   ++s.counters.syncs;
+  ++s.pr.perf_cur.sync;
   if (s.work_cb) {
+    ++s.pr.perf_cur.submit;
     vk.EndCommandBuffer(s.work_cb);
     VkSubmitInfo si{};
     si.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -434,7 +477,9 @@ void vk_gpu_sync() {
     s.work_pending = true;
   }
   if (s.work_pending) {
+    const uint64_t t0 = vk_now_us();
     vk.QueueWaitIdle(s.queue);
+    s.pr.perf_cur.wait_us += (uint32_t)(vk_now_us() - t0);
     vk.ResetCommandPool(s.dev, s.work_pool, VK_COMMAND_POOL_RESET_RELEASE_RESOURCES_BIT);
     s.work_pending = false;
   }
@@ -460,7 +505,8 @@ int vk_renderer_init_context(const VkHostContext *host) {
     std::fflush(stdout);
     return 0;
   }
-  std::printf("morvathen: vulkan: %s\n", "instance/device/VRAM + raw mirror/pipelines ready");
+  std::printf("morvathen: vulkan: %s\n", s.pr.surface ? "instance/device/swapchain/VRAM + raw mirror/pipelines ready"
+                                                       : "instance/device/VRAM + raw mirror/pipelines ready");
   std::fflush(stdout);
   vk_up_add(0, 0, 1023, 511);
   vk_flush_cpu_upload();
@@ -482,6 +528,10 @@ int vk_renderer_active(void) {
   return g_vk.ctx_ok ? 1 : 0;
 }
 
+int vk_renderer_dual_source(void) {
+  return g_vk.ctx_ok && g_vk.dual_src ? 1 : 0;
+}
+
 void vk_renderer_counters(VkRendererCounters *out) {
   if (out) *out = g_vk.counters;
 }
@@ -493,14 +543,7 @@ static void vkb_init(u16 *vram) {
   VkState &s = g_vk;
   s.vram = vram;
   sw_renderer_init(vram);
-  s.da_x1 = s.da_y1 = 0;
-  s.da_x2 = 1023;
-  s.da_y2 = 511;
-  s.semi_en = s.semi_mode = s.mask_set = s.mask_check = 0;
-  for (int &t : s.tw) t = 0;
-  s.mod_r = s.mod_g = s.mod_b = 128;
-  s.mod_raw = s.tex_filter = 0;
-  s.pc_valid = s.pq_valid = false;
+  hw_state_reset(s);
   // A power-on reset rewrote the CPU copy: the card's copies follow it.
   vk_renderer_restage_vram_after_savestate();
 }
@@ -522,8 +565,7 @@ static int vkb_texture_filter(void) {
   return g_vk.tex_filter;
 }
 static void vkb_set_semi_transparency(int enabled, int mode) {
-  g_vk.semi_en = enabled ? 1 : 0;
-  g_vk.semi_mode = mode & 3;
+  hw_set_semi_transparency(g_vk, enabled, mode);
   sw_set_semi_transparency(enabled, mode);
 }
 static void vkb_set_mask_bits(int set, int check) {
@@ -532,46 +574,30 @@ static void vkb_set_mask_bits(int set, int check) {
   sw_set_mask_bits(set, check);
 }
 static void vkb_set_texture_window(u32 word) {
-  for (int i = 0; i < 4; ++i) g_vk.tw[i] = (int)((word >> (5 * i)) & 31);
+  hw_texture_window(word, g_vk.tw);
   sw_set_texture_window(word);
 }
 static void vkb_set_color_modulation(int r, int g, int b, int raw) {
-  VkState &s = g_vk;
-  s.mod_r = r & 255;
-  s.mod_g = g & 255;
-  s.mod_b = b & 255;
-  s.mod_raw = raw ? 1 : 0;
+  hw_set_color_modulation(g_vk, r, g, b, raw);
   sw_set_color_modulation(r, g, b, raw);
 }
 static void vkb_set_precise_triangle(int enabled, int x0, int y0, int x1, int y1, int x2, int y2) {
-  VkState &s = g_vk;
-  s.pc_valid = enabled != 0;
-  if (s.pc_valid) {
-    const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
-    for (int i = 0; i < 3; ++i) {
-      s.pc_x[i] = (float)xs[i] / 65536.0f;
-      s.pc_y[i] = (float)ys[i] / 65536.0f;
-    }
-  }
+  hw_set_precise_triangle(g_vk, enabled, x0, y0, x1, y1, x2, y2);
   sw_set_precise_triangle(enabled, x0, y0, x1, y1, x2, y2);
 }
 static void vkb_set_perspective_triangle(int enabled, float q0, float q1, float q2) {
-  VkState &s = g_vk;
-  s.pq_valid = enabled && q0 > 0.0f && q1 > 0.0f && q2 > 0.0f;
-  s.pq[0] = q0;
-  s.pq[1] = q1;
-  s.pq[2] = q2;
+  hw_set_perspective_triangle(g_vk, enabled, q0, q1, q2);
   sw_set_perspective_triangle(enabled, q0, q1, q2);
 }
 static void vkb_set_draw_area(int left, int top, int right, int bottom) {
   VkState &s = g_vk;
   const int x1 = std::clamp(left, 0, 1023), y1 = std::clamp(top, 0, 511), x2 = std::clamp(right, 0, 1023),
             y2 = std::clamp(bottom, 0, 511);
-  if (s.ctx_ok && (x1 != s.da_x1 || y1 != s.da_y1 || x2 != s.da_x2 || y2 != s.da_y2)) vk_flush_batches();
-  s.da_x1 = x1;
-  s.da_y1 = y1;
-  s.da_x2 = x2;
-  s.da_y2 = y2;
+  if (s.ctx_ok && (x1 != s.area_x1 || y1 != s.area_y1 || x2 != s.area_x2 || y2 != s.area_y2)) vk_flush_batches();
+  s.area_x1 = x1;
+  s.area_y1 = y1;
+  s.area_x2 = x2;
+  s.area_y2 = y2;
   sw_set_draw_area(left, top, right, bottom);
 }
 
@@ -600,10 +626,17 @@ void vkb_vram_write(int x, int y, u16 value);
 u16 vkb_vram_read(int x, int y);
 void vkb_vram_transfer_in(int x, int y, int w, int h, const u16 *src);
 void vkb_vram_transfer_out(int x, int y, int w, int h, u16 *dst);
+void vkb_wide_configure(int width, int margin);
+void vkb_wide_set_view(int enabled, int shift, int pad_left, int pad_right);
+void vkb_wide_set_target(int fx);
+void vkb_wide_disable_target(void);
+void vkb_wide_clear(int fx, int y, int h, u16 colour);
+void vkb_wide_clear_margins(int fx, int y, int h, u16 colour, int flags);
+int vkb_render_wide_display(u32 *dst, int stride_bytes, int fx, int y, int h);
 }
 
 namespace {
-// Widened surfaces are not drawn by this backend: their slots stay empty.
+// The whole-surface dump of native-wide surfaces stays empty.
 const GpuRenderBackend VK_BACKEND = {
     "vulkan",
     vkb_init,
@@ -638,13 +671,13 @@ const GpuRenderBackend VK_BACKEND = {
     vkb_set_draw_area,
     sw_get_draw_area,
     sw_set_draw_offset,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    vkb_wide_configure,
+    vkb_wide_set_view,
+    vkb_wide_set_target,
+    vkb_wide_disable_target,
+    vkb_wide_clear,
+    vkb_wide_clear_margins,
+    vkb_render_wide_display,
     nullptr,
 };
 }  // namespace

@@ -7,14 +7,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "gpu/renderers/gpu_hw_triangles.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer_internal.h"
 
 namespace {
-
-int prim_semi() {
-  return g_vk.semi_en ? g_vk.semi_mode : -1;
-}
 
 // Vertices move by half a scaled pixel so that pixel centres sample the
 // console's pixel corners; the rasteriser's top-left rule then matches the
@@ -38,8 +35,8 @@ void mark_prim_dirty(const float *xs, const float *ys, int n, bool sub_pixel) {
     y2 = std::max(y2, ys[i]);
   }
   const float more = sub_pixel ? 1.0f : 0.0f;
-  vk_mark_gpu_drawn(std::max((int)std::floor(x1), s.da_x1), std::max((int)std::floor(y1), s.da_y1),
-                    std::min((int)std::ceil(x2 + more), s.da_x2), std::min((int)std::ceil(y2 + more), s.da_y2));
+  vk_mark_gpu_drawn(std::max((int)std::floor(x1), s.area_x1), std::max((int)std::floor(y1), s.area_y1),
+                    std::min((int)std::ceil(x2 + more), s.area_x2), std::min((int)std::ceil(y2 + more), s.area_y2));
 }
 
 // Mask-tested drawing needs a stencil that mirrors every pixel's mask bit.
@@ -56,7 +53,7 @@ void before_geo_prim() {
   vk_flush_tex_batch();
   stencil_for_check();
   VkState &s = g_vk;
-  const int semi = prim_semi();
+  const int semi = hw_prim_semi(g_vk);
   if (s.vcount && (s.geo_semi != semi || s.geo_mask != s.mask_set || s.geo_check != s.mask_check)) vk_flush_geometry();
   s.geo_semi = semi;
   s.geo_mask = s.mask_set;
@@ -78,32 +75,10 @@ void put_geo(float x, float y, const float *rgb) {
   ++s.vcount;
 }
 
-// A 15-bit colour's channels as 8-bit values (c << 3).
-void c15_rgb(u16 c, float *rgb) {
-  for (int i = 0; i < 3; ++i) rgb[i] = (float)(((c >> (5 * i)) & 31) * 8) / 255.0f;
-}
-// A 24-bit colour 0xBBGGRR's channels.
-void c24_rgb(u32 c, float *rgb) {
-  for (int i = 0; i < 3; ++i) rgb[i] = (float)((c >> (8 * i)) & 255) / 255.0f;
-}
-
-void vertex_positions(const int *x, const int *y, float *fx, float *fy) {
-  const VkState &s = g_vk;
-  for (int i = 0; i < 3; ++i) {
-    fx[i] = s.pc_valid ? s.pc_x[i] : (float)x[i];
-    fy[i] = s.pc_valid ? s.pc_y[i] : (float)y[i];
-  }
-}
-
-void end_triangle() {
-  g_vk.pc_valid = false;
-  g_vk.pq_valid = false;
-}
-
 void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
   VkState &s = g_vk;
   float fx[3], fy[3];
-  vertex_positions(x, y, fx, fy);
+  hw_vertex_positions(g_vk, x, y, fx, fy);
   before_geo_prim();
   mark_prim_dirty(fx, fy, 3, s.pc_valid);
   ring_room(s.vbase, s.vcount, VK_GEO_RING, 3, vk_flush_geometry);
@@ -138,44 +113,10 @@ void geometry_line(int x0, int y0, const float *c0, int x1, int y1, const float 
   put_geo(ex + nx, ey + ny, c1);
 }
 
-// Texture page attribute: base x, base y and depth (3 reads as 15-bit).
-struct Page {
-  int x, y, depth;
-};
-Page decode_page(u16 texpage) {
-  const int d = (texpage >> 7) & 3;
-  return Page{(texpage & 15) * 64, ((texpage >> 4) & 1) * 256, d == 3 ? 2 : d};
-}
-
-// Limits 0..255 when the range crosses a 256 block, else both AND 255.
-void final_limits(int lo, int hi, int *out_lo, int *out_hi) {
-  if ((lo >> 8) == (hi >> 8)) {
-    *out_lo = lo & 255;
-    *out_hi = hi & 255;
-  } else {
-    *out_lo = 0;
-    *out_hi = 255;
-  }
-}
-
 // A textured primitive reads what the card drew into its page or CLUT:
 // the scaled image is packed into the raw mirror first.
-void pack_if_sampled(const Page &p, u16 clut_x, u16 clut_y) {
-  VkState &s = g_vk;
-  if (!s.pack_dirty.valid) return;
-  const int cols = p.depth == 0 ? 64 : p.depth == 1 ? 128 : 256;
-  bool hit = false;
-  for (int part = 0; part < 2 && !hit; ++part) {
-    // Pages reach past column 1023 only for the last pages: their wrap.
-    const int x1 = part == 0 ? p.x : 0, x2 = part == 0 ? std::min(p.x + cols - 1, 1023) : p.x + cols - 1 - 1024;
-    if (x2 >= x1) hit = s.pack_dirty.overlaps(x1, p.y, x2, p.y + 255);
-  }
-  if (!hit && p.depth < 2) {
-    const int n = p.depth == 0 ? 16 : 256, cx = clut_x & 1023, cy = clut_y & 511;
-    hit = s.pack_dirty.overlaps(cx, cy, std::min(cx + n - 1, 1023), cy) ||
-          (cx + n > 1024 && s.pack_dirty.overlaps(0, cy, cx + n - 1 - 1024, cy));
-  }
-  if (!hit) return;
+void pack_if_sampled(const HwPage &p, u16 clut_x, u16 clut_y) {
+  if (!hw_samples_drawn(g_vk.pack_dirty, p, clut_x, clut_y)) return;
   vk_flush_batches();
   vk_pack_flush();
 }
@@ -190,28 +131,31 @@ struct TexVertex {
 void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int lim_v1, u16 clut_x, u16 clut_y,
                     u16 texpage, int raw, int half) {
   VkState &s = g_vk;
-  const Page p = decode_page(texpage);
+  const HwPage p = hw_decode_page(texpage);
   vk_flush_geometry();
   vk_flush_cpu_upload();
   stencil_for_check();
   pack_if_sampled(p, clut_x, clut_y);
   const float xs[3] = {tv[0].x, tv[1].x, tv[2].x}, ys[3] = {tv[0].y, tv[1].y, tv[2].y};
   mark_prim_dirty(xs, ys, 3, s.pc_valid);
-  const int semi = prim_semi();
+  const int semi = hw_prim_semi(g_vk);
+  // Without the mask test, opaque primitives and those blended by adding
+  // share one dual-source draw: blending follows primitive order within it.
+  const int key = s.dual_src && !s.mask_check && semi != 2 ? 4 : semi;
   // Two-pass draws and mask-tested draws must not overlap inside one draw.
-  const bool alone = semi >= 0 || s.mask_check;
-  if (s.tcount && half != 2 && (alone || s.tb_alone || s.tb_semi != semi || s.tb_mask != s.mask_set || s.tb_filter != s.tex_filter ||
-                   !std::equal(s.tw, s.tw + 4, s.tb_twin)))
+  const bool alone = (key >= 0 && key <= 3) || s.mask_check;
+  if (s.tcount && half != 2 && (alone || s.tb_alone || s.tb_semi != key || s.tb_mask != s.mask_set ||
+                                s.tb_filter != s.tex_filter || !std::equal(s.tw, s.tw + 4, s.tb_twin)))
     vk_flush_tex_batch();
   ring_room(s.tbase, s.tcount, VK_TEX_RING, 3, vk_flush_tex_batch);
-  s.tb_semi = semi;
+  s.tb_semi = key;
   s.tb_mask = s.mask_set;
   s.tb_check = s.mask_check;
   s.tb_filter = s.tex_filter;
   std::copy(s.tw, s.tw + 4, s.tb_twin);
   s.tb_alone = alone;
   for (int i = 0; i < 3; ++i) {
-    const float f[19] = {tv[i].x,
+    const float f[20] = {tv[i].x,
                          tv[i].y,
                          tv[i].u,
                          tv[i].v,
@@ -229,7 +173,8 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
                          (float)lim_v0,
                          (float)lim_u1,
                          (float)lim_v1,
-                         s.pq_valid ? s.pq[i] : 0.0f};
+                         s.pq_valid ? s.pq[i] : 0.0f,
+                         (float)(semi + 1)};
     static_assert(sizeof f == VK_TEX_VERTEX_BYTES, "textured vertex layout");
     std::memcpy(s.tmap + (size_t)(s.tbase + s.tcount) * VK_TEX_VERTEX_BYTES, f, sizeof f);
     ++s.tcount;
@@ -242,32 +187,11 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
 void textured_triangle(const int *x, const int *y, const int *u, const int *v, const float (*rgb)[3], u16 clut_x,
                        u16 clut_y, u16 texpage, int raw) {
   float fx[3], fy[3];
-  vertex_positions(x, y, fx, fy);
+  hw_vertex_positions(g_vk, x, y, fx, fy);
   TexVertex tv[3];
   for (int i = 0; i < 3; ++i)
     tv[i] = TexVertex{fx[i], fy[i], (float)u[i] + 0.5f, (float)v[i] + 0.5f, rgb[i][0], rgb[i][1], rgb[i][2]};
   queue_textured(tv, 0, 0, 255, 255, clut_x, clut_y, texpage, raw, 0);
-}
-
-void modulation_rgb(float (*rgb)[3]) {
-  const VkState &s = g_vk;
-  for (int i = 0; i < 3; ++i) {
-    rgb[i][0] = (float)s.mod_r / 255.0f;
-    rgb[i][1] = (float)s.mod_g / 255.0f;
-    rgb[i][2] = (float)s.mod_b / 255.0f;
-  }
-}
-
-// Limits of one axis of a rectangle's texel span a0..a1 (far end exclusive);
-// a mirrored axis samples a1 + 1 .. a0.
-void rect_axis(int *a0, int *a1, int *lim_lo, int *lim_hi) {
-  int lo = std::min(*a0, *a1), hi = std::max(*a0, *a1);
-  if (*a1 > *a0 && lo < hi)
-    --hi;
-  else if (*a1 < *a0 && lo < hi)
-    ++lo;
-  final_limits(lo, hi, lim_lo, lim_hi);
-  if (*a1 < *a0) ++*a0, ++*a1;
 }
 
 void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y, u16 texpage) {
@@ -275,10 +199,10 @@ void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u
   // steps down from its raised start and so sits a little below it.
   const float mu = u1 < u0 ? 1.0f / 64.0f : 0.0f, mv = v1 < v0 ? 1.0f / 64.0f : 0.0f;
   int lu0, lu1, lv0, lv1;
-  rect_axis(&u0, &u1, &lu0, &lu1);
-  rect_axis(&v0, &v1, &lv0, &lv1);
+  hw_rect_axis(&u0, &u1, &lu0, &lu1);
+  hw_rect_axis(&v0, &v1, &lv0, &lv1);
   float rgb[3][3];
-  modulation_rgb(rgb);
+  hw_modulation_rgb(g_vk, rgb);
   const float *c = rgb[0];
   const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
   const float U0 = (float)u0 - mu, U1 = (float)u1 - mu, V0 = (float)v0 - mv, V1 = (float)v1 - mv;
@@ -299,7 +223,14 @@ void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u
   s.pq_valid = pq;
 }
 
-void tex_push(VkCommandBuffer cb, int pass) {
+// Where a flush draws: x shift and half width of the target's columns.
+struct Target {
+  float x_shift, half_width;
+  bool vram;
+};
+const Target VRAM_TARGET{0.0f, 512.0f, true};
+
+void tex_push(VkCommandBuffer cb, int pass, const Target &t) {
   const VkState &s = g_vk;
   struct {
     float bias[2], x_shift, half_width;
@@ -310,7 +241,8 @@ void tex_push(VkCommandBuffer cb, int pass) {
   } p{};
   static_assert(sizeof p == 52, "textured push block");
   bias(p.bias);
-  p.half_width = 512.0f;
+  p.x_shift = t.x_shift;
+  p.half_width = t.half_width;
   p.pass = pass;
   p.mask_set = s.tb_mask;
   p.filter = s.tb_filter;
@@ -321,15 +253,63 @@ void tex_push(VkCommandBuffer cb, int pass) {
 }
 
 // One draw of the textured batch; false when its pipeline is missing.
-bool tex_pass(VkCommandBuffer cb, int pass, int blend, int stencil, uint32_t ref, int nocolour, uint32_t first,
-              uint32_t count) {
+bool tex_pass(VkCommandBuffer cb, const Target &t, int pass, int blend, int stencil, uint32_t ref, int nocolour,
+              uint32_t first, uint32_t count) {
   const VkPipeline p = vk_get_pipeline(VK_KIND_TEX, blend, stencil, nocolour);
   if (!p) return false;
   vk_bind_pipeline(cb, p);
+  ++g_vk.pr.perf_cur.tex;
   vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
-  tex_push(cb, pass);
+  tex_push(cb, pass, t);
   vk_draw(cb, count, first);
   return true;
+}
+
+void geometry_draws(VkCommandBuffer cb, const Target &t, VkPipeline p, uint32_t ref, uint32_t first, uint32_t count) {
+  VkState &s = g_vk;
+  vk_bind_pipeline(cb, p);
+  ++s.pr.perf_cur.geo;
+  vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
+  struct {
+    float bias[2], x_shift, half_width;
+    int32_t quarter;
+  } push{};
+  bias(push.bias);
+  push.x_shift = t.x_shift;
+  push.half_width = t.half_width;
+  push.quarter = s.geo_semi == 3;
+  vk.CmdPushConstants(cb, s.pl_geo, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof push, &push);
+  const VkDeviceSize zero = 0;
+  vk.CmdBindVertexBuffers(cb, 0, 1, &s.vbuf, &zero);
+  vk_draw(cb, count, first);
+}
+
+// The textured batch's passes; only VRAM keeps track of its stencil.
+void textured_draws(VkCommandBuffer cb, const Target &t, uint32_t first, uint32_t count) {
+  VkState &s = g_vk;
+  vk.CmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pl_tex, 0, 1, &s.ds_tex, 0, nullptr);
+  const VkDeviceSize zero = 0;
+  vk.CmdBindVertexBuffers(cb, 0, 1, &s.tbuf, &zero);
+  int mode;
+  uint32_t ref;
+  vk_stencil_for(s.tb_mask, s.tb_check, &mode, &ref);
+  // Pixels drawn from texels with bit 15 receive mask bit 1.
+  const int set_mode = s.tb_check ? VK_STENCIL_TEST_SET : VK_STENCIL_REPLACE;
+  const uint32_t set_ref = s.tb_check ? 0u : 1u;
+  bool stencil_stale = false;  // texels with bit 15 wrote alpha 1 over stencil 0
+  if (s.tb_semi == 4) {
+    stencil_stale = tex_pass(cb, t, 3, VK_BLEND_DUAL, mode, ref, 0, first, count) && !s.tb_mask;
+  } else if (s.tb_semi < 0) {
+    if (tex_pass(cb, t, 0, 0, mode, ref, 0, first, count)) {
+      if (s.tb_check)
+        tex_pass(cb, t, 2, 0, set_mode, set_ref, 1, first, count);
+      else
+        stencil_stale = !s.tb_mask;
+    }
+  } else if (tex_pass(cb, t, 1, 0, mode, ref, 0, first, count)) {
+    tex_pass(cb, t, 2, s.tb_semi + 1, set_mode, set_ref, 0, first, count);
+  }
+  if (t.vram && stencil_stale) s.stencil_valid = false;
 }
 
 }  // namespace
@@ -349,21 +329,14 @@ void vk_flush_geometry() {
   if (!p) return;
   vk_begin_vram_pass(cb);
   vk_set_area_scissor(cb);
-  vk_bind_pipeline(cb, p);
-  vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
-  struct {
-    float bias[2], x_shift, half_width;
-    int32_t quarter;
-  } push{};
-  bias(push.bias);
-  push.half_width = 512.0f;
-  push.quarter = s.geo_semi == 3;
-  vk.CmdPushConstants(cb, s.pl_geo, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof push, &push);
-  const VkDeviceSize zero = 0;
-  vk.CmdBindVertexBuffers(cb, 0, 1, &s.vbuf, &zero);
-  vk_draw(cb, count, first);
+  geometry_draws(cb, VRAM_TARGET, p, ref, first, count);
   vk.CmdEndRenderPass(cb);
   vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+  Target wide{0.0f, 0.0f, false};
+  if (vk_wide_pass_begin(cb, &wide.x_shift, &wide.half_width)) {
+    geometry_draws(cb, wide, p, ref, first, count);
+    vk.CmdEndRenderPass(cb);
+  }
   s.work_pending = true;
 }
 
@@ -379,27 +352,14 @@ void vk_flush_tex_batch() {
   vk_img_to(cb, s.raw_img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   vk_begin_vram_pass(cb);
   vk_set_area_scissor(cb);
-  vk.CmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pl_tex, 0, 1, &s.ds_tex, 0, nullptr);
-  const VkDeviceSize zero = 0;
-  vk.CmdBindVertexBuffers(cb, 0, 1, &s.tbuf, &zero);
-  int mode;
-  uint32_t ref;
-  vk_stencil_for(s.tb_mask, s.tb_check, &mode, &ref);
-  // Pixels drawn from texels with bit 15 receive mask bit 1.
-  const int set_mode = s.tb_check ? VK_STENCIL_TEST_SET : VK_STENCIL_REPLACE;
-  const uint32_t set_ref = s.tb_check ? 0u : 1u;
-  if (s.tb_semi < 0) {
-    if (tex_pass(cb, 0, 0, mode, ref, 0, first, count)) {
-      if (s.tb_check)
-        tex_pass(cb, 2, 0, set_mode, set_ref, 1, first, count);
-      else if (!s.tb_mask)
-        s.stencil_valid = false;  // texels with bit 15 wrote alpha 1 over stencil 0
-    }
-  } else if (tex_pass(cb, 1, 0, mode, ref, 0, first, count)) {
-    tex_pass(cb, 2, s.tb_semi + 1, set_mode, set_ref, 0, first, count);
-  }
+  textured_draws(cb, VRAM_TARGET, first, count);
   vk.CmdEndRenderPass(cb);
   vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+  Target wide{0.0f, 0.0f, false};
+  if (vk_wide_pass_begin(cb, &wide.x_shift, &wide.half_width)) {
+    textured_draws(cb, wide, first, count);
+    vk.CmdEndRenderPass(cb);
+  }
   s.work_pending = true;
 }
 
@@ -408,62 +368,30 @@ void vk_flush_batches() {
   vk_flush_tex_batch();
 }
 
+namespace {
+const HwTriangleSink TRIANGLES{&g_vk, vk_ready, geometry_triangle, textured_triangle};
+}  // namespace
+
 extern "C" {
 
 void vkb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
-  if (!vk_ready()) {
-    sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
-    return end_triangle();
-  }
-  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
-  float rgb[3][3];
-  for (auto &c : rgb) c15_rgb(colour, c);
-  geometry_triangle(x, y, rgb);
-  end_triangle();
+  hw_flat_triangle(TRIANGLES, x0, y0, x1, y1, x2, y2, colour);
 }
 
 void vkb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2) {
-  if (!vk_ready()) {
-    sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
-    return end_triangle();
-  }
-  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
-  float rgb[3][3];
-  c24_rgb(c0, rgb[0]);
-  c24_rgb(c1, rgb[1]);
-  c24_rgb(c2, rgb[2]);
-  geometry_triangle(x, y, rgb);
-  end_triangle();
+  hw_gouraud_triangle(TRIANGLES, x0, y0, c0, x1, y1, c1, x2, y2, c2);
 }
 
 void vkb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
                                 int v2, u16 clut_x, u16 clut_y, u16 texpage) {
-  if (!vk_ready()) {
-    sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
-    return end_triangle();
-  }
-  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
-  float rgb[3][3];
-  modulation_rgb(rgb);
-  textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, g_vk.mod_raw);
-  end_triangle();
+  hw_textured_triangle(TRIANGLES, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
 }
 
 void vkb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
                                        int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y, u16 texpage,
                                        int raw) {
-  if (!vk_ready()) {
-    sw_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
-                                     texpage, raw);
-    return end_triangle();
-  }
-  const int x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2}, u[3] = {u0, u1, u2}, v[3] = {v0, v1, v2};
-  float rgb[3][3];
-  c24_rgb(c0, rgb[0]);
-  c24_rgb(c1, rgb[1]);
-  c24_rgb(c2, rgb[2]);
-  textured_triangle(x, y, u, v, rgb, clut_x, clut_y, texpage, raw ? 1 : 0);
-  end_triangle();
+  hw_shaded_textured_triangle(TRIANGLES, x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
+                              texpage, raw);
 }
 
 void vkb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
@@ -471,7 +399,7 @@ void vkb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
   if (w < 1 || h < 1) return;
   VkState &s = g_vk;
   float rgb[3];
-  c15_rgb(colour, rgb);
+  hw_c15_rgb(colour, rgb);
   before_geo_prim();
   const float xs[2] = {(float)x, (float)(x + w - 1)}, ys[2] = {(float)y, (float)(y + h - 1)};
   mark_prim_dirty(xs, ys, 2, false);
@@ -508,8 +436,8 @@ void vkb_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
 void vkb_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1) {
   if (!vk_ready()) return sw_draw_shaded_line(x0, y0, c0, x1, y1, c1);
   float a[3], b[3];
-  c24_rgb(c0, a);
-  c24_rgb(c1, b);
+  hw_c24_rgb(c0, a);
+  hw_c24_rgb(c1, b);
   geometry_line(x0, y0, a, x1, y1, b);
 }
 

@@ -2,22 +2,15 @@
 #ifndef MORV_GPU_RENDERERS_GPU_VK_RENDERER_INTERNAL_H
 #define MORV_GPU_RENDERERS_GPU_VK_RENDERER_INTERNAL_H
 
+#include <chrono>
+
+#include "gpu/renderers/gpu_hw_common.h"
 #include "gpu/renderers/gpu_vk_loader.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
 
-// A VRAM rectangle, inclusive; `valid` false when empty.
-struct VkRect {
-  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
-  bool valid = false;
-  void add(int ax1, int ay1, int ax2, int ay2);
-  bool overlaps(int ax1, int ay1, int ax2, int ay2) const {
-    return valid && ax1 <= x2 && ax2 >= x1 && ay1 <= y2 && ay2 >= y1;
-  }
-};
-
 enum {
   VK_GEO_VERTEX_BYTES = 24,
-  VK_TEX_VERTEX_BYTES = 76,
+  VK_TEX_VERTEX_BYTES = 80,
   VK_GEO_RING = 65536,
   VK_TEX_RING = 24576,
   VK_UPLOAD_RECTS = 64,
@@ -28,6 +21,8 @@ enum {
 // Pipeline kinds, stencil modes and blend types of the pipeline cache.
 enum { VK_KIND_GEO = 0, VK_KIND_TEX = 1, VK_KIND_BLIT = 2 };
 enum { VK_STENCIL_REPLACE = 0, VK_STENCIL_TEST = 1, VK_STENCIL_TEST_SET = 2 };
+// Blend type 5: one pass whose program gives each texel its own factors.
+enum { VK_BLEND_DUAL = 5 };
 enum { VK_PIPE_CACHE = 180 };
 
 struct VkImageSet {
@@ -35,6 +30,7 @@ struct VkImageSet {
   VkDeviceMemory mem = VK_NULL_HANDLE;
   VkImageView view = VK_NULL_HANDLE;
   VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+  bool depth = false;  // depth and stencil aspects
 };
 
 struct VkStaging {
@@ -45,7 +41,56 @@ struct VkStaging {
   bool in_use = false;
 };
 
-struct VkState {
+// One frame's timing and work counts (the timing report's record).
+struct VkPerfRecord {
+  uint32_t f = 0;
+  unsigned long long qpc = 0;
+  uint32_t wait_us = 0, acquire_us = 0, present_us = 0, alloc = 0, alloc_kb = 0, oneshot = 0, submit = 0, sync = 0,
+           pack = 0, blit = 0, upload = 0, copy = 0, geo = 0, tex = 0, wide = 0, wclr = 0;
+};
+enum { VK_PERF_RING = 256, VK_SC_IMAGES = 8 };
+
+// The window's swapchain, the two frames in flight and the presenter's
+// caches.
+struct VkPresentState {
+  VkSurfaceKHR surface = VK_NULL_HANDLE;
+  VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+  VkImage images[VK_SC_IMAGES] = {};
+  uint32_t count = 0;
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  VkExtent2D extent{};
+  bool stale = false;  // the window no longer matches: made again at the next frame
+  int mode_req = 1;
+  int aspect_num = 4, aspect_den = 3;
+  VkCommandPool cmd_pool = VK_NULL_HANDLE;
+  VkCommandBuffer cmd[2] = {};
+  VkSemaphore sem_acquire[2] = {}, sem_render[2] = {};
+  VkFence fence[2] = {};
+  uint64_t frame_idx = 0;
+  VkImageSet cpres;  // the last host-built picture
+  VkStaging cpres_staging;
+  int cpres_w = 0, cpres_h = 0;
+  VkPerfRecord perf_cur, perf_ring[VK_PERF_RING];
+  uint64_t perf_head = 0;
+  uint32_t present_idx = 0;
+};
+
+// Native-wide surfaces: per frame buffer (keyed by its VRAM x) a surface
+// wider than VRAM allows that every drawn primitive reaches as well.
+enum { VK_WIDE_SLOTS = 4 };
+struct VkWideSlot {
+  VkImageSet img, ds;
+  VkFramebuffer fb = VK_NULL_HANDLE;
+  int base = -1;  // VRAM x of its frame buffer; -1 free
+};
+struct VkWideState {
+  int w = 0, offset = 0;  // surface width and margin on each side, native pixels
+  VkWideSlot slot[VK_WIDE_SLOTS];
+  int cur = -1, cur_base = 0;  // the slot drawn into, and its frame buffer's x
+  int view_enabled = 0, view_shift = 0, pad_left = 0, pad_right = 0;
+};
+
+struct VkState : HwDrawState {
   VkHostContext host{};
   bool ctx_ok = false;  // every object below exists
   u16 *vram = nullptr;  // the CPU copy
@@ -72,7 +117,8 @@ struct VkState {
                   ds_scratch = VK_NULL_HANDLE;
   VkPipelineLayout pl_geo = VK_NULL_HANDLE, pl_tex = VK_NULL_HANDLE, pl_blit = VK_NULL_HANDLE,
                    pl_pack = VK_NULL_HANDLE;
-  VkShaderModule mod[6] = {};  // geo, tex, blit: vertex then fragment
+  VkShaderModule mod[7] = {};  // geo, tex, blit: vertex then fragment; dual-source tex fragment
+  bool dual_src = false;       // the device blends with a second fragment output
   VkPipeline pipe_pack = VK_NULL_HANDLE;
   VkPipeline pipe_cache[VK_PIPE_CACHE] = {};
   VkPipeline bound_pipe = VK_NULL_HANDLE;  // in the open work buffer
@@ -86,46 +132,73 @@ struct VkState {
   VkStaging pending[VK_PENDING_MAX];  // released at the next GPU sync
   int pending_n = 0;
 
-  // Drawing state.
-  int da_x1 = 0, da_y1 = 0, da_x2 = 1023, da_y2 = 511;
-  int semi_en = 0, semi_mode = 0, mask_set = 0, mask_check = 0;
-  int tw[4] = {};  // mask x, mask y, offset x, offset y
-  int mod_r = 128, mod_g = 128, mod_b = 128, mod_raw = 0;
-  int tex_filter = 0;
-  bool pc_valid = false, pq_valid = false;
-  float pc_x[3] = {}, pc_y[3] = {}, pq[3] = {};
-
-  // Batches: the untextured key and the textured batch state (-2: none).
+  // Batches: the untextured key and the textured batch state (-2: none;
+  // textured 4: opaque and blended primitives of modes 0, 1 and 3 in one
+  // dual-source pass).
   int geo_semi = -2, geo_mask = 0, geo_check = 0;
   int tb_semi = -2, tb_mask = 0, tb_check = 0, tb_filter = 0, tb_twin[4] = {};
   bool tb_alone = false;  // flushed right after its one triangle
 
   // Coherence.
-  VkRect pack_dirty;    // drawn on the card since the last pack
+  HwRect pack_dirty;    // drawn on the card since the last pack
   bool gpu_dirty = false;  // the card holds pixels the CPU copy lacks
   bool stencil_valid = true;  // stencil equals every pixel's mask bit
-  VkRect up_rects[VK_UPLOAD_RECTS];
+  HwRect up_rects[VK_UPLOAD_RECTS];
   int up_n = 0;
 
   VkRendererCounters counters{};
+  VkPresentState pr;
+  VkWideState wide;
 };
 extern VkState g_vk;
 
+// A pixel of the scaled images (channels stored as c << 3) in the
+// read-out format 0xFFRRGGBB.
+inline u32 vk_readout_pixel(const unsigned char *px) {
+  return gr_readout_pixel((u16)(px[0] >> 3 | (px[1] >> 3) << 5 | (px[2] >> 3) << 10));
+}
+
+// `rows` rows of `w` such pixels, tightly packed, to rows of `stride_bytes`.
+inline void vk_readout_rows(const unsigned char *src, int w, int rows, u32 *dst, int stride_bytes) {
+  for (int r = 0; r < rows; ++r) {
+    u32 *row = reinterpret_cast<u32 *>(reinterpret_cast<unsigned char *>(dst) + (size_t)r * stride_bytes);
+    for (int c = 0; c < w; ++c, src += 4) row[c] = vk_readout_pixel(src);
+  }
+}
+
+inline uint64_t vk_now_us() {
+  return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // gpu_vk_renderer.cpp
+bool vk_fail(const char *why);  // logs why; false
+bool vk_make_image(VkFormat format, int w, int h, VkImageUsageFlags usage, VkImageAspectFlags aspect, VkImageSet *out);
+void vk_free_image(VkImageSet &img);
 bool vk_ready();
 VkCommandBuffer vk_work();  // the open work buffer, begun when none is open; null on failure
 void vk_img_to(VkCommandBuffer cb, VkImageSet &img, VkImageLayout to);
 bool vk_make_staging(VkDeviceSize size, VkStaging *out);
 void vk_staging_release(const VkStaging &s);
+void vk_staging_destroy(const VkStaging &s);  // freed at once, its cache entry emptied
 void vk_defer_release(const VkStaging &s);
 void vk_gpu_sync();
+// gpu_vk_renderer_present.cpp
+bool vk_create_swapchain();
+bool vk_present_setup();  // command pool, swapchain, frame buffers and sync objects
+void vk_present_free();
 // gpu_vk_renderer_pipelines.cpp
 bool vk_build_pipelines();
 void vk_free_pipelines();
 VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour);
 void vk_bind_pipeline(VkCommandBuffer cb, VkPipeline p);
+// A framebuffer of the VRAM render pass over `colour` and `ds`.
+bool vk_make_framebuffer(const VkImageSet &colour, const VkImageSet &ds, uint32_t w, uint32_t h, VkFramebuffer *out);
 void vk_begin_vram_pass(VkCommandBuffer cb);
-void vk_set_viewport(VkCommandBuffer cb);
+// The pass over `colour` (with the depth-stencil attachment of `fb`) after
+// the barrier that lets it see the pass before; viewport w x h.
+void vk_begin_pass(VkCommandBuffer cb, VkImageSet &colour, VkFramebuffer fb, uint32_t w, uint32_t h);
 void vk_set_area_scissor(VkCommandBuffer cb);
 void vk_set_scissor(VkCommandBuffer cb, int x, int y, int w, int h);
 void vk_draw(VkCommandBuffer cb, uint32_t count, uint32_t first);
@@ -135,6 +208,11 @@ void vk_stencil_for(int set, int check, int *mode, uint32_t *ref);
 void vk_flush_geometry();
 void vk_flush_tex_batch();
 void vk_flush_batches();
+// gpu_vk_renderer_wide.cpp
+void vk_wide_free_all();
+// Begins the pass over the current native-wide surface, when there is one;
+// the flush then draws with `x_shift` and `half_width`.
+bool vk_wide_pass_begin(VkCommandBuffer cb, float *x_shift, float *half_width);
 // gpu_vk_renderer_vram.cpp
 void vk_up_add(int x1, int y1, int x2, int y2);
 void vk_up_add_transfer(int x, int y, int w, int h);

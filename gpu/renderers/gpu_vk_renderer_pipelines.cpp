@@ -15,16 +15,11 @@
 #include "geo_frag.h"
 #include "geo_vert.h"
 #include "pack_comp.h"
+#include "tex_dual_frag.h"
 #include "tex_frag.h"
 #include "tex_vert.h"
 
 namespace {
-
-bool fail(const char *why) {
-  std::printf("morvathen: vulkan: %s\n", why);
-  std::fflush(stdout);
-  return false;
-}
 
 VkShaderModule make_module(const uint32_t *words, size_t bytes) {
   VkShaderModuleCreateInfo ci{};
@@ -66,17 +61,9 @@ bool make_render_pass() {
   ci.pAttachments = a;
   ci.subpassCount = 1;
   ci.pSubpasses = &sub;
-  if (vk.CreateRenderPass(s.dev, &ci, nullptr, &s.rpass) != VK_SUCCESS) return fail("render pass failed");
-  const VkImageView views[2] = {s.vram_img.view, s.ds_img.view};
-  VkFramebufferCreateInfo fi{};
-  fi.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-  fi.renderPass = s.rpass;
-  fi.attachmentCount = 2;
-  fi.pAttachments = views;
-  fi.width = 1024u * (uint32_t)s.scale;
-  fi.height = 512u * (uint32_t)s.scale;
-  fi.layers = 1;
-  if (vk.CreateFramebuffer(s.dev, &fi, nullptr, &s.fbo) != VK_SUCCESS) return fail("framebuffer failed");
+  if (vk.CreateRenderPass(s.dev, &ci, nullptr, &s.rpass) != VK_SUCCESS) return vk_fail("render pass failed");
+  if (!vk_make_framebuffer(s.vram_img, s.ds_img, 1024u * (uint32_t)s.scale, 512u * (uint32_t)s.scale, &s.fbo))
+    return vk_fail("framebuffer failed");
   return true;
 }
 
@@ -107,15 +94,15 @@ bool make_descriptors() {
   si.magFilter = si.minFilter = VK_FILTER_NEAREST;
   si.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
   si.addressModeU = si.addressModeV = si.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-  if (vk.CreateSampler(s.dev, &si, nullptr, &s.samp) != VK_SUCCESS) return fail("sampler failed");
+  if (vk.CreateSampler(s.dev, &si, nullptr, &s.samp) != VK_SUCCESS) return vk_fail("sampler failed");
   const VkDescriptorSetLayoutBinding frag{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT,
                                           nullptr};
   const VkDescriptorSetLayoutBinding pack[2] = {
       {0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr},
       {1, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr}};
-  if (!make_set_layout(&frag, 1, &s.dsl_tex)) return fail("dsl tex");
-  if (!make_set_layout(&frag, 1, &s.dsl_blit)) return fail("dsl blit");
-  if (!make_set_layout(pack, 2, &s.dsl_pack)) return fail("dsl pack");
+  if (!make_set_layout(&frag, 1, &s.dsl_tex)) return vk_fail("dsl tex");
+  if (!make_set_layout(&frag, 1, &s.dsl_blit)) return vk_fail("dsl blit");
+  if (!make_set_layout(pack, 2, &s.dsl_pack)) return vk_fail("dsl pack");
   const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4},
                                          {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1}};
   VkDescriptorPoolCreateInfo pi{};
@@ -123,7 +110,7 @@ bool make_descriptors() {
   pi.maxSets = 4;
   pi.poolSizeCount = 2;
   pi.pPoolSizes = sizes;
-  if (vk.CreateDescriptorPool(s.dev, &pi, nullptr, &s.dpool) != VK_SUCCESS) return fail("desc pool");
+  if (vk.CreateDescriptorPool(s.dev, &pi, nullptr, &s.dpool) != VK_SUCCESS) return vk_fail("desc pool");
   const VkDescriptorSetLayout layouts[4] = {s.dsl_tex, s.dsl_pack, s.dsl_blit, s.dsl_blit};
   VkDescriptorSet sets[4];
   VkDescriptorSetAllocateInfo ai{};
@@ -131,7 +118,7 @@ bool make_descriptors() {
   ai.descriptorPool = s.dpool;
   ai.descriptorSetCount = 4;
   ai.pSetLayouts = layouts;
-  if (vk.AllocateDescriptorSets(s.dev, &ai, sets) != VK_SUCCESS) return fail("desc set alloc");
+  if (vk.AllocateDescriptorSets(s.dev, &ai, sets) != VK_SUCCESS) return vk_fail("desc set alloc");
   s.ds_tex = sets[0];
   s.ds_pack = sets[1];
   s.ds_up = sets[2];
@@ -167,7 +154,7 @@ bool make_layout(const VkDescriptorSetLayout *set, uint32_t push_bytes, VkShader
 bool make_pack_pipeline() {
   VkState &s = g_vk;
   const VkShaderModule m = make_module(vk_spv_pack_comp, sizeof vk_spv_pack_comp);
-  if (!m) return fail("pack module failed");
+  if (!m) return vk_fail("pack module failed");
   VkComputePipelineCreateInfo ci{};
   ci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
   ci.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
@@ -179,7 +166,7 @@ bool make_pack_pipeline() {
   vk.DestroyShaderModule(s.dev, m, nullptr);
   if (r != VK_SUCCESS) {
     s.pipe_pack = VK_NULL_HANDLE;
-    return fail("pack pipeline failed");
+    return vk_fail("pack pipeline failed");
   }
   return true;
 }
@@ -222,6 +209,10 @@ void blend_state(int blend, VkPipelineColorBlendAttachmentState *a, float *const
     case 3:  // B - F
       a->colorBlendOp = VK_BLEND_OP_REVERSE_SUBTRACT;
       break;
+    case VK_BLEND_DUAL:  // F * factor + B * factor, both from the program
+      a->srcColorBlendFactor = VK_BLEND_FACTOR_SRC1_COLOR;
+      a->dstColorBlendFactor = VK_BLEND_FACTOR_SRC1_ALPHA;
+      break;
     default:  // opaque, B + F, and B + F / 4 (the program divides F)
       break;
   }
@@ -233,18 +224,19 @@ bool vk_build_pipelines() {
   VkState &s = g_vk;
   if (!make_render_pass() || !make_descriptors()) return false;
   const VkShaderStageFlags vf = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
-  if (!make_layout(nullptr, 20, vf, &s.pl_geo)) return fail("pl geo");
-  if (!make_layout(&s.dsl_tex, 52, vf, &s.pl_tex)) return fail("pl tex");
-  if (!make_layout(&s.dsl_blit, 48, vf, &s.pl_blit)) return fail("pl blit");
-  if (!make_layout(&s.dsl_pack, 12, VK_SHADER_STAGE_COMPUTE_BIT, &s.pl_pack)) return fail("pl pack");
+  if (!make_layout(nullptr, 20, vf, &s.pl_geo)) return vk_fail("pl geo");
+  if (!make_layout(&s.dsl_tex, 52, vf, &s.pl_tex)) return vk_fail("pl tex");
+  if (!make_layout(&s.dsl_blit, 48, vf, &s.pl_blit)) return vk_fail("pl blit");
+  if (!make_layout(&s.dsl_pack, 12, VK_SHADER_STAGE_COMPUTE_BIT, &s.pl_pack)) return vk_fail("pl pack");
   s.mod[0] = make_module(vk_spv_geo_vert, sizeof vk_spv_geo_vert);
   s.mod[1] = make_module(vk_spv_geo_frag, sizeof vk_spv_geo_frag);
   s.mod[2] = make_module(vk_spv_tex_vert, sizeof vk_spv_tex_vert);
   s.mod[3] = make_module(vk_spv_tex_frag, sizeof vk_spv_tex_frag);
   s.mod[4] = make_module(vk_spv_blit_vert, sizeof vk_spv_blit_vert);
   s.mod[5] = make_module(vk_spv_blit_frag, sizeof vk_spv_blit_frag);
-  for (VkShaderModule m : s.mod)
-    if (!m) return fail("shader module failed");
+  if (s.dual_src) s.mod[6] = make_module(vk_spv_tex_dual_frag, sizeof vk_spv_tex_dual_frag);
+  for (int i = 0; i < 6 + (s.dual_src ? 1 : 0); ++i)
+    if (!s.mod[i]) return vk_fail("shader module failed");
   return make_pack_pipeline();
 }
 
@@ -289,18 +281,18 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour) {
   stages[0].module = s.mod[2 * kind];
   stages[0].pName = "main";
   stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-  stages[1].module = s.mod[2 * kind + 1];
+  stages[1].module = blend == VK_BLEND_DUAL ? s.mod[6] : s.mod[2 * kind + 1];
   stages[1].pName = "main";
   const VkVertexInputBindingDescription geo_bind{0, VK_GEO_VERTEX_BYTES, VK_VERTEX_INPUT_RATE_VERTEX};
   const VkVertexInputAttributeDescription geo_attr[2] = {{0, 0, VK_FORMAT_R32G32_SFLOAT, 0},
                                                          {1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 8}};
   const VkVertexInputBindingDescription tex_bind{0, VK_TEX_VERTEX_BYTES, VK_VERTEX_INPUT_RATE_VERTEX};
-  const VkVertexInputAttributeDescription tex_attr[9] = {
+  const VkVertexInputAttributeDescription tex_attr[10] = {
       {0, 0, VK_FORMAT_R32G32_SFLOAT, 0},        {1, 0, VK_FORMAT_R32G32_SFLOAT, 8},
       {2, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 16}, {3, 0, VK_FORMAT_R32G32_SFLOAT, 32},
       {4, 0, VK_FORMAT_R32G32_SFLOAT, 40},       {5, 0, VK_FORMAT_R32_SFLOAT, 48},
       {6, 0, VK_FORMAT_R32_SFLOAT, 52},          {7, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 56},
-      {8, 0, VK_FORMAT_R32_SFLOAT, 72}};
+      {8, 0, VK_FORMAT_R32_SFLOAT, 72},          {9, 0, VK_FORMAT_R32_SFLOAT, 76}};
   VkPipelineVertexInputStateCreateInfo vi{};
   vi.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
   if (kind == VK_KIND_GEO) {
@@ -311,7 +303,7 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour) {
   } else if (kind == VK_KIND_TEX) {
     vi.vertexBindingDescriptionCount = 1;
     vi.pVertexBindingDescriptions = &tex_bind;
-    vi.vertexAttributeDescriptionCount = 9;
+    vi.vertexAttributeDescriptionCount = 10;
     vi.pVertexAttributeDescriptions = tex_attr;
   }
   VkPipelineInputAssemblyStateCreateInfo ia{};
@@ -366,7 +358,7 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour) {
   ci.renderPass = s.rpass;
   VkPipeline p = VK_NULL_HANDLE;
   if (vk.CreateGraphicsPipelines(s.dev, VK_NULL_HANDLE, 1, &ci, nullptr, &p) != VK_SUCCESS) {
-    fail("graphics pipeline create failed");
+    vk_fail("graphics pipeline create failed");
     return VK_NULL_HANDLE;
   }
   s.pipe_cache[index] = p;
@@ -381,9 +373,29 @@ void vk_bind_pipeline(VkCommandBuffer cb, VkPipeline p) {
 }
 
 // Each pass sees the colour and stencil of the one before it.
+bool vk_make_framebuffer(const VkImageSet &colour, const VkImageSet &ds, uint32_t w, uint32_t h, VkFramebuffer *out) {
+  const VkImageView views[2] = {colour.view, ds.view};
+  VkFramebufferCreateInfo fi{};
+  fi.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+  fi.renderPass = g_vk.rpass;
+  fi.attachmentCount = 2;
+  fi.pAttachments = views;
+  fi.width = w;
+  fi.height = h;
+  fi.layers = 1;
+  if (vk.CreateFramebuffer(g_vk.dev, &fi, nullptr, out) == VK_SUCCESS) return true;
+  *out = VK_NULL_HANDLE;
+  return false;
+}
+
 void vk_begin_vram_pass(VkCommandBuffer cb) {
+  const uint32_t S = (uint32_t)g_vk.scale;
+  vk_begin_pass(cb, g_vk.vram_img, g_vk.fbo, 1024u * S, 512u * S);
+}
+
+void vk_begin_pass(VkCommandBuffer cb, VkImageSet &colour, VkFramebuffer fb, uint32_t w, uint32_t h) {
   VkState &s = g_vk;
-  vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  vk_img_to(cb, colour, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
   VkMemoryBarrier mb{};
   mb.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
   mb.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
@@ -396,16 +408,11 @@ void vk_begin_vram_pass(VkCommandBuffer cb) {
   VkRenderPassBeginInfo bi{};
   bi.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
   bi.renderPass = s.rpass;
-  bi.framebuffer = s.fbo;
-  bi.renderArea = {{0, 0}, {1024u * (uint32_t)s.scale, 512u * (uint32_t)s.scale}};
+  bi.framebuffer = fb;
+  bi.renderArea = {{0, 0}, {w, h}};
   vk.CmdBeginRenderPass(cb, &bi, VK_SUBPASS_CONTENTS_INLINE);
   s.bound_pipe = VK_NULL_HANDLE;
-  vk_set_viewport(cb);
-}
-
-void vk_set_viewport(VkCommandBuffer cb) {
-  const float S = (float)g_vk.scale;
-  const VkViewport v{0.0f, 0.0f, 1024.0f * S, 512.0f * S, 0.0f, 1.0f};
+  const VkViewport v{0.0f, 0.0f, (float)w, (float)h, 0.0f, 1.0f};
   vk.CmdSetViewport(cb, 0, 1, &v);
 }
 
@@ -417,7 +424,7 @@ void vk_set_scissor(VkCommandBuffer cb, int x, int y, int w, int h) {
 
 void vk_set_area_scissor(VkCommandBuffer cb) {
   const VkState &s = g_vk;
-  vk_set_scissor(cb, s.da_x1, s.da_y1, s.da_x2 - s.da_x1 + 1, s.da_y2 - s.da_y1 + 1);
+  vk_set_scissor(cb, s.area_x1, s.area_y1, s.area_x2 - s.area_x1 + 1, s.area_y2 - s.area_y1 + 1);
 }
 
 void vk_draw(VkCommandBuffer cb, uint32_t count, uint32_t first) {

@@ -13,27 +13,6 @@
 
 namespace {
 
-bool inside(const VkRect &a, const VkRect &b) {
-  return a.x1 >= b.x1 && a.x2 <= b.x2 && a.y1 >= b.y1 && a.y2 <= b.y2;
-}
-
-// A VRAM word to the read-out format 0xFFRRGGBB.
-inline u32 widen5(u32 r, u32 g, u32 b) {
-  return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 3) | (g >> 2)) << 8 | ((b << 3) | (b >> 2));
-}
-
-// Pieces of a span [0, n) at `start` on an axis of `size` that wraps:
-// start positions and lengths, at most 2.
-int wrap_pieces(int start, int n, int size, int *at, int *len) {
-  if (start + n <= size) {
-    at[0] = start, len[0] = n;
-    return 1;
-  }
-  at[0] = start, len[0] = size - start;
-  at[1] = 0, len[1] = n - (size - start);
-  return 2;
-}
-
 struct BlitPush {
   int32_t pass, mask_set, src_div, reserved;
   int32_t src_off[2], reserved2[2];
@@ -46,6 +25,7 @@ bool blit_pass(VkCommandBuffer cb, BlitPush push, int pass, int stencil, uint32_
   VkState &s = g_vk;
   const VkPipeline p = vk_get_pipeline(VK_KIND_BLIT, 0, stencil, nocolour);
   if (!p) return false;
+  ++s.pr.perf_cur.blit;
   vk_bind_pipeline(cb, p);
   vk.CmdSetStencilReference(cb, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
   push.pass = pass;
@@ -63,46 +43,20 @@ VkImageCopy colour_copy(int sx, int sy, int dx, int dy, int w, int h) {
   return c;
 }
 
-struct CopyPiece {
-  int j, i, w, h;  // offset in the copy and size
-};
-
-// The cut points of [0, n) at two bounds, in order (those inside it).
-int cuts(int n, int b1, int b2, int *out) {
-  const int lo = std::min(b1, b2), hi = std::max(b1, b2);
-  int k = 0;
-  out[k++] = 0;
-  if (lo > 0 && lo < n) out[k++] = lo;
-  if (hi > 0 && hi < n && hi != lo) out[k++] = hi;
-  out[k++] = n;
-  return k;
-}
-
-// Splits a copy of w x h so that no piece crosses a VRAM edge at its source
-// or its destination.
-int copy_pieces(int sx, int sy, int dx, int dy, int w, int h, CopyPiece *out) {
-  int cols[4], rows[4];
-  const int nc = cuts(w, 1024 - sx, 1024 - dx, cols), nr = cuts(h, 512 - sy, 512 - dy, rows);
-  int n = 0;
-  for (int r = 0; r + 1 < nr; ++r)
-    for (int c = 0; c + 1 < nc; ++c) out[n++] = CopyPiece{cols[c], rows[r], cols[c + 1] - cols[c], rows[r + 1] - rows[r]};
-  return n;
-}
-
 // One copy whose source rows are not written by it: the whole source goes
 // to the scratch image before anything is drawn.
 void copy_block(int sx, int sy, int dx, int dy, int w, int h) {
   VkState &s = g_vk;
   const int S = s.scale;
-  CopyPiece pieces[9];
-  const int n = copy_pieces(sx, sy, dx, dy, w, h, pieces);
+  HwCopyPiece pieces[9];
+  const int n = hw_copy_pieces(sx, sy, dx, dy, w, h, pieces);
   VkCommandBuffer cb = vk_work();
   if (!cb) return;
   vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
   vk_img_to(cb, s.scratch_img, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
   VkImageCopy regions[9];
   for (int k = 0; k < n; ++k) {
-    const CopyPiece &p = pieces[k];
+    const HwCopyPiece &p = pieces[k];
     regions[k] = colour_copy(((sx + p.j) & 1023) * S, ((sy + p.i) & 511) * S, p.j * S, p.i * S, p.w * S, p.h * S);
   }
   vk.CmdCopyImage(cb, s.vram_img.img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.scratch_img.img,
@@ -114,7 +68,7 @@ void copy_block(int sx, int sy, int dx, int dy, int w, int h) {
   uint32_t ref;
   vk_stencil_for(s.mask_set, s.mask_check, &mode, &ref);
   for (int k = 0; k < n; ++k) {
-    const CopyPiece &p = pieces[k];
+    const HwCopyPiece &p = pieces[k];
     const int tx = (dx + p.j) & 1023, ty = (dy + p.i) & 511;
     vk_set_scissor(cb, tx, ty, p.w, p.h);
     BlitPush push{};
@@ -152,12 +106,12 @@ void vk_mark_gpu_drawn(int x1, int y1, int x2, int y2) {
 // Coalesces a CPU-written rectangle into the upload queue.
 void vk_up_add(int x1, int y1, int x2, int y2) {
   VkState &s = g_vk;
-  const VkRect r{std::max(x1, 0), std::max(y1, 0), std::min(x2, 1023), std::min(y2, 511), true};
+  const HwRect r{std::max(x1, 0), std::max(y1, 0), std::min(x2, 1023), std::min(y2, 511), true};
   if (r.x1 > r.x2 || r.y1 > r.y2) return;
   for (int i = 0; i < s.up_n; ++i) {
-    VkRect &q = s.up_rects[i];
-    if (inside(r, q)) return;
-    if (inside(q, r)) {
+    HwRect &q = s.up_rects[i];
+    if (r.inside(q)) return;
+    if (q.inside(r)) {
       q = r;
       return;
     }
@@ -179,8 +133,8 @@ void vk_up_add(int x1, int y1, int x2, int y2) {
 void vk_up_add_transfer(int x, int y, int w, int h) {
   if (w < 1 || h < 1) return;
   int ax[2], aw[2], ay[2], ah[2];
-  const int nx = wrap_pieces(x & 1023, std::min(w, 1024), 1024, ax, aw);
-  const int ny = wrap_pieces(y & 511, std::min(h, 512), 512, ay, ah);
+  const int nx = hw_wrap_pieces(x & 1023, std::min(w, 1024), 1024, ax, aw);
+  const int ny = hw_wrap_pieces(y & 511, std::min(h, 512), 512, ay, ah);
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) vk_up_add(ax[i], ay[j], ax[i] + aw[i] - 1, ay[j] + ah[j] - 1);
 }
@@ -194,7 +148,7 @@ void vk_flush_cpu_upload() {
   vk_flush_batches();
   VkDeviceSize pixels = 0;
   for (int k = 0; k < s.up_n; ++k) {
-    const VkRect &r = s.up_rects[k];
+    const HwRect &r = s.up_rects[k];
     pixels += ((VkDeviceSize)(r.x2 - r.x1 + 1) * (r.y2 - r.y1 + 1) + 1) & ~(VkDeviceSize)1;
   }
   VkStaging a, b;
@@ -209,15 +163,16 @@ void vk_flush_cpu_upload() {
     vk_staging_release(b);
     return;
   }
-  VkRect rects[VK_UPLOAD_RECTS];
+  HwRect rects[VK_UPLOAD_RECTS];
   const int n = s.up_n;
   std::copy(s.up_rects, s.up_rects + n, rects);
   s.up_n = 0;
   ++s.counters.uploads;
+  ++s.pr.perf_cur.upload;
   VkBufferImageCopy ra[VK_UPLOAD_RECTS], rb[VK_UPLOAD_RECTS];
   VkDeviceSize o = 0;
   for (int k = 0; k < n; ++k) {
-    const VkRect &r = rects[k];
+    const HwRect &r = rects[k];
     const int w = r.x2 - r.x1 + 1, h = r.y2 - r.y1 + 1;
     u16 *pa = static_cast<u16 *>(a.map) + o;
     u8 *pb = static_cast<u8 *>(b.map) + 4 * o;
@@ -250,7 +205,7 @@ void vk_flush_cpu_upload() {
   vk_begin_vram_pass(cb);
   vk.CmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pl_blit, 0, 1, &s.ds_up, 0, nullptr);
   for (int k = 0; k < n; ++k) {
-    const VkRect &r = rects[k];
+    const HwRect &r = rects[k];
     vk_set_scissor(cb, r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1);
     BlitPush push{};
     push.src_div = s.scale;
@@ -271,9 +226,10 @@ void vk_pack_flush() {
   if (!s.pack_dirty.valid || !s.ctx_ok) return;
   VkCommandBuffer cb = vk_work();
   if (!cb) return;
-  const VkRect r = s.pack_dirty;
-  s.pack_dirty = VkRect{};
+  const HwRect r = s.pack_dirty;
+  s.pack_dirty = HwRect{};
   ++s.counters.packs;
+  ++s.pr.perf_cur.pack;
   vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   vk_img_to(cb, s.raw_img, VK_IMAGE_LAYOUT_GENERAL);
   vk.CmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_COMPUTE, s.pipe_pack);
@@ -291,7 +247,7 @@ void vk_read_back() {
   VkState &s = g_vk;
   if (!s.ctx_ok || !s.gpu_dirty || !s.vram) return;
   flush_all();
-  s.pack_dirty = VkRect{0, 0, 1023, 511, true};
+  s.pack_dirty = HwRect{0, 0, 1023, 511, true};
   vk_pack_flush();
   VkStaging st;
   if (!vk_make_staging(1024 * 512 * 2, &st)) return;
@@ -360,6 +316,7 @@ void vkb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
   if (!vk_ready()) return sw_copy_rect(src_x, src_y, dst_x, dst_y, w, h);
   if (w < 1 || h < 1) return;
   VkState &s = g_vk;
+  ++s.pr.perf_cur.copy;
   flush_all();
   if (s.mask_check && !s.stencil_valid) vk_rebuild_stencil();
   w = std::min(w, 1024);
@@ -413,7 +370,7 @@ int vkb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, in
     return 0;
   }
   int ax[2], aw[2], ay[2], ah[2];
-  const int nx = wrap_pieces(x & 1023, w, 1024, ax, aw), ny = wrap_pieces(y & 511, h, 512, ay, ah);
+  const int nx = hw_wrap_pieces(x & 1023, w, 1024, ax, aw), ny = hw_wrap_pieces(y & 511, h, 512, ay, ah);
   VkBufferImageCopy regions[4];
   int n = 0;
   for (int j = 0, oy = 0; j < ny; oy += ah[j] * S, ++j)
@@ -430,11 +387,7 @@ int vkb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, in
   vk_gpu_sync();
   ++s.counters.readbacks;
   const int rows = gr_rows_that_fit(stride_bytes, capacity, W, H);
-  const u8 *px = static_cast<const u8 *>(st.map);
-  for (int r = 0; r < rows; ++r) {
-    u32 *row = (u32 *)((u8 *)dst + (size_t)r * stride_bytes);
-    for (int c = 0; c < W; ++c, px += 4) row[c] = widen5(px[0] >> 3, px[1] >> 3, px[2] >> 3);
-  }
+  vk_readout_rows(static_cast<const u8 *>(st.map), W, rows, dst, stride_bytes);
   vk_staging_release(st);
   return W * rows;
 }
@@ -448,7 +401,7 @@ void vk_renderer_restage_vram_after_savestate(void) {
   if (!s.ctx_ok) return;
   s.vcount = s.tcount = 0;
   s.up_n = 0;
-  s.pack_dirty = VkRect{};
+  s.pack_dirty = HwRect{};
   s.gpu_dirty = false;
   vk_up_add(0, 0, 1023, 511);
   vk_flush_cpu_upload();

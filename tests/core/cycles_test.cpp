@@ -6,6 +6,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_pipeline.h"
 #include "core/psx_video_timing.h"
+#include "devices/sio.h"
 #include "core_fixture.h"
 #include "tests/core/machine/run_options_scope.h"
 
@@ -77,6 +78,57 @@ TEST_F(Cycles, InterruptStatusReadBeforeTheServicePointStepsNoDevice) {
   EXPECT_EQ(psx_devices_synced_cycle(), 0u);
   psx_read_word(0x1F801120);
   EXPECT_EQ(psx_devices_synced_cycle(), 100u);
+}
+
+// Registers that change only at device events (interrupts, DMA, serial
+// status, GPU status) are read without stepping the devices to now; every
+// other device read steps them.
+TEST_F(Cycles, OnlyReadsOfClockDrivenRegistersStepTheDevices) {
+  const struct {
+    u32 address;
+    int width;
+    bool steps;
+  } cases[] = {
+      {I_STAT_ADDR, 4, false}, {0x1F801074u, 4, false}, {0x1F8010A8u, 4, false}, {0x1F8010F0u, 4, false},
+      {0x1F801044u, 2, false}, {0x1F801814u, 4, false}, {0x1F801120u, 4, true},  {0x1F801DAEu, 2, true},
+      {0x1F801800u, 1, true},  {0x1F801810u, 4, true},  {0x1F801040u, 1, true},  {0x1F801824u, 4, true},
+  };
+  for (const auto &c : cases) {
+    psx_devices_service_to_now();
+    psx_read_word(I_STAT_ADDR);  // nothing stale any more
+    const u64 before = psx_devices_synced_cycle();
+    psx_cycle_count += 100;
+    ASSERT_LT(psx_cycle_count, psx_next_service_cycle);
+    if (c.width == 4) psx_read_word(c.address);
+    if (c.width == 2) psx_read_half(c.address);
+    if (c.width == 1) psx_read_byte(c.address);
+    EXPECT_EQ(psx_devices_synced_cycle(), c.steps ? psx_cycle_count : before) << std::hex << c.address;
+  }
+}
+
+// A serial byte in flight: polling the status register sees the byte arrive
+// at the same cycle whether or not each poll steps every device.
+TEST_F(Cycles, SerialStatusPollsSeeTheByteWhenFullSteppingDoes) {
+  auto arrival = [&](bool step_each_poll) {
+    psx_cycles_reset_for_boot();
+    interrupts_init();
+    timers_init();
+    sio_init();
+    psx_devices_service_to_now();
+    psx_write_half(0x1F80104Eu, 0x0088);  // baud
+    psx_write_half(0x1F801048u, 0x000D);  // 8 bits, factor 1
+    psx_write_half(0x1F80104Au, 0x1003);  // TX enable, select port 1
+    psx_write_byte(0x1F801040u, 0x01);
+    for (int poll = 0; poll < 100000; ++poll) {
+      psx_advance_cycles(7);
+      if (step_each_poll) psx_read_word(0x1F801120u);
+      if (psx_read_half(0x1F801044u) & 2u) return psx_get_cycle_count();
+    }
+    return u64(0);
+  };
+  const u64 stepped = arrival(true);
+  ASSERT_NE(stepped, 0u) << "the byte never arrived";
+  EXPECT_EQ(arrival(false), stepped);
 }
 
 // A device write can bring an event before the service point worked out

@@ -127,6 +127,18 @@ inline std::vector<Scene> scenes() {
                                                      mode % 3 == 0 ? kClut4Y : kClut8Y, mode);
        },
        60, 1},
+      {"OverlappingBlendedSprites",
+       [] {
+         // Opaque and blended sprites of every mode piled on each other: each
+         // blends over the finished one before it, also within one draw.
+         for (int i = 0; i < 16; ++i) {
+           const int mode = i % 4, depth = i % 3, page = depth == 0 ? kPage4X : depth == 1 ? kPage8X : kPage15X;
+           gp0({0xE1000000u | page_attr(page, depth, mode)});
+           gp0({cmd(i % 5 == 4 ? 0x64 : 0x66, 0x606060u + (u32)i * 0x050709u), xy(30 + i * 6, 20 + i * 4),
+                clut_word(0, depth == 0 ? kClut4Y : kClut8Y) | uv(i * 3, i * 5), wh(70, 50)});
+         }
+       },
+       150, 1},
       {"MirroredSprites",
        [] {
          gp0({0xE1000000u | page_attr(kPage15X, 2) | 0x3000u});

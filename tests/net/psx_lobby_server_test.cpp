@@ -19,7 +19,7 @@ class LobbyServerTest : public ::testing::Test {
  protected:
   ServerProcess server;
   void SetUp() override {
-    ASSERT_TRUE(server.start({"--turn", "127.0.0.1:3478", "--turn-user", "u", "--turn-pass", "p"}));
+    ASSERT_TRUE(server.start(server_args()));
     psx_lobby_disconnect();
     psx_lobby_set_display_name("Ash");
     psx_lobby_set_game_identity("Cinder Hollow", "0.1.23");
@@ -28,6 +28,9 @@ class LobbyServerTest : public ::testing::Test {
     ASSERT_TRUE(pump_until([] { return psx_lobby_player_id()[0] != 0; }));
   }
   void TearDown() override { psx_lobby_disconnect(); }
+  virtual std::vector<std::string> server_args() const {
+    return {"--turn", "127.0.0.1:3478", "--turn-user", "u", "--turn-pass", "p"};
+  }
 
   // A raw member that joined the client's room.
   void join(RawMember &m, const char *name) {
@@ -181,7 +184,14 @@ TEST_F(LobbyServerTest, SeatsKickMoveAndSwap) {
   EXPECT_EQ(psx_lobby_kick(9), -1);
 }
 
-TEST_F(LobbyServerTest, OnlyThePeersSignalsReachTheSession) {
+// Without relay credentials no waiting-room ICE probe takes the room's
+// signals: they wait in the ring for the session.
+class LobbyServerNoTurnTest : public LobbyServerTest {
+ protected:
+  std::vector<std::string> server_args() const override { return {}; }
+};
+
+TEST_F(LobbyServerNoTurnTest, OnlyThePeersSignalsReachTheSession) {
   create_room();
   RawMember b, c;
   join(b, "Birch");

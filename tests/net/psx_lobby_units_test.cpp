@@ -3,6 +3,7 @@
 // report, and server messages handed straight to the dispatcher.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -136,6 +137,13 @@ TEST(ChatFilter, DisguisesAreMaskedAndWordsInsideOthersAreNot) {
       {"ой х.у.й", "ой х.у.й", 0},  // gaps only inside words of four or more
       {"no shitting", "no *****ing", 1},  // a substring entry, stretched final letter
       {"bad \x80 byte shit", "bad \x80 byte shit", 0},
+      {"Scunthorpe", "Scunthorpe", 0},       // a whole-word entry inside a name
+      {"sniggered", "sniggered", 0},
+      {"ENCULÉ!", "******!", 1},             // accents fold; '!' still ends the word
+      {"ρε ΓΑΜΩ", "ρε ****", 1},
+      {"你是傻逼吧", "你是**吧", 1},         // substring entries need no word boundary
+      {"이 병신아", "이 **아", 1},
+      {"ไอ้เหี้ย", "ไอ้*****", 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.in);
@@ -144,7 +152,30 @@ TEST(ChatFilter, DisguisesAreMaskedAndWordsInsideOthersAreNot) {
     EXPECT_EQ(vosk_chat_filter_apply(buf, sizeof buf), c.count);
     EXPECT_STREQ(buf, c.out);
   }
-  EXPECT_GT(vosk_chat_filter_word_count(), 10);
+  EXPECT_EQ(vosk_chat_filter_word_count(), 462);
+}
+
+// The switch is read once, at the first use: each value runs in a fresh
+// process of this test.
+TEST(ChatFilter, TheEnvironmentSwitchesItOffOnlyWithANegativeFirstLetter) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char *value;
+    int masked;
+  } const cases[] = {{"no", 0}, {"N", 0}, {"0", 0}, {"false", 0}, {"off", 1}, {"1", 1}, {"yes", 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EXIT(
+        {
+          setenv("VOSK_CHAT_FILTER", c.value, 1);
+          char text[] = "oh twat";
+          const int n = vosk_chat_filter_apply(text, sizeof text);
+          std::exit(n == c.masked && vosk_chat_filter_enabled() == c.masked && vosk_chat_filter_word_count() == 462
+                        ? 0
+                        : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(ChatReport, FirstSixteenIdsAndEscapedContext) {

@@ -1,6 +1,6 @@
-// A real TURN server (coturn) on 127.0.0.1 for the ICE tests: free ports,
-// long-term credentials u:p in realm t, optionally TLS with a certificate made
-// for the run. Stopped and its files removed when the object goes.
+// A real TURN server (coturn) on 127.0.0.1 or another local address for the
+// ICE tests: free ports, long-term credentials u:p in realm t, optionally TLS
+// (on loopback) with a certificate made for the run. Stopped and its files removed when the object goes.
 #ifndef MORV_TESTS_NET_TURN_SERVER_H
 #define MORV_TESTS_NET_TURN_SERVER_H
 
@@ -58,12 +58,13 @@ inline uint16_t free_port() {
 
 class TurnServer {
  public:
-  explicit TurnServer(bool tls) {
+  // `ip` is the local address it listens and relays on.
+  explicit TurnServer(bool tls, const std::string &ip = "127.0.0.1") {
     port_ = free_port();
     std::vector<std::string> argv = {"turnserver",
                                      "-n",
-                                     "--listening-ip=127.0.0.1",
-                                     "--relay-ip=127.0.0.1",
+                                     "--listening-ip=" + ip,
+                                     "--relay-ip=" + ip,
                                      "--listening-port=" + std::to_string(port_),
                                      "--lt-cred-mech",
                                      "--user=u:p",
@@ -100,7 +101,7 @@ class TurnServer {
     // Ready once it answers a STUN binding request.
     VoskExternalIpv4Config c;
     vosk_external_ipv4_config_init(&c);
-    c.host = "127.0.0.1";
+    c.host = ip.c_str();
     c.port = port_;
     c.timeout_ms = 100;
     char mapped[64];

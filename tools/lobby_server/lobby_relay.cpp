@@ -1,5 +1,6 @@
 #include "lobby_relay.h"
 
+#include <cstring>
 #include <memory>
 
 #include "net/vosk_protocol.h"
@@ -20,7 +21,11 @@ int Relay::pump() {
     VoskSockAddr from;
     int n = vosk_transport_recv(&t_, buf, sizeof buf, &from);
     if (n <= 0) return relayed;
-    if (vosk_proto_decode(buf, (size_t)n, VOSK_PROTO_MAGIC, msg.get()) != 0) continue;
+    // A session names its magic word in its configuration: the relay takes
+    // the datagram's own and lets the checksum vouch for the rest.
+    uint32_t magic = 0;
+    if (n >= 4) std::memcpy(&magic, buf, 4);
+    if (vosk_proto_decode(buf, (size_t)n, magic, msg.get()) != 0) continue;
     if (msg->session_id != session_) continue;
     if (msg->type == VOSK_MSG_HELLO) {
       if (msg->seat >= seats_ || !vosk_transport_hub_pin_seat(&t_, msg->seat, &from)) continue;

@@ -3,6 +3,9 @@
 // texels without bit 15, pass 2 those with it, pass 0 all. Output colours
 // are 5-bit values stored as c << 3, alpha the mask bit; texels blended in
 // semi-transparency mode 3 are divided by 4 here as the console divides them.
+// Built with DUAL_SOURCE, pass 3 draws all texels at once: the second output
+// holds the source factor (rgb) and the destination factor (alpha) of each
+// texel's own blend, from the primitive's mode (v_semi: 0 opaque, else 1 + mode).
 layout(location = 0) noperspective in vec2 v_uv;
 layout(location = 1) smooth in vec2 v_uv_p;
 layout(location = 2) noperspective in vec3 v_col;
@@ -12,6 +15,7 @@ layout(location = 5) flat in int v_depth;
 layout(location = 6) flat in int v_raw;
 layout(location = 7) flat in ivec4 v_limits;
 layout(location = 8) flat in int v_persp;
+layout(location = 9) flat in int v_semi;
 layout(set = 0, binding = 0) uniform usampler2D u_raw;
 layout(push_constant) uniform Push {
   vec2 bias;
@@ -24,7 +28,12 @@ layout(push_constant) uniform Push {
   ivec4 twin;
   int quarter;
 } pc;
+#ifdef DUAL_SOURCE
+layout(location = 0, index = 0) out vec4 o_col;
+layout(location = 0, index = 1) out vec4 o_factor;
+#else
 layout(location = 0) out vec4 o_col;
+#endif
 
 uint raw_at(int x, int y) { return texelFetch(u_raw, ivec2(x & 1023, y & 511), 0).r; }
 
@@ -86,6 +95,12 @@ void main() {
     vec3 m = floor(v_col * 255.0 + 0.5);
     c5 = min(floor(c5 * m / 128.0), vec3(31.0));
   }
-  if (pc.quarter != 0) c5 = floor(c5 / 4.0);
+  bool blended = pc.pass == 3 && stp && v_semi > 0;
+  if (pc.quarter != 0 || (blended && v_semi == 4)) c5 = floor(c5 / 4.0);
   o_col = vec4(c5 * 8.0 / 255.0, stp || pc.mask_set != 0 ? 1.0 : 0.0);
+#ifdef DUAL_SOURCE
+  // Mode 0 halves both sides; modes 1 and 3 add to the background.
+  float f = !blended ? 1.0 : v_semi == 1 ? 0.5 : 1.0;
+  o_factor = vec4(f, f, f, !blended ? 0.0 : f);
+#endif
 }

@@ -8,6 +8,7 @@ layout(location = 5) in float a_depth;
 layout(location = 6) in float a_raw;
 layout(location = 7) in vec4 a_limits;
 layout(location = 8) in float a_q;
+layout(location = 9) in float a_semi;
 layout(push_constant) uniform Push {
   vec2 bias;
   float x_shift;
@@ -28,6 +29,7 @@ layout(location = 5) flat out int v_depth;
 layout(location = 6) flat out int v_raw;
 layout(location = 7) flat out ivec4 v_limits;
 layout(location = 8) flat out int v_persp;
+layout(location = 9) flat out int v_semi;
 void main() {
   vec4 p = vec4((a_pos.x + pc.bias.x + pc.x_shift) / pc.half_width - 1.0, (a_pos.y + pc.bias.y) / 256.0 - 1.0, 0.0,
                 1.0);
@@ -42,4 +44,5 @@ void main() {
   v_raw = int(a_raw + 0.5);
   v_limits = ivec4(floor(a_limits + 0.5));
   v_persp = a_q > 0.0 ? 1 : 0;
+  v_semi = int(a_semi + 0.5);
 }

@@ -21,6 +21,8 @@
 #include "core/machine/machine_internal.h"
 #include "devices/spu.h"
 #include "frontend/audio_drift_ring.h"
+#include "frontend/audio_gate.h"
+#include "frontend/load_accel.h"
 #include "frontend/audio_output.h"
 
 namespace {
@@ -162,6 +164,43 @@ TEST_F(DiskDriver, ReadyMovesTheMachinesNewFrames) {
   EXPECT_EQ(stats.frames_pushed, 3100u);
 }
 
+// Muted and sink VBlanks drain the machine's frames without delivering
+// them; the VBlank a mute starts delivers the waiting frames faded out.
+TEST_F(DiskDriver, GatedFramesAreDrainedNotPlayed) {
+  audio_gate_reset();
+  g_turbo_audio_sink_enabled = 1;
+  spu_tone_into_machine_ring(100);
+  ASSERT_EQ(audio_output_open(), 0);
+  double fill = -1, target = -1, corr = 9;
+  uint64_t under = 9, over = 9;
+  int legacy = 9, rate = 0;
+  ASSERT_EQ(psx_audio_out_stats(&fill, &target, &under, &over, &corr, &legacy, &rate), 1);
+  EXPECT_DOUBLE_EQ(target, AUDIO_OUTPUT_DEFAULT_TARGET_MS);
+  EXPECT_EQ(legacy, 0);
+  EXPECT_EQ(rate, 44100);
+  EXPECT_EQ(psx_audio_out_stats(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+  RabStats stats;
+  audio_output_update(0, 1);  // accelerated loading with the sink on
+  EXPECT_EQ(audio_gate_current(), AUDIO_GATE_SINK);
+  const uint64_t sunk = g_turbo_audio_sink_frames;
+  spu_tone_into_machine_ring(3000);
+  audio_output_ready(nullptr);
+  EXPECT_EQ(psx_machine_audio_available(), 0);
+  EXPECT_EQ(g_turbo_audio_sink_frames, sunk + 3000);
+  audio_output_stats(&stats);
+  EXPECT_EQ(stats.frames_pushed, 100u);
+  spu_tone_into_machine_ring(2000);
+  audio_output_update(1, 0);  // a movie skip starts: 1,764 frames fade out
+  EXPECT_EQ(audio_gate_current(), AUDIO_GATE_MUTED);
+  EXPECT_EQ(psx_machine_audio_available(), 2000 - AUDIO_GATE_FADE_FRAMES);
+  audio_output_ready(nullptr);
+  EXPECT_EQ(psx_machine_audio_available(), 0);
+  audio_output_stats(&stats);
+  EXPECT_EQ(stats.frames_pushed, 100u + AUDIO_GATE_FADE_FRAMES);
+  audio_gate_reset();
+  g_turbo_audio_sink_enabled = 0;
+}
+
 TEST(AudioOutput, WithoutADeviceTheRunStaysSilentAndTheMachineRingIsLeft) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   spu_tone_into_machine_ring(500);
@@ -172,6 +211,9 @@ TEST(AudioOutput, WithoutADeviceTheRunStaysSilentAndTheMachineRingIsLeft) {
   RabStats stats;
   audio_output_stats(&stats);
   EXPECT_EQ(stats.frames_pushed, 0u);
+  int rate = 0;
+  EXPECT_EQ(psx_audio_out_stats(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &rate), 0);
+  EXPECT_EQ(rate, 0);
   audio_output_close();
   unsetenv("SDL_AUDIODRIVER");
 }

@@ -49,6 +49,35 @@ TEST(LoadTransitions, KeepsTheLast512) {
   }
 }
 
+TEST(PresentRing, KeepsTheLast4096WithTheirSizes) {
+  diag_rings_clear();
+  EXPECT_EQ(present_ring_total(), 0u);
+  PresentRingEntry e;
+  EXPECT_EQ(present_ring_get(0, &e), 0);
+  const uint64_t n = PRESENT_RING + 10;
+  for (uint64_t i = 0; i < n; i++) {
+    PresentRingEntry *p = present_ring_commit(i, int(i % 4), 320 + int(i % 7), 240, 70000);
+    if (i == n - 1) p->fallback = 1;
+  }
+  ASSERT_EQ(present_ring_total(), n);
+  const struct {
+    uint64_t seq;
+    int ok;
+  } cases[] = {{0, 0}, {9, 0}, {10, 1}, {n - 1, 1}, {n, 0}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(present_ring_get(c.seq, &e), c.ok) << c.seq;
+    if (!c.ok) continue;
+    EXPECT_EQ(e.frame, uint32_t(c.seq));
+    EXPECT_EQ(e.kind, c.seq % 4);
+    EXPECT_EQ(e.source_width, 320 + c.seq % 7);
+    EXPECT_EQ(e.frame_height, 240);
+    EXPECT_EQ(e.present_width, 0xFFFF) << "saturated";
+    EXPECT_EQ(e.frames_since_tag, 0x7FFFFFFF);
+    EXPECT_EQ(e.fallback, c.seq == n - 1 ? 1 : 0);
+  }
+  EXPECT_EQ(present_ring_get(n - 1, nullptr), 0);
+}
+
 TEST(StackProfile, SamplesEvery128thFrameAndWraps) {
   diag_rings_clear();
   for (uint64_t f = 1; f <= 127; f++) stack_profile_sample(f);

@@ -96,3 +96,22 @@ TEST(FastForward, GamepadToggleFlipsOnEachPressOnly) {
     EXPECT_EQ(g_manual_turbo_latched, latched[i]) << "frame " << i;
   }
 }
+
+TEST(FastForward, TurboKeysNeedTheWindowFocusTheGamepadDoesNot) {
+  const struct {
+    int keys, focused, pad, held;
+  } cases[] = {{1, 1, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 1}, {1, 0, 1, 1}, {0, 0, 0, 0}};
+  for (const auto &c : cases)
+    EXPECT_EQ(fast_forward_held(c.keys, c.focused, c.pad), c.held) << c.keys << c.focused << c.pad;
+  // Unfocused Turbo keys leave a frame normal; the latch still runs fast.
+  g_manual_turbo_latched = 0;
+  fast_forward_reset();
+  double wait = -1;
+  int present = 0;
+  EXPECT_EQ(fast_forward_step(fast_forward_held(1, 0, 0), 4, 16.0, &wait, &present), 0);
+  EXPECT_EQ(psx_presentation_fast_forward(), 0);
+  g_manual_turbo_latched = 1;
+  EXPECT_EQ(fast_forward_step(fast_forward_held(1, 0, 0), 4, 16.0, &wait, &present), 1);
+  g_manual_turbo_latched = 0;
+  fast_forward_reset();
+}

@@ -34,7 +34,7 @@ struct Keymap : ::testing::Test {
 
 TEST_F(Keymap, BuiltInKeysAndTheirLabels) {
   host_keymap_load(nullptr);
-  const char *want[] = {"Alt+RETURN", "TAB", "KEYPAD +", "KEYPAD -", "F", "F8", "F7", "F6", "F9", "F12"};
+  const char *want[] = {"Alt+RETURN", "TAB", "KEYPAD +", "KEYPAD -", "F", "F8", "F7", "F6", "F9"};
   static_assert(sizeof want / sizeof want[0] == HOTKEY_ACTIONS);
   for (int a = 0; a < HOTKEY_ACTIONS; ++a) EXPECT_EQ(label(a), want[a]) << a;
   const HotkeyAction *full = host_keymap_action(HOTKEY_FULLSCREEN);

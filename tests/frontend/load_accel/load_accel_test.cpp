@@ -8,6 +8,8 @@
 
 #include "frontend/load_accel.h"
 #include "frontend/movie_skip.h"
+#include "core/memory.h"
+#include "devices/sio.h"
 
 namespace {
 
@@ -121,6 +123,31 @@ TEST_F(MovieSkip, SkippingFramesShowOneInThirty) {
   int shown = 0;
   for (int i = 0; i < 90; ++i) shown += movie_skip_present();
   EXPECT_EQ(shown, 3);
+}
+
+// A game with a table of per-movie totals sees the current movie's entry set
+// to the end value and nothing else; a game without one gets Start on pad 1.
+TEST_F(MovieSkip, ApplyEndsTheCurrentMovie) {
+  memory_reset();
+  sio_set_pad_state_slot(0, 0xFFFF);
+  sio_set_pad_state_slot(1, 0xFFFF);
+  const uint32_t table = 0x80020000u, movie_id = 0x80010001u;
+  for (uint32_t i = 0; i < 8; ++i) psx_write_half(table + 2 * i, 0x0100u + i);
+  psx_write_byte(movie_id, 3);
+  g_fmv_skip_total_table = table;
+  g_fmv_skip_movie_id = movie_id;
+  g_fmv_skip_end_total = 0xBEEF;
+  movie_skip_apply();
+  for (uint32_t i = 0; i < 8; ++i)
+    EXPECT_EQ(psx_read_half(table + 2 * i) & 0xFFFFu, i == 3 ? 0xBEEFu : 0x0100u + i) << "entry " << i;
+  EXPECT_EQ(sio_get_pad_buttons_slot(0), 0xFFFF) << "no button pressed while the table is known";
+  g_fmv_skip_total_table = 0;
+  movie_skip_apply();
+  EXPECT_EQ(sio_get_pad_buttons_slot(0), 0xFFF7) << "Start (active low, bit 3) on pad 1";
+  EXPECT_EQ(sio_get_pad_buttons_slot(1), 0xFFFF);
+  EXPECT_EQ(psx_read_half(table + 6) & 0xFFFFu, 0xBEEFu);
+  g_fmv_skip_movie_id = 0;
+  g_fmv_skip_end_total = 0;
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "frontend/host_warning.h"
 #include "frontend/png_write.h"
 #include "frontend/present_shot.h"
-#include "frontend/screenshot_hotkey.h"
 #include "tests/config/temp_files.h"
 
 namespace fs = std::filesystem;
@@ -222,37 +221,4 @@ TEST_F(PresentShot, FailedAttemptsCompleteWithOkZero) {
   EXPECT_EQ(present_shot_service(&px, 1, 1, 1), 1);
   EXPECT_EQ(present_shot_seq(), seq + 1);
   EXPECT_EQ(present_shot_ok(), 0);
-}
-
-TEST(ScreenshotHotkey, NamesCarryTheLocalTime) {
-  struct tm t {};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 11;
-  t.tm_mday = 7;
-  t.tm_hour = 9;
-  t.tm_min = 5;
-  t.tm_sec = 3;
-  char buf[64];
-  ASSERT_EQ(screenshot_hotkey_name(&t, 42, buf, sizeof buf), 1);
-  EXPECT_STREQ(buf, "morvathen_20261207_090503_042.png");
-  char small[8];
-  EXPECT_EQ(screenshot_hotkey_name(&t, 42, small, sizeof small), 0);
-  EXPECT_EQ(screenshot_hotkey_name(nullptr, 0, buf, sizeof buf), 0);
-}
-
-TEST_F(PresentShot, HotkeyQueuesAShotOfTheNextFrame) {
-  ASSERT_EQ(screenshot_hotkey_take(), 1);
-  EXPECT_EQ(present_shot_pending(), 1);
-  const uint32_t argb[1] = {0xFF112233u};
-  ASSERT_EQ(present_shot_service(argb, 1, 1, 1), 1);
-  EXPECT_EQ(present_shot_ok(), 1);
-  ASSERT_EQ(files_in(dir.path()), 1u);
-  const fs::path shot = fs::directory_iterator(dir.path())->path();
-  EXPECT_EQ(shot.filename().string().rfind("morvathen_", 0), 0u) << shot;
-  int w = 0, h = 0;
-  EXPECT_EQ(decode(shot, w, h), (std::vector<uint8_t>{0x11, 0x22, 0x33}));
-  g_headless = 1;
-  EXPECT_EQ(screenshot_hotkey_take(), 0);
-  EXPECT_EQ(present_shot_pending(), 0);
-  g_headless = 0;
 }

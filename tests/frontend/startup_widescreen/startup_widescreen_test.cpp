@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fntrace.h"
 #include "core/machine/machine.h"
 #include "devices/gte_hooks.h"
 #include "devices/gte_ws.h"
+#include "frontend/display_aspect.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_hooks.h"
@@ -84,4 +86,26 @@ TEST_F(StartupWidescreen, DisplayAspectPicksTheOfferedMode) {
     EXPECT_EQ(gpu_ws_mode(), c.mode) << c.num << ":" << c.den;
     EXPECT_EQ(xnum, c.xnum) << c.num << ":" << c.den;
   }
+}
+
+TEST_F(StartupWidescreen, AModSelectedAspectTakesEffectOnceTheGameHasStarted) {
+  GameToml g;
+  const MorvathenV4::GameConfig squash = g.load_with("[widescreen]\nnative_wide = false\n");
+  apply_widescreen_mode(&squash, 4, 3);
+  ASSERT_EQ(psx_mod_set_fixed_display_aspect(16, 9), 1);
+  g_fntrace_game_started = 0;
+  refresh_widescreen_projection();
+  EXPECT_EQ(gpu_ws_mode(), WS_MODE_OFF);  // the boot logos stay 4:3
+  g_fntrace_game_started = 1;
+  refresh_widescreen_projection();
+  int xnum = 0, xden = 0;
+  gte_ws_squash(&xnum, &xden);
+  EXPECT_EQ(gpu_ws_mode(), WS_MODE_SQUASH);
+  EXPECT_EQ(xnum, 3);
+  EXPECT_EQ(xden, 4);
+  g_video_aspect_num = 4;  // back to 4:3 (an adaptive view narrowing the window)
+  g_video_aspect_den = 3;
+  refresh_widescreen_projection();
+  EXPECT_EQ(gpu_ws_mode(), WS_MODE_OFF);
+  g_fntrace_game_started = 0;
 }

@@ -249,7 +249,7 @@ TEST_F(Window_, ARewindJumpBackEndsTheRunAsTheRunWithoutIt) {
 }
 
 // Fast forward latched with F9 and 60 fps smoothing change only host pacing
-// and what is shown; F12 writes a screenshot into "screenshots".
+// and what is shown.
 TEST_F(Window_, FastForwardAndSmoothingEndTheRunAsTheRunWithoutThem) {
   const std::string plain = plain_digest(*this);
   ASSERT_NE(plain, "");
@@ -260,18 +260,11 @@ TEST_F(Window_, FastForwardAndSmoothingEndTheRunAsTheRunWithoutThem) {
                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("morvathen: present cadence: ")) << run.output();
-  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F12"));
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F9"));
   ASSERT_EQ(run.wait_exit(), 0) << run.output();
   const std::string out = run.output();
   EXPECT_EQ(count_of(out, "demo: done"), 1u) << out;
   EXPECT_EQ(digest_of(out), plain) << out;
-  size_t shots = 0;
-  std::error_code ec;
-  for (const auto &e : fs::directory_iterator(t / "screenshots", ec))
-    shots += e.path().filename().string().starts_with("morvathen_") && e.path().extension() == ".png" &&
-             fs::file_size(e.path()) > 0;
-  EXPECT_EQ(shots, 1u) << out;
 }
 
 }  // namespace

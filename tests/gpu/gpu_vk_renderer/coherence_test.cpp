@@ -91,7 +91,7 @@ TEST(VkCoherence, PixelWritesCoalesceIntoOneUpload) {
 }
 
 TEST(VkStartup, MissingLoaderFallsBackToSoftwareWithAMessage) {
-  const VkHostContext host{nullptr, no_loader};
+  const VkHostContext host{nullptr, no_loader, nullptr, nullptr, nullptr};
   int ok = -1;
   const std::string out = captured([&] { ok = vk_renderer_init_context(&host); });
   EXPECT_EQ(ok, 0);
@@ -112,7 +112,7 @@ TEST(VkStartup, NoDeviceFallsBackWithAMessage) {
   if (!vktest::loader_entry(nullptr)) GTEST_SKIP() << "no Vulkan loader";
   // A loader that finds no driver at all.
   setenv("VK_ICD_FILENAMES", "/nonexistent/icd.json", 1);
-  const VkHostContext host{nullptr, vktest::loader_entry};
+  const VkHostContext host{nullptr, vktest::loader_entry, nullptr, nullptr, nullptr};
   int ok = -1;
   const std::string out = captured([&] { ok = vk_renderer_init_context(&host); });
   unsetenv("VK_ICD_FILENAMES");

@@ -39,7 +39,7 @@ struct Loader {
     ci.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
     VkInstance keep = VK_NULL_HANDLE;
     if (create) create(&ci, nullptr, &keep);
-    const VkHostContext host{nullptr, opened_entry};
+    const VkHostContext host{nullptr, opened_entry, nullptr, nullptr, nullptr};
     if (!vk_renderer_init_context(&host))
       problem = "no usable Vulkan device";
     else
@@ -71,7 +71,7 @@ void reset_gpu(bool vulkan, int scale) {
   sw_renderer_set_scale(1);
   if (vulkan) {
     gr_set_scale(scale);
-    const VkHostContext host{nullptr, loader_entry};
+    const VkHostContext host{nullptr, loader_entry, nullptr, nullptr, nullptr};
     ASSERT_EQ(vk_renderer_init_context(&host), 1);
   } else {
     sw_renderer_set_scale(scale);

@@ -2,6 +2,7 @@
 // and the session start's clamps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/psx_netplay_hooks.h"
@@ -98,12 +99,47 @@ TEST(NetplayStart, RefusalsAndClamps) {
   c.relay_slot = 2;  // below the seat count
   EXPECT_EQ(psx_netplay_start(&c), -1);
   c.spectator = 0;
-  c.transport = 1;  // no ICE in this build, and no fallback to LAN
+  c.transport = 1;  // ICE without relay credentials, and no fallback to LAN
   EXPECT_EQ(psx_netplay_start(&c), -4);
   c.transport = 0;
   c.force_input_relay = 1;  // a relay needs its endpoint
   EXPECT_EQ(psx_netplay_start(&c), -4);
   EXPECT_EQ(psx_netplay_active(), 0);
+}
+
+// The ICE transport takes its relay from the environment when no lobby gives
+// one; relay-only needs TURN, STUN only needs the explicit override.
+TEST(NetplayStart, IceTakesItsRelaySettingsOrRefuses) {
+  struct Case {
+    const char *turn_host, *allow_stun_only, *force_turn;
+    int want;
+  } const cases[] = {
+      {nullptr, nullptr, nullptr, -4},  // neither TURN nor the override
+      {nullptr, "1", nullptr, 0},       // STUN only, allowed
+      {nullptr, "0", nullptr, -4},      // the override switched off
+      {nullptr, "1", "1", -4},          // relay-only without TURN
+      {"127.0.0.1", nullptr, "1", 0},   // relay-only through TURN
+  };
+  for (const Case &k : cases) {
+    setenv("PSX_NET_STUN_HOST", "127.0.0.1", 1);
+    if (k.turn_host) {
+      setenv("PSX_NET_TURN_HOST", k.turn_host, 1);
+      setenv("PSX_NET_TURN_USER", "u", 1);
+      setenv("PSX_NET_TURN_PASS", "p", 1);
+    }
+    if (k.allow_stun_only) setenv("PSX_NET_ALLOW_STUN_ONLY", k.allow_stun_only, 1);
+    if (k.force_turn) setenv("PSX_NET_FORCE_TURN", k.force_turn, 1);
+    PsxNetplayConfig c;
+    psx_netplay_config_defaults(&c);
+    c.enabled = 1;
+    c.transport = 1;
+    EXPECT_EQ(psx_netplay_start(&c), k.want) << (k.turn_host ? "turn" : "no turn");
+    EXPECT_STREQ(psx_netplay_transport_name(), k.want == 0 ? "ice" : "none");
+    psx_netplay_shutdown();
+    for (const char *v : {"PSX_NET_STUN_HOST", "PSX_NET_TURN_HOST", "PSX_NET_TURN_USER", "PSX_NET_TURN_PASS",
+                          "PSX_NET_ALLOW_STUN_ONLY", "PSX_NET_FORCE_TURN"})
+      unsetenv(v);
+  }
 }
 
 TEST(NetplayStart, ASessionOnLoopbackStartsAndStopsTwice) {

@@ -20,23 +20,12 @@
 #include <vector>
 
 #include "tests/config/temp_files.h"
+#include "tests/netplay/match_seats.h"
 
 namespace fs = std::filesystem;
+using namespace matchseats;
 
 namespace {
-
-std::string quoted(const std::string &word) {
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string read_file(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A UDP port nobody holds now.
 int free_udp_port() {
@@ -49,23 +38,6 @@ int free_udp_port() {
   getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
   close(fd);
   return ntohs(a.sin_port);
-}
-
-struct Seat {
-  int status = -1;
-  std::string output;
-  std::vector<std::string> digests;  // "sim=N core=X" in order
-
-  bool says(const std::string &text) const { return output.find(text) != std::string::npos; }
-};
-
-// The scene keeps running while a direction is pressed now and then; Start
-// at `start_tick` ends it (the demo then saves to its card and ends).
-std::string pad_script(unsigned start_tick) {
-  std::string s;
-  static const char *const kWords[] = {"ffdf", "ffff", "ff7f", "ffff", "ffef", "ffff", "ffbf", "ffff"};
-  for (unsigned t = 0, i = 0; t < start_tick; t += 30, ++i) s += std::to_string(t) + " pad " + kWords[i % 8] + "\n";
-  return s + std::to_string(start_tick) + " pad fff7\n";
 }
 
 class NetplayMatch : public ::testing::Test {
@@ -103,28 +75,8 @@ class NetplayMatch : public ::testing::Test {
     std::thread g([&] { gs = std::system(gc.c_str()); });
     h.join();
     g.join();
-    host = collect(host_dir, hs);
-    guest = collect(guest_dir, gs);
-  }
-
-  static Seat collect(const TempDir &dir, int rc) {
-    Seat s;
-    s.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    s.output = read_file(dir / "run.txt");
-    std::istringstream in(read_file(dir / "digests.txt"));
-    for (std::string line; std::getline(in, line);) s.digests.push_back(line);
-    return s;
-  }
-
-  // Every tick both seats logged carries the same digest; the count both logged.
-  static size_t common_equal_prefix(const Seat &a, const Seat &b) {
-    const size_t n = std::min(a.digests.size(), b.digests.size());
-    for (size_t i = 0; i < n; ++i)
-      if (a.digests[i] != b.digests[i]) {
-        ADD_FAILURE() << "digests differ at line " << i << ": " << a.digests[i] << " / " << b.digests[i];
-        return i;
-      }
-    return n;
+    host = collect(host_dir.path(), hs);
+    guest = collect(guest_dir.path(), gs);
   }
 
   // Both seats went through the host's save at tick 300 and load at 700.
@@ -279,8 +231,8 @@ TEST_F(NetplayMatch, APeerThatQuitsEndsTheMatchWithTheReason) {
   if (!guest_ended) kill(std::stoi(read_file(guest_dir / "pid.txt")), SIGTERM);
   h.join();
   g.join();
-  host = collect(host_dir, hs);
-  guest = collect(guest_dir, gs);
+  host = collect(host_dir.path(), hs);
+  guest = collect(guest_dir.path(), gs);
   EXPECT_EQ(host.status, 0) << host.output;
   EXPECT_TRUE(host.says("morvathen: The match ended: the other player left or stopped responding.\n")) << host.output;
   EXPECT_FALSE(host.says("demo: scene ran ")) << host.output;

@@ -1,0 +1,79 @@
+// The debug gate: a selectable test that stands in for the backdrop
+// decision, counting its matches per presented frame.
+#include "gpu/gpu_internal.h"
+#include "gpu/gpu_ws_debug.h"
+#include "gpu/ws_state.h"
+
+namespace {
+
+struct Gate {
+  int mode;
+  u32 lo, hi;
+  u16 clut;
+  u32 matches, tagged, latched_matches, latched_tagged;
+};
+Gate s_gate;
+
+bool textured(u32 op) {
+  return (op >= 0x20 && op <= 0x3F && (op & 4)) || (op >= 0x64 && op <= 0x67);
+}
+
+bool matches(u32 src, bool tag_known, bool tagged) {
+  const Gate &g = s_gate;
+  const u32 *cmd = g_gpu.gp0_cmd_buf;
+  const u32 op = cmd[0] >> 24;
+  const bool tex = textured(op);
+  switch (g.mode) {
+    case 1: {
+      const u32 p = ws::phys(src);
+      return g.lo < g.hi && p >= g.lo && p <= g.hi;
+    }
+    case 2: return tex && (cmd[2] >> 16) == g.clut;
+    case 3: return tex && ((cmd[4] >> 16) & 0x1FF) == (g.clut & 0x1FFu);
+    case 4: return tag_known && tagged;
+    case 5: return tex && (!tag_known || !tagged);
+    case 6: return tex;
+    case 7: return true;
+    case 8: return !tex;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void gpu_ws_set_debug_gate(int mode, u32 source_lo, u32 source_hi, u16 clut) {
+  s_gate.mode = mode;
+  s_gate.lo = ws::phys(source_lo);
+  s_gate.hi = ws::phys(source_hi);
+  s_gate.clut = clut;
+}
+
+int ws_debug_gate_on(void) {
+  return s_gate.mode != 0;
+}
+
+int ws_debug_gate_decision(void) {
+  const u32 src = g_gpu.gp0_cmd_source_addr;
+  const bool known = src != 0xFFFFFFFFu;
+  const bool tagged = known && psx_ws_prim_is_tagged();
+  if (!matches(src, known, tagged)) return 0;
+  ++s_gate.matches;
+  if (tagged) ++s_gate.tagged;
+  return 1;
+}
+
+u32 psx_ws_dbg_gate_frame_snapshot(void) {
+  s_gate.latched_matches = s_gate.matches;
+  s_gate.latched_tagged = s_gate.tagged;
+  s_gate.matches = s_gate.tagged = 0;
+  return s_gate.latched_tagged;
+}
+
+void gpu_ws_debug_gate_counts(u32 *matches_out, u32 *tagged_out) {
+  if (matches_out) *matches_out = s_gate.latched_matches;
+  if (tagged_out) *tagged_out = s_gate.latched_tagged;
+}
+
+}  // extern "C"

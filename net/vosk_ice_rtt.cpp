@@ -1,0 +1,159 @@
+#include "net/vosk_ice_rtt.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+
+#include "net/vosk_platform.h"
+
+struct VoskIceRtt {
+  VoskIceAgent *agent;
+  VoskIceEmit emit;
+  void *user;
+  int32_t rtt_ms;
+  uint64_t next_ping_ms;
+  uint64_t started_ms;
+  int32_t fallback_tried;
+  char path[16];
+};
+
+namespace {
+
+constexpr uint64_t kFallbackAfterMs = 3500;
+constexpr uint64_t kPingEveryMs = 2000;
+
+bool linked(int32_t state) { return state == VOSK_ICE_CONNECTED || state == VOSK_ICE_COMPLETED; }
+
+void set_path(VoskIceRtt *p, const char *text) { snprintf(p->path, sizeof p->path, "%s", text); }
+
+/* Splits "VOSKIR1\nKIND\nSTAMP[\n]" into kind and stamp; false otherwise. */
+bool parse(const char *d, size_t n, char *kind, size_t kind_cap, char *stamp, size_t stamp_cap) {
+  const char *end = d + n;
+  const char *l1 = (const char *)memchr(d, '\n', n);
+  if (!l1 || (size_t)(l1 - d) != 7 || memcmp(d, "VOSKIR1", 7) != 0) return false;
+  const char *k = l1 + 1;
+  const char *l2 = (const char *)memchr(k, '\n', (size_t)(end - k));
+  if (!l2 || (size_t)(l2 - k) >= kind_cap) return false;
+  memcpy(kind, k, (size_t)(l2 - k));
+  kind[l2 - k] = '\0';
+  const char *s = l2 + 1;
+  const char *l3 = (const char *)memchr(s, '\n', (size_t)(end - s));
+  const size_t sl = (size_t)((l3 ? l3 : end) - s);
+  if (sl >= stamp_cap) return false;
+  memcpy(stamp, s, sl);
+  stamp[sl] = '\0';
+  return true;
+}
+
+void drain(VoskIceRtt *p, uint64_t now) {
+  char buf[256];
+  size_t n = 0;
+  while (vosk_ice_agent_recv(p->agent, buf, sizeof buf - 1, &n) == 0) {
+    if (n < 1 || n > 159) continue;
+    char kind[8], stamp[160];
+    if (!parse(buf, n, kind, sizeof kind, stamp, sizeof stamp)) continue;
+    if (!strcmp(kind, "PING")) {
+      char reply[96];
+      const int len = snprintf(reply, sizeof reply, "VOSKIR1\nPONG\n%s\n", stamp);
+      if (len > 0 && len <= 95) vosk_ice_agent_send(p->agent, reply, (size_t)len);
+    } else if (!strcmp(kind, "PONG")) {
+      char *e = nullptr;
+      if (!stamp[0] || stamp[0] < '0' || stamp[0] > '9') continue;
+      const unsigned long long t = strtoull(stamp, &e, 10);
+      if (*e || t > now) continue;
+      const uint64_t rtt = now - t;
+      p->rtt_ms = rtt > 60000 ? 60000 : (int32_t)rtt;
+    }
+  }
+}
+
+/* The TURN fallback; true when the agent is linked afterwards. */
+bool try_fallback(VoskIceRtt *p, uint64_t now) {
+  if (!vosk_ice_agent_has_turn(p->agent) || vosk_ice_agent_is_force_relay(p->agent) || p->fallback_tried ||
+      now - p->started_ms < kFallbackAfterMs)
+    return false;
+  p->fallback_tried = 1;
+  if (vosk_ice_agent_restart_force_relay(p->agent) == 0) {
+    p->started_ms = now;
+    p->rtt_ms = -1;
+    set_path(p, "pending");
+  }
+  vosk_ice_agent_poll(p->agent);
+  const int32_t s = vosk_ice_agent_state(p->agent);
+  if (s == VOSK_ICE_FAILED) set_path(p, "failed");
+  return linked(s);
+}
+
+}  // namespace
+
+extern "C" {
+
+int vosk_ice_rtt_open(VoskIceRtt **out, const VoskIceConfig *config, VoskIceEmit emit, void *user) {
+  if (!out || !config) return -1;
+  *out = nullptr;
+  VoskIceRtt *p = new (std::nothrow) VoskIceRtt{};
+  if (!p) return -1;
+  p->emit = emit;
+  p->user = user;
+  p->rtt_ms = -1;
+  p->started_ms = vosk_os_monotonic_ms();
+  set_path(p, "pending");
+  p->agent = vosk_ice_agent_create(config, emit, user);
+  if (!p->agent || vosk_ice_agent_start_gathering(p->agent) != 0) {
+    vosk_ice_agent_destroy(p->agent);
+    delete p;
+    return -1;
+  }
+  *out = p;
+  return 0;
+}
+
+void vosk_ice_rtt_close(VoskIceRtt **probe) {
+  if (!probe || !*probe) return;
+  vosk_ice_agent_destroy((*probe)->agent);
+  delete *probe;
+  *probe = nullptr;
+}
+
+void vosk_ice_rtt_push_signal(VoskIceRtt **probe, const VoskIceSignal *signal) {
+  if (!probe || !*probe || !signal) return;
+  vosk_ice_agent_push_signal((*probe)->agent, signal);
+}
+
+void vosk_ice_rtt_pump(VoskIceRtt *p) {
+  if (!p || !p->agent) return;
+  vosk_ice_agent_poll(p->agent);
+  const uint64_t now = vosk_os_monotonic_ms();
+  const int32_t s = vosk_ice_agent_state(p->agent);
+  if (!linked(s)) {
+    if (s == VOSK_ICE_FAILED) {
+      set_path(p, "failed");
+      return;
+    }
+    if (!try_fallback(p, now)) return;
+  }
+  char path[16] = "";
+  vosk_ice_agent_selected_info(p->agent, path, sizeof path, nullptr, 0, nullptr, 0);
+  set_path(p, path[0] ? path : "unknown");
+  drain(p, now);
+  if (now >= p->next_ping_ms) {
+    char ping[48];
+    const int len = snprintf(ping, sizeof ping, "VOSKIR1\nPING\n%llu\n", (unsigned long long)now);
+    if (vosk_ice_agent_send(p->agent, ping, (size_t)len) > 0) p->next_ping_ms = now + kPingEveryMs;
+  }
+}
+
+int32_t vosk_ice_rtt_state(VoskIceRtt **probe) {
+  return probe && *probe ? vosk_ice_agent_state((*probe)->agent) : 0;
+}
+
+int vosk_ice_rtt_ms(const VoskIceRtt *p) { return p ? p->rtt_ms : -1; }
+
+void vosk_ice_rtt_selected_path(const VoskIceRtt *p, char *out, size_t cap) {
+  if (!out || !cap) return;
+  snprintf(out, cap, "%s", !p ? "none" : p->path[0] ? p->path : "pending");
+}
+
+}  // extern "C"

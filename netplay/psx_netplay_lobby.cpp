@@ -1,0 +1,164 @@
+// The session's side of the online lobby: the lobby pump during a match, the
+// ICE signalling bridge through the room, and the ICE transport's settings
+// (relay credentials from the lobby or the environment).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "net/psx_lobby.h"
+#include "net/vosk_address.h"
+#include "net/vosk_stun.h"
+#include "netplay/psx_netplay_state.h"
+
+namespace {
+
+// Owned copies of the ICE strings handed to the agent.
+struct IceStrings {
+  char stun_host[128];
+  char turn_host[128];
+  char turn_user[192];
+  char turn_pass[128];
+  char bind[64];
+  uint16_t stun_port, turn_port;
+  int have_turn;
+} g_ice;
+
+const char *env_text(const char *name) {
+  const char *v = std::getenv(name);
+  return v && *v ? v : nullptr;
+}
+
+uint16_t port_or(int port, uint16_t fallback) {
+  return port > 0 && port <= 65535 ? uint16_t(port) : fallback;
+}
+
+void copy(char *dst, size_t cap, const char *src) {
+  std::snprintf(dst, cap, "%s", src ? src : "");
+}
+
+// Relay credentials: the lobby's (asked for when missing), then the
+// environment's over them.
+void take_relay_settings() {
+  std::memset(&g_ice, 0, sizeof g_ice);
+  copy(g_ice.stun_host, sizeof g_ice.stun_host, VOSK_STUN_DEFAULT_HOST);
+  g_ice.stun_port = VOSK_STUN_DEFAULT_PORT;
+  if (psx_lobby_connected() && !psx_lobby_turn_credentials()->valid) {
+    psx_lobby_request_turn_credentials();
+    for (int i = 0; i < 200 && !psx_lobby_turn_credentials()->valid; ++i) {
+      psx_lobby_pump();
+      usleep(10000);
+    }
+  }
+  const PsxLobbyTurnCredentials *t = psx_lobby_turn_credentials();
+  if (t->valid) {
+    if (t->stun_host[0]) {
+      copy(g_ice.stun_host, sizeof g_ice.stun_host, t->stun_host);
+      g_ice.stun_port = port_or(t->stun_port, 3478);
+    }
+    copy(g_ice.turn_host, sizeof g_ice.turn_host, t->turn_host);
+    g_ice.turn_port = port_or(t->turn_port, 3478);
+    copy(g_ice.turn_user, sizeof g_ice.turn_user, t->username);
+    copy(g_ice.turn_pass, sizeof g_ice.turn_pass, t->password);
+    g_ice.have_turn = 1;
+  }
+  if (const char *h = env_text("PSX_NET_STUN_HOST")) {
+    copy(g_ice.stun_host, sizeof g_ice.stun_host, h);
+    if (const char *p = env_text("PSX_NET_STUN_PORT"))
+      g_ice.stun_port = port_or(int(std::strtoul(p, nullptr, 10)), g_ice.stun_port ? g_ice.stun_port : 3478);
+  }
+  const char *th = env_text("PSX_NET_TURN_HOST"), *tu = env_text("PSX_NET_TURN_USER"),
+             *tp = env_text("PSX_NET_TURN_PASS");
+  if (th && tu && tp) {
+    copy(g_ice.turn_host, sizeof g_ice.turn_host, th);
+    copy(g_ice.turn_user, sizeof g_ice.turn_user, tu);
+    copy(g_ice.turn_pass, sizeof g_ice.turn_pass, tp);
+    const char *p = env_text("PSX_NET_TURN_PORT");
+    g_ice.turn_port = p ? port_or(int(std::strtoul(p, nullptr, 10)), 3478) : 3478;
+    g_ice.have_turn = 1;
+  }
+  if (!g_ice.stun_port) g_ice.stun_port = VOSK_STUN_DEFAULT_PORT;
+  VoskIpv4Candidate addrs[8];
+  if (vosk_ipv4_enumerate(addrs, 8) > 0) copy(g_ice.bind, sizeof g_ice.bind, addrs[0].address);
+}
+
+}  // namespace
+
+extern "C" {
+
+void host_on_signal(const VoskIceSignal *signal, void *) {
+  if (!signal) return;
+  psx_lobby_send_signal(signal->kind, signal->flag, signal->text);
+}
+
+void drain_lobby_signals(void) {
+  if (!g_np.session) return;
+  int type = 0, flag = 0;
+  static char text[VOSK_ICE_SIGNAL_TEXT_MAX + 1];
+  while (psx_lobby_poll_signal(&type, &flag, text, sizeof text)) {
+    VoskIceSignal s{};
+    s.kind = type == VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION ? VOSK_ICE_SIGNAL_REMOTE_DESCRIPTION
+             : type == VOSK_ICE_SIGNAL_LOCAL_CANDIDATE ? VOSK_ICE_SIGNAL_REMOTE_CANDIDATE
+                                                        : type;
+    s.flag = uint8_t(flag);
+    copy(s.text, sizeof s.text, text);
+    vosk_session_push_signal(g_np.session, &s);
+  }
+}
+
+void np_lobby_pump(void) {
+  if (g_np.ice || psx_lobby_connected()) psx_lobby_pump();
+  drain_lobby_signals();
+}
+
+int np_lobby_room_match(void) {
+  return psx_lobby_connected() && psx_lobby_in_lobby();
+}
+
+int np_start_ice(VoskSession *session, int host_seat, int force_turn_config) {
+  take_relay_settings();
+  VoskIceConfig ic{};
+  ic.stun_host = g_ice.stun_host;
+  ic.stun_port = g_ice.stun_port;
+  ic.local_bind = g_ice.bind[0] ? g_ice.bind : nullptr;
+  ic.gather_immediately = host_seat ? 1 : 0;
+  ic.controlling = host_seat ? 1 : 0;
+  if (g_ice.have_turn) {
+    ic.turn_host = g_ice.turn_host;
+    ic.turn_port = g_ice.turn_port;
+    ic.turn_user = g_ice.turn_user;
+    ic.turn_password = g_ice.turn_pass;
+    std::fprintf(stderr, "psx_netplay: ICE stun=%s:%u turn=%s:%u user=%s bind=%s\n", g_ice.stun_host,
+                 unsigned(g_ice.stun_port), g_ice.turn_host, unsigned(g_ice.turn_port), g_ice.turn_user,
+                 g_ice.bind[0] ? g_ice.bind : "(any)");
+  } else {
+    std::fprintf(stderr,
+                 "psx_netplay: ICE STUN-only (no TURN) stun=%s:%u bind=%s \xE2\x80\x94 online Velq requires Coturn "
+                 "(lobby get_turn_credentials or PSX_NET_TURN_*); set PSX_NET_ALLOW_STUN_ONLY=1 to override\n",
+                 g_ice.stun_host, unsigned(g_ice.stun_port), g_ice.bind[0] ? g_ice.bind : "(any)");
+    const char *allow = env_text("PSX_NET_ALLOW_STUN_ONLY");
+    if (!allow || allow[0] == '0') return -4;
+  }
+  const char *ft = env_text("PSX_NET_FORCE_TURN");
+  const bool relay_only = ft ? ft[0] != '0' : force_turn_config != 0;
+  if (relay_only) {
+    if (!g_ice.have_turn) {
+      std::fprintf(stderr,
+                   "psx_netplay: FORCE_TURN requires Coturn credentials (lobby get_turn_credentials or "
+                   "PSX_NET_TURN_*)\n");
+      return -4;
+    }
+    ic.force_relay = 1;
+    std::fprintf(stderr,
+                 "psx_netplay: FORCE_TURN \xE2\x80\x94 ICE will use relay-only candidates (host match_caps / all "
+                 "peers)\n");
+  }
+  if (vosk_session_start_ice(session, &ic) != 0) {
+    std::fprintf(stderr, "psx_netplay: start_ice failed; refusing unsafe LAN fallback for an online lobby\n");
+    return -4;
+  }
+  return 0;
+}
+
+}  // extern "C"

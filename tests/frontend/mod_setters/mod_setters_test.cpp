@@ -1,0 +1,141 @@
+// Mod-facing setters over tables of accepted and rejected arguments.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "frontend/mod_setters.h"
+#include "frontend/movie_skip.h"
+#include "frontend/present_cadence.h"
+
+namespace {
+
+struct ModSetters : ::testing::Test {
+  void SetUp() override {
+    present_cadence_reset();
+    mod_setters_reset();
+    g_frame_interpolation = 0;
+    g_frame_interpolation_fps = 0;
+    g_video_renderer = 0;
+  }
+  void TearDown() override { SetUp(); }
+};
+
+TEST_F(ModSetters, NativeVblankRate) {
+  const struct {
+    unsigned fps;
+    int accepted;
+    int vsync_after;  // starting from 1
+    double period;
+  } cases[] = {{60, 1, 1, 1000.0 / 60}, {61, 1, 0, 1000.0 / 61}, {1000, 1, 0, 1.0}, {0, 1, 0, 0.0},
+               {59, 0, 1, PSX_NTSC_FRAME_MS}, {1001, 0, 1, PSX_NTSC_FRAME_MS},
+               {unsigned(-60), 0, 1, PSX_NTSC_FRAME_MS}};
+  for (const auto &c : cases) {
+    present_cadence_reset();
+    g_video_vsync = 1;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(psx_mod_set_native_vblank_rate(c.fps), c.accepted) << c.fps;
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_video_vsync, c.vsync_after) << c.fps;
+    EXPECT_DOUBLE_EQ(g_guest_frame_period_ms, c.period) << c.fps;
+    EXPECT_DOUBLE_EQ(g_frame_period_ms, c.period) << c.fps;
+    EXPECT_EQ(g_mod_native_vblank_rate, c.accepted) << c.fps;
+    if (c.accepted)
+      EXPECT_EQ(out.rfind("morvathen: mod selected ", 0), 0u) << out;
+    else
+      EXPECT_EQ(err, "morvathen: mod rejected invalid native VBlank rate " + std::to_string(c.fps) + " FPS\n");
+  }
+  present_cadence_reset();
+  testing::internal::CaptureStdout();
+  psx_mod_set_native_vblank_rate(120);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "morvathen: mod selected native guest VBlank pacing at 120 FPS (8.3333 ms/frame)\n");
+}
+
+TEST_F(ModSetters, FrameInterpolationAndItsBlendAndSource) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(psx_mod_set_frame_interpolation(30), 0);
+  EXPECT_EQ(g_frame_interpolation, 0);
+  EXPECT_EQ(g_video_renderer, 0);
+  EXPECT_EQ(psx_mod_set_frame_interpolation(120), 1);
+  EXPECT_EQ(g_frame_interpolation, 1);
+  EXPECT_EQ(g_frame_interpolation_fps, 120);
+  EXPECT_EQ(g_video_renderer, 1);
+  EXPECT_EQ(g_video_vsync, 0);
+  EXPECT_EQ(psx_mod_set_frame_interpolation_blend(3), 0);
+  EXPECT_EQ(psx_mod_set_frame_interpolation_blend(2), 1);
+  EXPECT_EQ(g_frame_interpolation_blend, 2);
+  EXPECT_EQ(psx_mod_set_frame_interpolation_blend(unsigned(-1)), 0);
+  EXPECT_EQ(g_frame_interpolation_blend, 2);
+  EXPECT_EQ(psx_mod_set_frame_interpolation_source(2), 0);
+  EXPECT_EQ(psx_mod_set_frame_interpolation_source(1), 1);
+  EXPECT_EQ(g_frame_interpolation_source, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("morvathen: frame-interpolation blend = hold (render passes supply in-between frames)\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("morvathen: frame-interpolation source = guest frame flips\n"), std::string::npos);
+}
+
+TEST_F(ModSetters, ControllerChoices) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(psx_mod_set_controller_mode_override(3, 1), 0);
+  EXPECT_EQ(psx_mod_set_controller_mode_override(0, 3), 0);
+  EXPECT_EQ(psx_mod_set_controller_mode_override(2, 2), 1);
+  auto policy = [](const ControllerPolicyInfo *) -> uint32_t { return 1; };
+  EXPECT_EQ(psx_mod_set_controller_presentation_policy(1, nullptr, 1, 1), 0);
+  EXPECT_EQ(psx_mod_set_controller_presentation_policy(1, policy, 0, 1), 0);
+  EXPECT_EQ(psx_mod_set_controller_presentation_policy(1, policy, 2, 7), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "morvathen: mod rejected controller-mode override (player 3, mode 1)\n"
+            "morvathen: mod rejected controller-mode override (player 0, mode 3)\n"
+            "morvathen: mod rejected controller-presentation policy (player 1, initial mode 1)\n"
+            "morvathen: mod rejected controller-presentation policy (player 1, initial mode 0)\n");
+  EXPECT_EQ(g_mod_controller_mode_override[0], -1);
+  EXPECT_EQ(g_mod_controller_mode_override[2], 2);
+  EXPECT_EQ(g_mod_controller_policy[1].callback, +policy);
+  EXPECT_EQ(g_mod_controller_policy[1].initial_mode, 2u);
+  EXPECT_EQ(g_mod_controller_policy[1].config_capable, 1u);
+  mod_setters_reset();
+  EXPECT_EQ(g_mod_controller_policy[1].callback, nullptr);
+  EXPECT_EQ(g_mod_controller_policy[1].initial_mode, 1u);
+  EXPECT_EQ(g_mod_controller_policy[1].config_capable, 0u);
+  EXPECT_EQ(g_mod_controller_mode_override[2], -1);
+}
+
+TEST_F(ModSetters, MovieSkippingAndScanlines) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(psx_mod_set_auto_skip_fmv(2), 0);
+  EXPECT_EQ(psx_mod_set_auto_skip_fmv(1), 1);
+  EXPECT_EQ(g_auto_skip_fmv, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "morvathen: mod enabled automatic FMV skipping\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "morvathen: mod rejected invalid auto-skip-FMV value 2\n");
+  int enabled = -1, hold = -1;
+  uint32_t table = 1, id = 1;
+  const char *path = nullptr;
+  g_fmv_skip_total_table = 0x80011000u;
+  debug_get_fmv_config(&enabled, &table, &id, &hold, &path);
+  EXPECT_EQ(enabled, 1);
+  EXPECT_EQ(table, 0x80011000u);
+  EXPECT_EQ(id, g_fmv_skip_movie_id);
+  EXPECT_EQ(hold, g_fmv_skip_no_xa_hold);
+  EXPECT_STREQ(path, "(null)");
+  debug_get_fmv_config(nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_fmv_skip_total_table = 0;
+  g_auto_skip_fmv = 0;
+
+  double strength = -1;
+  psx_video_set_scanlines(1, 0.25);
+  EXPECT_EQ(psx_video_get_scanlines(&strength), 1);
+  EXPECT_DOUBLE_EQ(strength, 0.25);
+  psx_video_set_scanlines(1, 1.5);  // out of range: the stored strength stays
+  EXPECT_EQ(psx_video_get_scanlines(&strength), 1);
+  EXPECT_DOUBLE_EQ(strength, 0.25);
+  psx_video_set_scanlines(0, -0.1);
+  EXPECT_EQ(psx_video_get_scanlines(nullptr), 0);
+  psx_video_set_scanlines(0, 0.5);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The seat plan, the online room's launch record (against our lobby server)
+// and the record's copy into the netplay configuration.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/lobby_launch.h"
+#include "frontend/netplay_entry.h"
+#include "frontend/netplay_launch.h"
+#include "tests/net/lobby_test_support.h"
+
+namespace {
+
+struct PlanCase {
+  std::vector<int> seats;
+  int host_seat, local_seat;
+  bool is_host;
+  int local_slot, seat_count;
+  uint32_t mask;
+  std::vector<int> map;  // the first entries of seat_map, the rest -1
+};
+
+TEST(SeatPlan, GuestsTakeDenseSlotsInSeatOrder) {
+  const PlanCase cases[] = {
+      {{0, 0, 3}, 0, 3, false, 1, 2, 0x3, {0, 3}},        // repeats and the host seat skipped
+      {{}, 0, 0, true, 0, 2, 0x3, {0}},                   // a room of one plans two slots
+      {{5, 2, 0}, 0, 5, false, 2, 3, 0x7, {0, 2, 5}},     // sorted by lobby seat, not by order
+      {{1, 4}, 4, 1, false, 1, 2, 0x3, {4, 1}},           // the host is slot 0 whatever its seat
+      {{0, 2}, 0, 6, false, -1, 2, 0x3, {0, 2}},          // a guest not planned
+      {{0, -1, 1, 2, 3, 4, 5, 6, 7}, 0, 7, false, 7, 8, 0xff, {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const PlanCase &c : cases) {
+    AeSlotPlan p;
+    ae_np_plan_session_slots(c.seats.data(), (int)c.seats.size(), c.host_seat, c.local_seat, c.is_host, &p);
+    EXPECT_EQ(p.local_slot, c.local_slot);
+    EXPECT_EQ(p.seat_count, c.seat_count);
+    EXPECT_EQ(p.occupied_mask, c.mask);
+    for (size_t i = 0; i < 9; ++i) EXPECT_EQ(p.seat_map[i], i < c.map.size() ? c.map[i] : -1) << i;
+  }
+}
+
+PelmoraLauncherCNetplayLaunch base_launch() {
+  PelmoraLauncherCNetplayLaunch l{};
+  l.valid = 1;
+  l.local_slot = 1;
+  l.input_player = -1;
+  std::strcpy(l.bind, "0.0.0.0:0");
+  std::memset(l.peer, 'p', sizeof l.peer);  // not terminated: 63 characters are taken
+  l.session_id = 4242;
+  l.input_delay = 5;
+  l.prediction = 9;
+  l.slots = 2;
+  l.seat_count = 2;
+  l.occupied_mask = 3;
+  l.force_input_relay = 7;
+  l.rollback = 1;
+  l.seat_map_valid = 1;
+  for (int i = 0; i < 9; ++i) l.seat_map[i] = i < 2 ? i : -1;
+  return l;
+}
+
+TEST(LaunchCopy, TakesTheRecordButNotTheTransport) {
+  PsxNetplayConfig c;
+  psx_netplay_config_defaults(&c);
+  c.transport = 2;
+  const PelmoraLauncherCNetplayLaunch l = base_launch();
+  netplay_config_from_launch(&c, &l, 2);
+  EXPECT_EQ(c.enabled, 1);
+  EXPECT_EQ(c.slot, 1);
+  EXPECT_EQ(c.input_player, -1);
+  EXPECT_STREQ(c.bind, "0.0.0.0:0");
+  EXPECT_EQ(std::string(c.peer), std::string(63, 'p'));
+  EXPECT_EQ(c.session_id, 4242u);
+  EXPECT_EQ(c.delay, 5);
+  EXPECT_EQ(c.prediction, 9);
+  EXPECT_EQ(c.force_input_relay, 1);  // reduced to 0/1
+  EXPECT_EQ(c.rollback, 1);
+  EXPECT_EQ(c.transport, 2);
+  EXPECT_EQ(c.slots, 2);
+  EXPECT_EQ(c.player_count, 2);
+  EXPECT_EQ(c.port_map_valid, 1);
+  EXPECT_EQ(c.port_of_slot[0], 0);
+  EXPECT_EQ(c.port_of_slot[1], 1);
+  EXPECT_EQ(c.port_of_slot[2], -1);
+}
+
+TEST(LaunchCopy, SeatCountsFollowTheSessionThenTheSlots) {
+  struct Case {
+    int slots, seat_count, local_slot, host_spectates, seat_map_valid;
+    int want_slots, want_players;
+  } const cases[] = {
+      {4, 4, 0, 1, 1, 4, 4},  // host spectating: up to four seats
+      {8, 8, 2, 0, 1, 3, 8},  // capped at three, the players as announced
+      {0, 0, 0, 0, 0, 2, 2},  // no counts: the game's seats, at least 2
+      {2, 0, 4, 0, 0, 3, 3},  // a local slot beyond the slots widens them
+      {3, 1, 0, 0, 1, 3, 1},  // a session of one: the slot count, its players
+  };
+  for (const Case &k : cases) {
+    PsxNetplayConfig c;
+    psx_netplay_config_defaults(&c);
+    PelmoraLauncherCNetplayLaunch l = base_launch();
+    l.slots = k.slots;
+    l.seat_count = k.seat_count;
+    l.local_slot = k.local_slot;
+    l.host_spectates = k.host_spectates;
+    l.seat_map_valid = k.seat_map_valid;
+    netplay_config_from_launch(&c, &l, 2);
+    EXPECT_EQ(c.slots, k.want_slots) << k.slots << "/" << k.seat_count;
+    EXPECT_EQ(c.player_count, k.want_players) << k.slots << "/" << k.seat_count;
+    if (!k.seat_map_valid) {
+      for (int p : c.port_of_slot) EXPECT_EQ(p, -1);
+    }
+  }
+}
+
+TEST(LaunchCopy, FourSeatsOfAHostSpectatorSurviveTheEntrysClamp) {
+  PsxNetplayConfig c;
+  psx_netplay_config_defaults(&c);
+  PelmoraLauncherCNetplayLaunch l = base_launch();
+  l.slots = l.seat_count = 4;
+  l.host_spectates = 1;
+  netplay_config_from_launch(&c, &l, kNetplayGameMaxSeats);
+  EXPECT_EQ(psx_netplay_final_slots(c.slots, c.host_spectates, kNetplayGameMaxSeats), 4);
+}
+
+// The host of a room of three on our server: its record after the start.
+TEST(OnlineLaunch, TheHostsRecordComesFromTheRoom) {
+  lobbytest::ServerProcess server;
+  ASSERT_TRUE(server.start());
+  PelmoraLauncherCNetplayLaunch l;
+  EXPECT_EQ(ae_np_fill_online_launch(&l, 2), 0);  // no room yet
+  psx_lobby_set_display_name("Ash");
+  psx_lobby_set_game_identity("Cinder Hollow", "0.1.23");
+  ASSERT_EQ(psx_lobby_connect(server.url().c_str()), 0);
+  ASSERT_TRUE(lobbytest::pump_until([] { return psx_lobby_player_id()[0] != 0; }, 60000));
+  PsxLobbyMatchCaps caps;
+  psx_lobby_match_caps_defaults(&caps);
+  caps.present = 1;
+  caps.input_delay = 3;
+  caps.input_prediction = 40;
+  caps.rollback = 1;
+  psx_lobby_set_max_slots(3);
+  ASSERT_EQ(psx_lobby_create("Room", nullptr, nullptr, nullptr, "0.0.0.0:7777", &caps), 0);
+  ASSERT_TRUE(lobbytest::pump_until([] { return psx_lobby_in_lobby() && psx_lobby_join_info()->valid; }, 60000));
+  lobbytest::RawMember b, c;
+  for (lobbytest::RawMember *m : {&b, &c}) {
+    ASSERT_TRUE(m->open(server.tcp_port));
+    m->say("{\"op\":\"hello\",\"display_name\":\"Birch\",\"game_name\":\"Cinder Hollow\"}");
+    m->say("{\"op\":\"join\",\"lobby_id\":\"" + std::string(psx_lobby_join_info()->lobby_id) +
+           "\",\"password\":\"\",\"guest_bind\":\"0.0.0.0:7778\",\"display_name\":\"Birch\",\"game_name\":\"Cinder "
+           "Hollow\",\"game_version\":\"0.1.23\",\"disc_fp\":\"\"}");
+    ASSERT_FALSE(m->wait_op("joined").empty());
+    m->say("{\"op\":\"set_ready\",\"ready\":true,\"bios_offer\":{\"v\":1,\"prefer\":\"openbios\",\"can_openbios\":true,"
+           "\"can_scph1001\":false,\"retail_crc\":\"\"}}");
+  }
+  const PsxLobbyBiosOffer offer{1, 1, 0, 1, 0};
+  psx_lobby_set_bios_offer(&offer);
+  ASSERT_EQ(psx_lobby_set_ready(1), 0);
+  ASSERT_TRUE(lobbytest::pump_until([] { return psx_lobby_member_count() == 3 && psx_lobby_all_ready(); }, 60000));
+  ASSERT_EQ(psx_lobby_request_start(&caps), 0);
+  ASSERT_TRUE(lobbytest::pump_until([] { return psx_lobby_launch_pending() != 0; }, 60000));
+  ASSERT_EQ(ae_np_fill_online_launch(&l, 2), 1);
+  psx_lobby_clear_launch_pending();
+  EXPECT_EQ(l.valid, 1);
+  EXPECT_EQ(l.local_slot, 0);
+  EXPECT_EQ(l.input_player, -1);
+  EXPECT_STREQ(l.bind, psx_lobby_join_info()->session_bind);
+  EXPECT_STREQ(l.peer, psx_lobby_join_info()->session_peer);
+  EXPECT_EQ(l.session_id, (uint32_t)psx_lobby_join_info()->session_id);
+  EXPECT_EQ(l.input_delay, 3);
+  EXPECT_EQ(l.prediction, 16);
+  EXPECT_EQ(l.slots, 3);
+  EXPECT_EQ(l.seat_count, 3);
+  EXPECT_EQ(l.occupied_mask, 0x7u);
+  EXPECT_EQ(l.seat_map_valid, 1);
+  EXPECT_EQ(l.seat_map[0], 0);
+  EXPECT_EQ(l.seat_map[1], 1);
+  EXPECT_EQ(l.seat_map[2], 2);
+  EXPECT_EQ(l.force_input_relay, 1);  // the server's launch goes through its relay
+  EXPECT_EQ(l.rollback, 1);
+  EXPECT_EQ(l.spectator, 0);
+  psx_lobby_disconnect();
+}
+
+}  // namespace

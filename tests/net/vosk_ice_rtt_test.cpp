@@ -1,0 +1,85 @@
+// The ICE round-trip probe: two probes on loopback, signalled by hand as the
+// room would, measure each other; a null probe and a probe that never hears
+// its peer answer their "none" and "pending" values.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <thread>
+
+#include "net/vosk_ice_rtt.h"
+#include "tests/net/ice_pair.h"
+
+namespace {
+
+struct Outbox {
+  std::deque<VoskIceSignal> signals;
+};
+
+void collect(const VoskIceSignal *s, void *user) { static_cast<Outbox *>(user)->signals.push_back(*s); }
+
+// Hands every signal of `from` to `to` as the peer's.
+void deliver(Outbox &from, VoskIceRtt *&to) {
+  while (!from.signals.empty()) {
+    VoskIceSignal s = from.signals.front();
+    from.signals.pop_front();
+    if (s.kind == VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION) s.kind = VOSK_ICE_SIGNAL_REMOTE_DESCRIPTION;
+    if (s.kind == VOSK_ICE_SIGNAL_LOCAL_CANDIDATE) s.kind = VOSK_ICE_SIGNAL_REMOTE_CANDIDATE;
+    vosk_ice_rtt_push_signal(&to, &s);
+  }
+}
+
+TEST(IceRtt, NullProbeAnswersNone) {
+  char path[16];
+  vosk_ice_rtt_selected_path(nullptr, path, sizeof path);
+  EXPECT_STREQ(path, "none");
+  EXPECT_EQ(vosk_ice_rtt_ms(nullptr), -1);
+  EXPECT_EQ(vosk_ice_rtt_state(nullptr), 0);
+  VoskIceRtt *none = nullptr;
+  vosk_ice_rtt_close(&none);
+  vosk_ice_rtt_pump(nullptr);
+}
+
+TEST(IceRtt, AProbeWithoutItsPeerStaysPending) {
+  VoskIceConfig c = loopback_ice_config();
+  Outbox out;
+  VoskIceRtt *p = nullptr;
+  ASSERT_EQ(vosk_ice_rtt_open(&p, &c, collect, &out), 0);
+  for (int i = 0; i < 20; ++i) vosk_ice_rtt_pump(p);
+  char path[16];
+  vosk_ice_rtt_selected_path(p, path, sizeof path);
+  EXPECT_STREQ(path, "pending");
+  EXPECT_EQ(vosk_ice_rtt_ms(p), -1);
+  vosk_ice_rtt_close(&p);
+  EXPECT_EQ(p, nullptr);
+}
+
+TEST(IceRtt, TwoProbesMeasureEachOtherOverHostCandidates) {
+  VoskIceConfig a = loopback_ice_config(), b = loopback_ice_config();
+  a.controlling = 1;
+  Outbox oa, ob;
+  VoskIceRtt *pa = nullptr, *pb = nullptr;
+  ASSERT_EQ(vosk_ice_rtt_open(&pa, &a, collect, &oa), 0);
+  ASSERT_EQ(vosk_ice_rtt_open(&pb, &b, collect, &ob), 0);
+  // A hang guard only: loopback connects in well under a second.
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((vosk_ice_rtt_ms(pa) < 0 || vosk_ice_rtt_ms(pb) < 0) && std::chrono::steady_clock::now() < guard) {
+    vosk_ice_rtt_pump(pa);
+    vosk_ice_rtt_pump(pb);
+    deliver(oa, pb);
+    deliver(ob, pa);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GE(vosk_ice_rtt_ms(pa), 0);
+  EXPECT_GE(vosk_ice_rtt_ms(pb), 0);
+  EXPECT_LE(vosk_ice_rtt_ms(pa), 60000);
+  char path[16];
+  vosk_ice_rtt_selected_path(pa, path, sizeof path);
+  EXPECT_STREQ(path, "host");
+  const int32_t state = vosk_ice_rtt_state(&pa);
+  EXPECT_TRUE(state == VOSK_ICE_CONNECTED || state == VOSK_ICE_COMPLETED) << state;
+  vosk_ice_rtt_close(&pa);
+  vosk_ice_rtt_close(&pb);
+}
+
+}  // namespace

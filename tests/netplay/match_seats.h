@@ -1,0 +1,62 @@
+// Helpers of the tests that run two processes of the program as the seats of
+// one match: shell quoting, the scripted pads and the seats' digest logs.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/config/temp_files.h"
+
+namespace matchseats {
+
+inline std::string quoted(const std::string &word) {
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The scene keeps running while a direction is pressed now and then; Start
+// at `start_tick` ends it (the demo then saves to its card and ends).
+inline std::string pad_script(unsigned start_tick) {
+  std::string s;
+  static const char *const kWords[] = {"ffdf", "ffff", "ff7f", "ffff", "ffef", "ffff", "ffbf", "ffff"};
+  for (unsigned t = 0, i = 0; t < start_tick; t += 30, ++i) s += std::to_string(t) + " pad " + kWords[i % 8] + "\n";
+  return s + std::to_string(start_tick) + " pad fff7\n";
+}
+
+struct Seat {
+  int status = -1;
+  std::string output;
+  std::vector<std::string> digests;  // "sim=N core=X" in order
+
+  bool says(const std::string &text) const { return output.find(text) != std::string::npos; }
+};
+
+// The seat's exit status (from std::system), its run.txt and digests.txt.
+inline Seat collect(const std::filesystem::path &dir, int rc) {
+  Seat s;
+  s.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  s.output = read_file(dir / "run.txt");
+  std::istringstream in(read_file(dir / "digests.txt"));
+  for (std::string line; std::getline(in, line);) s.digests.push_back(line);
+  return s;
+}
+
+// Every tick both seats logged carries the same digest; the count both logged.
+inline size_t common_equal_prefix(const Seat &a, const Seat &b) {
+  const size_t n = std::min(a.digests.size(), b.digests.size());
+  for (size_t i = 0; i < n; ++i)
+    if (a.digests[i] != b.digests[i]) {
+      ADD_FAILURE() << "digests differ at line " << i << ": " << a.digests[i] << " / " << b.digests[i];
+      return i;
+    }
+  return n;
+}
+
+}  // namespace matchseats
