@@ -162,6 +162,15 @@ void guest_answer_probe() {
   VoskSession *s = g_np.session;
   if (kind == NP_XFER_SAVE && size == 0) {
     if (g_np.barrier_phase == NP_PHASE_SAVE_COORD) return;  // answered once the local write is done
+    // A repeat of the save we have already written (the host sent it again
+    // before our answer reached it) is answered again but arms nothing: a
+    // second write past the target would wait for a hash probe that never
+    // comes.
+    if (g_np.barrier_phase == NP_PHASE_NONE && slot == g_np.barrier_slot && sum == g_np.save_target_tick &&
+        tick_now() >= sum) {
+      vosk_session_state_probe_reply(s, 1);
+      return;
+    }
     set_phase(NP_PHASE_SAVE_COORD);
     g_np.barrier_slot = slot;
     g_np.save_target_tick = sum;
