@@ -48,8 +48,9 @@ function(morv_link_runtime target)
   if(psx_net IN_LIST libs OR psx_frontend IN_LIST libs OR psx_netplay IN_LIST libs)
     list(APPEND libs psx_net psx_config)
   endif()
-  # The front end starts the overlay machinery and ticks it every frame.
-  if(psx_frontend IN_LIST libs AND TARGET psx_overlays)
+  # The front end starts the overlay machinery and ticks it every frame; the
+  # determinism self-check holds the overlay loader still during its windows.
+  if((psx_frontend IN_LIST libs OR psx_netplay IN_LIST libs) AND TARGET psx_overlays)
     list(APPEND libs psx_overlays)
   endif()
   list(REMOVE_DUPLICATES libs)

@@ -4,6 +4,7 @@
 #ifndef MORV_DEVICES_SPU_INTERNAL_H
 #define MORV_DEVICES_SPU_INTERNAL_H
 
+#include "core/machine/state.h"
 #include "devices/spu.h"
 #include "devices/spu_diag.h"
 
@@ -181,5 +182,8 @@ void spu_reverb_step(s32 in_l, s32 in_r, int writes);
 
 /* CD ring figures for the debug view (spu_mix.cpp). */
 void spu_cd_audio_stats(SpuDebugInfo *out);
+/* The CD input ring's held frames, oldest first (a load keeps them from
+   the ring's start). */
+void spu_cd_ring_visit(PsxStateVisitor *v);
 
 #endif

@@ -174,6 +174,21 @@ extern "C" void spu_render(s16 *out, int count) {
   if (enabled) account_voice_sums(count, voices);
 }
 
+void spu_cd_ring_visit(PsxStateVisitor *v) {
+  u32 count = s_cd_frame_count;
+  psx_state_u32_below(v, &count, kCdCap + 1, "CD input frames");
+  if (psx_state_reading(v)) count = (u32)psx_state_last(v);
+  if (!v->ok) return;
+  if (psx_state_loading(v)) {
+    s_cd_read_pos = 0;
+    s_cd_write_pos = count % kCdCap;
+    s_cd_frame_count = count;
+  }
+  const u32 first = count < kCdCap - s_cd_read_pos ? count : kCdCap - s_cd_read_pos;
+  psx_state_bytes(v, s_cd_ring[s_cd_read_pos], (size_t)first * 4u);
+  psx_state_bytes(v, s_cd_ring[0], (size_t)(count - first) * 4u);
+}
+
 extern "C" void spu_cd_audio_push(const s16 *frames, int count) {
   if (!frames || count < 1) return;
   u32 n = (u32)count;

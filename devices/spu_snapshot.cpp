@@ -95,6 +95,7 @@ void visit_ram(PsxStateVisitor *v) {
 
 const PsxStateSection kSection = {9, "SPU", 1, 1, visit, nullptr};
 const PsxStateSection kRamSection = {10, "SPU RAM", 0, 0, visit_ram, nullptr};
+const PsxStateSection kCdInputSection = {PSX_STATE_ID_SPU_CD_INPUT, "SPU CD input", 1, 1, spu_cd_ring_visit, nullptr};
 
 u8 s_digest_blob[SPU_SNAPSHOT_BYTES];
 
@@ -103,6 +104,7 @@ u8 s_digest_blob[SPU_SNAPSHOT_BYTES];
 void spu_state_register() {
   psx_state_register(&kSection);
   psx_state_register(&kRamSection);
+  psx_state_register(&kCdInputSection);
 }
 
 extern "C" u32 spu_snapshot_bytes(void) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/machine/machine.h"
+#include "core/psx_netplay_hooks.h"
 #include "frontend/audio_gate.h"
 #include "frontend/host_osd.h"
 #include "frontend/sdl_audio_device.h"
@@ -85,9 +86,11 @@ int audio_output_is_open(void) {
 void audio_output_ready(void *) {
   if (!s_device || !s_drc_ready) return;
   const int gate = audio_gate_current();
+  // A rollback's re-simulated frames were heard once already: their sound is dropped.
+  const bool replay = psx_netplay_is_resimulating() != 0;
   for (int n; (n = psx_machine_audio_read(s_block, kBlockFrames)) > 0;) {
     if (gate == AUDIO_GATE_SINK) g_turbo_audio_sink_frames += uint64_t(n);
-    if (gate != AUDIO_GATE_PLAY) continue;
+    if (gate != AUDIO_GATE_PLAY || replay) continue;
     audio_gate_fade_in(s_block, n);
     deliver(n);
   }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "devices/sio.h"
+#include "netplay/psx_selfcheck.h"
 #include "frontend/controller_policy.h"
 #include "frontend/key_state.h"
 #include "frontend/keybinds.h"
@@ -131,6 +132,9 @@ Provisional provisional_sample(const PlayerInput &p, int slot, uint32_t fallback
 }
 
 void write_slot(int s, uint16_t buttons, const uint8_t sticks[4], bool analog) {
+  uint16_t mash = 0;
+  if (s == 0 && psx_selfcheck_mash_override(&mash)) buttons = mash;
+  psx_selfcheck_note_pad(uint32_t(s), buttons, sticks[0], sticks[1], sticks[2], sticks[3], analog ? 1 : 0);
   if (sio_pad_on_multitap(s) && !sio_get_multitap_analog()) sio_set_pad_config_capable(s, 0);
   sio_set_pad_state_slot(s, buttons);
   sio_set_pad_sticks(s, sticks[0], sticks[1], sticks[2], sticks[3]);

@@ -15,6 +15,7 @@
 #include "core/guest_tty.h"
 #include "core/machine/bios_hle_startup.h"
 #include "core/machine/machine.h"
+#include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
 #include "core/report_file.h"
@@ -47,6 +48,7 @@
 #include "frontend/startup_widescreen.h"
 #include "frontend/vblank_host.h"
 #include "media/bios_resolve.h"
+#include "netplay/psx_selfcheck.h"
 #include "overlays/codegen_host.h"
 
 namespace {
@@ -231,6 +233,7 @@ extern "C" int psx_main(int argc, char **argv) {
     media_open = true;
     /* A headless seat of a match takes part in its synchronised saves. */
     if (!g_headless || netplay.enabled) savestate_host_configure(values.state_dir, savestate_host_entry_pc(values.entry_pc));
+    psx_selfcheck_init(psx_machine_cpu(), memory_get_bios_checksum(), savestate_host_entry_pc(values.entry_pc));
     if (!netplay_entry_start(netplay, disc)) return 1;
   } while (run_guest(false));
   return finish_run(exe_dir);

@@ -10,6 +10,7 @@
 #include "devices/sio.h"
 #include "media/cdrom.h"
 #include "netplay/psx_netplay.h"
+#include "netplay/psx_selfcheck.h"
 #include "frontend/audio_gate.h"
 #include "frontend/audio_output.h"
 #include "frontend/diag_rings.h"
@@ -63,8 +64,10 @@ struct HostWorkEnd {
    next tick is admitted (its inputs are then on the pads). */
 void netplay_vblank(u64 frame) {
   psx_netplay_finish_frame();
-  bool pace = true;
-  if (!g_headless) {
+  // Re-simulated frames of a rollback are neither shown nor paced.
+  const bool replay = psx_netplay_is_resimulating() != 0;
+  bool pace = !replay;
+  if (!g_headless && !replay) {
     host_events_drain();  // the pads hold the admitted inputs, not the local keys
     modal_menus_run();
     refresh_host_display_cadence(0, 0);
@@ -89,6 +92,13 @@ void note_diagnostics(u64 frame, bool load, bool accelerated) {
   fps_telemetry_tick(psx_host_perf_counter(), psx_host_perf_frequency(), frame, psx_video_timing_is_pal());
 }
 
+/* The determinism self-check's frame step (held off while movies are
+   skipped); its load waits for the next safe point. */
+void selfcheck_frame(bool skipping) {
+  psx_selfcheck_finish_frame(skipping ? 1 : 0);
+  psx_selfcheck_flush_load();
+}
+
 }  // namespace
 
 extern "C" {
@@ -101,6 +111,7 @@ void sdl_vblank_present(void *) {
   if (runtime_perf_enabled()) runtime_perf_vblank(psx_host_perf_counter(), frame);
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
   if (psx_netplay_active()) {
+    psx_selfcheck_finish_frame(1);  // a running match turns the check off for good
     note_diagnostics(frame, false, false);
     if (!psx_netplay_is_resimulating()) audio_output_update(0, 0);
     netplay_vblank(frame);
@@ -117,12 +128,18 @@ void sdl_vblank_present(void *) {
   if (!psx_netplay_is_resimulating()) audio_output_update(skipping, accelerated);
   if (g_headless) {
     refresh_widescreen_projection();
-    sio_set_pad_state_slot(0, 0xFFFF);
-    sio_set_pad_state_slot(1, 0xFFFF);
+    if (!psx_selfcheck_replay_input()) {
+      for (u32 port = 0; port < 2; port++) {
+        sio_set_pad_state_slot(int(port), 0xFFFF);
+        psx_selfcheck_note_pad(port, 0xFFFF, 0x80, 0x80, 0x80, 0x80, 0);
+      }
+    }
+    selfcheck_frame(skipping);
     if (skipping) movie_skip_apply();
     return;
   }
   vblank_host_input();
+  selfcheck_frame(skipping);
   if (skipping) movie_skip_apply();
   refresh_host_display_cadence(0, 0);
   /* Fast forward changes only the pacing wait and which frames are shown. */
@@ -158,7 +175,7 @@ void sdl_vblank_present(void *) {
 void vblank_host_input(void) {
   host_events_drain();
   modal_menus_run();
-  sample_pad_into_sio(host_keys_state());
+  if (!psx_selfcheck_replay_input()) sample_pad_into_sio(host_keys_state());
 }
 
 void vblank_host_resync(void) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "netplay/psx_netplay_diag.h"
+#include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/savestate_requests.h"
 
@@ -148,12 +149,15 @@ int psx_netplay_poll_admit(void) {
     return 1;
   }
   if (g_np.admitted) return 1;
+  if (psx_netplay_rb_running() && g_np.barrier_phase == NP_PHASE_NONE) return psx_netplay_rb_poll_admit(tick);
   return admit_lockstep(tick);
 }
 
 void psx_netplay_finish_frame(void) {
   if (!g_np.session) return;
-  if (g_np.admitted) {
+  if (g_np.admitted && psx_netplay_rb_running()) {
+    psx_netplay_rb_finish_frame();
+  } else if (g_np.admitted) {
     const uint32_t tick = sim_tick();
     np_emit_frame_commit(tick);
     psx_netplay_diag_frame_finished(tick);

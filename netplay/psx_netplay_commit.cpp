@@ -56,6 +56,11 @@ void np_emit_frame_commit(uint32_t tick) {
   // differ until both have loaded and the digests start again.
   if (g_np.barrier_phase == NP_PHASE_LOAD_APPLYING || g_np.barrier_phase == NP_PHASE_LOAD_READY) return;
   psx_netplay_diag_plant_desync(tick);
+  np_send_frame_commit(tick, np_note_frame_digest(tick));
+}
+
+uint32_t np_note_frame_digest(uint32_t tick) {
+  if (!g_np.cpu) return 0;
   // The present digest: the resume address differs between equal machines
   // stopped at different instructions of the same frame door.
   CPUState copy = *g_np.cpu;
@@ -64,10 +69,15 @@ void np_emit_frame_commit(uint32_t tick) {
   netplay_core_digest_parts(&copy, &e.parts);
   e.tick = tick;
   e.present = 1;
-  vosk_hc_note_local(&g_np.hash_confirm, tick, e.parts.core);
-  vosk_session_send_rb_frame_commit(g_np.session, tick, e.parts.core);
+  return e.parts.core;
+}
+
+void np_send_frame_commit(uint32_t tick, uint32_t core) {
+  if (!g_np.session) return;
+  vosk_hc_note_local(&g_np.hash_confirm, tick, core);
+  vosk_session_send_rb_frame_commit(g_np.session, tick, core);
   vosk_hc_heal_stale_gap(&g_np.hash_confirm);
-  psx_netplay_diag_frame_digest(tick, e.parts.core);
+  psx_netplay_diag_frame_digest(tick, core);
   check_core_diverge();
 }
 

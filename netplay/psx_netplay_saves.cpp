@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devices/memcard.h"
+#include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/savestate_requests.h"
 #include "snapshots/savestate_slots.h"
@@ -495,6 +496,10 @@ void np_maybe_stage_target_save(void) {
 
 int psx_netplay_request_save(int slot) {
   if (!running()) return 0;
+  if (psx_netplay_rb_running()) {
+    std::printf("morvathen: netplay save slot=%d refused \xE2\x80\x94 not available in a rollback match\n", slot);
+    return 1;
+  }
   if (!g_np.is_host || g_np.barrier_phase != NP_PHASE_NONE || !idle_wire() || !g_np.cards_ready) return 1;
   slot = clamp_slot(slot);
   const uint32_t now = tick_now();
@@ -511,6 +516,10 @@ int psx_netplay_request_save(int slot) {
 
 int psx_netplay_request_load(int slot) {
   if (!running()) return 0;
+  if (psx_netplay_rb_running()) {
+    std::printf("morvathen: netplay load slot=%d refused \xE2\x80\x94 not available in a rollback match\n", slot);
+    return 1;
+  }
   if (!g_np.is_host || g_np.barrier_phase != NP_PHASE_NONE || !idle_wire() || !g_np.cards_ready) return 1;
   slot = clamp_slot(slot);
   char reason[256] = "";

@@ -10,6 +10,7 @@
 #include "core/psx_netplay_hooks.h"
 #include "devices/sio.h"
 #include "netplay/psx_netplay_diag.h"
+#include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/savestate_slots.h"
 
@@ -47,7 +48,7 @@ u32 hook_sim_tick() {
 }
 
 int hook_is_resimulating() {
-  return 0;
+  return psx_netplay_rb_is_resimulating();
 }
 
 void register_hooks() {
@@ -177,8 +178,6 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   g_np.started = 1;
   vosk_hc_reset(&g_np.hash_confirm);
   np_digests_reset();
-  if (c->rollback)
-    std::fprintf(stderr, "morvathen: netplay rollback is not available in this build; running delay-based lockstep\n");
   g_np.slot_count = g_np_slot_count = seats;
   g_np.local_slot = local;
   g_np.spectator = c->spectator ? 1 : 0;
@@ -191,6 +190,11 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   g_np.input_player = input_player;
   g_np.delay = delay;
   g_np.prediction = clamp(c->prediction, 2, 16);
+  if (c->rollback && seats == 2 && !g_np.spectator && !g_np_host_spectates && !relay_path)
+    psx_netplay_rb_start();
+  else if (c->rollback)
+    std::fprintf(stderr, "morvathen: netplay rollback needs two playing seats on a direct link; running delay-based "
+                         "lockstep\n");
   savestate_get_integrity(&g_np.save_integrity[0], &g_np.save_integrity[1]);
   sio_set_multitap(pads_wanted(seats));
   g_np.barrier_phase = NP_PHASE_NONE;
@@ -221,6 +225,7 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
 }
 
 void psx_netplay_shutdown(void) {
+  psx_netplay_rb_shutdown();
   psx_netplay_diag_close();
   if (g_np.session) {
     vosk_session_send_bye(g_np.session);
@@ -315,7 +320,7 @@ int psx_netplay_hash_confirm_through(uint32_t tick) {
 }
 
 int psx_netplay_rollback_mode(void) {
-  return 0;
+  return psx_netplay_rb_running();
 }
 
 int32_t psx_netplay_remote_lead(void) {

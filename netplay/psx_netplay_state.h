@@ -111,6 +111,10 @@ void np_digests_reset(void);
 
 /* Frame commits (psx_netplay_commit.cpp). */
 void np_emit_frame_commit(uint32_t tick);
+/* The tick's frame digest, its parts kept for a divergence report. */
+uint32_t np_note_frame_digest(uint32_t tick);
+/* Records the tick's digest as final, sends it and compares it with the peer's. */
+void np_send_frame_commit(uint32_t tick, uint32_t core);
 void np_drain_peer_frame_commits(void);
 
 /* The online lobby during a match (psx_netplay_lobby.cpp). */

@@ -113,6 +113,7 @@ enum {
   PSX_STATE_ID_BIOS_HLE = 24,      /* the boot shell skip, once taken */
   PSX_STATE_ID_GAME_START = 25,    /* the game-start mark */
   PSX_STATE_ID_MACHINE_CLOCKS = 26, /* frame counter, the SPU sample clock's last boundary */
+  PSX_STATE_ID_SPU_CD_INPUT = 27,  /* CD audio the SPU mixer has yet to consume */
 };
 
 /* One registered section. */

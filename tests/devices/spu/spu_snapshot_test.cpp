@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/machine/state.h"
 #include "snapshots/crc32.h"
 #include "spu_test_util.h"
 
@@ -213,6 +214,51 @@ TEST_F(SpuSnapshot, PartDigestsCoverRegistersVoicesAndGlobals) {
   EXPECT_NE(e[0], d[0]);
   EXPECT_EQ(e[1], d[1]);
   EXPECT_EQ(e[2], d[2]);
+}
+
+}  // namespace
+
+namespace {
+
+Blob save_cd_input() {
+  const PsxStateSection *s = psx_state_section_by_id(PSX_STATE_ID_SPU_CD_INPUT);
+  if (!s) return {};
+  Blob b(psx_state_section_size(s));
+  EXPECT_EQ(psx_state_section_save(s, b.data(), b.size()), b.size());
+  return b;
+}
+
+s32 cd_fill() {
+  SpuDebugInfo info{};
+  spu_debug_info(&info);
+  return info.cd_fill;
+}
+
+// The CD audio the mixer has not consumed yet is machine state: a snapshot
+// taken mid-stream hands the same samples to the mixer after a load.
+TEST(SpuCdInput, PendingFramesRoundTripThroughTheirSection) {
+  fresh_spu();
+  std::vector<s16> cd(2 * 3000);
+  for (size_t i = 0; i < cd.size(); ++i) cd[i] = (s16)(i * 37);
+  spu_cd_audio_push(cd.data(), 3000);
+  spu_write(kSpucnt, 0x8001);  // CD audio on
+  run(1000);
+  const s32 held = cd_fill();
+  ASSERT_GT(held, 0);
+  ASSERT_LT(held, 3000);
+  const Blob before = save_cd_input();
+  ASSERT_EQ(before.size(), 4u + 4u + 4u * (size_t)held);  // version, count, frames
+  spu_cd_audio_reset();
+  std::vector<s16> other(2 * 50, 7);
+  spu_cd_audio_push(other.data(), 50);
+  const PsxStateSection *s = psx_state_section_by_id(PSX_STATE_ID_SPU_CD_INPUT);
+  char why[96] = "";
+  ASSERT_EQ(psx_state_section_apply(s, before.data(), before.size(), why, sizeof why), 1) << why;
+  EXPECT_EQ(cd_fill(), held);
+  EXPECT_EQ(save_cd_input(), before);
+  Blob bad = before;
+  put32(bad, 4, 352801);  // more frames than the ring holds
+  EXPECT_EQ(psx_state_section_validate(s, bad.data(), bad.size(), why, sizeof why), 0);
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ void change_devices(u32 seed) {
   spu_write(0x1F801DAAu, 0xC000u | (seed & 0x3F));
   spu_write(0x1F801C04u, 0x1000u + seed);
   spu_get_ram_ptr()[0x1000 + seed] = (u8)(seed ^ 0x5A);
+  const s16 cd[4] = {(s16)seed, 1, (s16)(seed * 3), 2};
+  spu_cd_audio_push(cd, 2);
   sio_write(0x1F801048u, 0x000Du);
   sio_write(0x1F80104Eu, 0x0088u + seed);
   mdec_write(0x1F801820u, 0x40000001u);  // a quant table command waiting for its words
@@ -54,7 +56,8 @@ struct Section {
   u32 version;
 };
 constexpr Section kSections[] = {{7, "GPU", 2},     {8, "VRAM", 0}, {9, "SPU", 1},  {10, "SPU RAM", 0},
-                                 {11, "CD-ROM", 1}, {12, "DMA", 1}, {13, "SIO", 2}, {15, "MDEC", 1}};
+                                 {11, "CD-ROM", 1}, {12, "DMA", 1}, {13, "SIO", 2}, {15, "MDEC", 1},
+                                 {27, "SPU CD input", 1}};
 
 /* The device sections in the registry's order (other modules may register
    sections of their own from the inits above). */

@@ -151,16 +151,67 @@ void NetplayMatch::check_save_and_load() const {
   EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
 }
 
-TEST_F(NetplayMatch, APlantedDesyncIsReportedWithBothDigests) {
-  play(pad_script(400), pad_script(400), {"PSX_NET_PLANT_DESYNC=200"}, {});
+// "morvathen: rb match rewinds=N" of a seat's shutdown line; -1 without one.
+long rewinds_of(const Seat &s) {
+  const std::string key = "morvathen: rb match rewinds=";
+  const size_t at = s.output.find(key);
+  return at == std::string::npos ? -1 : std::strtol(s.output.c_str() + at + key.size(), nullptr, 10);
+}
+
+TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) {
+  // The reference: a lockstep match of the same scripts on a clean link,
+  // one tick of input delay, every input in time.
+  play(pad_script(900), pad_script(900), {"PSX_NET_DELAY=1"}, {"PSX_NET_DELAY=1"});
   ASSERT_EQ(host.status, 0) << host.output;
-  const std::string h = digest_of(host, 200), g = digest_of(guest, 200);
-  ASSERT_FALSE(h.empty());
-  ASSERT_FALSE(g.empty());
-  EXPECT_NE(h, g);
-  EXPECT_EQ(digest_of(host, 199), digest_of(guest, 199));
-  EXPECT_TRUE(host.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + h + " peer=" + g)) << host.output;
-  EXPECT_TRUE(guest.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + g + " peer=" + h)) << guest.output;
+  const Seat in_time = host;
+  // The demo saved to the cards at its end: the next match starts from blank ones.
+  for (const TempDir *d : {&host_dir, &guest_dir})
+    for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(*d / card);
+  // One tick of input delay against 20 +/- 5 ms each way, every tenth
+  // datagram lost: the peer's inputs come late, the seats run ahead on
+  // predictions and rewind when one was wrong. The digest logs hold only
+  // final ticks. A synchronised save is refused in such a match.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",      "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=10",
+                                       "VOSK_SIM_SEED=11"};
+  play(pad_script(900) + "300 save 3\n", pad_script(900), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(host.says("morvathen: netplay rollback prediction=8 delay=1")) << host.output;
+  EXPECT_TRUE(host.says("morvathen: netplay save slot=3 refused \xE2\x80\x94 not available in a rollback match"))
+      << host.output;
+  EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
+  EXPECT_GT(rewinds_of(host), 0) << host.output;
+  EXPECT_GT(rewinds_of(guest), 0) << guest.output;
+  EXPECT_GE(common_equal_prefix(host, guest), 900u);
+  EXPECT_GE(common_equal_prefix(host, in_time), 900u);
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+    EXPECT_FALSE(s->says("differs from its commit")) << s->output;
+  }
+}
+
+TEST_F(NetplayMatch, APlantedDesyncIsReportedWithBothDigests) {
+  // In lockstep, and in a rollback match whose seats rewind around it.
+  const std::vector<std::vector<std::string>> modes = {
+      {}, {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1", "VOSK_SIM_LATENCY_MS=20"}};
+  for (const std::vector<std::string> &mode : modes) {
+    SCOPED_TRACE(mode.empty() ? "lockstep" : "rollback");
+    for (const TempDir *d : {&host_dir, &guest_dir})
+      for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(*d / card);
+    std::vector<std::string> host_env = mode;
+    host_env.push_back("PSX_NET_PLANT_DESYNC=200");
+    play(pad_script(400), pad_script(400), host_env, mode);
+    ASSERT_EQ(host.status, 0) << host.output;
+    const std::string h = digest_of(host, 200), g = digest_of(guest, 200);
+    ASSERT_FALSE(h.empty());
+    ASSERT_FALSE(g.empty());
+    EXPECT_NE(h, g);
+    EXPECT_EQ(digest_of(host, 199), digest_of(guest, 199));
+    EXPECT_TRUE(host.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + h + " peer=" + g)) << host.output;
+    EXPECT_TRUE(guest.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + g + " peer=" + h)) << guest.output;
+  }
 }
 
 TEST_F(NetplayMatch, APeerThatQuitsEndsTheMatchWithTheReason) {

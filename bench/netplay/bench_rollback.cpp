@@ -1,0 +1,117 @@
+// A rollback of the demo machine: restore a raw image from the rollback
+// ring and re-simulate 8 frames (presentation off), against half a 16.7 ms
+// frame; and the ring the snapshot policy keeps once full, against 200 MiB.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "bench_common.h"
+#include "bench/snapshots/demo_machine.h"
+#include "core/machine/machine.h"
+#include "core/machine/safe_point.h"
+#include "core/memory.h"
+#include "core/psx_scheduler.h"
+#include "devices/sio.h"
+#include "netplay/psx_netplay_rb.h"
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 59.94;
+constexpr u32 kEntry = 0x80010000u;
+constexpr u32 kDepth = 8, kFull = 720, kEvery = 20, kRollbacks = 20;
+
+double s_rss_before, s_rss_mib, s_ring_mib;
+int s_ring_count;
+std::vector<double> s_took, s_restore;
+u32 s_rolled_at, s_load_tick;
+bool s_load_pending, s_replaying;
+double s_t0;
+
+double resident_mib() {
+  long pages = 0, resident = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return (double)resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// A player who keeps the scene running: a direction now and then, never Start.
+void stage(u32 tick) {
+  const u16 pressed = (tick / 8) % 3 == 0 ? 0x8000 : 0;
+  sio_set_pad_state_slot(0, u16(~pressed));
+}
+
+void at_safe_point(CPUState *cpu, void *) {
+  if (!s_load_pending) {
+    psx_netplay_rb_snap_poll(cpu, cpu->pc);
+    return;
+  }
+  s_load_pending = false;
+  s_t0 = bench::now_seconds();
+  if (!psx_netplay_rb_snap_apply(cpu, s_load_tick)) {
+    std::fprintf(stderr, "bench_rollback: no snapshot of tick %u\n", s_load_tick);
+    psx_machine_stop();
+    return;
+  }
+  s_restore.push_back(bench::now_seconds() - s_t0);
+  psx_machine_set_frame_count(s_load_tick);
+  stage(s_load_tick + 1);
+  s_replaying = true;
+  psx_scheduler_resume_at(cpu->pc);
+}
+
+void on_frame(void *) {
+  const u32 tick = u32(psx_machine_frame_count());
+  if (s_replaying) {
+    stage(tick + 1);
+    if (tick < s_rolled_at) return;
+    s_took.push_back(bench::now_seconds() - s_t0);
+    s_replaying = false;
+  }
+  if (tick == 4) s_rss_before = resident_mib();
+  if (tick == kFull) {
+    s_ring_count = psx_netplay_rb_snap_count();
+    s_ring_mib = (double)psx_netplay_rb_snap_resident_bytes() / (1024.0 * 1024.0);
+    s_rss_mib = resident_mib() - s_rss_before;
+  }
+  if (s_took.size() >= kRollbacks) return psx_machine_stop();
+  if (tick > kFull && tick % kEvery == 0 && tick != s_rolled_at) {
+    s_rolled_at = tick;
+    s_load_tick = tick - kDepth;
+    s_load_pending = true;
+    psx_state_request(at_safe_point, nullptr);
+    return;
+  }
+  psx_netplay_rb_request_snap(tick);
+  stage(tick + 1);
+  if (!psx_state_request_waiting(at_safe_point)) psx_state_request(at_safe_point, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (!bench::start_demo_machine(argc, argv, "bench_rollback", on_frame)) return 2;
+  sio_set_pad_connected(0, 1);
+  if (!psx_netplay_rb_snap_begin(memory_get_bios_checksum(), kEntry)) return 1;
+  psx_machine_run();
+  psx_state_request_cancel();
+  psx_netplay_rb_snap_end();
+  psx_machine_shutdown();
+  if (s_took.size() < kRollbacks) {
+    std::fprintf(stderr, "bench_rollback: the demo machine did not finish (%zu rollbacks)\n", s_took.size());
+    return 1;
+  }
+  std::sort(s_took.begin(), s_took.end());
+  std::sort(s_restore.begin(), s_restore.end());
+  const double median = s_took[s_took.size() / 2];
+  std::printf("rollback: %zu rollbacks of %u frames, median %.3f ms (best %.3f ms; the restore alone %.3f ms); ring %d "
+              "snapshots %.1f MiB (resident growth %.1f MiB)\n",
+              s_took.size(), kDepth, median * 1e3, s_took.front() * 1e3, s_restore[s_restore.size() / 2] * 1e3,
+              s_ring_count, s_ring_mib, s_rss_mib);
+  bench::report("rollback_8", median / kFrameSeconds, "restore plus 8 re-simulated frames over one frame", "max", 0.5);
+  bench::report("rollback_ring", s_ring_mib / 200.0, "MiB of the policy's full ring over 200 MiB", "max", 1.0);
+  return 0;
+}

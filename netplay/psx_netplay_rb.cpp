@@ -1,0 +1,282 @@
+// The rollback driver of a running two-seat match: ticks run ahead of the
+// peer's inputs on predictions (its last input held), a late input that
+// shows a wrong prediction rewinds the machine to the newest snapshot before
+// that tick and re-simulates up to where it was, and a tick's frame digest
+// goes out only once every input it ran with is the peer's real one.
+#include <cstdio>
+#include <cstring>
+
+#include "core/machine/machine.h"
+#include "core/machine/safe_point.h"
+#include "core/psx_scheduler.h"
+#include "netplay/psx_netplay_diag.h"
+#include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_state.h"
+#include "netplay/psx_netplay_state.h"
+#include "snapshots/psx_state_notify.h"
+
+namespace {
+
+constexpr uint32_t kTicks = 128;  // of the tick records and the session's input rings
+constexpr uint32_t kSpan = 100;   // the most ticks a rewind re-simulates
+constexpr int kSeats = 2;
+
+struct TickRec {
+  uint32_t tick;
+  uint32_t core;       // frame digest at the tick's finish
+  uint64_t frame;      // machine frame count at the snapshot taken after it
+  PsxNetPad pad[kSeats];
+  uint8_t predicted;   // bit per seat: ran on a prediction
+  uint8_t ran;
+};
+
+struct RbDriver {
+  int32_t on;
+  int32_t ring_ready;
+  uint32_t commit_next;  // oldest tick whose digest has not gone out
+  uint32_t newest;       // newest tick finished, valid with `ran_any`
+  int32_t ran_any;
+  int32_t load_pending;
+  uint32_t target;       // of the re-simulation
+  uint32_t rewinds, replayed, refused;
+  TickRec rec[kTicks];
+} s;
+
+TickRec &rec_of(uint32_t tick) {
+  return s.rec[tick % kTicks];
+}
+
+uint32_t sim_tick() {
+  return vosk_session_sim_tick(g_np.session);
+}
+
+bool same_pad(const PsxNetPad &a, const PsxNetPad &b) {
+  return a.buttons == b.buttons && a.lx == b.lx && a.ly == b.ly && a.rx == b.rx && a.ry == b.ry &&
+         a.analog == b.analog;
+}
+
+bool real_input(int seat, uint32_t tick, PsxNetPad *pad) {
+  VoskInputSlot slot{};
+  const int got = seat == g_np.local_slot ? vosk_session_peek_input(g_np.session, seat, tick, &slot)
+                                          : vosk_session_peek_remote_input(g_np.session, seat, tick, &slot);
+  if (!got || !slot.valid || slot.tick != tick) return false;
+  decode_pad(&slot, pad);
+  return true;
+}
+
+// The peer's newest real input before `tick`, held; neutral without one.
+PsxNetPad predict(int seat, uint32_t tick) {
+  PsxNetPad pad = PSX_NET_PAD_NEUTRAL;
+  for (uint32_t back = 1; back < kTicks && back <= tick; back++)
+    if (real_input(seat, tick - back, &pad)) break;
+  return pad;
+}
+
+// The inputs of `tick` on the pads: real ones where they have arrived.
+// False when the local input is missing (it is stored before a live tick).
+bool stage_tick(uint32_t tick) {
+  TickRec &r = rec_of(tick);
+  r.tick = tick;
+  r.predicted = 0;
+  r.ran = 0;
+  for (int seat = 0; seat < kSeats; seat++) {
+    if (real_input(seat, tick, &r.pad[seat])) continue;
+    if (seat == g_np.local_slot) return false;
+    r.pad[seat] = predict(seat, tick);
+    r.predicted |= uint8_t(1u << seat);
+  }
+  force_session_pads_connected(kSeats);
+  for (int seat = 0; seat < kSeats; seat++) apply_pad_slot(seat, &r.pad[seat]);
+  return true;
+}
+
+// The newest snapshot at or before `tick` that a rewind may start from.
+bool load_tick_for(uint32_t tick, uint32_t *out) {
+  if (!g_rb.ring) return false;
+  bool found = false;
+  for (uint32_t i = 0; i < g_rb.ring->depth; i++) {
+    const ZibSnapSlot &slot = g_rb.ring->slots[i];
+    if (!slot.used || slot.tick > tick || (found && slot.tick <= *out)) continue;
+    if (sim_tick() - slot.tick > kSpan) continue;
+    *out = slot.tick;
+    found = true;
+  }
+  return found;
+}
+
+// Digests of the ticks that ran on real inputs only, in tick order.
+void send_final_commits() {
+  while (s.ran_any && s.commit_next <= s.newest) {
+    const TickRec &r = rec_of(s.commit_next);
+    if (r.tick != s.commit_next || !r.ran || r.predicted) return;
+    np_send_frame_commit(r.tick, r.core);
+    s.commit_next++;
+  }
+}
+
+// A rewind that cannot be made: the ticks run so far stand as they are (the
+// frame digests then show the divergence) and are not checked again.
+void give_up(const char *what, uint32_t tick) {
+  s.refused++;
+  std::fprintf(stderr, "morvathen: rb %s sim=%u FAILED \xE2\x80\x94 the seats may diverge\n", what, tick);
+  std::fflush(stderr);
+  for (uint32_t u = s.commit_next; s.ran_any && u <= s.newest; u++) rec_of(u).predicted = 0;
+}
+
+void at_safe_point(CPUState *cpu, void *) {
+  if (!cpu) return;
+  if (!s.load_pending) {
+    uint32_t tick = 0;
+    const bool pending = psx_netplay_rb_pending_save(&tick);
+    if (psx_netplay_rb_snap_poll(cpu, cpu->pc) && pending) rec_of(tick).frame = psx_machine_frame_count();
+    return;
+  }
+  s.load_pending = 0;
+  g_rb.pending_save_valid = 0;  // the mispredicted frame end
+  const uint32_t load = g_rb.load_tick;
+  const uint64_t frame = rec_of(load).frame;
+  if (!psx_netplay_rb_snap_apply(cpu, load)) {
+    g_rb.phase = RB_LIVE;
+    give_up("rewind to", load);
+    return;
+  }
+  if (rec_of(load).tick == load && frame) psx_machine_set_frame_count(frame);
+  psx_state_notify_rb_loaded();
+  zib_snap_ring_drop_after(g_rb.ring, load);  // states of the mispredicted ticks
+  vosk_session_set_sim_tick(g_np.session, load + 1);
+  stage_tick(load + 1);
+  g_np.admitted = 1;
+  psx_scheduler_resume_at(cpu->pc);
+}
+
+void ask_safe_point() {
+  if (!psx_state_request_waiting(at_safe_point)) psx_state_request(at_safe_point, nullptr);
+}
+
+// Checks the predictions of the ticks not yet committed against the inputs
+// that arrived since; a wrong one starts a rewind. 1 when one started.
+int check_predictions(uint32_t tick) {
+  if (!s.ran_any) return 0;
+  bool wrong = false;
+  uint32_t first = 0;
+  for (uint32_t u = s.commit_next; u <= s.newest && u < tick; u++) {
+    TickRec &r = rec_of(u);
+    if (r.tick != u || !r.predicted) continue;
+    for (int seat = 0; seat < kSeats; seat++) {
+      PsxNetPad pad;
+      if (!(r.predicted & (1u << seat)) || !real_input(seat, u, &pad)) continue;
+      if (same_pad(pad, r.pad[seat])) {
+        r.predicted &= uint8_t(~(1u << seat));
+      } else if (!wrong) {
+        wrong = true;
+        first = u;
+      }
+    }
+  }
+  if (!wrong) return 0;
+  uint32_t load = 0;
+  if (!first || !load_tick_for(first - 1, &load)) {
+    give_up("no snapshot before", first);
+    return 0;
+  }
+  s.rewinds++;
+  if (s.rewinds == 1)
+    std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", first, load, s.newest);
+  s.target = s.newest;
+  s.load_pending = 1;
+  g_rb.phase = RB_REPLAY;
+  g_rb.load_tick = load;
+  g_rb.auth_snap_through = 0;
+  ask_safe_point();
+  return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int psx_netplay_rb_start(void) {
+  std::memset(&s, 0, sizeof s);
+  s.on = 1;
+  std::fprintf(stderr, "morvathen: netplay rollback prediction=%d delay=%d\n", g_np.prediction, g_np.delay);
+  return 1;
+}
+
+void psx_netplay_rb_shutdown(void) {
+  if (s.on)
+    std::fprintf(stderr, "morvathen: rb match rewinds=%u replayed=%u refused=%u committed_through=%d\n", s.rewinds,
+                 s.replayed, s.refused, int(s.commit_next) - 1);
+  if (s.ring_ready) psx_netplay_rb_snap_end();  // a request still waiting then finds no ring
+  std::memset(&s, 0, sizeof s);
+}
+
+int psx_netplay_rb_running(void) {
+  return s.on;
+}
+
+int psx_netplay_rb_is_resimulating(void) {
+  return s.on && (s.load_pending || g_rb.phase == RB_REPLAY);
+}
+
+uint32_t psx_netplay_rb_rewinds(void) {
+  return s.rewinds;
+}
+
+int psx_netplay_rb_poll_admit(uint32_t tick) {
+  if (s.load_pending) return 1;  // what runs until the safe point is replaced
+  if (g_rb.phase == RB_REPLAY) {
+    if (!stage_tick(tick)) return 0;
+    g_np.admitted = 1;
+    return 1;
+  }
+  if (check_predictions(tick)) {
+    g_np.admitted = 1;
+    return 1;
+  }
+  send_final_commits();
+  vosk_session_prepare_local_tip(g_np.session, tick);
+  PsxNetPad pad;
+  const bool remote_in = real_input(1 - g_np.local_slot, tick, &pad);
+  if (!remote_in) {
+    // Predict only within the window, and only while a snapshot before the
+    // oldest unconfirmed tick can undo it.
+    uint32_t load = 0;
+    const uint32_t window = uint32_t(g_np.prediction > 0 ? g_np.prediction : 0);
+    if (tick - s.commit_next >= window || !s.commit_next || !load_tick_for(s.commit_next - 1, &load)) return 0;
+  }
+  if (!stage_tick(tick)) return 0;
+  g_np.admitted = 1;
+  return 1;
+}
+
+void psx_netplay_rb_finish_frame(void) {
+  if (s.load_pending) return;
+  if (!s.ring_ready) s.ring_ready = psx_netplay_rb_snap_begin(g_np.save_integrity[0], g_np.save_integrity[1]);
+  const uint32_t tick = sim_tick();
+  psx_netplay_diag_plant_desync(tick);
+  TickRec &r = rec_of(tick);
+  if (r.tick != tick) {  // admitted in lockstep (a barrier phase): on real inputs
+    r.tick = tick;
+    r.predicted = 0;
+  }
+  const bool replaying = g_rb.phase == RB_REPLAY;
+  const uint32_t core = np_note_frame_digest(tick);
+  if (replaying && tick < s.commit_next && r.tick == tick && r.core != core)
+    std::fprintf(stderr, "morvathen: rb re-simulated sim=%u core=%08x differs from its commit %08x\n", tick, core,
+                 r.core);
+  r.core = core;
+  r.ran = 1;
+  if (!s.ran_any || tick > s.newest) s.newest = tick;
+  s.ran_any = 1;
+  if (!replaying) psx_netplay_diag_frame_finished(tick);
+  vosk_session_advance(g_np.session);
+  if (replaying) {
+    s.replayed++;
+    if (tick >= s.target) g_rb.phase = RB_LIVE;
+  }
+  psx_netplay_rb_request_snap(tick);
+  if (psx_netplay_rb_pending_save(nullptr)) ask_safe_point();
+  send_final_commits();
+}
+
+}  // extern "C"

@@ -1,0 +1,82 @@
+/* Rollback netplay: the driver of a two-seat match that runs ahead of the
+   peer's inputs and rewinds on a wrong prediction, and its snapshots: the
+   ring of raw machine images keyed by tick that a rollback rewinds to, the
+   policy that decides which frame ends to keep (a sparse interval grid, a
+   dense window at the tip, every tick while re-simulating or while movie
+   media make episodes risky), and the save and load of those images at the
+   machine's safe points. Main thread only. */
+#ifndef MORV_NETPLAY_PSX_NETPLAY_RB_H
+#define MORV_NETPLAY_PSX_NETPLAY_RB_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "core/cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define PSX_NETPLAY_RB_RING_DEPTH 40u
+
+/* The match driver (the session driver calls it in a rollback match).
+   Start: resets it and logs "morvathen: netplay rollback prediction=%d
+   delay=%d". Shutdown logs the match's rewinds and frees the ring. */
+int psx_netplay_rb_start(void);
+void psx_netplay_rb_shutdown(void);
+int psx_netplay_rb_running(void);
+/* 1 while a rewind's load waits or its re-simulated ticks run (nothing of
+   them is to be presented or paced). */
+int psx_netplay_rb_is_resimulating(void);
+uint32_t psx_netplay_rb_rewinds(void);
+/* Admission of the session's simulation tick: a re-simulated tick, or a live
+   one on the local input and the peer's real or predicted one (predictions
+   stay within the prediction window). 1 when the tick may run; a wrong
+   prediction seen here starts a rewind (the frames up to the next safe point
+   run and are replaced). */
+int psx_netplay_rb_poll_admit(uint32_t tick);
+/* The finish of an admitted tick: its digest, the session's advance, the
+   policy's snapshot, and the digests of ticks now final. */
+void psx_netplay_rb_finish_frame(void);
+
+/* Creates the ring (depth 40) and empties the policy's state; 0 with
+   "morvathen: rb snap ring create FAILED — rewind disabled" when it cannot. */
+int psx_netplay_rb_snap_begin(uint32_t bios_id, uint32_t entry_pc);
+/* Frees the ring and every pending request; idempotent. */
+void psx_netplay_rb_snap_end(void);
+
+/* PSX_NET_SNAP_INTERVAL (1..32, default 16) and PSX_NET_SNAP_DENSE (0..24,
+   default 8), read on first use and latched for the process. */
+uint32_t psx_netplay_rb_snap_interval(void);
+uint32_t psx_netplay_rb_snap_dense(void);
+
+/* Once per finished frame with the simulation tick: records or declines a
+   pending save of the frame's end state. */
+void psx_netplay_rb_request_snap(uint32_t tick);
+/* Enters a dense tick, freeing the oldest dense snapshots beyond the window. */
+void tip_dense_push(uint32_t tick);
+/* 1 and the tick while a save is pending. */
+int psx_netplay_rb_pending_save(uint32_t *tick);
+
+/* A resumable address for a snapshot of the machine now (0 when none):
+   the hint, else the CPU's resume address. Exception vectors are never
+   chosen; at tick 0 only the BIOS ROM window is. */
+uint32_t pick_snap_resume_pc(const CPUState *cpu, uint32_t hint, uint32_t tick);
+/* At a safe point whose resume address is `resume_pc`: carries out the
+   pending save; 1 when a snapshot was stored. */
+int psx_netplay_rb_snap_poll(CPUState *cpu, uint32_t resume_pc);
+/* At a safe point: applies the snapshot of `tick` to the machine without
+   resuming (the caller stages the tick's inputs, then resumes the guest at
+   cpu->pc). 1 when applied; 0 (machine untouched) when absent or refused. */
+int psx_netplay_rb_snap_apply(CPUState *cpu, uint32_t tick);
+
+int psx_netplay_rb_snap_count(void);
+int psx_netplay_rb_snap_has(uint32_t tick);
+/* Bytes of image the ring holds. */
+size_t psx_netplay_rb_snap_resident_bytes(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
