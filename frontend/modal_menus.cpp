@@ -9,6 +9,7 @@
 #include "frontend/pad_sampling.h"
 #include "frontend/player_input.h"
 #include "frontend/presenter.h"
+#include "frontend/quit_signals.h"
 #include "frontend/runtime_shutdown.h"
 #include "frontend/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
@@ -90,6 +91,11 @@ void menu_key(const HostEvent &e) {
   if (e.keycode == kKeyL) return submit(false);
 }
 
+/* SIGINT and SIGTERM end the run in order inside a modal loop too. */
+void modal_quit_check() {
+  if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
+}
+
 /* Hot-plug and quit inside a modal loop; true when the event was one. */
 bool modal_common(const HostEvent &e) {
   if (e.type == HOST_EVENT_QUIT) host_orderly_exit("sdl_window_close");
@@ -140,6 +146,7 @@ void menu_pad() {
 
 void rewind_loop() {
   while (psx_rewind_is_open()) {
+    modal_quit_check();
     HostEvent e;
     while (host_poll_event(&e)) {
       if (modal_common(e)) continue;
@@ -176,6 +183,7 @@ void menu_loop() {
   s_nav = PadNav{};
   s_nav.toggle = true;
   while (psx_savestate_menu_is_open()) {
+    modal_quit_check();
     HostEvent e;
     while (psx_savestate_menu_is_open() && host_poll_event(&e)) {
       if (modal_common(e)) continue;
