@@ -30,16 +30,10 @@ bool overlaps_wrapped(const GlRect &band, int x, int y, int w, int h) {
 
 // The pieces of a transfer (it wraps at both VRAM edges) into a rectangle record.
 void add_wrapped(GlRect &r, int x, int y, int w, int h) {
-  x &= 1023;
-  y &= 511;
-  w = std::min(w, 1024);
-  h = std::min(h, 512);
-  const int x2 = x + w - 1, y2 = y + h - 1;
-  const int xs[2][2] = {{x, std::min(x2, 1023)}, {0, x2 - 1024}};
-  const int ys[2][2] = {{y, std::min(y2, 511)}, {0, y2 - 512}};
-  for (const auto &yy : ys)
-    for (const auto &xx : xs)
-      if (xx[0] <= xx[1] && yy[0] <= yy[1]) r.add(xx[0], yy[0], xx[1], yy[1]);
+  int pieces[4][4];
+  const int n = hw_vram_wrap_rects(x, y, w, h, pieces);
+  for (int i = 0; i < n; ++i)
+    r.add(pieces[i][0], pieces[i][1], pieces[i][0] + pieces[i][2] - 1, pieces[i][1] + pieces[i][3] - 1);
 }
 
 }  // namespace

@@ -127,24 +127,6 @@ bool journal(int x, int y, int w, int h) {
   return true;
 }
 
-// The pieces of a rectangle that wraps at both VRAM edges.
-int wrapped_pieces(int x, int y, int w, int h, int (*out)[4]) {
-  x &= 1023;
-  y &= 511;
-  w = std::min(w, 1024);
-  h = std::min(h, 512);
-  const int cols[2][2] = {{x, std::min(x + w, 1024) - x}, {0, x + w - 1024}};
-  const int rows[2][2] = {{y, std::min(y + h, 512) - y}, {0, y + h - 512}};
-  int n = 0;
-  for (const auto &r : rows)
-    for (const auto &c : cols)
-      if (c[1] > 0 && r[1] > 0) {
-        out[n][0] = c[0], out[n][1] = r[0], out[n][2] = c[1], out[n][3] = r[1];
-        ++n;
-      }
-  return n;
-}
-
 void save_book(GlPassBook &b) {
   const GlState &s = g_gl;
   b.pack_dirty = s.pack_dirty, b.cpu_dirty = s.cpu_dirty;
@@ -224,7 +206,7 @@ bool gl_pass_allows(const char *op, int x, int y, int w, int h, bool cpu_written
   GlState &s = g_gl;
   if (!s.pass_active || w < 1 || h < 1) return true;
   int pieces[4][4];
-  const int n = wrapped_pieces(x, y, w, h, pieces);
+  const int n = hw_vram_wrap_rects(x, y, w, h, pieces);
   bool ok = true;
   for (int i = 0; i < n && ok; ++i) {
     int px = pieces[i][0], py = pieces[i][1], pw = pieces[i][2], ph = pieces[i][3];

@@ -128,6 +128,20 @@ int hw_wrap_pieces(int start, int n, int size, int *at, int *len) {
   return 2;
 }
 
+int hw_vram_wrap_rects(int x, int y, int w, int h, int (*out)[4]) {
+  if (w < 1 || h < 1) return 0;
+  int ax[2], aw[2], ay[2], ah[2];
+  const int nx = hw_wrap_pieces(x & 1023, std::min(w, 1024), 1024, ax, aw);
+  const int ny = hw_wrap_pieces(y & 511, std::min(h, 512), 512, ay, ah);
+  int n = 0;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      out[n][0] = ax[i], out[n][1] = ay[j], out[n][2] = aw[i], out[n][3] = ah[j];
+      ++n;
+    }
+  return n;
+}
+
 namespace {
 
 // The cut points of [0, n) at two bounds, in order (those inside it).

@@ -74,6 +74,10 @@ void hw_c24_rgb(u32 c, float *rgb);
 // start positions and lengths, at most 2; returns their number.
 int hw_wrap_pieces(int start, int n, int size, int *at, int *len);
 
+// The pieces of a w x h VRAM rectangle at (x, y) that wraps at both edges
+// (sizes cut to the VRAM's): x, y, w, h each; returns their number (<= 4).
+int hw_vram_wrap_rects(int x, int y, int w, int h, int (*out)[4]);
+
 // A piece of a VRAM copy: its offset in the copy and its size.
 struct HwCopyPiece {
   int j, i, w, h;
