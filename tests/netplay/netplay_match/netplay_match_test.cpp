@@ -183,8 +183,12 @@ TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) 
   EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
   EXPECT_GT(rewinds_of(host), 0) << host.output;
   EXPECT_GT(rewinds_of(guest), 0) << guest.output;
-  EXPECT_GE(common_equal_prefix(host, guest), 900u);
-  EXPECT_GE(common_equal_prefix(host, in_time), 900u);
+  // A seat can end the match with up to its prediction window of ticks it
+  // ran but never saw confirmed: those have no digest line.
+  ASSERT_GT(in_time.digests.size(), 890u);
+  const size_t confirmed = in_time.digests.size() - 8;
+  EXPECT_GE(common_equal_prefix(host, guest), confirmed);
+  EXPECT_GE(common_equal_prefix(host, in_time), confirmed);
   for (const Seat *s : {&host, &guest}) {
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
