@@ -30,6 +30,13 @@ inline std::string pad_script(unsigned start_tick) {
   return s + std::to_string(start_tick) + " pad fff7\n";
 }
 
+// A seat's folder as an install: the program and the shipped BIOS linked in.
+inline void install_seat(const TempDir &dir, const char *program, const char *bios) {
+  std::filesystem::create_symlink(program, dir / "morvathen");
+  std::filesystem::create_directories(dir / "bios");
+  std::filesystem::create_symlink(bios, dir / "bios" / "OpenBIOS.BIN");
+}
+
 struct Seat {
   int status = -1;
   std::string output;

@@ -43,11 +43,7 @@ int free_udp_port() {
 class NetplayMatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (TempDir *t : {&host_dir, &guest_dir}) {
-      fs::create_symlink(MORVATHEN_EXE, *t / "morvathen");
-      fs::create_directories(*t / "bios");
-      fs::create_symlink(SHIPPED_BIOS, *t / "bios" / "OpenBIOS.BIN");
-    }
+    for (const TempDir *t : {&host_dir, &guest_dir}) install_seat(*t, MORVATHEN_EXE, SHIPPED_BIOS);
     host_port = free_udp_port();
     guest_port = free_udp_port();
     while (guest_port == host_port) guest_port = free_udp_port();

@@ -22,11 +22,7 @@ namespace {
 class NetplayRoom : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (TempDir *t : {&host_dir, &guest_dir}) {
-      fs::create_symlink(MORVATHEN_EXE, *t / "morvathen");
-      fs::create_directories(*t / "bios");
-      fs::create_symlink(SHIPPED_BIOS, *t / "bios" / "OpenBIOS.BIN");
-    }
+    for (const TempDir *t : {&host_dir, &guest_dir}) install_seat(*t, MORVATHEN_EXE, SHIPPED_BIOS);
   }
 
   // The seat's shell command; `lobby` is the room option and its words.
