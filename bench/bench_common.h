@@ -1,7 +1,9 @@
-// Shared reporting for benchmarks: one line "bench <name>: <ratio> (<what>) target <cmp> <target>".
+// Shared benchmark helpers: time, resident memory and the one report line "bench <name>: <ratio> (<what>) target <cmp> <target>".
 #pragma once
 #include <chrono>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace bench {
 
@@ -11,6 +13,16 @@ inline double now_seconds() {
 }
 
 // kind: "min" when the ratio must be at least target, "max" when at most.
+// Resident memory of this process in MiB, 0 when it cannot be read.
+inline double resident_mib() {
+  long pages = 0, resident = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return (double)resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
 inline int report(const char *name, double ratio, const char *what, const char *kind, double target) {
   const bool ok = kind[1] == 'i' ? ratio >= target : ratio <= target;
   std::printf("bench %s: %.3f (%s) target %s %.3f %s\n", name, ratio, what, kind[1] == 'i' ? ">=" : "<=", target,

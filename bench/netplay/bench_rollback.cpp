@@ -29,15 +29,6 @@ u32 s_rolled_at, s_load_tick;
 bool s_load_pending, s_replaying;
 double s_t0;
 
-double resident_mib() {
-  long pages = 0, resident = 0;
-  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return (double)resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
-
 // A player who keeps the scene running: a direction now and then, never Start.
 void stage(u32 tick) {
   const u16 pressed = (tick / 8) % 3 == 0 ? 0x8000 : 0;
@@ -71,11 +62,11 @@ void on_frame(void *) {
     s_took.push_back(bench::now_seconds() - s_t0);
     s_replaying = false;
   }
-  if (tick == 4) s_rss_before = resident_mib();
+  if (tick == 4) s_rss_before = bench::resident_mib();
   if (tick == kFull) {
     s_ring_count = psx_netplay_rb_snap_count();
     s_ring_mib = (double)psx_netplay_rb_snap_resident_bytes() / (1024.0 * 1024.0);
-    s_rss_mib = resident_mib() - s_rss_before;
+    s_rss_mib = bench::resident_mib() - s_rss_before;
   }
   if (s_took.size() >= kRollbacks) return psx_machine_stop();
   if (tick > kFull && tick % kEvery == 0 && tick != s_rolled_at) {

@@ -32,15 +32,6 @@ u64 s_captured;
 double s_capture_seconds;
 int s_phase;
 
-double resident_mib() {
-  long pages = 0, resident = 0;
-  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return (double)resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
-
 void on_notify(int is_load, u32, int ok) {
   if (!is_load && ok) s_save = bench::now_seconds() - s_save_start;
 }
@@ -52,12 +43,12 @@ void on_loaded() {
 void on_frame(void *) {
   const u64 f = psx_machine_frame_count();
   if (s_phase == 0) {
-    if (f == kWarm) s_rss_before = resident_mib();
+    if (f == kWarm) s_rss_before = bench::resident_mib();
     if (f >= kWarm) psx_rewind_note_frame();
     if (f < kWarm + kCaptures) return;
     psx_rewind_capture_stats(&s_captured, &s_capture_seconds);
     s_history_mib = (double)psx_rewind_resident_bytes() / (1024.0 * 1024.0);
-    s_rss_mib = resident_mib() - s_rss_before;
+    s_rss_mib = bench::resident_mib() - s_rss_before;
     s_phase = 1;
     s_save_start = bench::now_seconds();
     savestate_request_save(0);

@@ -31,15 +31,6 @@ struct Result {
 };
 Result s_result;
 
-double resident_mib() {
-  long pages = 0, resident = 0;
-  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return (double)resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
-
 bool save(bool raw, u8 **p, size_t *n) {
   const u32 bios = memory_get_bios_checksum();
   return raw ? boot_state_save_buffer_raw(psx_machine_cpu(), bios, 0, p, n)
@@ -58,10 +49,10 @@ void measure(CPUState *ctx) {
   size_t n = 0;
   // Rewind's ring, filled: one raw image per frame, each in its own buffer.
   ZibSnapRing *ring = zib_snap_ring_create(kRingImages);
-  const double before = resident_mib();
+  const double before = bench::resident_mib();
   bool ok = ring != nullptr;
   for (u32 t = 0; ok && t < (u32)kRingImages; t++) ok = save(true, &p, &n) && zib_snap_ring_store(ring, t, p, n);
-  s_result.ring_mib = resident_mib() - before;
+  s_result.ring_mib = bench::resident_mib() - before;
   s_result.raw_mib = (double)n / (1024.0 * 1024.0);
 
   // Then every frame: the oldest buffer takes the new image, which is loaded.

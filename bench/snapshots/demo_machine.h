@@ -9,10 +9,8 @@
 #include <string>
 
 #include "config/run_options_env.h"
-#include "core/machine/machine.h"
-#include "core/psx_bios_backend.h"
 #include "gpu/gpu_vram_dirty.h"
-#include "media/bios_resolve.h"
+#include "tests/snapshots/demo_boot.h"
 
 namespace bench {
 
@@ -25,27 +23,13 @@ inline bool start_demo_machine(int argc, char **argv, const char *name, void (*o
     std::fprintf(stderr, "usage: %s --bios ROM --disc CUE\n", argv[0]);
     return false;
   }
-  uint32_t crc = 0;
-  uint64_t size = 0;
-  const PsxBiosBackend *b = bios_backend_for_file(bios, &crc, &size);
-  if (!b || !psx_bios_activate(b)) {
-    std::fprintf(stderr, "%s: %s is no BIOS image this program was built for\n", name, bios.c_str());
-    return false;
-  }
-  PsxMachineConfig cfg{};
-  cfg.bios_path = bios.c_str();
-  cfg.disc_path = disc.c_str();
-  if (const PsxEmbeddedExe *e = psx_embedded_exe()) {
-    cfg.exe = e->data;
-    cfg.exe_size = e->size;
-  }
-  PsxHost host{};
-  host.frame = on_frame;
   PsxRunOptions options;
   psx_run_options_defaults(&options);
   psx_run_options_from_env(&options);
-  options.hle_scheduler = 1;
-  psx_machine_init(&cfg, &host, &options);
+  if (!demoboot::boot_demo_machine(bios.c_str(), disc.c_str(), on_frame, &options)) {
+    std::fprintf(stderr, "%s: %s is no BIOS image this program was built for\n", name, bios.c_str());
+    return false;
+  }
   gpu_vram_dirty_set_tracking(1);
   return true;
 }

@@ -20,13 +20,13 @@
 #include "core/machine/state.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
-#include "media/bios_resolve.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_rewind_store.h"
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_requests.h"
 #include "snapshots/savestate_slots.h"
+#include "tests/snapshots/demo_boot.h"
 
 namespace {
 
@@ -103,26 +103,10 @@ u64 frame() {
 struct DemoMachine : ::testing::Test {
   fs::path root;
   void SetUp() override {
-    uint32_t crc = 0;
-    uint64_t size = 0;
-    const PsxBiosBackend *b = bios_backend_for_file(MORV_TEST_BIOS, &crc, &size);
-    ASSERT_TRUE(b && psx_bios_activate(b));
     root = fs::temp_directory_path() / ("morv_slots_machine_" + std::to_string(getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
-    PsxMachineConfig cfg{};
-    cfg.bios_path = MORV_TEST_BIOS;
-    cfg.disc_path = MORV_TEST_DISC;
-    if (const PsxEmbeddedExe *e = psx_embedded_exe()) {
-      cfg.exe = e->data;
-      cfg.exe_size = e->size;
-    }
-    PsxHost host{};
-    host.frame = frame_cb;
-    PsxRunOptions options;
-    psx_run_options_defaults(&options);
-    options.hle_scheduler = 1;
-    ASSERT_NE(psx_machine_init(&cfg, &host, &options), nullptr);
+    ASSERT_NE(demoboot::boot_demo_machine(MORV_TEST_BIOS, MORV_TEST_DISC, frame_cb), nullptr);
     savestate_requests_reset();
     ASSERT_EQ(savestate_configure(root.c_str(), memory_get_bios_checksum(), kEntry, "scph1001", 0), 1);
     PsxStateFrontendHooks hooks{};

@@ -19,11 +19,11 @@
 #include "core/psx_scheduler.h"
 #include "devices/mdec.h"
 #include "devices/sio.h"
-#include "media/bios_resolve.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/netplay_snap_ring.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_state.h"
+#include "tests/snapshots/demo_boot.h"
 
 namespace {
 
@@ -105,23 +105,7 @@ void on_frame(void *) {
 }
 
 void run_machine(Sync &r) {
-  uint32_t crc = 0;
-  uint64_t size = 0;
-  const PsxBiosBackend *b = bios_backend_for_file(MORV_TEST_BIOS, &crc, &size);
-  ASSERT_TRUE(b && psx_bios_activate(b));
-  PsxMachineConfig cfg{};
-  cfg.bios_path = MORV_TEST_BIOS;
-  cfg.disc_path = MORV_TEST_DISC;
-  if (const PsxEmbeddedExe *e = psx_embedded_exe()) {
-    cfg.exe = e->data;
-    cfg.exe_size = e->size;
-  }
-  PsxHost host{};
-  host.frame = on_frame;
-  PsxRunOptions options;
-  psx_run_options_defaults(&options);
-  options.hle_scheduler = 1;
-  ASSERT_NE(psx_machine_init(&cfg, &host, &options), nullptr);
+  ASSERT_NE(demoboot::boot_demo_machine(MORV_TEST_BIOS, MORV_TEST_DISC, on_frame), nullptr);
   sio_set_pad_connected(0, 1);
   ASSERT_EQ(psx_netplay_rb_snap_begin(memory_get_bios_checksum(), kEntry), 1);
   s_run = &r;

@@ -14,8 +14,8 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "devices/sio.h"
-#include "media/bios_resolve.h"
 #include "netplay/psx_selfcheck.h"
+#include "tests/snapshots/demo_boot.h"
 
 namespace {
 
@@ -51,23 +51,7 @@ struct SelfcheckDemo : ::testing::Test {
     setenv("PSX_RB_SELFCHECK_SPAN", span, 1);
     setenv("PSX_RB_SELFCHECK_FAULT", fault, 1);
     setenv("PSX_RB_SELFCHECK_PRIME", "1", 1);
-    uint32_t crc = 0;
-    uint64_t size = 0;
-    const PsxBiosBackend *b = bios_backend_for_file(MORV_TEST_BIOS, &crc, &size);
-    ASSERT_TRUE(b && psx_bios_activate(b));
-    PsxMachineConfig cfg{};
-    cfg.bios_path = MORV_TEST_BIOS;
-    cfg.disc_path = MORV_TEST_DISC;
-    if (const PsxEmbeddedExe *e = psx_embedded_exe()) {
-      cfg.exe = e->data;
-      cfg.exe_size = e->size;
-    }
-    PsxHost host{};
-    host.frame = frame_cb;
-    PsxRunOptions options;
-    psx_run_options_defaults(&options);
-    options.hle_scheduler = 1;
-    ASSERT_NE(psx_machine_init(&cfg, &host, &options), nullptr);
+    ASSERT_NE(demoboot::boot_demo_machine(MORV_TEST_BIOS, MORV_TEST_DISC, frame_cb), nullptr);
     sio_set_pad_connected(0, 1);
     psx_selfcheck_init(psx_machine_cpu(), memory_get_bios_checksum(), kEntry);
     ASSERT_TRUE(psx_selfcheck_enabled());
