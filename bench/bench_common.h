@@ -1,4 +1,5 @@
-// Shared benchmark helpers: time, resident memory and the one report line "bench <name>: <ratio> (<what>) target <cmp> <target>".
+// Shared benchmark helpers: time, resident memory and the one report line
+// "bench <name>: <ratio> (<what>) target <cmp> <target>".
 #pragma once
 #include <chrono>
 #include <cstdio>
