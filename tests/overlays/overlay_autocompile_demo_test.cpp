@@ -12,37 +12,12 @@
 #include <fstream>
 #include <string>
 
+#include "command_output.h"
+
 namespace fs = std::filesystem;
+using namespace overlaytest;
 
 namespace {
-
-std::string run(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
-  if (status != 0) out += "\n[exit status " + std::to_string(status) + "]";
-  return out;
-}
-
-std::string digest(const std::string &out) {
-  std::string d;
-  size_t at = 0;
-  while ((at = out.find("morvathen: run digest ", at)) != std::string::npos) {
-    const size_t nl = out.find('\n', at);
-    d += out.substr(at, nl - at) + "\n";
-    at = nl;
-  }
-  return d;
-}
-
-unsigned long long native_count(const std::string &out) {
-  const size_t at = out.find("overlay: native ");
-  return at == std::string::npos ? ~0ull : std::stoull(out.substr(at + 16));
-}
 
 std::string read_file(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);

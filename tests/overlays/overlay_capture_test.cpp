@@ -17,24 +17,15 @@
 #include "overlays/overlay_capture_internal.h"
 #include "snapshots/crc32.h"
 #include "tests/config/temp_files.h"
+#include "command_output.h"
 
 namespace fs = std::filesystem;
+using namespace overlaytest;
 
 namespace {
 
 void set_bit(u32 *map, u32 off) {
   map[off >> 7] |= 1u << ((off >> 2) & 31u);
-}
-
-std::string run(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
 }
 
 std::vector<fs::path> files_in(const fs::path &dir) {
