@@ -9,6 +9,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "overlays/codegen_fs.h"
+
 namespace fs = std::filesystem;
 
 const CodegenHostConfig kCodegenConfig = {
@@ -32,16 +34,6 @@ const CodegenHostConfig kCodegenConfig = {
 };
 
 namespace {
-
-bool regular(const fs::path &p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
-
-bool directory(const fs::path &p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
 
 const char *field_of(const CodegenHostConfig &c, int i) {
   const char *const f[] = {c.display_name,
@@ -120,14 +112,14 @@ std::string codegen_cfg_text(const CodegenHostConfig &cfg, int field) {
 
 std::optional<fs::path> resolve_cli_path(const CodegenHostConfig &cfg, const fs::path &root) {
   const fs::path own = root / codegen_cfg_text(cfg, 4);
-  if (regular(own)) return own;
+  if (codegen_is_file(own)) return own;
   const fs::path generic = root / "morvathen/morvathen_cli.py";
-  if (regular(generic)) return generic;
+  if (codegen_is_file(generic)) return generic;
   return std::nullopt;
 }
 
 bool looks_like_project_root(const CodegenHostConfig &cfg, const fs::path &dir) {
-  return regular(dir / codegen_cfg_text(cfg, 5)) && resolve_cli_path(cfg, dir).has_value();
+  return codegen_is_file(dir / codegen_cfg_text(cfg, 5)) && resolve_cli_path(cfg, dir).has_value();
 }
 
 std::optional<fs::path> discover_project_root(const CodegenHostConfig &cfg, const fs::path &cwd,
@@ -146,7 +138,7 @@ std::optional<CodegenBuildPaths> resolve_build_paths(const CodegenHostConfig &cf
     b.build_dir = v;
   } else {
     for (const char *name : {preferred.empty() ? "build" : preferred.c_str(), "build-release", "build", "build-ci"}) {
-      if (directory(root / name)) {
+      if (codegen_is_dir(root / name)) {
         b.build_dir = root / name;
         break;
       }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "overlays/codegen_fs.h"
 #include "overlays/codegen_host.h"
 
 namespace fs = std::filesystem;
@@ -20,11 +21,6 @@ namespace {
 
 constexpr const char *kNoPython =
     "No usable Python. Install the portable toolchain step (includes CPython under python/), or set DUNMERE_PYTHON.";
-
-bool regular(const fs::path &p) {
-  std::error_code ec;
-  return !p.empty() && fs::is_regular_file(p, ec);
-}
 
 bool fail(std::string *error, const std::string &message) {
   if (error) *error = message;
@@ -47,7 +43,7 @@ bool folder_writable(const fs::path &root) {
 void record_disc_set(const std::string &python, CodegenProgressFn progress, void *ctx) {
   const CodegenHostState &h = codegen_host();
   const fs::path script = h.cli_path.parent_path() / "tools/new_project_layout/update_disc_set.py";
-  if (h.wizard_discs.size() < 2 || python.empty() || h.game_toml.empty() || !regular(script)) return;
+  if (h.wizard_discs.size() < 2 || python.empty() || h.game_toml.empty() || !codegen_is_file(script)) return;
   std::vector<std::string> argv = {python, script.string(), "--game-toml", h.game_toml.string()};
   size_t length = 0;
   for (const std::string &d : h.wizard_discs) {
@@ -87,7 +83,7 @@ void codegen_host_discover(const CodegenHostConfig &cfg) {
   const std::optional<fs::path> cli = resolve_cli_path(cfg, *root);
   if (!cli) return;
   h.cli_path = *cli;
-  if (!regular(*root / codegen_cfg_text(cfg, 6))) return;
+  if (!codegen_is_file(*root / codegen_cfg_text(cfg, 6))) return;
   h.game_toml = *root / codegen_cfg_text(cfg, 6);
   h.ready = true;
   if (const std::optional<CodegenBuildPaths> b = resolve_build_paths(cfg, *root)) {
@@ -136,7 +132,7 @@ bool host_rebuild_game_ex(const std::string &disc, bool pgo, std::string *out, s
   if (!h.ready || !h.cfg || h.build_dir.empty()) return fail(error, "CMake build environment is not available.");
   if (pgo && morvathen_codegen_host_sources_missing(*h.cfg, h.project_root))
     return fail(error, "Generated game C is missing — finish Generate & rebuild in the setup wizard first.");
-  if (pgo && !regular(disc)) return fail(error, "Select a playable disc image before optimizing FMV.");
+  if (pgo && !codegen_is_file(disc)) return fail(error, "Select a playable disc image before optimizing FMV.");
   std::string ignored;
   host_ensure_toolchain_with_progress(1, nullptr, &ignored, nullptr, nullptr);
   activate_toolchain_path();
@@ -157,7 +153,7 @@ bool host_rebuild_game_ex(const std::string &disc, bool pgo, std::string *out, s
   if (!run_cli_posix(argv, progress, ctx, error, pgo ? "morvathen PGO optimize" : "morvathen rebuild")) return false;
   /* The tool may have named another product. */
   if (const std::optional<CodegenBuildPaths> b = resolve_build_paths(*h.cfg, h.project_root)) h.exe_path = b->exe_path;
-  if (!regular(h.exe_path)) return fail(error, "Build succeeded but binary missing: " + h.exe_path.string());
+  if (!codegen_is_file(h.exe_path)) return fail(error, "Build succeeded but binary missing: " + h.exe_path.string());
   if (out) *out = h.exe_path.string();
   say(progress, ctx, pgo ? "FMV optimize complete" : "Build complete", 1.0f);
   return true;
@@ -172,7 +168,7 @@ std::string host_loop_breaker_note() {
   const long long age = (long long)std::time(nullptr) - stamp;
   if (age < 0 || age > 21600) return {};
   const std::string dispatch = codegen_cfg_text(*h.cfg, 7);
-  const bool game_missing = !regular(h.project_root / dispatch), bios_missing = bios_backends_missing(h.project_root);
+  const bool game_missing = !codegen_is_file(h.project_root / dispatch), bios_missing = bios_backends_missing(h.project_root);
   if (!game_missing && !bios_missing) return {};
   std::string listing;
   std::error_code ec;

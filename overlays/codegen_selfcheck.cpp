@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "overlays/codegen_fs.h"
 #include "overlays/codegen_host.h"
 #include "overlays/codegen_toolchain.h"
 
@@ -16,11 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 CodegenHostState s_host;
-
-bool regular(const fs::path &p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
 
 bool file_has_line_with(const fs::path &p, const std::string &text) {
   std::ifstream in(p);
@@ -52,13 +48,13 @@ void codegen_host_reset(void) {
 bool bios_backends_missing(const fs::path &root) {
   const fs::path gen = root / "morvathen" / "generated";
   for (const std::string name : {"OpenBIOS", "SCPH1001"})
-    if (regular(gen / (name + "_full.c")) && file_has_line_with(gen / (name + "_dispatch.c"), name + "_psx_bios_backend"))
+    if (codegen_is_file(gen / (name + "_full.c")) && file_has_line_with(gen / (name + "_dispatch.c"), name + "_psx_bios_backend"))
       return false;
   return true;
 }
 
 bool morvathen_codegen_host_sources_missing(const CodegenHostConfig &cfg, const fs::path &root) {
-  return !regular(root / codegen_cfg_text(cfg, 7)) || bios_backends_missing(root);
+  return !codegen_is_file(root / codegen_cfg_text(cfg, 7)) || bios_backends_missing(root);
 }
 
 bool codegen_overlay_cache_configured(const fs::path &game_toml) {
@@ -111,7 +107,7 @@ void morvathen_codegen_host_forward_if_built(const CodegenHostConfig &cfg, int a
   activate_toolchain_path();
   const bool toolchain_ready = host_portable_cmake_ready();
   const std::string dispatch = codegen_cfg_text(cfg, 7);
-  const bool game_present = regular(root / dispatch), bios_present = !bios_backends_missing(root);
+  const bool game_present = codegen_is_file(root / dispatch), bios_present = !bios_backends_missing(root);
   const bool missing = !game_present || !bios_present;
   const auto text = [](const std::string &v) { return "\"" + codegen_json_escape(v) + "\""; };
   std::printf("{\n");

@@ -7,17 +7,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "overlays/codegen_fs.h"
 #include "overlays/codegen_host.h"
 #include "snapshots/crc32.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool regular(const fs::path &p) {
-  std::error_code ec;
-  return !p.empty() && fs::is_regular_file(p, ec);
-}
 
 fs::path cwd() {
   std::error_code ec;
@@ -47,14 +43,14 @@ std::string first_line(const fs::path &p) {
 
 std::string absolute_existing(const std::string &path) {
   std::error_code ec;
-  if (!regular(path)) return {};
+  if (!codegen_is_file(path)) return {};
   const fs::path a = fs::absolute(path, ec);
   return ec ? path : a.lexically_normal().string();
 }
 
 bool is_retail_bios(const fs::path &p) {
   std::error_code ec;
-  if (!regular(p) || fs::file_size(p, ec) != 524288) return false;
+  if (!codegen_is_file(p) || fs::file_size(p, ec) != 524288) return false;
   std::ifstream in(p, std::ios::binary);
   std::vector<char> data(524288);
   if (!in.read(data.data(), (std::streamsize)data.size())) return false;
@@ -157,7 +153,7 @@ bool codegen_choose_bios(std::string *bios, std::string *error) {
   bios->clear();
   if (!h.wizard_bios.empty()) {
     for (const fs::path &c : {fs::path(h.wizard_bios), h.project_root / h.wizard_bios, h.build_dir / h.wizard_bios})
-      if (regular(c)) {
+      if (codegen_is_file(c)) {
         *bios = c.string();
         return true;
       }
@@ -167,10 +163,10 @@ bool codegen_choose_bios(std::string *bios, std::string *error) {
   if (h.wizard_bios_explicit) return true;
   bool any_cfg = false;
   for (const fs::path &d : {h.project_root, h.build_dir, cwd()}) {
-    if (d.empty() || !regular(d / "bios.cfg")) continue;
+    if (d.empty() || !codegen_is_file(d / "bios.cfg")) continue;
     any_cfg = true;
     const std::string named = first_line(d / "bios.cfg");
-    if (regular(named)) {
+    if (codegen_is_file(named)) {
       *bios = named;
       return true;
     }
@@ -199,9 +195,9 @@ void persist_relaunch_sidecars(const fs::path &exe, const std::string &disc) {
       if (!d.empty()) codegen_write_line_file(d / "bios.cfg", "");
     return;
   }
-  std::string bios = regular(h.wizard_bios) ? h.wizard_bios : "";
+  std::string bios = codegen_is_file(h.wizard_bios) ? h.wizard_bios : "";
   for (const fs::path &d : {cwd(), h.project_root})
-    if (bios.empty() && regular(d / "bios.cfg")) bios = first_line(d / "bios.cfg");
+    if (bios.empty() && codegen_is_file(d / "bios.cfg")) bios = first_line(d / "bios.cfg");
   if (bios.empty()) return;
   for (const fs::path &d : places)
     if (!d.empty()) codegen_write_line_file(d / "bios.cfg", bios);

@@ -14,16 +14,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "overlays/codegen_fs.h"
+
 extern char **environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool regular(const fs::path &p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
 
 /* A decimal number at p (advanced past it); false when there is none. */
 bool read_number(const char *&p, unsigned long long *out) {
@@ -76,13 +73,13 @@ bool toolchain_version_meets_min(const std::string &version) {
 }
 
 std::optional<fs::path> resolve_toolchain_bin_under(const fs::path &dir) {
-  if (regular(dir / "bin" / "cmake")) return dir / "bin";
+  if (codegen_is_file(dir / "bin" / "cmake")) return dir / "bin";
   std::error_code ec;
   for (const auto &e : fs::directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();
     /* Packs set aside as broken are never picked again. */
     if (name.empty() || name[0] == '.' || (name.size() > 7 && name.ends_with(".broken"))) continue;
-    if (regular(e.path() / "bin" / "cmake")) return e.path() / "bin";
+    if (codegen_is_file(e.path() / "bin" / "cmake")) return e.path() / "bin";
   }
   return std::nullopt;
 }
@@ -134,7 +131,7 @@ bool toolchain_bin_is_healthy(const fs::path &bin, std::string *why) {
     return false;
   };
   for (const char *tool : {"cmake", "clang", "ld.lld"})
-    if (!regular(bin / tool)) return fail((bin / tool).string() + " is missing");
+    if (!codegen_is_file(bin / tool)) return fail((bin / tool).string() + " is missing");
   if (toolchain_run_quiet({(bin / "cmake").string(), "--version"}) != 0)
     return fail((bin / "cmake").string() + " --version failed");
   if (toolchain_run_quiet({(bin / "clang").string(), "--version"}) != 0)

@@ -7,27 +7,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "overlays/codegen_fs.h"
 #include "overlays/codegen_host.h"
 #include "overlays/codegen_toolchain.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool regular(const fs::path &p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
-
-bool directory(const fs::path &p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
-
-std::string env_text(const char *name) {
-  const char *v = std::getenv(name);
-  return v ? v : "";
-}
 
 std::string first_line(const fs::path &p) {
   std::ifstream in(p);
@@ -41,14 +27,14 @@ std::string first_line(const fs::path &p) {
 /* PATH-like `var` becomes `front` before its old value, unless the old
    value already holds it. */
 void prepend_env(const char *var, const std::string &front) {
-  const std::string old = env_text(var);
+  const std::string old = codegen_env_text(var);
   if (old.empty()) setenv(var, front.c_str(), 1);
   else if (old.find(front) == std::string::npos) setenv(var, (front + ":" + old).c_str(), 1);
 }
 
 fs::path pack_interpreter(const fs::path &pack) {
   for (const char *name : {"python/bin/python3", "python/bin/python"})
-    if (regular(pack / name)) return pack / name;
+    if (codegen_is_file(pack / name)) return pack / name;
   return {};
 }
 
@@ -64,7 +50,7 @@ std::vector<fs::path> collect_toolchain_cache_bases() {
       {"HOME", ".local/share/morvathen/toolchains/cmake-clang-v1"}};
   std::vector<fs::path> bases;
   for (const auto &[var, rel] : sources) {
-    const std::string v = env_text(var);
+    const std::string v = codegen_env_text(var);
     if (v.empty()) continue;
     const fs::path base = *rel ? fs::path(v) / rel : fs::path(v);
     if (base.string().size() > 1399) continue;
@@ -85,15 +71,15 @@ std::optional<fs::path> preferred_toolchain_cache_root() {
 
 std::optional<fs::path> resolve_toolchain_bin() {
   const CodegenHostState &h = codegen_host();
-  if (!h.cli_toolchain_bin.empty() && regular(h.cli_toolchain_bin / "cmake")) return h.cli_toolchain_bin;
+  if (!h.cli_toolchain_bin.empty() && codegen_is_file(h.cli_toolchain_bin / "cmake")) return h.cli_toolchain_bin;
   for (const char *var : {"DUNMERE_TOOLCHAIN_DIR", "MORVATHEN_TOOLCHAIN_DIR", "TOOLCHAIN_DIR", "QOR_TOOLCHAIN_DIR"}) {
-    const std::string v = env_text(var);
+    const std::string v = codegen_env_text(var);
     if (v.empty()) continue;
     if (auto bin = resolve_toolchain_bin_under(v)) return bin;
   }
   if (!h.project_root.empty()) {
     const std::string stamp = first_line(h.project_root / "toolchain/.morvathen-bin");
-    if (!stamp.empty() && regular(fs::path(stamp) / "cmake")) return fs::path(stamp);
+    if (!stamp.empty() && codegen_is_file(fs::path(stamp) / "cmake")) return fs::path(stamp);
     if (auto bin = resolve_toolchain_bin_under(h.project_root / "toolchain")) return bin;
   }
   for (const fs::path &base : collect_toolchain_cache_bases())
@@ -111,24 +97,24 @@ void activate_toolchain_path() {
   const fs::path python = pack_interpreter(pack);
   std::string front = bin->string();
   if (!python.empty()) front = python.parent_path().string() + ":" + front;
-  const std::string old = env_text("PATH");
+  const std::string old = codegen_env_text("PATH");
   setenv("PATH", (old.empty() ? front : front + ":" + old).c_str(), 1);
   if (!python.empty()) setenv("DUNMERE_PYTHON", python.c_str(), 1);
   setenv("DUNMERE_TOOLCHAIN_DIR", pack.c_str(), 1);
   setenv("ZLIB_ROOT", pack.c_str(), 1);
   prepend_env("CMAKE_PREFIX_PATH", pack.string());
-  if (directory(pack / "lib")) prepend_env("LD_LIBRARY_PATH", (pack / "lib").string());
+  if (codegen_is_dir(pack / "lib")) prepend_env("LD_LIBRARY_PATH", (pack / "lib").string());
 }
 
 std::string path_lookup(const std::string &name) {
-  const std::string path = env_text("PATH");
+  const std::string path = codegen_env_text("PATH");
   size_t at = 0;
   while (at <= path.size()) {
     size_t end = path.find(':', at);
     if (end == std::string::npos) end = path.size();
     const std::string dir = path.substr(at, end - at);
     const fs::path f = fs::path(dir.empty() ? "." : dir) / name;
-    if (regular(f) && access(f.c_str(), X_OK) == 0) return f.string();
+    if (codegen_is_file(f) && access(f.c_str(), X_OK) == 0) return f.string();
     at = end + 1;
   }
   return {};
@@ -140,8 +126,8 @@ bool find_on_path(const std::string &name) {
 
 std::string find_python() {
   for (const char *var : {"DUNMERE_PYTHON", "PYTHON"}) {
-    const std::string v = env_text(var);
-    if (!v.empty() && regular(v)) return v;
+    const std::string v = codegen_env_text(var);
+    if (!v.empty() && codegen_is_file(v)) return v;
   }
   const CodegenHostState &h = codegen_host();
   if (!h.toolchain_bin.empty()) {
@@ -154,10 +140,10 @@ std::string find_python() {
 }
 
 std::string find_cmake() {
-  const std::string v = env_text("CMAKE");
-  if (!v.empty() && regular(v)) return v;
+  const std::string v = codegen_env_text("CMAKE");
+  if (!v.empty() && codegen_is_file(v)) return v;
   const CodegenHostState &h = codegen_host();
-  if (!h.toolchain_bin.empty() && regular(h.toolchain_bin / "cmake")) return (h.toolchain_bin / "cmake").string();
+  if (!h.toolchain_bin.empty() && codegen_is_file(h.toolchain_bin / "cmake")) return (h.toolchain_bin / "cmake").string();
   return find_on_path("cmake") ? "cmake" : "";
 }
 
@@ -166,7 +152,7 @@ bool host_portable_cmake_ready() {
   h.cmake = find_cmake();
   if (h.cmake.empty() || h.toolchain_bin.empty()) return false;
   const fs::path cmake = h.cmake.find('/') == std::string::npos ? fs::path(path_lookup(h.cmake)) : fs::path(h.cmake);
-  if (!regular(cmake) || toolchain_run_quiet({cmake.string(), "--version"}) != 0) return false;
+  if (!codegen_is_file(cmake) || toolchain_run_quiet({cmake.string(), "--version"}) != 0) return false;
   if (!toolchain_version_meets_min(toolchain_pack_version(h.toolchain_bin.parent_path()))) return false;
   return toolchain_bin_is_healthy(h.toolchain_bin);
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "overlays/codegen_fs.h"
 #include "overlays/codegen_host.h"
 #include "overlays/codegen_toolchain.h"
 #include "snapshots/psx_sha256.h"
@@ -22,11 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kArchiveName = "cmake-clang-v1-linux-x64.zip";
-
-bool regular(const fs::path &p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
 
 bool fail(std::string *error, const std::string &message) {
   if (error) *error = message;
@@ -53,11 +49,11 @@ std::optional<fs::path> unwrap_pack_root(const fs::path &dir) {
    one without cmake at all). */
 bool holds_pack_somewhere(const fs::path &dir) {
   std::error_code ec;
-  if (regular(dir / "bin/cmake")) return true;
+  if (codegen_is_file(dir / "bin/cmake")) return true;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (it.depth() >= 2) it.disable_recursion_pending();
-    if (it->is_directory(ec) && regular(it->path() / "bin/cmake")) return true;
+    if (it->is_directory(ec) && codegen_is_file(it->path() / "bin/cmake")) return true;
   }
   return false;
 }
@@ -149,7 +145,7 @@ bool activate_installed_pack_root(const fs::path &dir) {
   write_project_toolchain_stamp(bin);
   activate_toolchain_path();
   h.cmake = find_cmake();
-  return !h.cmake.empty() && regular(bin / "cmake") && toolchain_run_quiet({(bin / "cmake").string(), "--version"}) == 0 &&
+  return !h.cmake.empty() && codegen_is_file(bin / "cmake") && toolchain_run_quiet({(bin / "cmake").string(), "--version"}) == 0 &&
          toolchain_bin_is_healthy(bin);
 }
 
@@ -162,7 +158,7 @@ bool host_install_toolchain_from_zip(const fs::path &archive, CodegenProgressFn 
   const fs::path staging = *cache / ".staging-host";
   if (staging.string().size() > 1399) return fail(error, "Staging path too long.");
   report(progress, ctx, "Extracting portable cmake/clang…", 0.45f);
-  if (!regular(archive)) return fail(error, "Toolchain zip not found: " + archive.string());
+  if (!codegen_is_file(archive)) return fail(error, "Toolchain zip not found: " + archive.string());
   fs::create_directories(staging.parent_path(), ec);
   if (ec) return fail(error, "Bad extract destination.");
   remove_tree(staging);
@@ -185,7 +181,7 @@ bool host_install_toolchain_from_zip(const fs::path &archive, CodegenProgressFn 
   remove_tree(dest);
   const bool moved = move_tree(*pack, dest);
   remove_tree(staging);
-  if (!moved || !regular(dest / "bin/cmake")) return fail(error, "Installed toolchain missing bin/cmake.");
+  if (!moved || !codegen_is_file(dest / "bin/cmake")) return fail(error, "Installed toolchain missing bin/cmake.");
   const fs::path latest = *cache / "latest";
   if (!same_file(latest, dest)) {
     remove_tree(latest);

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/psx_generated.h"
+#include "overlays/codegen_fs.h"
 #include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_backend.h"
 #include "overlays/overlay_capture.h"
@@ -20,11 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string env_text(const char *name) {
-  const char *v = std::getenv(name);
-  return v ? v : "";
-}
 
 bool switch_on(const char *name) {
   const char *v = std::getenv(name);
@@ -77,7 +73,7 @@ bool read_env_file(const fs::path &file, CaptureChoice &c) {
    the walk passes it, never the filesystem root. */
 std::vector<fs::path> env_file_dirs(const fs::path &exe_dir) {
   std::vector<fs::path> dirs;
-  const std::string home = env_text("HOME");
+  const std::string home = codegen_env_text("HOME");
   const fs::path home_dir = home.empty() ? fs::path() : fs::path(home).lexically_normal();
   fs::path d = exe_dir.lexically_normal();
   for (int i = 0; i < 8; i++) {
@@ -108,7 +104,7 @@ fs::path first_line_path(const fs::path &note) {
 }  // namespace
 
 fs::path overlay_startup_capture_store(const OverlayStartupInputs &in) {
-  CaptureChoice c{in.project_root, env_text("PSX_OVERLAY_CAPTURES"), env_text("PSX_OVERLAY_CAPTURE_ROOT")};
+  CaptureChoice c{in.project_root, codegen_env_text("PSX_OVERLAY_CAPTURES"), codegen_env_text("PSX_OVERLAY_CAPTURE_ROOT")};
   if (c.captures.empty() && c.root.empty()) {
     std::vector<fs::path> files = {in.project_root / ".morvathen.env", in.project_root / ".env"};
     for (const fs::path &d : env_file_dirs(in.exe_dir)) files.push_back(d / ".morvathen.env");
@@ -231,7 +227,7 @@ void overlay_startup_worker(const OverlayStartupInputs &in) {
     std::printf("morvathen: gcc tier using bundled toolchain (%s) with %s\n", toolchain.c_str(),
                 gcc.empty() ? "gcc from PATH" : gcc.c_str());
   }
-  const std::string override_cmd = env_text("PSX_OVERLAY_AUTOCOMPILE_CMD");
+  const std::string override_cmd = codegen_env_text("PSX_OVERLAY_AUTOCOMPILE_CMD");
   if (!override_cmd.empty()) {
     line = override_cmd;
     vector.clear();
@@ -242,7 +238,7 @@ void overlay_startup_worker(const OverlayStartupInputs &in) {
   } else if (!line.empty() || !vector.empty()) {
     autocompile_set_cache_paths(cache_root.c_str(), store.c_str());
     std::string cwd = in.project_root.string();
-    if (!env_text("PSX_OVERLAY_AUTOCOMPILE_CWD").empty()) cwd = env_text("PSX_OVERLAY_AUTOCOMPILE_CWD");
+    if (!codegen_env_text("PSX_OVERLAY_AUTOCOMPILE_CWD").empty()) cwd = codegen_env_text("PSX_OVERLAY_AUTOCOMPILE_CWD");
     if (!vector.empty()) {
       std::vector<const char *> argv;
       for (const std::string &a : vector) argv.push_back(a.c_str());
