@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -21,4 +22,14 @@ inline bool codegen_is_dir(const std::filesystem::path &p) {
 inline std::string codegen_env_text(const char *name) {
   const char *v = std::getenv(name);
   return v ? v : "";
+}
+
+/* The file's first line without trailing blanks; empty when unreadable. */
+inline std::string codegen_first_line(const std::filesystem::path &p) {
+  std::ifstream in(p);
+  std::string line;
+  if (!in || !std::getline(in, line)) return {};
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\n'))
+    line.pop_back();
+  return line;
 }

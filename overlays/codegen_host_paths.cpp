@@ -93,15 +93,6 @@ std::optional<fs::path> walk(const CodegenHostConfig &cfg, const fs::path &start
   return std::nullopt;
 }
 
-std::string first_line(const fs::path &p) {
-  std::ifstream in(p);
-  std::string line;
-  if (!in || !std::getline(in, line)) return {};
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\n'))
-    line.pop_back();
-  return line;
-}
-
 }  // namespace
 
 std::string codegen_cfg_text(const CodegenHostConfig &cfg, int field) {
@@ -147,7 +138,7 @@ std::optional<CodegenBuildPaths> resolve_build_paths(const CodegenHostConfig &cf
   }
   b.exe_basename = cfg.exe_basename ? cfg.exe_basename : "";
   if (cfg.cmake_target && *cfg.cmake_target) {
-    const std::string named = first_line(b.build_dir / (std::string("morvathen_exe_name-") + cfg.cmake_target + ".txt"));
+    const std::string named = codegen_first_line(b.build_dir / (std::string("morvathen_exe_name-") + cfg.cmake_target + ".txt"));
     if (!named.empty()) b.exe_basename = named;
   }
   if (b.exe_basename.empty()) return std::nullopt;

@@ -15,15 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string first_line(const fs::path &p) {
-  std::ifstream in(p);
-  std::string line;
-  if (!in || !std::getline(in, line)) return {};
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\n'))
-    line.pop_back();
-  return line;
-}
-
 /* PATH-like `var` becomes `front` before its old value, unless the old
    value already holds it. */
 void prepend_env(const char *var, const std::string &front) {
@@ -78,7 +69,7 @@ std::optional<fs::path> resolve_toolchain_bin() {
     if (auto bin = resolve_toolchain_bin_under(v)) return bin;
   }
   if (!h.project_root.empty()) {
-    const std::string stamp = first_line(h.project_root / "toolchain/.morvathen-bin");
+    const std::string stamp = codegen_first_line(h.project_root / "toolchain/.morvathen-bin");
     if (!stamp.empty() && codegen_is_file(fs::path(stamp) / "cmake")) return fs::path(stamp);
     if (auto bin = resolve_toolchain_bin_under(h.project_root / "toolchain")) return bin;
   }

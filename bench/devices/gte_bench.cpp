@@ -20,12 +20,7 @@ int main() {
   for (int round = 0; round < kRounds; ++round) {
     const double t0 = bench::now_seconds();
     for (int t = 0; t < kTriangles; ++t) {
-      for (u32 r = 0; r < 6; ++r) gte_write_data(&cpu, r, words[t][r]);
-      gte_execute(&cpu, 0x0280030);  // RTPT
-      gte_execute(&cpu, 0x1400006);  // NCLIP
-      sink += gte_read_data(&cpu, 24);
-      gte_execute(&cpu, 0x158002D);  // AVSZ3
-      sink += gte_read_data(&cpu, 7);
+      bench::gte_mix_triangle(cpu, words[t], sink);
     }
     const double dt = bench::now_seconds() - t0;
     if (dt < best) best = dt;

@@ -24,12 +24,7 @@ double best_round(CPUState &cpu) {
   for (int round = 0; round < kRounds; ++round) {
     const double t0 = bench::now_seconds();
     for (int t = 0; t < kTriangles; ++t) {
-      for (u32 r = 0; r < 6; ++r) gte_write_data(&cpu, r, g_words[t][r]);
-      gte_execute(&cpu, 0x0280030);  // RTPT
-      gte_execute(&cpu, 0x1400006);  // NCLIP
-      g_sink += gte_read_data(&cpu, 24);
-      gte_execute(&cpu, 0x158002D);  // AVSZ3
-      g_sink += gte_read_data(&cpu, 7);
+      bench::gte_mix_triangle(cpu, g_words[t], g_sink);
       const u32 packet = kPackets + u32(t % 4096) * 32;
       for (u32 r = 12; r < 15; ++r) {
         g_sink += gte_read_data(&cpu, r);

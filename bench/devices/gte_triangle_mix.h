@@ -33,4 +33,15 @@ inline void gte_mix_triangles(u32 (*words)[6]) {
   }
 }
 
+/* One triangle of the mix: its vertices in, RTPT, NCLIP, AVSZ3; MAC0 and
+   OTZ added to `sink`. */
+inline void gte_mix_triangle(CPUState &cpu, const u32 *words, u32 &sink) {
+  for (u32 r = 0; r < 6; ++r) gte_write_data(&cpu, r, words[r]);
+  gte_execute(&cpu, 0x0280030);  // RTPT
+  gte_execute(&cpu, 0x1400006);  // NCLIP
+  sink += gte_read_data(&cpu, 24);
+  gte_execute(&cpu, 0x158002D);  // AVSZ3
+  sink += gte_read_data(&cpu, 7);
+}
+
 }  // namespace bench
