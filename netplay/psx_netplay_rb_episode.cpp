@@ -12,6 +12,8 @@
 namespace {
 
 constexpr uint32_t kQuietTicks = 8;     // a tip hold without corrections this long commits
+constexpr uint32_t kHoldSpan = 48;      // a tip hold this long from its load tick commits at once
+constexpr uint32_t kExtendSpan = 64;    // the longest episode an extension may make
 constexpr uint32_t kAnnounceTicks = 6;  // an unanswered episode is announced again this often
 constexpr uint64_t kBootRexmitMs = 100;
 
@@ -133,8 +135,9 @@ void follow_begin(const PsxRbSyncMsg &m) {
   if (m.epoch == f.epoch) {
     // Announced again, or extended to a new target: answer afresh.
     if (m.target != f.target) f.peer_post = Digest{};
+    if (m.load != f.load) f.peer_baseline = Digest{};
     f.target = m.target;
-    if (m.load < f.load) f.load = m.load;
+    f.load = m.load;
     f.baseline_sent = f.post_sent = 0;
     return;
   }
@@ -271,6 +274,17 @@ void send_post(uint32_t epoch, uint32_t target, int *sent, Digest *local) {
   if (local) *local = Digest{1, core};
 }
 
+void commit_own() {
+  Own &o = e.own;
+  send_sync(o.epoch, o.mismatch, o.target, o.target, o.corrected, PSX_RB_SYNC_COMMIT, 0);
+  raise_agreed(o.target);
+  e.st.committed++;
+  if (sparse(e.st.committed))
+    std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
+                 o.target, e.st.committed);
+  o.phase = kClosed;
+}
+
 void step_own() {
   Own &o = e.own;
   if (o.phase == kClosed) return;
@@ -295,14 +309,8 @@ void step_own() {
       o.hold_since = tick;
     }
   }
-  if (o.phase == kHold && tick - o.hold_since >= kQuietTicks) {
-    send_sync(o.epoch, o.mismatch, o.target, o.target, o.corrected, PSX_RB_SYNC_COMMIT, 0);
-    raise_agreed(o.target);
-    e.st.committed++;
-    if (sparse(e.st.committed))
-      std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
-                   o.target, e.st.committed);
-    o.phase = kClosed;
+  if (o.phase == kHold && (tick - o.hold_since >= kQuietTicks || o.target - o.load >= kHoldSpan)) {
+    commit_own();
     return;
   }
   const bool unanswered = !o.peer_baseline.valid || (o.phase == kVerify && !o.peer_post.valid);
@@ -337,23 +345,26 @@ void psx_rb_episode_reset(const PsxRbEpisodeOps *ops) {
 int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat) {
   if (!g_np.session) return 0;
   Own &o = e.own;
-  if ((o.phase == kVerify || o.phase == kHold) && mismatch > o.load) {
+  if (o.phase == kVerify || o.phase == kHold) {
     e.st.extended++;
+    // The load tick stays unless the episode would grow too long: then it
+    // moves up to this rewind's, and the baselines are compared again.
+    const uint32_t low = load < o.load ? load : o.load;
+    const uint32_t from = target - low <= kExtendSpan ? low : load;
     if (sparse(e.st.extended))
-      std::fprintf(stderr, "morvathen: rb tip extend epoch=%u target %u\xE2\x86\x92%u mismatch=%u (%u so far)\n",
-                   o.epoch, o.target, target, mismatch, e.st.extended);
-    if (load < o.load) o.load = load;
-    if (mismatch < o.mismatch) o.mismatch = mismatch;
+      std::fprintf(stderr, "morvathen: rb tip extend epoch=%u load=%u target %u\xE2\x86\x92%u mismatch=%u (%u so far)\n",
+                   o.epoch, from, o.target, target, mismatch, e.st.extended);
+    if (from != o.load) o.peer_baseline = Digest{};
+    o.load = from;
+    if (o.mismatch <= from || o.mismatch > mismatch) o.mismatch = mismatch;
     o.target = target;
     o.phase = kReplay;
     o.flags |= PSX_RB_BEGIN_EXTENDED;
     o.local_post = o.peer_post = Digest{};
-    if (o.peer_baseline.valid && load < o.load) o.peer_baseline = Digest{};
     o.post_sent = 0;
     announce(o);
     return 1;
   }
-  if (o.phase != kClosed) abort_own("superseded by an earlier correction", true);
   o = Own{};
   o.epoch = psx_rb_epoch_make(++e.counter, uint32_t(g_np.local_slot));
   o.mismatch = mismatch;

@@ -21,12 +21,13 @@ inline std::string quoted(const std::string &word) {
   return q + "'";
 }
 
-// The scene keeps running while a direction is pressed now and then; Start
-// at `start_tick` ends it (the demo then saves to its card and ends).
-inline std::string pad_script(unsigned start_tick) {
+// The scene keeps running while a direction is pressed now and then (every
+// `step` ticks the pad changes); Start at `start_tick` ends it (the demo then
+// saves to its card and ends).
+inline std::string pad_script(unsigned start_tick, unsigned step = 30) {
   std::string s;
   static const char *const kWords[] = {"ffdf", "ffff", "ff7f", "ffff", "ffef", "ffff", "ffbf", "ffff"};
-  for (unsigned t = 0, i = 0; t < start_tick; t += 30, ++i) s += std::to_string(t) + " pad " + kWords[i % 8] + "\n";
+  for (unsigned t = 0, i = 0; t < start_tick; t += step, ++i) s += std::to_string(t) + " pad " + kWords[i % 8] + "\n";
   return s + std::to_string(start_tick) + " pad fff7\n";
 }
 
