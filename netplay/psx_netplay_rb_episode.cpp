@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/psx_video_timing.h"
+#include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_rb_wire.h"
 #include "netplay/psx_netplay_state.h"
@@ -48,6 +49,7 @@ struct Episodes {
     uint32_t epoch, load, core;
     int valid;
   } stash;  // a baseline of a peer episode whose BEGIN has not arrived
+  uint32_t peer_resolved, agreed_advances, resolved_accepts;
   int boot_synced, boot_logged, boot_mismatch_logged;
   uint64_t boot_rexmit_ms;
   PsxRbEpisodeStats st;
@@ -94,6 +96,41 @@ void raise_agreed(uint32_t tick) {
   if (g_rb.agreed_valid && g_rb.agreed_through >= tick) return;
   g_rb.agreed_valid = 1;
   g_rb.agreed_through = g_rb.agreed_span_low = tick;
+}
+
+// Tells the peer how far the states are agreed (three times: it is not
+// repeated otherwise).
+void advertise_agreed(uint32_t tick) {
+  for (int i = 0; i < 3; i++) vosk_session_send_rb_resolved(g_np.session, tick);
+}
+
+// Live play: the agreed watermark follows the digest agreement up to the
+// newest interval snapshot that both seats' digests confirm (not while an
+// episode of our own re-simulates or verifies).
+void advance_agreed() {
+  if (e.own.phase != kClosed || !g_rb.ring || !zib_snap_ring_count(g_rb.ring)) return;
+  const VoskHashConfirm *hc = &g_np.hash_confirm;
+  const uint32_t h = vosk_hc_resolved_through(hc);
+  if ((g_rb.agreed_valid && g_rb.agreed_through >= h) || !vosk_hc_confirm_through(hc, h)) return;
+  const uint32_t interval = psx_netplay_rb_snap_interval(), oldest = zib_snap_ring_oldest_tick(g_rb.ring);
+  const uint32_t newest = zib_snap_ring_newest_tick(g_rb.ring);
+  const uint32_t floor = g_rb.agreed_valid ? g_rb.agreed_through : 0;
+  for (uint32_t t = newest < h ? newest : h; t >= oldest && t > floor; t--) {
+    if (!zib_snap_ring_has(g_rb.ring, t) || (interval > 1 && t % interval) || !vosk_hc_confirm_through(hc, t))
+      continue;
+    if (sparse(++e.agreed_advances))
+      std::fprintf(stderr, "morvathen: rb agreed ADVANCE %u\xE2\x86\x92%u (hc=%u live confirm)\n", floor, t, h);
+    g_rb.agreed_valid = 1;
+    g_rb.agreed_through = g_rb.agreed_span_low = t;
+    advertise_agreed(t);
+    return;
+  }
+}
+
+void drain_resolved() {
+  uint32_t tick = 0;
+  while (vosk_session_take_rb_resolved(g_np.session, &tick))
+    if (tick > e.peer_resolved) e.peer_resolved = tick;
 }
 
 void send_sync(uint32_t epoch, uint32_t mismatch, uint32_t load, uint32_t target, int seat, int kind, uint8_t flags) {
@@ -146,7 +183,8 @@ void follow_begin(const PsxRbSyncMsg &m) {
   if (e.stash.valid && e.stash.epoch == m.epoch) f.peer_baseline = Digest{1, e.stash.core};
   e.stash.valid = 0;
   if (!e.ops.holds_tick || !e.ops.holds_tick(m.load)) {
-    // Our records no longer reach the load tick: refuse, with how far we are final.
+    // Our records no longer reach the load tick: refuse, with how far the
+    // seats are agreed.
     const uint32_t frontier = g_rb.agreed_valid ? g_rb.agreed_through : 0;
     send_sync(m.epoch, m.mismatch, m.load, frontier, g_np.local_slot, PSX_RB_SYNC_NACK, 0);
     f.open = 0;
@@ -283,6 +321,7 @@ void commit_own() {
     std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
                  o.target, e.st.committed);
   o.phase = kClosed;
+  advertise_agreed(o.target);
 }
 
 void step_own() {
@@ -298,6 +337,15 @@ void step_own() {
   }
   if (o.phase == kVerify) {
     send_post(o.epoch, o.target, &o.post_sent, &o.local_post);
+    if (o.local_post.valid && !o.peer_post.valid && e.peer_resolved >= o.target) {
+      // The peer's digests agree with ours through the target: its POST was lost.
+      if (sparse(++e.resolved_accepts))
+        std::fprintf(stderr,
+                     "morvathen: rb verify accept peer RESOLVED tip=%u (local_post=%u \xE2\x80\x94 POST may have been "
+                     "lost)\n",
+                     e.peer_resolved, o.target);
+      o.peer_post = o.local_post;
+    }
     if (o.local_post.valid && o.peer_post.valid) {
       if (o.local_post.core != o.peer_post.core) {
         char why[96];
@@ -391,8 +439,10 @@ void psx_rb_episode_pump(void) {
   drain_seal();
   drain_baseline();
   drain_post();
+  drain_resolved();
   step_own();
   step_follow();
+  advance_agreed();
 }
 
 int psx_rb_episode_boot_hold(void) {

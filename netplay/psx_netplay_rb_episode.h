@@ -10,8 +10,11 @@
    with the new target) instead of opening another; a quiet hold commits
    (RB_SYNC COMMIT), which raises the agreed watermark on both seats. A
    differing baseline or post aborts (RB_SYNC ABORT). Episodes never hold the
-   live simulation. The boot digest gate holds tick 1 until both seats'
-   tick-0 digests agree. Main thread only. */
+   live simulation. Between episodes the agreed watermark follows the frame
+   digests' agreement to the newest interval snapshot it confirms and is
+   advertised (RB_RESOLVED); a peer's advertisement through the target also
+   verifies an episode whose peer POST was lost. The boot digest gate holds
+   tick 1 until both seats' tick-0 digests agree. Main thread only. */
 #ifndef MORV_NETPLAY_PSX_NETPLAY_RB_EPISODE_H
 #define MORV_NETPLAY_PSX_NETPLAY_RB_EPISODE_H
 
