@@ -153,7 +153,7 @@ void announce(Own &o) {
   send_sync(o.epoch, o.mismatch, o.load, o.target, o.corrected, PSX_RB_SYNC_BEGIN, o.flags);
   send_seal_rows(o);
   o.baseline_sent = 0;
-  if (o.post_sent) o.post_sent = 0;
+  o.post_sent = 0;
   o.announced_at = now_tick();
 }
 
@@ -409,7 +409,6 @@ int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int
     o.phase = kReplay;
     o.flags |= PSX_RB_BEGIN_EXTENDED;
     o.local_post = o.peer_post = Digest{};
-    o.post_sent = 0;
     announce(o);
     return 1;
   }
