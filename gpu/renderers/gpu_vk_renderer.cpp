@@ -647,10 +647,10 @@ void vkb_wide_disable_target(void);
 void vkb_wide_clear(int fx, int y, int h, u16 colour);
 void vkb_wide_clear_margins(int fx, int y, int h, u16 colour, int flags);
 int vkb_render_wide_display(u32 *dst, int stride_bytes, int fx, int y, int h);
+int vkb_wide_dump_full(u32 *dst, int capacity, int *w_out, int *h_out, int fx);
 }
 
 namespace {
-// The whole-surface dump of native-wide surfaces stays empty.
 const GpuRenderBackend VK_BACKEND = {
     "vulkan",
     vkb_init,
@@ -692,7 +692,7 @@ const GpuRenderBackend VK_BACKEND = {
     vkb_wide_clear,
     vkb_wide_clear_margins,
     vkb_render_wide_display,
-    nullptr,
+    vkb_wide_dump_full,
 };
 }  // namespace
 
