@@ -189,18 +189,18 @@ TEST(VkPresent, ThePresenterPassSamplesNearestOrLinearAndFallsBackToTheBlit) {
     const std::string line = "morvathen: vulkan: present pass unavailable, using blit\n";
     EXPECT_EQ(out, broken ? line : "") << "the failure is told once";
     EXPECT_EQ(vk_renderer_present_pass_failed(), broken ? 1 : 0);
-    const int left[4] = {0, 0, 480, 720};
+    const int edge = 480;  // the window column where blue begins
     int w = 0, h = 0;
     std::vector<unsigned> px = x11_window_pixels(window().win, &w, &h);
     ASSERT_EQ(w, 960);
     int wrong = 0;
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) wrong += !near(px[(size_t)y * w + x], x < left[2] ? 0xFF0000u : 0x0000FFu);
+      for (int x = 0; x < w; ++x) wrong += !near(px[(size_t)y * w + x], x < edge ? 0xFF0000u : 0x0000FFu);
     EXPECT_EQ(wrong, 0) << (broken ? "blit" : "pass");
     vk_renderer_present_vram(0, 0, 320, 240, 1, 0);
     px = x11_window_pixels(window().win, &w, &h);
     int blended = 0;
-    for (int x = 470; x < 490; ++x) {
+    for (int x = edge - 10; x < edge + 10; ++x) {
       const unsigned p = px[(size_t)360 * w + x];
       blended += (p >> 16 & 0xFF) > 16 && (p & 0xFF) > 16;
     }
