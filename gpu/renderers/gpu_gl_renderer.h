@@ -72,6 +72,9 @@ int gl_renderer_texture_banks_supported(void);
    selected, 0 without the GPU or pixels (the selection stays as it was). */
 int gl_renderer_select_texture_bank(u16 bank);
 int gl_renderer_select_texture_bank_live_clut(u16 bank);
+/* Forgets the textures made of the banks (their words changed or are gone)
+   and deselects; they are made again on their next selection. */
+void gl_renderer_drop_texture_banks(void);
 
 /* Presents the display area (x, y, w, h of VRAM) straight from the scaled
    surface into the window, fitted to the display aspect (4:3 with
