@@ -315,3 +315,21 @@ TEST_F(GlPass, ArmedDumpsWriteThePromotedPictures) {
   EXPECT_FALSE(std::filesystem::exists(dir / "pass_gen_000001_00.png"));
   std::filesystem::remove_all(dir);
 }
+
+TEST_F(GlPass, PresentsDueBetweenPassesShowTheGeneration) {
+  // Nothing presented yet: nothing to show early.
+  const GlPassDiag idle = pass_diag();
+  for (int i = 0; i < 20; ++i) gl_renderer_perf_ticks();  // the clock moves on reads
+  gl_renderer_pass_service_presents();
+  EXPECT_EQ(pass_diag().early, idle.early);
+  red_pass(0, 0x8000u, true);
+  next_frame();
+  const GlPassDiag before = pass_diag();
+  const int swaps = gltest::swapped().count;
+  for (int i = 0; i < 20; ++i) gl_renderer_perf_ticks();  // past the next present time
+  gl_renderer_pass_service_presents();
+  const GlPassDiag d = pass_diag();
+  ASSERT_GE(d.early - before.early, 1u);
+  EXPECT_EQ((unsigned long long)(gltest::swapped().count - swaps), d.early - before.early);
+  EXPECT_EQ(gltest::swapped().centres.back(), kRed);
+}
