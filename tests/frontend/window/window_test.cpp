@@ -102,6 +102,7 @@ TEST_F(Window_, TheOpenGlRendererDrawsTheDemoLikeTheSoftwareRenderer) {
   EXPECT_NE(out.find("morvathen: renderer = opengl (opengl)"), std::string::npos) << out;
   EXPECT_NE(out.find("morvathen: OpenGL context created ("), std::string::npos) << out;
   EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+  EXPECT_EQ(out.find("morvathen: GL dual raster on"), std::string::npos) << out;  // only netplay switches it on
 
   // The cube's edges may differ by the GPU's own triangle coverage.
   Picture gl, sw;
