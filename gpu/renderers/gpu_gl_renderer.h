@@ -6,6 +6,7 @@
 #ifndef MORV_GPU_RENDERERS_GPU_GL_RENDERER_H
 #define MORV_GPU_RENDERERS_GPU_GL_RENDERER_H
 
+#include "gpu/gpu_overlay.h"
 #include "gpu/gpu_render.h"
 
 #ifdef __cplusplus
@@ -96,6 +97,9 @@ int gl_renderer_set_bezel(const u8 *rgba, int w, int h);
 int gl_renderer_has_bezel(void);
 /* A black window. */
 void gl_renderer_present_blank(void);
+/* The composition every present draws over its picture before the swap
+   (NULL: none); the caller keeps it alive until it sets another. */
+void gl_renderer_set_compose(GpuCompose *compose);
 /* The next presents are drawn even when nothing changed. */
 void gl_renderer_invalidate_present(void);
 /* 1 when something was drawn into the rectangle since it was last presented. */

@@ -122,6 +122,7 @@ void gl_present_record(int path, int sx, int sy, int sw, int sh, const GlBox &b)
 
 void gl_present_swap() {
   GlState &s = g_gl;
+  gl_overlay_compose();
   if (s.host.swap) s.host.swap(s.host.user);
   if (s.force_present > 0) --s.force_present;
 }
@@ -149,7 +150,7 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
   gl_flush_cpu_upload();
   const bool drawn = tiles(x, y, x + w - 1, y + h - 1, false);
   if (s.force_present < 1 && s.last_path == 0 && x == s.last_x && y == s.last_y && w == s.last_w && h == s.last_h &&
-      !drawn && !gl_interp_active()) {
+      !drawn && !gl_interp_active() && !gl_overlay_pending()) {
     ++s.pres_skipped;
     return;
   }

@@ -405,6 +405,10 @@ bool build(GlProgram &out, const char *vs, const char *fs, bool dual) {
 
 }  // namespace
 
+GLuint gl_build_program(const char *vs, const char *fs) {
+  return build_program_ex(vs, fs, false);
+}
+
 bool gl_build_programs() {
   GlState &s = g_gl;
   if (!build(s.geo, kFlatVs, kFlatFs, false) || !build(s.tex, kTexVs, kTexFs, true) ||
