@@ -72,8 +72,13 @@ void present_quad(int sx, int sy, int sw, int sh, bool linear, const GlBox &b, i
   const float inset = filter == GL_LINEAR ? 0.5f / (float)S : 0.0f;
   gl.Uniform4f(s.pr_u_uv_rect, ((float)sx + inset) / 1024.0f, ((float)sy + inset) / 512.0f,
                ((float)(sx + sw) - inset) / 1024.0f, ((float)(sy + sh) - inset) / 512.0f);
+  // The surface's 5-bit channels reach the window as the display read-out
+  // expands them (c << 3), not stretched to 255.
+  const GLint vram5 = gl.GetUniformLocation(s.present.id, "u_vram5");
+  gl.Uniform1i(vram5, filter == GL_NEAREST ? 1 : 2);
   gl.BindVertexArray(s.vao[2]);
   gl_draw_arrays(GL_TRIANGLES, 0, 3);
+  gl.Uniform1i(vram5, 0);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   gl.BindTexture(GL_TEXTURE_2D, 0);

@@ -298,6 +298,7 @@ uniform vec4 u_uv_rect;
 uniform vec2 u_tex_size;
 uniform vec2 u_sharp_scale;
 uniform int u_sharp;
+uniform int u_vram5;
 out vec4 frag;
 void main() {
   vec3 rgb;
@@ -330,6 +331,11 @@ void main() {
   } else {
     rgb = texture(u_tex, v_uv).rgb;
   }
+  // 5-bit surface channels as the display read-out expands them (c << 3):
+  // each texel's own channels when sampled nearest (1), the blend of
+  // filtered samples scaled alike (2).
+  if (u_vram5 == 1) rgb = floor(rgb * 31.0 + 0.5) * (8.0 / 255.0);
+  if (u_vram5 == 2) rgb *= 248.0 / 255.0;
   frag = vec4(post(rgb, v_uv.y), 1.0);
 }
 )";
