@@ -68,6 +68,7 @@ bool open_gl_raster() {
   host.make_current = gl_current;
   host.drawable_size = drawable_size;
   host.swap = gl_swap;
+  gl_renderer_set_channel_shift(1);  // the picture as the software presenter shows it
   return gl_renderer_init_context(&host) != 0;
 }
 

@@ -106,6 +106,10 @@ void gl_renderer_invalidate_present(void);
 int gl_renderer_present_rect_dirty(int x, int y, int w, int h);
 /* Display aspect of the picture box (either below 1: 4:3). */
 void gl_renderer_set_display_aspect(int num, int den);
+/* VRAM presents widen 5-bit channels as c << 3 (31 gives 248), as a host
+   presenting the display read-out that way shows them, instead of
+   stretching them to 255 (0, the default). */
+void gl_renderer_set_channel_shift(int on);
 /* For a native-wide display `width` pixels wide: when num:den widens it
    past what a surface of the card's limit holds at the displayed scale,
    num:den becomes the widest aspect that fits (4:3 when none) and 1 is

@@ -9,6 +9,8 @@
 
 namespace {
 
+bool s_expand_shift;  // 5-bit channels widened as c << 3
+
 // The largest box of aspect num:den centred in a W x H window.
 GlBox fit_box(int W, int H, int num, int den) {
   const int bh = (int)((long long)W * den / num);
@@ -72,10 +74,10 @@ void present_quad(int sx, int sy, int sw, int sh, bool linear, const GlBox &b, i
   const float inset = filter == GL_LINEAR ? 0.5f / (float)S : 0.0f;
   gl.Uniform4f(s.pr_u_uv_rect, ((float)sx + inset) / 1024.0f, ((float)sy + inset) / 512.0f,
                ((float)(sx + sw) - inset) / 1024.0f, ((float)(sy + sh) - inset) / 512.0f);
-  // The surface's 5-bit channels reach the window as the display read-out
-  // expands them (c << 3), not stretched to 255.
+  // With the host's expansion the surface's 5-bit channels reach the
+  // window as c << 3 instead of stretched to 255.
   const GLint vram5 = gl.GetUniformLocation(s.present.id, "u_vram5");
-  gl.Uniform1i(vram5, filter == GL_NEAREST ? 1 : 2);
+  gl.Uniform1i(vram5, !s_expand_shift ? 0 : filter == GL_NEAREST ? 1 : 2);
   gl.BindVertexArray(s.vao[2]);
   gl_draw_arrays(GL_TRIANGLES, 0, 3);
   gl.Uniform1i(vram5, 0);
@@ -196,6 +198,10 @@ void gl_renderer_invalidate_present(void) {
 int gl_renderer_present_rect_dirty(int x, int y, int w, int h) {
   if (!g_gl.raster_ok || w < 1 || h < 1) return 0;
   return tiles(x, y, x + w - 1, y + h - 1, false) ? 1 : 0;
+}
+
+void gl_renderer_set_channel_shift(int on) {
+  s_expand_shift = on != 0;
 }
 
 void gl_renderer_set_display_aspect(int num, int den) {

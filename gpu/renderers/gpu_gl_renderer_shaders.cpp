@@ -331,7 +331,7 @@ void main() {
   } else {
     rgb = texture(u_tex, v_uv).rgb;
   }
-  // 5-bit surface channels as the display read-out expands them (c << 3):
+  // 5-bit surface channels widened as c << 3 when asked:
   // each texel's own channels when sampled nearest (1), the blend of
   // filtered samples scaled alike (2).
   if (u_vram5 == 1) rgb = floor(rgb * 31.0 + 0.5) * (8.0 / 255.0);
