@@ -102,6 +102,13 @@ void gl_renderer_present_blank(void);
 void gl_renderer_set_compose(GpuCompose *compose);
 /* The next presents are drawn even when nothing changed. */
 void gl_renderer_invalidate_present(void);
+/* Probe counters since the last reset or take: presents skipped as
+   unchanged, buffer swaps and dirty marks of drawing; the take hands them
+   out (any may be NULL) and zeroes them, with the presents still forced
+   (not reset). */
+void gl_renderer_present_probe_reset(void);
+void gl_renderer_present_probe_take(unsigned long long *skips, unsigned long long *swaps,
+                                    unsigned long long *dirty_marks, int *force_remaining);
 /* 1 when something was drawn into the rectangle since it was last presented. */
 int gl_renderer_present_rect_dirty(int x, int y, int w, int h);
 /* Display aspect of the picture box (either below 1: 4:3). */

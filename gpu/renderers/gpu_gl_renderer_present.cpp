@@ -10,6 +10,8 @@
 namespace {
 
 bool s_expand_shift;  // 5-bit channels widened as c << 3
+// Probe counters: presents skipped as unchanged, swaps, dirty marks.
+unsigned long long s_probe_skip, s_probe_swap, s_probe_dirty_marks;
 
 // The largest box of aspect num:den centred in a W x H window.
 GlBox fit_box(int W, int H, int num, int den) {
@@ -131,6 +133,7 @@ void gl_present_swap() {
   GlState &s = g_gl;
   gl_overlay_compose();
   if (s.host.swap) s.host.swap(s.host.user);
+  ++s_probe_swap;
   if (s.force_present > 0) --s.force_present;
 }
 
@@ -138,6 +141,7 @@ void gl_present_dirty_mark(int x1, int y1, int x2, int y2) {
   int r1, r2;
   unsigned long long cols;
   if (!tile_span(x1, y1, x2, y2, &r1, &r2, &cols)) return;
+  ++s_probe_dirty_marks;
   for (int r = r1; r <= r2; ++r) g_gl.present_dirty[r] |= cols;
 }
 
@@ -159,6 +163,7 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
   if (s.force_present < 1 && s.last_path == 0 && x == s.last_x && y == s.last_y && w == s.last_w && h == s.last_h &&
       !drawn && !gl_interp_active() && !gl_overlay_pending()) {
     ++s.pres_skipped;
+    ++s_probe_skip;
     return;
   }
   int W, H;
@@ -193,6 +198,19 @@ void gl_renderer_invalidate_present(void) {
   gl_present_reset();
   gl_interp_reset_history();
   g_gl.force_present = 8;
+}
+
+void gl_renderer_present_probe_reset(void) {
+  s_probe_skip = s_probe_swap = s_probe_dirty_marks = 0;
+}
+
+void gl_renderer_present_probe_take(unsigned long long *skips, unsigned long long *swaps,
+                                    unsigned long long *dirty_marks, int *force_remaining) {
+  if (skips) *skips = s_probe_skip;
+  if (swaps) *swaps = s_probe_swap;
+  if (dirty_marks) *dirty_marks = s_probe_dirty_marks;
+  if (force_remaining) *force_remaining = g_gl.force_present;
+  gl_renderer_present_probe_reset();
 }
 
 int gl_renderer_present_rect_dirty(int x, int y, int w, int h) {

@@ -243,3 +243,25 @@ TEST_F(GlPresent, TheChannelShiftWidensAsTheHostsReadOut) {
   }
   gl_renderer_set_channel_shift(0);
 }
+
+// The probe counters follow skips, swaps and drawing, and a take zeroes them.
+TEST_F(GlPresent, TheProbeCountsSkipsSwapsAndDirtyMarks) {
+  for (int i = 0; i < 9; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);  // past the forced ones
+  gl_renderer_present_probe_reset();
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  gp0({cmd(0x60, rgb5(0, 31, 0)), xy(300, 200), wh(8, 8)});
+  gp0({cmd(0x60, rgb5(0, 31, 0)), xy(20, 200), wh(8, 8)});
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  unsigned long long skips = 9, swaps = 9, marks = 0;
+  int force = -1;
+  gl_renderer_present_probe_take(&skips, &swaps, &marks, &force);
+  EXPECT_EQ(skips, 1u);
+  EXPECT_EQ(swaps, 1u);
+  EXPECT_GE(marks, 2u);
+  EXPECT_EQ(force, 0);
+  gl_renderer_invalidate_present();
+  gl_renderer_present_probe_take(&skips, &swaps, &marks, &force);
+  EXPECT_EQ(skips + swaps + marks, 0u);
+  EXPECT_EQ(force, 8);
+  gl_renderer_present_probe_take(nullptr, nullptr, nullptr, nullptr);
+}
