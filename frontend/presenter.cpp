@@ -165,7 +165,7 @@ void card_show(const CardPicture &p, uint32_t *readback, int *rw, int *rh) {
     const HostOverlay &o = hosted[i];
     overlays[i] = GpuOverlay{o.pixels, o.w, o.h, o.dst.x, o.dst.y, o.dst.w, o.dst.h, o.slot};
   }
-  GpuCompose compose{overlays, n, readback, readback ? s_readback_capacity : 0, 0, 0};
+  GpuCompose compose{overlays, n, host_osd_needs_present(), readback, readback ? s_readback_capacity : 0, 0, 0};
   const uint32_t *pixels = s_pixels;
   if (gl_renderer_active()) {
     gl_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);

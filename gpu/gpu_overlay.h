@@ -29,10 +29,13 @@ typedef struct GpuOverlay {
 /* The composition of the next present. With `readback` the composed window
    is copied there (rows top first, 0xFFRRGGBB) when it fits
    `readback_cap` pixels; its size goes to `read_w` and `read_h` (0 when it
-   did not fit or was not read). */
+   did not fit or was not read). A present with images, a read-back or
+   `redraw` (images just went away) is drawn even when its picture did not
+   change. */
 typedef struct GpuCompose {
   const GpuOverlay *overlays;
   int count;
+  int redraw;
   u32 *readback;
   size_t readback_cap;
   int read_w, read_h;

@@ -116,7 +116,7 @@ void read_window(GpuCompose &c, int W, int H) {
 
 bool gl_overlay_pending() {
   const GpuCompose *c = s_ov.compose;
-  return c && (c->count > 0 || c->readback);
+  return c && (c->count > 0 || c->readback || c->redraw);
 }
 
 void gl_overlay_compose() {

@@ -195,7 +195,6 @@ void vk_present_free();
 VkImageLayout vk_overlay_record(VkCommandBuffer cb, VkImage img, uint32_t index);
 // After the frame's submission: the read-back, when recorded, is waited for and handed over.
 void vk_overlay_submitted(VkFence fence);
-bool vk_overlay_pending();
 void vk_overlay_release_swapchain();  // the per-image views and framebuffers
 void vk_overlay_free();
 // gpu_vk_renderer_pipelines.cpp

@@ -390,11 +390,6 @@ void vk_overlay_submitted(VkFence fence) {
   s_ov.readback = VkStaging{};
 }
 
-bool vk_overlay_pending() {
-  const GpuCompose *c = s_ov.compose;
-  return c && (c->count > 0 || c->readback);
-}
-
 void vk_overlay_release_swapchain() {
   VkState &s = g_vk;
   for (int i = 0; i < VK_SC_IMAGES; ++i) {

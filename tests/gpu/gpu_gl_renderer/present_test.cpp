@@ -194,7 +194,7 @@ TEST_F(GlPresent, OverlaysAreBlendedOverThePictureAndReadBackWithIt) {
       {white.data(), 8, 8, 636, 476, 0, 0, 0},    // cut at the corner
   };
   std::vector<u32> back(640 * 480 + 1, 0x12345678u);
-  GpuCompose compose{overlays, 5, back.data(), 640 * 480, -1, -1};
+  GpuCompose compose{overlays, 5, 0, back.data(), 640 * 480, -1, -1};
   gl_renderer_set_compose(&compose);
   gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
   gl_renderer_present_vram(0, 0, 320, 240, 0, 0);  // not skipped while composing
@@ -219,7 +219,7 @@ TEST_F(GlPresent, OverlaysAreBlendedOverThePictureAndReadBackWithIt) {
   EXPECT_EQ(sw.at(639, 479), 0xFFFFFFFFu);
   // A window larger than the capacity is not read back; the present still happens.
   const int swaps = sw.count;
-  GpuCompose small{nullptr, 0, back.data(), 100, -1, -1};
+  GpuCompose small{nullptr, 0, 0, back.data(), 100, -1, -1};
   gl_renderer_set_compose(&small);
   gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
   gl_renderer_set_compose(nullptr);
@@ -264,4 +264,15 @@ TEST_F(GlPresent, TheProbeCountsSkipsSwapsAndDirtyMarks) {
   EXPECT_EQ(skips + swaps + marks, 0u);
   EXPECT_EQ(force, 8);
   gl_renderer_present_probe_take(nullptr, nullptr, nullptr, nullptr);
+  // An unchanged picture is drawn again when the images over it just went away.
+  for (int i = 0; i < 9; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  gl_renderer_present_probe_reset();
+  GpuCompose gone{nullptr, 0, 1, nullptr, 0, 0, 0};
+  gl_renderer_set_compose(&gone);
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  gl_renderer_set_compose(nullptr);
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  gl_renderer_present_probe_take(&skips, &swaps, nullptr, nullptr);
+  EXPECT_EQ(swaps, 1u);
+  EXPECT_EQ(skips, 1u);
 }

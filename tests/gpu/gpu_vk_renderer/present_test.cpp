@@ -208,7 +208,7 @@ TEST(VkPresent, OverlaysAreBlendedOverThePictureAndReadBackWithIt) {
   };
   std::vector<u32> back(320 * 240 + 1, 0x12345678u);
   for (int frame = 0; frame < 2; ++frame) {  // the second reuses the slots' images
-    GpuCompose compose{overlays, 5, back.data(), 320 * 240, -1, -1};
+    GpuCompose compose{overlays, 5, 0, back.data(), 320 * 240, -1, -1};
     vk_renderer_set_compose(&compose);
     ASSERT_EQ(vk_renderer_present_vram(0, 0, 320, 240, 0, 0), 1);
     vk_renderer_set_compose(nullptr);
@@ -232,7 +232,7 @@ TEST(VkPresent, OverlaysAreBlendedOverThePictureAndReadBackWithIt) {
   EXPECT_EQ(at(0, 0), 0xFFFFFFu);
   EXPECT_EQ(at(4, 4), 0xF80000u);
   // A window larger than the capacity is not read back.
-  GpuCompose small{nullptr, 0, back.data(), 100, -1, -1};
+  GpuCompose small{nullptr, 0, 0, back.data(), 100, -1, -1};
   vk_renderer_set_compose(&small);
   vk_renderer_present_blank();
   vk_renderer_set_compose(nullptr);
