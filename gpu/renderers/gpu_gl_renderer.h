@@ -6,6 +6,7 @@
 #ifndef MORV_GPU_RENDERERS_GPU_GL_RENDERER_H
 #define MORV_GPU_RENDERERS_GPU_GL_RENDERER_H
 
+#include "gpu/gpu_overlay.h"
 #include "gpu/gpu_render.h"
 
 #ifdef __cplusplus
@@ -99,12 +100,26 @@ int gl_renderer_set_bezel(const u8 *rgba, int w, int h);
 int gl_renderer_has_bezel(void);
 /* A black window. */
 void gl_renderer_present_blank(void);
+/* The composition every present draws over its picture before the swap
+   (NULL: none); the caller keeps it alive until it sets another. */
+void gl_renderer_set_compose(GpuCompose *compose);
 /* The next presents are drawn even when nothing changed. */
 void gl_renderer_invalidate_present(void);
+/* Probe counters since the last reset or take: presents skipped as
+   unchanged, buffer swaps and dirty marks of drawing; the take hands them
+   out (any may be NULL) and zeroes them, with the presents still forced
+   (not reset). */
+void gl_renderer_present_probe_reset(void);
+void gl_renderer_present_probe_take(unsigned long long *skips, unsigned long long *swaps,
+                                    unsigned long long *dirty_marks, int *force_remaining);
 /* 1 when something was drawn into the rectangle since it was last presented. */
 int gl_renderer_present_rect_dirty(int x, int y, int w, int h);
 /* Display aspect of the picture box (either below 1: 4:3). */
 void gl_renderer_set_display_aspect(int num, int den);
+/* VRAM presents widen 5-bit channels as c << 3 (31 gives 248), as a host
+   presenting the display read-out that way shows them, instead of
+   stretching them to 255 (0, the default). */
+void gl_renderer_set_channel_shift(int on);
 /* For a native-wide display `width` pixels wide: when num:den widens it
    past what a surface of the card's limit holds at the displayed scale,
    num:den becomes the widest aspect that fits (4:3 when none) and 1 is

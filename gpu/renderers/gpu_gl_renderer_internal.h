@@ -274,6 +274,14 @@ void gl_interp_reset_history();
 void gl_interp_release();
 // gpu_gl_renderer_shaders.cpp
 bool gl_build_programs();
+// A linked program of one output; 0 when it does not compile or link.
+GLuint gl_build_program(const char *vs, const char *fs);
+// gpu_gl_renderer_overlay.cpp
+// A composition is set for the next present (it is never skipped then).
+bool gl_overlay_pending();
+// Draws the composition's images over the window and reads the window back.
+void gl_overlay_compose();
+void gl_overlay_release();
 // gpu_gl_renderer_depth24.cpp
 // After a CPU write: follows the display into and out of 24-bit mode.
 void gl_d24_upload_policy();
