@@ -1,5 +1,6 @@
 // A rollback of the demo machine: restore a raw image from the rollback
-// ring and re-simulate 8 frames (presentation off), against half a 16.7 ms
+// ring and re-simulate 8 frames (presentation off, the runtime told that it
+// re-simulates, as the rollback driver tells it), against half a 16.7 ms
 // frame; and the ring the snapshot policy keeps once full, against 200 MiB.
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/safe_point.h"
 #include "core/memory.h"
+#include "core/psx_netplay_hooks.h"
 #include "core/psx_scheduler.h"
 #include "devices/sio.h"
 #include "netplay/psx_netplay_rb.h"
@@ -42,6 +44,7 @@ void at_safe_point(CPUState *cpu, void *) {
   }
   s_load_pending = false;
   s_t0 = bench::now_seconds();
+  s_replaying = true;
   if (!psx_netplay_rb_snap_apply(cpu, s_load_tick)) {
     std::fprintf(stderr, "bench_rollback: no snapshot of tick %u\n", s_load_tick);
     psx_machine_stop();
@@ -50,7 +53,6 @@ void at_safe_point(CPUState *cpu, void *) {
   s_restore.push_back(bench::now_seconds() - s_t0);
   psx_machine_set_frame_count(s_load_tick);
   stage(s_load_tick + 1);
-  s_replaying = true;
   psx_scheduler_resume_at(cpu->pc);
 }
 
@@ -86,10 +88,14 @@ void on_frame(void *) {
 int main(int argc, char **argv) {
   if (!bench::start_demo_machine(argc, argv, "bench_rollback", on_frame)) return 2;
   sio_set_pad_connected(0, 1);
+  PsxNetplayHooks hooks{};
+  hooks.is_resimulating = [] { return s_replaying ? 1 : 0; };
+  psx_netplay_set_hooks(&hooks);
   if (!psx_netplay_rb_snap_begin(memory_get_bios_checksum(), kEntry)) return 1;
   psx_machine_run();
   psx_state_request_cancel();
   psx_netplay_rb_snap_end();
+  psx_netplay_set_hooks(nullptr);
   psx_machine_shutdown();
   if (s_took.size() < kRollbacks) {
     std::fprintf(stderr, "bench_rollback: the demo machine did not finish (%zu rollbacks)\n", s_took.size());
