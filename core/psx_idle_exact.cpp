@@ -46,11 +46,15 @@ void take_snapshot(const CPUState *ctx) {
   s_w.between = 0;
 }
 
-void start(u32 pc, const CPUState *ctx) {
+/* A new candidate records only its counters: the snapshot waits for the
+   first return to its PC, as most candidates never return. */
+void start(u32 pc) {
   s_w.pc = pc;
+  s_w.have_snap = false;
   s_w.streak = 0;
-  s_w.period = 0;
-  take_snapshot(ctx);
+  s_w.between = 0;
+  s_w.stores = g_guest_store_count;
+  s_w.mmio = g_mmio_access_count;
 }
 
 bool same_bytes(const CPUState *a, const CPUState *b, size_t from, size_t to) {
@@ -116,13 +120,14 @@ extern "C" void psx_idle_exact_note_check(CPUState *ctx, u32 pc) {
     psx_idle_exact_forget();
     return;
   }
-  if (!s_w.have_snap) {
-    start(pc, ctx);
+  if (pc != s_w.pc) {
+    if (!s_w.pc || ++s_w.between > kMaxBetween || g_guest_store_count != s_w.stores || g_mmio_access_count != s_w.mmio)
+      start(pc);
     return;
   }
-  if (pc != s_w.pc) {
-    if (++s_w.between > kMaxBetween || g_guest_store_count != s_w.stores || g_mmio_access_count != s_w.mmio)
-      start(pc, ctx);
+  if (!s_w.have_snap) {
+    if (g_guest_store_count != s_w.stores || g_mmio_access_count != s_w.mmio) return start(pc);
+    take_snapshot(ctx);
     return;
   }
   const u64 now = psx_get_cycle_count();
@@ -130,7 +135,8 @@ extern "C" void psx_idle_exact_note_check(CPUState *ctx, u32 pc) {
   const u32 between = s_w.between;
   const int reg = classify(ctx);
   if (reg == kRejected || period == 0 || period > kMaxSkip) {
-    start(pc, ctx);
+    start(pc);  // back at the PC: this pass starts the next candidate
+    take_snapshot(ctx);
     return;
   }
   if (s_w.streak && period == s_w.period && reg == s_w.reg && between == s_w.pass_between) {
