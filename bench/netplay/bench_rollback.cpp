@@ -13,6 +13,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/safe_point.h"
 #include "core/memory.h"
+#include "core/psx_idle_exact.h"
 #include "core/psx_netplay_hooks.h"
 #include "core/psx_scheduler.h"
 #include "devices/sio.h"
@@ -104,10 +105,10 @@ int main(int argc, char **argv) {
   std::sort(s_took.begin(), s_took.end());
   std::sort(s_restore.begin(), s_restore.end());
   const double median = s_took[s_took.size() / 2];
-  std::printf("rollback: %zu rollbacks of %u frames, median %.3f ms (best %.3f ms; the restore alone %.3f ms); ring %d "
-              "snapshots %.1f MiB (resident growth %.1f MiB)\n",
+  std::printf("rollback: %zu rollbacks of %u frames, median %.3f ms (best %.3f ms; the restore alone %.3f ms; %llu "
+              "wait-loop passes skipped); ring %d snapshots %.1f MiB (resident growth %.1f MiB)\n",
               s_took.size(), kDepth, median * 1e3, s_took.front() * 1e3, s_restore[s_restore.size() / 2] * 1e3,
-              s_ring_count, s_ring_mib, s_rss_mib);
+              (unsigned long long)psx_idle_exact_skipped_passes(), s_ring_count, s_ring_mib, s_rss_mib);
   bench::report("rollback_8", median / kFrameSeconds, "restore plus 8 re-simulated frames over one frame", "max", 0.5);
   bench::report("rollback_ring", s_ring_mib / 200.0, "MiB of the policy's full ring over 200 MiB", "max", 1.0);
   return 0;
