@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/machine/run_options.h"
+#include "frontend/display_aspect.h"
 #include "frontend/load_accel.h"
 #include "frontend/mod_setters.h"
 #include "mods/mod_host_settings.h"
@@ -66,6 +67,7 @@ bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relau
     return false;
   }
   mod_setters_reset();
+  display_aspect_mod_reset();
   mod_runtime_activate_plugins();
   apply_host_settings();
   return true;
