@@ -27,7 +27,7 @@ u32 g_dirty_ram_dispatch_seg_bitmap[3][PSX_EXEC_WORDS];
 u32 g_dirty_ram_store_hook[PSX_PAGE_WORDS];
 u32 g_dirty_ram_image_only_hook[PSX_PAGE_WORDS];
 u32 g_dirty_ram_text_lo, g_dirty_ram_text_hi; /* clipped to the RAM size */
-PsxTextGuardStamp g_dirty_ram_text_guard = {1, 0, 0, 0, 0};
+PsxTextGuardStamp g_dirty_ram_text_guard = {1, 0, 0, 0, 0, 0};
 u32 g_dirty_ram_page_gen[PSX_RAM_PAGES];
 }
 
@@ -207,20 +207,40 @@ bool text_overlaps(u32 p, u32 width) {
   return p < g_dirty_ram_text_hi && p + width > g_dirty_ram_text_lo;
 }
 
-/* A store overlapping the image [p, p + width): count it, stamp its blocks,
-   and mark the page and block of its first byte inside the image that
-   differs from the reference as modified. */
+/* A store overlapping the image [p, p + width), before its bytes are
+   written: count it, stamp its blocks, mark the page and block of its first
+   byte inside the image that differs from the reference as modified, and
+   count it as a restore when it puts a differing byte back. */
 void note_text_store(u32 p, u32 width, u32 value) {
   s_guard.stores++;
-  const u32 first = p > g_dirty_ram_text_lo ? p : g_dirty_ram_text_lo;
+  const u32 lo = g_dirty_ram_text_lo;
+  const u32 first = p > lo ? p : lo;
   const u32 last = p + width - 1 < g_dirty_ram_text_hi - 1 ? p + width - 1 : g_dirty_ram_text_hi - 1;
   for (u32 b = block_of(first); b <= block_of(last); b++) s_block_stamp[b] = s_guard.stores;
-  for (u32 a = first; a <= last; a++)
-    if (s_text_ref[a - g_dirty_ram_text_lo] != (u8)(value >> (8 * (a - p)))) {
-      set_bit(s_text_modified, a >> 12);
-      mark_text_block(a);
-      return;
+  /* The store's bytes inside the image as lanes of a word: the reference,
+     the bytes before the store, and which lanes lie inside. */
+  u32 ref = 0, old = 0, lanes = 0;
+  if (first == p && last == p + width - 1 && width == 4) {
+    std::memcpy(&ref, &s_text_ref[p - lo], 4);
+    std::memcpy(&old, g_psx_ram + p, 4);
+    lanes = 0xFFFFFFFFu;
+  } else {
+    for (u32 a = first; a <= last; a++) {
+      const u32 sh = 8 * (a - p);
+      ref |= (u32)s_text_ref[a - lo] << sh;
+      old |= (u32)g_psx_ram[a] << sh;
+      lanes |= 0xFFu << sh;
     }
+  }
+  /* The top bit of each byte lane of x that is not zero. */
+  auto nonzero = [](u32 x) { return (((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x) & 0x80808080u; };
+  const u32 differs = nonzero((value ^ ref) & lanes);
+  if (differs) {
+    const u32 a = p + (u32)__builtin_ctz(differs) / 8;
+    set_bit(s_text_modified, a >> 12);
+    mark_text_block(a);
+  }
+  if (nonzero((old ^ ref) & lanes) & ~differs) s_guard.restores++;
 }
 
 /* A store since the count `since` reached a block of the ranges (which lie
@@ -405,6 +425,7 @@ extern "C" void dirty_ram_register_text_image(u32 start, const u8 *image, u32 si
   s_text_blocks.assign((blocks - 1) / 32 + 1, 0u);
   s_block_stamp.assign(blocks, 0u);
   s_guard.stores = 0;
+  s_guard.restores = 0;
   bump_epoch();
   g_text_native_blocked = 0;
   g_text_diverged_pages = 0;

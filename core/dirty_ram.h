@@ -69,11 +69,14 @@ typedef struct PsxTextVerdict {
 } PsxTextVerdict;
 /* What kept verdicts rest on: the epoch (moved by every change of the guard
    but a store into the image), the count of stores into the image, and the
-   zones the epoch was taken under (overlay floor, image floor, RAM size). */
+   zones the epoch was taken under (overlay floor, image floor, RAM size).
+   Kept failures rest on the epoch and the count of stores that put a
+   differing byte of the image back to its reference value. */
 typedef struct PsxTextGuardStamp {
   u32 epoch; /* never 0 */
   u32 floor, image_lo, ram;
   u64 stores;
+  u64 restores;
 } PsxTextGuardStamp;
 extern PsxTextGuardStamp g_dirty_ram_text_guard;
 /* The answer of dirty_ram_text_native_ok_ranges_kept when the stamp moved. */

@@ -657,38 +657,42 @@ PSX_HOT PageMode follow_transfer(const FollowRules &r, u32 t) {
   return m;
 }
 
-/* The next address after pc at which the sequential path needs its checks
-   (the caller's stop, the next page, the instruction guard, a function entry
-   where entries hand back), with count instructions run before pc; pc + 4
-   when every step needs them (a page the run may not go on over, the
-   kernel's 64 KiB). */
-/* The first entry after a pc up to its page end, kept for the pc a loop
-   comes back to. */
-struct EntryAhead {
+/* Where the sequential path from a pc next needs its checks, but for the
+   instruction guard, kept for the pcs a loop comes back to (one slot per
+   low pc bits) while the entry bits and the page mode stay. */
+struct CheckSlot {
   u32 pc = 1, gen = 0, at = 0;
+  PageMode mode = kPageExit;
+};
+struct CheckAhead {
+  CheckSlot slot[8];
 };
 
-PSX_HOT u32 entry_after(EntryAhead &e, u32 pc, u32 page_end) {
-  if (e.pc != pc || e.gen != g_interp_entry_bits_gen) {
-    const u32 p = phys_of(pc);
-    e = EntryAhead{pc, g_interp_entry_bits_gen, pc + (interp_entry_next(p + 4u, p + (page_end - pc)) - p)};
-  }
-  return e.at;
-}
-
-PSX_HOT u32 sequential_check_at(const FollowRules &r, EntryAhead &ahead, u32 pc, u64 count, PageMode m) {
+/* The next address after pc at which the sequential path needs its checks
+   (the caller's stop, the next page, a function entry where entries hand
+   back, the instruction guard), with count instructions run before pc;
+   pc + 4 when every step needs them (a page the run may not go on over, the
+   kernel's 64 KiB). */
+PSX_HOT u32 sequential_check_at(const FollowRules &r, CheckAhead &ahead, u32 pc, u64 count, PageMode m) {
   const u32 next = pc + 4;
   if (m == kPageExit || (pc & 0x1FFFFFFFu) <= 0xFFFFu) return next;
-  u32 at = (pc | 0xFFFu) + 1u;
-  if (!((r.stop - pc) & 3u) && r.stop - next < at - next) at = r.stop;
+  CheckSlot &e = ahead.slot[(pc >> 2) & 7u];
+  if (e.pc != pc || e.gen != g_interp_entry_bits_gen || e.mode != m) {
+    const u32 page_end = (pc | 0xFFFu) + 1u;
+    u32 at = page_end;
+    if (!((r.stop - pc) & 3u) && r.stop - next < at - next) at = r.stop;
+    if (entry_exits(r, m)) {
+      const u32 p = phys_of(pc);
+      const u32 entry = pc + (interp_entry_next(p + 4u, p + (page_end - pc)) - p);
+      if (entry - next < at - next) at = entry;
+      const u32 g = r.game_entry - (pc & 0x1FFFFFFFu);
+      if (m == kPageText && r.game_entry != kNoGameEntry && !(g & 3u) && g - 4u < at - next) at = pc + g;
+    }
+    e = CheckSlot{pc, g_interp_entry_bits_gen, at, m};
+  }
+  u32 at = e.at;
   const u64 guard_steps = kInterpGuard - count; /* the guard trips at the check of the last of them */
   if (guard_steps < (u64)((at - pc) >> 2)) at = pc + 4u * (u32)guard_steps;
-  if (entry_exits(r, m)) {
-    const u32 entry = entry_after(ahead, pc, (pc | 0xFFFu) + 1u);
-    if (entry - next < at - next) at = entry;
-    const u32 g = r.game_entry - (pc & 0x1FFFFFFFu);
-    if (m == kPageText && r.game_entry != kNoGameEntry && !(g & 3u) && g - 4u < at - next) at = pc + g;
-  }
   return at;
 }
 }  // namespace
@@ -714,8 +718,8 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
      only the stop, alignment, entry and game-start tests. */
   PageMode followed_mode = kPageExit;
   u32 followed_page = 0;
-  EntryAhead entry_ahead;
-  u32 check_at = sequential_check_at(rules, entry_ahead, pc, count, mode);
+  CheckAhead check_ahead;
+  u32 check_at = sequential_check_at(rules, check_ahead, pc, count, mode);
   /* The physical offset of pc while the run goes straight on in RAM (the
      same page): the fetch needs no address tests then. */
   bool straight = false, cached = false; /* cached: and below the uncached segment */
@@ -795,7 +799,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         break;
       }
       mode = m;
-      check_at = sequential_check_at(rules, entry_ahead, pc, count, mode);
+      check_at = sequential_check_at(rules, check_ahead, pc, count, mode);
       continue;
     }
     if (PSX_LIKELY(!pend.reg && cached && alu_op(op->handler))) {
@@ -824,7 +828,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       /* A store into the text image may have restored an entry left out. */
       if (PSX_UNLIKELY(interp_entry_guard_moved())) {
         interp_entry_map_refresh();
-        check_at = sequential_check_at(rules, entry_ahead, pc, count, mode);
+        check_at = sequential_check_at(rules, check_ahead, pc, count, mode);
       }
     }
     const u32 next = pc + 4;
@@ -865,7 +869,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       run->exit = PSX_INTERP_EXIT_GUARD;
       break;
     }
-    check_at = sequential_check_at(rules, entry_ahead, pc, count, mode);
+    check_at = sequential_check_at(rules, check_ahead, pc, count, mode);
   }
   if (pend.reg) ctx->gpr[pend.reg] = pend.value;
   g_dirty_ram_insns_run += count;

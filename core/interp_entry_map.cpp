@@ -36,7 +36,7 @@ void set_bit(u32 p) {
 }  // namespace
 
 u32 g_interp_entry_epoch;
-u64 g_interp_entry_stores;
+u64 g_interp_entry_restores;
 u32 g_interp_entry_bits_gen;
 
 void interp_entry_map_refresh(void) {
@@ -48,7 +48,7 @@ void interp_entry_map_refresh(void) {
   s_left_out_count = 0;
   g_interp_entry_bits_gen++;
   g_interp_entry_epoch = g.epoch;
-  g_interp_entry_stores = g.stores;
+  g_interp_entry_restores = g.restores;
   s_floor = g_overlay_region_floor;
   s_image_lo = g_text_image_lo;
   s_ram = g_psx_ram_size;

@@ -15,13 +15,16 @@ void interp_entry_map_sync(void);
 extern u32 g_interp_entry_bits[];
 /* Moves on whenever a bit changes. */
 extern u32 g_interp_entry_bits_gen;
-/* The text guard's epoch and store count the bits were last checked under:
-   an entry whose failure held then is left out of them until one moves. */
+/* The text guard's epoch and restore count the bits were last checked
+   under: an entry whose failure held then is left out of them until one
+   moves (only a store that puts a differing byte back can end a failure
+   within an epoch). */
 extern u32 g_interp_entry_epoch;
-extern u64 g_interp_entry_stores;
+extern u64 g_interp_entry_restores;
 
 inline bool interp_entry_guard_moved() {
-  return g_interp_entry_stores != g_dirty_ram_text_guard.stores || g_interp_entry_epoch != g_dirty_ram_text_guard.epoch;
+  return g_interp_entry_restores != g_dirty_ram_text_guard.restores ||
+         g_interp_entry_epoch != g_dirty_ram_text_guard.epoch;
 }
 /* Puts the entries left out back once the guard moved. */
 void interp_entry_map_refresh(void);

@@ -1,6 +1,7 @@
 // Kept text verdicts: a function whose text passed its comparison is compared
 // again only after a store into its own 64-byte blocks or another change of
 // the guard; stores elsewhere in its page leave the verdict standing.
+#include <cstring>
 #include <functional>
 
 #include "core/dirty_ram.h"
@@ -114,5 +115,52 @@ TEST_F(TextVerdict, BridgeKeepsOneVerdictPerFunction) {
   EXPECT_FALSE(psx_game_text_native_ok(0x80010100u));
   EXPECT_EQ(psx_dispatch_game_compiled(&cpu, 0x80010100u), 0);
   psx_game_tables_override(nullptr);
+}
+}  // namespace
+
+namespace {
+// Kept failures end only when a byte that differed from the image gets its
+// image value back: the guard counts such stores, and only those.
+TEST_F(TextVerdict, RestoreCountMovesOnlyWhenADifferingByteGetsItsImageValueBack) {
+  struct Case {
+    const char *what;
+    u32 before;  // the word at 0x80010200 before the store (the image holds 0x24000200)
+    u32 address, value, width;
+    bool restores;
+  };
+  const Case kCases[] = {
+      {"another value over a differing word", 0x11111111u, 0x80010200u, 0x22222222u, 4, false},
+      {"another value over the image's word", 0x24000200u, 0x80010200u, 0x22222222u, 4, false},
+      {"the image's word over the image's word", 0x24000200u, 0x80010200u, 0x24000200u, 4, false},
+      {"the image's word over a differing word", 0x11111111u, 0x80010200u, 0x24000200u, 4, true},
+      {"one differing byte of four put back", 0x24000211u, 0x80010200u, 0x24000200u, 4, true},
+      {"the image's byte over a differing byte", 0x24110200u, 0x80010202u, 0x00u, 1, true},
+      {"a differing byte beside the one restored", 0x24001100u, 0x80010202u, 0x00u, 1, false},
+      {"the image's half over a differing half", 0x11110200u, 0x80010202u, 0x2400u, 2, true},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::memcpy(ram + 0x10200, &c.before, 4);  // behind the guard's back
+    const u64 before = g_dirty_ram_text_guard.restores, stores = g_dirty_ram_text_guard.stores;
+    if (c.width == 4) psx_write_word(c.address, c.value);
+    if (c.width == 2) psx_write_half(c.address, c.value);
+    if (c.width == 1) psx_write_byte(c.address, c.value);
+    EXPECT_EQ(g_dirty_ram_text_guard.stores, stores + 1);
+    EXPECT_EQ(g_dirty_ram_text_guard.restores, before + (c.restores ? 1u : 0u));
+  }
+}
+
+// A store across the image's end: only its byte inside counts.
+TEST_F(TextVerdict, StoreAcrossTheImagesEndRestoresOnlyInside) {
+  const u32 last = kText + kTextSize - 1;  // the image's last byte; the next one lies past it
+  const u8 image = ram[last];
+  ram[last + 1] = 0x55u;
+  const u64 before = g_dirty_ram_text_guard.restores;
+  psx_write_half(0x80000000u + last, image);  // the outside byte changes, the inside one stays
+  EXPECT_EQ(g_dirty_ram_text_guard.restores, before);
+  ram[last] ^= 0xFFu;
+  psx_write_half(0x80000000u + last, image | 0x5500u);
+  EXPECT_EQ(g_dirty_ram_text_guard.restores, before + 1);
+  EXPECT_EQ(ram[last], image);
 }
 }  // namespace
