@@ -220,34 +220,6 @@ bool pass_ready() {
   return true;
 }
 
-// The framebuffer over swapchain image `index`, made on its first use.
-VkFramebuffer framebuffer(uint32_t index) {
-  VkState &s = g_vk;
-  const VkPresentState &p = s.pr;
-  if (index >= VK_SC_IMAGES || index >= p.count) return VK_NULL_HANDLE;
-  if (s_ov.fbs[index]) return s_ov.fbs[index];
-  VkImageViewCreateInfo vi{};
-  vi.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-  vi.image = p.images[index];
-  vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
-  vi.format = p.format;
-  vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  if (!s_ov.views[index] && vk.CreateImageView(s.dev, &vi, nullptr, &s_ov.views[index]) != VK_SUCCESS) {
-    s_ov.views[index] = VK_NULL_HANDLE;
-    return VK_NULL_HANDLE;
-  }
-  VkFramebufferCreateInfo fi{};
-  fi.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-  fi.renderPass = s_ov.pass;
-  fi.attachmentCount = 1;
-  fi.pAttachments = &s_ov.views[index];
-  fi.width = p.extent.width;
-  fi.height = p.extent.height;
-  fi.layers = 1;
-  if (vk.CreateFramebuffer(s.dev, &fi, nullptr, &s_ov.fbs[index]) != VK_SUCCESS) s_ov.fbs[index] = VK_NULL_HANDLE;
-  return s_ov.fbs[index];
-}
-
 void free_slot(SlotTexture &t) {
   vk_free_image(t.img);
   if (t.staging.buf) vk_staging_destroy(t.staging);
@@ -306,7 +278,7 @@ void draw_overlays(VkCommandBuffer cb, uint32_t index) {
   bool ready[GPU_OVERLAY_SLOTS * 4] = {};
   const int n = std::min(c.count, GPU_OVERLAY_SLOTS * 4);
   for (int i = 0; i < n; ++i) ready[i] = usable(c.overlays[i]) && slot_ready(cb, c.overlays[i]);
-  const VkFramebuffer fb = framebuffer(index);
+  const VkFramebuffer fb = vk_swapchain_framebuffer(s_ov.pass, index, s_ov.views, s_ov.fbs);
   if (!fb) return;
   VkRenderPassBeginInfo bi{};
   bi.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;

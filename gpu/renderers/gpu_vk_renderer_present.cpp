@@ -473,3 +473,32 @@ int vk_perf_json(char *buf, unsigned long size, int n) {
 }
 
 }  // extern "C"
+
+// The framebuffer of `pass` over swapchain image `index`, its view and
+// framebuffer kept in `views` / `fbs` (VK_SC_IMAGES each) from the first use.
+VkFramebuffer vk_swapchain_framebuffer(VkRenderPass pass, uint32_t index, VkImageView *views, VkFramebuffer *fbs) {
+  VkState &s = g_vk;
+  const VkPresentState &p = s.pr;
+  if (index >= VK_SC_IMAGES || index >= p.count) return VK_NULL_HANDLE;
+  if (fbs[index]) return fbs[index];
+  VkImageViewCreateInfo vi{};
+  vi.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+  vi.image = p.images[index];
+  vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
+  vi.format = p.format;
+  vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  if (!views[index] && vk.CreateImageView(s.dev, &vi, nullptr, &views[index]) != VK_SUCCESS) {
+    views[index] = VK_NULL_HANDLE;
+    return VK_NULL_HANDLE;
+  }
+  VkFramebufferCreateInfo fi{};
+  fi.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+  fi.renderPass = pass;
+  fi.attachmentCount = 1;
+  fi.pAttachments = &views[index];
+  fi.width = p.extent.width;
+  fi.height = p.extent.height;
+  fi.layers = 1;
+  if (vk.CreateFramebuffer(s.dev, &fi, nullptr, &fbs[index]) != VK_SUCCESS) fbs[index] = VK_NULL_HANDLE;
+  return fbs[index];
+}

@@ -200,41 +200,13 @@ bool ready() {
   return false;
 }
 
-// The framebuffer over swapchain image `index`, made on its first use.
-VkFramebuffer framebuffer(uint32_t index) {
-  PresentPass &p = g_pp;
-  const VkPresentState &pr = g_vk.pr;
-  if (index >= VK_SC_IMAGES || index >= pr.count) return VK_NULL_HANDLE;
-  if (p.fbs[index]) return p.fbs[index];
-  VkImageViewCreateInfo vi{};
-  vi.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-  vi.image = pr.images[index];
-  vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
-  vi.format = pr.format;
-  vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  if (!p.views[index] && vk.CreateImageView(g_vk.dev, &vi, nullptr, &p.views[index]) != VK_SUCCESS) {
-    p.views[index] = VK_NULL_HANDLE;
-    return VK_NULL_HANDLE;
-  }
-  VkFramebufferCreateInfo fi{};
-  fi.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-  fi.renderPass = p.rp;
-  fi.attachmentCount = 1;
-  fi.pAttachments = &p.views[index];
-  fi.width = pr.extent.width;
-  fi.height = pr.extent.height;
-  fi.layers = 1;
-  if (vk.CreateFramebuffer(g_vk.dev, &fi, nullptr, &p.fbs[index]) != VK_SUCCESS) p.fbs[index] = VK_NULL_HANDLE;
-  return p.fbs[index];
-}
-
 }  // namespace
 
 bool vk_pp_draw(VkCommandBuffer cb, uint32_t index, int slot, VkImageSet &src, VkImageLayout rest, int filter,
                 const int rect[4], const float uv[4]) {
   PresentPass &p = g_pp;
   if (!ready()) return false;
-  const VkFramebuffer fb = framebuffer(index);
+  const VkFramebuffer fb = vk_swapchain_framebuffer(g_pp.rp, index, g_pp.views, g_pp.fbs);
   if (!fb) return false;
   const VkDescriptorSet set = p.ds[slot & 1];
   const VkDescriptorImageInfo ii{filter ? p.lin : p.near, src.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
