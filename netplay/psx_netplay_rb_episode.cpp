@@ -52,6 +52,8 @@ struct Episodes {
   uint32_t peer_resolved, agreed_advances, resolved_accepts;
   int boot_synced, boot_logged, boot_mismatch_logged;
   uint64_t boot_rexmit_ms;
+  uint64_t boot_mismatch_ms;  // when the tick-0 digests below were first seen to differ; 0 none
+  uint32_t boot_mismatch_local, boot_mismatch_peer;
   PsxRbEpisodeStats st;
 } e;
 
@@ -463,17 +465,28 @@ int psx_rb_episode_boot_hold(void) {
     return 1;
   }
   if (local != peer) {
+    if (!e.boot_mismatch_ms || local != e.boot_mismatch_local || peer != e.boot_mismatch_peer) {
+      e.boot_mismatch_ms = now ? now : 1;
+      e.boot_mismatch_local = local;
+      e.boot_mismatch_peer = peer;
+    }
     if (!e.boot_mismatch_logged++)
       std::fprintf(stderr,
                    "morvathen: rb boot dig0 MISMATCH local=%08x peer=%08x (hold; rematch BIOS backend / HLE plan?)\n",
                    local, peer);
     return 1;
   }
+  e.boot_mismatch_ms = 0;
+  e.boot_rexmit_ms = 0;
   vosk_session_send_rb_frame_commit(g_np.session, 0, local);
   e.boot_synced = 1;
   std::fprintf(stderr, "morvathen: rb boot dig0 synced core=%08x\n", local);
   std::fflush(stderr);
   return 0;
+}
+
+uint64_t psx_netplay_rb_boot_dig0_mismatch_since_ms(void) {
+  return g_np.session && !e.boot_synced ? e.boot_mismatch_ms : 0;
 }
 
 void psx_rb_episode_stats(PsxRbEpisodeStats *out) {
