@@ -188,6 +188,16 @@ void vk_gpu_sync();
 bool vk_create_swapchain();
 bool vk_present_setup();  // command pool, swapchain, frame buffers and sync objects
 void vk_present_free();
+// gpu_vk_renderer_present_pass.cpp
+// Draws `uv` (normalised x0, y0, x1, y1) of `src` into `rect` (x0, y0, x1,
+// y1) of swapchain image `index`, the rest of it black, with frame slot
+// `slot`'s descriptor set; `src` is left in layout `rest`, the swapchain
+// image in the transfer-destination layout. False when the pass is not
+// there (nothing recorded): the caller blits instead.
+bool vk_pp_draw(VkCommandBuffer cb, uint32_t index, int slot, VkImageSet &src, VkImageLayout rest, int filter,
+                const int rect[4], const float uv[4]);
+void vk_pp_release_swapchain();  // what belongs to the swapchain; the device is idle
+void vk_pp_free();               // everything, and a failed pass may be built again
 // gpu_vk_renderer_pipelines.cpp
 bool vk_build_pipelines();
 void vk_free_pipelines();

@@ -16,6 +16,7 @@
 #include "gpu/gpu.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 #include "tests/gpu/gpu_fixture.h"
+#include "tests/gpu/gpu_vk_renderer/vk_fault_loader.h"
 #include "tests/gpu/gpu_vk_renderer/vk_test_context.h"
 #include "tests/gpu/gpu_vk_renderer/x11_pixels.h"
 #include "tests/gpu/renderer_scenes.h"
@@ -71,8 +72,9 @@ void sdl_size(void *, int *w, int *h) {
   SDL_Vulkan_GetDrawableSize(window().win, w, h);
 }
 
-// The window at w x h with the Vulkan backend presenting into it.
-void open_presenter(int w, int h) {
+// The window at w x h with the Vulkan backend presenting into it, through
+// a loader with `faults` when given.
+void open_presenter(int w, int h, vkfault::Faults *faults = nullptr) {
   vk_renderer_shutdown();
   SDL_SetWindowSize(window().win, w, h);
   SDL_ShowWindow(window().win);
@@ -81,7 +83,12 @@ void open_presenter(int w, int h) {
   gr_set_backend(2);
   sw_renderer_set_scale(1);
   gr_set_scale(2);
-  const VkHostContext host{nullptr, sdl_gipa, sdl_extensions, sdl_surface, sdl_size};
+  VkHostContext host{nullptr, sdl_gipa, sdl_extensions, sdl_surface, sdl_size};
+  if (faults) {
+    faults->real_gipa = sdl_gipa(nullptr);
+    host.user = faults;
+    host.get_instance_proc_addr = vkfault::entry;
+  }
   ASSERT_EQ(vk_renderer_init_context(&host), 1);
   gpu_init();
   gp0({0xE3000000u, 0xE4000000u | 0x3FFu | 0x1FFu << 10, 0xE5000000u});
@@ -161,6 +168,69 @@ TEST(VkPresent, TheDisplayAreaFillsAFourThirdsWindowAndIsPillarBoxedInAWiderOne)
   const int pillar[4] = {40, 0, 360, 240};
   expect_window(pillar, 0xFF0000);
   vk_renderer_shutdown();
+}
+
+// Left half red, right half blue in a 320 x 240 display area shown 3x in
+// a 960 x 720 window: nearest keeps the edge sharp, linear blends across it.
+// The presenter's own pass draws it; when that cannot be built, one line
+// says so and the blit shows the same picture.
+TEST(VkPresent, ThePresenterPassSamplesNearestOrLinearAndFallsBackToTheBlit) {
+  NEEDS_WINDOW();
+  for (bool broken : {false, true}) {
+    vkfault::Faults faults;
+    faults.no_linear_sampler = broken;
+    open_presenter(960, 720, &faults);
+    gp0({0x02000000u | rgb5(31, 0, 0), xy(0, 0), wh(160, 240)});
+    gp0({0x02000000u | rgb5(0, 0, 31), xy(160, 0), wh(160, 240)});
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(vk_renderer_present_vram(0, 0, 320, 240, 0, 0), 1);
+    ASSERT_EQ(vk_renderer_present_vram(0, 0, 320, 240, 0, 0), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string line = "morvathen: vulkan: present pass unavailable, using blit\n";
+    EXPECT_EQ(out, broken ? line : "") << "the failure is told once";
+    EXPECT_EQ(vk_renderer_present_pass_failed(), broken ? 1 : 0);
+    const int edge = 480;  // the window column where blue begins
+    int w = 0, h = 0;
+    std::vector<unsigned> px = x11_window_pixels(window().win, &w, &h);
+    ASSERT_EQ(w, 960);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) wrong += !near(px[(size_t)y * w + x], x < edge ? 0xFF0000u : 0x0000FFu);
+    EXPECT_EQ(wrong, 0) << (broken ? "blit" : "pass");
+    vk_renderer_present_vram(0, 0, 320, 240, 1, 0);
+    px = x11_window_pixels(window().win, &w, &h);
+    int blended = 0;
+    for (int x = edge - 10; x < edge + 10; ++x) {
+      const unsigned p = px[(size_t)360 * w + x];
+      blended += (p >> 16 & 0xFF) > 16 && (p & 0xFF) > 16;
+    }
+    EXPECT_GE(blended, 1) << (broken ? "blit" : "pass") << ": linear sampling mixes red and blue at the edge";
+    EXPECT_TRUE(near(px[(size_t)360 * w + 100], 0xFF0000u));
+    vk_renderer_shutdown();
+    EXPECT_EQ(vk_renderer_present_pass_failed(), 0) << "a new context tries the pass again";
+  }
+}
+
+// Swapchains take mailbox for a non-zero swap interval and immediate for 0
+// when the surface offers them, else FIFO.
+TEST(VkPresent, SwapchainsTakeThePresentModeOfTheSwapInterval) {
+  NEEDS_WINDOW();
+  const int I = VK_PRESENT_MODE_IMMEDIATE_KHR, M = VK_PRESENT_MODE_MAILBOX_KHR, F = VK_PRESENT_MODE_FIFO_KHR;
+  struct Case {
+    int interval;
+    std::vector<int> offered;
+    int want;
+  } cases[] = {{0, {F, I}, I}, {1, {F, I}, F}, {0, {F}, F}, {1, {F}, F}, {1, {M, F}, M}, {0, {M, F}, F}};
+  for (const Case &c : cases) {
+    vkfault::Faults faults;
+    faults.modes = c.offered;
+    vk_renderer_set_present_mode(c.interval);
+    open_presenter(320, 240, &faults);
+    EXPECT_EQ(faults.swapchain_mode, c.want) << "interval " << c.interval << ", " << c.offered.size() << " modes";
+    vk_renderer_present_blank();
+    vk_renderer_shutdown();
+  }
+  vk_renderer_set_present_mode(1);
 }
 
 TEST(VkPresent, AShortHostPictureKeepsItsShareOfTheFrameAndBlankIsBlack) {
