@@ -221,6 +221,7 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
     EXPECT_EQ(episode_count(*s, "nacked"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "seal_rows_differ"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "dropped_malformed"), 0) << s->output;
+    EXPECT_FALSE(s->says(" diverges (load=")) << s->output;  // a followed episode's baseline or post
     EXPECT_TRUE(s->says("morvathen: rb boot dig0 synced core=")) << s->output;
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
