@@ -16,6 +16,7 @@ const VkImageSubresourceRange COLOUR{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
 void destroy_swapchain() {
   VkState &s = g_vk;
   vk_pp_release_swapchain();
+  vk_overlay_release_swapchain();
   if (s.pr.swapchain) vk.DestroySwapchainKHR(s.dev, s.pr.swapchain, nullptr);
   s.pr.swapchain = VK_NULL_HANDLE;
   s.pr.count = 0;
@@ -137,8 +138,8 @@ void push_timing() {
 void finish_present(const Frame &f) {
   VkState &s = g_vk;
   VkPresentState &p = s.pr;
-  sc_barrier(f.cb, f.img, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, 0,
-             VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+  const VkImageLayout composed = vk_overlay_record(f.cb, f.img, f.index);
+  sc_barrier(f.cb, f.img, composed, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, 0, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
   vk.EndCommandBuffer(f.cb);
   const VkPipelineStageFlags wait = VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
   VkSubmitInfo si{};
@@ -162,6 +163,7 @@ void finish_present(const Frame &f) {
   const VkResult r = vk.QueuePresentKHR(s.queue, &pi);
   if (r == VK_SUBOPTIMAL_KHR || r == VK_ERROR_OUT_OF_DATE_KHR) p.stale = true;
   p.perf_cur.present_us += (uint32_t)(vk_now_us() - t0);
+  vk_overlay_submitted(p.fence[f.slot]);
   ++p.frame_idx;
   push_timing();
 }
@@ -237,7 +239,10 @@ bool vk_create_swapchain() {
   ci.imageColorSpace = fmt.colorSpace;
   ci.imageExtent = ext;
   ci.imageArrayLayers = 1;
-  ci.imageUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+  // A transfer source too when it can be, for reading the composed window.
+  p.readable = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
+  ci.imageUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                  (p.readable ? VK_IMAGE_USAGE_TRANSFER_SRC_BIT : 0);
   ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
   ci.preTransform = caps.currentTransform;
   ci.compositeAlpha = (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)
@@ -296,6 +301,7 @@ void vk_present_free() {
   VkState &s = g_vk;
   VkPresentState &p = s.pr;
   cpres_free();
+  vk_overlay_free();
   for (int i = 0; i < 2; ++i) {
     if (p.sem_acquire[i]) vk.DestroySemaphore(s.dev, p.sem_acquire[i], nullptr);
     if (p.sem_render[i]) vk.DestroySemaphore(s.dev, p.sem_render[i], nullptr);

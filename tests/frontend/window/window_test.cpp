@@ -7,9 +7,11 @@
 #include <signal.h>
 #include <stb/stb_image.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/config/temp_files.h"
 #include "tests/frontend/window/xvfb_server.h"
@@ -89,6 +91,68 @@ TEST_F(Window_, ThePresentedFrameIsTheSoftwareRenderersDisplay) {
   EXPECT_GT(lit, 1000u);
 }
 
+// The 15-bit colour of a picture's pixel (the two read-outs widen 5-bit
+// channels differently).
+int c15(const Picture &p, int x, int y) {
+  const unsigned char *q = p.rgb.get() + (size_t(y) * p.w + x) * 3;
+  return (q[0] >> 3) << 10 | (q[1] >> 3) << 5 | (q[2] >> 3);
+}
+
+// A display pixel whose 3 x 3 neighbourhood has one colour: its presented
+// copy does not depend on where the scaling rounds.
+bool flat_around(const Picture &p, int x, int y) {
+  for (int dy = -1; dy <= 1; dy++)
+    for (int dx = -1; dx <= 1; dx++)
+      if (c15(p, x + dx, y + dy) != c15(p, x, y)) return false;
+  return true;
+}
+
+TEST_F(Window_, TheWidescreenModShowsTheSceneNativelyWideAt16By9) {
+  // The shipped game.toml (its [widescreen] table) and the demo's widescreen
+  // package, enabled in the mods root beside the program.
+  fs::copy_file(SHIPPED_GAME_TOML, t / "game.toml");
+  fs::create_directories(t / "mods" / "bundled");
+  fs::copy(fs::path(DEMO_MODS) / "bundled" / "demo-widescreen", t / "mods" / "bundled" / "demo-widescreen",
+           fs::copy_options::recursive);
+  t.write("mods/state.toml", "format_version = 2\n[[package]]\nid = \"demo-widescreen\"\nenabled = true\n");
+  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                    {"--renderer", "software"}));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  const std::string out = program.output();
+  EXPECT_NE(out.find("morvathen: mod selected fixed display aspect 16:9\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("morvathen: window 853x479, renderer "), std::string::npos) << out;
+  EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+
+  Picture shown, display;
+  ASSERT_TRUE(load(t / "present_000200.png", shown));
+  ASSERT_TRUE(load(t / "display_000200.png", display));
+  ASSERT_EQ(display.w, 320);
+  ASSERT_EQ(display.h, 240);
+  ASSERT_EQ(shown.w, 853);
+  ASSERT_EQ(shown.h, 479);
+  // The wide surface: 53 columns more on each side of the 320 (16:9 of 240
+  // lines is 426.7 wide), stretched over the window. Its middle 320 columns
+  // are the 4:3 frame, the cube at its own size among them.
+  constexpr int kWide = 426, kE = 53;
+  size_t compared = 0, differ = 0, lit = 0;
+  for (int y = 1; y < 239; y += 2)
+    for (int x = 1; x < 319; x += 2) {
+      if (!flat_around(display, x, y)) continue;
+      const int px = (2 * (x + kE) + 1) * shown.w / (2 * kWide), py = (2 * y + 1) * shown.h / 480;
+      compared++;
+      differ += c15(shown, px, py) != c15(display, x, y);
+      lit += display.rgb.get()[(size_t(y) * 320 + x) * 3] > 0x80;  // the cube's lit face
+    }
+  EXPECT_GT(compared, 15000u);
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(lit, 300u);
+  // The scene goes on past the 4:3 edges: the margins hold the scene's clear
+  // (R 8, G 8, B 24: 5-bit 1, 1, 3) where a 4:3 picture leaves black bars.
+  const int clear = 1 << 10 | 1 << 5 | 3;
+  EXPECT_EQ(c15(display, 0, 120), clear);
+  for (int x : {0, 50, 100, 752, 802, 848}) EXPECT_EQ(c15(shown, x, 240), clear) << x;
+}
+
 TEST_F(Window_, TheOpenGlRendererDrawsTheDemoLikeTheSoftwareRenderer) {
   ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}));
   ASSERT_EQ(program.wait_exit(), 0) << program.output();
@@ -102,6 +166,7 @@ TEST_F(Window_, TheOpenGlRendererDrawsTheDemoLikeTheSoftwareRenderer) {
   EXPECT_NE(out.find("morvathen: renderer = opengl (opengl)"), std::string::npos) << out;
   EXPECT_NE(out.find("morvathen: OpenGL context created ("), std::string::npos) << out;
   EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+  EXPECT_EQ(out.find("morvathen: GL dual raster on"), std::string::npos) << out;  // only netplay switches it on
 
   // The cube's edges may differ by the GPU's own triangle coverage.
   Picture gl, sw;
@@ -117,6 +182,107 @@ TEST_F(Window_, TheOpenGlRendererDrawsTheDemoLikeTheSoftwareRenderer) {
   }
   EXPECT_LE(differ, size_t(gl.w) * gl.h / 100);
   EXPECT_GT(lit, 1000u);
+}
+
+// The window of a card renderer presents through the backend itself. Its
+// composed window, read back before the swap, is the software renderer's
+// picture but for at most 1% of the pixels (the GPU's own triangle coverage
+// at the cube's edges); the frame-rate line of the on-screen display is
+// composed over it in the top-left corner.
+struct CardCase {
+  const char *renderer, *window_line;
+  std::vector<std::string> env;
+};
+
+const CardCase kCardCases[] = {
+    {"opengl", "morvathen: window 640x480, renderer opengl", {"LIBGL_ALWAYS_SOFTWARE=1"}},
+    {"vulkan",
+     "morvathen: window 640x480, renderer vulkan",
+     {"VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}},
+};
+
+// Pixels of rows [y0, y1) whose three channels are all above 0xC0 (the OSD's text).
+size_t white_in(const Picture &p, int y0, int y1) {
+  size_t n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = 0; x < p.w; x++) {
+      const unsigned char *c = p.rgb.get() + (size_t(y) * p.w + x) * 3;
+      n += c[0] > 0xC0 && c[1] > 0xC0 && c[2] > 0xC0;
+    }
+  return n;
+}
+
+constexpr int kOsdRows = 48;  // the status line's band at the top
+
+TEST_F(Window_, CardRenderersPresentTheSoftwareRenderersPictureWithTheOsdComposedOverIt) {
+  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  Picture sw;
+  ASSERT_TRUE(load(t / "present_000200.png", sw));
+  ASSERT_EQ(white_in(sw, 0, kOsdRows), 0u);
+  for (const CardCase &c : kCardCases) {
+    SCOPED_TRACE(c.renderer);
+    fs::remove(t / "present_000200.png");
+    std::vector<std::string> env = {"PSX_PRESENT_CAPTURE_FRAME=200", "PSX_FPS_TELEMETRY=1",
+                                    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    Child run;
+    ASSERT_TRUE(start(env, {"--renderer", c.renderer}, &run, "out_card.txt"));
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
+    const std::string out = run.output();
+    EXPECT_NE(out.find(c.window_line), std::string::npos) << out;
+    EXPECT_NE(out.find("morvathen: present capture of frame 200 (640x480)"), std::string::npos) << out;
+    EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+    Picture card;
+    ASSERT_TRUE(load(t / "present_000200.png", card));
+    ASSERT_EQ(card.w, sw.w);
+    ASSERT_EQ(card.h, sw.h);
+    size_t differ = 0, lit = 0;
+    for (int y = kOsdRows; y < card.h; y++)
+      for (int x = 0; x < card.w; x++) {
+        const size_t i = (size_t(y) * card.w + x) * 3;
+        differ += std::memcmp(card.rgb.get() + i, sw.rgb.get() + i, 3) != 0;
+        lit += card.rgb.get()[i] > 0x80;
+      }
+    EXPECT_LE(differ, size_t(card.w) * card.h / 100);
+    EXPECT_GT(lit, 1000u);
+    EXPECT_GT(white_in(card, 0, kOsdRows), 500u);  // "Game 60 FPS ..." in white
+  }
+}
+
+// A card renderer that cannot start on the window: OpenGL without a 3.3
+// core context draws with the software rasteriser, Vulkan without a driver
+// hands over to the software renderer; either way the window shows the
+// software renderer's picture through the 2D renderer.
+TEST_F(Window_, ACardRendererThatCannotStartFallsBackToTheSoftwarePicture) {
+  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  fs::rename(t / "present_000200.png", t / "software_000200.png");
+  Picture sw;
+  ASSERT_TRUE(load(t / "software_000200.png", sw));
+  const struct {
+    const char *renderer, *env, *message;
+  } cases[] = {
+      {"opengl", "MESA_GL_VERSION_OVERRIDE=2.1", "morvathen: the opengl renderer draws in software"},
+      {"vulkan", "VK_ICD_FILENAMES=/nonexistent/icd.json", "morvathen: renderer = software (vulkan could not start)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.renderer);
+    fs::remove(t / "present_000200.png");
+    Child run;
+    ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                       "LIBGL_ALWAYS_SOFTWARE=1", c.env},
+                      {"--renderer", c.renderer}, &run, "out_fallback.txt"));
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
+    const std::string out = run.output();
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+    Picture shown;
+    ASSERT_TRUE(load(t / "present_000200.png", shown));
+    ASSERT_EQ(shown.w, sw.w);
+    ASSERT_EQ(shown.h, sw.h);
+    EXPECT_EQ(std::memcmp(shown.rgb.get(), sw.rgb.get(), size_t(sw.w) * sw.h * 3), 0);
+  }
 }
 
 TEST_F(Window_, TheDemoIsHeardOnTheAudioDeviceAndItsKeyBindingsAreWritten) {

@@ -261,6 +261,55 @@ TEST(VkPresent, ANativeWideSurfaceIsShownWiderThanFourThirds) {
   vk_renderer_shutdown();
 }
 
+// What a presenter composes over the picture: images blended by their alpha
+// in order, cut by the window, and the composed image read back before it
+// is shown, equal to what reaches the window.
+TEST(VkPresent, OverlaysAreBlendedOverThePictureAndReadBackWithIt) {
+  NEEDS_WINDOW();
+  open_presenter(320, 240);
+  gp0({0x02000000u | rgb5(31, 0, 0), xy(0, 0), wh(320, 240)});
+  const std::vector<u32> white(8 * 8, 0xFFFFFFFFu), half(8 * 8, 0x80FFFFFFu), clear(8 * 8, 0x0000FF00u);
+  const GpuOverlay overlays[] = {
+      {white.data(), 8, 8, 100, 100, 16, 16, 0},  // drawn twice its size
+      {half.data(), 8, 8, 200, 100, 0, 0, 1},     // half over red
+      {clear.data(), 8, 8, 20, 20, 0, 0, 2},      // nothing
+      {white.data(), 8, 8, 316, 236, 0, 0, 3},    // cut at the corner
+      {white.data(), 8, 8, -4, -4, 0, 0, 3},      // cut at the other corner
+  };
+  std::vector<u32> back(320 * 240 + 1, 0x12345678u);
+  for (int frame = 0; frame < 2; ++frame) {  // the second reuses the slots' images
+    GpuCompose compose{overlays, 5, 0, back.data(), 320 * 240, -1, -1};
+    vk_renderer_set_compose(&compose);
+    ASSERT_EQ(vk_renderer_present_vram(0, 0, 320, 240, 0, 0), 1);
+    vk_renderer_set_compose(nullptr);
+    ASSERT_EQ(compose.read_w, 320);
+    ASSERT_EQ(compose.read_h, 240);
+  }
+  EXPECT_EQ(back[320 * 240], 0x12345678u);  // nothing past the capacity
+  int w = 0, h = 0;
+  const std::vector<unsigned> px = x11_window_pixels(window().win, &w, &h);
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 240);
+  int differ = 0;
+  for (size_t i = 0; i < px.size(); ++i) differ += (px[i] & 0xFFFFFFu) != (back[i] & 0xFFFFFFu);
+  EXPECT_EQ(differ, 0);
+  const auto at = [&](int x, int y) { return back[(size_t)y * 320 + x] & 0xFFFFFFu; };
+  EXPECT_EQ(at(115, 115), 0xFFFFFFu);
+  EXPECT_EQ(at(120, 120), 0xF80000u);  // 5-bit red as c << 3
+  EXPECT_TRUE(near(at(204, 104), 0xFB8080u)) << std::hex << at(204, 104);
+  EXPECT_EQ(at(24, 24), 0xF80000u);
+  EXPECT_EQ(at(319, 239), 0xFFFFFFu);
+  EXPECT_EQ(at(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(at(4, 4), 0xF80000u);
+  // A window larger than the capacity is not read back.
+  GpuCompose small{nullptr, 0, 0, back.data(), 100, -1, -1};
+  vk_renderer_set_compose(&small);
+  vk_renderer_present_blank();
+  vk_renderer_set_compose(nullptr);
+  EXPECT_EQ(small.read_w, 0);
+  vk_renderer_shutdown();
+}
+
 TEST(VkPresent, TheTimingReportListsTheLastFramesAndNeverOverrunsItsBuffer) {
   NEEDS_WINDOW();
   open_presenter(320, 240);
