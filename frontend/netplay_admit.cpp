@@ -33,6 +33,7 @@ constexpr uint64_t kPhaseTimeoutMs = 89999;  // more than this: the wait has fai
 constexpr uint64_t kLinkTimeoutMs = 89999;
 constexpr uint64_t kAdmitTimeoutMs = 19999;
 constexpr uint64_t kProgressMs = 2000;
+constexpr uint64_t kBootMismatchMs = 3000;
 
 void wait_line(const char *what, const char *tail) {
   char stall[96];
@@ -57,7 +58,9 @@ void drain_wait_events() {
 
 extern "C" {
 
-const char *netplay_wait_timeout(int phase, int running, uint64_t entry, uint64_t running_since, uint64_t now) {
+const char *netplay_wait_timeout(int phase, int running, uint64_t entry, uint64_t running_since, uint64_t boot_mismatch,
+                                 uint64_t now) {
+  if (boot_mismatch && now - boot_mismatch >= kBootMismatchMs) return "netplay_boot_mismatch";
   if (phase) return now - entry > kPhaseTimeoutMs ? "netplay_load_stall" : nullptr;
   if (!running) return now - entry > kLinkTimeoutMs ? "netplay_link_stall" : nullptr;
   return running_since && now - running_since > kAdmitTimeoutMs ? "netplay_admit_stall" : nullptr;
@@ -118,10 +121,12 @@ void netplay_barrier_admit(int) {
       netplay_soft_exit("netplay_peer_disconnect");
     if (psx_netplay_consume_load_apply_failed()) netplay_soft_exit("netplay_load_failed");
     if (psx_return_to_lobby_requested()) break;
-    if (const char *reason = netplay_wait_timeout(phase, running, entry, running_since, now)) {
-      const char *what = !std::strcmp(reason, "netplay_load_stall")   ? "state barrier timeout"
-                         : !std::strcmp(reason, "netplay_link_stall") ? "link stall timeout"
-                                                                      : "admit stall timeout";
+    if (const char *reason = netplay_wait_timeout(phase, running, entry, running_since,
+                                                    psx_netplay_rb_boot_dig0_mismatch_since_ms(), now)) {
+      const char *what = !std::strcmp(reason, "netplay_load_stall")      ? "state barrier timeout"
+                         : !std::strcmp(reason, "netplay_link_stall")    ? "link stall timeout"
+                         : !std::strcmp(reason, "netplay_boot_mismatch") ? "boot mismatch"
+                                                                         : "admit stall timeout";
       wait_line(what, " \xE2\x80\x94 returning to lobby");
       netplay_soft_exit(reason);
     } else if (now - last_line >= kProgressMs) {

@@ -14,8 +14,11 @@ extern "C" {
 /* The time-outs of one barrier wait that began at `entry_ms` (the session
    first seen running at `running_since_ms`, 0 never): NULL to keep waiting,
    else the reason to end the match with. A wait stalled by an input desync
-   is a running session that admits nothing, so it ends as an admit stall. */
-const char *netplay_wait_timeout(int phase, int running, uint64_t entry_ms, uint64_t running_since_ms, uint64_t now_ms);
+   is a running session that admits nothing, so it ends as an admit stall.
+   Seats whose boot digests have differed since `boot_mismatch_ms` (0 none)
+   for 3 s end sooner, as a boot mismatch. */
+const char *netplay_wait_timeout(int phase, int running, uint64_t entry_ms, uint64_t running_since_ms,
+                                 uint64_t boot_mismatch_ms, uint64_t now_ms);
 
 /* Captures this seat's pad (headless: the match script's pad, else released). */
 void netplay_capture_local(void);

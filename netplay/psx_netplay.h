@@ -81,6 +81,9 @@ int32_t psx_netplay_remote_lead(void);
 int psx_netplay_input_delay(void);
 /* The first disagreeing frame digest (1, tick and both digests) once seen. */
 int psx_netplay_frame_desync(uint32_t *tick, uint32_t *local, uint32_t *peer);
+/* When a rollback match's seats were first seen to boot into different
+   tick-0 digests (monotonic ms), 0 while they agree or are still unknown. */
+uint64_t psx_netplay_rb_boot_dig0_mismatch_since_ms(void);
 
 /* Per-VBlank admission. */
 int psx_netplay_poll_admit(void);

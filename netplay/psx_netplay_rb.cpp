@@ -9,6 +9,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/safe_point.h"
 #include "core/psx_scheduler.h"
+#include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
@@ -25,6 +26,7 @@ constexpr int kSeats = 2;
 struct TickRec {
   uint32_t tick;
   uint32_t core;       // frame digest at the tick's finish
+  uint32_t av, aux;    // machine digests at the finish, 0 when not measured
   uint64_t frame;      // machine frame count at the snapshot taken after it
   PsxNetPad pad[kSeats];
   uint8_t predicted;   // bit per seat: ran on a prediction
@@ -106,10 +108,10 @@ bool load_tick_for(uint32_t tick, uint32_t *out) {
 }
 
 // What the wire episodes read: digests of final ticks and the inputs.
-int ep_final_digest(uint32_t tick, uint32_t *core) {
+int ep_final_digest(uint32_t tick, PsxRbDigests *out) {
   const TickRec &r = rec_of(tick);
   if (!s.ran_any || r.tick != tick || !r.ran || tick >= s.commit_next) return 0;
-  *core = r.core;
+  *out = PsxRbDigests{r.core, r.av, r.aux};
   return 1;
 }
 
@@ -302,6 +304,15 @@ void psx_netplay_rb_finish_frame(void) {
     std::fprintf(stderr, "morvathen: rb re-simulated sim=%u core=%08x differs from its commit %08x\n", tick, core,
                  r.core);
   r.core = core;
+  // The audio-video and extension digests are measured on live ticks and on a
+  // re-simulation's target, the ticks episodes post and load from.
+  r.av = r.aux = 0;
+  if (!replaying || tick >= s.target) {
+    NetplayMachineDigest d;
+    netplay_machine_digest(nullptr, &d);
+    r.av = d.av;
+    r.aux = d.aux;
+  }
   r.ran = 1;
   if (!s.ran_any || tick > s.newest) s.newest = tick;
   s.ran_any = 1;

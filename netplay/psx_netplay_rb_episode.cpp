@@ -22,7 +22,7 @@ enum { kClosed = 0, kReplay = RB_REPLAY, kVerify = RB_VERIFY, kHold = RB_TIP_HOL
 
 struct Digest {
   int valid;
-  uint32_t core;
+  uint32_t core, av, aux;  // av and aux 0: not measured
 };
 
 struct Own {
@@ -46,12 +46,14 @@ struct Episodes {
   Own own;
   Follow follow;
   struct {
-    uint32_t epoch, load, core;
-    int valid;
+    uint32_t epoch, load;
+    Digest digest;
   } stash;  // a baseline of a peer episode whose BEGIN has not arrived
   uint32_t peer_resolved, agreed_advances, resolved_accepts;
   int boot_synced, boot_logged, boot_mismatch_logged;
   uint64_t boot_rexmit_ms;
+  uint64_t boot_mismatch_ms;  // when the tick-0 digests below were first seen to differ; 0 none
+  uint32_t boot_mismatch_local, boot_mismatch_peer;
   PsxRbEpisodeStats st;
 } e;
 
@@ -73,8 +75,18 @@ PsxRbWireView view() {
                        e.follow.target};
 }
 
-bool final_digest(uint32_t tick, uint32_t *core) {
-  return e.ops.final_digest && e.ops.final_digest(tick, core);
+bool final_digest(uint32_t tick, PsxRbDigests *d) {
+  *d = PsxRbDigests{};
+  return e.ops.final_digest && e.ops.final_digest(tick, d);
+}
+
+// The first part in which two digests of one tick differ, or nullptr. The
+// audio-video and extension parts count only where both seats measured them.
+const char *differing_part(const Digest &a, const Digest &b) {
+  if (a.core != b.core) return "core";
+  if (a.av && b.av && a.av != b.av) return "av";
+  if (a.aux && b.aux && a.aux != b.aux) return "ext";
+  return nullptr;
 }
 
 // One line per condition, then every 64th.
@@ -180,8 +192,8 @@ void follow_begin(const PsxRbSyncMsg &m) {
   }
   f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}};
   e.st.followed++;
-  if (e.stash.valid && e.stash.epoch == m.epoch) f.peer_baseline = Digest{1, e.stash.core};
-  e.stash.valid = 0;
+  if (e.stash.digest.valid && e.stash.epoch == m.epoch) f.peer_baseline = e.stash.digest;
+  e.stash.digest.valid = 0;
   if (!e.ops.holds_tick || !e.ops.holds_tick(m.load)) {
     // Our records no longer reach the load tick: refuse, with how far the
     // seats are agreed.
@@ -266,12 +278,13 @@ void drain_baseline() {
       continue;
     }
     if (!ready) continue;  // the sender's load tick was not final yet
+    const Digest d{1, core, av, aux};
     if (epoch == v.own_epoch && load == e.own.load)
-      e.own.peer_baseline = Digest{1, core};
+      e.own.peer_baseline = d;
     else if (epoch == e.follow.epoch && load == e.follow.load)
-      e.follow.peer_baseline = Digest{1, core};
+      e.follow.peer_baseline = d;
     else if (epoch != v.own_epoch && epoch != e.follow.epoch)
-      e.stash = {epoch, load, core, 1};
+      e.stash = {epoch, load, d};
   }
 }
 
@@ -285,31 +298,34 @@ void drain_post() {
       drop(verdict, "RB_POST");
       continue;
     }
-    (epoch == v.own_epoch ? e.own.peer_post : e.follow.peer_post) = Digest{1, core};
+    (epoch == v.own_epoch ? e.own.peer_post : e.follow.peer_post) = Digest{1, core, av, 0};
   }
 }
 
-// Our digest of a tick against the peer's, once both are there: 1 equal,
-// -1 different, 0 not yet.
-int compare(uint32_t tick, const Digest &peer) {
-  uint32_t core = 0;
-  if (!peer.valid || !final_digest(tick, &core)) return 0;
-  return core == peer.core ? 1 : -1;
+// Our digests of a tick against the peer's, once both are there: 1 equal,
+// -1 different (the part named in `*part`), 0 not yet. A post carries no
+// extension digest.
+int compare(uint32_t tick, const Digest &peer, bool post, const char **part) {
+  PsxRbDigests d;
+  if (!peer.valid || !final_digest(tick, &d)) return 0;
+  const char *p = differing_part(Digest{1, d.core, d.av, post ? 0u : d.aux}, peer);
+  if (part) *part = p;
+  return p ? -1 : 1;
 }
 
 void send_baseline(uint32_t epoch, uint32_t load, int *sent) {
-  uint32_t core = 0;
-  if (*sent || !final_digest(load, &core)) return;
-  vosk_session_send_rb_baseline(g_np.session, epoch, load, core, 1, 0, 0);
+  PsxRbDigests d;
+  if (*sent || !final_digest(load, &d)) return;
+  vosk_session_send_rb_baseline(g_np.session, epoch, load, d.core, 1, d.av, d.aux);
   *sent = 1;
 }
 
 void send_post(uint32_t epoch, uint32_t target, int *sent, Digest *local) {
-  uint32_t core = 0;
-  if (*sent || !final_digest(target, &core)) return;
-  vosk_session_send_rb_post(g_np.session, epoch, target, core, 0, 0);
+  PsxRbDigests d;
+  if (*sent || !final_digest(target, &d)) return;
+  vosk_session_send_rb_post(g_np.session, epoch, target, d.core, d.av, 0);
   *sent = 1;
-  if (local) *local = Digest{1, core};
+  if (local) *local = Digest{1, d.core, d.av, 0};
 }
 
 void commit_own() {
@@ -329,9 +345,11 @@ void step_own() {
   if (o.phase == kClosed) return;
   const uint32_t tick = now_tick();
   send_baseline(o.epoch, o.load, &o.baseline_sent);
-  if (compare(o.load, o.peer_baseline) < 0) {
+  const char *part = nullptr;
+  if (compare(o.load, o.peer_baseline, false, &part) < 0) {
     char why[96];
-    std::snprintf(why, sizeof why, "baseline diverge load=%u peer=%08x", o.load, o.peer_baseline.core);
+    std::snprintf(why, sizeof why, "baseline %s diverge load=%u peer=%08x/%08x/%08x", part, o.load,
+                  o.peer_baseline.core, o.peer_baseline.av, o.peer_baseline.aux);
     abort_own(why, true);
     return;
   }
@@ -347,9 +365,10 @@ void step_own() {
       o.peer_post = o.local_post;
     }
     if (o.local_post.valid && o.peer_post.valid) {
-      if (o.local_post.core != o.peer_post.core) {
+      if (const char *p = differing_part(o.local_post, o.peer_post)) {
         char why[96];
-        std::snprintf(why, sizeof why, "post core diverge local=%08x peer=%08x", o.local_post.core, o.peer_post.core);
+        std::snprintf(why, sizeof why, "post %s diverge local=%08x/%08x peer=%08x/%08x", p, o.local_post.core,
+                      o.local_post.av, o.peer_post.core, o.peer_post.av);
         abort_own(why, true);
         return;
       }
@@ -373,10 +392,12 @@ void step_follow() {
   if (!f.open) return;
   send_baseline(f.epoch, f.load, &f.baseline_sent);
   send_post(f.epoch, f.target, &f.post_sent, nullptr);
-  const int base = compare(f.load, f.peer_baseline), post = compare(f.target, f.peer_post);
+  const char *part = nullptr;
+  const int base = compare(f.load, f.peer_baseline, false, &part);
+  const int post = base < 0 ? 0 : compare(f.target, f.peer_post, true, &part);
   if (base >= 0 && post >= 0) return;
-  std::fprintf(stderr, "morvathen: rb followed episode epoch=%u %s diverges (load=%u target=%u)\n", f.epoch,
-               base < 0 ? "baseline" : "post", f.load, f.target);
+  std::fprintf(stderr, "morvathen: rb followed episode epoch=%u %s %s diverges (load=%u target=%u)\n", f.epoch,
+               base < 0 ? "baseline" : "post", part, f.load, f.target);
   std::fflush(stderr);
   f.open = 0;
 }
@@ -463,17 +484,28 @@ int psx_rb_episode_boot_hold(void) {
     return 1;
   }
   if (local != peer) {
+    if (!e.boot_mismatch_ms || local != e.boot_mismatch_local || peer != e.boot_mismatch_peer) {
+      e.boot_mismatch_ms = now ? now : 1;
+      e.boot_mismatch_local = local;
+      e.boot_mismatch_peer = peer;
+    }
     if (!e.boot_mismatch_logged++)
       std::fprintf(stderr,
                    "morvathen: rb boot dig0 MISMATCH local=%08x peer=%08x (hold; rematch BIOS backend / HLE plan?)\n",
                    local, peer);
     return 1;
   }
+  e.boot_mismatch_ms = 0;
+  e.boot_rexmit_ms = 0;
   vosk_session_send_rb_frame_commit(g_np.session, 0, local);
   e.boot_synced = 1;
   std::fprintf(stderr, "morvathen: rb boot dig0 synced core=%08x\n", local);
   std::fflush(stderr);
   return 0;
+}
+
+uint64_t psx_netplay_rb_boot_dig0_mismatch_since_ms(void) {
+  return g_np.session && !e.boot_synced ? e.boot_mismatch_ms : 0;
 }
 
 void psx_rb_episode_stats(PsxRbEpisodeStats *out) {

@@ -1,11 +1,12 @@
 /* The rollback episodes of a two-seat match, agreed over the wire. A seat
    that rewinds opens an episode (RB_SYNC BEGIN with its epoch, mismatch,
    load and target ticks, its sealed inputs of the span and its baseline
-   digest of the load tick); the peer follows it: it answers with its own
-   baseline, or refuses with a NACK when its records no longer reach the load
-   tick. Once the re-simulation reached the target, both seats post their
-   digest of the target tick as soon as that tick ran on real inputs only
-   (RB_POST); equal digests put the episode into the tip hold, where a new
+   of the load tick: core, audio-video and extension digests); the peer
+   follows it: it answers with its own baseline, or refuses with a NACK when
+   its records no longer reach the load tick. Once the re-simulation reached
+   the target, both seats post their core and audio-video digests of the
+   target tick as soon as that tick ran on real inputs only (RB_POST); equal
+   digests put the episode into the tip hold, where a new
    correction at or after its load tick extends it (a re-announced BEGIN
    with the new target) instead of opening another; a quiet hold commits
    (RB_SYNC COMMIT), which raises the agreed watermark on both seats. A
@@ -26,10 +27,17 @@
 extern "C" {
 #endif
 
+/* A tick's digests: the frame's core digest, and the audio-video and
+   extension (every other section) digests of the machine, 0 where the tick's
+   run did not measure them. */
+typedef struct PsxRbDigests {
+  uint32_t core, av, aux;
+} PsxRbDigests;
+
 /* What the episodes read of the driver. */
 typedef struct PsxRbEpisodeOps {
-  /* The digest of a tick that ran on real inputs only; 0 otherwise. */
-  int (*final_digest)(uint32_t tick, uint32_t *core);
+  /* The digests of a tick that ran on real inputs only; 0 otherwise. */
+  int (*final_digest)(uint32_t tick, PsxRbDigests *out);
   /* 1 while the driver's records still hold the tick. */
   int (*holds_tick)(uint32_t tick);
   /* A seat's real input of a tick; 0 when it has not arrived. */

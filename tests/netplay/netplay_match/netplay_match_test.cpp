@@ -208,6 +208,7 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
     EXPECT_EQ(episode_count(*s, "nacked"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "seal_rows_differ"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "dropped_malformed"), 0) << s->output;
+    EXPECT_FALSE(s->says(" diverges (load=")) << s->output;  // a followed episode's baseline or post
     EXPECT_TRUE(s->says("morvathen: rb boot dig0 synced core=")) << s->output;
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
@@ -259,6 +260,25 @@ TEST_F(NetplayMatch, APlantedDesyncIsReportedWithBothDigests) {
     EXPECT_TRUE(host.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + h + " peer=" + g)) << host.output;
     EXPECT_TRUE(guest.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + g + " peer=" + h)) << guest.output;
   }
+}
+
+TEST_F(NetplayMatch, RollbackSeatsThatBootedDifferentlyEndTheMatchBeforeTickOne) {
+  // One RAM byte flipped on the host as tick 0 ends: the tick-0 digests differ,
+  // tick 1 is never admitted, and the match ends as a boot mismatch.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1"};
+  std::vector<std::string> host_env = rb;
+  host_env.push_back("PSX_NET_PLANT_DESYNC=0");
+  play(pad_script(400), pad_script(400), host_env, rb);
+  const std::string ended = "morvathen: The match ended: the players' consoles started differently";
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_EQ(s->status, 0) << s->output;
+    EXPECT_TRUE(s->says("morvathen: rb boot dig0 MISMATCH local=")) << s->output;
+    EXPECT_FALSE(s->says("morvathen: rb boot dig0 synced")) << s->output;
+    EXPECT_FALSE(s->says("demo: scene ran ")) << s->output;
+    EXPECT_TRUE(digest_of(*s, 1).empty()) << s->output;
+  }
+  // The first seat to give up may end the other's wait as a departure.
+  EXPECT_TRUE(host.says(ended) || guest.says(ended)) << host.output << guest.output;
 }
 
 TEST_F(NetplayMatch, APeerThatQuitsEndsTheMatchWithTheReason) {

@@ -27,8 +27,14 @@ void sample(uint32_t, VoskInputSlot *out, void *) {
 }
 void publish(uint32_t, const VoskInputSlot *, uint32_t, void *) {}
 
-int none_final(uint32_t, uint32_t *) {
+int none_final(uint32_t, PsxRbDigests *) {
   return 0;
+}
+// Every tick ran on real inputs with these digests.
+constexpr PsxRbDigests kOurs{0xC0DEu, 0xA7u, 0xE1u};
+int all_final(uint32_t, PsxRbDigests *out) {
+  *out = kOurs;
+  return 1;
 }
 int holds_all(uint32_t) {
   return 1;
@@ -226,6 +232,44 @@ TEST_F(RbWire, MalformedAndStaleMessagesAreDroppedAndCounted) {
   // The followed episode's commit raised the agreed watermark.
   EXPECT_TRUE(g_rb.agreed_valid);
   EXPECT_EQ(g_rb.agreed_through, 150u);
+}
+
+TEST_F(RbWire, ABaselineOrPostDifferingInAnyMeasuredDigestAbortsTheEpisode) {
+  const uint32_t own = psx_rb_epoch_make(1, 0);
+  struct Row {
+    const char *what;
+    bool post;
+    PsxRbDigests peer;
+    bool aborts;
+  } const table[] = {
+      {"baseline equal", false, kOurs, false},
+      {"baseline core differs", false, {0xC0DFu, kOurs.av, kOurs.aux}, true},
+      {"baseline audio-video differs", false, {kOurs.core, 0xA8u, kOurs.aux}, true},
+      {"baseline extension differs", false, {kOurs.core, kOurs.av, 0xE2u}, true},
+      {"baseline the peer did not measure", false, {kOurs.core, 0, 0}, false},
+      {"post equal", true, kOurs, false},
+      {"post audio-video differs", true, {kOurs.core, 0xA8u, 0}, true},
+      {"post core differs", true, {0xC0DFu, kOurs.av, 0}, true},
+  };
+  for (const Row &row : table) {
+    SCOPED_TRACE(row.what);
+    const PsxRbEpisodeOps ops{all_final, holds_all, no_input};
+    psx_rb_episode_reset(&ops);
+    // Our episode 8 re-simulated 145..160 and verifies.
+    psx_rb_episode_rewind(150, 144, 160, 1);
+    psx_rb_episode_replayed();
+    if (row.post)
+      deliver(vosk_proto_encode_rb_baseline(buf, sizeof buf, kMagic, kSession, 1, own, 144, kOurs.core, 1, kOurs.av,
+                                            kOurs.aux));
+    deliver(row.post ? vosk_proto_encode_rb_post(buf, sizeof buf, kMagic, kSession, 1, own, 160, row.peer.core,
+                                                 row.peer.av, 0)
+                     : vosk_proto_encode_rb_baseline(buf, sizeof buf, kMagic, kSession, 1, own, 144, row.peer.core, 1,
+                                                     row.peer.av, row.peer.aux));
+    PsxRbEpisodeStats st{};
+    psx_rb_episode_stats(&st);
+    EXPECT_EQ(st.dropped_malformed + st.dropped_stale, 0u);
+    EXPECT_EQ(st.aborted, row.aborts ? 1u : 0u);
+  }
 }
 
 }  // namespace
