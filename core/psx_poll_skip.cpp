@@ -29,6 +29,7 @@ constexpr u32 kMaxWords = 8;     /* the loop's words, its branch included */
 constexpr u32 kMinStreak = 3;    /* equal passes seen before a skip */
 constexpr u32 kMaxPeriod = 4096; /* cycles of one pass */
 constexpr u64 kMaxSkip = 1u << 30;
+constexpr u32 kMaxMisses = 8;    /* passes in a row that read more than the status */
 
 int s_on = -1;
 
@@ -53,13 +54,13 @@ struct Pass {
 bool s_have_pass;
 Pass s_pass;
 u64 s_cycle, s_stores, s_mmio, s_status;
-u32 s_period, s_streak;
+u32 s_period, s_streak, s_misses;
 
 void forget() {
   s_head = s_branch = 0;
   s_rejected = false;
   s_have_pass = false;
-  s_streak = 0;
+  s_streak = s_misses = 0;
 }
 
 bool load_op(u32 h) {
@@ -170,15 +171,25 @@ extern "C" void psx_poll_skip_note(CPUState *ctx, u32 branch_pc, u32 head) {
   if (head != s_head || branch_pc != s_branch) {
     forget();
     s_rejected = !read_loop(branch_pc, head);
+    note_counters();
+    return;
   }
   if (s_rejected) return;
+  /* A pass that stored or read anything but the status starts over; a loop
+     that does so pass after pass is given up. */
+  if (g_guest_store_count != s_stores || g_mmio_status_reads - s_status != s_loads ||
+      g_mmio_access_count - s_mmio != s_loads) {
+    s_rejected = ++s_misses >= kMaxMisses;
+    s_have_pass = false;
+    s_streak = 0;
+    note_counters();
+    return;
+  }
+  s_misses = 0;
   Pass now;
   take_pass(ctx, &now);
-  const u64 cycle = psx_get_cycle_count();
-  const u64 period = cycle - s_cycle;
-  const bool counted = g_guest_store_count == s_stores && g_mmio_status_reads - s_status == s_loads &&
-                       g_mmio_access_count - s_mmio == s_loads;
-  if (!s_have_pass || !counted || period == 0 || period > kMaxPeriod || !same_pass(now, s_pass)) {
+  const u64 period = psx_get_cycle_count() - s_cycle;
+  if (!s_have_pass || period == 0 || period > kMaxPeriod || !same_pass(now, s_pass)) {
     s_streak = 0;
   } else if (s_streak && period == s_period) {
     s_streak++;
