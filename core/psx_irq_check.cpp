@@ -17,6 +17,7 @@
 #include "core/psx_cycles.h"
 #include "core/psx_fiber.h"
 #include "core/psx_generated.h"
+#include "core/psx_idle_exact.h"
 #include "core/psx_idle_skip.h"
 #include "core/psx_poll_skip.h"
 #include "core/psx_irq_check_diag.h"
@@ -120,17 +121,22 @@ void count_fast_exit(CPUState *ctx) {
 
 /* The inline check of generated code ends by itself only while none holds:
    an interrupt pending, in a handler, a thread switch waiting, the idle skip
-   watching, a state request waiting. Otherwise it may end the next
-   kMaintenanceEvery checks. */
+   or the exact wait skip of re-simulated frames watching, a state request
+   waiting. Otherwise it may end the next kMaintenanceEvery checks. */
 void sync_slow() {
-  g_psx_irq_check_slow =
-      s_in_exception | s_defer_pending | (g_idle_skip_enabled > 0 ? 4u : 0u) | (g_psx_state_request ? 8u : 0u);
+  g_psx_irq_check_slow = s_in_exception | s_defer_pending | (g_idle_skip_enabled > 0 ? 4u : 0u) |
+                         (g_psx_state_request ? 8u : 0u) | (psx_idle_exact_wanted() ? 16u : 0u);
   g_psx_irq_budget = (g_psx_irq_pending | g_psx_irq_check_slow) ? 0 : (s32)kMaintenanceEvery;
 }
 
 /* Nothing is pending: the idle skip may observe the guest here (and may
-   advance time so far that an interrupt becomes pending). */
+   advance time so far that an interrupt becomes pending). The exact skip of
+   re-simulated frames latches nothing, as the quiet inline check would not. */
 bool idle_observe(CPUState *ctx) {
+  if (g_psx_irq_check_slow & 16u) {
+    psx_idle_exact_note_check(ctx, latched_pc());
+    return false;
+  }
   if (g_idle_skip_enabled < 0) {
     psx_idle_skip_is_enabled();
     sync_slow();
@@ -645,6 +651,7 @@ extern "C" void psx_irq_check_reset(void) {
   s_defer_switch = -1;
   psx_idle_skip_reset();
   psx_poll_skip_reset();
+  psx_idle_exact_forget();
   psx_idle_skip_is_enabled();
   psx_irq_check_resync();
   g_psx_dispatch_depth = 0;

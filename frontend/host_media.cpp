@@ -53,35 +53,68 @@ void *gl_lookup(void *, const char *name) {
 int gl_current(void *) {
   return host_gl_make_current();
 }
+void drawable_size(void *, int *w, int *h) {
+  host_drawable_size(w, h);
+}
+void gl_swap(void *) {
+  host_gl_swap();
+}
 
-/* The OpenGL backend draws on the graphics card once it has a context on the
-   window; without one it draws with the software rasteriser. */
-void open_gl_raster() {
-  char err[256];
-  if (host_gl_context_open(err, sizeof err) != 0) {
-    std::printf("morvathen: %s; the opengl renderer draws in software\n", err);
-    return;
-  }
+/* The OpenGL backend draws on the graphics card and presents into the
+   window through the window's context. */
+bool open_gl_raster() {
   GlHostContext host{};
   host.get_proc_address = gl_lookup;
   host.make_current = gl_current;
-  if (!gl_renderer_init_context(&host)) host_gl_context_close();
+  host.drawable_size = drawable_size;
+  host.swap = gl_swap;
+  gl_renderer_set_channel_shift(1);  // the picture as the software presenter shows it
+  return gl_renderer_init_context(&host) != 0;
 }
+
 void *vk_lookup(void *) {
   char err[256];
   void *gipa = host_vk_instance_proc_addr(err, sizeof err);
   if (!gipa) std::printf("morvathen: vulkan: %s (no Vulkan ICD?)\n", err);
   return gipa;
 }
+int vk_extensions(void *, const char **names, int cap) {
+  return host_vk_surface_extensions(names, cap);
+}
+int vk_surface(void *, void *instance, unsigned long long *surface) {
+  return host_vk_create_surface(instance, surface);
+}
 
-/* The Vulkan backend draws off screen on the graphics card and its pixels
-   reach the window through the presenter; when it cannot start, the
-   software renderer takes over. */
-void open_vk_raster() {
-  const VkHostContext host{nullptr, vk_lookup, nullptr, nullptr, nullptr};
-  if (vk_renderer_init_context(&host)) return;
-  std::printf("morvathen: renderer = software (vulkan could not start)\n");
-  gr_set_backend(PSX_RENDERER_SOFTWARE);
+/* The Vulkan backend draws on the graphics card and presents to the
+   window's surface. */
+bool open_vk_raster() {
+  const VkHostContext host{nullptr, vk_lookup, vk_extensions, vk_surface, drawable_size};
+  return vk_renderer_init_context(&host) != 0;
+}
+
+/* The window for the chosen renderer: a card backend gets a window of its
+   own kind and presents there; when that cannot start, the window is opened
+   again with the 2D renderer, the OpenGL backend drawing with the software
+   rasteriser and Vulkan handing over to the software renderer. */
+bool open_window(HostWindowConfig &w, char *err, size_t cap) {
+  const int backend = gr_backend();
+  w.surface = backend == PSX_RENDERER_OPENGL   ? HOST_SURFACE_OPENGL
+              : backend == PSX_RENDERER_VULKAN ? HOST_SURFACE_VULKAN
+                                               : HOST_SURFACE_RENDERER;
+  if (w.surface == HOST_SURFACE_RENDERER) return host_window_open(&w, err, cap) == 0;
+  const bool window = host_window_open(&w, err, cap) == 0;
+  if (!window && w.surface == HOST_SURFACE_OPENGL) std::printf("morvathen: GL context creation failed (%s)\n", err);
+  if (!window && w.surface == HOST_SURFACE_VULKAN) std::printf("morvathen: vulkan: %s\n", err);
+  if (window && (w.surface == HOST_SURFACE_OPENGL ? open_gl_raster() : open_vk_raster())) return true;
+  if (w.surface == HOST_SURFACE_OPENGL) {
+    std::printf("morvathen: the opengl renderer draws in software\n");
+  } else {
+    std::printf("morvathen: renderer = software (vulkan could not start)\n");
+    gr_set_backend(PSX_RENDERER_SOFTWARE);
+  }
+  host_window_close();
+  w.surface = HOST_SURFACE_RENDERER;
+  return host_window_open(&w, err, cap) == 0;
 }
 }  // namespace
 
@@ -122,14 +155,12 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   w.logical_h = g_video_scale * 480;
   w.texture_w = 640 * g_video_scale;
   w.texture_h = 576 * g_video_scale;
-  if (host_window_open(&w, err, sizeof err) != 0) {
+  if (!open_window(w, err, sizeof err)) {
     std::fprintf(stderr, "%s\n", err);
     return false;
   }
   psx_apply_window_icon(argv0);
   std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
-  if (gr_backend() == PSX_RENDERER_OPENGL) open_gl_raster();
-  if (gr_backend() == PSX_RENDERER_VULKAN) open_vk_raster();
   refresh_host_display_cadence(1, 1);
   if (presenter_init(g_video_scale, capture_frame(), out_dir.c_str()) != 0) {
     std::fprintf(stderr, "failed to allocate %dx staging buffer\n", g_video_scale);

@@ -8,6 +8,7 @@
 
 #include "core/psx_video_timing.h"
 #include "frontend/sdl_host.h"
+#include "gpu/renderers/gpu_vk_renderer.h"
 
 extern "C" {
 double g_guest_frame_period_ms = PSX_NTSC_FRAME_MS;
@@ -27,7 +28,9 @@ namespace {
 int s_vsync_unreliable = -1;
 uint32_t s_timing_generation_seen;
 
+/* The window's renderer or context takes it at once, Vulkan at its next swapchain. */
 void window_swap_interval(int mode) {
+  vk_renderer_set_present_mode(mode);
   if (host_window_exists()) host_set_vsync(mode);
 }
 

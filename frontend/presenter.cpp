@@ -22,6 +22,8 @@
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_debug.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
+#include "gpu/renderers/gpu_vk_renderer.h"
 
 extern "C" {
 int g_video_aa = 1;
@@ -42,6 +44,18 @@ bool s_disabled_shown;
 int s_hold_w, s_hold_h, s_hold_upload_h, s_hold_nearest;
 HostRect s_hold_dst;
 bool s_hold_valid;
+
+/* A picture a card backend presents itself: the display area of its VRAM,
+   its native-wide surface of that frame buffer, or a CPU-built 24-bit
+   frame in the staging. */
+enum CardSource { CARD_VRAM, CARD_WIDE, CARD_CPU, CARD_BLANK };
+struct CardPicture {
+  CardSource source;
+  int x, y, w, h;
+  int smooth, force_4_3;
+};
+CardPicture s_card_last;
+bool s_card_valid;
 
 bool grow(uint32_t *&buf, size_t &cap, size_t pixels) {
   if (pixels <= cap) return true;
@@ -105,7 +119,7 @@ void stage_15(const GpuDisplayInfo &info, int w, int h) {
 /* Room for reading the whole window back. */
 bool ensure_readback() {
   int w = 0, h = 0;
-  host_window_size(&w, &h);
+  host_drawable_size(&w, &h);
   return w > 0 && h > 0 && grow(s_readback, s_readback_capacity, size_t(w) * size_t(h));
 }
 
@@ -130,6 +144,93 @@ int show(int w, int h, int upload_h, const HostRect &dst, int nearest, bool capt
                                  capture ? s_readback : nullptr, s_readback_capacity, rw, rh);
   if (shown == 0) host_osd_present_done();
   return shown;
+}
+
+/* The window presents through the card backend that draws. */
+bool card_presents() {
+  const int surface = host_window_surface();
+  return (surface == HOST_SURFACE_OPENGL && gl_renderer_active()) ||
+         (surface == HOST_SURFACE_VULKAN && vk_renderer_active());
+}
+
+/* The picture through the active card backend with the on-screen display
+   composed over it; `readback` (or NULL) receives the composed window. */
+void card_show(const CardPicture &p, uint32_t *readback, int *rw, int *rh) {
+  HostOverlay hosted[HOST_OSD_OVERLAYS];
+  GpuOverlay overlays[HOST_OSD_OVERLAYS];
+  int ref_w = 0, ref_h = 0;
+  host_overlay_reference_size(&ref_w, &ref_h);
+  const int n = host_osd_overlays(ref_w, ref_h, hosted);
+  for (int i = 0; i < n; i++) {
+    const HostOverlay &o = hosted[i];
+    overlays[i] = GpuOverlay{o.pixels, o.w, o.h, o.dst.x, o.dst.y, o.dst.w, o.dst.h, o.slot};
+  }
+  GpuCompose compose{overlays, n, host_osd_needs_present(), readback, readback ? s_readback_capacity : 0, 0, 0};
+  const uint32_t *pixels = s_pixels;
+  if (gl_renderer_active()) {
+    gl_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);
+    gl_renderer_set_compose(&compose);
+    if (p.source == CARD_VRAM || p.source == CARD_WIDE)  // native-wide surfaces are the software renderer's here
+      gl_renderer_present_vram(p.x, p.y, p.w, p.h, p.smooth, p.force_4_3);
+    else if (p.source == CARD_CPU)
+      gl_renderer_present(pixels, p.w, p.h, p.smooth, p.force_4_3, 0);
+    else
+      gl_renderer_present_blank();
+    gl_renderer_set_compose(nullptr);
+  } else {
+    vk_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);
+    vk_renderer_set_compose(&compose);
+    const bool wide = p.source == CARD_WIDE && vk_renderer_present_wide(p.x, p.y, p.h, p.smooth);
+    if (!wide && (p.source == CARD_VRAM || p.source == CARD_WIDE))  // no surface: the 4:3 picture
+      vk_renderer_present_vram(p.x, p.y, p.w, p.h, p.smooth, p.force_4_3);
+    else if (p.source == CARD_CPU)
+      vk_renderer_present_cpu(pixels, p.w, p.h, p.smooth, p.force_4_3);
+    else if (p.source == CARD_BLANK)
+      vk_renderer_present_blank();
+    vk_renderer_set_compose(nullptr);
+  }
+  host_osd_present_done();
+  if (rw && rh) {
+    *rw = compose.read_w;
+    *rh = compose.read_h;
+  }
+}
+
+/* The card path of present_frame: the backend shows its own VRAM, so
+   nothing is read back per frame; 24-bit movie frames, which the CPU copy
+   holds, are staged as on the software path. */
+int present_card(uint64_t frame, const GpuDisplayInfo &info) {
+  const PresentKind kind = classify(info);
+  const int w = int(info.width);
+  const int fh = int(info.depth24 && info.frame_height ? info.frame_height : info.height);
+  CardPicture p{CARD_VRAM, int(info.display_x), int(info.display_y), w, int(info.height),
+                !info.depth24 && g_video_aa ? 1 : 0, kind.pillar ? 1 : 0};
+  if (info.depth24) {
+    if (size_t(w) * size_t(fh) > s_capacity) return 0;  // never: the staging holds 640 x 577
+    stage_depth24(info, w, fh);
+    p.source = CARD_CPU;
+    p.h = fh;
+  } else if (kind.wide) {
+    p.source = CARD_WIDE;
+  }
+  const HostRect dst = present_destination(g_logical_w, 1, kind.pillar, fh);
+  PresentRingEntry *ring = present_ring_commit(frame, kind.wide ? PRESENT_KIND_WIDE : PRESENT_KIND_PLAIN, w, fh, dst.w);
+  const int extra = gpu_ws_native_wide_extra();
+  ring->wide_offset = uint16_t(extra > 0 ? (2 * extra > 0xFFFF ? 0xFFFF : 2 * extra) : 0);
+  ring->native_43 = uint8_t(gpu_ws_present_native_43() != 0);
+  const bool shot = present_shot_pending() != 0;
+  const bool readable = !shot || ensure_readback();
+  const bool capture = (s_capture_frame && frame == s_capture_frame) || (shot && readable);
+  int rw = 0, rh = 0;
+  card_show(p, capture ? s_readback : nullptr, &rw, &rh);
+  if (shot) present_shot_service(readable && rw > 0 ? s_readback : nullptr, rw, rh, rw);
+  s_card_last = p;
+  s_card_valid = true;
+  if (capture) {
+    gr_sync_cpu();  // the display read-out beside the capture comes from the CPU copy
+    write_capture(frame, rw, rh);
+  }
+  return 1;
 }
 
 }  // namespace
@@ -162,6 +263,7 @@ void presenter_shutdown(void) {
 void presenter_reset(void) {
   s_disabled_shown = false;
   s_hold_valid = false;
+  s_card_valid = false;
   smooth_60_reset();
   frame_trail_reset();
 }
@@ -173,13 +275,21 @@ int present_frame(uint64_t frame) {
   gpu_get_display_info(&info);
   if (info.disabled || info.width == 0 || info.height == 0) {
     present_ring_commit(frame, PRESENT_KIND_OFF, int(info.width), int(info.frame_height), 0);
-    if (!s_disabled_shown) host_present_black();
+    const bool card = card_presents();
+    if (!s_disabled_shown || (card && host_osd_needs_present())) {
+      if (card)
+        card_show(CardPicture{CARD_BLANK, 0, 0, 0, 0, 0, 0}, nullptr, nullptr, nullptr);
+      else
+        host_present_black();
+    }
     s_disabled_shown = true;
     smooth_60_present(nullptr, 0, 0, 0);
     s_hold_valid = false;
+    s_card_valid = false;
     return 1;
   }
   s_disabled_shown = false;
+  if (card_presents()) return present_card(frame, info);
   gr_sync_cpu();  // a backend drawing on the graphics card reads its pixels back
   PresentKind kind = classify(info);
   int w = int(info.width);
@@ -229,6 +339,10 @@ int present_frame(uint64_t frame) {
 }
 
 void present_hold(void) {
+  if (card_presents()) {
+    if (s_card_valid) card_show(s_card_last, nullptr, nullptr, nullptr);
+    return;
+  }
   if (s_hold_valid) show(s_hold_w, s_hold_h, s_hold_upload_h, s_hold_dst, s_hold_nearest, false, nullptr, nullptr);
 }
 

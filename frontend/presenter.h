@@ -3,7 +3,10 @@
    and shown in the window, pillarboxed 4:3 in the display aspect, stretched
    across it when the projection squash widened the frame, or taken from the
    native-wide surface. The last image can be shown again while the guest is
-   held. */
+   held. When the window presents through a card backend (OpenGL or
+   Vulkan), the backend shows the display area from its own VRAM (24-bit
+   frames staged from the CPU copy) with the on-screen display composed over
+   it, and screenshots and captures read its composed window back. */
 #ifndef MORV_FRONTEND_PRESENTER_H
 #define MORV_FRONTEND_PRESENTER_H
 

@@ -18,6 +18,7 @@ SDL_Window *s_window;
 SDL_Renderer *s_renderer;
 SDL_Texture *s_texture;
 SDL_GLContext s_gl_context;
+int s_surface = HOST_SURFACE_RENDERER;
 int s_texture_w, s_texture_h;
 int s_nearest = -1;  // scale mode last applied to the texture
 bool s_video_up;
@@ -122,12 +123,34 @@ int host_window_open(const HostWindowConfig *c, char *err, size_t cap) {
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (c->fullscreen == 1) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (c->fullscreen == 2) flags |= SDL_WINDOW_FULLSCREEN;
+  if (c->surface == HOST_SURFACE_OPENGL) {
+    flags |= SDL_WINDOW_OPENGL;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  }
+  if (c->surface == HOST_SURFACE_VULKAN) flags |= SDL_WINDOW_VULKAN;
   s_window = SDL_CreateWindow(c->title ? c->title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, c->width,
                               c->height, flags);
   if (!s_window) {
     set_err(err, cap, "SDL_CreateWindow");
+    SDL_GL_ResetAttributes();
     return -1;
   }
+  s_surface = c->surface;
+  if (c->surface == HOST_SURFACE_OPENGL) {
+    s_gl_context = SDL_GL_CreateContext(s_window);
+    if (!s_gl_context) set_err(err, cap, "SDL_GL_CreateContext");
+    SDL_GL_ResetAttributes();
+    if (!s_gl_context || SDL_GL_MakeCurrent(s_window, s_gl_context) != 0) {
+      if (s_gl_context) set_err(err, cap, "SDL_GL_MakeCurrent");
+      return -1;
+    }
+    return 0;
+  }
+  if (c->surface == HOST_SURFACE_VULKAN) return 0;
   /* The OpenGL driver gives the present its GL context; any other driver
      SDL has is the one retry. */
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
@@ -153,9 +176,24 @@ int host_window_exists(void) {
   return s_window ? 1 : 0;
 }
 
+int host_window_surface(void) {
+  return s_surface;
+}
+
 void host_window_size(int *w, int *h) {
   *w = *h = 0;
   if (s_window) SDL_GetWindowSize(s_window, w, h);
+}
+
+void host_drawable_size(int *w, int *h) {
+  *w = *h = 0;
+  if (!s_window) return;
+  if (s_surface == HOST_SURFACE_OPENGL)
+    SDL_GL_GetDrawableSize(s_window, w, h);
+  else if (s_surface == HOST_SURFACE_VULKAN)
+    SDL_Vulkan_GetDrawableSize(s_window, w, h);
+  else if (!s_renderer || SDL_GetRendererOutputSize(s_renderer, w, h) != 0)
+    SDL_GetWindowSize(s_window, w, h);
 }
 
 int host_window_display(void) {
@@ -203,12 +241,18 @@ const char *host_base_path(void) {
 }
 
 const char *host_renderer_name(void) {
+  if (s_window && s_surface == HOST_SURFACE_OPENGL) return "opengl";
+  if (s_window && s_surface == HOST_SURFACE_VULKAN) return "vulkan";
   SDL_RendererInfo info;
   if (!s_renderer || SDL_GetRendererInfo(s_renderer, &info) != 0) return "none";
   return info.name;
 }
 
 int host_set_vsync(int on) {
+  if (s_gl_context) {
+    if (on < 0 && SDL_GL_SetSwapInterval(-1) == 0) return 0;
+    return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 ? 0 : -1;
+  }
   return s_renderer && SDL_RenderSetVSync(s_renderer, on ? 1 : 0) == 0 ? 0 : -1;
 }
 
@@ -252,7 +296,7 @@ void host_overlay_reference_size(int *w, int *h) {
   *w = *h = 0;
   if (s_renderer) SDL_RenderGetLogicalSize(s_renderer, w, h);
   if (*w > 0 && *h > 0) return;
-  if (!s_renderer || SDL_GetRendererOutputSize(s_renderer, w, h) != 0) *w = *h = 0;
+  host_drawable_size(w, h);
   if (*w <= 0) *w = 640;
   if (*h <= 0) *h = 480;
 }
@@ -344,22 +388,6 @@ int host_message_box(const char *title, const char *text) {
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
 }
 
-int host_gl_context_open(char *err, size_t cap) {
-  if (!s_window) {
-    if (err && cap) std::snprintf(err, cap, "no window for an OpenGL context");
-    return -1;
-  }
-  SDL_GLContext previous = SDL_GL_GetCurrentContext();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  s_gl_context = SDL_GL_CreateContext(s_window);
-  if (!s_gl_context) set_err(err, cap, "SDL_GL_CreateContext");
-  SDL_GL_ResetAttributes();
-  if (previous) SDL_GL_MakeCurrent(s_window, previous);
-  return s_gl_context ? 0 : -1;
-}
-
 int host_gl_make_current(void) {
   return s_gl_context && SDL_GL_MakeCurrent(s_window, s_gl_context) == 0 ? 0 : -1;
 }
@@ -368,9 +396,8 @@ void *host_gl_proc_address(const char *name) {
   return SDL_GL_GetProcAddress(name);
 }
 
-void host_gl_context_close(void) {
-  if (s_gl_context) SDL_GL_DeleteContext(s_gl_context);
-  s_gl_context = nullptr;
+void host_gl_swap(void) {
+  if (s_gl_context) SDL_GL_SwapWindow(s_window);
 }
 
 void *host_vk_instance_proc_addr(char *err, size_t cap) {
@@ -383,9 +410,25 @@ void *host_vk_instance_proc_addr(char *err, size_t cap) {
   return SDL_Vulkan_GetVkGetInstanceProcAddr();
 }
 
+int host_vk_surface_extensions(const char **names, int cap) {
+  unsigned count = 0;
+  if (!s_window || cap < 0 || !SDL_Vulkan_GetInstanceExtensions(s_window, &count, nullptr)) return -1;
+  if (count > unsigned(cap)) return -1;
+  return SDL_Vulkan_GetInstanceExtensions(s_window, &count, names) ? int(count) : -1;
+}
+
+int host_vk_create_surface(void *instance, unsigned long long *surface) {
+  VkSurfaceKHR made{};
+  if (!s_window || !SDL_Vulkan_CreateSurface(s_window, static_cast<VkInstance>(instance), &made)) return 0;
+  *surface = (unsigned long long)made;
+  return 1;
+}
+
 void host_window_close(void) {
   destroy_overlays();
-  host_gl_context_close();
+  if (s_gl_context) SDL_GL_DeleteContext(s_gl_context);
+  s_gl_context = nullptr;
+  s_surface = HOST_SURFACE_RENDERER;
   if (s_texture) SDL_DestroyTexture(s_texture);
   if (s_renderer) SDL_DestroyRenderer(s_renderer);
   if (s_window) SDL_DestroyWindow(s_window);

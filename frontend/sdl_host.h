@@ -1,6 +1,8 @@
 /* The host window over SDL2: the only file of the program that includes SDL.
    One window with an accelerated (OpenGL when available) 2D renderer and a
-   streaming ARGB texture, the event queue, the display's refresh rate and
+   streaming ARGB texture, or, for a renderer backend that presents on the
+   graphics card, an OpenGL 3.3 core context or a Vulkan surface on it; the
+   event queue, the display's refresh rate and
    usable bounds, the millisecond clock and message boxes. Everything runs on
    the main thread. */
 #ifndef MORV_FRONTEND_SDL_HOST_H
@@ -17,6 +19,9 @@ typedef struct HostRect {
   int x, y, w, h;
 } HostRect;
 
+/* What the window presents through. */
+enum { HOST_SURFACE_RENDERER = 0, HOST_SURFACE_OPENGL, HOST_SURFACE_VULKAN };
+
 typedef struct HostWindowConfig {
   const char *title;
   int width, height;
@@ -24,6 +29,9 @@ typedef struct HostWindowConfig {
   int vsync;            /* renderer swap interval: 0 off, 1 on */
   int logical_w, logical_h; /* letterboxed logical presentation */
   int texture_w, texture_h; /* the streaming texture's size (it only grows) */
+  int surface;              /* HOST_SURFACE_*: the 2D renderer, or no renderer and
+                               an OpenGL context (current from now on) or a
+                               window Vulkan can present to */
 } HostWindowConfig;
 
 /* Keys the front end acts on; HOST_KEY_OTHER for the rest. */
@@ -68,11 +76,16 @@ int host_video_up(void);
 /* The primary display's usable size; 0 when unknown. */
 int host_display_usable(int *w, int *h);
 
-/* Opens the window, its renderer (one retry without acceleration) and the
-   texture; 0, or -1 with the failing call's message in `err`. */
+/* Opens the window and, for HOST_SURFACE_RENDERER, its renderer (one retry
+   without acceleration) and the texture, else the surface asked for; 0, or
+   -1 with the failing call's message in `err`. */
 int host_window_open(const HostWindowConfig *config, char *err, size_t cap);
 int host_window_exists(void);
+/* HOST_SURFACE_* of the open window. */
+int host_window_surface(void);
 void host_window_size(int *w, int *h);
+/* The window's size in pixels (0 x 0 without a window). */
+void host_drawable_size(int *w, int *h);
 /* The display index the window is on (-1 on error) and its current refresh
    rate in Hz (0 when the mode or its rate is unknown). */
 int host_window_display(void);
@@ -88,8 +101,11 @@ const char *host_window_title(void);
 void host_window_set_icon_rgba(const unsigned char *rgba, int w, int h);
 /* The platform's executable directory (kept by SDL), NULL when unknown. */
 const char *host_base_path(void);
-/* The renderer's driver name ("opengl", "software", ...). */
+/* The renderer's driver name ("opengl", "software", ...); "opengl" or
+   "vulkan" for a window presenting on the graphics card. */
 const char *host_renderer_name(void);
+/* The swap interval of the renderer or the OpenGL context (negative:
+   adaptive, else vertical sync, when the driver refuses it); 0, or -1. */
 int host_set_vsync(int on);
 void host_set_logical_size(int w, int h);
 
@@ -106,7 +122,8 @@ int host_present(const uint32_t *pixels, int w, int h, int upload_h, int stride,
                  const HostOverlay *overlays, int overlay_count, uint32_t *readback, size_t readback_cap, int *rw,
                  int *rh);
 /* The size overlays are placed in: the logical presentation's, else the
-   renderer's output (640 x 480 when unknown). */
+   renderer's output, else (no renderer) the window's pixels (640 x 480 when
+   unknown). */
 void host_overlay_reference_size(int *w, int *h);
 /* Clears the window to opaque black and shows it. */
 void host_present_black(void);
@@ -129,21 +146,22 @@ int host_mod_state(void);
 /* A warning box (no parent window); 0 when shown. */
 int host_message_box(const char *title, const char *text);
 
-/* An OpenGL 3.3 core context on the window for a renderer backend that draws
-   on the graphics card; 0, or -1 with SDL's error text in `err`. The 2D
-   renderer keeps its own context and makes it current whenever it draws, so
-   users of this one make it current first (cheap when it already is). */
-int host_gl_context_open(char *err, size_t cap);
-/* 0 when the context is current. */
+/* The OpenGL window's context: 0 when it is current; an entry point; the
+   swap of the window's buffers. */
 int host_gl_make_current(void);
 void *host_gl_proc_address(const char *name);
-void host_gl_context_close(void);
+void host_gl_swap(void);
 
 /* The Vulkan loader's vkGetInstanceProcAddr, the loader opened through SDL
    on first use; NULL (with SDL's error text in `err`) when there is none. */
 void *host_vk_instance_proc_addr(char *err, size_t cap);
+/* The instance extensions the Vulkan window's surface needs (at most `cap`
+   names), -1 when SDL cannot tell; the surface made on `instance` (a
+   VkInstance) into `surface` (a VkSurfaceKHR): 1, or 0. */
+int host_vk_surface_extensions(const char **names, int cap);
+int host_vk_create_surface(void *instance, unsigned long long *surface);
 
-/* Destroys the texture, renderer and window; then SDL itself. */
+/* Destroys the texture, renderer, context and window; then SDL itself. */
 void host_window_close(void);
 void host_video_quit(void);
 

@@ -89,6 +89,7 @@ void mods_runtime_clear_function_entry_hooks() {
 void mods_runtime_register_hooks() {
   const PsxModHooks hooks = runtime_hooks();
   psx_mod_set_hooks(&hooks);
+  mod_texture_banks_register_gpu();
 }
 
 }  // namespace MorvathenV4

@@ -7,6 +7,7 @@
 
 #include "core/memory.h"
 #include "core/psx_ram_arenas.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ void mod_texture_banks_reset(void) {
   s_bank_bytes = 0;
   s_arena_count = 0;
   mod_texture_banks_reset_plugin_settings();
+  gl_renderer_drop_texture_banks();
 }
 
 }  // extern "C"

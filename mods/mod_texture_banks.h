@@ -31,10 +31,14 @@ int mod_texture_packet_precision(uint32_t address, float factors[3], float posit
 const void *mod_texture_bank_pixels(uint32_t index, int32_t *width, int32_t *height);
 int mod_texture_bank_batchable(int bank_selected, int mask_check, int blend_mode);
 uint32_t mod_texture_bank_bytes(void);
+/* The OpenGL backend draws the banks: it reads their words from this table
+   and the GPU's service hooks select them (the hooks' other members stay). */
+void mod_texture_banks_register_gpu(void);
 
 /* Before a plug-in activation: no resolver, no batching (banks stay). */
 void mod_texture_banks_reset_plugin_settings(void);
-/* Frees every bank and forgets the arenas. */
+/* Frees every bank and forgets the arenas; the OpenGL backend drops the
+   textures it made of them. */
 void mod_texture_banks_reset(void);
 
 #ifdef __cplusplus

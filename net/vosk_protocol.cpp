@@ -103,6 +103,7 @@ int decode_body(const uint8_t *d, size_t length, VoskMessage *m) {
     case VOSK_MSG_HELLO:
       m->hello_seats = d[11];
       m->hello_delay = d[12];
+      m->hello_mode = d[13];
       return 0;
     case VOSK_MSG_READY:
     case VOSK_MSG_BYE: return 0;
@@ -230,10 +231,16 @@ uint32_t vosk_proto_checksum(const void *data, size_t size) {
 
 int vosk_proto_encode_hello(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat, uint8_t seats,
                             uint8_t delay) {
+  return vosk_proto_encode_hello_mode(buf, cap, magic, session, seat, seats, delay, 0);
+}
+
+int vosk_proto_encode_hello_mode(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat,
+                                 uint8_t seats, uint8_t delay, uint8_t mode) {
   if (!header(buf, cap, 20, magic, VOSK_MSG_HELLO, session)) return -1;
   buf[10] = seat;
   buf[11] = seats;
   buf[12] = delay;
+  buf[13] = mode;
   return finish(buf, 14);
 }
 

@@ -76,6 +76,7 @@ typedef struct VoskMessage {
   uint8_t seat;
   uint8_t hello_seats;
   uint8_t hello_delay;
+  uint8_t hello_mode; /* VOSK_HELLO_* bits */
   uint32_t start_tick;
   uint32_t ack_tick;
   uint8_t ack_count;
@@ -132,6 +133,12 @@ uint32_t vosk_proto_checksum(const void *data, size_t size);
 
 int vosk_proto_encode_hello(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat, uint8_t seats,
                             uint8_t delay);
+/* HELLO's last byte: the sender's play mode and whether it still waits to
+   hear a seat (asks a running peer to answer with its own HELLO). */
+#define VOSK_HELLO_ROLLBACK 0x01u
+#define VOSK_HELLO_ANSWER_ME 0x02u
+int vosk_proto_encode_hello_mode(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat,
+                                 uint8_t seats, uint8_t delay, uint8_t mode);
 int vosk_proto_encode_ready(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat);
 int vosk_proto_encode_start(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint32_t start_tick);
 int vosk_proto_encode_input(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat, uint16_t epoch,

@@ -10,10 +10,18 @@ constexpr uint64_t kHelloMs = 99;
 constexpr uint64_t kKeepAliveMs = 249;
 constexpr uint64_t kDelaySyncMs = 49;
 
+/* Every other occupied seat's HELLO has arrived. */
+bool heard_all(const VoskSession *s) {
+  for (int seat = 0; seat < s->config.seats && seat < VOSK_SEATS; seat++)
+    if (seat != s->wire_seat && vosk_session_seat_present(s, seat) && !((s->hello_seen >> seat) & 1u)) return false;
+  return true;
+}
+
 bool send_hello(VoskSession *s) {
   uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
-  int n = vosk_proto_encode_hello(buf, sizeof buf, s->config.magic, s->config.session_id, s->wire_seat,
-                                  s->config.seats, s->committed_delay);
+  const uint8_t mode = uint8_t((s->config.rollback ? VOSK_HELLO_ROLLBACK : 0u) | (heard_all(s) ? 0u : VOSK_HELLO_ANSWER_ME));
+  int n = vosk_proto_encode_hello_mode(buf, sizeof buf, s->config.magic, s->config.session_id, s->wire_seat,
+                                       s->config.seats, s->committed_delay, mode);
   return vosk_session_send_raw(s, buf, n) >= 0;
 }
 
@@ -43,6 +51,16 @@ bool all_ready(const VoskSession *s) {
 
 void on_hello(VoskSession *s, const VoskMessage *m) {
   if (m->hello_seats != s->config.seats) return;
+  if (m->seat < VOSK_SEATS) {
+    s->hello_seen |= 1u << m->seat;
+    s->hello_mode[m->seat] = m->hello_mode;
+  }
+  // A running seat answers a peer that has not heard it yet (its HELLOs of
+  // the handshake were lost); answers ask for nothing once all are heard.
+  if (s->state == 3 && (m->hello_mode & VOSK_HELLO_ANSWER_ME) && vosk_session_now(s) - s->last_hello > kHelloMs) {
+    send_hello(s);
+    s->last_hello = vosk_session_now(s);
+  }
   if (s->state == 1) s->state = 2;
   if (s->config.local_seat == 0 || m->seat != 0) return;
   const uint8_t d = m->hello_delay;
@@ -281,7 +299,7 @@ void vosk_session_pump(VoskSession *s) {
   const uint64_t now = vosk_session_now(s);
   handshake_timers(s, now);
   vosk_session_state_pump(s);
-  if (s->state == 3 && (s->send_suppressed || s->xfer_block) && now - s->last_hello > kKeepAliveMs) {
+  if (s->state == 3 && (s->send_suppressed || s->xfer_block || !heard_all(s)) && now - s->last_hello > kKeepAliveMs) {
     send_hello(s);
     s->last_hello = now;
   }
@@ -300,6 +318,10 @@ bool vosk_session_wait_recv(VoskSession *s, int32_t timeout_ms) {
 }
 
 bool vosk_session_is_running(VoskSession *s) { return s && s->state == 3; }
+int vosk_session_peer_rollback(VoskSession *s, int32_t seat) {
+  if (!s || seat < 0 || seat >= VOSK_SEATS || !((s->hello_seen >> seat) & 1u)) return -1;
+  return (s->hello_mode[seat] & VOSK_HELLO_ROLLBACK) ? 1 : 0;
+}
 uint32_t vosk_session_sim_tick(VoskSession *s) { return s ? s->sim_tick : 0; }
 int32_t vosk_session_local_slot(VoskSession *s) { return s ? s->config.local_seat : -1; }
 uint32_t vosk_session_is_observer(VoskSession *s) { return s ? s->observer : 0; }

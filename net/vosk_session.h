@@ -31,7 +31,8 @@ typedef struct VoskSessionConfig {
   uint8_t relay_seat; /* observers: the seat written in place of the local seat */
   uint8_t input_delay;
   uint8_t redundancy; /* ticks every INPUT bundle re-sends at least; 0 counts as 1 */
-  uint8_t reserved[3];
+  uint8_t rollback;   /* advertised in HELLO: this seat wants to play with rollback */
+  uint8_t reserved[2];
   uint32_t session_id; /* 0: drawn from the system's random source at creation */
   uint32_t magic;
   uint32_t occupied_mask; /* 0: every seat */
@@ -120,6 +121,9 @@ void vosk_session_push_signal(VoskSession *s, const VoskIceSignal *signal);
 void vosk_session_pump(VoskSession *s);
 bool vosk_session_wait_recv(VoskSession *s, int32_t timeout_ms);
 bool vosk_session_is_running(VoskSession *s);
+/* The play mode a seat's HELLO advertised: 1 rollback, 0 lockstep, -1 while
+   no HELLO of that seat has arrived (a running seat keeps asking for one). */
+int vosk_session_peer_rollback(VoskSession *s, int32_t seat);
 uint32_t vosk_session_sim_tick(VoskSession *s);
 int32_t vosk_session_local_slot(VoskSession *s);
 uint32_t vosk_session_is_observer(VoskSession *s);

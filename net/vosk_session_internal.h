@@ -105,6 +105,9 @@ struct VoskSession {
   uint8_t ready[VOSK_SEATS];
   uint8_t start_sent;
   uint64_t last_hello, last_ready;
+  /* Seats whose HELLO arrived, and the mode byte each sent. */
+  uint32_t hello_seen;
+  uint8_t hello_mode[VOSK_SEATS];
 
   uint8_t committed_delay;
   uint32_t delay_pending;

@@ -23,6 +23,32 @@ uint32_t sim_tick() {
   return vosk_session_sim_tick(g_np.session);
 }
 
+// The seats' play modes, from their HELLOs: a rollback seat holds its first
+// tick until it knows the peer's mode, and a lockstep peer turns the match
+// into lockstep on both seats (the lockstep seat never confirms predicted
+// ticks). False while the rollback seat waits.
+bool modes_agreed() {
+  static uint32_t settled_session;
+  if (settled_session == g_np.session_count) return true;
+  const int peer = 1 - g_np.local_slot;
+  const int theirs = g_np.slot_count == 2 && !g_np.spectator ? vosk_session_peer_rollback(g_np.session, peer) : 0;
+  const bool mine = psx_netplay_rb_running();
+  if (theirs < 0) return !mine;
+  settled_session = g_np.session_count;
+  if (mine && !theirs) {
+    psx_netplay_rb_fall_back();
+    std::printf("morvathen: netplay rollback refused \xE2\x80\x94 peer seat %d plays lockstep; both seats run delay-based "
+                "lockstep\n",
+                peer);
+  } else if (!mine && theirs) {
+    std::printf("morvathen: netplay peer seat %d asked for rollback \xE2\x80\x94 this seat plays lockstep; both seats run "
+                "delay-based lockstep\n",
+                peer);
+  }
+  std::fflush(stdout);
+  return true;
+}
+
 bool plain_attempt(uint32_t tick) {
   if (vosk_session_try_admit(g_np.session, tick)) {
     g_np.admitted = 1;
@@ -132,7 +158,7 @@ int psx_netplay_poll_admit(void) {
     psx_netplay_diag_tick();
     return 0;
   }
-  if (!g_np.cards_ready) return 0;
+  if (!g_np.cards_ready || !modes_agreed()) return 0;
   const uint32_t tick = sim_tick();
   if (g_np.barrier_phase == NP_PHASE_LOAD_APPLYING) {
     // The load replaces whatever these frames compute, so they run without

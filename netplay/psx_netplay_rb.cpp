@@ -11,6 +11,7 @@
 #include "core/psx_scheduler.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/psx_state_notify.h"
@@ -104,6 +105,23 @@ bool load_tick_for(uint32_t tick, uint32_t *out) {
   return found;
 }
 
+// What the wire episodes read: digests of final ticks and the inputs.
+int ep_final_digest(uint32_t tick, uint32_t *core) {
+  const TickRec &r = rec_of(tick);
+  if (!s.ran_any || r.tick != tick || !r.ran || tick >= s.commit_next) return 0;
+  *core = r.core;
+  return 1;
+}
+
+int ep_holds_tick(uint32_t tick) {
+  const TickRec &r = rec_of(tick);
+  return s.ran_any && r.tick == tick && r.ran;
+}
+
+int ep_real_input(int seat, uint32_t tick, PsxNetPad *pad) {
+  return real_input(seat, tick, pad) ? 1 : 0;
+}
+
 // Digests of the ticks that ran on real inputs only, in tick order.
 void send_final_commits() {
   while (s.ran_any && s.commit_next <= s.newest) {
@@ -118,6 +136,7 @@ void send_final_commits() {
 // frame digests then show the divergence) and are not checked again.
 void give_up(const char *what, uint32_t tick) {
   s.refused++;
+  psx_rb_episode_abandon("the rewind could not be made");
   std::fprintf(stderr, "morvathen: rb %s sim=%u FAILED \xE2\x80\x94 the seats may diverge\n", what, tick);
   std::fflush(stderr);
   for (uint32_t u = s.commit_next; s.ran_any && u <= s.newest; u++) rec_of(u).predicted = 0;
@@ -183,6 +202,7 @@ int check_predictions(uint32_t tick) {
   if (s.rewinds == 1)
     std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", first, load, s.newest);
   s.target = s.newest;
+  psx_rb_episode_rewind(first, load, s.target, 1 - g_np.local_slot);
   s.load_pending = 1;
   g_rb.phase = RB_REPLAY;
   g_rb.load_tick = load;
@@ -198,16 +218,31 @@ extern "C" {
 int psx_netplay_rb_start(void) {
   std::memset(&s, 0, sizeof s);
   s.on = 1;
+  const PsxRbEpisodeOps ops{ep_final_digest, ep_holds_tick, ep_real_input};
+  psx_rb_episode_reset(&ops);
   std::fprintf(stderr, "morvathen: netplay rollback prediction=%d delay=%d\n", g_np.prediction, g_np.delay);
   return 1;
 }
 
 void psx_netplay_rb_shutdown(void) {
-  if (s.on)
+  if (s.on) {
+    PsxRbEpisodeStats st;
+    psx_rb_episode_stats(&st);
     std::fprintf(stderr, "morvathen: rb match rewinds=%u replayed=%u refused=%u committed_through=%d\n", s.rewinds,
                  s.replayed, s.refused, int(s.commit_next) - 1);
+    std::fprintf(stderr,
+                 "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
+                 "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u\n",
+                 st.opened, st.extended, st.followed, st.committed, st.aborted, st.nacked, st.seal_rows_differ,
+                 st.dropped_malformed, st.dropped_stale);
+  }
+  psx_netplay_rb_fall_back();
+}
+
+void psx_netplay_rb_fall_back(void) {
   if (s.ring_ready) psx_netplay_rb_snap_end();  // a request still waiting then finds no ring
   std::memset(&s, 0, sizeof s);
+  psx_rb_episode_reset(nullptr);
 }
 
 int psx_netplay_rb_running(void) {
@@ -223,6 +258,7 @@ uint32_t psx_netplay_rb_rewinds(void) {
 }
 
 int psx_netplay_rb_poll_admit(uint32_t tick) {
+  psx_rb_episode_pump();
   if (s.load_pending) return 1;  // what runs until the safe point is replaced
   if (g_rb.phase == RB_REPLAY) {
     if (!stage_tick(tick)) return 0;
@@ -234,6 +270,7 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
     return 1;
   }
   send_final_commits();
+  if (tick >= 1 && psx_rb_episode_boot_hold()) return 0;
   vosk_session_prepare_local_tip(g_np.session, tick);
   PsxNetPad pad;
   const bool remote_in = real_input(1 - g_np.local_slot, tick, &pad);
@@ -272,11 +309,15 @@ void psx_netplay_rb_finish_frame(void) {
   vosk_session_advance(g_np.session);
   if (replaying) {
     s.replayed++;
-    if (tick >= s.target) g_rb.phase = RB_LIVE;
+    if (tick >= s.target) {
+      g_rb.phase = RB_LIVE;
+      psx_rb_episode_replayed();
+    }
   }
   psx_netplay_rb_request_snap(tick);
   if (psx_netplay_rb_pending_save(nullptr)) ask_safe_point();
   send_final_commits();
+  psx_rb_episode_pump();
 }
 
 }  // extern "C"

@@ -25,6 +25,8 @@ extern "C" {
 int psx_netplay_rb_start(void);
 void psx_netplay_rb_shutdown(void);
 int psx_netplay_rb_running(void);
+/* Ends the driver without a match line: the peer plays lockstep. */
+void psx_netplay_rb_fall_back(void);
 /* 1 while a rewind's load waits or its re-simulated ticks run (nothing of
    them is to be presented or paced). */
 int psx_netplay_rb_is_resimulating(void);

@@ -142,6 +142,8 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   sc.occupied_mask = mask;
   const bool relay_path = c->transport != 2 && (c->force_input_relay != 0 || np_lobby_room_match());
   const bool ice = c->transport == 1 && !relay_path;
+  const bool rollback = c->rollback && seats == 2 && !c->spectator && !g_np_host_spectates && !relay_path;
+  sc.rollback = rollback ? 1 : 0;
   VoskSessionCallbacks cb{};
   cb.sample_input = host_sample_local;
   cb.publish = host_publish;
@@ -190,7 +192,7 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   g_np.input_player = input_player;
   g_np.delay = delay;
   g_np.prediction = clamp(c->prediction, 2, 16);
-  if (c->rollback && seats == 2 && !g_np.spectator && !g_np_host_spectates && !relay_path)
+  if (rollback)
     psx_netplay_rb_start();
   else if (c->rollback)
     std::fprintf(stderr, "morvathen: netplay rollback needs two playing seats on a direct link; running delay-based "

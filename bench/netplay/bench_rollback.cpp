@@ -1,5 +1,6 @@
 // A rollback of the demo machine: restore a raw image from the rollback
-// ring and re-simulate 8 frames (presentation off), against half a 16.7 ms
+// ring and re-simulate 8 frames (presentation off, the runtime told that it
+// re-simulates, as the rollback driver tells it), against half a 16.7 ms
 // frame; and the ring the snapshot policy keeps once full, against 200 MiB.
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include "core/machine/machine.h"
 #include "core/machine/safe_point.h"
 #include "core/memory.h"
+#include "core/psx_idle_exact.h"
+#include "core/psx_netplay_hooks.h"
 #include "core/psx_scheduler.h"
 #include "devices/sio.h"
 #include "netplay/psx_netplay_rb.h"
@@ -42,6 +45,7 @@ void at_safe_point(CPUState *cpu, void *) {
   }
   s_load_pending = false;
   s_t0 = bench::now_seconds();
+  s_replaying = true;
   if (!psx_netplay_rb_snap_apply(cpu, s_load_tick)) {
     std::fprintf(stderr, "bench_rollback: no snapshot of tick %u\n", s_load_tick);
     psx_machine_stop();
@@ -50,7 +54,6 @@ void at_safe_point(CPUState *cpu, void *) {
   s_restore.push_back(bench::now_seconds() - s_t0);
   psx_machine_set_frame_count(s_load_tick);
   stage(s_load_tick + 1);
-  s_replaying = true;
   psx_scheduler_resume_at(cpu->pc);
 }
 
@@ -86,10 +89,14 @@ void on_frame(void *) {
 int main(int argc, char **argv) {
   if (!bench::start_demo_machine(argc, argv, "bench_rollback", on_frame)) return 2;
   sio_set_pad_connected(0, 1);
+  PsxNetplayHooks hooks{};
+  hooks.is_resimulating = [] { return s_replaying ? 1 : 0; };
+  psx_netplay_set_hooks(&hooks);
   if (!psx_netplay_rb_snap_begin(memory_get_bios_checksum(), kEntry)) return 1;
   psx_machine_run();
   psx_state_request_cancel();
   psx_netplay_rb_snap_end();
+  psx_netplay_set_hooks(nullptr);
   psx_machine_shutdown();
   if (s_took.size() < kRollbacks) {
     std::fprintf(stderr, "bench_rollback: the demo machine did not finish (%zu rollbacks)\n", s_took.size());
@@ -98,10 +105,10 @@ int main(int argc, char **argv) {
   std::sort(s_took.begin(), s_took.end());
   std::sort(s_restore.begin(), s_restore.end());
   const double median = s_took[s_took.size() / 2];
-  std::printf("rollback: %zu rollbacks of %u frames, median %.3f ms (best %.3f ms; the restore alone %.3f ms); ring %d "
-              "snapshots %.1f MiB (resident growth %.1f MiB)\n",
+  std::printf("rollback: %zu rollbacks of %u frames, median %.3f ms (best %.3f ms; the restore alone %.3f ms; %llu "
+              "wait-loop passes skipped); ring %d snapshots %.1f MiB (resident growth %.1f MiB)\n",
               s_took.size(), kDepth, median * 1e3, s_took.front() * 1e3, s_restore[s_restore.size() / 2] * 1e3,
-              s_ring_count, s_ring_mib, s_rss_mib);
+              (unsigned long long)psx_idle_exact_skipped_passes(), s_ring_count, s_ring_mib, s_rss_mib);
   bench::report("rollback_8", median / kFrameSeconds, "restore plus 8 re-simulated frames over one frame", "max", 0.5);
   bench::report("rollback_ring", s_ring_mib / 200.0, "MiB of the policy's full ring over 200 MiB", "max", 1.0);
   return 0;

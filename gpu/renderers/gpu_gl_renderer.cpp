@@ -209,6 +209,7 @@ void release_objects() {
   gl.DeleteBuffers(3, s.vbo);
   gl_interp_release();
   gl_present_cpu_release();
+  gl_overlay_release();
   gl_bezel_release();
   for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.pack, &s.stencil, &s.present, &s.interp}) {
     gl.DeleteProgram(p->id);

@@ -6,6 +6,7 @@
 #ifndef MORV_GPU_RENDERERS_GPU_GL_RENDERER_H
 #define MORV_GPU_RENDERERS_GPU_GL_RENDERER_H
 
+#include "gpu/gpu_overlay.h"
 #include "gpu/gpu_render.h"
 
 #ifdef __cplusplus
@@ -72,6 +73,9 @@ int gl_renderer_texture_banks_supported(void);
    selected, 0 without the GPU or pixels (the selection stays as it was). */
 int gl_renderer_select_texture_bank(u16 bank);
 int gl_renderer_select_texture_bank_live_clut(u16 bank);
+/* Forgets the textures made of the banks (their words changed or are gone)
+   and deselects; they are made again on their next selection. */
+void gl_renderer_drop_texture_banks(void);
 
 /* Presents the display area (x, y, w, h of VRAM) straight from the scaled
    surface into the window, fitted to the display aspect (4:3 with
@@ -96,12 +100,26 @@ int gl_renderer_set_bezel(const u8 *rgba, int w, int h);
 int gl_renderer_has_bezel(void);
 /* A black window. */
 void gl_renderer_present_blank(void);
+/* The composition every present draws over its picture before the swap
+   (NULL: none); the caller keeps it alive until it sets another. */
+void gl_renderer_set_compose(GpuCompose *compose);
 /* The next presents are drawn even when nothing changed. */
 void gl_renderer_invalidate_present(void);
+/* Probe counters since the last reset or take: presents skipped as
+   unchanged, buffer swaps and dirty marks of drawing; the take hands them
+   out (any may be NULL) and zeroes them, with the presents still forced
+   (not reset). */
+void gl_renderer_present_probe_reset(void);
+void gl_renderer_present_probe_take(unsigned long long *skips, unsigned long long *swaps,
+                                    unsigned long long *dirty_marks, int *force_remaining);
 /* 1 when something was drawn into the rectangle since it was last presented. */
 int gl_renderer_present_rect_dirty(int x, int y, int w, int h);
 /* Display aspect of the picture box (either below 1: 4:3). */
 void gl_renderer_set_display_aspect(int num, int den);
+/* VRAM presents widen 5-bit channels as c << 3 (31 gives 248), as a host
+   presenting the display read-out that way shows them, instead of
+   stretching them to 255 (0, the default). */
+void gl_renderer_set_channel_shift(int on);
 /* For a native-wide display `width` pixels wide: when num:den widens it
    past what a surface of the card's limit holds at the displayed scale,
    num:den becomes the widest aspect that fits (4:3 when none) and 1 is
@@ -182,6 +200,44 @@ unsigned long long gl_renderer_pass_backups_reused(void);
 int gl_renderer_pass_image_textures(unsigned long long *bytes);
 /* Pictures of the generation being built (0 when none is). */
 int gl_renderer_pass_pictures(void);
+/* With PSX_RENDER_PASS_VERIFY set (not "0"), each pass's end compares the
+   rectangle's scaled and integer copies with what they held at its begin:
+   1 when the last comparison matched (or none ran). */
+int gl_renderer_pass_verify_vram(void);
+
+/* Plans the passes of the guest interval `offset` intervals (0..8) after
+   the current one, over `period` intervals (1..8): the display phases
+   (16.16 of the period) of the blended present instants in it, as many as
+   the picture memory, `capacity`, the pass cost (measured per capture size)
+   and a share of the presenter's idle time (PSX_RENDER_PASS_BUDGET percent,
+   5..100, default 80) allow. `candidates` (optional) gets the instants
+   found before limiting. 0 unless passes are available and a guest
+   interval began since the last plan. */
+u32 gl_renderer_pass_plan(int period, int offset, u32 *phases, u32 capacity, u32 *candidates);
+/* Between passes: the generation pictures due by now are presented early. */
+void gl_renderer_pass_service_presents(void);
+/* A pass took `ticks` of the blending clock (a pass that made textures is
+   not counted, 8 times in a row at most). */
+void gl_renderer_pass_note_cost(double ticks);
+/* Generations promoted when the next guest picture matched, presents from
+   generation pictures, those blending two of them, generations expired
+   (shown past four periods), dropped as unmatched, presents made early
+   between passes; the pass cost estimate in microseconds; the presented
+   generation's pictures; late presents; cost re-measurements. */
+typedef struct GlPassDiag {
+  unsigned long long promotions, presents, blends, expired, unmatched, early, cost_us;
+  u32 pictures;
+  unsigned long long late, rewarms;
+} GlPassDiag;
+/* Fills the record (may be NULL); returns the cost estimate in microseconds. */
+unsigned long long gl_renderer_pass_diag(GlPassDiag *out);
+/* The next `count` promoted generations are written as PNG pictures
+   "pass_gen_NNNNNN_PP.png" into `dir` (at most 399 characters); no
+   directory or count disarms. */
+void gl_renderer_pass_dump_arm(const char *dir, int count);
+/* The blending clock: its ticks and ticks per second. */
+unsigned long long gl_renderer_perf_ticks(void);
+unsigned long long gl_renderer_perf_frequency(void);
 
 /* Coherence events: what moved between the copies of VRAM, rectangles
    inclusive; the last 65,536 are kept. */

@@ -83,4 +83,11 @@ int gl_renderer_select_texture_bank_live_clut(u16 bank) {
   return select_bank(bank, true);
 }
 
+void gl_renderer_drop_texture_banks(void) {
+  // Without the GPU raster no bank texture is held.
+  if (!g_gl.raster_ok || !gl_make_current()) return;
+  gl_flush_batches();  // a pending batch may read a bank
+  gl_banks_release();
+}
+
 }  // extern "C"

@@ -2,6 +2,7 @@
 #ifndef MORV_GPU_RENDERERS_GPU_GL_RENDERER_INTERNAL_H
 #define MORV_GPU_RENDERERS_GPU_GL_RENDERER_INTERNAL_H
 
+#include <string>
 #include <vector>
 
 #include "core/psx_frame_blend.h"
@@ -36,9 +37,12 @@ enum { GL_PASS_PICTURES = 17 };
 
 // The pictures of one plan of render passes: picture 0 is the guest's own,
 // the others come in ascending display phase (16.16 of the plan period).
+// Once promoted it is presented from `base` (ticks) over `duration` (the
+// plan period's ticks).
 struct GlPassGeneration {
-  bool valid = false;
+  bool valid = false, promoted = false;
   int x = 0, y = 0, w = 0, h = 0, img_w = 0, img_h = 0, period = 1, count = 0;
+  double base = 0, duration = 0;
   u32 phase[GL_PASS_PICTURES] = {};
   GLuint tex[GL_PASS_PICTURES] = {};
   int alloc_n = 0, alloc_w = 0, alloc_h = 0;
@@ -153,7 +157,26 @@ struct GlState : HwDrawState {
   GlPassGeneration pgen[2];
   int pgen_cur = 0;  // the other one is being built
   GLuint pass_fbo = 0;
-  unsigned long long pj_total = 0, pass_leaks = 0, pb_reused = 0, pass_allocs = 0;
+  unsigned long long pj_total = 0, pass_leaks = 0, pb_reused = 0, pass_allocs = 0, pass_allocs_begin = 0;
+  // Verification (PSX_RENDER_PASS_VERIFY): the rectangle read at begin.
+  int pass_verify = -1;  // -1: not read yet
+  bool pv_ok = true;
+  std::vector<u8> pv_scaled;
+  std::vector<u16> pv_raw;
+  // Planning: the pass cost for one capture size and the time spent since
+  // the last plan (ticks of the blending clock).
+  int pass_budget_pct = -1;  // -1: PSX_RENDER_PASS_BUDGET not read yet
+  RenderPassCost pass_cost{};
+  int pass_cost_w = 0, pass_cost_h = 0;
+  double idle_accum = 0, idle_last = 0, pass_ticks_accum = 0, pass_ticks_last = 0;
+  double present_accum = 0, present_last = 0, present_cost_ema = 0;
+  int intervals_since_plan = 0;
+  bool pgen_promote = false;  // the building generation is presented from the next source interval
+  unsigned long long pgen_promotions = 0, pgen_presents = 0, pgen_blends = 0, pgen_expired = 0, pgen_unmatched = 0,
+                     pgen_early = 0, pgen_late = 0, pass_cost_rewarms = 0;
+  std::string pdump_dir;  // generations left to dump as PNG pictures there
+  int pdump_left = 0;
+  unsigned long long pdump_serial = 0;
 
   GlCoherenceEvent coh_ring[GL_COH_RING];
   unsigned long long coh_seq = 0;
@@ -223,8 +246,26 @@ void gl_bezel_release();
 void gl_present_backdrop(int W, int H, const GlBox &b);
 // gpu_gl_renderer_present_cpu.cpp
 void gl_present_cpu_release();
+// gpu_gl_renderer_pass_plan.cpp
+// A new guest picture was captured: the building generation of its
+// rectangle and size is presented from the next source interval, any other
+// is dropped.
+void gl_pass_on_capture();
+// A source interval of `length` ticks begins at `start`.
+void gl_pass_on_interval(double start, double length);
+// The presented generation's pictures for present time t; false when it
+// has none for t (none presented, expired or another capture).
+bool gl_pass_gen_present(double t);
+// Both generations emptied.
+void gl_pass_gens_reset();
 // gpu_gl_renderer_interp.cpp
 bool gl_interp_active();
+// The clock that paces blended presents, and its ticks per second.
+unsigned long long gl_clock_ticks();
+unsigned long long gl_clock_rate();
+// One blended present of two pictures (factor alpha; change-adaptive with
+// `adaptive`) in the capture's box; its cost feeds the pass planner.
+void gl_interp_present_textures(GLuint prev, GLuint curr, bool adaptive, float alpha);
 // Offers the picture of the surface rectangle (VRAM pixels) to blending;
 // true when it took over the present (captured or a duplicate) and
 // presented the guest frame's blended pictures.
@@ -233,6 +274,14 @@ void gl_interp_reset_history();
 void gl_interp_release();
 // gpu_gl_renderer_shaders.cpp
 bool gl_build_programs();
+// A linked program of one output; 0 when it does not compile or link.
+GLuint gl_build_program(const char *vs, const char *fs);
+// gpu_gl_renderer_overlay.cpp
+// A composition is set for the next present (it is never skipped then).
+bool gl_overlay_pending();
+// Draws the composition's images over the window and reads the window back.
+void gl_overlay_compose();
+void gl_overlay_release();
 // gpu_gl_renderer_depth24.cpp
 // After a CPU write: follows the display into and out of 24-bit mode.
 void gl_d24_upload_policy();

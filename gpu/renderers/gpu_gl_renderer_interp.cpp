@@ -11,26 +11,16 @@
 
 namespace {
 
-unsigned long long now_ticks() {
-  const GlHostContext &h = g_gl.host;
-  if (h.ticks && h.ticks_per_second) return h.ticks(h.user);
-  return (unsigned long long)std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-unsigned long long tick_rate() {
-  const GlHostContext &h = g_gl.host;
-  return h.ticks && h.ticks_per_second ? h.ticks_per_second : 1000000000ull;
-}
-
 // Sleeps whole milliseconds while at least 2 remain, then polls the clock.
+// The time waited counts as idle for the pass planner.
 void wait_until(unsigned long long t) {
   const GlHostContext &h = g_gl.host;
+  const unsigned long long from = gl_clock_ticks();
+  if (t > from) g_gl.idle_accum += (double)(t - from);
   for (;;) {
-    const unsigned long long n = now_ticks();
+    const unsigned long long n = gl_clock_ticks();
     if (n >= t) return;
-    const double ms = (double)(t - n) * 1000.0 / (double)tick_rate();
+    const double ms = (double)(t - n) * 1000.0 / (double)gl_clock_rate();
     if (ms < 2.0) continue;
     const unsigned whole = (unsigned)ms - 1;
     if (h.sleep_ms)
@@ -74,16 +64,55 @@ void capture(int x, int y, int w, int h) {
 }
 
 void present_pair(float alpha) {
+  const GlState &s = g_gl;
+  gl_interp_present_textures(s.interp_tex[s.interp_valid == 2 ? s.interp_prev : s.interp_cur],
+                             s.interp_tex[s.interp_cur], s.interp_blend_mode != 0, alpha);
+}
+
+// The presents due within the guest frame just captured, then the wait to
+// its end.
+void present_source_interval() {
+  GlState &s = g_gl;
+  const FrameBeginResult r =
+      frame_interpolation_schedule_begin_phase(&s.interp_schedule, gl_clock_ticks(), gl_clock_rate(), s.interp_source_hz,
+                                               s.interp_target_hz, s.interp_phase_lo, s.interp_phase_hi);
+  if (!r.ok) return;
+  gl_pass_on_interval(s.interp_schedule.segment_start, s.interp_schedule.segment_end - s.interp_schedule.segment_start);
+  u64 t = 0;
+  float blend = 0.0f;
+  while (frame_interpolation_schedule_next(&s.interp_schedule, gl_clock_ticks(), &t, &blend)) {
+    wait_until(t);
+    if (!gl_pass_gen_present((double)t)) present_pair(s.interp_hold ? 1.0f : blend);
+  }
+  wait_until(frame_interpolation_schedule_end(&s.interp_schedule));
+}
+
+}  // namespace
+
+unsigned long long gl_clock_ticks() {
+  const GlHostContext &h = g_gl.host;
+  if (h.ticks && h.ticks_per_second) return h.ticks(h.user);
+  return (unsigned long long)std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+unsigned long long gl_clock_rate() {
+  const GlHostContext &h = g_gl.host;
+  return h.ticks && h.ticks_per_second ? h.ticks_per_second : 1000000000ull;
+}
+
+void gl_interp_present_textures(GLuint prev, GLuint curr, bool adaptive, float alpha) {
   GlState &s = g_gl;
   int W, H;
   if (!gl_window_size(&W, &H)) return;
+  const unsigned long long from = gl_clock_ticks();
   const GlBox b = gl_present_box(W, H, s.interp_force_4_3 != 0);
   gl_present_backdrop(W, H, b);
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl.Viewport(b.x, H - b.y - b.h, b.w, b.h);
   const GLint filter = s.interp_linear ? GL_LINEAR : GL_NEAREST;
-  const GLuint pictures[2] = {s.interp_tex[s.interp_valid == 2 ? s.interp_prev : s.interp_cur],
-                              s.interp_tex[s.interp_cur]};
+  const GLuint pictures[2] = {prev, curr};
   for (int unit = 1; unit >= 0; --unit) {
     gl.ActiveTexture(GL_TEXTURE0 + unit);
     gl.BindTexture(GL_TEXTURE_2D, pictures[unit]);
@@ -94,7 +123,7 @@ void present_pair(float alpha) {
   gl.Uniform1i(s.in_u_prev, 0);
   gl.Uniform1i(s.in_u_curr, 1);
   gl.Uniform1f(s.in_u_alpha, alpha);
-  gl.Uniform1i(s.in_u_blend_mode, s.interp_blend_mode);
+  gl.Uniform1i(s.in_u_blend_mode, adaptive ? 1 : 0);
   gl.Uniform1f(s.in_u_gamma, s.gamma);
   gl.Uniform4f(s.in_u_uv_rect, 0.0f, 0.0f, 1.0f, 1.0f);
   gl_present_scanlines(s.in_u_scanline, s.in_u_scanline_strength, s.in_u_scanline_lines, s.in_u_scanline_scale,
@@ -109,26 +138,10 @@ void present_pair(float alpha) {
   gl_present_record(4, 0, 0, s.interp_w, s.interp_h, b);
   gl_present_swap();
   ++s.interp_swaps;
+  const double cost = (double)(gl_clock_ticks() - from);
+  s.present_accum += cost;
+  s.present_cost_ema = render_pass_ema(s.present_cost_ema, cost);
 }
-
-// The presents due within the guest frame just captured, then the wait to
-// its end.
-void present_source_interval() {
-  GlState &s = g_gl;
-  const FrameBeginResult r =
-      frame_interpolation_schedule_begin_phase(&s.interp_schedule, now_ticks(), tick_rate(), s.interp_source_hz,
-                                               s.interp_target_hz, s.interp_phase_lo, s.interp_phase_hi);
-  if (!r.ok) return;
-  u64 t = 0;
-  float blend = 0.0f;
-  while (frame_interpolation_schedule_next(&s.interp_schedule, now_ticks(), &t, &blend)) {
-    wait_until(t);
-    present_pair(s.interp_hold ? 1.0f : blend);
-  }
-  wait_until(frame_interpolation_schedule_end(&s.interp_schedule));
-}
-
-}  // namespace
 
 bool gl_interp_active() {
   const GlState &s = g_gl;
@@ -159,6 +172,7 @@ bool gl_interp_present(int x, int y, int w, int h, bool linear, bool force_4_3, 
     s.interp_linear = linear;
     s.interp_origin_x = x;
     s.interp_origin_y = y;
+    gl_pass_on_capture();
   } else {
     ++s.interp_duplicates;
   }
@@ -176,6 +190,7 @@ void gl_interp_reset_history() {
   s.interp_origin_x = s.interp_origin_y = -1;
   s.interp_phase_lo = 0.0;
   s.interp_phase_hi = 1.0;
+  gl_pass_gens_reset();
 }
 
 void gl_interp_release() {

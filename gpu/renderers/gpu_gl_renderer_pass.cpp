@@ -179,6 +179,31 @@ void capture_into(GLuint tex, const GlPassGeneration &g) {
   blit(s.hr_fbo, s.pass_fbo, g.x * S, g.y * S, 0, 0, g.w * S, g.h * S, GL_COLOR_BUFFER_BIT);
 }
 
+bool verify_on() {
+  GlState &s = g_gl;
+  if (s.pass_verify < 0) {
+    const char *v = std::getenv("PSX_RENDER_PASS_VERIFY");
+    s.pass_verify = v && *v && *v != '0' ? 1 : 0;
+  }
+  return s.pass_verify == 1;
+}
+
+// The pass rectangle of the scaled surface (RGBA bytes) and of the integer
+// copy as they are (nothing packed).
+void verify_read(std::vector<u8> &scaled, std::vector<u16> &raw) {
+  const GlState &s = g_gl;
+  const int S = s.scale, x = s.pass_x, y = s.pass_y, w = s.pass_w, h = s.pass_h;
+  scaled.resize((size_t)w * S * h * S * 4);
+  raw.resize((size_t)w * h);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.hr_fbo);
+  gl.ReadPixels(x * S, y * S, w * S, h * S, GL_RGBA, GL_UNSIGNED_BYTE, scaled.data());
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.raw_fbo);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 2);
+  gl.ReadPixels(x, y, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, raw.data());
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 GlPassGeneration &building() {
   return g_gl.pgen[1 - g_gl.pgen_cur];
 }
@@ -237,6 +262,14 @@ void gl_pass_release() {
   s.pass_active = s.pb_valid = false;
   render_pass_journal_free(&s.pj_cpu);
   s.pj_read = std::vector<u16>();
+  // Costs and times measured on this context.
+  s.pass_cost = RenderPassCost{};
+  s.pass_cost_w = s.pass_cost_h = 0;
+  s.idle_accum = s.idle_last = s.pass_ticks_accum = s.pass_ticks_last = 0;
+  s.present_accum = s.present_last = s.present_cost_ema = 0;
+  s.intervals_since_plan = 0;
+  s.pgen_promote = false;
+  s.pass_allocs_begin = s.pass_allocs;
 }
 
 extern "C" {
@@ -256,6 +289,7 @@ int gl_renderer_pass_ready(void) {
 int gl_renderer_pass_begin(int x, int y, int w, int h, int open_generation, int period, int reuse_backup) {
   GlState &s = g_gl;
   if (unavailable() != 0 || s.pass_active || x < 0 || y < 0 || w < 1 || h < 1 || x + w > 1024 || y + h > 512) return 0;
+  s.pass_allocs_begin = s.pass_allocs;
   // The CPU copy made current: outside the rectangle all three copies agree.
   gl_read_rule();
   gl_flush_batches();
@@ -288,6 +322,7 @@ int gl_renderer_pass_begin(int x, int y, int w, int h, int open_generation, int 
   }
   save_book(s.pb_book);
   s.pass_x = x, s.pass_y = y, s.pass_w = w, s.pass_h = h;
+  if (verify_on()) verify_read(s.pv_scaled, s.pv_raw);
   s.pj_cpu.count = 0;
   s.pass_active = true;
   return 1;
@@ -313,6 +348,16 @@ void gl_renderer_pass_end(u32 phase, int ok) {
   restore_book(s.pb_book);
   s.pass_active = false;
   s.pb_valid = true;
+  if (s.pass_verify == 1) {
+    std::vector<u8> scaled;
+    std::vector<u16> raw;
+    verify_read(scaled, raw);
+    s.pv_ok = scaled == s.pv_scaled && raw == s.pv_raw;
+  }
+}
+
+int gl_renderer_pass_verify_vram(void) {
+  return g_gl.pv_ok ? 1 : 0;
 }
 
 unsigned long long gl_renderer_pass_leaks(void) {

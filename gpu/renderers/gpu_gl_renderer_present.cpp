@@ -9,6 +9,10 @@
 
 namespace {
 
+bool s_expand_shift;  // 5-bit channels widened as c << 3
+// Probe counters: presents skipped as unchanged, swaps, dirty marks.
+unsigned long long s_probe_skip, s_probe_swap, s_probe_dirty_marks;
+
 // The largest box of aspect num:den centred in a W x H window.
 GlBox fit_box(int W, int H, int num, int den) {
   const int bh = (int)((long long)W * den / num);
@@ -72,8 +76,13 @@ void present_quad(int sx, int sy, int sw, int sh, bool linear, const GlBox &b, i
   const float inset = filter == GL_LINEAR ? 0.5f / (float)S : 0.0f;
   gl.Uniform4f(s.pr_u_uv_rect, ((float)sx + inset) / 1024.0f, ((float)sy + inset) / 512.0f,
                ((float)(sx + sw) - inset) / 1024.0f, ((float)(sy + sh) - inset) / 512.0f);
+  // With the host's expansion the surface's 5-bit channels reach the
+  // window as c << 3 instead of stretched to 255.
+  const GLint vram5 = gl.GetUniformLocation(s.present.id, "u_vram5");
+  gl.Uniform1i(vram5, !s_expand_shift ? 0 : filter == GL_NEAREST ? 1 : 2);
   gl.BindVertexArray(s.vao[2]);
   gl_draw_arrays(GL_TRIANGLES, 0, 3);
+  gl.Uniform1i(vram5, 0);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   gl.BindTexture(GL_TEXTURE_2D, 0);
@@ -122,7 +131,9 @@ void gl_present_record(int path, int sx, int sy, int sw, int sh, const GlBox &b)
 
 void gl_present_swap() {
   GlState &s = g_gl;
+  gl_overlay_compose();
   if (s.host.swap) s.host.swap(s.host.user);
+  ++s_probe_swap;
   if (s.force_present > 0) --s.force_present;
 }
 
@@ -130,6 +141,7 @@ void gl_present_dirty_mark(int x1, int y1, int x2, int y2) {
   int r1, r2;
   unsigned long long cols;
   if (!tile_span(x1, y1, x2, y2, &r1, &r2, &cols)) return;
+  ++s_probe_dirty_marks;
   for (int r = r1; r <= r2; ++r) g_gl.present_dirty[r] |= cols;
 }
 
@@ -149,8 +161,9 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
   gl_flush_cpu_upload();
   const bool drawn = tiles(x, y, x + w - 1, y + h - 1, false);
   if (s.force_present < 1 && s.last_path == 0 && x == s.last_x && y == s.last_y && w == s.last_w && h == s.last_h &&
-      !drawn && !gl_interp_active()) {
+      !drawn && !gl_interp_active() && !gl_overlay_pending()) {
     ++s.pres_skipped;
+    ++s_probe_skip;
     return;
   }
   int W, H;
@@ -187,9 +200,26 @@ void gl_renderer_invalidate_present(void) {
   g_gl.force_present = 8;
 }
 
+void gl_renderer_present_probe_reset(void) {
+  s_probe_skip = s_probe_swap = s_probe_dirty_marks = 0;
+}
+
+void gl_renderer_present_probe_take(unsigned long long *skips, unsigned long long *swaps,
+                                    unsigned long long *dirty_marks, int *force_remaining) {
+  if (skips) *skips = s_probe_skip;
+  if (swaps) *swaps = s_probe_swap;
+  if (dirty_marks) *dirty_marks = s_probe_dirty_marks;
+  if (force_remaining) *force_remaining = g_gl.force_present;
+  gl_renderer_present_probe_reset();
+}
+
 int gl_renderer_present_rect_dirty(int x, int y, int w, int h) {
   if (!g_gl.raster_ok || w < 1 || h < 1) return 0;
   return tiles(x, y, x + w - 1, y + h - 1, false) ? 1 : 0;
+}
+
+void gl_renderer_set_channel_shift(int on) {
+  s_expand_shift = on != 0;
 }
 
 void gl_renderer_set_display_aspect(int num, int den) {

@@ -298,6 +298,7 @@ uniform vec4 u_uv_rect;
 uniform vec2 u_tex_size;
 uniform vec2 u_sharp_scale;
 uniform int u_sharp;
+uniform int u_vram5;
 out vec4 frag;
 void main() {
   vec3 rgb;
@@ -330,6 +331,11 @@ void main() {
   } else {
     rgb = texture(u_tex, v_uv).rgb;
   }
+  // 5-bit surface channels widened as c << 3 when asked:
+  // each texel's own channels when sampled nearest (1), the blend of
+  // filtered samples scaled alike (2).
+  if (u_vram5 == 1) rgb = floor(rgb * 31.0 + 0.5) * (8.0 / 255.0);
+  if (u_vram5 == 2) rgb *= 248.0 / 255.0;
   frag = vec4(post(rgb, v_uv.y), 1.0);
 }
 )";
@@ -404,6 +410,10 @@ bool build(GlProgram &out, const char *vs, const char *fs, bool dual) {
 }
 
 }  // namespace
+
+GLuint gl_build_program(const char *vs, const char *fs) {
+  return build_program_ex(vs, fs, false);
+}
 
 bool gl_build_programs() {
   GlState &s = g_gl;

@@ -5,6 +5,7 @@
 // integer copy when a texture reads them, and read back into the CPU copy
 // when a CPU reader needs them.
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "gpu/gpu.h"
@@ -418,6 +419,7 @@ void gl_renderer_set_cpu_auth_dual(int on) {
   if (on) {
     gl_read_rule();  // what the GPU drew so far joins the CPU copy first
     s.dual = true;
+    if (s.raster_ok) std::printf("morvathen: GL dual raster on: the software rasteriser keeps VRAM, the card presents\n");
     return;
   }
   // The GPU copy takes over from the authority's pixels.

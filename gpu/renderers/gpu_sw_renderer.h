@@ -73,6 +73,17 @@ const u16 *sw_scaled_surface(int *width, int *height);
 void sw_renderer_set_vector_spans(int on);
 int sw_renderer_vector_spans(void);
 
+/* The console's interpolation of one 8-bit vertex attribute (a colour
+   channel or a texture coordinate) over a triangle with vertices at VRAM
+   pixels x, y: at pixel (px, py) it is (base + dx * px + dy * py) >> 24 in
+   wrapping unsigned arithmetic. The gradients keep 12 fraction bits,
+   truncated, and the plane is anchored half a unit up at the leftmost
+   vertex. 0 for a triangle without area. */
+typedef struct SwPlane {
+  u32 base, dx, dy;
+} SwPlane;
+int sw_console_plane(const int x[3], const int y[3], const int a[3], SwPlane *out);
+
 #ifdef __cplusplus
 }
 #endif

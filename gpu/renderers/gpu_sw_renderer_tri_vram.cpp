@@ -13,27 +13,37 @@ namespace {
 
 // The leftmost vertex anchors the planes; of equal x the later one in
 // (v1 over v0, v2 over v1) wins, v0 over v2 when v1 lies right of both.
-int anchor_vertex(const SwVramVertex v[3]) {
-  if (v[1].x <= v[0].x) return v[2].x <= v[1].x ? 2 : 1;
-  return v[2].x < v[0].x ? 2 : 0;
+int anchor_vertex(const int x[3]) {
+  if (x[1] <= x[0]) return x[2] <= x[1] ? 2 : 1;
+  return x[2] < x[0] ? 2 : 0;
 }
 
 }  // namespace
 
+extern "C" int sw_console_plane(const int x[3], const int y[3], const int a[3], SwPlane *out) {
+  const s64 den = (s64)(x[1] - x[0]) * (y[2] - y[1]) - (s64)(x[2] - x[1]) * (y[1] - y[0]);
+  if (den == 0) return 0;
+  const s64 nx = (s64)(a[1] - a[0]) * (y[2] - y[1]) - (s64)(a[2] - a[1]) * (y[1] - y[0]);
+  const s64 ny = (s64)(x[1] - x[0]) * (a[2] - a[1]) - (s64)(x[2] - x[1]) * (a[1] - a[0]);
+  const int o = anchor_vertex(x);
+  out->dx = (u32)(nx * 4096 / den) << 12;
+  out->dy = (u32)(ny * 4096 / den) << 12;
+  out->base = ((((u32)a[o] << 12) + 2048) << 12) - out->dx * (u32)x[o] - out->dy * (u32)y[o];
+  return 1;
+}
+
 void sw_vram_triangle(const SwVramVertex v[3], int mode, const TexCtx *tex) {
-  const SwVramVertex &a = v[0], &b = v[1], &c = v[2];
-  const s64 den = (s64)(b.x - a.x) * (c.y - b.y) - (s64)(c.x - b.x) * (b.y - a.y);
-  if (den == 0) return;
   const int n = mode == SW_VRAM_GOURAUD ? 5 : mode == SW_VRAM_TEX_SHADED ? 5 : 2;
   const int first = mode == SW_VRAM_GOURAUD ? 2 : 0;
-  const SwVramVertex &o = v[anchor_vertex(v)];
+  const int xs[3] = {v[0].x, v[1].x, v[2].x}, ys[3] = {v[0].y, v[1].y, v[2].y};
   u32 base[5] = {}, gx[5] = {}, gy[5] = {};
   for (int i = first; i < n; ++i) {
-    const s64 nx = (s64)(b.a[i] - a.a[i]) * (c.y - b.y) - (s64)(c.a[i] - b.a[i]) * (b.y - a.y);
-    const s64 ny = (s64)(b.x - a.x) * (c.a[i] - b.a[i]) - (s64)(c.x - b.x) * (b.a[i] - a.a[i]);
-    gx[i] = (u32)(nx * 4096 / den) << 12;
-    gy[i] = (u32)(ny * 4096 / den) << 12;
-    base[i] = ((((u32)o.a[i] << 12) + 2048) << 12) - gx[i] * (u32)o.x - gy[i] * (u32)o.y;
+    const int as[3] = {v[0].a[i], v[1].a[i], v[2].a[i]};
+    SwPlane p;
+    if (!sw_console_plane(xs, ys, as, &p)) return;
+    base[i] = p.base;
+    gx[i] = p.dx;
+    gy[i] = p.dy;
   }
   VramSpan sp{};
   sp.tex = tex;

@@ -15,6 +15,7 @@
   X(GetPhysicalDeviceQueueFamilyProperties) \
   X(GetPhysicalDeviceMemoryProperties)     \
   X(GetPhysicalDeviceFormatProperties)     \
+  X(EnumerateDeviceExtensionProperties)    \
   X(CreateDevice)                          \
   X(GetDeviceProcAddr)
 

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "gpu/renderers/gpu_sw_renderer.h"
+#include "gpu/renderers/gpu_vk_choice.h"
 #include "gpu/renderers/gpu_vk_renderer_internal.h"
 
 VkState g_vk;
@@ -122,44 +124,55 @@ void free_buffer(VkBuffer &buf, VkDeviceMemory &mem) {
   mem = VK_NULL_HANDLE;
 }
 
-// The queue family: the first with graphics and compute (that presents to
-// the window's surface when there is one); the device: a
-// discrete GPU before any other, earlier ones on ties.
+// What the device choice needs to know of device `d`.
+void device_traits(VkPhysicalDevice d, VkDeviceTraits *t) {
+  const VkState &s = g_vk;
+  *t = VkDeviceTraits{};
+  VkPhysicalDeviceProperties p;
+  vk.GetPhysicalDeviceProperties(d, &p);
+  t->discrete = p.deviceType == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU;
+  // The raw mirror is written as a 16-bit unsigned storage image; a window
+  // needs swapchains.
+  VkPhysicalDeviceFeatures f;
+  vk.GetPhysicalDeviceFeatures(d, &f);
+  VkFormatProperties fp;
+  vk.GetPhysicalDeviceFormatProperties(d, VK_FORMAT_R16_UINT, &fp);
+  t->usable = f.shaderStorageImageExtendedFormats && (fp.optimalTilingFeatures & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT);
+  if (t->usable && s.pr.surface) {
+    uint32_t n = 0;
+    std::vector<VkExtensionProperties> ext;
+    if (vk.EnumerateDeviceExtensionProperties(d, nullptr, &n, nullptr) >= 0) ext.resize(n);
+    if (n && vk.EnumerateDeviceExtensionProperties(d, nullptr, &n, ext.data()) < 0) n = 0;
+    bool swapchain = false;
+    for (uint32_t i = 0; i < n && i < ext.size(); ++i)
+      swapchain = swapchain || std::strcmp(ext[i].extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0;
+    t->usable = swapchain;
+  }
+  uint32_t nq = VK_CHOICE_FAMILIES;
+  VkQueueFamilyProperties q[VK_CHOICE_FAMILIES];
+  vk.GetPhysicalDeviceQueueFamilyProperties(d, &nq, q);
+  t->family_count = (int)nq;
+  for (uint32_t i = 0; i < nq; ++i) {
+    t->family_flags[i] = q[i].queueFlags;
+    VkBool32 present = VK_TRUE;
+    if (s.pr.surface && vk.GetPhysicalDeviceSurfaceSupportKHR(d, i, s.pr.surface, &present) != VK_SUCCESS)
+      present = VK_FALSE;
+    t->family_presents[i] = present == VK_TRUE;
+  }
+}
+
 bool pick_device() {
   VkState &s = g_vk;
-  uint32_t n = 8;
-  VkPhysicalDevice devs[8];
+  uint32_t n = VK_CHOICE_DEVICES;
+  VkPhysicalDevice devs[VK_CHOICE_DEVICES];
   if (vk.EnumeratePhysicalDevices(s.instance, &n, devs) < 0 || n == 0) return vk_fail("no Vulkan physical devices");
-  int best = 0;
-  for (uint32_t d = 0; d < n; ++d) {
-    uint32_t nq = 16;
-    VkQueueFamilyProperties q[16];
-    vk.GetPhysicalDeviceQueueFamilyProperties(devs[d], &nq, q);
-    VkPhysicalDeviceFeatures f;
-    vk.GetPhysicalDeviceFeatures(devs[d], &f);
-    VkFormatProperties fp;
-    vk.GetPhysicalDeviceFormatProperties(devs[d], VK_FORMAT_R16_UINT, &fp);
-    if (!f.shaderStorageImageExtendedFormats || !(fp.optimalTilingFeatures & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT))
-      continue;
-    for (uint32_t i = 0; i < nq; ++i) {
-      const VkQueueFlags need = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
-      if ((q[i].queueFlags & need) != need) continue;
-      VkBool32 present = VK_TRUE;
-      if (s.pr.surface && vk.GetPhysicalDeviceSurfaceSupportKHR(devs[d], i, s.pr.surface, &present) != VK_SUCCESS)
-        present = VK_FALSE;
-      if (!present) continue;
-      VkPhysicalDeviceProperties p;
-      vk.GetPhysicalDeviceProperties(devs[d], &p);
-      const int score = p.deviceType == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU ? 2 : 1;
-      if (score > best) {
-        best = score;
-        s.phys = devs[d];
-        s.qfam = i;
-      }
-      break;
-    }
-  }
-  if (!best) return vk_fail(s.pr.surface ? "no graphics+present queue family" : "no graphics+compute queue family");
+  VkDeviceTraits traits[VK_CHOICE_DEVICES];
+  for (uint32_t d = 0; d < n; ++d) device_traits(devs[d], &traits[d]);
+  int family = 0;
+  const int best = vk_choose_device(traits, (int)n, &family);
+  if (best < 0) return vk_fail(s.pr.surface ? "no graphics+present queue family" : "no graphics+compute queue family");
+  s.phys = devs[best];
+  s.qfam = (uint32_t)family;
   VkPhysicalDeviceProperties p;
   vk.GetPhysicalDeviceProperties(s.phys, &p);
   vk.GetPhysicalDeviceMemoryProperties(s.phys, &s.memprops);
@@ -289,6 +302,7 @@ void destroy_all() {
   if (s.dev) {
     vk.DeviceWaitIdle(s.dev);
     vk_present_free();
+    vk_pp_free();
     vk_wide_free_all();
     for (int i = 0; i < s.pending_n; ++i) vk_staging_release(s.pending[i]);
     s.pending_n = 0;
@@ -633,10 +647,10 @@ void vkb_wide_disable_target(void);
 void vkb_wide_clear(int fx, int y, int h, u16 colour);
 void vkb_wide_clear_margins(int fx, int y, int h, u16 colour, int flags);
 int vkb_render_wide_display(u32 *dst, int stride_bytes, int fx, int y, int h);
+int vkb_wide_dump_full(u32 *dst, int capacity, int *w_out, int *h_out, int fx);
 }
 
 namespace {
-// The whole-surface dump of native-wide surfaces stays empty.
 const GpuRenderBackend VK_BACKEND = {
     "vulkan",
     vkb_init,
@@ -678,7 +692,7 @@ const GpuRenderBackend VK_BACKEND = {
     vkb_wide_clear,
     vkb_wide_clear_margins,
     vkb_render_wide_display,
-    nullptr,
+    vkb_wide_dump_full,
 };
 }  // namespace
 

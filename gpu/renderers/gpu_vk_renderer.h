@@ -8,6 +8,7 @@
 #ifndef MORV_GPU_RENDERERS_GPU_VK_RENDERER_H
 #define MORV_GPU_RENDERERS_GPU_VK_RENDERER_H
 
+#include "gpu/gpu_overlay.h"
 #include "gpu/gpu_render.h"
 
 #ifdef __cplusplus
@@ -68,6 +69,12 @@ void vk_renderer_present_cpu(const unsigned *pixels, int w, int h, int filter, i
    for fx (the caller then presents the VRAM display area), else 1. */
 int vk_renderer_present_wide(int fx, int y, int h, int filter);
 void vk_renderer_present_blank(void);
+/* 1 after the presenter's own pass could not be built: frames are then
+   blitted into the window until the next context. */
+int vk_renderer_present_pass_failed(void);
+/* The composition every present draws over its picture before it is shown
+   (NULL: none); the caller keeps it alive until it sets another. */
+void vk_renderer_set_compose(GpuCompose *compose);
 /* The host's swap interval for later swapchains: 0 no vsync (immediate),
    non-zero vsync (mailbox); FIFO when the wanted mode is not offered. */
 void vk_renderer_set_present_mode(int mode);

@@ -75,6 +75,31 @@ void put_geo(float x, float y, const float *rgb) {
   ++s.vcount;
 }
 
+// Shaded colours as the console interpolates them: each channel's plane
+// (truncated gradients, anchored at the leftmost vertex) through the
+// integer vertices, taken where the drawn vertices lie relative to the pixel
+// centres (the bias's tie-breaking nudge moves them left). The program
+// rounds c8 + 0.5 down to 5 bits, so it gets the plane less half a unit;
+// the plane meets pixels on a grid of 1/4096, and the further 1/8192 keeps
+// values on a multiple of 8 from falling below it through float rounding.
+void console_shading(const int *x, const int *y, const float *fx, const float *fy, const float (*rgb)[3],
+                     float (*out)[3]) {
+  float b[2];
+  bias(b);
+  const double nudge = b[0] - 0.5 / g_vk.scale;
+  for (int k = 0; k < 3; ++k) {
+    const int c8[3] = {(int)std::lround(rgb[0][k] * 255.0f), (int)std::lround(rgb[1][k] * 255.0f),
+                       (int)std::lround(rgb[2][k] * 255.0f)};
+    SwPlane p;
+    if (!sw_console_plane(x, y, c8, &p)) return;
+    for (int i = 0; i < 3; ++i) {
+      const double at = (double)(u32)(p.base + p.dx * (u32)x[i] + p.dy * (u32)y[i]) +
+                        (double)(int32_t)p.dx * (fx[i] - x[i] + nudge) + (double)(int32_t)p.dy * (fy[i] - (float)y[i]);
+      out[i][k] = (float)((at / 16777216.0 - 0.5 + 1.0 / 8192.0) / 255.0);
+    }
+  }
+}
+
 void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
   VkState &s = g_vk;
   float fx[3], fy[3];
@@ -82,7 +107,11 @@ void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
   before_geo_prim();
   mark_prim_dirty(fx, fy, 3, s.pc_valid);
   ring_room(s.vbase, s.vcount, VK_GEO_RING, 3, vk_flush_geometry);
-  for (int i = 0; i < 3; ++i) put_geo(fx[i], fy[i], rgb[i]);
+  float shaded[3][3];
+  std::memcpy(shaded, rgb, sizeof shaded);
+  if (std::memcmp(rgb[0], rgb[1], sizeof rgb[0]) || std::memcmp(rgb[0], rgb[2], sizeof rgb[0]))
+    console_shading(x, y, fx, fy, rgb, shaded);
+  for (int i = 0; i < 3; ++i) put_geo(fx[i], fy[i], shaded[i]);
 }
 
 // A line as a quad one VRAM pixel thick reaching half a pixel past both end

@@ -60,6 +60,7 @@ struct VkPresentState {
   VkFormat format = VK_FORMAT_UNDEFINED;
   VkExtent2D extent{};
   bool stale = false;  // the window no longer matches: made again at the next frame
+  bool readable = false;  // the images are transfer sources
   int mode_req = 1;
   int aspect_num = 4, aspect_den = 3;
   VkCommandPool cmd_pool = VK_NULL_HANDLE;
@@ -188,7 +189,26 @@ void vk_gpu_sync();
 bool vk_create_swapchain();
 bool vk_present_setup();  // command pool, swapchain, frame buffers and sync objects
 void vk_present_free();
+// gpu_vk_renderer_present_pass.cpp
+// Draws `uv` (normalised x0, y0, x1, y1) of `src` into `rect` (x0, y0, x1,
+// y1) of swapchain image `index`, the rest of it black, with frame slot
+// `slot`'s descriptor set; `src` is left in layout `rest`, the swapchain
+// image in the transfer-destination layout. False when the pass is not
+// there (nothing recorded): the caller blits instead.
+bool vk_pp_draw(VkCommandBuffer cb, uint32_t index, int slot, VkImageSet &src, VkImageLayout rest, int filter,
+                const int rect[4], const float uv[4]);
+void vk_pp_release_swapchain();  // what belongs to the swapchain; the device is idle
+void vk_pp_free();               // everything, and a failed pass may be built again
+// gpu_vk_renderer_overlay.cpp
+// Records the composition over the acquired image (in the transfer
+// destination layout) and its read-back; the layout it leaves the image in.
+VkImageLayout vk_overlay_record(VkCommandBuffer cb, VkImage img, uint32_t index);
+// After the frame's submission: the read-back, when recorded, is waited for and handed over.
+void vk_overlay_submitted(VkFence fence);
+void vk_overlay_release_swapchain();  // the per-image views and framebuffers
+void vk_overlay_free();
 // gpu_vk_renderer_pipelines.cpp
+VkShaderModule vk_make_module(const uint32_t *words, size_t bytes);  // null on failure
 bool vk_build_pipelines();
 void vk_free_pipelines();
 VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour);

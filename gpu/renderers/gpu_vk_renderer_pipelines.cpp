@@ -19,9 +19,7 @@
 #include "tex_frag.h"
 #include "tex_vert.h"
 
-namespace {
-
-VkShaderModule make_module(const uint32_t *words, size_t bytes) {
+VkShaderModule vk_make_module(const uint32_t *words, size_t bytes) {
   VkShaderModuleCreateInfo ci{};
   ci.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
   ci.codeSize = bytes;
@@ -30,6 +28,8 @@ VkShaderModule make_module(const uint32_t *words, size_t bytes) {
   if (vk.CreateShaderModule(g_vk.dev, &ci, nullptr, &m) != VK_SUCCESS) return VK_NULL_HANDLE;
   return m;
 }
+
+namespace {
 
 bool make_render_pass() {
   VkState &s = g_vk;
@@ -153,7 +153,7 @@ bool make_layout(const VkDescriptorSetLayout *set, uint32_t push_bytes, VkShader
 
 bool make_pack_pipeline() {
   VkState &s = g_vk;
-  const VkShaderModule m = make_module(vk_spv_pack_comp, sizeof vk_spv_pack_comp);
+  const VkShaderModule m = vk_make_module(vk_spv_pack_comp, sizeof vk_spv_pack_comp);
   if (!m) return vk_fail("pack module failed");
   VkComputePipelineCreateInfo ci{};
   ci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
@@ -228,13 +228,13 @@ bool vk_build_pipelines() {
   if (!make_layout(&s.dsl_tex, 52, vf, &s.pl_tex)) return vk_fail("pl tex");
   if (!make_layout(&s.dsl_blit, 48, vf, &s.pl_blit)) return vk_fail("pl blit");
   if (!make_layout(&s.dsl_pack, 12, VK_SHADER_STAGE_COMPUTE_BIT, &s.pl_pack)) return vk_fail("pl pack");
-  s.mod[0] = make_module(vk_spv_geo_vert, sizeof vk_spv_geo_vert);
-  s.mod[1] = make_module(vk_spv_geo_frag, sizeof vk_spv_geo_frag);
-  s.mod[2] = make_module(vk_spv_tex_vert, sizeof vk_spv_tex_vert);
-  s.mod[3] = make_module(vk_spv_tex_frag, sizeof vk_spv_tex_frag);
-  s.mod[4] = make_module(vk_spv_blit_vert, sizeof vk_spv_blit_vert);
-  s.mod[5] = make_module(vk_spv_blit_frag, sizeof vk_spv_blit_frag);
-  if (s.dual_src) s.mod[6] = make_module(vk_spv_tex_dual_frag, sizeof vk_spv_tex_dual_frag);
+  s.mod[0] = vk_make_module(vk_spv_geo_vert, sizeof vk_spv_geo_vert);
+  s.mod[1] = vk_make_module(vk_spv_geo_frag, sizeof vk_spv_geo_frag);
+  s.mod[2] = vk_make_module(vk_spv_tex_vert, sizeof vk_spv_tex_vert);
+  s.mod[3] = vk_make_module(vk_spv_tex_frag, sizeof vk_spv_tex_frag);
+  s.mod[4] = vk_make_module(vk_spv_blit_vert, sizeof vk_spv_blit_vert);
+  s.mod[5] = vk_make_module(vk_spv_blit_frag, sizeof vk_spv_blit_frag);
+  if (s.dual_src) s.mod[6] = vk_make_module(vk_spv_tex_dual_frag, sizeof vk_spv_tex_dual_frag);
   for (int i = 0; i < 6 + (s.dual_src ? 1 : 0); ++i)
     if (!s.mod[i]) return vk_fail("shader module failed");
   return make_pack_pipeline();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gpu/renderers/gpu_vk_choice.h"
 #include "gpu/renderers/gpu_vk_renderer_internal.h"
 
 namespace {
@@ -14,6 +15,8 @@ const VkImageSubresourceRange COLOUR{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
 
 void destroy_swapchain() {
   VkState &s = g_vk;
+  vk_pp_release_swapchain();
+  vk_overlay_release_swapchain();
   if (s.pr.swapchain) vk.DestroySwapchainKHR(s.dev, s.pr.swapchain, nullptr);
   s.pr.swapchain = VK_NULL_HANDLE;
   s.pr.count = 0;
@@ -22,13 +25,12 @@ void destroy_swapchain() {
 
 VkPresentModeKHR choose_mode() {
   VkState &s = g_vk;
-  const VkPresentModeKHR want = s.pr.mode_req ? VK_PRESENT_MODE_MAILBOX_KHR : VK_PRESENT_MODE_IMMEDIATE_KHR;
-  uint32_t n = 8;
-  VkPresentModeKHR modes[8];
+  uint32_t n = VK_CHOICE_MODES;
+  VkPresentModeKHR modes[VK_CHOICE_MODES];
   if (vk.GetPhysicalDeviceSurfacePresentModesKHR(s.phys, s.pr.surface, &n, modes) < 0) n = 0;
-  for (uint32_t i = 0; i < n; ++i)
-    if (modes[i] == want) return want;
-  return VK_PRESENT_MODE_FIFO_KHR;
+  int offered[VK_CHOICE_MODES];
+  for (uint32_t i = 0; i < n; ++i) offered[i] = modes[i];
+  return (VkPresentModeKHR)vk_choose_present_mode(s.pr.mode_req, offered, (int)n);
 }
 
 // A swapchain image between layouts, after the transfer writes before it.
@@ -136,8 +138,8 @@ void push_timing() {
 void finish_present(const Frame &f) {
   VkState &s = g_vk;
   VkPresentState &p = s.pr;
-  sc_barrier(f.cb, f.img, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, 0,
-             VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+  const VkImageLayout composed = vk_overlay_record(f.cb, f.img, f.index);
+  sc_barrier(f.cb, f.img, composed, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, 0, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
   vk.EndCommandBuffer(f.cb);
   const VkPipelineStageFlags wait = VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
   VkSubmitInfo si{};
@@ -161,6 +163,7 @@ void finish_present(const Frame &f) {
   const VkResult r = vk.QueuePresentKHR(s.queue, &pi);
   if (r == VK_SUBOPTIMAL_KHR || r == VK_ERROR_OUT_OF_DATE_KHR) p.stale = true;
   p.perf_cur.present_us += (uint32_t)(vk_now_us() - t0);
+  vk_overlay_submitted(p.fence[f.slot]);
   ++p.frame_idx;
   push_timing();
 }
@@ -236,7 +239,10 @@ bool vk_create_swapchain() {
   ci.imageColorSpace = fmt.colorSpace;
   ci.imageExtent = ext;
   ci.imageArrayLayers = 1;
-  ci.imageUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+  // A transfer source too when it can be, for reading the composed window.
+  p.readable = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
+  ci.imageUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                  (p.readable ? VK_IMAGE_USAGE_TRANSFER_SRC_BIT : 0);
   ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
   ci.preTransform = caps.currentTransform;
   ci.compositeAlpha = (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)
@@ -295,6 +301,7 @@ void vk_present_free() {
   VkState &s = g_vk;
   VkPresentState &p = s.pr;
   cpres_free();
+  vk_overlay_free();
   for (int i = 0; i < 2; ++i) {
     if (p.sem_acquire[i]) vk.DestroySemaphore(s.dev, p.sem_acquire[i], nullptr);
     if (p.sem_render[i]) vk.DestroySemaphore(s.dev, p.sem_render[i], nullptr);
@@ -322,11 +329,14 @@ int vk_renderer_present_vram(int x, int y, int w, int h, int filter, int force43
   if (!acquire_present(&f)) return 1;
   int dst[4];
   fit(force43 != 0, dst);
-  clear_frame(f);
-  vk_img_to(f.cb, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
   const int S = s.scale, x0 = std::clamp(x, 0, 1024), y0 = std::clamp(y, 0, 512);
   const int x1 = std::clamp(x + std::max(w, 0), x0, 1024), y1 = std::clamp(y + std::max(h, 0), y0, 512);
-  if (x1 > x0 && y1 > y0) blit_to_frame(f, s.vram_img.img, x0 * S, y0 * S, x1 * S, y1 * S, dst, filter);
+  const float uv[4] = {x0 / 1024.0f, y0 / 512.0f, x1 / 1024.0f, y1 / 512.0f};
+  if (!vk_pp_draw(f.cb, f.index, f.slot, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, filter, dst, uv)) {
+    clear_frame(f);
+    vk_img_to(f.cb, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    if (x1 > x0 && y1 > y0) blit_to_frame(f, s.vram_img.img, x0 * S, y0 * S, x1 * S, y1 * S, dst, filter);
+  }
   finish_present(f);
   return 1;
 }
@@ -376,12 +386,15 @@ int vk_renderer_present_wide(int fx, int y, int h, int filter) {
   const int core = w.w - 2 * w.offset < 1 ? w.w : w.w - 2 * w.offset;
   int dst[4];
   vk_renderer_fit_aspect(4 * w.w, 3 * core, (int)s.pr.extent.width, (int)s.pr.extent.height, dst);
-  clear_frame(f);
   VkImageSet &img = s.wide.slot[slot].img;
   const int S = s.scale, y0 = std::max(y * S, 0), y1 = std::min((y + h) * S, 512 * S);
-  vk_img_to(f.cb, img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-  if (y1 > y0) blit_to_frame(f, img.img, 0, y0, w.w * S, y1, dst, filter);
-  vk_img_to(f.cb, img, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  const float uv[4] = {0.0f, y0 / (512.0f * S), 1.0f, std::max(y1, y0) / (512.0f * S)};
+  if (!vk_pp_draw(f.cb, f.index, f.slot, img, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, filter, dst, uv)) {
+    clear_frame(f);
+    vk_img_to(f.cb, img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    if (y1 > y0) blit_to_frame(f, img.img, 0, y0, w.w * S, y1, dst, filter);
+    vk_img_to(f.cb, img, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  }
   finish_present(f);
   return 1;
 }

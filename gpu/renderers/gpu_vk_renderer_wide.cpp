@@ -96,6 +96,34 @@ void clear_spans(int i, int first, int end, const int (*spans)[2], int n, u16 co
   s.work_pending = true;
 }
 
+// Rows first..first+rows of slot i (at internal scale) in the read-out
+// format, each row of the output `stride_bytes` long; the pixels written.
+int read_rows(int i, int first, int rows, u32 *dst, int stride_bytes) {
+  VkState &s = g_vk;
+  if (i < 0 || !dst || rows <= 0) return 0;
+  vk_flush_cpu_upload();
+  vk_flush_batches();
+  const int W = s.wide.w * s.scale;
+  VkStaging st;
+  if (!vk_make_staging((VkDeviceSize)rows * W * 4, &st)) return 0;
+  VkCommandBuffer cb = vk_work();
+  if (!cb) {
+    vk_staging_release(st);
+    return 0;
+  }
+  VkWideSlot &sl = s.wide.slot[i];
+  vk_img_to(cb, sl.img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+  const VkBufferImageCopy region{
+      0, 0, 0, {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1}, {0, first, 0}, {(uint32_t)W, (uint32_t)rows, 1}};
+  vk.CmdCopyImageToBuffer(cb, sl.img.img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, st.buf, 1, &region);
+  vk_img_to(cb, sl.img, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  s.work_pending = true;
+  vk_gpu_sync();
+  vk_readout_rows(static_cast<const unsigned char *>(st.map), W, rows, dst, stride_bytes);
+  vk_staging_release(st);
+  return rows * W;
+}
+
 }  // namespace
 
 void vk_wide_free_all() {
@@ -208,31 +236,22 @@ void vkb_wide_clear_margins(int fx, int y, int h, u16 colour, int flags) {
 int vkb_render_wide_display(u32 *dst, int stride_bytes, int fx, int y, int h) {
   VkState &s = g_vk;
   if (!vk_ready()) return sw_render_wide_display(dst, stride_bytes, fx, y, h);
-  const int i = surf_for(fx, false);
-  if (i < 0 || !dst) return 0;
-  vk_flush_cpu_upload();
-  vk_flush_batches();
   const int S = s.scale, first = std::max(y * S, 0);
-  const int rows = first + h * S > 512 * S ? 512 * S - first : h * S, W = s.wide.w * S;
-  if (rows <= 0) return 0;
-  VkStaging st;
-  if (!vk_make_staging((VkDeviceSize)rows * W * 4, &st)) return 0;
-  VkCommandBuffer cb = vk_work();
-  if (!cb) {
-    vk_staging_release(st);
-    return 0;
-  }
-  VkWideSlot &sl = s.wide.slot[i];
-  vk_img_to(cb, sl.img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-  const VkBufferImageCopy region{
-      0, 0, 0, {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1}, {0, first, 0}, {(uint32_t)W, (uint32_t)rows, 1}};
-  vk.CmdCopyImageToBuffer(cb, sl.img.img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, st.buf, 1, &region);
-  vk_img_to(cb, sl.img, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-  s.work_pending = true;
-  vk_gpu_sync();
-  vk_readout_rows(static_cast<const unsigned char *>(st.map), W, rows, dst, stride_bytes);
-  vk_staging_release(st);
-  return rows * W;
+  const int rows = first + h * S > 512 * S ? 512 * S - first : h * S;
+  return read_rows(surf_for(fx, false), first, rows, dst, stride_bytes);
+}
+
+// The whole surface of frame buffer fx, rows tightly packed, when
+// `capacity` pixels hold it; its size in `*w_out` x `*h_out`.
+int vkb_wide_dump_full(u32 *dst, int capacity, int *w_out, int *h_out, int fx) {
+  VkState &s = g_vk;
+  if (!vk_ready()) return sw_wide_dump_full(dst, capacity, w_out, h_out, fx);
+  const int W = s.wide.w * s.scale, H = 512 * s.scale;
+  if (W <= 0 || (long long)capacity < (long long)W * H) return 0;
+  const int n = read_rows(surf_for(fx, false), 0, H, dst, W * 4);
+  if (n && w_out) *w_out = W;
+  if (n && h_out) *h_out = H;
+  return n;
 }
 
 }  // extern "C"

@@ -42,6 +42,13 @@ TEST(VoskProtocol, HelloBytesMatchTheLayout) {
   EXPECT_EQ(vosk_proto_checksum(nullptr, 0), 0x811C9DC5u);
   EXPECT_EQ(vosk_proto_checksum("a", 1), 0xE40C292Cu);  // published FNV-1a test vector
   EXPECT_EQ(vosk_proto_encode_hello(buf, 19, kMagic, 1, 1, 2, 3), -1);
+  // The last header byte carries the sender's play mode.
+  ASSERT_EQ(vosk_proto_encode_hello_mode(buf, sizeof buf, kMagic, 1, 1, 2, 3, VOSK_HELLO_ROLLBACK), 18);
+  EXPECT_EQ(buf[13], VOSK_HELLO_ROLLBACK);
+  VoskMessage m;
+  ASSERT_EQ(vosk_proto_decode(buf, 18, kMagic, &m), 0);
+  EXPECT_EQ(m.hello_mode, VOSK_HELLO_ROLLBACK);
+  EXPECT_EQ(m.hello_delay, 3);
 }
 
 TEST(VoskProtocol, AnySingleBitFlipIsRejected) {

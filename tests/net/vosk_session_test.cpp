@@ -1,5 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <string.h>
 
 #include <string>
@@ -36,8 +39,9 @@ void publish(uint32_t tick, const VoskInputSlot *in, uint32_t count, void *user)
   p->published++;
 }
 
-void make(Seat *p, uint8_t seats, uint8_t seat, uint8_t delay = 3) {
+void make(Seat *p, uint8_t seats, uint8_t seat, uint8_t delay = 3, uint8_t rollback = 0) {
   VoskSessionConfig cfg{};
+  cfg.rollback = rollback;
   cfg.seats = seats;
   cfg.local_seat = seat;
   cfg.input_delay = delay;
@@ -73,17 +77,89 @@ void run(std::vector<Seat *> seats, int ms, uint32_t stop_at = UINT32_MAX) {
 
 struct RawSocket {
   int fd = -1;
+  int port = 0;
   VoskSockAddr to{};
   RawSocket(VoskSession *target) {
     fd = vosk_os_socket_create_dgram();
     VoskSockAddr any;
     vosk_os_resolve_sockaddr("127.0.0.1", 0, &any);
     vosk_os_bind(fd, &any);
-    vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(target), &to);
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    port = ntohs(a.sin_port);
+    if (target) vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(target), &to);
   }
   ~RawSocket() { vosk_os_socket_destroy(&fd); }
   void send(const uint8_t *d, int n) { ASSERT_EQ(vosk_os_sendto(fd, d, (size_t)n, &to), n); }
 };
+
+TEST(VoskSession, SeatsLearnEachOthersPlayModeFromTheirHellos) {
+  Seat host, guest;
+  make(&host, 2, 0, 3, 1);
+  make(&guest, 2, 1);
+  EXPECT_EQ(vosk_session_peer_rollback(host.s, 1), -1);
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
+  ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
+  run({&host, &guest}, 20000, 30);
+  ASSERT_EQ(guest.published, 30u);
+  // A seat that started running before any HELLO of the other came asks
+  // for one until it is answered.
+  for (int i = 0; i < 400 && (vosk_session_peer_rollback(host.s, 1) < 0 || vosk_session_peer_rollback(guest.s, 0) < 0);
+       i++)
+    run({&host, &guest}, 50);
+  EXPECT_EQ(vosk_session_peer_rollback(host.s, 1), 0);
+  EXPECT_EQ(vosk_session_peer_rollback(guest.s, 0), 1);
+}
+
+// The mode byte of the next HELLO that reaches `fd`, -1 when none comes.
+int next_hello_mode(int fd, int timeout_ms, VoskSession *pumped) {
+  const uint64_t end = vosk_os_monotonic_ms() + (uint64_t)timeout_ms;
+  while (vosk_os_monotonic_ms() < end) {
+    vosk_session_pump(pumped);
+    uint8_t d[VOSK_PROTO_MAX_DATAGRAM];
+    VoskSockAddr from;
+    int would_block = 0;
+    const int n = vosk_os_recvfrom(fd, d, sizeof d, &from, &would_block);
+    VoskMessage m;
+    if (n > 0 && vosk_proto_decode(d, (size_t)n, VOSK_PROTO_MAGIC, &m) == 0 && m.type == VOSK_MSG_HELLO)
+      return m.hello_mode;
+    if (n <= 0) vosk_os_poll_recv(fd, 1);
+  }
+  return -1;
+}
+
+TEST(VoskSession, ARunningSeatThatMissedAHelloAsksForOneAndIsAnswered) {
+  // Seat 1 (a raw socket) readies without a HELLO: the host runs without
+  // knowing its mode and keeps asking; a HELLO that asks is answered.
+  Seat host;
+  make(&host, 2, 0, 3, 1);
+  RawSocket seat1(nullptr);
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", ("127.0.0.1:" + std::to_string(seat1.port)).c_str()), 0);
+  vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(host.s), &seat1.to);
+  vosk_os_set_nonblocking(seat1.fd);
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+  seat1.send(buf, vosk_proto_encode_ready(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 1));
+  for (int i = 0; i < 5000 && !vosk_session_is_running(host.s); i++) {
+    vosk_session_pump(host.s);
+    vosk_session_wait_recv(host.s, 1);
+  }
+  ASSERT_TRUE(vosk_session_is_running(host.s));
+  EXPECT_EQ(vosk_session_peer_rollback(host.s, 1), -1);
+  int mode = -1;
+  for (int i = 0; i < 20 && (mode < 0 || !(mode & VOSK_HELLO_ANSWER_ME)); i++) mode = next_hello_mode(seat1.fd, 500, host.s);
+  EXPECT_EQ(mode, int(VOSK_HELLO_ROLLBACK | VOSK_HELLO_ANSWER_ME));
+  // Seat 1 asks (again, as a running seat does every 250 ms): the host heard
+  // it now, and its answer asks for nothing more.
+  mode = -1;
+  for (int i = 0; i < 20 && (mode < 0 || (mode & VOSK_HELLO_ANSWER_ME)); i++) {
+    seat1.send(buf, vosk_proto_encode_hello_mode(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 1, 2, 3,
+                                                 VOSK_HELLO_ANSWER_ME));
+    mode = next_hello_mode(seat1.fd, 300, host.s);
+  }
+  EXPECT_EQ(mode, int(VOSK_HELLO_ROLLBACK));
+  EXPECT_EQ(vosk_session_peer_rollback(host.s, 1), 0);
+}
 
 TEST(VoskSession, CreationRefusesBadConfigurations) {
   Seat p;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,18 +18,32 @@
 
 namespace matchseats {
 
+// A UDP port nobody holds now.
+inline int free_udp_port() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
 inline std::string quoted(const std::string &word) {
   std::string q = "'";
   for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
 
-// The scene keeps running while a direction is pressed now and then; Start
-// at `start_tick` ends it (the demo then saves to its card and ends).
-inline std::string pad_script(unsigned start_tick) {
+// The scene keeps running while a direction is pressed now and then (every
+// `step` ticks the pad changes); Start at `start_tick` ends it (the demo then
+// saves to its card and ends).
+inline std::string pad_script(unsigned start_tick, unsigned step = 30) {
   std::string s;
   static const char *const kWords[] = {"ffdf", "ffff", "ff7f", "ffff", "ffef", "ffff", "ffbf", "ffff"};
-  for (unsigned t = 0, i = 0; t < start_tick; t += 30, ++i) s += std::to_string(t) + " pad " + kWords[i % 8] + "\n";
+  for (unsigned t = 0, i = 0; t < start_tick; t += step, ++i) s += std::to_string(t) + " pad " + kWords[i % 8] + "\n";
   return s + std::to_string(start_tick) + " pad fff7\n";
 }
 

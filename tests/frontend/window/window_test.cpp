@@ -7,9 +7,11 @@
 #include <signal.h>
 #include <stb/stb_image.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/config/temp_files.h"
 #include "tests/frontend/window/xvfb_server.h"
@@ -102,6 +104,7 @@ TEST_F(Window_, TheOpenGlRendererDrawsTheDemoLikeTheSoftwareRenderer) {
   EXPECT_NE(out.find("morvathen: renderer = opengl (opengl)"), std::string::npos) << out;
   EXPECT_NE(out.find("morvathen: OpenGL context created ("), std::string::npos) << out;
   EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+  EXPECT_EQ(out.find("morvathen: GL dual raster on"), std::string::npos) << out;  // only netplay switches it on
 
   // The cube's edges may differ by the GPU's own triangle coverage.
   Picture gl, sw;
@@ -117,6 +120,107 @@ TEST_F(Window_, TheOpenGlRendererDrawsTheDemoLikeTheSoftwareRenderer) {
   }
   EXPECT_LE(differ, size_t(gl.w) * gl.h / 100);
   EXPECT_GT(lit, 1000u);
+}
+
+// The window of a card renderer presents through the backend itself. Its
+// composed window, read back before the swap, is the software renderer's
+// picture but for at most 1% of the pixels (the GPU's own triangle coverage
+// at the cube's edges); the frame-rate line of the on-screen display is
+// composed over it in the top-left corner.
+struct CardCase {
+  const char *renderer, *window_line;
+  std::vector<std::string> env;
+};
+
+const CardCase kCardCases[] = {
+    {"opengl", "morvathen: window 640x480, renderer opengl", {"LIBGL_ALWAYS_SOFTWARE=1"}},
+    {"vulkan",
+     "morvathen: window 640x480, renderer vulkan",
+     {"VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"}},
+};
+
+// Pixels of rows [y0, y1) whose three channels are all above 0xC0 (the OSD's text).
+size_t white_in(const Picture &p, int y0, int y1) {
+  size_t n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = 0; x < p.w; x++) {
+      const unsigned char *c = p.rgb.get() + (size_t(y) * p.w + x) * 3;
+      n += c[0] > 0xC0 && c[1] > 0xC0 && c[2] > 0xC0;
+    }
+  return n;
+}
+
+constexpr int kOsdRows = 48;  // the status line's band at the top
+
+TEST_F(Window_, CardRenderersPresentTheSoftwareRenderersPictureWithTheOsdComposedOverIt) {
+  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  Picture sw;
+  ASSERT_TRUE(load(t / "present_000200.png", sw));
+  ASSERT_EQ(white_in(sw, 0, kOsdRows), 0u);
+  for (const CardCase &c : kCardCases) {
+    SCOPED_TRACE(c.renderer);
+    fs::remove(t / "present_000200.png");
+    std::vector<std::string> env = {"PSX_PRESENT_CAPTURE_FRAME=200", "PSX_FPS_TELEMETRY=1",
+                                    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    Child run;
+    ASSERT_TRUE(start(env, {"--renderer", c.renderer}, &run, "out_card.txt"));
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
+    const std::string out = run.output();
+    EXPECT_NE(out.find(c.window_line), std::string::npos) << out;
+    EXPECT_NE(out.find("morvathen: present capture of frame 200 (640x480)"), std::string::npos) << out;
+    EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+    Picture card;
+    ASSERT_TRUE(load(t / "present_000200.png", card));
+    ASSERT_EQ(card.w, sw.w);
+    ASSERT_EQ(card.h, sw.h);
+    size_t differ = 0, lit = 0;
+    for (int y = kOsdRows; y < card.h; y++)
+      for (int x = 0; x < card.w; x++) {
+        const size_t i = (size_t(y) * card.w + x) * 3;
+        differ += std::memcmp(card.rgb.get() + i, sw.rgb.get() + i, 3) != 0;
+        lit += card.rgb.get()[i] > 0x80;
+      }
+    EXPECT_LE(differ, size_t(card.w) * card.h / 100);
+    EXPECT_GT(lit, 1000u);
+    EXPECT_GT(white_in(card, 0, kOsdRows), 500u);  // "Game 60 FPS ..." in white
+  }
+}
+
+// A card renderer that cannot start on the window: OpenGL without a 3.3
+// core context draws with the software rasteriser, Vulkan without a driver
+// hands over to the software renderer; either way the window shows the
+// software renderer's picture through the 2D renderer.
+TEST_F(Window_, ACardRendererThatCannotStartFallsBackToTheSoftwarePicture) {
+  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  fs::rename(t / "present_000200.png", t / "software_000200.png");
+  Picture sw;
+  ASSERT_TRUE(load(t / "software_000200.png", sw));
+  const struct {
+    const char *renderer, *env, *message;
+  } cases[] = {
+      {"opengl", "MESA_GL_VERSION_OVERRIDE=2.1", "morvathen: the opengl renderer draws in software"},
+      {"vulkan", "VK_ICD_FILENAMES=/nonexistent/icd.json", "morvathen: renderer = software (vulkan could not start)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.renderer);
+    fs::remove(t / "present_000200.png");
+    Child run;
+    ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                       "LIBGL_ALWAYS_SOFTWARE=1", c.env},
+                      {"--renderer", c.renderer}, &run, "out_fallback.txt"));
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
+    const std::string out = run.output();
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+    Picture shown;
+    ASSERT_TRUE(load(t / "present_000200.png", shown));
+    ASSERT_EQ(shown.w, sw.w);
+    ASSERT_EQ(shown.h, sw.h);
+    EXPECT_EQ(std::memcmp(shown.rgb.get(), sw.rgb.get(), size_t(sw.w) * sw.h * 3), 0);
+  }
 }
 
 TEST_F(Window_, TheDemoIsHeardOnTheAudioDeviceAndItsKeyBindingsAreWritten) {

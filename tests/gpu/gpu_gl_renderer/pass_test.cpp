@@ -2,7 +2,12 @@
 // rectangle, writes outside it are saved first or refused, and its end
 // leaves every copy of VRAM as it was; its pictures join a generation.
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "gpu/gpu.h"
@@ -15,6 +20,9 @@ using namespace scenetest;
 namespace {
 
 constexpr int kScale = 2;
+
+// Every pass of this program compares the rectangle at its end with its begin.
+const bool kVerify = setenv("PSX_RENDER_PASS_VERIFY", "1", 1) == 0;
 
 struct Copies {
   std::vector<u16> cpu;
@@ -80,6 +88,8 @@ TEST_F(GlPass, APassDrawsOnlyInsideAndItsEndUndoesEverything) {
   EXPECT_EQ(gl_renderer_pass_leaks() - leaks, 0u);
   EXPECT_EQ(gl_renderer_pass_journaled() - journaled, 4u);
   EXPECT_TRUE(copies() == before);
+  EXPECT_TRUE(kVerify);
+  EXPECT_EQ(gl_renderer_pass_verify_vram(), 1);
   // The integer copy the textures read is back too: texels from the pass
   // rectangle and from a saved rectangle, drawn elsewhere.
   gp0({0xE1000000u | page_attr(0, 2)});
@@ -154,4 +164,172 @@ TEST_F(GlPass, RefusedPassesReportIt) {
   EXPECT_EQ(gl_renderer_pass_unavailable(), 0);
   gl_renderer_set_interpolation_source(0);
   EXPECT_EQ(gl_renderer_pass_unavailable(), 1);
+}
+
+namespace {
+
+GlPassDiag pass_diag() {
+  GlPassDiag d{};
+  gl_renderer_pass_diag(&d);
+  return d;
+}
+
+// A pass over the display area painting it one colour, its picture at `phase`.
+void red_pass(int x, u32 phase, bool open) {
+  ASSERT_EQ(gl_renderer_pass_begin(x, 0, 320, 240, open ? 1 : 0, 1, 1), 1);
+  fill(x, 0, 320, 240, 31, 0, 0);
+  gl_renderer_pass_end(phase, 1);
+}
+
+// The guest's next picture: the display area drawn blue, then presented.
+void next_frame() {
+  fill(0, 0, 320, 240, 0, 0, 31);
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+}
+
+constexpr u32 kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
+
+}  // namespace
+
+TEST_F(GlPass, AMatchingGenerationIsShownInsteadOfTheNewestPicture) {
+  const GlPassDiag before = pass_diag();
+  const u32 old_centre = gltest::swapped().centres.back();
+  red_pass(0, 0x8000u, true);
+  const int swaps = gltest::swapped().count;
+  next_frame();
+  const GlPassDiag d = pass_diag();
+  EXPECT_EQ(d.promotions - before.promotions, 1u);
+  EXPECT_EQ(d.pictures, 2u);
+  const std::vector<u32> &c = gltest::swapped().centres;
+  const int shown = gltest::swapped().count - swaps;
+  ASSERT_GE(shown, 3);
+  EXPECT_EQ(d.presents - before.presents, (unsigned long long)shown);
+  EXPECT_GE(d.blends - before.blends, 1u);
+  // From the guest's picture before the pass to the pass's own; the new
+  // blue picture waits for the next interval.
+  EXPECT_EQ(c.back(), kRed);
+  for (int i = 0; i < shown; ++i) EXPECT_NE(c[c.size() - 1 - i], kBlue) << i;
+  EXPECT_NE(old_centre, kRed);
+}
+
+TEST_F(GlPass, AGenerationOfAnotherRectangleIsDropped) {
+  const GlPassDiag before = pass_diag();
+  red_pass(8, 0x8000u, true);
+  next_frame();
+  const GlPassDiag d = pass_diag();
+  EXPECT_EQ(d.unmatched - before.unmatched, 1u);
+  EXPECT_EQ(d.promotions, before.promotions);
+  EXPECT_EQ(d.presents, before.presents);
+  EXPECT_EQ(gltest::swapped().centres.back(), kBlue);  // hold: the newest picture
+}
+
+TEST_F(GlPass, AGenerationExpiresFourPeriodsOn) {
+  red_pass(0, 0x8000u, true);
+  next_frame();
+  const GlPassDiag promoted = pass_diag();
+  for (int i = 0; i < 2; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);  // no new picture
+  GlPassDiag d = pass_diag();
+  EXPECT_EQ(d.expired, promoted.expired);
+  EXPECT_GT(d.late, promoted.late);
+  EXPECT_EQ(gltest::swapped().centres.back(), kRed);  // the last pass picture held
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  d = pass_diag();
+  EXPECT_EQ(d.expired - promoted.expired, 1u);
+  EXPECT_EQ(d.pictures, 0u);
+  EXPECT_EQ(gltest::swapped().centres.back(), kBlue);
+}
+
+TEST_F(GlPass, APlanNeedsAGuestIntervalAndFollowsTheCostAndTheBudget) {
+  u32 phases[16] = {}, found = 0;
+  // The first plan has no cost estimate: one pass fits any budget.
+  ASSERT_EQ(gl_renderer_pass_plan(1, 0, phases, 16, &found), 1u);
+  // 120 presents/s over a 30 Hz interval; one within 1/64 of its start is skipped.
+  EXPECT_TRUE(found == 3 || found == 4) << found;
+  EXPECT_EQ(gl_renderer_pass_plan(1, 0, phases, 16, &found), 0u);  // no interval since
+  EXPECT_EQ(found, 0u);
+  EXPECT_EQ(gl_renderer_pass_plan(1, 0, phases, 0, nullptr), 0u);
+  // The first pass makes its textures and is not measured; the median of
+  // the next three (ticks of a millisecond) is the estimate.
+  const double ticks[] = {100, 1, 3, 1};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, i == 0, 1, 1), 1);
+    gl_renderer_pass_end(0, 0);
+    gl_renderer_pass_note_cost(ticks[i]);
+    if (i < 3) {
+      EXPECT_EQ(pass_diag().cost_us, 0u) << i;
+    }
+  }
+  EXPECT_EQ(pass_diag().cost_us, 1000u);
+  // Cheap passes: every present instant of the interval, a quarter apart.
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  const u32 n = gl_renderer_pass_plan(1, 0, phases, 16, &found);
+  ASSERT_EQ(n, found);
+  ASSERT_GE(n, 3u);
+  for (u32 i = 1; i < n; ++i) EXPECT_NEAR((double)(phases[i] - phases[i - 1]), 16384.0, 1.0) << i;
+  EXPECT_LT(phases[0], 16384u + 1);
+  // Room for only two of them in the capacity, spread over the interval.
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  u32 two[2] = {};
+  ASSERT_EQ(gl_renderer_pass_plan(1, 0, two, 2, &found), 2u);
+  EXPECT_GT(two[1] - two[0], 16384u + 1);
+}
+
+TEST_F(GlPass, TheCostIsMeasuredAgainEveryThirtyPlans) {
+  for (int i = 0; i < 3; ++i) gl_renderer_pass_note_cost(2.0);
+  ASSERT_EQ(pass_diag().cost_us, 2000u);
+  const unsigned long long rewarms = pass_diag().rewarms;
+  u32 phases[16];
+  for (int i = 0; i < 30; ++i) {
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_pass_plan(1, 0, phases, 16, nullptr);
+  }
+  EXPECT_EQ(pass_diag().rewarms - rewarms, 1u);
+  EXPECT_EQ(pass_diag().cost_us, 0u);  // until three new samples
+}
+
+TEST_F(GlPass, ArmedDumpsWriteThePromotedPictures) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("gl_pass_dump_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  gl_renderer_pass_dump_arm(dir.c_str(), 1);
+  red_pass(0, 0x8000u, true);
+  next_frame();
+  int w = 0, h = 0, n = 0;
+  stbi_uc *picture = stbi_load((dir / "pass_gen_000000_01.png").c_str(), &w, &h, &n, 4);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_EQ(picture[(240 * 640 + 320) * 4 + 0], 255);
+  EXPECT_EQ(picture[(240 * 640 + 320) * 4 + 2], 0);
+  stbi_image_free(picture);
+  EXPECT_TRUE(std::filesystem::exists(dir / "pass_gen_000000_00.png"));
+  // One generation was armed; an empty directory disarms.
+  red_pass(0, 0x8000u, true);
+  next_frame();
+  EXPECT_FALSE(std::filesystem::exists(dir / "pass_gen_000001_00.png"));
+  gl_renderer_pass_dump_arm("", 5);
+  red_pass(0, 0x8000u, true);
+  next_frame();
+  EXPECT_FALSE(std::filesystem::exists(dir / "pass_gen_000001_00.png"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(GlPass, PresentsDueBetweenPassesShowTheGeneration) {
+  // Nothing presented yet: nothing to show early.
+  const GlPassDiag idle = pass_diag();
+  for (int i = 0; i < 20; ++i) gl_renderer_perf_ticks();  // the clock moves on reads
+  gl_renderer_pass_service_presents();
+  EXPECT_EQ(pass_diag().early, idle.early);
+  red_pass(0, 0x8000u, true);
+  next_frame();
+  const GlPassDiag before = pass_diag();
+  const int swaps = gltest::swapped().count;
+  for (int i = 0; i < 20; ++i) gl_renderer_perf_ticks();  // past the next present time
+  gl_renderer_pass_service_presents();
+  const GlPassDiag d = pass_diag();
+  ASSERT_GE(d.early - before.early, 1u);
+  EXPECT_EQ((unsigned long long)(gltest::swapped().count - swaps), d.early - before.early);
+  EXPECT_EQ(gltest::swapped().centres.back(), kRed);
 }

@@ -180,3 +180,99 @@ TEST_F(GlPresent, ScaledSurfacesAreAveragedDownIntoSmallBoxes) {
   ASSERT_EQ(gl_renderer_pres_get(gl_renderer_pres_total() - 1, &e), 1);
   EXPECT_EQ(e.dst_w, 640);
 }
+
+// What a presenter composes over the picture: images blended by their alpha
+// in order, cut by the window, and the composed window read back before the
+// swap (rows top first, opaque), exactly what the swap shows.
+TEST_F(GlPresent, OverlaysAreBlendedOverThePictureAndReadBackWithIt) {
+  const std::vector<u32> white(8 * 8, 0xFFFFFFFFu), half(8 * 8, 0x80FFFFFFu), clear(8 * 8, 0x00FFFFFFu);
+  const GpuOverlay overlays[] = {
+      {white.data(), 8, 8, 400, 300, 16, 16, 0},  // drawn twice its size
+      {half.data(), 8, 8, 400, 300, 8, 8, 1},     // half over the white: stays white
+      {half.data(), 8, 8, 580, 400, 0, 0, 2},     // half over black
+      {clear.data(), 8, 8, 20, 20, 0, 0, 3},      // nothing over the red rectangle
+      {white.data(), 8, 8, 636, 476, 0, 0, 0},    // cut at the corner
+  };
+  std::vector<u32> back(640 * 480 + 1, 0x12345678u);
+  GpuCompose compose{overlays, 5, 0, back.data(), 640 * 480, -1, -1};
+  gl_renderer_set_compose(&compose);
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);  // not skipped while composing
+  gl_renderer_set_compose(nullptr);
+  const gltest::Swapped &sw = gltest::swapped();
+  ASSERT_EQ(compose.read_w, 640);
+  ASSERT_EQ(compose.read_h, 480);
+  EXPECT_EQ(back[640 * 480], 0x12345678u);  // nothing past the capacity
+  int differ = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) differ += back[(size_t)y * 640 + x] != sw.at(x, y);
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(sw.at(415, 315), 0xFFFFFFFFu);
+  EXPECT_EQ(sw.at(404, 304), 0xFFFFFFFFu);
+  // Half white over the picture: each channel half way to 255.
+  const u32 blended = sw.at(584, 404), under = want[(size_t)202 * 320 + 292];
+  for (int c = 0; c < 3; ++c) {
+    const int u = (int)((under >> (8 * c)) & 255);
+    EXPECT_NEAR((int)((blended >> (8 * c)) & 255), (u + 255) / 2, 3) << c;
+  }
+  EXPECT_EQ(sw.at(24, 24), 0xFFFF0000u);
+  EXPECT_EQ(sw.at(639, 479), 0xFFFFFFFFu);
+  // A window larger than the capacity is not read back; the present still happens.
+  const int swaps = sw.count;
+  GpuCompose small{nullptr, 0, 0, back.data(), 100, -1, -1};
+  gl_renderer_set_compose(&small);
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  gl_renderer_set_compose(nullptr);
+  EXPECT_EQ(small.read_w, 0);
+  EXPECT_EQ(small.read_h, 0);
+  EXPECT_EQ(sw.count, swaps + 1);
+}
+
+// A host presenting the display read-out as c << 3 asks the same of the
+// card's presents: channel 31 shows as 248, nearest or smoothed.
+TEST_F(GlPresent, TheChannelShiftWidensAsTheHostsReadOut) {
+  gl_renderer_set_channel_shift(1);
+  for (int smooth : {0, 1}) {
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, smooth, 0);
+    EXPECT_EQ(gltest::swapped().at(20 * 2, 20 * 2), 0xFFF80000u) << smooth;
+    const u32 mid = want[(size_t)100 * 320 + 250], got = gltest::swapped().at(250 * 2 + 1, 100 * 2 + 1);
+    if (!smooth) {
+      EXPECT_EQ(got, mid & 0xFFF8F8F8u);
+    }
+  }
+  gl_renderer_set_channel_shift(0);
+}
+
+// The probe counters follow skips, swaps and drawing, and a take zeroes them.
+TEST_F(GlPresent, TheProbeCountsSkipsSwapsAndDirtyMarks) {
+  for (int i = 0; i < 9; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);  // past the forced ones
+  gl_renderer_present_probe_reset();
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  gp0({cmd(0x60, rgb5(0, 31, 0)), xy(300, 200), wh(8, 8)});
+  gp0({cmd(0x60, rgb5(0, 31, 0)), xy(20, 200), wh(8, 8)});
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  unsigned long long skips = 9, swaps = 9, marks = 0;
+  int force = -1;
+  gl_renderer_present_probe_take(&skips, &swaps, &marks, &force);
+  EXPECT_EQ(skips, 1u);
+  EXPECT_EQ(swaps, 1u);
+  EXPECT_GE(marks, 2u);
+  EXPECT_EQ(force, 0);
+  gl_renderer_invalidate_present();
+  gl_renderer_present_probe_take(&skips, &swaps, &marks, &force);
+  EXPECT_EQ(skips + swaps + marks, 0u);
+  EXPECT_EQ(force, 8);
+  gl_renderer_present_probe_take(nullptr, nullptr, nullptr, nullptr);
+  // An unchanged picture is drawn again when the images over it just went away.
+  for (int i = 0; i < 9; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  gl_renderer_present_probe_reset();
+  GpuCompose gone{nullptr, 0, 1, nullptr, 0, 0, 0};
+  gl_renderer_set_compose(&gone);
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  gl_renderer_set_compose(nullptr);
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  gl_renderer_present_probe_take(&skips, &swaps, nullptr, nullptr);
+  EXPECT_EQ(swaps, 1u);
+  EXPECT_EQ(skips, 1u);
+}

@@ -16,6 +16,7 @@
 #include "gpu/gpu.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 #include "tests/gpu/gpu_fixture.h"
+#include "tests/gpu/gpu_vk_renderer/vk_fault_loader.h"
 #include "tests/gpu/gpu_vk_renderer/vk_test_context.h"
 #include "tests/gpu/gpu_vk_renderer/x11_pixels.h"
 #include "tests/gpu/renderer_scenes.h"
@@ -71,8 +72,9 @@ void sdl_size(void *, int *w, int *h) {
   SDL_Vulkan_GetDrawableSize(window().win, w, h);
 }
 
-// The window at w x h with the Vulkan backend presenting into it.
-void open_presenter(int w, int h) {
+// The window at w x h with the Vulkan backend presenting into it, through
+// a loader with `faults` when given.
+void open_presenter(int w, int h, vkfault::Faults *faults = nullptr) {
   vk_renderer_shutdown();
   SDL_SetWindowSize(window().win, w, h);
   SDL_ShowWindow(window().win);
@@ -81,7 +83,12 @@ void open_presenter(int w, int h) {
   gr_set_backend(2);
   sw_renderer_set_scale(1);
   gr_set_scale(2);
-  const VkHostContext host{nullptr, sdl_gipa, sdl_extensions, sdl_surface, sdl_size};
+  VkHostContext host{nullptr, sdl_gipa, sdl_extensions, sdl_surface, sdl_size};
+  if (faults) {
+    faults->real_gipa = sdl_gipa(nullptr);
+    host.user = faults;
+    host.get_instance_proc_addr = vkfault::entry;
+  }
   ASSERT_EQ(vk_renderer_init_context(&host), 1);
   gpu_init();
   gp0({0xE3000000u, 0xE4000000u | 0x3FFu | 0x1FFu << 10, 0xE5000000u});
@@ -163,6 +170,69 @@ TEST(VkPresent, TheDisplayAreaFillsAFourThirdsWindowAndIsPillarBoxedInAWiderOne)
   vk_renderer_shutdown();
 }
 
+// Left half red, right half blue in a 320 x 240 display area shown 3x in
+// a 960 x 720 window: nearest keeps the edge sharp, linear blends across it.
+// The presenter's own pass draws it; when that cannot be built, one line
+// says so and the blit shows the same picture.
+TEST(VkPresent, ThePresenterPassSamplesNearestOrLinearAndFallsBackToTheBlit) {
+  NEEDS_WINDOW();
+  for (bool broken : {false, true}) {
+    vkfault::Faults faults;
+    faults.no_linear_sampler = broken;
+    open_presenter(960, 720, &faults);
+    gp0({0x02000000u | rgb5(31, 0, 0), xy(0, 0), wh(160, 240)});
+    gp0({0x02000000u | rgb5(0, 0, 31), xy(160, 0), wh(160, 240)});
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(vk_renderer_present_vram(0, 0, 320, 240, 0, 0), 1);
+    ASSERT_EQ(vk_renderer_present_vram(0, 0, 320, 240, 0, 0), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string line = "morvathen: vulkan: present pass unavailable, using blit\n";
+    EXPECT_EQ(out, broken ? line : "") << "the failure is told once";
+    EXPECT_EQ(vk_renderer_present_pass_failed(), broken ? 1 : 0);
+    const int edge = 480;  // the window column where blue begins
+    int w = 0, h = 0;
+    std::vector<unsigned> px = x11_window_pixels(window().win, &w, &h);
+    ASSERT_EQ(w, 960);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) wrong += !near(px[(size_t)y * w + x], x < edge ? 0xFF0000u : 0x0000FFu);
+    EXPECT_EQ(wrong, 0) << (broken ? "blit" : "pass");
+    vk_renderer_present_vram(0, 0, 320, 240, 1, 0);
+    px = x11_window_pixels(window().win, &w, &h);
+    int blended = 0;
+    for (int x = edge - 10; x < edge + 10; ++x) {
+      const unsigned p = px[(size_t)360 * w + x];
+      blended += (p >> 16 & 0xFF) > 16 && (p & 0xFF) > 16;
+    }
+    EXPECT_GE(blended, 1) << (broken ? "blit" : "pass") << ": linear sampling mixes red and blue at the edge";
+    EXPECT_TRUE(near(px[(size_t)360 * w + 100], 0xFF0000u));
+    vk_renderer_shutdown();
+    EXPECT_EQ(vk_renderer_present_pass_failed(), 0) << "a new context tries the pass again";
+  }
+}
+
+// Swapchains take mailbox for a non-zero swap interval and immediate for 0
+// when the surface offers them, else FIFO.
+TEST(VkPresent, SwapchainsTakeThePresentModeOfTheSwapInterval) {
+  NEEDS_WINDOW();
+  const int I = VK_PRESENT_MODE_IMMEDIATE_KHR, M = VK_PRESENT_MODE_MAILBOX_KHR, F = VK_PRESENT_MODE_FIFO_KHR;
+  struct Case {
+    int interval;
+    std::vector<int> offered;
+    int want;
+  } cases[] = {{0, {F, I}, I}, {1, {F, I}, F}, {0, {F}, F}, {1, {F}, F}, {1, {M, F}, M}, {0, {M, F}, F}};
+  for (const Case &c : cases) {
+    vkfault::Faults faults;
+    faults.modes = c.offered;
+    vk_renderer_set_present_mode(c.interval);
+    open_presenter(320, 240, &faults);
+    EXPECT_EQ(faults.swapchain_mode, c.want) << "interval " << c.interval << ", " << c.offered.size() << " modes";
+    vk_renderer_present_blank();
+    vk_renderer_shutdown();
+  }
+  vk_renderer_set_present_mode(1);
+}
+
 TEST(VkPresent, AShortHostPictureKeepsItsShareOfTheFrameAndBlankIsBlack) {
   NEEDS_WINDOW();
   open_presenter(320, 240);
@@ -188,6 +258,55 @@ TEST(VkPresent, ANativeWideSurfaceIsShownWiderThanFourThirds) {
   EXPECT_EQ(vk_renderer_present_wide(100, 0, 240, 0), 0) << "no surface for that frame buffer";
   const int whole[4] = {0, 0, 400, 240};
   expect_window(whole, 0x0000FF);
+  vk_renderer_shutdown();
+}
+
+// What a presenter composes over the picture: images blended by their alpha
+// in order, cut by the window, and the composed image read back before it
+// is shown, equal to what reaches the window.
+TEST(VkPresent, OverlaysAreBlendedOverThePictureAndReadBackWithIt) {
+  NEEDS_WINDOW();
+  open_presenter(320, 240);
+  gp0({0x02000000u | rgb5(31, 0, 0), xy(0, 0), wh(320, 240)});
+  const std::vector<u32> white(8 * 8, 0xFFFFFFFFu), half(8 * 8, 0x80FFFFFFu), clear(8 * 8, 0x0000FF00u);
+  const GpuOverlay overlays[] = {
+      {white.data(), 8, 8, 100, 100, 16, 16, 0},  // drawn twice its size
+      {half.data(), 8, 8, 200, 100, 0, 0, 1},     // half over red
+      {clear.data(), 8, 8, 20, 20, 0, 0, 2},      // nothing
+      {white.data(), 8, 8, 316, 236, 0, 0, 3},    // cut at the corner
+      {white.data(), 8, 8, -4, -4, 0, 0, 3},      // cut at the other corner
+  };
+  std::vector<u32> back(320 * 240 + 1, 0x12345678u);
+  for (int frame = 0; frame < 2; ++frame) {  // the second reuses the slots' images
+    GpuCompose compose{overlays, 5, 0, back.data(), 320 * 240, -1, -1};
+    vk_renderer_set_compose(&compose);
+    ASSERT_EQ(vk_renderer_present_vram(0, 0, 320, 240, 0, 0), 1);
+    vk_renderer_set_compose(nullptr);
+    ASSERT_EQ(compose.read_w, 320);
+    ASSERT_EQ(compose.read_h, 240);
+  }
+  EXPECT_EQ(back[320 * 240], 0x12345678u);  // nothing past the capacity
+  int w = 0, h = 0;
+  const std::vector<unsigned> px = x11_window_pixels(window().win, &w, &h);
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 240);
+  int differ = 0;
+  for (size_t i = 0; i < px.size(); ++i) differ += (px[i] & 0xFFFFFFu) != (back[i] & 0xFFFFFFu);
+  EXPECT_EQ(differ, 0);
+  const auto at = [&](int x, int y) { return back[(size_t)y * 320 + x] & 0xFFFFFFu; };
+  EXPECT_EQ(at(115, 115), 0xFFFFFFu);
+  EXPECT_EQ(at(120, 120), 0xF80000u);  // 5-bit red as c << 3
+  EXPECT_TRUE(near(at(204, 104), 0xFB8080u)) << std::hex << at(204, 104);
+  EXPECT_EQ(at(24, 24), 0xF80000u);
+  EXPECT_EQ(at(319, 239), 0xFFFFFFu);
+  EXPECT_EQ(at(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(at(4, 4), 0xF80000u);
+  // A window larger than the capacity is not read back.
+  GpuCompose small{nullptr, 0, 0, back.data(), 100, -1, -1};
+  vk_renderer_set_compose(&small);
+  vk_renderer_present_blank();
+  vk_renderer_set_compose(nullptr);
+  EXPECT_EQ(small.read_w, 0);
   vk_renderer_shutdown();
 }
 

@@ -55,3 +55,53 @@ INSTANTIATE_TEST_SUITE_P(Scenes, VkScenes, ::testing::Combine(::testing::ValuesI
                            return std::string(std::get<0>(p.param).name) + "At" +
                                   std::to_string(std::get<1>(p.param)) + "x";
                          });
+
+// Shaded triangles, one reaching past the left edge of VRAM: the card
+// shades every pixel both draw with the console's colour (its fixed-point
+// planes, anchored at the leftmost vertex, here left of column 0). The card
+// breaks ties of pixel centres lying exactly on an edge by its own rule:
+// those pixels may differ, and only those.
+TEST(VkGouraud, ShadingEqualsTheConsolesAlsoPastTheLeftEdge) {
+  VK_TEST_NEEDS_CONTEXT();
+  struct Tri {
+    int x[3], y[3];
+    u32 c[3];
+  };
+  const std::vector<Tri> tris = {
+      {{-30, 360, 20}, {120, 140, 230}, {rgb5(0, 31, 0), rgb5(0, 0, 31), rgb5(31, 0, 31)}},
+      {{500, 420, 470}, {10, 200, 60}, {0x102030u, 0xF0E0D0u, 0x8090A0u}},
+      {{-100, 40, 10}, {300, 330, 500}, {0xFF0000u, 0x00FF00u, 0x0000FFu}},
+  };
+  const Scene scene{"ShadedTriangles",
+                    [&] {
+                      for (const Tri &t : tris)
+                        gp0({cmd(0x30, t.c[0]), xy(t.x[0], t.y[0]), t.c[1], xy(t.x[1], t.y[1]), t.c[2],
+                             xy(t.x[2], t.y[2])});
+                    },
+                    0, 0};
+  // On an edge of one of the triangles: a tie.
+  auto on_edge = [&](int px, int py) {
+    for (const Tri &t : tris)
+      for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        if ((long long)(t.x[j] - t.x[i]) * (py - t.y[i]) == (long long)(t.y[j] - t.y[i]) * (px - t.x[i])) return true;
+      }
+    return false;
+  };
+  const std::vector<u16> want = vram_after(scene, false, 1);
+  for (int scale : {1, 2}) {
+    const std::vector<u16> got = vram_after(scene, true, scale);
+    vk_renderer_shutdown();
+    int shading = 0, ties = 0;
+    for (int i = 0; i < 1024 * 512; ++i) {
+      if (want[i] == got[i]) continue;
+      if (on_edge(i % 1024, i / 1024))
+        ++ties;
+      else if (++shading <= 3)
+        ADD_FAILURE() << i % 1024 << "," << i / 1024 << ": " << std::hex << want[i] << " drawn as " << got[i] << " at "
+                      << std::dec << scale << "x";
+    }
+    EXPECT_EQ(shading, 0) << scale << "x";
+    EXPECT_LE(ties, 16) << scale << "x";
+  }
+}

@@ -27,9 +27,26 @@ std::vector<u32> wide_rows(int scale) {
   return out;
 }
 
+// The whole of frame buffer 0's surface as screenshots take it, each
+// channel cut to 5 bits.
+std::vector<u32> whole_surface(int scale) {
+  const int w = kWide * scale, h = 512 * scale;
+  std::vector<u32> out((size_t)w * h);
+  int got_w = 0, got_h = 0;
+  EXPECT_EQ(gr_wide_dump_full(out.data(), w * h - 1, &got_w, &got_h, 0), 0) << "a pixel short";
+  EXPECT_EQ(got_w, 0);
+  EXPECT_EQ(gr_wide_dump_full(out.data(), w * h, &got_w, &got_h, 100), 0) << "no surface for that frame buffer";
+  EXPECT_EQ(gr_wide_dump_full(out.data(), w * h, &got_w, &got_h, 0), w * h);
+  EXPECT_EQ(got_w, w);
+  EXPECT_EQ(got_h, h);
+  for (u32 &p : out) p = (p >> 3) & 0x1F1F1Fu;
+  return out;
+}
+
 // Flat and textured primitives (and a margin clear) crossing the drawing
-// area's columns, or with `shaded` a Gouraud triangle that does.
-std::vector<u32> mirrored_scene(bool vulkan, int scale, bool shaded) {
+// area's columns, or with `shaded` a Gouraud triangle that does; rows 0..239
+// of the surface, or with `whole` all of it.
+std::vector<u32> mirrored_scene(bool vulkan, int scale, bool shaded, bool whole = false) {
   vktest::reset_gpu(vulkan, scale);
   setup_vram();
   gr_wide_configure(kWide, kMargin);
@@ -45,7 +62,7 @@ std::vector<u32> mirrored_scene(bool vulkan, int scale, bool shaded) {
     gp0({cmd(0x66, 0x808080u), xy(-25, 150), uv(8, 8), wh(60, 30)});
     gr_wide_clear_margins(0, 220, 10, c15(31, 0, 0), 3);
   }
-  std::vector<u32> rows = wide_rows(scale);
+  std::vector<u32> rows = whole ? whole_surface(scale) : wide_rows(scale);
   if (vulkan) vk_renderer_shutdown();
   return rows;
 }
@@ -69,6 +86,15 @@ TEST(VkWide, MirroredDrawingEqualsTheSoftwareRenderersSurface) {
     // The triangle reaches the margin that VRAM has no room for.
     const int y = 20 * scale;
     EXPECT_EQ(vk[(size_t)y * kWide * scale + 40 * scale], (u32)(31 << 16 | 16 << 8)) << scale << "x";
+  }
+}
+
+TEST(VkWide, TheWholeSurfaceDumpEqualsTheSoftwareRenderers) {
+  VK_TEST_NEEDS_CONTEXT();
+  for (int scale : {1, 2}) {
+    const std::vector<u32> vk = mirrored_scene(true, scale, false, true), sw = mirrored_scene(false, scale, false, true);
+    EXPECT_EQ(first_difference(vk, sw, kWide * scale), "") << "at " << scale << "x";
+    EXPECT_EQ(vk[(size_t)225 * scale * kWide * scale], 31u << 16) << "the left margin clear, " << scale << "x";
   }
 }
 

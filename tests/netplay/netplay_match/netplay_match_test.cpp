@@ -3,8 +3,6 @@
 // demo with scripted pads. Each seat logs its frame digest per tick; the
 // logs are compared here, line by line.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
@@ -26,19 +24,6 @@ namespace fs = std::filesystem;
 using namespace matchseats;
 
 namespace {
-
-// A UDP port nobody holds now.
-int free_udp_port() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 class NetplayMatch : public ::testing::Test {
  protected:
@@ -189,6 +174,66 @@ TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) 
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
     EXPECT_FALSE(s->says("differs from its commit")) << s->output;
+  }
+}
+
+// A field "name=N" of a seat's "morvathen: rb episodes" shutdown line; -1 without one.
+long episode_count(const Seat &s, const std::string &name) {
+  const size_t line = s.output.find("morvathen: rb episodes ");
+  if (line == std::string::npos) return -1;
+  const size_t at = s.output.find(" " + name + "=", line);
+  if (at == std::string::npos || at > s.output.find('\n', line)) return -1;
+  return std::strtol(s.output.c_str() + at + name.size() + 2, nullptr, 10);
+}
+
+TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
+  // The pads change every ten ticks against 20 +/- 15 ms each way: a
+  // correction often comes while the last episode still verifies or holds
+  // at its tip, and extends it. Both seats follow each other's episodes,
+  // commit them, and nothing of the wire is malformed.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",       "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=15", "VOSK_SIM_LOSS_PCT=5",
+                                       "VOSK_SIM_SEED=5"};
+  play(pad_script(600, 10), pad_script(600, 10), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_GT(episode_count(host, "extended") + episode_count(guest, "extended"), 0) << host.output << guest.output;
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_GT(episode_count(*s, "opened"), 0) << s->output;
+    EXPECT_GT(episode_count(*s, "followed"), 0) << s->output;
+    EXPECT_GT(episode_count(*s, "committed"), 0) << s->output;
+    EXPECT_EQ(episode_count(*s, "aborted"), 0) << s->output;
+    EXPECT_EQ(episode_count(*s, "nacked"), 0) << s->output;
+    EXPECT_EQ(episode_count(*s, "seal_rows_differ"), 0) << s->output;
+    EXPECT_EQ(episode_count(*s, "dropped_malformed"), 0) << s->output;
+    EXPECT_TRUE(s->says("morvathen: rb boot dig0 synced core=")) << s->output;
+    EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+  }
+  EXPECT_GE(common_equal_prefix(host, guest), 590u);
+}
+
+TEST_F(NetplayMatch, ARollbackSeatMeetingALockstepSeatPlaysLockstepOnBoth) {
+  for (int rollback_seat = 0; rollback_seat < 2; rollback_seat++) {
+    SCOPED_TRACE(rollback_seat ? "guest asks for rollback" : "host asks for rollback");
+    for (const TempDir *d : {&host_dir, &guest_dir})
+      for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(*d / card);
+    const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=2"}, ls = {"PSX_NET_DELAY=2"};
+    play(pad_script(600), pad_script(600), rollback_seat ? ls : rb, rollback_seat ? rb : ls);
+    ASSERT_EQ(host.status, 0) << host.output;
+    ASSERT_EQ(guest.status, 0) << guest.output;
+    const Seat &asked = rollback_seat ? guest : host, &plain = rollback_seat ? host : guest;
+    EXPECT_TRUE(asked.says("morvathen: netplay rollback refused \xE2\x80\x94 peer seat " +
+                           std::to_string(1 - rollback_seat) +
+                           " plays lockstep; both seats run delay-based lockstep"))
+        << asked.output;
+    EXPECT_TRUE(plain.says("morvathen: netplay peer seat " + std::to_string(rollback_seat) +
+                           " asked for rollback \xE2\x80\x94 this seat plays lockstep; both seats run delay-based "
+                           "lockstep"))
+        << plain.output;
+    EXPECT_FALSE(asked.says("morvathen: rb match ")) << asked.output;
+    EXPECT_GE(common_equal_prefix(host, guest), 600u);
+    EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
   }
 }
 

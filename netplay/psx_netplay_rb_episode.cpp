@@ -1,0 +1,483 @@
+// Rollback episodes agreed over the wire; see the header.
+#include "netplay/psx_netplay_rb_episode.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/psx_video_timing.h"
+#include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_state.h"
+#include "netplay/psx_netplay_rb_wire.h"
+#include "netplay/psx_netplay_state.h"
+
+namespace {
+
+constexpr uint32_t kQuietTicks = 8;     // a tip hold without corrections this long commits
+constexpr uint32_t kHoldSpan = 48;      // a tip hold this long from its load tick commits at once
+constexpr uint32_t kExtendSpan = 64;    // the longest episode an extension may make
+constexpr uint32_t kAnnounceTicks = 6;  // an unanswered episode is announced again this often
+constexpr uint64_t kBootRexmitMs = 100;
+
+enum { kClosed = 0, kReplay = RB_REPLAY, kVerify = RB_VERIFY, kHold = RB_TIP_HOLD };
+
+struct Digest {
+  int valid;
+  uint32_t core;
+};
+
+struct Own {
+  uint32_t epoch, mismatch, load, target;
+  int corrected, phase;
+  uint8_t flags;
+  int baseline_sent, post_sent;
+  Digest local_post, peer_post, peer_baseline;
+  uint32_t hold_since, announced_at;
+};
+
+struct Follow {
+  uint32_t epoch, load, target;
+  int open, baseline_sent, post_sent;
+  Digest peer_post, peer_baseline;
+};
+
+struct Episodes {
+  PsxRbEpisodeOps ops;
+  uint32_t counter;
+  Own own;
+  Follow follow;
+  struct {
+    uint32_t epoch, load, core;
+    int valid;
+  } stash;  // a baseline of a peer episode whose BEGIN has not arrived
+  uint32_t peer_resolved, agreed_advances, resolved_accepts;
+  int boot_synced, boot_logged, boot_mismatch_logged;
+  uint64_t boot_rexmit_ms;
+  PsxRbEpisodeStats st;
+} e;
+
+uint32_t now_tick() {
+  return vosk_session_sim_tick(g_np.session);
+}
+
+int peer_seat() {
+  return 1 - g_np.local_slot;
+}
+
+PsxRbWireView view() {
+  return PsxRbWireView{now_tick(),
+                       g_np.local_slot,
+                       peer_seat(),
+                       e.own.phase != kClosed ? e.own.epoch : 0u,
+                       e.own.target,
+                       e.follow.epoch,
+                       e.follow.target};
+}
+
+bool final_digest(uint32_t tick, uint32_t *core) {
+  return e.ops.final_digest && e.ops.final_digest(tick, core);
+}
+
+// One line per condition, then every 64th.
+bool sparse(uint32_t n) {
+  return n == 1 || n % 64 == 0;
+}
+
+void drop(int verdict, const char *what) {
+  uint32_t &n = verdict == PSX_RB_WIRE_MALFORMED ? e.st.dropped_malformed : e.st.dropped_stale;
+  n++;
+  if (sparse(n)) {
+    std::fprintf(stderr, "morvathen: rb %s dropped \xE2\x80\x94 %s (%u so far)\n", what,
+                 verdict == PSX_RB_WIRE_MALFORMED ? "malformed" : "stale episode", n);
+    std::fflush(stderr);
+  }
+}
+
+void raise_agreed(uint32_t tick) {
+  if (g_rb.agreed_valid && g_rb.agreed_through >= tick) return;
+  g_rb.agreed_valid = 1;
+  g_rb.agreed_through = g_rb.agreed_span_low = tick;
+}
+
+// Tells the peer how far the states are agreed (three times: it is not
+// repeated otherwise).
+void advertise_agreed(uint32_t tick) {
+  for (int i = 0; i < 3; i++) vosk_session_send_rb_resolved(g_np.session, tick);
+}
+
+// Live play: the agreed watermark follows the digest agreement up to the
+// newest interval snapshot that both seats' digests confirm (not while an
+// episode of our own re-simulates or verifies).
+void advance_agreed() {
+  if (e.own.phase != kClosed || !g_rb.ring || !zib_snap_ring_count(g_rb.ring)) return;
+  const VoskHashConfirm *hc = &g_np.hash_confirm;
+  const uint32_t h = vosk_hc_resolved_through(hc);
+  if ((g_rb.agreed_valid && g_rb.agreed_through >= h) || !vosk_hc_confirm_through(hc, h)) return;
+  const uint32_t interval = psx_netplay_rb_snap_interval(), oldest = zib_snap_ring_oldest_tick(g_rb.ring);
+  const uint32_t newest = zib_snap_ring_newest_tick(g_rb.ring);
+  const uint32_t floor = g_rb.agreed_valid ? g_rb.agreed_through : 0;
+  for (uint32_t t = newest < h ? newest : h; t >= oldest && t > floor; t--) {
+    if (!zib_snap_ring_has(g_rb.ring, t) || (interval > 1 && t % interval) || !vosk_hc_confirm_through(hc, t))
+      continue;
+    if (sparse(++e.agreed_advances))
+      std::fprintf(stderr, "morvathen: rb agreed ADVANCE %u\xE2\x86\x92%u (hc=%u live confirm)\n", floor, t, h);
+    g_rb.agreed_valid = 1;
+    g_rb.agreed_through = g_rb.agreed_span_low = t;
+    advertise_agreed(t);
+    return;
+  }
+}
+
+void drain_resolved() {
+  uint32_t tick = 0;
+  while (vosk_session_take_rb_resolved(g_np.session, &tick))
+    if (tick > e.peer_resolved) e.peer_resolved = tick;
+}
+
+void send_sync(uint32_t epoch, uint32_t mismatch, uint32_t load, uint32_t target, int seat, int kind, uint8_t flags) {
+  vosk_session_send_rb_sync(g_np.session, epoch, mismatch, load, target, uint8_t(seat), uint8_t(kind), flags);
+}
+
+// The local seat's real inputs of the episode's first ticks, as sealed rows.
+void send_seal_rows(const Own &o) {
+  VoskInputFrame rows[VOSK_PROTO_MAX_SEAL_ROWS];
+  uint16_t n = 0;
+  for (uint32_t t = o.load + 1; t <= o.target && n < VOSK_PROTO_MAX_SEAL_ROWS; t++, n++) {
+    PsxNetPad pad;
+    if (!e.ops.real_input || !e.ops.real_input(g_np.local_slot, t, &pad)) break;
+    rows[n] = VoskInputFrame{t, pad.buttons, int8_t(pad.lx - 0x80), int8_t(pad.ly - 0x80), 0, 1, pad.analog, 0};
+  }
+  if (n) vosk_session_send_rb_seal_rows(g_np.session, o.epoch, o.load, o.target, uint8_t(g_np.local_slot), 0, rows, n);
+}
+
+void announce(Own &o) {
+  send_sync(o.epoch, o.mismatch, o.load, o.target, o.corrected, PSX_RB_SYNC_BEGIN, o.flags);
+  send_seal_rows(o);
+  o.baseline_sent = 0;
+  o.post_sent = 0;
+  o.announced_at = now_tick();
+}
+
+void abort_own(const char *why, bool tell) {
+  if (e.own.phase == kClosed) return;
+  if (tell) send_sync(e.own.epoch, 1, 0, e.own.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
+  e.st.aborted++;
+  std::fprintf(stderr, "morvathen: rb episode abort epoch=%u load=%u target=%u (%s)\n", e.own.epoch, e.own.load,
+               e.own.target, why);
+  std::fflush(stderr);
+  e.own.phase = kClosed;
+}
+
+void follow_begin(const PsxRbSyncMsg &m) {
+  Follow &f = e.follow;
+  if (m.epoch == f.epoch) {
+    // Announced again, or extended to a new target: answer afresh.
+    if (m.target != f.target) f.peer_post = Digest{};
+    if (m.load != f.load) f.peer_baseline = Digest{};
+    f.target = m.target;
+    f.load = m.load;
+    f.baseline_sent = f.post_sent = 0;
+    return;
+  }
+  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}};
+  e.st.followed++;
+  if (e.stash.valid && e.stash.epoch == m.epoch) f.peer_baseline = Digest{1, e.stash.core};
+  e.stash.valid = 0;
+  if (!e.ops.holds_tick || !e.ops.holds_tick(m.load)) {
+    // Our records no longer reach the load tick: refuse, with how far the
+    // seats are agreed.
+    const uint32_t frontier = g_rb.agreed_valid ? g_rb.agreed_through : 0;
+    send_sync(m.epoch, m.mismatch, m.load, frontier, g_np.local_slot, PSX_RB_SYNC_NACK, 0);
+    f.open = 0;
+    e.st.nacked++;
+  }
+}
+
+void take_sync(const PsxRbSyncMsg &m) {
+  switch (m.kind) {
+    case PSX_RB_SYNC_NACK:
+      e.st.nacked++;
+      std::fprintf(stderr, "morvathen: rb peer NACK epoch=%u load=%u (peer frontier=%u)\n", m.epoch, m.load,
+                   m.target);
+      abort_own("peer refused to follow", false);
+      return;
+    case PSX_RB_SYNC_ABORT:
+      if (m.epoch == e.own.epoch) abort_own("peer abort", false);
+      if (m.epoch == e.follow.epoch) e.follow.open = 0;
+      return;
+    case PSX_RB_SYNC_COMMIT:
+      e.follow.open = 0;
+      raise_agreed(m.load);
+      return;
+    default: follow_begin(m); return;
+  }
+}
+
+void drain_sync() {
+  PsxRbSyncMsg m{};
+  while (vosk_session_take_rb_sync(g_np.session, &m.epoch, &m.mismatch, &m.load, &m.target, &m.seat, &m.kind,
+                                   &m.flags)) {
+    m.from = vosk_session_rb_last_take_from(g_np.session);
+    if (m.kind > PSX_RB_SYNC_COMMIT) m.kind = PSX_RB_SYNC_BEGIN;
+    const PsxRbWireView v = view();
+    const int verdict = psx_rb_wire_check_sync(&v, &m);
+    if (verdict != PSX_RB_WIRE_TAKE) {
+      drop(verdict, "RB_SYNC");
+      continue;
+    }
+    take_sync(m);
+  }
+}
+
+// Sealed rows are the sender's real inputs: each must equal what arrived here.
+void drain_seal() {
+  uint32_t epoch = 0, base = 0, target = 0, first = 0;
+  uint8_t slot = 0;
+  uint16_t count = 0;
+  VoskInputFrame rows[VOSK_PROTO_MAX_SEAL_ROWS];
+  while (vosk_session_take_rb_seal_rows(g_np.session, &epoch, &base, &target, &slot, &first, rows, &count)) {
+    const PsxRbWireView v = view();
+    const int verdict =
+        psx_rb_wire_check_seal(&v, epoch, base, target, first, count, vosk_session_rb_last_take_from(g_np.session));
+    if (verdict != PSX_RB_WIRE_TAKE) {
+      drop(verdict, "RB_SEAL_ROWS");
+      continue;
+    }
+    for (uint16_t i = 0; i < count; i++) {
+      const uint32_t tick = base + 1 + first + i;
+      PsxNetPad pad;
+      if (!e.ops.real_input || !e.ops.real_input(peer_seat(), tick, &pad)) continue;
+      if (pad.buttons == rows[i].buttons && int8_t(pad.lx - 0x80) == rows[i].stick_x &&
+          int8_t(pad.ly - 0x80) == rows[i].stick_y)
+        continue;
+      if (sparse(++e.st.seal_rows_differ))
+        std::fprintf(stderr, "morvathen: rb seal row differs epoch=%u tick=%u sealed=%04x here=%04x\n", epoch, tick,
+                     rows[i].buttons, pad.buttons);
+    }
+  }
+}
+
+void drain_baseline() {
+  uint32_t epoch = 0, load = 0, core = 0, ready = 0, av = 0, aux = 0;
+  while (vosk_session_take_rb_baseline(g_np.session, &epoch, &load, &core, &ready, &av, &aux)) {
+    const PsxRbWireView v = view();
+    const int verdict = psx_rb_wire_check_baseline(&v, epoch, load, vosk_session_rb_last_take_from(g_np.session));
+    if (verdict != PSX_RB_WIRE_TAKE) {
+      drop(verdict, "RB_BASELINE");
+      continue;
+    }
+    if (!ready) continue;  // the sender's load tick was not final yet
+    if (epoch == v.own_epoch && load == e.own.load)
+      e.own.peer_baseline = Digest{1, core};
+    else if (epoch == e.follow.epoch && load == e.follow.load)
+      e.follow.peer_baseline = Digest{1, core};
+    else if (epoch != v.own_epoch && epoch != e.follow.epoch)
+      e.stash = {epoch, load, core, 1};
+  }
+}
+
+void drain_post() {
+  uint32_t epoch = 0, tick = 0, core = 0, av = 0;
+  uint8_t flag = 0;
+  while (vosk_session_take_rb_post(g_np.session, &epoch, &tick, &core, &av, &flag)) {
+    const PsxRbWireView v = view();
+    const int verdict = psx_rb_wire_check_post(&v, epoch, tick, vosk_session_rb_last_take_from(g_np.session));
+    if (verdict != PSX_RB_WIRE_TAKE) {
+      drop(verdict, "RB_POST");
+      continue;
+    }
+    (epoch == v.own_epoch ? e.own.peer_post : e.follow.peer_post) = Digest{1, core};
+  }
+}
+
+// Our digest of a tick against the peer's, once both are there: 1 equal,
+// -1 different, 0 not yet.
+int compare(uint32_t tick, const Digest &peer) {
+  uint32_t core = 0;
+  if (!peer.valid || !final_digest(tick, &core)) return 0;
+  return core == peer.core ? 1 : -1;
+}
+
+void send_baseline(uint32_t epoch, uint32_t load, int *sent) {
+  uint32_t core = 0;
+  if (*sent || !final_digest(load, &core)) return;
+  vosk_session_send_rb_baseline(g_np.session, epoch, load, core, 1, 0, 0);
+  *sent = 1;
+}
+
+void send_post(uint32_t epoch, uint32_t target, int *sent, Digest *local) {
+  uint32_t core = 0;
+  if (*sent || !final_digest(target, &core)) return;
+  vosk_session_send_rb_post(g_np.session, epoch, target, core, 0, 0);
+  *sent = 1;
+  if (local) *local = Digest{1, core};
+}
+
+void commit_own() {
+  Own &o = e.own;
+  send_sync(o.epoch, o.mismatch, o.target, o.target, o.corrected, PSX_RB_SYNC_COMMIT, 0);
+  raise_agreed(o.target);
+  e.st.committed++;
+  if (sparse(e.st.committed))
+    std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
+                 o.target, e.st.committed);
+  o.phase = kClosed;
+  advertise_agreed(o.target);
+}
+
+void step_own() {
+  Own &o = e.own;
+  if (o.phase == kClosed) return;
+  const uint32_t tick = now_tick();
+  send_baseline(o.epoch, o.load, &o.baseline_sent);
+  if (compare(o.load, o.peer_baseline) < 0) {
+    char why[96];
+    std::snprintf(why, sizeof why, "baseline diverge load=%u peer=%08x", o.load, o.peer_baseline.core);
+    abort_own(why, true);
+    return;
+  }
+  if (o.phase == kVerify) {
+    send_post(o.epoch, o.target, &o.post_sent, &o.local_post);
+    if (o.local_post.valid && !o.peer_post.valid && e.peer_resolved >= o.target) {
+      // The peer's digests agree with ours through the target: its POST was lost.
+      if (sparse(++e.resolved_accepts))
+        std::fprintf(stderr,
+                     "morvathen: rb verify accept peer RESOLVED tip=%u (local_post=%u \xE2\x80\x94 POST may have been "
+                     "lost)\n",
+                     e.peer_resolved, o.target);
+      o.peer_post = o.local_post;
+    }
+    if (o.local_post.valid && o.peer_post.valid) {
+      if (o.local_post.core != o.peer_post.core) {
+        char why[96];
+        std::snprintf(why, sizeof why, "post core diverge local=%08x peer=%08x", o.local_post.core, o.peer_post.core);
+        abort_own(why, true);
+        return;
+      }
+      o.phase = kHold;
+      o.hold_since = tick;
+    }
+  }
+  if (o.phase == kHold && (tick - o.hold_since >= kQuietTicks || o.target - o.load >= kHoldSpan)) {
+    commit_own();
+    return;
+  }
+  const bool unanswered = !o.peer_baseline.valid || (o.phase == kVerify && !o.peer_post.valid);
+  if (unanswered && o.phase != kReplay && tick - o.announced_at >= kAnnounceTicks) {
+    o.flags |= PSX_RB_BEGIN_EXTENDED;
+    announce(o);
+  }
+}
+
+void step_follow() {
+  Follow &f = e.follow;
+  if (!f.open) return;
+  send_baseline(f.epoch, f.load, &f.baseline_sent);
+  send_post(f.epoch, f.target, &f.post_sent, nullptr);
+  const int base = compare(f.load, f.peer_baseline), post = compare(f.target, f.peer_post);
+  if (base >= 0 && post >= 0) return;
+  std::fprintf(stderr, "morvathen: rb followed episode epoch=%u %s diverges (load=%u target=%u)\n", f.epoch,
+               base < 0 ? "baseline" : "post", f.load, f.target);
+  std::fflush(stderr);
+  f.open = 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void psx_rb_episode_reset(const PsxRbEpisodeOps *ops) {
+  std::memset(&e, 0, sizeof e);
+  if (ops) e.ops = *ops;
+}
+
+int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat) {
+  if (!g_np.session) return 0;
+  Own &o = e.own;
+  if (o.phase == kVerify || o.phase == kHold) {
+    e.st.extended++;
+    // The load tick stays unless the episode would grow too long: then it
+    // moves up to this rewind's, and the baselines are compared again.
+    const uint32_t low = load < o.load ? load : o.load;
+    const uint32_t from = target - low <= kExtendSpan ? low : load;
+    if (sparse(e.st.extended))
+      std::fprintf(stderr, "morvathen: rb tip extend epoch=%u load=%u target %u\xE2\x86\x92%u mismatch=%u (%u so far)\n",
+                   o.epoch, from, o.target, target, mismatch, e.st.extended);
+    if (from != o.load) o.peer_baseline = Digest{};
+    o.load = from;
+    if (o.mismatch <= from || o.mismatch > mismatch) o.mismatch = mismatch;
+    o.target = target;
+    o.phase = kReplay;
+    o.flags |= PSX_RB_BEGIN_EXTENDED;
+    o.local_post = o.peer_post = Digest{};
+    announce(o);
+    return 1;
+  }
+  o = Own{};
+  o.epoch = psx_rb_epoch_make(++e.counter, uint32_t(g_np.local_slot));
+  o.mismatch = mismatch;
+  o.load = load;
+  o.target = target;
+  o.corrected = corrected_seat;
+  o.phase = kReplay;
+  e.st.opened++;
+  announce(o);
+  return 0;
+}
+
+void psx_rb_episode_replayed(void) {
+  if (e.own.phase == kReplay) e.own.phase = kVerify;
+}
+
+void psx_rb_episode_abandon(const char *why) {
+  abort_own(why, true);
+}
+
+void psx_rb_episode_pump(void) {
+  if (!g_np.session) return;
+  drain_sync();
+  drain_seal();
+  drain_baseline();
+  drain_post();
+  drain_resolved();
+  step_own();
+  step_follow();
+  advance_agreed();
+}
+
+int psx_rb_episode_boot_hold(void) {
+  if (e.boot_synced || !g_np.session) return 0;
+  uint32_t local = 0, peer = 0;
+  if (!vosk_hc_local_digest(&g_np.hash_confirm, 0, &local)) {
+    if (!e.boot_logged++) std::fprintf(stderr, "morvathen: rb boot dig0 wait \xE2\x80\x94 local dig0 not published\n");
+    return 1;
+  }
+  const uint64_t now = psx_host_mono_ms();
+  const bool rexmit = now - e.boot_rexmit_ms >= kBootRexmitMs;
+  if (rexmit) {
+    vosk_session_send_rb_frame_commit(g_np.session, 0, local);
+    e.boot_rexmit_ms = now;
+  }
+  if (!vosk_hc_peer_digest(&g_np.hash_confirm, 0, &peer)) {
+    if (!e.boot_logged++)
+      std::fprintf(stderr, "morvathen: rb boot dig0 wait \xE2\x80\x94 peer dig0 missing (rexmit local=%08x)\n", local);
+    return 1;
+  }
+  if (local != peer) {
+    if (!e.boot_mismatch_logged++)
+      std::fprintf(stderr,
+                   "morvathen: rb boot dig0 MISMATCH local=%08x peer=%08x (hold; rematch BIOS backend / HLE plan?)\n",
+                   local, peer);
+    return 1;
+  }
+  vosk_session_send_rb_frame_commit(g_np.session, 0, local);
+  e.boot_synced = 1;
+  std::fprintf(stderr, "morvathen: rb boot dig0 synced core=%08x\n", local);
+  std::fflush(stderr);
+  return 0;
+}
+
+void psx_rb_episode_stats(PsxRbEpisodeStats *out) {
+  if (out) *out = e.st;
+}
+
+}  // extern "C"

@@ -1,0 +1,66 @@
+/* The rollback episodes of a two-seat match, agreed over the wire. A seat
+   that rewinds opens an episode (RB_SYNC BEGIN with its epoch, mismatch,
+   load and target ticks, its sealed inputs of the span and its baseline
+   digest of the load tick); the peer follows it: it answers with its own
+   baseline, or refuses with a NACK when its records no longer reach the load
+   tick. Once the re-simulation reached the target, both seats post their
+   digest of the target tick as soon as that tick ran on real inputs only
+   (RB_POST); equal digests put the episode into the tip hold, where a new
+   correction at or after its load tick extends it (a re-announced BEGIN
+   with the new target) instead of opening another; a quiet hold commits
+   (RB_SYNC COMMIT), which raises the agreed watermark on both seats. A
+   differing baseline or post aborts (RB_SYNC ABORT). Episodes never hold the
+   live simulation. Between episodes the agreed watermark follows the frame
+   digests' agreement to the newest interval snapshot it confirms and is
+   advertised (RB_RESOLVED); a peer's advertisement through the target also
+   verifies an episode whose peer POST was lost. The boot digest gate holds
+   tick 1 until both seats' tick-0 digests agree. Main thread only. */
+#ifndef MORV_NETPLAY_PSX_NETPLAY_RB_EPISODE_H
+#define MORV_NETPLAY_PSX_NETPLAY_RB_EPISODE_H
+
+#include <stdint.h>
+
+#include "core/psx_net_pad.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What the episodes read of the driver. */
+typedef struct PsxRbEpisodeOps {
+  /* The digest of a tick that ran on real inputs only; 0 otherwise. */
+  int (*final_digest)(uint32_t tick, uint32_t *core);
+  /* 1 while the driver's records still hold the tick. */
+  int (*holds_tick)(uint32_t tick);
+  /* A seat's real input of a tick; 0 when it has not arrived. */
+  int (*real_input)(int seat, uint32_t tick, PsxNetPad *pad);
+} PsxRbEpisodeOps;
+
+typedef struct PsxRbEpisodeStats {
+  uint32_t opened, extended, followed, committed, aborted, nacked;
+  uint32_t seal_rows_differ;
+  uint32_t dropped_malformed, dropped_stale;
+} PsxRbEpisodeStats;
+
+void psx_rb_episode_reset(const PsxRbEpisodeOps *ops);
+/* A rewind of the local seat: opens an episode or, while the open one
+   verifies or holds at its tip and `mismatch` is not before its load tick,
+   extends it to `target`. 1 when it extended. */
+int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat);
+/* The rewind's re-simulation reached its target. */
+void psx_rb_episode_replayed(void);
+/* A rewind that could not be made ends the open episode (ABORT). */
+void psx_rb_episode_abandon(const char *why);
+/* Once per admission poll and finished frame: takes the peers' episode
+   messages, posts digests of targets now final, commits quiet tip holds and
+   re-announces what the peer has not answered yet. */
+void psx_rb_episode_pump(void);
+/* The boot digest gate: 1 holds tick 1 (tick-0 digests missing or unequal). */
+int psx_rb_episode_boot_hold(void);
+void psx_rb_episode_stats(PsxRbEpisodeStats *out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,87 @@
+// A lockstep match whose two seats draw with the OpenGL renderer in windows
+// of a private X server: the netplay start switches the backend to dual
+// raster (the software rasteriser keeps VRAM, the card only presents), and
+// the seats agree on every frame digest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/config/temp_files.h"
+#include "tests/frontend/window/xvfb_server.h"
+#include "tests/netplay/match_seats.h"
+
+namespace fs = std::filesystem;
+using namespace matchseats;
+
+namespace {
+
+constexpr const char *kDualOn = "morvathen: GL dual raster on: the software rasteriser keeps VRAM, the card presents";
+
+class NetplayWindow : public ::testing::Test {
+ public:
+  void SetUp() override {
+    const std::string xvfb = XvfbServer::find_program();
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(server.start(xvfb)) << "no X display could be started";
+    for (const TempDir *t : {&dirs[0], &dirs[1]}) {
+      install_seat(*t, MORVATHEN_EXE, SHIPPED_BIOS);
+      t->write("script.txt", pad_script(600));
+    }
+    ports[0] = free_udp_port();
+    ports[1] = free_udp_port();
+    while (ports[1] == ports[0]) ports[1] = free_udp_port();
+  }
+
+  // Seat `slot` of the match, drawing with OpenGL in its own window.
+  bool start(int slot) {
+    const std::vector<std::string> env = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                                          "LIBGL_ALWAYS_SOFTWARE=1", "PSX_NET_DIGEST_LOG=digests.txt",
+                                          "PSX_NET_SCRIPT=script.txt", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    const std::vector<std::string> argv = {(dirs[slot] / "morvathen").string(),
+                                           "--disc",
+                                           DEMO_DISC,
+                                           "--renderer",
+                                           "opengl",
+                                           "--net-slot",
+                                           std::to_string(slot),
+                                           "--net-bind",
+                                           "127.0.0.1:" + std::to_string(ports[slot]),
+                                           "--net-peer",
+                                           "127.0.0.1:" + std::to_string(ports[1 - slot]),
+                                           "--net-session-id",
+                                           "78"};
+    return seats[slot].start(argv, env, dirs[slot].path(), dirs[slot] / "run.txt");
+  }
+
+  XvfbServer server;
+  TempDir dirs[2];
+  int ports[2] = {};
+  Child seats[2];
+};
+
+}  // namespace
+
+TEST_F(NetplayWindow, TheCardOnlyPresentsWhileTheSoftwareRasteriserKeepsVram) {
+  ASSERT_TRUE(start(0));
+  ASSERT_TRUE(start(1));
+  Seat seat[2];
+  for (int i = 0; i < 2; ++i) {
+    const int rc = seats[i].wait_exit();
+    seat[i] = collect(dirs[i].path(), 0);
+    ASSERT_EQ(rc, 0) << seat[i].output;
+  }
+  for (const Seat &s : seat) {
+    EXPECT_TRUE(s.says("morvathen: renderer = opengl (opengl)")) << s.output;
+    EXPECT_TRUE(s.says("morvathen: OpenGL context created (")) << s.output;
+    EXPECT_TRUE(s.says(kDualOn)) << s.output;
+    EXPECT_TRUE(s.says("demo: scene ran ")) << s.output;
+    EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
+  }
+  // A seat may stop logging a tick before the other as the match ends.
+  const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
+  ASSERT_GT(both, 100u) << seat[0].output;
+  EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
+}
