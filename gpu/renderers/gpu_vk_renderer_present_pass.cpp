@@ -29,16 +29,6 @@ struct PresentPass {
 };
 PresentPass g_pp;
 
-VkShaderModule make_module(const uint32_t *words, size_t bytes) {
-  VkShaderModuleCreateInfo ci{};
-  ci.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-  ci.codeSize = bytes;
-  ci.pCode = words;
-  VkShaderModule m = VK_NULL_HANDLE;
-  if (vk.CreateShaderModule(g_vk.dev, &ci, nullptr, &m) != VK_SUCCESS) return VK_NULL_HANDLE;
-  return m;
-}
-
 bool make_sampler(VkFilter filter, VkSampler *out) {
   VkSamplerCreateInfo si{};
   si.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
@@ -54,8 +44,8 @@ bool make_sampler(VkFilter filter, VkSampler *out) {
 bool build_fixed() {
   PresentPass &p = g_pp;
   const VkDevice dev = g_vk.dev;
-  p.vs = make_module(vk_spv_present_vert, sizeof vk_spv_present_vert);
-  p.fs = make_module(vk_spv_present_frag, sizeof vk_spv_present_frag);
+  p.vs = vk_make_module(vk_spv_present_vert, sizeof vk_spv_present_vert);
+  p.fs = vk_make_module(vk_spv_present_frag, sizeof vk_spv_present_frag);
   if (!p.vs || !p.fs || !make_sampler(VK_FILTER_NEAREST, &p.near) || !make_sampler(VK_FILTER_LINEAR, &p.lin))
     return false;
   const VkDescriptorSetLayoutBinding b{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT,
