@@ -80,6 +80,7 @@ const Variable kVariables[] = {
      }},
     {"PSX_ICACHE", [](PsxRunOptions &o, const char *v) { o.icache = on_unless_zero(v); }},
     {"PSX_IDLE_SKIP", [](PsxRunOptions &o, const char *v) { o.idle_skip = first_is_one(v); }},
+    {"PSX_POLL_SKIP", [](PsxRunOptions &o, const char *v) { o.poll_skip = on_unless_zero(v); }},
     {"PSX_SPU_SAMPLE_EVENTS", [](PsxRunOptions &o, const char *v) { o.spu_sample_events = std::strcmp(v, "0") != 0; }},
     {"PSX_EXC_CLEAR_RESUME_LATCH",
      [](PsxRunOptions &o, const char *v) {

@@ -12,6 +12,7 @@
 #include "core/psx_kernel_bless.h"
 #include "core/psx_pgxp_hooks.h"
 #include "core/psx_pipeline.h"
+#include "core/psx_poll_skip.h"
 #include "core/traps.h"
 
 /* transient (settled at every safe point): g_exec_phase,
@@ -227,20 +228,10 @@ void exec_cop2(CPUState *ctx, const InterpOp &op, bool delay_slot, Pending *out)
   }
 }
 
-/* The plain ALU instructions: register results only, no exception, nothing
-   that reads the time or the bus. */
-constexpr u64 kAluOps = (1ull << INTERP_H_NOP) | (1ull << INTERP_H_SLL) | (1ull << INTERP_H_SRL) |
-                        (1ull << INTERP_H_SRA) | (1ull << INTERP_H_SLLV) | (1ull << INTERP_H_SRLV) |
-                        (1ull << INTERP_H_SRAV) | (1ull << INTERP_H_ADDU) | (1ull << INTERP_H_SUBU) |
-                        (1ull << INTERP_H_AND) | (1ull << INTERP_H_OR) | (1ull << INTERP_H_XOR) |
-                        (1ull << INTERP_H_NOR) | (1ull << INTERP_H_SLT) | (1ull << INTERP_H_SLTU) |
-                        (1ull << INTERP_H_ADDIU) | (1ull << INTERP_H_SLTI) | (1ull << INTERP_H_SLTIU) |
-                        (1ull << INTERP_H_ANDI) | (1ull << INTERP_H_ORI) | (1ull << INTERP_H_XORI) |
-                        (1ull << INTERP_H_LUI) | (1ull << INTERP_H_MTHI) | (1ull << INTERP_H_MTLO);
 static_assert(INTERP_H_COUNT <= 64, "handler set fits a 64-bit mask");
 
 inline bool alu_op(u32 h) {
-  return (kAluOps >> h) & 1u;
+  return interp_handler_is_alu(h) != 0;
 }
 
 /* The result of a plain ALU instruction (its cycle step apart). */
@@ -497,6 +488,9 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
   raise_exception(ctx, 10, pc, false);
   return kFlow;
 }
+
+/* A branch at most this far back may close a poll loop. */
+constexpr u32 kPollLoopBytes = 32;
 
 /* No physical offset known: the fetch tests the address. */
 constexpr u32 kNoPhys = 0xFFFFFFFFu;
@@ -765,6 +759,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         break;
       }
       if (PSX_UNLIKELY(interp_entry_guard_moved())) interp_entry_map_refresh();
+      if (pc - next - 1u < kPollLoopBytes) psx_poll_skip_note(ctx, pc, next);
       /* A target on the transfer's page is a RAM fetch like it. */
       if (straight && !((next ^ pc) & ~0xFFFu))
         p += next - pc;

@@ -55,6 +55,20 @@ typedef struct InterpOp {
   u32 reserved;
 } InterpOp;
 
+/* The plain ALU instructions: register results only, no exception, nothing
+   that reads the time or the bus. */
+static inline int interp_handler_is_alu(u32 h) {
+  const u64 ops = (1ull << INTERP_H_NOP) | (1ull << INTERP_H_SLL) | (1ull << INTERP_H_SRL) |
+                  (1ull << INTERP_H_SRA) | (1ull << INTERP_H_SLLV) | (1ull << INTERP_H_SRLV) |
+                  (1ull << INTERP_H_SRAV) | (1ull << INTERP_H_ADDU) | (1ull << INTERP_H_SUBU) |
+                  (1ull << INTERP_H_AND) | (1ull << INTERP_H_OR) | (1ull << INTERP_H_XOR) |
+                  (1ull << INTERP_H_NOR) | (1ull << INTERP_H_SLT) | (1ull << INTERP_H_SLTU) |
+                  (1ull << INTERP_H_ADDIU) | (1ull << INTERP_H_SLTI) | (1ull << INTERP_H_SLTIU) |
+                  (1ull << INTERP_H_ANDI) | (1ull << INTERP_H_ORI) | (1ull << INTERP_H_XORI) |
+                  (1ull << INTERP_H_LUI) | (1ull << INTERP_H_MTHI) | (1ull << INTERP_H_MTLO);
+  return (int)((ops >> h) & 1u);
+}
+
 void interp_decode(u32 word, InterpOp *out);
 /* The class of a word (INTERP_KIND_*). */
 int interp_word_kind(u32 word);

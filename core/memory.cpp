@@ -132,6 +132,7 @@ u32 mmio_read(u32 p, u32 width) {
     return v;
   }
   psx_devices_mmio_sync_events();
+  if (p - 0x1F801070u < 4u) g_mmio_status_reads++;
   /* A serial read can count a pending interrupt down: the service point
      is then worked out again. */
   const u32 sio_before = sio_cycles_to_irq(0xFFFFFFFFu);
@@ -350,6 +351,7 @@ u32 g_psx_ram_mask = 0x1FFFFFu;
 u32 g_psx_ram_size = 0x200000u;
 u64 g_guest_store_count;
 u64 g_mmio_access_count;
+u64 g_mmio_status_reads;
 u64 g_vblank_ack_count;
 u32 g_host_store_depth;
 int g_ram_read_watch_active;

@@ -1,5 +1,5 @@
-/* Memory-bus diagnostics: access counters for reports (the idle skip reads
-   the store and MMIO counters as change detectors), outside the machine
+/* Memory-bus diagnostics: access counters for reports (the idle and poll-loop
+   skips read the store and MMIO counters as change detectors), outside the machine
    state. */
 #ifndef MORV_CORE_MEMORY_DIAG_H
 #define MORV_CORE_MEMORY_DIAG_H
@@ -12,6 +12,8 @@ extern "C" {
 
 extern u64 g_guest_store_count;
 extern u64 g_mmio_access_count;
+/* Reads of the interrupt status (the poll-loop skip counts them per pass). */
+extern u64 g_mmio_status_reads;
 extern u64 g_vblank_ack_count;
 
 #ifdef __cplusplus

@@ -10,6 +10,7 @@
 #include "core/machine/state_cpu.h"
 #include "core/psx_idle_exact.h"
 #include "core/psx_idle_skip.h"
+#include "core/psx_poll_skip.h"
 #include "core/psx_video_timing.h"
 #include "core/timers.h"
 
@@ -333,6 +334,7 @@ extern "C" void psx_cycles_resync_after_restore(CPUState *ctx) {
   s_events_stale = true;
   s_events_known = 0;
   psx_idle_skip_resync();
+  psx_poll_skip_forget();
   psx_idle_exact_forget();
   dirty_ram_ld_delay_discard();
   if (ctx && !psx_state_cpu_take_timing_restored()) {

@@ -128,7 +128,10 @@ extern "C" void psx_idle_skip_set_enabled(int on) {
 }
 
 extern "C" u32 psx_idle_cycles_to_next_observable_event(void) {
-  const u32 mask = interrupts_get_i_mask();
+  return psx_idle_cycles_to_next_event(interrupts_get_i_mask());
+}
+
+extern "C" u32 psx_idle_cycles_to_next_event(u32 mask) {
   u32 l = interrupts_cycles_to_vblank();
   l = min_u32(l, timers_cycles_to_irq(mask));
   l = min_u32(l, cdrom_cycles_to_irq(mask));

@@ -27,6 +27,9 @@ void psx_idle_skip_set_enabled(int on);
 void psx_idle_skip_reset(void);
 void psx_idle_note_check(CPUState *ctx, u32 check_pc);
 u32 psx_idle_cycles_to_next_observable_event(void);
+/* The same for the interrupt sources in mask (all ones: every event that
+   may set an interrupt status bit). */
+u32 psx_idle_cycles_to_next_event(u32 mask);
 /* After a state load: forgets the candidate unless the load restored it. */
 void psx_idle_skip_resync(void);
 /* Registers the detector's state section (with the cycle module's init). */

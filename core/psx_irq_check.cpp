@@ -19,6 +19,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_idle_exact.h"
 #include "core/psx_idle_skip.h"
+#include "core/psx_poll_skip.h"
 #include "core/psx_irq_check_diag.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_scheduler.h"
@@ -649,6 +650,7 @@ extern "C" void psx_irq_check_reset(void) {
   s_restore_policy = -2;
   s_defer_switch = -1;
   psx_idle_skip_reset();
+  psx_poll_skip_reset();
   psx_idle_exact_forget();
   psx_idle_skip_is_enabled();
   psx_irq_check_resync();

@@ -23,6 +23,7 @@ void psx_run_options_defaults(PsxRunOptions *options) {
   o.load_delay = 1;
   o.mmio_wait = 1;
   o.icache = 1;
+  o.poll_skip = 1;
   o.spu_sample_events = 1;
   o.exc_clear_resume_latch = 1;
   o.same_thread_restore = -1;

@@ -58,13 +58,14 @@ typedef struct PsxRunOptions {
   int kernel_bless;           /* PSX_KERNEL_BLESS; 1 */
   int kernel_patch_ranges;    /* PSX_KERNEL_PATCH_RANGES; 1 */
   int varn_card_evcb_protect; /* PSX_VARN_CARD_EVCB_PROTECT; 0 */
-  /* Cycle core (psx_cycles, psx_cyc_loads, psx_icache, psx_idle_skip) */
+  /* Cycle core (psx_cycles, psx_cyc_loads, psx_icache, psx_idle_skip, psx_poll_skip) */
   int event_step_conservative; /* PSX_EVENT_STEP_CONSERVATIVE; 0 */
   int load_delay;              /* PSX_LOAD_DELAY: load timing; 1 */
   int mmio_wait;               /* PSX_MMIO_WAIT: device wait states; 1 */
   u32 poll_proof;              /* PSX_POLL_PROOF: extra cycles per RAM load, 0..0xFFFF; 0 */
   int icache;                  /* PSX_ICACHE; 1 */
   int idle_skip;               /* PSX_IDLE_SKIP, game.toml [runtime] idle_skip; 0 */
+  int poll_skip;               /* PSX_POLL_SKIP: interpreter poll-loop skip; 1 */
   /* Interrupts (interrupts, psx_irq_check) */
   int spu_sample_events;      /* PSX_SPU_SAMPLE_EVENTS; 1 */
   int exc_clear_resume_latch; /* PSX_EXC_CLEAR_RESUME_LATCH; 1 */

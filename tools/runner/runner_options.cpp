@@ -11,7 +11,7 @@ const char *const kUsage =
     "--bios FILE [--disc IMAGE | --exe FILE] [--out DIR] [--frames N] [--dump-every K]\n"
     "       [--scheduler hle|fiber] [--interp] [--boot disc|embedded] [--time-limit SECONDS]\n"
     "       [--stop-on-tty TEXT] [--mods ROOT --mod-game ID --mod-entry ADDRESS]\n"
-    "       [--xlate DIR [--lang CODE]]\n";
+    "       [--xlate DIR [--lang CODE]] [--frame-digests]\n";
 
 namespace {
 
@@ -36,8 +36,8 @@ bool parse_options(int argc, const char *const *argv, Options &out, std::string 
       if (!has_value) error = a + " needs a value";
       return has_value;
     };
-    if (a == "--interp") {
-      out.interp = true;
+    if (a == "--interp" || a == "--frame-digests") {
+      (a == "--interp" ? out.interp : out.frame_digests) = true;
       continue;
     }
     if (a != "--bios" && a != "--disc" && a != "--exe" && a != "--out" && a != "--frames" && a != "--dump-every" &&

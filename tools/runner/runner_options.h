@@ -3,8 +3,10 @@
 //   <runner> --bios FILE [--disc IMAGE | --exe FILE] [--out DIR] [--frames N]
 //            [--dump-every K] [--scheduler hle|fiber] [--interp]
 //            [--boot disc|embedded] [--time-limit SECONDS] [--stop-on-tty TEXT]
-//            [--mods ROOT --mod-game ID --mod-entry ADDRESS]
+//            [--mods ROOT --mod-game ID --mod-entry ADDRESS] [--frame-digests]
 //
+// --frame-digests writes frames.txt: per frame its cycle count and the
+// digests of RAM, VRAM and sound RAM.
 // --mods commits the selections of that mods root for game ID, whose
 // executable starts at ADDRESS (hexadecimal), before the machine boots.
 // --stop-on-tty ends the run at the first TTY line that contains TEXT.
@@ -33,6 +35,7 @@ struct Options {
   uint64_t dump_every = 0;  // a display PNG every K frames; 0: none
   Scheduler scheduler = Scheduler::Default;
   bool interp = false;
+  bool frame_digests = false;
   ExeBoot exe_boot = ExeBoot::Disc;
   double time_limit = 120.0;  // host seconds
   std::string stop_on_tty;    // empty: no TTY pattern stops the run

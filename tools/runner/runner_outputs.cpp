@@ -75,6 +75,11 @@ std::string format_result(const RunResult &r, const Digests &d, bool tty_truncat
   return s;
 }
 
+std::string frame_digest_line(uint64_t frame, uint64_t cycles, const Digests &d) {
+  return "frame " + std::to_string(frame) + " cycles " + std::to_string(cycles) + " ram " + d.ram + " vram " + d.vram +
+         " spu_ram " + d.spu_ram + "\n";
+}
+
 std::vector<std::string> machine_tty_lines(bool &truncated) {
   static char ring[kTtyRing];
   u64 total = 0;

@@ -7,6 +7,7 @@
 //   display.png  the displayed frame as the console scans it out (24-bit too)
 //   vram.png     the whole 1024 x 512 VRAM
 //   display_NNNNNN.png  the displayed frame at frame N (with a dump interval)
+//   frames.txt   per frame its cycles and digests (with --frame-digests)
 #ifndef MORV_TOOLS_RUNNER_RUNNER_OUTPUTS_H
 #define MORV_TOOLS_RUNNER_RUNNER_OUTPUTS_H
 
@@ -41,6 +42,8 @@ struct Digests {
 std::vector<std::string> tty_lines_from_bytes(const char *bytes, size_t n, bool from_middle);
 std::string sha256_hex(const void *data, size_t n);
 std::string format_result(const RunResult &r, const Digests &d, bool tty_truncated);
+// One line of frames.txt: "frame N cycles C ram H vram H spu_ram H".
+std::string frame_digest_line(uint64_t frame, uint64_t cycles, const Digests &d);
 
 // Of the machine that ran: its TTY lines (and whether the ring lost the
 // start), and the digests of RAM, VRAM and sound RAM.

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "config/atomic_file.h"
 #include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
 #include "config/run_options_env.h"
@@ -58,6 +59,7 @@ std::atomic<Phase> s_phase{Phase::Setup};
 Stop s_stop = Stop::None;
 u32 s_stop_pc;
 Clock::time_point s_start;
+std::string s_frame_lines; /* frames.txt with --frame-digests */
 
 int bad_input(const std::string &text) {
   std::fprintf(stderr, "psxrun: %s\n", text.c_str());
@@ -95,7 +97,9 @@ bool finish(RunResult r, bool pictures) {
   const std::vector<std::string> tty = machine_tty_lines(truncated);
   const Digests d = pictures ? machine_digests() : Digests{};
   std::string error;
-  bool written = write_text_outputs(s_out, r, d, tty, truncated, error);
+  bool written = write_text_outputs(s_out, r, d, tty, truncated, error) &&
+                 (!s_opt.frame_digests ||
+                  MorvathenV4::write_file_atomically(s_out / "frames.txt", s_frame_lines, &error));
   if (!written) std::fprintf(stderr, "psxrun: %s\n", error.c_str());
   if (pictures && !write_pictures(s_out, error)) {
     std::fprintf(stderr, "psxrun: %s\n", error.c_str());
@@ -133,6 +137,7 @@ void at_exit_outputs() {
 
 void on_frame(void *) {
   const u64 f = psx_machine_frame_count();
+  if (s_opt.frame_digests) s_frame_lines += frame_digest_line(f, psx_get_cycle_count(), machine_digests());
   if (s_opt.dump_every && f % s_opt.dump_every == 0) {
     char err[512];
     gpu_dump_display_png((s_out / frame_picture_name(f)).c_str(), err, sizeof err);

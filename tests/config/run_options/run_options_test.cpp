@@ -93,6 +93,8 @@ const Row kRows[] = {
     {"PSX_POLL_PROOF", "", MEMBER(poll_proof), 0},
     {"PSX_ICACHE", "0", MEMBER(icache), 0},
     {"PSX_ICACHE", "", MEMBER(icache), 1},
+    {"PSX_POLL_SKIP", "0", MEMBER(poll_skip), 0},
+    {"PSX_POLL_SKIP", "", MEMBER(poll_skip), 1},
     {"PSX_IDLE_SKIP", "1", MEMBER(idle_skip), 1},
     {"PSX_IDLE_SKIP", "2", MEMBER(idle_skip), 0},
     {"PSX_IDLE_SKIP", "yes", MEMBER(idle_skip), 0},

@@ -2,7 +2,8 @@
 // at every frame on the default dispatch path as on the interpreter alone:
 // the CPU record, the cycle count, RAM and VRAM at each VBlank. The default
 // path runs them through its interpreter without handing every block back
-// to the dispatcher.
+// to the dispatcher. The interpreter's poll-loop skip leaves every frame as
+// it is without it, for the speed programs and an outside conformance program.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
+#include "core/psx_poll_skip.h"
 #include "gpu/gpu.h"
 
 namespace {
@@ -56,13 +58,15 @@ std::vector<u8> read_file(const std::string &path) {
 
 struct GuestRun {
   std::vector<FrameState> frames;
-  u64 blocks = 0; /* interpreter runs the dispatch started */
+  u64 blocks = 0;       /* interpreter runs the dispatch started */
+  u64 poll_skipped = 0; /* poll-loop passes skipped */
 };
 
-GuestRun run_guest(const std::vector<u8> &exe, bool interp_only) {
+GuestRun run_guest(const std::vector<u8> &exe, bool interp_only, bool poll_skip = true) {
   PsxRunOptions options;
   psx_run_options_defaults(&options);
   options.force_interp = interp_only ? 1 : 0;
+  options.poll_skip = poll_skip ? 1 : 0;
   PsxMachineConfig config{};
   config.bios_path = MORV_TEST_BIOS;
   config.exe = exe.data();
@@ -73,7 +77,7 @@ GuestRun run_guest(const std::vector<u8> &exe, bool interp_only) {
   const u64 blocks0 = g_dirty_ram_blocks_run;
   EXPECT_NE(psx_machine_init(&config, &host, &options), nullptr);
   psx_machine_run();
-  GuestRun r{s_frames, g_dirty_ram_blocks_run - blocks0};
+  GuestRun r{s_frames, g_dirty_ram_blocks_run - blocks0, g_poll_skip_passes};
   psx_machine_shutdown();
   return r;
 }
@@ -96,6 +100,37 @@ TEST_P(OutsideCode, DefaultPathMatchesTheInterpreterAtEveryFrame) {
   /* Interpretation goes on across blocks: far fewer interpreter runs than
      frames times the blocks a frame executes (thousands). */
   EXPECT_LT(def.blocks, kFrames * 200);
+}
+
+/* Every frame of a run with the poll-loop skip equals the run without it. */
+void expect_poll_skip_exact(const std::vector<u8> &exe, bool expect_skips) {
+  const GuestRun on = run_guest(exe, false, true);
+  const GuestRun off = run_guest(exe, false, false);
+  ASSERT_EQ(on.frames.size(), kFrames);
+  ASSERT_EQ(off.frames.size(), kFrames);
+  for (u64 i = 0; i < kFrames; i++) ASSERT_EQ(on.frames[i], off.frames[i]) << "frame " << i + 1;
+  EXPECT_EQ(off.poll_skipped, 0u);
+  if (expect_skips) {
+    EXPECT_GT(on.poll_skipped, kFrames * 100);
+  }
+}
+
+TEST_P(OutsideCode, PollLoopSkipKeepsEveryFrame) {
+  const std::vector<u8> exe = read_file(std::string(MORV_TEST_GUEST_DIR) + "/" + GetParam() + ".exe");
+  ASSERT_GT(exe.size(), 2048u);
+  /* The drawing program waits for each VBlank polling the interrupt status. */
+  expect_poll_skip_exact(exe, std::string(GetParam()) == "bench_draw");
+}
+
+class OutsideConformance : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(psx_bios_activate(psx_bios_bundled())); }
+};
+
+TEST_F(OutsideConformance, PollLoopSkipKeepsEveryFrame) {
+  const std::vector<u8> exe = read_file(std::string(MORV_TEST_CONFORMANCE_BIN) + "/dma.ps-exe");
+  if (exe.empty()) GTEST_SKIP() << "no conformance programs at " << MORV_TEST_CONFORMANCE_BIN;
+  expect_poll_skip_exact(exe, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(SpeedPrograms, OutsideCode, ::testing::Values("bench_draw", "bench_cpu_loop", "bench_mixed"));

@@ -52,7 +52,8 @@ TEST(RunnerOptions, AcceptsEveryOption) {
   Options o;
   std::string error;
   ASSERT_TRUE(parse({"--bios", "b.bin", "--exe", "p.exe", "--out", "o", "--frames", "600", "--dump-every", "60",
-                     "--scheduler", "fiber", "--interp", "--boot", "embedded", "--time-limit", "2.5", "--stop-on-tty", "=== Done ==="},
+                     "--scheduler", "fiber", "--interp", "--boot", "embedded", "--time-limit", "2.5", "--stop-on-tty", "=== Done ===",
+                     "--frame-digests"},
                     o, error))
       << error;
   EXPECT_EQ(o.bios, "b.bin");
@@ -65,6 +66,7 @@ TEST(RunnerOptions, AcceptsEveryOption) {
   EXPECT_EQ(o.exe_boot, ExeBoot::Embedded);
   EXPECT_DOUBLE_EQ(o.time_limit, 2.5);
   EXPECT_EQ(o.stop_on_tty, "=== Done ===");
+  EXPECT_TRUE(o.frame_digests);
 }
 
 TEST(RunnerOptions, RefusesBadArgumentsNamingThem) {
@@ -138,6 +140,7 @@ TEST(RunnerOutputs, ResultFileHoldsOneKeyALine) {
             std::string::npos)
       << text;
   EXPECT_EQ(frame_picture_name(60), "display_000060.png");
+  EXPECT_EQ(frame_digest_line(7, 3951360, d), "frame 7 cycles 3951360 ram aa vram bb spu_ram cc\n");
   r.exit = "guest_exit";
   r.exit_code = 3;
   EXPECT_NE(format_result(r, d, false).find("exit guest_exit\nreason BREAK\npc 0x80010234\nexit_code 3\nframes 12\n"),

@@ -1,0 +1,36 @@
+/* The interpreter's poll-loop skip: a short loop in RAM made only of plain
+   ALU instructions and loads, ending in a conditional branch back to its
+   head, whose every load read the interrupt status (a value that changes
+   only at device events), is watched at its branch. Once passes recur with
+   the same registers, the same load-timing state and the same cycles, whole
+   passes are charged in one step up to a pass before the next event that may
+   set a status bit; the passes that see the event run as before, so every
+   cycle count and device event stays where it was. On unless the run option
+   poll_skip is off; never in netplay, under the self-check, in lockstep, in
+   precise mode, during a replay or while a serial interrupt counts down at
+   the status reads. */
+#ifndef MORV_CORE_PSX_POLL_SKIP_H
+#define MORV_CORE_PSX_POLL_SKIP_H
+
+#include "core/cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Diagnostics: passes and cycles skipped. */
+extern u64 g_poll_skip_passes;
+extern u64 g_poll_skip_cycles;
+
+/* Forgets the candidate loop and rereads the run option at the next use. */
+void psx_poll_skip_reset(void);
+/* After a state load: the candidate no longer describes the machine. */
+void psx_poll_skip_forget(void);
+/* After a taken branch at branch_pc back to head (head < branch_pc). */
+void psx_poll_skip_note(CPUState *ctx, u32 branch_pc, u32 head);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
