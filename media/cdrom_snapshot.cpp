@@ -1,5 +1,7 @@
-// CD-ROM controller state (machine-state section 11, version 1): the version
-// word, then the fields of `walk` in order, little-endian, 4,923 bytes.
+// CD-ROM controller state (machine-state section 11, version 2): the version
+// word, then the fields of `walk` in order, little-endian. Version 1 images
+// (4,923 bytes) end before the read-ahead ring and the timers of version 2;
+// loading one keeps only the sector at the read head, as before.
 // Reading decodes and checks the whole blob before anything of the running
 // controller changes.
 //
@@ -8,8 +10,11 @@
 // filters, CD-DA and XA stream state with the XA decoder history, speed
 // settings, the pending and held commands (delays are kept relative to the
 // cycle counter);
-// derived: the sector ring beyond the current slot, the timing event and the
-// lid state, rebuilt on load from the fields above;
+// version 2 adds: every slot of the sector ring with its read and write
+// heads, the deferred data-ready slot and its presentation delay, the
+// accelerated-stream hold, the pending Setloc mark and the frame of the last
+// sector, so a restored controller reads ahead exactly as the saved one;
+// derived: the timing event and the lid state, rebuilt on load;
 // diagnostics: read-engine counters and traces (cdrom_diag.cpp), never saved.
 #include <cstring>
 #include <initializer_list>
@@ -53,6 +58,13 @@ struct CdromBlob {
   u8 queued_params[16];
   s32 queued_count, queued;
   u8 pending_dataready, pending_dataready_stat;
+  /* version 2 */
+  u8 ring_data[CDROM_RING_SLOTS][CDROM_SLOT_BYTES];
+  s32 ring_size[CDROM_RING_SLOTS], ring_read_pos[CDROM_RING_SLOTS];
+  s32 ring_read, ring_write, pending_dataready_slot;
+  s32 irq_present_armed, pending_present_armed;
+  u32 pending_present_delay;
+  s32 accel_block_accum, setloc_pending;
 };
 
 u32 delay_until(u64 due, u64 now) {
@@ -62,9 +74,10 @@ u32 delay_until(u64 due, u64 now) {
 }
 
 /* One pass over the layout: writing takes the fields from `b`, reading
-   stores them into it. */
+   stores them into it; fields of later versions only when `version` has
+   them. */
 template <typename Io>
-void walk(Io &io, CdromBlob &b) {
+void walk(Io &io, CdromBlob &b, u32 version) {
   io.u8v(b.index_reg);
   io.u8v(b.stat_reg);
   io.u8v(b.request_reg);
@@ -138,6 +151,20 @@ void walk(Io &io, CdromBlob &b) {
   io.s32v(b.queued);
   io.u8v(b.pending_dataready);
   io.u8v(b.pending_dataready_stat);
+  if (version < 2) return;
+  for (s32 i = 0; i < CDROM_RING_SLOTS; i++) {
+    io.bytes(b.ring_data[i], CDROM_SLOT_BYTES);
+    io.s32v(b.ring_size[i]);
+    io.s32v(b.ring_read_pos[i]);
+  }
+  io.s32v(b.ring_read);
+  io.s32v(b.ring_write);
+  io.s32v(b.pending_dataready_slot);
+  io.s32v(b.irq_present_armed);
+  io.s32v(b.pending_present_armed);
+  io.u32v(b.pending_present_delay);
+  io.s32v(b.accel_block_accum);
+  io.s32v(b.setloc_pending);
 }
 
 /* Moves the fields of `walk` through a state visitor. */
@@ -174,7 +201,7 @@ CdromBlob capture() {
   std::memcpy(b.last_sector_buffer, g_cd.last_sector_buffer, CDROM_SLOT_BYTES);
   b.last_sector_lba = g_cd.last_sector_lba;
   b.last_sector_size = g_cd.last_sector_size;
-  b.last_sector_frame = 0;
+  b.last_sector_frame = g_cd.last_sector_frame;
   b.last_sector_mode = g_cd.last_sector_mode;
   b.last_sector_have_raw = g_cd.last_sector_have_raw;
   b.last_sector_raw_mode = g_cd.last_sector_raw_mode;
@@ -223,6 +250,19 @@ CdromBlob capture() {
   b.queued = g_cd.queued_cmd.queued;
   b.pending_dataready = g_cd.pending_dataready;
   b.pending_dataready_stat = g_cd.pending_dataready_stat;
+  for (s32 i = 0; i < CDROM_RING_SLOTS; i++) {
+    std::memcpy(b.ring_data[i], g_cd.ring[i].data, CDROM_SLOT_BYTES);
+    b.ring_size[i] = g_cd.ring[i].size;
+    b.ring_read_pos[i] = g_cd.ring[i].read_pos;
+  }
+  b.ring_read = g_cd.ring_read;
+  b.ring_write = g_cd.ring_write;
+  b.pending_dataready_slot = g_cd.pending_dataready_slot;
+  b.irq_present_armed = g_cd.irq_present_due != 0;
+  b.pending_present_armed = g_cd.pending_present_due != 0;
+  b.pending_present_delay = delay_until(g_cd.pending_present_due, now);
+  b.accel_block_accum = g_cd.accel_block_accum;
+  b.setloc_pending = g_cd.setloc_pending;
   return b;
 }
 
@@ -248,21 +288,48 @@ const char *blob_problem(const CdromBlob &b) {
   constexpr s32 kLbaLimit = 1 << 24, kDelayLimit = 1 << 30;
   for (s32 v : {b.last_sector_lba, b.setloc_lba, b.cdda_lba})
     if (!in(v, -kLbaLimit, kLbaLimit)) return "sector position out of range";
-  for (s32 v : {b.read_delay, b.cdda_delay})
+  for (s32 v : {b.read_delay, b.cdda_delay, b.accel_block_accum})
     if (!in(v, -kDelayLimit, kDelayLimit)) return "delay out of range";
+  for (s32 v : {b.ring_read, b.ring_write, b.pending_dataready_slot})
+    if (!in(v, 0, CDROM_RING_SLOTS - 1)) return "sector ring index outside the ring";
+  for (s32 i = 0; i < CDROM_RING_SLOTS; i++)
+    if (!in(b.ring_size[i], 0, CDROM_SLOT_BYTES) || !in(b.ring_read_pos[i], 0, b.ring_size[i]))
+      return "sector ring slot size or read position outside the slot";
   return nullptr;
 }
 
 void visit_fields(PsxStateVisitor *v, CdromBlob &b) {
   Fields io{v};
-  walk(io, b);
+  walk(io, b, v->version);
 }
 
 void check(PsxStateVisitor *v, const CdromBlob &b) {
   if (const char *why = blob_problem(b)) psx_state_fail(v, why);
 }
 
-void commit(const CdromBlob &b) {
+/* The read-ahead ring: whole from version 2, only the read head's sector
+   from version 1. */
+void commit_ring(const CdromBlob &b, u32 version) {
+  if (version >= 2) {
+    for (s32 i = 0; i < CDROM_RING_SLOTS; i++) {
+      std::memcpy(g_cd.ring[i].data, b.ring_data[i], CDROM_SLOT_BYTES);
+      g_cd.ring[i].size = b.ring_size[i];
+      g_cd.ring[i].read_pos = b.ring_read_pos[i];
+    }
+    g_cd.ring_read = b.ring_read;
+    g_cd.ring_write = b.ring_write;
+    g_cd.pending_dataready_slot = b.pending_dataready_slot;
+    return;
+  }
+  cd_ring_clear();
+  CdromSectorSlot &slot = g_cd.ring[0];
+  std::memcpy(slot.data, b.slot_data, CDROM_SLOT_BYTES);
+  slot.size = (u32)b.slot_size > CDROM_SLOT_BYTES ? 0 : b.slot_size;
+  slot.read_pos = (b.slot_read_pos < 0 || b.slot_read_pos > slot.size) ? 0 : b.slot_read_pos;
+  g_cd.pending_dataready_slot = 0;
+}
+
+void commit(const CdromBlob &b, u32 version) {
   const u64 now = cd_now();
   g_cd.index_reg = b.index_reg;
   g_cd.stat_reg = b.stat_reg;
@@ -278,18 +345,15 @@ void commit(const CdromBlob &b) {
   g_cd.response_read = b.response_read;
   g_cd.response_count = b.response_count;
 
-  cd_ring_clear();
-  CdromSectorSlot &slot = g_cd.ring[0];
-  std::memcpy(slot.data, b.slot_data, CDROM_SLOT_BYTES);
-  slot.size = (u32)b.slot_size > CDROM_SLOT_BYTES ? 0 : b.slot_size;
-  slot.read_pos = (b.slot_read_pos < 0 || b.slot_read_pos > slot.size) ? 0 : b.slot_read_pos;
-  g_cd.pending_dataready_slot = 0;
-  g_cd.pending_present_due = 0;
+  commit_ring(b, version);
+  const bool v2 = version >= 2;
+  g_cd.pending_present_due = v2 && b.pending_present_armed ? now + b.pending_present_delay : 0;
+  g_cd.accel_block_accum = v2 ? b.accel_block_accum : 0;
 
   std::memcpy(g_cd.last_sector_buffer, b.last_sector_buffer, CDROM_SLOT_BYTES);
   g_cd.last_sector_lba = b.last_sector_lba;
   g_cd.last_sector_size = b.last_sector_size;
-  g_cd.last_sector_frame = b.last_sector_frame;
+  g_cd.last_sector_frame = v2 ? b.last_sector_frame : 0;
   g_cd.last_sector_mode = b.last_sector_mode;
   g_cd.last_sector_have_raw = b.last_sector_have_raw;
   g_cd.last_sector_raw_mode = b.last_sector_raw_mode;
@@ -302,7 +366,7 @@ void commit(const CdromBlob &b) {
   g_cd.seek_sect = b.seek_sect;
   g_cd.setloc_lba = b.setloc_lba;
   g_cd.setloc_seek_far = b.setloc_seek_far;
-  g_cd.setloc_pending = 0;
+  g_cd.setloc_pending = v2 ? b.setloc_pending : 0;
   g_cd.reading = b.reading;
   g_cd.read_min = b.read_min;
   g_cd.read_sec = b.read_sec;
@@ -339,7 +403,7 @@ void commit(const CdromBlob &b) {
   g_cd.pending_dataready = b.pending_dataready;
   g_cd.pending_dataready_stat = b.pending_dataready_stat;
 
-  g_cd.irq_present_due = b.irq_delay >= 1 ? now + b.irq_delay : 0;
+  g_cd.irq_present_due = (v2 ? b.irq_present_armed != 0 : b.irq_delay >= 1) ? now + b.irq_delay : 0;
   const s32 pd = (s32)b.pending_delay;
   g_cd.pending.due = b.pending_active ? now + (u64)(pd > 0 ? pd : 0) : 0;
   g_cd.timing_next_due = (b.reading && b.read_delay > 0) ? now + (u64)b.read_delay : 0;
@@ -359,10 +423,10 @@ void commit(const CdromBlob &b) {
 void visit(PsxStateVisitor *v) {
   static CdromBlob staged;
   staged = capture();
-  if (psx_state_staged(v, staged, visit_fields, check)) commit(staged);
+  if (psx_state_staged(v, staged, visit_fields, check)) commit(staged, v->version);
 }
 
-const PsxStateSection kSection = {11, "CD-ROM", 1, 1, visit, nullptr};
+const PsxStateSection kSection = {11, "CD-ROM", 2, 1, visit, nullptr};
 
 }  // namespace
 

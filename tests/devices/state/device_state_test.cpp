@@ -56,7 +56,7 @@ struct Section {
   u32 version;
 };
 constexpr Section kSections[] = {{7, "GPU", 2},     {8, "VRAM", 0}, {9, "SPU", 1},  {10, "SPU RAM", 0},
-                                 {11, "CD-ROM", 1}, {12, "DMA", 1}, {13, "SIO", 2}, {15, "MDEC", 1},
+                                 {11, "CD-ROM", 2}, {12, "DMA", 1}, {13, "SIO", 2}, {15, "MDEC", 1},
                                  {27, "SPU CD input", 1}};
 
 /* The device sections in the registry's order (other modules may register

@@ -1,4 +1,5 @@
-// The CD-ROM state blob (version word and a fixed 4,919-byte layout, refused
+// The CD-ROM state blob (version word and a fixed layout; version 1 images of
+// 4,923 bytes still load; refused
 // blobs leave the controller untouched), the multi-disc roster with swaps, warm routes, the
 // post-load boost and the load predicates.
 #include "cdrom_fixture.h"
@@ -47,14 +48,14 @@ class State : public Cd {
 
 TEST_F(State, BlobSizeAndFieldOffsets) {
   mount();
-  EXPECT_EQ(cdrom_snapshot_bytes(), 4923u);
+  EXPECT_EQ(cdrom_snapshot_bytes(), 23739u);
   command(0x0E, {0xA0});
   take();
   setloc(20);
   cdrom_set_game_speed(2);
   const Bytes b = blob();
-  ASSERT_EQ(b.size(), 4923u);
-  EXPECT_EQ(le32(b, 0), 1u);              // version
+  ASSERT_EQ(b.size(), 23739u);
+  EXPECT_EQ(le32(b, 0), 2u);              // version
   EXPECT_EQ(b[5], 0x02);                  // stat
   EXPECT_EQ(b[7], 0x1F);                  // interrupt enable
   EXPECT_EQ(b[4780], 0);                  // seek minute
@@ -78,7 +79,7 @@ TEST_F(State, WrongLengthsAreRefused) {
   EXPECT_EQ(cdrom_snapshot_read(longer.data(), longer.size()), 0);
   EXPECT_EQ(cdrom_snapshot_read(nullptr, b.size()), 0);
   EXPECT_EQ(cdrom_snapshot_read(b.data(), 0), 0);
-  for (u8 version : {0, 2}) {
+  for (u8 version : {0, 3}) {
     Bytes other = b;
     other[0] = version;
     char err[160] = "";
@@ -159,12 +160,15 @@ TEST_F(State, RoundTripRestoresTheStreamAndClampsTheSlot) {
   index(0);
   cdrom_write(kPort3, 0x80);
   for (int i = 0; i < 4; i++) EXPECT_EQ(cdrom_read(kPort2), data_byte(4, i));
-  // A slot size above 2,340 comes back empty; a bad read position as 0.
-  Bytes odd = saved;
+  // A version 1 image keeps the read head's slot: a slot size above 2,340
+  // comes back empty, a bad read position as 0.
+  Bytes v1(saved.begin(), saved.begin() + 4923);
+  put32(v1, 0, 1);
+  Bytes odd = v1;
   put32(odd, 2417, 5000);
   ASSERT_EQ(cdrom_snapshot_read(odd.data(), odd.size()), 1);
   EXPECT_EQ(le32(blob(), 2417), 0u);
-  odd = saved;
+  odd = v1;
   put32(odd, 2409, 0xFFFFFFFFu);
   ASSERT_EQ(cdrom_snapshot_read(odd.data(), odd.size()), 1);
   EXPECT_EQ(le32(blob(), 2409), 0u);

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr u32 kEntry = 0x80010000u;
-constexpr u32 kFirstLoad = 120, kLastTick = 480;  // rollbacks once the boot has loaded the game
+constexpr u32 kFirstLoad = 1, kLastTick = 480;  // rollbacks from the first frames of the boot on
 
 struct Depth {
   const char *name;
