@@ -36,9 +36,10 @@ extern "C" const char *psx_report_path(const char *name) {
 }
 
 extern "C" int psx_report_write(const char *name, const char *data, size_t len) {
-  char path[sizeof s_path], tmp[sizeof s_path + 8];
+  char path[sizeof s_path], tmp[sizeof s_path + 32];
   std::snprintf(path, sizeof path, "%s", psx_report_path(name));
-  std::snprintf(tmp, sizeof tmp, "%s.tmp", path);
+  /* Runs from one install write beside each other: each has its own temp. */
+  std::snprintf(tmp, sizeof tmp, "%s.%ld.tmp", path, long(getpid()));
   int err = 0;
   const int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {

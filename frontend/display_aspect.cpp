@@ -100,6 +100,12 @@ int psx_mod_set_adaptive_display_aspect(unsigned max_num, unsigned max_den) {
   return 1;
 }
 
+void display_aspect_mod_reset(void) {
+  g_ws_adaptive_view = 0;
+  g_ws_adaptive_max_num = 16;
+  g_ws_adaptive_max_den = 9;
+}
+
 void refresh_adaptive_display_aspect(void) {
   if (!g_ws_adaptive_view || !host_window_exists()) return;
   int w = 0, h = 0, num = 4, den = 3;

@@ -35,6 +35,9 @@ HostRect present_destination(int logical_w, int k, int pillar, int frame_h);
    line on standard error). */
 int psx_mod_set_fixed_display_aspect(unsigned num, unsigned den);
 int psx_mod_set_adaptive_display_aspect(unsigned max_num, unsigned max_den);
+/* Mod activation, before the plug-ins run: the adaptive view off with a
+   16:9 limit, so a plug-in's call decides it for the run. */
+void display_aspect_mod_reset(void);
 /* Every presented frame with the adaptive view on and a window: follows the
    window's shape. */
 void refresh_adaptive_display_aspect(void);

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "core/machine/run_options.h"
+#include "frontend/display_aspect.h"
 #include "frontend/load_accel.h"
 #include "frontend/mod_setters.h"
+#include "frontend/startup_widescreen.h"
 #include "mods/mod_host_settings.h"
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_runtime.h"
@@ -66,7 +68,9 @@ bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relau
     return false;
   }
   mod_setters_reset();
+  display_aspect_mod_reset();
   mod_runtime_activate_plugins();
+  apply_netplay_local_viewport_aspect(netplay);
   apply_host_settings();
   return true;
 }

@@ -7,6 +7,7 @@
 #include "core/psx_netplay_hooks.h"
 #include "frontend/netplay_admit.h"
 #include "frontend/player_input.h"
+#include "frontend/startup_widescreen.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "media/disc_identity.h"
 #include "media/disc_run.h"
@@ -82,6 +83,7 @@ bool netplay_entry_start(PsxNetplayConfig &c, const std::filesystem::path &disc)
   // Peers must agree on VRAM bit for bit: the OpenGL backend keeps the
   // software rasteriser's CPU copy authoritative and draws only to present.
   gl_renderer_set_cpu_auth_dual(1);
+  apply_netplay_local_viewport_aspect(1);
   const char *transport = psx_netplay_transport_name();
   std::fprintf(stderr,
                "morvathen: netplay transport=%s slot=%d input_player=%d delay=%d force_turn=%d bind=%s peer=%s "

@@ -1,12 +1,24 @@
 #include "frontend/startup_widescreen.h"
 
+#include <string>
 #include <vector>
 
 #include "config/game_config.h"
 #include "core/fntrace.h"
+#include "core/psx_netplay_hooks.h"
 #include "devices/gte_ws.h"
 #include "frontend/display_aspect.h"
+#include "gpu/gpu.h"
 #include "gpu/gpu_ws.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
+#include "gpu/renderers/gpu_vk_renderer.h"
+#include "netplay/psx_netplay.h"
+
+extern "C" {
+int g_ws_native_wide;
+int g_netplay_local_viewport;
+int g_netplay_local_viewport_aspect;
+}
 
 namespace {
 
@@ -106,7 +118,7 @@ namespace {
 
 // What the game offers and what was last applied (mode -1: apply again).
 struct Projection {
-  bool offered = false, native_wide = false, hud_sprt = false;
+  bool offered = false, hud_sprt = false;
   u32 anchor = 0;
   bool engaged = false;
   int mode = -1, num = 0, den = 0;
@@ -116,7 +128,12 @@ Projection s_projection;
 void apply_projection(int num, int den) {
   Projection &p = s_projection;
   const bool wide = p.offered && 3 * num > 4 * den;
-  const int mode = !wide ? WS_MODE_OFF : p.native_wide ? WS_MODE_NATIVE_WIDE : WS_MODE_SQUASH;
+  // A netplay split screen draws each seat's half natively wide; otherwise
+  // a local viewport widens the projection.
+  const bool native = g_netplay_local_viewport == 1
+                          ? psx_netplay_active() && gpu_last_frame_vertical_split_screen()
+                          : g_ws_native_wide != 0;
+  const int mode = !wide ? WS_MODE_OFF : native ? WS_MODE_NATIVE_WIDE : WS_MODE_SQUASH;
   if (mode == p.mode && num == p.num && den == p.den) return;
   p.mode = mode;
   p.num = num;
@@ -133,7 +150,10 @@ void apply_projection(int num, int den) {
 void apply_widescreen_mode(const MorvathenV4::GameConfig *game, int num, int den) {
   Projection &p = s_projection;
   p.offered = game && game->offer;
-  p.native_wide = game && game->native_wide;
+  g_ws_native_wide = game && game->native_wide ? 1 : 0;
+  g_netplay_local_viewport = game && game->local_viewport == "vertical_split" ? 1 : 0;
+  const std::string aspect = game ? game->local_viewport_aspect : std::string();
+  g_netplay_local_viewport_aspect = aspect == "16:9" ? 1 : aspect == "21:9" ? 2 : aspect == "adaptive" ? 3 : 0;
   p.hud_sprt = game && game->hud_sprt_squash;
   p.anchor = game ? game->sprite_anchor_addr : 0;
   p.engaged = false;
@@ -153,3 +173,45 @@ void refresh_widescreen_projection(void) {
 bool widescreen_engaged(void) {
   return s_projection.engaged;
 }
+
+extern "C" {
+
+void apply_netplay_local_viewport_aspect(int enable) {
+  if (!enable || g_netplay_local_viewport != 1 || g_netplay_local_viewport_aspect == 0) {
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    return;
+  }
+  gpu_ws_set_netplay_local_viewport(1, psx_netplay_local_slot());
+  if (g_netplay_local_viewport_aspect == 2) {
+    psx_mod_set_fixed_display_aspect(21, 9);
+    return;
+  }
+  psx_mod_set_fixed_display_aspect(16, 9);
+  if (g_netplay_local_viewport_aspect == 3) psx_mod_set_adaptive_display_aspect(21, 9);
+}
+
+void psx_ws_set_native_wide(int on) {
+  s_projection.mode = -1;
+  g_ws_native_wide = on ? 1 : 0;
+  refresh_widescreen_projection();
+}
+
+int psx_ws_get_native_wide(void) {
+  return g_ws_native_wide;
+}
+
+int psx_debug_display_aspect(int num, int den, int adaptive) {
+  if (adaptive) return psx_mod_set_adaptive_display_aspect(unsigned(num), unsigned(den));
+  if (!psx_mod_set_fixed_display_aspect(unsigned(num), unsigned(den))) return 0;
+  gl_renderer_set_display_aspect(num, den);
+  vk_renderer_set_display_aspect(num, den);
+  if (host_window_exists()) {
+    g_logical_w = num * g_video_scale * 480 / den;
+    host_set_logical_size(g_logical_w, g_video_scale * 480);
+  }
+  s_projection.mode = -1;
+  refresh_widescreen_projection();
+  return 1;
+}
+
+}  // extern "C"

@@ -124,6 +124,7 @@ void ws_note_gp0_command(u32 opcode);
 int psx_ws_prim_in_backdrop(void);
 /* The debug gate in place of that decision: 1 when it matches (counted). */
 int ws_debug_gate_on(void);
+void ws_debug_gate_note_source(u32 source); /* the frame's lowest and highest packet source */
 int ws_debug_gate_decision(void);
 void gpu_ws_reset_tags(void);
 

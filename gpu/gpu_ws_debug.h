@@ -51,6 +51,9 @@ void gpu_ws_set_debug_gate(int mode, u32 source_lo, u32 source_hi, u16 clut);
 u32 psx_ws_dbg_gate_frame_snapshot(void);
 /* The counts latched at the last snapshot. */
 void gpu_ws_debug_gate_counts(u32 *matches, u32 *tagged);
+/* The lowest and highest (masked) packet source address the backdrop
+   decision saw in the frame before the last snapshot; 0 when it saw none. */
+int gpu_ws_debug_gate_source_range(u32 *lo, u32 *hi);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <numeric>
 
+#include "gpu/gpu_ws_hooks.h"
 #include "gpu/ws_state.h"
 
 namespace ws {
@@ -97,6 +98,7 @@ void gpu_ws_configure(int num, int den, u32 anchor_addr, int hud_sprite_squash, 
   }
   g_config.anchor_addr = anchor_addr;
   g_config.hud_sprt = hud_sprite_squash ? 1 : 0;
+  gpu_ws_sync_target();
 }
 
 void gpu_ws_set_auto_ui_squash(int on) {

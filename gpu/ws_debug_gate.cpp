@@ -11,8 +11,10 @@ struct Gate {
   u32 lo, hi;
   u16 clut;
   u32 matches, tagged, latched_matches, latched_tagged;
+  // Lowest and highest packet source of the frame (lo > hi: none seen).
+  u32 src_lo, src_hi, latched_lo, latched_hi;
 };
-Gate s_gate;
+Gate s_gate{0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0};
 
 bool textured(u32 op) {
   return (op >= 0x20 && op <= 0x3F && (op & 4)) || (op >= 0x64 && op <= 0x67);
@@ -64,16 +66,33 @@ int ws_debug_gate_decision(void) {
   return 1;
 }
 
+void ws_debug_gate_note_source(u32 source) {
+  const u32 p = ws::phys(source);
+  if (p < s_gate.src_lo) s_gate.src_lo = p;
+  if (p > s_gate.src_hi) s_gate.src_hi = p;
+}
+
 u32 psx_ws_dbg_gate_frame_snapshot(void) {
   s_gate.latched_matches = s_gate.matches;
   s_gate.latched_tagged = s_gate.tagged;
   s_gate.matches = s_gate.tagged = 0;
+  s_gate.latched_lo = s_gate.src_lo;
+  s_gate.latched_hi = s_gate.src_hi;
+  s_gate.src_lo = 0xFFFFFFFFu;
+  s_gate.src_hi = 0;
   return s_gate.latched_tagged;
 }
 
 void gpu_ws_debug_gate_counts(u32 *matches_out, u32 *tagged_out) {
   if (matches_out) *matches_out = s_gate.latched_matches;
   if (tagged_out) *tagged_out = s_gate.latched_tagged;
+}
+
+int gpu_ws_debug_gate_source_range(u32 *lo, u32 *hi) {
+  if (s_gate.latched_lo > s_gate.latched_hi) return 0;
+  if (lo) *lo = s_gate.latched_lo;
+  if (hi) *hi = s_gate.latched_hi;
+  return 1;
 }
 
 }  // extern "C"

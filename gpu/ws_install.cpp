@@ -5,6 +5,7 @@
 #include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_debug.h"
 #include "gpu/gpu_ws_hooks.h"
+#include "gpu/ws_state.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ extern "C" void gpu_ws_install_hooks(void) {
   gpu.prepass_linked_list = ws_ui_prepass_linked_list;
   gpu.validate_linked_list_header = ws_ui_validate_linked_list_header;
   gpu.validate_linked_list_node = ws_ui_validate_linked_list_node;
+  ws::native_wide_hooks(&gpu);
   gpu_ws_set_hooks(&gpu);
   GteHooks gte{};
   gte_get_hooks(&gte);

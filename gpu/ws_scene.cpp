@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "devices/mdec.h"
 #include "gpu/gpu.h"
+#include "gpu/gpu_ws_hooks.h"
 #include "gpu/ws_state.h"
 
 namespace ws {
@@ -261,6 +262,7 @@ int gpu_ws_native_wide_extra(void) {
 void gpu_ws_set_netplay_local_viewport(int on, int slot) {
   ws::config().local_viewport_on = on ? 1 : 0;
   ws::config().local_viewport_right = slot == 1;
+  gpu_ws_sync_target();
 }
 
 int gpu_ws_netplay_local_viewport_width(void) {

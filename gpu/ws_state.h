@@ -5,6 +5,8 @@
 
 #include "gpu/gpu_ws.h"
 
+struct GpuWidescreenHooks;
+
 namespace ws {
 
 constexpr int kSiteCap = 256;
@@ -153,5 +155,7 @@ bool ratio_active();
 int margin();
 // Per-side margin of the netplay local viewport; 0 when it is inactive.
 int local_viewport_margin(int *width, int *base_x);
+// The native-wide members of the GPU's hook table.
+void native_wide_hooks(GpuWidescreenHooks *hooks);
 
 }  // namespace ws

@@ -155,9 +155,10 @@ void ws_note_gp0_command(u32 opcode) {
 }
 
 int psx_ws_prim_in_backdrop(void) {
+  const u32 src = source();
+  if (src != kNoSource) ws_debug_gate_note_source(src);
   if (ws_debug_gate_on()) return ws_debug_gate_decision();
   const ws::Config &c = ws::config();
-  const u32 src = source();
   if (src != kNoSource) {
     const Role *r = find(s_tags.roles, key_of(src - 4), kRoleProbes);
     if (r && r->world) return 0;

@@ -9,6 +9,9 @@
 #include "core/memory.h"
 #include "core/psx_mod_hooks.h"
 #include "core/psx_ram_arenas.h"
+#include "devices/gte_precision.h"
+#include "devices/pgxp.h"
+#include "gpu/gpu.h"
 #include "mods/mod_host_settings.h"
 #include "mods/mod_plugin_api.h"
 #include "mods/mod_registry.h"
@@ -39,6 +42,10 @@ const char kBezel[] =
     "[[feature]]\nid = \"bezel\"\nname = \"Bezel\"\n"
     "[[resource]]\nfeature = \"bezel\"\nid = \"artwork\"\nlabel = \"Artwork\"\n"
     "[[plugin]]\nfeature = \"bezel\"\nid = \"psx.bezel\"\n";
+const char kPgxp[] =
+    "[[feature]]\nid = \"pgxp\"\nname = \"Precise geometry\"\n"
+    "[[option]]\nfeature = \"pgxp\"\nid = \"cpu_mode\"\nlabel = \"CPU mode\"\ntype = \"boolean\"\ndefault = \"false\"\n"
+    "[[plugin]]\nfeature = \"pgxp\"\nid = \"psx.pgxp\"\n";
 const char kRam[] =
     "[[feature]]\nid = \"ram\"\nname = \"8 MiB\"\n[[plugin]]\nfeature = \"ram\"\nid = \"psx.8mb-ram\"\n";
 
@@ -51,7 +58,8 @@ class PluginApi : public ::testing::Test {
              {"psx.enhancement.cd-speed", kCdSpeed},
              {"psx.enhancement.fast-loading", kFastLoading},
              {"psx.enhancement.bezel", kBezel},
-             {"psx.enhancement.8mb-ram", kRam}})
+             {"psx.enhancement.8mb-ram", kRam},
+             {"psx.enhancement.pgxp", kPgxp}})
       scratch.write("mods/bundled/" + id + "/1.0.0/manifest.toml",
                     "format_version = 5\nid = \"" + id + "\"\nversion = \"1.0.0\"\nname = \"" + id +
                         "\"\n[[target]]\ngame_id = \"*\"\n" + body);
@@ -203,6 +211,27 @@ TEST_F(PluginApi, BezelArtworkComesFromTheRunningFeaturesResource) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(psx_mod_set_bezel_artwork(""), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "morvathen: mod rejected empty bezel artwork path\n");
+}
+
+TEST_F(PluginApi, PgxpPlugInSwitchesTheCorrectionsOnAndTheCpuModeByItsOption) {
+  struct Case {
+    const char *cpu_mode;
+    int cpu_out;
+  };
+  for (const Case c : {Case{"true", 1}, Case{"false", 0}}) {
+    gte_geometry_correction_set(0);
+    gpu_texture_correction_set(0);
+    pgxp_set_cpu_mode(1 - c.cpu_out);
+    enable("psx.enhancement.pgxp", "pgxp");
+    option("psx.enhancement.pgxp", "pgxp", "cpu_mode", c.cpu_mode);
+    EXPECT_EQ(play(), "");
+    EXPECT_EQ(gte_geometry_correction_enabled(), 1) << c.cpu_mode;
+    EXPECT_EQ(gpu_texture_correction_enabled(), 1) << c.cpu_mode;
+    EXPECT_EQ(pgxp_cpu_mode(), c.cpu_out) << c.cpu_mode;
+  }
+  gte_geometry_correction_set(0);
+  gpu_texture_correction_set(0);
+  pgxp_set_cpu_mode(0);
 }
 
 TEST_F(PluginApi, SettingsLastOnlyForThePlanThatMadeThem) {

@@ -14,6 +14,16 @@ TEST_F(ProgramReport, TheReportGoesBesideTheExecutable) {
   EXPECT_NE(read_file(t / "psx_last_run_report.json").find("\"reason\": \"atexit\""), std::string::npos);
   EXPECT_FALSE(fs::exists(t / "elsewhere/psx_last_run_report.json"));  // the working directory
   EXPECT_FALSE(fs::exists(t / "psx_last_run_report.json.tmp"));
+  for (const auto &e : fs::directory_iterator(t.path())) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+TEST_F(ProgramReport, AnotherRunsTemporaryReportIsLeftAlone) {
+  // A run from the same install writing its report at the same moment.
+  t.write("psx_last_run_report.json.tmp", "another run");
+  const Outcome r = run({});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(read_file(t / "psx_last_run_report.json").find("\"reason\": \"atexit\""), std::string::npos);
+  EXPECT_EQ(read_file(t / "psx_last_run_report.json.tmp"), "another run");
 }
 
 TEST_F(ProgramReport, AReportThatCannotBeWrittenFailsTheRun) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/fntrace.h"
 #include "core/machine/machine.h"
 #include "devices/gte_hooks.h"
@@ -107,5 +109,77 @@ TEST_F(StartupWidescreen, AModSelectedAspectTakesEffectOnceTheGameHasStarted) {
   g_video_aspect_den = 3;
   refresh_widescreen_projection();
   EXPECT_EQ(gpu_ws_mode(), WS_MODE_OFF);
+  g_fntrace_game_started = 0;
+}
+
+TEST_F(StartupWidescreen, ASplitScreenSeatTakesTheAspectItsGameAsksFor) {
+  GameToml g;
+  struct Case {
+    const char *aspect;
+    int num, den, adaptive, max_num;
+    const char *log;
+  } cases[] = {
+      {"16:9", 16, 9, 0, 16, "morvathen: mod selected fixed display aspect 16:9\n"},
+      {"21:9", 21, 9, 0, 16, "morvathen: mod selected fixed display aspect 21:9\n"},
+      {"adaptive", 16, 9, 1, 21,
+       "morvathen: mod selected fixed display aspect 16:9\n"
+       "morvathen: mod selected adaptive display aspect (initial 16:9, range 4:3 through 21:9)\n"},
+  };
+  for (const Case &c : cases) {
+    const MorvathenV4::GameConfig game = g.load_with(std::string("[netplay]\nlocal_viewport = \"vertical_split\"\n") +
+                                                     "local_viewport_aspect = \"" + c.aspect + "\"\n[widescreen]\n");
+    apply_widescreen_mode(&game, 4, 3);
+    g_video_aspect_num = 4;
+    g_video_aspect_den = 3;
+    display_aspect_mod_reset();
+    testing::internal::CaptureStdout();
+    apply_netplay_local_viewport_aspect(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log) << c.aspect;
+    EXPECT_EQ(g_video_aspect_num, c.num) << c.aspect;
+    EXPECT_EQ(g_video_aspect_den, c.den) << c.aspect;
+    EXPECT_EQ(g_ws_adaptive_view, c.adaptive) << c.aspect;
+    EXPECT_EQ(g_ws_adaptive_max_num, c.max_num) << c.aspect;
+    // Outside a running match the seat's view widens the projection.
+    g_fntrace_game_started = 1;
+    refresh_widescreen_projection();
+    EXPECT_EQ(gpu_ws_mode(), WS_MODE_SQUASH) << c.aspect;
+    g_fntrace_game_started = 0;
+  }
+  testing::internal::CaptureStdout();
+  apply_netplay_local_viewport_aspect(0);  // the viewport off, the aspect left alone
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  display_aspect_mod_reset();
+  g_video_aspect_num = 4;
+  g_video_aspect_den = 3;
+}
+
+TEST_F(StartupWidescreen, TheDebugSettersApplyAtOnce) {
+  GameToml g;
+  const MorvathenV4::GameConfig wide = g.load_with("[widescreen]\n");
+  apply_widescreen_mode(&wide, 4, 3);
+  g_fntrace_game_started = 1;
+  refresh_widescreen_projection();
+  EXPECT_EQ(gpu_ws_mode(), WS_MODE_OFF);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(psx_debug_display_aspect(16, 9, 0), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "morvathen: mod selected fixed display aspect 16:9\n");
+  EXPECT_EQ(gpu_ws_mode(), WS_MODE_NATIVE_WIDE);
+  EXPECT_EQ(psx_ws_get_native_wide(), 1);
+  psx_ws_set_native_wide(0);  // the projection widens instead
+  EXPECT_EQ(gpu_ws_mode(), WS_MODE_SQUASH);
+  EXPECT_EQ(psx_ws_get_native_wide(), 0);
+  EXPECT_EQ(psx_debug_display_aspect(5, 4, 0), 0);  // narrower than 4:3: nothing changes
+  EXPECT_EQ(gpu_ws_mode(), WS_MODE_SQUASH);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(psx_debug_display_aspect(0, 0, 1), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "morvathen: mod selected adaptive display aspect (initial 16:9, fit to window, no upper aspect limit)\n");
+  EXPECT_EQ(g_ws_adaptive_view, 1);
+  display_aspect_mod_reset();
+  EXPECT_EQ(g_ws_adaptive_view, 0);
+  EXPECT_EQ(g_ws_adaptive_max_num, 16);
+  EXPECT_EQ(g_ws_adaptive_max_den, 9);
+  g_video_aspect_num = 4;
+  g_video_aspect_den = 3;
   g_fntrace_game_started = 0;
 }

@@ -90,6 +90,25 @@ TEST_F(Diag, GateModesCountTheirMatchesPerFrame) {
   EXPECT_EQ(matches, 0u);  // restarted at the snapshot
 }
 
+TEST_F(Diag, TheBackdropDecisionNotesTheFramesSourceRange) {
+  psx_ws_dbg_gate_frame_snapshot();
+  psx_ws_dbg_gate_frame_snapshot();  // a frame without packets
+  EXPECT_EQ(gpu_ws_debug_gate_source_range(nullptr, nullptr), 0);
+  for (u32 src : {0x80100040u, 0x00100010u, 0xA0100080u, 0xFFFFFFFFu}) {  // -1: no packet
+    gpu_set_gp0_source(src);
+    gpu_write_gp0(0x00000000u);
+    psx_ws_prim_in_backdrop();
+  }
+  u32 lo = 0, hi = 0;
+  EXPECT_EQ(gpu_ws_debug_gate_source_range(&lo, &hi), 0);  // latched at the present
+  psx_ws_dbg_gate_frame_snapshot();
+  ASSERT_EQ(gpu_ws_debug_gate_source_range(&lo, &hi), 1);
+  EXPECT_EQ(lo, 0x00100010u);
+  EXPECT_EQ(hi, 0x00100080u);
+  psx_ws_dbg_gate_frame_snapshot();
+  EXPECT_EQ(gpu_ws_debug_gate_source_range(&lo, &hi), 0);  // the next frame starts empty
+}
+
 TEST_F(Diag, TheRecordAt16By9Squash) {
   squash_16_9_widened();
   GpuWsDebug d{};
