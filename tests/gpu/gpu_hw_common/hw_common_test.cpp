@@ -160,8 +160,9 @@ TEST(HwCommon, WideRowsAndMarginSpans) {
                         Rows{1, 512, 4, 512, 512, false}, Rows{3, 10, 0, 30, 30, false}}) {
     int first = -1, end = -1;
     EXPECT_EQ(hw_wide_rows(c.scale, c.y, c.h, &first, &end), c.some) << c.scale << " " << c.y;
-    if (c.some) EXPECT_EQ(first, c.first);
-    if (c.some) EXPECT_EQ(end, c.end);
+    if (!c.some) continue;
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(end, c.end);
   }
   int sp[2][2];
   ASSERT_TRUE(hw_wide_margin_spans(2, 426, 53, 1, sp));
