@@ -120,6 +120,7 @@ void drain_errors() {
 
 void free_scaled() {
   GlState &s = g_gl;
+  gl_wide_free_all();  // made at the surface's scale
   gl.DeleteFramebuffers(1, &s.hr_fbo);
   gl.DeleteFramebuffers(1, &s.scratch_fbo);
   gl.DeleteRenderbuffers(1, &s.hr_rb);
@@ -172,13 +173,22 @@ void make_vertex_arrays() {
 
 void set_program_constants() {
   GlState &s = g_gl;
-  // Every pixel is sampled just right of and below its top-left corner, by
-  // 2/256 and 1/256 of a surface pixel (the rasteriser's sub-pixel step):
-  // coverage then follows the console's top-left rule on integer vertices.
+  // Textured pixels are sampled just right of and below their top-left
+  // corner, by 2/256 and 1/256 of a surface pixel (the rasteriser's sub-pixel
+  // step). Untextured ones sample the corner itself, 1/2048 pixel to its
+  // right to break ties of vertical edges: a shallow edge leaving a top
+  // vertex then covers no pixel at the apex, as on the console. Coverage
+  // follows the console's top-left rule on integer vertices.
   const float S = (float)s.scale;
-  for (GlProgram *p : {&s.geo, &s.tex, &s.blit}) {
+  for (GlProgram *p : {&s.tex, &s.blit}) {
     gl.UseProgram(p->id);
     gl.Uniform2f(p->u_shift, (0.5f - 2.0f / 256.0f) / S, (0.5f - 1.0f / 256.0f) / S);
+  }
+  gl.UseProgram(s.geo.id);
+  gl.Uniform2f(s.geo.u_shift, (0.5f - 1.0f / 2048.0f) / S, 0.5f / S);
+  for (GlProgram *p : {&s.geo, &s.tex}) {
+    gl.UseProgram(p->id);
+    gl.Uniform1f(p->u_xhalf, 512.0f);
   }
   gl.UseProgram(s.geo.id);
   gl.Uniform1i(s.geo_u_scale, s.scale);
@@ -423,6 +433,14 @@ void glb_vram_write(int x, int y, u16 value);
 u16 glb_vram_read(int x, int y);
 void glb_vram_transfer_in(int x, int y, int w, int h, const u16 *src);
 void glb_vram_transfer_out(int x, int y, int w, int h, u16 *dst);
+void glb_wide_configure(int width, int margin);
+void glb_wide_set_view(int enabled, int shift, int pad_left, int pad_right);
+void glb_wide_set_target(int fx);
+void glb_wide_disable_target(void);
+void glb_wide_clear(int fx, int y, int h, u16 colour);
+void glb_wide_clear_margins(int fx, int y, int h, u16 colour, int flags);
+int glb_render_wide_display(u32 *dst, int stride_bytes, int fx, int y, int h);
+int glb_wide_dump_full(u32 *dst, int capacity, int *w_out, int *h_out, int fx);
 }
 
 namespace {
@@ -461,14 +479,14 @@ const GpuRenderBackend GL_BACKEND = {
     glb_set_draw_area,
     sw_get_draw_area,
     glb_set_draw_offset,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    glb_wide_configure,
+    glb_wide_set_view,
+    glb_wide_set_target,
+    glb_wide_disable_target,
+    glb_wide_clear,
+    glb_wide_clear_margins,
+    glb_render_wide_display,
+    glb_wide_dump_full,
 };
 }  // namespace
 

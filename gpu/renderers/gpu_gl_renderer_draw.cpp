@@ -288,17 +288,24 @@ void gl_flush_flat_batch() {
   GlState &s = g_gl;
   if (!s.fb_n) return;
   gl_bind_surface(true);
-  if (s.fb_semi >= 0)
-    gl_apply_psx_blend(s.fb_semi);
-  else
-    gl.Disable(GL_BLEND);
-  gl_stencil_for(s.fb_mask, s.mask_check);
   gl.UseProgram(s.geo.id);
   gl.Uniform1i(s.geo_u_quarter, s.fb_semi == 3);
   gl.BindVertexArray(s.vao[0]);
   gl.BindBuffer(GL_ARRAY_BUFFER, s.vbo[0]);
   gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)s.fb_n * GL_FLAT_FLOATS * 4, s.fb, GL_STREAM_DRAW);
-  gl_draw_arrays(s.fb_mode, 0, s.fb_n);
+  const auto draw = [&s]() {
+    if (s.fb_semi >= 0)
+      gl_apply_psx_blend(s.fb_semi);
+    else
+      gl.Disable(GL_BLEND);
+    gl_stencil_for(s.fb_mask, s.mask_check);
+    gl_draw_arrays(s.fb_mode, 0, s.fb_n);
+  };
+  draw();
+  if (gl_wide_target_begin(s.geo)) {
+    draw();
+    gl_wide_target_end(s.geo);
+  }
   s.fb_n = 0;
   gl.BindBuffer(GL_ARRAY_BUFFER, 0);
   gl_reset_draw_state();
@@ -322,6 +329,10 @@ void gl_flush_tex_batch() {
   gl.BindBuffer(GL_ARRAY_BUFFER, s.vbo[1]);
   gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)s.tb_n * GL_TEX_FLOATS * 4, s.tb, GL_STREAM_DRAW);
   tex_draw_passes(s.tb_n, s.tb_semi, s.tb_mask, s.mask_check);
+  if (gl_wide_target_begin(s.tex)) {
+    tex_draw_passes(s.tb_n, s.tb_semi, s.tb_mask, s.mask_check);
+    gl_wide_target_end(s.tex);
+  }
   s.tb_n = 0;
   s.tb_alone = false;
   gl.BindBuffer(GL_ARRAY_BUFFER, 0);

@@ -23,7 +23,22 @@ enum { GL_FLAT_FLOATS = 7, GL_TEX_FLOATS = 20, GL_BATCH_MAX = 8190, GL_UPLOAD_RE
 
 struct GlProgram {
   GLuint id = 0;
-  GLint u_shift = -1;
+  GLint u_shift = -1, u_xoff = -1, u_xhalf = -1;
+};
+
+// Native-wide surfaces: per frame buffer (keyed by its VRAM x) a surface
+// wider than VRAM allows that every drawn batch reaches as well.
+enum { GL_WIDE_SLOTS = 4 };
+struct GlWideSlot {
+  GLuint tex = 0, rb = 0, fbo = 0;
+  int base = -1;  // VRAM x of its frame buffer; -1 free
+};
+struct GlWideState {
+  int w = 0, offset = 0;  // surface width and margin on each side, native pixels
+  GlWideSlot slot[GL_WIDE_SLOTS];
+  int cur = -1, cur_base = 0;  // the slot drawn into, and its frame buffer's x
+  int view_enabled = 0, view_shift = 0, pad_left = 0, pad_right = 0;
+  bool refused_told = false;  // the size refusal was printed for this width
 };
 
 // A saved VRAM rectangle: the scaled surface's colour and stencil, and the
@@ -184,6 +199,8 @@ struct GlState : HwDrawState {
   GlPresentEvent pres_ring[4096];
   unsigned long long pres_seq = 0, pres_skipped = 0;
 
+  GlWideState wide;
+
   GlRendererCounters counters{};
   unsigned long long batch_flushes = 0, batch_breaks[7] = {};
   GlUploadDiag upload_diag{};
@@ -290,6 +307,13 @@ bool gl_d24_skip_transfer(int x, int y, int w, int h);
 // Before a read-back: queues the skipped pixels when the read-back would
 // otherwise bring the GPU's stale copy of them into the CPU copy.
 void gl_d24_before_readback();
+// gpu_gl_renderer_wide.cpp
+void gl_wide_free_all();
+// Binds the current native-wide surface for drawing `p`'s vertices once
+// more, shifted, clipped only by the view's insets and the drawing area's
+// rows; blending and stencil are left off. False when there is none.
+bool gl_wide_target_begin(const GlProgram &p);
+void gl_wide_target_end(const GlProgram &p);
 // gpu_gl_renderer_draw.cpp
 void gl_flush_flat_batch();
 void gl_flush_tex_batch();

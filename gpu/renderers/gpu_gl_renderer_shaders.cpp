@@ -13,17 +13,20 @@
 
 namespace {
 
-// VRAM pixel coordinates to clip space over the 1024 x 512 surface; the
+// VRAM pixel coordinates to clip space over the 1024 x 512 surface (over a
+// native-wide surface: x moved by u_xoff, 2 * u_xhalf columns wide); the
 // shift moves every sample to 1/64 past the pixel's top-left corner.
 constexpr const char *kFlatVs = R"(#version 330 core
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec4 a_col;
 layout(location = 2) in float a_dither;
 uniform vec2 u_shift;
+uniform float u_xoff;
+uniform float u_xhalf;
 out vec4 v_col;
 flat out int v_dither;
 void main() {
-  gl_Position = vec4((a_pos.x + u_shift.x) / 512.0 - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
+  gl_Position = vec4((a_pos.x + u_shift.x + u_xoff) / u_xhalf - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
   v_col = a_col;
   v_dither = int(a_dither);
 }
@@ -33,9 +36,10 @@ void main() {
 // pixel (the surface's pixel over the scale) before they are cut to 5 bits.
 #define MORV_GL_DITHER_GLSL                                                                \
   "uniform int u_scale;\n"                                                                 \
+  "uniform float u_xoff;\n"                                                                \
   "float dither_offset() {\n"                                                              \
   "  const int m[16] = int[16](-4, 0, -3, 1, 2, -2, 3, -1, -3, 1, -4, 0, 3, -1, 2, -2);\n" \
-  "  ivec2 p = ivec2(gl_FragCoord.xy) / u_scale;\n"                                        \
+  "  ivec2 p = ivec2(gl_FragCoord.xy) / u_scale - ivec2(int(u_xoff), 0);\n"                \
   "  return float(m[(p.y & 3) * 4 + (p.x & 3)]);\n"                                        \
   "}\n"
 
@@ -67,6 +71,8 @@ layout(location = 7) in vec4 a_limits;
 layout(location = 8) in float a_semi;
 layout(location = 9) in float a_q;
 uniform vec2 u_shift;
+uniform float u_xoff;
+uniform float u_xhalf;
 noperspective out vec2 v_uv;
 smooth out vec2 v_uv_p;
 noperspective out vec3 v_col;
@@ -79,7 +85,7 @@ flat out ivec4 v_limits;
 flat out int v_semi;
 flat out int v_persp;
 void main() {
-  vec4 p = vec4((a_pos.x + u_shift.x) / 512.0 - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
+  vec4 p = vec4((a_pos.x + u_shift.x + u_xoff) / u_xhalf - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
   if (a_q > 0.0) p *= 1.0 / a_q;
   gl_Position = p;
   v_uv = a_uv;
@@ -406,6 +412,8 @@ bool build(GlProgram &out, const char *vs, const char *fs, bool dual) {
   out.id = build_program_ex(vs, fs, dual);
   if (!out.id) return false;
   out.u_shift = gl.GetUniformLocation(out.id, "u_shift");
+  out.u_xoff = gl.GetUniformLocation(out.id, "u_xoff");
+  out.u_xhalf = gl.GetUniformLocation(out.id, "u_xhalf");
   return true;
 }
 

@@ -170,3 +170,19 @@ int hw_copy_pieces(int sx, int sy, int dx, int dy, int w, int h, HwCopyPiece *ou
 void hw_texture_window(u32 word, int *tw) {
   for (int i = 0; i < 4; ++i) tw[i] = (int)((word >> (5 * i)) & 31);
 }
+
+bool hw_wide_rows(int scale, int y, int h, int *first, int *end) {
+  *first = std::max(y * scale, 0);
+  *end = std::min((y + h) * scale, 512 * scale);
+  return *first < *end;
+}
+
+bool hw_wide_margin_spans(int scale, int width, int margin, int flags, int (*spans)[2]) {
+  const int M = margin * scale, T = width * scale;
+  if (M <= 0 || 2 * M >= T) return false;
+  spans[0][0] = 0;
+  spans[0][1] = (flags & 1) ? M : 0;
+  spans[1][0] = T - M;
+  spans[1][1] = (flags & 2) ? M : 0;
+  return true;
+}

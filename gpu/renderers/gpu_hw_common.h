@@ -89,4 +89,12 @@ int hw_copy_pieces(int sx, int sy, int dx, int dy, int w, int h, HwCopyPiece *ou
 // The texture window word's four 5-bit fields: mask x, mask y, offset x, offset y.
 void hw_texture_window(u32 word, int *tw);
 
+// Rows [first, end) of a native-wide surface at `scale` (512 rows native)
+// covering native rows y .. y + h - 1; false when none remain.
+bool hw_wide_rows(int scale, int y, int h, int *first, int *end);
+// The margin columns of a surface `width` native pixels wide at `scale`
+// that `flags` asks for (bit 0 left, bit 1 right) as (x, width) spans, an
+// unwanted side with width 0; false when the margins leave no centre.
+bool hw_wide_margin_spans(int scale, int width, int margin, int flags, int (*spans)[2]);
+
 #endif

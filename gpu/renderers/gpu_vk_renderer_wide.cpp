@@ -61,14 +61,6 @@ int surf_for(int fx, bool create) {
   return i;
 }
 
-// Rows first..end of a surface, at internal scale; false when none.
-bool scaled_rows(int y, int h, int *first, int *end) {
-  const int S = g_vk.scale;
-  *first = std::max(y * S, 0);
-  *end = std::min((y + h) * S, 512 * S);
-  return *first < *end;
-}
-
 // Clears the given column spans (x, width at internal scale) of rows
 // first..end of slot `i` to `colour`, stencil to its mask bit.
 void clear_spans(int i, int first, int end, const int (*spans)[2], int n, u16 colour) {
@@ -212,7 +204,7 @@ void vkb_wide_clear(int fx, int y, int h, u16 colour) {
   vk_flush_batches();
   const int i = surf_for(fx, true);
   int first, end;
-  if (i < 0 || !scaled_rows(y, h, &first, &end)) return;
+  if (i < 0 || !hw_wide_rows(s.scale, y, h, &first, &end)) return;
   const int spans[1][2] = {{0, s.wide.w * s.scale}};
   clear_spans(i, first, end, spans, 1, colour);
 }
@@ -224,10 +216,10 @@ void vkb_wide_clear_margins(int fx, int y, int h, u16 colour, int flags) {
   vk_flush_batches();
   const int i = surf_for(fx, true);
   int first, end;
-  if (i < 0 || !scaled_rows(y, h, &first, &end)) return;
-  const int M = s.wide.offset * s.scale, T = s.wide.w * s.scale;
-  if (2 * M >= T) return;
-  const int spans[2][2] = {{0, (flags & 1) ? M : 0}, {T - M, (flags & 2) ? M : 0}};
+  int spans[2][2];
+  if (i < 0 || !hw_wide_rows(s.scale, y, h, &first, &end) ||
+      !hw_wide_margin_spans(s.scale, s.wide.w, s.wide.offset, flags, spans))
+    return;
   clear_spans(i, first, end, spans, 2, colour);
 }
 
@@ -236,9 +228,9 @@ void vkb_wide_clear_margins(int fx, int y, int h, u16 colour, int flags) {
 int vkb_render_wide_display(u32 *dst, int stride_bytes, int fx, int y, int h) {
   VkState &s = g_vk;
   if (!vk_ready()) return sw_render_wide_display(dst, stride_bytes, fx, y, h);
-  const int S = s.scale, first = std::max(y * S, 0);
-  const int rows = first + h * S > 512 * S ? 512 * S - first : h * S;
-  return read_rows(surf_for(fx, false), first, rows, dst, stride_bytes);
+  int first, end;
+  if (!hw_wide_rows(s.scale, y, h, &first, &end)) return 0;
+  return read_rows(surf_for(fx, false), first, end - first, dst, stride_bytes);
 }
 
 // The whole surface of frame buffer fx, rows tightly packed, when

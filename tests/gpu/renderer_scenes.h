@@ -96,6 +96,16 @@ inline std::vector<Scene> scenes() {
          }
        },
        100, 31, false},
+      // Top vertices whose edges leave them at shallow slopes: the console
+      // draws no pixel at such an apex.
+      {"ShallowEdgeApexes",
+       [] {
+         for (int i = 0; i < 8; ++i) {
+           const int x = 20 + i * 50, y = 10 + i * 20;
+           gp0({cmd(0x20, rgb5(31, 16, i * 4)), xy(x, y), xy(x + 400 - i * 40, y + 1 + i * 3), xy(x + 140, y + 190)});
+         }
+       },
+       0, 0},
       {"SemiTransparentRectanglesInEachMode",
        [] {
          for (int mode = 0; mode < 4; ++mode) {

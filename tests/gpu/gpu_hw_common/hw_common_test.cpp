@@ -151,4 +151,29 @@ TEST(HwCommon, SemiTransparencyAndModulation) {
   EXPECT_EQ(s.mod_raw, 0);
 }
 
+TEST(HwCommon, WideRowsAndMarginSpans) {
+  struct Rows {
+    int scale, y, h, first, end;
+    bool some;
+  };
+  for (const Rows &c : {Rows{1, 0, 240, 0, 240, true}, Rows{2, 500, 40, 1000, 1024, true}, Rows{2, -3, 5, 0, 4, true},
+                        Rows{1, 512, 4, 512, 512, false}, Rows{3, 10, 0, 30, 30, false}}) {
+    int first = -1, end = -1;
+    EXPECT_EQ(hw_wide_rows(c.scale, c.y, c.h, &first, &end), c.some) << c.scale << " " << c.y;
+    if (!c.some) continue;
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(end, c.end);
+  }
+  int sp[2][2];
+  ASSERT_TRUE(hw_wide_margin_spans(2, 426, 53, 1, sp));
+  EXPECT_EQ(sp[0][0], 0);
+  EXPECT_EQ(sp[0][1], 106);
+  EXPECT_EQ(sp[1][0], 852 - 106);
+  EXPECT_EQ(sp[1][1], 0) << "the right margin was not asked for";
+  ASSERT_TRUE(hw_wide_margin_spans(1, 100, 10, 3, sp));
+  EXPECT_EQ(sp[1][1], 10);
+  EXPECT_FALSE(hw_wide_margin_spans(1, 100, 0, 3, sp)) << "no margin";
+  EXPECT_FALSE(hw_wide_margin_spans(1, 100, 50, 3, sp)) << "no centre left";
+}
+
 }  // namespace

@@ -9,71 +9,17 @@
 
 #include "gpu/gpu.h"
 #include "tests/gpu/gpu_vk_renderer/vk_test_context.h"
-#include "tests/gpu/renderer_scenes.h"
+#include "tests/gpu/wide_scene.h"
 
-using namespace gputest;
-using namespace scenetest;
+using namespace widetest;
 
 namespace {
 
-constexpr int kWide = 426, kMargin = 53;
-
-// Rows 0..239 of frame buffer 0's surface, each channel cut to 5 bits.
-std::vector<u32> wide_rows(int scale) {
-  std::vector<u32> out((size_t)kWide * scale * 240 * scale);
-  const int n = gr_render_wide_display(out.data(), kWide * scale * 4, 0, 0, 240);
-  EXPECT_EQ(n, kWide * scale * 240 * scale);
-  for (u32 &p : out) p = (p >> 3) & 0x1F1F1Fu;
-  return out;
-}
-
-// The whole of frame buffer 0's surface as screenshots take it, each
-// channel cut to 5 bits.
-std::vector<u32> whole_surface(int scale) {
-  const int w = kWide * scale, h = 512 * scale;
-  std::vector<u32> out((size_t)w * h);
-  int got_w = 0, got_h = 0;
-  EXPECT_EQ(gr_wide_dump_full(out.data(), w * h - 1, &got_w, &got_h, 0), 0) << "a pixel short";
-  EXPECT_EQ(got_w, 0);
-  EXPECT_EQ(gr_wide_dump_full(out.data(), w * h, &got_w, &got_h, 100), 0) << "no surface for that frame buffer";
-  EXPECT_EQ(gr_wide_dump_full(out.data(), w * h, &got_w, &got_h, 0), w * h);
-  EXPECT_EQ(got_w, w);
-  EXPECT_EQ(got_h, h);
-  for (u32 &p : out) p = (p >> 3) & 0x1F1F1Fu;
-  return out;
-}
-
-// Flat and textured primitives (and a margin clear) crossing the drawing
-// area's columns, or with `shaded` a Gouraud triangle that does; rows 0..239
-// of the surface, or with `whole` all of it.
 std::vector<u32> mirrored_scene(bool vulkan, int scale, bool shaded, bool whole = false) {
   vktest::reset_gpu(vulkan, scale);
-  setup_vram();
-  gr_wide_configure(kWide, kMargin);
-  gr_wide_set_target(0);
-  gr_wide_clear(0, 0, 240, c15(2, 4, 6));
-  gp0({0xE3000000u, 0xE4000000u | 319u | 239u << 10});
-  if (shaded) {
-    gp0({cmd(0x30, rgb5(0, 31, 0)), xy(-30, 120), rgb5(0, 0, 31), xy(360, 140), rgb5(31, 0, 31), xy(20, 230)});
-  } else {
-    gp0({cmd(0x20, rgb5(31, 16, 0)), xy(-40, 10), xy(370, 30), xy(100, 200)});
-    gp0({0xE1000000u | page_attr(kPage15X, 2, 1)});
-    gp0({cmd(0x64, 0x808080u), xy(290, 60), uv(0, 0), wh(60, 40)});
-    gp0({cmd(0x66, 0x808080u), xy(-25, 150), uv(8, 8), wh(60, 30)});
-    gr_wide_clear_margins(0, 220, 10, c15(31, 0, 0), 3);
-  }
-  std::vector<u32> rows = whole ? whole_surface(scale) : wide_rows(scale);
+  std::vector<u32> rows = draw_mirrored_scene(scale, shaded, whole);
   if (vulkan) vk_renderer_shutdown();
   return rows;
-}
-
-// The first differing pixel, as "x,y: got want", or empty.
-std::string first_difference(const std::vector<u32> &a, const std::vector<u32> &b, int w) {
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (a[i] != b[i])
-      return std::to_string(i % w) + "," + std::to_string(i / w) + ": " + std::to_string(a[i]) + " vs " +
-             std::to_string(b[i]);
-  return a.size() == b.size() ? "" : "sizes differ";
 }
 
 }  // namespace
