@@ -191,6 +191,8 @@ bool vk_present_setup();  // command pool, swapchain, frame buffers and sync obj
 void vk_present_free();
 // gpu_vk_renderer_present.cpp
 VkFramebuffer vk_swapchain_framebuffer(VkRenderPass pass, uint32_t index, VkImageView *views, VkFramebuffer *fbs);
+bool vk_make_screen_pipeline(VkShaderModule vs, VkShaderModule fs, VkPipelineLayout layout, VkRenderPass pass,
+                             const VkPipelineColorBlendAttachmentState &att, VkPipeline *out);
 // gpu_vk_renderer_present_pass.cpp
 // Draws `uv` (normalised x0, y0, x1, y1) of `src` into `rect` (x0, y0, x1,
 // y1) of swapchain image `index`, the rest of it black, with frame slot
