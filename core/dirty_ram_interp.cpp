@@ -298,7 +298,8 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
   auto T = [&] { return g[op.rt]; };
   /* The loaded value: pending for the next instruction, or written now. */
   auto load_result = [&, ea = S() + op.imm](u32 v) {
-    if (PSX_UNLIKELY(g_psx_ws_hooks) && (h == INTERP_H_LH || h == INTERP_H_LW || h == INTERP_H_LHU)) v = interp_ws_load(pc, &op, v);
+    if (PSX_UNLIKELY(g_psx_ws_hooks) && (h == INTERP_H_LH || h == INTERP_H_LW || h == INTERP_H_LHU))
+      v = interp_ws_load(pc, &op, v);
     if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->load(ctx, ~op.tag, ea, v);
     if (!op.rt) return;
     if (delay_slot) {

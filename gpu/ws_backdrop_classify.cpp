@@ -268,8 +268,8 @@ extern "C" {
 
 int psx_ws_bd_constant(const u32 *words, int count, int position, int lower, int reg, int depth, u32 *value) {
   u32 v = 0;
-  if (!words || reg < 0 || reg > 31 || !constant_at(Window{words, count}, position, std::max(lower, 0), u32(reg),
-                                                    depth, &v))
+  if (!words || reg < 0 || reg > 31 ||
+      !constant_at(Window{words, count}, position, std::max(lower, 0), u32(reg), depth, &v))
     return 0;
   if (value) *value = v;
   return 1;

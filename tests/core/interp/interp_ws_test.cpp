@@ -14,39 +14,14 @@
 #include "devices/dma.h"
 #include "../core_fixture.h"
 #include "tests/gpu/gpu_ws/ws_fixture.h"
+#include "tests/mips_asm.h"
 
 namespace {
 
 constexpr u32 kCode = 0x800A0000u; /* interpreted RAM */
 constexpr u32 kData = 0x800A0100u;
 
-enum : u32 { zero = 0, v0 = 2, v1 = 3, a0 = 4, a1 = 5, a2 = 6, t0 = 8, t1 = 9, t2 = 10, t3 = 11, t4 = 12 };
-enum : u32 { s0 = 16, s4 = 20, s7 = 23 };
-
-constexpr u32 itype(u32 op, u32 rs, u32 rt, u32 imm) {
-  return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFFu);
-}
-constexpr u32 rtype(u32 fn, u32 rs, u32 rt, u32 rd, u32 sa = 0) {
-  return rs << 21 | rt << 16 | rd << 11 | sa << 6 | fn;
-}
-constexpr u32 addiu(u32 rt, u32 rs, u32 imm) { return itype(0x09, rs, rt, imm); }
-constexpr u32 slti(u32 rt, u32 rs, u32 imm) { return itype(0x0A, rs, rt, imm); }
-constexpr u32 sltiu(u32 rt, u32 rs, u32 imm) { return itype(0x0B, rs, rt, imm); }
-constexpr u32 ori(u32 rt, u32 rs, u32 imm) { return itype(0x0D, rs, rt, imm); }
-constexpr u32 lui(u32 rt, u32 imm) { return itype(0x0F, 0, rt, imm); }
-constexpr u32 lh(u32 rt, u32 base, u32 off) { return itype(0x21, base, rt, off); }
-constexpr u32 lw(u32 rt, u32 base, u32 off) { return itype(0x23, base, rt, off); }
-constexpr u32 sh(u32 rt, u32 base, u32 off) { return itype(0x29, base, rt, off); }
-constexpr u32 beq(u32 rs, u32 rt, u32 off) { return itype(0x04, rs, rt, off); }
-constexpr u32 bltz(u32 rs, u32 off) { return itype(0x01, rs, 0, off); }
-constexpr u32 bgez(u32 rs, u32 off) { return itype(0x01, rs, 1, off); }
-constexpr u32 addu(u32 rd, u32 rs, u32 rt) { return rtype(0x21, rs, rt, rd); }
-constexpr u32 subu(u32 rd, u32 rs, u32 rt) { return rtype(0x23, rs, rt, rd); }
-constexpr u32 slt(u32 rd, u32 rs, u32 rt) { return rtype(0x2A, rs, rt, rd); }
-constexpr u32 mult(u32 rs, u32 rt) { return rtype(0x18, rs, rt, 0); }
-constexpr u32 mfhi(u32 rd) { return rtype(0x10, 0, 0, rd); }
-constexpr u32 sra(u32 rd, u32 rt, u32 sa) { return rtype(0x03, 0, rt, rd, sa); }
-constexpr u32 kNop = 0;
+using namespace mipsasm;
 
 constexpr u32 site(int index) {
   return kCode + 4u * u32(index);
@@ -292,17 +267,6 @@ TEST_F(InterpWs, WindowNearTheStartOfRam) {
   EXPECT_EQ(ws_cull_site(0x80000100u), 0);
 }
 
-namespace {
-
-/* The camera scroll: t4 = camera * 0x66666667 >> 32 >> 5, then its two adds
-   (the load's delay slot filled). */
-std::vector<u32> scroll(u32 imm1, u32 imm2) {
-  return {lui(t0, 0x6666), ori(t0, t0, 0x6667), lui(t2, 0x1F80), lh(t1, t2, 0x0176), kNop, mult(t0, t1),
-          mfhi(t3),        sra(t4, t3, 5),      addiu(a0, t4, imm1), addiu(a1, t4, imm2)};
-}
-
-}  // namespace
-
 TEST_F(InterpWs, BackdropAddsAreWidened) {
   cpu.write_half(0x1F800176u, 8000); /* camera x 8000: column 8000 / 80 = 100 */
   constexpr u32 kTable = 0x800B0000u;
@@ -314,7 +278,7 @@ TEST_F(InterpWs, BackdropAddsAreWidened) {
   ASSERT_EQ(psx_ws_backdrop_preload(), 1);
   cpu.gpr[s7] = 2;
   cpu.gpr[s4] = kTable;
-  run(scroll(16, 176));
+  run(camera_scroll(16, 176, true));
   /* d = ceil(160 x 53 / 320) = 27: the left end moves left, the right end right. */
   EXPECT_EQ(cpu.gpr[a0], 116u - 27u);
   EXPECT_EQ(cpu.gpr[a1], 276u + 27u);
@@ -327,7 +291,7 @@ TEST_F(InterpWs, BackdropAddsAreWidened) {
             std::string::npos)
       << ring.substr(ring.size() > 600 ? ring.size() - 600 : 0);
   /* Equal immediates are no scroll site: the adds run as written. */
-  run(scroll(16, 16));
+  run(camera_scroll(16, 16, true));
   EXPECT_EQ(cpu.gpr[a0], 116u);
   EXPECT_EQ(cpu.gpr[a1], 116u);
 }

@@ -6,35 +6,15 @@
 #include <vector>
 
 #include "gpu/gpu_ws.h"
+#include "tests/mips_asm.h"
 
 namespace {
 
-enum : u32 { zero = 0, t0 = 8, t1 = 9, t2 = 10, t3 = 11, t4 = 12, t5 = 13, a0 = 4, a1 = 5 };
-
-constexpr u32 itype(u32 op, u32 rs, u32 rt, u32 imm) {
-  return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFFu);
-}
-constexpr u32 rtype(u32 fn, u32 rs, u32 rt, u32 rd, u32 sa = 0) {
-  return rs << 21 | rt << 16 | rd << 11 | sa << 6 | fn;
-}
-constexpr u32 lui(u32 rt, u32 imm) { return itype(0x0F, 0, rt, imm); }
-constexpr u32 ori(u32 rt, u32 rs, u32 imm) { return itype(0x0D, rs, rt, imm); }
-constexpr u32 addiu(u32 rt, u32 rs, u32 imm) { return itype(0x09, rs, rt, imm); }
-constexpr u32 lh(u32 rt, u32 base, u32 off) { return itype(0x21, base, rt, off); }
-constexpr u32 mult(u32 rs, u32 rt) { return rtype(0x18, rs, rt, 0); }
-constexpr u32 mfhi(u32 rd) { return rtype(0x10, 0, 0, rd); }
-constexpr u32 sra(u32 rd, u32 rt, u32 sa) { return rtype(0x03, 0, rt, rd, sa); }
-constexpr u32 addu(u32 rd, u32 rs, u32 rt) { return rtype(0x21, rs, rt, rd); }
-constexpr u32 subu(u32 rd, u32 rs, u32 rt) { return rtype(0x23, rs, rt, rd); }
-constexpr u32 bne(u32 rs, u32 rt, u32 off) { return itype(0x05, rs, rt, off); }
-constexpr u32 beq(u32 rs, u32 rt, u32 off) { return itype(0x04, rs, rt, off); }
-constexpr u32 j(u32 index) { return 2u << 26 | index; }
-constexpr u32 kNop = 0;
+using namespace mipsasm;
 
 // The worked sequence: the first add at index 7, the second at 8.
 std::vector<u32> scroll(u32 imm1, u32 imm2) {
-  return {lui(t0, 0x6666), ori(t0, t0, 0x6667), lui(t2, 0x1F80), lh(t1, t2, 0x0176), mult(t0, t1),
-          mfhi(t3),        sra(t4, t3, 5),      addiu(a0, t4, imm1), addiu(a1, t4, imm2)};
+  return camera_scroll(imm1, imm2, false);
 }
 
 constexpr u32 kStart = 0x000A0000u;
@@ -84,9 +64,9 @@ TEST(BackdropClassify, FormsThatAreNoSite) {
   std::vector<u32> shift = scroll(16, 176);
   shift[6] = sra(t4, t3, 4);
   cases.push_back({"shift by 4", shift});
-  std::vector<u32> multu = scroll(16, 176);
-  multu[4] = rtype(0x19, t0, t1, 0);
-  cases.push_back({"MULTU", multu});
+  std::vector<u32> unsigned_mult = scroll(16, 176);
+  unsigned_mult[4] = multu(t0, t1);
+  cases.push_back({"MULTU", unsigned_mult});
   for (const Case &c : cases) {
     for (int i = 0; i < int(c.words.size()); ++i)
       EXPECT_EQ(at(c.words, i).kind, 0) << c.name << " at " << i;
