@@ -233,7 +233,7 @@ void vosk_sched_post_admit(int invented) {
   if (g_s.frozen) {
     g_s.frozen = 0;
     std::fprintf(stderr, "zib: pcap FREEZE exit (remote caught up / invent ok) D=%d enters=%u\n", delay(),
-                 g_s.freeze_entries);
+                 g_s.c.pcap_enters);
   }
   if (invented) stats_line_when_due();
   if (env().pacing_diag && session()) {

@@ -47,9 +47,8 @@ typedef struct VoskSchedCounters {
   uint32_t gap1_grace, gap1_case_a, gap1_case_b;
   uint32_t invent_runway_empty, invent_tip_stale, invent_gap1_legacy;
   uint32_t cushion_wait, pcap_stalls, pcap_enters, miss_at_need;
-  uint32_t cushion_rebuilt, holds, pacing_stalls;
+  uint32_t cushion_rebuilt;
   uint32_t mispredicts, note_late, suppressed_rb, suppressed_off, debt_added;
-  uint32_t delay_requests;
 } VoskSchedCounters;
 
 /* Binds (resetting the session state and copying the record) or, with null,

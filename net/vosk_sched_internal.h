@@ -58,7 +58,7 @@ struct Session {
   int32_t transit16; /* -1 unknown */
   /* Prediction-cap freeze. */
   int frozen, freeze_seen, bump_seen, freeze_window_open;
-  uint32_t freeze_entries, freeze_window_ms, freeze_window_n, freeze_last_ms, bump_ms;
+  uint32_t freeze_window_ms, freeze_window_n, freeze_last_ms, bump_ms;
   /* Gap one. */
   int shrink_armed;
   uint32_t shrink_until, expire_streak;

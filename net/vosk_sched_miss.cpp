@@ -201,7 +201,6 @@ int pcap(const Miss &m, int32_t cap) {
   g_s.freeze_last_ms = t;
   if (!g_s.frozen) {
     g_s.c.pcap_enters++;
-    g_s.freeze_entries++;
     g_s.frozen = 1;
     std::fprintf(stderr, "zib: pcap FREEZE enter wire=%u remote=%u P=%d gap=%u D=%d\n", m.wire, tip, cap,
                  m.wire - tip, delay());
@@ -215,7 +214,6 @@ int pcap(const Miss &m, int32_t cap) {
       }
       const int32_t d = delay();
       if (g_s.freeze_window_n >= 3 && (!g_s.bump_seen || since(t, g_s.bump_ms) >= 10000) && d <= 15) {
-        g_s.c.delay_requests++;
         if (vosk_session_request_delay_change(session(), uint8_t(d + 1))) {
           g_s.freeze_window_ms = t;
           g_s.freeze_window_n = 0;

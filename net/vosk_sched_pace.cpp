@@ -58,7 +58,6 @@ int pace(uint32_t wire) {
     }
   }
   if (ahead(g_s.stall_armed, g_s.stall_until)) {
-    g_s.c.pacing_stalls++;
     set_tag("timesync_pace");
     return 1;
   }
@@ -215,7 +214,6 @@ void auto_delay_step() {
   if (!local_is_seat0()) return;
   const int32_t target = vosk_sched_auto_delay_target(d, &a, g_s.tick_ema, g_p.b.relay_forced);
   if (!vosk_sched_delay_hyst_step(&g_p.hyst, d, target, t, g_s.freeze_seen, g_s.freeze_last_ms)) return;
-  g_s.c.delay_requests++;
   if (!vosk_session_request_delay_change(session(), uint8_t(target))) return;
   vosk_sched_delay_hyst_accepted(&g_p.hyst, t);
   const uint32_t rate = uint32_t(1000ull * a.misses / a.ticks);
@@ -235,7 +233,6 @@ extern "C" int vosk_sched_pre_admit(uint32_t tick, uint32_t wire, const VoskSess
   note_tip(stats->remote_wire);
   const char *text = nullptr;
   if (g_p.b.pre_admit_hold && g_p.b.pre_admit_hold(g_p.b.gate_ctx, tick, wire, &text)) {
-    g_s.c.holds++;
     set_tag(text && *text ? text : "pre_admit_hold");
     pacing_line(stats);
     return 1;

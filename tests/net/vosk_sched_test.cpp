@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -337,6 +338,33 @@ TEST_F(VoskSched, RealDelayPlaysTheWireTickOfTheSimulationTick) {
   EXPECT_EQ(vosk_sched_real_delay_enabled(), 1);
   EXPECT_EQ(vosk_sched_wire_for_sim(123), 123u);
   EXPECT_EQ(vosk_sched_on_remote_miss(1, 5, 5, nullptr, 8, nullptr), 1);  // no statistics: stall
+}
+
+// The environment is read once per process: the case runs in a fresh one.
+void flat_gap_one_cap_of_zero() {
+  setenv("ZIB_RB_GAP1_GRACE_MS", "0", 1);
+  int32_t d = 2, p = 8;
+  uint32_t slot = 0;
+  VoskSchedBinding b{};
+  b.input_delay = &d;
+  b.prediction = &p;
+  b.local_slot = &slot;
+  vosk_sched_bind(&b);
+  int invented = 0;
+  for (uint32_t w = 40; w < 44; w++) {
+    VoskSessionStats st{};
+    st.sim_tick = w;
+    st.remote_wire = w - 1;
+    st.remote_lead = -1;
+    const char *text = nullptr;
+    invented += vosk_sched_on_remote_miss(1, w, w, &st, 8, &text) == 0 && text && std::string(text) == "GAP1_LEGACY";
+  }
+  std::exit(invented == 4 ? 0 : 1);
+}
+
+TEST(VoskSchedEnv, AFlatGapOneCapOfZeroInventsEveryGapOneMissAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(flat_gap_one_cap_of_zero(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
