@@ -114,6 +114,20 @@ TEST_F(SchedGates, MovieMediaForbidInventionWithTheirTag) {
   EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), "fmv_media");
 }
 
+TEST_F(SchedGates, TheWaitStatusShowsTheEpisodePhaseElseTheSchedulersTag) {
+  psx_netplay_rb_start();
+  const NpSchedHost host{&g_np.session, &g_np.delay, &g_np.prediction,
+                         reinterpret_cast<const uint32_t *>(&g_np.local_slot), 0};
+  np_sched_bind(&host);
+  char buf[64];
+  np_sched_set_admit_stall("cushion_rebuild");
+  psx_netplay_admit_wait_info(buf, sizeof buf, nullptr, nullptr);
+  EXPECT_STREQ(buf, "cushion_rebuild");
+  psx_rb_episode_rewind(1, 0, 1, 1);
+  psx_netplay_admit_wait_info(buf, sizeof buf, nullptr, nullptr);
+  EXPECT_STREQ(buf, "rb_replay");
+}
+
 TEST(SchedRelay, ForceTurnFromTheEnvironmentOrTheConfiguration) {
   const struct {
     const char *env;
