@@ -13,6 +13,7 @@
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 #include "tests/gpu/gpu_gl_renderer/gl_test_context.h"
 #include "tests/gpu/gpu_gl_renderer/scaled_scene.h"
+#include "tests/gpu/wide_scene.h"
 
 using namespace glscene;
 
@@ -229,4 +230,26 @@ TEST(GlHiw, TheWindowPresentsTheTileAsTheFullSurfaceWould) {
   gltest::set_present_size(gltest::kWindowW, gltest::kWindowH);
   EXPECT_EQ(tile_count(), 1);
   EXPECT_TRUE(gltest::swapped().rgba == want);
+}
+
+// Batches reach the current wide surface through the queue, at the output
+// scale, with and without a tile beside them.
+TEST(GlHiw, WideSurfacesAreDrawnAtTheOutputScaleThroughTheQueue) {
+  GL_TEST_NEEDS_CONTEXT();
+  for (int scale : {2, 4})
+    for (bool tile : {false, true}) {
+      gltest::reset_gpu(false, scale);
+      const std::vector<u32> want = widetest::draw_mirrored_scene(scale, false, false);
+      hiw_gpu(scale);
+      ASSERT_TRUE(g_gl.hiw);
+      if (tile) {
+        ASSERT_NE(gl_hiw_ensure(0, 320), nullptr);
+      }
+      const unsigned long long before = g_gl.hq.cmds;
+      const std::vector<u32> got = widetest::draw_mirrored_scene(scale, false, false);
+      EXPECT_GT(g_gl.hq.cmds, before);
+      EXPECT_EQ(widetest::first_difference(got, want, widetest::kWide * scale), "")
+          << scale << "x, tile " << tile;
+      gl_renderer_shutdown();
+    }
 }
