@@ -274,6 +274,8 @@ int gl_renderer_init_context(const GlHostContext *host) {
   s.scale_retries = 0;
   s.hiw = choice.hiw;
   s.hq = GlHiwState{};
+  // No native-wide surface, width, margin or view from an earlier context.
+  s.wide = GlWideState{};
   int S = choice.scale;
   s.raw_tex = gl_make_texture(GL_R16UI, 1024, 512, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
   s.up_tex = gl_make_texture(GL_RGB5_A1, 1024, 512, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);

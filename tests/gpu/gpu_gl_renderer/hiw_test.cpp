@@ -232,6 +232,20 @@ TEST(GlHiw, TheWindowPresentsTheTileAsTheFullSurfaceWould) {
   EXPECT_TRUE(gltest::swapped().rgba == want);
 }
 
+TEST(GlHiw, ANewContextStartsWithoutTheWideStateOfTheLastOne) {
+  GL_TEST_NEEDS_CONTEXT();
+  gltest::reset_gpu(true, 2);
+  gr_wide_configure(426, 53);
+  gr_wide_set_target(0);
+  gr_wide_set_view(1, 0, 10, 20);
+  gltest::reset_gpu(true, 2);
+  EXPECT_EQ(g_gl.wide.w, 0);
+  EXPECT_EQ(g_gl.wide.view_enabled, 0);
+  EXPECT_EQ(g_gl.wide.pad_left, 0);
+  EXPECT_EQ(g_gl.wide.pad_right, 0);
+  EXPECT_EQ(g_gl.wide.cur, -1);
+}
+
 // Batches reach the current wide surface through the queue, at the output
 // scale, with and without a tile beside them.
 TEST(GlHiw, WideSurfacesAreDrawnAtTheOutputScaleThroughTheQueue) {
