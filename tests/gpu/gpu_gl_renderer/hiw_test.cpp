@@ -267,3 +267,23 @@ TEST(GlHiw, WideSurfacesAreDrawnAtTheOutputScaleThroughTheQueue) {
       gl_renderer_shutdown();
     }
 }
+
+TEST(GlHiw, FrameBlendingCapturesTheDisplayFromItsTileAtTheOutputScale) {
+  GL_TEST_NEEDS_CONTEXT();
+  gltest::use_fake_clock(true);
+  hiw_gpu(2);
+  gltest::set_present_size(640, 480);
+  gl_renderer_set_interpolation_source(0);
+  gl_renderer_set_interpolation_suspended(0);
+  ASSERT_EQ(gl_renderer_set_interpolation(1, 0, 60, 120, 30), 1);
+  gp0({0x02000000u | rgb5(31, 0, 0), xy(0, 0), wh(320, 240)});
+  gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+  EXPECT_EQ(tile_count(), 1);
+  EXPECT_EQ(g_gl.interp_w, 640);
+  EXPECT_EQ(g_gl.interp_h, 480);
+  EXPECT_EQ(gltest::swapped().centres.back(), 0xFFFF0000u);
+  gl_renderer_set_interpolation(0, 0, 60, 0, 0);
+  gltest::use_fake_clock(false);
+  gltest::set_present_size(gltest::kWindowW, gltest::kWindowH);
+  gltest::reset_gpu(false);
+}
