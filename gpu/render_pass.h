@@ -146,7 +146,7 @@ typedef struct RenderPassStats {
 /* Reasons a pass cannot run now. */
 enum {
   RENDER_PASS_DISABLED = 3,  /* after 8 faults, until the session reset */
-  RENDER_PASS_REPLAYING = 4, /* netplay, self-check, rewind or lockstep */
+  RENDER_PASS_REPLAYING = 4, /* netplay, self-check, rewind, lockstep or shard recording */
   RENDER_PASS_FAST_FORWARD = 5,
   RENDER_PASS_BUSY = 6 /* a pass open, an exception or a GPU list walk */
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/data_shards.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
@@ -134,7 +135,7 @@ extern "C" {
 int psx_mod_render_pass_status(void) {
   if (s_d.st.disabled) return RENDER_PASS_DISABLED;
   if (psx_netplay_active() || psx_netplay_is_resimulating() || psx_netplay_selfcheck_armed() ||
-      gpu_hook_rewind_open() || g_ls_mode || g_ls_replay_active)
+      gpu_hook_rewind_open() || g_ls_mode || g_ls_replay_active || g_ds_recording)
     return RENDER_PASS_REPLAYING;
   if (gpu_hook_fast_forward_active()) return RENDER_PASS_FAST_FORWARD;
   if (const int why = gl_renderer_pass_unavailable()) return why;
@@ -185,8 +186,11 @@ int psx_mod_render_pass(CPUState *cpu, const RenderPassDesc *desc, RenderPassFn 
   const u64 hash_before = verify_on() ? render_pass_state_hash(cpu) : 0;
   const u64 budget = watchdog_cycles();
   CycleFreezeCheckpoint freeze{};
+  if (!psx_cycle_freeze_begin(&freeze, budget, on_watchdog)) {
+    gl_renderer_pass_end(0, 0);
+    return 0;
+  }
   s_d.open = true;
-  psx_cycle_freeze_begin(&freeze, budget, on_watchdog);
   const u64 cycles_before = psx_get_cycle_count();
   g_overlay_flush_pending_cycles = no_flush;
   memory_set_pass_store(pass_store);

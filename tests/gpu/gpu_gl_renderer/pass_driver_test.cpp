@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "core/data_shards.h"
 #include "core/interrupts.h"
 #include "core/machine/state.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
+#include "core/psx_lockstep.h"
 #include "core/psx_overlay_hooks.h"
 #include "core/timers.h"
 #include "devices/dma.h"
@@ -140,7 +142,6 @@ struct PassDriver : ::testing::Test {
     ASSERT_EQ(psx_mod_render_pass_status(), 0);
   }
   void TearDown() override {
-    gpu_set_service_hooks(nullptr);
     gl_renderer_set_interpolation(0, 0, 60, 0, 0);
     gl_renderer_set_interpolation_source(0);
     gltest::use_fake_clock(false);
@@ -379,12 +380,24 @@ TEST_F(PassDriver, StatusAndPlanFollowTheMachineAndTheRenderer) {
             1);
   EXPECT_EQ(inner_status, RENDER_PASS_BUSY);
   EXPECT_EQ(inner_pass, 0);
-  // Fast-forward, then the renderer's own refusal.
-  GpuServiceHooks hooks{};
+  // Replays and recordings that a pass would corrupt.
+  for (int *flag : {&g_ls_mode, &g_ls_replay_active, &g_ds_recording}) {
+    *flag = 1;
+    EXPECT_EQ(psx_mod_render_pass_status(), RENDER_PASS_REPLAYING);
+    *flag = 0;
+  }
+  // Fast-forward and rewind, then the renderer's own refusal.
+  GpuServiceHooks saved{}, hooks{};
+  gpu_get_service_hooks(&saved);
+  hooks = saved;
   hooks.fast_forward_active = [] { return 1; };
   gpu_set_service_hooks(&hooks);
   EXPECT_EQ(psx_mod_render_pass_status(), RENDER_PASS_FAST_FORWARD);
-  gpu_set_service_hooks(nullptr);
+  hooks.fast_forward_active = nullptr;
+  hooks.rewind_open = [] { return 1; };
+  gpu_set_service_hooks(&hooks);
+  EXPECT_EQ(psx_mod_render_pass_status(), RENDER_PASS_REPLAYING);
+  gpu_set_service_hooks(&saved);
   gl_renderer_pass_force_refuse(1);
   EXPECT_EQ(psx_mod_render_pass_status(), 2);
   guest_frame();
@@ -400,4 +413,38 @@ TEST_F(PassDriver, StatusAndPlanFollowTheMachineAndTheRenderer) {
   EXPECT_EQ(s.plans, 2u);
   EXPECT_EQ(s.planned, n + m);
   EXPECT_EQ(s.refused, 0u);
+}
+
+TEST_F(PassDriver, PlansFollowTheCostThePassesMeasure) {
+  // No estimate yet: one pass per interval.
+  std::vector<u32> phases = plan();
+  ASSERT_EQ(phases.size(), 1u);
+  // Passes that made textures are not measured; the estimate follows once
+  // three passes over the same capture were timed.
+  GlPassDiag d{};
+  int rounds = 0;
+  for (; rounds < 12 && gl_renderer_pass_diag(&d) == 0; ++rounds) {
+    ASSERT_FALSE(phases.empty()) << rounds;
+    ASSERT_EQ(pass(ahead_pass, phases[0]), 1) << rounds;
+    guest_frame();
+    phases = plan();
+  }
+  ASSERT_GT(d.cost_us, 0u);
+  const RenderPassStats s = stats();
+  EXPECT_EQ(s.passes, (u64)rounds);
+  // The pass time the driver measured is what the renderer plans with (the
+  // fake clock makes every pass take as long).
+  EXPECT_NEAR((double)d.cost_us, s.last_ms * 1000.0, 1.0);
+  // With a cost the plan places what the presenter's idle time leaves room
+  // for, never more than the present instants of the interval.
+  guest_frame();
+  const RenderPassStats before = stats();
+  phases = plan();
+  const RenderPassStats after = stats();
+  EXPECT_LE(phases.size(), after.wanted - before.wanted);
+  if (phases.empty()) {
+    EXPECT_EQ(after.refused - before.refused, 1u);
+  } else {
+    EXPECT_EQ(after.planned - before.planned, phases.size());
+  }
 }
