@@ -2,6 +2,7 @@
 // sections' own visitors (the same bytes a state image holds).
 #include "gpu/render_pass_checkpoint.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>

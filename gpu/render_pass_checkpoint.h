@@ -21,8 +21,8 @@ int render_pass_checkpoint_save(const CPUState *cpu);
 /* Puts everything saved back, the CPU record included. */
 void render_pass_checkpoint_restore(CPUState *cpu);
 /* The runtime's nesting state against the checkpoint: each difference named
-   ("call unit +1", ...) joined by ", " into `out` (at most `cap` bytes, cap
-   at most 193); the number of differences. */
+   ("call unit +1", ...) joined by ", " into `out` (cut to `cap` bytes, may
+   be null); the number of differences. */
 int render_pass_checkpoint_nesting_diff(char *out, size_t cap);
 /* FNV-1a over the machine as a pass sees it (the resume address left out). */
 u64 render_pass_state_hash(const CPUState *cpu);
