@@ -4,12 +4,9 @@
 // exactly as before; stores the sandbox must not make are dropped and
 // counted; a runaway function is stopped by the guest-cycle watchdog.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,10 +35,11 @@ using namespace scenetest;
 namespace {
 
 constexpr int kScale = 2;
-// The object the guest moves 16 pixels a frame (fills land on 16-pixel
-// columns): x at this RAM word.
+// The object the guest moves kStep pixels a frame (fills land on 16-pixel
+// columns), kWidth wide: x at this RAM word. Four frames on it covers the
+// display's centre column (160), which it does not yet.
 constexpr u32 kObjectX = 0x80010000u;
-constexpr int kFramesAhead = 4;
+constexpr int kFramesAhead = 4, kStep = 32, kWidth = 64;
 
 // Runaway passes stop after this many guest cycles, and every pass checks
 // the machine's state hash and VRAM at its end (both read once per process).
@@ -88,7 +86,7 @@ void bus_fill(int x, int y, int w, int h, int r, int g, int b) {
 void guest_frame() {
   gp0({0x02000000u | rgb5(0, 0, 8), xy(0, 0), wh(320, 240)});
   const int x = (int)psx_read_word(kObjectX);
-  gp0({0x02000000u | rgb5(0, 0, 31), xy(x, 100), wh(16, 16)});
+  gp0({0x02000000u | rgb5(0, 0, 31), xy(x, 100), wh(kWidth, 40)});
   gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
 }
 
@@ -98,7 +96,7 @@ void guest_frame() {
 int ahead_pass(CPUState *cpu, void *, u32) {
   u32 x = psx_read_word(kObjectX);
   for (int i = 0; i < kFramesAhead; ++i) {
-    x += 16;
+    x += kStep;
     psx_write_word(kObjectX, x);
     cpu->gpr[2] = x;
     psx_advance_cycles_slow(500);
@@ -108,7 +106,7 @@ int ahead_pass(CPUState *cpu, void *, u32) {
   psx_write_word(0x1F801100u, 0x55u);        // root counter: dropped
   psx_write_word(0x1F801074u, 0x7FFu);       // I_MASK: forwarded
   bus_fill(0, 0, 320, 240, 0, 0, 8);
-  bus_fill((int)x, 100, 16, 16, 31, 0, 0);
+  bus_fill((int)x, 100, kWidth, 40, 31, 0, 0);
   return 1;
 }
 
@@ -161,23 +159,13 @@ struct PassDriver : ::testing::Test {
   }
 };
 
-// The picture at `index` of the next promoted generation, 0xRRGGBB at (x, y).
-u32 dumped_pixel(const std::string &dir, int index, int x, int y) {
-  for (const auto &e : std::filesystem::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    const std::string tail = "_0" + std::to_string(index) + ".png";
-    if (name.size() < tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) continue;
-    int w = 0, h = 0, n = 0;
-    u8 *px = stbi_load(e.path().c_str(), &w, &h, &n, 3);
-    if (!px) return 0;
-    const u8 *p = px + ((size_t)y * w + x) * 3;
-    const u32 v = (u32)p[0] << 16 | (u32)p[1] << 8 | p[2];
-    stbi_image_free(px);
-    return v;
-  }
-  return 0xFFFFFFFFu;
+GlPassDiag pass_diag() {
+  GlPassDiag d{};
+  gl_renderer_pass_diag(&d);
+  return d;
 }
 
+// 0xAARRGGBB or 0xRRGGBB.
 bool red(u32 rgb) {
   return (rgb >> 16 & 0xFF) >= 0xC0 && (rgb >> 8 & 0xFF) < 0x40 && (rgb & 0xFF) < 0x40;
 }
@@ -206,20 +194,15 @@ TEST_F(PassDriver, APassDrawsFramesAheadAndLeavesTheMachineAsItWas) {
   EXPECT_EQ(s.verify_checks, 1u);
   EXPECT_EQ(s.verify_mismatch, 0u);
   EXPECT_EQ(gl_renderer_pass_pictures(), 2);
-  // The picture shows the object 4 frames on; the guest's next frame moves
-  // it one frame and promotes the generation, which is dumped.
-  const std::string dir = std::string(MORV_BINARY_DIR) + "/tests/pass_driver_dump_" + std::to_string(getpid());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  gl_renderer_pass_dump_arm(dir.c_str(), 1);
-  psx_write_word(kObjectX, 48);
+  // The picture shows the object 4 frames on, over the centre of the
+  // display; the guest's next frame moves it one frame and promotes the
+  // generation, whose pictures the presents then show.
+  EXPECT_FALSE(red(gltest::swapped().centres.back()));
+  const unsigned long long promotions = pass_diag().promotions;
+  psx_write_word(kObjectX, 32 + kStep);
   guest_frame();
-  const int ahead = 32 + 16 * kFramesAhead;
-  EXPECT_TRUE(red(dumped_pixel(dir, 1, (ahead + 8) * kScale, 108 * kScale)));
-  EXPECT_FALSE(red(dumped_pixel(dir, 1, (32 + 8) * kScale, 108 * kScale)));
-  EXPECT_GE(dumped_pixel(dir, 0, (32 + 8) * kScale, 108 * kScale) & 0xFF, 0xC0u);  // the guest's own: blue
-  gl_renderer_pass_dump_arm(nullptr, 0);
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(pass_diag().promotions - promotions, 1u);
+  EXPECT_TRUE(red(gltest::swapped().centres.back()));
 }
 
 TEST_F(PassDriver, APassOfTheSamePlanOverAnUnchangedMachineReusesTheRestore) {
@@ -278,6 +261,15 @@ TEST_F(PassDriver, TheSandboxDropsTheStoresAPassMayNotMake) {
     }
     EXPECT_TRUE(machine(cpu) == at) << std::hex << c.address;
   }
+  // Outside a pass the same stores take their normal paths.
+  const RenderPassStats s0 = stats();
+  const Machine at = machine(cpu);
+  psx_write_half(0x1F801C02u, 0x1234u);
+  psx_write_word(0x80020000u, 0x11u);
+  EXPECT_FALSE(machine(cpu) == at);
+  EXPECT_EQ(psx_read_word(0x80020000u), 0x11u);
+  const RenderPassStats s = stats();
+  EXPECT_EQ(s.dropped_spu, s0.dropped_spu);
 }
 
 TEST_F(PassDriver, TheWatchdogEndsARunawayPassAndRepairsTheNesting) {
