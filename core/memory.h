@@ -73,7 +73,8 @@ void memory_set_embedded_exe(const u8 *data, u32 size);
 /* While a render pass runs (g_psx_render_pass_active) with a pass store set,
    every store, guest or host, goes to it instead of the bus; `isolated`:
    the cache was isolated and the store has already reached the cache.
-   NULL: stores take their normal paths. */
+   RAM stores leave the fast path only while g_overlay_flush_pending_cycles
+   is set: the pass sets it too. NULL: stores take their normal paths. */
 typedef void (*PsxPassStoreFn)(u32 address, u32 value, int width, int isolated);
 void memory_set_pass_store(PsxPassStoreFn fn);
 /* A device-window store (physical address) by its width's routing: the
