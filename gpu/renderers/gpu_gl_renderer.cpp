@@ -221,6 +221,7 @@ void release_objects() {
   gl_present_cpu_release();
   gl_overlay_release();
   gl_bezel_release();
+  gl_hold_release();
   for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.pack, &s.stencil, &s.present, &s.interp}) {
     gl.DeleteProgram(p->id);
     *p = GlProgram{};

@@ -302,7 +302,7 @@ void gl_flush_flat_batch() {
     gl_draw_arrays(s.fb_mode, 0, s.fb_n);
   };
   draw();
-  if (gl_wide_target_begin(s.geo)) {
+  if (gl_wide_target_begin(s.geo, s.fb, GL_FLAT_FLOATS, s.fb_n)) {
     draw();
     gl_wide_target_end(s.geo);
   }
@@ -329,7 +329,7 @@ void gl_flush_tex_batch() {
   gl.BindBuffer(GL_ARRAY_BUFFER, s.vbo[1]);
   gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)s.tb_n * GL_TEX_FLOATS * 4, s.tb, GL_STREAM_DRAW);
   tex_draw_passes(s.tb_n, s.tb_semi, s.tb_mask, s.mask_check);
-  if (gl_wide_target_begin(s.tex)) {
+  if (gl_wide_target_begin(s.tex, s.tb, GL_TEX_FLOATS, s.tb_n)) {
     tex_draw_passes(s.tb_n, s.tb_semi, s.tb_mask, s.mask_check);
     gl_wide_target_end(s.tex);
   }

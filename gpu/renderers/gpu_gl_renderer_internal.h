@@ -39,6 +39,9 @@ struct GlWideState {
   int cur = -1, cur_base = 0;  // the slot drawn into, and its frame buffer's x
   int view_enabled = 0, view_shift = 0, pad_left = 0, pad_right = 0;
   bool refused_told = false;  // the size refusal was printed for this width
+  // Centre-copy mode: batches inside the 4:3 frame are not drawn into the
+  // surface; its centre is copied from the scaled surface when read.
+  bool fast = true;
 };
 
 // A saved VRAM rectangle: the scaled surface's colour and stencil, and the
@@ -140,6 +143,11 @@ struct GlState : HwDrawState {
   float scanline_strength = 0.5f, gamma = 1.0f;
   GLuint bezel_tex = 0;
   int fmv_filter = 0;  // smoothed CPU frames: 0 nearest, 1 bilinear, 2 sharp bilinear, 3 bicubic
+  // The held picture (kind 0 none, 1 a copy of the window, stored bottom
+  // up, 2 a surface rectangle, top down) shown again while paused.
+  GLuint hold_tex = 0, hold_fbo = 0;
+  int hold_kind = 0, hold_tw = 0, hold_th = 0;
+  bool hold_force_4_3 = false, hold_linear = false;
   GLuint cpu_tex = 0;  // the last CPU frame presented
   int cpu_w = 0, cpu_h = 0;
   // Temporal blending.
@@ -257,6 +265,25 @@ void gl_present_clear_window();
 void gl_present_scanlines(GLint on, GLint strength, GLint lines_loc, GLint scale_loc, int lines, int src_h, int out_h);
 void gl_present_record(int path, int sx, int sy, int sw, int sh, const GlBox &b);
 void gl_present_swap();
+// A rectangle (x, y, w, h in native units) of a texture tex_w x tex_h
+// native units stored at `scale` pixels per unit. `top_down`: row 0 is the
+// top (a VRAM-shaped surface), else the bottom (a copy of the window);
+// `post`: scanlines and gamma; `vram5`: 5-bit channels, widened as the
+// channel shift says.
+struct GlQuadSource {
+  GLuint tex;
+  int tex_w, tex_h, x, y, w, h, scale;
+  bool top_down, post, vram5;
+};
+// Draws it into the box of the window's frame buffer (H: window height).
+void gl_present_target_quad(const GlQuadSource &q, bool linear, const GlBox &b, int H);
+// gpu_gl_renderer_hold.cpp
+// The held picture: a copy of the whole window, or of a surface rectangle
+// (VRAM-shaped, at the output scale) with its box and filter.
+void gl_hold_capture_drawable();
+void gl_hold_capture_native_fbo(GLuint fbo, int x, int y, int w, int h, bool force_4_3, bool linear);
+void gl_hold_drop();
+void gl_hold_release();
 // gpu_gl_renderer_bezel.cpp
 void gl_bezel_release();
 // Clears the window around a box that does not fill it and draws the bezel there.
@@ -286,7 +313,9 @@ void gl_interp_present_textures(GLuint prev, GLuint curr, bool adaptive, float a
 // Offers the picture of the surface rectangle (VRAM pixels) to blending;
 // true when it took over the present (captured or a duplicate) and
 // presented the guest frame's blended pictures.
-bool gl_interp_present(int x, int y, int w, int h, bool linear, bool force_4_3, bool drawn);
+// `fbo` is the VRAM-shaped surface (the scaled surface, path 0, or a
+// native-wide one, path 1).
+bool gl_interp_present(GLuint fbo, int path, int x, int y, int w, int h, bool linear, bool force_4_3, bool drawn);
 void gl_interp_reset_history();
 void gl_interp_release();
 // gpu_gl_renderer_shaders.cpp
@@ -311,9 +340,14 @@ void gl_d24_before_readback();
 void gl_wide_free_all();
 // Binds the current native-wide surface for drawing `p`'s vertices once
 // more, shifted, clipped only by the view's insets and the drawing area's
-// rows; blending and stencil are left off. False when there is none.
-bool gl_wide_target_begin(const GlProgram &p);
+// rows; blending and stencil are left off. False when there is none, or
+// when the batch's n vertices (x every `stride` floats from v) lie inside
+// the 4:3 frame in centre-copy mode.
+bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n);
 void gl_wide_target_end(const GlProgram &p);
+// The surface of frame buffer fx with the 4:3 centre copied in: its
+// frame buffer and texture; false when it has none.
+bool gl_wide_surface(int fx, GLuint *fbo, GLuint *tex);
 // gpu_gl_renderer_draw.cpp
 void gl_flush_flat_batch();
 void gl_flush_tex_batch();

@@ -47,11 +47,11 @@ void reallocate(int w, int h) {
 }
 
 // The surface rectangle into the oldest slot; it becomes the newest.
-void capture(int x, int y, int w, int h) {
+void capture(GLuint fbo, int x, int y, int w, int h) {
   GlState &s = g_gl;
   const int S = s.scale;
   const int slot = s.interp_valid == 0 ? 0 : s.interp_valid == 1 ? 1 - s.interp_cur : s.interp_prev;
-  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.hr_fbo);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.interp_fbo);
   gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.interp_tex[slot], 0);
   gl.Disable(GL_SCISSOR_TEST);
@@ -148,11 +148,12 @@ bool gl_interp_active() {
   return s.raster_ok && s.interp_enabled && !s.interp_suspended;
 }
 
-bool gl_interp_present(int x, int y, int w, int h, bool linear, bool force_4_3, bool drawn) {
+bool gl_interp_present(GLuint fbo, int path, int x, int y, int w, int h, bool linear, bool force_4_3, bool drawn) {
   GlState &s = g_gl;
   if (!gl_interp_active()) return false;
   const int S = s.scale, cw = w * S, ch = h * S;
-  const bool changed = cw != s.interp_w || ch != s.interp_h || s.interp_path != 0 || s.interp_force_4_3 != force_4_3;
+  const bool changed =
+      cw != s.interp_w || ch != s.interp_h || s.interp_path != path || s.interp_force_4_3 != force_4_3;
   bool fresh = true;
   if (s.interp_source) {
     fresh = changed || s.interp_valid == 0 || drawn ||
@@ -164,10 +165,10 @@ bool gl_interp_present(int x, int y, int w, int h, bool linear, bool force_4_3, 
   }
   if (fresh) {
     if (changed) reallocate(cw, ch);
-    capture(x, y, w, h);
+    capture(fbo, x, y, w, h);
     s.interp_w = s.interp_src_w = cw;
     s.interp_h = s.interp_src_h = ch;
-    s.interp_path = 0;
+    s.interp_path = path;
     s.interp_force_4_3 = force_4_3;
     s.interp_linear = linear;
     s.interp_origin_x = x;

@@ -4,6 +4,7 @@
 // is drawn once more into the current surface, shifted and without the
 // drawing area's column clip. Uploads, fills and copies concern VRAM alone.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -88,6 +89,23 @@ void clear_spans(int i, int first, int end, const int (*spans)[2], int n, u16 co
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// The 4:3 frame's columns of the scaled surface over the centre of slot
+// i, whose frame buffer begins at VRAM x `fx` (centre-copy mode without a
+// view: drawing inside the frame reached only the scaled surface).
+void blit_center(int i, int fx) {
+  const GlState &s = g_gl;
+  const GlWideState &w = s.wide;
+  const int n = std::min(w.w - 2 * w.offset, 1024 - fx);
+  if (!w.fast || w.view_enabled || w.w <= 0 || n <= 0 || fx < 0) return;
+  const int S = s.scale;
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.hr_fbo);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, w.slot[i].fbo);
+  gl.Disable(GL_SCISSOR_TEST);
+  gl.BlitFramebuffer(fx * S, 0, (fx + n) * S, 512 * S, w.offset * S, 0, (w.offset + n) * S, 512 * S,
+                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 // Rows first..first+rows of slot i (at the output scale) in the read-out
 // format, each row of the output `stride_bytes` long; the pixels written.
 int read_rows(int i, int first, int rows, u32 *dst, int stride_bytes) {
@@ -95,6 +113,7 @@ int read_rows(int i, int first, int rows, u32 *dst, int stride_bytes) {
   if (i < 0 || !dst || rows <= 0) return 0;
   gl_flush_batches();
   gl_flush_cpu_upload();
+  blit_center(i, s.wide.slot[i].base);
   const int W = s.wide.w * s.scale;
   std::vector<u16> pixels;
   try {
@@ -123,10 +142,17 @@ void gl_wide_free_all() {
   w.cur = -1;
 }
 
-bool gl_wide_target_begin(const GlProgram &p) {
+bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n) {
   const GlState &s = g_gl;
   const GlWideState &w = s.wide;
   if (w.cur < 0 || w.w <= 0) return false;
+  // In centre-copy mode a batch inside the 4:3 frame is left to the copy.
+  const int frame_w = w.w - 2 * w.offset;
+  if (w.fast && !w.view_enabled && frame_w > 0 && n > 0) {
+    float lo = v[0], hi = v[0];
+    for (int k = 1; k < n; ++k) lo = std::min(lo, v[(size_t)k * stride]), hi = std::max(hi, v[(size_t)k * stride]);
+    if (std::floor(lo) >= (float)w.cur_base && std::ceil(hi) < (float)(w.cur_base + frame_w)) return false;
+  }
   const int S = s.scale;
   gl.BindFramebuffer(GL_FRAMEBUFFER, w.slot[w.cur].fbo);
   gl.Viewport(0, 0, w.w * S, 512 * S);
@@ -146,6 +172,15 @@ bool gl_wide_target_begin(const GlProgram &p) {
 void gl_wide_target_end(const GlProgram &p) {
   gl.Uniform1f(p.u_xoff, 0.0f);
   gl.Uniform1f(p.u_xhalf, 512.0f);
+}
+
+bool gl_wide_surface(int fx, GLuint *fbo, GLuint *tex) {
+  const int i = surf_for(fx, false);
+  if (i < 0) return false;
+  blit_center(i, fx);
+  *fbo = g_gl.wide.slot[i].fbo;
+  *tex = g_gl.wide.slot[i].tex;
+  return true;
 }
 
 extern "C" {
@@ -247,6 +282,12 @@ int glb_wide_dump_full(u32 *dst, int capacity, int *w_out, int *h_out, int fx) {
   if (n && w_out) *w_out = W;
   if (n && h_out) *h_out = H;
   return n;
+}
+
+// Centre-copy mode (on by default): drawing inside the 4:3 frame reaches
+// the scaled surface alone and the surfaces' centres are copied from it.
+void gl_renderer_set_wide_center_copy(int on) {
+  g_gl.wide.fast = on != 0;
 }
 
 }  // extern "C"
