@@ -256,6 +256,8 @@ int gl_renderer_init_context(const GlHostContext *host) {
   }
   s.max_dim = gl_scale_limit(s.max_dim, std::getenv("PSX_GL_MAX_DIM"));
   s.vram_budget = gl_scale_budget(std::getenv("PSX_GL_VRAM_BUDGET_MB"));
+  const char *probe = std::getenv("PSX_GL_PRESENT_PROBE");
+  s.pres_probe = probe && probe[0] == '1';
   const GlScaleChoice choice = gl_scale_choose(s.req_scale, s.max_dim, s.vram_budget);
   gl_scale_log(s.req_scale, choice, s.max_dim, s.vram_budget);
   s.scale_reason = choice.reason;

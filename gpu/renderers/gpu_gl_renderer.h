@@ -172,7 +172,7 @@ void gl_renderer_interpolation_diag(GlInterpDiag *out);
    frame, 3 black, 4 blended pair; source rectangle in VRAM pixels (wide:
    surface columns), box in window pixels from the top-left; the time on
    the blending clock in milliseconds. With PSX_GL_PRESENT_PROBE beginning
-   with "1" (read once) also the GL error after drawing, the window pixel
+   with "1" (read when the context is set up) also the GL error after drawing, the window pixel
    at the box's centre and, for path 0, the scaled-surface pixel at the
    source's centre (src_read 1); else those are 0. */
 typedef struct GlPresentEvent {

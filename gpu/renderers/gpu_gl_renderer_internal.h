@@ -206,6 +206,9 @@ struct GlState : HwDrawState {
 
   GlPresentEvent pres_ring[4096];
   unsigned long long pres_seq = 0, pres_skipped = 0;
+  // PSX_GL_PRESENT_PROBE begins with "1" (read when the context is set up):
+  // records carry window and surface pixels and the GL error.
+  bool pres_probe = false;
 
   GlWideState wide;
 

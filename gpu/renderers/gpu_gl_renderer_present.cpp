@@ -4,7 +4,6 @@
 // gamma, and the present ring.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 
@@ -123,16 +122,6 @@ void gl_present_scanlines(GLint on_loc, GLint strength_loc, GLint lines_loc, GLi
   gl.Uniform1f(scale_loc, (float)out_h / (float)src_h);
 }
 
-// PSX_GL_PRESENT_PROBE beginning with "1" (read once): present records
-// carry window and surface pixels and the GL error.
-static bool probing() {
-  static const bool on = [] {
-    const char *e = std::getenv("PSX_GL_PRESENT_PROBE");
-    return e && e[0] == '1';
-  }();
-  return on;
-}
-
 void gl_present_record(int path, int sx, int sy, int sw, int sh, const GlBox &b) {
   GlState &s = g_gl;
   GlPresentEvent &e = s.pres_ring[s.pres_seq & 4095];
@@ -144,7 +133,7 @@ void gl_present_record(int path, int sx, int sy, int sw, int sh, const GlBox &b)
   e.dst_x = (s16)b.x, e.dst_y = (s16)b.y, e.dst_w = (s16)b.w, e.dst_h = (s16)b.h;
   ++s.pres_seq;
   int W, H;
-  if (!probing() || !gl_window_size(&W, &H)) return;
+  if (!s.pres_probe || !gl_window_size(&W, &H)) return;
   e.gl_error = (u16)gl.GetError();
   u8 px[4] = {};
   gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -172,6 +161,9 @@ void gl_present_swap() {
 }
 
 void gl_present_dirty_mark(int x1, int y1, int x2, int y2) {
+  // Drawing that reaches a native-wide surface's margins alone marks the
+  // edge tiles of its rows (wide presents look at whole rows).
+  if (g_gl.wide.cur >= 0) x1 = std::clamp(x1, 0, 1023), x2 = std::clamp(x2, 0, 1023);
   int r1, r2;
   unsigned long long cols;
   if (!tile_span(x1, y1, x2, y2, &r1, &r2, &cols)) return;
