@@ -23,7 +23,7 @@ enum { GL_FLAT_FLOATS = 7, GL_TEX_FLOATS = 20, GL_BATCH_MAX = 8190, GL_UPLOAD_RE
 
 struct GlProgram {
   GLuint id = 0;
-  GLint u_shift = -1, u_xoff = -1, u_xhalf = -1;
+  GLint u_shift = -1, u_xoff = -1, u_xhalf = -1, u_xscale = -1, u_xcenter = -1;
 };
 
 // Native-wide surfaces: per frame buffer (keyed by its VRAM x) a surface
@@ -107,6 +107,8 @@ struct GlState : HwDrawState {
   int fb_n = 0;
   GLenum fb_mode = GL_TRIANGLES;
   int fb_semi = -1, fb_mask = 0;
+  // The backdrop stretch of the batch's wide draw: factor (0 none) and centre.
+  float fb_xscale = 0, fb_xcenter = 0, tb_xscale = 0, tb_xcenter = 0;
   float tb[GL_BATCH_MAX * GL_TEX_FLOATS];
   int tb_n = 0;
   int tb_semi = -1, tb_mask = 0, tb_filter = 0, tb_twin[4] = {};
@@ -346,7 +348,11 @@ void gl_wide_free_all();
 // rows; blending and stencil are left off. False when there is none, or
 // when the batch's n vertices (x every `stride` floats from v) lie inside
 // the 4:3 frame in centre-copy mode.
-bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n);
+// A stretched batch (xscale > 0, about xcenter) is always drawn.
+bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n, float xscale, float xcenter);
+// The stretch of the next primitive's wide draw: its factor (0 none) and
+// centre, as the widescreen machinery's backdrop verdict says.
+float gl_wide_stretch(float *centre);
 void gl_wide_target_end(const GlProgram &p);
 // The surface of frame buffer fx with the 4:3 centre copied in: its
 // frame buffer and texture; false when it has none.

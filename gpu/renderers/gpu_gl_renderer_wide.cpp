@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "gpu/gpu_ws_hooks.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 
@@ -142,13 +143,13 @@ void gl_wide_free_all() {
   w.cur = -1;
 }
 
-bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n) {
+bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n, float xscale, float xcenter) {
   const GlState &s = g_gl;
   const GlWideState &w = s.wide;
   if (w.cur < 0 || w.w <= 0) return false;
   // In centre-copy mode a batch inside the 4:3 frame is left to the copy.
   const int frame_w = w.w - 2 * w.offset;
-  if (w.fast && !w.view_enabled && frame_w > 0 && n > 0) {
+  if (w.fast && !w.view_enabled && xscale <= 0 && frame_w > 0 && n > 0) {
     float lo = v[0], hi = v[0];
     for (int k = 1; k < n; ++k) lo = std::min(lo, v[(size_t)k * stride]), hi = std::max(hi, v[(size_t)k * stride]);
     if (std::floor(lo) >= (float)w.cur_base && std::ceil(hi) < (float)(w.cur_base + frame_w)) return false;
@@ -166,12 +167,27 @@ bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n)
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.Uniform1f(p.u_xoff, (float)(w.view_shift + w.offset - w.cur_base));
   gl.Uniform1f(p.u_xhalf, (float)w.w * 0.5f);
+  gl.Uniform1f(p.u_xscale, xscale);
+  gl.Uniform1f(p.u_xcenter, xcenter);
   return true;
+}
+
+float gl_wide_stretch(float *centre) {
+  const GlState &s = g_gl;
+  const GlWideState &w = s.wide;
+  *centre = 0;
+  const int n = w.w - 2 * w.offset;
+  int pct = 0;
+  if (w.cur < 0 || w.w <= 0 || n <= 0 || s.pc_valid || !gpu_ws_backdrop_stretch(&pct)) return 0;
+  *centre = (float)w.cur_base + (float)n * 0.5f;
+  return pct < 1 ? (float)w.w / (float)n : (float)pct / 100.0f;
 }
 
 void gl_wide_target_end(const GlProgram &p) {
   gl.Uniform1f(p.u_xoff, 0.0f);
   gl.Uniform1f(p.u_xhalf, 512.0f);
+  gl.Uniform1f(p.u_xscale, 0.0f);
+  gl.Uniform1f(p.u_xcenter, 0.0f);
 }
 
 bool gl_wide_surface(int fx, GLuint *fbo, GLuint *tex) {
