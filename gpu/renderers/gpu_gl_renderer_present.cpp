@@ -1,7 +1,7 @@
-// OpenGL backend: presenting the display area from the scaled surface
-// straight into the window (no read-back), with the box fit, the skip of
-// unchanged pictures, area averaging when scaling down, scanlines and post
-// gamma, and the present ring.
+// OpenGL backend: presenting the display area from the scaled surface, or
+// a native-wide surface, straight into the window (no read-back), with the
+// box fit, the skip of unchanged pictures, area averaging when scaling
+// down, scanlines and post gamma, and the present ring.
 #include <algorithm>
 #include <cmath>
 
