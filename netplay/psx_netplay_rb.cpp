@@ -108,12 +108,17 @@ bool load_tick_for(uint32_t tick, uint32_t *out) {
   return found;
 }
 
+// False for the ticks a re-simulation is about to run again: their records
+// are of the run it replaces.
+bool settled(uint32_t tick) {
+  if (s.load_pending) return tick <= g_rb.load_tick;
+  return g_rb.phase != RB_REPLAY || tick < sim_tick();
+}
+
 // What the wire episodes read: digests of final ticks and the inputs.
 int ep_final_digest(uint32_t tick, PsxRbDigests *out) {
   const TickRec &r = rec_of(tick);
-  if (!s.ran_any || r.tick != tick || !r.ran || tick >= s.commit_next) return 0;
-  // Not the ticks a re-simulation is about to run again.
-  if ((s.load_pending && tick > g_rb.load_tick) || (g_rb.phase == RB_REPLAY && tick >= sim_tick())) return 0;
+  if (!s.ran_any || r.tick != tick || !r.ran || tick >= s.commit_next || !settled(tick)) return 0;
   *out = PsxRbDigests{r.core, r.av, r.aux};
   return 1;
 }
@@ -131,9 +136,10 @@ int ep_ring_has(uint32_t tick) {
   return psx_netplay_rb_snap_has(tick);
 }
 
-// Digests of the ticks that ran on real inputs only, in tick order.
+// Digests of the ticks that ran on real inputs only, in tick order; while a
+// re-simulation runs, only the ticks it has run again.
 void send_final_commits() {
-  while (s.ran_any && s.commit_next <= s.newest) {
+  while (s.ran_any && s.commit_next <= s.newest && settled(s.commit_next)) {
     const TickRec &r = rec_of(s.commit_next);
     if (r.tick != s.commit_next || !r.ran || r.predicted) return;
     np_send_frame_commit(r.tick, r.core);
@@ -183,10 +189,11 @@ void ask_safe_point() {
 
 // Loads the newest snapshot at or before `tick` at the next safe point and
 // re-simulates from it to the newest tick run; a re-simulation already
-// running restarts from the earlier of the two. The snapshot's tick, or 0.
-uint32_t start_resim(uint32_t tick) {
+// running restarts from the earlier of the two. 1 and the snapshot's tick
+// in `*from`, 0 when none serves.
+int start_resim(uint32_t tick, uint32_t *from) {
   uint32_t load = 0;
-  if (!load_tick_for(tick, &load) || !load) return 0;
+  if (!load_tick_for(tick, &load)) return 0;
   if (s.load_pending && g_rb.load_tick < load) load = g_rb.load_tick;
   if (g_rb.phase != RB_REPLAY || s.target < s.newest) s.target = s.newest;
   s.load_pending = 1;
@@ -194,7 +201,8 @@ uint32_t start_resim(uint32_t tick) {
   g_rb.load_tick = load;
   g_rb.auth_snap_through = 0;
   ask_safe_point();
-  return load;
+  if (from) *from = load;
+  return 1;
 }
 
 int ep_busy() {
@@ -242,7 +250,7 @@ int check_predictions(uint32_t tick) {
   if (s.rewinds == 1)
     std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", first, load, s.newest);
   psx_rb_episode_rewind(first, load, s.newest, 1 - g_np.local_slot);
-  start_resim(load);
+  start_resim(load, nullptr);
   return 1;
 }
 
@@ -267,10 +275,11 @@ void psx_netplay_rb_shutdown(void) {
                  s.replayed, s.refused, int(s.commit_next) - 1);
     std::fprintf(stderr,
                  "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
-                 "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u realigned=%u "
-                 "seal_holes=%u\n",
+                 "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u follow_unloaded=%u "
+                 "realigned=%u seal_holes=%u\n",
                  st.opened, st.extended, st.followed, st.committed, st.aborted, st.nacked, st.seal_rows_differ,
-                 st.dropped_malformed, st.dropped_stale, st.follow_resims, st.realigned, st.seal_holes);
+                 st.dropped_malformed, st.dropped_stale, st.follow_resims, st.follow_unloaded, st.realigned,
+                 st.seal_holes);
   }
   psx_netplay_rb_fall_back();
 }

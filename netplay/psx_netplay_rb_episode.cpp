@@ -214,9 +214,9 @@ void cooldown(uint32_t ticks, const char *why) {
 // Re-simulates from the newest snapshot at or before `tick`, the seats'
 // agreed point after a failed episode.
 bool realign_to(uint32_t tick, const char *why) {
+  uint32_t at = 0;
   if (!tick || !e.ops.resimulate) return false;
-  const uint32_t at = e.ops.resimulate(tick);
-  if (!at) {
+  if (!e.ops.resimulate(tick, &at)) {
     std::fprintf(stderr, "morvathen: rb realign SKIPPED tick=%u \xE2\x80\x94 snap missing (%s)\n", tick, why);
     std::fflush(stderr);
     return false;
@@ -384,12 +384,18 @@ void refuse(const PsxRbSyncMsg &m, const char *reason) {
 }
 
 // The followed episode's load: the newest snapshot at or before its load
-// tick, re-simulated up to our tip on the inputs held now.
+// tick, re-simulated up to our tip on the inputs held now. Without one (the
+// ring thins out behind the dense window) the episode is answered from the
+// records of the ticks as they ran.
 void follow_resimulate(const PsxRbSyncMsg &m) {
+  uint32_t from = 0;
   if (!e.ops.resimulate) return;
-  const uint32_t from = e.ops.resimulate(m.load);
-  if (!from) {
-    refuse(m, "snap missing");
+  if (!e.ops.resimulate(m.load, &from)) {
+    if (sparse(++e.st.follow_unloaded))
+      std::fprintf(stderr,
+                   "morvathen: rb follow epoch=%u load=%u not re-simulated \xE2\x80\x94 snap missing (ring count=%d "
+                   "newest=%u; %u so far)\n",
+                   m.epoch, m.load, psx_netplay_rb_snap_count(), ring_newest(now_tick()), e.st.follow_unloaded);
     return;
   }
   e.follow.resimulated = 1;
@@ -666,10 +672,11 @@ void step_follow() {
   if (psx_rb_seals_complete(&e.seals, &lo, &hi)) {
     send_post(f.epoch, f.target, &f.post_sent, nullptr);
   } else if (!f.hole_logged) {
+    // Usually rows still on their way (reordered behind the BEGIN).
     f.hole_logged = 1;
-    e.st.seal_holes++;
-    std::fprintf(stderr, "morvathen: rb seal rows hole epoch=%u ticks %u..%u missing \xE2\x80\x94 post held\n", f.epoch,
-                 f.load + 1 + lo, f.load + 1 + hi);
+    if (sparse(++e.st.seal_holes))
+      std::fprintf(stderr, "morvathen: rb seal rows hole epoch=%u ticks %u..%u missing \xE2\x80\x94 post held (%u so far)\n",
+                   f.epoch, f.load + 1 + lo, f.load + 1 + hi, e.st.seal_holes);
   }
   const char *part = nullptr;
   const int base = compare(f.load, f.peer_baseline, false, &part);

@@ -46,9 +46,9 @@ typedef struct PsxRbEpisodeOps {
   /* A seat's real input of a tick; 0 when it has not arrived. */
   int (*real_input)(int seat, uint32_t tick, PsxNetPad *pad);
   /* Loads the newest snapshot at or before the tick and re-simulates from
-     it up to the tip (also while a re-simulation runs); the snapshot's
-     tick, 0 when none serves. */
-  uint32_t (*resimulate)(uint32_t tick);
+     it up to the tip (also while a re-simulation runs); 1 and the
+     snapshot's tick in `*from`, 0 when none serves. */
+  int (*resimulate)(uint32_t tick, uint32_t *from);
   /* 1 while the snapshot ring holds the tick; null: no ring. */
   int (*ring_has)(uint32_t tick);
   /* 1 while a re-simulation runs or waits for its load. */
@@ -60,6 +60,7 @@ typedef struct PsxRbEpisodeStats {
   uint32_t seal_rows_differ;
   uint32_t dropped_malformed, dropped_stale;
   uint32_t follow_resims; /* followed episodes re-simulated here */
+  uint32_t follow_unloaded; /* followed from the records: no snapshot at or before the load tick */
   uint32_t realigned;     /* re-simulations from an abort's or a refusal's realignment tick */
   uint32_t seal_holes;    /* posts held for a hole in a followed episode's seal rows */
 } PsxRbEpisodeStats;

@@ -47,10 +47,11 @@ int no_input(int, uint32_t, PsxNetPad *) {
 // cannot (0); `busy` while its own re-simulation runs.
 uint32_t resim_calls = 0, resim_asked = 0, resim_back = 4;
 int resim_busy = 0;
-uint32_t fake_resimulate(uint32_t tick) {
+int fake_resimulate(uint32_t tick, uint32_t *from) {
   resim_calls++;
   resim_asked = tick;
-  return resim_back ? tick - resim_back : 0;
+  *from = tick - resim_back;
+  return resim_back != 0;
 }
 int fake_busy() {
   return resim_busy;
@@ -349,12 +350,13 @@ TEST_F(RbWire, AFollowerReSimulatesThePeersEpisodeOnceItsOwnReSimulationEnded) {
   deliver(sync(followed, 146, 145, 156, 0, PSX_RB_SYNC_BEGIN));  // its load tick moved up: loaded again
   EXPECT_EQ(resim_calls, 2u);
   EXPECT_EQ(resim_asked, 145u);
-  resim_back = 0;  // no snapshot serves: refused
+  resim_back = 0;  // no snapshot serves: answered from the records
   deliver(sync(next, 171, 170, 180, 0, PSX_RB_SYNC_BEGIN));
   psx_rb_episode_stats(&st);
   EXPECT_EQ(st.followed, 2u);
   EXPECT_EQ(st.follow_resims, 2u);
-  EXPECT_EQ(st.nacked, 1u);
+  EXPECT_EQ(st.follow_unloaded, 1u);
+  EXPECT_EQ(st.nacked, 0u);
 }
 
 TEST_F(RbWire, SealRowsBeforeTheirBeginAreStashedAndAHoleHoldsThePost) {
