@@ -227,13 +227,13 @@ bool realign_to(uint32_t tick, const char *why) {
   return true;
 }
 
-// Closes our episode; with `cls` >= 0 the peer is told the class and the
-// realignment tick.
-void close_own(int cls, uint32_t realign, const char *why) {
+// Closes our episode of an abort of class `cls` realigning at `realign`;
+// with `tell` the peer is told both.
+void close_own(uint32_t cls, uint32_t realign, bool tell, const char *why) {
   if (e.own.phase == kClosed) return;
-  if (cls >= 0) send_sync(e.own.epoch, uint32_t(cls), realign, e.own.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
+  if (tell) send_sync(e.own.epoch, cls, realign, e.own.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
   e.st.aborted++;
-  std::fprintf(stderr, "morvathen: rb episode abort epoch=%u load=%u target=%u class=%d realign=%u (%s)\n",
+  std::fprintf(stderr, "morvathen: rb episode abort epoch=%u load=%u target=%u class=%u realign=%u (%s)\n",
                e.own.epoch, e.own.load, e.own.target, cls, realign, why);
   std::fflush(stderr);
   e.own.phase = kClosed;
@@ -253,7 +253,7 @@ uint32_t pick_realign(int why) {
 void abort_own(int kind, const char *why) {
   if (e.own.phase == kClosed) return;
   const PsxRbAbortPlan p = psx_rb_abort_plan(&e.streak, kind, pick_realign(kind));
-  close_own(int(p.cls), p.realign, why);
+  close_own(p.cls, p.realign, true, why);
   char reason[192];
   if (p.fork_storm) {
     std::fprintf(stderr,
@@ -285,7 +285,7 @@ void take_nack(const PsxRbSyncMsg &m) {
     raise_agreed(m.target);
     advertise_agreed(m.target);
     std::snprintf(why, sizeof why, "peer follow NACK load=%u (peer tip=%u ahead)", m.load, m.target);
-    close_own(int(p.cls), 0, why);
+    close_own(p.cls, 0, true, why);
     if (p.realign) {
       std::fprintf(stderr, "morvathen: rb NACK peer-ahead realign load=%u \xE2\x86\x92 %u (frontier=%u)\n", m.load,
                    p.realign, m.target);
@@ -302,7 +302,7 @@ void take_nack(const PsxRbSyncMsg &m) {
     g_rb.agreed_through = g_rb.agreed_span_low = p.demote;
   switch (p.path) {
     case PSX_RB_NACK_DEEP:
-      close_own(int(p.cls), 0, why);
+      close_own(p.cls, 0, true, why);
       std::fprintf(stderr,
                    "morvathen: rb NACK keep-live deep frontier=%u soft_agreed=%u live=%u load=%u (no demote Live; "
                    "sticky peer gate)\n",
@@ -316,14 +316,14 @@ void take_nack(const PsxRbSyncMsg &m) {
         std::fprintf(stderr, "morvathen: rb NACK hole-guard realign_to=%u (demote=%u hole_end=%u)\n", p.realign,
                      p.demote, p.hole_hi);
       }
-      close_own(int(p.cls), p.realign, why);
+      close_own(p.cls, p.realign, true, why);
       std::fprintf(stderr, "morvathen: rb NACK realign (snap was applied) demote=%u realign=%u live_was=%u load=%u\n",
                    p.demote, p.realign, live, m.load);
       realign_to(p.realign, why);
       cooldown(0, why);
       return;
     default:
-      close_own(int(p.cls), p.realign_wire, why);
+      close_own(p.cls, p.realign_wire, true, why);
       std::fprintf(stderr,
                    "morvathen: rb NACK keep-live demote=%u realign_wire=%u live=%u (snap never applied \xE2\x80\x94 no "
                    "local rewind)\n",
@@ -344,7 +344,7 @@ void take_abort(const PsxRbSyncMsg &m) {
   char why[64];
   std::snprintf(why, sizeof why, own || followed ? "peer abort epoch=%u class=%u" : "peer abort (idle) epoch=%u class=%u",
                 m.epoch, cls);
-  if (own) close_own(-1, 0, why);
+  if (own) close_own(cls, m.load, false, why);  // not echoed
   const bool applied = own || (followed && e.follow.resimulated);
   if (m.epoch == e.follow.epoch) e.follow.open = 0;
   const uint32_t at = psx_rb_peer_abort_realign(m.load, applied, live, e.ops.ring_has ? ring_has : nullptr, nullptr);
