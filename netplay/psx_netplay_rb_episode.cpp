@@ -8,6 +8,7 @@
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_abort.h"
 #include "netplay/psx_netplay_rb_seal.h"
+#include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_rb_wire.h"
 #include "netplay/psx_netplay_state.h"
@@ -262,7 +263,8 @@ void abort_own(int kind, const char *why) {
                  e.streak.fork_tick, e.streak.fork_repeats, why, p.cooldown);
     std::snprintf(reason, sizeof reason, "DESYNC fork storm");
   } else {
-    realign_to(p.realign, why);
+    // After a baseline realignment the scheduler may invent to catch up.
+    if (realign_to(p.realign, why) && kind == PSX_RB_ABORT_BASELINE) np_sched_arm_absurd_invent_catchup();
     std::snprintf(reason, sizeof reason, "%s (live=%u streak=%u class=%u)", why, now_tick(), e.streak.mismatch, p.cls);
   }
   cooldown(p.cooldown, reason);
@@ -353,6 +355,7 @@ void take_abort(const PsxRbSyncMsg &m) {
     std::fprintf(stderr, "morvathen: rb peer abort realign %s %u (snap=%u)\n", applied ? "follow" : "live-ahead",
                  m.load, at);
     std::fflush(stderr);
+    if (!applied && at + 8 < live) np_sched_arm_absurd_invent_catchup();
   }
   const int32_t ticks = psx_rb_peer_abort_cooldown(&e.streak, cls, own || followed, honoured);
   if (ticks >= 0) cooldown(uint32_t(ticks), why);
@@ -801,6 +804,14 @@ uint64_t psx_netplay_rb_boot_dig0_mismatch_since_ms(void) {
 
 void psx_rb_episode_stats(PsxRbEpisodeStats *out) {
   if (out) *out = e.st;
+}
+
+int psx_rb_episode_own_phase(void) {
+  return e.own.phase;
+}
+
+int psx_rb_episode_following(void) {
+  return e.follow.open;
 }
 
 }  // extern "C"
