@@ -333,8 +333,27 @@ void raw_write(u32 a, u32 value, u32 width) {
   if (p >= 0x1F801000u && p <= 0x1F803FFFu) mmio_write(p, value, width);
 }
 
+PsxPassStoreFn s_pass_store;
+
+/* A store while a render pass runs: an isolated cache takes it as the raw
+   store would, and the pass decides the rest. */
+void pass_store(u32 a, u32 value, u32 width) {
+  const bool isolated =
+      g_psx_sr_ptr && (*g_psx_sr_ptr & 0x10000u) && g_host_store_depth == 0 && g_dma_exec_depth <= 0;
+  if (isolated) {
+    psx_icache_isc_store(s_cache_ctrl, a, value);
+    if ((s_cache_ctrl & 0x81u) == 0x80u)
+      for (u32 i = 0; i < width; i++) s_scratch[(a + i) & 0x3FFu] = (u8)(value >> (8 * i));
+  }
+  s_pass_store(a, value, (int)width, isolated ? 1 : 0);
+}
+
 void guest_store(u32 a, u32 value, u32 width) {
   if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
+  if (g_psx_render_pass_active && s_pass_store) {
+    pass_store(a, value, width);
+    return;
+  }
   raw_write(a, value, width);
 }
 
@@ -520,6 +539,15 @@ extern "C" void psx_host_write_half(u32 a, u32 v) {
 }
 extern "C" void psx_host_write_byte(u32 a, u32 v) {
   host_store(a, v & 0xFFu, 1);
+}
+
+extern "C" void memory_set_pass_store(PsxPassStoreFn fn) {
+  s_pass_store = fn;
+}
+
+extern "C" void memory_device_write(u32 physical, u32 value, int width) {
+  const u32 w = width == 4 ? 4u : (width == 2 ? 2u : 1u);
+  mmio_write(physical, w == 4 ? value : value & width_mask(w), w);
 }
 
 extern "C" void mmio_write32(u32 a, u32 v) {

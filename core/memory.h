@@ -70,6 +70,17 @@ u32 memory_get_cache_ctrl(void);
 /* Maps a guest program image at PSX_EMBEDDED_EXE_BASE (null unmaps). */
 void memory_set_embedded_exe(const u8 *data, u32 size);
 
+/* While a render pass runs (g_psx_render_pass_active) with a pass store set,
+   every store, guest or host, goes to it instead of the bus; `isolated`:
+   the cache was isolated and the store has already reached the cache.
+   RAM stores leave the fast path only while g_overlay_flush_pending_cycles
+   is set: the pass sets it too. NULL: stores take their normal paths. */
+typedef void (*PsxPassStoreFn)(u32 address, u32 value, int width, int isolated);
+void memory_set_pass_store(PsxPassStoreFn fn);
+/* A device-window store (physical address) by its width's routing: the
+   stores a render pass lets through. */
+void memory_device_write(u32 physical, u32 value, int width);
+
 /* Fills the six bus callbacks of a CPU record. */
 void memory_bind_cpu(CPUState *ctx);
 

@@ -5,13 +5,17 @@
 
 #include "core/machine/run_options.h"
 #include "frontend/display_aspect.h"
+#include "frontend/fast_forward.h"
 #include "frontend/load_accel.h"
 #include "frontend/mod_setters.h"
 #include "frontend/startup_widescreen.h"
+#include "gpu/gpu_services.h"
+#include "gpu/render_pass.h"
 #include "mods/mod_host_settings.h"
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_runtime.h"
 #include "mods/text_xlate.h"
+#include "snapshots/psx_rewind.h"
 
 namespace {
 
@@ -69,6 +73,12 @@ bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relau
   }
   mod_setters_reset();
   display_aspect_mod_reset();
+  render_pass_reset_session();
+  GpuServiceHooks gpu{};
+  gpu_get_service_hooks(&gpu);
+  gpu.fast_forward_active = psx_presentation_fast_forward;
+  gpu.rewind_open = psx_rewind_is_open;
+  gpu_set_service_hooks(&gpu);
   mod_runtime_activate_plugins();
   apply_netplay_local_viewport_aspect(netplay);
   apply_host_settings();

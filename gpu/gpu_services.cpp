@@ -39,5 +39,11 @@ int gpu_hook_texture_banks_supported(void) {
 int gpu_hook_select_texture_bank(u16 bank) {
   return psx_hook_or_zero(s_hooks.select_texture_bank, bank);
 }
+int gpu_hook_fast_forward_active(void) {
+  return psx_hook_or_zero(s_hooks.fast_forward_active);
+}
+int gpu_hook_rewind_open(void) {
+  return psx_hook_or_zero(s_hooks.rewind_open);
+}
 
 }  // extern "C"

@@ -2,7 +2,7 @@
    the GTE (precision records, PGXP) and the OpenGL renderer's texture banks,
    as one table of hooks those features register. With no table (or a null
    member) every call gives the neutral answer noted beside it: integer
-   vertices, no texture banks. */
+   vertices, no texture banks, no fast-forward or rewind. */
 #ifndef MORV_GPU_GPU_SERVICES_H
 #define MORV_GPU_GPU_SERVICES_H
 
@@ -23,6 +23,10 @@ typedef struct GpuServiceHooks {
   int (*texture_banks_supported)(void);
   /* 1 when bank is now bound (0 = the game's own textures). */
   int (*select_texture_bank)(u16 bank);
+  /* 1 while the host runs the machine faster than real time, and while
+     its rewind view is open. */
+  int (*fast_forward_active)(void);
+  int (*rewind_open)(void);
 } GpuServiceHooks;
 
 /* Copies the table; NULL turns the features off. Each feature reads the
@@ -38,6 +42,8 @@ void gpu_hook_pgxp_set_enabled(int on);
 int gpu_hook_precise_vertex(u32 guest_address_or_minus_1, u32 vertex_word, int x, int y, int *fx, int *fy, s16 *z);
 int gpu_hook_texture_banks_supported(void);
 int gpu_hook_select_texture_bank(u16 bank);
+int gpu_hook_fast_forward_active(void);
+int gpu_hook_rewind_open(void);
 
 #ifdef __cplusplus
 }

@@ -119,6 +119,51 @@ int render_pass_journal_add(RenderPassJournal *j, const u16 *vram, int stride, i
 void render_pass_journal_rollback(RenderPassJournal *j, u16 *vram, int stride);
 void render_pass_journal_free(RenderPassJournal *j);
 
+/* The mod-facing pass. A pass function runs guest rendering code for a
+   phase (16.16 fraction of the frame) with the machine checkpointed; the
+   OpenGL renderer keeps what it draws into the VRAM rectangle as a picture
+   shown between guest frames, and every other trace of it is undone.
+   Non-zero from the function: the picture is good. */
+typedef struct RenderPassDesc {
+  u32 size;  /* at least 16 */
+  u32 phase; /* 1..65535 */
+  u16 x, y, w, h;
+} RenderPassDesc;
+typedef int (*RenderPassFn)(CPUState *cpu, void *user, u32 phase);
+
+typedef struct RenderPassStats {
+  u64 plans, planned, wanted, refused;
+  u64 passes, aborted, discarded, watchdog;
+  u64 vram_leaks, nesting_repairs, verify_checks, verify_mismatch;
+  u64 dropped_spu, dropped_cd, dropped_timer, dropped_dma, dropped_gpu, dropped_other;
+  double last_ms, avg_ms;
+  double avg_setup_ms, avg_run_ms, avg_end_ms, avg_restore_ms;
+  u64 last_guest_cycles;
+  u32 disabled;
+  u32 watchdog_fired;
+} RenderPassStats;
+
+/* Reasons a pass cannot run now. */
+enum {
+  RENDER_PASS_DISABLED = 3,  /* after 8 faults, until the session reset */
+  RENDER_PASS_REPLAYING = 4, /* netplay, self-check, rewind, lockstep or shard recording */
+  RENDER_PASS_FAST_FORWARD = 5,
+  RENDER_PASS_BUSY = 6 /* a pass open, an exception or a GPU list walk */
+};
+
+/* 0 when a pass can run now, else a reason (the renderer's own among them). */
+int psx_mod_render_pass_status(void);
+/* Plans the passes of `period` guest frames (1..8) starting `lead` frames
+   (0..8) ahead: phases written, at most `capacity`. */
+u32 psx_mod_render_pass_plan(u32 period, u32 lead, u32 *phases, u32 capacity);
+/* Runs one pass; 1 when its picture is kept. The machine is unchanged
+   either way. */
+int psx_mod_render_pass(CPUState *cpu, const RenderPassDesc *desc, RenderPassFn fn, void *user);
+void render_pass_get_stats(RenderPassStats *out);
+/* Before mod plug-ins are activated: statistics, the disabled flag and the
+   open generation cleared. */
+void render_pass_reset_session(void);
+
 #ifdef __cplusplus
 }
 #endif

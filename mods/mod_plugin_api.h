@@ -2,7 +2,7 @@
    the widescreen and display operations, as flat functions on plain
    integers and caller buffers. The registrations are in mod_registry.h, the
    texture banks in mod_texture_banks.h, the host settings in
-   mod_host_settings.h. */
+   mod_host_settings.h, the render passes in gpu/render_pass.h. */
 #ifndef MORV_MODS_MOD_PLUGIN_API_H
 #define MORV_MODS_MOD_PLUGIN_API_H
 

@@ -111,6 +111,25 @@ bool gl_make_fbo(GLuint *fbo, GLuint tex, GLuint rb) {
   return false;
 }
 
+// Textured pixels are sampled just right of and below their top-left
+// corner, by 2/256 and 1/256 of a target pixel (the rasteriser's sub-pixel
+// step). Untextured ones sample the corner itself, 1/2048 pixel to its
+// right to break ties of vertical edges: a shallow edge leaving a top
+// vertex then covers no pixel at the apex, as on the console. Coverage
+// follows the console's top-left rule on integer vertices.
+void gl_program_scale(int scale) {
+  const GlState &s = g_gl;
+  const float S = (float)scale;
+  gl.UseProgram(s.tex.id);
+  gl.Uniform2f(s.tex.u_shift, (0.5f - 2.0f / 256.0f) / S, (0.5f - 1.0f / 256.0f) / S);
+  gl.Uniform1i(s.tex_u_scale, scale);
+  gl.Uniform1f(s.tex_u_filter_shift, 0.5f / S - 0.015625f);
+  gl.UseProgram(s.geo.id);
+  gl.Uniform2f(s.geo.u_shift, (0.5f - 1.0f / 2048.0f) / S, 0.5f / S);
+  gl.Uniform1i(s.geo_u_scale, scale);
+  gl.UseProgram(0);
+}
+
 namespace {
 
 void drain_errors() {
@@ -173,30 +192,23 @@ void make_vertex_arrays() {
 
 void set_program_constants() {
   GlState &s = g_gl;
-  // Textured pixels are sampled just right of and below their top-left
-  // corner, by 2/256 and 1/256 of a surface pixel (the rasteriser's sub-pixel
-  // step). Untextured ones sample the corner itself, 1/2048 pixel to its
-  // right to break ties of vertical edges: a shallow edge leaving a top
-  // vertex then covers no pixel at the apex, as on the console. Coverage
-  // follows the console's top-left rule on integer vertices.
-  const float S = (float)s.scale;
-  for (GlProgram *p : {&s.tex, &s.blit}) {
-    gl.UseProgram(p->id);
-    gl.Uniform2f(p->u_shift, (0.5f - 2.0f / 256.0f) / S, (0.5f - 1.0f / 256.0f) / S);
-  }
-  gl.UseProgram(s.geo.id);
-  gl.Uniform2f(s.geo.u_shift, (0.5f - 1.0f / 2048.0f) / S, 0.5f / S);
-  for (GlProgram *p : {&s.geo, &s.tex}) {
+  gl_program_scale(s.scale);
+  // Blits sample just right of and below each pixel's top-left corner.
+  const auto blit_shift = [](const GlProgram &p, int scale) {
+    const float S = (float)scale;
+    gl.UseProgram(p.id);
+    gl.Uniform2f(p.u_shift, (0.5f - 2.0f / 256.0f) / S, (0.5f - 1.0f / 256.0f) / S);
+  };
+  blit_shift(s.blit, s.scale);
+  blit_shift(s.blit_hi, s.out_scale);
+  gl.Uniform1i(s.bh_u_src, 0);
+  for (GlProgram *p : {&s.geo, &s.tex, &s.blit_hi}) {
     gl.UseProgram(p->id);
     gl.Uniform1f(p->u_xhalf, 512.0f);
   }
-  gl.UseProgram(s.geo.id);
-  gl.Uniform1i(s.geo_u_scale, s.scale);
   gl.UseProgram(s.tex.id);
-  gl.Uniform1i(s.tex_u_scale, s.scale);
   gl.Uniform1i(s.tex_u_vram, 0);
   gl.Uniform1i(s.tex_u_palette, 1);
-  gl.Uniform1f(s.tex_u_filter_shift, 0.5f / S - 0.015625f);
   gl.UseProgram(s.blit.id);
   gl.Uniform1i(s.blit_u_src, 0);
   gl.UseProgram(s.pack.id);
@@ -211,6 +223,7 @@ void release_objects() {
   GlState &s = g_gl;
   gl_banks_release();
   gl_pass_release();
+  gl_hiw_release();
   free_scaled();
   gl.DeleteFramebuffers(1, &s.raw_fbo);
   gl.DeleteTextures(1, &s.raw_tex);
@@ -221,7 +234,7 @@ void release_objects() {
   gl_present_cpu_release();
   gl_overlay_release();
   gl_bezel_release();
-  for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.pack, &s.stencil, &s.present, &s.interp}) {
+  for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.blit_hi, &s.pack, &s.stencil, &s.present, &s.interp}) {
     gl.DeleteProgram(p->id);
     *p = GlProgram{};
   }
@@ -255,10 +268,14 @@ int gl_renderer_init_context(const GlHostContext *host) {
   }
   s.max_dim = gl_scale_limit(s.max_dim, std::getenv("PSX_GL_MAX_DIM"));
   s.vram_budget = gl_scale_budget(std::getenv("PSX_GL_VRAM_BUDGET_MB"));
-  const GlScaleChoice choice = gl_scale_choose(s.req_scale, s.max_dim, s.vram_budget);
-  gl_scale_log(s.req_scale, choice, s.max_dim, s.vram_budget);
+  const GlScaleChoice choice =
+      gl_scale_resolve(s.req_scale, s.max_dim, s.vram_budget, std::getenv("PSX_GL_HIRES_WINDOW"));
   s.scale_reason = choice.reason;
   s.scale_retries = 0;
+  s.hiw = choice.hiw;
+  s.hq = GlHiwState{};
+  // No native-wide surface, width, margin or view from an earlier context.
+  s.wide = GlWideState{};
   int S = choice.scale;
   s.raw_tex = gl_make_texture(GL_R16UI, 1024, 512, GL_RED_INTEGER, GL_UNSIGNED_SHORT);
   s.up_tex = gl_make_texture(GL_RGB5_A1, 1024, 512, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
@@ -279,6 +296,7 @@ int gl_renderer_init_context(const GlHostContext *host) {
     return 0;
   }
   s.scale = S;
+  s.out_scale = s.hiw ? choice.out_scale : S;
   make_vertex_arrays();
   set_program_constants();
   // Writes to the 5-bit surfaces must round, never dither.
@@ -311,7 +329,8 @@ void gl_renderer_shutdown(void) {
     release_objects();
   }
   s.raster_ok = false;
-  s.scale = 1;
+  s.scale = s.out_scale = 1;
+  s.hiw = false;
   s.host = GlHostContext{};
 }
 
@@ -341,7 +360,7 @@ static void glb_set_scale(int scale) {
 }
 
 static int glb_scale(void) {
-  return g_gl.scale;
+  return g_gl.out_scale;
 }
 
 static void glb_set_texture_filter(int filter) {

@@ -78,7 +78,7 @@ int gl_renderer_coh_get(unsigned long long seq, GlCoherenceEvent *out) {
 int gl_renderer_read_display_hires(int x, int y, int w, int h, u32 *dst, int capacity, int *out_w, int *out_h) {
   GlState &s = g_gl;
   if (!pipeline() || !dst || !inside_vram(x, y, w, h)) return 0;
-  const int W = w * s.scale, H = h * s.scale;
+  const int W = w * s.out_scale, H = h * s.out_scale;
   if ((long long)capacity < (long long)W * H) return 0;
   if (glb_render_display_hires(dst, W * 4, capacity, x, y, w, h) != W * H) return 0;
   if (out_w) *out_w = W;

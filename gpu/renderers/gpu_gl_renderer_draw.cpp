@@ -226,10 +226,12 @@ void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u
   s.dither = dither;
 }
 
+}  // namespace
+
 // The passes of one textured batch: opaque texels (bit 15 clear) of a
 // semi-transparent primitive are drawn unblended, the others blended; the
 // mask test and set are stencil state.
-void tex_draw_passes(int n, int key, int mask_set, int mask_check) {
+void gl_tex_draw_passes(int n, int key, int mask_set, int mask_check, bool track) {
   GlState &s = g_gl;
   gl.Uniform1i(s.tex_u_semimode, std::max(key, 0));
   auto pass = [n](int semipass) {
@@ -252,7 +254,7 @@ void tex_draw_passes(int n, int key, int mask_set, int mask_check) {
     pass(0);
     if (!mask_check) {
       // Texels with bit 15 wrote alpha 1 over stencil = mask set.
-      if (!mask_set) s.stencil_valid = false;
+      if (!mask_set && track) s.stencil_valid = false;
       return;
     }
     gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -270,7 +272,7 @@ void tex_draw_passes(int n, int key, int mask_set, int mask_check) {
       gl_stencil_for(1, 0);
     } else {
       gl.Disable(GL_STENCIL_TEST);
-      s.stencil_valid = false;
+      if (track) s.stencil_valid = false;
     }
     pass(0);
     return;
@@ -281,8 +283,6 @@ void tex_draw_passes(int n, int key, int mask_set, int mask_check) {
   stp_stencil();
   pass(2);
 }
-
-}  // namespace
 
 void gl_flush_flat_batch() {
   GlState &s = g_gl;
@@ -302,7 +302,7 @@ void gl_flush_flat_batch() {
     gl_draw_arrays(s.fb_mode, 0, s.fb_n);
   };
   draw();
-  if (gl_wide_target_begin(s.geo)) {
+  if (!gl_hiw_enqueue(2, s.fb, s.fb_n, GL_FLAT_FLOATS) && gl_wide_target_begin(s.geo)) {
     draw();
     gl_wide_target_end(s.geo);
   }
@@ -328,9 +328,9 @@ void gl_flush_tex_batch() {
   gl.BindVertexArray(s.vao[1]);
   gl.BindBuffer(GL_ARRAY_BUFFER, s.vbo[1]);
   gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)s.tb_n * GL_TEX_FLOATS * 4, s.tb, GL_STREAM_DRAW);
-  tex_draw_passes(s.tb_n, s.tb_semi, s.tb_mask, s.mask_check);
-  if (gl_wide_target_begin(s.tex)) {
-    tex_draw_passes(s.tb_n, s.tb_semi, s.tb_mask, s.mask_check);
+  gl_tex_draw_passes(s.tb_n, s.tb_semi, s.tb_mask, s.mask_check, true);
+  if (!gl_hiw_enqueue(1, s.tb, s.tb_n, GL_TEX_FLOATS) && gl_wide_target_begin(s.tex)) {
+    gl_tex_draw_passes(s.tb_n, s.tb_semi, s.tb_mask, s.mask_check, true);
     gl_wide_target_end(s.tex);
   }
   s.tb_n = 0;

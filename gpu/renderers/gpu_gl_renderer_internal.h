@@ -41,6 +41,41 @@ struct GlWideState {
   bool refused_told = false;  // the size refusal was printed for this width
 };
 
+// High-resolution window: the VRAM surface stays at 1x and up to four
+// tiles, each of VRAM columns [x0, x1) over all 512 rows at the output
+// scale, hold the displayed area; every VRAM write reaches them too.
+enum { GL_HIW_TILES = 4 };
+struct GlHiwTile {
+  int x0 = 0, x1 = 0;  // multiples of 64
+  GLuint tex = 0, rb = 0, fbo = 0;
+};
+// A flushed batch drawn again into the tiles (and the wide surface that
+// was current) at the next drain.
+struct GlHiwCmd {
+  int kind;  // 1 textured, 2 untextured
+  int semi;  // textured: the semi key; untextured: the semi value (-1 opaque)
+  int mask_set, mask_check, filter;
+  GLuint tex, palette;  // textured: units 0 and 1
+  int twin[4];
+  int x1, y1, x2, y2;  // drawing area, inclusive
+  size_t first;        // into the vertex store, in floats
+  int count;
+  int wide;  // wide slot + 1, 0 none
+  float wide_xoff;
+  int wide_y1, wide_y2, pad_left, pad_right;
+};
+struct GlHiwState {
+  GlHiwTile t[GL_HIW_TILES];
+  int n = 0;
+  std::vector<GlHiwCmd> q;
+  std::vector<float> v;
+  unsigned long long cmds = 0, flushes = 0, grows = 0;
+  bool alloc_told = false, fit_told = false, scratch_told = false;
+  int last_x0 = 0, last_x1 = 0;  // the tile last asked for
+  GLuint scratch_tex = 0, scratch_fbo = 0;  // the high-resolution copy scratch
+  int scratch_w = 0, scratch_h = 0;
+};
+
 // A saved VRAM rectangle: the scaled surface's colour and stencil, and the
 // integer copy.
 struct GlPassImage {
@@ -78,7 +113,11 @@ struct GlState : HwDrawState {
   // copy too, which stays authoritative; the GPU copy only presents.
   bool dual = false;
   u16 *vram = nullptr;  // the CPU copy
-  int req_scale = 1, scale = 1;
+  // `scale`: the VRAM surface's; `out_scale`: the displayed picture's, of
+  // wide surfaces and tiles (the same unless `hiw`, when scale is 1).
+  int req_scale = 1, scale = 1, out_scale = 1;
+  bool hiw = false;
+  GlHiwState hq;
   int max_dim = 0;
   unsigned long long vram_budget = 0;  // bytes, 0: none
   int scale_reason = 0;                // bit 0 texture limit, 1 memory budget, 2 ceiling
@@ -90,12 +129,13 @@ struct GlState : HwDrawState {
   GLuint scratch_tex = 0, scratch_fbo = 0;   // copy and stencil scratch, 1024S x 512S
   GLuint vao[3] = {}, vbo[3] = {};           // flat, textured, blit
 
-  GlProgram geo, tex, blit, pack, stencil;
+  GlProgram geo, tex, blit, blit_hi, pack, stencil;
   GLint tex_u_vram = -1, tex_u_palette = -1, tex_u_twin = -1, tex_u_semipass = -1, tex_u_semimode = -1,
         tex_u_maskset = -1, tex_u_filter = -1, tex_u_filter_shift = -1, tex_u_scale = -1, geo_u_quarter = -1,
         geo_u_scale = -1;
   GLint blit_u_src = -1, blit_u_div = -1, blit_u_off = -1, blit_u_stp = -1, blit_u_maskset = -1;
-  GLint pack_u_hr = -1, pack_u_scale = -1, stencil_u_src = -1;
+  GLint bh_u_src = -1, bh_u_div = -1, bh_u_off = -1, bh_u_stp = -1, bh_u_maskset = -1;
+  GLint pack_u_hr = -1, pack_u_scale = -1, stencil_u_src = -1, stencil_u_off = -1;
 
   int dither = 0;  // the next primitives' 24-bit colours are dithered to 15 bits
 
@@ -217,6 +257,9 @@ void gl_apply_psx_blend(int mode);
 void gl_stencil_for(int mask_set, int mask_check);
 GLuint gl_make_texture(GLint internal, int w, int h, GLenum format, GLenum type);
 bool gl_make_fbo(GLuint *fbo, GLuint tex, GLuint rb);
+// The sampling shifts and dither scale of the drawing programs for a
+// target at `scale`.
+void gl_program_scale(int scale);
 extern "C" int glb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h);
 // gpu_gl_renderer_diag.cpp
 void gl_coh_record(int kind, int x1, int y1, int x2, int y2);
@@ -226,6 +269,8 @@ unsigned long long gl_now_ns();
 // gpu_gl_renderer_scale.cpp
 struct GlScaleChoice {
   int scale, reason;
+  int out_scale = 0;  // set by gl_scale_resolve
+  bool hiw = false;
 };
 // The card's surface limit lowered by a positive decimal `env`.
 int gl_scale_limit(int card_limit, const char *env);
@@ -234,6 +279,14 @@ unsigned long long gl_scale_budget(const char *env);
 GlScaleChoice gl_scale_choose(int requested, int limit, unsigned long long budget);
 int gl_scale_highest(int limit, unsigned long long budget);
 void gl_scale_log(int requested, const GlScaleChoice &c, int limit, unsigned long long budget);
+// The largest scale of at most the request (capped at 32) whose displayed
+// area and 512 rows fit the limit and whose tile cost (1.25 MiB per n²) the
+// budget; 0 when none above 1.
+int gl_scale_windowed(int requested, int limit, unsigned long long budget);
+// The surface and output scales: the high-resolution window when it goes
+// further than the full surface (PSX_GL_HIRES_WINDOW "0" forbids it, "1"
+// forces it), logged either way.
+GlScaleChoice gl_scale_resolve(int requested, int limit, unsigned long long budget, const char *hiw_env);
 // gpu_gl_renderer_pass.cpp
 // While a pass is open: whether an operation may write the rectangle (it
 // wraps at the VRAM edges); outside the pass rectangle it is journaled
@@ -314,7 +367,40 @@ void gl_wide_free_all();
 // rows; blending and stencil are left off. False when there is none.
 bool gl_wide_target_begin(const GlProgram &p);
 void gl_wide_target_end(const GlProgram &p);
+// gpu_gl_renderer_hiw.cpp
+// The tile covering VRAM columns [x0, x1), made or merged when needed; null
+// when the mode is off or none can be had.
+const GlHiwTile *gl_hiw_ensure(int x0, int x1);
+// A new tile of [x0, x1) taking over the tiles of the bits of `replace`.
+const GlHiwTile *gl_hiw_alloc_tile(int x0, int x1, unsigned replace);
+// Queues a flushed batch (kind 1 textured, 2 untextured, its key from the
+// batch) for the tiles and the current wide surface; 1 when the wide
+// surface's draw goes with it.
+int gl_hiw_enqueue(int kind, const float *v, int count, int floats);
+void gl_hiw_flush_queue();
+// Binds a tile for a blit from `tex` with the tile blit program.
+void gl_hiw_blit_begin(const GlHiwTile &t, GLuint tex, int src_div, int off_x, int off_y, int mask_set);
+// Clears rows y .. y + h - 1 of columns [x, x + w) in every tile to a fill colour.
+void gl_hiw_clear_rect(int x, int y, int w, int h, u16 colour);
+// Uploaded rectangles (already in the staging texture) into the tiles.
+void gl_hiw_upload(const GlRect *rects, int n);
+// The pieces of a copy into the tiles; the scratch holds the 1x source of
+// piece p at (p.j, p.i).
+void gl_hiw_copy(int sx, int sy, int dx, int dy, const HwCopyPiece *pieces, int n);
+// Every tile's stencil from its alpha.
+void gl_hiw_rebuild_stencil();
+void gl_hiw_release();
+// What shows VRAM columns [x, x + w): the covering tile (made when needed),
+// else the scaled surface.
+struct GlSurfaceView {
+  GLuint tex, fbo;
+  int x0, cols, scale;
+};
+GlSurfaceView gl_hiw_view(int x, int w);
 // gpu_gl_renderer_draw.cpp
+// Draws n vertices of the bound textured batch with its passes; `track`
+// clears the stencil-valid flag where the passes leave it inexact.
+void gl_tex_draw_passes(int n, int key, int mask_set, int mask_check, bool track);
 void gl_flush_flat_batch();
 void gl_flush_tex_batch();
 void gl_flush_batches();

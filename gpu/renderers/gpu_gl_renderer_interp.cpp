@@ -46,16 +46,18 @@ void reallocate(int w, int h) {
   s.interp_cur = s.interp_prev = 0;
 }
 
-// The surface rectangle into the oldest slot; it becomes the newest.
-void capture(int x, int y, int w, int h) {
+// The rectangle of the surface showing it into the oldest slot; it becomes
+// the newest.
+void capture(const GlSurfaceView &v, int x, int y, int w, int h) {
   GlState &s = g_gl;
-  const int S = s.scale;
+  const int S = v.scale;
   const int slot = s.interp_valid == 0 ? 0 : s.interp_valid == 1 ? 1 - s.interp_cur : s.interp_prev;
-  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.hr_fbo);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, v.fbo);
   gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.interp_fbo);
   gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.interp_tex[slot], 0);
   gl.Disable(GL_SCISSOR_TEST);
-  gl.BlitFramebuffer(x * S, y * S, (x + w) * S, (y + h) * S, 0, 0, w * S, h * S, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.BlitFramebuffer((x - v.x0) * S, y * S, (x - v.x0 + w) * S, (y + h) * S, 0, 0, w * S, h * S, GL_COLOR_BUFFER_BIT,
+                     GL_NEAREST);
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   if (s.interp_valid > 0) s.interp_prev = s.interp_cur;
   s.interp_cur = slot;
@@ -151,7 +153,8 @@ bool gl_interp_active() {
 bool gl_interp_present(int x, int y, int w, int h, bool linear, bool force_4_3, bool drawn) {
   GlState &s = g_gl;
   if (!gl_interp_active()) return false;
-  const int S = s.scale, cw = w * S, ch = h * S;
+  const GlSurfaceView v = gl_hiw_view(x, w);
+  const int S = v.scale, cw = w * S, ch = h * S;
   const bool changed = cw != s.interp_w || ch != s.interp_h || s.interp_path != 0 || s.interp_force_4_3 != force_4_3;
   bool fresh = true;
   if (s.interp_source) {
@@ -164,7 +167,7 @@ bool gl_interp_present(int x, int y, int w, int h, bool linear, bool force_4_3, 
   }
   if (fresh) {
     if (changed) reallocate(cw, ch);
-    capture(x, y, w, h);
+    capture(v, x, y, w, h);
     s.interp_w = s.interp_src_w = cw;
     s.interp_h = s.interp_src_h = ch;
     s.interp_path = 0;

@@ -50,13 +50,14 @@ bool tiles(int x1, int y1, int x2, int y2, bool clear) {
 // area averaging when the surface is more than 1.25 times the box.
 void present_quad(int sx, int sy, int sw, int sh, bool linear, const GlBox &b, int H) {
   const GlState &s = g_gl;
-  const int S = s.scale;
+  const GlSurfaceView v = gl_hiw_view(sx, sw);
+  const int S = v.scale;
   const bool area = S >= 2 && b.w > 0 && b.h > 0 && sw > 0 && sh > 0 &&
                     ((double)(sw * S) / b.w > 1.25 || (double)(sh * S) / b.h > 1.25);
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl.Viewport(b.x, H - b.y - b.h, b.w, b.h);
   gl.ActiveTexture(GL_TEXTURE0);
-  gl.BindTexture(GL_TEXTURE_2D, s.hr_tex);
+  gl.BindTexture(GL_TEXTURE_2D, v.tex);
   const GLint filter = area || linear ? GL_LINEAR : GL_NEAREST;
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -65,7 +66,7 @@ void present_quad(int sx, int sy, int sw, int sh, bool linear, const GlBox &b, i
   gl.Uniform1f(s.pr_u_gamma, s.gamma);
   gl.Uniform1i(s.pr_u_sharp, area ? 3 : 0);
   if (area) {
-    gl.Uniform2f(s.pr_u_tex_size, 1024.0f * S, 512.0f * S);
+    gl.Uniform2f(s.pr_u_tex_size, (float)(v.cols * S), 512.0f * S);
     gl.Uniform2f(s.pr_u_sharp_scale, (float)b.w / (float)(sw * S), (float)b.h / (float)(sh * S));
   }
   gl_present_scanlines(s.pr_u_scanline, s.pr_u_scanline_strength, s.pr_u_scanline_lines, s.pr_u_scanline_scale, 512, sh,
@@ -74,8 +75,9 @@ void present_quad(int sx, int sy, int sw, int sh, bool linear, const GlBox &b, i
   // the rectangle so that nothing beside it bleeds in; nearest samples span
   // it whole, so that every pixel becomes a block of one size.
   const float inset = filter == GL_LINEAR ? 0.5f / (float)S : 0.0f;
-  gl.Uniform4f(s.pr_u_uv_rect, ((float)sx + inset) / 1024.0f, ((float)sy + inset) / 512.0f,
-               ((float)(sx + sw) - inset) / 1024.0f, ((float)(sy + sh) - inset) / 512.0f);
+  const float cols = (float)v.cols;
+  gl.Uniform4f(s.pr_u_uv_rect, ((float)(sx - v.x0) + inset) / cols, ((float)sy + inset) / 512.0f,
+               ((float)(sx - v.x0 + sw) - inset) / cols, ((float)(sy + sh) - inset) / 512.0f);
   // With the host's expansion the surface's 5-bit channels reach the
   // window as c << 3 instead of stretched to 255.
   const GLint vram5 = gl.GetUniformLocation(s.present.id, "u_vram5");

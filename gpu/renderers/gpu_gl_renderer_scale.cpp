@@ -5,6 +5,7 @@
 // diagnostics.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
@@ -72,12 +73,40 @@ void gl_scale_log(int requested, const GlScaleChoice &c, int limit, unsigned lon
               c.reason & 4 ? "ceiling " : "", limit, budget / kMiB);
 }
 
+int gl_scale_windowed(int requested, int limit, unsigned long long budget) {
+  const int r = requested > 32 ? 32 : requested;
+  for (int n = r; n >= 2; --n) {
+    if (limit > 0 && (512ll * n > limit || 320ll * n > limit)) continue;
+    if (budget > 0 && (unsigned long long)n * n * 1310720ull > budget) continue;
+    return n;
+  }
+  return 0;
+}
+
+GlScaleChoice gl_scale_resolve(int requested, int limit, unsigned long long budget, const char *hiw_env) {
+  GlScaleChoice c = gl_scale_choose(requested, limit, budget);
+  const bool forbidden = hiw_env && std::strcmp(hiw_env, "0") == 0;
+  const bool forced = hiw_env && std::strcmp(hiw_env, "1") == 0;
+  const int capped = requested > 32 ? 32 : requested;
+  const int W = capped > 1 ? gl_scale_windowed(requested, limit, budget) : 0;
+  if (W && !forbidden && (c.scale < W || forced)) {
+    std::printf(
+        "morvathen: GL internal scale %dx: the full-VRAM surface stops at %dx here (GPU max texture %d, budget %llu "
+        "MiB); keeping VRAM at 1x and the displayed area at %dx (high-resolution window)\n",
+        requested, c.scale, limit, budget / kMiB, W);
+    return GlScaleChoice{1, W < capped ? 1 : 0, W, true};
+  }
+  gl_scale_log(requested, c, limit, budget);
+  c.out_scale = c.scale;
+  return c;
+}
+
 extern "C" int gl_renderer_scale_info(GlScaleInfo *out) {
   const GlState &s = g_gl;
   if (!out) return 0;
   GlScaleInfo i{};
   i.requested = s.req_scale;
-  i.effective = s.raster_ok ? s.scale : 0;
+  i.effective = s.raster_ok ? s.out_scale : 0;
   i.highest = gl_scale_highest(s.max_dim, s.vram_budget);
   i.surface_limit = s.max_dim;
   i.clamp_reason = s.scale_reason;
@@ -89,6 +118,20 @@ extern "C" int gl_renderer_scale_info(GlScaleInfo *out) {
   if (s.raster_ok && s.host.drawable_size) s.host.drawable_size(s.host.user, &w, &h);
   i.window_w = w, i.window_h = h;
   i.hr_scale = s.scale;
+  i.hires_window = s.hiw ? 1 : 0;
+  if (s.hiw) {
+    const GlHiwState &q = s.hq;
+    i.tile_x = q.last_x0;
+    i.tile_w = q.last_x1 - q.last_x0;
+    i.tile_scaled_w = i.tile_w * s.out_scale;
+    i.tile_scaled_h = i.tile_w > 0 ? 512 * s.out_scale : 0;
+    i.tile_growths = (int)q.grows;
+    i.tiles = q.n;
+    unsigned long long bytes = 0;
+    for (int k = 0; k < q.n; ++k)
+      bytes += (unsigned long long)(q.t[k].x1 - q.t[k].x0) * s.out_scale * s.out_scale * 4096ull;
+    i.tile_mib = (int)(bytes / kMiB);
+  }
   *out = i;
   return s.raster_ok ? 1 : 0;
 }
@@ -96,7 +139,7 @@ extern "C" int gl_renderer_scale_info(GlScaleInfo *out) {
 extern "C" int gl_renderer_fit_wide_aspect(int width, int *num, int *den) {
   const GlState &s = g_gl;
   if (!s.raster_ok || s.max_dim <= 0 || width <= 0 || !num || !den) return 0;
-  const int S = s.scale > 1 ? s.scale : 1;
+  const int S = s.out_scale > 1 ? s.out_scale : 1;
   const long long L = s.max_dim, usable = L < 512ll * S ? 1 : L / S;
   const long long N = *num, D = *den, a = width;
   long long wanted = a;

@@ -215,6 +215,17 @@ uniform vec2 u_shift;
 void main() { gl_Position = vec4((a_pos.x + u_shift.x) / 512.0 - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0); }
 )";
 
+// A blit into a tile: its columns start at VRAM x -u_xoff, 2 * u_xhalf wide.
+constexpr const char *kBlitHiVs = R"(#version 330 core
+layout(location = 0) in vec2 a_pos;
+uniform vec2 u_shift;
+uniform float u_xoff;
+uniform float u_xhalf;
+void main() {
+  gl_Position = vec4((a_pos.x + u_shift.x + u_xoff) / u_xhalf - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
+}
+)";
+
 // Exact texel fetch from a source at 1/u_src_div of the target's resolution.
 constexpr const char *kBlitFs = R"(#version 330 core
 uniform sampler2D u_src;
@@ -252,12 +263,14 @@ void main() {
 }
 )";
 
-// Stencil bit 0 from alpha: only fragments of mask-bit pixels survive.
+// Stencil bit 0 from alpha: only fragments of mask-bit pixels survive. The
+// source holds the target from u_off on.
 constexpr const char *kStencilFs = R"(#version 330 core
 uniform sampler2D u_src;
+uniform ivec2 u_off;
 out vec4 frag;
 void main() {
-  if (texelFetch(u_src, ivec2(gl_FragCoord.xy), 0).a < 0.5) discard;
+  if (texelFetch(u_src, ivec2(gl_FragCoord.xy) - u_off, 0).a < 0.5) discard;
   frag = vec4(0.0);
 }
 )";
@@ -426,7 +439,7 @@ GLuint gl_build_program(const char *vs, const char *fs) {
 bool gl_build_programs() {
   GlState &s = g_gl;
   if (!build(s.geo, kFlatVs, kFlatFs, false) || !build(s.tex, kTexVs, kTexFs, true) ||
-      !build(s.blit, kBlitVs, kBlitFs, false) || !build(s.pack, kFullVs, kPackFs, false) ||
+      !build(s.blit, kBlitVs, kBlitFs, false) || !build(s.blit_hi, kBlitHiVs, kBlitFs, false) || !build(s.pack, kFullVs, kPackFs, false) ||
       !build(s.stencil, kFullVs, kStencilFs, false) || !build(s.present, kPresentVs, kPresentFs, false) ||
       !build(s.interp, kPresentVs, kInterpFs, false))
     return false;
@@ -468,6 +481,12 @@ bool gl_build_programs() {
   s.blit_u_off = gl.GetUniformLocation(s.blit.id, "u_src_off");
   s.blit_u_stp = gl.GetUniformLocation(s.blit.id, "u_stp_pass");
   s.blit_u_maskset = gl.GetUniformLocation(s.blit.id, "u_maskset");
+  s.bh_u_src = gl.GetUniformLocation(s.blit_hi.id, "u_src");
+  s.bh_u_div = gl.GetUniformLocation(s.blit_hi.id, "u_src_div");
+  s.bh_u_off = gl.GetUniformLocation(s.blit_hi.id, "u_src_off");
+  s.bh_u_stp = gl.GetUniformLocation(s.blit_hi.id, "u_stp_pass");
+  s.bh_u_maskset = gl.GetUniformLocation(s.blit_hi.id, "u_maskset");
+  s.stencil_u_off = gl.GetUniformLocation(s.stencil.id, "u_off");
   s.pack_u_hr = gl.GetUniformLocation(s.pack.id, "u_hr");
   s.pack_u_scale = gl.GetUniformLocation(s.pack.id, "u_scale");
   s.stencil_u_src = gl.GetUniformLocation(s.stencil.id, "u_src");

@@ -79,6 +79,7 @@ void copy_block(int sx, int sy, int dx, int dy, int w, int h) {
   }
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl_reset_draw_state();
+  gl_hiw_copy(sx, sy, dx, dy, pieces, n);
 }
 
 }  // namespace
@@ -160,6 +161,7 @@ void gl_flush_cpu_upload() {
   GlState &s = g_gl;
   if (!s.up_n) return;
   gl_flush_batches();
+  gl_hiw_flush_queue();
   GlRect rects[GL_UPLOAD_RECTS];
   const int n = s.up_n;
   std::copy(s.up_rects, s.up_rects + n, rects);
@@ -212,6 +214,7 @@ void gl_flush_cpu_upload() {
   }
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl_reset_draw_state();
+  gl_hiw_upload(rects, n);
   if (timed) s.upload_diag.flush_ns += gl_now_ns() - t0;
 }
 
@@ -220,6 +223,7 @@ void gl_flush_cpu_upload() {
 void gl_pack_flush() {
   GlState &s = g_gl;
   if (!s.pack_dirty.valid) return;
+  gl_hiw_flush_queue();
   const GlRect r = s.pack_dirty;
   s.pack_dirty = GlRect{};
   gl.BindFramebuffer(GL_FRAMEBUFFER, s.raw_fbo);
@@ -285,6 +289,7 @@ void gl_rebuild_stencil() {
   full_screen_triangle();
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl_reset_draw_state();
+  gl_hiw_rebuild_stencil();
   s.stencil_valid = true;
 }
 
@@ -316,6 +321,8 @@ void glb_fill_rect(int x, int y, int w, int h, u16 colour) {
       gl_mark_gpu_drawn(ax[i], ay[j], ax[i] + aw[i] - 1, ay[j] + ah[j] - 1);
     }
   gl_reset_draw_state();
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) gl_hiw_clear_rect(ax[i], ay[j], aw[i], ah[j], colour);
   gl_coh_record(GL_COH_FILL, x, y, x + w - 1, y + h - 1);
 }
 
@@ -375,23 +382,25 @@ int glb_render_display(u32 *dst, int stride_bytes, int capacity, int x, int y, i
 // The display area at the internal scale, read from the scaled surface.
 int glb_render_display_hires(u32 *dst, int stride_bytes, int capacity, int x, int y, int w, int h) {
   GlState &s = g_gl;
-  if (!gpu_draws() || s.scale < 2) return glb_render_display(dst, stride_bytes, capacity, x, y, w, h);
+  if (!gpu_draws() || s.out_scale < 2) return glb_render_display(dst, stride_bytes, capacity, x, y, w, h);
   if (!dst || w < 1 || h < 1) return 0;
   gl_flush_batches();
   gl_flush_cpu_upload();
-  const int S = s.scale;
   w = std::min(w, 1024);
   h = std::min(h, 512);
+  const GlSurfaceView v = gl_hiw_view(x & 1023, w);
+  const int S = v.scale;
+  if (S < 2) return glb_render_display(dst, stride_bytes, capacity, x, y, w, h);
   int ax[2], aw[2], ay[2], ah[2];
   const int nx = hw_wrap_pieces(x & 1023, w, 1024, ax, aw), ny = hw_wrap_pieces(y & 511, h, 512, ay, ah);
   const int W = w * S, H = h * S;
   std::vector<u16> pixels((size_t)W * H);
-  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.hr_fbo);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, v.fbo);
   gl.PixelStorei(GL_PACK_ROW_LENGTH, W);
   gl.PixelStorei(GL_PACK_ALIGNMENT, 2);
   for (int j = 0, oy = 0; j < ny; oy += ah[j] * S, ++j)
     for (int i = 0, ox = 0; i < nx; ox += aw[i] * S, ++i)
-      gl.ReadPixels(ax[i] * S, ay[j] * S, aw[i] * S, ah[j] * S, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV,
+      gl.ReadPixels((ax[i] - v.x0) * S, ay[j] * S, aw[i] * S, ah[j] * S, GL_RGBA, GL_UNSIGNED_SHORT_1_5_5_5_REV,
                     pixels.data() + (size_t)oy * W + ox);
   gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
   gl.PixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -32,7 +32,7 @@ int surf_for(int fx, bool create) {
   for (int i = 0; i < GL_WIDE_SLOTS; ++i)
     if (w.slot[i].fbo && w.slot[i].base == fx) return i;
   if (!create) return -1;
-  const int S = s.scale, W = w.w * S, H = 512 * S;
+  const int S = s.out_scale, W = w.w * S, H = 512 * S;
   if (s.max_dim > 0 && (W > s.max_dim || H > s.max_dim)) {
     if (!w.refused_told)
       std::printf("morvathen: GL native-wide surface %dx%d at %dx exceeds the GPU limit %d; presenting 4:3\n", W, H, S,
@@ -94,8 +94,9 @@ int read_rows(int i, int first, int rows, u32 *dst, int stride_bytes) {
   GlState &s = g_gl;
   if (i < 0 || !dst || rows <= 0) return 0;
   gl_flush_batches();
+  gl_hiw_flush_queue();
   gl_flush_cpu_upload();
-  const int W = s.wide.w * s.scale;
+  const int W = s.wide.w * s.out_scale;
   std::vector<u16> pixels;
   try {
     pixels.resize((size_t)W * rows);
@@ -127,7 +128,7 @@ bool gl_wide_target_begin(const GlProgram &p) {
   const GlState &s = g_gl;
   const GlWideState &w = s.wide;
   if (w.cur < 0 || w.w <= 0) return false;
-  const int S = s.scale;
+  const int S = s.out_scale;
   gl.BindFramebuffer(GL_FRAMEBUFFER, w.slot[w.cur].fbo);
   gl.Viewport(0, 0, w.w * S, 512 * S);
   // The drawing area's rows clip as in VRAM; its columns only the insets.
@@ -156,6 +157,7 @@ void glb_wide_configure(int width, int margin) {
   GlWideState &w = s.wide;
   if (width == w.w && margin == w.offset) return;
   gl_flush_batches();
+  gl_hiw_flush_queue();
   if (width < 1) {
     gl_wide_free_all();
     w.w = w.offset = 0;
@@ -205,10 +207,11 @@ void glb_wide_clear(int fx, int y, int h, u16 colour) {
   if (!gpu_ready()) return sw_wide_clear(fx, y, h, colour);
   if (s.wide.w <= 0) return;
   gl_flush_batches();
+  gl_hiw_flush_queue();
   const int i = surf_for(fx, true);
   int first, end;
-  if (i < 0 || !hw_wide_rows(s.scale, y, h, &first, &end)) return;
-  const int spans[1][2] = {{0, s.wide.w * s.scale}};
+  if (i < 0 || !hw_wide_rows(s.out_scale, y, h, &first, &end)) return;
+  const int spans[1][2] = {{0, s.wide.w * s.out_scale}};
   clear_spans(i, first, end, spans, 1, colour);
 }
 
@@ -217,11 +220,12 @@ void glb_wide_clear_margins(int fx, int y, int h, u16 colour, int flags) {
   if (!gpu_ready()) return sw_wide_clear_margins(fx, y, h, colour, flags);
   if (s.wide.w <= 0 || s.wide.offset <= 0) return;
   gl_flush_batches();
+  gl_hiw_flush_queue();
   const int i = surf_for(fx, true);
   int first, end;
   int spans[2][2];
-  if (i < 0 || !hw_wide_rows(s.scale, y, h, &first, &end) ||
-      !hw_wide_margin_spans(s.scale, s.wide.w, s.wide.offset, flags, spans))
+  if (i < 0 || !hw_wide_rows(s.out_scale, y, h, &first, &end) ||
+      !hw_wide_margin_spans(s.out_scale, s.wide.w, s.wide.offset, flags, spans))
     return;
   clear_spans(i, first, end, spans, 2, colour);
 }
@@ -232,7 +236,7 @@ int glb_render_wide_display(u32 *dst, int stride_bytes, int fx, int y, int h) {
   GlState &s = g_gl;
   if (!gpu_ready()) return sw_render_wide_display(dst, stride_bytes, fx, y, h);
   int first, end;
-  if (!hw_wide_rows(s.scale, y, h, &first, &end)) return 0;
+  if (!hw_wide_rows(s.out_scale, y, h, &first, &end)) return 0;
   return read_rows(surf_for(fx, false), first, end - first, dst, stride_bytes);
 }
 
@@ -241,7 +245,7 @@ int glb_render_wide_display(u32 *dst, int stride_bytes, int fx, int y, int h) {
 int glb_wide_dump_full(u32 *dst, int capacity, int *w_out, int *h_out, int fx) {
   GlState &s = g_gl;
   if (!gpu_ready()) return sw_wide_dump_full(dst, capacity, w_out, h_out, fx);
-  const int W = s.wide.w * s.scale, H = 512 * s.scale;
+  const int W = s.wide.w * s.out_scale, H = 512 * s.out_scale;
   if (W <= 0 || (long long)capacity < (long long)W * H) return 0;
   const int n = read_rows(surf_for(fx, false), 0, H, dst, W * 4);
   if (n && w_out) *w_out = W;

@@ -3,6 +3,7 @@
 // cache isolation as the bus routes them.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/dirty_ram.h"
 #include "core/memory_diag.h"
@@ -239,4 +240,57 @@ TEST_F(Memory, GeneratedCodeStoresLandAsTheBusLandsThem) {
   EXPECT_EQ(g_fake_address, 0x80020000u);
   EXPECT_EQ(g_fake_value, 0xABCD1234u);
   EXPECT_EQ(psx_read_word(0x80020000u), 0x11223344u);
+}
+
+namespace {
+struct PassStore {
+  u32 address, value;
+  int width, isolated;
+};
+std::vector<PassStore> s_pass_stores;
+void record_pass_store(u32 address, u32 value, int width, int isolated) {
+  s_pass_stores.push_back({address, value, width, isolated});
+}
+void settle_nothing() {}
+}  // namespace
+
+// While a render pass runs (time frozen, the store hook set and the cycle
+// flush hook keeping stores off the RAM fast path), every store entry point
+// hands its store to the pass and nothing else happens; an isolated cache
+// takes its store first, as it always does.
+TEST_F(Memory, StoresDuringARenderPassGoToThePass) {
+  psx_write_word(0x80001000u, 0x11111111u);
+  CycleFreezeCheckpoint freeze{};
+  ASSERT_EQ(psx_cycle_freeze_begin(&freeze, 0, nullptr), 1);
+  g_overlay_flush_pending_cycles = settle_nothing;
+  memory_set_pass_store(record_pass_store);
+  s_pass_stores.clear();
+  const u64 stores = g_guest_store_count;
+  psx_write_word(0x80001000u, 0x22222222u);
+  psx_cyc_store_word(&cpu, 0x80001000u, 0x33333333u);
+  psx_host_write_half(0x1F801C00u, 0x1234u);
+  psx_write_byte(0x1F800004u, 0x56u);
+  cpu.cop0[PSX_COP0_SR] = 0x10000;
+  psx_write_word(0x80001000u, 0x44444444u);
+  cpu.cop0[PSX_COP0_SR] = 0;
+  memory_set_pass_store(nullptr);
+  g_overlay_flush_pending_cycles = nullptr;
+  psx_cycle_freeze_end(&freeze);
+  ASSERT_EQ(s_pass_stores.size(), 5u);
+  const PassStore want[] = {{0x80001000u, 0x22222222u, 4, 0},
+                            {0x80001000u, 0x33333333u, 4, 0},
+                            {0x1F801C00u, 0x1234u, 2, 0},
+                            {0x1F800004u, 0x56u, 1, 0},
+                            {0x80001000u, 0x44444444u, 4, 1}};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(s_pass_stores[i].address, want[i].address) << i;
+    EXPECT_EQ(s_pass_stores[i].value, want[i].value) << i;
+    EXPECT_EQ(s_pass_stores[i].width, want[i].width) << i;
+    EXPECT_EQ(s_pass_stores[i].isolated, want[i].isolated) << i;
+  }
+  EXPECT_EQ(psx_read_word(0x80001000u), 0x11111111u);
+  EXPECT_EQ(g_guest_store_count, stores);
+  // Afterwards stores take their normal paths again.
+  psx_write_word(0x80001000u, 0x55555555u);
+  EXPECT_EQ(psx_read_word(0x80001000u), 0x55555555u);
 }

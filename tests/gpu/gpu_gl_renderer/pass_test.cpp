@@ -5,6 +5,7 @@
 #include <stb/stb_image.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -296,23 +297,36 @@ TEST_F(GlPass, ArmedDumpsWriteThePromotedPictures) {
   gl_renderer_pass_dump_arm(dir.c_str(), 1);
   red_pass(0, 0x8000u, true);
   next_frame();
+  // Files are numbered by a count of the process: this test's are the only
+  // ones in its directory.
+  const auto dumped = [&dir] {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> names = dumped();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].substr(0, 9), "pass_gen_");
+  EXPECT_EQ(names[0].substr(names[0].size() - 7), "_00.png");
+  EXPECT_EQ(names[1].substr(names[1].size() - 7), "_01.png");
+  EXPECT_EQ(names[0].substr(0, names[0].size() - 7), names[1].substr(0, names[1].size() - 7));
   int w = 0, h = 0, n = 0;
-  stbi_uc *picture = stbi_load((dir / "pass_gen_000000_01.png").c_str(), &w, &h, &n, 4);
+  stbi_uc *picture = stbi_load((dir / names[1]).c_str(), &w, &h, &n, 4);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
   EXPECT_EQ(picture[(240 * 640 + 320) * 4 + 0], 255);
   EXPECT_EQ(picture[(240 * 640 + 320) * 4 + 2], 0);
   stbi_image_free(picture);
-  EXPECT_TRUE(std::filesystem::exists(dir / "pass_gen_000000_00.png"));
   // One generation was armed; an empty directory disarms.
   red_pass(0, 0x8000u, true);
   next_frame();
-  EXPECT_FALSE(std::filesystem::exists(dir / "pass_gen_000001_00.png"));
+  EXPECT_EQ(dumped(), names);
   gl_renderer_pass_dump_arm("", 5);
   red_pass(0, 0x8000u, true);
   next_frame();
-  EXPECT_FALSE(std::filesystem::exists(dir / "pass_gen_000001_00.png"));
+  EXPECT_EQ(dumped(), names);
   std::filesystem::remove_all(dir);
 }
 

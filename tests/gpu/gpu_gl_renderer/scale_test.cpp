@@ -28,6 +28,8 @@ void set_env(const char *name, const char *value) {
 
 TEST(GlScale, TheRequestIsCutToTheSurfaceLimitAndTheBudget) {
   GL_TEST_NEEDS_CONTEXT();
+  // The full-VRAM surface alone: the high-resolution window would go further.
+  setenv("PSX_GL_HIRES_WINDOW", "0", 1);
   const Case cases[] = {
       // 1024 x 2 fits 2048; 23 and above also pass 2048 MiB.
       {"2048", nullptr, 32, 2, 1 | 2, 2048, 4},
@@ -60,6 +62,7 @@ TEST(GlScale, TheRequestIsCutToTheSurfaceLimitAndTheBudget) {
   }
   set_env("PSX_GL_MAX_DIM", nullptr);
   set_env("PSX_GL_VRAM_BUDGET_MB", nullptr);
+  set_env("PSX_GL_HIRES_WINDOW", nullptr);
   gltest::reset_gpu(false);
   GlScaleInfo i{};
   EXPECT_EQ(gl_renderer_scale_info(&i), 0);
