@@ -43,6 +43,7 @@ struct RbDriver {
   int32_t load_pending;
   uint32_t target;       // of the re-simulation
   uint32_t rewinds, replayed, refused;
+  uint32_t deferred;     // first wrong tick waiting for a cooldown's end, 0 none
   TickRec rec[kTicks];
 } s;
 
@@ -108,10 +109,17 @@ bool load_tick_for(uint32_t tick, uint32_t *out) {
   return found;
 }
 
+// False for the ticks a re-simulation is about to run again: their records
+// are of the run it replaces.
+bool settled(uint32_t tick) {
+  if (s.load_pending) return tick <= g_rb.load_tick;
+  return g_rb.phase != RB_REPLAY || tick < sim_tick();
+}
+
 // What the wire episodes read: digests of final ticks and the inputs.
 int ep_final_digest(uint32_t tick, PsxRbDigests *out) {
   const TickRec &r = rec_of(tick);
-  if (!s.ran_any || r.tick != tick || !r.ran || tick >= s.commit_next) return 0;
+  if (!s.ran_any || r.tick != tick || !r.ran || tick >= s.commit_next || !settled(tick)) return 0;
   *out = PsxRbDigests{r.core, r.av, r.aux};
   return 1;
 }
@@ -125,9 +133,14 @@ int ep_real_input(int seat, uint32_t tick, PsxNetPad *pad) {
   return real_input(seat, tick, pad) ? 1 : 0;
 }
 
-// Digests of the ticks that ran on real inputs only, in tick order.
+int ep_ring_has(uint32_t tick) {
+  return psx_netplay_rb_snap_has(tick);
+}
+
+// Digests of the ticks that ran on real inputs only, in tick order; while a
+// re-simulation runs, only the ticks it has run again.
 void send_final_commits() {
-  while (s.ran_any && s.commit_next <= s.newest) {
+  while (s.ran_any && s.commit_next <= s.newest && settled(s.commit_next)) {
     const TickRec &r = rec_of(s.commit_next);
     if (r.tick != s.commit_next || !r.ran || r.predicted) return;
     np_send_frame_commit(r.tick, r.core);
@@ -175,6 +188,28 @@ void ask_safe_point() {
   if (!psx_state_request_waiting(at_safe_point)) psx_state_request(at_safe_point, nullptr);
 }
 
+// Loads the newest snapshot at or before `tick` at the next safe point and
+// re-simulates from it to the newest tick run; a re-simulation already
+// running restarts from the earlier of the two. 1 and the snapshot's tick
+// in `*from`, 0 when none serves.
+int start_resim(uint32_t tick, uint32_t *from) {
+  uint32_t load = 0;
+  if (!load_tick_for(tick, &load)) return 0;
+  if (s.load_pending && g_rb.load_tick < load) load = g_rb.load_tick;
+  if (g_rb.phase != RB_REPLAY || s.target < s.newest) s.target = s.newest;
+  s.load_pending = 1;
+  g_rb.phase = RB_REPLAY;
+  g_rb.load_tick = load;
+  g_rb.auth_snap_through = 0;
+  ask_safe_point();
+  if (from) *from = load;
+  return 1;
+}
+
+int ep_busy() {
+  return psx_netplay_rb_is_resimulating();
+}
+
 // Checks the predictions of the ticks not yet committed against the inputs
 // that arrived since; a wrong one starts a rewind. 1 when one started.
 int check_predictions(uint32_t tick) {
@@ -196,22 +231,31 @@ int check_predictions(uint32_t tick) {
     }
   }
   if (!wrong) return 0;
-  np_sched_note_mispredict(tick - first);
+  if (psx_rb_episode_rewind_suppressed()) {
+    // The tick stays unconfirmed (no commit passes it) until the rewind is made.
+    if (!s.deferred || first < s.deferred) {
+      np_sched_note_mispredict(tick - first);
+      s.deferred = first;
+    }
+    return 0;
+  }
+  if (!s.deferred) np_sched_note_mispredict(tick - first);
   uint32_t load = 0;
   if (!first || !load_tick_for(first - 1, &load)) {
     give_up("no snapshot before", first);
     return 0;
   }
+  if (s.deferred) {
+    std::fprintf(stderr,
+                 "morvathen: rb deferred rewind t=%u slot=%d (completed-tick correction was promote-only in cooldown)\n",
+                 first, 1 - g_np.local_slot);
+    s.deferred = 0;
+  }
   s.rewinds++;
   if (s.rewinds == 1)
     std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", first, load, s.newest);
-  s.target = s.newest;
-  psx_rb_episode_rewind(first, load, s.target, 1 - g_np.local_slot);
-  s.load_pending = 1;
-  g_rb.phase = RB_REPLAY;
-  g_rb.load_tick = load;
-  g_rb.auth_snap_through = 0;
-  ask_safe_point();
+  psx_rb_episode_rewind(first, load, s.newest, 1 - g_np.local_slot);
+  start_resim(load, nullptr);
   return 1;
 }
 
@@ -222,7 +266,7 @@ extern "C" {
 int psx_netplay_rb_start(void) {
   std::memset(&s, 0, sizeof s);
   s.on = 1;
-  const PsxRbEpisodeOps ops{ep_final_digest, ep_holds_tick, ep_real_input};
+  const PsxRbEpisodeOps ops{ep_final_digest, ep_holds_tick, ep_real_input, start_resim, ep_ring_has, ep_busy};
   psx_rb_episode_reset(&ops);
   std::fprintf(stderr, "morvathen: netplay rollback prediction=%d delay=%d\n", g_np.prediction, g_np.delay);
   return 1;
@@ -236,9 +280,11 @@ void psx_netplay_rb_shutdown(void) {
                  s.replayed, s.refused, int(s.commit_next) - 1);
     std::fprintf(stderr,
                  "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
-                 "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u\n",
+                 "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u follow_unloaded=%u "
+                 "realigned=%u seal_holes=%u\n",
                  st.opened, st.extended, st.followed, st.committed, st.aborted, st.nacked, st.seal_rows_differ,
-                 st.dropped_malformed, st.dropped_stale);
+                 st.dropped_malformed, st.dropped_stale, st.follow_resims, st.follow_unloaded, st.realigned,
+                 st.seal_holes);
   }
   psx_netplay_rb_fall_back();
 }

@@ -41,7 +41,8 @@ uint64_t psx_netplay_rb_replay_ticks_total(void);
    one on the local input and the peer's real or predicted one (predictions
    stay within the prediction window). 1 when the tick may run; a wrong
    prediction seen here starts a rewind (the frames up to the next safe point
-   run and are replaced). */
+   run and are replaced), or, during an abort's rewind cooldown, keeps its
+   tick unconfirmed until the cooldown ends. */
 int psx_netplay_rb_poll_admit(uint32_t tick);
 /* The finish of an admitted tick: its digest, the session's advance, the
    policy's snapshot, and the digests of ticks now final. */

@@ -194,7 +194,8 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
   // The pads change every ten ticks against 20 +/- 15 ms each way: a
   // correction often comes while the last episode still verifies or holds
   // at its tip, and extends it. Both seats follow each other's episodes,
-  // commit them, and nothing of the wire is malformed.
+  // load and re-simulate them, commit them, and nothing of the wire is
+  // malformed; every tick both logged has the same digest.
   const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",       "PSX_NET_PREDICTION=8",
                                        "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=15", "VOSK_SIM_LOSS_PCT=5",
                                        "VOSK_SIM_SEED=5"};
@@ -205,6 +206,8 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
   for (const Seat *s : {&host, &guest}) {
     EXPECT_GT(episode_count(*s, "opened"), 0) << s->output;
     EXPECT_GT(episode_count(*s, "followed"), 0) << s->output;
+    // A followed episode is loaded and re-simulated here too.
+    EXPECT_GT(episode_count(*s, "follow_resims"), 0) << s->output;
     EXPECT_GT(episode_count(*s, "committed"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "aborted"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "nacked"), 0) << s->output;
