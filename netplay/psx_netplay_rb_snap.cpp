@@ -6,6 +6,7 @@
 
 #include "netplay/netplay_snap_ring.h"
 #include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_requests.h"
@@ -75,6 +76,7 @@ int psx_netplay_rb_snap_begin(uint32_t bios_id, uint32_t entry_pc) {
 void psx_netplay_rb_snap_end(void) {
   zib_snap_ring_destroy(g_rb.ring);
   g_rb = PsxNetplayRbState{};
+  psx_netplay_rb_media_reset();
   boot_state_vram_mirror_reset();
 }
 
@@ -157,6 +159,11 @@ int psx_netplay_rb_snap_poll(CPUState *cpu, uint32_t resume_pc) {
   copy.pc = pc;
   if (!netplay_snap_ring_save(g_rb.ring, tick, &copy, g_rb.bios_id, g_rb.entry_pc)) return 0;
   if (resimulating() && tick > g_rb.auth_snap_through) g_rb.auth_snap_through = tick;
+  if (psx_netplay_rb_fmv_media_active()) {  // a peer's key-frame offer is answered from these
+    uint64_t size = 0;
+    const uint8_t *image = zib_snap_ring_peek(g_rb.ring, tick, &size);
+    rb_media_crc_note(tick, image, size_t(size));
+  }
   return 1;
 }
 
