@@ -325,7 +325,7 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   const bool remote_in = real_input(1 - g_np.local_slot, tick, &pad);
   if (!remote_in) {
     // Nothing is invented in a save or load, or around movie media.
-    if (barrier || psx_netplay_rb_lockstep_no_invent()) return 0;
+    if (barrier || rb_lockstep_no_invent_at(tick)) return 0;  // movie state as the last tick left it
     // Predict only within the window, and only while a snapshot before the
     // oldest unconfirmed tick can undo it.
     uint32_t load = 0;

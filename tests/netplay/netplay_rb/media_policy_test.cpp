@@ -201,7 +201,7 @@ TEST(MovieSettings, KeyFramesAreOffOnlyForAValueBeginningWithZero) {
       c.kf ? setenv("PSX_NET_FMV_MEDIA_KF", c.kf, 1) : unsetenv("PSX_NET_FMV_MEDIA_KF");
       c.interval ? setenv("PSX_NET_FMV_SNAP_INTERVAL", c.interval, 1) : unsetenv("PSX_NET_FMV_SNAP_INTERVAL");
       setenv("MOVIE_SETTINGS_WANT", c.want, 1);
-      execl("/proc/self/exe", "test_netplay_rb_policy", "--gtest_filter=MovieSettingsRun.*", static_cast<char *>(nullptr));
+      execl("/proc/self/exe", "test_netplay_rb_policy", static_cast<char *>(nullptr));
       _exit(2);
     }
     int status = 0;
@@ -211,17 +211,18 @@ TEST(MovieSettings, KeyFramesAreOffOnlyForAValueBeginningWithZero) {
   }
 }
 
-/* The check in the fresh process; nothing to check in a plain run. */
-TEST(MovieSettingsRun, MatchTheWantedValues) {
+/* The check itself, in the fresh process (before any test runs); a plain
+   run of the program skips it. */
+const int kSettingsRun = [] {
   const char *want = std::getenv("MOVIE_SETTINGS_WANT");
-  if (!want) GTEST_SKIP();
+  if (!want) return 0;
   int on = -1;
   unsigned iv = 0;
-  ASSERT_EQ(std::sscanf(want, "%d %u", &on, &iv), 2);
-  EXPECT_EQ(psx_netplay_rb_media_kf_on(), on);
-  EXPECT_EQ(fmv_media_snap_interval(), iv);
+  if (std::sscanf(want, "%d %u", &on, &iv) != 2) _exit(3);
+  const bool latched = psx_netplay_rb_media_kf_on() == on && fmv_media_snap_interval() == iv;
   rb_fmv_tick_settle(10, 1, nullptr);  // inside a movie
-  EXPECT_EQ(psx_netplay_rb_fmv_episode_unsafe(10), on ? 0 : 1);
-}
+  const bool unsafe = psx_netplay_rb_fmv_episode_unsafe(10) == (on ? 0 : 1);
+  _exit(latched && unsafe ? 0 : 1);
+}();
 
 }  // namespace
