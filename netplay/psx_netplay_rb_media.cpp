@@ -188,10 +188,16 @@ void rb_fmv_tick_settle(uint32_t tick, int media, VoskHashConfirm *hc) {
   }
   publish_policy(tick, 0);
   if (!m.ended) return;
+  // The cores match when both digests of the tick a round trip back are
+  // held and equal; a digest lost on the way neither counts nor breaks the
+  // streak, a disagreement breaks it.
   uint32_t at = 0, local = 0, peer = 0;
-  const bool match = hc && tick > kConfirmLag && !vosk_hc_peek_mismatch(hc, &at, &local, &peer) &&
-                     vosk_hc_confirm_through(hc, tick - 1 - kConfirmLag);
-  v.streak = match ? v.streak + 1 : 0;
+  const uint32_t back = tick > kConfirmLag ? tick - 1 - kConfirmLag : 0;
+  const bool held = hc && back && vosk_hc_local_digest(hc, back, &local) && vosk_hc_peer_digest(hc, back, &peer);
+  const bool differ = !hc || vosk_hc_peek_mismatch(hc, &at, &local, &peer) || (held && local != peer);
+  const bool match = held && !differ;
+  if (differ) v.streak = 0;
+  if (match) v.streak++;
   if (v.released) {
     if (match && v.desync_hold && v.streak > PSX_RB_FMV_CONFIRM - 1) {
       char reason[96];
