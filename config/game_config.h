@@ -163,6 +163,7 @@ struct GameConfig {
   // [widescreen.backdrop], [widescreen.dome]
   std::vector<uint32_t> backdrop_x_sites;
   std::vector<uint32_t> unsquash_funcs;
+  uint32_t backdrop_camera_addr = 0x1F800176;  // the camera x halfword of the scroll code
   std::vector<uint32_t> dome_call_sites;
 
   bool auto_screen_x = false;

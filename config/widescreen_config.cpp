@@ -138,6 +138,8 @@ void read_widescreen_tables(const toml::value &document, const std::string &path
   if (const toml::value *backdrop = sub_table(*ws, "backdrop")) {
     cfg.backdrop_x_sites = hex32_list(*backdrop, "x_sites", "widescreen.backdrop.x_sites");
     cfg.unsquash_funcs = hex32_list(*backdrop, "unsquash_funcs", "widescreen.backdrop.unsquash_funcs");
+    cfg.backdrop_camera_addr =
+        hex32_or(*backdrop, "camera_addr", "widescreen.backdrop.camera_addr", cfg.backdrop_camera_addr);
   }
   if (const toml::value *dome = sub_table(*ws, "dome"))
     cfg.dome_call_sites = hex32_list(*dome, "call_sites", "widescreen.dome.call_sites");

@@ -5,6 +5,7 @@
 #include "core/fntrace.h"
 #include "core/interp_cache.h"
 #include "core/interp_entry_map.h"
+#include "core/interp_ws.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_game_dispatch.h"
@@ -297,6 +298,8 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
   auto T = [&] { return g[op.rt]; };
   /* The loaded value: pending for the next instruction, or written now. */
   auto load_result = [&, ea = S() + op.imm](u32 v) {
+    if (PSX_UNLIKELY(g_psx_ws_hooks) && (h == INTERP_H_LH || h == INTERP_H_LW || h == INTERP_H_LHU))
+      v = interp_ws_load(pc, &op, v);
     if (PSX_UNLIKELY(g_psx_pgxp_hooks)) g_psx_pgxp_hooks->load(ctx, ~op.tag, ea, v);
     if (!op.rt) return;
     if (delay_slot) {
@@ -308,6 +311,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
   };
   if (alu_op(h)) {
     psx_cyc_step(ctx, op.step_mask);
+    if (PSX_UNLIKELY(g_psx_ws_hooks) && interp_ws_exec(ctx, pc, &op)) return kSeq;
     if (PSX_UNLIKELY(g_psx_pgxp_hooks)) {
       const u32 s = S(), t = T();
       alu_exec(ctx, op);
@@ -328,6 +332,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
     }
     case INTERP_H_SUB: {
       psx_cyc_step(ctx, op.step_mask);
+      if (PSX_UNLIKELY(g_psx_ws_hooks) && interp_ws_exec(ctx, pc, &op)) return kSeq;
       const u32 r = S() - T();
       overflow_check(ctx, pc, (S() ^ T()) & (S() ^ r));
       if (PSX_UNLIKELY(g_psx_pgxp_hooks) && op.rd) g_psx_pgxp_hooks->alu(ctx, ~op.tag, r, S(), T());
@@ -336,6 +341,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
     }
     case INTERP_H_ADDI: {
       psx_cyc_step(ctx, op.step_mask);
+      if (PSX_UNLIKELY(g_psx_ws_hooks) && interp_ws_exec(ctx, pc, &op)) return kSeq;
       const u32 r = S() + op.imm;
       overflow_check(ctx, pc, (S() ^ r) & (op.imm ^ r));
       if (PSX_UNLIKELY(g_psx_pgxp_hooks) && op.rt) g_psx_pgxp_hooks->alu(ctx, ~op.tag, r, S(), op.imm);
@@ -443,9 +449,10 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
     case INTERP_H_LWR: load_result(psx_lwr(ctx, S() + op.imm, T(), op.rt, 1u << op.rs)); return kSeq;
     case INTERP_H_SB: case INTERP_H_SH: case INTERP_H_SW: case INTERP_H_SWL: case INTERP_H_SWR: {
       psx_cyc_step(ctx, op.step_mask);
-      const u32 ea = S() + op.imm, v = T();
+      const u32 ea = S() + op.imm;
       if ((h == INTERP_H_SH && (ea & 1u)) || (h == INTERP_H_SW && (ea & 3u)))
         return address_error(ctx, 5, ea, pc);
+      const u32 v = PSX_UNLIKELY(g_psx_ws_hooks) && h == INTERP_H_SH ? interp_ws_store_half(pc, T()) : T();
       g_debug_last_store_pc = pc;
       switch (h) {
         case INTERP_H_SB: psx_cyc_store_byte(ctx, ea, v); break;
@@ -527,17 +534,23 @@ PSX_HOT bool exec_transfer(CPUState *ctx, u32 pc, u32 slot_p, const InterpOp &op
   const u32 h = op.handler, imm = op.imm, link = op.link;
   psx_cyc_step(ctx, op.step_mask);
   const u32 S = g[op.rs], T = g[op.rt];
-  const u32 branch = pc + 4 + imm;
   u32 next;
-  switch (h) {
-    case INTERP_H_JR: next = S; break;
-    case INTERP_H_J: next = ((pc + 4) & 0xF0000000u) | (imm << 2); break;
-    case INTERP_H_BEQ: next = S == T ? branch : pc + 8; break;
-    case INTERP_H_BNE: next = S != T ? branch : pc + 8; break;
-    case INTERP_H_BLEZ: next = (s32)S <= 0 ? branch : pc + 8; break;
-    case INTERP_H_BGTZ: next = (s32)S > 0 ? branch : pc + 8; break;
-    case INTERP_H_BLTZ: next = (s32)S < 0 ? branch : pc + 8; break;
-    default: next = (s32)S >= 0 ? branch : pc + 8; break;
+  if (h == INTERP_H_JR) {
+    next = S;
+  } else if (h == INTERP_H_J) {
+    next = ((pc + 4) & 0xF0000000u) | (imm << 2);
+  } else {
+    int cond;
+    switch (h) {
+      case INTERP_H_BEQ: cond = S == T; break;
+      case INTERP_H_BNE: cond = S != T; break;
+      case INTERP_H_BLEZ: cond = (s32)S <= 0; break;
+      case INTERP_H_BGTZ: cond = (s32)S > 0; break;
+      case INTERP_H_BLTZ: cond = (s32)S < 0; break;
+      default: cond = (s32)S >= 0; break;
+    }
+    if (PSX_UNLIKELY(g_psx_ws_hooks)) cond = interp_ws_branch(pc, &op, S, cond);
+    next = cond ? pc + 4 + imm : pc + 8;
   }
   if (link) g[link] = pc + 8;
   if (hold && pend->reg != link) g[pend->reg] = pend->value;
@@ -797,7 +810,8 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       check_at = sequential_check_at(rules, check_ahead, pc, count, mode);
       continue;
     }
-    if (PSX_LIKELY(!pend.reg && cached && alu_op(op->handler))) {
+    /* Widescreen sites change ALU results: every instruction asks them. */
+    if (PSX_LIKELY(!pend.reg && cached && alu_op(op->handler) && !g_psx_ws_hooks)) {
       need_fetch = false;
       ahead = run_alu(ctx, pc, p, op, check_at, &count);
       if (ahead) {

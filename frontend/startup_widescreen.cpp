@@ -110,6 +110,7 @@ void apply_game_widescreen(const MorvathenV4::GameConfig &g) {
   gpu_ws_set_cull_imms(g.screen_w_imms.data(), count(g.screen_w_imms), g.screen_h_imms.data(),
                        count(g.screen_h_imms));
   psx_ws_set_backdrop_sites(g.backdrop_x_sites.data(), count(g.backdrop_x_sites));
+  gpu_ws_set_backdrop_camera_addr(g.backdrop_camera_addr);
   gte_ws_configure_dome_sites(g.dome_call_sites.data(), count(g.dome_call_sites));
   gpu_ws_install_hooks();
 }

@@ -60,6 +60,9 @@ void gpu_ws_set_auto_hooks(int auto_cull, int auto_backdrop);
 int psx_ws_auto_cull_on(void);
 void gpu_ws_set_cull_imms(const u32 *widths, int width_count, const u32 *heights, int height_count);
 void psx_ws_set_backdrop_sites(const u32 *sites, int count);
+/* The camera x halfword the backdrop classifier traces (0x1F800176 at start). */
+void gpu_ws_set_backdrop_camera_addr(u32 address);
+u32 psx_ws_backdrop_camera_addr(void);
 
 /* Scene predicates of mods and the host: 0 none. */
 typedef int (*WsScenePredicate)(void);
@@ -184,6 +187,16 @@ s32 psx_ws_backdrop_value(s32 v, int toward_right, s32 width);
 void psx_ws_backdrop_ring_note(u32 pc, int kind, int wc, s32 before, s32 after, int ext, int cam, int cnt, u32 base,
                                u32 dl);
 int psx_ws_backdrop_ring_json(char *buffer, int size);
+
+/* Backdrop-site classifier over instruction words w[0..count-1], word i at
+   physical address start + 4 i: the kind (0 none, 1 or 2) and magnitude of
+   the scroll site at the physical pc. The tracers answer for a register just
+   before a window position, searching no lower than lower and following at
+   most depth writers: its constant value, or whether it derives from the
+   camera halfword. */
+int psx_ws_backdrop_kind_at(const u32 *words, int count, u32 start, u32 pc, int *magnitude);
+int psx_ws_bd_constant(const u32 *words, int count, int position, int lower, int reg, int depth, u32 *value);
+int psx_ws_bd_camera(const u32 *words, int count, int position, int lower, int reg, int depth);
 
 /* Aspect cone and angle widening (angles in Q12 turns, cosines in Q10). */
 int psx_ws_aspect_cone_contains(int x, int y, int z, int fx, int fy, int fz, int cosine, int margin);

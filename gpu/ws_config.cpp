@@ -23,6 +23,7 @@ Config make_default() {
   c.h_imms[0] = 224;
   c.h_imms[1] = 241;
   c.h_imm_count = 2;
+  c.camera_addr = 0x1F800176u;
   return c;
 }
 
@@ -99,6 +100,7 @@ void gpu_ws_configure(int num, int den, u32 anchor_addr, int hud_sprite_squash, 
   g_config.anchor_addr = anchor_addr;
   g_config.hud_sprt = hud_sprite_squash ? 1 : 0;
   gpu_ws_sync_target();
+  ws::sync_interp_hooks();
 }
 
 void gpu_ws_set_auto_ui_squash(int on) {
@@ -215,6 +217,12 @@ void psx_ws_set_backdrop_sites(const u32 *sites, int count) {
   g_config.backdrop_site_count = sites && count > 0 ? std::min(count, ws::kBackdropSiteCap) : 0;
   for (int i = 0; i < g_config.backdrop_site_count; ++i) g_config.backdrop_sites[i] = ws::phys(sites[i]);
 }
+void gpu_ws_set_backdrop_camera_addr(u32 address) {
+  g_config.camera_addr = address;
+}
+u32 psx_ws_backdrop_camera_addr(void) {
+  return g_config.camera_addr;
+}
 
 void psx_mod_set_world_scene_predicate(WsScenePredicate fn) {
   g_config.world = fn;
@@ -235,6 +243,7 @@ void gpu_ws_set_adaptive_backdrop_preload(int on) {
 }
 void gpu_ws_set_margin_override(int pixels) {
   g_config.margin_override = pixels;
+  ws::sync_interp_hooks();
 }
 void gpu_ws_set_nw_hud_tag_rects(int on) {
   g_config.nw_hud_tag_rects = on ? 1 : 0;

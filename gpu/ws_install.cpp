@@ -1,5 +1,6 @@
-// Widescreen joins the GPU's primitive path and the GTE's projections
-// through their hook tables.
+// Widescreen joins the GPU's primitive path, the GTE's projections and the
+// interpreter's guest code sites through their hook tables.
+#include "core/psx_ws_hooks.h"
 #include "devices/gte_hooks.h"
 #include "devices/gte_ws.h"
 #include "gpu/gpu_ws.h"
@@ -20,7 +21,70 @@ void note_overhang(s32 min_x, s32 max_x) {
   if (gpu_ws_mode() != WS_MODE_OFF && !psx_ws_prim_is_tagged()) ws_note_overhang_polygon(min_x, max_x);
 }
 
+PsxWsHooks interp_sites() {
+  PsxWsHooks h{};
+  h.x_margin = psx_ws_x_margin;
+  h.activation_margin = psx_ws_activation_margin;
+  h.auto_cull_on = psx_ws_auto_cull_on;
+  h.clip_edge_width = psx_ws_clip_edge_width;
+  h.is_cull_bias_site = psx_ws_is_cull_bias_site;
+  h.is_cull_bias_lower_site = psx_ws_is_cull_bias_lower_site;
+  h.is_cull_slti_site = psx_ws_is_cull_slti_site;
+  h.is_cull_slti_lower_site = psx_ws_is_cull_slti_lower_site;
+  h.is_cull_negsub_site = psx_ws_is_cull_negsub_site;
+  h.is_cull_vxrange_site = psx_ws_is_cull_vxrange_site;
+  h.is_cull_depth_site = psx_ws_is_cull_depth_site;
+  h.is_cull_range_site = psx_ws_is_cull_range_site;
+  h.is_cull_plane_nx_site = psx_ws_is_cull_plane_nx_site;
+  h.is_cull_xclip_load_site = psx_ws_is_cull_xclip_load_site;
+  h.is_cull_bltz_site = psx_ws_is_cull_bltz_site;
+  h.is_cull_bgez_site = psx_ws_is_cull_bgez_site;
+  h.is_cull_branch_keep_site = psx_ws_is_cull_branch_keep_site;
+  h.is_cull_clip_edge_x_load_site = psx_ws_is_cull_clip_edge_x_load_site;
+  h.is_signed_x_bound_site = psx_ws_is_signed_x_bound_site;
+  h.is_backdrop_site = psx_ws_is_backdrop_site;
+  h.is_cull_w_imm = psx_ws_is_cull_w_imm;
+  h.cull_slti = psx_ws_cull_slti;
+  h.cull_slti_lower = psx_ws_cull_slti_lower;
+  h.cull_bltz = psx_ws_cull_bltz;
+  h.cull_bgez = psx_ws_cull_bgez;
+  h.cull_sltiu = psx_ws_cull_sltiu;
+  h.cull_vxrange = psx_ws_cull_vxrange;
+  h.xclip_bound = psx_ws_xclip_bound;
+  h.screen_x_bound = psx_ws_screen_x_bound;
+  h.player_x_bound = psx_ws_player_x_bound;
+  h.clip_edge_x = psx_ws_clip_edge_x;
+  h.depth_bound = psx_ws_depth_bound;
+  h.plane_nx = psx_ws_plane_nx;
+  h.cull_keep_site = psx_ws_cull_keep_site;
+  h.aspect_cone_site = psx_ws_aspect_cone_site;
+  h.angle_site = psx_ws_angle_site;
+  h.func_has_screen_cull = psx_ws_func_has_screen_cull;
+  h.cull_bltz_at = psx_ws_cull_bltz_at;
+  h.backdrop_preload = psx_ws_backdrop_preload;
+  h.backdrop_x = psx_ws_backdrop_x;
+  h.backdrop_value = psx_ws_backdrop_value;
+  h.backdrop_ring_note = psx_ws_backdrop_ring_note;
+  h.backdrop_kind_at = psx_ws_backdrop_kind_at;
+  h.backdrop_camera_addr = psx_ws_backdrop_camera_addr;
+  h.bd_from_interp = &g_ws_bd_from_interp;
+  return h;
+}
+
+const PsxWsHooks s_interp_sites = interp_sites();
+bool s_installed;
+
 }  // namespace
+
+namespace ws {
+
+void sync_interp_hooks() {
+  const Config &c = config();
+  const bool widened = c.mode != WS_MODE_OFF || c.margin_override >= 0;
+  psx_set_ws_hooks(s_installed && widened ? &s_interp_sites : nullptr);
+}
+
+}  // namespace ws
 
 extern "C" void gpu_ws_install_hooks(void) {
   GpuWidescreenHooks gpu{};
@@ -43,4 +107,6 @@ extern "C" void gpu_ws_install_hooks(void) {
   gte.ws_precise_nclip_enabled = gpu_ws_precise_nclip_enabled;
   gte.ws_project_x = gte_ws_project_x;
   gte_set_hooks(&gte);
+  s_installed = true;
+  ws::sync_interp_hooks();
 }

@@ -95,6 +95,7 @@ struct Config {
   int signed_bound_count;
   u32 backdrop_sites[kBackdropSiteCap];
   int backdrop_site_count;
+  u32 camera_addr;  // the camera x halfword the backdrop classifier traces
   u32 w_imms[kImmCap];
   int w_imm_count;
   u32 h_imms[kImmCap];
@@ -157,5 +158,8 @@ int margin();
 int local_viewport_margin(int *width, int *base_x);
 // The native-wide members of the GPU's hook table.
 void native_wide_hooks(GpuWidescreenHooks *hooks);
+// Registers the interpreter's site hooks while the picture may be widened
+// (a mode other than off, or a margin override) and they are installed.
+void sync_interp_hooks();
 
 }  // namespace ws

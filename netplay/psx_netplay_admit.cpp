@@ -5,6 +5,8 @@
 
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_episode.h"
+#include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/savestate_requests.h"
 
@@ -47,6 +49,16 @@ bool modes_agreed() {
   }
   std::fflush(stdout);
   return true;
+}
+
+// The rollback phase of an open episode, for the wait status.
+void rb_phase_text(char *buf, size_t size, int phase) {
+  static const char *const kPhases[] = {"rb_live",   "rb_seal",   "rb_baseline", "rb_replay",
+                                        "rb_verify", "rb_commit", "rb_abort"};
+  if (phase >= 0 && phase <= 6)
+    std::snprintf(buf, size, "%s", kPhases[phase]);
+  else
+    std::snprintf(buf, size, "rb_phase_%d", phase);
 }
 
 bool plain_attempt(uint32_t tick) {
@@ -253,6 +265,10 @@ void psx_netplay_admit_wait_info(char *buf, size_t size, uint32_t *sim, int32_t 
   else if (g_np.is_host && !g_np.guest_card_done)
     counted ? std::snprintf(buf, size, "mc_guest_recv_%u/%u", st.state_done, st.state_total)
             : std::snprintf(buf, size, "mc_guest_wait");
+  else if (psx_netplay_rb_active())
+    rb_phase_text(buf, size, psx_rb_episode_own_phase());
+  else if (psx_netplay_rb_running() && *np_sched_admit_stall_tag())
+    std::snprintf(buf, size, "%s", np_sched_admit_stall_tag());
   else
     std::snprintf(buf, size, "%s", stall);
 }

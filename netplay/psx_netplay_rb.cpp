@@ -15,6 +15,7 @@
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_state.h"
+#include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate_requests.h"
@@ -208,6 +209,7 @@ int check_predictions(uint32_t tick) {
     }
   }
   if (!wrong) return 0;
+  np_sched_note_mispredict(tick - first);
   uint32_t load = 0;
   if (!first || !load_tick_for(first - 1, &load)) {
     give_up("no snapshot before", first);
@@ -304,8 +306,13 @@ uint32_t psx_netplay_rb_rewinds(void) {
   return s.rewinds;
 }
 
+uint64_t psx_netplay_rb_replay_ticks_total(void) {
+  return s.replayed;
+}
+
 int psx_netplay_rb_poll_admit(uint32_t tick) {
   psx_rb_episode_pump();
+  np_sched_track_episodes();
   if (s.load_pending) return 1;  // what runs until the safe point is replaced
   if (g_rb.phase == RB_REPLAY) {
     if (!stage_tick(tick)) return 0;
@@ -317,22 +324,38 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
     return 1;
   }
   send_final_commits();
-  if (tick >= 1 && psx_rb_episode_boot_hold()) return 0;
+  // The scheduler holds the tick, or decides per missing remote input
+  // whether to wait for it or to predict it.
+  np_sched_sync_delay_from_session();
   const bool barrier = g_np.barrier_phase != NP_PHASE_NONE;
   if (barrier && !barrier_admits(tick)) return 0;
-  vosk_session_prepare_local_tip(g_np.session, tick);
+  if (!vosk_session_prepare_local_tip(g_np.session, tick)) {
+    np_sched_set_admit_stall("prepare_tip");
+    return 0;
+  }
+  const uint32_t wire = np_sched_wire_for_sim(tick);
+  VoskSessionStats st{};
+  vosk_session_get_stats(g_np.session, &st);
+  if (np_sched_pre_admit(tick, wire, &st)) return 0;
+  const int peer = 1 - g_np.local_slot;
   PsxNetPad pad;
-  const bool remote_in = real_input(1 - g_np.local_slot, tick, &pad);
-  if (!remote_in) {
-    // Nothing is invented in a save or load, or around movie media.
-    if (barrier || rb_lockstep_no_invent_at(tick)) return 0;  // movie state as the last tick left it
-    // Predict only within the window, and only while a snapshot before the
-    // oldest unconfirmed tick can undo it.
+  const bool remote_in = real_input(peer, tick, &pad);
+  if (remote_in) {
+    np_sched_note_remote_hit();
+  } else {
+    if (barrier) return 0;  // nothing is invented in a save or load
+    // Predict only while a snapshot before the oldest unconfirmed tick can
+    // undo it.
     uint32_t load = 0;
-    const uint32_t window = uint32_t(g_np.prediction > 0 ? g_np.prediction : 0);
-    if (tick - s.commit_next >= window || !s.commit_next || !load_tick_for(s.commit_next - 1, &load)) return 0;
+    if (!s.commit_next || !load_tick_for(s.commit_next - 1, &load)) {
+      np_sched_set_admit_stall("rb_no_snapshot");
+      return 0;
+    }
+    const int32_t cap = g_np.prediction < 2 ? 2 : g_np.prediction > 16 ? 16 : g_np.prediction;
+    if (np_sched_on_remote_miss(peer, tick, wire, &st, cap)) return 0;
   }
   if (!stage_tick(tick)) return 0;
+  np_sched_post_admit(remote_in ? 0 : 1);
   g_np.admitted = 1;
   return 1;
 }
@@ -374,6 +397,7 @@ void psx_netplay_rb_finish_frame(void) {
     psx_netplay_rb_media_settle();
   }
   vosk_session_advance(g_np.session);
+  np_sched_sync_delay_from_session();
   if (replaying) {
     s.replayed++;
     if (tick >= s.target) {
@@ -385,6 +409,7 @@ void psx_netplay_rb_finish_frame(void) {
   if (psx_netplay_rb_pending_save(nullptr)) ask_safe_point();
   send_final_commits();
   psx_rb_episode_pump();
+  np_sched_track_episodes();
 }
 
 }  // extern "C"

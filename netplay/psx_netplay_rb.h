@@ -35,6 +35,12 @@ void psx_netplay_rb_fall_back(void);
    them is to be presented or paced). */
 int psx_netplay_rb_is_resimulating(void);
 uint32_t psx_netplay_rb_rewinds(void);
+/* An episode of this seat or a followed one is open; this seat's episode
+   holds at its tip; episodes begun; ticks re-simulated in all. */
+int psx_netplay_rb_active(void);
+int psx_netplay_rb_tip_holding(void);
+uint32_t psx_netplay_rb_episode_count(void);
+uint64_t psx_netplay_rb_replay_ticks_total(void);
 /* Admission of the session's simulation tick: a re-simulated tick, or a live
    one on the local input and the peer's real or predicted one (predictions
    stay within the prediction window). 1 when the tick may run; a wrong

@@ -519,4 +519,12 @@ void psx_rb_episode_stats(PsxRbEpisodeStats *out) {
   if (out) *out = e.st;
 }
 
+int psx_rb_episode_own_phase(void) {
+  return e.own.phase;
+}
+
+int psx_rb_episode_following(void) {
+  return e.follow.open;
+}
+
 }  // extern "C"

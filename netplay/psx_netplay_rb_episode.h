@@ -70,6 +70,10 @@ void psx_rb_episode_pump(void);
 /* The boot digest gate: 1 holds tick 1 (tick-0 digests missing or unequal). */
 int psx_rb_episode_boot_hold(void);
 void psx_rb_episode_stats(PsxRbEpisodeStats *out);
+/* The own episode's phase (RB_REPLAY, RB_VERIFY, RB_TIP_HOLD; 0 none) and
+   whether a peer's episode is followed. */
+int psx_rb_episode_own_phase(void);
+int psx_rb_episode_following(void);
 
 #ifdef __cplusplus
 }

@@ -233,7 +233,7 @@ void psx_netplay_rb_media_settle(void) {
 
 int rb_lockstep_no_invent_at(uint32_t tick) {
   expire_hold(tick);
-  return m.mv.in_movie || m.mv.desync_hold || tick < m.mv.lockstep_until;
+  return g_rb.media_active || m.mv.in_movie || m.mv.desync_hold || tick < m.mv.lockstep_until;
 }
 
 int rb_fmv_defer_rewind_at(uint32_t tick) {

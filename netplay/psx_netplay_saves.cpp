@@ -522,7 +522,8 @@ int psx_netplay_request_save(int slot) {
   const uint32_t now = tick_now();
   // A rollback seat may run up to its prediction window ahead of the other:
   // the target lies beyond it, so that no seat has passed it on arrival.
-  const uint32_t ahead = psx_netplay_rb_running() && g_np.prediction > 0 ? uint32_t(g_np.prediction) : 0;
+  const int32_t window = g_np.prediction < 2 ? 2 : g_np.prediction > 16 ? 16 : g_np.prediction;
+  const uint32_t ahead = psx_netplay_rb_running() ? uint32_t(window) : 0;
   const uint32_t target = now + uint32_t(psx_netplay_input_delay()) + 2 + ahead;
   if (vosk_session_state_probe(g_np.session, NP_XFER_SAVE, u8(slot), 0, target) != 0) return 1;
   set_phase(NP_PHASE_SAVE_COORD);

@@ -11,6 +11,7 @@
 #include "devices/sio.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/savestate_slots.h"
 
@@ -192,6 +193,9 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   g_np.input_player = input_player;
   g_np.delay = delay;
   g_np.prediction = clamp(c->prediction, 2, 16);
+  const NpSchedHost sched{&g_np.session, &g_np.delay, &g_np.prediction,
+                          reinterpret_cast<const uint32_t *>(&g_np.local_slot), np_sched_relay_forced(c->force_turn)};
+  np_sched_bind(&sched);
   if (rollback)
     psx_netplay_rb_start();
   else if (c->rollback)
@@ -227,6 +231,7 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
 }
 
 void psx_netplay_shutdown(void) {
+  np_sched_bind(nullptr);
   psx_netplay_rb_shutdown();
   psx_netplay_diag_close();
   if (g_np.session) {

@@ -55,7 +55,8 @@ TEST(Widescreen, SwitchesAndLayouts) {
       "nw_left_hud_packet_lo = \"10\"\nnw_left_hud_packet_hi = \"20\"\nnw_textured_edge_scale = 400\n"
       "offer = false\noffer_ultrawide = true\nadaptive_view = true\n"
       "[widescreen.bg2d]\nring_cols = 128\n[widescreen.backdrop]\nx_sites = [\"80013000\"]\n"
-      "unsquash_funcs = [\"80014000\"]\n[widescreen.dome]\ncall_sites = [\"80015000\", \"80015008\"]\n");
+      "unsquash_funcs = [\"80014000\"]\ncamera_addr = \"1F800186\"\n"
+      "[widescreen.dome]\ncall_sites = [\"80015000\", \"80015008\"]\n");
   EXPECT_EQ(c.sprite_tag_funcs, (std::vector<uint32_t>{0x80012000}));
   EXPECT_EQ(c.sprite_anchor_addr, 0x800F0000u);
   EXPECT_TRUE(c.hud_sprt_squash);
@@ -71,6 +72,8 @@ TEST(Widescreen, SwitchesAndLayouts) {
   EXPECT_EQ(c.packet_cap, 1000u);
   EXPECT_EQ(c.backdrop_x_sites, (std::vector<uint32_t>{0x80013000}));
   EXPECT_EQ(c.unsquash_funcs, (std::vector<uint32_t>{0x80014000}));
+  EXPECT_EQ(c.backdrop_camera_addr, 0x1F800186u);
+  EXPECT_EQ(g.load_with("[widescreen.backdrop]\nx_sites = []\n").backdrop_camera_addr, 0x1F800176u);
   EXPECT_EQ(c.dome_call_sites, (std::vector<uint32_t>{0x80015000, 0x80015008}));
   EXPECT_EQ(g.load_with("[widescreen]\nsprite_anchor_addr = \"0\"\n").sprite_anchor_addr, 0u);
 }

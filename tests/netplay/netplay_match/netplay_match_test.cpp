@@ -153,10 +153,11 @@ TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) 
   // One tick of input delay against 20 +/- 5 ms each way, every tenth
   // datagram lost: the peer's inputs come late, the seats run ahead on
   // predictions and rewind when one was wrong. The digest logs hold only
-  // final ticks.
+  // final ticks. The delay stays at one tick (the scripts' pads are sampled
+  // per tick, so a tuned delay would move them against the reference).
   const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",      "PSX_NET_PREDICTION=8",
                                        "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=10",
-                                       "VOSK_SIM_SEED=11"};
+                                       "VOSK_SIM_SEED=11",       "ZIB_RB_AUTO_DELAY=0",  "ZIB_RB_ADAPT_DELAY=0"};
   play(pad_script(900), pad_script(900), rb, rb);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
@@ -212,6 +213,43 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
     EXPECT_FALSE(s->says("may diverge")) << s->output;
   }
   EXPECT_GE(common_equal_prefix(host, guest), 590u);
+}
+
+// A field "name=N" of the seat's last "zib: admit stats" line; -1 without one.
+long admit_stat(const Seat &s, const std::string &name) {
+  const size_t line = s.output.rfind("zib: admit stats ");
+  if (line == std::string::npos) return -1;
+  const size_t at = s.output.find(" " + name + "=", line);
+  if (at == std::string::npos || at > s.output.find('\n', line)) return -1;
+  return std::strtol(s.output.c_str() + at + name.size() + 2, nullptr, 10);
+}
+
+TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBothSeatsStayEqual) {
+  // Two ticks of input delay against 30 +/- 5 ms each way: inputs come late.
+  // The scheduler predicts missing inputs, the seats rewind, every episode makes
+  // them rebuild the input cushion, and after five seconds of arrivals the
+  // host raises the delay to the floor of five ticks on both seats.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=2",      "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=30", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=5",
+                                       "VOSK_SIM_SEED=3"};
+  play(pad_script(900), pad_script(900), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(host.says("zib: auto delay 2 \xE2\x86\x92 5 (arrival: miss=")) << host.output;
+  EXPECT_FALSE(guest.says("zib: auto delay 2 ")) << guest.output;  // only seat 0 proposes
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_TRUE(s->says("zib: consumption REAL-DELAY")) << s->output;
+    EXPECT_TRUE(s->says("zib: invent sim=")) << s->output;
+    EXPECT_TRUE(s->says("zib: cushion rebuilt ")) << s->output;
+    EXPECT_TRUE(s->says("zib: delay committed 2 \xE2\x86\x92 5 (session)")) << s->output;
+    EXPECT_GT(admit_stat(*s, "invent_gap1") + admit_stat(*s, "gap2") + admit_stat(*s, "gap3+"), 0) << s->output;
+    EXPECT_GT(admit_stat(*s, "mispredict"), 0) << s->output;
+    EXPECT_EQ(admit_stat(*s, "D"), 5) << s->output;
+    EXPECT_GT(rewinds_of(*s), 0) << s->output;
+    EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+  }
+  EXPECT_GE(common_equal_prefix(host, guest), 880u);
 }
 
 TEST_F(NetplayMatch, ARollbackSeatMeetingALockstepSeatPlaysLockstepOnBoth) {
@@ -324,7 +362,7 @@ TEST_F(NetplayMatch, ASynchronisedSaveAndLoadInARollbackMatchLeaveBothMachinesEq
   // seats' ticks again from the same state.
   const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",      "PSX_NET_PREDICTION=8",
                                        "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=10",
-                                       "VOSK_SIM_SEED=11"};
+                                       "VOSK_SIM_SEED=11",       "ZIB_RB_AUTO_DELAY=0",  "ZIB_RB_ADAPT_DELAY=0"};
   play("300 save 3\n700 load 3\n" + pad_script(1400), pad_script(1400), rb, rb);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;

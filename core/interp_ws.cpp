@@ -1,0 +1,279 @@
+#include "core/interp_ws.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/dirty_ram.h"
+#include "core/memory.h"
+
+/* derived: the three verdict caches (keyed on pc, code generation and word,
+   so they never need clearing).
+   diagnostics: g_ws_backdrop_lo, g_ws_backdrop_hi. */
+extern "C" {
+u32 g_ws_backdrop_lo;
+u32 g_ws_backdrop_hi;
+}
+
+namespace {
+
+constexpr u32 kCacheSize = 8192;
+constexpr u32 kCullReach = 512, kCullWords = 257;
+constexpr u32 kBackdropReach = 516, kBackdropWords = 258;
+
+struct Verdict {
+  u32 pc, gen, word;
+  int value;
+};
+struct BackdropVerdict {
+  u32 pc, gen, word;
+  s8 kind;
+  s16 magnitude;
+};
+
+Verdict s_cull[kCacheSize];
+Verdict s_bltz[kCacheSize];
+BackdropVerdict s_backdrop[kCacheSize];
+
+inline const PsxWsHooks &hooks() {
+  return *g_psx_ws_hooks;
+}
+
+inline u32 phys_of(u32 a) {
+  u32 p = a & 0x1FFFFFFFu;
+  if ((a & 0x1F800000u) == 0) p &= g_psx_ram_mask;
+  return p;
+}
+
+/* The RAM word at the physical address p (0 beyond RAM). */
+u32 ram_word(u32 p) {
+  if (p > g_psx_ram_size - 4) return 0;
+  u32 w;
+  std::memcpy(&w, g_psx_ram + p, 4);
+  return w;
+}
+
+template <typename Entry>
+Entry &slot(Entry *cache, u32 pc) {
+  return cache[(pc >> 2) % kCacheSize];
+}
+
+template <typename Entry>
+bool valid(const Entry &e, u32 pc, u32 word) {
+  return e.pc == pc && e.gen == g_dirty_ram_code_gen && e.word == word;
+}
+
+/* Copies the words from max(p, 512) - 512 up to min(RAM size, p + reach)
+   (at most cap) into out; their count, with the first word's address. */
+int copy_window(u32 p, u32 reach, u32 cap, u32 *out, u32 *start) {
+  const u32 s = std::max(p, 512u) - 512u;
+  const u64 e = std::min<u64>(g_psx_ram_size, u64(p) + reach);
+  *start = s;
+  if (e <= s) return 0;
+  const u32 n = std::min<u32>(u32(e - s) / 4u, cap);
+  std::memcpy(out, g_psx_ram + s, n * 4u);
+  return int(n);
+}
+
+/* The automatic BLTZ verdict: the function holds a screen cull and the
+   BLTZ belongs to its left-edge test. */
+int auto_bltz_site(u32 pc) {
+  const u32 p = phys_of(pc), word = ram_word(p);
+  Verdict &e = slot(s_bltz, pc);
+  if (valid(e, pc, word)) return e.value;
+  u32 win[kCullWords], start;
+  const int n = copy_window(p, kCullReach, kCullWords, win, &start);
+  const int v = hooks().func_has_screen_cull(win, n) && hooks().cull_bltz_at(win, n, int((p - start) / 4u));
+  e = Verdict{pc, g_dirty_ram_code_gen, word, v};
+  return v;
+}
+
+/* The backdrop classifier's kind (0 none) and magnitude for pc. */
+int backdrop_kind(u32 pc, int *magnitude) {
+  const u32 p = phys_of(pc), word = ram_word(p);
+  BackdropVerdict &e = slot(s_backdrop, pc);
+  if (!valid(e, pc, word)) {
+    u32 win[kBackdropWords], start;
+    const int n = copy_window(p, kBackdropReach, kBackdropWords, win, &start);
+    int m = 0;
+    const int k = hooks().backdrop_kind_at(win, n, start, p, &m);
+    e = BackdropVerdict{pc, g_dirty_ram_code_gen, word, s8(k), s16(m)};
+  }
+  *magnitude = e.magnitude;
+  return e.kind;
+}
+
+/* A guest word for the ring note, read only where reading has no side
+   effect (RAM and the scratchpad); 0 elsewhere. */
+u32 guest_word(const CPUState *ctx, u32 a) {
+  a &= ~3u;
+  const u32 p = a & 0x1FFFFFFFu;
+  const bool ram = (a & 0x1F800000u) == 0 && a < 0xC0000000u;
+  const bool scratch = (p & ~0x3FFu) == 0x1F800000u && a < 0xC0000000u;
+  return ram || scratch ? ctx->read_word(a) : 0u;
+}
+
+/* The widened backdrop move in place of an ADDI, ADDIU, ADDU or OR that the
+   classifier placed; false when pc is no backdrop site. */
+bool backdrop_intercept(CPUState *ctx, u32 pc, const InterpOp &op) {
+  int magnitude = 0;
+  const int kind = backdrop_kind(pc, &magnitude);
+  if (!kind) return false;
+  u32 *const g = ctx->gpr;
+  const bool imm_form = op.handler == INTERP_H_ADDI || op.handler == INTERP_H_ADDIU;
+  const u32 input = imm_form ? g[op.rs] + op.imm : op.rt ? g[op.rt] : g[op.rs];
+  const u32 dest = imm_form ? op.rt : op.rd;
+  const PsxWsHooks &h = hooks();
+  *h.bd_from_interp = 1;
+  const s32 result = h.backdrop_value(s32(input), kind == 2, magnitude);
+  g[dest] = u32(result);
+  g[0] = 0;
+  const s32 ext = s16(g[23]);
+  const s32 cam = s16(guest_word(ctx, h.backdrop_camera_addr()) >> 16);
+  const u32 cnt_at = g[16] + 3u;
+  const s32 cnt = s32((guest_word(ctx, cnt_at) >> ((cnt_at & 3u) * 8u)) & 0xFFu);
+  h.backdrop_ring_note(pc, kind, magnitude, s32(input), result, ext, cam, cnt, g[20], g[16]);
+  if (ext >= 1 && ext <= 256) {
+    g_ws_backdrop_lo = g[20];
+    g_ws_backdrop_hi = g[20] + 0x400u + guest_word(ctx, g[20] + 4u * u32(ext));
+  }
+  return true;
+}
+
+inline u32 zimm(const InterpOp &op) {
+  return op.imm & 0xFFFFu;
+}
+
+inline bool set(u32 *g, u32 reg, u32 v) {
+  g[reg] = v;
+  g[0] = 0;
+  return true;
+}
+
+bool add_imm(CPUState *ctx, u32 pc, const InterpOp &op) {
+  const PsxWsHooks &h = hooks();
+  u32 *const g = ctx->gpr;
+  const u32 w = ~op.tag;
+  int out = 0;
+  if (h.angle_site(pc, w, &out)) return set(g, op.rt, u32(out));
+  if (op.handler == INTERP_H_ADDIU && op.rs == 0 && op.rt != 0 && h.is_signed_x_bound_site(pc, w))
+    return set(g, op.rt, u32(h.screen_x_bound(s32(op.imm))));
+  const u32 sum = g[op.rs] + op.imm;
+  if (h.is_cull_bias_lower_site(pc)) return set(g, op.rt, sum - u32(h.activation_margin()));
+  if (h.is_cull_bias_site(pc)) return set(g, op.rt, sum + u32(h.activation_margin()));
+  return false;
+}
+
+bool automatic_cull(u32 pc, u32 imm) {
+  const PsxWsHooks &h = hooks();
+  return h.auto_cull_on() && h.is_cull_w_imm(imm) && ws_cull_site(pc);
+}
+
+bool slti(CPUState *ctx, u32 pc, const InterpOp &op) {
+  const PsxWsHooks &h = hooks();
+  u32 *const g = ctx->gpr;
+  const u32 w = ~op.tag, s = g[op.rs];
+  const int v = s32(s) < s32(op.imm);
+  int out = 0;
+  if (h.aspect_cone_site(g, pc, w, v, &out) || h.cull_keep_site(pc, w, v, &out)) return set(g, op.rt, u32(out));
+  if (h.is_cull_depth_site(pc)) return set(g, op.rt, s32(s) < h.depth_bound(s32(op.imm)));
+  if (h.is_cull_slti_lower_site(pc)) return set(g, op.rt, u32(h.cull_slti_lower(s32(s), s32(zimm(op)))));
+  if (h.is_cull_slti_site(pc) || automatic_cull(pc, zimm(op)))
+    return set(g, op.rt, u32(h.cull_slti(s32(s), s32(zimm(op)))));
+  return false;
+}
+
+bool sltiu(CPUState *ctx, u32 pc, const InterpOp &op) {
+  const PsxWsHooks &h = hooks();
+  u32 *const g = ctx->gpr;
+  const u32 w = ~op.tag, s = g[op.rs];
+  int out = 0;
+  if (h.cull_keep_site(pc, w, s < op.imm, &out)) return set(g, op.rt, u32(out));
+  if (h.is_cull_depth_site(pc)) return set(g, op.rt, s < u32(h.depth_bound(s32(op.imm))));
+  if (h.is_cull_vxrange_site(pc)) return set(g, op.rt, u32(h.cull_vxrange(s32(s), s32(zimm(op)))));
+  if (h.is_cull_range_site(pc)) return set(g, op.rt, s < op.imm + 2u * u32(h.activation_margin()));
+  if (automatic_cull(pc, zimm(op))) return set(g, op.rt, u32(h.cull_sltiu(s32(s), s32(zimm(op)))));
+  return false;
+}
+
+bool set_less(CPUState *ctx, u32 pc, const InterpOp &op) {
+  const PsxWsHooks &h = hooks();
+  u32 *const g = ctx->gpr;
+  const u32 w = ~op.tag, s = g[op.rs], t = g[op.rt];
+  int out = 0;
+  if (op.handler == INTERP_H_SLT) {
+    const int v = s32(s) < s32(t);
+    if (h.aspect_cone_site(g, pc, w, v, &out) || h.cull_keep_site(pc, w, v, &out)) return set(g, op.rd, u32(out));
+    return false;
+  }
+  if (h.cull_keep_site(pc, w, s < t, &out)) return set(g, op.rd, u32(out));
+  return false;
+}
+
+}  // namespace
+
+extern "C" int ws_cull_site(u32 pc) {
+  const u32 p = phys_of(pc), word = ram_word(p);
+  Verdict &e = slot(s_cull, pc);
+  if (valid(e, pc, word)) return e.value;
+  u32 win[kCullWords], start;
+  const int n = copy_window(p, kCullReach, kCullWords, win, &start);
+  const int v = hooks().func_has_screen_cull(win, n);
+  e = Verdict{pc, g_dirty_ram_code_gen, word, v};
+  return v;
+}
+
+extern "C" int interp_ws_branch(u32 pc, const InterpOp *op, u32 s, int cond) {
+  const PsxWsHooks &h = hooks();
+  const bool regimm = (~op->tag >> 26) == 1u;
+  if (regimm && op->rt == 0) { /* BLTZ */
+    if (h.is_cull_bltz_site(pc) || (h.auto_cull_on() && auto_bltz_site(pc))) cond = h.cull_bltz(s32(s));
+  } else if (regimm && op->rt == 1 && h.is_cull_bgez_site(pc)) { /* BGEZ */
+    cond = h.cull_bgez(s32(s));
+  }
+  if (cond && h.is_cull_branch_keep_site(pc) && h.x_margin() > 0) cond = 0;
+  return cond;
+}
+
+extern "C" int interp_ws_exec(CPUState *ctx, u32 pc, const InterpOp *op) {
+  const PsxWsHooks &h = hooks();
+  u32 *const g = ctx->gpr;
+  switch (op->handler) {
+    case INTERP_H_ADDI:
+    case INTERP_H_ADDIU:
+      if (h.backdrop_preload() && backdrop_intercept(ctx, pc, *op)) return 1;
+      return add_imm(ctx, pc, *op);
+    case INTERP_H_ADDU:
+    case INTERP_H_OR: return h.backdrop_preload() && backdrop_intercept(ctx, pc, *op);
+    case INTERP_H_SLTI: return slti(ctx, pc, *op);
+    case INTERP_H_SLTIU: return sltiu(ctx, pc, *op);
+    case INTERP_H_SLT:
+    case INTERP_H_SLTU: return set_less(ctx, pc, *op);
+    case INTERP_H_ORI:
+      if (op->rs == 0 && h.is_signed_x_bound_site(pc, ~op->tag))
+        return set(g, op->rt, u32(h.screen_x_bound(s32(zimm(*op)))));
+      return 0;
+    case INTERP_H_LUI:
+      if (h.is_signed_x_bound_site(pc, ~op->tag)) return set(g, op->rt, u32(h.player_x_bound(s32(op->imm))));
+      return 0;
+    case INTERP_H_SUB:
+    case INTERP_H_SUBU:
+      if (op->rs == 0 && h.is_cull_negsub_site(pc)) return set(g, op->rd, 0u - (u32(h.x_margin()) + g[op->rt]));
+      return 0;
+    default: return 0;
+  }
+}
+
+extern "C" u32 interp_ws_load(u32 pc, const InterpOp *op, u32 value) {
+  const PsxWsHooks &h = hooks();
+  if (op->handler == INTERP_H_LW) {
+    if (h.is_cull_plane_nx_site(pc)) return u32(h.plane_nx(s32(value)));
+    if (h.is_cull_xclip_load_site(pc)) return u32(h.xclip_bound(s32(value)));
+  }
+  if (h.is_cull_clip_edge_x_load_site(pc)) return u32(h.clip_edge_x(s32(value), h.clip_edge_width()));
+  return value;
+}
+
+extern "C" u32 interp_ws_store_half(u32 pc, u32 value) {
+  const PsxWsHooks &h = hooks();
+  return h.is_backdrop_site(pc) ? u32(h.backdrop_x(s16(value))) : value;
+}

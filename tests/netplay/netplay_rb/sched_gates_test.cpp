@@ -1,0 +1,147 @@
+// The admission scheduler's gates in this emulator: the boot digest hold of
+// tick 1, the movie stall tags and the relay flag, answered from a session
+// on a loopback socket and the rollback controller.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_episode.h"
+#include "netplay/psx_netplay_rb_state.h"
+#include "netplay/psx_netplay_sched.h"
+#include "netplay/psx_netplay_state.h"
+
+namespace {
+
+void sample(uint32_t, VoskInputSlot *out, void *) {
+  out->length = 0;
+}
+void publish(uint32_t, const VoskInputSlot *, uint32_t, void *) {}
+
+struct SchedGates : ::testing::Test {
+  void SetUp() override {
+    raw = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(raw, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(raw, reinterpret_cast<sockaddr *>(&a), &len);
+    VoskSessionConfig cfg{};
+    cfg.seats = 2;
+    cfg.input_delay = 2;
+    cfg.session_id = 0x5C4Eu;
+    cfg.magic = VOSK_PROTO_MAGIC;
+    VoskSessionCallbacks cb{sample, publish, nullptr, nullptr, nullptr};
+    session = vosk_session_create(&cfg, &cb);
+    ASSERT_NE(session, nullptr);
+    const std::string peer = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    ASSERT_EQ(vosk_session_start_lan(session, "127.0.0.1:0", peer.c_str()), 0);
+    g_np.session = session;
+    g_np.local_slot = 0;
+    vosk_hc_reset(&g_np.hash_confirm);
+    psx_rb_episode_reset(nullptr);
+  }
+  void TearDown() override {
+    np_sched_bind(nullptr);
+    psx_netplay_rb_fall_back();
+    g_np.session = nullptr;
+    g_rb.media_active = 0;
+    vosk_session_destroy(session);
+    close(raw);
+  }
+  // The hold gate's answer for `tick`, with its text ("" when none).
+  static std::pair<int, std::string> hold(uint32_t tick) {
+    const char *text = nullptr;
+    const int held = np_gate_pre_admit_hold(nullptr, tick, tick, &text);
+    return {held, text ? text : ""};
+  }
+
+  int raw = -1;
+  VoskSession *session = nullptr;
+};
+
+TEST_F(SchedGates, TickOneWaitsUntilTheBootDigestsAgree) {
+  const std::pair<int, std::string> held{1, "boot_dig0_wait"}, free{0, ""};
+  EXPECT_EQ(hold(0), free);
+  EXPECT_EQ(hold(1), held);  // neither digest of tick 0 yet
+  EXPECT_EQ(hold(2), free);
+  vosk_hc_note_local(&g_np.hash_confirm, 0, 0x1111u);
+  EXPECT_EQ(hold(1), held);  // the peer's is missing
+  vosk_hc_note_peer(&g_np.hash_confirm, 0, 0x2222u);
+  EXPECT_EQ(hold(1), held);  // they differ
+  EXPECT_NE(psx_netplay_rb_boot_dig0_mismatch_since_ms(), 0u);
+  vosk_hc_reset(&g_np.hash_confirm);
+  vosk_hc_note_local(&g_np.hash_confirm, 0, 0x1111u);
+  vosk_hc_note_peer(&g_np.hash_confirm, 0, 0x1111u);
+  EXPECT_EQ(hold(1), free);
+  EXPECT_EQ(hold(1), free);
+}
+
+TEST_F(SchedGates, AnOpenEpisodeSkipsTheBootDigestGate) {
+  psx_netplay_rb_start();
+  EXPECT_EQ(hold(1).first, 1);
+  psx_rb_episode_rewind(1, 0, 1, 1);
+  ASSERT_EQ(psx_netplay_rb_active(), 1);
+  EXPECT_EQ(hold(1).first, 0);
+}
+
+TEST_F(SchedGates, TheSchedulerHoldsTickOneThroughTheBinding) {
+  const NpSchedHost host{&g_np.session, &g_np.delay, &g_np.prediction,
+                         reinterpret_cast<const uint32_t *>(&g_np.local_slot), 0};
+  np_sched_bind(&host);
+  VoskSessionStats st{};
+  st.sim_tick = 1;
+  st.remote_wire = 3;
+  st.remote_lead = 2;
+  EXPECT_EQ(np_sched_pre_admit(1, np_sched_wire_for_sim(1), &st), 1);
+  EXPECT_STREQ(np_sched_admit_stall_tag(), "boot_dig0_wait");
+  np_sched_post_admit(0);
+  EXPECT_STREQ(np_sched_admit_stall_tag(), "");
+}
+
+TEST_F(SchedGates, MovieMediaForbidInventionWithTheirTag) {
+  EXPECT_EQ(np_gate_lockstep_no_invent(nullptr, 5), 0);
+  EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), "fmv_lockstep");
+  g_rb.media_active = 1;
+  EXPECT_EQ(np_gate_lockstep_no_invent(nullptr, 5), 1);
+  EXPECT_EQ(np_gate_media_active(nullptr), 1);
+  EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), "fmv_media");
+}
+
+TEST_F(SchedGates, TheWaitStatusShowsTheEpisodePhaseElseTheSchedulersTag) {
+  psx_netplay_rb_start();
+  const NpSchedHost host{&g_np.session, &g_np.delay, &g_np.prediction,
+                         reinterpret_cast<const uint32_t *>(&g_np.local_slot), 0};
+  np_sched_bind(&host);
+  char buf[64];
+  np_sched_set_admit_stall("cushion_rebuild");
+  psx_netplay_admit_wait_info(buf, sizeof buf, nullptr, nullptr);
+  EXPECT_STREQ(buf, "cushion_rebuild");
+  psx_rb_episode_rewind(1, 0, 1, 1);
+  psx_netplay_admit_wait_info(buf, sizeof buf, nullptr, nullptr);
+  EXPECT_STREQ(buf, "rb_replay");
+}
+
+TEST(SchedRelay, ForceTurnFromTheEnvironmentOrTheConfiguration) {
+  const struct {
+    const char *env;
+    int config;
+    uint32_t forced;
+  } cases[] = {{nullptr, 0, 0}, {nullptr, 1, 1}, {"1", 0, 1}, {"0", 1, 0}, {"yes", 1, 1}, {"yes", 0, 0}};
+  for (const auto &c : cases) {
+    if (c.env)
+      setenv("PSX_NET_FORCE_TURN", c.env, 1);
+    else
+      unsetenv("PSX_NET_FORCE_TURN");
+    EXPECT_EQ(np_sched_relay_forced(c.config), c.forced) << (c.env ? c.env : "(unset)") << " config=" << c.config;
+  }
+  unsetenv("PSX_NET_FORCE_TURN");
+}
+
+}  // namespace
