@@ -13,10 +13,12 @@
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
+#include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/psx_state_notify.h"
+#include "snapshots/savestate_requests.h"
 
 namespace {
 
@@ -158,8 +160,19 @@ void give_up(const char *what, uint32_t tick) {
   for (uint32_t u = s.commit_next; s.ran_any && u <= s.newest; u++) rec_of(u).predicted = 0;
 }
 
+// A synchronised load replaces the machine: the frames up to it are not
+// the match's, and a rewind still waiting is dropped.
+bool sync_load_under_way() {
+  return g_np.barrier_phase == NP_PHASE_LOAD_APPLYING || g_np.barrier_phase == NP_PHASE_LOAD_READY;
+}
+
 void at_safe_point(CPUState *cpu, void *) {
   if (!cpu) return;
+  if (s.load_pending && sync_load_under_way()) {
+    s.load_pending = 0;
+    g_rb.phase = RB_LIVE;
+    return;
+  }
   if (!s.load_pending) {
     uint32_t tick = 0;
     const bool pending = psx_netplay_rb_pending_save(&tick);
@@ -259,6 +272,26 @@ int check_predictions(uint32_t tick) {
   return 1;
 }
 
+// Every tick run so far ran on real inputs and no rewind is under way.
+bool settled() {
+  return !s.load_pending && g_rb.phase == RB_LIVE && (!s.ran_any || s.commit_next > s.newest);
+}
+
+// A synchronised save or load in progress: ticks run on real inputs only. The
+// save waits at its target until every tick before it is final (its image
+// then holds no prediction), and once written a guest holds until the host's
+// probe, the host while the peer is not ahead.
+bool barrier_admits(uint32_t tick) {
+  if (g_np.barrier_phase != NP_PHASE_SAVE_COORD) return true;
+  if (!g_np.save_staged && tick >= g_np.save_target_tick) {
+    if (!settled()) return false;
+    np_maybe_stage_target_save();
+    if (!g_np.save_staged) return false;
+  }
+  if (g_np.save_staged && !savestate_pending()) return g_np.is_host && psx_netplay_remote_lead() < 0;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -295,6 +328,18 @@ void psx_netplay_rb_fall_back(void) {
   psx_rb_episode_reset(nullptr);
 }
 
+void psx_netplay_rb_restart_after_load(void) {
+  if (!s.on) return;
+  const uint32_t rewinds = s.rewinds, replayed = s.replayed, refused = s.refused;
+  std::memset(&s, 0, sizeof s);
+  s.on = 1;
+  s.rewinds = rewinds;
+  s.replayed = replayed;
+  s.refused = refused;
+  psx_netplay_rb_snap_end();  // the images were of the match before the load
+  psx_rb_episode_restart();
+}
+
 int psx_netplay_rb_running(void) {
   return s.on;
 }
@@ -328,6 +373,8 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   // The scheduler holds the tick, or decides per missing remote input
   // whether to wait for it or to predict it.
   np_sched_sync_delay_from_session();
+  const bool barrier = g_np.barrier_phase != NP_PHASE_NONE;
+  if (barrier && !barrier_admits(tick)) return 0;
   if (!vosk_session_prepare_local_tip(g_np.session, tick)) {
     np_sched_set_admit_stall("prepare_tip");
     return 0;
@@ -342,6 +389,7 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   if (remote_in) {
     np_sched_note_remote_hit();
   } else {
+    if (barrier) return 0;  // nothing is invented in a save or load
     // Predict only while a snapshot before the oldest unconfirmed tick can
     // undo it.
     uint32_t load = 0;
@@ -359,6 +407,10 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
 }
 
 void psx_netplay_rb_finish_frame(void) {
+  if (sync_load_under_way()) {
+    vosk_session_advance(g_np.session);
+    return;
+  }
   if (s.load_pending) return;
   if (!s.ring_ready) s.ring_ready = psx_netplay_rb_snap_begin(g_np.save_integrity[0], g_np.save_integrity[1]);
   const uint32_t tick = sim_tick();
@@ -386,7 +438,10 @@ void psx_netplay_rb_finish_frame(void) {
   r.ran = 1;
   if (!s.ran_any || tick > s.newest) s.newest = tick;
   s.ran_any = 1;
-  if (!replaying) psx_netplay_diag_frame_finished(tick);
+  if (!replaying) {
+    psx_netplay_diag_frame_finished(tick);
+    psx_netplay_rb_media_settle();
+  }
   vosk_session_advance(g_np.session);
   np_sched_sync_delay_from_session();
   if (replaying) {

@@ -25,6 +25,10 @@ extern "C" {
 int psx_netplay_rb_start(void);
 void psx_netplay_rb_shutdown(void);
 int psx_netplay_rb_running(void);
+/* A synchronised load was applied and the session's ticks start again from
+   0: the tick records, snapshots and open episodes of the match before it
+   are dropped (the counts stay). */
+void psx_netplay_rb_restart_after_load(void);
 /* Ends the driver without a match line: the peer plays lockstep. */
 void psx_netplay_rb_fall_back(void);
 /* 1 while a rewind's load waits or its re-simulated ticks run (nothing of

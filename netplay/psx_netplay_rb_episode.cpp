@@ -700,6 +700,13 @@ void psx_rb_episode_reset(const PsxRbEpisodeOps *ops) {
   if (ops) e.ops = *ops;
 }
 
+void psx_rb_episode_restart(void) {
+  e.own = Own{};
+  e.follow = Follow{};
+  e.stash = {};
+  e.peer_resolved = 0;
+}
+
 int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat) {
   if (!g_np.session) return 0;
   Own &o = e.own;

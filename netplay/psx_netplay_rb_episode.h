@@ -66,6 +66,10 @@ typedef struct PsxRbEpisodeStats {
 } PsxRbEpisodeStats;
 
 void psx_rb_episode_reset(const PsxRbEpisodeOps *ops);
+/* The ticks start again (a synchronised load): open and followed episodes
+   end without a message; the epoch counter, the boot gate and the counts
+   stay. */
+void psx_rb_episode_restart(void);
 /* A rewind of the local seat: opens an episode or, while the open one
    verifies or holds at its tip and `mismatch` is not before its load tick,
    extends it to `target`. 1 when it extended. */
