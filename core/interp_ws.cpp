@@ -149,64 +149,11 @@ inline bool set(u32 *g, u32 reg, u32 v) {
   return true;
 }
 
-bool add_imm(CPUState *ctx, u32 pc, const InterpOp &op) {
-  const PsxWsHooks &h = hooks();
-  u32 *const g = ctx->gpr;
-  const u32 w = ~op.tag;
-  int out = 0;
-  if (h.angle_site(pc, w, &out)) return set(g, op.rt, u32(out));
-  if (op.handler == INTERP_H_ADDIU && op.rs == 0 && op.rt != 0 && h.is_signed_x_bound_site(pc, w))
-    return set(g, op.rt, u32(h.screen_x_bound(s32(op.imm))));
-  const u32 sum = g[op.rs] + op.imm;
-  if (h.is_cull_bias_lower_site(pc)) return set(g, op.rt, sum - u32(h.activation_margin()));
-  if (h.is_cull_bias_site(pc)) return set(g, op.rt, sum + u32(h.activation_margin()));
-  return false;
-}
-
+/* SLTI or SLTIU at a configured screen-width immediate in a function that
+   holds a screen cull. */
 bool automatic_cull(u32 pc, u32 imm) {
   const PsxWsHooks &h = hooks();
   return h.auto_cull_on() && h.is_cull_w_imm(imm) && ws_cull_site(pc);
-}
-
-bool slti(CPUState *ctx, u32 pc, const InterpOp &op) {
-  const PsxWsHooks &h = hooks();
-  u32 *const g = ctx->gpr;
-  const u32 w = ~op.tag, s = g[op.rs];
-  const int v = s32(s) < s32(op.imm);
-  int out = 0;
-  if (h.aspect_cone_site(g, pc, w, v, &out) || h.cull_keep_site(pc, w, v, &out)) return set(g, op.rt, u32(out));
-  if (h.is_cull_depth_site(pc)) return set(g, op.rt, s32(s) < h.depth_bound(s32(op.imm)));
-  if (h.is_cull_slti_lower_site(pc)) return set(g, op.rt, u32(h.cull_slti_lower(s32(s), s32(zimm(op)))));
-  if (h.is_cull_slti_site(pc) || automatic_cull(pc, zimm(op)))
-    return set(g, op.rt, u32(h.cull_slti(s32(s), s32(zimm(op)))));
-  return false;
-}
-
-bool sltiu(CPUState *ctx, u32 pc, const InterpOp &op) {
-  const PsxWsHooks &h = hooks();
-  u32 *const g = ctx->gpr;
-  const u32 w = ~op.tag, s = g[op.rs];
-  int out = 0;
-  if (h.cull_keep_site(pc, w, s < op.imm, &out)) return set(g, op.rt, u32(out));
-  if (h.is_cull_depth_site(pc)) return set(g, op.rt, s < u32(h.depth_bound(s32(op.imm))));
-  if (h.is_cull_vxrange_site(pc)) return set(g, op.rt, u32(h.cull_vxrange(s32(s), s32(zimm(op)))));
-  if (h.is_cull_range_site(pc)) return set(g, op.rt, s < op.imm + 2u * u32(h.activation_margin()));
-  if (automatic_cull(pc, zimm(op))) return set(g, op.rt, u32(h.cull_sltiu(s32(s), s32(zimm(op)))));
-  return false;
-}
-
-bool set_less(CPUState *ctx, u32 pc, const InterpOp &op) {
-  const PsxWsHooks &h = hooks();
-  u32 *const g = ctx->gpr;
-  const u32 w = ~op.tag, s = g[op.rs], t = g[op.rt];
-  int out = 0;
-  if (op.handler == INTERP_H_SLT) {
-    const int v = s32(s) < s32(t);
-    if (h.aspect_cone_site(g, pc, w, v, &out) || h.cull_keep_site(pc, w, v, &out)) return set(g, op.rd, u32(out));
-    return false;
-  }
-  if (h.cull_keep_site(pc, w, s < t, &out)) return set(g, op.rd, u32(out));
-  return false;
 }
 
 }  // namespace
@@ -224,56 +171,45 @@ extern "C" int ws_cull_site(u32 pc) {
 
 extern "C" int interp_ws_branch(u32 pc, const InterpOp *op, u32 s, int cond) {
   const PsxWsHooks &h = hooks();
-  const bool regimm = (~op->tag >> 26) == 1u;
-  if (regimm && op->rt == 0) { /* BLTZ */
-    if (h.is_cull_bltz_site(pc) || (h.auto_cull_on() && auto_bltz_site(pc))) cond = h.cull_bltz(s32(s));
-  } else if (regimm && op->rt == 1 && h.is_cull_bgez_site(pc)) { /* BGEZ */
-    cond = h.cull_bgez(s32(s));
-  }
-  if (cond && h.is_cull_branch_keep_site(pc) && h.x_margin() > 0) cond = 0;
-  return cond;
+  const u32 w = ~op->tag;
+  /* BLTZ without a configured site: the automatic verdict (a configured
+     site gives the same widened condition). */
+  if ((w >> 26) == 1u && op->rt == 0 && h.auto_cull_on() && auto_bltz_site(pc)) cond = h.cull_bltz(s32(s));
+  return h.site_branch(pc, w, s, cond);
 }
 
 extern "C" int interp_ws_exec(CPUState *ctx, u32 pc, const InterpOp *op) {
   const PsxWsHooks &h = hooks();
   u32 *const g = ctx->gpr;
+  const u32 w = ~op->tag;
+  u32 r = 0;
   switch (op->handler) {
     case INTERP_H_ADDI:
     case INTERP_H_ADDIU:
       if (h.backdrop_preload() && backdrop_intercept(ctx, pc, *op)) return 1;
-      return add_imm(ctx, pc, *op);
+      return h.site_addi_at(pc, w, g[op->rs], &r) && set(g, op->rt, r);
     case INTERP_H_ADDU:
     case INTERP_H_OR: return h.backdrop_preload() && backdrop_intercept(ctx, pc, *op);
-    case INTERP_H_SLTI: return slti(ctx, pc, *op);
-    case INTERP_H_SLTIU: return sltiu(ctx, pc, *op);
-    case INTERP_H_SLT:
-    case INTERP_H_SLTU: return set_less(ctx, pc, *op);
-    case INTERP_H_ORI:
-      if (op->rs == 0 && h.is_signed_x_bound_site(pc, ~op->tag))
-        return set(g, op->rt, u32(h.screen_x_bound(s32(zimm(*op)))));
-      return 0;
-    case INTERP_H_LUI:
-      if (h.is_signed_x_bound_site(pc, ~op->tag)) return set(g, op->rt, u32(h.player_x_bound(s32(op->imm))));
-      return 0;
+    case INTERP_H_SLTI:
+      if (h.site_slti_at(g, pc, w, g[op->rs], &r)) return set(g, op->rt, r);
+      return automatic_cull(pc, zimm(*op)) && set(g, op->rt, u32(h.cull_slti(s32(g[op->rs]), s32(zimm(*op)))));
+    case INTERP_H_SLTIU:
+      if (h.site_sltiu_at(pc, w, g[op->rs], &r)) return set(g, op->rt, r);
+      return automatic_cull(pc, zimm(*op)) && set(g, op->rt, u32(h.cull_sltiu(s32(g[op->rs]), s32(zimm(*op)))));
+    case INTERP_H_SLT: return h.site_slt_at(g, pc, w, g[op->rs], g[op->rt], &r) && set(g, op->rd, r);
+    case INTERP_H_SLTU: return h.site_sltu_at(pc, w, g[op->rs], g[op->rt], &r) && set(g, op->rd, r);
+    case INTERP_H_ORI: return h.site_ori_at(pc, w, &r) && set(g, op->rt, r);
+    case INTERP_H_LUI: return h.site_lui_at(pc, w, &r) && set(g, op->rt, r);
     case INTERP_H_SUB:
-    case INTERP_H_SUBU:
-      if (op->rs == 0 && h.is_cull_negsub_site(pc)) return set(g, op->rd, 0u - (u32(h.x_margin()) + g[op->rt]));
-      return 0;
+    case INTERP_H_SUBU: return h.site_sub_at(pc, w, g[op->rt], &r) && set(g, op->rd, r);
     default: return 0;
   }
 }
 
 extern "C" u32 interp_ws_load(u32 pc, const InterpOp *op, u32 value) {
-  const PsxWsHooks &h = hooks();
-  if (op->handler == INTERP_H_LW) {
-    if (h.is_cull_plane_nx_site(pc)) return u32(h.plane_nx(s32(value)));
-    if (h.is_cull_xclip_load_site(pc)) return u32(h.xclip_bound(s32(value)));
-  }
-  if (h.is_cull_clip_edge_x_load_site(pc)) return u32(h.clip_edge_x(s32(value), h.clip_edge_width()));
-  return value;
+  return hooks().site_load(pc, ~op->tag, value);
 }
 
 extern "C" u32 interp_ws_store_half(u32 pc, u32 value) {
-  const PsxWsHooks &h = hooks();
-  return h.is_backdrop_site(pc) ? u32(h.backdrop_x(s16(value))) : value;
+  return hooks().site_store_half(pc, value);
 }

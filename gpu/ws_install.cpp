@@ -6,6 +6,7 @@
 #include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_debug.h"
 #include "gpu/gpu_ws_hooks.h"
+#include "gpu/ws_sites.h"
 #include "gpu/ws_state.h"
 
 namespace {
@@ -23,46 +24,25 @@ void note_overhang(s32 min_x, s32 max_x) {
 
 PsxWsHooks interp_sites() {
   PsxWsHooks h{};
-  h.x_margin = psx_ws_x_margin;
-  h.activation_margin = psx_ws_activation_margin;
+  h.site_branch = psx_ws_site_branch;
+  h.site_slti_at = psx_ws_site_slti_at;
+  h.site_sltiu_at = psx_ws_site_sltiu_at;
+  h.site_slt_at = psx_ws_site_slt_at;
+  h.site_sltu_at = psx_ws_site_sltu_at;
+  h.site_addi_at = psx_ws_site_addi_at;
+  h.site_ori_at = psx_ws_site_ori_at;
+  h.site_lui_at = psx_ws_site_lui_at;
+  h.site_sub_at = psx_ws_site_sub_at;
+  h.site_load = psx_ws_site_load;
+  h.site_store_half = psx_ws_site_store_half;
   h.auto_cull_on = psx_ws_auto_cull_on;
-  h.clip_edge_width = psx_ws_clip_edge_width;
-  h.is_cull_bias_site = psx_ws_is_cull_bias_site;
-  h.is_cull_bias_lower_site = psx_ws_is_cull_bias_lower_site;
-  h.is_cull_slti_site = psx_ws_is_cull_slti_site;
-  h.is_cull_slti_lower_site = psx_ws_is_cull_slti_lower_site;
-  h.is_cull_negsub_site = psx_ws_is_cull_negsub_site;
-  h.is_cull_vxrange_site = psx_ws_is_cull_vxrange_site;
-  h.is_cull_depth_site = psx_ws_is_cull_depth_site;
-  h.is_cull_range_site = psx_ws_is_cull_range_site;
-  h.is_cull_plane_nx_site = psx_ws_is_cull_plane_nx_site;
-  h.is_cull_xclip_load_site = psx_ws_is_cull_xclip_load_site;
-  h.is_cull_bltz_site = psx_ws_is_cull_bltz_site;
-  h.is_cull_bgez_site = psx_ws_is_cull_bgez_site;
-  h.is_cull_branch_keep_site = psx_ws_is_cull_branch_keep_site;
-  h.is_cull_clip_edge_x_load_site = psx_ws_is_cull_clip_edge_x_load_site;
-  h.is_signed_x_bound_site = psx_ws_is_signed_x_bound_site;
-  h.is_backdrop_site = psx_ws_is_backdrop_site;
   h.is_cull_w_imm = psx_ws_is_cull_w_imm;
-  h.cull_slti = psx_ws_cull_slti;
-  h.cull_slti_lower = psx_ws_cull_slti_lower;
-  h.cull_bltz = psx_ws_cull_bltz;
-  h.cull_bgez = psx_ws_cull_bgez;
-  h.cull_sltiu = psx_ws_cull_sltiu;
-  h.cull_vxrange = psx_ws_cull_vxrange;
-  h.xclip_bound = psx_ws_xclip_bound;
-  h.screen_x_bound = psx_ws_screen_x_bound;
-  h.player_x_bound = psx_ws_player_x_bound;
-  h.clip_edge_x = psx_ws_clip_edge_x;
-  h.depth_bound = psx_ws_depth_bound;
-  h.plane_nx = psx_ws_plane_nx;
-  h.cull_keep_site = psx_ws_cull_keep_site;
-  h.aspect_cone_site = psx_ws_aspect_cone_site;
-  h.angle_site = psx_ws_angle_site;
   h.func_has_screen_cull = psx_ws_func_has_screen_cull;
   h.cull_bltz_at = psx_ws_cull_bltz_at;
+  h.cull_bltz = psx_ws_cull_bltz;
+  h.cull_slti = psx_ws_cull_slti;
+  h.cull_sltiu = psx_ws_cull_sltiu;
   h.backdrop_preload = psx_ws_backdrop_preload;
-  h.backdrop_x = psx_ws_backdrop_x;
   h.backdrop_value = psx_ws_backdrop_value;
   h.backdrop_ring_note = psx_ws_backdrop_ring_note;
   h.backdrop_kind_at = psx_ws_backdrop_kind_at;

@@ -11,6 +11,17 @@
 extern "C" {
 #endif
 
+/* The `_at` forms return 1 with the widened result in *out when a site
+   answered, 0 (and *out untouched) when the instruction runs as it is. */
+int psx_ws_site_slti_at(const u32 *gpr, u32 pc, u32 word, u32 rs_value, u32 *out);
+int psx_ws_site_sltiu_at(u32 pc, u32 word, u32 rs_value, u32 *out);
+int psx_ws_site_addi_at(u32 pc, u32 word, u32 rs_value, u32 *out);
+int psx_ws_site_sub_at(u32 pc, u32 word, u32 rt_value, u32 *out);
+int psx_ws_site_slt_at(const u32 *gpr, u32 pc, u32 word, u32 rs_value, u32 rt_value, u32 *out);
+int psx_ws_site_sltu_at(u32 pc, u32 word, u32 rs_value, u32 rt_value, u32 *out);
+int psx_ws_site_ori_at(u32 pc, u32 word, u32 *out);
+int psx_ws_site_lui_at(u32 pc, u32 word, u32 *out);
+
 /* A conditional branch: whether it is taken, given the plain condition. */
 int psx_ws_site_branch(u32 pc, u32 word, u32 rs_value, int take);
 u32 psx_ws_site_slti(const u32 *gpr, u32 pc, u32 word, u32 rs_value);
