@@ -33,11 +33,6 @@ void free_tile(GlHiwTile &t) {
   t = GlHiwTile{};
 }
 
-void full_screen_triangle() {
-  gl.BindVertexArray(g_gl.vao[2]);
-  gl_draw_arrays(GL_TRIANGLES, 0, 3);
-}
-
 // Stencil bit 0 of a whole target from its alpha, through the copy scratch
 // in pieces of the scratch's size.
 void rebuild_target_stencil_tiled(GLuint fbo, int W, int H) {
@@ -54,22 +49,7 @@ void rebuild_target_stencil_tiled(GLuint fbo, int W, int H) {
       gl.Viewport(0, 0, W, H);
       gl.Enable(GL_SCISSOR_TEST);
       gl.Scissor(x, y, w, h);
-      gl.Disable(GL_BLEND);
-      gl.Enable(GL_STENCIL_TEST);
-      gl.StencilMask(1);
-      gl.ClearStencil(0);
-      gl.Clear(GL_STENCIL_BUFFER_BIT);
-      gl.StencilFunc(GL_ALWAYS, 1, 1);
-      gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-      gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-      gl.UseProgram(s.stencil.id);
-      gl.Uniform2i(s.stencil_u_off, x, y);
-      gl.ActiveTexture(GL_TEXTURE0);
-      gl.BindTexture(GL_TEXTURE_2D, s.scratch_tex);
-      full_screen_triangle();
-      gl.Uniform2i(s.stencil_u_off, 0, 0);
-      gl.BindTexture(GL_TEXTURE_2D, 0);
-      gl_reset_draw_state();
+      gl_stencil_from_scratch(x, y);
     }
 }
 

@@ -435,6 +435,9 @@ void gl_hiw_upload(const GlRect *rects, int n);
 void gl_hiw_copy(int sx, int sy, int dx, int dy, const HwCopyPiece *pieces, int n);
 // Every tile's stencil from its alpha.
 void gl_hiw_rebuild_stencil();
+// Stencil bit 0 of the bound target (viewport and scissor set) from the
+// alpha in the copy scratch, which holds the target from (off_x, off_y) on.
+void gl_stencil_from_scratch(int off_x, int off_y);
 void gl_hiw_release();
 // What shows VRAM columns [x, x + w): the covering tile (made when needed),
 // else the scaled surface.

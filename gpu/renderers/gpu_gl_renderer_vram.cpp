@@ -268,13 +268,8 @@ void gl_read_rule() {
   if (g_gl.raster_ok && g_gl.gpu_dirty && gl_make_current()) gl_ensure_cpu();
 }
 
-// Stencil bit 0 of every pixel from its alpha (the mask bit).
-void gl_rebuild_stencil() {
+void gl_stencil_from_scratch(int off_x, int off_y) {
   GlState &s = g_gl;
-  surface_to_scratch(0, 0, 1024, 512, 0, 0);
-  gl.BindFramebuffer(GL_FRAMEBUFFER, s.hr_fbo);
-  gl.Viewport(0, 0, 1024 * s.scale, 512 * s.scale);
-  gl.Disable(GL_SCISSOR_TEST);
   gl.Disable(GL_BLEND);
   gl.Enable(GL_STENCIL_TEST);
   gl.StencilMask(1);
@@ -284,11 +279,23 @@ void gl_rebuild_stencil() {
   gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
   gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   gl.UseProgram(s.stencil.id);
+  gl.Uniform2i(s.stencil_u_off, off_x, off_y);
   gl.ActiveTexture(GL_TEXTURE0);
   gl.BindTexture(GL_TEXTURE_2D, s.scratch_tex);
   full_screen_triangle();
+  gl.Uniform2i(s.stencil_u_off, 0, 0);
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl_reset_draw_state();
+}
+
+// Stencil bit 0 of every pixel from its alpha (the mask bit).
+void gl_rebuild_stencil() {
+  GlState &s = g_gl;
+  surface_to_scratch(0, 0, 1024, 512, 0, 0);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, s.hr_fbo);
+  gl.Viewport(0, 0, 1024 * s.scale, 512 * s.scale);
+  gl.Disable(GL_SCISSOR_TEST);
+  gl_stencil_from_scratch(0, 0);
   gl_hiw_rebuild_stencil();
   s.stencil_valid = true;
 }

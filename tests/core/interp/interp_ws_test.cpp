@@ -44,29 +44,13 @@ struct InterpWs : CoreMachine {
     wstest::gp1(0x03000000u);
     wstest::reset_widescreen();
     gpu_ws_reset_scene_state();
-    clear_sites();
+    wstest::clear_site_tables();
     gpu_ws_install_hooks();
   }
   void TearDown() override {
     wstest::reset_widescreen();
-    clear_sites();
+    wstest::clear_site_tables();
     CoreMachine::TearDown();
-  }
-  static void clear_sites() {
-    gpu_ws_set_explicit_cull_sites(nullptr, 0, nullptr, 0, nullptr, 0);
-    gpu_ws_set_slti_lower_cull_sites(nullptr, 0);
-    gpu_ws_set_bias_lower_cull_sites(nullptr, 0);
-    gpu_ws_set_negsub_cull_sites(nullptr, 0);
-    gpu_ws_set_vxrange_cull_sites(nullptr, 0);
-    gpu_ws_set_depth_cull_sites(nullptr, 0);
-    gpu_ws_set_plane_nx_sites(nullptr, 0);
-    gpu_ws_set_xclip_load_sites(nullptr, 0);
-    gpu_ws_set_branch_cull_sites(nullptr, 0, nullptr, 0, nullptr, 0);
-    gpu_ws_set_clip_edge_x_load_sites(nullptr, 0, 0);
-    gpu_ws_set_cull_keep_sites(nullptr, nullptr, nullptr, 0);
-    gpu_ws_set_angle_sites(nullptr, nullptr, 0);
-    gpu_ws_set_signed_x_bound_sites(nullptr, nullptr, 0);
-    psx_ws_set_backdrop_sites(nullptr, 0);
   }
   static void widen() {
     gpu_ws_configure(16, 9, 0, 0, WS_MODE_SQUASH);
@@ -183,7 +167,7 @@ std::vector<SiteCase> site_cases() {
 TEST_F(InterpWs, ConfiguredSitesChangeTheResult) {
   for (const SiteCase &c : site_cases()) {
     for (const bool wide : {false, true}) {
-      clear_sites();
+      wstest::clear_site_tables();
       c.configure();
       if (wide)
         widen();

@@ -30,6 +30,24 @@ inline void reset_widescreen() {
   gpu_ws_set_netplay_local_viewport(0, 0);
 }
 
+// Every guest-site table empty.
+inline void clear_site_tables() {
+  gpu_ws_set_explicit_cull_sites(nullptr, 0, nullptr, 0, nullptr, 0);
+  gpu_ws_set_slti_lower_cull_sites(nullptr, 0);
+  gpu_ws_set_bias_lower_cull_sites(nullptr, 0);
+  gpu_ws_set_negsub_cull_sites(nullptr, 0);
+  gpu_ws_set_vxrange_cull_sites(nullptr, 0);
+  gpu_ws_set_depth_cull_sites(nullptr, 0);
+  gpu_ws_set_plane_nx_sites(nullptr, 0);
+  gpu_ws_set_xclip_load_sites(nullptr, 0);
+  gpu_ws_set_branch_cull_sites(nullptr, 0, nullptr, 0, nullptr, 0);
+  gpu_ws_set_clip_edge_x_load_sites(nullptr, 0, 0);
+  gpu_ws_set_cull_keep_sites(nullptr, nullptr, nullptr, 0);
+  gpu_ws_set_angle_sites(nullptr, nullptr, 0);
+  gpu_ws_set_signed_x_bound_sites(nullptr, nullptr, 0);
+  psx_ws_set_backdrop_sites(nullptr, 0);
+}
+
 struct Widescreen : ::testing::Test {
   void SetUp() override {
     psx_machine_set_frame_count(5000);

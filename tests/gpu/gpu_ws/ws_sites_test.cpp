@@ -110,25 +110,9 @@ const SiteCase kCases[] = {
      0xA4820000u, 0, 0, 0, 40},
 };
 
-void clear_tables() {
-  gpu_ws_set_explicit_cull_sites(nullptr, 0, nullptr, 0, nullptr, 0);
-  gpu_ws_set_slti_lower_cull_sites(nullptr, 0);
-  gpu_ws_set_bias_lower_cull_sites(nullptr, 0);
-  gpu_ws_set_negsub_cull_sites(nullptr, 0);
-  gpu_ws_set_vxrange_cull_sites(nullptr, 0);
-  gpu_ws_set_depth_cull_sites(nullptr, 0);
-  gpu_ws_set_plane_nx_sites(nullptr, 0);
-  gpu_ws_set_xclip_load_sites(nullptr, 0);
-  gpu_ws_set_branch_cull_sites(nullptr, 0, nullptr, 0, nullptr, 0);
-  gpu_ws_set_clip_edge_x_load_sites(nullptr, 0, 0);
-  gpu_ws_set_cull_keep_sites(nullptr, nullptr, nullptr, 0);
-  gpu_ws_set_signed_x_bound_sites(nullptr, nullptr, 0);
-  psx_ws_set_backdrop_sites(nullptr, 0);
-}
-
 struct WidescreenSites : Widescreen {
   void TearDown() override {
-    clear_tables();
+    clear_site_tables();
     Widescreen::TearDown();
   }
 };
@@ -137,7 +121,7 @@ struct WidescreenSites : Widescreen {
 
 TEST_F(WidescreenSites, EachSiteGivesItsOwnResultUnlessWidened) {
   for (const SiteCase &c : kCases) {
-    clear_tables();
+    clear_site_tables();
     const u32 site = kSite;
     c.install(&site);
     reset_widescreen();
@@ -147,7 +131,7 @@ TEST_F(WidescreenSites, EachSiteGivesItsOwnResultUnlessWidened) {
     EXPECT_EQ(run(c, kSite), c.widened) << c.name;
     EXPECT_EQ(run(c, kSite & 0x1FFFFFFFu), c.widened) << c.name << ": physical address";
     EXPECT_EQ(run(c, kElsewhere), c.plain) << c.name << ": not a site";
-    clear_tables();
+    clear_site_tables();
     EXPECT_EQ(run(c, kSite), c.plain) << c.name << ": empty tables";
   }
 }
