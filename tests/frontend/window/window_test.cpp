@@ -197,23 +197,27 @@ size_t mixed_blocks(const Picture &p) {
 }
 
 // At 1x each display pixel fills a 2 x 2 block of the 640 x 480 window; a
-// renderer drawing above it shows edges inside those blocks.
+// renderer drawing above it shows edges inside those blocks. With the card's
+// surfaces limited to 2048 pixels, 3x OpenGL draws the high-resolution window.
 TEST_F(Window_, ASupersampledRendererShowsDetailFinerThanADisplayPixel) {
   struct Case {
-    const char *renderer, *settings, *line;
+    const char *renderer, *settings, *env, *line;
     bool finer;
   } cases[] = {
-      {"software", "", nullptr, false},
-      {"software", "supersampling = 2\n", "morvathen: supersampling 2x (antialiasing off, texture filter nearest)", true},
-      {"opengl", "internal_resolution = \"720p\"\n",
+      {"software", "", "PSX_GL_MAX_DIM=", nullptr, false},
+      {"software", "supersampling = 2\n", "PSX_GL_MAX_DIM=",
+       "morvathen: supersampling 2x (antialiasing off, texture filter nearest)", true},
+      {"opengl", "internal_resolution = \"720p\"\n", "PSX_GL_MAX_DIM=",
        "morvathen: internal resolution 720p (reference 240 lines): 3x requested", true},
+      {"opengl", "internal_resolution = \"720p\"\n", "PSX_GL_MAX_DIM=2048",
+       "keeping VRAM at 1x and the displayed area at 3x (high-resolution window)", true},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.renderer + std::string(" ") + c.settings);
+    SCOPED_TRACE(c.renderer + std::string(" ") + c.settings + c.env);
     t.write("settings.toml", std::string("[video]\nantialiasing = false\n") + c.settings);
     Child run;
     ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
-                       "LIBGL_ALWAYS_SOFTWARE=1"},
+                       "LIBGL_ALWAYS_SOFTWARE=1", c.env},
                       {"--renderer", c.renderer}, &run, "out_scaled.txt"));
     ASSERT_EQ(run.wait_exit(), 0) << run.output();
     const std::string out = run.output();
