@@ -46,9 +46,9 @@ HostRect s_hold_dst;
 bool s_hold_valid;
 
 /* A picture a card backend presents itself: the display area of its VRAM,
-   its native-wide surface of that frame buffer, or a CPU-built 24-bit
-   frame in the staging. */
-enum CardSource { CARD_VRAM, CARD_WIDE, CARD_CPU, CARD_BLANK };
+   its native-wide surface of that frame buffer, a CPU-built 24-bit frame
+   in the staging, black, or (OpenGL) the picture it presented last. */
+enum CardSource { CARD_VRAM, CARD_WIDE, CARD_CPU, CARD_BLANK, CARD_HOLD };
 struct CardPicture {
   CardSource source;
   int x, y, w, h;
@@ -153,6 +153,17 @@ bool card_presents() {
          (surface == HOST_SURFACE_VULKAN && vk_renderer_active());
 }
 
+/* A picture through the OpenGL backend. */
+void gl_show(const CardPicture &q) {
+  if (q.source == CARD_WIDE && gl_renderer_present_wide_fbo(q.x, q.y, q.h, q.smooth)) return;
+  if (q.source == CARD_VRAM || q.source == CARD_WIDE)  // no surface: the 4:3 picture
+    gl_renderer_present_vram(q.x, q.y, q.w, q.h, q.smooth, q.force_4_3);
+  else if (q.source == CARD_CPU)
+    gl_renderer_present(s_pixels, q.w, q.h, q.smooth, q.force_4_3, 0);
+  else if (q.source == CARD_BLANK)
+    gl_renderer_present_blank();
+}
+
 /* The picture through the active card backend with the on-screen display
    composed over it; `readback` (or NULL) receives the composed window. */
 void card_show(const CardPicture &p, uint32_t *readback, int *rw, int *rh) {
@@ -170,12 +181,10 @@ void card_show(const CardPicture &p, uint32_t *readback, int *rw, int *rh) {
   if (gl_renderer_active()) {
     gl_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);
     gl_renderer_set_compose(&compose);
-    if (p.source == CARD_VRAM || p.source == CARD_WIDE)  // native-wide surfaces are the software renderer's here
-      gl_renderer_present_vram(p.x, p.y, p.w, p.h, p.smooth, p.force_4_3);
-    else if (p.source == CARD_CPU)
-      gl_renderer_present(pixels, p.w, p.h, p.smooth, p.force_4_3, 0);
-    else
-      gl_renderer_present_blank();
+    if (p.source != CARD_HOLD)
+      gl_show(p);
+    else if (!gl_renderer_present_hold_last() && s_card_valid)  // nothing held: the last picture again
+      gl_show(s_card_last);
     gl_renderer_set_compose(nullptr);
   } else {
     vk_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);
@@ -340,6 +349,10 @@ int present_frame(uint64_t frame) {
 
 void present_hold(void) {
   if (card_presents()) {
+    if (gl_renderer_active()) {
+      card_show(CardPicture{CARD_HOLD, 0, 0, 0, 0, 0, 0}, nullptr, nullptr, nullptr);
+      return;
+    }
     if (s_card_valid) card_show(s_card_last, nullptr, nullptr, nullptr);
     return;
   }

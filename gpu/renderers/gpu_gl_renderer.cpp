@@ -234,6 +234,7 @@ void release_objects() {
   gl_present_cpu_release();
   gl_overlay_release();
   gl_bezel_release();
+  gl_hold_release();
   for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.blit_hi, &s.pack, &s.stencil, &s.present, &s.interp}) {
     gl.DeleteProgram(p->id);
     *p = GlProgram{};
@@ -268,6 +269,8 @@ int gl_renderer_init_context(const GlHostContext *host) {
   }
   s.max_dim = gl_scale_limit(s.max_dim, std::getenv("PSX_GL_MAX_DIM"));
   s.vram_budget = gl_scale_budget(std::getenv("PSX_GL_VRAM_BUDGET_MB"));
+  const char *probe = std::getenv("PSX_GL_PRESENT_PROBE");
+  s.pres_probe = probe && probe[0] == '1';
   const GlScaleChoice choice =
       gl_scale_resolve(s.req_scale, s.max_dim, s.vram_budget, std::getenv("PSX_GL_HIRES_WINDOW"));
   s.scale_reason = choice.reason;

@@ -98,8 +98,20 @@ void gl_renderer_set_fmv_filter(int filter);
    GPU raster or when the card refuses it. */
 int gl_renderer_set_bezel(const u8 *rgba, int w, int h);
 int gl_renderer_has_bezel(void);
+/* The native-wide surface of the frame buffer at VRAM x `fx`, rows y to
+   y + h - 1 over its whole width, fitted to the display aspect (never
+   4:3), with the 4:3 centre copied in; skipped as present_vram skips. 1
+   when presented or skipped, 0 when the frame buffer has no surface. */
+int gl_renderer_present_wide_fbo(int fx, int y, int h, int smooth);
+/* Centre-copy mode of the native-wide surfaces (on by default): batches
+   inside the 4:3 frame are drawn into the scaled surface alone and a
+   surface's centre is copied from it whenever it is presented or read. */
+void gl_renderer_set_wide_center_copy(int on);
 /* A black window. */
 void gl_renderer_present_blank(void);
+/* Shows the last presented picture again (a paused game): 1, or 0 when
+   nothing is held or there is no window. */
+int gl_renderer_present_hold_last(void);
 /* The composition every present draws over its picture before the swap
    (NULL: none); the caller keeps it alive until it sets another. */
 void gl_renderer_set_compose(GpuCompose *compose);
@@ -156,13 +168,22 @@ typedef struct GlInterpDiag {
 } GlInterpDiag;
 void gl_renderer_interpolation_diag(GlInterpDiag *out);
 
-/* One present: path 0 VRAM display area, 3 black, 4 blended pair; source rectangle in VRAM
-   pixels, box in window pixels from the top-left. */
+/* One present: path 0 VRAM display area, 1 native-wide surface, 2 CPU
+   frame, 3 black, 4 blended pair; source rectangle in VRAM pixels (wide:
+   surface columns), box in window pixels from the top-left; the time on
+   the blending clock in milliseconds. With PSX_GL_PRESENT_PROBE beginning
+   with "1" (read when the context is set up) also the GL error after drawing, the window pixel
+   at the box's centre and, for path 0, the scaled-surface pixel at the
+   source's centre (src_read 1); else those are 0. */
 typedef struct GlPresentEvent {
   u32 frame; /* presents made before this one */
+  u32 time_ms;
   u8 path;
   s16 src_x, src_y, src_w, src_h;
   s16 dst_x, dst_y, dst_w, dst_h;
+  u8 win_r, win_g, win_b;
+  u16 gl_error;
+  u8 src_r, src_g, src_b, src_read;
 } GlPresentEvent;
 /* Presents made (swaps) and skipped as unchanged. */
 unsigned long long gl_renderer_pres_total(void);

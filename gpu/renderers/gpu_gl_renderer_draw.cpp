@@ -45,8 +45,13 @@ void before_flat_prim() {
 float *flat_room(GLenum mode, int n) {
   GlState &s = g_gl;
   const int semi = hw_prim_semi(g_gl);
-  if (s.fb_n && (s.fb_mode != mode || s.fb_semi != semi || s.fb_mask != s.mask_set)) gl_flush_flat_batch();
+  float xcenter;
+  const float xscale = gl_wide_stretch(&xcenter);
+  if (s.fb_n && (s.fb_mode != mode || s.fb_semi != semi || s.fb_mask != s.mask_set || s.fb_xscale != xscale ||
+                 s.fb_xcenter != xcenter))
+    gl_flush_flat_batch();
   if (s.fb_n + n > GL_BATCH_MAX) gl_flush_flat_batch();
+  s.fb_xscale = xscale, s.fb_xcenter = xcenter;
   s.fb_mode = mode;
   s.fb_semi = semi;
   s.fb_mask = s.mask_set;
@@ -119,7 +124,7 @@ struct TexVertex {
 
 // Why the queued textured triangles must be drawn before the next one
 // (GlBatchDiag's reasons), or -1.
-int batch_break(int key, bool alone) {
+int batch_break(int key, bool alone, float xscale, float xcenter) {
   const GlState &s = g_gl;
   if (!s.tb_n) return -1;
   if (s.tb_bank != s.selected_bank || s.tb_live_clut != s.selected_live_clut) return 0;
@@ -127,7 +132,7 @@ int batch_break(int key, bool alone) {
   if (s.tb_mask != s.mask_set || s.mask_check) return 2;
   if (s.tb_filter != s.tex_filter) return 3;
   if (!std::equal(s.tw, s.tw + 4, s.tb_twin)) return 5;
-  if (alone || s.tb_alone || s.tb_n + 3 > GL_BATCH_MAX) return 6;
+  if (alone || s.tb_alone || s.tb_n + 3 > GL_BATCH_MAX || s.tb_xscale != xscale || s.tb_xcenter != xcenter) return 6;
   return -1;
 }
 
@@ -147,7 +152,9 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
   const int key = semi < 0 ? -1 : (!s.mask_check && semi != 2) ? 4 : semi;
   // Two-pass draws and mask-tested draws must not overlap inside one call.
   const bool alone = (key >= 0 && key <= 3) || s.mask_check;
-  const int why = batch_break(key, alone);
+  float xcenter;
+  const float xscale = gl_wide_stretch(&xcenter);
+  const int why = batch_break(key, alone, xscale, xcenter);
   if (why >= 0) {
     ++s.batch_breaks[why];
     gl_flush_tex_batch();
@@ -159,6 +166,7 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
   s.tb_filter = s.tex_filter;
   std::copy(s.tw, s.tw + 4, s.tb_twin);
   s.tb_alone = alone;
+  s.tb_xscale = xscale, s.tb_xcenter = xcenter;
   float *v = s.tb + (size_t)s.tb_n * GL_TEX_FLOATS;
   for (int i = 0; i < 3; ++i) {
     const float f[GL_TEX_FLOATS] = {tv[i].x,
@@ -302,7 +310,8 @@ void gl_flush_flat_batch() {
     gl_draw_arrays(s.fb_mode, 0, s.fb_n);
   };
   draw();
-  if (!gl_hiw_enqueue(2, s.fb, s.fb_n, GL_FLAT_FLOATS) && gl_wide_target_begin(s.geo)) {
+  if (!gl_hiw_enqueue(2, s.fb, s.fb_n, GL_FLAT_FLOATS, s.fb_xscale, s.fb_xcenter) &&
+      gl_wide_target_begin(s.geo, s.fb, GL_FLAT_FLOATS, s.fb_n, s.fb_xscale, s.fb_xcenter)) {
     draw();
     gl_wide_target_end(s.geo);
   }
@@ -329,7 +338,8 @@ void gl_flush_tex_batch() {
   gl.BindBuffer(GL_ARRAY_BUFFER, s.vbo[1]);
   gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)s.tb_n * GL_TEX_FLOATS * 4, s.tb, GL_STREAM_DRAW);
   gl_tex_draw_passes(s.tb_n, s.tb_semi, s.tb_mask, s.mask_check, true);
-  if (!gl_hiw_enqueue(1, s.tb, s.tb_n, GL_TEX_FLOATS) && gl_wide_target_begin(s.tex)) {
+  if (!gl_hiw_enqueue(1, s.tb, s.tb_n, GL_TEX_FLOATS, s.tb_xscale, s.tb_xcenter) &&
+      gl_wide_target_begin(s.tex, s.tb, GL_TEX_FLOATS, s.tb_n, s.tb_xscale, s.tb_xcenter)) {
     gl_tex_draw_passes(s.tb_n, s.tb_semi, s.tb_mask, s.mask_check, true);
     gl_wide_target_end(s.tex);
   }

@@ -107,12 +107,14 @@ bool grow_scratch(int w, int h) {
 
 // Both drawing programs map VRAM columns onto a target whose column 0 is
 // VRAM x -xoff and that is 2 * xhalf columns wide.
-void map_columns(float xoff, float xhalf) {
+void map_columns(float xoff, float xhalf, float xscale = 0.0f, float xcenter = 0.0f) {
   const GlState &s = g_gl;
   for (const GlProgram *p : {&s.geo, &s.tex}) {
     gl.UseProgram(p->id);
     gl.Uniform1f(p->u_xoff, xoff);
     gl.Uniform1f(p->u_xhalf, xhalf);
+    gl.Uniform1f(p->u_xscale, xscale);
+    gl.Uniform1f(p->u_xcenter, xcenter);
   }
 }
 
@@ -333,7 +335,7 @@ const GlHiwTile *gl_hiw_ensure(int x0, int x1) {
   return t;
 }
 
-int gl_hiw_enqueue(int kind, const float *v, int count, int floats) {
+int gl_hiw_enqueue(int kind, const float *v, int count, int floats, float xscale, float xcenter) {
   GlState &s = g_gl;
   if (!s.hiw || count <= 0) return 0;
   GlHiwState &q = hq();
@@ -366,6 +368,7 @@ int gl_hiw_enqueue(int kind, const float *v, int count, int floats) {
   if (wide) {
     c.wide = w.cur + 1;
     c.wide_xoff = (float)(w.view_shift + w.offset - w.cur_base);
+    c.wide_xscale = xscale, c.wide_xcenter = xcenter;
     c.pad_left = w.pad_left, c.pad_right = w.pad_right;
   }
   c.first = q.v.size();
@@ -423,7 +426,7 @@ void gl_hiw_flush_queue() {
       bound = c.wide;
     }
     gl.Scissor(c.pad_left * S, y1 * S, std::max(0, (w.w - c.pad_left - c.pad_right) * S), (y2 - y1 + 1) * S);
-    map_columns(c.wide_xoff, (float)w.w * 0.5f);
+    map_columns(c.wide_xoff, (float)w.w * 0.5f, c.wide_xscale, c.wide_xcenter);
     draw_command(c);
   }
   map_columns(0.0f, 512.0f);

@@ -23,7 +23,7 @@ enum { GL_FLAT_FLOATS = 7, GL_TEX_FLOATS = 20, GL_BATCH_MAX = 8190, GL_UPLOAD_RE
 
 struct GlProgram {
   GLuint id = 0;
-  GLint u_shift = -1, u_xoff = -1, u_xhalf = -1;
+  GLint u_shift = -1, u_xoff = -1, u_xhalf = -1, u_xscale = -1, u_xcenter = -1;
 };
 
 // Native-wide surfaces: per frame buffer (keyed by its VRAM x) a surface
@@ -39,6 +39,9 @@ struct GlWideState {
   int cur = -1, cur_base = 0;  // the slot drawn into, and its frame buffer's x
   int view_enabled = 0, view_shift = 0, pad_left = 0, pad_right = 0;
   bool refused_told = false;  // the size refusal was printed for this width
+  // Centre-copy mode: batches inside the 4:3 frame are not drawn into the
+  // surface; its centre is copied from the scaled surface when read.
+  bool fast = true;
 };
 
 // High-resolution window: the VRAM surface stays at 1x and up to four
@@ -61,8 +64,13 @@ struct GlHiwCmd {
   size_t first;        // into the vertex store, in floats
   int count;
   int wide;  // wide slot + 1, 0 none
-  float wide_xoff;
+  float wide_xoff, wide_xscale, wide_xcenter;  // the wide draw's stretch (xscale 0: none)
   int wide_y1, wide_y2, pad_left, pad_right;
+};
+// A VRAM-shaped surface holding columns [x0, x0 + cols) at `scale`.
+struct GlSurfaceView {
+  GLuint tex, fbo;
+  int x0, cols, scale;
 };
 struct GlHiwState {
   GlHiwTile t[GL_HIW_TILES];
@@ -144,6 +152,8 @@ struct GlState : HwDrawState {
   int fb_n = 0;
   GLenum fb_mode = GL_TRIANGLES;
   int fb_semi = -1, fb_mask = 0;
+  // The backdrop stretch of the batch's wide draw: factor (0 none) and centre.
+  float fb_xscale = 0, fb_xcenter = 0, tb_xscale = 0, tb_xcenter = 0;
   float tb[GL_BATCH_MAX * GL_TEX_FLOATS];
   int tb_n = 0;
   int tb_semi = -1, tb_mask = 0, tb_filter = 0, tb_twin[4] = {};
@@ -180,6 +190,11 @@ struct GlState : HwDrawState {
   float scanline_strength = 0.5f, gamma = 1.0f;
   GLuint bezel_tex = 0;
   int fmv_filter = 0;  // smoothed CPU frames: 0 nearest, 1 bilinear, 2 sharp bilinear, 3 bicubic
+  // The held picture (kind 0 none, 1 a copy of the window, stored bottom
+  // up, 2 a surface rectangle, top down) shown again while paused.
+  GLuint hold_tex = 0, hold_fbo = 0;
+  int hold_kind = 0, hold_tw = 0, hold_th = 0, hold_scale = 1;
+  bool hold_force_4_3 = false, hold_linear = false;
   GLuint cpu_tex = 0;  // the last CPU frame presented
   int cpu_w = 0, cpu_h = 0;
   // Temporal blending.
@@ -238,6 +253,9 @@ struct GlState : HwDrawState {
 
   GlPresentEvent pres_ring[4096];
   unsigned long long pres_seq = 0, pres_skipped = 0;
+  // PSX_GL_PRESENT_PROBE begins with "1" (read when the context is set up):
+  // records carry window and surface pixels and the GL error.
+  bool pres_probe = false;
 
   GlWideState wide;
 
@@ -310,6 +328,25 @@ void gl_present_clear_window();
 void gl_present_scanlines(GLint on, GLint strength, GLint lines_loc, GLint scale_loc, int lines, int src_h, int out_h);
 void gl_present_record(int path, int sx, int sy, int sw, int sh, const GlBox &b);
 void gl_present_swap();
+// A rectangle (x, y, w, h in native units) of a texture tex_w x tex_h
+// native units stored at `scale` pixels per unit. `top_down`: row 0 is the
+// top (a VRAM-shaped surface), else the bottom (a copy of the window);
+// `post`: scanlines and gamma; `vram5`: 5-bit channels, widened as the
+// channel shift says.
+struct GlQuadSource {
+  GLuint tex;
+  int tex_w, tex_h, x, y, w, h, scale;
+  bool top_down, post, vram5;
+};
+// Draws it into the box of the window's frame buffer (H: window height).
+void gl_present_target_quad(const GlQuadSource &q, bool linear, const GlBox &b, int H);
+// gpu_gl_renderer_hold.cpp
+// The held picture: a copy of the whole window, or of a surface rectangle
+// (VRAM-shaped, at the output scale) with its box and filter.
+void gl_hold_capture_drawable();
+void gl_hold_capture_native_fbo(const GlSurfaceView &v, int x, int y, int w, int h, bool force_4_3, bool linear);
+void gl_hold_drop();
+void gl_hold_release();
 // gpu_gl_renderer_bezel.cpp
 void gl_bezel_release();
 // Clears the window around a box that does not fill it and draws the bezel there.
@@ -339,7 +376,9 @@ void gl_interp_present_textures(GLuint prev, GLuint curr, bool adaptive, float a
 // Offers the picture of the surface rectangle (VRAM pixels) to blending;
 // true when it took over the present (captured or a duplicate) and
 // presented the guest frame's blended pictures.
-bool gl_interp_present(int x, int y, int w, int h, bool linear, bool force_4_3, bool drawn);
+// `v` is the surface showing it (the scaled surface or a tile, path 0, or a
+// native-wide one, path 1).
+bool gl_interp_present(const GlSurfaceView &v, int path, int x, int y, int w, int h, bool linear, bool force_4_3, bool drawn);
 void gl_interp_reset_history();
 void gl_interp_release();
 // gpu_gl_renderer_shaders.cpp
@@ -364,8 +403,14 @@ void gl_d24_before_readback();
 void gl_wide_free_all();
 // Binds the current native-wide surface for drawing `p`'s vertices once
 // more, shifted, clipped only by the view's insets and the drawing area's
-// rows; blending and stencil are left off. False when there is none.
-bool gl_wide_target_begin(const GlProgram &p);
+// rows; blending and stencil are left off. False when there is none, or
+// when the batch's n vertices (x every `stride` floats from v) lie inside
+// the 4:3 frame in centre-copy mode.
+// A stretched batch (xscale > 0, about xcenter) is always drawn.
+bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n, float xscale, float xcenter);
+// The stretch of the next primitive's wide draw: its factor (0 none) and
+// centre, as the widescreen machinery's backdrop verdict says.
+float gl_wide_stretch(float *centre);
 void gl_wide_target_end(const GlProgram &p);
 // gpu_gl_renderer_hiw.cpp
 // The tile covering VRAM columns [x0, x1), made or merged when needed; null
@@ -375,8 +420,9 @@ const GlHiwTile *gl_hiw_ensure(int x0, int x1);
 const GlHiwTile *gl_hiw_alloc_tile(int x0, int x1, unsigned replace);
 // Queues a flushed batch (kind 1 textured, 2 untextured, its key from the
 // batch) for the tiles and the current wide surface; 1 when the wide
-// surface's draw goes with it.
-int gl_hiw_enqueue(int kind, const float *v, int count, int floats);
+// surface's draw goes with it, stretched by xscale about xcenter when
+// xscale > 0.
+int gl_hiw_enqueue(int kind, const float *v, int count, int floats, float xscale, float xcenter);
 void gl_hiw_flush_queue();
 // Binds a tile for a blit from `tex` with the tile blit program.
 void gl_hiw_blit_begin(const GlHiwTile &t, GLuint tex, int src_div, int off_x, int off_y, int mask_set);
@@ -392,11 +438,10 @@ void gl_hiw_rebuild_stencil();
 void gl_hiw_release();
 // What shows VRAM columns [x, x + w): the covering tile (made when needed),
 // else the scaled surface.
-struct GlSurfaceView {
-  GLuint tex, fbo;
-  int x0, cols, scale;
-};
 GlSurfaceView gl_hiw_view(int x, int w);
+// The surface of frame buffer fx with the 4:3 centre copied in: its
+// frame buffer and texture; false when it has none.
+bool gl_wide_surface(int fx, GLuint *fbo, GLuint *tex);
 // gpu_gl_renderer_draw.cpp
 // Draws n vertices of the bound textured batch with its passes; `track`
 // clears the stencil-valid flag where the passes leave it inexact.

@@ -150,12 +150,12 @@ bool gl_interp_active() {
   return s.raster_ok && s.interp_enabled && !s.interp_suspended;
 }
 
-bool gl_interp_present(int x, int y, int w, int h, bool linear, bool force_4_3, bool drawn) {
+bool gl_interp_present(const GlSurfaceView &v, int path, int x, int y, int w, int h, bool linear, bool force_4_3, bool drawn) {
   GlState &s = g_gl;
   if (!gl_interp_active()) return false;
-  const GlSurfaceView v = gl_hiw_view(x, w);
   const int S = v.scale, cw = w * S, ch = h * S;
-  const bool changed = cw != s.interp_w || ch != s.interp_h || s.interp_path != 0 || s.interp_force_4_3 != force_4_3;
+  const bool changed =
+      cw != s.interp_w || ch != s.interp_h || s.interp_path != path || s.interp_force_4_3 != force_4_3;
   bool fresh = true;
   if (s.interp_source) {
     fresh = changed || s.interp_valid == 0 || drawn ||
@@ -170,7 +170,7 @@ bool gl_interp_present(int x, int y, int w, int h, bool linear, bool force_4_3, 
     capture(v, x, y, w, h);
     s.interp_w = s.interp_src_w = cw;
     s.interp_h = s.interp_src_h = ch;
-    s.interp_path = 0;
+    s.interp_path = path;
     s.interp_force_4_3 = force_4_3;
     s.interp_linear = linear;
     s.interp_origin_x = x;

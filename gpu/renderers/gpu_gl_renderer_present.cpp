@@ -1,7 +1,7 @@
-// OpenGL backend: presenting the display area from the scaled surface
-// straight into the window (no read-back), with the box fit, the skip of
-// unchanged pictures, area averaging when scaling down, scanlines and post
-// gamma, and the present ring.
+// OpenGL backend: presenting the display area from the scaled surface, or
+// a native-wide surface, straight into the window (no read-back), with the
+// box fit, the skip of unchanged pictures, area averaging when scaling
+// down, scanlines and post gamma, and the present ring.
 #include <algorithm>
 #include <cmath>
 
@@ -46,42 +46,43 @@ bool tiles(int x1, int y1, int x2, int y2, bool clear) {
   return any;
 }
 
-// The source rectangle of the scaled surface (VRAM pixels) into the box;
-// area averaging when the surface is more than 1.25 times the box.
-void present_quad(int sx, int sy, int sw, int sh, bool linear, const GlBox &b, int H) {
+}  // namespace
+
+void gl_present_target_quad(const GlQuadSource &q, bool linear, const GlBox &b, int H) {
   const GlState &s = g_gl;
-  const GlSurfaceView v = gl_hiw_view(sx, sw);
-  const int S = v.scale;
-  const bool area = S >= 2 && b.w > 0 && b.h > 0 && sw > 0 && sh > 0 &&
-                    ((double)(sw * S) / b.w > 1.25 || (double)(sh * S) / b.h > 1.25);
+  const int S = std::max(q.scale, 1);
+  const bool area = S >= 2 && b.w > 0 && b.h > 0 && q.w > 0 && q.h > 0 &&
+                    ((double)(q.w * S) / b.w > 1.25 || (double)(q.h * S) / b.h > 1.25);
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl.Viewport(b.x, H - b.y - b.h, b.w, b.h);
   gl.ActiveTexture(GL_TEXTURE0);
-  gl.BindTexture(GL_TEXTURE_2D, v.tex);
+  gl.BindTexture(GL_TEXTURE_2D, q.tex);
   const GLint filter = area || linear ? GL_LINEAR : GL_NEAREST;
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   gl.UseProgram(s.present.id);
   gl.Uniform1i(s.pr_u_tex, 0);
-  gl.Uniform1f(s.pr_u_gamma, s.gamma);
+  gl.Uniform1f(s.pr_u_gamma, q.post ? s.gamma : 1.0f);
   gl.Uniform1i(s.pr_u_sharp, area ? 3 : 0);
   if (area) {
-    gl.Uniform2f(s.pr_u_tex_size, (float)(v.cols * S), 512.0f * S);
-    gl.Uniform2f(s.pr_u_sharp_scale, (float)b.w / (float)(sw * S), (float)b.h / (float)(sh * S));
+    gl.Uniform2f(s.pr_u_tex_size, (float)(q.tex_w * S), (float)(q.tex_h * S));
+    gl.Uniform2f(s.pr_u_sharp_scale, (float)b.w / (float)(q.w * S), (float)b.h / (float)(q.h * S));
   }
-  gl_present_scanlines(s.pr_u_scanline, s.pr_u_scanline_strength, s.pr_u_scanline_lines, s.pr_u_scanline_scale, 512, sh,
-                       b.h);
-  // Row 0 is VRAM row 0. Linear samples stay half a surface pixel inside
-  // the rectangle so that nothing beside it bleeds in; nearest samples span
-  // it whole, so that every pixel becomes a block of one size.
+  gl_present_scanlines(s.pr_u_scanline, s.pr_u_scanline_strength, s.pr_u_scanline_lines, s.pr_u_scanline_scale,
+                       q.post ? q.tex_h : 0, q.h, b.h);
+  // Linear samples stay half a surface pixel inside the rectangle so that
+  // nothing beside it bleeds in; nearest samples span it whole, so that
+  // every pixel becomes a block of one size. A VRAM-shaped surface has its
+  // row 0 at the top, a copy of the window at the bottom.
   const float inset = filter == GL_LINEAR ? 0.5f / (float)S : 0.0f;
-  const float cols = (float)v.cols;
-  gl.Uniform4f(s.pr_u_uv_rect, ((float)(sx - v.x0) + inset) / cols, ((float)sy + inset) / 512.0f,
-               ((float)(sx - v.x0 + sw) - inset) / cols, ((float)(sy + sh) - inset) / 512.0f);
+  const float tw = (float)q.tex_w, th = (float)q.tex_h;
+  const float top = ((float)q.y + inset) / th, bottom = ((float)(q.y + q.h) - inset) / th;
+  gl.Uniform4f(s.pr_u_uv_rect, ((float)q.x + inset) / tw, q.top_down ? top : bottom, ((float)(q.x + q.w) - inset) / tw,
+               q.top_down ? bottom : top);
   // With the host's expansion the surface's 5-bit channels reach the
   // window as c << 3 instead of stretched to 255.
   const GLint vram5 = gl.GetUniformLocation(s.present.id, "u_vram5");
-  gl.Uniform1i(vram5, !s_expand_shift ? 0 : filter == GL_NEAREST ? 1 : 2);
+  gl.Uniform1i(vram5, !s_expand_shift || !q.vram5 ? 0 : filter == GL_NEAREST ? 1 : 2);
   gl.BindVertexArray(s.vao[2]);
   gl_draw_arrays(GL_TRIANGLES, 0, 3);
   gl.Uniform1i(vram5, 0);
@@ -90,8 +91,6 @@ void present_quad(int sx, int sy, int sw, int sh, bool linear, const GlBox &b, i
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl_reset_draw_state();
 }
-
-}  // namespace
 
 GlBox gl_present_box(int W, int H, bool force_4_3) {
   return force_4_3 ? fit_box(W, H, 4, 3) : fit_box(W, H, g_gl.aspect_num, g_gl.aspect_den);
@@ -126,9 +125,32 @@ void gl_present_scanlines(GLint on_loc, GLint strength_loc, GLint lines_loc, GLi
 void gl_present_record(int path, int sx, int sy, int sw, int sh, const GlBox &b) {
   GlState &s = g_gl;
   GlPresentEvent &e = s.pres_ring[s.pres_seq & 4095];
-  e = GlPresentEvent{(u32)s.pres_seq, (u8)path, (s16)sx,  (s16)sy,  (s16)sw,
-                     (s16)sh,         (s16)b.x, (s16)b.y, (s16)b.w, (s16)b.h};
+  e = GlPresentEvent{};
+  e.frame = (u32)s.pres_seq;
+  e.time_ms = (u32)(gl_clock_ticks() / std::max(gl_clock_rate() / 1000, 1ull));
+  e.path = (u8)path;
+  e.src_x = (s16)sx, e.src_y = (s16)sy, e.src_w = (s16)sw, e.src_h = (s16)sh;
+  e.dst_x = (s16)b.x, e.dst_y = (s16)b.y, e.dst_w = (s16)b.w, e.dst_h = (s16)b.h;
   ++s.pres_seq;
+  int W, H;
+  if (!s.pres_probe || !gl_window_size(&W, &H)) return;
+  e.gl_error = (u16)gl.GetError();
+  u8 px[4] = {};
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (b.w > 0 && b.h > 0) {
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.ReadPixels(b.x + b.w / 2, H - 1 - (b.y + b.h / 2), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    e.win_r = px[0], e.win_g = px[1], e.win_b = px[2];
+  }
+  if (path == 0 && sw > 0 && sh > 0) {
+    const GlSurfaceView v = gl_hiw_view(sx, sw);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, v.fbo);
+    gl.ReadPixels((sx - v.x0 + sw / 2) * v.scale, (sy + sh / 2) * v.scale, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    e.src_r = px[0], e.src_g = px[1], e.src_b = px[2];
+    e.src_read = 1;
+  }
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void gl_present_swap() {
@@ -140,6 +162,9 @@ void gl_present_swap() {
 }
 
 void gl_present_dirty_mark(int x1, int y1, int x2, int y2) {
+  // Drawing that reaches a native-wide surface's margins alone marks the
+  // edge tiles of its rows (wide presents look at whole rows).
+  if (g_gl.wide.cur >= 0) x1 = std::clamp(x1, 0, 1023), x2 = std::clamp(x2, 0, 1023);
   int r1, r2;
   unsigned long long cols;
   if (!tile_span(x1, y1, x2, y2, &r1, &r2, &cols)) return;
@@ -170,19 +195,63 @@ void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_
   }
   int W, H;
   if (!gl_window_size(&W, &H)) return;
-  if (w > 0 && h > 0 && gl_interp_present(x, y, w, h, smooth != 0, force_4_3 != 0, drawn)) {
+  const GlSurfaceView v = gl_hiw_view(x, w);
+  if (w > 0 && h > 0 && gl_interp_present(v, 0, x, y, w, h, smooth != 0, force_4_3 != 0, drawn)) {
+    gl_hold_capture_native_fbo(v, x, y, w, h, force_4_3 != 0, smooth != 0);
     if (s.force_present > 0) --s.force_present;
   } else {
     const GlBox b = gl_present_box(W, H, force_4_3 != 0);
     gl_present_backdrop(W, H, b);
-    if (w > 0 && h > 0) present_quad(x, y, w, h, smooth != 0, b, H);
+    if (w > 0 && h > 0)
+      gl_present_target_quad(GlQuadSource{v.tex, v.cols, 512, x - v.x0, y, w, h, v.scale, true, true, true},
+                             smooth != 0, b, H);
     gl_present_record(0, x, y, w, h, b);
+    gl_hold_capture_drawable();
     gl_present_swap();
   }
   tiles(x, y, x + w - 1, y + h - 1, true);
   gl_coh_record(GL_COH_PRESENT, x, y, x + w - 1, y + h - 1);
   s.last_path = 0;
   s.last_x = x, s.last_y = y, s.last_w = w, s.last_h = h;
+}
+
+int gl_renderer_present_wide_fbo(int fx, int y, int h, int smooth) {
+  GlState &s = g_gl;
+  GLuint fbo = 0, tex = 0;
+  const int ww = s.wide.w;
+  if (!s.raster_ok || !gl_make_current() || ww <= 0) return 0;
+  gl_flush_batches();
+  gl_d24_upload_policy();
+  gl_flush_cpu_upload();
+  if (!gl_wide_surface(fx, &fbo, &tex)) return 0;
+  // Drawing into the margins marks VRAM's edge tiles: whole rows count.
+  const bool drawn = tiles(0, y, 1023, y + h - 1, false);
+  if (s.force_present < 1 && s.last_path == 1 && fx == s.last_x && y == s.last_y && ww == s.last_w && h == s.last_h &&
+      !drawn && !gl_interp_active() && !gl_overlay_pending()) {
+    ++s.pres_skipped;
+    ++s_probe_skip;
+    return 1;
+  }
+  int W, H;
+  if (!gl_window_size(&W, &H)) return 1;
+  const GlSurfaceView v{tex, fbo, 0, ww, s.out_scale};
+  if (h > 0 && gl_interp_present(v, 1, 0, y, ww, h, smooth != 0, false, drawn)) {
+    gl_hold_capture_native_fbo(v, 0, y, ww, h, false, smooth != 0);
+    if (s.force_present > 0) --s.force_present;
+  } else {
+    const GlBox b = gl_present_box(W, H, false);
+    if (b.w != W || b.h != H) gl_present_clear_window();  // no bezel behind a wide picture
+    if (h > 0)
+      gl_present_target_quad(GlQuadSource{tex, ww, 512, 0, y, ww, h, s.out_scale, true, true, true}, smooth != 0, b, H);
+    gl_present_record(1, 0, y, ww, h, b);
+    gl_hold_capture_drawable();
+    gl_present_swap();
+  }
+  tiles(0, y, 1023, y + h - 1, true);
+  gl_coh_record(GL_COH_PRESENT, 0, y, ww - 1, y + h - 1);
+  s.last_path = 1;
+  s.last_x = fx, s.last_y = y, s.last_w = ww, s.last_h = h;
+  return 1;
 }
 
 void gl_renderer_present_blank(void) {
@@ -192,6 +261,7 @@ void gl_renderer_present_blank(void) {
   gl_interp_reset_history();
   gl_present_clear_window();
   gl_present_record(3, 0, 0, 0, 0, GlBox{0, 0, W, H});
+  gl_hold_capture_drawable();
   gl_present_swap();
   s.last_path = 3;
 }
@@ -199,6 +269,7 @@ void gl_renderer_present_blank(void) {
 void gl_renderer_invalidate_present(void) {
   gl_present_reset();
   gl_interp_reset_history();
+  gl_hold_drop();
   g_gl.force_present = 8;
 }
 

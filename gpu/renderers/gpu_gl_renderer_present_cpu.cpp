@@ -82,6 +82,7 @@ extern "C" void gl_renderer_present(const u32 *pixels, int w, int h, int smooth,
     gl_reset_draw_state();
   }
   gl_present_record(2, 0, 0, w, h, b);
+  gl_hold_capture_drawable();
   gl_present_swap();
   s.last_path = 2;
 }

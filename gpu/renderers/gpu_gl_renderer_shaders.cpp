@@ -13,6 +13,18 @@
 
 namespace {
 
+// A backdrop drawn into a native-wide surface: x scaled by u_xscale about
+// u_xcenter and rounded half away from zero, as the software rasteriser
+// stretches it (u_xscale 0 or 1: as it is).
+#define MORV_GL_STRETCH_GLSL                                             \
+  "uniform float u_xscale;\n"                                            \
+  "uniform float u_xcenter;\n"                                           \
+  "float stretched_x(float x) {\n"                                       \
+  "  if (u_xscale <= 0.0 || u_xscale == 1.0) return x;\n"                \
+  "  float t = (x - u_xcenter) * u_xscale + u_xcenter;\n"                \
+  "  return sign(t) * floor(abs(t) + 0.5);\n"                            \
+  "}\n"
+
 // VRAM pixel coordinates to clip space over the 1024 x 512 surface (over a
 // native-wide surface: x moved by u_xoff, 2 * u_xhalf columns wide); the
 // shift moves every sample to 1/64 past the pixel's top-left corner.
@@ -23,10 +35,11 @@ layout(location = 2) in float a_dither;
 uniform vec2 u_shift;
 uniform float u_xoff;
 uniform float u_xhalf;
+)" MORV_GL_STRETCH_GLSL R"(
 out vec4 v_col;
 flat out int v_dither;
 void main() {
-  gl_Position = vec4((a_pos.x + u_shift.x + u_xoff) / u_xhalf - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
+  gl_Position = vec4((stretched_x(a_pos.x) + u_shift.x + u_xoff) / u_xhalf - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
   v_col = a_col;
   v_dither = int(a_dither);
 }
@@ -73,6 +86,7 @@ layout(location = 9) in float a_q;
 uniform vec2 u_shift;
 uniform float u_xoff;
 uniform float u_xhalf;
+)" MORV_GL_STRETCH_GLSL R"(
 noperspective out vec2 v_uv;
 smooth out vec2 v_uv_p;
 noperspective out vec3 v_col;
@@ -85,7 +99,7 @@ flat out ivec4 v_limits;
 flat out int v_semi;
 flat out int v_persp;
 void main() {
-  vec4 p = vec4((a_pos.x + u_shift.x + u_xoff) / u_xhalf - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
+  vec4 p = vec4((stretched_x(a_pos.x) + u_shift.x + u_xoff) / u_xhalf - 1.0, (a_pos.y + u_shift.y) / 256.0 - 1.0, 0.0, 1.0);
   if (a_q > 0.0) p *= 1.0 / a_q;
   gl_Position = p;
   v_uv = a_uv;
@@ -427,6 +441,8 @@ bool build(GlProgram &out, const char *vs, const char *fs, bool dual) {
   out.u_shift = gl.GetUniformLocation(out.id, "u_shift");
   out.u_xoff = gl.GetUniformLocation(out.id, "u_xoff");
   out.u_xhalf = gl.GetUniformLocation(out.id, "u_xhalf");
+  out.u_xscale = gl.GetUniformLocation(out.id, "u_xscale");
+  out.u_xcenter = gl.GetUniformLocation(out.id, "u_xcenter");
   return true;
 }
 

@@ -4,9 +4,11 @@
 // is drawn once more into the current surface, shifted and without the
 // drawing area's column clip. Uploads, fills and copies concern VRAM alone.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "gpu/gpu_ws_hooks.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 
@@ -88,6 +90,27 @@ void clear_spans(int i, int first, int end, const int (*spans)[2], int n, u16 co
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// The 4:3 frame's columns of the scaled surface over the centre of slot
+// i, whose frame buffer begins at VRAM x `fx` (centre-copy mode without a
+// view: drawing inside the frame reached only the scaled surface).
+void blit_center(int i, int fx) {
+  const GlState &s = g_gl;
+  const GlWideState &w = s.wide;
+  const int n = std::min(w.w - 2 * w.offset, 1024 - fx);
+  if (!w.fast || w.view_enabled || w.w <= 0 || n <= 0 || fx < 0) return;
+  gl_hiw_flush_queue();
+  // The tile showing the frame when there is one (its detail at the output
+  // scale), else the scaled surface, enlarged to the output scale.
+  const GlSurfaceView v = gl_hiw_view(fx, n);
+  const int S = v.scale, O = s.out_scale;
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, v.fbo);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, w.slot[i].fbo);
+  gl.Disable(GL_SCISSOR_TEST);
+  gl.BlitFramebuffer((fx - v.x0) * S, 0, (fx - v.x0 + n) * S, 512 * S, w.offset * O, 0, (w.offset + n) * O, 512 * O,
+                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 // Rows first..first+rows of slot i (at the output scale) in the read-out
 // format, each row of the output `stride_bytes` long; the pixels written.
 int read_rows(int i, int first, int rows, u32 *dst, int stride_bytes) {
@@ -96,6 +119,7 @@ int read_rows(int i, int first, int rows, u32 *dst, int stride_bytes) {
   gl_flush_batches();
   gl_hiw_flush_queue();
   gl_flush_cpu_upload();
+  blit_center(i, s.wide.slot[i].base);
   const int W = s.wide.w * s.out_scale;
   std::vector<u16> pixels;
   try {
@@ -124,10 +148,17 @@ void gl_wide_free_all() {
   w.cur = -1;
 }
 
-bool gl_wide_target_begin(const GlProgram &p) {
+bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n, float xscale, float xcenter) {
   const GlState &s = g_gl;
   const GlWideState &w = s.wide;
   if (w.cur < 0 || w.w <= 0) return false;
+  // In centre-copy mode a batch inside the 4:3 frame is left to the copy.
+  const int frame_w = w.w - 2 * w.offset;
+  if (w.fast && !w.view_enabled && xscale <= 0 && frame_w > 0 && n > 0) {
+    float lo = v[0], hi = v[0];
+    for (int k = 1; k < n; ++k) lo = std::min(lo, v[(size_t)k * stride]), hi = std::max(hi, v[(size_t)k * stride]);
+    if (std::floor(lo) >= (float)w.cur_base && std::ceil(hi) < (float)(w.cur_base + frame_w)) return false;
+  }
   const int S = s.out_scale;
   gl.BindFramebuffer(GL_FRAMEBUFFER, w.slot[w.cur].fbo);
   gl.Viewport(0, 0, w.w * S, 512 * S);
@@ -141,12 +172,36 @@ bool gl_wide_target_begin(const GlProgram &p) {
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl.Uniform1f(p.u_xoff, (float)(w.view_shift + w.offset - w.cur_base));
   gl.Uniform1f(p.u_xhalf, (float)w.w * 0.5f);
+  gl.Uniform1f(p.u_xscale, xscale);
+  gl.Uniform1f(p.u_xcenter, xcenter);
   return true;
+}
+
+float gl_wide_stretch(float *centre) {
+  const GlState &s = g_gl;
+  const GlWideState &w = s.wide;
+  *centre = 0;
+  const int n = w.w - 2 * w.offset;
+  int pct = 0;
+  if (w.cur < 0 || w.w <= 0 || n <= 0 || s.pc_valid || !gpu_ws_backdrop_stretch(&pct)) return 0;
+  *centre = (float)w.cur_base + (float)n * 0.5f;
+  return pct < 1 ? (float)w.w / (float)n : (float)pct / 100.0f;
 }
 
 void gl_wide_target_end(const GlProgram &p) {
   gl.Uniform1f(p.u_xoff, 0.0f);
   gl.Uniform1f(p.u_xhalf, 512.0f);
+  gl.Uniform1f(p.u_xscale, 0.0f);
+  gl.Uniform1f(p.u_xcenter, 0.0f);
+}
+
+bool gl_wide_surface(int fx, GLuint *fbo, GLuint *tex) {
+  const int i = surf_for(fx, false);
+  if (i < 0) return false;
+  blit_center(i, fx);
+  *fbo = g_gl.wide.slot[i].fbo;
+  *tex = g_gl.wide.slot[i].tex;
+  return true;
 }
 
 extern "C" {
@@ -251,6 +306,12 @@ int glb_wide_dump_full(u32 *dst, int capacity, int *w_out, int *h_out, int fx) {
   if (n && w_out) *w_out = W;
   if (n && h_out) *h_out = H;
   return n;
+}
+
+// Centre-copy mode (on by default): drawing inside the 4:3 frame reaches
+// the scaled surface alone and the surfaces' centres are copied from it.
+void gl_renderer_set_wide_center_copy(int on) {
+  g_gl.wide.fast = on != 0;
 }
 
 }  // extern "C"

@@ -41,13 +41,17 @@ inline std::vector<u32> whole_surface(int scale) {
   return out;
 }
 
-// On a freshly reset GPU: flat and textured primitives (and a margin clear)
+// On a freshly reset GPU: the frame buffer filled, flat and textured
+// primitives (and a margin clear)
 // crossing the drawing area's columns, or with `shaded` a Gouraud triangle
 // that does; rows 0..239 of the surface, or with `whole` all of it.
 inline std::vector<u32> draw_mirrored_scene(int scale, bool shaded, bool whole) {
   setup_vram();
   gr_wide_configure(kWide, kMargin);
   gr_wide_set_target(0);
+  // The frame buffer's fill and its mirror into the surface, as the GPU
+  // core issues them in native-wide mode.
+  gp0({cmd(0x02, rgb5(2, 4, 6)), xy(0, 0), wh(320, 240)});
   gr_wide_clear(0, 0, 240, c15(2, 4, 6));
   gp0({0xE3000000u, 0xE4000000u | 319u | 239u << 10});
   if (shaded) {

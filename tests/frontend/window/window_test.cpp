@@ -107,6 +107,9 @@ bool flat_around(const Picture &p, int x, int y) {
   return true;
 }
 
+// The software renderer reads its wide surface out to the window; the
+// OpenGL renderer presents its own, the 4:3 centre copied in from its
+// scaled surface.
 TEST_F(Window_, TheWidescreenModShowsTheSceneNativelyWideAt16By9) {
   // The shipped game.toml (its [widescreen] table) and the demo's widescreen
   // package, enabled in the mods root beside the program.
@@ -115,42 +118,56 @@ TEST_F(Window_, TheWidescreenModShowsTheSceneNativelyWideAt16By9) {
   fs::copy(fs::path(DEMO_MODS) / "bundled" / "demo-widescreen", t / "mods" / "bundled" / "demo-widescreen",
            fs::copy_options::recursive);
   t.write("mods/state.toml", "format_version = 2\n[[package]]\nid = \"demo-widescreen\"\nenabled = true\n");
-  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
-                    {"--renderer", "software"}));
-  ASSERT_EQ(program.wait_exit(), 0) << program.output();
-  const std::string out = program.output();
-  EXPECT_NE(out.find("morvathen: mod selected fixed display aspect 16:9\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("morvathen: window 853x479, renderer "), std::string::npos) << out;
-  EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+  const struct {
+    const char *renderer, *line;
+  } cases[] = {{"software", "morvathen: renderer backend requested: software\n"},
+               {"opengl", "morvathen: renderer = opengl (opengl)"}};
+  for (const auto &c : cases) {
+    const char *renderer = c.renderer;
+    SCOPED_TRACE(renderer);
+    Child run;
+    const std::string log = std::string("out_") + renderer + ".txt";
+    ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                       "LIBGL_ALWAYS_SOFTWARE=1"},
+                      {"--renderer", renderer}, &run, log.c_str()));
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
+    const std::string out = run.output();
+    EXPECT_NE(out.find("morvathen: mod selected fixed display aspect 16:9\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    EXPECT_NE(out.find("morvathen: window 853x479, renderer "), std::string::npos) << out;
+    EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
 
-  Picture shown, display;
-  ASSERT_TRUE(load(t / "present_000200.png", shown));
-  ASSERT_TRUE(load(t / "display_000200.png", display));
-  ASSERT_EQ(display.w, 320);
-  ASSERT_EQ(display.h, 240);
-  ASSERT_EQ(shown.w, 853);
-  ASSERT_EQ(shown.h, 479);
-  // The wide surface: 53 columns more on each side of the 320 (16:9 of 240
-  // lines is 426.7 wide), stretched over the window. Its middle 320 columns
-  // are the 4:3 frame, the cube at its own size among them.
-  constexpr int kWide = 426, kE = 53;
-  size_t compared = 0, differ = 0, lit = 0;
-  for (int y = 1; y < 239; y += 2)
-    for (int x = 1; x < 319; x += 2) {
-      if (!flat_around(display, x, y)) continue;
-      const int px = (2 * (x + kE) + 1) * shown.w / (2 * kWide), py = (2 * y + 1) * shown.h / 480;
-      compared++;
-      differ += c15(shown, px, py) != c15(display, x, y);
-      lit += display.rgb.get()[(size_t(y) * 320 + x) * 3] > 0x80;  // the cube's lit face
-    }
-  EXPECT_GT(compared, 15000u);
-  EXPECT_EQ(differ, 0u);
-  EXPECT_GT(lit, 300u);
-  // The scene goes on past the 4:3 edges: the margins hold the scene's clear
-  // (R 8, G 8, B 24: 5-bit 1, 1, 3) where a 4:3 picture leaves black bars.
-  const int clear = 1 << 10 | 1 << 5 | 3;
-  EXPECT_EQ(c15(display, 0, 120), clear);
-  for (int x : {0, 50, 100, 752, 802, 848}) EXPECT_EQ(c15(shown, x, 240), clear) << x;
+    Picture shown, display;
+    ASSERT_TRUE(load(t / "present_000200.png", shown));
+    ASSERT_TRUE(load(t / "display_000200.png", display));
+    fs::remove(t / "present_000200.png");
+    fs::remove(t / "display_000200.png");
+    ASSERT_EQ(display.w, 320);
+    ASSERT_EQ(display.h, 240);
+    ASSERT_EQ(shown.w, 853);
+    ASSERT_EQ(shown.h, 479);
+    // The wide surface: 53 columns more on each side of the 320 (16:9 of 240
+    // lines is 426.7 wide), stretched over the window. Its middle 320 columns
+    // are the 4:3 frame, the cube at its own size among them.
+    constexpr int kWide = 426, kE = 53;
+    size_t compared = 0, differ = 0, lit = 0;
+    for (int y = 1; y < 239; y += 2)
+      for (int x = 1; x < 319; x += 2) {
+        if (!flat_around(display, x, y)) continue;
+        const int px = (2 * (x + kE) + 1) * shown.w / (2 * kWide), py = (2 * y + 1) * shown.h / 480;
+        compared++;
+        differ += c15(shown, px, py) != c15(display, x, y);
+        lit += display.rgb.get()[(size_t(y) * 320 + x) * 3] > 0x80;  // the cube's lit face
+      }
+    EXPECT_GT(compared, 15000u);
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(lit, 300u);
+    // The scene goes on past the 4:3 edges: the margins hold the scene's clear
+    // (R 8, G 8, B 24: 5-bit 1, 1, 3) where a 4:3 picture leaves black bars.
+    const int clear = 1 << 10 | 1 << 5 | 3;
+    EXPECT_EQ(c15(display, 0, 120), clear);
+    for (int x : {0, 50, 100, 752, 802, 848}) EXPECT_EQ(c15(shown, x, 240), clear) << x;
+  }
 }
 
 TEST_F(Window_, TheOpenGlRendererDrawsTheDemoLikeTheSoftwareRenderer) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gpu/gpu.h"
+#include "gpu/gpu_ws_hooks.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "tests/gpu/gpu_gl_renderer/gl_test_context.h"
 #include "tests/gpu/wide_scene.h"
@@ -16,11 +17,27 @@ using namespace widetest;
 
 namespace {
 
+// Drawing mirrored whole into the surface: the centre copy off.
 std::vector<u32> mirrored_scene(bool opengl, int scale, bool shaded, bool whole = false) {
   gltest::reset_gpu(opengl, scale);
+  gl_renderer_set_wide_center_copy(0);
   std::vector<u32> rows = draw_mirrored_scene(scale, shaded, whole);
+  gl_renderer_set_wide_center_copy(1);
   if (opengl) gl_renderer_shutdown();
   return rows;
+}
+
+// The scene's rows 0..239 of the 4:3 frame as the scaled VRAM display
+// shows them, each channel cut to 5 bits.
+std::vector<u32> frame_rows(bool opengl, int scale, bool shaded) {
+  gltest::reset_gpu(opengl, scale);
+  draw_mirrored_scene(scale, shaded, false);
+  const int w = 320 * scale, h = 240 * scale;
+  std::vector<u32> out((size_t)w * h);
+  EXPECT_EQ(gr_render_display_hires(out.data(), w * 4, w * h, 0, 0, 320, 240), w * h);
+  for (u32 &p : out) p = (p >> 3) & 0x1F1F1Fu;
+  if (opengl) gl_renderer_shutdown();
+  return out;
 }
 
 }  // namespace
@@ -64,6 +81,119 @@ TEST(GlWide, AMirroredGouraudTriangleCoversTheSamePixels) {
   }
 }
 
+// In centre-copy mode (the default) drawing inside the 4:3 frame reaches the
+// scaled surface alone: the surface's margins are the software renderer's
+// mirrored drawing, its centre the 4:3 frame as the scaled surface holds
+// it, flat and shaded scenes alike.
+TEST(GlWide, TheCentreCopyGivesTheFramesPixelsAndTheMarginsTheMirroredDrawing) {
+  GL_TEST_NEEDS_CONTEXT();
+  for (bool shaded : {false, true})
+    for (int scale : {1, 2}) {
+      SCOPED_TRACE(std::to_string(scale) + "x" + (shaded ? " shaded" : ""));
+      gltest::reset_gpu(true, scale);
+      const std::vector<u32> gl = draw_mirrored_scene(scale, shaded, false);
+      gl_renderer_shutdown();
+      const std::vector<u32> sw = mirrored_scene(false, scale, shaded), frame = frame_rows(true, scale, shaded);
+      const int W = kWide * scale, m = kMargin * scale, N = 320 * scale;
+      ASSERT_EQ(gl.size(), sw.size());
+      int margin_differ = 0, centre_differ = 0, margin_drawn = 0;
+      for (int y = 0; y < 240 * scale; ++y)
+        for (int x = 0; x < W; ++x) {
+          const u32 g = gl[(size_t)y * W + x];
+          if (x >= m && x < m + N) {
+            centre_differ += g != frame[(size_t)y * N + x - m];
+          } else {
+            const u32 v = sw[(size_t)y * W + x];
+            // The software renderer shades by floating-point interpolation.
+            margin_differ += shaded ? (g == 0x020406u) != (v == 0x020406u) : g != v;
+            margin_drawn += g != 0x020406u;
+          }
+        }
+      EXPECT_EQ(centre_differ, 0);
+      EXPECT_EQ(margin_differ, 0);
+      EXPECT_GT(margin_drawn, 100 * scale * scale) << "the primitives reach the margins";
+    }
+}
+
+// Batches inside the frame are left to the copy: with it, a textured batch
+// within columns 0..639 of a 704-wide surface (margin 32) is drawn once, into
+// the scaled surface; one reaching x = -8 twice, as every batch is without it.
+TEST(GlWide, ABatchInsideTheFrameIsLeftToTheCentreCopy) {
+  GL_TEST_NEEDS_CONTEXT();
+  const struct {
+    bool copy;
+    int x, w, draws;
+  } cases[] = {{true, 0, 639, 1}, {true, -8, 20, 2}, {false, 0, 639, 2}, {false, -8, 20, 2}};
+  for (const auto &c : cases) {
+    gltest::reset_gpu(true);
+    setup_vram();
+    gl_renderer_set_wide_center_copy(c.copy);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    gp0({0xE3000000u, 0xE4000000u | 639u | 239u << 10});
+    gp0({0xE1000000u | page_attr(kPage15X, 2, 1)});
+    gl_renderer_flush_cpu_uploads();
+    gl_renderer_reset_counters();
+    gp0({cmd(0x64, 0x808080u), xy(c.x, 20), uv(0, 0), wh(c.w, 10)});
+    gl_renderer_flush_cpu_uploads();
+    GlRendererCounters n{};
+    gl_renderer_counters(&n);
+    EXPECT_EQ(n.draw_calls, (unsigned long long)c.draws) << c.copy << " " << c.x;
+    gl_renderer_set_wide_center_copy(1);
+    gl_renderer_shutdown();
+  }
+}
+
+// With the widescreen machinery stretching backdrops, every primitive is
+// drawn into the surface scaled about the frame's centre (by the surface's
+// width over the frame's, or a given percentage) as the software renderer
+// draws it, whether the centre copy is on or off.
+TEST(GlWide, StretchedBackdropsEqualTheSoftwareRenderersSurface) {
+  GL_TEST_NEEDS_CONTEXT();
+  for (int pct : {0, 150})
+    for (bool copy : {true, false}) {
+      SCOPED_TRACE(std::to_string(pct) + "% copy " + std::to_string(copy));
+      GpuWidescreenHooks h{};
+      h.backdrop_stretch_on = 1;
+      h.backdrop_stretch_pct = pct;
+      h.prim_in_backdrop = [] { return 1; };
+      std::vector<u32> got[2];
+      for (bool opengl : {true, false}) {
+        gltest::reset_gpu(opengl, 1);
+        gl_renderer_set_wide_center_copy(copy);
+        gpu_ws_set_hooks(&h);
+        setup_vram();
+        gr_wide_configure(kWide, kMargin);
+        gr_wide_set_target(0);
+        gp0({cmd(0x02, rgb5(2, 4, 6)), xy(0, 0), wh(320, 240)});
+        gr_wide_clear(0, 0, 240, c15(2, 4, 6));
+        gp0({0xE3000000u, 0xE4000000u | 319u | 239u << 10});
+        gp0({cmd(0x20, rgb5(31, 16, 0)), xy(0, 10), xy(300, 30), xy(100, 200)});
+        gp0({cmd(0x60, rgb5(0, 31, 0)), xy(250, 100), wh(60, 20)});
+        std::vector<u32> row((size_t)kWide * 240);
+        EXPECT_EQ(gr_render_wide_display(row.data(), kWide * 4, 0, 0, 240), kWide * 240);
+        gpu_ws_set_hooks(nullptr);
+        gl_renderer_set_wide_center_copy(1);
+        if (opengl) gl_renderer_shutdown();
+        for (u32 &p : row) p = (p >> 3) & 0x1F1F1Fu;
+        got[opengl ? 0 : 1] = row;
+      }
+      // Columns outside the frame only: its centre is the frame's own when copied.
+      int differ = 0, stretched = 0;
+      for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < kWide; ++x) {
+          if (copy && x >= kMargin && x < kMargin + 320) continue;
+          differ += got[0][(size_t)y * kWide + x] != got[1][(size_t)y * kWide + x];
+          stretched += x >= kMargin + 320 && got[1][(size_t)y * kWide + x] == 0x001F00u;
+        }
+      // At 150 % the triangle's stretched left edge passes exactly through
+      // pixel centres every 19 rows (x = 3 at y = 48, 18 at 67, ...), where
+      // the card's own coverage rule decides: those pixels alone may differ.
+      EXPECT_LE(differ, pct ? 12 : 0);
+      EXPECT_GT(stretched, 100) << "the rectangle reaches past the frame's right edge";
+    }
+}
+
 TEST(GlWide, SlotsLiveUntilTheWidthChangesAndAFifthFrameBufferGetsNone) {
   GL_TEST_NEEDS_CONTEXT();
   gltest::reset_gpu(true);
@@ -74,7 +204,7 @@ TEST(GlWide, SlotsLiveUntilTheWidthChangesAndAFifthFrameBufferGetsNone) {
   EXPECT_EQ(row[0], 0xFFFFFFFFu);
   gr_wide_configure(384, 32);  // the margin alone: the surface stays
   EXPECT_EQ(gr_render_wide_display(row.data(), 416 * 4, 0, 0, 1), 384);
-  EXPECT_EQ(row[100], 0xFFFFFFFFu);
+  EXPECT_EQ(row[10], 0xFFFFFFFFu) << "in both margins (the centre is copied from VRAM)";
   gr_wide_configure(416, 16);
   EXPECT_EQ(gr_render_wide_display(row.data(), 416 * 4, 0, 0, 1), 0);
   gr_wide_configure(100, 10);
