@@ -49,9 +49,15 @@ void vosk_hc_reset(VoskHashConfirm *hc) {
 
 void vosk_hc_prime_after(VoskHashConfirm *hc, uint32_t tick) {
   if (!hc) return;
-  memset(hc, 0, sizeof *hc);
+  // Digests of later ticks stay: a peer ahead of this seat has sent them
+  // already and does not send them again.
+  for (uint32_t s = 0; s < VOSK_HC_SLOTS; s++) {
+    if (hc->local_tick[s] <= tick) hc->local_present[s] = 0;
+    if (hc->peer_tick[s] <= tick) hc->peer_present[s] = 0;
+  }
   hc->resolved_through = tick;
   hc->resolved = 1;
+  advance(hc);
 }
 
 void vosk_hc_note_local(VoskHashConfirm *hc, uint32_t tick, uint32_t digest) {

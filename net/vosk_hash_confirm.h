@@ -27,6 +27,8 @@ typedef struct VoskHashConfirm {
 } VoskHashConfirm;
 
 void vosk_hc_reset(VoskHashConfirm *hc);
+/* Restarts the agreement after `tick`: resolved through it; the digests of
+   later ticks noted so far are kept. */
 void vosk_hc_prime_after(VoskHashConfirm *hc, uint32_t tick);
 void vosk_hc_note_local(VoskHashConfirm *hc, uint32_t tick, uint32_t digest);
 void vosk_hc_note_peer(VoskHashConfirm *hc, uint32_t tick, uint32_t digest);

@@ -180,14 +180,14 @@ int psx_netplay_poll_admit(void) {
   }
   if (g_np.barrier_phase == NP_PHASE_LOAD_READY) {
     if (!g_np.load_sync_committed || !g_np.load_peer_ready || g_np.admitted) return 0;
-    if (!plain_attempt(tick)) return 0;
+    if (!(psx_netplay_rb_running() ? psx_netplay_rb_poll_admit(tick) : plain_attempt(tick))) return 0;
     std::printf("morvathen: netplay load slot=%d \xE2\x80\x94 peer ready, resuming lockstep\n", g_np.barrier_slot);
     g_np.barrier_phase = NP_PHASE_NONE;
     g_np.load_applied = g_np.load_peer_ready = g_np.load_sync_committed = 0;
     return 1;
   }
   if (g_np.admitted) return 1;
-  if (psx_netplay_rb_running() && g_np.barrier_phase == NP_PHASE_NONE) return psx_netplay_rb_poll_admit(tick);
+  if (psx_netplay_rb_running()) return psx_netplay_rb_poll_admit(tick);
   return admit_lockstep(tick);
 }
 

@@ -13,10 +13,12 @@
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
+#include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/psx_state_notify.h"
+#include "snapshots/savestate_requests.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ struct RbDriver {
   int32_t load_pending;
   uint32_t target;       // of the re-simulation
   uint32_t rewinds, replayed, refused;
+  uint32_t deferred;     // first wrong tick waiting for a cooldown's end, 0 none
   TickRec rec[kTicks];
 } s;
 
@@ -108,10 +111,17 @@ bool load_tick_for(uint32_t tick, uint32_t *out) {
   return found;
 }
 
+// False for the ticks a re-simulation is about to run again: their records
+// are of the run it replaces.
+bool settled(uint32_t tick) {
+  if (s.load_pending) return tick <= g_rb.load_tick;
+  return g_rb.phase != RB_REPLAY || tick < sim_tick();
+}
+
 // What the wire episodes read: digests of final ticks and the inputs.
 int ep_final_digest(uint32_t tick, PsxRbDigests *out) {
   const TickRec &r = rec_of(tick);
-  if (!s.ran_any || r.tick != tick || !r.ran || tick >= s.commit_next) return 0;
+  if (!s.ran_any || r.tick != tick || !r.ran || tick >= s.commit_next || !settled(tick)) return 0;
   *out = PsxRbDigests{r.core, r.av, r.aux};
   return 1;
 }
@@ -125,9 +135,14 @@ int ep_real_input(int seat, uint32_t tick, PsxNetPad *pad) {
   return real_input(seat, tick, pad) ? 1 : 0;
 }
 
-// Digests of the ticks that ran on real inputs only, in tick order.
+int ep_ring_has(uint32_t tick) {
+  return psx_netplay_rb_snap_has(tick);
+}
+
+// Digests of the ticks that ran on real inputs only, in tick order; while a
+// re-simulation runs, only the ticks it has run again.
 void send_final_commits() {
-  while (s.ran_any && s.commit_next <= s.newest) {
+  while (s.ran_any && s.commit_next <= s.newest && settled(s.commit_next)) {
     const TickRec &r = rec_of(s.commit_next);
     if (r.tick != s.commit_next || !r.ran || r.predicted) return;
     np_send_frame_commit(r.tick, r.core);
@@ -145,8 +160,19 @@ void give_up(const char *what, uint32_t tick) {
   for (uint32_t u = s.commit_next; s.ran_any && u <= s.newest; u++) rec_of(u).predicted = 0;
 }
 
+// A synchronised load replaces the machine: the frames up to it are not
+// the match's, and a rewind still waiting is dropped.
+bool sync_load_under_way() {
+  return g_np.barrier_phase == NP_PHASE_LOAD_APPLYING || g_np.barrier_phase == NP_PHASE_LOAD_READY;
+}
+
 void at_safe_point(CPUState *cpu, void *) {
   if (!cpu) return;
+  if (s.load_pending && sync_load_under_way()) {
+    s.load_pending = 0;
+    g_rb.phase = RB_LIVE;
+    return;
+  }
   if (!s.load_pending) {
     uint32_t tick = 0;
     const bool pending = psx_netplay_rb_pending_save(&tick);
@@ -175,6 +201,28 @@ void ask_safe_point() {
   if (!psx_state_request_waiting(at_safe_point)) psx_state_request(at_safe_point, nullptr);
 }
 
+// Loads the newest snapshot at or before `tick` at the next safe point and
+// re-simulates from it to the newest tick run; a re-simulation already
+// running restarts from the earlier of the two. 1 and the snapshot's tick
+// in `*from`, 0 when none serves.
+int start_resim(uint32_t tick, uint32_t *from) {
+  uint32_t load = 0;
+  if (!load_tick_for(tick, &load)) return 0;
+  if (s.load_pending && g_rb.load_tick < load) load = g_rb.load_tick;
+  if (g_rb.phase != RB_REPLAY || s.target < s.newest) s.target = s.newest;
+  s.load_pending = 1;
+  g_rb.phase = RB_REPLAY;
+  g_rb.load_tick = load;
+  g_rb.auth_snap_through = 0;
+  ask_safe_point();
+  if (from) *from = load;
+  return 1;
+}
+
+int ep_busy() {
+  return psx_netplay_rb_is_resimulating();
+}
+
 // Checks the predictions of the ticks not yet committed against the inputs
 // that arrived since; a wrong one starts a rewind. 1 when one started.
 int check_predictions(uint32_t tick) {
@@ -196,23 +244,52 @@ int check_predictions(uint32_t tick) {
     }
   }
   if (!wrong) return 0;
-  np_sched_note_mispredict(tick - first);
+  if (psx_rb_episode_rewind_suppressed()) {
+    // The tick stays unconfirmed (no commit passes it) until the rewind is made.
+    if (!s.deferred || first < s.deferred) {
+      np_sched_note_mispredict(tick - first);
+      s.deferred = first;
+    }
+    return 0;
+  }
+  if (!s.deferred) np_sched_note_mispredict(tick - first);
   uint32_t load = 0;
   if (!first || !load_tick_for(first - 1, &load)) {
     give_up("no snapshot before", first);
     return 0;
   }
+  if (s.deferred) {
+    std::fprintf(stderr,
+                 "morvathen: rb deferred rewind t=%u slot=%d (completed-tick correction was promote-only in cooldown)\n",
+                 first, 1 - g_np.local_slot);
+    s.deferred = 0;
+  }
   s.rewinds++;
   if (s.rewinds == 1)
     std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", first, load, s.newest);
-  s.target = s.newest;
-  psx_rb_episode_rewind(first, load, s.target, 1 - g_np.local_slot);
-  s.load_pending = 1;
-  g_rb.phase = RB_REPLAY;
-  g_rb.load_tick = load;
-  g_rb.auth_snap_through = 0;
-  ask_safe_point();
+  psx_rb_episode_rewind(first, load, s.newest, 1 - g_np.local_slot);
+  start_resim(load, nullptr);
   return 1;
+}
+
+// Every tick run so far ran on real inputs and no rewind is under way.
+bool settled() {
+  return !s.load_pending && g_rb.phase == RB_LIVE && (!s.ran_any || s.commit_next > s.newest);
+}
+
+// A synchronised save or load in progress: ticks run on real inputs only. The
+// save waits at its target until every tick before it is final (its image
+// then holds no prediction), and once written a guest holds until the host's
+// probe, the host while the peer is not ahead.
+bool barrier_admits(uint32_t tick) {
+  if (g_np.barrier_phase != NP_PHASE_SAVE_COORD) return true;
+  if (!g_np.save_staged && tick >= g_np.save_target_tick) {
+    if (!settled()) return false;
+    np_maybe_stage_target_save();
+    if (!g_np.save_staged) return false;
+  }
+  if (g_np.save_staged && !savestate_pending()) return g_np.is_host && psx_netplay_remote_lead() < 0;
+  return true;
 }
 
 }  // namespace
@@ -222,7 +299,7 @@ extern "C" {
 int psx_netplay_rb_start(void) {
   std::memset(&s, 0, sizeof s);
   s.on = 1;
-  const PsxRbEpisodeOps ops{ep_final_digest, ep_holds_tick, ep_real_input};
+  const PsxRbEpisodeOps ops{ep_final_digest, ep_holds_tick, ep_real_input, start_resim, ep_ring_has, ep_busy};
   psx_rb_episode_reset(&ops);
   std::fprintf(stderr, "morvathen: netplay rollback prediction=%d delay=%d\n", g_np.prediction, g_np.delay);
   return 1;
@@ -236,9 +313,11 @@ void psx_netplay_rb_shutdown(void) {
                  s.replayed, s.refused, int(s.commit_next) - 1);
     std::fprintf(stderr,
                  "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
-                 "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u\n",
+                 "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u follow_unloaded=%u "
+                 "realigned=%u seal_holes=%u\n",
                  st.opened, st.extended, st.followed, st.committed, st.aborted, st.nacked, st.seal_rows_differ,
-                 st.dropped_malformed, st.dropped_stale);
+                 st.dropped_malformed, st.dropped_stale, st.follow_resims, st.follow_unloaded, st.realigned,
+                 st.seal_holes);
   }
   psx_netplay_rb_fall_back();
 }
@@ -247,6 +326,18 @@ void psx_netplay_rb_fall_back(void) {
   if (s.ring_ready) psx_netplay_rb_snap_end();  // a request still waiting then finds no ring
   std::memset(&s, 0, sizeof s);
   psx_rb_episode_reset(nullptr);
+}
+
+void psx_netplay_rb_restart_after_load(void) {
+  if (!s.on) return;
+  const uint32_t rewinds = s.rewinds, replayed = s.replayed, refused = s.refused;
+  std::memset(&s, 0, sizeof s);
+  s.on = 1;
+  s.rewinds = rewinds;
+  s.replayed = replayed;
+  s.refused = refused;
+  psx_netplay_rb_snap_end();  // the images were of the match before the load
+  psx_rb_episode_restart();
 }
 
 int psx_netplay_rb_running(void) {
@@ -282,6 +373,8 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   // The scheduler holds the tick, or decides per missing remote input
   // whether to wait for it or to predict it.
   np_sched_sync_delay_from_session();
+  const bool barrier = g_np.barrier_phase != NP_PHASE_NONE;
+  if (barrier && !barrier_admits(tick)) return 0;
   if (!vosk_session_prepare_local_tip(g_np.session, tick)) {
     np_sched_set_admit_stall("prepare_tip");
     return 0;
@@ -296,6 +389,7 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   if (remote_in) {
     np_sched_note_remote_hit();
   } else {
+    if (barrier) return 0;  // nothing is invented in a save or load
     // Predict only while a snapshot before the oldest unconfirmed tick can
     // undo it.
     uint32_t load = 0;
@@ -313,6 +407,10 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
 }
 
 void psx_netplay_rb_finish_frame(void) {
+  if (sync_load_under_way()) {
+    vosk_session_advance(g_np.session);
+    return;
+  }
   if (s.load_pending) return;
   if (!s.ring_ready) s.ring_ready = psx_netplay_rb_snap_begin(g_np.save_integrity[0], g_np.save_integrity[1]);
   const uint32_t tick = sim_tick();
@@ -340,7 +438,10 @@ void psx_netplay_rb_finish_frame(void) {
   r.ran = 1;
   if (!s.ran_any || tick > s.newest) s.newest = tick;
   s.ran_any = 1;
-  if (!replaying) psx_netplay_diag_frame_finished(tick);
+  if (!replaying) {
+    psx_netplay_diag_frame_finished(tick);
+    psx_netplay_rb_media_settle();
+  }
   vosk_session_advance(g_np.session);
   np_sched_sync_delay_from_session();
   if (replaying) {

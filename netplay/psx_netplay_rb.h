@@ -25,6 +25,10 @@ extern "C" {
 int psx_netplay_rb_start(void);
 void psx_netplay_rb_shutdown(void);
 int psx_netplay_rb_running(void);
+/* A synchronised load was applied and the session's ticks start again from
+   0: the tick records, snapshots and open episodes of the match before it
+   are dropped (the counts stay). */
+void psx_netplay_rb_restart_after_load(void);
 /* Ends the driver without a match line: the peer plays lockstep. */
 void psx_netplay_rb_fall_back(void);
 /* 1 while a rewind's load waits or its re-simulated ticks run (nothing of
@@ -41,7 +45,8 @@ uint64_t psx_netplay_rb_replay_ticks_total(void);
    one on the local input and the peer's real or predicted one (predictions
    stay within the prediction window). 1 when the tick may run; a wrong
    prediction seen here starts a rewind (the frames up to the next safe point
-   run and are replaced). */
+   run and are replaced), or, during an abort's rewind cooldown, keeps its
+   tick unconfirmed until the cooldown ends. */
 int psx_netplay_rb_poll_admit(uint32_t tick);
 /* The finish of an admitted tick: its digest, the session's advance, the
    policy's snapshot, and the digests of ticks now final. */

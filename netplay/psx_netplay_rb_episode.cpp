@@ -6,6 +6,9 @@
 
 #include "core/psx_video_timing.h"
 #include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_abort.h"
+#include "netplay/psx_netplay_rb_seal.h"
+#include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_rb_wire.h"
 #include "netplay/psx_netplay_state.h"
@@ -38,6 +41,7 @@ struct Follow {
   uint32_t epoch, load, target;
   int open, baseline_sent, post_sent;
   Digest peer_post, peer_baseline;
+  int resimulated, hole_logged;
 };
 
 struct Episodes {
@@ -49,6 +53,16 @@ struct Episodes {
     uint32_t epoch, load;
     Digest digest;
   } stash;  // a baseline of a peer episode whose BEGIN has not arrived
+  PsxRbSeals seals;  // of the followed episode, and stashed ones
+  struct {
+    int valid, logged;
+    PsxRbSyncMsg msg;
+  } begin_stash;  // a BEGIN that came while a re-simulation ran
+  PsxRbCooldown cooldown;
+  PsxRbAbortStreak streak;
+  uint32_t peer_abort_epoch;  // the last peer ABORT taken; 0 none
+  uint32_t nack_floor;        // highest load tick a peer refused while ahead
+  uint32_t refused_epoch, refused_load, refused_repeats;
   uint32_t peer_resolved, agreed_advances, resolved_accepts;
   int boot_synced, boot_logged, boot_mismatch_logged;
   uint64_t boot_rexmit_ms;
@@ -149,16 +163,22 @@ void send_sync(uint32_t epoch, uint32_t mismatch, uint32_t load, uint32_t target
   vosk_session_send_rb_sync(g_np.session, epoch, mismatch, load, target, uint8_t(seat), uint8_t(kind), flags);
 }
 
-// The local seat's real inputs of the episode's first ticks, as sealed rows.
+// The local seat's real inputs of the episode's ticks, as sealed rows in
+// blocks of at most 24.
 void send_seal_rows(const Own &o) {
   VoskInputFrame rows[VOSK_PROTO_MAX_SEAL_ROWS];
-  uint16_t n = 0;
-  for (uint32_t t = o.load + 1; t <= o.target && n < VOSK_PROTO_MAX_SEAL_ROWS; t++, n++) {
-    PsxNetPad pad;
-    if (!e.ops.real_input || !e.ops.real_input(g_np.local_slot, t, &pad)) break;
-    rows[n] = VoskInputFrame{t, pad.buttons, int8_t(pad.lx - 0x80), int8_t(pad.ly - 0x80), 0, 1, pad.analog, 0};
+  for (uint32_t first = 0; o.load + 1 + first <= o.target; first += VOSK_PROTO_MAX_SEAL_ROWS) {
+    uint16_t n = 0;
+    for (uint32_t t = o.load + 1 + first; t <= o.target && n < VOSK_PROTO_MAX_SEAL_ROWS; t++, n++) {
+      PsxNetPad pad;
+      if (!e.ops.real_input || !e.ops.real_input(g_np.local_slot, t, &pad)) break;
+      rows[n] = VoskInputFrame{t, pad.buttons, int8_t(pad.lx - 0x80), int8_t(pad.ly - 0x80), 0, 1, pad.analog, 0};
+    }
+    if (n)
+      vosk_session_send_rb_seal_rows(g_np.session, o.epoch, o.load, o.target, uint8_t(g_np.local_slot), first, rows,
+                                     n);
+    if (n < VOSK_PROTO_MAX_SEAL_ROWS) return;
   }
-  if (n) vosk_session_send_rb_seal_rows(g_np.session, o.epoch, o.load, o.target, uint8_t(g_np.local_slot), 0, rows, n);
 }
 
 void announce(Own &o) {
@@ -169,39 +189,300 @@ void announce(Own &o) {
   o.announced_at = now_tick();
 }
 
-void abort_own(const char *why, bool tell) {
+bool busy() {
+  return e.ops.busy && e.ops.busy();
+}
+
+int ring_has(uint32_t tick, void *) {
+  return e.ops.ring_has && e.ops.ring_has(tick);
+}
+
+int peer_wire_has(uint32_t tick, void *) {
+  PsxNetPad pad;
+  return e.ops.real_input && e.ops.real_input(peer_seat(), tick, &pad);
+}
+
+uint32_t ring_newest(uint32_t live) {
+  for (uint32_t t = live; t > 0 && live - t < 2 * PSX_RB_WIRE_MAX_SPAN; t--)
+    if (ring_has(t, nullptr)) return t;
+  return 0;
+}
+
+void cooldown(uint32_t ticks, const char *why) {
+  psx_rb_cooldown_apply(&e.cooldown, now_tick(), ticks, why);
+}
+
+// Re-simulates from the newest snapshot at or before `tick`, the seats'
+// agreed point after a failed episode.
+bool realign_to(uint32_t tick, const char *why) {
+  uint32_t at = 0;
+  if (!tick || !e.ops.resimulate) return false;
+  if (!e.ops.resimulate(tick, &at)) {
+    std::fprintf(stderr, "morvathen: rb realign SKIPPED tick=%u \xE2\x80\x94 snap missing (%s)\n", tick, why);
+    std::fflush(stderr);
+    return false;
+  }
+  e.st.realigned++;
+  std::fprintf(stderr, "morvathen: rb realign queued tick=%u \xE2\x86\x92 sim=%u pin=0 (%s)\n", at, at + 1, why);
+  std::fflush(stderr);
+  return true;
+}
+
+// Closes our episode of an abort of class `cls` realigning at `realign`;
+// with `tell` the peer is told both.
+void close_own(uint32_t cls, uint32_t realign, bool tell, const char *why) {
   if (e.own.phase == kClosed) return;
-  if (tell) send_sync(e.own.epoch, 1, 0, e.own.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
+  if (tell) send_sync(e.own.epoch, cls, realign, e.own.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
   e.st.aborted++;
-  std::fprintf(stderr, "morvathen: rb episode abort epoch=%u load=%u target=%u (%s)\n", e.own.epoch, e.own.load,
-               e.own.target, why);
+  std::fprintf(stderr, "morvathen: rb episode abort epoch=%u load=%u target=%u class=%u realign=%u (%s)\n",
+               e.own.epoch, e.own.load, e.own.target, cls, realign, why);
   std::fflush(stderr);
   e.own.phase = kClosed;
+}
+
+// The tick a failed episode of ours realigns to: its load tick after a post
+// disagreement over matched baselines, else the agreed watermark; each only
+// while its snapshot is held.
+uint32_t pick_realign(int why) {
+  if (why == PSX_RB_ABORT_POST && e.own.peer_baseline.valid && ring_has(e.own.load, nullptr)) return e.own.load;
+  if (g_rb.agreed_valid && g_rb.agreed_through && ring_has(g_rb.agreed_through, nullptr)) return g_rb.agreed_through;
+  return 0;
+}
+
+// Aborts our episode with the class its cause and the streak give, realigns
+// and sets the class's cooldown.
+void abort_own(int kind, const char *why) {
+  if (e.own.phase == kClosed) return;
+  const PsxRbAbortPlan p = psx_rb_abort_plan(&e.streak, kind, pick_realign(kind));
+  close_own(p.cls, p.realign, true, why);
+  char reason[192];
+  if (p.fork_storm) {
+    std::fprintf(stderr,
+                 "morvathen: rb DESYNC \xE2\x80\x94 unrecoverable fork at tick=%u (%u consecutive baseline mismatches: "
+                 "%s) \xE2\x80\x94 keep-live, cooldown %u ticks\n",
+                 e.streak.fork_tick, e.streak.fork_repeats, why, p.cooldown);
+    std::snprintf(reason, sizeof reason, "DESYNC fork storm");
+  } else {
+    // After a baseline realignment the scheduler may invent to catch up.
+    if (realign_to(p.realign, why) && kind == PSX_RB_ABORT_BASELINE) np_sched_arm_absurd_invent_catchup();
+    std::snprintf(reason, sizeof reason, "%s (live=%u streak=%u class=%u)", why, now_tick(), e.streak.mismatch, p.cls);
+  }
+  cooldown(p.cooldown, reason);
+}
+
+// A peer refused to follow our episode: realign as the refusal allows,
+// never into a hole of the peer's inputs on the wire.
+void take_nack(const PsxRbSyncMsg &m) {
+  const uint32_t live = now_tick();
+  const PsxRbNackView v{m.load,      m.target, live, 1, e.ops.ring_has ? ring_has : nullptr, ring_newest(live),
+                        peer_wire_has, nullptr};
+  const PsxRbNackPlan p = psx_rb_nack_plan(&v);
+  char why[96];
+  if (p.path == PSX_RB_NACK_PEER_AHEAD) {
+    if (e.nack_floor < m.load) {
+      e.nack_floor = m.load;
+      std::fprintf(stderr, "morvathen: rb peer NACK floor=%u (peer frontier=%u ahead \xE2\x80\x94 zombie/evicted)\n",
+                   m.load, m.target);
+    }
+    raise_agreed(m.target);
+    advertise_agreed(m.target);
+    std::snprintf(why, sizeof why, "peer follow NACK load=%u (peer tip=%u ahead)", m.load, m.target);
+    close_own(p.cls, 0, true, why);
+    if (p.realign) {
+      std::fprintf(stderr, "morvathen: rb NACK peer-ahead realign load=%u \xE2\x86\x92 %u (frontier=%u)\n", m.load,
+                   p.realign, m.target);
+      realign_to(p.realign, why);
+    } else {
+      std::fprintf(stderr, "morvathen: rb NACK keep-live peer-ahead load=%u frontier=%u live=%u (no rewind)\n", m.load,
+                   m.target, live);
+    }
+    cooldown(0, why);
+    return;
+  }
+  std::snprintf(why, sizeof why, "peer follow NACK load=%u", m.load);
+  if (p.path != PSX_RB_NACK_DEEP && p.demote && g_rb.agreed_valid && g_rb.agreed_through >= m.load)
+    g_rb.agreed_through = g_rb.agreed_span_low = p.demote;
+  switch (p.path) {
+    case PSX_RB_NACK_DEEP:
+      close_own(p.cls, 0, true, why);
+      std::fprintf(stderr,
+                   "morvathen: rb NACK keep-live deep frontier=%u soft_agreed=%u live=%u load=%u (no demote Live; "
+                   "sticky peer gate)\n",
+                   m.target, m.load ? m.load - 1 : 0, live, m.load);
+      cooldown(0, why);
+      return;
+    case PSX_RB_NACK_REALIGN:
+      if (p.hole) {
+        std::fprintf(stderr, "morvathen: rb wire hole %u..%u after demote=%u \xE2\x80\x94 realign there would stall\n",
+                     p.hole_lo, p.hole_hi, p.demote);
+        std::fprintf(stderr, "morvathen: rb NACK hole-guard realign_to=%u (demote=%u hole_end=%u)\n", p.realign,
+                     p.demote, p.hole_hi);
+      }
+      close_own(p.cls, p.realign, true, why);
+      std::fprintf(stderr, "morvathen: rb NACK realign (snap was applied) demote=%u realign=%u live_was=%u load=%u\n",
+                   p.demote, p.realign, live, m.load);
+      realign_to(p.realign, why);
+      cooldown(0, why);
+      return;
+    default:
+      close_own(p.cls, p.realign_wire, true, why);
+      std::fprintf(stderr,
+                   "morvathen: rb NACK keep-live demote=%u realign_wire=%u live=%u (snap never applied \xE2\x80\x94 no "
+                   "local rewind)\n",
+                   p.demote, p.realign_wire, live);
+      cooldown(uint32_t(p.cooldown), why);
+      return;
+  }
+}
+
+// A peer's ABORT: its class sets our cooldown; its realignment tick is
+// honoured when a snapshot at or before it serves.
+void take_abort(const PsxRbSyncMsg &m) {
+  if (m.epoch == e.peer_abort_epoch) return;
+  e.peer_abort_epoch = m.epoch;
+  const uint32_t live = now_tick(), cls = m.mismatch;
+  const bool own = e.own.phase != kClosed && m.epoch == e.own.epoch;
+  const bool followed = e.follow.open && m.epoch == e.follow.epoch;
+  char why[64];
+  std::snprintf(why, sizeof why, own || followed ? "peer abort epoch=%u class=%u" : "peer abort (idle) epoch=%u class=%u",
+                m.epoch, cls);
+  if (own) close_own(cls, m.load, false, why);  // not echoed
+  const bool applied = own || (followed && e.follow.resimulated);
+  if (m.epoch == e.follow.epoch) e.follow.open = 0;
+  const uint32_t at = psx_rb_peer_abort_realign(m.load, applied, live, e.ops.ring_has ? ring_has : nullptr, nullptr);
+  const bool honoured = at && realign_to(at, why);
+  if (honoured) {
+    std::fprintf(stderr, "morvathen: rb peer abort realign %s %u (snap=%u)\n", applied ? "follow" : "live-ahead",
+                 m.load, at);
+    std::fflush(stderr);
+    if (!applied && at + 8 < live) np_sched_arm_absurd_invent_catchup();
+  }
+  const int32_t ticks = psx_rb_peer_abort_cooldown(&e.streak, cls, own || followed, honoured);
+  if (ticks >= 0) cooldown(uint32_t(ticks), why);
+}
+
+// Refuses a peer's BEGIN (NACK with how far the seats are agreed); repeats
+// of one epoch and load tick are counted, every 32nd logged.
+void refuse(const PsxRbSyncMsg &m, const char *reason) {
+  if (m.epoch == e.refused_epoch && m.load == e.refused_load) {
+    if (++e.refused_repeats % 32 == 0)
+      std::fprintf(stderr, "morvathen: rb follow REFUSED (+%u similar epoch=%u load=%u) \xE2\x80\x94 %s\n",
+                   e.refused_repeats, m.epoch, m.load, reason);
+  } else {
+    if (e.refused_repeats)
+      std::fprintf(stderr, "morvathen: rb follow REFUSED (+%u similar epoch=%u load=%u)\n", e.refused_repeats,
+                   e.refused_epoch, e.refused_load);
+    e.refused_epoch = m.epoch;
+    e.refused_load = m.load;
+    e.refused_repeats = 0;
+    std::fprintf(stderr, "morvathen: rb follow REFUSED epoch=%u load=%u \xE2\x80\x94 %s\n", m.epoch, m.load, reason);
+    std::fprintf(stderr, "morvathen: rb follow NACK epoch=%u load=%u frontier=%u\n", m.epoch, m.load,
+                 g_rb.agreed_valid ? g_rb.agreed_through : 0u);
+  }
+  std::fflush(stderr);
+  const uint32_t frontier = g_rb.agreed_valid ? g_rb.agreed_through : 0;
+  send_sync(m.epoch, m.mismatch, m.load, frontier, g_np.local_slot, PSX_RB_SYNC_NACK, 0);
+  e.follow.open = 0;
+  e.st.nacked++;
+}
+
+// The followed episode's load: the newest snapshot at or before its load
+// tick, re-simulated up to our tip on the inputs held now. Without one (the
+// ring thins out behind the dense window) the episode is answered from the
+// records of the ticks as they ran.
+void follow_resimulate(const PsxRbSyncMsg &m) {
+  uint32_t from = 0;
+  if (!e.ops.resimulate) return;
+  if (!e.ops.resimulate(m.load, &from)) {
+    if (sparse(++e.st.follow_unloaded))
+      std::fprintf(stderr,
+                   "morvathen: rb follow epoch=%u load=%u not re-simulated \xE2\x80\x94 snap missing (ring count=%d "
+                   "newest=%u; %u so far)\n",
+                   m.epoch, m.load, psx_netplay_rb_snap_count(), ring_newest(now_tick()), e.st.follow_unloaded);
+    return;
+  }
+  e.follow.resimulated = 1;
+  if (sparse(++e.st.follow_resims))
+    std::fprintf(stderr,
+                 "morvathen: rb follow epoch=%u mismatch=%u load=%u target=%u resim_from=%u local_slot=%d (%u so far)\n",
+                 m.epoch, m.mismatch, m.load, m.target, from, g_np.local_slot, e.st.follow_resims);
+}
+
+// Seal rows of the followed episode: each must equal the input that arrived
+// here.
+void check_rows(uint32_t epoch, uint32_t base, uint32_t first, const VoskInputFrame *rows, uint32_t count) {
+  if (epoch != e.follow.epoch || base != e.follow.load) return;
+  psx_rb_seals_note(&e.seals, first, count);
+  for (uint32_t i = 0; i < count; i++) {
+    const uint32_t tick = base + 1 + first + i;
+    PsxNetPad pad;
+    if (!e.ops.real_input || !e.ops.real_input(peer_seat(), tick, &pad)) continue;
+    if (pad.buttons == rows[i].buttons && int8_t(pad.lx - 0x80) == rows[i].stick_x &&
+        int8_t(pad.ly - 0x80) == rows[i].stick_y)
+      continue;
+    if (sparse(++e.st.seal_rows_differ))
+      std::fprintf(stderr, "morvathen: rb seal row differs epoch=%u tick=%u sealed=%04x here=%04x\n", epoch, tick,
+                   rows[i].buttons, pad.buttons);
+  }
+}
+
+void unstash_rows(const PsxRbSealBlock *b, uint32_t slot, void *) {
+  std::fprintf(stderr, "morvathen: rb seal_rows unstash epoch=%u slot=%u row_begin=%u n=%u\n", b->epoch, slot,
+               b->first, b->count);
+  check_rows(b->epoch, b->base, b->first, b->rows, b->count);
 }
 
 void follow_begin(const PsxRbSyncMsg &m) {
   Follow &f = e.follow;
   if (m.epoch == f.epoch) {
-    // Announced again, or extended to a new target: answer afresh.
+    // Announced again, or extended to a new target: answer afresh. A load
+    // tick moved up is loaded again. Once committed, aborted or refused, it
+    // is a late repeat.
+    if (!f.open) return;
     if (m.target != f.target) f.peer_post = Digest{};
-    if (m.load != f.load) f.peer_baseline = Digest{};
+    const bool moved = m.load != f.load;
+    if (moved) f.peer_baseline = Digest{};
     f.target = m.target;
     f.load = m.load;
-    f.baseline_sent = f.post_sent = 0;
+    f.baseline_sent = f.post_sent = f.hole_logged = 0;
+    psx_rb_seals_open(&e.seals, m.epoch, m.load, m.target);
+    if (moved) follow_resimulate(m);
     return;
   }
-  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}};
+  if (busy()) {
+    // Loaded once the running re-simulation ends; a newer BEGIN replaces it.
+    if (!e.begin_stash.valid || e.begin_stash.msg.epoch != m.epoch) e.begin_stash.logged = 0;
+    e.begin_stash.valid = 1;
+    e.begin_stash.msg = m;
+    if (!e.begin_stash.logged++)
+      std::fprintf(stderr,
+                   "morvathen: rb BEGIN stashed epoch=%u load=%u target=%u (local episode still active \xE2\x80\x94 apply "
+                   "when idle)\n",
+                   m.epoch, m.load, m.target);
+    return;
+  }
+  if (e.begin_stash.valid && e.begin_stash.msg.epoch == m.epoch) e.begin_stash.valid = 0;
+  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0};
   e.st.followed++;
   if (e.stash.digest.valid && e.stash.epoch == m.epoch) f.peer_baseline = e.stash.digest;
   e.stash.digest.valid = 0;
+  psx_rb_seals_open(&e.seals, m.epoch, m.load, m.target);
+  psx_rb_seals_unstash(&e.seals, m.epoch, unstash_rows, nullptr);
   if (!e.ops.holds_tick || !e.ops.holds_tick(m.load)) {
-    // Our records no longer reach the load tick: refuse, with how far the
-    // seats are agreed.
-    const uint32_t frontier = g_rb.agreed_valid ? g_rb.agreed_through : 0;
-    send_sync(m.epoch, m.mismatch, m.load, frontier, g_np.local_slot, PSX_RB_SYNC_NACK, 0);
-    f.open = 0;
-    e.st.nacked++;
+    refuse(m, "records no longer reach the load tick");
+    return;
   }
+  follow_resimulate(m);
+}
+
+// A BEGIN stashed while a re-simulation ran, once it ended.
+void apply_stashed_begin() {
+  if (!e.begin_stash.valid || busy()) return;
+  e.begin_stash.valid = 0;
+  const PsxRbSyncMsg m = e.begin_stash.msg;
+  if (e.follow.epoch && (m.epoch >> 3) <= (e.follow.epoch >> 3)) return;  // overtaken
+  std::fprintf(stderr, "morvathen: rb BEGIN unstash epoch=%u load=%u target=%u\n", m.epoch, m.load, m.target);
+  follow_begin(m);
 }
 
 void take_sync(const PsxRbSyncMsg &m) {
@@ -210,14 +491,12 @@ void take_sync(const PsxRbSyncMsg &m) {
       e.st.nacked++;
       std::fprintf(stderr, "morvathen: rb peer NACK epoch=%u load=%u (peer frontier=%u)\n", m.epoch, m.load,
                    m.target);
-      abort_own("peer refused to follow", false);
+      take_nack(m);
       return;
-    case PSX_RB_SYNC_ABORT:
-      if (m.epoch == e.own.epoch) abort_own("peer abort", false);
-      if (m.epoch == e.follow.epoch) e.follow.open = 0;
-      return;
+    case PSX_RB_SYNC_ABORT: take_abort(m); return;
     case PSX_RB_SYNC_COMMIT:
       e.follow.open = 0;
+      e.streak.mismatch = 0;
       raise_agreed(m.load);
       return;
     default: follow_begin(m); return;
@@ -240,31 +519,29 @@ void drain_sync() {
   }
 }
 
-// Sealed rows are the sender's real inputs: each must equal what arrived here.
+// Sealed rows of the followed episode, or of a newer one whose BEGIN has
+// not arrived yet (stashed).
 void drain_seal() {
-  uint32_t epoch = 0, base = 0, target = 0, first = 0;
+  PsxRbSealBlock b{};
   uint8_t slot = 0;
-  uint16_t count = 0;
-  VoskInputFrame rows[VOSK_PROTO_MAX_SEAL_ROWS];
-  while (vosk_session_take_rb_seal_rows(g_np.session, &epoch, &base, &target, &slot, &first, rows, &count)) {
+  while (vosk_session_take_rb_seal_rows(g_np.session, &b.epoch, &b.base, &b.target, &slot, &b.first, b.rows,
+                                        &b.count)) {
     const PsxRbWireView v = view();
-    const int verdict =
-        psx_rb_wire_check_seal(&v, epoch, base, target, first, count, vosk_session_rb_last_take_from(g_np.session));
+    const int verdict = psx_rb_wire_check_seal(&v, b.epoch, b.base, b.target, b.first, b.count,
+                                               vosk_session_rb_last_take_from(g_np.session));
     if (verdict != PSX_RB_WIRE_TAKE) {
       drop(verdict, "RB_SEAL_ROWS");
       continue;
     }
-    for (uint16_t i = 0; i < count; i++) {
-      const uint32_t tick = base + 1 + first + i;
-      PsxNetPad pad;
-      if (!e.ops.real_input || !e.ops.real_input(peer_seat(), tick, &pad)) continue;
-      if (pad.buttons == rows[i].buttons && int8_t(pad.lx - 0x80) == rows[i].stick_x &&
-          int8_t(pad.ly - 0x80) == rows[i].stick_y)
-        continue;
-      if (sparse(++e.st.seal_rows_differ))
-        std::fprintf(stderr, "morvathen: rb seal row differs epoch=%u tick=%u sealed=%04x here=%04x\n", epoch, tick,
-                     rows[i].buttons, pad.buttons);
+    if (b.epoch == e.follow.epoch) {
+      check_rows(b.epoch, b.base, b.first, b.rows, b.count);
+      continue;
     }
+    const uint32_t at = psx_rb_seals_stash(&e.seals, &b);
+    if (!e.seals.stash_logged++)
+      std::fprintf(stderr,
+                   "morvathen: rb seal_rows stashed epoch=%u slot=%u row_begin=%u n=%u (episode not active yet)\n",
+                   b.epoch, at, b.first, b.count);
   }
 }
 
@@ -332,6 +609,7 @@ void commit_own() {
   Own &o = e.own;
   send_sync(o.epoch, o.mismatch, o.target, o.target, o.corrected, PSX_RB_SYNC_COMMIT, 0);
   raise_agreed(o.target);
+  e.streak.mismatch = 0;
   e.st.committed++;
   if (sparse(e.st.committed))
     std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
@@ -350,7 +628,7 @@ void step_own() {
     char why[96];
     std::snprintf(why, sizeof why, "baseline %s diverge load=%u peer=%08x/%08x/%08x", part, o.load,
                   o.peer_baseline.core, o.peer_baseline.av, o.peer_baseline.aux);
-    abort_own(why, true);
+    abort_own(PSX_RB_ABORT_BASELINE, why);
     return;
   }
   if (o.phase == kVerify) {
@@ -369,7 +647,7 @@ void step_own() {
         char why[96];
         std::snprintf(why, sizeof why, "post %s diverge local=%08x/%08x peer=%08x/%08x", p, o.local_post.core,
                       o.local_post.av, o.peer_post.core, o.peer_post.av);
-        abort_own(why, true);
+        abort_own(PSX_RB_ABORT_POST, why);
         return;
       }
       o.phase = kHold;
@@ -391,7 +669,18 @@ void step_follow() {
   Follow &f = e.follow;
   if (!f.open) return;
   send_baseline(f.epoch, f.load, &f.baseline_sent);
-  send_post(f.epoch, f.target, &f.post_sent, nullptr);
+  // A hole in the peer's seal rows holds the post: the peer announces the
+  // episode again, with its rows, until it has the post.
+  uint32_t lo = 0, hi = 0;
+  if (psx_rb_seals_complete(&e.seals, &lo, &hi)) {
+    send_post(f.epoch, f.target, &f.post_sent, nullptr);
+  } else if (!f.hole_logged) {
+    // Usually rows still on their way (reordered behind the BEGIN).
+    f.hole_logged = 1;
+    if (sparse(++e.st.seal_holes))
+      std::fprintf(stderr, "morvathen: rb seal rows hole epoch=%u ticks %u..%u missing \xE2\x80\x94 post held (%u so far)\n",
+                   f.epoch, f.load + 1 + lo, f.load + 1 + hi, e.st.seal_holes);
+  }
   const char *part = nullptr;
   const int base = compare(f.load, f.peer_baseline, false, &part);
   const int post = base < 0 ? 0 : compare(f.target, f.peer_post, true, &part);
@@ -409,6 +698,13 @@ extern "C" {
 void psx_rb_episode_reset(const PsxRbEpisodeOps *ops) {
   std::memset(&e, 0, sizeof e);
   if (ops) e.ops = *ops;
+}
+
+void psx_rb_episode_restart(void) {
+  e.own = Own{};
+  e.follow = Follow{};
+  e.stash = {};
+  e.peer_resolved = 0;
 }
 
 int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat) {
@@ -450,7 +746,11 @@ void psx_rb_episode_replayed(void) {
 }
 
 void psx_rb_episode_abandon(const char *why) {
-  abort_own(why, true);
+  abort_own(PSX_RB_ABORT_OTHER, why);
+}
+
+int psx_rb_episode_rewind_suppressed(void) {
+  return g_np.session && psx_rb_cooldown_active(&e.cooldown, now_tick());
 }
 
 void psx_rb_episode_pump(void) {
@@ -460,6 +760,7 @@ void psx_rb_episode_pump(void) {
   drain_baseline();
   drain_post();
   drain_resolved();
+  apply_stashed_begin();
   step_own();
   step_follow();
   advance_agreed();

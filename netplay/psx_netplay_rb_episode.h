@@ -10,8 +10,11 @@
    correction at or after its load tick extends it (a re-announced BEGIN
    with the new target) instead of opening another; a quiet hold commits
    (RB_SYNC COMMIT), which raises the agreed watermark on both seats. A
-   differing baseline or post aborts (RB_SYNC ABORT). Episodes never hold the
-   live simulation. Between episodes the agreed watermark follows the frame
+   differing baseline or post aborts (RB_SYNC ABORT with the abort's class
+   and the tick both seats realign to); the class sets a rewind cooldown.
+   A follower loads the newest snapshot at or before the load tick and
+   re-simulates to its tip; a BEGIN that arrives while a re-simulation runs
+   waits until it ends. Episodes never hold the live simulation. Between episodes the agreed watermark follows the frame
    digests' agreement to the newest interval snapshot it confirms and is
    advertised (RB_RESOLVED); a peer's advertisement through the target also
    verifies an episode whose peer POST was lost. The boot digest gate holds
@@ -42,15 +45,31 @@ typedef struct PsxRbEpisodeOps {
   int (*holds_tick)(uint32_t tick);
   /* A seat's real input of a tick; 0 when it has not arrived. */
   int (*real_input)(int seat, uint32_t tick, PsxNetPad *pad);
+  /* Loads the newest snapshot at or before the tick and re-simulates from
+     it up to the tip (also while a re-simulation runs); 1 and the
+     snapshot's tick in `*from`, 0 when none serves. */
+  int (*resimulate)(uint32_t tick, uint32_t *from);
+  /* 1 while the snapshot ring holds the tick; null: no ring. */
+  int (*ring_has)(uint32_t tick);
+  /* 1 while a re-simulation runs or waits for its load. */
+  int (*busy)(void);
 } PsxRbEpisodeOps;
 
 typedef struct PsxRbEpisodeStats {
   uint32_t opened, extended, followed, committed, aborted, nacked;
   uint32_t seal_rows_differ;
   uint32_t dropped_malformed, dropped_stale;
+  uint32_t follow_resims; /* followed episodes re-simulated here */
+  uint32_t follow_unloaded; /* followed from the records: no snapshot at or before the load tick */
+  uint32_t realigned;     /* re-simulations from an abort's or a refusal's realignment tick */
+  uint32_t seal_holes;    /* posts held for a hole in a followed episode's seal rows */
 } PsxRbEpisodeStats;
 
 void psx_rb_episode_reset(const PsxRbEpisodeOps *ops);
+/* The ticks start again (a synchronised load): open and followed episodes
+   end without a message; the epoch counter, the boot gate and the counts
+   stay. */
+void psx_rb_episode_restart(void);
 /* A rewind of the local seat: opens an episode or, while the open one
    verifies or holds at its tip and `mismatch` is not before its load tick,
    extends it to `target`. 1 when it extended. */
@@ -63,6 +82,9 @@ void psx_rb_episode_abandon(const char *why);
    messages, posts digests of targets now final, commits quiet tip holds and
    re-announces what the peer has not answered yet. */
 void psx_rb_episode_pump(void);
+/* 1 while an abort's rewind cooldown holds local rewinds back (they wait
+   and are made once it ends). */
+int psx_rb_episode_rewind_suppressed(void);
 /* The boot digest gate: 1 holds tick 1 (tick-0 digests missing or unequal). */
 int psx_rb_episode_boot_hold(void);
 void psx_rb_episode_stats(PsxRbEpisodeStats *out);

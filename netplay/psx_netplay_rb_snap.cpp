@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "core/psx_irq_check.h"
+#include "devices/sio.h"
 #include "netplay/netplay_snap_ring.h"
 #include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_requests.h"
@@ -75,6 +78,7 @@ int psx_netplay_rb_snap_begin(uint32_t bios_id, uint32_t entry_pc) {
 void psx_netplay_rb_snap_end(void) {
   zib_snap_ring_destroy(g_rb.ring);
   g_rb = PsxNetplayRbState{};
+  psx_netplay_rb_media_reset();
   boot_state_vram_mirror_reset();
 }
 
@@ -151,12 +155,42 @@ int psx_netplay_rb_snap_poll(CPUState *cpu, uint32_t resume_pc) {
   if (!g_rb.pending_save_valid || !g_rb.ring || !cpu) return 0;
   const uint32_t tick = g_rb.pending_save_tick;
   const uint32_t pc = pick_snap_resume_pc(cpu, resume_pc, tick);
-  if (!pc) return 0;  // still pending: a later safe point of this frame may resume
-  g_rb.pending_save_valid = 0;
+  if (!pc) {  // still pending: a later safe point of this frame may resume
+    if (!g_rb.save_deferred_logged) {
+      g_rb.save_deferred_logged = 1;
+      std::fprintf(stderr,
+                   "morvathen: rb snap save DEFERRED tick=%u \xE2\x80\x94 no dispatchable PC (hint=0x%08x cpu=0x%08x "
+                   "irq=0x%08x check=0x%08x)\n",
+                   tick, resume_pc, cpu->pc, psx_compiled_irq_resume_pc(), psx_last_irq_check_pc());
+      std::fflush(stderr);
+    }
+    return 0;
+  }
   CPUState copy = *cpu;
   copy.pc = pc;
-  if (!netplay_snap_ring_save(g_rb.ring, tick, &copy, g_rb.bios_id, g_rb.entry_pc)) return 0;
+  if (tick == 0) sio_netplay_canonicalize_session_pads(2);  // the boot image holds no seat's pad
+  if (!netplay_snap_ring_save(g_rb.ring, tick, &copy, g_rb.bios_id, g_rb.entry_pc)) {
+    if (!g_rb.save_failed_logged) {  // retried at the next safe point
+      g_rb.save_failed_logged = 1;
+      std::fprintf(stderr, "morvathen: rb snap save FAILED tick=%u (ring stays empty until saves succeed)\n", tick);
+      std::fflush(stderr);
+    }
+    return 0;
+  }
+  g_rb.pending_save_valid = 0;
+  g_rb.save_deferred_logged = g_rb.save_failed_logged = 0;
+  if (!g_rb.save_ok_logged) {
+    g_rb.save_ok_logged = 1;
+    std::fprintf(stderr, "morvathen: rb snap save ok tick=%u pc=0x%08x interval=%u (count=%u)\n", tick, pc,
+                 psx_netplay_rb_snap_interval(), zib_snap_ring_count(g_rb.ring));
+    std::fflush(stderr);
+  }
   if (resimulating() && tick > g_rb.auth_snap_through) g_rb.auth_snap_through = tick;
+  if (psx_netplay_rb_fmv_media_active()) {  // a peer's key-frame offer is answered from these
+    uint64_t size = 0;
+    const uint8_t *image = zib_snap_ring_peek(g_rb.ring, tick, &size);
+    rb_media_crc_note(tick, image, size_t(size));
+  }
   return 1;
 }
 

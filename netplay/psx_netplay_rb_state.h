@@ -33,6 +33,7 @@ typedef struct PsxNetplayRbState {
   uint32_t media_interval;
   int32_t media_aftermath;
   uint32_t fmv_dense_through;
+  int32_t save_ok_logged, save_deferred_logged, save_failed_logged;
   uint32_t dense_fifo[24];
   uint32_t dense_head, dense_count;
 } PsxNetplayRbState;

@@ -9,6 +9,7 @@
 
 #include "devices/memcard.h"
 #include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/savestate_requests.h"
 #include "snapshots/savestate_slots.h"
@@ -99,6 +100,11 @@ int uploading_seat() {
   return g_np_host_spectates ? 2 : 1;
 }
 
+// A synchronised save or load puts both machines in one state again.
+void release_desync_hold(const char *reason) {
+  if (psx_netplay_rb_running()) psx_netplay_rb_clear_fmv_desync_hold(reason);
+}
+
 void commit_load_sync() {
   vosk_session_set_input_send_suppress(g_np.session, 1);
   vosk_session_hard_resync(g_np.session);
@@ -114,6 +120,8 @@ void commit_load_sync() {
   g_np.load_sync_committed = 1;
   g_np.admitted = 0;
   g_np.latched = 0;
+  psx_netplay_rb_restart_after_load();
+  release_desync_hold("netplay load sync");
 }
 
 void enter_load_applying() {
@@ -183,6 +191,7 @@ void guest_answer_probe() {
       vosk_session_state_probe_reply(s, 1);
       set_phase(NP_PHASE_NONE);
       std::printf("morvathen: netplay guest save slot=%u \xE2\x80\x94 hashes match, skip transfer\n", unsigned(slot));
+      release_desync_hold("netplay save complete");
     } else {
       vosk_session_state_probe_reply(s, 0);
       set_phase(NP_PHASE_SAVE_XFER);
@@ -233,7 +242,13 @@ void guest_answer_probe() {
     if (same) g_np.cards_ready = 1;
     return;
   }
-  vosk_session_state_probe_reply(s, 0);  // media key frames are not offered by this build's hosts
+  if (kind == NP_XFER_MEDIA_KF) {
+    const int hit = psx_netplay_rb_media_kf_probe_match(size, sum);
+    vosk_session_state_probe_reply(s, hit);
+    std::printf("morvathen: netplay MEDIA-KF probe \xE2\x80\x94 %s (size=%u crc=%08x)\n", hit ? "hit" : "miss", size, sum);
+    return;
+  }
+  vosk_session_state_probe_reply(s, 0);
 }
 
 // A completed blob: our own finished transfer or a peer's.
@@ -249,6 +264,7 @@ void take_blob() {
   if (own) {
     if (kind == NP_XFER_SAVE) {
       std::printf("morvathen: netplay save slot=%u \xE2\x80\x94 transfer complete\n", unsigned(slot));
+      release_desync_hold("netplay save complete");
       set_phase(NP_PHASE_NONE);
     } else if (kind == NP_XFER_LOAD) {
       savestate_request_load_protocol(slot);
@@ -286,7 +302,9 @@ void take_blob() {
     g_np.admitted = 0;
     return;
   }
-  if (kind == NP_XFER_CARDS && !g_np.is_host) {
+  if (kind == NP_XFER_MEDIA_KF) {
+    psx_netplay_rb_media_kf_on_ready(bytes, size_t(size));
+  } else if (kind == NP_XFER_CARDS && !g_np.is_host) {
     bool ok = size >= kPairBytes;
     for (int card = 0; ok && card < 2; ++card)
       if (bytes[card] && memcard_import_raw(card, bytes + 4 + card * kCardBytes) != 0) ok = false;
@@ -297,8 +315,10 @@ void take_blob() {
       std::printf("morvathen: netplay guest save slot=%u \xE2\x80\x94 write failed\n", unsigned(slot));
     else if (!read_slot(slot, back) || back.size() != size || vosk_checksum(back.data(), back.size()) != vosk_checksum(bytes, size))
       std::printf("morvathen: netplay guest save slot=%u \xE2\x80\x94 post-CRC mismatch\n", unsigned(slot));
-    else
+    else {
       std::printf("morvathen: netplay guest save slot=%u \xE2\x80\x94 synced (%zu bytes)\n", unsigned(slot), size_t(size));
+      release_desync_hold("netplay save complete");
+    }
   } else if (kind == NP_XFER_LOAD && !g_np.is_host) {
     if (!savestate_request_load_blob_protocol(bytes, size_t(size))) {
       std::printf("morvathen: netplay guest load slot=%u \xE2\x80\x94 blob stage failed (%zu bytes, sandbox='%s')\n",
@@ -402,6 +422,7 @@ void host_step() {
       const int slot = g_np.barrier_slot;
       if (all) {
         std::printf("morvathen: netplay save slot=%d \xE2\x80\x94 hashes match, skip transfer\n", slot);
+        release_desync_hold("netplay save complete");
         set_phase(NP_PHASE_NONE);
         break;
       }
@@ -496,14 +517,14 @@ void np_maybe_stage_target_save(void) {
 
 int psx_netplay_request_save(int slot) {
   if (!running()) return 0;
-  if (psx_netplay_rb_running()) {
-    std::printf("morvathen: netplay save slot=%d refused \xE2\x80\x94 not available in a rollback match\n", slot);
-    return 1;
-  }
   if (!g_np.is_host || g_np.barrier_phase != NP_PHASE_NONE || !idle_wire() || !g_np.cards_ready) return 1;
   slot = clamp_slot(slot);
   const uint32_t now = tick_now();
-  const uint32_t target = now + uint32_t(psx_netplay_input_delay()) + 2;
+  // A rollback seat may run up to its prediction window ahead of the other:
+  // the target lies beyond it, so that no seat has passed it on arrival.
+  const int32_t window = g_np.prediction < 2 ? 2 : g_np.prediction > 16 ? 16 : g_np.prediction;
+  const uint32_t ahead = psx_netplay_rb_running() ? uint32_t(window) : 0;
+  const uint32_t target = now + uint32_t(psx_netplay_input_delay()) + 2 + ahead;
   if (vosk_session_state_probe(g_np.session, NP_XFER_SAVE, u8(slot), 0, target) != 0) return 1;
   set_phase(NP_PHASE_SAVE_COORD);
   g_np.barrier_slot = slot;
@@ -516,10 +537,6 @@ int psx_netplay_request_save(int slot) {
 
 int psx_netplay_request_load(int slot) {
   if (!running()) return 0;
-  if (psx_netplay_rb_running()) {
-    std::printf("morvathen: netplay load slot=%d refused \xE2\x80\x94 not available in a rollback match\n", slot);
-    return 1;
-  }
   if (!g_np.is_host || g_np.barrier_phase != NP_PHASE_NONE || !idle_wire() || !g_np.cards_ready) return 1;
   slot = clamp_slot(slot);
   char reason[256] = "";

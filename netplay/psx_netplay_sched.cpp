@@ -6,6 +6,7 @@
 #include "net/zib_snap_ring.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
+#include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_state.h"
 
 namespace {
@@ -34,9 +35,13 @@ int np_gate_tip_holding(void *) {
   return psx_netplay_rb_tip_holding();
 }
 
-// Movie media forbid invention (the only window the controller keeps).
-int np_gate_lockstep_no_invent(void *, uint32_t) {
-  return g_rb.media_active != 0;
+// Movie media, their lockstep window and a desync hold forbid invention.
+int np_gate_lockstep_no_invent(void *, uint32_t tick) {
+  return rb_lockstep_no_invent_at(tick);
+}
+
+int np_gate_desync_hold(void *) {
+  return psx_netplay_rb_fmv_desync_hold();
 }
 
 const char *np_gate_lockstep_stall_tag(void *) {
@@ -86,6 +91,7 @@ void np_sched_bind(const NpSchedHost *host) {
   b.lockstep_no_invent = np_gate_lockstep_no_invent;
   b.lockstep_stall_tag = np_gate_lockstep_stall_tag;
   b.media_active = np_gate_media_active;
+  b.desync_hold = np_gate_desync_hold;
   b.pre_admit_hold = np_gate_pre_admit_hold;
   b.episode_count = np_gate_episode_count;
   b.replay_ticks_total = np_gate_replay_ticks_total;

@@ -36,6 +36,7 @@ int np_gate_tip_holding(void *ctx);
 int np_gate_lockstep_no_invent(void *ctx, uint32_t tick);
 const char *np_gate_lockstep_stall_tag(void *ctx);
 int np_gate_media_active(void *ctx);
+int np_gate_desync_hold(void *ctx);
 /* Tick 1 while no episode is open and the boot digest gate holds:
    "boot_dig0_wait". */
 int np_gate_pre_admit_hold(void *ctx, uint32_t tick, uint32_t wire, const char **text);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "bench_common.h"
+#include "netplay/netplay_machine_digest.h"
 #include "netplay/netplay_state_digest.h"
 #include "netplay/psx_netplay.h"
 #include "netplay/psx_netplay_state.h"
@@ -89,12 +90,31 @@ double digest_seconds(int rounds) {
   return sink == 0x12345678u ? t * 1.0000001 : t;  // keeps the loop
 }
 
+// The audio-video and extension digests a rollback match measures on each
+// finished tick beside the frame digest: every state section but the ones
+// the frame digest covers (about 1.5 MB read, VRAM and SPU RAM the most).
+double machine_digest_seconds(int rounds) {
+  NetplayMachineDigest d{};
+  uint32_t sink = 0;
+  const double t0 = bench::now_seconds();
+  for (int i = 0; i < rounds; ++i) {
+    netplay_machine_digest(nullptr, &d);
+    sink ^= d.av ^ d.aux;
+  }
+  const double t = (bench::now_seconds() - t0) / rounds;
+  return sink == 0x12345678u ? t * 1.0000001 : t;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (!bench::start_demo_machine(argc, argv, "bench_netplay", no_frame)) return 1;
   bench::report("netplay_frame_digest", digest_seconds(200) / kFrameSeconds,
                 "frame digest (CRC-32 over CPU, clocks, timers, 2 MiB RAM, dirty bitmap) per 16.7 ms frame", "max", 0.05);
+  bench::report("netplay_rb_av_ext_digest", machine_digest_seconds(100) / kFrameSeconds,
+                "rollback tick's audio-video and extension digests (VRAM, SPU RAM, every device section) per 16.7 ms "
+                "frame",
+                "max", 0.05);
   const double barrier = barrier_seconds(600);
   bench::report("netplay_barrier", barrier / kFrameSeconds,
                 "lockstep barrier's own work per frame (pump, capture, admission, finish) per 16.7 ms frame", "max",

@@ -29,6 +29,7 @@ void gpu_setup(void);
 void gpu_wait_vblank(void);
 void gpu_begin_frame(u32 r, u32 g, u32 b);
 u32 *gpu_alloc(u32 words, u32 z); /* a packet of `words` words at depth z */
+void gpu_link(u32 *node, u32 z);  /* a node of its own (header word first) at depth z */
 void gpu_end_frame(void);
 void gpu_show(int buffer);
 int gpu_draw_buffer(void);
@@ -45,6 +46,14 @@ void scene_init(void);
 void scene_frame(u32 buttons);
 /* Screen position of the cube's first corner in the last frame. */
 void scene_corner(s32 *x, s32 *y);
+/* Markers left and right of the cube that passed the screen-edge test in the last frame. */
+int scene_markers_shown(void);
+/* edges.S: 1 when a projected x lies on the screen. */
+int wide_on_screen(s32 sx);
+
+/* layers.c: the backdrop band and the HUD bar of each scene frame. */
+void layers_init(void);
+void layers_frame(void);
 
 /* movie.c: plays MOVIE.BIN; the number of frames shown, or -1. */
 int movie_play(void);

@@ -71,6 +71,12 @@ u32 *gpu_alloc(u32 words, u32 z) {
   return p + 1;
 }
 
+void gpu_link(u32 *node, u32 z) {
+  if (z >= OT_LEN) z = OT_LEN - 1;
+  node[0] = (node[0] & 0xFF000000u) | (s_ot[z] & 0x00FFFFFFu);
+  s_ot[z] = (u32)node & 0x00FFFFFFu;
+}
+
 void gpu_begin_frame(u32 r, u32 g, u32 b) {
   gpu_sync();
   s_used = 0;

@@ -7,6 +7,7 @@
 #define TITLE_FRAMES 20
 #define IDLE_FRAMES 120
 #define CHECK_FRAME 40
+#define MARKER_FRAME 60 /* the scene is widened by then when the picture is wide */
 
 static void line(const char *s) {
   tty_puts("demo: ");
@@ -62,6 +63,7 @@ static u32 play(int effect, int cd_audio) {
     idle = buttons ? 0 : idle + 1;
     gpu_begin_frame(8, 8, 24);
     scene_frame(buttons);
+    layers_frame();
     gpu_end_frame();
     if (frame == 0) {
       s32 x, y;
@@ -77,6 +79,7 @@ static u32 play(int effect, int cd_audio) {
     if (frame == CHECK_FRAME && effect) line(sound_effect_ended() ? "sound effect finished" : "sound effect still playing");
     if (frame == CHECK_FRAME && cd_audio)
       line(cd_start >= 0 && cd_audio_position() > cd_start ? "CD audio advancing" : "CD audio not advancing");
+    if (frame == MARKER_FRAME) line_num("markers on screen ", scene_markers_shown(), "");
     if (idle >= IDLE_FRAMES) return frame + 1;
     gpu_wait_vblank();
   }
@@ -88,6 +91,7 @@ int main(void) {
   gpu_setup();
   sound_init();
   scene_init();
+  layers_init();
   load_save();
   title();
 

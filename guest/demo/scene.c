@@ -116,6 +116,39 @@ static void load_vertex(const Vec *v, int slot) {
   if (slot == 2) { MTC2(xy, 4); MTC2(v->z, 5); }
 }
 
+/* Markers left and right of the cube, just past the 4:3 screen's edges: each
+   is projected by the GTE and drawn only when its x passes the screen-edge
+   test. */
+#define MARKER_X 414 /* about 184 pixels from the centre at the cube's distance */
+#define MARKER_HALF_W 8
+#define MARKER_HALF_H 16
+
+static int s_markers_shown;
+
+static void draw_markers(void) {
+  Mat identity = {{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}};
+  set_matrix(identity, 0);
+  s_markers_shown = 0;
+  for (int i = 0; i < 2; i++) {
+    const Vec v = {i ? MARKER_X : -MARKER_X, 0, 0};
+    load_vertex(&v, 0);
+    COP2(RTPS);
+    const u32 xy = MFC2(14);
+    const s32 x = (s16)(xy & 0xFFFF), y = (s16)(xy >> 16);
+    if (!wide_on_screen(x)) continue;
+    u32 *p = gpu_alloc(5, 1);
+    if (!p) return;
+    s_markers_shown++;
+    p[0] = 0x2820E020u; /* flat quad, green (BGR 0x20E020) */
+    p[1] = pack(x - MARKER_HALF_W, y - MARKER_HALF_H);
+    p[2] = pack(x + MARKER_HALF_W, y - MARKER_HALF_H);
+    p[3] = pack(x - MARKER_HALF_W, y + MARKER_HALF_H);
+    p[4] = pack(x + MARKER_HALF_W, y + MARKER_HALF_H);
+  }
+}
+
+int scene_markers_shown(void) { return s_markers_shown; }
+
 void scene_frame(u32 buttons) {
   if (buttons & PAD_LEFT) s_speed = s_speed > 4 ? s_speed - 4 : 0;
   if (buttons & PAD_RIGHT) s_speed = s_speed < 96 ? s_speed + 4 : 96;
@@ -169,6 +202,7 @@ void scene_frame(u32 buttons) {
     p[3] = xy2;
     p[4] = xy3;
   }
+  draw_markers();
   s_spin += s_speed;
 }
 

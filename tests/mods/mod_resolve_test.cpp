@@ -79,7 +79,7 @@ TEST_F(DemoMods, TextPatchPlan) {
   ASSERT_EQ(plan.packages.size(), 1u);  // demo-tweaks has no enabled feature left
   EXPECT_EQ(text_of(plan), read_file(kExpected / "title-text.plan"));
   // From sha256sum of the checked-in plan text.
-  EXPECT_EQ(plan.fingerprint, "19f0bf8c0531fa6902b474e270795e44fea56041521e260abad4efff91c37c38");
+  EXPECT_EQ(plan.fingerprint, "8316e5c91043324eeed50e3f54529805c0e0b0466793c050a7251b24ae143eba");
 }
 
 TEST_F(DemoMods, FeaturePackagePlanWithCollision) {
@@ -87,10 +87,10 @@ TEST_F(DemoMods, FeaturePackagePlanWithCollision) {
   const ModResolution plan = manager.resolve(kGame, "", kDisc);
   ASSERT_TRUE(plan.ok) << (plan.errors.empty() ? "" : plan.errors[0]);
   EXPECT_EQ(text_of(plan), read_file(kExpected / "demo-tweaks.plan"));
-  EXPECT_EQ(plan.fingerprint, "12ddf111d984868f8d9a778ba6e7dd5f3df852f3ad3b3fb1f8621b93aafc94de");
+  EXPECT_EQ(plan.fingerprint, "b5b0cc728dc74ac3652dcc94847726bbea88f09242fa76c5014077ba83f23932");
   ASSERT_EQ(plan.diagnostics.size(), 1u);
   EXPECT_EQ(plan.diagnostics[0].message,
-            "spin-boost/legacy collides at main_exe:0x80013500-0x80013501 with demo-tweaks/spin");
+            "spin-boost/legacy collides at main_exe:0x80013800-0x80013801 with demo-tweaks/spin");
   EXPECT_EQ(plan.diagnostics[0].other_feature, "spin");
 }
 

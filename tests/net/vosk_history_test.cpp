@@ -73,6 +73,22 @@ TEST(VoskHashConfirm, WatermarkAdvancesOnlyOverAgreement) {
   EXPECT_EQ(vosk_hc_resolved_through(&hc), 101u);
 }
 
+TEST(VoskHashConfirm, ARestartKeepsTheDigestsOfLaterTicks) {
+  // The peer's digests of ticks 11 and 12 came before this seat restarted
+  // the agreement after tick 10; they are not sent again.
+  static VoskHashConfirm hc;
+  vosk_hc_reset(&hc);
+  for (uint32_t t = 8; t <= 12; t++) vosk_hc_note_peer(&hc, t, t);
+  vosk_hc_note_local(&hc, 8, 0);
+  vosk_hc_prime_after(&hc, 10);
+  EXPECT_EQ(vosk_hc_resolved_through(&hc), 10u);
+  uint32_t tick = 0, l = 0, p = 0;
+  EXPECT_FALSE(vosk_hc_peek_mismatch(&hc, &tick, &l, &p));  // tick 8's disagreement is before the restart
+  vosk_hc_note_local(&hc, 11, 11);
+  vosk_hc_note_local(&hc, 12, 12);
+  EXPECT_EQ(vosk_hc_resolved_through(&hc), 12u);
+}
+
 TEST(VoskHashConfirm, HealsAGapWhoseEntriesWereOverwritten) {
   static VoskHashConfirm hc;
   vosk_hc_prime_after(&hc, 10);

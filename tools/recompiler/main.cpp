@@ -11,7 +11,9 @@
 // initialiser; --registrar 0 leaves that out for units loaded as modules.
 //
 // The game configuration's data_shards.funcs name the functions whose entry
-// and return offer their calls to data shards.
+// and return offer their calls to data shards; the instructions at the
+// addresses of its widescreen site tables ask the site queries for their
+// results (which tables hold them is read at run time).
 //
 // The functions go to <unit>_full_00.c .. <unit>_full_<N-1>.c (1 <= N <= 100);
 // without --parts the kernel's go to one <unit>_full.c, the game's to one
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "config/game_config.h"
@@ -39,6 +42,21 @@ int usage() {
                "       psxrecomp exe <exe> <outdir> [--unit NAME] [--parts N] [--listing FILE] [--game-config FILE]\n"
                "                 [--registrar 0|1]\n");
   return 2;
+}
+
+// Every address of the widescreen site tables, physical.
+std::set<uint32_t> widescreen_sites(const MorvathenV4::GameConfig &g) {
+  std::set<uint32_t> out;
+  for (const auto *table : {&g.bias_sites, &g.bias_lower_sites, &g.range_sites, &g.slti_sites, &g.slti_lower_sites,
+                            &g.bltz_sites, &g.bgez_sites, &g.negsub_sites, &g.vxrange_sites, &g.depth_sites,
+                            &g.plane_nx_sites, &g.xclip_load_sites, &g.branch_keep_sites, &g.clip_edge_x_load_sites,
+                            &g.backdrop_x_sites})
+    for (uint32_t a : *table) out.insert(a & 0x1FFFFFFFu);
+  for (const auto &s : g.cull_keep) out.insert(s.address & 0x1FFFFFFFu);
+  for (const auto &s : g.cull_angle) out.insert(s.address & 0x1FFFFFFFu);
+  for (const auto &s : g.aspect_cone_sites) out.insert(s.address & 0x1FFFFFFFu);
+  for (const auto &s : g.signed_x_bounds) out.insert(s.address & 0x1FFFFFFFu);
+  return out;
 }
 
 void write_atomic(const std::filesystem::path &path, const std::string &text) {
@@ -88,7 +106,9 @@ int main(int argc, char **argv) {
     }
     if (!game_config_path.empty()) {
       try {
-        for (uint32_t f : MorvathenV4::load_game_config(game_config_path).data_shard_funcs) cfg.shard_funcs.insert(f);
+        const MorvathenV4::GameConfig g = MorvathenV4::load_game_config(game_config_path);
+        for (uint32_t f : g.data_shard_funcs) cfg.shard_funcs.insert(f);
+        cfg.ws_sites = widescreen_sites(g);
       } catch (const std::exception &e) {
         throw recomp::InputError(game_config_path + ": " + e.what());
       }

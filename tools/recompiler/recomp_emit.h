@@ -21,6 +21,9 @@ struct UnitConfig {
   int parts = 0;         // function files <unit>_full_00 .. _NN; 0: the kernel's in one <unit>_full.c,
                          // the game's in one <unit>_full_00.c
   std::set<uint32_t> shard_funcs;  // entries whose calls data shards may memoise
+  // Physical addresses of the widescreen sites the game configuration lists:
+  // their instructions ask the site queries for their results.
+  std::set<uint32_t> ws_sites;
   bool registrar = true;           // the dispatch unit records its backend or tables at start-up
   // Native overlay module: a resume address the function has no label for
   // is reported through psx_ovl_bad_entry(ctx, pc) instead of running it

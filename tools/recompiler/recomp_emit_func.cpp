@@ -90,6 +90,13 @@ class FunctionEmitter {
   bool in_body(uint32_t a) const { return f_.body.count(a) != 0; }
   bool is_label(uint32_t a) const { return a == f_.entry || f_.labels.count(a) || local_labels_.count(a); }
   bool block_start(uint32_t a) const { return is_label(a); }
+  // A widescreen site of the configuration (never in a shared alias body).
+  bool ws_site(uint32_t a) const { return !copies_ && cfg_.ws_sites.count(a & 0x1FFFFFFFu) != 0; }
+  // The site query call for an instruction: name([ctx->gpr, ]pc, word, args).
+  std::string ws_call(const char *name, const Insn &in, const std::string &args, bool gpr = false) const {
+    return fmt("%s(%s%s, %s%s%s)", name, gpr ? "ctx->gpr, " : "", pc(in.addr).c_str(), hex(in.word).c_str(),
+               args.empty() ? "" : ", ", args.c_str());
+  }
 
   std::string go(uint32_t a) {
     used_.insert(a);
@@ -348,6 +355,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
   const uint32_t sext = uint32_t(in.simm());
   const std::string ea = fmt("%s + %s", S.c_str(), hex(sext).c_str());
   const std::string mask_rs = fmt("0x%Xu", 1u << rs);
+  const bool site = ws_site(A);
   auto misaligned = [&](uint32_t m) {
     return fmt("  if (PSX_UNLIKELY(ea & %uu)) { %spsx_unaligned_access(ctx, ea, %s); ", m, memo_leave(A).c_str(),
                pc(A).c_str()) +
@@ -369,6 +377,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
     case Op::ADDU:
       return step(in) + set(rd, fmt("%s + %s", S.c_str(), T.c_str()));
     case Op::SUBU:
+      if (site) return step(in) + set(rd, ws_call("psx_ws_site_sub", in, S + ", " + T));
       return step(in) + set(rd, fmt("%s - %s", S.c_str(), T.c_str()));
     case Op::AND:
       return step(in) + set(rd, fmt("%s & %s", S.c_str(), T.c_str()));
@@ -379,22 +388,29 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
     case Op::NOR:
       return step(in) + set(rd, fmt("~(%s | %s)", S.c_str(), T.c_str()));
     case Op::SLT:
+      if (site) return step(in) + set(rd, ws_call("psx_ws_site_slt", in, S + ", " + T, true));
       return step(in) + set(rd, fmt("(u32)((s32)%s < (s32)%s)", S.c_str(), T.c_str()));
     case Op::SLTU:
+      if (site) return step(in) + set(rd, ws_call("psx_ws_site_sltu", in, S + ", " + T));
       return step(in) + set(rd, fmt("(u32)(%s < %s)", S.c_str(), T.c_str()));
     case Op::ADDIU:
+      if (site) return step(in) + set(rt, ws_call("psx_ws_site_addi", in, S));
       return step(in) + set(rt, fmt("%s + %s", S.c_str(), hex(sext).c_str()));
     case Op::SLTI:
+      if (site) return step(in) + set(rt, ws_call("psx_ws_site_slti", in, S, true));
       return step(in) + set(rt, fmt("(u32)((s32)%s < (s32)%s)", S.c_str(), hex(sext).c_str()));
     case Op::SLTIU:
+      if (site) return step(in) + set(rt, ws_call("psx_ws_site_sltiu", in, S));
       return step(in) + set(rt, fmt("(u32)(%s < %s)", S.c_str(), hex(sext).c_str()));
     case Op::ANDI:
       return step(in) + set(rt, fmt("%s & 0x%Xu", S.c_str(), in.imm));
     case Op::ORI:
+      if (site) return step(in) + set(rt, ws_call("psx_ws_site_ori", in, S));
       return step(in) + set(rt, fmt("%s | 0x%Xu", S.c_str(), in.imm));
     case Op::XORI:
       return step(in) + set(rt, fmt("%s ^ 0x%Xu", S.c_str(), in.imm));
     case Op::LUI:
+      if (site) return step(in) + set(rt, ws_call("psx_ws_site_lui", in, ""));
       return step(in) + set(rt, hex(uint32_t(in.imm) << 16));
     case Op::ADD:
     case Op::ADDI:
@@ -407,7 +423,9 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       c += sub ? "    if (PSX_UNLIKELY(((oa ^ ob) & (oa ^ r)) >> 31)) {"
                : "    if (PSX_UNLIKELY(((oa ^ r) & (ob ^ r)) >> 31)) {";
       c += fmt(" %sctx->pc = %s; psx_arith_overflow(ctx); }\n", memo_leave(A).c_str(), pc(A).c_str());
-      c += "  " + set(dst, "r") + "  }\n";
+      std::string r = "r";
+      if (site) r = in.op == Op::ADDI ? ws_call("psx_ws_site_addi", in, "oa") : ws_call("psx_ws_site_sub", in, "oa, ob");
+      c += "  " + set(dst, r) + "  }\n";
       return c;
     }
     case Op::MFHI:
@@ -458,8 +476,12 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       const char *width = byte ? "byte" : word ? "word" : "half";
       const char *extend = in.op == Op::LB ? "(u32)(s32)(s8)" : in.op == Op::LH ? "(u32)(s32)(s16)" : "";
       if (!byte) c += misaligned(word ? 3 : 1);
+      // A site's loaded value passes through its query.
+      auto site_value = [&](const std::string &e) {
+        return site && !byte ? ws_call("psx_ws_site_load", in, e) : e;
+      };
       auto load = [&](const char *variant) {
-        return fmt("%spsx_cyc_load_%s%s(ctx, ea, %uu, %s)", extend, width, variant, rt, mask_rs.c_str());
+        return site_value(fmt("%spsx_cyc_load_%s%s(ctx, ea, %uu, %s)", extend, width, variant, rt, mask_rs.c_str()));
       };
       const bool tells = !plain_ && plain_loads_.count(A);  // the run after it reads "ldp"
       if (!plain_ && (tells || memo_member(A))) {
@@ -468,7 +490,9 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
         if (tells) c += "    ldp = 1;\n";
         std::string plain = load(retired_before(A) ? "_plain_idle" : "_plain");
         if (memo_member(A))
-          plain = fmt("(cm == 1u ? %spsx_cyc_ram_read%s(ea) : %s)", extend, byte ? "8" : word ? "32" : "16", plain.c_str());
+          plain = fmt("(cm == 1u ? %s : %s)",
+                      site_value(fmt("%spsx_cyc_ram_read%s(ea)", extend, byte ? "8" : word ? "32" : "16")).c_str(),
+                      plain.c_str());
         c += "  " + set(rt, plain) + "  } else {\n";
         if (tells) c += "    ldp = 0;\n";
         if (memo_member(A)) c += "    " + memo_leave(A);
@@ -493,7 +517,8 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       } else {
         // The inline store reports when it took the bus callback.
         const char *w = in.op == Op::SB ? "byte" : in.op == Op::SH ? "half" : "word";
-        const std::string store = fmt("psx_cyc_store_%s(ctx, ea, %s)", w, T.c_str());
+        const std::string value = site && in.op == Op::SH ? fmt("psx_ws_site_store_half(%s, %s)", pc(A).c_str(), T.c_str()) : T;
+        const std::string store = fmt("psx_cyc_store_%s(ctx, ea, %s)", w, value.c_str());
         if (memo_member(A))
           c += "    " + memo_leave(A, fmt("!psx_cyc_store_direct(ctx->write_%s, psx_write_%s, ea)", w, w));
         c += ic_ ? "    if (PSX_UNLIKELY(" + store + ")) ic = 0u;\n" : "    " + store + ";\n";
@@ -767,6 +792,7 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
     default:
       break;
   }
+  if (br.flow == Flow::Branch && ws_site(A)) cond = ws_call("psx_ws_site_branch", br, S + ", " + cond);
   if (br.flow == Flow::Branch) c += fmt("  const int take = %s;\n", cond.c_str());
   if (br.flow == Flow::JumpReg) c += fmt("  const u32 target = %s;\n", S.c_str());
   uint32_t link_writes = 0;

@@ -178,6 +178,9 @@ std::vector<UnitFile> game_units(const UnitConfig &cfg, const Program &p, const 
   for (const auto *points : {&p.listing.probes, &p.listing.restore_returns})
     for (uint32_t a : *points)
       if (const Function *f = d.owner_of(a)) keep_apart.insert(f->entry);
+  // A site is the address of one copy only: its function keeps a body of its own.
+  for (uint32_t a : cfg.ws_sites)
+    if (const Function *f = d.owner_of(a | 0x80000000u)) keep_apart.insert(f->entry);
   const auto groups = alias_groups(d, keep_apart);
   for (const auto &g : groups)
     for (uint32_t e : g) group_of[e] = &g;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 
 #include "tests/config/game_toml_fixture.h"
 
@@ -333,15 +334,20 @@ TEST(GameConfig, VsyncQueryAndDataShards) {
 }
 
 TEST(GameConfig, ShippedDemoFileLoads) {
-  const GameConfig c = load_game_config(std::string(MORV_SOURCE_DIR) + "/guest/demo/game.toml");
+  const GameConfig c = load_game_config(std::string(MORV_OUTPUT_DIR) + "/game.toml");
   EXPECT_EQ(c.id, "SLUS_007.43");
   EXPECT_EQ(c.out_stem, "SLUS_007.43");
   EXPECT_EQ(c.load_address, 0x80010000u);
   EXPECT_EQ(c.entry_pc, 0x80010000u);
   EXPECT_EQ(c.runtime.controller_kind, "dualshock");
   EXPECT_EQ(c.runtime.languages.size(), 1u);
-  // The build ships the same file beside the executable.
-  EXPECT_EQ(read_file(std::string(MORV_OUTPUT_DIR) + "/game.toml"),
-            read_file(std::string(MORV_SOURCE_DIR) + "/guest/demo/game.toml"));
-  EXPECT_EQ(load_game_config(std::string(MORV_OUTPUT_DIR) + "/game.toml").name, c.name);
+  // The build ships the template beside the executable with every {symbol}
+  // replaced by an address of the demo's code.
+  const std::string shipped = read_file(std::string(MORV_OUTPUT_DIR) + "/game.toml");
+  const std::string tmpl = read_file(std::string(MORV_SOURCE_DIR) + "/guest/demo/game.toml.in");
+  EXPECT_NE(tmpl.find("{wide_cull_right}"), std::string::npos);
+  EXPECT_EQ(std::regex_replace(shipped, std::regex("0x8001[0-9A-F]{4}"), "ADDR"),
+            std::regex_replace(tmpl, std::regex("0x8001[0-9A-F]{4}|\\{[A-Za-z0-9_]+\\}"), "ADDR"));
+  ASSERT_EQ(c.slti_sites.size(), 1u);
+  EXPECT_EQ(c.slti_sites[0] & 0xFFFF0000u, 0x80010000u);
 }

@@ -71,6 +71,8 @@ TEST_F(Window_, ThePresentedFrameIsTheSoftwareRenderersDisplay) {
   EXPECT_EQ(out.find("headless"), std::string::npos) << out;
   EXPECT_NE(out.find("morvathen: present capture of frame 200 (640x480)"), std::string::npos) << out;
   EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+  // At 4:3 the markers beside the cube (x -24 and 343) fail the screen-edge test.
+  EXPECT_NE(out.find("demo: markers on screen 0\n"), std::string::npos) << out;
 
   Picture shown, display;
   ASSERT_TRUE(load(t / "present_000200.png", shown));
@@ -106,6 +108,25 @@ bool flat_around(const Picture &p, int x, int y) {
       if (c15(p, x + dx, y + dy) != c15(p, x, y)) return false;
   return true;
 }
+
+// The wide picture of 426 columns stretched over an 853 x 479 window: the
+// window pixel of wide column x, display row y.
+int c15_wide(const Picture &p, int x, int y) {
+  return c15(p, (2 * x + 1) * p.w / (2 * 426), (2 * y + 1) * p.h / 480);
+}
+
+// Wide columns of row y in one colour: their count and the first.
+int run_of(const Picture &p, int y, int colour, int *first) {
+  int n = 0;
+  *first = -1;
+  for (int x = 0; x < 426; x++) {
+    if (c15_wide(p, x, y) != colour) continue;
+    if (*first < 0) *first = x;
+    n++;
+  }
+  return n;
+}
+
 
 // The software renderer reads its wide surface out to the window; the
 // OpenGL renderer presents its own, the 4:3 centre copied in from its
@@ -165,8 +186,40 @@ TEST_F(Window_, TheWidescreenModShowsTheSceneNativelyWideAt16By9) {
     // The scene goes on past the 4:3 edges: the margins hold the scene's clear
     // (R 8, G 8, B 24: 5-bit 1, 1, 3) where a 4:3 picture leaves black bars.
     const int clear = 1 << 10 | 1 << 5 | 3;
-    EXPECT_EQ(c15(display, 0, 120), clear);
-    for (int x : {0, 50, 100, 752, 802, 848}) EXPECT_EQ(c15(shown, x, 240), clear) << x;
+    EXPECT_EQ(c15(display, 0, 200), clear);
+    for (int x : {0, 50, 100, 752, 802, 848}) EXPECT_EQ(c15(shown, x, 450), clear) << x;
+
+    // The markers beside the cube (centres x -24 and 343, 16 x 32, rows 104 to
+    // 135) pass the widened screen-edge test (M = 53: -24 >= -53, 343 < 373)
+    // and are drawn in the wide margins: the left one in wide columns 21 to 36,
+    // the right one 16 columns past the 4:3 edge (column 373 on).
+    EXPECT_NE(out.find("demo: markers on screen 2\n"), std::string::npos) << out;
+    const int green = 4 << 10 | 28 << 5 | 4;  // BGR 20E020h
+    for (int y : {106, 120, 133}) {
+      int first = 0;
+      EXPECT_EQ(run_of(shown, y, green, &first), 32) << y;
+      EXPECT_EQ(first, 21) << y;
+      EXPECT_EQ(c15_wide(shown, 36, y), green) << y;
+      EXPECT_EQ(c15_wide(shown, 37, y), clear) << y;
+      int right = 0;
+      for (int x = 373; x < 426; x++) right += c15_wide(shown, x, y) == green;
+      EXPECT_EQ(right, 16) << y;
+    }
+    // The HUD bar (x 8, 64 x 6 at 4:3, row 8 to 13) is the left HUD: it moves
+    // out by the 53 columns of the margin and keeps its 64 columns.
+    const int amber = 30 << 10 | 22 << 5 | 4;  // BGR 20B0F0h
+    for (int y : {8, 10, 13}) {
+      int first = 0;
+      EXPECT_EQ(run_of(shown, y, amber, &first), 64) << y;
+      EXPECT_EQ(first, 8) << y;
+    }
+    // The backdrop band, 160 columns at 4:3, placed from the camera: its edges
+    // move away from the centre by 426 / 320, so it spans 213 columns (one
+    // less or more by the rounding of each edge).
+    int first = 0;
+    const int band = run_of(shown, 200, 2 << 10 | 3 << 5 | 8, &first);  // BGR 401810h
+    EXPECT_GE(band, 212);
+    EXPECT_LE(band, 214);
   }
 }
 

@@ -184,6 +184,45 @@ TEST_F(Audio, UnfilteredStreamRestartsOnAnotherChannelAndDecodesMono) {
   EXPECT_EQ(pushed() - p0, 9408u + 3u * 2352u);
 }
 
+/* The controller's and the SPU's state blobs. */
+Bytes cd_state() {
+  Bytes b(cdrom_snapshot_bytes());
+  cdrom_snapshot_write(b.data());
+  return b;
+}
+Bytes spu_state() {
+  Bytes b(spu_snapshot_bytes());
+  spu_snapshot_write(b.data());
+  return b;
+}
+
+TEST_F(Audio, AnXaStreamRestoredMidwayGoesOnAsTheRunThatWentOn) {
+  // A rollback across XA audio: the state saved after the first decoded
+  // sector is restored once the stream has gone on; the stream, its ADPCM
+  // history and the CD samples queued for the SPU come back, and the run
+  // after the restore ends as the first one did.
+  mount(xa_sector);
+  setup_read(0xC0, 100);
+  const u64 p0 = pushed();
+  for (int guard = 0; guard < 2000 && pushed() == p0; guard++) run(1000);
+  ASSERT_EQ(pushed() - p0, 2352u);
+  ASSERT_EQ(cdrom_xa_stream_active(), 1);
+  const Bytes cd = cd_state(), spu = spu_state();
+  const u64 at = now();
+  run(1200000);
+  const u64 went_on = pushed() - p0;
+  ASSERT_GT(went_on, 2u * 2352u);  // later sectors decoded with the history of the first
+  const Bytes cd_end = cd_state(), spu_end = spu_state();
+  psx_cycle_count = at;
+  ASSERT_EQ(cdrom_snapshot_read(cd.data(), cd.size()), 1);
+  ASSERT_EQ(spu_snapshot_read(spu.data(), spu.size()), 1);
+  const u64 p1 = pushed();
+  run(1200000);
+  EXPECT_EQ(pushed() - p1 + 2352u, went_on);
+  EXPECT_EQ(cd_state(), cd_end);
+  EXPECT_EQ(spu_state(), spu_end);
+}
+
 TEST_F(Audio, MutedXaIsNotDecoded) {
   mount(xa_sector);
   command(0x0B);

@@ -153,18 +153,15 @@ TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) 
   // One tick of input delay against 20 +/- 5 ms each way, every tenth
   // datagram lost: the peer's inputs come late, the seats run ahead on
   // predictions and rewind when one was wrong. The digest logs hold only
-  // final ticks. A synchronised save is refused in such a match. The delay
-  // stays at one tick (the scripts' pads are sampled per tick, so a tuned
-  // delay would move them against the reference).
+  // final ticks. The delay stays at one tick (the scripts' pads are sampled
+  // per tick, so a tuned delay would move them against the reference).
   const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",      "PSX_NET_PREDICTION=8",
                                        "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=10",
                                        "VOSK_SIM_SEED=11",       "ZIB_RB_AUTO_DELAY=0",  "ZIB_RB_ADAPT_DELAY=0"};
-  play(pad_script(900) + "300 save 3\n", pad_script(900), rb, rb);
+  play(pad_script(900), pad_script(900), rb, rb);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
   EXPECT_TRUE(host.says("morvathen: netplay rollback prediction=8 delay=1")) << host.output;
-  EXPECT_TRUE(host.says("morvathen: netplay save slot=3 refused \xE2\x80\x94 not available in a rollback match"))
-      << host.output;
   EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
   EXPECT_GT(rewinds_of(host), 0) << host.output;
   EXPECT_GT(rewinds_of(guest), 0) << guest.output;
@@ -194,7 +191,8 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
   // The pads change every ten ticks against 20 +/- 15 ms each way: a
   // correction often comes while the last episode still verifies or holds
   // at its tip, and extends it. Both seats follow each other's episodes,
-  // commit them, and nothing of the wire is malformed.
+  // load and re-simulate them, commit them, and nothing of the wire is
+  // malformed; every tick both logged has the same digest.
   const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",       "PSX_NET_PREDICTION=8",
                                        "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=15", "VOSK_SIM_LOSS_PCT=5",
                                        "VOSK_SIM_SEED=5"};
@@ -205,6 +203,8 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
   for (const Seat *s : {&host, &guest}) {
     EXPECT_GT(episode_count(*s, "opened"), 0) << s->output;
     EXPECT_GT(episode_count(*s, "followed"), 0) << s->output;
+    // A followed episode is loaded and re-simulated here too.
+    EXPECT_GT(episode_count(*s, "follow_resims"), 0) << s->output;
     EXPECT_GT(episode_count(*s, "committed"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "aborted"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "nacked"), 0) << s->output;
@@ -357,6 +357,35 @@ TEST_F(NetplayMatch, ASynchronisedSaveAndLoadSurviveALossyLink) {
                                         "VOSK_SIM_SEED=14"};
   play("300 save 3\n700 load 3\n" + pad_script(1400), pad_script(1400), sim, sim);
   check_save_and_load();
+}
+
+TEST_F(NetplayMatch, ASynchronisedSaveAndLoadInARollbackMatchLeaveBothMachinesEqual) {
+  // The seats run ahead on predictions and rewind around the save and the
+  // load: the save's image holds no predicted tick, the load starts both
+  // seats' ticks again from the same state.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",      "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=10",
+                                       "VOSK_SIM_SEED=11",       "ZIB_RB_AUTO_DELAY=0",  "ZIB_RB_ADAPT_DELAY=0"};
+  play("300 save 3\n700 load 3\n" + pad_script(1400), pad_script(1400), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(host.says("morvathen: netplay rollback prediction=8 delay=1")) << host.output;
+  EXPECT_TRUE(guest.says("morvathen: netplay guest save slot=3 \xE2\x80\x94 local write done @ target sim"))
+      << guest.output;
+  EXPECT_TRUE(host.says("morvathen: netplay save slot=3 \xE2\x80\x94 hashes match, skip transfer")) << host.output;
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_TRUE(s->says("morvathen: netplay load slot=3 \xE2\x80\x94 peer ready, resuming lockstep")) << s->output;
+    EXPECT_GT(rewinds_of(*s), 0) << s->output;
+    EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+    EXPECT_FALSE(s->says("differs from its commit")) << s->output;
+  }
+  // The digest logs hold final ticks only; after the load they count from 0.
+  const std::vector<Seat> h = runs_of(host), g = runs_of(guest);
+  ASSERT_EQ(h.size(), 2u);
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_GE(common_equal_prefix(h[0], g[0]), 690u);
+  EXPECT_GE(common_equal_prefix(h[1], g[1]), 1390u);
 }
 
 TEST_F(NetplayMatch, TheGuestsOwnCardsAreLeftAlone) {

@@ -43,6 +43,20 @@ int no_input(int, uint32_t, PsxNetPad *) {
   return 0;
 }
 
+// A driver whose re-simulation starts four ticks before the asked one, or
+// cannot (0); `busy` while its own re-simulation runs.
+uint32_t resim_calls = 0, resim_asked = 0, resim_back = 4;
+int resim_busy = 0;
+int fake_resimulate(uint32_t tick, uint32_t *from) {
+  resim_calls++;
+  resim_asked = tick;
+  *from = tick - resim_back;
+  return resim_back != 0;
+}
+int fake_busy() {
+  return resim_busy;
+}
+
 struct RbWire : ::testing::Test {
   void SetUp() override {
     raw = socket(AF_INET, SOCK_DGRAM, 0);
@@ -74,7 +88,7 @@ struct RbWire : ::testing::Test {
     g_np.session = host;
     g_np.local_slot = 0;
     g_rb.agreed_valid = 0;
-    const PsxRbEpisodeOps ops{none_final, holds_all, no_input};
+    const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, nullptr, nullptr};
     psx_rb_episode_reset(&ops);
     // Our own episode 8 (counter 1, seat 0) re-simulates 145..160.
     psx_rb_episode_rewind(150, 144, 160, 1);
@@ -253,7 +267,7 @@ TEST_F(RbWire, ABaselineOrPostDifferingInAnyMeasuredDigestAbortsTheEpisode) {
   };
   for (const Row &row : table) {
     SCOPED_TRACE(row.what);
-    const PsxRbEpisodeOps ops{all_final, holds_all, no_input};
+    const PsxRbEpisodeOps ops{all_final, holds_all, no_input, nullptr, nullptr, nullptr};
     psx_rb_episode_reset(&ops);
     // Our episode 8 re-simulated 145..160 and verifies.
     psx_rb_episode_rewind(150, 144, 160, 1);
@@ -270,6 +284,100 @@ TEST_F(RbWire, ABaselineOrPostDifferingInAnyMeasuredDigestAbortsTheEpisode) {
     EXPECT_EQ(st.dropped_malformed + st.dropped_stale, 0u);
     EXPECT_EQ(st.aborted, row.aborts ? 1u : 0u);
   }
+}
+
+TEST_F(RbWire, APeersAbortOfEachClassSetsItsRewindCooldown) {
+  const uint32_t own = psx_rb_epoch_make(1, 0);
+  const uint32_t table[][2] = {{0, 0}, {1, 24}, {2, 48}, {3, 90}, {5, 24}};
+  for (const auto &row : table) {
+    SCOPED_TRACE("class " + std::to_string(row[0]));
+    const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, nullptr, nullptr};
+    psx_rb_episode_reset(&ops);
+    vosk_session_set_sim_tick(host, 200);
+    psx_rb_episode_rewind(150, 144, 160, 1);
+    deliver(sync(own, row[0], 0, 160, 1, PSX_RB_SYNC_ABORT));
+    deliver(sync(own, row[0], 0, 160, 1, PSX_RB_SYNC_ABORT));  // a repeat changes nothing
+    PsxRbEpisodeStats st{};
+    psx_rb_episode_stats(&st);
+    EXPECT_EQ(st.aborted, 1u);
+    EXPECT_EQ(st.dropped_malformed, 0u);
+    if (row[1]) {
+      vosk_session_set_sim_tick(host, 200 + row[1] - 1);
+      EXPECT_TRUE(psx_rb_episode_rewind_suppressed());
+    }
+    vosk_session_set_sim_tick(host, 200 + row[1]);
+    EXPECT_FALSE(psx_rb_episode_rewind_suppressed());
+  }
+  vosk_session_set_sim_tick(host, 200);
+}
+
+TEST_F(RbWire, ARefusalPastTheRingEndsOurEpisodeWithACooldown) {
+  // The peer's frontier lies before every snapshot we hold (none): keep
+  // live, class 1, 24 ticks without local rewinds.
+  const uint32_t own = psx_rb_epoch_make(1, 0);
+  deliver(sync(own, 150, 144, 60, 1, PSX_RB_SYNC_NACK));
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.aborted, 1u);
+  EXPECT_EQ(st.realigned, 0u);
+  vosk_session_set_sim_tick(host, 223);
+  EXPECT_TRUE(psx_rb_episode_rewind_suppressed());
+  vosk_session_set_sim_tick(host, 224);
+  EXPECT_FALSE(psx_rb_episode_rewind_suppressed());
+  vosk_session_set_sim_tick(host, 200);
+}
+
+TEST_F(RbWire, AFollowerReSimulatesThePeersEpisodeOnceItsOwnReSimulationEnded) {
+  const uint32_t followed = psx_rb_epoch_make(2, 1), next = psx_rb_epoch_make(3, 1);
+  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, fake_resimulate, nullptr, fake_busy};
+  psx_rb_episode_reset(&ops);
+  resim_calls = 0;
+  resim_back = 4;
+  resim_busy = 1;
+  PsxRbEpisodeStats st{};
+  deliver(sync(followed, 141, 140, 150, 0, PSX_RB_SYNC_BEGIN));
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.followed, 0u);  // waits for our re-simulation
+  EXPECT_EQ(resim_calls, 0u);
+  resim_busy = 0;
+  psx_rb_episode_pump();
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.followed, 1u);
+  EXPECT_EQ(st.follow_resims, 1u);
+  EXPECT_EQ(resim_asked, 140u);
+  deliver(sync(followed, 141, 140, 150, 0, PSX_RB_SYNC_BEGIN));  // announced again: nothing to load
+  EXPECT_EQ(resim_calls, 1u);
+  deliver(sync(followed, 146, 145, 156, 0, PSX_RB_SYNC_BEGIN));  // its load tick moved up: loaded again
+  EXPECT_EQ(resim_calls, 2u);
+  EXPECT_EQ(resim_asked, 145u);
+  resim_back = 0;  // no snapshot serves: answered from the records
+  deliver(sync(next, 171, 170, 180, 0, PSX_RB_SYNC_BEGIN));
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.followed, 2u);
+  EXPECT_EQ(st.follow_resims, 2u);
+  EXPECT_EQ(st.follow_unloaded, 1u);
+  EXPECT_EQ(st.nacked, 0u);
+}
+
+TEST_F(RbWire, SealRowsBeforeTheirBeginAreStashedAndAHoleHoldsThePost) {
+  const uint32_t followed = psx_rb_epoch_make(2, 1), next = psx_rb_epoch_make(3, 1);
+  VoskSealRow rows[VOSK_PROTO_MAX_SEAL_ROWS] = {};
+  for (VoskSealRow &r : rows) r = VoskSealRow{0xFFFFu, 0x80, 0x80, 0, 0, 1, 0};
+  const PsxRbEpisodeOps ops{all_final, holds_all, no_input, nullptr, nullptr, nullptr};
+  psx_rb_episode_reset(&ops);
+  // Every row of episode 17 arrives before its BEGIN.
+  deliver(vosk_proto_encode_rb_seal_rows(buf, sizeof buf, kMagic, kSession, 1, followed, 140, 150, 1, 0, rows, 10));
+  deliver(sync(followed, 141, 140, 150, 0, PSX_RB_SYNC_BEGIN));
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.dropped_malformed + st.dropped_stale, 0u);
+  EXPECT_EQ(st.seal_holes, 0u);
+  // Episode 25's middle block is lost: its post waits.
+  deliver(sync(next, 161, 160, 190, 0, PSX_RB_SYNC_BEGIN));
+  deliver(vosk_proto_encode_rb_seal_rows(buf, sizeof buf, kMagic, kSession, 1, next, 160, 190, 1, 0, rows, 10));
+  deliver(vosk_proto_encode_rb_seal_rows(buf, sizeof buf, kMagic, kSession, 1, next, 160, 190, 1, 20, rows, 10));
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.seal_holes, 1u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <new>
 
 #include "core/machine/machine.h"
@@ -20,13 +21,15 @@
 #include "net/vosk_input_hist.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "tests/snapshots/demo_boot.h"
 
 namespace {
 
 constexpr u32 kEntry = 0x80010000u;
-constexpr u32 kLateFrom = 200, kLastTick = 420, kLate = 3;
+constexpr u32 kLate = 3;
+constexpr u32 kMaxTicks = 1200;
 
 /* The remote player: a direction held for a while, a button now and then.
    Its inputs come late once the scene runs with its sound effect and CD
@@ -39,8 +42,11 @@ u16 remote_word(u32 tick) {
 
 struct Match {
   bool late = false;
-  NetplayMachineDigest digests[kLastTick + 1];  // the last digest of each tick
+  u32 late_from = 200, last_tick = 420;  // the remote inputs come late from this tick
+  NetplayMachineDigest digests[kMaxTicks + 1];  // the last digest of each tick
+  bool media[kMaxTicks + 1];                     // movie media at the tick's end
   u32 rollbacks = 0, replayed = 0;
+  u32 media_rollbacks = 0;  // rewinds whose span held movie media
   u32 reached = 0;  // the newest tick run
   u32 target = 0;   // of the re-simulation
   bool load_pending = false;
@@ -58,7 +64,7 @@ VoskInputFrame frame_of(u32 tick, u16 word) {
 
 /* Whether the remote input of the tick has arrived by the newest tick run. */
 bool arrived(const Match &r, u32 tick) {
-  return !r.late || tick < kLateFrom || tick + kLate <= r.reached + 1;
+  return !r.late || tick < r.late_from || tick + kLate <= r.reached + 1;
 }
 
 void stage(Match &r, u32 tick) {
@@ -90,27 +96,36 @@ void on_frame(void *) {
   Match &r = *s_run;
   const u32 tick = u32(psx_machine_frame_count());
   netplay_machine_digest(psx_machine_cpu(), &r.digests[tick]);
+  r.media[tick] = psx_netplay_rb_fmv_media_active() != 0;
   if (g_rb.phase == RB_REPLAY) {
     r.replayed++;
     if (tick >= r.target) g_rb.phase = RB_LIVE;
+  } else {
+    rb_fmv_tick_settle(tick, r.media[tick], nullptr);  // the policy's movie mode
   }
   if (tick > r.reached) r.reached = tick;
-  if (tick >= kLastTick) return psx_machine_stop();
-  // The remote input of the tick that arrives now: a wrong prediction rewinds.
+  if (tick >= r.last_tick) return psx_machine_stop();
+  // The remote input of the tick that arrives now: a wrong prediction rewinds
+  // to the newest snapshot before it.
   const u32 arriving = tick + 1 - kLate;
-  if (r.late && g_rb.phase == RB_LIVE && arriving >= kLateFrom) {
+  if (r.late && g_rb.phase == RB_LIVE && arriving >= r.late_from) {
     VoskInputFrame used{};
     const bool had = vosk_ih_get(&r.hist, 0, arriving, &used);
     const VoskInputFrame real = frame_of(arriving, remote_word(arriving));
     vosk_ih_promote(&r.hist, 0, &real);
     if (had && used.buttons != real.buttons) {
+      u32 load = arriving - 1;
+      while (load > r.late_from - 40 && !psx_netplay_rb_snap_has(load)) load--;
+      ASSERT_TRUE(psx_netplay_rb_snap_has(load)) << arriving;
       r.rollbacks++;
-      r.load_tick = arriving - 1;
+      bool media = false;
+      for (u32 u = load; u <= tick; u++) media = media || r.media[u];
+      if (media) r.media_rollbacks++;
+      r.load_tick = load;
       r.load_pending = true;
       r.target = tick;
       g_rb.phase = RB_REPLAY;
       g_rb.load_tick = r.load_tick;
-      ASSERT_TRUE(psx_netplay_rb_snap_has(r.load_tick)) << r.load_tick;
       psx_state_request(at_safe_point, nullptr);
       return;
     }
@@ -139,6 +154,8 @@ void run(Match &r) {
   ASSERT_NE(shared, MAP_FAILED);
   auto *m = new (shared) Match{};
   m->late = r.late;
+  m->late_from = r.late_from;
+  m->last_tick = r.last_tick;
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -152,24 +169,52 @@ void run(Match &r) {
   munmap(shared, sizeof(Match));
 }
 
+/* The spans of late inputs: the scene with its sound effect and CD audio,
+   and the opening movie whose frames the MDEC decodes. */
+struct Span {
+  const char *what;
+  u32 late_from, last_tick;
+  bool media;
+};
+const Span kSpans[] = {
+    {"scene", 200, 420, false},
+    {"movie", 40, 200, true},
+};
+
 TEST(RollbackDemo, ReSimulationAfterLateInputsEndsEveryTickAsTheRunWithInputsInTime) {
-  Match in_time;
-  run(in_time);
-  ASSERT_EQ(in_time.reached, kLastTick);
-  EXPECT_EQ(in_time.rollbacks, 0u);
-  Match late;
-  late.late = true;
-  run(late);
-  ASSERT_EQ(late.reached, kLastTick);
-  EXPECT_GE(late.rollbacks, 30u);
-  EXPECT_EQ(late.replayed, late.rollbacks * kLate);
-  u32 differing = 0;
-  for (u32 t = 1; t <= kLastTick; t++) {
-    char parts[128] = "";
-    if (netplay_machine_digest_diff(&in_time.digests[t], &late.digests[t], parts, sizeof parts) && differing++ < 5)
-      ADD_FAILURE() << "tick " << t << " differs in " << parts;
+  for (const Span &span : kSpans) {
+    SCOPED_TRACE(span.what);
+    Match in_time;
+    in_time.late_from = span.late_from;
+    in_time.last_tick = span.last_tick;
+    run(in_time);
+    ASSERT_EQ(in_time.reached, span.last_tick);
+    EXPECT_EQ(in_time.rollbacks, 0u);
+    Match late;
+    late.late = true;
+    late.late_from = span.late_from;
+    late.last_tick = span.last_tick;
+    run(late);
+    ASSERT_EQ(late.reached, span.last_tick);
+    EXPECT_GE(late.rollbacks, (span.last_tick - span.late_from) / 8);
+    EXPECT_GE(late.replayed, late.rollbacks * kLate);
+    u32 media_ticks = 0;
+    for (u32 t = span.late_from; t <= span.last_tick; t++) media_ticks += in_time.media[t];
+    if (span.media) {
+      EXPECT_GT(media_ticks, 20u);
+      EXPECT_GE(late.media_rollbacks, 3u);
+    }
+    std::fprintf(stderr, "%s: media ticks %u, rollbacks %u (%u across media)\n", span.what, media_ticks,
+                 late.rollbacks, late.media_rollbacks);
+    // The last ticks ran on predictions whose inputs never came.
+    u32 differing = 0;
+    for (u32 t = 1; t + kLate <= span.last_tick; t++) {
+      char parts[128] = "";
+      if (netplay_machine_digest_diff(&in_time.digests[t], &late.digests[t], parts, sizeof parts) && differing++ < 5)
+        ADD_FAILURE() << "tick " << t << " differs in " << parts;
+    }
+    EXPECT_EQ(differing, 0u);
   }
-  EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace

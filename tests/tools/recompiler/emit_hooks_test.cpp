@@ -1,6 +1,7 @@
 // Runtime hooks the recompiler places on request: data-shard entry and
-// return calls in the functions a game configuration shards, probe points
-// and the state-load escape where the listing names them.
+// return calls in the functions a game configuration shards, widescreen site
+// queries at the addresses of its site tables, probe points and the
+// state-load escape where the listing names them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,10 +35,12 @@ recomp::Program program(const std::string &listing = "") {
   return recomp::load_exe("hooks.exe", b, recomp::parse_listing("hooks.listing", listing));
 }
 
-std::string functions_text(const recomp::Program &p, const std::set<uint32_t> &shards = {}) {
+std::string functions_text(const recomp::Program &p, const std::set<uint32_t> &shards = {},
+                           const std::set<uint32_t> &ws_sites = {}) {
   recomp::UnitConfig cfg;
   cfg.unit = "hooks";
   cfg.shard_funcs = shards;
+  cfg.ws_sites = ws_sites;
   return recomp::emit_units(cfg, p, recomp::discover(p))[0].text;
 }
 
@@ -75,6 +78,25 @@ TEST(EmitHooks, ShardedFunctionOffersItsCallAndEndsTheRecordingAtItsReturn) {
   // The copy and the caller are not sharded; the copy shares no body with it.
   EXPECT_EQ(count(text, "psx_datashard_"), 2u);
   EXPECT_EQ(text.find("psx_alias_body_"), std::string::npos);
+}
+
+TEST(EmitHooks, WidescreenSitesAskTheirQueryAndNothingElseDoes) {
+  // The branch and its delay slot's ADDIU of the first leaf, physical as the
+  // site tables keep them; the store is no kind of site.
+  const std::string text = functions_text(program(), {}, {0x00010040, 0x00010044, 0x00010048});
+  const std::string f = function_of(text, "func_80010040");
+  ASSERT_FALSE(f.empty()) << "a function with sites keeps a body of its own" << text;
+  EXPECT_NE(f.find("  const int take = psx_ws_site_branch(0x80010040u, 0x10800002u, ctx->gpr[4], ctx->gpr[4] == 0u);\n"),
+            std::string::npos)
+      << f;
+  EXPECT_NE(f.find("  ctx->gpr[2] = psx_ws_site_addi(0x80010044u, 0x24820001u, ctx->gpr[4]);\n"), std::string::npos) << f;
+  EXPECT_EQ(count(text, "psx_ws_site_"), 2u);
+  // The copy is the same code at other addresses: plain.
+  const std::string copy = function_of(text, "func_80010080");
+  EXPECT_NE(copy.find("  ctx->gpr[2] = ctx->gpr[4] + 0x00000001u;\n"), std::string::npos) << copy;
+  EXPECT_EQ(text.find("psx_alias_body_"), std::string::npos);
+  // Without sites the two share one body.
+  EXPECT_NE(functions_text(program()).find("psx_alias_body_"), std::string::npos);
 }
 
 TEST(EmitHooks, ProbePointsTestOneFlagBeforeTheirInstruction) {

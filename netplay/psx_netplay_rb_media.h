@@ -1,0 +1,105 @@
+/* Rollback around movie media: while the MDEC decodes, the display shows
+   24-bit frames or the CD-ROM streams XA audio, and for a window after, the
+   rollback driver invents no input and keeps denser snapshots; a movie whose
+   machines never agree again holds invention off (the desync hold). Media
+   key frames: the whole-machine image of an episode's load tick that both
+   seats agree on before an episode rewinds into a movie. Main thread only;
+   the tick is the session's simulation tick. */
+#ifndef MORV_NETPLAY_PSX_NETPLAY_RB_MEDIA_H
+#define MORV_NETPLAY_PSX_NETPLAY_RB_MEDIA_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "net/vosk_hash_confirm.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Movie timings, in ticks after the media end. */
+#define PSX_RB_FMV_SETTLE 24u
+#define PSX_RB_FMV_LOCKSTEP 180u
+#define PSX_RB_FMV_LOCKSTEP_MAX 300u
+#define PSX_RB_FMV_UNLOCK_GRACE 64u
+#define PSX_RB_FMV_CONFIRM 16u
+#define PSX_RB_FMV_DESYNC_HOLD 600u
+#define PSX_RB_MEDIA_CRC_RING 32u
+
+/* The movie state (all 0 when reset). */
+typedef struct PsxRbMovie {
+  int32_t in_movie;
+  uint32_t media_lo, media_hi, media_end;
+  uint32_t settle_until, lockstep_until;
+  int32_t released;
+  uint32_t streak;
+  int32_t desync_hold;
+  uint32_t desync_arm;
+  uint32_t rewind_cooldown;
+  int32_t promote_sweep;
+  uint32_t heartbeat_tick, extend_logged_tick;
+} PsxRbMovie;
+
+/* Movie media now: a 24-bit display, an MDEC colour macroblock within the
+   last 8 frames, or an XA stream being delivered. */
+int psx_netplay_rb_fmv_media_active(void);
+/* PSX_NET_FMV_MEDIA_KF: on unless it begins with '0'. Latched. */
+int psx_netplay_rb_media_kf_on(void);
+/* PSX_NET_FMV_SNAP_INTERVAL 1..16; unset or empty: 2 with key frames on, 4
+   off; invalid: 4. Latched. */
+uint32_t fmv_media_snap_interval(void);
+
+/* Empties the movie state, the key frame and the checksum ring. */
+void psx_netplay_rb_media_reset(void);
+/* The movie state (read by the policy and tests). */
+const PsxRbMovie *psx_netplay_rb_movie(void);
+
+/* One settle step at tick `tick` with movie media `media` (1/0) against the
+   digest agreement `hc` (none: the cores never match; primed after the
+   media end). Updates the movie state and the snapshot policy's fields. */
+void rb_fmv_tick_settle(uint32_t tick, int media, VoskHashConfirm *hc);
+/* The settle step with the live detector, the session tick and agreement. */
+void psx_netplay_rb_media_settle(void);
+
+/* Queries of the live movie state at `tick`. */
+int rb_lockstep_no_invent_at(uint32_t tick);
+int rb_fmv_defer_rewind_at(uint32_t tick);
+int rb_fmv_tick_unsafe_for_episode(uint32_t tick);
+/* The same at the session tick (settling first). */
+int psx_netplay_rb_lockstep_no_invent(void);
+int psx_netplay_rb_fmv_defer_rewind(void);
+int psx_netplay_rb_fmv_episode_unsafe(uint32_t tick);
+int psx_netplay_rb_fmv_desync_hold(void);
+int psx_netplay_rb_rewind_suppressed(void);
+int psx_netplay_rb_take_promote_sweep(void);
+/* Clears the desync hold in force with `reason` (the hold's line). */
+void psx_netplay_rb_clear_fmv_desync_hold(const char *reason);
+
+/* Media key frames. A key-frame episode of load tick `load` waits for its
+   key frame before it loads. */
+void psx_netplay_rb_media_kf_begin(uint32_t load);
+int psx_netplay_rb_media_kf_ready(void);
+int psx_netplay_rb_media_kf_busy(void);
+/* Records a snapshot saved while a movie plays: (tick, size, checksum). */
+void rb_media_crc_note(uint32_t tick, const void *image, size_t size);
+/* 1 and its size and checksum when the ring holds the tick. */
+int rb_media_crc_find(uint32_t tick, uint32_t *size, uint32_t *sum);
+/* Pins a copy of `image` as the key frame of `tick` and stores one in the
+   snapshot ring; 0 when it cannot be copied. */
+int rb_install_media_kf_bytes(uint32_t tick, const void *image, size_t size);
+/* The host's own key frame: the ring's image of the load tick. */
+int rb_media_kf_seal_local(void);
+/* A peer's offer: 1 when the local image of the load tick has that size and
+   checksum (then it becomes the key frame). */
+int psx_netplay_rb_media_kf_probe_match(uint32_t size, uint32_t sum);
+/* A received key frame (none: the transfer ended without one, the local
+   image is used). A foreign image aborts the episode. */
+int psx_netplay_rb_media_kf_on_ready(const void *image, size_t size);
+/* The pinned key frame of `tick`, or null. */
+const uint8_t *psx_netplay_rb_media_kf_pin(uint32_t tick, size_t *size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,228 @@
+// Rollback around movie media: the settle, lockstep and release ticks after a
+// movie that ends at tick 1,000, the desync hold when the machines never
+// agree again, the snapshots kept meanwhile, the key frames, and the
+// settings that switch key frames off.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "net/vosk_hash_confirm.h"
+#include "net/vosk_session.h"
+#include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_media.h"
+#include "netplay/psx_netplay_rb_state.h"
+
+namespace {
+
+constexpr uint32_t kEnd = 1000;  // the first tick without movie media
+
+struct MoviePolicy : ::testing::Test {
+  void SetUp() override {
+    unsetenv("PSX_NET_FMV_MEDIA_KF");
+    unsetenv("PSX_NET_FMV_SNAP_INTERVAL");
+    ASSERT_EQ(psx_netplay_rb_snap_begin(1, 2), 1);
+  }
+  void TearDown() override { psx_netplay_rb_snap_end(); }
+  /* The movie from tick 900, then settle steps through `last`; the peer's
+     digests agree until `differ_from`. */
+  void play(uint32_t last, uint32_t differ_from) {
+    for (uint32_t t = 900; t <= last; t++) {
+      const bool media = t < kEnd;
+      if (!media) {
+        vosk_hc_note_local(&hc, t, t * 7);
+        vosk_hc_note_peer(&hc, t, t >= differ_from ? t * 7 + 1 : t * 7);
+      }
+      rb_fmv_tick_settle(t, media, &hc);
+      if (!release && psx_netplay_rb_movie()->released) release = t;
+      if (t >= kEnd && !psx_netplay_rb_movie()->released) {
+        EXPECT_TRUE(rb_lockstep_no_invent_at(t)) << t;
+      }
+    }
+  }
+  VoskHashConfirm hc{};
+  uint32_t release = 0;
+};
+
+TEST_F(MoviePolicy, AgreeingDigestsReleaseTheWindowAtTheLockstepDeadline) {
+  play(kEnd, UINT32_MAX);
+  const PsxRbMovie &v = *psx_netplay_rb_movie();
+  EXPECT_EQ(v.media_lo, 900u);
+  EXPECT_EQ(v.media_hi, kEnd);
+  EXPECT_EQ(v.media_end, kEnd);
+  EXPECT_EQ(v.settle_until, 1024u);
+  EXPECT_EQ(v.lockstep_until, 1180u);
+  play(1400, UINT32_MAX);
+  EXPECT_EQ(release, 1180u);
+  EXPECT_EQ(v.lockstep_until, 1180u + 64u);
+  EXPECT_FALSE(v.desync_hold);
+  EXPECT_EQ(psx_netplay_rb_take_promote_sweep(), 1);
+  EXPECT_EQ(psx_netplay_rb_take_promote_sweep(), 0);
+  EXPECT_TRUE(rb_lockstep_no_invent_at(1243));
+  EXPECT_FALSE(rb_lockstep_no_invent_at(1244));
+}
+
+TEST_F(MoviePolicy, DigestsThatNeverAgreeHoldInventionUntilTheHoldExpires) {
+  play(1400, kEnd + 1);
+  const PsxRbMovie &v = *psx_netplay_rb_movie();
+  const uint32_t r = 1300;
+  EXPECT_EQ(release, r);
+  EXPECT_EQ(v.lockstep_until, r + 128);
+  EXPECT_TRUE(v.desync_hold);
+  EXPECT_EQ(v.desync_arm, r);
+  EXPECT_EQ(v.rewind_cooldown, r + 600);
+  EXPECT_EQ(psx_netplay_rb_take_promote_sweep(), 0);
+  EXPECT_TRUE(rb_lockstep_no_invent_at(r + 599));
+  EXPECT_FALSE(rb_lockstep_no_invent_at(r + 600));  // expired
+  EXPECT_FALSE(v.desync_hold);
+  EXPECT_EQ(v.rewind_cooldown, 0u);
+}
+
+TEST_F(MoviePolicy, ASynchronisedSaveClearsTheDesyncHold) {
+  play(1400, kEnd + 1);
+  ASSERT_TRUE(psx_netplay_rb_movie()->desync_hold);
+  psx_netplay_rb_clear_fmv_desync_hold("netplay save complete");
+  EXPECT_FALSE(psx_netplay_rb_movie()->desync_hold);
+  EXPECT_EQ(psx_netplay_rb_movie()->rewind_cooldown, 0u);
+  EXPECT_FALSE(rb_lockstep_no_invent_at(1500));
+}
+
+TEST_F(MoviePolicy, TheMovieWindowIsUnsafeForEpisodesFromTheFirstMediaTick) {
+  play(1100, UINT32_MAX);
+  const struct {
+    uint32_t tick;
+    bool unsafe;
+  } cases[] = {{899, false}, {900, true}, {1024, true}, {1025, false}};
+  for (const auto &c : cases) EXPECT_EQ(rb_fmv_tick_unsafe_for_episode(c.tick) != 0, c.unsafe) << c.tick;
+}
+
+TEST_F(MoviePolicy, MovieTicksAreSavedEverySecondTickAndTheAftermathEveryTick) {
+  std::vector<uint32_t> saved;
+  for (uint32_t t = 990; t <= 1030; t++) {
+    rb_fmv_tick_settle(t, t < kEnd, &hc);
+    g_rb.pending_save_valid = 0;
+    psx_netplay_rb_request_snap(t);
+    if (psx_netplay_rb_pending_save(nullptr)) saved.push_back(t);
+  }
+  std::vector<uint32_t> want;
+  for (uint32_t t = 990; t < kEnd; t += 2) want.push_back(t);
+  for (uint32_t t = kEnd; t <= 1030; t++) want.push_back(t);  // the dense aftermath
+  EXPECT_EQ(saved, want);
+  EXPECT_EQ(g_rb.fmv_dense_through, 1030u);
+}
+
+/* A stand-in image of `n` bytes. */
+std::vector<uint8_t> image(size_t n, uint8_t seed) {
+  std::vector<uint8_t> b(n);
+  for (size_t i = 0; i < n; i++) b[i] = uint8_t(seed + i * 31);
+  return b;
+}
+
+TEST_F(MoviePolicy, AKeyFrameOfferMatchesOnlyTheLocalImageOfTheLoadTick) {
+  ASSERT_EQ(psx_netplay_rb_start(), 1);
+  const std::vector<uint8_t> mine = image(256, 3);
+  auto *stored = static_cast<uint8_t *>(std::malloc(mine.size()));
+  std::memcpy(stored, mine.data(), mine.size());
+  ASSERT_EQ(zib_snap_ring_store(g_rb.ring, 950, stored, mine.size()), 1);
+  EXPECT_EQ(psx_netplay_rb_media_kf_probe_match(256, vosk_checksum(mine.data(), 256)), 0);  // no exchange
+  psx_netplay_rb_media_kf_begin(950);
+  EXPECT_TRUE(psx_netplay_rb_media_kf_busy());
+  EXPECT_FALSE(psx_netplay_rb_media_kf_ready());
+  const struct {
+    uint32_t size, sum;
+    int hit;
+  } offers[] = {
+      {255, vosk_checksum(mine.data(), 256), 0},
+      {256, vosk_checksum(mine.data(), 256) ^ 1, 0},
+      {256, vosk_checksum(mine.data(), 256), 1},
+  };
+  for (const auto &o : offers) EXPECT_EQ(psx_netplay_rb_media_kf_probe_match(o.size, o.sum), o.hit) << o.size;
+  EXPECT_TRUE(psx_netplay_rb_media_kf_ready());
+  size_t size = 0;
+  const uint8_t *pin = psx_netplay_rb_media_kf_pin(950, &size);
+  ASSERT_NE(pin, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(pin, pin + size), mine);
+  uint32_t crc_size = 0, crc_sum = 0;
+  ASSERT_TRUE(rb_media_crc_find(950, &crc_size, &crc_sum));
+  EXPECT_EQ(crc_size, 256u);
+  EXPECT_EQ(crc_sum, vosk_checksum(mine.data(), 256));
+  // The pinned tick is not saved again.
+  g_rb.pending_save_valid = 0;
+  psx_netplay_rb_request_snap(950);
+  EXPECT_FALSE(psx_netplay_rb_pending_save(nullptr));
+  psx_netplay_rb_shutdown();
+}
+
+TEST_F(MoviePolicy, AForeignKeyFrameIsRejectedAndNotInstalled) {
+  ASSERT_EQ(psx_netplay_rb_start(), 1);
+  psx_netplay_rb_media_kf_begin(960);
+  const std::vector<uint8_t> foreign = image(512, 9);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(psx_netplay_rb_media_kf_on_ready(foreign.data(), foreign.size()), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("morvathen: rb MEDIA-KF install reject load=960 bytes=512 \xE2\x80\x94 "), std::string::npos) << err;
+  EXPECT_EQ(psx_netplay_rb_media_kf_pin(960, nullptr), nullptr);
+  EXPECT_FALSE(psx_netplay_rb_snap_has(960));
+  psx_netplay_rb_shutdown();
+}
+
+TEST_F(MoviePolicy, ATransferWithoutAnImageInstallsTheLocalOne) {
+  ASSERT_EQ(psx_netplay_rb_start(), 1);
+  const std::vector<uint8_t> mine = image(128, 5);
+  auto *stored = static_cast<uint8_t *>(std::malloc(mine.size()));
+  std::memcpy(stored, mine.data(), mine.size());
+  ASSERT_EQ(zib_snap_ring_store(g_rb.ring, 970, stored, mine.size()), 1);
+  psx_netplay_rb_media_kf_begin(970);
+  EXPECT_EQ(psx_netplay_rb_media_kf_on_ready(nullptr, 0), 1);
+  EXPECT_TRUE(psx_netplay_rb_media_kf_ready());
+  EXPECT_NE(psx_netplay_rb_media_kf_pin(970, nullptr), nullptr);
+  psx_netplay_rb_shutdown();
+}
+
+/* The latched settings, one fresh process per value (this test program run
+   again for the check below): key frames on, the movie interval, and
+   whether movie ticks are unsafe for episodes. */
+TEST(MovieSettings, KeyFramesAreOffOnlyForAValueBeginningWithZero) {
+  const struct {
+    const char *kf, *interval;
+    const char *want;  // key frames on, interval
+  } cases[] = {
+      {nullptr, nullptr, "1 2"}, {"", nullptr, "1 2"},  {"1", nullptr, "1 2"}, {"0", nullptr, "0 4"},
+      {"00", nullptr, "0 4"},    {"1", "16", "1 16"}, {"1", "17", "1 4"},    {"1", "x", "1 4"},
+  };
+  for (const auto &c : cases) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      c.kf ? setenv("PSX_NET_FMV_MEDIA_KF", c.kf, 1) : unsetenv("PSX_NET_FMV_MEDIA_KF");
+      c.interval ? setenv("PSX_NET_FMV_SNAP_INTERVAL", c.interval, 1) : unsetenv("PSX_NET_FMV_SNAP_INTERVAL");
+      setenv("MOVIE_SETTINGS_WANT", c.want, 1);
+      execl("/proc/self/exe", "test_netplay_rb_policy", static_cast<char *>(nullptr));
+      _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (c.kf ? c.kf : "unset") << " / "
+                                                               << (c.interval ? c.interval : "unset");
+  }
+}
+
+/* The check itself, in the fresh process (before any test runs); a plain
+   run of the program skips it. */
+const int kSettingsRun = [] {
+  const char *want = std::getenv("MOVIE_SETTINGS_WANT");
+  if (!want) return 0;
+  int on = -1;
+  unsigned iv = 0;
+  if (std::sscanf(want, "%d %u", &on, &iv) != 2) _exit(3);
+  const bool latched = psx_netplay_rb_media_kf_on() == on && fmv_media_snap_interval() == iv;
+  rb_fmv_tick_settle(10, 1, nullptr);  // inside a movie
+  const bool unsafe = psx_netplay_rb_fmv_episode_unsafe(10) == (on ? 0 : 1);
+  _exit(latched && unsafe ? 0 : 1);
+}();
+
+}  // namespace
