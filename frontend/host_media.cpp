@@ -159,6 +159,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
     std::fprintf(stderr, "%s\n", err);
     return false;
   }
+  g_video_scale = gr_scale(); /* a card renderer's surfaces are sized now */
   psx_apply_window_icon(argv0);
   std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
   refresh_host_display_cadence(1, 1);

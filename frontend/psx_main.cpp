@@ -41,6 +41,7 @@
 #include "frontend/shutdown_status.h"
 #include "frontend/startup_bios_hle.h"
 #include "frontend/startup_disc_check.h"
+#include "frontend/startup_scale.h"
 #include "frontend/startup_settings.h"
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
@@ -228,6 +229,7 @@ extern "C" int psx_main(int argc, char **argv) {
     vblank_host_reset();
     psx_netplay_cold_reset();
     psx_machine_init(&machine, &host, nullptr);
+    startup_apply_scale(video.supersampling, netplay.enabled != 0);
     mod_launch_machine_ready();
     if (!media_open && !host_media_open(video, values.window_title, exe_dir, argv0)) return 1;
     media_open = true;

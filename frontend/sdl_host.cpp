@@ -206,6 +206,15 @@ double host_display_refresh_hz(int display) {
   return mode.refresh_rate > 0 ? double(mode.refresh_rate) : 0.0;
 }
 
+int psx_sdl_display_pixel_height(void) {
+  if (!s_video_up) return 0;
+  int display = s_window ? SDL_GetWindowDisplayIndex(s_window) : 0;
+  if (display < 0) display = 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.h <= 0) return 0;
+  return mode.h;
+}
+
 int host_window_fullscreen(void) {
   return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_FULLSCREEN) ? 1 : 0;
 }

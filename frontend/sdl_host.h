@@ -90,6 +90,9 @@ void host_drawable_size(int *w, int *h);
    rate in Hz (0 when the mode or its rate is unknown). */
 int host_window_display(void);
 double host_display_refresh_hz(int display);
+/* The pixel height of the window's display (the primary display without a
+   window); 0 when unknown or before host_video_init. */
+int psx_sdl_display_pixel_height(void);
 int host_window_fullscreen(void);
 /* 1 when the window has input focus or no window exists. */
 int host_window_has_focus(void);

@@ -8,6 +8,7 @@
 #include "frontend/display_aspect.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
+#include "frontend/startup_scale.h"
 
 void video_choices_from_game(const MorvathenV4::RuntimeConfig &g, VideoChoices &v) {
   v.antialiasing = g.antialiasing;
@@ -15,11 +16,19 @@ void video_choices_from_game(const MorvathenV4::RuntimeConfig &g, VideoChoices &
   if (g.window_width > 0) v.window_width = g.window_width;
   v.aspect_num = g.aspect_num;
   v.aspect_den = g.aspect_den;
+  v.supersampling = g.supersampling;
+  v.internal_res = g.internal_resolution;
+  v.ref_lines = g.resolution_reference_lines;
 }
 
 void video_choices_from_settings(const MorvathenV4::UserSettings &s, VideoChoices &v) {
   if (s.antialiasing.present) v.antialiasing = s.antialiasing.value;
   if (s.vsync.present) v.vsync = s.vsync.value;
+  if (s.supersampling.present) {
+    v.supersampling = s.supersampling.value;
+    v.internal_res = 0;
+  }
+  if (s.internal_resolution.present) v.internal_res = s.internal_resolution.value;
   if (s.fullscreen.present) v.fullscreen = s.fullscreen.value;
   if (s.window_width.present) v.window_width = s.window_width.value;
   if (s.aspect_num.present) v.aspect_num = s.aspect_num.value;
@@ -45,6 +54,9 @@ void video_choices_apply(const VideoChoices &v) {
   g_video_vsync = v.vsync != 0 ? 1 : 0;
   g_video_aspect_num = v.aspect_num;
   g_video_aspect_den = v.aspect_den;
+  g_video_scale = v.supersampling;
+  g_video_internal_res = v.internal_res;
+  g_video_ref_lines = v.ref_lines;
 }
 
 VideoChoices startup_video(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings &settings) {

@@ -1,6 +1,6 @@
 // The window's start-up choices: "game.toml" [video], "settings.toml"
 // [video] over it, PSX_VSYNC over both. They go to the presentation globals
-// (antialiasing, vsync, aspect) and to the window record.
+// (antialiasing, vsync, aspect, the scale request) and to the window record.
 #ifndef MORV_FRONTEND_STARTUP_VIDEO_H
 #define MORV_FRONTEND_STARTUP_VIDEO_H
 
@@ -15,6 +15,9 @@ struct VideoChoices {
   int fullscreen = 0;    // 0 windowed, 1 desktop, 2 exclusive
   int window_width = 0;  // 0: from the display
   int aspect_num = 4, aspect_den = 3;
+  int supersampling = 1;
+  int internal_res = 0;  // lines, -1 the display, 0 none
+  int ref_lines = 240;
 };
 
 void video_choices_from_game(const MorvathenV4::RuntimeConfig &game, VideoChoices &v);

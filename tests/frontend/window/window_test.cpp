@@ -254,6 +254,59 @@ TEST_F(Window_, TheOpenGlRendererDrawsTheDemoLikeTheSoftwareRenderer) {
   EXPECT_GT(lit, 1000u);
 }
 
+// 2 x 2 blocks of a picture whose pixels are not all one colour.
+size_t mixed_blocks(const Picture &p) {
+  size_t n = 0;
+  for (int y = 0; y + 1 < p.h; y += 2)
+    for (int x = 0; x + 1 < p.w; x += 2) {
+      const unsigned char *a = p.rgb.get() + (size_t(y) * p.w + x) * 3, *b = a + 3, *c = a + size_t(p.w) * 3,
+                          *d = c + 3;
+      n += std::memcmp(a, b, 3) != 0 || std::memcmp(a, c, 3) != 0 || std::memcmp(a, d, 3) != 0;
+    }
+  return n;
+}
+
+// At 1x each display pixel fills a 2 x 2 block of the 640 x 480 window; a
+// renderer drawing above it shows edges inside those blocks. With the card's
+// surfaces limited to 2048 pixels, 3x OpenGL draws the high-resolution window.
+TEST_F(Window_, ASupersampledRendererShowsDetailFinerThanADisplayPixel) {
+  struct Case {
+    const char *renderer, *settings, *env, *line;
+    bool finer;
+  } cases[] = {
+      {"software", "", "PSX_GL_MAX_DIM=", nullptr, false},
+      {"software", "supersampling = 2\n", "PSX_GL_MAX_DIM=",
+       "morvathen: supersampling 2x (antialiasing off, texture filter nearest)", true},
+      {"opengl", "internal_resolution = \"720p\"\n", "PSX_GL_MAX_DIM=",
+       "morvathen: internal resolution 720p (reference 240 lines): 3x requested", true},
+      {"opengl", "internal_resolution = \"720p\"\n", "PSX_GL_MAX_DIM=2048",
+       "keeping VRAM at 1x and the displayed area at 3x (high-resolution window)", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.renderer + std::string(" ") + c.settings + c.env);
+    t.write("settings.toml", std::string("[video]\nantialiasing = false\n") + c.settings);
+    Child run;
+    ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                       "LIBGL_ALWAYS_SOFTWARE=1", c.env},
+                      {"--renderer", c.renderer}, &run, "out_scaled.txt"));
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
+    const std::string out = run.output();
+    if (c.line) {
+      EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out.find("morvathen: supersampling"), std::string::npos) << out;
+    }
+    EXPECT_NE(out.find("morvathen: present capture of frame 200 (640x480)"), std::string::npos) << out;
+    Picture shown;
+    ASSERT_TRUE(load(t / "present_000200.png", shown));
+    if (c.finer) {
+      EXPECT_GT(mixed_blocks(shown), 20u);
+    } else {
+      EXPECT_EQ(mixed_blocks(shown), 0u);
+    }
+  }
+}
+
 // The window of a card renderer presents through the backend itself. Its
 // composed window, read back before the swap, is the software renderer's
 // picture but for at most 1% of the pixels (the GPU's own triangle coverage

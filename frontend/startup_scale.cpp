@@ -1,0 +1,114 @@
+#include "frontend/startup_scale.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/config_values.h"
+#include "core/machine/host.h"
+#include "frontend/display_aspect.h"
+#include "frontend/host_warning.h"
+#include "frontend/presenter.h"
+#include "frontend/sdl_host.h"
+#include "gpu/gpu_render.h"
+
+int g_video_requested_scale = 1;
+int g_video_scale_applies = 1;
+int g_video_internal_res = 0;
+int g_video_internal_res_env = 0;
+int g_video_ref_lines = 240;
+
+namespace {
+
+const char *backend_name(int renderer) {
+  return renderer == PSX_RENDERER_OPENGL ? "opengl" : renderer == PSX_RENDERER_VULKAN ? "vulkan" : "software";
+}
+
+int reference_lines() {
+  return g_video_ref_lines > 0 ? g_video_ref_lines : 240;
+}
+
+/* The label of a request for the boot log. */
+void log_request(int request, int factor) {
+  char label[32];
+  std::snprintf(label, sizeof label, "%d lines", request);
+  const char *text = label;
+  for (const MorvathenV4::PsxIrPreset &preset : MorvathenV4::k_psx_ir_presets)
+    if (preset.value == request) text = preset.label;
+  if (request == -1 && factor <= 1)
+    std::printf("morvathen: internal resolution %s (reference %d lines): measured when the game window opens\n", text,
+                reference_lines());
+  else
+    std::printf("morvathen: internal resolution %s (reference %d lines): %dx requested\n", text, reference_lines(),
+                factor);
+}
+
+/* The primary display's height; 0 headless or when SDL cannot tell. */
+int display_lines() {
+  if (g_headless) return 0;
+  char err[256];
+  if (!host_video_up() && host_video_init(err, sizeof err) != 0) return 0;
+  return psx_sdl_display_pixel_height();
+}
+
+}  // namespace
+
+int video_scale_max(int renderer) {
+  return renderer == PSX_RENDERER_OPENGL ? 32 : 4;
+}
+
+int video_scale_for_request(int request, int ref_lines, int max_factor) {
+  if (request <= 1) return 1;
+  const int ref = ref_lines > 0 ? ref_lines : 240;
+  if (ref >= request) return 1;
+  const int factor = (request + ref - 1) / ref;
+  return factor < max_factor ? factor : max_factor;
+}
+
+int video_internal_res_from_env(void) {
+  const char *text = std::getenv("PSX_INTERNAL_RESOLUTION");
+  if (!text || !*text) return 0;
+  int lines = 0;
+  if (MorvathenV4::psx_ir_parse(text, lines)) return lines;
+  std::printf(
+      "morvathen: PSX_INTERNAL_RESOLUTION=%s not understood (native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, or "
+      "lines)\n",
+      text);
+  return 0;
+}
+
+void startup_apply_scale(int supersampling, bool netplay) {
+  const int renderer = gr_backend();
+  const int max_factor = video_scale_max(renderer);
+  g_video_internal_res_env = video_internal_res_from_env();
+  const int request = g_video_internal_res_env ? g_video_internal_res_env : g_video_internal_res;
+  if (request) {
+    const int lines = request == -1 ? display_lines() : request;
+    g_video_scale = video_scale_for_request(lines, g_video_ref_lines, max_factor);
+  } else {
+    g_video_scale = supersampling > 0 ? supersampling : 1;
+    if (g_video_scale > max_factor) {
+      std::printf("morvathen: supersampling %dx clamped to %dx (%s maximum)\n", g_video_scale, max_factor,
+                  backend_name(renderer));
+      g_video_scale = max_factor;
+    }
+  }
+  /* Netplay peers agree on VRAM drawn at 1x; only OpenGL's dual raster
+     presents above it. */
+  const bool dual = netplay && renderer == PSX_RENDERER_OPENGL;
+  if (!netplay || dual) {
+    gr_set_scale(g_video_scale);
+    if (dual && g_video_scale > 1)
+      std::printf("morvathen: netplay GL present supersampling %dx (SW authority stays 1x)\n", g_video_scale);
+  } else {
+    gr_set_scale(1);
+    if (g_video_scale > 1)
+      std::printf("morvathen: netplay sim supersampling clamped to 1x (settings %dx kept for offline)\n", g_video_scale);
+  }
+  g_video_requested_scale = g_video_scale;
+  g_video_scale_applies = !netplay || dual;
+  g_video_scale = gr_scale();
+  if (request) log_request(request, g_video_requested_scale);
+  if (g_video_requested_scale > 1 || gr_texture_filter())
+    std::printf("morvathen: supersampling %dx (antialiasing %s, texture filter %s)\n", g_video_requested_scale,
+                g_video_aa ? "on" : "off", gr_texture_filter() ? "bilinear" : "nearest");
+}

@@ -1,0 +1,164 @@
+// The boot's internal-resolution factor worked by hand: the request over
+// the reference height (240 lines unless set) rounded up, capped at 32 for
+// OpenGL and 4 for the software and Vulkan renderers; the configured
+// supersampling without a request; netplay keeps the software raster at 1x.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "config/runtime_config.h"
+#include "config/user_settings.h"
+#include "core/machine/host.h"
+#include "frontend/display_aspect.h"
+#include "frontend/host_warning.h"
+#include "frontend/startup_scale.h"
+#include "frontend/startup_video.h"
+#include "gpu/gpu_render.h"
+
+namespace {
+
+TEST(StartupScale, TheFactorIsTheRequestOverTheReferenceRoundedUpAndCapped) {
+  struct Case {
+    int request, ref, max, factor;
+  } cases[] = {
+      {720, 240, 32, 3},   {1080, 240, 32, 5}, {1, 240, 32, 1},    {2160, 240, 4, 4},  {2160, 240, 32, 9},
+      {720, 0, 32, 3},     {720, -5, 32, 3},   {200, 240, 32, 1},  {240, 240, 32, 1},  {241, 240, 32, 2},
+      {1440, 480, 32, 3},  {8640, 120, 32, 32}, {0, 240, 32, 1},   {-1, 240, 32, 1},   {4320, 240, 4, 4},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(video_scale_for_request(c.request, c.ref, c.max), c.factor)
+        << c.request << " lines over " << c.ref << " at most " << c.max;
+  EXPECT_EQ(video_scale_max(PSX_RENDERER_OPENGL), 32);
+  EXPECT_EQ(video_scale_max(PSX_RENDERER_SOFTWARE), 4);
+  EXPECT_EQ(video_scale_max(PSX_RENDERER_VULKAN), 4);
+}
+
+TEST(StartupScale, TheEnvironmentRequestIsAPresetOrALineCount) {
+  struct Case {
+    const char *text;
+    int lines;
+  } cases[] = {{"720P", 720}, {"4k", 2160},  {"display", -1}, {"native", 1}, {"480", 480}, {"8640", 8640},
+               {"2", 2},      {"8641", 0},   {"1", 0},        {"12a", 0},    {"-720", 0},  {" 720", 0}};
+  for (const Case &c : cases) {
+    setenv("PSX_INTERNAL_RESOLUTION", c.text, 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(video_internal_res_from_env(), c.lines) << c.text;
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string expect = std::string("morvathen: PSX_INTERNAL_RESOLUTION=") + c.text +
+                               " not understood (native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, or lines)\n";
+    EXPECT_EQ(out, c.lines ? std::string() : expect) << c.text;
+  }
+  setenv("PSX_INTERNAL_RESOLUTION", "", 1);
+  EXPECT_EQ(video_internal_res_from_env(), 0);
+  unsetenv("PSX_INTERNAL_RESOLUTION");
+  EXPECT_EQ(video_internal_res_from_env(), 0);
+}
+
+// The software backend stands in for the renderer the machine chose.
+class Apply : public testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("PSX_INTERNAL_RESOLUTION");
+    gr_set_backend(PSX_RENDERER_SOFTWARE);
+    g_video_internal_res = 0;
+    g_video_ref_lines = 240;
+    g_headless = 1;
+  }
+  void TearDown() override {
+    gr_set_scale(1);
+    g_video_scale = 1;
+    g_video_internal_res = 0;
+    unsetenv("PSX_INTERNAL_RESOLUTION");
+  }
+  std::string apply(int supersampling, bool netplay) {
+    testing::internal::CaptureStdout();
+    startup_apply_scale(supersampling, netplay);
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(Apply, TheConfiguredFactorAboveTheRenderersMaximumIsClamped) {
+  const std::string out = apply(8, false);
+  EXPECT_NE(out.find("morvathen: supersampling 8x clamped to 4x (software maximum)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("morvathen: supersampling 4x (antialiasing "), std::string::npos) << out;
+  EXPECT_EQ(gr_scale(), 4);
+  EXPECT_EQ(g_video_scale, 4);
+  EXPECT_EQ(g_video_requested_scale, 4);
+  EXPECT_EQ(g_video_scale_applies, 1);
+}
+
+TEST_F(Apply, AResolutionRequestOutranksTheConfiguredFactor) {
+  g_video_internal_res = 720;
+  std::string out = apply(4, false);
+  EXPECT_NE(out.find("morvathen: internal resolution 720p (reference 240 lines): 3x requested\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(gr_scale(), 3);
+  EXPECT_EQ(g_video_scale, 3);
+
+  setenv("PSX_INTERNAL_RESOLUTION", "1000", 1);  // the environment over the settings
+  g_video_ref_lines = 0;
+  out = apply(1, false);
+  EXPECT_NE(out.find("morvathen: internal resolution 1000 lines (reference 240 lines): 4x requested\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(g_video_internal_res_env, 1000);
+  EXPECT_EQ(gr_scale(), 4);
+
+  setenv("PSX_INTERNAL_RESOLUTION", "native", 1);
+  out = apply(3, false);
+  EXPECT_EQ(gr_scale(), 1);
+  EXPECT_EQ(out.find("supersampling"), std::string::npos) << out;
+}
+
+TEST_F(Apply, WithoutADisplayTheDisplayRequestDrawsAtNativeScale) {
+  g_video_internal_res = -1;
+  const std::string out = apply(2, false);
+  EXPECT_NE(out.find("morvathen: internal resolution Match display (reference 240 lines): measured when the game "
+                     "window opens\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(gr_scale(), 1);
+  EXPECT_EQ(g_video_requested_scale, 1);
+}
+
+TEST_F(Apply, ANetplaySimulationOnTheSoftwareRendererStaysAtNativeScale) {
+  const std::string out = apply(3, true);
+  EXPECT_NE(out.find("morvathen: netplay sim supersampling clamped to 1x (settings 3x kept for offline)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(gr_scale(), 1);
+  EXPECT_EQ(g_video_scale, 1);
+  EXPECT_EQ(g_video_requested_scale, 3);
+  EXPECT_EQ(g_video_scale_applies, 0);
+}
+
+TEST(StartupVideo, SettingsSupersamplingClearsTheGamesResolutionRequest) {
+  MorvathenV4::RuntimeConfig game;
+  game.supersampling = 2;
+  game.internal_resolution = 1080;
+  game.resolution_reference_lines = 480;
+  VideoChoices v;
+  video_choices_from_game(game, v);
+  EXPECT_EQ(v.supersampling, 2);
+  EXPECT_EQ(v.internal_res, 1080);
+  EXPECT_EQ(v.ref_lines, 480);
+
+  MorvathenV4::UserSettings s;
+  s.supersampling.set(3);
+  VideoChoices a = v;
+  video_choices_from_settings(s, a);
+  EXPECT_EQ(a.supersampling, 3);
+  EXPECT_EQ(a.internal_res, 0);
+  s.internal_resolution.set(-1);
+  VideoChoices b = v;
+  video_choices_from_settings(s, b);
+  EXPECT_EQ(b.internal_res, -1);
+  video_choices_apply(b);
+  EXPECT_EQ(g_video_scale, 3);
+  EXPECT_EQ(g_video_internal_res, -1);
+  EXPECT_EQ(g_video_ref_lines, 480);
+  g_video_scale = 1;
+}
+
+}  // namespace
