@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
-#include <regex>
+#include <string>
 
 #include "tests/config/game_toml_fixture.h"
 
@@ -333,6 +334,36 @@ TEST(GameConfig, VsyncQueryAndDataShards) {
   EXPECT_TRUE(c.runtime.offer_vulkan);
 }
 
+namespace {
+
+// The text with every demo code address (0x8001XXXX) and every {symbol} as "ADDR".
+std::string addresses_named(const std::string &text) {
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  const auto name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t end = i;
+    if (text.compare(i, 6, "0x8001") == 0) {
+      end = i + 6;
+      while (end < text.size() && end < i + 10 && hex(text[end])) ++end;
+      if (end != i + 10) end = i;
+    } else if (text[i] == '{') {
+      end = i + 1;
+      while (end < text.size() && name(text[end])) ++end;
+      end = end > i + 1 && end < text.size() && text[end] == '}' ? end + 1 : i;
+    }
+    if (end > i) {
+      out += "ADDR";
+      i = end;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 TEST(GameConfig, ShippedDemoFileLoads) {
   const GameConfig c = load_game_config(std::string(MORV_OUTPUT_DIR) + "/game.toml");
   EXPECT_EQ(c.id, "SLUS_007.43");
@@ -346,8 +377,7 @@ TEST(GameConfig, ShippedDemoFileLoads) {
   const std::string shipped = read_file(std::string(MORV_OUTPUT_DIR) + "/game.toml");
   const std::string tmpl = read_file(std::string(MORV_SOURCE_DIR) + "/guest/demo/game.toml.in");
   EXPECT_NE(tmpl.find("{wide_cull_right}"), std::string::npos);
-  EXPECT_EQ(std::regex_replace(shipped, std::regex("0x8001[0-9A-F]{4}"), "ADDR"),
-            std::regex_replace(tmpl, std::regex("0x8001[0-9A-F]{4}|\\{[A-Za-z0-9_]+\\}"), "ADDR"));
+  EXPECT_EQ(addresses_named(shipped), addresses_named(tmpl));
   ASSERT_EQ(c.slti_sites.size(), 1u);
   EXPECT_EQ(c.slti_sites[0] & 0xFFFF0000u, 0x80010000u);
 }
