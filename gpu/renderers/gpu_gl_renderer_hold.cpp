@@ -13,14 +13,8 @@ bool ensure_tex(int w, int h) {
   GlState &s = g_gl;
   w = std::max(w, 1), h = std::max(h, 1);
   if (s.hold_tex && s.hold_tw == w && s.hold_th == h) return true;
-  if (!s.hold_tex) gl.GenTextures(1, &s.hold_tex);
-  gl.BindTexture(GL_TEXTURE_2D, s.hold_tex);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  gl.BindTexture(GL_TEXTURE_2D, 0);
+  if (s.hold_tex) gl.DeleteTextures(1, &s.hold_tex);
+  s.hold_tex = gl_make_texture(GL_RGBA8, w, h, GL_RGBA, GL_UNSIGNED_BYTE);
   s.hold_tw = w, s.hold_th = h;
   if (s.hold_fbo) gl.DeleteFramebuffers(1, &s.hold_fbo);
   s.hold_fbo = 0;
