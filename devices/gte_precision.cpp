@@ -46,8 +46,9 @@ void reset_counters() {
 }
 
 // A projected vertex: its shadow joins the screen FIFO and, when its screen
-// position was not limited by saturation, the cache.
+// position was not limited by saturation, the cache (neither in a replay).
 void note_projection(s64 mac0x, s64 mac0y, u16 sz3, u32 sxy) {
+  if (gte_hook_replay_sandbox_active()) return;
   pgxp_gte_push_sxy(s32(std::clamp<s64>(mac0x, -0x10000000, 0x0FFFFFFF)),
                     s32(std::clamp<s64>(mac0y, -0x10000000, 0x0FFFFFFF)), sz3, sxy);
   if (!s_p.enabled || !s_p.cache) return;
@@ -68,7 +69,7 @@ int sign_of(s64 v) {
 
 // Counts whether the precise area agrees with the integer one; MAC0 stays.
 void note_nclip(s32 mac0, u32 sxy0, u32 sxy1, u32 sxy2, int precise_enabled) {
-  if (!precise_enabled) return;
+  if (!precise_enabled || gte_hook_replay_sandbox_active()) return;
   s32 x[3], y[3];
   const u32 words[3] = {sxy0, sxy1, sxy2};
   for (int i = 0; i < 3; ++i)
@@ -83,7 +84,7 @@ void note_nclip(s32 mac0, u32 sxy0, u32 sxy1, u32 sxy2, int precise_enabled) {
 }
 
 void store_word(u32 address, u32 reg) {
-  if (reg >= 12 && reg <= 15) pgxp_store_gte_reg(address, reg);
+  if (reg >= 12 && reg <= 15 && !gte_hook_replay_sandbox_active()) pgxp_store_gte_reg(address, reg);
 }
 
 int precise_vertex(u32 address, u32 word, int x, int y, int *fx, int *fy, s16 *z) {

@@ -226,6 +226,30 @@ TEST_F(Pgxp, TheGeometryCacheAnswersWordsWithoutShadowsUnlessAmbiguous) {
   EXPECT_EQ(gte_geometry_correction_lookup(0x03FFu, &cx, nullptr), 0);
 }
 
+// A call run again for comparison (the replay sandbox) projects the same
+// position but leaves no shadow and no cache entry behind; after the replay
+// projections record again.
+TEST_F(Pgxp, AReplayedProjectionLeavesNoShadowAndNoCacheEntry) {
+  gte_geometry_correction_set(1);
+  gte_precision_timeline_invalidate();
+  ASSERT_EQ(gte_replay_side_effects_begin(), 1);
+  const u32 sxy = project();
+  EXPECT_EQ(sxy, 102u << 16 | 187u);
+  gte_precision_store_word(kWord, 14);
+  gte_replay_side_effects_end();
+  int x = 0, y = 0;
+  s16 z = 0;
+  EXPECT_EQ(gpu_hook_precise_vertex(kWord, sxy, 187, 102, &x, &y, &z), 0);
+  EXPECT_EQ(x, 187 * kOne);
+  EXPECT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 0);
+
+  project();
+  gte_precision_store_word(kWord, 14);
+  EXPECT_EQ(gpu_hook_precise_vertex(kWord, sxy, 187, 102, &x, &y, &z), 1);
+  expect_near_16(x, 187.25);
+  EXPECT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 1);
+}
+
 TEST(PgxpMemory, TheRamShadowIsAtMost64MiB) {
   EXPECT_EQ(sizeof(PGXPValue), 20u);
   EXPECT_EQ(pgxp_ram_shadow_bytes(), 2097152u * 20u);  // 40 MiB, one shadow per word of 8 MiB
