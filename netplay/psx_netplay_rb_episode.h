@@ -53,6 +53,10 @@ typedef struct PsxRbEpisodeOps {
   int (*ring_has)(uint32_t tick);
   /* 1 while a re-simulation runs or waits for its load. */
   int (*busy)(void);
+  /* 1 while a rewind's snapshot waits to be loaded. */
+  int (*load_waiting)(void);
+  /* The highest tick that ran on real inputs only, every earlier one too. */
+  uint32_t (*resolved_through)(void);
 } PsxRbEpisodeOps;
 
 typedef struct PsxRbEpisodeStats {
@@ -63,6 +67,7 @@ typedef struct PsxRbEpisodeStats {
   uint32_t follow_unloaded; /* followed from the records: no snapshot at or before the load tick */
   uint32_t realigned;     /* re-simulations from an abort's or a refusal's realignment tick */
   uint32_t seal_holes;    /* posts held for a hole in a followed episode's seal rows */
+  uint32_t yielded, won;  /* episodes opened at once: ours given up, the peer's dropped */
 } PsxRbEpisodeStats;
 
 void psx_rb_episode_reset(const PsxRbEpisodeOps *ops);
