@@ -204,6 +204,15 @@ uint32_t ring_newest(uint32_t live) {
   return 0;
 }
 
+// The ring holds the load tick, or a snapshot before it that the driver
+// re-simulates the load tick from (a follower re-simulates from the newest
+// snapshot at or before it; the tip's own snapshot may still be pending).
+bool ring_serves(uint32_t load) {
+  for (uint32_t t = load; t > 0 && load - t < PSX_RB_WIRE_MAX_SPAN; t--)
+    if (ring_has(t, nullptr)) return true;
+  return false;
+}
+
 void cooldown(uint32_t ticks, const char *why) {
   psx_rb_cooldown_apply(&e.cooldown, now_tick(), ticks, why);
 }
@@ -460,8 +469,8 @@ bool settle_dual(const PsxRbSyncMsg &m) {
 // stands for it) and not past the confirmed frontier. 0 when refused.
 bool load_admissible(const PsxRbSyncMsg &m) {
   // Without a ring (null) there is nothing to check.
-  const PsxRbFollowSnapView sv{!e.ops.ring_has || ring_has(m.load, nullptr), 0, g_rb.agreed_valid, g_rb.agreed_through,
-                               m.load, 0, 0};
+  const PsxRbFollowSnapView sv{!e.ops.ring_has || ring_serves(m.load), g_rb_follow.skip_snap, g_rb.agreed_valid,
+                               g_rb.agreed_through, m.load, 0, 0};
   const int snap = psx_rb_follow_snap_check(&sv);
   if (!snap) {
     std::fprintf(stderr,
@@ -810,6 +819,10 @@ int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int
 
 void psx_rb_episode_replayed(void) {
   if (e.own.phase == kReplay) e.own.phase = kVerify;
+}
+
+void psx_rb_episode_apply_stashed_begin(void) {
+  if (g_np.session) apply_stashed_begin();
 }
 
 void psx_rb_episode_abandon(const char *why) {

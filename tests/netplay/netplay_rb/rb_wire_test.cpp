@@ -391,9 +391,9 @@ uint32_t resolved_199() {
   return 199;
 }
 
-// Every tick but 140 has a snapshot.
-int ring_without_140(uint32_t tick) {
-  return tick != 140;
+// Snapshots of the ticks after 140 only.
+int ring_after_140(uint32_t tick) {
+  return tick > 140;
 }
 
 // RB_SYNC NACKs of `epoch` the session sent to the raw peer so far.
@@ -410,9 +410,9 @@ int nacks_sent(int raw, uint32_t epoch) {
   }
 }
 
-TEST_F(RbWire, ABeginWhoseLoadTickIsNotInTheRingIsRefusedWithANackSent24Times) {
+TEST_F(RbWire, ABeginWhoseLoadTickNoSnapshotServesIsRefusedWithANackSent24Times) {
   const uint32_t followed = psx_rb_epoch_make(2, 1);
-  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, ring_without_140, nullptr, nullptr, nullptr};
+  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, ring_after_140, nullptr, nullptr, nullptr};
   psx_rb_episode_reset(&ops);
   nacks_sent(raw, followed);
   testing::internal::CaptureStderr();
@@ -439,6 +439,38 @@ TEST_F(RbWire, ABeginWhoseLoadTickIsNotInTheRingIsRefusedWithANackSent24Times) {
   for (int i = 0; i < 10; i++) psx_rb_episode_pump();
   usleep(20000);
   EXPECT_EQ(nacks_sent(raw, followed), 0);
+}
+
+// Every tick but 140 has a snapshot.
+int ring_without_140(uint32_t tick) {
+  return tick != 140;
+}
+
+TEST_F(RbWire, ALoadTickIsFollowedFromAnEarlierSnapshotButNotPastTheConfirmedFrontier) {
+  const uint32_t first = psx_rb_epoch_make(2, 1), second = psx_rb_epoch_make(3, 1);
+  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, ring_without_140, nullptr, nullptr,
+                            resolved_199};
+  psx_rb_episode_reset(&ops);
+  g_rb.agreed_valid = 1;
+  g_rb.agreed_through = g_rb.agreed_span_low = 130;
+  // The snapshot of 139 re-simulates 140.
+  deliver(sync(first, 141, 140, 150, 0, PSX_RB_SYNC_BEGIN));
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.followed, 1u);
+  EXPECT_EQ(st.nacked, 0u);
+  // Every tick through 199 ran on real inputs here; 205 did not yet.
+  testing::internal::CaptureStderr();
+  deliver(sync(second, 206, 205, 210, 0, PSX_RB_SYNC_BEGIN));
+  const std::string log = testing::internal::GetCapturedStderr();
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.followed, 1u);
+  EXPECT_EQ(st.nacked, 1u);
+  EXPECT_NE(log.find("morvathen: rb follow REFUSED epoch=25 load=205 \xE2\x80\x94 past frontier=199 (unconfirmed tip)\n"
+                     "morvathen: rb follow NACK epoch=25 load=205 frontier=130\n"),
+            std::string::npos)
+      << log;
+  g_rb.agreed_valid = 0;
 }
 
 TEST_F(RbWire, SeatZeroDropsAPeersBeginWhileItsOwnEpisodeIsOpen) {
