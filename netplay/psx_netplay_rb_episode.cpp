@@ -367,11 +367,11 @@ void take_abort(const PsxRbSyncMsg &m) {
   if (ticks >= 0) cooldown(uint32_t(ticks), why);
 }
 
-// Refuses a peer's BEGIN; its re-announcements are late repeats.
-void refuse(const PsxRbSyncMsg &m, const char *reason) {
-  follow_refuse_nack(m.epoch, m.mismatch, m.load, m.target, m.seat, reason);
-  e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0};
-  e.st.nacked++;
+// Refuses a peer's BEGIN (counted once while its NACK is pending); with
+// `close` its re-announcements are late repeats.
+void refuse(const PsxRbSyncMsg &m, const char *reason, bool close) {
+  if (follow_refuse_nack(m.epoch, m.mismatch, m.load, m.target, m.seat, reason)) e.st.nacked++;
+  if (close) e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0};
 }
 
 // Refuses a peer's BEGIN whose refusal line was written.
@@ -522,12 +522,11 @@ void begin_follower(const PsxRbSyncMsg &m) {
   char why[64];
   if (psx_rb_follow_zombie(m.epoch, m.load, g_rb_follow.last_commit_epoch, g_rb.agreed_valid, g_rb.agreed_through,
                            why, sizeof why)) {
-    follow_refuse_nack(m.epoch, m.mismatch, m.load, m.target, m.seat, why);
-    e.st.nacked++;
+    refuse(m, why, false);
     return;
   }
   if (!e.ops.holds_tick || !e.ops.holds_tick(m.load)) {
-    refuse(m, "records no longer reach the load tick");
+    refuse(m, "records no longer reach the load tick", true);
     return;
   }
   if (!load_admissible(m)) return;

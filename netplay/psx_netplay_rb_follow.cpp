@@ -175,13 +175,14 @@ void send_follow_nack(uint32_t epoch, uint32_t mismatch, uint32_t load, int32_t 
   flush();
 }
 
-void follow_refuse_nack(uint32_t epoch, uint32_t mismatch, uint32_t load, uint32_t target, uint32_t seat,
-                        const char *reason) {
+int follow_refuse_nack(uint32_t epoch, uint32_t mismatch, uint32_t load, uint32_t target, uint32_t seat,
+                       const char *reason) {
   const int logged = psx_rb_follow_refuse_log(&g_rb_follow.refused, epoch, load, reason);
   PsxRbFollowNack &n = g_rb_follow.nack;
-  if (!psx_rb_follow_nack_store(&n, epoch, mismatch, load, target, int32_t(seat))) return;
+  if (!psx_rb_follow_nack_store(&n, epoch, mismatch, load, target, int32_t(seat))) return 0;
   send_follow_nack(epoch, mismatch, load, n.seat, logged);
   n.sends = 1;
+  return 1;
 }
 
 void follow_refuse_now(uint32_t epoch, uint32_t mismatch, uint32_t load, uint32_t target, uint32_t seat) {

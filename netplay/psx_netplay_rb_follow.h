@@ -146,8 +146,9 @@ PsxRbFollowFrontierView psx_rb_follow_view(uint32_t resolved_through);
    frontier=%u". */
 void send_follow_nack(uint32_t epoch, uint32_t mismatch, uint32_t load, int32_t seat, int log);
 /* Refuses a BEGIN with the suppressed refusal line and one NACK, stored for
-   retransmission. */
-void follow_refuse_nack(uint32_t epoch, uint32_t mismatch, uint32_t load, uint32_t target, uint32_t seat,
+   retransmission; 0 when the same refusal is pending already (nothing
+   sent). */
+int follow_refuse_nack(uint32_t epoch, uint32_t mismatch, uint32_t load, uint32_t target, uint32_t seat,
                         const char *reason);
 /* Refuses a BEGIN whose refusal line the caller wrote: stored and sent at
    once with its NACK line (the gates of movies, snapshots and the frontier). */

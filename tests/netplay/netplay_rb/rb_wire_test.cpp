@@ -525,6 +525,10 @@ TEST_F(RbWire, APeersBeginDuringOurTipHoldCommitsItAndAFollowedEpochOnceCommitte
   EXPECT_NE(log.find("morvathen: rb follow REFUSED epoch=17 load=165 \xE2\x80\x94 already committed (zombie epoch)\n"),
             std::string::npos)
       << log;
+  // Once more: its refusal is pending already, nothing more is counted.
+  deliver(sync(peer, 166, 165, 170, 0, PSX_RB_SYNC_BEGIN));
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.nacked, 1u);
 }
 
 }  // namespace
