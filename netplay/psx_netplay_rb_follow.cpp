@@ -126,16 +126,10 @@ uint32_t psx_rb_follow_nack_frontier(const PsxRbFollowFrontierView *v) {
 }
 
 uint32_t psx_rb_follow_load_frontier(const PsxRbFollowFrontierView *v) {
-  uint32_t f = 0;
-  if (v->agreed_valid)
-    f = v->agreed_through;
-  else if (v->hc_confirmed)
-    f = v->hc_through;
-  else
-    return 0;
+  if (!v->agreed_valid && !v->hc_confirmed) return 0;
+  const uint32_t f = v->agreed_valid ? v->agreed_through : v->hc_through;
   if (v->ring_count && v->ring_oldest > f) return 0;
-  if (v->resolved_through > f) f = v->resolved_through;
-  return f ? f : 0;
+  return v->resolved_through > f ? v->resolved_through : f;
 }
 
 int psx_rb_follow_snap_check(const PsxRbFollowSnapView *v) {
