@@ -90,7 +90,7 @@ TEST_F(DemoMods, FeaturePackagePlanWithCollision) {
   EXPECT_EQ(plan.fingerprint, "b5b0cc728dc74ac3652dcc94847726bbea88f09242fa76c5014077ba83f23932");
   ASSERT_EQ(plan.diagnostics.size(), 1u);
   EXPECT_EQ(plan.diagnostics[0].message,
-            "spin-boost/legacy collides at main_exe:0x80013800-0x80013801 with demo-tweaks/spin");
+            "spin-boost/legacy collides at main_exe:0x80013ae0-0x80013ae1 with demo-tweaks/spin");
   EXPECT_EQ(plan.diagnostics[0].other_feature, "spin");
 }
 
