@@ -7,6 +7,7 @@
 #include "core/psx_video_timing.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_abort.h"
+#include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_seal.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_rb_state.h"
@@ -468,6 +469,11 @@ void follow_begin(const PsxRbSyncMsg &m) {
   e.stash.digest.valid = 0;
   psx_rb_seals_open(&e.seals, m.epoch, m.load, m.target);
   psx_rb_seals_unstash(&e.seals, m.epoch, unstash_rows, nullptr);
+  if (rb_fmv_follow_gate(m.epoch, m.mismatch, m.load, m.target, m.flags)) {
+    f.open = 0;
+    e.st.nacked++;
+    return;
+  }
   if (!e.ops.holds_tick || !e.ops.holds_tick(m.load)) {
     refuse(m, "records no longer reach the load tick");
     return;
@@ -495,6 +501,7 @@ void take_sync(const PsxRbSyncMsg &m) {
       return;
     case PSX_RB_SYNC_ABORT: take_abort(m); return;
     case PSX_RB_SYNC_COMMIT:
+      if (e.follow.open && m.epoch == e.follow.epoch) rb_post_fmv_heal_settle(m.load, m.mismatch, "Live");
       e.follow.open = 0;
       e.streak.mismatch = 0;
       raise_agreed(m.load);
@@ -615,6 +622,7 @@ void commit_own() {
     std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
                  o.target, e.st.committed);
   o.phase = kClosed;
+  rb_post_fmv_heal_settle(o.target, o.mismatch, "Live");
   advertise_agreed(o.target);
 }
 
@@ -736,6 +744,7 @@ int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int
   o.target = target;
   o.corrected = corrected_seat;
   o.phase = kReplay;
+  o.flags = rb_media_episode_flags(mismatch, load, target);
   e.st.opened++;
   announce(o);
   return 0;
@@ -746,6 +755,14 @@ void psx_rb_episode_replayed(void) {
 }
 
 void psx_rb_episode_abandon(const char *why) {
+  if (e.own.phase == kClosed && e.follow.open) {
+    // A followed episode this seat cannot take part in: the peer aborts it.
+    send_sync(e.follow.epoch, PSX_RB_ABORT_OTHER, 0, e.follow.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
+    std::fprintf(stderr, "morvathen: rb followed episode epoch=%u aborted (%s)\n", e.follow.epoch, why);
+    std::fflush(stderr);
+    e.follow.open = 0;
+    return;
+  }
   abort_own(PSX_RB_ABORT_OTHER, why);
 }
 
@@ -760,6 +777,8 @@ void psx_rb_episode_pump(void) {
   drain_baseline();
   drain_post();
   drain_resolved();
+  psx_netplay_rb_media_kf_pump();
+  psx_netplay_rb_platform_kf_stream_step();
   apply_stashed_begin();
   step_own();
   step_follow();
