@@ -422,7 +422,10 @@ int psx_netplay_rb_begin_rewind(uint32_t mismatch, int seat) {
 }
 
 int psx_netplay_rb_resimulate_from(uint32_t tick) {
-  return s.on && s.ran_any && start_resim(tick, nullptr);
+  if (!s.on || !s.ran_any || !start_resim(tick, nullptr)) return 0;
+  // The ticks after it ran from another machine: their digests go out again.
+  if (s.commit_next > g_rb.load_tick + 1) s.commit_next = g_rb.load_tick + 1;
+  return 1;
 }
 
 void psx_netplay_rb_finish_frame(void) {

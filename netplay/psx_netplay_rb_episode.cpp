@@ -501,7 +501,7 @@ void take_sync(const PsxRbSyncMsg &m) {
       return;
     case PSX_RB_SYNC_ABORT: take_abort(m); return;
     case PSX_RB_SYNC_COMMIT:
-      if (e.follow.open && m.epoch == e.follow.epoch) rb_post_fmv_heal_settle(m.load, m.mismatch, "Live");
+      if (e.follow.open && m.epoch == e.follow.epoch) rb_media_episode_committed(e.follow.load, m.load, m.mismatch);
       e.follow.open = 0;
       e.streak.mismatch = 0;
       raise_agreed(m.load);
@@ -622,7 +622,7 @@ void commit_own() {
     std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
                  o.target, e.st.committed);
   o.phase = kClosed;
-  rb_post_fmv_heal_settle(o.target, o.mismatch, "Live");
+  rb_media_episode_committed(o.load, o.target, o.mismatch);
   advertise_agreed(o.target);
 }
 
@@ -632,7 +632,8 @@ void step_own() {
   const uint32_t tick = now_tick();
   send_baseline(o.epoch, o.load, &o.baseline_sent);
   const char *part = nullptr;
-  if (compare(o.load, o.peer_baseline, false, &part) < 0) {
+  // A key frame replaces the load tick's machine: its baselines may differ.
+  if (!(o.flags & PSX_RB_BEGIN_MEDIA_KF) && compare(o.load, o.peer_baseline, false, &part) < 0) {
     char why[96];
     std::snprintf(why, sizeof why, "baseline %s diverge load=%u peer=%08x/%08x/%08x", part, o.load,
                   o.peer_baseline.core, o.peer_baseline.av, o.peer_baseline.aux);
@@ -681,7 +682,7 @@ void step_follow() {
   // episode again, with its rows, until it has the post.
   uint32_t lo = 0, hi = 0;
   if (psx_rb_seals_complete(&e.seals, &lo, &hi)) {
-    send_post(f.epoch, f.target, &f.post_sent, nullptr);
+    if (!psx_netplay_rb_media_kf_busy()) send_post(f.epoch, f.target, &f.post_sent, nullptr);  // after the key frame
   } else if (!f.hole_logged) {
     // Usually rows still on their way (reordered behind the BEGIN).
     f.hole_logged = 1;
@@ -690,8 +691,8 @@ void step_follow() {
                    f.epoch, f.load + 1 + lo, f.load + 1 + hi, e.st.seal_holes);
   }
   const char *part = nullptr;
-  const int base = compare(f.load, f.peer_baseline, false, &part);
-  const int post = base < 0 ? 0 : compare(f.target, f.peer_post, true, &part);
+  const int base = psx_netplay_rb_media_kf_episode() ? 0 : compare(f.load, f.peer_baseline, false, &part);
+  const int post = base < 0 || psx_netplay_rb_media_kf_busy() ? 0 : compare(f.target, f.peer_post, true, &part);
   if (base >= 0 && post >= 0) return;
   std::fprintf(stderr, "morvathen: rb followed episode epoch=%u %s %s diverges (load=%u target=%u)\n", f.epoch,
                base < 0 ? "baseline" : "post", part, f.load, f.target);
@@ -779,6 +780,7 @@ void psx_rb_episode_pump(void) {
   drain_resolved();
   psx_netplay_rb_media_kf_pump();
   psx_netplay_rb_platform_kf_stream_step();
+  psx_netplay_rb_media_heal_step();
   apply_stashed_begin();
   step_own();
   step_follow();

@@ -112,6 +112,15 @@ void clear_cooldown(const char *reason) {
   log_line("morvathen: rb rewind cooldown cleared (%s)", reason);
 }
 
+// Every seat now runs from the key frame of `load`: a digest fork before
+// it is history, the agreement starts again after it.
+void forget_fork_before(uint32_t load) {
+  uint32_t at = 0, local = 0, peer = 0;
+  if (!g_np.session || !vosk_hc_peek_mismatch(&g_np.hash_confirm, &at, &local, &peer) || at > load) return;
+  vosk_hc_prime_after(&g_np.hash_confirm, load);
+  log_line("morvathen: rb MEDIA-KF load=%u heals fork=%u (digests agree again after it)", load, at);
+}
+
 // Tells the peer that this seat will not follow the episode.
 void send_nack(uint32_t epoch, uint32_t mismatch, uint32_t load) {
   if (!g_np.session) return;
@@ -445,6 +454,7 @@ int psx_netplay_rb_media_kf_probe_match(uint32_t size, uint32_t sum) {
   if (m.kf_load && size) rb_media_crc_note(m.kf_load, image, size_t(have));
   if (!rb_install_media_kf_bytes(m.kf_load, image, size_t(have))) return 0;
   m.peer_match_through = max_u32(m.peer_match_through, m.kf_load);
+  forget_fork_before(m.kf_load);
   return 1;
 }
 
@@ -597,6 +607,39 @@ void rb_post_fmv_heal_settle(uint32_t tip, uint32_t fork, const char *where) {
   }
 }
 
+void rb_media_episode_committed(uint32_t, uint32_t target, uint32_t mismatch) {
+  if (!m.kf_episode) return;
+  rb_post_fmv_heal_settle(target, mismatch, "Live");
+  if (m.kf_ready) psx_netplay_rb_media_kf_end();  // a key frame still on its way is taken after the commit
+}
+
+void psx_netplay_rb_media_heal_step(void) {
+  PsxRbMovie &v = m.mv;
+  VoskSession *s = g_np.session;
+  if (!s || !psx_netplay_rb_media_kf_on() || g_np.local_slot > 0 || g_np.barrier_phase != NP_PHASE_NONE) return;
+  if (v.platform_nondet || v.desync_hold) return;  // the platform stream heals those
+  const uint32_t sim = session_tick();
+  if (vosk_session_state_busy(s) || psx_netplay_rb_media_kf_busy()) {
+    v.heal_next = sim + PSX_RB_PLATFORM_KF_INTERVAL;  // the key frame on its way may heal it
+    return;
+  }
+  if (psx_netplay_rb_active() || psx_netplay_rb_is_resimulating()) return;
+  uint32_t fork = 0, local = 0, peer = 0;
+  if (!vosk_hc_peek_mismatch(&g_np.hash_confirm, &fork, &local, &peer) || psx_netplay_rb_platform_fork_accepted(fork))
+    return;
+  if (sim < 3 || sim < v.heal_next) return;
+  const bool movie = movie_now() || in_window(fork) || in_window(sim);
+  if (!movie && !rb_post_fmv_heal_eligible()) return;
+  if (v.heal_loop_fork == fork && v.heal_loops >= kHealLoops) return;
+  v.heal_loops = v.heal_loop_fork == fork ? v.heal_loops + 1 : 1;
+  v.heal_loop_fork = fork;
+  v.heal_next = sim + PSX_RB_PLATFORM_KF_INTERVAL;
+  if (!movie_now()) psx_netplay_rb_request_post_fmv_heal_kf();
+  log_line("morvathen: rb MEDIA-KF heal fork=%u sim=%u " DASH " key-frame episode from the host's tip (loop=%u)", fork,
+           sim, v.heal_loops);
+  psx_netplay_rb_begin_rewind(sim - 1, 1);
+}
+
 uint8_t rb_media_episode_flags(uint32_t mismatch, uint32_t load, uint32_t) {
   PsxRbMovie &v = m.mv;
   if (!rb_want_heal_kf(mismatch, load)) {
@@ -605,11 +648,8 @@ uint8_t rb_media_episode_flags(uint32_t mismatch, uint32_t load, uint32_t) {
     return 0;
   }
   if (v.heal_requested) {
-    // The requested heal: its key frame is counted against the fork.
     v.heal_requested = 0;
     v.heal_kf = 1;
-    v.heal_loops = v.heal_loop_fork == mismatch ? v.heal_loops + 1 : 1;
-    v.heal_loop_fork = mismatch;
     v.heal_fork = mismatch;
   }
   psx_netplay_rb_media_kf_begin(load);
@@ -661,12 +701,7 @@ int rb_fmv_follow_gate(uint32_t epoch, uint32_t mismatch, uint32_t load, uint32_
 void psx_netplay_rb_media_kf_host_step(void) {
   VoskSession *s = g_np.session;
   if (!s || !m.kf_episode || m.kf_ready || !g_rb.ring || !psx_netplay_rb_running()) return;
-  if (!psx_netplay_rb_active()) {
-    // The episode ended before its key frame was settled.
-    if (m.kf_host_armed && !m.kf_sending && g_np.local_slot <= 0) vosk_session_state_probe_finish(s);
-    psx_netplay_rb_media_kf_end();
-    return;
-  }
+  // Offered on even when the episode commits first: the peer still takes it.
   if (g_np.local_slot > 0 || g_np.barrier_phase != NP_PHASE_NONE) return;  // a barrier's probes are its own
   if (vosk_session_state_busy(s) && !m.kf_sending) return;
   const uint32_t load = m.kf_load;
@@ -704,6 +739,7 @@ void psx_netplay_rb_media_kf_host_step(void) {
   vosk_session_state_probe_finish(s);
   if (all) {
     if (rb_media_kf_seal_local()) {
+      forget_fork_before(load);
       m.peer_match_through = max_u32(m.peer_match_through, load);
       log_line("morvathen: rb MEDIA-KF hash match load=%u " DASH " local pin sealed", load);
     }
@@ -716,17 +752,20 @@ void psx_netplay_rb_media_kf_host_step(void) {
   }
   m.kf_sending = 1;
   rb_media_kf_seal_local();
+  forget_fork_before(load);
   log_line("morvathen: rb MEDIA-KF transfer start load=%u bytes=%zu", load, size_t(size));
 }
 
 void psx_netplay_rb_media_kf_pump(void) {
   psx_netplay_rb_media_kf_host_step();
-  if (!m.kf_reload) return;
+  if (!m.kf_reload || psx_netplay_rb_is_resimulating()) return;
   m.kf_reload = 0;
-  if (!psx_netplay_rb_active()) return;  // the episode ended meanwhile
   // The peer's image replaced ours: the ticks after it run again from it.
-  if (!psx_netplay_rb_resimulate_from(m.kf_load))
+  if (psx_netplay_rb_resimulate_from(m.kf_load))
+    forget_fork_before(m.kf_load);
+  else
     log_line("morvathen: rb MEDIA-KF load=%u " DASH " re-simulation could not start", m.kf_load);
+  if (!psx_netplay_rb_active()) psx_netplay_rb_media_kf_end();  // its episode was committed meanwhile
 }
 
 void psx_netplay_rb_platform_kf_stream_step(void) {

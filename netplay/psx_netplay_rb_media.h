@@ -43,6 +43,7 @@ typedef struct PsxRbMovie {
   uint32_t heal_sticky_until, heal_fork, heal_loops, heal_loop_fork;
   int32_t heal_requested, heal_kf;
   uint32_t sticky_logged_tick;
+  uint32_t heal_next; /* no heal key-frame episode before this tick */
   /* Platform nondeterminism: the fork is kept live and seat 0 streams a
      key frame every 16 ticks from the next key-frame tick. */
   int32_t platform_nondet;
@@ -113,6 +114,12 @@ void rb_post_fmv_platform_accept(uint32_t through, uint32_t fork, const char *re
 int psx_netplay_rb_platform_fork_accepted(uint32_t tick);
 /* A heal key-frame episode (verified): settles the post-movie fork at `tip`. */
 void rb_post_fmv_heal_settle(uint32_t tip, uint32_t fork, const char *where);
+/* An episode committed: a key frame's fork before `load` is history, a
+   heal settles, the exchange ends. */
+void rb_media_episode_committed(uint32_t load, uint32_t target, uint32_t mismatch);
+/* Seat 0, once per pump with no episode open: a digest fork in or after a
+   movie opens a key-frame episode from the tip (every 16 ticks, 4 per fork). */
+void psx_netplay_rb_media_heal_step(void);
 
 /* The media flags of a local episode about to begin: PSX_RB_BEGIN_MEDIA_KF
    when it carries a key frame (then its exchange starts), else 0. */
