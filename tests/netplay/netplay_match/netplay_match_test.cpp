@@ -338,13 +338,14 @@ TEST_F(NetplayMatch, AKeyFrameEpisodeInsideTheMovieBringsAForkedGuestBackToTheHo
   const long settle = last_number_after(host, "morvathen: rb FMV settle until sim=");
   ASSERT_GT(settle, 24) << host.output;
   const long media_end = settle - 24;
-  // The first key frame: of a tick inside the movie, after the fork.
+  // The first key frame is of a tick inside the movie (an episode there
+  // carries one even without the fork); the last one, after the fork, heals.
   const std::string probe = "morvathen: rb MEDIA-KF probe load=";
   ASSERT_TRUE(host.says(probe)) << host.output;
   const long first = std::strtol(host.output.c_str() + host.output.find(probe) + probe.size(), nullptr, 10);
-  EXPECT_GE(first, 50);
   EXPECT_LT(first, media_end);
   const long load = last_number_after(host, probe);
+  EXPECT_GE(load, 50);
   const std::string at = "load=" + std::to_string(load) + " bytes=";
   EXPECT_TRUE(host.says("morvathen: rb MEDIA-KF transfer start " + at) ||
               host.says("morvathen: rb MEDIA-KF hash match load=" + std::to_string(load)))
