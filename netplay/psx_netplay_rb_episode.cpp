@@ -641,7 +641,7 @@ void step_own() {
     return;
   }
   if (o.phase == kVerify) {
-    send_post(o.epoch, o.target, &o.post_sent, &o.local_post);
+    if (!psx_netplay_rb_media_kf_holds_digests()) send_post(o.epoch, o.target, &o.post_sent, &o.local_post);
     if (o.local_post.valid && !o.peer_post.valid && e.peer_resolved >= o.target) {
       // The peer's digests agree with ours through the target: its POST was lost.
       if (sparse(++e.resolved_accepts))
@@ -682,7 +682,8 @@ void step_follow() {
   // episode again, with its rows, until it has the post.
   uint32_t lo = 0, hi = 0;
   if (psx_rb_seals_complete(&e.seals, &lo, &hi)) {
-    if (!psx_netplay_rb_media_kf_busy()) send_post(f.epoch, f.target, &f.post_sent, nullptr);  // after the key frame
+    // A key-frame episode posts once its key frame is in.
+    if (!psx_netplay_rb_media_kf_holds_digests()) send_post(f.epoch, f.target, &f.post_sent, nullptr);
   } else if (!f.hole_logged) {
     // Usually rows still on their way (reordered behind the BEGIN).
     f.hole_logged = 1;
@@ -692,7 +693,8 @@ void step_follow() {
   }
   const char *part = nullptr;
   const int base = psx_netplay_rb_media_kf_episode() ? 0 : compare(f.load, f.peer_baseline, false, &part);
-  const int post = base < 0 || psx_netplay_rb_media_kf_busy() ? 0 : compare(f.target, f.peer_post, true, &part);
+  const bool waits = base < 0 || psx_netplay_rb_media_kf_holds_digests();
+  const int post = waits ? 0 : compare(f.target, f.peer_post, true, &part);
   if (base >= 0 && post >= 0) return;
   std::fprintf(stderr, "morvathen: rb followed episode epoch=%u %s %s diverges (load=%u target=%u)\n", f.epoch,
                base < 0 ? "baseline" : "post", part, f.load, f.target);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/psx_video_timing.h"
 #include "devices/mdec.h"
 #include "gpu/gpu.h"
 #include "media/cdrom.h"
@@ -36,6 +37,7 @@ struct Media {
   uint32_t kf_load, peer_match_through;
   uint32_t kf_miss_logged;  // load tick reported without a host snapshot
   int32_t kf_reload;        // a received key frame waits to be re-simulated from
+  uint64_t kf_begin_ms;     // when the exchange began
   uint8_t *pin;
   size_t pin_size;
   CrcEntry crc[PSX_RB_MEDIA_CRC_RING];
@@ -63,6 +65,7 @@ uint32_t max_u32(uint32_t a, uint32_t b) {
 constexpr uint32_t kHealSticky = 300;  // ticks a post-movie heal keeps invention held
 constexpr uint32_t kHealLoops = 4;     // heal key frames for one fork
 constexpr uint32_t kStreamCap = 6;     // stale-tip key frames before the fork is accepted
+constexpr uint64_t kKeyFrameWaitMs = 4000;  // an episode's post waits this long for its key frame
 #define SECT "\xC2\xA7"
 #define DASH "\xE2\x80\x94"
 
@@ -375,6 +378,11 @@ void psx_netplay_rb_media_kf_begin(uint32_t load) {
   m.kf_episode = 1;
   m.kf_ready = m.kf_sending = m.kf_host_armed = 0;
   m.kf_load = load;
+  m.kf_begin_ms = psx_host_mono_ms();
+}
+
+int psx_netplay_rb_media_kf_holds_digests(void) {
+  return psx_netplay_rb_media_kf_busy() && psx_host_mono_ms() - m.kf_begin_ms < kKeyFrameWaitMs;
 }
 
 void psx_netplay_rb_media_kf_end(void) {
@@ -712,7 +720,7 @@ void psx_netplay_rb_media_kf_host_step(void) {
       m.kf_miss_logged = load;
       log_line("morvathen: rb MEDIA-KF host " DASH " no snap at load=%u", load);
     }
-    return;
+    return;  // the snapshot may still be saved; the peer's post waits a bounded time
   }
   if (!g_rb.bios_id || !g_rb.entry_pc) {
     log_line("morvathen: rb MEDIA-KF host " DASH " integrity unset (bios=%08x entry=%08x)", g_rb.bios_id, g_rb.entry_pc);

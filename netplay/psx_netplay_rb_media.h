@@ -143,6 +143,8 @@ void psx_netplay_rb_platform_kf_stream_step(void);
 void psx_netplay_rb_media_kf_begin(uint32_t load);
 void psx_netplay_rb_media_kf_end(void);
 int psx_netplay_rb_media_kf_episode(void);
+/* 1 while the episode's digests wait for its key frame (at most 4 s). */
+int psx_netplay_rb_media_kf_holds_digests(void);
 int psx_netplay_rb_media_kf_ready(void);
 int psx_netplay_rb_media_kf_busy(void);
 /* Records a snapshot saved while a movie plays: (tick, size, checksum). */
