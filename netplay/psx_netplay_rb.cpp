@@ -231,6 +231,15 @@ uint32_t ep_resolved_through() {
   return s.commit_next ? s.commit_next - 1 : 0;
 }
 
+// Opens the local episode of a rewind from snapshot `load` and starts it.
+void rewind_from(uint32_t mismatch, uint32_t load, int seat) {
+  s.rewinds++;
+  if (s.rewinds == 1)
+    std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", mismatch, load, s.newest);
+  psx_rb_episode_rewind(mismatch, load, s.newest, seat);
+  start_resim(load, nullptr);
+}
+
 // Checks the predictions of the ticks not yet committed against the inputs
 // that arrived since; a wrong one starts a rewind. 1 when one started.
 int check_predictions(uint32_t tick) {
@@ -252,7 +261,9 @@ int check_predictions(uint32_t tick) {
     }
   }
   if (!wrong) return 0;
-  if (psx_rb_episode_rewind_suppressed()) {
+  // An abort's cooldown, the movie's rewind deferral (key frames off) or its
+  // desync cooldown hold the rewind back.
+  if (psx_rb_episode_rewind_suppressed() || rb_fmv_defer_rewind_at(tick) || psx_netplay_rb_rewind_suppressed()) {
     // The tick stays unconfirmed (no commit passes it) until the rewind is made.
     if (!s.deferred || first < s.deferred) {
       np_sched_note_mispredict(tick - first);
@@ -272,11 +283,7 @@ int check_predictions(uint32_t tick) {
                  first, 1 - g_np.local_slot);
     s.deferred = 0;
   }
-  s.rewinds++;
-  if (s.rewinds == 1)
-    std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", first, load, s.newest);
-  psx_rb_episode_rewind(first, load, s.newest, 1 - g_np.local_slot);
-  start_resim(load, nullptr);
+  rewind_from(first, load, 1 - g_np.local_slot);
   return 1;
 }
 
@@ -412,6 +419,21 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   if (!stage_tick(tick)) return 0;
   np_sched_post_admit(remote_in ? 0 : 1);
   g_np.admitted = 1;
+  return 1;
+}
+
+int psx_netplay_rb_begin_rewind(uint32_t mismatch, int seat) {
+  uint32_t load = 0;
+  if (!s.on || !s.ran_any || psx_netplay_rb_is_resimulating() || !mismatch || !load_tick_for(mismatch - 1, &load))
+    return 0;
+  rewind_from(mismatch, load, seat);
+  return 1;
+}
+
+int psx_netplay_rb_resimulate_from(uint32_t tick) {
+  if (!s.on || !s.ran_any || !start_resim(tick, nullptr)) return 0;
+  // The ticks after it ran from another machine: their digests go out again.
+  if (s.commit_next > g_rb.load_tick + 1) s.commit_next = g_rb.load_tick + 1;
   return 1;
 }
 

@@ -45,7 +45,7 @@ int np_gate_desync_hold(void *) {
 }
 
 const char *np_gate_lockstep_stall_tag(void *) {
-  return g_rb.media_active ? "fmv_media" : "fmv_lockstep";
+  return psx_netplay_rb_fmv_stall_tag();
 }
 
 int np_gate_media_active(void *) {

@@ -333,6 +333,66 @@ TEST_F(NetplayMatch, APlantedDesyncIsReportedWithBothDigests) {
   }
 }
 
+// The number after the last `key` in a seat's output; -1 without one.
+long last_number_after(const Seat &s, const std::string &key) {
+  const size_t at = s.output.rfind(key);
+  return at == std::string::npos ? -1 : std::strtol(s.output.c_str() + at + key.size(), nullptr, 10);
+}
+
+// The last digest each tick got in a seat's log: ticks re-simulated from a
+// key frame are logged again.
+std::map<long, std::string> last_digest_per_tick(const Seat &s) {
+  std::map<long, std::string> out;
+  for (const std::string &line : s.digests)
+    if (line.rfind("sim=", 0) == 0) out[std::strtol(line.c_str() + 4, nullptr, 10)] = line;
+  return out;
+}
+
+TEST_F(NetplayMatch, AKeyFrameEpisodeInsideTheMovieBringsAForkedGuestBackToTheHost) {
+  // The guest flips one RAM byte at tick 50, while the demo's MDEC movie
+  // plays: the frame digests fork. The host opens an episode that carries a
+  // media key frame of its load tick: it offers its image by hash and, the
+  // guest's being different, sends it whole; the guest installs it and runs
+  // again from it. From the key frame on both machines are equal.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1", "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5"};
+  std::vector<std::string> guest_env = rb;
+  guest_env.push_back("PSX_NET_PLANT_DESYNC=50");
+  play(pad_script(600), pad_script(600), rb, guest_env);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(guest.says("morvathen: netplay planted desync at sim=50")) << guest.output;
+  const long settle = last_number_after(host, "morvathen: rb FMV settle until sim=");
+  ASSERT_GT(settle, 24) << host.output;
+  const long media_end = settle - 24;
+  // The first key frame is of a tick inside the movie (an episode there
+  // carries one even without the fork); the last one, after the fork, heals.
+  const std::string probe = "morvathen: rb MEDIA-KF probe load=";
+  ASSERT_TRUE(host.says(probe)) << host.output;
+  const long first = std::strtol(host.output.c_str() + host.output.find(probe) + probe.size(), nullptr, 10);
+  EXPECT_LT(first, media_end);
+  const long load = last_number_after(host, probe);
+  EXPECT_GE(load, 50);
+  const std::string at = "load=" + std::to_string(load) + " bytes=";
+  EXPECT_TRUE(host.says("morvathen: rb MEDIA-KF transfer start " + at) ||
+              host.says("morvathen: rb MEDIA-KF hash match load=" + std::to_string(load)))
+      << host.output;
+  EXPECT_TRUE(guest.says("morvathen: rb MEDIA-KF installed " + at) || guest.says("morvathen: netplay MEDIA-KF probe \xE2\x80\x94 hit"))
+      << guest.output;
+  const std::map<long, std::string> h = last_digest_per_tick(host), g = last_digest_per_tick(guest);
+  ASSERT_TRUE(h.count(50) && g.count(50));
+  EXPECT_NE(h.at(50), g.at(50));  // the fork
+  size_t equal_after = 0;
+  for (const auto &[tick, line] : h) {
+    if (tick <= load || !g.count(tick)) continue;
+    EXPECT_EQ(line, g.at(tick));
+    equal_after += line == g.at(tick);
+  }
+  EXPECT_GT(equal_after, 400u);
+  EXPECT_EQ(h.rbegin()->second, g.rbegin()->second);
+  for (const Seat *s : {&host, &guest}) EXPECT_FALSE(s->says("may diverge")) << s->output;
+}
+
 TEST_F(NetplayMatch, RollbackSeatsThatBootedDifferentlyEndTheMatchBeforeTickOne) {
   // One RAM byte flipped on the host as tick 0 ends: the tick-0 digests differ,
   // tick 1 is never admitted, and the match ends as a boot mismatch.

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
+#include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
@@ -112,6 +114,33 @@ TEST_F(SchedGates, MovieMediaForbidInventionWithTheirTag) {
   EXPECT_EQ(np_gate_lockstep_no_invent(nullptr, 5), 1);
   EXPECT_EQ(np_gate_media_active(nullptr), 1);
   EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), "fmv_media");
+}
+
+TEST_F(SchedGates, TheLockstepStallTagNamesTheFirstMovieHoldThatApplies) {
+  psx_netplay_rb_media_reset();
+  vosk_session_set_sim_tick(session, 120);
+  // Each step adds a hold to those before it.
+  const struct {
+    const char *step;
+    std::function<void()> apply;
+    const char *tag;
+  } steps[] = {
+      {"nothing", [] {}, "fmv_lockstep"},
+      {"a movie plays", [] { rb_fmv_tick_settle(100, 1, nullptr); }, "fmv_media"},
+      {"it ended at 110: settle until 134", [] { rb_fmv_tick_settle(110, 0, nullptr); }, "fmv_settle"},
+      {"a post-movie heal keeps the fork live",
+       [] { rb_post_fmv_platform_nondet_enter(118, 112, 118, "test fork"); }, "fmv_desync_hold"},
+      {"the desync hold cleared, the heal sticky stays",
+       [] { psx_netplay_rb_clear_fmv_desync_hold("test rematch"); }, "heal_sticky"},
+      {"held again", [] { rb_post_fmv_platform_nondet_enter(119, 112, 119, "test fork"); }, "fmv_desync_hold"},
+      {"media again: media win over the hold", [] { g_rb.media_active = 1; }, "fmv_media"},
+  };
+  for (const auto &st : steps) {
+    st.apply();
+    EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), st.tag) << st.step;
+  }
+  EXPECT_EQ(np_gate_lockstep_no_invent(nullptr, 120), 1);
+  psx_netplay_rb_media_reset();
 }
 
 TEST_F(SchedGates, TheWaitStatusShowsTheEpisodePhaseElseTheSchedulersTag) {
