@@ -7,6 +7,7 @@
 #include "core/psx_video_timing.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_abort.h"
+#include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_seal.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_rb_state.h"
@@ -35,6 +36,7 @@ struct Own {
   int baseline_sent, post_sent;
   Digest local_post, peer_post, peer_baseline;
   uint32_t hold_since, announced_at;
+  uint64_t post_ms;  // when our post went out
 };
 
 struct Follow {
@@ -42,6 +44,7 @@ struct Follow {
   int open, baseline_sent, post_sent;
   Digest peer_post, peer_baseline;
   int resimulated, hole_logged;
+  uint64_t post_ms;
 };
 
 struct Episodes {
@@ -462,7 +465,7 @@ void follow_begin(const PsxRbSyncMsg &m) {
     return;
   }
   if (e.begin_stash.valid && e.begin_stash.msg.epoch == m.epoch) e.begin_stash.valid = 0;
-  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0};
+  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0, 0};
   e.st.followed++;
   if (e.stash.digest.valid && e.stash.epoch == m.epoch) f.peer_baseline = e.stash.digest;
   e.stash.digest.valid = 0;
@@ -575,7 +578,10 @@ void drain_post() {
       drop(verdict, "RB_POST");
       continue;
     }
-    (epoch == v.own_epoch ? e.own.peer_post : e.follow.peer_post) = Digest{1, core, av, 0};
+    const bool own = epoch == v.own_epoch;
+    Digest &peer = own ? e.own.peer_post : e.follow.peer_post;
+    if (!peer.valid) psx_netplay_rb_rtt_note_post(own ? e.own.post_ms : e.follow.post_ms, psx_host_mono_ms());
+    peer = Digest{1, core, av, 0};
   }
 }
 
@@ -597,11 +603,12 @@ void send_baseline(uint32_t epoch, uint32_t load, int *sent) {
   *sent = 1;
 }
 
-void send_post(uint32_t epoch, uint32_t target, int *sent, Digest *local) {
+void send_post(uint32_t epoch, uint32_t target, int *sent, uint64_t *sent_ms, Digest *local) {
   PsxRbDigests d;
   if (*sent || !final_digest(target, &d)) return;
   vosk_session_send_rb_post(g_np.session, epoch, target, d.core, d.av, 0);
   *sent = 1;
+  *sent_ms = psx_host_mono_ms();
   if (local) *local = Digest{1, d.core, d.av, 0};
 }
 
@@ -632,7 +639,7 @@ void step_own() {
     return;
   }
   if (o.phase == kVerify) {
-    send_post(o.epoch, o.target, &o.post_sent, &o.local_post);
+    send_post(o.epoch, o.target, &o.post_sent, &o.post_ms, &o.local_post);
     if (o.local_post.valid && !o.peer_post.valid && e.peer_resolved >= o.target) {
       // The peer's digests agree with ours through the target: its POST was lost.
       if (sparse(++e.resolved_accepts))
@@ -673,7 +680,7 @@ void step_follow() {
   // episode again, with its rows, until it has the post.
   uint32_t lo = 0, hi = 0;
   if (psx_rb_seals_complete(&e.seals, &lo, &hi)) {
-    send_post(f.epoch, f.target, &f.post_sent, nullptr);
+    send_post(f.epoch, f.target, &f.post_sent, &f.post_ms, nullptr);
   } else if (!f.hole_logged) {
     // Usually rows still on their way (reordered behind the BEGIN).
     f.hole_logged = 1;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -258,6 +259,81 @@ TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBoth
     EXPECT_FALSE(s->says("may diverge")) << s->output;
   }
   EXPECT_GE(common_equal_prefix(host, guest), 880u);
+}
+
+TEST_F(NetplayMatch, InZeroDelayConsumptionEachTickPlaysItsOwnSampleAndBothSeatsEndAsInLockstepWithoutDelay) {
+  // The reference: lockstep without input delay on a clean link, where tick
+  // T plays the pads both scripts give for T.
+  play(pad_script(600, 10), pad_script(600, 10), {"PSX_NET_DELAY=0"}, {"PSX_NET_DELAY=0"});
+  ASSERT_EQ(host.status, 0) << host.output;
+  const Seat in_time = host;
+  for (const TempDir *d : {&host_dir, &guest_dir})
+    for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(*d / card);
+  // Zero-delay consumption: tick T plays wire tick T + 2, the sample taken
+  // at T, so the peer's input is always late against 20 +/- 5 ms each way:
+  // every change of its pad is predicted wrong and rewound.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=2",      "PSX_NET_PREDICTION=8",
+                                       "ZIB_RB_ZERO_DELAY=1",    "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5",
+                                       "VOSK_SIM_LOSS_PCT=5",    "VOSK_SIM_SEED=11",     "ZIB_RB_ADAPT_DELAY=0"};
+  play(pad_script(600, 10), pad_script(600, 10), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_TRUE(s->says("zib: consumption ZERO-DELAY (legacy: guest tick T plays wire T+D sampled the same admit "
+                        "\xE2\x80\x94 no cushion, permanent pred_depth 1)"))
+        << s->output;
+    EXPECT_FALSE(s->says("zib: auto delay ON")) << s->output;  // the delay is no cushion here
+    EXPECT_GT(rewinds_of(*s), 0) << s->output;
+    EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+    EXPECT_FALSE(s->says("differs from its commit")) << s->output;
+    EXPECT_FALSE(s->says(" diverges (load=")) << s->output;
+  }
+  ASSERT_GT(in_time.digests.size(), 590u);
+  const size_t confirmed = in_time.digests.size() - 8;
+  EXPECT_GE(common_equal_prefix(host, guest), confirmed);
+  EXPECT_GE(common_equal_prefix(host, in_time), confirmed);
+}
+
+// The "rtt=" and "rtt_raw=" fields of every "zib: runway" line of a seat.
+std::vector<std::pair<long, long>> runway_rtts(const Seat &s) {
+  std::vector<std::pair<long, long>> out;
+  for (size_t at = s.output.find("zib: runway "); at != std::string::npos; at = s.output.find("zib: runway ", at + 1)) {
+    const size_t rtt = s.output.find(" rtt=", at), raw = s.output.find(" rtt_raw=", at);
+    if (raw == std::string::npos || raw > s.output.find('\n', at)) continue;
+    out.emplace_back(std::strtol(s.output.c_str() + rtt + 5, nullptr, 10),
+                     std::strtol(s.output.c_str() + raw + 9, nullptr, 10));
+  }
+  return out;
+}
+
+TEST_F(NetplayMatch, TheSchedulerUsesTheMeasuredRoundTripOnceEpisodesHaveMeasuredIt) {
+  // 40 +/- 5 ms each way against one tick of delay and pads that change
+  // every ten ticks: episodes open, and the time from a seat's post of an
+  // episode to its peer's measures the round trip the scheduler then uses
+  // in place of its floor.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",      "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=40", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_SEED=9",
+                                       "ZIB_RB_AUTO_DELAY=0",    "ZIB_RB_ADAPT_DELAY=0"};
+  play(pad_script(600, 10), pad_script(600, 10), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  bool measured = false;
+  for (const Seat *s : {&host, &guest}) {
+    const std::vector<std::pair<long, long>> rtts = runway_rtts(*s);
+    ASSERT_FALSE(rtts.empty()) << s->output;
+    EXPECT_EQ(rtts.front().second, 0) << s->output;  // nothing measured before the first episode
+    for (const auto &[rtt, raw] : rtts) {
+      EXPECT_EQ(rtt, std::max(raw, 8L)) << s->output;  // the floor of one tick of delay: 8 ms
+      EXPECT_LE(raw, 2000) << s->output;
+      measured |= raw > 8;
+    }
+    EXPECT_GT(episode_count(*s, "committed"), 0) << s->output;
+    EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+  }
+  EXPECT_TRUE(measured) << host.output << guest.output;
+  EXPECT_GE(common_equal_prefix(host, guest), 590u);
 }
 
 TEST_F(NetplayMatch, ARollbackSeatMeetingALockstepSeatPlaysLockstepOnBoth) {
