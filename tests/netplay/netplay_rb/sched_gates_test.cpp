@@ -12,6 +12,8 @@
 
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
+#include "netplay/psx_netplay_rb_media.h"
+#include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
@@ -52,6 +54,8 @@ struct SchedGates : ::testing::Test {
     psx_netplay_rb_fall_back();
     g_np.session = nullptr;
     g_rb.media_active = 0;
+    psx_netplay_rb_media_reset();
+    psx_netplay_rb_rtt_reset();
     vosk_session_destroy(session);
     close(raw);
   }
@@ -112,6 +116,40 @@ TEST_F(SchedGates, MovieMediaForbidInventionWithTheirTag) {
   EXPECT_EQ(np_gate_lockstep_no_invent(nullptr, 5), 1);
   EXPECT_EQ(np_gate_media_active(nullptr), 1);
   EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), "fmv_media");
+}
+
+TEST_F(SchedGates, TheStallTagNamesTheMovieWindowThatForbidsInvention) {
+  rb_fmv_tick_settle(0, 1, nullptr);  // movie media at the session's tick 0
+  EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), "fmv_media");
+  rb_fmv_tick_settle(1, 0, nullptr);  // the media ended: 24 ticks of settling
+  EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), "fmv_settle");
+  // No digest agreement at all: the lockstep window ends unmatched at its
+  // cap and holds invention off.
+  for (uint32_t t = 2; t <= 1 + PSX_RB_FMV_LOCKSTEP_MAX + 1; t++) rb_fmv_tick_settle(t, 0, nullptr);
+  ASSERT_EQ(np_gate_desync_hold(nullptr), 1);
+  EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), "fmv_desync_hold");
+  rb_fmv_tick_settle(400, 1, nullptr);  // media win over the hold
+  EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), "fmv_media");
+}
+
+TEST(SchedRtt, TheRoundTripGateAnswersThePostToPostEstimate) {
+  const struct {
+    uint32_t old_ms, sample, ema;
+  } emas[] = {{0, 40, 40}, {40, 40, 40}, {40, 80, 50}, {100, 20, 80}, {3, 0, 2}};
+  for (const auto &c : emas) EXPECT_EQ(psx_rb_rtt_ema(c.old_ms, c.sample), c.ema) << c.old_ms << " " << c.sample;
+  psx_netplay_rb_rtt_reset();
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
+  psx_netplay_rb_rtt_note_post(0, 5000);  // our post never went out: no sample
+  psx_netplay_rb_rtt_note_post(5000, 4000);  // before ours: none
+  psx_netplay_rb_rtt_note_post(1000, 3001);  // 2001 ms: too late to be a round trip
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
+  psx_netplay_rb_rtt_note_post(1000, 1060);
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 60u);
+  psx_netplay_rb_rtt_note_post(2000, 2100);
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 70u);
+  psx_netplay_rb_start();  // a new match measures afresh
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
+  psx_netplay_rb_fall_back();
 }
 
 TEST_F(SchedGates, TheWaitStatusShowsTheEpisodePhaseElseTheSchedulersTag) {
