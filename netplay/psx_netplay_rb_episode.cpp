@@ -659,6 +659,7 @@ void step_own() {
       }
       o.phase = kHold;
       o.hold_since = tick;
+      psx_netplay_rb_rtt_seed(o.post_ms, psx_host_mono_ms());
     }
   }
   if (o.phase == kHold && (tick - o.hold_since >= kQuietTicks || o.target - o.load >= kHoldSpan)) {

@@ -18,6 +18,11 @@ void psx_netplay_rb_rtt_note_post(uint64_t sent_ms, uint64_t now_ms) {
   g_rb_rtt_ema_ms = psx_rb_rtt_ema(g_rb_rtt_ema_ms, uint32_t(now_ms - sent_ms));
 }
 
+void psx_netplay_rb_rtt_seed(uint64_t sent_ms, uint64_t now_ms) {
+  if (!sent_ms || g_rb_rtt_ema_ms >= 4 || now_ms < sent_ms + 4 || now_ms - sent_ms > 2000) return;
+  g_rb_rtt_ema_ms = uint32_t(now_ms - sent_ms);
+}
+
 uint32_t psx_netplay_rb_rtt_estimate_ms(void) {
   return g_rb_rtt_ema_ms;
 }

@@ -16,6 +16,9 @@ uint32_t psx_rb_rtt_ema(uint32_t old_ms, uint32_t sample_ms);
 /* The peer's RB_POST arrived at `now_ms`, ours went out at `sent_ms` (0: not
    sent): a wait of 0..2000 ms is a sample. */
 void psx_netplay_rb_rtt_note_post(uint64_t sent_ms, uint64_t now_ms);
+/* An episode enters its tip hold at `now_ms`, our post out since `sent_ms`:
+   while the estimate is below 4 ms, a wait of 4..2000 ms seeds it. */
+void psx_netplay_rb_rtt_seed(uint64_t sent_ms, uint64_t now_ms);
 uint32_t psx_netplay_rb_rtt_estimate_ms(void);
 void psx_netplay_rb_rtt_reset(void);
 

@@ -147,6 +147,14 @@ TEST(SchedRtt, TheRoundTripGateAnswersThePostToPostEstimate) {
   EXPECT_EQ(np_gate_rtt_ms(nullptr), 60u);
   psx_netplay_rb_rtt_note_post(2000, 2100);
   EXPECT_EQ(np_gate_rtt_ms(nullptr), 70u);
+  psx_netplay_rb_rtt_seed(2000, 2300);  // a measured estimate is not seeded again
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 70u);
+  psx_netplay_rb_rtt_reset();
+  psx_netplay_rb_rtt_seed(2000, 2003);  // under 4 ms: no seed
+  psx_netplay_rb_rtt_seed(2000, 4001);  // over 2000 ms: none
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
+  psx_netplay_rb_rtt_seed(2000, 2045);  // entering the tip hold 45 ms after our post
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 45u);
   psx_netplay_rb_start();  // a new match measures afresh
   EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
   psx_netplay_rb_fall_back();
