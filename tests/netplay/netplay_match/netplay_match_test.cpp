@@ -193,10 +193,13 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
   // correction often comes while the last episode still verifies or holds
   // at its tip, and extends it. Both seats follow each other's episodes,
   // load and re-simulate them, commit them, and nothing of the wire is
-  // malformed; every tick both logged has the same digest.
-  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",       "PSX_NET_PREDICTION=8",
-                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=15", "VOSK_SIM_LOSS_PCT=5",
-                                       "VOSK_SIM_SEED=5"};
+  // malformed; every tick both logged has the same digest. The scheduler
+  // invents a missing input after 4 ms (a flat gap-one cap: a measured round
+  // trip would let it wait out most of the jitter) and keeps one tick of
+  // delay, so predictions go wrong often.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",        "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=15",  "VOSK_SIM_LOSS_PCT=5",
+                                       "VOSK_SIM_SEED=5",        "ZIB_RB_GAP1_GRACE_MS=4", "ZIB_RB_AUTO_DELAY=0"};
   play(pad_script(600, 10), pad_script(600, 10), rb, rb);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
