@@ -14,6 +14,7 @@
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
+#include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
@@ -28,12 +29,14 @@ constexpr int kSeats = 2;
 
 struct TickRec {
   uint32_t tick;
+  uint32_t wire;       // the wire tick whose inputs it plays
   uint32_t core;       // frame digest at the tick's finish
   uint32_t av, aux;    // machine digests at the finish, 0 when not measured
   uint64_t frame;      // machine frame count at the snapshot taken after it
   PsxNetPad pad[kSeats];
   uint8_t predicted;   // bit per seat: ran on a prediction
   uint8_t ran;
+  uint8_t has_wire;
 };
 
 struct RbDriver {
@@ -62,11 +65,32 @@ bool same_pad(const PsxNetPad &a, const PsxNetPad &b) {
          a.analog == b.analog;
 }
 
+// The wire tick whose inputs `tick` plays: the one it played when it first
+// ran (a delay change since must not move the inputs of the ticks a rewind
+// runs again), else the scheduler's (the tick itself, or in zero-delay
+// consumption the tick plus the delay).
+uint32_t wire_of(uint32_t tick) {
+  const TickRec &r = rec_of(tick);
+  return r.tick == tick && r.has_wire ? r.wire : np_sched_wire_for_sim(tick);
+}
+
+// Binds the record of `tick` to the tick and its wire tick.
+TickRec &claim(uint32_t tick) {
+  const uint32_t wire = wire_of(tick);
+  TickRec &r = rec_of(tick);
+  r.tick = tick;
+  r.wire = wire;
+  r.has_wire = 1;
+  return r;
+}
+
+// A seat's real input of the simulation tick `tick` (of its wire tick).
 bool real_input(int seat, uint32_t tick, PsxNetPad *pad) {
+  const uint32_t wire = wire_of(tick);
   VoskInputSlot slot{};
-  const int got = seat == g_np.local_slot ? vosk_session_peek_input(g_np.session, seat, tick, &slot)
-                                          : vosk_session_peek_remote_input(g_np.session, seat, tick, &slot);
-  if (!got || !slot.valid || slot.tick != tick) return false;
+  const int got = seat == g_np.local_slot ? vosk_session_peek_input(g_np.session, seat, wire, &slot)
+                                          : vosk_session_peek_remote_input(g_np.session, seat, wire, &slot);
+  if (!got || !slot.valid || slot.tick != wire) return false;
   decode_pad(&slot, pad);
   return true;
 }
@@ -82,8 +106,7 @@ PsxNetPad predict(int seat, uint32_t tick) {
 // The inputs of `tick` on the pads: real ones where they have arrived.
 // False when the local input is missing (it is stored before a live tick).
 bool stage_tick(uint32_t tick) {
-  TickRec &r = rec_of(tick);
-  r.tick = tick;
+  TickRec &r = claim(tick);
   r.predicted = 0;
   r.ran = 0;
   for (int seat = 0; seat < kSeats; seat++) {
@@ -317,6 +340,7 @@ int psx_netplay_rb_start(void) {
   const PsxRbEpisodeOps ops{ep_final_digest, ep_holds_tick, ep_real_input, start_resim, ep_ring_has, ep_busy,
                               ep_load_waiting, ep_resolved_through};
   psx_rb_episode_reset(&ops);
+  psx_netplay_rb_rtt_reset();
   std::fprintf(stderr, "morvathen: netplay rollback prediction=%d delay=%d\n", g_np.prediction, g_np.delay);
   return 1;
 }
@@ -342,6 +366,7 @@ void psx_netplay_rb_fall_back(void) {
   if (s.ring_ready) psx_netplay_rb_snap_end();  // a request still waiting then finds no ring
   std::memset(&s, 0, sizeof s);
   psx_rb_episode_reset(nullptr);
+  psx_netplay_rb_rtt_reset();
 }
 
 void psx_netplay_rb_restart_after_load(void) {
@@ -395,7 +420,7 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
     np_sched_set_admit_stall("prepare_tip");
     return 0;
   }
-  const uint32_t wire = np_sched_wire_for_sim(tick);
+  const uint32_t wire = wire_of(tick);
   VoskSessionStats st{};
   vosk_session_get_stats(g_np.session, &st);
   if (np_sched_pre_admit(tick, wire, &st)) return 0;
@@ -447,10 +472,7 @@ void psx_netplay_rb_finish_frame(void) {
   const uint32_t tick = sim_tick();
   psx_netplay_diag_plant_desync(tick);
   TickRec &r = rec_of(tick);
-  if (r.tick != tick) {  // admitted in lockstep (a barrier phase): on real inputs
-    r.tick = tick;
-    r.predicted = 0;
-  }
+  if (r.tick != tick) claim(tick).predicted = 0;  // admitted in lockstep (a barrier phase): on real inputs
   const bool replaying = g_rb.phase == RB_REPLAY;
   const uint32_t core = np_note_frame_digest(tick);
   if (replaying && tick < s.commit_next && r.tick == tick && r.core != core)

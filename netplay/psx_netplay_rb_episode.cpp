@@ -9,6 +9,7 @@
 #include "netplay/psx_netplay_rb_abort.h"
 #include "netplay/psx_netplay_rb_follow.h"
 #include "netplay/psx_netplay_rb_media.h"
+#include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_seal.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_rb_state.h"
@@ -37,6 +38,7 @@ struct Own {
   int baseline_sent, post_sent;
   Digest local_post, peer_post, peer_baseline;
   uint32_t hold_since, announced_at;
+  uint64_t post_ms;  // when our post went out
 };
 
 struct Follow {
@@ -44,6 +46,7 @@ struct Follow {
   int open, baseline_sent, post_sent;
   Digest peer_post, peer_baseline;
   int resimulated, hole_logged;
+  uint64_t post_ms;
 };
 
 struct Episodes {
@@ -372,13 +375,13 @@ void take_abort(const PsxRbSyncMsg &m) {
 // `close` its re-announcements are late repeats.
 void refuse(const PsxRbSyncMsg &m, const char *reason, bool close) {
   if (follow_refuse_nack(m.epoch, m.mismatch, m.load, m.target, m.seat, reason)) e.st.nacked++;
-  if (close) e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0};
+  if (close) e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0, 0};
 }
 
 // Refuses a peer's BEGIN whose refusal line was written.
 void refuse_now(const PsxRbSyncMsg &m) {
   follow_refuse_now(m.epoch, m.mismatch, m.load, m.target, m.seat);
-  e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0};
+  e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0, 0};
   e.st.nacked++;
 }
 
@@ -540,7 +543,7 @@ void begin_follower(const PsxRbSyncMsg &m) {
   rb_fmv_follow_begin(m.mismatch, m.load, m.target, m.flags);
   g_rb_follow.nack.pending = 0;
   psx_rb_follow_stash_drop(&g_rb_follow.stash, m.epoch);
-  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0};
+  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0, 0};
   e.st.followed++;
   psx_rb_seals_open(&e.seals, m.epoch, m.load, m.target);
   std::fprintf(stderr,
@@ -653,7 +656,10 @@ void drain_post() {
       drop(verdict, "RB_POST");
       continue;
     }
-    (epoch == v.own_epoch ? e.own.peer_post : e.follow.peer_post) = Digest{1, core, av, 0};
+    const bool own = epoch == v.own_epoch;
+    Digest &peer = own ? e.own.peer_post : e.follow.peer_post;
+    if (!peer.valid) psx_netplay_rb_rtt_note_post(own ? e.own.post_ms : e.follow.post_ms, psx_host_mono_ms());
+    peer = Digest{1, core, av, 0};
   }
 }
 
@@ -675,11 +681,12 @@ void send_baseline(uint32_t epoch, uint32_t load, int *sent) {
   *sent = 1;
 }
 
-void send_post(uint32_t epoch, uint32_t target, int *sent, Digest *local) {
+void send_post(uint32_t epoch, uint32_t target, int *sent, uint64_t *sent_ms, Digest *local) {
   PsxRbDigests d;
   if (*sent || !final_digest(target, &d)) return;
   vosk_session_send_rb_post(g_np.session, epoch, target, d.core, d.av, 0);
   *sent = 1;
+  *sent_ms = psx_host_mono_ms();
   if (local) *local = Digest{1, d.core, d.av, 0};
 }
 
@@ -714,7 +721,7 @@ void step_own() {
     return;
   }
   if (o.phase == kVerify) {
-    if (!psx_netplay_rb_media_kf_holds_digests()) send_post(o.epoch, o.target, &o.post_sent, &o.local_post);
+    if (!psx_netplay_rb_media_kf_holds_digests()) send_post(o.epoch, o.target, &o.post_sent, &o.post_ms, &o.local_post);
     if (o.local_post.valid && !o.peer_post.valid && e.peer_resolved >= o.target) {
       // The peer's digests agree with ours through the target: its POST was lost.
       if (sparse(++e.resolved_accepts))
@@ -734,6 +741,7 @@ void step_own() {
       }
       o.phase = kHold;
       o.hold_since = tick;
+      psx_netplay_rb_rtt_seed(o.post_ms, psx_host_mono_ms());
     }
   }
   if (o.phase == kHold && (tick - o.hold_since >= kQuietTicks || o.target - o.load >= kHoldSpan)) {
@@ -756,7 +764,7 @@ void step_follow() {
   uint32_t lo = 0, hi = 0;
   if (psx_rb_seals_complete(&e.seals, &lo, &hi)) {
     // A key-frame episode posts once its key frame is in.
-    if (!psx_netplay_rb_media_kf_holds_digests()) send_post(f.epoch, f.target, &f.post_sent, nullptr);
+    if (!psx_netplay_rb_media_kf_holds_digests()) send_post(f.epoch, f.target, &f.post_sent, &f.post_ms, nullptr);
   } else if (!f.hole_logged) {
     // Usually rows still on their way (reordered behind the BEGIN).
     f.hole_logged = 1;

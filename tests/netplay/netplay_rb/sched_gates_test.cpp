@@ -14,6 +14,7 @@
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
+#include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
@@ -54,6 +55,8 @@ struct SchedGates : ::testing::Test {
     psx_netplay_rb_fall_back();
     g_np.session = nullptr;
     g_rb.media_active = 0;
+    psx_netplay_rb_media_reset();
+    psx_netplay_rb_rtt_reset();
     vosk_session_destroy(session);
     close(raw);
   }
@@ -141,6 +144,34 @@ TEST_F(SchedGates, TheLockstepStallTagNamesTheFirstMovieHoldThatApplies) {
   }
   EXPECT_EQ(np_gate_lockstep_no_invent(nullptr, 120), 1);
   psx_netplay_rb_media_reset();
+}
+
+TEST(SchedRtt, TheRoundTripGateAnswersThePostToPostEstimate) {
+  const struct {
+    uint32_t old_ms, sample, ema;
+  } emas[] = {{0, 40, 40}, {40, 40, 40}, {40, 80, 50}, {100, 20, 80}, {3, 0, 2}};
+  for (const auto &c : emas) EXPECT_EQ(psx_rb_rtt_ema(c.old_ms, c.sample), c.ema) << c.old_ms << " " << c.sample;
+  psx_netplay_rb_rtt_reset();
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
+  psx_netplay_rb_rtt_note_post(0, 5000);  // our post never went out: no sample
+  psx_netplay_rb_rtt_note_post(5000, 4000);  // before ours: none
+  psx_netplay_rb_rtt_note_post(1000, 3001);  // 2001 ms: too late to be a round trip
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
+  psx_netplay_rb_rtt_note_post(1000, 1060);
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 60u);
+  psx_netplay_rb_rtt_note_post(2000, 2100);
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 70u);
+  psx_netplay_rb_rtt_seed(2000, 2300);  // a measured estimate is not seeded again
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 70u);
+  psx_netplay_rb_rtt_reset();
+  psx_netplay_rb_rtt_seed(2000, 2003);  // under 4 ms: no seed
+  psx_netplay_rb_rtt_seed(2000, 4001);  // over 2000 ms: none
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
+  psx_netplay_rb_rtt_seed(2000, 2045);  // entering the tip hold 45 ms after our post
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 45u);
+  psx_netplay_rb_start();  // a new match measures afresh
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
+  psx_netplay_rb_fall_back();
 }
 
 TEST_F(SchedGates, TheWaitStatusShowsTheEpisodePhaseElseTheSchedulersTag) {
