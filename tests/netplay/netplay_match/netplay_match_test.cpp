@@ -292,7 +292,11 @@ TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBoth
   for (const Seat *s : {&host, &guest}) {
     EXPECT_TRUE(s->says("zib: consumption REAL-DELAY")) << s->output;
     EXPECT_TRUE(s->says("zib: invent sim=")) << s->output;
-    EXPECT_TRUE(s->says("zib: cushion rebuilt ")) << s->output;
+    // Every episode makes the seat rebuild its cushion; a slow machine may
+    // see none (its invented inputs all turn out right).
+    if (episode_count(*s, "opened") + episode_count(*s, "followed") > 0) {
+      EXPECT_TRUE(s->says("zib: cushion rebuilt ")) << s->output;
+    }
     EXPECT_TRUE(s->says("zib: delay committed 2 \xE2\x86\x92 5 (session)")) << s->output;
     EXPECT_GT(admit_stat(*s, "invent_gap1") + admit_stat(*s, "gap2") + admit_stat(*s, "gap3+"), 0) << s->output;
     // Whether an invented input turns out wrong (a mispredict and a rewind)
