@@ -48,6 +48,7 @@ struct RbDriver {
   uint32_t target;       // of the re-simulation
   uint32_t rewinds, replayed, refused;
   uint32_t deferred;     // first wrong tick waiting for a cooldown's end, 0 none
+  uint32_t bisect_logged; // the load tick last logged below the fork cap
   TickRec rec[kTicks];
 } s;
 
@@ -120,12 +121,11 @@ bool load_tick_for(uint32_t tick, uint32_t *out) {
 // below the fork cap when there is one; an ownership chain's next episode
 // starts at the verified tip.
 bool choose_load(uint32_t mismatch, uint32_t *load) {
-  static uint32_t bisect_logged;
   const uint32_t cap = psx_netplay_rb_baseline_fork_cap();
   const uint32_t before = cap && cap < mismatch ? cap : mismatch;
   bool found = before && load_tick_for(before - 1, load);
-  if (found && cap && *load != bisect_logged) {
-    bisect_logged = *load;
+  if (found && cap && *load != s.bisect_logged) {
+    s.bisect_logged = *load;
     std::fprintf(stderr, "morvathen: rb choose_load bisect load=%u (< fork cap %u)\n", *load, cap);
   }
   const PsxRbChain *chain = psx_rb_ownership_chain();

@@ -237,8 +237,10 @@ void ownership_exit_to_live(uint32_t tip, uint32_t frontier, const char *reason,
 void psx_netplay_rb_ownership_step(void) {
   uint32_t target = 0, base = 0, cap = 0;
   if (!g_np.session || !psx_netplay_rb_replay_target(&target) || !psx_rb_episode_span(&base, &cap)) return;
+  // Every tick the target grows over must be confirmed: the ticks up to it
+  // run in any case.
   const uint32_t sim = vosk_session_sim_tick(g_np.session);
-  const uint32_t frontier = psx_netplay_rb_confirmed_frontier(sim + 1);
+  const uint32_t frontier = psx_netplay_rb_confirmed_frontier(target + 1);
   const uint32_t want = psx_rb_ownership_step_target(target, sim, frontier, base, cap);
   if (!want) return;
   char line[256];
