@@ -111,11 +111,11 @@ uint32_t psx_rb_chain_suppress_ms(void) {
   return env_setting("PSX_RB_CHAIN_SUPPRESS_MS", 0, 5000, 800);
 }
 
-PsxRbOwnPlan psx_rb_ownership_plan(PsxRbChain *ch, uint32_t tip, uint32_t frontier, uint64_t now, uint32_t min_ahead,
-                                   uint32_t max_hops, uint32_t max_ticks) {
+PsxRbOwnPlan psx_rb_ownership_plan(PsxRbChain *ch, uint32_t tip, uint32_t frontier, uint32_t ran_through,
+                                   uint64_t now, uint32_t min_ahead, uint32_t max_hops, uint32_t max_ticks) {
   PsxRbOwnPlan p{};
   if (frontier <= tip + min_ahead) {
-    p.verdict = frontier > tip ? PSX_RB_OWN_LIVE_AHEAD : PSX_RB_OWN_TIP_HOLD;
+    p.verdict = frontier > tip && ran_through <= frontier ? PSX_RB_OWN_LIVE_AHEAD : PSX_RB_OWN_TIP_HOLD;
     return p;
   }
   // Either bound of the window blocks a chain; an expired one is cleared.
@@ -179,7 +179,10 @@ void ownership_on_post_match(uint32_t tip) {
   const uint32_t min_ahead = psx_rb_chain_min_ahead(g_np.delay);
   const int movie = psx_netplay_rb_fmv_media_active();
   const uint32_t max_hops = psx_rb_chain_max_hops(movie), max_ticks = psx_rb_chain_max_ticks(movie);
-  const PsxRbOwnPlan p = psx_rb_ownership_plan(&c, tip, frontier, now_ms(), min_ahead, max_hops, max_ticks);
+  const uint32_t sim = g_np.session ? vosk_session_sim_tick(g_np.session) : 0;
+  const uint32_t ran_through = sim ? sim - 1 : 0;
+  const PsxRbOwnPlan p =
+      psx_rb_ownership_plan(&c, tip, frontier, ran_through, now_ms(), min_ahead, max_hops, max_ticks);
   char line[256];
   switch (p.verdict) {
     case PSX_RB_OWN_LIVE_AHEAD:

@@ -26,20 +26,23 @@ const char *verdict_name(int v) {
 
 TEST(RbOwner, TheFrontierAgainstMinAheadChoosesTipHoldLiveOrChain) {
   struct Case {
-    uint32_t tip, frontier;
+    uint32_t tip, frontier, ran;
     int verdict;
   } const cases[] = {
-      {100, 99, PSX_RB_OWN_TIP_HOLD},     // the tick after the tip is not confirmed
-      {100, 100, PSX_RB_OWN_TIP_HOLD},    // confirmed through the tip only
-      {100, 101, PSX_RB_OWN_LIVE_AHEAD},  // one past it
-      {100, 106, PSX_RB_OWN_LIVE_AHEAD},  // exactly min_ahead past it
-      {100, 107, PSX_RB_OWN_CHAIN},       // beyond: the catch-up is re-simulated
-      {100, 227, PSX_RB_OWN_CHAIN},
+      {100, 99, 104, PSX_RB_OWN_TIP_HOLD},     // the tick after the tip is not confirmed
+      {100, 100, 100, PSX_RB_OWN_TIP_HOLD},    // confirmed through the tip only
+      {100, 101, 101, PSX_RB_OWN_LIVE_AHEAD},  // one past it, and all run is confirmed
+      {100, 106, 103, PSX_RB_OWN_LIVE_AHEAD},  // exactly min_ahead past it
+      {100, 103, 104, PSX_RB_OWN_TIP_HOLD},    // tick 104 ran on a prediction: it may be corrected
+      {100, 107, 104, PSX_RB_OWN_CHAIN},       // beyond: the catch-up is re-simulated
+      {100, 107, 120, PSX_RB_OWN_CHAIN},
+      {100, 227, 230, PSX_RB_OWN_CHAIN},
   };
   for (const Case &k : cases) {
     PsxRbChain c{};
-    const PsxRbOwnPlan p = psx_rb_ownership_plan(&c, k.tip, k.frontier, 5000, kMinAhead, kHops, kTicks);
-    EXPECT_STREQ(verdict_name(p.verdict), verdict_name(k.verdict)) << "tip " << k.tip << " frontier " << k.frontier;
+    const PsxRbOwnPlan p = psx_rb_ownership_plan(&c, k.tip, k.frontier, k.ran, 5000, kMinAhead, kHops, kTicks);
+    EXPECT_STREQ(verdict_name(p.verdict), verdict_name(k.verdict))
+        << "tip " << k.tip << " frontier " << k.frontier << " ran " << k.ran;
   }
 }
 
@@ -61,7 +64,7 @@ TEST(RbOwner, AnExitToLiveBlocksChainsFor48TicksAnd800Ms) {
     psx_rb_chain_suppress(&c, 100, 10'000, 48, 800);
     ASSERT_EQ(c.suppress_until_tip, 148u);
     ASSERT_EQ(c.suppress_until_ms, 10'800u);
-    const PsxRbOwnPlan p = psx_rb_ownership_plan(&c, k.tip, k.tip + 20, k.now, kMinAhead, kHops, kTicks);
+    const PsxRbOwnPlan p = psx_rb_ownership_plan(&c, k.tip, k.tip + 20, k.tip + 20, k.now, kMinAhead, kHops, kTicks);
     SCOPED_TRACE("tip " + std::to_string(k.tip) + " at " + std::to_string(k.now) + " ms");
     EXPECT_STREQ(verdict_name(p.verdict), verdict_name(k.verdict));
     if (p.verdict == PSX_RB_OWN_SUPPRESS) {
@@ -76,7 +79,7 @@ TEST(RbOwner, AnExitToLiveBlocksChainsFor48TicksAnd800Ms) {
   psx_rb_chain_suppress(&c, 100, 10'000, 0, 0);
   EXPECT_EQ(c.suppress_until_tip, 0u);
   EXPECT_EQ(c.suppress_until_ms, 0u);
-  EXPECT_EQ(psx_rb_ownership_plan(&c, 101, 200, 10'001, kMinAhead, kHops, kTicks).verdict, PSX_RB_OWN_CHAIN);
+  EXPECT_EQ(psx_rb_ownership_plan(&c, 101, 200, 200, 10'001, kMinAhead, kHops, kTicks).verdict, PSX_RB_OWN_CHAIN);
   psx_rb_chain_suppress(&c, 100, UINT64_MAX - 799, 48, 800);
   EXPECT_EQ(c.suppress_until_ms, 1u);
 }
@@ -104,7 +107,7 @@ TEST(RbOwner, AChainEndsAfterItsHopsOrTicks) {
     PsxRbChain c{};
     c.hops = k.hops;
     c.origin_tip = k.origin;
-    const PsxRbOwnPlan p = psx_rb_ownership_plan(&c, k.tip, k.tip + 20, 0, kMinAhead, k.max_hops, k.max_ticks);
+    const PsxRbOwnPlan p = psx_rb_ownership_plan(&c, k.tip, k.tip + 20, k.tip + 20, 0, kMinAhead, k.max_hops, k.max_ticks);
     EXPECT_STREQ(verdict_name(p.verdict), verdict_name(k.verdict)) << k.what;
     EXPECT_EQ(p.span, k.span) << k.what;
   }
