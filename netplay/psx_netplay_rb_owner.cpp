@@ -115,7 +115,7 @@ PsxRbOwnPlan psx_rb_ownership_plan(PsxRbChain *ch, uint32_t tip, uint32_t fronti
                                    uint64_t now, uint32_t min_ahead, uint32_t max_hops, uint32_t max_ticks) {
   PsxRbOwnPlan p{};
   if (frontier <= tip + min_ahead) {
-    p.verdict = frontier > tip && ran_through <= frontier ? PSX_RB_OWN_LIVE_AHEAD : PSX_RB_OWN_TIP_HOLD;
+    p.verdict = frontier > tip && frontier > ran_through ? PSX_RB_OWN_LIVE_AHEAD : PSX_RB_OWN_TIP_HOLD;
     return p;
   }
   // Either bound of the window blocks a chain; an expired one is cleared.

@@ -40,7 +40,7 @@ typedef struct PsxRbChain {
 } PsxRbChain;
 
 enum {
-  PSX_RB_OWN_TIP_HOLD = 0,   /* no input confirmed past the tip, or ticks run past the frontier */
+  PSX_RB_OWN_TIP_HOLD = 0,   /* no input confirmed past the tip, or none past the machine's tip */
   PSX_RB_OWN_LIVE_AHEAD = 1, /* confirmed up to min_ahead past it: live */
   PSX_RB_OWN_SUPPRESS = 2,   /* a chain would start inside the window: live */
   PSX_RB_OWN_BUDGET = 3,     /* the chain used its hops or ticks: live */
@@ -56,9 +56,9 @@ typedef struct PsxRbOwnPlan {
 /* The decision for tip `tip` with confirmed frontier `frontier` at `now_ms`,
    the machine having run through `ran_through`: the live simulation runs on
    while an episode verifies, so a frontier up to min_ahead past the tip goes
-   live only when every tick run is confirmed; ticks run past it on
-   predictions may still be corrected, and the tip hold absorbs that. A
-   suppression bound that has expired is cleared on the way. */
+   live only when it also lies past the machine's tip (no tick run or about
+   to run waits for a correction); otherwise the tip hold absorbs the
+   corrections. A suppression bound that has expired is cleared on the way. */
 PsxRbOwnPlan psx_rb_ownership_plan(PsxRbChain *c, uint32_t tip, uint32_t frontier, uint32_t ran_through,
                                    uint64_t now_ms, uint32_t min_ahead, uint32_t max_hops, uint32_t max_ticks);
 /* The window after an exit to live: until tip + ticks (0: no tick bound) and

@@ -31,9 +31,10 @@ TEST(RbOwner, TheFrontierAgainstMinAheadChoosesTipHoldLiveOrChain) {
   } const cases[] = {
       {100, 99, 104, PSX_RB_OWN_TIP_HOLD},     // the tick after the tip is not confirmed
       {100, 100, 100, PSX_RB_OWN_TIP_HOLD},    // confirmed through the tip only
-      {100, 101, 101, PSX_RB_OWN_LIVE_AHEAD},  // one past it, and all run is confirmed
+      {100, 101, 100, PSX_RB_OWN_LIVE_AHEAD},  // one past it, and past the machine's tip
       {100, 106, 103, PSX_RB_OWN_LIVE_AHEAD},  // exactly min_ahead past it
       {100, 103, 104, PSX_RB_OWN_TIP_HOLD},    // tick 104 ran on a prediction: it may be corrected
+      {100, 104, 104, PSX_RB_OWN_TIP_HOLD},    // the tick after the machine's tip is not confirmed
       {100, 107, 104, PSX_RB_OWN_CHAIN},       // beyond: the catch-up is re-simulated
       {100, 107, 120, PSX_RB_OWN_CHAIN},
       {100, 227, 230, PSX_RB_OWN_CHAIN},
