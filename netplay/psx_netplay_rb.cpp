@@ -15,6 +15,8 @@
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_rtt.h"
+#include "netplay/psx_netplay_rb_owner.h"
+#include "netplay/psx_netplay_rb_pin.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
@@ -49,6 +51,7 @@ struct RbDriver {
   uint32_t target;       // of the re-simulation
   uint32_t rewinds, replayed, refused;
   uint32_t deferred;     // first wrong tick waiting for a cooldown's end, 0 none
+  uint32_t bisect_logged; // the load tick last logged below the fork cap
   TickRec rec[kTicks];
 } s;
 
@@ -120,17 +123,44 @@ bool stage_tick(uint32_t tick) {
   return true;
 }
 
-// The newest snapshot at or before `tick` that a rewind may start from.
+// The newest snapshot (of the ring, or the pin) at or before `tick` that a
+// rewind may start from.
 bool load_tick_for(uint32_t tick, uint32_t *out) {
   if (!g_rb.ring) return false;
   bool found = false;
-  for (uint32_t i = 0; i < g_rb.ring->depth; i++) {
-    const ZibSnapSlot &slot = g_rb.ring->slots[i];
-    if (!slot.used || slot.tick > tick || (found && slot.tick <= *out)) continue;
-    if (sim_tick() - slot.tick > kSpan) continue;
-    *out = slot.tick;
+  const auto consider = [&](uint32_t t) {
+    if (t > tick || (found && t <= *out) || sim_tick() - t > kSpan) return;
+    *out = t;
+    found = true;
+  };
+  for (uint32_t i = 0; i < g_rb.ring->depth; i++)
+    if (g_rb.ring->slots[i].used) consider(g_rb.ring->slots[i].tick);
+  uint32_t pinned = 0;
+  if (psx_netplay_rb_pin_tick(&pinned)) consider(pinned);
+  return found;
+}
+
+// The load tick of an episode at `mismatch`: the newest snapshot before it,
+// below the fork cap when there is one; an ownership chain's next episode
+// starts at the verified tip.
+bool choose_load(uint32_t mismatch, uint32_t *load) {
+  const uint32_t cap = psx_netplay_rb_baseline_fork_cap();
+  const uint32_t before = cap && cap < mismatch ? cap : mismatch;
+  bool found = before && load_tick_for(before - 1, load);
+  if (found && cap && *load != s.bisect_logged) {
+    s.bisect_logged = *load;
+    std::fprintf(stderr, "morvathen: rb choose_load bisect load=%u (< fork cap %u)\n", *load, cap);
+  }
+  const PsxRbChain *chain = psx_rb_ownership_chain();
+  const uint32_t tip = mismatch ? mismatch - 1 : 0;
+  if (chain->chain && mismatch && (!found || *load != tip) && (!cap || tip < cap) &&
+      (chain->skip_snap || psx_netplay_rb_snap_has(tip)) && sim_tick() - tip <= kSpan) {
+    std::fprintf(stderr, "morvathen: rb ownership force load %u\xE2\x86\x92%u (chain tip; skip-snap=%d)\n",
+                 found ? *load : 0u, tip, chain->skip_snap);
+    *load = tip;
     found = true;
   }
+  std::fflush(stderr);
   return found;
 }
 
@@ -242,6 +272,14 @@ int start_resim(uint32_t tick, uint32_t *from) {
   return 1;
 }
 
+// Opens (or extends) our episode and re-simulates from `load` through at
+// least `target`.
+void rewind_to(uint32_t mismatch, uint32_t load, uint32_t target, int seat) {
+  psx_rb_episode_rewind(mismatch, load, target, seat);
+  start_resim(load, nullptr);
+  if (target > s.target) s.target = target;
+}
+
 int ep_busy() {
   return psx_netplay_rb_is_resimulating();
 }
@@ -252,15 +290,6 @@ int ep_load_waiting() {
 
 uint32_t ep_resolved_through() {
   return s.commit_next ? s.commit_next - 1 : 0;
-}
-
-// Opens the local episode of a rewind from snapshot `load` and starts it.
-void rewind_from(uint32_t mismatch, uint32_t load, int seat) {
-  s.rewinds++;
-  if (s.rewinds == 1)
-    std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", mismatch, load, s.newest);
-  psx_rb_episode_rewind(mismatch, load, s.newest, seat);
-  start_resim(load, nullptr);
 }
 
 // Checks the predictions of the ticks not yet committed against the inputs
@@ -296,7 +325,7 @@ int check_predictions(uint32_t tick) {
   }
   if (!s.deferred) np_sched_note_mispredict(tick - first);
   uint32_t load = 0;
-  if (!first || !load_tick_for(first - 1, &load)) {
+  if (!first || !choose_load(first, &load)) {
     give_up("no snapshot before", first);
     return 0;
   }
@@ -306,7 +335,10 @@ int check_predictions(uint32_t tick) {
                  first, 1 - g_np.local_slot);
     s.deferred = 0;
   }
-  rewind_from(first, load, 1 - g_np.local_slot);
+  s.rewinds++;
+  if (s.rewinds == 1)
+    std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", first, load, s.newest);
+  rewind_to(first, load, s.newest, 1 - g_np.local_slot);
   return 1;
 }
 
@@ -341,6 +373,7 @@ int psx_netplay_rb_start(void) {
                               ep_load_waiting, ep_resolved_through};
   psx_rb_episode_reset(&ops);
   psx_netplay_rb_rtt_reset();
+  psx_rb_ownership_reset();
   std::fprintf(stderr, "morvathen: netplay rollback prediction=%d delay=%d\n", g_np.prediction, g_np.delay);
   return 1;
 }
@@ -367,6 +400,7 @@ void psx_netplay_rb_fall_back(void) {
   std::memset(&s, 0, sizeof s);
   psx_rb_episode_reset(nullptr);
   psx_netplay_rb_rtt_reset();
+  psx_rb_ownership_reset();
 }
 
 void psx_netplay_rb_restart_after_load(void) {
@@ -379,6 +413,7 @@ void psx_netplay_rb_restart_after_load(void) {
   s.refused = refused;
   psx_netplay_rb_snap_end();  // the images were of the match before the load
   psx_rb_episode_restart();
+  psx_rb_ownership_reset();
 }
 
 int psx_netplay_rb_running(void) {
@@ -402,6 +437,9 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   np_sched_track_episodes();
   if (s.load_pending) return 1;  // what runs until the safe point is replaced
   if (g_rb.phase == RB_REPLAY) {
+    // A target grown past the newest tick run: those ticks sample the local
+    // input ahead as a live tick does.
+    if (s.ran_any && tick > s.newest && !vosk_session_prepare_local_tip(g_np.session, tick)) return 0;
     if (!stage_tick(tick)) return 0;
     g_np.admitted = 1;
     return 1;
@@ -447,11 +485,49 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   return 1;
 }
 
-int psx_netplay_rb_begin_rewind(uint32_t mismatch, int seat) {
+uint32_t psx_netplay_rb_confirmed_frontier(uint32_t start) {
+  uint32_t through = start ? start - 1 : 0;
+  if (!g_np.session) return through;
+  for (uint32_t n = 0; n < kTicks; n++) {
+    const uint32_t t = start + n;
+    for (int seat = 0; seat < kSeats; seat++) {
+      PsxNetPad pad;
+      if (!real_input(seat, t, &pad)) return through;
+    }
+    through = t;
+    if (t == 0xFFFFFFFFu) break;
+  }
+  return through;
+}
+
+int psx_netplay_rb_begin_rewind(uint32_t mismatch, int32_t seat) {
+  if (!s.on || !g_np.session || !s.ran_any || psx_netplay_rb_is_resimulating()) return 0;
   uint32_t load = 0;
-  if (!s.on || !s.ran_any || psx_netplay_rb_is_resimulating() || !mismatch || !load_tick_for(mismatch - 1, &load))
+  if (!choose_load(mismatch, &load)) return 0;
+  // The re-simulation reaches the newest tick run at least; a chain's
+  // catch-up reaches into the confirmed frontier beyond it.
+  uint32_t target = s.newest;
+  const PsxRbChain *chain = psx_rb_ownership_chain();
+  if (chain->chain) {
+    const uint32_t reach = chain->chain_frontier < load + 24 ? chain->chain_frontier : load + 24;
+    if (reach > target) target = reach;
+  }
+  if (target < mismatch) return 0;
+  rewind_to(mismatch, load, target, seat);
+  return 1;
+}
+
+int psx_netplay_rb_replay_target(uint32_t *target) {
+  if (!s.on || s.load_pending || g_rb.phase != RB_REPLAY) return 0;
+  *target = s.target;
+  return 1;
+}
+
+int psx_netplay_rb_replay_extend(uint32_t target) {
+  if (!s.on || s.load_pending || g_rb.phase != RB_REPLAY || target <= s.target || target - g_rb.load_tick > kSpan)
     return 0;
-  rewind_from(mismatch, load, seat);
+  if (psx_rb_episode_own_phase() == RB_REPLAY && !psx_rb_episode_extend(target)) return 0;
+  s.target = target;
   return 1;
 }
 
@@ -499,6 +575,7 @@ void psx_netplay_rb_finish_frame(void) {
   np_sched_sync_delay_from_session();
   if (replaying) {
     s.replayed++;
+    psx_netplay_rb_ownership_step();
     if (tick >= s.target) {
       g_rb.phase = RB_LIVE;
       psx_rb_episode_replayed();

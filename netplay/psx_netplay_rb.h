@@ -48,15 +48,27 @@ uint64_t psx_netplay_rb_replay_ticks_total(void);
    run and are replaced), or, during an abort's rewind cooldown, keeps its
    tick unconfirmed until the cooldown ends. */
 int psx_netplay_rb_poll_admit(uint32_t tick);
-/* Opens a local episode that re-simulates from the newest snapshot before
-   `mismatch` (corrected seat `seat`); 0 when none serves or one runs. */
-int psx_netplay_rb_begin_rewind(uint32_t mismatch, int seat);
 /* Re-simulates from the snapshot of `tick` (a key frame just installed);
    0 when it cannot. */
 int psx_netplay_rb_resimulate_from(uint32_t tick);
 /* The finish of an admitted tick: its digest, the session's advance, the
    policy's snapshot, and the digests of ticks now final. */
 void psx_netplay_rb_finish_frame(void);
+/* The highest tick T such that every seat's real input is there for every
+   tick from `start` through T (at most 127 past it); start - 1 (0 for 0)
+   when `start` itself is not confirmed. */
+uint32_t psx_netplay_rb_confirmed_frontier(uint32_t start);
+/* Opens an episode of this seat at `mismatch` (corrected seat `seat`) and
+   rewinds to its load tick: the newest snapshot before the mismatch (below
+   the fork cap; an ownership chain's tip). 1 when opened or extended; 0
+   when no snapshot serves or a re-simulation runs. */
+int psx_netplay_rb_begin_rewind(uint32_t mismatch, int32_t seat);
+/* 1 and the re-simulation's target while one runs (its load applied). */
+int psx_netplay_rb_replay_target(uint32_t *target);
+/* Raises the running re-simulation's target (ours announced again); its
+   ticks past the newest run so far take their local inputs as live ones do.
+   0 when it cannot grow there. */
+int psx_netplay_rb_replay_extend(uint32_t target);
 
 /* Creates the ring (depth 40) and empties the policy's state; 0 with
    "morvathen: rb snap ring create FAILED — rewind disabled" when it cannot. */

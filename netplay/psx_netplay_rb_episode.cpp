@@ -7,6 +7,8 @@
 #include "core/psx_video_timing.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_abort.h"
+#include "netplay/psx_netplay_rb_owner.h"
+#include "netplay/psx_netplay_rb_pin.h"
 #include "netplay/psx_netplay_rb_follow.h"
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_rtt.h"
@@ -254,8 +256,20 @@ void close_own(uint32_t cls, uint32_t realign, bool tell, const char *why, bool 
 // disagreement over matched baselines, else the agreed watermark; each only
 // while its snapshot is held.
 uint32_t pick_realign(int why) {
-  if (why == PSX_RB_ABORT_POST && e.own.peer_baseline.valid && ring_has(e.own.load, nullptr)) return e.own.load;
-  if (g_rb.agreed_valid && g_rb.agreed_through && ring_has(g_rb.agreed_through, nullptr)) return g_rb.agreed_through;
+  const uint32_t cap = psx_netplay_rb_baseline_fork_cap();
+  const auto below_cap = [cap](uint32_t t) { return !cap || t < cap; };
+  if (why == PSX_RB_ABORT_POST && e.own.peer_baseline.valid && below_cap(e.own.load) && ring_has(e.own.load, nullptr))
+    return e.own.load;
+  if (g_rb.agreed_valid && g_rb.agreed_through && below_cap(g_rb.agreed_through) &&
+      ring_has(g_rb.agreed_through, nullptr))
+    return g_rb.agreed_through;
+  if (!cap) return 0;
+  // Past a disagreeing baseline: the newest snapshot below it.
+  for (uint32_t t = cap - 1; t > 0 && cap - t <= 2 * PSX_RB_WIRE_MAX_SPAN; t--) {
+    if (!ring_has(t, nullptr)) continue;
+    std::fprintf(stderr, "morvathen: rb realign tip below fork cap %u \xE2\x86\x92 %u\n", cap, t);
+    return t;
+  }
   return 0;
 }
 
@@ -263,6 +277,7 @@ uint32_t pick_realign(int why) {
 // and sets the class's cooldown.
 void abort_own(int kind, const char *why) {
   if (e.own.phase == kClosed) return;
+  if (kind == PSX_RB_ABORT_BASELINE) psx_netplay_rb_fork_cap_note(e.own.load, "baseline mismatch there");
   const PsxRbAbortPlan p = psx_rb_abort_plan(&e.streak, kind, pick_realign(kind));
   close_own(p.cls, p.realign, true, why);
   char reason[192];
@@ -431,7 +446,7 @@ void unstash_rows(const PsxRbSealBlock *b, uint32_t slot, void *) {
   check_rows(b->epoch, b->base, b->first, b->rows, b->count);
 }
 
-void commit_own();
+void commit_own(uint32_t sends);
 
 // An episode besides `epoch` keeps this seat from following one: our own
 // open one, or a re-simulation under way.
@@ -448,7 +463,7 @@ bool settle_dual(const PsxRbSyncMsg &m) {
     std::fprintf(stderr,
                  "morvathen: rb tip-hold yield FOLLOW new epoch=%u (was epoch=%u) \xE2\x80\x94 tip-hold commit\n",
                  m.epoch, o.epoch);
-    commit_own();
+    commit_own(3);
   }
   if (o.phase == kClosed || o.epoch == m.epoch) return true;
   switch (psx_rb_follow_tie_break(o.epoch, m.epoch, !o.peer_baseline.valid)) {
@@ -690,11 +705,16 @@ void send_post(uint32_t epoch, uint32_t target, int *sent, uint64_t *sent_ms, Di
   if (local) *local = Digest{1, d.core, d.av, 0};
 }
 
-void commit_own() {
+// Commits our episode through its target, telling the peer `sends` times;
+// the streaks and caps of its disagreements end with it.
+void commit_own(uint32_t sends) {
   Own &o = e.own;
-  send_sync(o.epoch, o.mismatch, o.target, o.target, o.corrected, PSX_RB_SYNC_COMMIT, 0);
+  for (uint32_t i = 0; i < sends; i++)
+    send_sync(o.epoch, o.mismatch, o.target, o.target, o.corrected, PSX_RB_SYNC_COMMIT, 0);
   raise_agreed(o.target);
-  e.streak.mismatch = 0;
+  e.streak = PsxRbAbortStreak{};
+  e.nack_floor = 0;
+  psx_netplay_rb_fork_cap_clear();
   e.st.committed++;
   g_rb_follow.last_commit_epoch = o.epoch;
   psx_rb_follow_stash_drop(&g_rb_follow.stash, o.epoch);
@@ -739,13 +759,12 @@ void step_own() {
         abort_own(PSX_RB_ABORT_POST, why);
         return;
       }
-      o.phase = kHold;
-      o.hold_since = tick;
-      psx_netplay_rb_rtt_seed(o.post_ms, psx_host_mono_ms());
+      ownership_on_post_match(o.target);  // live, tip hold or the chain's next episode
+      return;
     }
   }
   if (o.phase == kHold && (tick - o.hold_since >= kQuietTicks || o.target - o.load >= kHoldSpan)) {
-    commit_own();
+    commit_own(3);
     return;
   }
   const bool unanswered = !o.peer_baseline.valid || (o.phase == kVerify && !o.peer_post.valid);
@@ -931,6 +950,44 @@ int psx_rb_episode_own_phase(void) {
 
 int psx_rb_episode_following(void) {
   return e.follow.open;
+}
+
+void psx_rb_episode_hold_verified(void) {
+  if (e.own.phase != kVerify) return;
+  e.own.phase = kHold;
+  e.own.hold_since = now_tick();
+  psx_netplay_rb_rtt_seed(e.own.post_ms, psx_host_mono_ms());
+}
+
+void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends) {
+  if (!g_np.session) return;
+  if (e.own.phase == kVerify || e.own.phase == kHold) {
+    commit_own(sends);
+    return;
+  }
+  raise_agreed(tip);
+  advertise_agreed(tip);
+}
+
+int psx_rb_episode_span(uint32_t *load, uint32_t *cap) {
+  if (e.own.phase == kReplay) {
+    *load = e.own.load;
+    *cap = 0;
+    return 1;
+  }
+  if (!e.follow.open || !e.follow.resimulated) return 0;
+  *load = e.follow.load;
+  *cap = e.follow.target;
+  return 2;
+}
+
+int psx_rb_episode_extend(uint32_t target) {
+  Own &o = e.own;
+  if (o.phase != kReplay || target <= o.target || target - o.load > PSX_RB_WIRE_MAX_SPAN) return 0;
+  o.target = target;
+  o.flags |= PSX_RB_BEGIN_EXTENDED;
+  announce(o);
+  return 1;
 }
 
 }  // extern "C"

@@ -104,6 +104,17 @@ void psx_rb_episode_stats(PsxRbEpisodeStats *out);
    whether a peer's episode is followed. */
 int psx_rb_episode_own_phase(void);
 int psx_rb_episode_following(void);
+/* What follows our verified episode (the ownership chain decides): the tip
+   hold; or the commit through its target, telling the peer `sends` times
+   (with no episode open, only the agreed watermark rises to `tip`). */
+void psx_rb_episode_hold_verified(void);
+void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends);
+/* The re-simulating episode: 1 ours, 2 a followed one (`cap` its target),
+   0 none; its load tick in `load`. */
+int psx_rb_episode_span(uint32_t *load, uint32_t *cap);
+/* Our re-simulating episode grows to `target` (announced again); 0 when it
+   cannot. */
+int psx_rb_episode_extend(uint32_t target);
 
 #ifdef __cplusplus
 }

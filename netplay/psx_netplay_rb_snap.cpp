@@ -9,6 +9,7 @@
 #include "netplay/netplay_snap_ring.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_media.h"
+#include "netplay/psx_netplay_rb_pin.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_requests.h"
@@ -78,6 +79,7 @@ int psx_netplay_rb_snap_begin(uint32_t bios_id, uint32_t entry_pc) {
 void psx_netplay_rb_snap_end(void) {
   zib_snap_ring_destroy(g_rb.ring);
   g_rb = PsxNetplayRbState{};
+  psx_netplay_rb_pin_reset();
   psx_netplay_rb_media_reset();
   boot_state_vram_mirror_reset();
 }
@@ -198,6 +200,11 @@ int psx_netplay_rb_snap_apply(CPUState *cpu, uint32_t tick) {
   if (!g_rb.ring || !cpu) return 0;
   uint64_t size = 0;
   const uint8_t *image = zib_snap_ring_peek(g_rb.ring, tick, &size);
+  if (!image || !size) {  // the ring moved on: a verified tip stays pinned
+    size_t pinned = 0;
+    image = psx_netplay_rb_pin_image(tick, &pinned);
+    size = pinned;
+  }
   if (!image || !size) return 0;
   char why[256] = "";
   if (!boot_state_apply_buffer(image, size_t(size), g_rb.bios_id, g_rb.entry_pc, cpu, why, sizeof why)) {

@@ -240,6 +240,36 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
   EXPECT_GE(common_equal_prefix(host, guest), 590u);
 }
 
+TEST_F(NetplayMatch, ALargeConfirmedFrontierMakesSeatZeroChainItsEpisodesAndBothSeatsEndEqual) {
+  // Late inputs make episodes; by the time one verifies, both seats' inputs
+  // are confirmed well past its tip (min_ahead 1): the episode commits at
+  // once and seat 0 re-simulates the confirmed ticks after it in the next
+  // episode, which seat 1 follows; a verified episode of seat 1 waits for
+  // seat 0's. The budget ends each chain and the window after it keeps the
+  // next one back.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",       "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=30", "VOSK_SIM_JITTER_MS=10", "VOSK_SIM_LOSS_PCT=5",
+                                       "VOSK_SIM_SEED=9",        "PSX_RB_CHAIN_MIN_AHEAD=1"};
+  play(pad_script(600, 10), pad_script(600, 10), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  const size_t hop = host.output.find("(Replay owns catch-up \xE2\x80\x94 no TipHold; skip-snap pin=");
+  ASSERT_NE(hop, std::string::npos) << host.output;
+  // The hop's episode verified too: what follows it was decided again.
+  EXPECT_NE(host.output.find("morvathen: rb ownership ", host.output.find('\n', hop)), std::string::npos)
+      << host.output;
+  EXPECT_FALSE(guest.says("(Replay owns catch-up")) << guest.output;  // only seat 0 opens a hop
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_GT(episode_count(*s, "followed"), 0) << s->output;
+    EXPECT_EQ(episode_count(*s, "dropped_malformed"), 0) << s->output;
+    EXPECT_FALSE(s->says(" diverges (load=")) << s->output;
+    EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+    EXPECT_FALSE(s->says("differs from its commit")) << s->output;
+  }
+  EXPECT_GE(common_equal_prefix(host, guest), 590u);
+}
+
 TEST_F(NetplayMatch, EpisodesBothSeatsOpenAtOnceAreSettledByTheTieBreakAndBothSeatsEndEqual) {
   // Both pads change every ten ticks and each seat's inputs reach the other
   // about three ticks late: both seats run ahead on predictions, find them
