@@ -373,6 +373,67 @@ TEST_F(Window_, CardRenderersPresentTheSoftwareRenderersPictureWithTheOsdCompose
   }
 }
 
+// The demo's textured quad at display (8, 216), 32 x 16: a red and a blue
+// texel, each magnified 16 times (a third, blue, past them). Sampled nearest, every pixel inside it is
+// one of the two; with [video] texture_filtering = "bilinear" the columns
+// between the texel centres blend them (red and blue both lit). Where the
+// blend starts is each renderer's own sampling: only its presence is asked.
+struct QuadColours {
+  size_t red = 0, blue = 0, blended = 0;
+};
+
+QuadColours quad_colours(const Picture &p) {
+  QuadColours q;
+  for (int y = 2 * 217; y < 2 * 231; y++)  // one display pixel inside each edge
+    for (int x = 2 * 9; x < 2 * 39; x++) {
+      const unsigned char *c = p.rgb.get() + (size_t(y) * p.w + x) * 3;
+      const bool r = c[0] >= 0x20, b = c[2] >= 0x20;
+      q.red += r && !b && c[0] >= 0xF0;
+      q.blue += b && !r && c[2] >= 0xF0;
+      q.blended += r && b;
+    }
+  return q;
+}
+
+TEST_F(Window_, TheTextureFilterSettingReachesEveryRenderer) {
+  struct Case {
+    const char *renderer, *env;
+  } renderers[] = {
+      {"software", "PSX_GL_MAX_DIM="},
+      {"opengl", "LIBGL_ALWAYS_SOFTWARE=1"},
+      {"vulkan", "VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"},
+  };
+  for (const Case &c : renderers)
+    for (const bool bilinear : {false, true}) {
+      SCOPED_TRACE(c.renderer + std::string(bilinear ? " bilinear" : " nearest"));
+      t.write("settings.toml", std::string("[video]\nantialiasing = false\ntexture_filtering = \"") +
+                                   (bilinear ? "bilinear" : "nearest") + "\"\n");
+      fs::remove(t / "present_000200.png");
+      Child run;
+      ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", c.env},
+                        {"--renderer", c.renderer}, &run, "out_filter.txt"));
+      ASSERT_EQ(run.wait_exit(), 0) << run.output();
+      const std::string out = run.output();
+      EXPECT_NE(out.find(std::string("morvathen: renderer backend requested: ") + c.renderer + "\n"), std::string::npos)
+          << out;
+      const size_t line = out.find("morvathen: supersampling 1x (antialiasing off, texture filter bilinear)\n");
+      EXPECT_EQ(line != std::string::npos, bilinear) << out;
+      Picture shown;
+      ASSERT_TRUE(load(t / "present_000200.png", shown));
+      ASSERT_EQ(shown.w, 640);
+      ASSERT_EQ(shown.h, 480);
+      const QuadColours q = quad_colours(shown);
+      EXPECT_GT(q.blue, 200u);
+      if (bilinear) {
+        EXPECT_GT(q.blended, 200u);  // at least 2 of the 30 columns inside
+      } else {
+        EXPECT_GT(q.red, 200u);
+        EXPECT_EQ(q.red + q.blue, size_t(60 * 28));
+        EXPECT_EQ(q.blended, 0u);
+      }
+    }
+}
+
 // A card renderer that cannot start on the window: OpenGL without a 3.3
 // core context draws with the software rasteriser, Vulkan without a driver
 // hands over to the software renderer; either way the window shows the
