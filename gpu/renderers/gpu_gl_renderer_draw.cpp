@@ -79,31 +79,18 @@ void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
   for (int i = 0; i < 3; ++i) put_flat(v, fx[i], fy[i], rgb[i][0], rgb[i][1], rgb[i][2]);
 }
 
-// A line as a quad one VRAM pixel thick reaching half a pixel past both end
-// points along its major axis: the console draws both end points.
+// A line as the quad of hw_line_quad.
 void geometry_line(int x0, int y0, const float *c0, int x1, int y1, const float *c1) {
   before_flat_prim();
   const float bx[2] = {(float)x0, (float)x1}, by[2] = {(float)y0, (float)y1};
   mark_prim_dirty(bx, by, 2, true);
-  const float ax = (float)x0 + 0.5f, ay = (float)y0 + 0.5f, bxx = (float)x1 + 0.5f, byy = (float)y1 + 0.5f;
-  const float dx = bxx - ax, dy = byy - ay;
-  float sx, sy, exx, eyy, nx, ny;  // start, end and the half-thickness offset
-  if (std::fabs(dx) >= std::fabs(dy)) {
-    const float o = dx < 0.0f ? -0.5f : 0.5f, g = dx != 0.0f ? dy * o / dx : 0.0f;
-    sx = ax - o, sy = ay - g, exx = bxx + o, eyy = byy + g;
-    nx = 0.0f, ny = 0.5f;
-  } else {
-    const float g = dy < 0.0f ? -0.5f : 0.5f, o = dx * g / dy;
-    sx = ax - o, sy = ay - g, exx = bxx + o, eyy = byy + g;
-    nx = 0.5f, ny = 0.0f;
-  }
+  HwLineQuad q;
+  hw_line_quad(x0, y0, x1, y1, &q);
   float *v = flat_room(GL_TRIANGLES, 6);
-  put_flat(v, sx - nx, sy - ny, c0[0], c0[1], c0[2]);
-  put_flat(v, exx - nx, eyy - ny, c1[0], c1[1], c1[2]);
-  put_flat(v, sx + nx, sy + ny, c0[0], c0[1], c0[2]);
-  put_flat(v, exx - nx, eyy - ny, c1[0], c1[1], c1[2]);
-  put_flat(v, sx + nx, sy + ny, c0[0], c0[1], c0[2]);
-  put_flat(v, exx + nx, eyy + ny, c1[0], c1[1], c1[2]);
+  for (int k = 0; k < 6; ++k) {
+    const float *c = q.end[k] ? c1 : c0;
+    put_flat(v, q.x[k], q.y[k], c[0], c[1], c[2]);
+  }
 }
 
 // A textured primitive reads what the GPU drew into its page or CLUT: pack

@@ -147,12 +147,9 @@ void gl_up_add(int x1, int y1, int x2, int y2) {
 }
 
 void gl_up_add_transfer(int x, int y, int w, int h) {
-  if (w < 1 || h < 1) return;
-  int ax[2], aw[2], ay[2], ah[2];
-  const int nx = hw_wrap_pieces(x & 1023, std::min(w, 1024), 1024, ax, aw);
-  const int ny = hw_wrap_pieces(y & 511, std::min(h, 512), 512, ay, ah);
-  for (int j = 0; j < ny; ++j)
-    for (int i = 0; i < nx; ++i) gl_up_add(ax[i], ay[j], ax[i] + aw[i] - 1, ay[j] + ah[j] - 1);
+  int r[4][4];
+  const int n = hw_vram_wrap_rects(x, y, w, h, r);
+  for (int k = 0; k < n; ++k) gl_up_add(r[k][0], r[k][1], r[k][0] + r[k][2] - 1, r[k][1] + r[k][3] - 1);
 }
 
 // Both GPU copies of every queued rectangle from the CPU copy: colour,

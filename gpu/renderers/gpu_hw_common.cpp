@@ -1,6 +1,7 @@
 #include "gpu/renderers/gpu_hw_common.h"
 
 #include <algorithm>
+#include <cmath>
 
 void HwRect::add(int ax1, int ay1, int ax2, int ay2) {
   if (ax1 > ax2 || ay1 > ay2) return;
@@ -116,6 +117,28 @@ void hw_c15_rgb(u16 c, float *rgb) {
 
 void hw_c24_rgb(u32 c, float *rgb) {
   for (int i = 0; i < 3; ++i) rgb[i] = (float)((c >> (8 * i)) & 255) / 255.0f;
+}
+
+void hw_line_quad(int x0, int y0, int x1, int y1, HwLineQuad *q) {
+  const float ax = (float)x0 + 0.5f, ay = (float)y0 + 0.5f, bx = (float)x1 + 0.5f, by = (float)y1 + 0.5f;
+  const float dx = bx - ax, dy = by - ay;
+  float sx, sy, ex, ey, nx, ny;  // start, end and the half-thickness offset
+  if (std::fabs(dx) >= std::fabs(dy)) {
+    const float o = dx < 0.0f ? -0.5f : 0.5f, g = dx != 0.0f ? dy * o / dx : 0.0f;
+    sx = ax - o, sy = ay - g, ex = bx + o, ey = by + g;
+    nx = 0.0f, ny = 0.5f;
+  } else {
+    const float g = dy < 0.0f ? -0.5f : 0.5f, o = dx * g / dy;
+    sx = ax - o, sy = ay - g, ex = bx + o, ey = by + g;
+    nx = 0.5f, ny = 0.0f;
+  }
+  const float side[6] = {-1, -1, 1, -1, 1, 1};
+  const int end[6] = {0, 1, 0, 1, 0, 1};
+  for (int k = 0; k < 6; ++k) {
+    q->x[k] = (end[k] ? ex : sx) + side[k] * nx;
+    q->y[k] = (end[k] ? ey : sy) + side[k] * ny;
+    q->end[k] = end[k];
+  }
 }
 
 int hw_wrap_pieces(int start, int n, int size, int *at, int *len) {

@@ -70,6 +70,16 @@ void hw_c15_rgb(u16 c, float *rgb);
 // A 24-bit colour 0xBBGGRR's channels over 255.
 void hw_c24_rgb(u32 c, float *rgb);
 
+// A line as a quad one VRAM pixel thick reaching half a pixel past both end
+// points along its major axis (the console draws both end points): the six
+// corners of its two triangles, each with the end point (0 or 1) whose
+// colour it takes.
+struct HwLineQuad {
+  float x[6], y[6];
+  int end[6];
+};
+void hw_line_quad(int x0, int y0, int x1, int y1, HwLineQuad *q);
+
 // Pieces of a span [0, n) at `start` on an axis of `size` that wraps:
 // start positions and lengths, at most 2; returns their number.
 int hw_wrap_pieces(int start, int n, int size, int *at, int *len);
