@@ -46,14 +46,13 @@ backdrop_store_right:
         .data
         .align  2
 # The HUD bar: a node of the ordering table, linked in front every frame.
-# After the bar (outside the HUD range) the node uploads a 3 x 3 texture,
-# columns red | blue | blue, to VRAM (960, 256) and draws texels 0..2 of it
-# on a 32 x 16 quad at (8, 216): two texels magnified 16 times, sampled by
-# the texture filter (the third keeps the far edge opaque when the console's
-# rasteriser samples half a texel on).
+# After the bar (outside the HUD range) the node uploads a 17 x 1 texture
+# of red and blue texels in turn to VRAM (960, 256) and draws texels 0..16
+# of it on a 32 x 16 quad at (8, 216): stripes two pixels wide, blended by
+# the texture filter.
         .globl  hud_packet
 hud_packet:
-        .word   0x14000000              # twenty words; the link is set when drawn
+        .word   0x18000000              # twenty-four words; the link is set when drawn
         .word   0x6020B0F0              # flat rectangle, amber (BGR 0x20B0F0)
         .word   0x00080008              # x 8, y 8
         .word   0x00060040              # 64 x 6
@@ -61,18 +60,17 @@ hud_packet:
 hud_packet_end:
         .word   0xA0000000              # copy to VRAM
         .word   0x010003C0              # x 960, y 256
-        .word   0x00030003              # 3 x 3
-        .word   0x7C00001F              # red, blue, blue in each row
-        .word   0x001F7C00
-        .word   0x7C007C00
-        .word   0x7C00001F
-        .word   0x00007C00
+        .word   0x00010011              # 17 x 1
+        .rept   8
+        .word   0x7C00001F              # red, blue
+        .endr
+        .word   0x0000001F              # red
         .word   0x2D808080              # raw-textured quad
         .word   0x00D80008              # (8, 216), texel (0, 0)
         .word   0x00000000
-        .word   0x00D80028              # (40, 216), texel (2, 0), page 15 of row 256, 15-bit
-        .word   0x011F0002
-        .word   0x00E80008              # (8, 232), texel (0, 2)
-        .word   0x00000200
-        .word   0x00E80028              # (40, 232), texel (2, 2)
-        .word   0x00000202
+        .word   0x00D80028              # (40, 216), texel (16, 0), page 15 of row 256, 15-bit
+        .word   0x011F0010
+        .word   0x00E80008              # (8, 232), texel (0, 0)
+        .word   0x00000000
+        .word   0x00E80028              # (40, 232), texel (16, 0)
+        .word   0x00000010

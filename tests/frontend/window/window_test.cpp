@@ -373,11 +373,11 @@ TEST_F(Window_, CardRenderersPresentTheSoftwareRenderersPictureWithTheOsdCompose
   }
 }
 
-// The demo's textured quad at display (8, 216), 32 x 16: a red and a blue
-// texel, each magnified 16 times (a third, blue, past them). Sampled nearest, every pixel inside it is
-// one of the two; with [video] texture_filtering = "bilinear" the columns
-// between the texel centres blend them (red and blue both lit). Where the
-// blend starts is each renderer's own sampling: only its presence is asked.
+// The demo's textured quad at display (8, 216), 32 x 16: red and blue
+// texels in turn, each magnified twice. Sampled nearest, every pixel inside
+// it is one of the two; with [video] texture_filtering = "bilinear" the
+// columns between texel centres blend them (red and blue both lit). Which
+// columns blend is each renderer's own sampling: only their number is asked.
 struct QuadColours {
   size_t red = 0, blue = 0, blended = 0;
 };
@@ -425,7 +425,7 @@ TEST_F(Window_, TheTextureFilterSettingReachesEveryRenderer) {
       const QuadColours q = quad_colours(shown);
       EXPECT_GT(q.blue, 200u);
       if (bilinear) {
-        EXPECT_GT(q.blended, 200u);  // at least 2 of the 30 columns inside
+        EXPECT_GT(q.blended, 600u);  // at least 6 of the 30 columns inside
       } else {
         EXPECT_GT(q.red, 200u);
         EXPECT_EQ(q.red + q.blue, size_t(60 * 28));
