@@ -2,9 +2,11 @@
 #include "devices/gte_hooks.h"
 
 #include "core/psx_hook_call.h"
+#include "devices/pgxp.h"
 
 namespace {
 GteHooks s_hooks;
+int s_replay_sandbox;
 }  // namespace
 
 extern "C" {
@@ -26,8 +28,19 @@ int gte_hook_ws_precise_nclip_enabled(void) {
 s64 gte_hook_ws_project_x(s64 x, u16 sz3) {
   return s_hooks.ws_project_x ? s_hooks.ws_project_x(x, sz3) : x;
 }
+int gte_replay_side_effects_begin(void) {
+  if (s_replay_sandbox) return 0;
+  s_replay_sandbox = 1;
+  pgxp_suppress_begin();
+  return 1;
+}
+void gte_replay_side_effects_end(void) {
+  if (!s_replay_sandbox) return;
+  pgxp_suppress_end();
+  s_replay_sandbox = 0;
+}
 int gte_hook_replay_sandbox_active(void) {
-  return psx_hook_or_zero(s_hooks.replay_sandbox_active);
+  return s_replay_sandbox;
 }
 void gte_hook_note_projection(s64 mac0x, s64 mac0y, u16 sz3, u32 sxy) {
   psx_hook_or_zero(s_hooks.note_projection, mac0x, mac0y, sz3, sxy);

@@ -18,8 +18,6 @@ typedef struct GteHooks {
   int (*ws_precise_nclip_enabled)(void);
   /* Projection step: may scale the 64-bit X product (IR1 * q). */
   s64 (*ws_project_x)(s64 x, u16 sz3);
-  /* A replay sandbox runs the GTE: nothing is noted. */
-  int (*replay_sandbox_active)(void);
   /* Unsaturated 16.16 screen position, depth and pushed SXY word of one vertex. */
   void (*note_projection)(s64 mac0x, s64 mac0y, u16 sz3, u32 sxy);
   /* After NCLIP wrote MAC0; precise_enabled is the widescreen answer for this call. */
@@ -40,6 +38,12 @@ void gte_get_hooks(GteHooks *out);
 void gte_hook_ws_note_project(int count);
 int gte_hook_ws_precise_nclip_enabled(void);
 s64 gte_hook_ws_project_x(s64 x, u16 sz3);
+/* The replay sandbox: while code already run once is run again for
+   comparison, projections keep their results but note nothing (no
+   projection count, depth statistics, caller, precise shadows or cache
+   entries). begin answers 0 and changes nothing when already inside. */
+int gte_replay_side_effects_begin(void);
+void gte_replay_side_effects_end(void);
 int gte_hook_replay_sandbox_active(void);
 void gte_hook_note_projection(s64 mac0x, s64 mac0y, u16 sz3, u32 sxy);
 void gte_hook_note_nclip(s32 mac0, u32 sxy0, u32 sxy1, u32 sxy2, int precise_enabled);

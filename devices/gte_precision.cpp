@@ -27,6 +27,12 @@ struct Precision {
   u32 generation = 1;
   u32 lookups = 0, hits = 0, miss_unrec = 0, miss_ambig = 0;
   u64 nclip_hits = 0, nclip_fallbacks = 0, nclip_disagreements = 0;
+  // The last NCLIP: its MAC0 and, when all three ends had shadows, the sign
+  // of the precise area.
+  s32 nclip_native = 0;
+  int nclip_precise_valid = 0, nclip_precise_sign = 0;
+  // Speculative runs: nesting depth, and an invalidation asked for meanwhile.
+  int speculative_depth = 0, speculative_invalidated = 0;
 };
 
 Precision s_p;
@@ -46,11 +52,12 @@ void reset_counters() {
 }
 
 // A projected vertex: its shadow joins the screen FIFO and, when its screen
-// position was not limited by saturation, the cache.
+// position was not limited by saturation, the cache (neither in a replay).
 void note_projection(s64 mac0x, s64 mac0y, u16 sz3, u32 sxy) {
+  if (gte_hook_replay_sandbox_active()) return;
   pgxp_gte_push_sxy(s32(std::clamp<s64>(mac0x, -0x10000000, 0x0FFFFFFF)),
                     s32(std::clamp<s64>(mac0y, -0x10000000, 0x0FFFFFFF)), sz3, sxy);
-  if (!s_p.enabled || !s_p.cache) return;
+  if (s_p.speculative_depth > 0 || !s_p.enabled || !s_p.cache) return;
   const s32 sx = s16(sxy & 0xFFFF), sy = s16(sxy >> 16);
   if (sx < -0x3FF || sx > 0x3FE || sy < -0x3FF || sy > 0x3FE) return;
   CacheEntry &e = entry(sx, sy);
@@ -68,7 +75,9 @@ int sign_of(s64 v) {
 
 // Counts whether the precise area agrees with the integer one; MAC0 stays.
 void note_nclip(s32 mac0, u32 sxy0, u32 sxy1, u32 sxy2, int precise_enabled) {
-  if (!precise_enabled) return;
+  s_p.nclip_native = mac0;
+  s_p.nclip_precise_valid = 0;
+  if (!precise_enabled || s_p.speculative_depth > 0 || gte_hook_replay_sandbox_active()) return;
   s32 x[3], y[3];
   const u32 words[3] = {sxy0, sxy1, sxy2};
   for (int i = 0; i < 3; ++i)
@@ -79,11 +88,13 @@ void note_nclip(s32 mac0, u32 sxy0, u32 sxy1, u32 sxy2, int precise_enabled) {
   ++s_p.nclip_hits;
   const s64 a = (s64(x[1]) - x[0]) * (s64(y[2]) - y[0]) - (s64(y[1]) - y[0]) * (s64(x[2]) - x[0]);
   const int s = sign_of(a);
+  s_p.nclip_precise_sign = s;
+  s_p.nclip_precise_valid = 1;
   if ((s < 0 && mac0 >= 0) || (s > 0 && mac0 <= 0)) ++s_p.nclip_disagreements;
 }
 
 void store_word(u32 address, u32 reg) {
-  if (reg >= 12 && reg <= 15) pgxp_store_gte_reg(address, reg);
+  if (reg >= 12 && reg <= 15 && !gte_hook_replay_sandbox_active()) pgxp_store_gte_reg(address, reg);
 }
 
 int precise_vertex(u32 address, u32 word, int x, int y, int *fx, int *fy, s16 *z) {
@@ -122,7 +133,7 @@ void gte_geometry_correction_stats(u32 *lookups, u32 *hits, u32 *miss_unrec, u32
 }
 
 int gte_geometry_correction_lookup(u32 sxy, s32 *x, s32 *y) {
-  if (!s_p.enabled || !s_p.cache) return 0;
+  if (s_p.speculative_depth > 0 || !s_p.enabled || !s_p.cache) return 0;
   const s32 sx = s16(sxy & 0xFFFF), sy = s16(sxy >> 16);
   if (sx < -1024 || sx > 1023 || sy < -1024 || sy > 1023) return 0;
   ++s_p.lookups;
@@ -143,7 +154,23 @@ int gte_geometry_correction_lookup(u32 sxy, s32 *x, s32 *y) {
 
 void gte_precision_timeline_invalidate(void) {
   pgxp_invalidate_all();
+  if (s_p.speculative_depth > 0)
+    s_p.speculative_invalidated = 1;
+  else
+    advance_generation();
+}
+
+void gte_precision_speculative_begin(void) {
+  if (s_p.speculative_depth++ == 0) s_p.speculative_invalidated = 0;
+  pgxp_suppress_begin();
+}
+
+void gte_precision_speculative_end(void) {
+  if (s_p.speculative_depth == 0) return;
+  pgxp_suppress_end();
+  if (--s_p.speculative_depth > 0 || !s_p.speculative_invalidated) return;
   advance_generation();
+  s_p.speculative_invalidated = 0;
 }
 
 void gte_precision_tracking_set(int on) {
@@ -151,7 +178,12 @@ void gte_precision_tracking_set(int on) {
 }
 
 int gte_precision_load_word(u32 address, u32 value, s32 *x, s32 *y, u16 *z) {
-  return pgxp_load_precise_word(address, value, x, y, z);
+  return s_p.speculative_depth > 0 ? 0 : pgxp_load_precise_word(address, value, x, y, z);
+}
+
+int gte_nclip_precise_bltz(s32 value) {
+  if (s_p.nclip_precise_valid && value == s_p.nclip_native) return s_p.nclip_precise_sign < 0;
+  return value < 0;
 }
 
 void gte_nclip_precise_stats(u64 *hits, u64 *fallbacks, u64 *disagreements) {

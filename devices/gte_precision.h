@@ -23,9 +23,16 @@ void gte_geometry_correction_stats(u32 *lookups, u32 *hits, u32 *miss_unrec, u32
 int gte_geometry_correction_lookup(u32 sxy, s32 *x, s32 *y);
 /* Every shadow and cache entry stale in one step (a machine-state load). */
 void gte_precision_timeline_invalidate(void);
+/* A speculative run (nestable): nothing precise is recorded or trusted, and
+   an invalidation asked for meanwhile takes effect when the last one ends. */
+void gte_precision_speculative_begin(void);
+void gte_precision_speculative_end(void);
 void gte_precision_tracking_set(int on);
 int gte_precision_load_word(u32 address, u32 value, s32 *x, s32 *y, u16 *z);
 void gte_nclip_precise_stats(u64 *hits, u64 *fallbacks, u64 *disagreements);
+/* BLTZ of an NCLIP result: the precise area's sign when value is the last
+   NCLIP's MAC0 and that one had a precise area, else value < 0. */
+int gte_nclip_precise_bltz(s32 value);
 
 #ifdef __cplusplus
 }

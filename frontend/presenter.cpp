@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
@@ -92,21 +93,25 @@ PresentKind classify(const GpuDisplayInfo &info) {
 /* The native-wide surface's rows of the display at the renderer's scale, at
    the surface's own width; false when it does not fit the staging or holds
    nothing. */
-bool stage_wide(const GpuDisplayInfo &info, int h, int *out_w, int *out_h) {
-  const int capacity = s_capacity > size_t(INT_MAX) ? INT_MAX : int(s_capacity);
+bool stage_wide_into(uint32_t *pixels, size_t pixel_capacity, const GpuDisplayInfo &info, int h, int *out_w,
+                     int *out_h) {
+  const int capacity = pixel_capacity > size_t(INT_MAX) ? INT_MAX : int(pixel_capacity);
   int sw = 0, sh = 0;
-  if (gr_wide_dump_full(s_pixels, capacity, &sw, &sh, int(info.display_x)) < 1 || sw <= 0) return false;
+  if (gr_wide_dump_full(pixels, capacity, &sw, &sh, int(info.display_x)) < 1 || sw <= 0) return false;
   const int s = gr_scale() < 1 ? 1 : gr_scale();
   const int rows = h * s;
-  if (rows > sh || size_t(sw) * size_t(rows + 1) > s_capacity) return false;
+  if (rows > sh || size_t(sw) * size_t(rows + 1) > pixel_capacity) return false;
   /* Rows move up only: each source row lies at or below its destination. */
   for (int i = 0; i < rows; i++) {
     const int r = std::min(int(info.display_y) * s + i, sh - 1);
-    if (r != i) std::memmove(s_pixels + size_t(i) * size_t(sw), s_pixels + size_t(r) * size_t(sw), size_t(sw) * 4);
+    if (r != i) std::memmove(pixels + size_t(i) * size_t(sw), pixels + size_t(r) * size_t(sw), size_t(sw) * 4);
   }
   *out_w = sw;
   *out_h = rows;
   return true;
+}
+bool stage_wide(const GpuDisplayInfo &info, int h, int *out_w, int *out_h) {
+  return stage_wide_into(s_pixels, s_capacity, info, h, out_w, out_h);
 }
 
 void stage_15(const GpuDisplayInfo &info, int w, int h) {
@@ -121,6 +126,19 @@ bool ensure_readback() {
   int w = 0, h = 0;
   host_drawable_size(&w, &h);
   return w > 0 && h > 0 && grow(s_readback, s_readback_capacity, size_t(w) * size_t(h));
+}
+
+/* The native-wide surface's rows of the display before any scaling to the
+   window: "wide_%06llu.png" beside the window's picture. */
+void write_wide_capture(uint64_t frame, const GpuDisplayInfo &info) {
+  const int s = gr_scale() < 1 ? 1 : gr_scale();
+  std::vector<uint32_t> pixels(size_t(s) * size_t(ws_nw_present_width()) * size_t(s) * 513);
+  int w = 0, h = 0;
+  char name[64], err[256];
+  std::snprintf(name, sizeof name, "/wide_%06llu.png", (unsigned long long)frame);
+  if (!stage_wide_into(pixels.data(), pixels.size(), info, int(info.height), &w, &h) ||
+      gpu_dump_argb_png((s_out_dir + name).c_str(), pixels.data(), w, h, w * 4, err, sizeof err) != 0)
+    std::fprintf(stderr, "morvathen: wide capture of frame %llu failed\n", (unsigned long long)frame);
 }
 
 void write_capture(uint64_t frame, int rw, int rh) {
@@ -238,6 +256,7 @@ int present_card(uint64_t frame, const GpuDisplayInfo &info) {
   if (capture) {
     gr_sync_cpu();  // the display read-out beside the capture comes from the CPU copy
     write_capture(frame, rw, rh);
+    if (kind.wide) write_wide_capture(frame, info);
   }
   return 1;
 }
@@ -344,6 +363,7 @@ int present_frame(uint64_t frame) {
   s_hold_dst = dst;
   s_hold_valid = true;
   if (capture) write_capture(frame, rw, rh);
+  if (capture && kind.wide) write_wide_capture(frame, info);
   return 1;
 }
 

@@ -109,6 +109,7 @@ int gpu_ws_precise_nclip_enabled(void);
 int psx_ws_x_margin(void);
 int gpu_ws_display_width(void);
 int gpu_ws_native_wide_extra(void); /* extra wide-surface columns per side */
+int ws_nw_present_width(void);      /* the wide surface's width: the local half's, else W + 2 x extra */
 void gpu_ws_set_netplay_local_viewport(int on, int slot);
 int gpu_ws_netplay_local_viewport_width(void);
 int gpu_ws_netplay_local_viewport_base_x(void);

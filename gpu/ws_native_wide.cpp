@@ -67,8 +67,7 @@ void sync_target() {
     gr_wide_disable_target();
     return;
   }
-  const int local_w = gpu_ws_netplay_local_viewport_width();
-  gr_wide_configure(local_w > 0 ? local_w : picture_width() + 2 * e, e);
+  gr_wide_configure(ws_nw_present_width(), e);
   const GpuDisplayInfo d = display();
   int target = -1;
   if (draws_local_half(d))
@@ -161,6 +160,11 @@ void backdrop_stretch_quad(s32 xs[4], const s32 ys[4]) {
 }
 
 }  // namespace
+
+int ws_nw_present_width(void) {
+  const int local_w = gpu_ws_netplay_local_viewport_width();
+  return local_w > 0 ? local_w : picture_width() + 2 * gpu_ws_native_wide_extra();
+}
 
 void ws::native_wide_hooks(GpuWidescreenHooks *hooks) {
   hooks->sync_target = sync_target;

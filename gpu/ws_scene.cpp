@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "devices/mdec.h"
 #include "gpu/gpu.h"
+#include "gpu/gpu_internal.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/ws_state.h"
 
@@ -33,9 +34,9 @@ GpuDisplayInfo display() {
   return d;
 }
 
+// Asked per primitive: the width alone, not the whole display description.
 int display_width() {
-  const u32 w = display().width;
-  return w ? int(w) : 320;
+  return gpu_display_width_for_draw();
 }
 
 // floor((4den + (3num - 4den) W) / (8den)): W (3num - 4den) / (8den) rounded half up.

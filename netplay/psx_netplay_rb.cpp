@@ -223,6 +223,14 @@ int ep_busy() {
   return psx_netplay_rb_is_resimulating();
 }
 
+int ep_load_waiting() {
+  return s.load_pending;
+}
+
+uint32_t ep_resolved_through() {
+  return s.commit_next ? s.commit_next - 1 : 0;
+}
+
 // Checks the predictions of the ticks not yet committed against the inputs
 // that arrived since; a wrong one starts a rewind. 1 when one started.
 int check_predictions(uint32_t tick) {
@@ -299,7 +307,8 @@ extern "C" {
 int psx_netplay_rb_start(void) {
   std::memset(&s, 0, sizeof s);
   s.on = 1;
-  const PsxRbEpisodeOps ops{ep_final_digest, ep_holds_tick, ep_real_input, start_resim, ep_ring_has, ep_busy};
+  const PsxRbEpisodeOps ops{ep_final_digest, ep_holds_tick, ep_real_input, start_resim, ep_ring_has, ep_busy,
+                              ep_load_waiting, ep_resolved_through};
   psx_rb_episode_reset(&ops);
   std::fprintf(stderr, "morvathen: netplay rollback prediction=%d delay=%d\n", g_np.prediction, g_np.delay);
   return 1;
@@ -314,10 +323,10 @@ void psx_netplay_rb_shutdown(void) {
     std::fprintf(stderr,
                  "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
                  "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u follow_unloaded=%u "
-                 "realigned=%u seal_holes=%u\n",
+                 "realigned=%u seal_holes=%u yielded=%u won=%u\n",
                  st.opened, st.extended, st.followed, st.committed, st.aborted, st.nacked, st.seal_rows_differ,
                  st.dropped_malformed, st.dropped_stale, st.follow_resims, st.follow_unloaded, st.realigned,
-                 st.seal_holes);
+                 st.seal_holes, st.yielded, st.won);
   }
   psx_netplay_rb_fall_back();
 }

@@ -7,6 +7,7 @@
 #include "core/psx_video_timing.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_abort.h"
+#include "netplay/psx_netplay_rb_follow.h"
 #include "netplay/psx_netplay_rb_seal.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_rb_state.h"
@@ -54,15 +55,10 @@ struct Episodes {
     Digest digest;
   } stash;  // a baseline of a peer episode whose BEGIN has not arrived
   PsxRbSeals seals;  // of the followed episode, and stashed ones
-  struct {
-    int valid, logged;
-    PsxRbSyncMsg msg;
-  } begin_stash;  // a BEGIN that came while a re-simulation ran
   PsxRbCooldown cooldown;
   PsxRbAbortStreak streak;
   uint32_t peer_abort_epoch;  // the last peer ABORT taken; 0 none
   uint32_t nack_floor;        // highest load tick a peer refused while ahead
-  uint32_t refused_epoch, refused_load, refused_repeats;
   uint32_t peer_resolved, agreed_advances, resolved_accepts;
   int boot_synced, boot_logged, boot_mismatch_logged;
   uint64_t boot_rexmit_ms;
@@ -208,6 +204,15 @@ uint32_t ring_newest(uint32_t live) {
   return 0;
 }
 
+// The ring holds the load tick, or a snapshot before it that the driver
+// re-simulates the load tick from (a follower re-simulates from the newest
+// snapshot at or before it; the tip's own snapshot may still be pending).
+bool ring_serves(uint32_t load) {
+  for (uint32_t t = load; t > 0 && load - t < PSX_RB_WIRE_MAX_SPAN; t--)
+    if (ring_has(t, nullptr)) return true;
+  return false;
+}
+
 void cooldown(uint32_t ticks, const char *why) {
   psx_rb_cooldown_apply(&e.cooldown, now_tick(), ticks, why);
 }
@@ -229,11 +234,12 @@ bool realign_to(uint32_t tick, const char *why) {
 }
 
 // Closes our episode of an abort of class `cls` realigning at `realign`;
-// with `tell` the peer is told both.
-void close_own(uint32_t cls, uint32_t realign, bool tell, const char *why) {
+// with `tell` the peer is told both. A yield to the peer's episode is not
+// counted as an abort.
+void close_own(uint32_t cls, uint32_t realign, bool tell, const char *why, bool counted = true) {
   if (e.own.phase == kClosed) return;
   if (tell) send_sync(e.own.epoch, cls, realign, e.own.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
-  e.st.aborted++;
+  if (counted) e.st.aborted++;
   std::fprintf(stderr, "morvathen: rb episode abort epoch=%u load=%u target=%u class=%u realign=%u (%s)\n",
                e.own.epoch, e.own.load, e.own.target, cls, realign, why);
   std::fflush(stderr);
@@ -361,28 +367,17 @@ void take_abort(const PsxRbSyncMsg &m) {
   if (ticks >= 0) cooldown(uint32_t(ticks), why);
 }
 
-// Refuses a peer's BEGIN (NACK with how far the seats are agreed); repeats
-// of one epoch and load tick are counted, every 32nd logged.
-void refuse(const PsxRbSyncMsg &m, const char *reason) {
-  if (m.epoch == e.refused_epoch && m.load == e.refused_load) {
-    if (++e.refused_repeats % 32 == 0)
-      std::fprintf(stderr, "morvathen: rb follow REFUSED (+%u similar epoch=%u load=%u) \xE2\x80\x94 %s\n",
-                   e.refused_repeats, m.epoch, m.load, reason);
-  } else {
-    if (e.refused_repeats)
-      std::fprintf(stderr, "morvathen: rb follow REFUSED (+%u similar epoch=%u load=%u)\n", e.refused_repeats,
-                   e.refused_epoch, e.refused_load);
-    e.refused_epoch = m.epoch;
-    e.refused_load = m.load;
-    e.refused_repeats = 0;
-    std::fprintf(stderr, "morvathen: rb follow REFUSED epoch=%u load=%u \xE2\x80\x94 %s\n", m.epoch, m.load, reason);
-    std::fprintf(stderr, "morvathen: rb follow NACK epoch=%u load=%u frontier=%u\n", m.epoch, m.load,
-                 g_rb.agreed_valid ? g_rb.agreed_through : 0u);
-  }
-  std::fflush(stderr);
-  const uint32_t frontier = g_rb.agreed_valid ? g_rb.agreed_through : 0;
-  send_sync(m.epoch, m.mismatch, m.load, frontier, g_np.local_slot, PSX_RB_SYNC_NACK, 0);
-  e.follow.open = 0;
+// Refuses a peer's BEGIN (counted once while its NACK is pending); with
+// `close` its re-announcements are late repeats.
+void refuse(const PsxRbSyncMsg &m, const char *reason, bool close) {
+  if (follow_refuse_nack(m.epoch, m.mismatch, m.load, m.target, m.seat, reason)) e.st.nacked++;
+  if (close) e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0};
+}
+
+// Refuses a peer's BEGIN whose refusal line was written.
+void refuse_now(const PsxRbSyncMsg &m) {
+  follow_refuse_now(m.epoch, m.mismatch, m.load, m.target, m.seat);
+  e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0};
   e.st.nacked++;
 }
 
@@ -432,13 +427,80 @@ void unstash_rows(const PsxRbSealBlock *b, uint32_t slot, void *) {
   check_rows(b->epoch, b->base, b->first, b->rows, b->count);
 }
 
-void follow_begin(const PsxRbSyncMsg &m) {
+void commit_own();
+
+// An episode besides `epoch` keeps this seat from following one: our own
+// open one, or a re-simulation under way.
+bool open_besides(uint32_t epoch) {
+  return (e.own.phase != kClosed && e.own.epoch != epoch) || busy();
+}
+
+// Our own episode and a peer's BEGIN of another epoch: a hold of ours
+// commits; of two episodes opened at once the lower seat's goes on. 0 when
+// the BEGIN is dropped.
+bool settle_dual(const PsxRbSyncMsg &m) {
+  Own &o = e.own;
+  if (o.phase == kHold && o.epoch != m.epoch) {
+    std::fprintf(stderr,
+                 "morvathen: rb tip-hold yield FOLLOW new epoch=%u (was epoch=%u) \xE2\x80\x94 tip-hold commit\n",
+                 m.epoch, o.epoch);
+    commit_own();
+  }
+  if (o.phase == kClosed || o.epoch == m.epoch) return true;
+  switch (psx_rb_follow_tie_break(o.epoch, m.epoch, !o.peer_baseline.valid)) {
+    case PSX_RB_TIE_YIELD: {
+      const bool applied = !(e.ops.load_waiting && e.ops.load_waiting());
+      std::fprintf(stderr, "morvathen: rb tie-break YIELD our epoch=%u to peer epoch=%u (slot %u beats %u%s)\n",
+                   o.epoch, m.epoch, m.epoch & 7u, o.epoch & 7u, applied ? "; post-snap" : "");
+      e.st.yielded++;
+      close_own(0, 0, true, "tie-break yield (dual initiation)", false);
+      cooldown(0, "tie-break yield");
+      return true;
+    }
+    case PSX_RB_TIE_WIN:
+      e.st.won++;
+      psx_rb_follow_log_win(&g_rb_follow.won, o.epoch, m.epoch);
+      return false;
+    default: return true;
+  }
+}
+
+// The load tick of a peer's BEGIN: in the snapshot ring (or a state that
+// stands for it) and not past the confirmed frontier. 0 when refused.
+bool load_admissible(const PsxRbSyncMsg &m) {
+  // Without a ring (null) there is nothing to check.
+  const PsxRbFollowSnapView sv{!e.ops.ring_has || ring_serves(m.load), g_rb_follow.skip_snap, g_rb.agreed_valid,
+                               g_rb.agreed_through, m.load, 0, 0};
+  const int snap = psx_rb_follow_snap_check(&sv);
+  if (!snap) {
+    std::fprintf(stderr,
+                 "morvathen: rb follow REFUSED epoch=%u load=%u \xE2\x80\x94 snap missing (ring count=%d newest=%u)\n",
+                 m.epoch, m.load, psx_netplay_rb_snap_count(), ring_newest(now_tick()));
+    refuse_now(m);
+    return false;
+  }
+  if (snap == 2) std::fprintf(stderr, "morvathen: rb follow skip-snap load=%u (ownership chain tip)\n", m.load);
+  vosk_hc_heal_stale_gap(&g_np.hash_confirm);
+  advance_agreed();
+  const PsxRbFollowFrontierView fv = psx_rb_follow_view(e.ops.resolved_through ? e.ops.resolved_through() : 0);
+  const uint32_t frontier = psx_rb_follow_load_frontier(&fv);
+  if (frontier && m.load > frontier) {
+    std::fprintf(stderr,
+                 "morvathen: rb follow REFUSED epoch=%u load=%u \xE2\x80\x94 past frontier=%u (unconfirmed tip)\n",
+                 m.epoch, m.load, frontier);
+    refuse_now(m);
+    return false;
+  }
+  return true;
+}
+
+// A peer's BEGIN: the followed episode again, or a new one to follow, keep
+// for later, drop or refuse.
+void begin_follower(const PsxRbSyncMsg &m) {
   Follow &f = e.follow;
-  if (m.epoch == f.epoch) {
+  if (m.epoch == f.epoch && f.open) {
     // Announced again, or extended to a new target: answer afresh. A load
-    // tick moved up is loaded again. Once committed, aborted or refused, it
-    // is a late repeat.
-    if (!f.open) return;
+    // tick moved up is loaded again.
     if (m.target != f.target) f.peer_post = Digest{};
     const bool moved = m.load != f.load;
     if (moved) f.peer_baseline = Digest{};
@@ -449,40 +511,47 @@ void follow_begin(const PsxRbSyncMsg &m) {
     if (moved) follow_resimulate(m);
     return;
   }
-  if (busy()) {
-    // Loaded once the running re-simulation ends; a newer BEGIN replaces it.
-    if (!e.begin_stash.valid || e.begin_stash.msg.epoch != m.epoch) e.begin_stash.logged = 0;
-    e.begin_stash.valid = 1;
-    e.begin_stash.msg = m;
-    if (!e.begin_stash.logged++)
-      std::fprintf(stderr,
-                   "morvathen: rb BEGIN stashed epoch=%u load=%u target=%u (local episode still active \xE2\x80\x94 apply "
-                   "when idle)\n",
-                   m.epoch, m.load, m.target);
+  // Once aborted, refused or diverged, a late repeat.
+  if (m.epoch == f.epoch && m.epoch != g_rb_follow.last_commit_epoch) return;
+  if (!settle_dual(m)) return;
+  if (open_besides(m.epoch)) {
+    if (m.epoch != e.own.epoch && m.epoch != g_rb_follow.last_commit_epoch)
+      psx_rb_follow_stash(&g_rb_follow.stash, &m);
     return;
   }
-  if (e.begin_stash.valid && e.begin_stash.msg.epoch == m.epoch) e.begin_stash.valid = 0;
+  char why[64];
+  if (psx_rb_follow_zombie(m.epoch, m.load, g_rb_follow.last_commit_epoch, g_rb.agreed_valid, g_rb.agreed_through,
+                           why, sizeof why)) {
+    refuse(m, why, false);
+    return;
+  }
+  if (!e.ops.holds_tick || !e.ops.holds_tick(m.load)) {
+    refuse(m, "records no longer reach the load tick", true);
+    return;
+  }
+  if (!load_admissible(m)) return;
+  if ((m.epoch >> 3) > e.counter) e.counter = m.epoch >> 3;
+  g_rb_follow.nack.pending = 0;
+  psx_rb_follow_stash_drop(&g_rb_follow.stash, m.epoch);
   f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0};
   e.st.followed++;
+  psx_rb_seals_open(&e.seals, m.epoch, m.load, m.target);
+  std::fprintf(stderr,
+               "morvathen: rb follow epoch=%u mismatch=%u load=%u target=%u media_kf=%d (snaps=%d local_slot=%d)\n",
+               m.epoch, m.mismatch, m.load, m.target, (m.flags & PSX_RB_BEGIN_MEDIA_KF) ? 1 : 0,
+               psx_netplay_rb_snap_count(), g_np.local_slot);
+  std::fflush(stderr);
   if (e.stash.digest.valid && e.stash.epoch == m.epoch) f.peer_baseline = e.stash.digest;
   e.stash.digest.valid = 0;
-  psx_rb_seals_open(&e.seals, m.epoch, m.load, m.target);
   psx_rb_seals_unstash(&e.seals, m.epoch, unstash_rows, nullptr);
-  if (!e.ops.holds_tick || !e.ops.holds_tick(m.load)) {
-    refuse(m, "records no longer reach the load tick");
-    return;
-  }
   follow_resimulate(m);
 }
 
-// A BEGIN stashed while a re-simulation ran, once it ended.
+// A BEGIN kept while another episode was open, once none is.
 void apply_stashed_begin() {
-  if (!e.begin_stash.valid || busy()) return;
-  e.begin_stash.valid = 0;
-  const PsxRbSyncMsg m = e.begin_stash.msg;
-  if (e.follow.epoch && (m.epoch >> 3) <= (e.follow.epoch >> 3)) return;  // overtaken
-  std::fprintf(stderr, "morvathen: rb BEGIN unstash epoch=%u load=%u target=%u\n", m.epoch, m.load, m.target);
-  follow_begin(m);
+  PsxRbSyncMsg m{};
+  if (!g_rb_follow.stash.valid || open_besides(g_rb_follow.stash.msg.epoch)) return;
+  if (psx_rb_follow_unstash(&g_rb_follow.stash, g_rb_follow.last_commit_epoch, &m)) begin_follower(m);
 }
 
 void take_sync(const PsxRbSyncMsg &m) {
@@ -495,11 +564,12 @@ void take_sync(const PsxRbSyncMsg &m) {
       return;
     case PSX_RB_SYNC_ABORT: take_abort(m); return;
     case PSX_RB_SYNC_COMMIT:
+      if (e.follow.open) g_rb_follow.last_commit_epoch = m.epoch;
       e.follow.open = 0;
       e.streak.mismatch = 0;
       raise_agreed(m.load);
       return;
-    default: follow_begin(m); return;
+    default: begin_follower(m); return;
   }
 }
 
@@ -611,6 +681,8 @@ void commit_own() {
   raise_agreed(o.target);
   e.streak.mismatch = 0;
   e.st.committed++;
+  g_rb_follow.last_commit_epoch = o.epoch;
+  psx_rb_follow_stash_drop(&g_rb_follow.stash, o.epoch);
   if (sparse(e.st.committed))
     std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
                  o.target, e.st.committed);
@@ -698,6 +770,7 @@ extern "C" {
 void psx_rb_episode_reset(const PsxRbEpisodeOps *ops) {
   std::memset(&e, 0, sizeof e);
   if (ops) e.ops = *ops;
+  psx_rb_follow_reset();
 }
 
 void psx_rb_episode_restart(void) {
@@ -705,6 +778,8 @@ void psx_rb_episode_restart(void) {
   e.follow = Follow{};
   e.stash = {};
   e.peer_resolved = 0;
+  g_rb_follow.stash = PsxRbBeginStash{};
+  g_rb_follow.nack = PsxRbFollowNack{};
 }
 
 int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat) {
@@ -745,6 +820,10 @@ void psx_rb_episode_replayed(void) {
   if (e.own.phase == kReplay) e.own.phase = kVerify;
 }
 
+void psx_rb_episode_apply_stashed_begin(void) {
+  if (g_np.session) apply_stashed_begin();
+}
+
 void psx_rb_episode_abandon(const char *why) {
   abort_own(PSX_RB_ABORT_OTHER, why);
 }
@@ -760,6 +839,7 @@ void psx_rb_episode_pump(void) {
   drain_baseline();
   drain_post();
   drain_resolved();
+  psx_rb_follow_pump();
   apply_stashed_begin();
   step_own();
   step_follow();

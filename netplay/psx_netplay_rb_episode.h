@@ -13,8 +13,12 @@
    differing baseline or post aborts (RB_SYNC ABORT with the abort's class
    and the tick both seats realign to); the class sets a rewind cooldown.
    A follower loads the newest snapshot at or before the load tick and
-   re-simulates to its tip; a BEGIN that arrives while a re-simulation runs
-   waits until it ends. Episodes never hold the live simulation. Between episodes the agreed watermark follows the frame
+   re-simulates to its tip; a BEGIN that arrives while our own episode is
+   open or a re-simulation runs waits until it ends (one, the newest). Of two
+   episodes opened at once the lower seat's goes on: the other seat gives
+   its own up while the peer has not answered it. A BEGIN of the epoch last
+   committed, loading below the agreed watermark, with no snapshot to load
+   from or past the confirmed frontier is refused (NACK). Episodes never hold the live simulation. Between episodes the agreed watermark follows the frame
    digests' agreement to the newest interval snapshot it confirms and is
    advertised (RB_RESOLVED); a peer's advertisement through the target also
    verifies an episode whose peer POST was lost. The boot digest gate holds
@@ -53,6 +57,10 @@ typedef struct PsxRbEpisodeOps {
   int (*ring_has)(uint32_t tick);
   /* 1 while a re-simulation runs or waits for its load. */
   int (*busy)(void);
+  /* 1 while a rewind's snapshot waits to be loaded. */
+  int (*load_waiting)(void);
+  /* The highest tick that ran on real inputs only, every earlier one too. */
+  uint32_t (*resolved_through)(void);
 } PsxRbEpisodeOps;
 
 typedef struct PsxRbEpisodeStats {
@@ -63,6 +71,7 @@ typedef struct PsxRbEpisodeStats {
   uint32_t follow_unloaded; /* followed from the records: no snapshot at or before the load tick */
   uint32_t realigned;     /* re-simulations from an abort's or a refusal's realignment tick */
   uint32_t seal_holes;    /* posts held for a hole in a followed episode's seal rows */
+  uint32_t yielded, won;  /* episodes opened at once: ours given up, the peer's dropped */
 } PsxRbEpisodeStats;
 
 void psx_rb_episode_reset(const PsxRbEpisodeOps *ops);
@@ -76,6 +85,9 @@ void psx_rb_episode_restart(void);
 int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat);
 /* The rewind's re-simulation reached its target. */
 void psx_rb_episode_replayed(void);
+/* Follows a peer's BEGIN kept while another episode was open, once none is
+   (the pump does so too). */
+void psx_rb_episode_apply_stashed_begin(void);
 /* A rewind that could not be made ends the open episode (ABORT). */
 void psx_rb_episode_abandon(const char *why);
 /* Once per admission poll and finished frame: takes the peers' episode

@@ -13,6 +13,7 @@
 #include "core/psx_irq_check.h"
 #include "core/psx_lockstep.h"
 #include "core/memory.h"
+#include "devices/gte_hooks.h"
 #include "overlays/overlay_loader_state.h"
 
 namespace {
@@ -24,6 +25,7 @@ struct Shadow {
   u32 diff_addr;
   int in_shadow;
   int candidate; /* native side running, -1 none */
+  int sandboxed; /* the native side runs in the GTE's replay sandbox */
   u64 epoch;
   int saved_native, saved_bail;
   u32 saved_func;
@@ -60,7 +62,15 @@ bool selected(int i) {
   return false;
 }
 
+/* The native side is the second run of the call: its projections note
+   nothing (scene counts, precise shadows, the geometry cache). */
+void end_sandbox() {
+  if (s.sandboxed) gte_replay_side_effects_end();
+  s.sandboxed = 0;
+}
+
 void leave(bool restore_native = true) {
+  end_sandbox();
   s.in_shadow = 0;
   s.candidate = -1;
   if (restore_native) L.native_exec = s.saved_native;
@@ -103,6 +113,7 @@ int count_for(u32 addr) {
 extern "C" {
 
 void overlay_shadow_reset(void) {
+  end_sandbox();
   std::memset(static_cast<void *>(&s), 0, sizeof s);
   s.candidate = -1;
 }
@@ -197,7 +208,9 @@ void run_shadow_diff(CPUState *cpu, int i, u32 address) {
        dispatcher sees the return to the caller at the caller's stack. */
     s.candidate = i;
     scratch.pc = 0;
+    s.sandboxed = gte_replay_side_effects_begin();
     psx_dispatch_call(&scratch, address, ret);
+    end_sandbox();
     if (scratch.pc == 0) scratch.pc = ret;
     s.candidate = -1;
     c2 = psx_cycle_replay_end();

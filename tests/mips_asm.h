@@ -27,17 +27,23 @@ constexpr u32 bne(u32 rs, u32 rt, u32 off) { return itype(0x05, rs, rt, off); }
 constexpr u32 addiu(u32 rt, u32 rs, u32 imm) { return itype(0x09, rs, rt, imm); }
 constexpr u32 slti(u32 rt, u32 rs, u32 imm) { return itype(0x0A, rs, rt, imm); }
 constexpr u32 sltiu(u32 rt, u32 rs, u32 imm) { return itype(0x0B, rs, rt, imm); }
+constexpr u32 andi(u32 rt, u32 rs, u32 imm) { return itype(0x0C, rs, rt, imm); }
 constexpr u32 ori(u32 rt, u32 rs, u32 imm) { return itype(0x0D, rs, rt, imm); }
 constexpr u32 lui(u32 rt, u32 imm) { return itype(0x0F, 0, rt, imm); }
 constexpr u32 lh(u32 rt, u32 base, u32 off) { return itype(0x21, base, rt, off); }
 constexpr u32 lw(u32 rt, u32 base, u32 off) { return itype(0x23, base, rt, off); }
 constexpr u32 sh(u32 rt, u32 base, u32 off) { return itype(0x29, base, rt, off); }
+constexpr u32 swc2(u32 rt, u32 base, u32 off) { return itype(0x3A, base, rt, off); }
+/* COP2: MTC2 moves rt into data register rd; cop2 issues a GTE command. */
+constexpr u32 mtc2(u32 rt, u32 rd) { return 0x48800000u | rt << 16 | rd << 11; }
+constexpr u32 cop2(u32 command) { return 0x4A000000u | (command & 0x01FFFFFFu); }
 constexpr u32 sra(u32 rd, u32 rt, u32 sa) { return rtype(0x03, 0, rt, rd, sa); }
 constexpr u32 mfhi(u32 rd) { return rtype(0x10, 0, 0, rd); }
 constexpr u32 mult(u32 rs, u32 rt) { return rtype(0x18, rs, rt, 0); }
 constexpr u32 multu(u32 rs, u32 rt) { return rtype(0x19, rs, rt, 0); }
 constexpr u32 addu(u32 rd, u32 rs, u32 rt) { return rtype(0x21, rs, rt, rd); }
 constexpr u32 subu(u32 rd, u32 rs, u32 rt) { return rtype(0x23, rs, rt, rd); }
+constexpr u32 or_(u32 rd, u32 rs, u32 rt) { return rtype(0x25, rs, rt, rd); }
 constexpr u32 slt(u32 rd, u32 rs, u32 rt) { return rtype(0x2A, rs, rt, rd); }
 
 /* The camera scroll the backdrop classifier looks for: t4 = camera x (the

@@ -65,9 +65,12 @@ void sound_play_effect(void);
 int sound_effect_ended(void);
 /* cd.c: CD audio of the disc's audio track */
 int cd_play_track(u32 track);
+/* XA audio of `file`/`channel` from the sector `lba` on, at single speed;
+   1 when the stream started. */
+int cd_xa_play(u32 lba, u8 file, u8 channel);
 /* The absolute disc position of the CD audio (sectors), or -1. */
 s32 cd_audio_position(void);
-void cd_stop_audio(void);
+void cd_stop_audio(void); /* CD audio or XA */
 
 /* pad.c: buttons pressed (active high); 0 with no pad. */
 u32 pad_read(void);

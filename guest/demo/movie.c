@@ -1,7 +1,9 @@
 /* The opening movie: MOVIE.BIN from the disc, each frame decoded by the
    MDEC (run-length data in by DMA channel 0, 15-bit macroblocks out by DMA
    channel 1) and uploaded to VRAM as 16-pixel-wide columns, the macroblocks
-   of a column being stored one under the other. */
+   of a column being stored one under the other. Its sound, MOVIE.XA (XA
+   audio on file 1, channel 0), streams from the disc while the frames play
+   and stops with the last one. */
 #include "demo.h"
 
 #define MDEC_DATA 0x1F801820u
@@ -18,6 +20,8 @@
 #define MOVIE_MAX_BYTES 65536u
 #define MOVIE_MAX_BLOCKS 60u /* macroblocks of the largest frame */
 #define VBLANKS_PER_FRAME 3
+#define SOUND_FILE 1
+#define SOUND_CHANNEL 0
 
 /* The standard IDCT table, rows = frequency. */
 static const u16 k_scale[64] = {
@@ -80,6 +84,10 @@ int movie_play(void) {
   gpu_begin_frame(0, 0, 0);
   gpu_end_frame();
   gpu_sync();
+  DirEntry sound;
+  const int streaming = bios_firstfile("cdrom:\\MOVIE.XA;1", &sound) != 0 &&
+                        cd_xa_play((u32)sound.head, SOUND_FILE, SOUND_CHANNEL);
+  tty_puts(streaming ? "demo: movie sound streaming\n" : "demo: no movie sound\n");
   u32 shown = 0;
   for (; shown < frames; shown++) {
     if ((at + 1) * 4 > (u32)size) break;
@@ -98,5 +106,6 @@ int movie_play(void) {
     gpu_show(gpu_draw_buffer());
     for (int v = 0; v < VBLANKS_PER_FRAME; v++) gpu_wait_vblank();
   }
+  if (streaming) cd_stop_audio();
   return (int)shown;
 }

@@ -1,6 +1,7 @@
 /* The file functions for the "cdrom:" device: open, lseek, read and close,
-   A(00h)-A(04h) = B(32h)-B(36h). Files are read-only; reads of any length
-   and position go through whole sectors. */
+   A(00h)-A(04h) = B(32h)-B(36h), and firstfile B(42h) for a file's first
+   sector. Files are read-only; reads of any length and position go through
+   whole sectors. */
 #include "kernel.h"
 
 #define KERNEL_FILES 4
@@ -83,4 +84,24 @@ int k_close(int fd) {
   if (!f) return -1;
   f->used = 0;
   return fd;
+}
+
+/* The entry of one named file (no wildcards): the path's last component as
+   its name, attributes 0, the size and the first sector. */
+KDirEntry *k_firstfile(const char *name, KDirEntry *out) {
+  const char *path = name ? k_cdrom_path(name) : 0;
+  IsoFile file;
+  if (!path || !out || !cd_present() || iso_find(path, &file) != 1) return 0;
+  const char *leaf = path;
+  for (const char *p = path; *p; p++)
+    if (*p == '\\' || *p == '/') leaf = p + 1;
+  u32 n = 0;
+  for (; leaf[n] && n < sizeof out->name - 1; n++) out->name[n] = (char)upper(leaf[n]);
+  k_memset(out->name + n, 0, sizeof out->name - n);
+  out->attr = 0;
+  out->size = (s32)file.size;
+  out->next = 0;
+  out->head = (s32)file.lba;
+  k_memset(out->system, 0, sizeof out->system);
+  return out;
 }

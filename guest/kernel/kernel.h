@@ -118,6 +118,15 @@ int k_open(const char *name, u32 mode);
 int k_lseek(int fd, s32 offset, int whence);
 int k_read(int fd, void *dst, u32 len);
 int k_close(int fd);
+typedef struct KDirEntry {
+  char name[20];
+  s32 attr;
+  s32 size;
+  struct KDirEntry *next;
+  s32 head; /* first sector */
+  char system[4];
+} KDirEntry;
+KDirEntry *k_firstfile(const char *name, KDirEntry *out);
 /* boot.c */
 u32 k_load_test(const char *name, u32 *hdr);
 int k_load(const char *name, u32 *hdr);

@@ -32,6 +32,7 @@
     BIOS_CALL bios_lseek, 0xB0, 0x33
     BIOS_CALL bios_read, 0xB0, 0x34
     BIOS_CALL bios_close, 0xB0, 0x36
+    BIOS_CALL bios_firstfile, 0xB0, 0x42
 
     .globl bios_enter_critical_section
 bios_enter_critical_section:

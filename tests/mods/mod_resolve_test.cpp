@@ -79,7 +79,7 @@ TEST_F(DemoMods, TextPatchPlan) {
   ASSERT_EQ(plan.packages.size(), 1u);  // demo-tweaks has no enabled feature left
   EXPECT_EQ(text_of(plan), read_file(kExpected / "title-text.plan"));
   // From sha256sum of the checked-in plan text.
-  EXPECT_EQ(plan.fingerprint, "8316e5c91043324eeed50e3f54529805c0e0b0466793c050a7251b24ae143eba");
+  EXPECT_EQ(plan.fingerprint, "71b182ea80d95f88a7985152575da7bd50f0f5032ffd74bd981d04ed18097428");
 }
 
 TEST_F(DemoMods, FeaturePackagePlanWithCollision) {
@@ -87,10 +87,10 @@ TEST_F(DemoMods, FeaturePackagePlanWithCollision) {
   const ModResolution plan = manager.resolve(kGame, "", kDisc);
   ASSERT_TRUE(plan.ok) << (plan.errors.empty() ? "" : plan.errors[0]);
   EXPECT_EQ(text_of(plan), read_file(kExpected / "demo-tweaks.plan"));
-  EXPECT_EQ(plan.fingerprint, "b5b0cc728dc74ac3652dcc94847726bbea88f09242fa76c5014077ba83f23932");
+  EXPECT_EQ(plan.fingerprint, "a0ab8f774ad902600c363b5018d112ee61da68a2d6f0f42494e374bc9ff02231");
   ASSERT_EQ(plan.diagnostics.size(), 1u);
   EXPECT_EQ(plan.diagnostics[0].message,
-            "spin-boost/legacy collides at main_exe:0x80013800-0x80013801 with demo-tweaks/spin");
+            "spin-boost/legacy collides at main_exe:0x80013ae0-0x80013ae1 with demo-tweaks/spin");
   EXPECT_EQ(plan.diagnostics[0].other_feature, "spin");
 }
 

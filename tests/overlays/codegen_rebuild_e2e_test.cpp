@@ -28,7 +28,8 @@ class GenerateAndRebuild : public ToolchainEnv {
     old_cwd = fs::current_path();
     root = d / "project";
     fs::current_path(root);
-    d.write("project/game.toml", "[game]\nid = \"SLUS_007.43\"\nexe = \"SLUS_007.43\"\n");
+    /* The demo's own game.toml: its widescreen site tables go to the recompiler. */
+    fs::copy_file(SHIPPED_GAME_TOML, root / "game.toml");
     /* The product: a program that records how it was started, built after
        the game's generated dispatch unit so a bad generate fails the build. */
     d.write("project/CMakeLists.txt",
@@ -60,6 +61,13 @@ class GenerateAndRebuild : public ToolchainEnv {
     unsetenv("CINDER_HOLLOW_PORT_PROJECT_ROOT");
     ToolchainEnv::TearDown();
   }
+  // Every generated game source, concatenated.
+  std::string generated_sources() const {
+    std::string all;
+    for (const auto &e : fs::directory_iterator(root / "generated"))
+      if (e.path().extension() == ".c") all += read_file(e.path());
+    return all;
+  }
   fs::path root, old_cwd;
 };
 
@@ -69,6 +77,15 @@ TEST_F(GenerateAndRebuild, DiscToSourcesToProductToRelaunch) {
   std::string out, error;
   ASSERT_TRUE(host_prepare_generate(OVL_DISC, &out, &error, nullptr, nullptr)) << error;
   EXPECT_FALSE(morvathen_codegen_host_sources_missing(kCodegenConfig, root));
+  /* The site tables reached the recompiler: the demo's screen-edge test (a
+     BLTZ and an SLTI 320) asks the site queries, and so do the backdrop
+     band's two stores; no other instruction does. */
+  const std::string code = generated_sources();
+  EXPECT_NE(code.find("psx_ws_site_branch("), std::string::npos);
+  EXPECT_NE(code.find("psx_ws_site_slti("), std::string::npos);
+  size_t calls = 0;
+  for (size_t at = code.find("psx_ws_site_"); at != std::string::npos; at = code.find("psx_ws_site_", at + 1)) calls++;
+  EXPECT_EQ(calls, 4u);
   /* The tool reported the pack it used. */
   EXPECT_EQ(codegen_host().cli_toolchain_bin, root / "toolchain/bin");
   ASSERT_TRUE(host_rebuild_game_ex(OVL_DISC, false, &out, &error, nullptr, nullptr)) << error;

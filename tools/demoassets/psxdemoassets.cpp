@@ -3,11 +3,13 @@
 //   psxdemoassets movie OUT     the opening movie: MDEC frames (see movie_format below)
 //   psxdemoassets sample OUT    the SPU sound effect: ADPCM blocks of a one-shot
 //   psxdemoassets track OUT     the CD audio track: a WAV of 16-bit stereo at 44.1 kHz
+//   psxdemoassets xa OUT        the movie's sound: an interleaved XA-ADPCM file (see xa_adpcm.h)
 //
 // Movie file, all little-endian: "MDMV", u16 frames, u16 width, u16 height,
 // u16 zero, 64 bytes luma and 64 bytes chroma quantisation table (zig-zag
 // order), then per frame a u32 word count N and N words of run-length data
 // (a multiple of 32 words). Frame 0 is flat grey (138, 138, 138).
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +20,7 @@
 
 #include "tools/demoassets/mdec_encode.h"
 #include "tools/demoassets/spu_adpcm.h"
+#include "tools/demoassets/xa_adpcm.h"
 
 namespace {
 
@@ -103,6 +106,20 @@ std::vector<uint8_t> track() {
   return b;
 }
 
+// The movie's chord: two seconds of G, B and D at 37,800 Hz mono, faded in
+// over 20 ms and out over the last 300 ms, on file 1, channel 0, one audio
+// sector in eight (real time at single speed).
+std::vector<int16_t> movie_chord() {
+  std::vector<int16_t> pcm(2 * 37800);
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    const double t = double(i) / 37800.0, left = double(pcm.size() - i) / 37800.0;
+    const double env = std::min({1.0, t / 0.02, left / 0.3});
+    const double v = std::sin(2 * M_PI * 196.0 * t) + std::sin(2 * M_PI * 246.94 * t) + std::sin(2 * M_PI * 293.66 * t);
+    pcm[i] = int16_t(std::lround(env * 3000 * v));
+  }
+  return pcm;
+}
+
 // Written to a temporary name, flushed, then renamed over the old file.
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
   const std::string tmp = path + ".tmp";
@@ -124,7 +141,7 @@ bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
 
 int main(int argc, char **argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: psxdemoassets movie|sample|track OUT\n");
+    std::fprintf(stderr, "usage: psxdemoassets movie|sample|track|xa OUT\n");
     return 2;
   }
   const std::string what = argv[1];
@@ -135,8 +152,10 @@ int main(int argc, char **argv) {
     bytes = sample();
   else if (what == "track")
     bytes = track();
+  else if (what == "xa")
+    bytes = xa_mono_file(movie_chord(), 1, 8);
   else {
-    std::fprintf(stderr, "psxdemoassets: unknown asset '%s' (movie, sample or track)\n", what.c_str());
+    std::fprintf(stderr, "psxdemoassets: unknown asset '%s' (movie, sample, track or xa)\n", what.c_str());
     return 2;
   }
   return write_file(argv[2], bytes) ? 0 : 1;

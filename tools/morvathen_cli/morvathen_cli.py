@@ -10,7 +10,8 @@
 generate reads the boot executable named by the disc's SYSTEM.CNF (a CUE
 sheet over raw 2352-byte sectors, Mode 1 or Mode 2 Form 1, or a 2048-byte
 image), checks it against game.toml's [game] exe, and recompiles it into
-generated/ and the BIOS (the given retail image as SCPH1001, else the
+generated/ (with site calls at the instructions game.toml's widescreen site
+tables list) and the BIOS (the given retail image as SCPH1001, else the
 project's bios/OpenBIOS.BIN as OpenBIOS) into morvathen/generated/. The
 recompiler is MORVATHEN_RECOMPILER, else "psxrecomp" beside this tool, else
 on PATH. rebuild configures the build directory with cmake when it has no
@@ -150,7 +151,10 @@ def generate(a):
         with open(exe, "wb") as f:
             f.write(read_file(read, exe_name))
         emit("phase", "Recompiling the game", phase="game", pct=0.2)
-        run([tool, "exe", exe, os.path.join(a.project_root, "generated"), "--unit", unit, "--parts", "2"])
+        # game.toml's widescreen site tables: only the listed instructions
+        # get their site calls in the generated code.
+        run([tool, "exe", exe, os.path.join(a.project_root, "generated"), "--unit", unit, "--parts", "2",
+             "--game-config", a.config])
     rom = a.bios or os.path.join(a.project_root, "bios", "OpenBIOS.BIN")
     if not os.path.isfile(rom):
         raise Failure("no BIOS image: %s" % rom)

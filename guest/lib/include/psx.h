@@ -37,6 +37,18 @@ int bios_open(const char *name, u32 mode);
 int bios_lseek(int fd, s32 offset, int whence);
 int bios_read(int fd, void *dst, u32 len);
 int bios_close(int fd);
+/* A file's directory entry: its name, size and first sector on the disc. */
+typedef struct DirEntry {
+  char name[20];
+  s32 attr;
+  s32 size;
+  struct DirEntry *next;
+  s32 head; /* first sector (LBA) */
+  char system[4];
+} DirEntry;
+/* B(42h): fills `entry` for a file of the "cdrom:" device; entry, or 0 when
+   there is no such file. */
+DirEntry *bios_firstfile(const char *name, DirEntry *entry);
 int bios_enter_critical_section(void); /* SYS(01h): 1 when interrupts were enabled */
 void bios_exit_critical_section(void); /* SYS(02h) */
 

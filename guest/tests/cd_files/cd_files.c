@@ -1,4 +1,5 @@
-/* The kernel's "cdrom:" file functions. Without a disc every open fails.
+/* The kernel's "cdrom:" file functions and firstfile. Without a disc every
+   open fails.
    With the test disc (no SYSTEM.CNF, so the kernel starts this embedded
    program): DATA\LEVEL1\MAP.TXT holds "ember\n"; BIG.TXT holds the lines
    "00000\n" to "09999\n" (60,000 bytes over 30 sectors), so byte o is '\n'
@@ -22,8 +23,29 @@ static int big_matches(const u8 *p, u32 offset, u32 n) {
   return 1;
 }
 
+static int same_text(const char *a, const char *b) {
+  while (*a && *a == *b) a++, b++;
+  return *a == *b;
+}
+
 static void without_disc(void) {
   check_eq("open_fails_without_disc", (u32)bios_open("cdrom:\\BIG.TXT;1", 1), 0xFFFFFFFFu);
+  DirEntry e;
+  check_eq("firstfile_fails_without_disc", (u32)bios_firstfile("cdrom:\\BIG.TXT;1", &e), 0);
+}
+
+/* firstfile names a file's first sector: past the volume descriptors at
+   16 and 17, and BIG.TXT's 30 sectors do not overlap MAP.TXT's one. */
+static void first_file(void) {
+  DirEntry map, big;
+  check_true("firstfile_found", bios_firstfile("cdrom:\\DATA\\LEVEL1\\MAP.TXT;1", &map) == &map);
+  check_eq("firstfile_size", (u32)map.size, 6);
+  check_true("firstfile_name", same_text(map.name, "MAP.TXT;1"));
+  check_true("firstfile_any_case", bios_firstfile("cdrom:big.txt", &big) == &big && big.size == (s32)BIG_SIZE);
+  check_true("firstfile_sectors", map.head >= 18 && big.head >= 18 &&
+                                      (map.head < big.head || map.head >= big.head + 30));
+  check_eq("firstfile_missing", (u32)bios_firstfile("cdrom:\\DATA\\NOPE.TXT;1", &map), 0);
+  check_eq("firstfile_directory", (u32)bios_firstfile("cdrom:\\DATA", &map), 0);
 }
 
 int main(void) {
@@ -37,6 +59,7 @@ int main(void) {
   check_true("nested_content", s_buf[0] == 'e' && s_buf[4] == 'r' && s_buf[5] == '\n');
   check_eq("close_gives_fd", (u32)bios_close(fd), (u32)fd);
   check_eq("close_twice_fails", (u32)bios_close(fd), 0xFFFFFFFFu);
+  first_file();
 
   fd = bios_open("cdrom:data\\level1\\map.txt", 1);
   check_true("any_case_no_version", fd >= 0);

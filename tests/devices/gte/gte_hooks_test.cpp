@@ -14,7 +14,6 @@ namespace {
 
 std::vector<u64> g_seen;
 int g_projected;
-int g_sandbox;
 
 // RTPS of (100, -50, 1000) through an identity rotation, translation
 // (10, -20, 1000), H = 1000 and a screen offset of (160, 120): SZ3 = 2000,
@@ -32,7 +31,6 @@ const GteHooks kHooks{
     .ws_note_project = [](int n) { g_projected += n; },
     .ws_precise_nclip_enabled = [] { return 1; },
     .ws_project_x = [](s64 x, u16) { return x + (s64(10) << 16); },  // ten pixels to the right
-    .replay_sandbox_active = [] { return g_sandbox; },
     .note_projection =
         [](s64 mx, s64 my, u16 sz3, u32 sxy) {
           g_seen.insert(g_seen.end(), {u64(mx >> 16), u64(my >> 16), sz3, sxy});
@@ -57,9 +55,11 @@ struct GteHooksTest : ::testing::Test {
   void SetUp() override {
     g_seen.clear();
     g_projected = 0;
-    g_sandbox = 0;
   }
-  void TearDown() override { gte_set_hooks(nullptr); }
+  void TearDown() override {
+    gte_replay_side_effects_end();
+    gte_set_hooks(nullptr);
+  }
 };
 
 }  // namespace
@@ -92,12 +92,21 @@ TEST_F(GteHooksTest, HooksWidenAndNoteEachProjectedVertex) {
 
 TEST_F(GteHooksTest, NothingIsNotedInsideAReplaySandbox) {
   gte_set_hooks(&kHooks);
-  g_sandbox = 1;
+  EXPECT_EQ(gte_replay_side_effects_begin(), 1);
+  EXPECT_EQ(gte_replay_side_effects_begin(), 0);  // already inside
+  EXPECT_EQ(gte_hook_replay_sandbox_active(), 1);
   load_rtps(&cpu);
   gte_execute(&cpu, 0x0180001);
+  EXPECT_EQ(gte_read_data(&cpu, 14), 0x005500E1u);  // the results are the same
   gte_write_data(&cpu, 12, 0x00050006);
   EXPECT_EQ(g_projected, 0);
   EXPECT_EQ(g_seen, (std::vector<u64>{225, 85, 2000, 0x005500E1u}));  // the projection record still runs
+  // One end leaves it.
+  gte_replay_side_effects_end();
+  EXPECT_EQ(gte_hook_replay_sandbox_active(), 0);
+  load_rtps(&cpu);
+  gte_execute(&cpu, 0x0180001);
+  EXPECT_EQ(g_projected, 1);
 }
 
 // NCLIP of (0,0), (10,0), (0,10): twice the signed area, 100; the widescreen

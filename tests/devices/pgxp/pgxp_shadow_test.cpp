@@ -226,6 +226,85 @@ TEST_F(Pgxp, TheGeometryCacheAnswersWordsWithoutShadowsUnlessAmbiguous) {
   EXPECT_EQ(gte_geometry_correction_lookup(0x03FFu, &cx, nullptr), 0);
 }
 
+// A call run again for comparison (the replay sandbox) projects the same
+// position but leaves no shadow and no cache entry behind; after the replay
+// projections record again.
+TEST_F(Pgxp, AReplayedProjectionLeavesNoShadowAndNoCacheEntry) {
+  gte_geometry_correction_set(1);
+  gte_precision_timeline_invalidate();
+  ASSERT_EQ(gte_replay_side_effects_begin(), 1);
+  const u32 sxy = project();
+  EXPECT_EQ(sxy, 102u << 16 | 187u);
+  gte_precision_store_word(kWord, 14);
+  gte_replay_side_effects_end();
+  int x = 0, y = 0;
+  s16 z = 0;
+  EXPECT_EQ(gpu_hook_precise_vertex(kWord, sxy, 187, 102, &x, &y, &z), 0);
+  EXPECT_EQ(x, 187 * kOne);
+  EXPECT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 0);
+
+  project();
+  gte_precision_store_word(kWord, 14);
+  EXPECT_EQ(gpu_hook_precise_vertex(kWord, sxy, 187, 102, &x, &y, &z), 1);
+  expect_near_16(x, 187.25);
+  EXPECT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 1);
+}
+
+// While a speculative run lasts nothing precise is recorded or trusted; an
+// invalidation asked for meanwhile makes the cache stale when the last
+// (nested) run ends.
+TEST_F(Pgxp, ASpeculativeRunRecordsAndTrustsNothing) {
+  gte_geometry_correction_set(1);
+  const u32 sxy = project();
+  ASSERT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 1);
+  gte_precision_store_word(kWord, 14);
+  gte_precision_speculative_begin();
+  gte_precision_speculative_begin();
+  int x = 0, y = 0;
+  u16 z = 0;
+  EXPECT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 0);
+  EXPECT_EQ(gte_precision_load_word(kWord, sxy, &x, &y, &z), 0);
+  gte_precision_timeline_invalidate();
+  gte_precision_speculative_end();
+  gte_write_data(&cpu, 0, 0xFFCD0073u);  // x 115: SX 191.25, not recorded
+  gte_execute(&cpu, 0x0180001);
+  const u32 other = cpu.gte_data[14];
+  gte_precision_speculative_end();
+  EXPECT_EQ(gte_geometry_correction_lookup(other, nullptr, nullptr), 0);
+  EXPECT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 0);  // stale: the invalidation took effect
+  gte_precision_speculative_end();                                      // no run open: nothing
+  project();
+  EXPECT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 1);
+}
+
+// NCLIP of (0, 0), (10, 0), (20, 0): collinear, MAC0 0; their shadows put the
+// middle end half a pixel low, (10, 0.5), so the precise area (10 x 0 -
+// 0.5 x 20) is negative: a BLTZ of that MAC0 takes the precise sign.
+TEST_F(Pgxp, ThePreciseNormalClipSignAnswersTheBranchOfItsMac0) {
+  GteHooks h{};
+  gte_get_hooks(&h);
+  h.ws_precise_nclip_enabled = [] { return 1; };
+  gte_set_hooks(&h);
+  std::memset(&cpu, 0, sizeof cpu);
+  const u32 words[3] = {0, 10, 20};
+  for (int i = 0; i < 3; ++i) gte_write_data(&cpu, u32(12 + i), words[i]);
+  pgxp_gte_push_sxy(0, 0, 100, words[0]);
+  pgxp_gte_push_sxy(10 * kOne, kOne / 2, 100, words[1]);
+  pgxp_gte_push_sxy(20 * kOne, 0, 100, words[2]);
+  EXPECT_EQ(gte_nclip_precise_bltz(0), 0);  // no NCLIP yet: the plain test
+  u64 hits = 0, fallbacks = 0, disagreements = 0;
+  gte_nclip_precise_stats(&hits, &fallbacks, &disagreements);
+  gte_execute(&cpu, 0x1400006);
+  EXPECT_EQ(cpu.gte_data[24], 0u);
+  EXPECT_EQ(gte_nclip_precise_bltz(0), 1);
+  EXPECT_EQ(gte_nclip_precise_bltz(5), 0);
+  EXPECT_EQ(gte_nclip_precise_bltz(-5), 1);
+  u64 hits2 = 0, fallbacks2 = 0, disagreements2 = 0;
+  gte_nclip_precise_stats(&hits2, &fallbacks2, &disagreements2);
+  EXPECT_EQ(hits2 - hits, 1u);
+  EXPECT_EQ(disagreements2 - disagreements, 1u);
+}
+
 TEST(PgxpMemory, TheRamShadowIsAtMost64MiB) {
   EXPECT_EQ(sizeof(PGXPValue), 20u);
   EXPECT_EQ(pgxp_ram_shadow_bytes(), 2097152u * 20u);  // 40 MiB, one shadow per word of 8 MiB

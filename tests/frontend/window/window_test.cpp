@@ -109,8 +109,11 @@ bool flat_around(const Picture &p, int x, int y) {
   return true;
 }
 
-// The wide picture of 426 columns stretched over an 853 x 479 window: the
-// window pixel of wide column x, display row y.
+// The wide picture of 426 columns shown in an 853 x 479 window: the window
+// pixel of wide column x, display row y, taken as a stretch over the whole
+// window. The letterbox fits the 853 x 480 logical picture into 479 rows, so
+// it is a little narrower: far right columns land up to one column left of
+// this estimate (exact columns are checked on the wide capture).
 int c15_wide(const Picture &p, int x, int y) {
   return c15(p, (2 * x + 1) * p.w / (2 * 426), (2 * y + 1) * p.h / 480);
 }
@@ -158,15 +161,19 @@ TEST_F(Window_, TheWidescreenModShowsTheSceneNativelyWideAt16By9) {
     EXPECT_NE(out.find("morvathen: window 853x479, renderer "), std::string::npos) << out;
     EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
 
-    Picture shown, display;
+    Picture shown, display, wide;
     ASSERT_TRUE(load(t / "present_000200.png", shown));
     ASSERT_TRUE(load(t / "display_000200.png", display));
+    ASSERT_TRUE(load(t / "wide_000200.png", wide));
     fs::remove(t / "present_000200.png");
     fs::remove(t / "display_000200.png");
+    fs::remove(t / "wide_000200.png");
     ASSERT_EQ(display.w, 320);
     ASSERT_EQ(display.h, 240);
     ASSERT_EQ(shown.w, 853);
     ASSERT_EQ(shown.h, 479);
+    ASSERT_EQ(wide.w, 426);
+    ASSERT_EQ(wide.h, 240);
     // The wide surface: 53 columns more on each side of the 320 (16:9 of 240
     // lines is 426.7 wide), stretched over the window. Its middle 320 columns
     // are the 4:3 frame, the cube at its own size among them.
@@ -189,12 +196,33 @@ TEST_F(Window_, TheWidescreenModShowsTheSceneNativelyWideAt16By9) {
     EXPECT_EQ(c15(display, 0, 200), clear);
     for (int x : {0, 50, 100, 752, 802, 848}) EXPECT_EQ(c15(shown, x, 450), clear) << x;
 
-    // The markers beside the cube (centres x -24 and 343, 16 x 32, rows 104 to
-    // 135) pass the widened screen-edge test (M = 53: -24 >= -53, 343 < 373)
-    // and are drawn in the wide margins: the left one in wide columns 21 to 36,
-    // the right one 16 columns past the 4:3 edge (column 373 on).
+    // The wide surface itself, before the window's letterbox scales it (the
+    // 853 x 480 logical picture in an 853 x 479 window): its middle 320
+    // columns are the 4:3 frame, pixel for pixel.
+    size_t centre_differ = 0;
+    for (int y = 0; y < 240; y++)
+      for (int x = 0; x < 320; x++) centre_differ += c15(wide, x + kE, y) != c15(display, x, y);
+    EXPECT_EQ(centre_differ, 0u);
+
+    // The markers beside the cube pass the widened screen-edge test (M = 53).
+    // The GTE places them at x -24 and 343 (414 x 29127 / 65536 from the
+    // centre 160, 29127 being the reciprocal of 576 for H 256, rounded down
+    // by the shift: -23.99 to -24, 343.99 to 343). Each is a 16 x 32 quad
+    // x - 8 .. x + 8 by rows 104 .. 136 whose right and bottom edges are not
+    // drawn: 4:3 columns -32 to -17 and 335 to 350, rows 104 to 135, that is
+    // wide columns 21 to 36 and 388 to 403.
     EXPECT_NE(out.find("demo: markers on screen 2\n"), std::string::npos) << out;
     const int green = 4 << 10 | 28 << 5 | 4;  // BGR 20E020h
+    for (int y = 100; y < 140; y++)
+      for (int x = 0; x < kWide; x++) {
+        const bool in = y >= 104 && y <= 135 && ((x >= 21 && x <= 36) || (x >= 388 && x <= 403));
+        if (in) {
+          EXPECT_EQ(c15(wide, x, y), green) << x << "," << y;
+        } else if (x < kE || x >= kE + 320) {
+          EXPECT_NE(c15(wide, x, y), green) << x << "," << y;
+        }
+      }
+    // The window shows them at their size.
     for (int y : {106, 120, 133}) {
       int first = 0;
       EXPECT_EQ(run_of(shown, y, green, &first), 32) << y;
@@ -206,8 +234,12 @@ TEST_F(Window_, TheWidescreenModShowsTheSceneNativelyWideAt16By9) {
       EXPECT_EQ(right, 16) << y;
     }
     // The HUD bar (x 8, 64 x 6 at 4:3, row 8 to 13) is the left HUD: it moves
-    // out by the 53 columns of the margin and keeps its 64 columns.
+    // out by the 53 columns of the margin and keeps its 64 columns: wide
+    // columns 8 to 71.
     const int amber = 30 << 10 | 22 << 5 | 4;  // BGR 20B0F0h
+    for (int y = 6; y < 16; y++)
+      for (int x = 0; x < 100; x++)
+        EXPECT_EQ(c15(wide, x, y) == amber, y >= 8 && y <= 13 && x >= 8 && x <= 71) << x << "," << y;
     for (int y : {8, 10, 13}) {
       int first = 0;
       EXPECT_EQ(run_of(shown, y, amber, &first), 64) << y;

@@ -222,6 +222,33 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
   EXPECT_GE(common_equal_prefix(host, guest), 590u);
 }
 
+TEST_F(NetplayMatch, EpisodesBothSeatsOpenAtOnceAreSettledByTheTieBreakAndBothSeatsEndEqual) {
+  // Both pads change every ten ticks and each seat's inputs reach the other
+  // about three ticks late: both seats run ahead on predictions, find them
+  // wrong at the same ticks and open episodes at once. Seat 0 keeps its
+  // episode and drops seat 1's BEGIN; seat 1 gives its own up and follows.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1",     "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=50", "VOSK_SIM_SEED=9",    "ZIB_RB_AUTO_DELAY=0",
+                                       "ZIB_RB_ADAPT_DELAY=0"};
+  play(pad_script(600, 10), pad_script(600, 10), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_GT(episode_count(host, "won"), 0) << host.output;
+  EXPECT_GT(episode_count(guest, "yielded"), 0) << guest.output;
+  EXPECT_TRUE(host.says("morvathen: rb tie-break WIN our epoch=")) << host.output;
+  EXPECT_TRUE(guest.says("morvathen: rb tie-break YIELD our epoch=")) << guest.output;
+  EXPECT_EQ(episode_count(host, "yielded"), 0) << host.output;  // the lower seat never yields
+  EXPECT_EQ(episode_count(guest, "won"), 0) << guest.output;
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_GT(episode_count(*s, "committed"), 0) << s->output;
+    EXPECT_EQ(episode_count(*s, "dropped_malformed"), 0) << s->output;
+    EXPECT_FALSE(s->says(" diverges (load=")) << s->output;
+    EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+  }
+  EXPECT_GE(common_equal_prefix(host, guest), 590u);
+}
+
 // A field "name=N" of the seat's last "zib: admit stats" line; -1 without one.
 long admit_stat(const Seat &s, const std::string &name) {
   const size_t line = s.output.rfind("zib: admit stats ");

@@ -88,7 +88,7 @@ struct RbWire : ::testing::Test {
     g_np.session = host;
     g_np.local_slot = 0;
     g_rb.agreed_valid = 0;
-    const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, nullptr, nullptr};
+    const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, nullptr};
     psx_rb_episode_reset(&ops);
     // Our own episode 8 (counter 1, seat 0) re-simulates 145..160.
     psx_rb_episode_rewind(150, 144, 160, 1);
@@ -134,10 +134,16 @@ struct RbWire : ::testing::Test {
 enum Outcome { kTaken, kMalformed, kStale, kCodec };
 
 TEST_F(RbWire, MalformedAndStaleMessagesAreDroppedAndCounted) {
-  const uint32_t own = psx_rb_epoch_make(1, 0), older = psx_rb_epoch_make(1, 1), followed = psx_rb_epoch_make(2, 1);
+  const uint32_t own = psx_rb_epoch_make(3, 0), older = psx_rb_epoch_make(1, 1), followed = psx_rb_epoch_make(2, 1);
   const VoskSealRow rows[3] = {};
-  // The peer's episode 17 (counter 2, seat 1) begins: followed.
+  // The peer's episode 17 (counter 2, seat 1) begins while none of ours is
+  // open (seat 0 would drop it as the winner of a dual initiation): followed.
+  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, nullptr};
+  psx_rb_episode_reset(&ops);
   deliver(sync(followed, 141, 140, 150, 0, PSX_RB_SYNC_BEGIN));
+  // Then our own episode 24 re-simulates 145..160 (following raised the
+  // counter past the followed one's).
+  psx_rb_episode_rewind(150, 144, 160, 1);
   PsxRbEpisodeStats st{};
   psx_rb_episode_stats(&st);
   ASSERT_EQ(st.followed, 1u);
@@ -267,7 +273,7 @@ TEST_F(RbWire, ABaselineOrPostDifferingInAnyMeasuredDigestAbortsTheEpisode) {
   };
   for (const Row &row : table) {
     SCOPED_TRACE(row.what);
-    const PsxRbEpisodeOps ops{all_final, holds_all, no_input, nullptr, nullptr, nullptr};
+    const PsxRbEpisodeOps ops{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, nullptr};
     psx_rb_episode_reset(&ops);
     // Our episode 8 re-simulated 145..160 and verifies.
     psx_rb_episode_rewind(150, 144, 160, 1);
@@ -291,7 +297,7 @@ TEST_F(RbWire, APeersAbortOfEachClassSetsItsRewindCooldown) {
   const uint32_t table[][2] = {{0, 0}, {1, 24}, {2, 48}, {3, 90}, {5, 24}};
   for (const auto &row : table) {
     SCOPED_TRACE("class " + std::to_string(row[0]));
-    const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, nullptr, nullptr};
+    const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, nullptr};
     psx_rb_episode_reset(&ops);
     vosk_session_set_sim_tick(host, 200);
     psx_rb_episode_rewind(150, 144, 160, 1);
@@ -329,7 +335,7 @@ TEST_F(RbWire, ARefusalPastTheRingEndsOurEpisodeWithACooldown) {
 
 TEST_F(RbWire, AFollowerReSimulatesThePeersEpisodeOnceItsOwnReSimulationEnded) {
   const uint32_t followed = psx_rb_epoch_make(2, 1), next = psx_rb_epoch_make(3, 1);
-  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, fake_resimulate, nullptr, fake_busy};
+  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, fake_resimulate, nullptr, fake_busy, nullptr, nullptr};
   psx_rb_episode_reset(&ops);
   resim_calls = 0;
   resim_back = 4;
@@ -363,7 +369,7 @@ TEST_F(RbWire, SealRowsBeforeTheirBeginAreStashedAndAHoleHoldsThePost) {
   const uint32_t followed = psx_rb_epoch_make(2, 1), next = psx_rb_epoch_make(3, 1);
   VoskSealRow rows[VOSK_PROTO_MAX_SEAL_ROWS] = {};
   for (VoskSealRow &r : rows) r = VoskSealRow{0xFFFFu, 0x80, 0x80, 0, 0, 1, 0};
-  const PsxRbEpisodeOps ops{all_final, holds_all, no_input, nullptr, nullptr, nullptr};
+  const PsxRbEpisodeOps ops{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, nullptr};
   psx_rb_episode_reset(&ops);
   // Every row of episode 17 arrives before its BEGIN.
   deliver(vosk_proto_encode_rb_seal_rows(buf, sizeof buf, kMagic, kSession, 1, followed, 140, 150, 1, 0, rows, 10));
@@ -378,6 +384,151 @@ TEST_F(RbWire, SealRowsBeforeTheirBeginAreStashedAndAHoleHoldsThePost) {
   deliver(vosk_proto_encode_rb_seal_rows(buf, sizeof buf, kMagic, kSession, 1, next, 160, 190, 1, 20, rows, 10));
   psx_rb_episode_stats(&st);
   EXPECT_EQ(st.seal_holes, 1u);
+}
+
+// Every tick through 199 ran on real inputs here.
+uint32_t resolved_199() {
+  return 199;
+}
+
+// Snapshots of the ticks after 140 only.
+int ring_after_140(uint32_t tick) {
+  return tick > 140;
+}
+
+// RB_SYNC NACKs of `epoch` the session sent to the raw peer so far.
+int nacks_sent(int raw, uint32_t epoch) {
+  static uint8_t in[VOSK_PROTO_MAX_DATAGRAM];
+  static VoskMessage m;
+  int n = 0;
+  for (;;) {
+    const ssize_t got = recv(raw, in, sizeof in, MSG_DONTWAIT);
+    if (got <= 0) return n;
+    if (vosk_proto_decode(in, size_t(got), kMagic, &m) == 0 && m.type == VOSK_MSG_RB_SYNC &&
+        m.rb_kind == PSX_RB_SYNC_NACK && m.rb_epoch == epoch)
+      n++;
+  }
+}
+
+TEST_F(RbWire, ABeginWhoseLoadTickNoSnapshotServesIsRefusedWithANackSent24Times) {
+  const uint32_t followed = psx_rb_epoch_make(2, 1);
+  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, ring_after_140, nullptr, nullptr, nullptr};
+  psx_rb_episode_reset(&ops);
+  nacks_sent(raw, followed);
+  testing::internal::CaptureStderr();
+  deliver(sync(followed, 141, 140, 150, 0, PSX_RB_SYNC_BEGIN));
+  for (int i = 0; i < 60; i++) psx_rb_episode_pump();
+  const std::string log = testing::internal::GetCapturedStderr();
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.followed, 0u);
+  EXPECT_EQ(st.nacked, 1u);
+  EXPECT_NE(log.find("morvathen: rb follow REFUSED epoch=17 load=140 \xE2\x80\x94 snap missing (ring count="),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("morvathen: rb follow NACK epoch=17 load=140 frontier=0\n"), std::string::npos) << log;
+  // Datagrams on loopback are not lost: the first copy and 23 more.
+  int sent = 0;
+  for (int i = 0; i < 200 && sent < 24; i++) {
+    sent += nacks_sent(raw, followed);
+    usleep(1000);
+  }
+  EXPECT_EQ(sent, 24);
+  // The same BEGIN announced again is a late repeat: nothing more is sent.
+  deliver(sync(followed, 141, 140, 150, 0, PSX_RB_SYNC_BEGIN));
+  for (int i = 0; i < 10; i++) psx_rb_episode_pump();
+  usleep(20000);
+  EXPECT_EQ(nacks_sent(raw, followed), 0);
+}
+
+// Every tick but 140 has a snapshot.
+int ring_without_140(uint32_t tick) {
+  return tick != 140;
+}
+
+TEST_F(RbWire, ALoadTickIsFollowedFromAnEarlierSnapshotButNotPastTheConfirmedFrontier) {
+  const uint32_t first = psx_rb_epoch_make(2, 1), second = psx_rb_epoch_make(3, 1);
+  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, ring_without_140, nullptr, nullptr,
+                            resolved_199};
+  psx_rb_episode_reset(&ops);
+  g_rb.agreed_valid = 1;
+  g_rb.agreed_through = g_rb.agreed_span_low = 130;
+  // The snapshot of 139 re-simulates 140.
+  deliver(sync(first, 141, 140, 150, 0, PSX_RB_SYNC_BEGIN));
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.followed, 1u);
+  EXPECT_EQ(st.nacked, 0u);
+  // Every tick through 199 ran on real inputs here; 205 did not yet.
+  testing::internal::CaptureStderr();
+  deliver(sync(second, 206, 205, 210, 0, PSX_RB_SYNC_BEGIN));
+  const std::string log = testing::internal::GetCapturedStderr();
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.followed, 1u);
+  EXPECT_EQ(st.nacked, 1u);
+  EXPECT_NE(log.find("morvathen: rb follow REFUSED epoch=25 load=205 \xE2\x80\x94 past frontier=199 (unconfirmed tip)\n"
+                     "morvathen: rb follow NACK epoch=25 load=205 frontier=130\n"),
+            std::string::npos)
+      << log;
+  g_rb.agreed_valid = 0;
+}
+
+TEST_F(RbWire, SeatZeroDropsAPeersBeginWhileItsOwnEpisodeIsOpen) {
+  // Our episode 8 (seat 0) is open and unanswered; the peer's 17 (seat 1)
+  // was opened at the same time: seat 0 wins, the peer yields.
+  const uint32_t peer = psx_rb_epoch_make(2, 1);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; i++) deliver(sync(peer, 141, 140, 150, 0, PSX_RB_SYNC_BEGIN));
+  const std::string log = testing::internal::GetCapturedStderr();
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.followed, 0u);
+  EXPECT_EQ(st.won, 3u);
+  EXPECT_EQ(st.nacked, 0u);
+  EXPECT_EQ(psx_rb_episode_own_phase(), RB_REPLAY);
+  EXPECT_NE(log.find("morvathen: rb tie-break WIN our epoch=8 over peer epoch=17 (slot 0 beats 1) \xE2\x80\x94 drop\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(RbWire, APeersBeginDuringOurTipHoldCommitsItAndAFollowedEpochOnceCommittedIsAZombie) {
+  const uint32_t own = psx_rb_epoch_make(1, 0), peer = psx_rb_epoch_make(2, 1);
+  const PsxRbEpisodeOps ops{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, resolved_199};
+  psx_rb_episode_reset(&ops);
+  psx_rb_episode_rewind(150, 144, 160, 1);
+  psx_rb_episode_replayed();
+  deliver(vosk_proto_encode_rb_baseline(buf, sizeof buf, kMagic, kSession, 1, own, 144, kOurs.core, 1, kOurs.av,
+                                        kOurs.aux));
+  deliver(vosk_proto_encode_rb_post(buf, sizeof buf, kMagic, kSession, 1, own, 160, kOurs.core, kOurs.av, 0));
+  ASSERT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+  testing::internal::CaptureStderr();
+  deliver(sync(peer, 166, 165, 170, 0, PSX_RB_SYNC_BEGIN));
+  std::string log = testing::internal::GetCapturedStderr();
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.committed, 1u);
+  EXPECT_EQ(st.followed, 1u);
+  EXPECT_EQ(psx_rb_episode_own_phase(), 0);
+  EXPECT_NE(log.find("morvathen: rb tip-hold yield FOLLOW new epoch=17 (was epoch=8) \xE2\x80\x94 tip-hold commit\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("morvathen: rb follow epoch=17 mismatch=166 load=165 target=170 media_kf=0 (snaps="),
+            std::string::npos)
+      << log;
+  // The peer commits it; a late BEGIN of it is refused as a zombie.
+  deliver(sync(peer, 166, 170, 170, 0, PSX_RB_SYNC_COMMIT));
+  testing::internal::CaptureStderr();
+  deliver(sync(peer, 166, 165, 170, 0, PSX_RB_SYNC_BEGIN));
+  log = testing::internal::GetCapturedStderr();
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.nacked, 1u);
+  EXPECT_NE(log.find("morvathen: rb follow REFUSED epoch=17 load=165 \xE2\x80\x94 already committed (zombie epoch)\n"),
+            std::string::npos)
+      << log;
+  // Once more: its refusal is pending already, nothing more is counted.
+  deliver(sync(peer, 166, 165, 170, 0, PSX_RB_SYNC_BEGIN));
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.nacked, 1u);
 }
 
 }  // namespace

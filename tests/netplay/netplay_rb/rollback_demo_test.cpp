@@ -18,6 +18,7 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
 #include "devices/sio.h"
+#include "media/cdrom.h"
 #include "net/vosk_input_hist.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_rb.h"
@@ -45,8 +46,10 @@ struct Match {
   u32 late_from = 200, last_tick = 420;  // the remote inputs come late from this tick
   NetplayMachineDigest digests[kMaxTicks + 1];  // the last digest of each tick
   bool media[kMaxTicks + 1];                     // movie media at the tick's end
+  bool xa[kMaxTicks + 1];                        // the movie's XA sound streaming at the tick's end
   u32 rollbacks = 0, replayed = 0;
   u32 media_rollbacks = 0;  // rewinds whose span held movie media
+  u32 xa_rollbacks = 0;     // rewinds to a snapshot taken while the XA sound streamed
   u32 reached = 0;  // the newest tick run
   u32 target = 0;   // of the re-simulation
   bool load_pending = false;
@@ -97,6 +100,7 @@ void on_frame(void *) {
   const u32 tick = u32(psx_machine_frame_count());
   netplay_machine_digest(psx_machine_cpu(), &r.digests[tick]);
   r.media[tick] = psx_netplay_rb_fmv_media_active() != 0;
+  r.xa[tick] = cdrom_xa_stream_active() != 0;
   if (g_rb.phase == RB_REPLAY) {
     r.replayed++;
     if (tick >= r.target) g_rb.phase = RB_LIVE;
@@ -121,6 +125,7 @@ void on_frame(void *) {
       bool media = false;
       for (u32 u = load; u <= tick; u++) media = media || r.media[u];
       if (media) r.media_rollbacks++;
+      if (r.xa[load]) r.xa_rollbacks++;
       r.load_tick = load;
       r.load_pending = true;
       r.target = tick;
@@ -170,7 +175,8 @@ void run(Match &r) {
 }
 
 /* The spans of late inputs: the scene with its sound effect and CD audio,
-   and the opening movie whose frames the MDEC decodes. */
+   and the opening movie whose frames the MDEC decodes while its XA sound
+   streams (rewinds land inside the stream and re-simulate through it). */
 struct Span {
   const char *what;
   u32 late_from, last_tick;
@@ -198,14 +204,21 @@ TEST(RollbackDemo, ReSimulationAfterLateInputsEndsEveryTickAsTheRunWithInputsInT
     ASSERT_EQ(late.reached, span.last_tick);
     EXPECT_GE(late.rollbacks, (span.last_tick - span.late_from) / 8);
     EXPECT_GE(late.replayed, late.rollbacks * kLate);
-    u32 media_ticks = 0;
-    for (u32 t = span.late_from; t <= span.last_tick; t++) media_ticks += in_time.media[t];
+    u32 media_ticks = 0, xa_ticks = 0;
+    for (u32 t = span.late_from; t <= span.last_tick; t++) {
+      media_ticks += in_time.media[t];
+      xa_ticks += in_time.xa[t];
+    }
     if (span.media) {
       EXPECT_GT(media_ticks, 20u);
       EXPECT_GE(late.media_rollbacks, 3u);
+      EXPECT_GT(xa_ticks, 15u);
+      EXPECT_GE(late.xa_rollbacks, 2u);
+    } else {
+      EXPECT_EQ(xa_ticks, 0u);
     }
-    std::fprintf(stderr, "%s: media ticks %u, rollbacks %u (%u across media)\n", span.what, media_ticks,
-                 late.rollbacks, late.media_rollbacks);
+    std::fprintf(stderr, "%s: media ticks %u (%u with XA), rollbacks %u (%u across media, %u into XA)\n", span.what,
+                 media_ticks, xa_ticks, late.rollbacks, late.media_rollbacks, late.xa_rollbacks);
     // The last ticks ran on predictions whose inputs never came.
     u32 differing = 0;
     for (u32 t = 1; t + kLate <= span.last_tick; t++) {

@@ -1,8 +1,8 @@
 // Every frame of the demo run twice: after each frame the machine loads the
 // snapshot taken before it, runs the frame again on the same pads and must
 // end it with the same digests in every part, through the opening movie's
-// MDEC decoding and the scene's CD audio. A device that reads host time is
-// caught at once.
+// MDEC decoding and XA sound and the scene's CD audio. A device that reads
+// host time is caught at once.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -18,6 +18,7 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
 #include "devices/mdec.h"
+#include "media/cdrom.h"
 #include "devices/sio.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/netplay_snap_ring.h"
@@ -41,6 +42,7 @@ struct Sync {
   bool host_time = false;
   u32 checked = 0, skipped = 0, differing = 0;
   u32 movie_checked = 0;  // checked frames that decoded a movie macroblock
+  u32 xa_checked = 0;     // checked frames replayed from a snapshot with the movie's XA sound streaming
   u32 decodes = 0;
   u32 first_differing = 0;
   char parts[128] = "";
@@ -95,6 +97,7 @@ void on_frame(void *) {
   } else if (tick > 1 && psx_netplay_rb_snap_has(tick - 1)) {
     netplay_machine_digest(psx_machine_cpu(), &r.live);
     r.decodes = mdec_get_decode_count();
+    if (cdrom_xa_stream_active()) r.xa_checked++;
     r.replaying = true;
   } else if (tick > 1) {
     r.skipped++;
@@ -141,6 +144,7 @@ TEST(SyncTestDemo, EveryFrameOfA1200FrameRunReSimulatesToItsDigests) {
   EXPECT_EQ(r.skipped, 0u);
   EXPECT_EQ(r.checked, kFrames - 1);
   EXPECT_GT(r.movie_checked, 0u);
+  EXPECT_GT(r.xa_checked, 15u);
 }
 
 TEST(SyncTestDemo, ADeviceThatReadsHostTimeIsCaughtAtTheFirstFrame) {
