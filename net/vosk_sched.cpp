@@ -156,7 +156,7 @@ void pacing_line(const VoskSessionStats *st) {
                "debt_ms=%u d_debt_added=%u d_invent_gap1=%u gap2=%u gap3+=%u grace=%u tip_stale=%u runway=%u "
                "cushion_wait=%u stall=%s freeze=%d cushion=%d\n",
                "linux", g_p.b.local_slot ? int(*g_p.b.local_slot) : -1, st->sim_tick, st->remote_wire, st->remote_lead,
-               delay(), prediction(), g_s.tip_ema, g_s.tip_seen ? uint32_t(since(t, g_s.tip_ms)) : 0u, g_s.debt,
+               delay(), prediction(), g_s.tip_ema, g_s.tip_advanced ? uint32_t(since(t, g_s.tip_ms)) : 0u, g_s.debt,
                c.debt_added - b.debt_added, c.invent_gap1 - b.invent_gap1, c.invent_gap2 - b.invent_gap2,
                c.invent_gap3 - b.invent_gap3, c.gap1_grace - b.gap1_grace, c.invent_tip_stale - b.invent_tip_stale,
                c.invent_runway_empty - b.invent_runway_empty, c.cushion_wait - b.cushion_wait,

@@ -85,6 +85,13 @@ void vosk_sched_counters(VoskSchedCounters *out);
 /* Pure rules of the scheduler. */
 /* The RTT floor for a delay of `delay` ticks, in ms. */
 uint32_t vosk_sched_rtt_floor_ms(int32_t delay);
+/* The gap-one grace cap H in ms: min(RTT / 2 + 4, 20), 4 without an RTT gate. */
+uint32_t vosk_sched_gap1_grace_cap_ms(int has_rtt_gate, uint32_t rtt_ms);
+/* How long a miss deeper than one tick waits for its input: max(40, RTT). */
+uint32_t vosk_sched_depth_stale_ms(uint32_t rtt_ms);
+/* With gap-one invention off, how long a miss waits before inventing:
+   max(150, min(400, 4 x effective RTT)). */
+uint32_t vosk_sched_tip_stale_ms(uint32_t effective_rtt_ms);
 /* The invention grace budget in ms. */
 uint32_t vosk_sched_grace_budget_ms(uint32_t cap_ms, uint32_t effective_rtt_ms, int32_t delay, uint32_t tick_ema_ms,
                                     int32_t floor_ms);

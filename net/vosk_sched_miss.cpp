@@ -168,8 +168,7 @@ int gap_one(const Miss &m) {
     (healthy ? g_s.c.gap1_case_a : g_s.c.gap1_case_b)++;
     if (media_active())
       return healthy ? invent(m, "GAP1_PHASE", nullptr) : invent(m, "GAP1_LEGACY", &g_s.c.invent_gap1_legacy);
-    const uint32_t half = rtt_raw() / 2 + 4;
-    cap = g_p.b.rtt_ms ? (half < 20 ? half : 20) : 4;
+    cap = vosk_sched_gap1_grace_cap_ms(g_p.b.rtt_ms != nullptr, rtt_raw());
   }
   if (grace(m, cap, false) == kWait) {
     count_gap1_grace(m.wire);
@@ -204,7 +203,10 @@ int pcap(const Miss &m, int32_t cap) {
     g_s.frozen = 1;
     std::fprintf(stderr, "zib: pcap FREEZE enter wire=%u remote=%u P=%d gap=%u D=%d\n", m.wire, tip, cap,
                  m.wire - tip, delay());
-    if (env().adapt_delay && session() && local_is_seat0() && !media_active()) {
+    // In zero-delay consumption the delay is no cushion (a tick plays the
+    // sample of its own tick whatever D is), and a change would move the
+    // wire tick of ticks a seat that commits it late has already run.
+    if (env().adapt_delay && session() && local_is_seat0() && !media_active() && vosk_sched_real_delay_enabled()) {
       if (!g_s.freeze_window_open || since(t, g_s.freeze_window_ms) > 5000) {
         g_s.freeze_window_open = 1;
         g_s.freeze_window_ms = t;
@@ -289,9 +291,7 @@ extern "C" int vosk_sched_on_remote_miss(int32_t seat, uint32_t tick, uint32_t w
   const uint32_t gap = tip < wire ? wire - tip : 0;
   const uint32_t waited = uint32_t(since(t, g_s.clock_start));
   if (!env().gap1_invent && lead > 0) {
-    const uint32_t four = 4 * rtt_eff();
-    const uint32_t stale = four < 150 ? 150 : four > 400 ? 400 : four;
-    if (waited >= stale) return invent(m, "TIP_STALE", &g_s.c.invent_tip_stale);
+    if (waited >= vosk_sched_tip_stale_ms(rtt_eff())) return invent(m, "TIP_STALE", &g_s.c.invent_tip_stale);
     if (!g_s.cushion_w_seen || g_s.cushion_wire != wire) {
       g_s.cushion_w_seen = 1;
       g_s.cushion_wire = wire;
@@ -301,8 +301,7 @@ extern "C" int vosk_sched_on_remote_miss(int32_t seat, uint32_t tick, uint32_t w
     return stall(m, "tip_stale_wait");
   }
   if (env().gap1_invent && gap == 1) return gap_one(m);
-  const uint32_t raw = rtt_raw();
-  if (gap >= 2 && waited < (raw > 40 ? raw : 40)) {
+  if (gap >= 2 && waited < vosk_sched_depth_stale_ms(rtt_raw())) {
     set_tag("depth_stale_wait");
     out(m, "depth_stale_wait");
     return 1;

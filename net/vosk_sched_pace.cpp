@@ -162,7 +162,7 @@ void cushion_check(int32_t lead) {
     g_s.c.cushion_rebuilt++;
     std::fprintf(stderr, "zib: cushion rebuilt FULL remote_lead=%d D=%d\n", lead, d);
   } else if (lead >= ach && lead < low && since(t, g_s.rebuild_ms) > 399) {
-    g_s.rebuild = 0;
+    g_s.rebuild = g_s.absurd_armed = 0;
     g_s.c.cushion_rebuilt++;
     std::fprintf(stderr, "zib: cushion rebuilt ACH remote_lead=%d achievable=%d D=%d transit_est=%.2f held=%ums\n",
                  lead, ach, d, g_s.transit16 < 0 ? 0.0 : g_s.transit16 / 16.0, uint32_t(since(t, g_s.rebuild_ms)));

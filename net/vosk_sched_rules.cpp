@@ -14,6 +14,18 @@ uint32_t vosk_sched_rtt_floor_ms(int32_t delay) {
   return uint32_t(x / 4);
 }
 
+uint32_t vosk_sched_gap1_grace_cap_ms(int has_rtt_gate, uint32_t rtt_ms) {
+  return has_rtt_gate ? std::min(rtt_ms / 2 + 4, 20u) : 4u;
+}
+
+uint32_t vosk_sched_depth_stale_ms(uint32_t rtt_ms) {
+  return std::max(rtt_ms, 40u);
+}
+
+uint32_t vosk_sched_tip_stale_ms(uint32_t effective_rtt_ms) {
+  return std::clamp(4 * std::min(effective_rtt_ms, 100u), 150u, 400u);
+}
+
 uint32_t vosk_sched_grace_budget_ms(uint32_t cap_ms, uint32_t effective_rtt_ms, int32_t delay, uint32_t tick_ema_ms,
                                     int32_t floor_ms) {
   const uint32_t delay_ms = delay <= 0 ? 0 : uint32_t(delay) * (tick_ema_ms ? tick_ema_ms : 17u);

@@ -14,6 +14,7 @@
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
+#include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
@@ -28,12 +29,14 @@ constexpr int kSeats = 2;
 
 struct TickRec {
   uint32_t tick;
+  uint32_t wire;       // the wire tick whose inputs it plays
   uint32_t core;       // frame digest at the tick's finish
   uint32_t av, aux;    // machine digests at the finish, 0 when not measured
   uint64_t frame;      // machine frame count at the snapshot taken after it
   PsxNetPad pad[kSeats];
   uint8_t predicted;   // bit per seat: ran on a prediction
   uint8_t ran;
+  uint8_t has_wire;
 };
 
 struct RbDriver {
@@ -62,11 +65,32 @@ bool same_pad(const PsxNetPad &a, const PsxNetPad &b) {
          a.analog == b.analog;
 }
 
+// The wire tick whose inputs `tick` plays: the one it played when it first
+// ran (a delay change since must not move the inputs of the ticks a rewind
+// runs again), else the scheduler's (the tick itself, or in zero-delay
+// consumption the tick plus the delay).
+uint32_t wire_of(uint32_t tick) {
+  const TickRec &r = rec_of(tick);
+  return r.tick == tick && r.has_wire ? r.wire : np_sched_wire_for_sim(tick);
+}
+
+// Binds the record of `tick` to the tick and its wire tick.
+TickRec &claim(uint32_t tick) {
+  const uint32_t wire = wire_of(tick);
+  TickRec &r = rec_of(tick);
+  r.tick = tick;
+  r.wire = wire;
+  r.has_wire = 1;
+  return r;
+}
+
+// A seat's real input of the simulation tick `tick` (of its wire tick).
 bool real_input(int seat, uint32_t tick, PsxNetPad *pad) {
+  const uint32_t wire = wire_of(tick);
   VoskInputSlot slot{};
-  const int got = seat == g_np.local_slot ? vosk_session_peek_input(g_np.session, seat, tick, &slot)
-                                          : vosk_session_peek_remote_input(g_np.session, seat, tick, &slot);
-  if (!got || !slot.valid || slot.tick != tick) return false;
+  const int got = seat == g_np.local_slot ? vosk_session_peek_input(g_np.session, seat, wire, &slot)
+                                          : vosk_session_peek_remote_input(g_np.session, seat, wire, &slot);
+  if (!got || !slot.valid || slot.tick != wire) return false;
   decode_pad(&slot, pad);
   return true;
 }
@@ -82,8 +106,7 @@ PsxNetPad predict(int seat, uint32_t tick) {
 // The inputs of `tick` on the pads: real ones where they have arrived.
 // False when the local input is missing (it is stored before a live tick).
 bool stage_tick(uint32_t tick) {
-  TickRec &r = rec_of(tick);
-  r.tick = tick;
+  TickRec &r = claim(tick);
   r.predicted = 0;
   r.ran = 0;
   for (int seat = 0; seat < kSeats; seat++) {
@@ -231,6 +254,15 @@ uint32_t ep_resolved_through() {
   return s.commit_next ? s.commit_next - 1 : 0;
 }
 
+// Opens the local episode of a rewind from snapshot `load` and starts it.
+void rewind_from(uint32_t mismatch, uint32_t load, int seat) {
+  s.rewinds++;
+  if (s.rewinds == 1)
+    std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", mismatch, load, s.newest);
+  psx_rb_episode_rewind(mismatch, load, s.newest, seat);
+  start_resim(load, nullptr);
+}
+
 // Checks the predictions of the ticks not yet committed against the inputs
 // that arrived since; a wrong one starts a rewind. 1 when one started.
 int check_predictions(uint32_t tick) {
@@ -252,7 +284,9 @@ int check_predictions(uint32_t tick) {
     }
   }
   if (!wrong) return 0;
-  if (psx_rb_episode_rewind_suppressed()) {
+  // An abort's cooldown, the movie's rewind deferral (key frames off) or its
+  // desync cooldown hold the rewind back.
+  if (psx_rb_episode_rewind_suppressed() || rb_fmv_defer_rewind_at(tick) || psx_netplay_rb_rewind_suppressed()) {
     // The tick stays unconfirmed (no commit passes it) until the rewind is made.
     if (!s.deferred || first < s.deferred) {
       np_sched_note_mispredict(tick - first);
@@ -272,11 +306,7 @@ int check_predictions(uint32_t tick) {
                  first, 1 - g_np.local_slot);
     s.deferred = 0;
   }
-  s.rewinds++;
-  if (s.rewinds == 1)
-    std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", first, load, s.newest);
-  psx_rb_episode_rewind(first, load, s.newest, 1 - g_np.local_slot);
-  start_resim(load, nullptr);
+  rewind_from(first, load, 1 - g_np.local_slot);
   return 1;
 }
 
@@ -310,6 +340,7 @@ int psx_netplay_rb_start(void) {
   const PsxRbEpisodeOps ops{ep_final_digest, ep_holds_tick, ep_real_input, start_resim, ep_ring_has, ep_busy,
                               ep_load_waiting, ep_resolved_through};
   psx_rb_episode_reset(&ops);
+  psx_netplay_rb_rtt_reset();
   std::fprintf(stderr, "morvathen: netplay rollback prediction=%d delay=%d\n", g_np.prediction, g_np.delay);
   return 1;
 }
@@ -335,6 +366,7 @@ void psx_netplay_rb_fall_back(void) {
   if (s.ring_ready) psx_netplay_rb_snap_end();  // a request still waiting then finds no ring
   std::memset(&s, 0, sizeof s);
   psx_rb_episode_reset(nullptr);
+  psx_netplay_rb_rtt_reset();
 }
 
 void psx_netplay_rb_restart_after_load(void) {
@@ -388,7 +420,7 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
     np_sched_set_admit_stall("prepare_tip");
     return 0;
   }
-  const uint32_t wire = np_sched_wire_for_sim(tick);
+  const uint32_t wire = wire_of(tick);
   VoskSessionStats st{};
   vosk_session_get_stats(g_np.session, &st);
   if (np_sched_pre_admit(tick, wire, &st)) return 0;
@@ -415,6 +447,21 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   return 1;
 }
 
+int psx_netplay_rb_begin_rewind(uint32_t mismatch, int seat) {
+  uint32_t load = 0;
+  if (!s.on || !s.ran_any || psx_netplay_rb_is_resimulating() || !mismatch || !load_tick_for(mismatch - 1, &load))
+    return 0;
+  rewind_from(mismatch, load, seat);
+  return 1;
+}
+
+int psx_netplay_rb_resimulate_from(uint32_t tick) {
+  if (!s.on || !s.ran_any || !start_resim(tick, nullptr)) return 0;
+  // The ticks after it ran from another machine: their digests go out again.
+  if (s.commit_next > g_rb.load_tick + 1) s.commit_next = g_rb.load_tick + 1;
+  return 1;
+}
+
 void psx_netplay_rb_finish_frame(void) {
   if (sync_load_under_way()) {
     vosk_session_advance(g_np.session);
@@ -425,10 +472,7 @@ void psx_netplay_rb_finish_frame(void) {
   const uint32_t tick = sim_tick();
   psx_netplay_diag_plant_desync(tick);
   TickRec &r = rec_of(tick);
-  if (r.tick != tick) {  // admitted in lockstep (a barrier phase): on real inputs
-    r.tick = tick;
-    r.predicted = 0;
-  }
+  if (r.tick != tick) claim(tick).predicted = 0;  // admitted in lockstep (a barrier phase): on real inputs
   const bool replaying = g_rb.phase == RB_REPLAY;
   const uint32_t core = np_note_frame_digest(tick);
   if (replaying && tick < s.commit_next && r.tick == tick && r.core != core)

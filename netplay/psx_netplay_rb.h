@@ -48,6 +48,12 @@ uint64_t psx_netplay_rb_replay_ticks_total(void);
    run and are replaced), or, during an abort's rewind cooldown, keeps its
    tick unconfirmed until the cooldown ends. */
 int psx_netplay_rb_poll_admit(uint32_t tick);
+/* Opens a local episode that re-simulates from the newest snapshot before
+   `mismatch` (corrected seat `seat`); 0 when none serves or one runs. */
+int psx_netplay_rb_begin_rewind(uint32_t mismatch, int seat);
+/* Re-simulates from the snapshot of `tick` (a key frame just installed);
+   0 when it cannot. */
+int psx_netplay_rb_resimulate_from(uint32_t tick);
 /* The finish of an admitted tick: its digest, the session's advance, the
    policy's snapshot, and the digests of ticks now final. */
 void psx_netplay_rb_finish_frame(void);

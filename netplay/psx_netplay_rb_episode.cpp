@@ -8,6 +8,8 @@
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_abort.h"
 #include "netplay/psx_netplay_rb_follow.h"
+#include "netplay/psx_netplay_rb_media.h"
+#include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_seal.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_rb_state.h"
@@ -36,6 +38,7 @@ struct Own {
   int baseline_sent, post_sent;
   Digest local_post, peer_post, peer_baseline;
   uint32_t hold_since, announced_at;
+  uint64_t post_ms;  // when our post went out
 };
 
 struct Follow {
@@ -43,6 +46,7 @@ struct Follow {
   int open, baseline_sent, post_sent;
   Digest peer_post, peer_baseline;
   int resimulated, hole_logged;
+  uint64_t post_ms;
 };
 
 struct Episodes {
@@ -371,13 +375,13 @@ void take_abort(const PsxRbSyncMsg &m) {
 // `close` its re-announcements are late repeats.
 void refuse(const PsxRbSyncMsg &m, const char *reason, bool close) {
   if (follow_refuse_nack(m.epoch, m.mismatch, m.load, m.target, m.seat, reason)) e.st.nacked++;
-  if (close) e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0};
+  if (close) e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0, 0};
 }
 
 // Refuses a peer's BEGIN whose refusal line was written.
 void refuse_now(const PsxRbSyncMsg &m) {
   follow_refuse_now(m.epoch, m.mismatch, m.load, m.target, m.seat);
-  e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0};
+  e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0, 0};
   e.st.nacked++;
 }
 
@@ -468,9 +472,14 @@ bool settle_dual(const PsxRbSyncMsg &m) {
 // The load tick of a peer's BEGIN: in the snapshot ring (or a state that
 // stands for it) and not past the confirmed frontier. 0 when refused.
 bool load_admissible(const PsxRbSyncMsg &m) {
+  int kf_episode = 0;
+  if (rb_fmv_follow_gate(m.epoch, m.mismatch, m.load, m.flags, &kf_episode)) {
+    refuse_now(m);
+    return false;
+  }
   // Without a ring (null) there is nothing to check.
   const PsxRbFollowSnapView sv{!e.ops.ring_has || ring_serves(m.load), g_rb_follow.skip_snap, g_rb.agreed_valid,
-                               g_rb.agreed_through, m.load, 0, 0};
+                               g_rb.agreed_through, m.load, psx_netplay_rb_media_kf_on(), kf_episode};
   const int snap = psx_rb_follow_snap_check(&sv);
   if (!snap) {
     std::fprintf(stderr,
@@ -531,9 +540,10 @@ void begin_follower(const PsxRbSyncMsg &m) {
   }
   if (!load_admissible(m)) return;
   if ((m.epoch >> 3) > e.counter) e.counter = m.epoch >> 3;
+  rb_fmv_follow_begin(m.mismatch, m.load, m.target, m.flags);
   g_rb_follow.nack.pending = 0;
   psx_rb_follow_stash_drop(&g_rb_follow.stash, m.epoch);
-  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0};
+  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0, 0};
   e.st.followed++;
   psx_rb_seals_open(&e.seals, m.epoch, m.load, m.target);
   std::fprintf(stderr,
@@ -565,6 +575,7 @@ void take_sync(const PsxRbSyncMsg &m) {
     case PSX_RB_SYNC_ABORT: take_abort(m); return;
     case PSX_RB_SYNC_COMMIT:
       if (e.follow.open) g_rb_follow.last_commit_epoch = m.epoch;
+      if (e.follow.open && m.epoch == e.follow.epoch) rb_media_episode_committed(e.follow.load, m.load, m.mismatch);
       e.follow.open = 0;
       e.streak.mismatch = 0;
       raise_agreed(m.load);
@@ -645,7 +656,10 @@ void drain_post() {
       drop(verdict, "RB_POST");
       continue;
     }
-    (epoch == v.own_epoch ? e.own.peer_post : e.follow.peer_post) = Digest{1, core, av, 0};
+    const bool own = epoch == v.own_epoch;
+    Digest &peer = own ? e.own.peer_post : e.follow.peer_post;
+    if (!peer.valid) psx_netplay_rb_rtt_note_post(own ? e.own.post_ms : e.follow.post_ms, psx_host_mono_ms());
+    peer = Digest{1, core, av, 0};
   }
 }
 
@@ -667,11 +681,12 @@ void send_baseline(uint32_t epoch, uint32_t load, int *sent) {
   *sent = 1;
 }
 
-void send_post(uint32_t epoch, uint32_t target, int *sent, Digest *local) {
+void send_post(uint32_t epoch, uint32_t target, int *sent, uint64_t *sent_ms, Digest *local) {
   PsxRbDigests d;
   if (*sent || !final_digest(target, &d)) return;
   vosk_session_send_rb_post(g_np.session, epoch, target, d.core, d.av, 0);
   *sent = 1;
+  *sent_ms = psx_host_mono_ms();
   if (local) *local = Digest{1, d.core, d.av, 0};
 }
 
@@ -687,6 +702,7 @@ void commit_own() {
     std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
                  o.target, e.st.committed);
   o.phase = kClosed;
+  rb_media_episode_committed(o.load, o.target, o.mismatch);
   advertise_agreed(o.target);
 }
 
@@ -696,7 +712,8 @@ void step_own() {
   const uint32_t tick = now_tick();
   send_baseline(o.epoch, o.load, &o.baseline_sent);
   const char *part = nullptr;
-  if (compare(o.load, o.peer_baseline, false, &part) < 0) {
+  // A key frame replaces the load tick's machine: its baselines may differ.
+  if (!(o.flags & PSX_RB_BEGIN_MEDIA_KF) && compare(o.load, o.peer_baseline, false, &part) < 0) {
     char why[96];
     std::snprintf(why, sizeof why, "baseline %s diverge load=%u peer=%08x/%08x/%08x", part, o.load,
                   o.peer_baseline.core, o.peer_baseline.av, o.peer_baseline.aux);
@@ -704,7 +721,7 @@ void step_own() {
     return;
   }
   if (o.phase == kVerify) {
-    send_post(o.epoch, o.target, &o.post_sent, &o.local_post);
+    if (!psx_netplay_rb_media_kf_holds_digests()) send_post(o.epoch, o.target, &o.post_sent, &o.post_ms, &o.local_post);
     if (o.local_post.valid && !o.peer_post.valid && e.peer_resolved >= o.target) {
       // The peer's digests agree with ours through the target: its POST was lost.
       if (sparse(++e.resolved_accepts))
@@ -724,6 +741,7 @@ void step_own() {
       }
       o.phase = kHold;
       o.hold_since = tick;
+      psx_netplay_rb_rtt_seed(o.post_ms, psx_host_mono_ms());
     }
   }
   if (o.phase == kHold && (tick - o.hold_since >= kQuietTicks || o.target - o.load >= kHoldSpan)) {
@@ -745,7 +763,8 @@ void step_follow() {
   // episode again, with its rows, until it has the post.
   uint32_t lo = 0, hi = 0;
   if (psx_rb_seals_complete(&e.seals, &lo, &hi)) {
-    send_post(f.epoch, f.target, &f.post_sent, nullptr);
+    // A key-frame episode posts once its key frame is in.
+    if (!psx_netplay_rb_media_kf_holds_digests()) send_post(f.epoch, f.target, &f.post_sent, &f.post_ms, nullptr);
   } else if (!f.hole_logged) {
     // Usually rows still on their way (reordered behind the BEGIN).
     f.hole_logged = 1;
@@ -754,8 +773,9 @@ void step_follow() {
                    f.epoch, f.load + 1 + lo, f.load + 1 + hi, e.st.seal_holes);
   }
   const char *part = nullptr;
-  const int base = compare(f.load, f.peer_baseline, false, &part);
-  const int post = base < 0 ? 0 : compare(f.target, f.peer_post, true, &part);
+  const int base = psx_netplay_rb_media_kf_episode() ? 0 : compare(f.load, f.peer_baseline, false, &part);
+  const bool waits = base < 0 || psx_netplay_rb_media_kf_holds_digests();
+  const int post = waits ? 0 : compare(f.target, f.peer_post, true, &part);
   if (base >= 0 && post >= 0) return;
   std::fprintf(stderr, "morvathen: rb followed episode epoch=%u %s %s diverges (load=%u target=%u)\n", f.epoch,
                base < 0 ? "baseline" : "post", part, f.load, f.target);
@@ -811,6 +831,7 @@ int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int
   o.target = target;
   o.corrected = corrected_seat;
   o.phase = kReplay;
+  o.flags = rb_media_episode_flags(mismatch, load, target);
   e.st.opened++;
   announce(o);
   return 0;
@@ -825,6 +846,14 @@ void psx_rb_episode_apply_stashed_begin(void) {
 }
 
 void psx_rb_episode_abandon(const char *why) {
+  if (e.own.phase == kClosed && e.follow.open) {
+    // A followed episode this seat cannot take part in: the peer aborts it.
+    send_sync(e.follow.epoch, PSX_RB_ABORT_OTHER, 0, e.follow.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
+    std::fprintf(stderr, "morvathen: rb followed episode epoch=%u aborted (%s)\n", e.follow.epoch, why);
+    std::fflush(stderr);
+    e.follow.open = 0;
+    return;
+  }
   abort_own(PSX_RB_ABORT_OTHER, why);
 }
 
@@ -840,6 +869,9 @@ void psx_rb_episode_pump(void) {
   drain_post();
   drain_resolved();
   psx_rb_follow_pump();
+  psx_netplay_rb_media_kf_pump();
+  psx_netplay_rb_platform_kf_stream_step();
+  psx_netplay_rb_media_heal_step();
   apply_stashed_begin();
   step_own();
   step_follow();

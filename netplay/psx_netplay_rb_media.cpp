@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/psx_video_timing.h"
 #include "devices/mdec.h"
 #include "gpu/gpu.h"
 #include "media/cdrom.h"
 #include "media/cdrom_diag.h"
 #include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_state.h"
@@ -31,8 +33,11 @@ struct Media {
   int32_t stepped;
   uint32_t stepped_tick;  // one settle step per tick
   // The key-frame exchange of the current episode.
-  int32_t kf_episode, kf_ready, kf_sending;
+  int32_t kf_episode, kf_ready, kf_sending, kf_host_armed;
   uint32_t kf_load, peer_match_through;
+  uint32_t kf_miss_logged;  // load tick reported without a host snapshot
+  int32_t kf_reload;        // a received key frame waits to be re-simulated from
+  uint64_t kf_begin_ms;     // when the exchange began
   uint8_t *pin;
   size_t pin_size;
   CrcEntry crc[PSX_RB_MEDIA_CRC_RING];
@@ -57,6 +62,68 @@ uint32_t max_u32(uint32_t a, uint32_t b) {
   return a > b ? a : b;
 }
 
+constexpr uint32_t kHealSticky = 300;  // ticks a post-movie heal keeps invention held
+constexpr uint32_t kHealLoops = 4;     // heal key frames for one fork
+constexpr uint32_t kStreamCap = 6;     // stale-tip key frames before the fork is accepted
+constexpr uint64_t kKeyFrameWaitMs = 4000;  // an episode's post waits this long for its key frame
+#define SECT "\xC2\xA7"
+#define DASH "\xE2\x80\x94"
+
+bool movie_now() {
+  return g_rb.media_active || m.mv.in_movie;
+}
+
+// The last tick of the movie window: the largest of the settle deadline,
+// media high + 24 and media end + 24; 0 when none is set.
+uint32_t window_end() {
+  const PsxRbMovie &v = m.mv;
+  uint32_t e = v.settle_until;
+  if (v.media_hi) e = max_u32(e, v.media_hi + PSX_RB_FMV_SETTLE);
+  if (v.media_end) e = max_u32(e, v.media_end + PSX_RB_FMV_SETTLE);
+  return e;
+}
+
+bool in_window(uint32_t tick) {
+  const uint32_t e = window_end();
+  return e && m.mv.media_lo <= tick && tick <= e;
+}
+
+bool platform_in_force() {
+  const PsxRbMovie &v = m.mv;
+  return v.platform_nondet || v.platform_keep || v.platform_next_kf;
+}
+
+void clear_platform(const char *reason) {
+  PsxRbMovie &v = m.mv;
+  if (!platform_in_force()) return;
+  log_line("morvathen: rb " SECT "114 platform nondet cleared (%s)", reason ? reason : "?");
+  v.platform_nondet = 0;
+  v.platform_keep = v.platform_next_kf = v.platform_stream_count = 0;
+}
+
+void clear_sticky(const char *reason) {
+  PsxRbMovie &v = m.mv;
+  if (!v.heal_sticky_until) return;
+  log_line("morvathen: rb post-FMV heal sticky cleared (%s)", reason ? reason : "?");
+  v.heal_sticky_until = 0;
+  v.heal_fork = 0;
+}
+
+void clear_cooldown(const char *reason) {
+  m.mv.rewind_cooldown = 0;
+  m.mv.promote_sweep = 0;
+  log_line("morvathen: rb rewind cooldown cleared (%s)", reason);
+}
+
+// Every seat now runs from the key frame of `load`: a digest fork before
+// it is history, the agreement starts again after it.
+void forget_fork_before(uint32_t load) {
+  uint32_t at = 0, local = 0, peer = 0;
+  if (!g_np.session || !vosk_hc_peek_mismatch(&g_np.hash_confirm, &at, &local, &peer) || at > load) return;
+  vosk_hc_prime_after(&g_np.hash_confirm, load);
+  log_line("morvathen: rb MEDIA-KF load=%u heals fork=%u (digests agree again after it)", load, at);
+}
+
 // Everything after a movie that still keeps every tick saved.
 bool aftermath(uint32_t tick) {
   const PsxRbMovie &v = m.mv;
@@ -71,7 +138,7 @@ void publish_policy(uint32_t tick, int media) {
 }
 
 void expire_hold(uint32_t tick) {
-  if (m.mv.desync_hold && m.mv.desync_arm && tick >= m.mv.desync_arm + PSX_RB_FMV_DESYNC_HOLD)
+  if (m.mv.desync_hold && m.mv.desync_arm && !m.mv.platform_nondet && tick >= m.mv.desync_arm + PSX_RB_FMV_DESYNC_HOLD)
     psx_netplay_rb_clear_fmv_desync_hold("invent-hold expired (no rematch)");
 }
 
@@ -199,11 +266,22 @@ void rb_fmv_tick_settle(uint32_t tick, int media, VoskHashConfirm *hc) {
   if (differ) v.streak = 0;
   if (match) v.streak++;
   if (v.released) {
-    if (match && v.desync_hold && v.streak > PSX_RB_FMV_CONFIRM - 1) {
-      char reason[96];
-      std::snprintf(reason, sizeof reason, "cores rematched streak=%u sim=%u", v.streak, tick);
+    if (!match) return;
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "cores rematched streak=%u sim=%u", v.streak, tick);
+    if (v.desync_hold && v.streak > PSX_RB_FMV_CONFIRM - 1) {
       psx_netplay_rb_clear_fmv_desync_hold(reason);
       publish_policy(tick, 0);
+    }
+    if (v.heal_sticky_until && v.streak >= PSX_RB_FMV_CONFIRM) {
+      if (!v.heal_fork || v.heal_fork < tick) {
+        clear_sticky(reason);
+      } else if (v.sticky_logged_tick != tick) {
+        v.sticky_logged_tick = tick;
+        log_line("morvathen: rb post-FMV heal sticky hold (tip rematch sim=%u fork=%u " DASH
+                 " need walk past fork before clear)",
+                 tick, v.heal_fork);
+      }
     }
     return;
   }
@@ -233,7 +311,9 @@ void psx_netplay_rb_media_settle(void) {
 
 int rb_lockstep_no_invent_at(uint32_t tick) {
   expire_hold(tick);
-  return g_rb.media_active || m.mv.in_movie || m.mv.desync_hold || tick < m.mv.lockstep_until;
+  // The post-movie heal holds invention while this seat runs ahead.
+  const bool heal_hold = tick < m.mv.heal_sticky_until && (!g_np.session || psx_netplay_remote_lead() > 0);
+  return movie_now() || m.mv.desync_hold || heal_hold || tick < m.mv.lockstep_until;
 }
 
 int rb_fmv_defer_rewind_at(uint32_t tick) {
@@ -243,13 +323,7 @@ int rb_fmv_defer_rewind_at(uint32_t tick) {
 }
 
 int rb_fmv_tick_unsafe_for_episode(uint32_t tick) {
-  const PsxRbMovie &v = m.mv;
-  if (v.in_movie || v.desync_hold) return 1;
-  uint32_t e = v.settle_until;
-  if (v.media_hi) e = max_u32(e, v.media_hi + PSX_RB_FMV_SETTLE);
-  if (v.media_end) e = max_u32(e, v.media_end + PSX_RB_FMV_SETTLE);
-  if (!e) return 0;
-  return v.media_lo <= tick && tick <= e;
+  return movie_now() || m.mv.desync_hold || in_window(tick);
 }
 
 int psx_netplay_rb_lockstep_no_invent(void) {
@@ -286,17 +360,28 @@ void psx_netplay_rb_clear_fmv_desync_hold(const char *reason) {
   if (!m.mv.desync_hold) return;
   m.mv.desync_hold = 0;
   m.mv.desync_arm = 0;
+  clear_platform(reason);
   log_line("morvathen: rb FMV DESYNC invent-hold cleared (%s)", reason ? reason : "?");
-  m.mv.rewind_cooldown = 0;
-  m.mv.promote_sweep = 0;
-  log_line("morvathen: rb rewind cooldown cleared (%s)", reason ? reason : "FMV DESYNC invent-hold cleared");
+  clear_cooldown(reason ? reason : "FMV DESYNC invent-hold cleared");
 }
 
 void psx_netplay_rb_media_kf_begin(uint32_t load) {
   m.kf_episode = 1;
-  m.kf_ready = 0;
-  m.kf_sending = 1;
+  m.kf_ready = m.kf_sending = m.kf_host_armed = 0;
   m.kf_load = load;
+  m.kf_begin_ms = psx_host_mono_ms();
+}
+
+int psx_netplay_rb_media_kf_holds_digests(void) {
+  return psx_netplay_rb_media_kf_busy() && psx_host_mono_ms() - m.kf_begin_ms < kKeyFrameWaitMs;
+}
+
+void psx_netplay_rb_media_kf_end(void) {
+  m.kf_episode = m.kf_ready = m.kf_sending = m.kf_host_armed = 0;
+}
+
+int psx_netplay_rb_media_kf_episode(void) {
+  return m.kf_episode;
 }
 
 int psx_netplay_rb_media_kf_ready(void) {
@@ -368,6 +453,7 @@ int psx_netplay_rb_media_kf_probe_match(uint32_t size, uint32_t sum) {
   if (m.kf_load && size) rb_media_crc_note(m.kf_load, image, size_t(have));
   if (!rb_install_media_kf_bytes(m.kf_load, image, size_t(have))) return 0;
   m.peer_match_through = max_u32(m.peer_match_through, m.kf_load);
+  forget_fork_before(m.kf_load);
   return 1;
 }
 
@@ -378,15 +464,15 @@ int psx_netplay_rb_media_kf_on_ready(const void *image, size_t size) {
     if (image && size) {
       char why[256] = "";
       if (!boot_state_check_buffer(image, size, g_rb.bios_id, g_rb.entry_pc, why, sizeof why)) {
-        log_line("morvathen: rb MEDIA-KF install reject load=%u bytes=%zu \xE2\x80\x94 %s", m.kf_load, size,
+        log_line("morvathen: rb MEDIA-KF install reject load=%u bytes=%zu " DASH " %s", m.kf_load, size,
                  why[0] ? why : "unknown");
-        m.kf_sending = 0;
-        m.kf_episode = 0;
+        psx_netplay_rb_media_kf_end();
         psx_rb_episode_abandon("MEDIA-KF install integrity reject");
         return 1;
       }
       if (rb_install_media_kf_bytes(m.kf_load, image, size)) {
         log_line("morvathen: rb MEDIA-KF installed load=%u bytes=%zu", m.kf_load, size);
+        m.kf_reload = 1;
       } else {
         log_line("morvathen: rb MEDIA-KF install FAILED load=%u bytes=%zu", m.kf_load, size);
         failed = true;
@@ -397,6 +483,332 @@ int psx_netplay_rb_media_kf_on_ready(const void *image, size_t size) {
   }
   if (!failed) m.kf_sending = 0;
   return 1;
+}
+
+const char *psx_netplay_rb_fmv_stall_tag(void) {
+  if (movie_now()) return "fmv_media";
+  if (psx_netplay_rb_fmv_desync_hold()) return "fmv_desync_hold";
+  if (psx_netplay_rb_post_fmv_heal_sticky()) return "heal_sticky";
+  if (psx_netplay_rb_fmv_settle_active()) return "fmv_settle";
+  return "fmv_lockstep";
+}
+
+int psx_netplay_rb_fmv_settle_active(void) {
+  return session_tick() < m.mv.settle_until;
+}
+
+int psx_netplay_rb_fmv_unlock_grace_active(void) {
+  if (!m.mv.released) return 0;
+  return g_np.session ? session_tick() < m.mv.lockstep_until : m.mv.lockstep_until != 0;
+}
+
+int rb_want_heal_kf(uint32_t mismatch, uint32_t tick) {
+  if (!psx_netplay_rb_media_kf_on()) return 0;
+  if (movie_now() || m.mv.desync_hold || in_window(tick) || rb_fmv_tick_unsafe_for_episode(mismatch)) return 1;
+  return m.mv.heal_requested || m.mv.heal_kf;
+}
+
+int rb_post_fmv_heal_eligible_at(uint32_t tick) {
+  const PsxRbMovie &v = m.mv;
+  if (!psx_netplay_rb_media_kf_on() || movie_now()) return 0;
+  if (v.desync_hold) return 1;
+  if (m.ended && !v.released) {
+    if (!g_np.session) return 1;
+    uint32_t last = v.media_end + 364;
+    if (v.lockstep_until > last) last = max_u32(last, v.lockstep_until + 64);
+    if (tick <= last) return 1;
+  }
+  return g_np.session ? tick < v.heal_sticky_until : v.heal_sticky_until != 0;
+}
+
+int rb_post_fmv_heal_eligible(void) {
+  return rb_post_fmv_heal_eligible_at(session_tick());
+}
+
+int psx_netplay_rb_post_fmv_heal_eligible(void) {
+  return rb_post_fmv_heal_eligible();
+}
+
+int psx_netplay_rb_post_fmv_heal_sticky(void) {
+  return g_np.session ? session_tick() < m.mv.heal_sticky_until : m.mv.heal_sticky_until != 0;
+}
+
+int psx_netplay_rb_request_post_fmv_heal_kf(void) {
+  PsxRbMovie &v = m.mv;
+  if (!psx_netplay_rb_media_kf_on() || movie_now() || !rb_post_fmv_heal_eligible()) return 0;
+  if (v.heal_loops >= kHealLoops && v.heal_loop_fork && !v.platform_nondet) return 0;
+  v.heal_requested = 1;
+  log_line("morvathen: rb post-FMV heal KF requested (hc-fork / silent core fork; sticky_until=%u loop=%u platform=%d)",
+           v.heal_sticky_until, v.heal_loops, v.platform_nondet);
+  return 1;
+}
+
+void rb_post_fmv_platform_nondet_enter(uint32_t tip, uint32_t fork, uint32_t live, const char *reason) {
+  PsxRbMovie &v = m.mv;
+  v.platform_nondet = 1;
+  const uint32_t at = live ? live : tip;
+  v.desync_hold = 1;
+  v.desync_arm = at ? at : 1;
+  const auto sticky_from = [&v](uint32_t base, uint32_t fork_tick, uint32_t tip_tick) {
+    const uint32_t until = base > UINT32_MAX - kHealSticky ? UINT32_MAX : base + kHealSticky;
+    v.heal_sticky_until = max_u32(v.heal_sticky_until, until);
+    v.heal_fork = fork_tick;
+    log_line("morvathen: rb post-FMV heal sticky until sim=%u (fork=%u tip=%u " DASH " re-heal + invent hold)",
+             v.heal_sticky_until, v.heal_fork, tip_tick);
+  };
+  if (tip) {
+    v.platform_keep = tip;
+    sticky_from(tip, fork ? fork : tip, tip);
+    v.lockstep_until = max_u32(v.lockstep_until, v.heal_sticky_until);
+  } else if (fork) {
+    sticky_from(fork, fork, 0);
+  }
+  v.platform_next_kf = at + PSX_RB_PLATFORM_KF_INTERVAL;
+  v.heal_loops = 0;
+  v.heal_requested = v.heal_kf = 0;
+  clear_cooldown(SECT "114 platform nondet");
+  log_line("morvathen: rb " SECT "114 platform nondet keep-live pin=%u fork=%u live=%u " DASH
+           " invent off until rematch; KF stream iv=%u (%s)",
+           v.platform_keep, fork, at, PSX_RB_PLATFORM_KF_INTERVAL, reason ? reason : "?");
+}
+
+void rb_post_fmv_platform_accept(uint32_t through, uint32_t fork, const char *reason) {
+  PsxRbMovie &v = m.mv;
+  const uint32_t at = max_u32(through, fork);
+  if (at && g_np.session) vosk_hc_prime_after(&g_np.hash_confirm, at);
+  v.platform_accepted_fork = fork ? fork : at;
+  v.heal_requested = v.heal_kf = 0;
+  v.platform_stream_count = 0;
+  clear_platform(reason);
+  clear_sticky(reason);
+  psx_netplay_rb_clear_fmv_desync_hold(reason);
+  log_line("morvathen: rb " SECT "115 platform fork accepted through=%u fork=%u (%s) " DASH
+           " invent unlocked; no re-heal for this tip+1",
+           through, v.platform_accepted_fork, reason ? reason : "?");
+}
+
+int psx_netplay_rb_platform_fork_accepted(uint32_t tick) {
+  return m.mv.platform_accepted_fork && m.mv.platform_accepted_fork == tick;
+}
+
+void rb_post_fmv_heal_settle(uint32_t tip, uint32_t fork, const char *where) {
+  PsxRbMovie &v = m.mv;
+  if (!v.heal_kf) return;
+  v.heal_kf = 0;
+  v.streak = 0;
+  char reason[64];
+  if (v.platform_nondet && v.platform_keep && v.platform_keep < tip) {
+    std::snprintf(reason, sizeof reason, "heal %s past platform keep", where);
+    rb_post_fmv_platform_accept(tip, fork, reason);
+  } else {
+    std::snprintf(reason, sizeof reason, "post-FMV heal KF %s", where);
+    rb_post_fmv_platform_nondet_enter(tip, fork, tip, reason);
+  }
+}
+
+void rb_media_episode_committed(uint32_t, uint32_t target, uint32_t mismatch) {
+  if (!m.kf_episode) return;
+  rb_post_fmv_heal_settle(target, mismatch, "Live");
+  if (m.kf_ready) psx_netplay_rb_media_kf_end();  // a key frame still on its way is taken after the commit
+}
+
+void psx_netplay_rb_media_heal_step(void) {
+  PsxRbMovie &v = m.mv;
+  VoskSession *s = g_np.session;
+  if (!s || !psx_netplay_rb_media_kf_on() || g_np.local_slot > 0 || g_np.barrier_phase != NP_PHASE_NONE) return;
+  if (v.platform_nondet || v.desync_hold) return;  // the platform stream heals those
+  const uint32_t sim = session_tick();
+  if (vosk_session_state_busy(s) || psx_netplay_rb_media_kf_busy()) {
+    v.heal_next = sim + PSX_RB_PLATFORM_KF_INTERVAL;  // the key frame on its way may heal it
+    return;
+  }
+  if (psx_netplay_rb_active() || psx_netplay_rb_is_resimulating()) return;
+  uint32_t fork = 0, local = 0, peer = 0;
+  if (!vosk_hc_peek_mismatch(&g_np.hash_confirm, &fork, &local, &peer) || psx_netplay_rb_platform_fork_accepted(fork))
+    return;
+  if (sim < 3 || sim < v.heal_next) return;
+  const bool movie = movie_now() || in_window(fork) || in_window(sim);
+  if (!movie && !rb_post_fmv_heal_eligible()) return;
+  if (v.heal_loop_fork == fork && v.heal_loops >= kHealLoops) return;
+  v.heal_loops = v.heal_loop_fork == fork ? v.heal_loops + 1 : 1;
+  v.heal_loop_fork = fork;
+  v.heal_next = sim + PSX_RB_PLATFORM_KF_INTERVAL;
+  if (!movie_now()) psx_netplay_rb_request_post_fmv_heal_kf();
+  log_line("morvathen: rb MEDIA-KF heal fork=%u sim=%u " DASH " key-frame episode from the host's tip (loop=%u)", fork,
+           sim, v.heal_loops);
+  psx_netplay_rb_begin_rewind(sim - 1, 1);
+}
+
+uint8_t rb_media_episode_flags(uint32_t mismatch, uint32_t load, uint32_t) {
+  PsxRbMovie &v = m.mv;
+  if (!rb_want_heal_kf(mismatch, load)) {
+    v.heal_kf = 0;
+    psx_netplay_rb_media_kf_end();
+    return 0;
+  }
+  if (v.heal_requested) {
+    v.heal_requested = 0;
+    v.heal_kf = 1;
+    v.heal_fork = mismatch;
+  }
+  psx_netplay_rb_media_kf_begin(load);
+  return PSX_RB_BEGIN_MEDIA_KF;
+}
+
+int rb_fmv_follow_gate(uint32_t epoch, uint32_t mismatch, uint32_t load, uint8_t flags, int *kf_episode) {
+  PsxRbMovie &v = m.mv;
+  rb_fmv_defer_rewind_at(session_tick());  // expires a desync hold that ran out
+  const bool kf = psx_netplay_rb_media_kf_on() != 0;
+  const bool lock = rb_lockstep_no_invent_at(session_tick()) != 0;
+  const bool heal = rb_want_heal_kf(mismatch, load) != 0;
+  const bool media = (flags & PSX_RB_BEGIN_MEDIA_KF) != 0;
+  const char *hold = v.desync_hold ? " [DESYNC hold]" : "";
+  if (kf_episode) *kf_episode = kf && (media || heal);
+  if ((media || heal) && !kf) {
+    if (lock)
+      log_line("morvathen: rb follow REFUSED epoch=%u load=%u " DASH " FMV lockstep%s", epoch, load, hold);
+    else if (media)
+      log_line("morvathen: rb follow REFUSED epoch=%u " DASH " MEDIA-KF disabled but peer requested media episode",
+               epoch);
+    else
+      log_line("morvathen: rb follow REFUSED epoch=%u load=%u mismatch=%u " DASH
+               " FMV media-range (lo=%u hi=%u settle_until=%u)",
+               epoch, load, mismatch, v.media_lo, v.media_hi, v.settle_until);
+    return 1;
+  }
+  if (!media && !heal && lock) {
+    log_line("morvathen: rb follow REFUSED epoch=%u load=%u " DASH " FMV lockstep%s", epoch, load, hold);
+    return 1;
+  }
+  return 0;
+}
+
+void rb_fmv_follow_begin(uint32_t mismatch, uint32_t load, uint32_t target, uint8_t flags) {
+  PsxRbMovie &v = m.mv;
+  const bool kf = psx_netplay_rb_media_kf_on() != 0;
+  if (kf && (flags & PSX_RB_BEGIN_MEDIA_KF)) {
+    v.heal_kf = target >= load && target <= load + 4 && load < mismatch && rb_post_fmv_heal_eligible();
+    if (v.heal_kf) v.heal_fork = mismatch;
+    psx_netplay_rb_media_kf_begin(load);
+  } else if (kf && rb_want_heal_kf(mismatch, load)) {
+    v.heal_kf = 0;
+    psx_netplay_rb_media_kf_begin(load);
+  } else {
+    v.heal_kf = 0;
+    psx_netplay_rb_media_kf_end();
+  }
+}
+
+void psx_netplay_rb_media_kf_host_step(void) {
+  VoskSession *s = g_np.session;
+  if (!s || !m.kf_episode || m.kf_ready || !g_rb.ring || !psx_netplay_rb_running()) return;
+  // Offered on even when the episode commits first: the peer still takes it.
+  if (g_np.local_slot > 0 || g_np.barrier_phase != NP_PHASE_NONE) return;  // a barrier's probes are its own
+  if (vosk_session_state_busy(s) && !m.kf_sending) return;
+  const uint32_t load = m.kf_load;
+  uint64_t size = 0;
+  const uint8_t *image = zib_snap_ring_peek(g_rb.ring, load, &size);
+  if (!image) {
+    if (m.kf_miss_logged != load) {
+      m.kf_miss_logged = load;
+      log_line("morvathen: rb MEDIA-KF host " DASH " no snap at load=%u", load);
+    }
+    return;  // the snapshot may still be saved; the peer's post waits a bounded time
+  }
+  if (!g_rb.bios_id || !g_rb.entry_pc) {
+    log_line("morvathen: rb MEDIA-KF host " DASH " integrity unset (bios=%08x entry=%08x)", g_rb.bios_id, g_rb.entry_pc);
+    psx_netplay_rb_media_kf_end();
+    psx_rb_episode_abandon("MEDIA-KF integrity unset");
+    return;
+  }
+  char why[256] = "";
+  if (!boot_state_check_buffer(image, size_t(size), g_rb.bios_id, g_rb.entry_pc, why, sizeof why)) {
+    log_line("morvathen: rb MEDIA-KF host " DASH " snap reject load=%u " DASH " %s", load, why[0] ? why : "unknown");
+    psx_netplay_rb_media_kf_end();
+    psx_rb_episode_abandon("MEDIA-KF snap integrity reject");
+    return;
+  }
+  const uint32_t sum = vosk_checksum(image, size_t(size));
+  if (!m.kf_host_armed) {
+    if (vosk_session_state_probe(s, NP_XFER_MEDIA_KF, 0, uint32_t(size), sum) != 0) return;
+    m.kf_host_armed = 1;
+    log_line("morvathen: rb MEDIA-KF probe load=%u bytes=%zu crc=%08x", load, size_t(size), sum);
+    return;
+  }
+  uint32_t all = 0;
+  if (m.kf_sending || !vosk_session_state_probe_take_reply(s, &all)) return;
+  vosk_session_state_probe_finish(s);
+  if (all) {
+    if (rb_media_kf_seal_local()) {
+      forget_fork_before(load);
+      m.peer_match_through = max_u32(m.peer_match_through, load);
+      log_line("morvathen: rb MEDIA-KF hash match load=%u " DASH " local pin sealed", load);
+    }
+    return;
+  }
+  if (vosk_session_state_begin(s, NP_XFER_MEDIA_KF, 0, image, uint32_t(size)) != 0) {
+    log_line("morvathen: rb MEDIA-KF begin FAILED load=%u", load);
+    m.kf_host_armed = 0;
+    return;
+  }
+  m.kf_sending = 1;
+  rb_media_kf_seal_local();
+  forget_fork_before(load);
+  log_line("morvathen: rb MEDIA-KF transfer start load=%u bytes=%zu", load, size_t(size));
+}
+
+void psx_netplay_rb_media_kf_pump(void) {
+  psx_netplay_rb_media_kf_host_step();
+  if (!m.kf_reload || psx_netplay_rb_is_resimulating()) return;
+  m.kf_reload = 0;
+  // The peer's image replaced ours: the ticks after it run again from it.
+  if (psx_netplay_rb_resimulate_from(m.kf_load))
+    forget_fork_before(m.kf_load);
+  else
+    log_line("morvathen: rb MEDIA-KF load=%u " DASH " re-simulation could not start", m.kf_load);
+  if (!psx_netplay_rb_active()) psx_netplay_rb_media_kf_end();  // its episode was committed meanwhile
+}
+
+void psx_netplay_rb_platform_kf_stream_step(void) {
+  PsxRbMovie &v = m.mv;
+  if ((!v.platform_nondet && !v.desync_hold) || !psx_netplay_rb_media_kf_on() || !g_np.session) return;
+  if (psx_netplay_rb_active() || vosk_session_state_busy(g_np.session) || g_np.local_slot > 0) return;
+  const uint32_t sim = session_tick();
+  if (sim < v.platform_next_kf) return;
+  uint32_t at = 0, local = 0, peer = 0;
+  const bool mismatch = vosk_hc_peek_mismatch(&g_np.hash_confirm, &at, &local, &peer) != 0;
+  if (!mismatch) {
+    v.platform_next_kf = sim + PSX_RB_PLATFORM_KF_INTERVAL;
+    return;
+  }
+  const uint32_t fork = at ? at : (sim ? sim : 1);
+  if (v.platform_accepted_fork && fork == v.platform_accepted_fork) {
+    v.platform_next_kf = sim + PSX_RB_PLATFORM_KF_INTERVAL;
+    return;
+  }
+  uint32_t from = fork;
+  if ((v.heal_fork && fork == v.heal_fork) || (v.platform_keep && fork == v.platform_keep + 1)) {
+    if (fork < sim) {
+      log_line("morvathen: rb " SECT "115 KF stream ride host tip fork=%u\xE2\x86\x92%u sim=%u (stale tip+1)", fork, sim,
+               sim);
+      from = sim;
+    }
+    if (++v.platform_stream_count > kStreamCap) {
+      log_line("morvathen: rb " SECT "115 KF stream CAP fork=%u count=%u sim=%u " DASH " accept platform tip+1", fork,
+               v.platform_stream_count, sim);
+      rb_post_fmv_platform_accept(v.platform_keep < sim ? sim - 1 : v.platform_keep, fork,
+                                  "KF stream limit at stale tip+1");
+      return;
+    }
+  } else {
+    v.platform_stream_count = 0;
+  }
+  v.platform_next_kf = sim + PSX_RB_PLATFORM_KF_INTERVAL;
+  v.heal_requested = 1;
+  v.heal_loops = 0;
+  log_line("morvathen: rb " SECT "114 KF stream begin fork=%u stream_mm=%u sim=%u (platform nondet; stream=%u)", fork,
+           from, sim, v.platform_stream_count);
+  psx_netplay_rb_begin_rewind(from, 1);
 }
 
 const uint8_t *psx_netplay_rb_media_kf_pin(uint32_t tick, size_t *size) {

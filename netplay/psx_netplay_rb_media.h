@@ -38,7 +38,22 @@ typedef struct PsxRbMovie {
   uint32_t rewind_cooldown;
   int32_t promote_sweep;
   uint32_t heartbeat_tick, extend_logged_tick;
+  /* Post-movie heal: a fork after a movie healed with media key frames
+     (invention held before the sticky deadline; at most 4 loops per fork). */
+  uint32_t heal_sticky_until, heal_fork, heal_loops, heal_loop_fork;
+  int32_t heal_requested, heal_kf;
+  uint32_t sticky_logged_tick;
+  uint32_t heal_next; /* no heal key-frame episode before this tick */
+  /* Platform nondeterminism: the fork is kept live and seat 0 streams a
+     key frame every 16 ticks from the next key-frame tick. */
+  int32_t platform_nondet;
+  uint32_t platform_keep, platform_next_kf, platform_stream_count, platform_accepted_fork;
 } PsxRbMovie;
+
+/* BEGIN flag: the episode carries a media key frame. */
+#define PSX_RB_BEGIN_MEDIA_KF 0x04u
+/* Ticks between the key frames of the platform stream. */
+#define PSX_RB_PLATFORM_KF_INTERVAL 16u
 
 /* Movie media now: a 24-bit display, an MDEC colour macroblock within the
    last 8 frames, or an XA stream being delivered. */
@@ -74,10 +89,65 @@ int psx_netplay_rb_rewind_suppressed(void);
 int psx_netplay_rb_take_promote_sweep(void);
 /* Clears the desync hold in force with `reason` (the hold's line). */
 void psx_netplay_rb_clear_fmv_desync_hold(const char *reason);
+/* The lockstep stall tag: "fmv_media", "fmv_desync_hold", "heal_sticky",
+   "fmv_settle" or "fmv_lockstep", the first that applies. */
+const char *psx_netplay_rb_fmv_stall_tag(void);
+int psx_netplay_rb_fmv_settle_active(void);
+int psx_netplay_rb_fmv_unlock_grace_active(void);
 
-/* Media key frames. A key-frame episode of load tick `load` waits for its
-   key frame before it loads. */
+/* Post-movie healing. Whether an episode of mismatch tick `mismatch` and
+   load tick `tick` wants a heal key frame. */
+int rb_want_heal_kf(uint32_t mismatch, uint32_t tick);
+/* Whether a post-movie heal is eligible now (at `tick`). */
+int rb_post_fmv_heal_eligible_at(uint32_t tick);
+int rb_post_fmv_heal_eligible(void);
+int psx_netplay_rb_post_fmv_heal_eligible(void);
+/* Tick below the heal sticky deadline (without a session: a deadline set). */
+int psx_netplay_rb_post_fmv_heal_sticky(void);
+/* Asks for a heal key frame on the next local episode; 1 when requested. */
+int psx_netplay_rb_request_post_fmv_heal_kf(void);
+/* The fork is the platform's: keep it live, hold invention and stream key
+   frames (tip, fork and live tick; 0 where unknown). */
+void rb_post_fmv_platform_nondet_enter(uint32_t tip, uint32_t fork, uint32_t live, const char *reason);
+/* Accepts the fork through `through` as the platform's: no more healing. */
+void rb_post_fmv_platform_accept(uint32_t through, uint32_t fork, const char *reason);
+int psx_netplay_rb_platform_fork_accepted(uint32_t tick);
+/* A heal key-frame episode (verified): settles the post-movie fork at `tip`. */
+void rb_post_fmv_heal_settle(uint32_t tip, uint32_t fork, const char *where);
+/* An episode committed: a key frame's fork before `load` is history, a
+   heal settles, the exchange ends. */
+void rb_media_episode_committed(uint32_t load, uint32_t target, uint32_t mismatch);
+/* Seat 0, once per pump with no episode open: a digest fork in or after a
+   movie opens a key-frame episode from the tip (every 16 ticks, 4 per fork). */
+void psx_netplay_rb_media_heal_step(void);
+
+/* The media flags of a local episode about to begin: PSX_RB_BEGIN_MEDIA_KF
+   when it carries a key frame (then its exchange starts), else 0. */
+uint8_t rb_media_episode_flags(uint32_t mismatch, uint32_t load, uint32_t target);
+/* The movie gate of following a peer's BEGIN: 1 refuses it (its line is
+   written here, the caller sends the NACK); 0 follows it, and `kf_episode`
+   says whether it carries or needs a key frame. */
+int rb_fmv_follow_gate(uint32_t epoch, uint32_t mismatch, uint32_t load, uint8_t flags, int *kf_episode);
+/* A followed BEGIN begins: its key-frame exchange starts where it carries
+   or needs one, else ends. */
+void rb_fmv_follow_begin(uint32_t mismatch, uint32_t load, uint32_t target, uint8_t flags);
+/* Seat 0's side of the exchange: offers its image of the load tick by
+   probe, and sends it whole when the peer's differs. */
+void psx_netplay_rb_media_kf_host_step(void);
+/* Once per episode pump: the host's side, and the re-simulation from a
+   key frame received since. */
+void psx_netplay_rb_media_kf_pump(void);
+/* Seat 0's platform key-frame stream, once per pump while no episode is
+   open: one key-frame episode every 16 ticks while the fork lasts. */
+void psx_netplay_rb_platform_kf_stream_step(void);
+
+/* Media key frames. A key-frame episode of load tick `load`: its exchange
+   starts (nothing ready, offered or sent); `end` forgets it. */
 void psx_netplay_rb_media_kf_begin(uint32_t load);
+void psx_netplay_rb_media_kf_end(void);
+int psx_netplay_rb_media_kf_episode(void);
+/* 1 while the episode's digests wait for its key frame (at most 4 s). */
+int psx_netplay_rb_media_kf_holds_digests(void);
 int psx_netplay_rb_media_kf_ready(void);
 int psx_netplay_rb_media_kf_busy(void);
 /* Records a snapshot saved while a movie plays: (tick, size, checksum). */
@@ -93,7 +163,8 @@ int rb_media_kf_seal_local(void);
    checksum (then it becomes the key frame). */
 int psx_netplay_rb_media_kf_probe_match(uint32_t size, uint32_t sum);
 /* A received key frame (none: the transfer ended without one, the local
-   image is used). A foreign image aborts the episode. */
+   image is used). A foreign image aborts the episode; an installed one is
+   re-simulated from. */
 int psx_netplay_rb_media_kf_on_ready(const void *image, size_t size);
 /* The pinned key frame of `tick`, or null. */
 const uint8_t *psx_netplay_rb_media_kf_pin(uint32_t tick, size_t *size);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/psx_video_timing.h"
 #include "devices/memcard.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_media.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr uint32_t kCardBytes = 131072;
 constexpr uint32_t kPairBytes = 4 + 2 * kCardBytes;
 constexpr uint32_t kLoadWord = 0x4C4F4144u;  // "LOAD"
+constexpr uint64_t kKeyFrameOfferWaitMs = 500;  // a media key-frame offer waits this long for its episode
 
 int clamp_slot(int slot) {
   return slot < 0 ? 0 : slot > 11 ? 11 : slot;
@@ -243,6 +245,14 @@ void guest_answer_probe() {
     return;
   }
   if (kind == NP_XFER_MEDIA_KF) {
+    // The offer can overtake the episode's BEGIN: it waits a little for it.
+    static uint64_t s_kf_offer_ms;
+    const uint64_t now = psx_host_mono_ms();
+    if (!psx_netplay_rb_media_kf_busy()) {
+      if (!s_kf_offer_ms) s_kf_offer_ms = now ? now : 1;
+      if (now - s_kf_offer_ms < kKeyFrameOfferWaitMs) return;
+    }
+    s_kf_offer_ms = 0;
     const int hit = psx_netplay_rb_media_kf_probe_match(size, sum);
     vosk_session_state_probe_reply(s, hit);
     std::printf("morvathen: netplay MEDIA-KF probe \xE2\x80\x94 %s (size=%u crc=%08x)\n", hit ? "hit" : "miss", size, sum);

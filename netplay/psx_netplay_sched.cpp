@@ -7,7 +7,9 @@
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
+#include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_state.h"
+#include "netplay/psx_netplay_state.h"
 
 namespace {
 
@@ -25,6 +27,10 @@ extern "C" {
 
 uint32_t np_gate_now_ms(void *) {
   return zib_mono_ms();
+}
+
+uint32_t np_gate_rtt_ms(void *) {
+  return psx_netplay_rb_rtt_estimate_ms();
 }
 
 int np_gate_episode_active(void *) {
@@ -45,7 +51,7 @@ int np_gate_desync_hold(void *) {
 }
 
 const char *np_gate_lockstep_stall_tag(void *) {
-  return g_rb.media_active ? "fmv_media" : "fmv_lockstep";
+  return psx_netplay_rb_fmv_stall_tag();
 }
 
 int np_gate_media_active(void *) {
@@ -86,6 +92,7 @@ void np_sched_bind(const NpSchedHost *host) {
   b.local_slot = host->local_slot;
   b.relay_forced = host->relay_forced;
   b.now_ms = np_gate_now_ms;
+  b.rtt_ms = np_gate_rtt_ms;
   b.episode_active = np_gate_episode_active;
   b.tip_holding = np_gate_tip_holding;
   b.lockstep_no_invent = np_gate_lockstep_no_invent;

@@ -31,6 +31,8 @@ uint32_t np_sched_relay_forced(int config_force_turn);
 
 /* The gates. */
 uint32_t np_gate_now_ms(void *ctx);
+/* The rollback controller's round-trip estimate (0 until measured). */
+uint32_t np_gate_rtt_ms(void *ctx);
 int np_gate_episode_active(void *ctx);
 int np_gate_tip_holding(void *ctx);
 int np_gate_lockstep_no_invent(void *ctx, uint32_t tick);

@@ -39,6 +39,29 @@ TEST(VoskSchedRules, GraceBudgetIsTheSmallestOfCapDelayCapAndRtt) {
         << "cap=" << c.cap << " rtt=" << c.rtt << " D=" << c.delay;
 }
 
+TEST(VoskSchedRules, RttDependentWaitsUseTheMeasuredRoundTrip) {
+  const struct {
+    int gate;
+    uint32_t rtt, gap1_cap, depth_stale;
+  } cases[] = {
+      {0, 0, 4, 40},    // no RTT gate: the gap-one cap stays at its floor
+      {1, 0, 4, 40},    // nothing measured yet
+      {1, 10, 9, 40},   // 10 / 2 + 4
+      {1, 32, 20, 40},  // capped at 20
+      {1, 40, 20, 40},
+      {1, 60, 20, 60},  // a deep miss waits one round trip
+      {1, 250, 20, 250},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(vosk_sched_gap1_grace_cap_ms(c.gate, c.rtt), c.gap1_cap) << "gate=" << c.gate << " rtt=" << c.rtt;
+    EXPECT_EQ(vosk_sched_depth_stale_ms(c.rtt), c.depth_stale) << "rtt=" << c.rtt;
+  }
+  const struct {
+    uint32_t rtt, stale;
+  } stales[] = {{8, 150}, {37, 150}, {40, 160}, {60, 240}, {100, 400}, {4000000000u, 400}};
+  for (const auto &c : stales) EXPECT_EQ(vosk_sched_tip_stale_ms(c.rtt), c.stale) << "rtt=" << c.rtt;
+}
+
 TEST(VoskSchedRules, CushionBounds) {
   const struct {
     int has_delay;
@@ -231,6 +254,51 @@ TEST_F(VoskSched, AGapOfOneGetsAShortGraceThenInvents) {
   EXPECT_EQ(counters().gap1_grace, 1u);
 }
 
+TEST_F(VoskSched, TheGapOneGraceAndTheDepthWaitFollowTheMeasuredRoundTrip) {
+  // Two ticks of delay, no tick measure yet: 34 ms of delay, a delay cap of
+  // 20 ms; the budget is min(H, 20, max(8, 1.5 x max(RTT, 8))).
+  const struct {
+    uint32_t rtt, gap1_wait, depth_wait;
+  } cases[] = {{0, 4, 40 + 12}, {10, 9, 40 + 12}, {40, 20, 40 + 12}, {60, 20, 60 + 12}, {100, 20, 100 + 12}};
+  uint32_t w = 1000;
+  for (const auto &c : cases) {
+    g.rtt = c.rtt;
+    // Milliseconds from the first miss of a wire tick to its invention.
+    auto wait_of = [&](uint32_t wire, uint32_t tip, const char *reason) {
+      const uint32_t start = g.now;
+      for (int i = 0; i < 1000; i++, g.now++) {
+        int stalled = 1;
+        const std::string text = miss(wire, tip, &stalled);
+        if (!stalled) {
+          EXPECT_EQ(text, reason) << "rtt=" << c.rtt;
+          return g.now - start;
+        }
+      }
+      return 0u;
+    };
+    EXPECT_EQ(wait_of(w, w - 1, "GAP1_LEGACY"), c.gap1_wait) << "rtt=" << c.rtt;
+    w += 10;
+    EXPECT_EQ(wait_of(w, w - 3, "RUNWAY_EMPTY"), c.depth_wait) << "rtt=" << c.rtt;
+    w += 10;
+  }
+}
+
+TEST_F(VoskSched, TheRunwayLineShowsTheRoundTripUsedAndItsMeasure) {
+  const struct {
+    uint32_t rtt;
+    const char *line;
+  } cases[] = {{0, "rtt=8 rtt_raw=0"}, {5, "rtt=8 rtt_raw=5"}, {33, "rtt=33 rtt_raw=33"}};
+  for (const auto &c : cases) {
+    g.rtt = c.rtt;
+    g.now += 1000;
+    testing::internal::CaptureStderr();
+    const VoskSessionStats st = stats(40, 42);
+    vosk_sched_pre_admit(40, 40, &st);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(std::string("cushion=0 ") + c.line + "\n"), std::string::npos) << err;
+  }
+}
+
 TEST_F(VoskSched, AfterAnEpisodeTheCushionIsRebuiltBeforeInventing) {
   vosk_sched_note_episode_boundary();
   EXPECT_EQ(miss(60, 57), "cushion_rebuild");
@@ -365,6 +433,86 @@ void flat_gap_one_cap_of_zero() {
 TEST(VoskSchedEnv, AFlatGapOneCapOfZeroInventsEveryGapOneMissAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(flat_gap_one_cap_of_zero(), ::testing::ExitedWithCode(0), "");
+}
+
+// With a flat gap-one cap of 15 ms: ten gap-one misses in a row that wait
+// out their grace shrink the cap to 6 ms for a second, but only with a
+// trusted (measured, above 3 ms) round trip. Exit status: 0 as expected.
+uint32_t s_now = 5000, s_rtt = 0;
+void flat_cap_shrinks_with_a_trusted_round_trip() {
+  setenv("ZIB_RB_GAP1_GRACE_MS", "15", 1);
+  int32_t d = 2, p = 8;
+  uint32_t slot = 0;
+  VoskSchedBinding b{};
+  b.input_delay = &d;
+  b.prediction = &p;
+  b.local_slot = &slot;
+  b.now_ms = [](void *) { return s_now; };
+  b.rtt_ms = [](void *) { return s_rtt; };
+  uint32_t w = 100;
+  // Milliseconds the next gap-one miss waits before it invents.
+  auto wait = [&] {
+    const uint32_t start = s_now;
+    for (int i = 0; i < 100; i++, s_now++) {
+      VoskSessionStats st{};
+      st.sim_tick = w;
+      st.remote_wire = w - 1;
+      st.remote_lead = -1;
+      if (vosk_sched_on_remote_miss(1, w, w, &st, 8, nullptr) == 0) break;
+    }
+    w++;
+    return s_now - start;
+  };
+  const struct {
+    uint32_t rtt, first_waits, after_ten;
+  } cases[] = {{40, 15, 6}, {2, 12, 12}};  // RTT 2: the budget is 1.5 x the 8 ms floor
+  for (const auto &c : cases) {
+    vosk_sched_bind(&b);
+    s_rtt = c.rtt;
+    s_now += 5000;
+    for (int i = 0; i < 10; i++)
+      if (wait() != c.first_waits) std::exit(10 + i);
+    if (wait() != c.after_ten) std::exit(30);
+    s_now += 1000;  // the shrink lasts one second
+    if (wait() != c.first_waits) std::exit(31);
+  }
+  std::exit(0);
+}
+
+TEST(VoskSchedEnv, AFlatGapOneCapShrinksAfterRepeatedExpiriesOnlyWithATrustedRoundTrip) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(flat_cap_shrinks_with_a_trusted_round_trip(), ::testing::ExitedWithCode(0), "SHRINK 6ms for 1000ms");
+}
+
+// Zero-delay consumption: tick T plays wire T + D; the delay is not raised
+// to the rollback floor and auto delay stays off.
+void zero_delay_wire_ticks() {
+  setenv("ZIB_RB_ZERO_DELAY", "1", 1);
+  int32_t d = 3, p = 8;
+  uint32_t slot = 0;
+  VoskSchedBinding b{};
+  b.input_delay = &d;
+  b.prediction = &p;
+  b.local_slot = &slot;
+  vosk_sched_bind(&b);
+  if (vosk_sched_real_delay_enabled() != 0) std::exit(1);
+  const struct {
+    int32_t delay;
+    uint32_t tick, wire;
+  } cases[] = {{3, 10, 13}, {0, 10, 10}, {-1, 10, 10}, {300, 10, 265}, {2, 0, 2}};
+  for (const auto &c : cases) {
+    d = c.delay;
+    if (vosk_sched_wire_for_sim(c.tick) != c.wire) std::exit(2);
+  }
+  b.input_delay = nullptr;
+  vosk_sched_bind(&b);
+  if (vosk_sched_wire_for_sim(10) != 10) std::exit(3);
+  std::exit(0);
+}
+
+TEST(VoskSchedEnv, ZeroDelayConsumptionPlaysTheWireTickDAhead) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(zero_delay_wire_ticks(), ::testing::ExitedWithCode(0), "zib: consumption ZERO-DELAY \\(legacy");
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -178,6 +180,19 @@ TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) 
   }
 }
 
+// Episode aborts whose reason is none of `reasons`.
+unsigned aborts_besides(const Seat &s, std::initializer_list<const char *> reasons) {
+  unsigned n = 0;
+  std::istringstream in(s.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("morvathen: rb episode abort ", 0) != 0) continue;
+    bool known = false;
+    for (const char *r : reasons) known = known || line.find(r) != std::string::npos;
+    n += known ? 0 : 1;
+  }
+  return n;
+}
+
 // A field "name=N" of a seat's "morvathen: rb episodes" shutdown line; -1 without one.
 long episode_count(const Seat &s, const std::string &name) {
   const size_t line = s.output.find("morvathen: rb episodes ");
@@ -192,26 +207,29 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
   // correction often comes while the last episode still verifies or holds
   // at its tip, and extends it. Both seats follow each other's episodes,
   // load and re-simulate them, commit them, and nothing of the wire is
-  // malformed; every tick both logged has the same digest.
-  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",       "PSX_NET_PREDICTION=8",
-                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=15", "VOSK_SIM_LOSS_PCT=5",
-                                       "VOSK_SIM_SEED=5"};
+  // malformed; every tick both logged has the same digest. The scheduler
+  // invents a missing input after 4 ms (a flat gap-one cap: a measured round
+  // trip would let it wait out most of the jitter) and keeps one tick of
+  // delay, so predictions go wrong often.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",        "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=15",  "VOSK_SIM_LOSS_PCT=5",
+                                       "VOSK_SIM_SEED=5",        "ZIB_RB_GAP1_GRACE_MS=4", "ZIB_RB_AUTO_DELAY=0"};
   play(pad_script(600, 10), pad_script(600, 10), rb, rb);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
-  EXPECT_GT(episode_count(host, "extended") + episode_count(guest, "extended"), 0) << host.output << guest.output;
+  const auto both = [&](const char *name) { return episode_count(host, name) + episode_count(guest, name); };
+  EXPECT_GT(both("extended"), 0) << host.output << guest.output;
+  // Seat 0 wins every episode both seats open at once, so which seat follows
+  // and commits depends on timing; together they do.
+  EXPECT_GT(both("followed"), 0) << host.output << guest.output;
+  EXPECT_GT(both("follow_resims"), 0) << host.output << guest.output;  // a followed episode is re-simulated there
+  EXPECT_GT(both("committed"), 0) << host.output << guest.output;
   for (const Seat *s : {&host, &guest}) {
     EXPECT_GT(episode_count(*s, "opened"), 0) << s->output;
-    EXPECT_GT(episode_count(*s, "followed"), 0) << s->output;
-    // A followed episode is loaded and re-simulated here too.
-    EXPECT_GT(episode_count(*s, "follow_resims"), 0) << s->output;
-    EXPECT_GT(episode_count(*s, "committed"), 0) << s->output;
-    // A busy machine can leave a follower whose records no longer reach a
-    // load tick: it refuses (NACK), the episode is aborted and realigned.
-    // That stays the exception (a handful of episodes open in this run), and
-    // the machines stay equal through it.
-    EXPECT_LE(episode_count(*s, "aborted"), 1) << s->output;
-    EXPECT_LE(episode_count(*s, "nacked"), 1) << s->output;
+    // An episode ends early only by the tie-break or by the peer's refusal
+    // (a load tick behind its agreed tip: a wrong prediction that changed
+    // nothing); never by differing digests.
+    EXPECT_EQ(aborts_besides(*s, {"(tie-break yield", "(peer follow NACK"}), 0u) << s->output;
     EXPECT_EQ(episode_count(*s, "seal_rows_differ"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "dropped_malformed"), 0) << s->output;
     EXPECT_FALSE(s->says(" diverges (load=")) << s->output;  // a followed episode's baseline or post
@@ -274,7 +292,11 @@ TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBoth
   for (const Seat *s : {&host, &guest}) {
     EXPECT_TRUE(s->says("zib: consumption REAL-DELAY")) << s->output;
     EXPECT_TRUE(s->says("zib: invent sim=")) << s->output;
-    EXPECT_TRUE(s->says("zib: cushion rebuilt ")) << s->output;
+    // Every episode makes the seat rebuild its cushion; a slow machine may
+    // see none (its invented inputs all turn out right).
+    if (episode_count(*s, "opened") + episode_count(*s, "followed") > 0) {
+      EXPECT_TRUE(s->says("zib: cushion rebuilt ")) << s->output;
+    }
     EXPECT_TRUE(s->says("zib: delay committed 2 \xE2\x86\x92 5 (session)")) << s->output;
     EXPECT_GT(admit_stat(*s, "invent_gap1") + admit_stat(*s, "gap2") + admit_stat(*s, "gap3+"), 0) << s->output;
     // Whether an invented input turns out wrong (a mispredict and a rewind)
@@ -285,6 +307,81 @@ TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBoth
     EXPECT_FALSE(s->says("may diverge")) << s->output;
   }
   EXPECT_GE(common_equal_prefix(host, guest), 880u);
+}
+
+TEST_F(NetplayMatch, InZeroDelayConsumptionEachTickPlaysItsOwnSampleAndBothSeatsEndAsInLockstepWithoutDelay) {
+  // The reference: lockstep without input delay on a clean link, where tick
+  // T plays the pads both scripts give for T.
+  play(pad_script(600, 10), pad_script(600, 10), {"PSX_NET_DELAY=0"}, {"PSX_NET_DELAY=0"});
+  ASSERT_EQ(host.status, 0) << host.output;
+  const Seat in_time = host;
+  for (const TempDir *d : {&host_dir, &guest_dir})
+    for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(*d / card);
+  // Zero-delay consumption: tick T plays wire tick T + 2, the sample taken
+  // at T, so the peer's input is always late against 20 +/- 5 ms each way:
+  // every change of its pad is predicted wrong and rewound.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=2",      "PSX_NET_PREDICTION=8",
+                                       "ZIB_RB_ZERO_DELAY=1",    "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5",
+                                       "VOSK_SIM_LOSS_PCT=5",    "VOSK_SIM_SEED=11",     "ZIB_RB_ADAPT_DELAY=0"};
+  play(pad_script(600, 10), pad_script(600, 10), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_TRUE(s->says("zib: consumption ZERO-DELAY (legacy: guest tick T plays wire T+D sampled the same admit "
+                        "\xE2\x80\x94 no cushion, permanent pred_depth 1)"))
+        << s->output;
+    EXPECT_FALSE(s->says("zib: auto delay ON")) << s->output;  // the delay is no cushion here
+    EXPECT_GT(rewinds_of(*s), 0) << s->output;
+    EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+    EXPECT_FALSE(s->says("differs from its commit")) << s->output;
+    EXPECT_FALSE(s->says(" diverges (load=")) << s->output;
+  }
+  ASSERT_GT(in_time.digests.size(), 590u);
+  const size_t confirmed = in_time.digests.size() - 8;
+  EXPECT_GE(common_equal_prefix(host, guest), confirmed);
+  EXPECT_GE(common_equal_prefix(host, in_time), confirmed);
+}
+
+// The "rtt=" and "rtt_raw=" fields of every "zib: runway" line of a seat.
+std::vector<std::pair<long, long>> runway_rtts(const Seat &s) {
+  std::vector<std::pair<long, long>> out;
+  for (size_t at = s.output.find("zib: runway "); at != std::string::npos; at = s.output.find("zib: runway ", at + 1)) {
+    const size_t rtt = s.output.find(" rtt=", at), raw = s.output.find(" rtt_raw=", at);
+    if (raw == std::string::npos || raw > s.output.find('\n', at)) continue;
+    out.emplace_back(std::strtol(s.output.c_str() + rtt + 5, nullptr, 10),
+                     std::strtol(s.output.c_str() + raw + 9, nullptr, 10));
+  }
+  return out;
+}
+
+TEST_F(NetplayMatch, TheSchedulerUsesTheMeasuredRoundTripOnceEpisodesHaveMeasuredIt) {
+  // 40 +/- 5 ms each way against one tick of delay and pads that change
+  // every ten ticks: episodes open, and the time from a seat's post of an
+  // episode to its peer's measures the round trip the scheduler then uses
+  // in place of its floor.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",      "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=40", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_SEED=9",
+                                       "ZIB_RB_AUTO_DELAY=0",    "ZIB_RB_ADAPT_DELAY=0"};
+  play(pad_script(600, 10), pad_script(600, 10), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  bool measured = false;
+  for (const Seat *s : {&host, &guest}) {
+    const std::vector<std::pair<long, long>> rtts = runway_rtts(*s);
+    ASSERT_FALSE(rtts.empty()) << s->output;
+    EXPECT_EQ(rtts.front().second, 0) << s->output;  // nothing measured before the first episode
+    for (const auto &[rtt, raw] : rtts) {
+      EXPECT_EQ(rtt, std::max(raw, 8L)) << s->output;  // the floor of one tick of delay: 8 ms
+      EXPECT_LE(raw, 2000) << s->output;
+      measured |= raw > 8;
+    }
+    EXPECT_GT(episode_count(*s, "committed"), 0) << s->output;
+    EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+  }
+  EXPECT_TRUE(measured) << host.output << guest.output;
+  EXPECT_GE(common_equal_prefix(host, guest), 590u);
 }
 
 TEST_F(NetplayMatch, ARollbackSeatMeetingALockstepSeatPlaysLockstepOnBoth) {
@@ -331,6 +428,66 @@ TEST_F(NetplayMatch, APlantedDesyncIsReportedWithBothDigests) {
     EXPECT_TRUE(host.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + h + " peer=" + g)) << host.output;
     EXPECT_TRUE(guest.says("morvathen: rb FIRST CORE DIVERGE sim=200 local=" + g + " peer=" + h)) << guest.output;
   }
+}
+
+// The number after the last `key` in a seat's output; -1 without one.
+long last_number_after(const Seat &s, const std::string &key) {
+  const size_t at = s.output.rfind(key);
+  return at == std::string::npos ? -1 : std::strtol(s.output.c_str() + at + key.size(), nullptr, 10);
+}
+
+// The last digest each tick got in a seat's log: ticks re-simulated from a
+// key frame are logged again.
+std::map<long, std::string> last_digest_per_tick(const Seat &s) {
+  std::map<long, std::string> out;
+  for (const std::string &line : s.digests)
+    if (line.rfind("sim=", 0) == 0) out[std::strtol(line.c_str() + 4, nullptr, 10)] = line;
+  return out;
+}
+
+TEST_F(NetplayMatch, AKeyFrameEpisodeInsideTheMovieBringsAForkedGuestBackToTheHost) {
+  // The guest flips one RAM byte at tick 50, while the demo's MDEC movie
+  // plays: the frame digests fork. The host opens an episode that carries a
+  // media key frame of its load tick: it offers its image by hash and, the
+  // guest's being different, sends it whole; the guest installs it and runs
+  // again from it. From the key frame on both machines are equal.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1", "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5"};
+  std::vector<std::string> guest_env = rb;
+  guest_env.push_back("PSX_NET_PLANT_DESYNC=50");
+  play(pad_script(600), pad_script(600), rb, guest_env);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(guest.says("morvathen: netplay planted desync at sim=50")) << guest.output;
+  const long settle = last_number_after(host, "morvathen: rb FMV settle until sim=");
+  ASSERT_GT(settle, 24) << host.output;
+  const long media_end = settle - 24;
+  // The first key frame is of a tick inside the movie (an episode there
+  // carries one even without the fork); the last one, after the fork, heals.
+  const std::string probe = "morvathen: rb MEDIA-KF probe load=";
+  ASSERT_TRUE(host.says(probe)) << host.output;
+  const long first = std::strtol(host.output.c_str() + host.output.find(probe) + probe.size(), nullptr, 10);
+  EXPECT_LT(first, media_end);
+  const long load = last_number_after(host, probe);
+  EXPECT_GE(load, 50);
+  const std::string at = "load=" + std::to_string(load) + " bytes=";
+  EXPECT_TRUE(host.says("morvathen: rb MEDIA-KF transfer start " + at) ||
+              host.says("morvathen: rb MEDIA-KF hash match load=" + std::to_string(load)))
+      << host.output;
+  EXPECT_TRUE(guest.says("morvathen: rb MEDIA-KF installed " + at) || guest.says("morvathen: netplay MEDIA-KF probe \xE2\x80\x94 hit"))
+      << guest.output;
+  const std::map<long, std::string> h = last_digest_per_tick(host), g = last_digest_per_tick(guest);
+  ASSERT_TRUE(h.count(50) && g.count(50));
+  EXPECT_NE(h.at(50), g.at(50));  // the fork
+  size_t equal_after = 0;
+  for (const auto &[tick, line] : h) {
+    if (tick <= load || !g.count(tick)) continue;
+    EXPECT_EQ(line, g.at(tick));
+    equal_after += line == g.at(tick);
+  }
+  EXPECT_GT(equal_after, 400u);
+  EXPECT_EQ(h.rbegin()->second, g.rbegin()->second);
+  for (const Seat *s : {&host, &guest}) EXPECT_FALSE(s->says("may diverge")) << s->output;
 }
 
 TEST_F(NetplayMatch, RollbackSeatsThatBootedDifferentlyEndTheMatchBeforeTickOne) {

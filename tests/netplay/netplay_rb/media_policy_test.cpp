@@ -115,6 +115,94 @@ TEST_F(MoviePolicy, MovieTicksAreSavedEverySecondTickAndTheAftermathEveryTick) {
   EXPECT_EQ(g_rb.fmv_dense_through, 1030u);
 }
 
+TEST_F(MoviePolicy, AHealKeyFrameIsWantedInAndAfterTheMovieWindowAndWhenRequested) {
+  play(1100, UINT32_MAX);  // the movie from 900 to 1,000; window 900..1,024; lockstep until 1,180
+  // Without a session: eligible after the movie until the release.
+  EXPECT_EQ(rb_post_fmv_heal_eligible(), 1);
+  const struct {
+    uint32_t mismatch, load;
+    bool wanted;
+  } cases[] = {
+      {1100, 899, false}, {1100, 900, true},   // load in the window
+      {1100, 1024, true}, {1100, 1025, false}, // its last tick, and after
+      {1010, 1100, true},                      // the mismatch in the window
+  };
+  for (const auto &c : cases) EXPECT_EQ(rb_want_heal_kf(c.mismatch, c.load) != 0, c.wanted) << c.mismatch << "/" << c.load;
+  EXPECT_EQ(rb_media_episode_flags(1100, 1050, 1100), 0u);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(psx_netplay_rb_request_post_fmv_heal_kf(), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "morvathen: rb post-FMV heal KF requested (hc-fork / silent core fork; sticky_until=0 loop=0 platform=0)"),
+            std::string::npos);
+  EXPECT_EQ(rb_want_heal_kf(1100, 1050), 1);
+  // The next local episode carries the key frame and takes the request.
+  EXPECT_EQ(rb_media_episode_flags(1100, 1050, 1100), PSX_RB_BEGIN_MEDIA_KF);
+  EXPECT_TRUE(psx_netplay_rb_media_kf_busy());
+  EXPECT_TRUE(psx_netplay_rb_movie()->heal_kf);
+  EXPECT_EQ(psx_netplay_rb_movie()->heal_requested, 0);
+  // No requests while a movie plays.
+  rb_fmv_tick_settle(1101, 1, &hc);
+  EXPECT_EQ(psx_netplay_rb_request_post_fmv_heal_kf(), 0);
+  EXPECT_EQ(rb_post_fmv_heal_eligible(), 0);
+}
+
+TEST_F(MoviePolicy, APlatformForkIsKeptLiveWithAKeyFrameStreamUntilItIsAccepted) {
+  play(1400, UINT32_MAX);  // released at 1,180
+  EXPECT_EQ(rb_post_fmv_heal_eligible(), 0);
+  testing::internal::CaptureStderr();
+  rb_post_fmv_platform_nondet_enter(1500, 1490, 1500, "post-FMV heal KF Live");
+  std::string err = testing::internal::GetCapturedStderr();
+  const PsxRbMovie &v = *psx_netplay_rb_movie();
+  EXPECT_EQ(v.platform_nondet, 1);
+  EXPECT_EQ(v.platform_keep, 1500u);
+  EXPECT_EQ(v.heal_sticky_until, 1800u);
+  EXPECT_EQ(v.heal_fork, 1490u);
+  EXPECT_EQ(v.lockstep_until, 1800u);
+  EXPECT_EQ(v.platform_next_kf, 1516u);
+  EXPECT_TRUE(v.desync_hold);
+  EXPECT_EQ(v.desync_arm, 1500u);
+  for (const char *line :
+       {"morvathen: rb post-FMV heal sticky until sim=1800 (fork=1490 tip=1500 \xE2\x80\x94 re-heal + invent hold)",
+        "morvathen: rb rewind cooldown cleared (\xC2\xA7" "114 platform nondet)",
+        "morvathen: rb \xC2\xA7" "114 platform nondet keep-live pin=1500 fork=1490 live=1500 \xE2\x80\x94 invent off until "
+        "rematch; KF stream iv=16 (post-FMV heal KF Live)"})
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+  EXPECT_EQ(rb_post_fmv_heal_eligible(), 1);
+  // The hold does not expire while the fork is kept live.
+  EXPECT_TRUE(rb_lockstep_no_invent_at(2200));
+  EXPECT_TRUE(v.desync_hold);
+  testing::internal::CaptureStderr();
+  rb_post_fmv_platform_accept(1520, 1490, "KF stream limit at stale tip+1");
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(v.platform_nondet);
+  EXPECT_FALSE(v.desync_hold);
+  EXPECT_EQ(v.heal_sticky_until, 0u);
+  EXPECT_EQ(psx_netplay_rb_platform_fork_accepted(1490), 1);
+  EXPECT_EQ(psx_netplay_rb_platform_fork_accepted(1491), 0);
+  for (const char *line :
+       {"morvathen: rb \xC2\xA7" "114 platform nondet cleared (KF stream limit at stale tip+1)",
+        "morvathen: rb post-FMV heal sticky cleared (KF stream limit at stale tip+1)",
+        "morvathen: rb FMV DESYNC invent-hold cleared (KF stream limit at stale tip+1)",
+        "morvathen: rb \xC2\xA7" "115 platform fork accepted through=1520 fork=1490 (KF stream limit at stale tip+1) "
+        "\xE2\x80\x94 invent unlocked; no re-heal for this tip+1"})
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+}
+
+TEST_F(MoviePolicy, AHealStickyClearsOnceTheCoresRematchPastItsFork) {
+  play(1400, UINT32_MAX);
+  rb_post_fmv_platform_nondet_enter(1390, 1380, 1400, "post-FMV heal KF tip-hold");
+  testing::internal::CaptureStderr();
+  for (uint32_t t = 1401; t <= 1430; t++) {
+    vosk_hc_note_local(&hc, t, t * 7);
+    vosk_hc_note_peer(&hc, t, t * 7);
+    rb_fmv_tick_settle(t, 0, &hc);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(psx_netplay_rb_movie()->desync_hold);
+  EXPECT_EQ(psx_netplay_rb_movie()->heal_sticky_until, 0u);
+  EXPECT_NE(err.find("morvathen: rb post-FMV heal sticky cleared (cores rematched streak="), std::string::npos) << err;
+}
+
 /* A stand-in image of `n` bytes. */
 std::vector<uint8_t> image(size_t n, uint8_t seed) {
   std::vector<uint8_t> b(n);

@@ -10,9 +10,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "net/vosk_platform.h"
+#include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
+#include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_rb_wire.h"
 #include "netplay/psx_netplay_state.h"
@@ -120,9 +123,10 @@ struct RbWire : ::testing::Test {
     psx_rb_episode_pump();
   }
 
-  int sync(uint32_t epoch, uint32_t mismatch, uint32_t load, uint32_t target, uint8_t seat, uint8_t kind) {
+  int sync(uint32_t epoch, uint32_t mismatch, uint32_t load, uint32_t target, uint8_t seat, uint8_t kind,
+           uint8_t flags = 0) {
     return vosk_proto_encode_rb_sync(buf, sizeof buf, kMagic, kSession, 1, epoch, mismatch, load, target, seat, kind,
-                                     0);
+                                     flags);
   }
 
   int raw = -1;
@@ -529,6 +533,67 @@ TEST_F(RbWire, APeersBeginDuringOurTipHoldCommitsItAndAFollowedEpochOnceCommitte
   deliver(sync(peer, 166, 165, 170, 0, PSX_RB_SYNC_BEGIN));
   psx_rb_episode_stats(&st);
   EXPECT_EQ(st.nacked, 1u);
+}
+
+TEST_F(RbWire, TheMovieGateFollowsKeyFrameEpisodesAndRefusesOthersInTheLockstepWindow) {
+  // A movie from 190 to 195: its window runs to 219, invention stays off to 375.
+  psx_netplay_rb_media_reset();
+  rb_fmv_tick_settle(190, 1, nullptr);
+  rb_fmv_tick_settle(195, 0, nullptr);
+  const struct {
+    const char *what;
+    uint32_t sim, counter, load, flags;
+    bool refused, key_frame;
+  } table[] = {
+      {"a key-frame episode in the lockstep window", 300, 2, 280, PSX_RB_BEGIN_MEDIA_KF, false, true},
+      {"an episode loading in the movie window", 300, 3, 200, 0, false, true},
+      {"another episode in the lockstep window", 300, 4, 280, 0, true, false},
+      {"an episode after the lockstep window", 400, 5, 380, 0, false, false},
+  };
+  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, nullptr};
+  for (const auto &row : table) {
+    SCOPED_TRACE(row.what);
+    psx_rb_episode_reset(&ops);  // no other episode open: the BEGIN is followed or refused, never kept
+    vosk_session_set_sim_tick(host, row.sim);
+    const uint32_t epoch = psx_rb_epoch_make(row.counter, 1);
+    testing::internal::CaptureStderr();
+    deliver(sync(epoch, row.load + 1, row.load, row.load + 10, 0, PSX_RB_SYNC_BEGIN, uint8_t(row.flags)));
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string refusal = "morvathen: rb follow REFUSED epoch=" + std::to_string(epoch) + " load=" +
+                                std::to_string(row.load) + " \xE2\x80\x94 FMV lockstep\n";
+    EXPECT_EQ(err.find(refusal) != std::string::npos, row.refused) << err;
+    EXPECT_EQ(err.find("morvathen: rb follow NACK epoch=" + std::to_string(epoch)) != std::string::npos, row.refused)
+        << err;
+    EXPECT_EQ(psx_rb_episode_following(), row.refused ? 0 : 1);
+    if (!row.refused) {
+      EXPECT_EQ(psx_netplay_rb_media_kf_episode(), row.key_frame ? 1 : 0);
+    }
+  }
+  psx_netplay_rb_media_reset();
+}
+
+TEST_F(RbWire, AKeyFrameWhoseHeaderIsForeignAbortsTheEpisode) {
+  ASSERT_EQ(psx_netplay_rb_start(), 1);
+  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, nullptr};
+  psx_rb_episode_reset(&ops);
+  psx_rb_episode_rewind(150, 144, 160, 1);
+  ASSERT_EQ(psx_rb_episode_own_phase(), RB_REPLAY);
+  psx_netplay_rb_media_kf_begin(144);
+  std::vector<uint8_t> foreign(4096);
+  for (size_t i = 0; i < foreign.size(); i++) foreign[i] = uint8_t(i * 37 + 11);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(psx_netplay_rb_media_kf_on_ready(foreign.data(), foreign.size()), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("morvathen: rb MEDIA-KF install reject load=144 bytes=4096 \xE2\x80\x94 "), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("(MEDIA-KF install integrity reject)"), std::string::npos) << err;
+  EXPECT_EQ(psx_rb_episode_own_phase(), 0);
+  EXPECT_EQ(psx_netplay_rb_media_kf_episode(), 0);
+  EXPECT_EQ(psx_netplay_rb_media_kf_pin(144, nullptr), nullptr);
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.aborted, 1u);
+  psx_netplay_rb_fall_back();
 }
 
 }  // namespace

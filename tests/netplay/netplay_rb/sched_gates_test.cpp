@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
+#include "netplay/psx_netplay_rb_media.h"
+#include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
@@ -52,6 +55,8 @@ struct SchedGates : ::testing::Test {
     psx_netplay_rb_fall_back();
     g_np.session = nullptr;
     g_rb.media_active = 0;
+    psx_netplay_rb_media_reset();
+    psx_netplay_rb_rtt_reset();
     vosk_session_destroy(session);
     close(raw);
   }
@@ -112,6 +117,61 @@ TEST_F(SchedGates, MovieMediaForbidInventionWithTheirTag) {
   EXPECT_EQ(np_gate_lockstep_no_invent(nullptr, 5), 1);
   EXPECT_EQ(np_gate_media_active(nullptr), 1);
   EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), "fmv_media");
+}
+
+TEST_F(SchedGates, TheLockstepStallTagNamesTheFirstMovieHoldThatApplies) {
+  psx_netplay_rb_media_reset();
+  vosk_session_set_sim_tick(session, 120);
+  // Each step adds a hold to those before it.
+  const struct {
+    const char *step;
+    std::function<void()> apply;
+    const char *tag;
+  } steps[] = {
+      {"nothing", [] {}, "fmv_lockstep"},
+      {"a movie plays", [] { rb_fmv_tick_settle(100, 1, nullptr); }, "fmv_media"},
+      {"it ended at 110: settle until 134", [] { rb_fmv_tick_settle(110, 0, nullptr); }, "fmv_settle"},
+      {"a post-movie heal keeps the fork live",
+       [] { rb_post_fmv_platform_nondet_enter(118, 112, 118, "test fork"); }, "fmv_desync_hold"},
+      {"the desync hold cleared, the heal sticky stays",
+       [] { psx_netplay_rb_clear_fmv_desync_hold("test rematch"); }, "heal_sticky"},
+      {"held again", [] { rb_post_fmv_platform_nondet_enter(119, 112, 119, "test fork"); }, "fmv_desync_hold"},
+      {"media again: media win over the hold", [] { g_rb.media_active = 1; }, "fmv_media"},
+  };
+  for (const auto &st : steps) {
+    st.apply();
+    EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), st.tag) << st.step;
+  }
+  EXPECT_EQ(np_gate_lockstep_no_invent(nullptr, 120), 1);
+  psx_netplay_rb_media_reset();
+}
+
+TEST(SchedRtt, TheRoundTripGateAnswersThePostToPostEstimate) {
+  const struct {
+    uint32_t old_ms, sample, ema;
+  } emas[] = {{0, 40, 40}, {40, 40, 40}, {40, 80, 50}, {100, 20, 80}, {3, 0, 2}};
+  for (const auto &c : emas) EXPECT_EQ(psx_rb_rtt_ema(c.old_ms, c.sample), c.ema) << c.old_ms << " " << c.sample;
+  psx_netplay_rb_rtt_reset();
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
+  psx_netplay_rb_rtt_note_post(0, 5000);  // our post never went out: no sample
+  psx_netplay_rb_rtt_note_post(5000, 4000);  // before ours: none
+  psx_netplay_rb_rtt_note_post(1000, 3001);  // 2001 ms: too late to be a round trip
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
+  psx_netplay_rb_rtt_note_post(1000, 1060);
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 60u);
+  psx_netplay_rb_rtt_note_post(2000, 2100);
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 70u);
+  psx_netplay_rb_rtt_seed(2000, 2300);  // a measured estimate is not seeded again
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 70u);
+  psx_netplay_rb_rtt_reset();
+  psx_netplay_rb_rtt_seed(2000, 2003);  // under 4 ms: no seed
+  psx_netplay_rb_rtt_seed(2000, 4001);  // over 2000 ms: none
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
+  psx_netplay_rb_rtt_seed(2000, 2045);  // entering the tip hold 45 ms after our post
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 45u);
+  psx_netplay_rb_start();  // a new match measures afresh
+  EXPECT_EQ(np_gate_rtt_ms(nullptr), 0u);
+  psx_netplay_rb_fall_back();
 }
 
 TEST_F(SchedGates, TheWaitStatusShowsTheEpisodePhaseElseTheSchedulersTag) {
