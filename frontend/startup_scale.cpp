@@ -16,6 +16,7 @@ int g_video_scale_applies = 1;
 int g_video_internal_res = 0;
 int g_video_internal_res_env = 0;
 int g_video_ref_lines = 240;
+int g_video_texfilter = 0;
 
 namespace {
 
@@ -107,6 +108,7 @@ void startup_apply_scale(int supersampling, bool netplay) {
   g_video_requested_scale = g_video_scale;
   g_video_scale_applies = !netplay || dual;
   g_video_scale = gr_scale();
+  gr_set_texture_filter(g_video_texfilter);
   if (request) log_request(request, g_video_requested_scale);
   if (g_video_requested_scale > 1 || gr_texture_filter())
     std::printf("morvathen: supersampling %dx (antialiasing %s, texture filter %s)\n", g_video_requested_scale,

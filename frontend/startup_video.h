@@ -1,6 +1,7 @@
 // The window's start-up choices: "game.toml" [video], "settings.toml"
 // [video] over it, PSX_VSYNC over both. They go to the presentation globals
-// (antialiasing, vsync, aspect, the scale request) and to the window record.
+// (antialiasing, vsync, aspect, the scale request, the texture filter) and to
+// the window record.
 #ifndef MORV_FRONTEND_STARTUP_VIDEO_H
 #define MORV_FRONTEND_STARTUP_VIDEO_H
 
@@ -11,6 +12,7 @@ struct UserSettings;
 
 struct VideoChoices {
   bool antialiasing = true;
+  int texture_filter = 0;  // 0 nearest, 1 bilinear
   int vsync = 1;         // 1 on, 0 off, -1 adaptive
   int fullscreen = 0;    // 0 windowed, 1 desktop, 2 exclusive
   int window_width = 0;  // 0: from the display

@@ -225,7 +225,10 @@ void gpu_reset_state(int clear_vram) {
     std::memset(s_vram, 0, sizeof(s_vram));
     gpu_vram_dirty_mark_all();
   }
+  /* The texture filter is the host's choice: a guest's reset keeps it. */
+  const int filter = gr_texture_filter();
   gr_init(s_vram);
+  gr_set_texture_filter(filter);
   g_gpu = GpuRegs{};
   g_gpu.gp0_next_source_addr = 0xFFFFFFFFu;
   g_gpu.gp0_cmd_source_addr = 0xFFFFFFFFu;

@@ -47,6 +47,15 @@ void gl_reset_draw_state() {
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void gl_end_textured_draw() {
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl.ActiveTexture(GL_TEXTURE1);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  gl_reset_draw_state();
+}
+
 // The console's four semi-transparency formulas as blend state; alpha
 // always takes the source's (the written mask bit is the fragment's).
 void gl_apply_psx_blend(int mode) {

@@ -332,12 +332,7 @@ void gl_flush_tex_batch() {
   }
   s.tb_n = 0;
   s.tb_alone = false;
-  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-  gl.ActiveTexture(GL_TEXTURE1);
-  gl.BindTexture(GL_TEXTURE_2D, 0);
-  gl.ActiveTexture(GL_TEXTURE0);
-  gl.BindTexture(GL_TEXTURE_2D, 0);
-  gl_reset_draw_state();
+  gl_end_textured_draw();
 }
 
 void gl_flush_batches() {

@@ -347,7 +347,7 @@ int gl_hiw_enqueue(int kind, const float *v, int count, int floats, float xscale
   c.count = count;
   if (wide) {
     c.wide = w.cur + 1;
-    c.wide_xoff = (float)(w.view_shift + w.offset - w.cur_base);
+    c.wide_xoff = hw_wide_x_shift(w);
     c.wide_xscale = xscale, c.wide_xcenter = xcenter;
     c.pad_left = w.pad_left, c.pad_right = w.pad_right;
   }
@@ -405,18 +405,15 @@ void gl_hiw_flush_queue() {
       gl.Enable(GL_SCISSOR_TEST);
       bound = c.wide;
     }
-    gl.Scissor(c.pad_left * S, y1 * S, std::max(0, (w.w - c.pad_left - c.pad_right) * S), (y2 - y1 + 1) * S);
+    int x, n_x;
+    hw_wide_clip_columns(w.w, c.pad_left, c.pad_right, S, &x, &n_x);
+    gl.Scissor(x, y1 * S, n_x, (y2 - y1 + 1) * S);
     map_columns(c.wide_xoff, (float)w.w * 0.5f, c.wide_xscale, c.wide_xcenter);
     draw_command(c);
   }
   map_columns(0.0f, 512.0f);
   gl_program_scale(s.scale);
-  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-  gl.ActiveTexture(GL_TEXTURE1);
-  gl.BindTexture(GL_TEXTURE_2D, 0);
-  gl.ActiveTexture(GL_TEXTURE0);
-  gl.BindTexture(GL_TEXTURE_2D, 0);
-  gl_reset_draw_state();
+  gl_end_textured_draw();
   q.q.clear();
   q.v.clear();
 }

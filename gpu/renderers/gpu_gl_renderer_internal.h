@@ -33,11 +33,8 @@ struct GlWideSlot {
   GLuint tex = 0, rb = 0, fbo = 0;
   int base = -1;  // VRAM x of its frame buffer; -1 free
 };
-struct GlWideState {
-  int w = 0, offset = 0;  // surface width and margin on each side, native pixels
+struct GlWideState : HwWide {
   GlWideSlot slot[GL_WIDE_SLOTS];
-  int cur = -1, cur_base = 0;  // the slot drawn into, and its frame buffer's x
-  int view_enabled = 0, view_shift = 0, pad_left = 0, pad_right = 0;
   bool refused_told = false;  // the size refusal was printed for this width
   // Centre-copy mode: batches inside the 4:3 frame are not drawn into the
   // surface; its centre is copied from the scaled surface when read.
@@ -271,6 +268,9 @@ bool gl_make_current();
 void gl_draw_arrays(GLenum mode, int first, int count);
 void gl_bind_surface(bool area_scissor);
 void gl_reset_draw_state();
+// After a textured draw: no vertex buffer, no texture on units 1 and 0
+// (unit 0 active), then the default draw state.
+void gl_end_textured_draw();
 void gl_apply_psx_blend(int mode);
 void gl_stencil_for(int mask_set, int mask_check);
 GLuint gl_make_texture(GLint internal, int w, int h, GLenum format, GLenum type);

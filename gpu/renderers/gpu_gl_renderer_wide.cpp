@@ -166,11 +166,13 @@ bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n,
   int y1 = std::max(s.area_y1, 0), y2 = std::min(s.area_y2, 511);
   if (s.pass_active) y1 = std::max(y1, s.pass_y), y2 = std::min(y2, s.pass_y + s.pass_h - 1);
   gl.Enable(GL_SCISSOR_TEST);
-  gl.Scissor(w.pad_left * S, y1 * S, std::max(0, (w.w - w.pad_left - w.pad_right) * S), std::max(0, (y2 - y1 + 1) * S));
+  int x, n_x;
+  hw_wide_clip_columns(w.w, w.pad_left, w.pad_right, S, &x, &n_x);
+  gl.Scissor(x, y1 * S, n_x, std::max(0, (y2 - y1 + 1) * S));
   gl.Disable(GL_BLEND);
   gl.Disable(GL_STENCIL_TEST);
   gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  gl.Uniform1f(p.u_xoff, (float)(w.view_shift + w.offset - w.cur_base));
+  gl.Uniform1f(p.u_xoff, hw_wide_x_shift(w));
   gl.Uniform1f(p.u_xhalf, (float)w.w * 0.5f);
   gl.Uniform1f(p.u_xscale, xscale);
   gl.Uniform1f(p.u_xcenter, xcenter);
@@ -229,14 +231,7 @@ void glb_wide_configure(int width, int margin) {
 void glb_wide_set_view(int enabled, int shift, int pad_left, int pad_right) {
   GlState &s = g_gl;
   if (!gpu_ready()) return sw_wide_set_view(enabled, shift, pad_left, pad_right);
-  GlWideState &w = s.wide;
-  const int e = enabled ? 1 : 0, sh = e ? shift : 0, l = e ? pad_left : 0, r = e ? pad_right : 0;
-  if (e == w.view_enabled && sh == w.view_shift && l == w.pad_left && r == w.pad_right) return;
-  gl_flush_batches();
-  w.view_enabled = e;
-  w.view_shift = sh;
-  w.pad_left = l;
-  w.pad_right = r;
+  hw_wide_set_view(s.wide, enabled, shift, pad_left, pad_right, gl_flush_batches);
 }
 
 void glb_wide_set_target(int fx) {

@@ -194,6 +194,25 @@ void hw_texture_window(u32 word, int *tw) {
   for (int i = 0; i < 4; ++i) tw[i] = (int)((word >> (5 * i)) & 31);
 }
 
+void hw_wide_set_view(HwWide &w, int enabled, int shift, int pad_left, int pad_right, void (*flush)(void)) {
+  const int e = enabled ? 1 : 0, sh = e ? shift : 0, l = e ? pad_left : 0, r = e ? pad_right : 0;
+  if (e == w.view_enabled && sh == w.view_shift && l == w.pad_left && r == w.pad_right) return;
+  flush();
+  w.view_enabled = e;
+  w.view_shift = sh;
+  w.pad_left = l;
+  w.pad_right = r;
+}
+
+float hw_wide_x_shift(const HwWide &w) {
+  return (float)(w.view_shift + w.offset - w.cur_base);
+}
+
+void hw_wide_clip_columns(int width, int pad_left, int pad_right, int scale, int *x, int *n) {
+  *x = pad_left * scale;
+  *n = std::max(0, (width - pad_left - pad_right) * scale);
+}
+
 bool hw_wide_rows(int scale, int y, int h, int *first, int *end) {
   *first = std::max(y * scale, 0);
   *end = std::min((y + h) * scale, 512 * scale);

@@ -99,6 +99,24 @@ int hw_copy_pieces(int sx, int sy, int dx, int dy, int w, int h, HwCopyPiece *ou
 // The texture window word's four 5-bit fields: mask x, mask y, offset x, offset y.
 void hw_texture_window(u32 word, int *tw);
 
+// The native-wide state a graphics-card backend keeps beside its surface
+// slots, in native pixels: the surface width and the margin on each side,
+// the slot drawn into (-1 none) with its frame buffer's VRAM x, and the view
+// (shift and the insets that clip its columns).
+struct HwWide {
+  int w = 0, offset = 0;
+  int cur = -1, cur_base = 0;
+  int view_enabled = 0, view_shift = 0, pad_left = 0, pad_right = 0;
+};
+// Takes the view a wide_set_view call asks for (all 0 when disabled),
+// calling `flush` first when it differs from the one in force.
+void hw_wide_set_view(HwWide &w, int enabled, int shift, int pad_left, int pad_right, void (*flush)(void));
+// The x added to a VRAM x drawn into the current surface.
+float hw_wide_x_shift(const HwWide &w);
+// The columns of a surface `width` native pixels wide between the view's
+// insets, at `scale`: first column and count.
+void hw_wide_clip_columns(int width, int pad_left, int pad_right, int scale, int *x, int *n);
+
 // Rows [first, end) of a native-wide surface at `scale` (512 rows native)
 // covering native rows y .. y + h - 1; false when none remain.
 bool hw_wide_rows(int scale, int y, int h, int *first, int *end);

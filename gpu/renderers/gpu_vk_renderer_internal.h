@@ -84,11 +84,8 @@ struct VkWideSlot {
   VkFramebuffer fb = VK_NULL_HANDLE;
   int base = -1;  // VRAM x of its frame buffer; -1 free
 };
-struct VkWideState {
-  int w = 0, offset = 0;  // surface width and margin on each side, native pixels
+struct VkWideState : HwWide {
   VkWideSlot slot[VK_WIDE_SLOTS];
-  int cur = -1, cur_base = 0;  // the slot drawn into, and its frame buffer's x
-  int view_enabled = 0, view_shift = 0, pad_left = 0, pad_right = 0;
 };
 
 struct VkState : HwDrawState {

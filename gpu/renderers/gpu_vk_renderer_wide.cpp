@@ -139,11 +139,11 @@ bool vk_wide_pass_begin(VkCommandBuffer cb, float *x_shift, float *half_width) {
   vk_begin_pass(cb, sl.img, sl.fb, (uint32_t)(w.w * S), 512u * (uint32_t)S);
   // The drawing area's rows clip as in VRAM; its columns only the insets.
   const int y1 = std::max(s.area_y1, 0), y2 = std::min(s.area_y2, 511);
-  const VkRect2D r{{w.pad_left * S, y1 * S},
-                   {(uint32_t)std::max(0, (w.w - w.pad_left - w.pad_right) * S),
-                    (uint32_t)std::max(0, (y2 - y1 + 1) * S)}};
+  int x, n_x;
+  hw_wide_clip_columns(w.w, w.pad_left, w.pad_right, S, &x, &n_x);
+  const VkRect2D r{{x, y1 * S}, {(uint32_t)n_x, (uint32_t)std::max(0, (y2 - y1 + 1) * S)}};
   vk.CmdSetScissor(cb, 0, 1, &r);
-  *x_shift = (float)(w.view_shift + w.offset - w.cur_base);
+  *x_shift = hw_wide_x_shift(w);
   *half_width = (float)w.w * 0.5f;
   return true;
 }
@@ -169,14 +169,7 @@ void vkb_wide_configure(int width, int margin) {
 void vkb_wide_set_view(int enabled, int shift, int pad_left, int pad_right) {
   VkState &s = g_vk;
   if (!vk_ready()) return sw_wide_set_view(enabled, shift, pad_left, pad_right);
-  VkWideState &w = s.wide;
-  const int e = enabled ? 1 : 0, sh = e ? shift : 0, l = e ? pad_left : 0, r = e ? pad_right : 0;
-  if (e == w.view_enabled && sh == w.view_shift && l == w.pad_left && r == w.pad_right) return;
-  vk_flush_batches();
-  w.view_enabled = e;
-  w.view_shift = sh;
-  w.pad_left = l;
-  w.pad_right = r;
+  hw_wide_set_view(s.wide, enabled, shift, pad_left, pad_right, vk_flush_batches);
 }
 
 void vkb_wide_set_target(int fx) {

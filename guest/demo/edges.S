@@ -46,11 +46,25 @@ backdrop_store_right:
         .data
         .align  2
 # The HUD bar: a node of the ordering table, linked in front every frame.
+# After the bar (outside the HUD range) the node uploads a 16 x 2 texture
+# of red and blue columns in turn to VRAM (960, 256) and draws it as a
+# sprite at (8, 216): texel for pixel, sampled by the texture filter.
         .globl  hud_packet
 hud_packet:
-        .word   0x03000000              # three words; the link is set when drawn
+        .word   0x1B000000              # twenty-seven words; the link is set when drawn
         .word   0x6020B0F0              # flat rectangle, amber (BGR 0x20B0F0)
         .word   0x00080008              # x 8, y 8
         .word   0x00060040              # 64 x 6
         .globl  hud_packet_end
 hud_packet_end:
+        .word   0xA0000000              # copy to VRAM
+        .word   0x010003C0              # x 960, y 256
+        .word   0x00020010              # 16 x 2
+        .rept   16
+        .word   0x7C00001F              # red, blue
+        .endr
+        .word   0xE100051F              # draw mode: page 15 of row 256, 15-bit
+        .word   0x65808080              # raw-textured sprite
+        .word   0x00D80008              # (8, 216), texel (0, 0)
+        .word   0x00000000
+        .word   0x00020010              # 16 x 2

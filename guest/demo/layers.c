@@ -5,7 +5,7 @@
 #define CAMERA_X ((volatile s16 *)0x1F800176u) /* the camera's x, in the scratchpad */
 #define CAMERA_WRAP (80 * 128)
 
-extern u32 hud_packet[4];
+extern u32 hud_packet[28];
 void backdrop_edges(s16 out[2]);
 
 static s32 s_camera;

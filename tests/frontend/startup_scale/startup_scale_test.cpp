@@ -2,6 +2,8 @@
 // the reference height (240 lines unless set) rounded up, capped at 32 for
 // OpenGL and 4 for the software and Vulkan renderers; the configured
 // supersampling without a request; netplay keeps the software raster at 1x.
+// The configured texture filter reaches the renderer and outlives the
+// guest's GPU reset.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "frontend/startup_scale.h"
 #include "frontend/startup_video.h"
 #include "gpu/gpu_render.h"
+#include "tests/gpu/gpu_fixture.h"
 
 namespace {
 
@@ -131,6 +134,56 @@ TEST_F(Apply, ANetplaySimulationOnTheSoftwareRendererStaysAtNativeScale) {
   EXPECT_EQ(g_video_scale, 1);
   EXPECT_EQ(g_video_requested_scale, 3);
   EXPECT_EQ(g_video_scale_applies, 0);
+}
+
+// Columns of row 0 whose pixel is neither of the quad's two texels: a red
+// and a blue texel magnified 16 times on a 32-pixel raw-textured quad.
+int blended_columns() {
+  using namespace gputest;
+  gp0({0xE3000000u, 0xE4000000u | 1023u | 511u << 10, 0xE5000000u});
+  const u16 red = c15(31, 0, 0), blue = c15(0, 0, 31);
+  for (int v = 0; v < 3; ++v)
+    for (int u = 0; u < 3; ++u) put(960 + u, 256 + v, u ? blue : red);
+  gp0({0x2D808080u, xy(0, 0), 0u, xy(32, 0), 2u | 0x11Fu << 16, xy(0, 16), 2u << 8, xy(32, 16), 2u | 2u << 8});
+  int n = 0;
+  for (int x = 0; x < 32; ++x) n += px(x, 0) != red && px(x, 0) != blue;
+  return n;
+}
+
+TEST_F(Apply, TheConfiguredTextureFilterReachesTheRendererAndOutlivesAGpuReset) {
+  struct Case {
+    const char *setting;
+    int filter;
+    bool line;
+  } cases[] = {{nullptr, 0, false}, {"nearest", 0, false}, {"bilinear", 1, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "unset");
+    MorvathenV4::RuntimeConfig game;
+    game.texture_filtering = 1;  // settings.toml over game.toml
+    MorvathenV4::UserSettings s;
+    if (c.setting) s.texture_filtering.set(c.filter);
+    VideoChoices v;
+    video_choices_from_game(game, v);
+    video_choices_from_settings(s, v);
+    v.antialiasing = false;
+    video_choices_apply(v);
+    EXPECT_EQ(g_video_texfilter, c.setting ? c.filter : 1);
+    gpu_init();
+    const std::string out = apply(1, false);
+    EXPECT_EQ(gr_texture_filter(), g_video_texfilter);
+    EXPECT_EQ(out.find("morvathen: supersampling 1x (antialiasing off, texture filter bilinear)\n") != std::string::npos,
+              g_video_texfilter == 1)
+        << out;
+    gpu_write_gp1(0x00000000u);  // the guest resets its GPU
+    EXPECT_EQ(gr_texture_filter(), g_video_texfilter);
+    if (g_video_texfilter) {
+      EXPECT_GE(blended_columns(), 8);
+    } else {
+      EXPECT_EQ(blended_columns(), 0);
+    }
+  }
+  g_video_texfilter = 0;
+  gr_set_texture_filter(0);
 }
 
 TEST(StartupVideo, SettingsSupersamplingClearsTheGamesResolutionRequest) {

@@ -405,6 +405,67 @@ TEST_F(Window_, CardRenderersPresentTheSoftwareRenderersPictureWithTheOsdCompose
   }
 }
 
+// The demo's textured sprite at display (8, 216), 16 x 2: red and blue
+// texels in turn, texel for pixel; the card renderers draw it at 2x (a
+// window pixel each), where their filter samples between texel centres.
+// Sampled nearest, each pixel is one of them exactly; with [video]
+// texture_filtering = "bilinear" the pixels between texel centres take some
+// of their neighbours (how much is each renderer's own sampling).
+struct SpriteColours {
+  size_t red = 0, blue = 0, other = 0;
+};
+
+SpriteColours sprite_colours(const Picture &p) {
+  SpriteColours q;
+  for (int y = 2 * 216; y < 2 * 218; y++)
+    for (int x = 2 * 8; x < 2 * 24; x++) {
+      const unsigned char *c = p.rgb.get() + (size_t(y) * p.w + x) * 3;
+      const bool red = c[0] == 0xF8 && c[1] == 0 && c[2] == 0, blue = c[0] == 0 && c[1] == 0 && c[2] == 0xF8;
+      q.red += red;
+      q.blue += blue;
+      q.other += !red && !blue;
+    }
+  return q;
+}
+
+TEST_F(Window_, TheTextureFilterSettingReachesEveryRenderer) {
+  struct Case {
+    const char *renderer, *env, *scale;
+  } renderers[] = {
+      {"software", "PSX_GL_MAX_DIM=", "1"},
+      {"opengl", "LIBGL_ALWAYS_SOFTWARE=1", "2"},
+      {"vulkan", "VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", "2"},
+  };
+  for (const Case &c : renderers)
+    for (const bool bilinear : {false, true}) {
+      SCOPED_TRACE(c.renderer + std::string(bilinear ? " bilinear" : " nearest"));
+      t.write("settings.toml", std::string("[video]\nantialiasing = false\nsupersampling = ") + c.scale +
+                                   "\ntexture_filtering = \"" + (bilinear ? "bilinear" : "nearest") + "\"\n");
+      fs::remove(t / "present_000200.png");
+      Child run;
+      ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", c.env},
+                        {"--renderer", c.renderer}, &run, "out_filter.txt"));
+      ASSERT_EQ(run.wait_exit(), 0) << run.output();
+      const std::string out = run.output();
+      EXPECT_NE(out.find(std::string("morvathen: renderer backend requested: ") + c.renderer + "\n"), std::string::npos)
+          << out;
+      const std::string line = std::string("morvathen: supersampling ") + c.scale +
+                               "x (antialiasing off, texture filter " + (bilinear ? "bilinear" : "nearest") + ")\n";
+      EXPECT_EQ(out.find(line) != std::string::npos, bilinear || c.scale[0] != '1') << out;
+      Picture shown;
+      ASSERT_TRUE(load(t / "present_000200.png", shown));
+      ASSERT_EQ(shown.w, 640);
+      ASSERT_EQ(shown.h, 480);
+      const SpriteColours q = sprite_colours(shown);
+      if (bilinear) {
+        EXPECT_GE(q.other, 32u);  // at least a quarter of the 128 window pixels
+      } else {
+        EXPECT_EQ(q.red, 64u);
+        EXPECT_EQ(q.blue, 64u);
+      }
+    }
+}
+
 // A card renderer that cannot start on the window: OpenGL without a 3.3
 // core context draws with the software rasteriser, Vulkan without a driver
 // hands over to the software renderer; either way the window shows the

@@ -176,4 +176,41 @@ TEST(HwCommon, WideRowsAndMarginSpans) {
   EXPECT_FALSE(hw_wide_margin_spans(1, 100, 50, 3, sp)) << "no centre left";
 }
 
+int g_flushes = 0;
+void count_flush() {
+  ++g_flushes;
+}
+
+// A view change flushes what was drawn under the old one; a disabled view
+// is all zeros whatever it was given; the same view twice flushes once.
+TEST(HwCommon, WideViewShiftAndClipColumns) {
+  HwWide w;
+  w.w = 426, w.offset = 53, w.cur_base = 320;
+  struct Step {
+    int enabled, shift, left, right;
+    int flushes, view_enabled, view_shift, pad_left, pad_right;
+  } steps[] = {
+      {1, 10, 4, 6, 1, 1, 10, 4, 6}, {1, 10, 4, 6, 1, 1, 10, 4, 6}, {0, 10, 4, 6, 2, 0, 0, 0, 0},
+      {0, -3, 9, 9, 2, 0, 0, 0, 0},  {2, -3, 0, 0, 3, 1, -3, 0, 0},
+  };
+  g_flushes = 0;
+  for (const Step &c : steps) {
+    hw_wide_set_view(w, c.enabled, c.shift, c.left, c.right, count_flush);
+    EXPECT_EQ(g_flushes, c.flushes) << c.enabled << " " << c.shift;
+    EXPECT_EQ(w.view_enabled, c.view_enabled);
+    EXPECT_EQ(w.view_shift, c.view_shift);
+    EXPECT_EQ(w.pad_left, c.pad_left);
+    EXPECT_EQ(w.pad_right, c.pad_right);
+  }
+  // VRAM x 320 (the frame buffer's first column) lands at the margin, moved by the view.
+  EXPECT_EQ(hw_wide_x_shift(w), -3.0f + 53.0f - 320.0f);
+  int x = 0, n = 0;
+  hw_wide_clip_columns(426, 4, 6, 2, &x, &n);
+  EXPECT_EQ(x, 8);
+  EXPECT_EQ(n, 832);
+  hw_wide_clip_columns(10, 6, 6, 3, &x, &n);
+  EXPECT_EQ(x, 18);
+  EXPECT_EQ(n, 0);  // insets wider than the surface leave nothing
+}
+
 }  // namespace
