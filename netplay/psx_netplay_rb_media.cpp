@@ -384,6 +384,10 @@ int psx_netplay_rb_media_kf_episode(void) {
   return m.kf_episode;
 }
 
+int psx_netplay_rb_media_kf_tag(void) {
+  return m.kf_episode ? int(m.kf_load & 0xFFu) : -1;
+}
+
 int psx_netplay_rb_media_kf_ready(void) {
   return !m.kf_episode || m.kf_ready;
 }
@@ -730,7 +734,7 @@ void psx_netplay_rb_media_kf_host_step(void) {
   }
   const uint32_t sum = vosk_checksum(image, size_t(size));
   if (!m.kf_host_armed) {
-    if (vosk_session_state_probe(s, NP_XFER_MEDIA_KF, 0, uint32_t(size), sum) != 0) return;
+    if (vosk_session_state_probe(s, NP_XFER_MEDIA_KF, uint8_t(load), uint32_t(size), sum) != 0) return;
     m.kf_host_armed = 1;
     log_line("morvathen: rb MEDIA-KF probe load=%u bytes=%zu crc=%08x", load, size_t(size), sum);
     return;
@@ -746,7 +750,7 @@ void psx_netplay_rb_media_kf_host_step(void) {
     }
     return;
   }
-  if (vosk_session_state_begin(s, NP_XFER_MEDIA_KF, 0, image, uint32_t(size)) != 0) {
+  if (vosk_session_state_begin(s, NP_XFER_MEDIA_KF, uint8_t(load), image, uint32_t(size)) != 0) {
     log_line("morvathen: rb MEDIA-KF begin FAILED load=%u", load);
     m.kf_host_armed = 0;
     return;

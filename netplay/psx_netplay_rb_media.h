@@ -146,6 +146,10 @@ void psx_netplay_rb_platform_kf_stream_step(void);
 void psx_netplay_rb_media_kf_begin(uint32_t load);
 void psx_netplay_rb_media_kf_end(void);
 int psx_netplay_rb_media_kf_episode(void);
+/* The low byte of the exchange's load tick: sent with its offer and its
+   transfer, so that a peer takes a key frame only for the tick its own
+   exchange is of; -1 without an exchange. */
+int psx_netplay_rb_media_kf_tag(void);
 /* 1 while the episode's digests wait for its key frame (at most 4 s). */
 int psx_netplay_rb_media_kf_holds_digests(void);
 int psx_netplay_rb_media_kf_ready(void);

@@ -251,8 +251,10 @@ void guest_answer_probe() {
     static struct {
       uint32_t size, sum;
       int hit, valid;
+      uint8_t tag;
     } s_kf_answer;
-    if (s_kf_answer.valid && s_kf_answer.hit && s_kf_answer.size == size && s_kf_answer.sum == sum) {
+    if (s_kf_answer.valid && s_kf_answer.hit && s_kf_answer.size == size && s_kf_answer.sum == sum &&
+        s_kf_answer.tag == slot) {
       vosk_session_state_probe_reply(s, 1);
       return;
     }
@@ -264,8 +266,10 @@ void guest_answer_probe() {
       if (now - s_kf_offer_ms < kKeyFrameOfferWaitMs) return;
     }
     s_kf_offer_ms = 0;
-    const int hit = psx_netplay_rb_media_kf_probe_match(size, sum);
-    s_kf_answer = {size, sum, hit, 1};
+    // A frame of another tick than our exchange's (an episode we refused) is
+    // a miss; its transfer is not taken either.
+    const int hit = psx_netplay_rb_media_kf_tag() == int(slot) && psx_netplay_rb_media_kf_probe_match(size, sum);
+    s_kf_answer = {size, sum, hit, 1, slot};
     vosk_session_state_probe_reply(s, hit);
     std::printf("morvathen: netplay MEDIA-KF probe \xE2\x80\x94 %s (size=%u crc=%08x)\n", hit ? "hit" : "miss", size, sum);
     return;
@@ -325,7 +329,11 @@ void take_blob() {
     return;
   }
   if (kind == NP_XFER_MEDIA_KF) {
-    psx_netplay_rb_media_kf_on_ready(bytes, size_t(size));
+    if (psx_netplay_rb_media_kf_tag() == int(slot))
+      psx_netplay_rb_media_kf_on_ready(bytes, size_t(size));
+    else
+      std::printf("morvathen: netplay MEDIA-KF transfer of another tick (tag=%u, exchange tag=%d) \xE2\x80\x94 not taken\n",
+                  unsigned(slot), psx_netplay_rb_media_kf_tag());
   } else if (kind == NP_XFER_CARDS && !g_np.is_host) {
     bool ok = size >= kPairBytes;
     for (int card = 0; ok && card < 2; ++card)
