@@ -2,7 +2,6 @@
 #include "netplay/psx_netplay_rb_owner.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/psx_video_timing.h"
 #include "netplay/psx_netplay_rb.h"
@@ -19,16 +18,6 @@ constexpr uint32_t kStepSpan = 23;  // a growing target stays within seal base +
 
 PsxRbChain c;
 uint32_t blocked_logged;  // the target whose blocked extension was logged
-
-// An unsigned setting in lo..hi; anything else takes the default.
-uint32_t env_setting(const char *name, uint32_t lo, uint32_t hi, uint32_t fallback) {
-  const char *v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  char *end = nullptr;
-  const unsigned long n = std::strtoul(v, &end, 10);
-  if (end == v || *end || n < lo || n > hi) return fallback;
-  return uint32_t(n);
-}
 
 uint64_t now_ms() {
   return psx_host_mono_ms();
@@ -92,23 +81,23 @@ void chain_hop(uint32_t tip, uint32_t frontier) {
 extern "C" {
 
 uint32_t psx_rb_chain_min_ahead(int32_t delay) {
-  return env_setting("PSX_RB_CHAIN_MIN_AHEAD", 1, 64, delay >= 8 ? uint32_t(delay - 1) : 6u);
+  return psx_rb_env_u32("PSX_RB_CHAIN_MIN_AHEAD", 1, 64, delay >= 8 ? uint32_t(delay - 1) : 6u);
 }
 
 uint32_t psx_rb_chain_max_hops(int movie) {
-  return env_setting("PSX_RB_CHAIN_MAX_HOPS", 0, 64, movie ? 1u : 2u);
+  return psx_rb_env_u32("PSX_RB_CHAIN_MAX_HOPS", 0, 64, movie ? 1u : 2u);
 }
 
 uint32_t psx_rb_chain_max_ticks(int movie) {
-  return env_setting("PSX_RB_CHAIN_MAX_TICKS", 1, 512, movie ? 8u : 48u);
+  return psx_rb_env_u32("PSX_RB_CHAIN_MAX_TICKS", 1, 512, movie ? 8u : 48u);
 }
 
 uint32_t psx_rb_chain_suppress_ticks(void) {
-  return env_setting("PSX_RB_CHAIN_SUPPRESS_TICKS", 0, 256, 48);
+  return psx_rb_env_u32("PSX_RB_CHAIN_SUPPRESS_TICKS", 0, 256, 48);
 }
 
 uint32_t psx_rb_chain_suppress_ms(void) {
-  return env_setting("PSX_RB_CHAIN_SUPPRESS_MS", 0, 5000, 800);
+  return psx_rb_env_u32("PSX_RB_CHAIN_SUPPRESS_MS", 0, 5000, 800);
 }
 
 PsxRbOwnPlan psx_rb_ownership_plan(PsxRbChain *ch, uint32_t tip, uint32_t frontier, uint32_t ran_through,

@@ -20,15 +20,6 @@ namespace {
 
 constexpr uint32_t kDenseCap = 24;
 
-uint32_t latched_env(const char *name, uint32_t lo, uint32_t hi, uint32_t fallback) {
-  const char *v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  char *end = nullptr;
-  const unsigned long n = std::strtoul(v, &end, 10);
-  if (end == v || *end || n < lo || n > hi) return fallback;
-  return uint32_t(n);
-}
-
 bool resimulating() {
   return g_rb.phase >= RB_BASELINE && g_rb.phase <= RB_VERIFY;
 }
@@ -50,12 +41,12 @@ bool keep_in_ring(uint32_t tick) {
 extern "C" {
 
 uint32_t psx_netplay_rb_snap_interval(void) {
-  static const uint32_t v = latched_env("PSX_NET_SNAP_INTERVAL", 1, 32, 16);
+  static const uint32_t v = psx_rb_env_u32("PSX_NET_SNAP_INTERVAL", 1, 32, 16);
   return v;
 }
 
 uint32_t psx_netplay_rb_snap_dense(void) {
-  static const uint32_t v = latched_env("PSX_NET_SNAP_DENSE", 0, 24, 8);
+  static const uint32_t v = psx_rb_env_u32("PSX_NET_SNAP_DENSE", 0, 24, 8);
   return v;
 }
 
@@ -232,3 +223,12 @@ size_t psx_netplay_rb_snap_resident_bytes(void) {
 }
 
 }  // extern "C"
+
+uint32_t psx_rb_env_u32(const char *name, uint32_t lo, uint32_t hi, uint32_t fallback) {
+  const char *v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  char *end = nullptr;
+  const unsigned long n = std::strtoul(v, &end, 10);
+  if (end == v || *end || n < lo || n > hi) return fallback;
+  return uint32_t(n);
+}
