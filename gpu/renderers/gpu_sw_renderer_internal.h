@@ -247,9 +247,11 @@ struct SwVramVertex {
   int a[5];
 };
 enum { SW_VRAM_GOURAUD, SW_VRAM_TEX_FLAT, SW_VRAM_TEX_SHADED, SW_VRAM_TEX_RAW };
-// One triangle on VRAM by the console's fixed-point interpolation, with the
-// current blend, mask and dither state; tex is null for SW_VRAM_GOURAUD.
-void sw_vram_triangle(const SwVramVertex v[3], int mode, const TexCtx *tex);
+// One triangle by the console's fixed-point interpolation, with the current
+// blend, mask and dither state; tex is null for SW_VRAM_GOURAUD. The target is
+// VRAM or a native-scale wide surface, whose column x dithers as VRAM column
+// x + dither_dx.
+void sw_vram_triangle(const RasterTarget &t, const SwVramVertex v[3], int mode, const TexCtx *tex, int dither_dx);
 
 // One row of a VRAM triangle: attribute values at its first pixel and their
 // x gradients (8 integer and 24 fraction bits).
@@ -259,6 +261,7 @@ struct VramSpan {
   u32 at[5], dx[5];
   int mr, mg, mb;  // flat modulation colour
   u16 check_mask, set_mask;
+  int dither_dx;  // VRAM column minus the row's column, for the dither matrix
 };
 using VramSpanFn = void (*)(const VramSpan &, u16 *row, int y, int x0, int x1);
 // The vector kernel for a blend slot (sw_blend_slot), depth, mode and dithering.

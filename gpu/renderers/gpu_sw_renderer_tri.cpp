@@ -2,7 +2,8 @@
 // the top-left rule, and floating-point Gouraud and texture interpolation with
 // the scalar span kernels (the reference the vector kernels must match bit for
 // bit) for the scaled and wide surfaces, and for VRAM when perspective or
-// filtering is on; VRAM otherwise follows the console (gpu_sw_renderer_tri_vram.cpp).
+// filtering is on; VRAM otherwise follows the console (gpu_sw_renderer_tri_vram.cpp),
+// and so does a wide surface at scale 1, whose centre then repeats VRAM.
 #include <algorithm>
 
 #include "gpu/gpu_ws_hooks.h"
@@ -209,20 +210,37 @@ void map_wide(TriV v[3]) {
   }
 }
 
-// Draws onto the targets in order (VRAM unless drawn already, scaled, wide).
+// Draws onto the targets in order (VRAM unless drawn already, scaled, wide
+// unless drawn already).
 template <class Draw>
-void draw_all_targets(const TriV in[3], bool native, Draw &&draw) {
+void draw_all_targets(const TriV in[3], bool native, bool wide, Draw &&draw) {
   if (native) draw(sw_target_native(), in);
   if (g_sw.hr) {
     TriV v[3] = {in[0], in[1], in[2]};
     map_scaled(v);
     draw(sw_target_scaled(), v);
   }
-  if (g_sw.wide_cur) {
+  if (wide && g_sw.wide_cur) {
     TriV v[3] = {in[0], in[1], in[2]};
     map_wide(v);
     draw(sw_target_wide(), v);
   }
+}
+// A triangle VRAM drew by the console's rules goes onto a scale-1 wide surface
+// by the same rules; true when it did.
+bool console_wide(const SwVramVertex in[3], int mode, const TexCtx *tex) {
+  if (!g_sw.wide_cur || g_sw.scale != 1) return false;
+  TriV v[3] = {};
+  SwVramVertex vv[3];
+  for (int i = 0; i < 3; ++i) v[i].x = in[i].x, v[i].y = in[i].y;
+  map_wide(v);
+  for (int i = 0; i < 3; ++i) {
+    vv[i] = in[i];
+    vv[i].x = v[i].x;
+    vv[i].y = v[i].y;
+  }
+  sw_vram_triangle(sw_target_wide(), vv, mode, tex, -sw_wide_delta());
+  return true;
 }
 void end_triangle() {
   g_sw.precise_valid = 0;
@@ -294,14 +312,16 @@ void textured_common(const int xs[3], const int ys[3], const int us[3], const in
   const TexCtx tex = sw_tex_ctx(texpage, clut_x, clut_y);
   // VRAM follows the console unless perspective or filtering asks for more.
   const bool console = !persp && !g_sw.texture_filter;
+  bool wide_done = false;
   if (console) {
     SwVramVertex vv[3];
     vram_vertices(xs, ys, us, vs, cs, vv);
-    sw_vram_triangle(vv, mode, &tex);
+    sw_vram_triangle(sw_target_native(), vv, mode, &tex, 0);
+    wide_done = console_wide(vv, mode, &tex);
   }
   const bool raw = mode == SW_VRAM_TEX_RAW;
   const int mr = raw ? 16 : g_sw.mod_r >> 3, mg = raw ? 16 : g_sw.mod_g >> 3, mb = raw ? 16 : g_sw.mod_b >> 3;
-  draw_all_targets(v, !console, [&](const RasterTarget &t, const TriV *p) {
+  draw_all_targets(v, !console, !wide_done, [&](const RasterTarget &t, const TriV *p) {
     draw_textured(t, p[0], p[1], p[2], tex, shade, persp, mr, mg, mb);
   });
   end_triangle();
@@ -329,7 +349,8 @@ int sw_renderer_vector_spans(void) {
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
   if (g_sw.vram) {
     const TriV v[3] = {vert(x0, y0), vert(x1, y1), vert(x2, y2)};
-    draw_all_targets(v, true, [&](const RasterTarget &t, const TriV *p) { draw_flat(t, p[0], p[1], p[2], colour); });
+    draw_all_targets(v, true, true,
+                     [&](const RasterTarget &t, const TriV *p) { draw_flat(t, p[0], p[1], p[2], colour); });
   }
   end_triangle();
 }
@@ -340,11 +361,13 @@ void sw_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, in
     const u32 cs[3] = {c0, c1, c2};
     SwVramVertex vv[3];
     vram_vertices(xs, ys, nullptr, nullptr, cs, vv);
-    sw_vram_triangle(vv, SW_VRAM_GOURAUD, nullptr);
+    sw_vram_triangle(sw_target_native(), vv, SW_VRAM_GOURAUD, nullptr, 0);
+    const bool wide_done = console_wide(vv, SW_VRAM_GOURAUD, nullptr);
     TriV v[3] = {vert(x0, y0), vert(x1, y1), vert(x2, y2)};
     for (int i = 0; i < 3; ++i)
       for (int k = 0; k < 3; ++k) v[i].c[k] = channel8(cs[i], k) >> 3;
-    draw_all_targets(v, false, [&](const RasterTarget &t, const TriV *p) { draw_gouraud(t, p[0], p[1], p[2]); });
+    draw_all_targets(v, false, !wide_done,
+                     [&](const RasterTarget &t, const TriV *p) { draw_gouraud(t, p[0], p[1], p[2]); });
   }
   end_triangle();
 }

@@ -1,8 +1,10 @@
-// Triangles on VRAM by the console's fixed-point rules. u, v and the colour
-// channels are plane equations over the VRAM pixel grid: their gradients keep
-// 12 fraction bits (truncated), the plane is anchored half a unit up at the
-// leftmost vertex, and values wrap at 8 bits. Colours stay 8-bit until the
-// pixel, where they are dithered or truncated to 5 bits.
+// Triangles by the console's fixed-point rules, on VRAM and on native-scale
+// wide surfaces. u, v and the colour channels are plane equations over the
+// pixel grid: their gradients keep 12 fraction bits (truncated), the plane is
+// anchored half a unit up at the leftmost vertex, and values wrap at 8 bits.
+// Colours stay 8-bit until the pixel, where they are dithered or truncated to
+// 5 bits. The planes depend only on vertex differences, so a triangle moved
+// by whole pixels samples the same texels at the moved pixels.
 #include <algorithm>
 
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
@@ -32,7 +34,7 @@ extern "C" int sw_console_plane(const int x[3], const int y[3], const int a[3], 
   return 1;
 }
 
-void sw_vram_triangle(const SwVramVertex v[3], int mode, const TexCtx *tex) {
+void sw_vram_triangle(const RasterTarget &t, const SwVramVertex v[3], int mode, const TexCtx *tex, int dither_dx) {
   const int n = mode == SW_VRAM_GOURAUD ? 5 : mode == SW_VRAM_TEX_SHADED ? 5 : 2;
   const int first = mode == SW_VRAM_GOURAUD ? 2 : 0;
   const int xs[3] = {v[0].x, v[1].x, v[2].x}, ys[3] = {v[0].y, v[1].y, v[2].y};
@@ -53,13 +55,14 @@ void sw_vram_triangle(const SwVramVertex v[3], int mode, const TexCtx *tex) {
   sp.mr = g_sw.mod_r, sp.mg = g_sw.mod_g, sp.mb = g_sw.mod_b;
   sp.check_mask = sw_check_mask();
   sp.set_mask = sw_set_mask();
+  sp.dither_dx = dither_dx;
   const int depth = tex ? tex->depth : 0, blend = sw_blend_slot();
   const bool dither = g_sw.dither != 0;
   const VramSpanFn fn = sw_renderer_vector_spans() ? sw_vram_span_avx2(blend, depth, mode, dither)
                                                    : pick_vram_span<ScalarVramSpan>(blend, depth, mode, dither);
   TriV tv[3] = {};
   for (int i = 0; i < 3; ++i) tv[i].x = v[i].x, tv[i].y = v[i].y;
-  walk_triangle(sw_target_native(), tv[0], tv[1], tv[2],
+  walk_triangle(t, tv[0], tv[1], tv[2],
                 [&](int y, int, int, int x0, int x1, bool, float, float, bool, const TriV &, const TriV &, const TriV &,
                     u16 *row) {
                   for (int i = 0; i < 5; ++i) sp.at[i] = base[i] + gx[i] * (u32)x0 + gy[i] * (u32)y;

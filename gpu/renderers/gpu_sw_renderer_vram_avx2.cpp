@@ -42,7 +42,7 @@ void VectorVramSpan<Depth, Blend, Mode, Dither>::run(const VramSpan &sp, u16 *ro
     step[i] = set1((int)(sp.dx[i] * 8));
   }
   alignas(32) int dith[8];
-  for (int k = 0; k < 8; ++k) dith[k] = sw_dither_offset(x0 + k, y);
+  for (int k = 0; k < 8; ++k) dith[k] = sw_dither_offset(x0 + k + sp.dither_dx, y);
   const __m256i dither = _mm256_load_si256((const __m256i *)dith);
   const __m256i c31 = set1(31), c8000 = set1(0x8000), cffff = set1(0xFFFF);
   const __m256i check = set1(sp.check_mask), setm = set1(sp.set_mask);

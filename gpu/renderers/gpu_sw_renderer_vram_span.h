@@ -30,7 +30,7 @@ inline u16 fetch(const Fetch &f, int u, int v) {
 }
 
 template <bool Dither>
-inline int to5(int c8, int x, int y) {
+inline int to5(int c8, int x, int y) {  // x, y: the VRAM pixel
   if (Dither) c8 += sw_dither_offset(x, y);
   return std::clamp(c8, 0, 255) >> 3;
 }
@@ -46,6 +46,7 @@ void ScalarVramSpan<Depth, Blend, Mode, Dither>::run(const VramSpan &sp, u16 *ro
   const u32 du = sp.dx[0], dv = sp.dx[1], dr = sp.dx[2], dg = sp.dx[3], db = sp.dx[4];
   const int mr = sp.mr, mg = sp.mg, mb = sp.mb;
   const u16 check = sp.check_mask, setm = sp.set_mask;
+  const int ddx = sp.dither_dx;
   Fetch f{};
   if (Mode != SW_VRAM_GOURAUD) {
     const TexCtx &t = *sp.tex;
@@ -58,9 +59,9 @@ void ScalarVramSpan<Depth, Blend, Mode, Dither>::run(const VramSpan &sp, u16 *ro
     int cr, cg, cb;
     u16 texel = 0x8000;  // untextured pixels blend whenever blending is on
     if (Mode == SW_VRAM_GOURAUD) {
-      cr = to5<Dither>((int)(r >> 24), x, y);
-      cg = to5<Dither>((int)(g >> 24), x, y);
-      cb = to5<Dither>((int)(b >> 24), x, y);
+      cr = to5<Dither>((int)(r >> 24), x + ddx, y);
+      cg = to5<Dither>((int)(g >> 24), x + ddx, y);
+      cb = to5<Dither>((int)(b >> 24), x + ddx, y);
     } else {
       texel = fetch<Depth>(f, (int)(u >> 24), (int)(v >> 24));
       const int tr = texel & 31, tg = (texel >> 5) & 31, tb = (texel >> 10) & 31;
@@ -68,9 +69,9 @@ void ScalarVramSpan<Depth, Blend, Mode, Dither>::run(const VramSpan &sp, u16 *ro
         cr = tr, cg = tg, cb = tb;
       } else {
         const bool shade = Mode == SW_VRAM_TEX_SHADED;
-        cr = to5<Dither>((tr * (shade ? (int)(r >> 24) : mr)) >> 4, x, y);
-        cg = to5<Dither>((tg * (shade ? (int)(g >> 24) : mg)) >> 4, x, y);
-        cb = to5<Dither>((tb * (shade ? (int)(b >> 24) : mb)) >> 4, x, y);
+        cr = to5<Dither>((tr * (shade ? (int)(r >> 24) : mr)) >> 4, x + ddx, y);
+        cg = to5<Dither>((tg * (shade ? (int)(g >> 24) : mg)) >> 4, x + ddx, y);
+        cb = to5<Dither>((tb * (shade ? (int)(b >> 24) : mb)) >> 4, x + ddx, y);
       }
     }
     const u16 plain = (u16)(cr | cg << 5 | cb << 10);

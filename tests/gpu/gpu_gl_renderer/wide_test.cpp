@@ -62,7 +62,7 @@ TEST(GlWide, TheWholeSurfaceDumpEqualsTheSoftwareRenderers) {
   }
 }
 
-// The software renderer shades its wide surfaces by floating-point
+// Above 1x the software renderer shades its wide surfaces by floating-point
 // interpolation, the card as the console does: the same pixels are drawn,
 // their colours at most two steps apart.
 TEST(GlWide, AMirroredGouraudTriangleCoversTheSamePixels) {
@@ -104,7 +104,7 @@ TEST(GlWide, TheCentreCopyGivesTheFramesPixelsAndTheMarginsTheMirroredDrawing) {
             centre_differ += g != frame[(size_t)y * N + x - m];
           } else {
             const u32 v = sw[(size_t)y * W + x];
-            // The software renderer shades by floating-point interpolation.
+            // Above 1x the software renderer shades by floating-point interpolation.
             margin_differ += shaded ? (g == 0x020406u) != (v == 0x020406u) : g != v;
             margin_drawn += g != 0x020406u;
           }

@@ -44,7 +44,7 @@ TEST(VkWide, TheWholeSurfaceDumpEqualsTheSoftwareRenderers) {
   }
 }
 
-// The software renderer shades its wide surfaces by floating-point
+// Above 1x the software renderer shades its wide surfaces by floating-point
 // interpolation, the card as the console does: the same pixels are drawn,
 // their colours at most two steps apart.
 TEST(VkWide, AMirroredGouraudTriangleCoversTheSamePixels) {
