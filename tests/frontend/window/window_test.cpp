@@ -347,22 +347,33 @@ TEST_F(Window_, ASupersampledRendererShowsDetailFinerThanADisplayPixel) {
 // The software renderer's picture fills the 640 x 480 window at 1x and at
 // 2x: at 1x a display pixel fills a 2 x 2 block of the window, at 2x the
 // scaled surface is read out, a window pixel per surface pixel. The scene
-// stands at the same place in the window either way.
+// stands at the same place in the window either way, also when OpenGL
+// cannot start and draws with the software rasteriser at 1x.
 TEST_F(Window_, TheSoftwareRenderersPictureFillsTheWindowAtEveryScale) {
   const int clear = 1 << 10 | 1 << 5 | 3;    // the scene's clear (BGR 180808h)
   const int band = 2 << 10 | 3 << 5 | 8;     // the backdrop band (BGR 401810h), display 60..219 x 160..207
   const int amber = 30 << 10 | 22 << 5 | 4;  // the HUD bar (BGR 20B0F0h), display 8..71 x 8..13
-  for (const int scale : {1, 2}) {
-    SCOPED_TRACE(scale);
-    t.write("settings.toml", "[video]\nantialiasing = false\nsupersampling = " + std::to_string(scale) + "\n");
+  const struct {
+    const char *renderer, *env;
+    int scale;
+  } cases[] = {{"software", "PSX_GL_MAX_DIM=", 1},
+               {"software", "PSX_GL_MAX_DIM=", 2},
+               {"opengl", "MESA_GL_VERSION_OVERRIDE=2.1", 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.renderer + std::string(" ") + std::to_string(c.scale));
+    t.write("settings.toml", "[video]\nantialiasing = false\nsupersampling = " + std::to_string(c.scale) + "\n");
     fs::remove(t / "present_000200.png");
     fs::remove(t / "display_000200.png");
     Child run;
-    ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
-                      {"--renderer", "software"}, &run, "out_fill.txt"));
+    ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                       "LIBGL_ALWAYS_SOFTWARE=1", c.env},
+                      {"--renderer", c.renderer}, &run, "out_fill.txt"));
     ASSERT_EQ(run.wait_exit(), 0) << run.output();
     const std::string out = run.output();
-    EXPECT_EQ(out.find("morvathen: supersampling 2x") != std::string::npos, scale == 2) << out;
+    EXPECT_EQ(out.find("morvathen: supersampling 2x") != std::string::npos, c.scale == 2) << out;
+    EXPECT_EQ(out.find("morvathen: the opengl renderer draws in software") != std::string::npos,
+              c.renderer[0] == 'o')
+        << out;
     EXPECT_NE(out.find("morvathen: present capture of frame 200 (640x480)"), std::string::npos) << out;
     Picture shown, display;
     ASSERT_TRUE(load(t / "present_000200.png", shown));
