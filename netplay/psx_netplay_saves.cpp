@@ -245,6 +245,17 @@ void guest_answer_probe() {
     return;
   }
   if (kind == NP_XFER_MEDIA_KF) {
+    // A repeat of the offer (our reply was lost or overtaken) gets the same
+    // answer: a miss would leave the session waiting for a transfer the host
+    // never starts, with our inputs held back.
+    static struct {
+      uint32_t size, sum;
+      int hit, valid;
+    } s_kf_answer;
+    if (s_kf_answer.valid && s_kf_answer.hit && s_kf_answer.size == size && s_kf_answer.sum == sum) {
+      vosk_session_state_probe_reply(s, 1);
+      return;
+    }
     // The offer can overtake the episode's BEGIN: it waits a little for it.
     static uint64_t s_kf_offer_ms;
     const uint64_t now = psx_host_mono_ms();
@@ -254,6 +265,7 @@ void guest_answer_probe() {
     }
     s_kf_offer_ms = 0;
     const int hit = psx_netplay_rb_media_kf_probe_match(size, sum);
+    s_kf_answer = {size, sum, hit, 1};
     vosk_session_state_probe_reply(s, hit);
     std::printf("morvathen: netplay MEDIA-KF probe \xE2\x80\x94 %s (size=%u crc=%08x)\n", hit ? "hit" : "miss", size, sum);
     return;

@@ -255,8 +255,12 @@ TEST_F(NetplayMatch, ALargeConfirmedFrontierMakesSeatZeroChainItsEpisodesAndBoth
   ASSERT_EQ(guest.status, 0) << guest.output;
   const size_t hop = host.output.find("(Replay owns catch-up \xE2\x80\x94 no TipHold; skip-snap pin=");
   ASSERT_NE(hop, std::string::npos) << host.output;
-  // The hop's episode verified too: what follows it was decided again.
-  EXPECT_NE(host.output.find("morvathen: rb ownership ", host.output.find('\n', hop)), std::string::npos)
+  // The hop's episode verified too and what follows it was decided again, or
+  // live digests had agreed past its load tick by the time seat 1 saw it, and
+  // seat 1 refused it as behind its agreed tip.
+  const size_t after = host.output.find('\n', hop);
+  EXPECT_TRUE(host.output.find("morvathen: rb ownership ", after) != std::string::npos ||
+              host.output.find("(peer follow NACK load=", after) != std::string::npos)
       << host.output;
   EXPECT_FALSE(guest.says("(Replay owns catch-up")) << guest.output;  // only seat 0 opens a hop
   for (const Seat *s : {&host, &guest}) {
