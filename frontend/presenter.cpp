@@ -114,6 +114,17 @@ bool stage_wide(const GpuDisplayInfo &info, int h, int *out_w, int *out_h) {
   return stage_wide_into(s_pixels, s_capacity, info, h, out_w, out_h);
 }
 
+/* The display area at the renderer's internal scale s; false when the
+   renderer does not draw above 1x or the picture does not fit the staging
+   with its guard row. */
+bool stage_hires(const GpuDisplayInfo &info, int s, int w, int h) {
+  const size_t n = size_t(s) * size_t(s) * size_t(w) * size_t(h);
+  if (s < 2 || n + size_t(s) * size_t(w) > s_capacity) return false;
+  const int capacity = s_capacity > size_t(INT_MAX) ? INT_MAX : int(s_capacity);
+  return size_t(gr_render_display_hires(s_pixels, s * w * 4, capacity, int(info.display_x), int(info.display_y), w,
+                                        h)) == n;
+}
+
 void stage_15(const GpuDisplayInfo &info, int w, int h) {
   for (int y = 0; y < h; y++) {
     uint32_t *row = s_pixels + size_t(y) * size_t(w);
@@ -323,27 +334,38 @@ int present_frame(uint64_t frame) {
   int w = int(info.width);
   const int fh = int(info.depth24 && info.frame_height ? info.frame_height : info.height);
   int h = info.depth24 ? fh : int(info.height);
-  if (kind.wide && !stage_wide(info, h, &w, &h)) kind = PresentKind{0, 1};  // the 4:3 picture
-  if (!kind.wide) {
+  /* The staged picture is drawn at the renderer's scale s (the wide surface
+     and the scaled surface), else at 1x; either fills the same destination. */
+  const int s = gr_scale() < 1 ? 1 : gr_scale();
+  int k = 1;
+  if (kind.wide && stage_wide(info, h, &w, &h))
+    k = s;
+  else if (kind.wide)
+    kind = PresentKind{0, 1};  // the 4:3 picture
+  if (!kind.wide && !info.depth24 && stage_hires(info, s, w, h)) {
+    k = s;
+    w *= s;
+    h *= s;
+  } else if (!kind.wide) {
     if (size_t(w) * size_t(h + 1) > s_capacity) return 0;  // never: the staging holds 640 x 577
     if (info.depth24)
       stage_depth24(info, w, fh);
     else
       stage_15(info, w, h);
   }
-  /* Presentation-only filters of 15-bit pictures (the trail not of the wide
-     surface); 24-bit movie frames stay as they are. */
+  /* Presentation-only filters of 15-bit pictures (the trail only of the 1x
+     picture); 24-bit movie frames stay as they are. */
   smooth_60_present(s_pixels, u32(w), u32(h), !info.depth24);
-  if (!info.depth24 && !kind.wide) frame_trail_apply(s_pixels, u32(w) * u32(h));
+  if (!info.depth24 && k == 1) frame_trail_apply(s_pixels, u32(w) * u32(h));
   /* Guard row below the picture for linear filtering. */
   int upload_h = h;
-  if (h < 576) {
+  if (h < 576 * k) {
     uint32_t *guard = s_pixels + size_t(h) * size_t(w);
     for (int x = 0; x < w; x++) guard[x] = 0xFF000000u;
     upload_h = h + 1;
   }
   const int nearest = info.depth24 || !g_video_aa ? 1 : 0;
-  const HostRect dst = present_destination(g_logical_w, 1, kind.pillar, fh);
+  const HostRect dst = present_destination(g_logical_w, g_video_scale < 1 ? 1 : g_video_scale, kind.pillar, fh);
   PresentRingEntry *ring = present_ring_commit(frame, kind.wide ? PRESENT_KIND_WIDE : PRESENT_KIND_PLAIN, w, fh, dst.w);
   const int extra = gpu_ws_native_wide_extra();
   ring->wide_offset = uint16_t(extra > 0 ? (2 * extra > 0xFFFF ? 0xFFFF : 2 * extra) : 0);

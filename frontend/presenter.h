@@ -1,6 +1,7 @@
 /* The software presentation path: once per presented VBlank the GPU's
-   display read-out (15- or 24-bit) is composed into one CPU staging image
-   and shown in the window, pillarboxed 4:3 in the display aspect, stretched
+   display read-out (15- or 24-bit; the scaled surface when the renderer
+   draws above 1x) is composed into one CPU staging image and shown in the
+   window over the whole logical picture at the internal scale, pillarboxed 4:3 in the display aspect, stretched
    across it when the projection squash widened the frame, or taken from the
    native-wide surface. The last image can be shown again while the guest is
    held. When the window presents through a card backend (OpenGL or

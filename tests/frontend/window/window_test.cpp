@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/config/temp_files.h"
@@ -53,6 +54,16 @@ class Window_ : public ::testing::Test {
     std::vector<std::string> argv = {(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle};
     argv.insert(argv.end(), args.begin(), args.end());
     return (run ? *run : program).start(argv, e, t.path(), t / log);
+  }
+
+  // The shipped game.toml (its [widescreen] table) and the demo's widescreen
+  // package, enabled in the mods root beside the program.
+  void enable_widescreen_mod() {
+    fs::copy_file(SHIPPED_GAME_TOML, t / "game.toml");
+    fs::create_directories(t / "mods" / "bundled");
+    fs::copy(fs::path(DEMO_MODS) / "bundled" / "demo-widescreen", t / "mods" / "bundled" / "demo-widescreen",
+             fs::copy_options::recursive);
+    t.write("mods/state.toml", "format_version = 2\n[[package]]\nid = \"demo-widescreen\"\nenabled = true\n");
   }
 
   TempDir t;
@@ -135,13 +146,7 @@ int run_of(const Picture &p, int y, int colour, int *first) {
 // OpenGL renderer presents its own, the 4:3 centre copied in from its
 // scaled surface.
 TEST_F(Window_, TheWidescreenModShowsTheSceneNativelyWideAt16By9) {
-  // The shipped game.toml (its [widescreen] table) and the demo's widescreen
-  // package, enabled in the mods root beside the program.
-  fs::copy_file(SHIPPED_GAME_TOML, t / "game.toml");
-  fs::create_directories(t / "mods" / "bundled");
-  fs::copy(fs::path(DEMO_MODS) / "bundled" / "demo-widescreen", t / "mods" / "bundled" / "demo-widescreen",
-           fs::copy_options::recursive);
-  t.write("mods/state.toml", "format_version = 2\n[[package]]\nid = \"demo-widescreen\"\nenabled = true\n");
+  enable_widescreen_mod();
   const struct {
     const char *renderer, *line;
   } cases[] = {{"software", "morvathen: renderer backend requested: software\n"},
@@ -337,6 +342,112 @@ TEST_F(Window_, ASupersampledRendererShowsDetailFinerThanADisplayPixel) {
       EXPECT_EQ(mixed_blocks(shown), 0u);
     }
   }
+}
+
+// The software renderer's picture fills the 640 x 480 window at 1x and at
+// 2x: at 1x a display pixel fills a 2 x 2 block of the window, at 2x the
+// scaled surface is read out, a window pixel per surface pixel. The scene
+// stands at the same place in the window either way, also when OpenGL
+// cannot start and draws with the software rasteriser at 1x.
+TEST_F(Window_, TheSoftwareRenderersPictureFillsTheWindowAtEveryScale) {
+  const int clear = 1 << 10 | 1 << 5 | 3;    // the scene's clear (BGR 180808h)
+  const int band = 2 << 10 | 3 << 5 | 8;     // the backdrop band (BGR 401810h), display 60..219 x 160..207
+  const int amber = 30 << 10 | 22 << 5 | 4;  // the HUD bar (BGR 20B0F0h), display 8..71 x 8..13
+  const struct {
+    const char *renderer, *env;
+    int scale;
+  } cases[] = {{"software", "PSX_GL_MAX_DIM=", 1},
+               {"software", "PSX_GL_MAX_DIM=", 2},
+               {"opengl", "MESA_GL_VERSION_OVERRIDE=2.1", 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.renderer + std::string(" ") + std::to_string(c.scale));
+    t.write("settings.toml", "[video]\nantialiasing = false\nsupersampling = " + std::to_string(c.scale) + "\n");
+    fs::remove(t / "present_000200.png");
+    fs::remove(t / "display_000200.png");
+    Child run;
+    ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                       "LIBGL_ALWAYS_SOFTWARE=1", c.env},
+                      {"--renderer", c.renderer}, &run, "out_fill.txt"));
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
+    const std::string out = run.output();
+    EXPECT_EQ(out.find("morvathen: supersampling 2x") != std::string::npos, c.scale == 2) << out;
+    EXPECT_EQ(out.find("morvathen: the opengl renderer draws in software") != std::string::npos,
+              c.renderer[0] == 'o')
+        << out;
+    EXPECT_NE(out.find("morvathen: present capture of frame 200 (640x480)"), std::string::npos) << out;
+    Picture shown, display;
+    ASSERT_TRUE(load(t / "present_000200.png", shown));
+    ASSERT_TRUE(load(t / "display_000200.png", display));
+    ASSERT_EQ(shown.w, 640);
+    ASSERT_EQ(shown.h, 480);
+    ASSERT_EQ(display.w, 320);
+    ASSERT_EQ(display.h, 240);
+    // Every display pixel inside a patch of one colour covers its 2 x 2
+    // block of the window.
+    size_t compared = 0, differ = 0;
+    for (int y = 1; y < 239; y++)
+      for (int x = 1; x < 319; x++) {
+        if (!flat_around(display, x, y)) continue;
+        compared++;
+        const int want = c15(display, x, y);
+        differ += c15(shown, 2 * x, 2 * y) != want || c15(shown, 2 * x + 1, 2 * y + 1) != want;
+      }
+    EXPECT_GT(compared, 60000u);
+    EXPECT_EQ(differ, 0u);
+    // The corners show the scene, not black around a smaller picture.
+    for (const auto &[x, y] : {std::pair{0, 40}, {639, 40}, {0, 479}, {639, 479}})
+      EXPECT_EQ(c15(shown, x, y), clear) << x << "," << y;
+    // The edges of the band and the bar, to the window pixel.
+    for (int y : {320, 360, 415}) {
+      EXPECT_EQ(c15(shown, 119, y), clear) << y;
+      EXPECT_EQ(c15(shown, 120, y), band) << y;
+      EXPECT_EQ(c15(shown, 439, y), band) << y;
+      EXPECT_EQ(c15(shown, 440, y), clear) << y;
+    }
+    for (int x : {120, 280, 439}) {
+      EXPECT_EQ(c15(shown, x, 319), clear) << x;
+      EXPECT_EQ(c15(shown, x, 416), clear) << x;
+    }
+    for (int y : {16, 27}) {
+      EXPECT_EQ(c15(shown, 15, y), clear) << y;
+      EXPECT_EQ(c15(shown, 16, y), amber) << y;
+      EXPECT_EQ(c15(shown, 143, y), amber) << y;
+      EXPECT_EQ(c15(shown, 144, y), clear) << y;
+    }
+    EXPECT_EQ(c15(shown, 80, 15), clear);
+    EXPECT_EQ(c15(shown, 80, 28), clear);
+  }
+}
+
+// The native-wide picture of the software renderer at 2x, its wide surface
+// read out at the surface's scale, fills the 853 x 479 window as at 1x: the
+// two windows differ only where the cube's edges fall between 1x pixels.
+TEST_F(Window_, TheSoftwareRenderersWidePictureFillsTheWindowAt2x) {
+  enable_widescreen_mod();
+  Picture shown[2];
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    t.write("settings.toml", "[video]\nantialiasing = false\nsupersampling = " + std::to_string(scale) + "\n");
+    fs::remove(t / "present_000200.png");
+    Child run;
+    ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                      {"--renderer", "software"}, &run, "out_wide_fill.txt"));
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
+    const std::string out = run.output();
+    EXPECT_NE(out.find("morvathen: present capture of frame 200 (853x479)"), std::string::npos) << out;
+    EXPECT_NE(out.find("demo: markers on screen 2\n"), std::string::npos) << out;
+    Picture &p = shown[scale - 1];
+    ASSERT_TRUE(load(t / "present_000200.png", p));
+    ASSERT_EQ(p.w, 853);
+    ASSERT_EQ(p.h, 479);
+  }
+  size_t differ = 0;
+  for (int y = 0; y < 479; y++)
+    for (int x = 0; x < 853; x++) differ += c15(shown[0], x, y) != c15(shown[1], x, y);
+  EXPECT_LE(differ, size_t(853) * 479 / 1000);
+  const int clear = 1 << 10 | 1 << 5 | 3;
+  for (const auto &[x, y] : {std::pair{0, 40}, {848, 40}, {0, 478}, {848, 478}})
+    EXPECT_EQ(c15(shown[1], x, y), clear) << x << "," << y;
 }
 
 // The window of a card renderer presents through the backend itself. Its
