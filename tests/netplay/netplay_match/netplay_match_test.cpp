@@ -89,7 +89,7 @@ TEST_F(NetplayMatch, LossAndDelayOfTheLinkChangeNothing) {
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
   EXPECT_TRUE(host.says("vosk: *** LINK SIMULATOR ENGAGED ***")) << host.output;
-  EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
+  EXPECT_TRUE(host.says("demo: scene ran ")) << host.output << guest.output;  // the guest's side of an early end
   EXPECT_GE(common_equal_prefix(host, guest), 900u);
   EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
 }
