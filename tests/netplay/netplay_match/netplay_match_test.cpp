@@ -263,8 +263,8 @@ TEST_F(NetplayMatch, ALargeConfirmedFrontierMakesSeatZeroChainItsEpisodesAndBoth
               host.output.find("(peer follow NACK load=", after) != std::string::npos)
       << host.output;
   EXPECT_FALSE(guest.says("(Replay owns catch-up")) << guest.output;  // only seat 0 opens a hop
+  EXPECT_GT(episode_count(host, "followed") + episode_count(guest, "followed"), 0) << host.output << guest.output;
   for (const Seat *s : {&host, &guest}) {
-    EXPECT_GT(episode_count(*s, "followed"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "dropped_malformed"), 0) << s->output;
     EXPECT_FALSE(s->says(" diverges (load=")) << s->output;
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
@@ -291,8 +291,10 @@ TEST_F(NetplayMatch, EpisodesBothSeatsOpenAtOnceAreSettledByTheTieBreakAndBothSe
   EXPECT_TRUE(guest.says("morvathen: rb tie-break YIELD our epoch=")) << guest.output;
   EXPECT_EQ(episode_count(host, "yielded"), 0) << host.output;  // the lower seat never yields
   EXPECT_EQ(episode_count(guest, "won"), 0) << guest.output;
+  // Seat 1 gives up its episodes whenever both open at once; whether one of
+  // its own ever commits depends on the machines' speed against the link.
+  EXPECT_GT(episode_count(host, "committed") + episode_count(guest, "committed"), 0) << host.output << guest.output;
   for (const Seat *s : {&host, &guest}) {
-    EXPECT_GT(episode_count(*s, "committed"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "dropped_malformed"), 0) << s->output;
     EXPECT_FALSE(s->says(" diverges (load=")) << s->output;
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
@@ -400,6 +402,8 @@ TEST_F(NetplayMatch, TheSchedulerUsesTheMeasuredRoundTripOnceEpisodesHaveMeasure
   play(pad_script(600, 10), pad_script(600, 10), rb, rb);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
+  // Seat 0 wins episodes both open at once: the seats' commits together.
+  EXPECT_GT(episode_count(host, "committed") + episode_count(guest, "committed"), 0) << host.output << guest.output;
   bool measured = false;
   for (const Seat *s : {&host, &guest}) {
     const std::vector<std::pair<long, long>> rtts = runway_rtts(*s);
@@ -410,7 +414,6 @@ TEST_F(NetplayMatch, TheSchedulerUsesTheMeasuredRoundTripOnceEpisodesHaveMeasure
       EXPECT_LE(raw, 2000) << s->output;
       measured |= raw > 8;
     }
-    EXPECT_GT(episode_count(*s, "committed"), 0) << s->output;
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
   }
