@@ -250,11 +250,10 @@ void guest_answer_probe() {
     // never starts, with our inputs held back.
     static struct {
       uint32_t size, sum;
-      int hit, valid;
       uint8_t tag;
-    } s_kf_answer;
-    if (s_kf_answer.valid && s_kf_answer.hit && s_kf_answer.size == size && s_kf_answer.sum == sum &&
-        s_kf_answer.tag == slot) {
+      bool valid;
+    } s_kf_hit;  // the last offer answered "hit"
+    if (s_kf_hit.valid && s_kf_hit.size == size && s_kf_hit.sum == sum && s_kf_hit.tag == slot) {
       vosk_session_state_probe_reply(s, 1);
       return;
     }
@@ -269,7 +268,7 @@ void guest_answer_probe() {
     // A frame of another tick than our exchange's (an episode we refused) is
     // a miss; its transfer is not taken either.
     const int hit = psx_netplay_rb_media_kf_tag() == int(slot) && psx_netplay_rb_media_kf_probe_match(size, sum);
-    s_kf_answer = {size, sum, hit, 1, slot};
+    if (hit) s_kf_hit = {size, sum, slot, true};
     vosk_session_state_probe_reply(s, hit);
     std::printf("morvathen: netplay MEDIA-KF probe \xE2\x80\x94 %s (size=%u crc=%08x)\n", hit ? "hit" : "miss", size, sum);
     return;
