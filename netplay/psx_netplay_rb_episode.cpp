@@ -485,9 +485,9 @@ bool settle_dual(const PsxRbSyncMsg &m) {
 }
 
 // The load tick of a peer's BEGIN: in the snapshot ring (or a state that
-// stands for it) and not past the confirmed frontier. 0 when refused.
-bool load_admissible(const PsxRbSyncMsg &m) {
-  int kf_episode = 0;
+// stands for it) and not past the confirmed frontier, past the movie gate
+// (`kf_episode`: a key-frame episode). 0 when refused.
+bool load_admissible(const PsxRbSyncMsg &m, int &kf_episode) {
   if (rb_fmv_follow_gate(m.epoch, m.mismatch, m.load, m.flags, &kf_episode)) {
     refuse_now(m);
     return false;
@@ -553,9 +553,10 @@ void begin_follower(const PsxRbSyncMsg &m) {
     refuse(m, "records no longer reach the load tick", true);
     return;
   }
-  if (!load_admissible(m)) return;
+  int kf_episode = 0;
+  if (!load_admissible(m, kf_episode)) return;
   if ((m.epoch >> 3) > e.counter) e.counter = m.epoch >> 3;
-  rb_fmv_follow_begin(m.mismatch, m.load, m.target, m.flags);
+  rb_fmv_follow_begin(m.mismatch, m.load, m.target, m.flags, kf_episode);
   g_rb_follow.nack.pending = 0;
   psx_rb_follow_stash_drop(&g_rb_follow.stash, m.epoch);
   f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0, 0};

@@ -687,14 +687,13 @@ int rb_fmv_follow_gate(uint32_t epoch, uint32_t mismatch, uint32_t load, uint8_t
   return 0;
 }
 
-void rb_fmv_follow_begin(uint32_t mismatch, uint32_t load, uint32_t target, uint8_t flags) {
+void rb_fmv_follow_begin(uint32_t mismatch, uint32_t load, uint32_t target, uint8_t flags, int kf_episode) {
   PsxRbMovie &v = m.mv;
-  const bool kf = psx_netplay_rb_media_kf_on() != 0;
-  if (kf && (flags & PSX_RB_BEGIN_MEDIA_KF)) {
+  if (kf_episode && (flags & PSX_RB_BEGIN_MEDIA_KF)) {
     v.heal_kf = target >= load && target <= load + 4 && load < mismatch && rb_post_fmv_heal_eligible();
     if (v.heal_kf) v.heal_fork = mismatch;
     psx_netplay_rb_media_kf_begin(load);
-  } else if (kf && rb_want_heal_kf(mismatch, load)) {
+  } else if (kf_episode) {
     v.heal_kf = 0;
     psx_netplay_rb_media_kf_begin(load);
   } else {

@@ -128,9 +128,9 @@ uint8_t rb_media_episode_flags(uint32_t mismatch, uint32_t load, uint32_t target
    written here, the caller sends the NACK); 0 follows it, and `kf_episode`
    says whether it carries or needs a key frame. */
 int rb_fmv_follow_gate(uint32_t epoch, uint32_t mismatch, uint32_t load, uint8_t flags, int *kf_episode);
-/* A followed BEGIN begins: its key-frame exchange starts where it carries
-   or needs one, else ends. */
-void rb_fmv_follow_begin(uint32_t mismatch, uint32_t load, uint32_t target, uint8_t flags);
+/* A followed BEGIN begins: its key-frame exchange starts where the gate
+   found it carries or needs one (`kf_episode`), else ends. */
+void rb_fmv_follow_begin(uint32_t mismatch, uint32_t load, uint32_t target, uint8_t flags, int kf_episode);
 /* Seat 0's side of the exchange: offers its image of the load tick by
    probe, and sends it whole when the peer's differs. */
 void psx_netplay_rb_media_kf_host_step(void);
