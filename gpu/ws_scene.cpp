@@ -222,7 +222,8 @@ int margin() {
   if (c.margin_override >= 0) return c.margin_override;
   if (c.mode == WS_MODE_NATIVE_WIDE && aspect_wider()) {
     const int lv = local_viewport_margin(nullptr, nullptr);
-    return (lv ? lv : wide_margin(display_width())) + c.guard;
+    const int m = lv ? lv : wide_margin(display_width());
+    return (c.view_camera ? 2 * m : m) + c.guard;
   }
   if (!ratio_active() || gpu_ws_present_native_43()) return 0;
   return c.squash_margin + c.guard;

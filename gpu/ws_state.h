@@ -109,6 +109,8 @@ struct Config {
   int h_imm_count;
   // Local viewport (netplay split screen)
   int local_viewport_on, local_viewport_right;
+  // View anchor of scrolling backgrounds: camera x, level bounds, active byte.
+  u32 view_camera, view_min, view_max, view_active;
 };
 
 struct Scene {
