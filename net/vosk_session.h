@@ -166,6 +166,12 @@ int vosk_session_state_probe_replies(VoskSession *s, uint32_t *targets, uint32_t
 int vosk_session_state_probe_pending(VoskSession *s, uint8_t *kind, uint8_t *slot, uint32_t *size, uint32_t *digest);
 int vosk_session_state_probe_reply(VoskSession *s, int holds);
 void vosk_session_state_probe_finish(VoskSession *s);
+/* An incoming probe this seat answered "miss" waits at most
+   VOSK_PROBE_MISS_WAIT_MS for the transfer that must follow; then it is
+   dropped (admission and input sends go on) and reported here once: 1 with
+   its kind and slot. */
+#define VOSK_PROBE_MISS_WAIT_MS 3000u
+int vosk_session_state_probe_lapsed(VoskSession *s, uint8_t *kind, uint8_t *slot);
 
 /* Rollback control and mod-set messages: sent at once, received into
    fixed queues the host drains between pumps. */

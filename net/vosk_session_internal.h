@@ -50,6 +50,13 @@ struct VoskProbe {
   uint8_t kind, slot;
   uint32_t size, digest;
   uint64_t sent;
+  uint64_t missed; /* incoming: when it was answered "miss" (a transfer must follow); 0 none */
+};
+
+/* An incoming probe answered "miss" that no transfer followed in time. */
+struct VoskProbeLapse {
+  uint32_t valid;
+  uint8_t kind, slot;
 };
 
 struct VoskRbSyncEntry {
@@ -159,6 +166,7 @@ struct VoskSession {
   int32_t last_taken;
   uint32_t xfer_counter;
   VoskProbe probe;
+  VoskProbeLapse probe_lapse;
   int32_t rb_peer;
 
   VoskQueue q_sync, q_seal, q_baseline, q_post, q_commit, q_resolved, q_sio;

@@ -286,6 +286,19 @@ void on_probe_reply(VoskSession *s, const VoskMessage *m) {
     p.holding &= ~(1u << seat);
 }
 
+// A probe answered "miss" whose transfer never came: the wait ends, and with
+// it the admission block it held.
+void lapse_probe(VoskSession *s, uint64_t now) {
+  VoskProbe &p = s->probe;
+  fprintf(stderr,
+          "vosk_state: probe kind=%u slot=%u answered miss \xE2\x80\x94 no transfer after %u ms; dropped\n",
+          p.kind, p.slot, (unsigned)(now - p.missed));
+  fflush(stderr);
+  s->probe_lapse = VoskProbeLapse{1, p.kind, p.slot};
+  memset(&p, 0, sizeof p);
+  update_block(s);
+}
+
 void finish_source(VoskSession *s, int source) {
   if (source == VOSK_SENDER_SOURCE)
     free_sender(s);
@@ -324,6 +337,7 @@ void vosk_session_state_pump(VoskSession *s) {
   const uint64_t now = vosk_session_now(s);
   if (p.active && p.outgoing && (p.replied & p.targets) != p.targets && now - p.sent >= kProbeRepeatMs)
     send_probe(s, now);
+  if (p.active && !p.outgoing && p.missed && now - p.missed >= VOSK_PROBE_MISS_WAIT_MS) lapse_probe(s, now);
   /* Acknowledgements are rate-limited per chunk; progress the last chunks of
      a window made is reported here, or the sender would only learn of it
      after its retransmission time-out. */
@@ -555,6 +569,10 @@ int vosk_session_state_probe_reply(VoskSession *s, int holds) {
   send_probe_reply(s, holds ? 1 : 0);
   p.pending = 0;
   p.answer = holds ? 1 : 0;
+  if (p.size && !holds) {
+    const uint64_t now = vosk_session_now(s);
+    p.missed = now ? now : 1;
+  }
   if (p.size == 0) {
     if (p.kind == 1 || p.kind == 4) memset(&p, 0, sizeof p);
     s->xfer_block = 0;
@@ -563,6 +581,14 @@ int vosk_session_state_probe_reply(VoskSession *s, int holds) {
     if (!s->sender.active && !any_receiver(s)) s->xfer_block = 0;
   }
   return 0;
+}
+
+int vosk_session_state_probe_lapsed(VoskSession *s, uint8_t *kind, uint8_t *slot) {
+  if (!s || !s->probe_lapse.valid) return 0;
+  if (kind) *kind = s->probe_lapse.kind;
+  if (slot) *slot = s->probe_lapse.slot;
+  s->probe_lapse.valid = 0;
+  return 1;
 }
 
 void vosk_session_state_probe_finish(VoskSession *s) {
