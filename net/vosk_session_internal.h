@@ -50,10 +50,13 @@ struct VoskProbe {
   uint8_t kind, slot;
   uint32_t size, digest;
   uint64_t sent;
-  uint64_t missed; /* incoming: when it was answered "miss" (a transfer must follow); 0 none */
+  /* When it began waiting for the next step of its owner: incoming, answered
+     "miss" (the transfer must follow); outgoing, answered by every target
+     (finish or transfer). 0 none. */
+  uint64_t idle_since;
 };
 
-/* An incoming probe answered "miss" that no transfer followed in time. */
+/* A probe whose next step never came (dropped after the wait). */
 struct VoskProbeLapse {
   uint32_t valid;
   uint8_t kind, slot;
