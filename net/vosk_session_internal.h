@@ -50,6 +50,16 @@ struct VoskProbe {
   uint8_t kind, slot;
   uint32_t size, digest;
   uint64_t sent;
+  /* When it began waiting for the next step of its owner: incoming, answered
+     "miss" (the transfer must follow); outgoing, answered by every target
+     (finish or transfer). 0 none. */
+  uint64_t idle_since;
+};
+
+/* A probe whose next step never came (dropped after the wait). */
+struct VoskProbeLapse {
+  uint32_t valid;
+  uint8_t kind, slot;
 };
 
 struct VoskRbSyncEntry {
@@ -159,6 +169,7 @@ struct VoskSession {
   int32_t last_taken;
   uint32_t xfer_counter;
   VoskProbe probe;
+  VoskProbeLapse probe_lapse;
   int32_t rb_peer;
 
   VoskQueue q_sync, q_seal, q_baseline, q_post, q_commit, q_resolved, q_sio;

@@ -284,6 +284,30 @@ void on_probe_reply(VoskSession *s, const VoskMessage *m) {
     p.holding |= 1u << seat;
   else
     p.holding &= ~(1u << seat);
+  if (p.size && !p.idle_since && (p.replied & p.targets) == p.targets) {
+    const uint64_t now = vosk_session_now(s);
+    p.idle_since = now ? now : 1;
+  }
+}
+
+// A probe whose next step never came (the transfer after our "miss", or our
+// own finish or transfer once every seat answered): the wait ends, and with
+// it the admission block it held.
+void lapse_probe(VoskSession *s, uint64_t now) {
+  VoskProbe &p = s->probe;
+  if (p.outgoing)
+    fprintf(stderr,
+            "vosk_state: probe kind=%u slot=%u answered by every seat \xE2\x80\x94 not finished after %u ms; "
+            "dropped\n",
+            p.kind, p.slot, (unsigned)(now - p.idle_since));
+  else
+    fprintf(stderr,
+            "vosk_state: probe kind=%u slot=%u answered miss \xE2\x80\x94 no transfer after %u ms; dropped\n",
+            p.kind, p.slot, (unsigned)(now - p.idle_since));
+  fflush(stderr);
+  s->probe_lapse = VoskProbeLapse{1, p.kind, p.slot};
+  memset(&p, 0, sizeof p);
+  update_block(s);
 }
 
 void finish_source(VoskSession *s, int source) {
@@ -324,6 +348,7 @@ void vosk_session_state_pump(VoskSession *s) {
   const uint64_t now = vosk_session_now(s);
   if (p.active && p.outgoing && (p.replied & p.targets) != p.targets && now - p.sent >= kProbeRepeatMs)
     send_probe(s, now);
+  if (p.active && p.idle_since && now - p.idle_since >= VOSK_PROBE_MISS_WAIT_MS) lapse_probe(s, now);
   /* Acknowledgements are rate-limited per chunk; progress the last chunks of
      a window made is reported here, or the sender would only learn of it
      after its retransmission time-out. */
@@ -555,6 +580,10 @@ int vosk_session_state_probe_reply(VoskSession *s, int holds) {
   send_probe_reply(s, holds ? 1 : 0);
   p.pending = 0;
   p.answer = holds ? 1 : 0;
+  if (p.size && !holds) {
+    const uint64_t now = vosk_session_now(s);
+    p.idle_since = now ? now : 1;
+  }
   if (p.size == 0) {
     if (p.kind == 1 || p.kind == 4) memset(&p, 0, sizeof p);
     s->xfer_block = 0;
@@ -563,6 +592,14 @@ int vosk_session_state_probe_reply(VoskSession *s, int holds) {
     if (!s->sender.active && !any_receiver(s)) s->xfer_block = 0;
   }
   return 0;
+}
+
+int vosk_session_state_probe_lapsed(VoskSession *s, uint8_t *kind, uint8_t *slot) {
+  if (!s || !s->probe_lapse.valid) return 0;
+  if (kind) *kind = s->probe_lapse.kind;
+  if (slot) *slot = s->probe_lapse.slot;
+  s->probe_lapse.valid = 0;
+  return 1;
 }
 
 void vosk_session_state_probe_finish(VoskSession *s) {

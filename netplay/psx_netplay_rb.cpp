@@ -12,6 +12,7 @@
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_agreed.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_rtt.h"
@@ -144,6 +145,8 @@ bool load_tick_for(uint32_t tick, uint32_t *out) {
 // below the fork cap when there is one; an ownership chain's next episode
 // starts at the verified tip.
 bool choose_load(uint32_t mismatch, uint32_t *load) {
+  heal_agreed_watermark_if_aged_out();
+  advance_agreed_watermark_from_hc();
   const uint32_t cap = psx_netplay_rb_baseline_fork_cap();
   const uint32_t before = cap && cap < mismatch ? cap : mismatch;
   bool found = before && load_tick_for(before - 1, load);

@@ -7,6 +7,7 @@
 #include "core/psx_video_timing.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_abort.h"
+#include "netplay/psx_netplay_rb_agreed.h"
 #include "netplay/psx_netplay_rb_owner.h"
 #include "netplay/psx_netplay_rb_pin.h"
 #include "netplay/psx_netplay_rb_follow.h"
@@ -123,20 +124,17 @@ void drop(int verdict, const char *what) {
 void raise_agreed(uint32_t tick) {
   if (g_rb.agreed_valid && g_rb.agreed_through >= tick) return;
   g_rb.agreed_valid = 1;
+  g_rb.agreed_forced = 0;
   g_rb.agreed_through = g_rb.agreed_span_low = tick;
 }
 
-// Tells the peer how far the states are agreed (three times: it is not
-// repeated otherwise).
-void advertise_agreed(uint32_t tick) {
-  for (int i = 0; i < 3; i++) vosk_session_send_rb_resolved(g_np.session, tick);
-}
+}  // namespace
 
 // Live play: the agreed watermark follows the digest agreement up to the
 // newest interval snapshot that both seats' digests confirm (not while an
 // episode of our own re-simulates or verifies).
-void advance_agreed() {
-  if (e.own.phase != kClosed || !g_rb.ring || !zib_snap_ring_count(g_rb.ring)) return;
+extern "C" void advance_agreed_watermark_from_hc(void) {
+  if (!g_np.session || e.own.phase != kClosed || !g_rb.ring || !zib_snap_ring_count(g_rb.ring)) return;
   const VoskHashConfirm *hc = &g_np.hash_confirm;
   const uint32_t h = vosk_hc_resolved_through(hc);
   if ((g_rb.agreed_valid && g_rb.agreed_through >= h) || !vosk_hc_confirm_through(hc, h)) return;
@@ -149,11 +147,14 @@ void advance_agreed() {
     if (sparse(++e.agreed_advances))
       std::fprintf(stderr, "morvathen: rb agreed ADVANCE %u\xE2\x86\x92%u (hc=%u live confirm)\n", floor, t, h);
     g_rb.agreed_valid = 1;
+    g_rb.agreed_forced = 0;
     g_rb.agreed_through = g_rb.agreed_span_low = t;
-    advertise_agreed(t);
+    advertise_agreed_resolved(t);
     return;
   }
 }
+
+namespace {
 
 void drain_resolved() {
   uint32_t tick = 0;
@@ -310,7 +311,7 @@ void take_nack(const PsxRbSyncMsg &m) {
                    m.load, m.target);
     }
     raise_agreed(m.target);
-    advertise_agreed(m.target);
+    advertise_agreed_resolved(m.target);
     std::snprintf(why, sizeof why, "peer follow NACK load=%u (peer tip=%u ahead)", m.load, m.target);
     close_own(p.cls, 0, true, why);
     if (p.realign) {
@@ -504,8 +505,8 @@ bool load_admissible(const PsxRbSyncMsg &m, int &kf_episode) {
     return false;
   }
   if (snap == 2) std::fprintf(stderr, "morvathen: rb follow skip-snap load=%u (ownership chain tip)\n", m.load);
-  vosk_hc_heal_stale_gap(&g_np.hash_confirm);
-  advance_agreed();
+  heal_agreed_watermark_if_aged_out();  // lets the agreement skip a stale gap too
+  advance_agreed_watermark_from_hc();
   const PsxRbFollowFrontierView fv = psx_rb_follow_view(e.ops.resolved_through ? e.ops.resolved_through() : 0);
   const uint32_t frontier = psx_rb_follow_load_frontier(&fv);
   if (frontier && m.load > frontier) {
@@ -544,8 +545,9 @@ void begin_follower(const PsxRbSyncMsg &m) {
     return;
   }
   char why[64];
-  if (psx_rb_follow_zombie(m.epoch, m.load, g_rb_follow.last_commit_epoch, g_rb.agreed_valid, g_rb.agreed_through,
-                           why, sizeof why)) {
+  // A forced watermark is a floor no digest proves: a load below it is no zombie.
+  if (psx_rb_follow_zombie(m.epoch, m.load, g_rb_follow.last_commit_epoch, g_rb.agreed_valid && !g_rb.agreed_forced,
+                           g_rb.agreed_through, why, sizeof why)) {
     refuse(m, why, false);
     return;
   }
@@ -724,7 +726,7 @@ void commit_own(uint32_t sends) {
                  o.target, e.st.committed);
   o.phase = kClosed;
   rb_media_episode_committed(o.load, o.target, o.mismatch);
-  advertise_agreed(o.target);
+  advertise_agreed_resolved(o.target);
 }
 
 void step_own() {
@@ -811,6 +813,7 @@ void psx_rb_episode_reset(const PsxRbEpisodeOps *ops) {
   std::memset(&e, 0, sizeof e);
   if (ops) e.ops = *ops;
   psx_rb_follow_reset();
+  psx_rb_agreed_reset();
 }
 
 void psx_rb_episode_restart(void) {
@@ -825,7 +828,23 @@ void psx_rb_episode_restart(void) {
 int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat) {
   if (!g_np.session) return 0;
   Own &o = e.own;
-  if (o.phase == kVerify || o.phase == kHold) {
+  if ((o.phase == kVerify || o.phase == kHold) && rb_lockstep_no_invent_at(now_tick())) {
+    // No raise through movie media: the open episode ends (a hold commits,
+    // a verifying one is given up) and the rewind opens a fresh episode,
+    // which carries a key frame where its ticks need one.
+    if (o.phase == kHold) {
+      std::fprintf(stderr, "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (tip-hold commit)\n",
+                   mismatch);
+      commit_own(3);
+    } else {
+      std::fprintf(stderr,
+                   "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (verify epoch=%u given up; "
+                   "fresh episode)\n",
+                   mismatch, o.epoch);
+      close_own(0, 0, true, "tip-extend refused (FMV lockstep)", false);
+    }
+    std::fflush(stderr);
+  } else if (o.phase == kVerify || o.phase == kHold) {
     e.st.extended++;
     // The load tick stays unless the episode would grow too long: then it
     // moves up to this rewind's, and the baselines are compared again.
@@ -895,7 +914,7 @@ void psx_rb_episode_pump(void) {
   apply_stashed_begin();
   step_own();
   step_follow();
-  advance_agreed();
+  advance_agreed_watermark_from_hc();
 }
 
 int psx_rb_episode_boot_hold(void) {
@@ -967,7 +986,7 @@ void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends) {
     return;
   }
   raise_agreed(tip);
-  advertise_agreed(tip);
+  advertise_agreed_resolved(tip);
 }
 
 int psx_rb_episode_span(uint32_t *load, uint32_t *cap) {

@@ -81,7 +81,9 @@ void psx_rb_episode_reset(const PsxRbEpisodeOps *ops);
 void psx_rb_episode_restart(void);
 /* A rewind of the local seat: opens an episode or, while the open one
    verifies or holds at its tip and `mismatch` is not before its load tick,
-   extends it to `target`. 1 when it extended. */
+   extends it to `target`. 1 when it extended. In the movie's lockstep
+   window nothing is extended: a hold commits, a verifying episode is given
+   up, and a fresh one opens (with a key frame where its ticks need one). */
 int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat);
 /* The rewind's re-simulation reached its target. */
 void psx_rb_episode_replayed(void);
@@ -109,6 +111,9 @@ int psx_rb_episode_following(void);
    (with no episode open, only the agreed watermark rises to `tip`). */
 void psx_rb_episode_hold_verified(void);
 void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends);
+/* The agreed watermark follows the digest agreement to the newest interval
+   snapshot it confirms (advertised); nothing while our episode is open. */
+void advance_agreed_watermark_from_hc(void);
 /* The re-simulating episode: 1 ours, 2 a followed one (`cap` its target),
    0 none; its load tick in `load`. */
 int psx_rb_episode_span(uint32_t *load, uint32_t *cap);

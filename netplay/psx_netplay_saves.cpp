@@ -247,33 +247,49 @@ void guest_answer_probe() {
   if (kind == NP_XFER_MEDIA_KF) {
     // A repeat of the offer (our reply was lost or overtaken) gets the same
     // answer: a miss would leave the session waiting for a transfer the host
-    // never starts, with our inputs held back.
-    static struct {
-      uint32_t size, sum;
-      uint8_t tag;
-      bool valid;
-    } s_kf_hit;  // the last offer answered "hit"
-    if (s_kf_hit.valid && s_kf_hit.size == size && s_kf_hit.sum == sum && s_kf_hit.tag == slot) {
+    // never starts, with our inputs held back. The same offer while an
+    // exchange of its tick waits is that exchange's own and is answered
+    // afresh (a hit installs its key frame).
+    PsxNetplayKfAnswer &a = g_np.kf_answer;
+    const bool waits = psx_netplay_rb_media_kf_busy() && psx_netplay_rb_media_kf_tag() == int(slot);
+    if (a.hit_valid && a.hit_size == size && a.hit_sum == sum && a.hit_tag == slot && !waits) {
       vosk_session_state_probe_reply(s, 1);
       return;
     }
     // The offer can overtake the episode's BEGIN: it waits a little for it.
-    static uint64_t s_kf_offer_ms;
     const uint64_t now = psx_host_mono_ms();
     if (!psx_netplay_rb_media_kf_busy()) {
-      if (!s_kf_offer_ms) s_kf_offer_ms = now ? now : 1;
-      if (now - s_kf_offer_ms < kKeyFrameOfferWaitMs) return;
+      if (!a.offer_wait_ms) a.offer_wait_ms = now ? now : 1;
+      if (now - a.offer_wait_ms < kKeyFrameOfferWaitMs) return;
     }
-    s_kf_offer_ms = 0;
+    a.offer_wait_ms = 0;
     // A frame of another tick than our exchange's (an episode we refused) is
     // a miss; its transfer is not taken either.
     const int hit = psx_netplay_rb_media_kf_tag() == int(slot) && psx_netplay_rb_media_kf_probe_match(size, sum);
-    if (hit) s_kf_hit = {size, sum, slot, true};
+    if (hit) {
+      a.hit_size = size;
+      a.hit_sum = sum;
+      a.hit_tag = slot;
+      a.hit_valid = 1;
+    }
     vosk_session_state_probe_reply(s, hit);
     std::printf("morvathen: netplay MEDIA-KF probe \xE2\x80\x94 %s (size=%u crc=%08x)\n", hit ? "hit" : "miss", size, sum);
     return;
   }
   vosk_session_state_probe_reply(s, 0);
+}
+
+// An offer answered "miss" whose transfer never came (lost, or the host
+// ended its exchange first): the session stopped waiting for it; a key
+// frame of our exchange is then taken from our own snapshot, as when a
+// transfer ends without an image.
+void guest_take_probe_lapse() {
+  uint8_t kind = 0, slot = 0;
+  if (!vosk_session_state_probe_lapsed(g_np.session, &kind, &slot) || kind != NP_XFER_MEDIA_KF) return;
+  const bool ours = psx_netplay_rb_media_kf_tag() == int(slot);
+  if (ours) psx_netplay_rb_media_kf_on_ready(nullptr, 0);
+  std::printf("morvathen: netplay MEDIA-KF transfer never came (tag=%u) \xE2\x80\x94 %s; inputs released\n",
+              unsigned(slot), ours ? "local key frame used" : "exchange already over");
 }
 
 // A completed blob: our own finished transfer or a peer's.
@@ -530,6 +546,7 @@ void np_barrier_phases_step(void) {
     host_step();
   } else {
     guest_upload_card();
+    guest_take_probe_lapse();
     guest_answer_probe();
     guest_step();
   }

@@ -8,6 +8,16 @@
 #include "net/vosk_session.h"
 #include "netplay/psx_netplay.h"
 
+/* The guest's answers to the host's media key-frame offers in a session:
+   the last offer answered "hit" (a repeat of it is answered so again), and
+   since when an offer waits for its episode's BEGIN (0 none). */
+typedef struct PsxNetplayKfAnswer {
+  uint32_t hit_size, hit_sum;
+  uint8_t hit_tag;
+  int32_t hit_valid;
+  uint64_t offer_wait_ms;
+} PsxNetplayKfAnswer;
+
 typedef struct PsxNetplayState {
   VoskSession *session;
   PsxNetPad staged_pad; /* this machine's input for the current tick */
@@ -39,6 +49,7 @@ typedef struct PsxNetplayState {
   uint32_t save_target_tick;
   int32_t load_applied, load_peer_ready, load_sync_committed, load_apply_failed;
   int32_t load_reply_sent;
+  PsxNetplayKfAnswer kf_answer;
   int32_t ice;
   int32_t force_input_relay;
   int32_t is_host;

@@ -251,6 +251,91 @@ TEST(VoskSession, StateBlobArrivesWholeAndBoundsAreKept) {
   EXPECT_EQ(guest.published, 40u);
 }
 
+// A seat's clock runs `skip` milliseconds ahead once the test moves it.
+uint64_t skip = 0;
+uint64_t skewed_now(void *) { return vosk_os_monotonic_ms() + skip; }
+
+// A host and a guest with the skewed clock on `skewed_seat`, ten ticks into
+// their match, and the host's probe of a blob the guest does not hold,
+// answered "miss" and taken by the host.
+struct LostTransfer : ::testing::Test {
+  void SetUp() override {
+    skip = 0;
+    for (uint8_t seat = 0; seat < 2; seat++) {
+      Seat *p = seat ? &guest : &host;
+      VoskSessionConfig cfg{};
+      cfg.seats = 2;
+      cfg.local_seat = seat;
+      cfg.input_delay = 3;
+      cfg.redundancy = 3;
+      cfg.session_id = kSession;
+      cfg.magic = VOSK_PROTO_MAGIC;
+      VoskSessionCallbacks cb{sample, publish, skewed_now, nullptr, p};
+      p->seat = seat;
+      p->s = vosk_session_create(&cfg, &cb);
+      ASSERT_NE(p->s, nullptr);
+    }
+    ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
+    ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
+    run({&host, &guest}, 10000, 10);
+    ASSERT_EQ(guest.published, 10u);
+    ASSERT_EQ(vosk_session_state_probe(host.s, 3, 0x2A, 4096, 0x1234u), 0);
+    uint8_t kind = 0, slot = 0;
+    uint32_t size = 0, sum = 0, all = 1;
+    const uint64_t end = vosk_os_monotonic_ms() + 10000;
+    while (!vosk_session_state_probe_pending(guest.s, &kind, &slot, &size, &sum) && vosk_os_monotonic_ms() < end) {
+      vosk_session_pump(host.s);
+      vosk_session_pump(guest.s);
+      vosk_session_wait_recv(guest.s, 1);
+    }
+    ASSERT_EQ(kind, 3);
+    ASSERT_EQ(slot, 0x2A);
+    ASSERT_EQ(vosk_session_state_probe_reply(guest.s, 0), 0);
+    while (!vosk_session_state_probe_take_reply(host.s, &all) && vosk_os_monotonic_ms() < end) {
+      vosk_session_pump(guest.s);
+      vosk_session_pump(host.s);
+      vosk_session_wait_recv(host.s, 1);
+    }
+    ASSERT_EQ(all, 0u);
+  }
+  // `seat` waits (no admission, no lapse); past the wait its probe is
+  // dropped with `line`, reported once, and the match goes on.
+  void expect_lapse(Seat &seat, const char *line) {
+    for (int i = 0; i < 20; i++) {
+      vosk_session_pump(seat.s);
+      EXPECT_FALSE(vosk_session_try_admit(seat.s, vosk_session_sim_tick(seat.s)));
+    }
+    uint8_t kind = 0, slot = 0;
+    EXPECT_EQ(vosk_session_state_probe_lapsed(seat.s, &kind, &slot), 0);
+    skip = VOSK_PROBE_MISS_WAIT_MS;
+    testing::internal::CaptureStderr();
+    vosk_session_pump(seat.s);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(vosk_session_state_probe_lapsed(seat.s, &kind, &slot), 1);
+    EXPECT_EQ(kind, 3);
+    EXPECT_EQ(slot, 0x2A);
+    EXPECT_EQ(vosk_session_state_probe_lapsed(seat.s, &kind, &slot), 0);
+    run({&host, &guest}, 10000, 40);
+    EXPECT_EQ(host.published, 40u);
+    EXPECT_EQ(guest.published, 40u);
+  }
+  Seat host, guest;
+};
+
+TEST_F(LostTransfer, TheGuestStopsWaitingForATransferAfterItsMiss) {
+  vosk_session_state_probe_finish(host.s);  // the host gives the exchange up: nothing is sent
+  expect_lapse(guest, "vosk_state: probe kind=3 slot=42 answered miss \xE2\x80\x94 no transfer after ");
+}
+
+TEST_F(LostTransfer, AHostThatNeverFinishesItsAnsweredProbeStopsHoldingItself) {
+  // The guest is released first; the host never finishes nor transfers.
+  skip = VOSK_PROBE_MISS_WAIT_MS;
+  vosk_session_pump(guest.s);
+  skip = 0;
+  expect_lapse(host, "vosk_state: probe kind=3 slot=42 answered by every seat \xE2\x80\x94 not finished after ");
+}
+
 TEST(VoskSession, EpisodeControlQueueDropsWhenFull) {
   Seat host, guest;
   make(&host, 2, 0);

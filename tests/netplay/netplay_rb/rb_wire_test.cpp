@@ -572,6 +572,59 @@ TEST_F(RbWire, TheMovieGateFollowsKeyFrameEpisodesAndRefusesOthersInTheLockstepW
   psx_netplay_rb_media_reset();
 }
 
+TEST_F(RbWire, InTheLockstepWindowARewindEndsTheOpenEpisodeAndOpensAKeyFrameOneInsteadOfExtending) {
+  // A movie from 190 to 195: its window runs to 219, invention stays off to 375.
+  const uint32_t own = psx_rb_epoch_make(1, 0);
+  const struct {
+    const char *what;
+    uint32_t sim;
+    bool hold;
+    bool extended;
+    const char *line;
+  } table[] = {
+      {"a tip hold in the window", 300, true, false,
+       "morvathen: rb tip-extend REFUSED mismatch=205 \xE2\x80\x94 FMV lockstep (tip-hold commit)\n"},
+      {"a verifying episode in the window", 300, false, false,
+       "morvathen: rb tip-extend REFUSED mismatch=205 \xE2\x80\x94 FMV lockstep (verify epoch=8 given up; fresh "
+       "episode)\n"},
+      {"a tip hold after the window", 400, true, true, "morvathen: rb tip extend epoch=8"},
+  };
+  for (const auto &row : table) {
+    SCOPED_TRACE(row.what);
+    psx_netplay_rb_media_reset();
+    rb_fmv_tick_settle(190, 1, nullptr);
+    rb_fmv_tick_settle(195, 0, nullptr);
+    vosk_session_set_sim_tick(host, 200);
+    const PsxRbEpisodeOps ops{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, resolved_199};
+    psx_rb_episode_reset(&ops);
+    psx_rb_episode_rewind(150, 144, 160, 1);
+    psx_rb_episode_replayed();
+    ASSERT_EQ(psx_netplay_rb_media_kf_episode(), 0);  // before the movie's ticks
+    if (row.hold) {
+      deliver(vosk_proto_encode_rb_baseline(buf, sizeof buf, kMagic, kSession, 1, own, 144, kOurs.core, 1, kOurs.av,
+                                            kOurs.aux));
+      deliver(vosk_proto_encode_rb_post(buf, sizeof buf, kMagic, kSession, 1, own, 160, kOurs.core, kOurs.av, 0));
+      ASSERT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+    }
+    vosk_session_set_sim_tick(host, row.sim);
+    testing::internal::CaptureStderr();
+    // A late input at 205, inside the movie's window, loading 204.
+    EXPECT_EQ(psx_rb_episode_rewind(205, 204, row.sim, 1), row.extended ? 1 : 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(row.line), std::string::npos) << err;
+    PsxRbEpisodeStats st{};
+    psx_rb_episode_stats(&st);
+    EXPECT_EQ(st.extended, row.extended ? 1u : 0u);
+    EXPECT_EQ(st.opened, row.extended ? 1u : 2u);
+    EXPECT_EQ(st.committed, row.hold && !row.extended ? 1u : 0u);
+    EXPECT_EQ(st.aborted, 0u);  // a verifying episode given up is no abort
+    EXPECT_EQ(psx_rb_episode_own_phase(), RB_REPLAY);
+    // The fresh episode loads in the movie's window: it carries a key frame.
+    EXPECT_EQ(psx_netplay_rb_media_kf_episode(), row.extended ? 0 : 1);
+  }
+  psx_netplay_rb_media_reset();
+}
+
 TEST_F(RbWire, AKeyFrameWhoseHeaderIsForeignAbortsTheEpisode) {
   ASSERT_EQ(psx_netplay_rb_start(), 1);
   const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, nullptr};

@@ -1,0 +1,108 @@
+// The agreed watermark's heal and its advertisement; see the header.
+#include "netplay/psx_netplay_rb_agreed.h"
+
+#include <cstdio>
+
+#include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_state.h"
+#include "netplay/psx_netplay_state.h"
+
+namespace {
+
+constexpr uint32_t kResolvedSends = 3;  // RB_RESOLVED is not repeated otherwise
+
+struct {
+  uint32_t count, last;  // advertisements and the last tick advertised
+} g_adv;
+
+bool on_grid(uint32_t tick, uint32_t interval) {
+  return interval <= 1 || tick % interval == 0;
+}
+
+// The watermark is held: some tick from min(through, newest) down to the
+// oldest is in the ring, the through tick not below the oldest.
+bool reachable(uint32_t oldest, uint32_t newest) {
+  if (g_rb.agreed_through < oldest) return false;
+  for (uint32_t t = g_rb.agreed_through < newest ? g_rb.agreed_through : newest;; t--) {
+    if (zib_snap_ring_has(g_rb.ring, t)) return true;
+    if (t == oldest) return false;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void advertise_agreed_resolved(uint32_t tick) {
+  if (!tick) return;
+  g_adv.count++;
+  g_adv.last = tick;
+  if (!g_np.session) return;
+  for (uint32_t i = 0; i < kResolvedSends; i++) vosk_session_send_rb_resolved(g_np.session, tick);
+}
+
+uint32_t psx_rb_agreed_advertised(uint32_t *last) {
+  if (last) *last = g_adv.last;
+  return g_adv.count;
+}
+
+void psx_rb_agreed_reset(void) {
+  g_adv = {};
+}
+
+int raise_agreed_to_newest_interval_snap(uint32_t oldest, uint32_t newest, uint32_t interval, const char *label,
+                                         uint32_t hc) {
+  if (!g_rb.ring || newest < oldest) return 0;
+  for (uint32_t t = newest;; t--) {
+    if (zib_snap_ring_has(g_rb.ring, t) && on_grid(t, interval)) {
+      if (g_rb.agreed_valid && g_rb.agreed_through >= t) return 0;
+      std::fprintf(stderr, "morvathen: rb agreed %s %u\xE2\x86\x92%u (hc=%u oldest=%u)\n", label,
+                   g_rb.agreed_valid ? g_rb.agreed_through : 0u, t, hc, oldest);
+      std::fflush(stderr);
+      g_rb.agreed_valid = 1;
+      g_rb.agreed_forced = 1;
+      g_rb.agreed_through = g_rb.agreed_span_low = t;
+      return 1;
+    }
+    if (t == oldest) return 0;
+  }
+}
+
+int rb_agreed_heal(VoskHashConfirm *hc) {
+  if (!g_rb.ring || !hc || !zib_snap_ring_count(g_rb.ring)) return PSX_RB_AGREED_KEPT;
+  const uint32_t oldest = zib_snap_ring_oldest_tick(g_rb.ring), newest = zib_snap_ring_newest_tick(g_rb.ring);
+  vosk_hc_heal_stale_gap(hc);
+  const uint32_t h = vosk_hc_resolved_through(hc);
+  const bool confirmed = vosk_hc_confirm_through(hc, h);
+  const uint32_t interval = psx_netplay_rb_snap_interval();
+  if (!g_rb.agreed_valid) {
+    if (confirmed && h >= oldest) return PSX_RB_AGREED_KEPT;  // the live advance takes it from there
+    return raise_agreed_to_newest_interval_snap(oldest, newest, interval, "BOOTSTRAP", h) ? PSX_RB_AGREED_FORCED
+                                                                                          : PSX_RB_AGREED_KEPT;
+  }
+  if (reachable(oldest, newest)) return PSX_RB_AGREED_KEPT;
+  if (confirmed && g_rb.agreed_through < h && h >= oldest) {
+    for (uint32_t t = h < newest ? h : newest;; t--) {
+      if (zib_snap_ring_has(g_rb.ring, t) && on_grid(t, interval) && vosk_hc_confirm_through(hc, t)) {
+        std::fprintf(stderr, "morvathen: rb agreed HEAL %u\xE2\x86\x92%u (aged out of ring; hc=%u oldest=%u)\n",
+                     g_rb.agreed_through, t, h, oldest);
+        std::fflush(stderr);
+        g_rb.agreed_forced = 0;
+        g_rb.agreed_through = g_rb.agreed_span_low = t;
+        advertise_agreed_resolved(t);
+        return PSX_RB_AGREED_HEALED;
+      }
+      if (t == oldest) break;
+    }
+  }
+  if (g_rb.agreed_through < oldest &&
+      raise_agreed_to_newest_interval_snap(oldest, newest, interval, "HEAL-FORCE", h))
+    return PSX_RB_AGREED_FORCED;
+  return PSX_RB_AGREED_KEPT;
+}
+
+void heal_agreed_watermark_if_aged_out(void) {
+  rb_agreed_heal(g_np.session ? &g_np.hash_confirm : nullptr);
+}
+
+}  // extern "C"

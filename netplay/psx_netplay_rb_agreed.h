@@ -1,0 +1,53 @@
+/* The agreed watermark: the newest tick whose state both seats' frame
+   digests prove identical and whose snapshot the ring still holds, the
+   floor rewinds realign to and snapshot eviction keeps. In live play it
+   follows the digest agreement; when its snapshot has aged out of the ring
+   it heals to a newer confirmed interval snapshot, or, with none confirmed,
+   is forced to the newest interval snapshot (a floor that no digest
+   proves: it is not advertised, makes no peer BEGIN a zombie and is no
+   frontier). Every confirmed move is advertised (RB_RESOLVED, three
+   times). Main thread only. */
+#ifndef MORV_NETPLAY_PSX_NETPLAY_RB_AGREED_H
+#define MORV_NETPLAY_PSX_NETPLAY_RB_AGREED_H
+
+#include <stdint.h>
+
+#include "net/vosk_hash_confirm.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What a heal did. */
+enum { PSX_RB_AGREED_KEPT = 0, PSX_RB_AGREED_HEALED = 1, PSX_RB_AGREED_FORCED = 2 };
+
+/* Tells the peer that the states agree through `tick`: RB_RESOLVED three
+   times with a session; nothing for tick 0. */
+void advertise_agreed_resolved(uint32_t tick);
+/* Ticks advertised since the reset, and the last one in `last`. */
+uint32_t psx_rb_agreed_advertised(uint32_t *last);
+void psx_rb_agreed_reset(void);
+
+/* Forces the watermark up to the newest tick the ring holds between
+   `oldest` and `newest` that is on the grid of `interval` (any tick when it
+   is 1 or less), written with `label` and the agreement's tick `hc`;
+   nothing when none is held or the watermark is already there. 1 when it
+   moved. Not advertised. */
+int raise_agreed_to_newest_interval_snap(uint32_t oldest, uint32_t newest, uint32_t interval, const char *label,
+                                         uint32_t hc);
+
+/* Bootstrap and heal against the digest agreement `hc` (null: none): an
+   invalid watermark without a confirmed agreement inside the ring is forced
+   ("BOOTSTRAP"); a valid one below the ring's oldest tick moves to the
+   newest confirmed interval snapshot ("HEAL", advertised), else is forced
+   ("HEAL-FORCE"). Lets the agreement skip a stale gap first. */
+int rb_agreed_heal(VoskHashConfirm *hc);
+/* The same against the session's agreement (the load-tick choice and the
+   follower call it before they rely on the watermark). */
+void heal_agreed_watermark_if_aged_out(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
