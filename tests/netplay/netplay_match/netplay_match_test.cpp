@@ -31,9 +31,8 @@ class NetplayMatch : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const TempDir *t : {&host_dir, &guest_dir}) install_seat(*t, MORVATHEN_EXE, SHIPPED_BIOS);
-    host_port = free_udp_port();
-    guest_port = free_udp_port();
-    while (guest_port == host_port) guest_port = free_udp_port();
+    host_port = host_hold.port();
+    guest_port = guest_hold.port();
   }
 
   std::string command(const TempDir &dir, int slot, const std::vector<std::string> &env) const {
@@ -66,6 +65,7 @@ class NetplayMatch : public ::testing::Test {
   void check_save_and_load() const;
 
   TempDir host_dir, guest_dir;
+  HeldUdpPort host_hold, guest_hold;
   int host_port = 0, guest_port = 0;
   Seat host, guest;
 };
