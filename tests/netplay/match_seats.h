@@ -18,18 +18,40 @@
 
 namespace matchseats {
 
-// A UDP port nobody holds now.
-inline int free_udp_port() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+// A UDP port on 127.0.0.1 kept for a seat while this lives. It is bound
+// without address reuse first, so only a free port is taken and no other
+// pick (bound the same way) gets it from then on; then it allows reuse, so
+// that the seat handed the number can bind it too, and the seat, bound
+// later, gets the port's datagrams. (A port picked and let go could be
+// picked again by a test starting meanwhile: of two seats bound to it with
+// address reuse, the later one takes the datagrams of the earlier.)
+class HeldUdpPort {
+ public:
+  HeldUdpPort() {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    const int on = 1;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) != 0 ||
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+      ADD_FAILURE() << "no UDP port could be held";
+    port_ = ntohs(a.sin_port);
+  }
+  ~HeldUdpPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  HeldUdpPort(const HeldUdpPort &) = delete;
+  HeldUdpPort &operator=(const HeldUdpPort &) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
 
 inline std::string quoted(const std::string &word) {
   std::string q = "'";

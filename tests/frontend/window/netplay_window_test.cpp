@@ -30,9 +30,7 @@ class NetplayWindow : public ::testing::Test {
       install_seat(*t, MORVATHEN_EXE, SHIPPED_BIOS);
       t->write("script.txt", pad_script(600));
     }
-    ports[0] = free_udp_port();
-    ports[1] = free_udp_port();
-    while (ports[1] == ports[0]) ports[1] = free_udp_port();
+    for (int slot = 0; slot < 2; slot++) ports[slot] = holds[slot].port();
   }
 
   // Seat `slot` of the match, drawing with OpenGL in its own window.
@@ -58,6 +56,7 @@ class NetplayWindow : public ::testing::Test {
 
   XvfbServer server;
   TempDir dirs[2];
+  HeldUdpPort holds[2];
   int ports[2] = {};
   Child seats[2];
 };

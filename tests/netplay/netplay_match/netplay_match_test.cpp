@@ -31,9 +31,8 @@ class NetplayMatch : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const TempDir *t : {&host_dir, &guest_dir}) install_seat(*t, MORVATHEN_EXE, SHIPPED_BIOS);
-    host_port = free_udp_port();
-    guest_port = free_udp_port();
-    while (guest_port == host_port) guest_port = free_udp_port();
+    host_port = host_hold.port();
+    guest_port = guest_hold.port();
   }
 
   std::string command(const TempDir &dir, int slot, const std::vector<std::string> &env) const {
@@ -66,6 +65,7 @@ class NetplayMatch : public ::testing::Test {
   void check_save_and_load() const;
 
   TempDir host_dir, guest_dir;
+  HeldUdpPort host_hold, guest_hold;
   int host_port = 0, guest_port = 0;
   Seat host, guest;
 };
@@ -314,15 +314,72 @@ long admit_stat(const Seat &s, const std::string &name) {
   return std::strtol(s.output.c_str() + at + name.size() + 2, nullptr, 10);
 }
 
+// How often `text` occurs in a seat's run.txt so far.
+size_t count_in_run(const TempDir &dir, const std::string &text) {
+  const std::string out = read_file(dir / "run.txt");
+  size_t n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) n++;
+  return n;
+}
+
+// Stops the seat in `silent` (its process halted) until `other`, short of
+// that seat's inputs, has predicted one or stopped at its prediction cap:
+// however fast the machine, `other` then needs inputs that do not come. A
+// seat rebuilding its cushion after an episode waits for them instead (by
+// rule); then the halt ends and comes again 30 ticks on. The halts start
+// halfway between two pad changes (the predictions made meanwhile are
+// mostly right) and last at most 0.5 s, inside the 1.5 s of silence after
+// which a peer counts as gone.
+void halt_until_the_other_predicts(const TempDir &silent, const TempDir &other, unsigned first_tick,
+                                   const std::atomic<int> &ended) {
+  for (unsigned tick = first_tick; tick < 840 && !ended; tick += 30) {
+    const std::string confirmed = "sim=" + std::to_string(tick) + " ";
+    while (!ended && read_file(other / "digests.txt").find(confirmed) == std::string::npos) usleep(10000);
+    if (ended) return;
+    const pid_t pid = std::stoi(read_file(silent / "pid.txt"));  // written before the seat's program started
+    const size_t invents = count_in_run(other, "zib: invent sim="),
+                 freezes = count_in_run(other, "zib: pcap FREEZE enter");
+    const auto predicted = [&] {
+      return count_in_run(other, "zib: invent sim=") > invents ||
+             count_in_run(other, "zib: pcap FREEZE enter") > freezes;
+    };
+    kill(pid, SIGSTOP);
+    for (int waited = 0; waited < 500 && !ended && !predicted(); waited += 5) usleep(5000);
+    kill(pid, SIGCONT);
+    if (predicted()) return;
+  }
+}
+
 TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBothSeatsStayEqual) {
-  // Two ticks of input delay against 30 +/- 5 ms each way: inputs come late.
-  // The scheduler predicts missing inputs, every episode makes the seats
-  // rebuild the input cushion, and after five seconds of arrivals the
-  // host raises the delay to the floor of five ticks on both seats.
+  // Two ticks of input delay against 30 +/- 5 ms each way. The scheduler
+  // waits for late inputs or predicts them, every episode makes the seats
+  // rebuild the input cushion, and after five seconds of arrivals the host
+  // raises the delay to the floor of five ticks on both seats. Whether an
+  // input is late depends on the machine's speed against the link (a slow
+  // machine sees them in time); so, once the match plays freely, each seat
+  // in turn falls silent until the other has predicted its inputs.
   const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=2",      "PSX_NET_PREDICTION=8",
                                        "VOSK_SIM_LATENCY_MS=30", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=5",
                                        "VOSK_SIM_SEED=3"};
-  play(pad_script(900), pad_script(900), rb, rb);
+  host_dir.write("script.txt", pad_script(900));
+  guest_dir.write("script.txt", pad_script(900));
+  const std::string hc = command(host_dir, 0, rb), gc = command(guest_dir, 1, rb);
+  int hs = -1, gs = -1;
+  std::atomic<int> ended{0};
+  std::thread h([&] {
+    hs = std::system(hc.c_str());
+    ended++;
+  });
+  std::thread g([&] {
+    gs = std::system(gc.c_str());
+    ended++;
+  });
+  halt_until_the_other_predicts(guest_dir, host_dir, 465, ended);
+  halt_until_the_other_predicts(host_dir, guest_dir, 675, ended);
+  h.join();
+  g.join();
+  host = collect(host_dir.path(), hs);
+  guest = collect(guest_dir.path(), gs);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
   EXPECT_TRUE(host.says("zib: auto delay 2 \xE2\x86\x92 5 (arrival: miss=")) << host.output;
@@ -330,10 +387,12 @@ TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBoth
   for (const Seat *s : {&host, &guest}) {
     EXPECT_TRUE(s->says("zib: consumption REAL-DELAY")) << s->output;
     EXPECT_TRUE(s->says("zib: invent sim=")) << s->output;
-    // Every episode makes the seat rebuild its cushion; a slow machine may
-    // see none (its invented inputs all turn out right).
+    // Every episode makes the seat rebuild its cushion: rebuilt, or still
+    // under way when the match ended (after an episode late in the match).
+    // A slow machine may see no episode (its invented inputs all turn out
+    // right).
     if (episode_count(*s, "opened") + episode_count(*s, "followed") > 0) {
-      EXPECT_TRUE(s->says("zib: cushion rebuilt ")) << s->output;
+      EXPECT_TRUE(s->says("zib: cushion rebuilt ") || admit_stat(*s, "cushion") == 1) << s->output;
     }
     EXPECT_TRUE(s->says("zib: delay committed 2 \xE2\x86\x92 5 (session)")) << s->output;
     EXPECT_GT(admit_stat(*s, "invent_gap1") + admit_stat(*s, "gap2") + admit_stat(*s, "gap3+"), 0) << s->output;
