@@ -199,11 +199,11 @@ void watch_thread(int fd, pid_t pid) {
     take_output(buf, (int)n);
   }
   close(fd);
-  int status = 0, code = -1;
-  pid_t r;
-  do r = waitpid(pid, &status, 0);
-  while (r < 0 && errno == EINTR);
-  if (r == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  // Wait for the exit without reaping: the pid stays the child's until it
+  // is cleared under the lock the shutdown signals it under.
+  siginfo_t info{};
+  while (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
   {
     std::lock_guard<std::mutex> lk(a.out_lock);
     if (a.line_len > 0 || a.line_overflow) {
@@ -213,6 +213,11 @@ void watch_thread(int fd, pid_t pid) {
     }
     if (a.child == pid) a.child = 0;
   }
+  int status = 0, code = -1;
+  pid_t r;
+  do r = waitpid(pid, &status, 0);
+  while (r < 0 && errno == EINTR);
+  if (r == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
   a.exit_code.store(code);
   a.state.store(DONE);
 }
@@ -508,15 +513,15 @@ void autocompile_poll_main(void) {
 void autocompile_shutdown(void) {
   Autocompile &a = A();
   if (!a.initialised) return;
-  pid_t child;
-  {
+  // Signalled under the lock: a child that has been reaped is no longer named.
+  const auto signal_child = [&a](int sig) {
     std::lock_guard<std::mutex> lk(a.out_lock);
-    child = a.child;
-  }
-  if (child > 0) {
-    kill_group(child, SIGTERM);
+    if (a.child > 0) kill_group(a.child, sig);
+    return a.child > 0;
+  };
+  if (signal_child(SIGTERM)) {
     for (int i = 0; i < 30 && a.state.load() == RUNNING; i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (a.state.load() == RUNNING) kill_group(child, SIGKILL);
+    if (a.state.load() == RUNNING) signal_child(SIGKILL);
   }
   if (a.watch.joinable()) a.watch.join();
   a.state.store(IDLE);
