@@ -512,8 +512,12 @@ int psx_netplay_rb_begin_rewind(uint32_t mismatch, int32_t seat) {
     const uint32_t reach = chain->chain_frontier < load + 24 ? chain->chain_frontier : load + 24;
     if (reach > target) target = reach;
   }
-  if (target < mismatch) return 0;
-  rewind_to(mismatch, load, target, seat);
+  // After a peer refused ours while ahead: a light episode from its frontier.
+  const uint32_t force = psx_rb_ownership_force_load();
+  const int loadable = force && (psx_netplay_rb_snap_has(force) || (g_rb.agreed_valid && g_rb.agreed_through == force));
+  PsxRbBeginShape shape{mismatch, load, target};
+  if (!psx_rb_ownership_shape_begin(&shape, loadable) || shape.target < shape.mismatch) return 0;
+  rewind_to(shape.mismatch, shape.load, shape.target, seat);
   return 1;
 }
 
