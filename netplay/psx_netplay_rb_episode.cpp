@@ -457,6 +457,8 @@ void unstash_rows(const PsxRbSealBlock *b, uint32_t slot, void *) {
 
 void commit_own(uint32_t sends);
 
+// The followed episode verified at its target (`committed`: its opener
+// committed it); decided once per target.
 void follow_verified(Follow &f, bool committed) {
   f.decided = 1;
   e.follow_verified = {1, committed ? 1 : 0, f.target};

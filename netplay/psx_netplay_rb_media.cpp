@@ -595,8 +595,7 @@ int psx_netplay_rb_platform_fork_accepted(uint32_t tick) {
   return m.mv.platform_accepted_fork && m.mv.platform_accepted_fork == tick;
 }
 
-int psx_netplay_rb_post_fmv_heal_kf(uint32_t *fork) {
-  if (fork) *fork = m.mv.heal_fork;
+int psx_netplay_rb_post_fmv_heal_kf(void) {
   return m.mv.heal_kf;
 }
 

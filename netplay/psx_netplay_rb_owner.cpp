@@ -108,7 +108,7 @@ void decide(uint32_t tip, bool own) {
   const uint32_t max_hops = psx_rb_chain_max_hops(movie), max_ticks = psx_rb_chain_max_ticks(movie);
   const uint32_t sim = g_np.session ? vosk_session_sim_tick(g_np.session) : 0;
   const uint32_t ran_through = sim ? sim - 1 : 0;
-  const int heal = psx_netplay_rb_post_fmv_heal_kf(nullptr);
+  const int heal = psx_netplay_rb_post_fmv_heal_kf();
   const PsxRbOwnPlan p = psx_rb_ownership_decide(&c, own, heal, tip, frontier, ran_through, now_ms(), min_ahead,
                                                  max_hops, max_ticks);
   char line[256];
