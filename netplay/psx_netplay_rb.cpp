@@ -513,8 +513,11 @@ int psx_netplay_rb_begin_rewind(uint32_t mismatch, int32_t seat) {
     if (reach > target) target = reach;
   }
   // After a peer refused ours while ahead: a light episode from its frontier.
+  // Its load must be one a re-simulation can start at or before.
   const uint32_t force = psx_rb_ownership_force_load();
-  const int loadable = force && (psx_netplay_rb_snap_has(force) || (g_rb.agreed_valid && g_rb.agreed_through == force));
+  uint32_t from = 0;
+  const int loadable = force && (psx_netplay_rb_snap_has(force) || (g_rb.agreed_valid && g_rb.agreed_through == force)) &&
+                       load_tick_for(force, &from);
   PsxRbBeginShape shape{mismatch, load, target};
   if (!psx_rb_ownership_shape_begin(&shape, loadable) || shape.target < shape.mismatch) return 0;
   rewind_to(shape.mismatch, shape.load, shape.target, seat);
