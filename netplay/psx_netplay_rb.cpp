@@ -412,6 +412,9 @@ void psx_netplay_rb_restart_after_load(void) {
   s.replayed = replayed;
   s.refused = refused;
   psx_netplay_rb_snap_end();  // the images were of the match before the load
+  // A re-simulation of the ticks before the load is over too: tick 0 runs
+  // live, on the inputs the scheduler admits.
+  g_rb.phase = RB_LIVE;
   psx_rb_episode_restart();
   psx_rb_ownership_reset();
 }

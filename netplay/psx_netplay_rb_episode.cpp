@@ -466,12 +466,12 @@ void follow_verified(Follow &f, bool committed) {
 
 // The decision after a followed episode verified, once this seat neither
 // re-simulates (a hop cannot begin then) nor has an episode of its own open
-// (whose own decision comes).
+// (whose own decision comes); none in a synchronised save or load.
 void decide_followed() {
   auto &v = e.follow_verified;
   if (!v.pending || busy()) return;
   v.pending = 0;
-  if (e.own.phase == kClosed) ownership_on_follow_verified(v.tip, v.committed);
+  if (e.own.phase == kClosed && g_np.barrier_phase == NP_PHASE_NONE) ownership_on_follow_verified(v.tip, v.committed);
 }
 
 // An episode besides `epoch` keeps this seat from following one: our own

@@ -325,7 +325,9 @@ int psx_rb_ownership_peer_ahead_reopen(uint32_t live, uint32_t frontier, uint32_
   std::snprintf(line, sizeof line, "morvathen: rb peer-ahead light reopen mismatch=%u load=%u depth\xE2\x89\xA4%u\n",
                 mismatch, frontier, PSX_RB_LIGHT_DEPTH);
   log_line(line);
-  if (psx_netplay_rb_begin_rewind(mismatch, seat)) return 1;
+  // A synchronised save or load runs its ticks on real inputs: no episode
+  // is opened into it.
+  if (g_np.barrier_phase == NP_PHASE_NONE && psx_netplay_rb_begin_rewind(mismatch, seat)) return 1;
   c.force_load = 0;
   c.light = 0;
   log_line("morvathen: rb peer-ahead light reopen deferred (begin refused)\n");
