@@ -575,12 +575,13 @@ void psx_netplay_rb_finish_frame(void) {
     r.aux = d.aux;
   }
   r.ran = 1;
-  if (!s.ran_any || tick > s.newest) s.newest = tick;
+  // A re-simulation whose target grew past the newest tick runs ticks for
+  // the first time: the match script's actions of those ticks happen there.
+  const bool first_run = !s.ran_any || tick > s.newest;
+  if (first_run) s.newest = tick;
   s.ran_any = 1;
-  if (!replaying) {
-    psx_netplay_diag_frame_finished(tick);
-    psx_netplay_rb_media_settle();
-  }
+  if (!replaying || first_run) psx_netplay_diag_frame_finished(tick);
+  if (!replaying) psx_netplay_rb_media_settle();
   vosk_session_advance(g_np.session);
   np_sched_sync_delay_from_session();
   if (replaying) {
