@@ -312,3 +312,15 @@ TEST(RbOwner, AReOpenThatCannotBeginIsForgotten) {
   EXPECT_EQ(s.target, 199u);
   EXPECT_EQ(psx_rb_ownership_chain()->light, 0);
 }
+
+TEST(RbDriver, ASynchronisedLoadEndsAReSimulationUnderWay) {
+  // Tick 0 after the load runs live, on the inputs the scheduler admits, not
+  // as the last tick of a re-simulation of the ticks before the load.
+  ASSERT_EQ(psx_netplay_rb_start(), 1);
+  g_rb.phase = RB_REPLAY;
+  ASSERT_TRUE(psx_netplay_rb_is_resimulating());
+  psx_netplay_rb_restart_after_load();
+  EXPECT_EQ(g_rb.phase, RB_LIVE);
+  EXPECT_FALSE(psx_netplay_rb_is_resimulating());
+  psx_netplay_rb_fall_back();
+}
