@@ -415,6 +415,9 @@ void psx_netplay_rb_restart_after_load(void) {
   s.replayed = replayed;
   s.refused = refused;
   psx_netplay_rb_snap_end();  // the images were of the match before the load
+  // A re-simulation of the ticks before the load is over too: tick 0 runs
+  // live, on the inputs the scheduler admits.
+  g_rb.phase = RB_LIVE;
   psx_rb_episode_restart();
   psx_rb_ownership_reset();
 }
@@ -515,8 +518,15 @@ int psx_netplay_rb_begin_rewind(uint32_t mismatch, int32_t seat) {
     const uint32_t reach = chain->chain_frontier < load + 24 ? chain->chain_frontier : load + 24;
     if (reach > target) target = reach;
   }
-  if (target < mismatch) return 0;
-  rewind_to(mismatch, load, target, seat);
+  // After a peer refused ours while ahead: a light episode from its frontier.
+  // Its load must be one a re-simulation can start at or before.
+  const uint32_t force = psx_rb_ownership_force_load();
+  uint32_t from = 0;
+  const int loadable = force && (psx_netplay_rb_snap_has(force) || (g_rb.agreed_valid && g_rb.agreed_through == force)) &&
+                       load_tick_for(force, &from);
+  PsxRbBeginShape shape{mismatch, load, target};
+  if (!psx_rb_ownership_shape_begin(&shape, loadable) || shape.target < shape.mismatch) return 0;
+  rewind_to(shape.mismatch, shape.load, shape.target, seat);
   return 1;
 }
 
@@ -568,12 +578,13 @@ void psx_netplay_rb_finish_frame(void) {
     r.aux = d.aux;
   }
   r.ran = 1;
-  if (!s.ran_any || tick > s.newest) s.newest = tick;
+  // A re-simulation whose target grew past the newest tick runs ticks for
+  // the first time: the match script's actions of those ticks happen there.
+  const bool first_run = !s.ran_any || tick > s.newest;
+  if (first_run) s.newest = tick;
   s.ran_any = 1;
-  if (!replaying) {
-    psx_netplay_diag_frame_finished(tick);
-    psx_netplay_rb_media_settle();
-  }
+  if (!replaying || first_run) psx_netplay_diag_frame_finished(tick);
+  if (!replaying) psx_netplay_rb_media_settle();
   vosk_session_advance(g_np.session);
   np_sched_sync_delay_from_session();
   if (replaying) {

@@ -50,6 +50,7 @@ struct Follow {
   Digest peer_post, peer_baseline;
   int resimulated, hole_logged;
   uint64_t post_ms;
+  int decided;  // what follows its verification was decided
 };
 
 struct Episodes {
@@ -57,6 +58,10 @@ struct Episodes {
   uint32_t counter;
   Own own;
   Follow follow;
+  struct {
+    int pending, committed;
+    uint32_t tip;
+  } follow_verified;  // a followed episode verified: the decision waits for an idle seat
   struct {
     uint32_t epoch, load;
     Digest digest;
@@ -251,6 +256,7 @@ void close_own(uint32_t cls, uint32_t realign, bool tell, const char *why, bool 
                e.own.epoch, e.own.load, e.own.target, cls, realign, why);
   std::fflush(stderr);
   e.own.phase = kClosed;
+  psx_rb_ownership_episode_aborted();
 }
 
 // The tick a failed episode of ours realigns to: its load tick after a post
@@ -314,6 +320,10 @@ void take_nack(const PsxRbSyncMsg &m) {
     advertise_agreed_resolved(m.target);
     std::snprintf(why, sizeof why, "peer follow NACK load=%u (peer tip=%u ahead)", m.load, m.target);
     close_own(p.cls, 0, true, why);
+    cooldown(0, why);
+    // A light episode from the peer's frontier re-simulates from there, as
+    // the realignment would; without it the machine realigns.
+    if (psx_rb_ownership_peer_ahead_reopen(live, m.target, e.nack_floor, peer_seat())) return;
     if (p.realign) {
       std::fprintf(stderr, "morvathen: rb NACK peer-ahead realign load=%u \xE2\x86\x92 %u (frontier=%u)\n", m.load,
                    p.realign, m.target);
@@ -322,7 +332,6 @@ void take_nack(const PsxRbSyncMsg &m) {
       std::fprintf(stderr, "morvathen: rb NACK keep-live peer-ahead load=%u frontier=%u live=%u (no rewind)\n", m.load,
                    m.target, live);
     }
-    cooldown(0, why);
     return;
   }
   std::snprintf(why, sizeof why, "peer follow NACK load=%u", m.load);
@@ -391,13 +400,13 @@ void take_abort(const PsxRbSyncMsg &m) {
 // `close` its re-announcements are late repeats.
 void refuse(const PsxRbSyncMsg &m, const char *reason, bool close) {
   if (follow_refuse_nack(m.epoch, m.mismatch, m.load, m.target, m.seat, reason)) e.st.nacked++;
-  if (close) e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0, 0};
+  if (close) e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0, 0, 0};
 }
 
 // Refuses a peer's BEGIN whose refusal line was written.
 void refuse_now(const PsxRbSyncMsg &m) {
   follow_refuse_now(m.epoch, m.mismatch, m.load, m.target, m.seat);
-  e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0, 0};
+  e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0, 0, 0};
   e.st.nacked++;
 }
 
@@ -448,6 +457,23 @@ void unstash_rows(const PsxRbSealBlock *b, uint32_t slot, void *) {
 }
 
 void commit_own(uint32_t sends);
+
+// The followed episode verified at its target (`committed`: its opener
+// committed it); decided once per target.
+void follow_verified(Follow &f, bool committed) {
+  f.decided = 1;
+  e.follow_verified = {1, committed ? 1 : 0, f.target};
+}
+
+// The decision after a followed episode verified, once this seat neither
+// re-simulates (a hop cannot begin then) nor has an episode of its own open
+// (whose own decision comes); none in a synchronised save or load.
+void decide_followed() {
+  auto &v = e.follow_verified;
+  if (!v.pending || busy()) return;
+  v.pending = 0;
+  if (e.own.phase == kClosed && g_np.barrier_phase == NP_PHASE_NONE) ownership_on_follow_verified(v.tip, v.committed);
+}
 
 // An episode besides `epoch` keeps this seat from following one: our own
 // open one, or a re-simulation under way.
@@ -526,7 +552,11 @@ void begin_follower(const PsxRbSyncMsg &m) {
   if (m.epoch == f.epoch && f.open) {
     // Announced again, or extended to a new target: answer afresh. A load
     // tick moved up is loaded again.
-    if (m.target != f.target) f.peer_post = Digest{};
+    if (m.target != f.target) {
+      f.peer_post = Digest{};
+      f.decided = 0;  // verified again at the new target
+      e.follow_verified.pending = 0;
+    }
     const bool moved = m.load != f.load;
     if (moved) f.peer_baseline = Digest{};
     f.target = m.target;
@@ -561,7 +591,7 @@ void begin_follower(const PsxRbSyncMsg &m) {
   rb_fmv_follow_begin(m.mismatch, m.load, m.target, m.flags, kf_episode);
   g_rb_follow.nack.pending = 0;
   psx_rb_follow_stash_drop(&g_rb_follow.stash, m.epoch);
-  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0, 0};
+  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0, 0, 0};
   e.st.followed++;
   psx_rb_seals_open(&e.seals, m.epoch, m.load, m.target);
   std::fprintf(stderr,
@@ -591,13 +621,19 @@ void take_sync(const PsxRbSyncMsg &m) {
       take_nack(m);
       return;
     case PSX_RB_SYNC_ABORT: take_abort(m); return;
-    case PSX_RB_SYNC_COMMIT:
-      if (e.follow.open) g_rb_follow.last_commit_epoch = m.epoch;
-      if (e.follow.open && m.epoch == e.follow.epoch) rb_media_episode_committed(e.follow.load, m.load, m.mismatch);
-      e.follow.open = 0;
+    case PSX_RB_SYNC_COMMIT: {
+      Follow &f = e.follow;
+      // The opener commits only a target whose digests matched: one we
+      // posted is verified here too.
+      const bool verified = f.open && m.epoch == f.epoch && m.load == f.target && f.post_sent && !f.decided;
+      if (f.open) g_rb_follow.last_commit_epoch = m.epoch;
+      if (f.open && m.epoch == f.epoch) rb_media_episode_committed(f.load, m.load, m.mismatch);
+      f.open = 0;
       e.streak.mismatch = 0;
       raise_agreed(m.load);
+      if (verified) follow_verified(f, true);
       return;
+    }
     default: begin_follower(m); return;
   }
 }
@@ -798,7 +834,10 @@ void step_follow() {
   const int base = psx_netplay_rb_media_kf_episode() ? 0 : compare(f.load, f.peer_baseline, false, &part);
   const bool waits = base < 0 || psx_netplay_rb_media_kf_holds_digests();
   const int post = waits ? 0 : compare(f.target, f.peer_post, true, &part);
-  if (base >= 0 && post >= 0) return;
+  if (base >= 0 && post >= 0) {
+    if (post > 0 && f.post_sent && !f.decided) follow_verified(f, false);
+    return;
+  }
   std::fprintf(stderr, "morvathen: rb followed episode epoch=%u %s %s diverges (load=%u target=%u)\n", f.epoch,
                base < 0 ? "baseline" : "post", part, f.load, f.target);
   std::fflush(stderr);
@@ -819,6 +858,7 @@ void psx_rb_episode_reset(const PsxRbEpisodeOps *ops) {
 void psx_rb_episode_restart(void) {
   e.own = Own{};
   e.follow = Follow{};
+  e.follow_verified = {};
   e.stash = {};
   e.peer_resolved = 0;
   g_rb_follow.stash = PsxRbBeginStash{};
@@ -914,6 +954,7 @@ void psx_rb_episode_pump(void) {
   apply_stashed_begin();
   step_own();
   step_follow();
+  decide_followed();
   advance_agreed_watermark_from_hc();
 }
 

@@ -13,8 +13,11 @@
    differing baseline or post aborts (RB_SYNC ABORT with the abort's class
    and the tick both seats realign to); the class sets a rewind cooldown.
    A follower loads the newest snapshot at or before the load tick and
-   re-simulates to its tip; a BEGIN that arrives while our own episode is
-   open or a re-simulation runs waits until it ends (one, the newest). Of two
+   re-simulates to its tip; once the episode verified there (the posts
+   matched, or the opener committed a target it posted), it decides what
+   follows too (the ownership chain), leaving the commit to the opener. A
+   BEGIN that arrives while our own episode is open or a re-simulation runs
+   waits until it ends (one, the newest). Of two
    episodes opened at once the lower seat's goes on: the other seat gives
    its own up while the peer has not answered it. A BEGIN of the epoch last
    committed, loading below the agreed watermark, with no snapshot to load

@@ -595,6 +595,10 @@ int psx_netplay_rb_platform_fork_accepted(uint32_t tick) {
   return m.mv.platform_accepted_fork && m.mv.platform_accepted_fork == tick;
 }
 
+int psx_netplay_rb_post_fmv_heal_kf(void) {
+  return m.mv.heal_kf;
+}
+
 void rb_post_fmv_heal_settle(uint32_t tip, uint32_t fork, const char *where) {
   PsxRbMovie &v = m.mv;
   if (!v.heal_kf) return;

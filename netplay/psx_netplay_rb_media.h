@@ -112,6 +112,9 @@ void rb_post_fmv_platform_nondet_enter(uint32_t tip, uint32_t fork, uint32_t liv
 /* Accepts the fork through `through` as the platform's: no more healing. */
 void rb_post_fmv_platform_accept(uint32_t through, uint32_t fork, const char *reason);
 int psx_netplay_rb_platform_fork_accepted(uint32_t tick);
+/* 1 while the episode open or followed is a post-movie heal key-frame
+   episode. */
+int psx_netplay_rb_post_fmv_heal_kf(void);
 /* A heal key-frame episode (verified): settles the post-movie fork at `tip`. */
 void rb_post_fmv_heal_settle(uint32_t tip, uint32_t fork, const char *where);
 /* An episode committed: a key frame's fork before `load` is history, a

@@ -28,10 +28,32 @@ void log_line(const char *text) {
   std::fflush(stderr);
 }
 
-// One hop: the verified episode commits without a hold, keeping the tip's
-// state pinned for the next episode's load; seat 0 opens that episode.
-void chain_hop(uint32_t tip, uint32_t frontier) {
-  psx_rb_episode_commit_through(tip, 3);
+// Ends the chain and goes live after an episode verified at `tip`; `own`
+// commits it (a followed one its opener commits). With `suppress` no chain
+// starts for a window.
+void go_live(uint32_t tip, uint32_t frontier, const char *reason, int suppress, bool own) {
+  char line[256];
+  std::snprintf(line, sizeof line, "morvathen: rb ownership Live tip=%u frontier=%u (%s) \xE2\x80\x94 no TipHold\n", tip,
+                frontier, reason);
+  log_line(line);
+  psx_rb_chain_reset(&c);
+  c.chain = 0;
+  c.chain_frontier = 0;
+  c.skip_snap = 0;
+  if (own) psx_rb_episode_commit_through(tip, 3);
+  if (!suppress) return;
+  const uint32_t ticks = psx_rb_chain_suppress_ticks(), ms = psx_rb_chain_suppress_ms();
+  psx_rb_chain_suppress(&c, tip, now_ms(), ticks, ms);
+  std::snprintf(line, sizeof line, "morvathen: rb ownership chain suppress until tip=%u +%ums (from tip=%u)\n",
+                c.suppress_until_tip, ms, tip);
+  log_line(line);
+}
+
+// One hop: the verified episode commits without a hold (`own`: here; a
+// followed one its opener commits), keeping the tip's state pinned for the
+// next episode's load; seat 0 opens that episode.
+void chain_hop(uint32_t tip, uint32_t frontier, bool own) {
+  if (own) psx_rb_episode_commit_through(tip, 3);
   char line[256];
   size_t bytes = 0;
   if (psx_netplay_rb_pin_image(tip, &bytes)) {
@@ -74,6 +96,69 @@ void chain_hop(uint32_t tip, uint32_t frontier) {
   }
   c.chain = 0;
   c.chain_frontier = 0;
+}
+
+// What follows an episode verified at `tip`: `own` this seat's, else a
+// followed one (its opener commits and holds; this seat keeps the chain's
+// count and window, and as seat 0 opens the next hop).
+void decide(uint32_t tip, bool own) {
+  const uint32_t frontier = psx_netplay_rb_confirmed_frontier(tip + 1);
+  const uint32_t min_ahead = psx_rb_chain_min_ahead(g_np.delay);
+  const int movie = psx_netplay_rb_fmv_media_active();
+  const uint32_t max_hops = psx_rb_chain_max_hops(movie), max_ticks = psx_rb_chain_max_ticks(movie);
+  const uint32_t sim = g_np.session ? vosk_session_sim_tick(g_np.session) : 0;
+  const uint32_t ran_through = sim ? sim - 1 : 0;
+  const int heal = psx_netplay_rb_post_fmv_heal_kf();
+  const PsxRbOwnPlan p = psx_rb_ownership_decide(&c, own, heal, tip, frontier, ran_through, now_ms(), min_ahead,
+                                                 max_hops, max_ticks);
+  char line[256];
+  switch (p.verdict) {
+    case PSX_RB_OWN_LIGHT:
+      std::snprintf(line, sizeof line,
+                    "morvathen: rb peer-ahead light tip=%u frontier=%u \xE2\x86\x92 Live (no ownership chain)\n", tip,
+                    frontier);
+      log_line(line);
+      go_live(tip, frontier, "peer-ahead light", 1, own);
+      return;
+    case PSX_RB_OWN_HEAL:
+      std::snprintf(line, sizeof line,
+                    "morvathen: rb post-FMV heal KF tip=%u frontier=%u \xE2\x86\x92 Live (no ownership chain)\n", tip,
+                    frontier);
+      log_line(line);
+      go_live(tip, frontier, "post-FMV heal KF", 1, own);
+      return;
+    case PSX_RB_OWN_LIVE_AHEAD:
+      std::snprintf(line, sizeof line,
+                    "morvathen: rb ownership final tip=%u frontier=%u min_ahead=%u \xE2\x86\x92 Live (confirmed ahead)\n",
+                    tip, frontier, min_ahead);
+      log_line(line);
+      go_live(tip, frontier, "final confirmed ahead", 1, own);
+      return;
+    case PSX_RB_OWN_TIP_HOLD:
+      std::snprintf(line, sizeof line, "morvathen: rb ownership final tip=%u frontier=%u min_ahead=%u \xE2\x86\x92 tip-hold\n",
+                    tip, frontier, min_ahead);
+      log_line(line);
+      psx_rb_chain_reset(&c);
+      if (own) psx_rb_episode_hold_verified();
+      return;
+    case PSX_RB_OWN_SUPPRESS:
+      std::snprintf(line, sizeof line,
+                    "morvathen: rb ownership chain SUPPRESS tip=%u frontier=%u min_ahead=%u (until_tip=%u) \xE2\x86\x92 "
+                    "Live\n",
+                    tip, frontier, min_ahead, p.suppress_until_tip);
+      log_line(line);
+      go_live(tip, frontier, "chain suppress", 0, own);
+      return;
+    case PSX_RB_OWN_BUDGET:
+      std::snprintf(line, sizeof line,
+                    "morvathen: rb ownership chain BUDGET tip=%u frontier=%u hops=%u span=%u (max_hops=%u max_ticks=%u) "
+                    "\xE2\x86\x92 Live\n",
+                    tip, frontier, c.hops, p.span, max_hops, max_ticks);
+      log_line(line);
+      go_live(tip, frontier, "chain budget", 1, own);
+      return;
+    default: chain_hop(tip, frontier, own); return;
+  }
 }
 
 }  // namespace
@@ -127,6 +212,22 @@ PsxRbOwnPlan psx_rb_ownership_plan(PsxRbChain *ch, uint32_t tip, uint32_t fronti
   return p;
 }
 
+PsxRbOwnPlan psx_rb_ownership_decide(PsxRbChain *ch, int own, int heal, uint32_t tip, uint32_t frontier,
+                                     uint32_t ran_through, uint64_t now, uint32_t min_ahead, uint32_t max_hops,
+                                     uint32_t max_ticks) {
+  PsxRbOwnPlan p{};
+  if (own && ch->light) {
+    ch->light = 0;
+    p.verdict = PSX_RB_OWN_LIGHT;
+    return p;
+  }
+  if (heal) {
+    p.verdict = PSX_RB_OWN_HEAL;
+    return p;
+  }
+  return psx_rb_ownership_plan(ch, tip, frontier, ran_through, now, min_ahead, max_hops, max_ticks);
+}
+
 void psx_rb_chain_suppress(PsxRbChain *ch, uint32_t tip, uint64_t now, uint32_t ticks, uint32_t ms) {
   ch->suppress_until_tip = ticks ? tip + ticks : 0;
   ch->suppress_until_ms = ms ? (now + ms ? now + ms : 1) : 0;
@@ -154,6 +255,19 @@ uint32_t psx_rb_ownership_step_target(uint32_t target, uint32_t sim, uint32_t fr
   return target < want ? want : 0;
 }
 
+uint32_t psx_rb_peer_ahead_mismatch(uint32_t live, uint32_t frontier) {
+  return live > frontier + 1 ? live : frontier + 1;
+}
+
+int psx_rb_peer_ahead_shape(uint32_t force, uint32_t floor, int loadable, PsxRbBeginShape *s) {
+  if (!force || force >= s->mismatch || (floor && force <= floor) || !loadable) return 0;
+  s->load = force;
+  if (s->target > force + PSX_RB_LIGHT_DEPTH) s->target = force + PSX_RB_LIGHT_DEPTH;
+  if (s->target <= force) return -1;
+  if (s->mismatch > s->target) s->mismatch = s->target;
+  return 1;
+}
+
 const PsxRbChain *psx_rb_ownership_chain(void) {
   return &c;
 }
@@ -164,71 +278,24 @@ void psx_rb_ownership_reset(void) {
 }
 
 void ownership_on_post_match(uint32_t tip) {
-  const uint32_t frontier = psx_netplay_rb_confirmed_frontier(tip + 1);
-  const uint32_t min_ahead = psx_rb_chain_min_ahead(g_np.delay);
-  const int movie = psx_netplay_rb_fmv_media_active();
-  const uint32_t max_hops = psx_rb_chain_max_hops(movie), max_ticks = psx_rb_chain_max_ticks(movie);
-  const uint32_t sim = g_np.session ? vosk_session_sim_tick(g_np.session) : 0;
-  const uint32_t ran_through = sim ? sim - 1 : 0;
-  const PsxRbOwnPlan p =
-      psx_rb_ownership_plan(&c, tip, frontier, ran_through, now_ms(), min_ahead, max_hops, max_ticks);
-  char line[256];
-  switch (p.verdict) {
-    case PSX_RB_OWN_LIVE_AHEAD:
-      std::snprintf(line, sizeof line,
-                    "morvathen: rb ownership final tip=%u frontier=%u min_ahead=%u \xE2\x86\x92 Live (confirmed ahead)\n",
-                    tip, frontier, min_ahead);
-      log_line(line);
-      ownership_exit_to_live(tip, frontier, "final confirmed ahead", 1);
-      return;
-    case PSX_RB_OWN_TIP_HOLD:
-      std::snprintf(line, sizeof line, "morvathen: rb ownership final tip=%u frontier=%u min_ahead=%u \xE2\x86\x92 tip-hold\n",
-                    tip, frontier, min_ahead);
-      log_line(line);
-      psx_rb_chain_reset(&c);
-      psx_rb_episode_hold_verified();
-      return;
-    case PSX_RB_OWN_SUPPRESS:
-      std::snprintf(line, sizeof line,
-                    "morvathen: rb ownership chain SUPPRESS tip=%u frontier=%u min_ahead=%u (until_tip=%u) \xE2\x86\x92 "
-                    "Live\n",
-                    tip, frontier, min_ahead, p.suppress_until_tip);
-      log_line(line);
-      ownership_exit_to_live(tip, frontier, "chain suppress", 0);
-      return;
-    case PSX_RB_OWN_BUDGET:
-      std::snprintf(line, sizeof line,
-                    "morvathen: rb ownership chain BUDGET tip=%u frontier=%u hops=%u span=%u (max_hops=%u max_ticks=%u) "
-                    "\xE2\x86\x92 Live\n",
-                    tip, frontier, c.hops, p.span, max_hops, max_ticks);
-      log_line(line);
-      ownership_exit_to_live(tip, frontier, "chain budget", 1);
-      return;
-    default: chain_hop(tip, frontier); return;
-  }
+  decide(tip, true);
+}
+
+void ownership_on_follow_verified(uint32_t tip, int committed) {
+  char line[128];
+  std::snprintf(line, sizeof line, "morvathen: rb ownership followed episode verified tip=%u (peer committed=%d)\n", tip,
+                committed ? 1 : 0);
+  log_line(line);
+  decide(tip, false);
 }
 
 void ownership_exit_to_live(uint32_t tip, uint32_t frontier, const char *reason, int suppress) {
-  char line[256];
-  std::snprintf(line, sizeof line, "morvathen: rb ownership Live tip=%u frontier=%u (%s) \xE2\x80\x94 no TipHold\n", tip,
-                frontier, reason);
-  log_line(line);
-  psx_rb_chain_reset(&c);
-  c.chain = 0;
-  c.chain_frontier = 0;
-  c.skip_snap = 0;
-  psx_rb_episode_commit_through(tip, 3);
-  if (!suppress) return;
-  const uint32_t ticks = psx_rb_chain_suppress_ticks(), ms = psx_rb_chain_suppress_ms();
-  psx_rb_chain_suppress(&c, tip, now_ms(), ticks, ms);
-  std::snprintf(line, sizeof line, "morvathen: rb ownership chain suppress until tip=%u +%ums (from tip=%u)\n",
-                c.suppress_until_tip, ms, tip);
-  log_line(line);
+  go_live(tip, frontier, reason, suppress, true);
 }
 
 void psx_netplay_rb_ownership_step(void) {
   uint32_t target = 0, base = 0, cap = 0;
-  if (!g_np.session || !psx_netplay_rb_replay_target(&target) || !psx_rb_episode_span(&base, &cap)) return;
+  if (c.light || !g_np.session || !psx_netplay_rb_replay_target(&target) || !psx_rb_episode_span(&base, &cap)) return;
   // Every tick the target grows over must be confirmed: the ticks up to it
   // run in any case.
   const uint32_t sim = vosk_session_sim_tick(g_np.session);
@@ -248,6 +315,54 @@ void psx_netplay_rb_ownership_step(void) {
                   sim, target, want, frontier);
   }
   log_line(line);
+}
+
+int psx_rb_ownership_peer_ahead_reopen(uint32_t live, uint32_t frontier, uint32_t floor, int32_t seat) {
+  c.force_load = frontier;
+  c.nack_floor = floor;
+  const uint32_t mismatch = psx_rb_peer_ahead_mismatch(live, frontier);
+  char line[160];
+  std::snprintf(line, sizeof line, "morvathen: rb peer-ahead light reopen mismatch=%u load=%u depth\xE2\x89\xA4%u\n",
+                mismatch, frontier, PSX_RB_LIGHT_DEPTH);
+  log_line(line);
+  // A synchronised save or load runs its ticks on real inputs: no episode
+  // is opened into it.
+  if (g_np.barrier_phase == NP_PHASE_NONE && psx_netplay_rb_begin_rewind(mismatch, seat)) return 1;
+  c.force_load = 0;
+  c.light = 0;
+  log_line("morvathen: rb peer-ahead light reopen deferred (begin refused)\n");
+  return 0;
+}
+
+int psx_rb_ownership_shape_begin(PsxRbBeginShape *s, int loadable) {
+  const uint32_t force = c.force_load;
+  c.force_load = 0;  // one begin takes it
+  const PsxRbBeginShape was = *s;
+  const int r = psx_rb_peer_ahead_shape(force, c.nack_floor, loadable, s);
+  if (!r) return 1;
+  char line[160];
+  std::snprintf(line, sizeof line, "morvathen: rb begin peer-ahead force load %u\xE2\x86\x92%u\n", was.load, s->load);
+  log_line(line);
+  if (was.target > s->target) {
+    std::snprintf(line, sizeof line, "morvathen: rb begin peer-ahead light CAP target %u\xE2\x86\x92%u (load=%u depth=%u)\n",
+                  was.target, s->target, s->load, PSX_RB_LIGHT_DEPTH);
+    log_line(line);
+  }
+  if (r < 0) return 0;
+  c.light = 1;
+  c.chain = 0;
+  c.chain_frontier = 0;
+  psx_rb_chain_reset(&c);
+  return 1;
+}
+
+uint32_t psx_rb_ownership_force_load(void) {
+  return c.force_load;
+}
+
+void psx_rb_ownership_episode_aborted(void) {
+  c.light = 0;
+  c.force_load = 0;
 }
 
 }  // extern "C"

@@ -195,6 +195,54 @@ unsigned aborts_besides(const Seat &s, std::initializer_list<const char *> reaso
   return n;
 }
 
+// The number after "key" in `line`; -1 without one.
+long field(const std::string &line, const std::string &key) {
+  const size_t at = line.find(key);
+  return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + key.size(), nullptr, 10);
+}
+
+// A seat's light episodes after a peer-ahead refusal: each exit to live
+// ("rb peer-ahead light tip=T") must close a re-open that began (no
+// "deferred" line after it, no abort since) with T past its load tick.
+// The exits counted; `bad` the exits that do not.
+unsigned light_exits(const Seat &s, unsigned *bad) {
+  unsigned n = 0;
+  long load = -1;
+  std::istringstream in(s.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("morvathen: rb peer-ahead light reopen mismatch=", 0) == 0) {
+      load = field(line, " load=");
+    } else if (line.rfind("morvathen: rb peer-ahead light reopen deferred", 0) == 0 ||
+               line.rfind("morvathen: rb episode abort ", 0) == 0) {
+      load = -1;
+    } else if (line.rfind("morvathen: rb peer-ahead light tip=", 0) == 0) {
+      n++;
+      if (load < 0 || field(line, " tip=") <= load) ++*bad;
+      load = -1;
+    }
+  }
+  return n;
+}
+
+// Seat 0's decisions after a followed episode verified: the line after each
+// "followed episode verified tip=T" decides for T. The takeovers (a hop
+// opened from a followed episode) counted; `bad` the decisions for another tick.
+unsigned followed_hops(const Seat &s, unsigned *bad) {
+  unsigned n = 0;
+  long tip = -1;
+  std::istringstream in(s.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("morvathen: rb ownership followed episode verified tip=", 0) == 0) {
+      tip = field(line, " tip=");
+    } else if (tip >= 0 && line.rfind("morvathen: rb ownership ", 0) == 0) {
+      if (field(line, " tip=") != tip) ++*bad;
+      if (line.find("(Replay owns catch-up") != std::string::npos) n++;
+      tip = -1;
+    }
+  }
+  return n;
+}
+
 // A field "name=N" of a seat's "morvathen: rb episodes" shutdown line; -1 without one.
 long episode_count(const Seat &s, const std::string &name) {
   const size_t line = s.output.find("morvathen: rb episodes ");
@@ -232,6 +280,11 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
     // (a load tick behind its agreed tip: a wrong prediction that changed
     // nothing); never by differing digests.
     EXPECT_EQ(aborts_besides(*s, {"(tie-break yield", "(peer follow NACK"}), 0u) << s->output;
+    // A refusal of a peer that is ahead re-opens a light episode from its
+    // frontier, which goes live once verified.
+    unsigned bad = 0;
+    RecordProperty(s == &host ? "light_exits_seat0" : "light_exits_seat1", int(light_exits(*s, &bad)));
+    EXPECT_EQ(bad, 0u) << s->output;
     EXPECT_EQ(episode_count(*s, "seal_rows_differ"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "dropped_malformed"), 0) << s->output;
     EXPECT_FALSE(s->says(" diverges (load=")) << s->output;  // a followed episode's baseline or post
@@ -246,8 +299,8 @@ TEST_F(NetplayMatch, ALargeConfirmedFrontierMakesSeatZeroChainItsEpisodesAndBoth
   // Late inputs make episodes; by the time one verifies, both seats' inputs
   // are confirmed well past its tip (min_ahead 1): the episode commits at
   // once and seat 0 re-simulates the confirmed ticks after it in the next
-  // episode, which seat 1 follows; a verified episode of seat 1 waits for
-  // seat 0's. The budget ends each chain and the window after it keeps the
+  // episode, which seat 1 follows; after a verified episode of seat 1 it is
+  // seat 0 that opens the next hop. The budget ends each chain and the window after it keeps the
   // next one back.
   const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",       "PSX_NET_PREDICTION=8",
                                        "VOSK_SIM_LATENCY_MS=30", "VOSK_SIM_JITTER_MS=10", "VOSK_SIM_LOSS_PCT=5",
@@ -265,6 +318,11 @@ TEST_F(NetplayMatch, ALargeConfirmedFrontierMakesSeatZeroChainItsEpisodesAndBoth
               host.output.find("(peer follow NACK load=", after) != std::string::npos)
       << host.output;
   EXPECT_FALSE(guest.says("(Replay owns catch-up")) << guest.output;  // only seat 0 opens a hop
+  // Seat 0 decides after seat 1's episodes too, and opens the hop a
+  // verified one of them calls for (seat 1 waits for it).
+  unsigned bad = 0;
+  RecordProperty("hops_after_seat1", int(followed_hops(host, &bad)));
+  EXPECT_EQ(bad, 0u) << host.output;
   EXPECT_GT(episode_count(host, "followed") + episode_count(guest, "followed"), 0) << host.output << guest.output;
   for (const Seat *s : {&host, &guest}) {
     EXPECT_EQ(episode_count(*s, "dropped_malformed"), 0) << s->output;

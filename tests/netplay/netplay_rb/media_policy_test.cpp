@@ -1,7 +1,8 @@
 // Rollback around movie media: the settle, lockstep and release ticks after a
 // movie that ends at tick 1,000, the desync hold when the machines never
-// agree again, the snapshots kept meanwhile, the key frames, and the
-// settings that switch key frames off.
+// agree again, the snapshots kept meanwhile, the key frames (and which
+// followed ones heal a post-movie fork), and the settings that switch key
+// frames off.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +145,32 @@ TEST_F(MoviePolicy, AHealKeyFrameIsWantedInAndAfterTheMovieWindowAndWhenRequeste
   rb_fmv_tick_settle(1101, 1, &hc);
   EXPECT_EQ(psx_netplay_rb_request_post_fmv_heal_kf(), 0);
   EXPECT_EQ(rb_post_fmv_heal_eligible(), 0);
+}
+
+TEST_F(MoviePolicy, AFollowedKeyFrameEpisodeHealsOnlyWhenShortAndPastItsLoadTick) {
+  play(1100, UINT32_MAX);  // the lockstep window not released yet: a heal is eligible
+  const struct {
+    const char *what;
+    uint32_t mismatch, load, target;
+    uint8_t flags;
+    int kf_episode, heal;
+  } cases[] = {
+      {"four ticks past its load", 1103, 1100, 1104, PSX_RB_BEGIN_MEDIA_KF, 1, 1},
+      {"five ticks past its load", 1103, 1100, 1105, PSX_RB_BEGIN_MEDIA_KF, 1, 0},
+      {"one tick past its load", 1101, 1100, 1101, PSX_RB_BEGIN_MEDIA_KF, 1, 1},
+      {"the mismatch at the load tick", 1100, 1100, 1104, PSX_RB_BEGIN_MEDIA_KF, 1, 0},
+      {"a key frame wanted here, not carried", 1103, 1100, 1104, 0, 1, 0},
+      {"no key-frame episode", 1103, 1100, 1104, PSX_RB_BEGIN_MEDIA_KF, 0, 0},
+  };
+  for (const auto &c : cases) {
+    rb_fmv_follow_begin(c.mismatch, c.load, c.target, c.flags, c.kf_episode);
+    // What the ownership decision reads: a heal episode goes live at once.
+    EXPECT_EQ(psx_netplay_rb_post_fmv_heal_kf(), c.heal) << c.what;
+    if (c.heal) {
+      EXPECT_EQ(psx_netplay_rb_movie()->heal_fork, c.mismatch) << c.what;
+    }
+  }
+  psx_netplay_rb_media_kf_end();
 }
 
 TEST_F(MoviePolicy, APlatformForkIsKeptLiveWithAKeyFrameStreamUntilItIsAccepted) {

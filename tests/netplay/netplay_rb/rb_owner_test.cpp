@@ -3,7 +3,9 @@
 // exit to live (48 ticks and 800 ms), the chain's budget (2 hops and 48 ticks,
 // 1 and 8 during a movie), the seat that opens the next hop, the bounds of a
 // re-simulating episode's growing target, and the switches with their
-// ranges; then the pin and the fork cap.
+// ranges; the exits that go live before the plan (a light re-open after a
+// peer-ahead refusal, a heal key-frame episode) and the re-open's shape;
+// then the pin and the fork cap.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -234,3 +236,91 @@ TEST(RbOwner, TheForkCapOnlyFalls) {
 }
 
 }  // namespace
+
+TEST(RbOwner, ALightReOpenOfOursAndAHealEpisodeGoLiveBeforeThePlan) {
+  struct Case {
+    const char *what;
+    int own, light, heal;
+    uint32_t frontier, ran, suppress_until_tip;
+    int verdict, light_after;
+  } const cases[] = {
+      {"our light re-open, confirmed far past the tip", 1, 1, 0, 140, 120, 0, PSX_RB_OWN_LIGHT, 0},
+      {"our light re-open, nothing confirmed past the tip", 1, 1, 0, 100, 104, 0, PSX_RB_OWN_LIGHT, 0},
+      {"our light re-open inside a window", 1, 1, 0, 140, 120, 200, PSX_RB_OWN_LIGHT, 0},
+      {"a followed episode: the mark is of ours", 0, 1, 0, 140, 120, 0, PSX_RB_OWN_CHAIN, 1},
+      {"a heal key-frame episode of ours", 1, 0, 1, 140, 120, 0, PSX_RB_OWN_HEAL, 0},
+      {"a followed heal key-frame episode", 0, 0, 1, 100, 104, 0, PSX_RB_OWN_HEAL, 0},
+      {"light before heal", 1, 1, 1, 140, 120, 0, PSX_RB_OWN_LIGHT, 0},
+      {"neither, nothing past the tip", 1, 0, 0, 100, 104, 0, PSX_RB_OWN_TIP_HOLD, 0},
+      {"neither, three past the tip and the machine's", 1, 0, 0, 103, 100, 0, PSX_RB_OWN_LIVE_AHEAD, 0},
+      {"neither, inside a window", 1, 0, 0, 140, 120, 200, PSX_RB_OWN_SUPPRESS, 0},
+  };
+  for (const Case &k : cases) {
+    PsxRbChain c{};
+    c.light = k.light;
+    c.suppress_until_tip = k.suppress_until_tip;
+    const PsxRbOwnPlan p =
+        psx_rb_ownership_decide(&c, k.own, k.heal, 100, k.frontier, k.ran, 5000, kMinAhead, kHops, kTicks);
+    EXPECT_EQ(p.verdict, k.verdict) << k.what;
+    EXPECT_EQ(c.light, k.light_after) << k.what;
+  }
+}
+
+TEST(RbOwner, APeerAheadReOpenLoadsAtThePeersFrontierAndReSimulatesAtMostFourTicks) {
+  // The mismatch: the live tick, or the tick after the frontier when later.
+  EXPECT_EQ(psx_rb_peer_ahead_mismatch(200, 180), 200u);
+  EXPECT_EQ(psx_rb_peer_ahead_mismatch(180, 185), 186u);
+  EXPECT_EQ(psx_rb_peer_ahead_mismatch(186, 185), 186u);
+  struct Case {
+    const char *what;
+    uint32_t force, floor;
+    int loadable;
+    PsxRbBeginShape in;
+    int result;
+    PsxRbBeginShape out;
+  } const cases[] = {
+      {"loads at the frontier; target cut to 184, mismatch into it", 180, 170, 1, {200, 176, 199}, 1, {184, 180, 184}},
+      {"a target within four ticks stays", 185, 0, 1, {190, 184, 189}, 1, {189, 185, 189}},
+      {"just above the refused load", 181, 180, 1, {188, 180, 200}, 1, {185, 181, 185}},
+      {"no tick past the forced load", 185, 0, 1, {186, 184, 185}, -1, {185, 185, 185}},
+      {"not above the refused load", 185, 185, 1, {190, 184, 195}, 0, {190, 184, 195}},
+      {"not below the mismatch", 185, 0, 1, {185, 180, 190}, 0, {185, 180, 190}},
+      {"neither in the ring nor the agreed tick", 180, 0, 0, {200, 176, 199}, 0, {200, 176, 199}},
+      {"no forced load", 0, 0, 1, {200, 176, 199}, 0, {200, 176, 199}},
+  };
+  for (const Case &k : cases) {
+    PsxRbBeginShape s = k.in;
+    EXPECT_EQ(psx_rb_peer_ahead_shape(k.force, k.floor, k.loadable, &s), k.result) << k.what;
+    if (k.result < 0) continue;  // refused: the shape is not used
+    EXPECT_EQ(s.mismatch, k.out.mismatch) << k.what;
+    EXPECT_EQ(s.load, k.out.load) << k.what;
+    EXPECT_EQ(s.target, k.out.target) << k.what;
+  }
+}
+
+TEST(RbOwner, AReOpenThatCannotBeginIsForgotten) {
+  // No rollback driver runs here: the begin is refused, and neither the
+  // forced load nor the light mark outlives it.
+  psx_rb_ownership_reset();
+  EXPECT_EQ(psx_rb_ownership_peer_ahead_reopen(200, 180, 170, 1), 0);
+  EXPECT_EQ(psx_rb_ownership_force_load(), 0u);
+  EXPECT_EQ(psx_rb_ownership_chain()->light, 0);
+  // A begin without a forced load keeps its shape.
+  PsxRbBeginShape s{200, 176, 199};
+  EXPECT_EQ(psx_rb_ownership_shape_begin(&s, 1), 1);
+  EXPECT_EQ(s.load, 176u);
+  EXPECT_EQ(s.target, 199u);
+  EXPECT_EQ(psx_rb_ownership_chain()->light, 0);
+}
+
+TEST(RbDriver, ASynchronisedLoadEndsAReSimulationUnderWay) {
+  // Tick 0 after the load runs live, on the inputs the scheduler admits, not
+  // as the last tick of a re-simulation of the ticks before the load.
+  ASSERT_EQ(psx_netplay_rb_start(), 1);
+  g_rb.phase = RB_REPLAY;
+  ASSERT_TRUE(psx_netplay_rb_is_resimulating());
+  psx_netplay_rb_restart_after_load();
+  EXPECT_EQ(g_rb.phase, RB_LIVE);
+  EXPECT_FALSE(psx_netplay_rb_is_resimulating());
+  psx_netplay_rb_fall_back();
+}

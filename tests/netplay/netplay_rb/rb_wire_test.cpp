@@ -16,6 +16,7 @@
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
+#include "netplay/psx_netplay_rb_owner.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_rb_wire.h"
 #include "netplay/psx_netplay_state.h"
@@ -335,6 +336,26 @@ TEST_F(RbWire, ARefusalPastTheRingEndsOurEpisodeWithACooldown) {
   vosk_session_set_sim_tick(host, 224);
   EXPECT_FALSE(psx_rb_episode_rewind_suppressed());
   vosk_session_set_sim_tick(host, 200);
+}
+
+TEST_F(RbWire, ARefusalOfAPeerAheadEndsOurEpisodeAndTheLightReOpenThatCannotBeginIsForgotten) {
+  // The peer refused load 144 while agreed through 150: ours ends (class 1),
+  // the agreed watermark rises to 150 and a light episode from 150 is tried;
+  // no rollback driver runs here, so it is refused and nothing of it stays.
+  const uint32_t own = psx_rb_epoch_make(1, 0);
+  psx_rb_ownership_reset();
+  deliver(sync(own, 150, 144, 150, 1, PSX_RB_SYNC_NACK));
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.aborted, 1u);
+  EXPECT_EQ(st.dropped_malformed + st.dropped_stale, 0u);
+  EXPECT_EQ(psx_rb_episode_own_phase(), 0);
+  EXPECT_EQ(g_rb.agreed_valid, 1);
+  EXPECT_EQ(g_rb.agreed_through, 150u);
+  EXPECT_EQ(psx_rb_ownership_force_load(), 0u);
+  EXPECT_EQ(psx_rb_ownership_chain()->light, 0);
+  g_rb.agreed_valid = 0;
+  g_rb.agreed_through = g_rb.agreed_span_low = 0;
 }
 
 TEST_F(RbWire, AFollowerReSimulatesThePeersEpisodeOnceItsOwnReSimulationEnded) {
