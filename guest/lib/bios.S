@@ -33,6 +33,7 @@
     BIOS_CALL bios_read, 0xB0, 0x34
     BIOS_CALL bios_close, 0xB0, 0x36
     BIOS_CALL bios_firstfile, 0xB0, 0x42
+    BIOS_CALL bios_nextfile, 0xB0, 0x43
 
     .globl bios_enter_critical_section
 bios_enter_critical_section:
