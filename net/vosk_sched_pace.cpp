@@ -67,8 +67,7 @@ int pace(uint32_t wire) {
 
 void lead_stats(uint32_t tick, int32_t lead) {
   g_s.lead.add(lead);
-  if (!timesync_on()) return;
-  if (media_active() || episode_active() || tip_holding() || no_invent(tick) || lead >= 0) {
+  if (!timesync_on() || media_active() || episode_active() || tip_holding() || no_invent(tick) || lead >= 0) {
     g_s.ahead_streak = 0;
     return;
   }
@@ -142,7 +141,7 @@ void scorecard(uint32_t tick, uint32_t wire, int32_t lead) {
                "min=%d max=%d slack avg=%.0fms min=%u max=%u n=%u transit_est=%.2f D=%d cushion=%d\n",
                since(t, g_s.score_ms) / 1000.0, ep, ep ? double(replay - g_s.score_replay) / ep : 0.0,
                g_s.c.invent_gap1 - g_s.score_base.invent_gap1, g_s.c.invent_tip_stale - g_s.score_base.invent_tip_stale,
-               g_s.c.miss_at_need, l.n ? double(l.sum) / l.n : 0.0, l.min, l.max, k.n ? double(k.sum) / k.n : 0.0,
+               g_s.c.miss_at_need - g_s.score_base.miss_at_need, l.n ? double(l.sum) / l.n : 0.0, l.min, l.max, k.n ? double(k.sum) / k.n : 0.0,
                uint32_t(k.min), uint32_t(k.max), k.n, g_s.transit16 < 0 ? -1.0 : g_s.transit16 / 16.0, delay(),
                g_s.rebuild);
   g_s.score_open = 0;

@@ -8,7 +8,6 @@
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_rtt.h"
-#include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_state.h"
 
 namespace {
@@ -55,7 +54,7 @@ const char *np_gate_lockstep_stall_tag(void *) {
 }
 
 int np_gate_media_active(void *) {
-  return g_rb.media_active != 0;
+  return psx_netplay_rb_fmv_media_active();
 }
 
 int np_gate_pre_admit_hold(void *, uint32_t tick, uint32_t, const char **text) {

@@ -1,7 +1,7 @@
 /* The file functions for the "cdrom:" device: open, lseek, read and close,
-   A(00h)-A(04h) = B(32h)-B(36h), and firstfile B(42h) for a file's first
-   sector. Files are read-only; reads of any length and position go through
-   whole sectors. */
+   A(00h)-A(04h) = B(32h)-B(36h), and firstfile B(42h) and nextfile B(43h)
+   for the files of a directory. Files are read-only; reads of any length
+   and position go through whole sectors. */
 #include "kernel.h"
 
 #define KERNEL_FILES 4
@@ -86,18 +86,46 @@ int k_close(int fd) {
   return fd;
 }
 
-/* The entry of one named file (no wildcards): the path's last component as
-   its name, attributes 0, the size and the first sector. */
+/* The search firstfile starts and nextfile goes on with: a directory and
+   the pattern its files are matched against. */
+static struct {
+  u32 active;
+  IsoDirWalk walk;
+  char pattern[20];
+  u32 pattern_len;
+} s_search;
+
+/* The first file matching the path's last component, which may hold the
+   wildcards '?' and '*'; directories are not listed. */
 KDirEntry *k_firstfile(const char *name, KDirEntry *out) {
+  s_search.active = 0;
   const char *path = name ? k_cdrom_path(name) : 0;
-  IsoFile file;
-  if (!path || !out || !cd_present() || iso_find(path, &file) != 1) return 0;
+  if (!path || !out || !cd_present()) return 0;
   const char *leaf = path;
   for (const char *p = path; *p; p++)
     if (*p == '\\' || *p == '/') leaf = p + 1;
-  u32 n = 0;
-  for (; leaf[n] && n < sizeof out->name - 1; n++) out->name[n] = (char)upper(leaf[n]);
-  k_memset(out->name + n, 0, sizeof out->name - n);
+  const u32 n = k_strlen(leaf);
+  IsoFile dir;
+  if (n == 0 || n >= sizeof s_search.pattern || iso_find_dir(path, (u32)(leaf - path), &dir) != 1) return 0;
+  k_memcpy(s_search.pattern, leaf, n);
+  s_search.pattern_len = n;
+  iso_walk_begin(&s_search.walk, &dir);
+  s_search.active = 1;
+  return k_nextfile(out);
+}
+
+/* The next file of the search; 0 (and the search ends) when none is left. */
+KDirEntry *k_nextfile(KDirEntry *out) {
+  if (!out || !s_search.active) return 0;
+  IsoFile file;
+  for (;;) {
+    if (iso_walk_next(&s_search.walk, s_search.pattern, s_search.pattern_len, &file, out->name, sizeof out->name) !=
+        1) {
+      s_search.active = 0;
+      return 0;
+    }
+    if (!file.is_dir) break;
+  }
   out->attr = 0;
   out->size = (s32)file.size;
   out->next = 0;

@@ -112,6 +112,19 @@ int cd_present(void);
 int cd_read_sectors(u32 lba, u32 count, void *dst);
 /* iso9660.c: 1 found, 0 not there, -1 no readable volume */
 int iso_find(const char *path, IsoFile *out);
+/* The directory of the first `len` characters of `path` (the root for 0). */
+int iso_find_dir(const char *path, u32 len, IsoFile *out);
+/* A walk over one directory's records (without "." and ".."). */
+typedef struct IsoDirWalk {
+  IsoFile dir;
+  u32 sector, at;
+} IsoDirWalk;
+void iso_walk_begin(IsoDirWalk *w, const IsoFile *dir);
+/* The walk's next record whose identifier matches the pattern ('?' any one
+   character, '*' the rest; without ";version" any version): 1 with the file
+   and, when `id` is given, the identifier in upper case; 0 at the end of the
+   directory, -1 when a sector cannot be read. */
+int iso_walk_next(IsoDirWalk *w, const char *pattern, u32 pattern_len, IsoFile *file, char *id, u32 id_cap);
 /* files.c */
 const char *k_cdrom_path(const char *name);
 int k_open(const char *name, u32 mode);
@@ -127,6 +140,7 @@ typedef struct KDirEntry {
   char system[4];
 } KDirEntry;
 KDirEntry *k_firstfile(const char *name, KDirEntry *out);
+KDirEntry *k_nextfile(KDirEntry *out);
 /* boot.c */
 u32 k_load_test(const char *name, u32 *hdr);
 int k_load(const char *name, u32 *hdr);

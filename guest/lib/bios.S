@@ -1,15 +1,7 @@
 # Calls into the kernel's function tables: jump to 0xA0/0xB0/0xC0 with the
 # function number in t1; arguments and result follow the C calling convention.
 # System calls put their number in a0 and execute SYSCALL.
-    .set noreorder
-    .text
-.macro BIOS_CALL name, table, fn
-    .globl \name
-\name:
-    li    $t2, \table
-    jr    $t2
-    li    $t1, \fn
-.endm
+#include "bios_call.inc"
 
     BIOS_CALL bios_printf, 0xA0, 0x3F
     BIOS_CALL bios_putchar, 0xB0, 0x3D

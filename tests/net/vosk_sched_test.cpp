@@ -392,6 +392,57 @@ TEST_F(VoskSched, AMispredictPacesTheNextTicks) {
   EXPECT_EQ(counters().debt_added, 20u);
 }
 
+// Calls while time sync is switched off break the ahead streak: once it is
+// back, eight fresh ahead calls are needed before pacing debt is added.
+TEST_F(VoskSched, TheAheadStreakRestartsWhileTimeSyncIsOff) {
+  uint32_t tick = 10;
+  auto behind = [&] {  // this seat one tick ahead of the peer
+    const VoskSessionStats st = stats(tick, tick - 1);
+    EXPECT_EQ(vosk_sched_pre_admit(tick, tick, &st), 0) << "tick " << tick;
+    tick++;
+  };
+  for (int i = 0; i < 7; i++) behind();
+  EXPECT_EQ(counters().debt_added, 0u);
+  // Mispredicts pegged at the debt cap (50 ms without a tick measure):
+  // three fill it, the next 17 at the cap still apply (20 ms each), the
+  // 18th at the cap switches time sync off for 10 s.
+  for (int i = 0; i < 3 + 18; i++) vosk_sched_note_mispredict(2);
+  const uint32_t added = counters().debt_added;
+  EXPECT_EQ(added, 20u * 20);
+  behind();  // while off
+  g.now += 10000;
+  for (int i = 0; i < 7; i++) behind();
+  EXPECT_EQ(counters().debt_added, added);
+  behind();  // the eighth: 8 ms
+  EXPECT_EQ(counters().debt_added, added + 8);
+}
+
+// The scorecard counts the misses at need of its own 30-second window.
+TEST_F(VoskSched, TheScorecardCountsTheMissesOfItsWindow) {
+  uint32_t w = 50;
+  auto window = [&](int misses) {
+    VoskSessionStats st = stats(w, w + 2);
+    vosk_sched_pre_admit(w, w, &st);  // opens the window
+    for (int i = 0; i < misses; i++, w++) {
+      miss(w, w - 3);
+      miss(w, w - 3);  // the same wire tick again: one miss
+    }
+    g.now += 30001;
+    testing::internal::CaptureStderr();
+    st = stats(w, w + 2);
+    vosk_sched_pre_admit(w, w, &st);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const size_t at = err.find("zib: scorecard ");
+    if (at == std::string::npos) return std::string("(no scorecard) ") + err;
+    const size_t field = err.find(" miss_need=", at);
+    return err.substr(field + 1, err.find(' ', field + 1) - field - 1);
+  };
+  EXPECT_EQ(window(3), "miss_need=3");
+  EXPECT_EQ(window(2), "miss_need=2");
+  EXPECT_EQ(window(0), "miss_need=0");
+  EXPECT_EQ(counters().miss_at_need, 5u);
+}
+
 TEST_F(VoskSched, ForbiddenInventionStallsWithTheGatesTag) {
   g.no_invent = 1;
   EXPECT_EQ(miss(80, 79), "lockstep_no_invent");

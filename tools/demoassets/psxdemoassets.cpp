@@ -153,7 +153,7 @@ int main(int argc, char **argv) {
   else if (what == "track")
     bytes = track();
   else if (what == "xa")
-    bytes = xa_mono_file(movie_chord(), 1, 8);
+    bytes = xa_file(movie_chord(), 1, 8, XaFormat{});
   else {
     std::fprintf(stderr, "psxdemoassets: unknown asset '%s' (movie, sample, track or xa)\n", what.c_str());
     return 2;

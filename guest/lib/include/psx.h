@@ -46,9 +46,12 @@ typedef struct DirEntry {
   s32 head; /* first sector (LBA) */
   char system[4];
 } DirEntry;
-/* B(42h): fills `entry` for a file of the "cdrom:" device; entry, or 0 when
-   there is no such file. */
+/* B(42h): fills `entry` for the first file of the "cdrom:" device whose
+   name matches the path's last component ('?' any one character, '*' the
+   rest of the name); entry, or 0 when there is no such file. */
 DirEntry *bios_firstfile(const char *name, DirEntry *entry);
+/* B(43h): the next file of the search firstfile began; 0 when none is left. */
+DirEntry *bios_nextfile(DirEntry *entry);
 int bios_enter_critical_section(void); /* SYS(01h): 1 when interrupts were enabled */
 void bios_exit_critical_section(void); /* SYS(02h) */
 

@@ -1,4 +1,4 @@
-/* The kernel's "cdrom:" file functions and firstfile. Without a disc every
+/* The kernel's "cdrom:" file functions, firstfile and nextfile. Without a disc every
    open fails.
    With the test disc (no SYSTEM.CNF, so the kernel starts this embedded
    program): DATA\LEVEL1\MAP.TXT holds "ember\n"; BIG.TXT holds the lines
@@ -46,6 +46,10 @@ static void first_file(void) {
                                       (map.head < big.head || map.head >= big.head + 30));
   check_eq("firstfile_missing", (u32)bios_firstfile("cdrom:\\DATA\\NOPE.TXT;1", &map), 0);
   check_eq("firstfile_directory", (u32)bios_firstfile("cdrom:\\DATA", &map), 0);
+  /* A nested directory's files one by one; directories are not listed. */
+  check_true("nested_listing", bios_firstfile("cdrom:\\DATA\\LEVEL1\\*", &map) == &map &&
+                                   same_text(map.name, "MAP.TXT;1") && map.size == 6 && bios_nextfile(&map) == 0);
+  check_eq("directories_not_listed", (u32)bios_firstfile("cdrom:\\DATA\\*", &map), 0);
 }
 
 int main(void) {

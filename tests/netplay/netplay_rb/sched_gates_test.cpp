@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "gpu/gpu.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
@@ -115,8 +116,20 @@ TEST_F(SchedGates, MovieMediaForbidInventionWithTheirTag) {
   EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), "fmv_lockstep");
   g_rb.media_active = 1;
   EXPECT_EQ(np_gate_lockstep_no_invent(nullptr, 5), 1);
-  EXPECT_EQ(np_gate_media_active(nullptr), 1);
   EXPECT_STREQ(np_gate_lockstep_stall_tag(nullptr), "fmv_media");
+}
+
+// The media gate asks the machine (24-bit display, MDEC colour decodes, an
+// XA stream), not the snapshot policy's copy of the last settle step.
+TEST_F(SchedGates, TheMediaGateAsksTheMachine) {
+  g_rb.media_active = 1;
+  EXPECT_EQ(np_gate_media_active(nullptr), 0);
+  g_rb.media_active = 0;
+  gpu_write_gp1(0x08000010u);  // display mode: 24-bit colour
+  EXPECT_EQ(np_gate_media_active(nullptr), 1);
+  EXPECT_EQ(np_gate_media_active(nullptr), psx_netplay_rb_fmv_media_active());
+  gpu_write_gp1(0x08000000u);
+  EXPECT_EQ(np_gate_media_active(nullptr), 0);
 }
 
 TEST_F(SchedGates, TheLockstepStallTagNamesTheFirstMovieHoldThatApplies) {

@@ -1,7 +1,9 @@
-// The XA-ADPCM encoder. A sound group worked by hand from the 4-bit rule
-// s = (t << (12 - range)) + ((s1*K0 + s2*K1 + 32) >> 6), K0 = 0, 60, 115, 98
-// and K1 = 0, 0, -52, -55; and the demo's movie sound as psxdemoassets writes
-// it, decoded by the CD-ROM's XA decoder, against the chord it was made from.
+// The XA-ADPCM encoder. Mono and stereo sound groups worked by hand from the
+// 4-bit rule s = (t << (12 - range)) + ((s1*K0 + s2*K1 + 32) >> 6), K0 = 0,
+// 60, 115, 98 and K1 = 0, 0, -52, -55; the subheaders and tones of mono and
+// stereo at 37,800 and 18,900 Hz through the CD-ROM's decoder and resampler;
+// and the demo's movie sound as psxdemoassets writes it, decoded by the
+// CD-ROM's XA decoder, against the chord it was made from.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,8 +44,8 @@ TEST(XaEncode, AGroupWorkedByHand) {
   }
   EXPECT_EQ(pcm[85], 0x0F00);
   EXPECT_EQ(pcm[86], 3600);
-  int old = 0, older = 0;
-  const std::vector<uint8_t> g = demoassets::xa_encode_mono_groups(pcm.data(), old, older);
+  demoassets::XaHistory left, right;
+  const std::vector<uint8_t> g = demoassets::xa_encode_groups(pcm.data(), false, left, right);
   ASSERT_EQ(g.size(), 2304u);
   const uint8_t head[16] = {0x00, 0x01, 0x00, 0x10, 0x00, 0x01, 0x00, 0x10, 0, 0, 0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(g[size_t(i)], head[i]) << "header byte " << i;
@@ -59,8 +61,129 @@ TEST(XaEncode, AGroupWorkedByHand) {
   std::vector<s16> out(2 * CD_XA_MAX_DECODED);
   ASSERT_EQ(cd_xa_decode_sector(g.data(), 0, hl, hr, out.data()), kXaSectorSamples);
   for (int i = 0; i < kXaSectorSamples; ++i) ASSERT_EQ(out[size_t(2 * i)], pcm[size_t(i)]) << i;
-  EXPECT_EQ(old, 0);
+  EXPECT_EQ(left.old, 0);
   EXPECT_EQ(hl[0], 0);
+}
+
+/* Filter 1's decay with nothing added, from the sample before. */
+int decay(int s) {
+  return (s * 60 + 32) >> 6;
+}
+
+/* A stereo group: the even units are the left channel, the odd units the
+   right, each with its own history. Frames 0-27: left 28 x 7000h (unit 0,
+   parameter 00h, nibbles 7), right 28 x -800h (unit 1, parameter 01h,
+   nibbles Fh). Frames 28-55: left zeros (unit 2: filter 0 reproduces them
+   from any history, parameter 00h); right the decay of filter 1 from its
+   own last sample -800h: -1920, -1800, ... (unit 3: filter 1 with zero
+   nibbles, parameter 10h; from the left history 7000h it would rise
+   instead). Then silence, which filter 0 reproduces. */
+TEST(XaEncode, AStereoGroupWorkedByHand) {
+  std::vector<int16_t> pcm(kXaSectorSamples, 0);  // 2,016 frames
+  int s = -0x800;
+  for (int j = 0; j < 28; ++j) {
+    pcm[size_t(2 * j)] = 0x7000;
+    pcm[size_t(2 * j + 1)] = -0x800;
+    s = decay(s);
+    pcm[size_t(2 * (28 + j) + 1)] = int16_t(s);
+  }
+  EXPECT_EQ(pcm[2 * 28 + 1], -1920);
+  EXPECT_EQ(pcm[2 * 29 + 1], -1800);
+  demoassets::XaHistory left, right;
+  const std::vector<uint8_t> g = demoassets::xa_encode_groups(pcm.data(), true, left, right);
+  ASSERT_EQ(g.size(), 2304u);
+  const uint8_t head[16] = {0x00, 0x01, 0x00, 0x10, 0x00, 0x01, 0x00, 0x10, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(g[size_t(i)], head[i]) << "header byte " << i;
+  for (int j = 0; j < 28; ++j) {
+    EXPECT_EQ(g[size_t(16 + 4 * j)], 0xF7) << j;  // units 0 (low nibble) and 1 (high)
+    for (int b = 1; b < 4; ++b) EXPECT_EQ(g[size_t(16 + 4 * j + b)], 0x00) << j;
+  }
+  for (size_t i = 128; i < g.size(); ++i) ASSERT_EQ(g[i], 0) << i;
+  s32 hl[2] = {0, 0}, hr[2] = {0, 0};
+  std::vector<s16> out(2 * CD_XA_MAX_DECODED);
+  ASSERT_EQ(cd_xa_decode_sector(g.data(), 1, hl, hr, out.data()), kXaSectorSamples / 2);
+  for (int i = 0; i < kXaSectorSamples; ++i) ASSERT_EQ(out[size_t(i)], pcm[size_t(i)]) << i;
+}
+
+/* The subheader's coding byte (bit 0 stereo, bits 2-3 the rate: 0 for
+   37,800 Hz, 1 for 18,900 Hz) and one audio sector per stride. */
+TEST(XaEncode, EveryFormatNamesItselfInTheSubheader) {
+  const struct {
+    demoassets::XaFormat format;
+    uint8_t coding;
+    int stride;
+  } cases[] = {{{false, false}, 0x00, 8}, {{true, false}, 0x01, 4}, {{false, true}, 0x04, 16}, {{true, true}, 0x05, 8}};
+  const std::vector<int16_t> pcm(kXaSectorSamples * 2 + 1, 100);  // three sectors, the last padded
+  for (const auto &c : cases) {
+    const std::vector<uint8_t> file = demoassets::xa_file(pcm, 2, c.stride, c.format);
+    ASSERT_EQ(file.size(), size_t(3 * c.stride * kXaRecordBytes)) << int(c.coding);
+    for (size_t r = 0; r < size_t(3 * c.stride); ++r) {
+      const uint8_t *rec = &file[r * kXaRecordBytes];
+      const uint8_t submode = r == size_t(2 * c.stride) ? 0xE5 : 0x64;
+      for (int copy = 0; copy < 2; ++copy) {
+        EXPECT_EQ(rec[4 * copy + 0], 2);
+        EXPECT_EQ(rec[4 * copy + 1], r % size_t(c.stride));
+        EXPECT_EQ(rec[4 * copy + 2], submode) << r;
+        EXPECT_EQ(rec[4 * copy + 3], c.coding) << r;
+      }
+    }
+  }
+}
+
+/* Goertzel power of `f` Hz in channel `c` of 44.1 kHz stereo frames. */
+double channel_power(const std::vector<s16> &frames, int c, double f) {
+  const double w = 2 * M_PI * f / 44100.0, k = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (size_t i = size_t(c); i < frames.size(); i += 2) {
+    const double v = frames[i] + k * s1 - s2;
+    s2 = s1;
+    s1 = v;
+  }
+  return s1 * s1 + s2 * s2 - k * s1 * s2;
+}
+
+/* Half a second of 441 Hz on the left and 630 Hz on the right (mono: the
+   441 Hz alone), encoded at each rate and played through the decoder and
+   the resampler: per sector 4,032 mono or 2,016 stereo samples a channel,
+   which at 44.1 kHz are 4,704 or 2,352 frames from 37,800 Hz and twice as
+   many from 18,900 Hz; each channel keeps its own tone at its own pitch (a
+   rate taken wrongly would double or halve it). */
+TEST(XaEncode, EveryFormatPlaysItsTonesThroughTheDecoder) {
+  const struct {
+    demoassets::XaFormat format;
+    int rate, frames_per_sector;
+  } cases[] = {{{false, false}, 37800, 4704}, {{true, false}, 37800, 2352}, {{false, true}, 18900, 9408},
+               {{true, true}, 18900, 4704}};
+  for (const auto &c : cases) {
+    const int channels = c.format.stereo ? 2 : 1, n = c.rate / 2;
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < n; ++i)
+      for (int ch = 0; ch < channels; ++ch)
+        pcm.push_back(int16_t(std::lround(8000 * std::sin(2 * M_PI * (ch ? 630.0 : 441.0) * i / c.rate))));
+    const std::vector<uint8_t> file = demoassets::xa_file(pcm, 1, 1, c.format);
+    s32 hl[2] = {0, 0}, hr[2] = {0, 0};
+    std::vector<s16> dec(2 * CD_XA_MAX_DECODED), res(2 * CD_XA_MAX_OUTPUT), played;
+    for (size_t at = 0; at < file.size(); at += kXaRecordBytes) {
+      const uint8_t coding = file[at + 3];
+      const s32 got = cd_xa_decode_sector(&file[at + 8], coding & 1, hl, hr, dec.data());
+      ASSERT_EQ(got, kXaSectorSamples / channels);
+      const s32 out = cd_xa_resample(dec.data(), got, (coding >> 2) & 1 ? 18900 : 37800, res.data());
+      ASSERT_EQ(out, c.frames_per_sector) << int(coding);
+      played.insert(played.end(), res.begin(), res.begin() + 2 * out);
+    }
+    played.resize(2 * 22050);  // the half second of tone
+    const double l441 = channel_power(played, 0, 441), l630 = channel_power(played, 0, 630);
+    const double l882 = channel_power(played, 0, 882), l220 = channel_power(played, 0, 220.5);
+    EXPECT_GT(l441, 100 * l882) << c.rate << " stereo=" << c.format.stereo;
+    EXPECT_GT(l441, 100 * l220) << c.rate << " stereo=" << c.format.stereo;
+    if (c.format.stereo) {
+      const double r441 = channel_power(played, 1, 441), r630 = channel_power(played, 1, 630);
+      EXPECT_GT(l441, 100 * l630) << c.rate;
+      EXPECT_GT(r630, 100 * r441) << c.rate;
+    } else {
+      EXPECT_EQ(played[2 * 1000], played[2 * 1000 + 1]);
+    }
+  }
 }
 
 std::vector<uint8_t> read_file(const std::string &path) {
