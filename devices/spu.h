@@ -61,8 +61,6 @@ void spu_render(s16 *out, int count);
    eight-second ring that drops its oldest frames when full. */
 void spu_cd_audio_push(const s16 *frames, int count);
 void spu_cd_audio_reset(void);
-/* Frames in the CD input ring not mixed yet. */
-int spu_cd_audio_queued(void);
 
 /* Machine-state section 9 (version 1): 3,124 bytes little-endian. */
 u32 spu_snapshot_bytes(void);

@@ -220,10 +220,6 @@ extern "C" void spu_cd_audio_reset(void) {
   s_cd_push_frames = s_cd_overflow_frames = s_cd_underflow_frames = 0;
 }
 
-extern "C" int spu_cd_audio_queued(void) {
-  return (int)s_cd_frame_count;
-}
-
 void spu_cd_audio_stats(SpuDebugInfo *out) {
   out->cd_fill = (s32)s_cd_frame_count;
   out->cd_pushed = s_cd_push_frames;

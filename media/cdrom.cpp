@@ -51,7 +51,6 @@ void process_lid_state() {
 
 u8 status_register() {
   u8 v = g_cd.index_reg & 3;
-  if (cd_xa_playing()) v |= 0x04;
   if (g_cd.param_count == 0) v |= 0x08;
   if (g_cd.param_count < 16) v |= 0x10;
   if (g_cd.response_read < g_cd.response_count) v |= 0x20;

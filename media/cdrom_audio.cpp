@@ -85,16 +85,6 @@ int cd_xa_maybe_deliver(const u8 *raw, s32 lba, u8 mode_byte, u8 file, u8 channe
   return 1;
 }
 
-/* The stream's sound still waits in the SPU's CD input, or the drive goes on
-   through real-time audio sectors of the stream's file (the next sector of
-   the stream is on its way between two of them). */
-bool cd_xa_playing() {
-  if (!g_cd.xa_stream_active) return false;
-  if (spu_cd_audio_queued() > 0) return true;
-  return g_cd.reading && g_cd.last_sector_raw_mode == 2 && (g_cd.last_sector_xa_submode & 0x44) == 0x44 &&
-         g_cd.last_sector_xa_file == g_cd.xa_stream_file;
-}
-
 /* Playing a track ends the read stream, and the XA stream with it. */
 void cd_cdda_start(s32 track, s32 lba) {
   cd_xa_forget(true);

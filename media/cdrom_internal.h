@@ -212,8 +212,6 @@ s32 cd_speed_delay(s32 base);
 
 /* Audio (cdrom_audio.cpp). */
 void cd_xa_forget(bool reset_spu);
-/* The status register's ADPBUSY bit: XA-ADPCM is playing. */
-bool cd_xa_playing();
 int cd_xa_maybe_deliver(const u8 *raw, s32 lba, u8 mode_byte, u8 file, u8 channel, u8 submode, u8 coding);
 void cd_cdda_start(s32 track, s32 lba);
 void cd_cdda_stop();

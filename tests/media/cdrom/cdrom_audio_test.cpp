@@ -174,64 +174,20 @@ TEST_F(Audio, FilteredXaChannelIsDecodedTheOtherNeitherDecodedNorDelivered) {
   EXPECT_EQ(cdrom_load_in_progress(), 0);
 }
 
-/* ADPBUSY, bit 2 of the status register: XA-ADPCM is playing. */
-bool adpbusy() {
-  return (cdrom_read(kPort0) & 0x04) != 0;
-}
-
-/* Mixes `n` frames of the SPU (draining its CD input). */
-void mix(int n) {
-  std::vector<s16> out(2 * size_t(n));
-  spu_render(out.data(), n);
-}
-
-TEST_F(Audio, AdpbusyShowsXaPlayingUntilItsSoundIsMixed) {
-  spu_write(0x1F801DAA, 0x8001);  // SPUCNT: SPU on, CD input on
-  mount(xa_sector);
-  command(0x0D, {1, 1});
-  take();
-  setup_read(0xC8, 98);
-  EXPECT_FALSE(adpbusy());
-  const u64 p0 = pushed();
-  for (int guard = 0; guard < 20 && pushed() == p0; guard++) {
-    EXPECT_FALSE(adpbusy()) << "data only so far";
-    wait_flag(300000);
-    take();
-  }
-  ASSERT_GT(pushed(), p0);
-  EXPECT_TRUE(adpbusy()) << "sector 101 decoded";
-  mix(spu_cd_audio_queued());
-  EXPECT_TRUE(adpbusy()) << "its sound mixed, the drive still in the stream's file";
-  // 107 ends the file (INT4); 108 is data again.
-  for (int guard = 0; guard < 20 && cdrom_get_delivered_lba() < 108; guard++) {
-    wait_flag(300000);
-    take();
-  }
-  ASSERT_EQ(cdrom_get_delivered_lba(), 108);
-  // The last stereo 37.8 kHz sector: 2,016 samples a channel, 2,352 frames at 44.1 kHz.
-  ASSERT_GE(spu_cd_audio_queued(), 2352);
-  EXPECT_TRUE(adpbusy());
-  mix(spu_cd_audio_queued() - 1);
-  EXPECT_TRUE(adpbusy());
-  mix(1);
-  EXPECT_FALSE(adpbusy()) << "the stream's sound played out";
-  EXPECT_EQ(cdrom_xa_stream_active(), 1);
-}
-
-TEST_F(Audio, AdpbusyEndsWithPauseAndWithPlay) {
+TEST_F(Audio, PauseAndPlayEndTheXaStream) {
   mount(xa_sector);
   const struct {
     const char *what;
     u8 cmd;
     std::initializer_list<u8> params;
-  } ends[] = {{"Pause", 0x09, {}}, {"Play", 0x03, {0x02}}, {"Setmode without XA", 0x0E, {0x80}}};
+  } ends[] = {{"Pause", 0x09, {}}, {"Play", 0x03, {0x02}}};
   for (const auto &e : ends) {
     setup_read(0xC0, 100);
     const u64 p0 = pushed();
     ASSERT_LT(run_until([&] { return pushed() > p0; }, 2000000), 2000000u) << e.what;
-    EXPECT_TRUE(adpbusy()) << e.what;
+    EXPECT_EQ(cdrom_xa_stream_active(), 1) << e.what;
     command(e.cmd, e.params);
-    EXPECT_FALSE(adpbusy()) << e.what;
+    EXPECT_EQ(cdrom_xa_stream_active(), 0) << e.what;
     wait_flag(300000);
     take();
     command(0x09);  // stop playing or reading before the next case

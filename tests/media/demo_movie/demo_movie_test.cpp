@@ -1,8 +1,7 @@
 // The demo's opening movie run headless: its XA sound (file 1, channel 0 of
 // MOVIE.XA, a chord of G 196 Hz, B 246.94 Hz and D 293.66 Hz) streams while
-// the MDEC decodes the frames (the CD-ROM's status register shows XA
-// playing), stops with the movie, and reaches the SPU's output through the
-// CD input. The scene's CD-DA track that follows is
+// the MDEC decodes the frames, stops with the movie, and reaches the SPU's
+// output through the CD input. The scene's CD-DA track that follows is
 // another chord (A 220 Hz below C# and E), so the two are told apart by
 // their lowest notes.
 #include <gtest/gtest.h>
@@ -22,7 +21,6 @@ constexpr u32 kTicks = 200;  // the scene runs by then; the demo ends near tick 
 
 struct Tick {
   bool xa = false;
-  bool adpbusy = false;  // bit 2 of the CD-ROM status register
   u32 decodes = 0;
   int peak = 0;         // of the SPU output that arrived in the tick
   size_t audio_at = 0;  // its first frame in `audio`
@@ -39,7 +37,6 @@ void on_frame(void *) {
   if (tick > kTicks) return psx_machine_stop();
   Tick &t = r.ticks[tick];
   t.xa = cdrom_xa_stream_active() != 0;
-  t.adpbusy = (cdrom_read(0x1F801800) & 0x04) != 0;
   t.decodes = mdec_get_decode_count();
   t.audio_at = r.audio.size();
   s16 buf[2 * 4096];
@@ -89,10 +86,6 @@ TEST(DemoMovie, TheXaSoundPlaysWithTheMovieAndEndsWithIt) {
   for (u32 t = 1; t < first - 1; ++t) EXPECT_FALSE(r->ticks[t].xa) << t;
   for (u32 t = first + 2; t <= last; ++t) EXPECT_TRUE(r->ticks[t].xa) << t;
   for (u32 t = last + 10; t <= kTicks; ++t) EXPECT_FALSE(r->ticks[t].xa) << t;
-  // The status register shows XA playing (ADPBUSY) with the stream and only then.
-  for (u32 t = 1; t <= kTicks; ++t)
-    EXPECT_FALSE(r->ticks[t].adpbusy && !r->ticks[t].xa) << t;
-  for (u32 t = first + 2; t <= last; ++t) EXPECT_TRUE(r->ticks[t].adpbusy) << t;
 
   // Silence before the movie; the chord through the SPU while it plays (the
   // inputs of 3000 each, at CD volume 7FFFh and main volume 3FFFh, peak
