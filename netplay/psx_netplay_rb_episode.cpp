@@ -254,8 +254,10 @@ void close_own(uint32_t cls, uint32_t realign, bool tell, const char *why, bool 
 
 // The tick a failed episode of ours realigns to: its load tick after a post
 // disagreement over matched baselines, else the agreed watermark; each only
-// while its snapshot is held.
-uint32_t pick_realign(int why) {
+// while its snapshot is held; past a disagreeing baseline the newest
+// snapshot below the fork cap (`*walked` set).
+uint32_t pick_realign(int why, bool *walked) {
+  *walked = false;
   const uint32_t cap = psx_netplay_rb_baseline_fork_cap();
   const auto below_cap = [cap](uint32_t t) { return !cap || t < cap; };
   if (why == PSX_RB_ABORT_POST && e.own.peer_baseline.valid && below_cap(e.own.load) && ring_has(e.own.load, nullptr))
@@ -264,10 +266,9 @@ uint32_t pick_realign(int why) {
       ring_has(g_rb.agreed_through, nullptr))
     return g_rb.agreed_through;
   if (!cap) return 0;
-  // Past a disagreeing baseline: the newest snapshot below it.
   for (uint32_t t = cap - 1; t > 0 && cap - t <= 2 * PSX_RB_WIRE_MAX_SPAN; t--) {
     if (!ring_has(t, nullptr)) continue;
-    std::fprintf(stderr, "morvathen: rb realign tip below fork cap %u \xE2\x86\x92 %u\n", cap, t);
+    *walked = true;
     return t;
   }
   return 0;
@@ -278,7 +279,12 @@ uint32_t pick_realign(int why) {
 void abort_own(int kind, const char *why) {
   if (e.own.phase == kClosed) return;
   if (kind == PSX_RB_ABORT_BASELINE) psx_netplay_rb_fork_cap_note(e.own.load, "baseline mismatch there");
-  const PsxRbAbortPlan p = psx_rb_abort_plan(&e.streak, kind, pick_realign(kind));
+  const uint32_t cap = psx_netplay_rb_baseline_fork_cap();
+  bool walked = false;
+  const uint32_t realign = pick_realign(kind, &walked);
+  const PsxRbAbortPlan p = psx_rb_abort_plan(&e.streak, kind, cap, realign);
+  if (!p.fork_storm && walked)
+    std::fprintf(stderr, "morvathen: rb realign tip below fork cap %u \xE2\x86\x92 %u\n", cap, realign);
   close_own(p.cls, p.realign, true, why);
   char reason[192];
   if (p.fork_storm) {
