@@ -387,10 +387,10 @@ void psx_netplay_rb_shutdown(void) {
     std::fprintf(stderr,
                  "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
                  "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u follow_unloaded=%u "
-                 "realigned=%u seal_holes=%u yielded=%u won=%u\n",
+                 "realigned=%u seal_holes=%u yielded=%u won=%u hold_capped=%u\n",
                  st.opened, st.extended, st.followed, st.committed, st.aborted, st.nacked, st.seal_rows_differ,
                  st.dropped_malformed, st.dropped_stale, st.follow_resims, st.follow_unloaded, st.realigned,
-                 st.seal_holes, st.yielded, st.won);
+                 st.seal_holes, st.yielded, st.won, st.hold_capped);
   }
   psx_netplay_rb_fall_back();
 }
@@ -462,6 +462,10 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   VoskSessionStats st{};
   vosk_session_get_stats(g_np.session, &st);
   if (np_sched_pre_admit(tick, wire, &st)) return 0;
+  if (const char *tag = barrier ? nullptr : psx_rb_episode_tip_hold_gate(tick)) {
+    np_sched_set_admit_stall(tag);
+    return 0;
+  }
   const int peer = 1 - g_np.local_slot;
   PsxNetPad pad;
   const bool remote_in = real_input(peer, tick, &pad);

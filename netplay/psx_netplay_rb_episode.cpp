@@ -15,6 +15,7 @@
 #include "netplay/psx_netplay_rb_seal.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_rb_state.h"
+#include "netplay/psx_netplay_rb_tiphold.h"
 #include "netplay/psx_netplay_rb_wire.h"
 #include "netplay/psx_netplay_state.h"
 
@@ -41,6 +42,7 @@ struct Own {
   Digest local_post, peer_post, peer_baseline;
   uint32_t hold_since, announced_at;
   uint64_t post_ms;  // when our post went out
+  uint64_t hold_ms;  // when the tip hold began
 };
 
 struct Follow {
@@ -963,6 +965,7 @@ void psx_rb_episode_hold_verified(void) {
   if (e.own.phase != kVerify) return;
   e.own.phase = kHold;
   e.own.hold_since = now_tick();
+  e.own.hold_ms = psx_host_mono_ms();
   psx_netplay_rb_rtt_seed(e.own.post_ms, psx_host_mono_ms());
 }
 
@@ -974,6 +977,35 @@ void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends) {
   }
   raise_agreed(tip);
   advertise_agreed(tip);
+}
+
+const char *psx_rb_episode_tip_hold_gate(uint32_t tick) {
+  Own &o = e.own;
+  if (!g_np.session || o.phase != kHold) return nullptr;
+  int32_t buttons[2];
+  for (int seat = 0; seat < 2; seat++) {
+    PsxNetPad pad;
+    buttons[seat] = e.ops.real_input && e.ops.real_input(seat, tick, &pad) ? int32_t(pad.buttons) : -1;
+  }
+  const PsxRbTipHoldGateView v{tick, o.target, PSX_RB_TIP_HOLD_INVENT_SLACK, 2, g_np.local_slot, buttons};
+  const char *tag = psx_rb_tip_hold_gate(&v);
+  if (!tag) return nullptr;
+  // Held: the local button word of this tick, the peer's of the target.
+  const int32_t local = buttons[g_np.local_slot];
+  PsxNetPad at_target;
+  const bool held_local = local >= 0 && (local & 0xFFFF) != 0xFFFF;
+  const bool held_remote = e.ops.real_input(peer_seat(), o.target, &at_target) && at_target.buttons != 0xFFFF;
+  VoskSessionStats st{};
+  vosk_session_get_stats(g_np.session, &st);
+  const PsxRbTipHoldCap cap = psx_rb_tip_hold_cap(held_local, held_remote, o.target, st.remote_wire);
+  if (psx_host_mono_ms() - o.hold_ms < cap.ms) return tag;
+  e.st.hold_capped++;
+  std::fprintf(stderr,
+               "morvathen: rb tip-hold %s CAP %u \xE2\x80\x94 commit through=%u held=%d pending=0 held_local=%d "
+               "held_remote=%d remote_tip=%u sim=%u\n",
+               cap.label, cap.ms, o.target, held_local || held_remote, held_local, held_remote, st.remote_wire, tick);
+  commit_own(3);
+  return nullptr;
 }
 
 int psx_rb_episode_span(uint32_t *load, uint32_t *cap) {
