@@ -209,6 +209,14 @@ void vk_overlay_submitted(VkFence fence);
 void vk_overlay_release_swapchain();  // the per-image views and framebuffers
 void vk_overlay_free();
 // gpu_vk_renderer_pipelines.cpp
+// The fixed-function states every pipeline shares.
+struct VkFixedStates {
+  VkPipelineInputAssemblyStateCreateInfo ia;
+  VkPipelineViewportStateCreateInfo vp;
+  VkPipelineRasterizationStateCreateInfo rs;
+  VkPipelineMultisampleStateCreateInfo ms;
+};
+VkFixedStates vk_fixed_states();
 VkShaderModule vk_make_module(const uint32_t *words, size_t bytes);  // null on failure
 bool vk_build_pipelines();
 void vk_free_pipelines();

@@ -240,6 +240,23 @@ bool vk_build_pipelines() {
   return make_pack_pipeline();
 }
 
+// Triangle lists, one viewport and scissor (set per draw), filled without
+// culling, one sample: what every pipeline here shares.
+VkFixedStates vk_fixed_states() {
+  VkFixedStates fx{};
+  fx.ia.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+  fx.ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+  fx.vp.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+  fx.vp.viewportCount = fx.vp.scissorCount = 1;
+  fx.rs.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+  fx.rs.polygonMode = VK_POLYGON_MODE_FILL;
+  fx.rs.cullMode = VK_CULL_MODE_NONE;
+  fx.rs.lineWidth = 1.0f;
+  fx.ms.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+  fx.ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+  return fx;
+}
+
 void vk_free_pipelines() {
   VkState &s = g_vk;
   for (VkPipeline &p : s.pipe_cache) {
@@ -306,20 +323,7 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour) {
     vi.vertexAttributeDescriptionCount = 10;
     vi.pVertexAttributeDescriptions = tex_attr;
   }
-  VkPipelineInputAssemblyStateCreateInfo ia{};
-  ia.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
-  ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-  VkPipelineViewportStateCreateInfo vp{};
-  vp.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
-  vp.viewportCount = vp.scissorCount = 1;
-  VkPipelineRasterizationStateCreateInfo rs{};
-  rs.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
-  rs.polygonMode = VK_POLYGON_MODE_FILL;
-  rs.cullMode = VK_CULL_MODE_NONE;
-  rs.lineWidth = 1.0f;
-  VkPipelineMultisampleStateCreateInfo ms{};
-  ms.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
-  ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+  const VkFixedStates fx = vk_fixed_states();
   VkPipelineDepthStencilStateCreateInfo ds{};
   ds.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
   ds.stencilTestEnable = VK_TRUE;
@@ -347,10 +351,10 @@ VkPipeline vk_get_pipeline(int kind, int blend, int stencil, int nocolour) {
   ci.stageCount = 2;
   ci.pStages = stages;
   ci.pVertexInputState = &vi;
-  ci.pInputAssemblyState = &ia;
-  ci.pViewportState = &vp;
-  ci.pRasterizationState = &rs;
-  ci.pMultisampleState = &ms;
+  ci.pInputAssemblyState = &fx.ia;
+  ci.pViewportState = &fx.vp;
+  ci.pRasterizationState = &fx.rs;
+  ci.pMultisampleState = &fx.ms;
   ci.pDepthStencilState = &ds;
   ci.pColorBlendState = &cb;
   ci.pDynamicState = &dy;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,42 @@ inline std::string first_difference(const std::vector<u32> &a, const std::vector
       return std::to_string(i % w) + "," + std::to_string(i / w) + ": " + std::to_string(a[i]) + " vs " +
              std::to_string(b[i]);
   return a.size() == b.size() ? "" : "sizes differ";
+}
+
+// A backend's flat drawing of the scene (`scene(card, scale, shaded,
+// whole)`, the card's or the software renderer's): rows 0..239, or with
+// `whole` the whole surface, equal to the software renderer's at 1x and 2x.
+template <class Scene>
+void expect_flat_scene_equals_software(Scene scene, bool whole) {
+  for (int scale : {1, 2}) {
+    const std::vector<u32> card = scene(true, scale, false, whole), sw = scene(false, scale, false, whole);
+    EXPECT_EQ(first_difference(card, sw, kWide * scale), "") << "at " << scale << "x";
+    if (whole) {
+      EXPECT_EQ(card[(size_t)225 * scale * kWide * scale], 31u << 16) << "the left margin clear, " << scale << "x";
+    } else {
+      // The triangle reaches the margin that VRAM has no room for.
+      EXPECT_EQ(card[(size_t)20 * scale * kWide * scale + 40 * scale], (u32)(31 << 16 | 16 << 8)) << scale << "x";
+    }
+  }
+}
+
+// Above 1x the software renderer shades its wide surfaces by floating-point
+// interpolation, the card as the console does: the same pixels are drawn,
+// their colours at most two steps apart.
+template <class Scene>
+void expect_gouraud_scene_covers_the_same_pixels(Scene scene) {
+  for (int scale : {1, 2}) {
+    const std::vector<u32> card = scene(true, scale, true, false), sw = scene(false, scale, true, false);
+    ASSERT_EQ(card.size(), sw.size());
+    const u32 background = 2 << 16 | 4 << 8 | 6;
+    int coverage = 0, colour = 0;
+    for (size_t i = 0; i < card.size(); ++i) {
+      coverage += (card[i] == background) != (sw[i] == background);
+      for (int sh = 0; sh < 24; sh += 8) colour += std::abs((int)(card[i] >> sh & 31) - (int)(sw[i] >> sh & 31)) > 2;
+    }
+    EXPECT_EQ(coverage, 0) << scale << "x";
+    EXPECT_EQ(colour, 0) << scale << "x";
+  }
 }
 
 }  // namespace widetest

@@ -3,7 +3,6 @@
 // surface whole, shifted by the margin; clears, slots and read-back rows.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@ using namespace widetest;
 namespace {
 
 // Drawing mirrored whole into the surface: the centre copy off.
-std::vector<u32> mirrored_scene(bool opengl, int scale, bool shaded, bool whole = false) {
+std::vector<u32> mirrored_scene(bool opengl, int scale, bool shaded, bool whole) {
   gltest::reset_gpu(opengl, scale);
   gl_renderer_set_wide_center_copy(0);
   std::vector<u32> rows = draw_mirrored_scene(scale, shaded, whole);
@@ -44,41 +43,17 @@ std::vector<u32> frame_rows(bool opengl, int scale, bool shaded) {
 
 TEST(GlWide, MirroredDrawingEqualsTheSoftwareRenderersSurface) {
   GL_TEST_NEEDS_CONTEXT();
-  for (int scale : {1, 2}) {
-    const std::vector<u32> gl = mirrored_scene(true, scale, false), sw = mirrored_scene(false, scale, false);
-    EXPECT_EQ(first_difference(gl, sw, kWide * scale), "") << "at " << scale << "x";
-    // The triangle reaches the margin that VRAM has no room for.
-    const int y = 20 * scale;
-    EXPECT_EQ(gl[(size_t)y * kWide * scale + 40 * scale], (u32)(31 << 16 | 16 << 8)) << scale << "x";
-  }
+  expect_flat_scene_equals_software(mirrored_scene, false);
 }
 
 TEST(GlWide, TheWholeSurfaceDumpEqualsTheSoftwareRenderers) {
   GL_TEST_NEEDS_CONTEXT();
-  for (int scale : {1, 2}) {
-    const std::vector<u32> gl = mirrored_scene(true, scale, false, true), sw = mirrored_scene(false, scale, false, true);
-    EXPECT_EQ(first_difference(gl, sw, kWide * scale), "") << "at " << scale << "x";
-    EXPECT_EQ(gl[(size_t)225 * scale * kWide * scale], 31u << 16) << "the left margin clear, " << scale << "x";
-  }
+  expect_flat_scene_equals_software(mirrored_scene, true);
 }
 
-// Above 1x the software renderer shades its wide surfaces by floating-point
-// interpolation, the card as the console does: the same pixels are drawn,
-// their colours at most two steps apart.
 TEST(GlWide, AMirroredGouraudTriangleCoversTheSamePixels) {
   GL_TEST_NEEDS_CONTEXT();
-  for (int scale : {1, 2}) {
-    const std::vector<u32> gl = mirrored_scene(true, scale, true), sw = mirrored_scene(false, scale, true);
-    ASSERT_EQ(gl.size(), sw.size());
-    const u32 background = 2 << 16 | 4 << 8 | 6;
-    int coverage = 0, colour = 0;
-    for (size_t i = 0; i < gl.size(); ++i) {
-      coverage += (gl[i] == background) != (sw[i] == background);
-      for (int sh = 0; sh < 24; sh += 8) colour += std::abs((int)(gl[i] >> sh & 31) - (int)(sw[i] >> sh & 31)) > 2;
-    }
-    EXPECT_EQ(coverage, 0) << scale << "x";
-    EXPECT_EQ(colour, 0) << scale << "x";
-  }
+  expect_gouraud_scene_covers_the_same_pixels(mirrored_scene);
 }
 
 // In centre-copy mode (the default) drawing inside the 4:3 frame reaches the
@@ -93,7 +68,7 @@ TEST(GlWide, TheCentreCopyGivesTheFramesPixelsAndTheMarginsTheMirroredDrawing) {
       gltest::reset_gpu(true, scale);
       const std::vector<u32> gl = draw_mirrored_scene(scale, shaded, false);
       gl_renderer_shutdown();
-      const std::vector<u32> sw = mirrored_scene(false, scale, shaded), frame = frame_rows(true, scale, shaded);
+      const std::vector<u32> sw = mirrored_scene(false, scale, shaded, false), frame = frame_rows(true, scale, shaded);
       const int W = kWide * scale, m = kMargin * scale, N = 320 * scale;
       ASSERT_EQ(gl.size(), sw.size());
       int margin_differ = 0, centre_differ = 0, margin_drawn = 0;

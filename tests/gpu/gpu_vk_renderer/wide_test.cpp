@@ -3,7 +3,6 @@
 // surface whole, shifted by the margin; clears, slots and read-back rows.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@ using namespace widetest;
 
 namespace {
 
-std::vector<u32> mirrored_scene(bool vulkan, int scale, bool shaded, bool whole = false) {
+std::vector<u32> mirrored_scene(bool vulkan, int scale, bool shaded, bool whole) {
   vktest::reset_gpu(vulkan, scale);
   std::vector<u32> rows = draw_mirrored_scene(scale, shaded, whole);
   if (vulkan) vk_renderer_shutdown();
@@ -26,41 +25,17 @@ std::vector<u32> mirrored_scene(bool vulkan, int scale, bool shaded, bool whole 
 
 TEST(VkWide, MirroredDrawingEqualsTheSoftwareRenderersSurface) {
   VK_TEST_NEEDS_CONTEXT();
-  for (int scale : {1, 2}) {
-    const std::vector<u32> vk = mirrored_scene(true, scale, false), sw = mirrored_scene(false, scale, false);
-    EXPECT_EQ(first_difference(vk, sw, kWide * scale), "") << "at " << scale << "x";
-    // The triangle reaches the margin that VRAM has no room for.
-    const int y = 20 * scale;
-    EXPECT_EQ(vk[(size_t)y * kWide * scale + 40 * scale], (u32)(31 << 16 | 16 << 8)) << scale << "x";
-  }
+  expect_flat_scene_equals_software(mirrored_scene, false);
 }
 
 TEST(VkWide, TheWholeSurfaceDumpEqualsTheSoftwareRenderers) {
   VK_TEST_NEEDS_CONTEXT();
-  for (int scale : {1, 2}) {
-    const std::vector<u32> vk = mirrored_scene(true, scale, false, true), sw = mirrored_scene(false, scale, false, true);
-    EXPECT_EQ(first_difference(vk, sw, kWide * scale), "") << "at " << scale << "x";
-    EXPECT_EQ(vk[(size_t)225 * scale * kWide * scale], 31u << 16) << "the left margin clear, " << scale << "x";
-  }
+  expect_flat_scene_equals_software(mirrored_scene, true);
 }
 
-// Above 1x the software renderer shades its wide surfaces by floating-point
-// interpolation, the card as the console does: the same pixels are drawn,
-// their colours at most two steps apart.
 TEST(VkWide, AMirroredGouraudTriangleCoversTheSamePixels) {
   VK_TEST_NEEDS_CONTEXT();
-  for (int scale : {1, 2}) {
-    const std::vector<u32> vk = mirrored_scene(true, scale, true), sw = mirrored_scene(false, scale, true);
-    ASSERT_EQ(vk.size(), sw.size());
-    const u32 background = 2 << 16 | 4 << 8 | 6;
-    int coverage = 0, colour = 0;
-    for (size_t i = 0; i < vk.size(); ++i) {
-      coverage += (vk[i] == background) != (sw[i] == background);
-      for (int sh = 0; sh < 24; sh += 8) colour += std::abs((int)(vk[i] >> sh & 31) - (int)(sw[i] >> sh & 31)) > 2;
-    }
-    EXPECT_EQ(coverage, 0) << scale << "x";
-    EXPECT_EQ(colour, 0) << scale << "x";
-  }
+  expect_gouraud_scene_covers_the_same_pixels(mirrored_scene);
 }
 
 TEST(VkWide, SlotsLiveUntilTheWidthChangesAndAFifthFrameBufferGetsNone) {
