@@ -28,6 +28,7 @@ namespace {
 constexpr uint32_t kTicks = 128;  // of the tick records and the session's input rings
 constexpr uint32_t kSpan = 100;   // the most ticks a rewind re-simulates
 constexpr int kSeats = 2;
+constexpr uint32_t kRunway = 24;  // ticks past a held target the peer's inputs are looked at
 
 struct TickRec {
   uint32_t tick;
@@ -342,6 +343,23 @@ int check_predictions(uint32_t tick) {
   return 1;
 }
 
+// While our episode holds at its tip: the peer's first input change that
+// arrived within the runway past the target raises the target to it (or to
+// the newest tick run), so that the hold's span takes in the inputs known.
+void hold_coalesce_ahead() {
+  uint32_t target = 0;
+  if (!psx_rb_episode_hold_target(&target) || s.load_pending || g_rb.phase == RB_REPLAY) return;
+  const int peer = 1 - g_np.local_slot;
+  PsxNetPad at, pad;
+  if (!real_input(peer, target, &at)) return;
+  for (uint32_t t = target + 1; t <= target + kRunway; t++) {
+    if (!real_input(peer, t, &pad)) return;
+    if (same_pad(pad, at)) continue;
+    psx_rb_episode_hold_raise(t, s.ran_any && s.newest > t ? s.newest : t, peer);
+    return;
+  }
+}
+
 // Every tick run so far ran on real inputs and no rewind is under way.
 bool settled() {
   return !s.load_pending && g_rb.phase == RB_LIVE && (!s.ran_any || s.commit_next > s.newest);
@@ -449,6 +467,7 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
     return 1;
   }
   send_final_commits();
+  hold_coalesce_ahead();
   // The scheduler holds the tick, or decides per missing remote input
   // whether to wait for it or to predict it.
   np_sched_sync_delay_from_session();

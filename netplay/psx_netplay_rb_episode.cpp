@@ -994,7 +994,8 @@ const char *psx_rb_episode_tip_hold_gate(uint32_t tick) {
   const int32_t local = buttons[g_np.local_slot];
   PsxNetPad at_target;
   const bool held_local = local >= 0 && (local & 0xFFFF) != 0xFFFF;
-  const bool held_remote = e.ops.real_input(peer_seat(), o.target, &at_target) && at_target.buttons != 0xFFFF;
+  const bool held_remote =
+      e.ops.real_input && e.ops.real_input(peer_seat(), o.target, &at_target) && at_target.buttons != 0xFFFF;
   VoskSessionStats st{};
   vosk_session_get_stats(g_np.session, &st);
   const PsxRbTipHoldCap cap = psx_rb_tip_hold_cap(held_local, held_remote, o.target, st.remote_wire);
@@ -1004,6 +1005,7 @@ const char *psx_rb_episode_tip_hold_gate(uint32_t tick) {
                "morvathen: rb tip-hold %s CAP %u \xE2\x80\x94 commit through=%u held=%d pending=0 held_local=%d "
                "held_remote=%d remote_tip=%u sim=%u\n",
                cap.label, cap.ms, o.target, held_local || held_remote, held_local, held_remote, st.remote_wire, tick);
+  std::fflush(stderr);
   commit_own(3);
   return nullptr;
 }
@@ -1018,6 +1020,27 @@ int psx_rb_episode_span(uint32_t *load, uint32_t *cap) {
   *load = e.follow.load;
   *cap = e.follow.target;
   return 2;
+}
+
+int psx_rb_episode_hold_target(uint32_t *target) {
+  if (!g_np.session || e.own.phase != kHold) return 0;
+  *target = e.own.target;
+  return 1;
+}
+
+int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat) {
+  Own &o = e.own;
+  if (!g_np.session || o.phase != kHold || target <= o.target || target - o.load > kExtendSpan) return 0;
+  e.st.extended++;
+  if (sparse(e.st.extended))
+    std::fprintf(stderr, "morvathen: rb tip-extend epoch=%u %u\xE2\x86\x92%u mismatch=%u slot=%d (light=0 rereplay=0)\n",
+                 o.epoch, o.target, target, edge, seat);
+  o.target = target;
+  o.phase = kVerify;
+  o.flags |= PSX_RB_BEGIN_EXTENDED;
+  o.local_post = o.peer_post = Digest{};
+  announce(o);
+  return 1;
 }
 
 int psx_rb_episode_extend(uint32_t target) {

@@ -120,6 +120,13 @@ void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends);
    kept live play waiting for its cap commits ("morvathen: rb tip-hold %s
    CAP %u — commit through=%u ...") and admits. */
 const char *psx_rb_episode_tip_hold_gate(uint32_t tick);
+/* 1 and our held episode's target while it holds at its tip. */
+int psx_rb_episode_hold_target(uint32_t *target);
+/* Our held episode grows to `target` on inputs that arrived (no tick run so
+   far changes; `seat`'s input changes at `edge`): announced again, it
+   verifies at the new target. 0 when it does not hold or would grow past 64
+   ticks. */
+int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat);
 /* The re-simulating episode: 1 ours, 2 a followed one (`cap` its target),
    0 none; its load tick in `load`. */
 int psx_rb_episode_span(uint32_t *load, uint32_t *cap);

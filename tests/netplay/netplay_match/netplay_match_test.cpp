@@ -226,10 +226,6 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
   EXPECT_GT(both("followed"), 0) << host.output << guest.output;
   EXPECT_GT(both("follow_resims"), 0) << host.output << guest.output;  // a followed episode is re-simulated there
   EXPECT_GT(both("committed"), 0) << host.output << guest.output;
-  // Past its target and slack a hold admits live ticks only on real inputs
-  // with no button held: with a button down half the time, some hold keeps
-  // live play waiting until its cap commits it.
-  EXPECT_GT(both("hold_capped"), 0) << host.output << guest.output;
   for (const Seat *s : {&host, &guest}) {
     EXPECT_GT(episode_count(*s, "opened"), 0) << s->output;
     // An episode ends early only by the tie-break or by the peer's refusal
