@@ -343,21 +343,23 @@ int check_predictions(uint32_t tick) {
   return 1;
 }
 
-// While our episode holds at its tip: the peer's first input change that
-// arrived within the runway past the target raises the target to it (or to
-// the newest tick run), so that the hold's span takes in the inputs known.
-void hold_coalesce_ahead() {
+// Our held episode keeps live play waiting: the peer's first input change
+// that arrived within the runway past the target raises the target to it
+// (or to the newest tick run), so that the hold takes in the inputs known
+// instead; not inside a movie's lockstep window. 1 when raised.
+bool hold_coalesce_ahead() {
   uint32_t target = 0;
-  if (!psx_rb_episode_hold_target(&target) || s.load_pending || g_rb.phase == RB_REPLAY) return;
+  if (!psx_rb_episode_hold_target(&target) || s.load_pending || g_rb.phase == RB_REPLAY ||
+      rb_lockstep_no_invent_at(sim_tick()))
+    return false;
   const int peer = 1 - g_np.local_slot;
   PsxNetPad at, pad;
-  if (!real_input(peer, target, &at)) return;
+  if (!real_input(peer, target, &at)) return false;
   for (uint32_t t = target + 1; t <= target + kRunway; t++) {
-    if (!real_input(peer, t, &pad)) return;
-    if (same_pad(pad, at)) continue;
-    psx_rb_episode_hold_raise(t, s.ran_any && s.newest > t ? s.newest : t, peer);
-    return;
+    if (!real_input(peer, t, &pad)) return false;
+    if (!same_pad(pad, at)) return psx_rb_episode_hold_raise(t, s.ran_any && s.newest > t ? s.newest : t, peer) != 0;
   }
+  return false;
 }
 
 // Every tick run so far ran on real inputs and no rewind is under way.
@@ -467,7 +469,6 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
     return 1;
   }
   send_final_commits();
-  hold_coalesce_ahead();
   // The scheduler holds the tick, or decides per missing remote input
   // whether to wait for it or to predict it.
   np_sched_sync_delay_from_session();
@@ -481,8 +482,9 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   VoskSessionStats st{};
   vosk_session_get_stats(g_np.session, &st);
   if (np_sched_pre_admit(tick, wire, &st)) return 0;
-  if (const char *tag = barrier ? nullptr : psx_rb_episode_tip_hold_gate(tick)) {
-    np_sched_set_admit_stall(tag);
+  const char *hold_tag = barrier ? nullptr : psx_rb_episode_tip_hold_gate(tick);
+  if (hold_tag && !hold_coalesce_ahead()) {
+    np_sched_set_admit_stall(hold_tag);
     return 0;
   }
   const int peer = 1 - g_np.local_slot;

@@ -1030,7 +1030,10 @@ int psx_rb_episode_hold_target(uint32_t *target) {
 
 int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat) {
   Own &o = e.own;
-  if (!g_np.session || o.phase != kHold || target <= o.target || target - o.load > kExtendSpan) return 0;
+  // A key-frame episode keeps the target its key frame was exchanged for.
+  if (!g_np.session || o.phase != kHold || (o.flags & PSX_RB_BEGIN_MEDIA_KF) || target <= o.target ||
+      target - o.load > kExtendSpan)
+    return 0;
   e.st.extended++;
   if (sparse(e.st.extended))
     std::fprintf(stderr, "morvathen: rb tip-extend epoch=%u %u\xE2\x86\x92%u mismatch=%u slot=%d (light=0 rereplay=0)\n",

@@ -21,7 +21,8 @@
    from or past the confirmed frontier is refused (NACK). A tip hold lets the
    live simulation run on predictions only for the seal slack past the
    target; beyond it live ticks wait for real inputs with no button held,
-   until the hold commits (quiet, or at a time cap). Between episodes the
+   until the hold commits (quiet, or at a time cap) or the peer's inputs
+   that arrived past the target raise it. Between episodes the
    agreed watermark follows the frame digests' agreement to the newest
    interval snapshot it confirms and is
    advertised (RB_RESOLVED); a peer's advertisement through the target also
@@ -124,8 +125,8 @@ const char *psx_rb_episode_tip_hold_gate(uint32_t tick);
 int psx_rb_episode_hold_target(uint32_t *target);
 /* Our held episode grows to `target` on inputs that arrived (no tick run so
    far changes; `seat`'s input changes at `edge`): announced again, it
-   verifies at the new target. 0 when it does not hold or would grow past 64
-   ticks. */
+   verifies at the new target. 0 when it does not hold, is a key-frame
+   episode or would grow past 64 ticks. */
 int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat);
 /* The re-simulating episode: 1 ours, 2 a followed one (`cap` its target),
    0 none; its load tick in `load`. */
