@@ -10,6 +10,7 @@
 #include "frontend/display_aspect.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_ws.h"
+#include "gpu/gpu_ws_bg2d.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
 #include "netplay/psx_netplay.h"
@@ -78,6 +79,8 @@ void apply_aspect_cone(const MorvathenV4::GameConfig &g) {
 void apply_game_widescreen(const MorvathenV4::GameConfig &g) {
   gpu_ws_set_auto_ui_squash(g.auto_ui_squash);
   gpu_ws_set_full_2d(g.full_2d);
+  gpu_ws_bg2d_configure(g.layer_base, g.ring_base, g.map_size_addr, g.layer_stride_addr, g.ring_cols, g.layer_count,
+                        g.layer_struct_stride, g.packet_cap);
   gpu_ws_set_gte_game_mode(g.gte_game_mode);
   gpu_ws_set_precise_nclip(g.precise_nclip);
   gpu_ws_set_gameplay_state_gate(g.gameplay_state_addr, g.gameplay_state_values.data(),

@@ -158,9 +158,19 @@ void gpu_screen_lut_release(void) {
   s_screen_lut_init = 0;
 }
 
+// Asked per primitive: kept for the last horizontal range and resolution.
 int gpu_display_width_for_draw(void) {
+  static struct {
+    u32 x1, x2, hres1, hres2;
+    int width;
+  } last = {0, 0, 0, 0, 0};
+  const GpuRegs &g = g_gpu;
+  if (last.width && g.h_display_x1 == last.x1 && g.h_display_x2 == last.x2 && g.hres1 == last.hres1 &&
+      g.hres2 == last.hres2)
+    return last.width;
   const u32 w = display_width(nullptr);
-  return w ? (int)w : 320;
+  last = {g.h_display_x1, g.h_display_x2, g.hres1, g.hres2, w ? (int)w : 320};
+  return last.width;
 }
 
 int gpu_display_height_for_draw(void) {

@@ -2,6 +2,7 @@
 // tables, each replaced whole by its setter.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <numeric>
 
 #include "gpu/gpu_ws_hooks.h"
@@ -24,6 +25,7 @@ Config make_default() {
   c.h_imms[1] = 241;
   c.h_imm_count = 2;
   c.camera_addr = 0x1F800176u;
+  for (SiteTable &t : c.tables) std::fill(std::begin(t.index), std::end(t.index), kSiteIndexEmpty);
   return c;
 }
 
@@ -33,27 +35,47 @@ const char *const kTableNames[kSiteKinds] = {
     "negsub_sites",   "vxrange_sites", "depth_sites", "plane_nx_sites", "xclip_load_sites",
     "bltz_sites",     "bgez_sites", "branch_keep_sites", "clip_edge_x_load_sites"};
 
+static_assert(kSiteIndexSlots == 1 << 9);
+u32 index_slot(u32 address) {
+  return ((address >> 2) * 0x9E3779B1u) >> (32 - 9);
+}
+
+void build_index(SiteTable &t) {
+  std::fill(std::begin(t.index), std::end(t.index), kSiteIndexEmpty);
+  for (int i = 0; i < t.count; ++i) {
+    u32 s = index_slot(t.addr[i]);
+    while (t.index[s] != kSiteIndexEmpty) s = (s + 1) & (kSiteIndexSlots - 1);
+    t.index[s] = t.addr[i];
+  }
+}
+
 void store_table(SiteKind kind, const u32 *sites, int count) {
   SiteTable &t = g_config.tables[kind];
   t.count = 0;
-  if (!sites || count < 0) return;
-  if (count > kSiteCap) {
-    std::fprintf(stderr,
-                 "[widescreen] %s: %d sites exceed the interpreter cap of %d; sites past the cap stay vanilla in "
-                 "interpreted code\n",
-                 kTableNames[kind], count, kSiteCap);
-    count = kSiteCap;
+  if (sites && count >= 0) {
+    if (count > kSiteCap) {
+      std::fprintf(stderr,
+                   "[widescreen] %s: %d sites exceed the interpreter cap of %d; sites past the cap stay vanilla in "
+                   "interpreted code\n",
+                   kTableNames[kind], count, kSiteCap);
+      count = kSiteCap;
+    }
+    for (int i = 0; i < count; ++i) t.addr[i] = phys(sites[i]);
+    std::sort(t.addr, t.addr + count);
+    t.count = int(std::unique(t.addr, t.addr + count) - t.addr);
   }
-  for (int i = 0; i < count; ++i) t.addr[i] = phys(sites[i]);
-  std::sort(t.addr, t.addr + count);
-  t.count = int(std::unique(t.addr, t.addr + count) - t.addr);
+  build_index(t);
 }
 
+// The index holds at most half its slots, so a probe run ends at an empty slot.
 int in_table(SiteKind kind, u32 address) {
   const SiteTable &t = g_config.tables[kind];
+  if (t.count == 0) return 0;
   const u32 a = phys(address);
-  const u32 *it = std::lower_bound(t.addr, t.addr + t.count, a);
-  return it != t.addr + t.count && *it == a;
+  for (u32 s = index_slot(a);; s = (s + 1) & (kSiteIndexSlots - 1)) {
+    if (t.index[s] == a) return 1;
+    if (t.index[s] == kSiteIndexEmpty) return 0;
+  }
 }
 
 int clamp_guard(int pixels) {
@@ -97,8 +119,10 @@ void gpu_ws_configure(int num, int den, u32 anchor_addr, int hud_sprite_squash, 
     g_config.xnum = d / g;
     g_config.xden = n / g;
   }
+  g_config.squash_margin = ((g_config.xden - g_config.xnum) * 160 + g_config.xnum / 2) / g_config.xnum;
   g_config.anchor_addr = anchor_addr;
   g_config.hud_sprt = hud_sprite_squash ? 1 : 0;
+  ws::scene_inputs_changed();
   gpu_ws_sync_target();
   ws::sync_interp_hooks();
 }
@@ -109,9 +133,11 @@ void gpu_ws_set_auto_ui_squash(int on) {
 }
 void gpu_ws_set_full_2d(int on) {
   g_config.full_2d = on ? 1 : 0;
+  ws::scene_inputs_changed();
 }
 void gpu_ws_set_gte_game_mode(int on) {
   g_config.gte_game_mode = on ? 1 : 0;
+  ws::scene_inputs_changed();
 }
 void gpu_ws_set_precise_nclip(int on) {
   g_config.precise_nclip = on ? 1 : 0;
@@ -120,6 +146,7 @@ void gpu_ws_set_gameplay_state_gate(u32 address, const u32 *values, int count) {
   g_config.gate_addr = address;
   g_config.gate_count = values ? std::clamp(count, 0, ws::kGateCap) : 0;
   for (int i = 0; i < g_config.gate_count; ++i) g_config.gate_values[i] = values[i];
+  ws::scene_inputs_changed();
 }
 void gpu_ws_set_nw_hud_corners(int on) {
   g_config.nw_hud_corners = on ? 1 : 0;
@@ -226,6 +253,7 @@ u32 psx_ws_backdrop_camera_addr(void) {
 
 void psx_mod_set_world_scene_predicate(WsScenePredicate fn) {
   g_config.world = fn;
+  ws::scene_inputs_changed();
 }
 void psx_mod_set_retained_scene_predicate(WsScenePredicate fn) {
   g_config.retained = fn;
@@ -234,9 +262,11 @@ void psx_mod_set_retained_scene_predicate(WsScenePredicate fn) {
   hold.result = 1;
   hold.valid = 0;
   hold.key = 0;
+  ws::scene_inputs_changed();
 }
 void gpu_ws_set_native_scene_predicate(WsScenePredicate fn) {
   g_config.native = fn;
+  ws::scene_inputs_changed();
 }
 void gpu_ws_set_adaptive_backdrop_preload(int on) {
   g_ws_bd_margin = on ? -2 : 0;

@@ -1,5 +1,6 @@
 // One record of every widescreen decision and counter, for the debug server.
 #include "core/machine/machine.h"
+#include "gpu/gpu_ws_bg2d.h"
 #include "gpu/gpu_ws_debug.h"
 #include "gpu/ws_ui_prepass.h"
 
@@ -19,8 +20,14 @@ extern "C" void gpu_ws_get_debug(GpuWsDebug *out) {
   d.mode = c.mode;
   const s32 e = gpu_ws_native_wide_extra();
   d.nw_extra = 2 * e;
-  // No view camera is configured: the view keeps its default extent.
-  d.view_left = d.view_right = e;
+  d.view_anchor = ws_view_active();
+  GpuWsView view;
+  ws_view_current(&view);
+  d.view_left = view.left;
+  d.view_right = view.right;
+  d.view_shift = view.shift;
+  d.view_pad_left = view.pad_left;
+  d.view_pad_right = view.pad_right;
   d.cur_frame = psx_machine_frame_count();
   d.last_tag_frame = s.last_tag;
   d.last_3d_frame = s.last_3d;

@@ -4,6 +4,7 @@
 #include "devices/gte_hooks.h"
 #include "devices/gte_ws.h"
 #include "gpu/gpu_ws.h"
+#include "gpu/gpu_ws_bg2d.h"
 #include "gpu/gpu_ws_debug.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/ws_sites.h"
@@ -20,6 +21,26 @@ void reset_scene() {
 // widescreen off nothing asks for the evidence.
 void note_overhang(s32 min_x, s32 max_x) {
   if (gpu_ws_mode() != WS_MODE_OFF && !psx_ws_prim_is_tagged()) ws_note_overhang_polygon(min_x, max_x);
+}
+
+// The packet's view while a view anchor is active, and one neutral view when
+// it stops; left-HUD packets and HUD primitives keep no shift or pads.
+int view_packet(u32 source_addr, int *active, int *shift, int *pad_left, int *pad_right) {
+  static bool was_active;
+  const bool on = ws_view_active();
+  if (!on && !was_active) return 0;
+  was_active = on;
+  GpuWsView v{};
+  if (on) ws_view_packet(source_addr, &v);
+  const ws::Config &c = ws::config();
+  const u32 a = ws::phys(source_addr);
+  if ((c.left_hud_lo < c.left_hud_hi && a >= c.left_hud_lo && a < c.left_hud_hi) || gpu_ws_prim_hud_side() != 0)
+    v.shift = v.pad_left = v.pad_right = 0;
+  *active = on ? 1 : 0;
+  *shift = v.shift;
+  *pad_left = v.pad_left;
+  *pad_right = v.pad_right;
+  return 1;
 }
 
 PsxWsHooks interp_sites() {
@@ -71,6 +92,7 @@ extern "C" void gpu_ws_install_hooks(void) {
   gpu.reset_scene = reset_scene;
   gpu.note_gp0_command = ws_note_gp0_command;
   gpu.note_overhang_polygon = note_overhang;
+  gpu.view_packet = view_packet;
   gpu.prim_in_backdrop = psx_ws_prim_in_backdrop;
   gpu.census_append = ws_census_append;
   gpu.sprite_transform = ws_sprt_fixed_transform;

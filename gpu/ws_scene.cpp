@@ -40,10 +40,16 @@ int display_width() {
 }
 
 // floor((4den + (3num - 4den) W) / (8den)): W (3num - 4den) / (8den) rounded half up.
+// Kept for the last width and aspect asked.
 int wide_margin(int w) {
+  static struct {
+    int w, num, den, margin;
+  } last = {0, 4, 3, 0};
   const Config &c = config();
+  if (w == last.w && c.num == last.num && c.den == last.den) return last.margin;
   const s64 den4 = 4 * s64(c.den), num3 = 3 * s64(c.num);
-  return int((den4 + (num3 - den4) * w) / (8 * s64(c.den)));
+  last = {w, c.num, c.den, int((den4 + (num3 - den4) * w) / (8 * s64(c.den)))};
+  return last.margin;
 }
 
 // The gate word, straight from RAM when it lies there (asked per primitive).
@@ -127,9 +133,8 @@ int hold(int fresh, u32 t) {
   return fresh;
 }
 
-int native_43() {
+int decide_native_43(u32 t) {
   const Config &c = config();
-  const u32 t = now();
   const bool retained = c.mode == WS_MODE_NATIVE_WIDE && c.retained;
   if (c.mode == WS_MODE_NATIVE_WIDE && c.native && c.native()) return 1;
   if (!game_scene(t)) {
@@ -140,6 +145,22 @@ int native_43() {
   if (!world && !(c.gte_game_mode || c.full_2d || g_scene.force_2d) && !run_latch(t))
     return retained ? hold(1, t) : 1;
   return retained ? hold(0, t) : movie(t);
+}
+
+// Without scene predicates (mods' code, asked afresh each time) the decision
+// depends only on the frame, the settings, the stamps and the gate word, and
+// asking again with all of them unchanged answers the same and changes
+// nothing: the answer is kept until one of them changes.
+int native_43() {
+  const Config &c = config();
+  const u32 t = now();
+  if (c.mode == WS_MODE_NATIVE_WIDE && (c.world || c.retained || c.native)) return decide_native_43(t);
+  const u32 gate = c.gate_addr && c.gate_count > 0 ? gate_word(c.gate_addr) : 0;
+  auto &d = g_scene.decision;
+  if (d.valid && d.frame == t && d.inputs == g_scene.inputs && d.gate == gate) return d.answer;
+  const int answer = decide_native_43(t);
+  d = {t, g_scene.inputs, gate, answer, 1};
+  return answer;
 }
 
 // Counts n in the frame counter pair; the previous count survives only for
@@ -160,6 +181,7 @@ void stamp(u32 &last, u32 &sustained) {
   if (last == t) return;
   if (last == t - 1) sustained = t;
   last = t;
+  scene_inputs_changed();
 }
 
 }  // namespace
@@ -200,10 +222,11 @@ int margin() {
   if (c.margin_override >= 0) return c.margin_override;
   if (c.mode == WS_MODE_NATIVE_WIDE && aspect_wider()) {
     const int lv = local_viewport_margin(nullptr, nullptr);
-    return (lv ? lv : wide_margin(display_width())) + c.guard;
+    const int m = lv ? lv : wide_margin(display_width());
+    return (c.view_camera ? 2 * m : m) + c.guard;
   }
   if (!ratio_active() || gpu_ws_present_native_43()) return 0;
-  return ((c.xden - c.xnum) * 160 + c.xnum / 2) / c.xnum + c.guard;
+  return c.squash_margin + c.guard;
 }
 
 }  // namespace ws
@@ -213,7 +236,10 @@ extern "C" {
 void psx_ws_note_gte_project(int count) {
   ws::Scene &s = ws::g_scene;
   ws::count_in_frame(s.gte_frame, s.gte_count, s.gte_prev, u32(count));
-  if (ws::config().gte_game_mode && s.gte_count >= 3) s.last_gte = ws::now();
+  if (ws::config().gte_game_mode && s.gte_count >= 3 && s.last_gte != ws::now()) {
+    s.last_gte = ws::now();
+    ws::scene_inputs_changed();
+  }
   if (s.gte_count >= 48) ws::stamp(s.last_world3d, s.sust_world3d);
 }
 
@@ -225,7 +251,9 @@ void ws_note_overhang_polygon(s32 min_x, s32 max_x) {
 }
 
 void gpu_ws_note_sprite_tag(void) {
+  if (ws::g_scene.last_tag == ws::now()) return;
   ws::g_scene.last_tag = ws::now();
+  ws::scene_inputs_changed();
 }
 
 int gpu_ws_game_scene(void) {
@@ -283,6 +311,7 @@ void gpu_ws_reset_scene_state(void) {
   s.gte_frame = s.ovh_frame = s.movie_frame = 0xFFFFFFFFu;
   s.gte_count = s.gte_prev = s.ovh_count = s.ovh_prev = 0;
   s.latch = {};
+  ws::scene_inputs_changed();
 }
 
 }  // extern "C"

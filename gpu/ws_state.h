@@ -19,9 +19,15 @@ inline u32 phys(u32 a) {
   return a & 0x1FFFFFFFu;
 }
 
+// Sorted addresses, and the same addresses in an open-addressed index that
+// answers a lookup in about one probe.
+constexpr int kSiteIndexSlots = 2 * kSiteCap;
+constexpr u32 kSiteIndexEmpty = 0xFFFFFFFFu;  // no physical address is this
+
 struct SiteTable {
   u32 addr[kSiteCap];
   int count;
+  u32 index[kSiteIndexSlots];
 };
 
 enum SiteKind {
@@ -71,6 +77,7 @@ struct Config {
   int mode;
   int num, den;
   int xnum, xden;
+  int squash_margin;  // M of mode 1 before the guard
   u32 anchor_addr;
   int hud_sprt;
   int full_2d, auto_ui_squash, clear_reveal, gte_game_mode, precise_nclip;
@@ -102,6 +109,8 @@ struct Config {
   int h_imm_count;
   // Local viewport (netplay split screen)
   int local_viewport_on, local_viewport_right;
+  // View anchor of scrolling backgrounds: camera x, level bounds, active byte.
+  u32 view_camera, view_min, view_max, view_active;
 };
 
 struct Scene {
@@ -121,6 +130,13 @@ struct Scene {
     u32 key;
   } hold;
   int force_2d;
+  // Bumped whenever a setting or a stamp the 4:3 decision reads changes.
+  u32 inputs;
+  // The last fresh decision and what it was made from.
+  struct {
+    u32 frame, inputs, gate;
+    int answer, valid;
+  } decision;
 };
 
 struct Cone {
@@ -154,6 +170,10 @@ bool aspect_wider();
 bool ratio_active();
 // The widening margin M (override, native-wide, squash or 0).
 int margin();
+// A setting or stamp the scene decision reads has changed.
+inline void scene_inputs_changed() {
+  ++g_scene.inputs;
+}
 // Per-side margin of the netplay local viewport; 0 when it is inactive.
 int local_viewport_margin(int *width, int *base_x);
 // The native-wide members of the GPU's hook table.

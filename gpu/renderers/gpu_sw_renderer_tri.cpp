@@ -194,12 +194,17 @@ void map_scaled(TriV v[3]) {
     }
   }
 }
+// At scale 1 the wide surface is VRAM's grid made wider: it takes the integer
+// vertices VRAM takes, so its centre repeats the frame and triangles that
+// meet across the centre's edges share their vertices; sub-pixel vertices
+// place the edges on the finer grids above scale 1.
 void map_wide(TriV v[3]) {
   const int s = g_sw.scale, d = sw_wide_delta();
+  const bool precise = g_sw.precise_valid && s > 1;
   float f = 1.0f, c = 0.0f;
-  const bool stretch = !g_sw.precise_valid && sw_backdrop_stretch(&f, &c);
+  const bool stretch = !precise && sw_backdrop_stretch(&f, &c);
   for (int i = 0; i < 3; ++i) {
-    if (g_sw.precise_valid) {
+    if (precise) {
       v[i].x = sw_scale_precise(g_sw.precise_x16[i], s) + s * d;
       v[i].y = sw_scale_precise(g_sw.precise_y16[i], s);
     } else {

@@ -13,6 +13,7 @@
 #include "frontend/display_aspect.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_ws.h"
+#include "gpu/gpu_ws_bg2d.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "tests/config/game_toml_fixture.h"
 
@@ -67,6 +68,29 @@ TEST_F(StartupWidescreen, TablesAndSwitchesReachTheMachinery) {
   EXPECT_EQ(gte_ws_project_x(0x640000, 100), 0x640000);
   gte_ws_note_caller(0x80016008u);
   EXPECT_EQ(gte_ws_project_x(0x640000, 100), 0x4B0000);
+}
+
+TEST_F(StartupWidescreen, TheBackgroundLayoutReachesTheMachinery) {
+  GameToml g;
+  apply_game_widescreen(g.load_with(""));
+  GpuWsBg2dLayout l{};
+  gpu_ws_bg2d_layout(&l);
+  EXPECT_EQ(l.layer_base, 0x800971F8u);
+  EXPECT_EQ(l.ring_base, 0x800A21B8u);
+  EXPECT_EQ(l.map_size_addr, 0x800CD338u);
+  EXPECT_EQ(l.layer_stride_addr, 0x8008EC10u);
+  EXPECT_EQ(l.ring_cols, 64u);
+  EXPECT_EQ(l.layer_count, 3u);
+  EXPECT_EQ(l.layer_struct_stride, 84u);
+  EXPECT_EQ(l.packet_cap, 1000u);
+  apply_game_widescreen(g.load_with("[widescreen.bg2d]\nlayer_base = \"80090000\"\nring_cols = 128\n"
+                                    "layer_count = 2\npacket_cap = 600\n"));
+  gpu_ws_bg2d_layout(&l);
+  EXPECT_EQ(l.layer_base, 0x80090000u);
+  EXPECT_EQ(l.ring_base, 0x800A21B8u);
+  EXPECT_EQ(l.ring_cols, 128u);
+  EXPECT_EQ(l.layer_count, 2u);
+  EXPECT_EQ(l.packet_cap, 600u);
 }
 
 TEST_F(StartupWidescreen, DisplayAspectPicksTheOfferedMode) {

@@ -172,3 +172,51 @@ TEST_F(Widescreen, RetainedScenePredicateHoldsTheFirstDecision) {
   world = 1;
   EXPECT_EQ(gpu_ws_present_native_43(), 0);
 }
+
+// Asked many times within one frame, the decision and the margin follow each
+// change of what they are made from at once.
+TEST_F(Widescreen, WithinAFrameTheDecisionFollowsEachChange) {
+  gpu_ws_configure(16, 9, 0, 0, WS_MODE_SQUASH);
+  gpu_ws_set_gte_game_mode(1);
+  EXPECT_EQ(gpu_ws_present_native_43(), 1);
+  psx_ws_note_gte_project(3);
+  EXPECT_EQ(gpu_ws_present_native_43(), 0);
+  EXPECT_EQ(psx_ws_x_margin(), 53);
+  gpu_ws_reset_scene_state();
+  EXPECT_EQ(gpu_ws_present_native_43(), 1);
+  gpu_ws_note_sprite_tag();
+  EXPECT_EQ(gpu_ws_present_native_43(), 0);
+  gpu_ws_set_gte_game_mode(0);  // a tag alone needs the latch
+  EXPECT_EQ(gpu_ws_present_native_43(), 1);
+  gpu_ws_set_full_2d(1);
+  EXPECT_EQ(psx_ws_x_margin(), 53);
+  gpu_ws_configure(21, 9, 0, 0, WS_MODE_SQUASH);
+  EXPECT_EQ(psx_ws_x_margin(), 120);
+  gpu_ws_set_full_2d(0);
+  EXPECT_EQ(gpu_ws_present_native_43(), 1);
+
+  // The latch: the fourth overhanging polygon of the second frame in a row.
+  const u32 values[] = {1};
+  psx_write_word_raw(kGate, 1);
+  gpu_ws_set_gameplay_state_gate(kGate, values, 1);
+  at_frame(6000);
+  overhang(4);
+  at_frame(6001);
+  overhang(3);
+  EXPECT_EQ(gpu_ws_present_native_43(), 1);
+  overhang(1);
+  EXPECT_EQ(gpu_ws_present_native_43(), 0);
+  psx_write_word_raw(kGate, 2);
+  EXPECT_EQ(gpu_ws_present_native_43(), 1);
+  gpu_ws_set_gameplay_state_gate(0, nullptr, 0);
+
+  // Native-wide: the margin follows the display width.
+  gpu_ws_configure(16, 9, 0, 0, WS_MODE_NATIVE_WIDE);
+  gpu_ws_set_full_2d(1);
+  EXPECT_EQ(gpu_ws_native_wide_extra(), 53);
+  gp1(0x08000000u);  // 256 wide: (36 + 12 x 256) / 72
+  EXPECT_EQ(gpu_ws_native_wide_extra(), 43);
+  EXPECT_EQ(psx_ws_x_margin(), 43);
+  gp1(0x08000001u);
+  EXPECT_EQ(psx_ws_x_margin(), 53);
+}
