@@ -29,6 +29,7 @@ namespace {
 constexpr uint32_t kTicks = 128;  // of the tick records and the session's input rings
 constexpr uint32_t kSpan = 100;   // the most ticks a rewind re-simulates
 constexpr int kSeats = 2;
+constexpr uint32_t kRunway = 24;  // ticks past a held target the peer's inputs are looked at
 
 struct TickRec {
   uint32_t tick;
@@ -345,6 +346,25 @@ int check_predictions(uint32_t tick) {
   return 1;
 }
 
+// Our held episode keeps live play waiting: the peer's first input change
+// that arrived within the runway past the target raises the target to it
+// (or to the newest tick run), so that the hold takes in the inputs known
+// instead; not inside a movie's lockstep window. 1 when raised.
+bool hold_coalesce_ahead() {
+  uint32_t target = 0;
+  if (!psx_rb_episode_hold_target(&target) || s.load_pending || g_rb.phase == RB_REPLAY ||
+      rb_lockstep_no_invent_at(sim_tick()))
+    return false;
+  const int peer = 1 - g_np.local_slot;
+  PsxNetPad at, pad;
+  if (!real_input(peer, target, &at)) return false;
+  for (uint32_t t = target + 1; t <= target + kRunway; t++) {
+    if (!real_input(peer, t, &pad)) return false;
+    if (!same_pad(pad, at)) return psx_rb_episode_hold_raise(t, s.ran_any && s.newest > t ? s.newest : t, peer) != 0;
+  }
+  return false;
+}
+
 // Every tick run so far ran on real inputs and no rewind is under way.
 bool settled() {
   return !s.load_pending && g_rb.phase == RB_LIVE && (!s.ran_any || s.commit_next > s.newest);
@@ -390,10 +410,10 @@ void psx_netplay_rb_shutdown(void) {
     std::fprintf(stderr,
                  "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
                  "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u follow_unloaded=%u "
-                 "realigned=%u seal_holes=%u yielded=%u won=%u\n",
+                 "realigned=%u seal_holes=%u yielded=%u won=%u hold_capped=%u\n",
                  st.opened, st.extended, st.followed, st.committed, st.aborted, st.nacked, st.seal_rows_differ,
                  st.dropped_malformed, st.dropped_stale, st.follow_resims, st.follow_unloaded, st.realigned,
-                 st.seal_holes, st.yielded, st.won);
+                 st.seal_holes, st.yielded, st.won, st.hold_capped);
   }
   psx_netplay_rb_fall_back();
 }
@@ -468,6 +488,11 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   VoskSessionStats st{};
   vosk_session_get_stats(g_np.session, &st);
   if (np_sched_pre_admit(tick, wire, &st)) return 0;
+  const char *hold_tag = barrier ? nullptr : psx_rb_episode_tip_hold_gate(tick);
+  if (hold_tag && !hold_coalesce_ahead()) {
+    np_sched_set_admit_stall(hold_tag);
+    return 0;
+  }
   const int peer = 1 - g_np.local_slot;
   PsxNetPad pad;
   const bool remote_in = real_input(peer, tick, &pad);

@@ -46,7 +46,11 @@ uint64_t psx_netplay_rb_replay_ticks_total(void);
    stay within the prediction window). 1 when the tick may run; a wrong
    prediction seen here starts a rewind (the frames up to the next safe point
    run and are replaced), or, during an abort's rewind cooldown, keeps its
-   tick unconfirmed until the cooldown ends. */
+   tick unconfirmed until the cooldown ends. While this seat's episode holds
+   at its tip, a tick past its target and seal slack waits for real inputs
+   with no button held (stall "tip_hold_remote", "tip_hold_buttons"), unless
+   the peer's inputs that arrived past the target change within the runway:
+   then the held episode grows to take them in. */
 int psx_netplay_rb_poll_admit(uint32_t tick);
 /* Re-simulates from the snapshot of `tick` (a key frame just installed);
    0 when it cannot. */

@@ -42,18 +42,19 @@ uint32_t psx_rb_abort_cooldown_ticks(uint32_t cls) {
   return cls < 4 ? kTicks[cls] : 24u;
 }
 
-PsxRbAbortPlan psx_rb_abort_plan(PsxRbAbortStreak *s, int why, uint32_t realign) {
+PsxRbAbortPlan psx_rb_abort_plan(PsxRbAbortStreak *s, int why, uint32_t fork_cap, uint32_t realign) {
   PsxRbAbortPlan p{};
   if (why == PSX_RB_ABORT_BASELINE) {
-    s->fork_repeats = s->fork_repeats && s->fork_tick == realign ? s->fork_repeats + 1 : 1;
-    s->fork_tick = realign;
-    if (s->fork_repeats > 3) {
+    const uint32_t fork = fork_cap ? fork_cap : realign;
+    s->fork_repeats = s->fork_repeats && s->fork_tick == fork ? s->fork_repeats + 1 : 1;
+    s->fork_tick = fork;
+    if (s->fork_repeats > PSX_RB_FORK_STORM_REPEATS) {
       p.cls = 2;
       p.cooldown = PSX_RB_FORK_STORM_COOLDOWN;
       p.fork_storm = 1;
       return p;
     }
-  } else {
+  } else if (!fork_cap) {
     s->fork_repeats = 0;
   }
   if (!realign) {

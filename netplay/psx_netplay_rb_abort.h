@@ -27,6 +27,8 @@ typedef struct PsxRbAbortStreak {
 } PsxRbAbortStreak;
 
 #define PSX_RB_FORK_STORM_COOLDOWN 600u
+/* Baseline disagreements at one fork tick beyond this many are a storm. */
+#define PSX_RB_FORK_STORM_REPEATS 3u
 
 typedef struct PsxRbAbortPlan {
   uint32_t cls;
@@ -35,13 +37,17 @@ typedef struct PsxRbAbortPlan {
   int32_t fork_storm;  /* the same fork tick failed more than three times: keep live */
 } PsxRbAbortPlan;
 
-/* A local abort of kind `why` whose realignment tick is `realign` (0 when no
-   snapshot serves): no tick is class 3; a post disagreement class 0 with no
-   cooldown; a baseline or re-simulation disagreement class 1, or 2 when the
-   last abort failed too; anything else class 1. A baseline disagreement at
-   the same fork tick a fourth time in a row is a fork storm: class 2, no
-   realignment, a cooldown of 600. */
-PsxRbAbortPlan psx_rb_abort_plan(PsxRbAbortStreak *s, int why, uint32_t realign);
+/* A local abort of kind `why` under the fork cap `fork_cap` (0 none, already
+   lowered by this abort) whose realignment tick is `realign` (0 when no
+   snapshot serves). A baseline disagreement counts at its fork tick: the
+   fork cap, or the realignment tick without one; the same fork tick a
+   fourth time in a row is a fork storm: class 2, no realignment, a cooldown
+   of 600, the mismatch streak left as it was. Any other kind clears the
+   fork repeats only while no fork cap stands. Then: no tick is class 3; a
+   post disagreement class 0 with no cooldown; a baseline or re-simulation
+   disagreement class 1, or 2 when the last abort failed too; anything else
+   class 1. */
+PsxRbAbortPlan psx_rb_abort_plan(PsxRbAbortStreak *s, int why, uint32_t fork_cap, uint32_t realign);
 
 /* The rewind cooldown: local rewinds wait while the live tick is below
    `until`; setting one also asks the wire reconciliation for one sweep. */

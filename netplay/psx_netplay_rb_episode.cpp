@@ -16,6 +16,7 @@
 #include "netplay/psx_netplay_rb_seal.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_rb_state.h"
+#include "netplay/psx_netplay_rb_tiphold.h"
 #include "netplay/psx_netplay_rb_wire.h"
 #include "netplay/psx_netplay_state.h"
 
@@ -42,6 +43,7 @@ struct Own {
   Digest local_post, peer_post, peer_baseline;
   uint32_t hold_since, announced_at;
   uint64_t post_ms;  // when our post went out
+  uint64_t hold_ms;  // when the tip hold began
 };
 
 struct Follow {
@@ -261,8 +263,10 @@ void close_own(uint32_t cls, uint32_t realign, bool tell, const char *why, bool 
 
 // The tick a failed episode of ours realigns to: its load tick after a post
 // disagreement over matched baselines, else the agreed watermark; each only
-// while its snapshot is held.
-uint32_t pick_realign(int why) {
+// while its snapshot is held; past a disagreeing baseline the newest
+// snapshot below the fork cap (`*walked` set).
+uint32_t pick_realign(int why, bool *walked) {
+  *walked = false;
   const uint32_t cap = psx_netplay_rb_baseline_fork_cap();
   const auto below_cap = [cap](uint32_t t) { return !cap || t < cap; };
   if (why == PSX_RB_ABORT_POST && e.own.peer_baseline.valid && below_cap(e.own.load) && ring_has(e.own.load, nullptr))
@@ -271,10 +275,9 @@ uint32_t pick_realign(int why) {
       ring_has(g_rb.agreed_through, nullptr))
     return g_rb.agreed_through;
   if (!cap) return 0;
-  // Past a disagreeing baseline: the newest snapshot below it.
   for (uint32_t t = cap - 1; t > 0 && cap - t <= 2 * PSX_RB_WIRE_MAX_SPAN; t--) {
     if (!ring_has(t, nullptr)) continue;
-    std::fprintf(stderr, "morvathen: rb realign tip below fork cap %u \xE2\x86\x92 %u\n", cap, t);
+    *walked = true;
     return t;
   }
   return 0;
@@ -285,7 +288,12 @@ uint32_t pick_realign(int why) {
 void abort_own(int kind, const char *why) {
   if (e.own.phase == kClosed) return;
   if (kind == PSX_RB_ABORT_BASELINE) psx_netplay_rb_fork_cap_note(e.own.load, "baseline mismatch there");
-  const PsxRbAbortPlan p = psx_rb_abort_plan(&e.streak, kind, pick_realign(kind));
+  const uint32_t cap = psx_netplay_rb_baseline_fork_cap();
+  bool walked = false;
+  const uint32_t realign = pick_realign(kind, &walked);
+  const PsxRbAbortPlan p = psx_rb_abort_plan(&e.streak, kind, cap, realign);
+  if (!p.fork_storm && walked)
+    std::fprintf(stderr, "morvathen: rb realign tip below fork cap %u \xE2\x86\x92 %u\n", cap, realign);
   close_own(p.cls, p.realign, true, why);
   char reason[192];
   if (p.fork_storm) {
@@ -1017,6 +1025,7 @@ void psx_rb_episode_hold_verified(void) {
   if (e.own.phase != kVerify) return;
   e.own.phase = kHold;
   e.own.hold_since = now_tick();
+  e.own.hold_ms = psx_host_mono_ms();
   psx_netplay_rb_rtt_seed(e.own.post_ms, psx_host_mono_ms());
 }
 
@@ -1030,6 +1039,37 @@ void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends) {
   advertise_agreed_resolved(tip);
 }
 
+const char *psx_rb_episode_tip_hold_gate(uint32_t tick) {
+  Own &o = e.own;
+  if (!g_np.session || o.phase != kHold) return nullptr;
+  int32_t buttons[2];
+  for (int seat = 0; seat < 2; seat++) {
+    PsxNetPad pad;
+    buttons[seat] = e.ops.real_input && e.ops.real_input(seat, tick, &pad) ? int32_t(pad.buttons) : -1;
+  }
+  const PsxRbTipHoldGateView v{tick, o.target, PSX_RB_TIP_HOLD_INVENT_SLACK, 2, g_np.local_slot, buttons};
+  const char *tag = psx_rb_tip_hold_gate(&v);
+  if (!tag) return nullptr;
+  // Held: the local button word of this tick, the peer's of the target.
+  const int32_t local = buttons[g_np.local_slot];
+  PsxNetPad at_target;
+  const bool held_local = local >= 0 && (local & 0xFFFF) != 0xFFFF;
+  const bool held_remote =
+      e.ops.real_input && e.ops.real_input(peer_seat(), o.target, &at_target) && at_target.buttons != 0xFFFF;
+  VoskSessionStats st{};
+  vosk_session_get_stats(g_np.session, &st);
+  const PsxRbTipHoldCap cap = psx_rb_tip_hold_cap(held_local, held_remote, o.target, st.remote_wire);
+  if (psx_host_mono_ms() - o.hold_ms < cap.ms) return tag;
+  e.st.hold_capped++;
+  std::fprintf(stderr,
+               "morvathen: rb tip-hold %s CAP %u \xE2\x80\x94 commit through=%u held=%d pending=0 held_local=%d "
+               "held_remote=%d remote_tip=%u sim=%u\n",
+               cap.label, cap.ms, o.target, held_local || held_remote, held_local, held_remote, st.remote_wire, tick);
+  std::fflush(stderr);
+  commit_own(3);
+  return nullptr;
+}
+
 int psx_rb_episode_span(uint32_t *load, uint32_t *cap) {
   if (e.own.phase == kReplay) {
     *load = e.own.load;
@@ -1040,6 +1080,30 @@ int psx_rb_episode_span(uint32_t *load, uint32_t *cap) {
   *load = e.follow.load;
   *cap = e.follow.target;
   return 2;
+}
+
+int psx_rb_episode_hold_target(uint32_t *target) {
+  if (!g_np.session || e.own.phase != kHold) return 0;
+  *target = e.own.target;
+  return 1;
+}
+
+int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat) {
+  Own &o = e.own;
+  // A key-frame episode keeps the target its key frame was exchanged for.
+  if (!g_np.session || o.phase != kHold || (o.flags & PSX_RB_BEGIN_MEDIA_KF) || target <= o.target ||
+      target - o.load > kExtendSpan)
+    return 0;
+  e.st.extended++;
+  if (sparse(e.st.extended))
+    std::fprintf(stderr, "morvathen: rb tip-extend epoch=%u %u\xE2\x86\x92%u mismatch=%u slot=%d (light=0 rereplay=0)\n",
+                 o.epoch, o.target, target, edge, seat);
+  o.target = target;
+  o.phase = kVerify;
+  o.flags |= PSX_RB_BEGIN_EXTENDED;
+  o.local_post = o.peer_post = Digest{};
+  announce(o);
+  return 1;
 }
 
 int psx_rb_episode_extend(uint32_t target) {

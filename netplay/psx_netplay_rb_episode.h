@@ -21,8 +21,13 @@
    episodes opened at once the lower seat's goes on: the other seat gives
    its own up while the peer has not answered it. A BEGIN of the epoch last
    committed, loading below the agreed watermark, with no snapshot to load
-   from or past the confirmed frontier is refused (NACK). Episodes never hold the live simulation. Between episodes the agreed watermark follows the frame
-   digests' agreement to the newest interval snapshot it confirms and is
+   from or past the confirmed frontier is refused (NACK). A tip hold lets the
+   live simulation run on predictions only for the seal slack past the
+   target; beyond it live ticks wait for real inputs with no button held,
+   until the hold commits (quiet, or at a time cap) or the peer's inputs
+   that arrived past the target raise it. Between episodes the
+   agreed watermark follows the frame digests' agreement to the newest
+   interval snapshot it confirms and is
    advertised (RB_RESOLVED); a peer's advertisement through the target also
    verifies an episode whose peer POST was lost. The boot digest gate holds
    tick 1 until both seats' tick-0 digests agree. Main thread only. */
@@ -75,6 +80,7 @@ typedef struct PsxRbEpisodeStats {
   uint32_t realigned;     /* re-simulations from an abort's or a refusal's realignment tick */
   uint32_t seal_holes;    /* posts held for a hole in a followed episode's seal rows */
   uint32_t yielded, won;  /* episodes opened at once: ours given up, the peer's dropped */
+  uint32_t hold_capped;   /* tip holds committed by a cap after keeping live play waiting */
 } PsxRbEpisodeStats;
 
 void psx_rb_episode_reset(const PsxRbEpisodeOps *ops);
@@ -117,6 +123,19 @@ void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends);
 /* The agreed watermark follows the digest agreement to the newest interval
    snapshot it confirms (advertised); nothing while our episode is open. */
 void advance_agreed_watermark_from_hc(void);
+/* Admission of live tick `tick` while our episode holds at its tip: past
+   its target and the seal slack, the tip-hold gate's stall tag while a
+   remote input is missing or a button is held; null admits. A hold that
+   kept live play waiting for its cap commits ("morvathen: rb tip-hold %s
+   CAP %u — commit through=%u ...") and admits. */
+const char *psx_rb_episode_tip_hold_gate(uint32_t tick);
+/* 1 and our held episode's target while it holds at its tip. */
+int psx_rb_episode_hold_target(uint32_t *target);
+/* Our held episode grows to `target` on inputs that arrived (no tick run so
+   far changes; `seat`'s input changes at `edge`): announced again, it
+   verifies at the new target. 0 when it does not hold, is a key-frame
+   episode or would grow past 64 ticks. */
+int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat);
 /* The re-simulating episode: 1 ours, 2 a followed one (`cap` its target),
    0 none; its load tick in `load`. */
 int psx_rb_episode_span(uint32_t *load, uint32_t *cap);

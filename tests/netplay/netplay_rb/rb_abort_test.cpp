@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "netplay/psx_netplay_rb_abort.h"
 #include "netplay/psx_netplay_rb_seal.h"
@@ -19,30 +20,107 @@ TEST(RbAbort, ALocalAbortTakesItsClassFromItsCauseAndTheStreak) {
   struct Step {
     const char *what;
     int why;
-    uint32_t realign;
+    uint32_t cap, realign;
     uint32_t cls, cooldown, realign_out;
     int storm;
   } const steps[] = {
-      {"first baseline disagreement", PSX_RB_ABORT_BASELINE, 100, 1, 24, 100, 0},
-      {"a second one at once", PSX_RB_ABORT_BASELINE, 100, 2, 48, 100, 0},
-      {"a third at the same fork", PSX_RB_ABORT_BASELINE, 100, 2, 48, 100, 0},
-      {"a fourth at the same fork: unrecoverable", PSX_RB_ABORT_BASELINE, 100, 2, 600, 0, 1},
-      {"a post disagreement resets the streak", PSX_RB_ABORT_POST, 120, 0, 0, 120, 0},
-      {"a baseline at a new fork starts over", PSX_RB_ABORT_BASELINE, 140, 1, 24, 140, 0},
-      {"a re-simulation disagreement right after", PSX_RB_ABORT_RESIM, 140, 2, 48, 140, 0},
-      {"any other cause", PSX_RB_ABORT_OTHER, 150, 1, 24, 150, 0},
-      {"no snapshot to realign to", PSX_RB_ABORT_OTHER, 0, 3, 90, 0, 0},
-      {"a post without a realignment tick", PSX_RB_ABORT_POST, 0, 3, 90, 0, 0},
+      {"first baseline disagreement", PSX_RB_ABORT_BASELINE, 100, 96, 1, 24, 96, 0},
+      {"a second one at once", PSX_RB_ABORT_BASELINE, 100, 96, 2, 48, 96, 0},
+      {"a third under the same cap", PSX_RB_ABORT_BASELINE, 100, 96, 2, 48, 96, 0},
+      {"a fourth under the same cap: unrecoverable", PSX_RB_ABORT_BASELINE, 100, 96, 2, 600, 0, 1},
+      {"a post disagreement resets the streak", PSX_RB_ABORT_POST, 0, 120, 0, 0, 120, 0},
+      {"a baseline at a new fork starts over", PSX_RB_ABORT_BASELINE, 140, 136, 1, 24, 136, 0},
+      {"a re-simulation disagreement right after", PSX_RB_ABORT_RESIM, 140, 136, 2, 48, 136, 0},
+      {"any other cause", PSX_RB_ABORT_OTHER, 0, 150, 1, 24, 150, 0},
+      {"no snapshot to realign to", PSX_RB_ABORT_OTHER, 0, 0, 3, 90, 0, 0},
+      {"a post without a realignment tick", PSX_RB_ABORT_POST, 0, 0, 3, 90, 0, 0},
   };
   PsxRbAbortStreak streak{};
   for (const Step &s : steps) {
     SCOPED_TRACE(s.what);
-    const PsxRbAbortPlan p = psx_rb_abort_plan(&streak, s.why, s.realign);
+    const PsxRbAbortPlan p = psx_rb_abort_plan(&streak, s.why, s.cap, s.realign);
     EXPECT_EQ(p.cls, s.cls);
     EXPECT_EQ(p.cooldown, s.cooldown);
     EXPECT_EQ(p.realign, s.realign_out);
     EXPECT_EQ(p.fork_storm, s.storm);
   }
+}
+
+// Runs of aborts, each a table of (kind, fork cap after the abort's own
+// lowering, realignment tick) with the fork tick and repeats they leave and
+// whether the last one is a storm.
+TEST(RbAbort, AForkStormCountsBaselineDisagreementsAtTheForkCap) {
+  struct Abort {
+    int why;
+    uint32_t cap, realign;
+  };
+  struct Run {
+    const char *what;
+    std::vector<Abort> aborts;
+    uint32_t fork_tick, repeats;
+    int storm;
+  } const runs[] = {
+      {"four under one cap, each realigning elsewhere: a storm at the cap",
+       {{PSX_RB_ABORT_BASELINE, 100, 96}, {PSX_RB_ABORT_BASELINE, 100, 88}, {PSX_RB_ABORT_BASELINE, 100, 80},
+        {PSX_RB_ABORT_BASELINE, 100, 72}},
+       100, 4, 1},
+      {"three under one cap are not yet one",
+       {{PSX_RB_ABORT_BASELINE, 100, 96}, {PSX_RB_ABORT_BASELINE, 100, 96}, {PSX_RB_ABORT_BASELINE, 100, 96}},
+       100, 3, 0},
+      {"one realignment tick under a cap that keeps falling: never a storm",
+       {{PSX_RB_ABORT_BASELINE, 100, 64}, {PSX_RB_ABORT_BASELINE, 96, 64}, {PSX_RB_ABORT_BASELINE, 90, 64},
+        {PSX_RB_ABORT_BASELINE, 84, 64}, {PSX_RB_ABORT_BASELINE, 76, 64}},
+       76, 1, 0},
+      {"a new cap restarts the count, the old one's repeats are gone",
+       {{PSX_RB_ABORT_BASELINE, 100, 96}, {PSX_RB_ABORT_BASELINE, 100, 96}, {PSX_RB_ABORT_BASELINE, 100, 96},
+        {PSX_RB_ABORT_BASELINE, 90, 80}, {PSX_RB_ABORT_BASELINE, 90, 80}},
+       90, 2, 0},
+      {"without a cap the realignment tick is the fork tick",
+       {{PSX_RB_ABORT_BASELINE, 0, 120}, {PSX_RB_ABORT_BASELINE, 0, 120}, {PSX_RB_ABORT_BASELINE, 0, 120},
+        {PSX_RB_ABORT_BASELINE, 0, 120}},
+       120, 4, 1},
+      {"other aborts while the cap stands keep the count",
+       {{PSX_RB_ABORT_BASELINE, 100, 96}, {PSX_RB_ABORT_POST, 100, 96}, {PSX_RB_ABORT_BASELINE, 100, 96},
+        {PSX_RB_ABORT_RESIM, 100, 96}, {PSX_RB_ABORT_OTHER, 100, 0}, {PSX_RB_ABORT_BASELINE, 100, 96},
+        {PSX_RB_ABORT_BASELINE, 100, 96}},
+       100, 4, 1},
+      {"another abort without a cap clears the count",
+       {{PSX_RB_ABORT_BASELINE, 0, 120}, {PSX_RB_ABORT_BASELINE, 0, 120}, {PSX_RB_ABORT_BASELINE, 0, 120},
+        {PSX_RB_ABORT_POST, 0, 120}, {PSX_RB_ABORT_BASELINE, 0, 120}},
+       120, 1, 0},
+  };
+  for (const Run &r : runs) {
+    SCOPED_TRACE(r.what);
+    PsxRbAbortStreak streak{};
+    PsxRbAbortPlan p{};
+    for (const Abort &a : r.aborts) p = psx_rb_abort_plan(&streak, a.why, a.cap, a.realign);
+    EXPECT_EQ(streak.fork_tick, r.fork_tick);
+    EXPECT_EQ(streak.fork_repeats, r.repeats);
+    EXPECT_EQ(p.fork_storm, r.storm);
+  }
+}
+
+TEST(RbAbort, AForkStormKeepsLiveForSixHundredTicksAndLeavesTheMismatchStreak) {
+  PsxRbAbortStreak streak{};
+  for (int i = 0; i < 3; i++) psx_rb_abort_plan(&streak, PSX_RB_ABORT_BASELINE, 100, 96);
+  EXPECT_EQ(streak.mismatch, 3u);
+  const PsxRbAbortPlan p = psx_rb_abort_plan(&streak, PSX_RB_ABORT_BASELINE, 100, 96);
+  ASSERT_TRUE(p.fork_storm);
+  EXPECT_EQ(p.cls, 2u);
+  EXPECT_EQ(p.realign, 0u);  // no realignment: the machine stays live
+  EXPECT_EQ(p.cooldown, PSX_RB_FORK_STORM_COOLDOWN);
+  EXPECT_EQ(streak.mismatch, 3u);
+  // Declared at live tick 500: no local rewind until tick 1100.
+  PsxRbCooldown c{};
+  psx_rb_cooldown_apply(&c, 500, p.cooldown, "DESYNC fork storm");
+  EXPECT_EQ(c.until, 1100u);
+  EXPECT_TRUE(c.sweep);
+  EXPECT_TRUE(psx_rb_cooldown_active(&c, 501));
+  EXPECT_TRUE(psx_rb_cooldown_active(&c, 1099));
+  EXPECT_FALSE(psx_rb_cooldown_active(&c, 1100));
+  // A fifth disagreement at the same fork stays a storm.
+  EXPECT_TRUE(psx_rb_abort_plan(&streak, PSX_RB_ABORT_BASELINE, 100, 96).fork_storm);
+  EXPECT_EQ(streak.fork_repeats, 5u);
 }
 
 TEST(RbAbort, TheCooldownHoldsRewindsUntilItsTickAndNeverShrinks) {
