@@ -276,10 +276,12 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
   EXPECT_GT(both("committed"), 0) << host.output << guest.output;
   for (const Seat *s : {&host, &guest}) {
     EXPECT_GT(episode_count(*s, "opened"), 0) << s->output;
-    // An episode ends early only by the tie-break or by the peer's refusal
+    // An episode ends early only by the tie-break, by the peer's refusal
     // (a load tick behind its agreed tip: a wrong prediction that changed
-    // nothing); never by differing digests.
-    EXPECT_EQ(aborts_besides(*s, {"(tie-break yield", "(peer follow NACK"}), 0u) << s->output;
+    // nothing) or by an extension refused in the movie's lockstep window (a
+    // fresh episode opens instead); never by differing digests.
+    EXPECT_EQ(aborts_besides(*s, {"(tie-break yield", "(peer follow NACK", "(tip-extend refused (FMV lockstep)"}), 0u)
+        << s->output;
     // A refusal of a peer that is ahead re-opens a light episode from its
     // frontier, which goes live once verified.
     unsigned bad = 0;
