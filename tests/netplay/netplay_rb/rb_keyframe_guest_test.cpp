@@ -19,6 +19,7 @@
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_state.h"
+#include "tests/netplay/netplay_rb/raw_peer_socket.h"
 
 namespace {
 
@@ -38,13 +39,9 @@ void publish(uint32_t, const VoskInputSlot *, uint32_t, void *) {}
 struct KeyFrameGuest : ::testing::Test {
   void SetUp() override {
     skip = 0;
-    raw = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(raw, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(raw, reinterpret_cast<sockaddr *>(&a), &len);
+    std::string host;
+    raw = raw_peer_socket(&host);
+    ASSERT_GE(raw, 0);
     VoskSessionConfig cfg{};
     cfg.seats = 2;
     cfg.local_seat = 1;
@@ -54,7 +51,6 @@ struct KeyFrameGuest : ::testing::Test {
     VoskSessionCallbacks cb{sample, publish, skewed_now, nullptr, nullptr};
     guest = vosk_session_create(&cfg, &cb);
     ASSERT_NE(guest, nullptr);
-    const std::string host = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
     ASSERT_EQ(vosk_session_start_lan(guest, "127.0.0.1:0", host.c_str()), 0);
     vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(guest), &to);
     send(vosk_proto_encode_hello(buf, sizeof buf, kMagic, kSession, 0, 2, 2));

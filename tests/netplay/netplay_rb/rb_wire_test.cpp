@@ -20,6 +20,7 @@
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_rb_wire.h"
 #include "netplay/psx_netplay_state.h"
+#include "tests/netplay/netplay_rb/raw_peer_socket.h"
 
 namespace {
 
@@ -63,13 +64,9 @@ int fake_busy() {
 
 struct RbWire : ::testing::Test {
   void SetUp() override {
-    raw = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(raw, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(raw, reinterpret_cast<sockaddr *>(&a), &len);
+    std::string peer;
+    raw = raw_peer_socket(&peer);
+    ASSERT_GE(raw, 0);
     VoskSessionConfig cfg{};
     cfg.seats = 2;
     cfg.input_delay = 2;
@@ -78,7 +75,6 @@ struct RbWire : ::testing::Test {
     VoskSessionCallbacks cb{sample, publish, nullptr, nullptr, nullptr};
     host = vosk_session_create(&cfg, &cb);
     ASSERT_NE(host, nullptr);
-    const std::string peer = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
     ASSERT_EQ(vosk_session_start_lan(host, "127.0.0.1:0", peer.c_str()), 0);
     vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(host), &to);
     send(vosk_proto_encode_hello(buf, sizeof buf, kMagic, kSession, 1, 2, 2));

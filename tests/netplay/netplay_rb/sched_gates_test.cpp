@@ -19,6 +19,7 @@
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
+#include "tests/netplay/netplay_rb/raw_peer_socket.h"
 
 namespace {
 
@@ -29,13 +30,9 @@ void publish(uint32_t, const VoskInputSlot *, uint32_t, void *) {}
 
 struct SchedGates : ::testing::Test {
   void SetUp() override {
-    raw = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(raw, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(raw, reinterpret_cast<sockaddr *>(&a), &len);
+    std::string peer;
+    raw = raw_peer_socket(&peer);
+    ASSERT_GE(raw, 0);
     VoskSessionConfig cfg{};
     cfg.seats = 2;
     cfg.input_delay = 2;
@@ -44,7 +41,6 @@ struct SchedGates : ::testing::Test {
     VoskSessionCallbacks cb{sample, publish, nullptr, nullptr, nullptr};
     session = vosk_session_create(&cfg, &cb);
     ASSERT_NE(session, nullptr);
-    const std::string peer = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
     ASSERT_EQ(vosk_session_start_lan(session, "127.0.0.1:0", peer.c_str()), 0);
     g_np.session = session;
     g_np.local_slot = 0;
