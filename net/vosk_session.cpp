@@ -328,6 +328,17 @@ uint32_t vosk_session_is_observer(VoskSession *s) { return s ? s->observer : 0; 
 uint32_t vosk_session_id(VoskSession *s) { return s ? s->config.session_id : 0; }
 uint16_t vosk_session_local_port(VoskSession *s) { return s ? vosk_transport_local_port(&s->transport) : 0; }
 
+int vosk_session_linger(VoskSession *s, int32_t timeout_ms) {
+  if (!s) return 1;
+  const uint64_t end = vosk_os_monotonic_ms() + (uint64_t)(timeout_ms > 0 ? timeout_ms : 0);
+  for (;;) {
+    if (vosk_session_inputs_delivered(s)) return 1;
+    if (s->bye_received || vosk_os_monotonic_ms() >= end) return 0;
+    vosk_session_pump(s);
+    vosk_session_wait_recv(s, 5);
+  }
+}
+
 int vosk_session_send_bye(VoskSession *s) {
   if (!s || s->transport.mode == 0) return -1;
   uint8_t buf[64];

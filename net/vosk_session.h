@@ -129,6 +129,11 @@ int32_t vosk_session_local_slot(VoskSession *s);
 uint32_t vosk_session_is_observer(VoskSession *s);
 uint32_t vosk_session_id(VoskSession *s);
 uint16_t vosk_session_local_port(VoskSession *s);
+/* Pumps the session until every other seat holds this seat's inputs
+   through the last one sampled (their acks say so), a BYE arrives or
+   `timeout_ms` pass: a seat that ends first leaves none of its last inputs
+   to a lossy link. 1 when they hold them all. */
+int vosk_session_linger(VoskSession *s, int32_t timeout_ms);
 int vosk_session_send_bye(VoskSession *s);
 void vosk_session_hard_resync(VoskSession *s);
 

@@ -194,6 +194,17 @@ void vosk_session_send_inputs(VoskSession *s) {
   }
 }
 
+bool vosk_session_inputs_delivered(const VoskSession *s) {
+  if (s->observer || s->state != 3) return true;
+  const uint32_t tip = vosk_ring_highest_valid(&s->local_ring);
+  if (s->config.seats <= 2) return s->peer_ack_tick >= tip;
+  for (int seat = 0; seat < s->config.seats; seat++) {
+    if (!is_remote(s, seat)) continue;
+    if (!s->ack_of_us_valid[seat] || s->ack_of_us[seat] == kNoTick || s->ack_of_us[seat] < tip) return false;
+  }
+  return true;
+}
+
 void vosk_session_on_input(VoskSession *s, const VoskMessage *m) {
   if (m->resync_epoch != s->resync_epoch) {
     s->rx_replayed++;

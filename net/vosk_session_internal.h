@@ -194,6 +194,8 @@ extern "C" {
 uint64_t vosk_session_now(VoskSession *s);
 int vosk_session_send_raw(VoskSession *s, const uint8_t *data, int length);
 bool vosk_session_seat_present(const VoskSession *s, int seat);
+/* Every other seat's acks cover this seat's inputs through the last one sampled. */
+bool vosk_session_inputs_delivered(const VoskSession *s);
 void vosk_session_receive(VoskSession *s);
 void vosk_session_send_inputs(VoskSession *s);
 void vosk_session_store_delay_inputs(VoskSession *s, uint8_t delay);

@@ -235,6 +235,7 @@ void psx_netplay_shutdown(void) {
   psx_netplay_rb_shutdown();
   psx_netplay_diag_close();
   if (g_np.session) {
+    vosk_session_linger(g_np.session, 1000);
     vosk_session_send_bye(g_np.session);
     vosk_session_destroy(g_np.session);
     g_np.session = nullptr;

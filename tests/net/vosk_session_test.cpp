@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/vosk_platform.h"
@@ -110,6 +112,39 @@ TEST(VoskSession, SeatsLearnEachOthersPlayModeFromTheirHellos) {
     run({&host, &guest}, 50);
   EXPECT_EQ(vosk_session_peer_rollback(host.s, 1), 0);
   EXPECT_EQ(vosk_session_peer_rollback(guest.s, 0), 1);
+}
+
+TEST(VoskSession, ASeatThatEndsFirstStaysUntilThePeerHoldsItsLastInputs) {
+  // Half the datagrams lost each way: the last bundles of the seat that
+  // ends are lost often, and only its lingering resends them.
+  setenv("VOSK_SIM_LOSS_PCT", "50", 1);
+  Seat host, guest;
+  make(&host, 2, 0);
+  make(&guest, 2, 1);
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
+  ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
+  unsetenv("VOSK_SIM_LOSS_PCT");
+  run({&host, &guest}, 20000, 30);
+  ASSERT_EQ(host.published, 30u);
+  // The guest goes on waiting for ticks past 30 while the host lingers.
+  std::atomic<bool> stop{false};
+  std::thread peer([&] {
+    while (!stop) {
+      vosk_session_pump(guest.s);
+      vosk_session_try_admit(guest.s, vosk_session_sim_tick(guest.s));
+      vosk_session_wait_recv(guest.s, 1);
+    }
+  });
+  const int delivered = vosk_session_linger(host.s, 10000);
+  stop = true;
+  peer.join();
+  EXPECT_EQ(delivered, 1);
+  VoskInputSlot last{};
+  uint32_t tip = 64;
+  while (tip > 0 && vosk_session_peek_input(host.s, 0, tip, &last) != 1) tip--;
+  EXPECT_GE(tip, 30u + 2) << "sampled through the last tick run and its delay";
+  EXPECT_EQ(vosk_session_peek_remote_input(guest.s, 0, tip, &last), 1) << "the host's last input, tick " << tip;
+  EXPECT_EQ(last.payload[0], 0);
 }
 
 // The mode byte of the next HELLO that reaches `fd`, -1 when none comes.
