@@ -852,6 +852,16 @@ void step_follow() {
   f.open = 0;
 }
 
+// Our episode extended to `target`: both posts start again from `phase`
+// and the peers hear the new target.
+void grow_own(Own &o, uint32_t target, int phase) {
+  o.target = target;
+  o.phase = phase;
+  o.flags |= PSX_RB_BEGIN_EXTENDED;
+  o.local_post = o.peer_post = Digest{};
+  announce(o);
+}
+
 }  // namespace
 
 extern "C" {
@@ -904,11 +914,7 @@ int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int
     if (from != o.load) o.peer_baseline = Digest{};
     o.load = from;
     if (o.mismatch <= from || o.mismatch > mismatch) o.mismatch = mismatch;
-    o.target = target;
-    o.phase = kReplay;
-    o.flags |= PSX_RB_BEGIN_EXTENDED;
-    o.local_post = o.peer_post = Digest{};
-    announce(o);
+    grow_own(o, target, kReplay);
     return 1;
   }
   o = Own{};
@@ -1098,11 +1104,7 @@ int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat) {
   if (sparse(e.st.extended))
     std::fprintf(stderr, "morvathen: rb tip-extend epoch=%u %u\xE2\x86\x92%u mismatch=%u slot=%d (light=0 rereplay=0)\n",
                  o.epoch, o.target, target, edge, seat);
-  o.target = target;
-  o.phase = kVerify;
-  o.flags |= PSX_RB_BEGIN_EXTENDED;
-  o.local_post = o.peer_post = Digest{};
-  announce(o);
+  grow_own(o, target, kVerify);
   return 1;
 }
 

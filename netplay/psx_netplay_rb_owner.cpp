@@ -114,19 +114,15 @@ void decide(uint32_t tip, bool own) {
   char line[256];
   switch (p.verdict) {
     case PSX_RB_OWN_LIGHT:
+    case PSX_RB_OWN_HEAL: {
+      const char *why = p.verdict == PSX_RB_OWN_LIGHT ? "peer-ahead light" : "post-FMV heal KF";
       std::snprintf(line, sizeof line,
-                    "morvathen: rb peer-ahead light tip=%u frontier=%u \xE2\x86\x92 Live (no ownership chain)\n", tip,
+                    "morvathen: rb %s tip=%u frontier=%u \xE2\x86\x92 Live (no ownership chain)\n", why, tip,
                     frontier);
       log_line(line);
-      go_live(tip, frontier, "peer-ahead light", 1, own);
+      go_live(tip, frontier, why, 1, own);
       return;
-    case PSX_RB_OWN_HEAL:
-      std::snprintf(line, sizeof line,
-                    "morvathen: rb post-FMV heal KF tip=%u frontier=%u \xE2\x86\x92 Live (no ownership chain)\n", tip,
-                    frontier);
-      log_line(line);
-      go_live(tip, frontier, "post-FMV heal KF", 1, own);
-      return;
+    }
     case PSX_RB_OWN_LIVE_AHEAD:
       std::snprintf(line, sizeof line,
                     "morvathen: rb ownership final tip=%u frontier=%u min_ahead=%u \xE2\x86\x92 Live (confirmed ahead)\n",
