@@ -19,6 +19,7 @@
 #include "netplay/psx_netplay_rb_owner.h"
 #include "netplay/psx_netplay_rb_pin.h"
 #include "netplay/psx_netplay_rb_state.h"
+#include "netplay/psx_netplay_rb_tiphold.h"
 #include "netplay/psx_netplay_sched.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/psx_state_notify.h"
@@ -29,7 +30,6 @@ namespace {
 constexpr uint32_t kTicks = 128;  // of the tick records and the session's input rings
 constexpr uint32_t kSpan = 100;   // the most ticks a rewind re-simulates
 constexpr int kSeats = 2;
-constexpr uint32_t kRunway = 24;  // ticks past a held target the peer's inputs are looked at
 
 struct TickRec {
   uint32_t tick;
@@ -349,7 +349,8 @@ int check_predictions(uint32_t tick) {
 // Our held episode keeps live play waiting: the peer's first input change
 // that arrived within the runway past the target raises the target to it
 // (or to the newest tick run), so that the hold takes in the inputs known
-// instead; not inside a movie's lockstep window. 1 when raised.
+// instead; not inside a movie's lockstep window. 1 when raised; a change
+// the hold cannot take in blocks its quiet release.
 bool hold_coalesce_ahead() {
   uint32_t target = 0;
   if (!psx_rb_episode_hold_target(&target) || s.load_pending || g_rb.phase == RB_REPLAY ||
@@ -358,9 +359,12 @@ bool hold_coalesce_ahead() {
   const int peer = 1 - g_np.local_slot;
   PsxNetPad at, pad;
   if (!real_input(peer, target, &at)) return false;
-  for (uint32_t t = target + 1; t <= target + kRunway; t++) {
+  for (uint32_t t = target + 1; t <= target + PSX_RB_TIP_HOLD_RUNWAY; t++) {
     if (!real_input(peer, t, &pad)) return false;
-    if (!same_pad(pad, at)) return psx_rb_episode_hold_raise(t, s.ran_any && s.newest > t ? s.newest : t, peer) != 0;
+    if (same_pad(pad, at)) continue;
+    if (psx_rb_episode_hold_raise(t, s.ran_any && s.newest > t ? s.newest : t, peer)) return true;
+    psx_netplay_rb_tip_hold_block_quiet(1);
+    return false;
   }
   return false;
 }

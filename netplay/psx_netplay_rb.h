@@ -39,6 +39,11 @@ uint32_t psx_netplay_rb_rewinds(void);
    holds at its tip; episodes begun; ticks re-simulated in all. */
 int psx_netplay_rb_active(void);
 int psx_netplay_rb_tip_holding(void);
+/* While this seat's episode holds at its tip: nonzero blocks the hold's
+   quiet release (the wire shows an input change the hold could not take
+   in) and restarts its quiet period; zero lifts the block. Nothing
+   otherwise. */
+void psx_netplay_rb_tip_hold_block_quiet(int flag);
 uint32_t psx_netplay_rb_episode_count(void);
 uint64_t psx_netplay_rb_replay_ticks_total(void);
 /* Admission of the session's simulation tick: a re-simulated tick, or a live

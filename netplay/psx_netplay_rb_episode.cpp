@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/psx_video_timing.h"
+#include "netplay/psx_netplay.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_abort.h"
 #include "netplay/psx_netplay_rb_agreed.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kQuietTicks = 8;     // a tip hold without corrections this long commits
-constexpr uint32_t kHoldSpan = 48;      // a tip hold this long from its load tick commits at once
 constexpr uint32_t kExtendSpan = 64;    // the longest episode an extension may make
 constexpr uint32_t kAnnounceTicks = 6;  // an unanswered episode is announced again this often
 constexpr uint64_t kBootRexmitMs = 100;
@@ -35,15 +34,27 @@ struct Digest {
   uint32_t core, av, aux;  // av and aux 0: not measured
 };
 
+// A tip hold of our episode. An extension takes the episode out of the hold
+// to verify its new target; the hold it re-enters then is the same one
+// (its entry time, coalesced extensions and `until` stay).
+struct Hold {
+  uint64_t enter_ms;  // 0: no hold
+  uint64_t quiet_t0_ms;
+  uint32_t until;     // a quiet hold commits at once once the simulation passed it
+  uint32_t coalesce_n;
+  int block_quiet;
+  uint32_t noted[PSX_RB_TIP_HOLD_NOTE_DEFER_PEER + 1];  // per waiting line, the target it was written for
+};
+
 struct Own {
   uint32_t epoch, mismatch, load, target;
   int corrected, phase;
   uint8_t flags;
   int baseline_sent, post_sent;
   Digest local_post, peer_post, peer_baseline;
-  uint32_t hold_since, announced_at;
+  uint32_t announced_at;
   uint64_t post_ms;  // when our post went out
-  uint64_t hold_ms;  // when the tip hold began
+  Hold hold;
 };
 
 struct Follow {
@@ -83,6 +94,12 @@ struct Episodes {
 
 uint32_t now_tick() {
   return vosk_session_sim_tick(g_np.session);
+}
+
+// The host's monotonic clock, never 0 (0 marks a time not set).
+uint64_t clock_ms() {
+  const uint64_t t = psx_host_mono_ms();
+  return t ? t : 1;
 }
 
 int peer_seat() {
@@ -258,6 +275,7 @@ void close_own(uint32_t cls, uint32_t realign, bool tell, const char *why, bool 
                e.own.epoch, e.own.load, e.own.target, cls, realign, why);
   std::fflush(stderr);
   e.own.phase = kClosed;
+  e.own.hold = Hold{};
   psx_rb_ownership_episode_aborted();
 }
 
@@ -465,6 +483,7 @@ void unstash_rows(const PsxRbSealBlock *b, uint32_t slot, void *) {
 }
 
 void commit_own(uint32_t sends);
+void commit_hold();
 
 // The followed episode verified at its target (`committed`: its opener
 // committed it); decided once per target.
@@ -498,7 +517,7 @@ bool settle_dual(const PsxRbSyncMsg &m) {
     std::fprintf(stderr,
                  "morvathen: rb tip-hold yield FOLLOW new epoch=%u (was epoch=%u) \xE2\x80\x94 tip-hold commit\n",
                  m.epoch, o.epoch);
-    commit_own(3);
+    commit_hold();
   }
   if (o.phase == kClosed || o.epoch == m.epoch) return true;
   switch (psx_rb_follow_tie_break(o.epoch, m.epoch, !o.peer_baseline.valid)) {
@@ -769,8 +788,92 @@ void commit_own(uint32_t sends) {
     std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
                  o.target, e.st.committed);
   o.phase = kClosed;
+  o.hold = Hold{};
   rb_media_episode_committed(o.load, o.target, o.mismatch);
   advertise_agreed_resolved(o.target);
+}
+
+// Our episode holds at its tip, or re-verifies an extension of its hold.
+bool holding(const Own &o) {
+  return o.phase == kHold || o.hold.enter_ms;
+}
+
+// Every commit of a holding episode: through its target.
+void commit_hold() {
+  std::fprintf(stderr, "morvathen: rb episode commit through=%u (tip-hold)\n", e.own.target);
+  std::fflush(stderr);
+  commit_own(3);
+}
+
+// An extension of a holding episode to `target`, coalesced into its hold.
+void coalesce(Hold &h, uint32_t target) {
+  h.coalesce_n++;
+  if (h.until < target + PSX_RB_TIP_HOLD_RUNWAY) h.until = target + PSX_RB_TIP_HOLD_RUNWAY;
+  h.block_quiet = 0;
+}
+
+// A seat's button word of a tick as it stands on the wire; -1 when missing.
+int32_t wire_buttons(int seat, uint32_t tick) {
+  PsxNetPad pad;
+  return e.ops.real_input && e.ops.real_input(seat, tick, &pad) ? int32_t(pad.buttons) : -1;
+}
+
+// The peer holds a button at `tick` and its inputs on the wire within the
+// runway after it already show another button word.
+bool wire_pending_release(uint32_t tick) {
+  const int32_t at = wire_buttons(peer_seat(), tick);
+  if (!tick || at < 0 || at == 0xFFFF) return false;
+  for (uint32_t t = tick + 1; t <= tick + PSX_RB_TIP_HOLD_RUNWAY; t++) {
+    const int32_t b = wire_buttons(peer_seat(), t);
+    if (b < 0) return false;
+    if (b != at) return true;
+  }
+  return false;
+}
+
+// The release decision of our hold on this pump; true when it committed.
+bool release_hold() {
+  Own &o = e.own;
+  Hold &h = o.hold;
+  VoskSessionStats st{};
+  vosk_session_get_stats(g_np.session, &st);
+  uint16_t live = 0xFFFF;
+  const int32_t remote = wire_buttons(peer_seat(), o.target);
+  PsxRbTipHoldView v{};
+  v.now_ms = clock_ms();
+  v.enter_ms = h.enter_ms;
+  v.quiet_t0_ms = h.quiet_t0_ms;
+  v.target = o.target;
+  v.sim = now_tick();
+  v.slack = PSX_RB_TIP_HOLD_INVENT_SLACK;
+  v.runway = PSX_RB_TIP_HOLD_RUNWAY;
+  v.until = h.until;
+  v.remote_tip = st.remote_wire;
+  v.coalesce_n = h.coalesce_n;
+  v.held_local = psx_netplay_live_pad_buttons(&live) && live != 0xFFFF;
+  v.held_remote = remote >= 0 && remote != 0xFFFF;
+  v.wire_pending = wire_pending_release(o.target);
+  v.block_quiet = h.block_quiet;
+  v.rereplay_pending = 0;  // an extension here re-simulates at once: none is deferred
+  const PsxRbTipHoldStep step = psx_rb_tip_hold_release(&v);
+  if (step.clear_block_quiet) h.block_quiet = 0;
+  char line[320];
+  if (step.note && h.noted[step.note] != o.target) {
+    h.noted[step.note] = o.target;
+    if (psx_rb_tip_hold_line(&v, &step, line, sizeof line)) std::fputs(line, stderr);
+  }
+  switch (step.action) {
+    case PSX_RB_TIP_HOLD_CLEAR_QUIET: h.quiet_t0_ms = 0; return false;
+    case PSX_RB_TIP_HOLD_START_QUIET: h.quiet_t0_ms = v.now_ms; return false;
+    case PSX_RB_TIP_HOLD_COMMIT: break;
+    default: return false;
+  }
+  if (step.label) {
+    e.st.hold_capped++;
+    if (psx_rb_tip_hold_line(&v, &step, line, sizeof line)) std::fputs(line, stderr);
+  }
+  commit_hold();
+  return true;
 }
 
 void step_own() {
@@ -810,10 +913,7 @@ void step_own() {
       return;
     }
   }
-  if (o.phase == kHold && (tick - o.hold_since >= kQuietTicks || o.target - o.load >= kHoldSpan)) {
-    commit_own(3);
-    return;
-  }
+  if (o.phase == kHold && release_hold()) return;
   const bool unanswered = !o.peer_baseline.valid || (o.phase == kVerify && !o.peer_post.valid);
   if (unanswered && o.phase != kReplay && tick - o.announced_at >= kAnnounceTicks) {
     o.flags |= PSX_RB_BEGIN_EXTENDED;
@@ -893,7 +993,7 @@ int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int
     if (o.phase == kHold) {
       std::fprintf(stderr, "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (tip-hold commit)\n",
                    mismatch);
-      commit_own(3);
+      commit_hold();
     } else {
       std::fprintf(stderr,
                    "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (verify epoch=%u given up; "
@@ -904,6 +1004,7 @@ int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int
     std::fflush(stderr);
   } else if (o.phase == kVerify || o.phase == kHold) {
     e.st.extended++;
+    if (holding(o)) coalesce(o.hold, target);
     // The load tick stays unless the episode would grow too long: then it
     // moves up to this rewind's, and the baselines are compared again.
     const uint32_t low = load < o.load ? load : o.load;
@@ -1028,17 +1129,31 @@ int psx_rb_episode_following(void) {
 }
 
 void psx_rb_episode_hold_verified(void) {
-  if (e.own.phase != kVerify) return;
-  e.own.phase = kHold;
-  e.own.hold_since = now_tick();
-  e.own.hold_ms = psx_host_mono_ms();
-  psx_netplay_rb_rtt_seed(e.own.post_ms, psx_host_mono_ms());
+  Own &o = e.own;
+  if (o.phase != kVerify) return;
+  o.phase = kHold;
+  Hold &h = o.hold;
+  if (!h.enter_ms) {
+    // A fresh hold; one re-entered after an extension goes on.
+    const uint32_t sim = now_tick();
+    h = Hold{};
+    h.enter_ms = clock_ms();
+    h.until = (sim > o.target ? sim : o.target) + PSX_RB_TIP_HOLD_RUNWAY;
+  }
+  h.quiet_t0_ms = 0;
+  psx_netplay_rb_rtt_seed(o.post_ms, psx_host_mono_ms());
+  std::fprintf(stderr, "morvathen: rb tip-hold through=%u until=%u invent_slack=%u\n", o.target, h.until,
+               PSX_RB_TIP_HOLD_INVENT_SLACK);
+  std::fflush(stderr);
 }
 
 void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends) {
   if (!g_np.session) return;
   if (e.own.phase == kVerify || e.own.phase == kHold) {
-    commit_own(sends);
+    if (holding(e.own))
+      commit_hold();
+    else
+      commit_own(sends);
     return;
   }
   raise_agreed(tip);
@@ -1046,34 +1161,11 @@ void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends) {
 }
 
 const char *psx_rb_episode_tip_hold_gate(uint32_t tick) {
-  Own &o = e.own;
+  const Own &o = e.own;
   if (!g_np.session || o.phase != kHold) return nullptr;
-  int32_t buttons[2];
-  for (int seat = 0; seat < 2; seat++) {
-    PsxNetPad pad;
-    buttons[seat] = e.ops.real_input && e.ops.real_input(seat, tick, &pad) ? int32_t(pad.buttons) : -1;
-  }
+  const int32_t buttons[2] = {wire_buttons(0, tick), wire_buttons(1, tick)};
   const PsxRbTipHoldGateView v{tick, o.target, PSX_RB_TIP_HOLD_INVENT_SLACK, 2, g_np.local_slot, buttons};
-  const char *tag = psx_rb_tip_hold_gate(&v);
-  if (!tag) return nullptr;
-  // Held: the local button word of this tick, the peer's of the target.
-  const int32_t local = buttons[g_np.local_slot];
-  PsxNetPad at_target;
-  const bool held_local = local >= 0 && (local & 0xFFFF) != 0xFFFF;
-  const bool held_remote =
-      e.ops.real_input && e.ops.real_input(peer_seat(), o.target, &at_target) && at_target.buttons != 0xFFFF;
-  VoskSessionStats st{};
-  vosk_session_get_stats(g_np.session, &st);
-  const PsxRbTipHoldCap cap = psx_rb_tip_hold_cap(held_local, held_remote, o.target, st.remote_wire);
-  if (psx_host_mono_ms() - o.hold_ms < cap.ms) return tag;
-  e.st.hold_capped++;
-  std::fprintf(stderr,
-               "morvathen: rb tip-hold %s CAP %u \xE2\x80\x94 commit through=%u held=%d pending=0 held_local=%d "
-               "held_remote=%d remote_tip=%u sim=%u\n",
-               cap.label, cap.ms, o.target, held_local || held_remote, held_local, held_remote, st.remote_wire, tick);
-  std::fflush(stderr);
-  commit_own(3);
-  return nullptr;
+  return psx_rb_tip_hold_gate(&v);
 }
 
 int psx_rb_episode_span(uint32_t *load, uint32_t *cap) {
@@ -1101,11 +1193,19 @@ int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat) {
       target - o.load > kExtendSpan)
     return 0;
   e.st.extended++;
+  coalesce(o.hold, target);
   if (sparse(e.st.extended))
     std::fprintf(stderr, "morvathen: rb tip-extend epoch=%u %u\xE2\x86\x92%u mismatch=%u slot=%d (light=0 rereplay=0)\n",
                  o.epoch, o.target, target, edge, seat);
   grow_own(o, target, kVerify);
   return 1;
+}
+
+void psx_netplay_rb_tip_hold_block_quiet(int flag) {
+  Hold &h = e.own.hold;
+  if (!g_np.session || e.own.phase != kHold) return;
+  h.block_quiet = flag ? 1 : 0;
+  if (flag) h.quiet_t0_ms = 0;
 }
 
 int psx_rb_episode_extend(uint32_t target) {

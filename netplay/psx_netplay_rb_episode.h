@@ -8,8 +8,9 @@
    target tick as soon as that tick ran on real inputs only (RB_POST); equal
    digests put the episode into the tip hold, where a new
    correction at or after its load tick extends it (a re-announced BEGIN
-   with the new target) instead of opening another; a quiet hold commits
-   (RB_SYNC COMMIT), which raises the agreed watermark on both seats. A
+   with the new target) instead of opening another; the release decision
+   commits a quiet hold or one kept for its cap (RB_SYNC COMMIT), which
+   raises the agreed watermark on both seats. A
    differing baseline or post aborts (RB_SYNC ABORT with the abort's class
    and the tick both seats realign to); the class sets a rewind cooldown.
    A follower loads the newest snapshot at or before the load tick and
@@ -24,8 +25,8 @@
    from or past the confirmed frontier is refused (NACK). A tip hold lets the
    live simulation run on predictions only for the seal slack past the
    target; beyond it live ticks wait for real inputs with no button held,
-   until the hold commits (quiet, or at a time cap) or the peer's inputs
-   that arrived past the target raise it. Between episodes the
+   until the hold commits or the peer's inputs that arrived past the target
+   raise it. Between episodes the
    agreed watermark follows the frame digests' agreement to the newest
    interval snapshot it confirms and is
    advertised (RB_RESOLVED); a peer's advertisement through the target also
@@ -102,8 +103,11 @@ void psx_rb_episode_apply_stashed_begin(void);
 /* A rewind that could not be made ends the open episode (ABORT). */
 void psx_rb_episode_abandon(const char *why);
 /* Once per admission poll and finished frame: takes the peers' episode
-   messages, posts digests of targets now final, commits quiet tip holds and
-   re-announces what the peer has not answered yet. */
+   messages, posts digests of targets now final, runs the release decision
+   of our tip hold (a cap's commit logs "morvathen: rb tip-hold %s CAP %u —
+   commit through=%u ..." first; every commit of a hold "morvathen: rb
+   episode commit through=%u (tip-hold)") and re-announces what the peer has
+   not answered yet. */
 void psx_rb_episode_pump(void);
 /* 1 while an abort's rewind cooldown holds local rewinds back (they wait
    and are made once it ends). */
@@ -116,8 +120,11 @@ void psx_rb_episode_stats(PsxRbEpisodeStats *out);
 int psx_rb_episode_own_phase(void);
 int psx_rb_episode_following(void);
 /* What follows our verified episode (the ownership chain decides): the tip
-   hold; or the commit through its target, telling the peer `sends` times
-   (with no episode open, only the agreed watermark rises to `tip`). */
+   hold ("morvathen: rb tip-hold through=%u until=%u invent_slack=%u"; a
+   hold re-entered after an extension keeps its entry time and coalesced
+   extensions); or the commit through its target, telling the peer `sends`
+   times (a holding episode's commit tells it 3 times; with no episode
+   open, only the agreed watermark rises to `tip`). */
 void psx_rb_episode_hold_verified(void);
 void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends);
 /* The agreed watermark follows the digest agreement to the newest interval
@@ -125,16 +132,15 @@ void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends);
 void advance_agreed_watermark_from_hc(void);
 /* Admission of live tick `tick` while our episode holds at its tip: past
    its target and the seal slack, the tip-hold gate's stall tag while a
-   remote input is missing or a button is held; null admits. A hold that
-   kept live play waiting for its cap commits ("morvathen: rb tip-hold %s
-   CAP %u — commit through=%u ...") and admits. */
+   remote input is missing or a button is held; null admits. */
 const char *psx_rb_episode_tip_hold_gate(uint32_t tick);
 /* 1 and our held episode's target while it holds at its tip. */
 int psx_rb_episode_hold_target(uint32_t *target);
 /* Our held episode grows to `target` on inputs that arrived (no tick run so
    far changes; `seat`'s input changes at `edge`): announced again, it
-   verifies at the new target. 0 when it does not hold, is a key-frame
-   episode or would grow past 64 ticks. */
+   verifies at the new target (an extension coalesced into the hold, as
+   one of a rewind is). 0 when it does not hold, is a key-frame episode or
+   would grow past 64 ticks. */
 int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat);
 /* The re-simulating episode: 1 ours, 2 a followed one (`cap` its target),
    0 none; its load tick in `load`. */

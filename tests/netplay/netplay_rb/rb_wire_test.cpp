@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/vosk_platform.h"
@@ -550,6 +552,105 @@ TEST_F(RbWire, APeersBeginDuringOurTipHoldCommitsItAndAFollowedEpochOnceCommitte
   deliver(sync(peer, 166, 165, 170, 0, PSX_RB_SYNC_BEGIN));
   psx_rb_episode_stats(&st);
   EXPECT_EQ(st.nacked, 1u);
+}
+
+// The peer holds one button at every tick, already on the wire.
+int peer_holds_cross(int seat, uint32_t, PsxNetPad *pad) {
+  if (seat != 1) return 0;
+  *pad = PSX_NET_PAD_NEUTRAL;
+  pad->buttons = 0xBFFF;
+  return 1;
+}
+
+// Our episode 8 (144..160) verified at 160 with the live simulation at 200:
+// it holds at its tip. The entry's line in `log`.
+void enter_hold(RbWire &t, PsxRbEpisodeOps ops, std::string *log) {
+  const uint32_t own = psx_rb_epoch_make(1, 0);
+  psx_rb_episode_reset(&ops);
+  psx_rb_episode_rewind(150, 144, 160, 1);
+  psx_rb_episode_replayed();
+  t.deliver(vosk_proto_encode_rb_baseline(t.buf, sizeof t.buf, kMagic, kSession, 1, own, 144, kOurs.core, 1,
+                                          kOurs.av, kOurs.aux));
+  testing::internal::CaptureStderr();
+  t.deliver(vosk_proto_encode_rb_post(t.buf, sizeof t.buf, kMagic, kSession, 1, own, 160, kOurs.core, kOurs.av, 0));
+  *log = testing::internal::GetCapturedStderr();
+}
+
+TEST_F(RbWire, AHoldWhoseSimulationPassedItsRunwayCommitsAtOnceThroughItsTarget) {
+  std::string log;
+  enter_hold(*this, PsxRbEpisodeOps{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, resolved_199},
+             &log);
+  ASSERT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+  // Entered at the live tick 200, past the target: until 200 + 24.
+  EXPECT_NE(log.find("morvathen: rb tip-hold through=160 until=224 invent_slack=2\n"), std::string::npos) << log;
+  psx_rb_episode_pump();  // at 200 nothing commits yet
+  EXPECT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+  vosk_session_set_sim_tick(host, 225);
+  testing::internal::CaptureStderr();
+  psx_rb_episode_pump();
+  log = testing::internal::GetCapturedStderr();
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(psx_rb_episode_own_phase(), 0);
+  EXPECT_EQ(st.committed, 1u);
+  EXPECT_EQ(st.hold_capped, 0u);  // no cap: quiet past its runway
+  EXPECT_NE(log.find("morvathen: rb episode commit through=160 (tip-hold)\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" CAP "), std::string::npos) << log;
+}
+
+TEST_F(RbWire, RaisesOfAHoldAreCoalescedIntoItAndTheSecondMakesItCommitAfter100Ms) {
+  std::string log;
+  enter_hold(*this, PsxRbEpisodeOps{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, resolved_199},
+             &log);
+  ASSERT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+  const uint32_t own = psx_rb_epoch_make(1, 0);
+  testing::internal::CaptureStderr();
+  for (uint32_t target : {166u, 172u}) {
+    // The peer's inputs past the target raise it; verified again, the same hold goes on.
+    ASSERT_EQ(psx_rb_episode_hold_raise(target - 2, target, 1), 1);
+    ASSERT_EQ(psx_rb_episode_own_phase(), RB_VERIFY);
+    deliver(vosk_proto_encode_rb_post(buf, sizeof buf, kMagic, kSession, 1, own, target, kOurs.core, kOurs.av, 0));
+    ASSERT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(110));
+  psx_rb_episode_pump();
+  log = testing::internal::GetCapturedStderr();
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(psx_rb_episode_own_phase(), 0);
+  EXPECT_EQ(st.extended, 2u);
+  EXPECT_EQ(st.committed, 1u);
+  EXPECT_EQ(st.hold_capped, 1u);
+  // Its until stays the entry's (the raises' 172 + 24 is lower).
+  EXPECT_NE(log.find("morvathen: rb tip-hold through=172 until=224 invent_slack=2\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("morvathen: rb tip-hold THRASH CAP 100 ms (coalesce_n=2) \xE2\x80\x94 commit through=172\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("morvathen: rb episode commit through=172 (tip-hold)\n"), std::string::npos) << log;
+}
+
+TEST_F(RbWire, TheQuietBlockOfAHoldShowsInItsCapLineUntilItIsLifted) {
+  // The peer holds a button at the target: the hold commits at its 500 ms
+  // cap, "pending" while the block stands.
+  for (const int block : {1, 0}) {
+    SCOPED_TRACE(block);
+    std::string log;
+    psx_netplay_rb_tip_hold_block_quiet(1);  // no hold: nothing to block
+    enter_hold(*this,
+               PsxRbEpisodeOps{all_final, holds_all, peer_holds_cross, nullptr, nullptr, nullptr, nullptr, resolved_199},
+               &log);
+    ASSERT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+    psx_netplay_rb_tip_hold_block_quiet(1);
+    if (!block) psx_netplay_rb_tip_hold_block_quiet(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(510));
+    testing::internal::CaptureStderr();
+    psx_rb_episode_pump();
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(psx_rb_episode_own_phase(), 0);
+    const std::string line = "morvathen: rb tip-hold REMOTE-HELD CAP 500 \xE2\x80\x94 commit through=160 held=1 pending=" +
+                             std::to_string(block) + " held_local=0 held_remote=1 remote_tip=";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
 }
 
 TEST_F(RbWire, TheMovieGateFollowsKeyFrameEpisodesAndRefusesOthersInTheLockstepWindow) {
