@@ -55,7 +55,8 @@ uint64_t psx_netplay_rb_replay_ticks_total(void);
    at its tip, a tick past its target and seal slack waits for real inputs
    with no button held (stall "tip_hold_remote", "tip_hold_buttons"), unless
    the peer's inputs that arrived past the target change within the runway:
-   then the held episode grows to take them in. */
+   then the held episode grows to take them in (a change it cannot take in
+   blocks its quiet release). */
 int psx_netplay_rb_poll_admit(uint32_t tick);
 /* Re-simulates from the snapshot of `tick` (a key frame just installed);
    0 when it cannot. */

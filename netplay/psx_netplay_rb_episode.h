@@ -81,7 +81,7 @@ typedef struct PsxRbEpisodeStats {
   uint32_t realigned;     /* re-simulations from an abort's or a refusal's realignment tick */
   uint32_t seal_holes;    /* posts held for a hole in a followed episode's seal rows */
   uint32_t yielded, won;  /* episodes opened at once: ours given up, the peer's dropped */
-  uint32_t hold_capped;   /* tip holds committed by a cap after keeping live play waiting */
+  uint32_t hold_capped;   /* tip holds committed by a time cap, not by being quiet */
 } PsxRbEpisodeStats;
 
 void psx_rb_episode_reset(const PsxRbEpisodeOps *ops);
