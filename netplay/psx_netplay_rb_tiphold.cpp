@@ -93,28 +93,19 @@ PsxRbTipHoldStep psx_rb_tip_hold_release(const PsxRbTipHoldView *v) {
     s.action = PSX_RB_TIP_HOLD_CLEAR_QUIET;
     return s;
   };
+  // A peer ahead caps the hold at 400 ms at least: before that its cap
+  // cannot have run out.
+  if (e >= kPeerMs && ahead) return held && e < cap ? safety_note() : peer_rule();
   if (r > t + kFarPeer) {
-    if (v->rereplay_pending && e < kPeerMs && e < cap) {
-      s.note = PSX_RB_TIP_HOLD_NOTE_RACE;
-      return quiet_test(s, v, ahead);
-    }
-    if (ahead && e >= kPeerMs) return peer_rule();
-    if ((v->rereplay_pending || held || ahead) && e < cap) return commit(s, "RACE", kFarPeer);
-    return plain_rule();
+    if (!v->rereplay_pending) return commit(s, "RACE", kFarPeer);
+    s.note = PSX_RB_TIP_HOLD_NOTE_RACE;
+    return quiet_test(s, v, ahead);
   }
-  if (!ahead) {
-    if (!held || e >= cap) return plain_rule();
-    return safety_note();
-  }
-  if (e >= kPeerMs) {
-    if (held && e < cap) return safety_note();
-    return peer_rule();
-  }
-  if (e < cap) {
+  if (ahead) {
     s.note = PSX_RB_TIP_HOLD_NOTE_DEFER_PEER;
     return quiet_test(s, v, ahead);
   }
-  return held ? peer_rule() : plain_rule();
+  return held && e < cap ? safety_note() : plain_rule();
 }
 
 size_t psx_rb_tip_hold_line(const PsxRbTipHoldView *v, const PsxRbTipHoldStep *s, char *out, size_t cap) {
