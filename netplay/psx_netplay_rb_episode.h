@@ -7,8 +7,9 @@
    the target, both seats post their core and audio-video digests of the
    target tick as soon as that tick ran on real inputs only (RB_POST); equal
    digests put the episode into the tip hold, where a new
-   correction at or after its load tick extends it (a re-announced BEGIN
-   with the new target) instead of opening another; the release decision
+   correction after its load tick extends it instead of opening another: it
+   is re-simulated when the hold releases (a re-announced BEGIN with the new
+   target), the peer's COMMIT below it ends it there; the release decision
    commits a quiet hold or one kept for its cap (RB_SYNC COMMIT), which
    raises the agreed watermark on both seats. A
    differing baseline or post aborts (RB_SYNC ABORT with the abort's class
@@ -89,11 +90,25 @@ void psx_rb_episode_reset(const PsxRbEpisodeOps *ops);
    end without a message; the epoch counter, the boot gate and the counts
    stay. */
 void psx_rb_episode_restart(void);
-/* A rewind of the local seat: opens an episode or, while the open one
-   verifies or holds at its tip and `mismatch` is not before its load tick,
-   extends it to `target`. 1 when it extended. In the movie's lockstep
-   window nothing is extended: a hold commits, a verifying episode is given
-   up, and a fresh one opens (with a key frame where its ticks need one). */
+/* What a rewind of the local seat did with the open episode. */
+enum {
+  PSX_RB_REWIND_OPENED = 0,   /* a fresh episode opened: re-simulate from its load */
+  PSX_RB_REWIND_EXTENDED = 1, /* the open one grew and re-simulates now */
+  PSX_RB_REWIND_ABSORBED = 2  /* the open one took the correction in: nothing is re-simulated now, the
+                                 corrected tick stays unconfirmed (a hold re-simulates it on release) */
+};
+/* A rewind of the local seat (`target` the newest tick run): opens an
+   episode or, while the open one verifies or holds at its tip, extends it
+   to `target` (at most 64 ticks from its load tick). A verifying episode
+   re-simulates at once; a holding one defers the re-simulation to its
+   release ("morvathen: rb tip-extend rereplay DEFER ..."), which re-simulates
+   from the earliest corrected tick instead of committing. A correction at
+   or before the episode's load tick, of another corrected seat, past the
+   span ("SPAN CAP") or in the movie's lockstep window is not taken in: a
+   hold commits (verified through its target), a verifying episode is given
+   up, and a fresh one opens (with a key frame where its ticks need one).
+   After the peer committed the episode below its target the extension is
+   refused and the hold commits there. */
 int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat);
 /* The rewind's re-simulation reached its target. */
 void psx_rb_episode_replayed(void);
@@ -106,8 +121,8 @@ void psx_rb_episode_abandon(const char *why);
    messages, posts digests of targets now final, runs the release decision
    of our tip hold (a cap's commit logs "morvathen: rb tip-hold %s CAP %u —
    commit through=%u ..." first; every commit of a hold "morvathen: rb
-   episode commit through=%u (tip-hold)") and re-announces what the peer has
-   not answered yet. */
+   episode commit through=%u (tip-hold)"; a deferred re-simulation is made
+   instead) and re-announces what the peer has not answered yet. */
 void psx_rb_episode_pump(void);
 /* 1 while an abort's rewind cooldown holds local rewinds back (they wait
    and are made once it ends). */
@@ -121,10 +136,10 @@ int psx_rb_episode_own_phase(void);
 int psx_rb_episode_following(void);
 /* What follows our verified episode (the ownership chain decides): the tip
    hold ("morvathen: rb tip-hold through=%u until=%u invent_slack=%u"; a
-   hold re-entered after an extension keeps its entry time and coalesced
+   hold re-entered after a raise keeps its entry time and coalesced
    extensions); or the commit through its target, telling the peer `sends`
-   times (a holding episode's commit tells it 3 times; with no episode
-   open, only the agreed watermark rises to `tip`). */
+   times (a hold's commit tells it 3 times; with no episode open, only the
+   agreed watermark rises to `tip`). */
 void psx_rb_episode_hold_verified(void);
 void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends);
 /* The agreed watermark follows the digest agreement to the newest interval
@@ -138,9 +153,9 @@ const char *psx_rb_episode_tip_hold_gate(uint32_t tick);
 int psx_rb_episode_hold_target(uint32_t *target);
 /* Our held episode grows to `target` on inputs that arrived (no tick run so
    far changes; `seat`'s input changes at `edge`): announced again, it
-   verifies at the new target (an extension coalesced into the hold, as
-   one of a rewind is). 0 when it does not hold, is a key-frame episode or
-   would grow past 64 ticks. */
+   verifies at the new target (an extension coalesced into the hold). 0
+   when it does not hold, is a key-frame episode, would grow past 64 ticks
+   or defers a re-simulation. */
 int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat);
 /* The re-simulating episode: 1 ours, 2 a followed one (`cap` its target),
    0 none; its load tick in `load`. */
