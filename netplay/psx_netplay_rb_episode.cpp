@@ -464,8 +464,9 @@ void give_up_follow(uint32_t cls, const char *why) {
 
 // The followed episode announced again by its opener: a repeat is answered
 // afresh; an extension (a higher target, a load tick moved up, or a
-// re-simulation from a newly corrected tick, which our openers mark with
-// PSX_RB_BEGIN_EXTENDED and a new mismatch tick) resets the verify exchange
+// re-simulation from a corrected tick not announced before: our openers set
+// PSX_RB_BEGIN_EXTENDED on every announcement after the first, so the flag
+// alone asks for none) resets the verify exchange
 // and takes the rows of the new span. A re-simulation that the opener asks
 // for is made here too, unless one runs already. Our ticks past the old
 // target that ran on predictions are repaired by the driver's own check of
