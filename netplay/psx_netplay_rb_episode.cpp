@@ -531,9 +531,11 @@ bool load_admissible(const PsxRbSyncMsg &m, int &kf_episode) {
     refuse_now(m);
     return false;
   }
-  // Without a ring (null) there is nothing to check.
-  const PsxRbFollowSnapView sv{!e.ops.ring_has || ring_serves(m.load), g_rb_follow.skip_snap, g_rb.agreed_valid,
-                               g_rb.agreed_through, m.load, psx_netplay_rb_media_kf_on(), kf_episode};
+  // Without a ring (null) there is nothing to check. A chain's hop may load
+  // at the tip its pin holds.
+  const PsxRbFollowSnapView sv{!e.ops.ring_has || ring_serves(m.load), psx_rb_ownership_chain()->skip_snap,
+                               g_rb.agreed_valid, g_rb.agreed_through, m.load, psx_netplay_rb_media_kf_on(),
+                               kf_episode};
   const int snap = psx_rb_follow_snap_check(&sv);
   if (!snap) {
     std::fprintf(stderr,

@@ -1,11 +1,14 @@
-// The ownership chain's takeover over a loopback link: seat 0 (this
+// The ownership chain's takeover over a loopback link. Seat 0 (this
 // process's rollback driver and episodes) follows an episode seat 1 opened;
 // once it verified (the posts match, or seat 1 committed the target seat 0
 // posted) with every input confirmed far past its target, seat 0 opens the
-// chain's next episode from the verified tip. Seat 1 is a second session
-// that plays its side by hand: its inputs, its episode's messages, and it
-// reads what seat 0 sends. Seat 0 answers from its tick records (no
-// snapshot before the load tick is recent enough to re-simulate from).
+// chain's next episode from the verified tip. As seat 1, the driver's own
+// verified episode commits and waits for seat 0's BEGIN, and follows it from
+// the tip's pin when the ring no longer holds a snapshot for it. The
+// other seat is a second session that plays its side by hand: its inputs,
+// its episode's messages, and it reads what the driver's seat sends. A
+// follower answers from its tick records (no snapshot before the load tick
+// is recent enough to re-simulate from).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,7 +60,15 @@ void store_snapshot(uint32_t tick) {
 }
 
 struct Takeover : ::testing::Test {
-  void SetUp() override {
+  struct Sync {
+    uint32_t epoch, mismatch, load, target;
+    uint8_t slot, kind, flags;
+  };
+  struct Digests {
+    uint32_t epoch, tick, core, ready, av, aux;
+  };
+  // The driver plays seat `mine`, the hand the other one.
+  void start(uint8_t mine) {
     host = make(0);
     peer = make(1);
     ASSERT_NE(host, nullptr);
@@ -67,29 +78,32 @@ struct Takeover : ::testing::Test {
     ASSERT_EQ(vosk_session_start_lan(peer, "127.0.0.1:0", at.c_str()), 0);
     for (int i = 0; i < 5000 && !(vosk_session_is_running(host) && vosk_session_is_running(peer)); i++) pump(1);
     ASSERT_TRUE(vosk_session_is_running(host) && vosk_session_is_running(peer));
-    g_np.session = host;
-    g_np.local_slot = 0;
-    g_np.is_host = 1;
+    me = mine ? peer : host;
+    other = mine ? host : peer;
+    g_np.session = me;
+    g_np.local_slot = mine;
+    g_np.is_host = mine == 0;
     g_np.barrier_phase = NP_PHASE_NONE;
     g_rb.agreed_valid = 0;
     ASSERT_EQ(psx_netplay_rb_start(), 1);
-    // Both seats run ticks 0..169 in lockstep; seat 0's driver finishes each.
+    // Both seats run ticks 0..169 in lockstep; the driver finishes each.
     for (uint32_t t = 0; t < kLive; t++) {
-      bool host_in = false, peer_in = false;
-      for (int i = 0; i < 5000 && !(host_in && peer_in); i++) {
-        if (!host_in) host_in = vosk_session_try_admit(host, t);
-        if (!peer_in && vosk_session_try_admit(peer, t)) {
-          peer_in = true;
-          vosk_session_advance(peer);
+      bool me_in = false, other_in = false;
+      for (int i = 0; i < 5000 && !(me_in && other_in); i++) {
+        if (!me_in) me_in = vosk_session_try_admit(me, t);
+        if (!other_in && vosk_session_try_admit(other, t)) {
+          other_in = true;
+          vosk_session_advance(other);
         }
-        if (!(host_in && peer_in)) pump(1);
+        if (!(me_in && other_in)) pump(1);
       }
-      ASSERT_TRUE(host_in && peer_in) << "tick " << t;
+      ASSERT_TRUE(me_in && other_in) << "tick " << t;
       psx_netplay_rb_finish_frame();
     }
-    ASSERT_EQ(vosk_session_sim_tick(host), kLive);
+    ASSERT_EQ(vosk_session_sim_tick(me), kLive);
     // Each seat sampled its inputs `kDelay` ticks ahead: both are known
-    // through 171, and seat 0 holds seat 1's once the link delivered them.
+    // through 171, and the driver holds the other's once the link delivered
+    // them.
     for (int i = 0; i < 5000 && psx_netplay_rb_confirmed_frontier(kTip + 1) < kLive - 1 + kDelay; i++) pump(1);
     ASSERT_NE(g_rb.ring, nullptr);
     store_snapshot(64);    // before the load tick, too old to re-simulate from
@@ -97,11 +111,16 @@ struct Takeover : ::testing::Test {
     take_all();
   }
   void TearDown() override {
+    if (!host) return;
     psx_netplay_rb_fall_back();
     g_np.session = nullptr;
     g_rb.agreed_valid = 0;
     vosk_session_destroy(peer);
     vosk_session_destroy(host);
+    host = peer = me = other = nullptr;
+    syncs.clear();
+    baselines.clear();
+    posts.clear();
   }
   void pump(int wait_ms) {
     vosk_session_pump(host);
@@ -115,50 +134,56 @@ struct Takeover : ::testing::Test {
       psx_rb_episode_pump();
     }
   }
-  // What seat 0 sent seat 1 since the last call.
+  // What the driver's seat sent the other one since the last call.
   void take_all() {
-    uint32_t epoch, a, b, c, d, f;
-    uint8_t slot, kind, flags;
-    while (vosk_session_take_rb_sync(peer, &epoch, &a, &b, &c, &slot, &kind, &flags))
-      if (kind == PSX_RB_SYNC_BEGIN) begins.push_back({epoch, a, b, c, slot, kind, flags, 0});
-    while (vosk_session_take_rb_baseline(peer, &epoch, &a, &b, &c, &d, &f))
-      if (epoch == kFollowed && a == kLoad) baseline = {1, b, d, f}, baseline_seen = true;
-    uint8_t post_flag = 0;
-    while (vosk_session_take_rb_post(peer, &epoch, &a, &b, &c, &post_flag))
-      if (epoch == kFollowed && a == kTip) post = {1, b, c, 0}, post_seen = true;
+    Sync m{};
+    while (vosk_session_take_rb_sync(other, &m.epoch, &m.mismatch, &m.load, &m.target, &m.slot, &m.kind, &m.flags))
+      syncs.push_back(m);
+    Digests d{};
+    while (vosk_session_take_rb_baseline(other, &d.epoch, &d.tick, &d.core, &d.ready, &d.av, &d.aux))
+      baselines.push_back(d);
+    d = Digests{};
+    uint8_t flag = 0;
+    while (vosk_session_take_rb_post(other, &d.epoch, &d.tick, &d.core, &d.av, &flag)) posts.push_back(d);
+  }
+  // Pumps until `what` holds (at most 200 rounds).
+  template <class F>
+  bool until(F what) {
+    for (int i = 0; i < 200; i++) {
+      if (what()) return true;
+      settle();
+      take_all();
+    }
+    return what();
+  }
+  // The digests of `epoch` at `tick` the driver sent in `from`, or nullptr.
+  static const Digests *find(const std::vector<Digests> &from, uint32_t epoch, uint32_t tick) {
+    for (const Digests &d : from)
+      if (d.epoch == epoch && d.tick == tick) return &d;
+    return nullptr;
+  }
+  std::vector<uint32_t> epochs_of(uint8_t kind) const {
+    std::vector<uint32_t> out;
+    for (const Sync &m : syncs)
+      if (m.kind == kind) out.push_back(m.epoch);
+    return out;
   }
   // Seat 1 opens its episode, seals its inputs of 145..160 and echoes seat
   // 0's baseline: seat 0 follows and posts its digest of the tip.
   void follow_until_posted() {
-    ASSERT_EQ(vosk_session_send_rb_sync(peer, kFollowed, kMismatch, kLoad, kTip, 0, PSX_RB_SYNC_BEGIN, 0), 0);
+    ASSERT_EQ(vosk_session_send_rb_sync(other, kFollowed, kMismatch, kLoad, kTip, 0, PSX_RB_SYNC_BEGIN, 0), 0);
     VoskInputFrame rows[kTip - kLoad];
     for (uint32_t i = 0; i < kTip - kLoad; i++) rows[i] = VoskInputFrame{kLoad + 1 + i, 0xFFFF, 0, 0, 0, 1, 0, 0};
-    ASSERT_EQ(vosk_session_send_rb_seal_rows(peer, kFollowed, kLoad, kTip, 1, 0, rows, uint16_t(kTip - kLoad)), 0);
-    for (int i = 0; i < 200 && !baseline_seen; i++) {
-      settle();
-      take_all();
-    }
-    ASSERT_TRUE(baseline_seen);
-    ASSERT_EQ(vosk_session_send_rb_baseline(peer, kFollowed, kLoad, baseline.core, 1, baseline.av, baseline.aux), 0);
-    for (int i = 0; i < 200 && !post_seen; i++) {
-      settle();
-      take_all();
-    }
-    ASSERT_TRUE(post_seen);
+    ASSERT_EQ(vosk_session_send_rb_seal_rows(other, kFollowed, kLoad, kTip, 1, 0, rows, uint16_t(kTip - kLoad)), 0);
+    ASSERT_TRUE(until([&] { return find(baselines, kFollowed, kLoad) != nullptr; }));
+    const Digests b = *find(baselines, kFollowed, kLoad);
+    ASSERT_EQ(vosk_session_send_rb_baseline(other, kFollowed, kLoad, b.core, 1, b.av, b.aux), 0);
+    ASSERT_TRUE(until([&] { return find(posts, kFollowed, kTip) != nullptr; }));
   }
-  struct Sync {
-    uint32_t epoch, mismatch, load, target;
-    uint8_t slot, kind, flags, pad;
-  };
-  struct Digests {
-    int valid;
-    uint32_t core, av, aux;
-  };
   static constexpr uint32_t kFollowed = (2u << 3) | 1u;
-  VoskSession *host = nullptr, *peer = nullptr;
-  std::vector<Sync> begins;
-  Digests baseline{}, post{};
-  bool baseline_seen = false, post_seen = false;
+  VoskSession *host = nullptr, *peer = nullptr, *me = nullptr, *other = nullptr;
+  std::vector<Sync> syncs;
+  std::vector<Digests> baselines, posts;
 };
 
 TEST_F(Takeover, SeatZeroOpensTheNextHopFromTheVerifiedTipOfSeatOnesEpisode) {
@@ -168,23 +193,17 @@ TEST_F(Takeover, SeatZeroOpensTheNextHopFromTheVerifiedTipOfSeatOnesEpisode) {
   } const table[] = {{"the posts match", false}, {"seat 1 committed the target seat 0 posted", true}};
   for (const Row &r : table) {
     SCOPED_TRACE(r.what);
-    if (r.commit) {
-      TearDown();
-      begins.clear();
-      baseline_seen = post_seen = false;
-      SetUp();
-    }
+    TearDown();
+    start(0);
     follow_until_posted();
-    ASSERT_TRUE(begins.empty());
+    ASSERT_TRUE(epochs_of(PSX_RB_SYNC_BEGIN).empty());
+    const Digests post = *find(posts, kFollowed, kTip);
     testing::internal::CaptureStderr();
     if (r.commit)
-      ASSERT_EQ(vosk_session_send_rb_sync(peer, kFollowed, kMismatch, kTip, kTip, 0, PSX_RB_SYNC_COMMIT, 0), 0);
+      ASSERT_EQ(vosk_session_send_rb_sync(other, kFollowed, kMismatch, kTip, kTip, 0, PSX_RB_SYNC_COMMIT, 0), 0);
     else
-      ASSERT_EQ(vosk_session_send_rb_post(peer, kFollowed, kTip, post.core, post.av, 0), 0);
-    for (int i = 0; i < 200 && begins.empty(); i++) {
-      settle();
-      take_all();
-    }
+      ASSERT_EQ(vosk_session_send_rb_post(other, kFollowed, kTip, post.core, post.av, 0), 0);
+    until([&] { return !epochs_of(PSX_RB_SYNC_BEGIN).empty(); });
     const std::string log = testing::internal::GetCapturedStderr();
     // Inputs are confirmed through 171, more than 6 ticks past the tip: the
     // chain's first hop. Seat 0 re-simulates from the tip (mismatch tip + 1)
@@ -199,8 +218,9 @@ TEST_F(Takeover, SeatZeroOpensTheNextHopFromTheVerifiedTipOfSeatOnesEpisode) {
         << log;
     EXPECT_EQ(log.find("wait FOLLOW"), std::string::npos) << log;
     EXPECT_EQ(log.find("chain FAILED"), std::string::npos) << log;
-    ASSERT_EQ(begins.size(), 1u) << log;
-    const Sync &b = begins[0];
+    ASSERT_EQ(epochs_of(PSX_RB_SYNC_BEGIN).size(), 1u) << log;
+    const Sync &b = syncs.back();
+    EXPECT_EQ(b.kind, PSX_RB_SYNC_BEGIN);
     EXPECT_EQ(b.epoch, (3u << 3) | 0u);  // seat 0's, counted on from the followed one
     EXPECT_EQ(b.mismatch, kTip + 1);
     EXPECT_EQ(b.load, kTip);
@@ -210,6 +230,53 @@ TEST_F(Takeover, SeatZeroOpensTheNextHopFromTheVerifiedTipOfSeatOnesEpisode) {
     EXPECT_EQ(psx_rb_ownership_chain()->hops, 1u);
     EXPECT_EQ(psx_rb_ownership_chain()->origin_tip, kTip);
   }
+}
+
+TEST_F(Takeover, SeatOneCommitsItsVerifiedEpisodeWaitsForSeatZerosHopAndFollowsIt) {
+  start(1);
+  // Our episode (counter 1, seat 1) re-simulated 145..160; both digests of
+  // its load tick and of its tip are echoed.
+  const uint32_t ours = (1u << 3) | 1u, hop = (2u << 3) | 0u;
+  psx_rb_episode_rewind(kMismatch, kLoad, kTip, 0);
+  psx_rb_episode_replayed();
+  ASSERT_TRUE(until([&] { return find(baselines, ours, kLoad) != nullptr; }));
+  const Digests b = *find(baselines, ours, kLoad);
+  ASSERT_EQ(vosk_session_send_rb_baseline(other, ours, kLoad, b.core, 1, b.av, b.aux), 0);
+  ASSERT_TRUE(until([&] { return find(posts, ours, kTip) != nullptr; }));
+  const Digests p = *find(posts, ours, kTip);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(vosk_session_send_rb_post(other, ours, kTip, p.core, p.av, 0), 0);
+  until([&] { return epochs_of(PSX_RB_SYNC_COMMIT).size() >= 3; });
+  settle();
+  take_all();
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("morvathen: rb ownership chain tip=160 frontier=171 \xE2\x80\x94 wait FOLLOW (slot 1; skip-snap "
+                     "pin=1 hop=1)\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Replay owns catch-up"), std::string::npos) << log;
+  // Committed through the tip three times; no episode of its own opened.
+  int commits = 0;
+  for (const Sync &m : syncs) {
+    if (m.kind == PSX_RB_SYNC_COMMIT && m.epoch == ours && m.load == kTip) commits++;
+    if (m.kind == PSX_RB_SYNC_BEGIN) {
+      EXPECT_EQ(m.epoch, ours);
+    }
+  }
+  EXPECT_EQ(commits, 3);
+  // Seat 0's hop from the tip is followed, from the pin: the ring holds
+  // nothing at or before the tip any more.
+  zib_snap_ring_drop_after(g_rb.ring, 63);
+  ASSERT_EQ(psx_netplay_rb_snap_count(), 0);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(vosk_session_send_rb_sync(other, hop, kTip + 1, kTip, 171, 1, PSX_RB_SYNC_BEGIN, 0), 0);
+  until([&] { return psx_rb_episode_following(); });
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("morvathen: rb follow skip-snap load=160 (ownership chain tip)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("morvathen: rb follow epoch=16 mismatch=161 load=160 target=171 media_kf=0 (snaps=0 local_slot=1)"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("REFUSED"), std::string::npos) << log;
 }
 
 }  // namespace
