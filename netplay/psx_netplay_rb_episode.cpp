@@ -152,25 +152,29 @@ void raise_agreed(uint32_t tick) {
 
 // Live play: the agreed watermark follows the digest agreement up to the
 // newest interval snapshot that both seats' digests confirm (not while an
-// episode of our own re-simulates or verifies).
+// episode of our own re-simulates or verifies). With none yet, the first one
+// is any such snapshot down to the ring's oldest, the boot's tick 0 too (its
+// digests agree once the boot gate passed).
 extern "C" void advance_agreed_watermark_from_hc(void) {
   if (!g_np.session || e.own.phase != kClosed || !g_rb.ring || !zib_snap_ring_count(g_rb.ring)) return;
   const VoskHashConfirm *hc = &g_np.hash_confirm;
   const uint32_t h = vosk_hc_resolved_through(hc);
-  if ((g_rb.agreed_valid && g_rb.agreed_through >= h) || !vosk_hc_confirm_through(hc, h)) return;
+  const bool valid = g_rb.agreed_valid != 0;
+  if ((valid && g_rb.agreed_through >= h) || !vosk_hc_confirm_through(hc, h)) return;
   const uint32_t interval = psx_netplay_rb_snap_interval(), oldest = zib_snap_ring_oldest_tick(g_rb.ring);
   const uint32_t newest = zib_snap_ring_newest_tick(g_rb.ring);
-  const uint32_t floor = g_rb.agreed_valid ? g_rb.agreed_through : 0;
-  for (uint32_t t = newest < h ? newest : h; t >= oldest && t > floor; t--) {
-    if (!zib_snap_ring_has(g_rb.ring, t) || (interval > 1 && t % interval) || !vosk_hc_confirm_through(hc, t))
-      continue;
-    if (sparse(++e.agreed_advances))
-      std::fprintf(stderr, "morvathen: rb agreed ADVANCE %u\xE2\x86\x92%u (hc=%u live confirm)\n", floor, t, h);
-    g_rb.agreed_valid = 1;
-    g_rb.agreed_forced = 0;
-    g_rb.agreed_through = g_rb.agreed_span_low = t;
-    advertise_agreed_resolved(t);
-    return;
+  const uint32_t old = valid ? g_rb.agreed_through : 0;
+  for (uint32_t t = newest < h ? newest : h; t >= oldest && (!valid || t > old); t--) {
+    if (zib_snap_ring_has(g_rb.ring, t) && (interval <= 1 || t % interval == 0) && vosk_hc_confirm_through(hc, t)) {
+      if (sparse(++e.agreed_advances))
+        std::fprintf(stderr, "morvathen: rb agreed ADVANCE %u\xE2\x86\x92%u (hc=%u live confirm)\n", old, t, h);
+      g_rb.agreed_valid = 1;
+      g_rb.agreed_forced = 0;
+      g_rb.agreed_through = g_rb.agreed_span_low = t;
+      advertise_agreed_resolved(t);  // nothing for tick 0
+      return;
+    }
+    if (t == 0) return;
   }
 }
 
@@ -620,9 +624,11 @@ bool load_admissible(const PsxRbSyncMsg &m, int &kf_episode) {
     refuse_now(m);
     return false;
   }
-  // Without a ring (null) there is nothing to check.
-  const PsxRbFollowSnapView sv{!e.ops.ring_has || ring_serves(m.load), g_rb_follow.skip_snap, g_rb.agreed_valid,
-                               g_rb.agreed_through, m.load, psx_netplay_rb_media_kf_on(), kf_episode};
+  // Without a ring (null) there is nothing to check. A chain's hop may load
+  // at the tip its pin holds.
+  const PsxRbFollowSnapView sv{!e.ops.ring_has || ring_serves(m.load), psx_rb_ownership_chain()->skip_snap,
+                               g_rb.agreed_valid, g_rb.agreed_through, m.load, psx_netplay_rb_media_kf_on(),
+                               kf_episode};
   const int snap = psx_rb_follow_snap_check(&sv);
   if (!snap) {
     std::fprintf(stderr,
