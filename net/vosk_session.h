@@ -173,9 +173,11 @@ int vosk_session_state_probe_reply(VoskSession *s, int holds);
 void vosk_session_state_probe_finish(VoskSession *s);
 /* A probe that holds admission waits at most VOSK_PROBE_MISS_WAIT_MS for
    its next step: an incoming one this seat answered "miss" for the transfer
-   that must follow, an outgoing one every target answered for its finish or
-   transfer. Then it is dropped (admission and input sends go on) and
-   reported here once: 1 with its kind and slot. */
+   that must follow, an outgoing one every target answered (some "miss") for
+   its finish or transfer. Then it is dropped (admission and input sends go
+   on) and reported here once: 1 with its kind and slot. An outgoing probe
+   every target answered "hit" holds nothing from the last answer on: no
+   transfer follows it. */
 #define VOSK_PROBE_MISS_WAIT_MS 3000u
 int vosk_session_state_probe_lapsed(VoskSession *s, uint8_t *kind, uint8_t *slot);
 

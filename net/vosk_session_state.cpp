@@ -37,7 +37,17 @@ bool any_receiver(const VoskSession *s) {
   return false;
 }
 
-void update_block(VoskSession *s) { s->xfer_block = s->sender.active || any_receiver(s) || s->probe.active; }
+// An outgoing probe every target answered "hit" has ended its exchange:
+// nothing follows it, so it no longer holds admission (its record stays
+// for the owner's take_reply until finish).
+bool probe_over(const VoskProbe &p) {
+  return p.active && p.outgoing && p.targets && (p.replied & p.targets) == p.targets &&
+         (p.holding & p.targets) == p.targets;
+}
+
+void update_block(VoskSession *s) {
+  s->xfer_block = s->sender.active || any_receiver(s) || (s->probe.active && !probe_over(s->probe));
+}
 
 void send_ack(VoskSession *s, uint32_t id, uint32_t bytes) {
   for (VoskStateReceiver &r : s->receivers)
@@ -284,7 +294,9 @@ void on_probe_reply(VoskSession *s, const VoskMessage *m) {
     p.holding |= 1u << seat;
   else
     p.holding &= ~(1u << seat);
-  if (p.size && !p.idle_since && (p.replied & p.targets) == p.targets) {
+  if (probe_over(p)) {
+    update_block(s);
+  } else if (p.size && !p.idle_since && (p.replied & p.targets) == p.targets) {
     const uint64_t now = vosk_session_now(s);
     p.idle_since = now ? now : 1;
   }

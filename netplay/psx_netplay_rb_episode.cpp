@@ -72,7 +72,8 @@ struct Follow {
   Digest peer_post, peer_baseline;
   int resimulated, hole_logged;
   uint64_t post_ms;
-  int decided;  // what follows its verification was decided
+  int decided;        // what follows its verification was decided
+  uint32_t mismatch;  // the first corrected tick its opener announced last
 };
 
 struct Episodes {
@@ -169,25 +170,29 @@ void raise_agreed(uint32_t tick) {
 
 // Live play: the agreed watermark follows the digest agreement up to the
 // newest interval snapshot that both seats' digests confirm (not while an
-// episode of our own re-simulates or verifies).
+// episode of our own re-simulates or verifies). With none yet, the first one
+// is any such snapshot down to the ring's oldest, the boot's tick 0 too (its
+// digests agree once the boot gate passed).
 extern "C" void advance_agreed_watermark_from_hc(void) {
   if (!g_np.session || e.own.phase != kClosed || !g_rb.ring || !zib_snap_ring_count(g_rb.ring)) return;
   const VoskHashConfirm *hc = &g_np.hash_confirm;
   const uint32_t h = vosk_hc_resolved_through(hc);
-  if ((g_rb.agreed_valid && g_rb.agreed_through >= h) || !vosk_hc_confirm_through(hc, h)) return;
+  const bool valid = g_rb.agreed_valid != 0;
+  if ((valid && g_rb.agreed_through >= h) || !vosk_hc_confirm_through(hc, h)) return;
   const uint32_t interval = psx_netplay_rb_snap_interval(), oldest = zib_snap_ring_oldest_tick(g_rb.ring);
   const uint32_t newest = zib_snap_ring_newest_tick(g_rb.ring);
-  const uint32_t floor = g_rb.agreed_valid ? g_rb.agreed_through : 0;
-  for (uint32_t t = newest < h ? newest : h; t >= oldest && t > floor; t--) {
-    if (!zib_snap_ring_has(g_rb.ring, t) || (interval > 1 && t % interval) || !vosk_hc_confirm_through(hc, t))
-      continue;
-    if (sparse(++e.agreed_advances))
-      std::fprintf(stderr, "morvathen: rb agreed ADVANCE %u\xE2\x86\x92%u (hc=%u live confirm)\n", floor, t, h);
-    g_rb.agreed_valid = 1;
-    g_rb.agreed_forced = 0;
-    g_rb.agreed_through = g_rb.agreed_span_low = t;
-    advertise_agreed_resolved(t);
-    return;
+  const uint32_t old = valid ? g_rb.agreed_through : 0;
+  for (uint32_t t = newest < h ? newest : h; t >= oldest && (!valid || t > old); t--) {
+    if (zib_snap_ring_has(g_rb.ring, t) && (interval <= 1 || t % interval == 0) && vosk_hc_confirm_through(hc, t)) {
+      if (sparse(++e.agreed_advances))
+        std::fprintf(stderr, "morvathen: rb agreed ADVANCE %u\xE2\x86\x92%u (hc=%u live confirm)\n", old, t, h);
+      g_rb.agreed_valid = 1;
+      g_rb.agreed_forced = 0;
+      g_rb.agreed_through = g_rb.agreed_span_low = t;
+      advertise_agreed_resolved(t);  // nothing for tick 0
+      return;
+    }
+    if (t == 0) return;
   }
 }
 
@@ -439,13 +444,13 @@ void take_abort(const PsxRbSyncMsg &m) {
 // `close` its re-announcements are late repeats.
 void refuse(const PsxRbSyncMsg &m, const char *reason, bool close) {
   if (follow_refuse_nack(m.epoch, m.mismatch, m.load, m.target, m.seat, reason)) e.st.nacked++;
-  if (close) e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0, 0, 0};
+  if (close) e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0, 0, 0, m.mismatch};
 }
 
 // Refuses a peer's BEGIN whose refusal line was written.
 void refuse_now(const PsxRbSyncMsg &m) {
   follow_refuse_now(m.epoch, m.mismatch, m.load, m.target, m.seat);
-  e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0, 0, 0};
+  e.follow = Follow{m.epoch, m.load, m.target, 0, 0, 0, {}, {}, 0, 0, 0, 0, m.mismatch};
   e.st.nacked++;
 }
 
@@ -469,6 +474,86 @@ void follow_resimulate(const PsxRbSyncMsg &m) {
     std::fprintf(stderr,
                  "morvathen: rb follow epoch=%u mismatch=%u load=%u target=%u resim_from=%u local_slot=%d (%u so far)\n",
                  m.epoch, m.mismatch, m.load, m.target, from, g_np.local_slot, e.st.follow_resims);
+}
+
+// Gives the followed episode up: its opener hears an ABORT of class `cls`
+// with no realignment tick.
+void give_up_follow(uint32_t cls, const char *why) {
+  send_sync(e.follow.epoch, cls, 0, e.follow.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
+  std::fprintf(stderr, "morvathen: rb followed episode epoch=%u aborted (%s)\n", e.follow.epoch, why);
+  std::fflush(stderr);
+  e.follow.open = 0;
+}
+
+// The followed episode announced again by its opener: a repeat is answered
+// afresh; an extension (a higher target, a load tick moved up, or a
+// re-simulation from a corrected tick not announced before: our openers set
+// PSX_RB_BEGIN_EXTENDED on every announcement after the first, so the flag
+// alone asks for none) resets the verify exchange
+// and takes the rows of the new span. A re-simulation that the opener asks
+// for is made here too, unless one runs already. Our ticks past the old
+// target that ran on predictions are repaired by the driver's own check of
+// its predictions against the inputs as they arrive (the rows are the
+// opener's inputs it sent on the wire): a re-simulation would play the same
+// inputs. Inside the movie's lockstep window nothing is re-simulated and the
+// target stays; a raise, which the posts of the two seats can then never
+// meet on, and one past the longest episode give the episode up with a
+// class-0 ABORT (no realignment, no cooldown), as the opener gives up its
+// own verifying episode in the window: both seats keep live play.
+void follow_extend(const PsxRbSyncMsg &m) {
+  Follow &f = e.follow;
+  const uint32_t from = f.target;
+  const bool moved = m.load != f.load;
+  if (!moved && m.target < from) return;  // an older announcement, reordered
+  const bool raise = m.target > from;
+  const bool rereplay = !moved && (m.flags & PSX_RB_BEGIN_EXTENDED) && m.mismatch != f.mismatch;
+  const bool extends = moved || raise || rereplay;
+  if (extends && rb_lockstep_no_invent_at(now_tick())) {
+    std::fprintf(stderr,
+                 "morvathen: rb tip-extend FOLLOW REFUSED epoch=%u %u\xE2\x86\x92%u \xE2\x80\x94 FMV lockstep (keep "
+                 "target)\n",
+                 m.epoch, from, m.target);
+    if (raise || moved) {
+      give_up_follow(0, "tip-extend refused (FMV lockstep)");
+      return;
+    }
+    f.mismatch = m.mismatch;  // its repeats are repeats
+    f.post_sent = 0;
+    return;
+  }
+  if (raise && m.target - m.load > kExtendSpan) {
+    std::fprintf(stderr,
+                 "morvathen: rb tip-extend FOLLOW SPAN CAP epoch=%u %u\xE2\x86\x92%u \xE2\x80\x94 tip-hold commit\n",
+                 m.epoch, from, m.target);
+    give_up_follow(0, "tip-extend past the longest episode");
+    return;
+  }
+  if (extends) {
+    f.peer_post = Digest{};
+    f.decided = 0;  // verified again at the new target
+    e.follow_verified.pending = 0;
+  }
+  if (raise || rereplay)
+    std::fprintf(stderr, "morvathen: rb tip-extend FOLLOW epoch=%u %u\xE2\x86\x92%u slot=%d rereplay=%d\n", m.epoch,
+                 from, m.target, int(m.seat), rereplay ? 1 : 0);
+  if (moved) f.peer_baseline = Digest{};
+  f.target = m.target;
+  f.load = m.load;
+  f.mismatch = m.mismatch;
+  f.baseline_sent = f.post_sent = f.hole_logged = 0;
+  psx_rb_seals_open(&e.seals, m.epoch, m.load, m.target);
+  if (moved) {
+    follow_resimulate(m);
+  } else if (rereplay && !raise && busy()) {
+    std::fprintf(stderr,
+                 "morvathen: rb tip-extend FOLLOW rereplay SKIP epoch=%u prefer_plus=%u tip=%u (already repairing)\n",
+                 m.epoch, m.mismatch, m.target);
+  } else if (rereplay) {
+    std::fprintf(stderr, "morvathen: rb tip-extend FOLLOW rereplay epoch=%u %u\xE2\x86\x92%u prefer_plus=%u (phase=%d)\n",
+                 m.epoch, from, m.target, m.mismatch, busy() ? kReplay : kVerify);
+    follow_resimulate(m);
+  }
+  std::fflush(stderr);
 }
 
 // Seal rows of the followed episode: each must equal the input that arrived
@@ -558,9 +643,11 @@ bool load_admissible(const PsxRbSyncMsg &m, int &kf_episode) {
     refuse_now(m);
     return false;
   }
-  // Without a ring (null) there is nothing to check.
-  const PsxRbFollowSnapView sv{!e.ops.ring_has || ring_serves(m.load), g_rb_follow.skip_snap, g_rb.agreed_valid,
-                               g_rb.agreed_through, m.load, psx_netplay_rb_media_kf_on(), kf_episode};
+  // Without a ring (null) there is nothing to check. A chain's hop may load
+  // at the tip its pin holds.
+  const PsxRbFollowSnapView sv{!e.ops.ring_has || ring_serves(m.load), psx_rb_ownership_chain()->skip_snap,
+                               g_rb.agreed_valid, g_rb.agreed_through, m.load, psx_netplay_rb_media_kf_on(),
+                               kf_episode};
   const int snap = psx_rb_follow_snap_check(&sv);
   if (!snap) {
     std::fprintf(stderr,
@@ -589,20 +676,7 @@ bool load_admissible(const PsxRbSyncMsg &m, int &kf_episode) {
 void begin_follower(const PsxRbSyncMsg &m) {
   Follow &f = e.follow;
   if (m.epoch == f.epoch && f.open) {
-    // Announced again, or extended to a new target: answer afresh. A load
-    // tick moved up is loaded again.
-    if (m.target != f.target) {
-      f.peer_post = Digest{};
-      f.decided = 0;  // verified again at the new target
-      e.follow_verified.pending = 0;
-    }
-    const bool moved = m.load != f.load;
-    if (moved) f.peer_baseline = Digest{};
-    f.target = m.target;
-    f.load = m.load;
-    f.baseline_sent = f.post_sent = f.hole_logged = 0;
-    psx_rb_seals_open(&e.seals, m.epoch, m.load, m.target);
-    if (moved) follow_resimulate(m);
+    follow_extend(m);
     return;
   }
   // Once aborted, refused or diverged, a late repeat.
@@ -630,7 +704,7 @@ void begin_follower(const PsxRbSyncMsg &m) {
   rb_fmv_follow_begin(m.mismatch, m.load, m.target, m.flags, kf_episode);
   g_rb_follow.nack.pending = 0;
   psx_rb_follow_stash_drop(&g_rb_follow.stash, m.epoch);
-  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0, 0, 0};
+  f = Follow{m.epoch, m.load, m.target, 1, 0, 0, {}, {}, 0, 0, 0, 0, m.mismatch};
   e.st.followed++;
   psx_rb_seals_open(&e.seals, m.epoch, m.load, m.target);
   std::fprintf(stderr,
@@ -1251,10 +1325,7 @@ void psx_rb_episode_apply_stashed_begin(void) {
 void psx_rb_episode_abandon(const char *why) {
   if (e.own.phase == kClosed && e.follow.open) {
     // A followed episode this seat cannot take part in: the peer aborts it.
-    send_sync(e.follow.epoch, PSX_RB_ABORT_OTHER, 0, e.follow.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
-    std::fprintf(stderr, "morvathen: rb followed episode epoch=%u aborted (%s)\n", e.follow.epoch, why);
-    std::fflush(stderr);
-    e.follow.open = 0;
+    give_up_follow(PSX_RB_ABORT_OTHER, why);
     return;
   }
   abort_own(PSX_RB_ABORT_OTHER, why);

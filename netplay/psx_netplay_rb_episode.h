@@ -17,7 +17,11 @@
    A follower loads the newest snapshot at or before the load tick and
    re-simulates to its tip; once the episode verified there (the posts
    matched, or the opener committed a target it posted), it decides what
-   follows too (the ownership chain), leaving the commit to the opener. A
+   follows too (the ownership chain), leaving the commit to the opener. It
+   takes its opener's extensions (the rows and post of the new target, and
+   the re-simulation of one from a newly corrected tick); one inside the
+   movie's lockstep window or past 64 ticks it refuses by giving the
+   episode up (a class-0 ABORT: no realignment, no cooldown). A
    BEGIN that arrives while our own episode is open or a re-simulation runs
    waits until it ends (one, the newest). Of two
    episodes opened at once the lower seat's goes on: the other seat gives

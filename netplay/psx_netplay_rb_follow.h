@@ -131,9 +131,6 @@ typedef struct PsxRbFollowState {
   PsxRbRefuseLog refused;
   PsxRbTieBreakLog won;
   uint32_t last_commit_epoch;
-  /* Set by an ownership chain: the next episode may start from the pinned
-     tip state instead of a ring snapshot. */
-  int32_t skip_snap;
 } PsxRbFollowState;
 extern PsxRbFollowState g_rb_follow;
 void psx_rb_follow_reset(void);

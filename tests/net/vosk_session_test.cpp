@@ -290,11 +290,15 @@ TEST(VoskSession, StateBlobArrivesWholeAndBoundsAreKept) {
 uint64_t skip = 0;
 uint64_t skewed_now(void *) { return vosk_os_monotonic_ms() + skip; }
 
-// A host and a guest with the skewed clock on `skewed_seat`, ten ticks into
-// their match, and the host's probe of a blob the guest does not hold,
-// answered "miss" and taken by the host.
+// A host and a guest with the skewed clock, ten ticks into their match, and
+// the host's probe of a blob the guest does not hold, answered "miss" and
+// taken by the host.
 struct LostTransfer : ::testing::Test {
   void SetUp() override {
+    connect();
+    offer(0);
+  }
+  void connect() {
     skip = 0;
     for (uint8_t seat = 0; seat < 2; seat++) {
       Seat *p = seat ? &guest : &host;
@@ -314,6 +318,10 @@ struct LostTransfer : ::testing::Test {
     ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
     run({&host, &guest}, 10000, 10);
     ASSERT_EQ(guest.published, 10u);
+  }
+  // The host offers a blob; the guest answers `holds`; the host has every
+  // answer.
+  void offer(int holds) {
     ASSERT_EQ(vosk_session_state_probe(host.s, 3, 0x2A, 4096, 0x1234u), 0);
     uint8_t kind = 0, slot = 0;
     uint32_t size = 0, sum = 0, all = 1;
@@ -325,13 +333,13 @@ struct LostTransfer : ::testing::Test {
     }
     ASSERT_EQ(kind, 3);
     ASSERT_EQ(slot, 0x2A);
-    ASSERT_EQ(vosk_session_state_probe_reply(guest.s, 0), 0);
+    ASSERT_EQ(vosk_session_state_probe_reply(guest.s, holds), 0);
     while (!vosk_session_state_probe_take_reply(host.s, &all) && vosk_os_monotonic_ms() < end) {
       vosk_session_pump(guest.s);
       vosk_session_pump(host.s);
       vosk_session_wait_recv(host.s, 1);
     }
-    ASSERT_EQ(all, 0u);
+    ASSERT_EQ(all, uint32_t(holds));
   }
   // `seat` waits (no admission, no lapse); past the wait its probe is
   // dropped with `line`, reported once, and the match goes on.
@@ -369,6 +377,37 @@ TEST_F(LostTransfer, AHostThatNeverFinishesItsAnsweredProbeStopsHoldingItself) {
   vosk_session_pump(guest.s);
   skip = 0;
   expect_lapse(host, "vosk_state: probe kind=3 slot=42 answered by every seat \xE2\x80\x94 not finished after ");
+}
+
+// The same probe, held by the guest.
+struct HeldEverywhere : LostTransfer {
+  void SetUp() override {
+    connect();
+    offer(1);
+  }
+};
+
+TEST_F(HeldEverywhere, AProbeEverySeatAnsweredHitStopsHoldingTheHostAtTheLastAnswer) {
+  // Nothing follows such a probe: with the host's clock unmoved, its next
+  // tick (the guest's input of it is in) is admitted at once, before the
+  // host finishes the probe, and the probe never lapses.
+  const uint32_t tick = vosk_session_sim_tick(host.s);
+  EXPECT_TRUE(vosk_session_try_admit(host.s, tick));
+  uint32_t all = 0;
+  EXPECT_EQ(vosk_session_state_probe_take_reply(host.s, &all), 1);  // still there for its owner
+  EXPECT_EQ(all, 1u);
+  skip = VOSK_PROBE_MISS_WAIT_MS;
+  testing::internal::CaptureStderr();
+  vosk_session_pump(host.s);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("vosk_state: probe"), std::string::npos) << err;
+  uint8_t kind = 0, slot = 0;
+  EXPECT_EQ(vosk_session_state_probe_lapsed(host.s, &kind, &slot), 0);
+  vosk_session_state_probe_finish(host.s);
+  skip = 0;
+  run({&host, &guest}, 10000, 40);
+  EXPECT_EQ(host.published, 40u);
+  EXPECT_EQ(guest.published, 40u);
 }
 
 TEST(VoskSession, EpisodeControlQueueDropsWhenFull) {

@@ -279,8 +279,12 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
     // An episode ends early only by the tie-break, by the peer's refusal
     // (a load tick behind its agreed tip: a wrong prediction that changed
     // nothing) or by an extension refused in the movie's lockstep window (a
-    // fresh episode opens instead); never by differing digests.
-    EXPECT_EQ(aborts_besides(*s, {"(tie-break yield", "(peer follow NACK", "(tip-extend refused (FMV lockstep)"}), 0u)
+    // fresh episode opens instead), here or by the follower in its own
+    // window (its ABORT of class 0 without a realignment tick, which no
+    // disagreement of digests sends); never by differing digests.
+    EXPECT_EQ(aborts_besides(*s, {"(tie-break yield", "(peer follow NACK", "(tip-extend refused (FMV lockstep)",
+                                  "class=0 realign=0 (peer abort epoch="}),
+              0u)
         << s->output;
     // A refusal of a peer that is ahead re-opens a light episode from its
     // frontier, which goes live once verified.

@@ -1,16 +1,21 @@
-// The agreed watermark's bootstrap and heal over a snapshot ring and a digest
-// agreement, with the default interval of 16: which tick it moves to, whether
-// it is advertised, and that a forced floor is no follower frontier.
+// The agreed watermark's bootstrap, heal and first live advance over a
+// snapshot ring and a digest agreement, with the default interval of 16:
+// which tick it moves to, whether it is advertised, and that a forced floor
+// is no follower frontier.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <initializer_list>
+#include <vector>
 
 #include "net/vosk_hash_confirm.h"
+#include "net/vosk_session.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_agreed.h"
+#include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_follow.h"
 #include "netplay/psx_netplay_rb_state.h"
+#include "netplay/psx_netplay_state.h"
 
 namespace {
 
@@ -141,6 +146,59 @@ TEST_F(Agreed, AForcedFloorIsNoFollowerFrontier) {
   EXPECT_FALSE(v.agreed_valid);
   EXPECT_EQ(psx_rb_follow_nack_frontier(&v), 0u);
   EXPECT_EQ(psx_rb_follow_load_frontier(&v), 0u);
+}
+
+void no_input(uint32_t, VoskInputSlot *out, void *) {
+  out->length = 0;
+}
+void no_publish(uint32_t, const VoskInputSlot *, uint32_t, void *) {}
+
+TEST_F(Agreed, WithNoneYetTheLiveAdvanceTakesTheNewestConfirmedSnapshotDownToTheBootTick) {
+  struct Row {
+    const char *what;
+    std::vector<uint32_t> ring;
+    uint32_t agreed_to;  // both seats' digests agree over 0 .. this
+    int valid;
+    uint32_t through;
+    uint32_t adverts;
+  } const table[] = {
+      {"only the boot tick agrees", {0, 16, 32, 33}, 0, 1, 0, 0},  // tick 0 is not advertised
+      {"an interval snapshot agrees", {0, 16, 32, 33}, 20, 1, 16, 1},
+      {"the ring's oldest is the newest agreed one", {48, 64, 70}, 50, 1, 48, 1},
+      {"the agreement below the ring", {48, 64}, 40, 0, 0, 0},
+  };
+  VoskSessionConfig cfg{};
+  cfg.seats = 2;
+  cfg.session_id = 0x71u;
+  cfg.magic = VOSK_PROTO_MAGIC;
+  VoskSessionCallbacks cb{no_input, no_publish, nullptr, nullptr, nullptr};
+  VoskSession *s = vosk_session_create(&cfg, &cb);
+  ASSERT_NE(s, nullptr);
+  g_np.session = s;
+  for (const Row &r : table) {
+    SCOPED_TRACE(r.what);
+    psx_netplay_rb_snap_end();
+    ASSERT_EQ(psx_netplay_rb_snap_begin(1, 2), 1);
+    psx_rb_agreed_reset();
+    g_rb.agreed_valid = g_rb.agreed_forced = 0;
+    g_rb.agreed_through = g_rb.agreed_span_low = 0;
+    for (uint32_t t : r.ring) hold({t});
+    vosk_hc_reset(&g_np.hash_confirm);
+    for (uint32_t t = 0; t <= r.agreed_to; t++) {
+      vosk_hc_note_local(&g_np.hash_confirm, t, t * 5);
+      vosk_hc_note_peer(&g_np.hash_confirm, t, t * 5);
+    }
+    advance_agreed_watermark_from_hc();
+    EXPECT_EQ(g_rb.agreed_valid, r.valid);
+    EXPECT_EQ(g_rb.agreed_through, r.through);
+    EXPECT_EQ(g_rb.agreed_span_low, r.through);
+    EXPECT_FALSE(g_rb.agreed_forced);
+    EXPECT_EQ(psx_rb_agreed_advertised(nullptr), r.adverts);
+  }
+  g_np.session = nullptr;
+  vosk_hc_reset(&g_np.hash_confirm);
+  g_rb.agreed_valid = 0;
+  vosk_session_destroy(s);
 }
 
 }  // namespace

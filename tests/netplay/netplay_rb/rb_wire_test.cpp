@@ -423,18 +423,25 @@ int ring_after_140(uint32_t tick) {
   return tick > 140;
 }
 
-// RB_SYNC NACKs of `epoch` the session sent to the raw peer so far.
-int nacks_sent(int raw, uint32_t epoch) {
+// RB_SYNC messages of `kind` and `epoch` the session sent to the raw peer so
+// far; the last one in `*last` when given.
+int syncs_sent(int raw, uint32_t epoch, uint8_t kind, VoskMessage *last = nullptr) {
   static uint8_t in[VOSK_PROTO_MAX_DATAGRAM];
   static VoskMessage m;
   int n = 0;
   for (;;) {
     const ssize_t got = recv(raw, in, sizeof in, MSG_DONTWAIT);
     if (got <= 0) return n;
-    if (vosk_proto_decode(in, size_t(got), kMagic, &m) == 0 && m.type == VOSK_MSG_RB_SYNC &&
-        m.rb_kind == PSX_RB_SYNC_NACK && m.rb_epoch == epoch)
+    if (vosk_proto_decode(in, size_t(got), kMagic, &m) == 0 && m.type == VOSK_MSG_RB_SYNC && m.rb_kind == kind &&
+        m.rb_epoch == epoch) {
       n++;
+      if (last) *last = m;
+    }
   }
+}
+
+int nacks_sent(int raw, uint32_t epoch) {
+  return syncs_sent(raw, epoch, PSX_RB_SYNC_NACK);
 }
 
 TEST_F(RbWire, ABeginWhoseLoadTickNoSnapshotServesIsRefusedWithANackSent24Times) {
@@ -749,6 +756,203 @@ TEST_F(RbWire, InTheLockstepWindowARewindEndsTheOpenEpisodeAndOpensAKeyFrameOneI
     EXPECT_EQ(psx_netplay_rb_media_kf_episode(), row.extended ? 0 : 1);
   }
   psx_netplay_rb_media_reset();
+}
+
+// The opener of a followed episode (epoch 17 of seat 1, loading 140,
+// target 150, first corrected tick 141) announces it again: a repeat, a
+// raise on inputs that arrived, a re-simulation from a newly corrected tick
+// (our openers mark every announcement after the first with the extension
+// flag), or a raise past the longest episode (64 ticks from the load tick).
+TEST_F(RbWire, AFollowedEpisodeTakesItsOpenersExtension) {
+  const uint32_t followed = psx_rb_epoch_make(2, 1);
+  const uint8_t ext = PSX_RB_BEGIN_EXTENDED;
+  const struct {
+    const char *what;
+    uint32_t mismatch, target;
+    uint8_t flags;
+    int busy;
+    const char *follow_line;  // nullptr: none
+    const char *resim_line;   // nullptr: none
+    uint32_t resims;
+    bool aborted;
+  } table[] = {
+      {"a repeat of the announcement", 141, 150, ext, 0, nullptr, nullptr, 0, false},
+      {"a raise on inputs that arrived", 141, 160, ext, 0,
+       "morvathen: rb tip-extend FOLLOW epoch=17 150\xE2\x86\x92" "160 slot=0 rereplay=0\n", nullptr, 0, false},
+      {"a raise re-simulated from a new corrected tick", 152, 160, ext, 0,
+       "morvathen: rb tip-extend FOLLOW epoch=17 150\xE2\x86\x92" "160 slot=0 rereplay=1\n",
+       "morvathen: rb tip-extend FOLLOW rereplay epoch=17 150\xE2\x86\x92" "160 prefer_plus=152 (phase=4)\n", 1, false},
+      {"a same-target re-simulation", 145, 150, ext, 0,
+       "morvathen: rb tip-extend FOLLOW epoch=17 150\xE2\x86\x92" "150 slot=0 rereplay=1\n",
+       "morvathen: rb tip-extend FOLLOW rereplay epoch=17 150\xE2\x86\x92" "150 prefer_plus=145 (phase=4)\n", 1, false},
+      {"a same-target re-simulation while one runs", 145, 150, ext, 1,
+       "morvathen: rb tip-extend FOLLOW epoch=17 150\xE2\x86\x92" "150 slot=0 rereplay=1\n",
+       "morvathen: rb tip-extend FOLLOW rereplay SKIP epoch=17 prefer_plus=145 tip=150 (already repairing)\n", 0,
+       false},
+      {"a new corrected tick without the flag: a first announcement's copy", 145, 150, 0, 0, nullptr, nullptr, 0,
+       false},
+      {"a raise to the longest episode", 141, 204, ext, 0,
+       "morvathen: rb tip-extend FOLLOW epoch=17 150\xE2\x86\x92" "204 slot=0 rereplay=0\n", nullptr, 0, false},
+      {"a raise past the longest episode", 141, 205, ext, 0,
+       "morvathen: rb tip-extend FOLLOW SPAN CAP epoch=17 150\xE2\x86\x92" "205 \xE2\x80\x94 tip-hold commit\n", nullptr,
+       0, true},
+  };
+  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, fake_resimulate, nullptr, fake_busy, nullptr, nullptr};
+  for (const auto &row : table) {
+    SCOPED_TRACE(row.what);
+    psx_rb_episode_reset(&ops);
+    resim_back = 4;
+    resim_busy = 0;
+    deliver(sync(followed, 141, 140, 150, 0, PSX_RB_SYNC_BEGIN));
+    ASSERT_EQ(psx_rb_episode_following(), 1);
+    syncs_sent(raw, followed, PSX_RB_SYNC_ABORT);
+    resim_calls = 0;
+    resim_busy = row.busy;
+    testing::internal::CaptureStderr();
+    deliver(sync(followed, row.mismatch, 140, row.target, 0, PSX_RB_SYNC_BEGIN, row.flags));
+    const std::string log = testing::internal::GetCapturedStderr();
+    resim_busy = 0;
+    EXPECT_EQ(log.find("FOLLOW") != std::string::npos, row.follow_line != nullptr) << log;
+    if (row.follow_line) {
+      EXPECT_NE(log.find(row.follow_line), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("FOLLOW rereplay") != std::string::npos, row.resim_line != nullptr) << log;
+    if (row.resim_line) {
+      EXPECT_NE(log.find(row.resim_line), std::string::npos) << log;
+    }
+    EXPECT_EQ(resim_calls, row.resims);
+    if (row.resims) {
+      EXPECT_EQ(resim_asked, 140u);
+    }
+    // Given up with an ABORT the opener takes without realigning.
+    EXPECT_EQ(psx_rb_episode_following(), row.aborted ? 0 : 1);
+    VoskMessage abort{};
+    int aborts = 0;
+    for (int i = 0; i < 200 && row.aborted && !aborts; i++) {
+      aborts = syncs_sent(raw, followed, PSX_RB_SYNC_ABORT, &abort);
+      if (!aborts) usleep(1000);
+    }
+    EXPECT_EQ(aborts, row.aborted ? 1 : 0);
+    if (aborts) {
+      EXPECT_EQ(abort.rb_mismatch_tick, 0u);  // class 0: no cooldown
+      EXPECT_EQ(abort.rb_load_tick, 0u);      // no realignment
+    }
+    // The post follows the target: one for the old target is stale now.
+    PsxRbEpisodeStats before{}, after{};
+    psx_rb_episode_stats(&before);
+    deliver(vosk_proto_encode_rb_post(buf, sizeof buf, kMagic, kSession, 1, followed, 150, kOurs.core, kOurs.av, 0));
+    psx_rb_episode_stats(&after);
+    EXPECT_EQ(after.dropped_stale - before.dropped_stale, !row.aborted && row.target != 150 ? 1u : 0u);
+  }
+}
+
+TEST_F(RbWire, AnOlderAnnouncementReorderedBehindARaiseLeavesTheTarget) {
+  const uint32_t followed = psx_rb_epoch_make(2, 1);
+  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, nullptr};
+  psx_rb_episode_reset(&ops);
+  deliver(sync(followed, 141, 140, 150, 0, PSX_RB_SYNC_BEGIN));
+  deliver(sync(followed, 141, 140, 160, 0, PSX_RB_SYNC_BEGIN, PSX_RB_BEGIN_EXTENDED));
+  deliver(sync(followed, 141, 140, 150, 0, PSX_RB_SYNC_BEGIN, PSX_RB_BEGIN_EXTENDED));  // late
+  PsxRbEpisodeStats before{}, after{};
+  psx_rb_episode_stats(&before);
+  deliver(vosk_proto_encode_rb_post(buf, sizeof buf, kMagic, kSession, 1, followed, 160, kOurs.core, kOurs.av, 0));
+  deliver(vosk_proto_encode_rb_post(buf, sizeof buf, kMagic, kSession, 1, followed, 150, kOurs.core, kOurs.av, 0));
+  psx_rb_episode_stats(&after);
+  EXPECT_EQ(after.dropped_stale - before.dropped_stale, 1u);  // the post of 150
+  EXPECT_EQ(psx_rb_episode_following(), 1);
+}
+
+// A movie began at 190. The opener, a few ticks behind, extended its
+// episode at 189, just before its window; this seat, at 192, is inside its
+// own. It refuses the raise and gives the episode up with a class-0 ABORT,
+// and the opener, taking that ABORT, closes its extended episode without
+// realigning or a cooldown: neither seat re-simulates into the movie and
+// both keep the states they ran on their real inputs. A same-target
+// re-simulation keeps the episode, unsimulated.
+TEST_F(RbWire, InTheLockstepWindowAFollowerRefusesItsOpenersExtension) {
+  const uint32_t followed = psx_rb_epoch_make(2, 1);
+  const PsxRbEpisodeOps ops{none_final, holds_all, no_input, fake_resimulate, nullptr, fake_busy, nullptr, nullptr};
+  const struct {
+    const char *what;
+    uint32_t mismatch, target;
+    const char *line;
+    bool aborted;
+  } table[] = {
+      {"a raise", 171, 189,
+       "morvathen: rb tip-extend FOLLOW REFUSED epoch=17 180\xE2\x86\x92" "189 \xE2\x80\x94 FMV lockstep (keep target)\n",
+       true},
+      {"a same-target re-simulation", 175, 180,
+       "morvathen: rb tip-extend FOLLOW REFUSED epoch=17 180\xE2\x86\x92" "180 \xE2\x80\x94 FMV lockstep (keep target)\n",
+       false},
+  };
+  for (const auto &row : table) {
+    SCOPED_TRACE(row.what);
+    psx_netplay_rb_media_reset();
+    g_rb.media_active = 0;
+    psx_rb_episode_reset(&ops);
+    vosk_session_set_sim_tick(host, 185);
+    resim_back = 4;
+    resim_busy = 0;
+    deliver(sync(followed, 171, 170, 180, 0, PSX_RB_SYNC_BEGIN));
+    ASSERT_EQ(psx_rb_episode_following(), 1);
+    syncs_sent(raw, followed, PSX_RB_SYNC_ABORT);
+    rb_fmv_tick_settle(190, 1, nullptr);
+    vosk_session_set_sim_tick(host, 192);
+    ASSERT_TRUE(rb_lockstep_no_invent_at(192));
+    resim_calls = 0;
+    testing::internal::CaptureStderr();
+    deliver(sync(followed, row.mismatch, 170, row.target, 0, PSX_RB_SYNC_BEGIN, PSX_RB_BEGIN_EXTENDED));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(row.line), std::string::npos) << log;
+    EXPECT_EQ(resim_calls, 0u);
+    EXPECT_EQ(psx_rb_episode_following(), row.aborted ? 0 : 1);
+    VoskMessage abort{};
+    int aborts = 0;
+    for (int i = 0; i < 200 && row.aborted && !aborts; i++) {
+      aborts = syncs_sent(raw, followed, PSX_RB_SYNC_ABORT, &abort);
+      if (!aborts) usleep(1000);
+    }
+    EXPECT_EQ(aborts, row.aborted ? 1 : 0);
+    if (!row.aborted) {
+      // The target stays: a post of it is taken, the opener's repeat too.
+      PsxRbEpisodeStats before{}, after{};
+      psx_rb_episode_stats(&before);
+      deliver(vosk_proto_encode_rb_post(buf, sizeof buf, kMagic, kSession, 1, followed, 180, kOurs.core, kOurs.av, 0));
+      testing::internal::CaptureStderr();
+      deliver(sync(followed, row.mismatch, 170, row.target, 0, PSX_RB_SYNC_BEGIN, PSX_RB_BEGIN_EXTENDED));
+      EXPECT_EQ(testing::internal::GetCapturedStderr().find("FOLLOW"), std::string::npos);
+      psx_rb_episode_stats(&after);
+      EXPECT_EQ(after.dropped_stale, before.dropped_stale);
+      continue;
+    }
+    // The opener's side, as this seat would be: our episode 8 verifies at
+    // 180, is extended at 189 before the movie, and takes the follower's
+    // ABORT inside the window.
+    psx_netplay_rb_media_reset();
+    g_rb.media_active = 0;  // before the movie
+    const uint32_t own = psx_rb_epoch_make(1, 0);
+    const PsxRbEpisodeOps opener{all_final, holds_all, no_input, fake_resimulate, nullptr, fake_busy, nullptr,
+                                 nullptr};
+    psx_rb_episode_reset(&opener);
+    vosk_session_set_sim_tick(host, 185);
+    psx_rb_episode_rewind(171, 170, 180, 1);
+    psx_rb_episode_replayed();
+    vosk_session_set_sim_tick(host, 189);
+    ASSERT_EQ(psx_rb_episode_rewind(172, 170, 189, 1), 1);  // extended before its window
+    rb_fmv_tick_settle(190, 1, nullptr);
+    vosk_session_set_sim_tick(host, 191);
+    resim_calls = 0;
+    deliver(sync(own, abort.rb_mismatch_tick, abort.rb_load_tick, abort.rb_target_tick, 0, PSX_RB_SYNC_ABORT));
+    PsxRbEpisodeStats st{};
+    psx_rb_episode_stats(&st);
+    EXPECT_EQ(psx_rb_episode_own_phase(), 0);
+    EXPECT_EQ(st.aborted, 1u);
+    EXPECT_EQ(st.realigned, 0u);
+    EXPECT_EQ(resim_calls, 0u);
+    EXPECT_EQ(psx_rb_episode_rewind_suppressed(), 0);
+  }
+  psx_netplay_rb_media_reset();
+  g_rb.media_active = 0;
 }
 
 TEST_F(RbWire, AKeyFrameWhoseHeaderIsForeignAbortsTheEpisode) {
