@@ -52,7 +52,7 @@ struct RbDriver {
   int32_t load_pending;
   uint32_t target;       // of the re-simulation
   uint32_t rewinds, replayed, refused;
-  uint32_t deferred;     // first wrong tick waiting for a cooldown's end, 0 none
+  uint32_t deferred;     // first wrong tick whose rewind waits (a cooldown, a holding episode), 0 none
   uint32_t bisect_logged; // the load tick last logged below the fork cap
   TickRec rec[kTicks];
 } s;
@@ -270,6 +270,7 @@ int start_resim(uint32_t tick, uint32_t *from) {
   s.load_pending = 1;
   g_rb.phase = RB_REPLAY;
   g_rb.load_tick = load;
+  if (s.deferred > load) s.deferred = 0;  // run again from here
   g_rb.auth_snap_through = 0;
   ask_safe_point();
   if (from) *from = load;
@@ -277,11 +278,13 @@ int start_resim(uint32_t tick, uint32_t *from) {
 }
 
 // Opens (or extends) our episode and re-simulates from `load` through at
-// least `target`.
-void rewind_to(uint32_t mismatch, uint32_t load, uint32_t target, int seat) {
-  psx_rb_episode_rewind(mismatch, load, target, seat);
+// least `target`; false when the open episode took the correction in
+// without a re-simulation now.
+bool rewind_to(uint32_t mismatch, uint32_t load, uint32_t target, int seat) {
+  if (psx_rb_episode_rewind(mismatch, load, target, seat) == PSX_RB_REWIND_ABSORBED) return false;
   start_resim(load, nullptr);
   if (target > s.target) s.target = target;
+  return true;
 }
 
 int ep_busy() {
@@ -327,10 +330,18 @@ int check_predictions(uint32_t tick) {
     }
     return 0;
   }
-  if (!s.deferred) np_sched_note_mispredict(tick - first);
+  const bool known = s.deferred && first >= s.deferred;
+  if (!known) np_sched_note_mispredict(tick - first);
   uint32_t load = 0;
   if (!first || !choose_load(first, &load)) {
     give_up("no snapshot before", first);
+    return 0;
+  }
+  const int32_t seat = 1 - g_np.local_slot;
+  if (psx_rb_episode_rewind(first, load, s.newest, seat) == PSX_RB_REWIND_ABSORBED) {
+    // Our holding episode re-simulates it on release: the tick stays
+    // unconfirmed (no commit passes it) until then.
+    if (!known) s.deferred = first;
     return 0;
   }
   if (s.deferred) {
@@ -342,7 +353,7 @@ int check_predictions(uint32_t tick) {
   s.rewinds++;
   if (s.rewinds == 1)
     std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", first, load, s.newest);
-  rewind_to(first, load, s.newest, 1 - g_np.local_slot);
+  start_resim(load, nullptr);
   return 1;
 }
 
@@ -489,6 +500,11 @@ int psx_netplay_rb_poll_admit(uint32_t tick) {
   vosk_session_get_stats(g_np.session, &st);
   if (np_sched_pre_admit(tick, wire, &st)) return 0;
   const char *hold_tag = barrier ? nullptr : psx_rb_episode_tip_hold_gate(tick);
+  if (s.load_pending) {
+    // The hold's release re-simulates a deferred correction.
+    g_np.admitted = 1;
+    return 1;
+  }
   if (hold_tag && !hold_coalesce_ahead()) {
     np_sched_set_admit_stall(hold_tag);
     return 0;

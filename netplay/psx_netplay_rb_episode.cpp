@@ -44,6 +44,14 @@ struct Own {
   uint32_t hold_since, announced_at;
   uint64_t post_ms;  // when our post went out
   uint64_t hold_ms;  // when the tip hold began
+  uint32_t extend_from;  // the target before the last extension; 0 none
+  // A re-simulation a correction during the hold deferred to its release:
+  // from the verified target `from`, the earliest corrected tick `mismatch`.
+  struct {
+    int pending;
+    uint32_t from, mismatch;
+  } rereplay;
+  uint32_t coalesced, reach;  // extensions taken into this hold; the furthest tick they asked for
 };
 
 struct Follow {
@@ -72,6 +80,10 @@ struct Episodes {
   PsxRbCooldown cooldown;
   PsxRbAbortStreak streak;
   uint32_t peer_abort_epoch;  // the last peer ABORT taken; 0 none
+  struct {
+    uint32_t epoch, tick;
+  } peer_commit;              // the last peer COMMIT of our own episode; epoch 0 none
+  uint32_t refused_logged;    // the mismatch whose refusal after a peer COMMIT was logged
   uint32_t nack_floor;        // highest load tick a peer refused while ahead
   uint32_t peer_resolved, agreed_advances, resolved_accepts;
   int boot_synced, boot_logged, boot_mismatch_logged;
@@ -464,7 +476,7 @@ void unstash_rows(const PsxRbSealBlock *b, uint32_t slot, void *) {
   check_rows(b->epoch, b->base, b->first, b->rows, b->count);
 }
 
-void commit_own(uint32_t sends);
+void finalize_hold();
 
 // The followed episode verified at its target (`committed`: its opener
 // committed it); decided once per target.
@@ -498,7 +510,7 @@ bool settle_dual(const PsxRbSyncMsg &m) {
     std::fprintf(stderr,
                  "morvathen: rb tip-hold yield FOLLOW new epoch=%u (was epoch=%u) \xE2\x80\x94 tip-hold commit\n",
                  m.epoch, o.epoch);
-    commit_own(3);
+    finalize_hold();
   }
   if (o.phase == kClosed || o.epoch == m.epoch) return true;
   switch (psx_rb_follow_tie_break(o.epoch, m.epoch, !o.peer_baseline.valid)) {
@@ -620,6 +632,16 @@ void apply_stashed_begin() {
   if (psx_rb_follow_unstash(&g_rb_follow.stash, g_rb_follow.last_commit_epoch, &m)) begin_follower(m);
 }
 
+bool maybe_abandon_tip_extend();
+
+// A peer's COMMIT of our own open episode: the peer left it at that tick;
+// an extension of ours past it can no longer be agreed.
+void take_own_commit(const PsxRbSyncMsg &m) {
+  if (m.epoch == e.peer_commit.epoch && m.load <= e.peer_commit.tick) return;
+  e.peer_commit = {m.epoch, m.load};
+  maybe_abandon_tip_extend();
+}
+
 void take_sync(const PsxRbSyncMsg &m) {
   switch (m.kind) {
     case PSX_RB_SYNC_NACK:
@@ -630,6 +652,10 @@ void take_sync(const PsxRbSyncMsg &m) {
       return;
     case PSX_RB_SYNC_ABORT: take_abort(m); return;
     case PSX_RB_SYNC_COMMIT: {
+      if (e.own.phase != kClosed && m.epoch == e.own.epoch) {
+        take_own_commit(m);
+        return;
+      }
       Follow &f = e.follow;
       // The opener commits only a target whose digests matched: one we
       // posted is verified here too.
@@ -752,13 +778,14 @@ void send_post(uint32_t epoch, uint32_t target, int *sent, uint64_t *sent_ms, Di
   if (local) *local = Digest{1, d.core, d.av, 0};
 }
 
-// Commits our episode through its target, telling the peer `sends` times;
-// the streaks and caps of its disagreements end with it.
-void commit_own(uint32_t sends) {
+// Commits our episode through `through` (its target, or a tick below it),
+// telling the peer `sends` times; the streaks and caps of its disagreements
+// end with it.
+void commit_own(uint32_t sends, uint32_t through) {
   Own &o = e.own;
   for (uint32_t i = 0; i < sends; i++)
-    send_sync(o.epoch, o.mismatch, o.target, o.target, o.corrected, PSX_RB_SYNC_COMMIT, 0);
-  raise_agreed(o.target);
+    send_sync(o.epoch, o.mismatch, through, o.target, o.corrected, PSX_RB_SYNC_COMMIT, 0);
+  raise_agreed(through);
   e.streak = PsxRbAbortStreak{};
   e.nack_floor = 0;
   psx_netplay_rb_fork_cap_clear();
@@ -767,15 +794,138 @@ void commit_own(uint32_t sends) {
   psx_rb_follow_stash_drop(&g_rb_follow.stash, o.epoch);
   if (sparse(e.st.committed))
     std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
-                 o.target, e.st.committed);
+                 through, e.st.committed);
   o.phase = kClosed;
-  rb_media_episode_committed(o.load, o.target, o.mismatch);
-  advertise_agreed_resolved(o.target);
+  rb_media_episode_committed(o.load, through, o.mismatch);
+  advertise_agreed_resolved(through);
+}
+
+void grow_own(Own &o, uint32_t target, int phase);
+
+// Our held episode commits through its target; a deferred re-simulation
+// still pending from below it keeps the commit there (the ticks after it
+// are not the ones both seats verified).
+void finalize_hold() {
+  Own &o = e.own;
+  if (o.phase != kHold) return;
+  uint32_t through = o.target;
+  if (o.rereplay.pending && o.rereplay.from && o.rereplay.from < o.target) {
+    std::fprintf(stderr, "morvathen: rb tip-hold commit clamp %u\xE2\x86\x92%u (deferred extension dropped)\n",
+                 o.target, o.rereplay.from);
+    through = o.rereplay.from;
+  }
+  commit_own(3, through);
+}
+
+// One more extension taken into the hold, asking for `new_target`.
+void hold_note_extension(uint32_t new_target) {
+  Own &o = e.own;
+  o.coalesced++;
+  if (new_target > o.reach) o.reach = new_target;
+}
+
+// The newest tick run.
+uint32_t ran_through() {
+  const uint32_t sim = now_tick();
+  return sim ? sim - 1 : 0;
+}
+
+// The hold's release with a re-simulation deferred: instead of committing,
+// the episode re-simulates from the earliest corrected tick (the driver's
+// records saw no earlier one go wrong after the verified target) through the
+// newest tick run, announced again, and verifies there. 0 when none is
+// pending, or it cannot be made (too long a span, no snapshot to load): the
+// hold then commits, and the driver opens a fresh episode for the ticks
+// still unconfirmed.
+bool flush_tip_hold_deferred_rereplay() {
+  Own &o = e.own;
+  if (o.phase != kHold || !o.rereplay.pending) return false;
+  const uint32_t from = o.rereplay.from ? o.rereplay.from : o.target, m = o.rereplay.mismatch;
+  uint32_t target = ran_through();
+  if (target < o.target) target = o.target;
+  if (target < o.reach) target = o.reach;
+  const uint32_t first_bad = m > from + 1 && m <= target ? m : from + 1;
+  uint32_t loaded = 0;
+  if (target - o.load > kExtendSpan || !e.ops.resimulate || !e.ops.resimulate(first_bad - 1, &loaded)) return false;
+  std::fprintf(stderr,
+               "morvathen: rb tip-hold deferred rereplay flush from=%u first_bad=%u tip=%u coalesce_n=%u parked=%d "
+               "prefer_plus=%u\n",
+               from, first_bad, target, o.coalesced, 0, loaded + 1);
+  std::fflush(stderr);
+  o.rereplay = {};
+  o.extend_from = from;
+  if (o.mismatch > first_bad) o.mismatch = first_bad;
+  grow_own(o, target, kReplay);
+  return true;
+}
+
+// Every commit of our held episode: a deferred re-simulation is made first.
+void commit_hold() {
+  if (!flush_tip_hold_deferred_rereplay()) finalize_hold();
+}
+
+// The tick a commit below our extension lands on: `c` when the ring holds
+// it, else the pin's when at or below it, else the newest snapshot below
+// it; 0 none.
+uint32_t abandon_commit_tick(uint32_t c) {
+  if (ring_has(c, nullptr)) return c;
+  uint32_t pin = 0;
+  if (psx_netplay_rb_pin_tick(&pin) && pin >= 1 && pin <= c) return pin;
+  for (uint32_t t = c; t > 0 && c - t < PSX_RB_WIRE_MAX_SPAN; t--)
+    if (ring_has(t, nullptr)) return t;
+  return 0;
+}
+
+// The peer committed our episode at a tick inside an extension of it: a
+// hold commits there, a re-simulating or verifying episode ends and both
+// seats realign to that tick. 1 when it ended the extension or the hold.
+bool maybe_abandon_tip_extend() {
+  Own &o = e.own;
+  const uint32_t c = e.peer_commit.tick;
+  if (o.phase == kClosed || e.peer_commit.epoch != o.epoch || !c) return false;
+  uint32_t f = o.extend_from;
+  if (o.phase == kHold && !f) {
+    f = o.rereplay.pending ? o.rereplay.from : 0;
+    if (!f) {
+      if (c < o.target) return false;
+      std::fprintf(stderr, "morvathen: rb tip-hold peer COMMIT epoch=%u tick=%u \xE2\x80\x94 finalize (peer left episode)\n",
+                   o.epoch, c);
+      finalize_hold();
+      return true;
+    }
+  }
+  if (o.phase != kHold && (!f || (o.phase == kVerify && (!o.post_sent || c >= o.target)))) return false;
+  if (c > o.target || !((f < c && c < o.target) || c == f || o.phase == kHold)) return false;
+  const uint32_t at = abandon_commit_tick(c);
+  if (!at) return false;
+  if (at != c) std::fprintf(stderr, "morvathen: rb tip-extend abandon snap fallback commit=%u \xE2\x86\x92 snap=%u\n", c, at);
+  if (o.phase == kHold) {
+    std::fprintf(stderr,
+                 "morvathen: rb tip-extend ABANDON (TipHold) \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (extend_from=%u "
+                 "tip=%u) \xE2\x80\x94 finalize\n",
+                 o.epoch, c, f, o.target);
+    o.rereplay = {1, at, o.rereplay.mismatch};
+    finalize_hold();
+    return true;
+  }
+  std::fprintf(stderr,
+               "morvathen: rb tip-extend ABANDON \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (extend_from=%u post_target=%u) "
+               "\xE2\x80\x94 commit there\n",
+               o.epoch, c, f, o.post_sent ? o.target : 0u);
+  g_rb.agreed_valid = 1;
+  g_rb.agreed_forced = 0;
+  g_rb.agreed_through = g_rb.agreed_span_low = at;
+  advertise_agreed_resolved(at);
+  e.streak.mismatch = 0;
+  close_own(0, at, true, "tip-extend abandon (peer committed below extension)");
+  realign_to(at, "tip-extend abandon");
+  cooldown(0, "tip-extend abandon");
+  return true;
 }
 
 void step_own() {
   Own &o = e.own;
-  if (o.phase == kClosed) return;
+  if (o.phase == kClosed || maybe_abandon_tip_extend()) return;
   const uint32_t tick = now_tick();
   send_baseline(o.epoch, o.load, &o.baseline_sent);
   const char *part = nullptr;
@@ -811,7 +961,7 @@ void step_own() {
     }
   }
   if (o.phase == kHold && (tick - o.hold_since >= kQuietTicks || o.target - o.load >= kHoldSpan)) {
-    commit_own(3);
+    commit_hold();
     return;
   }
   const bool unanswered = !o.peer_baseline.valid || (o.phase == kVerify && !o.peer_post.valid);
@@ -862,6 +1012,74 @@ void grow_own(Own &o, uint32_t target, int phase) {
   announce(o);
 }
 
+// A correction of `seat` at `mismatch` while our episode verifies or holds
+// at its tip, `newest` the newest tick run: PSX_RB_REWIND_EXTENDED (the
+// driver re-simulates now) or PSX_RB_REWIND_ABSORBED, or -1 when the episode
+// cannot take it in (`*why`).
+int extend_own(uint32_t mismatch, uint32_t newest, int seat, const char **why) {
+  Own &o = e.own;
+  const auto decline = [&](const char *reason) {
+    *why = reason;
+    if (o.phase == kHold)
+      std::fprintf(stderr, "morvathen: rb %s mismatch=%u \xE2\x80\x94 tip-hold commit\n", reason, mismatch);
+    return -1;
+  };
+  // A wrong load tick (or one before it) only a load before it repairs.
+  if (mismatch <= o.load) return decline("tip-extend refused (before load tick)");
+  if (seat >= 0 && o.corrected >= 0 && seat != o.corrected) return decline("tip-extend refused (other seat)");
+  const uint32_t c = e.peer_commit.tick;
+  if (e.peer_commit.epoch == o.epoch && c >= 1 && c <= o.target) {
+    if (e.refused_logged != mismatch) {
+      e.refused_logged = mismatch;
+      std::fprintf(stderr, "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (tip=%u)\n",
+                   mismatch, o.epoch, c, o.target);
+    }
+    if (o.phase == kHold && !o.rereplay.pending && !o.extend_from) o.extend_from = o.target;
+    maybe_abandon_tip_extend();
+    return PSX_RB_REWIND_ABSORBED;
+  }
+  uint32_t target = newest > o.target ? newest : o.target;
+  if (target < mismatch) target = mismatch;
+  if (target - o.load > kExtendSpan) {
+    if (o.phase == kHold)
+      std::fprintf(stderr,
+                   "morvathen: rb tip-extend SPAN CAP epoch=%u %u\xE2\x86\x92%u (seal span would exceed %u) \xE2\x80\x94 "
+                   "tip-hold commit\n",
+                   o.epoch, o.target, target, kExtendSpan);
+    *why = "tip-extend refused (span cap)";
+    return -1;
+  }
+  // States already run are wrong from the mismatch on.
+  const bool rereplay = mismatch <= ran_through();
+  if (o.phase == kHold && rereplay) {
+    // Deferred to the hold's release; the driver keeps the tick unconfirmed.
+    if (o.rereplay.pending && mismatch >= o.rereplay.mismatch) return PSX_RB_REWIND_ABSORBED;  // known already
+    if (!o.rereplay.pending) o.rereplay = {1, o.target, mismatch};
+    o.rereplay.mismatch = mismatch;
+    o.extend_from = o.rereplay.from;
+    e.st.extended++;
+    hold_note_extension(target);
+    std::fprintf(stderr,
+                 "morvathen: rb tip-extend rereplay DEFER epoch=%u mismatch=%u from=%u tip=%u slot=%d coalesce_n=%u\n",
+                 o.epoch, mismatch, o.rereplay.from, target, seat, o.coalesced);
+    std::fflush(stderr);
+    return PSX_RB_REWIND_ABSORBED;
+  }
+  e.st.extended++;
+  if (o.mismatch > mismatch) o.mismatch = mismatch;
+  if (target > o.target)
+    std::fprintf(stderr, "morvathen: rb tip-extend epoch=%u %u\xE2\x86\x92%u mismatch=%u slot=%d (light=0 rereplay=%d)\n",
+                 o.epoch, o.target, target, mismatch, seat, rereplay ? 1 : 0);
+  else
+    std::fprintf(stderr, "morvathen: rb tip-extend same-target rereplay epoch=%u mismatch=%u tip=%u slot=%d\n", o.epoch,
+                 mismatch, target, seat);
+  std::fflush(stderr);
+  o.extend_from = o.target;
+  // Nothing run so far changes: it verifies at the new target once that ran.
+  grow_own(o, target, rereplay ? kReplay : kVerify);
+  return rereplay ? PSX_RB_REWIND_EXTENDED : PSX_RB_REWIND_ABSORBED;
+}
+
 }  // namespace
 
 extern "C" {
@@ -884,38 +1102,36 @@ void psx_rb_episode_restart(void) {
 }
 
 int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat) {
-  if (!g_np.session) return 0;
+  if (!g_np.session) return PSX_RB_REWIND_OPENED;
   Own &o = e.own;
-  if ((o.phase == kVerify || o.phase == kHold) && rb_lockstep_no_invent_at(now_tick())) {
-    // No raise through movie media: the open episode ends (a hold commits,
-    // a verifying one is given up) and the rewind opens a fresh episode,
-    // which carries a key frame where its ticks need one.
-    if (o.phase == kHold) {
-      std::fprintf(stderr, "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (tip-hold commit)\n",
-                   mismatch);
-      commit_own(3);
+  if (o.phase == kVerify || o.phase == kHold) {
+    if (rb_lockstep_no_invent_at(now_tick())) {
+      // No raise through movie media: the open episode ends and the rewind
+      // opens a fresh episode, which carries a key frame where its ticks
+      // need one.
+      if (o.phase == kHold) {
+        std::fprintf(stderr, "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (tip-hold commit)\n",
+                     mismatch);
+        finalize_hold();
+      } else {
+        std::fprintf(stderr,
+                     "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (verify epoch=%u given up; "
+                     "fresh episode)\n",
+                     mismatch, o.epoch);
+        close_own(0, 0, true, "tip-extend refused (FMV lockstep)", false);
+      }
+      std::fflush(stderr);
     } else {
-      std::fprintf(stderr,
-                   "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (verify epoch=%u given up; "
-                   "fresh episode)\n",
-                   mismatch, o.epoch);
-      close_own(0, 0, true, "tip-extend refused (FMV lockstep)", false);
+      const char *why = "";
+      const int took = extend_own(mismatch, target, corrected_seat, &why);
+      if (took >= 0) return took;
+      // Not taken in: a hold commits (both seats verified its target), a
+      // verifying episode is given up; a fresh episode repairs the ticks.
+      if (o.phase == kHold)
+        finalize_hold();
+      else
+        close_own(0, 0, true, why, false);
     }
-    std::fflush(stderr);
-  } else if (o.phase == kVerify || o.phase == kHold) {
-    e.st.extended++;
-    // The load tick stays unless the episode would grow too long: then it
-    // moves up to this rewind's, and the baselines are compared again.
-    const uint32_t low = load < o.load ? load : o.load;
-    const uint32_t from = target - low <= kExtendSpan ? low : load;
-    if (sparse(e.st.extended))
-      std::fprintf(stderr, "morvathen: rb tip extend epoch=%u load=%u target %u\xE2\x86\x92%u mismatch=%u (%u so far)\n",
-                   o.epoch, from, o.target, target, mismatch, e.st.extended);
-    if (from != o.load) o.peer_baseline = Digest{};
-    o.load = from;
-    if (o.mismatch <= from || o.mismatch > mismatch) o.mismatch = mismatch;
-    grow_own(o, target, kReplay);
-    return 1;
   }
   o = Own{};
   o.epoch = psx_rb_epoch_make(++e.counter, uint32_t(g_np.local_slot));
@@ -927,7 +1143,7 @@ int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int
   o.flags = rb_media_episode_flags(mismatch, load, target);
   e.st.opened++;
   announce(o);
-  return 0;
+  return PSX_RB_REWIND_OPENED;
 }
 
 void psx_rb_episode_replayed(void) {
@@ -1030,6 +1246,8 @@ int psx_rb_episode_following(void) {
 void psx_rb_episode_hold_verified(void) {
   if (e.own.phase != kVerify) return;
   e.own.phase = kHold;
+  e.own.rereplay = {};
+  e.own.coalesced = e.own.reach = 0;
   e.own.hold_since = now_tick();
   e.own.hold_ms = psx_host_mono_ms();
   psx_netplay_rb_rtt_seed(e.own.post_ms, psx_host_mono_ms());
@@ -1037,8 +1255,12 @@ void psx_rb_episode_hold_verified(void) {
 
 void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends) {
   if (!g_np.session) return;
-  if (e.own.phase == kVerify || e.own.phase == kHold) {
-    commit_own(sends);
+  if (e.own.phase == kHold) {
+    commit_hold();
+    return;
+  }
+  if (e.own.phase == kVerify) {
+    commit_own(sends, e.own.target);
     return;
   }
   raise_agreed(tip);
@@ -1072,7 +1294,7 @@ const char *psx_rb_episode_tip_hold_gate(uint32_t tick) {
                "held_remote=%d remote_tip=%u sim=%u\n",
                cap.label, cap.ms, o.target, held_local || held_remote, held_local, held_remote, st.remote_wire, tick);
   std::fflush(stderr);
-  commit_own(3);
+  commit_hold();
   return nullptr;
 }
 
@@ -1097,13 +1319,14 @@ int psx_rb_episode_hold_target(uint32_t *target) {
 int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat) {
   Own &o = e.own;
   // A key-frame episode keeps the target its key frame was exchanged for.
-  if (!g_np.session || o.phase != kHold || (o.flags & PSX_RB_BEGIN_MEDIA_KF) || target <= o.target ||
-      target - o.load > kExtendSpan)
+  if (!g_np.session || o.phase != kHold || (o.flags & PSX_RB_BEGIN_MEDIA_KF) || o.rereplay.pending ||
+      target <= o.target || target - o.load > kExtendSpan)
     return 0;
   e.st.extended++;
   if (sparse(e.st.extended))
     std::fprintf(stderr, "morvathen: rb tip-extend epoch=%u %u\xE2\x86\x92%u mismatch=%u slot=%d (light=0 rereplay=0)\n",
                  o.epoch, o.target, target, edge, seat);
+  o.extend_from = o.target;
   grow_own(o, target, kVerify);
   return 1;
 }

@@ -7,8 +7,9 @@
    the target, both seats post their core and audio-video digests of the
    target tick as soon as that tick ran on real inputs only (RB_POST); equal
    digests put the episode into the tip hold, where a new
-   correction at or after its load tick extends it (a re-announced BEGIN
-   with the new target) instead of opening another; a quiet hold commits
+   correction after its load tick extends it instead of opening another: it
+   is re-simulated when the hold releases (a re-announced BEGIN with the new
+   target), the peer's COMMIT below it ends it there; a quiet hold commits
    (RB_SYNC COMMIT), which raises the agreed watermark on both seats. A
    differing baseline or post aborts (RB_SYNC ABORT with the abort's class
    and the tick both seats realign to); the class sets a rewind cooldown.
@@ -88,11 +89,25 @@ void psx_rb_episode_reset(const PsxRbEpisodeOps *ops);
    end without a message; the epoch counter, the boot gate and the counts
    stay. */
 void psx_rb_episode_restart(void);
-/* A rewind of the local seat: opens an episode or, while the open one
-   verifies or holds at its tip and `mismatch` is not before its load tick,
-   extends it to `target`. 1 when it extended. In the movie's lockstep
-   window nothing is extended: a hold commits, a verifying episode is given
-   up, and a fresh one opens (with a key frame where its ticks need one). */
+/* What a rewind of the local seat did with the open episode. */
+enum {
+  PSX_RB_REWIND_OPENED = 0,   /* a fresh episode opened: re-simulate from its load */
+  PSX_RB_REWIND_EXTENDED = 1, /* the open one grew and re-simulates now */
+  PSX_RB_REWIND_ABSORBED = 2  /* the open one took the correction in: nothing is re-simulated now, the
+                                 corrected tick stays unconfirmed (a hold re-simulates it on release) */
+};
+/* A rewind of the local seat (`target` the newest tick run): opens an
+   episode or, while the open one verifies or holds at its tip, extends it
+   to `target` (at most 64 ticks from its load tick). A verifying episode
+   re-simulates at once; a holding one defers the re-simulation to its
+   release ("morvathen: rb tip-extend rereplay DEFER ..."), which re-simulates
+   from the earliest corrected tick instead of committing. A correction at
+   or before the episode's load tick, of another corrected seat, past the
+   span ("SPAN CAP") or in the movie's lockstep window is not taken in: a
+   hold commits (verified through its target), a verifying episode is given
+   up, and a fresh one opens (with a key frame where its ticks need one).
+   After the peer committed the episode below its target the extension is
+   refused and the hold commits there. */
 int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat);
 /* The rewind's re-simulation reached its target. */
 void psx_rb_episode_replayed(void);
@@ -134,7 +149,7 @@ int psx_rb_episode_hold_target(uint32_t *target);
 /* Our held episode grows to `target` on inputs that arrived (no tick run so
    far changes; `seat`'s input changes at `edge`): announced again, it
    verifies at the new target. 0 when it does not hold, is a key-frame
-   episode or would grow past 64 ticks. */
+   episode, would grow past 64 ticks or defers a re-simulation. */
 int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat);
 /* The re-simulating episode: 1 ours, 2 a followed one (`cap` its target),
    0 none; its load tick in `load`. */

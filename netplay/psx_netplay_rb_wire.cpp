@@ -44,8 +44,9 @@ int psx_rb_wire_check_sync(const PsxRbWireView *v, const PsxRbSyncMsg *m) {
     case PSX_RB_SYNC_ABORT:
       return m->epoch == v->own_epoch || m->epoch == v->follow_epoch ? PSX_RB_WIRE_TAKE : PSX_RB_WIRE_STALE;
     case PSX_RB_SYNC_COMMIT:
-      if (seat_of(m->epoch) != v->peer_seat || !m->load || !reachable(v, m->load)) return PSX_RB_WIRE_MALFORMED;
-      return m->epoch == v->follow_epoch ? PSX_RB_WIRE_TAKE : PSX_RB_WIRE_STALE;
+      // The opener's commit of the followed episode, or the peer leaving ours.
+      if (!m->load || !reachable(v, m->load)) return PSX_RB_WIRE_MALFORMED;
+      return m->epoch == v->own_epoch || m->epoch == v->follow_epoch ? PSX_RB_WIRE_TAKE : PSX_RB_WIRE_STALE;
     default:
       if (seat_of(m->epoch) != m->from || m->load >= m->mismatch || m->mismatch > m->target ||
           m->target - m->load > PSX_RB_WIRE_MAX_SPAN || !reachable(v, m->target) ||

@@ -112,4 +112,51 @@ void expect_gouraud_scene_covers_the_same_pixels(Scene scene) {
   }
 }
 
+// On a freshly reset card: a surface's slot lives until its width changes
+// (a margin change keeps it), four frame buffers get one each and a fifth
+// none; with the surfaces off nothing is read. `white_column` is a pixel
+// the clear reaches on this backend (in a margin where the centre is
+// copied from VRAM).
+inline void expect_slots_live_until_the_width_changes(int white_column) {
+  gr_wide_configure(384, 16);
+  gr_wide_clear(0, 0, 1, c15(31, 31, 31));
+  std::vector<u32> row(416);
+  EXPECT_EQ(gr_render_wide_display(row.data(), 416 * 4, 0, 0, 1), 384);
+  EXPECT_EQ(row[0], 0xFFFFFFFFu);
+  gr_wide_configure(384, 32);  // the margin alone: the surface stays
+  EXPECT_EQ(gr_render_wide_display(row.data(), 416 * 4, 0, 0, 1), 384);
+  EXPECT_EQ(row[(size_t)white_column], 0xFFFFFFFFu);
+  gr_wide_configure(416, 16);
+  EXPECT_EQ(gr_render_wide_display(row.data(), 416 * 4, 0, 0, 1), 0);
+  gr_wide_configure(100, 10);
+  for (int fx : {0, 100, 200, 300, 400}) gr_wide_clear(fx, 0, 1, (u16)(fx / 100 + 1));
+  EXPECT_EQ(gr_render_wide_display(row.data(), 416 * 4, 300, 0, 1), 100);
+  EXPECT_EQ(row[0] >> 3 & 0x1F1F1Fu, 4u << 16) << "colour 4: red 4";
+  EXPECT_EQ(gr_render_wide_display(row.data(), 416 * 4, 400, 0, 1), 0);
+  gr_wide_configure(0, 0);
+  gr_wide_set_target(0);
+  EXPECT_EQ(gr_render_wide_display(row.data(), 416 * 4, 0, 0, 1), 0);
+}
+
+// At 1x and 2x (`reset(scale)` resets the card, `shutdown()` ends it): a
+// read-back stops at the surface's last row, and the view's insets clip
+// drawing.
+template <class Reset, class Shutdown>
+void expect_read_back_stops_and_view_insets_clip(Reset reset, Shutdown shutdown) {
+  for (int scale : {1, 2}) {
+    reset(scale);
+    gr_wide_configure(100, 10);
+    gr_wide_set_target(0);
+    std::vector<u32> rows((size_t)100 * scale * 40 * scale);
+    EXPECT_EQ(gr_render_wide_display(rows.data(), 100 * scale * 4, 0, 500, 40), 12 * scale * 100 * scale);
+    gr_wide_set_view(1, 0, 10, 20);
+    gp0({cmd(0x60, rgb5(0, 31, 0)), xy(-20, 0), wh(200, 4)});
+    std::vector<u32> row((size_t)100 * scale * scale);
+    ASSERT_EQ(gr_render_wide_display(row.data(), 100 * scale * 4, 0, 1, 1), 100 * scale * scale);
+    for (int x = 0; x < 100; ++x)
+      EXPECT_EQ(row[(size_t)x * scale], x >= 10 && x < 80 ? 0xFF00FF00u : 0xFF000000u) << x << " at " << scale << "x";
+    shutdown();
+  }
+}
+
 }  // namespace widetest

@@ -182,6 +182,10 @@ TEST_F(RbWire, MalformedAndStaleMessagesAreDroppedAndCounted) {
        [&](RbWire &t) { return t.sync(psx_rb_epoch_make(4, 0), 1, 0, 0, 1, 2); }, kStale},
       {"COMMIT through tick 0", [&](RbWire &t) { return t.sync(followed, 141, 0, 150, 0, 3); }, kMalformed},
       {"COMMIT of an episode not followed", [&](RbWire &t) { return t.sync(older, 141, 150, 150, 0, 3); }, kStale},
+      {"COMMIT of our open episode (nothing extended: it goes on)",
+       [&](RbWire &t) { return t.sync(own, 150, 150, 160, 1, 3); }, kTaken},
+      {"COMMIT of an earlier episode of ours",
+       [&](RbWire &t) { return t.sync(psx_rb_epoch_make(2, 0), 150, 150, 160, 1, 3); }, kStale},
       {"seal rows past the episode's target",
        [&](RbWire &t) {
          return vosk_proto_encode_rb_seal_rows(t.buf, sizeof t.buf, kMagic, kSession, 1, followed, 140, 150, 1, 9,
@@ -604,7 +608,11 @@ TEST_F(RbWire, InTheLockstepWindowARewindEndsTheOpenEpisodeAndOpensAKeyFrameOneI
       {"a verifying episode in the window", 300, false, false,
        "morvathen: rb tip-extend REFUSED mismatch=205 \xE2\x80\x94 FMV lockstep (verify epoch=8 given up; fresh "
        "episode)\n"},
-      {"a tip hold after the window", 400, true, true, "morvathen: rb tip extend epoch=8"},
+      // Not refused by the movie: the extension from load 144 to 400 is past
+      // the span an episode may grow to.
+      {"a tip hold after the window", 400, true, false,
+       "morvathen: rb tip-extend SPAN CAP epoch=8 160\xE2\x86\x92" "400 (seal span would exceed 64) \xE2\x80\x94 "
+       "tip-hold commit\n"},
   };
   for (const auto &row : table) {
     SCOPED_TRACE(row.what);
@@ -664,6 +672,218 @@ TEST_F(RbWire, AKeyFrameWhoseHeaderIsForeignAbortsTheEpisode) {
   psx_rb_episode_stats(&st);
   EXPECT_EQ(st.aborted, 1u);
   psx_netplay_rb_fall_back();
+}
+
+// Ticks 141 and later have a snapshot.
+int ring_from_141(uint32_t tick) {
+  return tick > 140;
+}
+
+// The last RB_SYNC of `kind` the session sent to the raw peer since the
+// last call; false when none.
+bool last_sync_sent(int raw, uint8_t kind, VoskMessage *out) {
+  static uint8_t in[VOSK_PROTO_MAX_DATAGRAM];
+  static VoskMessage m;
+  bool found = false;
+  for (int idle = 0; idle < 20;) {
+    const ssize_t got = recv(raw, in, sizeof in, MSG_DONTWAIT);
+    if (got <= 0) {
+      idle++;
+      usleep(1000);
+      continue;
+    }
+    if (vosk_proto_decode(in, size_t(got), kMagic, &m) == 0 && m.type == VOSK_MSG_RB_SYNC && m.rb_kind == kind) {
+      *out = m;
+      found = true;
+    }
+  }
+  return found;
+}
+
+// Our episode 8 (load 144, target 160, correcting seat 1) at tick 200,
+// verifying or (`hold`) holding at its tip; the driver's re-simulation
+// starts four ticks before the asked one.
+void open_verified(RbWire &t, bool hold) {
+  const PsxRbEpisodeOps ops{all_final, holds_all, no_input, fake_resimulate, ring_from_141, nullptr, nullptr,
+                            resolved_199};
+  psx_rb_episode_reset(&ops);
+  vosk_session_set_sim_tick(t.host, 200);
+  resim_calls = 0;
+  resim_back = 4;
+  psx_rb_episode_rewind(150, 144, 160, 1);
+  psx_rb_episode_replayed();
+  if (!hold) return;
+  const uint32_t own = psx_rb_epoch_make(1, 0);
+  t.deliver(vosk_proto_encode_rb_baseline(t.buf, sizeof t.buf, kMagic, kSession, 1, own, 144, kOurs.core, 1, kOurs.av,
+                                          kOurs.aux));
+  t.deliver(vosk_proto_encode_rb_post(t.buf, sizeof t.buf, kMagic, kSession, 1, own, 160, kOurs.core, kOurs.av, 0));
+}
+
+TEST_F(RbWire, ACorrectionTheOpenEpisodeCannotTakeInEndsItAndOpensAFreshOne) {
+  // Ticks through 199 ran. A correction at or before the load tick 144, of
+  // seat 0 (the episode corrects seat 1), or reaching more than 64 ticks past
+  // the load tick is declined: a hold commits through its verified target,
+  // a verifying episode is given up (no abort counted), and the rewind opens
+  // a fresh episode. The same seat within the span defers in a hold.
+  const struct {
+    const char *what;
+    bool hold;
+    uint32_t mismatch, load, newest;
+    int seat;
+    int result;
+    const char *line;
+  } table[] = {
+      {"verifying, the load tick itself corrected", false, 144, 140, 199, 1, PSX_RB_REWIND_OPENED,
+       "morvathen: rb episode abort epoch=8 load=144 target=160 class=0 realign=0 (tip-extend refused (before load "
+       "tick))\n"},
+      {"verifying, another seat corrected", false, 170, 165, 199, 0, PSX_RB_REWIND_OPENED,
+       "morvathen: rb episode abort epoch=8 load=144 target=160 class=0 realign=0 (tip-extend refused (other seat))\n"},
+      {"holding, a tick before the load tick corrected", true, 143, 140, 199, 1, PSX_RB_REWIND_OPENED,
+       "morvathen: rb tip-extend refused (before load tick) mismatch=143 \xE2\x80\x94 tip-hold commit\n"},
+      {"holding, another seat corrected", true, 170, 165, 199, 0, PSX_RB_REWIND_OPENED,
+       "morvathen: rb tip-extend refused (other seat) mismatch=170 \xE2\x80\x94 tip-hold commit\n"},
+      {"holding, 65 ticks past the load tick", true, 170, 165, 209, 1, PSX_RB_REWIND_OPENED,
+       "morvathen: rb tip-extend SPAN CAP epoch=8 160\xE2\x86\x92" "209 (seal span would exceed 64) \xE2\x80\x94 tip-hold "
+       "commit\n"},
+      {"holding, the same seat 64 ticks past the load tick: deferred", true, 170, 165, 208, 1, PSX_RB_REWIND_ABSORBED,
+       "morvathen: rb tip-extend rereplay DEFER epoch=8 mismatch=170 from=160 tip=208 slot=1 coalesce_n=1\n"},
+  };
+  for (const auto &row : table) {
+    SCOPED_TRACE(row.what);
+    open_verified(*this, row.hold);
+    ASSERT_EQ(psx_rb_episode_own_phase(), row.hold ? RB_TIP_HOLD : RB_VERIFY);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(psx_rb_episode_rewind(row.mismatch, row.load, row.newest, row.seat), row.result);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(row.line), std::string::npos) << err;
+    const bool declined = row.result == PSX_RB_REWIND_OPENED;
+    PsxRbEpisodeStats st{};
+    psx_rb_episode_stats(&st);
+    EXPECT_EQ(st.opened, declined ? 2u : 1u);
+    EXPECT_EQ(st.committed, row.hold && declined ? 1u : 0u);
+    EXPECT_EQ(st.aborted, 0u);
+    EXPECT_EQ(psx_rb_episode_own_phase(), declined ? RB_REPLAY : RB_TIP_HOLD);
+    EXPECT_EQ(resim_calls, 0u);  // the driver re-simulates what it opened
+  }
+}
+
+TEST_F(RbWire, AHoldsReleaseReSimulatesADeferredCorrectionFromTheEarliestCorrectedTick) {
+  open_verified(*this, true);
+  ASSERT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+  const uint32_t own = psx_rb_epoch_make(1, 0);
+  testing::internal::CaptureStderr();
+  // Ticks through 199 ran: corrections at 170, then 166, then 180 are taken
+  // in; nothing is re-simulated while the hold goes on.
+  EXPECT_EQ(psx_rb_episode_rewind(170, 165, 199, 1), PSX_RB_REWIND_ABSORBED);
+  EXPECT_EQ(psx_rb_episode_rewind(166, 165, 199, 1), PSX_RB_REWIND_ABSORBED);
+  EXPECT_EQ(psx_rb_episode_rewind(180, 175, 199, 1), PSX_RB_REWIND_ABSORBED);
+  // Coalescing ahead would verify a later target over wrong ticks: refused.
+  EXPECT_EQ(psx_rb_episode_hold_raise(201, 201, 1), 0);
+  psx_rb_episode_pump();
+  EXPECT_EQ(resim_calls, 0u);
+  EXPECT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+  VoskMessage drained{};
+  last_sync_sent(raw, PSX_RB_SYNC_BEGIN, &drained);
+  // Eight quiet ticks later the hold releases: instead of committing, it
+  // re-simulates from 166 (loading at or before 165) through the newest tick
+  // run, 207, and is announced again with that target.
+  vosk_session_set_sim_tick(host, 208);
+  psx_rb_episode_pump();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("morvathen: rb tip-extend rereplay DEFER epoch=8 mismatch=170 from=160 tip=199 slot=1 "
+                     "coalesce_n=1\n"
+                     "morvathen: rb tip-extend rereplay DEFER epoch=8 mismatch=166 from=160 tip=199 slot=1 "
+                     "coalesce_n=2\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("mismatch=180"), std::string::npos) << err;
+  EXPECT_NE(err.find("morvathen: rb tip-hold deferred rereplay flush from=160 first_bad=166 tip=207 coalesce_n=2 "
+                     "parked=0 prefer_plus=162\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(resim_calls, 1u);
+  EXPECT_EQ(resim_asked, 165u);
+  EXPECT_EQ(psx_rb_episode_own_phase(), RB_REPLAY);
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.committed, 0u);
+  EXPECT_EQ(st.extended, 2u);
+  VoskMessage begin{};
+  ASSERT_TRUE(last_sync_sent(raw, PSX_RB_SYNC_BEGIN, &begin));
+  EXPECT_EQ(begin.rb_epoch, own);
+  EXPECT_EQ(begin.rb_load_tick, 144u);
+  EXPECT_EQ(begin.rb_target_tick, 207u);
+  EXPECT_EQ(begin.rb_mismatch_tick, 150u);
+  EXPECT_TRUE(begin.rb_flags & PSX_RB_BEGIN_EXTENDED);
+  vosk_session_set_sim_tick(host, 200);
+}
+
+TEST_F(RbWire, AHoldWhoseDeferredCorrectionCannotBeReSimulatedCommitsItsVerifiedTarget) {
+  open_verified(*this, true);
+  resim_back = 0;  // no snapshot serves
+  EXPECT_EQ(psx_rb_episode_rewind(170, 165, 199, 1), PSX_RB_REWIND_ABSORBED);
+  vosk_session_set_sim_tick(host, 208);
+  psx_rb_episode_pump();
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.committed, 1u);
+  EXPECT_EQ(psx_rb_episode_own_phase(), 0);
+  EXPECT_EQ(g_rb.agreed_through, 160u);
+  g_rb.agreed_valid = 0;
+  vosk_session_set_sim_tick(host, 200);
+}
+
+TEST_F(RbWire, APeerCommitInsideAnExtensionCommitsTheHoldThroughThatTick) {
+  const uint32_t own = psx_rb_epoch_make(1, 0);
+  const struct {
+    const char *what;
+    bool defer_first;  // a correction deferred before the COMMIT arrives
+    uint32_t commit;
+    const char *lines;
+  } table[] = {
+      {"the peer commits at 158 while a correction waits", true, 158,
+       "morvathen: rb tip-extend ABANDON (TipHold) \xE2\x80\x94 peer COMMIT epoch=8 tick=158 (extend_from=160 tip=160) "
+       "\xE2\x80\x94 finalize\n"
+       "morvathen: rb tip-hold commit clamp 160\xE2\x86\x92" "158 (deferred extension dropped)\n"},
+      {"the peer committed at 155 before any extension: the next one is refused", false, 155,
+       "morvathen: rb tip-extend REFUSED mismatch=170 \xE2\x80\x94 peer COMMIT epoch=8 tick=155 (tip=160)\n"
+       "morvathen: rb tip-extend ABANDON (TipHold) \xE2\x80\x94 peer COMMIT epoch=8 tick=155 (extend_from=160 tip=160) "
+       "\xE2\x80\x94 finalize\n"
+       "morvathen: rb tip-hold commit clamp 160\xE2\x86\x92" "155 (deferred extension dropped)\n"},
+  };
+  for (const auto &row : table) {
+    SCOPED_TRACE(row.what);
+    g_rb.agreed_valid = 0;
+    open_verified(*this, true);
+    ASSERT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+    testing::internal::CaptureStderr();
+    if (row.defer_first) {
+      EXPECT_EQ(psx_rb_episode_rewind(170, 165, 199, 1), PSX_RB_REWIND_ABSORBED);
+    }
+    VoskMessage drained{};
+    last_sync_sent(raw, PSX_RB_SYNC_COMMIT, &drained);
+    deliver(sync(own, 150, row.commit, 160, 1, PSX_RB_SYNC_COMMIT));
+    // Below the target with nothing extended: the hold goes on.
+    EXPECT_EQ(psx_rb_episode_own_phase(), row.defer_first ? 0 : RB_TIP_HOLD);
+    if (!row.defer_first) {
+      EXPECT_EQ(psx_rb_episode_rewind(170, 165, 199, 1), PSX_RB_REWIND_ABSORBED);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(row.lines), std::string::npos) << err;
+    PsxRbEpisodeStats st{};
+    psx_rb_episode_stats(&st);
+    EXPECT_EQ(st.committed, 1u);
+    EXPECT_EQ(st.dropped_malformed + st.dropped_stale, 0u);
+    EXPECT_EQ(psx_rb_episode_own_phase(), 0);
+    EXPECT_EQ(resim_calls, 0u);
+    EXPECT_TRUE(g_rb.agreed_valid);
+    EXPECT_EQ(g_rb.agreed_through, row.commit);
+    VoskMessage commit{};
+    ASSERT_TRUE(last_sync_sent(raw, PSX_RB_SYNC_COMMIT, &commit));
+    EXPECT_EQ(commit.rb_epoch, own);
+    EXPECT_EQ(commit.rb_load_tick, row.commit);
+  }
+  g_rb.agreed_valid = 0;
 }
 
 }  // namespace
