@@ -341,15 +341,19 @@ TEST_F(NetplayMatch, ALargeConfirmedFrontierMakesSeatZeroChainItsEpisodesAndBoth
 }
 
 TEST_F(NetplayMatch, EpisodesBothSeatsOpenAtOnceAreSettledByTheTieBreakAndBothSeatsEndEqual) {
-  // Both pads change every ten ticks and each seat's inputs reach the other
-  // about three ticks late: both seats run ahead on predictions, find them
-  // wrong at the same ticks and open episodes at once. Seat 0 keeps its
-  // episode and drops seat 1's BEGIN; seat 1 gives its own up and follows.
-  // The scheduler invents a missing input after 4 ms (a flat gap-one cap: a
-  // slow machine would otherwise wait the late inputs out and predict none).
-  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",        "PSX_NET_PREDICTION=8",
-                                       "VOSK_SIM_LATENCY_MS=50", "VOSK_SIM_SEED=9",        "ZIB_RB_AUTO_DELAY=0",
-                                       "ZIB_RB_ADAPT_DELAY=0",   "ZIB_RB_GAP1_GRACE_MS=4"};
+  // Both pads change every ten ticks. In zero-delay consumption each tick
+  // plays the peer's sample of that same tick, which is still on its way
+  // (30 ms each way): seats that keep in step predict each other at every
+  // tick however slow the machine, find the predictions wrong at the same
+  // pad changes and open episodes at once. (With a tick of real delay both seats are late
+  // only while a tick takes less than the link's delay; on a loaded machine
+  // one seat at a time predicted.) Seat 0 keeps its episode and drops seat
+  // 1's BEGIN; seat 1 gives its own up and follows. The scheduler invents a
+  // missing input after 4 ms (a flat gap-one cap: a slow machine would
+  // otherwise wait the late inputs out and predict none).
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=2",        "ZIB_RB_ZERO_DELAY=1",
+                                       "PSX_NET_PREDICTION=8",   "VOSK_SIM_LATENCY_MS=30", "VOSK_SIM_SEED=9",
+                                       "ZIB_RB_AUTO_DELAY=0",    "ZIB_RB_ADAPT_DELAY=0",   "ZIB_RB_GAP1_GRACE_MS=4"};
   play(pad_script(600, 10), pad_script(600, 10), rb, rb);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
