@@ -278,11 +278,12 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
     EXPECT_GT(episode_count(*s, "opened"), 0) << s->output;
     // An episode ends early only by the tie-break, by the peer's refusal
     // (a load tick behind its agreed tip: a wrong prediction that changed
-    // nothing) or by an extension refused in the movie's lockstep window (a
-    // fresh episode opens instead), here or by the follower in its own
-    // window (its ABORT of class 0 without a realignment tick, which no
-    // disagreement of digests sends); never by differing digests.
-    EXPECT_EQ(aborts_besides(*s, {"(tie-break yield", "(peer follow NACK", "(tip-extend refused (FMV lockstep)",
+    // nothing) or by an extension refused (in the movie's lockstep window,
+    // past the longest span, at or before the load tick or of the other
+    // seat: a fresh episode opens instead), here or by the follower (its
+    // ABORT of class 0 without a realignment tick, which no disagreement of
+    // digests sends); never by differing digests.
+    EXPECT_EQ(aborts_besides(*s, {"(tie-break yield", "(peer follow NACK", "(tip-extend refused (",
                                   "class=0 realign=0 (peer abort epoch="}),
               0u)
         << s->output;
