@@ -12,7 +12,8 @@ int vosk_rtt_probe_open(VoskRttProbe **out, const char *bind) {
   VoskSockAddr addr;
   memset(&addr, 0, sizeof addr);
   addr.sin_family = AF_INET;
-  if (bind && *bind) {
+  const bool fixed_port = bind && *bind;
+  if (fixed_port) {
     char host[64];
     uint16_t port = 0;
     if (vosk_os_parse_hostport(bind, host, sizeof host, &port) != 0 || port == 0) return -1;
@@ -20,7 +21,10 @@ int vosk_rtt_probe_open(VoskRttProbe **out, const char *bind) {
   }
   int fd = vosk_os_socket_create_dgram();
   if (fd < 0) return -1;
-  vosk_os_setsockopt_reuseaddr(fd, 1);
+  /* Reuse lets a fixed port be bound again at once; for an ephemeral port the
+     system could hand out a port another reusing socket holds, and that
+     socket would take the replies. */
+  if (fixed_port) vosk_os_setsockopt_reuseaddr(fd, 1);
   if (vosk_os_set_nonblocking(fd) != 0 || vosk_os_bind(fd, &addr) != 0) {
     vosk_os_socket_destroy(&fd);
     return -1;

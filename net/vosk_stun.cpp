@@ -82,7 +82,7 @@ int discover(const VoskExternalIpv4Config *c, const char *local_bind, uint32_t *
   }
   int fd = vosk_os_socket_create_dgram();
   if (fd < 0) return VOSK_STUN_SOCKET;
-  vosk_os_setsockopt_reuseaddr(fd, 1);
+  if (local_bind) vosk_os_setsockopt_reuseaddr(fd, 1);  // only a fixed port: see vosk_rtt_probe_open
   int rc = VOSK_STUN_TIMEOUT;
   if (vosk_os_set_nonblocking(fd) != 0) {
     rc = VOSK_STUN_SOCKET;

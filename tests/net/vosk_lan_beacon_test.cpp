@@ -1,6 +1,9 @@
 // The LAN room beacon and the UDP round-trip probe on loopback.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -87,6 +90,23 @@ TEST(RttProbe, MeasuresTheRoundTripAndIgnoresPongsFromOthers) {
   vosk_os_socket_destroy(&third);
   vosk_rtt_probe_close(&a);
   vosk_rtt_probe_close(&b);
+}
+
+TEST(RttProbe, AProbeOnAnEphemeralPortSharesItWithNoOtherSocket) {
+  // The system hands an ephemeral port held by a socket that allows address
+  // reuse to another such socket as well; the later one then takes the
+  // port's datagrams (the probe's replies). A probe without a fixed port
+  // allows no reuse, so no socket can bind its port.
+  VoskRttProbe *p = nullptr;
+  ASSERT_EQ(vosk_rtt_probe_open(&p, nullptr), 0);
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  ASSERT_EQ(getsockname(p->fd, (sockaddr *)&sa, &len), 0);
+  const int other = socket(AF_INET, SOCK_DGRAM, 0), on = 1;
+  ASSERT_EQ(setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
+  EXPECT_NE(bind(other, (sockaddr *)&sa, sizeof sa), 0);
+  close(other);
+  vosk_rtt_probe_close(&p);
 }
 
 }  // namespace

@@ -278,11 +278,12 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
     EXPECT_GT(episode_count(*s, "opened"), 0) << s->output;
     // An episode ends early only by the tie-break, by the peer's refusal
     // (a load tick behind its agreed tip: a wrong prediction that changed
-    // nothing) or by an extension refused in the movie's lockstep window (a
-    // fresh episode opens instead), here or by the follower in its own
-    // window (its ABORT of class 0 without a realignment tick, which no
-    // disagreement of digests sends); never by differing digests.
-    EXPECT_EQ(aborts_besides(*s, {"(tie-break yield", "(peer follow NACK", "(tip-extend refused (FMV lockstep)",
+    // nothing) or by an extension refused (in the movie's lockstep window,
+    // past the longest span, at or before the load tick or of the other
+    // seat: a fresh episode opens instead), here or by the follower (its
+    // ABORT of class 0 without a realignment tick, which no disagreement of
+    // digests sends); never by differing digests.
+    EXPECT_EQ(aborts_besides(*s, {"(tie-break yield", "(peer follow NACK", "(tip-extend refused (",
                                   "class=0 realign=0 (peer abort epoch="}),
               0u)
         << s->output;
@@ -341,15 +342,19 @@ TEST_F(NetplayMatch, ALargeConfirmedFrontierMakesSeatZeroChainItsEpisodesAndBoth
 }
 
 TEST_F(NetplayMatch, EpisodesBothSeatsOpenAtOnceAreSettledByTheTieBreakAndBothSeatsEndEqual) {
-  // Both pads change every ten ticks and each seat's inputs reach the other
-  // about three ticks late: both seats run ahead on predictions, find them
-  // wrong at the same ticks and open episodes at once. Seat 0 keeps its
-  // episode and drops seat 1's BEGIN; seat 1 gives its own up and follows.
-  // The scheduler invents a missing input after 4 ms (a flat gap-one cap: a
-  // slow machine would otherwise wait the late inputs out and predict none).
-  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",        "PSX_NET_PREDICTION=8",
-                                       "VOSK_SIM_LATENCY_MS=50", "VOSK_SIM_SEED=9",        "ZIB_RB_AUTO_DELAY=0",
-                                       "ZIB_RB_ADAPT_DELAY=0",   "ZIB_RB_GAP1_GRACE_MS=4"};
+  // Both pads change every ten ticks. In zero-delay consumption each tick
+  // plays the peer's sample of that same tick, which is still on its way
+  // (30 ms each way): seats that keep in step predict each other at every
+  // tick however slow the machine, find the predictions wrong at the same
+  // pad changes and open episodes at once. (With a tick of real delay both seats are late
+  // only while a tick takes less than the link's delay; on a loaded machine
+  // one seat at a time predicted.) Seat 0 keeps its episode and drops seat
+  // 1's BEGIN; seat 1 gives its own up and follows. The scheduler invents a
+  // missing input after 4 ms (a flat gap-one cap: a slow machine would
+  // otherwise wait the late inputs out and predict none).
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=2",        "ZIB_RB_ZERO_DELAY=1",
+                                       "PSX_NET_PREDICTION=8",   "VOSK_SIM_LATENCY_MS=30", "VOSK_SIM_SEED=9",
+                                       "ZIB_RB_AUTO_DELAY=0",    "ZIB_RB_ADAPT_DELAY=0",   "ZIB_RB_GAP1_GRACE_MS=4"};
   play(pad_script(600, 10), pad_script(600, 10), rb, rb);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
