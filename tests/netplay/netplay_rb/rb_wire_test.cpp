@@ -444,6 +444,17 @@ int nacks_sent(int raw, uint32_t epoch) {
   return syncs_sent(raw, epoch, PSX_RB_SYNC_NACK);
 }
 
+// The ABORTs of `epoch` that reach the raw peer within 200 ms when
+// `expected`, the last in `*last`; none are waited for otherwise.
+int aborts_sent(int raw, uint32_t epoch, bool expected, VoskMessage *last) {
+  int n = syncs_sent(raw, epoch, PSX_RB_SYNC_ABORT, last);
+  for (int i = 0; i < 200 && expected && !n; i++) {
+    usleep(1000);
+    n = syncs_sent(raw, epoch, PSX_RB_SYNC_ABORT, last);
+  }
+  return n;
+}
+
 TEST_F(RbWire, ABeginWhoseLoadTickNoSnapshotServesIsRefusedWithANackSent24Times) {
   const uint32_t followed = psx_rb_epoch_make(2, 1);
   const PsxRbEpisodeOps ops{none_final, holds_all, no_input, nullptr, ring_after_140, nullptr, nullptr, nullptr};
@@ -827,11 +838,7 @@ TEST_F(RbWire, AFollowedEpisodeTakesItsOpenersExtension) {
     // Given up with an ABORT the opener takes without realigning.
     EXPECT_EQ(psx_rb_episode_following(), row.aborted ? 0 : 1);
     VoskMessage abort{};
-    int aborts = 0;
-    for (int i = 0; i < 200 && row.aborted && !aborts; i++) {
-      aborts = syncs_sent(raw, followed, PSX_RB_SYNC_ABORT, &abort);
-      if (!aborts) usleep(1000);
-    }
+    const int aborts = aborts_sent(raw, followed, row.aborted, &abort);
     EXPECT_EQ(aborts, row.aborted ? 1 : 0);
     if (aborts) {
       EXPECT_EQ(abort.rb_mismatch_tick, 0u);  // class 0: no cooldown
@@ -907,11 +914,7 @@ TEST_F(RbWire, InTheLockstepWindowAFollowerRefusesItsOpenersExtension) {
     EXPECT_EQ(resim_calls, 0u);
     EXPECT_EQ(psx_rb_episode_following(), row.aborted ? 0 : 1);
     VoskMessage abort{};
-    int aborts = 0;
-    for (int i = 0; i < 200 && row.aborted && !aborts; i++) {
-      aborts = syncs_sent(raw, followed, PSX_RB_SYNC_ABORT, &abort);
-      if (!aborts) usleep(1000);
-    }
+    const int aborts = aborts_sent(raw, followed, row.aborted, &abort);
     EXPECT_EQ(aborts, row.aborted ? 1 : 0);
     if (!row.aborted) {
       // The target stays: a post of it is taken, the opener's repeat too.
