@@ -337,23 +337,21 @@ int check_predictions(uint32_t tick) {
     give_up("no snapshot before", first);
     return 0;
   }
-  const int32_t seat = 1 - g_np.local_slot;
-  if (psx_rb_episode_rewind(first, load, s.newest, seat) == PSX_RB_REWIND_ABSORBED) {
+  const uint32_t waited = s.deferred;
+  if (!rewind_to(first, load, s.newest, 1 - g_np.local_slot)) {
     // Our holding episode re-simulates it on release: the tick stays
     // unconfirmed (no commit passes it) until then.
     if (!known) s.deferred = first;
     return 0;
   }
-  if (s.deferred) {
+  s.deferred = 0;
+  if (waited)
     std::fprintf(stderr,
                  "morvathen: rb deferred rewind t=%u slot=%d (completed-tick correction was promote-only in cooldown)\n",
                  first, 1 - g_np.local_slot);
-    s.deferred = 0;
-  }
   s.rewinds++;
   if (s.rewinds == 1)
     std::fprintf(stderr, "morvathen: rb first rewind late input sim=%u load=%u target=%u\n", first, load, s.newest);
-  start_resim(load, nullptr);
   return 1;
 }
 
