@@ -50,6 +50,12 @@ void psx_rb_agreed_reset(void) {
   g_adv = {};
 }
 
+void psx_rb_agreed_set(uint32_t tick, int forced) {
+  g_rb.agreed_valid = 1;
+  g_rb.agreed_forced = forced ? 1 : 0;
+  g_rb.agreed_through = g_rb.agreed_span_low = tick;
+}
+
 int raise_agreed_to_newest_interval_snap(uint32_t oldest, uint32_t newest, uint32_t interval, const char *label,
                                          uint32_t hc) {
   if (!g_rb.ring || newest < oldest) return 0;
@@ -59,9 +65,7 @@ int raise_agreed_to_newest_interval_snap(uint32_t oldest, uint32_t newest, uint3
       std::fprintf(stderr, "morvathen: rb agreed %s %u\xE2\x86\x92%u (hc=%u oldest=%u)\n", label,
                    g_rb.agreed_valid ? g_rb.agreed_through : 0u, t, hc, oldest);
       std::fflush(stderr);
-      g_rb.agreed_valid = 1;
-      g_rb.agreed_forced = 1;
-      g_rb.agreed_through = g_rb.agreed_span_low = t;
+      psx_rb_agreed_set(t, 1);
       return 1;
     }
     if (t == oldest) return 0;
@@ -87,8 +91,7 @@ int rb_agreed_heal(VoskHashConfirm *hc) {
         std::fprintf(stderr, "morvathen: rb agreed HEAL %u\xE2\x86\x92%u (aged out of ring; hc=%u oldest=%u)\n",
                      g_rb.agreed_through, t, h, oldest);
         std::fflush(stderr);
-        g_rb.agreed_forced = 0;
-        g_rb.agreed_through = g_rb.agreed_span_low = t;
+        psx_rb_agreed_set(t, 0);
         advertise_agreed_resolved(t);
         return PSX_RB_AGREED_HEALED;
       }

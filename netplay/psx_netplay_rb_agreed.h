@@ -27,6 +27,8 @@ void advertise_agreed_resolved(uint32_t tick);
 /* Ticks advertised since the reset, and the last one in `last`. */
 uint32_t psx_rb_agreed_advertised(uint32_t *last);
 void psx_rb_agreed_reset(void);
+/* Moves the watermark to `tick` (`forced`: a floor no digest proves). */
+void psx_rb_agreed_set(uint32_t tick, int forced);
 
 /* Forces the watermark up to the newest tick the ring holds between
    `oldest` and `newest` that is on the grid of `interval` (any tick when it

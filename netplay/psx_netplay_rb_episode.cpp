@@ -160,10 +160,7 @@ void drop(int verdict, const char *what) {
 }
 
 void raise_agreed(uint32_t tick) {
-  if (g_rb.agreed_valid && g_rb.agreed_through >= tick) return;
-  g_rb.agreed_valid = 1;
-  g_rb.agreed_forced = 0;
-  g_rb.agreed_through = g_rb.agreed_span_low = tick;
+  if (!g_rb.agreed_valid || g_rb.agreed_through < tick) psx_rb_agreed_set(tick, 0);
 }
 
 }  // namespace
@@ -186,9 +183,7 @@ extern "C" void advance_agreed_watermark_from_hc(void) {
     if (zib_snap_ring_has(g_rb.ring, t) && (interval <= 1 || t % interval == 0) && vosk_hc_confirm_through(hc, t)) {
       if (sparse(++e.agreed_advances))
         std::fprintf(stderr, "morvathen: rb agreed ADVANCE %u\xE2\x86\x92%u (hc=%u live confirm)\n", old, t, h);
-      g_rb.agreed_valid = 1;
-      g_rb.agreed_forced = 0;
-      g_rb.agreed_through = g_rb.agreed_span_low = t;
+      psx_rb_agreed_set(t, 0);
       advertise_agreed_resolved(t);  // nothing for tick 0
       return;
     }
@@ -1077,9 +1072,7 @@ bool maybe_abandon_tip_extend() {
                "morvathen: rb tip-extend ABANDON \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (extend_from=%u post_target=%u) "
                "\xE2\x80\x94 commit there\n",
                o.epoch, c, f, o.post_sent ? o.target : 0u);
-  g_rb.agreed_valid = 1;
-  g_rb.agreed_forced = 0;
-  g_rb.agreed_through = g_rb.agreed_span_low = at;
+  psx_rb_agreed_set(at, 0);
   advertise_agreed_resolved(at);
   e.streak.mismatch = 0;
   close_own(0, at, true, "tip-extend abandon (peer committed below extension)");
