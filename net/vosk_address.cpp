@@ -109,6 +109,27 @@ int vosk_ipv4_enumerate(VoskIpv4Candidate *out, int cap) {
   return vosk_ipv4_normalize_candidates(rows.data(), rows.size(), default_route_address(), out, cap);
 }
 
+int vosk_ipv4_broadcasts(uint32_t *out, int cap) {
+  if (!out && cap > 0) return -1;
+  ifaddrs *list = nullptr;
+  if (getifaddrs(&list) != 0) return -1;
+  int n = 0;
+  for (ifaddrs *i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) ||
+        !(i->ifa_flags & IFF_BROADCAST) || !i->ifa_broadaddr || i->ifa_broadaddr->sa_family != AF_INET)
+      continue;
+    const uint32_t b = ntohl(((const sockaddr_in *)i->ifa_broadaddr)->sin_addr.s_addr);
+    if (b == 0 || b == 0xFFFFFFFFu) continue;
+    bool seen = false;
+    for (int k = 0; k < n && k < cap; k++) seen = seen || out[k] == b;
+    if (seen) continue;
+    if (n < cap) out[n] = b;
+    n++;
+  }
+  freeifaddrs(list);
+  return n;
+}
+
 int vosk_udp_port_available(uint32_t port) {
   if (port == 0 || port > 65535) return 0;
   int fd = vosk_os_socket_create_dgram();

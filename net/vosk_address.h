@@ -27,6 +27,10 @@ int vosk_ipv4_enumerate(VoskIpv4Candidate *out, int cap);
    loopback addresses; duplicates once. */
 int vosk_ipv4_normalize_candidates(const VoskInterfaceRow *rows, size_t count, uint32_t default_route,
                                    VoskIpv4Candidate *out, int cap);
+/* The directed broadcast address (host byte order) of every interface that
+   is up, has an IPv4 address and can broadcast; duplicates once. The count
+   found (the first cap are written), or -1. */
+int vosk_ipv4_broadcasts(uint32_t *out, int cap);
 int vosk_udp_port_available(uint32_t port);
 int vosk_udp_find_free_port(uint32_t first, int tries);
 int vosk_endpoint_set_port(char *endpoint, size_t cap, uint32_t port);
