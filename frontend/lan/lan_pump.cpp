@@ -54,7 +54,7 @@ bool join_allowed(int seat, const VoskSockAddr &from) {
 void host_join(const AeLanJoin &j, const VoskSockAddr &from, bool legacy) {
   if (j.player_id.empty()) return;
   if (ae_np_lan_is_kicked(j.player_id)) {
-    ae_np_lan_udp_sendto(from, "VELQ1 KICK\n");
+    send_err(from, "kicked");
     return;
   }
   AeLanLobbyState s;

@@ -1,0 +1,249 @@
+// A hosted LAN room in this process, with guests that are real sockets on
+// loopback addresses: admission, the seat-to-address tie, kicks that stick,
+// expiry of silent seats, capped fields, keep-alive JOINs that leave the
+// file alone, and moves that carry the players' offers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/lan/lan_host.h"
+#include "frontend/lan/lan_seats.h"
+#include "frontend/lan/lan_settings.h"
+#include "frontend/lan/lan_socket.h"
+#include "frontend/lan/lan_state.h"
+#include "frontend/lan/lan_wire.h"
+#include "net/vosk_address.h"
+#include "net/vosk_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Guest {
+  int fd = -1;
+  explicit Guest(const char *ip) {
+    fd = vosk_os_socket_create_dgram();
+    VoskSockAddr a;
+    vosk_os_resolve_sockaddr(ip, 0, &a);
+    vosk_os_set_nonblocking(fd);
+    vosk_os_bind(fd, &a);
+  }
+  ~Guest() { vosk_os_socket_destroy(&fd); }
+  void send(const std::string &text, int port) const {
+    VoskSockAddr to;
+    vosk_os_resolve_sockaddr("127.0.0.1", (uint16_t)port, &to);
+    vosk_os_sendto(fd, text.data(), text.size(), &to);
+  }
+  // Every datagram waiting, their first lines.
+  std::vector<std::string> drain() const {
+    std::vector<std::string> out;
+    char buf[2560];
+    for (;;) {
+      VoskSockAddr from;
+      int wb = 0;
+      const int n = vosk_os_recvfrom(fd, buf, sizeof buf - 1, &from, &wb);
+      if (n < 0) break;
+      buf[n] = 0;
+      out.emplace_back(buf, strcspn(buf, "\n"));
+    }
+    return out;
+  }
+};
+
+class LanHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("lan_host_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    argv0_ = (dir_ / "prog").string();
+    g_lnch_argv0 = argv0_.c_str();
+    g_lnch_game_players = 3;
+    g_lnch_lan_chat_head = g_lnch_lan_chat_count = 0;
+    port_ = vosk_udp_find_free_port(41000 + getpid() % 9000, 64);
+    ASSERT_GT(port_, 0);
+    char bind[96];
+    snprintf(bind, sizeof bind, "127.0.0.1:%d", port_);
+    ASSERT_EQ(ae_np_create(nullptr, "Room", bind, "", nullptr, 1, 3), 0);
+  }
+  void TearDown() override {
+    ae_np_leave(nullptr);
+    g_lnch_argv0 = nullptr;
+    fs::remove_all(dir_);
+  }
+  // Enough pump steps for datagrams on loopback to arrive and be answered.
+  void pump() {
+    for (int i = 0; i < 20; i++) {
+      ae_np_lan_udp_pump();
+      vosk_os_sleep_micros(2000);
+    }
+  }
+  AeLanLobbyState room() {
+    AeLanLobbyState s;
+    EXPECT_TRUE(ae_np_read_lan_state(&s));
+    return s;
+  }
+  static std::string join(const std::string &id, const std::string &name, const std::string &pw = "") {
+    return "VELQ3 JOIN\n" + id + "\n" + name + "\n" + pw + "\nopenbios\n1\n0\n1\n1\n\n";
+  }
+  fs::path dir_;
+  std::string argv0_;
+  int port_ = 0;
+};
+
+TEST_F(LanHost, GuestIsSeatedAndAnsweredWithThreeUpdates) {
+  Guest a("127.0.0.2");
+  a.send(join("id-a", "Ann"), port_);
+  pump();
+  const std::vector<std::string> got = a.drain();
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got[0], "VELQ3 UPDATE");
+  EXPECT_EQ(got[1], "VELQ4 UPDATE");
+  EXPECT_EQ(got[2], "VELQ5 UPDATE");
+  EXPECT_EQ(room().seat_ids[1], "id-a");
+  EXPECT_EQ(g_lnch_lan_slot_memcard[1].present, 1);
+  a.send(join("id-a", "Ann", "wrong"), port_);
+  pump();
+  ASSERT_EQ(a.drain(), std::vector<std::string>{"VELQ1 ERR"});
+}
+
+TEST_F(LanHost, SeatedIdIsRefusedFromAnotherAddress) {
+  Guest a("127.0.0.2"), spoof("127.0.0.3");
+  a.send(join("id-a", "Ann"), port_);
+  pump();
+  a.drain();
+  spoof.send(join("id-a", "Mallory"), port_);
+  spoof.send("VELQ5 CHATREQ\nid-a\nhello\n", port_);
+  spoof.send("VELQ3 LEAVE\nid-a\n", port_);
+  pump();
+  EXPECT_TRUE(spoof.drain().empty());
+  const AeLanLobbyState s = room();
+  EXPECT_EQ(s.seat_names[1], "Ann");
+  EXPECT_EQ(g_lnch_lan_chat_count, 1);  // only "Ann has joined."
+  // The owner itself still leaves.
+  a.send("VELQ3 LEAVE\nid-a\n", port_);
+  pump();
+  EXPECT_TRUE(room().seat_names[1].empty());
+}
+
+TEST_F(LanHost, KickedIdStaysOut) {
+  Guest a("127.0.0.2");
+  a.send(join("id-a", "Ann"), port_);
+  pump();
+  a.drain();
+  ASSERT_EQ(ae_np_kick_member(nullptr, 1), 0);
+  EXPECT_EQ(a.drain().front(), "VELQ1 KICK");
+  a.send(join("id-a", "Ann"), port_);  // the keep-alive already in flight
+  pump();
+  EXPECT_EQ(a.drain(), std::vector<std::string>{"VELQ1 ERR"});
+  EXPECT_EQ(ae_np_lan_find_slot_by_id(room(), "id-a"), -1);
+}
+
+TEST_F(LanHost, SilentSeatExpires) {
+  Guest a("127.0.0.2"), b("127.0.0.4");
+  a.send(join("id-a", "Ann"), port_);
+  b.send(join("id-b", "Bo"), port_);
+  pump();
+  g_lnch_lan_seat_owner[1].last_join_ms -= AE_LAN_SEAT_EXPIRY_MS + 500;
+  b.send(join("id-b", "Bo"), port_);
+  pump();
+  const AeLanLobbyState s = room();
+  EXPECT_TRUE(s.seat_names[1].empty());
+  EXPECT_EQ(s.seat_names[2], "Bo");
+}
+
+TEST_F(LanHost, LongFieldsAreCutSoUpdatesStayWhole) {
+  Guest a("127.0.0.2");
+  a.send(join(std::string(200, 'i'), std::string(240, 'n') + "\r"), port_);
+  pump();
+  const AeLanLobbyState s = room();
+  EXPECT_EQ(s.seat_ids[1].size(), (size_t)AE_LAN_ID_MAX);
+  EXPECT_EQ(s.seat_names[1].size(), (size_t)AE_LAN_NAME_MAX);
+  const std::vector<std::string> got = a.drain();
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got[2], "VELQ5 UPDATE");
+}
+
+TEST_F(LanHost, KeepAliveJoinLeavesTheFileAlone) {
+  Guest a("127.0.0.2");
+  a.send(join("id-a", "Ann"), port_);
+  pump();
+  struct stat before, after;
+  ASSERT_EQ(stat(ae_np_lan_file().c_str(), &before), 0);
+  // Make any rewrite visible: a new file gets a new inode.
+  for (int i = 0; i < 5; i++) {
+    a.send(join("id-a", "Ann"), port_);
+    pump();
+  }
+  ASSERT_EQ(stat(ae_np_lan_file().c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  // A rename is a change.
+  a.send(join("id-a", "Anna"), port_);
+  pump();
+  ASSERT_EQ(stat(ae_np_lan_file().c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);
+  EXPECT_EQ(room().seat_names[1], "Anna");
+}
+
+TEST_F(LanHost, MoveAndSwapCarryTheOffers) {
+  Guest a("127.0.0.2");
+  a.send("VELQ3 JOIN\nid-a\nAnn\n\nscph1001\n0\n1\n1\n1\n37157331\n", port_);
+  pump();
+  ASSERT_EQ(g_lnch_lan_slot_bios[1].has_retail, 1);
+  ASSERT_EQ(ae_np_move_member(nullptr, 1, 2), 0);
+  EXPECT_EQ(room().seat_ids[2], "id-a");
+  EXPECT_EQ(g_lnch_lan_slot_bios[2].has_retail, 1);
+  EXPECT_EQ(g_lnch_lan_slot_bios[2].retail_crc, 0x37157331u);
+  EXPECT_EQ(g_lnch_lan_slot_memcard[2].share, 1);
+  EXPECT_EQ(g_lnch_lan_slot_bios[1].valid, 0);
+  // The moved guest keeps its tie: its JOINs and chat still count.
+  a.send("VELQ5 CHATREQ\nid-a\nhi\n", port_);
+  pump();
+  EXPECT_EQ(g_lnch_lan_chat_count, 2);
+  ASSERT_EQ(ae_np_seat_move_self(nullptr, 1), 0);
+  const AeLanLobbyState s = room();
+  EXPECT_EQ(s.host_seat, 1);
+  EXPECT_TRUE(s.seat_names[0].empty());
+  EXPECT_EQ(ae_np_kick_member(nullptr, 1), -1);  // the host's own seat
+  EXPECT_EQ(ae_np_kick_member(nullptr, 0), -1);  // an empty seat
+}
+
+TEST_F(LanHost, BrowseAndPingAreAnsweredOnTheLocalNetwork) {
+  Guest a("127.0.0.2");
+  a.send("VELQ1 PING and more", port_);
+  a.send("VELQ1 BROWSE\n", port_);
+  a.send("VELQ1 PIN", port_);
+  pump();
+  EXPECT_EQ(a.drain(), (std::vector<std::string>{"VELQ1 PONG", "VELQ1 BEACON"}));
+  VoskSockAddr from{};
+  from.sin_family = AF_INET;
+  for (const char *ip : {"8.8.8.8", "100.64.0.1", "172.32.0.1"}) {
+    vosk_os_resolve_sockaddr(ip, 9, &from);
+    EXPECT_FALSE(ae_np_lan_source_is_local(from)) << ip;
+  }
+  for (const char *ip : {"10.1.2.3", "172.16.0.1", "172.31.255.1", "192.168.0.9", "169.254.3.3", "127.0.0.5"}) {
+    vosk_os_resolve_sockaddr(ip, 9, &from);
+    EXPECT_TRUE(ae_np_lan_source_is_local(from)) << ip;
+  }
+}
+
+TEST_F(LanHost, FullRoomAndHostIdAreRefused) {
+  Guest a("127.0.0.2"), b("127.0.0.4"), c("127.0.0.5");
+  a.send(join("id-a", "Ann"), port_);
+  b.send(join("id-b", "Ann"), port_);
+  pump();
+  EXPECT_EQ(room().seat_names[2], "Ann (2)");
+  c.send(join("id-c", "Cy"), port_);
+  pump();
+  EXPECT_EQ(c.drain(), std::vector<std::string>{"VELQ1 ERR"});
+  Guest h("127.0.0.6");
+  h.send(join(ae_np_lan_local_player_id(), "Me"), port_);
+  pump();
+  EXPECT_EQ(room().seat_ids[0], ae_np_lan_local_player_id());
+  EXPECT_EQ(h.drain(), std::vector<std::string>{"VELQ1 ERR"});
+}
+
+}  // namespace
