@@ -33,6 +33,7 @@ int main() {
   ae_np_read_lan_state(&s);
   s.slots = 8;  // the record's largest room: the host and 7 guests seated, one more guest waiting
   ae_np_write_lan_state(s);
+  g_lnch_lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;  // no broadcasts onto the machine's networks
   VoskSockAddr host;
   vosk_os_resolve_sockaddr("127.0.0.1", (uint16_t)port, &host);
   std::vector<int> guests;

@@ -406,7 +406,8 @@ void ae_np_lan_udp_pump() {
     const int port = ae_np_lan_endpoint_port(s.endpoint.c_str());
     if (g_lnch_lan_udp < 0 && !ae_np_lan_udp_ensure(true, port)) return;
     const uint64_t now = ae_np_lan_now_ms();
-    if (!s.started && (g_lnch_lan_beacon_announce_ms == 0 || now - g_lnch_lan_beacon_announce_ms >= kBeaconMs)) {
+    if (!s.started && (g_lnch_lan_beacon_announce_ms == 0 ||
+                       (int64_t)(now - g_lnch_lan_beacon_announce_ms) >= (int64_t)kBeaconMs)) {
       g_lnch_lan_beacon_announce_ms = now;
       char buf[AE_LAN_BEACON_BYTES];
       const int n = ae_np_lan_format_beacon(buf, sizeof buf, s);

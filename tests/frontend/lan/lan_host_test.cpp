@@ -68,6 +68,8 @@ class LanHost : public ::testing::Test {
     char bind[96];
     snprintf(bind, sizeof bind, "127.0.0.1:%d", port_);
     ASSERT_EQ(ae_np_create(nullptr, "Room", bind, "", nullptr, 1, 3), 0);
+    // No beacon broadcasts onto the machine's networks while a test runs.
+    g_lnch_lan_beacon_announce_ms = ae_np_lan_now_ms() + 600000;
   }
   void TearDown() override {
     ae_np_leave(nullptr);

@@ -121,12 +121,12 @@ TEST(LanWire, LegacyIdFromAddress) {
 TEST(LanWire, UpdatesRoundTripEveryVersion) {
   AeLanLobbyState s = three_seats();
   s.host_seat = 2;
-  ae_np_lan_reset_seat_rows();
-  ae_np_lan_bios_row_store(0, 0, 1, 1, 0x1234);
-  g_lnch_lan_slot_memcard[2] = AeLanSeatMemcard{1, 1, 0};
   g_lnch_guest_memcard = 1;
   char buf[2304];
   for (int v = 3; v <= 5; v++) {
+    ae_np_lan_reset_seat_rows();
+    ae_np_lan_bios_row_store(0, 0, 1, 1, 0x1234);
+    g_lnch_lan_slot_memcard[2] = AeLanSeatMemcard{1, 1, 0};
     const int n = ae_np_lan_build_update(v, s, buf, sizeof buf);
     ASSERT_GT(n, 0);
     const std::string header = "VELQ" + std::to_string(v) + " UPDATE\n";
