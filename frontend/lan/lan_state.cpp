@@ -170,7 +170,7 @@ void ae_np_lan_remove_own_file() {
   AeLanLobbyState s;
   long owner = 0;
   ae_np_lan_parse_state_file(text.str(), &s, &owner);
-  if (owner == (long)getpid() || owner <= 0 || !owner_alive(owner)) {
+  if (owner == (long)getpid() || !owner_alive(owner)) {
     std::error_code ec;
     std::filesystem::remove(ae_np_lan_file(), ec);
   }
