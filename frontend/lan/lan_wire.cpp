@@ -268,6 +268,11 @@ int ae_np_lan_parse_velq45_update(int version, const char *body, AeLanLobbyState
     if (version == 5) ae_np_lan_memcard_row_clear(i);
   }
   const int flags = version == 4 ? 4 : 7;
+  // Rows are kept only when the whole datagram reads.
+  AeLanSeatBios bios[8];
+  AeLanSeatMemcard mc[8];
+  memcpy(bios, g_lnch_lan_slot_bios, sizeof bios);
+  memcpy(mc, g_lnch_lan_slot_memcard, sizeof mc);
   for (int i = 0; i < s.slots; i++) {
     std::string id, name, f[7];
     if (!r.next(&id, 1024) || !r.next(&name, 1024)) return -1;
@@ -276,11 +281,12 @@ int ae_np_lan_parse_velq45_update(int version, const char *body, AeLanLobbyState
     s.seat_ids[i] = ae_np_lan_clean_field(id.c_str(), AE_LAN_ID_MAX);
     s.seat_names[i] = ae_np_lan_clean_field(name.c_str(), AE_LAN_NAME_MAX);
     if (ae_np_lan_strtol(f[0]))
-      ae_np_lan_bios_row_store(i, ae_np_lan_strtol(f[1]) != 0, ae_np_lan_strtol(f[2]) != 0,
-                               ae_np_lan_strtol(f[3]) != 0, 0);
+      bios[i] = AeLanSeatBios{1, ae_np_lan_strtol(f[1]) != 0, ae_np_lan_strtol(f[2]) != 0, ae_np_lan_strtol(f[3]) != 0, 0};
     if (version == 5 && ae_np_lan_strtol(f[4]))
-      g_lnch_lan_slot_memcard[i] = AeLanSeatMemcard{1, ae_np_lan_strtol(f[5]) != 0, ae_np_lan_strtol(f[6]) != 0};
+      mc[i] = AeLanSeatMemcard{1, ae_np_lan_strtol(f[5]) != 0, ae_np_lan_strtol(f[6]) != 0};
   }
+  memcpy(g_lnch_lan_slot_bios, bios, sizeof bios);
+  memcpy(g_lnch_lan_slot_memcard, mc, sizeof mc);
   ae_np_lan_sync_legacy_names(s);
   *state = std::move(s);
   if (guest_memcard) *guest_memcard = gmc;
