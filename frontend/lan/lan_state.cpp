@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +30,17 @@ const char *g_lnch_argv0 = nullptr;
 namespace {
 
 bool atexit_hooked = false;
+
+// The pump reads the room every frame: the file is parsed again only when it
+// was replaced or changed since the last read, and after every write here.
+struct StateFileCache {
+  bool valid = false;
+  std::string path;
+  struct stat st;
+  AeLanLobbyState state;
+  long owner = 0;
+};
+StateFileCache cache;
 
 bool owner_alive(long pid) {
   if (pid <= 0) return true;  // an older writer recorded no owner
@@ -126,15 +138,27 @@ bool ae_np_read_lan_state(AeLanLobbyState *out) {
     ae_np_lan_sync_legacy_names(*out);
     return !out->endpoint.empty();
   }
-  std::ifstream f(ae_np_lan_file(), std::ios::binary);
-  if (!f) return false;
-  std::stringstream text;
-  text << f.rdbuf();
-  AeLanLobbyState s;
-  long owner = 0;
-  ae_np_lan_parse_state_file(text.str(), &s, &owner);
-  if (!owner_alive(owner)) return false;
-  *out = std::move(s);
+  const std::string path = ae_np_lan_file().string();
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  const bool same = cache.valid && cache.path == path && cache.st.st_ino == st.st_ino && cache.st.st_dev == st.st_dev &&
+                    cache.st.st_size == st.st_size && cache.st.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+                    cache.st.st_mtim.tv_nsec == st.st_mtim.tv_nsec && cache.st.st_ctim.tv_sec == st.st_ctim.tv_sec &&
+                    cache.st.st_ctim.tv_nsec == st.st_ctim.tv_nsec;
+  if (!same) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::stringstream text;
+    text << f.rdbuf();
+    cache.valid = false;
+    cache.state = AeLanLobbyState{};
+    ae_np_lan_parse_state_file(text.str(), &cache.state, &cache.owner);
+    cache.path = path;
+    cache.st = st;
+    cache.valid = true;
+  }
+  if (!owner_alive(cache.owner)) return false;
+  *out = cache.state;
   return !out->endpoint.empty();
 }
 
@@ -158,6 +182,7 @@ bool ae_np_write_lan_state(const AeLanLobbyState &state) {
       if (old_owner > 0) owner = old_owner;
     }
   }
+  cache.valid = false;
   return MorvathenV4::write_private_file_atomically(ae_np_lan_file(), ae_np_lan_format_state_file(copy, owner));
 }
 
@@ -171,6 +196,7 @@ void ae_np_lan_remove_own_file() {
   long owner = 0;
   ae_np_lan_parse_state_file(text.str(), &s, &owner);
   if (owner == (long)getpid() || !owner_alive(owner)) {
+    cache.valid = false;
     std::error_code ec;
     std::filesystem::remove(ae_np_lan_file(), ec);
   }
