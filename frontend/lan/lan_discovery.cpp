@@ -94,8 +94,6 @@ bool ae_np_lan_endpoint_host(const char *endpoint, char buffer[64]) {
   return true;
 }
 
-bool ae_np_lan_browse_running() { return g_lan_browse_sock >= 0; }
-
 void ae_np_lan_browse_start(uint32_t window_ms) {
   if (g_lan_browse_sock >= 0) return;
   int fd = vosk_os_socket_create_dgram();

@@ -40,7 +40,6 @@ bool ae_np_lan_endpoint_host(const char *endpoint, char buffer[64]);
 
 void ae_np_lan_browse_start(uint32_t window_ms);
 void ae_np_lan_browse_pump();
-bool ae_np_lan_browse_running();
 void ae_np_lan_discovered_upsert(const AeLanDiscovered &row);
 void ae_np_lan_rescan();
 void ae_np_lan_file_promote_without_rtt();

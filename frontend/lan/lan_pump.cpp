@@ -377,6 +377,13 @@ void guest_datagram(char *text, const VoskSockAddr &from) {
   }
 }
 
+void handle_datagram(char *text, const VoskSockAddr &from) {
+  if (g_lnch_hosting_lan)
+    host_datagram(text, from);
+  else if (g_lnch_joined_lan && g_lnch_remote_lan)
+    guest_datagram(text, from);
+}
+
 void receive_loop() {
   char buf[AE_LAN_RECV_BYTES];
   while (g_lnch_lan_udp >= 0) {
@@ -385,18 +392,11 @@ void receive_loop() {
     const int n = vosk_os_recvfrom(g_lnch_lan_udp, buf, sizeof buf - 1, &from, &wb);
     if (n < 0) break;
     buf[n] = 0;
-    ae_np_lan_handle_datagram(buf, n, from);
+    handle_datagram(buf, from);
   }
 }
 
 }  // namespace
-
-void ae_np_lan_handle_datagram(char *text, int, const VoskSockAddr &from) {
-  if (g_lnch_hosting_lan)
-    host_datagram(text, from);
-  else if (g_lnch_joined_lan && g_lnch_remote_lan)
-    guest_datagram(text, from);
-}
 
 void ae_np_lan_udp_pump() {
   ae_np_lan_join_pump();

@@ -79,9 +79,8 @@ int ae_np_lan_chat_send(const char *text);
    IPv4 sources: the only ones a host answers BROWSE and PING from. */
 bool ae_np_lan_source_is_local(const VoskSockAddr &from);
 
+/* One pump step: advances a pending join, then acts as host or guest;
+   called once per launcher frame after the browse pump. */
 void ae_np_lan_udp_pump();
-/* Acts on one datagram as the current role does (the receive loop calls
-   it for every datagram). */
-void ae_np_lan_handle_datagram(char *text, int length, const VoskSockAddr &from);
 
 #endif

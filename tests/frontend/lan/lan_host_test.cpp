@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/lan/lan_host.h"
+#include "frontend/lan/lan_join.h"
 #include "frontend/lan/lan_seats.h"
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_socket.h"
@@ -246,6 +247,24 @@ TEST_F(LanHost, FullRoomAndHostIdAreRefused) {
   pump();
   EXPECT_EQ(room().seat_ids[0], ae_np_lan_local_player_id());
   EXPECT_EQ(h.drain(), std::vector<std::string>{"VELQ1 ERR"});
+}
+
+TEST(LanJoin, JoinIsAStateThePagePolls) {
+  const int port = vosk_udp_find_free_port(43000 + getpid() % 9000, 64);
+  ASSERT_GT(port, 0);
+  const std::string id = "lan:127.0.0.1:" + std::to_string(port);
+  char bind[64] = "0.0.0.0:0";
+  ASSERT_EQ(ae_np_join(nullptr, id.c_str(), "", bind), AE_LAN_JOIN_PENDING);
+  EXPECT_STREQ(bind, "0.0.0.0:7778");
+  EXPECT_EQ(ae_np_lan_join_result(), AE_LAN_JOIN_PENDING);
+  for (int i = 0; i < 2000 && ae_np_lan_join_result() == AE_LAN_JOIN_PENDING; i++) {
+    ae_np_lan_udp_pump();
+    vosk_os_sleep_micros(5000);
+  }
+  EXPECT_EQ(ae_np_lan_join_result(), -3);  // nobody answered the probe
+  EXPECT_FALSE(g_lnch_joined_lan);
+  EXPECT_EQ(ae_np_join(nullptr, "lan:", "", nullptr), -1);
+  EXPECT_EQ(ae_np_join(nullptr, "lan:not-an-address:7777", "", nullptr), -3);
 }
 
 }  // namespace

@@ -335,6 +335,19 @@ TEST_F(LanNetns, SpoofedJoinIsRefusedAndLongNameIsCut) {
   EXPECT_TRUE(h.eventually("table", "seat 1 id-ann"));
 }
 
+TEST_F(LanNetns, PasswordedRoom) {
+  host_room("secret");
+  Seat &a = seat("s1", "a", {"--name", "Ann"});
+  a.say("join lan:" + kRoom + " Secret");
+  EXPECT_EQ(a.expect("join "), "join -2");
+  a.say("join lan:" + kRoom + " secret");
+  EXPECT_EQ(a.expect("join "), "join 0");
+  // Nothing answers at a port without a room.
+  Seat &b = seat("s2", "b", {"--name", "Bo"});
+  b.say("join lan:" + Networks::address(0) + ":7790");
+  EXPECT_EQ(b.expect("join "), "join -3");
+}
+
 TEST_F(LanNetns, KilledHostLeavesNoListedRoom) {
   {
     Seat &h = host_room();
