@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint64_t kBeaconMs = 2000;
 constexpr uint64_t kJoinPulseMs = 400;
+constexpr uint64_t kPumpGapMs = 1000;
 
 bool seat_sent_from(int seat, const VoskSockAddr &from) {
   return seat >= 0 && seat < 8 && g_lnch_lan_peer_ok[seat] && vosk_os_sockaddr_equal(&g_lnch_lan_peers[seat], &from);
@@ -232,6 +233,12 @@ void host_datagram(char *text, const VoskSockAddr &from) {
 // its seat into a start.
 void host_expire_seats() {
   const uint64_t now = ae_np_lan_now_ms();
+  // A pump that did not run for a while (a match, a stalled page) heard no
+  // JOINs either: every seat gets a fresh grace period.
+  static uint64_t last_step = 0;
+  if (last_step != 0 && now - last_step > kPumpGapMs)
+    for (AeLanSeatOwner &o : g_lnch_lan_seat_owner) o.last_join_ms = now;
+  last_step = now;
   bool any = false;
   for (const AeLanSeatOwner &o : g_lnch_lan_seat_owner) any = any || (o.valid && now - o.last_join_ms > AE_LAN_SEAT_EXPIRY_MS);
   if (!any) return;

@@ -156,6 +156,10 @@ TEST_F(LanHost, SilentSeatExpires) {
   const AeLanLobbyState s = room();
   EXPECT_TRUE(s.seat_names[1].empty());
   EXPECT_EQ(s.seat_names[2], "Bo");
+  // A pump that stood still (a match was played) expires nobody at once.
+  vosk_os_sleep_micros((AE_LAN_SEAT_EXPIRY_MS + 300) * 1000ull);
+  pump();
+  EXPECT_EQ(room().seat_names[2], "Bo");
 }
 
 TEST_F(LanHost, LongFieldsAreCutSoUpdatesStayWhole) {
