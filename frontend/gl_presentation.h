@@ -1,0 +1,20 @@
+/* The host's presentation choices handed to the OpenGL presenter once its
+   context exists: the scanline overlay and temporal frame blending (on,
+   blend, host refresh, target rate, the guest's rate). Nothing without an
+   OpenGL context. */
+#ifndef MORV_FRONTEND_GL_PRESENTATION_H
+#define MORV_FRONTEND_GL_PRESENTATION_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void gl_presentation_apply(void);
+/* Blending again with the guest's current rate (its video standard changed). */
+void gl_presentation_apply_interpolation(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
