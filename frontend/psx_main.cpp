@@ -31,6 +31,7 @@
 #include "frontend/lobby_seat.h"
 #include "frontend/mod_launch.h"
 #include "frontend/mod_setters.h"
+#include "frontend/netplay_admit.h"
 #include "frontend/netplay_entry.h"
 #include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
@@ -40,11 +41,13 @@
 #include "frontend/savestate_host.h"
 #include "frontend/shutdown_status.h"
 #include "frontend/startup_bios_hle.h"
+#include "frontend/startup_devices.h"
 #include "frontend/startup_disc_check.h"
 #include "frontend/startup_scale.h"
 #include "frontend/startup_settings.h"
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
+#include "frontend/startup_video_standard.h"
 #include "frontend/startup_pgxp.h"
 #include "frontend/startup_widescreen.h"
 #include "frontend/vblank_host.h"
@@ -141,6 +144,7 @@ extern "C" int psx_main(int argc, char **argv) {
   startup_apply_settings(settings, opt, values);
   players_from_settings(settings);
   savestate_host_apply_settings(settings);
+  startup_apply_devices(game ? &game->runtime : nullptr, settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
   apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
   apply_precise_geometry(game ? &game->runtime : nullptr, settings);
@@ -180,6 +184,7 @@ extern "C" int psx_main(int argc, char **argv) {
     }
   }
   if (!disc.empty() && !startup_disc_bootable(disc, argv0)) return 1;
+  startup_power_on_video_standard(disc, game_serial(game));
   if (opt.lobby_room) {
     LobbySeatRequest seat;
     seat.room = *opt.lobby_room;
@@ -216,7 +221,6 @@ extern "C" int psx_main(int argc, char **argv) {
     machine.exe_size = exe->size;
   }
   PsxHost host{};
-  host.renderer = log_renderer(values.renderer);
   host.message = warn_user;
   host.frame = sdl_vblank_present;
   host.audio_ready = audio_output_ready;
@@ -226,6 +230,7 @@ extern "C" int psx_main(int argc, char **argv) {
   if (!overlay_startup_host_join(true)) return 1;
   do {
     if (!mod_launch_play(disc, netplay.enabled != 0, media_open)) return 1;
+    host.renderer = log_renderer(mod_launch_renderer(values.renderer));
     vblank_host_reset();
     psx_netplay_cold_reset();
     psx_machine_init(&machine, &host, nullptr);
@@ -237,6 +242,6 @@ extern "C" int psx_main(int argc, char **argv) {
     if (!g_headless || netplay.enabled) savestate_host_configure(values.state_dir, savestate_host_entry_pc(values.entry_pc));
     psx_selfcheck_init(psx_machine_cpu(), memory_get_bios_checksum(), savestate_host_entry_pc(values.entry_pc));
     if (!netplay_entry_start(netplay, disc)) return 1;
-  } while (run_guest(false));
+  } while (run_guest(netplay_launched_from_lobby() != 0));
   return finish_run(exe_dir);
 }

@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_mod_hooks.h"
+#include "core/psx_snapshot_hooks.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_osd.h"
 #include "frontend/pad_sampling.h"
@@ -14,6 +15,7 @@
 #include "frontend/sdl_host.h"
 #include "frontend/vblank_host.h"
 #include "gpu/gpu.h"
+#include "media/cdrom.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate_slots.h"
@@ -65,6 +67,10 @@ void savestate_host_configure(const std::filesystem::path &state_dir, u32 entry_
   const PsxBiosBackend *shipped = psx_bios_find("OPENBIOS");
   const u32 openbios_sum = shipped && shipped->image ? shipped->image->image_wordsum : 0;
   const u32 bios = memory_get_bios_checksum();
+  // The discs of a multi-disc set keep their own slots, also after a swap.
+  savestate_set_disc_scope(cdrom_disc_roster_count() >= 2 ? cdrom_disc_selected() : 0);
+  const PsxSnapshotHooks snapshot{nullptr, savestate_set_disc_scope};
+  psx_snapshot_set_hooks(&snapshot);
   savestate_configure(state_dir.c_str(), bios, entry_pc, open_bios ? "openbios" : "scph1001", openbios_sum);
   psx_rewind_configure(bios, entry_pc);
   PsxStateFrontendHooks hooks{};
@@ -83,6 +89,7 @@ void psx_frontend_on_savestate_notify(int is_load, u32 slot, int ok) {
 }
 
 void psx_frontend_on_savestate_loaded() {
+  cdrom_accelerate_after_savestate();
   psx_mod_on_savestate_loaded();
   presenter_reset();
   vblank_host_resync();
@@ -90,6 +97,7 @@ void psx_frontend_on_savestate_loaded() {
 }
 
 void psx_frontend_on_rb_snap_loaded() {
+  cdrom_resync_deadlines_after_restore();
   if (gpu_display_is_depth24()) {
     gpu_depth24_on_savestate_loaded();
     presenter_reset();
