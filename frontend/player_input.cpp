@@ -108,6 +108,10 @@ void players_apply_settings_deadzone() {
   controller_deadzone = s_settings_deadzone;
 }
 
+void players_connect_pads() {
+  for (int s = 0; s < kLocalPlayers; ++s) present_pad(g_players[s], s);
+}
+
 void refresh_player_devices() {
   for (int s = 0; s < kLocalPlayers; ++s) {
     PlayerInput &p = g_players[s];

@@ -45,6 +45,10 @@ void players_apply_settings_deadzone();
 // GUID first, else the first free), closes those of players that no longer
 // play a gamepad, and, outside netplay, shows the pads on the emulated ports.
 void refresh_player_devices();
+// At boot, before any window or gamepad: each player's pad connected on its
+// port when the player has an input source (a keyboard player's digital),
+// so a headless run has the pads of its players too.
+void players_connect_pads();
 // Closes every player's gamepad (stopping its rumble); ids become -1.
 void close_player_gamepads();
 

@@ -234,6 +234,7 @@ extern "C" int psx_main(int argc, char **argv) {
     vblank_host_reset();
     psx_netplay_cold_reset();
     psx_machine_init(&machine, &host, nullptr);
+    if (!netplay.enabled) players_connect_pads();
     startup_apply_scale(video.supersampling, netplay.enabled != 0);
     mod_launch_machine_ready();
     if (!media_open && !host_media_open(video, values.window_title, exe_dir, argv0)) return 1;
