@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/runtime_config.h"
 #include "config/user_settings.h"
 #include "core/psx_netplay_hooks.h"
 #include "devices/sio.h"
@@ -88,20 +89,44 @@ uint32_t player_source_from_device(const std::string &device) {
   return t == "keyboard" ? INPUT_SOURCE_KEYBOARD : INPUT_SOURCE_GAMEPAD;
 }
 
-void players_from_settings(const MorvathenV4::UserSettings &settings) {
+void players_from_settings(const MorvathenV4::UserSettings &settings, const MorvathenV4::RuntimeConfig *game) {
+  // The defaults, then what "game.toml" sets, then what the user set.
+  std::string device[kLocalPlayers] = {settings.device[0].value, settings.device[1].value, settings.device[2].value};
+  int mode[kLocalPlayers], deadzone[kLocalPlayers];
+  int shared = settings.shared_deadzone.value;
+  for (int p = 0; p < kLocalPlayers; ++p) {
+    mode[p] = settings.pad_mode[(size_t)p].value;
+    deadzone[p] = settings.deadzone[(size_t)p].value;
+  }
+  const int game_mode[kLocalPlayers] = {game ? game->p1_pad_mode : 1, game ? game->p2_pad_mode : 1,
+                                        game ? game->p2_pad_mode : 1};
+  if (game) {
+    if (game->has_p1_device && !settings.device[0].present) device[0] = game->p1_device;
+    if (game->has_p2_device && !settings.device[1].present) device[1] = game->p2_device;
+    for (int p = 0; p < kLocalPlayers; ++p) {
+      if (game->has_controller_modes && !settings.pad_mode[(size_t)p].present) mode[p] = game_mode[p];
+      if (game->has_deadzone && !settings.deadzone[(size_t)p].present) deadzone[p] = game->deadzone;
+    }
+    if (game->has_deadzone && !settings.shared_deadzone.present) shared = game->deadzone;
+    if (game->lock_device) {
+      if (game->has_p1_device) device[0] = game->p1_device;
+      if (game->has_p2_device) device[1] = game->p2_device;
+    }
+    if (game->lock_mode)
+      for (int p = 0; p < kLocalPlayers; ++p) mode[p] = game_mode[p];
+  }
   for (int p = 0; p < kLocalPlayers; ++p) {
     PlayerInput &pl = g_players[p];
-    const std::string &device = settings.device[(size_t)p].value;
-    pl.source = player_source_from_device(device);
+    pl.source = player_source_from_device(device[p]);
     pl.guid[0] = 0;
-    std::string lowered = trimmed(device);
+    std::string lowered = trimmed(device[p]);
     for (char &c : lowered) c = (char)std::tolower((unsigned char)c);
     if (pl.source == INPUT_SOURCE_GAMEPAD && lowered != "auto" && lowered != "gamepad" && lowered != "controller")
-      std::snprintf(pl.guid, sizeof pl.guid, "%s", trimmed(device).c_str());
-    pl.pad_mode = settings.pad_mode[(size_t)p].value == PAD_MODE_DIGITAL ? PAD_MODE_DIGITAL : PAD_MODE_ANALOG;
-    pl.deadzone = clamp_deadzone(settings.deadzone[(size_t)p].value);
+      std::snprintf(pl.guid, sizeof pl.guid, "%s", trimmed(device[p]).c_str());
+    pl.pad_mode = mode[p] == PAD_MODE_DIGITAL ? PAD_MODE_DIGITAL : PAD_MODE_ANALOG;
+    pl.deadzone = clamp_deadzone(deadzone[p]);
   }
-  s_settings_deadzone = clamp_deadzone(settings.shared_deadzone.value);
+  s_settings_deadzone = clamp_deadzone(shared);
 }
 
 void players_apply_settings_deadzone() {

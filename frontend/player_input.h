@@ -9,6 +9,7 @@
 #include <string>
 
 namespace MorvathenV4 {
+struct RuntimeConfig;
 struct UserSettings;
 }
 struct HostGamepad;
@@ -35,9 +36,12 @@ extern PlayerInput g_players[kLocalPlayers];
 // A device text of the settings: empty or "none" none, "keyboard" keyboard,
 // anything else a gamepad (trimmed, any case).
 uint32_t player_source_from_device(const std::string &device);
-// Players 1 to 3 from the [controller] settings: source, wanted gamepad
-// ("auto", "gamepad" and "controller" mean any) and pad mode.
-void players_from_settings(const MorvathenV4::UserSettings &settings);
+// Players 1 to 3 from the [controller] settings over the game's [controller]
+// table (`game` null: none): source, wanted gamepad ("auto", "gamepad" and
+// "controller" mean any), pad mode and dead zone. The game's lock_device and
+// lock_mode keep its devices and modes whatever the settings say.
+void players_from_settings(const MorvathenV4::UserSettings &settings,
+                           const MorvathenV4::RuntimeConfig *game = nullptr);
 // The settings' shared dead zone over the one "input.ini" gave.
 void players_apply_settings_deadzone();
 

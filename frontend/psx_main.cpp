@@ -142,7 +142,7 @@ extern "C" int psx_main(int argc, char **argv) {
   }
   const MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
   startup_apply_settings(settings, opt, values);
-  players_from_settings(settings);
+  players_from_settings(settings, game ? &game->runtime : nullptr);
   savestate_host_apply_settings(settings);
   startup_apply_devices(game ? &game->runtime : nullptr, settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);

@@ -360,3 +360,27 @@ TEST_F(Program, APalDiscPowersTheConsoleOnInPal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Program, TheGamesControllerTableSetsThePadsUnderTheSettingsUnlessItLocksThem) {
+  struct Case {
+    const char *name, *game, *settings;
+    bool pad;
+  } cases[] = {
+      {"the game's device", "[controller]\np1_device = \"none\"\n", "", false},
+      {"the settings over it", "[controller]\np1_device = \"none\"\n", "[controller]\np1_device = \"keyboard\"\n", true},
+      {"a locked device stays", "[controller]\np1_device = \"none\"\nlock_device = true\n",
+       "[controller]\np1_device = \"keyboard\"\n", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    write_game_toml(c.game);
+    t.write("settings.toml", c.settings);
+    const Outcome r = run({});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(r.says(c.pad ? "demo: pad in port 1\n" : "demo: no pad in port 1\n")) << r.output;
+  }
+}
+
+}  // namespace
