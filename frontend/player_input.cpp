@@ -133,6 +133,33 @@ void players_apply_settings_deadzone() {
   controller_deadzone = s_settings_deadzone;
 }
 
+bool rumble_call_for(uint8_t small, uint8_t large, const PlayerInput &p, RumbleCall &call) {
+  const bool on = small || large, was_on = p.rumble_last_small || p.rumble_last_large;
+  if (!on && (!was_on || !p.rumble_sent)) return false;
+  call.low = uint16_t(large * 257);
+  call.high = small ? 65535 : 0;
+  call.ms = on ? 100 : 0;
+  return true;
+}
+
+void update_controller_rumble() {
+  for (int s = 0; s < kLocalPlayers; ++s) {
+    PlayerInput &p = g_players[s];
+    uint8_t small = 0, large = 0;
+    sio_get_pad_rumble(s, &small, &large);
+    RumbleCall call;
+    if (p.gamepad && rumble_call_for(small, large, p, call) &&
+        host_gamepad_rumble(p.gamepad, call.low, call.high, call.ms) != 0 && !p.rumble_reject_logged) {
+      std::fprintf(stderr, "morvathen runtime: controller for slot %d rejected rumble: %s\n", s + 1,
+                   host_gamepad_error());
+      p.rumble_reject_logged = 1;
+    }
+    p.rumble_last_small = small;
+    p.rumble_last_large = large;
+    p.rumble_sent = 1;
+  }
+}
+
 void players_connect_pads() {
   for (int s = 0; s < kLocalPlayers; ++s) present_pad(g_players[s], s);
 }

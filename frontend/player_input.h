@@ -53,6 +53,18 @@ void refresh_player_devices();
 // port when the player has an input source (a keyboard player's digital),
 // so a headless run has the pads of its players too.
 void players_connect_pads();
+// The rumble call for one frame of a pad whose motors the guest set to
+// `small` (on/off) and `large` (0..255): false when nothing is sent (both
+// off and off before, or on the player's first frame); else the motor
+// levels and duration (100 ms while a motor runs, 0 for the stop).
+struct RumbleCall {
+  uint16_t low = 0, high = 0;
+  uint32_t ms = 0;
+};
+bool rumble_call_for(uint8_t small, uint8_t large, const PlayerInput &player, RumbleCall &call);
+// Every frame of a window run: the guest's motor values of ports 0 to 2 to
+// the players' gamepads.
+void update_controller_rumble();
 // Closes every player's gamepad (stopping its rumble); ids become -1.
 void close_player_gamepads();
 

@@ -30,6 +30,7 @@
 #include "frontend/netplay_admit.h"
 #include "frontend/overlay_startup_host.h"
 #include "frontend/pad_sampling.h"
+#include "frontend/player_input.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
 #include "frontend/quit_signals.h"
@@ -187,6 +188,7 @@ void sdl_vblank_present(void *) {
 
 void vblank_host_input(void) {
   host_events_drain();
+  update_controller_rumble();
   modal_menus_run();
   if (!psx_selfcheck_replay_input()) sample_pad_into_sio(host_keys_state());
 }
