@@ -1,8 +1,14 @@
 #include "frontend/gl_presentation.h"
 
+#include <stb/stb_image.h>
+
+#include <cstdio>
+#include <filesystem>
+
 #include "frontend/mod_setters.h"
 #include "frontend/present_cadence.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
+#include "mods/mod_host_settings.h"
 
 extern "C" {
 
@@ -20,6 +26,20 @@ void gl_presentation_apply(void) {
   const int on = psx_video_get_scanlines(&strength);
   gl_renderer_set_scanlines(on, float(strength));
   gl_presentation_apply_interpolation();
+}
+
+void gl_presentation_load_bezel(const char *exe_dir) {
+  const char *artwork = mod_host_settings()->bezel_artwork;
+  if (!gl_renderer_active() || !artwork || !*artwork) return;
+  std::filesystem::path path = artwork;
+  if (path.is_relative() && exe_dir) path = std::filesystem::path(exe_dir) / path;
+  int w = 0, h = 0, channels = 0;
+  unsigned char *rgba = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  if (rgba && gl_renderer_set_bezel(rgba, w, h))
+    std::printf("morvathen: bezel artwork %dx%d from %s\n", w, h, path.c_str());
+  else
+    std::printf("morvathen: bezel artwork not loaded: %s\n", path.c_str());
+  stbi_image_free(rgba);
 }
 
 }  // extern "C"
