@@ -8,7 +8,6 @@
 #include "frontend/mod_setters.h"
 #include "frontend/present_cadence.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
-#include "mods/mod_host_settings.h"
 
 extern "C" {
 
@@ -28,8 +27,7 @@ void gl_presentation_apply(void) {
   gl_presentation_apply_interpolation();
 }
 
-void gl_presentation_load_bezel(const char *exe_dir) {
-  const char *artwork = mod_host_settings()->bezel_artwork;
+void gl_presentation_load_bezel(const char *artwork, const char *exe_dir) {
   if (!gl_renderer_active() || !artwork || !*artwork) return;
   std::filesystem::path path = artwork;
   if (path.is_relative() && exe_dir) path = std::filesystem::path(exe_dir) / path;

@@ -10,9 +10,9 @@ extern "C" {
 #endif
 
 void gl_presentation_apply(void);
-/* The bezel artwork a selected mod names (a relative path from
-   `exe_dir`), decoded and handed to the presenter; logged either way. */
-void gl_presentation_load_bezel(const char *exe_dir);
+/* Bezel artwork (null or empty: none; a relative path from `exe_dir`),
+   decoded and handed to the presenter; logged either way. */
+void gl_presentation_load_bezel(const char *artwork, const char *exe_dir);
 /* Blending again with the guest's current rate (its video standard changed). */
 void gl_presentation_apply_interpolation(void);
 

@@ -165,7 +165,6 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
   refresh_host_display_cadence(1, 1);
   gl_presentation_apply();
-  gl_presentation_load_bezel(out_dir.c_str());
   if (presenter_init(g_video_scale, capture_frame(), out_dir.c_str()) != 0) {
     std::fprintf(stderr, "failed to allocate %dx staging buffer\n", g_video_scale);
     return false;

@@ -92,4 +92,6 @@ int mod_launch_renderer(int requested) {
   return PSX_RENDERER_OPENGL;
 }
 
+const char *mod_launch_bezel_artwork() { return mod_host_settings()->bezel_artwork; }
+
 void mod_launch_machine_ready() { mod_runtime_enable_disc_patches(); }

@@ -21,6 +21,8 @@ bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relau
 // The renderer for this Play: OpenGL when a selected mod presents through
 // it (bezel artwork, frame blending), else `requested`.
 int mod_launch_renderer(int requested);
+// The bezel artwork a selected mod names, or null.
+const char *mod_launch_bezel_artwork();
 // The machine has mounted and identified the disc: sector patches may start.
 void mod_launch_machine_ready();
 

@@ -23,6 +23,7 @@
 #include "frontend/audio_output.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
+#include "frontend/gl_presentation.h"
 #include "frontend/host_media.h"
 #include "frontend/host_warning.h"
 #include "frontend/launch_game_options.h"
@@ -238,6 +239,7 @@ extern "C" int psx_main(int argc, char **argv) {
     startup_apply_scale(video.supersampling, netplay.enabled != 0);
     mod_launch_machine_ready();
     if (!media_open && !host_media_open(video, values.window_title, exe_dir, argv0)) return 1;
+    if (!media_open) gl_presentation_load_bezel(mod_launch_bezel_artwork(), exe_dir.c_str());
     media_open = true;
     /* A headless seat of a match takes part in its synchronised saves. */
     if (!g_headless || netplay.enabled) savestate_host_configure(values.state_dir, savestate_host_entry_pc(values.entry_pc));
