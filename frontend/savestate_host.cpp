@@ -10,6 +10,7 @@
 #include "core/psx_snapshot_hooks.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_osd.h"
+#include "frontend/load_accel.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/presenter.h"
 #include "frontend/sdl_host.h"
@@ -89,7 +90,10 @@ void psx_frontend_on_savestate_notify(int is_load, u32 slot, int ok) {
 }
 
 void psx_frontend_on_savestate_loaded() {
-  cdrom_accelerate_after_savestate();
+  /* The post-load CD boost shortens the drive's delays, so the run after the
+     load no longer keeps the console's timing: only with load acceleration,
+     which the player opts into. */
+  if (g_turbo_loads_enabled) cdrom_accelerate_after_savestate();
   psx_mod_on_savestate_loaded();
   presenter_reset();
   vblank_host_resync();

@@ -51,7 +51,7 @@ TEST_F(ProgramBios, AShortImageIsRefusedWithItsOwnCrcAndALongOneRunsItsFirst512K
   ASSERT_EQ(l.status, 0) << l.output;
   EXPECT_FALSE(l.says("is not used")) << l.output;
   EXPECT_FALSE(l.says("BIOS Mismatch")) << l.output;
-  EXPECT_TRUE(l.says("morvathen: BIOS " + long_rom.string() + " (")) << l.output;
+  EXPECT_TRUE(l.says(" (OPENBIOS)\n")) << l.output;  // the image the file starts with
   EXPECT_TRUE(l.says("demo: scene ran")) << l.output;
 }
 
