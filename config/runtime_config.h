@@ -91,7 +91,7 @@ struct RuntimeConfig {
   bool antialiasing = true;
   int texture_filtering = 0;
   int fmv_filter = 0;
-  int renderer = 1;
+  int renderer = 0;  // software: it runs everywhere, a graphics card or not
   bool geometry_correction = false;
   bool perspective_texturing = false;
   bool pgxp_cpu_mode = false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/psx_bios_backend.h"
 #include "core/psx_bios_module.h"
 #include "media/bios_resolve.h"
 
@@ -18,7 +19,8 @@ void tell_bios_not_used(const char *given, const fs::path &chosen, const fs::pat
   uint32_t crc = 0;
   uint64_t size = 0;
   std::string why;
-  if (bios_backend_for_file(file, &crc, &size)) {
+  if (const PsxBiosBackend *b = bios_backend_for_file(file, &crc, &size)) {
+    if (b == psx_bios_active) return;  // the same image boots from the chosen file
     why = "its backend did not activate";
   } else {
     char id[64];

@@ -7,6 +7,7 @@
 #include "frontend/audio_output.h"
 #include "frontend/controller_map.h"
 #include "frontend/display_aspect.h"
+#include "frontend/gl_presentation.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_warning.h"
 #include "frontend/pad_sampling.h"
@@ -163,6 +164,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   psx_apply_window_icon(argv0);
   std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
   refresh_host_display_cadence(1, 1);
+  gl_presentation_apply();
   if (presenter_init(g_video_scale, capture_frame(), out_dir.c_str()) != 0) {
     std::fprintf(stderr, "failed to allocate %dx staging buffer\n", g_video_scale);
     return false;

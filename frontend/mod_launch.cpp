@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/machine/host.h"
 #include "core/machine/run_options.h"
 #include "frontend/display_aspect.h"
 #include "frontend/fast_forward.h"
@@ -84,5 +85,13 @@ bool mod_launch_play(const std::filesystem::path &disc, bool netplay, bool relau
   apply_host_settings();
   return true;
 }
+
+int mod_launch_renderer(int requested) {
+  if (g_video_renderer != PSX_RENDERER_OPENGL || requested == PSX_RENDERER_OPENGL) return requested;
+  std::printf("morvathen: a selected mod presents through OpenGL; renderer = opengl\n");
+  return PSX_RENDERER_OPENGL;
+}
+
+const char *mod_launch_bezel_artwork() { return mod_host_settings()->bezel_artwork; }
 
 void mod_launch_machine_ready() { mod_runtime_enable_disc_patches(); }

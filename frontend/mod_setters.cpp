@@ -4,6 +4,7 @@
 
 #include "frontend/movie_skip.h"
 #include "frontend/present_cadence.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
 
 std::string g_game_config_path;
 
@@ -73,6 +74,7 @@ int psx_mod_set_frame_interpolation_blend(unsigned blend) {
     return 0;
   }
   g_frame_interpolation_blend = int(blend);
+  gl_renderer_set_interpolation_blend(int(blend));
   std::printf("morvathen: frame-interpolation blend = %s\n", kNames[blend]);
   return 1;
 }
@@ -144,6 +146,7 @@ void mod_setters_reset(void) {
   for (ModControllerPolicy &p : g_mod_controller_policy) p = ModControllerPolicy{nullptr, 1, 0};
   g_frame_interpolation_blend = 0;
   g_frame_interpolation_source = 0;
+  g_video_renderer = 0;
 }
 
 }  // extern "C"

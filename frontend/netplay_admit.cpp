@@ -70,6 +70,10 @@ void netplay_set_launched_from_lobby(int on) {
   s_from_lobby = on ? 1 : 0;
 }
 
+int netplay_launched_from_lobby(void) {
+  return s_from_lobby;
+}
+
 const char *netplay_exit_text(void) {
   return s_exit_text;
 }

@@ -31,6 +31,7 @@ void netplay_barrier_admit(int capture);
 void netplay_soft_exit(const char *reason);
 /* The run was launched from a lobby (a stop then returns to it). */
 void netplay_set_launched_from_lobby(int on);
+int netplay_launched_from_lobby(void);
 /* Whether local player 0..2 holds Start (diagnostics). */
 int netplay_sdl_start_held(int player);
 /* The reason text the last soft exit left for the entry (empty: none). */

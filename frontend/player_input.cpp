@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/runtime_config.h"
 #include "config/user_settings.h"
 #include "core/psx_netplay_hooks.h"
 #include "devices/sio.h"
@@ -88,24 +89,79 @@ uint32_t player_source_from_device(const std::string &device) {
   return t == "keyboard" ? INPUT_SOURCE_KEYBOARD : INPUT_SOURCE_GAMEPAD;
 }
 
-void players_from_settings(const MorvathenV4::UserSettings &settings) {
+void players_from_settings(const MorvathenV4::UserSettings &settings, const MorvathenV4::RuntimeConfig *game) {
+  // The defaults, then what "game.toml" sets, then what the user set.
+  std::string device[kLocalPlayers] = {settings.device[0].value, settings.device[1].value, settings.device[2].value};
+  int mode[kLocalPlayers], deadzone[kLocalPlayers];
+  int shared = settings.shared_deadzone.value;
+  for (int p = 0; p < kLocalPlayers; ++p) {
+    mode[p] = settings.pad_mode[(size_t)p].value;
+    deadzone[p] = settings.deadzone[(size_t)p].value;
+  }
+  const int game_mode[kLocalPlayers] = {game ? game->p1_pad_mode : 1, game ? game->p2_pad_mode : 1,
+                                        game ? game->p2_pad_mode : 1};
+  if (game) {
+    if (game->has_p1_device && !settings.device[0].present) device[0] = game->p1_device;
+    if (game->has_p2_device && !settings.device[1].present) device[1] = game->p2_device;
+    for (int p = 0; p < kLocalPlayers; ++p) {
+      if (game->has_controller_modes && !settings.pad_mode[(size_t)p].present) mode[p] = game_mode[p];
+      if (game->has_deadzone && !settings.deadzone[(size_t)p].present) deadzone[p] = game->deadzone;
+    }
+    if (game->has_deadzone && !settings.shared_deadzone.present) shared = game->deadzone;
+    if (game->lock_device) {
+      if (game->has_p1_device) device[0] = game->p1_device;
+      if (game->has_p2_device) device[1] = game->p2_device;
+    }
+    if (game->lock_mode)
+      for (int p = 0; p < kLocalPlayers; ++p) mode[p] = game_mode[p];
+  }
   for (int p = 0; p < kLocalPlayers; ++p) {
     PlayerInput &pl = g_players[p];
-    const std::string &device = settings.device[(size_t)p].value;
-    pl.source = player_source_from_device(device);
+    pl.source = player_source_from_device(device[p]);
     pl.guid[0] = 0;
-    std::string lowered = trimmed(device);
+    std::string lowered = trimmed(device[p]);
     for (char &c : lowered) c = (char)std::tolower((unsigned char)c);
     if (pl.source == INPUT_SOURCE_GAMEPAD && lowered != "auto" && lowered != "gamepad" && lowered != "controller")
-      std::snprintf(pl.guid, sizeof pl.guid, "%s", trimmed(device).c_str());
-    pl.pad_mode = settings.pad_mode[(size_t)p].value == PAD_MODE_DIGITAL ? PAD_MODE_DIGITAL : PAD_MODE_ANALOG;
-    pl.deadzone = clamp_deadzone(settings.deadzone[(size_t)p].value);
+      std::snprintf(pl.guid, sizeof pl.guid, "%s", trimmed(device[p]).c_str());
+    pl.pad_mode = mode[p] == PAD_MODE_DIGITAL ? PAD_MODE_DIGITAL : PAD_MODE_ANALOG;
+    pl.deadzone = clamp_deadzone(deadzone[p]);
   }
-  s_settings_deadzone = clamp_deadzone(settings.shared_deadzone.value);
+  s_settings_deadzone = clamp_deadzone(shared);
 }
 
 void players_apply_settings_deadzone() {
   controller_deadzone = s_settings_deadzone;
+}
+
+bool rumble_call_for(uint8_t small, uint8_t large, const PlayerInput &p, RumbleCall &call) {
+  const bool on = small || large, was_on = p.rumble_last_small || p.rumble_last_large;
+  if (!on && (!was_on || !p.rumble_sent)) return false;
+  call.low = uint16_t(large * 257);
+  call.high = small ? 65535 : 0;
+  call.ms = on ? 100 : 0;
+  return true;
+}
+
+void update_controller_rumble() {
+  for (int s = 0; s < kLocalPlayers; ++s) {
+    PlayerInput &p = g_players[s];
+    uint8_t small = 0, large = 0;
+    sio_get_pad_rumble(s, &small, &large);
+    RumbleCall call;
+    if (p.gamepad && rumble_call_for(small, large, p, call) &&
+        host_gamepad_rumble(p.gamepad, call.low, call.high, call.ms) != 0 && !p.rumble_reject_logged) {
+      std::fprintf(stderr, "morvathen runtime: controller for slot %d rejected rumble: %s\n", s + 1,
+                   host_gamepad_error());
+      p.rumble_reject_logged = 1;
+    }
+    p.rumble_last_small = small;
+    p.rumble_last_large = large;
+    p.rumble_sent = 1;
+  }
+}
+
+void players_connect_pads() {
+  for (int s = 0; s < kLocalPlayers; ++s) present_pad(g_players[s], s);
 }
 
 void refresh_player_devices() {

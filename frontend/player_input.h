@@ -9,6 +9,7 @@
 #include <string>
 
 namespace MorvathenV4 {
+struct RuntimeConfig;
 struct UserSettings;
 }
 struct HostGamepad;
@@ -35,9 +36,12 @@ extern PlayerInput g_players[kLocalPlayers];
 // A device text of the settings: empty or "none" none, "keyboard" keyboard,
 // anything else a gamepad (trimmed, any case).
 uint32_t player_source_from_device(const std::string &device);
-// Players 1 to 3 from the [controller] settings: source, wanted gamepad
-// ("auto", "gamepad" and "controller" mean any) and pad mode.
-void players_from_settings(const MorvathenV4::UserSettings &settings);
+// Players 1 to 3 from the [controller] settings over the game's [controller]
+// table (`game` null: none): source, wanted gamepad ("auto", "gamepad" and
+// "controller" mean any), pad mode and dead zone. The game's lock_device and
+// lock_mode keep its devices and modes whatever the settings say.
+void players_from_settings(const MorvathenV4::UserSettings &settings,
+                           const MorvathenV4::RuntimeConfig *game = nullptr);
 // The settings' shared dead zone over the one "input.ini" gave.
 void players_apply_settings_deadzone();
 
@@ -45,6 +49,22 @@ void players_apply_settings_deadzone();
 // GUID first, else the first free), closes those of players that no longer
 // play a gamepad, and, outside netplay, shows the pads on the emulated ports.
 void refresh_player_devices();
+// At boot, before any window or gamepad: each player's pad connected on its
+// port when the player has an input source (a keyboard player's digital),
+// so a headless run has the pads of its players too.
+void players_connect_pads();
+// The rumble call for one frame of a pad whose motors the guest set to
+// `small` (on/off) and `large` (0..255): false when nothing is sent (both
+// off and off before, or on the player's first frame); else the motor
+// levels and duration (100 ms while a motor runs, 0 for the stop).
+struct RumbleCall {
+  uint16_t low = 0, high = 0;
+  uint32_t ms = 0;
+};
+bool rumble_call_for(uint8_t small, uint8_t large, const PlayerInput &player, RumbleCall &call);
+// Every frame of a window run: the guest's motor values of ports 0 to 2 to
+// the players' gamepads.
+void update_controller_rumble();
 // Closes every player's gamepad (stopping its rumble); ids become -1.
 void close_player_gamepads();
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "core/psx_video_timing.h"
+#include "frontend/gl_presentation.h"
 #include "frontend/sdl_host.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
 
@@ -152,6 +153,7 @@ void sync_guest_cadence_to_video_standard(void) {
   /* Past the throttle too: an unchanged panel would otherwise never be
      matched against the new period. */
   if (s_host.window_exists()) refresh_host_display_cadence(1, 1);
+  if (g_frame_interpolation) gl_presentation_apply_interpolation();
 }
 
 void refresh_host_display_cadence(int force, int no_throttle) {

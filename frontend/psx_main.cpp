@@ -23,6 +23,7 @@
 #include "frontend/audio_output.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
+#include "frontend/gl_presentation.h"
 #include "frontend/host_media.h"
 #include "frontend/host_warning.h"
 #include "frontend/launch_game_options.h"
@@ -31,6 +32,7 @@
 #include "frontend/lobby_seat.h"
 #include "frontend/mod_launch.h"
 #include "frontend/mod_setters.h"
+#include "frontend/netplay_admit.h"
 #include "frontend/netplay_entry.h"
 #include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
@@ -40,11 +42,13 @@
 #include "frontend/savestate_host.h"
 #include "frontend/shutdown_status.h"
 #include "frontend/startup_bios_hle.h"
+#include "frontend/startup_devices.h"
 #include "frontend/startup_disc_check.h"
 #include "frontend/startup_scale.h"
 #include "frontend/startup_settings.h"
 #include "frontend/startup_values.h"
 #include "frontend/startup_video.h"
+#include "frontend/startup_video_standard.h"
 #include "frontend/startup_pgxp.h"
 #include "frontend/startup_widescreen.h"
 #include "frontend/vblank_host.h"
@@ -139,8 +143,9 @@ extern "C" int psx_main(int argc, char **argv) {
   }
   const MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
   startup_apply_settings(settings, opt, values);
-  players_from_settings(settings);
+  players_from_settings(settings, game ? &game->runtime : nullptr);
   savestate_host_apply_settings(settings);
+  startup_apply_devices(game ? &game->runtime : nullptr, settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
   apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
   apply_precise_geometry(game ? &game->runtime : nullptr, settings);
@@ -180,6 +185,7 @@ extern "C" int psx_main(int argc, char **argv) {
     }
   }
   if (!disc.empty() && !startup_disc_bootable(disc, argv0)) return 1;
+  startup_power_on_video_standard(disc, game_serial(game));
   if (opt.lobby_room) {
     LobbySeatRequest seat;
     seat.room = *opt.lobby_room;
@@ -216,7 +222,6 @@ extern "C" int psx_main(int argc, char **argv) {
     machine.exe_size = exe->size;
   }
   PsxHost host{};
-  host.renderer = log_renderer(values.renderer);
   host.message = warn_user;
   host.frame = sdl_vblank_present;
   host.audio_ready = audio_output_ready;
@@ -226,17 +231,20 @@ extern "C" int psx_main(int argc, char **argv) {
   if (!overlay_startup_host_join(true)) return 1;
   do {
     if (!mod_launch_play(disc, netplay.enabled != 0, media_open)) return 1;
+    host.renderer = log_renderer(mod_launch_renderer(values.renderer));
     vblank_host_reset();
     psx_netplay_cold_reset();
     psx_machine_init(&machine, &host, nullptr);
+    if (!netplay.enabled) players_connect_pads();
     startup_apply_scale(video.supersampling, netplay.enabled != 0);
     mod_launch_machine_ready();
     if (!media_open && !host_media_open(video, values.window_title, exe_dir, argv0)) return 1;
+    if (!media_open) gl_presentation_load_bezel(mod_launch_bezel_artwork(), exe_dir.c_str());
     media_open = true;
     /* A headless seat of a match takes part in its synchronised saves. */
     if (!g_headless || netplay.enabled) savestate_host_configure(values.state_dir, savestate_host_entry_pc(values.entry_pc));
     psx_selfcheck_init(psx_machine_cpu(), memory_get_bios_checksum(), savestate_host_entry_pc(values.entry_pc));
     if (!netplay_entry_start(netplay, disc)) return 1;
-  } while (run_guest(false));
+  } while (run_guest(netplay_launched_from_lobby() != 0));
   return finish_run(exe_dir);
 }

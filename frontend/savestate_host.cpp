@@ -7,13 +7,16 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_mod_hooks.h"
+#include "core/psx_snapshot_hooks.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_osd.h"
+#include "frontend/load_accel.h"
 #include "frontend/pad_sampling.h"
 #include "frontend/presenter.h"
 #include "frontend/sdl_host.h"
 #include "frontend/vblank_host.h"
 #include "gpu/gpu.h"
+#include "media/cdrom.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate_slots.h"
@@ -65,6 +68,10 @@ void savestate_host_configure(const std::filesystem::path &state_dir, u32 entry_
   const PsxBiosBackend *shipped = psx_bios_find("OPENBIOS");
   const u32 openbios_sum = shipped && shipped->image ? shipped->image->image_wordsum : 0;
   const u32 bios = memory_get_bios_checksum();
+  // The discs of a multi-disc set keep their own slots, also after a swap.
+  savestate_set_disc_scope(cdrom_disc_roster_count() >= 2 ? cdrom_disc_selected() : 0);
+  const PsxSnapshotHooks snapshot{nullptr, savestate_set_disc_scope};
+  psx_snapshot_set_hooks(&snapshot);
   savestate_configure(state_dir.c_str(), bios, entry_pc, open_bios ? "openbios" : "scph1001", openbios_sum);
   psx_rewind_configure(bios, entry_pc);
   PsxStateFrontendHooks hooks{};
@@ -83,6 +90,10 @@ void psx_frontend_on_savestate_notify(int is_load, u32 slot, int ok) {
 }
 
 void psx_frontend_on_savestate_loaded() {
+  /* The post-load CD boost shortens the drive's delays, so the run after the
+     load no longer keeps the console's timing: only with load acceleration,
+     which the player opts into. */
+  if (g_turbo_loads_enabled) cdrom_accelerate_after_savestate();
   psx_mod_on_savestate_loaded();
   presenter_reset();
   vblank_host_resync();
@@ -90,6 +101,7 @@ void psx_frontend_on_savestate_loaded() {
 }
 
 void psx_frontend_on_rb_snap_loaded() {
+  cdrom_resync_deadlines_after_restore();
   if (gpu_display_is_depth24()) {
     gpu_depth24_on_savestate_loaded();
     presenter_reset();

@@ -105,6 +105,10 @@ int host_gamepad_rumble(HostGamepad *pad, uint16_t low, uint16_t high, uint32_t 
   return ctl(pad) && SDL_GameControllerRumble(pad->controller, low, high, ms) == 0 ? 0 : -1;
 }
 
+const char *host_gamepad_error(void) {
+  return SDL_GetError();
+}
+
 int host_gamepad_button_from_name(const char *name) {
   const SDL_GameControllerButton b = name ? SDL_GameControllerGetButtonFromString(name) : SDL_CONTROLLER_BUTTON_INVALID;
   return b == SDL_CONTROLLER_BUTTON_INVALID ? -1 : (int)b;

@@ -45,6 +45,8 @@ int host_gamepad_button(HostGamepad *pad, int button);
 int host_gamepad_axis(HostGamepad *pad, int axis);
 /* Motor strengths 0 to 0xFFFF for `ms`; 0 when the device took it. */
 int host_gamepad_rumble(HostGamepad *pad, uint16_t low, uint16_t high, uint32_t ms);
+/* Why the last gamepad call failed (SDL's text). */
+const char *host_gamepad_error(void);
 
 /* SDL's gamepad button and axis names ("a", "leftx", ...); -1 unknown. */
 int host_gamepad_button_from_name(const char *name);

@@ -46,6 +46,13 @@ void choose_roster_disc(const MorvathenV4::UserSettings &s, bool disc_from_cli, 
 void startup_apply_game(const MorvathenV4::GameConfig &game, StartupValues &v) {
   v.game_id = game.id;
   v.disc_roster = game.discs;
+  MorvathenV4::NetplayDiscExpect expect;
+  expect.require_cue = game.require_cue;
+  expect.required_tracks = game.required_tracks;
+  expect.check_leadout = game.has_required_leadout_lba;
+  expect.required_leadout_lba = game.required_leadout_lba;
+  expect.required_disc_fp = game.required_disc_fp;
+  disc_run_configure(game.discs, game.disc_serials, game.required_disc_fps, expect);
   v.renderer = game.runtime.renderer;
   v.offer_vulkan = game.runtime.offer_vulkan;
   if (game.runtime.has_window_title) v.window_title = game.runtime.window_title;

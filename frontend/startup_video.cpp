@@ -6,6 +6,7 @@
 #include "config/runtime_config.h"
 #include "config/user_settings.h"
 #include "frontend/display_aspect.h"
+#include "frontend/mod_setters.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
 #include "frontend/startup_scale.h"
@@ -20,6 +21,10 @@ void video_choices_from_game(const MorvathenV4::RuntimeConfig &g, VideoChoices &
   v.supersampling = g.supersampling;
   v.internal_res = g.internal_resolution;
   v.ref_lines = g.resolution_reference_lines;
+  v.scanlines = g.scanlines;
+  v.scanline_strength = g.scanline_strength;
+  v.frame_interpolation = g.frame_interpolation;
+  v.frame_interpolation_fps = g.frame_interpolation_fps;
 }
 
 void video_choices_from_settings(const MorvathenV4::UserSettings &s, VideoChoices &v) {
@@ -35,6 +40,10 @@ void video_choices_from_settings(const MorvathenV4::UserSettings &s, VideoChoice
   if (s.window_width.present) v.window_width = s.window_width.value;
   if (s.aspect_num.present) v.aspect_num = s.aspect_num.value;
   if (s.aspect_den.present) v.aspect_den = s.aspect_den.value;
+  if (s.scanlines.present) v.scanlines = s.scanlines.value;
+  if (s.scanline_strength.present) v.scanline_strength = s.scanline_strength.value;
+  if (s.frame_interpolation.present) v.frame_interpolation = s.frame_interpolation.value;
+  if (s.frame_interpolation_fps.present) v.frame_interpolation_fps = s.frame_interpolation_fps.value;
   if (v.aspect_num * 3 != v.aspect_den * 4) {
     std::printf("morvathen: widescreen is mod-owned on PSX; clamping display aspect %d:%d -> 4:3\n", v.aspect_num,
                 v.aspect_den);
@@ -43,12 +52,31 @@ void video_choices_from_settings(const MorvathenV4::UserSettings &s, VideoChoice
   }
 }
 
-void video_choices_from_env(VideoChoices &v) {
-  const char *text = std::getenv("PSX_VSYNC");
-  if (!text || !*text) return;
+namespace {
+
+bool env_number(const char *name, long &n) {
+  const char *text = std::getenv(name);
+  if (!text || !*text) return false;
   char *end = nullptr;
-  const long n = std::strtol(text, &end, 10);
-  if (end && *end == 0) v.vsync = int(n);
+  n = std::strtol(text, &end, 10);
+  return end && *end == 0;
+}
+
+}  // namespace
+
+void video_choices_drop_legacy_interpolation(VideoChoices &v) {
+  if (!v.frame_interpolation && v.frame_interpolation_fps == 0) return;
+  std::printf("morvathen: Frame interpolation is mod-owned for this title; ignoring the legacy Settings value\n");
+  v.frame_interpolation = false;
+  v.frame_interpolation_fps = 0;
+}
+
+void video_choices_from_env(VideoChoices &v) {
+  long n = 0;
+  if (env_number("PSX_VSYNC", n)) v.vsync = int(n);
+  if (env_number("PSX_FRAME_INTERPOLATION", n)) v.frame_interpolation = n != 0;
+  if (env_number("PSX_FRAME_INTERPOLATION_FPS", n) && (n == 0 || n >= 90))
+    v.frame_interpolation_fps = int(n);
 }
 
 void video_choices_apply(const VideoChoices &v) {
@@ -60,12 +88,16 @@ void video_choices_apply(const VideoChoices &v) {
   g_video_scale = v.supersampling;
   g_video_internal_res = v.internal_res;
   g_video_ref_lines = v.ref_lines;
+  psx_video_set_scanlines(v.scanlines, v.scanline_strength);
+  g_frame_interpolation = v.frame_interpolation ? 1 : 0;
+  g_frame_interpolation_fps = v.frame_interpolation_fps;
 }
 
 VideoChoices startup_video(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings &settings) {
   VideoChoices v;
   if (game) video_choices_from_game(*game, v);
   video_choices_from_settings(settings, v);
+  video_choices_drop_legacy_interpolation(v);
   video_choices_from_env(v);
   video_choices_apply(v);
   return v;

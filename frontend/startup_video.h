@@ -1,7 +1,7 @@
 // The window's start-up choices: "game.toml" [video], "settings.toml"
-// [video] over it, PSX_VSYNC over both. They go to the presentation globals
-// (antialiasing, vsync, aspect, the scale request, the texture filter) and to
-// the window record.
+// [video] over it, the environment over both. They go to the presentation
+// globals (antialiasing, vsync, aspect, the scale request, the texture filter,
+// scanlines, frame interpolation) and to the window record.
 #ifndef MORV_FRONTEND_STARTUP_VIDEO_H
 #define MORV_FRONTEND_STARTUP_VIDEO_H
 
@@ -20,13 +20,22 @@ struct VideoChoices {
   int supersampling = 1;
   int internal_res = 0;  // lines, -1 the display, 0 none
   int ref_lines = 240;
+  bool scanlines = false;
+  double scanline_strength = 0.5;
+  bool frame_interpolation = false;
+  int frame_interpolation_fps = 0;  // 0: the display's rate
 };
 
 void video_choices_from_game(const MorvathenV4::RuntimeConfig &game, VideoChoices &v);
 // Present settings override; an aspect other than 4:3 is logged and clamped
 // (widescreen belongs to mods here).
 void video_choices_from_settings(const MorvathenV4::UserSettings &settings, VideoChoices &v);
-// PSX_VSYNC, when set to a decimal number, is the swap interval.
+// Frame interpolation belongs to mods: a value left by "game.toml" or an
+// older "settings.toml" is logged and switched off.
+void video_choices_drop_legacy_interpolation(VideoChoices &v);
+// PSX_VSYNC, when set to a decimal number, is the swap interval;
+// PSX_FRAME_INTERPOLATION (a decimal number, on unless 0) and
+// PSX_FRAME_INTERPOLATION_FPS (0 or 90 and above) set the blending.
 void video_choices_from_env(VideoChoices &v);
 // Into the presentation globals.
 void video_choices_apply(const VideoChoices &v);

@@ -11,6 +11,7 @@
 #include "media/cdrom.h"
 #include "netplay/psx_netplay.h"
 #include "netplay/psx_selfcheck.h"
+#include "snapshots/psx_state_notify.h"
 #include "frontend/audio_gate.h"
 #include "frontend/audio_output.h"
 #include "frontend/diag_rings.h"
@@ -29,6 +30,7 @@
 #include "frontend/netplay_admit.h"
 #include "frontend/overlay_startup_host.h"
 #include "frontend/pad_sampling.h"
+#include "frontend/player_input.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
 #include "frontend/quit_signals.h"
@@ -52,6 +54,13 @@ void pacer_wait(double ms) {
   frame_pacer_wait(&s_frame_pacer, ms);
   runtime_perf_add_pacer(psx_host_perf_counter() - t0);
 }
+
+/* The post-load probe's VBlank, however the routine returns: whether load
+   or boot acceleration ran and whether the frame reached its present. */
+struct ProbeVblank {
+  bool accelerated = false, presented = false;
+  ~ProbeVblank() { post_load_probe_on_vblank(accelerated ? 1 : 0, presented ? 1 : 0); }
+};
 
 /* Stamps the end of the VBlank's host work, however the routine returns. */
 struct HostWorkEnd {
@@ -107,13 +116,16 @@ void sdl_vblank_present(void *) {
   sync_guest_cadence_to_video_standard();
   /* The machine counts the VBlank before it calls here. */
   const u64 frame = psx_machine_frame_count();
+  ProbeVblank probe;
   const HostWorkEnd host_work_end;
   if (runtime_perf_enabled()) runtime_perf_vblank(psx_host_perf_counter(), frame);
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
+  if (!psx_netplay_is_resimulating() && !psx_selfcheck_resim_active()) cdrom_savestate_boost_vblank();
   if (psx_netplay_active()) {
     psx_selfcheck_finish_frame(1);  // a running match turns the check off for good
     note_diagnostics(frame, false, false);
     if (!psx_netplay_is_resimulating()) audio_output_update(0, 0);
+    probe.presented = !g_headless && !psx_netplay_is_resimulating();
     netplay_vblank(frame);
     return;
   }
@@ -121,6 +133,7 @@ void sdl_vblank_present(void *) {
   const bool load = g_fntrace_game_started && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
   const bool blocked = psx_netplay_active() || psx_netplay_is_resimulating();
   const bool accelerated = load_accel_step(load, blocked, psx_bios_hle_boot_turbo_active()) != 0;
+  probe.accelerated = accelerated;
   const bool skipping =
       g_auto_skip_fmv && !blocked && movie_skip_step(mdec_get_decode_count(), cdrom_xa_stream_active()) != 0;
   note_diagnostics(frame, load, accelerated);
@@ -169,11 +182,13 @@ void sdl_vblank_present(void *) {
   refresh_adaptive_display_aspect();
   refresh_widescreen_projection();
   present_frame(frame);
+  probe.presented = true;
   mod_frame_hooks_run();
 }
 
 void vblank_host_input(void) {
   host_events_drain();
+  update_controller_rumble();
   modal_menus_run();
   if (!psx_selfcheck_replay_input()) sample_pad_into_sio(host_keys_state());
 }

@@ -2,6 +2,7 @@
 // and netplay's agreed BIOS.
 #include "media/bios_resolve.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -150,16 +151,31 @@ const PsxBiosBackend *bios_backend_for_file(const fs::path &path, uint32_t *crc_
   const std::streamoff end = in.tellg();
   const uint64_t size = end > 0 ? uint64_t(end) : 0;
   if (size_out) *size_out = size;
-  if (size < 1 || !plausible_rom_size(size)) return nullptr;
-  std::vector<uint8_t> bytes(size);
+  if (size < 1) return nullptr;
   in.seekg(0);
-  if (!in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size))) return nullptr;
-  const uint32_t crc = crc32_compute(bytes.data(), bytes.size());
+  /* The sum of the whole file, and of the ROM's worth at its start: memory
+     takes the first 512 KiB of a longer file as the ROM. */
+  constexpr uint64_t kRomBytes = 524288;
+  std::vector<char> chunk(1 << 16);
+  uint32_t sum = 0xFFFFFFFFu, rom_crc = 0;
+  for (uint64_t done = 0; done < size;) {
+    uint64_t want = std::min<uint64_t>(chunk.size(), size - done);
+    if (done < kRomBytes) want = std::min(want, kRomBytes - done);
+    if (!in.read(chunk.data(), std::streamsize(want))) return nullptr;
+    sum = crc32_update(sum, chunk.data(), size_t(want));
+    done += want;
+    if (done == kRomBytes) rom_crc = ~sum;
+  }
+  const uint32_t crc = ~sum;
   if (crc_out) *crc_out = crc;
   const PsxBiosBackend *found = nullptr;
   for_each_backend([&](const PsxBiosBackend *b) {
     if (!found && b->image->size == size && b->image->crc32 == crc) found = b;
   });
+  if (!found && size > kRomBytes)
+    for_each_backend([&](const PsxBiosBackend *b) {
+      if (!found && b->image->size == kRomBytes && b->image->crc32 == rom_crc) found = b;
+    });
   return found;
 }
 
@@ -216,9 +232,9 @@ bool validate_bios_for_launch(const fs::path &path, const LaunchSite &site) {
   char text[512];
   if (!plausible_rom_size(size))
     std::snprintf(text, sizeof text,
-                  "That BIOS (%llu bytes) does not have the size of any image this build was compiled from, so it "
-                  "was not loaded.\n\nThis build accepts: %s",
-                  (unsigned long long)size, bios_accepted_images(site.exe_dir).c_str());
+                  "That BIOS (%llu bytes, CRC32 %08X) does not have the size of any image this build was compiled "
+                  "from, so it was not loaded.\n\nThis build accepts: %s",
+                  (unsigned long long)size, crc, bios_accepted_images(site.exe_dir).c_str());
   else
     std::snprintf(text, sizeof text,
                   "That BIOS (%llu bytes, CRC32 %08X) is not an image this build was compiled from.\n\nThis build "

@@ -85,9 +85,10 @@ void bios_resolve_set_openbios_allowed(bool allowed);
 // The file to use for a configured BIOS path (empty for a null or empty text):
 // as given, by its model token, then beside and upward from `exe_dir`.
 std::filesystem::path resolve_bios_path(const char *configured, const std::filesystem::path &exe_dir);
-// The registered backend whose image has the file's size and CRC-32, or null.
-// The size is checked against the registered ROM sizes before the file is
-// read whole; the CRC is computed only for a file of such a size.
+// The registered backend whose image has the file's size and CRC-32, or,
+// for a file longer than 512 KiB, whose 512 KiB image is the file's start
+// (memory takes the first 512 KiB as the ROM); else null. The CRC output is
+// that of the whole file, whatever its size.
 const PsxBiosBackend *bios_backend_for_file(const std::filesystem::path &path, uint32_t *crc_out, uint64_t *size_out);
 // The images this build accepts; with a module directory (the executable's)
 // where native BIOS modules can be built, also the retail images it can build.

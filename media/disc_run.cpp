@@ -53,6 +53,18 @@ void ask_for_disc(const LaunchSite &site) {
 
 }  // namespace
 
+void disc_run_configure(const std::vector<fs::path> &roster, const std::vector<std::string> &serials,
+                        const std::vector<std::string> &fingerprints, const MorvathenV4::NetplayDiscExpect &expect) {
+  g_netplay_disc_expect = expect;
+  g_disc_serials.clear();
+  g_disc_netplay_fps.clear();
+  for (size_t i = 0; i < roster.size(); i++) {
+    const std::string key = stem_key(roster[i]);
+    if (i < serials.size() && !serials[i].empty()) g_disc_serials[key] = serials[i];
+    if (i < fingerprints.size() && !fingerprints[i].empty()) g_disc_netplay_fps[key] = fingerprints[i];
+  }
+}
+
 fs::path normalize_disc_path_for_launch(const fs::path &path) {
   return MorvathenV4::resolve_disc_path(path).mount_path;
 }

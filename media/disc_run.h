@@ -19,6 +19,11 @@ extern std::unordered_map<std::string, std::string> g_disc_serials;
 extern std::unordered_map<std::string, std::string> g_disc_netplay_fps;
 extern MorvathenV4::NetplayDiscExpect g_netplay_disc_expect;
 
+// Sets the expectation and refills both maps: the roster paired by position
+// with `serials` and `fingerprints`, an entry for every non-empty item.
+void disc_run_configure(const std::vector<std::filesystem::path> &roster, const std::vector<std::string> &serials,
+                        const std::vector<std::string> &fingerprints, const MorvathenV4::NetplayDiscExpect &expect);
+
 struct DiscImageCheck {
   bool opened = false;
   bool iso9660 = false;

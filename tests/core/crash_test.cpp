@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,11 +100,22 @@ TEST_F(Crash, FreezeDumpGoesBesideTheOtherReports) {
 }
 
 TEST_F(Crash, SecondFatalHaltWritesNoSecondFreezeDump) {
-  freeze_heartbeat_fatal_dump("first");
-  char name[160];
-  ASSERT_TRUE(freeze_dump_format_path(name, sizeof name, "psx-runtime", 0, 0));
-  freeze_heartbeat_fatal_dump("second");
-  SUCCEED();
+  // The dump is once per process: a fresh process (the test program run
+  // again for this test alone) dumps twice; its exit status counts the files.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  char dir[] = "/tmp/morv_second_dump_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  EXPECT_EXIT(
+      {
+        psx_report_set_dir(dir);
+        freeze_heartbeat_fatal_dump("first");
+        freeze_heartbeat_fatal_dump("second");
+        int files = 0;
+        for (const auto &e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;
+        std::_Exit(files);
+      },
+      ::testing::ExitedWithCode(1), "");
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Crash, FreezeDumpNameKeepsOnlySafeCharacters) {

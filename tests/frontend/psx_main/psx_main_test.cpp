@@ -188,6 +188,17 @@ TEST_F(Program, GameOptionsAreWrittenFromGuestMemoryAtExit) {
 
 // Start-up cases: files in the install, the environment and the command
 // line against the exit status and the lines that must (and must not) appear.
+TEST_F(Program, AGameWithoutARendererChoiceRunsTheSoftwareRenderer) {
+  write_game_toml("");
+  const Outcome plain = run({});
+  ASSERT_EQ(plain.status, 0) << plain.output;
+  EXPECT_TRUE(plain.says("morvathen: renderer backend requested: software\n")) << plain.output;
+  write_game_toml("[video]\nrenderer = \"opengl\"\n");
+  const Outcome gl = run({});
+  ASSERT_EQ(gl.status, 0) << gl.output;
+  EXPECT_TRUE(gl.says("morvathen: renderer backend requested: opengl\n")) << gl.output;
+}
+
 TEST_F(Program, StartUpTable) {
   const std::string no_display = "-u DISPLAY -u WAYLAND_DISPLAY";
   struct Case {
@@ -232,7 +243,14 @@ TEST_F(Program, StartUpTable) {
        0,
        {"morvathen: headless frontend enabled\n"},
        {"no display ("}},
-      {"settings.toml absent", {}, no_display, {"--headless"}, {}, 0, {"demo: done"}, {"Settings file ignored"}},
+      {"settings.toml absent",
+       {},
+       no_display,
+       {"--headless"},
+       {},
+       0,
+       {"demo: done"},
+       {"Settings file ignored", "SPU float-shadow"}},
       {"settings.toml invalid: set aside, run goes on",
        {{"settings.toml", "[video\n"}},
        no_display,
@@ -248,6 +266,30 @@ TEST_F(Program, StartUpTable) {
        {},
        0,
        {"morvathen: widescreen is mod-owned on PSX; clamping display aspect 16:9 -> 4:3\n", "demo: done"},
+       {}},
+      {"headless: player 1's keyboard pad is in port 1",
+       {},
+       no_display,
+       {"--headless"},
+       {},
+       0,
+       {"demo: pad in port 1\n", "demo: done"},
+       {"no pad in port 1"}},
+      {"headless: a player 1 without a device has no pad",
+       {{"settings.toml", "[controller]\np1_device = \"none\"\n"}},
+       no_display,
+       {"--headless"},
+       {},
+       0,
+       {"demo: no pad in port 1\n", "demo: done"},
+       {}},
+      {"settings.toml spu_hq: the sound chip's float shadow",
+       {{"settings.toml", "[audio]\nspu_hq = true\n"}},
+       no_display,
+       {"--headless"},
+       {},
+       0,
+       {"morvathen: SPU float-shadow enabled (verified-enhancement)\n", "demo: done"},
        {}},
       {"game.toml that does not load",
        {{"game.toml", "[game]\nname = 5\n"}},
@@ -295,6 +337,50 @@ TEST_F(Program, TheExitTraceLiesBesideTheProgramNotInTheWorkingFolder) {
   EXPECT_EQ(trace.rfind("{\n  \"final_pc\": \"0x", 0), 0u) << trace.substr(0, 200);
   EXPECT_NE(trace.find("\"stack\": [\n"), std::string::npos);
   EXPECT_EQ(trace.substr(trace.size() - 6), "  ]\n}\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Program, APalDiscPowersTheConsoleOnInPal) {
+  int status = -1;
+  const std::string pal = command_output("cd " + quoted(t.path().string()) + " && " + quoted((t / "morvathen").string()) +
+                                             " --headless --disc " + quoted(PAL_DEMO_DISC) + " 2>&1",
+                                         &status);
+  ASSERT_EQ(status, 0) << pal;
+  EXPECT_NE(pal.find("morvathen: disc region PAL (serial SLES-00743)\n"), std::string::npos) << pal;
+  EXPECT_NE(pal.find("morvathen: guest video standard PAL: pacing 50.00 Hz\n"), std::string::npos) << pal;
+  EXPECT_NE(pal.find("demo: done"), std::string::npos) << pal;
+
+  const Outcome ntsc = run({});
+  ASSERT_EQ(ntsc.status, 0) << ntsc.output;
+  EXPECT_TRUE(ntsc.says("morvathen: disc region NTSC-U (serial SLUS-00743)\n")) << ntsc.output;
+  EXPECT_FALSE(ntsc.says("guest video standard PAL")) << ntsc.output;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Program, TheGamesControllerTableSetsThePadsUnderTheSettingsUnlessItLocksThem) {
+  struct Case {
+    const char *name, *game, *settings;
+    bool pad;
+  } cases[] = {
+      {"the game's device", "[controller]\np1_device = \"none\"\n", "", false},
+      {"the settings over it", "[controller]\np1_device = \"none\"\n", "[controller]\np1_device = \"keyboard\"\n", true},
+      {"a locked device stays", "[controller]\np1_device = \"none\"\nlock_device = true\n",
+       "[controller]\np1_device = \"keyboard\"\n", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    write_game_toml(c.game);
+    t.write("settings.toml", c.settings);
+    const Outcome r = run({});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(r.says(c.pad ? "demo: pad in port 1\n" : "demo: no pad in port 1\n")) << r.output;
+  }
 }
 
 }  // namespace

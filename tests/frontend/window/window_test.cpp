@@ -291,6 +291,60 @@ TEST_F(Window_, TheOpenGlRendererDrawsTheDemoLikeTheSoftwareRenderer) {
   EXPECT_GT(lit, 1000u);
 }
 
+// The sum of every channel of every pixel.
+unsigned long long brightness(const Picture &p) {
+  unsigned long long sum = 0;
+  for (size_t i = 0; i < size_t(p.w) * p.h * 3; i++) sum += p.rgb.get()[i];
+  return sum;
+}
+
+TEST_F(Window_, F6LaysScanlinesOverTheOpenGlPicture) {
+  const std::vector<std::string> env = {"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                        "LIBGL_ALWAYS_SOFTWARE=1"};
+  ASSERT_TRUE(start(env, {"--renderer", "opengl"}));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  fs::rename(t / "present_000200.png", t / "plain_000200.png");
+  for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
+  Child run;
+  ASSERT_TRUE(start(env, {"--renderer", "opengl"}, &run, "out_f6.txt"));
+  ASSERT_TRUE(run.wait_for_output("morvathen: present cadence: ")) << run.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F6"));
+  ASSERT_TRUE(run.wait_for_output("morvathen: Scanlines on\n")) << run.output();
+  ASSERT_EQ(run.wait_exit(), 0) << run.output();
+  // At 2x every display row is two window rows, each at sin(pi/4) of the
+  // beam: with the default strength 0.5 a lit pixel keeps about 85 % of its level.
+  Picture plain, lined;
+  ASSERT_TRUE(load(t / "plain_000200.png", plain));
+  ASSERT_TRUE(load(t / "present_000200.png", lined));
+  ASSERT_EQ(plain.w, lined.w);
+  ASSERT_EQ(plain.h, lined.h);
+  const double ratio = double(brightness(lined)) / double(brightness(plain));
+  EXPECT_GT(ratio, 0.78) << ratio;
+  EXPECT_LT(ratio, 0.92) << ratio;
+}
+
+TEST_F(Window_, FrameBlendingReachesTheOpenGlPresenterFromTheEnvironmentNotFromOldSettings) {
+  t.write("settings.toml", "[video]\nantialiasing = false\nframe_interpolation = true\n");
+  ASSERT_TRUE(start({"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "LIBGL_ALWAYS_SOFTWARE=1"}, {"--renderer", "opengl"}));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  std::string out = program.output();
+  EXPECT_NE(out.find("morvathen: Frame interpolation is mod-owned for this title; ignoring the legacy Settings value\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("morvathen: GL temporal frame blending disabled"), std::string::npos) << out;
+  EXPECT_EQ(out.find("morvathen: GL temporal frame blending enabled"), std::string::npos) << out;
+
+  for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
+  Child run;
+  ASSERT_TRUE(start({"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", "LIBGL_ALWAYS_SOFTWARE=1",
+                     "PSX_FRAME_INTERPOLATION=1", "PSX_FRAME_INTERPOLATION_FPS=120"},
+                    {"--renderer", "opengl"}, &run, "out_blend.txt"));
+  ASSERT_EQ(run.wait_exit(), 0) << run.output();
+  out = run.output();
+  EXPECT_NE(out.find("morvathen: GL temporal frame blending enabled: 120.0 presents/s from "), std::string::npos) << out;
+  EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+}
+
 // 2 x 2 blocks of a picture whose pixels are not all one colour.
 size_t mixed_blocks(const Picture &p) {
   size_t n = 0;

@@ -55,7 +55,28 @@ TEST_P(BadInput, ExtremeCoordinatesClipOrDrop) {
   gp0({0xE5000000u, 0xE2FFFFFFu});
   gp0({cmd(0x2C), xy(-1024, -1024), 0xFFFFFFFF, xy(1023, -1024), 0xFFFFFFFF, xy(-1024, -1024), 0xFFFFFFFF,
        xy(1023, -1024), 0xFFFFFFFF});
-  SUCCEED();
+  EXPECT_EQ(gpu_read_gpustat() & (1u << 26), 1u << 26);  // still ready for commands
+
+  // On a clean GPU the console's limits: a polygon wider than 1023 or taller
+  // than 511 pixels is dropped whole, one at the limit is drawn; what lies
+  // outside the draw area is clipped, never wrapped.
+  reset_gpu(GetParam());
+  const u16 white = 0x7FFF;
+  gp0({cmd(0x20, 0xFFFFFF), xy(-512, 300), xy(512, 300), xy(0, 310)});  // 1024 wide
+  EXPECT_EQ(px(0, 305), 0);
+  gp0({cmd(0x20, 0xFFFFFF), xy(-512, 300), xy(511, 300), xy(0, 310)});  // 1023 wide
+  EXPECT_EQ(px(0, 305), white);
+  gp0({cmd(0x20, 0xFFFFFF), xy(600, -256), xy(600, 256), xy(610, 0)});  // 512 tall
+  EXPECT_EQ(px(602, 0), 0);
+  gp0({cmd(0x20, 0xFFFFFF), xy(600, -256), xy(600, 255), xy(610, 0)});  // 511 tall
+  EXPECT_EQ(px(602, 0), white);
+  EXPECT_EQ(px(602, 511), 0);  // the part above row 0 is not wrapped to the bottom
+  gp0({0xE3000000u | 100u | 100u << 10, 0xE4000000u | 200u | 200u << 10});
+  gp0({cmd(0x20, 0xFFFFFF), xy(50, 50), xy(250, 50), xy(50, 250)});
+  EXPECT_EQ(px(120, 120), white);
+  EXPECT_EQ(px(90, 120), 0);
+  EXPECT_EQ(px(120, 90), 0);
+  EXPECT_EQ(px(201, 60), 0);
 }
 
 TEST_P(BadInput, TruncatedTransfersRecover) {

@@ -92,7 +92,7 @@ std::vector<u16> reference(bool live_clut) {
 
 struct GlBanks : ::testing::Test {
   void SetUp() override {
-    if (const char *why = gltest::context_problem()) GTEST_SKIP() << why;
+    GL_TEST_NEEDS_CONTEXT();
     g_banks.clear();
     g_banks[5] = bank_image(1024, 512);
     g_banks[6] = bank_image(1024, 512);

@@ -2,6 +2,7 @@
 // and the GPU switched between the software and OpenGL backends.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,13 @@ void use_fake_clock(bool on);
 
 }  // namespace gltest
 
-#define GL_TEST_NEEDS_CONTEXT()                                           \
-  do {                                                                    \
-    if (const char *why = gltest::context_problem()) GTEST_SKIP() << why; \
+// Without a context the test fails: a display test whose display is missing
+// has tested nothing. MORV_DISPLAY_TESTS_OPTIONAL (set, any value) skips it
+// instead, for a local run without an X server.
+#define GL_TEST_NEEDS_CONTEXT()                                     \
+  do {                                                              \
+    if (const char *why = gltest::context_problem()) {              \
+      if (std::getenv("MORV_DISPLAY_TESTS_OPTIONAL")) GTEST_SKIP() << why; \
+      FAIL() << why;                                                \
+    }                                                               \
   } while (0)

@@ -41,7 +41,7 @@ int channel(u32 argb, int shift) {
 
 struct GlInterp : ::testing::Test {
   void SetUp() override {
-    if (const char *why = gltest::context_problem()) GTEST_SKIP() << why;
+    GL_TEST_NEEDS_CONTEXT();
     gltest::use_fake_clock(true);
     gltest::reset_gpu(true);
     gltest::set_present_size(640, 480);
@@ -59,7 +59,7 @@ struct GlInterp : ::testing::Test {
 }  // namespace
 
 TEST(GlInterpSettings, RatesAreValidated) {
-  if (const char *why = gltest::context_problem()) GTEST_SKIP() << why;
+  GL_TEST_NEEDS_CONTEXT();
   gltest::reset_gpu(true);
   struct Case {
     double host, target, source;

@@ -108,7 +108,7 @@ int keep_vertex(u32, u32, int x, int y, int *fx, int *fy, s16 *z) {
 
 struct GlModBanks : ::testing::Test {
   void SetUp() override {
-    if (const char *why = gltest::context_problem()) GTEST_SKIP() << why;
+    GL_TEST_NEEDS_CONTEXT();
     memory_reset();
     mod_texture_banks_reset();
     MorvathenV4::state().initialized = true;

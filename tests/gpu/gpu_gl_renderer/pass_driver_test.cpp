@@ -113,7 +113,7 @@ int ahead_pass(CPUState *cpu, void *, u32) {
 struct PassDriver : ::testing::Test {
   CPUState cpu{};
   void SetUp() override {
-    if (const char *why = gltest::context_problem()) GTEST_SKIP() << why;
+    GL_TEST_NEEDS_CONTEXT();
     gltest::use_fake_clock(true);
     gltest::reset_gpu(true, kScale);
     gltest::set_present_size(640, 480);

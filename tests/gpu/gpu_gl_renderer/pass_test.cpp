@@ -47,7 +47,7 @@ void fill(int x, int y, int w, int h, int r, int g, int b) {
 
 struct GlPass : ::testing::Test {
   void SetUp() override {
-    if (const char *why = gltest::context_problem()) GTEST_SKIP() << why;
+    GL_TEST_NEEDS_CONTEXT();
     gltest::use_fake_clock(true);
     gltest::reset_gpu(true, kScale);
     gltest::set_present_size(640, 480);

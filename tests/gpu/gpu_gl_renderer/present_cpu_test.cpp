@@ -22,7 +22,7 @@ std::vector<u32> cells(int w, int h) {
 
 struct GlPresentCpu : ::testing::Test {
   void SetUp() override {
-    if (const char *why = gltest::context_problem()) GTEST_SKIP() << why;
+    GL_TEST_NEEDS_CONTEXT();
     gltest::reset_gpu(true);
     gltest::set_present_size(640, 480);
     gl_renderer_set_display_aspect(4, 3);

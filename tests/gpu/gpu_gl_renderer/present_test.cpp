@@ -44,7 +44,7 @@ int channel5(u32 argb, int c) {
 
 struct GlPresent : ::testing::Test {
   void SetUp() override {
-    if (const char *why = gltest::context_problem()) GTEST_SKIP() << why;
+    GL_TEST_NEEDS_CONTEXT();
     want = software_display();
     gltest::reset_gpu(true);
     draw_scene();

@@ -19,7 +19,7 @@ namespace {
 
 struct GlPresentWide : ::testing::Test {
   void SetUp() override {
-    if (const char *why = gltest::context_problem()) GTEST_SKIP() << why;
+    GL_TEST_NEEDS_CONTEXT();
     gltest::reset_gpu(true);
     gl_renderer_set_display_aspect(16, 9);
     gl_renderer_set_post_gamma(1.0f);

@@ -121,10 +121,15 @@ void expect_window(const int rect[4], unsigned inside) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A window test whose display is missing fails, unless
+// MORV_DISPLAY_TESTS_OPTIONAL is set (a local run without an X server).
 #define NEEDS_WINDOW()                                                                 \
   do {                                                                                 \
     VK_TEST_NEEDS_CONTEXT();                                                           \
-    if (!window().problem.empty()) GTEST_SKIP() << window().problem;                   \
+    if (!window().problem.empty()) {                                                   \
+      if (std::getenv("MORV_DISPLAY_TESTS_OPTIONAL")) GTEST_SKIP() << window().problem; \
+      FAIL() << window().problem;                                                      \
+    }                                                                                  \
   } while (0)
 
 }  // namespace

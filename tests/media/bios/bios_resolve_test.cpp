@@ -112,12 +112,29 @@ TEST_F(Bios, BackendForFileMatchesSizeAndCrc) {
   write(root / "other.bin", kOther);
   EXPECT_EQ(bios_backend_for_file(root / "other.bin", &crc, &size), nullptr);
   EXPECT_EQ(crc, zcrc(kOther));
-  // A file of no ROM size is not read: its CRC is never computed.
+  // A file of no ROM size is refused with its own CRC.
   write(root / "small.bin", rom_bytes(4, 1000));
-  crc = 0xDEADBEEF;
   EXPECT_EQ(bios_backend_for_file(root / "small.bin", &crc, &size), nullptr);
   EXPECT_EQ(size, 1000u);
-  EXPECT_EQ(crc, 0xDEADBEEFu);
+  EXPECT_EQ(crc, zcrc(rom_bytes(4, 1000)));
+  // One byte short of the ROM: refused. One page longer: the ROM is its first
+  // 512 KiB, as memory reads it; the CRC reported is the whole file's.
+  const std::vector<uint8_t> short_rom(kRetail.begin(), kRetail.end() - 1);
+  write(root / "short.bin", short_rom);
+  EXPECT_EQ(bios_backend_for_file(root / "short.bin", &crc, &size), nullptr);
+  EXPECT_EQ(size, kRom - 1);
+  EXPECT_EQ(crc, zcrc(short_rom));
+  std::vector<uint8_t> long_rom = kRetail;
+  long_rom.resize(kRom + 4096, 0xA5);
+  write(root / "long.bin", long_rom);
+  EXPECT_EQ(bios_backend_for_file(root / "long.bin", &crc, &size), &g_retail);
+  EXPECT_EQ(size, kRom + 4096);
+  EXPECT_EQ(crc, zcrc(long_rom));
+  std::vector<uint8_t> long_other = kOther;
+  long_other.resize(kRom + 4096, 0xA5);
+  write(root / "long_other.bin", long_other);
+  EXPECT_EQ(bios_backend_for_file(root / "long_other.bin", &crc, &size), nullptr);
+  EXPECT_EQ(crc, zcrc(long_other));
   size = 77;
   EXPECT_EQ(bios_backend_for_file(root / "missing.bin", &crc, &size), nullptr);
   EXPECT_EQ(size, 77u);
@@ -138,8 +155,10 @@ TEST_F(Bios, ValidationMessagesInPlainWords) {
 
   write(root / "small.bin", rom_bytes(4, 1000));
   err = stderr_of([&] { EXPECT_FALSE(validate_bios_for_launch(root / "small.bin", site)); });
-  EXPECT_NE(err.find("BIOS Mismatch: That BIOS (1000 bytes) does not have the size"), std::string::npos) << err;
-  EXPECT_EQ(err.find("CRC32"), std::string::npos) << err;
+  std::snprintf(crc_text, sizeof crc_text, "%08X", zcrc(rom_bytes(4, 1000)));
+  EXPECT_NE(err.find("BIOS Mismatch: That BIOS (1000 bytes, CRC32 " + std::string(crc_text) + ") does not have the size"),
+            std::string::npos)
+      << err;
 
   err = stderr_of([&] { EXPECT_FALSE(validate_bios_for_launch(root / "gone.bin", site)); });
   EXPECT_NE(err.find("BIOS Not Found"), std::string::npos) << err;

@@ -35,11 +35,12 @@ class NetplayMatch : public ::testing::Test {
     guest_port = guest_hold.port();
   }
 
-  std::string command(const TempDir &dir, int slot, const std::vector<std::string> &env) const {
+  std::string command(const TempDir &dir, int slot, const std::vector<std::string> &env,
+                      const std::string &disc = DEMO_DISC) const {
     const int mine = slot ? guest_port : host_port, theirs = slot ? host_port : guest_port;
     std::string c = "cd " + quoted(dir.path().string()) + " && echo $$ > pid.txt && exec env PSX_NET_DIGEST_LOG=digests.txt PSX_NET_SCRIPT=script.txt";
     for (const std::string &e : env) c += " " + quoted(e);
-    c += " ./morvathen --headless --disc " + quoted(DEMO_DISC) + " --net-slot " + std::to_string(slot) +
+    c += " ./morvathen --headless --disc " + quoted(disc) + " --net-slot " + std::to_string(slot) +
          " --net-bind 127.0.0.1:" + std::to_string(mine) + " --net-peer 127.0.0.1:" + std::to_string(theirs) +
          " --net-session-id 77 > run.txt 2>&1";
     return c;
@@ -92,6 +93,50 @@ TEST_F(NetplayMatch, LossAndDelayOfTheLinkChangeNothing) {
   EXPECT_TRUE(host.says("demo: scene ran ")) << host.output << guest.output;  // the guest's side of an early end
   EXPECT_GE(common_equal_prefix(host, guest), 900u);
   EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
+}
+
+// The first track file the sheet names.
+std::string first_track_file(const fs::path &cue) {
+  std::istringstream in(read_file(cue));
+  for (std::string line; std::getline(in, line);)
+    if (const size_t a = line.find("FILE \""); a != std::string::npos) {
+      const size_t b = line.find('"', a + 6);
+      return line.substr(a + 6, b - a - 6);
+    }
+  return {};
+}
+
+TEST_F(NetplayMatch, TheShippedGameRefusesASeatWithoutTheCueSheetAndPlaysWithIt) {
+  // Both seats carry the shipped game.toml, whose [netplay] table asks for
+  // the CUE/BIN dump. The guest first mounts the track file alone (no sheet
+  // beside it to redirect to): it is refused before it links. Started again
+  // with the sheet it plays the match through with the waiting host.
+  for (const TempDir *d : {&host_dir, &guest_dir}) fs::copy_file(SHIPPED_GAME_TOML, *d / "game.toml");
+  const std::string track = first_track_file(DEMO_DISC);
+  ASSERT_FALSE(track.empty());
+  fs::create_directories(guest_dir / "bare");
+  fs::copy_file(fs::path(DEMO_DISC).parent_path() / track, guest_dir / "bare" / track);
+  host_dir.write("script.txt", pad_script(900));
+  guest_dir.write("script.txt", pad_script(900));
+  const std::string hc = command(host_dir, 0, {});
+  int hs = -1;
+  std::thread h([&] { hs = std::system(hc.c_str()); });
+  const int refused_rc = std::system(command(guest_dir, 1, {}, (guest_dir / "bare" / track).string()).c_str());
+  const Seat refused = collect(guest_dir.path(), refused_rc);
+  const int gs = std::system(command(guest_dir, 1, {}).c_str());
+  h.join();
+  host = collect(host_dir.path(), hs);
+  guest = collect(guest_dir.path(), gs);
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_TRUE(refused.says("morvathen: netplay refused \xE2\x80\x94 disc mount not valid for online (Netplay requires "
+                           "the full .cue (with all track files), not a bare .bin / incomplete dump.)"))
+      << refused.output;
+  EXPECT_TRUE(refused.digests.empty());
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_FALSE(host.says("netplay refused")) << host.output;
+  EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
+  EXPECT_GE(common_equal_prefix(host, guest), 900u);
 }
 
 }  // namespace
