@@ -24,10 +24,12 @@ export LIBGL_ALWAYS_SOFTWARE=1
 lvp=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
 [ -f "$lvp" ] && export VK_ICD_FILENAMES="$lvp"
 
+# One test per core; the presets' own count is for a bare ctest --preset.
+jobs="$(nproc)"
 for preset in ci sanitize; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
-  ctest --preset "$preset"
+  ctest --preset "$preset" -j "$jobs"
 done
 
 # The file readers under libFuzzer, each for a bounded time over its corpus.
