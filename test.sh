@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Builds everything (warnings fatal) and runs every test, then again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then fuzzes every file
-# reader for a bounded time (tests/fuzz/run_fuzz.sh). Display tests run on an
-# Xvfb server started here (Mesa llvmpipe); Vulkan tests on lavapipe.
+# reader for a bounded time (tests/fuzz/run_fuzz.sh); each stage's build runs
+# beside the tests of the stage before. Display tests run on an Xvfb server
+# started here (Mesa llvmpipe); Vulkan tests on lavapipe.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+build_pid=""
+cleanup() {
+  [ -n "$build_pid" ] && kill -- "-$build_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 91 120); do
@@ -24,13 +29,41 @@ export LIBGL_ALWAYS_SOFTWARE=1
 lvp=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
 [ -f "$lvp" ] && export VK_ICD_FILENAMES="$lvp"
 
-for preset in ci sanitize; do
-  cmake --preset "$preset"
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
-done
+# One test per core; the presets' own count is for a bare ctest --preset.
+jobs="$(nproc)"
+
+# A stage's tests end in a tail of a few long ones that leaves most cores
+# idle: the next stage's build runs meanwhile, at a lower priority, its output
+# kept in build/<preset>.build.log and shown once the tests are done.
+start_build() {
+  cmake --preset "$1"
+  set -m
+  nice -n 10 cmake --build --preset "$1" -j "$jobs" >"build/$1.build.log" 2>&1 &
+  build_pid=$!
+  set +m
+}
+finish_build() {
+  local status=0
+  wait "$build_pid" || status=$?
+  build_pid=""
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "build/$1.build.log" >&2
+    echo "test.sh: the $1 build failed (build/$1.build.log)" >&2
+    exit "$status"
+  fi
+  tail -n 1 "build/$1.build.log"
+}
+
+cmake --preset ci
+cmake --build --preset ci
+start_build sanitize
+ctest --preset ci -j "$jobs"
+finish_build sanitize
+
+# The file readers' libFuzzer build compiles beside the sanitizer tests.
+start_build fuzz
+ctest --preset sanitize -j "$jobs"
+finish_build fuzz
 
 # The file readers under libFuzzer, each for a bounded time over its corpus.
-cmake --preset fuzz
-cmake --build --preset fuzz
 tests/fuzz/run_fuzz.sh build/fuzz "${MORV_FUZZ_SECONDS:-15}"

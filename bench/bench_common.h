@@ -1,8 +1,9 @@
 // Shared benchmark helpers: time, resident memory and the one report line
-// "bench <name>: <ratio> (<what>) target <cmp> <target>".
+// "bench <name>: <ratio> (<what>) target <cmp> <target> met|MISSED load <1 min>".
 #pragma once
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -24,10 +25,17 @@ inline double resident_mib() {
   return (double)resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
+// The machine's load average over the last minute, -1 when it cannot be read:
+// printed beside every figure, as a busy machine skews it.
+inline double load_average() {
+  double load[1];
+  return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
 inline int report(const char *name, double ratio, const char *what, const char *kind, double target) {
   const bool ok = kind[1] == 'i' ? ratio >= target : ratio <= target;
-  std::printf("bench %s: %.3f (%s) target %s %.3f %s\n", name, ratio, what, kind[1] == 'i' ? ">=" : "<=", target,
-              ok ? "met" : "MISSED");
+  std::printf("bench %s: %.3f (%s) target %s %.3f %s load %.2f\n", name, ratio, what, kind[1] == 'i' ? ">=" : "<=",
+              target, ok ? "met" : "MISSED", load_average());
   return 0;
 }
 

@@ -1,13 +1,16 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# morv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [ONE_CASE])
+# morv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [ONE_CASE] [COST <seconds>])
 # One GoogleTest binary; each TEST becomes its own ctest entry carrying LABELS,
 # and <name>.whole runs the binary whole (not for a binary of ONE_CASE: its
 # case already runs it whole).
 # Tests needing a display carry the label "display", Vulkan ones "vulkan".
+# COST, about the seconds its longest case takes, makes ctest start the
+# binary's cases before shorter ones: a long case started last holds the whole
+# run up (a fresh build has no timings of its own to order by).
 function(morv_add_test name)
-  cmake_parse_arguments(T "ONE_CASE" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "ONE_CASE" "COST" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   morv_target(${name})
   # Area libraries link at the end of the directory (morv_finish_runtime_link),
@@ -31,10 +34,27 @@ function(morv_add_test name)
     MORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MORV_BINARY_DIR="${CMAKE_BINARY_DIR}"
     MORV_OUTPUT_DIR="${MORV_OUTPUT_DIR}")
   set(_labels unit ${T_LABELS})
+  set(_cost)
+  if(T_COST)
+    set(_cost COST ${T_COST})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES FIXTURES_SETUP ${name}.cases LABELS "${_labels}" ENVIRONMENT "${T_ENV}"
+    PROPERTIES FIXTURES_SETUP ${name}.cases
+    TEST_LIST ${name}_cases
     DISCOVERY_TIMEOUT 60)
+  # The discovered cases get their list-valued properties from a script read
+  # after the discovery's own: its PROPERTIES would split a list into words.
+  set(_props "LABELS [==[${_labels}]==]")
+  if(T_COST)
+    string(APPEND _props " COST ${T_COST}")
+  endif()
+  if(T_ENV)
+    string(APPEND _props " ENVIRONMENT [==[${T_ENV}]==]")
+  endif()
+  set(_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_case_properties.cmake)
+  file(WRITE ${_script} "if(${name}_cases)\n  set_tests_properties(\${${name}_cases} PROPERTIES ${_props})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
   if(T_ONE_CASE)
     return()
   endif()
@@ -42,7 +62,7 @@ function(morv_add_test name)
   # between cases must leave no trace of the one before. It starts once its
   # cases are done, as they share their scratch folders with it.
   add_test(NAME ${name}.whole COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set_tests_properties(${name}.whole PROPERTIES LABELS "${_labels}" FIXTURES_REQUIRED ${name}.cases)
+  set_tests_properties(${name}.whole PROPERTIES LABELS "${_labels}" FIXTURES_REQUIRED ${name}.cases ${_cost})
   if(T_ENV)
     set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()

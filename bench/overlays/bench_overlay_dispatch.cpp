@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
@@ -135,12 +136,13 @@ int main() {
     std::fprintf(stderr, "bench_overlay_dispatch: results differ (%08X %08X, %08X %08X %08X)\n", r1, r2, r3, r4, r5);
     return 1;
   }
-  std::printf("bench_overlay_dispatch: call into generated game code %.1f ns, into the overlay module %.1f ns: "
-              "ratio %.2f (target <= 2)\n",
-              game_calls * 1e9 / kCalls, ovl_calls * 1e9 / kCalls, ovl_calls / game_calls);
-  std::printf("bench_overlay_dispatch: loop through the module %.2f ms (game code %.2f ms), interpreted %.2f ms: "
-              "speed-up %.1fx (target >= 5)\n",
-              ovl_work * 1e3, game_work * 1e3, interp_work * 1e3, interp_work / ovl_work);
+  char what[160];
+  std::snprintf(what, sizeof what, "call into generated game code %.1f ns, into the overlay module %.1f ns",
+                game_calls * 1e9 / kCalls, ovl_calls * 1e9 / kCalls);
+  bench::report("overlay_dispatch_call", ovl_calls / game_calls, what, "max", 2.0);
+  std::snprintf(what, sizeof what, "loop through the module %.2f ms (game code %.2f ms), interpreted %.2f ms",
+                ovl_work * 1e3, game_work * 1e3, interp_work * 1e3);
+  bench::report("overlay_dispatch_loop", interp_work / ovl_work, what, "min", 5.0);
   fs::remove_all(s_cache.parent_path());
   return 0;
 }
