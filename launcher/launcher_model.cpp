@@ -155,7 +155,7 @@ void normalise_display(LauncherModel *m) {
   s.display_layout = g.layout_count > 0 ? clampi(s.display_layout, 0, g.layout_count - 1) : 0;
   if (g.window_size_offered && !in_list(s.window_width, {960, 1280, 1600, 1920})) s.window_width = 960;
   if (g.internal_resolution_offered) s.supersampling = s.supersampling == 0 ? 1 : clampi(s.supersampling, 1, 4);
-  if (g.ir_count > 0) {
+  if (g.internal_resolution_offered && g.ir_count > 0) {
     bool listed = false;
     for (int i = 0; i < g.ir_count; i++) listed = listed || g.ir_values[i] == s.internal_resolution;
     if (!listed) s.internal_resolution = s.internal_resolution < 2 && s.internal_resolution != -1 ? 1 : s.internal_resolution;
@@ -257,9 +257,7 @@ std::string restored_medium(const LauncherModel *m, const char *rom_path) {
 extern "C" void launcher_model_init(LauncherModel *m, const PelmoraLauncherCSettings *settings,
                                     const PelmoraLauncherCGameInfo *gi, const char *rom_path) {
   if (!m) return;
-  LauncherVerdictWorker *worker = m->worker;
   std::memset(m, 0, sizeof *m);
-  m->worker = worker;
   describe_game(m, gi);
   if (settings) m->settings = *settings;
   normalise_settings(m);

@@ -178,7 +178,7 @@ typedef struct LauncherModel {
   LauncherVerdictWorker *worker; /* owned; released by launcher_model_shutdown */
 } LauncherModel;
 
-/* Core. */
+/* Core. init zeroes the whole model: a model built before is shut down first. */
 void launcher_model_init(LauncherModel *model, const PelmoraLauncherCSettings *settings,
                          const PelmoraLauncherCGameInfo *game_info, const char *rom_path);
 /* Stops the verdict worker; the model may be initialised again afterwards. */
