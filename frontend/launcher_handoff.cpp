@@ -74,8 +74,9 @@ void run_model(const LauncherStartState &st) {
 
   PelmoraLauncherCSettings settings;
   psx_launcher_settings_from_user(*st.settings, exe_dir_from_argv(st.argv0), &settings);
-  /* The disc the program would mount: settings.toml's, the remembered one, the roster's. */
-  std::string medium = st.settings->disc_path.present ? st.settings->disc_path.value.string() : "";
+  /* The disc the program would mount: the command line's, settings.toml's, the remembered one, the roster's. */
+  std::string medium = st.disc.string();
+  if (medium.empty() && st.settings->disc_path.present) medium = st.settings->disc_path.value.string();
   if (medium.empty()) medium = read_cached_path(st.argv0, "disc.cfg").string();
   if (medium.empty() && !disc_paths.empty()) medium = disc_paths.front();
   static LauncherModel model;  // large: kept off the stack

@@ -24,6 +24,7 @@ struct LauncherStartState {
   const MorvathenV4::GameConfig *game = nullptr;  // null without game.toml
   const MorvathenV4::UserSettings *settings = nullptr;
   std::filesystem::path settings_path;
+  std::filesystem::path disc;  // the command line's disc, empty when none
   int internal_resolution = 0;  // configured lines, 0 none
   int supersampling = 1;
   int reference_lines = 240;

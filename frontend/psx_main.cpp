@@ -153,6 +153,7 @@ extern "C" int psx_main(int argc, char **argv) {
   launcher_state.internal_resolution = video.internal_res;
   launcher_state.supersampling = video.supersampling;
   launcher_state.reference_lines = video.ref_lines;
+  if (opt.disc_path) launcher_state.disc = *opt.disc_path;
   launcher_handoff(launcher_wanted(opt, settings, g_headless != 0), launcher_state);
   if (game && settings.language.present) mod_launch_set_translation_language(settings.language.value);
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
