@@ -53,9 +53,12 @@ function(morv_link_runtime target)
   if((psx_frontend IN_LIST libs OR psx_netplay IN_LIST libs) AND TARGET psx_overlays)
     list(APPEND libs psx_overlays)
   endif()
-  # The front end fills the launcher's records and model.
+  # The front end fills the launcher's records and model, the mod provider among them.
   if(psx_frontend IN_LIST libs AND TARGET psx_launcher)
     list(APPEND libs psx_launcher)
+    if(TARGET psx_mods)
+      list(APPEND libs psx_mods)
+    endif()
   endif()
   list(REMOVE_DUPLICATES libs)
   get_target_property(faked ${target} MORV_RUNTIME_FAKED)

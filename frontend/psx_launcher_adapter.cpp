@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
 #include "config/config_values.h"
@@ -36,6 +37,7 @@ int g_lnch_has_crc = 0;
 uint32_t g_lnch_expected_crc = 0;
 std::string g_session_disc_fp;
 int g_session_netplay_disc_ok = 0;
+std::mutex g_session_disc_lock;
 int s_openbios_allowed = 1;
 std::string g_zel_keybinds_path, g_zel_config_ini_path;
 std::vector<std::string> g_lnch_language_codes;
@@ -318,10 +320,12 @@ extern "C" int ae_disc_verify(const char *path, PelmoraLauncherCDiscVerify *v) {
     v->netplay_ok = id.netplay_ok ? 1 : 0;
     put(v->toc_fingerprint, sizeof v->toc_fingerprint, id.toc_fingerprint);
     put(v->detail, sizeof v->detail, id.netplay_message);
+    std::lock_guard<std::mutex> g(g_session_disc_lock);
     g_session_disc_fp = id.toc_fingerprint;
     g_session_netplay_disc_ok = id.netplay_ok && !id.toc_fingerprint.empty();
   } else {
     v->netplay_ok = 1;
+    std::lock_guard<std::mutex> g(g_session_disc_lock);
     g_session_disc_fp.clear();
     g_session_netplay_disc_ok = 0;
   }

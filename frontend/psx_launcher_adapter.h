@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,11 @@ extern int g_lnch_can_regen;
 extern std::string g_lnch_expected_serial;
 extern int g_lnch_has_crc;
 extern uint32_t g_lnch_expected_crc;
+/* The last judged disc; the verdict runs on the launcher's verdict worker, so
+   both are read and written under g_session_disc_lock. */
 extern std::string g_session_disc_fp;
 extern int g_session_netplay_disc_ok;
+extern std::mutex g_session_disc_lock;
 extern int s_openbios_allowed;
 extern std::string g_zel_keybinds_path, g_zel_config_ini_path;
 /* The game's language codes, in the order of the launcher's language list. */

@@ -328,6 +328,18 @@ extern "C" void lm_persist_setup_sidecars(LauncherModel *m) {
   }
 }
 
+extern "C" void lm_persist_cart_rom(LauncherModel *m) {
+  if (!m || m->game.setup_host || m->disc_count > 1 || disc_profile(m) || !lm_file_opens(m->medium_path)) return;
+  const PelmoraLauncherCGameInfo &g = m->game;
+  const bool expectations = g.rom_crc32_known || (g.rom_sha256 && g.rom_sha256_count) || (g.rom_sha1 && g.rom_sha1_count);
+  if (expectations && !launcher_model_rom_verified(m)) return;
+  const std::string abs = real_or_given(m->medium_path);
+  if (abs.size() > 1023) return;
+  const char *name = g.rom_cache_name && *g.rom_cache_name ? g.rom_cache_name : "rom.cfg";
+  lm_write_sidecar_in_dir("", name, abs.c_str());
+  if (!std::strchr(name, '/') && !std::strchr(name, '\\')) lm_write_sidecar_in_dir(exe_dir_of_self().c_str(), name, abs.c_str());
+}
+
 extern "C" void lm_refresh_memcards(LauncherModel *m) {
   for (int slot = 0; slot < 2; slot++) {
     m->memcard_formatted[slot] = m->memcard_blocks_used[slot] = 0;

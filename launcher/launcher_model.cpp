@@ -313,6 +313,7 @@ extern "C" void launcher_model_commit(LauncherModel *m, PelmoraLauncherCSettings
   if (!m) return;
   if (dst) *dst = m->settings;
   m->saved_on_close = 1;
+  lm_persist_cart_rom(m);
 }
 
 extern "C" void launcher_model_set_view(LauncherModel *m, LauncherView view) {

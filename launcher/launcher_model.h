@@ -251,6 +251,8 @@ void launcher_set_exe_dir(const char *dir);
 
 /* Internal operations shared by the model's parts. */
 void lm_persist_setup_sidecars(LauncherModel *model);
+/* A verified cartridge ROM into the ROM cache file (commit; not for disc profiles). */
+void lm_persist_cart_rom(LauncherModel *model);
 int lm_write_sidecar_in_dir(const char *dir, const char *name, const char *text);
 int lm_read_whole_file(const char *path, uint8_t **out, size_t *out_size);
 void lm_refresh_memcards(LauncherModel *model);

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <zlib.h>
+
 #include "tests/launcher/model/model_fixture.h"
 
 namespace {
@@ -186,6 +188,39 @@ TEST_F(Media, CachedMediumIsRestoredFromTheSidecar) {
   PelmoraLauncherCGameInfo gi = psx();
   init(nullptr, &gi, "/no/such/disc.cue");
   EXPECT_STREQ(m->medium_path, disc.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A cartridge ROM is hashed without its copier header and kept at commit
+// only when it matches what the game expects.
+TEST_F(Media, CartridgeRomIdentityAndCache) {
+  std::string rom(512, 'h');  // copier header: size % 1024 == 512
+  rom += "123456789";
+  rom.resize(512 + 1024, 'p');
+  const std::string path = t.write("game.sfc", rom).string();
+  const std::string payload = rom.substr(512);
+  PelmoraLauncherCGameInfo gi{};
+  gi.system_name = "SUPER NINTENDO";
+  gi.rom_crc32_known = 1;
+  gi.rom_crc32 = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(payload.data()), uInt(payload.size())));
+  static const char *const kSha1[] = {"0000000000000000000000000000000000000000"};
+  init(nullptr, &gi, path.c_str());
+  EXPECT_EQ(m->medium_crc_ok, 1);
+  EXPECT_EQ(launcher_model_rom_verified(m.get()), 1);
+  launcher_model_commit(m.get(), nullptr);
+  EXPECT_EQ(read_file(t / "rom.cfg"), path + "\n");
+  std::filesystem::remove(t / "rom.cfg");
+  gi.rom_sha1 = kSha1;  // a second expectation that fails
+  gi.rom_sha1_count = 1;
+  init(nullptr, &gi, path.c_str());
+  EXPECT_EQ(std::strlen(m->medium_sha1_hex), 40u);
+  EXPECT_EQ(launcher_model_rom_verified(m.get()), 0);
+  EXPECT_EQ(launcher_model_can_launch(m.get()), 0);
+  launcher_model_commit(m.get(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(t / "rom.cfg"));
 }
 
 }  // namespace
