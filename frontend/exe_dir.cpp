@@ -42,3 +42,14 @@ std::filesystem::path read_cached_path(const char *argv0, const char *name) {
 void write_cached_path(const char *argv0, const char *name, const std::filesystem::path &value) {
   MorvathenV4::write_file_atomically(exe_dir_from_argv(argv0) / name, value.string() + "\n");
 }
+
+bool write_sidecar_in_dir(const std::filesystem::path &dir, const char *name, const std::string &value) {
+  if (!name || !*name) return false;
+  const std::filesystem::path path = dir.empty() ? std::filesystem::path(name) : dir / name;
+  if (value.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return !ec;
+  }
+  return MorvathenV4::write_file_atomically(path, value + "\n");
+}

@@ -5,6 +5,7 @@
 #define MORV_FRONTEND_EXE_DIR_H
 
 #include <filesystem>
+#include <string>
 
 // The AppImage's directory when APPIMAGE is set and not empty, else argv0's
 // directory, made absolute but not normalised and without resolving links
@@ -19,5 +20,8 @@ std::filesystem::path read_cached_path(const char *argv0, const char *name);
 // Replaces sidecar `name` with `value` and one LF (an empty value forgets the
 // choice). Failures are silent; the old content then stays.
 void write_cached_path(const char *argv0, const char *name, const std::filesystem::path &value);
+// Sidecar `name` in `dir` (the name alone when `dir` is empty) replaced the
+// same way; an empty value deletes it. False when neither worked.
+bool write_sidecar_in_dir(const std::filesystem::path &dir, const char *name, const std::string &value);
 
 #endif

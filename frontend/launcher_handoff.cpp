@@ -2,8 +2,91 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "config/game_config.h"
 #include "config/user_settings.h"
+#include "frontend/exe_dir.h"
+#include "frontend/launcher_codegen_setup.h"
+#include "frontend/psx_launcher_adapter.h"
+#include "launcher/launcher_model.h"
+
+namespace {
+
+/* Bounded: a verdict of a large image keeps running off this thread. */
+constexpr int kVerdictWaitMs = 10000;
+
+void log_model(const LauncherModel &m) {
+  std::printf("[launcher] %s (%s): %d players, profile %s, %d renderers, %d internal resolutions\n", m.game.title,
+              m.game.region ? m.game.region : "", m.game.max_players, m.profile ? m.profile->id : "none",
+              m.game.renderer_count, m.game.ir_count);
+  std::printf("[launcher] disc %s: %s, verdict %d%s (serial %s, region %s)%s%s\n", m.medium_name, m.medium_size_text,
+              m.disc_verdict, m.disc_verdict_pending ? " pending" : "", m.disc_serial, m.disc_region,
+              m.disc_message[0] ? ": " : "", m.disc_message);
+  std::printf("[launcher] BIOS %s: %s%s\n", m.settings.bios_path[0] ? m.settings.bios_path : "(OpenBIOS)",
+              m.bios_usable ? "usable" : "not usable", m.bios_message[0] ? (std::string(", ") + m.bios_message).c_str() : "");
+  for (int slot = 0; slot < 2; slot++)
+    std::printf("[launcher] memory card %d %s: %s, %d of 15 blocks used\n", slot + 1, m.settings.memcard_path[slot],
+                m.memcard_formatted[slot] ? "formatted" : "not formatted", m.memcard_blocks_used[slot]);
+  int features = 0;
+  if (m.game.mods && m.game.mods->feature_count) features = m.game.mods->feature_count(m.game.mods->user_data);
+  std::printf("[launcher] mods: %d features; setup host %s; Play %s\n", features < 0 ? 0 : features,
+              m.game.setup_host ? "present" : "absent", launcher_model_can_launch(&m) ? "allowed" : "not allowed");
+}
+
+void run_model(const LauncherStartState &st) {
+  const MorvathenV4::GameConfig *g = st.game;
+  g_lnch_argv0 = st.argv0 ? st.argv0 : "";
+  ae_zel_set_sidecar_paths(st.argv0);
+  launcher_set_exe_dir(exe_dir_from_argv(st.argv0).c_str());
+  g_lnch_expected_serial = g ? (g->disc_serials.empty() ? g->id : g->disc_serials.front()) : "";
+  g_lnch_has_crc = g && g->has_disc_crc;
+  g_lnch_expected_crc = g ? g->disc_crc : 0;
+  s_openbios_allowed = !g || g->runtime.openbios;
+  std::vector<std::string> labels;
+  g_lnch_language_codes.clear();
+  if (g)
+    for (const auto &l : g->runtime.languages) {
+      g_lnch_language_codes.push_back(l.code);
+      labels.push_back(l.label.empty() ? l.code : l.label);
+    }
+  std::vector<const char *> language_ptrs;
+  for (const std::string &l : labels) language_ptrs.push_back(l.c_str());
+  psx_ir_build_list(st.internal_resolution, st.supersampling, st.reference_lines);
+
+  static PelmoraLauncherCGameInfo gi;  // the host keeps it alive for the whole run
+  gi = PelmoraLauncherCGameInfo{};
+  const std::string title = g && !g->name.empty() ? g->name : "", region = g ? g->region : "";
+  ae_fill_psx_launcher_game_info(&gi, title.empty() ? nullptr : title.c_str(), region.c_str(), g ? g->players : 1,
+                                 g && g->runtime.offer_vulkan, g && g->runtime.lock_mode, 0,
+                                 g ? g->runtime.p1_pad_mode : 1, language_ptrs.data(), (int)language_ptrs.size(), 0);
+  std::vector<PelmoraLauncherCDisc> discs;
+  std::vector<std::string> disc_paths;
+  if (g)
+    for (const auto &d : g->discs) disc_paths.push_back(d.string());
+  for (size_t i = 0; i < disc_paths.size(); i++) discs.push_back({(int)i + 1, nullptr, disc_paths[i].c_str()});
+  gi.discs = discs.data();
+  gi.disc_count = (int)discs.size();
+  std::vector<PelmoraLauncherCDisc> setup_discs;
+  std::vector<std::string> setup_paths;
+  psx_game_codegen_setup_apply(&gi, setup_discs, setup_paths);
+
+  PelmoraLauncherCSettings settings;
+  psx_launcher_settings_from_user(*st.settings, exe_dir_from_argv(st.argv0), &settings);
+  /* The disc the program would mount: the command line's, settings.toml's, the remembered one, the roster's. */
+  std::string medium = st.disc.string();
+  if (medium.empty() && st.settings->disc_path.present) medium = st.settings->disc_path.value.string();
+  if (medium.empty()) medium = read_cached_path(st.argv0, "disc.cfg").string();
+  if (medium.empty() && !disc_paths.empty()) medium = disc_paths.front();
+  static LauncherModel model;  // large: kept off the stack
+  launcher_model_init(&model, &settings, &gi, medium.c_str());
+  launcher_model_wait_verdict(&model, kVerdictWaitMs);
+  log_model(model);
+  launcher_model_shutdown(&model);
+}
+
+}  // namespace
 
 bool launcher_wanted(const LaunchOptions &o, const MorvathenV4::UserSettings &s, bool headless) {
   if (headless || o.skip_launcher || std::getenv("PSX_NO_LAUNCHER")) return false;
@@ -11,6 +94,8 @@ bool launcher_wanted(const LaunchOptions &o, const MorvathenV4::UserSettings &s,
   return !(s.skip_launcher.present && s.skip_launcher.value);
 }
 
-void launcher_handoff(bool wanted) {
-  if (wanted) std::printf("morvathen: no launcher in this build; starting the game\n");
+void launcher_handoff(bool wanted, const LauncherStartState &state) {
+  if (!wanted) return;
+  if (state.settings) run_model(state);
+  std::printf("morvathen: no launcher window in this build; starting the game\n");
 }

@@ -1,20 +1,37 @@
-// The launcher decision every run goes through. No launcher is built yet:
-// a run that would show it says so and takes the no-launcher path.
+// The launcher decision every run goes through. The launcher window is not
+// built yet: a run that would show it fills the launcher's records and model
+// from the start-up state, logs what they hold, and takes the no-launcher path.
 #ifndef MORV_FRONTEND_LAUNCHER_HANDOFF_H
 #define MORV_FRONTEND_LAUNCHER_HANDOFF_H
+
+#include <filesystem>
 
 #include "frontend/command_line.h"
 
 namespace MorvathenV4 {
+struct GameConfig;
 struct UserSettings;
-}
+}  // namespace MorvathenV4
 
 // Skipped with --no-launcher, --headless or PSX_HEADLESS (a headless run,
 // also one without a display), PSX_NO_LAUNCHER (set, even empty) or
 // [launcher] skip_launcher; --launcher asks for it over the setting.
 bool launcher_wanted(const LaunchOptions &options, const MorvathenV4::UserSettings &settings, bool headless);
 
-// The hand-off: logs the no-launcher path when the launcher was wanted.
-void launcher_handoff(bool wanted);
+// What the launcher is filled from.
+struct LauncherStartState {
+  const char *argv0 = nullptr;
+  const MorvathenV4::GameConfig *game = nullptr;  // null without game.toml
+  const MorvathenV4::UserSettings *settings = nullptr;
+  std::filesystem::path settings_path;
+  std::filesystem::path disc;  // the command line's disc, empty when none
+  int internal_resolution = 0;  // configured lines, 0 none
+  int supersampling = 1;
+  int reference_lines = 240;
+};
+
+// The hand-off: when the launcher was wanted, builds its records and model
+// (logged as "[launcher] ..." lines) and says the window is not built yet.
+void launcher_handoff(bool wanted, const LauncherStartState &state);
 
 #endif

@@ -150,7 +150,16 @@ extern "C" int psx_main(int argc, char **argv) {
   apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
   apply_precise_geometry(game ? &game->runtime : nullptr, settings);
   if (game) audio_output_set_target_ms(game->runtime.audio_buffer_ms);
-  launcher_handoff(launcher_wanted(opt, settings, g_headless != 0));
+  LauncherStartState launcher_state;
+  launcher_state.argv0 = argv0;
+  launcher_state.game = game ? &*game : nullptr;
+  launcher_state.settings = &settings;
+  launcher_state.settings_path = exe_dir / "settings.toml";
+  launcher_state.internal_resolution = video.internal_res;
+  launcher_state.supersampling = video.supersampling;
+  launcher_state.reference_lines = video.ref_lines;
+  if (opt.disc_path) launcher_state.disc = *opt.disc_path;
+  launcher_handoff(launcher_wanted(opt, settings, g_headless != 0), launcher_state);
   if (game && settings.language.present) mod_launch_set_translation_language(settings.language.value);
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);

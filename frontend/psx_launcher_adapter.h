@@ -1,0 +1,81 @@
+/* The PlayStation side of the launcher's records: the game information with
+   its verdict callbacks, the internal-resolution list, and the settings record
+   filled from and written back to what the program reads at start-up
+   ("settings.toml" and the "bios.cfg" / "disc.cfg" sidecars). */
+#ifndef MORV_FRONTEND_PSX_LAUNCHER_ADAPTER_H
+#define MORV_FRONTEND_PSX_LAUNCHER_ADAPTER_H
+
+#include <stdint.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher_model.h"
+
+namespace MorvathenV4 {
+struct UserSettings;
+}
+
+/* Process-wide inputs of the callbacks, set before the launcher opens. */
+extern std::string g_lnch_argv0;
+extern int g_lnch_game_players;
+extern int g_lnch_netplay_available;
+extern std::string g_lnch_lan_endpoint;
+extern int g_lnch_can_regen;
+extern std::string g_lnch_expected_serial;
+extern int g_lnch_has_crc;
+extern uint32_t g_lnch_expected_crc;
+/* The last judged disc; the verdict runs on the launcher's verdict worker, so
+   both are read and written under g_session_disc_lock. */
+extern std::string g_session_disc_fp;
+extern int g_session_netplay_disc_ok;
+extern std::mutex g_session_disc_lock;
+extern int s_openbios_allowed;
+extern std::string g_zel_keybinds_path, g_zel_config_ini_path;
+/* The game's language codes, in the order of the launcher's language list. */
+extern std::vector<std::string> g_lnch_language_codes;
+
+void ae_fill_psx_launcher_game_info(PelmoraLauncherCGameInfo *gi, const char *title, const char *region, int players,
+                                    int vulkan_available, int pad_mode_locked, int controller_panel_hidden,
+                                    int default_pad_mode, const char *const *languages, int language_count,
+                                    int returning_from_match);
+
+extern "C" {
+int ae_disc_verify(const char *path, PelmoraLauncherCDiscVerify *verdict);
+int ae_bios_verify(const char *path, PelmoraLauncherCBiosVerify *verdict);
+int ae_memcard_inspect(const char *path, PelmoraLauncherCMemcard *summary);
+int ae_prepare_disc(const char *input, char *result, int result_size, char *message, int message_size);
+int ae_bios_prepare(const char *bios, char *message, int message_size, PelmoraLauncherCProgress progress,
+                    void *progress_user);
+}
+
+void ae_zel_set_sidecar_paths(const char *argv0);
+std::filesystem::path sidecar_cfg_path(const char *argv0, const char *name);
+
+/* The internal-resolution list: the eight presets and, for a configured value
+   off the list, a ninth "%dx (%d lines)" entry. `configured` is the
+   runtime's internal resolution (0 none), `scale` its supersampling factor
+   and `ref_lines` the game's active lines (0 unknown). */
+void psx_ir_build_list(int configured, int scale, int ref_lines);
+/* The current choice in output lines from the video settings alone. */
+int internal_resolution_for_launcher(int configured, int scale, int ref_lines);
+struct PsxIrAdopt {
+  int lines, factor, factor_capped, lines_again;
+};
+PsxIrAdopt psx_ir_adopt_launcher(int current_lines, int current_scale, int choice, int reference_lines,
+                                 int display_lines, int max_factor);
+
+/* The settings record from the user's settings (cards default to card1.mcd /
+   card2.mcd in the executable's directory). */
+void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &user, const std::filesystem::path &exe_dir,
+                                     PelmoraLauncherCSettings *out);
+/* The record's choices into the user's settings, as the program reads them. */
+void psx_launcher_settings_to_user(const PelmoraLauncherCSettings &record, MorvathenV4::UserSettings &user);
+/* After a commit: "settings.toml" (when its last read did not fail) and the
+   BIOS and disc sidecars. False with `error` when settings.toml was not written. */
+bool psx_launcher_write_back(LauncherModel *model, const std::filesystem::path &settings_path,
+                             std::string *error);
+
+#endif

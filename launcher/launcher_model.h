@@ -1,0 +1,271 @@
+/* The launcher's view model: one plain record of everything the launcher
+   screens show and change, with a flat C interface. Reading operations take
+   a null model (answering 0, an empty text or a default label); changing
+   operations do nothing when the game does not offer the feature; every text
+   is cut to its field. Main thread only; disc verdicts are computed by a
+   worker of the model and picked up by launcher_model_poll. */
+#ifndef MORV_LAUNCHER_LAUNCHER_MODEL_H
+#define MORV_LAUNCHER_LAUNCHER_MODEL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "launcher/launcher_records.h"
+#include "launcher/launcher_settings.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  LAUNCHER_VIEW_DASHBOARD = 0,
+  LAUNCHER_VIEW_SETTINGS = 1,
+  LAUNCHER_VIEW_CONTROLLER = 2,
+  LAUNCHER_VIEW_NETPLAY = 3,
+  LAUNCHER_VIEW_MODS = 4,
+  LAUNCHER_VIEW_ASSIST = 5,
+  LAUNCHER_VIEW_CREDITS = 6,
+  LAUNCHER_VIEW_LOBBY = 7,
+  LAUNCHER_VIEW_NETPLAY_MODE = 8,
+  LAUNCHER_VIEW_SIGN_IN = 9,
+};
+typedef int LauncherView;
+typedef int LauncherAction; /* 0 none, 1 play, 2 quit, 3 relaunch */
+
+enum { LAUNCHER_MAX_DISCS = 8 };
+
+typedef struct LauncherPadButton {
+  const char *label;
+  int index;
+} LauncherPadButton;
+
+typedef struct LauncherPadMode {
+  int id;
+  const char *label;
+  int controls;
+} LauncherPadMode;
+
+typedef struct LauncherSystemProfile {
+  const char *id;
+  const char *system_name;
+  const char *media_noun;
+  const LauncherPadButton *pad_buttons;
+  int pad_button_count;
+  const char *pad_image, *pad_image_analog, *pad_image_digital;
+  int max_players;
+  int key_slots;
+  const LauncherPadMode *pad_modes;
+  int pad_mode_count;
+  const int *gamepad_bind_order;
+  int pak_ports;
+  int save_kind; /* 2 memory cards, 1 save RAM, 0 none */
+  int disc_media;
+  uint32_t hotkey_mask;
+  const char *const *dashboard_panels, *const *settings_panels, *const *controller_panels;
+  const char *const *screen_kinds;
+  int screen_kind_count;
+  const char *const *file_patterns;
+  int file_pattern_count;
+  const char *picker_filter;
+  const char *const *renderer_labels;
+  int fixed_sample_rate;
+  const char *brand_image, *wordmark_image;
+  int ws_cells_offered;
+} LauncherSystemProfile;
+
+/* The profile of a system name (ignoring case), or null for none. */
+const LauncherSystemProfile *launcher_profile_by_name(const char *system_name);
+
+typedef struct LauncherVerdictWorker LauncherVerdictWorker;
+
+typedef struct LauncherModel {
+  /* Game description: the host's record with flags as booleans, counts
+     clamped and defaults in place (title, media noun, players). */
+  PelmoraLauncherCGameInfo game;
+  int has_game;
+  const LauncherSystemProfile *profile;
+
+  /* Medium. */
+  uint8_t medium_selected;
+  char medium_path[512];
+  char medium_name[128];
+  char medium_size_text[48];
+  char medium_sha1_hex[41];
+  uint8_t medium_crc_ok, medium_sha256_ok, medium_sha1_ok;
+  const PelmoraLauncherCDisc *disc_roster;
+  int disc_count;
+  int disc_selected;
+  char disc_path[LAUNCHER_MAX_DISCS][512];
+  char disc_label_text[LAUNCHER_MAX_DISCS][32];
+  /* Whether each slot's file opens, taken when a path changes (not per frame). */
+  uint8_t disc_located[LAUNCHER_MAX_DISCS];
+
+  /* Disc verdict; `disc_verdict_pending` while the worker judges the medium. */
+  char disc_serial[16];
+  char disc_region[8];
+  uint8_t disc_header_ok;
+  int disc_verdict;
+  int disc_track_count;
+  int disc_netplay_ok;
+  char disc_toc_fingerprint[65];
+  char disc_message[160];
+  uint8_t disc_verdict_pending;
+  uint64_t disc_verdict_generation;
+
+  /* BIOS state (the path itself is settings.bios_path). */
+  uint8_t bios_usable, bios_warning, bios_needs_regen, bios_not_required;
+  char bios_message[256];
+  uint8_t bios_rejected, bios_switch_confirm;
+  char bios_pending_path[512];
+  uint8_t bios_switch_pending;
+  char bios_previous_path[512];
+  uint8_t bios_regen_requested, bios_play_prompt;
+
+  /* Settings and defaults. */
+  PelmoraLauncherCSettings settings;
+  PelmoraLauncherCSettings defaults;
+  int has_defaults;
+
+  /* Shell state. */
+  LauncherView view;
+  LauncherAction action;
+  int current_player;
+  int restore_defaults_confirm;
+  int skip_launcher_confirm;
+  int saved_on_close;
+
+  /* Setup. */
+  int setup_wizard_open;
+  int setup_wizard_step;
+  int toolchain_ready;
+  int toolchain_update_offered;
+  char toolchain_current[64], toolchain_latest[64];
+  int job_running;
+  float job_fraction;
+  char job_status[256];
+  char job_error[256];
+  int sources_ready;
+  char rebuilt_exe_path[1024];
+
+  /* ROM patch. */
+  char rom_patch_cache_path[512];
+  char rom_patch_result_path[512];
+
+  /* Netplay pages. */
+  int netplay_pages_active;
+  int lobby_return;
+  int netplay_room_size;
+  char lobby_name[96];
+  char lobby_address[256];
+  char host_port[8], external_address[64], join_address[64], join_port[8];
+  int input_delay, prediction, rollback;
+
+  /* Memory cards. */
+  int memcard_formatted[2];
+  int memcard_blocks_used[2];
+  uint8_t memcard_block_used[2][15];
+
+  /* Host shortcuts' default chords. */
+  int shortcut_default_keys[LAUNCHER_MAX_SHORTCUTS];
+  int shortcut_default_pads[LAUNCHER_MAX_SHORTCUTS];
+
+  /* Binding labels. */
+  char key_label[LAUNCHER_MAX_PLAYERS][LAUNCHER_MAX_CONTROLS][32];
+  char key2_label[LAUNCHER_MAX_PLAYERS][LAUNCHER_MAX_CONTROLS][32];
+  char pad_label[LAUNCHER_MAX_PLAYERS][LAUNCHER_MAX_CONTROLS][32];
+  char hotkey_capture_label[18][32];
+
+  LauncherVerdictWorker *worker; /* owned; released by launcher_model_shutdown */
+} LauncherModel;
+
+/* Core. init zeroes the whole model: a model built before is shut down first. */
+void launcher_model_init(LauncherModel *model, const PelmoraLauncherCSettings *settings,
+                         const PelmoraLauncherCGameInfo *game_info, const char *rom_path);
+/* Stops the verdict worker; the model may be initialised again afterwards. */
+void launcher_model_shutdown(LauncherModel *model);
+void launcher_model_commit(LauncherModel *model, PelmoraLauncherCSettings *dst);
+void launcher_model_set_view(LauncherModel *model, LauncherView view);
+void launcher_model_open_config(LauncherModel *model, int player);
+int launcher_model_can_restore_defaults(const LauncherModel *model);
+void launcher_model_request_restore_defaults(LauncherModel *model);
+void launcher_model_restore_defaults(LauncherModel *model);
+void launcher_model_cancel_restore_defaults(LauncherModel *model);
+void launcher_model_cycle_language(LauncherModel *model);
+const char *launcher_model_language_label(const LauncherModel *model);
+/* Once per frame: takes a finished disc verdict. Never blocks. */
+void launcher_model_poll(LauncherModel *model);
+/* Waits up to `timeout_ms` for a pending verdict (1 when none is pending). */
+int launcher_model_wait_verdict(LauncherModel *model, int timeout_ms);
+
+/* Medium and disc set. */
+void launcher_model_set_rom(LauncherModel *model, const char *path);
+void launcher_model_select_disc(LauncherModel *model, int index);
+void launcher_model_set_disc_path(LauncherModel *model, int index, const char *path);
+int launcher_model_autofill_sibling_discs(LauncherModel *model);
+int launcher_model_disc_count(const LauncherModel *model);
+int launcher_model_disc_selected(const LauncherModel *model);
+int launcher_model_disc_number(const LauncherModel *model, int index);
+const char *launcher_model_disc_label(LauncherModel *model, int index);
+const char *launcher_model_disc_path(const LauncherModel *model, int index);
+const char *launcher_model_disc_suggested_name(const LauncherModel *model, int index);
+int launcher_model_disc_ready(const LauncherModel *model, int index);
+int launcher_model_discs_ready_count(const LauncherModel *model);
+const char *launcher_model_rom_path(const LauncherModel *model);
+const char *launcher_model_effective_rom_path(const LauncherModel *model);
+int launcher_model_rom_verified(const LauncherModel *model);
+
+/* BIOS choice. */
+void launcher_model_refresh_bios_status(LauncherModel *model);
+void launcher_model_set_bios_path(LauncherModel *model, const char *path);
+void launcher_model_request_bios_path(LauncherModel *model, const char *path);
+void launcher_model_bios_confirm_cancel(LauncherModel *model);
+int launcher_model_bios_applies(const LauncherModel *model);
+int launcher_model_bios_missing(const LauncherModel *model);
+int launcher_model_bios_blocks_play(const LauncherModel *model);
+void launcher_model_bios_play_prompt(LauncherModel *model);
+void launcher_model_bios_play_use_openbios(LauncherModel *model);
+void launcher_model_bios_play_cancel(LauncherModel *model);
+int launcher_model_bios_prepare_available(const LauncherModel *model);
+const char *launcher_model_bios_prepare_title(const LauncherModel *model);
+const char *launcher_model_bios_prepare_note(const LauncherModel *model);
+const char *launcher_model_bios_prepare_button(const LauncherModel *model);
+int launcher_model_setup_needs_bios_regen(const LauncherModel *model);
+const char *launcher_model_setup_bios_regen_blocker(const LauncherModel *model);
+int launcher_model_can_start_bios_regen(const LauncherModel *model);
+int launcher_model_setup_media_confirm_only(const LauncherModel *model);
+
+/* Gates and setup end. */
+int launcher_model_can_launch(const LauncherModel *model);
+int launcher_model_can_finish_setup(const LauncherModel *model);
+void launcher_model_finish_setup(LauncherModel *model);
+int launcher_model_netplay_disc_ok(const LauncherModel *model);
+
+/* Settings the PlayStation host reads back at start-up. */
+void launcher_model_set_renderer(LauncherModel *model, int renderer);
+void launcher_model_set_internal_resolution(LauncherModel *model, int lines);
+void launcher_model_set_memcard_path(LauncherModel *model, int slot, const char *path);
+
+/* The executable's folder the sidecars are written beside and read from
+   (null or empty: the folder of the running executable). */
+void launcher_set_exe_dir(const char *dir);
+
+/* Internal operations shared by the model's parts. */
+void lm_persist_setup_sidecars(LauncherModel *model);
+/* A verified cartridge ROM into the ROM cache file (commit; not for disc profiles). */
+void lm_persist_cart_rom(LauncherModel *model);
+int lm_write_sidecar_in_dir(const char *dir, const char *name, const char *text);
+int lm_read_whole_file(const char *path, uint8_t **out, size_t *out_size);
+void lm_refresh_memcards(LauncherModel *model);
+/* 1 when the file opens for reading. */
+int lm_file_opens(const char *path);
+/* The first line (CR/LF removed, at most 1,023 characters); 1 when not empty. */
+int lm_read_first_line(const char *path, char *out, size_t size);
+int lm_same_cache_name(const char *a, const char *b);
+/* The cached medium named in sidecar `name` (working directory, then beside the executable) when it opens. */
+int lm_try_cached_rom_name(const char *name, char *out, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

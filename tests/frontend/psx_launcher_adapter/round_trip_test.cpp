@@ -1,0 +1,137 @@
+// The settings record against the real files: settings.toml read into the
+// record and written back unchanged, and a commit of choices made through the
+// model that the program then starts with.
+#include <gtest/gtest.h>
+
+#include "config/user_settings.h"
+#include "frontend/psx_launcher_adapter.h"
+#include "tests/frontend/psx_main/program_fixture.h"
+
+namespace {
+
+TEST(LauncherRoundTrip, SettingsTomlSurvivesTheRecord) {
+  TempDir t;
+  const fs::path path = t.write("settings.toml",
+                                "[video]\nrenderer = \"vulkan\"\ninternal_resolution = \"1440p\"\nwindow_width = 1600\n"
+                                "vsync = \"adaptive\"\nfmv_filter = \"sharp\"\nscanlines = true\n"
+                                "[bios]\npath = \"/b/SCPH1001.BIN\"\n[memcard]\ndir = \"/cards\"\ncard1 = \"/cards/a.mcd\"\n"
+                                "enable2 = false\n[controller]\np1_mode = \"digital\"\n");
+  const MorvathenV4::UserSettings before = MorvathenV4::load_user_settings(path);
+  ASSERT_FALSE(before.syntax_error);
+  PelmoraLauncherCSettings record;
+  psx_launcher_settings_from_user(before, t.path(), &record);
+  EXPECT_EQ(record.renderer, 2);
+  EXPECT_EQ(record.internal_resolution, 1440);
+  EXPECT_EQ(record.vsync, 3);
+  EXPECT_EQ(record.fmv_filter, 3);
+  EXPECT_STREQ(record.bios_path, "/b/SCPH1001.BIN");
+  EXPECT_STREQ(record.memcard_path[0], "/cards/a.mcd");
+  EXPECT_STREQ(record.memcard_path[1], "/cards/card2.mcd");
+  EXPECT_EQ(record.memcard_enabled[1], -1);
+  MorvathenV4::UserSettings after = MorvathenV4::load_user_settings(path);
+  psx_launcher_settings_to_user(record, after);
+  ASSERT_TRUE(MorvathenV4::save_user_settings(path, after));
+  const MorvathenV4::UserSettings reread = MorvathenV4::load_user_settings(path);
+  EXPECT_EQ(reread.renderer.value, 2);
+  EXPECT_EQ(reread.internal_resolution.value, 1440);
+  EXPECT_EQ(reread.window_width.value, 1600);
+  EXPECT_EQ(reread.vsync.value, -1);
+  EXPECT_EQ(reread.fmv_filter.value, 2);
+  EXPECT_TRUE(reread.scanlines.value);
+  EXPECT_EQ(reread.bios_path.value, "/b/SCPH1001.BIN");
+  EXPECT_EQ(reread.memcard_dir.value, "/cards");
+  EXPECT_EQ(reread.card1_path.value, "/cards/a.mcd");
+  EXPECT_FALSE(reread.enable_card2.value);
+  EXPECT_EQ(reread.pad_mode[0].value, 2);
+}
+
+TEST(LauncherRoundTrip, ABrokenSettingsFileIsNotOverwritten) {
+  TempDir t;
+  const fs::path path = t.write("settings.toml", "[video\n");
+  launcher_set_exe_dir(t.path().c_str());
+  static LauncherModel m;
+  PelmoraLauncherCGameInfo gi{};
+  gi.system_name = "PLAYSTATION";
+  const fs::path cwd = fs::current_path();
+  fs::current_path(t.path());
+  launcher_model_init(&m, nullptr, &gi, nullptr);
+  std::string error;
+  EXPECT_FALSE(psx_launcher_write_back(&m, path, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(read_file(path), "[video\n");
+  launcher_model_shutdown(&m);
+  fs::current_path(cwd);
+  launcher_set_exe_dir(nullptr);
+}
+
+// Choices made through the model reach the next run of the program.
+TEST_F(Program, ACommitIsWhatTheProgramStartsWith) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(t.path());
+  g_lnch_argv0 = (t / "morvathen").string();
+  g_lnch_can_regen = 0;
+  g_lnch_expected_serial.clear();
+  launcher_set_exe_dir(t.path().c_str());
+  psx_ir_build_list(0, 1, 240);
+  static PelmoraLauncherCGameInfo gi;
+  gi = PelmoraLauncherCGameInfo{};
+  ae_fill_psx_launcher_game_info(&gi, "Cinder Hollow", "NTSC-U", 1, 1, 0, 0, 1, nullptr, 0, 0);
+  t.write("settings.toml", "[bios]\npath = \"/old/SCPH1001.BIN\"\n");
+  t.write("bios.cfg", "/old/SCPH1001.BIN\n");
+  PelmoraLauncherCSettings record;
+  psx_launcher_settings_from_user(MorvathenV4::load_user_settings(t / "settings.toml"), t.path(), &record);
+  static LauncherModel m;
+  launcher_model_init(&m, &record, &gi, DEMO_DISC);
+  ASSERT_EQ(launcher_model_wait_verdict(&m, 60000), 1);
+  EXPECT_EQ(m.disc_verdict, 1) << m.disc_message;
+  launcher_model_set_renderer(&m, 1);
+  launcher_model_set_internal_resolution(&m, 720);
+  const fs::path cards = t / "picked cards";
+  launcher_model_set_memcard_path(&m, 0, (cards / "card1.mcd").c_str());
+  launcher_model_set_memcard_path(&m, 1, (cards / "card2.mcd").c_str());
+  // This build runs its bundled BIOS only: a file pick is refused, the open BIOS chosen.
+  launcher_model_request_bios_path(&m, SHIPPED_BIOS);
+  EXPECT_EQ(m.bios_rejected, 1);
+  EXPECT_STREQ(m.settings.bios_path, "/old/SCPH1001.BIN");
+  EXPECT_NE(std::string(m.bios_message).find("bundled OpenBIOS only"), std::string::npos) << m.bios_message;
+  launcher_model_request_bios_path(&m, "");
+  EXPECT_STREQ(m.settings.bios_path, "");
+  EXPECT_EQ(launcher_model_can_launch(&m), 1);
+  std::string error;
+  ASSERT_TRUE(psx_launcher_write_back(&m, t / "settings.toml", &error)) << error;
+  launcher_model_shutdown(&m);
+  fs::current_path(cwd);
+  launcher_set_exe_dir(nullptr);
+  EXPECT_FALSE(fs::exists(t / "bios.cfg"));
+  EXPECT_EQ(read_file(t / "settings.toml").find("[bios]"), std::string::npos);
+  EXPECT_EQ(read_file(t / "disc.cfg"), std::string(DEMO_DISC) + "\n");
+
+  const Outcome r = run({});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.says("morvathen: renderer backend requested: opengl\n")) << r.output;
+  EXPECT_TRUE(r.says("morvathen: internal resolution 720p")) << r.output;
+  EXPECT_TRUE(r.says("morvathen: BIOS " + (t / "bios" / "OpenBIOS.BIN").string() + " (OPENBIOS)")) << r.output;
+  EXPECT_EQ(size_of(cards / "card1.mcd"), 131072u);
+  EXPECT_FALSE(fs::exists(t / "card1.mcd"));
+}
+
+}  // namespace
+
+namespace {
+
+// With a display, --launcher fills the records and the model from the real
+// start-up state, says so and starts the game.
+TEST_F(Program, LauncherFillsTheModelThenTheGameStarts) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (Xvfb)";
+  const Outcome r = run_in(t.path(), "DUNMERE_TOOLCHAIN_SKIP_UPDATE=1 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy",
+                           {"--launcher"}, {"--time-limit", "2"});
+  EXPECT_TRUE(r.says("[launcher] disc CinderHollow.cue: ")) << r.output;
+  EXPECT_TRUE(r.says(", verdict 1 ")) << r.output;
+  EXPECT_TRUE(r.says("[launcher] BIOS (OpenBIOS): usable, Using bundled OpenBIOS.\n")) << r.output;
+  EXPECT_TRUE(r.says("[launcher] memory card 1 ")) << r.output;
+  EXPECT_TRUE(r.says("Play allowed")) << r.output;
+  EXPECT_TRUE(r.says("morvathen: no launcher window in this build; starting the game\n")) << r.output;
+  EXPECT_TRUE(r.says("tty: demo: Cinder Hollow demo starting")) << r.output;
+}
+
+}  // namespace
