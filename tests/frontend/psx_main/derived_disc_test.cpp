@@ -55,8 +55,9 @@ TEST_F(ProgramDerivedDisc, TheDerivedDiscIsMountedAndTheStockImageIsKept) {
               "\"\n");
   t.write("mods/state.toml", "format_version = 2\n[[package]]\nid = \"crc32c-disc\"\nenabled = true\n");
   write_game_toml("");
-  /* The trusted decoder where the program looks for it: beside it. */
-  fs::create_symlink("/usr/bin/xdelta3", t / "xdelta3");
+  /* The trusted decoder where the program looks for it: beside it, as the
+     build installs it. */
+  fs::copy_symlink(fs::path(MORV_OUTPUT_DIR) / "xdelta3", t / "xdelta3");
 
   for (int pass = 0; pass < 2; pass++) {
     const Outcome r = run({}, {"MORVATHEN_XDELTA3="});
