@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/psx_netplay_hooks.h"
 #include "frontend/controller_map.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_osd.h"
@@ -13,6 +14,7 @@
 #include "frontend/runtime_shutdown.h"
 #include "frontend/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
+#include "netplay/psx_netplay.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_savestate_menu.h"
 #include "snapshots/savestate_requests.h"
@@ -49,20 +51,27 @@ void select_slot(int slot) {
   psx_savestate_menu_move(slot - psx_savestate_menu_selected());
 }
 
+/* In a match the host saves and loads for every seat at once and a guest is
+   told so; otherwise the request is this machine's. Non-zero when accepted. */
+int request(bool save, int slot) {
+  if (psx_netplay_active() && !psx_netplay_is_host()) {
+    host_osd_push("Save states are host-only in netplay", 1500);
+    return 0;
+  }
+  if (const int handled = save ? psx_netplay_request_save(slot) : psx_netplay_request_load(slot)) return handled;
+  return save ? savestate_request_save(slot) : savestate_request_load(slot);
+}
+
 void submit(bool save) {
   const int slot = psx_savestate_menu_selected();
-  if (save) {
-    psx_savestate_menu_save_selected();
-    return;
-  }
-  if (!savestate_slot_exists(slot)) {
+  if (!save && !savestate_slot_exists(slot)) {
     char text[64];
     std::snprintf(text, sizeof text, "Slot %d is empty", slot + 1);
     host_osd_push(text, 1200);
     return;
   }
-  pad_input_guard_arm(now_ms());
-  psx_savestate_menu_load_selected();
+  if (!save) pad_input_guard_arm(now_ms());
+  if (request(save, slot) && psx_savestate_menu_is_open()) psx_savestate_menu_close();
 }
 
 /* "1" to "9" slots 0 to 8, "0" slot 9, "-" slot 10, "=" slot 11. */

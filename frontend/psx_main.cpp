@@ -53,6 +53,7 @@
 #include "frontend/startup_widescreen.h"
 #include "frontend/vblank_host.h"
 #include "media/bios_resolve.h"
+#include "media/disc_run.h"
 #include "netplay/psx_selfcheck.h"
 #include "overlays/codegen_host.h"
 
@@ -214,7 +215,6 @@ extern "C" int psx_main(int argc, char **argv) {
                     card2 = values.card2_path.string();
   PsxMachineConfig machine{};
   machine.bios_path = bios.c_str();
-  machine.disc_path = disc.c_str();
   machine.memcard_dir = state_dir.c_str();
   machine.memcard_paths[0] = card1.c_str();
   machine.memcard_paths[1] = card2.c_str();
@@ -237,10 +237,14 @@ extern "C" int psx_main(int argc, char **argv) {
   launch_arm_time_limit(opt.time_limit, host);
   /* Boot, host media, run; a match that returns to its lobby boots again. */
   bool media_open = false;
+  std::string session_disc;
   if (!overlay_startup_host_join(true)) return 1;
   do {
     if (!mod_launch_play(disc, netplay.enabled != 0, media_open)) return 1;
     host.renderer = log_renderer(mod_launch_renderer(values.renderer));
+    /* A mod's derived disc is mounted in place of the user's image. */
+    session_disc = disc.empty() ? std::string() : session_disc_path(disc).string();
+    machine.disc_path = session_disc.c_str();
     vblank_host_reset();
     psx_netplay_cold_reset();
     psx_machine_init(&machine, &host, nullptr);

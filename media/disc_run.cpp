@@ -73,7 +73,7 @@ fs::path session_disc_path(const fs::path &path) {
   const char *mod = psx_mod_effective_disc_path();
   if (!mod || !*mod) return path;
   std::printf("morvathen: stock disc remains %s; mounting private mod cache %s\n", path.string().c_str(), mod);
-  return mod;
+  return normalize_disc_path_for_launch(mod);
 }
 
 int roster_index_for_disc(const std::vector<std::string> &roster, const fs::path &path) {

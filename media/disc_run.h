@@ -32,7 +32,8 @@ struct DiscImageCheck {
 };
 
 std::filesystem::path normalize_disc_path_for_launch(const std::filesystem::path &path);
-// The mod runtime's derived disc when a committed mod makes one, else `path`.
+// The mod runtime's derived disc when a committed mod makes one (the sheet
+// beside it that lays out its tracks, when there is one), else `path`.
 std::filesystem::path session_disc_path(const std::filesystem::path &path);
 // 0-based position of the disc in the roster (matched by stem key), or -1.
 int roster_index_for_disc(const std::vector<std::string> &roster, const std::filesystem::path &path);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "media/iso_reader.h"
+#include "mods/mod_derived_sheet.h"
 #include "mods/mod_runtime_hooks.h"
 
 namespace MorvathenV4 {
@@ -136,6 +137,7 @@ bool materialize_derived_disc(RuntimeMods &mods, const ModResolution &resolution
       return true;
     }
     if (sha256_file(cache, digest, nullptr) && digest == disc.output_sha256) {
+      if (!write_derived_disc_sheet(mods.disc_path, cache, error)) return false;
       mods.verified_cache_files.insert(cache);
       out = cache;
       return true;
@@ -172,6 +174,7 @@ bool materialize_derived_disc(RuntimeMods &mods, const ModResolution &resolution
     fs::rename(temp, cache, ec);
     if (ec) return discard("cannot publish derived-disc cache: " + ec.message());
   }
+  if (!write_derived_disc_sheet(mods.disc_path, cache, error)) return false;
   mods.verified_cache_files.insert(cache);
   std::printf("morvathen: cached derived disc %s\n", cache.c_str());
   out = cache;

@@ -50,16 +50,6 @@ const PsxSavestateMenuSlot *psx_savestate_menu_slot(int slot) {
   return &s_rows[slot];
 }
 
-int psx_savestate_menu_save_selected(void) {
-  s_open = 0;
-  return savestate_request_save(s_sel);
-}
-
-int psx_savestate_menu_load_selected(void) {
-  s_open = 0;
-  return savestate_request_load(s_sel);
-}
-
 void psx_savestate_menu_note_slots_changed(void) {
   s_stale = true;
 }

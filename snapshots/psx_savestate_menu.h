@@ -28,10 +28,6 @@ int psx_savestate_menu_selected(void);
 /* The row of a slot (reloaded first when the slots changed); NULL outside
    0 to 11. */
 const PsxSavestateMenuSlot *psx_savestate_menu_slot(int slot);
-/* Requests a save or load of the selected slot; the menu closes. 1 when the
-   request was recorded. */
-int psx_savestate_menu_save_selected(void);
-int psx_savestate_menu_load_selected(void);
 /* A slot file was written: rows are read again when next asked for. */
 void psx_savestate_menu_note_slots_changed(void);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/mods/mod_fixture.h"
+#include "tests/unprivileged.h"
 
 using namespace MorvathenV4;
 namespace fs = std::filesystem;
@@ -109,19 +110,21 @@ TEST(ModCatalog, UnmovableLegacyVersionKeepsTheOldCatalog) {
 }
 
 TEST(ModCatalog, UnreadablePackageDirectoryIsSkippedAndReported) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  ModRoot r;
-  r.bundle("a", "1.0.0", 1, "");
-  r.bundle("b", "1.0.0", 1, "");
-  fs::permissions(r.dir / "bundled/a", fs::perms::none);
-  std::string error;
-  const bool ok = r.manager.scan(&error);
-  fs::permissions(r.dir / "bundled/a", fs::perms::owner_all);
-  EXPECT_TRUE(ok) << error;
-  EXPECT_TRUE(r.manager.catalog.count("b"));
-  ASSERT_EQ(r.manager.ignored_manifests.size(), 1u);
-  EXPECT_EQ(r.manager.ignored_manifests[0].rfind((r.dir / "bundled/a").string() + ": cannot scan package directory: ", 0),
-            0u);
+  EXPECT_TRUE(morvtest::run_unprivileged([] {
+    ModRoot r;
+    r.bundle("a", "1.0.0", 1, "");
+    r.bundle("b", "1.0.0", 1, "");
+    fs::permissions(r.dir / "bundled/a", fs::perms::none);
+    std::string error;
+    const bool ok = r.manager.scan(&error);
+    fs::permissions(r.dir / "bundled/a", fs::perms::owner_all);
+    EXPECT_TRUE(ok) << error;
+    EXPECT_TRUE(r.manager.catalog.count("b"));
+    ASSERT_EQ(r.manager.ignored_manifests.size(), 1u);
+    EXPECT_EQ(
+        r.manager.ignored_manifests[0].rfind((r.dir / "bundled/a").string() + ": cannot scan package directory: ", 0),
+        0u);
+  }));
 }
 
 TEST(ModState, LegacySelectionFileIsEightLines) {

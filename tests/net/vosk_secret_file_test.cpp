@@ -7,6 +7,7 @@
 
 #include "net/vosk_secret_file.h"
 #include "tests/config/temp_files.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -127,12 +128,19 @@ TEST(VoskSecretFile, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(vosk_secret_file_write(p.c_str(), "has blank", "new"), -1);
   EXPECT_EQ(vosk_secret_file_write(p.c_str(), "id", "two\nlines"), -1);
   EXPECT_EQ(vosk_secret_file_write(p.c_str(), "", "new"), -1);
-  if (geteuid() != 0) {  // root writes into read-only folders
+  EXPECT_EQ(read_file(p), "id old\n");
+}
+
+TEST(VoskSecretFile, AReadOnlyFolderKeepsTheOldFile) {
+  EXPECT_TRUE(morvtest::run_unprivileged([] {
+    TempDir dir;
+    const std::string p = (dir / "netplay_secret").string();
+    ASSERT_EQ(vosk_secret_file_write(p.c_str(), "id", "old"), 0);
     chmod(dir.path().c_str(), 0500);
     EXPECT_EQ(vosk_secret_file_write(p.c_str(), "id", "new"), -1);
     chmod(dir.path().c_str(), 0700);
-  }
-  EXPECT_EQ(read_file(p), "id old\n");
+    EXPECT_EQ(read_file(p), "id old\n");
+  }));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "tests/config/temp_files.h"
+#include "tests/unprivileged.h"
 
 using namespace MorvathenV4;
 
@@ -283,14 +284,15 @@ TEST(UserSettings, HostileNestingIsRejectedNotACrash) {
 }
 
 TEST(UserSettings, FailedMoveLeavesTheFileWhereItWas) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
-  TempDir t;
-  const auto path = t.write("ro/settings.toml", "[x");
-  chmod((t / "ro").c_str(), 0555);
-  const std::string message = set_aside_broken_settings(path);
-  chmod((t / "ro").c_str(), 0755);
-  EXPECT_NE(message.find("The broken file was left at:\n" + path.string() + "\n\n"), std::string::npos);
-  EXPECT_EQ(read_file(path), "[x");
+  EXPECT_TRUE(morvtest::run_unprivileged([] {
+    TempDir t;
+    const auto path = t.write("ro/settings.toml", "[x");
+    chmod((t / "ro").c_str(), 0555);
+    const std::string message = set_aside_broken_settings(path);
+    chmod((t / "ro").c_str(), 0755);
+    EXPECT_NE(message.find("The broken file was left at:\n" + path.string() + "\n\n"), std::string::npos);
+    EXPECT_EQ(read_file(path), "[x");
+  }));
 }
 
 TEST(UserSettings, FailedSaveKeepsTheOldFile) {

@@ -17,6 +17,7 @@
 #include "frontend/png_write.h"
 #include "frontend/present_shot.h"
 #include "tests/config/temp_files.h"
+#include "tests/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -134,17 +135,18 @@ TEST(PngWrite, FullDiskLeavesNoFile) {
 }
 
 TEST(PngWrite, KeepsTheOldFileWhenTheDirectoryIsReadOnly) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
-  TempDir t;
-  const fs::path p = t.write("ro/old.png", "old");
-  fs::permissions(t / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-  const uint8_t px[3] = {9, 9, 9};
-  char err[512] = "";
-  EXPECT_EQ(png_write_rgb(p.c_str(), px, 1, 1, err, sizeof err), 0);
-  EXPECT_NE(std::string(err).find("old.png"), std::string::npos) << err;
-  fs::permissions(t / "ro", fs::perms::owner_all);
-  EXPECT_EQ(read_file(p), "old");
-  EXPECT_EQ(files_in(t / "ro"), 1u);
+  EXPECT_TRUE(morvtest::run_unprivileged([] {
+    TempDir t;
+    const fs::path p = t.write("ro/old.png", "old");
+    fs::permissions(t / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    const uint8_t px[3] = {9, 9, 9};
+    char err[512] = "";
+    EXPECT_EQ(png_write_rgb(p.c_str(), px, 1, 1, err, sizeof err), 0);
+    EXPECT_NE(std::string(err).find("old.png"), std::string::npos) << err;
+    fs::permissions(t / "ro", fs::perms::owner_all);
+    EXPECT_EQ(read_file(p), "old");
+    EXPECT_EQ(files_in(t / "ro"), 1u);
+  }));
 }
 
 TEST_F(PresentShot, RequestsOutsideTheDirectoryAreRefused) {

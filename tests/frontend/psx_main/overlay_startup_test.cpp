@@ -60,6 +60,20 @@ TEST_F(ProgramOverlays, CapturedOverlayCompiledByTheShippedToolRunsNativelyNextR
   EXPECT_GT(report_count(report, "disp_native"), 0u) << report.substr(0, 2000);
 }
 
+// The pack goes to other machines: its interpreter is a program that runs
+// with an empty environment, not a launcher script of the builder's account.
+TEST_F(ProgramOverlays, TheShippedInterpreterRunsWithoutTheBuildersEnvironment) {
+  const fs::path python = fs::path(OVERLAY_TOOLCHAIN) / "python" / "bin" / "python3";
+  std::error_code ec;
+  const fs::path real = fs::canonical(python, ec);
+  ASSERT_FALSE(ec) << python << ": " << ec.message();
+  EXPECT_EQ(read_file(real).substr(0, 4), "\x7f" "ELF") << real;
+  int status = -1;
+  const std::string out = command_output("env -i " + quoted(python.string()) + " -c 'print(6 * 7)' 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "42\n");
+}
+
 TEST_F(ProgramOverlays, WithoutOverlayCacheNothingIsCaptured) {
   write_game_toml("");
   const Outcome r = run({}, {"PSX_OVERLAY_CACHE_INVENTORY=1"});

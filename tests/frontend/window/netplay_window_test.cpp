@@ -33,8 +33,9 @@ class NetplayWindow : public ::testing::Test {
     for (int slot = 0; slot < 2; slot++) ports[slot] = holds[slot].port();
   }
 
-  // Seat `slot` of the match, drawing with OpenGL in its own window.
-  bool start(int slot) {
+  // Seat `slot` of the match, drawing with `renderer` in its own window
+  // titled "seat <slot>".
+  bool start(int slot, const char *renderer = "opengl") {
     const std::vector<std::string> env = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
                                           "LIBGL_ALWAYS_SOFTWARE=1", "PSX_NET_DIGEST_LOG=digests.txt",
                                           "PSX_NET_SCRIPT=script.txt", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
@@ -42,7 +43,9 @@ class NetplayWindow : public ::testing::Test {
                                            "--disc",
                                            DEMO_DISC,
                                            "--renderer",
-                                           "opengl",
+                                           renderer,
+                                           "--window-title",
+                                           title(slot),
                                            "--net-slot",
                                            std::to_string(slot),
                                            "--net-bind",
@@ -53,6 +56,8 @@ class NetplayWindow : public ::testing::Test {
                                            "78"};
     return seats[slot].start(argv, env, dirs[slot].path(), dirs[slot] / "run.txt");
   }
+
+  static const char *title(int slot) { return slot == 0 ? "seat 0" : "seat 1"; }
 
   XvfbServer server;
   TempDir dirs[2];
@@ -82,5 +87,44 @@ TEST_F(NetplayWindow, TheCardOnlyPresentsWhileTheSoftwareRasteriserKeepsVram) {
   // A seat may stop logging a tick before the other as the match ends.
   const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
   ASSERT_GT(both, 100u) << seat[0].output;
+  EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
+}
+
+// The save-state menu in a match: a guest's save is refused (the game stays
+// as it is), the host's is the coordinated save of both seats.
+TEST_F(NetplayWindow, SaveStatesInAMatchAreTheHostsForBothSeats) {
+  ASSERT_TRUE(start(0, "software"));
+  ASSERT_TRUE(start(1, "software"));
+  // Keys go to windows of a running match: both seats are in the game.
+  for (Child &c : seats) ASSERT_TRUE(c.wait_for_output("demo: title background")) << c.output();
+  // The guest opens the menu and asks for a save: it is refused (the menu
+  // stays open until Escape) and the guest writes no state of its own. (The
+  // match waits while the menu is open, and the host gives up on a seat
+  // silent for 1.5 s: the keys follow each other at once.)
+  ASSERT_TRUE(send_key_to_window(server.display(), title(1), "F7"));
+  ASSERT_TRUE(send_key_to_window(server.display(), title(1), "space", true));
+  ASSERT_TRUE(send_key_to_window(server.display(), title(1), "Escape"));
+  // The host's save is both seats' at one tick.
+  // (A save asked for before the seats have agreed on their cards is
+  // ignored and the menu closes: the host asks again.)
+  const std::string coordinating = "morvathen: netplay save slot=0 \xE2\x80\x94 coordinating local writes";
+  for (int i = 0; i < 20 && seats[0].output().find(coordinating) == std::string::npos; ++i) {
+    ASSERT_TRUE(send_key_to_window(server.display(), title(0), "F7"));
+    ASSERT_TRUE(send_key_to_window(server.display(), title(0), "space", true));
+    if (seats[0].exited_within(500)) break;
+  }
+  ASSERT_TRUE(seats[0].wait_for_output(coordinating)) << seats[0].output();
+  const std::string armed = "morvathen: netplay guest save slot=0 \xE2\x80\x94 armed target sim=";
+  ASSERT_TRUE(seats[1].wait_for_output(armed)) << seats[1].output();
+  const std::string guest = seats[1].output();
+  EXPECT_EQ(guest.substr(0, guest.find(armed)).find("savestate: SAVED"), std::string::npos) << guest;
+  Seat seat[2];
+  for (int i = 0; i < 2; ++i) {
+    const int rc = seats[i].wait_exit();
+    seat[i] = collect(dirs[i].path(), 0);
+    ASSERT_EQ(rc, 0) << seat[i].output;
+    EXPECT_FALSE(seat[i].says("CORE DIVERGE")) << seat[i].output;
+  }
+  const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
   EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
 }
