@@ -1,6 +1,7 @@
 #include "frontend/vblank_host.h"
 
 #include "core/fntrace.h"
+#include "debug/debug_server.h"
 #include "core/machine/machine.h"
 #include "core/psx_bios_hle.h"
 #include "core/psx_netplay_hooks.h"
@@ -13,6 +14,7 @@
 #include "netplay/psx_selfcheck.h"
 #include "frontend/audio_gate.h"
 #include "frontend/audio_output.h"
+#include "frontend/debug_server_host.h"
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/fast_forward.h"
@@ -92,6 +94,13 @@ void note_diagnostics(u64 frame, bool load, bool accelerated) {
   fps_telemetry_tick(psx_host_perf_counter(), psx_host_perf_frequency(), frame, psx_video_timing_is_pal());
 }
 
+/* The frame boundary of the debug server, however the routine returns: the
+   machine may be held there (after this VBlank's present). */
+struct DebugFrameEnd {
+  u64 frame;
+  ~DebugFrameEnd() { debug_server_record_frame(frame); }
+};
+
 /* The determinism self-check's frame step (held off while movies are
    skipped); its load waits for the next safe point. */
 void selfcheck_frame(bool skipping) {
@@ -107,6 +116,7 @@ void sdl_vblank_present(void *) {
   sync_guest_cadence_to_video_standard();
   /* The machine counts the VBlank before it calls here. */
   const u64 frame = psx_machine_frame_count();
+  const DebugFrameEnd debug_frame_end{frame};
   const HostWorkEnd host_work_end;
   if (runtime_perf_enabled()) runtime_perf_vblank(psx_host_perf_counter(), frame);
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
@@ -133,6 +143,7 @@ void sdl_vblank_present(void *) {
         sio_set_pad_state_slot(int(port), 0xFFFF);
         psx_selfcheck_note_pad(port, 0xFFFF, 0x80, 0x80, 0x80, 0x80, 0);
       }
+      debug_server_host_apply_input();
     }
     selfcheck_frame(skipping);
     if (skipping) movie_skip_apply();
@@ -175,7 +186,9 @@ void sdl_vblank_present(void *) {
 void vblank_host_input(void) {
   host_events_drain();
   modal_menus_run();
-  if (!psx_selfcheck_replay_input()) sample_pad_into_sio(host_keys_state());
+  if (psx_selfcheck_replay_input()) return;
+  sample_pad_into_sio(host_keys_state());
+  debug_server_host_apply_input();
 }
 
 void vblank_host_resync(void) {
