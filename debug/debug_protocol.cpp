@@ -145,6 +145,45 @@ const char *value_of(const char *line, const char *key) {
   return at;
 }
 
+/* A JSON string body from `p` (after its opening quote) up to the closing
+   quote, escapes decoded (\\u as UTF-8), cut to cap - 1 bytes. */
+void decode_string(const char *p, char *out, size_t cap) {
+  size_t n = 0;
+  auto put = [&](unsigned char c) {
+    if (n + 1 < cap) out[n++] = (char)c;
+  };
+  for (; *p && *p != '"'; p++) {
+    if (*p != '\\') {
+      put((unsigned char)*p);
+      continue;
+    }
+    const char e = *++p;
+    if (!e) break;
+    static const char kFrom[] = "bfnrt", kTo[] = "\b\f\n\r\t";
+    if (const char *k = strchr(kFrom, e)) {
+      put((unsigned char)kTo[k - kFrom]);
+    } else if (e == 'u' && isxdigit((unsigned char)p[1]) && isxdigit((unsigned char)p[2]) &&
+               isxdigit((unsigned char)p[3]) && isxdigit((unsigned char)p[4])) {
+      char hex[5] = {p[1], p[2], p[3], p[4], 0};
+      const unsigned cp = (unsigned)strtoul(hex, nullptr, 16);
+      p += 4;
+      if (cp < 0x80) {
+        put((unsigned char)cp);
+      } else if (cp < 0x800) {
+        put((unsigned char)(0xC0 | cp >> 6));
+        put((unsigned char)(0x80 | (cp & 0x3F)));
+      } else {
+        put((unsigned char)(0xE0 | cp >> 12));
+        put((unsigned char)(0x80 | ((cp >> 6) & 0x3F)));
+        put((unsigned char)(0x80 | (cp & 0x3F)));
+      }
+    } else {
+      put((unsigned char)e);
+    }
+  }
+  out[n] = 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -182,8 +221,7 @@ int debug_json_get_str(const char *line, const char *key, char *out, size_t cap)
   if (!v) return 0;
   size_t n = 0;
   if (*v == '"') {
-    for (v++; *v && *v != '"' && n + 1 < cap; v++) out[n++] = *v;
-    out[n] = 0;
+    decode_string(v + 1, out, cap);
     return 1;
   }
   bool all_digits = true;

@@ -23,7 +23,7 @@ int debug_request_is_json_object(const char *line, size_t len);
 int debug_json_get_int(const char *line, const char *key, int fallback);
 /* The same as an unsigned 64-bit number; 1 when found. */
 int debug_json_get_u64(const char *line, const char *key, uint64_t *out);
-/* The text after "key": the quoted text (no escapes interpreted) or the bare
+/* The text after "key": the quoted text (escapes decoded) or the bare
    token, cut to cap - 1 bytes; a bare decimal token becomes "0x" and its
    upper-case hexadecimal form. 1 when the key is present (even empty), 0
    when absent (out is then empty). */

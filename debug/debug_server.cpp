@@ -9,6 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -208,6 +210,10 @@ int debug_server_init(int port, int busy_ms) {
   }
   s.listen_fd = fd;
   frame_gate_reset();
+  /* PSX_DEBUG_START_HELD: the machine holds at its first frame until a client
+     lets it run, so a driven run misses nothing. */
+  const char *held = getenv("PSX_DEBUG_START_HELD");
+  if (held && *held && *held != '0') frame_gate_pause();
   debug_handoff_open();
   s.running.store(true, std::memory_order_release);
   s.started.store(true, std::memory_order_release);

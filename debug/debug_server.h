@@ -36,7 +36,8 @@ typedef struct DebugServerHost {
 void debug_hooks_install(void);
 
 /* Starts the server on `port` (0: the default); 1 listening, 0 with the
-   reason logged. `busy_ms` (0: 30000) bounds the wait for the emulation
+   reason logged. With PSX_DEBUG_START_HELD set (not "0") the machine holds
+   at its first frame boundary until a client lets it run. `busy_ms` (0: 30000) bounds the wait for the emulation
    thread. */
 int debug_server_init(int port, int busy_ms);
 void debug_server_set_host(const DebugServerHost *host);

@@ -56,7 +56,10 @@ bool debug_server_host_start(const LaunchOptions &options, const MorvathenV4::Us
 void debug_server_host_apply_input() {
   if (!s_listening) return;
   const int buttons = debug_server_get_input_override();
-  if (buttons >= 0) sio_set_pad_state_slot(0, (uint16_t)~buttons);
+  if (buttons >= 0) {
+    sio_set_pad_connected(0, 1);  // a headless run's pad 1 is plugged in by the first press
+    sio_set_pad_state_slot(0, (uint16_t)~buttons);
+  }
   uint8_t axes[4];
   if (debug_server_get_axis_override(axes)) sio_set_pad_sticks(0, axes[0], axes[1], axes[2], axes[3]);
 }

@@ -61,8 +61,11 @@ TEST_F(StateFolder, FilesStayInTheDebugFolder) {
     const char *reason = nullptr;
     const bool ok = debug_files_resolve(r.path, "fallback.png", &full, &reason);
     EXPECT_EQ(ok, r.reason == nullptr) << r.path;
-    if (r.reason) EXPECT_STREQ(reason, r.reason) << r.path;
-    if (ok) EXPECT_EQ(full, (fs::canonical(dir) / r.path).string());
+    if (r.reason) {
+      EXPECT_STREQ(reason, r.reason) << r.path;
+    } else {
+      EXPECT_EQ(full, (fs::canonical(dir) / r.path).string());
+    }
   }
   std::string full;
   EXPECT_TRUE(debug_files_resolve("", "fallback.png", &full, nullptr));

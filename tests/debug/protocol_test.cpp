@@ -59,6 +59,8 @@ TEST(DebugProtocol, TextsAndHexadecimalKeys) {
   EXPECT_EQ(debug_json_get_hex("{\"addr\":\"0x100000000\"}", "addr", &v), 0);
   EXPECT_EQ(debug_json_get_str("{\"path\":\"a very long name\"}", "path", out, 7), 1);
   EXPECT_STREQ(out, "a very");  // cut to the capacity
+  EXPECT_EQ(debug_json_get_str("{\"path\":\"a \\\"b\\\"\\\\\\u00e9\"}", "path", out, sizeof out), 1);
+  EXPECT_STREQ(out, "a \"b\"\\\xC3\xA9");  // escapes decoded, the closing quote found past them
   EXPECT_EQ(debug_json_get_str("{\"cmd\":\"x\"}", "path", out, sizeof out), 0);
   EXPECT_STREQ(out, "");
 }

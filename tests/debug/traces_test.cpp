@@ -86,7 +86,7 @@ TEST(UnknownDispatch, TheLogAndItsSummary) {
   const std::string tail = run(cmd_unknown_dispatch_log, "{\"tail\":10}");
   EXPECT_NE(tail.find("\"total\":3,\"unique\":2,\"tail\":3,"), std::string::npos) << tail;
   const std::string first = run(cmd_unknown_dispatch_log, "{}");
-  EXPECT_NE(first.find("{\"phys\":\"0x00030000\",\"count\":2},{\"phys\":\"0x00030004\",\"count\":1}"),
+  EXPECT_NE(first.find("{\"phys\":\"0x00030000\",\"count\":2}\n,{\"phys\":\"0x00030004\",\"count\":1}"),
             std::string::npos)
       << first;
   EXPECT_EQ(run(cmd_unknown_dispatch_log, "{}"), first);  // rebuilt from the ring

@@ -122,6 +122,11 @@ def main():
             before = c.request("savestate_status")
             r = c.request("savestate", slot=int(args[0]), op=a.action)
             if r.get("ok"):
+                # The state is taken at the machine's next safe point: a held
+                # machine runs one frame for it.
+                if c.request("frame").get("paused"):
+                    c.request("step", frames=1)
+                    c.wait_held()
                 r = c.wait_savestate(before)
         elif a.action == "quit":
             r = c.request("quit")

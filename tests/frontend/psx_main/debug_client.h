@@ -36,7 +36,7 @@ int free_port() {
 }
 
 /* Sends `bytes` as they are and reads until the server closes. */
-std::string exchange(int port, const std::string &bytes) {
+std::string debug_exchange(int port, const std::string &bytes) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -79,8 +79,9 @@ class DebugProgram : public Program {
   // Starts the program with `args` after the usual ones.
   void start(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) {
     port = free_port();
+    token.clear();
     ASSERT_GT(port, 0);
-    std::string command = "cd " + quoted(t.path().string()) + " && exec env XDG_STATE_HOME=" +
+    std::string command = "cd " + quoted(t.path().string()) + " && exec env PSX_DEBUG_START_HELD=1 XDG_STATE_HOME=" +
                           quoted((t / "xdg").string());
     for (const std::string &e : env) command += " " + quoted(e);
     command += " " + quoted((t / "morvathen").string()) + " --headless --disc " + quoted(DEMO_DISC) +
@@ -93,7 +94,7 @@ class DebugProgram : public Program {
     for (int i = 0; i < 6000 && token.empty(); i++) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       const std::string text = fs::exists(token_file) ? read_file(token_file) : "";
-      if (text.size() == 33 && exchange(port, "{\"cmd\":\"ping\"}\n").find("pong") != std::string::npos)
+      if (text.size() == 33 && debug_exchange(port, "{\"cmd\":\"ping\"}\n").find("pong") != std::string::npos)
         token = text.substr(0, 32);
     }
     ASSERT_FALSE(token.empty()) << log();
@@ -101,7 +102,7 @@ class DebugProgram : public Program {
 
   // One command with the token; `keys` are the request's other members.
   std::string ask(const std::string &cmd, const std::string &keys = "") {
-    return exchange(port, "{\"cmd\":\"" + cmd + "\",\"id\":5,\"token\":\"" + token + "\"" +
+    return debug_exchange(port, "{\"cmd\":\"" + cmd + "\",\"id\":5,\"token\":\"" + token + "\"" +
                               (keys.empty() ? "" : "," + keys) + "}\n");
   }
 

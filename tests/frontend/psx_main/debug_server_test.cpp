@@ -17,7 +17,7 @@ TEST_F(DebugProgram, NothingListensUnlessAsked) {
   const int p = free_port();
   std::thread probe([p] {
     for (int i = 0; i < 200; i++) {
-      EXPECT_EQ(exchange(p, "{\"cmd\":\"ping\"}\n"), "");
+      EXPECT_EQ(debug_exchange(p, "{\"cmd\":\"ping\"}\n"), "");
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
@@ -93,7 +93,7 @@ TEST_F(DebugProgram, BadRequestsGetTheirErrorsAndTheServerKeepsAnswering) {
       {"{\"cmd\":\"ping\",\"id\":7}\n", "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n"},
   };
   for (const auto &r : rows) {
-    EXPECT_EQ(exchange(port, r.request), r.reply) << r.request.substr(0, 80);
+    EXPECT_EQ(debug_exchange(port, r.request), r.reply) << r.request.substr(0, 80);
     EXPECT_EQ(field(ask("frame"), "frame"), "30");
   }
   const struct {
@@ -137,7 +137,8 @@ TEST_F(DebugProgram, ASaveStateTakenThroughTheServerLoadsToTheSameMachine) {
   std::string before = ask("savestate_status");
   const std::string save = ask("savestate", "\"slot\":0,\"op\":\"save\"");
   ASSERT_TRUE(ok(save)) << save << log();
-  EXPECT_TRUE(ok(ask("continue")));
+  EXPECT_TRUE(ok(ask("step")));  // the save is written at the next safe point
+  EXPECT_EQ(field(wait_held(), "frame"), "101");
   std::string done = wait_savestate(before);
   ASSERT_EQ(field(done, "last_ok"), "1") << done << log();
   run_to(170);
@@ -151,12 +152,18 @@ TEST_F(DebugProgram, ASaveStateTakenThroughTheServerLoadsToTheSameMachine) {
   before = ask("savestate_status");
   const std::string load = ask("savestate", "\"slot\":0,\"op\":\"load\"");
   ASSERT_TRUE(ok(load)) << load << log();
-  EXPECT_TRUE(ok(ask("continue")));
+  EXPECT_TRUE(ok(ask("step")));
+  wait_held();
   done = wait_savestate(before);
   ASSERT_EQ(field(done, "last_ok"), "1") << done << log();
   const std::string now = run_to(170);
   ASSERT_EQ(field(now, "frame"), "170") << now;
-  EXPECT_TRUE(field(ask("read_ram", "\"addr\":\"0x80000000\",\"len\":2097152"), "hex") == saved_run);
+  const std::string loaded_run = field(ask("read_ram", "\"addr\":\"0x80000000\",\"len\":2097152"), "hex");
+  ASSERT_EQ(loaded_run.size(), saved_run.size());
+  size_t differ = 0, first = 0;
+  for (size_t i = 0; i < saved_run.size(); i += 2)
+    if (saved_run.compare(i, 2, loaded_run, i, 2) != 0 && differ++ == 0) first = i / 2;
+  EXPECT_EQ(differ, 0u) << "first at RAM offset " << first;
   ask("quit");
   EXPECT_EQ(finish(), 0) << log();
 }
