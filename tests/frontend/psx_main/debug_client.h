@@ -84,7 +84,7 @@ class DebugProgram : public Program {
     std::string command = "cd " + quoted(t.path().string()) + " && exec env PSX_DEBUG_START_HELD=1 XDG_STATE_HOME=" +
                           quoted((t / "xdg").string());
     for (const std::string &e : env) command += " " + quoted(e);
-    command += " " + quoted((t / "morvathen").string()) + " --headless --disc " + quoted(DEMO_DISC) +
+    command += " " + quoted((t / "morvathen").string()) + (headless ? " --headless" : "") + " --disc " + quoted(DEMO_DISC) +
                " --memcard-dir " + quoted((t / "cards").string()) + " --debug-port " + std::to_string(port);
     for (const std::string &a : args) command += " " + quoted(a);
     command += " > " + quoted((t / "run.log").string()) + " 2>&1";
@@ -166,6 +166,7 @@ class DebugProgram : public Program {
     return (int32_t)v;
   }
 
+  bool headless = true;
   pid_t pid = -1;
   int port = 0;
   std::string token;

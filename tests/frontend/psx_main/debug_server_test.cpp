@@ -168,4 +168,33 @@ TEST_F(DebugProgram, ASaveStateTakenThroughTheServerLoadsToTheSameMachine) {
   EXPECT_EQ(finish(), 0) << log();
 }
 
+// The client tool in tools/ drives a run through every action it offers.
+TEST_F(DebugProgram, TheClientToolDrivesARun) {
+  start({});
+  const std::string tool = "env XDG_STATE_HOME=" + quoted((t / "xdg").string()) + " python3 " +
+                           quoted(std::string(MORV_SOURCE_DIR) + "/tools/debug_client/morvathen_debug.py") +
+                           " --port " + std::to_string(port) + " ";
+  int rc = -1;
+  const struct {
+    std::string action, says;
+  } rows[] = {
+      {"run-to 120", "\"frame\": 120"},
+      {"run 5", "\"frame\": 125"},
+      {"ram 0x80010000 4", "\"len\": 4"},
+      {"regs", "\"gpr\": ["},
+      {"press 16 2", "\"ok\": true"},
+      {"shot tool.png", "tool.png"},
+      {"save 1", "\"last_ok\": 1"},
+      {"cmd mem_words addr=0x80010000 count=2", "\"words\": ["},
+      {"quit", "\"ok\": true"},
+  };
+  for (const auto &r : rows) {
+    const std::string out = command_output(tool + r.action + " 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << r.action << ": " << out;
+    EXPECT_NE(out.find(r.says), std::string::npos) << r.action << ": " << out;
+  }
+  EXPECT_EQ(finish(), 0) << log();
+  EXPECT_TRUE(fs::exists(t / "xdg" / "morvathen" / "debug" / "tool.png"));
+}
+
 }  // namespace
