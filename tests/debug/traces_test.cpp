@@ -1,5 +1,7 @@
-// The parity and device traces, the unknown-dispatch record and the reply cap.
+// The parity and device traces, the unknown-dispatch record, the phase
+// sampler and the reply cap.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <cstring>
 #include <map>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "debug/debug_dispatch.h"
+#include "debug/debug_freeze.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_reply.h"
 #include "debug/device_trace.h"
@@ -109,6 +112,45 @@ TEST(Reply, ErrorsAreEscaped) {
   debug_reply_error(9, "bad \"path\"\\x\n");
   debug_reply_end();
   EXPECT_STREQ(debug_reply_text(), "{\"id\":9,\"ok\":false,\"error\":\"bad \\\"path\\\"\\\\x \"}\n");
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t now_ms() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
+}
+
+TEST(PhaseSampler, TheProfileSumsWholeSecondsBeforeThisOne) {
+  phase_sampler_clear();
+  const uint64_t last_second = (now_ms() / 1000 - 1) * 1000;
+  for (int i = 0; i < 6; i++) phase_sampler_note(last_second + 10, 3, 0x80010000u, 0);
+  phase_sampler_note(last_second + 20, 1, 0, 1);
+  phase_sampler_note(last_second + 30, 9, 0, 0);
+  phase_sampler_note(now_ms() + 5000, 1, 0, 0);  // a later second is not summed
+  const std::string p = run(cmd_phase_profile, "{\"window\":0}");
+  EXPECT_NE(p.find("\"window_s\":1,\"samples\":8,\"interp_samples\":1,\"interp_share\":0.1250"), std::string::npos)
+      << p;
+  EXPECT_NE(p.find("\"static_samples\":6,\"static_share\":0.7500"), std::string::npos) << p;
+  EXPECT_NE(p.find("\"other_samples\":1,"), std::string::npos) << p;
+  EXPECT_NE(p.find("\"exc_samples\":1,"), std::string::npos) << p;
+  const std::string hot = run(cmd_phase_hot, "{\"set\":\"static\",\"top\":100}");
+  EXPECT_NE(hot.find("\"set\":\"static\",\"phase_samples_total\":6,\"hash_drops\":0,"
+                     "\"top\":[{\"addr\":\"0x80010000\",\"samples\":6,\"share\":1.0000}]"),
+            std::string::npos)
+      << hot;
+  EXPECT_NE(run(cmd_phase_hot, "{\"set\":\"none\"}").find("\"set\":\"native\""), std::string::npos);
+}
+
+TEST(PhaseSampler, TheThreadStartsAndStopsOnRequest) {
+  phase_sampler_start();
+  phase_sampler_start();  // once
+  phase_sampler_stop();
+  phase_sampler_stop();
+  SUCCEED();
 }
 
 }  // namespace

@@ -77,11 +77,14 @@ class DebugProgram : public Program {
   }
 
   // Starts the program with `args` after the usual ones.
-  void start(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) {
+  // `shell` (such as "ulimit -f 100") runs first in the same shell.
+  void start(const std::vector<std::string> &args, const std::vector<std::string> &env = {},
+             const std::string &shell = "") {
     port = free_port();
     token.clear();
     ASSERT_GT(port, 0);
-    std::string command = "cd " + quoted(t.path().string()) + " && exec env PSX_DEBUG_START_HELD=1 XDG_STATE_HOME=" +
+    std::string command = "cd " + quoted(t.path().string()) + " && " + (shell.empty() ? "" : shell + " && ") +
+                          "exec env PSX_DEBUG_START_HELD=1 XDG_STATE_HOME=" +
                           quoted((t / "xdg").string());
     for (const std::string &e : env) command += " " + quoted(e);
     command += " " + quoted((t / "morvathen").string()) + (headless ? " --headless" : "") + " --disc " + quoted(DEMO_DISC) +

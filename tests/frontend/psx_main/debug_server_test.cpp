@@ -129,6 +129,20 @@ TEST_F(DebugProgram, ScreenshotsGoToTheDebugFolder) {
   EXPECT_NE(buffer.find("\"x\":512,\"y\":511}"), std::string::npos) << buffer;
 }
 
+// A picture that cannot be written whole answers an error and leaves no file.
+TEST_F(DebugProgram, AFailedPictureWriteIsAnErrorAndLeavesNothing) {
+  // Files may not grow past one block (dash counts 512 bytes, bash 1 KiB:
+  // either is below the picture); an ignored SIGXFSZ makes the write fail.
+  start({}, {}, "trap '' XFSZ && ulimit -f 1");
+  run_to(150);
+  const std::string buffer = ask("dump_buffer", "\"path\":\"big.png\"");
+  EXPECT_NE(buffer.find("\"ok\":false,\"error\":\""), std::string::npos) << buffer;
+  const fs::path dir = t / "xdg" / "morvathen" / "debug";
+  EXPECT_FALSE(fs::exists(dir / "big.png"));
+  EXPECT_FALSE(fs::exists(dir / "big.png.tmp"));
+  EXPECT_EQ(field(ask("frame"), "frame"), "150");
+}
+
 // A state saved through the server at frame 100 and loaded in a second run
 // gives the same guest memory 60 frames on as the run that saved it.
 TEST_F(DebugProgram, ASaveStateTakenThroughTheServerLoadsToTheSameMachine) {
