@@ -11,6 +11,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
+#include "debug/debug_frame_gate.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
@@ -227,12 +228,12 @@ void cmd_freeze_check(int id, const char *line) {
                         "\"total_checks\":%llu,\"dispatch_count\":%u,\"in_exception\":%u,"
                         "\"post_exception_cooldown\":%llu,\"exception_entries\":%llu,\"exception_reentry_blocks\":%llu,"
                         "\"i_stat\":\"0x%08X\",\"i_mask\":\"0x%08X\",\"psx_cycle_count\":%llu,\"frame_count\":%llu,"
-                        "\"paused\":0,\"step_count\":0,\"run_to\":0,\"client_connected\":0,\"window\":%d,"
+                        "\"paused\":%d,\"step_count\":0,\"run_to\":%llu,\"client_connected\":0,\"window\":%d,"
                         "\"recent_func_min\":\"0x00000000\",\"recent_func_max\":\"0x00000000\",\"recent_total\":0,"
                         "\"hist\":[]}",
                         id, g_debug_current_func_addr, g_debug_last_store_pc, (unsigned long long)checks, dispatches,
                         in_exc, (unsigned long long)cooldown, (unsigned long long)entries,
                         (unsigned long long)reentry, interrupts_get_i_stat(), interrupts_get_i_mask(),
                         (unsigned long long)psx_get_cycle_count(), (unsigned long long)debug_server_frame_count(),
-                        window);
+                        frame_gate_held() ? 1 : 0, (unsigned long long)frame_gate_target(), window);
 }
