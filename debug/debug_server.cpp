@@ -223,6 +223,10 @@ int debug_server_init(int port, int busy_ms) {
     s.running.store(false);
   }
   debug_traces_server_started();
+  /* Whatever way the process ends, the threads are joined before the
+     statics that own them go. */
+  static bool s_at_exit = std::atexit([] { debug_server_shutdown(); }) == 0;
+  (void)s_at_exit;
   std::printf("morvathen: debug server LISTENING on 127.0.0.1:%d (files in %s)\n", s.port, debug_files_dir().c_str());
   return 1;
 }

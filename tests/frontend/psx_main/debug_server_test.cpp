@@ -66,6 +66,14 @@ TEST_F(DebugProgram, PressedButtonsReachTheGuest) {
   EXPECT_LT(std::atoi(out.c_str() + at + std::strlen("demo: scene ran ")), 100) << out;  // not the idle end
 }
 
+TEST_F(DebugProgram, ARunNobodyDrivesEndsAsUsual) {
+  const Outcome r = run({"--debug-port", std::to_string(free_port())}, {"XDG_STATE_HOME=" + (t / "xdg").string()});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.says("morvathen: debug server LISTENING on 127.0.0.1:")) << r.output;
+  EXPECT_TRUE(r.says("demo: done")) << r.output;
+  EXPECT_FALSE(fs::exists(t / "xdg" / "morvathen" / "debug_token"));
+}
+
 TEST_F(DebugProgram, QuitEndsTheRunInOrder) {
   start({});
   run_to(60);
