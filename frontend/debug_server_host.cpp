@@ -13,6 +13,7 @@
 #include "frontend/presenter.h"
 #include "frontend/quit_signals.h"
 #include "frontend/runtime_shutdown.h"
+#include "frontend/vblank_host.h"
 
 namespace {
 
@@ -22,9 +23,11 @@ void quit(const char *origin) {
   host_orderly_exit(origin);
 }
 
-/* The window stays responsive and shows the held frame. */
+/* The window stays responsive and shows the held frame; the pacer starts
+   again when the machine resumes instead of catching up the held time. */
 void held() {
   if (g_headless) return;
+  vblank_host_resync();
   host_events_drain();
   present_hold();
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
