@@ -172,6 +172,7 @@ void read_document(const toml::value &doc, UserSettings &s) {
     read_int(*t, "fast_forward_toggle_pad", 0, 2098151, s.fast_forward_toggle_pad);
   }
   if (const toml::value *t = table(doc, "launcher")) read_bool(*t, "skip_launcher", s.skip_launcher);
+  if (const toml::value *t = table(doc, "debug")) read_int(*t, "port", 0, 65535, s.debug_port);
   if (const toml::value *t = table(doc, "netplay")) {
     read_nonempty(*t, "player_name", s.player_name);
     read_nonempty(*t, "lobby_url", s.lobby_url);
@@ -416,6 +417,10 @@ std::string format_user_settings(const UserSettings &s) {
   if (s.skip_launcher.present) {
     w.section("launcher");
     w.opt_bool(s.skip_launcher, "skip_launcher = ");
+  }
+  if (s.debug_port.present) {
+    w.section("debug");
+    w.opt_int(s.debug_port, "port = ");
   }
   const bool name = s.player_name.present && !s.player_name.value.empty();
   const bool url = s.lobby_url.present && !s.lobby_url.value.empty();

@@ -55,6 +55,8 @@ struct UserSettings {
   Setting<int> frame_interpolation_fps{0};
 
   Setting<bool> skip_launcher{false};
+  // [debug]: the loopback debug server's port (0: the server is off).
+  Setting<int> debug_port{0};
 
   Setting<std::string> player_name;
   Setting<std::string> lobby_url;

@@ -7,6 +7,7 @@
 #include "core/machine/run_options.h"
 #include "core/machine/state.h"
 #include "core/psx_cycles.h"
+#include "core/psx_debug_hooks.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_video_timing.h"
 #include "core/timers.h"
@@ -119,9 +120,9 @@ extern "C" void psx_irq_refresh_cause_ip2(void) {
 }
 
 extern "C" void psx_irq_raise(u32 line, u32 source) {
-  (void)source;
   line &= 31;
   if (line > 10) return;
+  psx_debug_device_irq(line, source);
   s_i_stat |= 1u << line;
   psx_irq_refresh_cause_ip2();
 }

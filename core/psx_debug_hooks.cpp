@@ -55,6 +55,9 @@ void psx_debug_event(u32 kind, u32 code) {
 void psx_debug_event_aux(u32 kind, u32 code, u32 aux) {
   psx_hook_or_zero(s_hooks.event_record_aux, kind, code, aux);
 }
+void psx_debug_device_irq(u32 line, u32 detail) {
+  psx_hook_or_zero(s_hooks.device_irq, line, detail);
+}
 
 void psx_debug_status(int *listening, int *port, int *error) {
   int *const out[3] = {listening, port, error};

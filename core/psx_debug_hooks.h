@@ -28,6 +28,8 @@ typedef struct PsxDebugHooks {
   /* Event ring entries of the devices, the GPU and the CD-ROM controller. */
   void (*event_record)(u32 kind, u32 code);
   void (*event_record_aux)(u32 kind, u32 code, u32 aux);
+  /* Every interrupt a device raises: its line and the device's detail. */
+  void (*device_irq)(u32 line, u32 detail);
 } PsxDebugHooks;
 
 /* Copies the table; NULL turns the debug features off. */
@@ -55,6 +57,7 @@ void psx_debug_parity_trace(u32 kind, u32 pc_or_target, u32 ra, u32 sp, u32 valu
 int psx_debug_parity_trace_armed(void);
 void psx_debug_event(u32 kind, u32 code);
 void psx_debug_event_aux(u32 kind, u32 code, u32 aux);
+void psx_debug_device_irq(u32 line, u32 detail);
 /* Absent: not listening, port 0, no error (each output may be null). */
 void psx_debug_status(int *listening, int *port, int *error);
 

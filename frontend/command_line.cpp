@@ -32,6 +32,15 @@ void parse_time_limit(const char *text, LaunchOptions &o) {
     std::fprintf(stderr, "morvathen: --time-limit takes a positive number of seconds, not \"%s\"; no limit\n", text);
 }
 
+/* --debug-port: 1..65535; anything else is said and leaves the server off. */
+int debug_port_argument(const char *text) {
+  char *end = nullptr;
+  const long port = std::strtol(text, &end, 10);
+  if (end != text && *end == 0 && port >= 1 && port <= 65535) return int(port);
+  std::fprintf(stderr, "morvathen: --debug-port takes a port from 1 to 65535, not \"%s\"; debug server off\n", text);
+  return 0;
+}
+
 }  // namespace
 
 std::string take_path_argument(int argc, const char *const *argv, int &index) {
@@ -67,7 +76,7 @@ void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, Psx
     } else if (is("--disc") && has_value) {
       o.disc_path = take_path_argument(argc, argv, i);
     } else if (is("--debug-port") && has_value) {
-      ++i;  // accepted for compatibility; the debug server is never started from here
+      o.debug_port = debug_port_argument(argv[++i]);
     } else if (is("--memcard-dir") && has_value) {
       o.memcard_dir = take_path_argument(argc, argv, i);
     } else if (is("--renderer") && has_value) {
@@ -145,6 +154,7 @@ const char *command_line_help() {
          "  --window-title TEXT     the window's title\n"
          "  --headless              no window, no message boxes, no pacing\n"
          "  --time-limit SECONDS    end a run still going after this long (exit status 1)\n"
+         "  --debug-port PORT       start the debug server on 127.0.0.1:PORT (token in the state folder)\n"
          "  --launcher              show the launcher (none is built: the game starts)\n"
          "  --no-launcher           start the game directly\n"
          "  --netplay               enable netplay; --net-slot N, --net-input-player N,\n"

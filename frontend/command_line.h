@@ -23,6 +23,7 @@ struct LaunchOptions {
   std::optional<std::string> lobby_room;  // --lobby-host / --lobby-join: meet a match in this online room
   bool lobby_host = false;                // --lobby-host: create the room
   std::string lobby_player = "Player";    // --lobby-player: the name shown to the room
+  int debug_port = 0;                     // --debug-port: start the loopback debug server there; 0 off
 };
 
 // The value of the path option at argv[index]: the longest join (with single

@@ -19,9 +19,12 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
 #include "core/report_file.h"
+#include "debug/debug_server.h"
+#include "debug/parity_trace.h"
 #include "devices/memcard.h"
 #include "frontend/audio_output.h"
 #include "frontend/command_line.h"
+#include "frontend/debug_server_host.h"
 #include "frontend/exe_dir.h"
 #include "frontend/gl_presentation.h"
 #include "frontend/host_media.h"
@@ -166,6 +169,10 @@ extern "C" int psx_main(int argc, char **argv) {
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
   if (game) mod_launch_initialize(exe_dir, *game);
   if (game) overlay_startup_host_start(*game, exe_dir, opt.game_config_path);
+  /* The traces the core calls work in every run; the server only on request. */
+  debug_hooks_install();
+  parity_device_trace_arm_from_env();
+  const bool debug_server = debug_server_host_start(opt, settings);
   psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
   /* Run-time switches: game.toml, then the environment over it. */
   PsxRunOptions run_options;
@@ -254,8 +261,9 @@ extern "C" int psx_main(int argc, char **argv) {
     if (!media_open && !host_media_open(video, values.window_title, exe_dir, argv0)) return 1;
     if (!media_open) gl_presentation_load_bezel(mod_launch_bezel_artwork(), exe_dir.c_str());
     media_open = true;
-    /* A headless seat of a match takes part in its synchronised saves. */
-    if (!g_headless || netplay.enabled) savestate_host_configure(values.state_dir, savestate_host_entry_pc(values.entry_pc));
+    /* A headless seat of a match takes part in its synchronised saves, and
+       the debug server can ask for saves and loads. */
+    if (!g_headless || netplay.enabled || debug_server) savestate_host_configure(values.state_dir, savestate_host_entry_pc(values.entry_pc));
     psx_selfcheck_init(psx_machine_cpu(), memory_get_bios_checksum(), savestate_host_entry_pc(values.entry_pc));
     if (!netplay_entry_start(netplay, disc)) return 1;
   } while (run_guest(netplay_launched_from_lobby() != 0));

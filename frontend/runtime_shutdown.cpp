@@ -4,11 +4,13 @@
 #include <cstdlib>
 
 #include "core/crash_trace.h"
+#include "debug/debug_server.h"
 #include "devices/memcard.h"
 #include "frontend/overlay_startup_host.h"
 #include "netplay/psx_netplay.h"
 
 extern "C" void shutdown_runtime(void) {
+  debug_server_shutdown();
   psx_netplay_shutdown();
   memcard_flush_all();
   overlay_startup_host_shutdown();

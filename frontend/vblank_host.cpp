@@ -1,6 +1,7 @@
 #include "frontend/vblank_host.h"
 
 #include "core/fntrace.h"
+#include "debug/debug_server.h"
 #include "core/machine/machine.h"
 #include "core/psx_bios_hle.h"
 #include "core/psx_netplay_hooks.h"
@@ -14,6 +15,7 @@
 #include "snapshots/psx_state_notify.h"
 #include "frontend/audio_gate.h"
 #include "frontend/audio_output.h"
+#include "frontend/debug_server_host.h"
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/fast_forward.h"
@@ -101,6 +103,13 @@ void note_diagnostics(u64 frame, bool load, bool accelerated) {
   fps_telemetry_tick(psx_host_perf_counter(), psx_host_perf_frequency(), frame, psx_video_timing_is_pal());
 }
 
+/* The frame boundary of the debug server, however the routine returns: the
+   machine may be held there (after this VBlank's present). */
+struct DebugFrameEnd {
+  u64 frame;
+  ~DebugFrameEnd() { debug_server_record_frame(frame); }
+};
+
 /* The determinism self-check's frame step (held off while movies are
    skipped); its load waits for the next safe point. */
 void selfcheck_frame(bool skipping) {
@@ -116,6 +125,7 @@ void sdl_vblank_present(void *) {
   sync_guest_cadence_to_video_standard();
   /* The machine counts the VBlank before it calls here. */
   const u64 frame = psx_machine_frame_count();
+  const DebugFrameEnd debug_frame_end{frame};
   ProbeVblank probe;
   const HostWorkEnd host_work_end;
   if (runtime_perf_enabled()) runtime_perf_vblank(psx_host_perf_counter(), frame);
@@ -146,6 +156,7 @@ void sdl_vblank_present(void *) {
         sio_set_pad_state_slot(int(port), 0xFFFF);
         psx_selfcheck_note_pad(port, 0xFFFF, 0x80, 0x80, 0x80, 0x80, 0);
       }
+      debug_server_host_apply_input();
     }
     selfcheck_frame(skipping);
     if (skipping) movie_skip_apply();
@@ -190,7 +201,9 @@ void vblank_host_input(void) {
   host_events_drain();
   update_controller_rumble();
   modal_menus_run();
-  if (!psx_selfcheck_replay_input()) sample_pad_into_sio(host_keys_state());
+  if (psx_selfcheck_replay_input()) return;
+  sample_pad_into_sio(host_keys_state());
+  debug_server_host_apply_input();
 }
 
 void vblank_host_resync(void) {

@@ -13,20 +13,13 @@
 #include <system_error>
 
 #include "config/atomic_file.h"
+#include "config/user_state_dir.h"
 
 namespace {
 
 constexpr size_t kMaxLine = 167;
 constexpr size_t kMaxId = 63;
 constexpr size_t kMaxSecret = 95;
-
-std::string state_dir() {
-  const char *xdg = getenv("XDG_STATE_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/morvathen";
-  const char *home = getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.local/state/morvathen";
-  return {};
-}
 
 void copy_cut(char *dst, size_t cap, const char *src, size_t n, size_t limit) {
   if (n > limit) n = limit;
@@ -35,23 +28,15 @@ void copy_cut(char *dst, size_t cap, const char *src, size_t n, size_t limit) {
   dst[n] = 0;
 }
 
-/* Creates the missing directories of the path owner-only. */
-bool make_private_dirs(const std::filesystem::path &dir) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return true;
-  if (dir.has_parent_path() && dir.parent_path() != dir && !make_private_dirs(dir.parent_path())) return false;
-  return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 }  // namespace
 
 extern "C" {
 
 int vosk_secret_file_path(char *out, size_t cap) {
   if (!out || !cap) return -1;
-  const std::string dir = state_dir();
+  const std::filesystem::path dir = MorvathenV4::user_state_dir();
   if (dir.empty()) return -1;
-  const std::string path = dir + "/" VOSK_SECRET_FILE_NAME;
+  const std::string path = (dir / VOSK_SECRET_FILE_NAME).string();
   if (path.size() >= cap) return -1;
   memcpy(out, path.c_str(), path.size() + 1);
   return 0;
@@ -64,7 +49,7 @@ int vosk_secret_file_write(const char *path, const char *player_id, const char *
       strlen(secret) > kMaxSecret)
     return -1;
   const std::filesystem::path p(path);
-  if (p.has_parent_path() && !make_private_dirs(p.parent_path())) return -1;
+  if (p.has_parent_path() && !MorvathenV4::make_private_dirs(p.parent_path())) return -1;
   const std::string line = std::string(player_id) + " " + secret + "\n";
   return MorvathenV4::write_private_file_atomically(p, line) ? 0 : -1;
 }

@@ -25,6 +25,7 @@ RULES = {
     "config": RUNTIME_FORBIDS,
     "snapshots": RUNTIME_FORBIDS,
     "netplay": RUNTIME_FORBIDS,
+    "debug": RUNTIME_FORBIDS,
     "tools/runner": ("frontend/",),
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/device_services.h"
+#include "core/interrupts.h"
 #include "core/psx_idle_skip.h"
 #include "core_fixture.h"
 
@@ -152,6 +153,10 @@ const PsxDebugHooks kDebug{
         [](u32 k, u32 c, u32 a) {
           seen({10, k, c, a});
         },
+    .device_irq =
+        [](u32 l, u32 d) {
+          seen({11, l, d});
+        },
 };
 
 const PsxNetplayHooks kNetplay{
@@ -283,6 +288,7 @@ const Forward kForwards[] = {
      {8, 0, 0x80010000u, 9, 10, 11, 1, ptr(&g_ctx)}},
     {"event", [] { psx_debug_event(3, 2); }, {9, 3, 2}},
     {"event aux", [] { psx_debug_event_aux(10, 19, 0xFFFFFFFFu); }, {10, 10, 19, 0xFFFFFFFFu}},
+    {"device interrupt", [] { psx_irq_raise(3, 0x45); }, {11, 3, 0x45}},
     {"status",
      [] {
        int l = 0, p = 0, e = 0;

@@ -304,3 +304,17 @@ TEST(UserSettings, FailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(save_user_settings(t / "settings.toml/inside.toml", s));
   EXPECT_EQ(read_file(path), "old");
 }
+
+TEST(UserSettings, TheDebugPortIsOffUnlessSet) {
+  TempDir t;
+  EXPECT_FALSE(read_text(t, "").debug_port.present);
+  EXPECT_EQ(read_text(t, "").debug_port.value, 0);
+  EXPECT_EQ(read_text(t, "[debug]\nport = 4370\n").debug_port.value, 4370);
+  EXPECT_FALSE(read_text(t, "[debug]\nport = 70000\n").debug_port.present);  // out of range: skipped
+  UserSettings s;
+  s.debug_port.set(4371);
+  const auto path = t / "settings.toml";
+  ASSERT_TRUE(save_user_settings(path, s));
+  EXPECT_NE(read_file(path).find("[debug]\nport = 4371\n"), std::string::npos);
+  EXPECT_EQ(load_user_settings(path).debug_port.value, 4371);
+}

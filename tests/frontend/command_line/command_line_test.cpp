@@ -63,11 +63,18 @@ TEST(CommandLine, EveryOption) {
   EXPECT_EQ(p.options.memcard_dir, "cards");
   EXPECT_EQ(p.options.renderer_request, 2);
   EXPECT_EQ(p.options.window_title, "My Title");  // one word, taken unchanged
+  EXPECT_EQ(p.options.debug_port, 4370);
   EXPECT_TRUE(p.options.force_launcher);
   EXPECT_TRUE(p.options.skip_launcher);
   EXPECT_EQ(g_headless, 1);
   EXPECT_EQ(p.stderr_text, "");
   EXPECT_EQ(parse(t, {"--renderer", "software"}).options.renderer_request, 0);
+  for (const char *bad : {"0", "65536", "43x", "-1"}) {
+    const Parsed d = parse(t, {"--debug-port", bad});
+    EXPECT_EQ(d.options.debug_port, 0) << bad;
+    EXPECT_EQ(d.stderr_text, std::string("morvathen: --debug-port takes a port from 1 to 65535, not \"") + bad +
+                                 "\"; debug server off\n");
+  }
   EXPECT_EQ(parse(t, {"--renderer", "opengl"}).options.renderer_request, 1);
 }
 

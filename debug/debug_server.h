@@ -1,0 +1,71 @@
+/* The loopback debug server: started only on request (a port from the
+   command line or settings.toml), it listens on 127.0.0.1, reads one JSON
+   request line per connection on its I/O thread ("psx-dbg-io"), runs the
+   named command on the emulation thread inside debug_server_poll and sends
+   the reply back. Never started, every entry point here is harmless: the
+   poll returns at once, the overrides give "none" and no ring exists. */
+#ifndef MORV_DEBUG_DEBUG_SERVER_H
+#define MORV_DEBUG_DEBUG_SERVER_H
+
+#include <stdint.h>
+
+#include "core/cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define DEBUG_SERVER_DEFAULT_PORT 4370
+
+/* What the host front end does for the server. Any member may be null. */
+typedef struct DebugServerHost {
+  /* Ends the process in order (cards written), status 0; does not return. */
+  void (*quit)(const char *origin);
+  /* Queues a window capture of the next present to a name relative to the
+     debug folder; 1 queued. */
+  int (*present_shot)(const char *relative_name);
+  uint32_t (*present_shot_seq)(void);
+  int (*present_shot_ok)(void);
+  /* Called about every 16 ms while the machine is held at a frame boundary
+     (window events, the held picture shown again). */
+  void (*held)(void);
+} DebugServerHost;
+
+/* The trace hooks the execution core calls (unknown dispatches, parity
+   trace, device interrupts): installed in every run, server or not. */
+void debug_hooks_install(void);
+
+/* Starts the server on `port` (0: the default); 1 listening, 0 with the
+   reason logged. With PSX_DEBUG_START_HELD set (not "0") the machine holds
+   at its first frame boundary until a client lets it run. `busy_ms` (0: 30000) bounds the wait for the emulation
+   thread. */
+int debug_server_init(int port, int busy_ms);
+void debug_server_set_host(const DebugServerHost *host);
+/* Stops the I/O thread and the sampler, closes the socket, removes the token
+   file. Safe when never started; called at every exit. */
+void debug_server_shutdown(void);
+/* Emulation thread: runs the posted request, if any. */
+void debug_server_poll(void);
+void debug_server_get_status(int *listening, int *port, int *last_error);
+int debug_server_is_listening(void);
+
+/* The VBlank routine's frame boundary: counts the frame and holds the
+   machine there while paused (serving requests meanwhile). */
+void debug_server_record_frame(uint64_t frame);
+uint64_t debug_server_frame_count(void);
+
+/* Pad sampling's override for pad 1: the active-high button word to
+   present this frame, or -1 for none. Each call counts as one frame. */
+int debug_server_get_input_override(void);
+/* 1 with the four axis bytes (lx, ly, rx, ry) in out[0..3]; 0 when off. */
+int debug_server_get_axis_override(uint8_t out[4]);
+int debug_server_turbo_enabled(void);
+
+u32 debug_guest_ra(void);
+u32 debug_guest_sp(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,68 @@
+#include "frontend/debug_server_host.h"
+
+#include <cstdlib>
+
+#include "config/user_settings.h"
+#include "debug/debug_files.h"
+#include "debug/debug_server.h"
+#include "devices/sio.h"
+#include "frontend/command_line.h"
+#include "frontend/host_events.h"
+#include "frontend/host_warning.h"
+#include "frontend/present_shot.h"
+#include "frontend/presenter.h"
+#include "frontend/quit_signals.h"
+#include "frontend/runtime_shutdown.h"
+#include "frontend/vblank_host.h"
+
+namespace {
+
+bool s_listening;
+
+void quit(const char *origin) {
+  host_orderly_exit(origin);
+}
+
+/* The window stays responsive and shows the held frame; the pacer starts
+   again when the machine resumes instead of catching up the held time. */
+void held() {
+  if (g_headless) return;
+  vblank_host_resync();
+  host_events_drain();
+  present_hold();
+  if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
+}
+
+/* PSX_DEBUG_BUSY_MS: how long a request may wait for the emulation thread. */
+int busy_ms() {
+  const char *v = std::getenv("PSX_DEBUG_BUSY_MS");
+  return v && *v ? std::atoi(v) : 0;
+}
+
+}  // namespace
+
+bool debug_server_host_start(const LaunchOptions &options, const MorvathenV4::UserSettings &settings) {
+  const int port = options.debug_port > 0 ? options.debug_port : settings.debug_port.value;
+  if (port <= 0 || !debug_server_init(port, busy_ms())) return false;
+  DebugServerHost host{};
+  host.quit = quit;
+  host.present_shot = present_shot_request;
+  host.present_shot_seq = present_shot_seq;
+  host.present_shot_ok = present_shot_ok;
+  host.held = held;
+  debug_server_set_host(&host);
+  present_shot_set_dir(debug_files_dir().c_str());
+  s_listening = true;
+  return true;
+}
+
+void debug_server_host_apply_input() {
+  if (!s_listening) return;
+  const int buttons = debug_server_get_input_override();
+  if (buttons >= 0) {
+    sio_set_pad_connected(0, 1);  // a headless run's pad 1 is plugged in by the first press
+    sio_set_pad_state_slot(0, (uint16_t)~buttons);
+  }
+  uint8_t axes[4];
+  if (debug_server_get_axis_override(axes)) sio_set_pad_sticks(0, axes[0], axes[1], axes[2], axes[3]);
+}

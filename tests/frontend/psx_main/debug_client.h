@@ -1,0 +1,180 @@
+// The program under its debug server: started in the background on the demo
+// disc with a loopback port and its own state folder, and driven one
+// request line per connection, as the server's clients do.
+#ifndef MORV_TESTS_FRONTEND_PSX_MAIN_DEBUG_CLIENT_H
+#define MORV_TESTS_FRONTEND_PSX_MAIN_DEBUG_CLIENT_H
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/frontend/psx_main/program_fixture.h"
+
+extern char **environ;
+
+namespace {
+
+/* A loopback port nothing listens on now. */
+int free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  if (bind(fd, (sockaddr *)&a, sizeof a) != 0 || getsockname(fd, (sockaddr *)&a, &n) != 0) {
+    close(fd);
+    return 0;
+  }
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+/* Sends `bytes` as they are and reads until the server closes. */
+std::string debug_exchange(int port, const std::string &bytes) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons((uint16_t)port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, (sockaddr *)&a, sizeof a) != 0) {
+    close(fd);
+    return "";
+  }
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    done += (size_t)n;
+  }
+  std::string reply;
+  char buf[65536];
+  for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, (size_t)n);
+  close(fd);
+  return reply;
+}
+
+/* The text of key in a flat reply ("" when absent): a number or a string. */
+std::string field(const std::string &reply, const std::string &key) {
+  const size_t at = reply.find("\"" + key + "\":");
+  if (at == std::string::npos) return "";
+  size_t v = at + key.size() + 3;
+  if (reply[v] == '"') return reply.substr(v + 1, reply.find('"', v + 1) - v - 1);
+  return reply.substr(v, reply.find_first_of(",}]", v) - v);
+}
+
+class DebugProgram : public Program {
+ protected:
+  void TearDown() override {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      finish();
+    }
+  }
+
+  // Starts the program with `args` after the usual ones.
+  // `shell` (such as "ulimit -f 100") runs first in the same shell.
+  void start(const std::vector<std::string> &args, const std::vector<std::string> &env = {},
+             const std::string &shell = "") {
+    port = free_port();
+    token.clear();
+    ASSERT_GT(port, 0);
+    std::string command = "cd " + quoted(t.path().string()) + " && " + (shell.empty() ? "" : shell + " && ") +
+                          "exec env PSX_DEBUG_START_HELD=1 XDG_STATE_HOME=" +
+                          quoted((t / "xdg").string());
+    for (const std::string &e : env) command += " " + quoted(e);
+    command += " " + quoted((t / "morvathen").string()) + (headless ? " --headless" : "") + " --disc " + quoted(DEMO_DISC) +
+               " --memcard-dir " + quoted((t / "cards").string()) + " --debug-port " + std::to_string(port);
+    for (const std::string &a : args) command += " " + quoted(a);
+    command += " > " + quoted((t / "run.log").string()) + " 2>&1";
+    const char *argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char **>(argv), environ), 0);
+    const fs::path token_file = t / "xdg" / "morvathen" / "debug_token";
+    for (int i = 0; i < 6000 && token.empty(); i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const std::string text = fs::exists(token_file) ? read_file(token_file) : "";
+      if (text.size() == 33 && debug_exchange(port, "{\"cmd\":\"ping\"}\n").find("pong") != std::string::npos)
+        token = text.substr(0, 32);
+    }
+    ASSERT_FALSE(token.empty()) << log();
+  }
+
+  // One command with the token; `keys` are the request's other members.
+  std::string ask(const std::string &cmd, const std::string &keys = "") {
+    return debug_exchange(port, "{\"cmd\":\"" + cmd + "\",\"id\":5,\"token\":\"" + token + "\"" +
+                              (keys.empty() ? "" : "," + keys) + "}\n");
+  }
+
+  // Runs to `frame` and waits until the machine holds there.
+  std::string run_to(uint64_t frame) {
+    const std::string r = ask("run_to_frame", "\"frame\":" + std::to_string(frame));
+    if (r.find("\"ok\":true") == std::string::npos) return r;
+    return wait_held();
+  }
+  std::string wait_held() {
+    std::string r;
+    for (int i = 0; i < 12000; i++) {
+      r = ask("frame");
+      if (r.find("\"paused\":true") != std::string::npos) return r;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return r;
+  }
+
+  // Waits for the save state in flight to end; the status reply.
+  std::string wait_savestate(const std::string &before) {
+    std::string r;
+    for (int i = 0; i < 3000; i++) {
+      r = ask("savestate_status");
+      if (field(r, "generation") != field(before, "generation") && field(r, "pending") == "0") return r;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return r;
+  }
+
+  // Waits for the program to end; its exit status.
+  int finish() {
+    int status = 0;
+    const pid_t p = pid;
+    pid = -1;
+    if (p <= 0 || waitpid(p, &status, 0) != p) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string log() const { return fs::exists(t / "run.log") ? read_file(t / "run.log") : ""; }
+
+  // The address of a symbol of the demo's map.
+  static uint32_t symbol(const std::string &name) {
+    int rc = -1;
+    const std::string syms = command_output(quoted(GUEST_NM) + " " + quoted(DEMO_ELF), &rc);
+    const size_t at = syms.find(" " + name + "\n");
+    if (rc != 0 || at == std::string::npos) return 0;
+    const size_t line = syms.rfind('\n', at) + 1;
+    const std::string value = syms.substr(line, syms.find(' ', line) - line);
+    return (uint32_t)std::stoul(value.substr(value.size() - 8), nullptr, 16);
+  }
+
+  // A little-endian signed word of guest memory through the server.
+  int32_t ram_word(uint32_t address) {
+    char addr[16];
+    std::snprintf(addr, sizeof addr, "0x%08X", address);
+    const std::string hex = field(ask("read_ram", "\"addr\":\"" + std::string(addr) + "\",\"len\":4"), "hex");
+    if (hex.size() != 8) return INT32_MIN;
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; i--) v = v << 8 | (uint32_t)std::stoul(hex.substr((size_t)i * 2, 2), nullptr, 16);
+    return (int32_t)v;
+  }
+
+  bool headless = true;
+  pid_t pid = -1;
+  int port = 0;
+  std::string token;
+};
+
+}  // namespace
+
+#endif

@@ -1,0 +1,222 @@
+// The program driven through its debug server on the demo disc: frames run
+// and stop exactly where asked, guest memory reads as the guest prints it,
+// pressed buttons reach the guest, save states taken through the server load
+// back to the same machine, and every bad request gets its error while the
+// server keeps answering.
+#include <cstring>
+
+#include "tests/frontend/psx_main/debug_client.h"
+
+namespace {
+
+bool ok(const std::string &reply) {
+  return reply.find("\"ok\":true") != std::string::npos;
+}
+
+TEST_F(DebugProgram, NothingListensUnlessAsked) {
+  const int p = free_port();
+  std::thread probe([p] {
+    for (int i = 0; i < 200; i++) {
+      EXPECT_EQ(debug_exchange(p, "{\"cmd\":\"ping\"}\n"), "");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const Outcome r = run({}, {"XDG_STATE_HOME=" + (t / "xdg").string()});
+  probe.join();
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(r.says("debug server")) << r.output;
+  EXPECT_FALSE(fs::exists(t / "xdg" / "morvathen" / "debug_token"));
+}
+
+TEST_F(DebugProgram, RunsToAFrameAndReadsMemoryAsTheGuestPrintsIt) {
+  ASSERT_EQ(run({"--memcard-dir", (t / "cards").string()}).status, 0);  // a save of run 1 on the card
+  start({});
+  const std::string held = run_to(150);
+  EXPECT_EQ(field(held, "frame"), "150") << held;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(field(ask("frame"), "frame"), "150");  // still there
+  EXPECT_NE(log().find("demo: memory card save found, run 1\n"), std::string::npos) << log();
+  const uint32_t save = symbol("s_save");
+  ASSERT_NE(save, 0u);
+  EXPECT_EQ(ram_word(save + 4), 1);  // the run count the guest printed
+  const std::string regs = ask("get_registers");
+  EXPECT_TRUE(ok(regs)) << regs;
+  EXPECT_EQ(field(regs, "frame"), "150");
+  EXPECT_EQ(field(ask("step", "\"frames\":3"), "ok"), "true");
+  EXPECT_EQ(field(wait_held(), "frame"), "153");
+  EXPECT_EQ(ask("run_to_frame", "\"frame\":100"), "{\"id\":5,\"ok\":false,\"error\":\"frame already reached\"}\n");
+}
+
+// Up tilts the cube by 16 a frame; Start ends the scene early.
+TEST_F(DebugProgram, PressedButtonsReachTheGuest) {
+  start({});
+  run_to(150);
+  const uint32_t tilt = symbol("s_tilt");
+  ASSERT_NE(tilt, 0u);
+  const int32_t before = ram_word(tilt);
+  EXPECT_TRUE(ok(ask("press", "\"buttons\":16,\"frames\":5"))) << log();
+  run_to(160);
+  EXPECT_EQ(ram_word(tilt) - before, -5 * 16);
+  EXPECT_TRUE(ok(ask("press", "\"buttons\":8,\"frames\":3")));
+  EXPECT_TRUE(ok(ask("continue")));
+  EXPECT_EQ(finish(), 0) << log();
+  const std::string out = log();
+  const size_t at = out.find("demo: scene ran ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_LT(std::atoi(out.c_str() + at + std::strlen("demo: scene ran ")), 100) << out;  // not the idle end
+}
+
+TEST_F(DebugProgram, ARunNobodyDrivesEndsAsUsual) {
+  const Outcome r = run({"--debug-port", std::to_string(free_port())}, {"XDG_STATE_HOME=" + (t / "xdg").string()});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(r.says("morvathen: debug server LISTENING on 127.0.0.1:")) << r.output;
+  EXPECT_TRUE(r.says("demo: done")) << r.output;
+  EXPECT_FALSE(fs::exists(t / "xdg" / "morvathen" / "debug_token"));
+}
+
+TEST_F(DebugProgram, QuitEndsTheRunInOrder) {
+  start({});
+  run_to(60);
+  EXPECT_EQ(ask("quit"), "{\"id\":5,\"ok\":true}\n");
+  EXPECT_EQ(finish(), 0) << log();
+  EXPECT_NE(log().find("morvathen: orderly exit (tcp_quit)"), std::string::npos) << log();
+  EXPECT_EQ(size_of(t / "cards" / "card1.mcd"), 131072u);
+  EXPECT_FALSE(fs::exists(t / "xdg" / "morvathen" / "debug_token"));  // a run's token ends with it
+}
+
+TEST_F(DebugProgram, BadRequestsGetTheirErrorsAndTheServerKeepsAnswering) {
+  start({});
+  run_to(30);
+  const std::string wrong = "{\"cmd\":\"frame\",\"id\":4,\"token\":\"" + std::string(32, '0') + "\"}\n";
+  const struct {
+    std::string request, reply;
+  } rows[] = {
+      {"{\"cmd\":\"frame\",\"id\":4}\n", "{\"id\":4,\"ok\":false,\"error\":\"missing token\"}\n"},
+      {wrong, "{\"id\":4,\"ok\":false,\"error\":\"bad token\"}\n"},
+      {"{\"cmd\":\"frame\",\n", "{\"id\":0,\"ok\":false,\"error\":\"malformed JSON request\"}\n"},
+      {"frame\n", "{\"id\":0,\"ok\":false,\"error\":\"malformed JSON request\"}\n"},
+      {"{\"id\":3,\"token\":\"x\"}\n", "{\"id\":3,\"ok\":false,\"error\":\"missing cmd\"}\n"},
+      {"{\"cmd\":\"frame\",\"pad\":\"" + std::string(9000, 'a') + "\"}\n",
+       "{\"id\":0,\"ok\":false,\"error\":\"request line too long (at most 8191 bytes)\"}\n"},
+      {"{\"cmd\":\"ping\",\"id\":7}\n", "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n"},
+  };
+  for (const auto &r : rows) {
+    EXPECT_EQ(debug_exchange(port, r.request), r.reply) << r.request.substr(0, 80);
+    EXPECT_EQ(field(ask("frame"), "frame"), "30");
+  }
+  const struct {
+    std::string cmd, keys, error;
+  } refused[] = {
+      {"nonsense", "", "unknown command"},
+      {"wtrace_dump", "", "not built"},
+      {"screenshot", "\"path\":\"/tmp/x.png\"", "path must be relative to the debug folder"},
+      {"dump_buffer", "\"path\":\"../x.png\"", "path leaves the debug folder"},
+      {"present_shot", "",
+       "present_shot unavailable (headless, or the Vulkan backend which has no present readback)"},
+      {"savestate", "\"slot\":0,\"op\":\"Save\"", "op must be save|load"},
+      {"read_ram", "", "missing addr"},
+  };
+  for (const auto &r : refused) {
+    EXPECT_EQ(ask(r.cmd, r.keys), "{\"id\":5,\"ok\":false,\"error\":\"" + r.error + "\"}\n") << r.cmd;
+    EXPECT_EQ(field(ask("frame"), "frame"), "30");
+  }
+  EXPECT_FALSE(fs::exists(t / "xdg" / "morvathen" / "x.png"));
+}
+
+TEST_F(DebugProgram, ScreenshotsGoToTheDebugFolder) {
+  start({});
+  run_to(150);
+  const std::string shot = ask("screenshot", "\"path\":\"shots/a \\\"b\\\".png\"");
+  ASSERT_TRUE(ok(shot)) << shot;
+  const fs::path dir = t / "xdg" / "morvathen" / "debug";
+  EXPECT_NE(shot.find("\"path\":\"" + fs::canonical(dir).string() + "/shots/a \\\"b\\\".png\""), std::string::npos)
+      << shot;
+  EXPECT_GT(size_of(dir / "shots" / "a \"b\".png"), 100u);
+  const std::string buffer = ask("dump_buffer", "\"y\":-1,\"x\":9999");
+  ASSERT_TRUE(ok(buffer)) << buffer;
+  EXPECT_NE(buffer.find("\"x\":512,\"y\":511}"), std::string::npos) << buffer;
+}
+
+// A picture that cannot be written whole answers an error and leaves no file.
+TEST_F(DebugProgram, AFailedPictureWriteIsAnErrorAndLeavesNothing) {
+  // Files may not grow past one block (dash counts 512 bytes, bash 1 KiB:
+  // either is below the picture); an ignored SIGXFSZ makes the write fail.
+  start({}, {}, "trap '' XFSZ && ulimit -f 1");
+  run_to(150);
+  const std::string buffer = ask("dump_buffer", "\"path\":\"big.png\"");
+  EXPECT_NE(buffer.find("\"ok\":false,\"error\":\""), std::string::npos) << buffer;
+  const fs::path dir = t / "xdg" / "morvathen" / "debug";
+  EXPECT_FALSE(fs::exists(dir / "big.png"));
+  EXPECT_FALSE(fs::exists(dir / "big.png.tmp"));
+  EXPECT_EQ(field(ask("frame"), "frame"), "150");
+}
+
+// A state saved through the server at frame 100 and loaded in a second run
+// gives the same guest memory 60 frames on as the run that saved it.
+TEST_F(DebugProgram, ASaveStateTakenThroughTheServerLoadsToTheSameMachine) {
+  start({});
+  run_to(100);
+  std::string before = ask("savestate_status");
+  const std::string save = ask("savestate", "\"slot\":0,\"op\":\"save\"");
+  ASSERT_TRUE(ok(save)) << save << log();
+  EXPECT_TRUE(ok(ask("step")));  // the save is written at the next safe point
+  EXPECT_EQ(field(wait_held(), "frame"), "101");
+  std::string done = wait_savestate(before);
+  ASSERT_EQ(field(done, "last_ok"), "1") << done << log();
+  run_to(170);
+  const std::string saved_run = field(ask("read_ram", "\"addr\":\"0x80000000\",\"len\":2097152"), "hex");
+  ASSERT_EQ(saved_run.size(), 4194304u);
+  ask("quit");
+  ASSERT_EQ(finish(), 0) << log();
+
+  start({});
+  run_to(20);
+  before = ask("savestate_status");
+  const std::string load = ask("savestate", "\"slot\":0,\"op\":\"load\"");
+  ASSERT_TRUE(ok(load)) << load << log();
+  EXPECT_TRUE(ok(ask("step")));
+  wait_held();
+  done = wait_savestate(before);
+  ASSERT_EQ(field(done, "last_ok"), "1") << done << log();
+  const std::string now = run_to(170);
+  ASSERT_EQ(field(now, "frame"), "170") << now;
+  const std::string loaded_run = field(ask("read_ram", "\"addr\":\"0x80000000\",\"len\":2097152"), "hex");
+  ASSERT_EQ(loaded_run.size(), saved_run.size());
+  size_t differ = 0, first = 0;
+  for (size_t i = 0; i < saved_run.size(); i += 2)
+    if (saved_run.compare(i, 2, loaded_run, i, 2) != 0 && differ++ == 0) first = i / 2;
+  EXPECT_EQ(differ, 0u) << "first at RAM offset " << first;
+  ask("quit");
+  EXPECT_EQ(finish(), 0) << log();
+}
+
+// The client tool in tools/ drives a run through every action it offers.
+TEST_F(DebugProgram, TheClientToolDrivesARun) {
+  start({});
+  const std::string tool = "env XDG_STATE_HOME=" + quoted((t / "xdg").string()) + " python3 " +
+                           quoted(std::string(MORV_SOURCE_DIR) + "/tools/debug_client/morvathen_debug.py") +
+                           " --port " + std::to_string(port) + " ";
+  int rc = -1;
+  const struct {
+    std::string action, says;
+  } rows[] = {
+      {"run-to 120", "\"frame\": 120"},
+      {"run 5", "\"frame\": 125"},
+      {"ram 0x80010000 4", "\"len\": 4"},
+      {"regs", "\"gpr\": ["},
+      {"press 16 2", "\"ok\": true"},
+      {"shot tool.png", "tool.png"},
+      {"save 1", "\"last_ok\": 1"},
+      {"cmd mem_words addr=0x80010000 count=2", "\"words\": ["},
+      {"quit", "\"ok\": true"},
+  };
+  for (const auto &r : rows) {
+    const std::string out = command_output(tool + r.action + " 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << r.action << ": " << out;
+    EXPECT_NE(out.find(r.says), std::string::npos) << r.action << ": " << out;
+  }
+  EXPECT_EQ(finish(), 0) << log();
+  EXPECT_TRUE(fs::exists(t / "xdg" / "morvathen" / "debug" / "tool.png"));
+}
+
+}  // namespace
