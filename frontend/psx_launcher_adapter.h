@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/lan/lan_settings.h"
+#include "frontend/lan/lan_state.h"
 #include "launcher/launcher_model.h"
 
 namespace MorvathenV4 {
@@ -19,10 +21,7 @@ struct UserSettings;
 }
 
 /* Process-wide inputs of the callbacks, set before the launcher opens. */
-extern std::string g_lnch_argv0;
-extern int g_lnch_game_players;
 extern int g_lnch_netplay_available;
-extern std::string g_lnch_lan_endpoint;
 extern int g_lnch_can_regen;
 extern std::string g_lnch_expected_serial;
 extern int g_lnch_has_crc;

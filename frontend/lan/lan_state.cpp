@@ -25,7 +25,7 @@ std::string g_lnch_lan_endpoint;
 int g_lnch_lan_my_slot = -1;
 uint32_t g_lnch_lan_session_id = 1;
 std::string g_lnch_lan_player_id;
-const char *g_lnch_argv0 = nullptr;
+std::string g_lnch_argv0;
 
 namespace {
 
@@ -50,7 +50,7 @@ bool owner_alive(long pid) {
 }  // namespace
 
 std::filesystem::path ae_np_lan_file() {
-  std::filesystem::path dir = exe_dir_from_argv(g_lnch_argv0 ? g_lnch_argv0 : "");
+  std::filesystem::path dir = exe_dir_from_argv(g_lnch_argv0.c_str());
   if (dir.empty()) dir = std::filesystem::current_path();
   return dir / "netplay_lan_lobby.txt";
 }

@@ -37,8 +37,8 @@ extern std::string g_lnch_lan_endpoint;
 extern int g_lnch_lan_my_slot;
 extern uint32_t g_lnch_lan_session_id;
 extern std::string g_lnch_lan_player_id;
-/* The program name the state file's folder is taken from (null: none). */
-extern const char *g_lnch_argv0;
+/* The program name the state file's folder is taken from (empty: none). */
+extern std::string g_lnch_argv0;
 
 std::filesystem::path ae_np_lan_file();
 /* Loads the room; false when there is none. A file whose recorded owner

@@ -74,7 +74,7 @@ class LanHost : public ::testing::Test {
   }
   void TearDown() override {
     ae_np_leave(nullptr);
-    g_lnch_argv0 = nullptr;
+    g_lnch_argv0.clear();
     fs::remove_all(dir_);
   }
   // Enough pump steps for datagrams on loopback to arrive and be answered.

@@ -34,7 +34,7 @@ class LanStateFile : public ::testing::Test {
   }
   void TearDown() override {
     g_lnch_hosting_lan = false;
-    g_lnch_argv0 = nullptr;
+    g_lnch_argv0.clear();
     fs::remove_all(dir_);
   }
   fs::path dir_;
