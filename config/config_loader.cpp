@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -38,6 +39,8 @@ void read_layout(const toml::value &game, GameConfig &cfg) {
       problem.clear();
       if (!Morvathen::check_exe_fits_console(exe->header, Morvathen::kRetailRamBytes, problem, warnings))
         fail(fmt::format("game.toml: [game] exe {}: {}", cfg.exe_path.string(), problem));
+      for (const std::string &w : warnings)
+        std::fprintf(stderr, "morvathen: warning: game.toml: [game] exe %s: %s\n", cfg.exe_path.c_str(), w.c_str());
       header = exe->header;
     }
   }
@@ -84,8 +87,8 @@ void read_game(const toml::value &game, const std::string &path, GameConfig &cfg
   check_game_layout(cfg, game.contains("exe"));
 
   if (game.contains("discs")) {
-    for (const toml::value &disc : game.at("discs").as_array())
-      cfg.discs.push_back(host_resolve(cfg.project_root, disc.as_string().str));
+    for (const toml::value &disc : toml_read::array_at(game, "discs"))
+      cfg.discs.push_back(host_resolve(cfg.project_root, toml_read::item<std::string>(disc, "discs")));
   } else if (game.contains("disc")) {
     cfg.discs.push_back(host_resolve(cfg.project_root, get<std::string>(game, "disc")));
   }

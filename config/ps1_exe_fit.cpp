@@ -73,6 +73,11 @@ bool check_exe_fits_console(const PS1ExeHeader &h, uint32_t ram_bytes, std::stri
         bss_size, bss, uint64_t(bss) + bss_size, segment_base(bss) + kKernelRamBytes, segment_base(bss) + ram_bytes);
     return false;
   }
+  if (h.has_guard_magic() && decode_analysis_guard_bytes(h, size) == 0)
+    warnings.push_back(fmt::format(
+        "PS-X EXE header field guard_bytes {} (0x{:X}) of the \"MORVGRD1\" record is not 4 to 4096 in steps of 4 "
+        "with 4 text bytes after it (text_size {}); the record is ignored",
+        h.guard_bytes(), h.guard_bytes(), size));
   if (segment_base(load) == 0xA0000000u)
     warnings.push_back(fmt::format(
         "PS-X EXE header field load_address 0x{:08X} is in KSEG1: the console runs the program uncached", load));

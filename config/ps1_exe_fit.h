@@ -23,7 +23,8 @@ inline constexpr uint32_t kKernelRamBytes = 0x10000;
 // over the kernel or past the end of RAM, a text size that is no whole number
 // of words, an entry point outside the text or not word-aligned, a stack or
 // BSS outside RAM). True otherwise, with a sentence in `warnings` for each
-// oddity the console would still run.
+// oddity the console would still run (an uncached load address, a guard
+// record whose byte count the text cannot hold).
 bool check_exe_fits_console(const PS1ExeHeader &header, uint32_t ram_bytes, std::string &error,
                             std::vector<std::string> &warnings);
 

@@ -40,10 +40,10 @@ void read_route(const toml::value &t, const std::string &context, RuntimeConfig 
   const int64_t arm = get<int64_t>(t, "arm_lba");
   if (!in_range(arm, 0, INT32_MAX)) fail(fmt::format("{} arm_lba out of range: {}", context, arm));
   route.arm_lba = int32_t(arm);
-  const toml::array &lbas = t.at("lbas").as_array();
+  const toml::array &lbas = toml_read::array_at(t, "lbas");
   if (lbas.empty() || lbas.size() > 64) fail(context + " lbas must contain 1..64 entries");
   for (const toml::value &item : lbas) {
-    const int64_t lba = item.as_integer();
+    const int64_t lba = toml_read::item<int64_t>(item, "lbas");
     if (!in_range(lba, 0, INT32_MAX)) fail(fmt::format("{} LBA out of range: {}", context, lba));
     route.lbas.push_back(int32_t(lba));
   }
@@ -85,6 +85,7 @@ void read_region_floor(const toml::value &v, RuntimeConfig &rc) {
     if (!in_range(n, 0, UINT32_MAX)) fail(fmt::format("{}{}", kMessage, n));
     floor = uint32_t(n);
   } else {
+    if (!v.is_string()) toml_read::wrong_type("overlay_region_floor", "an integer or a string", v);
     floor = parse_hex32(v.as_string().str, "runtime.overlay_region_floor");
   }
   const uint32_t phys = floor & 0x1FFFFFFFu;
@@ -177,7 +178,8 @@ void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem
   if (t.contains("overlay_backend")) rc.overlay_backend = get<std::string>(t, "overlay_backend");
   if (t.contains("overlay_region_floor")) read_region_floor(t.at("overlay_region_floor"), rc);
   for (const toml::value &item : toml_read::array_or_empty(t, "overlay_native_block"))
-    rc.overlay_native_block.push_back(parse_hex32(item.as_string().str, "runtime.overlay_native_block"));
+    rc.overlay_native_block.push_back(
+        parse_hex32(toml_read::item<std::string>(item, "overlay_native_block"), "runtime.overlay_native_block"));
 }
 
 void read_timing(const toml::value &t, RuntimeConfig &rc) {

@@ -96,9 +96,53 @@ TooDeep too_deep(const std::string &t) {
   return {};
 }
 
+toml::local_date date_of(const TomlNode &n) {
+  return toml::local_date(n.year, static_cast<toml::month_t>(n.month - 1), n.day);
+}
+
+toml::local_time time_of(const TomlNode &n) {
+  return toml::local_time(n.hour, n.minute, n.second, n.nanosecond / 1000000, n.nanosecond / 1000 % 1000,
+                          n.nanosecond % 1000);
+}
+
+toml::value to_value(const TomlNode &n) {
+  using K = TomlNode::Kind;
+  switch (n.kind) {
+    case K::table: {
+      toml::table t;
+      for (const auto &[k, v] : n.table) t.emplace(k, to_value(v));
+      return toml::value(std::move(t));
+    }
+    case K::array: {
+      toml::array a;
+      a.reserve(n.array.size());
+      for (const TomlNode &v : n.array) a.push_back(to_value(v));
+      return toml::value(std::move(a));
+    }
+    case K::string:
+      return toml::value(n.text);
+    case K::integer:
+      return toml::value(toml::integer(n.integer));
+    case K::floating:
+      return toml::value(toml::floating(n.floating));
+    case K::boolean:
+      return toml::value(n.boolean);
+    case K::date:
+      return toml::value(date_of(n));
+    case K::time:
+      return toml::value(time_of(n));
+    case K::date_time:
+      if (n.has_offset)
+        return toml::value(toml::offset_datetime(date_of(n), time_of(n),
+                                                 toml::time_offset(n.offset_minutes / 60, n.offset_minutes % 60)));
+      return toml::value(toml::local_datetime(date_of(n), time_of(n)));
+  }
+  return toml::value();
+}
+
 }  // namespace
 
-void check_text(const std::string &text) {
+toml::value parse_text(const std::string &text, const std::string &name) {
   if (text.size() > kMaxConfigBytes)
     throw strict_syntax_error("the text is " + std::to_string(text.size()) +
                               " bytes; configuration files are limited to 1 MiB");
@@ -107,15 +151,20 @@ void check_text(const std::string &text) {
                                          : "arrays or inline tables nest deeper than " + std::to_string(kMaxNesting) +
                                                " levels") +
                         " at line " + std::to_string(deep.line));
-  // The strict parser first: the reading library is only handed documents
+  // The strict parser first: the lookup library is only handed documents
   // that conform (it misreads some malformed ones outside its buffers).
-  if (std::string problem = syntax_problem(text); !problem.empty()) throw strict_syntax_error(problem);
-}
-
-toml::value parse_text(const std::string &text, const std::string &name) {
-  check_text(text);
-  std::istringstream stream(text);
-  return toml::parse(stream, name);
+  TomlNode doc;
+  std::string problem;
+  if (!parse_strict(text, doc, problem)) throw strict_syntax_error(problem);
+  // The library's own reading keeps each value's line for messages; the few
+  // valid documents it refuses (a table defined after an array of tables
+  // within it) are taken from the strict parse.
+  try {
+    std::istringstream stream(text);
+    return toml::parse(stream, name);
+  } catch (const toml::syntax_error &) {
+    return to_value(doc);
+  }
 }
 
 toml::value parse_file(const std::filesystem::path &path) {
@@ -124,10 +173,73 @@ toml::value parse_file(const std::filesystem::path &path) {
   return parse_text(text, path.string());
 }
 
+std::string type_phrase(const toml::value &v) {
+  switch (v.type()) {
+    case toml::value_t::boolean:
+      return "a boolean";
+    case toml::value_t::integer:
+      return "an integer";
+    case toml::value_t::floating:
+      return "a float";
+    case toml::value_t::string:
+      return "a string";
+    case toml::value_t::offset_datetime:
+    case toml::value_t::local_datetime:
+      return "a date-time";
+    case toml::value_t::local_date:
+      return "a date";
+    case toml::value_t::local_time:
+      return "a time";
+    case toml::value_t::array:
+      return "an array";
+    case toml::value_t::table:
+      return "a table";
+    default:
+      return "empty";
+  }
+}
+
+namespace {
+
+// The value's line, numbered, when the document was read with lines.
+std::string quoted_line(const toml::value &v) {
+  const toml::source_location at = v.location();
+  if (at.file_name() == "unknown file") return {};
+  return "\n " + std::to_string(at.line()) + " | " + at.line_str();
+}
+
+}  // namespace
+
+void wrong_type(const std::string &key, const std::string &expected, const toml::value &v) {
+  throw key_error("key \"" + key + "\" must be " + expected + ", not " + type_phrase(v) + quoted_line(v));
+}
+
+void wrong_element_type(const std::string &key, const std::string &expected, const toml::value &v) {
+  throw key_error("each element of key \"" + key + "\" must be " + expected + ", not " + type_phrase(v) +
+                  quoted_line(v));
+}
+
+const toml::value &at(const toml::value &table, const std::string &key) {
+  if (!table.is_table() || !table.contains(key)) throw key_error("missing key \"" + key + "\"");
+  return table.at(key);
+}
+
+const toml::array &array_at(const toml::value &table, const std::string &key) {
+  const toml::value &v = at(table, key);
+  if (!v.is_array()) wrong_type(key, "an array", v);
+  return v.as_array();
+}
+
+const toml::table &table_at(const toml::value &table, const std::string &key) {
+  const toml::value &v = at(table, key);
+  if (!v.is_table()) wrong_type(key, "a table", v);
+  return v.as_table();
+}
+
 int64_t int_in_range(const toml::value &table, const std::string &key, int64_t lo, int64_t hi, int64_t fallback,
                      const std::string &label) {
   if (!table.contains(key)) return fallback;
-  const int64_t v = toml::find<int64_t>(table, key);
+  const int64_t v = get<int64_t>(table, key);
   if (v < lo || v > hi) fail(label + " must be " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " +
                              std::to_string(v));
   return v;
@@ -136,12 +248,12 @@ int64_t int_in_range(const toml::value &table, const std::string &key, int64_t l
 const toml::value *sub_table(const toml::value &table, const std::string &key) {
   if (!table.contains(key)) return nullptr;
   const toml::value &v = table.at(key);
-  (void)v.as_table();  // raises the library's type error for a non-table
+  if (!v.is_table()) wrong_type(key, "a table", v);
   return &v;
 }
 
 uint32_t hex32(const toml::value &table, const std::string &key, const std::string &field) {
-  return parse_hex32(toml::find<std::string>(table, key), field);
+  return parse_hex32(get<std::string>(table, key), field);
 }
 
 uint32_t hex32_or(const toml::value &table, const std::string &key, const std::string &field, uint32_t fallback) {
@@ -150,13 +262,18 @@ uint32_t hex32_or(const toml::value &table, const std::string &key, const std::s
 
 const toml::array &array_or_empty(const toml::value &table, const std::string &key) {
   static const toml::array empty;
-  return table.contains(key) ? table.at(key).as_array() : empty;
+  if (!table.contains(key)) return empty;
+  const toml::value &v = table.at(key);
+  if (!v.is_array()) wrong_type(key, "an array", v);
+  return v.as_array();
 }
 
 void append_hex32_list(const toml::value &table, const std::string &key, const std::string &field,
                        std::vector<uint32_t> &out) {
-  for (const toml::value &item : array_or_empty(table, key))
+  for (const toml::value &item : array_or_empty(table, key)) {
+    if (!item.is_string()) wrong_element_type(key, "a string", item);
     out.push_back(parse_hex32(item.as_string().str, field));
+  }
 }
 
 std::vector<uint32_t> hex32_list(const toml::value &table, const std::string &key, const std::string &field) {

@@ -1,7 +1,7 @@
 // Strict lookups over a parsed TOML table for the "game.toml" family of
 // readers: a missing required key or a value of the wrong TOML type raises
-// the TOML library's own error (it names the file, line and key); hex texts
-// go through parse_hex32 under a dotted field name.
+// an error naming the key; hex texts go through parse_hex32 under a dotted
+// field name.
 #ifndef MORV_CONFIG_TOML_READ_H
 #define MORV_CONFIG_TOML_READ_H
 
@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <toml.hpp>
+#include <type_traits>
 #include <vector>
 
 namespace MorvathenV4::toml_read {
@@ -22,9 +23,8 @@ inline constexpr uintmax_t kMaxConfigBytes = 1u << 20;
 // or is larger than kMaxConfigBytes.
 bool read_text_file(const std::filesystem::path &path, std::string &text, std::string &error);
 
-// Reads a whole file and parses it; errors quote the path as given.
-// Throws toml::syntax_error for bad TOML and std::runtime_error when the file
-// cannot be read.
+// Reads a whole file and parses it (parse_text); throws std::runtime_error
+// quoting the path as given when the file cannot be read.
 toml::value parse_file(const std::filesystem::path &path);
 
 // Raised for arrays, inline tables or dotted keys nested deeper than the
@@ -40,13 +40,11 @@ struct strict_syntax_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses text already read; `name` is the file name errors quote. Throws
-// nesting_error or strict_syntax_error before the library sees the text.
+// Parses text already read; `name` is the file name messages quote. Throws
+// nesting_error or strict_syntax_error, before the lookup library sees the
+// text, for a text nested too deep or one the strict parser (toml_syntax.h)
+// refuses; every valid TOML document is read.
 toml::value parse_text(const std::string &text, const std::string &name);
-
-// The checks parse_text runs before parsing: throws nesting_error or
-// strict_syntax_error for a text no parser should be handed.
-void check_text(const std::string &text);
 
 // A configuration error: the readers raise it with a sentence naming the
 // file and key; the loader's caller shows it.
@@ -58,19 +56,69 @@ inline bool has(const toml::value &table, const std::string &key) {
   return table.contains(key);
 }
 
-// The sub-table under `key`, or null when absent; a non-table raises the
-// TOML library's type error.
-const toml::value *sub_table(const toml::value &table, const std::string &key);
+// A key missing, of the wrong type or with a value out of range;
+// read_config_file leads it with the path.
+struct key_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// "a boolean", "an integer", ... for the TOML type of `v`.
+std::string type_phrase(const toml::value &v);
+
+// Throws key_error "key \"<key>\" must be <expected>, not <type_phrase(v)>",
+// followed by the value's numbered line when it has one.
+[[noreturn]] void wrong_type(const std::string &key, const std::string &expected, const toml::value &v);
+
+// Throws key_error "each element of key \"<key>\" must be <expected>, not ...".
+[[noreturn]] void wrong_element_type(const std::string &key, const std::string &expected, const toml::value &v);
+
+// The value under `key`; throws key_error "missing key \"<key>\"" when absent.
+const toml::value &at(const toml::value &table, const std::string &key);
+
+// The array or table under `key`; fails like `at`, or naming the key for
+// another type.
+const toml::array &array_at(const toml::value &table, const std::string &key);
+const toml::table &table_at(const toml::value &table, const std::string &key);
 
 template <class T>
+std::string expected_phrase() {
+  if constexpr (std::is_same_v<T, bool>) return "a boolean";
+  else if constexpr (std::is_integral_v<T>) return "an integer";
+  else if constexpr (std::is_floating_point_v<T>) return "a float";
+  else if constexpr (std::is_same_v<T, std::string>) return "a string";
+  else if constexpr (std::is_same_v<T, std::vector<std::string>>) return "an array of strings";
+  else return "another type";
+}
+
+// The value under `key` as T; every failure names the key.
+template <class T>
 T get(const toml::value &table, const std::string &key) {
-  return toml::find<T>(table, key);
+  const toml::value &v = at(table, key);
+  try {
+    return toml::get<T>(v);
+  } catch (const toml::type_error &) {
+    wrong_type(key, expected_phrase<T>(), v);
+  }
+}
+
+// An element of the array under `key` as T; a wrong type names the key.
+template <class T>
+T item(const toml::value &element, const std::string &key) {
+  try {
+    return toml::get<T>(element);
+  } catch (const toml::type_error &) {
+    wrong_element_type(key, expected_phrase<T>(), element);
+  }
 }
 
 template <class T>
 T get_or(const toml::value &table, const std::string &key, T fallback) {
-  return table.contains(key) ? toml::find<T>(table, key) : fallback;
+  return table.contains(key) ? get<T>(table, key) : fallback;
 }
+
+// The sub-table under `key`, or null when absent; a non-table fails naming
+// the key.
+const toml::value *sub_table(const toml::value &table, const std::string &key);
 
 // A default also on a value of the wrong type.
 template <class T>
@@ -96,7 +144,7 @@ void append_hex32_list(const toml::value &table, const std::string &key, const s
                        std::vector<uint32_t> &out);
 std::vector<uint32_t> hex32_list(const toml::value &table, const std::string &key, const std::string &field);
 
-// The array under `key` (empty when absent); a non-array raises a type error.
+// The array under `key` (empty when absent); a non-array fails naming the key.
 const toml::array &array_or_empty(const toml::value &table, const std::string &key);
 
 // Parses the file at `abs` and hands the document to `read`. A syntax error
@@ -107,8 +155,6 @@ auto read_config_file(const std::filesystem::path &abs, Reader read) -> decltype
   toml::value doc;
   try {
     doc = parse_file(abs);
-  } catch (const toml::syntax_error &e) {
-    throw std::runtime_error("TOML syntax error in " + abs.string() + ": " + e.what());
   } catch (const nesting_error &e) {
     throw std::runtime_error("TOML syntax error in " + abs.string() + ": " + e.what());
   } catch (const strict_syntax_error &e) {
@@ -118,6 +164,8 @@ auto read_config_file(const std::filesystem::path &abs, Reader read) -> decltype
   }
   try {
     return read(doc);
+  } catch (const key_error &e) {
+    throw std::runtime_error(abs.string() + ": " + e.what());
   } catch (const toml::exception &e) {
     throw std::runtime_error(abs.string() + ": " + e.what());
   } catch (const std::out_of_range &e) {

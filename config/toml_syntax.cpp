@@ -111,17 +111,98 @@ std::string move_back(std::string_view message) {
   return out;
 }
 
+// Puts moved characters back in the keys and strings of a parsed document.
+void restore(std::string &s) {
+  if (s.find('\xF3') != std::string::npos) s = move_back(s);
+}
+
+TomlNode convert(const toml::node &n, bool moved) {
+  TomlNode out;
+  using K = TomlNode::Kind;
+  const auto set_date = [&](const toml::date &d) {
+    out.has_date = true;
+    out.year = d.year;
+    out.month = d.month;
+    out.day = d.day;
+  };
+  const auto set_time = [&](const toml::time &t) {
+    out.has_time = true;
+    out.hour = t.hour;
+    out.minute = t.minute;
+    out.second = t.second;
+    out.nanosecond = int(t.nanosecond);
+  };
+  switch (n.type()) {
+    case toml::node_type::table:
+      out.kind = K::table;
+      for (const auto &[key, value] : *n.as_table()) {
+        out.table.push_back({std::string(key.str()), convert(value, moved)});
+        if (moved) restore(out.table.back().key);
+      }
+      break;
+    case toml::node_type::array:
+      out.kind = K::array;
+      for (const toml::node &value : *n.as_array()) out.array.push_back(convert(value, moved));
+      break;
+    case toml::node_type::string:
+      out.kind = K::string;
+      out.text = n.as_string()->get();
+      if (moved) restore(out.text);
+      break;
+    case toml::node_type::integer:
+      out.kind = K::integer;
+      out.integer = n.as_integer()->get();
+      break;
+    case toml::node_type::floating_point:
+      out.kind = K::floating;
+      out.floating = n.as_floating_point()->get();
+      break;
+    case toml::node_type::boolean:
+      out.kind = K::boolean;
+      out.boolean = n.as_boolean()->get();
+      break;
+    case toml::node_type::date:
+      out.kind = K::date;
+      set_date(n.as_date()->get());
+      break;
+    case toml::node_type::time:
+      out.kind = K::time;
+      set_time(n.as_time()->get());
+      break;
+    case toml::node_type::date_time: {
+      out.kind = K::date_time;
+      const toml::date_time &dt = n.as_date_time()->get();
+      set_date(dt.date);
+      set_time(dt.time);
+      if (dt.offset) {
+        out.has_offset = true;
+        out.offset_minutes = dt.offset->minutes;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string syntax_problem(const std::string &text) {
+bool parse_strict(const std::string &text, TomlNode &doc, std::string &problem) {
+  // The parser only ever sees the moved copy. Moving back is exact unless
+  // the text also holds characters of the moved range itself (plane-15
+  // private use, U+F00A1 and up), which then come back as their originals.
+  const std::string shown = move_unclassified(text);
   try {
-    (void)toml::parse(std::string_view(move_unclassified(text)));
+    const toml::table parsed = toml::parse(std::string_view(shown));
+    doc = convert(parsed, shown.size() != text.size());
   } catch (const toml::parse_error &e) {
     const size_t line = e.source().begin.line, column = e.source().begin.column;
-    return move_back(e.description()) + " at line " + std::to_string(line) + ", column " + std::to_string(column) +
-           "\n " + std::to_string(line) + " | " + quoted_line(text, line);
+    problem = move_back(e.description()) + " at line " + std::to_string(line) + ", column " + std::to_string(column) +
+              "\n " + std::to_string(line) + " | " + quoted_line(text, line);
+    return false;
   }
-  return {};
+  return true;
 }
 
 }  // namespace MorvathenV4::toml_read

@@ -1,17 +1,20 @@
-// The strict TOML check every configuration file passes before it is read:
-// a conforming parser that refuses malformed documents (bad UTF-8, duplicate
-// keys, redefined tables) without touching memory it does not own.
+// The strict TOML parser every configuration file goes through: a conforming
+// parser that refuses malformed documents (bad UTF-8, duplicate keys,
+// redefined tables) without touching memory it does not own, and reads every
+// valid TOML 1.0 document.
 #ifndef MORV_CONFIG_TOML_SYNTAX_H
 #define MORV_CONFIG_TOML_SYNTAX_H
 
 #include <string>
 
+#include "config/toml_tree.h"
+
 namespace MorvathenV4::toml_read {
 
-// The first problem in `text` as "<what> at line L, column C", followed by
-// the line itself (numbered, bytes outside printable ASCII as \xNN); empty
-// when `text` is a valid TOML document.
-std::string syntax_problem(const std::string &text);
+// Parses `text` into `doc`. On a malformed document returns false with the
+// first problem in `problem` as "<what> at line L, column C", followed by the
+// line itself (numbered, bytes outside printable ASCII as \xNN).
+bool parse_strict(const std::string &text, TomlNode &doc, std::string &problem);
 
 }  // namespace MorvathenV4::toml_read
 

@@ -4,8 +4,10 @@
 
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "config/game_config_sections.h"
+#include "config/guest_address.h"
 #include "config/mips_word.h"
 #include "config/toml_read.h"
 
@@ -30,6 +32,7 @@ void read_signed_x_bounds(const toml::value &ws, const std::string &path, GameCo
     WidescreenSignedBoundSite site;
     site.address = hex32(entry, "address", "widescreen.signed_x_bound.address");
     site.expected = hex32(entry, "expected", "widescreen.signed_x_bound.expected");
+    check_guest_address(site.address, 4, "widescreen.signed_x_bound.address");
     const uint32_t op = opcode(site.expected);
     if (op == 9 || op == 13) {  // ADDIU, ORI
       if (rs(site.expected) != 0)
@@ -53,6 +56,9 @@ void read_switches(const toml::value &ws, const std::string &path, GameConfig &c
   cfg.sprite_anchor_addr = hex32_or(ws, "sprite_anchor_addr", "widescreen.sprite_anchor_addr", 0);
   if (!cfg.sprite_tag_funcs.empty() && cfg.sprite_anchor_addr == 0)
     fail(fmt::format("{}: [widescreen] sprite_tag_funcs requires sprite_anchor_addr", path));
+  check_guest_addresses(cfg.sprite_tag_funcs, 4, "widescreen.sprite_tag_funcs");
+  if (ws.contains("sprite_anchor_addr"))
+    check_guest_address(cfg.sprite_anchor_addr, 1, "widescreen.sprite_anchor_addr");
   cfg.hud_sprt_squash = get_or(ws, "hud_sprt_squash", false);
   cfg.auto_ui_squash = get_or(ws, "auto_ui_squash", false);
   cfg.full_2d = get_or(ws, "full_2d", false);
@@ -66,6 +72,7 @@ void read_switches(const toml::value &ws, const std::string &path, GameConfig &c
     cfg.gameplay_state_values = hex32_list(ws, "gameplay_state_values", "widescreen.gameplay_state_values");
     if (cfg.gameplay_state_values.empty())
       fail(fmt::format("{}: [widescreen] gameplay_state_values must not be empty", path));
+    check_guest_address(cfg.gameplay_state_addr, 1, "widescreen.gameplay_state_addr");
   }
 
   cfg.native_wide = get_or(ws, "native_wide", true);
@@ -77,6 +84,10 @@ void read_switches(const toml::value &ws, const std::string &path, GameConfig &c
     cfg.nw_left_hud_packet_hi = hex32(ws, "nw_left_hud_packet_hi", "widescreen.nw_left_hud_packet_hi");
     if (cfg.nw_left_hud_packet_lo >= cfg.nw_left_hud_packet_hi)
       fail(fmt::format("{}: [widescreen] nw_left_hud_packet range is empty or reversed", path));
+    check_guest_address(cfg.nw_left_hud_packet_lo, 1, "widescreen.nw_left_hud_packet_lo");
+    check_guest_address(cfg.nw_left_hud_packet_hi - 1, 1, "widescreen.nw_left_hud_packet_hi (its last byte)");
+    if (cfg.nw_left_hud_packet_hi - cfg.nw_left_hud_packet_lo > kGuestRamWindowBytes)
+      fail(fmt::format("{}: [widescreen] nw_left_hud_packet range is larger than guest RAM", path));
   }
   cfg.nw_backdrop = get_or(ws, "nw_backdrop", false);
   cfg.clear_reveal = get_or(ws, "clear_reveal", false);
@@ -108,8 +119,11 @@ void read_bg2d(const toml::value &bg, GameConfig &cfg) {
       {"map_size_addr", &cfg.map_size_addr},
       {"layer_stride_addr", &cfg.layer_stride_addr},
   };
-  for (const auto &[key, member] : addresses)
-    *member = hex32_or(bg, key, fmt::format("widescreen.bg2d.{}", key), *member);
+  for (const auto &[key, member] : addresses) {
+    const std::string field = fmt::format("widescreen.bg2d.{}", key);
+    *member = hex32_or(bg, key, field, *member);
+    if (bg.contains(key)) check_guest_address(*member, std::string_view(key).ends_with("_site") ? 4 : 1, field);
+  }
   const std::pair<const char *, uint32_t *> counts[] = {
       {"ring_cols", &cfg.ring_cols},
       {"layer_count", &cfg.layer_count},
@@ -125,6 +139,7 @@ void read_bg2d(const toml::value &bg, GameConfig &cfg) {
   }
   if ((cfg.ring_cols & (cfg.ring_cols - 1)) != 0) fail("widescreen.bg2d.ring_cols must be a power of two");
   cfg.init_func = hex32_or(bg, "init_func", "widescreen.bg2d.init_func", 0);
+  if (bg.contains("init_func")) check_guest_address(cfg.init_func, 4, "widescreen.bg2d.init_func");
 }
 
 }  // namespace
@@ -140,9 +155,14 @@ void read_widescreen_tables(const toml::value &document, const std::string &path
     cfg.unsquash_funcs = hex32_list(*backdrop, "unsquash_funcs", "widescreen.backdrop.unsquash_funcs");
     cfg.backdrop_camera_addr =
         hex32_or(*backdrop, "camera_addr", "widescreen.backdrop.camera_addr", cfg.backdrop_camera_addr);
+    check_guest_addresses(cfg.backdrop_x_sites, 4, "widescreen.backdrop.x_sites");
+    check_guest_addresses(cfg.unsquash_funcs, 4, "widescreen.backdrop.unsquash_funcs");
+    check_guest_address(cfg.backdrop_camera_addr, 1, "widescreen.backdrop.camera_addr");
   }
-  if (const toml::value *dome = sub_table(*ws, "dome"))
+  if (const toml::value *dome = sub_table(*ws, "dome")) {
     cfg.dome_call_sites = hex32_list(*dome, "call_sites", "widescreen.dome.call_sites");
+    check_guest_addresses(cfg.dome_call_sites, 4, "widescreen.dome.call_sites");
+  }
 }
 
 }  // namespace MorvathenV4

@@ -9,6 +9,7 @@
 
 #include "config/config_values.h"
 #include "config/game_config_sections.h"
+#include "config/guest_address.h"
 #include "config/mips_word.h"
 #include "config/toml_read.h"
 
@@ -40,6 +41,7 @@ void read_keep(const toml::value &cull, const std::string &path, GameConfig &cfg
     WidescreenCullKeepSite site;
     site.address = hex32(entry, "address", "widescreen.cull.keep.address");
     site.expected = hex32(entry, "expected", "widescreen.cull.keep.expected");
+    check_guest_address(site.address, 1, "widescreen.cull.keep.address");  // keep sites need no alignment
     const int64_t result = get<int64_t>(entry, "result");
     const uint32_t op = opcode(site.expected);
     const bool compare =
@@ -59,6 +61,7 @@ void read_angle(const toml::value &cull, const std::string &path, GameConfig &cf
     WidescreenAngleSite site;
     site.address = hex32(entry, "address", "widescreen.cull.angle.address");
     site.expected = hex32(entry, "expected", "widescreen.cull.angle.expected");
+    if (site.address % 4 == 0) check_guest_address(site.address, 4, "widescreen.cull.angle.address");
     const uint32_t op = opcode(site.expected);
     const uint32_t k = imm(site.expected);
     if ((op != 8 && op != 9) || rs(site.expected) != 0 || k < 1 || k > 1023)
@@ -73,7 +76,7 @@ void read_angle(const toml::value &cull, const std::string &path, GameConfig &cf
 }
 
 const toml::array &three_values(const toml::value &cone, const char *key, const std::string &path) {
-  const toml::array &values = toml::find(cone, key).as_array();
+  const toml::array &values = toml_read::array_at(cone, key);
   if (values.size() != 3)
     fail(fmt::format("{}: [widescreen.cull.aspect_cone] {} must contain exactly three values", path, key));
   return values;
@@ -81,13 +84,14 @@ const toml::array &three_values(const toml::value &cone, const char *key, const 
 
 void read_cone_sites(const toml::value &cone, const std::string &path, GameConfig &cfg) {
   const std::string prefix = fmt::format("{}: [[widescreen.cull.aspect_cone.sites]]", path);
-  if (!cone.contains("sites") || cone.at("sites").as_array().empty())
+  if (toml_read::array_or_empty(cone, "sites").empty())
     fail(fmt::format("{}: [widescreen.cull.aspect_cone] requires at least one [[...sites]] entry", path));
   std::set<uint32_t> seen;
-  for (const toml::value &entry : cone.at("sites").as_array()) {
+  for (const toml::value &entry : toml_read::array_at(cone, "sites")) {
     WidescreenAspectConeSite site;
     site.address = hex32(entry, "address", "widescreen.cull.aspect_cone.sites.address");
     site.expected = hex32(entry, "expected", "widescreen.cull.aspect_cone.sites.expected");
+    if (site.address % 4 == 0) check_guest_address(site.address, 4, "widescreen.cull.aspect_cone.sites.address");
     int64_t threshold = 0;  // none: an SLT site must name its threshold
     const uint32_t op = opcode(site.expected);
     if (op == 10)
@@ -129,6 +133,7 @@ void read_aspect_cone(const toml::value &cone, const std::string &path, GameConf
   if (hysteresis < 0 || hysteresis > 256 || reserve < 0 || reserve > 256)
     fail(prefix + " hysteresis_pixels and queue_reserve must be in [0, 256]");
   if (cfg.forward_addr % 2 != 0) fail(prefix + " forward_addr must be halfword-aligned");
+  check_guest_address(cfg.forward_addr, 2, "widescreen.cull.aspect_cone.forward_addr");
   cfg.object_type_offset = int32_t(type_offset);
   cfg.object_reg = int32_t(regs[0]);
   cfg.x_reg = int32_t(regs[1]);
@@ -139,22 +144,23 @@ void read_aspect_cone(const toml::value &cone, const std::string &path, GameConf
 
   const toml::array &counts = three_values(cone, "queue_count_addrs", path);
   for (int i = 0; i < 3; ++i)
-    cfg.queue_count_addrs[i] =
-        parse_hex32(counts[i].as_string().str, "widescreen.cull.aspect_cone.queue_count_addrs");
+    cfg.queue_count_addrs[i] = parse_hex32(toml_read::item<std::string>(counts[i], "queue_count_addrs"),
+                                           "widescreen.cull.aspect_cone.queue_count_addrs");
   const toml::array &caps = three_values(cone, "queue_capacities", path);
   int64_t capacities[3];
   for (int i = 0; i < 3; ++i) {
-    capacities[i] = caps[i].as_integer();
+    capacities[i] = toml_read::item<int64_t>(caps[i], "queue_capacities");
     if (capacities[i] < 0) fail(prefix + " queue_capacities values must be non-negative");
   }
   const toml::array &masks = three_values(cone, "queue_type_masks", path);
   for (int i = 0; i < 3; ++i)
-    cfg.queue_type_masks[i] =
-        parse_hex32(masks[i].as_string().str, "widescreen.cull.aspect_cone.queue_type_masks");
+    cfg.queue_type_masks[i] = parse_hex32(toml_read::item<std::string>(masks[i], "queue_type_masks"),
+                                          "widescreen.cull.aspect_cone.queue_type_masks");
 
   uint32_t masks_seen = 0;
   for (int i = 0; i < 3; ++i) {
     if (cfg.queue_count_addrs[i] % 2 != 0) fail(prefix + " queue_count_addrs values must be halfword-aligned");
+    check_guest_address(cfg.queue_count_addrs[i], 2, "widescreen.cull.aspect_cone.queue_count_addrs");
     if (capacities[i] < 1 || capacities[i] > 32767) fail(prefix + " queue_capacities values must be in [1, 32767]");
     if (reserve >= capacities[i]) fail(prefix + " queue_reserve must be smaller than every queue capacity");
     if (masks_seen & cfg.queue_type_masks[i]) fail(prefix + " queue_type_masks must not overlap");
@@ -201,8 +207,11 @@ void read_widescreen_cull(const toml::value &cull, const std::string &path, Game
       {"bgez_sites", &cfg.bgez_sites},
       {"clip_edge_x_load_sites", &cfg.clip_edge_x_load_sites},
   };
-  for (const auto &[key, member] : lists)
-    toml_read::append_hex32_list(cull, key, fmt::format("widescreen.cull.{}", key), *member);
+  for (const auto &[key, member] : lists) {
+    const std::string field = fmt::format("widescreen.cull.{}", key);
+    toml_read::append_hex32_list(cull, key, field, *member);
+    check_guest_addresses(*member, 4, field);
+  }
   if (cull.contains("clip_edge_width")) {
     const int64_t width = get<int64_t>(cull, "clip_edge_width");
     if (width < 1 || width > 1024) fail(fmt::format("{}: [widescreen.cull] clip_edge_width must be 1..1024", path));

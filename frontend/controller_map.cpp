@@ -100,8 +100,15 @@ bool parse_source(std::string piece, ControllerSource &out) {
   return false;
 }
 
-void report(int line_no, const char *why, const std::string &line) {
-  std::fprintf(stderr, "[Input] %s:%d: %s, line left as it is: %s\n", s_path.c_str(), line_no, why, line.c_str());
+// A file of random bytes would name every line: after this many the rest
+// are counted.
+constexpr int kMaxReports = 32;
+int s_reports;
+
+void report(int line_no, const std::string &why, const std::string &line) {
+  if (++s_reports > kMaxReports) return;
+  std::fprintf(stderr, "[Input] %s:%d: %s, line left as it is: %s\n", s_path.c_str(), line_no, why.c_str(),
+               printable_copy(line).c_str());
 }
 
 /* The sources of a list; `unknown` tells whether a piece named none. */
@@ -134,8 +141,13 @@ void read_file(std::ifstream &in) {
   ControllerMap *device_map = nullptr;
   bool enabled = true;
   int line_no = 0;
+  s_reports = 0;
   while (std::getline(in, raw)) {
     ++line_no;
+    if (!is_text_line(raw)) {
+      report(line_no, "not text", raw);
+      continue;
+    }
     const size_t cut = raw.find_first_of(";#");
     const std::string line = trim_copy(raw.substr(0, cut));
     if (line.empty()) continue;
@@ -146,6 +158,10 @@ void read_file(std::ifstream &in) {
         auto it = controller_maps_by_guid.try_emplace(section.substr(8), controller_map).first;
         device_map = &it->second;
       }
+      continue;
+    }
+    if (section.empty()) {
+      report(line_no, "outside a section", line);
       continue;
     }
     const bool ours = section == "controller" || section == "mapping" || device_map;
@@ -161,7 +177,15 @@ void read_file(std::ifstream &in) {
       } else if (key == "deadzone") {
         const long v = std::strtol(value.c_str(), nullptr, 10);
         controller_deadzone = (int32_t)(v < 0 ? 0 : v > 32767 ? 32767 : v);
-      } else if (key != "device") {
+        int64_t whole = 0;
+        if (!decimal_in_range(value, INT64_MIN, INT64_MAX, whole))
+          report(line_no, "not a whole number, read as the dead zone " + std::to_string(controller_deadzone), line);
+        else if (whole < 0 || whole > 32767)
+          report(line_no, "dead zone outside 0 to 32767, read as " + std::to_string(controller_deadzone), line);
+      } else if (key == "device") {
+        int64_t v = 0;
+        if (!decimal_in_range(value, 0, INT32_MAX, v)) report(line_no, "not a device index (0 to 2147483647)", line);
+      } else {
         report(line_no, "unknown key", line);
       }
       continue;
@@ -177,6 +201,8 @@ void read_file(std::ifstream &in) {
     m[(size_t)c].sources = sources_of(value, unknown);
     if (unknown) report(line_no, "unknown gamepad source", line);
   }
+  if (s_reports > kMaxReports)
+    std::fprintf(stderr, "[Input] %s: %d more lines left as they are\n", s_path.c_str(), s_reports - kMaxReports);
   if (enabled) return;
   for (PsxButtonMap &b : controller_map) b.sources.clear();
   for (auto &[guid, m] : controller_maps_by_guid)

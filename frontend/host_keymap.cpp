@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "frontend/host_text.h"
@@ -47,6 +48,14 @@ void add(HotkeyAction &a, int keycode, int scancode, int mods) {
   if (a.count < HOTKEY_MAX_BINDINGS) a.bindings[a.count++] = {keycode, scancode, mods};
 }
 
+std::string s_path;
+int s_line_no;
+
+void report(const std::string &why, const std::string &line) {
+  std::fprintf(stderr, "[KeyMap] %s:%d: %s, line left as it is: %s\n", s_path.c_str(), s_line_no, why.c_str(),
+               printable_copy(line).c_str());
+}
+
 void add_piece(HotkeyAction &a, std::string piece) {
   if (iequal(piece, "(unbound)") || iequal(piece, "None")) return;
   int mods = 0;
@@ -68,13 +77,13 @@ void add_piece(HotkeyAction &a, std::string piece) {
 
 void read_line(const std::string &line) {
   const size_t eq = line.find('=');
-  if (eq == std::string::npos) return;
+  if (eq == std::string::npos) return report("no '='", line);
   const std::string key = trim_copy(line.substr(0, eq));
-  if (key.empty()) return;
+  if (key.empty()) return report("no action name", line);
   int action = -1;
   for (int i = 0; i < HOTKEY_ACTIONS; ++i)
     if (iequal(key, kNames[i])) action = i;
-  if (action < 0) return;
+  if (action < 0) return report("unknown action", line);
   HotkeyAction &a = s_actions[action];
   a.count = 0;
   const std::string value = trim_copy(line.substr(eq + 1)).substr(0, 255);
@@ -90,23 +99,27 @@ void read_line(const std::string &line) {
 }
 
 void read_file(const char *path) {
-  FILE *f = std::fopen(path, "r");
-  if (!f) return;
-  char buf[512];
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  s_path = path;
+  s_line_no = 0;
   bool in_keymap = false;
-  while (std::fgets(buf, sizeof buf, f)) {
-    const char *p = buf;
-    while (*p == ' ' || *p == '\t') ++p;
-    if (!*p || *p == '\n' || *p == '\r' || *p == '#' || *p == ';') continue;
-    std::string line(p);
+  for (std::string raw; std::getline(in, raw);) {
+    ++s_line_no;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    const std::string line = trim_copy(raw);
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
       const size_t close = line.find(']');
       in_keymap = iequal(line.substr(1, close == std::string::npos ? std::string::npos : close - 1), "KeyMap");
       continue;
     }
-    if (in_keymap) read_line(line);
+    if (!in_keymap) continue;  // the launcher's sections
+    if (!is_text_line(line))
+      report("not text", line);
+    else
+      read_line(line);
   }
-  std::fclose(f);
 }
 
 void apply_defaults() {

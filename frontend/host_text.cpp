@@ -1,6 +1,7 @@
 #include "frontend/host_text.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 
 std::string trim_copy(std::string_view text) {
@@ -14,6 +15,27 @@ std::string trim_copy(std::string_view text) {
 std::string lower_copy(std::string text) {
   for (char &c : text) c = (char)std::tolower((unsigned char)c);
   return text;
+}
+
+bool is_text_line(std::string_view line) {
+  for (const char c : line)
+    if (((unsigned char)c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) return false;
+  return true;
+}
+
+std::string printable_copy(std::string_view line) {
+  std::string out;
+  for (const char c : line.substr(0, 120)) out += (unsigned char)c < 0x20 || c == 0x7F ? '?' : c;
+  return out;
+}
+
+bool decimal_in_range(std::string_view text, int64_t lo, int64_t hi, int64_t &out) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  int64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) return false;
+  out = v;
+  return true;
 }
 
 extern "C" uint64_t env_uint_or(const char *name, uint64_t fallback) {

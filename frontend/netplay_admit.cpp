@@ -28,6 +28,7 @@ namespace {
 int s_from_lobby;
 char s_exit_text[160];
 bool s_desync_printed;
+uint32_t s_start_timeout_ms;
 
 constexpr uint64_t kPhaseTimeoutMs = 89999;  // more than this: the wait has failed
 constexpr uint64_t kLinkTimeoutMs = 89999;
@@ -64,6 +65,10 @@ const char *netplay_wait_timeout(int phase, int running, uint64_t entry, uint64_
   if (phase) return now - entry > kPhaseTimeoutMs ? "netplay_load_stall" : nullptr;
   if (!running) return now - entry > kLinkTimeoutMs ? "netplay_link_stall" : nullptr;
   return running_since && now - running_since > kAdmitTimeoutMs ? "netplay_admit_stall" : nullptr;
+}
+
+void netplay_set_start_timeout_ms(uint32_t ms) {
+  s_start_timeout_ms = ms;
 }
 
 void netplay_set_launched_from_lobby(int on) {
@@ -140,6 +145,10 @@ void netplay_barrier_admit(int) {
                     (unsigned long long)(now - (running_since ? running_since : entry)), running ? "" : ", linking");
       wait_line("admit waiting", tail);
     }
+    if (s_start_timeout_ms && now - entry >= s_start_timeout_ms) {
+      std::fprintf(stderr, "morvathen: netplay peer did not start within %u ms; giving up\n", s_start_timeout_ms);
+      netplay_soft_exit("netplay_link_stall");
+    }
     if (psx_return_to_lobby_requested()) break;
     uint32_t tick = 0, local = 0, remote = 0;
     if (psx_netplay_input_desync(&tick, &local, &remote)) {
@@ -161,6 +170,7 @@ void netplay_barrier_admit(int) {
     if (psx_return_to_lobby_requested()) break;
     psx_netplay_wait_recv(1);
   }
+  s_start_timeout_ms = 0;
   freeze_heartbeat_set_paused(0);
 }
 

@@ -26,6 +26,11 @@ void netplay_capture_local(void);
    requested; ends the program through netplay_soft_exit otherwise. Callers
    pass -1. */
 void netplay_barrier_admit(int capture);
+/* Limits the next barrier wait, the entry's wait for the peer's start and
+   tick 0, to `ms` (0: only the time-outs above): past it the barrier prints
+   "morvathen: netplay peer did not start within <ms> ms; giving up" and ends
+   the match as a link stall. */
+void netplay_set_start_timeout_ms(uint32_t ms);
 /* Ends the session with `reason`: back to the lobby for a match launched
    from one, else the reason's text and the orderly exit with status 0. */
 void netplay_soft_exit(const char *reason);

@@ -30,7 +30,8 @@ typedef struct NetplayBarrierOps {
 } NetplayBarrierOps;
 
 /* Default time-out: PSX_NET_START_TIMEOUT_MS when set to a positive decimal
-   number, else 60 s. */
+   number, else 60 s. The entry's wait for the peer's start is limited to it
+   (netplay_set_start_timeout_ms). */
 uint32_t netplay_barrier_timeout_ms(void);
 
 /* Waits; one of NETPLAY_BARRIER_*. */

@@ -6,6 +6,7 @@
 #include "core/machine/machine.h"
 #include "core/psx_netplay_hooks.h"
 #include "frontend/netplay_admit.h"
+#include "frontend/netplay_barrier.h"
 #include "frontend/player_input.h"
 #include "frontend/startup_widescreen.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
@@ -93,6 +94,7 @@ bool netplay_entry_start(PsxNetplayConfig &c, const std::filesystem::path &disc)
   psx_netplay_bind_guest_saves();
   psx_netplay_bind_cpu(psx_machine_cpu());
   std::printf("morvathen: netplay waiting for peer START + tick-0 admit\xE2\x80\xA6\n");
+  netplay_set_start_timeout_ms(netplay_barrier_timeout_ms());
   netplay_barrier_admit(-1);
   std::printf("morvathen: netplay lockstep armed (sim_tick=%u, vsync off)\n", psx_netplay_sim_tick());
   return true;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <system_error>
 
+#include "media/cd_sector.h"
+
 namespace fs = std::filesystem;
 
 namespace MorvathenV4 {
@@ -89,6 +91,17 @@ bool lies_inside(const fs::path &dir, const fs::path &p) {
   return !rel.empty() && *rel.begin() != "..";
 }
 
+// A file that starts with the sync pattern of a raw sector and holds whole
+// raw sectors.
+bool holds_raw_sectors(const fs::path &p) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(p, ec);
+  if (ec || size == 0 || size % CD_SECTOR_RAW != 0) return false;
+  std::ifstream in(p, std::ios::binary);
+  uint8_t head[12] = {};
+  return in.read(reinterpret_cast<char *>(head), sizeof head) && cd_sector_has_sync(head);
+}
+
 struct ParserState {
   int32_t current_track = -1;
   bool audio = false;
@@ -136,6 +149,10 @@ class Parser {
   }
 
  private:
+  void warn(const std::string &what) {
+    sheet_.warnings.push_back(cue_path_.filename().string() + ": line " + std::to_string(line_no_) + ": " + what);
+  }
+
   void fail(const std::string &what) {
     if (!sheet_.error.empty()) return;
     sheet_.error = cue_path_.filename().string() + ": line " + std::to_string(line_no_) + ": " + what;
@@ -182,8 +199,13 @@ class Parser {
   void track_line(const std::vector<std::string> &w) {
     const std::optional<long> n = parse_int(w[1]);
     if (!n) return;
+    if (*n < 1 || *n > 99) warn("track number " + w[1] + " is outside 1-99");
     st_.current_track = int32_t(*n);
     st_.mode = w[2].substr(0, 31);
+    if (!sheet_.files.empty() && sheet_.files.back().exists && st_.mode.ends_with("/2048") &&
+        holds_raw_sectors(sheet_.files.back().path))
+      warn("TRACK " + w[1] + " " + st_.mode + " declares 2,048-byte sectors, but \"" + sheet_.files.back().name +
+           "\" holds raw 2,352-byte sectors");
     st_.audio = st_.mode.find("AUDIO") != std::string::npos;
     st_.index00.reset();
     st_.pregap = 0;

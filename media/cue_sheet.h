@@ -39,6 +39,9 @@ struct CueSheet {
   std::string error;
   // Names files that resolve outside the sheet's folder; empty when none do.
   std::string notice;
+  // What the sheet gets wrong that a reader still gets past ("<sheet>: line N:
+  // ..."): a track number outside 1-99, a cooked track mode over a raw file.
+  std::vector<std::string> warnings;
 
   bool usable() const;
   bool has_non_binary_file() const;

@@ -147,7 +147,8 @@ void identify_chd(DiscIdentity &id, const DiscPathResolution &res, const std::st
   id.opened = true;
   uint8_t s[2048];
   if (!r.ReadSector(16, s) || !is_pvd(s)) {
-    id.error = "No ISO9660 CD001 header was found in the CHD data track.";
+    id.error = r.LastError().empty() ? "No ISO9660 CD001 header was found in the CHD data track."
+                                     : "The CHD's volume descriptor (sector 16) could not be read: " + r.LastError();
     id.region = region_from_serial(expected_serial);
     return;
   }
@@ -158,7 +159,7 @@ void identify_chd(DiscIdentity &id, const DiscPathResolution &res, const std::st
   bool scanned = true;
   for (uint32_t i = 0; i < n && scanned; ++i) scanned = r.ReadSector(i, buf.data() + std::size_t(i) * 2048);
   if (!scanned) {
-    id.error = "The CHD header is present, but its data track could not be scanned.";
+    id.error = "The CHD header is present, but its data track could not be scanned: " + r.LastError();
   } else {
     if (id.serial.empty()) id.serial = scan_boot_serial(buf.data(), buf.size());
     if (!expected_serial.empty()) match_expected_serial(id, buf, expected_serial);
@@ -170,7 +171,7 @@ void identify_chd(DiscIdentity &id, const DiscPathResolution &res, const std::st
   for (uint32_t i = 0; i < r.GetSectorCount(); ++i) {
     if (!r.ReadRawSector(i, raw)) {
       id.crc_computed = false;
-      id.error = "The CHD opened, but a raw sector could not be decoded.";
+      id.error = "The CHD opened, but a raw sector could not be decoded: " + r.LastError();
       return;
     }
     crc = crc32_update(crc, raw, sizeof raw);

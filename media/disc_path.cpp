@@ -67,11 +67,12 @@ fs::path find_sibling_image(const fs::path &cue) {
   return {};
 }
 
-// Adds the sheet's own remark (files outside its folder) to what is said.
+// Adds the sheet's own remarks (files outside its folder, lines it gets
+// wrong) to what is said.
 void add_sheet_notice(DiscPathResolution &r, const CueSheet &sheet) {
-  if (sheet.notice.empty()) return;
-  r.names_outside_folder = true;
-  r.notice += (r.notice.empty() ? "" : " ") + sheet.notice;
+  r.sheet_warnings = sheet.warnings;
+  if (!sheet.notice.empty()) r.sheet_warnings.push_back(sheet.notice);
+  for (const std::string &w : r.sheet_warnings) r.notice += (r.notice.empty() ? "" : " ") + w;
 }
 
 void resolve_cue(DiscPathResolution &r) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace MorvathenV4 {
 
@@ -14,8 +15,10 @@ struct DiscPathResolution {
   bool cue_mounted = false;
   bool redirected_to_cue = false;
   bool fell_back_to_bin = false;
-  bool names_outside_folder = false;  // the sheet names files outside its folder (the notice says which)
   std::string notice;                 // for the user; empty when there is nothing to say
+  // The mounted sheet's own warnings, one sentence each (also in the notice):
+  // files outside its folder, lines it gets wrong.
+  std::vector<std::string> sheet_warnings;
 };
 
 DiscPathResolution resolve_disc_path(const std::filesystem::path &path);

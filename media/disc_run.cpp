@@ -33,13 +33,13 @@ bool present(const fs::path &p) {
 
 // The file to mount for an existing candidate, telling what its resolution
 // has to say about what gets mounted: a substitute for the chosen sheet or
-// files outside the sheet's folder as a warning, a redirect to the sheet of a
+// the sheet's own warnings as a warning, a redirect to the sheet of a
 // chosen BIN as a line. (An unusable sheet left as it is fails validation,
 // which shows the notice.)
 fs::path mount_path_telling(const fs::path &path, const LaunchSite &site) {
   const MorvathenV4::DiscPathResolution r = MorvathenV4::resolve_disc_path(path);
   if (r.notice.empty() || !present(r.requested_path)) return r.mount_path;
-  if (r.fell_back_to_bin || r.names_outside_folder)
+  if (r.fell_back_to_bin || !r.sheet_warnings.empty())
     launch_tell(site, "Disc Image Warning", r.notice);
   else if (r.cue_mounted)
     std::printf("morvathen: %s\n", r.notice.c_str());

@@ -13,17 +13,17 @@
 namespace MorvathenV4 {
 namespace manifest_read {
 
-std::string req_str(const toml::value &t, const std::string &key) { return toml::find<std::string>(t, key); }
+std::string req_str(const toml::value &t, const std::string &key) { return toml_read::get<std::string>(t, key); }
 
 std::string opt_str(const toml::value &t, const std::string &key, const std::string &fallback) {
-  return t.contains(key) ? toml::find<std::string>(t, key) : fallback;
+  return t.contains(key) ? toml_read::get<std::string>(t, key) : fallback;
 }
 
 std::string lenient_str(const toml::value &t, const std::string &key, const std::string &fallback) {
   return toml_read::get_or_lenient<std::string>(t, key, fallback);
 }
 
-int64_t req_int(const toml::value &t, const std::string &key) { return toml::find<int64_t>(t, key); }
+int64_t req_int(const toml::value &t, const std::string &key) { return toml_read::get<int64_t>(t, key); }
 
 int64_t lenient_int(const toml::value &t, const std::string &key, int64_t fallback) {
   return toml_read::get_or_lenient<int64_t>(t, key, fallback);
@@ -36,8 +36,9 @@ bool lenient_bool(const toml::value &t, const std::string &key, bool fallback) {
 const toml::array &tables(const toml::value &t, const std::string &key) {
   static const toml::array kEmpty;
   if (!t.contains(key)) return kEmpty;
-  const toml::array &a = toml::find(t, key).as_array();
-  for (const toml::value &v : a) (void)v.as_table();  // a non-table raises the library's type error
+  const toml::array &a = toml_read::array_at(t, key);
+  for (const toml::value &v : a)
+    if (!v.is_table()) toml_read::wrong_element_type(key, "a table", v);
   return a;
 }
 
@@ -66,7 +67,7 @@ ModValueMap read_conditions(const ModPackage &package, const toml::value &t, con
   if (!when_option.empty()) conditions[when_option] = when_value;
   if (t.contains("when")) {
     std::map<std::string, std::string> when;
-    for (const auto &[k, v] : toml::find(t, "when").as_table()) when[k] = toml::get<std::string>(v);
+    for (const auto &[k, v] : toml_read::table_at(t, "when")) when[k] = toml::get<std::string>(v);
     for (const auto &[k, v] : when) {
       const auto it = conditions.find(k);
       if (it != conditions.end() && it->second != v) reject(context + " has conflicting conditions for " + k);
@@ -138,7 +139,7 @@ void read_targets_and_links(const toml::value &doc, ModPackage &p) {
     if (!valid_id(r.id)) reject("invalid dependency id");
     p.dependencies.push_back(std::move(r));
   }
-  if (doc.contains("conflicts")) p.conflicts = toml::find<std::vector<std::string>>(doc, "conflicts");
+  if (doc.contains("conflicts")) p.conflicts = toml_read::get<std::vector<std::string>>(doc, "conflicts");
   for (const std::string &c : p.conflicts)
     if (!valid_id(c)) reject("invalid conflict id");
 }
@@ -184,7 +185,7 @@ void read_option_value(const toml::value &t, ModOption &o) {
     o.default_value = lenient_str(t, "default", "false");
     if (o.default_value != "true" && o.default_value != "false") reject("boolean default must be true or false");
   } else if (o.type == ModOptionType::choice) {
-    (void)toml::find(t, "choice");  // required: a missing key is the library's error
+    (void)toml_read::at(t, "choice");  // required
     for (const toml::value &c : tables(t, "choice")) o.choices.push_back({req_str(c, "value"), req_str(c, "label")});
     o.default_value = req_str(t, "default");
     if (!valid_option_value(o, o.default_value)) reject("choice default is not declared");
@@ -252,7 +253,7 @@ void read_resources(const toml::value &doc, ModPackage &p, bool legacy) {
 
 void read_ordered_integer(const toml::value &t, const ModPackage &p, ModConstraint &c) {
   const std::string direction = req_str(t, "direction");
-  c.options = toml::find<std::vector<std::string>>(t, "options");
+  c.options = toml_read::get<std::vector<std::string>>(t, "options");
   if (direction == "nondecreasing") c.direction = ModOrderDirection::nondecreasing;
   else if (direction == "nonincreasing") c.direction = ModOrderDirection::nonincreasing;
   else reject("ordered_integer direction must be nondecreasing or nonincreasing");

@@ -2,6 +2,7 @@
 // [[overlay]] and [[derived_disc]].
 #include <set>
 
+#include "config/toml_read.h"
 #include "mods/mod_manifest_read.h"
 #include "mods/mod_selection_rules.h"
 #include "mods/mod_values.h"
@@ -87,8 +88,8 @@ void read_fields(const toml::value &t, const ModPackage &p, ModPatch &patch) {
 
 void read_replace_from(const toml::value &t, const ModPackage &p, ModPatch &patch) {
   if (p.format_version < 2) reject("replace_from requires format_version 2");
-  const toml::value &r = toml::find(t, "replace_from");
-  (void)r.as_table();
+  const toml::value &r = toml_read::at(t, "replace_from");
+  (void)toml_read::table_at(t, "replace_from");
   const std::string extra = unknown_key(r, {"option", "encoding", "offset", "addend", "omit_when_default"});
   if (!extra.empty()) reject("replace_from has unknown field: " + extra);
   patch.replace_from_option = req_str(r, "option");
@@ -131,8 +132,8 @@ void check_target_limits(const ModPatch &patch) {
 
 void read_when_integer(const toml::value &t, const ModPackage &p, ModPatch &patch) {
   if (p.format_version < 4) reject("when_integer requires format_version 4");
-  const toml::value &w = toml::find(t, "when_integer");
-  (void)w.as_table();
+  const toml::value &w = toml_read::at(t, "when_integer");
+  (void)toml_read::table_at(t, "when_integer");
   const std::string extra = unknown_key(w, {"option", "op", "value"});
   if (!extra.empty()) reject("when_integer has unknown field: " + extra);
   patch.has_when_integer = true;
@@ -192,14 +193,14 @@ ModPatch read_patch(const toml::value &t, const ModPackage &p, bool legacy, int6
 
 void read_when_feature(const toml::value &t, const ModPackage &p, ModOverlay &overlay) {
   if (p.format_version < 4) reject("overlay when_feature requires format_version 4");
-  const toml::value &w = toml::find(t, "when_feature");
-  (void)w.as_table();
+  const toml::value &w = toml_read::at(t, "when_feature");
+  (void)toml_read::table_at(t, "when_feature");
   const std::string extra = unknown_key(w, {"package", "feature", "enabled"});
   if (!extra.empty()) reject("overlay when_feature has unknown field: " + extra);
   overlay.has_when_feature = true;
   overlay.when_feature_package = req_str(w, "package");
   overlay.when_feature_id = req_str(w, "feature");
-  overlay.when_feature_enabled = toml::find<bool>(w, "enabled");
+  overlay.when_feature_enabled = toml_read::get<bool>(w, "enabled");
   if (!valid_id(overlay.when_feature_package) || !valid_id(overlay.when_feature_id))
     reject("overlay when_feature references an invalid id");
 }

@@ -32,7 +32,7 @@ void write_map(std::string &out, const char *header, const std::map<std::string,
 ModValueMap read_values(const toml::value &table, const char *key, const char *non_scalar) {
   ModValueMap values;
   if (!table.contains(key)) return values;
-  for (const auto &[k, v] : toml::find(table, key).as_table()) {
+  for (const auto &[k, v] : toml_read::table_at(table, key)) {
     if (v.is_string()) values[k] = v.as_string().str;
     else if (v.is_boolean()) values[k] = v.as_boolean() ? "true" : "false";
     else if (v.is_integer()) values[k] = std::to_string(v.as_integer());
@@ -42,11 +42,11 @@ ModValueMap read_values(const toml::value &table, const char *key, const char *n
 }
 
 void read_state(const toml::value &doc, ModSelections &selections) {
-  const int64_t format = toml::find<int64_t>(doc, "format_version");
+  const int64_t format = toml_read::get<int64_t>(doc, "format_version");
   if (format != 1 && format != 2) throw StateReject{"unsupported state format_version"};
   if (doc.contains("package"))
-    for (const toml::value &t : toml::find(doc, "package").as_array()) {
-      const std::string id = toml::find<std::string>(t, "id");
+    for (const toml::value &t : toml_read::array_at(doc, "package")) {
+      const std::string id = toml_read::get<std::string>(t, "id");
       if (!valid_id(id)) throw StateReject{"invalid state package id"};
       ModSelection sel;
       sel.enabled = toml_read::get_or_lenient<bool>(t, "enabled", false);
@@ -59,16 +59,16 @@ void read_state(const toml::value &doc, ModSelections &selections) {
       stored.features.clear();
     }
   if (format != 2 || !doc.contains("feature")) return;
-  for (const toml::value &t : toml::find(doc, "feature").as_array()) {
-    const std::string package = toml::find<std::string>(t, "package_id");
-    const std::string id = toml::find<std::string>(t, "id");
+  for (const toml::value &t : toml_read::array_at(doc, "feature")) {
+    const std::string package = toml_read::get<std::string>(t, "package_id");
+    const std::string id = toml_read::get<std::string>(t, "id");
     if (!valid_id(package) || !valid_id(id)) throw StateReject{"invalid state feature identity"};
     ModFeatureSelection fs;
-    fs.enabled = toml::find<bool>(t, "enabled");
+    fs.enabled = toml_read::get<bool>(t, "enabled");
     fs.enabled_set = true;
     fs.values = read_values(t, "values", "state feature option values must be scalar");
     if (t.contains("resources"))
-      for (const auto &[k, v] : toml::find(t, "resources").as_table()) {
+      for (const auto &[k, v] : toml_read::table_at(t, "resources")) {
         if (!valid_id(k)) throw StateReject{"invalid state feature resource id"};
         if (!v.is_string()) throw StateReject{"state feature resource paths must be strings"};
         fs.resources[k] = v.as_string().str;

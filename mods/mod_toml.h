@@ -1,6 +1,6 @@
-// Reading the mod manager's TOML files ("manifest.toml", "state.toml"): the
-// strict checks of the configuration readers, a fast parse, and the lookup
-// library's values for the readers.
+// Reading the mod manager's TOML files ("manifest.toml", "state.toml")
+// as the configuration readers read theirs (toml_read::parse_text), as the
+// lookup library's values.
 #ifndef MORV_MODS_MOD_TOML_H
 #define MORV_MODS_MOD_TOML_H
 

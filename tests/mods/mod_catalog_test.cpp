@@ -268,3 +268,11 @@ TEST(ModCatalog, RemoveVersion) {
   EXPECT_FALSE(m.remove_version("lib", "../../installed", &e));
   EXPECT_EQ(e, "package version is not installed");
 }
+
+TEST(ModState, ALetterAfterALineEndingBackslashIsKept) {
+  ModRoot r;
+  r.dir.write("state.toml", read_file(fs::path(MOD_HOSTILE_DIR) / "state_backslash_then_letter.toml"));
+  std::string e;
+  ASSERT_TRUE(r.manager.load_state(&e)) << e;
+  EXPECT_EQ(r.manager.selections.at("p").features.at("f").resources.at("art"), "a\xC3\xA9.png");
+}

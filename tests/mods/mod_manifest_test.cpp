@@ -263,3 +263,15 @@ TEST(ModManifest, DefaultRecords) {
   EXPECT_TRUE(p.features.empty() && p.patches.empty() && p.targets.empty());
   EXPECT_EQ(ModFeature().group, "General");
 }
+
+// Multi-line strings whose line-ending backslash is followed by a letter the
+// parser's library cannot classify as whitespace or not (U+00E9, U+3001,
+// U+FDFF, U+0499): read as the letters they are.
+TEST(ModManifest, ALetterAfterALineEndingBackslashIsKept) {
+  TempDir d;
+  const ManifestResult r =
+      read_manifest_text(d, read_file(std::filesystem::path(MOD_HOSTILE_DIR) / "manifest_backslash_then_letter.toml"));
+  ASSERT_TRUE(r.ok) << r.reason;
+  EXPECT_EQ(r.package.name, "P \xC3\xA9");
+  EXPECT_EQ(r.package.description, "\xE3\x80\x81 then \xEF\xB7\xBF and \xD2\x99");
+}

@@ -330,3 +330,22 @@ TEST_F(LobbyServerTest, AutomatchPairsTwoSignedInPlayersIntoARoom) {
 }
 
 }  // namespace
+
+TEST_F(LobbyServerTest, DeeplyNestedJsonIsRefusedAndTheServerServesOn) {
+  std::string objects;
+  for (int i = 0; i < 13000; ++i) objects += "{\"\":";  // 65,001 bytes: within the largest message
+  objects += "1" + std::string(13000, '}');
+  const std::string hostile[] = {std::string(65000, '['), objects,
+                                 "{\"op\":\"list\",\"x\":" + std::string(33, '[') + std::string(33, ']') + "}"};
+  RawMember m;
+  ASSERT_TRUE(m.open(server.tcp_port));
+  for (const std::string &text : hostile) {
+    m.say(text);
+    EXPECT_NE(m.wait_op("error").find("\"code\":\"bad_json\""), std::string::npos) << text.substr(0, 40);
+  }
+  // Nesting the server can take is still read, and the connection still served.
+  m.say("{\"op\":\"list\",\"x\":" + std::string(31, '[') + std::string(31, ']') + "}");
+  EXPECT_FALSE(m.wait_op("lobby_list").empty());
+  RawMember late;
+  EXPECT_TRUE(late.open(server.tcp_port));
+}

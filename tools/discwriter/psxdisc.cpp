@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "media/disc_boot_check.h"
 #include "tools/discwriter/bin_writer.h"
 #include "tools/discwriter/iso_import.h"
 #include "tools/discwriter/iso_layout.h"
@@ -84,6 +85,10 @@ int main(int argc, char **argv) {
     }
     if (out.empty() || tree.empty() == iso.empty()) return usage();
     const DataTrackPlan plan = tree.empty() ? import_iso(iso, layout.mode) : layout_tree(tree, layout);
+    // The image is wrapped as it is; one the console could not start is said so now.
+    if (!iso.empty())
+      if (const MorvathenV4::DiscBootCheck boot = MorvathenV4::check_disc_boot(iso); !boot.bootable)
+        std::fprintf(stderr, "psxdisc: warning: %s will not boot: %s\n", iso.c_str(), boot.problem.c_str());
     write_disc(out, plan, audio, split);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "psxdisc: %s\n", e.what());

@@ -51,7 +51,33 @@ namespace {
 std::string q(const std::string &s) { return "\"" + json_escape(s) + "\""; }
 const char *tf(bool v) { return v ? "true" : "false"; }
 
+// The parser recurses once per array or object level: text nested deeper
+// than this is refused before it is parsed, so it cannot overflow the stack.
+constexpr int kMaxJsonDepth = 32;
+
+bool nests_too_deep(const std::string &text) {
+  int depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 bool parse(const std::string &text, pt::ptree &out) {
+  if (nests_too_deep(text)) return false;
   try {
     std::istringstream in(text);
     pt::read_json(in, out);

@@ -31,6 +31,7 @@
 #include "gpu/gpu_dump.h"
 #include "media/bios_resolve.h"
 #include "media/cdrom.h"
+#include "media/disc_path.h"
 #include "media/disc_run.h"
 #include "tools/runner/runner_disc.h"
 #include "tools/runner/runner_lockstep.h"
@@ -228,10 +229,15 @@ int check_exe(const fs::path &path) {
 int check_disc(const fs::path &path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return bad_input("disc image " + path.string() + ": no such file");
+  for (const std::string &w : MorvathenV4::resolve_disc_path(path).sheet_warnings)
+    std::fprintf(stderr, "psxrun: warning: %s\n", w.c_str());
   const DiscImageCheck c = validate_disc_image(path, "");
   if (!c.opened)
     return bad_input("disc image " + path.string() + ": " + (c.message.empty() ? "does not open" : c.message));
-  if (!c.iso9660) std::fprintf(stderr, "psxrun: warning: disc image %s has no ISO 9660 volume\n", path.c_str());
+  if (!c.message.empty())
+    std::fprintf(stderr, "psxrun: warning: disc image %s: %s\n", path.c_str(), c.message.c_str());
+  else if (!c.iso9660)
+    std::fprintf(stderr, "psxrun: warning: disc image %s has no ISO 9660 volume\n", path.c_str());
   return 0;
 }
 

@@ -87,7 +87,7 @@ TEST(OverlayHash, OptionalGroupsAndEdgeWidth) {
   const uint32_t base = overlay_codegen_config_hash(g.load_with(""));
   EXPECT_EQ(base,
             overlay_codegen_config_hash(g.load_with("[widescreen.cull]\nbgez_sites = []\nbias_lower_sites = []\n")));
-  EXPECT_NE(base, overlay_codegen_config_hash(g.load_with("[widescreen.cull]\nbgez_sites = [\"1\"]\n")));
+  EXPECT_NE(base, overlay_codegen_config_hash(g.load_with("[widescreen.cull]\nbgez_sites = [\"80011000\"]\n")));
 
   const auto edge = [&](const std::string &imms) {
     return overlay_codegen_config_hash(

@@ -263,3 +263,54 @@ TEST(WidescreenCull, AspectConeErrors) {
   };
   for (const auto &[text, message] : cases) EXPECT_EQ(g.error_with(text), message) << text;
 }
+
+// Sites outside guest memory or off their alignment, and a HUD packet range
+// wider than RAM, are refused naming the file and the key; a value of the
+// wrong type names its key too.
+TEST(Widescreen, AddressesOutsideGuestMemoryAndWrongTypesNameTheKey) {
+  GameToml g;
+  const std::string p = g.prefix();
+  const std::pair<std::string, std::string> cases[] = {
+      {"[widescreen]\nsprite_tag_funcs = [\"80012002\"]\nsprite_anchor_addr = \"800F0000\"",
+       "widescreen.sprite_tag_funcs 0x80012002 is not 4-byte aligned"},
+      {"[widescreen]\nsprite_tag_funcs = [\"C0012000\"]\nsprite_anchor_addr = \"800F0000\"",
+       "widescreen.sprite_tag_funcs 0xC0012000 is outside guest memory"},
+      {"[widescreen]\ngameplay_state_addr = \"80800000\"\ngameplay_state_values = [\"1\"]",
+       "widescreen.gameplay_state_addr 0x80800000 is outside guest memory"},
+      {"[widescreen]\nnw_left_hud_packet_lo = \"0\"\nnw_left_hud_packet_hi = \"FFFFFFFF\"",
+       "widescreen.nw_left_hud_packet_hi (its last byte) 0xFFFFFFFE is outside guest memory"},
+      {"[widescreen]\nnw_left_hud_packet_lo = \"00000010\"\nnw_left_hud_packet_hi = \"80000020\"",
+       "[widescreen] nw_left_hud_packet range is larger than guest RAM"},
+      {bound(0x1F000000, 0x3C011000), "widescreen.signed_x_bound.address 0x1F000000 is outside guest memory"},
+      {bound(0x80011001, 0x3C011000), "widescreen.signed_x_bound.address 0x80011001 is not 4-byte aligned"},
+      {keep(0xFFFFFFFC, 0x2841000A, 1), "widescreen.cull.keep.address 0xFFFFFFFC is outside guest memory"},
+      {"[widescreen.cull]\nbias_sites = [\"A0800000\"]",
+       "widescreen.cull.bias_sites 0xA0800000 is outside guest memory"},
+      {"[widescreen.bg2d]\ncount_site = \"80010002\"", "widescreen.bg2d.count_site 0x80010002 is not 4-byte aligned"},
+      {"[widescreen.bg2d]\nlayer_base = \"1FC00000\"", "widescreen.bg2d.layer_base 0x1FC00000 is outside guest memory"},
+      {"[widescreen.backdrop]\nx_sites = [\"00900000\"]",
+       "widescreen.backdrop.x_sites 0x00900000 is outside guest memory"},
+      {"[widescreen.backdrop]\ncamera_addr = \"1F800400\"",
+       "widescreen.backdrop.camera_addr 0x1F800400 is outside guest memory"},
+      {"[widescreen.dome]\ncall_sites = [\"80015001\"]", "widescreen.dome.call_sites 0x80015001 is not 4-byte aligned"},
+      {"[widescreen]\nhud_sprt_squash = 1", "key \"hud_sprt_squash\" must be a boolean, not an integer"},
+      {"[widescreen]\nsprite_tag_funcs = \"80012000\"", "key \"sprite_tag_funcs\" must be an array, not a string"},
+      {"[widescreen]\nsprite_tag_funcs = [80012000]",
+       "each element of key \"sprite_tag_funcs\" must be a string, not an integer"},
+      {"[widescreen.bg2d]\nring_cols = \"128\"", "key \"ring_cols\" must be an integer, not a string"},
+      {bound(0x80011000, 0x3C011000) + "[[widescreen.signed_x_bound]]\nexpected = \"0x3C011000\"\n",
+       "missing key \"address\""},
+  };
+  for (const auto &[body, message] : cases) {
+    const std::string e = g.error_with(body + "\n");  // a type error goes on with the value's line
+    EXPECT_EQ(e.substr(0, e.find('\n')), p + message) << body;
+  }
+  EXPECT_EQ(g.error("widescreen = 1\n" + kGameTable + kRecompilerTable),
+            p + "key \"widescreen\" must be a table, not an integer\n 1 | widescreen = 1");
+  // The scratchpad and every RAM segment's views are guest memory.
+  const GameConfig c = g.load_with(
+      "[widescreen]\nsprite_tag_funcs = [\"00012000\", \"A07FFFFC\"]\nsprite_anchor_addr = \"1F8003FF\"\n"
+      "nw_left_hud_packet_lo = \"80000000\"\nnw_left_hud_packet_hi = \"80800000\"\n");
+  EXPECT_EQ(c.sprite_tag_funcs, (std::vector<uint32_t>{0x00012000, 0xA07FFFFC}));
+  EXPECT_EQ(c.nw_left_hud_packet_hi, 0x80800000u);
+}

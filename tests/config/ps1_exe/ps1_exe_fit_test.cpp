@@ -3,7 +3,10 @@
 // console would still run passes, with a warning where it is odd.
 #include "config/ps1_exe_fit.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using Morvathen::PS1ExeHeader;
 
@@ -87,4 +90,29 @@ TEST(PsxExeFit, AcceptsWhatTheConsoleRuns) {
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
             "PS-X EXE header field load_address 0xA0010000 is in KSEG1: the console runs the program uncached");
+}
+
+TEST(PsxExeFit, AGuardRecordTheTextCannotHoldIsWarnedAboutAndIgnored) {
+  const struct {
+    uint32_t count, text_size;
+    bool warned;
+  } cases[] = {
+      {0xFFFFFFFFu, 0x1000, true}, {4096, 4096, true},  {6, 0x1000, true},     {0, 0x1000, true},
+      {4100, 0x10000, true},       {4096, 4100, false}, {0x40, 0x1000, false},
+  };
+  for (const auto &c : cases) {
+    PS1ExeHeader h = header(0x80010000, c.text_size, 0x80010000);
+    std::memcpy(h.bytes.data() + 0x7E0, "MORVGRD1", 8);
+    h.set_word(0x7E8, c.count);
+    std::string error;
+    std::vector<std::string> warnings;
+    EXPECT_TRUE(Morvathen::check_exe_fits_console(h, k2MiB, error, warnings)) << error;
+    ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u) << c.count;
+    if (c.warned) {
+      EXPECT_EQ(warnings[0], fmt::format("PS-X EXE header field guard_bytes {} (0x{:X}) of the \"MORVGRD1\" record is "
+                                         "not 4 to 4096 in steps of 4 with 4 text bytes after it (text_size {}); the "
+                                         "record is ignored",
+                                         c.count, c.count, c.text_size));
+    }
+  }
 }

@@ -121,6 +121,46 @@ TEST(InputIni, SectionsDeviceMapsAndUnusableLinesKeptAndReported) {
   EXPECT_EQ(&controller_map_for_guid("03000000CCDD"), &controller_map);
 }
 
+TEST(InputIni, OutOfRangeNumbersAndBinaryLinesAreReportedAndTheFileKept) {
+  TempDir t;
+  const std::string text = std::string(
+      "stray = line\n[controller]\ndevice = 2147483648\ndevice = 3\n"
+      "deadzone = -99999999999999999999\n[mapping]\ncross = a\0b\n",
+      112);
+  t.write("input.ini", text);
+  testing::internal::CaptureStderr();
+  load_input_config(t.path().c_str());
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read_file(t.path() / "input.ini"), text);
+  EXPECT_EQ(controller_deadzone, 0);
+  EXPECT_EQ(sources("cross"), std::vector{btn(0)});  // the built-in source stays
+  const std::string at = "[Input] " + (t.path() / "input.ini").string() + ":";
+  for (const std::string &line :
+       {at + "1: outside a section, line left as it is: stray = line\n",
+        at + "3: not a device index (0 to 2147483647), line left as it is: device = 2147483648\n",
+        at + "5: not a whole number, read as the dead zone 0, line left as it is: deadzone = "
+             "-99999999999999999999\n",
+        at + "7: not text, line left as it is: cross = a?b\n"})
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+  EXPECT_EQ(err.find(":4:"), std::string::npos) << err;
+
+  // A file of random bytes: the first lines named, the rest counted.
+  std::string noise;
+  uint32_t x = 12345;
+  for (int i = 0; i < 200 * 1024; ++i) noise += char((x = x * 1103515245u + 12345u) >> 24);
+  t.write("input.ini", noise);
+  testing::internal::CaptureStderr();
+  load_input_config(t.path().c_str());
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read_file(t.path() / "input.ini"), noise);
+  size_t named = 0;
+  const std::string left = ", line left as it is: ";
+  for (size_t at_line = err.find(left); at_line != std::string::npos; at_line = err.find(left, at_line + 1)) ++named;
+  EXPECT_EQ(named, 32u) << err.substr(0, 2000);
+  EXPECT_NE(err.find(" more lines left as they are\n"), std::string::npos) << err.substr(0, 2000);
+  EXPECT_EQ(sources("cross"), std::vector{btn(0)});
+}
+
 TEST(InputIni, GamepadsSwitchedOffUnbindEveryMap) {
   TempDir t;
   t.write("input.ini", "[mapping.abc]\nup = a\n[controller]\nenabled = off\ndeadzone = -5\n");

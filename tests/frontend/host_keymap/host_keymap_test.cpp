@@ -92,6 +92,29 @@ TEST_F(Keymap, LinesReplaceTheDefaultsAndNoneUnbinds) {
   EXPECT_EQ(label(HOTKEY_SAVE_STATE_MENU), "F7");
 }
 
+TEST_F(Keymap, UnusableLinesAreReportedByLineNumber) {
+  testing::internal::CaptureStderr();
+  load(std::string("[KeyMap]\n"
+                   "Fullscreen = F2\n"
+                   "NoSuchAction = F3\n"
+                   "Turbo = 99999999999999999999999\n"
+                   "= F4\n"
+                   "Rewind F5\n") +
+       std::string("Scanlines = F6\0F7\n", 18) + "\n[General]\nwhatever\n");
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string at = "[KeyMap] " + (t.path() / "config.ini").string() + ":";
+  for (const std::string &line :
+       {at + "3: unknown action, line left as it is: NoSuchAction = F3\n",
+        std::string("host_keymap: unknown key '99999999999999999999999'\n"),
+        at + "5: no action name, line left as it is: = F4\n", at + "6: no '=', line left as it is: Rewind F5\n",
+        at + "7: not text, line left as it is: Scanlines = F6?F7\n"})
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+  EXPECT_EQ(err.find("whatever"), std::string::npos) << err;  // the launcher's own section
+  EXPECT_EQ(label(HOTKEY_FULLSCREEN), "F2");
+  EXPECT_EQ(label(HOTKEY_SCANLINES), "F6");  // the default: the line was not read
+  EXPECT_EQ(label(HOTKEY_TURBO), "");
+}
+
 TEST_F(Keymap, LabelsOfPunctuationAndSmallBuffers) {
   load("[KeyMap]\nRewind = /\nSaveStateMenu = Alt+=\nScanlines = [\nTurbo = Keypad Enter\n");
   EXPECT_EQ(label(HOTKEY_REWIND), "SLASH");

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cctype>
+
 #include "tests/media/common/media_fixtures.h"
 
 namespace {
@@ -141,7 +143,29 @@ TEST(DiscIdentity, ChdWithACorruptHunkHasNoCrc) {
   EXPECT_TRUE(id.opened);
   EXPECT_FALSE(id.crc_computed);
   EXPECT_FALSE(id.crc_match);
-  EXPECT_EQ(id.error, "The CHD opened, but a raw sector could not be decoded.");
+  const std::string said = "The CHD opened, but a raw sector could not be decoded: " + (d / "bad.chd") + ": hunk ";
+  EXPECT_EQ(id.error.rfind(said, 0), 0u) << id.error;
+}
+
+// Damage inside the start of the disc the identity reads: the error names
+// the hunk.
+TEST(DiscIdentity, ChdWithACorruptEarlyHunkSaysWhichHunk) {
+  TempDir d;
+  std::vector<uint8_t> c = slurp(img("disc.chd"));
+  uint64_t map_offset = 0, first = 0;
+  for (int i = 0; i < 8; ++i) map_offset = map_offset << 8 | c[40 + std::size_t(i)];
+  for (int i = 0; i < 6; ++i) first = first << 8 | c[map_offset + 4 + std::size_t(i)];
+  ASSERT_LT(first + 600, map_offset);
+  for (uint64_t at = first + 16; at < first + 600; at += 7) c[at] ^= 0x5A;
+  spit(d / "bad.chd", c);
+  const DiscIdentity id = identify_disc(d / "bad.chd", "", 0, false, false, nullptr);
+  const std::string hunk = (d / "bad.chd") + ": hunk ";
+  const size_t at = id.error.find(hunk);
+  ASSERT_NE(at, std::string::npos) << id.error;
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(id.error[at + hunk.size()]))) << id.error;
+  EXPECT_TRUE(id.error.rfind("The CHD's volume descriptor (sector 16) could not be read: ", 0) == 0 ||
+              id.error.rfind("The CHD header is present, but its data track could not be scanned: ", 0) == 0)
+      << id.error;
 }
 
 TEST(DiscIdentity, RawImageTocText) {

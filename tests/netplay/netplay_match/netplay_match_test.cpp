@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -810,3 +811,16 @@ TEST_F(NetplayMatch, TheGuestsOwnCardsAreLeftAlone) {
 }
 
 }  // namespace
+
+TEST_F(NetplayMatch, AStartTimeOutEndsARunWhosePeerNeverStarts) {
+  host_dir.write("script.txt", pad_script(600));
+  const auto began = std::chrono::steady_clock::now();
+  const int rc = std::system(command(host_dir, 0, {"PSX_NET_START_TIMEOUT_MS=3000"}).c_str());
+  const auto took = std::chrono::steady_clock::now() - began;
+  host = collect(host_dir.path(), rc);
+  EXPECT_EQ(host.status, 0) << host.output;
+  EXPECT_TRUE(host.says("morvathen: netplay peer did not start within 3000 ms; giving up")) << host.output;
+  EXPECT_TRUE(host.says("could not connect to the other player in time")) << host.output;
+  EXPECT_FALSE(host.says("lockstep armed")) << host.output;
+  EXPECT_LT(took, std::chrono::seconds(80));  // the barrier's own link stall would take 90 s
+}

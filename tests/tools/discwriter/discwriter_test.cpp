@@ -143,6 +143,31 @@ TEST_F(Writer, IsoImageInputKeepsEverySector) {
   EXPECT_EQ(bin[std::size_t(last - 1) * 2352 + 18], 0x08);
 }
 
+TEST_F(Writer, AnIsoImageThatCannotBootIsWrappedWithAWarning) {
+  std::string out;
+  ASSERT_EQ(run("genisoimage -quiet -o " + q(d / "good.iso") + " " + q(d / "tree"), &out), 0) << out;
+  ASSERT_EQ(disc("--iso " + q(d / "good.iso"), &out), 0) << out;
+  EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+
+  // The root directory record of the volume descriptor at LBA 0xFFFFFFFF.
+  std::vector<uint8_t> lost = slurp(d / "good.iso");
+  for (int i = 0; i < 8; ++i) lost[16 * 2048 + 156 + 2 + i] = 0xFF;
+  spit(d / "lost_root.iso", lost);
+  spit_text(d / "junk tree/SYSTEM.CNF", "\x01\xFE garbage \x7F\n\xC3(");
+  ASSERT_EQ(run("genisoimage -quiet -o " + q(d / "junk_cnf.iso") + " " + q(d / "junk tree"), &out), 0) << out;
+  const std::pair<std::string, std::string> cases[] = {
+      {"lost_root.iso", "the root directory starts at LBA 4294967295, past the end of the disc"},
+      {"junk_cnf.iso", "SYSTEM.CNF has no BOOT line, so it names no boot file"},
+  };
+  for (const auto &[image, says] : cases) {
+    fs::remove(d / "disc.cue");
+    ASSERT_EQ(disc("--iso " + q(d / image), &out), 0) << image << ": " << out;
+    EXPECT_NE(out.find("psxdisc: warning: " + (d / image) + " will not boot: " + says), std::string::npos)
+        << image << ": " << out;
+    EXPECT_TRUE(fs::exists(d / "disc.cue")) << image;
+  }
+}
+
 TEST_F(Writer, XaFileMixesForm1AndForm2Sectors) {
   // Four XA records: Form 1, Form 2 (audio), Form 2, Form 1 with end of file.
   std::vector<uint8_t> xa;

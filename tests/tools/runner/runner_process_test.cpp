@@ -252,6 +252,54 @@ TEST(RunnerDisc, BootsIsoChdAndCueImages) {
   }
 }
 
+// What the program says about a disc before it runs, the runner says too:
+// each sheet's own warnings, and the hunk of a CHD that does not decode.
+TEST(RunnerDisc, WarnsAboutMalformedSheetsAndDamagedChds) {
+  const fs::path dir = scratch("bad_discs");
+  std::string error;
+  const fs::path cue = runner::write_exe_disc(exe_of("smoke"), dir / "bin", error);
+  ASSERT_FALSE(cue.empty()) << error;
+  write(dir / "bin" / "zero.cue", "FILE \"disc.bin\" BINARY\n  TRACK 00 MODE2/2352\n    INDEX 01 00:00:00\n");
+  write(dir / "bin" / "cooked.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
+  fs::create_directories(dir / "sheets");
+  write(dir / "sheets" / "outside.cue",
+        "FILE \"../bin/disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+
+  fs::create_directories(dir / "tree");
+  write(dir / "tree" / "SYSTEM.CNF", "BOOT = cdrom:\\SMOKE.EXE;1\r\n");
+  fs::copy_file(exe_of("smoke"), dir / "tree" / "SMOKE.EXE");
+  ASSERT_EQ(run({"genisoimage", "-quiet", "-o", (dir / "smoke.iso").string(), (dir / "tree").string()}).status, 0);
+  write(dir / "plain.cue", "FILE \"smoke.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
+  const Ran chd =
+      run({"chdman", "createcd", "-f", "-i", (dir / "plain.cue").string(), "-o", (dir / "smoke.chd").string()});
+  ASSERT_EQ(chd.status, 0) << chd.output;
+  std::string c = read(dir / "smoke.chd");
+  uint64_t map_offset = 0, first = 0;
+  for (int i = 0; i < 8; ++i) map_offset = map_offset << 8 | uint8_t(c[40 + std::size_t(i)]);
+  for (int i = 0; i < 6; ++i) first = first << 8 | uint8_t(c[map_offset + 4 + std::size_t(i)]);
+  for (uint64_t at = first + 16; at < map_offset; at += 7) c[at] = char(c[at] ^ 0x5A);
+  write(dir / "damaged.chd", c);
+
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir / "bin" / "zero.cue", "psxrun: warning: zero.cue: line 2: track number 00 is outside 1-99\n"},
+      {dir / "bin" / "cooked.cue",
+       "psxrun: warning: cooked.cue: line 2: TRACK 01 MODE1/2048 declares 2,048-byte sectors, but \"disc.bin\" holds "
+       "raw 2,352-byte sectors\n"},
+      {dir / "sheets" / "outside.cue",
+       "psxrun: warning: The cue sheet \"outside.cue\" names files outside its folder: \"../bin/disc.bin\".\n"},
+      {dir / "damaged.chd", "psxrun: warning: disc image " + (dir / "damaged.chd").string() + ": "},
+      {dir / "damaged.chd", (dir / "damaged.chd").string() + ": hunk "},
+  };
+  for (const auto &[image, says] : cases) {
+    const Ran r = run({runner_for("smoke").string(), "--bios", kBios.string(), "--disc", image.string(), "--frames",
+                       "30", "--out", (dir / "out").string()});
+    EXPECT_NE(r.output.find(says), std::string::npos) << image << "\n" << r.output;
+  }
+  const Ran clean = run({runner_for("smoke").string(), "--bios", kBios.string(), "--disc", cue.string(), "--frames",
+                         "30", "--out", (dir / "out").string()});
+  EXPECT_EQ(clean.output.find("warning"), std::string::npos) << clean.output;
+}
+
 TEST(RunnerProcess, GenericRunnerPlaysTheDemoDisc) {
   const fs::path out = scratch("demo");
   const Ran r = run({(kBin / "tools" / "psxrun").string(), "--bios", kBios.string(), "--disc", DEMO_DISC, "--frames",
