@@ -58,6 +58,16 @@ Window find_window(Display *d, Window w, const char *title) {
 
 }  // namespace
 
+int window_width_named(const std::string &display, const char *title) {
+  Display *d = XOpenDisplay(display.c_str());
+  if (!d) return -1;
+  const Window w = find_window(d, DefaultRootWindow(d), title);
+  XWindowAttributes a{};
+  const int width = w && XGetWindowAttributes(d, w, &a) ? a.width : -1;
+  XCloseDisplay(d);
+  return width;
+}
+
 bool close_window_named(const std::string &display, const char *title) {
   Display *d = XOpenDisplay(display.c_str());
   if (!d) return false;

@@ -23,6 +23,9 @@ class XvfbServer {
   std::string display_;
 };
 
+// The width in pixels of the window named `title`, or -1 when there is none.
+int window_width_named(const std::string &display, const char *title);
+
 // Sends the window named `title` on `display` what a window manager sends
 // when the user closes it; false when there is no such window.
 bool close_window_named(const std::string &display, const char *title);
