@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -892,6 +893,52 @@ TEST_F(Window_, ARewindJumpBackEndsTheRunAsTheRunWithoutIt) {
   EXPECT_EQ(count_of(out, "demo: cube corner at"), 2u) << out;
   EXPECT_EQ(count_of(out, "demo: done"), 1u) << out;
   EXPECT_EQ(digest_of(out), plain) << out;
+}
+
+// Window pixels above the rewind strip (the 640 x 480 window's rows below
+// the status line's band and above row 280: the strip, 176 rows of 640,
+// covers the bottom 176) that differ.
+size_t upper_differ(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
+  size_t n = 0;
+  for (size_t i = size_t(640) * kOsdRows; i < std::min({a.size(), b.size(), size_t(640) * 280}); ++i)
+    n += a[i] != b[i];
+  return n;
+}
+
+// Above the strip the window shows the selected record: stepping back
+// changes it, and back on the newest it is the held frame again.
+TEST_F(Window_, TheRewindPreviewFollowsTheSelection) {
+  Child run;
+  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_REWIND=1",
+                         "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                        t.path(), t / "out2.txt"));
+  ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F8"));
+  // The strip slides in; its picture settles.
+  auto settled = [&] {
+    std::vector<uint32_t> last;
+    for (int i = 0; i < 50; ++i) {
+      usleep(200000);
+      int w = 0, h = 0;
+      std::vector<uint32_t> now = window_pixels_named(server.display(), kTitle, &w, &h);
+      if (!last.empty() && now == last) return now;
+      last = std::move(now);
+    }
+    return last;
+  };
+  const std::vector<uint32_t> newest = settled();
+  ASSERT_EQ(newest.size(), size_t(640) * 480) << run.output();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Left", false, 40));
+  const std::vector<uint32_t> back10 = settled();
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Left", false, 40));
+  const std::vector<uint32_t> back40 = settled();
+  EXPECT_GT(upper_differ(newest, back10), 10000u);
+  EXPECT_GT(upper_differ(back10, back40), 1000u);
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Right", false, 40));
+  EXPECT_EQ(upper_differ(newest, settled()), 0u);
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.wait_exit(), 0) << run.output();
 }
 
 // The rewind strip holds the game in a loop of its own: SIGTERM still ends
