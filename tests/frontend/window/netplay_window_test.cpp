@@ -33,16 +33,21 @@ class NetplayWindow : public ::testing::Test {
     for (int slot = 0; slot < 2; slot++) ports[slot] = holds[slot].port();
   }
 
-  // Seat `slot` of the match, drawing with OpenGL in its own window.
-  bool start(int slot) {
-    const std::vector<std::string> env = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
-                                          "LIBGL_ALWAYS_SOFTWARE=1", "PSX_NET_DIGEST_LOG=digests.txt",
-                                          "PSX_NET_SCRIPT=script.txt", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+  // Seat `slot` of the match, drawing with `renderer` in its own window,
+  // with `extra` in its environment; its pads play the script when
+  // `scripted`, else they rest.
+  bool start(int slot, const std::vector<std::string> &extra = {}, const char *renderer = "opengl",
+             bool scripted = true) {
+    std::vector<std::string> env = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                                    "LIBGL_ALWAYS_SOFTWARE=1", "PSX_NET_DIGEST_LOG=digests.txt",
+                                    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    if (scripted) env.push_back("PSX_NET_SCRIPT=script.txt");
+    env.insert(env.end(), extra.begin(), extra.end());
     const std::vector<std::string> argv = {(dirs[slot] / "morvathen").string(),
                                            "--disc",
                                            DEMO_DISC,
                                            "--renderer",
-                                           "opengl",
+                                           renderer,
                                            "--net-slot",
                                            std::to_string(slot),
                                            "--net-bind",
@@ -80,6 +85,31 @@ TEST_F(NetplayWindow, TheCardOnlyPresentsWhileTheSoftwareRasteriserKeepsVram) {
     EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
   }
   // A seat may stop logging a tick before the other as the match ends.
+  const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
+  ASSERT_GT(both, 100u) << seat[0].output;
+  EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
+}
+
+// A rollback match paced by its windows, its pads at rest: the seat that
+// ends first says goodbye, and the seat behind still plays the ticks whose
+// inputs it has, so both reach the demo's card save and its end, as in
+// lockstep.
+TEST_F(NetplayWindow, BothSeatsOfARollbackMatchReachTheEndOfTheDemo) {
+  ASSERT_TRUE(start(0, {"PSX_NET_MODE=rollback"}, "software", false));
+  ASSERT_TRUE(start(1, {"PSX_NET_MODE=rollback"}, "software", false));
+  Seat seat[2];
+  for (int i = 0; i < 2; ++i) {
+    const int rc = seats[i].wait_exit();
+    seat[i] = collect(dirs[i].path(), 0);
+    ASSERT_EQ(rc, 0) << seat[i].output;
+  }
+  for (const Seat &s : seat) {
+    EXPECT_TRUE(s.says("morvathen: netplay rollback prediction=")) << s.output;
+    EXPECT_TRUE(s.says("demo: memory card save written and read back")) << s.output;
+    EXPECT_TRUE(s.says("demo: done")) << s.output;
+    EXPECT_FALSE(s.says("The match ended")) << s.output;
+    EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
+  }
   const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
   ASSERT_GT(both, 100u) << seat[0].output;
   EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
