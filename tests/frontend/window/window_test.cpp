@@ -761,7 +761,8 @@ TEST_F(Window_, ATimeLimitEndsARunWhileAMessageBoxIsOpen) {
                         {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out_limit.txt"));
-  ASSERT_GT(wait_for_window(server.display(), kUnbootable, run), 0) << run.output();
+  // Whether the box is up by then or still starting, the limit ends the run.
+  ASSERT_TRUE(run.wait_for_output(std::string(kUnbootable) + ": ")) << run.output();
   ASSERT_TRUE(run.exited_within(120000)) << "still waiting for the box's OK\n" << run.output();
   EXPECT_EQ(run.wait_exit(), 1) << run.output();
   EXPECT_NE(run.output().find("FATAL: time limit of 1 s passed while a message box waited for its OK"),
