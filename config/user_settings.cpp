@@ -482,8 +482,8 @@ std::string set_aside_broken_settings(const std::filesystem::path &path) {
   message +=
       ec ? "The broken file was left at:\n" + path.string() : "The broken file was preserved as:\n" + bad.string();
   message +=
-      "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a fresh "
-      "settings.toml will be written).";
+      "\n\nFix the syntax error and rename the file back to settings.toml; until then every setting has its "
+      "default. Nothing writes a new settings.toml for you.";
   return message;
 }
 

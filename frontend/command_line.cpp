@@ -166,9 +166,9 @@ const char *command_line_help() {
          "  --lobby-player NAME     the name the room shows (default Player)\n"
          "  --help, -h              print this text\n"
          "\n"
-         "Window keys (config.ini [KeyMap] rebinds them): F11, Alt+Return or Ctrl+F toggles\n"
-         "fullscreen; F7 opens the save states, F8 rewind (when on); keypad +/- set the volume;\n"
-         "closing the window ends the run. Gamepads map through input.ini.\n"
+         "Window keys (config.ini [KeyMap] rebinds them): F11, Alt+Return or Ctrl+f toggles\n"
+         "fullscreen; f the FPS readout; F7 opens the save states, F8 rewind (when on); keypad\n"
+         "+/- set the volume; closing the window ends the run. Gamepads map through input.ini.\n"
          "Exit status: 0 for a normal end, a window close, SIGINT and SIGTERM (the memory\n"
          "cards are written first); 1 for a start-up failure, a fatal halt, a run past\n"
          "--time-limit or a memory card that could not be saved, with its message on standard error.\n";

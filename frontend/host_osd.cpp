@@ -1,5 +1,6 @@
 #include "frontend/host_osd.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "snapshots/font8x8.h"
@@ -205,7 +206,15 @@ int host_osd_overlays(int W, int H, HostOverlay *out) {
   if (psx_rewind_overlay_image(&strip, &w, &h)) {
     // Full output width, slid up from the bottom edge by the slide fraction.
     const int sh = W * h / w;
-    out[n++] = HostOverlay{strip, w, h, HostRect{0, H - (int)(psx_rewind_slide() * (float)sh + 0.5f), W, sh}, 2};
+    const int top = H - (int)(psx_rewind_slide() * (float)sh + 0.5f);
+    // The selected record, as large as fits above the strip at 4:3, centred.
+    const u32 *preview = nullptr;
+    int pw = 0, ph = 0;
+    if (psx_rewind_preview_image(&preview, &pw, &ph) && top > 0) {
+      const int fit_h = std::min(top, W * 3 / 4), fit_w = fit_h * 4 / 3;
+      out[n++] = HostOverlay{preview, pw, ph, HostRect{(W - fit_w) / 2, (top - fit_h) / 2, fit_w, fit_h}, 4};
+    }
+    out[n++] = HostOverlay{strip, w, h, HostRect{0, top, W, sh}, 2};
   }
   const u32 *menu = nullptr;
   if (psx_savestate_menu_overlay_image(&menu, &w, &h)) out[n++] = HostOverlay{menu, w, h, HostRect{0, 0, W, H}, 3};

@@ -38,8 +38,9 @@ int host_osd_volume_image(uint32_t **pixels, int *w, int *h);
 int host_osd_present_done(void);
 
 /* The overlays over a `ref_w` x `ref_h` output, bottom to top: text, volume
-   bar, rewind strip, save-state menu (HOST_OSD_OVERLAYS at most); the count. */
-#define HOST_OSD_OVERLAYS 4
+   bar, the selected rewind record above the strip, rewind strip, save-state
+   menu (HOST_OSD_OVERLAYS at most); the count. */
+#define HOST_OSD_OVERLAYS 5
 int host_osd_overlays(int ref_w, int ref_h, HostOverlay *out);
 
 /* The millisecond clock of the expiries (the host's by default; tests). */

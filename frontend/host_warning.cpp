@@ -3,18 +3,51 @@
 #include "frontend/host_warning.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 extern char **environ;
 
 int g_headless = 0;
 
 namespace {
+
+/* Box text is broken into lines of at most this many characters: the boxes
+   size themselves to their longest line, and this fits a 640-pixel screen. */
+constexpr size_t kBoxColumns = 72;
+
+/* `text` with every line longer than kBoxColumns broken at its last space
+   within them (or at kBoxColumns where a word, a path, is longer). */
+std::string wrapped(const char *text) {
+  std::string out;
+  const char *line = text;
+  while (*line) {
+    size_t n = std::strcspn(line, "\n");
+    while (n > kBoxColumns) {
+      size_t cut = kBoxColumns;
+      while (cut > 0 && line[cut] != ' ') --cut;
+      const bool at_space = cut > 0;
+      if (!at_space) cut = kBoxColumns;
+      out.append(line, cut).push_back('\n');
+      line += cut + (at_space ? 1 : 0);
+      n -= cut + (at_space ? 1 : 0);
+    }
+    out.append(line, n);
+    line += n;
+    if (*line == '\n') out.push_back(*line++);
+  }
+  return out;
+}
 
 using ShowSimpleMessageBox = int (*)(uint32_t flags, const char *title, const char *message, void *window);
 constexpr uint32_t kSdlMessageBoxWarning = 0x20;
@@ -29,15 +62,21 @@ bool sdl_message_box(const char *title, const char *text) {
   return reinterpret_cast<ShowSimpleMessageBox>(sym)(kSdlMessageBoxWarning, title, text, nullptr) == 0;
 }
 
+std::atomic<int> s_showing{0};
+std::atomic<pid_t> s_zenity{0};
+
 // Arguments go straight to the program, never through a shell.
 bool zenity_message_box(const char *title, const char *text) {
   const char *argv[] = {"zenity", "--warning", "--no-markup", "--title", title, "--text", text, nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "zenity", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0) return false;
+  s_zenity.store(pid);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) != 255;
+  int waited = 0;
+  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  s_zenity.store(0);
+  return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) != 255;
 }
 
 }  // namespace
@@ -47,5 +86,27 @@ extern "C" void launcher_warning(const char *title, const char *text) {
   if (!text) text = "";
   std::fprintf(stderr, "%s: %s\n", title, text);
   if (g_headless) return;
-  if (!sdl_message_box(title, text)) zenity_message_box(title, text);
+  const std::string box = wrapped(text);
+  s_showing.fetch_add(1);
+  if (!sdl_message_box(title, box.c_str())) zenity_message_box(title, box.c_str());
+  s_showing.fetch_sub(1);
+}
+
+extern "C" int launcher_warning_showing(void) {
+  return s_showing.load() > 0;
+}
+
+/* SDL may show its box through a zenity of its own: every zenity child of
+   this process's threads is closed. */
+extern "C" void launcher_warning_dismiss(void) {
+  if (const pid_t pid = s_zenity.load(); pid > 0) kill(pid, SIGTERM);
+  std::error_code ec;
+  for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    for (long pid = 0; children >> pid;) {
+      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      std::string name;
+      if (std::getline(comm, name) && name == "zenity") kill((pid_t)pid, SIGTERM);
+    }
+  }
 }

@@ -126,7 +126,10 @@ void netplay_barrier_admit(int) {
     psx_netplay_pump();
     if (first) psx_netplay_touch_peer_liveness();
     const bool phase = psx_netplay_in_barrier_phase() != 0;
-    if (psx_netplay_peer_disconnected(phase || !running ? 0 : psx_netplay_running_liveness_timeout_ms()))
+    // A peer that said goodbye sent its inputs first: the ticks they cover
+    // are still played (the seat behind reaches the same end).
+    const bool left = psx_netplay_peer_disconnected(0) != 0;
+    if (!left && psx_netplay_peer_disconnected(phase || !running ? 0 : psx_netplay_running_liveness_timeout_ms()))
       netplay_soft_exit("netplay_peer_disconnect");
     if (psx_netplay_consume_load_apply_failed()) netplay_soft_exit("netplay_load_failed");
     if (psx_return_to_lobby_requested()) break;
@@ -166,6 +169,7 @@ void netplay_barrier_admit(int) {
       s_desync_printed = false;
       break;
     }
+    if (left) netplay_soft_exit("netplay_peer_disconnect");
     if (!g_headless) drain_wait_events();
     if (psx_return_to_lobby_requested()) break;
     psx_netplay_wait_recv(1);

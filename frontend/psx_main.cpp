@@ -125,6 +125,7 @@ extern "C" int psx_main(int argc, char **argv) {
   }
   apply_headless_env(opt);
   host_choose_headless();
+  launch_start_time_limit(opt.time_limit);
   const char *argv0 = argc > 0 ? argv[0] : "morvathen";
   const std::filesystem::path exe_dir = exe_dir_from_argv(argv0);
 
@@ -241,7 +242,7 @@ extern "C" int psx_main(int argc, char **argv) {
   host.message = warn_user;
   host.frame = sdl_vblank_present;
   host.audio_ready = audio_output_ready;
-  launch_arm_time_limit(opt.time_limit, host);
+  launch_arm_time_limit(host);
   /* Boot, host media, run; a match that returns to its lobby boots again. */
   bool media_open = false;
   std::string session_disc;

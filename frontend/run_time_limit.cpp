@@ -7,6 +7,7 @@
 #include "core/crash_trace.h"
 #include "core/machine/machine.h"
 #include "core/machine/run_deadline.h"
+#include "frontend/host_warning.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ void limit_frame(void *user) {
 /* The watchdog's end of the run: no frame came to stop it. */
 void on_stuck() {
   char reason[128];
-  std::snprintf(reason, sizeof reason, "time limit of %g s passed without a frame", psx_deadline_seconds());
+  std::snprintf(reason, sizeof reason, "time limit of %g s passed %s", psx_deadline_seconds(),
+                launcher_warning_showing() ? "while a message box waited for its OK" : "without a frame");
+  launcher_warning_dismiss();
   std::fflush(stdout);
   std::fprintf(stderr, "FATAL: %s \xE2\x80\x94 the run was ended\n", reason);
   psx_crash_trace_dump(reason);
@@ -32,9 +35,12 @@ void on_stuck() {
 
 }  // namespace
 
-void launch_arm_time_limit(double seconds, PsxHost &host) {
-  if (seconds <= 0) return;
+void launch_start_time_limit(double seconds) {
+  if (seconds > 0) psx_deadline_arm(seconds, kStuckGrace, on_stuck);
+}
+
+void launch_arm_time_limit(PsxHost &host) {
+  if (psx_deadline_seconds() <= 0) return;
   s_next_frame = host.frame;
   host.frame = limit_frame;
-  psx_deadline_arm(seconds, kStuckGrace, on_stuck);
 }

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gpu/gpu_overlay.h"
+
 namespace {
 
 SDL_Window *s_window;
@@ -27,7 +29,7 @@ struct OverlayTexture {
   SDL_Texture *texture;
   int w, h;
 };
-OverlayTexture s_overlay[4];
+OverlayTexture s_overlay[GPU_OVERLAY_SLOTS];
 
 void destroy_overlays() {
   for (OverlayTexture &o : s_overlay) {
@@ -37,7 +39,7 @@ void destroy_overlays() {
 }
 
 void draw_overlay(const HostOverlay &o) {
-  if (o.slot < 0 || o.slot >= 4 || !o.pixels || o.w <= 0 || o.h <= 0) return;
+  if (o.slot < 0 || o.slot >= GPU_OVERLAY_SLOTS || !o.pixels || o.w <= 0 || o.h <= 0) return;
   OverlayTexture &t = s_overlay[o.slot];
   if (!t.texture || t.w != o.w || t.h != o.h) {
     if (t.texture) SDL_DestroyTexture(t.texture);

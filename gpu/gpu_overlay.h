@@ -12,7 +12,7 @@
 extern "C" {
 #endif
 
-#define GPU_OVERLAY_SLOTS 4
+#define GPU_OVERLAY_SLOTS 5
 
 /* One image: w x h pixels of 0xAARRGGBB, rows top first, drawn into the
    rectangle x, y, dst_w, dst_h of the window (from its top-left; a size

@@ -81,6 +81,15 @@ void psx_rewind_set_hotkey_label(const char *label) {
   std::snprintf(s_label, sizeof s_label, "%s", label ? label : "");
 }
 
+int psx_rewind_preview_image(const u32 **pixels, int *w, int *h) {
+  const int n = psx_rewind_count(), s = psx_rewind_selected();
+  const u32 *thumb = psx_rewind_slide() > 0.01f && s >= 0 && s < n - 1 ? psx_rewind_thumb_at(s) : nullptr;
+  if (pixels) *pixels = thumb;
+  if (w) *w = thumb ? (int)SAVESTATE_THUMB_W : 0;
+  if (h) *h = thumb ? (int)SAVESTATE_THUMB_H : 0;
+  return thumb != nullptr;
+}
+
 int psx_rewind_overlay_image(const u32 **pixels, int *w, int *h) {
   const int shown = psx_rewind_slide() > 0.01f;
   if (shown &&

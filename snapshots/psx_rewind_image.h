@@ -28,6 +28,11 @@ typedef struct RewindStripView {
 /* Draws the picture of `view` into `out` (REWIND_IMAGE_W x REWIND_IMAGE_H). */
 void psx_rewind_draw_strip(const RewindStripView *view, u32 *out);
 
+/* While the strip shows with an older record than the newest selected: that
+   record's 128 x 96 thumbnail, the preview the presenters show large above
+   the strip, and 1; otherwise NULL and 0. */
+int psx_rewind_preview_image(const u32 **pixels, int *w, int *h);
+
 /* The label of the key bound to the rewind hotkey. */
 void psx_rewind_set_hotkey_label(const char *label);
 /* While the strip shows (slide above 0.01): the picture of the browser,

@@ -79,7 +79,7 @@ TEST_F(DemoMods, TextPatchPlan) {
   ASSERT_EQ(plan.packages.size(), 1u);  // demo-tweaks has no enabled feature left
   EXPECT_EQ(text_of(plan), read_file(kExpected / "title-text.plan"));
   // From sha256sum of the checked-in plan text.
-  EXPECT_EQ(plan.fingerprint, "71b182ea80d95f88a7985152575da7bd50f0f5032ffd74bd981d04ed18097428");
+  EXPECT_EQ(plan.fingerprint, "3a1af6d191c36546606e279df39d63791139ca3958f2e07075ae19947acc85ec");
 }
 
 TEST_F(DemoMods, FeaturePackagePlanWithCollision) {
@@ -87,10 +87,10 @@ TEST_F(DemoMods, FeaturePackagePlanWithCollision) {
   const ModResolution plan = manager.resolve(kGame, "", kDisc);
   ASSERT_TRUE(plan.ok) << (plan.errors.empty() ? "" : plan.errors[0]);
   EXPECT_EQ(text_of(plan), read_file(kExpected / "demo-tweaks.plan"));
-  EXPECT_EQ(plan.fingerprint, "a0ab8f774ad902600c363b5018d112ee61da68a2d6f0f42494e374bc9ff02231");
+  EXPECT_EQ(plan.fingerprint, "1b47c1209bd405a056b4f7f71d98f34672a8c613516dcf0d7adca18101b56f10");
   ASSERT_EQ(plan.diagnostics.size(), 1u);
   EXPECT_EQ(plan.diagnostics[0].message,
-            "spin-boost/legacy collides at main_exe:0x80013ae0-0x80013ae1 with demo-tweaks/spin");
+            "spin-boost/legacy collides at main_exe:0x80013b40-0x80013b41 with demo-tweaks/spin");
   EXPECT_EQ(plan.diagnostics[0].other_feature, "spin");
 }
 

@@ -264,8 +264,8 @@ TEST(UserSettings, UnparsableFileIsFlaggedAndMovedAside) {
               "settings.toml has a TOML syntax error, so ALL settings in it were ignored this run (renderer, BIOS/disc "
               "paths, everything).\n\nThe broken file was preserved as:\n" +
                   (t / "settings.toml.bad").string() +
-                  "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a "
-                  "fresh settings.toml will be written).");
+                  "\n\nFix the syntax error and rename the file back to settings.toml; until then every "
+                  "setting has its default. Nothing writes a new settings.toml for you.");
   }
 }
 

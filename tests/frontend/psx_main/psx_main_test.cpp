@@ -144,7 +144,11 @@ TEST_F(Program, ABrokenSettingsFileIsSetAsideAndTheRunGoesOn) {
       r.says("Settings file ignored: settings.toml has a TOML syntax error, so ALL settings in it were "
              "ignored this run"))
       << r.output;
-  EXPECT_TRUE(r.says("The broken file was preserved as:\n" + (t / "settings.toml.bad").string())) << r.output;
+  EXPECT_TRUE(r.says("The broken file was preserved as:\n" + (t / "settings.toml.bad").string() +
+                     "\n\nFix the syntax error and rename the file back to settings.toml; until then every "
+                     "setting has its default."))
+      << r.output;
+  EXPECT_FALSE(r.says("launcher")) << r.output;  // there is none to set options in
   EXPECT_FALSE(fs::exists(t / "settings.toml"));
   EXPECT_EQ(read_file(t / "settings.toml.bad"), text);
   EXPECT_TRUE(r.says("morvathen: renderer backend requested: software\n")) << r.output;  // nothing of it applied

@@ -34,11 +34,15 @@ class NetplayWindow : public ::testing::Test {
   }
 
   // Seat `slot` of the match, drawing with `renderer` in its own window
-  // titled "seat <slot>".
-  bool start(int slot, const char *renderer = "opengl") {
-    const std::vector<std::string> env = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
-                                          "LIBGL_ALWAYS_SOFTWARE=1", "PSX_NET_DIGEST_LOG=digests.txt",
-                                          "PSX_NET_SCRIPT=script.txt", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+  // titled "seat <slot>", with `extra` in its environment; its pads play the
+  // script when `scripted`, else they rest.
+  bool start(int slot, const std::vector<std::string> &extra = {}, const char *renderer = "opengl",
+             bool scripted = true) {
+    std::vector<std::string> env = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                                    "LIBGL_ALWAYS_SOFTWARE=1", "PSX_NET_DIGEST_LOG=digests.txt",
+                                    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    if (scripted) env.push_back("PSX_NET_SCRIPT=script.txt");
+    env.insert(env.end(), extra.begin(), extra.end());
     const std::vector<std::string> argv = {(dirs[slot] / "morvathen").string(),
                                            "--disc",
                                            DEMO_DISC,
@@ -93,8 +97,8 @@ TEST_F(NetplayWindow, TheCardOnlyPresentsWhileTheSoftwareRasteriserKeepsVram) {
 // The save-state menu in a match: a guest's save is refused (the game stays
 // as it is), the host's is the coordinated save of both seats.
 TEST_F(NetplayWindow, SaveStatesInAMatchAreTheHostsForBothSeats) {
-  ASSERT_TRUE(start(0, "software"));
-  ASSERT_TRUE(start(1, "software"));
+  ASSERT_TRUE(start(0, {}, "software"));
+  ASSERT_TRUE(start(1, {}, "software"));
   // Keys go to windows of a running match: both seats are in the game.
   for (Child &c : seats) ASSERT_TRUE(c.wait_for_output("demo: title background")) << c.output();
   // The guest opens the menu and asks for a save: it is refused (the menu
@@ -126,5 +130,30 @@ TEST_F(NetplayWindow, SaveStatesInAMatchAreTheHostsForBothSeats) {
     EXPECT_FALSE(seat[i].says("CORE DIVERGE")) << seat[i].output;
   }
   const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
+  EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
+}
+
+// A rollback match paced by its windows, its pads at rest: the seat that
+// ends first says goodbye, and the seat behind still plays the ticks whose
+// inputs it has, so both reach the demo's card save and its end, as in
+// lockstep.
+TEST_F(NetplayWindow, BothSeatsOfARollbackMatchReachTheEndOfTheDemo) {
+  ASSERT_TRUE(start(0, {"PSX_NET_MODE=rollback"}, "software", false));
+  ASSERT_TRUE(start(1, {"PSX_NET_MODE=rollback"}, "software", false));
+  Seat seat[2];
+  for (int i = 0; i < 2; ++i) {
+    const int rc = seats[i].wait_exit();
+    seat[i] = collect(dirs[i].path(), 0);
+    ASSERT_EQ(rc, 0) << seat[i].output;
+  }
+  for (const Seat &s : seat) {
+    EXPECT_TRUE(s.says("morvathen: netplay rollback prediction=")) << s.output;
+    EXPECT_TRUE(s.says("demo: memory card save written and read back")) << s.output;
+    EXPECT_TRUE(s.says("demo: done")) << s.output;
+    EXPECT_FALSE(s.says("The match ended")) << s.output;
+    EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
+  }
+  const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
+  ASSERT_GT(both, 100u) << seat[0].output;
   EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
 }

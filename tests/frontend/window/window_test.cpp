@@ -5,8 +5,10 @@
 // the run in order with status 0 and the memory cards written.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -762,6 +764,159 @@ TEST_F(Window_, AStateSavedAndLoadedFromTheMenuEndsTheRunAsTheRunWithoutIt) {
   EXPECT_EQ(slots, 1u);
 }
 
+// The demo disc with its executables' "PS-X EXE" magic overwritten, so the
+// kernel cannot boot it, at a path long enough that its error box, a line
+// of text, would be wider than the screen.
+fs::path unbootable_disc(TempDir &t) {
+  std::string bin = read_file(fs::path(DEMO_DISC).replace_extension(".bin"));
+  for (size_t at = bin.find("PS-X EXE"); at != std::string::npos; at = bin.find("PS-X EXE", at))
+    bin.replace(at, 8, "NOT AEXE");
+  const fs::path dir = std::string(180, 'x');
+  t.write(dir / "broken.bin", bin);
+  return t.write(dir / "broken.cue", "FILE \"broken.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+}
+
+constexpr const char *kUnbootable = "Disc Image Not Bootable";
+
+// Waits up to a minute for the window named `title`: its width, or -1.
+int wait_for_window(const std::string &display, const char *title, Child &run) {
+  for (int i = 0; i < 600; ++i) {
+    if (const int w = window_width_named(display, title); w > 0) return w;
+    if (run.exited_within(100)) return -1;
+  }
+  return -1;
+}
+
+// The box's text is broken into lines: the box fits the 1280-pixel screen.
+TEST_F(Window_, AnErrorBoxFitsTheScreen) {
+  const fs::path disc = unbootable_disc(t);
+  Child run;
+  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", disc.string()},
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                        t.path(), t / "out_box.txt"));
+  const int width = wait_for_window(server.display(), kUnbootable, run);
+  ASSERT_GT(width, 0) << run.output();
+  EXPECT_LE(width, 1280) << run.output();
+  // The standard error line keeps the text whole.
+  EXPECT_NE(run.output().find(std::string(kUnbootable) + ": " + disc.string() + " cannot boot: "), std::string::npos)
+      << run.output();
+  // Closed as a window manager closes it (the box may be SDL's or zenity's).
+  ASSERT_TRUE(close_window_named(server.display(), kUnbootable));
+  ASSERT_TRUE(run.exited_within(60000)) << run.output();
+  EXPECT_EQ(run.wait_exit(), 1) << run.output();
+}
+
+// A box waiting for its OK does not hold a run past its time limit.
+TEST_F(Window_, ATimeLimitEndsARunWhileAMessageBoxIsOpen) {
+  const fs::path disc = unbootable_disc(t);
+  Child run;
+  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", disc.string(), "--time-limit", "1"},
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                        t.path(), t / "out_limit.txt"));
+  // Whether the box is up by then or still starting, the limit ends the run.
+  ASSERT_TRUE(run.wait_for_output(std::string(kUnbootable) + ": ")) << run.output();
+  ASSERT_TRUE(run.exited_within(120000)) << "still waiting for the box's OK\n" << run.output();
+  EXPECT_EQ(run.wait_exit(), 1) << run.output();
+  EXPECT_NE(run.output().find("FATAL: time limit of 1 s passed while a message box waited for its OK"),
+            std::string::npos)
+      << run.output();
+  // The box went with the run (a helper program showing it is closed too).
+  bool gone = false;
+  for (int i = 0; i < 300 && !gone; ++i) {
+    gone = window_width_named(server.display(), kUnbootable) < 0;
+    if (!gone) usleep(100000);
+  }
+  EXPECT_TRUE(gone);
+}
+
+// The first title word as drawn: six 5 x 7 block letters of 5-pixel cells
+// from display (70, 70), 30 pixels apart; a lit cell is the title's orange
+// over the dusk-blue clear. Each letter is its seven rows, bit 4 the left
+// column.
+std::vector<std::vector<int>> title_word(const Picture &display) {
+  std::vector<std::vector<int>> letters;
+  for (int k = 0; k < 6; ++k) {
+    std::vector<int> rows;
+    for (int row = 0; row < 7; ++row) {
+      int bits = 0;
+      for (int col = 0; col < 5; ++col) {
+        const unsigned char *c =
+            display.rgb.get() + (size_t(70 + row * 5 + 2) * display.w + 70 + k * 30 + col * 5 + 2) * 3;
+        bits |= (c[0] > 0xC0 && c[2] < 0x40 ? 0x10 : 0) >> col;
+      }
+      rows.push_back(bits);
+    }
+    letters.push_back(rows);
+  }
+  return letters;
+}
+
+// The demo's title renamed by its title-text package and by a translation
+// table: every letter of the new word is drawn, none left blank.
+TEST_F(Window_, TheRenamedTitleShowsEveryLetter) {
+  const std::vector<int> E = {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}, M = {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11},
+                         B = {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}, R = {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11},
+                         S = {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}, W = {0x11, 0x11, 0x11, 0x15, 0x15, 0x1B, 0x11},
+                         I = {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}, L = {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F},
+                         D = {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E};
+  fs::copy_file(SHIPPED_GAME_TOML, t / "game.toml");
+  const struct {
+    const char *what;
+    bool package;  // else a translation table
+    std::vector<std::vector<int>> word;
+  } cases[] = {{"title-text", true, {E, M, B, E, R, S}}, {"translation", false, {W, I, L, D, E, R}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(t / "mods");
+    fs::remove_all(t / "translations");
+    if (c.package) {
+      fs::create_directories(t / "mods" / "bundled");
+      fs::copy(fs::path(DEMO_MODS) / "bundled" / "title-text", t / "mods" / "bundled" / "title-text",
+               fs::copy_options::recursive);
+      t.write("mods/state.toml", "format_version = 2\n[[package]]\nid = \"title-text\"\nenabled = true\n");
+    } else {
+      // Full-width CINDER, in the demo's Shift-JIS, becomes WILDER.
+      t.write("translations/title.toml",
+              "[[entry]]\nsrc_hex = \"82628268826D826382648271\"\nen = \"WILDER\"\n");
+    }
+    fs::remove(t / "display_000060.png");
+    Child run;
+    ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=60", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                       "LIBGL_ALWAYS_SOFTWARE=1"},
+                      {"--renderer", "software"}, &run, "out_title.txt"));
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
+    Picture display;
+    ASSERT_TRUE(load(t / "display_000060.png", display)) << run.output();
+    EXPECT_EQ(title_word(display), c.word) << run.output();
+  }
+}
+
+// A slot saved in one run is the next run's: the menu lists it with its
+// thumbnail and Return loads it.
+TEST_F(Window_, AStateSavedInOneRunLoadsInTheNext) {
+  fs::copy_file(SHIPPED_GAME_TOML, t / "game.toml");
+  fs::remove(t / "settings.toml");
+  const std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+  Child first;
+  ASSERT_TRUE(start(env, {}, &first, "out_saved.txt"));
+  ASSERT_TRUE(first.wait_for_output("morvathen: present cadence: ")) << first.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F7"));
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "space", true));
+  ASSERT_TRUE(first.wait_for_output("savestate: SAVED slot 0")) << first.output();
+  ASSERT_EQ(first.wait_exit(), 0) << first.output();
+
+  Child second;
+  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=400", env[0]}, {}, &second, "out_loaded.txt"));
+  ASSERT_TRUE(second.wait_for_output("morvathen: present cadence: ")) << second.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F7"));
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Return"));
+  ASSERT_TRUE(second.wait_for_output("savestate: LOADED slot 0")) << second.output();
+  second.signal(SIGTERM);
+  ASSERT_EQ(second.wait_exit(), 0) << second.output();
+}
+
 const std::string &plain_digest(Window_ &w) {
   static std::string digest;
   if (!digest.empty()) return digest;
@@ -793,6 +948,52 @@ TEST_F(Window_, ARewindJumpBackEndsTheRunAsTheRunWithoutIt) {
   EXPECT_EQ(count_of(out, "demo: cube corner at"), 2u) << out;
   EXPECT_EQ(count_of(out, "demo: done"), 1u) << out;
   EXPECT_EQ(digest_of(out), plain) << out;
+}
+
+// Window pixels above the rewind strip (the 640 x 480 window's rows below
+// the status line's band and above row 280: the strip, 176 rows of 640,
+// covers the bottom 176) that differ.
+size_t upper_differ(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
+  size_t n = 0;
+  for (size_t i = size_t(640) * kOsdRows; i < std::min({a.size(), b.size(), size_t(640) * 280}); ++i)
+    n += a[i] != b[i];
+  return n;
+}
+
+// Above the strip the window shows the selected record: stepping back
+// changes it, and back on the newest it is the held frame again.
+TEST_F(Window_, TheRewindPreviewFollowsTheSelection) {
+  Child run;
+  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_REWIND=1",
+                         "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                        t.path(), t / "out2.txt"));
+  ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F8"));
+  // The strip slides in; its picture settles.
+  auto settled = [&] {
+    std::vector<uint32_t> last;
+    for (int i = 0; i < 50; ++i) {
+      usleep(200000);
+      int w = 0, h = 0;
+      std::vector<uint32_t> now = window_pixels_named(server.display(), kTitle, &w, &h);
+      if (!last.empty() && now == last) return now;
+      last = std::move(now);
+    }
+    return last;
+  };
+  const std::vector<uint32_t> newest = settled();
+  ASSERT_EQ(newest.size(), size_t(640) * 480) << run.output();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Left", false, 40));
+  const std::vector<uint32_t> back10 = settled();
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Left", false, 40));
+  const std::vector<uint32_t> back40 = settled();
+  EXPECT_GT(upper_differ(newest, back10), 10000u);
+  EXPECT_GT(upper_differ(back10, back40), 1000u);
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Right", false, 40));
+  EXPECT_EQ(upper_differ(newest, settled()), 0u);
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.wait_exit(), 0) << run.output();
 }
 
 // The rewind strip holds the game in a loop of its own: SIGTERM still ends

@@ -1,6 +1,7 @@
 #include "tests/frontend/window/xvfb_server.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <fcntl.h>
@@ -57,6 +58,36 @@ Window find_window(Display *d, Window w, const char *title) {
 }
 
 }  // namespace
+
+int window_width_named(const std::string &display, const char *title) {
+  Display *d = XOpenDisplay(display.c_str());
+  if (!d) return -1;
+  const Window w = find_window(d, DefaultRootWindow(d), title);
+  XWindowAttributes a{};
+  const int width = w && XGetWindowAttributes(d, w, &a) ? a.width : -1;
+  XCloseDisplay(d);
+  return width;
+}
+
+std::vector<uint32_t> window_pixels_named(const std::string &display, const char *title, int *w, int *h) {
+  std::vector<uint32_t> out;
+  *w = *h = 0;
+  Display *d = XOpenDisplay(display.c_str());
+  if (!d) return out;
+  const Window win = find_window(d, DefaultRootWindow(d), title);
+  XWindowAttributes a{};
+  if (win && XGetWindowAttributes(d, win, &a)) {
+    if (XImage *img = XGetImage(d, win, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap)) {
+      *w = a.width, *h = a.height;
+      out.reserve(size_t(a.width) * size_t(a.height));
+      for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++) out.push_back(uint32_t(XGetPixel(img, x, y)) & 0xFFFFFFu);
+      XDestroyImage(img);
+    }
+  }
+  XCloseDisplay(d);
+  return out;
+}
 
 bool close_window_named(const std::string &display, const char *title) {
   Display *d = XOpenDisplay(display.c_str());

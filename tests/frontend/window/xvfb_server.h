@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ class XvfbServer {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// The width in pixels of the window named `title`, or -1 when there is none.
+int window_width_named(const std::string &display, const char *title);
+
+// The pixels of the window named `title` (0xRRGGBB, rows top first) and its
+// size; empty when there is no such window.
+std::vector<uint32_t> window_pixels_named(const std::string &display, const char *title, int *w, int *h);
 
 // Sends the window named `title` on `display` what a window manager sends
 // when the user closes it; false when there is no such window.
