@@ -14,6 +14,7 @@
 #include "core/memory_diag.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_cycles.h"
+#include "core/psx_cyc_inline.h"
 #include "core/psx_exit_port.h"
 #include "core/psx_icache.h"
 #include "core/psx_kernel_bless.h"
@@ -283,10 +284,26 @@ void mmio_write_device(u32 p, u32 value, u32 width) {
 }
 
 
+/* Data-cache mode: cache control with DS (bit 7) on and the scratchpad
+   (RAM, bit 3) off. The scratchpad then serves as the data cache: a load
+   through a cached segment never hits and writes its word into slot
+   (address >> 2) & FFh. */
+bool dcache_mode() {
+  return (s_cache_ctrl & 0x88u) == 0x80u;
+}
+
+void dcache_fill(u32 a, u32 p) {
+  const u32 word = region_read(s_ram, PSX_RAM_STORAGE, p & ~3u, 4);
+  std::memcpy(s_scratch + ((a >> 2) & 0xFFu) * 4u, &word, 4);
+}
+
 u32 raw_read(u32 a, u32 width) {
   if (a >= 0xC0000000u) return (a == kCacheCtrl && width == 4) ? s_cache_ctrl : 0;
   const u32 p = decode(a);
-  if (p < g_psx_ram_size) return region_read(s_ram, PSX_RAM_STORAGE, p, width);
+  if (p < g_psx_ram_size) {
+    if (__builtin_expect(dcache_mode(), 0) && a < 0xA0000000u) dcache_fill(a, p);
+    return region_read(s_ram, PSX_RAM_STORAGE, p, width);
+  }
   /* The mod arenas lie below scratchpad, BIOS and the device window, so
      device polls are told apart before the arenas are looked at. */
   static_assert(PSX_MOD_MEMORY_BASE + PSX_MOD_MEMORY_SIZE <= 0x1F800000u &&
@@ -314,7 +331,10 @@ void raw_write(u32 a, u32 value, u32 width) {
     return;
   }
   if (a >= 0xC0000000u) {
-    if (a == kCacheCtrl && width == 4) s_cache_ctrl = value;
+    if (a == kCacheCtrl && width == 4) {
+      s_cache_ctrl = value;
+      psx_cyc_mode_refresh(); /* data-cache mode sends loads the slow way */
+    }
     return;
   }
   const u32 p = decode(a);
@@ -466,7 +486,7 @@ static u32 guest_read_hooked(u32 a, u32 size) {
 }
 extern "C" u32 psx_read_word(u32 a) {
   if (__builtin_expect(g_ds_recording | g_ls_mode, 0)) return guest_read_hooked(a, 4);
-  if (__builtin_expect((a & 0x1F800000u) == 0 && a < 0xC0000000u, 1))
+  if (__builtin_expect((a & 0x1F800000u) == 0 && a < 0xC0000000u && !dcache_mode(), 1))
     return region_read(s_ram, PSX_RAM_STORAGE, a & g_psx_ram_mask, 4);
   return raw_read(a, 4);
 }
@@ -589,6 +609,10 @@ extern "C" u32 memory_get_sr(void) {
 extern "C" u32 memory_get_bios_checksum(void) {
   return s_bios_checksum;
 }
+extern "C" int memory_dcache_mode(void) {
+  return dcache_mode() ? 1 : 0;
+}
+
 extern "C" u32 memory_get_cache_ctrl(void) {
   return s_cache_ctrl;
 }

@@ -67,6 +67,9 @@ void memory_set_sr_ptr(u32 *sr);
 u32 memory_get_sr(void);
 u32 memory_get_bios_checksum(void);
 u32 memory_get_cache_ctrl(void);
+/* 1 while cache control selects the data-cache mode (loads fill the
+   scratchpad); loads then take the slow path. */
+int memory_dcache_mode(void);
 /* Maps a guest program image at PSX_EMBEDDED_EXE_BASE (null unmaps). */
 void memory_set_embedded_exe(const u8 *data, u32 size);
 

@@ -23,12 +23,19 @@ enum : u32 {
   kResetOnTarget = 1u << 3,
   kIrqTarget = 1u << 4,
   kIrqWrap = 1u << 5,
+  kSyncEnable = 1u << 0,
   kRepeat = 1u << 6,
   kToggle = 1u << 7,
   kNoRequest = 1u << 10,
   kReachedTarget = 1u << 11,
   kReachedWrap = 1u << 12,
+  /* Kept beside the register bits, never read back: sync mode 3 saw its
+     blank start and runs free. A mode write clears it. */
+  kReleased = 1u << 16,
+  kRegisterBits = 0xFFFFu,
 };
+
+constexpr u32 kNtscVisibleLines = 240, kPalVisibleLines = 288;
 
 /* A clock source as ticks per system cycle, num / den: the accumulator
    counts in units of 1/num cycle, a tick every den units. */
@@ -93,6 +100,60 @@ void count_ticks(int n, u32 ticks) {
     }
   }
 }
+/* `cycles` of counter n's clock source. */
+void run(int n, u32 cycles) {
+  const Rate r = rate(n);
+  u32 ticks = cycles;
+  if (r.den > 1) {
+    const u64 acc = (u64)s_t[n].acc + (u64)cycles * r.num;
+    if (acc <= 0xFFFFFFFFu) { /* the common short step: a 32-bit divide */
+      ticks = (u32)acc / r.den;
+      s_t[n].acc = (u32)acc % r.den;
+    } else {
+      ticks = (u32)(acc / r.den);
+      s_t[n].acc = (u32)(acc % r.den);
+    }
+  }
+  if (ticks) count_ticks(n, ticks);
+}
+
+/* A blank as a window [0, length) of a period in cycles, and where the step
+   begins in it: horizontal blanks for counter 0, vertical for counter 1. */
+struct Blank {
+  u32 period, length, phase;
+};
+
+Blank blank_of(int n) {
+  const u32 since = interrupts_get_cycles_since_vblank();
+  const u32 line = g_psx_hblank_cycles ? g_psx_hblank_cycles : 1u;
+  if (n == 0) return Blank{line, line / 4u, since % line}; /* about a quarter of a line */
+  const u32 frame = g_psx_vblank_cycles ? g_psx_vblank_cycles : 1u;
+  const u32 visible = psx_video_timing_is_pal() ? kPalVisibleLines : kNtscVisibleLines;
+  const u32 lines = g_psx_lines_per_frame > visible ? g_psx_lines_per_frame - visible : 1u;
+  return Blank{frame, lines * line, since % frame};
+}
+
+/* Sync modes of counters 0 and 1 against their blank: 0 pauses inside it,
+   1 resets the count at its start, 2 resets at its start and pauses outside
+   it, 3 pauses until its first start and then runs free. */
+void run_gated(int n, u32 cycles, Blank b) {
+  Counter &t = s_t[n];
+  const u32 sm = (t.mode >> 1) & 3u;
+  u32 at = b.phase;
+  while (cycles) {
+    const bool inside = at < b.length;
+    const u32 to_edge = inside ? b.length - at : b.period - at;
+    const u32 step = cycles < to_edge ? cycles : to_edge;
+    const bool counts = sm == 0 ? !inside : sm == 1 ? true : sm == 2 ? inside : (t.mode & kReleased) != 0;
+    if (counts) run(n, step);
+    cycles -= step;
+    at += step;
+    if (at < b.period) continue;
+    at = 0; /* a blank starts */
+    if (sm == 1 || sm == 2) t.count = 0;
+    if (sm == 3) t.mode |= kReleased;
+  }
+}
 }  // namespace
 
 namespace {
@@ -126,7 +187,7 @@ extern "C" u32 timers_read(u32 address) {
     case 0:
       return t.count;
     case 4: {
-      const u32 m = t.mode;
+      const u32 m = t.mode & kRegisterBits;
       t.mode &= ~(kReachedTarget | kReachedWrap);
       return m;
     }
@@ -162,19 +223,15 @@ extern "C" void timers_write(u32 address, u32 value) {
 extern "C" void timers_advance(u32 cycles) {
   if (cycles == 0) return;
   for (int n = 0; n < 3; n++) {
-    const Rate r = rate(n);
-    u32 ticks = cycles;
-    if (r.den > 1) {
-      const u64 acc = (u64)s_t[n].acc + (u64)cycles * r.num;
-      if (acc <= 0xFFFFFFFFu) { /* the common short step: a 32-bit divide */
-        ticks = (u32)acc / r.den;
-        s_t[n].acc = (u32)acc % r.den;
-      } else {
-        ticks = (u32)(acc / r.den);
-        s_t[n].acc = (u32)(acc % r.den);
-      }
+    const u32 mode = s_t[n].mode;
+    if (!(mode & kSyncEnable)) {
+      run(n, cycles);
+    } else if (n == 2) {
+      const u32 sm = (mode >> 1) & 3u;
+      if (sm == 1 || sm == 2) run(n, cycles);
+    } else {
+      run_gated(n, cycles, blank_of(n));
     }
-    if (ticks) count_ticks(n, ticks);
   }
 }
 
@@ -183,6 +240,7 @@ extern "C" u32 timers_cycles_to_irq(u32 irq_mask) {
   for (int n = 0; n < 3; n++) {
     const Counter &t = s_t[n];
     if (!(irq_mask & (1u << (4 + n))) || !(t.mode & (kIrqTarget | kIrqWrap))) continue;
+    if (n == 2 && (t.mode & kSyncEnable) && (((t.mode >> 1) & 3u) == 0 || ((t.mode >> 1) & 3u) == 3)) continue;
     u32 ticks = 0xFFFFFFFFu;
     if (t.mode & kIrqTarget) ticks = t.count == t.target ? 0x10000u : ((u32)t.target - t.count) & 0xFFFFu;
     if (t.mode & kIrqWrap) {

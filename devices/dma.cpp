@@ -32,11 +32,15 @@ namespace {
 
 constexpr u32 kBusy = 1u << 24;
 constexpr u32 kTrigger = 1u << 28;
-constexpr u32 kDicrForce = 1u << 15;
+constexpr u32 kDicrForce = 1u << 15; /* also the bus-error flag */
 constexpr u32 kDicrMaster = 1u << 23;
 constexpr u32 kDicrFlags = 0x7F000000u;
 constexpr u32 kDicrWritable = 0x00FF807Fu; /* 0-6, 15, 16-23 */
 constexpr u32 kDpcrReset = 0x07654321u;
+constexpr u32 kMadrBits = 0x00FFFFFFu;
+constexpr u32 kChcrBits = 0x71770703u;
+constexpr u32 kOtcChcrBits = 0x51000000u, kOtcChcrFixed = 0x00000002u;
+constexpr u32 kChop = 1u << 8;
 
 /* Event-ring kinds of DMA records. */
 constexpr u32 kEvKick = 5, kEvDone = 6, kEvSched = 8, kEvEnq = 9, kEvDeq = 10;
@@ -119,9 +123,19 @@ struct DmaContext {
   DmaContext &operator=(const DmaContext &) = delete;
 };
 
+/* What a finished transfer leaves in BCR: the block count of mode 1 and the
+   word count of chopped mode 0 have counted down to 0. */
+u32 bcr_after(u32 bcr, u32 chcr) {
+  const u32 m = (chcr >> 9) & 3u;
+  if (m == kBlock) return bcr & 0xFFFFu;
+  if (m == kBurst && (chcr & kChop)) return bcr & 0xFFFF0000u;
+  return bcr;
+}
+
 void complete_transfer(u32 n) {
   const u32 dicr_before = dma_dicr_value(s.dicr);
   const u32 i_stat_before = interrupts_get_i_stat();
+  s.ch[n].bcr = bcr_after(s.ch[n].bcr, s.ch[n].chcr);
   s.ch[n].chcr &= ~(kBusy | kTrigger);
   if ((s.dicr & (1u << (16 + n))) && (s.dicr & kDicrMaster)) {
     const bool was_pending = s.dicr & (kDicrFlags | kDicrForce);
@@ -150,6 +164,12 @@ void clear_async(DmaAsyncTransfer &t) {
   t.start_addr = keep;
 }
 
+void raise_bus_error() {
+  const bool was = master_flag(s.dicr);
+  s.dicr |= kDicrForce;
+  if (!was) psx_irq_raise(PSX_IRQ_DMA, (s.dicr >> 24) & 0x7Fu);
+}
+
 /* ---- GPU linked-list operations ---- */
 u32 gpu_ll_resolve_address(void *, u32 address) {
   return psx_mod_gpu_dma_resolve_address(address);
@@ -171,7 +191,10 @@ void gpu_ll_emit_word(void *, u32 address, u32 word) {
 }
 void gpu_ll_complete(void *, int ended_by_limit) {
   dma_ot_stats_walk_end(s.gpu_ll, psx_get_cycle_count());
-  s.ch[2].madr = ended_by_limit ? s.gpu_ll.node_addr : DMA_GPU_LL_END_MARKER;
+  /* A list ends at a next address with bit 23 set; any but the usual marker
+     lies past the 8 MiB window and raises the bus-error flag. */
+  s.ch[2].madr = ended_by_limit ? s.gpu_ll.node_addr & kMadrBits : s.gpu_ll.next_addr;
+  if (!ended_by_limit && s.gpu_ll.next_addr != DMA_GPU_LL_END_MARKER) raise_bus_error();
   gpu_ws_end_linked_list();
   complete_transfer(2);
 }
@@ -360,13 +383,28 @@ void cancel_async_transfer(u32 n) {
   s.delayed[n] = DmaDelayedCompletion{};
 }
 
+u32 chcr_kept(u32 n, u32 value) {
+  return n == 6 ? (value & kOtcChcrBits) | kOtcChcrFixed : value & kChcrBits;
+}
+
 void write_chcr(u32 n, u32 value, bool decide) {
-  s.ch[n].chcr = value;
+  s.ch[n].chcr = chcr_kept(n, value);
   if (!decide) return;
   if (value & kBusy)
     try_execute(n);
   else
     cancel_async_transfer(n);
+}
+
+/* A channel started while DPCR had it disabled runs once DPCR enables it. */
+void write_dpcr(u32 value) {
+  const u32 before = s.dpcr;
+  s.dpcr = value;
+  for (u32 n = 0; n < DMA_CHANNELS; n++) {
+    const u32 bit = 1u << (4 * n + 3);
+    if ((before & bit) || !(value & bit) || s.delayed[n].active) continue;
+    try_execute(n);
+  }
 }
 
 void write_dicr(u32 writable, u32 clear, u32 value, u32 mask) {
@@ -590,7 +628,7 @@ void dma_write(u32 address, u32 value) {
   u32 n = 0;
   switch (decode(address, &n)) {
     case kMadr:
-      s.ch[n].madr = value;
+      s.ch[n].madr = value & kMadrBits;
       break;
     case kBcr:
       s.ch[n].bcr = value;
@@ -601,7 +639,7 @@ void dma_write(u32 address, u32 value) {
     case kZero:
       break;
     case kDpcr:
-      s.dpcr = value;
+      write_dpcr(value);
       break;
     case kDicr:
       write_dicr(value, value, value, 0xFFFFFFFFu);
@@ -618,7 +656,7 @@ void dma_write_masked(u32 address, u32 value, u32 mask) {
   auto merge = [&](u32 old) { return bits | (old & ~mask); };
   switch (decode(address, &n)) {
     case kMadr:
-      s.ch[n].madr = merge(s.ch[n].madr);
+      s.ch[n].madr = merge(s.ch[n].madr) & kMadrBits;
       break;
     case kBcr:
       s.ch[n].bcr = merge(s.ch[n].bcr);
@@ -629,7 +667,7 @@ void dma_write_masked(u32 address, u32 value, u32 mask) {
     case kZero:
       break;
     case kDpcr:
-      s.dpcr = merge(s.dpcr);
+      write_dpcr(merge(s.dpcr));
       break;
     case kDicr:
       write_dicr(merge(s.dicr), bits, value, mask);

@@ -25,7 +25,8 @@ void finish(DmaGpuLlState *s, const GpuLinkedListOps *ops, void *ctx, int by_lim
 
 /* The node's last word (or an empty node) is done: follow the next pointer. */
 void next_node(DmaGpuLlState *s, const GpuLinkedListOps *ops, void *ctx) {
-  if (s->next_addr == DMA_GPU_LL_END_MARKER) {
+  const u32 resolved = ops->resolve_address ? ops->resolve_address(ctx, s->next_addr) : 0;
+  if (dma_gpu_ll_is_end(s->next_addr, resolved)) {
     finish(s, ops, ctx, 0);
     return;
   }

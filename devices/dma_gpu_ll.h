@@ -5,8 +5,9 @@
 
    List format (the console's own): a node is a header word followed by its
    data words; header bits 24-31 count the data words (0-255), bits 0-23 give
-   the next node. The list ends after the node whose next address is exactly
-   0xFFFFFF. A chain of empty nodes is an ordering table; each empty node
+   the next node. The list ends after the node whose next address has bit 23
+   set (0xFFFFFF the usual marker), unless it resolves to memory above the
+   console's 8 MiB window (a mod's list arena). A chain of empty nodes is an ordering table; each empty node
    raises the ordering-table rank. */
 #ifndef MORV_DEVICES_DMA_GPU_LL_H
 #define MORV_DEVICES_DMA_GPU_LL_H
@@ -18,6 +19,7 @@ extern "C" {
 #endif
 
 #define DMA_GPU_LL_END_MARKER 0xFFFFFFu
+#define DMA_GPU_LL_END_BIT 0x800000u
 
 /* Only read_word is required; a null slot is skipped (resolve: address used
    as it is; begin_node: words are sent; emit_word: words are dropped). */
@@ -53,6 +55,10 @@ typedef struct DmaGpuLlState {
   u32 steps; /* headers plus data words stepped over */
   s32 ot_rank;
 } DmaGpuLlState;
+
+static inline int dma_gpu_ll_is_end(u32 next, u32 resolved) {
+  return (next & DMA_GPU_LL_END_BIT) && !(resolved & DMA_GPU_LL_END_BIT);
+}
 
 /* Starts a walk at list_addr; the first header is read one cycle later. */
 void dma_gpu_ll_start(DmaGpuLlState *state, u32 list_addr, u32 node_limit);

@@ -12,6 +12,7 @@
 
 #include "core/memory.h"
 #include "core/psx_ram_arenas.h"
+#include "devices/dma_gpu_ll.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_internal.h"
 
@@ -19,7 +20,6 @@ namespace ws {
 namespace {
 
 constexpr u32 kWalkBudget = 0x40001;
-constexpr u32 kListEnd = 0xFFFFFFu;
 constexpr u64 kFnvStart = 0x14650FB0739D0383ull;
 constexpr u64 kFnvPrime = 0x100000001B3ull;
 constexpr int kPacketWords = 12;
@@ -385,7 +385,7 @@ void ws_ui_prepass_linked_list(u32 start) {
       if (s_pp.rank != kNoRank) scan_packets(node, n, s);
     }
     node = header & 0xFFFFFFu;
-    if (node == kListEnd) break;
+    if (dma_gpu_ll_is_end(node, psx_mod_gpu_dma_resolve_address(node))) break;
   }
   if (s_pp.item_count == 0) return;
   keep_last_rank();

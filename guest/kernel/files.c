@@ -57,6 +57,7 @@ int k_read(int fd, void *dst, u32 len) {
   if (!f) return -1;
   if (f->pos >= f->file.size) return 0;
   if (len > f->file.size - f->pos) len = f->file.size - f->pos;
+  len = k_ram_clip(dst, len);
   u8 *out = dst;
   u32 done = 0;
   while (done < len) {

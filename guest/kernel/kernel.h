@@ -148,6 +148,12 @@ int k_load_exec(const char *name, u32 stack_base, u32 stack_offset);
 int boot_disc(void);
 void boot_shell(void);
 /* kernel_main.c */
+#define RAM_BYTES 0x00200000u
+#define SCRATCH_BASE 0x1F800000u
+#define SCRATCH_BYTES 0x400u
+u32 k_ram_room(const void *p);
+/* n, or less so that [p, p + n) stays in guest RAM or scratchpad. */
+u32 k_ram_clip(const void *p, u32 n);
 void k_system_error(void);
 int k_exec(u32 *hdr, u32 a0, u32 a1);
 void *k_memcpy(void *d, const void *s, u32 n);
@@ -165,7 +171,7 @@ void k_qsort(void *base, u32 count, u32 size, int (*cmp)(const void *, const voi
 int k_init_pad(u8 *buf1, u32 size1, u8 *buf2, u32 size2);
 int k_start_pad(void);
 void k_stop_pad(void);
-int k_init_and_start_pad(u8 *buf1, u32 size1, u8 *buf2, u32 size2);
+int k_init_and_start_pad(u32 type, u32 *button_dest, u32 unused1, u32 unused2);
 void pad_vblank(void);
 /* setjmp.S */
 int k_setjmp(u32 *buf);

@@ -22,7 +22,23 @@ void k_system_error(void) {
   for (;;) __asm__ volatile("break 0x101");
 }
 
+/* The bytes of guest RAM or scratchpad from p to the end of its region; 0
+   when p lies in neither. Every write through a caller's pointer stays in. */
+u32 k_ram_room(const void *p) {
+  const u32 a = (u32)p, seg = a >> 29, phys = a & 0x1FFFFFFFu;
+  if (seg != 0 && seg != 4 && seg != 5) return 0;
+  if (phys < RAM_BYTES) return RAM_BYTES - phys;
+  if (seg != 5 && phys >= SCRATCH_BASE && phys < SCRATCH_BASE + SCRATCH_BYTES) return SCRATCH_BASE + SCRATCH_BYTES - phys;
+  return 0;
+}
+
+u32 k_ram_clip(const void *p, u32 n) {
+  const u32 room = k_ram_room(p);
+  return n < room ? n : room;
+}
+
 void *k_memcpy(void *d, const void *s, u32 n) {
+  n = k_ram_clip(d, n);
   u8 *dp = d;
   const u8 *sp = s;
   while (n--) *dp++ = *sp++;
@@ -30,6 +46,7 @@ void *k_memcpy(void *d, const void *s, u32 n) {
 }
 
 void *k_memset(void *d, int v, u32 n) {
+  n = k_ram_clip(d, n);
   u8 *dp = d;
   while (n--) *dp++ = (u8)v;
   return d;

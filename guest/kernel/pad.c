@@ -3,7 +3,13 @@
    InitPad and StartPad in one call. While started, every vertical blank
    polls both ports with the standard 42h request and writes the reply to the
    port's buffer: status 00h and the pad's ID, then its bytes (buttons active
-   low), or status FFh alone when no pad answered. */
+   low), or status FFh alone when no pad answered.
+
+   B(15h) is the older form: (type, button destination, unused, unused). It
+   reads into buffers of its own and after every poll stores one word at the
+   destination: port 1's buttons in bits 0-15, port 2's in bits 16-31, a set
+   bit a pressed button, 0 for a port without a pad. Buffers and destination
+   outside guest memory are never written. */
 #include "kernel.h"
 
 #define JOY_DATA 0x1F801040u
@@ -21,6 +27,8 @@ typedef struct PadPort {
 
 static PadPort s_ports[2];
 static int s_started;
+static u8 s_own_bufs[2][REPLY_MAX];
+static u32 *s_button_dest;
 
 #define MMIO16(a) (*(volatile u16 *)(a))
 
@@ -75,6 +83,12 @@ static int poll(u32 port, u8 *reply) {
   return n;
 }
 
+/* A port buffer's buttons with a set bit for a pressed one. */
+static u32 buttons_pressed(const u8 *buf) {
+  if (buf[0] != 0x00) return 0;
+  return ~(u32)(buf[2] | buf[3] << 8) & 0xFFFFu;
+}
+
 void pad_vblank(void) {
   if (!s_started) return;
   for (u32 port = 0; port < 2; port++) {
@@ -86,11 +100,13 @@ void pad_vblank(void) {
     const u32 len = n < 0 ? 1 : (u32)n + 2;
     for (u32 i = 0; i < len && i < p->size; i++) p->buf[i] = reply[i];
   }
+  if (s_button_dest) *s_button_dest = buttons_pressed(s_own_bufs[0]) | buttons_pressed(s_own_bufs[1]) << 16;
 }
 
 int k_init_pad(u8 *buf1, u32 size1, u8 *buf2, u32 size2) {
-  s_ports[0] = (PadPort){buf1, size1};
-  s_ports[1] = (PadPort){buf2, size2};
+  s_ports[0] = (PadPort){buf1, k_ram_clip(buf1, size1)};
+  s_ports[1] = (PadPort){buf2, k_ram_clip(buf2, size2)};
+  s_button_dest = 0;
   for (u32 port = 0; port < 2; port++)
     for (u32 i = 0; i < s_ports[port].size && s_ports[port].buf; i++) s_ports[port].buf[i] = 0xFF;
   return 1;
@@ -104,7 +120,13 @@ int k_start_pad(void) {
 
 void k_stop_pad(void) { s_started = 0; }
 
-int k_init_and_start_pad(u8 *buf1, u32 size1, u8 *buf2, u32 size2) {
-  k_init_pad(buf1, size1, buf2, size2);
-  return k_start_pad();
+int k_init_and_start_pad(u32 type, u32 *button_dest, u32 unused1, u32 unused2) {
+  (void)type;
+  (void)unused1;
+  (void)unused2;
+  k_init_pad(s_own_bufs[0], REPLY_MAX, s_own_bufs[1], REPLY_MAX);
+  const int writable = k_ram_room(button_dest) >= 4 && ((u32)button_dest & 3u) == 0;
+  s_button_dest = writable ? button_dest : 0;
+  k_start_pad();
+  return 2;
 }

@@ -32,7 +32,7 @@ static void otc_words(void) {
   check_eq("otc_end_marker", s_ot[1], 0x00FFFFFFu);
   check_eq("otc_below_untouched", s_ot[0], 0xDEADBEEFu);
   check_eq("otc_above_untouched", s_ot[7], 0xDEADBEEFu);
-  check_eq("otc_madr_kept", MMIO32(DMA_MADR(6)), (u32)&s_ot[6]);
+  check_eq("otc_madr_kept", MMIO32(DMA_MADR(6)), (u32)&s_ot[6] & 0xFFFFFFu);
 }
 
 static void dicr_bits(void) {

@@ -5,7 +5,7 @@
    a second table draws a fill and a rectangle, read back from VRAM by a
    block transfer towards RAM.
    Lists that loop forever stop at the node limit; pointers beyond RAM fold
-   back into it. Expected values follow the public GPU and DMA descriptions. */
+   back into it, and a next pointer with bit 23 set ends the list. Expected values follow the public GPU and DMA descriptions. */
 #include "../dma_channels/dma_regs.h"
 
 #define GP0 0x1F801810u
@@ -116,14 +116,19 @@ static void endless_list(void) {
   check_eq("loop_list_madr", MMIO32(DMA_MADR(2)), ram24(&s_loop[0]));
 }
 
-/* Next pointers above 2 MiB, with and without bit 23, fold into RAM. */
+/* A next pointer above 2 MiB without bit 23 folds into RAM; one with bit 23
+   ends the list there, MADR holding it and DICR the bus-error bit 15 (which
+   forces bit 31). */
 static void pointers_beyond_ram(void) {
+  MMIO32(DMA_DICR) = 0;
   s_loop[0] = 0x600000u | ram24(&s_loop[8]);
   s_loop[8] = 0x800000u | ram24(&s_loop[12]);
   s_loop[12] = 0x00FFFFFFu;
   dma_start(2, &s_loop[0], 0, 0x01000401u);
   check_true("wrapped_list_ends", dma_wait(2));
-  check_eq("wrapped_list_madr", MMIO32(DMA_MADR(2)), 0x00FFFFFFu);
+  check_eq("wrapped_list_madr", MMIO32(DMA_MADR(2)), 0x800000u | ram24(&s_loop[12]));
+  check_eq("wrapped_list_bus_error", MMIO32(DMA_DICR), 0x80008000u);
+  MMIO32(DMA_DICR) = 0;
 }
 
 int main(void) {

@@ -125,7 +125,7 @@ TEST_F(GpuList, SelfLoopWithPayloadEndsAtTheNodeLimit) {
 TEST_F(GpuList, PointersBeyondRamWrapIntoIt) {
   poke(0, 0);
   poke(4, 0);
-  poke(0x1FFFF0, 0x009FFFFCu);  // empty, next far beyond 2 MiB (bit 23 set)
+  poke(0x1FFFF0, 0x003FFFFCu);  // empty, next beyond 2 MiB but inside the 8 MiB window
   poke(0x1FFFFC, 0x02FFFFFFu);  // two words past the end of RAM, then the end
   const u64 before = gpu_get_gp0_count();
   start(2, 0x1FFFF0, 0, kListChcr);
@@ -135,14 +135,33 @@ TEST_F(GpuList, PointersBeyondRamWrapIntoIt) {
   EXPECT_FALSE(busy(2));
   EXPECT_EQ(gpu_get_gp0_count() - before, 2u);
   EXPECT_EQ(dma_read(madr(2)), 0x00FFFFFFu);
+}
 
-  poke(0x5000, 0x00800000u);  // next 0x800000: an address, not the marker
-  poke(0, 0x00FFFFFFu);
-  start(2, 0x5000, 0, kListChcr);
-  dma_advance(1);
-  EXPECT_TRUE(busy(2));
-  dma_advance(1);
-  EXPECT_FALSE(busy(2));
+// Any next address with bit 23 set ends the list; MADR keeps it, and every
+// one but the usual marker lies past the 8 MiB window: the bus-error bit 15.
+struct ListEndCase {
+  u32 next;
+  bool bus_error;
+};
+const ListEndCase kListEnds[] = {
+    {0xFFFFFF, false}, {0x800000, true}, {0x800001, true}, {0x9FFFFC, true}, {0xFFFFF0, true},
+};
+
+TEST_F(GpuList, AnyNextWithBit23EndsTheList) {
+  for (const ListEndCase &c : kListEnds) {
+    dma_write(kDicr, 0x00840000u);
+    poke(0x5000, 0x01000000u | c.next);
+    poke(0x5004, 0xE1000555u);
+    poke(0, 0x01FFFFFFu);  // what a walk that went on would read next
+    const u64 before = gpu_get_gp0_count();
+    start(2, 0x5000, 0, kListChcr);
+    dma_advance(100);
+    EXPECT_FALSE(busy(2)) << std::hex << c.next;
+    EXPECT_EQ(gpu_get_gp0_count() - before, 1u) << std::hex << c.next;
+    EXPECT_EQ(dma_read(madr(2)), c.next) << std::hex << c.next;
+    EXPECT_EQ(dma_read(kDicr), c.bus_error ? 0x84848000u : 0x84840000u) << std::hex << c.next;
+    dma_write(kDicr, 0x7F000000u);  // flags and bit 15 cleared
+  }
 }
 
 TEST_F(GpuList, CancelIsRecordedAndRaisesNothing) {

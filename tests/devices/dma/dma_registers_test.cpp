@@ -16,27 +16,29 @@ TEST_F(DmaMachine, ResetValuesAndDisabledStart) {
   start(6, 0x1000, 1, 0x11000002);
   EXPECT_EQ(ram(0x1000), 0x11111111u);
   EXPECT_EQ(dma_read(chcr(6)), 0x11000002u);
-  // Enabling the channel later does not start it.
+  // Enabling the channel later starts it; enabling it again starts nothing.
   enable(6);
-  EXPECT_EQ(ram(0x1000), 0x11111111u);
-  EXPECT_TRUE(busy(6));
-  dma_write(chcr(6), 0x11000002);
   EXPECT_EQ(ram(0x1000), 0x00FFFFFFu);
   EXPECT_FALSE(busy(6));
+  poke(0x1000, 0x11111111);
+  enable(6);
+  EXPECT_EQ(ram(0x1000), 0x11111111u);
 }
 
-TEST_F(DmaMachine, ChannelRegistersKeepAllBitsAndTheFourthWordReadsZero) {
+// MADR keeps bits 0-23, BCR all 32, CHCR bits 0-1, 8-10, 16-18, 20-22, 24
+// and 28-30; channel 6's CHCR only 24, 28 and 30, with bit 1 reading 1.
+TEST_F(DmaMachine, ChannelRegistersKeepTheConsolesBitsAndTheFourthWordReadsZero) {
   for (u32 n = 0; n < 7; n++) {
-    dma_write(madr(n), 0xFF000000u | n);
+    dma_write(madr(n), 0xFF801FF0u | n);
     dma_write(bcr(n), 0xABCD0000u | n);
-    dma_write(chcr(n), 0x40000700u | n);  // bit 24 clear: stored, cancels nothing
+    dma_write(chcr(n), 0xEEFEF7F4u | n);  // bit 24 clear: stored, cancels nothing
     dma_write(madr(n) + 0xC, 0x12345678u);
   }
   for (u32 n = 0; n < 7; n++) {
-    EXPECT_EQ(dma_read(madr(n)), 0xFF000000u | n);
-    EXPECT_EQ(dma_read(bcr(n)), 0xABCD0000u | n);
-    EXPECT_EQ(dma_read(chcr(n)), 0x40000700u | n);
-    EXPECT_EQ(dma_read(madr(n) + 0xC), 0u);
+    EXPECT_EQ(dma_read(madr(n)), 0x00801FF0u | n) << n;
+    EXPECT_EQ(dma_read(bcr(n)), 0xABCD0000u | n) << n;
+    EXPECT_EQ(dma_read(chcr(n)), n == 6 ? 0x40000002u : (0x60760700u | (n & 3u))) << n;
+    EXPECT_EQ(dma_read(madr(n) + 0xC), 0u) << n;
   }
 }
 

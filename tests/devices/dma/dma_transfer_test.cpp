@@ -41,7 +41,7 @@ TEST_F(DmaMachine, OrderingTableClearWordByWord) {
     if (c.words.back().first != 0) {
       EXPECT_EQ(ram(below), 0x12345678u) << c.name;
     }
-    EXPECT_EQ(dma_read(madr(6)), c.madr) << c.name;
+    EXPECT_EQ(dma_read(madr(6)), c.madr & 0xFFFFFFu) << c.name;
     EXPECT_FALSE(busy(6)) << c.name;
   }
 }
