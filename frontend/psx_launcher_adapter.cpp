@@ -27,10 +27,9 @@
 
 extern char **environ;
 
+/* g_lnch_game_players and g_lnch_lan_endpoint belong to the LAN lobby's state. */
 std::string g_lnch_argv0;
-int g_lnch_game_players = 1;
 int g_lnch_netplay_available = 0;
-std::string g_lnch_lan_endpoint;
 int g_lnch_can_regen = 0;
 std::string g_lnch_expected_serial;
 int g_lnch_has_crc = 0;
