@@ -36,7 +36,7 @@ void log_model(const LauncherModel &m) {
               m.game.setup_host ? "present" : "absent", launcher_model_can_launch(&m) ? "allowed" : "not allowed");
 }
 
-/* The window: the user's choices written back and returned. Null when no window could open. */
+/* The window: the user's choices written back and returned; false when no window could open. */
 bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings, const PelmoraLauncherCGameInfo *gi,
                 const std::string &medium, LauncherModel *model, LauncherOutcome *out) {
   char chosen[1024] = "";
