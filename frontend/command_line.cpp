@@ -155,7 +155,7 @@ const char *command_line_help() {
          "  --headless              no window, no message boxes, no pacing\n"
          "  --time-limit SECONDS    end a run still going after this long (exit status 1)\n"
          "  --debug-port PORT       start the debug server on 127.0.0.1:PORT (token in the state folder)\n"
-         "  --launcher              show the launcher (none is built: the game starts)\n"
+         "  --launcher              show the launcher window\n"
          "  --no-launcher           start the game directly\n"
          "  --netplay               enable netplay; --net-slot N, --net-input-player N,\n"
          "                          --net-delay N, --net-bind HOST:PORT, --net-peer HOST:PORT,\n"

@@ -11,6 +11,7 @@
 #include "frontend/launcher_codegen_setup.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "launcher/launcher_model.h"
+#include "launcher/window/launcher_run_window.h"
 
 namespace {
 
@@ -35,7 +36,26 @@ void log_model(const LauncherModel &m) {
               m.game.setup_host ? "present" : "absent", launcher_model_can_launch(&m) ? "allowed" : "not allowed");
 }
 
-void run_model(const LauncherStartState &st) {
+/* The window: the user's choices written back and returned; false when no window could open. */
+bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings, const PelmoraLauncherCGameInfo *gi,
+                const std::string &medium, LauncherModel *model, LauncherOutcome *out) {
+  char chosen[1024] = "";
+  pelmora_launcher_set_preserve_sdl(1); /* the game's window reuses SDL */
+  const int r = pelmora_launcher_run_window(gi->title, settings, gi, model, medium.c_str(), chosen, sizeof chosen);
+  if (r == LAUNCHER_RUN_NO_WINDOW) return false;
+  std::string error;
+  if (!psx_launcher_write_back(model, st.settings_path, &error))
+    std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
+  out->quit = r != LAUNCHER_RUN_PLAY;
+  if (!out->quit) {
+    out->disc = chosen;
+    out->bios = model->settings.bios_path;
+  }
+  return true;
+}
+
+LauncherOutcome run_model(const LauncherStartState &st) {
+  LauncherOutcome outcome;
   const MorvathenV4::GameConfig *g = st.game;
   g_lnch_argv0 = st.argv0 ? st.argv0 : "";
   ae_zel_set_sidecar_paths(st.argv0);
@@ -80,10 +100,19 @@ void run_model(const LauncherStartState &st) {
   if (medium.empty()) medium = read_cached_path(st.argv0, "disc.cfg").string();
   if (medium.empty() && !disc_paths.empty()) medium = disc_paths.front();
   static LauncherModel model;  // large: kept off the stack
+  if (st.window) {
+    const bool shown = run_window(st, &settings, &gi, medium, &model, &outcome);
+    launcher_model_shutdown(&model);
+    if (shown) return outcome;
+    std::printf("morvathen: the launcher window could not open; starting the game\n");
+    return outcome;
+  }
   launcher_model_init(&model, &settings, &gi, medium.c_str());
   launcher_model_wait_verdict(&model, kVerdictWaitMs);
   log_model(model);
   launcher_model_shutdown(&model);
+  std::printf("morvathen: no launcher window without --launcher; starting the game\n");
+  return outcome;
 }
 
 }  // namespace
@@ -94,8 +123,7 @@ bool launcher_wanted(const LaunchOptions &o, const MorvathenV4::UserSettings &s,
   return !(s.skip_launcher.present && s.skip_launcher.value);
 }
 
-void launcher_handoff(bool wanted, const LauncherStartState &state) {
-  if (!wanted) return;
-  if (state.settings) run_model(state);
-  std::printf("morvathen: no launcher window in this build; starting the game\n");
+LauncherOutcome launcher_handoff(bool wanted, const LauncherStartState &state) {
+  if (!wanted || !state.settings) return {};
+  return run_model(state);
 }

@@ -1,6 +1,7 @@
-// The launcher decision every run goes through. The launcher window is not
-// built yet: a run that would show it fills the launcher's records and model
-// from the start-up state, logs what they hold, and takes the no-launcher path.
+// The launcher decision every run goes through. With --launcher and a display
+// the launcher window opens; any other run that would show it fills the
+// launcher's records and model from the start-up state, logs what they hold,
+// and takes the no-launcher path.
 #ifndef MORV_FRONTEND_LAUNCHER_HANDOFF_H
 #define MORV_FRONTEND_LAUNCHER_HANDOFF_H
 
@@ -28,10 +29,21 @@ struct LauncherStartState {
   int internal_resolution = 0;  // configured lines, 0 none
   int supersampling = 1;
   int reference_lines = 240;
+  bool window = false;  // --launcher: open the launcher window
 };
 
-// The hand-off: when the launcher was wanted, builds its records and model
-// (logged as "[launcher] ..." lines) and says the window is not built yet.
-void launcher_handoff(bool wanted, const LauncherStartState &state);
+// What the launcher decided: quit, or play with the chosen disc and BIOS
+// (empty: keep the start-up choice).
+struct LauncherOutcome {
+  bool quit = false;
+  std::filesystem::path disc;
+  std::filesystem::path bios;
+};
+
+// The hand-off: when the launcher was wanted, builds its records and model;
+// with `state.window` runs the window and writes its choices back
+// (settings.toml and the sidecars), else logs the model as "[launcher] ..."
+// lines and says no window is shown.
+LauncherOutcome launcher_handoff(bool wanted, const LauncherStartState &state);
 
 #endif

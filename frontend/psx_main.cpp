@@ -164,9 +164,19 @@ extern "C" int psx_main(int argc, char **argv) {
   launcher_state.supersampling = video.supersampling;
   launcher_state.reference_lines = video.ref_lines;
   if (opt.disc_path) launcher_state.disc = *opt.disc_path;
-  launcher_handoff(launcher_wanted(opt, settings, g_headless != 0), launcher_state);
+  launcher_state.window = opt.force_launcher;
+  const LauncherOutcome launched = launcher_handoff(launcher_wanted(opt, settings, g_headless != 0), launcher_state);
+  if (launched.quit) {
+    std::printf("morvathen: launcher closed; exiting.\n");
+    return 0;
+  }
   if (game && settings.language.present) mod_launch_set_translation_language(settings.language.value);
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
+  if (!launched.disc.empty()) opt.disc_path = launched.disc.string();
+  if (!launched.bios.empty()) {
+    opt.bios_path = launched.bios.string();
+    opt.bios_given = true;
+  }
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
   if (game) mod_launch_initialize(exe_dir, *game);
   if (game) overlay_startup_host_start(*game, exe_dir, opt.game_config_path);

@@ -1,0 +1,17 @@
+/* The launcher screens: one whole frame drawn from the view model. */
+#ifndef MORV_LAUNCHER_SCREENS_LAUNCHER_SCREENS_H
+#define MORV_LAUNCHER_SCREENS_LAUNCHER_SCREENS_H
+
+#include "launcher/launcher_model.h"
+#include "launcher/screens/launcher_theme.h"
+
+/* Background, header, navigation, the current view's body and the footer. */
+void draw_ui(LauncherModel *model, const LauncherTheme &theme, int window_width);
+/* The home view's panels. */
+void draw_dashboard(LauncherModel *model, const LauncherTheme &theme, int window_width);
+/* The game panel: the chosen disc and its verdict. */
+void draw_game_panel(LauncherModel *model, const LauncherTheme &theme, bool fill);
+/* The action bar under the body: PLAY and QUIT. */
+void draw_footer(LauncherModel *model, const LauncherTheme &theme);
+
+#endif

@@ -1,0 +1,146 @@
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "launcher/screens/launcher_screens.h"
+
+namespace {
+
+const ImVec4 kVerdictBad(0.945f, 0.322f, 0.322f, 1.0f);
+const char *const kNone = "\xe2\x80\x94"; /* an em dash */
+
+ImU32 col(const ImVec4 &c) {
+  return ImGui::GetColorU32(c);
+}
+
+void state_mark(bool ok, const LauncherTheme &t) {
+  ImGui::TextColored(ok ? t.ok : t.warn, "%s", ok ? "OK" : "X");
+}
+
+/* The placeholder disc case drawn where no cover exists. */
+void draw_cover_placeholder(const LauncherTheme &t, float avail_w, float h) {
+  const float w = std::min(avail_w, 0.72f * h);
+  const ImVec2 o = ImGui::GetCursorScreenPos();
+  const ImVec2 a(o.x + (avail_w - w) / 2.0f, o.y), b(a.x + w, a.y + h);
+  ImDrawList *dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(a, b, col(t.panel_raised), 6.0f);
+  dl->AddRect(a, b, col(t.border), 6.0f, 0, 1.0f);
+  const float s = 0.52f * w;
+  const ImVec2 c((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f);
+  dl->AddCircleFilled(c, s / 2.0f, col(t.accent_deep), 48);
+  dl->AddCircle(c, s / 2.0f, col(t.accent), 48, 2.0f);
+  dl->AddCircleFilled(c, s / 10.0f, col(t.panel_raised), 24);
+  ImGui::Dummy(ImVec2(avail_w, h));
+}
+
+void verdict_line(const LauncherModel *m, const char **text, ImVec4 *colour, const LauncherTheme &t) {
+  if (!m->medium_selected) {
+    *text = "No disc selected";
+    *colour = t.text_dim;
+  } else if (m->disc_verdict_pending) {
+    *text = "Checking disc...";
+    *colour = t.text_dim;
+  } else if (m->disc_verdict == 1) {
+    *text = "Disc verified";
+    *colour = t.ok;
+  } else if (m->disc_verdict == 2) {
+    *text = "Disc verified (warnings)";
+    *colour = t.warn;
+  } else if (m->disc_verdict == 3) {
+    *text = "Disc verification failed";
+    *colour = kVerdictBad;
+  } else {
+    *text = "Disc not recognized";
+    *colour = t.warn;
+  }
+}
+
+void checklist_row(const char *label, const char *value, bool has_medium, bool ok, const LauncherTheme &t) {
+  ImGui::TableNextRow();
+  ImGui::TableNextColumn();
+  ImGui::TextColored(t.text_dim, "%s", label);
+  ImGui::TableNextColumn();
+  ImGui::TextUnformatted(has_medium && value && *value ? value : kNone);
+  ImGui::TableNextColumn();
+  if (has_medium) state_mark(ok, t);
+}
+
+void draw_verdict_block(LauncherModel *m, const LauncherTheme &t, float w) {
+  const char *text = nullptr;
+  ImVec4 colour;
+  verdict_line(m, &text, &colour, t);
+  const float mark_w = m->medium_selected ? ImGui::CalcTextSize("OK").x + 6.0f : 0.0f;
+  const float line_w = mark_w + ImGui::CalcTextSize(text).x;
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (w - line_w) / 2.0f));
+  if (m->medium_selected) {
+    state_mark(m->disc_verdict == 1, t);
+    ImGui::SameLine(0.0f, 6.0f);
+  }
+  ImGui::TextColored(colour, "%s", text);
+  ImGui::Dummy(ImVec2(0.0f, 8.0f));
+
+  const int discs = launcher_model_disc_count(m);
+  if (discs > 1) {
+    ImGui::TextColored(t.text_dim, "Disc Selection");
+    ImGui::Dummy(ImVec2(0.0f, 4.0f));
+    const int selected = launcher_model_disc_selected(m);
+    ImGui::SetNextItemWidth(w);
+    const char *preview = selected >= 0 ? launcher_model_disc_label(m, selected) : "";
+    if (ImGui::BeginCombo("##disc_selection", preview)) {
+      for (int i = 0; i < discs; i++) {
+        ImGui::PushID(i);
+        if (ImGui::Selectable(launcher_model_disc_label(m, i), i == selected)) launcher_model_select_disc(m, i);
+        if (i == selected) ImGui::SetItemDefaultFocus();
+        ImGui::PopID();
+      }
+      ImGui::EndCombo();
+    }
+    ImGui::Dummy(ImVec2(0.0f, 10.0f));
+  }
+
+  const bool medium = m->medium_selected != 0;
+  if (ImGui::BeginTable("verdict_checklist", 3)) {
+    ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed,
+                            std::max(ImGui::CalcTextSize("ISO header").x + 18.0f, 96.0f));
+    ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupColumn("m", ImGuiTableColumnFlags_WidthFixed, 28.0f);
+    checklist_row("Serial", m->disc_serial, medium, m->disc_serial[0] != 0, t);
+    checklist_row("Region", m->disc_region, medium, m->disc_region[0] != 0, t);
+    checklist_row("ISO header", m->disc_header_ok ? "OK" : "Mismatch", medium, m->disc_header_ok != 0, t);
+    ImGui::EndTable();
+  }
+}
+
+}  // namespace
+
+void draw_game_panel(LauncherModel *m, const LauncherTheme &t, bool fill) {
+  (void)fill; /* both layouts of this slice fill the column */
+  if (!ImGui::BeginChild("game", ImVec2(0.0f, 0.0f), true)) {
+    ImGui::EndChild();
+    return;
+  }
+  const float w = ImGui::GetContentRegionAvail().x;
+  float reserved = 318.0f;
+  if (launcher_model_disc_count(m) > 1) reserved += 62.0f;
+  const float cover_h = std::clamp(ImGui::GetContentRegionAvail().y - reserved, 248.0f, 368.0f);
+  draw_cover_placeholder(t, w, cover_h);
+  ImGui::Dummy(ImVec2(0.0f, t.space_xs));
+  draw_verdict_block(m, t, w);
+  ImGui::Dummy(ImVec2(0.0f, 10.0f));
+  if (ImGui::BeginTable("meta", 2)) {
+    ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, 76.0f);
+    ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextColored(t.text_dim, "File");
+    ImGui::TableNextColumn();
+    ImGui::TextUnformatted(m->medium_selected && m->medium_name[0] ? m->medium_name : "(none)");
+    ImGui::EndTable();
+  }
+  if (m->disc_message[0]) {
+    ImGui::PushStyleColor(ImGuiCol_Text, t.warn);
+    ImGui::TextWrapped("%s", m->disc_message);
+    ImGui::PopStyleColor();
+  }
+  ImGui::EndChild();
+}

@@ -1,0 +1,137 @@
+#include "launcher/window/launcher_run_window.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <cstdio>
+
+#include "launcher/launcher_text.h"
+#include "launcher/screens/launcher_screens.h"
+#include "launcher/window/launcher_boot_timing.h"
+#include "launcher/window/launcher_fonts.h"
+#include "launcher/window/launcher_platform.h"
+
+namespace {
+
+/* Frames drawn after the last event before the loop waits again (ImGui
+   settles hover and focus over a few frames). */
+constexpr int kSettleFrames = 3;
+/* How often a pending verdict is looked at while idle. */
+constexpr int kPendingPollMs = 100;
+
+using GlClearColor = void (*)(float, float, float, float);
+using GlClear = void (*)(unsigned);
+using GlViewport = void (*)(int, int, int, int);
+constexpr unsigned kGlColorBufferBit = 0x00004000;
+
+struct GlCalls {
+  GlClearColor clear_color;
+  GlClear clear;
+  GlViewport viewport;
+};
+
+/* One pass over waiting events; false when none came within `timeout_ms`. */
+bool pump_events(LauncherPlatform *p, int timeout_ms) {
+  SDL_Event e;
+  if (!SDL_WaitEventTimeout(&e, timeout_ms)) return false;
+  do {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    if (e.type == SDL_QUIT) p->close_requested = 1;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+        e.window.windowID == SDL_GetWindowID(p->window))
+      p->close_requested = 1;
+  } while (SDL_PollEvent(&e));
+  return true;
+}
+
+/* The frame loop of the screens; the action that ended it. */
+LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTheme &theme,
+                                    const GlCalls &gl) {
+  int settle = kSettleFrames;
+  m->action = 0;
+  while (!m->action) {
+    if (settle > 0) {
+      pump_events(p, 0);
+      settle--;
+    } else if (pump_events(p, m->disc_verdict_pending ? kPendingPollMs : 1000)) {
+      settle = kSettleFrames;
+    } else if (!m->disc_verdict_pending) {
+      continue;
+    }
+    if (p->close_requested) return 2;
+    const bool was_pending = m->disc_verdict_pending != 0;
+    launcher_model_poll(m);
+    if (was_pending && !m->disc_verdict_pending) settle = kSettleFrames;
+    launcher_platform_refresh_metrics(p);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    draw_ui(m, theme, p->width);
+    ImGui::Render();
+    gl.viewport(0, 0, p->pixel_width, p->pixel_height);
+    gl.clear_color(theme.bg.x, theme.bg.y, theme.bg.z, 1.0f);
+    gl.clear(kGlColorBufferBit);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    launcher_platform_present(p);
+  }
+  return m->action;
+}
+
+}  // namespace
+
+extern "C" {
+
+void pelmora_launcher_set_preserve_sdl(int preserve) {
+  launcher_platform_set_quit_sdl(!preserve);
+}
+
+int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *settings,
+                                const PelmoraLauncherCGameInfo *game_info, LauncherModel *model, const char *rom_path,
+                                char *out_path, size_t out_size) {
+  launcher_boot_timing_mark("zel:run_window:enter");
+  LauncherPlatform platform;
+  if (!launcher_platform_open(&platform, title ? title : "Launcher", 1100, 880)) return LAUNCHER_RUN_NO_WINDOW;
+  const GlCalls gl = {reinterpret_cast<GlClearColor>(SDL_GL_GetProcAddress("glClearColor")),
+                      reinterpret_cast<GlClear>(SDL_GL_GetProcAddress("glClear")),
+                      reinterpret_cast<GlViewport>(SDL_GL_GetProcAddress("glViewport"))};
+  if (!gl.clear_color || !gl.clear || !gl.viewport) {
+    std::fprintf(stderr, "[launcher] OpenGL entry points missing\n");
+    launcher_platform_close(&platform);
+    return LAUNCHER_RUN_NO_WINDOW;
+  }
+  launcher_model_init(model, settings, game_info, rom_path);
+  launcher_boot_timing_mark("zel:model+binds_ready");
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO &io = ImGui::GetIO();
+  io.IniFilename = nullptr; /* the launcher keeps no layout file */
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+  const LauncherTheme &theme = launcher_theme_default();
+  launcher_theme_apply(theme);
+  launcher_fonts_load(17.0f);
+  ImGui_ImplSDL2_InitForOpenGL(platform.window, platform.gl_context);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+
+  const LauncherAction action = launcher_backend_run(&platform, model, theme, gl);
+
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  launcher_platform_close(&platform);
+  launcher_boot_timing_mark("zel:platform_closed");
+  launcher_model_commit(model, settings);
+  if (action == 1 || action == 3) {
+    if (out_path && out_size) {
+      const char *chosen = launcher_model_effective_rom_path(model);
+      safe_copy(out_path, out_size, chosen && *chosen ? chosen : rom_path);
+    }
+    return action == 1 ? LAUNCHER_RUN_PLAY : LAUNCHER_RUN_RELAUNCH;
+  }
+  if (settings) settings->netplay_launch = PelmoraLauncherCNetplayLaunch{};
+  return LAUNCHER_RUN_QUIT;
+}
+
+}  // extern "C"
