@@ -20,6 +20,7 @@
 #include "core/psx_scheduler.h"
 #include "core/report_file.h"
 #include "devices/memcard.h"
+#include "gpu/gpu.h"
 #include "frontend/audio_output.h"
 #include "frontend/command_line.h"
 #include "frontend/exe_dir.h"
@@ -233,6 +234,7 @@ extern "C" int psx_main(int argc, char **argv) {
     if (!mod_launch_play(disc, netplay.enabled != 0, media_open)) return 1;
     host.renderer = log_renderer(mod_launch_renderer(values.renderer));
     vblank_host_reset();
+    gpu_vblank_clear_deferred_present();
     psx_netplay_cold_reset();
     psx_machine_init(&machine, &host, nullptr);
     if (!netplay.enabled) players_connect_pads();
