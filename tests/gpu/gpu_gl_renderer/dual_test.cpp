@@ -82,6 +82,7 @@ TEST(GlDualSwitch, ShutdownLeavesTheCpuCopyAsTheAuthorityDrewIt) {
   EXPECT_EQ(c.readbacks, 0u);
   EXPECT_EQ(vram[12 * 1024 + 12], c15(9, 9, 9));
   EXPECT_EQ(vram[10 * 1024 + 10], c15(3, 5, 7));
+  gl_renderer_set_cpu_auth_dual(0);
 }
 
 TEST(GlDualSwitch, ShutdownWithoutDualRasterReadsTheCardsPictureBack) {
