@@ -11,6 +11,7 @@
 #include "core/psx_irq_check.h"
 #include "core/psx_video_timing.h"
 #include "core/timers.h"
+#include "gpu/gpu.h"
 
 extern "C" {
 u64 g_vblank_raise_count;
@@ -107,6 +108,9 @@ extern "C" void interrupts_resync_after_restore(void) {
   psx_irq_check_resync();
   if (!s_clock_restored) restart_sio_progress();
   s_clock_restored = false;
+  /* A load can unwind out of a present delivery: its pending count and
+     re-entry guard belong to the abandoned timeline. */
+  gpu_vblank_clear_deferred_present();
 }
 
 extern "C" void psx_irq_refresh_cause_ip2(void) {

@@ -84,6 +84,7 @@ bool netplay_entry_start(PsxNetplayConfig &c, const std::filesystem::path &disc)
   // Peers must agree on VRAM bit for bit: the OpenGL backend keeps the
   // software rasteriser's CPU copy authoritative and draws only to present.
   gl_renderer_set_cpu_auth_dual(1);
+  gl_renderer_invalidate_present();
   apply_netplay_local_viewport_aspect(1);
   const char *transport = psx_netplay_transport_name();
   std::fprintf(stderr,

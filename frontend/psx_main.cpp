@@ -22,6 +22,7 @@
 #include "debug/debug_server.h"
 #include "debug/parity_trace.h"
 #include "devices/memcard.h"
+#include "gpu/gpu.h"
 #include "frontend/audio_output.h"
 #include "frontend/command_line.h"
 #include "frontend/debug_server_host.h"
@@ -264,6 +265,7 @@ extern "C" int psx_main(int argc, char **argv) {
     session_disc = disc.empty() ? std::string() : session_disc_path(disc).string();
     machine.disc_path = session_disc.c_str();
     vblank_host_reset();
+    gpu_vblank_clear_deferred_present();
     psx_netplay_cold_reset();
     psx_machine_init(&machine, &host, nullptr);
     if (!netplay.enabled) players_connect_pads();

@@ -16,6 +16,7 @@
 #include "frontend/sdl_host.h"
 #include "frontend/vblank_host.h"
 #include "gpu/gpu.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
 #include "media/cdrom.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_state_notify.h"
@@ -98,6 +99,7 @@ void psx_frontend_on_savestate_loaded() {
   presenter_reset();
   vblank_host_resync();
   gpu_depth24_on_savestate_loaded();
+  gl_renderer_invalidate_present();
 }
 
 void psx_frontend_on_rb_snap_loaded() {
@@ -106,4 +108,5 @@ void psx_frontend_on_rb_snap_loaded() {
     gpu_depth24_on_savestate_loaded();
     presenter_reset();
   }
+  gl_renderer_invalidate_present();
 }

@@ -9,6 +9,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/safe_point.h"
 #include "core/psx_scheduler.h"
+#include "gpu/gpu.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
@@ -251,6 +252,7 @@ void at_safe_point(CPUState *cpu, void *) {
   vosk_session_set_sim_tick(g_np.session, load + 1);
   stage_tick(load + 1);
   g_np.admitted = 1;
+  gpu_vblank_clear_deferred_present();
   psx_scheduler_resume_at(cpu->pc);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/psx_irq_check.h"
 #include "devices/sio.h"
+#include "gpu/gpu_vram_dirty.h"
 #include "netplay/netplay_snap_ring.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_media.h"
@@ -60,6 +61,7 @@ int psx_netplay_rb_snap_begin(uint32_t bios_id, uint32_t entry_pc) {
   }
   g_rb.bios_id = bios_id;
   g_rb.entry_pc = entry_pc;
+  gpu_vram_dirty_set_tracking(1);  // snapshots copy only the rows drawn since the last one
   boot_state_vram_mirror_reset();
   std::fprintf(stderr, "morvathen: rb snap ring ready depth=%u snap_interval=%u tip_dense=%u\n",
                zib_snap_ring_depth(g_rb.ring), psx_netplay_rb_snap_interval(), psx_netplay_rb_snap_dense());
@@ -72,6 +74,7 @@ void psx_netplay_rb_snap_end(void) {
   g_rb = PsxNetplayRbState{};
   psx_netplay_rb_pin_reset();
   psx_netplay_rb_media_reset();
+  gpu_vram_dirty_set_tracking(0);
   boot_state_vram_mirror_reset();
 }
 

@@ -180,6 +180,9 @@ void do_load(CPUState *cpu, const char *via) {
   interrupts_set_cycles_since_vblank(s_snap_csv);
   psx_machine_set_frame_count(s_snap_host_frame);
   psx_state_notify_rb_loaded();
+  /* A load after presentation leaves the delivery it ran in for good. */
+  gpu_vblank_release_present_flush_guard();
+  gpu_vblank_clear_deferred_present();
   s_replay = 0;
   s_phase = kReplay;
   if (s_warming) {

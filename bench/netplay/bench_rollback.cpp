@@ -2,6 +2,7 @@
 // ring and re-simulate 8 frames (presentation off, the runtime told that it
 // re-simulates, as the rollback driver tells it), against half a 16.7 ms
 // frame; and the ring the snapshot policy keeps once full, against 200 MiB.
+// Also printed: what one snapshot costs, and how many VRAM rows it copied.
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "core/psx_scheduler.h"
 #include "devices/sio.h"
 #include "netplay/psx_netplay_rb.h"
+#include "snapshots/savestate.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ constexpr u32 kDepth = 8, kFull = 720, kEvery = 20, kRollbacks = 20;
 
 double s_rss_before, s_rss_mib, s_ring_mib;
 int s_ring_count;
-std::vector<double> s_took, s_restore;
+std::vector<double> s_took, s_restore, s_save;
+unsigned long long s_save_rows;
 u32 s_rolled_at, s_load_tick;
 bool s_load_pending, s_replaying;
 double s_t0;
@@ -40,7 +43,14 @@ void stage(u32 tick) {
 
 void at_safe_point(CPUState *cpu, void *) {
   if (!s_load_pending) {
+    u32 tick = 0;
+    const bool pending = psx_netplay_rb_pending_save(&tick);
+    const double t0 = bench::now_seconds();
     psx_netplay_rb_snap_poll(cpu, cpu->pc);
+    if (pending && !psx_netplay_rb_pending_save(&tick)) {
+      s_save.push_back(bench::now_seconds() - t0);
+      s_save_rows += boot_state_last_vram_dirty_rows();
+    }
     return;
   }
   s_load_pending = false;
@@ -104,11 +114,15 @@ int main(int argc, char **argv) {
   }
   std::sort(s_took.begin(), s_took.end());
   std::sort(s_restore.begin(), s_restore.end());
+  std::sort(s_save.begin(), s_save.end());
   const double median = s_took[s_took.size() / 2];
   std::printf("rollback: %zu rollbacks of %u frames, median %.3f ms (best %.3f ms; the restore alone %.3f ms; %llu "
               "wait-loop passes skipped); ring %d snapshots %.1f MiB (resident growth %.1f MiB)\n",
               s_took.size(), kDepth, median * 1e3, s_took.front() * 1e3, s_restore[s_restore.size() / 2] * 1e3,
               (unsigned long long)psx_idle_exact_skipped_passes(), s_ring_count, s_ring_mib, s_rss_mib);
+  if (!s_save.empty())
+    std::printf("rollback snapshot: %zu saves, median %.3f ms, %.1f VRAM rows copied on average\n", s_save.size(),
+                s_save[s_save.size() / 2] * 1e3, (double)s_save_rows / (double)s_save.size());
   bench::report("rollback_8", median / kFrameSeconds, "restore plus 8 re-simulated frames over one frame", "max", 0.5);
   bench::report("rollback_ring", s_ring_mib / 200.0, "MiB of the policy's full ring over 200 MiB", "max", 1.0);
   return 0;

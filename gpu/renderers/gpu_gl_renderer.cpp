@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/psx_netplay_hooks.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 
@@ -337,7 +338,11 @@ void gl_renderer_shutdown(void) {
   if (!s.raster_ok) return;
   if (gl_make_current()) {
     gl_renderer_pass_end(0, 0);
-    gl_ensure_cpu();
+    /* In dual raster and in a match the CPU copy is the authority: what the
+       card drew only presented it. */
+    if (s.gpu_dirty && !s.dual && !psx_netplay_active()) gl_ensure_cpu();
+    s.gpu_dirty = false;
+    s.cpu_dirty = GlRect{};
     release_objects();
   }
   s.raster_ok = false;

@@ -27,6 +27,7 @@ int gpu_vblank_present_pending(void) {
   return 0;
 }
 void gpu_vblank_flush_present(void) {}
+void gpu_vblank_clear_deferred_present(void) {}
 /* No display range: every CRTC field 0. */
 void gpu_get_crtc_debug(u32 *x1, u32 *x2, u32 *y1, u32 *y2, u32 *hres1, u32 *hres2) {
   u32 *const out[6] = {x1, x2, y1, y2, hres1, hres2};

@@ -1,5 +1,7 @@
 // The VBlank tick: field toggling, per-frame statistics, the interrupt, the
 // host callback and its deferral to safe points in netplay.
+#include <csetjmp>
+
 #include "core/interrupts.h"
 #include "core/psx_netplay_hooks.h"
 #include "tests/gpu/gpu_fixture.h"
@@ -11,6 +13,11 @@ int g_netplay;
 int g_calls;
 void on_vblank() {
   ++g_calls;
+}
+std::jmp_buf g_unwind;
+// A delivery that a state load leaves without returning.
+void jump_out() {
+  std::longjmp(g_unwind, 1);
 }
 int netplay_active() {
   return g_netplay;
@@ -83,6 +90,22 @@ TEST_F(Vblank, NetplayDefersOnePresent) {
   EXPECT_EQ(g_calls, 1);
   EXPECT_EQ(gpu_vblank_arm_deferred_present(), 0);
   gpu_vblank_clear_deferred_present();
+  gpu_vblank_flush_present();
+  EXPECT_EQ(g_calls, 1);
+}
+
+TEST_F(Vblank, RestoreReleasesTheGuardOfAnAbandonedDelivery) {
+  g_netplay = 1;
+  gpu_set_vblank_callback(jump_out);
+  gpu_vblank_tick();
+  if (setjmp(g_unwind) == 0) gpu_vblank_flush_present();
+  gpu_set_vblank_callback(on_vblank);
+  gpu_vblank_tick();
+  gpu_vblank_flush_present();
+  EXPECT_EQ(g_calls, 0);  // the guard of the abandoned delivery holds every later one
+  interrupts_resync_after_restore();
+  EXPECT_EQ(gpu_vblank_present_pending(), 0);
+  gpu_vblank_tick();
   gpu_vblank_flush_present();
   EXPECT_EQ(g_calls, 1);
 }

@@ -66,3 +66,31 @@ TEST(GlDualSwitch, SwitchingOnKeepsWhatTheCardDrewAndOffHandsTheCardTheCpuCopy) 
   EXPECT_EQ(word[0], c15(9, 9, 9));
   EXPECT_EQ(gl_renderer_texture_banks_supported(), 1);
 }
+
+TEST(GlDualSwitch, ShutdownLeavesTheCpuCopyAsTheAuthorityDrewIt) {
+  GL_TEST_NEEDS_CONTEXT();
+  gltest::reset_gpu(true);
+  gl_renderer_set_cpu_auth_dual(1);
+  u16 *vram = gpu_get_vram();
+  gp0({cmd(0x60, rgb5(3, 5, 7)), xy(10, 10), wh(8, 8)});
+  // Written behind the backend's back, as a state load under netplay would.
+  vram[12 * 1024 + 12] = c15(9, 9, 9);
+  gl_renderer_reset_counters();
+  gl_renderer_shutdown();
+  GlRendererCounters c{};
+  gl_renderer_counters(&c);
+  EXPECT_EQ(c.readbacks, 0u);
+  EXPECT_EQ(vram[12 * 1024 + 12], c15(9, 9, 9));
+  EXPECT_EQ(vram[10 * 1024 + 10], c15(3, 5, 7));
+  gl_renderer_set_cpu_auth_dual(0);
+}
+
+TEST(GlDualSwitch, ShutdownWithoutDualRasterReadsTheCardsPictureBack) {
+  GL_TEST_NEEDS_CONTEXT();
+  gltest::reset_gpu(true);
+  u16 *vram = gpu_get_vram();  // brings the CPU copy up to date once
+  vram[12 * 1024 + 12] = c15(9, 9, 9);
+  gp0({cmd(0x60, rgb5(3, 5, 7)), xy(10, 10), wh(8, 8)});  // only the card's copy has it
+  gl_renderer_shutdown();
+  EXPECT_EQ(vram[12 * 1024 + 12], c15(3, 5, 7));
+}

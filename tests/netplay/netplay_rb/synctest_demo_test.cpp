@@ -20,10 +20,12 @@
 #include "devices/mdec.h"
 #include "media/cdrom.h"
 #include "devices/sio.h"
+#include "gpu/gpu_vram_dirty.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/netplay_snap_ring.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_state.h"
+#include "snapshots/savestate.h"
 #include "tests/snapshots/demo_boot.h"
 
 namespace {
@@ -45,6 +47,8 @@ struct Sync {
   u32 xa_checked = 0;     // checked frames replayed from a snapshot with the movie's XA sound streaming
   u32 decodes = 0;
   u32 first_differing = 0;
+  u32 row_saves = 0;  // snapshots that copied only the VRAM rows drawn since the last one
+  bool tracked_after_end = true;
   char parts[128] = "";
   bool replaying = false;
   NetplayMachineDigest live{};
@@ -66,7 +70,9 @@ void at_safe_point(CPUState *cpu, void *) {
     CPUState copy = *cpu;
     copy.pc = pick_snap_resume_pc(cpu, cpu->pc, tick);
     zib_snap_ring_clear(g_rb.ring);
-    if (copy.pc) netplay_snap_ring_save(g_rb.ring, tick, &copy, g_rb.bios_id, g_rb.entry_pc);
+    if (copy.pc && netplay_snap_ring_save(g_rb.ring, tick, &copy, g_rb.bios_id, g_rb.entry_pc) &&
+        boot_state_last_vram_incremental())
+      r.row_saves++;
     return;
   }
   if (!psx_netplay_rb_snap_apply(cpu, tick - 1)) {
@@ -115,6 +121,7 @@ void run_machine(Sync &r) {
   psx_machine_run();
   psx_state_request_cancel();
   psx_netplay_rb_snap_end();
+  r.tracked_after_end = gpu_vram_dirty_tracking() != 0;
   psx_machine_shutdown();
   s_run = nullptr;
 }
@@ -145,6 +152,9 @@ TEST(SyncTestDemo, EveryFrameOfA1200FrameRunReSimulatesToItsDigests) {
   EXPECT_EQ(r.checked, kFrames - 1);
   EXPECT_GT(r.movie_checked, 0u);
   EXPECT_GT(r.xa_checked, 15u);
+  // Rollback tracks VRAM rows while it runs, and only then.
+  EXPECT_GT(r.row_saves, kFrames / 2);
+  EXPECT_FALSE(r.tracked_after_end);
 }
 
 TEST(SyncTestDemo, ADeviceThatReadsHostTimeIsCaughtAtTheFirstFrame) {
