@@ -96,17 +96,26 @@ extern "C" int launcher_warning_showing(void) {
   return s_showing.load() > 0;
 }
 
-/* SDL may show its box through a zenity of its own: every zenity child of
-   this process's threads is closed. */
+/* SDL shows its box through a zenity of its own, or from a fork of this
+   process that draws it on X11: every such child of this process's threads
+   is closed. */
 extern "C" void launcher_warning_dismiss(void) {
   if (const pid_t pid = s_zenity.load(); pid > 0) kill(pid, SIGTERM);
   std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
     std::ifstream children(task.path() / "children");
     for (long pid = 0; children >> pid;) {
-      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      const std::string proc = "/proc/" + std::to_string(pid);
+      std::ifstream comm(proc + "/comm");
       std::string name;
-      if (std::getline(comm, name) && name == "zenity") kill((pid_t)pid, SIGTERM);
+      std::error_code link_ec;
+      const bool fork_of_self = !self.empty() && std::filesystem::read_symlink(proc + "/exe", link_ec) == self;
+      /* The fork keeps this process's blocked signals: SIGTERM would wait. */
+      if (fork_of_self)
+        kill((pid_t)pid, SIGKILL);
+      else if (std::getline(comm, name) && name == "zenity")
+        kill((pid_t)pid, SIGTERM);
     }
   }
 }

@@ -40,13 +40,20 @@ pid_t lock_owner(const std::string &lock) {
 }
 
 // The top-level window named `title`, or 0.
+// The window's name as its bytes, whatever its encoding: SDL's own boxes
+// name theirs in UTF-8, which XFetchName does not return (the titles looked
+// for are ASCII, the same bytes in every encoding).
+std::string window_name(Display *d, Window w) {
+  XTextProperty prop{};
+  std::string name;
+  if (!XGetWMName(d, w, &prop) || !prop.value) return name;
+  if (prop.format == 8) name.assign(reinterpret_cast<const char *>(prop.value), prop.nitems);
+  XFree(prop.value);
+  return name;
+}
+
 Window find_window(Display *d, Window w, const char *title) {
-  char *name = nullptr;
-  if (XFetchName(d, w, &name) && name) {
-    const bool match = std::string(name) == title;
-    XFree(name);
-    if (match) return w;
-  }
+  if (window_name(d, w) == title) return w;
   Window root = 0, parent = 0, *kids = nullptr;
   unsigned n = 0;
   Window found = 0;
