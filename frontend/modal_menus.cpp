@@ -153,6 +153,14 @@ void menu_pad() {
   s_nav.toggle = toggle;
 }
 
+/* A modal loop holds the machine; in a match the session is still pumped,
+   so the peers keep hearing from this seat and do not give it up. */
+void idle_wait() {
+  if (!psx_netplay_active()) return host_delay_ms(8);
+  psx_netplay_pump();
+  psx_netplay_wait_recv(8);
+}
+
 void rewind_loop() {
   while (psx_rewind_is_open()) {
     modal_quit_check();
@@ -184,7 +192,7 @@ void rewind_loop() {
     psx_rewind_nav_held(left, right, accept, cancel, now_ms());
     psx_rewind_present_tick(now_ms());
     present_hold();
-    host_delay_ms(8);
+    idle_wait();
   }
 }
 
@@ -201,7 +209,7 @@ void menu_loop() {
     }
     if (psx_savestate_menu_is_open()) menu_pad();
     present_hold();
-    host_delay_ms(8);
+    idle_wait();
   }
 }
 

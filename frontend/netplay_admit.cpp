@@ -44,14 +44,20 @@ void wait_line(const char *what, const char *tail) {
   std::fprintf(stderr, "morvathen: netplay %s sim=%u stall=%s lead=%d%s\n", what, sim, stall[0] ? stall : "?", lead, tail);
 }
 
-// Drains window events while waiting; a close or Escape ends the match.
+// Keeps the window answering while waiting; a close, or Escape as the next
+// key pressed, ends the match. Every other event stays queued for the
+// frame's own handling (a key pressed while the seat waits, such as the
+// save-state menu's, is not lost).
 void drain_wait_events() {
-  HostEvent e;
-  while (host_poll_event(&e)) {
-    if (e.type == HOST_EVENT_QUIT) netplay_soft_exit("sdl_window_close");
-    if (e.type == HOST_EVENT_KEY_DOWN && e.key == HOST_KEY_ESCAPE) netplay_soft_exit("netplay_barrier_escape");
-    if (e.type == HOST_EVENT_PAD_ADDED || e.type == HOST_EVENT_PAD_REMOVED) refresh_player_devices();
-    if (psx_return_to_lobby_requested()) return;
+  switch (host_peek_close_or_escape()) {
+    case 1:
+      netplay_soft_exit("sdl_window_close");
+      break;
+    case 2:
+      netplay_soft_exit("netplay_barrier_escape");
+      break;
+    default:
+      break;
   }
 }
 

@@ -364,6 +364,19 @@ void host_pump_events(void) {
   if (s_video_up) SDL_PumpEvents();
 }
 
+int host_peek_close_or_escape(void) {
+  if (!s_video_up) return 0;
+  SDL_PumpEvents();
+  SDL_Event pending[64];
+  const int n = SDL_PeepEvents(pending, 64, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
+  for (int i = 0; i < n; i++) {
+    const SDL_Event &ev = pending[i];
+    if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) return 1;
+    if (ev.type == SDL_KEYDOWN) return ev.key.keysym.sym == SDLK_ESCAPE ? 2 : 0;
+  }
+  return 0;
+}
+
 uint64_t host_ticks_ms(void) {
   return SDL_GetTicks64();
 }

@@ -134,6 +134,10 @@ void host_present_black(void);
 /* The next pending event (0 when none). */
 int host_poll_event(HostEvent *event);
 void host_pump_events(void);
+/* Pumps the window and looks at its queue without taking anything: 1 when a
+   close is pending, 2 when the oldest pending key press is Escape, else 0.
+   A wait can so leave every key for the frame that follows it. */
+int host_peek_close_or_escape(void);
 
 uint64_t host_ticks_ms(void);
 void host_delay_ms(uint32_t ms);

@@ -26,7 +26,7 @@ int wait_fd(int fd, short events, int timeout_ms) {
 
 int lobby_tls_write_blocking(SSL *ssl, const void *data, size_t len) {
   size_t done = 0;
-  return SSL_write_ex(ssl, data, len, &done) == 1 && done == len ? 0 : -1;
+  return vosk_tls_write(ssl, data, len, &done) == 1 && done == len ? 0 : -1;
 }
 
 void close_published(int fd, SSL *ssl) {
@@ -50,7 +50,7 @@ int lobby_stream_send_all(const void *data, size_t len) {
   const uint8_t *p = (const uint8_t *)data;
   while (len > 0) {
     size_t n = 0;
-    if (SSL_write_ex(g_lc.ssl, p, len, &n) == 1) {
+    if (vosk_tls_write(g_lc.ssl, p, len, &n) == 1) {
       p += n;
       len -= n;
       continue;

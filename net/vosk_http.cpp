@@ -47,7 +47,7 @@ extern "C" int vosk_http_post(const char *host, int port, int tls, const char *p
   size_t sent = 0;
   if (!rc) {
     if (ssl)
-      rc = SSL_write_ex(ssl, req, (size_t)n, &sent) == 1 && sent == (size_t)n ? 0 : -3;
+      rc = vosk_tls_write(ssl, req, (size_t)n, &sent) == 1 && sent == (size_t)n ? 0 : -3;
     else
       for (ssize_t w; sent < (size_t)n; sent += (size_t)w)
         if ((w = send(fd, req + sent, (size_t)n - sent, MSG_NOSIGNAL)) <= 0) {

@@ -14,6 +14,9 @@ extern "C" {
 
 /* Blocking handshake on a connected socket; the session, or null. */
 SSL *vosk_tls_connect(int fd, const char *host);
+/* SSL_write_ex with SIGPIPE held off: a peer that closed its end makes the
+   write fail instead of ending the process. */
+int vosk_tls_write(SSL *ssl, const void *data, size_t len, size_t *written);
 /* Plain TCP carries secrets: allowed to loopback, or everywhere with
    PSX_NET_LOBBY_ALLOW_PLAIN=1. */
 int vosk_plain_allowed(const char *host);
