@@ -116,11 +116,6 @@ void netplay_capture_local(void) {
 
 void netplay_barrier_admit(int) {
   if (!psx_netplay_active()) return;
-  if (!g_headless) {
-    HostEvent e;
-    while (host_poll_event(&e)) {
-    }
-  }
   const uint64_t entry = psx_host_mono_ms();
   uint64_t last_line = entry, running_since = 0;
   freeze_heartbeat_set_paused(1);
