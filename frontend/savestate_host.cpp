@@ -20,6 +20,7 @@
 #include "media/cdrom.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_state_notify.h"
+#include "snapshots/savestate_requests.h"
 #include "snapshots/savestate_slots.h"
 
 namespace {
@@ -61,6 +62,24 @@ u32 savestate_host_entry_pc(u32 configured) {
   const PsxEmbeddedExe *exe = psx_embedded_exe();
   // A PS-X EXE header keeps the initial pc at offset 0x10.
   return exe && exe->data && exe->size >= 0x800 ? read_le32(exe->data + 0x10) : 0;
+}
+
+int savestate_host_parse_load_slot(const char *text) {
+  if (!text || !*text) return -1;
+  int slot = 0;
+  for (const char *p = text; *p; ++p) {
+    if (*p < '0' || *p > '9' || p - text > 2) return -1;
+    slot = slot * 10 + (*p - '0');
+  }
+  return slot <= 11 ? slot : -1;
+}
+
+void savestate_host_stage_load_slot(int slot, bool netplay) {
+  if (netplay) {
+    std::printf("morvathen: PSX_LOAD_SLOT=%d ignored (use the save-state menu after netplay starts)\n", slot);
+    return;
+  }
+  if (savestate_request_load(slot)) std::printf("morvathen: PSX_LOAD_SLOT=%d staged\n", slot);
 }
 
 void savestate_host_configure(const std::filesystem::path &state_dir, u32 entry_pc) {

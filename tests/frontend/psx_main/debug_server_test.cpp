@@ -151,41 +151,80 @@ TEST_F(DebugProgram, AFailedPictureWriteIsAnErrorAndLeavesNothing) {
   EXPECT_EQ(field(ask("frame"), "frame"), "150");
 }
 
+size_t bytes_differing(const std::string &a, const std::string &b) {
+  size_t differ = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); i += 2) differ += a.compare(i, 2, b, i, 2) != 0;
+  return differ;
+}
+
+class DebugSaves : public DebugProgram {
+ protected:
+  // Guest RAM as the server reads it.
+  std::string guest_ram() { return field(ask("read_ram", "\"addr\":\"0x80000000\",\"len\":2097152"), "hex"); }
+
+  // Saves slot 0 through the server at frame 100 and answers guest RAM at
+  // frame 170 of that run.
+  std::string save_slot_zero_at_frame_100() {
+    start({});
+    run_to(100);
+    const std::string before = ask("savestate_status");
+    const std::string save = ask("savestate", "\"slot\":0,\"op\":\"save\"");
+    EXPECT_TRUE(ok(save)) << save << log();
+    EXPECT_TRUE(ok(ask("step")));  // the save is written at the next safe point
+    EXPECT_EQ(field(wait_held(), "frame"), "101");
+    const std::string done = wait_savestate(before);
+    EXPECT_EQ(field(done, "last_ok"), "1") << done << log();
+    run_to(170);
+    const std::string ram = guest_ram();
+    EXPECT_EQ(ram.size(), 4194304u);
+    ask("quit");
+    EXPECT_EQ(finish(), 0) << log();
+    return ram;
+  }
+};
+
 // A state saved through the server at frame 100 and loaded in a second run
 // gives the same guest memory 60 frames on as the run that saved it.
-TEST_F(DebugProgram, ASaveStateTakenThroughTheServerLoadsToTheSameMachine) {
-  start({});
-  run_to(100);
-  std::string before = ask("savestate_status");
-  const std::string save = ask("savestate", "\"slot\":0,\"op\":\"save\"");
-  ASSERT_TRUE(ok(save)) << save << log();
-  EXPECT_TRUE(ok(ask("step")));  // the save is written at the next safe point
-  EXPECT_EQ(field(wait_held(), "frame"), "101");
-  std::string done = wait_savestate(before);
-  ASSERT_EQ(field(done, "last_ok"), "1") << done << log();
-  run_to(170);
-  const std::string saved_run = field(ask("read_ram", "\"addr\":\"0x80000000\",\"len\":2097152"), "hex");
-  ASSERT_EQ(saved_run.size(), 4194304u);
-  ask("quit");
-  ASSERT_EQ(finish(), 0) << log();
+TEST_F(DebugSaves, ASaveStateTakenThroughTheServerLoadsToTheSameMachine) {
+  const std::string saved_run = save_slot_zero_at_frame_100();
+  ASSERT_FALSE(HasFailure());
 
   start({});
   run_to(20);
-  before = ask("savestate_status");
+  const std::string before = ask("savestate_status");
   const std::string load = ask("savestate", "\"slot\":0,\"op\":\"load\"");
   ASSERT_TRUE(ok(load)) << load << log();
   EXPECT_TRUE(ok(ask("step")));
   wait_held();
-  done = wait_savestate(before);
+  const std::string done = wait_savestate(before);
   ASSERT_EQ(field(done, "last_ok"), "1") << done << log();
   const std::string now = run_to(170);
   ASSERT_EQ(field(now, "frame"), "170") << now;
-  const std::string loaded_run = field(ask("read_ram", "\"addr\":\"0x80000000\",\"len\":2097152"), "hex");
+  const std::string loaded_run = guest_ram();
   ASSERT_EQ(loaded_run.size(), saved_run.size());
-  size_t differ = 0, first = 0;
-  for (size_t i = 0; i < saved_run.size(); i += 2)
-    if (saved_run.compare(i, 2, loaded_run, i, 2) != 0 && differ++ == 0) first = i / 2;
-  EXPECT_EQ(differ, 0u) << "first at RAM offset " << first;
+  EXPECT_EQ(bytes_differing(saved_run, loaded_run), 0u);
+  ask("quit");
+  EXPECT_EQ(finish(), 0) << log();
+}
+
+// PSX_LOAD_SLOT loads its slot at the first safe point: the run continues
+// from the saved machine. Slot 12 does not exist and is ignored.
+TEST_F(DebugSaves, TheSlotNamedAtStartIsLoadedBeforeTheRunGoesOn) {
+  const std::string saved_run = save_slot_zero_at_frame_100();
+  ASSERT_FALSE(HasFailure());
+
+  start({}, {"PSX_LOAD_SLOT=0"});
+  const std::string now = run_to(170);
+  ASSERT_EQ(field(now, "frame"), "170") << now;
+  EXPECT_NE(log().find("morvathen: PSX_LOAD_SLOT=0 staged\n"), std::string::npos) << log();
+  EXPECT_EQ(field(ask("savestate_status"), "last_ok"), "1");
+  EXPECT_EQ(bytes_differing(saved_run, guest_ram()), 0u);
+  ask("quit");
+  EXPECT_EQ(finish(), 0) << log();
+
+  start({}, {"PSX_LOAD_SLOT=12"});
+  run_to(20);
+  EXPECT_EQ(log().find("PSX_LOAD_SLOT"), std::string::npos) << log();
   ask("quit");
   EXPECT_EQ(finish(), 0) << log();
 }
