@@ -120,10 +120,10 @@ std::string ini_text() {
   return out;
 }
 
-void write_ini() {
+void write_ini(const std::string &path) {
   std::string error;
-  if (!MorvathenV4::write_file_atomically(s_ini_path, ini_text(), &error)) return;
-  std::printf("[Keybinds] Wrote %s\n", s_ini_path.c_str());
+  if (!MorvathenV4::write_file_atomically(path, ini_text(), &error)) return;
+  std::printf("[Keybinds] Wrote %s\n", path.c_str());
 }
 
 void report(int line_no, const char *why, const std::string &line) {
@@ -214,7 +214,7 @@ void psx_keybinds_init(const char *dir) {
   s_ini_path = (std::filesystem::path(dir ? dir : "") / "keybinds.ini").string();
   std::ifstream in(s_ini_path);
   if (!in) {
-    write_ini();
+    write_ini(s_ini_path);
     return;
   }
   read_ini(in);
@@ -245,6 +245,40 @@ int psx_keybinds_get_button(int player, int control) {
 int psx_keybinds_get_button_alt(int player, int control) {
   ensure_tables();
   return player_ok(player) && control >= 0 && control < kControls ? s_alt_binds[player - 1][control] : 0;
+}
+
+const int (*psx_keybinds_get(void))[PSX_KEYBINDS_CONTROLS] {
+  ensure_tables();
+  return s_binds;
+}
+
+void psx_keybinds_set_button(int player, int control, int code) {
+  ensure_tables();
+  if (!player_ok(player) || control < 0 || control >= kControls) return;
+  const int p = player - 1;
+  if (code)
+    for (int c = 0; c < kControls; ++c) {
+      if (c != control && s_binds[p][c] == code) s_binds[p][c] = 0;
+      if (s_alt_binds[p][c] == code) s_alt_binds[p][c] = 0;
+    }
+  s_binds[p][control] = code;
+}
+
+void psx_keybinds_set_button_alt(int player, int control, int code) {
+  ensure_tables();
+  if (control < 0 || control >= kControls) return;
+  const int p = player_ok(player) ? player - 1 : 0;
+  if (code && player_ok(player))
+    for (int c = 0; c < kControls; ++c) {
+      if (s_binds[p][c] == code) s_binds[p][c] = 0;
+      if (c != control && s_alt_binds[p][c] == code) s_alt_binds[p][c] = 0;
+    }
+  s_alt_binds[p][control] = code;
+}
+
+void psx_keybinds_save(void) {
+  ensure_tables();
+  write_ini(s_ini_path.empty() ? std::string("keybinds.ini") : s_ini_path);
 }
 
 void psx_keybinds_reset_player(int player) {

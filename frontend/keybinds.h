@@ -28,6 +28,17 @@ const char *psx_keybinds_button_label(int i);
 /* Binding codes; 0 for a player outside 1..5 or a control outside 0..23. */
 int psx_keybinds_get_button(int player, int control);
 int psx_keybinds_get_button_alt(int player, int control);
+/* The primary bindings of players 1 to 5, for reading. */
+const int (*psx_keybinds_get(void))[PSX_KEYBINDS_CONTROLS];
+/* Binds `code` (0 unbinds) as the control's primary or alternative binding;
+   a code bound elsewhere in the player's rows is taken from there first.
+   Nothing for a control outside 0..23; the primary setter also ignores a
+   player outside 1..5, the alternative one acts on player 1 then. */
+void psx_keybinds_set_button(int player, int control, int code);
+void psx_keybinds_set_button_alt(int player, int control, int code);
+/* Writes the tables to the file of the last init ("keybinds.ini" in the
+   working directory before one); edits write nothing by themselves. */
+void psx_keybinds_save(void);
 /* The player's primary row back to the defaults, no alternatives. */
 void psx_keybinds_reset_player(int player);
 

@@ -126,6 +126,16 @@ TEST_F(Keymap, LabelsOfPunctuationAndSmallBuffers) {
   EXPECT_STREQ(host_keymap_label(HOTKEY_REWIND, nullptr, 0), "");
 }
 
+// The comma key, named "Comma" because commas separate a line's bindings.
+TEST_F(Keymap, TheCommaKeyIsNamedComma) {
+  load("[KeyMap]\nRewind = Comma, F2\nTurbo = Shift+comma\n");
+  ASSERT_EQ(host_keymap_action(HOTKEY_REWIND)->count, 2);
+  EXPECT_EQ(label(HOTKEY_REWIND), "COMMA");
+  EXPECT_EQ(host_keymap_match_event(HOTKEY_REWIND, ',', 54, 0), 1);
+  EXPECT_EQ(host_keymap_match_event(HOTKEY_TURBO, ',', 54, kLShift), 1);
+  EXPECT_EQ(label(HOTKEY_TURBO), "Shift+COMMA");
+}
+
 TEST_F(Keymap, AMissingFileGivesTheDefaults) {
   host_keymap_load((t.path() / "absent.ini").c_str());
   EXPECT_EQ(label(HOTKEY_FULLSCREEN), "Alt+RETURN");

@@ -183,4 +183,57 @@ TEST_F(Keybinds, HeldKeysMakeTheWordTheSticksAndTheDpadTest) {
   EXPECT_STREQ(psx_keybinds_button_name(24), "?");
 }
 
+// Binding a code takes it from the player's other controls first; the
+// tables reach the file only when saved, and read back the same.
+TEST_F(Keybinds, EditsMoveACodeAndSaveWritesTheTables) {
+  ::testing::internal::CaptureStdout();
+  load();
+  psx_keybinds_set_button(1, kCross, 20);  // Q, until now L1's
+  EXPECT_EQ(psx_keybinds_get_button(1, kCross), 20);
+  EXPECT_EQ(psx_keybinds_get_button(1, kL1), 0);
+  psx_keybinds_set_button_alt(1, kStart, 20);  // taken from Cross again
+  EXPECT_EQ(psx_keybinds_get_button(1, kCross), 0);
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, kStart), 20);
+  psx_keybinds_set_button(1, kSelect, 20);  // and from the alternative row
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, kStart), 0);
+  psx_keybinds_set_button(1, kSelect, 0);  // 0 unbinds only this control
+  EXPECT_EQ(psx_keybinds_get_button(1, kSelect), 0);
+  EXPECT_EQ(psx_keybinds_get_button(1, kStart), 40);
+
+  psx_keybinds_set_button(6, kCross, 4);  // no player 6
+  psx_keybinds_set_button(1, 24, 4);      // no control 24
+  psx_keybinds_set_button_alt(9, kCross, 43);  // player 1's row
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, kCross), 43);
+  EXPECT_EQ(psx_keybinds_get()[0][7], 4);  // Triangle's A where it was
+  EXPECT_EQ(psx_keybinds_get()[1][kL1], 20);  // player 2 untouched
+
+  const std::string before = slurp(ini());
+  psx_keybinds_set_button(2, kUp, 54);  // the comma key
+  EXPECT_EQ(slurp(ini()), before);  // an edit writes nothing
+  psx_keybinds_save();
+  const std::string text = slurp(ini());
+  EXPECT_NE(text.find("\nup        = Comma\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\ncross     = None, Tab\n"), std::string::npos) << text;
+  ::testing::internal::GetCapturedStdout();
+
+  for (int p = 1; p <= PSX_KEYBINDS_PLAYERS; ++p) psx_keybinds_reset_player(p);
+  EXPECT_EQ(load(), "");
+  EXPECT_EQ(psx_keybinds_get_button(2, kUp), 54);
+  EXPECT_EQ(psx_keybinds_get_button(1, kCross), 0);
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, kCross), 43);
+  EXPECT_EQ(psx_keybinds_get_button(1, kSelect), 0);
+}
+
+// SDL names the comma key ",", which the files use between bindings: it is
+// "Comma" there, in either case, first or second.
+TEST_F(Keybinds, TheCommaKeyIsNamedComma) {
+  write("[player1]\ncross = Comma, X\ncircle = x, comma\n");
+  EXPECT_EQ(load(), "");
+  EXPECT_EQ(psx_keybinds_get_button(1, kCross), 54);
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, kCross), 27);
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, 5), 54);
+  keys[54] = 1;
+  EXPECT_EQ(psx_keybinds_pad_word(keys, 1), 0xFFFF & ~0x4000 & ~0x2000);
+}
+
 }  // namespace
