@@ -29,7 +29,8 @@ void log_model(const LauncherModel &m) {
               m.bios_usable ? "usable" : "not usable", m.bios_message[0] ? (std::string(", ") + m.bios_message).c_str() : "");
   for (int slot = 0; slot < 2; slot++)
     std::printf("[launcher] memory card %d %s: %s, %d of 15 blocks used\n", slot + 1, m.settings.memcard_path[slot],
-                m.memcard_formatted[slot] ? "formatted" : "not formatted", m.memcard_blocks_used[slot]);
+                m.memcard_formatted[slot] ? "formatted" : "not formatted",
+                __builtin_popcount(launcher_model_memcard_blocks_used(&m, slot)));
   int features = 0;
   if (m.game.mods && m.game.mods->feature_count) features = m.game.mods->feature_count(m.game.mods->user_data);
   std::printf("[launcher] mods: %d features; setup host %s; Play %s\n", features < 0 ? 0 : features,

@@ -340,19 +340,6 @@ extern "C" void lm_persist_cart_rom(LauncherModel *m) {
   if (!std::strchr(name, '/') && !std::strchr(name, '\\')) lm_write_sidecar_in_dir(exe_dir_of_self().c_str(), name, abs.c_str());
 }
 
-extern "C" void lm_refresh_memcards(LauncherModel *m) {
-  for (int slot = 0; slot < 2; slot++) {
-    m->memcard_formatted[slot] = m->memcard_blocks_used[slot] = 0;
-    std::memset(m->memcard_block_used[slot], 0, 15);
-    if (!m->settings.memcard_path[slot][0] || !m->game.memcard_inspect) continue;
-    PelmoraLauncherCMemcard card{};
-    if (!m->game.memcard_inspect(m->settings.memcard_path[slot], &card)) continue;
-    m->memcard_formatted[slot] = card.formatted;
-    m->memcard_blocks_used[slot] = card.blocks_used;
-    std::memcpy(m->memcard_block_used[slot], card.block_used, 15);
-  }
-}
-
 extern "C" void launcher_model_poll(LauncherModel *m) {
   if (!m || !m->disc_verdict_pending || !m->worker) return;
   LauncherDiscVerdictResult r;
@@ -720,5 +707,5 @@ extern "C" void launcher_model_set_memcard_path(LauncherModel *m, int slot, cons
     return;
   }
   safe_copy(m->settings.memcard_path[slot], 512, path);
-  lm_refresh_memcards(m);
+  lm_inspect_memcard(m, slot);
 }

@@ -57,7 +57,7 @@ typedef struct LauncherSystemProfile {
   const LauncherPadMode *pad_modes;
   int pad_mode_count;
   const int *gamepad_bind_order;
-  int pak_ports;
+  int pak_ports; /* 1: every player has a pak port */
   int save_kind; /* 2 memory cards, 1 save RAM, 0 none */
   int disc_media;
   uint32_t hotkey_mask;
@@ -160,10 +160,15 @@ typedef struct LauncherModel {
   char host_port[8], external_address[64], join_address[64], join_port[8];
   int input_delay, prediction, rollback;
 
-  /* Memory cards. */
-  int memcard_formatted[2];
-  int memcard_blocks_used[2];
-  uint8_t memcard_block_used[2][15];
+  /* Memory cards: bit i of the mask is directory block i + 1 in use; the
+     flags say the host described the file, found it a formatted card, and
+     that the launcher has just created it. */
+  uint16_t memcard_used_mask[2];
+  uint8_t memcard_inspected[2], memcard_formatted[2], memcard_created[2];
+
+  /* Transfer Pak ports: the host inspector's record and its verdict. */
+  uint8_t tpak_info[4][152];
+  uint8_t tpak_info_ok[4];
 
   /* Host shortcuts' default chords. */
   int shortcut_default_keys[LAUNCHER_MAX_SHORTCUTS];
@@ -245,6 +250,52 @@ void launcher_model_set_renderer(LauncherModel *model, int renderer);
 void launcher_model_set_internal_resolution(LauncherModel *model, int lines);
 void launcher_model_set_memcard_path(LauncherModel *model, int slot, const char *path);
 
+/* Memory cards (slots 0 and 1): the used-block mask (a fixed preview for a
+   host without card support), a new blank card at a path no file has yet
+   (else `job_error` says why and nothing changes), the slot's switch. */
+uint16_t launcher_model_memcard_blocks_used(const LauncherModel *model, int slot);
+void launcher_model_new_memcard(LauncherModel *model, int slot, const char *path);
+void launcher_model_toggle_memcard(LauncherModel *model, int slot);
+
+/* Multitap (PlayStation games of more than two players) and the player
+   columns it opens. */
+int launcher_model_multitap_available(const LauncherModel *model);
+int launcher_model_multitap_enabled(const LauncherModel *model);
+void launcher_model_toggle_multitap(LauncherModel *model);
+int launcher_model_visible_player_count(const LauncherModel *model);
+int launcher_model_multitap_analog_available(const LauncherModel *model);
+int launcher_model_multitap_analog_enabled(const LauncherModel *model);
+void launcher_model_toggle_multitap_analog(LauncherModel *model);
+/* Players a netplay room holds (`kind` non-zero: a LAN room), 2 to 8. */
+int launcher_model_netplay_room_max_players(const LauncherModel *model, int kind);
+
+/* Accessories the game information offers. */
+int launcher_model_virtual_stylus_available(const LauncherModel *model);
+int launcher_model_virtual_stylus_enabled(const LauncherModel *model);
+void launcher_model_toggle_virtual_stylus(LauncherModel *model);
+int launcher_model_pak_ports(const LauncherModel *model);
+void launcher_model_set_tpak_rom(LauncherModel *model, int port, const char *path);
+void launcher_model_set_tpak_save(LauncherModel *model, int port, const char *path);
+void launcher_model_clear_tpak(LauncherModel *model, int port);
+int launcher_model_tpak_enabled(const LauncherModel *model, int port);
+void launcher_model_toggle_tpak(LauncherModel *model, int port);
+void launcher_model_set_audio_device(LauncherModel *model, const char *name);
+const char *launcher_model_audio_device_label(const LauncherModel *model);
+/* The battery save: an import keeps the old file as "<save>.bak" first; a
+   clear removes the save only once that backup is written. */
+void launcher_model_import_sram(LauncherModel *model, const char *path);
+void launcher_model_clear_sram(LauncherModel *model);
+void launcher_model_toggle_msu1(LauncherModel *model);
+void launcher_model_set_msu1_dir(LauncherModel *model, const char *dir);
+void launcher_model_set_solar_zip(LauncherModel *model, const char *text);
+void launcher_model_set_solar_country(LauncherModel *model, const char *text);
+void launcher_model_set_solar_source(LauncherModel *model, int value);
+void launcher_model_set_solar_manual_step(LauncherModel *model, int step);
+void launcher_model_set_solar_full_sun(LauncherModel *model, int value);
+void launcher_model_toggle_integer_scale(LauncherModel *model);
+void launcher_model_toggle_hdpack(LauncherModel *model);
+void launcher_model_set_hdpack_dir(LauncherModel *model, const char *dir);
+
 /* The executable's folder the sidecars are written beside and read from
    (null or empty: the folder of the running executable). */
 void launcher_set_exe_dir(const char *dir);
@@ -255,7 +306,9 @@ void lm_persist_setup_sidecars(LauncherModel *model);
 void lm_persist_cart_rom(LauncherModel *model);
 int lm_write_sidecar_in_dir(const char *dir, const char *name, const char *text);
 int lm_read_whole_file(const char *path, uint8_t **out, size_t *out_size);
-void lm_refresh_memcards(LauncherModel *model);
+/* A slot's card file described by the host (flags and mask cleared first). */
+void lm_inspect_memcard(LauncherModel *model, int slot);
+void lm_inspect_tpak(LauncherModel *model, int port);
 /* 1 when the file opens for reading. */
 int lm_file_opens(const char *path);
 /* The first line (CR/LF removed, at most 1,023 characters); 1 when not empty. */
