@@ -1,6 +1,8 @@
 // Slot files: existence, reading under the 16 MiB cap, the image check, and
 // storing an image received from elsewhere.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +23,21 @@ long long slot_size(int slot, long long *mtime) {
     return -1;
   if (mtime) *mtime = (long long)st.st_mtime;
   return (long long)st.st_size;
+}
+
+/* Makes a rename in the directory holding `path` survive a power loss. */
+bool sync_parent_dir(const char *path) {
+  char dir[2 * SAVESTATE_PATH_MAX];
+  const char *slash = std::strrchr(path, '/');
+  if (!slash)
+    std::snprintf(dir, sizeof dir, ".");
+  else
+    std::snprintf(dir, sizeof dir, "%.*s", slash == path ? 1 : (int)(slash - path), path);
+  const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
 }
 
 }  // namespace
@@ -46,7 +63,7 @@ int savestate_write_file_atomic(const char *path, const void *bytes, size_t len,
     std::remove(tmp);
     return 0;
   }
-  const bool flushed = std::fflush(f) == 0;
+  const bool flushed = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
   if (std::fclose(f) != 0 || !flushed) {
     std::fprintf(stderr, "savestate: %s flush/close('%s') failed: %s\n", what, tmp, std::strerror(errno));
     std::remove(tmp);
@@ -57,6 +74,8 @@ int savestate_write_file_atomic(const char *path, const void *bytes, size_t len,
     std::remove(tmp);
     return 0;
   }
+  if (!sync_parent_dir(path))
+    std::fprintf(stderr, "savestate: %s directory sync('%s') failed: %s\n", what, path, std::strerror(errno));
   return 1;
 }
 

@@ -61,8 +61,8 @@ int savestate_slot_compatible(int slot, char *reason, size_t reason_cap);
    its header against this scope and its size against 16 MiB. */
 int savestate_write_slot(int slot, const void *bytes, size_t len);
 /* Writes `len` bytes to `path` through "<path>.tmp" (flushed, synced,
-   renamed); 0 leaves the old file as it was. `what` names the caller in
-   messages. */
+   renamed, the directory synced), so the file survives a power loss;
+   0 leaves the old file as it was. `what` names the caller in messages. */
 int savestate_write_file_atomic(const char *path, const void *bytes, size_t len, const char *what);
 
 /* The current display scaled to 128 x 96 (0xAARRGGBB, alpha 0xFF); a

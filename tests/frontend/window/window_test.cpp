@@ -893,27 +893,82 @@ TEST_F(Window_, TheRenamedTitleShowsEveryLetter) {
   }
 }
 
-// A slot saved in one run is the next run's: the menu lists it with its
-// thumbnail and Return loads it.
+// The window's picture once two read-outs a fifth of a second apart agree
+// (the last read-out after ten seconds).
+std::vector<uint32_t> settled_window_pixels(const std::string &display, const char *title, int *w, int *h) {
+  std::vector<uint32_t> last;
+  for (int i = 0; i < 50; ++i) {
+    usleep(200000);
+    std::vector<uint32_t> now = window_pixels_named(display, title, w, h);
+    if (!last.empty() && now == last) return now;
+    last = std::move(now);
+  }
+  return last;
+}
+
+// The first card's thumbnail box of the save-state menu (x 146 to 281, y 61
+// to 162 of its 640 x 480 picture, drawn over the whole window): how many
+// of its pixels are the fill of an empty box, 0x242A35.
+size_t empty_thumb_pixels(const std::vector<uint32_t> &window, int w, int h) {
+  size_t empty = 0;
+  for (int y = 63; y <= 160; ++y)
+    for (int x = 148; x <= 279; ++x) empty += window[size_t(y * h / 480) * w + x * w / 640] == 0x242A35u;
+  return empty;
+}
+
+// A slot saved in one run is the next run's, run as a user runs the build:
+// from the project root, the program and the demo disc under
+// build/default/bin with the shipped game.toml, BIOS and mods, the default
+// window. The menu lists the slot with its thumbnail and Return loads it.
 TEST_F(Window_, AStateSavedInOneRunLoadsInTheNext) {
-  fs::copy_file(SHIPPED_GAME_TOML, t / "game.toml");
-  fs::remove(t / "settings.toml");
-  const std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+  const fs::path bin = t / "build" / "default" / "bin";
+  fs::create_directories(bin / "bios");
+  fs::create_symlink(MORVATHEN_EXE, bin / "morvathen");
+  fs::create_symlink(SHIPPED_BIOS, bin / "bios" / "OpenBIOS.BIN");
+  fs::copy_file(SHIPPED_GAME_TOML, bin / "game.toml");
+  fs::create_directories(bin / "mods");
+  fs::copy(fs::path(DEMO_MODS) / "bundled", bin / "mods" / "bundled", fs::copy_options::recursive);
+  fs::create_symlink(DEMO_DISC, bin / "CinderHollow.cue");
+  fs::create_symlink(fs::path(DEMO_DISC).replace_extension(".bin"), bin / "CinderHollow.bin");
+  constexpr const char *kGameTitle = "Cinder Hollow  Recompiled";  // the shipped game.toml's
+  const auto run = [&](Child &c, const char *log) {
+    return c.start({"build/default/bin/morvathen", "--disc", "build/default/bin/CinderHollow.cue"},
+                   {"DISPLAY=" + server.display(),
+                    "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                   t.path(), t / log);
+  };
+
   Child first;
-  ASSERT_TRUE(start(env, {}, &first, "out_saved.txt"));
-  ASSERT_TRUE(first.wait_for_output("morvathen: present cadence: ")) << first.output();
-  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F7"));
-  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "space", true));
+  ASSERT_TRUE(run(first, "out_saved.txt"));
+  ASSERT_TRUE(first.wait_for_output("demo: cube corner")) << first.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "F7"));
+  int w = 0, h = 0;
+  std::vector<uint32_t> menu = settled_window_pixels(server.display(), kGameTitle, &w, &h);
+  ASSERT_EQ(menu.size(), size_t(w) * h) << first.output();
+  ASSERT_GT(w, 0);
+  // Nothing saved yet: slot 01 shows the empty box.
+  EXPECT_GT(empty_thumb_pixels(menu, w, h), 12000u);
+  ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "space", true));
   ASSERT_TRUE(first.wait_for_output("savestate: SAVED slot 0")) << first.output();
   ASSERT_EQ(first.wait_exit(), 0) << first.output();
+  const fs::path slot = bin / "openbios" / "state_80010000_slot00";
+  ASSERT_TRUE(fs::exists(slot.string() + ".pst"));
+  // "PSTH", 128, 96 and 12,288 pixels.
+  const std::string thumb = read_file(slot.string() + ".thumb");
+  ASSERT_EQ(thumb.size(), 49164u);
+  EXPECT_EQ(thumb.substr(0, 4), "PSTH");
+  for (const auto &e : fs::directory_iterator(bin / "openbios"))
+    EXPECT_TRUE(e.path().extension() == ".pst" || e.path().extension() == ".thumb") << e.path();
 
   Child second;
-  ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=400", env[0]}, {}, &second, "out_loaded.txt"));
-  ASSERT_TRUE(second.wait_for_output("morvathen: present cadence: ")) << second.output();
-  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F7"));
-  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "Return"));
+  ASSERT_TRUE(run(second, "out_loaded.txt"));
+  ASSERT_TRUE(second.wait_for_output("demo: cube corner")) << second.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "F7"));
+  menu = settled_window_pixels(server.display(), kGameTitle, &w, &h);
+  ASSERT_EQ(menu.size(), size_t(w) * h) << second.output();
+  EXPECT_EQ(empty_thumb_pixels(menu, w, h), 0u) << second.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "Return"));
   ASSERT_TRUE(second.wait_for_output("savestate: LOADED slot 0")) << second.output();
-  second.signal(SIGTERM);
   ASSERT_EQ(second.wait_exit(), 0) << second.output();
 }
 
@@ -972,15 +1027,8 @@ TEST_F(Window_, TheRewindPreviewFollowsTheSelection) {
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F8"));
   // The strip slides in; its picture settles.
   auto settled = [&] {
-    std::vector<uint32_t> last;
-    for (int i = 0; i < 50; ++i) {
-      usleep(200000);
-      int w = 0, h = 0;
-      std::vector<uint32_t> now = window_pixels_named(server.display(), kTitle, &w, &h);
-      if (!last.empty() && now == last) return now;
-      last = std::move(now);
-    }
-    return last;
+    int w = 0, h = 0;
+    return settled_window_pixels(server.display(), kTitle, &w, &h);
   };
   const std::vector<uint32_t> newest = settled();
   ASSERT_EQ(newest.size(), size_t(640) * 480) << run.output();
