@@ -111,6 +111,13 @@ TEST_F(DebugProgram, BadRequestsGetTheirErrorsAndTheServerKeepsAnswering) {
       {"wtrace_dump", "", "not built"},
       {"screenshot", "\"path\":\"/tmp/x.png\"", "path must be relative to the debug folder"},
       {"dump_buffer", "\"path\":\"../x.png\"", "path leaves the debug folder"},
+      {"wide_shot", "\"path\":\"/tmp/x.png\"", "path must be relative to the debug folder"},
+      {"screenshot_wide_hires", "\"path\":\"a/../../x.png\"", "path leaves the debug folder"},
+      {"wide_full", "\"path\":\"../x.png\"", "path leaves the debug folder"},
+      // Without the widescreen package nothing draws side columns.
+      {"wide_shot", "", "native-wide not engaged (extra=0; need a wide game frame)"},
+      {"screenshot_wide_hires", "", "no wide surface (native-wide not engaged?)"},
+      {"wide_full", "", "no wide surface (SW backend? native-wide engaged?)"},
       {"present_shot", "",
        "present_shot unavailable (headless, or the Vulkan backend which has no present readback)"},
       {"savestate", "\"slot\":0,\"op\":\"Save\"", "op must be save|load"},
@@ -149,6 +156,27 @@ TEST_F(DebugProgram, AFailedPictureWriteIsAnErrorAndLeavesNothing) {
   EXPECT_FALSE(fs::exists(dir / "big.png"));
   EXPECT_FALSE(fs::exists(dir / "big.png.tmp"));
   EXPECT_EQ(field(ask("frame"), "frame"), "150");
+}
+
+// The whole-surface picture asks for a 256 MiB buffer: when it cannot be
+// had (here: pictures limited to 64 MiB) the command answers an error, says
+// the size in the log, writes nothing, and the smaller pictures still work.
+TEST_F(DebugProgram, AWidePictureWhoseBufferCannotBeHadIsAnError) {
+  enable_widescreen_mod();
+  start({}, {"PSX_DEBUG_PICTURE_LIMIT_MB=64"});
+  run_to(200);
+  EXPECT_EQ(ask("screenshot_wide_hires", "\"path\":\"band.png\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"alloc failed\"}\n");
+  EXPECT_NE(log().find("morvathen: screenshot_wide_hires: cannot allocate 268435456 bytes of pixels\n"),
+            std::string::npos)
+      << log();
+  const fs::path dir = t / "xdg" / "morvathen" / "debug";
+  EXPECT_FALSE(fs::exists(dir / "band.png"));
+  EXPECT_FALSE(fs::exists(dir / "band.png.tmp"));
+  const std::string wide = ask("wide_shot", "\"path\":\"wide.png\"");
+  EXPECT_NE(wide.find("\"width\":426,\"height\":240}"), std::string::npos) << wide;
+  EXPECT_GT(size_of(dir / "wide.png"), 100u);
+  EXPECT_EQ(field(ask("frame"), "frame"), "200");
 }
 
 // A state saved through the server at frame 100 and loaded in a second run
