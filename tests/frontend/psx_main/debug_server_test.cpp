@@ -179,6 +179,43 @@ TEST_F(DebugProgram, AWidePictureWhoseBufferCannotBeHadIsAnError) {
   EXPECT_EQ(field(ask("frame"), "frame"), "200");
 }
 
+// The freeze check reports every counter in its fixed order; no
+// function-entry trace is kept, so its histogram is empty.
+TEST_F(DebugProgram, TheFreezeCheckReportsTheLivenessCounters) {
+  start({});
+  run_to(120);
+  const std::string r = ask("freeze_check", "\"window\":0");
+  ASSERT_TRUE(ok(r)) << r;
+  const char *keys[] = {"current_func", "last_store_pc", "total_checks", "dispatch_count", "in_exception",
+                        "post_exception_cooldown", "exception_entries", "exception_reentry_blocks",
+                        "sio_irq_pending", "sio_irq_countdown", "sio_stat", "sio_ctrl", "sio_card_active", "i_stat",
+                        "i_mask", "async_rfe_resume_pc", "dirty_safe_resume_pc", "async_rfe_set", "async_rfe_fire",
+                        "reach_dirty", "reach_traps", "reach_async", "dirty_ram_blocks", "dirty_ram_insns",
+                        "dirty_ram_aborts", "dirty_ram_guard_yields", "slice_fired", "slice_irq_taken", "slice_block",
+                        "slice_first_pc", "slice_first_insn", "slice_committed", "slice_istat", "slice_imask",
+                        "slice_sr", "slice_entry_deliverable", "fn_entry_total", "sio_irq_total", "sio_byte_seq",
+                        "mc_max_state", "mc_aborts", "mc_read_done", "tx_writes", "psx_cycle_count", "frame_count",
+                        "paused", "step_count", "run_to", "client_connected", "window", "recent_func_min",
+                        "recent_func_max", "recent_total", "pczero_count", "pczero_addr", "pczero_ra",
+                        "pczero_in_exc", "pczero_async_rfe", "pczero_dirty_safe", "nestgate_depth",
+                        "nestgate_rfepend", "nestgate_escreason", "nestgate_iec", "hist"};
+  size_t at = 0;
+  for (const char *k : keys) {
+    const size_t next = r.find("\"" + std::string(k) + "\":", at);
+    EXPECT_NE(next, std::string::npos) << k << " after offset " << at << ": " << r;
+    if (next != std::string::npos) at = next;
+  }
+  EXPECT_EQ(field(r, "window"), "1");  // clamped up from 0
+  EXPECT_EQ(field(r, "frame_count"), "120");
+  EXPECT_EQ(field(r, "paused"), "1");
+  EXPECT_EQ(field(r, "sio_stat").size(), 6u) << r;  // "0x%04X"
+  EXPECT_EQ(field(r, "i_mask").size(), 10u) << r;
+  EXPECT_NE(r.find("\"recent_total\":0,"), std::string::npos);
+  EXPECT_NE(r.find("\"hist\":[]}\n"), std::string::npos) << r;
+  EXPECT_EQ(field(ask("freeze_check", "\"window\":100000"), "window"), "65536");
+  EXPECT_NE(field(r, "psx_cycle_count"), "0");
+}
+
 // A state saved through the server at frame 100 and loaded in a second run
 // gives the same guest memory 60 frames on as the run that saved it.
 TEST_F(DebugProgram, ASaveStateTakenThroughTheServerLoadsToTheSameMachine) {
