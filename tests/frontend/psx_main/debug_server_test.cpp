@@ -4,6 +4,7 @@
 // back to the same machine, and every bad request gets its error while the
 // server keeps answering.
 #include <cstring>
+#include <vector>
 
 #include "tests/frontend/psx_main/debug_client.h"
 
@@ -214,6 +215,28 @@ TEST_F(DebugProgram, TheFreezeCheckReportsTheLivenessCounters) {
   EXPECT_NE(r.find("\"hist\":[]}\n"), std::string::npos) << r;
   EXPECT_EQ(field(ask("freeze_check", "\"window\":100000"), "window"), "65536");
   EXPECT_NE(field(r, "psx_cycle_count"), "0");
+}
+
+// A fatal stop of a driven run writes the freeze dump once, beside the
+// install's other reports and nowhere else; the trace rings it lists are
+// empty arrays.
+TEST_F(DebugProgram, AFatalStopWritesTheFreezeDumpBesideTheReports) {
+  start({});
+  run_to(60);
+  ASSERT_EQ(kill(pid, SIGABRT), 0);
+  finish();
+  std::vector<fs::path> dumps;
+  for (const auto &e : fs::recursive_directory_iterator(t.path()))
+    if (e.path().filename().string().rfind("psx_freeze_dump_", 0) == 0) dumps.push_back(e.path());
+  ASSERT_EQ(dumps.size(), 1u) << log();
+  EXPECT_EQ(dumps[0].parent_path(), t.path());
+  const std::string dump = read_file(dumps[0]);
+  EXPECT_NE(dump.find("\"frame_count\":60,"), std::string::npos) << dump.substr(0, 200);
+  EXPECT_NE(dump.find("\"heartbeat_ring\":[],\"wtrace_all\":[],\"wtrace\":[],\"frame_history\":[],"
+                      "\"sio_pc_trace\":[],\"thread_trace\":[],\"restore_trace\":[],\"fn_entry\":[],"
+                      "\"dirty_block\":[],\"main_stack\":[],"),
+            std::string::npos)
+      << dump;
 }
 
 // A state saved through the server at frame 100 and loaded in a second run
