@@ -13,6 +13,7 @@
 #include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
+#include "core/psx_debug_hooks.h"
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
@@ -69,12 +70,27 @@ void write_dump(std::FILE *f, const char *reason) {
                (unsigned long long)g_psx_bail_flattened, (unsigned long long)g_psx_bail_anomaly);
   std::fprintf(f, "\"present_slow_count\":0,\"present_vsync_disabled\":0,\"wedge_kind\":%d,\"wedge_kind_name\":\"%s\",",
                PSX_WEDGE_FATAL, freeze_wedge_kind_name(PSX_WEDGE_FATAL));
-  std::fprintf(f,
-               "\"caps\":{\"wtrace_all\":262144,\"wtrace\":65536,\"frames\":3600,\"sio_pc\":65536,\"thread\":65536,"
-               "\"restore\":65536,\"fn_entry\":65536,\"dirty_block\":262144},");
-  std::fprintf(f,
-               "\"heartbeat_ring\":[],\"wtrace_all\":[],\"wtrace\":[],\"frame_history\":[],\"sio_pc_trace\":[],"
-               "\"thread_trace\":[],\"restore_trace\":[],\"fn_entry\":[],\"dirty_block\":[],\"main_stack\":[],");
+  /* The trace rings, each as the debug side writes it, with the record
+     limit of each. */
+  static const struct {
+    const char *key, *cap_key;
+    unsigned max_records;
+  } rings[PSX_FREEZE_RINGS] = {
+      {"wtrace_all", "wtrace_all", 262144}, {"wtrace", "wtrace", 65536},
+      {"frame_history", "frames", 3600},    {"sio_pc_trace", "sio_pc", 65536},
+      {"thread_trace", "thread", 65536},    {"restore_trace", "restore", 65536},
+      {"fn_entry", "fn_entry", 65536},      {"dirty_block", "dirty_block", 262144},
+  };
+  std::fprintf(f, "\"caps\":{");
+  for (u32 i = 0; i < PSX_FREEZE_RINGS; i++)
+    std::fprintf(f, "%s\"%s\":%u", i ? "," : "", rings[i].cap_key, rings[i].max_records);
+  std::fprintf(f, "},\"heartbeat_ring\":[],");
+  for (u32 i = 0; i < PSX_FREEZE_RINGS; i++) {
+    std::fprintf(f, "\"%s\":", rings[i].key);
+    psx_debug_freeze_dump(i, f, rings[i].max_records);
+    std::fputc(',', f);
+  }
+  std::fprintf(f, "\"main_stack\":[],");
   const u32 sr = c ? c->cop0[PSX_COP0_SR] : 0;
   std::fprintf(f,
                "\"cpu\":{\"pc\":\"0x%08X\",\"hi\":\"0x%08X\",\"lo\":\"0x%08X\",\"sr\":\"0x%08X\",\"cause\":\"0x%08X\","

@@ -59,6 +59,14 @@ void psx_debug_device_irq(u32 line, u32 detail) {
   psx_hook_or_zero(s_hooks.device_irq, line, detail);
 }
 
+void psx_debug_freeze_dump(u32 ring, FILE *file, unsigned max_records) {
+  if (!file) return;
+  if (s_hooks.freeze_dump)
+    s_hooks.freeze_dump(ring, file, max_records);
+  else
+    fputs("[]", file);
+}
+
 void psx_debug_status(int *listening, int *port, int *error) {
   int *const out[3] = {listening, port, error};
   for (int *p : out)

@@ -5,6 +5,8 @@
 #ifndef MORV_CORE_PSX_DEBUG_HOOKS_H
 #define MORV_CORE_PSX_DEBUG_HOOKS_H
 
+#include <stdio.h>
+
 #include "core/cpu_state.h"
 
 #ifdef __cplusplus
@@ -12,6 +14,19 @@ extern "C" {
 #endif
 
 typedef u32 (*PsxGuestReader)(CPUState *ctx, u32 address);
+
+/* The trace rings of a freeze dump, in the order the dump writes them. */
+enum {
+  PSX_FREEZE_RING_WTRACE_ALL,
+  PSX_FREEZE_RING_WTRACE,
+  PSX_FREEZE_RING_FRAME_HISTORY,
+  PSX_FREEZE_RING_SIO_PC,
+  PSX_FREEZE_RING_THREAD,
+  PSX_FREEZE_RING_RESTORE,
+  PSX_FREEZE_RING_FN_ENTRY,
+  PSX_FREEZE_RING_DIRTY_BLOCK,
+  PSX_FREEZE_RINGS
+};
 
 typedef struct PsxDebugHooks {
   void (*set_cpu)(CPUState *ctx);
@@ -30,6 +45,9 @@ typedef struct PsxDebugHooks {
   void (*event_record_aux)(u32 kind, u32 code, u32 aux);
   /* Every interrupt a device raises: its line and the device's detail. */
   void (*device_irq)(u32 line, u32 detail);
+  /* One JSON array of ring `ring` (PSX_FREEZE_RING_*) for the freeze dump:
+     at most max_records records. */
+  void (*freeze_dump)(u32 ring, FILE *file, unsigned max_records);
 } PsxDebugHooks;
 
 /* Copies the table; NULL turns the debug features off. */
@@ -58,6 +76,8 @@ int psx_debug_parity_trace_armed(void);
 void psx_debug_event(u32 kind, u32 code);
 void psx_debug_event_aux(u32 kind, u32 code, u32 aux);
 void psx_debug_device_irq(u32 line, u32 detail);
+/* Absent: "[]"; a null file: nothing. */
+void psx_debug_freeze_dump(u32 ring, FILE *file, unsigned max_records);
 /* Absent: not listening, port 0, no error (each output may be null). */
 void psx_debug_status(int *listening, int *port, int *error);
 

@@ -6,12 +6,8 @@
 #include <thread>
 
 #include "core/dirty_ram.h"
-#include "core/interrupts.h"
-#include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
-#include "core/psx_irq_check_diag.h"
-#include "debug/debug_frame_gate.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
@@ -215,25 +211,4 @@ void cmd_capture_freeze(int id, const char *line) {
   const uint32_t marker = s_freeze_frame, cur = (uint32_t)debug_server_frame_count();
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"freeze_frame\":%u,\"cur_frame\":%u,\"frozen\":%d}", id, marker, cur,
                         marker && cur >= marker ? 1 : 0);
-}
-
-void cmd_freeze_check(int id, const char *line) {
-  int window = debug_json_get_int(line, "window", 256);
-  window = window < 1 ? 1 : window > 65536 ? 65536 : window;
-  u64 checks = 0, cooldown = 0, entries = 0, reentry = 0;
-  u32 dispatches = 0, in_exc = 0;
-  psx_get_freeze_diag(&checks, &dispatches, &in_exc, &cooldown, &entries, &reentry);
-  /* The function-entry trace is not kept by this server: the histogram is empty. */
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"current_func\":\"0x%08X\",\"last_store_pc\":\"0x%08X\","
-                        "\"total_checks\":%llu,\"dispatch_count\":%u,\"in_exception\":%u,"
-                        "\"post_exception_cooldown\":%llu,\"exception_entries\":%llu,\"exception_reentry_blocks\":%llu,"
-                        "\"i_stat\":\"0x%08X\",\"i_mask\":\"0x%08X\",\"psx_cycle_count\":%llu,\"frame_count\":%llu,"
-                        "\"paused\":%d,\"step_count\":0,\"run_to\":%llu,\"client_connected\":0,\"window\":%d,"
-                        "\"recent_func_min\":\"0x00000000\",\"recent_func_max\":\"0x00000000\",\"recent_total\":0,"
-                        "\"hist\":[]}",
-                        id, g_debug_current_func_addr, g_debug_last_store_pc, (unsigned long long)checks, dispatches,
-                        in_exc, (unsigned long long)cooldown, (unsigned long long)entries,
-                        (unsigned long long)reentry, interrupts_get_i_stat(), interrupts_get_i_mask(),
-                        (unsigned long long)psx_get_cycle_count(), (unsigned long long)debug_server_frame_count(),
-                        frame_gate_held() ? 1 : 0, (unsigned long long)frame_gate_target(), window);
 }

@@ -46,6 +46,7 @@ void cmd_savestate_status(int id, const char *line);
 void cmd_screenshot(int id, const char *line);
 void cmd_screenshot_file(int id, const char *line);
 void cmd_screenshot_hires(int id, const char *line);
+void cmd_screenshot_wide_hires(int id, const char *line);
 void cmd_segment_misses(int id, const char *line);
 void cmd_set_input(int id, const char *line);
 void cmd_step(int id, const char *line);
@@ -54,6 +55,8 @@ void cmd_turbo(int id, const char *line);
 void cmd_turbo_state(int id, const char *line);
 void cmd_unknown_dispatch_log(int id, const char *line);
 void cmd_write_ram(int id, const char *line);
+void cmd_wide_full(int id, const char *line);
+void cmd_wide_shot(int id, const char *line);
 void cmd_xlate(int id, const char *line);
 
 #endif

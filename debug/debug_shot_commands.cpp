@@ -1,6 +1,5 @@
-// Screenshots: every file goes below the debug folder through the PNG
-// writer that writes a temporary file and renames it, so a failed write
-// leaves nothing behind and answers an error.
+// Screenshots of the display and of VRAM; every file goes below the debug
+// folder (debug_shot_write.h).
 #include <stdio.h>
 
 #include <string>
@@ -11,50 +10,17 @@
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_server_internal.h"
+#include "debug/debug_shot_write.h"
 #include "gpu/gpu.h"
-#include "gpu/gpu_dump.h"
 #include "gpu/gpu_render.h"
-
-namespace {
-
-/* The file a command writes, or an error reply sent. */
-bool target_file(int id, const char *line, const char *fallback, std::string *full) {
-  char requested[512];
-  debug_json_get_str(line, "path", requested, sizeof requested);
-  const char *reason = nullptr;
-  if (debug_files_resolve(requested, fallback, full, &reason)) return true;
-  debug_reply_error(id, reason);
-  return false;
-}
-
-std::string escaped(const std::string &text) {
-  std::vector<char> out(text.size() * 2 + 8);
-  debug_json_escape(out.data(), out.size(), text.c_str());
-  return out.data();
-}
-
-/* Writes the picture and answers; the keys after "path" come from `tail`. */
-void write_and_reply(int id, const std::string &path, const std::vector<u32> &argb, int w, int h, const char *tail) {
-  char err[600];
-  if (gpu_dump_argb_png(path.c_str(), argb.data(), w, h, w * 4, err, sizeof err) != 0)
-    return debug_reply_error(id, err);
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"path\":\"%s\",\"dir\":\"%s\",%s}", id, escaped(path).c_str(),
-                        escaped(debug_files_dir()).c_str(), tail);
-}
-
-bool display_shown(const GpuDisplayInfo &d) {
-  return !d.disabled && d.width > 0 && d.height > 0;
-}
-
-}  // namespace
 
 void cmd_screenshot_file(int id, const char *line) {
   std::string path;
-  if (!target_file(id, line, "psx_screenshot.png", &path)) return;
+  if (!debug_shot_target(id, line, "psx_screenshot.png", &path)) return;
   gr_sync_cpu();
   GpuDisplayInfo d;
   gpu_get_display_info(&d);
-  if (!display_shown(d)) return debug_reply_error(id, "display disabled");
+  if (!debug_shot_display_shown(d)) return debug_reply_error(id, "display disabled");
   const int w = (int)(d.width > 640 ? 640 : d.width), h = (int)(d.height > 512 ? 512 : d.height);
   std::vector<u32> argb;
   try {
@@ -66,19 +32,15 @@ void cmd_screenshot_file(int id, const char *line) {
     for (int x = 0; x < w; x++) argb[(size_t)y * w + x] = gpu_display_pixel_argb(&d, (u32)x, (u32)y);
   char tail[64];
   snprintf(tail, sizeof tail, "\"width\":%d,\"height\":%d", w, h);
-  write_and_reply(id, path, argb, w, h, tail);
-}
-
-void cmd_screenshot(int id, const char *line) {
-  cmd_screenshot_file(id, line);
+  debug_shot_write_reply(id, path, argb.data(), w, h, (size_t)w, tail);
 }
 
 void cmd_screenshot_hires(int id, const char *line) {
   std::string path;
-  if (!target_file(id, line, "psx_screenshot_hires.png", &path)) return;
+  if (!debug_shot_target(id, line, "psx_screenshot_hires.png", &path)) return;
   GpuDisplayInfo d;
   gpu_get_display_info(&d);
-  if (!display_shown(d)) return debug_reply_error(id, "display disabled");
+  if (!debug_shot_display_shown(d)) return debug_reply_error(id, "display disabled");
   if (d.depth24) return debug_reply_error(id, "24bpp scanout (unsupported)");
   int scale = gr_scale() < 1 ? 1 : gr_scale();
   const int w = (int)(d.width > 640 ? 640 : d.width), h = (int)(d.height > 512 ? 512 : d.height);
@@ -98,13 +60,13 @@ void cmd_screenshot_hires(int id, const char *line) {
   }
   char tail[80];
   snprintf(tail, sizeof tail, "\"width\":%d,\"height\":%d,\"scale\":%d", scale * w, scale * h, scale);
-  write_and_reply(id, path, argb, scale * w, scale * h, tail);
+  debug_shot_write_reply(id, path, argb.data(), scale * w, scale * h, (size_t)(scale * w), tail);
 }
 
 /* Rows y..y+239 of VRAM columns x..x+511; y wraps at row 512. */
 void cmd_dump_buffer(int id, const char *line) {
   std::string path;
-  if (!target_file(id, line, "psx_buffer.png", &path)) return;
+  if (!debug_shot_target(id, line, "psx_buffer.png", &path)) return;
   const u32 y = (u32)debug_json_get_int(line, "y", 0) & 511u;
   int x = debug_json_get_int(line, "x", 0);
   x = x < 0 ? 0 : x > 512 ? 512 : x;
@@ -118,7 +80,7 @@ void cmd_dump_buffer(int id, const char *line) {
     for (u32 c = 0; c < 512; c++) argb[(size_t)r * 512 + c] = gpu_display_pixel_argb(&d, c, (y + r) & 511u);
   char tail[48];
   snprintf(tail, sizeof tail, "\"x\":%d,\"y\":%u", x, y);
-  write_and_reply(id, path, argb, 512, 240, tail);
+  debug_shot_write_reply(id, path, argb.data(), 512, 240, 512, tail);
 }
 
 void cmd_present_shot(int id, const char *line) {
@@ -133,7 +95,7 @@ void cmd_present_shot(int id, const char *line) {
   if (!host.present_shot || !host.present_shot(name))
     return debug_reply_error(id, "present_shot unavailable (headless, or the Vulkan backend which has no present readback)");
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"path\":\"%s\",\"staged\":true,\"seq\":%u}", id,
-                        escaped(full).c_str(), seq);
+                        debug_shot_escaped(full).c_str(), seq);
 }
 
 void cmd_present_shot_seq(int id, const char *) {

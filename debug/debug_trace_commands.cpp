@@ -8,6 +8,7 @@
 
 #include "debug/debug_dispatch.h"
 #include "debug/debug_freeze.h"
+#include "debug/debug_freeze_dump.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
@@ -48,6 +49,7 @@ void debug_traces_fill_hooks(PsxDebugHooks *hooks) {
   hooks->parity_trace_armed = parity_trace_is_armed;
   hooks->parity_trace_record = parity_trace_record;
   hooks->device_irq = device_irq;
+  hooks->freeze_dump = debug_freeze_dump;
 }
 
 void debug_traces_server_started() {

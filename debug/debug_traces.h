@@ -5,7 +5,8 @@
 
 #include "core/psx_debug_hooks.h"
 
-/* Unknown dispatches, the parity trace and device interrupts. */
+/* Unknown dispatches, the parity trace, device interrupts and the
+   freeze-dump writers. */
 void debug_traces_fill_hooks(PsxDebugHooks *hooks);
 void debug_traces_server_started();
 void debug_traces_server_stopped();

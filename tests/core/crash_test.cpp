@@ -92,7 +92,16 @@ TEST_F(Crash, FreezeDumpGoesBesideTheOtherReports) {
   int found = 0;
   for (const auto &e : std::filesystem::directory_iterator(dir)) {
     EXPECT_EQ(e.path().filename().string().rfind("psx_freeze_dump_", 0), 0u) << e.path();
-    EXPECT_EQ(slurp(e.path().c_str()).rfind("{\"backend\":\"", 0), 0u);
+    const std::string dump = slurp(e.path().c_str());
+    EXPECT_EQ(dump.rfind("{\"backend\":\"", 0), 0u);
+    // With no debug writers installed every ring is an empty array.
+    EXPECT_NE(dump.find("\"caps\":{\"wtrace_all\":262144,\"wtrace\":65536,\"frames\":3600,\"sio_pc\":65536,"
+                        "\"thread\":65536,\"restore\":65536,\"fn_entry\":65536,\"dirty_block\":262144},"
+                        "\"heartbeat_ring\":[],\"wtrace_all\":[],\"wtrace\":[],\"frame_history\":[],"
+                        "\"sio_pc_trace\":[],\"thread_trace\":[],\"restore_trace\":[],\"fn_entry\":[],"
+                        "\"dirty_block\":[],\"main_stack\":[],"),
+              std::string::npos)
+        << dump;
     ++found;
   }
   EXPECT_EQ(found, 1);

@@ -157,6 +157,10 @@ const PsxDebugHooks kDebug{
         [](u32 l, u32 d) {
           seen({11, l, d});
         },
+    .freeze_dump =
+        [](u32 ring, FILE *f, unsigned n) {
+          seen({12, ring, f != nullptr, n});
+        },
 };
 
 const PsxNetplayHooks kNetplay{
@@ -289,6 +293,12 @@ const Forward kForwards[] = {
     {"event", [] { psx_debug_event(3, 2); }, {9, 3, 2}},
     {"event aux", [] { psx_debug_event_aux(10, 19, 0xFFFFFFFFu); }, {10, 10, 19, 0xFFFFFFFFu}},
     {"device interrupt", [] { psx_irq_raise(3, 0x45); }, {11, 3, 0x45}},
+    {"freeze dump",
+     [] {
+       psx_debug_freeze_dump(PSX_FREEZE_RING_FN_ENTRY, stderr, 65536);
+       psx_debug_freeze_dump(PSX_FREEZE_RING_FN_ENTRY, nullptr, 1);  // no file: not asked
+     },
+     {12, PSX_FREEZE_RING_FN_ENTRY, 1, 65536}},
     {"status",
      [] {
        int l = 0, p = 0, e = 0;

@@ -1,5 +1,5 @@
 // The parity and device traces, the unknown-dispatch record, the phase
-// sampler and the reply cap.
+// sampler, the freeze-dump writers and the reply cap.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -10,6 +10,8 @@
 
 #include "debug/debug_dispatch.h"
 #include "debug/debug_freeze.h"
+#include "debug/debug_freeze_dump.h"
+#include "debug/debug_traces.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_reply.h"
 #include "debug/device_trace.h"
@@ -151,6 +153,41 @@ TEST(PhaseSampler, TheThreadStartsAndStopsOnRequest) {
   phase_sampler_stop();
   phase_sampler_stop();
   SUCCEED();
+}
+
+// What a writer puts in a file.
+std::string written(void (*writer)(FILE *, unsigned)) {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *f = open_memstream(&text, &size);
+  writer(f, 65536);
+  fclose(f);
+  std::string out(text, size);
+  free(text);
+  return out;
+}
+
+// With no ring kept, every writer gives an empty array, also through the
+// hook the execution core's fatal dump calls; a null file gets nothing.
+TEST(FreezeDump, EveryWriterWritesAnEmptyArrayForItsAbsentRing) {
+  void (*const writers[])(FILE *, unsigned) = {
+      debug_server_freeze_dump_wtrace_all_json,    debug_server_freeze_dump_wtrace_json,
+      debug_server_freeze_dump_frame_history_json, debug_server_freeze_dump_sio_pc_json,
+      debug_server_freeze_dump_thread_trace_json,  debug_server_freeze_dump_restore_trace_json,
+      debug_server_freeze_dump_fn_entry_json,      debug_server_freeze_dump_dirty_block_json,
+  };
+  for (auto *w : writers) {
+    EXPECT_EQ(written(w), "[]");
+    w(nullptr, 16);
+  }
+  PsxDebugHooks hooks{};
+  debug_traces_fill_hooks(&hooks);
+  ASSERT_EQ(hooks.freeze_dump, debug_freeze_dump);
+  psx_debug_set_hooks(&hooks);
+  EXPECT_EQ(written([](FILE *f, unsigned n) { psx_debug_freeze_dump(PSX_FREEZE_RING_THREAD, f, n); }), "[]");
+  EXPECT_EQ(written([](FILE *f, unsigned n) { psx_debug_freeze_dump(PSX_FREEZE_RINGS, f, n); }), "");
+  psx_debug_set_hooks(nullptr);
+  EXPECT_EQ(written([](FILE *f, unsigned n) { psx_debug_freeze_dump(PSX_FREEZE_RINGS, f, n); }), "[]");
 }
 
 }  // namespace

@@ -147,6 +147,17 @@ class DebugProgram : public Program {
 
   std::string log() const { return fs::exists(t / "run.log") ? read_file(t / "run.log") : ""; }
 
+  // The shipped game.toml (its [widescreen] table) and the demo's widescreen
+  // package, enabled in the mods root beside the program.
+  void enable_widescreen_mod() {
+    const fs::path out = MORV_OUTPUT_DIR;
+    fs::copy_file(out / "game.toml", t / "game.toml");
+    fs::create_directories(t / "mods" / "bundled");
+    fs::copy(out / "mods" / "bundled" / "demo-widescreen", t / "mods" / "bundled" / "demo-widescreen",
+             fs::copy_options::recursive);
+    t.write("mods/state.toml", "format_version = 2\n[[package]]\nid = \"demo-widescreen\"\nenabled = true\n");
+  }
+
   // The address of a symbol of the demo's map.
   static uint32_t symbol(const std::string &name) {
     int rc = -1;

@@ -4,6 +4,7 @@
 // back to the same machine, and every bad request gets its error while the
 // server keeps answering.
 #include <cstring>
+#include <vector>
 
 #include "tests/frontend/psx_main/debug_client.h"
 
@@ -111,6 +112,13 @@ TEST_F(DebugProgram, BadRequestsGetTheirErrorsAndTheServerKeepsAnswering) {
       {"wtrace_dump", "", "not built"},
       {"screenshot", "\"path\":\"/tmp/x.png\"", "path must be relative to the debug folder"},
       {"dump_buffer", "\"path\":\"../x.png\"", "path leaves the debug folder"},
+      {"wide_shot", "\"path\":\"/tmp/x.png\"", "path must be relative to the debug folder"},
+      {"screenshot_wide_hires", "\"path\":\"a/../../x.png\"", "path leaves the debug folder"},
+      {"wide_full", "\"path\":\"../x.png\"", "path leaves the debug folder"},
+      // Without the widescreen package nothing draws side columns.
+      {"wide_shot", "", "native-wide not engaged (extra=0; need a wide game frame)"},
+      {"screenshot_wide_hires", "", "no wide surface (native-wide not engaged?)"},
+      {"wide_full", "", "no wide surface (SW backend? native-wide engaged?)"},
       {"present_shot", "",
        "present_shot unavailable (headless, or the Vulkan backend which has no present readback)"},
       {"savestate", "\"slot\":0,\"op\":\"Save\"", "op must be save|load"},
@@ -182,6 +190,86 @@ class DebugSaves : public DebugProgram {
     return ram;
   }
 };
+
+// The whole-surface picture asks for a 256 MiB buffer: when it cannot be
+// had (here: pictures limited to 64 MiB) the command answers an error, says
+// the size in the log, writes nothing, and the smaller pictures still work.
+TEST_F(DebugProgram, AWidePictureWhoseBufferCannotBeHadIsAnError) {
+  enable_widescreen_mod();
+  start({}, {"PSX_DEBUG_PICTURE_LIMIT_MB=64"});
+  run_to(200);
+  EXPECT_EQ(ask("screenshot_wide_hires", "\"path\":\"band.png\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"alloc failed\"}\n");
+  EXPECT_NE(log().find("morvathen: screenshot_wide_hires: cannot allocate 268435456 bytes of pixels\n"),
+            std::string::npos)
+      << log();
+  const fs::path dir = t / "xdg" / "morvathen" / "debug";
+  EXPECT_FALSE(fs::exists(dir / "band.png"));
+  EXPECT_FALSE(fs::exists(dir / "band.png.tmp"));
+  const std::string wide = ask("wide_shot", "\"path\":\"wide.png\"");
+  EXPECT_NE(wide.find("\"width\":426,\"height\":240}"), std::string::npos) << wide;
+  EXPECT_GT(size_of(dir / "wide.png"), 100u);
+  EXPECT_EQ(field(ask("frame"), "frame"), "200");
+}
+
+// The freeze check reports every counter in its fixed order; no
+// function-entry trace is kept, so its histogram is empty.
+TEST_F(DebugProgram, TheFreezeCheckReportsTheLivenessCounters) {
+  start({});
+  run_to(120);
+  const std::string r = ask("freeze_check", "\"window\":0");
+  ASSERT_TRUE(ok(r)) << r;
+  const char *keys[] = {"current_func", "last_store_pc", "total_checks", "dispatch_count", "in_exception",
+                        "post_exception_cooldown", "exception_entries", "exception_reentry_blocks",
+                        "sio_irq_pending", "sio_irq_countdown", "sio_stat", "sio_ctrl", "sio_card_active", "i_stat",
+                        "i_mask", "async_rfe_resume_pc", "dirty_safe_resume_pc", "async_rfe_set", "async_rfe_fire",
+                        "reach_dirty", "reach_traps", "reach_async", "dirty_ram_blocks", "dirty_ram_insns",
+                        "dirty_ram_aborts", "dirty_ram_guard_yields", "slice_fired", "slice_irq_taken", "slice_block",
+                        "slice_first_pc", "slice_first_insn", "slice_committed", "slice_istat", "slice_imask",
+                        "slice_sr", "slice_entry_deliverable", "fn_entry_total", "sio_irq_total", "sio_byte_seq",
+                        "mc_max_state", "mc_aborts", "mc_read_done", "tx_writes", "psx_cycle_count", "frame_count",
+                        "paused", "step_count", "run_to", "client_connected", "window", "recent_func_min",
+                        "recent_func_max", "recent_total", "pczero_count", "pczero_addr", "pczero_ra",
+                        "pczero_in_exc", "pczero_async_rfe", "pczero_dirty_safe", "nestgate_depth",
+                        "nestgate_rfepend", "nestgate_escreason", "nestgate_iec", "hist"};
+  size_t at = 0;
+  for (const char *k : keys) {
+    const size_t next = r.find("\"" + std::string(k) + "\":", at);
+    EXPECT_NE(next, std::string::npos) << k << " after offset " << at << ": " << r;
+    if (next != std::string::npos) at = next;
+  }
+  EXPECT_EQ(field(r, "window"), "1");  // clamped up from 0
+  EXPECT_EQ(field(r, "frame_count"), "120");
+  EXPECT_EQ(field(r, "paused"), "1");
+  EXPECT_EQ(field(r, "sio_stat").size(), 6u) << r;  // "0x%04X"
+  EXPECT_EQ(field(r, "i_mask").size(), 10u) << r;
+  EXPECT_NE(r.find("\"recent_total\":0,"), std::string::npos);
+  EXPECT_NE(r.find("\"hist\":[]}\n"), std::string::npos) << r;
+  EXPECT_EQ(field(ask("freeze_check", "\"window\":100000"), "window"), "65536");
+  EXPECT_NE(field(r, "psx_cycle_count"), "0");
+}
+
+// A fatal stop of a driven run writes the freeze dump once, beside the
+// install's other reports and nowhere else; the trace rings it lists are
+// empty arrays.
+TEST_F(DebugProgram, AFatalStopWritesTheFreezeDumpBesideTheReports) {
+  start({});
+  run_to(60);
+  ASSERT_EQ(kill(pid, SIGABRT), 0);
+  finish();
+  std::vector<fs::path> dumps;
+  for (const auto &e : fs::recursive_directory_iterator(t.path()))
+    if (e.path().filename().string().rfind("psx_freeze_dump_", 0) == 0) dumps.push_back(e.path());
+  ASSERT_EQ(dumps.size(), 1u) << log();
+  EXPECT_EQ(dumps[0].parent_path(), t.path());
+  const std::string dump = read_file(dumps[0]);
+  EXPECT_NE(dump.find("\"frame_count\":60,"), std::string::npos) << dump.substr(0, 200);
+  EXPECT_NE(dump.find("\"heartbeat_ring\":[],\"wtrace_all\":[],\"wtrace\":[],\"frame_history\":[],"
+                      "\"sio_pc_trace\":[],\"thread_trace\":[],\"restore_trace\":[],\"fn_entry\":[],"
+                      "\"dirty_block\":[],\"main_stack\":[],"),
+            std::string::npos)
+      << dump;
+}
 
 // A state saved through the server at frame 100 and loaded in a second run
 // gives the same guest memory 60 frames on as the run that saved it.

@@ -1,8 +1,11 @@
 // The debug server's pictures of a windowed run on a private X server: a
 // screenshot is the display read-out the presenter captured of the same
-// frame, and a window capture asked through the server is the presented
-// window read back.
+// frame, a window capture asked through the server is the presented window
+// read back, and with the widescreen package on the wide pictures hold the
+// display with the side columns the game draws.
 #include <stb/stb_image.h>
+
+#include <algorithm>
 
 #include "tests/frontend/psx_main/debug_client.h"
 #include "tests/frontend/window/xvfb_server.h"
@@ -58,6 +61,77 @@ TEST_F(DebugWindow, ScreenshotsArePicturesOfThePresentedFrame) {
   EXPECT_EQ(window.w, present.w);
   EXPECT_EQ(window.h, present.h);
   EXPECT_TRUE(window.rgb == present.rgb);
+}
+
+// The 15-bit colour of a picture's pixel.
+int c15(const Picture &p, int x, int y) {
+  const unsigned char *o = &p.rgb[(size_t(y) * size_t(p.w) + size_t(x)) * 3];
+  return (o[2] >> 3) << 10 | (o[1] >> 3) << 5 | o[0] >> 3;
+}
+
+// Rows `top`.. of `whole` are `part`, column for column.
+bool rows_equal(const Picture &part, const Picture &whole, int top) {
+  if (part.w != whole.w || top < 0 || top + part.h > whole.h) return false;
+  const size_t row = size_t(part.w) * 3;
+  return std::equal(part.rgb.begin(), part.rgb.end(), whole.rgb.begin() + std::ptrdiff_t(size_t(top) * row));
+}
+
+// At 16:9 the 240 lines are 426 columns wide: 53 more on each side of the
+// 320. The markers beside the cube (4:3 columns -32 to -17 and 335 to 350,
+// rows 104 to 135) are drawn in those side columns, at wide columns 21 to 36
+// and 388 to 403.
+TEST_F(DebugWindow, WideShotsOfTheWidescreenModHoldTheDisplayAndItsSideColumns) {
+  const std::string xvfb = XvfbServer::find_program();
+  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+  XvfbServer x;
+  ASSERT_TRUE(x.start(xvfb));
+  headless = false;
+  enable_widescreen_mod();
+  const fs::path dir = t / "xdg" / "morvathen" / "debug";
+  constexpr int kWide = 426, kE = 53;
+  const int green = 4 << 10 | 28 << 5 | 4;  // BGR 20E020h
+  for (const char *renderer : {"software", "opengl"}) {
+    SCOPED_TRACE(renderer);
+    start({"--renderer", renderer}, {"DISPLAY=" + x.display(), "LIBGL_ALWAYS_SOFTWARE=1"});
+    ASSERT_EQ(field(run_to(200), "frame"), "200") << log();
+    const std::string flat = ask("screenshot_file", "\"path\":\"flat.png\"");
+    const std::string wide = ask("wide_shot", "\"path\":\"wide.png\"");
+    const std::string band = ask("screenshot_wide_hires", "\"path\":\"band.png\"");
+    const std::string full = ask("wide_full", "\"path\":\"full.png\"");
+    const std::string plain = ask("screenshot", "");
+    ask("quit");
+    EXPECT_EQ(finish(), 0) << log();
+    EXPECT_NE(flat.find("\"width\":320,\"height\":240}"), std::string::npos) << flat;
+    EXPECT_NE(wide.find("\"width\":426,\"height\":240}"), std::string::npos) << wide;
+    // The buffer asked for: 64 Mi pixels when the surface needs less.
+    EXPECT_NE(band.find("\"width\":426,\"height\":240,\"scale\":1,\"buffer_bytes\":268435456}"), std::string::npos)
+        << band;
+    EXPECT_NE(full.find("\"width\":426,\"height\":512}"), std::string::npos) << full;
+    // With the side columns drawn, a plain screenshot is the wide one.
+    EXPECT_NE(plain.find("/psx_wide.png\",\"dir\":"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("\"width\":426,\"height\":240}"), std::string::npos) << plain;
+
+    const Picture f = load_png(dir / "flat.png"), w = load_png(dir / "wide.png"), b = load_png(dir / "band.png"),
+                  all = load_png(dir / "full.png"), p = load_png(dir / "psx_wide.png");
+    ASSERT_EQ(f.w, 320);
+    ASSERT_EQ(w.w, kWide);
+    ASSERT_EQ(w.h, 240);
+    size_t centre_differ = 0;
+    for (int y = 0; y < 240; y++)
+      for (int c = 0; c < 320; c++) centre_differ += c15(w, c + kE, y) != c15(f, c, y);
+    EXPECT_EQ(centre_differ, 0u);
+    for (int y = 100; y < 140; y++)
+      for (int c : {20, 21, 36, 37, 387, 388, 403, 404})
+        EXPECT_EQ(c15(w, c, y) == green, y >= 104 && y <= 135 && ((c >= 21 && c <= 36) || (c >= 388 && c <= 403)))
+            << c << "," << y;
+    EXPECT_TRUE(b.rgb == w.rgb);
+    EXPECT_TRUE(p.rgb == w.rgb);
+    ASSERT_EQ(all.h, 512);
+    bool found = false;
+    for (int top = 0; top + 240 <= 512 && !found; top++) found = rows_equal(w, all, top);
+    EXPECT_TRUE(found) << "the displayed rows are rows of the whole surface";
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace

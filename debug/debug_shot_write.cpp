@@ -1,0 +1,63 @@
+#include "debug/debug_shot_write.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <new>
+#include <vector>
+
+#include "debug/debug_files.h"
+#include "debug/debug_protocol.h"
+#include "debug/debug_reply.h"
+#include "gpu/gpu_dump.h"
+
+namespace {
+
+size_t picture_limit_bytes() {
+  static const size_t limit = [] {
+    const char *v = getenv("PSX_DEBUG_PICTURE_LIMIT_MB");
+    const unsigned long long mb = v && *v ? strtoull(v, nullptr, 10) : 0;
+    return mb ? (size_t)mb << 20 : (size_t)-1;
+  }();
+  return limit;
+}
+
+}  // namespace
+
+bool debug_shot_target(int id, const char *line, const char *fallback, std::string *full) {
+  char requested[512];
+  debug_json_get_str(line, "path", requested, sizeof requested);
+  const char *reason = nullptr;
+  if (debug_files_resolve(requested, fallback, full, &reason)) return true;
+  debug_reply_error(id, reason);
+  return false;
+}
+
+std::unique_ptr<u32[]> debug_shot_pixels(size_t pixels) {
+  if (pixels == 0 || pixels > picture_limit_bytes() / sizeof(u32)) return nullptr;
+  return std::unique_ptr<u32[]>(new (std::nothrow) u32[pixels]);
+}
+
+std::string debug_shot_escaped(const std::string &text) {
+  std::vector<char> out(text.size() * 2 + 8);
+  debug_json_escape(out.data(), out.size(), text.c_str());
+  return out.data();
+}
+
+void debug_shot_write_reply(int id, const std::string &path, const u32 *argb, int w, int h, size_t stride_px,
+                            const char *tail) {
+  char err[600];
+  int rc;
+  try {
+    rc = gpu_dump_argb_png(path.c_str(), argb, w, h, (int)(stride_px * 4), err, sizeof err);
+  } catch (const std::bad_alloc &) {
+    return debug_reply_error(id, "alloc failed");
+  }
+  if (rc != 0) return debug_reply_error(id, err);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"path\":\"%s\",\"dir\":\"%s\",%s}", id,
+                        debug_shot_escaped(path).c_str(), debug_shot_escaped(debug_files_dir()).c_str(), tail);
+}
+
+bool debug_shot_display_shown(const GpuDisplayInfo &d) {
+  return !d.disabled && d.width > 0 && d.height > 0;
+}
