@@ -1,10 +1,10 @@
-// The parity and device trace commands, and the hooks that feed the traces.
+// The parity and device trace commands, and the hooks that feed the traces
+// and the event ring.
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <string>
 #include <vector>
-
 
 #include "debug/debug_dispatch.h"
 #include "debug/debug_freeze.h"
@@ -15,12 +15,21 @@
 #include "debug/debug_traces.h"
 #include "debug/device_trace.h"
 #include "debug/parity_trace.h"
+#include "overlays/event_ring.h"
 
 namespace {
 
 void device_irq(u32 line, u32 detail) {
   if (!device_trace_is_armed()) return;
   device_trace_note(line, line >= DEVICE_TIMER0 && line <= DEVICE_TIMER2 ? line - DEVICE_TIMER0 : detail);
+}
+
+void event_record(u32 kind, u32 code) {
+  event_ring_record((int)kind, code);
+}
+
+void event_record_aux(u32 kind, u32 code, u32 aux) {
+  event_ring_record_aux((int)kind, code, aux);
 }
 
 void hex_array(std::string &out, const char *key, const u32 *v) {
@@ -50,6 +59,8 @@ void debug_traces_fill_hooks(PsxDebugHooks *hooks) {
   hooks->parity_trace_record = parity_trace_record;
   hooks->device_irq = device_irq;
   hooks->freeze_dump = debug_freeze_dump;
+  hooks->event_record = event_record;
+  hooks->event_record_aux = event_record_aux;
 }
 
 void debug_traces_server_started() {

@@ -1,5 +1,6 @@
-// The parity and device traces, the unknown-dispatch record, the phase
-// sampler, the freeze-dump writers and the reply cap.
+// The parity and device traces, the unknown-dispatch record, device events
+// in the event ring, the phase sampler, the freeze-dump writers and the
+// reply cap.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -8,14 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "core/interrupts.h"
+#include "core/memory.h"
+#include "core/psx_cycles.h"
+#include "core/psx_debug_hooks.h"
 #include "debug/debug_dispatch.h"
 #include "debug/debug_freeze.h"
 #include "debug/debug_freeze_dump.h"
-#include "debug/debug_traces.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_reply.h"
+#include "debug/debug_traces.h"
 #include "debug/device_trace.h"
 #include "debug/parity_trace.h"
+#include "devices/dma.h"
+#include "overlays/event_ring.h"
 
 namespace {
 
@@ -114,6 +121,40 @@ TEST(Reply, ErrorsAreEscaped) {
   debug_reply_error(9, "bad \"path\"\\x\n");
   debug_reply_end();
   EXPECT_STREQ(debug_reply_text(), "{\"id\":9,\"ok\":false,\"error\":\"bad \\\"path\\\"\\\\x \"}\n");
+}
+
+// With the trace hooks installed, a device's events land in the event ring:
+// an ordering-table clear of three words on channel 6 is kicked (trigger bit
+// cleared), queued with its length, done and dequeued (busy bit cleared).
+TEST(EventHooks, AChannelStartAndItsCompletionAreRecorded) {
+  memory_reset();
+  psx_cycles_reset_for_boot();
+  interrupts_init();
+  dma_init();
+  PsxDebugHooks hooks{};
+  debug_traces_fill_hooks(&hooks);
+  psx_debug_set_hooks(&hooks);
+  event_ring_clear();
+  dma_write(0x1F8010F0u, dma_read(0x1F8010F0u) | 0x08000000u);  // DPCR: channel 6 on
+  dma_write(0x1F8010E0u, 0x00001000u);
+  dma_write(0x1F8010E4u, 3);
+  dma_write(0x1F8010E8u, 0x11000002u);
+  psx_debug_set_hooks(nullptr);
+  ASSERT_EQ(event_ring_total(), 4u);
+  char buf[4096];
+  event_ring_dump_json(buf, sizeof buf, 4);
+  const std::string dump = buf;
+  const char *expected[] = {
+      "\"kind\":\"DMA_KICK\",\"mode\":\"STATIC\"", "\"detail\":6,\"aux\":\"0x01000002\"",
+      "\"kind\":\"ENQ\"",                          "\"detail\":7,\"aux\":\"0x00000003\"",
+      "\"kind\":\"DMA_DONE\"",                     "\"detail\":6,\"aux\":\"0x00000002\"",
+      "\"kind\":\"DEQ\"",                          "\"detail\":7,\"aux\":\"0x00000002\"",
+  };
+  size_t at = 0;
+  for (const char *e : expected) {
+    at = dump.find(e, at);
+    ASSERT_NE(at, std::string::npos) << e << " in " << dump;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The program with game.toml's overlay_cache on: the start-up overlay worker
 // prepares the capture store beside the executable and the loader over the
 // install's cache, and the shut-down writes the interpreted code overlay of
-// the demo into the store; once the bundled compile tool has built its
-// module, the next run calls it natively.
-#include "tests/frontend/psx_main/program_fixture.h"
+// the demo into the store; a run that lasts while the bundled compile tool
+// builds its module leaves it for the next run, which calls it natively.
+#include <algorithm>
+
+#include "tests/frontend/psx_main/debug_client.h"
 
 namespace {
 
@@ -28,36 +30,81 @@ unsigned long long report_count(const std::string &report, const std::string &na
   return at == std::string::npos ? ~0ull : std::stoull(report.substr(at + name.size() + 4));
 }
 
-TEST_F(ProgramOverlays, CapturedOverlayCompiledByTheShippedToolRunsNativelyNextRun) {
+// The program's own loop: automatic capture commits the interpreted overlay
+// and starts the bundled compile tool while the demo runs (a held button
+// keeps the scene going until the tool is through); the rescan indexes the
+// new module, and the next run calls it natively, ending as a run without
+// the cache does.
+class ProgramOverlayLoop : public DebugProgram {
+ protected:
+  // The guest's TTY lines and the end-of-run digest of a run's output.
+  static std::string tty_and_digest(const std::string &out) {
+    std::string kept;
+    for (size_t at = 0; at < out.size();) {
+      const size_t end = std::min(out.find('\n', at), out.size());
+      const std::string line = out.substr(at, end - at);
+      if (line.rfind("tty: ", 0) == 0 || line.rfind("morvathen: run digest ", 0) == 0) kept += line + "\n";
+      at = end + 1;
+    }
+    return kept;
+  }
+
+  bool log_says(const std::string &text) const { return log().find(text) != std::string::npos; }
+
+  static size_t overlay_modules(const fs::path &cache) {
+    size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(cache, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      n += it->path().filename().string().rfind("00180000_", 0) == 0 && it->path().extension() == ".so";
+    return n;
+  }
+};
+
+TEST_F(ProgramOverlayLoop, TheRunCompilesItsCapturedOverlayAndTheNextRunCallsItNatively) {
   write_game_toml("[runtime]\noverlay_cache = true\n");
   /* The toolchain pack the build stages beside the executable. */
   fs::create_directory_symlink(OVERLAY_TOOLCHAIN, t / "overlay_toolchain");
-  const Outcome first = run({}, {"PSX_OVERLAY_CAPTURES=", "PSX_OVERLAY_CAPTURE_ROOT="});
-  ASSERT_EQ(first.status, 0) << first.output;
-  EXPECT_TRUE(first.says("morvathen: overlay autocompile enabled (gcc)")) << first.output;
-  EXPECT_EQ(report_count(read_file(t / "psx_last_run_report.json"), "disp_native"), 0u);
+  /* The kernel's interpreted windows are captured too; the tool leaves them
+     out here to keep the compile quick. */
+  const std::vector<std::string> env = {"PSX_OVERLAY_CAPTURES=", "PSX_OVERLAY_CAPTURE_ROOT=",
+                                        "PSX_OVERLAY_CACHE_INVENTORY=1", "COMPILE_OVERLAYS_MIN_LOAD=0x80100000",
+                                        "PSX_RUN_DIGEST=1"};
+  start({}, env);
+  run_to(150);  // in the scene, the overlay run
+  ASSERT_EQ(field(ask("press", "\"buttons\":16,\"frames\":0"), "ok"), "true");  // Up held: the scene goes on
+  ASSERT_EQ(field(ask("continue"), "ok"), "true");
+  const std::string indexed = "overlay cache scan: 1 shared library file(s) indexed";
+  for (int i = 0; i < 12000 && !log_says(indexed) && !log_says("demo: done"); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(log_says(indexed)) << log();
+  ASSERT_EQ(field(ask("press", "\"buttons\":8,\"frames\":0"), "ok"), "true");  // Start ends the scene
+  ASSERT_EQ(finish(), 0) << log();
+  const std::string first = log();
+  const fs::path store = t / "overlay_captures.json";
+  EXPECT_NE(first.find("morvathen: additive overlay capture store = " + store.string() + " (+ .d history)\n"),
+            std::string::npos)
+      << first;
+  EXPECT_NE(first.find("morvathen: overlay autocompile enabled (gcc); cache="), std::string::npos) << first;
+  EXPECT_NE(first.find("overlay cache scan: 0 shared library file(s) indexed"), std::string::npos) << first;
+  EXPECT_NE(first.find("demo: code overlay CRC-32 CBF43926\n"), std::string::npos) << first;
+  EXPECT_EQ(overlay_modules(t / "cache"), 1u);
 
-  /* The compile tool over the store, as the autocompile tier runs it; the
-     kernel's windows are left out to keep it quick. */
-  int status = -1;
-  const std::string out = command_output(
-      "cd " + quoted(t.path().string()) +
-          " && COMPILE_OVERLAYS_MIN_LOAD=0x80100000 overlay_toolchain/python/bin/python3 "
-          "overlay_toolchain/compile_overlays.py --captures overlay_captures.json --game-toml game.toml "
-          "--recompiler overlay_toolchain/morvathen-game --runtime-include overlay_toolchain/include "
-          "--project-root . --out-dir cache --compiler gcc --gcc \"$(cat overlay_toolchain/compiler.txt)\" 2>&1",
-      &status);
-  ASSERT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("PSX_SHARD_RESULT ok=1 failed=0"), std::string::npos) << out;
-
-  const Outcome second = run({}, {"PSX_OVERLAY_CAPTURES=", "PSX_OVERLAY_CAPTURE_ROOT=", "PSX_OVERLAY_CACHE_INVENTORY=1"});
+  const Outcome second = run({"--memcard-dir", (t / "cards2").string()}, env);
   ASSERT_EQ(second.status, 0) << second.output;
-  EXPECT_TRUE(second.says("overlay cache scan: 1 shared library file(s) indexed")) << second.output;
-  EXPECT_TRUE(second.says("demo: code overlay CRC-32 CBF43926\n")) << second.output;
-  EXPECT_TRUE(second.says("demo: done")) << second.output;
+  EXPECT_TRUE(second.says(indexed)) << second.output;
   const std::string report = read_file(t / "psx_last_run_report.json");
   EXPECT_GT(report_count(report, "registered"), 0u) << report.substr(0, 2000);
   EXPECT_GT(report_count(report, "disp_native"), 0u) << report.substr(0, 2000);
+
+  write_game_toml("");
+  const Outcome plain = run({"--memcard-dir", (t / "cards3").string()}, {"PSX_RUN_DIGEST=1"});
+  ASSERT_EQ(plain.status, 0) << plain.output;
+  EXPECT_EQ(report_count(read_file(t / "psx_last_run_report.json"), "disp_native"), 0u);
+  const std::string expected = tty_and_digest(plain.output);
+  ASSERT_NE(expected.find("morvathen: run digest cycles="), std::string::npos) << plain.output;
+  ASSERT_NE(expected.find("tty: demo: done\n"), std::string::npos) << plain.output;
+  EXPECT_EQ(tty_and_digest(second.output), expected);
 }
 
 // The pack goes to other machines: its interpreter is a program that runs
