@@ -60,6 +60,10 @@ s64 mdec_last_color_decode_cycle = kNoColourDecode;
 MdecEvent mdec_trace[kEventRing];
 u64 mdec_trace_seq;
 
+/* The IDCT takes coefficients transposed (row = horizontal frequency): the
+   block index of raster position x + 8y is 8x + y. */
+constexpr u8 transposed(u32 raster) { return u8((raster % 8) * 8 + raster / 8); }
+
 /* zigzag position k -> block index: the JPEG order with rows and columns exchanged. */
 constexpr u8 kJpegZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -68,7 +72,7 @@ constexpr u8 kJpegZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 
 struct ZigzagTable {
   u8 v[64];
   constexpr ZigzagTable() : v() {
-    for (int k = 0; k < 64; ++k) v[k] = u8((kJpegZigzag[k] % 8) * 8 + kJpegZigzag[k] / 8);
+    for (int k = 0; k < 64; ++k) v[k] = transposed(kJpegZigzag[k]);
   }
 };
 constexpr ZigzagTable zigzag_to_linear;
@@ -111,7 +115,20 @@ u32 status_word() {
 }
 
 inline s32 sext10(u32 v) { return s32(v << 22) >> 22; }
-inline s32 clamp_coef(s32 v) { return v < -0x4000 ? -0x4000 : v > 0x3FFF ? 0x3FFF : v; }
+inline s32 clamp_coef(s32 v) { return v < -0x400 ? -0x400 : v > 0x3FF ? 0x3FF : v; }
+
+/* Coefficient of level e at run-length position k of a block with quant
+   scale qs: without a scale 2e; the DC e x q[0]; an AC (e x q[k] x qs + 4) / 8,
+   rounded down. */
+inline s32 coefficient(s32 e, u32 k, const u8 *q, s32 qs) {
+  if (qs == 0) return clamp_coef(2 * e);
+  if (k == 0) return clamp_coef(e * q[0]);
+  return clamp_coef((e * s32(q[k]) * qs + 4) >> 3);
+}
+
+/* Block index of run-length position k: zig-zag order with a quant scale,
+   raster order without one. */
+inline u8 coefficient_index(u32 k, s32 qs) { return qs ? zigzag_to_linear.v[k] : transposed(k); }
 
 /* One 8x8 block from the run-length halfwords at p, transformed to samples. */
 void decode_rle_block(s16 *block, const u8 *q, u32 &p, u32 end) {
@@ -120,20 +137,15 @@ void decode_rle_block(s16 *block, const u8 *q, u32 &p, u32 end) {
   const u16 *in = reinterpret_cast<const u16 *>(mdec.params);
   while (p + 1 < end && in[p] == 0xFE00) ++p;
   const u32 d = in[p++];
-  const s32 c = sext10(d);
   const s32 qs = s32(d >> 10);
-  s32 dc = q[0] == 0 ? 32 * c : 16 * c * q[0] - (c > 0 ? 8 : 0) + (c < 0 ? 8 : 0);
-  block[0] = s16(clamp_coef(dc));
+  block[0] = s16(coefficient(sext10(d), 0, q, qs));
   u32 k = 0;
   while (p < end && k != 63) {
     const u32 h = in[p++];
     if (h == 0xFE00) break;
     k += (h >> 10) + 1;
     if (k > 63) break;
-    const s32 e = sext10(h);
-    const s32 f = s32(q[k]) * qs;
-    const s32 v = f == 0 ? 32 * e : 16 * ((e * f) >> 3) - (e > 0 ? 8 : 0) + (e < 0 ? 8 : 0);
-    block[zigzag_to_linear.v[k]] = s16(clamp_coef(v));
+    block[coefficient_index(k, qs)] = s16(coefficient(sext10(h), k, q, qs));
   }
   mdec_idct_fast(&s_plan, block);
 }

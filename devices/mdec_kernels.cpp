@@ -5,8 +5,10 @@
 
 namespace {
 
-/* Sums wrap at 32 bits (a restored table may hold any value). */
-inline s32 r15(u32 x) { return s32(x + 0x4000u) >> 15; }
+/* One pass's scaling: the sum of products with the 13-bit table entries,
+   (sum + 0FFFh) / 2000h rounded down. Sums wrap at 32 bits (a restored table
+   may hold any value). */
+inline s32 r13(u32 x) { return s32(x + 0x0FFFu) >> 13; }
 inline s32 sext9(s32 x) { return s32(u32(x) << 23) >> 23; }
 inline s32 clamp128(s32 x) { return x < -128 ? -128 : x > 127 ? 127 : x; }
 
@@ -29,10 +31,10 @@ void transpose8(__m128i r[8]) {
   r[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-/* out[n] = sum over m of x[m] * T[n][m] for n = 0..7, rounded by r15, as two
+/* out[n] = sum over m of x[m] * T[n][m] for n = 0..7, rounded by r13, as two
    vectors of 4 x s32 (lanes n = 0..3 and 4..7). */
 inline void pass_row(const MdecIdctPlan *plan, __m128i x, __m128i *lo, __m128i *hi) {
-  __m128i acc_lo = _mm_set1_epi32(0x4000), acc_hi = acc_lo;
+  __m128i acc_lo = _mm_set1_epi32(0x0FFF), acc_hi = acc_lo;
   const __m128i w0 = _mm_shuffle_epi32(x, 0x00), w1 = _mm_shuffle_epi32(x, 0x55);
   const __m128i w2 = _mm_shuffle_epi32(x, 0xAA), w3 = _mm_shuffle_epi32(x, 0xFF);
   acc_lo = _mm_add_epi32(acc_lo, _mm_madd_epi16(plan->pass2_lo[0], w0));
@@ -43,8 +45,8 @@ inline void pass_row(const MdecIdctPlan *plan, __m128i x, __m128i *lo, __m128i *
   acc_hi = _mm_add_epi32(acc_hi, _mm_madd_epi16(plan->pass2_hi[2], w2));
   acc_lo = _mm_add_epi32(acc_lo, _mm_madd_epi16(plan->pass2_lo[3], w3));
   acc_hi = _mm_add_epi32(acc_hi, _mm_madd_epi16(plan->pass2_hi[3], w3));
-  *lo = _mm_srai_epi32(acc_lo, 15);
-  *hi = _mm_srai_epi32(acc_hi, 15);
+  *lo = _mm_srai_epi32(acc_lo, 13);
+  *hi = _mm_srai_epi32(acc_hi, 13);
 }
 
 inline bool all_zero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF; }
@@ -74,21 +76,21 @@ void mdec_idct_reference(const s16 *t, s16 *block) {
     for (int j = 0; j < 8; ++j) {
       u32 sum = 0;
       for (int c = 0; c < 8; ++c) sum += u32(s32(block[8 * j + c]) * t[8 * i + c]);
-      q[8 * i + j] = s16(r15(sum));
+      q[8 * i + j] = s16(r13(sum));
     }
   for (int i = 0; i < 8; ++i)
     for (int k = 0; k < 8; ++k) {
       u32 sum = 0;
       for (int j = 0; j < 8; ++j) sum += u32(s32(q[8 * i + j]) * t[8 * k + j]);
-      block[8 * i + k] = s16(clamp128(sext9(r15(sum))));
+      block[8 * i + k] = s16(clamp128(sext9(r13(sum))));
     }
 }
 
 void mdec_idct_block_dc_only(const s16 *t, s16 *block) {
   const s32 dc = block[0];
   for (int i = 0; i < 8; ++i) {
-    const s32 q = s16(r15(u32(dc * t[8 * i])));
-    for (int k = 0; k < 8; ++k) block[8 * i + k] = s16(clamp128(sext9(r15(u32(q * t[8 * k])))));
+    const s32 q = s16(r13(u32(dc * t[8 * i])));
+    for (int k = 0; k < 8; ++k) block[8 * i + k] = s16(clamp128(sext9(r13(u32(q * t[8 * k])))));
   }
 }
 

@@ -131,8 +131,8 @@ static const u16 k_std_idct[64] = {
     0x5A82, 0x471C, 0x8275, 0x18F8, 0x6A6D, 0x9592, 0xE707, 0x7D8A, 0xB8E3, 0x30FB, 0x89BE, 0x7641, 0xCF04,
     0xCF04, 0x7641, 0x89BE, 0x30FB, 0x18F8, 0xB8E3, 0x6A6D, 0x8275, 0x7D8A, 0x9592, 0x471C, 0xE707};
 
-/* An 8-bit monochrome block holding only DC 100 decodes to 100 everywhere:
-   0xE4 in each unsigned byte (100 XOR 0x80). */
+/* An 8-bit monochrome block holding only DC 100 (quant scale 1, so 800 with
+   Q[0] = 8) decodes to 100 everywhere: 0xE4 in each unsigned byte (100 XOR 0x80). */
 static void mdec_in_out(void) {
   MMIO32(MDEC_CTRL) = 0x80000000u;
   MMIO32(MDEC_CTRL) = 0x60000000u; /* data-in and data-out requests */
@@ -141,7 +141,7 @@ static void mdec_in_out(void) {
   MMIO32(MDEC_DATA) = 0x60000000u;
   for (int i = 0; i < 32; i++) MMIO32(MDEC_DATA) = k_std_idct[2 * i] | (u32)k_std_idct[2 * i + 1] << 16;
   s_words[0] = 0x28000001u;
-  s_words[1] = 0xFE000064u;
+  s_words[1] = 0xFE000464u;
   for (int i = 0; i < 16; i++) s_back[i] = 0;
   dma_enable(0);
   dma_enable(1);

@@ -193,11 +193,11 @@ void mdec_setup() {
   for (int i = 0; i < 32; i++) mdec_write(0x1F801820, kStdIdct[2 * i] | u32(kStdIdct[2 * i + 1]) << 16);
 }
 
-// An 8-bit monochrome block with only DC 100 decodes to 100 everywhere:
-// 0xE4 per unsigned byte (100 XOR 0x80).
+// An 8-bit monochrome block with only DC 100 (quant scale 1, so 800 with
+// Q[0] = 8) decodes to 100 everywhere: 0xE4 per unsigned byte (100 XOR 0x80).
 void queue_mono_dc_block(u32 a) {
   poke(a, 0x28000001);
-  poke(a + 4, 0xFE000064);
+  poke(a + 4, 0xFE000464);
 }
 
 TEST_F(DmaMachine, MdecInOneCyclePerWordAndOutFourteen) {

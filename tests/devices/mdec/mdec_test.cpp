@@ -95,16 +95,16 @@ TEST_F(Mdec, QuantCommandWithoutChromaCopiesLuma) {
   }
 }
 
-// DC 100 with Q[0] = 8: coefficient 16 * 100 * 8 - 8 = 12792; pass 1 gives
-// (12792 * 2896 + 0x4000) >> 15 = 1131, pass 2 (1131 * 2896 + 0x4000) >> 15 = 100.
+// DC 100 with Q[0] = 8: coefficient 800; pass 1 gives (800 * 2896 + 0xFFF) >> 13
+// = 283, pass 2 (283 * 2896 + 0xFFF) >> 13 = 100. DC -50: -400, -141, -50.
 TEST_F(Mdec, MonochromeDcOnlyBlock) {
   send(0x28000001);  // 8-bit monochrome, 1 word
-  send(0xFE000064);
+  send(0xFE000464);
   EXPECT_EQ(dbg().output_size, 64u);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(out_word(), 0xE4E4E4E4u) << i;  // 100 ^ 0x80
   EXPECT_EQ(status() >> 31, 1u);
   send(0x2C000001);  // signed output
-  send(0xFE0003CE);  // DC -50
+  send(0xFE0007CE);  // DC -50
   for (int i = 0; i < 16; ++i) EXPECT_EQ(out_word(), 0xCECECECEu) << i;
 }
 
@@ -136,7 +136,7 @@ TEST_F(Mdec, MonochromeFourBitPacksTwoPixelsAByte) {
   for (int r = 0; r < 8; ++r) EXPECT_EQ(out_word(), 0xDDEEEEEEu) << "row " << r;
   EXPECT_EQ(status() >> 31, 1u);
   send(0x24000001);  // signed: DC -50 is 0xCE, nibble C
-  send(0xFE0003CE);
+  send(0xFE0007CE);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(out_word(), 0xCCCCCCCCu) << i;
 }
 
@@ -149,9 +149,10 @@ TEST_F(Mdec, TrailingPaddingDecodesNothing) {
   EXPECT_EQ(dbg().output_size, 64u);
 }
 
-// Cr 0, Cb 40 and Y1..Y4 = 100, -50, 0, 100 (all DC only). Chroma terms: R + 0,
+// Cr 0, Cb 40 and Y1..Y4 = 100, -50, 0, 100 (all DC only, quant scale 1, so
+// with Q[0] = 8 each DC level is its sample). Chroma terms: R + 0,
 // G + ((-3520 & ~31) + 128) >> 8 = -14, B + (40 * 454 + 128) >> 8 = 71.
-const u32 kMacroblock[6] = {0xFE000000, 0xFE000028, 0xFE000064, 0xFE0003CE, 0xFE000000, 0xFE000064};
+const u32 kMacroblock[6] = {0xFE000000, 0xFE000428, 0xFE000464, 0xFE0007CE, 0xFE000000, 0xFE000464};
 const u8 kQuarterRgb[4][3] = {{228, 214, 255}, {78, 64, 149}, {128, 114, 199}, {228, 214, 255}};
 
 TEST_F(Mdec, Colour24BitMacroblock) {
