@@ -68,13 +68,9 @@ bool grow(uint32_t *&buf, size_t &cap, size_t pixels) {
   return true;
 }
 
-/* A 24-bit frame: frame_height lines of black with the display's rows at dest_line. */
-void stage_depth24(const GpuDisplayInfo &info, int w, int fh) {
-  for (size_t i = 0; i < size_t(w) * size_t(fh); i++) s_pixels[i] = 0xFF000000u;
-  if (info.dest_line >= u32(fh)) return;
-  const u32 rows = info.height < u32(fh) - info.dest_line ? info.height : u32(fh) - info.dest_line;
-  for (u32 i = 0; i < rows; i++)
-    gpu_depth24_present_row(&info, info.skip_lines + i, s_pixels + size_t(info.dest_line + i) * size_t(w), u32(w));
+/* A 24-bit picture: the display's rows. */
+void stage_depth24(const GpuDisplayInfo &info, int w, int h) {
+  for (int i = 0; i < h; i++) gpu_depth24_present_row(&info, u32(i), s_pixels + size_t(i) * size_t(w), u32(w));
 }
 
 /* The frame as the widescreen machinery shows it. */
@@ -240,14 +236,13 @@ void card_show(const CardPicture &p, uint32_t *readback, int *rw, int *rh) {
 int present_card(uint64_t frame, const GpuDisplayInfo &info) {
   const PresentKind kind = classify(info);
   const int w = int(info.width);
-  const int fh = int(info.depth24 && info.frame_height ? info.frame_height : info.height);
-  CardPicture p{CARD_VRAM, int(info.display_x), int(info.display_y), w, int(info.height),
+  const int fh = int(info.height);
+  CardPicture p{CARD_VRAM, int(info.display_x), int(info.display_y), w, fh,
                 !info.depth24 && g_video_aa ? 1 : 0, kind.pillar ? 1 : 0};
   if (info.depth24) {
     if (size_t(w) * size_t(fh) > s_capacity) return 0;  // never: the staging holds 640 x 577
     stage_depth24(info, w, fh);
     p.source = CARD_CPU;
-    p.h = fh;
   } else if (kind.wide) {
     p.source = CARD_WIDE;
   }
@@ -332,8 +327,8 @@ int present_frame(uint64_t frame) {
   gr_sync_cpu();  // a backend drawing on the graphics card reads its pixels back
   PresentKind kind = classify(info);
   int w = int(info.width);
-  const int fh = int(info.depth24 && info.frame_height ? info.frame_height : info.height);
-  int h = info.depth24 ? fh : int(info.height);
+  const int fh = int(info.height);
+  int h = fh;
   /* The staged picture is drawn at the renderer's scale s (the wide surface
      and the scaled surface), else at 1x; either fills the same destination. */
   const int s = gr_scale() < 1 ? 1 : gr_scale();

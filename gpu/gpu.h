@@ -21,11 +21,11 @@ typedef struct GpuDrawArea {
 /* What the console is displaying; presenters use only this record. */
 typedef struct GpuDisplayInfo {
   u32 display_x;
-  u32 display_y;
+  u32 display_y;       /* VRAM row of the picture's first line (the display start plus skip_lines) */
   u32 width;           /* 4..640 (368 in the 368-pixel mode without a range) */
-  u32 height;          /* visible lines */
-  u32 frame_height;    /* lines of the nominal frame */
-  u32 dest_line;       /* 24-bit: first frame line that receives VRAM line 0 */
+  u32 height;          /* visible lines: the picture is width x height */
+  u32 frame_height;    /* lines of the presented frame: height */
+  u32 dest_line;       /* picture's first line below the standard's first visible line */
   u32 skip_lines;      /* VRAM lines cut at the top (lines above the first visible one) */
   s32 screen_offset_y; /* picture centre against the standard centre */
   u32 depth24;

@@ -192,17 +192,11 @@ void split_trace_note_draw_area(void) {
   const GpuRegs &g = g_gpu;
   u32 w0;
   const u32 w = display_width(&w0);
-  u32 h = 240;
-  if (g.v_display_y1 < g.v_display_y2) {
-    const u32 first = g.video_mode ? 20 : 16, last = g.video_mode ? 308 : 256;
-    const u32 top = g.v_display_y1 < first ? first : g.v_display_y1 > last ? last : g.v_display_y1;
-    const u32 bottom = g.v_display_y2 < first ? first : g.v_display_y2 > last ? last : g.v_display_y2;
-    h = top < bottom ? bottom - top : 0;
-  }
-  if (g.vres) h *= 2;
+  GpuDisplayInfo d;
+  gpu_get_display_info(&d);
+  const u32 h = d.height;
   if ((g.display_depth & 1) || w0 <= 255 || h <= 127 || (w & 1) || g.display_disabled || g.display_area_x + w > 1024)
     return;
-  if (h > 512) h = 512;
   if (g.display_area_y + h > 512) return;
   if (g.draw_area_left >= g.draw_area_right || g.draw_area_top >= g.draw_area_bottom) return;
   SplitTrace &t = g_split_trace_this;
@@ -286,49 +280,26 @@ void gpu_get_display_info(GpuDisplayInfo *out) {
   d.disabled = g.display_disabled;
   const bool pal = g.video_mode != 0;
   const u32 first = pal ? 20 : 16, last = pal ? 308 : 256, centre = pal ? 326 : 272;
-  const u32 frame = pal ? (g.vres ? 576 : 288) : (g.vres ? 480 : 240);
   const u32 y1 = g.v_display_y1, y2 = g.v_display_y2;
+  const u32 k = g.vres ? 2 : 1;
   if (y1 >= y2) {
-    d.height = 240;
-    d.frame_height = g.vres ? 480 : 240;
+    d.height = d.frame_height = 240 * k;
     *out = d;
     return;
   }
+  // Only the standard's visible lines show: a range starting above the
+  // first one loses its top lines, one ending below the last its bottom.
   const u32 top = y1 < first ? first : y1 > last ? last : y1;
   const u32 bottom = y2 < first ? first : y2 > last ? last : y2;
-  u32 height = 0, dest = 0, skip = 0;
-  s32 offset = 0;
   if (top < bottom) {
-    height = bottom - top;
-    dest = top - first;
-    skip = y1 < first ? first - y1 : 0;
-    offset = ((s32)top + (s32)bottom - (s32)centre) / 2;
+    d.height = (bottom - top) * k;
+    d.dest_line = (top - first) * k;
+    d.skip_lines = (top - y1) * k;
+    d.screen_offset_y = ((s32)top + (s32)bottom - (s32)centre) / 2 * (s32)k;
   }
-  if (g.vres) {
-    height *= 2;
-    offset *= 2;
-  }
-  if (d.depth24) {
-    if (g.vres) {
-      dest *= 2;
-      skip *= 2;
-    }
-    d.dest_line = dest < frame ? dest : frame;
-    d.height = d.dest_line >= frame ? 0 : (height < frame - d.dest_line ? height : frame - d.dest_line);
-    d.frame_height = frame;
-    d.skip_lines = skip;
-  } else {
-    // Lines above the first visible one are not shown: the picture starts
-    // that many VRAM lines down (twice as many in 480/576-line mode).
-    if (g.vres) {
-      skip *= 2;
-      if (height > 512) height = 512;
-    }
-    d.height = height;
-    d.frame_height = height;
-    d.skip_lines = skip;
-  }
-  d.screen_offset_y = offset;
+  if (d.height > 512) d.height = 512;
+  d.frame_height = d.height;
+  d.display_y = (d.display_y + d.skip_lines) % 512;
   *out = d;
 }
 

@@ -77,20 +77,15 @@ int gpu_dump_vram_png(const char *path, char *err, size_t err_size) {
 int gpu_dump_display_png(const char *path, char *err, size_t err_size) {
   GpuDisplayInfo d;
   gpu_get_display_info(&d);
-  const int w = (int)d.width, h = (int)(d.depth24 ? d.frame_height : d.height);
+  const int w = (int)d.width, h = (int)d.height;
   if (w <= 0 || h <= 0) {
     set_err(err, err_size, path ? path : "(no path)", "the display shows no lines");
     return -1;
   }
   std::vector<unsigned char> rgb((size_t)w * h * 3, 0);
   for (int y = 0; y < h; ++y) {
-    int src = y + (int)d.skip_lines;
-    if (d.depth24) {
-      if (y < (int)d.dest_line || y >= (int)(d.dest_line + d.height)) continue;
-      src = y - (int)d.dest_line + (int)d.skip_lines;
-    }
     for (int x = 0; x < w; ++x) {
-      const u32 argb = gpu_display_pixel_argb(&d, (u32)x, (u32)src);
+      const u32 argb = gpu_display_pixel_argb(&d, (u32)x, (u32)y);
       unsigned char *o = &rgb[((size_t)y * w + x) * 3];
       o[0] = (unsigned char)(argb >> 16);
       o[1] = (unsigned char)(argb >> 8);

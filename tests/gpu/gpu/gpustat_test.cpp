@@ -84,7 +84,7 @@ TEST_F(Gp1, DisplayLinesFromTheVerticalRange) {
       {0x24, 0x10, 0x100, 480, 480, 0},                                    // NTSC interlaced
       {0x2C, 0x14, 0x134, 512, 512, 2},                                    // PAL interlaced 288 lines, capped at 512
       {0x00, 0x100, 0x10, 240, 240, 0},                                    // reversed range
-      {0x04, 0x100, 0x10, 240, 480, 0}, {0x00, 0x20, 0x110, 224, 224, 8},  // lines 32..256: (32 + 256 - 272) / 2
+      {0x04, 0x100, 0x10, 480, 480, 0}, {0x00, 0x20, 0x110, 224, 224, 8},  // lines 32..256: (32 + 256 - 272) / 2
       {0x00, 0x300, 0x310, 0, 0, 0},                                       // both below the last line
   };
   for (const auto &c : cases) {
@@ -95,6 +95,67 @@ TEST_F(Gp1, DisplayLinesFromTheVerticalRange) {
     EXPECT_EQ(d.frame_height, c.frame) << std::hex << c.mode << " " << c.y1 << " " << c.y2;
     EXPECT_EQ(d.screen_offset_y, c.offset) << std::hex << c.mode << " " << c.y1 << " " << c.y2;
   }
+}
+
+// The picture as the console places it, for ranges of the documented kinds:
+// width ((X2 - X1) / clocks per pixel + 2) rounded down to a multiple of 4,
+// lines Y2 - Y1 within the standard's visible lines (NTSC 16-256, PAL
+// 20-308; twice as many in 480-line mode), the first line as far below the
+// standard's first line as Y1 is, and lines above the first one cut from the
+// top of the frame buffer (GP1(05h) at row 100 here).
+TEST_F(Gp1, PicturePlacementFromTheDisplayRanges) {
+  const struct {
+    const char *what;
+    u32 mode, x1, x2, y1, y2;
+    u32 width, height, first_row, below_first;
+    s32 centre;
+  } cases[] = {
+      // 2560 clocks / 8 = 320; lines 0x88 -+ 112: 224, centred, 8 below line 16.
+      {"320x224 NTSC", 0x01, 0x260, 0xC60, 0x18, 0xF8, 320, 224, 100, 8, 0},
+      {"320x240 NTSC", 0x01, 0x260, 0xC60, 0x10, 0x100, 320, 240, 100, 0, 0},
+      // 620..3180 / 4 = 640; 240 lines of each field, 480 in all.
+      {"640x480 interlaced", 0x27, 620, 3180, 0x10, 0x100, 640, 480, 100, 0, 0},
+      // 590..3150 / 10 = 256.
+      {"256x240 NTSC", 0x00, 590, 3150, 0x10, 0x100, 256, 240, 100, 0, 0},
+      // 624..3184 / 8 = 320; lines 0xA3 -+ 128 = 35..291: 15 below line 20.
+      {"320x256 PAL", 0x09, 624, 3184, 0x23, 0x123, 320, 256, 100, 15, 0},
+      // 0xA3 -+ 132 = 31..295: 264 lines; 2600 clocks / 8 = 325, + 2 = 327: 324.
+      {"324x264 PAL", 0x09, 600, 3200, 0x1F, 0x127, 324, 264, 100, 11, 0},
+      // Lines 24..264: 232 visible (256 is the last), centre (24 + 256 - 272) / 2.
+      {"low NTSC range", 0x01, 0x260, 0xC60, 0x18, 0x108, 320, 232, 100, 8, 4},
+      // Lines 8..264 at 480: the 8 lines of each field above line 16 hide 16 rows.
+      {"480 lines from line 8", 0x25, 0x260, 0xC60, 0x08, 0x108, 320, 480, 116, 0, 0},
+      // The same range in 24-bit: the picture alone, 464 lines, 16 below the first.
+      {"24-bit 480 from line 24", 0x37, 620, 3180, 0x18, 0x108, 640, 464, 100, 16, 8},
+  };
+  gpu_write_gp1(0x05000000u | 100u << 10);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    gpu_write_gp1(0x08000000u | c.mode);
+    gpu_write_gp1(0x06000000u | c.x1 | c.x2 << 12);
+    gpu_write_gp1(0x07000000u | c.y1 | c.y2 << 10);
+    const GpuDisplayInfo d = info();
+    EXPECT_EQ(d.width, c.width);
+    EXPECT_EQ(d.height, c.height);
+    EXPECT_EQ(d.frame_height, c.height);
+    EXPECT_EQ(d.display_y, c.first_row);
+    EXPECT_EQ(d.dest_line, c.below_first);
+    EXPECT_EQ(d.screen_offset_y, c.centre);
+  }
+}
+
+// The first shown row wraps at the bottom of VRAM, and every read-out starts
+// there: row 0 of the picture is VRAM row (508 + 8) mod 512 = 4.
+TEST_F(Gp1, TheFirstShownRowWrapsAtTheBottomOfVram) {
+  put(0, 4, c15(31, 0, 0));
+  put(0, 508, c15(0, 31, 0));
+  gpu_write_gp1(0x05000000u | 508u << 10);
+  gpu_write_gp1(0x07000000u | 0x08u | 0x100u << 10);
+  const GpuDisplayInfo d = info();
+  EXPECT_EQ(d.display_y, 4u);
+  EXPECT_EQ(d.skip_lines, 8u);
+  EXPECT_EQ(d.height, 240u);
+  EXPECT_EQ(gpu_display_pixel_argb(&d, 0, 0), 0xFFF80000u);
 }
 
 TEST_F(Gp1, TwentyFourBitFrameLayout) {
