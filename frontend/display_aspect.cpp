@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <numeric>
 
+#include "frontend/startup_widescreen.h"
+#include "gpu/gpu_ws.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
+
 extern "C" {
 int g_video_aspect_num = 4, g_video_aspect_den = 3;
 int g_ws_adaptive_view;
@@ -111,6 +115,8 @@ void refresh_adaptive_display_aspect(void) {
   int w = 0, h = 0, num = 4, den = 3;
   host_window_size(&w, &h);
   if (!adaptive_display_aspect(w, h, g_ws_adaptive_max_num, g_ws_adaptive_max_den, &num, &den)) return;
+  /* A native-wide picture is only as wide as the card's surface can be. */
+  if (g_ws_native_wide && 3 * num > 4 * den) gl_renderer_fit_wide_aspect(gpu_ws_display_width(), &num, &den);
   if (num == g_video_aspect_num && den == g_video_aspect_den) return;
   g_video_aspect_num = num;
   g_video_aspect_den = den;

@@ -60,6 +60,9 @@ void drawable_size(void *, int *w, int *h) {
 void gl_swap(void *) {
   host_gl_swap();
 }
+int gl_swap_interval(void *, int interval) {
+  return host_gl_swap_interval(interval);
+}
 
 /* The OpenGL backend draws on the graphics card and presents into the
    window through the window's context. */
@@ -69,6 +72,7 @@ bool open_gl_raster() {
   host.make_current = gl_current;
   host.drawable_size = drawable_size;
   host.swap = gl_swap;
+  host.swap_interval = gl_swap_interval;
   gl_renderer_set_channel_shift(1);  // the picture as the software presenter shows it
   return gl_renderer_init_context(&host) != 0;
 }

@@ -9,6 +9,7 @@
 #include "core/psx_video_timing.h"
 #include "frontend/gl_presentation.h"
 #include "frontend/sdl_host.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
 
 extern "C" {
@@ -29,10 +30,14 @@ namespace {
 int s_vsync_unreliable = -1;
 uint32_t s_timing_generation_seen;
 
-/* The window's renderer or context takes it at once, Vulkan at its next swapchain. */
+/* The OpenGL renderer or the window's 2D renderer takes it at once, Vulkan
+   at its next swapchain. */
 void window_swap_interval(int mode) {
   vk_renderer_set_present_mode(mode);
-  if (host_window_exists()) host_set_vsync(mode);
+  if (gl_renderer_active())
+    gl_renderer_set_swap_interval(mode);
+  else if (host_window_exists())
+    host_set_vsync(mode);
 }
 
 int no_netplay() {

@@ -28,6 +28,7 @@
 
 extern "C" {
 int g_video_aa = 1;
+int g_video_fmv_filter = 0;
 }
 
 namespace {
@@ -183,8 +184,10 @@ void gl_show(const CardPicture &q) {
   if (q.source == CARD_WIDE && gl_renderer_present_wide_fbo(q.x, q.y, q.h, q.smooth)) return;
   if (q.source == CARD_VRAM || q.source == CARD_WIDE)  // no surface: the 4:3 picture
     gl_renderer_present_vram(q.x, q.y, q.w, q.h, q.smooth, q.force_4_3);
-  else if (q.source == CARD_CPU)
-    gl_renderer_present(s_pixels, q.w, q.h, q.smooth, q.force_4_3, 0);
+  else if (q.source == CARD_CPU) {  // filtered as the movie-frame setting asks
+    gl_renderer_set_fmv_filter(g_video_fmv_filter);
+    gl_renderer_present(s_pixels, q.w, q.h, g_video_aa, q.force_4_3, 0);
+  }
   else if (q.source == CARD_BLANK)
     gl_renderer_present_blank();
 }

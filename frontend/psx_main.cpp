@@ -42,6 +42,7 @@
 #include "frontend/player_input.h"
 #include "frontend/quit_signals.h"
 #include "frontend/run_exit.h"
+#include "frontend/run_renderer.h"
 #include "frontend/run_time_limit.h"
 #include "frontend/savestate_host.h"
 #include "frontend/shutdown_status.h"
@@ -88,17 +89,6 @@ std::string game_serial(const std::optional<MorvathenV4::GameConfig> &cfg) {
   if (!cfg) return {};
   if (!cfg->disc_serials.empty()) return cfg->disc_serials.front();
   return cfg->id;
-}
-
-const char *renderer_name(int renderer) {
-  return renderer == PSX_RENDERER_OPENGL ? "opengl" : renderer == PSX_RENDERER_VULKAN ? "vulkan" : "software";
-}
-
-/* The renderer to ask the machine for (software when nothing asked), logged. */
-int log_renderer(int requested) {
-  const int renderer = requested < 0 ? PSX_RENDERER_SOFTWARE : requested;
-  std::printf("morvathen: renderer backend requested: %s\n", renderer_name(renderer));
-  return renderer;
 }
 
 void warn_user(void *, const char *title, const char *text) {
@@ -260,7 +250,7 @@ extern "C" int psx_main(int argc, char **argv) {
   if (!overlay_startup_host_join(true)) return 1;
   do {
     if (!mod_launch_play(disc, netplay.enabled != 0, media_open)) return 1;
-    host.renderer = log_renderer(mod_launch_renderer(values.renderer));
+    host.renderer = run_renderer_choose(mod_launch_renderer(values.renderer), netplay.enabled != 0);
     /* A mod's derived disc is mounted in place of the user's image. */
     session_disc = disc.empty() ? std::string() : session_disc_path(disc).string();
     machine.disc_path = session_disc.c_str();

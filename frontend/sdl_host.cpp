@@ -260,10 +260,6 @@ const char *host_renderer_name(void) {
 }
 
 int host_set_vsync(int on) {
-  if (s_gl_context) {
-    if (on < 0 && SDL_GL_SetSwapInterval(-1) == 0) return 0;
-    return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 ? 0 : -1;
-  }
   return s_renderer && SDL_RenderSetVSync(s_renderer, on ? 1 : 0) == 0 ? 0 : -1;
 }
 
@@ -430,6 +426,10 @@ void *host_gl_proc_address(const char *name) {
 
 void host_gl_swap(void) {
   if (s_gl_context) SDL_GL_SwapWindow(s_window);
+}
+
+int host_gl_swap_interval(int interval) {
+  return s_gl_context && SDL_GL_SetSwapInterval(interval) == 0 ? 0 : -1;
 }
 
 void *host_vk_instance_proc_addr(char *err, size_t cap) {

@@ -107,8 +107,7 @@ const char *host_base_path(void);
 /* The renderer's driver name ("opengl", "software", ...); "opengl" or
    "vulkan" for a window presenting on the graphics card. */
 const char *host_renderer_name(void);
-/* The swap interval of the renderer or the OpenGL context (negative:
-   adaptive, else vertical sync, when the driver refuses it); 0, or -1. */
+/* The 2D renderer's vertical sync (on non-zero); 0, or -1. */
 int host_set_vsync(int on);
 void host_set_logical_size(int w, int h);
 
@@ -159,6 +158,9 @@ int host_message_box(const char *title, const char *text);
 int host_gl_make_current(void);
 void *host_gl_proc_address(const char *name);
 void host_gl_swap(void);
+/* The OpenGL context's swap interval (negative: adaptive); 0, or -1 when
+   the driver refuses it. */
+int host_gl_swap_interval(int interval);
 
 /* The Vulkan loader's vkGetInstanceProcAddr, the loader opened through SDL
    on first use; NULL (with SDL's error text in `err`) when there is none. */

@@ -14,6 +14,7 @@
 void video_choices_from_game(const MorvathenV4::RuntimeConfig &g, VideoChoices &v) {
   v.antialiasing = g.antialiasing;
   v.texture_filter = g.texture_filtering;
+  v.fmv_filter = g.fmv_filter;
   v.vsync = g.vsync;
   if (g.window_width > 0) v.window_width = g.window_width;
   v.aspect_num = g.aspect_num;
@@ -30,6 +31,7 @@ void video_choices_from_game(const MorvathenV4::RuntimeConfig &g, VideoChoices &
 void video_choices_from_settings(const MorvathenV4::UserSettings &s, VideoChoices &v) {
   if (s.antialiasing.present) v.antialiasing = s.antialiasing.value;
   if (s.texture_filtering.present) v.texture_filter = s.texture_filtering.value;
+  if (s.fmv_filter.present) v.fmv_filter = s.fmv_filter.value;
   if (s.vsync.present) v.vsync = s.vsync.value;
   if (s.supersampling.present) {
     v.supersampling = s.supersampling.value;
@@ -82,6 +84,7 @@ void video_choices_from_env(VideoChoices &v) {
 void video_choices_apply(const VideoChoices &v) {
   g_video_aa = v.antialiasing ? 1 : 0;
   g_video_texfilter = v.texture_filter ? 1 : 0;
+  g_video_fmv_filter = v.fmv_filter;
   g_video_vsync = v.vsync != 0 ? 1 : 0;
   g_video_aspect_num = v.aspect_num;
   g_video_aspect_den = v.aspect_den;

@@ -1,7 +1,7 @@
 // The window's start-up choices: "game.toml" [video], "settings.toml"
 // [video] over it, the environment over both. They go to the presentation
-// globals (antialiasing, vsync, aspect, the scale request, the texture filter,
-// scanlines, frame interpolation) and to the window record.
+// globals (antialiasing, vsync, aspect, the scale request, the texture and
+// movie-frame filters, scanlines, frame interpolation) and to the window record.
 #ifndef MORV_FRONTEND_STARTUP_VIDEO_H
 #define MORV_FRONTEND_STARTUP_VIDEO_H
 
@@ -13,6 +13,7 @@ struct UserSettings;
 struct VideoChoices {
   bool antialiasing = true;
   int texture_filter = 0;  // 0 nearest, 1 bilinear
+  int fmv_filter = 0;      // CPU-built frames: 0 nearest, 1 bilinear, 2 sharp bilinear, 3 bicubic
   int vsync = 1;         // 1 on, 0 off, -1 adaptive
   int fullscreen = 0;    // 0 windowed, 1 desktop, 2 exclusive
   int window_width = 0;  // 0: from the display

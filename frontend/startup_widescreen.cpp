@@ -91,6 +91,7 @@ void apply_game_widescreen(const MorvathenV4::GameConfig &g) {
   gpu_ws_set_nw_flat_backdrop(g.nw_flat_backdrop);
   gpu_ws_set_nw_phase_backdrop(g.nw_phase_backdrop);
   gpu_ws_set_nw_textured_edges(g.nw_textured_edges, g.nw_textured_edge_scale);
+  gl_renderer_set_wide_fast(!g.nw_full_mirror);  // a full mirror draws the 4:3 interior into the wide surface too
   gpu_ws_set_clear_reveal(g.clear_reveal);
   gpu_ws_set_cull_guard_pixels(g.guard_pixels);
   gpu_ws_set_activation_guard_pixels(g.activation_guard_pixels);

@@ -56,7 +56,7 @@ Frame run(bool opengl, int scale, const std::vector<uint32_t> &frame, int reps, 
   }
   gpu_init();
   bench_frame::load_texture();
-  gl_renderer_restage_vram();
+  gl_renderer_restage_vram_after_savestate();
   double best = 1e9;
   gl_renderer_reset_counters();
   for (int r = 0; r < reps; ++r) {

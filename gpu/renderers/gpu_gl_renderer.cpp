@@ -263,6 +263,7 @@ int gl_renderer_init_context(const GlHostContext *host) {
   if (!host || !host->get_proc_address) return 0;
   s.host = *host;
   if (!gl_make_current() || !gl_load_functions(host->get_proc_address, host->user)) return 0;
+  gl_apply_swap_interval();
   const char *version = (const char *)gl.GetString(GL_VERSION);
   std::printf("morvathen: OpenGL context created (%s)\n", version ? version : "?");
   GLint tex_max = 0, rb_max = 0, vp[2] = {};
@@ -325,11 +326,18 @@ int gl_renderer_init_context(const GlHostContext *host) {
   s.stencil_valid = true;
   s.fb_n = s.tb_n = 0;
   s.up_n = 0;
-  s.d24_skip_fb = GlRect{};
-  s.d24_skip_up = false;
+  s.d24 = HwDepth24{};
   s.raster_ok = true;
   gl_present_reset();
   gl_up_add(0, 0, 1023, 511);
+  const char *windowed = s.hiw ? " windowed" : "";
+  if (s.dual)
+    std::printf("morvathen: GL GPU pipeline ready (dual-raster, internal scale %dx%s, SW@1x authority, no FBO readback)\n",
+                s.out_scale, windowed);
+  else
+    std::printf("morvathen: GL GPU pipeline ready (internal scale %dx%s, mask-bit stencil, texture window, GPU "
+                "copy/upload)\n",
+                s.out_scale, windowed);
   return 1;
 }
 
@@ -368,7 +376,7 @@ static void glb_init(u16 *vram) {
   hw_state_reset(g_gl);
   g_gl.dither = 0;
   // A power-on reset rewrote the CPU copy: the GPU copies follow it.
-  gl_renderer_restage_vram();
+  gl_renderer_restage_vram_after_savestate();
 }
 
 static void glb_set_scale(int scale) {

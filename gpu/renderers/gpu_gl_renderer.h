@@ -28,7 +28,15 @@ typedef struct GlHostContext {
   unsigned long long (*ticks)(void *user);
   unsigned long long ticks_per_second;
   void (*sleep_ms)(void *user, unsigned ms);
+  /* Sets the window's swap interval (negative: adaptive): 0 when the driver
+     took it (NULL: the window keeps its own). */
+  int (*swap_interval)(void *user, int interval);
 } GlHostContext;
+
+/* The swap interval presents use (0 no vsync, 1 vsync, negative adaptive),
+   kept for later contexts and applied to the current one; an adaptive
+   interval the driver refuses becomes 1. */
+void gl_renderer_set_swap_interval(int interval);
 
 /* The OpenGL instance of the backend table ("opengl"). */
 const GpuRenderBackend *gl_backend_get(void);
@@ -55,8 +63,9 @@ void gl_renderer_set_cpu_auth_dual(int on);
 int gl_renderer_cpu_auth_dual(void);
 /* Draws the pending batches and uploads the pending CPU writes. */
 void gl_renderer_flush_cpu_uploads(void);
-/* After the CPU copy was replaced whole (a state load): uploads all of it. */
-void gl_renderer_restage_vram(void);
+/* After the CPU copy was replaced whole (a state load): uploads all of it;
+   in a 24-bit display movie frames stay out from the next write on. */
+void gl_renderer_restage_vram_after_savestate(void);
 
 /* Replacement texture banks of mods. A bank is a VRAM-shaped image of raw
    16-bit words (at most 1024 x 512, texture pages and CLUTs at their VRAM
@@ -103,10 +112,18 @@ int gl_renderer_has_bezel(void);
    4:3), with the 4:3 centre copied in; skipped as present_vram skips. 1
    when presented or skipped, 0 when the frame buffer has no surface. */
 int gl_renderer_present_wide_fbo(int fx, int y, int h, int smooth);
-/* Centre-copy mode of the native-wide surfaces (on by default): batches
-   inside the 4:3 frame are drawn into the scaled surface alone and a
-   surface's centre is copied from it whenever it is presented or read. */
-void gl_renderer_set_wide_center_copy(int on);
+/* The native-wide fast path (on by default): batches inside the 4:3 frame
+   are drawn into the scaled surface alone and a surface's centre is copied
+   from it whenever it is presented or read. Kept across contexts. */
+void gl_renderer_set_wide_fast(int on);
+int gl_renderer_get_wide_fast(void);
+/* Debugging ablation of the native-wide drawing (kept across contexts):
+   0 none; 1 nothing is routed into wide surfaces and wide clears are
+   skipped; 2 wide draws are prepared but not drawn; 3 the wide frame buffer
+   is left unbound, so wide draws land on the scaled surface. Other values
+   store 0. */
+void gl_renderer_set_ws_ablate(int mode);
+int gl_renderer_get_ws_ablate(void);
 /* A black window. */
 void gl_renderer_present_blank(void);
 /* Shows the last presented picture again (a paused game): 1, or 0 when
@@ -327,6 +344,16 @@ typedef struct GlBatchDiag {
   unsigned long long flushes, reasons[7];
 } GlBatchDiag;
 void gl_renderer_batch_diag(GlBatchDiag *out);
+/* Of the primitives the card drew since the last present, the share that
+   is textured (0 without primitives). */
+void gl_renderer_perf_prim_split(double *textured);
+/* Frame-performance aggregates over a window of frames (-1 all, 1 wide, 0
+   4:3): none are kept, so the record is cleared and 0 samples returned. */
+typedef struct GlPerfAggregate {
+  unsigned samples;
+  double mean_ms, p95_ms, max_ms;
+} GlPerfAggregate;
+int gl_renderer_perf_aggregate(int window, GlPerfAggregate *out);
 /* CPU-to-GPU upload flushes, rectangles and pixels; with
    PSX_RUNTIME_PERF_DIAG set (not "0") also nanoseconds converting (none:
    the words go up as they are), in texture uploads and in whole flushes. */

@@ -125,6 +125,17 @@ void gl_renderer_batch_diag(GlBatchDiag *out) {
   std::copy(s.batch_breaks, s.batch_breaks + 7, out->reasons);
 }
 
+void gl_renderer_perf_prim_split(double *textured) {
+  const GlState &s = g_gl;
+  if (textured) *textured = s.scene_prims ? (double)s.scene_prims_tex / (double)s.scene_prims : 0.0;
+}
+
+int gl_renderer_perf_aggregate(int window, GlPerfAggregate *out) {
+  (void)window;  // no frame-performance aggregates are kept
+  if (out) *out = GlPerfAggregate{};
+  return 0;
+}
+
 void gl_renderer_runtime_diag(GlUploadDiag *out) {
   if (out) *out = g_gl.upload_diag;
 }

@@ -16,6 +16,14 @@ bool gpu_draws() {
   return g_gl.raster_ok && gl_make_current();
 }
 
+// A primitive of the current scene: true when the card draws it.
+bool scene_prim(bool textured) {
+  if (!gpu_draws()) return false;
+  ++g_gl.scene_prims;
+  if (textured) ++g_gl.scene_prims_tex;
+  return true;
+}
+
 // The bounds of a primitive, clipped to the drawing area, as drawn on the GPU;
 // sub-pixel vertices reach one pixel further.
 void mark_prim_dirty(const float *xs, const float *ys, int n, bool sub_pixel = false) {
@@ -347,18 +355,18 @@ const HwTriangleSink TRIANGLES{&g_gl, gpu_draws, geometry_triangle, textured_tri
 extern "C" {
 
 void glb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
-  if (g_gl.dual && gpu_draws()) sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
+  if (scene_prim(false) && g_gl.dual) sw_draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
   hw_flat_triangle(TRIANGLES, x0, y0, x1, y1, x2, y2, colour);
 }
 
 void glb_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, int x2, int y2, u32 c2) {
-  if (g_gl.dual && gpu_draws()) sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
+  if (scene_prim(false) && g_gl.dual) sw_draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
   hw_gouraud_triangle(TRIANGLES, x0, y0, c0, x1, y1, c1, x2, y2, c2);
 }
 
 void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1, int x2, int y2, int u2,
                                 int v2, u16 clut_x, u16 clut_y, u16 texpage) {
-  if (g_gl.dual && gpu_draws())
+  if (scene_prim(true) && g_gl.dual)
     sw_draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
   hw_textured_triangle(TRIANGLES, x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
 }
@@ -366,7 +374,7 @@ void glb_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, 
 void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, int x1, int y1, int u1, int v1, u32 c1,
                                        int x2, int y2, int u2, int v2, u32 c2, u16 clut_x, u16 clut_y, u16 texpage,
                                        int raw) {
-  if (g_gl.dual && gpu_draws())
+  if (scene_prim(true) && g_gl.dual)
     sw_draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
                                      texpage, raw);
   hw_shaded_textured_triangle(TRIANGLES, x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2, clut_x, clut_y,
@@ -374,7 +382,7 @@ void glb_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, u32 c0, i
 }
 
 void glb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
-  const bool gpu = gpu_draws();
+  const bool gpu = scene_prim(false);
   if (!gpu || g_gl.dual) sw_draw_flat_rect(x, y, w, h, colour);
   if (!gpu) return;
   if (w < 1 || h < 1) return;
@@ -393,7 +401,7 @@ void glb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
 }
 
 void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x, u16 clut_y, u16 texpage) {
-  const bool gpu = gpu_draws();
+  const bool gpu = scene_prim(true);
   if (!gpu || g_gl.dual) sw_draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage);
   if (!gpu) return;
   if (w < 1 || h < 1) return;
@@ -403,7 +411,7 @@ void glb_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x
 
 void glb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y,
                                    u16 texpage) {
-  const bool gpu = gpu_draws();
+  const bool gpu = scene_prim(true);
   if (!gpu || g_gl.dual) sw_draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
   if (!gpu) return;
   if (w < 1 || h < 1) return;
@@ -411,7 +419,7 @@ void glb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, i
 }
 
 void glb_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
-  const bool gpu = gpu_draws();
+  const bool gpu = scene_prim(false);
   if (!gpu || g_gl.dual) sw_draw_line(x0, y0, x1, y1, colour);
   if (!gpu) return;
   // Its 24-bit colour is cut to 15 bits, or dithered, at every pixel.
@@ -421,7 +429,7 @@ void glb_draw_line(int x0, int y0, int x1, int y1, u32 colour) {
 }
 
 void glb_draw_shaded_line(int x0, int y0, u32 c0, int x1, int y1, u32 c1) {
-  const bool gpu = gpu_draws();
+  const bool gpu = scene_prim(false);
   if (!gpu || g_gl.dual) sw_draw_shaded_line(x0, y0, c0, x1, y1, c1);
   if (!gpu) return;
   float a[3], b[3];

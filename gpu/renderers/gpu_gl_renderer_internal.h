@@ -10,6 +10,7 @@
 #include "gpu/renderers/gpu_gl_loader.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_hw_common.h"
+#include "gpu/renderers/gpu_hw_depth24.h"
 
 using GlRect = HwRect;
 
@@ -36,9 +37,6 @@ struct GlWideSlot {
 struct GlWideState : HwWide {
   GlWideSlot slot[GL_WIDE_SLOTS];
   bool refused_told = false;  // the size refusal was printed for this width
-  // Centre-copy mode: batches inside the 4:3 frame are not drawn into the
-  // surface; its centre is copied from the scaled surface when read.
-  bool fast = true;
 };
 
 // High-resolution window: the VRAM surface stays at 1x and up to four
@@ -113,6 +111,15 @@ struct GlPassBook {
 
 struct GlState : HwDrawState {
   GlHostContext host{};
+  // Kept across contexts: the swap interval; the native-wide fast path
+  // (batches inside the 4:3 frame are not drawn into the wide surface, its
+  // centre is copied from the scaled surface when read); the debugging
+  // ablation of the native-wide path (0 none, 1 nothing routed into wide
+  // surfaces and no wide clears, 2 wide draws prepared but not drawn, 3 the
+  // wide frame buffer left unbound so wide draws land on the scaled surface).
+  int swap_interval = 0;
+  bool wide_fast = true;
+  int ws_ablate = 0;
   bool raster_ok = false;
   // Dual raster: the software rasteriser draws everything into the CPU
   // copy too, which stays authoritative; the GPU copy only presents.
@@ -170,10 +177,8 @@ struct GlState : HwDrawState {
   bool stencil_valid = true;
   GlRect up_rects[GL_UPLOAD_RECTS];
   int up_n = 0;
-  // 24-bit display: movie frames in the scan-out band are not uploaded;
-  // d24_skip_fb holds what the GPU copies lack.
-  bool d24_skip_up = false;
-  GlRect d24_skip_fb;
+  // 24-bit display: movie frames in the scan-out band are not uploaded.
+  HwDepth24 d24;
 
   // Presentation.
   GlProgram present;
@@ -258,6 +263,8 @@ struct GlState : HwDrawState {
 
   GlRendererCounters counters{};
   unsigned long long batch_flushes = 0, batch_breaks[7] = {};
+  // Primitives the card drew since the last present, and the textured ones.
+  unsigned long long scene_prims = 0, scene_prims_tex = 0;
   GlUploadDiag upload_diag{};
   int perf_diag = -1;  // -1: PSX_RUNTIME_PERF_DIAG not read yet
 };
@@ -391,6 +398,8 @@ bool gl_overlay_pending();
 // Draws the composition's images over the window and reads the window back.
 void gl_overlay_compose();
 void gl_overlay_release();
+// The stored swap interval to the current context.
+void gl_apply_swap_interval();
 // gpu_gl_renderer_depth24.cpp
 // After a CPU write: follows the display into and out of 24-bit mode.
 void gl_d24_upload_policy();

@@ -158,7 +158,20 @@ void gl_present_swap() {
   gl_overlay_compose();
   if (s.host.swap) s.host.swap(s.host.user);
   ++s_probe_swap;
+  s.scene_prims = s.scene_prims_tex = 0;  // the next scene begins
   if (s.force_present > 0) --s.force_present;
+}
+
+void gl_apply_swap_interval() {
+  GlState &s = g_gl;
+  if (!s.host.swap_interval || s.host.swap_interval(s.host.user, s.swap_interval) == 0 || s.swap_interval >= 0) return;
+  s.host.swap_interval(s.host.user, 1);
+  s.swap_interval = 1;
+}
+
+extern "C" void gl_renderer_set_swap_interval(int interval) {
+  g_gl.swap_interval = interval;
+  if (g_gl.raster_ok && gl_make_current()) gl_apply_swap_interval();
 }
 
 void gl_present_dirty_mark(int x1, int y1, int x2, int y2) {

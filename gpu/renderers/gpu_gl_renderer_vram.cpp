@@ -437,7 +437,7 @@ void gl_renderer_set_cpu_auth_dual(int on) {
   }
   // The GPU copy takes over from the authority's pixels.
   s.dual = false;
-  gl_renderer_restage_vram();
+  gl_renderer_restage_vram_after_savestate();
 }
 
 int gl_renderer_cpu_auth_dual(void) {
@@ -450,16 +450,15 @@ void gl_renderer_flush_cpu_uploads(void) {
   gl_flush_cpu_upload();
 }
 
-void gl_renderer_restage_vram(void) {
+void gl_renderer_restage_vram_after_savestate(void) {
   GlState &s = g_gl;
-  if (!s.raster_ok || !gl_make_current()) return;
+  if (!s.raster_ok || !s.vram || !gl_make_current()) return;
   s.fb_n = s.tb_n = 0;
   s.up_n = 0;
   s.pack_dirty = s.cpu_dirty = GlRect{};
   s.gpu_dirty = false;
   // Everything goes up: nothing of a movie stays behind.
-  s.d24_skip_fb = GlRect{};
-  s.d24_skip_up = gpu_display_is_depth24() != 0;
+  hw_depth24_restaged(s.d24);
   gl_up_add(0, 0, 1023, 511);
   gl_flush_cpu_upload();
 }

@@ -97,7 +97,7 @@ void blit_center(int i, int fx) {
   const GlState &s = g_gl;
   const GlWideState &w = s.wide;
   const int n = std::min(w.w - 2 * w.offset, 1024 - fx);
-  if (!w.fast || w.view_enabled || w.w <= 0 || n <= 0 || fx < 0) return;
+  if (!s.wide_fast || w.view_enabled || w.w <= 0 || n <= 0 || fx < 0) return;
   gl_hiw_flush_queue();
   // The tile showing the frame when there is one (its detail at the output
   // scale), else the scaled surface, enlarged to the output scale.
@@ -154,13 +154,13 @@ bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n,
   if (w.cur < 0 || w.w <= 0) return false;
   // In centre-copy mode a batch inside the 4:3 frame is left to the copy.
   const int frame_w = w.w - 2 * w.offset;
-  if (w.fast && !w.view_enabled && xscale <= 0 && frame_w > 0 && n > 0) {
+  if (s.wide_fast && !w.view_enabled && xscale <= 0 && frame_w > 0 && n > 0) {
     float lo = v[0], hi = v[0];
     for (int k = 1; k < n; ++k) lo = std::min(lo, v[(size_t)k * stride]), hi = std::max(hi, v[(size_t)k * stride]);
     if (std::floor(lo) >= (float)w.cur_base && std::ceil(hi) < (float)(w.cur_base + frame_w)) return false;
   }
   const int S = s.out_scale;
-  gl.BindFramebuffer(GL_FRAMEBUFFER, w.slot[w.cur].fbo);
+  if (s.ws_ablate != 3) gl.BindFramebuffer(GL_FRAMEBUFFER, w.slot[w.cur].fbo);
   gl.Viewport(0, 0, w.w * S, 512 * S);
   // The drawing area's rows clip as in VRAM; its columns only the insets.
   int y1 = std::max(s.area_y1, 0), y2 = std::min(s.area_y2, 511);
@@ -176,7 +176,9 @@ bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n,
   gl.Uniform1f(p.u_xhalf, (float)w.w * 0.5f);
   gl.Uniform1f(p.u_xscale, xscale);
   gl.Uniform1f(p.u_xcenter, xcenter);
-  return true;
+  if (s.ws_ablate != 2) return true;
+  gl_wide_target_end(p);
+  return false;
 }
 
 float gl_wide_stretch(float *centre) {
@@ -238,6 +240,11 @@ void glb_wide_set_target(int fx) {
   GlState &s = g_gl;
   if (!gpu_ready()) return sw_wide_set_target(fx);
   GlWideState &w = s.wide;
+  if (s.ws_ablate == 1) {  // nothing is routed into wide surfaces
+    if (w.cur >= 0) gl_flush_batches();
+    w.cur = -1;
+    return;
+  }
   if (w.cur < 0 || w.slot[w.cur].base != fx) {
     gl_flush_batches();
     w.cur = surf_for(fx, true);
@@ -255,7 +262,7 @@ void glb_wide_disable_target(void) {
 void glb_wide_clear(int fx, int y, int h, u16 colour) {
   GlState &s = g_gl;
   if (!gpu_ready()) return sw_wide_clear(fx, y, h, colour);
-  if (s.wide.w <= 0) return;
+  if (s.wide.w <= 0 || s.ws_ablate == 1) return;
   gl_flush_batches();
   gl_hiw_flush_queue();
   const int i = surf_for(fx, true);
@@ -268,7 +275,7 @@ void glb_wide_clear(int fx, int y, int h, u16 colour) {
 void glb_wide_clear_margins(int fx, int y, int h, u16 colour, int flags) {
   GlState &s = g_gl;
   if (!gpu_ready()) return sw_wide_clear_margins(fx, y, h, colour, flags);
-  if (s.wide.w <= 0 || s.wide.offset <= 0) return;
+  if (s.wide.w <= 0 || s.wide.offset <= 0 || s.ws_ablate == 1) return;
   gl_flush_batches();
   gl_hiw_flush_queue();
   const int i = surf_for(fx, true);
@@ -303,10 +310,25 @@ int glb_wide_dump_full(u32 *dst, int capacity, int *w_out, int *h_out, int fx) {
   return n;
 }
 
-// Centre-copy mode (on by default): drawing inside the 4:3 frame reaches
-// the scaled surface alone and the surfaces' centres are copied from it.
-void gl_renderer_set_wide_center_copy(int on) {
-  g_gl.wide.fast = on != 0;
+void gl_renderer_set_wide_fast(int on) {
+  GlState &s = g_gl;
+  if ((on != 0) == s.wide_fast) return;
+  if (gpu_ready()) gl_flush_batches();
+  s.wide_fast = on != 0;
+}
+int gl_renderer_get_wide_fast(void) {
+  return g_gl.wide_fast ? 1 : 0;
+}
+
+void gl_renderer_set_ws_ablate(int mode) {
+  GlState &s = g_gl;
+  mode = mode >= 0 && mode <= 3 ? mode : 0;
+  if (mode == s.ws_ablate) return;
+  if (gpu_ready()) gl_flush_batches();
+  s.ws_ablate = mode;
+}
+int gl_renderer_get_ws_ablate(void) {
+  return g_gl.ws_ablate;
 }
 
 }  // extern "C"

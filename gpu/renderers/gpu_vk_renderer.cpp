@@ -292,6 +292,7 @@ void reset_coherence() {
   s.gpu_dirty = false;
   s.stencil_valid = true;
   s.up_n = 0;
+  s.d24 = HwDepth24{};
   s.pending_n = 0;
   s.bound_pipe = VK_NULL_HANDLE;
 }

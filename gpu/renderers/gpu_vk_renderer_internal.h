@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "gpu/renderers/gpu_hw_common.h"
+#include "gpu/renderers/gpu_hw_depth24.h"
 #include "gpu/renderers/gpu_vk_loader.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
 
@@ -143,6 +144,7 @@ struct VkState : HwDrawState {
   bool stencil_valid = true;  // stencil equals every pixel's mask bit
   HwRect up_rects[VK_UPLOAD_RECTS];
   int up_n = 0;
+  HwDepth24 d24;  // movie frames of a 24-bit display stay in the CPU copy
 
   VkRendererCounters counters{};
   VkPresentState pr;

@@ -95,6 +95,17 @@ void flush_all() {
   vk_flush_batches();
 }
 
+// At a CPU write the display may have entered or left 24-bit mode: the
+// rectangles still pending are dropped then, and on leaving the band the
+// movie frames stayed out of goes up in their place.
+void depth24_policy() {
+  VkState &s = g_vk;
+  HwRect left;
+  if (!hw_depth24_follow(s.d24, &left)) return;
+  s.up_n = 0;
+  if (left.valid) vk_up_add(left.x1, left.y1, left.x2, left.y2);
+}
+
 }  // namespace
 
 void vk_mark_gpu_drawn(int x1, int y1, int x2, int y2) {
@@ -243,6 +254,10 @@ void vk_pack_flush() {
 void vk_read_back() {
   VkState &s = g_vk;
   if (!s.ctx_ok || !s.gpu_dirty || !s.vram) return;
+  // Movie frames the card lacks go up first, or the read-back would bring
+  // its older pixels into the CPU copy.
+  if (s.d24.band.valid) vk_up_add(s.d24.band.x1, s.d24.band.y1, s.d24.band.x2, s.d24.band.y2);
+  s.d24.band = HwRect{};
   flush_all();
   s.pack_dirty = HwRect{0, 0, 1023, 511, true};
   vk_pack_flush();
@@ -326,7 +341,9 @@ void vkb_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
 
 void vkb_vram_write(int x, int y, u16 value) {
   sw_vram_write(x, y, value);
-  if (vk_ready()) vk_up_add(x & 1023, y & 511, x & 1023, y & 511);
+  if (!vk_ready()) return;
+  depth24_policy();
+  vk_up_add(x & 1023, y & 511, x & 1023, y & 511);
 }
 
 u16 vkb_vram_read(int x, int y) {
@@ -336,7 +353,9 @@ u16 vkb_vram_read(int x, int y) {
 
 void vkb_vram_transfer_in(int x, int y, int w, int h, const u16 *src) {
   sw_vram_transfer_in(x, y, w, h, src);
-  if (src && vk_ready()) vk_up_add_transfer(x, y, w, h);
+  if (!src || !vk_ready()) return;
+  depth24_policy();
+  if (!hw_depth24_skip_transfer(g_vk.d24, x, y, w, h)) vk_up_add_transfer(x, y, w, h);
 }
 
 void vkb_vram_transfer_out(int x, int y, int w, int h, u16 *dst) {
@@ -395,13 +414,14 @@ void vk_renderer_sync_cpu(void) {
 
 void vk_renderer_restage_vram_after_savestate(void) {
   VkState &s = g_vk;
-  if (!s.ctx_ok) return;
+  if (!s.ctx_ok || !s.vram) return;
   s.vcount = s.tcount = 0;
   s.up_n = 0;
   s.pack_dirty = HwRect{};
   s.gpu_dirty = false;
   vk_up_add(0, 0, 1023, 511);
   vk_flush_cpu_upload();
+  hw_depth24_restaged(s.d24);
 }
 
 }  // extern "C"

@@ -3,7 +3,7 @@
 // OpenGL and 4 for the software and Vulkan renderers; the configured
 // supersampling without a request; netplay keeps the software raster at 1x.
 // The configured texture filter reaches the renderer and outlives the
-// guest's GPU reset.
+// guest's GPU reset; the movie-frame filter reaches its global.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "core/machine/host.h"
 #include "frontend/display_aspect.h"
 #include "frontend/host_warning.h"
+#include "frontend/presenter.h"
 #include "frontend/startup_scale.h"
 #include "frontend/startup_video.h"
 #include "gpu/gpu_render.h"
@@ -215,3 +216,25 @@ TEST(StartupVideo, SettingsSupersamplingClearsTheGamesResolutionRequest) {
 }
 
 }  // namespace
+
+// The movie-frame filter: "settings.toml" over "game.toml", into the global
+// the OpenGL presenter hands to the renderer before each CPU-built frame.
+TEST(StartupVideo, TheMovieFrameFilterIsTheSettingsOverTheGames) {
+  struct Case {
+    int game, setting;  // setting -1: not in settings.toml
+    int expected;
+  } cases[] = {{0, -1, 0}, {3, -1, 3}, {3, 1, 1}, {0, 2, 2}, {2, 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.game << " " << c.setting);
+    MorvathenV4::RuntimeConfig game;
+    game.fmv_filter = c.game;
+    MorvathenV4::UserSettings s;
+    if (c.setting >= 0) s.fmv_filter.set(c.setting);
+    VideoChoices v;
+    video_choices_from_game(game, v);
+    video_choices_from_settings(s, v);
+    video_choices_apply(v);
+    EXPECT_EQ(g_video_fmv_filter, c.expected);
+  }
+  g_video_fmv_filter = 0;
+}

@@ -1,7 +1,7 @@
-// A lockstep match whose two seats draw with the OpenGL renderer in windows
-// of a private X server: the netplay start switches the backend to dual
-// raster (the software rasteriser keeps VRAM, the card only presents), and
-// the seats agree on every frame digest.
+// Lockstep matches whose two seats draw in windows of a private X server:
+// with OpenGL the netplay start switches the backend to dual raster (the
+// software rasteriser keeps VRAM, the card only presents), Vulkan seats play
+// in software windows, and the seats agree on every frame digest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,6 +89,33 @@ TEST_F(NetplayWindow, TheCardOnlyPresentsWhileTheSoftwareRasteriserKeepsVram) {
     EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
   }
   // A seat may stop logging a tick before the other as the match ends.
+  const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
+  ASSERT_GT(both, 100u) << seat[0].output;
+  EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
+}
+
+// Seats asking for Vulkan, which would draw VRAM on each seat's own card,
+// play the match with the software rasteriser in a software window and
+// agree on every frame digest.
+TEST_F(NetplayWindow, VulkanSeatsPlayTheMatchInSoftwareWindows) {
+  const std::vector<std::string> lavapipe = {"VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"};
+  ASSERT_TRUE(start(0, lavapipe, "vulkan"));
+  ASSERT_TRUE(start(1, lavapipe, "vulkan"));
+  Seat seat[2];
+  for (int i = 0; i < 2; ++i) {
+    const int rc = seats[i].wait_exit();
+    seat[i] = collect(dirs[i].path(), 0);
+    ASSERT_EQ(rc, 0) << seat[i].output;
+  }
+  for (const Seat &s : seat) {
+    EXPECT_TRUE(s.says("morvathen: netplay \xE2\x80\x94 Vulkan present not yet CPU-auth; using software window (was vulkan)\n"))
+        << s.output;
+    EXPECT_FALSE(s.says("morvathen: renderer = vulkan")) << s.output;
+    EXPECT_FALSE(s.says("morvathen: vulkan: instance/device")) << s.output;
+    EXPECT_FALSE(s.says(", renderer vulkan\n")) << s.output;
+    EXPECT_TRUE(s.says("demo: scene ran ")) << s.output;
+    EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
+  }
   const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
   ASSERT_GT(both, 100u) << seat[0].output;
   EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);

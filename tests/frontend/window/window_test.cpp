@@ -274,6 +274,10 @@ TEST_F(Window_, TheOpenGlRendererDrawsTheDemoLikeTheSoftwareRenderer) {
   const std::string out = gl_run.output();
   EXPECT_NE(out.find("morvathen: renderer = opengl (opengl)"), std::string::npos) << out;
   EXPECT_NE(out.find("morvathen: OpenGL context created ("), std::string::npos) << out;
+  EXPECT_NE(out.find("morvathen: GL GPU pipeline ready (internal scale 1x, mask-bit stencil, texture window, GPU "
+                     "copy/upload)\n"),
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
   EXPECT_EQ(out.find("morvathen: GL dual raster on"), std::string::npos) << out;  // only netplay switches it on
 

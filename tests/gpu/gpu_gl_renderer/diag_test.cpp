@@ -67,7 +67,7 @@ TEST(GlDiag, TheCopiesCompareEqualAfterARestageAndDifferWhereOnlyOneChanged) {
   GL_TEST_NEEDS_CONTEXT();
   gltest::reset_gpu(true);
   upload(0, 0, 256, 256, pattern(256 * 256, 3, false));
-  gl_renderer_restage_vram();
+  gl_renderer_restage_vram_after_savestate();
   u32 count = 99;
   int box[4] = {}, positions[16] = {};
   u32 values[8] = {};

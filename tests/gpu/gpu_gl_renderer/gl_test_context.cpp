@@ -88,6 +88,19 @@ const char *context_problem() {
   return c.problem.empty() ? nullptr : c.problem.c_str();
 }
 
+GlHostContext host_context() {
+  GlHostContext host{};
+  host.get_proc_address = lookup;
+  host.drawable_size = drawable_size;
+  host.swap = swap;
+  if (s_fake_clock) {
+    host.ticks = fake_ticks;
+    host.ticks_per_second = 1000;
+    host.sleep_ms = fake_sleep;
+  }
+  return host;
+}
+
 void reset_gpu(bool opengl, int scale) {
   gl_renderer_shutdown();
   gr_register_backend(1, gl_backend_get());
@@ -95,15 +108,7 @@ void reset_gpu(bool opengl, int scale) {
   sw_renderer_set_scale(1);
   if (opengl) {
     gr_set_scale(scale);
-    GlHostContext host{};
-    host.get_proc_address = lookup;
-    host.drawable_size = drawable_size;
-    host.swap = swap;
-    if (s_fake_clock) {
-      host.ticks = fake_ticks;
-      host.ticks_per_second = 1000;
-      host.sleep_ms = fake_sleep;
-    }
+    const GlHostContext host = host_context();
     ASSERT_EQ(gl_renderer_init_context(&host), 1);
   } else {
     sw_renderer_set_scale(scale);

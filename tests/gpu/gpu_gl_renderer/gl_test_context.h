@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gpu/gpu_render.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
 
 namespace gltest {
 
@@ -15,6 +16,9 @@ const char *context_problem();
 // A powered-on GPU on the software backend (false) or the OpenGL backend at
 // `scale` (true) with the whole of VRAM as drawing area and no offset.
 void reset_gpu(bool opengl, int scale = 1);
+
+// The host record reset_gpu hands to gl_renderer_init_context.
+GlHostContext host_context();
 
 // The hidden window's size; presents fit into at most this much.
 inline constexpr int kWindowW = 800, kWindowH = 600;

@@ -254,10 +254,10 @@ TEST(GlHiw, WideSurfacesAreDrawnAtTheOutputScaleThroughTheQueue) {
     for (bool tile : {false, true}) {
       // Drawn whole into the surface (the centre copy off): the queue's own draws.
       gltest::reset_gpu(false, scale);
-      gl_renderer_set_wide_center_copy(0);
+      gl_renderer_set_wide_fast(0);
       const std::vector<u32> want = widetest::draw_mirrored_scene(scale, false, false);
       hiw_gpu(scale);
-      gl_renderer_set_wide_center_copy(0);
+      gl_renderer_set_wide_fast(0);
       ASSERT_TRUE(g_gl.hiw);
       if (tile) {
         ASSERT_NE(gl_hiw_ensure(0, 320), nullptr);
@@ -267,7 +267,7 @@ TEST(GlHiw, WideSurfacesAreDrawnAtTheOutputScaleThroughTheQueue) {
       EXPECT_GT(g_gl.hq.cmds, before);
       EXPECT_EQ(widetest::first_difference(got, want, widetest::kWide * scale), "")
           << scale << "x, tile " << tile;
-      gl_renderer_set_wide_center_copy(1);
+      gl_renderer_set_wide_fast(1);
       gl_renderer_shutdown();
     }
 }

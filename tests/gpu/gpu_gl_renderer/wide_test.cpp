@@ -19,9 +19,9 @@ namespace {
 // Drawing mirrored whole into the surface: the centre copy off.
 std::vector<u32> mirrored_scene(bool opengl, int scale, bool shaded, bool whole) {
   gltest::reset_gpu(opengl, scale);
-  gl_renderer_set_wide_center_copy(0);
+  gl_renderer_set_wide_fast(0);
   std::vector<u32> rows = draw_mirrored_scene(scale, shaded, whole);
-  gl_renderer_set_wide_center_copy(1);
+  gl_renderer_set_wide_fast(1);
   if (opengl) gl_renderer_shutdown();
   return rows;
 }
@@ -102,7 +102,7 @@ TEST(GlWide, ABatchInsideTheFrameIsLeftToTheCentreCopy) {
   for (const auto &c : cases) {
     gltest::reset_gpu(true);
     setup_vram();
-    gl_renderer_set_wide_center_copy(c.copy);
+    gl_renderer_set_wide_fast(c.copy);
     gr_wide_configure(704, 32);
     gr_wide_set_target(0);
     gp0({0xE3000000u, 0xE4000000u | 639u | 239u << 10});
@@ -114,7 +114,7 @@ TEST(GlWide, ABatchInsideTheFrameIsLeftToTheCentreCopy) {
     GlRendererCounters n{};
     gl_renderer_counters(&n);
     EXPECT_EQ(n.draw_calls, (unsigned long long)c.draws) << c.copy << " " << c.x;
-    gl_renderer_set_wide_center_copy(1);
+    gl_renderer_set_wide_fast(1);
     gl_renderer_shutdown();
   }
 }
@@ -135,7 +135,7 @@ TEST(GlWide, StretchedBackdropsEqualTheSoftwareRenderersSurface) {
       std::vector<u32> got[2];
       for (bool opengl : {true, false}) {
         gltest::reset_gpu(opengl, 1);
-        gl_renderer_set_wide_center_copy(copy);
+        gl_renderer_set_wide_fast(copy);
         gpu_ws_set_hooks(&h);
         setup_vram();
         gr_wide_configure(kWide, kMargin);
@@ -148,7 +148,7 @@ TEST(GlWide, StretchedBackdropsEqualTheSoftwareRenderersSurface) {
         std::vector<u32> row((size_t)kWide * 240);
         EXPECT_EQ(gr_render_wide_display(row.data(), kWide * 4, 0, 0, 240), kWide * 240);
         gpu_ws_set_hooks(nullptr);
-        gl_renderer_set_wide_center_copy(1);
+        gl_renderer_set_wide_fast(1);
         if (opengl) gl_renderer_shutdown();
         for (u32 &p : row) p = (p >> 3) & 0x1F1F1Fu;
         got[opengl ? 0 : 1] = row;

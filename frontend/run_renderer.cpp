@@ -1,0 +1,34 @@
+#include "frontend/run_renderer.h"
+
+#include <cstdio>
+
+#include "core/machine/host.h"
+#include "frontend/mod_setters.h"
+
+namespace {
+
+const char *renderer_name(int renderer) {
+  return renderer == PSX_RENDERER_OPENGL ? "opengl" : renderer == PSX_RENDERER_VULKAN ? "vulkan" : "software";
+}
+
+}  // namespace
+
+int run_renderer_choose(int requested, bool netplay) {
+  const int renderer = requested < 0 ? PSX_RENDERER_SOFTWARE : requested;
+  if (!netplay) {
+    std::printf("morvathen: renderer backend requested: %s\n", renderer_name(renderer));
+    return renderer;
+  }
+  if (renderer == PSX_RENDERER_OPENGL) {
+    std::printf("morvathen: netplay \xE2\x80\x94 dual-raster (SW@1x CPU-auth + OpenGL present quality; no FBO readback)\n");
+    std::printf("morvathen: renderer backend requested: opengl (netplay dual-raster)\n");
+    return renderer;
+  }
+  if (renderer == PSX_RENDERER_VULKAN) {
+    std::printf("morvathen: netplay \xE2\x80\x94 Vulkan present not yet CPU-auth; using software window (was vulkan)\n");
+    g_video_renderer = PSX_RENDERER_SOFTWARE;
+    return PSX_RENDERER_SOFTWARE;
+  }
+  std::printf("morvathen: renderer backend requested: software (netplay sim)\n");
+  return PSX_RENDERER_SOFTWARE;
+}

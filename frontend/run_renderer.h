@@ -1,0 +1,13 @@
+// The renderer a boot asks the machine for. Seats of a match must keep VRAM
+// bit for bit alike, so in a match only backends whose VRAM the software
+// rasteriser keeps are asked for: OpenGL presents beside it (dual raster),
+// Vulkan gives way to the software window.
+#ifndef MORV_FRONTEND_RUN_RENDERER_H
+#define MORV_FRONTEND_RUN_RENDERER_H
+
+// PSX_RENDERER_* for `requested` (negative: nothing asked, software), the
+// choice logged on standard output; a Vulkan request in a match also sets
+// g_video_renderer to software.
+int run_renderer_choose(int requested, bool netplay);
+
+#endif
