@@ -9,7 +9,7 @@
 
 #include "launcher/launcher_text.h"
 #include "launcher/screens/browser_listing.h"
-#include "launcher/screens/popup_marks.h"
+#include "launcher/screens/ui_marks.h"
 
 namespace fs = std::filesystem;
 
@@ -214,18 +214,23 @@ void draw_builtin_rom_picker_contents(const LauncherTheme &t, bool in_popup) {
       p.focus_name = false;
     }
     if (ImGui::InputText("##builtin_picker_selected", p.name, sizeof p.name)) p.overwrite_armed = false;
+    ui_item_mark("picker_name");
   }
   if (p.error[0]) ImGui::TextColored(t.warn, "%s", p.error);
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
   const char *label = p.kind == 2 ? "Use this folder"
                       : p.kind == 1 ? (p.overwrite_armed ? "Overwrite" : "Save here")
                                     : "Use selected file";
-  if (ImGui::Button(label, ImVec2(180.0f, 34.0f))) {
+  const bool confirmed = ImGui::Button(label, ImVec2(180.0f, 34.0f));
+  ui_item_mark("picker_confirm");
+  if (confirmed) {
     confirm(in_popup);
     return;
   }
   ImGui::SameLine();
-  if (ImGui::Button("Cancel", ImVec2(110.0f, 34.0f))) {
+  const bool cancelled = ImGui::Button("Cancel", ImVec2(110.0f, 34.0f));
+  ui_item_mark("picker_cancel");
+  if (cancelled) {
     close_popup(in_popup);
     builtin_picker_finish(nullptr);
   }
@@ -239,7 +244,6 @@ void draw_builtin_picker_modal(const LauncherTheme &t) {
   ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(720.0f, 0.0f));
   if (ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoTitleBar)) {
-    popup_mark("builtin_picker");
     draw_builtin_rom_picker_contents(t, true);
     ImGui::EndPopup();
   }

@@ -2,6 +2,7 @@
 
 #include "launcher/launcher_skip.h"
 #include "launcher/screens/imgui_compat.h"
+#include "launcher/screens/ui_marks.h"
 #include "launcher/screens/launcher_screens.h"
 
 namespace {
@@ -44,7 +45,9 @@ void draw_footer(LauncherModel *m, const LauncherTheme &t) {
   if (m->view == LAUNCHER_VIEW_DASHBOARD) {
     ImGui::SetCursorPos(ImVec2(x0, row_y + (46.0f - ImGui::GetFrameHeight()) / 2.0f));
     bool skip = m->settings.skip_launcher != 0;
-    if (ImGui::Checkbox("Skip launcher on boot", &skip)) launcher_model_request_skip_toggle(m);
+    const bool clicked = ImGui::Checkbox("Skip launcher on boot", &skip);
+    ui_item_mark("skip_launcher");
+    if (clicked) launcher_model_request_skip_toggle(m);
   }
   ImGui::SetCursorPos(ImVec2(right - 210.0f - 12.0f - 170.0f, row_y));
   if (ImGui::Button("QUIT", ImVec2(170.0f, 46.0f))) m->action = 2;

@@ -9,7 +9,7 @@
 #include "launcher/launcher_skip.h"
 #include "launcher/launcher_worker.h"
 #include "launcher/screens/imgui_compat.h"
-#include "launcher/screens/popup_marks.h"
+#include "launcher/screens/ui_marks.h"
 
 namespace {
 
@@ -35,6 +35,13 @@ void wrapped(const char *text, float width, const ImVec4 *colour = nullptr) {
   ImGui::PopTextWrapPos();
 }
 
+/* A button whose centre is marked as `mark`; true when pressed. */
+bool marked_button(const char *label, const ImVec2 &size, const char *mark) {
+  const bool pressed = ImGui::Button(label, size);
+  ui_item_mark(mark);
+  return pressed;
+}
+
 void spacer(float h) {
   ImGui::Dummy(ImVec2(0.0f, h));
 }
@@ -45,12 +52,12 @@ bool can_generate(const LauncherModel *m) {
 
 /* The prepare button, or "Generate & rebuild…" enabled when a disc image is
    selected and the host can generate; true when pressed. */
-bool regen_button(LauncherModel *m) {
+bool regen_button(LauncherModel *m, const char *mark) {
   if (launcher_model_bios_prepare_available(m))
-    return ImGui::Button(launcher_model_bios_prepare_button(m), ImVec2(200.0f, 32.0f));
+    return marked_button(launcher_model_bios_prepare_button(m), ImVec2(200.0f, 32.0f), mark);
   const bool enabled = m->medium_selected && m->medium_path[0] && can_generate(m);
   ImGui::BeginDisabled(!enabled);
-  const bool pressed = ImGui::Button("Generate & rebuild\xe2\x80\xa6", ImVec2(200.0f, 32.0f));
+  const bool pressed = marked_button("Generate & rebuild\xe2\x80\xa6", ImVec2(200.0f, 32.0f), mark);
   ImGui::EndDisabled();
   if (!enabled)
     ImGuiCompat::SetItemTooltip(can_generate(m) ? "Select a disc image first"
@@ -77,7 +84,6 @@ void bios_lines(const LauncherModel *m, const LauncherTheme &t, const char *labe
 
 void switch_bios(LauncherModel *m, const LauncherTheme &t) {
   if (!begin_confirm("Switch BIOS?", m->bios_switch_confirm)) return;
-  popup_mark("switch_bios");
   wrapped(launcher_model_bios_prepare_available(m)
               ? launcher_model_bios_prepare_note(m)
               : "This retail BIOS is not compiled into the current build yet. Generate & rebuild will emit its BIOS C "
@@ -85,31 +91,30 @@ void switch_bios(LauncherModel *m, const LauncherTheme &t) {
                 "\xe2\x80\x94 use Use OpenBIOS instead.",
           420.0f);
   bios_lines(m, t, "Selected:", m->bios_pending_path, 420.0f);
-  if (regen_button(m)) launcher_model_bios_confirm_accept(m);
+  if (regen_button(m, "switch_bios_accept")) launcher_model_bios_confirm_accept(m);
   ImGui::SameLine();
-  if (ImGui::Button("Use OpenBIOS", ImVec2(130.0f, 32.0f))) {
+  if (marked_button("Use OpenBIOS", ImVec2(130.0f, 32.0f), "switch_bios_openbios")) {
     launcher_model_bios_confirm_cancel(m);
     launcher_model_request_bios_path(m, "");
   }
   ImGui::SameLine();
-  if (ImGui::Button("Cancel", ImVec2(100.0f, 32.0f))) launcher_model_bios_confirm_cancel(m);
+  if (marked_button("Cancel", ImVec2(100.0f, 32.0f), "switch_bios_cancel")) launcher_model_bios_confirm_cancel(m);
   end_confirm(m->bios_switch_confirm);
 }
 
 void bios_play(LauncherModel *m, const LauncherTheme &t) {
   if (!begin_confirm("BIOS not ready to Play", m->bios_play_prompt)) return;
-  popup_mark("bios_play");
   wrapped(launcher_model_bios_prepare_available(m)
               ? launcher_model_bios_prepare_note(m)
               : "The selected retail BIOS is not compiled into this build. Generate & rebuild with it (same disc and "
                 "toolchain), switch to OpenBIOS to Play without rebuilding, or cancel and keep the current selection.",
           440.0f);
   bios_lines(m, t, "Current selection:", m->settings.bios_path, 440.0f);
-  if (regen_button(m)) launcher_model_bios_play_generate(m);
+  if (regen_button(m, "bios_play_accept")) launcher_model_bios_play_generate(m);
   ImGui::SameLine();
-  if (ImGui::Button("Use OpenBIOS", ImVec2(130.0f, 32.0f))) launcher_model_bios_play_use_openbios(m);
+  if (marked_button("Use OpenBIOS", ImVec2(130.0f, 32.0f), "bios_play_openbios")) launcher_model_bios_play_use_openbios(m);
   ImGui::SameLine();
-  if (ImGui::Button("Cancel", ImVec2(100.0f, 32.0f))) launcher_model_bios_play_cancel(m);
+  if (marked_button("Cancel", ImVec2(100.0f, 32.0f), "bios_play_cancel")) launcher_model_bios_play_cancel(m);
   end_confirm(m->bios_play_prompt);
 }
 
@@ -118,7 +123,6 @@ void rebuild_confirm(LauncherModel *m, const LauncherTheme &t, const char *id, c
                      const char *text, const char *warning, const char *note, const char *accept_label, float accept_w,
                      void (*accept)(LauncherModel *), void (*cancel)(LauncherModel *)) {
   if (!begin_confirm(id, open)) return;
-  popup_mark(mark);
   wrapped(text, 460.0f);
   spacer(8.0f);
   wrapped(warning, 460.0f, &t.warn);
@@ -126,12 +130,12 @@ void rebuild_confirm(LauncherModel *m, const LauncherTheme &t, const char *id, c
   wrapped(note, 460.0f, &t.text_dim);
   spacer(12.0f);
   bool still = open;
-  if (ImGui::Button(accept_label, ImVec2(accept_w, 32.0f))) {
+  if (marked_button(accept_label, ImVec2(accept_w, 32.0f), (std::string(mark) + "_accept").c_str())) {
     accept(m);
     still = false;
   }
   ImGui::SameLine();
-  if (ImGui::Button("Cancel", ImVec2(100.0f, 32.0f))) {
+  if (marked_button("Cancel", ImVec2(100.0f, 32.0f), (std::string(mark) + "_cancel").c_str())) {
     cancel(m);
     still = false;
   }
@@ -143,12 +147,11 @@ void plain_confirm(LauncherModel *m, const char *id, const char *mark, int *flag
                    const char *accept_label, float accept_w, void (*accept)(LauncherModel *),
                    void (*cancel)(LauncherModel *)) {
   if (!begin_confirm(id, *flag != 0)) return;
-  popup_mark(mark);
   wrapped(text, 420.0f);
   ImGui::Spacing();
-  if (ImGui::Button("Cancel", ImVec2(120.0f, 0.0f))) cancel(m);
+  if (marked_button("Cancel", ImVec2(120.0f, 0.0f), (std::string(mark) + "_cancel").c_str())) cancel(m);
   ImGui::SameLine();
-  if (ImGui::Button(accept_label, ImVec2(accept_w, 0.0f))) accept(m);
+  if (marked_button(accept_label, ImVec2(accept_w, 0.0f), (std::string(mark) + "_accept").c_str())) accept(m);
   end_confirm(*flag != 0);
 }
 
@@ -213,7 +216,6 @@ void draw_setup_progress_modal(LauncherModel *m, const LauncherTheme &t, bool cl
   if (!ImGui::BeginPopupModal(id, nullptr,
                               ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse))
     return;
-  popup_mark("setup_progress");
   ImGui::TextColored(t.accent, "%s", m->job_title[0] ? m->job_title : "Setup");
   char line[256];
   std::snprintf(line, sizeof line, "Please wait \xe2\x80\x94 %s is working. Do not close this window.",
@@ -231,6 +233,7 @@ void draw_setup_progress_modal(LauncherModel *m, const LauncherTheme &t, bool cl
   spacer(8.0f);
   /* An unknown fraction shows the pulse running along the bar. */
   ImGui::ProgressBar(m->job_fraction >= 0.0f ? m->job_fraction : m->job_pulse, ImVec2(-1.0f, 14.0f), "");
+  ui_item_mark("setup_progress_bar");
   if (m->job_error[0]) {
     spacer(8.0f);
     wrapped(m->job_error, ImGui::GetContentRegionAvail().x, &t.warn);

@@ -9,6 +9,7 @@
 #include "launcher/screens/browser.h"
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/pickers.h"
+#include "launcher/screens/ui_marks.h"
 
 namespace {
 
@@ -45,7 +46,9 @@ void draw_conversion(LauncherModel *m, float w) {
   if (!g.setup_action_label || !*g.setup_action_label || (!g.prepare_generate && !g.prepare_disc)) return;
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
   ImGui::BeginDisabled(m->job_running != 0);
-  if (ImGui::Button(g.setup_action_label, ImVec2(w, 30.0f))) {
+  const bool pressed = ImGui::Button(g.setup_action_label, ImVec2(w, 30.0f));
+  ui_item_mark("convert_dump");
+  if (pressed) {
     PickRequest r = rom_pick_request(m, "Select raw disc dump to convert", kDumpPatterns,
                                      (int)(sizeof kDumpPatterns / sizeof *kDumpPatterns), "Disc dump", false);
     r.on_done = [m](const char *path) {
@@ -73,7 +76,9 @@ void draw_game_panel_pickers(LauncherModel *m, const LauncherTheme &t, float w) 
   }
   const MediumPatterns p = medium_patterns(m);
   ImGui::Dummy(ImVec2(0.0f, 12.0f));
-  if (ImGui::Button(label, ImVec2(w, 34.0f))) request_rom_picker(m, title, p.list, p.count, p.label, false);
+  const bool browse = ImGui::Button(label, ImVec2(w, 34.0f));
+  ui_item_mark("browse_medium");
+  if (browse) request_rom_picker(m, title, p.list, p.count, p.label, false);
 
   const char *note = nullptr;
   if (!builtin_picker_forced()) {
@@ -84,7 +89,9 @@ void draw_game_panel_pickers(LauncherModel *m, const LauncherTheme &t, float w) 
     ImGui::TextColored(t.text_dim, "%s", note);
     char builtin[64];
     std::snprintf(builtin, sizeof builtin, "%s %s (built-in)", "Browse For", noun);
-    if (ImGui::Button(builtin, ImVec2(w, 28.0f))) {
+    const bool pressed = ImGui::Button(builtin, ImVec2(w, 28.0f));
+    ui_item_mark("browse_medium_builtin");
+    if (pressed) {
       std::snprintf(title, sizeof title, "Select %s", noun);
       PickRequest r = rom_pick_request(m, title, p.list, p.count, p.label, false);
       r.on_done = [m](const char *path) {

@@ -10,7 +10,7 @@
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_text.h"
 #include "launcher/screens/browser.h"
-#include "launcher/screens/popup_marks.h"
+#include "launcher/screens/ui_marks.h"
 
 bool g_native_picker_failed = false;
 
@@ -85,12 +85,13 @@ void draw_wrong_type(const LauncherTheme &t) {
   if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   if (ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-    popup_mark("pick_wrong_type");
     ImGui::TextColored(t.warn, "%s", g_wrong_type_title.c_str());
     ImGui::TextUnformatted(
         "That file type is not allowed for this picker.\nPlease choose a file matching the filter (for PlayStation "
         "discs, select the .cue sheet).");
-    if (ImGui::Button("OK", ImVec2(100.0f, 32.0f))) {
+    const bool ok = ImGui::Button("OK", ImVec2(100.0f, 32.0f));
+    ui_item_mark("pick_wrong_type_ok");
+    if (ok) {
       g_wrong_type_open = false;
       ImGui::CloseCurrentPopup();
     }

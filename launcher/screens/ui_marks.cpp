@@ -1,4 +1,4 @@
-#include "launcher/screens/popup_marks.h"
+#include "launcher/screens/ui_marks.h"
 
 #include <imgui.h>
 
@@ -8,13 +8,13 @@
 
 #include "launcher/window/launcher_boot_timing.h"
 
-void popup_mark(const char *name) {
+void ui_item_mark(const char *name) {
   static std::map<std::string, std::string> last;
-  const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   const ImVec2 origin = ImGui::GetMainViewport()->Pos;
   char mark[160];
-  std::snprintf(mark, sizeof mark, "zel:popup %s %d %d %d %d", name, (int)(pos.x - origin.x), (int)(pos.y - origin.y),
-                (int)size.x, (int)size.y);
+  std::snprintf(mark, sizeof mark, "zel:item %s %d %d", name, (int)((a.x + b.x) / 2.0f - origin.x),
+                (int)((a.y + b.y) / 2.0f - origin.y));
   std::string &seen = last[name];
   if (seen == mark) return;
   seen = mark;
