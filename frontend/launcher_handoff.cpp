@@ -9,6 +9,7 @@
 #include "config/user_settings.h"
 #include "frontend/exe_dir.h"
 #include "frontend/launcher_codegen_setup.h"
+#include "frontend/psx_launcher_jobs.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "launcher/launcher_model.h"
 #include "launcher/window/launcher_run_window.h"
@@ -91,7 +92,9 @@ LauncherOutcome run_model(const LauncherStartState &st) {
   gi.disc_count = (int)discs.size();
   std::vector<PelmoraLauncherCDisc> setup_discs;
   std::vector<std::string> setup_paths;
+  psx_launcher_offer_disc_conversion(&gi);
   psx_game_codegen_setup_apply(&gi, setup_discs, setup_paths);
+  psx_launcher_offer_bios_prepare(&gi, exe_dir_from_argv(st.argv0).c_str());
 
   PelmoraLauncherCSettings settings;
   psx_launcher_settings_from_user(*st.settings, exe_dir_from_argv(st.argv0), &settings);

@@ -8,6 +8,7 @@
 
 #include "launcher/launcher_text.h"
 #include "launcher/launcher_verdict_worker.h"
+#include "launcher/launcher_worker.h"
 
 namespace {
 
@@ -307,6 +308,9 @@ extern "C" void launcher_model_shutdown(LauncherModel *m) {
   if (!m) return;
   lvw_destroy(m->worker);
   m->worker = nullptr;
+  launcher_prep_destroy(m->prep);
+  m->prep = nullptr;
+  m->job_running = 0;
   m->disc_verdict_pending = 0;
 }
 

@@ -77,6 +77,7 @@ typedef struct LauncherSystemProfile {
 const LauncherSystemProfile *launcher_profile_by_name(const char *system_name);
 
 typedef struct LauncherVerdictWorker LauncherVerdictWorker;
+typedef struct LauncherPrepJob LauncherPrepJob;
 
 typedef struct LauncherModel {
   /* Game description: the host's record with flags as booleans, counts
@@ -146,6 +147,9 @@ typedef struct LauncherModel {
   char job_error[256];
   int sources_ready;
   char rebuilt_exe_path[1024];
+  float job_pulse;     /* 0..1 phase of an indeterminate bar */
+  char job_title[128]; /* the progress dialog's title; empty for prepare and rebuild */
+  uint8_t pgo_confirm, fmv_timing_confirm;
 
   /* ROM patch. */
   char rom_patch_cache_path[512];
@@ -181,6 +185,7 @@ typedef struct LauncherModel {
   char hotkey_capture_label[18][32];
 
   LauncherVerdictWorker *worker; /* owned; released by launcher_model_shutdown */
+  LauncherPrepJob *prep;         /* the setup job's record; its thread is joined by launcher_model_shutdown */
 } LauncherModel;
 
 /* Core. init zeroes the whole model: a model built before is shut down first. */

@@ -1,6 +1,8 @@
 #include <imgui.h>
 
+#include "launcher/launcher_skip.h"
 #include "launcher/screens/imgui_compat.h"
+#include "launcher/screens/ui_marks.h"
 #include "launcher/screens/launcher_screens.h"
 
 namespace {
@@ -40,6 +42,13 @@ void draw_footer(LauncherModel *m, const LauncherTheme &t) {
   const float row_y = y + 1.5f + 22.25f;
   const float right = x0 + w;
 
+  if (m->view == LAUNCHER_VIEW_DASHBOARD) {
+    ImGui::SetCursorPos(ImVec2(x0, row_y + (46.0f - ImGui::GetFrameHeight()) / 2.0f));
+    bool skip = m->settings.skip_launcher != 0;
+    const bool clicked = ImGui::Checkbox("Skip launcher on boot", &skip);
+    ui_item_mark("skip_launcher");
+    if (clicked) launcher_model_request_skip_toggle(m);
+  }
   ImGui::SetCursorPos(ImVec2(right - 210.0f - 12.0f - 170.0f, row_y));
   if (ImGui::Button("QUIT", ImVec2(170.0f, 46.0f))) m->action = 2;
 

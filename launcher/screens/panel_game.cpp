@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "launcher/screens/launcher_screens.h"
+#include "launcher/screens/panel_game_pick.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ void draw_game_panel(LauncherModel *m, const LauncherTheme &t, bool fill) {
     ImGui::TextUnformatted(m->medium_selected && m->medium_name[0] ? m->medium_name : "(none)");
     ImGui::EndTable();
   }
+  draw_game_panel_pickers(m, t, w);
   if (m->disc_message[0]) {
     ImGui::PushStyleColor(ImGuiCol_Text, t.warn);
     ImGui::TextWrapped("%s", m->disc_message);

@@ -7,7 +7,11 @@
 
 #include <cstdio>
 
+#include "launcher/launcher_files.h"
 #include "launcher/launcher_text.h"
+#include "launcher/launcher_worker.h"
+#include "launcher/screens/modals.h"
+#include "launcher/screens/pickers.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/window/launcher_boot_timing.h"
 #include "launcher/window/launcher_fonts.h"
@@ -20,6 +24,10 @@ namespace {
 constexpr int kSettleFrames = 3;
 /* How often a pending verdict is looked at while idle. */
 constexpr int kPendingPollMs = 100;
+/* The longest wait between frames while a setup job or a file dialog runs. */
+constexpr int kBusyFrameMs = 16;
+/* Frames of a running job between two boot-timing marks. */
+constexpr int kJobMarkFrames = 10;
 
 using GlClearColor = void (*)(float, float, float, float);
 using GlClear = void (*)(unsigned);
@@ -50,25 +58,44 @@ bool pump_events(LauncherPlatform *p, int timeout_ms) {
 LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTheme &theme,
                                     const GlCalls &gl) {
   int settle = kSettleFrames;
+  int job_frames = 0;
+  bool closing = false; /* closed while a job runs: the window waits for it */
   m->action = 0;
-  while (!m->action) {
+  while (!m->action || m->job_running) {
+    const bool busy = m->job_running || pickers_busy();
     if (settle > 0) {
       pump_events(p, 0);
       settle--;
-    } else if (pump_events(p, m->disc_verdict_pending ? kPendingPollMs : 1000)) {
+    } else if (pump_events(p, busy ? kBusyFrameMs : m->disc_verdict_pending ? kPendingPollMs : 1000)) {
       settle = kSettleFrames;
-    } else if (!m->disc_verdict_pending) {
+    } else if (!m->disc_verdict_pending && !busy) {
       continue;
     }
-    if (p->close_requested) return 2;
-    const bool was_pending = m->disc_verdict_pending != 0;
+    if (p->close_requested && !m->job_running) return 2;
+    closing = closing || p->close_requested || m->action;
+    const bool was_pending = m->disc_verdict_pending != 0, was_running = m->job_running != 0;
     launcher_model_poll(m);
+    launcher_model_poll_prepare_disc(m);
     if (was_pending && !m->disc_verdict_pending) settle = kSettleFrames;
+    if (was_running && !m->job_running) {
+      launcher_boot_timing_mark("zel:job_done");
+      settle = kSettleFrames;
+      if (closing) return m->action ? m->action : 2;
+    }
+    if (m->job_running && job_frames++ % kJobMarkFrames == 0) {
+      char mark[48];
+      std::snprintf(mark, sizeof mark, "zel:job_frame %d", job_frames - 1);
+      launcher_boot_timing_mark(mark);
+    }
+    if (!m->job_running) job_frames = 0;
     launcher_platform_refresh_metrics(p);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     draw_ui(m, theme, p->width);
+    pickers_frame(m, theme);
+    draw_confirm_modals(m, theme);
+    draw_setup_progress_modal(m, theme, closing);
     ImGui::Render();
     gl.viewport(0, 0, p->pixel_width, p->pixel_height);
     gl.clear_color(theme.bg.x, theme.bg.y, theme.bg.z, 1.0f);
@@ -91,6 +118,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
                                 const PelmoraLauncherCGameInfo *game_info, LauncherModel *model, const char *rom_path,
                                 char *out_path, size_t out_size) {
   launcher_boot_timing_mark("zel:run_window:enter");
+  if (launcher_file_picker_selftest()) return LAUNCHER_RUN_NO_WINDOW;
   LauncherPlatform platform;
   if (!launcher_platform_open(&platform, title ? title : "Launcher", 1100, 880)) return LAUNCHER_RUN_NO_WINDOW;
   const GlCalls gl = {reinterpret_cast<GlClearColor>(SDL_GL_GetProcAddress("glClearColor")),
@@ -116,6 +144,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
   const LauncherAction action = launcher_backend_run(&platform, model, theme, gl);
+  pickers_shutdown();
 
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();

@@ -1,0 +1,52 @@
+/* Setup jobs of the launcher model: converting a disc, generating and
+   rebuilding the game, the profile-guided rebuild, the FMV timing rebuild and
+   preparing a BIOS. One job at a time runs on a worker thread of the model;
+   it reports progress into the job record under the record's one mutex, and
+   the UI thread polls the record once per frame. The thread is always joined:
+   launcher_model_shutdown waits for a running job, so no job outlives the
+   launcher window. */
+#ifndef MORV_LAUNCHER_LAUNCHER_WORKER_H
+#define MORV_LAUNCHER_LAUNCHER_WORKER_H
+
+#include "launcher/launcher_model.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  LAUNCHER_JOB_PREPARE = 0,
+  LAUNCHER_JOB_REBUILD = 1,
+  LAUNCHER_JOB_TOOLCHAIN = 2,
+  LAUNCHER_JOB_PGO = 3,
+  LAUNCHER_JOB_FMV_TIMING = 4,
+  LAUNCHER_JOB_BIOS = 5,
+};
+
+/* Kind 0 for `path` (a null or empty path is refused silently). */
+void launcher_model_start_prepare_disc(LauncherModel *model, const char *path);
+/* Kind 1 for the selected medium. */
+void launcher_model_start_rebuild(LauncherModel *model);
+void launcher_model_pgo_confirm_accept(LauncherModel *model);
+void launcher_model_pgo_confirm_cancel(LauncherModel *model);
+void launcher_model_fmv_timing_confirm_accept(LauncherModel *model);
+void launcher_model_fmv_timing_confirm_cancel(LauncherModel *model);
+/* Kind 5 for the selected BIOS. */
+void launcher_model_begin_bios_prepare(LauncherModel *model);
+/* "Switch BIOS?" accepted: the pending BIOS takes effect and its job starts. */
+void launcher_model_bios_confirm_accept(LauncherModel *model);
+/* "Generate & rebuild" answered to "BIOS not ready to Play". */
+void launcher_model_bios_play_generate(LauncherModel *model);
+/* Once per UI frame: progress, then the outcome of a finished job. */
+void launcher_model_poll_prepare_disc(LauncherModel *model);
+
+/* The progress callback handed to the host's job callbacks (worker thread). */
+void prep_progress_cb(void *job, float fraction, const char *text);
+/* Waits for a running job and frees the record (null: nothing). */
+void launcher_prep_destroy(LauncherPrepJob *job);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

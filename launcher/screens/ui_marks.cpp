@@ -1,0 +1,22 @@
+#include "launcher/screens/ui_marks.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "launcher/window/launcher_boot_timing.h"
+
+void ui_item_mark(const char *name) {
+  static std::map<std::string, std::string> last;
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+  char mark[160];
+  std::snprintf(mark, sizeof mark, "zel:item %s %d %d", name, (int)((a.x + b.x) / 2.0f - origin.x),
+                (int)((a.y + b.y) / 2.0f - origin.y));
+  std::string &seen = last[name];
+  if (seen == mark) return;
+  seen = mark;
+  launcher_boot_timing_mark(mark);
+}

@@ -1,0 +1,10 @@
+/* Boot-timing marks of the launcher's controls: with boot timing on, the
+   centre of a named control (window coordinates) is marked each time it
+   moves, so a driver of the window can find it. */
+#ifndef MORV_LAUNCHER_SCREENS_UI_MARKS_H
+#define MORV_LAUNCHER_SCREENS_UI_MARKS_H
+
+/* After a control: marks "zel:item NAME X Y" when its centre changed. */
+void ui_item_mark(const char *name);
+
+#endif

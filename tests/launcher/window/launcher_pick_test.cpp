@@ -1,0 +1,234 @@
+// Choosing files and running a setup job in the real launcher window
+// (bin/morvathen --launcher on a private X server, driven with xdotool): the
+// built-in browser takes a name typed relative to the folder it lists, a
+// desktop dialog stand-in answers a pick while the window keeps drawing (a
+// second pick waits for it), a confirmation dialog answers, and a disc
+// conversion job shows its progress dialog while frames keep coming. The
+// controls are found through the launcher's boot-timing marks; the disc
+// verdict is read from the verdict colours in the window's pixels.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/config/temp_files.h"
+#include "tests/frontend/window/xvfb_server.h"
+#include "tests/launcher/window/launcher_driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/* The verdict colours of the game panel: "Disc verified" and its OK marks,
+   and "Disc verification failed". */
+constexpr uint32_t kVerifiedGreen = 0x57D182, kFailedRed = 0xF15252;
+
+std::string slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_script(const fs::path &p, const std::string &body) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << body;
+  chmod(p.c_str(), 0755);
+}
+
+class LauncherPick : public ::testing::Test {
+ public:
+  void SetUp() override {
+    const std::string xvfb = XvfbServer::find_program();
+    xdo = find_on_path("xdotool");
+    if (xvfb.empty() || xdo.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ASSERT_TRUE(server.start(xvfb)) << "no X display could be started";
+    fs::create_symlink(MORVATHEN_EXE, t / "morvathen");
+    fs::create_directories(t / "bios");
+    fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
+    fs::create_directories(t / "discs");
+    const fs::path demo(DEMO_DISC);
+    fs::copy_file(demo, t / "discs" / demo.filename());
+    fs::copy_file(fs::path(demo).replace_extension(".bin"), t / "discs" / fs::path(demo).replace_extension(".bin").filename());
+    good = (t / "discs" / demo.filename()).string();
+    t.write("discs/junk.cue", "not a cue sheet\n");
+    junk = (t / "discs/junk.cue").string();
+    fs::create_directories(t / "bin");
+  }
+
+  void start(const std::string &disc, std::vector<std::string> extra = {}) {
+    const char *path = std::getenv("PATH");
+    std::vector<std::string> env = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                                    "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy", "DUNMERE_TOOLCHAIN_SKIP_UPDATE=1",
+                                    "PSX_LAUNCHER_BOOT_TIMING=1", "PATH=" + (t / "bin").string() + ":" + (path ? path : ""),
+                                    "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS,
+                                    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    env.insert(env.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(program.start({(t / "morvathen").string(), "--launcher", "--disc", disc}, env, t.path(), t / "out.txt"));
+    ASSERT_TRUE(program.wait_for_output("[launcher] SDL runtime")) << program.output();
+    for (int i = 0; i < 600 && window.empty(); i++) {
+      const std::string id = xdotool(xdo, server.display(), {"search", "--onlyvisible", "--name", "^Launcher$"});
+      if (!id.empty()) window = id.substr(0, id.find('\n'));
+      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(window.empty()) << program.output();
+  }
+
+  /* The last marked centre of control `name`, once it has been marked and
+     had a moment to settle. */
+  std::pair<int, int> item(const std::string &name) {
+    const std::string key = "zel:item " + name + " ";
+    EXPECT_TRUE(program.wait_for_output(key)) << program.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::string out = program.output();
+    const size_t at = out.rfind(key);
+    if (at == std::string::npos) return {-1, -1};
+    std::istringstream in(out.substr(at + key.size()));
+    int x = -1, y = -1;
+    in >> x >> y;
+    return {x, y};
+  }
+
+  void click(const std::string &name) {
+    const auto [x, y] = item(name);
+    ASSERT_GE(x, 0) << name;
+    xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool(xdo, server.display(), {"click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+
+  /* Pixels of the window near `rgb` (each channel within 8). */
+  int pixels_like(uint32_t rgb) {
+    int w = 0, h = 0, n = 0;
+    for (uint32_t p : window_pixels_named(server.display(), "Launcher", &w, &h)) {
+      int close = 1;
+      for (int shift : {0, 8, 16}) close &= std::abs((int)((p >> shift) & 0xFF) - (int)((rgb >> shift) & 0xFF)) <= 8;
+      n += close;
+    }
+    return n;
+  }
+
+  /* Waits until the panel shows the verdict of a verified disc (`verified`)
+     or of a failed one; false when it never does. */
+  bool shows_verdict(bool verified) {
+    for (int i = 0; i < 300; i++) {
+      const int green = pixels_like(kVerifiedGreen), red = pixels_like(kFailedRed);
+      if (verified ? green > 20 && red == 0 : red > 20 && green == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  /* Runs of the dialog stand-in so far (one line each). */
+  int runs() {
+    const std::string text = slurp(t / "runs");
+    return (int)std::count(text.begin(), text.end(), '\n');
+  }
+
+  bool runs_reach(int n) {
+    for (int i = 0; i < 200 && runs() < n; i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return runs() >= n;
+  }
+
+  void quit() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(close_window_named(server.display(), "Launcher"));
+    EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  }
+
+  TempDir t;
+  XvfbServer server;
+  Child program;
+  std::string xdo, window, good, junk;
+};
+
+TEST_F(LauncherPick, TheBuiltInBrowserTakesANameRelativeToTheListedFolder) {
+  start(junk, {"PELMORA_UI_BUILTIN_FILE_PICKER=1"});
+  ASSERT_TRUE(shows_verdict(false)) << program.output();
+  click("browse_medium");
+  // The browser lists discs/ (the selected file's folder) while the program
+  // runs in the folder above it: the bare name only exists in the listed one.
+  click("picker_name");
+  // Held for a while: the UI reads keys once per frame, so a quick tap can fall between two frames.
+  xdotool(xdo, server.display(), {"keydown", "ctrl+a"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  xdotool(xdo, server.display(), {"keyup", "ctrl+a"});
+  xdotool(xdo, server.display(), {"type", "--delay", "30", fs::path(good).filename().string()});
+  click("picker_confirm");
+  EXPECT_TRUE(shows_verdict(true)) << program.output();
+  quit();
+  EXPECT_NE(slurp(t / "disc.cfg").find(good), std::string::npos) << slurp(t / "disc.cfg");
+}
+
+TEST_F(LauncherPick, ADesktopDialogAnswersWhileTheWindowDrawsAndASecondPickWaits) {
+  // The stand-in logs each run and its arguments, then answers the junk disc
+  // once the test lets it.
+  write_script(t / "bin" / "zenity", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> " + (t / "runs").string() +
+                                         "\nwhile [ ! -e " + (t / "release").string() +
+                                         " ]; do sleep 0.05; done\necho " + junk + "\n");
+  start(good);
+  ASSERT_TRUE(shows_verdict(true)) << program.output();
+  click("browse_medium");
+  ASSERT_TRUE(runs_reach(1)) << program.output();
+  EXPECT_EQ(slurp(t / "runs"),
+            "--file-selection --title=Select Disc --file-filter=PlayStation disc images (*.cue, *.bin, *.car, *.chd) | "
+            "*.cue *.bin *.car *.chd\n")
+      << program.output();
+  // The window still answers clicks while the dialog is open; the second
+  // pick waits for the first dialog.
+  click("browse_medium");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(runs(), 1) << slurp(t / "runs");
+  std::ofstream(t / "release") << "";
+  EXPECT_TRUE(shows_verdict(false)) << program.output();
+  EXPECT_TRUE(runs_reach(2)) << slurp(t / "runs");
+  quit();
+}
+
+TEST_F(LauncherPick, TheSkipConfirmationCancelsAndAccepts) {
+  start(good);
+  click("skip_launcher");
+  click("skip_cancel");
+  click("skip_launcher");
+  click("skip_accept");
+  quit();
+  const std::string settings = slurp(t / "settings.toml");
+  EXPECT_NE(settings.find("skip_launcher = true"), std::string::npos) << settings << program.output();
+}
+
+TEST_F(LauncherPick, ADiscConversionShowsItsProgressWhileFramesKeepComing) {
+  // The conversion script waits for the test, then writes the demo disc as
+  // the converted image; the dialog stand-in picks the dump.
+  const fs::path demo(DEMO_DISC);
+  const std::string bin = fs::path(demo).replace_extension(".bin").string();
+  write_script(t / "tools" / "prepare_disc.py",
+               "import os, shutil, sys, time\n"
+               "while not os.path.exists(" + ("'" + (t / "release").string() + "'") + "):\n    time.sleep(0.05)\n"
+               "out = sys.argv[3]\n"
+               "shutil.copyfile('" + bin + "', os.path.join(out, 'dump.bin'))\n"
+               "sheet = open('" + demo.string() + "').read().replace('" + demo.stem().string() + ".bin', 'dump.bin')\n"
+               "open(os.path.join(out, 'dump.cue'), 'w').write(sheet)\n");
+  t.write("discs/dump.bin", "raw dump");
+  write_script(t / "bin" / "zenity", "#!/bin/sh\necho " + (t / "discs/dump.bin").string() + "\n");
+  start(junk);
+  ASSERT_TRUE(shows_verdict(false)) << program.output();
+  click("convert_dump");
+  ASSERT_TRUE(program.wait_for_output("zel:item setup_progress_bar")) << program.output();
+  // Frames keep coming while the job blocks, with no input at all.
+  EXPECT_TRUE(program.wait_for_output("zel:job_frame 40")) << program.output();
+  EXPECT_EQ(program.output().find("zel:job_done"), std::string::npos);
+  std::ofstream(t / "release") << "";
+  EXPECT_TRUE(program.wait_for_output("zel:job_done")) << program.output();
+  EXPECT_TRUE(shows_verdict(true)) << program.output();
+  quit();
+  EXPECT_NE(slurp(t / "disc.cfg").find((t / "velq" / "dump.cue").string()), std::string::npos) << slurp(t / "disc.cfg");
+}
+
+}  // namespace
