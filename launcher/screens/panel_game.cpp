@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "launcher/screens/launcher_screens.h"
+#include "launcher/screens/launcher_widgets.h"
 
 namespace {
 
@@ -11,10 +12,6 @@ const char *const kNone = "\xe2\x80\x94"; /* an em dash */
 
 ImU32 col(const ImVec4 &c) {
   return ImGui::GetColorU32(c);
-}
-
-void state_mark(bool ok, const LauncherTheme &t) {
-  ImGui::TextColored(ok ? t.ok : t.warn, "%s", ok ? "OK" : "X");
 }
 
 /* The placeholder disc case drawn where no cover exists. */

@@ -5,11 +5,14 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <cfloat>
 #include <cstdio>
 
 #include "launcher/launcher_text.h"
 #include "launcher/screens/launcher_screens.h"
+#include "launcher/screens/launcher_widgets.h"
 #include "launcher/window/launcher_boot_timing.h"
+#include "launcher/window/launcher_debug.h"
 #include "launcher/window/launcher_fonts.h"
 #include "launcher/window/launcher_platform.h"
 
@@ -20,6 +23,9 @@ namespace {
 constexpr int kSettleFrames = 3;
 /* How often a pending verdict is looked at while idle. */
 constexpr int kPendingPollMs = 100;
+
+/* The rebuilt executable a run that ended with a relaunch asks for. */
+char g_relaunch_path[512];
 
 using GlClearColor = void (*)(float, float, float, float);
 using GlClear = void (*)(unsigned);
@@ -32,12 +38,21 @@ struct GlCalls {
   GlViewport viewport;
 };
 
+/* The pointer as the last motion event put it: the backend reads the
+   pointer from the window system, which a hidden window (a scripted run)
+   never gets. */
+struct EventPointer {
+  bool known = false;
+  float x = 0, y = 0;
+};
+
 /* One pass over waiting events; false when none came within `timeout_ms`. */
-bool pump_events(LauncherPlatform *p, int timeout_ms) {
+bool pump_events(LauncherPlatform *p, EventPointer *pointer, int timeout_ms) {
   SDL_Event e;
   if (!SDL_WaitEventTimeout(&e, timeout_ms)) return false;
   do {
     ImGui_ImplSDL2_ProcessEvent(&e);
+    if (e.type == SDL_MOUSEMOTION) *pointer = {true, (float)e.motion.x, (float)e.motion.y};
     if (e.type == SDL_QUIT) p->close_requested = 1;
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
         e.window.windowID == SDL_GetWindowID(p->window))
@@ -50,12 +65,14 @@ bool pump_events(LauncherPlatform *p, int timeout_ms) {
 LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTheme &theme,
                                     const GlCalls &gl) {
   int settle = kSettleFrames;
+  EventPointer pointer;
   m->action = 0;
+  launcher_debug_init();
   while (!m->action) {
-    if (settle > 0) {
-      pump_events(p, 0);
+    if (settle > 0 || launcher_debug_active()) { /* a script draws every frame */
+      pump_events(p, &pointer, 0);
       settle--;
-    } else if (pump_events(p, m->disc_verdict_pending ? kPendingPollMs : 1000)) {
+    } else if (pump_events(p, &pointer, m->disc_verdict_pending ? kPendingPollMs : 1000)) {
       settle = kSettleFrames;
     } else if (!m->disc_verdict_pending) {
       continue;
@@ -67,6 +84,8 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     launcher_platform_refresh_metrics(p);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    ImGuiIO &io = ImGui::GetIO();
+    if (pointer.known && io.MousePos.x == -FLT_MAX) io.MousePos = ImVec2(pointer.x, pointer.y);
     ImGui::NewFrame();
     draw_ui(m, theme, p->width);
     ImGui::Render();
@@ -74,6 +93,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     gl.clear_color(theme.bg.x, theme.bg.y, theme.bg.z, 1.0f);
     gl.clear(kGlColorBufferBit);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    launcher_debug_step(p, m);
     launcher_platform_present(p);
   }
   return m->action;
@@ -83,6 +103,12 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
 
 extern "C" {
 
+int pelmora_launcher_relaunch_exe(char *buf, size_t size) {
+  if (!buf || !size || !g_relaunch_path[0]) return 0;
+  safe_copy(buf, size, g_relaunch_path);
+  return 1;
+}
+
 void pelmora_launcher_set_preserve_sdl(int preserve) {
   launcher_platform_set_quit_sdl(!preserve);
 }
@@ -90,6 +116,7 @@ void pelmora_launcher_set_preserve_sdl(int preserve) {
 int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *settings,
                                 const PelmoraLauncherCGameInfo *game_info, LauncherModel *model, const char *rom_path,
                                 char *out_path, size_t out_size) {
+  g_relaunch_path[0] = '\0';
   launcher_boot_timing_mark("zel:run_window:enter");
   LauncherPlatform platform;
   if (!launcher_platform_open(&platform, title ? title : "Launcher", 1100, 880)) return LAUNCHER_RUN_NO_WINDOW;
@@ -109,9 +136,11 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   ImGuiIO &io = ImGui::GetIO();
   io.IniFilename = nullptr; /* the launcher keeps no layout file */
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
-  const LauncherTheme &theme = launcher_theme_default();
+  LauncherTheme theme;
+  launcher_theme_by_name(&theme, game_info ? game_info->system_id : nullptr);
   launcher_theme_apply(theme);
-  launcher_fonts_load(17.0f);
+  g_th = &theme;
+  launcher_fonts_load(theme.font_px);
   ImGui_ImplSDL2_InitForOpenGL(platform.window, platform.gl_context);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
@@ -120,6 +149,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
+  g_th = nullptr;
   launcher_platform_close(&platform);
   launcher_boot_timing_mark("zel:platform_closed");
   launcher_model_commit(model, settings);
@@ -128,7 +158,9 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
       const char *chosen = launcher_model_effective_rom_path(model);
       safe_copy(out_path, out_size, chosen && *chosen ? chosen : rom_path);
     }
-    return action == 1 ? LAUNCHER_RUN_PLAY : LAUNCHER_RUN_RELAUNCH;
+    if (action == 1) return LAUNCHER_RUN_PLAY;
+    if (model->rebuilt_exe_path[0]) safe_copy(g_relaunch_path, sizeof g_relaunch_path, model->rebuilt_exe_path);
+    return LAUNCHER_RUN_RELAUNCH;
   }
   if (settings) settings->netplay_launch = PelmoraLauncherCNetplayLaunch{};
   return LAUNCHER_RUN_QUIT;
