@@ -11,6 +11,7 @@
 #include "frontend/launcher_codegen_setup.h"
 #include "frontend/psx_launcher_jobs.h"
 #include "frontend/psx_launcher_adapter.h"
+#include "overlays/codegen_host.h"
 #include "launcher/launcher_model.h"
 #include "launcher/window/launcher_run_window.h"
 
@@ -38,21 +39,32 @@ void log_model(const LauncherModel &m) {
               m.game.setup_host ? "present" : "absent", launcher_model_can_launch(&m) ? "allowed" : "not allowed");
 }
 
-/* The window: the user's choices written back and returned; false when no window could open. */
+/* A rebuilt executable replaces this process; comes back only by exiting with 1. */
+[[noreturn]] void relaunch(const char *chosen, const std::string &medium) {
+  std::printf("morvathen: relaunch after generate/rebuild\n");
+  char exe[512] = "";
+  pelmora_launcher_relaunch_exe(exe, sizeof exe);
+  morvathen_codegen_host_relaunch_or_exit(exe, *chosen ? chosen : medium);
+}
+
+/* The window: on Play the user's choices written back and returned; false when no window could open. */
 bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings, const PelmoraLauncherCGameInfo *gi,
                 const std::string &medium, LauncherModel *model, LauncherOutcome *out) {
   char chosen[1024] = "";
   pelmora_launcher_set_preserve_sdl(1); /* the game's window reuses SDL */
-  const int r = pelmora_launcher_run_window(gi->title, settings, gi, model, medium.c_str(), chosen, sizeof chosen);
+  const std::string title = (st.game && !st.game->name.empty() ? st.game->name : "PSX") + " - Launcher";
+  const int r = pelmora_launcher_run_window(title.c_str(), settings, gi, model, medium.c_str(), chosen, sizeof chosen);
   if (r == LAUNCHER_RUN_NO_WINDOW) return false;
+  launcher_model_wait_verdict(model, kVerdictWaitMs);
+  log_model(*model);
+  if (r == LAUNCHER_RUN_RELAUNCH) relaunch(chosen, medium);
+  out->quit = r != LAUNCHER_RUN_PLAY;
+  if (out->quit) return true;
   std::string error;
   if (!psx_launcher_write_back(model, st.settings_path, &error))
     std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
-  out->quit = r != LAUNCHER_RUN_PLAY;
-  if (!out->quit) {
-    out->disc = chosen;
-    out->bios = model->settings.bios_path;
-  }
+  out->disc = chosen;
+  out->bios = model->settings.bios_path;
   return true;
 }
 
@@ -82,7 +94,8 @@ LauncherOutcome run_model(const LauncherStartState &st) {
   const std::string title = g && !g->name.empty() ? g->name : "", region = g ? g->region : "";
   ae_fill_psx_launcher_game_info(&gi, title.empty() ? nullptr : title.c_str(), region.c_str(), g ? g->players : 1,
                                  g && g->runtime.offer_vulkan, g && g->runtime.lock_mode, 0,
-                                 g ? g->runtime.p1_pad_mode : 1, language_ptrs.data(), (int)language_ptrs.size(), 0);
+                                 g ? g->runtime.p1_pad_mode : 1, language_ptrs.data(), (int)language_ptrs.size(),
+                                 st.netplay_return ? 1 : 0);
   std::vector<PelmoraLauncherCDisc> discs;
   std::vector<std::string> disc_paths;
   if (g)
@@ -104,18 +117,9 @@ LauncherOutcome run_model(const LauncherStartState &st) {
   if (medium.empty()) medium = read_cached_path(st.argv0, "disc.cfg").string();
   if (medium.empty() && !disc_paths.empty()) medium = disc_paths.front();
   static LauncherModel model;  // large: kept off the stack
-  if (st.window) {
-    const bool shown = run_window(st, &settings, &gi, medium, &model, &outcome);
-    launcher_model_shutdown(&model);
-    if (shown) return outcome;
-    std::printf("morvathen: the launcher window could not open; starting the game\n");
-    return outcome;
-  }
-  launcher_model_init(&model, &settings, &gi, medium.c_str());
-  launcher_model_wait_verdict(&model, kVerdictWaitMs);
-  log_model(model);
+  const bool shown = run_window(st, &settings, &gi, medium, &model, &outcome);
   launcher_model_shutdown(&model);
-  std::printf("morvathen: no launcher window without --launcher; starting the game\n");
+  if (!shown) std::printf("morvathen: the launcher window could not open; starting the game\n");
   return outcome;
 }
 

@@ -1,7 +1,6 @@
-// The launcher decision every run goes through. With --launcher and a display
-// the launcher window opens; any other run that would show it fills the
-// launcher's records and model from the start-up state, logs what they hold,
-// and takes the no-launcher path.
+// The launcher decision every run goes through: a run with a display shows
+// the launcher window unless it is skipped; after a netplay match that
+// returns to its lobby it is shown again.
 #ifndef MORV_FRONTEND_LAUNCHER_HANDOFF_H
 #define MORV_FRONTEND_LAUNCHER_HANDOFF_H
 
@@ -29,7 +28,7 @@ struct LauncherStartState {
   int internal_resolution = 0;  // configured lines, 0 none
   int supersampling = 1;
   int reference_lines = 240;
-  bool window = false;  // --launcher: open the launcher window
+  bool netplay_return = false;  // shown again after a match returned to its lobby
 };
 
 // What the launcher decided: quit, or play with the chosen disc and BIOS
@@ -40,10 +39,11 @@ struct LauncherOutcome {
   std::filesystem::path bios;
 };
 
-// The hand-off: when the launcher was wanted, builds its records and model;
-// with `state.window` runs the window and writes its choices back
-// (settings.toml and the sidecars), else logs the model as "[launcher] ..."
-// lines and says no window is shown.
+// The hand-off: when the launcher was wanted, builds its records and model
+// and runs the window; after it closed the model is logged as "[launcher] ..."
+// lines. Play writes the choices back (settings.toml and the sidecars); a
+// relaunch after a rebuild replaces the process by the rebuilt executable.
+// A window that cannot open leaves the start-up choices as they were.
 LauncherOutcome launcher_handoff(bool wanted, const LauncherStartState &state);
 
 #endif

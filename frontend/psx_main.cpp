@@ -95,6 +95,20 @@ void warn_user(void *, const char *title, const char *text) {
   launcher_warning(title, text);
 }
 
+/* A match back in its lobby shows the launcher again; false when it was closed. */
+bool launcher_after_match(bool launcher_on, LauncherStartState &state, std::filesystem::path &disc) {
+  if (!launcher_on) return true;
+  state.netplay_return = true;
+  state.disc = disc;
+  const LauncherOutcome again = launcher_handoff(true, state);
+  if (again.quit) {
+    std::printf("morvathen: launcher closed; exiting.\n");
+    return false;
+  }
+  if (!again.disc.empty()) disc = again.disc;
+  return true;
+}
+
 void flush_tty() {
   psx_guest_tty_flush();
 }
@@ -155,8 +169,8 @@ extern "C" int psx_main(int argc, char **argv) {
   launcher_state.supersampling = video.supersampling;
   launcher_state.reference_lines = video.ref_lines;
   if (opt.disc_path) launcher_state.disc = *opt.disc_path;
-  launcher_state.window = opt.force_launcher;
-  const LauncherOutcome launched = launcher_handoff(launcher_wanted(opt, settings, g_headless != 0), launcher_state);
+  const bool launcher_on = launcher_wanted(opt, settings, g_headless != 0);
+  const LauncherOutcome launched = launcher_handoff(launcher_on, launcher_state);
   if (launched.quit) {
     std::printf("morvathen: launcher closed; exiting.\n");
     return 0;
@@ -272,6 +286,6 @@ extern "C" int psx_main(int argc, char **argv) {
     if (entry_pc && load_slot >= 0) savestate_host_stage_load_slot(load_slot, netplay.enabled != 0);
     psx_selfcheck_init(psx_machine_cpu(), memory_get_bios_checksum(), entry_pc);
     if (!netplay_entry_start(netplay, disc)) return 1;
-  } while (run_guest(netplay_launched_from_lobby() != 0));
+  } while (run_guest(netplay_launched_from_lobby() != 0) && launcher_after_match(launcher_on, launcher_state, disc));
   return finish_run(exe_dir);
 }

@@ -1,31 +1,47 @@
 #include <imgui.h>
 
+#include <cstdio>
+
+#include "launcher/launcher_i18n.h"
 #include "launcher/launcher_skip.h"
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/ui_marks.h"
 #include "launcher/screens/launcher_screens.h"
+#include "launcher/screens/launcher_widgets.h"
 
 namespace {
 
 /* Why PLAY is disabled, the first reason that applies. */
-const char *play_blocked_reason(const LauncherModel *m) {
-  if (launcher_model_bios_missing(m)) return "Select a valid BIOS first (or Use OpenBIOS when this build allows it).";
-  if (!m->medium_selected) return "Select a valid Disc first";
-  if (m->profile && m->profile->disc_media && m->disc_verdict_pending) return "Select a verified Disc first";
-  if (m->job_running) return "Wait for the current setup job to finish";
-  return "Select a valid Disc first";
+const char *play_blocked_reason(const LauncherModel *m, char *buf, size_t size) {
+  const char *noun = m->profile && m->profile->media_noun ? m->profile->media_noun : "ROM";
+  const char *bios = m->game.required_bios_label;
+  if (bios && *bios && launcher_model_bios_missing(m)) {
+    std::snprintf(buf, size, "Select the %s first", bios);
+    return launcher_i18n_text(buf);
+  }
+  if (launcher_model_bios_applies(m) && !m->bios_usable)
+    return launcher_i18n_text("Select a valid BIOS first (or Use OpenBIOS when this build allows it).");
+  const bool unverified =
+      m->medium_selected && m->profile && m->profile->disc_media && (m->disc_verdict_pending || m->disc_verdict != 1);
+  if (!unverified && m->medium_selected && m->job_running)
+    return launcher_i18n_text("Wait for the current setup job to finish");
+  if (unverified)
+    std::snprintf(buf, size, "Select a verified %s first", noun);
+  else
+    std::snprintf(buf, size, "Select a valid %s first", noun);
+  return launcher_i18n_text(buf);
 }
 
-/* The call-to-action button: accent filled, with an arrow. */
-bool neon_cta(const char *id_label, const ImVec2 &size, bool enabled, const LauncherTheme &t) {
-  ImGui::PushStyleColor(ImGuiCol_Button, t.accent);
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, t.accent_text);
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, t.accent_deep);
-  ImGui::BeginDisabled(!enabled);
-  const bool pressed = ImGui::Button(id_label, size);
-  ImGui::EndDisabled();
-  ImGui::PopStyleColor(3);
-  return pressed && enabled;
+/* Backspace or the pad's B / Start sends the focus to the footer's buttons,
+   unless the user is typing or a popup is open. */
+void footer_focus_keys() {
+  const ImGuiIO &io = ImGui::GetIO();
+  if (io.WantTextInput || ImGui::IsAnyItemActive() ||
+      ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
+    return;
+  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false) ||
+      io.NavInputs[ImGuiNavInput_Cancel] > 0.0f || io.NavInputs[ImGuiNavInput_Menu] > 0.0f)
+    ImGui::SetKeyboardFocusHere();
 }
 
 }  // namespace
@@ -42,24 +58,26 @@ void draw_footer(LauncherModel *m, const LauncherTheme &t) {
   const float row_y = y + 1.5f + 22.25f;
   const float right = x0 + w;
 
+  footer_focus_keys();
   if (m->view == LAUNCHER_VIEW_DASHBOARD) {
     ImGui::SetCursorPos(ImVec2(x0, row_y + (46.0f - ImGui::GetFrameHeight()) / 2.0f));
     bool skip = m->settings.skip_launcher != 0;
-    const bool clicked = ImGui::Checkbox("Skip launcher on boot", &skip);
+    const bool clicked = ImGui::Checkbox(launcher_i18n_text("Skip launcher on boot"), &skip);
     ui_item_mark("skip_launcher");
     if (clicked) launcher_model_request_skip_toggle(m);
   }
   ImGui::SetCursorPos(ImVec2(right - 210.0f - 12.0f - 170.0f, row_y));
-  if (ImGui::Button("QUIT", ImVec2(170.0f, 46.0f))) m->action = 2;
+  if (ImGui::Button(launcher_i18n_text("QUIT"), ImVec2(170.0f, 46.0f))) m->action = 2;
 
   const bool enabled = launcher_model_can_launch(m) || launcher_model_bios_blocks_play(m);
   ImGui::SetCursorPos(ImVec2(right - 210.0f, row_y));
-  if (neon_cta("PLAY  >##play", ImVec2(210.0f, 46.0f), enabled, t)) {
+  if (neon_cta("##play", "PLAY", ImVec2(210.0f, 46.0f), enabled, true)) {
     if (launcher_model_bios_blocks_play(m))
       launcher_model_bios_play_prompt(m);
     else
       m->action = 1;
   }
-  if (!enabled) ImGuiCompat::SetItemTooltip(play_blocked_reason(m));
+  char reason[160];
+  if (!enabled) ImGuiCompat::SetItemTooltip(play_blocked_reason(m, reason, sizeof reason));
   ImGui::SetItemDefaultFocus();
 }

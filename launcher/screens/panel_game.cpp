@@ -4,6 +4,7 @@
 
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/panel_game_pick.h"
+#include "launcher/screens/launcher_widgets.h"
 
 namespace {
 
@@ -12,10 +13,6 @@ const char *const kNone = "\xe2\x80\x94"; /* an em dash */
 
 ImU32 col(const ImVec4 &c) {
   return ImGui::GetColorU32(c);
-}
-
-void state_mark(bool ok, const LauncherTheme &t) {
-  ImGui::TextColored(ok ? t.ok : t.warn, "%s", ok ? "OK" : "X");
 }
 
 /* The placeholder disc case drawn where no cover exists. */

@@ -2,8 +2,9 @@
 #ifndef MORV_LAUNCHER_WINDOW_LAUNCHER_FONTS_H
 #define MORV_LAUNCHER_WINDOW_LAUNCHER_FONTS_H
 
-/* Loads the text font into the current ImGui context at `size` pixels; a
-   missing font file is skipped with one line and ImGui's own font stands in. */
+/* Builds the current ImGui context's font at `size` pixels: Lato for Latin
+   text, with Noto's Japanese and symbol glyphs merged in. A missing font
+   file is skipped with one line; ImGui's own font stands in for Lato. */
 void launcher_fonts_load(float size);
 
 #endif

@@ -5,6 +5,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <cfloat>
 #include <cstdio>
 
 #include "launcher/launcher_files.h"
@@ -13,7 +14,9 @@
 #include "launcher/screens/modals.h"
 #include "launcher/screens/pickers.h"
 #include "launcher/screens/launcher_screens.h"
+#include "launcher/screens/launcher_widgets.h"
 #include "launcher/window/launcher_boot_timing.h"
+#include "launcher/window/launcher_debug.h"
 #include "launcher/window/launcher_fonts.h"
 #include "launcher/window/launcher_platform.h"
 
@@ -29,6 +32,9 @@ constexpr int kBusyFrameMs = 16;
 /* Frames of a running job between two boot-timing marks. */
 constexpr int kJobMarkFrames = 10;
 
+/* The rebuilt executable a run that ended with a relaunch asks for. */
+char g_relaunch_path[512];
+
 using GlClearColor = void (*)(float, float, float, float);
 using GlClear = void (*)(unsigned);
 using GlViewport = void (*)(int, int, int, int);
@@ -40,12 +46,21 @@ struct GlCalls {
   GlViewport viewport;
 };
 
+/* The pointer as the last motion event put it: the backend reads the
+   pointer from the window system, which a hidden window (a scripted run)
+   never gets. */
+struct EventPointer {
+  bool known = false;
+  float x = 0, y = 0;
+};
+
 /* One pass over waiting events; false when none came within `timeout_ms`. */
-bool pump_events(LauncherPlatform *p, int timeout_ms) {
+bool pump_events(LauncherPlatform *p, EventPointer *pointer, int timeout_ms) {
   SDL_Event e;
   if (!SDL_WaitEventTimeout(&e, timeout_ms)) return false;
   do {
     ImGui_ImplSDL2_ProcessEvent(&e);
+    if (e.type == SDL_MOUSEMOTION) *pointer = {true, (float)e.motion.x, (float)e.motion.y};
     if (e.type == SDL_QUIT) p->close_requested = 1;
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
         e.window.windowID == SDL_GetWindowID(p->window))
@@ -60,13 +75,15 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
   int settle = kSettleFrames;
   int job_frames = 0;
   bool closing = false; /* closed while a job runs: the window waits for it */
+  EventPointer pointer;
   m->action = 0;
+  launcher_debug_init();
   while (!m->action || m->job_running) {
     const bool busy = m->job_running || pickers_busy();
-    if (settle > 0) {
-      pump_events(p, 0);
+    if (settle > 0 || launcher_debug_active()) { /* a script draws every frame */
+      pump_events(p, &pointer, 0);
       settle--;
-    } else if (pump_events(p, busy ? kBusyFrameMs : m->disc_verdict_pending ? kPendingPollMs : 1000)) {
+    } else if (pump_events(p, &pointer, busy ? kBusyFrameMs : m->disc_verdict_pending ? kPendingPollMs : 1000)) {
       settle = kSettleFrames;
     } else if (!m->disc_verdict_pending && !busy) {
       continue;
@@ -91,6 +108,8 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     launcher_platform_refresh_metrics(p);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    ImGuiIO &io = ImGui::GetIO();
+    if (pointer.known && io.MousePos.x == -FLT_MAX) io.MousePos = ImVec2(pointer.x, pointer.y);
     ImGui::NewFrame();
     draw_ui(m, theme, p->width);
     pickers_frame(m, theme);
@@ -101,6 +120,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     gl.clear_color(theme.bg.x, theme.bg.y, theme.bg.z, 1.0f);
     gl.clear(kGlColorBufferBit);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    launcher_debug_step(p, m);
     launcher_platform_present(p);
   }
   return m->action;
@@ -110,6 +130,12 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
 
 extern "C" {
 
+int pelmora_launcher_relaunch_exe(char *buf, size_t size) {
+  if (!buf || !size || !g_relaunch_path[0]) return 0;
+  safe_copy(buf, size, g_relaunch_path);
+  return 1;
+}
+
 void pelmora_launcher_set_preserve_sdl(int preserve) {
   launcher_platform_set_quit_sdl(!preserve);
 }
@@ -117,6 +143,7 @@ void pelmora_launcher_set_preserve_sdl(int preserve) {
 int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *settings,
                                 const PelmoraLauncherCGameInfo *game_info, LauncherModel *model, const char *rom_path,
                                 char *out_path, size_t out_size) {
+  g_relaunch_path[0] = '\0';
   launcher_boot_timing_mark("zel:run_window:enter");
   if (launcher_file_picker_selftest()) return LAUNCHER_RUN_NO_WINDOW;
   LauncherPlatform platform;
@@ -137,9 +164,11 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   ImGuiIO &io = ImGui::GetIO();
   io.IniFilename = nullptr; /* the launcher keeps no layout file */
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
-  const LauncherTheme &theme = launcher_theme_default();
+  LauncherTheme theme;
+  launcher_theme_by_name(&theme, game_info ? game_info->system_id : nullptr);
   launcher_theme_apply(theme);
-  launcher_fonts_load(17.0f);
+  g_th = &theme;
+  launcher_fonts_load(theme.font_px);
   ImGui_ImplSDL2_InitForOpenGL(platform.window, platform.gl_context);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
@@ -149,6 +178,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
+  g_th = nullptr;
   launcher_platform_close(&platform);
   launcher_boot_timing_mark("zel:platform_closed");
   launcher_model_commit(model, settings);
@@ -157,7 +187,9 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
       const char *chosen = launcher_model_effective_rom_path(model);
       safe_copy(out_path, out_size, chosen && *chosen ? chosen : rom_path);
     }
-    return action == 1 ? LAUNCHER_RUN_PLAY : LAUNCHER_RUN_RELAUNCH;
+    if (action == 1) return LAUNCHER_RUN_PLAY;
+    if (model->rebuilt_exe_path[0]) safe_copy(g_relaunch_path, sizeof g_relaunch_path, model->rebuilt_exe_path);
+    return LAUNCHER_RUN_RELAUNCH;
   }
   if (settings) settings->netplay_launch = PelmoraLauncherCNetplayLaunch{};
   return LAUNCHER_RUN_QUIT;

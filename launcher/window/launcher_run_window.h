@@ -19,6 +19,9 @@ enum { LAUNCHER_RUN_PLAY = 0, LAUNCHER_RUN_QUIT = 1, LAUNCHER_RUN_NO_WINDOW = 2,
 int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *settings,
                                 const PelmoraLauncherCGameInfo *game_info, LauncherModel *model, const char *rom_path,
                                 char *out_path, size_t out_size);
+/* The rebuilt executable the last run asked to start (cut to `size` - 1);
+   0 and nothing written when there is none. */
+int pelmora_launcher_relaunch_exe(char *buf, size_t size);
 /* Whether closing the window also shuts SDL down (the host keeps it for the game). */
 void pelmora_launcher_set_preserve_sdl(int preserve);
 

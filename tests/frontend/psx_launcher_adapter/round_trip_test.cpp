@@ -119,18 +119,20 @@ TEST_F(Program, ACommitIsWhatTheProgramStartsWith) {
 
 namespace {
 
-// With a display and no --launcher, the launcher's records and model are
-// filled from the real start-up state and logged, and the game starts.
+// With a display the launcher's records and model are filled from the real
+// start-up state (logged when it closes); a scripted PLAY starts the game.
 TEST_F(Program, LauncherFillsTheModelThenTheGameStarts) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (Xvfb)";
-  const Outcome r = run_in(t.path(), "DUNMERE_TOOLCHAIN_SKIP_UPDATE=1 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy",
+  const Outcome r = run_in(t.path(),
+                           "-u PSX_NO_LAUNCHER DUNMERE_TOOLCHAIN_SKIP_UPDATE=1 LIBGL_ALWAYS_SOFTWARE=1 "
+                           "SDL_AUDIODRIVER=dummy ZOZ_TEST_HIDDEN=1 'ZOZ_SCRIPT=wait:2;click:977,825;wait:5'",
                            {}, {"--time-limit", "2"});
   EXPECT_TRUE(r.says("[launcher] disc CinderHollow.cue: ")) << r.output;
   EXPECT_TRUE(r.says(", verdict 1 ")) << r.output;
   EXPECT_TRUE(r.says("[launcher] BIOS (OpenBIOS): usable, Using bundled OpenBIOS.\n")) << r.output;
   EXPECT_TRUE(r.says("[launcher] memory card 1 ")) << r.output;
   EXPECT_TRUE(r.says("Play allowed")) << r.output;
-  EXPECT_TRUE(r.says("morvathen: no launcher window without --launcher; starting the game\n")) << r.output;
+  EXPECT_FALSE(r.says("morvathen: launcher closed")) << r.output;
   EXPECT_TRUE(r.says("tty: demo: Cinder Hollow demo starting")) << r.output;
 }
 

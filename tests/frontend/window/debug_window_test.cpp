@@ -35,7 +35,7 @@ TEST_F(DebugWindow, ScreenshotsArePicturesOfThePresentedFrame) {
   ASSERT_TRUE(x.start(xvfb));
   headless = false;
   start({"--renderer", "software"},
-        {"DISPLAY=" + x.display(), "LIBGL_ALWAYS_SOFTWARE=1", "PSX_PRESENT_CAPTURE_FRAME=151"});
+        {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1", "PSX_PRESENT_CAPTURE_FRAME=151"});
   ASSERT_EQ(field(run_to(150), "frame"), "150") << log();
   const std::string staged = ask("present_shot", "\"path\":\"window.png\"");
   ASSERT_NE(staged.find("\"staged\":true"), std::string::npos) << staged;

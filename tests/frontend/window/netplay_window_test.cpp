@@ -38,7 +38,7 @@ class NetplayWindow : public ::testing::Test {
   // script when `scripted`, else they rest.
   bool start(int slot, const std::vector<std::string> &extra = {}, const char *renderer = "opengl",
              bool scripted = true) {
-    std::vector<std::string> env = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+    std::vector<std::string> env = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
                                     "LIBGL_ALWAYS_SOFTWARE=1", "PSX_NET_DIGEST_LOG=digests.txt",
                                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
     if (scripted) env.push_back("PSX_NET_SCRIPT=script.txt");

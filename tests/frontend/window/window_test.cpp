@@ -50,7 +50,7 @@ class Window_ : public ::testing::Test {
 
   bool start(const std::vector<std::string> &env, const std::vector<std::string> &args = {}, Child *run = nullptr,
              const char *log = "out.txt") {
-    std::vector<std::string> e = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+    std::vector<std::string> e = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
                                   "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
     e.insert(e.end(), env.begin(), env.end());
     std::vector<std::string> argv = {(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle};

@@ -1,12 +1,16 @@
-// bin/morvathen --launcher on a private X server: the 1100 x 880 launcher
-// window opens; a real click on PLAY starts the demo (its TTY runs), a click
-// on QUIT or closing the window ends the run with status 0.
+// bin/morvathen on a private X server: with a display the 1100 x 880 launcher
+// window opens by default (and --no-launcher, PSX_NO_LAUNCHER or
+// skip_launcher skip it); a real click on PLAY starts the demo (its TTY
+// runs), a click on QUIT or closing the window ends the run with status 0;
+// a ZOZ_SCRIPT drives a hidden window and saves screenshots.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stb/stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -24,6 +28,8 @@ namespace {
    from the right edge, QUIT 12 px left of it; both 46 px tall near the bottom. */
 constexpr int kPlayX = 977, kQuitX = 775, kButtonY = 825;
 
+constexpr const char *kTitle = "PSX - Launcher";  // no game.toml: no game name
+
 class LauncherWindow : public ::testing::Test {
  public:
   void SetUp() override {
@@ -34,20 +40,27 @@ class LauncherWindow : public ::testing::Test {
     fs::create_symlink(MORVATHEN_EXE, t / "morvathen");
     fs::create_directories(t / "bios");
     fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
-    const std::vector<std::string> env = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
-                                          "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy",
-                                          "DUNMERE_TOOLCHAIN_SKIP_UPDATE=1",
-                                          "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS,
-                                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
-    ASSERT_TRUE(program.start({(t / "morvathen").string(), "--launcher", "--disc", DEMO_DISC}, env, t.path(),
-                              t / "out.txt"));
-    ASSERT_TRUE(program.wait_for_output("[launcher] SDL runtime")) << program.output();
+  }
+
+  /* The program with the demo disc, `args` before it and `env` over the test's environment. */
+  void start(const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {}) {
+    std::vector<std::string> e = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                                  "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy",
+                                  "DUNMERE_TOOLCHAIN_SKIP_UPDATE=1",
+                                  "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS,
+                                  "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    e.insert(e.end(), env.begin(), env.end());
+    std::vector<std::string> argv = {(t / "morvathen").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {"--disc", DEMO_DISC});
+    ASSERT_TRUE(program.start(argv, e, t.path(), t / "out.txt"));
   }
 
   /* The launcher window's id once it is mapped at its full size; empty when it never shows. */
   std::string launcher_window() {
+    if (!program.wait_for_output("[launcher] SDL runtime")) return {};
     for (int i = 0; i < 600; i++) {
-      const std::string id = xdotool(xdo, server.display(), {"search", "--onlyvisible", "--name", "^Launcher$"});
+      const std::string id = xdotool(xdo, server.display(), {"search", "--onlyvisible", "--name", "Launcher$"});
       if (!id.empty()) {
         const std::string first = id.substr(0, id.find('\n'));
         const std::string geometry = xdotool(xdo, server.display(), {"getwindowgeometry", first});
@@ -65,36 +78,118 @@ class LauncherWindow : public ::testing::Test {
     xdotool(xdo, server.display(), {"click", "1"});
   }
 
+  bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
+
   TempDir t;
   XvfbServer server;
   Child program;
   std::string xdo;
 };
 
-TEST_F(LauncherWindow, PlayStartsTheDemo) {
+TEST_F(LauncherWindow, OpensByDefaultAndPlayStartsTheDemo) {
+  start();
   const std::string w = launcher_window();
   ASSERT_FALSE(w.empty()) << program.output();
   click(w, kPlayX);
   EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
-  EXPECT_EQ(program.output().find("launcher closed"), std::string::npos) << program.output();
+  EXPECT_FALSE(says("launcher closed")) << program.output();
+  EXPECT_TRUE(fs::exists(t / "settings.toml")) << "Play writes the choices back";
 }
 
 TEST_F(LauncherWindow, QuitEndsWithStatusZero) {
+  start({"--launcher"});
   const std::string w = launcher_window();
   ASSERT_FALSE(w.empty()) << program.output();
   click(w, kQuitX);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
-  EXPECT_NE(program.output().find("morvathen: launcher closed; exiting.\n"), std::string::npos) << program.output();
-  EXPECT_EQ(program.output().find("tty: demo"), std::string::npos) << program.output();
+  EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
+  EXPECT_FALSE(says("tty: demo")) << program.output();
+  EXPECT_FALSE(fs::exists(t / "settings.toml")) << "closing writes nothing back";
 }
 
 TEST_F(LauncherWindow, ClosingTheWindowQuits) {
+  start();
   ASSERT_FALSE(launcher_window().empty()) << program.output();
-  ASSERT_TRUE(close_window_named(server.display(), "Launcher"));
+  ASSERT_TRUE(close_window_named(server.display(), kTitle));
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
-  EXPECT_NE(program.output().find("morvathen: launcher closed; exiting.\n"), std::string::npos) << program.output();
+  EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
+}
+
+/* Each way of skipping the launcher: the demo runs at once, no launcher window is opened. */
+TEST_F(LauncherWindow, SkippedRunsPlayAtOnce) {
+  const struct {
+    const char *name;
+    std::vector<std::string> args, env;
+    const char *settings;
+  } cases[] = {
+      {"--no-launcher", {"--no-launcher"}, {}, nullptr},
+      {"PSX_NO_LAUNCHER set empty", {}, {"PSX_NO_LAUNCHER="}, nullptr},
+      {"settings.toml skip_launcher", {}, {}, "[launcher]\nskip_launcher = true\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(t / "settings.toml");
+    if (c.settings) t.write("settings.toml", c.settings);
+    Child run;
+    std::vector<std::string> e = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                                  "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy",
+                                  "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    e.insert(e.end(), c.env.begin(), c.env.end());
+    std::vector<std::string> argv = {(t / "morvathen").string(), "--time-limit", "60"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.insert(argv.end(), {"--disc", DEMO_DISC});
+    ASSERT_TRUE(run.start(argv, e, t.path(), t / "skip.txt"));
+    EXPECT_TRUE(run.wait_for_output("tty: demo: Cinder Hollow demo starting")) << run.output();
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait_exit(), 0) << run.output();
+    EXPECT_EQ(run.output().find("[launcher]"), std::string::npos) << run.output();
+  }
+}
+
+/* A scripted, hidden dashboard: the screenshot shows the game panel with the
+   demo disc's good verdict (the theme's green), and the run ends as a quit. */
+TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
+  start({}, {"ZOZ_TEST_HIDDEN=1", "ZOZ_SCRIPT=view:dashboard; wait:3;shot:dash.png;shot:nowhere/x.png;bogus;key:nokey"});
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("[dbg] script: 6 commands\n")) << program.output();
+  EXPECT_TRUE(says("[dbg] shot -> dash.png (1100x880)\n")) << program.output();
+  EXPECT_TRUE(says("[dbg] shot FAILED -> nowhere/x.png\n")) << program.output();
+  EXPECT_TRUE(says("[dbg] unknown command: bogus\n")) << program.output();
+  EXPECT_TRUE(says("[dbg] unknown key: nokey\n")) << program.output();
+  EXPECT_TRUE(says("[launcher] disc CinderHollow.cue: ")) << program.output();
+  EXPECT_TRUE(says(", verdict 1 ")) << program.output();
+  EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
+  EXPECT_FALSE(says("tty: demo")) << program.output();
+
+  int w = 0, h = 0, channels = 0;
+  unsigned char *rgb = stbi_load((t / "dash.png").c_str(), &w, &h, &channels, 3);
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_EQ(w, 1100);
+  ASSERT_EQ(h, 880);
+  /* The good-verdict green (0.275, 0.890, 0.608) in the left column (the game panel), none on the right. */
+  const auto green = [&](int x, int y) {
+    const unsigned char *p = rgb + (size_t(y) * size_t(w) + size_t(x)) * 3;
+    return std::abs(p[0] - 70) < 24 && std::abs(p[1] - 227) < 24 && std::abs(p[2] - 155) < 24;
+  };
+  int left = 0, right = 0;
+  for (int y = 100; y < 780; y++)
+    for (int x = 0; x < w; x++) (x < 440 ? left : right) += green(x, y);
+  stbi_image_free(rgb);
+  EXPECT_GE(left, 30);
+  EXPECT_EQ(right, 0);
+}
+
+/* A scripted click on PLAY starts the demo in the same process. */
+TEST_F(LauncherWindow, ScriptedClickOnPlayStartsTheDemo) {
+  start({}, {"ZOZ_TEST_HIDDEN=1", "ZOZ_SCRIPT=wait:2;click:" + std::to_string(kPlayX) + "," + std::to_string(kButtonY) +
+                                      ";wait:5"});
+  EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("[launcher] BIOS (OpenBIOS): usable")) << program.output();
+  EXPECT_FALSE(says("launcher closed")) << program.output();
 }
 
 }  // namespace
