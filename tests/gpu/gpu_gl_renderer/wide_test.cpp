@@ -119,6 +119,40 @@ TEST(GlWide, ABatchInsideTheFrameIsLeftToTheCentreCopy) {
   }
 }
 
+// The ablation switches of the native-wide path: a batch reaching past the
+// frame is drawn twice without them; mode 1 routes nothing into the
+// surface and mode 2 prepares the wide draw without making it (one draw),
+// mode 3 makes it on the scaled surface (two draws, the surface untouched).
+TEST(GlWide, AblationModesTakeTheWideDrawAway) {
+  GL_TEST_NEEDS_CONTEXT();
+  const struct {
+    int mode, draws;
+    bool surface_drawn;
+  } cases[] = {{0, 2, true}, {1, 1, false}, {2, 1, false}, {3, 2, false}};
+  for (const auto &c : cases) {
+    gltest::reset_gpu(true);
+    setup_vram();
+    gl_renderer_set_ws_ablate(c.mode);
+    gr_wide_configure(704, 32);
+    gr_wide_clear(0, 0, 512, 0);
+    gr_wide_set_target(0);
+    gp0({0xE3000000u, 0xE4000000u | 639u | 239u << 10});
+    gl_renderer_flush_cpu_uploads();
+    gl_renderer_reset_counters();
+    gp0({cmd(0x60, rgb5(31, 31, 31)), xy(-8, 20), wh(20, 10)});
+    gl_renderer_flush_cpu_uploads();
+    GlRendererCounters n{};
+    gl_renderer_counters(&n);
+    EXPECT_EQ(n.draw_calls, (unsigned long long)c.draws) << c.mode;
+    std::vector<u32> row((size_t)704 * 240);
+    gr_render_wide_display(row.data(), 704 * 4, 0, 0, 240);
+    // Surface column 32 - 4 is VRAM column -4 of row 25, in the left margin.
+    EXPECT_EQ((row[(size_t)25 * 704 + 28] & 0xFFFFFFu) == 0xFFFFFFu, c.surface_drawn) << c.mode;
+    gl_renderer_set_ws_ablate(0);
+    gl_renderer_shutdown();
+  }
+}
+
 // With the widescreen machinery stretching backdrops, every primitive is
 // drawn into the surface scaled about the frame's centre (by the surface's
 // width over the frame's, or a given percentage) as the software renderer
