@@ -796,7 +796,7 @@ TEST_F(Window_, AnErrorBoxFitsTheScreen) {
   const fs::path disc = unbootable_disc(t);
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", disc.string()},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out_box.txt"));
   const int width = wait_for_window(server.display(), kUnbootable, run);
@@ -816,7 +816,7 @@ TEST_F(Window_, ATimeLimitEndsARunWhileAMessageBoxIsOpen) {
   const fs::path disc = unbootable_disc(t);
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", disc.string(), "--time-limit", "1"},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out_limit.txt"));
   // Whether the box is up by then or still starting, the limit ends the run.
