@@ -8,23 +8,11 @@
 #include "gpu/gpu.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "tests/gpu/gpu_gl_renderer/gl_test_context.h"
-#include "tests/gpu/renderer_scenes.h"
+#include "tests/gpu/depth24_scenes.h"
 
 using namespace scenetest;
 
 namespace {
-
-void gp1(u32 word) {
-  gpu_write_gp1(word);
-}
-
-// 320 x 240 at (0, 0), NTSC: the band is columns 0..479, rows 0..239.
-void display_320x240(bool depth24) {
-  gp1(0x05000000u);
-  gp1(0x06000000u | 0x260u | 0xC60u << 12);
-  gp1(0x07000000u | 16u | 256u << 10);
-  gp1(0x08000001u | (depth24 ? 0x10u : 0u));
-}
 
 unsigned long long uploads() {
   gl_renderer_flush_cpu_uploads();
@@ -32,31 +20,6 @@ unsigned long long uploads() {
   gl_renderer_counters(&c);
   return c.texture_uploads;
 }
-
-std::vector<u16> movie_frame() {
-  std::vector<u16> p = pattern(480 * 240, 7, false);
-  for (u16 &v : p) v = (u16)((v & 0x7FFF) | 1);  // opaque texels without bit 15
-  return p;
-}
-
-std::vector<u16> read_cpu(int x, int y, int w, int h) {
-  std::vector<u16> out;
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) out.push_back(gr_vram_read(x + c, y + r));
-  return out;
-}
-
-std::vector<u16> frame_part(const std::vector<u16> &f, int x, int y, int w, int h) {
-  std::vector<u16> out;
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) out.push_back(f[(size_t)(y + r) * 480 + x + c]);
-  return out;
-}
-
-struct Transfer {
-  int x, y, w, h;
-  bool uploaded;
-};
 
 }  // namespace
 

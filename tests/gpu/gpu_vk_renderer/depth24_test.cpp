@@ -8,19 +8,11 @@
 
 #include "gpu/gpu.h"
 #include "tests/gpu/gpu_vk_renderer/vk_test_context.h"
-#include "tests/gpu/renderer_scenes.h"
+#include "tests/gpu/depth24_scenes.h"
 
 using namespace scenetest;
 
 namespace {
-
-// 320 x 240 at (0, 0), NTSC: the band is columns 0..479, rows 0..239.
-void display_320x240(bool depth24) {
-  gpu_write_gp1(0x05000000u);
-  gpu_write_gp1(0x06000000u | 0x260u | 0xC60u << 12);
-  gpu_write_gp1(0x07000000u | 16u | 256u << 10);
-  gpu_write_gp1(0x08000001u | (depth24 ? 0x10u : 0u));
-}
 
 // Upload flushes so far; a card copy of one pixel onto itself flushes the
 // queue first.
@@ -31,37 +23,12 @@ unsigned long long uploads() {
   return c.uploads;
 }
 
-std::vector<u16> movie_frame() {
-  std::vector<u16> p = pattern(480 * 240, 7, false);
-  for (u16 &v : p) v = (u16)((v & 0x7FFF) | 1);
-  return p;
-}
-
-std::vector<u16> read_cpu(int x, int y, int w, int h) {
-  std::vector<u16> out;
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) out.push_back(gr_vram_read(x + c, y + r));
-  return out;
-}
-
-std::vector<u16> frame_part(const std::vector<u16> &f, int x, int y, int w, int h) {
-  std::vector<u16> out;
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) out.push_back(f[(size_t)(y + r) * 480 + x + c]);
-  return out;
-}
-
 // The card's copy of a w x h block at (x, y): copied by the card to (600,
 // 300) and read back from there.
 std::vector<u16> card_block(int x, int y, int w, int h) {
   gp0({0x80000000u, xy(x, y), xy(600, 300), wh(w, h)});
   return read_cpu(600, 300, w, h);
 }
-
-struct Transfer {
-  int x, y, w, h;
-  bool uploaded;
-};
 
 }  // namespace
 
