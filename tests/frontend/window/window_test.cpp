@@ -745,7 +745,7 @@ TEST_F(Window_, AStateSavedAndLoadedFromTheMenuEndsTheRunAsTheRunWithoutIt) {
   ASSERT_NE(plain, "");
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", env[0], env[1]}, t.path(),
+                        {"DISPLAY=" + server.display(), "PSX_NO_LAUNCHER=1", "WAYLAND_DISPLAY=", "PSX_HEADLESS=", env[0], env[1]}, t.path(),
                         t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("morvathen: present cadence: ")) << run.output();
   // F7 opens the menu on slot 1; Shift+Space saves there.
@@ -937,7 +937,7 @@ TEST_F(Window_, AStateSavedInOneRunLoadsInTheNext) {
   constexpr const char *kGameTitle = "Cinder Hollow  Recompiled";  // the shipped game.toml's
   const auto run = [&](Child &c, const char *log) {
     return c.start({"build/default/bin/morvathen", "--disc", "build/default/bin/CinderHollow.cue"},
-                   {"DISPLAY=" + server.display(),
+                   {"DISPLAY=" + server.display(), "PSX_NO_LAUNCHER=1",
                     "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                    t.path(), t / log);
   };
@@ -992,7 +992,7 @@ TEST_F(Window_, ARewindJumpBackEndsTheRunAsTheRunWithoutIt) {
   ASSERT_NE(plain, "");
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_RUN_DIGEST=1",
+                        {"DISPLAY=" + server.display(), "PSX_NO_LAUNCHER=1", "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_RUN_DIGEST=1",
                          "PSX_REWIND=1", "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
@@ -1024,7 +1024,7 @@ size_t upper_differ(const std::vector<uint32_t> &a, const std::vector<uint32_t> 
 TEST_F(Window_, TheRewindPreviewFollowsTheSelection) {
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_REWIND=1",
+                        {"DISPLAY=" + server.display(), "PSX_NO_LAUNCHER=1", "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_REWIND=1",
                          "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
@@ -1053,7 +1053,7 @@ TEST_F(Window_, TheRewindPreviewFollowsTheSelection) {
 TEST_F(Window_, SigtermEndsTheRunInOrderWhileTheRewindStripIsOpen) {
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_REWIND=1",
+                        {"DISPLAY=" + server.display(), "PSX_NO_LAUNCHER=1", "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_REWIND=1",
                          "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
@@ -1078,7 +1078,7 @@ TEST_F(Window_, FastForwardAndSmoothingEndTheRunAsTheRunWithoutThem) {
   ASSERT_NE(plain, "");
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_RUN_DIGEST=1",
+                        {"DISPLAY=" + server.display(), "PSX_NO_LAUNCHER=1", "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_RUN_DIGEST=1",
                          "PSX_FAST_FORWARD_SPEED=max", "PSX_SMOOTH_60FPS=1",
                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out2.txt"));
