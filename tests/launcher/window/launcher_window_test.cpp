@@ -28,8 +28,6 @@ namespace {
    from the right edge, QUIT 12 px left of it; both 46 px tall near the bottom. */
 constexpr int kPlayX = 977, kQuitX = 775, kButtonY = 825;
 
-constexpr const char *kTitle = "PSX - Launcher";  // no game.toml: no game name
-
 class LauncherWindow : public ::testing::Test {
  public:
   void SetUp() override {
@@ -112,7 +110,7 @@ TEST_F(LauncherWindow, QuitEndsWithStatusZero) {
 TEST_F(LauncherWindow, ClosingTheWindowQuits) {
   start();
   ASSERT_FALSE(launcher_window().empty()) << program.output();
-  ASSERT_TRUE(close_window_named(server.display(), kTitle));
+  ASSERT_TRUE(close_window_named(server.display(), kLauncherTitle));
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
 }
