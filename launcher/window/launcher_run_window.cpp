@@ -76,6 +76,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
   int job_frames = 0;
   bool closing = false; /* closed while a job runs: the window waits for it */
   EventPointer pointer;
+  bool swapped = false;
   m->action = 0;
   launcher_debug_init();
   while (!m->action || m->job_running) {
@@ -122,6 +123,8 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     launcher_debug_step(p, m);
     launcher_platform_present(p);
+    if (!swapped) launcher_boot_timing_mark("zel:first_swap");
+    swapped = true;
   }
   return m->action;
 }
