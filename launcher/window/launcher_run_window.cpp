@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_text.h"
@@ -77,9 +78,17 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
   bool closing = false; /* closed while a job runs: the window waits for it */
   EventPointer pointer;
   bool swapped = false;
+  /* A smoke run draws this many frames, then closes as the window would. */
+  const char *smoke_env = std::getenv("ZOZ_SMOKE_FRAMES");
+  const int smoke = smoke_env ? std::atoi(smoke_env) : 0;
+  int drawn = 0;
   m->action = 0;
   launcher_debug_init();
   while (!m->action || m->job_running) {
+    if (smoke > 0 && drawn == smoke) {
+      p->close_requested = 1;
+      if (!m->job_running) return 2;
+    }
     const bool busy = m->job_running || pickers_busy();
     if (settle > 0 || launcher_debug_active()) { /* a script draws every frame */
       pump_events(p, &pointer, 0);
@@ -125,6 +134,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     launcher_platform_present(p);
     if (!swapped) launcher_boot_timing_mark("zel:first_swap");
     swapped = true;
+    drawn++;
   }
   return m->action;
 }

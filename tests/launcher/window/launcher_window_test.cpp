@@ -2,7 +2,8 @@
 // window opens by default (and --no-launcher, PSX_NO_LAUNCHER or
 // skip_launcher skip it); a real click on PLAY starts the demo (its TTY
 // runs), a click on QUIT or closing the window ends the run with status 0;
-// a ZOZ_SCRIPT drives a hidden window and saves screenshots.
+// a ZOZ_SCRIPT drives a hidden window and saves screenshots; a smoke run
+// (ZOZ_SMOKE_FRAMES) closes by itself.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stb/stb_image.h>
@@ -113,6 +114,16 @@ TEST_F(LauncherWindow, ClosingTheWindowQuits) {
   ASSERT_TRUE(close_window_named(server.display(), kLauncherTitle));
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
+}
+
+/* A smoke run draws its frames and then ends as a closed window does. */
+TEST_F(LauncherWindow, SmokeFramesEndAsAClose) {
+  start({"--launcher"}, {"ZOZ_SMOKE_FRAMES=3"});
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("[launcher] SDL runtime")) << program.output();
+  EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
+  EXPECT_FALSE(says("tty: demo")) << program.output();
+  EXPECT_FALSE(fs::exists(t / "settings.toml")) << "closing writes nothing back";
 }
 
 /* Each way of skipping the launcher: the demo runs at once, no launcher window is opened. */
