@@ -116,7 +116,8 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     }
     if (!m->job_running) job_frames = 0;
     launcher_platform_refresh_metrics(p);
-    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplOpenGL3_NewFrame(); /* builds the font atlas's texture the first time */
+    if (!swapped) launcher_boot_timing_mark("zel:fonts_built");
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO &io = ImGui::GetIO();
     if (pointer.known && io.MousePos.x == -FLT_MAX) io.MousePos = ImVec2(pointer.x, pointer.y);
@@ -172,6 +173,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   launcher_model_init(model, settings, game_info, rom_path);
   launcher_boot_timing_mark("zel:model+binds_ready");
 
+  launcher_boot_timing_mark("zel:backend_run:begin");
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO &io = ImGui::GetIO();
@@ -184,14 +186,17 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   launcher_fonts_load(theme.font_px);
   ImGui_ImplSDL2_InitForOpenGL(platform.window, platform.gl_context);
   ImGui_ImplOpenGL3_Init("#version 330 core");
+  launcher_boot_timing_mark("zel:imgui_gl_ready");
 
   const LauncherAction action = launcher_backend_run(&platform, model, theme, gl);
+  launcher_boot_timing_mark("zel:action_requested");
   pickers_shutdown();
 
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
   g_th = nullptr;
+  launcher_boot_timing_mark("zel:backend_closed");
   launcher_platform_close(&platform);
   launcher_boot_timing_mark("zel:platform_closed");
   launcher_model_commit(model, settings);

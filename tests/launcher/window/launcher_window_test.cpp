@@ -116,14 +116,23 @@ TEST_F(LauncherWindow, ClosingTheWindowQuits) {
   EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
 }
 
-/* A smoke run draws its frames and then ends as a closed window does. */
+/* A smoke run draws its frames and then ends as a closed window does; its
+   boot marks come in the order the launcher starts and stops. */
 TEST_F(LauncherWindow, SmokeFramesEndAsAClose) {
-  start({"--launcher"}, {"ZOZ_SMOKE_FRAMES=3"});
+  start({"--launcher"}, {"ZOZ_SMOKE_FRAMES=3", "PSX_LAUNCHER_BOOT_TIMING=1"});
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
-  EXPECT_TRUE(says("[launcher] SDL runtime")) << program.output();
   EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
   EXPECT_FALSE(says("tty: demo")) << program.output();
   EXPECT_FALSE(fs::exists(t / "settings.toml")) << "closing writes nothing back";
+  const std::string out = program.output();
+  size_t at = 0;
+  for (const char *mark : {"zel:run_window:enter", "zel:platform_open:begin", "zel:platform_open:window+gl_ready",
+                           "zel:model+binds_ready", "zel:backend_run:begin", "zel:imgui_gl_ready", "zel:fonts_built",
+                           "zel:first_swap", "zel:action_requested", "zel:backend_closed", "zel:platform_closed"}) {
+    const size_t next = out.find(std::string(mark) + "\n", at);
+    ASSERT_NE(next, std::string::npos) << mark << " missing or out of order\n" << out;
+    at = next;
+  }
 }
 
 /* Each way of skipping the launcher: the demo runs at once, no launcher window is opened. */
