@@ -1,12 +1,14 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "launcher/launcher_i18n.h"
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/panel_game_pick.h"
+#include "launcher/window/launcher_pictures.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ void draw_bios_note(LauncherModel *m, const LauncherTheme &t) {
   ImGui::PopTextWrapPos();
 }
 
-void verdict_line(const LauncherModel *m, const char **text, ImVec4 *colour, const LauncherTheme &t) {
+/* The verdict's text, colour and badge. */
+const LauncherTexture *verdict_line(const LauncherModel *m, const char **text, ImVec4 *colour, const LauncherTheme &t) {
   if (!m->medium_selected) {
     *text = "No disc selected";
     *colour = t.text_dim;
@@ -59,16 +62,20 @@ void verdict_line(const LauncherModel *m, const char **text, ImVec4 *colour, con
   } else if (m->disc_verdict == 1) {
     *text = "Disc verified";
     *colour = t.ok;
+    return &g_verdict_ok;
   } else if (m->disc_verdict == 2) {
     *text = "Disc verified (warnings)";
     *colour = t.warn;
+    return &g_verdict_warn;
   } else if (m->disc_verdict == 3) {
     *text = "Disc verification failed";
     *colour = kVerdictBad;
+    return &g_verdict_bad;
   } else {
     *text = "Disc not recognized";
     *colour = t.warn;
   }
+  return &g_verdict_none;
 }
 
 void checklist_row(const char *label, const char *value, bool has_medium, bool ok, const LauncherTheme &t) {
@@ -84,17 +91,20 @@ void checklist_row(const char *label, const char *value, bool has_medium, bool o
 void draw_verdict_block(LauncherModel *m, const LauncherTheme &t, float w) {
   const char *text = nullptr;
   ImVec4 colour;
-  verdict_line(m, &text, &colour, t);
-  /* The verdict icon's square (1.35 lines) holds the state mark; it stays
-     empty without a medium. */
-  const float icon_w = 1.35f * ImGui::GetTextLineHeight();
+  const LauncherTexture *badge = verdict_line(m, &text, &colour, t);
+  /* The badge is 1.35 lines tall; without its picture the state mark takes
+     its place, and without a medium the place stays empty. */
+  const float icon_h = 1.35f * ImGui::GetTextLineHeight();
+  const float icon_w = badge->id && badge->height > 0 ? icon_h * (float)badge->width / (float)badge->height : icon_h;
   const float line_w = icon_w + 6.0f + ImGui::CalcTextSize(launcher_i18n_text(text)).x;
   const float left = ImGui::GetCursorPosX() + std::max(0.0f, (w - line_w) / 2.0f);
   ImGui::SetCursorPosX(left);
-  if (m->medium_selected)
+  if (badge->id)
+    ImGui::Image((ImTextureID)(intptr_t)badge->id, ImVec2(icon_w, icon_h));
+  else if (m->medium_selected)
     state_mark(m->disc_verdict == 1, t);
   else
-    ImGui::Dummy(ImVec2(icon_w, ImGui::GetTextLineHeight()));
+    ImGui::Dummy(ImVec2(icon_w, icon_h));
   ImGui::SameLine(left + icon_w + 6.0f);
   ImGui::TextColored(colour, "%s", launcher_i18n_text(text));
   ImGui::Dummy(ImVec2(0.0f, 8.0f));

@@ -12,13 +12,14 @@
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_text.h"
 #include "launcher/launcher_worker.h"
-#include "launcher/screens/modals.h"
-#include "launcher/screens/pickers.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/modals.h"
+#include "launcher/screens/pickers.h"
 #include "launcher/window/launcher_boot_timing.h"
 #include "launcher/window/launcher_debug.h"
 #include "launcher/window/launcher_fonts.h"
+#include "launcher/window/launcher_pictures.h"
 #include "launcher/window/launcher_platform.h"
 
 namespace {
@@ -187,11 +188,14 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   ImGui_ImplSDL2_InitForOpenGL(platform.window, platform.gl_context);
   ImGui_ImplOpenGL3_Init("#version 330 core");
   launcher_boot_timing_mark("zel:imgui_gl_ready");
+  launcher_pictures_load();
+  launcher_boot_timing_mark("zel:textures_loaded");
 
   const LauncherAction action = launcher_backend_run(&platform, model, theme, gl);
   launcher_boot_timing_mark("zel:action_requested");
   pickers_shutdown();
 
+  launcher_pictures_free();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
