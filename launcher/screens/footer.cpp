@@ -68,10 +68,13 @@ void draw_footer(LauncherModel *m, const LauncherTheme &t) {
   }
   ImGui::SetCursorPos(ImVec2(right - 210.0f - 12.0f - 170.0f, row_y));
   if (ImGui::Button(launcher_i18n_text("QUIT"), ImVec2(170.0f, 46.0f))) m->action = 2;
+  ui_item_mark("quit");
 
   const bool enabled = launcher_model_can_launch(m) || launcher_model_bios_blocks_play(m);
   ImGui::SetCursorPos(ImVec2(right - 210.0f, row_y));
-  if (neon_cta("##play", "PLAY", ImVec2(210.0f, 46.0f), enabled, true)) {
+  const bool play = neon_cta("##play", "PLAY", ImVec2(210.0f, 46.0f), enabled, true);
+  ui_item_mark("play");
+  if (play) {
     if (launcher_model_bios_blocks_play(m))
       launcher_model_bios_play_prompt(m);
     else

@@ -12,6 +12,23 @@ inline void SetItemTooltip(const char *text) {
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text);
 }
 
+/* A child region `width` wide (0: the rest of the row) as tall as its
+   content was the last time it was drawn (one frame line the first time).
+   Each call pairs with EndChildAutoHeight of the same id. */
+inline bool BeginChildAutoHeight(const char *id, float width, bool border, ImGuiWindowFlags flags = 0) {
+  const float h = ImGui::GetStateStorage()->GetFloat(ImGui::GetID(id), ImGui::GetFrameHeightWithSpacing());
+  return ImGui::BeginChild(id, ImVec2(width, h), border, flags | ImGuiWindowFlags_NoScrollbar);
+}
+
+/* Ends the child and keeps its content height (padding included) for the
+   next frame; `visible` is what BeginChildAutoHeight returned. */
+inline void EndChildAutoHeight(const char *id, bool visible) {
+  const float pad = ImGui::GetCursorStartPos().y + ImGui::GetScrollY();
+  const float content = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + pad;
+  ImGui::EndChild();
+  if (visible) ImGui::GetStateStorage()->SetFloat(ImGui::GetID(id), content);
+}
+
 }  // namespace ImGuiCompat
 
 #endif

@@ -1,6 +1,12 @@
 #include <imgui.h>
 
+#include <initializer_list>
+
+#include "launcher/launcher_i18n.h"
+#include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
+#include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/panel_registry.h"
 
 namespace {
 
@@ -18,13 +24,31 @@ void draw_background(const LauncherTheme &t) {
                               col(t.bg));
   dl->AddRectFilledMultiColor(p, ImVec2(p.x + s.x, p.y + 90.0f), col(t.accent, 0.1f), col(t.accent, 0.1f),
                               col(t.accent, 0.0f), col(t.accent, 0.0f));
+  if (!t.scanlines) return;
+  ImDrawList *fg = ImGui::GetForegroundDrawList();
+  for (float y = p.y; y < p.y + s.y; y += 3.0f)
+    fg->AddRectFilled(ImVec2(p.x, y), ImVec2(p.x + s.x, y + 1.0f), col(t.shadow));
+}
+
+/* The title's credits, or a line saying none were supplied. */
+void draw_credits(const LauncherModel *m, const LauncherTheme &t) {
+  const bool visible = ImGuiCompat::BeginChildAutoHeight("credits_page", 0.0f, true);
+  if (visible) {
+    eyebrow_tracked("CREDITS");
+    const char *credits =
+        m->game.credits && *m->game.credits ? m->game.credits : "Credits have not been supplied for this title.";
+    ImGui::PushStyleColor(ImGuiCol_Text, t.text);
+    ImGui::TextWrapped("%s", launcher_i18n_text(credits));
+    ImGui::PopStyleColor();
+  }
+  ImGuiCompat::EndChildAutoHeight("credits_page", visible);
 }
 
 void draw_header(LauncherModel *m, const LauncherTheme &t) {
   const float start_y = ImGui::GetCursorPosY();
   ImGui::BeginGroup();
   ImGui::SetWindowFontScale(1.55f);
-  ImGui::TextUnformatted(m->game.title ? m->game.title : "(null)");
+  ImGui::TextUnformatted(launcher_i18n_text(m->game.title ? m->game.title : "(null)"));
   ImGui::SetWindowFontScale(1.0f);
   if (m->game.system_name && *m->game.system_name) ImGui::TextColored(t.text_dim, "%s", m->game.system_name);
   ImGui::EndGroup();
@@ -33,11 +57,21 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
   const float right = ImGui::GetWindowContentRegionMax().x;
   ImGui::SetCursorPosY(start_y + 6.0f);
   if (m->view == LAUNCHER_VIEW_DASHBOARD) {
-    ImGui::SetCursorPosX(right - 110.0f);
-    if (ImGui::Button("Settings", ImVec2(110.0f, 34.0f))) launcher_model_set_view(m, LAUNCHER_VIEW_SETTINGS);
+    struct NavButton {
+      const char *label;
+      LauncherView view;
+    } buttons[2] = {{"Settings", LAUNCHER_VIEW_SETTINGS}};
+    int count = 1;
+    if (m->game.credits && *m->game.credits) buttons[count++] = {"Credits", LAUNCHER_VIEW_CREDITS};
+    float x = right - ((float)(count - 1) * 6.0f + (float)count * 110.0f);
+    for (int i = 0; i < count; i++, x += 116.0f) {
+      ImGui::SetCursorPos(ImVec2(x, start_y + 6.0f));
+      if (ImGui::Button(launcher_i18n_text(buttons[i].label), ImVec2(110.0f, 34.0f)))
+        launcher_model_set_view(m, buttons[i].view);
+    }
   } else if (m->view != LAUNCHER_VIEW_LOBBY) {
     ImGui::SetCursorPosX(right - 110.0f);
-    if (ImGui::Button("< Back", ImVec2(110.0f, 34.0f))) {
+    if (ImGui::Button(launcher_i18n_text("< Back"), ImVec2(110.0f, 34.0f))) {
       const bool netplay = m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_SIGN_IN;
       launcher_model_set_view(m, netplay ? LAUNCHER_VIEW_NETPLAY_MODE : LAUNCHER_VIEW_DASHBOARD);
     }
@@ -63,13 +97,52 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
 }  // namespace
 
 void draw_dashboard(LauncherModel *m, const LauncherTheme &t, int window_width) {
+  const char *const *list = m->profile ? m->profile->dashboard_panels : nullptr;
+  const LauncherPanel *game = find_composed(list, "game", m), *controller = find_composed(list, "controller", m),
+                      *save = find_composed(list, "save", m), *tpak = find_composed(list, "tpak", m),
+                      *identity = find_composed(list, "identity", m);
+  const float gap = t.space_m;
+  const ImGuiWindowFlags clear = ImGuiWindowFlags_NoBackground;
+  g_game_fill_h = false;
   if (window_width <= 819) {
-    draw_game_panel(m, t, false);
+    bool first = true;
+    for (const LauncherPanel *p : {game, controller, tpak, identity, save}) {
+      if (!p) continue;
+      if (!first) ImGui::Spacing();
+      p->draw(m, &t);
+      first = false;
+    }
     return;
   }
-  ImGui::BeginChild("dash_l", ImVec2(400.0f, 0.0f), false, ImGuiWindowFlags_NoBackground);
-  draw_game_panel(m, t, true);
-  ImGui::EndChild();
+  /* With a save panel both columns take their content's height; without one
+     they fill the body and the game panel fills its column. */
+  if (game) {
+    g_game_fill_h = !save;
+    if (save) {
+      const bool visible = ImGuiCompat::BeginChildAutoHeight("dash_l", 400.0f, false, clear);
+      if (visible) game->draw(m, &t);
+      ImGuiCompat::EndChildAutoHeight("dash_l", visible);
+    } else {
+      ImGui::BeginChild("dash_l", ImVec2(400.0f, 0.0f), false, clear);
+      game->draw(m, &t);
+      ImGui::EndChild();
+    }
+    if (!controller) return;
+    ImGui::SameLine(0.0f, gap);
+  }
+  const bool visible = save ? ImGuiCompat::BeginChildAutoHeight("dash_r", 0.0f, false, clear)
+                            : ImGui::BeginChild("dash_r", ImVec2(0.0f, 0.0f), false, clear);
+  bool first = true;
+  for (const LauncherPanel *p : {controller, tpak, identity, save}) {
+    if (!p || !visible) continue;
+    if (!first) ImGui::Dummy(ImVec2(0.0f, gap));
+    p->draw(m, &t);
+    first = false;
+  }
+  if (save)
+    ImGuiCompat::EndChildAutoHeight("dash_r", visible);
+  else
+    ImGui::EndChild();
 }
 
 void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
@@ -85,6 +158,7 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
   const float body_h = ImGui::GetContentRegionAvail().y - 92.0f;
   ImGui::BeginChild("body", ImVec2(0.0f, body_h > 80.0f ? body_h : 80.0f), false, ImGuiWindowFlags_NoBackground);
   if (m->view == LAUNCHER_VIEW_DASHBOARD) draw_dashboard(m, t, window_width);
+  if (m->view == LAUNCHER_VIEW_CREDITS) draw_credits(m, t);
   ImGui::EndChild();
   draw_footer(m, t);
   ImGui::End();

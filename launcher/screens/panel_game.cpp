@@ -1,10 +1,14 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdint>
 
+#include "launcher/launcher_i18n.h"
+#include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
-#include "launcher/screens/panel_game_pick.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/panel_game_pick.h"
+#include "launcher/window/launcher_pictures.h"
 
 namespace {
 
@@ -15,7 +19,7 @@ ImU32 col(const ImVec4 &c) {
   return ImGui::GetColorU32(c);
 }
 
-/* The placeholder disc case drawn where no cover exists. */
+/* The placeholder cartridge drawn where no cover exists. */
 void draw_cover_placeholder(const LauncherTheme &t, float avail_w, float h) {
   const float w = std::min(avail_w, 0.72f * h);
   const ImVec2 o = ImGui::GetCursorScreenPos();
@@ -23,15 +27,32 @@ void draw_cover_placeholder(const LauncherTheme &t, float avail_w, float h) {
   ImDrawList *dl = ImGui::GetWindowDrawList();
   dl->AddRectFilled(a, b, col(t.panel_raised), 6.0f);
   dl->AddRect(a, b, col(t.border), 6.0f, 0, 1.0f);
-  const float s = 0.52f * w;
+  const float s = 0.52f * w, bh = 1.04f * s;
   const ImVec2 c((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f);
-  dl->AddCircleFilled(c, s / 2.0f, col(t.accent_deep), 48);
-  dl->AddCircle(c, s / 2.0f, col(t.accent), 48, 2.0f);
-  dl->AddCircleFilled(c, s / 10.0f, col(t.panel_raised), 24);
+  const ImVec2 body_a(c.x - s / 2.0f, c.y - bh / 2.0f), body_b(c.x + s / 2.0f, c.y + bh / 2.0f);
+  dl->AddRectFilled(body_a, body_b, col(t.accent_deep), 0.1f * s);
+  for (const float at : {0.2f, 0.44f, 0.68f}) {
+    const float x = body_a.x + at * s;
+    dl->AddRectFilled(ImVec2(x, body_a.y - 0.05f * bh), ImVec2(x + 0.12f * s, body_a.y + 0.1f * bh), col(t.accent),
+                      0.03f * s);
+  }
+  dl->AddRectFilled(ImVec2(body_a.x + 0.16f * s, body_a.y + 0.3f * bh),
+                    ImVec2(body_b.x - 0.16f * s, body_b.y - 0.16f * bh), col(t.panel), 0.04f * s);
   ImGui::Dummy(ImVec2(avail_w, h));
 }
 
-void verdict_line(const LauncherModel *m, const char **text, ImVec4 *colour, const LauncherTheme &t) {
+/* The BIOS the game names, when it is missing: what is needed and where to pick it. */
+void draw_bios_note(LauncherModel *m, const LauncherTheme &t) {
+  ImGui::Dummy(ImVec2(0.0f, 8.0f));
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextColored(t.warn, "%s %s", m->game.required_bios_label, launcher_i18n_text("required"));
+  if (m->bios_message[0]) ImGui::TextColored(t.text_dim, "%s", launcher_i18n_text(m->bios_message));
+  ImGui::TextColored(t.text_dim, "%s", launcher_i18n_text("Select it in Settings > System."));
+  ImGui::PopTextWrapPos();
+}
+
+/* The verdict's text, colour and badge. */
+const LauncherTexture *verdict_line(const LauncherModel *m, const char **text, ImVec4 *colour, const LauncherTheme &t) {
   if (!m->medium_selected) {
     *text = "No disc selected";
     *colour = t.text_dim;
@@ -41,22 +62,26 @@ void verdict_line(const LauncherModel *m, const char **text, ImVec4 *colour, con
   } else if (m->disc_verdict == 1) {
     *text = "Disc verified";
     *colour = t.ok;
+    return &g_verdict_ok;
   } else if (m->disc_verdict == 2) {
     *text = "Disc verified (warnings)";
     *colour = t.warn;
+    return &g_verdict_warn;
   } else if (m->disc_verdict == 3) {
     *text = "Disc verification failed";
     *colour = kVerdictBad;
+    return &g_verdict_bad;
   } else {
     *text = "Disc not recognized";
     *colour = t.warn;
   }
+  return &g_verdict_none;
 }
 
 void checklist_row(const char *label, const char *value, bool has_medium, bool ok, const LauncherTheme &t) {
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
-  ImGui::TextColored(t.text_dim, "%s", label);
+  ImGui::TextColored(t.text_dim, "%s", launcher_i18n_text(label));
   ImGui::TableNextColumn();
   ImGui::TextUnformatted(has_medium && value && *value ? value : kNone);
   ImGui::TableNextColumn();
@@ -66,20 +91,27 @@ void checklist_row(const char *label, const char *value, bool has_medium, bool o
 void draw_verdict_block(LauncherModel *m, const LauncherTheme &t, float w) {
   const char *text = nullptr;
   ImVec4 colour;
-  verdict_line(m, &text, &colour, t);
-  const float mark_w = m->medium_selected ? ImGui::CalcTextSize("OK").x + 6.0f : 0.0f;
-  const float line_w = mark_w + ImGui::CalcTextSize(text).x;
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (w - line_w) / 2.0f));
-  if (m->medium_selected) {
+  const LauncherTexture *badge = verdict_line(m, &text, &colour, t);
+  /* The badge is 1.35 lines tall; without its picture the state mark takes
+     its place, and without a medium the place stays empty. */
+  const float icon_h = 1.35f * ImGui::GetTextLineHeight();
+  const float icon_w = badge->id && badge->height > 0 ? icon_h * (float)badge->width / (float)badge->height : icon_h;
+  const float line_w = icon_w + 6.0f + ImGui::CalcTextSize(launcher_i18n_text(text)).x;
+  const float left = ImGui::GetCursorPosX() + std::max(0.0f, (w - line_w) / 2.0f);
+  ImGui::SetCursorPosX(left);
+  if (badge->id)
+    ImGui::Image((ImTextureID)(intptr_t)badge->id, ImVec2(icon_w, icon_h));
+  else if (m->medium_selected)
     state_mark(m->disc_verdict == 1, t);
-    ImGui::SameLine(0.0f, 6.0f);
-  }
-  ImGui::TextColored(colour, "%s", text);
+  else
+    ImGui::Dummy(ImVec2(icon_w, icon_h));
+  ImGui::SameLine(left + icon_w + 6.0f);
+  ImGui::TextColored(colour, "%s", launcher_i18n_text(text));
   ImGui::Dummy(ImVec2(0.0f, 8.0f));
 
   const int discs = launcher_model_disc_count(m);
   if (discs > 1) {
-    ImGui::TextColored(t.text_dim, "Disc Selection");
+    ImGui::TextColored(t.text_dim, "%s", launcher_i18n_text("Disc Selection"));
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
     const int selected = launcher_model_disc_selected(m);
     ImGui::SetNextItemWidth(w);
@@ -109,20 +141,16 @@ void draw_verdict_block(LauncherModel *m, const LauncherTheme &t, float w) {
   }
 }
 
-}  // namespace
-
-void draw_game_panel(LauncherModel *m, const LauncherTheme &t, bool fill) {
-  (void)fill; /* both layouts of this slice fill the column */
-  if (!ImGui::BeginChild("game", ImVec2(0.0f, 0.0f), true)) {
-    ImGui::EndChild();
-    return;
-  }
+/* Everything inside the panel; `avail_h` is the height the cover is fitted to. */
+void draw_game_panel_body(LauncherModel *m, const LauncherTheme &t, float avail_h) {
   const float w = ImGui::GetContentRegionAvail().x;
   float reserved = 318.0f;
   if (launcher_model_disc_count(m) > 1) reserved += 62.0f;
-  const float cover_h = std::clamp(ImGui::GetContentRegionAvail().y - reserved, 248.0f, 368.0f);
+  const bool bios_note = m->game.required_bios_label && *m->game.required_bios_label && launcher_model_bios_missing(m);
+  if (bios_note) reserved += 110.0f;
+  const float cover_h = std::clamp(avail_h - reserved, 248.0f, 368.0f);
   draw_cover_placeholder(t, w, cover_h);
-  ImGui::Dummy(ImVec2(0.0f, t.space_xs));
+  ImGui::Dummy(ImVec2(0.0f, 10.0f));
   draw_verdict_block(m, t, w);
   ImGui::Dummy(ImVec2(0.0f, 10.0f));
   if (ImGui::BeginTable("meta", 2)) {
@@ -130,16 +158,32 @@ void draw_game_panel(LauncherModel *m, const LauncherTheme &t, bool fill) {
     ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    ImGui::TextColored(t.text_dim, "File");
+    ImGui::TextColored(t.text_dim, "%s", launcher_i18n_text("File"));
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(m->medium_selected && m->medium_name[0] ? m->medium_name : "(none)");
     ImGui::EndTable();
   }
   draw_game_panel_pickers(m, t, w);
+  if (bios_note) draw_bios_note(m, t);
   if (m->disc_message[0]) {
     ImGui::PushStyleColor(ImGuiCol_Text, t.warn);
     ImGui::TextWrapped("%s", m->disc_message);
     ImGui::PopStyleColor();
   }
-  ImGui::EndChild();
+}
+
+}  // namespace
+
+void draw_game_panel(LauncherModel *m, const LauncherTheme &t, bool fill) {
+  if (fill) {
+    if (ImGui::BeginChild("game", ImVec2(0.0f, 0.0f), true))
+      draw_game_panel_body(m, t, ImGui::GetContentRegionAvail().y);
+    ImGui::EndChild();
+    return;
+  }
+  /* Sized to its content: the cover is fitted to the height left where the panel starts. */
+  const float outer_h = ImGui::GetContentRegionAvail().y;
+  const bool visible = ImGuiCompat::BeginChildAutoHeight("game", 0.0f, true);
+  if (visible) draw_game_panel_body(m, t, outer_h);
+  ImGuiCompat::EndChildAutoHeight("game", visible);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "launcher/launcher_files.h"
+#include "launcher/launcher_i18n.h"
 #include "launcher/launcher_worker.h"
 #include "launcher/screens/browser.h"
 #include "launcher/screens/imgui_compat.h"
@@ -46,7 +47,7 @@ void draw_conversion(LauncherModel *m, float w) {
   if (!g.setup_action_label || !*g.setup_action_label || (!g.prepare_generate && !g.prepare_disc)) return;
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
   ImGui::BeginDisabled(m->job_running != 0);
-  const bool pressed = ImGui::Button(g.setup_action_label, ImVec2(w, 30.0f));
+  const bool pressed = ImGui::Button(launcher_i18n_text(g.setup_action_label), ImVec2(w, 30.0f));
   ui_item_mark("convert_dump");
   if (pressed) {
     PickRequest r = rom_pick_request(m, "Select raw disc dump to convert", kDumpPatterns,
@@ -68,10 +69,10 @@ void draw_game_panel_pickers(LauncherModel *m, const LauncherTheme &t, float w) 
   const int number = launcher_model_disc_count(m) > 1 && slot >= 0 ? launcher_model_disc_number(m, slot) : 0;
   char label[48], title[64];
   if (number > 0) {
-    std::snprintf(label, sizeof label, "%s %s %d", "Browse For", noun, number);
+    std::snprintf(label, sizeof label, "%s %s %d", launcher_i18n_text("Browse For"), noun, number);
     std::snprintf(title, sizeof title, "Select %s %d", noun, number);
   } else {
-    std::snprintf(label, sizeof label, "%s %s", "Browse For", noun);
+    std::snprintf(label, sizeof label, "%s %s", launcher_i18n_text("Browse For"), noun);
     std::snprintf(title, sizeof title, "Select %s", noun);
   }
   const MediumPatterns p = medium_patterns(m);
@@ -86,9 +87,9 @@ void draw_game_panel_pickers(LauncherModel *m, const LauncherTheme &t, float w) 
     else if (!native_available()) note = "No desktop file picker (zenity/kdialog) found.";
   }
   if (note) {
-    ImGui::TextColored(t.text_dim, "%s", note);
+    ImGui::TextColored(t.text_dim, "%s", launcher_i18n_text(note));
     char builtin[64];
-    std::snprintf(builtin, sizeof builtin, "%s %s (built-in)", "Browse For", noun);
+    std::snprintf(builtin, sizeof builtin, "%s %s (built-in)", launcher_i18n_text("Browse For"), noun);
     const bool pressed = ImGui::Button(builtin, ImVec2(w, 28.0f));
     ui_item_mark("browse_medium_builtin");
     if (pressed) {

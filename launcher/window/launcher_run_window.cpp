@@ -7,17 +7,19 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_text.h"
 #include "launcher/launcher_worker.h"
-#include "launcher/screens/modals.h"
-#include "launcher/screens/pickers.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/modals.h"
+#include "launcher/screens/pickers.h"
 #include "launcher/window/launcher_boot_timing.h"
 #include "launcher/window/launcher_debug.h"
 #include "launcher/window/launcher_fonts.h"
+#include "launcher/window/launcher_pictures.h"
 #include "launcher/window/launcher_platform.h"
 
 namespace {
@@ -76,9 +78,18 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
   int job_frames = 0;
   bool closing = false; /* closed while a job runs: the window waits for it */
   EventPointer pointer;
+  bool swapped = false;
+  /* A smoke run draws this many frames, then closes as the window would. */
+  const char *smoke_env = std::getenv("ZOZ_SMOKE_FRAMES");
+  const int smoke = smoke_env ? std::atoi(smoke_env) : 0;
+  int drawn = 0;
   m->action = 0;
   launcher_debug_init();
   while (!m->action || m->job_running) {
+    if (smoke > 0 && drawn == smoke) {
+      p->close_requested = 1;
+      if (!m->job_running) return 2;
+    }
     const bool busy = m->job_running || pickers_busy();
     if (settle > 0 || launcher_debug_active()) { /* a script draws every frame */
       pump_events(p, &pointer, 0);
@@ -106,7 +117,8 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     }
     if (!m->job_running) job_frames = 0;
     launcher_platform_refresh_metrics(p);
-    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplOpenGL3_NewFrame(); /* builds the font atlas's texture the first time */
+    if (!swapped) launcher_boot_timing_mark("zel:fonts_built");
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO &io = ImGui::GetIO();
     if (pointer.known && io.MousePos.x == -FLT_MAX) io.MousePos = ImVec2(pointer.x, pointer.y);
@@ -122,6 +134,9 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     launcher_debug_step(p, m);
     launcher_platform_present(p);
+    if (!swapped) launcher_boot_timing_mark("zel:first_swap");
+    swapped = true;
+    drawn++;
   }
   return m->action;
 }
@@ -159,6 +174,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   launcher_model_init(model, settings, game_info, rom_path);
   launcher_boot_timing_mark("zel:model+binds_ready");
 
+  launcher_boot_timing_mark("zel:backend_run:begin");
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO &io = ImGui::GetIO();
@@ -171,14 +187,20 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   launcher_fonts_load(theme.font_px);
   ImGui_ImplSDL2_InitForOpenGL(platform.window, platform.gl_context);
   ImGui_ImplOpenGL3_Init("#version 330 core");
+  launcher_boot_timing_mark("zel:imgui_gl_ready");
+  launcher_pictures_load();
+  launcher_boot_timing_mark("zel:textures_loaded");
 
   const LauncherAction action = launcher_backend_run(&platform, model, theme, gl);
+  launcher_boot_timing_mark("zel:action_requested");
   pickers_shutdown();
 
+  launcher_pictures_free();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
   g_th = nullptr;
+  launcher_boot_timing_mark("zel:backend_closed");
   launcher_platform_close(&platform);
   launcher_boot_timing_mark("zel:platform_closed");
   launcher_model_commit(model, settings);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// The launcher window's title for a run without game.toml (no game name).
+constexpr const char *kLauncherTitle = "PSX - Launcher";
+
 // The first executable `name` in a folder of PATH; empty when there is none.
 std::string find_on_path(const char *name);
 // Runs xdotool with `args` on `display`; its standard output.

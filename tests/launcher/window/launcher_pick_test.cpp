@@ -2,11 +2,13 @@
 // (bin/morvathen --launcher on a private X server, driven with xdotool): the
 // built-in browser takes a name typed relative to the folder it lists, a
 // desktop dialog stand-in answers a pick while the window keeps drawing (a
-// second pick waits for it), a confirmation dialog answers, and a disc
-// conversion job shows its progress dialog while frames keep coming. The
+// second pick waits for it), the confirmation dialogs answer, a disc
+// conversion job shows its progress dialog while frames keep coming, and
+// PLAY starts the demo with what was chosen and writes it back. The
 // controls are found through the launcher's boot-timing marks; the disc
 // verdict is read from the verdict colours in the window's pixels.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -29,8 +31,6 @@ namespace {
 
 /* The verdict colours of the game panel: "Disc verified" and its OK marks,
    and "Disc verification failed". */
-constexpr const char *kTitle = "PSX - Launcher";  // no game.toml: no game name
-
 constexpr uint32_t kVerifiedGreen = 0x46E39B, kFailedRed = 0xF15252;
 
 std::string slurp(const fs::path &p) {
@@ -75,7 +75,8 @@ class LauncherPick : public ::testing::Test {
     ASSERT_TRUE(program.start({(t / "morvathen").string(), "--launcher", "--disc", disc}, env, t.path(), t / "out.txt"));
     ASSERT_TRUE(program.wait_for_output("[launcher] SDL runtime")) << program.output();
     for (int i = 0; i < 600 && window.empty(); i++) {
-      const std::string id = xdotool(xdo, server.display(), {"search", "--onlyvisible", "--name", "Launcher$"});
+      const std::string id = xdotool(xdo, server.display(),
+                                     {"search", "--onlyvisible", "--name", std::string("^") + kLauncherTitle + "$"});
       if (!id.empty()) window = id.substr(0, id.find('\n'));
       if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -86,10 +87,12 @@ class LauncherPick : public ::testing::Test {
      had a moment to settle. */
   std::pair<int, int> item(const std::string &name) {
     const std::string key = "zel:item " + name + " ";
-    EXPECT_TRUE(program.wait_for_output(key)) << program.output();
+    for (int i = 0; i < 1200 && program.output().find(key) == std::string::npos; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const std::string out = program.output();
     const size_t at = out.rfind(key);
+    EXPECT_NE(at, std::string::npos) << name << " was never drawn\n" << out;
     if (at == std::string::npos) return {-1, -1};
     std::istringstream in(out.substr(at + key.size()));
     int x = -1, y = -1;
@@ -109,7 +112,7 @@ class LauncherPick : public ::testing::Test {
   /* Pixels of the window near `rgb` (each channel within 8). */
   int pixels_like(uint32_t rgb) {
     int w = 0, h = 0, n = 0;
-    for (uint32_t p : window_pixels_named(server.display(), kTitle, &w, &h)) {
+    for (uint32_t p : window_pixels_named(server.display(), kLauncherTitle, &w, &h)) {
       int close = 1;
       for (int shift : {0, 8, 16}) close &= std::abs((int)((p >> shift) & 0xFF) - (int)((rgb >> shift) & 0xFF)) <= 8;
       n += close;
@@ -139,9 +142,17 @@ class LauncherPick : public ::testing::Test {
     return runs() >= n;
   }
 
+  /* PLAY, which writes the choices back; the demo starts, then the run is ended. */
+  void play() {
+    click("play");
+    EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  }
+
   void quit() {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(close_window_named(server.display(), kTitle));
+    ASSERT_TRUE(close_window_named(server.display(), kLauncherTitle));
     EXPECT_EQ(program.wait_exit(), 0) << program.output();
   }
 
@@ -164,8 +175,8 @@ TEST_F(LauncherPick, TheBuiltInBrowserTakesANameRelativeToTheListedFolder) {
   xdotool(xdo, server.display(), {"keyup", "ctrl+a"});
   xdotool(xdo, server.display(), {"type", "--delay", "30", fs::path(good).filename().string()});
   click("picker_confirm");
-  EXPECT_TRUE(shows_verdict(true)) << program.output();
-  quit();
+  ASSERT_TRUE(shows_verdict(true)) << program.output();
+  play();
   EXPECT_NE(slurp(t / "disc.cfg").find(good), std::string::npos) << slurp(t / "disc.cfg");
 }
 
@@ -194,15 +205,34 @@ TEST_F(LauncherPick, ADesktopDialogAnswersWhileTheWindowDrawsAndASecondPickWaits
   quit();
 }
 
+/* A cancelled skip leaves the box clear (the next click asks again); an
+   accepted one is saved when PLAY writes the choices back. */
 TEST_F(LauncherPick, TheSkipConfirmationCancelsAndAccepts) {
   start(good);
   click("skip_launcher");
   click("skip_cancel");
   click("skip_launcher");
   click("skip_accept");
-  quit();
+  play();
   const std::string settings = slurp(t / "settings.toml");
   EXPECT_NE(settings.find("skip_launcher = true"), std::string::npos) << settings << program.output();
+}
+
+/* PLAY with a BIOS that cannot be used asks first: Cancel keeps the choice
+   and plays nothing, Use OpenBIOS switches, and PLAY then starts the demo. */
+TEST_F(LauncherPick, PlayWithAnUnusableBiosAsksAndOpenBiosPlays) {
+  t.write("settings.toml", "[bios]\npath = \"" + (t / "bios" / "missing.bin").string() + "\"\n");
+  start(good);
+  ASSERT_TRUE(shows_verdict(true)) << program.output();
+  click("play");
+  click("bios_play_cancel");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(program.output().find("tty: demo"), std::string::npos) << program.output();
+  click("play");
+  click("bios_play_openbios");
+  play();
+  EXPECT_NE(program.output().find("[launcher] BIOS (OpenBIOS): usable"), std::string::npos) << program.output();
+  EXPECT_EQ(slurp(t / "settings.toml").find("missing.bin"), std::string::npos) << slurp(t / "settings.toml");
 }
 
 TEST_F(LauncherPick, ADiscConversionShowsItsProgressWhileFramesKeepComing) {
@@ -228,8 +258,8 @@ TEST_F(LauncherPick, ADiscConversionShowsItsProgressWhileFramesKeepComing) {
   EXPECT_EQ(program.output().find("zel:job_done"), std::string::npos);
   std::ofstream(t / "release") << "";
   EXPECT_TRUE(program.wait_for_output("zel:job_done")) << program.output();
-  EXPECT_TRUE(shows_verdict(true)) << program.output();
-  quit();
+  ASSERT_TRUE(shows_verdict(true)) << program.output();
+  play();
   EXPECT_NE(slurp(t / "disc.cfg").find((t / "velq" / "dump.cue").string()), std::string::npos) << slurp(t / "disc.cfg");
 }
 

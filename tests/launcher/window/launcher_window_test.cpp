@@ -2,7 +2,8 @@
 // window opens by default (and --no-launcher, PSX_NO_LAUNCHER or
 // skip_launcher skip it); a real click on PLAY starts the demo (its TTY
 // runs), a click on QUIT or closing the window ends the run with status 0;
-// a ZOZ_SCRIPT drives a hidden window and saves screenshots.
+// a ZOZ_SCRIPT drives a hidden window and saves screenshots; a smoke run
+// (ZOZ_SMOKE_FRAMES) closes by itself.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stb/stb_image.h>
@@ -27,8 +28,6 @@ namespace {
 /* The footer's buttons in window coordinates at 1100 x 880: PLAY ends 18 px
    from the right edge, QUIT 12 px left of it; both 46 px tall near the bottom. */
 constexpr int kPlayX = 977, kQuitX = 775, kButtonY = 825;
-
-constexpr const char *kTitle = "PSX - Launcher";  // no game.toml: no game name
 
 class LauncherWindow : public ::testing::Test {
  public:
@@ -112,9 +111,29 @@ TEST_F(LauncherWindow, QuitEndsWithStatusZero) {
 TEST_F(LauncherWindow, ClosingTheWindowQuits) {
   start();
   ASSERT_FALSE(launcher_window().empty()) << program.output();
-  ASSERT_TRUE(close_window_named(server.display(), kTitle));
+  ASSERT_TRUE(close_window_named(server.display(), kLauncherTitle));
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
+}
+
+/* A smoke run draws its frames and then ends as a closed window does; its
+   boot marks come in the order the launcher starts and stops. */
+TEST_F(LauncherWindow, SmokeFramesEndAsAClose) {
+  start({"--launcher"}, {"ZOZ_SMOKE_FRAMES=3", "PSX_LAUNCHER_BOOT_TIMING=1"});
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
+  EXPECT_FALSE(says("tty: demo")) << program.output();
+  EXPECT_FALSE(fs::exists(t / "settings.toml")) << "closing writes nothing back";
+  const std::string out = program.output();
+  size_t at = 0;
+  for (const char *mark :
+       {"zel:run_window:enter", "zel:platform_open:begin", "zel:platform_open:window+gl_ready", "zel:model+binds_ready",
+        "zel:backend_run:begin", "zel:imgui_gl_ready", "zel:textures_loaded", "zel:fonts_built", "zel:first_swap",
+        "zel:action_requested", "zel:backend_closed", "zel:platform_closed"}) {
+    const size_t next = out.find(std::string(mark) + "\n", at);
+    ASSERT_NE(next, std::string::npos) << mark << " missing or out of order\n" << out;
+    at = next;
+  }
 }
 
 /* Each way of skipping the launcher: the demo runs at once, no launcher window is opened. */
@@ -149,7 +168,8 @@ TEST_F(LauncherWindow, SkippedRunsPlayAtOnce) {
 }
 
 /* A scripted, hidden dashboard: the screenshot shows the game panel with the
-   demo disc's good verdict (the theme's green), and the run ends as a quit. */
+   demo disc's good verdict (the theme's green and the verified badge), and
+   the run ends as a quit. */
 TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
   start({}, {"ZOZ_TEST_HIDDEN=1", "ZOZ_SCRIPT=view:dashboard; wait:3;shot:dash.png;shot:nowhere/x.png;bogus;key:nokey"});
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
@@ -173,12 +193,21 @@ TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
     const unsigned char *p = rgb + (size_t(y) * size_t(w) + size_t(x)) * 3;
     return std::abs(p[0] - 70) < 24 && std::abs(p[1] - 227) < 24 && std::abs(p[2] - 155) < 24;
   };
-  int left = 0, right = 0;
+  /* The verified badge's white tick: no text of the panel is that white. */
+  const auto white = [&](int x, int y) {
+    const unsigned char *p = rgb + (size_t(y) * size_t(w) + size_t(x)) * 3;
+    return p[0] >= 250 && p[1] >= 250 && p[2] >= 250;
+  };
+  int left = 0, right = 0, tick = 0;
   for (int y = 100; y < 780; y++)
-    for (int x = 0; x < w; x++) (x < 440 ? left : right) += green(x, y);
+    for (int x = 0; x < w; x++) {
+      (x < 440 ? left : right) += green(x, y);
+      tick += x < 440 && white(x, y);
+    }
   stbi_image_free(rgb);
   EXPECT_GE(left, 30);
   EXPECT_EQ(right, 0);
+  EXPECT_GE(tick, 10);
 }
 
 /* A scripted click on PLAY starts the demo in the same process. */

@@ -1,0 +1,50 @@
+#include "launcher/screens/panel_registry.h"
+
+#include <cstring>
+
+#include "launcher/screens/launcher_screens.h"
+
+bool g_game_fill_h = false;
+
+namespace {
+
+void panel_game_draw(LauncherModel *m, const LauncherTheme *t) {
+  draw_game_panel(m, *t, g_game_fill_h);
+}
+
+const LauncherPanel kPanelRegistry[] = {
+    {"game", 0, 0, nullptr, panel_game_draw},
+    {nullptr, 0, 0, nullptr, nullptr},
+};
+
+}  // namespace
+
+extern "C" {
+
+const LauncherPanel *launcher_panels_all(void) {
+  return kPanelRegistry;
+}
+
+const LauncherPanel *launcher_panel_find(const char *name) {
+  if (!name) return nullptr;
+  for (const LauncherPanel *p = kPanelRegistry; p->name; p++)
+    if (std::strcmp(p->name, name) == 0) return p;
+  return nullptr;
+}
+
+int launcher_panel_available(const LauncherPanel *row, LauncherModel *model) {
+  if (!row) return 0;
+  return !row->available || row->available(model) ? 1 : 0;
+}
+
+}  // extern "C"
+
+const LauncherPanel *find_composed(const char *const *list, const char *name, LauncherModel *model) {
+  if (!list || !name) return nullptr;
+  for (const char *const *n = list; *n; n++)
+    if (std::strcmp(*n, name) == 0) {
+      const LauncherPanel *row = launcher_panel_find(name);
+      return launcher_panel_available(row, model) ? row : nullptr;
+    }
+  return nullptr;
+}

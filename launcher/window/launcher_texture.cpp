@@ -1,0 +1,77 @@
+#include "launcher/window/launcher_texture.h"
+
+#include <SDL.h>
+#include <stb/stb_image.h>
+
+#include <cstdio>
+
+namespace {
+
+/* The OpenGL 1.1 entry points an upload needs, looked up in the current context. */
+struct GlTextureCalls {
+  void (*gen)(int, unsigned *);
+  void (*del)(int, const unsigned *);
+  void (*bind)(unsigned, unsigned);
+  void (*store)(unsigned, int);
+  void (*param)(unsigned, unsigned, int);
+  void (*image)(unsigned, int, int, int, int, int, unsigned, unsigned, const void *);
+};
+
+constexpr unsigned kTexture2d = 0x0DE1, kUnpackAlignment = 0x0CF5, kMinFilter = 0x2801, kMagFilter = 0x2800,
+                   kWrapS = 0x2802, kWrapT = 0x2803, kLinear = 0x2601, kClampToEdge = 0x812F, kRgba = 0x1908,
+                   kUnsignedByte = 0x1401;
+
+template <typename F>
+F lookup(const char *name) {
+  return reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+}
+
+bool gl_calls(GlTextureCalls *c) {
+  c->gen = lookup<decltype(c->gen)>("glGenTextures");
+  c->del = lookup<decltype(c->del)>("glDeleteTextures");
+  c->bind = lookup<decltype(c->bind)>("glBindTexture");
+  c->store = lookup<decltype(c->store)>("glPixelStorei");
+  c->param = lookup<decltype(c->param)>("glTexParameteri");
+  c->image = lookup<decltype(c->image)>("glTexImage2D");
+  return c->gen && c->del && c->bind && c->store && c->param && c->image;
+}
+
+}  // namespace
+
+extern "C" {
+
+LauncherTexture launcher_texture_load(const char *path) {
+  LauncherTexture t = {0, 0, 0};
+  FILE *f = path && *path ? std::fopen(path, "rb") : nullptr;
+  if (!f) return t;
+  int w = 0, h = 0, n = 0;
+  unsigned char *pixels = stbi_load_from_file(f, &w, &h, &n, 4);
+  std::fclose(f);
+  GlTextureCalls gl;
+  if (!pixels || !gl_calls(&gl)) {
+    stbi_image_free(pixels);
+    return t;
+  }
+  unsigned id = 0;
+  gl.gen(1, &id);
+  gl.bind(kTexture2d, id);
+  gl.store(kUnpackAlignment, 1);
+  gl.param(kTexture2d, kMinFilter, (int)kLinear);
+  gl.param(kTexture2d, kMagFilter, (int)kLinear);
+  gl.param(kTexture2d, kWrapS, (int)kClampToEdge);
+  gl.param(kTexture2d, kWrapT, (int)kClampToEdge);
+  gl.image(kTexture2d, 0, (int)kRgba, w, h, 0, kRgba, kUnsignedByte, pixels);
+  gl.bind(kTexture2d, 0);
+  stbi_image_free(pixels);
+  t = {id, w, h};
+  return t;
+}
+
+void launcher_texture_free(LauncherTexture *t) {
+  if (!t || !t->id) return;
+  GlTextureCalls gl;
+  if (gl_calls(&gl)) gl.del(1, &t->id);
+  t->id = 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,27 @@
+/* Pictures as OpenGL textures for the launcher window: decoded to 8-bit
+   RGBA and uploaded once. UI thread only, with the launcher's GL context
+   current. */
+#ifndef MORV_LAUNCHER_WINDOW_LAUNCHER_TEXTURE_H
+#define MORV_LAUNCHER_WINDOW_LAUNCHER_TEXTURE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct LauncherTexture {
+  uint32_t id; /* 0: none (the picture is drawn as absent) */
+  int32_t width, height;
+} LauncherTexture;
+
+/* The picture at `path`; {0, 0, 0} when it cannot be read or decoded. */
+LauncherTexture launcher_texture_load(const char *path);
+/* Deletes the texture and clears its id (width and height are kept). */
+void launcher_texture_free(LauncherTexture *texture);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
