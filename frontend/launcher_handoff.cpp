@@ -47,7 +47,7 @@ void log_model(const LauncherModel &m) {
   morvathen_codegen_host_relaunch_or_exit(exe, *chosen ? chosen : medium);
 }
 
-/* The window: the user's choices written back, and on Play returned; false when no window could open. */
+/* The window: on Play the user's choices written back and returned; false when no window could open. */
 bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings, const PelmoraLauncherCGameInfo *gi,
                 const std::string &medium, LauncherModel *model, LauncherOutcome *out) {
   char chosen[1024] = "";
@@ -57,12 +57,12 @@ bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings
   if (r == LAUNCHER_RUN_NO_WINDOW) return false;
   launcher_model_wait_verdict(model, kVerdictWaitMs);
   log_model(*model);
-  std::string error;  // the choices are kept however the window closed
-  if (!psx_launcher_write_back(model, st.settings_path, &error))
-    std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
   if (r == LAUNCHER_RUN_RELAUNCH) relaunch(chosen, medium);
   out->quit = r != LAUNCHER_RUN_PLAY;
   if (out->quit) return true;
+  std::string error;
+  if (!psx_launcher_write_back(model, st.settings_path, &error))
+    std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
   out->disc = chosen;
   out->bios = model->settings.bios_path;
   return true;

@@ -105,7 +105,7 @@ TEST_F(LauncherWindow, QuitEndsWithStatusZero) {
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
   EXPECT_FALSE(says("tty: demo")) << program.output();
-  EXPECT_TRUE(fs::exists(t / "settings.toml")) << "the choices are kept however the window closed";
+  EXPECT_FALSE(fs::exists(t / "settings.toml")) << "closing writes nothing back";
 }
 
 TEST_F(LauncherWindow, ClosingTheWindowQuits) {
