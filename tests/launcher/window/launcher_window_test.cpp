@@ -2,7 +2,8 @@
 // window opens by default (and --no-launcher, PSX_NO_LAUNCHER or
 // skip_launcher skip it); a real click on PLAY starts the demo (its TTY
 // runs), a click on QUIT or closing the window ends the run with status 0;
-// a ZOZ_SCRIPT drives a hidden window and saves screenshots.
+// a ZOZ_SCRIPT drives a hidden window and saves screenshots; choices made
+// in Settings act in the game that PLAY starts.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stb/stb_image.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +79,14 @@ class LauncherWindow : public ::testing::Test {
     xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(kButtonY)});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     xdotool(xdo, server.display(), {"click", "1"});
+  }
+
+  /* The same at any point of the window; `settle_ms` more for the next frame to draw what it opened. */
+  void click_at(const std::string &window, int x, int y) {
+    xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool(xdo, server.display(), {"click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
 
   bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
@@ -179,6 +190,32 @@ TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
   stbi_image_free(rgb);
   EXPECT_GE(left, 30);
   EXPECT_EQ(right, 0);
+}
+
+/* Settings, then the renderer and internal-resolution lists, then PLAY: the
+   game started from it runs with both (its log names them) and settings.toml
+   keeps them. Positions at 1100 x 880: the header's Settings button, the
+   display panel's two lists and their second entries. */
+TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
+  t.write("settings.toml", "[video]\nrenderer = \"software\"\n");
+  start();
+  const std::string w = launcher_window();
+  ASSERT_FALSE(w.empty()) << program.output();
+  click_at(w, 1021, 47);   // Settings
+  click_at(w, 445, 206);   // Renderer: Software
+  click_at(w, 470, 282);   // OpenGL (Recommended)
+  click_at(w, 445, 292);   // Internal resolution: Native
+  click_at(w, 407, 368);   // 720p
+  click(w, kPlayX);
+  EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("morvathen: renderer backend requested: opengl\n")) << program.output();
+  EXPECT_TRUE(says("morvathen: internal resolution 720p (reference 240 lines): 3x requested\n")) << program.output();
+  std::ifstream in(t / "settings.toml");
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("renderer          = \"opengl\""), std::string::npos) << written;
+  EXPECT_NE(written.find("internal_resolution = \"720p\""), std::string::npos) << written;
 }
 
 /* A scripted click on PLAY starts the demo in the same process. */
