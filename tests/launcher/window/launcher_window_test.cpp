@@ -192,10 +192,11 @@ TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
   EXPECT_EQ(right, 0);
 }
 
-/* Settings, then the renderer and internal-resolution lists, then PLAY: the
-   game started from it runs with both (its log names them) and settings.toml
-   keeps them. Positions at 1100 x 880: the header's Settings button, the
-   display panel's two lists and their second entries. */
+/* Settings, then the renderer and internal-resolution lists and the SPU
+   switch, then PLAY: the game started from it runs with them (its log names
+   them) and settings.toml keeps them. Positions at 1100 x 880: the header's
+   Settings button, the display panel's two lists and their second entries,
+   the audio panel's high-quality SPU box. */
 TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   t.write("settings.toml", "[video]\nrenderer = \"software\"\n");
   start();
@@ -206,12 +207,14 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   click_at(w, 470, 282);   // OpenGL (Recommended)
   click_at(w, 445, 292);   // Internal resolution: Native
   click_at(w, 407, 368);   // 720p
+  click_at(w, 1041, 290);  // High-quality SPU
   click(w, kPlayX);
   EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_TRUE(says("morvathen: renderer backend requested: opengl\n")) << program.output();
   EXPECT_TRUE(says("morvathen: internal resolution 720p (reference 240 lines): 3x requested\n")) << program.output();
+  EXPECT_TRUE(says("morvathen: SPU float-shadow enabled (verified-enhancement)\n")) << program.output();
   std::ifstream in(t / "settings.toml");
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(written.find("renderer          = \"opengl\""), std::string::npos) << written;
