@@ -91,6 +91,21 @@ const char *launcher_model_internal_resolution_note(const LauncherModel *m) {
   return ir_listed(m) ? m->game.ir_note : nullptr;
 }
 
+void launcher_model_cycle_window_size(LauncherModel *m) {
+  if (!m) return;
+  int &w = m->settings.window_width;
+  w = w == 960 ? 1280 : w == 1280 ? 1600 : w == 1600 ? 1920 : w == 1920 ? 960 : 1280;
+}
+
+const char *launcher_model_window_size_label(const LauncherModel *m) {
+  static char buf[32];
+  const int w = m && m->settings.window_width >= 1 ? m->settings.window_width : 960;
+  const int aspect = m ? m->settings.aspect : 0;
+  const int h = aspect == 1 ? w * 9 / 16 : aspect >= 2 ? w * 9 / 21 : w * 3 / 4;
+  std::snprintf(buf, sizeof buf, "%d \xC3\x97 %d", w, h);
+  return buf;
+}
+
 void launcher_model_set_fullscreen(LauncherModel *m, int v) {
   if (m) m->settings.fullscreen = clampi(v, 0, 2);
 }
@@ -177,6 +192,37 @@ const char *launcher_model_vsync_label(const LauncherModel *m) {
 
 void launcher_model_toggle_skip_fmv(LauncherModel *m) {
   if (m) m->settings.skip_fmv = !m->settings.skip_fmv;
+}
+
+void launcher_model_toggle_rewind_enabled(LauncherModel *m) {
+  if (m && m->game.rewind_offered) m->settings.rewind_enabled = !m->settings.rewind_enabled;
+}
+
+void launcher_model_cycle_rewind_depth(LauncherModel *m) {
+  if (!m || !m->game.rewind_offered) return;
+  int &d = m->settings.rewind_depth;
+  d = d == 50 ? 100 : d == 100 ? 150 : d == 150 ? 200 : d == 200 ? 50 : 100;
+}
+
+const char *launcher_model_rewind_depth_label(const LauncherModel *m) {
+  static char buf[16];
+  const int d = m ? m->settings.rewind_depth : 50;
+  std::snprintf(buf, sizeof buf, "%d", d == 50 || d == 100 || d == 150 || d == 200 ? d : 50);
+  return buf;
+}
+
+void launcher_model_cycle_rewind_interval(LauncherModel *m) {
+  if (!m || !m->game.rewind_offered) return;
+  int &i = m->settings.rewind_interval;
+  i = i == 1 ? 4 : i == 4 ? 8 : i == 8 ? 12 : i == 12 ? 15 : i == 15 ? 30 : i == 30 ? 1 : 30;
+}
+
+const char *launcher_model_rewind_interval_label(const LauncherModel *m) {
+  static char buf[16];
+  const int i = m ? m->settings.rewind_interval : 15;
+  const bool listed = i == 1 || i == 4 || i == 8 || i == 12 || i == 15 || i == 30;
+  std::snprintf(buf, sizeof buf, "%d", listed ? i : 15);
+  return buf;
 }
 
 void launcher_model_toggle_spu_hq(LauncherModel *m) {

@@ -273,6 +273,10 @@ int launcher_model_internal_resolution_value_at(const LauncherModel *model, int 
 int launcher_model_internal_resolution_index(const LauncherModel *model);
 const char *launcher_model_internal_resolution_label(const LauncherModel *model);
 const char *launcher_model_internal_resolution_note(const LauncherModel *model);
+/* Window widths 960, 1280, 1600, 1920, 960 (any other: 1280); the label is
+   "W × H" with the height of the aspect (4:3, 16:9, 21:9). */
+void launcher_model_cycle_window_size(LauncherModel *model);
+const char *launcher_model_window_size_label(const LauncherModel *model);
 void launcher_model_set_fullscreen(LauncherModel *model, int value);
 const char *launcher_model_fullscreen_label(const LauncherModel *model);
 void launcher_model_toggle_texture_filter(LauncherModel *model);
@@ -295,6 +299,13 @@ int launcher_model_scanline_strength_pct(const LauncherModel *model);
 void launcher_model_set_vsync(LauncherModel *model, int value);
 const char *launcher_model_vsync_label(const LauncherModel *model);
 void launcher_model_toggle_skip_fmv(LauncherModel *model);
+/* Rewind: snapshots kept 50, 100, 150, 200; frames between them 1, 4, 8,
+   12, 15, 30 (labels show 50 and 15 for values off the lists). */
+void launcher_model_toggle_rewind_enabled(LauncherModel *model);
+void launcher_model_cycle_rewind_depth(LauncherModel *model);
+const char *launcher_model_rewind_depth_label(const LauncherModel *model);
+void launcher_model_cycle_rewind_interval(LauncherModel *model);
+const char *launcher_model_rewind_interval_label(const LauncherModel *model);
 void launcher_model_toggle_spu_hq(LauncherModel *model);
 /* 32000, 44100, 48000, 32040, 32000 Hz. */
 void launcher_model_cycle_freq(LauncherModel *model);

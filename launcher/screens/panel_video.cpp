@@ -1,6 +1,6 @@
-// The display panel of the settings page: renderer and internal resolution
-// with the host's notes, fullscreen, filters, antialiasing, movie filtering,
-// perspective textures, screen model, scanlines and vsync. Every control
+// The display panel of the settings page: window size, renderer and internal
+// resolution with the host's notes, fullscreen, filters, antialiasing, movie
+// filtering, perspective textures, screen model, scanlines, vsync and rewind. Every control
 // edits the live settings through the model; the host writes them after PLAY.
 #include <imgui.h>
 
@@ -95,10 +95,30 @@ void row_choices(const char *label, const char *id, const Choice *choices, int c
   }
 }
 
+void draw_rewind_rows(LauncherModel *m, const LauncherTheme &t) {
+  if (row_check("Rewind", "##rewind_enabled", m->settings.rewind_enabled, t)) launcher_model_toggle_rewind_enabled(m);
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("Rewind the last few seconds of play (F8, or Select+R3).\nOff by default: it keeps whole-machine "
+                      "snapshots in memory,\nwhich costs hundreds of MB and a capture every few frames.\nTurning it off "
+                      "frees that immediately.");
+  ImGui::BeginDisabled(!m->settings.rewind_enabled);
+  if (row_button("Rewind buffer", "rewind_depth", launcher_model_rewind_depth_label(m), t))
+    launcher_model_cycle_rewind_depth(m);
+  ImGuiCompat::SetItemTooltip("How many local rewind snapshots to keep (50 / 100 / 150 / 200).\nEach one is a few MB of "
+                              "machine state.\nTakes effect on the next launch.");
+  if (row_button("Rewind interval", "rewind_interval", launcher_model_rewind_interval_label(m), t))
+    launcher_model_cycle_rewind_interval(m);
+  ImGuiCompat::SetItemTooltip("Frames between rewind snapshots (1 / 4 / 8 / 12 / 15).\nFMV still densifies toward 4 "
+                              "when this is sparser.\nTakes effect on the next launch.");
+  ImGui::EndDisabled();
+}
+
 void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
   const PelmoraLauncherCGameInfo &g = m->game;
   PelmoraLauncherCSettings &s = m->settings;
   eyebrow_tracked("DISPLAY");
+  if (g.window_size_offered && row_button("Window size", "window_size", launcher_model_window_size_label(m), t))
+    launcher_model_cycle_window_size(m);
   if (launcher_model_renderer_offered(m)) row_renderer(m, t);
   if (launcher_model_internal_resolution_offered(m)) row_internal_resolution(m, t);
   row_choices("Fullscreen", "##fullscreen", kFullscreenChoices, 3, s.fullscreen, t, launcher_model_set_fullscreen, m);
@@ -160,6 +180,7 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
                         "it drops below the refresh rate.\n\nThe runtime still paces frames to the console's own rate "
                         "either way, so Off does not run the game fast.");
   }
+  if (g.rewind_offered) draw_rewind_rows(m, t);
 }
 
 }  // namespace

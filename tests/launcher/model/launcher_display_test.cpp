@@ -19,7 +19,7 @@ PelmoraLauncherCGameInfo display_game() {
   gi.title = "Cinder Hollow";
   gi.system_name = "PLAYSTATION";
   gi.renderer_offered = gi.internal_resolution_offered = gi.scanlines_offered = gi.vsync_offered = 1;
-  gi.fmv_filter_offered = 1;
+  gi.fmv_filter_offered = gi.rewind_offered = 1;
   gi.renderer_labels = kRenderers;
   gi.renderer_count = 2;
   gi.renderer_note = "Vulkan: this game does not offer Vulkan.";
@@ -116,6 +116,20 @@ TEST_F(DisplayModel, CyclesFollowTheirOrder) {
        [&] { return launcher_model_screen_kind_label(m.get()); }, {"CRT", "Composite", "Trinitron", "Raw"}},
       {"screen kind negative", &m->settings.screen_kind, -3, [&] { launcher_model_cycle_screen_kind(m.get()); },
        [&] { return launcher_model_screen_kind_label(m.get()); }, {"CRT"}},
+      {"window size", &m->settings.window_width, 960, [&] { launcher_model_cycle_window_size(m.get()); },
+       [&] { return launcher_model_window_size_label(m.get()); },
+       {"1280 \xC3\x97 960", "1600 \xC3\x97 1200", "1920 \xC3\x97 1440", "960 \xC3\x97 720"}},
+      {"window size unknown", &m->settings.window_width, 1000, [&] { launcher_model_cycle_window_size(m.get()); },
+       [&] { return launcher_model_window_size_label(m.get()); }, {"1280 \xC3\x97 960"}},
+      {"rewind depth", &m->settings.rewind_depth, 50, [&] { launcher_model_cycle_rewind_depth(m.get()); },
+       [&] { return launcher_model_rewind_depth_label(m.get()); }, {"100", "150", "200", "50"}},
+      {"rewind depth unknown", &m->settings.rewind_depth, 75, [&] { launcher_model_cycle_rewind_depth(m.get()); },
+       [&] { return launcher_model_rewind_depth_label(m.get()); }, {"100"}},
+      {"rewind interval", &m->settings.rewind_interval, 1, [&] { launcher_model_cycle_rewind_interval(m.get()); },
+       [&] { return launcher_model_rewind_interval_label(m.get()); }, {"4", "8", "12", "15", "30", "1"}},
+      {"rewind interval unknown", &m->settings.rewind_interval, 7,
+       [&] { launcher_model_cycle_rewind_interval(m.get()); },
+       [&] { return launcher_model_rewind_interval_label(m.get()); }, {"30"}},
       {"texture filter", &m->settings.texture_filter, 0, [&] { launcher_model_toggle_texture_filter(m.get()); },
        [&] { return launcher_model_texture_filter_label(m.get()); }, {"Bilinear", "Nearest"}},
   };
@@ -156,9 +170,20 @@ TEST_F(DisplayModel, ClampsAndGates) {
     launcher_model_set_fullscreen(m.get(), in);
     EXPECT_STREQ(launcher_model_fullscreen_label(m.get()), want) << in;
   }
-  gi.scanlines_offered = gi.vsync_offered = gi.fmv_filter_offered = 0;
+  /* The window height follows the aspect. */
+  m->settings.window_width = 1280;
+  for (const auto &[aspect, want] : std::vector<std::pair<int, const char *>>{
+           {0, "1280 \xC3\x97 960"}, {1, "1280 \xC3\x97 720"}, {2, "1280 \xC3\x97 548"}}) {
+    m->settings.aspect = aspect;
+    EXPECT_STREQ(launcher_model_window_size_label(m.get()), want) << aspect;
+  }
+  gi.scanlines_offered = gi.vsync_offered = gi.fmv_filter_offered = gi.rewind_offered = 0;
   s.fmv_filter = 2;
   init(&s, &gi);
+  launcher_model_toggle_rewind_enabled(m.get());
+  launcher_model_cycle_rewind_depth(m.get());
+  EXPECT_EQ(m->settings.rewind_enabled, 0);
+  EXPECT_EQ(m->settings.rewind_depth, 50);
   launcher_model_toggle_scanlines(m.get());
   launcher_model_set_scanline_strength_pct(m.get(), 70);
   launcher_model_set_vsync(m.get(), 2);

@@ -240,10 +240,10 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   const std::string w = launcher_window();
   ASSERT_FALSE(w.empty()) << program.output();
   click_at(w, 1021, 47);   // Settings
-  click_at(w, 445, 206);   // Renderer: Software
-  click_at(w, 470, 282);   // OpenGL (Recommended)
-  click_at(w, 445, 292);   // Internal resolution: Native
-  click_at(w, 407, 368);   // 720p
+  click_at(w, 435, 248);   // Renderer: Software
+  click_at(w, 420, 324);   // OpenGL (Recommended)
+  click_at(w, 435, 334);   // Internal resolution: Native
+  click_at(w, 400, 410);   // 720p
   click_at(w, 1041, 290);  // High-quality SPU
   click(w, kPlayX);
   EXPECT_TRUE(program.wait_for_output(captured)) << program.output();
