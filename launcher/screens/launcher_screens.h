@@ -13,8 +13,9 @@ void draw_dashboard(LauncherModel *model, const LauncherTheme &theme, int window
 void draw_game_panel(LauncherModel *model, const LauncherTheme &theme, bool fill);
 /* The settings view: display on the left, audio and system on the right. */
 void draw_settings(LauncherModel *model, const LauncherTheme &theme);
-/* A settings panel: a bordered box as tall as what is drawn between the two calls. */
-void settings_panel_begin(const char *id);
+/* A settings panel: a bordered box as tall as what is drawn between the two
+   calls; end only after a begin that answered true (false: nothing to draw). */
+bool settings_panel_begin(const char *id);
 void settings_panel_end(const LauncherTheme &theme);
 void panel_video_draw(LauncherModel *model, const LauncherTheme &theme);
 void panel_audio_draw(LauncherModel *model, const LauncherTheme &theme);

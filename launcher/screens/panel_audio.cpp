@@ -35,7 +35,7 @@ void volume_row(LauncherModel *m, const LauncherTheme &t) {
 }  // namespace
 
 void panel_audio_draw(LauncherModel *m, const LauncherTheme &t) {
-  settings_panel_begin("audio");
+  if (!settings_panel_begin("audio")) return;
   eyebrow_tracked("AUDIO");
   row_label_right("Sample rate", t, kControlW);
   if (ImGui::Button(launcher_model_freq_label(m), ImVec2(kControlW, kButtonH))) launcher_model_cycle_freq(m);

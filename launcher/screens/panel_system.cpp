@@ -71,7 +71,7 @@ void draw_system_controls(LauncherModel *m, const LauncherTheme &t) {
 }  // namespace
 
 void panel_system_draw(LauncherModel *m, const LauncherTheme &t) {
-  settings_panel_begin("system");
+  if (!settings_panel_begin("system")) return;
   draw_system_controls(m, t);
   settings_panel_end(t);
 }

@@ -6,13 +6,17 @@
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 
-void settings_panel_begin(const char *id) {
+bool settings_panel_begin(const char *id) {
   const float pad = g_th ? g_th->space_m : 12.0f;
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pad, pad / 2.0f));
-  ImGui::BeginTable(id, 1, ImGuiTableFlags_BordersOuter | ImGuiTableFlags_PadOuterX);
+  if (!ImGui::BeginTable(id, 1, ImGuiTableFlags_BordersOuter | ImGuiTableFlags_PadOuterX)) {
+    ImGui::PopStyleVar();
+    return false;
+  }
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
-  ImGui::Dummy(ImVec2(0.0f, g_th ? g_th->space_s : 6.0f));
+  ImGui::Dummy(ImVec2(0.0f, pad / 2.0f));
+  return true;
 }
 
 void settings_panel_end(const LauncherTheme &t) {
