@@ -61,7 +61,8 @@ void draw_system_controls(LauncherModel *m, const LauncherTheme &t) {
                                     : "Stop using this BIOS and go back to the one included with this build.");
   }
   if (m->bios_message[0]) {
-    ImGui::PushStyleColor(ImGuiCol_Text, m->bios_usable && !m->bios_warning ? t.text_dim : t.warn);
+    const bool fine = m->bios_usable && !m->bios_warning && !m->bios_rejected;
+    ImGui::PushStyleColor(ImGuiCol_Text, fine ? t.text_dim : t.warn);
     ImGui::TextWrapped("%s", m->bios_message);
     ImGui::PopStyleColor();
   }

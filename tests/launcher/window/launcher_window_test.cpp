@@ -259,6 +259,29 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   EXPECT_NE(written.find("internal_resolution = \"720p\""), std::string::npos) << written;
 }
 
+/* The system panel's Browse asks the desktop dialog (a stand-in answering
+   with a copy of the open BIOS): this build keeps its bundled BIOS, so the
+   pick is refused with the reason the BIOS check gives, and PLAY boots the
+   bundled one. The script holds while the dialog is open. Positions at 1100 x 880: Settings, the BIOS row's Browse. */
+TEST_F(LauncherWindow, TheBiosRowsPickIsJudgedByTheBuild) {
+  fs::create_directories(t / "bin");
+  fs::create_directories(t / "mine");
+  fs::copy_file(SHIPPED_BIOS, t / "mine" / "Mine.BIN");
+  t.write("bin/zenity", "#!/bin/sh\necho " + (t / "mine" / "Mine.BIN").string() + "\n");
+  fs::permissions(t / "bin" / "zenity", fs::perms::owner_all);
+  const char *path = std::getenv("PATH");
+  start({}, {"PATH=" + (t / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"), "ZOZ_TEST_HIDDEN=1",
+             "ZOZ_SCRIPT=wait:2;click:1021,47;wait:3;click:1011,438;wait:3;click:" + std::to_string(kPlayX) + "," +
+                 std::to_string(kButtonY) + ";wait:5"});
+  EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("[launcher] BIOS (OpenBIOS): usable, This build runs its bundled OpenBIOS only; a retail BIOS "
+                   "cannot be selected."))
+      << program.output();
+  EXPECT_TRUE(says("morvathen: BIOS " + (t / "bios" / "OpenBIOS.BIN").string() + " (OPENBIOS)")) << program.output();
+}
+
 /* A scripted click on PLAY starts the demo in the same process. */
 TEST_F(LauncherWindow, ScriptedClickOnPlayStartsTheDemo) {
   start({}, {"ZOZ_TEST_HIDDEN=1", "ZOZ_SCRIPT=wait:2;click:" + std::to_string(kPlayX) + "," + std::to_string(kButtonY) +
