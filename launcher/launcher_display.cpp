@@ -151,9 +151,8 @@ void launcher_model_toggle_perspective_texturing(LauncherModel *m) {
 
 void launcher_model_cycle_screen_kind(LauncherModel *m) {
   if (!m) return;
-  const int n = m->profile && m->profile->screen_kinds && m->profile->screen_kind_count >= 1
-                    ? m->profile->screen_kind_count
-                    : 4;
+  const int n =
+      m->profile && m->profile->screen_kinds && m->profile->screen_kind_count >= 1 ? m->profile->screen_kind_count : 4;
   const int v = m->settings.screen_kind;
   m->settings.screen_kind = v < 0 ? 1 % n : ((v < n - 1 ? v : n - 1) + 1) % n;
 }

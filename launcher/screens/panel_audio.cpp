@@ -28,8 +28,10 @@ void volume_row(LauncherModel *m, const LauncherTheme &t) {
   ImGui::SetCursorPosX(left + 80.0f);
   const bool up = ImGui::Button("+", ImVec2(32.0f, kButtonH));
   ImGui::PopID();
-  if (up) launcher_model_volume_delta(m, 5);
-  else if (down) launcher_model_volume_delta(m, -5);
+  if (up)
+    launcher_model_volume_delta(m, 5);
+  else if (down)
+    launcher_model_volume_delta(m, -5);
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ void draw_system_controls(LauncherModel *m, const LauncherTheme &t) {
   if (profile_is(m, "psx")) {
     ImGui::SetCursorPosX(value_x);
     ImGui::BeginDisabled(!*path);
-    if (ImGui::Button(launcher_i18n_text("Use OpenBIOS"), ImVec2(0.0f, 34.0f)))
-      launcher_model_request_bios_path(m, "");
+    if (ImGui::Button(launcher_i18n_text("Use OpenBIOS"), ImVec2(0.0f, 34.0f))) launcher_model_request_bios_path(m, "");
     ImGui::EndDisabled();
     ImGuiCompat::SetItemTooltip(*path ? "Switch to bundled OpenBIOS (no rebuild)." : "OpenBIOS is already selected.");
   } else if (*path) {

@@ -74,9 +74,10 @@ void row_internal_resolution(LauncherModel *m, const LauncherTheme &t) {
     ImGui::EndCombo();
   }
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("Renders the game at this height, not an upscale.\nCost grows with the square of the scale.\n"
-                      "Match display uses your monitor's full resolution.\nApplies when the game starts.\n"
-                      "Netplay: your view only; other players are unaffected.");
+    ImGui::SetTooltip(
+        "Renders the game at this height, not an upscale.\nCost grows with the square of the scale.\n"
+        "Match display uses your monitor's full resolution.\nApplies when the game starts.\n"
+        "Netplay: your view only; other players are unaffected.");
   note(launcher_model_internal_resolution_note(m), t);
 }
 
@@ -98,18 +99,21 @@ void row_choices(const char *label, const char *id, const Choice *choices, int c
 void draw_rewind_rows(LauncherModel *m, const LauncherTheme &t) {
   if (row_check("Rewind", "##rewind_enabled", m->settings.rewind_enabled, t)) launcher_model_toggle_rewind_enabled(m);
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("Rewind the last few seconds of play (F8, or Select+R3).\nOff by default: it keeps whole-machine "
-                      "snapshots in memory,\nwhich costs hundreds of MB and a capture every few frames.\nTurning it off "
-                      "frees that immediately.");
+    ImGui::SetTooltip(
+        "Rewind the last few seconds of play (F8, or Select+R3).\nOff by default: it keeps whole-machine "
+        "snapshots in memory,\nwhich costs hundreds of MB and a capture every few frames.\nTurning it off "
+        "frees that immediately.");
   ImGui::BeginDisabled(!m->settings.rewind_enabled);
   if (row_button("Rewind buffer", "rewind_depth", launcher_model_rewind_depth_label(m), t))
     launcher_model_cycle_rewind_depth(m);
-  ImGuiCompat::SetItemTooltip("How many local rewind snapshots to keep (50 / 100 / 150 / 200).\nEach one is a few MB of "
-                              "machine state.\nTakes effect on the next launch.");
+  ImGuiCompat::SetItemTooltip(
+      "How many local rewind snapshots to keep (50 / 100 / 150 / 200).\nEach one is a few MB of "
+      "machine state.\nTakes effect on the next launch.");
   if (row_button("Rewind interval", "rewind_interval", launcher_model_rewind_interval_label(m), t))
     launcher_model_cycle_rewind_interval(m);
-  ImGuiCompat::SetItemTooltip("Frames between rewind snapshots (1 / 4 / 8 / 12 / 15).\nFMV still densifies toward 4 "
-                              "when this is sparser.\nTakes effect on the next launch.");
+  ImGuiCompat::SetItemTooltip(
+      "Frames between rewind snapshots (1 / 4 / 8 / 12 / 15).\nFMV still densifies toward 4 "
+      "when this is sparser.\nTakes effect on the next launch.");
   ImGui::EndDisabled();
 }
 
@@ -146,9 +150,10 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
     if (row_check("Perspective textures", "##persptex", s.perspective_texturing, t))
       launcher_model_toggle_perspective_texturing(m);
     if (ImGui::IsItemHovered())
-      ImGui::SetTooltip("Interpolates textures with perspective, which stops large floors and walls from warping as "
-                        "the camera moves.\n\nApplied only to polygons the runtime can prove came from the 3D "
-                        "pipeline, so 2D art and menus are left alone.");
+      ImGui::SetTooltip(
+          "Interpolates textures with perspective, which stops large floors and walls from warping as "
+          "the camera moves.\n\nApplied only to polygons the runtime can prove came from the 3D "
+          "pipeline, so 2D art and menus are left alone.");
   }
   if (g.screen_kind_offered) {
     row_label_right("Screen model", t, 220.0f);
@@ -160,8 +165,9 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
   if (g.scanlines_offered) {
     if (row_check("Scanlines", "##scanlines", s.scanlines, t)) launcher_model_toggle_scanlines(m);
     if (ImGui::IsItemHovered())
-      ImGui::SetTooltip("Darkens the gaps between display lines for a CRT look.\nApplied at the console's own "
-                        "scanline pitch; cleanest when the\nwindow is at least twice the console's line count tall.");
+      ImGui::SetTooltip(
+          "Darkens the gaps between display lines for a CRT look.\nApplied at the console's own "
+          "scanline pitch; cleanest when the\nwindow is at least twice the console's line count tall.");
     if (s.scanlines) {
       row_label_right("Scanline strength", t, kControlW);
       ImGui::PushID("scanline_strength");
@@ -175,10 +181,11 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
   if (g.vsync_offered) {
     row_choices("VSync", "##vsync_mode", kVsync, 3, s.vsync, t, launcher_model_set_vsync, m);
     if (ImGui::IsItemHovered())
-      ImGui::SetTooltip("On: the swap waits for the panel \xe2\x80\x94 no tearing.\nOff: swap immediately \xe2\x80\x94 "
-                        "lowest display latency, may tear.\nAdaptive: vsync while the game keeps up, immediate when "
-                        "it drops below the refresh rate.\n\nThe runtime still paces frames to the console's own rate "
-                        "either way, so Off does not run the game fast.");
+      ImGui::SetTooltip(
+          "On: the swap waits for the panel \xe2\x80\x94 no tearing.\nOff: swap immediately \xe2\x80\x94 "
+          "lowest display latency, may tear.\nAdaptive: vsync while the game keeps up, immediate when "
+          "it drops below the refresh rate.\n\nThe runtime still paces frames to the console's own rate "
+          "either way, so Off does not run the game fast.");
   }
   if (g.rewind_offered) draw_rewind_rows(m, t);
 }

@@ -59,9 +59,9 @@ TEST_F(OpenUrl, HttpAndHttpsPagesGoAfterTheDashes) {
 }
 
 TEST_F(OpenUrl, OtherTextIsRefusedAndNothingStarts) {
-  for (const char *url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "mailto:a@example.org",
-                          "-version", "--help", "https://", "http:///etc/passwd", "https://a b", "https://a\nb",
-                          "httpsx://example.org", "", "/home/user"}) {
+  for (const char *url :
+       {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "mailto:a@example.org", "-version", "--help",
+        "https://", "http:///etc/passwd", "https://a b", "https://a\nb", "httpsx://example.org", "", "/home/user"}) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(launcher_open_url(url), 0) << url;
     const std::string err = testing::internal::GetCapturedStderr();
