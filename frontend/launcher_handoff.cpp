@@ -61,8 +61,8 @@ bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings
   out->quit = r != LAUNCHER_RUN_PLAY;
   if (out->quit) return true;
   std::string error;
-  if (!psx_launcher_write_back(model, st.settings_path, &error))
-    std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
+  out->settings_written = psx_launcher_write_back(model, st.settings_path, &error);
+  if (!out->settings_written) std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
   out->disc = chosen;
   out->bios = model->settings.bios_path;
   return true;

@@ -35,6 +35,7 @@ struct LauncherStartState {
 // (empty: keep the start-up choice).
 struct LauncherOutcome {
   bool quit = false;
+  bool settings_written = false;  // Play wrote settings.toml: the run reads it again
   std::filesystem::path disc;
   std::filesystem::path bios;
 };

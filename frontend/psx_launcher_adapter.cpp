@@ -17,6 +17,7 @@
 #include "core/psx_bios_module.h"
 #include "devices/memcard.h"
 #include "frontend/exe_dir.h"
+#include "frontend/run_renderer.h"
 #include "frontend/window_icon.h"
 #include "launcher/launcher_text.h"
 #include "media/bios_resolve.h"
@@ -277,6 +278,8 @@ void ae_fill_psx_launcher_game_info(PelmoraLauncherCGameInfo *gi, const char *ti
   gi->bios_offered = psx_bios_has_selectable();
   gi->renderer_labels = kPsxRendererLabels;
   gi->renderer_count = vulkan_available ? 3 : 2;
+  static const std::string vulkan_note = std::string("Vulkan: ") + kVulkanNotOffered;
+  gi->renderer_note = vulkan_available ? nullptr : vulkan_note.c_str();
   gi->shortcut_labels = kPsxHostShortcutLabels;
   gi->shortcut_count = 4;
   gi->ir_labels = g_ir_labels;

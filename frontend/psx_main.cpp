@@ -109,6 +109,21 @@ bool launcher_after_match(bool launcher_on, LauncherStartState &state, std::file
   return true;
 }
 
+/* settings.toml over the start-up values, into the players, save states,
+   devices and presentation; the video choices it gives. */
+VideoChoices apply_user_settings(const MorvathenV4::UserSettings &settings,
+                                 const std::optional<MorvathenV4::GameConfig> &game, LaunchOptions &opt,
+                                 StartupValues &values) {
+  startup_apply_settings(settings, opt, values);
+  players_from_settings(settings, game ? &game->runtime : nullptr);
+  savestate_host_apply_settings(settings);
+  startup_apply_devices(game ? &game->runtime : nullptr, settings);
+  const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
+  apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
+  apply_precise_geometry(game ? &game->runtime : nullptr, settings);
+  return video;
+}
+
 void flush_tty() {
   psx_guest_tty_flush();
 }
@@ -151,14 +166,10 @@ extern "C" int psx_main(int argc, char **argv) {
     bios_resolve_set_openbios_allowed(game->runtime.openbios);
     std::fputs(MorvathenV4::deprecated_runtime_keys_note(game->runtime).c_str(), stdout);
   }
-  const MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
-  startup_apply_settings(settings, opt, values);
-  players_from_settings(settings, game ? &game->runtime : nullptr);
-  savestate_host_apply_settings(settings);
-  startup_apply_devices(game ? &game->runtime : nullptr, settings);
-  const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
-  apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
-  apply_precise_geometry(game ? &game->runtime : nullptr, settings);
+  const LaunchOptions opt_given = opt;
+  const StartupValues values_given = values;
+  MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
+  VideoChoices video = apply_user_settings(settings, game, opt, values);
   if (game) audio_output_set_target_ms(game->runtime.audio_buffer_ms);
   LauncherStartState launcher_state;
   launcher_state.argv0 = argv0;
@@ -174,6 +185,16 @@ extern "C" int psx_main(int argc, char **argv) {
   if (launched.quit) {
     std::printf("morvathen: launcher closed; exiting.\n");
     return 0;
+  }
+  if (launched.settings_written) {
+    /* The run starts from the choices Play has just written. */
+    opt = opt_given;
+    values = values_given;
+    settings = MorvathenV4::load_user_settings(launcher_state.settings_path);
+    video = apply_user_settings(settings, game, opt, values);
+    launcher_state.internal_resolution = video.internal_res;
+    launcher_state.supersampling = video.supersampling;
+    launcher_state.reference_lines = video.ref_lines;
   }
   if (game && settings.language.present) mod_launch_set_translation_language(settings.language.value);
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;

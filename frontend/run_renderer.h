@@ -5,6 +5,10 @@
 #ifndef MORV_FRONTEND_RUN_RENDERER_H
 #define MORV_FRONTEND_RUN_RENDERER_H
 
+// Why a Vulkan request runs on OpenGL: the game does not offer Vulkan.
+inline constexpr const char kVulkanNotOffered[] =
+    "this game does not offer Vulkan, so a Vulkan request runs on OpenGL.";
+
 // PSX_RENDERER_* for `requested` (negative: nothing asked, software), the
 // choice logged on standard output; a Vulkan request in a match also sets
 // g_video_renderer to software.

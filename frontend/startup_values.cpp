@@ -6,6 +6,7 @@
 #include "config/game_config.h"
 #include "config/user_settings.h"
 #include "core/machine/host.h"
+#include "frontend/run_renderer.h"
 #include "media/disc_run.h"
 
 namespace fs = std::filesystem;
@@ -67,9 +68,7 @@ void startup_apply_settings(const MorvathenV4::UserSettings &s, LaunchOptions &o
   if (s.renderer.present) {
     v.renderer = s.renderer.value;
     if (v.renderer == PSX_RENDERER_VULKAN && !v.offer_vulkan) {
-      std::printf(
-          "morvathen: settings requested Vulkan, but this game does not offer Vulkan in the launcher; using "
-          "OpenGL.\n");
+      std::printf("morvathen: settings requested Vulkan, but %s\n", kVulkanNotOffered);
       v.renderer = PSX_RENDERER_OPENGL;
     }
   }

@@ -255,6 +255,64 @@ void launcher_model_set_renderer(LauncherModel *model, int renderer);
 void launcher_model_set_internal_resolution(LauncherModel *model, int lines);
 void launcher_model_set_memcard_path(LauncherModel *model, int slot, const char *path);
 
+/* Display, renderer and audio choices of the settings page. Label texts of
+   numbers live in one static buffer per operation. Renderers: the host's
+   labels (with ids, an id for an empty label), else the profile's two, else
+   "Software" and "OpenGL"; the note says what the build cannot honour. The
+   internal-resolution list is the host's (labels and output lines). */
+int launcher_model_renderer_offered(const LauncherModel *model);
+int launcher_model_renderer_count(const LauncherModel *model);
+const char *launcher_model_renderer_label_at(const LauncherModel *model, int index);
+const char *launcher_model_renderer_label(const LauncherModel *model);
+const char *launcher_model_renderer_note(const LauncherModel *model);
+int launcher_model_internal_resolution_offered(const LauncherModel *model);
+int launcher_model_internal_resolution_count(const LauncherModel *model);
+const char *launcher_model_internal_resolution_label_at(const LauncherModel *model, int index);
+int launcher_model_internal_resolution_value_at(const LauncherModel *model, int index);
+/* The entry whose value is the current choice, else -1. */
+int launcher_model_internal_resolution_index(const LauncherModel *model);
+const char *launcher_model_internal_resolution_label(const LauncherModel *model);
+const char *launcher_model_internal_resolution_note(const LauncherModel *model);
+/* Window widths 960, 1280, 1600, 1920, 960 (any other: 1280); the label is
+   "W × H" with the height of the aspect (4:3, 16:9, 21:9). */
+void launcher_model_cycle_window_size(LauncherModel *model);
+const char *launcher_model_window_size_label(const LauncherModel *model);
+void launcher_model_set_fullscreen(LauncherModel *model, int value);
+const char *launcher_model_fullscreen_label(const LauncherModel *model);
+void launcher_model_toggle_texture_filter(LauncherModel *model);
+const char *launcher_model_texture_filter_label(const LauncherModel *model);
+/* Off, 2x, 4x, 8x, Off. */
+void launcher_model_cycle_aa(LauncherModel *model);
+const char *launcher_model_aa_label(const LauncherModel *model);
+/* Nearest, Bilinear, Sharp, Bicubic, Nearest. */
+void launcher_model_cycle_fmv_filter(LauncherModel *model);
+const char *launcher_model_fmv_filter_label(const LauncherModel *model);
+void launcher_model_toggle_perspective_texturing(LauncherModel *model);
+/* The profile's screen kinds, else Raw, CRT, Composite, Trinitron. */
+void launcher_model_cycle_screen_kind(LauncherModel *model);
+const char *launcher_model_screen_kind_label(const LauncherModel *model);
+/* Switching scanlines on with no strength sets 50 %; strengths 1..100. */
+void launcher_model_toggle_scanlines(LauncherModel *model);
+void launcher_model_set_scanline_strength_pct(LauncherModel *model, int pct);
+int launcher_model_scanline_strength_pct(const LauncherModel *model);
+/* 1 on, 2 off, 3 adaptive. */
+void launcher_model_set_vsync(LauncherModel *model, int value);
+const char *launcher_model_vsync_label(const LauncherModel *model);
+void launcher_model_toggle_skip_fmv(LauncherModel *model);
+/* Rewind: snapshots kept 50, 100, 150, 200; frames between them 1, 4, 8,
+   12, 15, 30 (labels show 50 and 15 for values off the lists). */
+void launcher_model_toggle_rewind_enabled(LauncherModel *model);
+void launcher_model_cycle_rewind_depth(LauncherModel *model);
+const char *launcher_model_rewind_depth_label(const LauncherModel *model);
+void launcher_model_cycle_rewind_interval(LauncherModel *model);
+const char *launcher_model_rewind_interval_label(const LauncherModel *model);
+void launcher_model_toggle_spu_hq(LauncherModel *model);
+/* 32000, 44100, 48000, 32040, 32000 Hz. */
+void launcher_model_cycle_freq(LauncherModel *model);
+const char *launcher_model_freq_label(const LauncherModel *model);
+/* Volume moved by `delta`, kept within 0..100. */
+void launcher_model_volume_delta(LauncherModel *model, int delta);
+
 /* Memory cards (slots 0 and 1): the used-block mask (a fixed preview for a
    host without card support), a new blank card at a path no file has yet
    (else `job_error` says why and nothing changes), the slot's switch. */

@@ -11,6 +11,16 @@ void draw_ui(LauncherModel *model, const LauncherTheme &theme, int window_width)
 void draw_dashboard(LauncherModel *model, const LauncherTheme &theme, int window_width);
 /* The game panel: the chosen disc and its verdict. */
 void draw_game_panel(LauncherModel *model, const LauncherTheme &theme, bool fill);
+/* The settings view: display on the left, audio and system on the right. */
+void draw_settings(LauncherModel *model, const LauncherTheme &theme);
+/* A settings panel: a bordered box as tall as what is drawn between the two
+   calls; end only after a begin that answered true (false: nothing to draw). */
+bool settings_panel_begin(const char *id);
+void settings_panel_end(const LauncherTheme &theme);
+void panel_video_draw(LauncherModel *model, const LauncherTheme &theme);
+void panel_audio_draw(LauncherModel *model, const LauncherTheme &theme);
+/* The BIOS row: the chosen image or the open BIOS, Browse, and Use OpenBIOS. */
+void panel_system_draw(LauncherModel *model, const LauncherTheme &theme);
 /* The action bar under the body: PLAY and QUIT. */
 void draw_footer(LauncherModel *model, const LauncherTheme &theme);
 

@@ -158,7 +158,8 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
   const float body_h = ImGui::GetContentRegionAvail().y - 92.0f;
   ImGui::BeginChild("body", ImVec2(0.0f, body_h > 80.0f ? body_h : 80.0f), false, ImGuiWindowFlags_NoBackground);
   if (m->view == LAUNCHER_VIEW_DASHBOARD) draw_dashboard(m, t, window_width);
-  if (m->view == LAUNCHER_VIEW_CREDITS) draw_credits(m, t);
+  else if (m->view == LAUNCHER_VIEW_SETTINGS) draw_settings(m, t);
+  else if (m->view == LAUNCHER_VIEW_CREDITS) draw_credits(m, t);
   ImGui::EndChild();
   draw_footer(m, t);
   ImGui::End();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/png_write.h"
+#include "launcher/screens/pickers.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ int launcher_debug_active(void) {
 }
 
 void launcher_debug_step(LauncherPlatform *p, LauncherModel *m) {
-  if (!g_active || m->action || m->disc_verdict_pending) return;
+  if (!g_active || m->action || m->disc_verdict_pending || pickers_busy()) return;
   if (g_wait_frames > 0) {
     g_wait_frames--;
     return;

@@ -16,8 +16,8 @@ extern "C" {
 void launcher_debug_init(void);
 int launcher_debug_active(void);
 /* After a frame was drawn, before it is shown: runs at most one command.
-   While the disc verdict is pending the script holds, so what it captures
-   shows the verdict. */
+   While the disc verdict is pending or a desktop file dialog is open the
+   script holds, so what it captures shows the verdict or the pick. */
 void launcher_debug_step(LauncherPlatform *platform, LauncherModel *model);
 /* The current frame buffer, `width` x `height` from the bottom-left, as an
    RGB PNG at `path`; 1 on success. */

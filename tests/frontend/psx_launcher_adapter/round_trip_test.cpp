@@ -45,6 +45,21 @@ TEST(LauncherRoundTrip, SettingsTomlSurvivesTheRecord) {
   EXPECT_EQ(reread.pad_mode[0].value, 2);
 }
 
+/* Without Vulkan the list has two renderers and its note says why, in the words the start-up log uses. */
+TEST(LauncherRoundTrip, TheRendererListSaysWhyVulkanIsMissing) {
+  for (const int vulkan : {0, 1}) {
+    PelmoraLauncherCGameInfo gi{};
+    ae_fill_psx_launcher_game_info(&gi, "T", "NTSC-U", 1, vulkan, 0, 0, 1, nullptr, 0, 0);
+    EXPECT_EQ(gi.renderer_count, vulkan ? 3 : 2);
+    if (vulkan) {
+      EXPECT_EQ(gi.renderer_note, nullptr);
+    } else {
+      ASSERT_NE(gi.renderer_note, nullptr);
+      EXPECT_STREQ(gi.renderer_note, "Vulkan: this game does not offer Vulkan, so a Vulkan request runs on OpenGL.");
+    }
+  }
+}
+
 TEST(LauncherRoundTrip, ABrokenSettingsFileIsNotOverwritten) {
   TempDir t;
   const fs::path path = t.write("settings.toml", "[video\n");

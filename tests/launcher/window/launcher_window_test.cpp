@@ -3,7 +3,8 @@
 // skip_launcher skip it); a real click on PLAY starts the demo (its TTY
 // runs), a click on QUIT or closing the window ends the run with status 0;
 // a ZOZ_SCRIPT drives a hidden window and saves screenshots; a smoke run
-// (ZOZ_SMOKE_FRAMES) closes by itself.
+// (ZOZ_SMOKE_FRAMES) closes by itself; choices made in Settings act in the
+// game that PLAY starts.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stb/stb_image.h>
@@ -12,7 +13,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,8 +45,10 @@ class LauncherWindow : public ::testing::Test {
     fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
   }
 
-  /* The program with the demo disc, `args` before it and `env` over the test's environment. */
-  void start(const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {}) {
+  /* The program with the demo disc, `args` before it and `env` over the
+     test's environment; `run` (logging to `log`) in place of `program`. */
+  void start(const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {},
+             Child *run = nullptr, const char *log = "out.txt") {
     std::vector<std::string> e = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
                                   "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy",
                                   "DUNMERE_TOOLCHAIN_SKIP_UPDATE=1",
@@ -52,7 +58,7 @@ class LauncherWindow : public ::testing::Test {
     std::vector<std::string> argv = {(t / "morvathen").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"--disc", DEMO_DISC});
-    ASSERT_TRUE(program.start(argv, e, t.path(), t / "out.txt"));
+    ASSERT_TRUE((run ? *run : program).start(argv, e, t.path(), t / log));
   }
 
   /* The launcher window's id once it is mapped at its full size; empty when it never shows. */
@@ -75,6 +81,14 @@ class LauncherWindow : public ::testing::Test {
     xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(kButtonY)});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     xdotool(xdo, server.display(), {"click", "1"});
+  }
+
+  /* The same at any point of the window; `settle_ms` more for the next frame to draw what it opened. */
+  void click_at(const std::string &window, int x, int y) {
+    xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool(xdo, server.display(), {"click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
 
   bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
@@ -208,6 +222,93 @@ TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
   EXPECT_GE(left, 30);
   EXPECT_EQ(right, 0);
   EXPECT_GE(tick, 10);
+}
+
+/* 4 x 4 blocks of a captured 1280 x 960 picture that are not one colour:
+   at 1x each pixel of the 320 x 240 display fills one such block. */
+long mixed_blocks(const fs::path &png) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char *rgb = stbi_load(png.c_str(), &w, &h, &channels, 3);
+  if (!rgb) return -1;
+  long n = 0;
+  for (int y = 0; y + 3 < h; y += 4)
+    for (int x = 0; x + 3 < w; x += 4) {
+      const unsigned char *first = rgb + (size_t(y) * size_t(w) + size_t(x)) * 3;
+      bool mixed = false;
+      for (int j = 0; j < 4 && !mixed; j++)
+        for (int i = 0; i < 4 && !mixed; i++)
+          mixed = std::memcmp(first, rgb + (size_t(y + j) * size_t(w) + size_t(x + i)) * 3, 3) != 0;
+      n += mixed;
+    }
+  stbi_image_free(rgb);
+  return n;
+}
+
+/* Settings, then the renderer and internal-resolution lists and the SPU
+   switch, then PLAY: the game started from it runs with them (its log names
+   them, its picture is finer than the 1x picture of a plain PLAY) and
+   settings.toml keeps them. Positions at 1100 x 880: the header's Settings
+   button, the display panel's two lists and their second entries, the audio
+   panel's high-quality SPU box. */
+TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
+  const std::string capture = "PSX_PRESENT_CAPTURE_FRAME=200";
+  const std::string captured = "morvathen: present capture of frame 200 (1280x960)";
+  t.write("settings.toml", "[video]\nrenderer = \"opengl\"\nantialiasing = false\n");
+  Child plain;
+  start({}, {capture, "ZOZ_TEST_HIDDEN=1",
+             "ZOZ_SCRIPT=wait:2;click:" + std::to_string(kPlayX) + "," + std::to_string(kButtonY) + ";wait:5"},
+        &plain, "plain.txt");
+  ASSERT_TRUE(plain.wait_for_output(captured)) << plain.output();
+  plain.signal(SIGTERM);
+  EXPECT_EQ(plain.wait_exit(), 0) << plain.output();
+  EXPECT_EQ(mixed_blocks(t / "present_000200.png"), 0) << "1x: whole display pixels";
+  fs::remove(t / "present_000200.png");
+
+  t.write("settings.toml", "[video]\nrenderer = \"software\"\nantialiasing = false\n");
+  start({}, {capture});
+  const std::string w = launcher_window();
+  ASSERT_FALSE(w.empty()) << program.output();
+  click_at(w, 1021, 47);   // Settings
+  click_at(w, 435, 248);   // Renderer: Software
+  click_at(w, 420, 324);   // OpenGL (Recommended)
+  click_at(w, 435, 334);   // Internal resolution: Native
+  click_at(w, 400, 410);   // 720p
+  click_at(w, 1041, 290);  // High-quality SPU
+  click(w, kPlayX);
+  EXPECT_TRUE(program.wait_for_output(captured)) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("morvathen: renderer backend requested: opengl\n")) << program.output();
+  EXPECT_TRUE(says("morvathen: internal resolution 720p (reference 240 lines): 3x requested\n")) << program.output();
+  EXPECT_TRUE(says("morvathen: SPU float-shadow enabled (verified-enhancement)\n")) << program.output();
+  EXPECT_GT(mixed_blocks(t / "present_000200.png"), 20) << "3x: edges inside display pixels";
+  std::ifstream in(t / "settings.toml");
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("renderer          = \"opengl\""), std::string::npos) << written;
+  EXPECT_NE(written.find("internal_resolution = \"720p\""), std::string::npos) << written;
+}
+
+/* The system panel's Browse asks the desktop dialog (a stand-in answering
+   with a copy of the open BIOS): this build keeps its bundled BIOS, so the
+   pick is refused with the reason the BIOS check gives, and PLAY boots the
+   bundled one. The script holds while the dialog is open. Positions at 1100 x 880: Settings, the BIOS row's Browse. */
+TEST_F(LauncherWindow, TheBiosRowsPickIsJudgedByTheBuild) {
+  fs::create_directories(t / "bin");
+  fs::create_directories(t / "mine");
+  fs::copy_file(SHIPPED_BIOS, t / "mine" / "Mine.BIN");
+  t.write("bin/zenity", "#!/bin/sh\necho " + (t / "mine" / "Mine.BIN").string() + "\n");
+  fs::permissions(t / "bin" / "zenity", fs::perms::owner_all);
+  const char *path = std::getenv("PATH");
+  start({}, {"PATH=" + (t / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"), "ZOZ_TEST_HIDDEN=1",
+             "ZOZ_SCRIPT=wait:2;click:1021,47;wait:3;click:1011,438;wait:3;click:" + std::to_string(kPlayX) + "," +
+                 std::to_string(kButtonY) + ";wait:5"});
+  EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("[launcher] BIOS (OpenBIOS): usable, This build runs its bundled OpenBIOS only; a retail BIOS "
+                   "cannot be selected."))
+      << program.output();
+  EXPECT_TRUE(says("morvathen: BIOS " + (t / "bios" / "OpenBIOS.BIN").string() + " (OPENBIOS)")) << program.output();
 }
 
 /* A scripted click on PLAY starts the demo in the same process. */
