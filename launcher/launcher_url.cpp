@@ -23,14 +23,16 @@ bool has_prefix_ci(const char *text, const char *prefix) {
   return lps_streq_ci(head, prefix) != 0;
 }
 
-/* xdg-open -- <target>, detached from the window: a helper thread reaps it. */
+/* xdg-open <target>, detached from the window: a helper thread reaps it. The
+   target is a checked http or https address, so it cannot read as an option;
+   xdg-open itself refuses "--". */
 bool spawn_opener(const char *target) {
   if (!linux_have_cmd("xdg-open")) {
     std::fprintf(stderr, "[launcher] xdg-open is not installed; open %s by hand\n", target);
     return false;
   }
-  char program[] = "xdg-open", dashes[] = "--";
-  char *argv[] = {program, dashes, const_cast<char *>(target), nullptr};
+  char program[] = "xdg-open";
+  char *argv[] = {program, const_cast<char *>(target), nullptr};
   char **env = linux_build_spawn_env(environ);
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv, env ? env : environ);

@@ -1,7 +1,7 @@
 /* Opening web pages (mod and setup links) on the desktop: always through
-   xdg-open with an argument vector ending in "--" and the address (no
-   shell), in the environment the file dialogs get, reaped on a helper
-   thread so the window never waits. Only http:// and https:// addresses. */
+   xdg-open with an argument vector holding the checked address (no shell),
+   in the environment the file dialogs get, reaped on a helper thread so the
+   window never waits. Only http:// and https:// addresses. */
 #ifndef MORV_LAUNCHER_LAUNCHER_URL_H
 #define MORV_LAUNCHER_LAUNCHER_URL_H
 

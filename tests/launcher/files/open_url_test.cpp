@@ -1,7 +1,7 @@
 // Web pages opened through a stand-in xdg-open on a private
 // search path that records its argument vector: only http and https pages
-// are opened, always after "--"; every other scheme and option-like text is
-// refused without starting anything.
+// are opened, as the one argument (the xdg-open of Debian refuses "--"); every
+// other scheme and option-like text is refused without starting anything.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -50,11 +50,11 @@ class OpenUrl : public ::testing::Test {
   std::string old_path;
 };
 
-TEST_F(OpenUrl, HttpAndHttpsPagesGoAfterTheDashes) {
+TEST_F(OpenUrl, HttpAndHttpsPagesAreTheOneArgument) {
   for (const char *url : {"https://example.org/tools?x=1&y=2", "http://example.org/", "HTTPS://Example.org/a"}) {
     fs::remove(record());
     EXPECT_EQ(launcher_open_url(url), 1) << url;
-    EXPECT_EQ(recorded(), std::string("--\n") + url + "\n") << url;
+    EXPECT_EQ(recorded(), std::string(url) + "\n") << url;
   }
 }
 
