@@ -1,0 +1,221 @@
+// The debug server's views of the running machine on the demo disc: every
+// command of a family answers its keys in order, and the values agree with
+// what the demo does (the registers it programs, the sound it plays, the
+// movie it prints) and with the machine's own state image.
+#include <cstring>
+#include <vector>
+
+#include "tests/frontend/psx_main/debug_client.h"
+
+namespace {
+
+// Whether each key appears in the reply, each after the one before.
+std::string missing_key(const std::string &reply, const std::vector<std::string> &keys) {
+  size_t at = 0;
+  for (const std::string &k : keys) {
+    const size_t next = reply.find("\"" + k + "\":", at);
+    if (next == std::string::npos) return k;
+    at = next;
+  }
+  return "";
+}
+
+// Element i of the array of strings after "key":[.
+std::string array_item(const std::string &reply, const std::string &key, int i) {
+  size_t at = reply.find("\"" + key + "\":[");
+  if (at == std::string::npos) return "";
+  at += key.size() + 4;
+  for (int k = 0; k < i; k++) at = reply.find(',', at) + 1;
+  return reply.substr(at + 1, reply.find('"', at + 1) - at - 1);
+}
+
+// The record of a list that starts with `head` (such as {"v":0,).
+std::string record(const std::string &reply, const std::string &head) {
+  const size_t at = reply.find(head);
+  return at == std::string::npos ? "" : reply.substr(at, reply.find('}', at) - at + 1);
+}
+
+struct Row {
+  std::string cmd, keys;
+  std::vector<std::string> reply_keys;
+};
+
+class DebugMachine : public DebugProgram {
+ protected:
+  // Every row answers ok with its reply keys in order.
+  void check_rows(const std::vector<Row> &rows) {
+    for (const Row &r : rows) {
+      const std::string reply = ask(r.cmd, r.keys);
+      EXPECT_EQ(reply.rfind("{\"id\":5,\"ok\":true", 0), 0u) << r.cmd << ": " << reply;
+      EXPECT_EQ(missing_key(reply, r.reply_keys), "") << r.cmd << ": " << reply;
+    }
+  }
+};
+
+// The root counters' section of a state image (little-endian: 36-byte
+// header, then sections of id, compression flag and 64-bit length): three
+// counts (16 bits), modes, targets (16 bits), toggles and fractions.
+struct TimerSection {
+  uint32_t count[3], mode[3], target[3], toggle[3], frac[3];
+};
+
+bool timers_of_image(const std::string &image, TimerSection *out) {
+  auto u32_at = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, image.data() + at, 4);
+    return v;
+  };
+  auto u16_at = [&](size_t at) {
+    uint16_t v;
+    std::memcpy(&v, image.data() + at, 2);
+    return (uint32_t)v;
+  };
+  if (image.size() < 36 || image.compare(0, 4, "BXSP") != 0) return false;
+  const uint32_t sections = u32_at(28);
+  size_t at = 36;
+  for (uint32_t i = 0; i < sections && at + 16 <= image.size(); i++) {
+    uint64_t length;
+    std::memcpy(&length, image.data() + at + 8, 8);
+    if (u32_at(at) == 5) {
+      if (u32_at(at + 4) != 0 || length != 48) return false;
+      const size_t d = at + 16;
+      for (int n = 0; n < 3; n++) {
+        out->count[n] = u16_at(d + 2 * n);
+        out->mode[n] = u32_at(d + 6 + 4 * n);
+        out->target[n] = u16_at(d + 18 + 2 * n);
+        out->toggle[n] = u32_at(d + 24 + 4 * n);
+        out->frac[n] = u32_at(d + 36 + 4 * n);
+      }
+      return true;
+    }
+    at += 16 + length;
+  }
+  return false;
+}
+
+TEST_F(DebugMachine, TimerInterruptExecutionAndGteCommandsReportTheLiveMachine) {
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  check_rows({
+      {"timers_state", "", {"timers", "ch", "counter", "mode", "target", "irq_line", "frac"}},
+      {"cycles_to_next_event", "", {"i_stat", "i_mask", "cycles_to_next_event", "timers", "cdrom", "dma", "sio"}},
+      {"irq_state", "", {"i_stat", "i_mask", "pending", "cop0_sr", "IEc", "IM2", "BEV", "dpcr", "dicr"}},
+      {"vblank_rate",
+       "",
+       {"cycle_paced_raise", "delivered", "pollhack_raise", "doff_min", "doff_max", "doff_cnt", "video_standard",
+        "vblank_cycles", "hblank_cycles", "lines_per_frame", "video_standard_changes"}},
+      {"idle_skip", "\"enable\":5", {"enabled", "skips", "cycles_skipped", "last_pc", "last_quantum"}},
+      {"lockstep", "\"lo\":10", {"lockstep", "found", "window"}},
+      {"lockstep_func", "", {"lockstep_func", "found", "window"}},
+      {"vsync_query_hle", "", {"enabled", "horizon_enabled", "extra_horizon_enabled"}},
+      {"disp_ring", "\"count\":3", {"total", "entries", "seq", "cycle", "target", "ra", "sp"}},
+      {"gte_state", "", {"gte_exec", "gte_ctrl", "gte_data"}},
+  });
+  const struct {
+    std::string cmd, keys, reply;
+  } empty_gte[] = {
+      {"gte_ring_dump", "\"count\":9999,\"newest\":1", "\"total\":0,\"emitted\":0,\"entries\":[]}"},
+      {"gte_intpl_dump", "\"offset\":-4", "\"total\":0,\"emitted\":0,\"offset\":0,\"entries\":[]}"},
+      {"gte_intpl_dump", "\"offset\":7", "\"total\":0,\"emitted\":0,\"offset\":7,\"entries\":[]}"},
+      {"gte_latch_dump", "", "\"latch_total\":0,\"emitted\":0,\"entries\":[]}"},
+      {"gte_frame_stats", "\"frames\":0", "\"emitted\":0,\"frames\":[]}"},
+  };
+  for (const auto &g : empty_gte)
+    EXPECT_EQ(ask(g.cmd, g.keys), "{\"id\":5,\"ok\":true," + g.reply + "\n") << g.cmd;
+
+  // The scene's last projection is the right marker: identity rotation,
+  // TR (0, 0, 576), H 256, offsets (160, 120), V0 (414, 0, 0). SZ3 = 576;
+  // the GTE's division 256/576 (clz 6, d 0x9000, seed unr[0x20] = 0xC6, u
+  // 455, reciprocal 116508) gives n = 29127, so SX = (29127 * 414 + 160 <<
+  // 16) >> 16 = 343 and SY = 120.
+  const std::string gte = ask("gte_state");
+  EXPECT_EQ(field(gte, "gte_exec"), "0");
+  const struct {
+    const char *array;
+    int reg;
+    const char *value;
+  } regs[] = {
+      {"gte_ctrl", 0, "0x00001000"},  {"gte_ctrl", 7, "0x00000240"},  {"gte_ctrl", 24, "0x00A00000"},
+      {"gte_ctrl", 25, "0x00780000"}, {"gte_ctrl", 26, "0x00000100"}, {"gte_data", 0, "0x0000019E"},
+      {"gte_data", 9, "0x0000019E"},  {"gte_data", 11, "0x00000240"}, {"gte_data", 14, "0x00780157"},
+      {"gte_data", 19, "0x00000240"},
+  };
+  for (const auto &r : regs) EXPECT_EQ(array_item(gte, r.array, r.reg), r.value) << r.array << " " << r.reg;
+
+  // I_STAT 0x1F801070 and I_MASK 0x1F801074 as the guest bus reads them.
+  const std::string irq = ask("irq_state");
+  const uint32_t stat = (uint32_t)ram_word(0x1F801070), mask = (uint32_t)ram_word(0x1F801074);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", stat & mask);
+  EXPECT_EQ(field(irq, "pending"), hex) << irq;
+  const uint32_t sr = (uint32_t)std::stoul(field(irq, "cop0_sr"), nullptr, 16);
+  EXPECT_NE(sr & 0x40000000u, 0u) << irq;  // the scene made COP2 usable
+  EXPECT_EQ(field(irq, "IEc"), std::to_string(sr & 1));
+  EXPECT_EQ(field(irq, "IM2"), std::to_string(sr >> 10 & 1));
+
+  // Only the lines of I_MASK count; a device with none answers "none".
+  const std::string next = ask("cycles_to_next_event");
+  const uint32_t next_mask = (uint32_t)std::stoul(field(next, "i_mask"), nullptr, 16);
+  uint64_t least = 0xFFFFFFFFu;
+  for (const char *k : {"timers", "cdrom", "dma", "sio"}) least = std::min<uint64_t>(least, std::stoull(field(next, k)));
+  EXPECT_LE(std::stoull(field(next, "cycles_to_next_event")), least);
+  if (!(next_mask & 0x70)) {
+    EXPECT_EQ(field(next, "timers"), "4294967295");
+  }
+  if (!(next_mask & 0x4)) {
+    EXPECT_EQ(field(next, "cdrom"), "4294967295");
+  }
+
+  // An NTSC disc: 263 lines a frame; every frame raised one VBlank.
+  const std::string vblank = ask("vblank_rate");
+  EXPECT_EQ(field(vblank, "video_standard"), "NTSC");
+  EXPECT_EQ(field(vblank, "lines_per_frame"), "263");
+  EXPECT_GE(std::stoull(field(vblank, "cycle_paced_raise")), 150u) << vblank;
+
+  // Switches: values other than 0 and 1 keep; a window needs both bounds.
+  EXPECT_EQ(field(ask("idle_skip", "\"enable\":5"), "enabled"), "0");
+  EXPECT_EQ(field(ask("idle_skip", "\"enable\":1"), "enabled"), "1");
+  EXPECT_EQ(field(ask("idle_skip", "\"enable\":0"), "enabled"), "0");
+  EXPECT_NE(ask("lockstep", "\"lo\":10").find("\"window\":[0,0]"), std::string::npos);
+  EXPECT_NE(ask("lockstep", "\"lo\":10,\"hi\":20").find("\"window\":[10,20]"), std::string::npos);
+  EXPECT_NE(ask("lockstep_func", "\"lo\":3,\"hi\":4").find("\"window\":[3,4]"), std::string::npos);
+  EXPECT_EQ(field(ask("vsync_query_hle", "\"enable\":0"), "enabled"), "0");
+  EXPECT_EQ(field(ask("vsync_query_hle", "\"enable\":2"), "enabled"), "0");
+
+  // The newest dispatches, oldest first, numbered up to the total.
+  const std::string ring = ask("disp_ring", "\"count\":3");
+  const uint64_t total = std::stoull(field(ring, "total"));
+  ASSERT_GE(total, 3u);
+  EXPECT_NE(ring.find("[{\"seq\":" + std::to_string(total - 3) + ","), std::string::npos) << ring;
+  EXPECT_NE(ring.find("{\"seq\":" + std::to_string(total - 1) + ","), std::string::npos) << ring;
+  EXPECT_EQ(ring.find("{\"seq\":" + std::to_string(total) + ","), std::string::npos) << ring;
+  const std::string one = ask("disp_ring", "\"count\":0");  // clamped to 1
+  EXPECT_EQ(one.find("},{"), std::string::npos) << one;
+
+  // The counters as a state image taken at the next safe point holds them:
+  // the demo leaves all three free-running from the system clock.
+  const std::string before = ask("savestate_status");
+  ASSERT_TRUE(field(ask("savestate", "\"slot\":0,\"op\":\"save\""), "ok") == "true");
+  ask("step");
+  wait_held();
+  ASSERT_EQ(field(wait_savestate(before), "last_ok"), "1");
+  std::string image;
+  for (const auto &e : fs::recursive_directory_iterator(t / "cards"))
+    if (e.path().filename().string().find("slot00.pst") != std::string::npos) image = read_file(e.path());
+  TimerSection saved{};
+  ASSERT_TRUE(timers_of_image(image, &saved)) << image.size();
+  const std::string timers = ask("timers_state");
+  for (int n = 0; n < 3; n++) {
+    const std::string ch = record(timers, "{\"ch\":" + std::to_string(n) + ",");
+    std::snprintf(hex, sizeof hex, "0x%04X", saved.mode[n]);
+    EXPECT_EQ(field(ch, "mode"), hex) << ch;
+    EXPECT_EQ(field(ch, "target"), std::to_string(saved.target[n])) << ch;
+    EXPECT_EQ(field(ch, "irq_line"), std::to_string(saved.toggle[n])) << ch;
+    EXPECT_EQ(field(ch, "frac"), std::to_string(saved.frac[n])) << ch;
+    EXPECT_EQ(field(ch, "counter"), field(record(timers, "{\"ch\":0,"), "counter")) << timers;
+  }
+  EXPECT_EQ(saved.count[0], saved.count[1]);
+  EXPECT_EQ(saved.count[1], saved.count[2]);
+}
+
+}  // namespace
