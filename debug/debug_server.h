@@ -29,6 +29,17 @@ typedef struct DebugServerHost {
   /* Called about every 16 ms while the machine is held at a frame boundary
      (window events, the held picture shown again). */
   void (*held)(void);
+  /* The host audio output: ring fill and target in ms, underrun and overflow
+     frames, rate correction, legacy queue in use, device rate; 1 when a
+     device is open. */
+  int (*audio_out_stats)(double *fill_ms, double *target_ms, uint64_t *underruns, uint64_t *overflows,
+                         double *correction, int *legacy, int *host_rate);
+  /* The turbo audio sink: `set` 0 or 1 switches it, anything else keeps;
+     then its switch, whether it sinks now and the frames it discarded. */
+  void (*turbo_audio_sink)(int set, int *enabled, int *active, uint64_t *discarded);
+  /* Movie skipping as configured; the path is the active configuration
+     file or "(null)". */
+  void (*fmv_config)(int *enabled, uint32_t *table, uint32_t *movie_id, int *no_xa_hold, const char **config_path);
 } DebugServerHost;
 
 /* The trace hooks the execution core calls (unknown dispatches, parity

@@ -6,9 +6,13 @@
 #include "debug/debug_files.h"
 #include "debug/debug_server.h"
 #include "devices/sio.h"
+#include "frontend/audio_gate.h"
+#include "frontend/audio_output.h"
 #include "frontend/command_line.h"
 #include "frontend/host_events.h"
 #include "frontend/host_warning.h"
+#include "frontend/load_accel.h"
+#include "frontend/mod_setters.h"
 #include "frontend/present_shot.h"
 #include "frontend/presenter.h"
 #include "frontend/quit_signals.h"
@@ -33,6 +37,13 @@ void held() {
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
 }
 
+void turbo_audio_sink(int set, int *enabled, int *active, uint64_t *discarded) {
+  if (set == 0 || set == 1) g_turbo_audio_sink_enabled = set;
+  *enabled = g_turbo_audio_sink_enabled;
+  *active = g_turbo_audio_sink_active;
+  *discarded = g_turbo_audio_sink_frames;
+}
+
 /* PSX_DEBUG_BUSY_MS: how long a request may wait for the emulation thread. */
 int busy_ms() {
   const char *v = std::getenv("PSX_DEBUG_BUSY_MS");
@@ -50,6 +61,9 @@ bool debug_server_host_start(const LaunchOptions &options, const MorvathenV4::Us
   host.present_shot_seq = present_shot_seq;
   host.present_shot_ok = present_shot_ok;
   host.held = held;
+  host.audio_out_stats = psx_audio_out_stats;
+  host.turbo_audio_sink = turbo_audio_sink;
+  host.fmv_config = debug_get_fmv_config;
   debug_server_set_host(&host);
   present_shot_set_dir(debug_files_dir().c_str());
   s_listening = true;

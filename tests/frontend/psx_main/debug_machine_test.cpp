@@ -218,4 +218,117 @@ TEST_F(DebugMachine, TimerInterruptExecutionAndGteCommandsReportTheLiveMachine) 
   EXPECT_EQ(saved.count[1], saved.count[2]);
 }
 
+// Upper-case hexadecimal of the first `n` bytes of a file.
+std::string file_hex(const fs::path &path, size_t n) {
+  const std::string bytes = read_file(path);
+  std::string hex;
+  char b[3];
+  for (size_t i = 0; i < n && i < bytes.size(); i++) {
+    std::snprintf(b, sizeof b, "%02X", (unsigned char)bytes[i]);
+    hex += b;
+  }
+  return hex;
+}
+
+// The demo moves EFFECT.VAG's ADPCM blocks to sound RAM 0x1000 and keys
+// voice 0 on once with volumes 0x3FFF, pitch 0x1000 (44.1 kHz) and ADSR
+// 0x00FF/0x1FC0; the opening movie's frames go through the MDEC.
+TEST_F(DebugMachine, SoundAudioAndMdecCommandsReportWhatTheDemoPlayed) {
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  check_rows({
+      {"spu_status",
+       "",
+       {"ctrl", "active_mask", "main_l", "main_r", "cd_l", "cd_r", "key_on_count", "render_frames", "nonzero_frames",
+        "last_peak", "peak", "cd_frames", "cd_push_frames", "cd_overflow_frames", "cd_underflow_frames", "pmon", "non",
+        "eon", "endx", "irq_flag", "irq_addr", "reverb_on", "reverb_mbase", "reverb_cur", "capture_pos", "noise_lfsr",
+        "sweep_l_mask", "sweep_r_mask", "sweep_main"}},
+      {"spu_voices",
+       "",
+       {"ctrl", "main_l", "main_r", "kon", "koff", "pmon", "non", "eon", "endx", "active_mask", "voices", "v", "active",
+        "vol_l", "vol_r", "pitch", "start", "loop", "adsr_lo", "adsr_hi", "cur_addr", "repeat_addr", "flags",
+        "sample_idx", "phase", "env", "env_phase", "vol_cur_l", "vol_cur_r"}},
+      {"spu_ram", "", {"addr", "len", "hex"}},
+      {"spu_events", "", {"total", "count", "events", "seq", "frame", "kind", "v", "pitch", "addr", "adsr_lo",
+                          "adsr_hi", "vol_l", "vol_r"}},
+      {"audio_stats",
+       "",
+       {"taps", "name", "frames", "nonzero", "audible", "peak", "rate", "pump_calls", "pump_skips", "underruns",
+        "queue_hiwater", "queue_lowater", "mutes", "unmutes", "events_total", "out", "active", "mode", "host_rate",
+        "fill_ms", "target_ms", "underruns", "overflow_drops", "correction"}},
+      {"audio_events", "\"count\":2", {"total", "count", "events", "seq", "smp", "frame", "kind", "a", "b"}},
+      {"mdec_state",
+       "",
+       {"command", "expected_halfwords", "input_count", "output_size", "output_pos", "output_depth", "output_signed",
+        "output_bit15", "busy", "input_full", "enable_dma_in", "enable_dma_out", "last_status", "decode_macroblocks",
+        "decode_blocks", "decode_stop_reason", "decode_input_pos", "decode_input_end", "dma_in_words",
+        "dma_out_words", "dma_read_underflows", "trace_total"}},
+      {"mdec_trace", "", {"total", "oldest", "seq_lo", "seq_hi", "entries", "emitted"}},
+      {"fmv_state",
+       "",
+       {"config_path", "auto_skip_fmv", "fmv_skip_no_xa_hold", "fmv_skip_total_table", "fmv_skip_movie_id",
+        "mdec_decode_count", "mdec_decode_macroblocks", "mdec_dma_out_words", "xa_stream_active",
+        "cd_dataready_fires", "cd_irq_delivered", "pad1"}},
+  });
+
+  const std::string voice = record(ask("spu_voices"), "{\"v\":0,");
+  const struct {
+    const char *key, *value;
+  } programmed[] = {{"vol_l", "0x3FFF"},   {"vol_r", "0x3FFF"},   {"pitch", "0x1000"},
+                    {"start", "0x01000"},  {"adsr_lo", "0x00FF"}, {"adsr_hi", "0x1FC0"}};
+  for (const auto &p : programmed) EXPECT_EQ(field(voice, p.key), p.value) << voice;
+  EXPECT_EQ(field(ask("spu_status"), "key_on_count"), "1");
+  const std::string events = ask("spu_events");
+  const std::string keyon = record(events, "{\"seq\":0,");
+  EXPECT_EQ(field(keyon, "kind"), "KEYON") << events;
+  EXPECT_EQ(field(keyon, "v"), "0");
+  EXPECT_EQ(field(keyon, "pitch"), "0x1000");
+  EXPECT_EQ(field(keyon, "addr"), "0x01000");
+  EXPECT_EQ(field(keyon, "vol_l"), "0x3FFF");
+  EXPECT_EQ(ask("spu_ram", "\"addr\":4096,\"len\":64"),
+            "{\"id\":5,\"ok\":true,\"addr\":\"0x01000\",\"len\":64,\"hex\":\"" +
+                file_hex(fs::path(DEMO_DISC_TREE) / "EFFECT.VAG", 64) + "\"}\n");
+  EXPECT_EQ(field(ask("spu_ram", "\"addr\":4096,\"len\":0"), "hex").size(), 2u);
+  EXPECT_EQ(ask("spu_events_reset"), "{\"id\":5,\"ok\":true}\n\n");
+  EXPECT_EQ(ask("spu_events"), "{\"id\":5,\"ok\":true,\"total\":0,\"count\":0,\"events\":[]}\n");
+
+  // The SPU's output and CD input run at 44.1 kHz; a headless run opens no
+  // audio device.
+  const std::string stats = ask("audio_stats");
+  EXPECT_NE(stats.find("{\"name\":\"spu_out\","), std::string::npos) << stats;
+  EXPECT_EQ(field(record(stats, "{\"name\":\"cd_in\","), "rate"), "44100");
+  EXPECT_EQ(field(record(stats, "{\"name\":\"spu_out\","), "rate"), "44100");
+  EXPECT_NE(stats.find("\"out\":{\"active\":0,\"mode\":\"bridge-pull\","), std::string::npos) << stats;
+
+  // The guest counted the movie frames it decoded.
+  const std::string out = log();
+  const size_t at = out.find("demo: movie played, ");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string fmv = ask("fmv_state");
+  EXPECT_EQ(field(fmv, "mdec_decode_count"), std::to_string(std::atoi(out.c_str() + at + 20))) << fmv;
+  EXPECT_EQ(field(fmv, "config_path"), "(null)");  // the scratch install has no game.toml
+  EXPECT_EQ(field(fmv, "pad1"), "0xFFFF");          // nothing pressed (active low)
+  const std::string trace = ask("mdec_trace", "\"seq_lo\":\"0\",\"seq_hi\":99999999");
+  EXPECT_EQ(field(trace, "seq_lo"), field(trace, "oldest")) << trace;
+  EXPECT_EQ(field(trace, "seq_hi"), field(trace, "total")) << trace;
+  EXPECT_EQ(ask("mdec_trace_clear"), "{\"id\":5,\"ok\":true}\n");
+  EXPECT_EQ(field(ask("mdec_state"), "trace_total"), "0");
+
+  EXPECT_EQ(ask("turbo_audio_sink", "\"n\":1"),
+            "{\"id\":5,\"ok\":true,\"enabled\":1,\"active\":0,\"discarded_spu_frames\":0}\n\n");
+  EXPECT_EQ(field(ask("turbo_audio_sink", "\"n\":7"), "enabled"), "1");
+  EXPECT_EQ(field(ask("turbo_audio_sink", "\"n\":0"), "enabled"), "0");
+
+  const struct {
+    std::string keys, reply;
+  } wav[] = {
+      {"", "{\"id\":5,\"ok\":false,\"err\":\"missing path\"}\n"},
+      {"\"path\":\"a.wav\",\"tap\":1", "{\"id\":5,\"ok\":false,\"err\":\"dump failed (bad tap/path or empty ring)\"}\n"},
+      {"\"path\":\"../a.wav\"", "{\"id\":5,\"ok\":false,\"error\":\"path leaves the debug folder\"}\n"},
+  };
+  for (const auto &w : wav) EXPECT_EQ(ask("audio_wav", w.keys), w.reply) << w.keys;
+  EXPECT_FALSE(fs::exists(t / "xdg" / "morvathen" / "debug" / "a.wav"));
+  EXPECT_FALSE(fs::exists(t / "xdg" / "morvathen" / "a.wav"));
+}
+
 }  // namespace
