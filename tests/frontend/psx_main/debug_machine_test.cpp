@@ -331,4 +331,146 @@ TEST_F(DebugMachine, SoundAudioAndMdecCommandsReportWhatTheDemoPlayed) {
   EXPECT_FALSE(fs::exists(t / "xdg" / "morvathen" / "a.wav"));
 }
 
+// A file of the demo disc's root directory read from the image itself
+// (2,352-byte sectors, Mode 2 Form 1 user data at byte 24; the primary
+// volume descriptor at sector 16 holds the root's record at 156, whose
+// extent is at +2 and length at +10).
+bool disc_file(const std::string &name, uint32_t *lba, uint32_t *size) {
+  std::string cue = DEMO_DISC;
+  const std::string image = read_file(cue.replace(cue.size() - 4, 4, ".bin"));
+  auto user = [&](uint32_t sector) { return image.substr((size_t)sector * 2352 + 24, 2048); };
+  auto word = [](const std::string &b, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+  };
+  if (image.size() < 17 * 2352) return false;
+  const std::string root = user(word(user(16), 156 + 2));
+  for (size_t at = 0; at < root.size() && root[at];) {
+    const size_t len = (unsigned char)root[at], name_len = (unsigned char)root[at + 32];
+    if (root.compare(at + 33, name_len, name + ";1") == 0) {
+      *lba = word(root, at + 2);
+      *size = word(root, at + 10);
+      return true;
+    }
+    at += len;
+  }
+  return false;
+}
+
+// The code overlay is the last file the demo reads before the scene: the
+// drive's seek target is its first sector, the last sector delivered its
+// last, and that sector's user data is the file's tail.
+TEST_F(DebugMachine, CdromAndDmaCommandsReportTheDemosLastLoad) {
+  uint32_t lba = 0, size = 0;
+  ASSERT_TRUE(disc_file("OVERLAY.EXE", &lba, &size));
+  const uint32_t last = lba + (size + 2047) / 2048 - 1;
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  EXPECT_NE(log().find("demo: code overlay CRC-32 "), std::string::npos) << log();
+  check_rows({
+      {"cdrom_state",
+       "",
+       {"seq", "has_disc", "index", "stat", "request", "irq_enable", "irq_flag", "mode", "param_count",
+        "response_read", "response_count", "sector_available", "sector_read_pos", "sector_size", "reading", "read_msf",
+        "read_cmd", "read_delay", "read_hold_cycles", "read_hold_events", "int1_pended", "int1_lost",
+        "int1_pending_now", "accel_consumer_waits", "accel_consumer_wait_cycles", "ring_starved", "ring_dropped",
+        "filter_file", "filter_channel", "muted", "seek_msf", "pending", "cmd", "active", "delay", "phase",
+        "last_sector", "lba", "size", "frame", "mode", "have_raw", "i_stat"}},
+      {"dma_state",
+       "",
+       {"dpcr", "dicr", "channels", "ch", "madr", "bcr", "chcr", "active", "remaining_words", "cycles_accum",
+        "gpu_ot", "starts", "starts_dropped", "completes", "cancels", "nodes_last", "nodes_max", "words_last",
+        "words_max", "cycles_last", "cycles_max", "active", "gpu_ot_chcr", "reads_total", "reads_in_walk",
+        "cancel_ring_count", "initiator_pc", "gpu_ot_cancels"}},
+      {"dma_trace_dump",
+       "\"count\":2",
+       {"total", "oldest", "entries", "seq", "frame", "kind", "ch", "words", "madr", "bcr", "chcr", "dpcr",
+        "dicr_before", "dicr_after", "i_stat_before", "i_stat_after", "func", "pc", "emitted"}},
+      {"dma_cdrom_history",
+       "\"count\":1,\"newest\":1",
+       {"total", "oldest", "entries", "seq", "frame_start", "frame_end", "start_addr", "final_addr",
+        "requested_words", "moved_words", "bcr", "chcr", "dpcr", "dicr_start", "dicr_end", "i_stat_start",
+        "i_stat_end", "func", "pc", "lba", "sector_size", "sector_read_pos_start", "sector_read_pos_end", "mode",
+        "sector_available_start", "sector_available_end", "completed", "first_words", "last_words", "emitted"}},
+      {"cd_read_log", "\"tail\":2", {"total", "count", "entries", "lba", "dest", "size"}},
+      {"cdrom_trace_dump",
+       "\"count\":2",
+       {"total", "oldest", "entries", "seq", "kind", "addr", "val", "w", "func", "pc", "frame", "i_stat", "index",
+        "stat", "request", "irq_enable", "irq_flag", "mode", "param", "resp_read", "resp_count", "sector_avail",
+        "sector_pos", "sector_size", "pending_cmd", "pending", "pending_delay", "reading", "read_cmd", "read_delay",
+        "emitted"}},
+      {"cdrom_command_history",
+       "\"count\":1",
+       {"total", "oldest", "entries", "seq", "cycle", "frame", "kind", "cmd", "param_count", "params", "stat",
+        "request", "irq_enable", "irq_flag", "mode", "seek_msf", "read_msf", "read_cmd", "reading", "pending_cmd",
+        "pending", "queued_cmd", "queued", "func", "pc", "i_stat", "response", "emitted"}},
+      {"cdrom_sector_history",
+       "\"count\":1",
+       {"total", "oldest", "entries", "seq", "lba", "size", "frame", "mode", "have_raw", "raw_mode", "xa_file",
+        "xa_channel", "xa_submode", "xa_coding", "data_delivered", "xa_audio_delivered", "skip_reason", "bytes_len",
+        "hex", "emitted"}},
+      {"cdrom_sector_dump", "", {"current", "available", "read_pos", "size", "last", "lba", "offset", "len", "hex"}},
+      {"cdrom_timing", "", {"records"}},
+      {"cdrom_timing_dump",
+       "\"tail\":1",
+       {"total", "entries", "seq", "lba", "frame", "due", "buffer", "irq_arm", "intc", "data", "dma", "pended",
+        "lost", "irq_armed", "intc_seen"}},
+      {"cdrom_bursts",
+       "",
+       {"total", "instant_max_per_frame", "bursts", "start_frame", "end_frame", "frames", "ms", "sectors", "rate",
+        "divisor"}},
+      {"cdrom_instant_rate", "", {"instant_max_per_frame"}},
+      {"warm_cd_route", "", {"enabled"}},
+      {"data_shards", "", {"enabled"}},
+  });
+
+  const std::string cd = ask("cdrom_state");
+  const uint32_t at = lba + 150;  // the seek is by minute, second and sector
+  EXPECT_NE(cd.find("\"seek_msf\":[" + std::to_string(at / 4500) + "," + std::to_string(at / 75 % 60) + "," +
+                    std::to_string(at % 75) + "]"),
+            std::string::npos)
+      << "OVERLAY.EXE at " << lba << ": " << cd;
+  EXPECT_EQ(field(cd, "has_disc"), "1");
+  const std::string last_sector = record(cd, "\"last_sector\":{");
+  EXPECT_EQ(field(last_sector, "lba"), std::to_string(last)) << cd;
+  EXPECT_EQ(field(last_sector, "size"), "2340");  // the whole sector after its sync bytes
+
+  // The sector's user data (after its 4 header and 8 subheader bytes) is
+  // the file's last sector.
+  const std::string tail = read_file(fs::path(DEMO_DISC_TREE) / "OVERLAY.EXE").substr((last - lba) * 2048, 32);
+  std::string want;
+  for (unsigned char c : tail) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", c);
+    want += b;
+  }
+  EXPECT_EQ(field(ask("cdrom_sector_dump", "\"offset\":12,\"len\":32"), "hex"), want);
+  const std::string past = ask("cdrom_sector_dump", "\"offset\":5000");
+  EXPECT_NE(past.find("\"offset\":5000,\"len\":0,\"hex\":\"\"}"), std::string::npos) << past;
+  EXPECT_NE(ask("cdrom_sector_dump", "\"offset\":-3,\"len\":1").find("\"offset\":0,\"len\":1,"), std::string::npos);
+
+  // The same records by a hexadecimal text or a decimal number.
+  char hex_lba[16];
+  std::snprintf(hex_lba, sizeof hex_lba, "0x%X", last);
+  const std::string by_text = ask("cdrom_sector_history", "\"count\":4,\"lba\":\"" + std::string(hex_lba) + "\"");
+  EXPECT_EQ(by_text, ask("cdrom_sector_history", "\"count\":4,\"lba\":" + std::to_string(last)));
+  EXPECT_EQ(field(by_text, "lba"), std::to_string(last)) << by_text;
+  EXPECT_EQ(field(record(by_text, "{\"seq\":"), "data_delivered"), "1");
+
+  // The CD-ROM channel's last transfer moved that sector to where channel
+  // 3's address register ended.
+  const std::string moved = ask("dma_cdrom_history", "\"count\":1,\"newest\":1");
+  EXPECT_EQ(field(moved, "lba"), std::to_string(last)) << moved;
+  EXPECT_EQ(field(moved, "final_addr"), field(record(ask("dma_state"), "{\"ch\":3,"), "madr"));
+  EXPECT_EQ(ask("cd_read_log", "\"lba_lo\":100,\"lba_hi\":50").find("{\"lba\""), std::string::npos);
+  EXPECT_EQ(ask("dma_trace_clear"), "{\"id\":5,\"ok\":true}\n");
+  EXPECT_EQ(ask("dma_trace_dump"), "{\"id\":5,\"ok\":true,\"total\":0,\"oldest\":0,\"entries\":[],\"emitted\":0}\n");
+  EXPECT_EQ(ask("cdrom_instant_rate", "\"n\":9000"), "{\"id\":5,\"ok\":true,\"instant_max_per_frame\":4096}\n\n");
+
+  // One disc and no roster; the re-inserted disc is out until the lid closes.
+  EXPECT_EQ(ask("disc_select"), "{\"id\":5,\"ok\":false,\"error\":\"no multi-disc roster registered\"}\n");
+  EXPECT_EQ(ask("cd_reinsert"), "{\"id\":5,\"ok\":true,\"has_disc\":false}\n");
+}
+
 }  // namespace
