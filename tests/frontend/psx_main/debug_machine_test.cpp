@@ -473,4 +473,144 @@ TEST_F(DebugMachine, CdromAndDmaCommandsReportTheDemosLastLoad) {
   EXPECT_EQ(ask("cd_reinsert"), "{\"id\":5,\"ok\":true,\"has_disc\":false}\n");
 }
 
+// A reply sent in pieces joined into the one JSON text it is.
+std::string joined(std::string reply) {
+  std::string out;
+  for (char c : reply)
+    if (c != '\n') out += c;
+  return out;
+}
+
+// A run with a save on the card: the demo reads frame 0 (the "MC" header),
+// its directory frame 1 and its save in frame 68 (block 1, frame 4), each
+// with the card's read command 0x52; the 128 data bytes follow the ten
+// command bytes of the exchange.
+TEST_F(DebugMachine, SioAndCardCommandsShowTheCardTheDemoRead) {
+  ASSERT_EQ(run({"--memcard-dir", (t / "cards").string()}).status, 0);
+  const std::string card = read_file(t / "cards" / "card1.mcd");
+  ASSERT_EQ(card.size(), 131072u);
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  check_rows({
+      {"sio_state",
+       "",
+       {"sio_stat", "sio_ctrl", "sio_rx", "pad_buttons", "mc_probes", "mc_acks", "mc_cmds", "mc_reads",
+        "mc_read_done", "mc_last_caller", "mc_aborts", "mc_abort_state", "mc_abort_ctrl", "mc_max_state", "tx_writes",
+        "tx_gated", "last_ctrl_on_tx"}},
+      {"pace_state",
+       "",
+       {"sio_model", "sio_quantum_cycles", "timing_active", "shift_active", "shift_remaining", "tx_buffered",
+        "ack_active", "ack_remaining", "bus_owner", "bus_byte_index", "tx_writes_buffered", "tx_writes_dropped_busy",
+        "tx_writes_dropped_cross_device", "tx_buffer_promoted", "tx_buffer_promoted_during_card",
+        "pad_byte_processed_in_card_data", "cross_device_pad_during_card"}},
+      {"sio_burst_stats",
+       "",
+       {"calls", "iters_total", "iter_max", "break_idle", "break_mode_clear", "break_capped", "fires_in_burst",
+        "last_iters", "last_break_reason"}},
+      {"sio_arm_audit",
+       "",
+       {"countdown_after_last_card", "by_device", "card", "tx_total", "armed", "no_ack", "no_ackirqen", "ctrl_last",
+        "stat_pre_last", "stat_post_last", "pad", "none"}},
+      {"sio_trace",
+       "\"count\":2",
+       {"total", "count", "entries", "seq", "tx", "rx", "mc_pre", "mc_post", "dev_pre", "dev_post", "ctrl", "func",
+        "abort", "irq_cd", "in_exc", "ctr", "sr", "slot0", "slot1"}},
+      {"sio_trace_window", "\"seq\":5", {"total", "oldest", "seq", "entries", "emitted"}},
+      {"sio_irq_dump",
+       "\"count\":4",
+       {"total", "shown", "src_filter", "entries", "seq", "src", "slot", "delay", "byte_seq", "mc_state",
+        "active_device", "ctrl", "func", "counter_7514", "i_stat_before", "i_stat_after", "emitted"}},
+      {"sio_irq_window", "\"byte_seq\":10", {"total", "available", "byte_seq", "src_filter", "entries", "emitted"}},
+      {"sio_pc_trace", "", {"total", "available", "entries"}},
+      {"sio_pc_window", "\"byte_seq\":1", {"total", "available", "byte_seq", "entries", "emitted"}},
+      {"sio_ctrl_reg_trace", "", {"total", "available", "entries"}},
+      {"sio_ctrl_reg_window", "\"byte_seq\":1", {"total", "available", "byte_seq", "entries", "emitted"}},
+      {"mc_status", "", {"slot0", "present", "dirty", "path", "magic", "magic_hex", "slot1"}},
+      {"card_buffer_dump", "", {"slot", "offset", "len", "hex"}},
+      {"card_handoff", "", {"armed", "total", "count", "entries"}},
+      {"card_txn_dump",
+       "",
+       {"total_closed", "open", "slot_filter", "count", "entries", "txn_seq", "slot", "cmd", "sector", "bytes",
+        "acks", "start_byte_seq", "end_byte_seq", "start_func", "end_func", "end_reason", "terminal_state", "live",
+        "tx", "rx", "emitted"}},
+      {"card_data_writes", "", {"total_seq", "avail", "count", "entries"}},
+      {"card_read_summary", "", {"count", "cap", "entries"}},
+      {"card_trace_dump", "", {"total", "count", "filtered", "entries"}},
+      {"card_mgr_trace", "", {"total", "oldest", "entries"}},
+  });
+
+  const std::string status = ask("mc_status");
+  const std::string slot0 = record(status, "\"slot0\":{");
+  EXPECT_EQ(field(slot0, "present"), "true") << status;
+  EXPECT_EQ(field(slot0, "magic"), card.substr(0, 2));
+  EXPECT_EQ(field(slot0, "magic_hex"), "4D43");
+  EXPECT_EQ(field(slot0, "path"), (t / "cards" / "card1.mcd").string());
+
+  auto hex_of = [](const std::string &bytes, bool upper) {
+    std::string out;
+    char b[8];
+    for (unsigned char c : bytes) {
+      std::snprintf(b, sizeof b, upper ? "%02X" : "%02x", c);
+      out += b;
+    }
+    return out;
+  };
+  EXPECT_EQ(field(ask("card_buffer_dump", "\"offset\":8192,\"len\":128"), "hex"),
+            hex_of(card.substr(8192, 128), false));
+  EXPECT_EQ(field(ask("card_buffer_dump", "\"offset\":131000,\"len\":256"), "len"), "72");
+  const struct {
+    std::string keys, error;
+  } refused[] = {
+      {"\"offset\":131072", "slot empty or read failed"},
+      {"\"slot\":2", "bad slot"},
+      {"\"offset\":-1", "bad offset"},
+      {"\"offset\":131073", "bad offset"},
+      {"\"len\":0", "bad len"},
+  };
+  for (const auto &r : refused)
+    EXPECT_EQ(ask("card_buffer_dump", r.keys), "{\"id\":5,\"ok\":false,\"error\":\"" + r.error + "\"}\n") << r.keys;
+  for (const char *cmd : {"sio_irq_window", "sio_pc_window", "sio_ctrl_reg_window"})
+    EXPECT_EQ(ask(cmd), "{\"id\":5,\"ok\":false,\"error\":\"missing byte_seq\"}\n") << cmd;
+  EXPECT_EQ(ask("sio_trace_window", "\"seq\":-2"), "{\"id\":5,\"ok\":false,\"error\":\"missing seq\"}\n");
+
+  // The three reads, in order; the last one's data is frame 68 of the file.
+  const std::string txns = joined(ask("card_txn_dump", "\"count\":3"));
+  EXPECT_NE(txns.find("\"total_closed\":3,\"open\":false,\"slot_filter\":-1,\"count\":3,"), std::string::npos) << txns;
+  size_t at = 0;
+  for (const char *sector : {"0x0000", "0x0001", "0x0044"}) {
+    at = txns.find("\"cmd\":\"0x52\",\"sector\":\"" + std::string(sector) + "\",\"bytes\":140,", at);
+    ASSERT_NE(at, std::string::npos) << sector << ": " << txns;
+  }
+  EXPECT_NE(txns.find("\"end_reason\":\"success\"", at), std::string::npos);
+  const size_t rx = txns.find("\"rx\":[", at) + 6;
+  std::string data;
+  for (int i = 0; i < 138; i++) data += txns.substr(rx + (size_t)i * 7 + 3, 2);
+  EXPECT_EQ(data.substr(20), hex_of(card.substr(68 * 128, 128), true)) << txns.substr(rx, 400);
+  EXPECT_NE(txns.find("\"emitted\":3}"), std::string::npos);
+  EXPECT_NE(joined(ask("card_txn_dump", "\"slot\":1")).find("\"entries\":[],\"emitted\":0}"), std::string::npos);
+
+  // The newest bytes, oldest first; a window past the newest ends there.
+  const std::string bytes = joined(ask("sio_trace", "\"count\":2"));
+  const uint64_t total = std::stoull(field(bytes, "total"));
+  ASSERT_GE(total, 420u);  // three reads of 140 bytes at least
+  EXPECT_NE(bytes.find("[{\"seq\":" + std::to_string(total - 2) + ","), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find(",{\"seq\":" + std::to_string(total - 1) + ","), std::string::npos) << bytes;
+  const std::string past = joined(ask("sio_trace_window", "\"seq\":" + std::to_string(total + 5) + ",\"before\":7"));
+  // From total + 5 - 7 = total - 2 to the newest, total - 1.
+  EXPECT_NE(past.find("[{\"seq\":" + std::to_string(total - 2) + ","), std::string::npos) << past;
+  EXPECT_NE(past.find(",{\"seq\":" + std::to_string(total - 1) + ","), std::string::npos) << past;
+  EXPECT_NE(past.find("\"emitted\":2}"), std::string::npos) << past;
+
+  // Card interrupts only: never more than all of them.
+  const std::string all = joined(ask("sio_irq_dump", "\"count\":1000000"));
+  const std::string cards = joined(ask("sio_irq_dump", "\"count\":1000000,\"src\":1"));
+  EXPECT_EQ(field(all, "emitted"), field(all, "shown"));
+  EXPECT_GT(std::stoull(field(cards, "emitted")), 0u) << cards.substr(0, 300);
+  EXPECT_LT(std::stoull(field(cards, "emitted")), std::stoull(field(cards, "shown")));
+  EXPECT_EQ(cards.find("\"src\":\"pad\""), std::string::npos);
+  EXPECT_EQ(ask("card_data_writes_reset"), "{\"id\":5,\"ok\":true}\n\n");
+  EXPECT_EQ(ask("card_trace_dump", "\"addr_lo\":\"0x10\""),
+            "{\"id\":5,\"ok\":true,\"total\":0,\"count\":200,\"filtered\":1,\"entries\":[]}\n\n");
+}
+
 }  // namespace
