@@ -9,6 +9,10 @@
 
 namespace {
 
+bool ok_reply(const std::string &reply) {
+  return reply.rfind("{\"id\":5,\"ok\":true", 0) == 0;
+}
+
 // Whether each key appears in the reply, each after the one before.
 std::string missing_key(const std::string &reply, const std::vector<std::string> &keys) {
   size_t at = 0;
@@ -611,6 +615,94 @@ TEST_F(DebugMachine, SioAndCardCommandsShowTheCardTheDemoRead) {
   EXPECT_EQ(ask("card_data_writes_reset"), "{\"id\":5,\"ok\":true}\n\n");
   EXPECT_EQ(ask("card_trace_dump", "\"addr_lo\":\"0x10\""),
             "{\"id\":5,\"ok\":true,\"total\":0,\"count\":200,\"filtered\":1,\"entries\":[]}\n\n");
+}
+
+// The demo's GPU set-up: display range 0x260..0xC60 by 16..256 lines,
+// 320 x 240 15-bit NTSC; each frame clears its buffer with RGB (8, 8, 24)
+// (15-bit 0x0C21), draws the HUD bar in amber BGR 0x20B0F0 (0x12DE) from
+// (8, 8) and has copied 16 x 2 words of 0x7C00001F to VRAM (960, 256).
+TEST_F(DebugMachine, GpuCommandsReportTheDemosDisplayAndVram) {
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  check_rows({
+      {"gpu_state",
+       "",
+       {"display_x", "display_y", "width", "height", "screen_offset_y", "depth", "depth24", "disabled", "h_display",
+        "v_display", "hres1", "hres2", "gpustat", "gp0_writes", "gp0_nop", "gp0_fill", "gp0_draw", "gp0_env",
+        "gp0_copy", "draw_area", "draw_offset", "vertical_split", "active", "left_age", "right_age", "ws",
+        "configured", "active", "game_mode", "present_native_43", "x_margin", "activation_margin", "squash", "mode",
+        "nw_extra", "view_anchor", "view_left", "view_right", "view_shift", "view_padding", "bg2d_generations",
+        "cur_frame", "last_tag_frame", "last_3d_frame", "gte_verts", "last_world3d_frame", "ovh_prims",
+        "last_ovh_frame", "auto_ui", "configured", "dense", "ot_rank", "candidates", "transforms", "aspect_cone",
+        "calls", "identity_43", "vanilla_keep", "visible_keep", "guard_keep", "hysteresis_keep", "outside_reject",
+        "queue_reject", "queue_highwater", "terrain_angle", "calls", "identity_43", "max_vanilla", "max_widened"}},
+      {"gpu_opcodes", "", {"opcodes"}},
+      {"gpu_ring_stats", "", {"total", "capacity", "max_words", "oldest_frame", "newest_frame"}},
+      {"gpu_frame_dump", "\"frame\":10", {"frame", "count", "max_words", "entries"}},
+      {"gp1_dump", "", {"total", "available", "entries", "emitted"}},
+      {"vram_peek", "", {"x", "y", "w", "h", "hex"}},
+      {"geom_correction",
+       "",
+       {"geometry_correction", "geometry_vertex_hits", "perspective_triangles", "texcorr", "attempts", "armed",
+        "no_correction", "no_source", "no_depth", "lookups", "miss_unrecorded", "miss_ambiguous", "pgxp", "enabled",
+        "cpu_mode", "tolerance", "lookups", "dataflow_hit", "fallback_hit", "native", "value_mismatch",
+        "trunc_reject", "tolerance_reject", "w_valid", "produced", "swc2_stores"}},
+      {"pgxp", "", {"enabled", "cpu_mode", "tolerance", "suppress", "active"}},
+  });
+
+  const std::string gpu = ask("gpu_state");
+  const struct {
+    const char *text;
+  } shown[] = {{"\"width\":320,\"height\":240,"}, {"\"depth\":15,\"depth24\":0,\"disabled\":0,"},
+               {"\"h_display\":[608,3168],\"v_display\":[16,256],"}};
+  for (const auto &s : shown) EXPECT_NE(gpu.find(s.text), std::string::npos) << s.text << ": " << gpu;
+  const int top = std::stoi(field(gpu, "display_y"));
+  EXPECT_TRUE(top == 0 || top == 240) << gpu;
+  EXPECT_EQ(field(gpu, "display_x"), "0");
+  const size_t area = gpu.find("\"draw_area\":[0,");
+  ASSERT_NE(area, std::string::npos) << gpu;
+  const int draw_top = std::stoi(gpu.substr(area + 15));
+  EXPECT_NE(gpu.find("\"draw_area\":[0," + std::to_string(draw_top) + ",319," + std::to_string(draw_top + 239) +
+                     "],\"draw_offset\":[0," + std::to_string(draw_top) + "]"),
+            std::string::npos)
+      << gpu;
+
+  const struct {
+    int x, y, w;
+    std::string hex;
+  } pixels[] = {
+      {2, top + 2, 1, "0c21"},            // background
+      {8, top + 8, 2, "12de12de"},        // HUD bar
+      {960, 256, 4, "001f7c00001f7c00"},  // the uploaded words, low halfword first
+      {1023, 0, 2, ""},                   // x 1024 is outside VRAM
+  };
+  for (const auto &p : pixels) {
+    const std::string r = ask("vram_peek", "\"x\":" + std::to_string(p.x) + ",\"y\":" + std::to_string(p.y) +
+                                               ",\"w\":" + std::to_string(p.w));
+    if (!p.hex.empty()) {
+      EXPECT_EQ(field(r, "hex"), p.hex) << p.x << "," << p.y;
+    } else {
+      EXPECT_EQ(field(r, "hex").substr(4), "0000") << r;
+    }
+  }
+  EXPECT_EQ(field(ask("vram_peek", "\"w\":1000,\"h\":0"), "hex").size(), 128u * 4);
+
+  // Fills, flat quads, rectangles, the sprite and the upload of each frame.
+  const std::string ops = ask("gpu_opcodes");
+  for (const char *op : {"0x02", "0x28", "0x60", "0x65", "0xA0", "0xE5"})
+    EXPECT_GT(std::stoull(field(ops, op)), 0u) << op << ": " << ops;
+  EXPECT_EQ(field(ops, "0x38"), "");  // no shaded quads: the capture stays empty
+  EXPECT_EQ(ask("capture_quads"), "{\"id\":5,\"ok\":true}\n");
+  ask("step");
+  wait_held();
+  EXPECT_EQ(ask("get_quads"), "{\"id\":5,\"ok\":true,\"count\":0,\"quads\":[]}\n");
+
+  EXPECT_EQ(ask("gpu_frame_dump"), "{\"id\":5,\"ok\":false,\"error\":\"missing frame\"}\n");
+  const std::string tol = field(ask("pgxp"), "tolerance");
+  EXPECT_EQ(field(ask("pgxp", "\"tolerance\":\"abc\""), "tolerance"), tol);
+  EXPECT_EQ(field(ask("pgxp", "\"tolerance\":1.25"), "tolerance"), "1.250");
+  EXPECT_TRUE(ok_reply(ask("pgxp", "\"geometry\":1")));
+  EXPECT_EQ(field(ask("geom_correction"), "geometry_correction"), "1");
 }
 
 }  // namespace
