@@ -705,4 +705,62 @@ TEST_F(DebugMachine, GpuCommandsReportTheDemosDisplayAndVram) {
   EXPECT_EQ(field(ask("geom_correction"), "geometry_correction"), "1");
 }
 
+// The demo opens one event, VBlank (class 0xF2000003, spec 2, mode 0x1000)
+// with its handler on_vblank: the first EvCB of the table the kernel's
+// words at 0x120 (base) and 0x124 (size) describe.
+TEST_F(DebugMachine, StackInterruptMaskAndEventViewsShowTheKernelsTables) {
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  check_rows({
+      {"sp_ring", "\"count\":2", {"total", "entries", "seq", "cycle", "frame", "prev_sp", "new_sp", "target", "ra",
+                                  "tcb"}},
+      {"d44_ring", "", {"total", "entries"}},
+      {"imask_trace", "", {"bit7_sets", "bit7_clears", "total", "count", "entries", "old", "new", "func", "pc", "w",
+                           "b7s", "b7c", "exc"}},
+      {"evcb_snapshot",
+       "",
+       {"snapshot", "seq", "fn_entry_seq", "tag", "evcb_base", "evcb_total_bytes", "entry_count", "a0", "a1", "v0",
+        "counter_7514", "flag_755A", "flag_75C0", "frame", "entries", "i", "class", "status", "spec", "mode",
+        "fhandler"}},
+      {"evcb_walk_dump", "", {"total", "entry_count", "exit_count", "shown", "snapshots"}},
+      {"evcb_walk_stats", "", {"total", "entry_count", "exit_count", "unwound_count", "pending_active", "ring_cap",
+                               "max_entries"}},
+      {"chain_trace", "", {"total", "available", "entries"}},
+  });
+  const std::string evcb = joined(ask("evcb_snapshot"));
+  char base[16];
+  std::snprintf(base, sizeof base, "0x%08X", (uint32_t)ram_word(0x80000120));
+  EXPECT_EQ(field(evcb, "evcb_base"), base) << evcb.substr(0, 300);
+  const uint32_t bytes = (uint32_t)ram_word(0x80000124);
+  EXPECT_EQ(field(evcb, "evcb_total_bytes"), std::to_string(bytes));
+  EXPECT_EQ(field(evcb, "entry_count"), std::to_string(bytes > 923 ? 32 : bytes / 28));
+  EXPECT_EQ(field(evcb, "frame"), "150");
+  const uint32_t handler = symbol("on_vblank");
+  ASSERT_NE(handler, 0u);
+  char tail[96];
+  std::snprintf(tail, sizeof tail, "\"spec\":\"0x00000002\",\"mode\":\"0x00001000\",\"fhandler\":\"0x%08X\"}", handler);
+  const std::string record0 = record(evcb, "{\"i\":0,");
+  EXPECT_EQ(record0.rfind("{\"i\":0,\"class\":\"0xF2000003\",\"status\":\"", 0), 0u) << record0;
+  EXPECT_EQ(record0.substr(record0.find("\"spec\"")), tail) << record0;
+
+  // The kernel and the demo enabled interrupts by writing I_MASK; the last
+  // write left the mask the interrupt controller holds.
+  const std::string masks = joined(ask("imask_trace", "\"count\":4096"));
+  ASSERT_GT(std::stoi(field(masks, "total")), 0) << masks;
+  char mask[8];
+  std::snprintf(mask, sizeof mask, "0x%03X", (uint32_t)ram_word(0x1F801074) & 0x7FF);
+  EXPECT_NE(masks.find("\"new\":\"" + std::string(mask) + "\",", masks.rfind("{\"old\"")), std::string::npos)
+      << masks;
+  if (field(masks, "bit7_clears") == "0") {
+    EXPECT_NE(joined(ask("imask_trace", "\"only_b7c\":1")).find("\"entries\":[]}"), std::string::npos);
+  }
+
+  const std::string sp = ask("sp_ring", "\"count\":2");
+  const uint64_t total = std::stoull(field(sp, "total"));
+  ASSERT_GE(total, 2u);
+  EXPECT_NE(sp.find("[{\"seq\":" + std::to_string(total - 2) + ","), std::string::npos) << sp;
+  EXPECT_EQ(ask("evcb_walk_stats"), "{\"id\":5,\"ok\":true,\"total\":0,\"entry_count\":0,\"exit_count\":0,"
+                                    "\"unwound_count\":0,\"pending_active\":0,\"ring_cap\":4096,\"max_entries\":32}\n\n");
+}
+
 }  // namespace
