@@ -763,4 +763,51 @@ TEST_F(DebugMachine, StackInterruptMaskAndEventViewsShowTheKernelsTables) {
                                     "\"unwound_count\":0,\"pending_active\":0,\"ring_cap\":4096,\"max_entries\":32}\n\n");
 }
 
+// The scratch install configures no autocompile: the tier is idle and a run
+// asked for does not start. The event ring holds the GPU DMA completions the
+// demo's frames end with (channel 2, the same kick the DMA trace shows).
+TEST_F(DebugMachine, OverlayTierAndEventRingCommandsAnswerForTheDemo) {
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  check_rows({
+      {"autocompile_status",
+       "",
+       {"autocapture_enabled", "triggers", "futile_skips", "backoff_mult", "last_pressure", "last_insns_pressure",
+        "autocapture", "wedged", "gate", "ms_since_sample", "capture_active", "write_state", "write_job_pending",
+        "write_job_attempts", "provider_pending", "provider_attempts", "compile", "configured"}},
+      {"event_ring_tail", "\"n\":2", {"ring", "total", "events"}},
+  });
+  const std::string status = ask("autocompile_status");
+  EXPECT_EQ(field(status, "autocapture_enabled"), "0");
+  EXPECT_EQ(field(record(status, "\"compile\":{"), "configured"), "0") << status;
+  EXPECT_EQ(ask("autocompile_run"), "{\"id\":5,\"ok\":true,\"started\":0,\"backend\":\"gcc\"}\n\n");
+  EXPECT_EQ(ask("overlay_static_entries"),
+            "{\"id\":5,\"ok\":false,\"error\":\"no static overlay dispatcher linked (GAME_OVERLAY_STATIC_C unset)\"}\n");
+  EXPECT_EQ(ask("overlay_rescan"), "{\"id\":5,\"ok\":true}\n\n");
+
+  const std::string dma = joined(ask("dma_trace_dump", "\"count\":16384"));
+  const size_t last_complete = dma.rfind("\"kind\":\"complete\",\"ch\":");
+  ASSERT_NE(last_complete, std::string::npos) << dma.substr(0, 300);
+  const std::string channel = field(dma.substr(last_complete), "ch");
+  const std::string tail = ask("event_ring_tail", "\"n\":4000");
+  const size_t done = tail.rfind("\"kind\":\"DMA_DONE\"");
+  ASSERT_NE(done, std::string::npos) << tail.substr(0, 300);
+  EXPECT_EQ(field(tail.substr(done), "detail"), channel) << tail.substr(done, 200);
+
+  const uint64_t total = std::stoull(field(tail, "total"));
+  const std::string dumped = ask("event_ring_dump", "\"path\":\"rings/events.json\"");
+  const fs::path file = t / "xdg" / "morvathen" / "debug" / "rings" / "events.json";
+  EXPECT_EQ(field(dumped, "file"), fs::weakly_canonical(file).string()) << dumped;
+  const uint64_t held = std::min<uint64_t>(total, 65536);
+  EXPECT_EQ(field(dumped, "entries"), std::to_string(held)) << dumped;
+  const std::string text = read_file(file);
+  size_t records = 0;
+  for (size_t at = text.find("{\"seq\":"); at != std::string::npos; at = text.find("{\"seq\":", at + 1)) records++;
+  EXPECT_EQ(records, held);
+  EXPECT_EQ(ask("event_ring_dump", "\"path\":\"/tmp/events.json\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"path must be relative to the debug folder\"}\n");
+  EXPECT_EQ(ask("event_ring_clear"), "{\"id\":5,\"ok\":true,\"cleared\":true}\n\n");
+  EXPECT_EQ(ask("event_ring_tail"), "{\"id\":5,\"ok\":true,\"ring\":{\"total\":0,\"events\":[]}}\n");
+}
+
 }  // namespace
