@@ -18,6 +18,13 @@ extern "C" {
 #define DEBUG_SERVER_DEFAULT_PORT 4370
 
 /* What the host front end does for the server. Any member may be null. */
+/* One edge of the host's loading state: when a data read, loading or its
+   acceleration started or stopped. */
+typedef struct DebugLoadTransition {
+  uint32_t frame, host_ms, load_run;
+  uint8_t read, load, turbo;
+} DebugLoadTransition;
+
 typedef struct DebugServerHost {
   /* Ends the process in order (cards written), status 0; does not return. */
   void (*quit)(const char *origin);
@@ -40,6 +47,15 @@ typedef struct DebugServerHost {
   /* Movie skipping as configured; the path is the active configuration
      file or "(null)". */
   void (*fmv_config)(int *enabled, uint32_t *table, uint32_t *movie_id, int *no_xa_hold, const char **config_path);
+  /* The scanline overlay: `on` 0 or 1 switches it and `strength` 0..1 sets
+     its strength (other values keep); then both as they are. */
+  void (*scanlines)(int on, double strength, int *on_now, double *strength_now);
+  /* Turbo loads: `set` 0 or 1 switches them (other values keep); then the
+     switch and the frames accelerated so far. */
+  void (*turbo_loads)(int set, int *enabled, uint64_t *frames);
+  /* The loading edges recorded, and edge `seq` (1 while it is held). */
+  uint64_t (*load_transition_total)(void);
+  int (*load_transition)(uint64_t seq, DebugLoadTransition *out);
 } DebugServerHost;
 
 /* The trace hooks the execution core calls (unknown dispatches, parity

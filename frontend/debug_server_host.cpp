@@ -9,6 +9,7 @@
 #include "frontend/audio_gate.h"
 #include "frontend/audio_output.h"
 #include "frontend/command_line.h"
+#include "frontend/diag_rings.h"
 #include "frontend/host_events.h"
 #include "frontend/host_warning.h"
 #include "frontend/load_accel.h"
@@ -44,6 +45,26 @@ void turbo_audio_sink(int set, int *enabled, int *active, uint64_t *discarded) {
   *discarded = g_turbo_audio_sink_frames;
 }
 
+void scanlines(int on, double strength, int *on_now, double *strength_now) {
+  double current = 0;
+  const int was = psx_video_get_scanlines(&current);
+  psx_video_set_scanlines(on == 0 || on == 1 ? on : was, strength);
+  *on_now = psx_video_get_scanlines(strength_now);
+}
+
+void turbo_loads(int set, int *enabled, uint64_t *frames) {
+  if (set == 0 || set == 1) g_turbo_loads_enabled = set;
+  *enabled = g_turbo_loads_enabled;
+  *frames = g_turbo_loads_frames;
+}
+
+int load_transition(uint64_t seq, DebugLoadTransition *out) {
+  LoadTransitionEntry e{};
+  if (!load_transition_get(seq, &e)) return 0;
+  *out = DebugLoadTransition{e.frame, e.ms, e.run, e.read, e.load, e.accelerated};
+  return 1;
+}
+
 /* PSX_DEBUG_BUSY_MS: how long a request may wait for the emulation thread. */
 int busy_ms() {
   const char *v = std::getenv("PSX_DEBUG_BUSY_MS");
@@ -64,6 +85,10 @@ bool debug_server_host_start(const LaunchOptions &options, const MorvathenV4::Us
   host.audio_out_stats = psx_audio_out_stats;
   host.turbo_audio_sink = turbo_audio_sink;
   host.fmv_config = debug_get_fmv_config;
+  host.scanlines = scanlines;
+  host.turbo_loads = turbo_loads;
+  host.load_transition_total = load_transition_total;
+  host.load_transition = load_transition;
   debug_server_set_host(&host);
   present_shot_set_dir(debug_files_dir().c_str());
   s_listening = true;

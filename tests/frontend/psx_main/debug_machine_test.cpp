@@ -810,4 +810,45 @@ TEST_F(DebugMachine, OverlayTierAndEventRingCommandsAnswerForTheDemo) {
   EXPECT_EQ(ask("event_ring_tail"), "{\"id\":5,\"ok\":true,\"ring\":{\"total\":0,\"events\":[]}}\n");
 }
 
+// The host's switches and its loading edges: the last edge with a data read
+// is the frame the drive delivered its last sector (the code overlay's).
+TEST_F(DebugMachine, HostSwitchesAndLoadingEdgesAnswerThroughTheServer) {
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  const std::string before = ask("scanline");
+  const std::string pct = field(before, "strength_pct");
+  const struct {
+    std::string keys, scanlines, strength_pct;
+  } rows[] = {
+      {"", field(before, "scanlines"), pct},
+      {"\"on\":1,\"pct\":150", "1", pct},  // out of range: only the flag changes
+      {"\"pct\":40", "1", "40"},
+      {"\"on\":0", "0", "40"},
+  };
+  for (const auto &r : rows) {
+    const std::string reply = ask("scanline", r.keys);
+    EXPECT_EQ(field(reply, "scanlines"), r.scanlines) << r.keys;
+    EXPECT_EQ(field(reply, "strength_pct"), r.strength_pct) << r.keys;
+  }
+  const std::string turbo = ask("turbo_loads", "\"n\":2");
+  EXPECT_EQ(missing_key(turbo, {"enabled", "load_active", "game_started", "turbo_frames"}), "") << turbo;
+  EXPECT_EQ(field(turbo, "game_started"), "1");
+  EXPECT_EQ(field(ask("turbo_loads", "\"n\":1"), "enabled"), "1");
+  EXPECT_EQ(field(ask("turbo_loads", "\"n\":2"), "enabled"), "1");
+  EXPECT_EQ(field(ask("turbo_loads", "\"n\":0"), "enabled"), "0");
+
+  const std::string edges = joined(ask("load_transitions", "\"count\":512"));
+  const uint64_t total = std::stoull(field(edges, "total"));
+  ASSERT_GE(total, 2u) << edges;
+  EXPECT_EQ(missing_key(edges, {"total", "edges", "seq", "frame", "host_ms", "read", "load", "turbo", "load_run"}),
+            "");
+  EXPECT_NE(edges.find("{\"seq\":" + std::to_string(total - 1) + ","), std::string::npos) << edges;
+  const size_t last_read = edges.rfind("\"read\":1,");
+  ASSERT_NE(last_read, std::string::npos) << edges;
+  const std::string edge = edges.substr(edges.rfind("{\"seq\":", last_read));
+  const std::string last_sector = record(ask("cdrom_state"), "\"last_sector\":{");
+  EXPECT_EQ(field(edge, "frame"), field(last_sector, "frame")) << edge << "\n" << last_sector;
+  EXPECT_NE(edges.find("\"load\":0,\"turbo\":0,\"load_run\":0}]}"), std::string::npos) << edges;  // loading ended
+}
+
 }  // namespace
