@@ -4,30 +4,12 @@
 #include <string>
 
 #include "core/data_shards.h"
-#include "core/psx_netplay_hooks.h"
 #include "debug/debug_handlers.h"
+#include "debug/debug_match_guard.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_text.h"
 #include "media/cdrom_diag.h"
-
-namespace {
-
-int switch_value(const char *line, const char *key) {
-  const int v = debug_json_get_int(line, key, -1);
-  return v == 0 || v == 1 ? v : -1;
-}
-
-/* A change of the drive on one seat would fork a match. */
-bool refuse_in_match(int id, const char *what) {
-  if (!psx_netplay_active()) return false;
-  std::string text = what;
-  text += " refused in a netplay match (it would change the machine on one seat)";
-  debug_reply_error(id, text.c_str());
-  return true;
-}
-
-}  // namespace
 
 void cmd_cdrom_timing(int id, const char *line) {
   if (debug_json_get_int(line, "reset", 0) == 1) cdrom_timing_reset();
@@ -78,16 +60,16 @@ void cmd_cdrom_bursts(int id, const char *line) {
 void cmd_cdrom_instant_rate(int id, const char *line) {
   const int n = debug_json_get_int(line, "n", 0);
   if (n > 0 && n != cdrom_get_instant_rate()) {
-    if (refuse_in_match(id, "cdrom_instant_rate")) return;
+    if (debug_refuse_in_match(id, "cdrom_instant_rate")) return;
     cdrom_set_instant_rate(n);
   }
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"instant_max_per_frame\":%d}\n", id, cdrom_get_instant_rate());
 }
 
 void cmd_warm_cd_route(int id, const char *line) {
-  const int on = switch_value(line, "enable");
+  const int on = debug_json_get_switch(line, "enable");
   if (on >= 0) {
-    if (refuse_in_match(id, "warm_cd_route")) return;
+    if (debug_refuse_in_match(id, "warm_cd_route")) return;
     cdrom_warm_route_set_enabled(on);
   }
   char stats[512];
@@ -97,9 +79,9 @@ void cmd_warm_cd_route(int id, const char *line) {
 }
 
 void cmd_data_shards(int id, const char *line) {
-  const int on = switch_value(line, "enable");
+  const int on = debug_json_get_switch(line, "enable");
   if (on >= 0 && on != ds_enabled()) {
-    if (refuse_in_match(id, "data_shards")) return;
+    if (debug_refuse_in_match(id, "data_shards")) return;
     ds_set_enabled(on);
   }
   char stats[1024];
@@ -109,7 +91,7 @@ void cmd_data_shards(int id, const char *line) {
 }
 
 void cmd_cd_reinsert(int id, const char *) {
-  if (refuse_in_match(id, "cd_reinsert")) return;
+  if (debug_refuse_in_match(id, "cd_reinsert")) return;
   debug_force_cd_reinsert();
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"has_disc\":%s}", id, cdrom_has_disc() ? "true" : "false");
 }
@@ -118,7 +100,7 @@ void cmd_disc_select(int id, const char *line) {
   const s32 count = cdrom_disc_roster_count();
   if (count < 1) return debug_reply_error(id, "no multi-disc roster registered");
   const int n = debug_json_get_int(line, "n", 0);
-  if (n != 0 && refuse_in_match(id, "disc_select")) return;
+  if (n != 0 && debug_refuse_in_match(id, "disc_select")) return;
   const bool ok = n == 0 || cdrom_disc_select(n);
   std::string r;
   debug_text_appendf(r, "{\"id\":%d,\"ok\":%s,\"count\":%d,\"selected\":%d,\"discs\":[", id, ok ? "true" : "false",

@@ -11,11 +11,11 @@
 #include "core/psx_idle_skip_diag.h"
 #include "core/psx_irq_check_diag.h"
 #include "core/psx_lockstep.h"
-#include "core/psx_netplay_hooks.h"
 #include "core/psx_video_timing.h"
 #include "core/psx_vsync_query.h"
 #include "core/timers.h"
 #include "debug/debug_handlers.h"
+#include "debug/debug_match_guard.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_text.h"
@@ -25,21 +25,6 @@
 #include "media/cdrom.h"
 
 namespace {
-
-/* A switch request: 0 or 1 sets, anything else (or nothing) keeps. */
-int switch_value(const char *line, const char *key) {
-  const int v = debug_json_get_int(line, key, -1);
-  return v == 0 || v == 1 ? v : -1;
-}
-
-/* Settings that change guest timing would fork the seats of a match. */
-bool refuse_in_match(int id, const char *what) {
-  if (!psx_netplay_active()) return false;
-  std::string text = what;
-  text += " refused in a netplay match (it would change guest timing on one seat)";
-  debug_reply_error(id, text.c_str());
-  return true;
-}
 
 void lockstep_reply(int id, const char *line, const char *key, void (*record_only)(int), void (*window)(u32, u32),
                     size_t (*json)(char *, size_t), size_t cap) {
@@ -96,9 +81,9 @@ void cmd_vblank_rate(int id, const char *) {
 }
 
 void cmd_idle_skip(int id, const char *line) {
-  const int on = switch_value(line, "enable");
+  const int on = debug_json_get_switch(line, "enable");
   if (on >= 0 && on != psx_idle_skip_is_enabled()) {
-    if (refuse_in_match(id, "idle_skip")) return;
+    if (debug_refuse_in_match(id, "idle_skip")) return;
     psx_idle_skip_set_enabled(on);
   }
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"enabled\":%d,\"skips\":%llu,\"cycles_skipped\":%llu,"
@@ -116,9 +101,9 @@ void cmd_lockstep_func(int id, const char *line) {
 }
 
 void cmd_vsync_query_hle(int id, const char *line) {
-  const int on = switch_value(line, "enable"), horizon = switch_value(line, "horizon"),
-            extra = switch_value(line, "extra");
-  if ((on >= 0 || horizon >= 0 || extra >= 0) && refuse_in_match(id, "vsync_query_hle")) return;
+  const int on = debug_json_get_switch(line, "enable"), horizon = debug_json_get_switch(line, "horizon"),
+            extra = debug_json_get_switch(line, "extra");
+  if ((on >= 0 || horizon >= 0 || extra >= 0) && debug_refuse_in_match(id, "vsync_query_hle")) return;
   if (on >= 0) psx_vsync_query_hle_set_enabled(on);
   if (horizon >= 0) psx_vsync_query_hle_set_horizon_enabled(horizon);
   if (extra >= 0) psx_vsync_query_hle_set_extra_horizon_enabled(extra);
