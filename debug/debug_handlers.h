@@ -71,6 +71,8 @@ void cmd_get_quads(int id, const char *line);
 void cmd_get_registers(int id, const char *line);
 void cmd_gl_coh_ring(int id, const char *line);
 void cmd_gl_present_ring(int id, const char *line);
+void cmd_gl_wide_fast(int id, const char *line);
+void cmd_gl_ws_ablate(int id, const char *line);
 void cmd_gp1_dump(int id, const char *line);
 void cmd_gpu_frame_dump(int id, const char *line);
 void cmd_gpu_opcodes(int id, const char *line);
@@ -169,6 +171,16 @@ void cmd_warm_cd_route(int id, const char *line);
 void cmd_wide_full(int id, const char *line);
 void cmd_wide_shot(int id, const char *line);
 void cmd_write_ram(int id, const char *line);
+void cmd_ws_aspect(int id, const char *line);
+void cmd_ws_aspect_cone_site(int id, const char *line);
+void cmd_ws_backdrop_margin(int id, const char *line);
+void cmd_ws_backdrop_ring(int id, const char *line);
+void cmd_ws_census(int id, const char *line);
+void cmd_ws_dome(int id, const char *line);
+void cmd_ws_far_threshold(int id, const char *line);
+void cmd_ws_hud_mode(int id, const char *line);
+void cmd_ws_margin(int id, const char *line);
+void cmd_ws_ui_groups(int id, const char *line);
 void cmd_xlate(int id, const char *line);
 
 #endif

@@ -2,6 +2,7 @@
 // command of a family answers its keys in order, and the values agree with
 // what the demo does (the registers it programs, the sound it plays, the
 // movie it prints) and with the machine's own state image.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -849,6 +850,65 @@ TEST_F(DebugMachine, HostSwitchesAndLoadingEdgesAnswerThroughTheServer) {
   const std::string last_sector = record(ask("cdrom_state"), "\"last_sector\":{");
   EXPECT_EQ(field(edge, "frame"), field(last_sector, "frame")) << edge << "\n" << last_sector;
   EXPECT_NE(edges.find("\"load\":0,\"turbo\":0,\"load_run\":0}]}"), std::string::npos) << edges;  // loading ended
+}
+
+// With the demo's widescreen package the 240 lines are drawn 426 columns
+// wide at 16:9: 53 more on each side of the 320, the margin the GPU reports.
+TEST_F(DebugMachine, WidescreenTuningCommandsSetAndReadBack) {
+  enable_widescreen_mod();
+  start({});
+  ASSERT_EQ(field(run_to(200), "frame"), "200");
+  const std::string margin = ask("ws_margin", "\"value\":-1");
+  EXPECT_EQ(field(margin, "x_margin"), "53") << margin;
+  EXPECT_EQ(field(ask("ws_margin", "\"value\":20"), "x_margin"), "20");
+  ask("ws_margin", "\"value\":-1");
+  const struct {
+    std::string cmd, keys, reply;
+  } rows[] = {
+      {"ws_margin", "", "{\"id\":5,\"ok\":false,\"error\":\"missing value (>=0 to force, -1 to clear)\"}"},
+      {"ws_hud_mode", "", "{\"id\":5,\"ok\":false,\"error\":\"missing tag_rects (0|1)\"}"},
+      {"ws_hud_mode", "\"tag_rects\":3", "{\"id\":5,\"ok\":true,\"tag_rects\":1}"},
+      {"ws_aspect", "\"num\":16,\"den\":0", "{\"id\":5,\"ok\":false,\"error\":\"need num>0 den>0 (4 3 = squash off)\"}"},
+      {"ws_aspect", "\"num\":16,\"den\":9", "{\"id\":5,\"ok\":true,\"num\":16,\"den\":9}"},
+      {"ws_aspect_cone_site", "", "{\"id\":5,\"ok\":false,\"error\":\"missing address\"}"},
+      {"ws_aspect_cone_site", "\"address\":\"0x80010000\"",
+       "{\"id\":5,\"ok\":false,\"error\":\"aspect-cone site not configured\"}"},
+      {"ws_backdrop_margin", "\"m\":-2", "{\"id\":5,\"ok\":true,\"margin\":-2,\"mode\":\"adaptive\"}"},
+      {"ws_backdrop_margin", "", "{\"id\":5,\"ok\":true,\"margin\":-2,\"mode\":\"adaptive\"}"},
+      {"ws_backdrop_margin", "\"m\":-1", "{\"id\":5,\"ok\":true,\"margin\":-1,\"mode\":\"whole-row\"}"},
+      {"ws_backdrop_margin", "\"m\":6", "{\"id\":5,\"ok\":true,\"margin\":6,\"mode\":\"widen-cols\"}"},
+      {"ws_backdrop_margin", "\"m\":0", "{\"id\":5,\"ok\":true,\"margin\":0,\"mode\":\"off\"}"},
+      {"ws_dome", "\"on\":0", "{\"id\":5,\"ok\":true,\"on\":0,\"num\":16,\"den\":9}"},
+      {"gl_ws_ablate", "\"mode\":2", "{\"id\":5,\"ok\":true,\"mode\":2}"},
+      {"gl_ws_ablate", "\"mode\":7", "{\"id\":5,\"ok\":true,\"mode\":0}"},  // other values store 0
+      {"gl_wide_fast", "\"on\":0", "{\"id\":5,\"ok\":true,\"on\":0}"},
+      {"gl_wide_fast", "\"on\":1", "{\"id\":5,\"ok\":true,\"on\":1}"},
+      {"ws_census", "", "{\"id\":5,\"ok\":false,\"error\":\"missing start/end (or action on|off)\"}"},
+      {"ws_census", "\"start\":0,\"end\":9,\"out\":\"../c.csv\"",
+       "{\"id\":5,\"ok\":false,\"error\":\"path leaves the debug folder\"}"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n") << r.cmd << " " << r.keys;
+  const std::string far = ask("ws_far_threshold", "\"t\":700");
+  EXPECT_EQ(missing_key(far, {"threshold", "sz_min", "sz_max", "sz_n", "sz_far"}), "") << far;
+  EXPECT_EQ(field(far, "threshold"), "700");
+  EXPECT_EQ(field(ask("ws_far_threshold"), "threshold"), "700");
+  EXPECT_EQ(missing_key(ask("ws_ui_groups"), {"active", "squash", "dense", "rank", "n"}), "");
+  EXPECT_EQ(missing_key(ask("ws_backdrop_ring"), {"seq", "n", "ents"}), "");
+
+  // The census counts what is drawn while it is on; the CSV has a header
+  // line and one line a record.
+  EXPECT_EQ(field(ask("ws_census", "\"action\":\"on\""), "on"), "1");
+  ask("step", "\"frames\":2");
+  wait_held();
+  const std::string dump = ask("ws_census", "\"start\":0,\"end\":100000,\"out\":\"census/c.csv\"");
+  const fs::path csv = t / "xdg" / "morvathen" / "debug" / "census" / "c.csv";
+  EXPECT_EQ(field(dump, "path"), fs::weakly_canonical(csv).string()) << dump;
+  const int census_rows = std::stoi(field(dump, "rows"));
+  EXPECT_GT(census_rows, 0) << dump;
+  const std::string text = read_file(csv);
+  EXPECT_EQ((int)std::count(text.begin(), text.end(), '\n'), census_rows + 1);
+  EXPECT_EQ(text.rfind("frame,", 0), 0u);
+  EXPECT_EQ(field(ask("ws_census", "\"action\":\"off\""), "on"), "0");
 }
 
 }  // namespace
