@@ -11,8 +11,6 @@
 
 namespace {
 
-#define SPU_VOICE_COUNT 24
-
 void alloc_error(int id) {
   debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"err\":\"alloc\"}", id);
 }
@@ -72,7 +70,7 @@ void cmd_spu_voices(int id, const char *) {
                      id, g.spucnt, g.main_vol_left, g.main_vol_right, (u32)g.kon_koff, (u32)(g.kon_koff >> 32),
                      (u32)g.pmon_non, (u32)(g.pmon_non >> 32), (u32)g.eon_endx, (u32)(g.eon_endx >> 32),
                      g.active_mask);
-  for (int v = 0; v < SPU_VOICE_COUNT; v++) {
+  for (int v = 0; v < SPU_VOICES; v++) {
     SpuVoiceState s{};
     spu_get_voice_state(v, &s);
     debug_text_appendf(r,
