@@ -11,10 +11,24 @@
 #include "overlays/event_ring.h"
 #include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_capture.h"
+#include "overlays/overlay_diag.h"
 #include "overlays/overlay_loader.h"
+#include "overlays/overlay_loader_state.h"
 #include "overlays/overlay_shadow.h"
 
 namespace {
+
+/* {"id":N,"ok":true,"KEY":<the dump>} from a dump of at most `cap` bytes. */
+void dump_reply(int id, const char *key, size_t cap, size_t (*dump)(char *, size_t)) {
+  std::string text;
+  try {
+    text.resize(cap);
+  } catch (...) {
+    return debug_reply_error(id, "oom");
+  }
+  text.resize(dump(text.data(), cap));
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"%s\":%s}\n", id, key, text.empty() ? "null" : text.c_str());
+}
 
 /* An autocapture that has not sampled for this long while enabled is stuck. */
 #define AUTOCAPTURE_WEDGED_MS 30000u
@@ -110,4 +124,31 @@ void cmd_event_ring_dump(int id, const char *line) {
 void cmd_event_ring_clear(int id, const char *) {
   event_ring_clear();
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"cleared\":true}\n", id);
+}
+
+void cmd_overlay_native_ring(int id, const char *) {
+  dump_reply(id, "ring", (size_t)2 << 20, overlay_loader_dump_native_ring);
+}
+
+void cmd_overlay_shadow_dump(int id, const char *) {
+  dump_reply(id, "shadow", (size_t)256 << 10, overlay_loader_dump_shadow);
+}
+
+void cmd_overlay_capture_dump(int id, const char *) {
+  overlay_capture_write_json();
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"capture_entries\":%d}\n", id, overlay_capture_count());
+}
+
+void cmd_overlay_native_block(int id, const char *line) {
+  if (debug_json_get_int(line, "clear", 0)) overlay_loader_native_block_clear();
+  uint32_t addr = 0;
+  if (debug_json_get_hex(line, "addr", &addr)) overlay_loader_native_block_add(addr & 0x1FFFFFFFu);
+  u32 blocked[OVL_BLOCK_CAP];
+  const int n = overlay_loader_native_block_list(blocked, OVL_BLOCK_CAP);
+  std::string r;
+  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"count\":%d,\"hits\":%llu,\"blocked\":[", id, n,
+                     (unsigned long long)overlay_loader_native_block_hits());
+  for (int i = 0; i < n && i < OVL_BLOCK_CAP; i++) debug_text_appendf(r, "%s\"0x%08X\"", i ? "," : "", blocked[i]);
+  r += "]}\n";
+  debug_server_send_line(r.c_str());
 }

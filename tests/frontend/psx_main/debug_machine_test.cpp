@@ -785,6 +785,25 @@ TEST_F(DebugMachine, OverlayTierAndEventRingCommandsAnswerForTheDemo) {
   EXPECT_EQ(ask("overlay_static_entries"),
             "{\"id\":5,\"ok\":false,\"error\":\"no static overlay dispatcher linked (GAME_OVERLAY_STATIC_C unset)\"}\n");
   EXPECT_EQ(ask("overlay_rescan"), "{\"id\":5,\"ok\":true}\n\n");
+  // The switches as the loader's own dumps report them.
+  const struct {
+    std::string cmd, keys, reply;
+  } rows[] = {
+      {"overlay_native_on", "", "{\"id\":5,\"ok\":true,\"native_exec\":1}"},
+      {"overlay_diff_on", "", "{\"id\":5,\"ok\":true,\"diff_mode\":1}"},
+      {"overlay_native_block", "\"addr\":\"0x80012345\"",
+       "{\"id\":5,\"ok\":true,\"count\":1,\"hits\":0,\"blocked\":[\"0x00012345\"]}"},
+      {"overlay_native_block", "\"addr\":\"0x00012345\"",  // the same physical address
+       "{\"id\":5,\"ok\":true,\"count\":1,\"hits\":0,\"blocked\":[\"0x00012345\"]}"},
+      {"overlay_native_block", "\"clear\":1", "{\"id\":5,\"ok\":true,\"count\":0,\"hits\":0,\"blocked\":[]}"},
+      {"overlay_capture_dump", "", "{\"id\":5,\"ok\":true,\"capture_entries\":0}"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n\n") << r.cmd << " " << r.keys;
+  EXPECT_NE(ask("overlay_native_ring").find("\"ring\":{\"native_exec\":1,"), std::string::npos);
+  EXPECT_NE(ask("overlay_shadow_dump").find("\"shadow\":{\"diff_mode\":1,"), std::string::npos);
+  ask("overlay_diff_off");
+  EXPECT_EQ(ask("overlay_native_off"), "{\"id\":5,\"ok\":true,\"native_exec\":0}\n\n");
+  EXPECT_NE(ask("overlay_native_ring").find("\"ring\":{\"native_exec\":0,"), std::string::npos);
 
   const std::string dma = joined(ask("dma_trace_dump", "\"count\":16384"));
   const size_t last_complete = dma.rfind("\"kind\":\"complete\",\"ch\":");
