@@ -50,6 +50,7 @@ void cmd_disp_ring(int id, const char *line);
 void cmd_dispatch_check(int id, const char *line);
 void cmd_dispatch_stats(int id, const char *line);
 void cmd_dispatch_tail(int id, const char *line);
+void cmd_display_aspect(int id, const char *line);
 void cmd_dma_cdrom_history(int id, const char *line);
 void cmd_dma_state(int id, const char *line);
 void cmd_dma_trace_clear(int id, const char *line);
@@ -184,6 +185,7 @@ void cmd_ws_dome(int id, const char *line);
 void cmd_ws_far_threshold(int id, const char *line);
 void cmd_ws_hud_mode(int id, const char *line);
 void cmd_ws_margin(int id, const char *line);
+void cmd_ws_nw(int id, const char *line);
 void cmd_ws_ui_groups(int id, const char *line);
 void cmd_xlate(int id, const char *line);
 

@@ -54,6 +54,11 @@ typedef struct DebugServerHost {
      switch and the frames accelerated so far. */
   void (*turbo_loads)(int set, int *enabled, uint64_t *frames);
   /* The loading edges recorded, and edge `seq` (1 while it is held). */
+  /* The presented aspect, fixed num:den or adaptive; 1 accepted. */
+  int (*display_aspect)(int num, int den, int adaptive);
+  /* Native widescreen: `on` 0 or 1 switches it (other values keep); the
+     switch after. */
+  int (*native_wide)(int on);
   uint64_t (*load_transition_total)(void);
   int (*load_transition)(uint64_t seq, DebugLoadTransition *out);
 } DebugServerHost;

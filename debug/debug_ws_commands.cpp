@@ -13,6 +13,7 @@
 #include "debug/debug_handlers.h"
 #include "debug/debug_match_guard.h"
 #include "debug/debug_protocol.h"
+#include "debug/debug_server_internal.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_text.h"
 #include "devices/gte_ws.h"
@@ -163,4 +164,25 @@ void cmd_gl_ws_ablate(int id, const char *line) {
   const int mode = debug_json_get_int(line, "mode", -1);
   if (mode >= 0) gl_renderer_set_ws_ablate(mode);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"mode\":%d}", id, gl_renderer_get_ws_ablate());
+}
+
+void cmd_display_aspect(int id, const char *line) {
+  const int num = debug_json_get_int(line, "num", -1), den = debug_json_get_int(line, "den", -1),
+            adaptive = debug_json_get_int(line, "adaptive", 0) != 0;
+  if (debug_refuse_in_match(id, "display_aspect")) return;
+  const DebugServerHost &host = debug_host();
+  if (!host.display_aspect || !host.display_aspect(num, den, adaptive))
+    return debug_reply_error(id, "invalid display aspect (4:3 through 32:9)");
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"num\":%d,\"den\":%d,\"adaptive\":%d}", id, num, den, adaptive);
+}
+
+void cmd_ws_nw(int id, const char *line) {
+  const int on = debug_json_get_switch(line, "on");
+  if (on >= 0 && debug_refuse_in_match(id, "ws_nw")) return;
+  const DebugServerHost &host = debug_host();
+  const int now = host.native_wide ? host.native_wide(on) : 0;
+  GpuWsDebug w{};
+  gpu_ws_get_debug(&w);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"native_wide\":%d,\"mode\":%d,\"nw_extra\":%d}", id, now, w.mode,
+                        w.nw_extra);
 }

@@ -17,6 +17,7 @@
 #include "frontend/present_shot.h"
 #include "frontend/presenter.h"
 #include "frontend/quit_signals.h"
+#include "frontend/startup_widescreen.h"
 #include "frontend/runtime_shutdown.h"
 #include "frontend/vblank_host.h"
 
@@ -58,6 +59,11 @@ void turbo_loads(int set, int *enabled, uint64_t *frames) {
   *frames = g_turbo_loads_frames;
 }
 
+int native_wide(int on) {
+  if (on == 0 || on == 1) psx_ws_set_native_wide(on);
+  return psx_ws_get_native_wide();
+}
+
 int load_transition(uint64_t seq, DebugLoadTransition *out) {
   LoadTransitionEntry e{};
   if (!load_transition_get(seq, &e)) return 0;
@@ -87,6 +93,8 @@ bool debug_server_host_start(const LaunchOptions &options, const MorvathenV4::Us
   host.fmv_config = debug_get_fmv_config;
   host.scanlines = scanlines;
   host.turbo_loads = turbo_loads;
+  host.display_aspect = psx_debug_display_aspect;
+  host.native_wide = native_wide;
   host.load_transition_total = load_transition_total;
   host.load_transition = load_transition;
   debug_server_set_host(&host);

@@ -902,6 +902,12 @@ TEST_F(DebugMachine, WidescreenTuningCommandsSetAndReadBack) {
       {"gl_ws_ablate", "\"mode\":7", "{\"id\":5,\"ok\":true,\"mode\":0}"},  // other values store 0
       {"gl_wide_fast", "\"on\":0", "{\"id\":5,\"ok\":true,\"on\":0}"},
       {"gl_wide_fast", "\"on\":1", "{\"id\":5,\"ok\":true,\"on\":1}"},
+      // 106 extra columns: the 53 on each side.
+      {"ws_nw", "", "{\"id\":5,\"ok\":true,\"native_wide\":1,\"mode\":2,\"nw_extra\":106}"},
+      {"ws_nw", "\"on\":0", "{\"id\":5,\"ok\":true,\"native_wide\":0,\"mode\":1,\"nw_extra\":0}"},
+      {"ws_nw", "\"on\":1", "{\"id\":5,\"ok\":true,\"native_wide\":1,\"mode\":2,\"nw_extra\":106}"},
+      {"display_aspect", "\"num\":1,\"den\":1", "{\"id\":5,\"ok\":false,\"error\":\"invalid display aspect (4:3 through 32:9)\"}"},
+      {"display_aspect", "\"num\":16,\"den\":9", "{\"id\":5,\"ok\":true,\"num\":16,\"den\":9,\"adaptive\":0}"},
       {"ws_census", "", "{\"id\":5,\"ok\":false,\"error\":\"missing start/end (or action on|off)\"}"},
       {"ws_census", "\"start\":0,\"end\":9,\"out\":\"../c.csv\"",
        "{\"id\":5,\"ok\":false,\"error\":\"path leaves the debug folder\"}"},
