@@ -296,7 +296,7 @@ const DebugCommand s_commands[] = {
     {"vk_perf", cmd_vk_perf},
     {"gl_coh_ring", cmd_gl_coh_ring},
     {"gl_present_ring", cmd_gl_present_ring},
-    {"present_ring", nullptr},
+    {"present_ring", cmd_present_ring},
     {"frame_perf", cmd_frame_perf},
     {"gl_interp", nullptr},
     {"render_pass_stats", cmd_render_pass_stats},

@@ -123,6 +123,7 @@ void cmd_pgxp(int id, const char *line);
 void cmd_phase_hot(int id, const char *line);
 void cmd_phase_profile(int id, const char *line);
 void cmd_ping(int id, const char *line);
+void cmd_present_ring(int id, const char *line);
 void cmd_present_shot(int id, const char *line);
 void cmd_present_shot_seq(int id, const char *line);
 void cmd_press(int id, const char *line);

@@ -1,17 +1,25 @@
 // What the host front end keeps and switches for the debug server: the
-// scanline overlay, turbo loads and the loading edges it saw.
+// scanline overlay, turbo loads, the loading edges and the presents it saw.
 #include <math.h>
+
+#include <string>
 
 #include "core/fntrace.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_server_internal.h"
+#include "debug/debug_text.h"
 #include "media/cdrom.h"
 
 namespace {
 
 #define LOAD_TRANSITIONS_HELD 512
+
+const char *present_kind(u8 kind) {
+  static const char *const kNames[] = {"blank", "native43", "wide", "canonical"};
+  return kind < sizeof kNames / sizeof kNames[0] ? kNames[kind] : "?";
+}
 
 }  // namespace
 
@@ -53,4 +61,31 @@ void cmd_load_transitions(int id, const char *line) {
                           e.load_run);
   }
   debug_server_send_line("]}\n");
+}
+
+void cmd_present_ring(int id, const char *line) {
+  int n = debug_json_get_int(line, "n", 300);
+  n = n < 1 ? 1 : n > 4096 ? 4096 : n;
+  const DebugServerHost &host = debug_host();
+  const uint64_t total = host.present_total ? host.present_total() : 0;
+  const size_t cap = (size_t)n * 112 + 96;
+  std::string r;
+  try {
+    r.reserve(cap);
+  } catch (...) {
+    return debug_reply_error(id, "alloc failed");
+  }
+  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"events\":[", id, (unsigned long long)total);
+  int emitted = 0;
+  for (uint64_t s = total > (uint64_t)n ? total - (uint64_t)n : 0; s < total && host.present_record && r.size() < cap - 32;
+       s++) {
+    DebugPresentRecord e{};
+    if (!host.present_record(s, &e)) continue;
+    debug_text_appendf(r, "%s[%llu,%u,\"%s\",%u,%u,%u,%u,%u,%u,%d,%u,%u,%u]", emitted++ ? "," : "",
+                       (unsigned long long)s, e.frame, present_kind(e.kind), e.present_width, e.source_width,
+                       e.frame_height, e.game_mode, e.native_43, e.fallback, e.frames_since_tag, e.wide_offset,
+                       e.gte_vertices, e.overhead);
+  }
+  r += "]}";
+  debug_server_send_line(r.c_str());
 }

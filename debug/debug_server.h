@@ -25,6 +25,16 @@ typedef struct DebugLoadTransition {
   uint8_t read, load, turbo;
 } DebugLoadTransition;
 
+/* One presented frame as the host recorded it: its kind (0 blank, 1 4:3,
+   2 wide, 3 canonical), the source, frame and presented widths and heights,
+   whether a wide render fell back, and the widescreen values of the frame. */
+typedef struct DebugPresentRecord {
+  uint32_t frame;
+  uint16_t source_width, frame_height, present_width, wide_offset, gte_vertices, overhead;
+  uint8_t kind, fallback, game_mode, native_43;
+  int32_t frames_since_tag;
+} DebugPresentRecord;
+
 typedef struct DebugServerHost {
   /* Ends the process in order (cards written), status 0; does not return. */
   void (*quit)(const char *origin);
@@ -59,6 +69,9 @@ typedef struct DebugServerHost {
   /* Native widescreen: `on` 0 or 1 switches it (other values keep); the
      switch after. */
   int (*native_wide)(int on);
+  /* The presents recorded, and present `seq` (1 while it is held). */
+  uint64_t (*present_total)(void);
+  int (*present_record)(uint64_t seq, DebugPresentRecord *out);
   uint64_t (*load_transition_total)(void);
   int (*load_transition)(uint64_t seq, DebugLoadTransition *out);
 } DebugServerHost;

@@ -64,6 +64,15 @@ int native_wide(int on) {
   return psx_ws_get_native_wide();
 }
 
+int present_record(uint64_t seq, DebugPresentRecord *out) {
+  PresentRingEntry e{};
+  if (!present_ring_get(seq, &e)) return 0;
+  *out = DebugPresentRecord{e.frame,         e.source_width, e.frame_height, e.present_width,
+                            e.wide_offset,   e.gte_vertices, e.overhead,     e.kind,
+                            e.fallback,      e.ws_game_mode, e.native_43,    e.frames_since_tag};
+  return 1;
+}
+
 int load_transition(uint64_t seq, DebugLoadTransition *out) {
   LoadTransitionEntry e{};
   if (!load_transition_get(seq, &e)) return 0;
@@ -95,6 +104,8 @@ bool debug_server_host_start(const LaunchOptions &options, const MorvathenV4::Us
   host.turbo_loads = turbo_loads;
   host.display_aspect = psx_debug_display_aspect;
   host.native_wide = native_wide;
+  host.present_total = present_ring_total;
+  host.present_record = present_record;
   host.load_transition_total = load_transition_total;
   host.load_transition = load_transition;
   debug_server_set_host(&host);

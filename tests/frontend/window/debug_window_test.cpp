@@ -179,4 +179,26 @@ TEST_F(DebugWindow, TheOpenGlRingsRecordWhatTheDemoPresentsAndUploads) {
   EXPECT_EQ(finish(), 0) << log();
 }
 
+// The host's present ring on a 640 x 480 window: the newest present shows
+// the 320 x 240 display as a 4:3 picture the window's full 640 wide.
+TEST_F(DebugWindow, ThePresentRingRecordsTheFramesTheHostShowed) {
+  const std::string xvfb = XvfbServer::find_program();
+  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+  XvfbServer x;
+  ASSERT_TRUE(x.start(xvfb));
+  headless = false;
+  start({"--renderer", "software"}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1"});
+  ASSERT_EQ(field(run_to(150), "frame"), "150") << log();
+  const std::string ring = ask("present_ring", "\"n\":1");
+  const uint64_t total = std::stoull(field(ring, "total"));
+  ASSERT_GT(total, 0u) << ring;
+  EXPECT_NE(ring.find("\"events\":[[" + std::to_string(total - 1) + ","), std::string::npos) << ring;
+  EXPECT_NE(ring.find(",\"native43\",640,320,240,"), std::string::npos) << ring;
+  EXPECT_EQ(ring.find("]],["), std::string::npos) << ring;
+  const std::string all = ask("present_ring", "\"n\":0");  // clamped to one
+  EXPECT_EQ(all.find("],["), std::string::npos) << all;
+  ask("quit");
+  EXPECT_EQ(finish(), 0) << log();
+}
+
 }  // namespace
