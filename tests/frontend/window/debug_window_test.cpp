@@ -92,7 +92,7 @@ TEST_F(DebugWindow, WideShotsOfTheWidescreenModHoldTheDisplayAndItsSideColumns) 
   const int green = 4 << 10 | 28 << 5 | 4;  // BGR 20E020h
   for (const char *renderer : {"software", "opengl"}) {
     SCOPED_TRACE(renderer);
-    start({"--renderer", renderer}, {"DISPLAY=" + x.display(), "LIBGL_ALWAYS_SOFTWARE=1"});
+    start({"--renderer", renderer}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1"});
     ASSERT_EQ(field(run_to(200), "frame"), "200") << log();
     const std::string flat = ask("screenshot_file", "\"path\":\"flat.png\"");
     const std::string wide = ask("wide_shot", "\"path\":\"wide.png\"");
