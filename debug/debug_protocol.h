@@ -21,6 +21,8 @@ int debug_request_is_json_object(const char *line, size_t len);
 /* The integer after "key": (a quoted value too), C base-0 syntax, low 32
    bits; `fallback` when the key is absent or holds no number. */
 int debug_json_get_int(const char *line, const char *key, int fallback);
+/* A switch key: 0 or 1 as given, -1 for any other value or none. */
+int debug_json_get_switch(const char *line, const char *key);
 /* The same as an unsigned 64-bit number; 1 when found. */
 int debug_json_get_u64(const char *line, const char *key, uint64_t *out);
 /* The text after "key": the quoted text (escapes decoded) or the bare

@@ -18,6 +18,23 @@ extern "C" {
 #define DEBUG_SERVER_DEFAULT_PORT 4370
 
 /* What the host front end does for the server. Any member may be null. */
+/* One edge of the host's loading state: when a data read, loading or its
+   acceleration started or stopped. */
+typedef struct DebugLoadTransition {
+  uint32_t frame, host_ms, load_run;
+  uint8_t read, load, turbo;
+} DebugLoadTransition;
+
+/* One presented frame as the host recorded it: its kind (0 blank, 1 4:3,
+   2 wide, 3 canonical), the source, frame and presented widths and heights,
+   whether a wide render fell back, and the widescreen values of the frame. */
+typedef struct DebugPresentRecord {
+  uint32_t frame;
+  uint16_t source_width, frame_height, present_width, wide_offset, gte_vertices, overhead;
+  uint8_t kind, fallback, game_mode, native_43;
+  int32_t frames_since_tag;
+} DebugPresentRecord;
+
 typedef struct DebugServerHost {
   /* Ends the process in order (cards written), status 0; does not return. */
   void (*quit)(const char *origin);
@@ -29,6 +46,34 @@ typedef struct DebugServerHost {
   /* Called about every 16 ms while the machine is held at a frame boundary
      (window events, the held picture shown again). */
   void (*held)(void);
+  /* The host audio output: ring fill and target in ms, underrun and overflow
+     frames, rate correction, legacy queue in use, device rate; 1 when a
+     device is open. */
+  int (*audio_out_stats)(double *fill_ms, double *target_ms, uint64_t *underruns, uint64_t *overflows,
+                         double *correction, int *legacy, int *host_rate);
+  /* The turbo audio sink: `set` 0 or 1 switches it, anything else keeps;
+     then its switch, whether it sinks now and the frames it discarded. */
+  void (*turbo_audio_sink)(int set, int *enabled, int *active, uint64_t *discarded);
+  /* Movie skipping as configured; the path is the active configuration
+     file or "(null)". */
+  void (*fmv_config)(int *enabled, uint32_t *table, uint32_t *movie_id, int *no_xa_hold, const char **config_path);
+  /* The scanline overlay: `on` 0 or 1 switches it and `strength` 0..1 sets
+     its strength (other values keep); then both as they are. */
+  void (*scanlines)(int on, double strength, int *on_now, double *strength_now);
+  /* Turbo loads: `set` 0 or 1 switches them (other values keep); then the
+     switch and the frames accelerated so far. */
+  void (*turbo_loads)(int set, int *enabled, uint64_t *frames);
+  /* The loading edges recorded, and edge `seq` (1 while it is held). */
+  /* The presented aspect, fixed num:den or adaptive; 1 accepted. */
+  int (*display_aspect)(int num, int den, int adaptive);
+  /* Native widescreen: `on` 0 or 1 switches it (other values keep); the
+     switch after. */
+  int (*native_wide)(int on);
+  /* The presents recorded, and present `seq` (1 while it is held). */
+  uint64_t (*present_total)(void);
+  int (*present_record)(uint64_t seq, DebugPresentRecord *out);
+  uint64_t (*load_transition_total)(void);
+  int (*load_transition)(uint64_t seq, DebugLoadTransition *out);
 } DebugServerHost;
 
 /* The trace hooks the execution core calls (unknown dispatches, parity

@@ -51,7 +51,7 @@ constexpr u64 kAgeNone = ~u64(0);
 constexpr u32 kMaxSnapshotParams = 0x400000;
 constexpr u32 kMaxSnapshotOutput = 0x800000;
 constexpr u32 kMaxExpectedHalfwords = 2 * 0xFFFF; /* a decode of 0xFFFF words */
-constexpr u32 kEventRing = 4096;
+constexpr u32 kEventRing = MDEC_DEBUG_EVENT_RING;
 
 MdecState mdec;
 MdecIdctPlan s_plan;

@@ -22,6 +22,9 @@ typedef struct MdecDebugState {
   u32 dma_in_words, dma_out_words, dma_read_underflows;
 } MdecDebugState;
 
+/* Events held: the newest 4,096. */
+#define MDEC_DEBUG_EVENT_RING 4096u
+
 typedef struct MdecEvent {
   u64 seq;
   u32 frame, kind, value, command, input_count, expected_halfwords, output_size, output_pos;

@@ -21,7 +21,7 @@ constexpr s32 kByteCycles = 1088;
 constexpr s32 kAckCycles = 170;
 constexpr s32 kSyncAckCycles = kByteCycles + kAckCycles;
 constexpr u64 kPresentHoldCycles = 5644800; /* ten NTSC frames */
-constexpr u32 kRing = 1u << 20;
+constexpr u32 kRing = SIO_TRACE_RING;
 constexpr u16 STAT_TX_READY = 1, STAT_RX_READY = 2, STAT_TX_IDLE = 4, STAT_ACK = 0x80, STAT_IRQ = 0x200;
 constexpr u16 CTRL_TXEN = 1, CTRL_SELECT = 2, CTRL_ACK = 0x10, CTRL_RESET = 0x40, CTRL_ACK_IRQ = 0x1000;
 

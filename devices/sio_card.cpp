@@ -16,7 +16,7 @@ namespace {
 
 constexpr u8 kStatusGood = 0x47, kStatusBadChecksum = 0x4E, kStatusBadSector = 0xFF;
 constexpr u32 kSectors = 0x400;
-constexpr u32 kTxnRing = 65536;
+constexpr u32 kTxnRing = SIO_CARD_TXN_RING;
 constexpr u32 kHandoffRing = 256;
 
 McSlotSnap live;  /* the card state in use */

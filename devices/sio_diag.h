@@ -10,6 +10,11 @@
 extern "C" {
 #endif
 
+/* Records held by the byte trace and by the interrupt ring each, and
+   closed card transactions held. */
+#define SIO_TRACE_RING 1048576u
+#define SIO_CARD_TXN_RING 65536u
+
 /* ---- port ---- */
 typedef struct SioTraceEntry {
   u32 seq;

@@ -111,11 +111,13 @@ void spu_event_record(u8 kind, u8 voice, u32 value) {
   if (voice < SPU_VOICES) {
     const u16 *vr = g_spu.regs + voice * 8u;
     e.start_reg = vr[SPU_V_START];
+    e.pitch_reg = vr[SPU_V_PITCH];
     e.adsr = vr[SPU_V_ADSR_LO] | (u32)vr[SPU_V_ADSR_HI] << 16;
     e.vol_left_reg = vr[SPU_V_VOL_L];
     e.vol_right_reg = vr[SPU_V_VOL_R];
   } else {
     e.start_reg = 0;
+    e.pitch_reg = 0;
     e.adsr = 0;
     e.vol_left_reg = 0;
     e.vol_right_reg = 0;

@@ -69,6 +69,7 @@ typedef struct SpuEvent {
   u8 kind;
   u8 voice; /* 0xFF for none */
   u16 start_reg;
+  u16 pitch_reg;
   u32 value;
   u32 adsr; /* ADSR low | high << 16 */
   u16 vol_left_reg, vol_right_reg;

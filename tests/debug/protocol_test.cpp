@@ -42,6 +42,11 @@ TEST(DebugProtocol, IntegersReadInAnyBaseAndQuoted) {
   EXPECT_EQ(debug_json_get_int("{\"id\": -5}", "id", 0), -5);
   EXPECT_EQ(debug_json_get_int("{\"cmd\":\"frame\"}", "id", 7), 7);
   EXPECT_EQ(debug_json_get_int("{\"id\":true}", "id", 7), 7);
+  const struct {
+    const char *line;
+    int want;
+  } switches[] = {{"{\"on\":1}", 1}, {"{\"on\":\"0\"}", 0}, {"{\"on\":2}", -1}, {"{\"on\":-1}", -1}, {"{}", -1}};
+  for (const auto &s : switches) EXPECT_EQ(debug_json_get_switch(s.line, "on"), s.want) << s.line;
 }
 
 TEST(DebugProtocol, TextsAndHexadecimalKeys) {

@@ -134,4 +134,71 @@ TEST_F(DebugWindow, WideShotsOfTheWidescreenModHoldTheDisplayAndItsSideColumns) 
   }
 }
 
+// The OpenGL renderer's rings on the demo: each present shows the 320 x 240
+// display area of the buffer the GPU displays (rows 0 or 240), and the
+// coherence ring holds the upload of the HUD's 16 x 2 VRAM words at
+// (960, 256), inclusive bounds (960, 256) to (975, 257).
+TEST_F(DebugWindow, TheOpenGlRingsRecordWhatTheDemoPresentsAndUploads) {
+  const std::string xvfb = XvfbServer::find_program();
+  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+  XvfbServer x;
+  ASSERT_TRUE(x.start(xvfb));
+  headless = false;
+  start({"--renderer", "opengl"}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1"});
+  ASSERT_EQ(field(run_to(150), "frame"), "150") << log();
+  const std::string gpu = ask("gpu_state");
+  const std::string presents = ask("gl_present_ring", "\"n\":1");
+  const uint64_t total = std::stoull(field(presents, "total"));
+  ASSERT_GT(total, 0u) << presents;
+  // The newest present alone, numbered total - 1.
+  EXPECT_NE(presents.find("\"events\":[[" + std::to_string(total - 1) + ","), std::string::npos) << presents;
+  EXPECT_EQ(presents.find("]],["), std::string::npos) << presents;
+  EXPECT_NE(presents.find(",\"vram\","), std::string::npos) << presents;
+  EXPECT_NE(presents.find(",[0," + field(gpu, "display_y") + ",320,240],"), std::string::npos)
+      << presents << "\n" << gpu;
+
+  const std::string coherence = ask("gl_coh_ring", "\"n\":8192");
+  EXPECT_NE(coherence.find(",960,256,975,257]"), std::string::npos) << coherence.substr(0, 400);
+  const std::string recent = ask("gl_coh_ring", "\"n\":8192,\"frame_min\":149");
+  for (size_t at = recent.find("[["); at != std::string::npos; at = recent.find("],[", at + 1)) {
+    const size_t frame = recent.find(',', at + 2) + 1;
+    EXPECT_GE(std::stoul(recent.substr(frame)), 149u) << recent.substr(at, 60);
+  }
+  const std::string stats = ask("render_pass_stats");
+  EXPECT_NE(stats.find("\"passes\":0,"), std::string::npos) << stats;  // no mod plans passes
+  EXPECT_EQ(field(ask("render_pass_refuse", "\"on\":1"), "on"), "1");
+  EXPECT_EQ(field(ask("render_pass_refuse", "\"on\":0"), "on"), "0");
+  EXPECT_EQ(ask("render_pass_dump", "\"path\":\"../passes\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"path leaves the debug folder\"}\n");
+  EXPECT_EQ(ask("render_pass_dump", "\"count\":2,\"path\":\"passes\""), "{\"id\":5,\"ok\":true,\"count\":2}\n");
+  EXPECT_TRUE(fs::is_directory(t / "xdg" / "morvathen" / "debug" / "passes"));
+  EXPECT_EQ(ask("starv_ring"), "{\"id\":5,\"ok\":true,\"total\":0,\"returned\":0,\"entries\":[]}\n");
+  EXPECT_EQ(ask("latency").find("\"frames\":["), std::string::npos);
+  EXPECT_NE(ask("latency", "\"raw\":1").find("\"frames\":["), std::string::npos);
+  ask("quit");
+  EXPECT_EQ(finish(), 0) << log();
+}
+
+// The host's present ring on a 640 x 480 window: the newest present shows
+// the 320 x 240 display as a 4:3 picture the window's full 640 wide.
+TEST_F(DebugWindow, ThePresentRingRecordsTheFramesTheHostShowed) {
+  const std::string xvfb = XvfbServer::find_program();
+  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+  XvfbServer x;
+  ASSERT_TRUE(x.start(xvfb));
+  headless = false;
+  start({"--renderer", "software"}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1"});
+  ASSERT_EQ(field(run_to(150), "frame"), "150") << log();
+  const std::string ring = ask("present_ring", "\"n\":1");
+  const uint64_t total = std::stoull(field(ring, "total"));
+  ASSERT_GT(total, 0u) << ring;
+  EXPECT_NE(ring.find("\"events\":[[" + std::to_string(total - 1) + ","), std::string::npos) << ring;
+  EXPECT_NE(ring.find(",\"native43\",640,320,240,"), std::string::npos) << ring;
+  EXPECT_EQ(ring.find("]],["), std::string::npos) << ring;
+  const std::string all = ask("present_ring", "\"n\":0");  // clamped to one
+  EXPECT_EQ(all.find("],["), std::string::npos) << all;
+  ask("quit");
+  EXPECT_EQ(finish(), 0) << log();
+}
+
 }  // namespace

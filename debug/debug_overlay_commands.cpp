@@ -1,0 +1,154 @@
+// The native overlay tier as the debug server steers it: the autocapture and
+// compile status, one compile run on request, the cache rescan, the native
+// and shadow-comparison switches, and the overlay event ring.
+#include <string>
+
+#include "debug/debug_files.h"
+#include "debug/debug_handlers.h"
+#include "debug/debug_protocol.h"
+#include "debug/debug_reply.h"
+#include "debug/debug_text.h"
+#include "overlays/event_ring.h"
+#include "overlays/overlay_autocompile.h"
+#include "overlays/overlay_capture.h"
+#include "overlays/overlay_diag.h"
+#include "overlays/overlay_loader.h"
+#include "overlays/overlay_loader_state.h"
+#include "overlays/overlay_shadow.h"
+
+namespace {
+
+/* {"id":N,"ok":true,"KEY":<the dump>} from a dump of at most `cap` bytes. */
+void dump_reply(int id, const char *key, size_t cap, size_t (*dump)(char *, size_t)) {
+  std::string text;
+  try {
+    text.resize(cap);
+  } catch (...) {
+    return debug_reply_error(id, "oom");
+  }
+  text.resize(dump(text.data(), cap));
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"%s\":%s}\n", id, key, text.empty() ? "null" : text.c_str());
+}
+
+/* An autocapture that has not sampled for this long while enabled is stuck. */
+#define AUTOCAPTURE_WEDGED_MS 30000u
+
+}  // namespace
+
+void cmd_autocompile_status(int id, const char *) {
+  u32 enabled = 0, triggers = 0, backoff = 0, futile = 0, store_active = 0, write_state = 0;
+  u64 pressure = 0;
+  s32 job = 0, job_attempts = 0, provider_pending = 0, provider_attempts = 0;
+  overlay_autocapture_get_status(&enabled, &triggers, &pressure);
+  overlay_autocapture_get_futility(&backoff, &futile);
+  overlay_autocapture_get_gates(&store_active, &write_state, &job, &job_attempts, &provider_pending,
+                                &provider_attempts);
+  const u64 since = overlay_autocapture_ms_since_sample();
+  char compile[4096];
+  compile[0] = 0;
+  autocompile_status_json(compile, sizeof compile);
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"autocapture_enabled\":%d,\"triggers\":%u,\"futile_skips\":%u,\"backoff_mult\":%u,"
+      "\"last_pressure\":%llu,\"last_insns_pressure\":%llu,\"autocapture\":{\"wedged\":%d,\"gate\":\"%s\","
+      "\"ms_since_sample\":%llu,\"capture_active\":%d,\"write_state\":%d,\"write_job_pending\":%d,"
+      "\"write_job_attempts\":%u,\"provider_pending\":%d,\"provider_attempts\":%u},\"compile\":%s}\n",
+      id, (int)enabled, triggers, futile, backoff, (unsigned long long)pressure,
+      (unsigned long long)overlay_autocapture_last_insns_delta(), enabled && since > AUTOCAPTURE_WEDGED_MS ? 1 : 0,
+      overlay_autocapture_gate_name(), (unsigned long long)since, (int)store_active, (int)write_state, (int)job,
+      (u32)job_attempts, (int)provider_pending, (u32)provider_attempts, compile[0] ? compile : "{}");
+}
+
+void cmd_autocompile_run(int id, const char *) {
+  const CodeProvider *p = code_provider_active();
+  const int started = p && p->request ? p->request() : 0;
+  char name[64];
+  debug_json_escape(name, sizeof name, p && p->name ? p->name : "");
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"started\":%d,\"backend\":\"%s\"}\n", id, started, name);
+}
+
+void cmd_overlay_rescan(int id, const char *) {
+  overlay_loader_rescan();
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true}\n", id);
+}
+
+void cmd_overlay_static_entries(int id, const char *) {
+  debug_reply_error(id, "no static overlay dispatcher linked (GAME_OVERLAY_STATIC_C unset)");
+}
+
+void cmd_overlay_native_on(int id, const char *) {
+  overlay_loader_set_native_exec(1);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"native_exec\":%d}\n", id, overlay_loader_get_native_exec());
+}
+
+void cmd_overlay_native_off(int id, const char *) {
+  overlay_loader_set_native_exec(0);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"native_exec\":%d}\n", id, overlay_loader_get_native_exec());
+}
+
+void cmd_overlay_diff_on(int id, const char *) {
+  overlay_loader_set_diff_mode(1);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"diff_mode\":1}\n", id);
+}
+
+void cmd_overlay_diff_off(int id, const char *) {
+  overlay_loader_set_diff_mode(0);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"diff_mode\":0}\n", id);
+}
+
+void cmd_event_ring_tail(int id, const char *line) {
+  int n = debug_json_get_int(line, "n", 64);
+  n = n < 1 ? 1 : n > 4000 ? 4000 : n;
+  std::string ring;
+  try {
+    ring.resize(((size_t)n + 2) * 256);
+  } catch (...) {
+    return debug_reply_error(id, "alloc failed");
+  }
+  ring.resize(event_ring_dump_json(ring.data(), ring.size(), n));
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"ring\":%s}", id, ring.c_str());
+}
+
+void cmd_event_ring_dump(int id, const char *line) {
+  char path[256];
+  debug_json_get_str(line, "path", path, sizeof path);
+  std::string full;
+  const char *reason = nullptr;
+  if (!debug_files_resolve(path, "event_ring.json", &full, &reason)) return debug_reply_error(id, reason);
+  const int entries = event_ring_dump_file(full.c_str());
+  if (entries < 0) return debug_reply_error(id, "event_ring file open failed");
+  char escaped[2048];
+  debug_json_escape(escaped, sizeof escaped, full.c_str());
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"file\":\"%s\",\"entries\":%d}\n", id, escaped, entries);
+}
+
+void cmd_event_ring_clear(int id, const char *) {
+  event_ring_clear();
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"cleared\":true}\n", id);
+}
+
+void cmd_overlay_native_ring(int id, const char *) {
+  dump_reply(id, "ring", (size_t)2 << 20, overlay_loader_dump_native_ring);
+}
+
+void cmd_overlay_shadow_dump(int id, const char *) {
+  dump_reply(id, "shadow", (size_t)256 << 10, overlay_loader_dump_shadow);
+}
+
+void cmd_overlay_capture_dump(int id, const char *) {
+  overlay_capture_write_json();
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"capture_entries\":%d}\n", id, overlay_capture_count());
+}
+
+void cmd_overlay_native_block(int id, const char *line) {
+  if (debug_json_get_int(line, "clear", 0)) overlay_loader_native_block_clear();
+  uint32_t addr = 0;
+  if (debug_json_get_hex(line, "addr", &addr)) overlay_loader_native_block_add(addr & 0x1FFFFFFFu);
+  u32 blocked[OVL_BLOCK_CAP];
+  const int n = overlay_loader_native_block_list(blocked, OVL_BLOCK_CAP);
+  std::string r;
+  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"count\":%d,\"hits\":%llu,\"blocked\":[", id, n,
+                     (unsigned long long)overlay_loader_native_block_hits());
+  for (int i = 0; i < n && i < OVL_BLOCK_CAP; i++) debug_text_appendf(r, "%s\"0x%08X\"", i ? "," : "", blocked[i]);
+  r += "]}\n";
+  debug_server_send_line(r.c_str());
+}
