@@ -63,6 +63,8 @@ bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings
   std::string error;
   if (!psx_launcher_write_back(model, st.settings_path, &error))
     std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
+  else
+    out->played = true;
   out->disc = chosen;
   out->bios = model->settings.bios_path;
   return true;

@@ -35,6 +35,7 @@ struct LauncherStartState {
 // (empty: keep the start-up choice).
 struct LauncherOutcome {
   bool quit = false;
+  bool played = false; /* Play wrote the user's choices to settings.toml */
   std::filesystem::path disc;
   std::filesystem::path bios;
 };

@@ -175,6 +175,12 @@ extern "C" int psx_main(int argc, char **argv) {
     std::printf("morvathen: launcher closed; exiting.\n");
     return 0;
   }
+  /* The cards and players chosen in the launcher are this run's. */
+  if (launched.played) {
+    const MorvathenV4::UserSettings chosen = load_startup_user_settings(exe_dir / "settings.toml");
+    startup_apply_settings(chosen, opt, values);
+    players_from_settings(chosen, game ? &game->runtime : nullptr);
+  }
   if (game && settings.language.present) mod_launch_set_translation_language(settings.language.value);
   if (!startup_apply_command_line(opt, exe_dir, values)) return 1;
   if (!launched.disc.empty()) opt.disc_path = launched.disc.string();
