@@ -184,6 +184,15 @@ typedef struct LauncherModel {
   char pad_label[LAUNCHER_MAX_PLAYERS][LAUNCHER_MAX_CONTROLS][32];
   char hotkey_capture_label[18][32];
 
+  /* Controller page: each player's gamepad (instance id, display name) and
+     the capture of a control's binding (key slot 0 primary, 1 alternative);
+     `capture_wait_release` holds a capture until no key is down; the
+     "Auto Map All" walk goes through the profile's bind order by `map_step`. */
+  int pad_instance_id[LAUNCHER_MAX_PLAYERS];
+  char pad_name[LAUNCHER_MAX_PLAYERS][64];
+  uint8_t capturing, capture_slot, capture_wait_release, map_all;
+  int capture_index, map_step;
+
   LauncherVerdictWorker *worker; /* owned; released by launcher_model_shutdown */
   LauncherPrepJob *prep;         /* the setup job's record; its thread is joined by launcher_model_shutdown */
 } LauncherModel;
@@ -261,6 +270,23 @@ void launcher_model_set_memcard_path(LauncherModel *model, int slot, const char 
 uint16_t launcher_model_memcard_blocks_used(const LauncherModel *model, int slot);
 void launcher_model_new_memcard(LauncherModel *model, int slot, const char *path);
 void launcher_model_toggle_memcard(LauncherModel *model, int slot);
+
+/* Controller page. Players 0..7 (clamped). Sources: 0 none, 1 keyboard,
+   2 gamepad (its instance id, name and GUID kept; cleared for the others). */
+int launcher_model_cycle_player_src(LauncherModel *model, int player);
+void launcher_model_set_source(LauncherModel *model, int player, int source, int instance, const char *name,
+                               const char *guid);
+const char *launcher_model_player_src_label(const LauncherModel *model, int player);
+/* The controls a player binds: the profile's count, at most 24 (12 without one). */
+int launcher_model_active_button_count(const LauncherModel *model, int player);
+/* Captures of the current player's control (nothing outside its count). */
+void launcher_model_begin_capture(LauncherModel *model, int control);
+void launcher_model_begin_capture_slot(LauncherModel *model, int control, int slot);
+void launcher_model_cancel_capture(LauncherModel *model);
+/* "Auto Map All" (PlayStation): a capture of each control in the bind order;
+   the advance after the last one ends the walk. */
+void launcher_model_begin_map_all(LauncherModel *model);
+void launcher_model_map_all_advance(LauncherModel *model);
 
 /* Multitap (PlayStation games of more than two players) and the player
    columns it opens. */

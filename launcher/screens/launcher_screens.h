@@ -11,6 +11,14 @@ void draw_ui(LauncherModel *model, const LauncherTheme &theme, int window_width)
 void draw_dashboard(LauncherModel *model, const LauncherTheme &theme, int window_width);
 /* The game panel: the chosen disc and its verdict. */
 void draw_game_panel(LauncherModel *model, const LauncherTheme &theme, bool fill);
+/* The controller configuration view of the current player. */
+void draw_controller_config(LauncherModel *model, const LauncherTheme &theme);
+/* A player's input source combo (`id` unique in the window): none, the
+   keyboard and each connected gamepad. */
+void draw_source_combo(LauncherModel *model, int player, const char *id);
+/* The dashboard's player panels and memory-card slots. */
+void panel_controller_draw(LauncherModel *model, const LauncherTheme &theme);
+void panel_save_draw(LauncherModel *model, const LauncherTheme &theme);
 /* The action bar under the body: PLAY and QUIT. */
 void draw_footer(LauncherModel *model, const LauncherTheme &theme);
 

@@ -1,6 +1,7 @@
 #include <imgui.h>
 
 #include "launcher/screens/launcher_screens.h"
+#include "launcher/screens/launcher_widgets.h"
 
 namespace {
 
@@ -70,6 +71,18 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme &t, int window_width) 
   ImGui::BeginChild("dash_l", ImVec2(400.0f, 0.0f), false, ImGuiWindowFlags_NoBackground);
   draw_game_panel(m, t, true);
   ImGui::EndChild();
+  ImGui::SameLine(0.0f, t.space_m);
+  ImGui::BeginChild("dash_r", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoBackground);
+  if (!m->game.controller_panel_hidden) {
+    eyebrow_tracked("CONTROLLERS");
+    panel_controller_draw(m, t);
+    ImGui::Dummy(ImVec2(0.0f, t.space_m));
+  }
+  if (m->profile && m->profile->save_kind == 2) {
+    eyebrow_tracked("MEMORY CARDS");
+    panel_save_draw(m, t);
+  }
+  ImGui::EndChild();
 }
 
 void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
@@ -85,6 +98,7 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
   const float body_h = ImGui::GetContentRegionAvail().y - 92.0f;
   ImGui::BeginChild("body", ImVec2(0.0f, body_h > 80.0f ? body_h : 80.0f), false, ImGuiWindowFlags_NoBackground);
   if (m->view == LAUNCHER_VIEW_DASHBOARD) draw_dashboard(m, t, window_width);
+  if (m->view == LAUNCHER_VIEW_CONTROLLER) draw_controller_config(m, t);
   ImGui::EndChild();
   draw_footer(m, t);
   ImGui::End();

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +29,8 @@ namespace {
 /* The verdict colours of the game panel: "Disc verified" and its OK marks,
    and "Disc verification failed". */
 constexpr uint32_t kVerifiedGreen = 0x57D182, kFailedRed = 0xF15252;
+
+constexpr const char *kTitle = "PSX - Launcher";  // no game.toml: no game name
 
 std::string slurp(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
@@ -73,41 +74,19 @@ class LauncherPick : public ::testing::Test {
     ASSERT_TRUE(program.start({(t / "morvathen").string(), "--launcher", "--disc", disc}, env, t.path(), t / "out.txt"));
     ASSERT_TRUE(program.wait_for_output("[launcher] SDL runtime")) << program.output();
     for (int i = 0; i < 600 && window.empty(); i++) {
-      const std::string id = xdotool(xdo, server.display(), {"search", "--onlyvisible", "--name", "^Launcher$"});
+      const std::string id = xdotool(xdo, server.display(), {"search", "--onlyvisible", "--name", "Launcher$"});
       if (!id.empty()) window = id.substr(0, id.find('\n'));
       if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_FALSE(window.empty()) << program.output();
   }
 
-  /* The last marked centre of control `name`, once it has been marked and
-     had a moment to settle. */
-  std::pair<int, int> item(const std::string &name) {
-    const std::string key = "zel:item " + name + " ";
-    EXPECT_TRUE(program.wait_for_output(key)) << program.output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const std::string out = program.output();
-    const size_t at = out.rfind(key);
-    if (at == std::string::npos) return {-1, -1};
-    std::istringstream in(out.substr(at + key.size()));
-    int x = -1, y = -1;
-    in >> x >> y;
-    return {x, y};
-  }
-
-  void click(const std::string &name) {
-    const auto [x, y] = item(name);
-    ASSERT_GE(x, 0) << name;
-    xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool(xdo, server.display(), {"click", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  void click(const std::string &name) { click_item(program, xdo, server.display(), window, name); }
 
   /* Pixels of the window near `rgb` (each channel within 8). */
   int pixels_like(uint32_t rgb) {
     int w = 0, h = 0, n = 0;
-    for (uint32_t p : window_pixels_named(server.display(), "Launcher", &w, &h)) {
+    for (uint32_t p : window_pixels_named(server.display(), kTitle, &w, &h)) {
       int close = 1;
       for (int shift : {0, 8, 16}) close &= std::abs((int)((p >> shift) & 0xFF) - (int)((rgb >> shift) & 0xFF)) <= 8;
       n += close;
@@ -139,7 +118,7 @@ class LauncherPick : public ::testing::Test {
 
   void quit() {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(close_window_named(server.display(), "Launcher"));
+    ASSERT_TRUE(close_window_named(server.display(), kTitle));
     EXPECT_EQ(program.wait_exit(), 0) << program.output();
   }
 

@@ -1,0 +1,88 @@
+#include "launcher/launcher_binds.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "frontend/keybinds.h"
+#include "launcher/launcher_text.h"
+
+namespace {
+
+constexpr int kMouseFirst = 513, kMouseLast = 517;
+
+/* The file names of the profile's controls, in the profile's order. */
+const char *const kPsxKbKeyName[LAUNCHER_MAX_CONTROLS] = {
+    "up",    "down",    "left",    "right",    "triangle", "circle",  "cross",   "square",
+    "l1",    "l2",      "r1",      "r2",       "l3",       "r3",      "start",   "select",
+    "ls_up", "ls_down", "ls_left", "ls_right", "rs_up",    "rs_down", "rs_left", "rs_right"};
+
+/* The store's index of a profile control; -1 outside 0..23. */
+int store_control(int control) {
+  if (control < 0 || control >= LAUNCHER_MAX_CONTROLS) return -1;
+  for (int i = 0; i < psx_keybinds_button_count(); i++)
+    if (std::strcmp(psx_keybinds_button_name(i), kPsxKbKeyName[control]) == 0) return i;
+  return -1;
+}
+
+bool player_ok(int player) {
+  return player >= 1 && player <= LAUNCHER_MAX_PLAYERS;
+}
+
+void reload_player(LauncherModel *m, int player) {
+  for (int c = 0; c < LAUNCHER_MAX_CONTROLS; c++) {
+    const int i = store_control(c);
+    launcher_binds_key_label(psx_keybinds_get_button(player, i), m->key_label[player - 1][c], 32);
+    launcher_binds_key_label(psx_keybinds_get_button_alt(player, i), m->key2_label[player - 1][c], 32);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+const char *launcher_binds_key_label(int code, char *buf, size_t size) {
+  if (!buf || !size) return "";
+  const char *name = "";
+  char mouse[8];
+  if (code >= kMouseFirst && code <= kMouseLast) {
+    std::snprintf(mouse, sizeof mouse, "Mouse%d", code - kMouseFirst + 1);
+    name = mouse;
+  } else if (code > 0 && code < SDL_NUM_SCANCODES) {
+    name = SDL_GetScancodeName((SDL_Scancode)code);
+  }
+  safe_copy(buf, size, name && *name ? name : "(unbound)");
+  return buf;
+}
+
+void launcher_binds_load(LauncherModel *m, const char *keybinds_path) {
+  if (!m) return;
+  const std::string path = keybinds_path && *keybinds_path ? keybinds_path : "keybinds.ini";
+  psx_keybinds_init(std::filesystem::path(path).parent_path().c_str());
+  launcher_binds_refresh(m);
+}
+
+void launcher_binds_refresh(LauncherModel *m) {
+  if (!m) return;
+  for (int p = 1; p <= LAUNCHER_MAX_PLAYERS; p++) reload_player(m, p);
+}
+
+void launcher_binds_set_button_slot(LauncherModel *m, int player, int control, int slot, int code) {
+  const int i = store_control(control);
+  if (!m || !player_ok(player) || i < 0 || player > PSX_KEYBINDS_PLAYERS) return;
+  if (slot == 1)
+    psx_keybinds_set_button_alt(player, i, code);
+  else
+    psx_keybinds_set_button(player, i, code);
+  psx_keybinds_save();
+  reload_player(m, player);
+}
+
+void launcher_binds_set_button(LauncherModel *m, int player, int control, int code) {
+  launcher_binds_set_button_slot(m, player, control, 0, code);
+}
+
+}  // extern "C"

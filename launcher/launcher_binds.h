@@ -1,0 +1,32 @@
+/* The launcher's one way to the binding files: keyboard bindings go to the
+   runtime's own store of "keybinds.ini" (each change written at once,
+   replacing the file whole), and the model's labels follow every change.
+   Players are 1 to 8 (the keyboard file holds 1 to 5; the others read as
+   unbound and take no binding); controls are the profile's 0..23. UI
+   thread only. */
+#ifndef MORV_LAUNCHER_LAUNCHER_BINDS_H
+#define MORV_LAUNCHER_LAUNCHER_BINDS_H
+
+#include "launcher/launcher_model.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Loads the keyboard file (`keybinds_path`, "keybinds.ini" when null or
+   empty; written with the defaults when missing) and fills every label. */
+void launcher_binds_load(LauncherModel *model, const char *keybinds_path);
+void launcher_binds_refresh(LauncherModel *model);
+/* Binds `code` (0 unbinds; an SDL scancode, 513 to 517 mouse buttons) to the
+   control's primary (slot 0) or alternative (1) key and writes the file. */
+void launcher_binds_set_button_slot(LauncherModel *model, int player, int control, int slot, int code);
+void launcher_binds_set_button(LauncherModel *model, int player, int control, int code);
+/* The label of a keyboard binding code: "(unbound)" for 0 or a code
+   without a name. */
+const char *launcher_binds_key_label(int code, char *buffer, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

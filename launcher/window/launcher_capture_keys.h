@@ -1,0 +1,16 @@
+/* The frame loop's side of a binding capture on the controller page: the
+   key pressed once no key is held any more becomes the captured control's
+   binding (Escape cancels, Backspace unbinds). UI thread only. */
+#ifndef MORV_LAUNCHER_WINDOW_LAUNCHER_CAPTURE_KEYS_H
+#define MORV_LAUNCHER_WINDOW_LAUNCHER_CAPTURE_KEYS_H
+
+#include <SDL.h>
+
+#include "launcher/launcher_model.h"
+
+/* True when the event was taken by a running capture (the screens must not see it). */
+bool launcher_capture_key_event(LauncherModel *model, const SDL_Event &event);
+/* Once per frame: ends the wait for released keys. */
+void launcher_capture_frame(LauncherModel *model);
+
+#endif

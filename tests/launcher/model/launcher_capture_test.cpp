@@ -1,0 +1,159 @@
+// The controller page's model: input sources and their labels, the capture
+// of a control's key, the "Auto Map All" walk, and the binding facade that
+// writes the captured keys to keybinds.ini as the runtime reads it.
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "frontend/keybinds.h"
+#include "launcher/launcher_binds.h"
+#include "tests/launcher/model/model_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+PelmoraLauncherCGameInfo game(const char *system, int players) {
+  PelmoraLauncherCGameInfo gi{};
+  gi.title = "Cinder Hollow";
+  gi.system_name = system;
+  gi.max_players = players;
+  gi.pad_modes_offered = 1;
+  gi.per_player_pad_modes = 1;
+  gi.mouse_offered = 1;
+  return gi;
+}
+
+std::string slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+using CaptureTest = ModelTest;
+
+TEST_F(CaptureTest, SourcesCycleAndNameThemselves) {
+  const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
+  PelmoraLauncherCSettings s{};
+  init(&s, &gi);
+  launcher_model_set_source(m.get(), 0, 2, 7, "Pad Pro", "03000000abcd");
+  EXPECT_EQ(m->pad_instance_id[0], 7);
+  EXPECT_STREQ(m->settings.pad_guid[0], "03000000abcd");
+  EXPECT_EQ(m->settings.pad_mode[0], 1) << "a gamepad player is analog";
+  EXPECT_STREQ(launcher_model_player_src_label(m.get(), 0), "Pad Pro");
+  // Cycling on from a gamepad gives none and keeps the pad until a source is set.
+  EXPECT_EQ(launcher_model_cycle_player_src(m.get(), 0), 0);
+  EXPECT_EQ(m->pad_instance_id[0], 7);
+  EXPECT_STREQ(launcher_model_player_src_label(m.get(), 0), "None");
+  EXPECT_EQ(launcher_model_cycle_player_src(m.get(), 0), 1);
+  EXPECT_EQ(m->settings.pad_mode[0], 2) << "a keyboard player is digital";
+  launcher_model_set_source(m.get(), 0, 1, 0, nullptr, nullptr);
+  EXPECT_EQ(m->pad_instance_id[0], 0);
+  EXPECT_STREQ(m->settings.pad_guid[0], "");
+
+  const struct {
+    int player, source, mouse;
+    const char *name, *guid, *label;
+  } cases[] = {
+      {0, 1, 1, nullptr, nullptr, "Keyboard + Mouse"},
+      {1, 1, 1, nullptr, nullptr, "Keyboard"},  // the mouse belongs to player 1
+      {1, 2, 0, nullptr, "0300beef", "0300beef"},
+      {1, 2, 0, "Gamepad", nullptr, "Gamepad"},
+      {1, 0, 0, nullptr, nullptr, "None"},
+  };
+  for (const auto &c : cases) {
+    m->settings.mouse_source = c.mouse;
+    launcher_model_set_source(m.get(), c.player, c.source, 3, c.name, c.guid);
+    EXPECT_STREQ(launcher_model_player_src_label(m.get(), c.player), c.label) << c.label;
+  }
+}
+
+TEST_F(CaptureTest, ACaptureStaysWithinTheProfilesControls) {
+  const struct {
+    const char *system;
+    int control, slot;
+    bool starts;
+  } cases[] = {
+      {"PLAYSTATION", 23, 1, true},    {"PLAYSTATION", 24, 0, false},    {"PLAYSTATION", -1, 0, false},
+      {"SUPER NINTENDO", 11, 0, true}, {"SUPER NINTENDO", 12, 0, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.system) + " " + std::to_string(c.control));
+    const PelmoraLauncherCGameInfo gi = game(c.system, 2);
+    PelmoraLauncherCSettings s{};
+    init(&s, &gi);
+    launcher_model_begin_capture_slot(m.get(), c.control, c.slot);
+    EXPECT_EQ(m->capturing != 0, c.starts);
+    if (!c.starts) continue;
+    EXPECT_EQ(m->capture_index, c.control);
+    EXPECT_EQ(m->capture_slot, c.slot);
+    EXPECT_EQ(m->capture_wait_release, 1);
+    launcher_model_cancel_capture(m.get());
+    EXPECT_EQ(m->capturing, 0);
+  }
+}
+
+TEST_F(CaptureTest, MapAllWalksTheBindOrderAndEnds) {
+  const PelmoraLauncherCGameInfo other = game("SUPER NINTENDO", 2);
+  PelmoraLauncherCSettings s{};
+  init(&s, &other);
+  launcher_model_begin_map_all(m.get());
+  EXPECT_EQ(m->map_all, 0) << "only the PlayStation maps all";
+
+  const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
+  init(&s, &gi);
+  launcher_model_begin_map_all(m.get());
+  // The d-pad, the left stick, Cross Circle Square Triangle, the right stick,
+  // L1 L2 R1 R2, Start Select, L3 R3 (the profile's control numbers).
+  const int order[24] = {0, 1, 2, 3, 16, 17, 18, 19, 6, 5, 7, 4, 20, 21, 22, 23, 8, 9, 10, 11, 14, 15, 12, 13};
+  for (int step = 0; step < 24; step++) {
+    ASSERT_EQ(m->map_all, 1) << step;
+    EXPECT_EQ(m->capturing, 1) << step;
+    EXPECT_EQ(m->capture_index, order[step]) << step;
+    EXPECT_EQ(m->capture_slot, 0) << step;
+    launcher_model_map_all_advance(m.get());
+  }
+  EXPECT_EQ(m->map_all, 0);
+  EXPECT_EQ(m->capturing, 0);
+  EXPECT_EQ(m->map_step, 0);
+}
+
+/* The facade's keys land in keybinds.ini under the runtime's names, the
+   comma key as "Comma", and read back through the runtime's own loader. */
+TEST_F(CaptureTest, BindingsAreWrittenAsTheRuntimeReadsThem) {
+  const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
+  PelmoraLauncherCSettings s{};
+  init(&s, &gi);
+  const std::string path = (t / "keybinds.ini").string();
+  launcher_binds_load(m.get(), path.c_str());
+  EXPECT_STREQ(m->key_label[0][6], "X") << "Cross defaults to X";
+  EXPECT_STREQ(m->key2_label[0][6], "(unbound)");
+
+  const struct {
+    int player, control, slot, code;
+    const char *line;
+  } cases[] = {
+      {1, 0, 0, 13, "up        = J\n"},         // scancode 13 is J
+      {1, 0, 1, 54, "up        = J, Comma\n"},  // 54: the comma key
+      {1, 6, 0, 44, "cross     = Space\n"},     // Cross is "cross" in the file
+      {2, 4, 1, 5, "triangle  = A, B\n"},       // player 2's Triangle alternative
+      {1, 6, 0, 0, "cross     = None\n"},
+  };
+  for (const auto &c : cases) {
+    launcher_binds_set_button_slot(m.get(), c.player, c.control, c.slot, c.code);
+    EXPECT_NE(slurp(path).find(c.line), std::string::npos) << c.line << slurp(path);
+  }
+  EXPECT_STREQ(m->key_label[0][0], "J");
+  EXPECT_STREQ(m->key2_label[0][0], ",");
+  EXPECT_STREQ(m->key_label[0][6], "(unbound)");
+  // Players beyond the keyboard file's five take no key.
+  const std::string before = slurp(path);
+  launcher_binds_set_button(m.get(), 6, 0, 13);
+  EXPECT_EQ(slurp(path), before);
+
+  psx_keybinds_reset_player(1);
+  psx_keybinds_init(t.path().c_str());
+  EXPECT_EQ(psx_keybinds_get_button(1, 0), 13);
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, 0), 54);
+}
+
+}  // namespace
