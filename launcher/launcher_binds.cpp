@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "frontend/host_keymap.h"
 #include "frontend/keybinds.h"
+#include "frontend/sdl_host.h"
+#include "launcher/launcher_settings.h"
 #include "launcher/launcher_text.h"
 
 namespace {
@@ -19,6 +22,43 @@ const char *const kPsxKbKeyName[LAUNCHER_MAX_CONTROLS] = {
     "up",    "down",    "left",    "right",    "triangle", "circle",  "cross",   "square",
     "l1",    "l2",      "r1",      "r2",       "l3",       "r3",      "start",   "select",
     "ls_up", "ls_down", "ls_left", "ls_right", "rs_up",    "rs_down", "rs_left", "rs_right"};
+
+/* Each hotkey's [KeyMap] key and the runtime's action for it (-1: none). */
+const struct {
+  const char *key;
+  int action;
+} kHotkeys[18] = {
+    {"Fullscreen", HOTKEY_FULLSCREEN},
+    {"Reset", -1},
+    {"Pause", -1},
+    {"PauseDimmed", -1},
+    {"Turbo", HOTKEY_TURBO},
+    {"WindowBigger", -1},
+    {"WindowSmaller", -1},
+    {"VolumeUp", HOTKEY_VOLUME_UP},
+    {"VolumeDown", HOTKEY_VOLUME_DOWN},
+    {"DisplayPerf", HOTKEY_DISPLAY_PERF},
+    {"ToggleRenderer", -1},
+    {"SolarBrighter", -1},
+    {"SolarDimmer", -1},
+    {"SolarLive", -1},
+    {"Rewind", HOTKEY_REWIND},
+    {"SaveStateMenu", HOTKEY_SAVE_STATE_MENU},
+    {"OpenLauncher", -1},
+    {"TurboToggle", HOTKEY_TURBO_TOGGLE},
+};
+
+std::string g_config_path = "config.ini";
+
+/* The hotkey labels as the runtime reads config.ini. */
+void reload_hotkeys(LauncherModel *m) {
+  host_keymap_load(g_config_path.c_str());
+  for (int row = 0; row < 18; row++) {
+    m->hotkey_capture_label[row][0] = '\0';
+    if (kHotkeys[row].action >= 0)
+      host_keymap_label(kHotkeys[row].action, m->hotkey_capture_label[row], sizeof m->hotkey_capture_label[row]);
+  }
+}
 
 /* The store's index of a profile control; -1 outside 0..23. */
 int store_control(int control) {
@@ -58,8 +98,9 @@ const char *launcher_binds_key_label(int code, char *buf, size_t size) {
   return buf;
 }
 
-void launcher_binds_load(LauncherModel *m, const char *keybinds_path) {
+void launcher_binds_load(LauncherModel *m, const char *config_path, const char *keybinds_path) {
   if (!m) return;
+  g_config_path = config_path && *config_path ? config_path : "config.ini";
   const std::string path = keybinds_path && *keybinds_path ? keybinds_path : "keybinds.ini";
   psx_keybinds_init(std::filesystem::path(path).parent_path().c_str());
   launcher_binds_refresh(m);
@@ -68,6 +109,7 @@ void launcher_binds_load(LauncherModel *m, const char *keybinds_path) {
 void launcher_binds_refresh(LauncherModel *m) {
   if (!m) return;
   for (int p = 1; p <= LAUNCHER_MAX_PLAYERS; p++) reload_player(m, p);
+  reload_hotkeys(m);
 }
 
 void launcher_binds_set_button_slot(LauncherModel *m, int player, int control, int slot, int code) {
@@ -79,6 +121,21 @@ void launcher_binds_set_button_slot(LauncherModel *m, int player, int control, i
     psx_keybinds_set_button(player, i, code);
   psx_keybinds_save();
   reload_player(m, player);
+}
+
+void launcher_binds_set_hotkey(LauncherModel *m, int row, int keycode, int mods) {
+  if (!m || row < 0 || row >= 18) return;
+  std::string value = "None";
+  const char *name = keycode ? host_keycode_name(keycode) : nullptr;
+  if (name && *name) {
+    value.clear();
+    if (mods & HOTKEY_MOD_CTRL) value += "Ctrl+";
+    if (mods & HOTKEY_MOD_ALT) value += "Alt+";
+    if (mods & HOTKEY_MOD_SHIFT) value += "Shift+";
+    value += name;
+  }
+  launcher_ini_kv_write(g_config_path.c_str(), "KeyMap", kHotkeys[row].key, value.substr(0, 63).c_str());
+  reload_hotkeys(m);
 }
 
 void launcher_binds_set_button(LauncherModel *m, int player, int control, int code) {

@@ -1,6 +1,7 @@
 /* The launcher's one way to the binding files: keyboard bindings go to the
-   runtime's own store of "keybinds.ini" (each change written at once,
-   replacing the file whole), and the model's labels follow every change.
+   runtime's own store of "keybinds.ini", hotkeys to the [KeyMap] section of
+   "config.ini" as the runtime's reader reads it back (each change written at
+   once, replacing the file whole), and the model's labels follow every change.
    Players are 1 to 8 (the keyboard file holds 1 to 5; the others read as
    unbound and take no binding); controls are the profile's 0..23. UI
    thread only. */
@@ -14,13 +15,18 @@ extern "C" {
 #endif
 
 /* Loads the keyboard file (`keybinds_path`, "keybinds.ini" when null or
-   empty; written with the defaults when missing) and fills every label. */
-void launcher_binds_load(LauncherModel *model, const char *keybinds_path);
+   empty; written with the defaults when missing) and the hotkeys of
+   `config_path` ("config.ini" likewise), and fills every label. */
+void launcher_binds_load(LauncherModel *model, const char *config_path, const char *keybinds_path);
 void launcher_binds_refresh(LauncherModel *model);
 /* Binds `code` (0 unbinds; an SDL scancode, 513 to 517 mouse buttons) to the
    control's primary (slot 0) or alternative (1) key and writes the file. */
 void launcher_binds_set_button_slot(LauncherModel *model, int player, int control, int slot, int code);
 void launcher_binds_set_button(LauncherModel *model, int player, int control, int code);
+/* Hotkey `row` (0..17) becomes the SDL key `keycode` with the modifiers of
+   `mods` (SDL modifier bits), 0 unbinds it; written as "Ctrl+Alt+Shift+KEY"
+   or "None". */
+void launcher_binds_set_hotkey(LauncherModel *model, int row, int keycode, int mods);
 /* The label of a keyboard binding code: "(unbound)" for 0 or a code
    without a name. */
 const char *launcher_binds_key_label(int code, char *buffer, size_t size);

@@ -30,7 +30,27 @@ void follow_source_mode(LauncherModel *m, int p) {
   if (src == 2) m->settings.pad_mode[p] = 1;
 }
 
+const char *const kHotkeyNames[18] = {"Fullscreen",
+                                      "Reset",
+                                      "Pause",
+                                      "Pause (dimmed)",
+                                      "Fast-forward",
+                                      "Window bigger",
+                                      "Window smaller",
+                                      "Volume up",
+                                      "Volume down",
+                                      "FPS readout",
+                                      "Toggle renderer",
+                                      "Solar level up",
+                                      "Solar level down",
+                                      "Resume live solar",
+                                      "Rewind",
+                                      "Save states menu",
+                                      "Open launcher",
+                                      "Fast-forward toggle"};
+
 void start_capture(LauncherModel *m, int control, int slot) {
+  m->hk_capturing = 0;
   m->capturing = 1;
   m->capture_index = control;
   m->capture_slot = (uint8_t)(slot == 1 ? 1 : 0);
@@ -98,6 +118,22 @@ void launcher_model_begin_capture(LauncherModel *m, int control) {
 void launcher_model_begin_capture_slot(LauncherModel *m, int control, int slot) {
   if (!m || control < 0 || control >= profile_controls(m)) return;
   start_capture(m, control, slot);
+}
+
+const char *launcher_hotkey_name(int hotkey) {
+  return hotkey >= 0 && hotkey < 18 ? kHotkeyNames[hotkey] : "?";
+}
+
+void launcher_model_begin_hk_capture(LauncherModel *m, int hotkey) {
+  if (!m || hotkey < 0 || hotkey >= 18) return;
+  m->capturing = m->map_all = 0;
+  m->hk_capturing = 1;
+  m->hk_index = hotkey;
+  m->capture_wait_release = 1;
+}
+
+void launcher_model_cancel_hk_capture(LauncherModel *m) {
+  if (m) m->hk_capturing = 0;
 }
 
 void launcher_model_cancel_capture(LauncherModel *m) {

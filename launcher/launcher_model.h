@@ -182,7 +182,7 @@ typedef struct LauncherModel {
   char key_label[LAUNCHER_MAX_PLAYERS][LAUNCHER_MAX_CONTROLS][32];
   char key2_label[LAUNCHER_MAX_PLAYERS][LAUNCHER_MAX_CONTROLS][32];
   char pad_label[LAUNCHER_MAX_PLAYERS][LAUNCHER_MAX_CONTROLS][32];
-  char hotkey_capture_label[18][32];
+  char hotkey_capture_label[18][32]; /* each hotkey's chord, empty when unbound */
 
   /* Controller page: each player's gamepad (instance id, display name) and
      the capture of a control's binding (key slot 0 primary, 1 alternative);
@@ -192,6 +192,9 @@ typedef struct LauncherModel {
   char pad_name[LAUNCHER_MAX_PLAYERS][64];
   uint8_t capturing, capture_slot, capture_wait_release, map_all;
   int capture_index, map_step;
+  /* A hotkey chord (0..17) being captured; `capture_wait_release` holds it too. */
+  uint8_t hk_capturing;
+  int hk_index;
 
   LauncherVerdictWorker *worker; /* owned; released by launcher_model_shutdown */
   LauncherPrepJob *prep;         /* the setup job's record; its thread is joined by launcher_model_shutdown */
@@ -287,6 +290,12 @@ void launcher_model_cancel_capture(LauncherModel *model);
    the advance after the last one ends the walk. */
 void launcher_model_begin_map_all(LauncherModel *model);
 void launcher_model_map_all_advance(LauncherModel *model);
+
+/* Hotkeys 0..17: the display name ("?" outside), and the capture of a
+   chord (one capture of any kind runs at a time). */
+const char *launcher_hotkey_name(int hotkey);
+void launcher_model_begin_hk_capture(LauncherModel *model, int hotkey);
+void launcher_model_cancel_hk_capture(LauncherModel *model);
 
 /* Multitap (PlayStation games of more than two players) and the player
    columns it opens. */

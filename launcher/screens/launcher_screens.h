@@ -19,6 +19,8 @@ void draw_source_combo(LauncherModel *model, int player, const char *id);
 /* The dashboard's player panels and memory-card slots. */
 void panel_controller_draw(LauncherModel *model, const LauncherTheme &theme);
 void panel_save_draw(LauncherModel *model, const LauncherTheme &theme);
+/* The settings page's hotkeys panel. */
+void panel_hotkeys_draw(LauncherModel *model, const LauncherTheme &theme);
 /* The action bar under the body: PLAY and QUIT. */
 void draw_footer(LauncherModel *model, const LauncherTheme &theme);
 

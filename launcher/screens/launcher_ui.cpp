@@ -2,6 +2,7 @@
 
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/ui_marks.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
   if (m->view == LAUNCHER_VIEW_DASHBOARD) {
     ImGui::SetCursorPosX(right - 110.0f);
     if (ImGui::Button("Settings", ImVec2(110.0f, 34.0f))) launcher_model_set_view(m, LAUNCHER_VIEW_SETTINGS);
+    ui_item_mark("settings");
   } else if (m->view != LAUNCHER_VIEW_LOBBY) {
     ImGui::SetCursorPosX(right - 110.0f);
     if (ImGui::Button("< Back", ImVec2(110.0f, 34.0f))) {
@@ -99,6 +101,7 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
   ImGui::BeginChild("body", ImVec2(0.0f, body_h > 80.0f ? body_h : 80.0f), false, ImGuiWindowFlags_NoBackground);
   if (m->view == LAUNCHER_VIEW_DASHBOARD) draw_dashboard(m, t, window_width);
   if (m->view == LAUNCHER_VIEW_CONTROLLER) draw_controller_config(m, t);
+  if (m->view == LAUNCHER_VIEW_SETTINGS) panel_hotkeys_draw(m, t);
   ImGui::EndChild();
   draw_footer(m, t);
   ImGui::End();

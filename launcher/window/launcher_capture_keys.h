@@ -1,6 +1,7 @@
-/* The frame loop's side of a binding capture on the controller page: the
-   key pressed once no key is held any more becomes the captured control's
-   binding (Escape cancels, Backspace unbinds). UI thread only. */
+/* The frame loop's side of a binding capture: the key pressed once no key
+   is held any more becomes the captured control's binding, or with the
+   modifiers held the captured hotkey's chord (Escape cancels, Backspace
+   unbinds). UI thread only. */
 #ifndef MORV_LAUNCHER_WINDOW_LAUNCHER_CAPTURE_KEYS_H
 #define MORV_LAUNCHER_WINDOW_LAUNCHER_CAPTURE_KEYS_H
 

@@ -160,7 +160,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
     return LAUNCHER_RUN_NO_WINDOW;
   }
   launcher_model_init(model, settings, game_info, rom_path);
-  launcher_binds_load(model, model->game.keybinds_ini_path);
+  launcher_binds_load(model, model->game.config_ini_path, model->game.keybinds_ini_path);
   launcher_boot_timing_mark("zel:model+binds_ready");
 
   IMGUI_CHECKVERSION();

@@ -5,6 +5,9 @@
 #include <iterator>
 #include <string>
 
+#include <SDL.h>
+
+#include "frontend/host_keymap.h"
 #include "frontend/keybinds.h"
 #include "launcher/launcher_binds.h"
 #include "tests/launcher/model/model_fixture.h"
@@ -124,7 +127,7 @@ TEST_F(CaptureTest, BindingsAreWrittenAsTheRuntimeReadsThem) {
   PelmoraLauncherCSettings s{};
   init(&s, &gi);
   const std::string path = (t / "keybinds.ini").string();
-  launcher_binds_load(m.get(), path.c_str());
+  launcher_binds_load(m.get(), (t / "config.ini").c_str(), path.c_str());
   EXPECT_STREQ(m->key_label[0][6], "X") << "Cross defaults to X";
   EXPECT_STREQ(m->key2_label[0][6], "(unbound)");
 
@@ -154,6 +157,39 @@ TEST_F(CaptureTest, BindingsAreWrittenAsTheRuntimeReadsThem) {
   psx_keybinds_init(t.path().c_str());
   EXPECT_EQ(psx_keybinds_get_button(1, 0), 13);
   EXPECT_EQ(psx_keybinds_get_button_alt(1, 0), 54);
+}
+
+/* Hotkeys land in config.ini [KeyMap] as the runtime's reader takes them,
+   the other lines kept, the comma key as "Comma". */
+TEST_F(CaptureTest, HotkeysAreWrittenAsTheRuntimeReadsThem) {
+  const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
+  PelmoraLauncherCSettings s{};
+  init(&s, &gi);
+  t.write("config.ini", "[Video]\nScale = 2\n");
+  const std::string config = (t / "config.ini").string();
+  launcher_binds_load(m.get(), config.c_str(), (t / "keybinds.ini").c_str());
+  EXPECT_STREQ(m->hotkey_capture_label[15], "F7") << "the runtime's built-in key";
+  const struct {
+    int row, keycode, mods;
+    const char *line;
+    int action, match_keycode, match_mods;
+  } cases[] = {
+      {0, SDLK_RETURN, KMOD_LALT, "Fullscreen = Alt+Return\n", HOTKEY_FULLSCREEN, SDLK_RETURN, KMOD_LALT},
+      {15, SDLK_COMMA, KMOD_RCTRL, "SaveStateMenu = Ctrl+Comma\n", HOTKEY_SAVE_STATE_MENU, SDLK_COMMA, KMOD_LCTRL},
+      {4, SDLK_F3, KMOD_LSHIFT | KMOD_LCTRL, "Turbo = Ctrl+Shift+F3\n", HOTKEY_TURBO, SDLK_F3,
+       KMOD_LSHIFT | KMOD_RCTRL},
+  };
+  for (const auto &c : cases) {
+    launcher_binds_set_hotkey(m.get(), c.row, c.keycode, c.mods);
+    EXPECT_NE(slurp(config).find(c.line), std::string::npos) << c.line << slurp(config);
+    EXPECT_EQ(host_keymap_match(c.action, c.match_keycode, c.match_mods), 1) << c.line;
+  }
+  EXPECT_EQ(slurp(config).rfind("[Video]\nScale = 2\n", 0), 0u) << slurp(config);
+  EXPECT_STREQ(m->hotkey_capture_label[0], "Alt+RETURN");
+  launcher_binds_set_hotkey(m.get(), 15, 0, 0);
+  EXPECT_NE(slurp(config).find("SaveStateMenu = None\n"), std::string::npos) << slurp(config);
+  EXPECT_STREQ(m->hotkey_capture_label[15], "");
+  EXPECT_EQ(host_keymap_match(HOTKEY_SAVE_STATE_MENU, SDLK_F7, 0), 0);
 }
 
 }  // namespace

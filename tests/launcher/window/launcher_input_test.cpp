@@ -1,8 +1,9 @@
 // Bindings and memory cards chosen in the real launcher window (bin/morvathen
 // on a private X server, driven with xdotool through the controls' boot-timing
 // marks) are what the demo then plays with: a key captured for Up on the
-// controller page moves the cube, and a card created on the dashboard is the
-// one the demo saves to.
+// controller page moves the cube, a hotkey captured on the settings page
+// opens the game's menu, and a card created on the dashboard is the one the
+// demo saves to.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -132,6 +133,23 @@ TEST_F(LauncherInput, AKeyCapturedForUpMovesTheCube) {
   const size_t at = out.find("tty: demo: cube corner at ");
   const std::string corner = out.substr(at, out.find('\n', at) - at);
   EXPECT_EQ(corner.find(" at 128,88,"), std::string::npos) << corner;
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* The save-states menu's hotkey captured on the settings page is the key
+   that opens the menu in the game (Shift+Space there saves slot 1). */
+TEST_F(LauncherInput, AHotkeyCapturedInTheLauncherOpensTheMenuInTheGame) {
+  start();
+  click("settings");
+  click("hotkey_15");
+  press("F3");
+  ASSERT_TRUE(file_holds(t / "config.ini", "SaveStateMenu = F3\n")) << slurp(t / "config.ini");
+  click("play");
+  ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "F3"));
+  ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "space", true));
+  EXPECT_TRUE(program.wait_for_output("savestate: SAVED slot 0")) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
