@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "frontend/controller_map.h"
 #include "frontend/host_keymap.h"
 #include "frontend/keybinds.h"
 #include "frontend/sdl_host.h"
@@ -68,15 +69,34 @@ int store_control(int control) {
   return -1;
 }
 
+/* The short name of a gamepad source, as input.ini spells it. */
+std::string source_text(const ControllerSource &s) {
+  if (s.kind == SOURCE_BUTTON) {
+    const char *n = SDL_GameControllerGetStringForButton((SDL_GameControllerButton)s.index);
+    return n ? n : "";
+  }
+  const char *n = SDL_GameControllerGetStringForAxis((SDL_GameControllerAxis)s.index);
+  return n ? std::string(n) + (s.kind == SOURCE_AXIS_NEGATIVE ? "-" : "+") : "";
+}
+
+/* The folder of the keyboard file, where input.ini sits too. */
+std::string g_binds_dir;
+
 bool player_ok(int player) {
   return player >= 1 && player <= LAUNCHER_MAX_PLAYERS;
 }
 
 void reload_player(LauncherModel *m, int player) {
+  const ControllerMap &pad = controller_map_for_guid(m->settings.pad_guid[player - 1]);
   for (int c = 0; c < LAUNCHER_MAX_CONTROLS; c++) {
     const int i = store_control(c);
     launcher_binds_key_label(psx_keybinds_get_button(player, i), m->key_label[player - 1][c], 32);
     launcher_binds_key_label(psx_keybinds_get_button_alt(player, i), m->key2_label[player - 1][c], 32);
+    std::string text;
+    for (const ControllerSource &s :
+         i >= 0 && (size_t)i < pad.size() ? pad[(size_t)i].sources : std::vector<ControllerSource>{})
+      text += (text.empty() ? "" : ", ") + source_text(s);
+    safe_copy(m->pad_label[player - 1][c], 32, text.empty() ? "(unbound)" : text.c_str());
   }
 }
 
@@ -102,7 +122,8 @@ void launcher_binds_load(LauncherModel *m, const char *config_path, const char *
   if (!m) return;
   g_config_path = config_path && *config_path ? config_path : "config.ini";
   const std::string path = keybinds_path && *keybinds_path ? keybinds_path : "keybinds.ini";
-  psx_keybinds_init(std::filesystem::path(path).parent_path().c_str());
+  g_binds_dir = std::filesystem::path(path).parent_path().string();
+  load_input_config(g_binds_dir.c_str());
   launcher_binds_refresh(m);
 }
 
@@ -121,6 +142,21 @@ void launcher_binds_set_button_slot(LauncherModel *m, int player, int control, i
     psx_keybinds_set_button(player, i, code);
   psx_keybinds_save();
   reload_player(m, player);
+}
+
+void launcher_binds_set_pad_button(LauncherModel *m, int player, int control, int kind, int code, int direction) {
+  const int i = store_control(control);
+  if (!m || !player_ok(player) || i < 0 || !m->settings.pad_guid[player - 1][0]) return;
+  std::string text = "none";
+  if (kind == 1 || kind == 2) {
+    const uint32_t k = kind == 1 ? SOURCE_BUTTON : direction < 0 ? SOURCE_AXIS_NEGATIVE : SOURCE_AXIS_POSITIVE;
+    text = source_text({k, (uint32_t)code});
+    if (text.empty()) return;
+  }
+  const std::string section = std::string("mapping.") + m->settings.pad_guid[player - 1];
+  launcher_ini_kv_write(input_config_path().c_str(), section.c_str(), psx_keybinds_button_name(i), text.c_str());
+  load_input_config(g_binds_dir.c_str());
+  launcher_binds_refresh(m);
 }
 
 void launcher_binds_set_hotkey(LauncherModel *m, int row, int keycode, int mods) {

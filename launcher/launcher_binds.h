@@ -1,5 +1,7 @@
 /* The launcher's one way to the binding files: keyboard bindings go to the
-   runtime's own store of "keybinds.ini", hotkeys to the [KeyMap] section of
+   runtime's own store of "keybinds.ini", gamepad inputs to the pad's own
+   [mapping.<guid>] section of the "input.ini" beside it (read back by the
+   runtime's loader), hotkeys to the [KeyMap] section of
    "config.ini" as the runtime's reader reads it back (each change written at
    once, replacing the file whole), and the model's labels follow every change.
    Players are 1 to 8 (the keyboard file holds 1 to 5; the others read as
@@ -23,6 +25,10 @@ void launcher_binds_refresh(LauncherModel *model);
    control's primary (slot 0) or alternative (1) key and writes the file. */
 void launcher_binds_set_button_slot(LauncherModel *model, int player, int control, int slot, int code);
 void launcher_binds_set_button(LauncherModel *model, int player, int control, int code);
+/* The control's gamepad input for a player whose source is a gamepad with a
+   GUID: `kind` 1 SDL button `code`, 2 SDL axis `code` in the sign of
+   `direction`, 0 unbound. */
+void launcher_binds_set_pad_button(LauncherModel *model, int player, int control, int kind, int code, int direction);
 /* Hotkey `row` (0..17) becomes the SDL key `keycode` with the modifiers of
    `mods` (SDL modifier bits), 0 unbinds it; written as "Ctrl+Alt+Shift+KEY"
    or "None". */

@@ -50,17 +50,25 @@ const char *const kHotkeyNames[18] = {"Fullscreen",
                                       "Fast-forward toggle"};
 
 void start_capture(LauncherModel *m, int control, int slot) {
-  m->hk_capturing = 0;
+  m->hk_capturing = m->capture_from_pad = 0;
   m->capturing = 1;
   m->capture_index = control;
   m->capture_slot = (uint8_t)(slot == 1 ? 1 : 0);
   m->capture_wait_release = 1;
 }
 
+bool gamepad_player(const LauncherModel *m) {
+  return m->settings.player_source[m->current_player] == 2 && m->settings.pad_guid[m->current_player][0];
+}
+
 /* The capture of the walk's current step when the control is bindable. */
 void map_step_capture(LauncherModel *m) {
   const int control = m->profile->gamepad_bind_order[m->map_step];
-  if (control < launcher_model_active_button_count(m, m->current_player)) start_capture(m, control, 0);
+  if (gamepad_player(m))
+    launcher_model_begin_pad_capture(m,
+                                     control < launcher_model_active_button_count(m, m->current_player) ? control : -1);
+  else if (control < launcher_model_active_button_count(m, m->current_player))
+    start_capture(m, control, 0);
 }
 
 }  // namespace
@@ -136,9 +144,18 @@ void launcher_model_cancel_hk_capture(LauncherModel *m) {
   if (m) m->hk_capturing = 0;
 }
 
+void launcher_model_begin_pad_capture(LauncherModel *m, int control) {
+  if (!m) return;
+  if (control >= 0 && control < profile_controls(m))
+    start_capture(m, control, 0);
+  else if (!m->capturing)
+    return;
+  m->capture_from_pad = 1;
+}
+
 void launcher_model_cancel_capture(LauncherModel *m) {
   if (!m) return;
-  m->capturing = m->map_all = 0;
+  m->capturing = m->map_all = m->capture_from_pad = 0;
   m->map_step = 0;
 }
 

@@ -191,6 +191,7 @@ typedef struct LauncherModel {
   int pad_instance_id[LAUNCHER_MAX_PLAYERS];
   char pad_name[LAUNCHER_MAX_PLAYERS][64];
   uint8_t capturing, capture_slot, capture_wait_release, map_all;
+  uint8_t capture_from_pad; /* the capture takes a gamepad input, not a key */
   int capture_index, map_step;
   /* A hotkey chord (0..17) being captured; `capture_wait_release` holds it too. */
   uint8_t hk_capturing;
@@ -285,9 +286,13 @@ int launcher_model_active_button_count(const LauncherModel *model, int player);
 /* Captures of the current player's control (nothing outside its count). */
 void launcher_model_begin_capture(LauncherModel *model, int control);
 void launcher_model_begin_capture_slot(LauncherModel *model, int control, int slot);
+/* A capture of a gamepad input; with an invalid control it turns a running
+   capture into one. */
+void launcher_model_begin_pad_capture(LauncherModel *model, int control);
 void launcher_model_cancel_capture(LauncherModel *model);
-/* "Auto Map All" (PlayStation): a capture of each control in the bind order;
-   the advance after the last one ends the walk. */
+/* "Auto Map All" (PlayStation): a capture of each control in the bind order
+   (of gamepad inputs for a player whose source is a known gamepad); the
+   advance after the last one ends the walk. */
 void launcher_model_begin_map_all(LauncherModel *model);
 void launcher_model_map_all_advance(LauncherModel *model);
 

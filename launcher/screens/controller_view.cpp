@@ -15,7 +15,7 @@ namespace {
 /* One key slot's button: the binding, or the prompt while it is captured. */
 void draw_key_button(LauncherModel *m, const LauncherTheme &t, int control, int slot) {
   const int p = m->current_player;
-  const bool listening = m->capturing && m->capture_index == control && m->capture_slot == slot;
+  const bool listening = m->capturing && !m->capture_from_pad && m->capture_index == control && m->capture_slot == slot;
   const char *label = slot ? m->key2_label[p][control] : m->key_label[p][control];
   char text[64];
   std::snprintf(text, sizeof text, "%s##k%d_%d", listening ? "[ press a key... ]" : label, control, slot);
@@ -27,6 +27,23 @@ void draw_key_button(LauncherModel *m, const LauncherTheme &t, int control, int 
   if (listening) ImGui::PopStyleColor();
   char mark[32];
   std::snprintf(mark, sizeof mark, "bind_%d_%d", control, slot);
+  ui_item_mark(mark);
+}
+
+/* The control's gamepad input, or the prompt while it is captured. */
+void draw_pad_button(LauncherModel *m, const LauncherTheme &t, int control) {
+  const int p = m->current_player;
+  const bool listening = m->capturing && m->capture_from_pad && m->capture_index == control;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s##p%d", listening ? "[ press a button... ]" : m->pad_label[p][control], control);
+  if (listening) ImGui::PushStyleColor(ImGuiCol_Button, t.accent);
+  if (ImGui::Button(text, ImVec2(-FLT_MIN, 0.0f))) {
+    m->map_all = 0;
+    launcher_model_begin_pad_capture(m, control);
+  }
+  if (listening) ImGui::PopStyleColor();
+  char mark[32];
+  std::snprintf(mark, sizeof mark, "pad_%d", control);
   ui_item_mark(mark);
 }
 
@@ -96,14 +113,18 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
     const int c = m->capture_index;
     const char *name = m->profile && c < m->profile->pad_button_count ? m->profile->pad_buttons[c].label : "?";
     ImGui::AlignTextToFramePadding();
-    ImGui::TextColored(t.warn, "%s: listening... (Esc cancels, Backspace unbinds)%s", name,
+    ImGui::TextColored(t.warn, "%s: %s (Esc cancels, Backspace unbinds)%s", name,
+                       m->capture_wait_release ? "release..."
+                       : m->capture_from_pad   ? "press a button..."
+                                               : "press a key...",
                        m->map_all ? " \xe2\x80\x94 Map All" : "");
   }
   if (p >= 5) ImGui::TextColored(t.text_dim, "Players 6 to 8 play with a gamepad only.");
 
   const int count = launcher_model_active_button_count(m, p);
+  const bool pad = m->settings.player_source[p] == 2 && m->settings.pad_guid[p][0];
   const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY;
-  if (!m->profile || !ImGui::BeginTable("controller_binds", 3, flags)) {
+  if (!m->profile || !ImGui::BeginTable("controller_binds", pad ? 4 : 3, flags)) {
     ImGui::EndChild();
     return;
   }
@@ -111,6 +132,7 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
   ImGui::TableSetupColumn("Control", ImGuiTableColumnFlags_WidthStretch, 1.0f);
   ImGui::TableSetupColumn("Key", ImGuiTableColumnFlags_WidthStretch, 1.0f);
   ImGui::TableSetupColumn("Alternate", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  if (pad) ImGui::TableSetupColumn("Gamepad", ImGuiTableColumnFlags_WidthStretch, 1.0f);
   ImGui::TableHeadersRow();
   for (int c = 0; c < count; c++) {
     ImGui::TableNextRow();
@@ -121,6 +143,9 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
     draw_key_button(m, t, c, 0);
     ImGui::TableNextColumn();
     draw_key_button(m, t, c, 1);
+    if (!pad) continue;
+    ImGui::TableNextColumn();
+    draw_pad_button(m, t, c);
   }
   ImGui::EndTable();
   ImGui::EndChild();

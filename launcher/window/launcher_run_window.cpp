@@ -17,7 +17,7 @@
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/window/launcher_boot_timing.h"
-#include "launcher/window/launcher_capture_keys.h"
+#include "launcher/window/launcher_capture_input.h"
 #include "launcher/window/launcher_debug.h"
 #include "launcher/window/launcher_fonts.h"
 #include "launcher/window/launcher_platform.h"
@@ -61,7 +61,7 @@ bool pump_events(LauncherPlatform *p, LauncherModel *m, EventPointer *pointer, i
   SDL_Event e;
   if (!SDL_WaitEventTimeout(&e, timeout_ms)) return false;
   do {
-    if (!launcher_capture_key_event(m, e)) ImGui_ImplSDL2_ProcessEvent(&e);
+    if (!launcher_capture_event(m, e)) ImGui_ImplSDL2_ProcessEvent(&e);
     if (e.type == SDL_MOUSEMOTION) *pointer = {true, (float)e.motion.x, (float)e.motion.y};
     if (e.type == SDL_QUIT) p->close_requested = 1;
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
@@ -178,6 +178,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
 
   const LauncherAction action = launcher_backend_run(&platform, model, theme, gl);
   pickers_shutdown();
+  launcher_capture_close_pads();
 
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();

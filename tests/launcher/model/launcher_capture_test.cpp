@@ -7,9 +7,11 @@
 
 #include <SDL.h>
 
+#include "frontend/controller_map.h"
 #include "frontend/host_keymap.h"
 #include "frontend/keybinds.h"
 #include "launcher/launcher_binds.h"
+#include "launcher/window/launcher_capture_input.h"
 #include "tests/launcher/model/model_fixture.h"
 
 namespace {
@@ -157,6 +159,57 @@ TEST_F(CaptureTest, BindingsAreWrittenAsTheRuntimeReadsThem) {
   psx_keybinds_init(t.path().c_str());
   EXPECT_EQ(psx_keybinds_get_button(1, 0), 13);
   EXPECT_EQ(psx_keybinds_get_button_alt(1, 0), 54);
+}
+
+/* A gamepad player's captured button or stick direction lands in its pad's
+   own section of input.ini and is what the runtime's loader maps; keys and
+   the release of the starting input are waited out. */
+TEST_F(CaptureTest, APadCaptureIsWrittenToThePadsOwnMapping) {
+  const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
+  PelmoraLauncherCSettings s{};
+  init(&s, &gi);
+  t.write("input.ini", "; mine\n[controller]\nenabled = true\n");
+  launcher_binds_load(m.get(), (t / "config.ini").c_str(), (t / "keybinds.ini").c_str());
+  const char *guid = "030000005e0400008e02000010010000";
+  launcher_model_set_source(m.get(), 0, 2, 0, "Pad", guid);
+  launcher_binds_refresh(m.get());
+  EXPECT_STREQ(m->pad_label[0][6], "a") << "Cross starts on the default map";
+
+  const auto cross = [&] {
+    for (const PsxButtonMap &b : controller_map_for_guid(guid))
+      if (std::string(b.name) == "cross") return b.sources;
+    return std::vector<ControllerSource>{};
+  };
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERBUTTONDOWN;
+  e.cbutton.button = SDL_CONTROLLER_BUTTON_Y;
+  launcher_model_begin_pad_capture(m.get(), 6);
+  EXPECT_TRUE(launcher_capture_event(m.get(), e)) << "held back until nothing is pressed";
+  EXPECT_EQ(m->capturing, 1);
+  launcher_capture_frame(m.get());
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_J;
+  EXPECT_TRUE(launcher_capture_event(m.get(), key));
+  EXPECT_EQ(m->capturing, 1) << "a key does not bind a gamepad input";
+  EXPECT_TRUE(launcher_capture_event(m.get(), e));
+  EXPECT_EQ(m->capturing, 0);
+  EXPECT_NE(slurp(t / "input.ini").find("[mapping." + std::string(guid) + "]\ncross = y\n"), std::string::npos)
+      << slurp(t / "input.ini");
+  EXPECT_EQ(slurp(t / "input.ini").rfind("; mine\n[controller]\nenabled = true\n", 0), 0u);
+  EXPECT_EQ(cross(), (std::vector<ControllerSource>{{SOURCE_BUTTON, SDL_CONTROLLER_BUTTON_Y}}));
+  EXPECT_STREQ(m->pad_label[0][6], "y");
+
+  e = SDL_Event{};
+  e.type = SDL_CONTROLLERAXISMOTION;
+  e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
+  e.caxis.value = -20000;
+  launcher_model_begin_pad_capture(m.get(), 0);
+  launcher_capture_frame(m.get());
+  EXPECT_TRUE(launcher_capture_event(m.get(), e));
+  EXPECT_NE(slurp(t / "input.ini").find("up = lefty-\n"), std::string::npos) << slurp(t / "input.ini");
+  EXPECT_STREQ(m->pad_label[0][0], "lefty-");
+  EXPECT_STREQ(m->pad_label[1][6], "a") << "player 2 has no pad of that GUID";
 }
 
 /* Hotkeys land in config.ini [KeyMap] as the runtime's reader takes them,
