@@ -95,6 +95,9 @@ bool launcher_capture_event(LauncherModel *m, const SDL_Event &e) {
 }
 
 void launcher_capture_frame(LauncherModel *m) {
+  /* A capture ends with the page that started it. */
+  if (m->capturing && m->view != LAUNCHER_VIEW_CONTROLLER) launcher_model_cancel_capture(m);
+  if (m->hk_capturing && m->view != LAUNCHER_VIEW_SETTINGS) launcher_model_cancel_hk_capture(m);
   if ((m->capturing || m->hk_capturing) && m->capture_wait_release && !any_input_held()) m->capture_wait_release = 0;
 }
 

@@ -173,6 +173,7 @@ TEST_F(CaptureTest, APadCaptureIsWrittenToThePadsOwnMapping) {
   const char *guid = "030000005e0400008e02000010010000";
   launcher_model_set_source(m.get(), 0, 2, 0, "Pad", guid);
   launcher_binds_refresh(m.get());
+  launcher_model_open_config(m.get(), 0);
   EXPECT_STREQ(m->pad_label[0][6], "a") << "Cross starts on the default map";
 
   const auto cross = [&] {
@@ -210,6 +211,12 @@ TEST_F(CaptureTest, APadCaptureIsWrittenToThePadsOwnMapping) {
   EXPECT_NE(slurp(t / "input.ini").find("up = lefty-\n"), std::string::npos) << slurp(t / "input.ini");
   EXPECT_STREQ(m->pad_label[0][0], "lefty-");
   EXPECT_STREQ(m->pad_label[1][6], "a") << "player 2 has no pad of that GUID";
+
+  // Leaving the page ends a capture.
+  launcher_model_begin_pad_capture(m.get(), 6);
+  launcher_model_set_view(m.get(), LAUNCHER_VIEW_DASHBOARD);
+  launcher_capture_frame(m.get());
+  EXPECT_EQ(m->capturing, 0);
 }
 
 /* Hotkeys land in config.ini [KeyMap] as the runtime's reader takes them,
