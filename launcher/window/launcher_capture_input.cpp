@@ -1,5 +1,6 @@
 #include "launcher/window/launcher_capture_input.h"
 
+#include <set>
 #include <vector>
 
 #include "launcher/launcher_binds.h"
@@ -10,12 +11,11 @@ namespace {
 constexpr int kAxisPress = 16000;
 
 std::vector<SDL_GameController *> g_pads;
+/* The keys down, in the order of the events (the state SDL keeps runs
+   ahead of the events still queued). */
+std::set<int> g_keys_down;
 
-bool any_input_held() {
-  int count = 0;
-  const Uint8 *keys = SDL_GetKeyboardState(&count);
-  for (int i = 0; keys && i < count; i++)
-    if (keys[i]) return true;
+bool pad_active() {
   for (SDL_GameController *pad : g_pads) {
     for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++)
       if (SDL_GameControllerGetButton(pad, (SDL_GameControllerButton)b)) return true;
@@ -71,8 +71,12 @@ bool launcher_capture_event(LauncherModel *m, const SDL_Event &e) {
     if (SDL_GameController *pad = SDL_GameControllerOpen(e.cdevice.which)) g_pads.push_back(pad);
     return false;
   }
+  const bool others_down = !g_keys_down.empty();
+  if (e.type == SDL_KEYDOWN) g_keys_down.insert((int)e.key.keysym.scancode);
+  if (e.type == SDL_KEYUP) g_keys_down.erase((int)e.key.keysym.scancode);
   if (m->capturing && m->capture_from_pad && pad_event(m, e)) return true;
   if ((!m->capturing && !m->hk_capturing) || (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP)) return false;
+  if (m->capture_wait_release && !others_down && !pad_active()) m->capture_wait_release = 0;
   if (e.type == SDL_KEYUP || m->capture_wait_release || e.key.repeat) return true;
   const SDL_Scancode sc = e.key.keysym.scancode;
   if (sc == SDL_SCANCODE_ESCAPE) {
@@ -98,7 +102,8 @@ void launcher_capture_frame(LauncherModel *m) {
   /* A capture ends with the page that started it. */
   if (m->capturing && m->view != LAUNCHER_VIEW_CONTROLLER) launcher_model_cancel_capture(m);
   if (m->hk_capturing && m->view != LAUNCHER_VIEW_SETTINGS) launcher_model_cancel_hk_capture(m);
-  if ((m->capturing || m->hk_capturing) && m->capture_wait_release && !any_input_held()) m->capture_wait_release = 0;
+  if ((m->capturing || m->hk_capturing) && m->capture_wait_release && g_keys_down.empty() && !pad_active())
+    m->capture_wait_release = 0;
 }
 
 void launcher_capture_close_pads() {

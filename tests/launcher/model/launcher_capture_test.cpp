@@ -193,6 +193,8 @@ TEST_F(CaptureTest, APadCaptureIsWrittenToThePadsOwnMapping) {
   key.key.keysym.scancode = SDL_SCANCODE_J;
   EXPECT_TRUE(launcher_capture_event(m.get(), key));
   EXPECT_EQ(m->capturing, 1) << "a key does not bind a gamepad input";
+  key.type = SDL_KEYUP;
+  EXPECT_TRUE(launcher_capture_event(m.get(), key));
   EXPECT_TRUE(launcher_capture_event(m.get(), e));
   EXPECT_EQ(m->capturing, 0);
   EXPECT_NE(slurp(t / "input.ini").find("[mapping." + std::string(guid) + "]\ncross = y\n"), std::string::npos)

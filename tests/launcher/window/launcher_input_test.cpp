@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,25 @@ TEST_F(LauncherInput, AKeyCapturedForUpMovesTheCube) {
   const std::string corner = out.substr(at, out.find('\n', at) - at);
   EXPECT_EQ(corner.find(" at 128,88,"), std::string::npos) << corner;
   program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* "Auto Map All" asks for every control in its order and takes the keys
+   as they come, one press each. */
+TEST_F(LauncherInput, AutoMapAllTakesAKeyForEveryControlInItsOrder) {
+  start();
+  click("configure_0");
+  click("map_all");
+  const char *const order[24] = {"up",    "down",   "left",   "right",    "ls_up", "ls_down", "ls_left", "ls_right",
+                                 "cross", "circle", "square", "triangle", "rs_up", "rs_down", "rs_left", "rs_right",
+                                 "l1",    "l2",     "r1",     "r2",       "start", "select",  "l3",      "r3"};
+  for (int i = 0; i < 24; i++) xdotool(xdo, server.display(), {"key", "--delay", "60", std::string(1, char('a' + i))});
+  for (int i = 0; i < 24; i++) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%-9s = %c\n", order[i], 'A' + i);
+    EXPECT_TRUE(file_holds(t / "keybinds.ini", line)) << line << slurp(t / "keybinds.ini");
+  }
+  close_window_named(server.display(), "PSX - Launcher");
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
 
