@@ -159,6 +159,38 @@ void launcher_binds_set_pad_button(LauncherModel *m, int player, int control, in
   launcher_binds_refresh(m);
 }
 
+void launcher_binds_sync_pad_sources(LauncherModel *m, const LauncherPadInfo *pads, int count) {
+  if (!m) return;
+  if (!pads) count = 0;
+  const int players = launcher_model_visible_player_count(m);
+  const auto held_by_other = [&](int p, const char *guid) {
+    for (int q = 0; q < players; q++)
+      if (q != p && m->settings.player_source[q] == 2 && std::strcmp(m->settings.pad_guid[q], guid) == 0) return true;
+    return false;
+  };
+  for (int p = 0; p < players; p++) {
+    if (m->settings.player_source[p] != 2) continue;
+    if (!m->settings.pad_guid[p][0] && count > 0) {
+      const LauncherPadInfo *pick = &pads[0];
+      for (int i = 0; i < count; i++)
+        if (pads[i].guid[0] && !held_by_other(p, pads[i].guid)) {
+          pick = &pads[i];
+          break;
+        }
+      launcher_model_set_source(m, p, 2, pick->instance_id, pick->name, pick->guid);
+      reload_player(m, p + 1);
+      continue;
+    }
+    m->pad_instance_id[p] = 0;
+    for (int i = 0; i < count; i++)
+      if (std::strcmp(pads[i].guid, m->settings.pad_guid[p]) == 0) {
+        m->pad_instance_id[p] = pads[i].instance_id;
+        if (pads[i].name[0]) safe_copy(m->pad_name[p], sizeof m->pad_name[p], pads[i].name);
+        break;
+      }
+  }
+}
+
 void launcher_binds_set_hotkey(LauncherModel *m, int row, int keycode, int mods) {
   if (!m || row < 0 || row >= 18) return;
   std::string value = "None";

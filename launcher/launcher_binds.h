@@ -29,6 +29,17 @@ void launcher_binds_set_button(LauncherModel *model, int player, int control, in
    GUID: `kind` 1 SDL button `code`, 2 SDL axis `code` in the sign of
    `direction`, 0 unbound. */
 void launcher_binds_set_pad_button(LauncherModel *model, int player, int control, int kind, int code, int direction);
+/* A plugged-in gamepad: SDL instance id, display name, GUID text. */
+typedef struct LauncherPadInfo {
+  int instance_id;
+  char name[64];
+  char guid[40];
+} LauncherPadInfo;
+/* Each frame: every visible gamepad player without a pad takes the first
+   plugged-in one no other gamepad player holds (the first one when all are
+   held); a player's pad that is plugged in gives its instance id and name
+   (0 and the kept name when it is not). Labels follow a new pad. */
+void launcher_binds_sync_pad_sources(LauncherModel *model, const LauncherPadInfo *pads, int count);
 /* Hotkey `row` (0..17) becomes the SDL key `keycode` with the modifiers of
    `mods` (SDL modifier bits), 0 unbinds it; written as "Ctrl+Alt+Shift+KEY"
    or "None". */

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_text.h"
 
 namespace {
 
@@ -99,6 +100,18 @@ bool launcher_capture_event(LauncherModel *m, const SDL_Event &e) {
 }
 
 void launcher_capture_frame(LauncherModel *m) {
+  LauncherPadInfo rows[8];
+  int n = 0;
+  for (SDL_GameController *pad : g_pads) {
+    SDL_Joystick *j = SDL_GameControllerGetJoystick(pad);
+    if (n == 8 || !SDL_GameControllerGetAttached(pad) || !j) continue;
+    LauncherPadInfo &r = rows[n++];
+    r.instance_id = (int)SDL_JoystickInstanceID(j);
+    const char *name = SDL_GameControllerName(pad);
+    safe_copy(r.name, sizeof r.name, name ? name : "");
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(j), r.guid, sizeof r.guid);
+  }
+  launcher_binds_sync_pad_sources(m, rows, n);
   /* A capture ends with the page that started it. */
   if (m->capturing && m->view != LAUNCHER_VIEW_CONTROLLER) launcher_model_cancel_capture(m);
   if (m->hk_capturing && m->view != LAUNCHER_VIEW_SETTINGS) launcher_model_cancel_hk_capture(m);

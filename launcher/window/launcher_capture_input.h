@@ -13,7 +13,8 @@
 
 /* True when the event was taken by a running capture (the screens must not see it). */
 bool launcher_capture_event(LauncherModel *model, const SDL_Event &event);
-/* Once per frame: ends the wait for released keys, and a capture whose page was left. */
+/* Once per frame: matches gamepad players with the plugged-in pads, ends
+   the wait for released input and a capture whose page was left. */
 void launcher_capture_frame(LauncherModel *model);
 /* Closes the gamepads opened for captures (the window is closing). */
 void launcher_capture_close_pads();

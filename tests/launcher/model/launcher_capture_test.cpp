@@ -1,11 +1,11 @@
 // The controller page's model: input sources and their labels, the capture
 // of a control's key, the "Auto Map All" walk, and the binding facade that
 // writes the captured keys to keybinds.ini as the runtime reads it.
+#include <SDL.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <SDL.h>
 
 #include "frontend/controller_map.h"
 #include "frontend/host_keymap.h"
@@ -219,6 +219,36 @@ TEST_F(CaptureTest, APadCaptureIsWrittenToThePadsOwnMapping) {
   launcher_model_set_view(m.get(), LAUNCHER_VIEW_DASHBOARD);
   launcher_capture_frame(m.get());
   EXPECT_EQ(m->capturing, 0);
+}
+
+/* Gamepad players are matched with the plugged-in pads each frame. */
+TEST_F(CaptureTest, GamepadPlayersTakeThePluggedInPads) {
+  PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 4);
+  gi.mouse_offered = 0;
+  PelmoraLauncherCSettings s{};
+  s.multitap = 1;
+  for (int p = 0; p < 4; p++) s.player_source[p] = p == 3 ? 1 : 2;
+  init(&s, &gi);
+  launcher_binds_load(m.get(), (t / "config.ini").c_str(), (t / "keybinds.ini").c_str());
+  launcher_binds_sync_pad_sources(m.get(), nullptr, 0);
+  EXPECT_STREQ(m->settings.pad_guid[0], "") << "no pad plugged in: nothing to take";
+  const LauncherPadInfo pads[2] = {{4, "Pad One", "0300aaaa"}, {9, "Pad Two", "0300bbbb"}};
+  launcher_binds_sync_pad_sources(m.get(), pads, 2);
+  const struct {
+    const char *guid, *name;
+    int instance;
+  } want[4] = {{"0300aaaa", "Pad One", 4}, {"0300bbbb", "Pad Two", 9}, {"0300aaaa", "Pad One", 4}, {"", "", 0}};
+  for (int p = 0; p < 4; p++) {
+    EXPECT_STREQ(m->settings.pad_guid[p], want[p].guid) << p;
+    EXPECT_STREQ(m->pad_name[p], want[p].name) << p;
+    EXPECT_EQ(m->pad_instance_id[p], want[p].instance) << p;
+  }
+  EXPECT_STREQ(m->pad_label[1][6], "a") << "the new pad's labels are filled";
+  // Unplugged, a player keeps its pad without an instance.
+  launcher_binds_sync_pad_sources(m.get(), &pads[1], 1);
+  EXPECT_STREQ(m->settings.pad_guid[0], "0300aaaa");
+  EXPECT_EQ(m->pad_instance_id[0], 0);
+  EXPECT_EQ(m->pad_instance_id[1], 9);
 }
 
 /* Hotkeys land in config.ini [KeyMap] as the runtime's reader takes them,
