@@ -206,8 +206,4 @@ void launcher_binds_set_hotkey(LauncherModel *m, int row, int keycode, int mods)
   reload_hotkeys(m);
 }
 
-void launcher_binds_set_button(LauncherModel *m, int player, int control, int code) {
-  launcher_binds_set_button_slot(m, player, control, 0, code);
-}
-
 }  // extern "C"

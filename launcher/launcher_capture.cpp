@@ -75,15 +75,6 @@ void map_step_capture(LauncherModel *m) {
 
 extern "C" {
 
-int launcher_model_cycle_player_src(LauncherModel *m, int player) {
-  if (!m) return 0;
-  const int p = clamp_player(player);
-  int &src = m->settings.player_source[p];
-  src = (std::clamp(src, 0, 2) + 1) % 3;
-  follow_source_mode(m, p);
-  return src;
-}
-
 void launcher_model_set_source(LauncherModel *m, int player, int source, int instance, const char *name,
                                const char *guid) {
   if (!m) return;
@@ -117,10 +108,6 @@ int launcher_model_active_button_count(const LauncherModel *m, int player) {
   for (int i = 0; i < prof->pad_mode_count; i++)
     if (prof->pad_modes[i].id == mode) return std::min(prof->pad_modes[i].controls, (int)LAUNCHER_MAX_CONTROLS);
   return count;
-}
-
-void launcher_model_begin_capture(LauncherModel *m, int control) {
-  launcher_model_begin_capture_slot(m, control, 0);
 }
 
 void launcher_model_begin_capture_slot(LauncherModel *m, int control, int slot) {

@@ -277,14 +277,13 @@ void launcher_model_toggle_memcard(LauncherModel *model, int slot);
 
 /* Controller page. Players 0..7 (clamped). Sources: 0 none, 1 keyboard,
    2 gamepad (its instance id, name and GUID kept; cleared for the others). */
-int launcher_model_cycle_player_src(LauncherModel *model, int player);
 void launcher_model_set_source(LauncherModel *model, int player, int source, int instance, const char *name,
                                const char *guid);
 const char *launcher_model_player_src_label(const LauncherModel *model, int player);
 /* The controls a player binds: the profile's count, at most 24 (12 without one). */
 int launcher_model_active_button_count(const LauncherModel *model, int player);
-/* Captures of the current player's control (nothing outside its count). */
-void launcher_model_begin_capture(LauncherModel *model, int control);
+/* A key capture (slot 0 primary, 1 alternative) of the current player's
+   control (nothing outside the profile's controls). */
 void launcher_model_begin_capture_slot(LauncherModel *model, int control, int slot);
 /* A capture of a gamepad input; with an invalid control it turns a running
    capture into one. */

@@ -36,7 +36,7 @@ std::string slurp(const fs::path &p) {
 
 using CaptureTest = ModelTest;
 
-TEST_F(CaptureTest, SourcesCycleAndNameThemselves) {
+TEST_F(CaptureTest, SourcesKeepTheirPadAndNameThemselves) {
   const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
   PelmoraLauncherCSettings s{};
   init(&s, &gi);
@@ -45,13 +45,8 @@ TEST_F(CaptureTest, SourcesCycleAndNameThemselves) {
   EXPECT_STREQ(m->settings.pad_guid[0], "03000000abcd");
   EXPECT_EQ(m->settings.pad_mode[0], 1) << "a gamepad player is analog";
   EXPECT_STREQ(launcher_model_player_src_label(m.get(), 0), "Pad Pro");
-  // Cycling on from a gamepad gives none and keeps the pad until a source is set.
-  EXPECT_EQ(launcher_model_cycle_player_src(m.get(), 0), 0);
-  EXPECT_EQ(m->pad_instance_id[0], 7);
-  EXPECT_STREQ(launcher_model_player_src_label(m.get(), 0), "None");
-  EXPECT_EQ(launcher_model_cycle_player_src(m.get(), 0), 1);
-  EXPECT_EQ(m->settings.pad_mode[0], 2) << "a keyboard player is digital";
   launcher_model_set_source(m.get(), 0, 1, 0, nullptr, nullptr);
+  EXPECT_EQ(m->settings.pad_mode[0], 2) << "a keyboard player is digital";
   EXPECT_EQ(m->pad_instance_id[0], 0);
   EXPECT_STREQ(m->settings.pad_guid[0], "");
 
@@ -152,7 +147,7 @@ TEST_F(CaptureTest, BindingsAreWrittenAsTheRuntimeReadsThem) {
   EXPECT_STREQ(m->key_label[0][6], "(unbound)");
   // Players beyond the keyboard file's five take no key.
   const std::string before = slurp(path);
-  launcher_binds_set_button(m.get(), 6, 0, 13);
+  launcher_binds_set_button_slot(m.get(), 6, 0, 0, 13);
   EXPECT_EQ(slurp(path), before);
 
   psx_keybinds_reset_player(1);
