@@ -27,8 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 /* The verdict colours of the game panel: "Disc verified" and its OK marks,
-   and "Disc verification failed". */
-constexpr uint32_t kVerifiedGreen = 0x57D182, kFailedRed = 0xF15252;
+   and "Disc verification failed"; the panel is the window's left 440 pixels. */
+constexpr uint32_t kVerifiedGreen = 0x46E39B, kFailedRed = 0xF15252;
+constexpr int kGamePanelRight = 440;
 
 constexpr const char *kTitle = "PSX - Launcher";  // no game.toml: no game name
 
@@ -83,12 +84,15 @@ class LauncherPick : public ::testing::Test {
 
   void click(const std::string &name) { click_item(program, xdo, server.display(), window, name); }
 
-  /* Pixels of the window near `rgb` (each channel within 8). */
+  /* Pixels of the game panel near `rgb` (each channel within 8). */
   int pixels_like(uint32_t rgb) {
     int w = 0, h = 0, n = 0;
-    for (uint32_t p : window_pixels_named(server.display(), kTitle, &w, &h)) {
+    const std::vector<uint32_t> pixels = window_pixels_named(server.display(), kTitle, &w, &h);
+    for (size_t i = 0; i < pixels.size(); i++) {
+      if ((int)(i % (size_t)std::max(w, 1)) >= kGamePanelRight) continue;
       int close = 1;
-      for (int shift : {0, 8, 16}) close &= std::abs((int)((p >> shift) & 0xFF) - (int)((rgb >> shift) & 0xFF)) <= 8;
+      for (int shift : {0, 8, 16})
+        close &= std::abs((int)((pixels[i] >> shift) & 0xFF) - (int)((rgb >> shift) & 0xFF)) <= 8;
       n += close;
     }
     return n;
