@@ -182,7 +182,20 @@ typedef struct LauncherModel {
   char key_label[LAUNCHER_MAX_PLAYERS][LAUNCHER_MAX_CONTROLS][32];
   char key2_label[LAUNCHER_MAX_PLAYERS][LAUNCHER_MAX_CONTROLS][32];
   char pad_label[LAUNCHER_MAX_PLAYERS][LAUNCHER_MAX_CONTROLS][32];
-  char hotkey_capture_label[18][32];
+  char hotkey_capture_label[18][32]; /* each hotkey's chord, empty when unbound */
+
+  /* Controller page: each player's gamepad (instance id, display name) and
+     the capture of a control's binding (key slot 0 primary, 1 alternative);
+     `capture_wait_release` holds a capture until no key is down; the
+     "Auto Map All" walk goes through the profile's bind order by `map_step`. */
+  int pad_instance_id[LAUNCHER_MAX_PLAYERS];
+  char pad_name[LAUNCHER_MAX_PLAYERS][64];
+  uint8_t capturing, capture_slot, capture_wait_release, map_all;
+  uint8_t capture_from_pad; /* the capture takes a gamepad input, not a key */
+  int capture_index, map_step;
+  /* A hotkey chord (0..17) being captured; `capture_wait_release` holds it too. */
+  uint8_t hk_capturing;
+  int hk_index;
 
   LauncherVerdictWorker *worker; /* owned; released by launcher_model_shutdown */
   LauncherPrepJob *prep;         /* the setup job's record; its thread is joined by launcher_model_shutdown */
@@ -319,6 +332,32 @@ void launcher_model_volume_delta(LauncherModel *model, int delta);
 uint16_t launcher_model_memcard_blocks_used(const LauncherModel *model, int slot);
 void launcher_model_new_memcard(LauncherModel *model, int slot, const char *path);
 void launcher_model_toggle_memcard(LauncherModel *model, int slot);
+
+/* Controller page. Players 0..7 (clamped). Sources: 0 none, 1 keyboard,
+   2 gamepad (its instance id, name and GUID kept; cleared for the others). */
+void launcher_model_set_source(LauncherModel *model, int player, int source, int instance, const char *name,
+                               const char *guid);
+const char *launcher_model_player_src_label(const LauncherModel *model, int player);
+/* The controls a player binds: the profile's count, at most 24 (12 without one). */
+int launcher_model_active_button_count(const LauncherModel *model, int player);
+/* A key capture (slot 0 primary, 1 alternative) of the current player's
+   control (nothing outside the profile's controls). */
+void launcher_model_begin_capture_slot(LauncherModel *model, int control, int slot);
+/* A capture of a gamepad input; with an invalid control it turns a running
+   capture into one. */
+void launcher_model_begin_pad_capture(LauncherModel *model, int control);
+void launcher_model_cancel_capture(LauncherModel *model);
+/* "Auto Map All" (PlayStation): a capture of each control in the bind order
+   (of gamepad inputs for a player whose source is a known gamepad); the
+   advance after the last one ends the walk. */
+void launcher_model_begin_map_all(LauncherModel *model);
+void launcher_model_map_all_advance(LauncherModel *model);
+
+/* Hotkeys 0..17: the display name ("?" outside), and the capture of a
+   chord (one capture of any kind runs at a time). */
+const char *launcher_hotkey_name(int hotkey);
+void launcher_model_begin_hk_capture(LauncherModel *model, int hotkey);
+void launcher_model_cancel_hk_capture(LauncherModel *model);
 
 /* Multitap (PlayStation games of more than two players) and the player
    columns it opens. */

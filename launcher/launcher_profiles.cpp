@@ -12,6 +12,9 @@ const LauncherPadButton kPsxPadButtons[] = {
     {"Select", 15},     {"L-Stick Up", 16},   {"L-Stick Down", 17}, {"L-Stick Left", 18},  {"L-Stick Right", 19},
     {"R-Stick Up", 20}, {"R-Stick Down", 21}, {"R-Stick Left", 22}, {"R-Stick Right", 23},
 };
+/* "Auto Map All": the d-pad, the left stick, the face buttons, the right
+   stick, the shoulders, Start and Select, the stick clicks. */
+const int kPsxGamepadBindOrder[] = {0, 1, 2, 3, 16, 17, 18, 19, 6, 5, 7, 4, 20, 21, 22, 23, 8, 9, 10, 11, 14, 15, 12, 13};
 const LauncherPadButton kSnesPadButtons[] = {
     {"Up", 0}, {"Down", 1}, {"Left", 2}, {"Right", 3}, {"A", 4},      {"B", 5},
     {"X", 6},  {"Y", 7},    {"L", 8},    {"R", 9},     {"Start", 10}, {"Select", 11},
@@ -71,7 +74,7 @@ constexpr uint32_t kGbaHotkeys = 1u | 1u << 2 | 0x3F0;
 // panels, screen kinds, patterns, filter, renderers, fixed rate, brand, wordmark, ws cells
 const LauncherSystemProfile kProfiles[] = {
     {"psx", "PLAYSTATION", "Disc", PADS(kPsxPadButtons), "pad.tga", "pad_analog.tga", "pad_digital.tga", 8, 2, nullptr,
-     0, nullptr, 0, 2, 1, kPsxHotkeys, kDashGameControllerSave, kSetPsx, kControllerConfig, LIST(kDefaultScreenKinds),
+     0, kPsxGamepadBindOrder, 0, 2, 1, kPsxHotkeys, kDashGameControllerSave, kSetPsx, kControllerConfig, LIST(kDefaultScreenKinds),
      LIST(kPsxPatterns), "PlayStation disc images (*.cue, *.bin, *.car, *.chd)", nullptr, 0, "brand_psx.tga", nullptr,
      0},
     {"snes", "SUPER NINTENDO", "ROM", PADS(kSnesPadButtons), "pad.tga", nullptr, nullptr, 2, 1, nullptr, 0,

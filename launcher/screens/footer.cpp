@@ -82,5 +82,6 @@ void draw_footer(LauncherModel *m, const LauncherTheme &t) {
   }
   char reason[160];
   if (!enabled) ImGuiCompat::SetItemTooltip(play_blocked_reason(m, reason, sizeof reason));
+  ui_item_mark("play");
   ImGui::SetItemDefaultFocus();
 }

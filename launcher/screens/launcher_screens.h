@@ -21,6 +21,16 @@ void panel_video_draw(LauncherModel *model, const LauncherTheme &theme);
 void panel_audio_draw(LauncherModel *model, const LauncherTheme &theme);
 /* The BIOS row: the chosen image or the open BIOS, Browse, and Use OpenBIOS. */
 void panel_system_draw(LauncherModel *model, const LauncherTheme &theme);
+/* The controller configuration view of the current player. */
+void draw_controller_config(LauncherModel *model, const LauncherTheme &theme);
+/* A player's input source combo (`id` unique in the window): none, the
+   keyboard and each connected gamepad. */
+void draw_source_combo(LauncherModel *model, int player, const char *id);
+/* The dashboard's player panels and memory-card slots. */
+void panel_controller_draw(LauncherModel *model, const LauncherTheme &theme);
+void panel_save_draw(LauncherModel *model, const LauncherTheme &theme);
+/* The settings page's hotkeys panel. */
+void panel_hotkeys_draw(LauncherModel *model, const LauncherTheme &theme);
 /* The action bar under the body: PLAY and QUIT. */
 void draw_footer(LauncherModel *model, const LauncherTheme &theme);
 

@@ -7,6 +7,7 @@
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/panel_registry.h"
+#include "launcher/screens/ui_marks.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
       ImGui::SetCursorPos(ImVec2(x, start_y + 6.0f));
       if (ImGui::Button(launcher_i18n_text(buttons[i].label), ImVec2(110.0f, 34.0f)))
         launcher_model_set_view(m, buttons[i].view);
+      if (buttons[i].view == LAUNCHER_VIEW_SETTINGS) ui_item_mark("settings");
     }
   } else if (m->view != LAUNCHER_VIEW_LOBBY) {
     ImGui::SetCursorPosX(right - 110.0f);
@@ -160,6 +162,7 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
   if (m->view == LAUNCHER_VIEW_DASHBOARD) draw_dashboard(m, t, window_width);
   else if (m->view == LAUNCHER_VIEW_SETTINGS) draw_settings(m, t);
   else if (m->view == LAUNCHER_VIEW_CREDITS) draw_credits(m, t);
+  else if (m->view == LAUNCHER_VIEW_CONTROLLER) draw_controller_config(m, t);
   ImGui::EndChild();
   draw_footer(m, t);
   ImGui::End();

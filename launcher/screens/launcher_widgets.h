@@ -24,6 +24,10 @@ void state_mark(bool on, const LauncherTheme &theme);
 void eyebrow_tracked(const char *text);
 /* The accent button with its glow; true when clicked while enabled. */
 bool neon_cta(const char *id, const char *label, const ImVec2 &size, bool enabled, bool arrow);
+/* A bordered child `width` wide and as tall as what was drawn in it the
+   frame before (boxes do not nest). */
+void panel_box_begin(const char *id, float width);
+void panel_box_end();
 /* `text` into `out`, its start cut and replaced by "…" until it fits `max_width`. */
 void elide_left(const char *text, float max_width, char *out, size_t out_size);
 

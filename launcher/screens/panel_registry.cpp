@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "launcher/screens/launcher_screens.h"
+#include "launcher/screens/launcher_widgets.h"
 
 bool g_game_fill_h = false;
 
@@ -12,8 +13,28 @@ void panel_game_draw(LauncherModel *m, const LauncherTheme *t) {
   draw_game_panel(m, *t, g_game_fill_h);
 }
 
+int controller_available(LauncherModel *m) {
+  return !m->game.controller_panel_hidden;
+}
+
+void panel_controllers_draw(LauncherModel *m, const LauncherTheme *t) {
+  eyebrow_tracked("CONTROLLERS");
+  panel_controller_draw(m, *t);
+}
+
+int memory_cards_available(LauncherModel *m) {
+  return m->profile && m->profile->save_kind == 2;
+}
+
+void panel_memory_cards_draw(LauncherModel *m, const LauncherTheme *t) {
+  eyebrow_tracked("MEMORY CARDS");
+  panel_save_draw(m, *t);
+}
+
 const LauncherPanel kPanelRegistry[] = {
     {"game", 0, 0, nullptr, panel_game_draw},
+    {"controller", 0, 1, controller_available, panel_controllers_draw},
+    {"save", 0, 1, memory_cards_available, panel_memory_cards_draw},
     {nullptr, 0, 0, nullptr, nullptr},
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "launcher/launcher_binds.h"
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_text.h"
 #include "launcher/launcher_worker.h"
@@ -17,6 +18,7 @@
 #include "launcher/screens/modals.h"
 #include "launcher/screens/pickers.h"
 #include "launcher/window/launcher_boot_timing.h"
+#include "launcher/window/launcher_capture_input.h"
 #include "launcher/window/launcher_debug.h"
 #include "launcher/window/launcher_fonts.h"
 #include "launcher/window/launcher_pictures.h"
@@ -57,11 +59,11 @@ struct EventPointer {
 };
 
 /* One pass over waiting events; false when none came within `timeout_ms`. */
-bool pump_events(LauncherPlatform *p, EventPointer *pointer, int timeout_ms) {
+bool pump_events(LauncherPlatform *p, LauncherModel *m, EventPointer *pointer, int timeout_ms) {
   SDL_Event e;
   if (!SDL_WaitEventTimeout(&e, timeout_ms)) return false;
   do {
-    ImGui_ImplSDL2_ProcessEvent(&e);
+    if (!launcher_capture_event(m, e)) ImGui_ImplSDL2_ProcessEvent(&e);
     if (e.type == SDL_MOUSEMOTION) *pointer = {true, (float)e.motion.x, (float)e.motion.y};
     if (e.type == SDL_QUIT) p->close_requested = 1;
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
@@ -92,9 +94,9 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     }
     const bool busy = m->job_running || pickers_busy();
     if (settle > 0 || launcher_debug_active()) { /* a script draws every frame */
-      pump_events(p, &pointer, 0);
+      pump_events(p, m, &pointer, 0);
       settle--;
-    } else if (pump_events(p, &pointer, busy ? kBusyFrameMs : m->disc_verdict_pending ? kPendingPollMs : 1000)) {
+    } else if (pump_events(p, m, &pointer, busy ? kBusyFrameMs : m->disc_verdict_pending ? kPendingPollMs : 1000)) {
       settle = kSettleFrames;
     } else if (!m->disc_verdict_pending && !busy) {
       continue;
@@ -116,6 +118,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
       launcher_boot_timing_mark(mark);
     }
     if (!m->job_running) job_frames = 0;
+    launcher_capture_frame(m);
     launcher_platform_refresh_metrics(p);
     ImGui_ImplOpenGL3_NewFrame(); /* builds the font atlas's texture the first time */
     if (!swapped) launcher_boot_timing_mark("zel:fonts_built");
@@ -172,6 +175,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
     return LAUNCHER_RUN_NO_WINDOW;
   }
   launcher_model_init(model, settings, game_info, rom_path);
+  launcher_binds_load(model, model->game.config_ini_path, model->game.keybinds_ini_path);
   launcher_boot_timing_mark("zel:model+binds_ready");
 
   launcher_boot_timing_mark("zel:backend_run:begin");
@@ -194,6 +198,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   const LauncherAction action = launcher_backend_run(&platform, model, theme, gl);
   launcher_boot_timing_mark("zel:action_requested");
   pickers_shutdown();
+  launcher_capture_close_pads();
 
   launcher_pictures_free();
   ImGui_ImplOpenGL3_Shutdown();

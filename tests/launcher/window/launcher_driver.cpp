@@ -3,8 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -47,4 +52,27 @@ std::string xdotool(const std::string &program, const std::string &display, cons
   int status = 0;
   waitpid(pid, &status, 0);
   return out;
+}
+
+std::pair<int, int> marked_item(Child &program, const std::string &name) {
+  const std::string key = "zel:item " + name + " ";
+  EXPECT_TRUE(program.wait_for_output(key)) << program.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const std::string out = program.output();
+  const size_t at = out.rfind(key);
+  if (at == std::string::npos) return {-1, -1};
+  std::istringstream in(out.substr(at + key.size()));
+  int x = -1, y = -1;
+  in >> x >> y;
+  return {x, y};
+}
+
+void click_item(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
+                const std::string &name) {
+  const auto [x, y] = marked_item(program, name);
+  ASSERT_GE(x, 0) << name;
+  xdotool(xdo, display, {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  xdotool(xdo, display, {"click", "1"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }

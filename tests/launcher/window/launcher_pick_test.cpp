@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,8 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 /* The verdict colours of the game panel: "Disc verified" and its OK marks,
-   and "Disc verification failed". */
+   and "Disc verification failed"; the panel is the window's left 440 pixels. */
 constexpr uint32_t kVerifiedGreen = 0x46E39B, kFailedRed = 0xF15252;
+constexpr int kGamePanelRight = 440;
 
 std::string slurp(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
@@ -83,38 +83,17 @@ class LauncherPick : public ::testing::Test {
     ASSERT_FALSE(window.empty()) << program.output();
   }
 
-  /* The last marked centre of control `name`, once it has been marked and
-     had a moment to settle. */
-  std::pair<int, int> item(const std::string &name) {
-    const std::string key = "zel:item " + name + " ";
-    for (int i = 0; i < 1200 && program.output().find(key) == std::string::npos; i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const std::string out = program.output();
-    const size_t at = out.rfind(key);
-    EXPECT_NE(at, std::string::npos) << name << " was never drawn\n" << out;
-    if (at == std::string::npos) return {-1, -1};
-    std::istringstream in(out.substr(at + key.size()));
-    int x = -1, y = -1;
-    in >> x >> y;
-    return {x, y};
-  }
+  void click(const std::string &name) { click_item(program, xdo, server.display(), window, name); }
 
-  void click(const std::string &name) {
-    const auto [x, y] = item(name);
-    ASSERT_GE(x, 0) << name;
-    xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool(xdo, server.display(), {"click", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-
-  /* Pixels of the window near `rgb` (each channel within 8). */
+  /* Pixels of the game panel near `rgb` (each channel within 8). */
   int pixels_like(uint32_t rgb) {
     int w = 0, h = 0, n = 0;
-    for (uint32_t p : window_pixels_named(server.display(), kLauncherTitle, &w, &h)) {
+    const std::vector<uint32_t> pixels = window_pixels_named(server.display(), kLauncherTitle, &w, &h);
+    for (size_t i = 0; i < pixels.size(); i++) {
+      if ((int)(i % (size_t)std::max(w, 1)) >= kGamePanelRight) continue;
       int close = 1;
-      for (int shift : {0, 8, 16}) close &= std::abs((int)((p >> shift) & 0xFF) - (int)((rgb >> shift) & 0xFF)) <= 8;
+      for (int shift : {0, 8, 16})
+        close &= std::abs((int)((pixels[i] >> shift) & 0xFF) - (int)((rgb >> shift) & 0xFF)) <= 8;
       n += close;
     }
     return n;

@@ -202,7 +202,9 @@ TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
   ASSERT_NE(rgb, nullptr);
   ASSERT_EQ(w, 1100);
   ASSERT_EQ(h, 880);
-  /* The good-verdict green (0.275, 0.890, 0.608) in the left column (the game panel), none on the right. */
+  /* The good-verdict green (0.275, 0.890, 0.608) in the left column (the game
+     panel); on the right only player 1's "connected" mark at the top, none
+     in the memory cards below. */
   const auto green = [&](int x, int y) {
     const unsigned char *p = rgb + (size_t(y) * size_t(w) + size_t(x)) * 3;
     return std::abs(p[0] - 70) < 24 && std::abs(p[1] - 227) < 24 && std::abs(p[2] - 155) < 24;
@@ -212,15 +214,16 @@ TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
     const unsigned char *p = rgb + (size_t(y) * size_t(w) + size_t(x)) * 3;
     return p[0] >= 250 && p[1] >= 250 && p[2] >= 250;
   };
-  int left = 0, right = 0, tick = 0;
+  int left = 0, players = 0, cards = 0, tick = 0;
   for (int y = 100; y < 780; y++)
     for (int x = 0; x < w; x++) {
-      (x < 440 ? left : right) += green(x, y);
+      (x < 440 ? left : y < 360 ? players : cards) += green(x, y);
       tick += x < 440 && white(x, y);
     }
   stbi_image_free(rgb);
   EXPECT_GE(left, 30);
-  EXPECT_EQ(right, 0);
+  EXPECT_GE(players, 30);
+  EXPECT_EQ(cards, 0);
   EXPECT_GE(tick, 10);
 }
 

@@ -1,0 +1,54 @@
+/* The launcher's one way to the binding files: keyboard bindings go to the
+   runtime's own store of "keybinds.ini", gamepad inputs to the pad's own
+   [mapping.<guid>] section of the "input.ini" beside it (read back by the
+   runtime's loader), hotkeys to the [KeyMap] section of
+   "config.ini" as the runtime's reader reads it back (each change written at
+   once, replacing the file whole), and the model's labels follow every change.
+   Players are 1 to 8 (the keyboard file holds 1 to 5; the others read as
+   unbound and take no binding); controls are the profile's 0..23. UI
+   thread only. */
+#ifndef MORV_LAUNCHER_LAUNCHER_BINDS_H
+#define MORV_LAUNCHER_LAUNCHER_BINDS_H
+
+#include "launcher/launcher_model.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Loads the keyboard file (`keybinds_path`, "keybinds.ini" when null or
+   empty; written with the defaults when missing) and the hotkeys of
+   `config_path` ("config.ini" likewise), and fills every label. */
+void launcher_binds_load(LauncherModel *model, const char *config_path, const char *keybinds_path);
+void launcher_binds_refresh(LauncherModel *model);
+/* Binds `code` (0 unbinds; an SDL scancode, 513 to 517 mouse buttons) to the
+   control's primary (slot 0) or alternative (1) key and writes the file. */
+void launcher_binds_set_button_slot(LauncherModel *model, int player, int control, int slot, int code);
+/* The control's gamepad input for a player whose source is a gamepad with a
+   GUID: `kind` 1 SDL button `code`, 2 SDL axis `code` in the sign of
+   `direction`, 0 unbound. */
+void launcher_binds_set_pad_button(LauncherModel *model, int player, int control, int kind, int code, int direction);
+/* A plugged-in gamepad: SDL instance id, display name, GUID text. */
+typedef struct LauncherPadInfo {
+  int instance_id;
+  char name[64];
+  char guid[40];
+} LauncherPadInfo;
+/* Each frame: every visible gamepad player without a pad takes the first
+   plugged-in one no other gamepad player holds (the first one when all are
+   held); a player's pad that is plugged in gives its instance id and name
+   (0 and the kept name when it is not). Labels follow a new pad. */
+void launcher_binds_sync_pad_sources(LauncherModel *model, const LauncherPadInfo *pads, int count);
+/* Hotkey `row` (0..17) becomes the SDL key `keycode` with the modifiers of
+   `mods` (SDL modifier bits), 0 unbinds it; written as "Ctrl+Alt+Shift+KEY"
+   or "None". */
+void launcher_binds_set_hotkey(LauncherModel *model, int row, int keycode, int mods);
+/* The label of a keyboard binding code: "(unbound)" for 0 or a code
+   without a name. */
+const char *launcher_binds_key_label(int code, char *buffer, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,152 @@
+/* The controller configuration view: the current player's input source and
+   a binding table of the profile's controls, a primary and an alternative
+   key each; a click starts a capture that the frame loop completes. */
+#include <SDL.h>
+#include <imgui.h>
+
+#include <cstdio>
+
+#include "launcher/screens/launcher_screens.h"
+#include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/ui_marks.h"
+
+namespace {
+
+/* One key slot's button: the binding, or the prompt while it is captured. */
+void draw_key_button(LauncherModel *m, const LauncherTheme &t, int control, int slot) {
+  const int p = m->current_player;
+  const bool listening = m->capturing && !m->capture_from_pad && m->capture_index == control && m->capture_slot == slot;
+  const char *label = slot ? m->key2_label[p][control] : m->key_label[p][control];
+  char text[64];
+  std::snprintf(text, sizeof text, "%s##k%d_%d", listening ? "[ press a key... ]" : label, control, slot);
+  if (listening) ImGui::PushStyleColor(ImGuiCol_Button, t.accent);
+  if (ImGui::Button(text, ImVec2(-FLT_MIN, 0.0f))) {
+    m->map_all = 0;
+    launcher_model_begin_capture_slot(m, control, slot);
+  }
+  if (listening) ImGui::PopStyleColor();
+  char mark[32];
+  std::snprintf(mark, sizeof mark, "bind_%d_%d", control, slot);
+  ui_item_mark(mark);
+}
+
+/* The control's gamepad input, or the prompt while it is captured. */
+void draw_pad_button(LauncherModel *m, const LauncherTheme &t, int control) {
+  const int p = m->current_player;
+  const bool listening = m->capturing && m->capture_from_pad && m->capture_index == control;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s##p%d", listening ? "[ press a button... ]" : m->pad_label[p][control], control);
+  if (listening) ImGui::PushStyleColor(ImGuiCol_Button, t.accent);
+  if (ImGui::Button(text, ImVec2(-FLT_MIN, 0.0f))) {
+    m->map_all = 0;
+    launcher_model_begin_pad_capture(m, control);
+  }
+  if (listening) ImGui::PopStyleColor();
+  char mark[32];
+  std::snprintf(mark, sizeof mark, "pad_%d", control);
+  ui_item_mark(mark);
+}
+
+void draw_player_tabs(LauncherModel *m, const LauncherTheme &t) {
+  const int n = launcher_model_visible_player_count(m);
+  for (int i = 0; i < n; i++) {
+    char text[24];
+    std::snprintf(text, sizeof text, "Player %d", i + 1);
+    const bool current = m->current_player == i;
+    if (current) ImGui::PushStyleColor(ImGuiCol_Button, t.accent);
+    if (ImGui::Button(text, ImVec2(110.0f, 30.0f)) && !current) {
+      launcher_model_cancel_capture(m);
+      m->current_player = i;
+    }
+    if (current) ImGui::PopStyleColor();
+    char mark[24];
+    std::snprintf(mark, sizeof mark, "player_tab_%d", i);
+    ui_item_mark(mark);
+    ImGui::SameLine(0.0f, t.space_s);
+  }
+  ImGui::NewLine();
+}
+
+}  // namespace
+
+void draw_source_combo(LauncherModel *m, int player, const char *id) {
+  char mark[24];
+  std::snprintf(mark, sizeof mark, "source_%d", player);
+  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
+  const bool open = ImGui::BeginCombo(id, launcher_model_player_src_label(m, player));
+  ui_item_mark(mark);
+  if (!open) return;
+  const int src = m->settings.player_source[player];
+  if (ImGui::Selectable("None", src == 0)) launcher_model_set_source(m, player, 0, 0, nullptr, nullptr);
+  ui_item_mark("source_none");
+  if (ImGui::Selectable("Keyboard", src == 1)) launcher_model_set_source(m, player, 1, 0, nullptr, nullptr);
+  ui_item_mark("source_keyboard");
+  for (int i = 0; i < SDL_NumJoysticks(); i++) {
+    if (!SDL_IsGameController(i)) continue;
+    char guid[40];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(i), guid, sizeof guid);
+    const char *name = SDL_GameControllerNameForIndex(i);
+    const int instance = (int)SDL_JoystickGetDeviceInstanceID(i);
+    ImGui::PushID(i);
+    if (ImGui::Selectable(name ? name : "Gamepad", src == 2 && m->pad_instance_id[player] == instance))
+      launcher_model_set_source(m, player, 2, instance, name, guid);
+    ImGui::PopID();
+  }
+  ImGui::EndCombo();
+}
+
+void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
+  if (m->current_player >= launcher_model_visible_player_count(m)) m->current_player = 0;
+  const int p = m->current_player;
+  ImGui::BeginChild("controller_config", ImVec2(0.0f, 0.0f), true);
+  eyebrow_tracked("CONTROLLER");
+  draw_player_tabs(m, t);
+  ImGui::Dummy(ImVec2(0.0f, 6.0f));
+  ImGui::TextColored(t.text_dim, "Input source");
+  draw_source_combo(m, p, "##csrc");
+  ImGui::Dummy(ImVec2(0.0f, 6.0f));
+
+  if (ImGui::Button("Auto Map All", ImVec2(160.0f, 32.0f))) launcher_model_begin_map_all(m);
+  ui_item_mark("map_all");
+  if (m->capturing) {
+    ImGui::SameLine(0.0f, t.space_m);
+    const int c = m->capture_index;
+    const char *name = m->profile && c < m->profile->pad_button_count ? m->profile->pad_buttons[c].label : "?";
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextColored(t.warn, "%s: %s (Esc cancels, Backspace unbinds)%s", name,
+                       m->capture_wait_release ? "release..."
+                       : m->capture_from_pad   ? "press a button..."
+                                               : "press a key...",
+                       m->map_all ? " \xe2\x80\x94 Map All" : "");
+  }
+  if (p >= 5) ImGui::TextColored(t.text_dim, "Players 6 to 8 play with a gamepad only.");
+
+  const int count = launcher_model_active_button_count(m, p);
+  const bool pad = m->settings.player_source[p] == 2 && m->settings.pad_guid[p][0];
+  const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY;
+  if (!m->profile || !ImGui::BeginTable("controller_binds", pad ? 4 : 3, flags)) {
+    ImGui::EndChild();
+    return;
+  }
+  ImGui::TableSetupScrollFreeze(0, 1);
+  ImGui::TableSetupColumn("Control", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  ImGui::TableSetupColumn("Key", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  ImGui::TableSetupColumn("Alternate", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  if (pad) ImGui::TableSetupColumn("Gamepad", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  ImGui::TableHeadersRow();
+  for (int c = 0; c < count; c++) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(m->profile->pad_buttons[c].label);
+    ImGui::TableNextColumn();
+    draw_key_button(m, t, c, 0);
+    ImGui::TableNextColumn();
+    draw_key_button(m, t, c, 1);
+    if (!pad) continue;
+    ImGui::TableNextColumn();
+    draw_pad_button(m, t, c);
+  }
+  ImGui::EndTable();
+  ImGui::EndChild();
+}

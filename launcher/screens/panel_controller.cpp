@@ -1,0 +1,71 @@
+/* The dashboard's controller panel: one small panel per visible player with
+   its input source, "Configure" (the controller view of that player) and
+   whether a source is assigned. */
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "launcher/screens/launcher_screens.h"
+#include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/ui_marks.h"
+
+namespace {
+
+void draw_connection(const LauncherModel *m, const LauncherTheme &t, int index, float width) {
+  const bool connected = m->settings.player_source[index] != 0;
+  const char *text = connected ? "connected" : "not assigned";
+  const float text_w = ImGui::CalcTextSize(text).x + 18.0f;
+  const float y = ImGui::GetCursorPosY();
+  ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + std::max(0.0f, (width - text_w) / 2.0f),
+                             y + (32.0f - ImGui::GetTextLineHeight()) / 2.0f));
+  const ImVec2 o = ImGui::GetCursorScreenPos();
+  const ImVec2 c(o.x + 5.0f, o.y + ImGui::GetTextLineHeight() / 2.0f);
+  ImDrawList *dl = ImGui::GetWindowDrawList();
+  if (connected)
+    dl->AddCircleFilled(c, 5.0f, ImGui::GetColorU32(t.ok), 16);
+  else
+    dl->AddCircle(c, 5.0f, ImGui::GetColorU32(t.text_dim), 16, 1.5f);
+  ImGui::Dummy(ImVec2(10.0f, 0.0f));
+  ImGui::SameLine(0.0f, 8.0f);
+  ImGui::TextColored(connected ? t.ok : t.text_dim, "%s", text);
+}
+
+void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, float width) {
+  char name[24];
+  std::snprintf(name, sizeof name, "player%d", index);
+  panel_box_begin(name, width);
+  ImGui::PushID(index);
+  char title[24];
+  std::snprintf(title, sizeof title, "%s %d", "PLAYER", index + 1);
+  eyebrow_tracked(title);
+  draw_source_combo(m, index, "##src");
+  ImGui::Dummy(ImVec2(0.0f, 4.0f));
+  const float half = (ImGui::GetContentRegionAvail().x - t.space_s) / 2.0f;
+  if (ImGui::Button("Configure", ImVec2(half, 32.0f))) launcher_model_open_config(m, index);
+  char mark[24];
+  std::snprintf(mark, sizeof mark, "configure_%d", index);
+  ui_item_mark(mark);
+  ImGui::SameLine(0.0f, t.space_s);
+  draw_connection(m, t, index, half);
+  ImGui::PopID();
+  panel_box_end();
+}
+
+}  // namespace
+
+void panel_controller_draw(LauncherModel *m, const LauncherTheme &t) {
+  const int n = std::clamp(launcher_model_visible_player_count(m), 1, 8);
+  const float g = t.space_m, avail = ImGui::GetContentRegionAvail().x;
+  const int cols = std::clamp((int)((avail + g) / (300.0f + g)), 1, n);
+  float w = (avail - (float)(cols - 1) * g) / (float)cols;
+  if (w < 1.0f) w = avail;
+  for (int i = 0; i < n; i++) {
+    draw_player_panel(m, t, i, w);
+    if (i + 1 == n) break;
+    if ((i + 1) % cols)
+      ImGui::SameLine(0.0f, g);
+    else
+      ImGui::Dummy(ImVec2(0.0f, g));
+  }
+}

@@ -1,0 +1,125 @@
+#include "launcher/window/launcher_capture_input.h"
+
+#include <set>
+#include <vector>
+
+#include "launcher/launcher_binds.h"
+#include "launcher/launcher_text.h"
+
+namespace {
+
+/* A stick or trigger past this is a captured axis direction. */
+constexpr int kAxisPress = 16000;
+
+std::vector<SDL_GameController *> g_pads;
+/* The keys down, in the order of the events (the state SDL keeps runs
+   ahead of the events still queued). */
+std::set<int> g_keys_down;
+
+bool pad_active() {
+  for (SDL_GameController *pad : g_pads) {
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++)
+      if (SDL_GameControllerGetButton(pad, (SDL_GameControllerButton)b)) return true;
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; a++) {
+      const int v = SDL_GameControllerGetAxis(pad, (SDL_GameControllerAxis)a);
+      if (v > kAxisPress || v < -kAxisPress) return true;
+    }
+  }
+  return false;
+}
+
+/* The next control of the walk, or the end of a single capture. */
+void capture_done(LauncherModel *m) {
+  if (m->map_all)
+    launcher_model_map_all_advance(m);
+  else
+    launcher_model_cancel_capture(m);
+}
+
+/* A hotkey chord: the first key that is not a modifier, with the modifiers held. */
+void hotkey_key(LauncherModel *m, const SDL_Keysym &key) {
+  if (key.scancode >= SDL_SCANCODE_LCTRL && key.scancode <= SDL_SCANCODE_RGUI) return;
+  if (key.scancode == SDL_SCANCODE_BACKSPACE)
+    launcher_binds_set_hotkey(m, m->hk_index, 0, 0);
+  else
+    launcher_binds_set_hotkey(m, m->hk_index, (int)key.sym, (int)key.mod);
+  launcher_model_cancel_hk_capture(m);
+}
+
+void store_pad(LauncherModel *m, int kind, int code, int direction) {
+  launcher_binds_set_pad_button(m, m->current_player + 1, m->capture_index, kind, code, direction);
+  capture_done(m);
+}
+
+/* A gamepad event of a running pad capture; true when it was one. */
+bool pad_event(LauncherModel *m, const SDL_Event &e) {
+  if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+    if (!m->capture_wait_release) store_pad(m, 1, e.cbutton.button, 1);
+    return true;
+  }
+  if (e.type == SDL_CONTROLLERAXISMOTION) {
+    const int v = e.caxis.value;
+    if (!m->capture_wait_release && (v > kAxisPress || v < -kAxisPress)) store_pad(m, 2, e.caxis.axis, v);
+    return true;
+  }
+  return e.type == SDL_CONTROLLERBUTTONUP;
+}
+
+}  // namespace
+
+bool launcher_capture_event(LauncherModel *m, const SDL_Event &e) {
+  if (e.type == SDL_CONTROLLERDEVICEADDED) {
+    if (SDL_GameController *pad = SDL_GameControllerOpen(e.cdevice.which)) g_pads.push_back(pad);
+    return false;
+  }
+  const bool others_down = !g_keys_down.empty();
+  if (e.type == SDL_KEYDOWN) g_keys_down.insert((int)e.key.keysym.scancode);
+  if (e.type == SDL_KEYUP) g_keys_down.erase((int)e.key.keysym.scancode);
+  if (m->capturing && m->capture_from_pad && pad_event(m, e)) return true;
+  if ((!m->capturing && !m->hk_capturing) || (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP)) return false;
+  if (m->capture_wait_release && !others_down && !pad_active()) m->capture_wait_release = 0;
+  if (e.type == SDL_KEYUP || m->capture_wait_release || e.key.repeat) return true;
+  const SDL_Scancode sc = e.key.keysym.scancode;
+  if (sc == SDL_SCANCODE_ESCAPE) {
+    launcher_model_cancel_capture(m);
+    launcher_model_cancel_hk_capture(m);
+    return true;
+  }
+  if (m->hk_capturing) {
+    hotkey_key(m, e.key.keysym);
+    return true;
+  }
+  if (m->capture_from_pad) {
+    if (sc == SDL_SCANCODE_BACKSPACE) store_pad(m, 0, 0, 0);
+    return true;
+  }
+  const int code = sc == SDL_SCANCODE_BACKSPACE ? 0 : (int)sc;
+  launcher_binds_set_button_slot(m, m->current_player + 1, m->capture_index, m->capture_slot, code);
+  capture_done(m);
+  return true;
+}
+
+void launcher_capture_frame(LauncherModel *m) {
+  LauncherPadInfo rows[8];
+  int n = 0;
+  for (SDL_GameController *pad : g_pads) {
+    SDL_Joystick *j = SDL_GameControllerGetJoystick(pad);
+    if (n == 8 || !SDL_GameControllerGetAttached(pad) || !j) continue;
+    LauncherPadInfo &r = rows[n++];
+    r.instance_id = (int)SDL_JoystickInstanceID(j);
+    const char *name = SDL_GameControllerName(pad);
+    safe_copy(r.name, sizeof r.name, name ? name : "");
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(j), r.guid, sizeof r.guid);
+  }
+  launcher_binds_sync_pad_sources(m, rows, n);
+  /* A capture ends with the page that started it. */
+  if (m->capturing && m->view != LAUNCHER_VIEW_CONTROLLER) launcher_model_cancel_capture(m);
+  if (m->hk_capturing && m->view != LAUNCHER_VIEW_SETTINGS) launcher_model_cancel_hk_capture(m);
+  if ((m->capturing || m->hk_capturing) && m->capture_wait_release && g_keys_down.empty() && !pad_active())
+    m->capture_wait_release = 0;
+}
+
+void launcher_capture_close_pads() {
+  for (SDL_GameController *pad : g_pads) SDL_GameControllerClose(pad);
+  g_pads.clear();
+}

@@ -1,0 +1,282 @@
+// The controller page's model: input sources and their labels, the capture
+// of a control's key, the "Auto Map All" walk, and the binding facade that
+// writes the captured keys to keybinds.ini as the runtime reads it.
+#include <SDL.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "frontend/controller_map.h"
+#include "frontend/host_keymap.h"
+#include "frontend/keybinds.h"
+#include "launcher/launcher_binds.h"
+#include "launcher/window/launcher_capture_input.h"
+#include "tests/launcher/model/model_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+PelmoraLauncherCGameInfo game(const char *system, int players) {
+  PelmoraLauncherCGameInfo gi{};
+  gi.title = "Cinder Hollow";
+  gi.system_name = system;
+  gi.max_players = players;
+  gi.pad_modes_offered = 1;
+  gi.per_player_pad_modes = 1;
+  gi.mouse_offered = 1;
+  return gi;
+}
+
+std::string slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+using CaptureTest = ModelTest;
+
+TEST_F(CaptureTest, SourcesKeepTheirPadAndNameThemselves) {
+  const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
+  PelmoraLauncherCSettings s{};
+  init(&s, &gi);
+  launcher_model_set_source(m.get(), 0, 2, 7, "Pad Pro", "03000000abcd");
+  EXPECT_EQ(m->pad_instance_id[0], 7);
+  EXPECT_STREQ(m->settings.pad_guid[0], "03000000abcd");
+  EXPECT_EQ(m->settings.pad_mode[0], 1) << "a gamepad player is analog";
+  EXPECT_STREQ(launcher_model_player_src_label(m.get(), 0), "Pad Pro");
+  launcher_model_set_source(m.get(), 0, 1, 0, nullptr, nullptr);
+  EXPECT_EQ(m->settings.pad_mode[0], 2) << "a keyboard player is digital";
+  EXPECT_EQ(m->pad_instance_id[0], 0);
+  EXPECT_STREQ(m->settings.pad_guid[0], "");
+
+  const struct {
+    int player, source, mouse;
+    const char *name, *guid, *label;
+  } cases[] = {
+      {0, 1, 1, nullptr, nullptr, "Keyboard + Mouse"},
+      {1, 1, 1, nullptr, nullptr, "Keyboard"},  // the mouse belongs to player 1
+      {1, 2, 0, nullptr, "0300beef", "0300beef"},
+      {1, 2, 0, "Gamepad", nullptr, "Gamepad"},
+      {1, 0, 0, nullptr, nullptr, "None"},
+  };
+  for (const auto &c : cases) {
+    m->settings.mouse_source = c.mouse;
+    launcher_model_set_source(m.get(), c.player, c.source, 3, c.name, c.guid);
+    EXPECT_STREQ(launcher_model_player_src_label(m.get(), c.player), c.label) << c.label;
+  }
+}
+
+TEST_F(CaptureTest, ACaptureStaysWithinTheProfilesControls) {
+  const struct {
+    const char *system;
+    int control, slot;
+    bool starts;
+  } cases[] = {
+      {"PLAYSTATION", 23, 1, true},    {"PLAYSTATION", 24, 0, false},    {"PLAYSTATION", -1, 0, false},
+      {"SUPER NINTENDO", 11, 0, true}, {"SUPER NINTENDO", 12, 0, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.system) + " " + std::to_string(c.control));
+    const PelmoraLauncherCGameInfo gi = game(c.system, 2);
+    PelmoraLauncherCSettings s{};
+    init(&s, &gi);
+    launcher_model_begin_capture_slot(m.get(), c.control, c.slot);
+    EXPECT_EQ(m->capturing != 0, c.starts);
+    if (!c.starts) continue;
+    EXPECT_EQ(m->capture_index, c.control);
+    EXPECT_EQ(m->capture_slot, c.slot);
+    EXPECT_EQ(m->capture_wait_release, 1);
+    launcher_model_cancel_capture(m.get());
+    EXPECT_EQ(m->capturing, 0);
+  }
+}
+
+TEST_F(CaptureTest, MapAllWalksTheBindOrderAndEnds) {
+  const PelmoraLauncherCGameInfo other = game("SUPER NINTENDO", 2);
+  PelmoraLauncherCSettings s{};
+  init(&s, &other);
+  launcher_model_begin_map_all(m.get());
+  EXPECT_EQ(m->map_all, 0) << "only the PlayStation maps all";
+
+  const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
+  init(&s, &gi);
+  launcher_model_begin_map_all(m.get());
+  // The d-pad, the left stick, Cross Circle Square Triangle, the right stick,
+  // L1 L2 R1 R2, Start Select, L3 R3 (the profile's control numbers).
+  const int order[24] = {0, 1, 2, 3, 16, 17, 18, 19, 6, 5, 7, 4, 20, 21, 22, 23, 8, 9, 10, 11, 14, 15, 12, 13};
+  for (int step = 0; step < 24; step++) {
+    ASSERT_EQ(m->map_all, 1) << step;
+    EXPECT_EQ(m->capturing, 1) << step;
+    EXPECT_EQ(m->capture_index, order[step]) << step;
+    EXPECT_EQ(m->capture_slot, 0) << step;
+    launcher_model_map_all_advance(m.get());
+  }
+  EXPECT_EQ(m->map_all, 0);
+  EXPECT_EQ(m->capturing, 0);
+  EXPECT_EQ(m->map_step, 0);
+}
+
+/* The facade's keys land in keybinds.ini under the runtime's names, the
+   comma key as "Comma", and read back through the runtime's own loader. */
+TEST_F(CaptureTest, BindingsAreWrittenAsTheRuntimeReadsThem) {
+  const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
+  PelmoraLauncherCSettings s{};
+  init(&s, &gi);
+  const std::string path = (t / "keybinds.ini").string();
+  launcher_binds_load(m.get(), (t / "config.ini").c_str(), path.c_str());
+  EXPECT_STREQ(m->key_label[0][6], "X") << "Cross defaults to X";
+  EXPECT_STREQ(m->key2_label[0][6], "(unbound)");
+
+  const struct {
+    int player, control, slot, code;
+    const char *line;
+  } cases[] = {
+      {1, 0, 0, 13, "up        = J\n"},         // scancode 13 is J
+      {1, 0, 1, 54, "up        = J, Comma\n"},  // 54: the comma key
+      {1, 6, 0, 44, "cross     = Space\n"},     // Cross is "cross" in the file
+      {2, 4, 1, 5, "triangle  = A, B\n"},       // player 2's Triangle alternative
+      {1, 6, 0, 0, "cross     = None\n"},
+  };
+  for (const auto &c : cases) {
+    launcher_binds_set_button_slot(m.get(), c.player, c.control, c.slot, c.code);
+    EXPECT_NE(slurp(path).find(c.line), std::string::npos) << c.line << slurp(path);
+  }
+  EXPECT_STREQ(m->key_label[0][0], "J");
+  EXPECT_STREQ(m->key2_label[0][0], ",");
+  EXPECT_STREQ(m->key_label[0][6], "(unbound)");
+  // Players beyond the keyboard file's five take no key.
+  const std::string before = slurp(path);
+  launcher_binds_set_button_slot(m.get(), 6, 0, 0, 13);
+  EXPECT_EQ(slurp(path), before);
+
+  psx_keybinds_reset_player(1);
+  psx_keybinds_init(t.path().c_str());
+  EXPECT_EQ(psx_keybinds_get_button(1, 0), 13);
+  EXPECT_EQ(psx_keybinds_get_button_alt(1, 0), 54);
+}
+
+/* A gamepad player's captured button or stick direction lands in its pad's
+   own section of input.ini and is what the runtime's loader maps; keys and
+   the release of the starting input are waited out. */
+TEST_F(CaptureTest, APadCaptureIsWrittenToThePadsOwnMapping) {
+  const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
+  PelmoraLauncherCSettings s{};
+  init(&s, &gi);
+  t.write("input.ini", "; mine\n[controller]\nenabled = true\n");
+  launcher_binds_load(m.get(), (t / "config.ini").c_str(), (t / "keybinds.ini").c_str());
+  const char *guid = "030000005e0400008e02000010010000";
+  launcher_model_set_source(m.get(), 0, 2, 0, "Pad", guid);
+  launcher_binds_refresh(m.get());
+  launcher_model_open_config(m.get(), 0);
+  EXPECT_STREQ(m->pad_label[0][6], "a") << "Cross starts on the default map";
+
+  const auto cross = [&] {
+    for (const PsxButtonMap &b : controller_map_for_guid(guid))
+      if (std::string(b.name) == "cross") return b.sources;
+    return std::vector<ControllerSource>{};
+  };
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERBUTTONDOWN;
+  e.cbutton.button = SDL_CONTROLLER_BUTTON_Y;
+  launcher_model_begin_pad_capture(m.get(), 6);
+  EXPECT_TRUE(launcher_capture_event(m.get(), e)) << "held back until nothing is pressed";
+  EXPECT_EQ(m->capturing, 1);
+  launcher_capture_frame(m.get());
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_J;
+  EXPECT_TRUE(launcher_capture_event(m.get(), key));
+  EXPECT_EQ(m->capturing, 1) << "a key does not bind a gamepad input";
+  key.type = SDL_KEYUP;
+  EXPECT_TRUE(launcher_capture_event(m.get(), key));
+  EXPECT_TRUE(launcher_capture_event(m.get(), e));
+  EXPECT_EQ(m->capturing, 0);
+  EXPECT_NE(slurp(t / "input.ini").find("[mapping." + std::string(guid) + "]\ncross = y\n"), std::string::npos)
+      << slurp(t / "input.ini");
+  EXPECT_EQ(slurp(t / "input.ini").rfind("; mine\n[controller]\nenabled = true\n", 0), 0u);
+  EXPECT_EQ(cross(), (std::vector<ControllerSource>{{SOURCE_BUTTON, SDL_CONTROLLER_BUTTON_Y}}));
+  EXPECT_STREQ(m->pad_label[0][6], "y");
+
+  e = SDL_Event{};
+  e.type = SDL_CONTROLLERAXISMOTION;
+  e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
+  e.caxis.value = -20000;
+  launcher_model_begin_pad_capture(m.get(), 0);
+  launcher_capture_frame(m.get());
+  EXPECT_TRUE(launcher_capture_event(m.get(), e));
+  EXPECT_NE(slurp(t / "input.ini").find("up = lefty-\n"), std::string::npos) << slurp(t / "input.ini");
+  EXPECT_STREQ(m->pad_label[0][0], "lefty-");
+  EXPECT_STREQ(m->pad_label[1][6], "a") << "player 2 has no pad of that GUID";
+
+  // Leaving the page ends a capture.
+  launcher_model_begin_pad_capture(m.get(), 6);
+  launcher_model_set_view(m.get(), LAUNCHER_VIEW_DASHBOARD);
+  launcher_capture_frame(m.get());
+  EXPECT_EQ(m->capturing, 0);
+}
+
+/* Gamepad players are matched with the plugged-in pads each frame. */
+TEST_F(CaptureTest, GamepadPlayersTakeThePluggedInPads) {
+  PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 4);
+  gi.mouse_offered = 0;
+  PelmoraLauncherCSettings s{};
+  s.multitap = 1;
+  for (int p = 0; p < 4; p++) s.player_source[p] = p == 3 ? 1 : 2;
+  init(&s, &gi);
+  launcher_binds_load(m.get(), (t / "config.ini").c_str(), (t / "keybinds.ini").c_str());
+  launcher_binds_sync_pad_sources(m.get(), nullptr, 0);
+  EXPECT_STREQ(m->settings.pad_guid[0], "") << "no pad plugged in: nothing to take";
+  const LauncherPadInfo pads[2] = {{4, "Pad One", "0300aaaa"}, {9, "Pad Two", "0300bbbb"}};
+  launcher_binds_sync_pad_sources(m.get(), pads, 2);
+  const struct {
+    const char *guid, *name;
+    int instance;
+  } want[4] = {{"0300aaaa", "Pad One", 4}, {"0300bbbb", "Pad Two", 9}, {"0300aaaa", "Pad One", 4}, {"", "", 0}};
+  for (int p = 0; p < 4; p++) {
+    EXPECT_STREQ(m->settings.pad_guid[p], want[p].guid) << p;
+    EXPECT_STREQ(m->pad_name[p], want[p].name) << p;
+    EXPECT_EQ(m->pad_instance_id[p], want[p].instance) << p;
+  }
+  EXPECT_STREQ(m->pad_label[1][6], "a") << "the new pad's labels are filled";
+  // Unplugged, a player keeps its pad without an instance.
+  launcher_binds_sync_pad_sources(m.get(), &pads[1], 1);
+  EXPECT_STREQ(m->settings.pad_guid[0], "0300aaaa");
+  EXPECT_EQ(m->pad_instance_id[0], 0);
+  EXPECT_EQ(m->pad_instance_id[1], 9);
+}
+
+/* Hotkeys land in config.ini [KeyMap] as the runtime's reader takes them,
+   the other lines kept, the comma key as "Comma". */
+TEST_F(CaptureTest, HotkeysAreWrittenAsTheRuntimeReadsThem) {
+  const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 2);
+  PelmoraLauncherCSettings s{};
+  init(&s, &gi);
+  t.write("config.ini", "[Video]\nScale = 2\n");
+  const std::string config = (t / "config.ini").string();
+  launcher_binds_load(m.get(), config.c_str(), (t / "keybinds.ini").c_str());
+  EXPECT_STREQ(m->hotkey_capture_label[15], "F7") << "the runtime's built-in key";
+  const struct {
+    int row, keycode, mods;
+    const char *line;
+    int action, match_keycode, match_mods;
+  } cases[] = {
+      {0, SDLK_RETURN, KMOD_LALT, "Fullscreen = Alt+Return\n", HOTKEY_FULLSCREEN, SDLK_RETURN, KMOD_LALT},
+      {15, SDLK_COMMA, KMOD_RCTRL, "SaveStateMenu = Ctrl+Comma\n", HOTKEY_SAVE_STATE_MENU, SDLK_COMMA, KMOD_LCTRL},
+      {4, SDLK_F3, KMOD_LSHIFT | KMOD_LCTRL, "Turbo = Ctrl+Shift+F3\n", HOTKEY_TURBO, SDLK_F3,
+       KMOD_LSHIFT | KMOD_RCTRL},
+  };
+  for (const auto &c : cases) {
+    launcher_binds_set_hotkey(m.get(), c.row, c.keycode, c.mods);
+    EXPECT_NE(slurp(config).find(c.line), std::string::npos) << c.line << slurp(config);
+    EXPECT_EQ(host_keymap_match(c.action, c.match_keycode, c.match_mods), 1) << c.line;
+  }
+  EXPECT_EQ(slurp(config).rfind("[Video]\nScale = 2\n", 0), 0u) << slurp(config);
+  EXPECT_STREQ(m->hotkey_capture_label[0], "Alt+RETURN");
+  launcher_binds_set_hotkey(m.get(), 15, 0, 0);
+  EXPECT_NE(slurp(config).find("SaveStateMenu = None\n"), std::string::npos) << slurp(config);
+  EXPECT_STREQ(m->hotkey_capture_label[15], "");
+  EXPECT_EQ(host_keymap_match(HOTKEY_SAVE_STATE_MENU, SDLK_F7, 0), 0);
+}
+
+}  // namespace

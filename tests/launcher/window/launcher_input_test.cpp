@@ -1,0 +1,214 @@
+// Bindings and memory cards chosen in the real launcher window (bin/morvathen
+// on a private X server, driven with xdotool through the controls' boot-timing
+// marks) are what the demo then plays with: a key captured for Up on the
+// controller page moves the cube, a hotkey captured on the settings page
+// opens the game's menu, and a card created on the dashboard is the one the
+// demo saves to.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/config/temp_files.h"
+#include "tests/frontend/window/xvfb_server.h"
+#include "tests/launcher/window/launcher_driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kGameTitle = "Input Test";
+constexpr size_t kCardBytes = 128 * 1024;
+
+std::string slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class LauncherInput : public ::testing::Test {
+ public:
+  void SetUp() override {
+    const std::string xvfb = XvfbServer::find_program();
+    xdo = find_on_path("xdotool");
+    if (xvfb.empty() || xdo.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ASSERT_TRUE(server.start(xvfb)) << "no X display could be started";
+    fs::create_symlink(MORVATHEN_EXE, t / "morvathen");
+    fs::create_directories(t / "bios");
+    fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
+    fs::create_directories(t / "bin");
+  }
+
+  void start() {
+    const char *path = std::getenv("PATH");
+    const std::vector<std::string> env = {"DISPLAY=" + server.display(),
+                                          "WAYLAND_DISPLAY=",
+                                          "PSX_HEADLESS=",
+                                          "LIBGL_ALWAYS_SOFTWARE=1",
+                                          "SDL_AUDIODRIVER=dummy",
+                                          "DUNMERE_TOOLCHAIN_SKIP_UPDATE=1",
+                                          "PSX_LAUNCHER_BOOT_TIMING=1",
+                                          "PATH=" + (t / "bin").string() + ":" + (path ? path : ""),
+                                          "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS,
+                                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    ASSERT_TRUE(program.start({(t / "morvathen").string(), "--window-title", kGameTitle, "--disc", DEMO_DISC}, env,
+                              t.path(), t / "out.txt"));
+    ASSERT_TRUE(program.wait_for_output("[launcher] SDL runtime")) << program.output();
+    for (int i = 0; i < 600 && window.empty(); i++) {
+      const std::string id = xdotool(xdo, server.display(), {"search", "--onlyvisible", "--name", "Launcher$"});
+      if (!id.empty()) window = id.substr(0, id.find('\n'));
+      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(window.empty()) << program.output();
+  }
+
+  void click(const std::string &name) { click_item(program, xdo, server.display(), window, name); }
+
+  // Held for a while: the launcher reads keys once per frame.
+  void press(const std::string &key) {
+    xdotool(xdo, server.display(), {"keydown", key});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool(xdo, server.display(), {"keyup", key});
+  }
+
+  // Waits until `file` holds `text`; false when it never does.
+  bool file_holds(const fs::path &file, const std::string &text) {
+    for (int i = 0; i < 100; i++) {
+      if (slurp(file).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  // The game window's id once it is shown.
+  std::string game_window() {
+    for (int i = 0; i < 600; i++) {
+      const std::string id = xdotool(xdo, server.display(), {"search", "--onlyvisible", "--name", kGameTitle});
+      if (!id.empty()) return id.substr(0, id.find('\n'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+  }
+
+  bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
+
+  TempDir t;
+  XvfbServer server;
+  Child program;
+  std::string xdo, window;
+};
+
+/* Up gets J as its key and the comma key as its alternative (written
+   "Comma": the file splits values at commas); holding the comma key in the
+   demo tilts the cube, whose first corner is 128,88 unmoved. */
+TEST_F(LauncherInput, AKeyCapturedForUpMovesTheCube) {
+  start();
+  click("configure_0");
+  click("bind_0_0");
+  press("j");
+  ASSERT_TRUE(file_holds(t / "keybinds.ini", "up        = J\n")) << slurp(t / "keybinds.ini");
+  click("bind_0_1");
+  press("comma");
+  ASSERT_TRUE(file_holds(t / "keybinds.ini", "up        = J, Comma\n")) << slurp(t / "keybinds.ini");
+  // Escape ends a capture without binding; the alternative stays.
+  click("bind_0_1");
+  press("Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(slurp(t / "keybinds.ini").find("up        = J, Comma\n"), std::string::npos);
+
+  click("play");
+  const std::string game = game_window();
+  ASSERT_FALSE(game.empty()) << program.output();
+  ASSERT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
+  xdotool(xdo, server.display(), {"keydown", "--window", game, "comma"});
+  ASSERT_TRUE(program.wait_for_output("tty: demo: cube corner at ")) << program.output();
+  xdotool(xdo, server.display(), {"keyup", "--window", game, "comma"});
+  const std::string out = program.output();
+  const size_t at = out.find("tty: demo: cube corner at ");
+  const std::string corner = out.substr(at, out.find('\n', at) - at);
+  EXPECT_EQ(corner.find(" at 128,88,"), std::string::npos) << corner;
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* "Auto Map All" asks for every control in its order and takes the keys
+   as they come, one press each. */
+TEST_F(LauncherInput, AutoMapAllTakesAKeyForEveryControlInItsOrder) {
+  start();
+  click("configure_0");
+  click("map_all");
+  const char *const order[24] = {"up",    "down",   "left",   "right",    "ls_up", "ls_down", "ls_left", "ls_right",
+                                 "cross", "circle", "square", "triangle", "rs_up", "rs_down", "rs_left", "rs_right",
+                                 "l1",    "l2",     "r1",     "r2",       "start", "select",  "l3",      "r3"};
+  for (int i = 0; i < 24; i++) xdotool(xdo, server.display(), {"key", "--delay", "60", std::string(1, char('a' + i))});
+  for (int i = 0; i < 24; i++) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%-9s = %c\n", order[i], 'A' + i);
+    EXPECT_TRUE(file_holds(t / "keybinds.ini", line)) << line << slurp(t / "keybinds.ini");
+  }
+  close_window_named(server.display(), "PSX - Launcher");
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* The save-states menu's hotkey captured on the settings page is the key
+   that opens the menu in the game (Shift+Space there saves slot 1). */
+TEST_F(LauncherInput, AHotkeyCapturedInTheLauncherOpensTheMenuInTheGame) {
+  start();
+  click("settings");
+  click("hotkey_15");
+  press("F3");
+  ASSERT_TRUE(file_holds(t / "config.ini", "SaveStateMenu = F3\n")) << slurp(t / "config.ini");
+  click("play");
+  ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "F3"));
+  ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "space", true));
+  EXPECT_TRUE(program.wait_for_output("savestate: SAVED slot 0")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* "New" refuses a name a file has already (that card stays as it was) and
+   otherwise writes a whole blank card, assigns it to the slot, and the demo
+   saves to it. */
+TEST_F(LauncherInput, ANewCardIsCreatedWholeAndTheDemoSavesToIt) {
+  const fs::path old_card = t / "old.mcd", fresh = t / "cards" / "fresh.mcd";
+  t.write("old.mcd", "an old card's bytes");
+  fs::create_directories(t / "cards");
+  // The desktop dialog stand-in answers with the path in "answer".
+  const fs::path zenity = t / "bin" / "zenity";
+  std::ofstream(zenity) << "#!/bin/sh\necho run >> " + (t / "runs").string() + "\ncat " + (t / "answer").string() +
+                               "\n";
+  chmod(zenity.c_str(), 0755);
+  start();
+  std::ofstream(t / "answer") << old_card.string() << "\n";
+  click("memcard_new_0");
+  ASSERT_TRUE(file_holds(t / "runs", "run\n")) << program.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(slurp(old_card), "an old card's bytes");
+  std::ofstream(t / "answer") << fresh.string() << "\n";
+  click("memcard_new_0");
+  for (int i = 0; i < 100 && !fs::exists(fresh); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string card = slurp(fresh);
+  ASSERT_EQ(card.size(), kCardBytes);
+  EXPECT_EQ(card.substr(0, 2), "MC");
+  EXPECT_EQ(slurp(old_card), "an old card's bytes");
+
+  click("play");
+  ASSERT_TRUE(
+      program.wait_for_output("[launcher] memory card 1 " + fresh.string() + ": formatted, 0 of 15 blocks used"))
+      << program.output();
+  ASSERT_TRUE(program.wait_for_output("tty: demo: memory card has no save yet")) << program.output();
+  ASSERT_TRUE(program.wait_for_output("tty: demo: memory card save written and read back, run 1")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_FALSE(slurp(fresh) == card) << "the demo's save is in the new card\n" << program.output();
+}
+
+}  // namespace
