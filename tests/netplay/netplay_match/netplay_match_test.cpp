@@ -182,11 +182,17 @@ void NetplayMatch::check_save_and_load() const {
   EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
 }
 
-// "morvathen: rb match rewinds=N" of a seat's shutdown line; -1 without one.
+// A field "name=N" of the seat's shutdown line that starts with `line`; -1 without one.
+long shutdown_count(const Seat &s, const std::string &line, const std::string &name) {
+  const size_t start = s.output.find(line);
+  if (start == std::string::npos) return -1;
+  const size_t at = s.output.find(" " + name + "=", start);
+  if (at == std::string::npos || at > s.output.find('\n', start)) return -1;
+  return std::strtol(s.output.c_str() + at + name.size() + 2, nullptr, 10);
+}
+
 long rewinds_of(const Seat &s) {
-  const std::string key = "morvathen: rb match rewinds=";
-  const size_t at = s.output.find(key);
-  return at == std::string::npos ? -1 : std::strtol(s.output.c_str() + at + key.size(), nullptr, 10);
+  return shutdown_count(s, "morvathen: rb match ", "rewinds");
 }
 
 TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) {
@@ -215,6 +221,16 @@ TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) 
   EXPECT_TRUE(host.says("morvathen: netplay rollback prediction=8 delay=1")) << host.output;
   EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
   EXPECT_GT(rewinds_of(host) + rewinds_of(guest), 0) << host.output << guest.output;
+  // The predictions are the input history's: each invented frame is promoted
+  // once its real input arrives (taken in or corrected), so a seat promotes
+  // no more than it invented, and it ran on predictions.
+  for (const Seat *s : {&host, &guest}) {
+    const long invented = shutdown_count(*s, "morvathen: rb match ", "invented"),
+               promoted = shutdown_count(*s, "morvathen: rb match ", "promoted");
+    EXPECT_GT(invented, 0) << s->output;
+    EXPECT_GT(promoted, 0) << s->output;
+    EXPECT_LE(promoted, invented) << s->output;
+  }
   // A seat can end the match with up to its prediction window of ticks it
   // ran but never saw confirmed: those have no digest line.
   ASSERT_GT(in_time.digests.size(), 890u);
@@ -291,11 +307,7 @@ unsigned followed_hops(const Seat &s, unsigned *bad) {
 
 // A field "name=N" of a seat's "morvathen: rb episodes" shutdown line; -1 without one.
 long episode_count(const Seat &s, const std::string &name) {
-  const size_t line = s.output.find("morvathen: rb episodes ");
-  if (line == std::string::npos) return -1;
-  const size_t at = s.output.find(" " + name + "=", line);
-  if (at == std::string::npos || at > s.output.find('\n', line)) return -1;
-  return std::strtol(s.output.c_str() + at + name.size() + 2, nullptr, 10);
+  return shutdown_count(s, "morvathen: rb episodes ", name);
 }
 
 TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
