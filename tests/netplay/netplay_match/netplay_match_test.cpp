@@ -824,6 +824,55 @@ TEST_F(NetplayMatch, TheGuestsOwnCardsAreLeftAlone) {
 
 }  // namespace
 
+// The lines of a seat's health file.
+static std::vector<std::string> health_lines(const TempDir &dir) {
+  std::vector<std::string> lines;
+  std::istringstream in(read_file(dir / "saves" / "netplay" / "net_diag.jsonl"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(NetplayMatch, TheHealthFileOfALanMatchOpensWithItsSummaryAndRecordsThePathOfEveryLine) {
+  play(pad_script(600), pad_script(600), {"PSX_NET_DIAG=1", "PSX_NET_DIAG_HZ=10"}, {});
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(host.says("psx_netplay: diag writing saves/netplay/net_diag.jsonl (PSX_NET_DIAG_HZ interval 100ms)\n"))
+      << host.output;
+  const std::vector<std::string> lines = health_lines(host_dir);
+  ASSERT_GE(lines.size(), 2u);
+  const std::string &summary = lines[0];
+  EXPECT_EQ(summary.rfind("{\"type\":\"summary\",\"t_ms\":", 0), 0u) << summary;
+  for (const char *part : {"\"slot\":0,\"session_id\":77,", "\"transport\":\"lan\",\"bind\":\"127.0.0.1:",
+                           "\"turn_configured\":0,\"stun_host\":\"\",\"stun_port\":0,\"turn_host\":\"\",\"turn_port\":0,",
+                           "\"ice_state\":\"idle\",\"ice_path\":\"lan\",\"ice_nat\":\"lan\",\"ice_local\":\"\",\"ice_remote\":\"\"}"})
+    EXPECT_NE(summary.find(part), std::string::npos) << part << "\n" << summary;
+  for (size_t i = 1; i < lines.size(); i++) {
+    EXPECT_EQ(lines[i].rfind("{\"t_ms\":", 0), 0u) << lines[i];
+    EXPECT_NE(lines[i].find("\"slot\":0,\"transport\":\"lan\",\"ice_state\":\"idle\",\"ice_path\":\"lan\","
+                            "\"ice_nat\":\"lan\",\"turn\":0,\"ice_local\":\"\",\"ice_remote\":\"\",\"running\":"),
+              std::string::npos)
+        << lines[i];
+  }
+  EXPECT_FALSE(fs::exists(guest_dir / "saves" / "netplay" / "net_diag.jsonl"));  // its switch is off
+}
+
+// Over ICE the file's first line waits until the connection has a path (or
+// is connected or failed): a seat whose peer never signals writes none. Run
+// in a network namespace of its own, so the agent sees only loopback.
+TEST_F(NetplayMatch, OverIceTheHealthFileWaitsForTheConnectionsPath) {
+  if (geteuid() != 0) GTEST_SKIP() << "a network namespace needs root";
+  host_dir.write("script.txt", pad_script(600));
+  const std::string seat = command(host_dir, 0,
+                                   {"PSX_NET_DIAG=1", "PSX_NET_TRANSPORT=ice", "PSX_NET_STUN_HOST=127.0.0.1",
+                                    "PSX_NET_STUN_PORT=9", "PSX_NET_ALLOW_STUN_ONLY=1", "PSX_NET_START_TIMEOUT_MS=3000"});
+  host = collect(host_dir.path(), std::system(("unshare -n sh -c " + quoted("ip link set lo up && " + seat)).c_str()));
+  EXPECT_EQ(host.status, 0) << host.output;
+  EXPECT_TRUE(host.says("psx_netplay: started transport=ice slot=0 ")) << host.output;
+  EXPECT_TRUE(host.says("morvathen: netplay peer did not start within 3000 ms; giving up")) << host.output;
+  EXPECT_FALSE(host.says("psx_netplay: diag writing")) << host.output;
+  EXPECT_TRUE(health_lines(host_dir).empty());
+}
+
 TEST_F(NetplayMatch, AStartTimeOutEndsARunWhosePeerNeverStarts) {
   host_dir.write("script.txt", pad_script(600));
   const auto began = std::chrono::steady_clock::now();
