@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "netplay/psx_netplay_cd_bisect.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
@@ -194,6 +195,7 @@ int psx_netplay_poll_admit(void) {
 
 void psx_netplay_finish_frame(void) {
   if (!g_np.session) return;
+  if (g_np.admitted) np_cd_bisect_tick(sim_tick());
   if (g_np.admitted && psx_netplay_rb_running()) {
     psx_netplay_rb_finish_frame();
   } else if (g_np.admitted) {

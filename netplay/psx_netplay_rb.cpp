@@ -11,6 +11,7 @@
 #include "core/psx_scheduler.h"
 #include "gpu/gpu.h"
 #include "netplay/netplay_machine_digest.h"
+#include "netplay/psx_netplay_cd_bisect.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_agreed.h"
@@ -256,6 +257,7 @@ void at_safe_point(CPUState *cpu, void *) {
   stage_tick(load + 1);
   g_np.admitted = 1;
   gpu_vblank_clear_deferred_present();
+  psx_netplay_cd_bisect_arm(load + 1, 0);
   psx_scheduler_resume_at(cpu->pc);
 }
 

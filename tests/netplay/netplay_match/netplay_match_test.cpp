@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -241,6 +242,72 @@ TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) 
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
     EXPECT_FALSE(s->says("differs from its commit")) << s->output;
+  }
+}
+
+// A seat's "rb cd-bisect" lines: the last one of each tick, by tick.
+std::map<long, std::string> cd_bisect_lines(const Seat &s, std::map<long, int> *count) {
+  std::map<long, std::string> last;
+  std::istringstream in(s.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("morvathen: rb cd-bisect sim=", 0) != 0) continue;
+    const long sim = std::strtol(line.c_str() + 28, nullptr, 10);
+    last[sim] = line;
+    ++(*count)[sim];
+  }
+  return last;
+}
+
+// The text of `key` up to the next space.
+std::string word_after(const std::string &line, const std::string &key) {
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return {};
+  const size_t from = at + key.size();
+  return line.substr(from, line.find(' ', from) - from);
+}
+
+TEST_F(NetplayMatch, TheCdBisectLogsTheDriveEveryTickOfItsWindowAndAfterEachRollbackLoad) {
+  // The late-input rollback match of above, with the bisect over ticks 150 to 250.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",      "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=10",
+                                       "VOSK_SIM_SEED=11",       "ZIB_RB_AUTO_DELAY=0",  "ZIB_RB_ADAPT_DELAY=0",
+                                       "ZIB_RB_GAP1_GRACE_MS=4", "PSX_RB_CD_BISECT=150-250"};
+  play(pad_script(900), pad_script(900), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_GT(rewinds_of(host) + rewinds_of(guest), 0) << host.output << guest.output;
+  std::map<long, std::string> last[2];
+  for (int i = 0; i < 2; i++) {
+    const Seat &s = i ? guest : host;
+    EXPECT_TRUE(s.says("morvathen: rb CD bisect ON sim=150..250 +arm=48 after media flush_resume (")) << s.output;
+    // Each rollback load arms the 48 ticks from the one it resumes at.
+    std::set<long> armed;
+    unsigned arms = 0;
+    std::istringstream in(s.output);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("morvathen: rb CD bisect arm sim=", 0) != 0) continue;
+      arms++;
+      const long from = std::strtol(line.c_str() + 32, nullptr, 10);
+      EXPECT_NE(line.find("sim=" + std::to_string(from) + ".." + std::to_string(from + 47) + " (media flush_resume)"),
+                std::string::npos)
+          << line;
+      for (long t = from; t < from + 48; t++) armed.insert(t);
+    }
+    if (rewinds_of(s) > 0) {
+      EXPECT_GT(arms, 0u) << s.output;
+    }
+    std::map<long, int> count;
+    last[i] = cd_bisect_lines(s, &count);
+    for (long t = 150; t <= 250; t++) EXPECT_GE(count[t], 1) << "seat " << i << " tick " << t;
+    for (const auto &[t, n] : count) EXPECT_TRUE((t >= 150 && t <= 250) || armed.count(t)) << "seat " << i << " tick " << t;
+  }
+  // The final run of a tick leaves equal machines: the clock part and the
+  // drive's section agree between the seats.
+  for (long t = 150; t <= 250; t++) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(word_after(last[0][t], " clk="), word_after(last[1][t], " clk="));
+    EXPECT_EQ(word_after(last[0][t], " cd="), word_after(last[1][t], " cd="));
+    EXPECT_EQ(word_after(last[0][t], " clk=").size(), 8u) << last[0][t];
   }
 }
 
