@@ -311,6 +311,69 @@ TEST_F(NetplayMatch, TheCdBisectLogsTheDriveEveryTickOfItsWindowAndAfterEachRoll
   }
 }
 
+// The lines of `s` that start with `prefix`, from the prefix's end up to `stop` (whole line without one).
+std::vector<std::string> lines_after(const Seat &s, const std::string &prefix, const std::string &stop = "") {
+  std::vector<std::string> out;
+  std::istringstream in(s.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    std::string rest = line.substr(prefix.size());
+    if (!stop.empty()) rest = rest.substr(0, rest.find(stop));
+    out.push_back(rest);
+  }
+  return out;
+}
+
+TEST_F(NetplayMatch, StartTracesFollowEachPressFromTheStageToThePadsTheGameReads) {
+  // Start held 20..29, 32..39 and 80..84 on both seats, before the scene
+  // (where Start ends the demo) begins; two ticks of input delay.
+  const std::string script = "0 pad ffff\n20 pad fff7\n30 pad ffff\n32 pad fff7\n40 pad ffff\n80 pad fff7\n85 pad ffff\n"
+                             "900 pad fff7\n";
+  const std::vector<std::string> env = {"PSX_NET_DELAY=2",      "PSX_RB_PAD_LOG=1",   "PSX_RB_PAD_TRACE=1",
+                                        "PSX_START_CONSUMER=1", "PSX_START_BISECT=1", "PSX_START_BISECT_NO_CATCHUP=1",
+                                        "PSX_NET_CATCHUP_CAP=8"};
+  play(script, script, env, env);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  std::vector<std::string> timeline[2];
+  for (int seat = 0; seat < 2; seat++) {
+    const Seat &s = seat ? guest : host;
+    SCOPED_TRACE(seat);
+    for (const char *on : {"morvathen: rb pad-log ON (PSX_RB_PAD_LOG=1 ", "morvathen: rb pad-trace ON (PSX_RB_PAD_TRACE=1 ",
+                           "morvathen: start-consumer ON (PSX_START_CONSUMER=1 ", "morvathen: start-bisect ON (PSX_START_BISECT=1 ",
+                           "morvathen: start-bisect NO catch-up budget\n"})
+      EXPECT_TRUE(s.says(on)) << on;
+    // The seat's own stage sees the script's ticks.
+    const std::string slot = "slot=" + std::to_string(seat);
+    const std::vector<std::string> want_stage = {
+        slot + " sim=20 buttons=ffff\xE2\x86\x92" "fff7 press=0008 release=0000 START\xE2\x86\x93",
+        slot + " sim=30 buttons=fff7\xE2\x86\x92" "ffff press=0000 release=0008 START\xE2\x86\x91",
+        slot + " sim=32 buttons=ffff\xE2\x86\x92" "fff7 press=0008 release=0000 START\xE2\x86\x93",
+        slot + " sim=40 buttons=fff7\xE2\x86\x92" "ffff press=0000 release=0008 START\xE2\x86\x91",
+        slot + " sim=80 buttons=ffff\xE2\x86\x92" "fff7 press=0008 release=0000 START\xE2\x86\x93",
+        slot + " sim=85 buttons=fff7\xE2\x86\x92" "ffff press=0000 release=0008 START\xE2\x86\x91"};
+    const std::vector<std::string> stage = lines_after(s, "morvathen: rb pad-edge stage ");
+    ASSERT_GE(stage.size(), want_stage.size()) << s.output;
+    EXPECT_EQ(std::vector<std::string>(stage.begin(), stage.begin() + 6), want_stage);
+    // A press 2 ticks after a release is a pulse, 40 ticks after it a second press.
+    EXPECT_EQ(lines_after(s, "morvathen: rb pad-trace VERDICT ", " tip_hold="),
+              (std::vector<std::string>{"pulse src=stage sim=32 gap_after_up=2 (bounce/debounce hole \xE2\x89\xA4" "2)",
+                                        "multipress src=stage sim=80 gap_after_up=40 (capture saw multiple Start periods)"}));
+    // Both pads carry each press two ticks later, as the game reads them.
+    for (const std::string &l : lines_after(s, "morvathen: start-consumer n=", " wall_ms="))
+      if (l.find("edge=-") == std::string::npos) timeline[seat].push_back(l.substr(l.find(" sim=") + 1));
+    std::vector<std::string> want;
+    for (const auto &[tick, start] : std::vector<std::pair<int, int>>{{22, 1}, {32, 0}, {34, 1}, {42, 0}, {82, 1}, {87, 0}})
+      for (int pad = 0; pad < 2; pad++)
+        want.push_back("sim=" + std::to_string(tick) + " slot=" + std::to_string(pad) + " start=" + std::to_string(start) +
+                       " edge=" + (start ? "\xE2\x86\x93" : "\xE2\x86\x91") + " buttons=" + (start ? "fff7" : "ffff"));
+    ASSERT_GE(timeline[seat].size(), want.size()) << s.output;
+    EXPECT_EQ(std::vector<std::string>(timeline[seat].begin(), timeline[seat].begin() + 12), want);
+    EXPECT_FALSE(lines_after(s, "morvathen: start-bisect n=1 mode=online path=cap ").empty()) << s.output;
+  }
+  EXPECT_EQ(timeline[0], timeline[1]);
+}
+
 // Episode aborts whose reason is none of `reasons`.
 unsigned aborts_besides(const Seat &s, std::initializer_list<const char *> reasons) {
   unsigned n = 0;
