@@ -292,7 +292,7 @@ const DebugCommand s_commands[] = {
     {"mdec_trace_clear", nullptr},
     {"turbo_audio_sink", nullptr},
     {"starv_ring", nullptr},
-    {"latency", nullptr},
+    {"latency", cmd_latency},
     {"vk_perf", nullptr},
     {"gl_coh_ring", nullptr},
     {"gl_present_ring", nullptr},

@@ -27,6 +27,7 @@ void cmd_input_route_start(int id, const char *line);
 void cmd_input_route_status(int id, const char *line);
 void cmd_input_route_stop(int id, const char *line);
 void cmd_kernel_bless(int id, const char *line);
+void cmd_latency(int id, const char *line);
 void cmd_mem_words(int id, const char *line);
 void cmd_pad_status(int id, const char *line);
 void cmd_parity_ctl(int id, const char *line);
