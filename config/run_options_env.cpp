@@ -1,5 +1,6 @@
 #include "config/run_options_env.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -105,7 +106,20 @@ const Variable kVariables[] = {
      [](PsxRunOptions &o, const char *v) { o.audio_shadow = v[0] && std::strchr("1OTYoty", v[0]) != nullptr; }},
     {"PSX_CD_DMA_TRACE", [](PsxRunOptions &o, const char *v) { o.cd_dma_trace = not_zero(v); }},
     {"PSX_POST_LOAD_PROBE", [](PsxRunOptions &o, const char *v) { o.post_load_probe = first_is_one(v); }},
-    {"PSX_RB_CD_BISECT", [](PsxRunOptions &o, const char *v) { o.rb_cd_bisect = not_zero(v); }},
+    {"PSX_RB_CD_BISECT",
+     [](PsxRunOptions &o, const char *v) {
+       o.rb_cd_bisect = not_zero(v);
+       unsigned lo = 0, hi = 0;
+       if (v[0] && std::strchr(v + 1, '-') && std::sscanf(v, "%u-%u", &lo, &hi) == 2 && hi >= lo && hi <= 0x7FFFFFFFu) {
+         o.rb_cd_bisect_lo = int(lo);
+         o.rb_cd_bisect_hi = int(hi);
+       }
+     }},
+    {"PSX_RB_CD_BISECT_ARM",
+     [](PsxRunOptions &o, const char *v) {
+       const unsigned long span = std::strtoul(v, nullptr, 10);
+       if (span >= 1 && span <= 4095) o.rb_cd_bisect_arm = int(span);
+     }},
 };
 
 }  // namespace

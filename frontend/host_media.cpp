@@ -20,6 +20,7 @@
 #include "gpu/gpu_render.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
+#include "overlays/latency_ring.h"
 #include "snapshots/psx_rewind_image.h"
 #include "snapshots/psx_savestate_menu_image.h"
 
@@ -167,6 +168,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   g_video_scale = gr_scale(); /* a card renderer's surfaces are sized now */
   psx_apply_window_icon(argv0);
   std::printf("morvathen: window %dx%d, renderer %s\n", w.width, w.height, host_renderer_name());
+  latency_ring_set_backend(host_renderer_name());
   refresh_host_display_cadence(1, 1);
   gl_presentation_apply();
   if (presenter_init(g_video_scale, capture_frame(), out_dir.c_str()) != 0) {

@@ -22,6 +22,8 @@
 #include "net/netplay_exit_reason.h"
 #include "netplay/psx_netplay.h"
 #include "netplay/psx_netplay_diag.h"
+#include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_start_trace.h"
 
 namespace {
 
@@ -91,6 +93,7 @@ const char *netplay_exit_text(void) {
 
 void netplay_capture_local(void) {
   PsxNetPad pad = PSX_NET_PAD_NEUTRAL;
+  int card = -1;
   if (g_headless) {
     psx_netplay_script_pad(psx_netplay_sim_tick(), &pad);
   } else {
@@ -98,19 +101,25 @@ void netplay_capture_local(void) {
     const int seat = psx_netplay_local_slot();
     const int capture_slot = seat >= 0 ? seat : player;
     const int candidates[5] = {player, 0, seat == 1 || seat == 2 ? seat : -1, 1, 2};
-    bool tried[3] = {false, false, false}, got = false;
+    bool tried[3] = {false, false, false};
     for (int c : candidates) {
       if (c < 0 || c > 2 || tried[c]) continue;
       tried[c] = true;
       if (capture_pad_slot_exclusive(c, &pad, capture_slot)) {
         pad.present = 1;
-        got = true;
+        card = c;
         break;
       }
     }
-    if (!got) pad = PsxNetPad PSX_NET_PAD_NEUTRAL;
+    if (card < 0) pad = PsxNetPad PSX_NET_PAD_NEUTRAL;
   }
   psx_netplay_normalize_pad(&pad);
+  // The device's Start is the sample's: a record's capture takes its own device only.
+  const int start_held = (pad.buttons & 0x0008) ? 0 : 1;
+  if (!g_headless) psx_netplay_pad_trace_dev(card, card < 0 ? 1 : 0, card < 0 ? 0 : start_held, pad.buttons);
+  if (psx_start_bisect_enabled())
+    psx_start_bisect_log("cap", psx_netplay_sim_tick(), g_headless || card < 0 ? -1 : start_held, start_held, -1, -1, 0,
+                         psx_netplay_rb_tip_holding(), psx_netplay_is_resimulating());
   psx_netplay_stage_local(&pad);
 }
 

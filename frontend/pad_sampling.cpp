@@ -8,6 +8,7 @@
 
 #include "devices/sio.h"
 #include "netplay/psx_selfcheck.h"
+#include "netplay/psx_netplay_start_trace.h"
 #include "frontend/controller_policy.h"
 #include "frontend/key_state.h"
 #include "frontend/keybinds.h"
@@ -22,6 +23,8 @@ uint32_t g_savestate_input_guard_max_until;
 namespace {
 
 constexpr uint32_t kGuardMinMs = 90, kGuardMaxMs = 700;
+// The Start-consumer trace's number of the sampling pass under way.
+int32_t s_offline_frame = 0;
 // Scancodes that may still be held from a menu: Return, keypad Enter, Space, L.
 constexpr int kGuardKeys[] = {40, 88, 44, 15};
 
@@ -135,6 +138,9 @@ void write_slot(int s, uint16_t buttons, const uint8_t sticks[4], bool analog) {
   uint16_t mash = 0;
   if (s == 0 && psx_selfcheck_mash_override(&mash)) buttons = mash;
   psx_selfcheck_note_pad(uint32_t(s), buttons, sticks[0], sticks[1], sticks[2], sticks[3], analog ? 1 : 0);
+  psx_start_consumer_note(s, uint32_t(s_offline_frame), buttons);
+  if (s == 0 && psx_start_bisect_enabled())
+    psx_start_bisect_log("offline", uint32_t(s_offline_frame), -1, -1, -1, (buttons & 0x0008) ? 0 : 1, 0, 0, 0);
   if (sio_pad_on_multitap(s) && !sio_get_multitap_analog()) sio_set_pad_config_capable(s, 0);
   sio_set_pad_state_slot(s, buttons);
   sio_set_pad_sticks(s, sticks[0], sticks[1], sticks[2], sticks[3]);
@@ -283,6 +289,7 @@ int dev_any_input_enabled() {
 }
 
 void sample_pad_into_sio(const uint8_t *keys) {
+  s_offline_frame = psx_start_consumer_offline_frame();
   const int n = g_offline_pad_count < 1 ? 1 : g_offline_pad_count > 3 ? 3 : g_offline_pad_count;
   for (int s = 0; s < n; ++s) sample_slot(s, keys);
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "gpu/gpu_overlay.h"
+#include "overlays/latency_ring.h"
 
 namespace {
 
@@ -295,7 +296,9 @@ int host_present(const uint32_t *pixels, int w, int h, int upload_h, int stride,
       *rh = oh;
     }
   }
+  latency_ring_mark(2);
   SDL_RenderPresent(s_renderer);
+  latency_ring_mark(3);
   return 0;
 }
 
@@ -425,7 +428,10 @@ void *host_gl_proc_address(const char *name) {
 }
 
 void host_gl_swap(void) {
-  if (s_gl_context) SDL_GL_SwapWindow(s_window);
+  if (!s_gl_context) return;
+  latency_ring_mark(2);
+  SDL_GL_SwapWindow(s_window);
+  latency_ring_mark(3);
 }
 
 int host_gl_swap_interval(int interval) {

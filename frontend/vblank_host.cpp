@@ -12,6 +12,7 @@
 #include "media/cdrom.h"
 #include "netplay/psx_netplay.h"
 #include "netplay/psx_selfcheck.h"
+#include "overlays/latency_ring.h"
 #include "snapshots/psx_state_notify.h"
 #include "frontend/audio_gate.h"
 #include "frontend/audio_output.h"
@@ -46,15 +47,17 @@ namespace {
 u64 s_frame_pacer;
 uint32_t s_load_run;  // consecutive loading frames
 
-/* A pacing wait, timed for the performance log when it is on. */
+/* A pacing wait, timed for the performance log when it is on; the frame's
+   latency record takes its paced stamp. */
 void pacer_wait(double ms) {
   if (!runtime_perf_enabled()) {
     frame_pacer_wait(&s_frame_pacer, ms);
-    return;
+  } else {
+    const u64 t0 = psx_host_perf_counter();
+    frame_pacer_wait(&s_frame_pacer, ms);
+    runtime_perf_add_pacer(psx_host_perf_counter() - t0);
   }
-  const u64 t0 = psx_host_perf_counter();
-  frame_pacer_wait(&s_frame_pacer, ms);
-  runtime_perf_add_pacer(psx_host_perf_counter() - t0);
+  latency_ring_mark(1);
 }
 
 /* The post-load probe's VBlank, however the routine returns: whether load
@@ -129,6 +132,7 @@ void sdl_vblank_present(void *) {
   ProbeVblank probe;
   const HostWorkEnd host_work_end;
   if (runtime_perf_enabled()) runtime_perf_vblank(psx_host_perf_counter(), frame);
+  if (!psx_netplay_is_resimulating()) latency_ring_frame_begin();
   if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
   if (!psx_netplay_is_resimulating() && !psx_selfcheck_resim_active()) cdrom_savestate_boost_vblank();
   if (psx_netplay_active()) {

@@ -48,6 +48,17 @@ int vosk_ih_set_neutral(VoskInputHistory *h, int32_t seat, const VoskInputFrame 
   return 1;
 }
 
+void vosk_ih_frame_to_contract(const VoskInputFrame *frame, VoskContractInput *out) {
+  if (!out) return;
+  *out = VoskContractInput{};
+  if (!frame) return;
+  out->tick = frame->tick;
+  out->buttons = frame->buttons;
+  out->stick_x = frame->stick_x;
+  out->stick_y = frame->stick_y;
+  out->invented = frame->invented;
+}
+
 int vosk_ih_put(VoskInputHistory *h, int32_t seat, const VoskInputFrame *frame) {
   if (!seat_ok(h, seat) || !frame || !frame->valid) return 0;
   slot(h, seat, frame->tick) = *frame;

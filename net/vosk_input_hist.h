@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "net/vosk_input_contract.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -36,6 +38,8 @@ typedef struct VoskInputHistory {
 
 int vosk_ih_reset(VoskInputHistory *h, int32_t seat_count);
 int vosk_ih_set_neutral(VoskInputHistory *h, int32_t seat, const VoskInputFrame *frame);
+/* The contract's view of a frame; a null frame gives all zeros. */
+void vosk_ih_frame_to_contract(const VoskInputFrame *frame, VoskContractInput *out);
 int vosk_ih_put(VoskInputHistory *h, int32_t seat, const VoskInputFrame *frame);
 int vosk_ih_get(const VoskInputHistory *h, int32_t seat, uint32_t tick, VoskInputFrame *out);
 int vosk_ih_invent_hold_last(VoskInputHistory *h, int32_t seat, uint32_t tick, VoskInputFrame *out);

@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "netplay/psx_netplay_cd_bisect.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_sched.h"
+#include "netplay/psx_netplay_start_trace.h"
 #include "netplay/psx_netplay_state.h"
 #include "snapshots/savestate_requests.h"
 
@@ -194,6 +196,7 @@ int psx_netplay_poll_admit(void) {
 
 void psx_netplay_finish_frame(void) {
   if (!g_np.session) return;
+  if (g_np.admitted) np_cd_bisect_tick(sim_tick());
   if (g_np.admitted && psx_netplay_rb_running()) {
     psx_netplay_rb_finish_frame();
   } else if (g_np.admitted) {
@@ -210,6 +213,7 @@ int psx_netplay_catchup_budget(void) {
   if (!g_np.session) return 0;
   // No running ahead while the machines are to re-converge after a movie.
   if (psx_netplay_rb_running() && (psx_netplay_rb_fmv_desync_hold() || psx_netplay_rb_post_fmv_heal_sticky())) return 0;
+  if (psx_start_bisect_no_catchup()) return 0;
   const char *v = std::getenv("PSX_NET_CATCHUP_CAP");
   if (!v || !*v) return 0;
   char *end = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/memory.h"
+#include "net/vosk_ice_agent.h"
 #include "core/psx_video_timing.h"
 #include "netplay/psx_netplay_state.h"
 
@@ -99,34 +100,78 @@ const char *transport_label() {
   return g_np.ice ? "ice" : "lan";
 }
 
-void write_summary(uint64_t now) {
-  char bind[80], peer[80];
+constexpr uint32_t kIceConnected = 3, kIceCompleted = 4, kIceFailed = 5;
+
+// The connection's path as both lines give it, with its NAT class and the
+// two candidates escaped.
+struct IcePath {
+  const char *state, *path, *nat;
+  int turn;
+  char local[120], remote[120];
+};
+
+IcePath ice_path_of(const VoskSessionStats &st) {
+  IcePath p{};
+  const char *name = g_np.ice ? vosk_ice_state_name(int32_t(st.ice_state)) : nullptr;
+  p.state = name ? name : "idle";
+  if (!g_np.ice)
+    p.path = "lan";
+  else if (st.ice_state == kIceFailed)
+    p.path = "failed";
+  else if (st.ice_path[0])
+    p.path = st.ice_path;
+  else
+    p.path = st.ice_state == kIceConnected || st.ice_state == kIceCompleted ? "unknown" : "pending";
+  p.nat = g_np.ice ? np_diag_ice_nat(p.path) : "lan";
+  p.turn = g_np.ice && st.ice_state != kIceFailed && !std::strcmp(st.ice_path, "relay");
+  np_diag_json_escape(g_np.ice ? st.ice_local : "", p.local, 118);
+  np_diag_json_escape(g_np.ice ? st.ice_remote : "", p.remote, 118);
+  return p;
+}
+
+// Over ICE the file's first line waits for the path (or a connected or
+// failed state).
+bool summary_may_start(const VoskSessionStats &st) {
+  if (!g_np.ice) return true;
+  if (st.ice_state == kIceFailed || st.ice_state == kIceConnected || st.ice_state == kIceCompleted) return true;
+  return st.ice_path[0] && std::strcmp(st.ice_path, "pending") && std::strcmp(st.ice_path, "unknown");
+}
+
+void write_summary(uint64_t now, const VoskSessionStats &st) {
+  char bind[80], peer[80], stun[140], turn[140];
   np_diag_json_escape(g_np.bind, bind, 78);
   np_diag_json_escape(g_np.peer, peer, 78);
+  NpIceSettings ice{};
+  if (g_np.ice) np_ice_settings(&ice);
+  np_diag_json_escape(ice.stun_host, stun, 138);
+  np_diag_json_escape(ice.turn_host, turn, 138);
+  const IcePath p = ice_path_of(st);
   std::fprintf(s_file.file,
                "{\"type\":\"summary\",\"t_ms\":%u,\"match\":\"%s\",\"lobby_server\":\"\",\"lobby_id\":\"\",\"is_host\":%d,"
                "\"slot\":%d,\"session_id\":%u,\"input_delay\":%d,\"force_input_relay\":%d,\"transport\":\"%s\","
-               "\"bind\":\"%s\",\"peer\":\"%s\",\"turn_configured\":0,\"stun_host\":\"\",\"stun_port\":0,"
-               "\"turn_host\":\"\",\"turn_port\":0,\"ice_state\":\"idle\",\"ice_path\":\"lan\",\"ice_nat\":\"lan\","
-               "\"ice_local\":\"\",\"ice_remote\":\"\"}\n",
+               "\"bind\":\"%s\",\"peer\":\"%s\",\"turn_configured\":%d,\"stun_host\":\"%s\",\"stun_port\":%u,"
+               "\"turn_host\":\"%s\",\"turn_port\":%u,\"ice_state\":\"%s\",\"ice_path\":\"%s\",\"ice_nat\":\"%s\","
+               "\"ice_local\":\"%s\",\"ice_remote\":\"%s\"}\n",
                unsigned(now), g_np.route_label[0] ? g_np.route_label : "unknown", g_np.is_host, g_np.local_slot,
-               g_np.session_id, g_np.delay, g_np.force_input_relay, transport_label(), bind, peer);
+               g_np.session_id, g_np.delay, g_np.force_input_relay, transport_label(), bind, peer, ice.have_turn ? 1 : 0,
+               stun, unsigned(ice.stun_port), turn, unsigned(ice.turn_port), p.state, p.path, p.nat, p.local, p.remote);
 }
 
 void write_status(uint64_t now, const VoskSessionStats &st) {
   const char *stall = vosk_admit_stall_name(st.stall);
+  const IcePath p = ice_path_of(st);
   std::fprintf(s_file.file,
-               "{\"t_ms\":%u,\"slot\":%d,\"transport\":\"%s\",\"ice_state\":\"idle\",\"ice_path\":\"lan\","
-               "\"ice_nat\":\"lan\",\"turn\":0,\"ice_local\":\"\",\"ice_remote\":\"\",\"running\":%d,\"sim_tick\":%u,"
+               "{\"t_ms\":%u,\"slot\":%d,\"transport\":\"%s\",\"ice_state\":\"%s\",\"ice_path\":\"%s\","
+               "\"ice_nat\":\"%s\",\"turn\":%d,\"ice_local\":\"%s\",\"ice_remote\":\"%s\",\"running\":%d,\"sim_tick\":%u,"
                "\"frames_finished\":%u,\"delay\":%u,\"stall\":\"%s\",\"stall_ms\":%u,\"stall_max_ms\":%u,"
                "\"stall_streaks\":%u,\"consec_stalls\":%u,\"admit_ok\":%u,\"remote_lead\":%d,\"remote_wire\":%u,"
                "\"peer_rx_age_ms\":%llu,\"peer_gone\":%d,\"desync\":%d,\"desync_tick\":%u,\"state_busy\":%d,"
                "\"state_op\":%u,\"pkts_rx\":%u,\"input_sends\":%u}\n",
-               unsigned(now), g_np.local_slot, transport_label(), int(st.running), st.sim_tick, g_np.frames_finished,
-               unsigned(st.delay), stall ? stall : "unknown", st.stall_ms, st.stall_max_ms, st.stall_streaks,
-               st.consec_stalls, st.admit_ok, st.remote_lead, st.remote_wire, (unsigned long long)st.peer_rx_age_ms,
-               int(st.peer_gone), int(st.desync), st.desync_tick, int(st.state_busy), unsigned(st.state_op), st.pkts_rx,
-               st.input_sends);
+               unsigned(now), g_np.local_slot, transport_label(), p.state, p.path, p.nat, p.turn, p.local, p.remote,
+               int(st.running), st.sim_tick, g_np.frames_finished, unsigned(st.delay), stall ? stall : "unknown",
+               st.stall_ms, st.stall_max_ms, st.stall_streaks, st.consec_stalls, st.admit_ok, st.remote_lead,
+               st.remote_wire, (unsigned long long)st.peer_rx_age_ms, int(st.peer_gone), int(st.desync), st.desync_tick,
+               int(st.state_busy), unsigned(st.state_op), st.pkts_rx, st.input_sends);
 }
 
 }  // namespace
@@ -156,6 +201,16 @@ int32_t psx_netplay_diag_snapshot(char *buf, size_t size, int32_t *max_players, 
   return s_snapshot.configured;
 }
 
+const char *np_diag_ice_nat(const char *ice_path) {
+  if (!ice_path || !*ice_path || !std::strcmp(ice_path, "pending")) return "pending";
+  static const struct {
+    const char *path, *nat;
+  } kClasses[] = {{"failed", "failed"}, {"relay", "turn"}, {"srflx", "stun"}, {"prflx", "stun"}, {"host", "host"}};
+  for (const auto &c : kClasses)
+    if (!std::strcmp(ice_path, c.path)) return c.nat;
+  return "unknown";
+}
+
 void np_diag_json_escape(const char *in, char *out, size_t limit) {
   size_t n = 0;
   for (const char *p = in ? in : ""; *p; ++p) {
@@ -173,6 +228,7 @@ void psx_netplay_diag_tick(void) {
   if (!diag_enabled() || !g_np.started || !g_np.session) return;
   VoskSessionStats st{};
   vosk_session_get_stats(g_np.session, &st);
+  if (!s_file.summary && !summary_may_start(st)) return;
   const uint64_t now = psx_host_mono_ms();
   if (s_file.last_ms && s_file.summary && now - s_file.last_ms < diag_interval_ms()) return;
   s_file.last_ms = now ? now : 1;
@@ -192,7 +248,7 @@ void psx_netplay_diag_tick(void) {
                  diag_interval_ms());
   }
   if (!s_file.summary) {
-    write_summary(now);
+    write_summary(now, st);
     s_file.summary = true;
   }
   write_status(now, st);

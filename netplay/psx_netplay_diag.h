@@ -29,6 +29,10 @@ void psx_netplay_diag_close(void);
 /* "saves/netplay/net_diag.jsonl" text escaping: characters 1..31 left out,
    '"' and '\' escaped; stops before `limit` characters. */
 void np_diag_json_escape(const char *in, char *out, size_t limit);
+/* The NAT class of a connection path: "lan" is the caller's (no ICE);
+   "pending" for none or "pending", "failed", "turn" for "relay", "stun" for
+   "srflx" and "prflx", "host", else "unknown". */
+const char *np_diag_ice_nat(const char *ice_path);
 
 /* A finished tick's digest for the digest log. */
 void psx_netplay_diag_frame_digest(uint32_t tick, uint32_t core);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "devices/sio.h"
+#include "netplay/psx_netplay_start_trace.h"
 #include "netplay/psx_netplay_state.h"
 
 namespace {
@@ -9,6 +10,9 @@ namespace {
 // What a spectating host stages instead of its device.
 constexpr PsxNetPad k_quiet_pad = PSX_NET_PAD_UNFILLED;
 constexpr PsxNetPad k_released = PSX_NET_PAD_NEUTRAL;
+
+// The buttons last put on each pad port, for the edge traces.
+uint16_t s_applied[3] = {0xFFFF, 0xFFFF, 0xFFFF};
 
 u8 dead_zone(u8 v) {
   return v >= 105 && v <= 151 ? 0x80 : v;
@@ -54,6 +58,8 @@ void psx_netplay_stage_local(const PsxNetPad *in) {
   }
   const uint32_t tick = current_tick();
   if (g_np.latched && g_np.latched_tick == tick) return;  // this tick's sample has gone out
+  const uint16_t before = g_np.staged_valid ? g_np.staged_pad.buttons : 0xFFFF;
+  if (before != pad.buttons) np_pad_log_edge("stage", g_np.local_slot, tick, before, pad.buttons);
   g_np.staged_pad = pad;
   g_np.staged_valid = 1;
   g_np.latched = 1;
@@ -106,6 +112,10 @@ void decode_pad(const VoskInputSlot *slot, PsxNetPad *pad) {
 void apply_pad_slot(int seat, const PsxNetPad *pad) {
   const int port = port_of_seat(seat);
   if (port < 0 || port > 2 || !pad) return;
+  const uint32_t sim = current_tick();
+  if (s_applied[port] != pad->buttons) np_pad_log_edge("sio", seat, sim, s_applied[port], pad->buttons);
+  s_applied[port] = pad->buttons;
+  psx_start_consumer_note(port, sim, pad->buttons);
   const bool tap = sio_pad_on_multitap(port) != 0;
   const bool tap_analog = sio_get_multitap_analog() != 0;
   sio_set_pad_connected(port, 1);

@@ -107,6 +107,14 @@ int np_lobby_room_match(void) {
   return psx_lobby_connected() && psx_lobby_in_lobby();
 }
 
+void np_ice_settings(NpIceSettings *out) {
+  out->stun_host = g_ice.stun_host;
+  out->turn_host = g_ice.turn_host;
+  out->stun_port = g_ice.stun_port;
+  out->turn_port = g_ice.turn_port;
+  out->have_turn = g_ice.have_turn;
+}
+
 int np_start_ice(VoskSession *session, int host_seat, int force_turn_config) {
   take_relay_settings();
   VoskIceConfig ic{};

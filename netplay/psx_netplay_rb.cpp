@@ -1,6 +1,6 @@
 // The rollback driver of a running two-seat match: ticks run ahead of the
-// peer's inputs on predictions (its last input held), a late input that
-// shows a wrong prediction rewinds the machine to the newest snapshot before
+// peer's inputs on predictions (its last input held in the input history), a
+// late input that the input contract does not take in rewinds the machine to the newest snapshot before
 // that tick and re-simulates up to where it was, and a tick's frame digest
 // goes out only once every input it ran with is the peer's real one.
 #include <cstdio>
@@ -11,10 +11,12 @@
 #include "core/psx_scheduler.h"
 #include "gpu/gpu.h"
 #include "netplay/netplay_machine_digest.h"
+#include "netplay/psx_netplay_cd_bisect.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_agreed.h"
 #include "netplay/psx_netplay_rb_episode.h"
+#include "netplay/psx_netplay_rb_history.h"
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_owner.h"
@@ -101,12 +103,11 @@ bool real_input(int seat, uint32_t tick, PsxNetPad *pad) {
   return true;
 }
 
-// The peer's newest real input before `tick`, held; neutral without one.
+// The seat's input of `tick` held from the history; the pad it played the
+// tick before keeps what the history does not.
 PsxNetPad predict(int seat, uint32_t tick) {
-  PsxNetPad pad = PSX_NET_PAD_NEUTRAL;
-  for (uint32_t back = 1; back < kTicks && back <= tick; back++)
-    if (real_input(seat, tick - back, &pad)) break;
-  return pad;
+  const TickRec &before = rec_of(tick - 1);
+  return psx_rb_history_predict(seat, tick, tick && before.tick == tick - 1 ? &before.pad[seat] : nullptr);
 }
 
 // The inputs of `tick` on the pads: real ones where they have arrived.
@@ -116,7 +117,10 @@ bool stage_tick(uint32_t tick) {
   r.predicted = 0;
   r.ran = 0;
   for (int seat = 0; seat < kSeats; seat++) {
-    if (real_input(seat, tick, &r.pad[seat])) continue;
+    if (real_input(seat, tick, &r.pad[seat])) {
+      psx_rb_history_put(seat, tick, &r.pad[seat]);
+      continue;
+    }
     if (seat == g_np.local_slot) return false;
     r.pad[seat] = predict(seat, tick);
     r.predicted |= uint8_t(1u << seat);
@@ -253,6 +257,7 @@ void at_safe_point(CPUState *cpu, void *) {
   stage_tick(load + 1);
   g_np.admitted = 1;
   gpu_vblank_clear_deferred_present();
+  psx_netplay_cd_bisect_arm(load + 1, 0);
   psx_scheduler_resume_at(cpu->pc);
 }
 
@@ -302,7 +307,7 @@ uint32_t ep_resolved_through() {
 }
 
 // Checks the predictions of the ticks not yet committed against the inputs
-// that arrived since; a wrong one starts a rewind. 1 when one started.
+// that arrived since; one the input contract does not take in starts a rewind. 1 when one started.
 int check_predictions(uint32_t tick) {
   if (!s.ran_any) return 0;
   bool wrong = false;
@@ -313,7 +318,7 @@ int check_predictions(uint32_t tick) {
     for (int seat = 0; seat < kSeats; seat++) {
       PsxNetPad pad;
       if (!(r.predicted & (1u << seat)) || !real_input(seat, u, &pad)) continue;
-      if (same_pad(pad, r.pad[seat])) {
+      if (psx_rb_history_take(seat, u, &r.pad[seat], &pad)) {
         r.predicted &= uint8_t(~(1u << seat));
       } else if (!wrong) {
         wrong = true;
@@ -407,6 +412,7 @@ extern "C" {
 int psx_netplay_rb_start(void) {
   std::memset(&s, 0, sizeof s);
   s.on = 1;
+  psx_rb_history_reset();
   const PsxRbEpisodeOps ops{ep_final_digest, ep_holds_tick, ep_real_input, start_resim, ep_ring_has, ep_busy,
                               ep_load_waiting, ep_resolved_through};
   psx_rb_episode_reset(&ops);
@@ -420,8 +426,12 @@ void psx_netplay_rb_shutdown(void) {
   if (s.on) {
     PsxRbEpisodeStats st;
     psx_rb_episode_stats(&st);
-    std::fprintf(stderr, "morvathen: rb match rewinds=%u replayed=%u refused=%u committed_through=%d\n", s.rewinds,
-                 s.replayed, s.refused, int(s.commit_next) - 1);
+    uint32_t invented = 0, promoted = 0;
+    psx_rb_history_counts(&invented, &promoted);
+    std::fprintf(stderr,
+                 "morvathen: rb match rewinds=%u replayed=%u refused=%u committed_through=%d invented=%u "
+                 "promoted=%u\n",
+                 s.rewinds, s.replayed, s.refused, int(s.commit_next) - 1, invented, promoted);
     std::fprintf(stderr,
                  "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
                  "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u follow_unloaded=%u "
@@ -449,6 +459,7 @@ void psx_netplay_rb_restart_after_load(void) {
   s.rewinds = rewinds;
   s.replayed = replayed;
   s.refused = refused;
+  psx_rb_history_reset();
   psx_netplay_rb_snap_end();  // the images were of the match before the load
   // A re-simulation of the ticks before the load is over too: tick 0 runs
   // live, on the inputs the scheduler admits.

@@ -9,6 +9,7 @@
 #include "core/psx_irq_check.h"
 #include "core/psx_netplay_hooks.h"
 #include "devices/sio.h"
+#include "netplay/psx_netplay_cd_bisect.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_sched.h"
@@ -58,6 +59,7 @@ void register_hooks() {
   h.pump = np_pump;
   h.sim_tick = hook_sim_tick;
   h.is_resimulating = hook_is_resimulating;
+  h.cd_bisect_active = np_cd_bisect_active;
   psx_netplay_set_hooks(&h);
 }
 
@@ -221,6 +223,7 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
                 ice && np_lobby_room_match() ? "hosted_lobby" : "direct_ip");
   if (!ice && is_loopback(c->peer)) pin_loopback_thread(g_np.is_host && !g_np.spectator);
   sio_netplay_canonicalize_session_pads(clamp(seats, 2, 3));
+  np_cd_bisect_init();
   register_hooks();
   std::fprintf(stderr,
                "psx_netplay: started transport=%s slot=%d input_player=%d session=%u delay=%u force_input_relay=%d "

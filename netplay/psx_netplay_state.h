@@ -137,6 +137,13 @@ void np_lobby_pump(void);
 int np_lobby_room_match(void);
 /* Starts `session` over ICE with the relay credentials; 0, or -4 (logged). */
 int np_start_ice(VoskSession *session, int host_seat, int force_turn_config);
+/* The STUN and TURN servers the ICE start took (empty before one). */
+typedef struct NpIceSettings {
+  const char *stun_host, *turn_host;
+  uint16_t stun_port, turn_port;
+  int have_turn;
+} NpIceSettings;
+void np_ice_settings(NpIceSettings *out);
 
 /* Saves, loads and cards (psx_netplay_saves.cpp). */
 void np_barrier_phases_step(void);

@@ -32,6 +32,9 @@ void psx_run_options_defaults(PsxRunOptions *options) {
   o.audio_shadow = -1;
   o.cd_game_divisor = 1;
   o.cd_instant_rate = 32;
+  o.rb_cd_bisect_lo = 150;
+  o.rb_cd_bisect_hi = 250;
+  o.rb_cd_bisect_arm = 48;
   *options = o;
 }
 

@@ -82,6 +82,9 @@ typedef struct PsxRunOptions {
   int cd_dma_trace;    /* PSX_CD_DMA_TRACE; 0 */
   int post_load_probe; /* PSX_POST_LOAD_PROBE; 0 */
   int rb_cd_bisect;    /* PSX_RB_CD_BISECT; 0 */
+  int rb_cd_bisect_lo; /* PSX_RB_CD_BISECT "low-high" (high not below low): a match's tick window; 150 */
+  int rb_cd_bisect_hi; /* 250 */
+  int rb_cd_bisect_arm; /* PSX_RB_CD_BISECT_ARM, 1..4095: ticks logged after a rollback load; 48 */
   /* CD-ROM speed and warm routes, set after the drive's power-on (cdrom_read,
      cdrom_warm); the game's divisor takes effect when its executable starts */
   int cd_game_divisor;     /* game.toml [runtime] disc_speed: "instant" 0, "2x" 2, "4x" 4, else 1; 1 */

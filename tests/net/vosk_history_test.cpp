@@ -42,6 +42,30 @@ TEST(VoskInputHistory, ResetHoldAndIdle) {
   EXPECT_EQ(h.promoted_count, 1u);
 }
 
+TEST(VoskInputHistory, TheContractsViewOfAFrame) {
+  VoskInputFrame f{};
+  f.tick = 77;
+  f.buttons = 0xFFEF;
+  f.stick_x = -128;
+  f.stick_y = 40;
+  f.invented = 1;
+  f.valid = 1;
+  f.analog = 1;
+  VoskContractInput c;
+  vosk_ih_frame_to_contract(&f, &c);
+  EXPECT_EQ(c.tick, 77u);
+  EXPECT_EQ(c.buttons, 0xFFEF);
+  EXPECT_EQ(c.stick_x, -128);
+  EXPECT_EQ(c.stick_y, 40);
+  EXPECT_EQ(c.invented, 1);
+  vosk_ih_frame_to_contract(nullptr, &c);
+  EXPECT_EQ(c.tick, 0u);
+  EXPECT_EQ(c.buttons, 0);
+  EXPECT_EQ(c.stick_x, 0);
+  EXPECT_EQ(c.stick_y, 0);
+  EXPECT_EQ(c.invented, 0);
+}
+
 TEST(VoskHashConfirm, WatermarkAdvancesOnlyOverAgreement) {
   static VoskHashConfirm hc;
   vosk_hc_reset(&hc);

@@ -144,6 +144,18 @@ const Row kRows[] = {
     {"PSX_POST_LOAD_PROBE", "y", MEMBER(post_load_probe), 0},
     {"PSX_RB_CD_BISECT", "yes", MEMBER(rb_cd_bisect), 1},
     {"PSX_RB_CD_BISECT", "0", MEMBER(rb_cd_bisect), 0},
+    {"PSX_RB_CD_BISECT", "1", MEMBER(rb_cd_bisect_lo), 150},
+    {"PSX_RB_CD_BISECT", "1", MEMBER(rb_cd_bisect_hi), 250},
+    {"PSX_RB_CD_BISECT", "300-400", MEMBER(rb_cd_bisect), 1},
+    {"PSX_RB_CD_BISECT", "300-400", MEMBER(rb_cd_bisect_lo), 300},
+    {"PSX_RB_CD_BISECT", "300-400", MEMBER(rb_cd_bisect_hi), 400},
+    {"PSX_RB_CD_BISECT", "400-300", MEMBER(rb_cd_bisect_lo), 150},
+    {"PSX_RB_CD_BISECT", "400-300", MEMBER(rb_cd_bisect_hi), 250},
+    {"PSX_RB_CD_BISECT", "-5", MEMBER(rb_cd_bisect_lo), 150},
+    {"PSX_RB_CD_BISECT_ARM", "5", MEMBER(rb_cd_bisect_arm), 5},
+    {"PSX_RB_CD_BISECT_ARM", "4095", MEMBER(rb_cd_bisect_arm), 4095},
+    {"PSX_RB_CD_BISECT_ARM", "5000", MEMBER(rb_cd_bisect_arm), 48},
+    {"PSX_RB_CD_BISECT_ARM", "0", MEMBER(rb_cd_bisect_arm), 48},
 };
 
 class RunOptionsEnv : public ::testing::Test {

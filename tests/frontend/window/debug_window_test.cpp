@@ -6,6 +6,7 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "tests/frontend/psx_main/debug_client.h"
 #include "tests/frontend/window/xvfb_server.h"
@@ -61,6 +62,61 @@ TEST_F(DebugWindow, ScreenshotsArePicturesOfThePresentedFrame) {
   EXPECT_EQ(window.w, present.w);
   EXPECT_EQ(window.h, present.h);
   EXPECT_TRUE(window.rgb == present.rgb);
+}
+
+// Each renderer's presents stamp the latency ring: a frame is begun at its
+// VBlank, paced, and its buffer swap has a begin and an end, in that order.
+TEST_F(DebugWindow, TheLatencyCommandReportsThePresentationPathOfEachRenderer) {
+  const std::string xvfb = XvfbServer::find_program();
+  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+  XvfbServer x;
+  ASSERT_TRUE(x.start(xvfb));
+  headless = false;
+  for (const char *renderer : {"software", "opengl"}) {
+    SCOPED_TRACE(renderer);
+    fs::remove(t / "xdg" / "morvathen" / "debug_token");  // the run before's
+    start({"--renderer", renderer}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1"});
+    ASSERT_EQ(field(run_to(120), "frame"), "120") << log();
+    const std::string plain = ask("latency");
+    EXPECT_NE(plain.find("\"ok\":true,\"summary\":{\"backend\":\""), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("\"frames\":["), std::string::npos) << plain;  // no frames without raw
+    const std::string reply = ask("latency", "\"window\":60,\"raw\":1,\"count\":30");
+    ask("quit");
+    EXPECT_EQ(finish(), 0) << log();
+    // The backend is the window's presenter, as the run names it.
+    const std::string run = log(), named = "morvathen: window 640x480, renderer ";
+    const size_t line = run.find(named);
+    ASSERT_NE(line, std::string::npos) << run;
+    EXPECT_EQ(field(reply, "backend"), run.substr(line + named.size(), run.find('\n', line) - line - named.size()))
+        << reply;
+    EXPECT_GE(std::stol(field(reply, "frames")), 120) << reply;  // one per VBlank so far
+    for (const char *stat : {"frame_period", "input_to_swap", "swap_block", "input_to_paced"})
+      EXPECT_NE(reply.find(std::string("\"") + stat + "\":{\"mean_us\":"), std::string::npos) << stat << reply;
+    const size_t list = reply.find("\"frames\":[");
+    ASSERT_NE(list, std::string::npos) << reply;
+    unsigned entries = 0, swapped = 0;
+    for (size_t at = reply.find("{\"f\":", list); at != std::string::npos; at = reply.find("{\"f\":", at + 1)) {
+      unsigned long long f = 0;
+      double input = 0, paced = 0, begin = 0, end = 0;
+      ASSERT_EQ(std::sscanf(reply.c_str() + at, "{\"f\":%llu,\"input\":%lf,\"paced\":%lf,\"swap_begin\":%lf,\"swap_end\":%lf}",
+                            &f, &input, &paced, &begin, &end),
+                5)
+          << reply.substr(at, 120);
+      if (entries == 0) {
+        EXPECT_EQ(input, 0.0);
+      }
+      entries++;
+      if (begin < 0 || end < 0) continue;
+      swapped++;
+      EXPECT_GE(begin, input) << f;
+      EXPECT_GE(end, begin) << f;
+      if (paced >= 0) {
+        EXPECT_LE(paced, begin) << f;
+      }
+    }
+    EXPECT_EQ(entries, 30u) << reply;
+    EXPECT_GT(swapped, 0u) << reply;
+  }
 }
 
 // The 15-bit colour of a picture's pixel.

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -182,11 +183,17 @@ void NetplayMatch::check_save_and_load() const {
   EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
 }
 
-// "morvathen: rb match rewinds=N" of a seat's shutdown line; -1 without one.
+// A field "name=N" of the seat's shutdown line that starts with `line`; -1 without one.
+long shutdown_count(const Seat &s, const std::string &line, const std::string &name) {
+  const size_t start = s.output.find(line);
+  if (start == std::string::npos) return -1;
+  const size_t at = s.output.find(" " + name + "=", start);
+  if (at == std::string::npos || at > s.output.find('\n', start)) return -1;
+  return std::strtol(s.output.c_str() + at + name.size() + 2, nullptr, 10);
+}
+
 long rewinds_of(const Seat &s) {
-  const std::string key = "morvathen: rb match rewinds=";
-  const size_t at = s.output.find(key);
-  return at == std::string::npos ? -1 : std::strtol(s.output.c_str() + at + key.size(), nullptr, 10);
+  return shutdown_count(s, "morvathen: rb match ", "rewinds");
 }
 
 TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) {
@@ -215,6 +222,16 @@ TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) 
   EXPECT_TRUE(host.says("morvathen: netplay rollback prediction=8 delay=1")) << host.output;
   EXPECT_TRUE(host.says("demo: scene ran ")) << host.output;
   EXPECT_GT(rewinds_of(host) + rewinds_of(guest), 0) << host.output << guest.output;
+  // The predictions are the input history's: each invented frame is promoted
+  // once its real input arrives (taken in or corrected), so a seat promotes
+  // no more than it invented, and it ran on predictions.
+  for (const Seat *s : {&host, &guest}) {
+    const long invented = shutdown_count(*s, "morvathen: rb match ", "invented"),
+               promoted = shutdown_count(*s, "morvathen: rb match ", "promoted");
+    EXPECT_GT(invented, 0) << s->output;
+    EXPECT_GT(promoted, 0) << s->output;
+    EXPECT_LE(promoted, invented) << s->output;
+  }
   // A seat can end the match with up to its prediction window of ticks it
   // ran but never saw confirmed: those have no digest line.
   ASSERT_GT(in_time.digests.size(), 890u);
@@ -226,6 +243,135 @@ TEST_F(NetplayMatch, ARollbackMatchRewindsOnLateInputsAndEndsEveryTickAsInTime) 
     EXPECT_FALSE(s->says("may diverge")) << s->output;
     EXPECT_FALSE(s->says("differs from its commit")) << s->output;
   }
+}
+
+// A seat's "rb cd-bisect" lines: the last one of each tick, by tick.
+std::map<long, std::string> cd_bisect_lines(const Seat &s, std::map<long, int> *count) {
+  std::map<long, std::string> last;
+  std::istringstream in(s.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("morvathen: rb cd-bisect sim=", 0) != 0) continue;
+    const long sim = std::strtol(line.c_str() + 28, nullptr, 10);
+    last[sim] = line;
+    ++(*count)[sim];
+  }
+  return last;
+}
+
+// The text of `key` up to the next space.
+std::string word_after(const std::string &line, const std::string &key) {
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return {};
+  const size_t from = at + key.size();
+  return line.substr(from, line.find(' ', from) - from);
+}
+
+TEST_F(NetplayMatch, TheCdBisectLogsTheDriveEveryTickOfItsWindowAndAfterEachRollbackLoad) {
+  // The late-input rollback match of above, with the bisect over ticks 150 to 250.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",      "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=10",
+                                       "VOSK_SIM_SEED=11",       "ZIB_RB_AUTO_DELAY=0",  "ZIB_RB_ADAPT_DELAY=0",
+                                       "ZIB_RB_GAP1_GRACE_MS=4", "PSX_RB_CD_BISECT=150-250"};
+  play(pad_script(900), pad_script(900), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_GT(rewinds_of(host) + rewinds_of(guest), 0) << host.output << guest.output;
+  std::map<long, std::string> last[2];
+  for (int i = 0; i < 2; i++) {
+    const Seat &s = i ? guest : host;
+    EXPECT_TRUE(s.says("morvathen: rb CD bisect ON sim=150..250 +arm=48 after media flush_resume (")) << s.output;
+    // Each rollback load arms the 48 ticks from the one it resumes at.
+    std::set<long> armed;
+    unsigned arms = 0;
+    std::istringstream in(s.output);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("morvathen: rb CD bisect arm sim=", 0) != 0) continue;
+      arms++;
+      const long from = std::strtol(line.c_str() + 32, nullptr, 10);
+      EXPECT_NE(line.find("sim=" + std::to_string(from) + ".." + std::to_string(from + 47) + " (media flush_resume)"),
+                std::string::npos)
+          << line;
+      for (long t = from; t < from + 48; t++) armed.insert(t);
+    }
+    if (rewinds_of(s) > 0) {
+      EXPECT_GT(arms, 0u) << s.output;
+    }
+    std::map<long, int> count;
+    last[i] = cd_bisect_lines(s, &count);
+    for (long t = 150; t <= 250; t++) EXPECT_GE(count[t], 1) << "seat " << i << " tick " << t;
+    for (const auto &[t, n] : count) EXPECT_TRUE((t >= 150 && t <= 250) || armed.count(t)) << "seat " << i << " tick " << t;
+  }
+  // The final run of a tick leaves equal machines: the clock part and the
+  // drive's section agree between the seats.
+  for (long t = 150; t <= 250; t++) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(word_after(last[0][t], " clk="), word_after(last[1][t], " clk="));
+    EXPECT_EQ(word_after(last[0][t], " cd="), word_after(last[1][t], " cd="));
+    EXPECT_EQ(word_after(last[0][t], " clk=").size(), 8u) << last[0][t];
+  }
+}
+
+// The lines of `s` that start with `prefix`, from the prefix's end up to `stop` (whole line without one).
+std::vector<std::string> lines_after(const Seat &s, const std::string &prefix, const std::string &stop = "") {
+  std::vector<std::string> out;
+  std::istringstream in(s.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    std::string rest = line.substr(prefix.size());
+    if (!stop.empty()) rest = rest.substr(0, rest.find(stop));
+    out.push_back(rest);
+  }
+  return out;
+}
+
+TEST_F(NetplayMatch, StartTracesFollowEachPressFromTheStageToThePadsTheGameReads) {
+  // Start held 20..29, 32..39 and 80..84 on both seats, before the scene
+  // (where Start ends the demo) begins; two ticks of input delay.
+  const std::string script = "0 pad ffff\n20 pad fff7\n30 pad ffff\n32 pad fff7\n40 pad ffff\n80 pad fff7\n85 pad ffff\n"
+                             "900 pad fff7\n";
+  const std::vector<std::string> env = {"PSX_NET_DELAY=2",      "PSX_RB_PAD_LOG=1",   "PSX_RB_PAD_TRACE=1",
+                                        "PSX_START_CONSUMER=1", "PSX_START_BISECT=1", "PSX_START_BISECT_NO_CATCHUP=1",
+                                        "PSX_NET_CATCHUP_CAP=8"};
+  play(script, script, env, env);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  std::vector<std::string> timeline[2];
+  for (int seat = 0; seat < 2; seat++) {
+    const Seat &s = seat ? guest : host;
+    SCOPED_TRACE(seat);
+    for (const char *on : {"morvathen: rb pad-log ON (PSX_RB_PAD_LOG=1 ", "morvathen: rb pad-trace ON (PSX_RB_PAD_TRACE=1 ",
+                           "morvathen: start-consumer ON (PSX_START_CONSUMER=1 ", "morvathen: start-bisect ON (PSX_START_BISECT=1 ",
+                           "morvathen: start-bisect NO catch-up budget\n"})
+      EXPECT_TRUE(s.says(on)) << on;
+    // The seat's own stage sees the script's ticks.
+    const std::string slot = "slot=" + std::to_string(seat);
+    const std::vector<std::string> want_stage = {
+        slot + " sim=20 buttons=ffff\xE2\x86\x92" "fff7 press=0008 release=0000 START\xE2\x86\x93",
+        slot + " sim=30 buttons=fff7\xE2\x86\x92" "ffff press=0000 release=0008 START\xE2\x86\x91",
+        slot + " sim=32 buttons=ffff\xE2\x86\x92" "fff7 press=0008 release=0000 START\xE2\x86\x93",
+        slot + " sim=40 buttons=fff7\xE2\x86\x92" "ffff press=0000 release=0008 START\xE2\x86\x91",
+        slot + " sim=80 buttons=ffff\xE2\x86\x92" "fff7 press=0008 release=0000 START\xE2\x86\x93",
+        slot + " sim=85 buttons=fff7\xE2\x86\x92" "ffff press=0000 release=0008 START\xE2\x86\x91"};
+    const std::vector<std::string> stage = lines_after(s, "morvathen: rb pad-edge stage ");
+    ASSERT_GE(stage.size(), want_stage.size()) << s.output;
+    EXPECT_EQ(std::vector<std::string>(stage.begin(), stage.begin() + 6), want_stage);
+    // A press 2 ticks after a release is a pulse, 40 ticks after it a second press.
+    EXPECT_EQ(lines_after(s, "morvathen: rb pad-trace VERDICT ", " tip_hold="),
+              (std::vector<std::string>{"pulse src=stage sim=32 gap_after_up=2 (bounce/debounce hole \xE2\x89\xA4" "2)",
+                                        "multipress src=stage sim=80 gap_after_up=40 (capture saw multiple Start periods)"}));
+    // Both pads carry each press two ticks later, as the game reads them.
+    for (const std::string &l : lines_after(s, "morvathen: start-consumer n=", " wall_ms="))
+      if (l.find("edge=-") == std::string::npos) timeline[seat].push_back(l.substr(l.find(" sim=") + 1));
+    std::vector<std::string> want;
+    for (const auto &[tick, start] : std::vector<std::pair<int, int>>{{22, 1}, {32, 0}, {34, 1}, {42, 0}, {82, 1}, {87, 0}})
+      for (int pad = 0; pad < 2; pad++)
+        want.push_back("sim=" + std::to_string(tick) + " slot=" + std::to_string(pad) + " start=" + std::to_string(start) +
+                       " edge=" + (start ? "\xE2\x86\x93" : "\xE2\x86\x91") + " buttons=" + (start ? "fff7" : "ffff"));
+    ASSERT_GE(timeline[seat].size(), want.size()) << s.output;
+    EXPECT_EQ(std::vector<std::string>(timeline[seat].begin(), timeline[seat].begin() + 12), want);
+    EXPECT_FALSE(lines_after(s, "morvathen: start-bisect n=1 mode=online path=cap ").empty()) << s.output;
+  }
+  EXPECT_EQ(timeline[0], timeline[1]);
 }
 
 // Episode aborts whose reason is none of `reasons`.
@@ -291,11 +437,7 @@ unsigned followed_hops(const Seat &s, unsigned *bad) {
 
 // A field "name=N" of a seat's "morvathen: rb episodes" shutdown line; -1 without one.
 long episode_count(const Seat &s, const std::string &name) {
-  const size_t line = s.output.find("morvathen: rb episodes ");
-  if (line == std::string::npos) return -1;
-  const size_t at = s.output.find(" " + name + "=", line);
-  if (at == std::string::npos || at > s.output.find('\n', line)) return -1;
-  return std::strtol(s.output.c_str() + at + name.size() + 2, nullptr, 10);
+  return shutdown_count(s, "morvathen: rb episodes ", name);
 }
 
 TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
@@ -811,6 +953,55 @@ TEST_F(NetplayMatch, TheGuestsOwnCardsAreLeftAlone) {
 }
 
 }  // namespace
+
+// The lines of a seat's health file.
+static std::vector<std::string> health_lines(const TempDir &dir) {
+  std::vector<std::string> lines;
+  std::istringstream in(read_file(dir / "saves" / "netplay" / "net_diag.jsonl"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(NetplayMatch, TheHealthFileOfALanMatchOpensWithItsSummaryAndRecordsThePathOfEveryLine) {
+  play(pad_script(600), pad_script(600), {"PSX_NET_DIAG=1", "PSX_NET_DIAG_HZ=10"}, {});
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(host.says("psx_netplay: diag writing saves/netplay/net_diag.jsonl (PSX_NET_DIAG_HZ interval 100ms)\n"))
+      << host.output;
+  const std::vector<std::string> lines = health_lines(host_dir);
+  ASSERT_GE(lines.size(), 2u);
+  const std::string &summary = lines[0];
+  EXPECT_EQ(summary.rfind("{\"type\":\"summary\",\"t_ms\":", 0), 0u) << summary;
+  for (const char *part : {"\"slot\":0,\"session_id\":77,", "\"transport\":\"lan\",\"bind\":\"127.0.0.1:",
+                           "\"turn_configured\":0,\"stun_host\":\"\",\"stun_port\":0,\"turn_host\":\"\",\"turn_port\":0,",
+                           "\"ice_state\":\"idle\",\"ice_path\":\"lan\",\"ice_nat\":\"lan\",\"ice_local\":\"\",\"ice_remote\":\"\"}"})
+    EXPECT_NE(summary.find(part), std::string::npos) << part << "\n" << summary;
+  for (size_t i = 1; i < lines.size(); i++) {
+    EXPECT_EQ(lines[i].rfind("{\"t_ms\":", 0), 0u) << lines[i];
+    EXPECT_NE(lines[i].find("\"slot\":0,\"transport\":\"lan\",\"ice_state\":\"idle\",\"ice_path\":\"lan\","
+                            "\"ice_nat\":\"lan\",\"turn\":0,\"ice_local\":\"\",\"ice_remote\":\"\",\"running\":"),
+              std::string::npos)
+        << lines[i];
+  }
+  EXPECT_FALSE(fs::exists(guest_dir / "saves" / "netplay" / "net_diag.jsonl"));  // its switch is off
+}
+
+// Over ICE the file's first line waits until the connection has a path (or
+// is connected or failed): a seat whose peer never signals writes none. Run
+// in a network namespace of its own, so the agent sees only loopback.
+TEST_F(NetplayMatch, OverIceTheHealthFileWaitsForTheConnectionsPath) {
+  if (geteuid() != 0) GTEST_SKIP() << "a network namespace needs root";
+  host_dir.write("script.txt", pad_script(600));
+  const std::string seat = command(host_dir, 0,
+                                   {"PSX_NET_DIAG=1", "PSX_NET_TRANSPORT=ice", "PSX_NET_STUN_HOST=127.0.0.1",
+                                    "PSX_NET_STUN_PORT=9", "PSX_NET_ALLOW_STUN_ONLY=1", "PSX_NET_START_TIMEOUT_MS=3000"});
+  host = collect(host_dir.path(), std::system(("unshare -n sh -c " + quoted("ip link set lo up && " + seat)).c_str()));
+  EXPECT_EQ(host.status, 0) << host.output;
+  EXPECT_TRUE(host.says("psx_netplay: started transport=ice slot=0 ")) << host.output;
+  EXPECT_TRUE(host.says("morvathen: netplay peer did not start within 3000 ms; giving up")) << host.output;
+  EXPECT_FALSE(host.says("psx_netplay: diag writing")) << host.output;
+  EXPECT_TRUE(health_lines(host_dir).empty());
+}
 
 TEST_F(NetplayMatch, AStartTimeOutEndsARunWhosePeerNeverStarts) {
   host_dir.write("script.txt", pad_script(600));

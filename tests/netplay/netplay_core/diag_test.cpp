@@ -1,0 +1,31 @@
+// The health file's text helpers: the NAT class of a connection path and
+// the JSON escaping of its texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "netplay/psx_netplay_diag.h"
+
+TEST(NetplayDiag, EachPathHasItsNatClass) {
+  const struct {
+    const char *path, *nat;
+  } cases[] = {{nullptr, "pending"}, {"", "pending"},  {"pending", "pending"}, {"failed", "failed"},
+               {"relay", "turn"},    {"srflx", "stun"}, {"prflx", "stun"},     {"host", "host"},
+               {"unknown", "unknown"}, {"lan", "unknown"}, {"Host", "unknown"}};
+  for (const auto &c : cases) EXPECT_STREQ(np_diag_ice_nat(c.path), c.nat) << (c.path ? c.path : "(null)");
+}
+
+TEST(NetplayDiag, TextsDropControlCharactersEscapeQuotesAndStopAtTheirLimit) {
+  const struct {
+    const char *in;
+    size_t limit;
+    const char *out;
+  } cases[] = {{"wss://a\"b\\c", 78, "wss://a\\\"b\\\\c"}, {"a\tb\nc", 78, "abc"}, {"abcdef", 4, "abcd"},
+               {"ab\"c", 3, "ab"},  // the escaped quote would pass the limit
+               {nullptr, 10, ""}};
+  for (const auto &c : cases) {
+    char out[160];
+    np_diag_json_escape(c.in, out, c.limit);
+    EXPECT_EQ(std::string(out), c.out) << (c.in ? c.in : "(null)");
+  }
+}
