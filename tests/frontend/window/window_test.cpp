@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -327,6 +328,44 @@ TEST_F(Window_, F6LaysScanlinesOverTheOpenGlPicture) {
   const double ratio = double(brightness(lined)) / double(brightness(plain));
   EXPECT_GT(ratio, 0.78) << ratio;
   EXPECT_LT(ratio, 0.92) << ratio;
+}
+
+// The "crt" screen-colour model maps each display colour to one colour
+// between black lifted to 13 and white scaled to 246: the window shows it
+// as the display read-out does, every pixel coloured.
+TEST_F(Window_, TheCrtFilterSettingColoursThePresentedPicture) {
+  const std::vector<std::string> env = {"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+  ASSERT_TRUE(start(env));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_EQ(program.output().find("screen-colour model"), std::string::npos) << program.output();
+  fs::rename(t / "present_000200.png", t / "raw_000200.png");
+  for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
+  t.write("settings.toml", "[video]\nantialiasing = false\ncrt_filter = \"crt\"\n");
+  Child run;
+  ASSERT_TRUE(start(env, {}, &run, "out_crt.txt"));
+  ASSERT_EQ(run.wait_exit(), 0) << run.output();
+  EXPECT_NE(run.output().find("morvathen: screen-colour model crt\n"), std::string::npos) << run.output();
+  Picture raw, crt;
+  ASSERT_TRUE(load(t / "raw_000200.png", raw));
+  ASSERT_TRUE(load(t / "present_000200.png", crt));
+  ASSERT_EQ(raw.w, crt.w);
+  ASSERT_EQ(raw.h, crt.h);
+  auto colour = [](const Picture &p, size_t i) {
+    const unsigned char *c = p.rgb.get() + i * 3;
+    return unsigned(c[0]) << 16 | unsigned(c[1]) << 8 | c[2];
+  };
+  std::map<unsigned, unsigned> model;
+  size_t unchanged = 0, inconsistent = 0, outside = 0;
+  for (size_t i = 0; i < size_t(raw.w) * raw.h; i++) {
+    const unsigned from = colour(raw, i), to = colour(crt, i);
+    unchanged += from == to;
+    inconsistent += !model.emplace(from, to).second && model[from] != to;
+    for (int k = 0; k < 3; k++) outside += crt.rgb.get()[i * 3 + k] < 13 || crt.rgb.get()[i * 3 + k] > 246;
+  }
+  EXPECT_GT(model.size(), 5u);
+  EXPECT_EQ(unchanged, 0u);
+  EXPECT_EQ(inconsistent, 0u);
+  EXPECT_EQ(outside, 0u);
 }
 
 TEST_F(Window_, FrameBlendingReachesTheOpenGlPresenterFromTheEnvironmentNotFromOldSettings) {
