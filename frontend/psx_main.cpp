@@ -56,6 +56,7 @@
 #include "frontend/startup_video_standard.h"
 #include "frontend/startup_pgxp.h"
 #include "frontend/startup_widescreen.h"
+#include "frontend/text_image_guard.h"
 #include "frontend/vblank_host.h"
 #include "media/bios_resolve.h"
 #include "media/disc_run.h"
@@ -272,6 +273,7 @@ extern "C" int psx_main(int argc, char **argv) {
     gpu_vblank_clear_deferred_present();
     psx_netplay_cold_reset();
     psx_machine_init(&machine, &host, nullptr);
+    if (game) arm_text_image_guard(game->exe_path.string(), game->load_address, session_disc);
     if (!netplay.enabled) players_connect_pads();
     startup_apply_scale(video.supersampling, netplay.enabled != 0);
     mod_launch_machine_ready();
