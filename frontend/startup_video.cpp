@@ -5,6 +5,7 @@
 
 #include "config/runtime_config.h"
 #include "config/user_settings.h"
+#include "frontend/depth24_stage.h"
 #include "frontend/display_aspect.h"
 #include "frontend/mod_setters.h"
 #include "frontend/present_cadence.h"
@@ -28,6 +29,7 @@ void video_choices_from_game(const MorvathenV4::RuntimeConfig &g, VideoChoices &
   v.frame_interpolation = g.frame_interpolation;
   v.frame_interpolation_fps = g.frame_interpolation_fps;
   v.screen = g.crt_filter;
+  v.depth24_trailing_margin = g.depth24_trailing_margin;
 }
 
 void video_choices_from_settings(const MorvathenV4::UserSettings &s, VideoChoices &v) {
@@ -97,6 +99,7 @@ void video_choices_apply(const VideoChoices &v) {
   psx_video_set_scanlines(v.scanlines, v.scanline_strength);
   g_frame_interpolation = v.frame_interpolation ? 1 : 0;
   g_frame_interpolation_fps = v.frame_interpolation_fps;
+  g_video_depth24_trailing_margin = v.depth24_trailing_margin;
   gpu_set_screen_kind(u32(v.screen));
   if (v.screen != 0)
     std::printf("morvathen: screen-colour model %s\n", v.screen == 1   ? "crt"

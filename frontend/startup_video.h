@@ -27,6 +27,7 @@ struct VideoChoices {
   bool frame_interpolation = false;
   int frame_interpolation_fps = 0;  // 0: the display's rate
   int screen = 0;                   // screen-colour model: 0 raw, 1 crt, 2 composite, 3 trinitron
+  int depth24_trailing_margin = 8;  // columns blanked at a movie frame's right edge
 };
 
 void video_choices_from_game(const MorvathenV4::RuntimeConfig &game, VideoChoices &v);
