@@ -156,7 +156,7 @@ extern "C" int psx_main(int argc, char **argv) {
   startup_apply_settings(settings, opt, values);
   players_from_settings(settings, game ? &game->runtime : nullptr);
   savestate_host_apply_settings(settings);
-  startup_apply_devices(game ? &game->runtime : nullptr, settings);
+  startup_apply_devices(game ? &game->runtime : nullptr, game ? game->players : 1, settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
   apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
   apply_precise_geometry(game ? &game->runtime : nullptr, settings);
