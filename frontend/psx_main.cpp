@@ -12,6 +12,7 @@
 #include "config/run_options_env.h"
 #include "config/run_options_game.h"
 #include "core/crash_trace.h"
+#include "core/freeze_heartbeat.h"
 #include "core/guest_tty.h"
 #include "core/machine/bios_hle_startup.h"
 #include "core/machine/machine.h"
@@ -235,6 +236,7 @@ extern "C" int psx_main(int argc, char **argv) {
      the cards are written out. */
   std::atexit(memcard_flush_all);
   std::atexit(game_options_save_now);
+  freeze_heartbeat_start("psx-runtime");
   const std::string state_dir = values.state_dir.string(), card1 = values.card1_path.string(),
                     card2 = values.card2_path.string();
   PsxMachineConfig machine{};
