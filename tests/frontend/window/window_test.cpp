@@ -713,25 +713,33 @@ TEST_F(Window_, ACardRendererThatCannotStartFallsBackToTheSoftwarePicture) {
 
 TEST_F(Window_, TheDemoIsHeardOnTheAudioDeviceAndItsKeyBindingsAreWritten) {
   // SDL's disk driver stands for the playback device: the file holds what
-  // the device callback produced.
-  const fs::path raw = t / "audio.raw";
-  ASSERT_TRUE(start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(),
-                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}));
-  ASSERT_EQ(program.wait_exit(), 0) << program.output();
-  const std::string out = program.output();
-  EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
-  EXPECT_EQ(out.find("morvathen: no audio"), std::string::npos) << out;
-  EXPECT_NE(out.find("[Keybinds] Wrote " + (t / "keybinds.ini").string() + "\n"), std::string::npos) << out;
-  std::error_code ec;
-  EXPECT_GT(fs::file_size(t / "keybinds.ini", ec), 934u);
-  const std::string pcm = read_file(raw);
-  ASSERT_GT(pcm.size(), 4u * 44100u / 10u) << "less than 100 ms played";
-  size_t loud = 0;
-  for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
-    const int16_t v = (int16_t)((uint8_t)pcm[i] | (uint8_t)pcm[i + 1] << 8);
-    loud += v > 1000 || v < -1000;
+  // the device produced, from the drift-corrected ring or the legacy queue.
+  for (const char *mode : {"MORVATHEN_AUDIO_LEGACY=", "MORVATHEN_AUDIO_LEGACY=1"}) {
+    SCOPED_TRACE(mode);
+    const fs::path raw = t / "audio.raw";
+    fs::remove(raw);
+    for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
+    Child run;
+    ASSERT_TRUE(start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(), mode,
+                       "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                      {}, &run));
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
+    const std::string out = run.output();
+    EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+    EXPECT_EQ(out.find("morvathen: no audio"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Keybinds] Wrote " + (t / "keybinds.ini").string() + "\n"), std::string::npos) << out;
+    std::error_code ec;
+    EXPECT_GT(fs::file_size(t / "keybinds.ini", ec), 934u);
+    fs::remove(t / "keybinds.ini");
+    const std::string pcm = read_file(raw);
+    ASSERT_GT(pcm.size(), 4u * 44100u / 10u) << "less than 100 ms played";
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+      const int16_t v = (int16_t)((uint8_t)pcm[i] | (uint8_t)pcm[i + 1] << 8);
+      loud += v > 1000 || v < -1000;
+    }
+    EXPECT_GT(loud, 1000u);  // the demo's sound, not silence
   }
-  EXPECT_GT(loud, 1000u);  // the demo's sound, not silence
 }
 
 TEST_F(Window_, ClosingTheWindowEndsTheRunInOrder) {
