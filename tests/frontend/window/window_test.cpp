@@ -791,9 +791,10 @@ TEST_F(Window_, AStateSavedAndLoadedFromTheMenuEndsTheRunAsTheRunWithoutIt) {
   const std::string plain = plain_digest(*this);
   ASSERT_NE(plain, "");
   Child run;
-  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", env[0], env[1]}, t.path(),
-                        t / "out2.txt"));
+  ASSERT_TRUE(run.start(
+      {(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+      {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1", env[0], env[1]},
+      t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("morvathen: present cadence: ")) << run.output();
   // F7 opens the menu on slot 1; Shift+Space saves there.
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F7"));
@@ -843,7 +844,7 @@ TEST_F(Window_, AnErrorBoxFitsTheScreen) {
   const fs::path disc = unbootable_disc(t);
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", disc.string()},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out_box.txt"));
   const int width = wait_for_window(server.display(), kUnbootable, run);
@@ -863,7 +864,7 @@ TEST_F(Window_, ATimeLimitEndsARunWhileAMessageBoxIsOpen) {
   const fs::path disc = unbootable_disc(t);
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", disc.string(), "--time-limit", "1"},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out_limit.txt"));
   // Whether the box is up by then or still starting, the limit ends the run.
@@ -984,8 +985,8 @@ TEST_F(Window_, AStateSavedInOneRunLoadsInTheNext) {
   constexpr const char *kGameTitle = "Cinder Hollow  Recompiled";  // the shipped game.toml's
   const auto run = [&](Child &c, const char *log) {
     return c.start({"build/default/bin/morvathen", "--disc", "build/default/bin/CinderHollow.cue"},
-                   {"DISPLAY=" + server.display(),
-                    "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                   {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
+                    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                    t.path(), t / log);
   };
 
@@ -1038,10 +1039,11 @@ TEST_F(Window_, ARewindJumpBackEndsTheRunAsTheRunWithoutIt) {
   const std::string plain = plain_digest(*this);
   ASSERT_NE(plain, "");
   Child run;
-  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_RUN_DIGEST=1",
-                         "PSX_REWIND=1", "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
-                        t.path(), t / "out2.txt"));
+  ASSERT_TRUE(run.start(
+      {(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+      {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1", "PSX_RUN_DIGEST=1",
+       "PSX_REWIND=1", "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+      t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
   // F8 opens the strip on the newest capture; Left steps back, Return jumps.
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F8"));
@@ -1071,8 +1073,8 @@ size_t upper_differ(const std::vector<uint32_t> &a, const std::vector<uint32_t> 
 TEST_F(Window_, TheRewindPreviewFollowsTheSelection) {
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_REWIND=1",
-                         "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
+                         "PSX_REWIND=1", "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F8"));
@@ -1100,8 +1102,8 @@ TEST_F(Window_, TheRewindPreviewFollowsTheSelection) {
 TEST_F(Window_, SigtermEndsTheRunInOrderWhileTheRewindStripIsOpen) {
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_REWIND=1",
-                         "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
+                         "PSX_REWIND=1", "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F8"));
@@ -1124,11 +1126,11 @@ TEST_F(Window_, FastForwardAndSmoothingEndTheRunAsTheRunWithoutThem) {
   const std::string plain = plain_digest(*this);
   ASSERT_NE(plain, "");
   Child run;
-  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_RUN_DIGEST=1",
-                         "PSX_FAST_FORWARD_SPEED=max", "PSX_SMOOTH_60FPS=1",
-                         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
-                        t.path(), t / "out2.txt"));
+  ASSERT_TRUE(run.start(
+      {(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+      {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1", "PSX_RUN_DIGEST=1",
+       "PSX_FAST_FORWARD_SPEED=max", "PSX_SMOOTH_60FPS=1", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+      t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("morvathen: present cadence: ")) << run.output();
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F9"));
   ASSERT_EQ(run.wait_exit(), 0) << run.output();
