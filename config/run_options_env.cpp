@@ -101,6 +101,7 @@ const Variable kVariables[] = {
        o.screen = screen_kind_from_name(v, &kind, 0) ? (int)kind : -1;
      }},
     {"PSX_NET_VRAM_DIRTY_VERIFY", [](PsxRunOptions &o, const char *v) { o.net_vram_dirty_verify = not_zero(v); }},
+    {"PSX_GL_INTERP_DIAG", [](PsxRunOptions &o, const char *v) { o.gl_interp_diag = not_zero(v); }},
     {"PSX_SIO_PAD_SYNC_RX", [](PsxRunOptions &o, const char *v) { o.sio_pad_sync_rx = std::strcmp(v, "1") == 0; }},
     {"PSX_AUDIO_SHADOW",
      [](PsxRunOptions &o, const char *v) { o.audio_shadow = v[0] && std::strchr("1OTYoty", v[0]) != nullptr; }},

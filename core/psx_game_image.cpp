@@ -10,6 +10,7 @@
 
 namespace {
 constexpr u32 kExeHeader = 0x800;
+int s_host_guard;
 
 u32 rd32(const u8 *p) {
   u32 v;
@@ -43,7 +44,11 @@ extern "C" void psx_game_image_configure(void) {
   take_floor(psx_run_options()->overlay_region_floor);
   std::printf("morvathen: overlay_region_floor = 0x%05X (game text end), text_image_lo = 0x%05X\n",
               g_overlay_region_floor, g_text_image_lo);
-  if (!text || size == 0) return;
+  if (s_host_guard || !text || size == 0) return;
   dirty_ram_register_text_image(lo, text, size);
   std::printf("morvathen: text image guard armed (0x%08X..0x%08X, local EXE)\n", lo, lo + size);
+}
+
+extern "C" void psx_game_image_set_host_guard(int on) {
+  s_host_guard = on != 0;
 }

@@ -1,6 +1,7 @@
 #include "frontend/audio_output.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/machine/machine.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kBlockFrames = 2048;
+constexpr uint32_t kLegacyHighWater = 35280;  // 200 ms of 44,100 Hz stereo
 
 double s_target_ms = AUDIO_OUTPUT_DEFAULT_TARGET_MS;
 uint32_t s_device;
@@ -20,6 +22,19 @@ int s_host_rate = kRate;
 Rab s_drc;
 bool s_drc_ready;  // read by the pull callback; set before resume, cleared after close
 s16 s_block[2 * kBlockFrames];
+bool s_had_audio;  // the legacy queue has been fed
+
+bool legacy_mode() {
+  static const bool on = [] {
+    const char *v = std::getenv("MORVATHEN_AUDIO_LEGACY");
+    return v && *v && *v != '0';
+  }();
+  return on;
+}
+
+bool delivering() {
+  return s_device && (legacy_mode() || s_drc_ready);
+}
 
 void sdl_drc_callback(void *, uint8_t *buffer, int bytes) {
   if (!s_drc_ready) {
@@ -29,11 +44,23 @@ void sdl_drc_callback(void *, uint8_t *buffer, int bytes) {
   rab_pull(&s_drc, reinterpret_cast<int16_t *>(buffer), bytes / 4);
 }
 
+/* The legacy queue takes the block unless 200 ms already wait. */
+void queue(int n) {
+  const uint32_t queued = psx_sdl_audio_queued_size(s_device);
+  if (queued == 0 && s_had_audio) g_legacy_underruns++;
+  if (queued > kLegacyHighWater) return;
+  if (psx_sdl_audio_queue(s_device, s_block, uint32_t(n) * 4u) == 0) s_had_audio = true;
+}
+
 /* The master volume, then the block into the output ring. */
 void deliver(int n) {
   const int volume = host_volume_get();
   if (volume < 100)
     for (int i = 0; i < 2 * n; ++i) s_block[i] = (s16)((float)s_block[i] * ((float)volume / 100.0f));
+  if (legacy_mode()) {
+    queue(n);
+    return;
+  }
   psx_sdl_audio_lock(s_device);
   rab_push(&s_drc, s_block, n);
   psx_sdl_audio_unlock(s_device);
@@ -42,6 +69,8 @@ void deliver(int n) {
 }  // namespace
 
 extern "C" {
+
+uint64_t g_legacy_underruns;
 
 void audio_output_set_target_ms(double ms) {
   s_target_ms = ms > 0.0 ? ms : AUDIO_OUTPUT_DEFAULT_TARGET_MS;
@@ -59,7 +88,7 @@ int audio_output_open(void) {
   want.format = psx_audio_format_s16le();
   want.channels = 2;
   want.samples = 1024;
-  want.callback = sdl_drc_callback;
+  want.callback = legacy_mode() ? nullptr : sdl_drc_callback;
   PsxAudioSpec have{};
   s_device = psx_sdl_audio_open(&want, &have);
   if (!s_device) {
@@ -73,7 +102,8 @@ int audio_output_open(void) {
   c.out_rate = have.freq;
   s_host_rate = have.freq;
   c.target_ms = s_target_ms;
-  s_drc_ready = rab_init(&s_drc, &c) == 0;
+  s_had_audio = false;
+  s_drc_ready = !legacy_mode() && rab_init(&s_drc, &c) == 0;
   audio_output_ready(nullptr);
   psx_sdl_audio_resume(s_device);
   return 0;
@@ -84,7 +114,7 @@ int audio_output_is_open(void) {
 }
 
 void audio_output_ready(void *) {
-  if (!s_device || !s_drc_ready) return;
+  if (!delivering()) return;
   const int gate = audio_gate_current();
   // A rollback's re-simulated frames were heard once already: their sound is dropped.
   const bool replay = psx_netplay_is_resimulating() != 0;
@@ -99,7 +129,7 @@ void audio_output_ready(void *) {
 void audio_output_update(int mute, int turbo) {
   int fade_out = 0;
   audio_gate_update(mute, turbo, &fade_out);
-  if (!fade_out || !s_device || !s_drc_ready) return;
+  if (!fade_out || !delivering()) return;
   const int n = psx_machine_audio_read(s_block, AUDIO_GATE_FADE_FRAMES);
   audio_gate_fade_out(s_block, n);
   deliver(n);
@@ -118,12 +148,17 @@ int psx_audio_out_stats(double *fill_ms, double *target_ms, uint64_t *underruns,
   if (!s_device) return 0;
   RabStats st;
   audio_output_stats(&st);
+  if (!s_drc_ready) {
+    st = RabStats{};
+    st.fill_ms = double(psx_sdl_audio_queued_size(s_device)) / 176400.0 * 1000.0;
+    st.underrun_frames = g_legacy_underruns;
+  }
   if (fill_ms) *fill_ms = st.fill_ms;
   if (target_ms) *target_ms = s_drc_ready ? s_target_ms : 0.0;
   if (underruns) *underruns = st.underrun_frames;
   if (overflows) *overflows = st.overflow_frames;
   if (correction) *correction = st.correction;
-  if (legacy) *legacy = 0;
+  if (legacy) *legacy = legacy_mode() ? 1 : 0;
   if (host_rate) *host_rate = s_host_rate;
   return 1;
 }

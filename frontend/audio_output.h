@@ -2,7 +2,10 @@
    SPU clock fills its audio ring in emulated time; at every audio_ready the
    pump moves those frames, under the device lock, into the drift-corrected
    output ring, from which the device's pull callback draws at the device
-   rate on SDL's audio thread. Without a device the guest runs silent. */
+   rate on SDL's audio thread. With MORVATHEN_AUDIO_LEGACY set (not empty
+   and not starting with "0"; read once) the frames are queued on the device
+   unchanged instead, at most 200 ms ahead. Without a device the guest runs
+   silent. */
 #ifndef MORV_FRONTEND_AUDIO_OUTPUT_H
 #define MORV_FRONTEND_AUDIO_OUTPUT_H
 
@@ -33,10 +36,13 @@ void audio_output_update(int mute, int turbo);
 void audio_output_stats(RabStats *stats);
 /* The output for diagnostics: ring fill and target in ms, underrun and
    overflow frames, the current rate correction, whether the legacy queue
-   runs (never: the ring is the only output) and the device rate. 1 when a
-   device is open (any pointer may be NULL); 0 and nothing written else. */
+   runs and the device rate (the queue: its fill, underruns counted when it
+   ran dry, the rest 0). 1 when a device is open (any pointer may be NULL);
+   0 and nothing written else. */
 int psx_audio_out_stats(double *fill_ms, double *target_ms, uint64_t *underruns, uint64_t *overflows,
                         double *correction, int *legacy, int *host_rate);
+/* Times the legacy queue was found empty after it had played. */
+extern uint64_t g_legacy_underruns;
 /* Closes the device first, then frees the ring. */
 void audio_output_close(void);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/machine/host.h"
+#include "devices/audio_trace.h"
 #include "frontend/audio_output.h"
 #include "frontend/controller_map.h"
 #include "frontend/display_aspect.h"
@@ -140,6 +141,7 @@ void host_choose_headless() {
 bool host_media_open(const VideoChoices &video, const std::string &title, const std::filesystem::path &out_dir,
                      const char *argv0) {
   if (g_headless) {
+    audio_trace_init();
     std::printf("morvathen: headless frontend enabled\n");
     return true;
   }

@@ -5,6 +5,7 @@ int g_turbo_loads_enabled = 0;
 int g_turbo_load_wall_multiplier = 0;
 int g_turbo_load_release_frames = 6;
 int g_turbo_audio_sink_enabled = 0;
+int g_turbo_audio_sink_config_enabled = 0;
 uint64_t g_turbo_loads_frames = 0;
 }
 

@@ -14,10 +14,11 @@ extern "C" {
 #endif
 
 extern int g_turbo_loads_enabled;
-extern int g_turbo_load_wall_multiplier; /* 0: uncapped */
-extern int g_turbo_load_release_frames;  /* 6 */
-extern int g_turbo_audio_sink_enabled;   /* on when the multiplier is above 1 */
-extern uint64_t g_turbo_loads_frames;    /* accelerated frames */
+extern int g_turbo_load_wall_multiplier;      /* 0: uncapped */
+extern int g_turbo_load_release_frames;       /* 6 */
+extern int g_turbo_audio_sink_enabled;        /* the configured switch, or on when the multiplier is above 1 */
+extern int g_turbo_audio_sink_config_enabled; /* game.toml [runtime] turbo_audio_sink */
+extern uint64_t g_turbo_loads_frames;         /* accelerated frames */
 
 /* One frame's decision: `load` a disc load of the started game, `blocked`
    netplay or a resimulated frame, `boot_turbo` the BIOS boot skip. Returns

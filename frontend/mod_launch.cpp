@@ -38,7 +38,8 @@ void apply_host_settings() {
   g_turbo_loads_enabled = mod.load_acceleration_set;
   g_turbo_load_wall_multiplier = mod.load_acceleration_set ? int(mod.load_multiplier) : 0;
   g_turbo_load_release_frames = mod.load_acceleration_set ? int(mod.release_frames) : 6;
-  g_turbo_audio_sink_enabled = mod.load_acceleration_set && mod.load_multiplier > 1;
+  g_turbo_audio_sink_enabled =
+      g_turbo_audio_sink_config_enabled || (mod.load_acceleration_set && mod.load_multiplier > 1);
   if (mod.bezel_artwork) g_video_renderer = 1;  // the bezel is drawn by the OpenGL presenter
 }
 

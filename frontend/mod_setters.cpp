@@ -4,6 +4,8 @@
 
 #include "frontend/movie_skip.h"
 #include "frontend/present_cadence.h"
+#include "frontend/sdl_host.h"
+#include "frontend/startup_scale.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 
 std::string g_game_config_path;
@@ -125,6 +127,21 @@ int psx_mod_set_controller_presentation_policy(unsigned player, ControllerPolicy
 void psx_video_set_scanlines(int on, double strength) {
   g_video_scanlines = on != 0 ? 1 : 0;
   if (strength >= 0.0 && strength <= 1.0) g_video_scanline_strength = strength;
+}
+
+void psx_video_resolution_info(int *internal_res, int *ref_lines, int *requested_scale, int *hidpi, int *win_w,
+                               int *win_h, int *px_w, int *px_h) {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  host_window_size(&w, &h);
+  host_drawable_size(&pw, &ph);
+  if (internal_res) *internal_res = g_video_internal_res_env ? g_video_internal_res_env : g_video_internal_res;
+  if (ref_lines) *ref_lines = g_video_ref_lines;
+  if (requested_scale) *requested_scale = g_video_requested_scale;
+  if (hidpi) *hidpi = w > 0 && (pw > w || ph > h) ? 1 : 0;
+  if (win_w) *win_w = w;
+  if (win_h) *win_h = h;
+  if (px_w) *px_w = pw;
+  if (px_h) *px_h = ph;
 }
 
 int psx_video_get_scanlines(double *strength) {

@@ -41,6 +41,13 @@ int psx_mod_set_controller_presentation_policy(unsigned player, ControllerPolicy
 void psx_video_set_scanlines(int on, double strength);
 /* Whether scanlines are on; the strength when `strength` is given. */
 int psx_video_get_scanlines(double *strength);
+/* The resolution in force, for each pointer given: the internal-resolution
+   request (PSX_INTERNAL_RESOLUTION's when set, else the configured one; in
+   lines, -1 the display, 0 none), the reference line count, the factor asked
+   for at boot, 1 when the window has more pixels than screen units, and the
+   window's size in screen units and in pixels (0 without a window). */
+void psx_video_resolution_info(int *internal_res, int *ref_lines, int *requested_scale, int *hidpi, int *win_w,
+                               int *win_h, int *px_w, int *px_h);
 /* Movie skipping as configured, for each pointer given; the path is the
    active "game.toml" or "(null)". */
 void debug_get_fmv_config(int *enabled, uint32_t *table, uint32_t *movie_id, int *no_xa_hold,

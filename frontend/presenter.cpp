@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/depth24_stage.h"
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
 #include "frontend/frame_trail.h"
@@ -71,7 +72,7 @@ bool grow(uint32_t *&buf, size_t &cap, size_t pixels) {
 
 /* A 24-bit picture: the display's rows. */
 void stage_depth24(const GpuDisplayInfo &info, int w, int h) {
-  for (int i = 0; i < h; i++) gpu_depth24_present_row(&info, u32(i), s_pixels + size_t(i) * size_t(w), u32(w));
+  depth24_stage_scanout(&info, s_pixels, w, h);
 }
 
 /* The frame as the widescreen machinery shows it. */
@@ -303,6 +304,7 @@ void presenter_reset(void) {
   s_card_valid = false;
   smooth_60_reset();
   frame_trail_reset();
+  depth24_stage_reset();
 }
 
 int present_frame(uint64_t frame) {
@@ -310,6 +312,7 @@ int present_frame(uint64_t frame) {
   psx_ws_dbg_gate_frame_snapshot();  // the debug gate counts per presented frame
   GpuDisplayInfo info;
   gpu_get_display_info(&info);
+  depth24_stage_track(info.depth24);
   if (info.disabled || info.width == 0 || info.height == 0) {
     present_ring_commit(frame, PRESENT_KIND_OFF, int(info.width), int(info.frame_height), 0);
     const bool card = card_presents();

@@ -12,6 +12,7 @@
 #include "config/run_options_env.h"
 #include "config/run_options_game.h"
 #include "core/crash_trace.h"
+#include "core/freeze_heartbeat.h"
 #include "core/guest_tty.h"
 #include "core/machine/bios_hle_startup.h"
 #include "core/machine/machine.h"
@@ -56,6 +57,7 @@
 #include "frontend/startup_video_standard.h"
 #include "frontend/startup_pgxp.h"
 #include "frontend/startup_widescreen.h"
+#include "frontend/text_image_guard.h"
 #include "frontend/vblank_host.h"
 #include "media/bios_resolve.h"
 #include "media/disc_run.h"
@@ -117,7 +119,7 @@ VideoChoices apply_user_settings(const MorvathenV4::UserSettings &settings,
   startup_apply_settings(settings, opt, values);
   players_from_settings(settings, game ? &game->runtime : nullptr);
   savestate_host_apply_settings(settings);
-  startup_apply_devices(game ? &game->runtime : nullptr, settings);
+  startup_apply_devices(game ? &game->runtime : nullptr, game ? game->players : 1, settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
   apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
   apply_precise_geometry(game ? &game->runtime : nullptr, settings);
@@ -255,6 +257,7 @@ extern "C" int psx_main(int argc, char **argv) {
      the cards are written out. */
   std::atexit(memcard_flush_all);
   std::atexit(game_options_save_now);
+  freeze_heartbeat_start("psx-runtime");
   const std::string state_dir = values.state_dir.string(), card1 = values.card1_path.string(),
                     card2 = values.card2_path.string();
   PsxMachineConfig machine{};
@@ -293,6 +296,7 @@ extern "C" int psx_main(int argc, char **argv) {
     gpu_vblank_clear_deferred_present();
     psx_netplay_cold_reset();
     psx_machine_init(&machine, &host, nullptr);
+    if (game) arm_text_image_guard(game->exe_path.string(), game->load_address, session_disc);
     if (!netplay.enabled) players_connect_pads();
     startup_apply_scale(video.supersampling, netplay.enabled != 0);
     mod_launch_machine_ready();

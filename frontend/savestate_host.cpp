@@ -8,6 +8,7 @@
 #include "core/psx_bios_backend.h"
 #include "core/psx_mod_hooks.h"
 #include "core/psx_snapshot_hooks.h"
+#include "frontend/depth24_stage.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_osd.h"
 #include "frontend/load_accel.h"
@@ -116,6 +117,7 @@ void psx_frontend_on_savestate_loaded() {
   if (g_turbo_loads_enabled) cdrom_accelerate_after_savestate();
   psx_mod_on_savestate_loaded();
   presenter_reset();
+  depth24_stage_after_load();
   vblank_host_resync();
   gpu_depth24_on_savestate_loaded();
   gl_renderer_invalidate_present();

@@ -2,12 +2,34 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 SDL_AudioDeviceID s_device;
 bool s_audio_up;
+/* Queue mode: the bytes still to play, from s_queue_head on. SDL's own
+   queue plays from a thread too small for this program's thread-local
+   storage, so the device pulls from this one. */
+std::vector<uint8_t> s_queue;
+size_t s_queue_head;
+
+void drain_queue(void *, Uint8 *buffer, int bytes) {
+  const size_t n = std::min(size_t(bytes), s_queue.size() - s_queue_head);
+  if (n) std::memcpy(buffer, s_queue.data() + s_queue_head, n);
+  std::memset(buffer + n, 0, size_t(bytes) - n);
+  s_queue_head += n;
+  if (s_queue_head == s_queue.size()) {
+    s_queue.clear();
+    s_queue_head = 0;
+  } else if (s_queue_head >= 65536) {  // played bytes never pile up
+    s_queue.erase(s_queue.begin(), s_queue.begin() + std::ptrdiff_t(s_queue_head));
+    s_queue_head = 0;
+  }
+}
 
 }  // namespace
 
@@ -34,8 +56,10 @@ uint32_t psx_sdl_audio_open(const PsxAudioSpec *want, PsxAudioSpec *have) {
   w.format = (SDL_AudioFormat)want->format;
   w.channels = want->channels;
   w.samples = want->samples;
-  w.callback = want->callback;
+  w.callback = want->callback ? want->callback : drain_queue;
   w.userdata = want->userdata;
+  s_queue.clear();
+  s_queue_head = 0;
   SDL_AudioSpec got{};
   s_device = SDL_OpenAudioDevice(nullptr, 0, &w, &got, 0);
   if (!s_device) return 0;
@@ -55,6 +79,23 @@ void psx_sdl_audio_lock(uint32_t) {
 
 void psx_sdl_audio_unlock(uint32_t) {
   if (s_device) SDL_UnlockAudioDevice(s_device);
+}
+
+int psx_sdl_audio_queue(uint32_t, const void *data, uint32_t bytes) {
+  if (!s_device) return -1;
+  const uint8_t *p = static_cast<const uint8_t *>(data);
+  SDL_LockAudioDevice(s_device);
+  s_queue.insert(s_queue.end(), p, p + bytes);
+  SDL_UnlockAudioDevice(s_device);
+  return 0;
+}
+
+uint32_t psx_sdl_audio_queued_size(uint32_t) {
+  if (!s_device) return 0;
+  SDL_LockAudioDevice(s_device);
+  const size_t n = s_queue.size() - s_queue_head;
+  SDL_UnlockAudioDevice(s_device);
+  return uint32_t(n);
 }
 
 void psx_sdl_audio_close(uint32_t) {

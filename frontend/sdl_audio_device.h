@@ -1,7 +1,8 @@
 /* The host playback device over SDL2's audio: one device, pulled by a
-   callback on SDL's audio thread. The lock is the one SDL holds around the
-   callback, so work under psx_sdl_audio_lock never overlaps a pull. The
-   device argument is accepted and ignored (there is only one). */
+   callback on SDL's audio thread, or fed from a queue when opened without
+   one. The lock is the one SDL holds around the callback, so work under
+   psx_sdl_audio_lock never overlaps a pull. The device argument is accepted
+   and ignored (there is only one). */
 #ifndef MORV_FRONTEND_SDL_AUDIO_DEVICE_H
 #define MORV_FRONTEND_SDL_AUDIO_DEVICE_H
 
@@ -34,6 +35,10 @@ uint32_t psx_sdl_audio_open(const PsxAudioSpec *want, PsxAudioSpec *have);
 /* 0, or -1 when no device is open. */
 int psx_sdl_audio_resume(uint32_t dev);
 void psx_sdl_audio_lock(uint32_t dev);
+/* Queue mode: appends `bytes` of samples; 0, or -1. */
+int psx_sdl_audio_queue(uint32_t dev, const void *data, uint32_t bytes);
+/* Queue mode: the bytes still to play (0 without a device). */
+uint32_t psx_sdl_audio_queued_size(uint32_t dev);
 void psx_sdl_audio_unlock(uint32_t dev);
 /* Closes the device (its callback has returned for good) and SDL's audio. */
 void psx_sdl_audio_close(uint32_t dev);

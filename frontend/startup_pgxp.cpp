@@ -1,12 +1,15 @@
 #include "frontend/startup_pgxp.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "config/runtime_config.h"
 #include "config/user_settings.h"
 #include "devices/gte_precision.h"
 #include "devices/pgxp.h"
+#include "frontend/display_aspect.h"
 #include "frontend/host_text.h"
+#include "gpu/gpu.h"
 
 namespace {
 
@@ -15,13 +18,24 @@ bool env_or(const char *name, bool fallback) {
   return std::getenv(name) ? env_switch_on(name) != 0 : fallback;
 }
 
+bool chosen(bool game_value, const MorvathenV4::Setting<bool> &setting) {
+  return setting.present ? setting.value : game_value;
+}
+
 }  // namespace
 
 void apply_precise_geometry(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings &settings) {
   gte_precision_install_hooks();
+  const bool geometry =
+      env_or("PSX_GEOMETRY_CORRECTION", chosen(game && game->geometry_correction, settings.geometry_correction));
+  const bool perspective =
+      env_or("PSX_PERSPECTIVE_TEXTURING", chosen(game && game->perspective_texturing, settings.perspective_texturing));
+  gte_geometry_correction_set(geometry);
+  gpu_texture_correction_set(perspective);
   pgxp_set_cpu_mode(env_or("PSX_PGXP_CPU_MODE", game && game->pgxp_cpu_mode));
   if (game) pgxp_set_tolerance(float(game->pgxp_tolerance));
-  bool geometry = game && game->geometry_correction;
-  if (settings.geometry_correction.present) geometry = settings.geometry_correction.value;
-  gte_geometry_correction_set(env_or("PSX_GEOMETRY_CORRECTION", geometry));
+  if (geometry || perspective)
+    std::printf("morvathen: geometry correction %s, perspective texturing %s%s\n", geometry ? "on" : "off",
+                perspective ? "on" : "off",
+                geometry && g_video_scale <= 1 ? " (needs [video] supersampling >= 2 to be visible)" : "");
 }

@@ -1,6 +1,6 @@
 // Start-up of precise geometry: the GTE and GPU hooks, geometry correction
-// from the settings, CPU mode and the tolerance from "game.toml", each with
-// its environment override.
+// and perspective texturing from "game.toml" and the settings over it, CPU
+// mode and the tolerance from "game.toml", each with its environment override.
 #ifndef MORV_FRONTEND_STARTUP_PGXP_H
 #define MORV_FRONTEND_STARTUP_PGXP_H
 

@@ -6,6 +6,7 @@
 #include "config/game_config.h"
 #include "config/user_settings.h"
 #include "core/machine/host.h"
+#include "frontend/load_accel.h"
 #include "frontend/run_renderer.h"
 #include "media/disc_run.h"
 
@@ -62,6 +63,10 @@ void startup_apply_game(const MorvathenV4::GameConfig &game, StartupValues &v) {
   v.bios_hle_keep_intro = game.runtime.bios_hle_keep_intro;
   v.fast_boot = game.runtime.fast_boot;
   v.entry_pc = game.entry_pc;
+  if (game.runtime.turbo_audio_sink) {
+    g_turbo_audio_sink_config_enabled = g_turbo_audio_sink_enabled = 1;
+    std::printf("morvathen: turbo_audio_sink enabled (opt-in)\n");
+  }
 }
 
 void startup_apply_settings(const MorvathenV4::UserSettings &s, LaunchOptions &o, StartupValues &v) {

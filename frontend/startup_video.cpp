@@ -5,11 +5,14 @@
 
 #include "config/runtime_config.h"
 #include "config/user_settings.h"
+#include "frontend/depth24_stage.h"
 #include "frontend/display_aspect.h"
 #include "frontend/mod_setters.h"
 #include "frontend/present_cadence.h"
 #include "frontend/presenter.h"
 #include "frontend/startup_scale.h"
+#include "frontend/vblank_host.h"
+#include "gpu/gpu.h"
 
 void video_choices_from_game(const MorvathenV4::RuntimeConfig &g, VideoChoices &v) {
   v.antialiasing = g.antialiasing;
@@ -26,6 +29,9 @@ void video_choices_from_game(const MorvathenV4::RuntimeConfig &g, VideoChoices &
   v.scanline_strength = g.scanline_strength;
   v.frame_interpolation = g.frame_interpolation;
   v.frame_interpolation_fps = g.frame_interpolation_fps;
+  v.screen = g.crt_filter;
+  v.depth24_trailing_margin = g.depth24_trailing_margin;
+  v.low_latency_input = g.low_latency_input;
 }
 
 void video_choices_from_settings(const MorvathenV4::UserSettings &s, VideoChoices &v) {
@@ -46,6 +52,8 @@ void video_choices_from_settings(const MorvathenV4::UserSettings &s, VideoChoice
   if (s.scanline_strength.present) v.scanline_strength = s.scanline_strength.value;
   if (s.frame_interpolation.present) v.frame_interpolation = s.frame_interpolation.value;
   if (s.frame_interpolation_fps.present) v.frame_interpolation_fps = s.frame_interpolation_fps.value;
+  if (s.crt_filter.present) v.screen = s.crt_filter.value;
+  if (s.low_latency_input.present) v.low_latency_input = s.low_latency_input.value;
   if (v.aspect_num * 3 != v.aspect_den * 4) {
     std::printf("morvathen: widescreen is mod-owned on PSX; clamping display aspect %d:%d -> 4:3\n", v.aspect_num,
                 v.aspect_den);
@@ -75,6 +83,7 @@ void video_choices_drop_legacy_interpolation(VideoChoices &v) {
 
 void video_choices_from_env(VideoChoices &v) {
   long n = 0;
+  if (env_number("PSX_LOW_LATENCY_INPUT", n)) v.low_latency_input = n != 0;
   if (env_number("PSX_VSYNC", n)) v.vsync = int(n);
   if (env_number("PSX_FRAME_INTERPOLATION", n)) v.frame_interpolation = n != 0;
   if (env_number("PSX_FRAME_INTERPOLATION_FPS", n) && (n == 0 || n >= 90))
@@ -94,6 +103,13 @@ void video_choices_apply(const VideoChoices &v) {
   psx_video_set_scanlines(v.scanlines, v.scanline_strength);
   g_frame_interpolation = v.frame_interpolation ? 1 : 0;
   g_frame_interpolation_fps = v.frame_interpolation_fps;
+  g_video_depth24_trailing_margin = v.depth24_trailing_margin;
+  g_low_latency_input = v.low_latency_input ? 1 : 0;
+  gpu_set_screen_kind(u32(v.screen));
+  if (v.screen != 0)
+    std::printf("morvathen: screen-colour model %s\n", v.screen == 1   ? "crt"
+                                                       : v.screen == 2 ? "composite"
+                                                                       : "trinitron");
 }
 
 VideoChoices startup_video(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings &settings) {

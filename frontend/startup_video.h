@@ -1,7 +1,8 @@
 // The window's start-up choices: "game.toml" [video], "settings.toml"
 // [video] over it, the environment over both. They go to the presentation
 // globals (antialiasing, vsync, aspect, the scale request, the texture and
-// movie-frame filters, scanlines, frame interpolation) and to the window record.
+// movie-frame filters, scanlines, frame interpolation), the GPU's screen-colour
+// model and the window record.
 #ifndef MORV_FRONTEND_STARTUP_VIDEO_H
 #define MORV_FRONTEND_STARTUP_VIDEO_H
 
@@ -25,6 +26,9 @@ struct VideoChoices {
   double scanline_strength = 0.5;
   bool frame_interpolation = false;
   int frame_interpolation_fps = 0;  // 0: the display's rate
+  int screen = 0;                   // screen-colour model: 0 raw, 1 crt, 2 composite, 3 trinitron
+  int depth24_trailing_margin = 8;  // columns blanked at a movie frame's right edge
+  bool low_latency_input = true;    // the pads sampled again after the pacing wait
 };
 
 void video_choices_from_game(const MorvathenV4::RuntimeConfig &game, VideoChoices &v);
@@ -35,10 +39,11 @@ void video_choices_from_settings(const MorvathenV4::UserSettings &settings, Vide
 // older "settings.toml" is logged and switched off.
 void video_choices_drop_legacy_interpolation(VideoChoices &v);
 // PSX_VSYNC, when set to a decimal number, is the swap interval;
+// PSX_LOW_LATENCY_INPUT (a decimal number, on unless 0) the second sampling;
 // PSX_FRAME_INTERPOLATION (a decimal number, on unless 0) and
 // PSX_FRAME_INTERPOLATION_FPS (0 or 90 and above) set the blending.
 void video_choices_from_env(VideoChoices &v);
-// Into the presentation globals.
+// Into the presentation globals and the GPU's screen-colour model.
 void video_choices_apply(const VideoChoices &v);
 
 // All of it in order (`game` null without a game configuration), applied.

@@ -124,6 +124,8 @@ void selfcheck_frame(bool skipping) {
 
 extern "C" {
 
+int g_low_latency_input = 1;
+
 void sdl_vblank_present(void *) {
   sync_guest_cadence_to_video_standard();
   /* The machine counts the VBlank before it calls here. */
@@ -194,6 +196,11 @@ void sdl_vblank_present(void *) {
   }
   if (skipping && !movie_skip_present()) return;
   if (!paced && g_frame_period_ms > 0) pacer_wait(g_frame_period_ms);
+  /* Keys pressed during the wait still reach this frame. */
+  if (g_low_latency_input && !psx_selfcheck_input_locked()) {
+    host_pump_events();
+    vblank_host_sample_pads();
+  }
   refresh_adaptive_display_aspect();
   refresh_widescreen_projection();
   present_frame(frame);
@@ -205,6 +212,10 @@ void vblank_host_input(void) {
   host_events_drain();
   update_controller_rumble();
   modal_menus_run();
+  vblank_host_sample_pads();
+}
+
+void vblank_host_sample_pads(void) {
   if (psx_selfcheck_replay_input()) return;
   sample_pad_into_sio(host_keys_state());
   debug_server_host_apply_input();

@@ -15,8 +15,14 @@ extern "C" {
 
 /* A PsxHost frame callback (the user pointer is not used). */
 void sdl_vblank_present(void *user);
+/* g_low_latency_input: the pads are sampled again after the pacing wait; 1. */
+extern int g_low_latency_input;
+
 /* The window's events of this VBlank, then the pads sampled from them. */
 void vblank_host_input(void);
+/* The held keys into the pads (the self-check's replay and the debug
+   server's override win). */
+void vblank_host_sample_pads(void);
 /* The machine's VBlank count (kept by core/machine, restored with a state);
    the first VBlank after boot is frame 1. */
 uint64_t vblank_host_frame_count(void);

@@ -71,10 +71,11 @@ typedef struct PsxRunOptions {
   int exc_clear_resume_latch; /* PSX_EXC_CLEAR_RESUME_LATCH; 1 */
   int same_thread_restore;    /* PSX_SAME_THREAD_RESTORE: policy -1..3; -1 */
   int defer_switch;           /* PSX_DEFER_SWITCH; 1 */
-  /* GPU (gpu_display, gpu_vram_dirty) */
+  /* GPU (gpu_display, gpu_vram_dirty, the OpenGL frame blending) */
   int pollhack_vblank;       /* PSX_POLLHACK_VBLANK; 0 */
   int screen;                /* PSX_SCREEN: colour model 0..3 over the configured one, -1 none; -1 */
   int net_vram_dirty_verify; /* PSX_NET_VRAM_DIRTY_VERIFY; 0 */
+  int gl_interp_diag;        /* PSX_GL_INTERP_DIAG: OpenGL frame blending's cadence line every 5 s; 0 */
   /* Devices (sio, spu_shadow) */
   int sio_pad_sync_rx; /* PSX_SIO_PAD_SYNC_RX; 0 */
   int audio_shadow;    /* PSX_AUDIO_SHADOW: 0 or 1 over the configured switch, -1 none; -1 */

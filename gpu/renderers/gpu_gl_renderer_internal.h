@@ -213,6 +213,9 @@ struct GlState : HwDrawState {
   FrameInterpolationSchedule interp_schedule{};
   FrameFlipTracker interp_flip{0, 1, 0};
   unsigned long long interp_captures = 0, interp_duplicates = 0, interp_swaps = 0;
+  // Cadence line (PSX_GL_INTERP_DIAG): on, and the clock and counts it started from.
+  int interp_diag = 0;
+  unsigned long long interp_diag_ticks = 0, interp_diag_captures = 0, interp_diag_swaps = 0;
 
   // Render passes.
   int pass_refuse = -1;  // -1: PSX_RENDER_PASS_REFUSE not read yet

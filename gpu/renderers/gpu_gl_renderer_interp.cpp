@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/machine/run_options.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 
 namespace {
@@ -71,6 +72,28 @@ void present_pair(float alpha) {
                              s.interp_tex[s.interp_cur], s.interp_blend_mode != 0, alpha);
 }
 
+// Every 5 seconds with the diagnostics on: captures and blended presents a second.
+void cadence_line() {
+  GlState &s = g_gl;
+  if (!s.interp_diag) return;
+  const unsigned long long now = gl_clock_ticks(), rate = gl_clock_rate();
+  if (!s.interp_diag_ticks || now < s.interp_diag_ticks) {
+    s.interp_diag_ticks = now;
+    s.interp_diag_captures = s.interp_captures;
+    s.interp_diag_swaps = s.interp_swaps;
+    return;
+  }
+  if (now - s.interp_diag_ticks < 5 * rate) return;
+  const double secs = (double)(now - s.interp_diag_ticks) / (double)rate;
+  std::printf("morvathen: GL temporal-blend cadence: %.2f captures/s, %.2f presents/s (single context)\n",
+              (double)(s.interp_captures - s.interp_diag_captures) / secs,
+              (double)(s.interp_swaps - s.interp_diag_swaps) / secs);
+  std::fflush(stdout);
+  s.interp_diag_ticks = now;
+  s.interp_diag_captures = s.interp_captures;
+  s.interp_diag_swaps = s.interp_swaps;
+}
+
 // The presents due within the guest frame just captured, then the wait to
 // its end.
 void present_source_interval() {
@@ -87,6 +110,7 @@ void present_source_interval() {
     if (!gl_pass_gen_present((double)t)) present_pair(s.interp_hold ? 1.0f : blend);
   }
   wait_until(frame_interpolation_schedule_end(&s.interp_schedule));
+  cadence_line();
 }
 
 }  // namespace
@@ -221,6 +245,8 @@ int gl_renderer_set_interpolation(int enabled, int type, double host_hz, double 
   const double target = on ? T : 0.0, source = on ? source_hz : 0.0;
   if (on != s.interp_enabled || source != s.interp_source_hz || target != s.interp_target_hz) gl_interp_reset_history();
   s.interp_enabled = on;
+  s.interp_diag = psx_run_options()->gl_interp_diag;
+  s.interp_diag_ticks = 0;
   s.interp_host_hz = host_hz;
   s.interp_target_hz = target;
   s.interp_source_hz = source;

@@ -219,3 +219,29 @@ TEST(AudioOutput, WithoutADeviceTheRunStaysSilentAndTheMachineRingIsLeft) {
 }
 
 }  // namespace
+
+// The legacy queue plays the render itself: no ring, no resampling, the
+// frames the pump moved queued in order behind the device's paused lead-in.
+TEST_F(DiskDriver, TheLegacyQueuePlaysTheSpuRenderUnchanged) {
+  setenv("MORVATHEN_AUDIO_LEGACY", "1", 1);
+  const std::vector<s16> render = spu_tone_into_machine_ring(kFrames / 2);
+  ASSERT_EQ(audio_output_open(), 0);
+  EXPECT_EQ(psx_machine_audio_available(), 0);
+  int legacy = 9;
+  double target = -1, corr = 9;
+  ASSERT_EQ(psx_audio_out_stats(nullptr, &target, nullptr, nullptr, &corr, &legacy, nullptr), 1);
+  EXPECT_EQ(legacy, 1);
+  EXPECT_EQ(target, 0.0);
+  EXPECT_EQ(corr, 0.0);
+  wait_for(kFrames / 2 + 4 * kDeviceFrames);
+  audio_output_close();
+  std::vector<s16> disk = read_all(path);
+  size_t lead = 0;  // whole blocks of silence while the device was paused
+  while (lead + 2 * kDeviceFrames <= disk.size() &&
+         std::all_of(disk.begin() + (long)lead, disk.begin() + (long)(lead + 2 * kDeviceFrames),
+                     [](s16 s) { return s == 0; }))
+    lead += 2 * kDeviceFrames;
+  ASSERT_GE(disk.size(), lead + render.size());
+  for (size_t i = 0; i < render.size(); ++i) ASSERT_EQ(disk[lead + i], render[i]) << "sample " << i;
+  unsetenv("MORVATHEN_AUDIO_LEGACY");
+}

@@ -7,6 +7,7 @@
 #include "frontend/mod_setters.h"
 #include "frontend/movie_skip.h"
 #include "frontend/present_cadence.h"
+#include "frontend/startup_scale.h"
 
 namespace {
 
@@ -136,6 +137,30 @@ TEST_F(ModSetters, MovieSkippingAndScanlines) {
   psx_video_set_scanlines(0, -0.1);
   EXPECT_EQ(psx_video_get_scanlines(nullptr), 0);
   psx_video_set_scanlines(0, 0.5);
+}
+
+// Without a window: the requests in force and no window sizes.
+TEST_F(ModSetters, TheResolutionInfoIsTheRequestInForceAndTheWindow) {
+  struct Case {
+    int configured, env, expected;
+  } cases[] = {{1080, 0, 1080}, {1080, 2160, 2160}, {-1, 0, -1}, {0, -1, -1}, {0, 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.configured << " " << c.env);
+    g_video_internal_res = c.configured;
+    g_video_internal_res_env = c.env;
+    g_video_ref_lines = 480;
+    g_video_requested_scale = 3;
+    int v[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    psx_video_resolution_info(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+    EXPECT_EQ(v[0], c.expected);
+    EXPECT_EQ(v[1], 480);
+    EXPECT_EQ(v[2], 3);
+    for (int i = 3; i < 8; i++) EXPECT_EQ(v[i], 0) << i;
+  }
+  psx_video_resolution_info(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_video_internal_res = g_video_internal_res_env = 0;
+  g_video_ref_lines = 240;
+  g_video_requested_scale = 1;
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ class DebugProgram : public Program {
     token.clear();
     ASSERT_GT(port, 0);
     std::string command = "cd " + quoted(t.path().string()) + " && " + (shell.empty() ? "" : shell + " && ") +
-                          "exec env PSX_DEBUG_START_HELD=1 XDG_STATE_HOME=" +
+                          "exec env PSX_DEBUG_START_HELD=1 PSX_NO_LAUNCHER=1 XDG_STATE_HOME=" +
                           quoted((t / "xdg").string());
     for (const std::string &e : env) command += " " + quoted(e);
     command += " " + quoted((t / "morvathen").string()) + (headless ? " --headless" : "") + " --disc " + quoted(DEMO_DISC) +

@@ -17,6 +17,7 @@
 #include "frontend/presenter.h"
 #include "frontend/startup_scale.h"
 #include "frontend/startup_video.h"
+#include "frontend/vblank_host.h"
 #include "gpu/gpu_render.h"
 #include "tests/gpu/gpu_fixture.h"
 
@@ -237,4 +238,35 @@ TEST(StartupVideo, TheMovieFrameFilterIsTheSettingsOverTheGames) {
     EXPECT_EQ(g_video_fmv_filter, c.expected);
   }
   g_video_fmv_filter = 0;
+}
+
+// The second pad sampling after the pacing wait: "settings.toml" over
+// "game.toml", PSX_LOW_LATENCY_INPUT (a decimal number, on unless 0) over both.
+TEST(StartupVideo, LowLatencyInputIsTheEnvironmentOverTheSettingsOverTheGames) {
+  struct Case {
+    bool game;
+    int setting;      // -1: not in settings.toml
+    const char *env;  // null: unset
+    int expected;
+  } cases[] = {{true, -1, nullptr, 1}, {false, -1, nullptr, 0}, {false, 1, nullptr, 1}, {true, 0, nullptr, 0},
+               {true, 1, "0", 0},      {false, 0, "2", 1},       {false, -1, "on", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.game << " " << c.setting << " " << (c.env ? c.env : "unset"));
+    MorvathenV4::RuntimeConfig game;
+    game.low_latency_input = c.game;
+    MorvathenV4::UserSettings s;
+    if (c.setting >= 0) s.low_latency_input.set(c.setting != 0);
+    if (c.env)
+      setenv("PSX_LOW_LATENCY_INPUT", c.env, 1);
+    else
+      unsetenv("PSX_LOW_LATENCY_INPUT");
+    VideoChoices v;
+    video_choices_from_game(game, v);
+    video_choices_from_settings(s, v);
+    video_choices_from_env(v);
+    video_choices_apply(v);
+    EXPECT_EQ(g_low_latency_input, c.expected);
+  }
+  unsetenv("PSX_LOW_LATENCY_INPUT");
+  g_low_latency_input = 1;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -327,6 +328,44 @@ TEST_F(Window_, F6LaysScanlinesOverTheOpenGlPicture) {
   const double ratio = double(brightness(lined)) / double(brightness(plain));
   EXPECT_GT(ratio, 0.78) << ratio;
   EXPECT_LT(ratio, 0.92) << ratio;
+}
+
+// The "crt" screen-colour model maps each display colour to one colour
+// between black lifted to 13 and white scaled to 246: the window shows it
+// as the display read-out does, every pixel coloured.
+TEST_F(Window_, TheCrtFilterSettingColoursThePresentedPicture) {
+  const std::vector<std::string> env = {"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+  ASSERT_TRUE(start(env));
+  ASSERT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_EQ(program.output().find("screen-colour model"), std::string::npos) << program.output();
+  fs::rename(t / "present_000200.png", t / "raw_000200.png");
+  for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
+  t.write("settings.toml", "[video]\nantialiasing = false\ncrt_filter = \"crt\"\n");
+  Child run;
+  ASSERT_TRUE(start(env, {}, &run, "out_crt.txt"));
+  ASSERT_EQ(run.wait_exit(), 0) << run.output();
+  EXPECT_NE(run.output().find("morvathen: screen-colour model crt\n"), std::string::npos) << run.output();
+  Picture raw, crt;
+  ASSERT_TRUE(load(t / "raw_000200.png", raw));
+  ASSERT_TRUE(load(t / "present_000200.png", crt));
+  ASSERT_EQ(raw.w, crt.w);
+  ASSERT_EQ(raw.h, crt.h);
+  auto colour = [](const Picture &p, size_t i) {
+    const unsigned char *c = p.rgb.get() + i * 3;
+    return unsigned(c[0]) << 16 | unsigned(c[1]) << 8 | c[2];
+  };
+  std::map<unsigned, unsigned> model;
+  size_t unchanged = 0, inconsistent = 0, outside = 0;
+  for (size_t i = 0; i < size_t(raw.w) * raw.h; i++) {
+    const unsigned from = colour(raw, i), to = colour(crt, i);
+    unchanged += from == to;
+    inconsistent += !model.emplace(from, to).second && model[from] != to;
+    for (int k = 0; k < 3; k++) outside += crt.rgb.get()[i * 3 + k] < 13 || crt.rgb.get()[i * 3 + k] > 246;
+  }
+  EXPECT_GT(model.size(), 5u);
+  EXPECT_EQ(unchanged, 0u);
+  EXPECT_EQ(inconsistent, 0u);
+  EXPECT_EQ(outside, 0u);
 }
 
 TEST_F(Window_, FrameBlendingReachesTheOpenGlPresenterFromTheEnvironmentNotFromOldSettings) {
@@ -674,25 +713,33 @@ TEST_F(Window_, ACardRendererThatCannotStartFallsBackToTheSoftwarePicture) {
 
 TEST_F(Window_, TheDemoIsHeardOnTheAudioDeviceAndItsKeyBindingsAreWritten) {
   // SDL's disk driver stands for the playback device: the file holds what
-  // the device callback produced.
-  const fs::path raw = t / "audio.raw";
-  ASSERT_TRUE(start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(),
-                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}));
-  ASSERT_EQ(program.wait_exit(), 0) << program.output();
-  const std::string out = program.output();
-  EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
-  EXPECT_EQ(out.find("morvathen: no audio"), std::string::npos) << out;
-  EXPECT_NE(out.find("[Keybinds] Wrote " + (t / "keybinds.ini").string() + "\n"), std::string::npos) << out;
-  std::error_code ec;
-  EXPECT_GT(fs::file_size(t / "keybinds.ini", ec), 934u);
-  const std::string pcm = read_file(raw);
-  ASSERT_GT(pcm.size(), 4u * 44100u / 10u) << "less than 100 ms played";
-  size_t loud = 0;
-  for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
-    const int16_t v = (int16_t)((uint8_t)pcm[i] | (uint8_t)pcm[i + 1] << 8);
-    loud += v > 1000 || v < -1000;
+  // the device produced, from the drift-corrected ring or the legacy queue.
+  for (const char *mode : {"MORVATHEN_AUDIO_LEGACY=", "MORVATHEN_AUDIO_LEGACY=1"}) {
+    SCOPED_TRACE(mode);
+    const fs::path raw = t / "audio.raw";
+    fs::remove(raw);
+    for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
+    Child run;
+    ASSERT_TRUE(start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(), mode,
+                       "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                      {}, &run));
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
+    const std::string out = run.output();
+    EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+    EXPECT_EQ(out.find("morvathen: no audio"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Keybinds] Wrote " + (t / "keybinds.ini").string() + "\n"), std::string::npos) << out;
+    std::error_code ec;
+    EXPECT_GT(fs::file_size(t / "keybinds.ini", ec), 934u);
+    fs::remove(t / "keybinds.ini");
+    const std::string pcm = read_file(raw);
+    ASSERT_GT(pcm.size(), 4u * 44100u / 10u) << "less than 100 ms played";
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+      const int16_t v = (int16_t)((uint8_t)pcm[i] | (uint8_t)pcm[i + 1] << 8);
+      loud += v > 1000 || v < -1000;
+    }
+    EXPECT_GT(loud, 1000u);  // the demo's sound, not silence
   }
-  EXPECT_GT(loud, 1000u);  // the demo's sound, not silence
 }
 
 TEST_F(Window_, ClosingTheWindowEndsTheRunInOrder) {
@@ -744,9 +791,10 @@ TEST_F(Window_, AStateSavedAndLoadedFromTheMenuEndsTheRunAsTheRunWithoutIt) {
   const std::string plain = plain_digest(*this);
   ASSERT_NE(plain, "");
   Child run;
-  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "PSX_NO_LAUNCHER=1", "WAYLAND_DISPLAY=", "PSX_HEADLESS=", env[0], env[1]}, t.path(),
-                        t / "out2.txt"));
+  ASSERT_TRUE(run.start(
+      {(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+      {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1", env[0], env[1]},
+      t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("morvathen: present cadence: ")) << run.output();
   // F7 opens the menu on slot 1; Shift+Space saves there.
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F7"));
@@ -937,8 +985,8 @@ TEST_F(Window_, AStateSavedInOneRunLoadsInTheNext) {
   constexpr const char *kGameTitle = "Cinder Hollow  Recompiled";  // the shipped game.toml's
   const auto run = [&](Child &c, const char *log) {
     return c.start({"build/default/bin/morvathen", "--disc", "build/default/bin/CinderHollow.cue"},
-                   {"DISPLAY=" + server.display(), "PSX_NO_LAUNCHER=1",
-                    "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                   {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
+                    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                    t.path(), t / log);
   };
 
@@ -991,10 +1039,11 @@ TEST_F(Window_, ARewindJumpBackEndsTheRunAsTheRunWithoutIt) {
   const std::string plain = plain_digest(*this);
   ASSERT_NE(plain, "");
   Child run;
-  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "PSX_NO_LAUNCHER=1", "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_RUN_DIGEST=1",
-                         "PSX_REWIND=1", "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
-                        t.path(), t / "out2.txt"));
+  ASSERT_TRUE(run.start(
+      {(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+      {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1", "PSX_RUN_DIGEST=1",
+       "PSX_REWIND=1", "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+      t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
   // F8 opens the strip on the newest capture; Left steps back, Return jumps.
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F8"));
@@ -1024,8 +1073,8 @@ size_t upper_differ(const std::vector<uint32_t> &a, const std::vector<uint32_t> 
 TEST_F(Window_, TheRewindPreviewFollowsTheSelection) {
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "PSX_NO_LAUNCHER=1", "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_REWIND=1",
-                         "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
+                         "PSX_REWIND=1", "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F8"));
@@ -1053,8 +1102,8 @@ TEST_F(Window_, TheRewindPreviewFollowsTheSelection) {
 TEST_F(Window_, SigtermEndsTheRunInOrderWhileTheRewindStripIsOpen) {
   Child run;
   ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "PSX_NO_LAUNCHER=1", "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_REWIND=1",
-                         "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+                        {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1",
+                         "PSX_REWIND=1", "PSX_REWIND_INTERVAL=4", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                         t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("demo: cube corner at")) << run.output();
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F8"));
@@ -1077,11 +1126,11 @@ TEST_F(Window_, FastForwardAndSmoothingEndTheRunAsTheRunWithoutThem) {
   const std::string plain = plain_digest(*this);
   ASSERT_NE(plain, "");
   Child run;
-  ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
-                        {"DISPLAY=" + server.display(), "PSX_NO_LAUNCHER=1", "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_RUN_DIGEST=1",
-                         "PSX_FAST_FORWARD_SPEED=max", "PSX_SMOOTH_60FPS=1",
-                         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
-                        t.path(), t / "out2.txt"));
+  ASSERT_TRUE(run.start(
+      {(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle},
+      {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=", "PSX_NO_LAUNCHER=1", "PSX_RUN_DIGEST=1",
+       "PSX_FAST_FORWARD_SPEED=max", "PSX_SMOOTH_60FPS=1", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+      t.path(), t / "out2.txt"));
   ASSERT_TRUE(run.wait_for_output("morvathen: present cadence: ")) << run.output();
   ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "F9"));
   ASSERT_EQ(run.wait_exit(), 0) << run.output();

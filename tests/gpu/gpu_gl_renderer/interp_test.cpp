@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/machine/run_options.h"
 #include "gpu/gpu.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "tests/gpu/gpu_fixture.h"
@@ -131,4 +132,33 @@ TEST_F(GlInterp, FlipModeCapturesOnlyNewPictures) {
   // An invalidation drops the pictures held.
   gl_renderer_invalidate_present();
   EXPECT_EQ(diag().valid, 0);
+}
+
+// PSX_GL_INTERP_DIAG (a run option): every 5 s of the clock a line with the
+// captures and blended presents a second, here 30 guest frames at 120
+// presents a second; none with the diagnostics off.
+TEST_F(GlInterp, TheCadenceLineComesEveryFiveSecondsWithTheDiagnosticsOn) {
+  for (int on : {1, 0}) {
+    SCOPED_TRACE(on);
+    PsxRunOptions o;
+    psx_run_options_defaults(&o);
+    o.gl_interp_diag = on;
+    psx_run_options_set(&o);
+    ASSERT_EQ(gl_renderer_set_interpolation(1, 0, 60, 120, 30), 1);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 2 * 150 + 5; ++i) {
+      frame(i & 31, 0, 0);
+      present();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string line =
+        "morvathen: GL temporal-blend cadence: 30.00 captures/s, 120.00 presents/s (single context)\n";
+    size_t lines = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) lines++;
+    EXPECT_EQ(lines, on ? 2u : 0u) << out;
+    size_t any = 0;  // and no line with other figures
+    for (size_t at = out.find("cadence:"); at != std::string::npos; at = out.find("cadence:", at + 1)) any++;
+    EXPECT_EQ(any, lines) << out;
+  }
+  psx_run_options_set(nullptr);
 }
