@@ -281,7 +281,7 @@ void gpu_get_display_info(GpuDisplayInfo *out) {
   const bool pal = g.video_mode != 0;
   const u32 first = pal ? 20 : 16, last = pal ? 308 : 256, centre = pal ? 326 : 272;
   const u32 y1 = g.v_display_y1, y2 = g.v_display_y2;
-  // 480 lines need interlace as well; alone the bit leaves 240.
+  // GP1(08h) bit 2 doubles the lines only together with the interlace bit.
   const u32 k = g.vres && g.vertical_interlace ? 2 : 1;
   if (y1 >= y2) {
     d.height = d.frame_height = 240 * k;

@@ -7,19 +7,12 @@
    16-255 above blue rows 256-495 (display.png from make_refs.py). */
 #include "gpu_io.h"
 
-/* GP0(02h): x and width in 16-pixel steps, ignores the drawing area. */
-static void fill(u32 bgr, u32 x, u32 y, u32 w, u32 h) {
-  gp0(0x02000000u | bgr);
-  gp0(y << 16 | x);
-  gp0(h << 16 | w);
-}
-
 int main(void) {
   gp1(0x00000000u);
-  fill(0x0000FFu, 0, 0, 320, 16);   /* red: hidden above */
-  fill(0x00FF00u, 0, 16, 320, 240); /* green */
-  fill(0xFF0000u, 0, 256, 320, 240); /* blue */
-  fill(0xFFFFFFu, 0, 496, 320, 16); /* white: hidden below */
+  gpu_fill(0x0000FFu, 0, 0, 320, 16);   /* red: hidden above */
+  gpu_fill(0x00FF00u, 0, 16, 320, 240); /* green */
+  gpu_fill(0xFF0000u, 0, 256, 320, 240); /* blue */
+  gpu_fill(0xFFFFFFu, 0, 496, 320, 16); /* white: hidden below */
   gp1(0x05000000u);                          /* display start (0,0) */
   gp1(0x06000000u | 0xC60u << 12 | 0x260u);  /* 320 pixels */
   gp1(0x07000000u | 0x108u << 10 | 0x008u);  /* lines 8 to 264 */

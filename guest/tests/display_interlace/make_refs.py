@@ -3,17 +3,11 @@
 description and the GPU display facts, not from a run: a 15-bit display
 reads each 5-bit channel out shifted left by 3; the 480-line picture shows
 VRAM rows 16 to 495 (green rows 16-255, blue 256-495) at 320 x 480."""
-import struct
-import zlib
+import sys
 from pathlib import Path
 
-
-def png(path, w, h, pixel):
-    rows = b"".join(b"\0" + bytes(c for x in range(w) for c in pixel(x, y)) for y in range(h))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
-                           chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from png_ref import png  # noqa: E402
 
 
 def screen(x, y):

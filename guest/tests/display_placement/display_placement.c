@@ -6,18 +6,11 @@
    from the halfwords of the band's colour (display.png from make_refs.py). */
 #include "gpu_io.h"
 
-/* GP0(02h): x and width in 16-pixel steps, ignores the drawing area. */
-static void fill(u32 bgr, u32 x, u32 y, u32 w, u32 h) {
-  gp0(0x02000000u | bgr);
-  gp0(y << 16 | x);
-  gp0(h << 16 | w);
-}
-
 int main(void) {
   gp1(0x00000000u);
-  fill(0x0000FFu, 0, 0, 480, 132);   /* red */
-  fill(0x00FF00u, 0, 132, 480, 132); /* green */
-  fill(0xFFFFFFu, 0, 264, 480, 24);  /* white: below the picture */
+  gpu_fill(0x0000FFu, 0, 0, 480, 132);   /* red */
+  gpu_fill(0x00FF00u, 0, 132, 480, 132); /* green */
+  gpu_fill(0xFFFFFFu, 0, 264, 480, 24);  /* white: below the picture */
   gp1(0x05000000u);                          /* display start (0,0) */
   gp1(0x06000000u | 3184u << 12 | 624u);     /* 320 pixels */
   gp1(0x07000000u | 0x127u << 10 | 0x01Fu);  /* lines 31 to 295 */

@@ -5,17 +5,11 @@ colour as 15 bits (5 bits a channel, red lowest), so red rows hold 0x001F
 and green rows 0x03E0; a 24-bit display reads pixel n of a line from bytes
 3n, 3n + 1 and 3n + 2 (red, green, blue) of the line's little-endian
 halfwords. The picture is 320 x 264 (Y2 - Y1 lines)."""
-import struct
-import zlib
+import sys
 from pathlib import Path
 
-
-def png(path, w, h, pixel):
-    rows = b"".join(b"\0" + bytes(c for x in range(w) for c in pixel(x, y)) for y in range(h))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
-                           chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from png_ref import png  # noqa: E402
 
 
 def screen(x, y):

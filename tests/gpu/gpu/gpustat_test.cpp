@@ -84,8 +84,9 @@ TEST_F(Gp1, DisplayLinesFromTheVerticalRange) {
       {0x24, 0x10, 0x100, 480, 480, 0},                                    // NTSC interlaced
       {0x2C, 0x14, 0x134, 512, 512, 2},                                    // PAL interlaced 288 lines, capped at 512
       {0x00, 0x100, 0x10, 240, 240, 0},                                    // reversed range
-      {0x24, 0x100, 0x10, 480, 480, 0}, {0x00, 0x20, 0x110, 224, 224, 8},  // lines 32..256: (32 + 256 - 272) / 2
-      {0x04, 0x10, 0x100, 240, 240, 0},                                    // 480 lines only with interlace
+      {0x24, 0x100, 0x10, 480, 480, 0},                                    // reversed, interlaced
+      {0x04, 0x100, 0x10, 240, 240, 0},                                    // bit 2 without interlace: 240
+      {0x04, 0x10, 0x100, 240, 240, 0}, {0x00, 0x20, 0x110, 224, 224, 8},  // lines 32..256: (32 + 256 - 272) / 2
       {0x00, 0x300, 0x310, 0, 0, 0},                                       // both below the last line
   };
   for (const auto &c : cases) {
