@@ -13,24 +13,6 @@
 
 namespace {
 
-int clamped(const char *line, const char *key, int fallback, int hi) {
-  const int v = debug_json_get_int(line, key, fallback);
-  return v < 1 ? 1 : v > hi ? hi : v;
-}
-
-u64 oldest_of(u64 total, u64 ring) {
-  return total > ring ? total - ring : 0;
-}
-
-bool reserve(std::string &r, size_t bytes) {
-  try {
-    r.reserve(bytes);
-  } catch (...) {
-    return false;
-  }
-  return true;
-}
-
 bool frame_passes(u32 frame, int lo, int hi) {
   return (lo < 0 || frame >= (u32)lo) && (hi < 0 || frame <= (u32)hi);
 }
@@ -73,12 +55,12 @@ void cmd_cdrom_state(int id, const char *) {
 }
 
 void cmd_cdrom_trace_dump(int id, const char *line) {
-  const int count = clamped(line, "count", 256, (int)CDROM_TRACE_RING);
+  const int count = debug_json_get_clamped(line, "count", 256, 1, (int)CDROM_TRACE_RING);
   const int lo = debug_json_get_int(line, "frame_lo", -1), hi = debug_json_get_int(line, "frame_hi", -1);
   const CdromTraceEntry *ring = nullptr;
-  const u64 total = cdrom_debug_get_trace(&ring), oldest = oldest_of(total, CDROM_TRACE_RING);
+  const u64 total = cdrom_debug_get_trace(&ring), oldest = debug_ring_oldest(total, CDROM_TRACE_RING);
   std::string r;
-  if (!reserve(r, (size_t)count * 360 + 256)) return debug_reply_error(id, "oom");
+  if (!debug_text_reserve(r, (size_t)count * 360 + 256)) return debug_reply_error(id, "oom");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"entries\":[", id,
                      (unsigned long long)total, (unsigned long long)oldest);
   const u64 from = total > (u64)count && total - (u64)count > oldest ? total - (u64)count : oldest;
@@ -111,13 +93,13 @@ void cmd_cdrom_trace_clear(int id, const char *) {
 }
 
 void cmd_cdrom_command_history(int id, const char *line) {
-  const int count = clamped(line, "count", 128, (int)CDROM_COMMAND_HISTORY_RING);
+  const int count = debug_json_get_clamped(line, "count", 128, 1, (int)CDROM_COMMAND_HISTORY_RING);
   const int lo = debug_json_get_int(line, "frame_lo", -1), hi = debug_json_get_int(line, "frame_hi", -1);
   const CdromCommandHistoryEntry *ring = nullptr;
-  const u64 total = cdrom_debug_get_command_history(&ring), oldest = oldest_of(total, CDROM_COMMAND_HISTORY_RING);
+  const u64 total = cdrom_debug_get_command_history(&ring), oldest = debug_ring_oldest(total, CDROM_COMMAND_HISTORY_RING);
   const size_t cap = (size_t)count * 800;
   std::string r;
-  if (!reserve(r, cap + 256)) return debug_reply_error(id, "oom");
+  if (!debug_text_reserve(r, cap + 256)) return debug_reply_error(id, "oom");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"entries\":[", id,
                      (unsigned long long)total, (unsigned long long)oldest);
   u32 emitted = 0;
@@ -150,15 +132,15 @@ void cmd_cdrom_command_history_clear(int id, const char *) {
 }
 
 void cmd_cdrom_sector_history(int id, const char *line) {
-  const int count = clamped(line, "count", 64, (int)CDROM_SECTOR_HISTORY_RING);
+  const int count = debug_json_get_clamped(line, "count", 64, 1, (int)CDROM_SECTOR_HISTORY_RING);
   char text[32];
   const bool one_lba = debug_json_get_str(line, "lba", text, sizeof text) && text[0];
   const s32 lba = one_lba ? (s32)strtol(text, nullptr, 16) : 0;
   const CdromSectorHistoryEntry *ring = nullptr;
-  const u64 total = cdrom_debug_get_sector_history(&ring), oldest = oldest_of(total, CDROM_SECTOR_HISTORY_RING);
+  const u64 total = cdrom_debug_get_sector_history(&ring), oldest = debug_ring_oldest(total, CDROM_SECTOR_HISTORY_RING);
   const size_t cap = (size_t)count * 760;
   std::string r;
-  if (!reserve(r, cap + 256)) return debug_reply_error(id, "oom");
+  if (!debug_text_reserve(r, cap + 256)) return debug_reply_error(id, "oom");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"entries\":[", id,
                      (unsigned long long)total, (unsigned long long)oldest);
   u32 emitted = 0;
@@ -190,7 +172,7 @@ void cmd_cdrom_sector_history_clear(int id, const char *) {
 void cmd_cdrom_sector_dump(int id, const char *line) {
   int offset = debug_json_get_int(line, "offset", 0);
   offset = offset < 0 ? 0 : offset;
-  const int len = clamped(line, "len", 128, 2340);
+  const int len = debug_json_get_clamped(line, "len", 128, 1, 2340);
   std::vector<u8> bytes;
   std::string r;
   try {

@@ -10,24 +10,6 @@
 
 namespace {
 
-int clamped(const char *line, const char *key, int fallback, int hi) {
-  const int v = debug_json_get_int(line, key, fallback);
-  return v < 1 ? 1 : v > hi ? hi : v;
-}
-
-u64 oldest_of(u64 total, u64 ring) {
-  return total > ring ? total - ring : 0;
-}
-
-bool reserve(std::string &r, size_t bytes) {
-  try {
-    r.reserve(bytes);
-  } catch (...) {
-    return false;
-  }
-  return true;
-}
-
 const char *trace_kind(u32 kind) {
   switch (kind) {
     case DMA_TRACE_START: return "start";
@@ -86,11 +68,11 @@ void cmd_dma_state(int id, const char *) {
 }
 
 void cmd_dma_trace_dump(int id, const char *line) {
-  const int count = clamped(line, "count", 256, (int)DMA_TRACE_RING);
+  const int count = debug_json_get_clamped(line, "count", 256, 1, (int)DMA_TRACE_RING);
   const DmaTraceEntry *ring = nullptr;
-  const u64 total = dma_debug_get_trace(&ring), oldest = oldest_of(total, DMA_TRACE_RING);
+  const u64 total = dma_debug_get_trace(&ring), oldest = debug_ring_oldest(total, DMA_TRACE_RING);
   std::string r;
-  if (!reserve(r, (size_t)count * 512 + 256)) return debug_reply_error(id, "oom");
+  if (!debug_text_reserve(r, (size_t)count * 512 + 256)) return debug_reply_error(id, "oom");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"entries\":[", id,
                      (unsigned long long)total, (unsigned long long)oldest);
   const u64 from = total > (u64)count && total - (u64)count > oldest ? total - (u64)count : oldest;
@@ -118,14 +100,14 @@ void cmd_dma_trace_clear(int id, const char *) {
 }
 
 void cmd_dma_cdrom_history(int id, const char *line) {
-  const int count = clamped(line, "count", 256, (int)DMA_CDROM_HISTORY_RING);
+  const int count = debug_json_get_clamped(line, "count", 256, 1, (int)DMA_CDROM_HISTORY_RING);
   const int lo = debug_json_get_int(line, "frame_lo", -1), hi = debug_json_get_int(line, "frame_hi", -1);
   const bool newest = debug_json_get_int(line, "newest", 0) != 0;
   const CdromDmaHistoryEntry *ring = nullptr;
-  const u64 total = dma_debug_get_cdrom_history(&ring), oldest = oldest_of(total, DMA_CDROM_HISTORY_RING);
+  const u64 total = dma_debug_get_cdrom_history(&ring), oldest = debug_ring_oldest(total, DMA_CDROM_HISTORY_RING);
   const size_t cap = (size_t)count * 1152 + 256;
   std::string r;
-  if (!reserve(r, cap)) return debug_reply_error(id, "oom");
+  if (!debug_text_reserve(r, cap)) return debug_reply_error(id, "oom");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"entries\":[", id,
                      (unsigned long long)total, (unsigned long long)oldest);
   u64 from = oldest;

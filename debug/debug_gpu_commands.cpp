@@ -13,11 +13,6 @@
 
 namespace {
 
-int clamped(const char *line, const char *key, int fallback, int lo, int hi) {
-  const int v = debug_json_get_int(line, key, fallback);
-  return v < lo ? lo : v > hi ? hi : v;
-}
-
 void ws_members(std::string &r) {
   GpuWsDebug w{};
   gpu_ws_get_debug(&w);
@@ -113,13 +108,9 @@ void cmd_gp1_dump(int id, const char *) {
 
 void cmd_vram_peek(int id, const char *line) {
   const int x = debug_json_get_int(line, "x", 0), y = debug_json_get_int(line, "y", 0);
-  const int w = clamped(line, "w", 8, 1, 128), h = clamped(line, "h", 1, 1, 128);
+  const int w = debug_json_get_clamped(line, "w", 8, 1, 128), h = debug_json_get_clamped(line, "h", 1, 1, 128);
   std::string r;
-  try {
-    r.reserve((size_t)w * (size_t)h * 4 + 128);
-  } catch (...) {
-    return debug_reply_error(id, "alloc failed");
-  }
+  if (!debug_text_reserve(r, (size_t)w * (size_t)h * 4 + 128)) return debug_reply_error(id, "alloc failed");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d,\"hex\":\"", id, x, y, w, h);
   for (int row = y; row < y + h; row++)
     for (int col = x; col < x + w; col++) debug_text_appendf(r, "%04x", gpu_vram_peek((u32)col, (u32)row));

@@ -70,11 +70,7 @@ void cmd_present_ring(int id, const char *line) {
   const uint64_t total = host.present_total ? host.present_total() : 0;
   const size_t cap = (size_t)n * 112 + 96;
   std::string r;
-  try {
-    r.reserve(cap);
-  } catch (...) {
-    return debug_reply_error(id, "alloc failed");
-  }
+  if (!debug_text_reserve(r, cap)) return debug_reply_error(id, "alloc failed");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"events\":[", id, (unsigned long long)total);
   int emitted = 0;
   for (uint64_t s = total > (uint64_t)n ? total - (uint64_t)n : 0; s < total && host.present_record && r.size() < cap - 32;

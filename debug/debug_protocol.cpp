@@ -205,6 +205,11 @@ int debug_json_get_int(const char *line, const char *key, int fallback) {
   return (int)(unsigned)strtol(v, nullptr, 0);
 }
 
+int debug_json_get_clamped(const char *line, const char *key, int fallback, int lo, int hi) {
+  const int v = debug_json_get_int(line, key, fallback);
+  return v < lo ? lo : v > hi ? hi : v;
+}
+
 int debug_json_get_switch(const char *line, const char *key) {
   const int v = debug_json_get_int(line, key, -1);
   return v == 0 || v == 1 ? v : -1;

@@ -21,6 +21,8 @@ int debug_request_is_json_object(const char *line, size_t len);
 /* The integer after "key": (a quoted value too), C base-0 syntax, low 32
    bits; `fallback` when the key is absent or holds no number. */
 int debug_json_get_int(const char *line, const char *key, int fallback);
+/* debug_json_get_int held to lo..hi. */
+int debug_json_get_clamped(const char *line, const char *key, int fallback, int lo, int hi);
 /* A switch key: 0 or 1 as given, -1 for any other value or none. */
 int debug_json_get_switch(const char *line, const char *key);
 /* The same as an unsigned 64-bit number; 1 when found. */

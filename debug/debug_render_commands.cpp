@@ -19,11 +19,6 @@
 
 namespace {
 
-int clamped(const char *line, const char *key, int fallback, int hi) {
-  const int v = debug_json_get_int(line, key, fallback);
-  return v < 1 ? 1 : v > hi ? hi : v;
-}
-
 const char *present_path(u8 path) {
   static const char *const kNames[] = {"vram", "wide", "cpu", "blank", "interp"};
   return path < sizeof kNames / sizeof kNames[0] ? kNames[path] : "?";
@@ -123,16 +118,12 @@ void cmd_latency(int id, const char *line) {
 }
 
 void cmd_gl_present_ring(int id, const char *line) {
-  const int n = clamped(line, "n", 300, 4096);
+  const int n = debug_json_get_clamped(line, "n", 300, 1, 4096);
   const unsigned long long total = gl_renderer_pres_total();
   const unsigned long long freq = gl_renderer_perf_frequency();
   const size_t cap = (size_t)n * 112 + 96;
   std::string r;
-  try {
-    r.reserve(cap);
-  } catch (...) {
-    return debug_reply_error(id, "alloc failed");
-  }
+  if (!debug_text_reserve(r, cap)) return debug_reply_error(id, "alloc failed");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"now_ms\":%u,\"events\":[", id, total,
                      (u32)(gl_renderer_perf_ticks() * 1000ull / (freq ? freq : 1)));
   int emitted = 0;
@@ -150,16 +141,12 @@ void cmd_gl_present_ring(int id, const char *line) {
 }
 
 void cmd_gl_coh_ring(int id, const char *line) {
-  const int n = clamped(line, "n", 200, 8192);
+  const int n = debug_json_get_clamped(line, "n", 200, 1, 8192);
   const int frame_min = debug_json_get_int(line, "frame_min", -1);
   const unsigned long long total = gl_renderer_coh_total();
   const size_t cap = ((size_t)n + 1) * 64;
   std::string r;
-  try {
-    r.reserve(cap);
-  } catch (...) {
-    return debug_reply_error(id, "alloc failed");
-  }
+  if (!debug_text_reserve(r, cap)) return debug_reply_error(id, "alloc failed");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"events\":[", id, total);
   int emitted = 0;
   for (unsigned long long s = total > (unsigned long long)n ? total - (unsigned long long)n : 0;

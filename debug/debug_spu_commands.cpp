@@ -15,15 +15,6 @@ void alloc_error(int id) {
   debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"err\":\"alloc\"}", id);
 }
 
-bool reserve(std::string &r, size_t bytes) {
-  try {
-    r.reserve(bytes);
-  } catch (...) {
-    return false;
-  }
-  return true;
-}
-
 const char *event_kind(u8 kind) {
   switch (kind) {
     case SPU_EVENT_KEY_ON: return "KEYON";
@@ -60,7 +51,7 @@ void cmd_spu_status(int id, const char *) {
 
 void cmd_spu_voices(int id, const char *) {
   std::string r;
-  if (!reserve(r, 16384)) return alloc_error(id);
+  if (!debug_text_reserve(r, 16384)) return alloc_error(id);
   SpuGlobalState g{};
   spu_get_global_state(&g);
   debug_text_appendf(r,
@@ -98,7 +89,7 @@ void cmd_spu_ram(int id, const char *line) {
   } catch (...) {
     return alloc_error(id);
   }
-  if (!reserve(r, (size_t)len * 2 + 128)) return alloc_error(id);
+  if (!debug_text_reserve(r, (size_t)len * 2 + 128)) return alloc_error(id);
   const u32 n = spu_ram_peek(addr, bytes.data(), (u32)len);
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"addr\":\"0x%05X\",\"len\":%u,\"hex\":\"", id, addr, n);
   for (u32 i = 0; i < n; i++) debug_text_appendf(r, "%02X", bytes[i]);
@@ -117,7 +108,7 @@ void cmd_spu_events(int id, const char *line) {
     return alloc_error(id);
   }
   const u32 n = spu_event_get(events.data(), (u32)count);
-  if (!reserve(r, ((size_t)n + 1) * 256)) return alloc_error(id);
+  if (!debug_text_reserve(r, ((size_t)n + 1) * 256)) return alloc_error(id);
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"count\":%u,\"events\":[", id,
                      (unsigned long long)spu_event_total(), n);
   for (u32 i = 0; i < n; i++) {

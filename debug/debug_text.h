@@ -3,9 +3,19 @@
 #ifndef MORV_DEBUG_DEBUG_TEXT_H
 #define MORV_DEBUG_DEBUG_TEXT_H
 
+#include <cstdint>
 #include <string>
 
 /* Appends the formatted text to `out`; 0 when it could not grow. */
 int debug_text_appendf(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+/* Room for `bytes` in `out`; false when it cannot be had. */
+bool debug_text_reserve(std::string &out, size_t bytes);
+
+/* The sequence number of the oldest record a ring of `ring` records still
+   holds after `total` were written. */
+inline uint64_t debug_ring_oldest(uint64_t total, uint64_t ring) {
+  return total > ring ? total - ring : 0;
+}
 
 #endif
