@@ -24,12 +24,10 @@ bool s_drc_ready;  // read by the pull callback; set before resume, cleared afte
 s16 s_block[2 * kBlockFrames];
 bool s_had_audio;  // the legacy queue has been fed
 
+bool s_legacy;  // the legacy queue: chosen from the environment as a device opens
+
 bool legacy_mode() {
-  static const bool on = [] {
-    const char *v = std::getenv("MORVATHEN_AUDIO_LEGACY");
-    return v && *v && *v != '0';
-  }();
-  return on;
+  return s_legacy;
 }
 
 bool delivering() {
@@ -78,6 +76,8 @@ void audio_output_set_target_ms(double ms) {
 
 int audio_output_open(void) {
   if (s_device) return 0;
+  const char *legacy_env = std::getenv("MORVATHEN_AUDIO_LEGACY");
+  s_legacy = legacy_env && *legacy_env && *legacy_env != '0';
   char err[256];
   if (psx_sdl_audio_init(err, sizeof err) != 0) {
     std::fprintf(stderr, "morvathen: no audio (%s)\n", err);

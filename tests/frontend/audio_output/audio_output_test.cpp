@@ -225,7 +225,9 @@ TEST(AudioOutput, WithoutADeviceTheRunStaysSilentAndTheMachineRingIsLeft) {
 TEST_F(DiskDriver, TheLegacyQueuePlaysTheSpuRenderUnchanged) {
   setenv("MORVATHEN_AUDIO_LEGACY", "1", 1);
   const std::vector<s16> render = spu_tone_into_machine_ring(kFrames / 2);
-  ASSERT_EQ(audio_output_open(), 0);
+  const int opened = audio_output_open();
+  unsetenv("MORVATHEN_AUDIO_LEGACY");  // read as the device opens
+  ASSERT_EQ(opened, 0);
   EXPECT_EQ(psx_machine_audio_available(), 0);
   int legacy = 9;
   double target = -1, corr = 9;
@@ -243,5 +245,4 @@ TEST_F(DiskDriver, TheLegacyQueuePlaysTheSpuRenderUnchanged) {
     lead += 2 * kDeviceFrames;
   ASSERT_GE(disk.size(), lead + render.size());
   for (size_t i = 0; i < render.size(); ++i) ASSERT_EQ(disk[lead + i], render[i]) << "sample " << i;
-  unsetenv("MORVATHEN_AUDIO_LEGACY");
 }
