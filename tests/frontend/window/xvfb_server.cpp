@@ -230,9 +230,13 @@ Child::~Child() {
   }
 }
 
+/* Long enough for a busy machine, short of the test runner's own limit. */
+constexpr int kOutputWaitMs = 180000;
+
 bool Child::wait_for_output(const std::string &text) {
-  for (;;) {
+  for (int waited_ms = 0;; waited_ms += 20) {
     if (output().find(text) != std::string::npos) return true;
+    if (waited_ms >= kOutputWaitMs) return false;
     if (reaped_) return false;
     int status = 0;
     if (!alive(pid_, &status)) {

@@ -49,7 +49,8 @@ class Child {
   bool start(const std::vector<std::string> &argv, const std::vector<std::string> &env,
              const std::filesystem::path &cwd, const std::filesystem::path &log);
   ~Child();
-  // Waits until `log` holds `text` or the child ended; true when it holds it.
+  // Waits until `log` holds `text`, the child ended or three minutes passed;
+  // true when it holds it.
   bool wait_for_output(const std::string &text);
   // Waits for the end; the exit status, or -1 when a signal ended it.
   int wait_exit();
