@@ -106,6 +106,7 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme &t, int window_width) 
   const float gap = t.space_m;
   const ImGuiWindowFlags clear = ImGuiWindowFlags_NoBackground;
   g_game_fill_h = false;
+  g_game_column_h = 0.0f;
   if (window_width <= 819) {
     bool first = true;
     for (const LauncherPanel *p : {game, controller, tpak, identity, save}) {
@@ -121,6 +122,7 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme &t, int window_width) 
   if (game) {
     g_game_fill_h = !save;
     if (save) {
+      g_game_column_h = ImGui::GetContentRegionAvail().y;
       const bool visible = ImGuiCompat::BeginChildAutoHeight("dash_l", 400.0f, false, clear);
       if (visible) game->draw(m, &t);
       ImGuiCompat::EndChildAutoHeight("dash_l", visible);

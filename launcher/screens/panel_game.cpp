@@ -7,6 +7,7 @@
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/panel_registry.h"
 #include "launcher/screens/panel_game_pick.h"
 #include "launcher/window/launcher_pictures.h"
 
@@ -181,8 +182,9 @@ void draw_game_panel(LauncherModel *m, const LauncherTheme &t, bool fill) {
     ImGui::EndChild();
     return;
   }
-  /* Sized to its content: the cover is fitted to the height left where the panel starts. */
-  const float outer_h = ImGui::GetContentRegionAvail().y;
+  /* Sized to its content: the cover is fitted to the height left where the
+     panel starts, or to what the dashboard's column offers. */
+  const float outer_h = g_game_column_h > 0.0f ? g_game_column_h : ImGui::GetContentRegionAvail().y;
   const bool visible = ImGuiCompat::BeginChildAutoHeight("game", 0.0f, true);
   if (visible) draw_game_panel_body(m, t, outer_h);
   ImGuiCompat::EndChildAutoHeight("game", visible);

@@ -6,6 +6,7 @@
 #include "launcher/screens/launcher_widgets.h"
 
 bool g_game_fill_h = false;
+float g_game_column_h = 0.0f;
 
 namespace {
 

@@ -31,5 +31,8 @@ const LauncherPanel *find_composed(const char *const *list, const char *name, La
 
 /* Set by the dashboard: the game panel fills its column's height. */
 extern bool g_game_fill_h;
+/* Set by the dashboard: the height its column offers a game panel sized to
+   its content (an auto-height column has no height of its own to offer). */
+extern float g_game_column_h;
 
 #endif

@@ -1,5 +1,5 @@
-// The settings view: the display and hotkeys panels on the left, audio and
-// system stacked on the right, in one column when the window is too narrow. A panel
+// The settings view: the display panel on the left, audio, system and the
+// hotkeys stacked on the right, in one column when the window is too narrow. A panel
 // is a one-cell bordered table as tall as its content.
 #include <imgui.h>
 
@@ -42,8 +42,10 @@ void draw_settings(LauncherModel *m, const LauncherTheme &t) {
       panel_system_draw(m, t);
     }
   }
-  ImGui::Dummy(ImVec2(0.0f, gap));
-  panel_hotkeys_draw(m, t);
+  if (!two) {
+    ImGui::Dummy(ImVec2(0.0f, gap));
+    panel_hotkeys_draw(m, t);
+  }
   ImGui::EndChild();
   if (!two) return;
   ImGui::SameLine(0.0f, gap);
@@ -53,5 +55,7 @@ void draw_settings(LauncherModel *m, const LauncherTheme &t) {
     ImGui::Dummy(ImVec2(0.0f, gap));
     panel_system_draw(m, t);
   }
+  ImGui::Dummy(ImVec2(0.0f, gap));
+  panel_hotkeys_draw(m, t);
   ImGui::EndChild();
 }

@@ -76,3 +76,48 @@ void click_item(Child &program, const std::string &xdo, const std::string &displ
   xdotool(xdo, display, {"click", "1"});
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
+
+void LauncherProgram::SetUp() {
+  const std::string xvfb = XvfbServer::find_program();
+  xdo = find_on_path("xdotool");
+  if (xvfb.empty() || xdo.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  ASSERT_TRUE(server.start(xvfb)) << "no X display could be started";
+  fs::create_symlink(MORVATHEN_EXE, t / "morvathen");
+  fs::create_directories(t / "bios");
+  fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
+  fs::create_directories(t / "bin");
+}
+
+std::vector<std::string> LauncherProgram::launcher_env() const {
+  return {"DISPLAY=" + server.display(),
+          "WAYLAND_DISPLAY=",
+          "PSX_HEADLESS=",
+          "LIBGL_ALWAYS_SOFTWARE=1",
+          "SDL_AUDIODRIVER=dummy",
+          "DUNMERE_TOOLCHAIN_SKIP_UPDATE=1",
+          "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS,
+          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+}
+
+std::vector<std::string> LauncherProgram::marked_env() const {
+  std::vector<std::string> env = launcher_env();
+  const char *path = std::getenv("PATH");
+  env.push_back("PSX_LAUNCHER_BOOT_TIMING=1");
+  env.push_back("PATH=" + (t / "bin").string() + ":" + (path ? path : ""));
+  return env;
+}
+
+std::string LauncherProgram::wait_for_launcher(Child &run, const char *geometry) {
+  if (!run.wait_for_output("[launcher] SDL runtime")) return {};
+  for (int i = 0; i < 600; i++) {
+    const std::string id = xdotool(xdo, server.display(), {"search", "--onlyvisible", "--name", "Launcher$"});
+    if (!id.empty()) {
+      const std::string first = id.substr(0, id.find('\n'));
+      if (!geometry) return first;
+      const std::string size = xdotool(xdo, server.display(), {"getwindowgeometry", first});
+      if (size.find(geometry) != std::string::npos) return first;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {};
+}

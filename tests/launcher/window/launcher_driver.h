@@ -2,10 +2,13 @@
 #ifndef MORV_TESTS_LAUNCHER_WINDOW_LAUNCHER_DRIVER_H
 #define MORV_TESTS_LAUNCHER_WINDOW_LAUNCHER_DRIVER_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/config/temp_files.h"
 #include "tests/frontend/window/xvfb_server.h"
 
 // The launcher window's title for a run without game.toml (no game name).
@@ -23,5 +26,29 @@ std::pair<int, int> marked_item(Child &program, const std::string &name);
 // hover, then clicks it.
 void click_item(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
                 const std::string &name);
+
+// A scratch install of the program (a link to it, the shipped BIOS and an
+// empty bin/ for stand-in programs) beside a private X server; the test is
+// skipped when Xvfb or xdotool is missing.
+class LauncherProgram : public ::testing::Test {
+ public:
+  void SetUp() override;
+
+ protected:
+  // What every launcher run of a test gets: the private display, software
+  // OpenGL, no sound device and the sanitizers' options.
+  std::vector<std::string> launcher_env() const;
+  // The same with the launcher's boot marks on and bin/ first on PATH.
+  std::vector<std::string> marked_env() const;
+  // Waits for the visible launcher window once `run` has brought up SDL (and,
+  // given a `geometry` such as "1100x880", has that size): its id, empty when
+  // it never shows.
+  std::string wait_for_launcher(Child &run, const char *geometry = nullptr);
+
+  TempDir t;
+  XvfbServer server;
+  Child program;
+  std::string xdo;
+};
 
 #endif

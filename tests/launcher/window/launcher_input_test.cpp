@@ -33,39 +33,13 @@ std::string slurp(const fs::path &p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class LauncherInput : public ::testing::Test {
+class LauncherInput : public LauncherProgram {
  public:
-  void SetUp() override {
-    const std::string xvfb = XvfbServer::find_program();
-    xdo = find_on_path("xdotool");
-    if (xvfb.empty() || xdo.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    ASSERT_TRUE(server.start(xvfb)) << "no X display could be started";
-    fs::create_symlink(MORVATHEN_EXE, t / "morvathen");
-    fs::create_directories(t / "bios");
-    fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
-    fs::create_directories(t / "bin");
-  }
-
   void start() {
-    const char *path = std::getenv("PATH");
-    const std::vector<std::string> env = {"DISPLAY=" + server.display(),
-                                          "WAYLAND_DISPLAY=",
-                                          "PSX_HEADLESS=",
-                                          "LIBGL_ALWAYS_SOFTWARE=1",
-                                          "SDL_AUDIODRIVER=dummy",
-                                          "DUNMERE_TOOLCHAIN_SKIP_UPDATE=1",
-                                          "PSX_LAUNCHER_BOOT_TIMING=1",
-                                          "PATH=" + (t / "bin").string() + ":" + (path ? path : ""),
-                                          "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS,
-                                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    const std::vector<std::string> env = marked_env();
     ASSERT_TRUE(program.start({(t / "morvathen").string(), "--window-title", kGameTitle, "--disc", DEMO_DISC}, env,
                               t.path(), t / "out.txt"));
-    ASSERT_TRUE(program.wait_for_output("[launcher] SDL runtime")) << program.output();
-    for (int i = 0; i < 600 && window.empty(); i++) {
-      const std::string id = xdotool(xdo, server.display(), {"search", "--onlyvisible", "--name", "Launcher$"});
-      if (!id.empty()) window = id.substr(0, id.find('\n'));
-      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    window = wait_for_launcher(program);
     ASSERT_FALSE(window.empty()) << program.output();
   }
 
@@ -99,10 +73,7 @@ class LauncherInput : public ::testing::Test {
 
   bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
 
-  TempDir t;
-  XvfbServer server;
-  Child program;
-  std::string xdo, window;
+  std::string window;
 };
 
 /* Up gets J as its key and the comma key as its alternative (written
@@ -162,6 +133,12 @@ TEST_F(LauncherInput, AutoMapAllTakesAKeyForEveryControlInItsOrder) {
 TEST_F(LauncherInput, AHotkeyCapturedInTheLauncherOpensTheMenuInTheGame) {
   start();
   click("settings");
+  // The hotkeys panel closes the settings page's right column: scrolled into view.
+  const auto [x, y] = marked_item(program, "hotkey_0");
+  ASSERT_GE(x, 0);
+  xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+  xdotool(xdo, server.display(), {"click", "--repeat", "10", "--delay", "50", "5"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   click("hotkey_15");
   press("F3");
   ASSERT_TRUE(file_holds(t / "config.ini", "SaveStateMenu = F3\n")) << slurp(t / "config.ini");

@@ -44,16 +44,11 @@ void write_script(const fs::path &p, const std::string &body) {
   chmod(p.c_str(), 0755);
 }
 
-class LauncherPick : public ::testing::Test {
+class LauncherPick : public LauncherProgram {
  public:
   void SetUp() override {
-    const std::string xvfb = XvfbServer::find_program();
-    xdo = find_on_path("xdotool");
-    if (xvfb.empty() || xdo.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    ASSERT_TRUE(server.start(xvfb)) << "no X display could be started";
-    fs::create_symlink(MORVATHEN_EXE, t / "morvathen");
-    fs::create_directories(t / "bios");
-    fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
+    LauncherProgram::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     fs::create_directories(t / "discs");
     const fs::path demo(DEMO_DISC);
     fs::copy_file(demo, t / "discs" / demo.filename());
@@ -61,25 +56,13 @@ class LauncherPick : public ::testing::Test {
     good = (t / "discs" / demo.filename()).string();
     t.write("discs/junk.cue", "not a cue sheet\n");
     junk = (t / "discs/junk.cue").string();
-    fs::create_directories(t / "bin");
   }
 
   void start(const std::string &disc, std::vector<std::string> extra = {}) {
-    const char *path = std::getenv("PATH");
-    std::vector<std::string> env = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
-                                    "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy", "DUNMERE_TOOLCHAIN_SKIP_UPDATE=1",
-                                    "PSX_LAUNCHER_BOOT_TIMING=1", "PATH=" + (t / "bin").string() + ":" + (path ? path : ""),
-                                    "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS,
-                                    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    std::vector<std::string> env = marked_env();
     env.insert(env.end(), extra.begin(), extra.end());
     ASSERT_TRUE(program.start({(t / "morvathen").string(), "--launcher", "--disc", disc}, env, t.path(), t / "out.txt"));
-    ASSERT_TRUE(program.wait_for_output("[launcher] SDL runtime")) << program.output();
-    for (int i = 0; i < 600 && window.empty(); i++) {
-      const std::string id = xdotool(xdo, server.display(),
-                                     {"search", "--onlyvisible", "--name", std::string("^") + kLauncherTitle + "$"});
-      if (!id.empty()) window = id.substr(0, id.find('\n'));
-      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    window = wait_for_launcher(program);
     ASSERT_FALSE(window.empty()) << program.output();
   }
 
@@ -135,10 +118,7 @@ class LauncherPick : public ::testing::Test {
     EXPECT_EQ(program.wait_exit(), 0) << program.output();
   }
 
-  TempDir t;
-  XvfbServer server;
-  Child program;
-  std::string xdo, window, good, junk;
+  std::string window, good, junk;
 };
 
 TEST_F(LauncherPick, TheBuiltInBrowserTakesANameRelativeToTheListedFolder) {

@@ -33,27 +33,13 @@ namespace {
    from the right edge, QUIT 12 px left of it; both 46 px tall near the bottom. */
 constexpr int kPlayX = 977, kQuitX = 775, kButtonY = 825;
 
-class LauncherWindow : public ::testing::Test {
+class LauncherWindow : public LauncherProgram {
  public:
-  void SetUp() override {
-    const std::string xvfb = XvfbServer::find_program();
-    xdo = find_on_path("xdotool");
-    if (xvfb.empty() || xdo.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    ASSERT_TRUE(server.start(xvfb)) << "no X display could be started";
-    fs::create_symlink(MORVATHEN_EXE, t / "morvathen");
-    fs::create_directories(t / "bios");
-    fs::create_symlink(SHIPPED_BIOS, t / "bios" / "OpenBIOS.BIN");
-  }
-
   /* The program with the demo disc, `args` before it and `env` over the
      test's environment; `run` (logging to `log`) in place of `program`. */
   void start(const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {},
              Child *run = nullptr, const char *log = "out.txt") {
-    std::vector<std::string> e = {"DISPLAY=" + server.display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
-                                  "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy",
-                                  "DUNMERE_TOOLCHAIN_SKIP_UPDATE=1",
-                                  "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS,
-                                  "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    std::vector<std::string> e = launcher_env();
     e.insert(e.end(), env.begin(), env.end());
     std::vector<std::string> argv = {(t / "morvathen").string()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -62,19 +48,7 @@ class LauncherWindow : public ::testing::Test {
   }
 
   /* The launcher window's id once it is mapped at its full size; empty when it never shows. */
-  std::string launcher_window() {
-    if (!program.wait_for_output("[launcher] SDL runtime")) return {};
-    for (int i = 0; i < 600; i++) {
-      const std::string id = xdotool(xdo, server.display(), {"search", "--onlyvisible", "--name", "Launcher$"});
-      if (!id.empty()) {
-        const std::string first = id.substr(0, id.find('\n'));
-        const std::string geometry = xdotool(xdo, server.display(), {"getwindowgeometry", first});
-        if (geometry.find("1100x880") != std::string::npos) return first;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
-  }
+  std::string launcher_window() { return wait_for_launcher(program, "1100x880"); }
 
   /* Moves onto the button, lets the launcher see the hover, then clicks. */
   void click(const std::string &window, int x) {
@@ -92,11 +66,6 @@ class LauncherWindow : public ::testing::Test {
   }
 
   bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
-
-  TempDir t;
-  XvfbServer server;
-  Child program;
-  std::string xdo;
 };
 
 TEST_F(LauncherWindow, OpensByDefaultAndPlayStartsTheDemo) {
