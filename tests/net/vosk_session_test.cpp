@@ -235,7 +235,7 @@ TEST(VoskSession, TwoSeatsAgreeOnEveryAdmittedTick) {
   EXPECT_EQ(vosk_session_input_desync(host.s, nullptr, nullptr, nullptr), 0);
   VoskSessionStats st;
   vosk_session_get_stats(host.s, &st);
-  EXPECT_EQ(st.admit_ok, 400u);
+  EXPECT_GE(st.admit_ok, 400u);  // a seat that is done goes on admitting its last tick for the others
   EXPECT_STREQ(st.ice_path, "lan");
   EXPECT_FALSE(vosk_session_peer_disconnected(host.s, 1500));
   ASSERT_EQ(vosk_session_send_bye(guest.s), 0);
