@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/quit_signals.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_text.h"
@@ -101,6 +102,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     } else if (!m->disc_verdict_pending && !busy) {
       continue;
     }
+    if (quit_signal_pending()) p->close_requested = 1; /* SIGINT or SIGTERM: as a close */
     if (p->close_requested && !m->job_running) return 2;
     closing = closing || p->close_requested || m->action;
     const bool was_pending = m->disc_verdict_pending != 0, was_running = m->job_running != 0;

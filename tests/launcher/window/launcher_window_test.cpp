@@ -66,18 +66,41 @@ class LauncherWindow : public LauncherProgram {
   }
 
   bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
+
+  /* Clicks PLAY until the launcher closes (PLAY waits for the disc's verdict,
+     which a busy machine may take a while to give); false when it never does. */
+  bool play(const std::string &window) {
+    for (int tries = 0; tries < 30; tries++) {
+      click(window, kPlayX);
+      for (int i = 0; i < 20; i++) {
+        if (says("[launcher] mods: ")) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    return false;
+  }
 };
 
 TEST_F(LauncherWindow, OpensByDefaultAndPlayStartsTheDemo) {
   start();
   const std::string w = launcher_window();
   ASSERT_FALSE(w.empty()) << program.output();
-  click(w, kPlayX);
+  ASSERT_TRUE(play(w)) << program.output();
   EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_FALSE(says("launcher closed")) << program.output();
   EXPECT_TRUE(fs::exists(t / "settings.toml")) << "Play writes the choices back";
+}
+
+/* SIGTERM while the launcher shows ends the run as closing the window does. */
+TEST_F(LauncherWindow, SigtermEndsTheLauncherAsAClose) {
+  start();
+  ASSERT_FALSE(launcher_window().empty()) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
+  EXPECT_FALSE(says("tty: demo")) << program.output();
 }
 
 TEST_F(LauncherWindow, QuitEndsWithStatusZero) {
@@ -246,7 +269,7 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   click_at(w, 435, 334);   // Internal resolution: Native
   click_at(w, 400, 410);   // 720p
   click_at(w, 1041, 290);  // High-quality SPU
-  click(w, kPlayX);
+  ASSERT_TRUE(play(w)) << program.output();
   EXPECT_TRUE(program.wait_for_output(captured)) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
