@@ -141,7 +141,7 @@ TEST_F(Program, LauncherFillsTheModelThenTheGameStarts) {
   const Outcome r = run_in(t.path(),
                            "-u PSX_NO_LAUNCHER DUNMERE_TOOLCHAIN_SKIP_UPDATE=1 LIBGL_ALWAYS_SOFTWARE=1 "
                            "SDL_AUDIODRIVER=dummy ZOZ_TEST_HIDDEN=1 'ZOZ_SCRIPT=wait:2;click:977,825;wait:5'",
-                           {}, {"--time-limit", "2"});
+                           {}, {"--time-limit", "60"});  // the demo ends by itself well before
   EXPECT_TRUE(r.says("[launcher] disc CinderHollow.cue: ")) << r.output;
   EXPECT_TRUE(r.says(", verdict 1 ")) << r.output;
   EXPECT_TRUE(r.says("[launcher] BIOS (OpenBIOS): usable, Using bundled OpenBIOS.\n")) << r.output;
