@@ -1,4 +1,4 @@
-// Valid TOML 1.0 documents (tests/config/toml_valid: the specification's own
+// Valid TOML 1.0 documents (tests/config/toml_valid: the format's published
 // examples and the cases parsers have got wrong) read by every configuration
 // reader: as "game.toml", as "settings.toml" and as plain documents.
 #include <gtest/gtest.h>
