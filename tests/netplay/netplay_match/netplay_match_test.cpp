@@ -919,9 +919,11 @@ TEST_F(NetplayMatch, ASynchronisedSaveAndLoadInARollbackMatchLeaveBothMachinesEq
   EXPECT_TRUE(guest.says("morvathen: netplay guest save slot=3 \xE2\x80\x94 local write done @ target sim"))
       << guest.output;
   EXPECT_TRUE(host.says("morvathen: netplay save slot=3 \xE2\x80\x94 hashes match, skip transfer")) << host.output;
+  // A seat that runs behind the other sees every remote input in time and
+  // never rewinds; the other one does.
+  EXPECT_GT(rewinds_of(host) + rewinds_of(guest), 0) << host.output << guest.output;
   for (const Seat *s : {&host, &guest}) {
     EXPECT_TRUE(s->says("morvathen: netplay load slot=3 \xE2\x80\x94 peer ready, resuming lockstep")) << s->output;
-    EXPECT_GT(rewinds_of(*s), 0) << s->output;
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
     EXPECT_FALSE(s->says("differs from its commit")) << s->output;
