@@ -173,6 +173,8 @@ extern "C" int psx_main(int argc, char **argv) {
   MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
   VideoChoices video = apply_user_settings(settings, game, opt, values);
   if (game) audio_output_set_target_ms(game->runtime.audio_buffer_ms);
+  /* Before the launcher: its mod pages change the selections PLAY commits. */
+  if (game) mod_launch_initialize(exe_dir, *game);
   LauncherStartState launcher_state;
   launcher_state.argv0 = argv0;
   launcher_state.game = game ? &*game : nullptr;
@@ -206,7 +208,6 @@ extern "C" int psx_main(int argc, char **argv) {
     opt.bios_given = true;
   }
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
-  if (game) mod_launch_initialize(exe_dir, *game);
   if (game) overlay_startup_host_start(*game, exe_dir, opt.game_config_path);
   /* The traces the core calls work in every run; the server only on request. */
   debug_hooks_install();

@@ -260,6 +260,7 @@ extern "C" void launcher_model_init(LauncherModel *m, const PelmoraLauncherCSett
   if (!m) return;
   std::memset(m, 0, sizeof *m);
   describe_game(m, gi);
+  m->mod_provider = m->game.mods;
   if (settings) m->settings = *settings;
   normalise_settings(m);
   m->disc_selected = m->disc_count > 0 ? clampi(m->settings.disc_number - 1, 0, m->disc_count - 1) : -1;

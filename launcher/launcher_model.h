@@ -151,6 +151,16 @@ typedef struct LauncherModel {
   char job_title[128]; /* the progress dialog's title; empty for prepare and rebuild */
   uint8_t pgo_confirm, fmv_timing_confirm;
 
+  /* Mod pages: the host's operation table (null: no Mods view), the selected
+     package and feature (provider indexes), the shared search text, the
+     last message of a mod operation and which page shows (1 packages). */
+  PelmoraLauncherCModProvider *mod_provider;
+  int mod_selected;
+  int mod_feature_selected;
+  char mod_search[96];
+  char mod_message[256];
+  int mods_show_packages;
+
   /* ROM patch. */
   char rom_patch_cache_path[512];
   char rom_patch_result_path[512];

@@ -36,7 +36,7 @@ const struct {
   const char *name;
   LauncherView view;
 } kViews[] = {{"dashboard", LAUNCHER_VIEW_DASHBOARD}, {"settings", LAUNCHER_VIEW_SETTINGS},
-              {"controller", LAUNCHER_VIEW_CONTROLLER}, {"netplay", LAUNCHER_VIEW_NETPLAY},
+              {"controller", LAUNCHER_VIEW_CONTROLLER}, {"netplay", LAUNCHER_VIEW_NETPLAY}, {"mods", LAUNCHER_VIEW_MODS},
               {"assist_tools", LAUNCHER_VIEW_ASSIST}, {"credits", LAUNCHER_VIEW_CREDITS},
               {"lobby", LAUNCHER_VIEW_LOBBY}, {"netplay_mode", LAUNCHER_VIEW_NETPLAY_MODE}};
 

@@ -263,7 +263,7 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   start({}, {capture});
   const std::string w = launcher_window();
   ASSERT_FALSE(w.empty()) << program.output();
-  click_at(w, 1021, 47);   // Settings
+  click_at(w, 905, 47);    // Settings
   click_at(w, 435, 248);   // Renderer: Software
   click_at(w, 420, 324);   // OpenGL (Recommended)
   click_at(w, 435, 334);   // Internal resolution: Native
@@ -295,7 +295,7 @@ TEST_F(LauncherWindow, TheBiosRowsPickIsJudgedByTheBuild) {
   fs::permissions(t / "bin" / "zenity", fs::perms::owner_all);
   const char *path = std::getenv("PATH");
   start({}, {"PATH=" + (t / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"), "ZOZ_TEST_HIDDEN=1",
-             "ZOZ_SCRIPT=wait:2;click:1021,47;wait:3;click:1011,438;wait:3;click:" + std::to_string(kPlayX) + "," +
+             "ZOZ_SCRIPT=wait:2;click:905,47;wait:3;click:1011,438;wait:3;click:" + std::to_string(kPlayX) + "," +
                  std::to_string(kButtonY) + ";wait:5"});
   EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
   program.signal(SIGTERM);

@@ -1,0 +1,28 @@
+/* Which mod features and packages the launcher shows, over the host's mod
+   operation table: a hidden feature is concealed while the provider hides
+   hidden features; otherwise it is listed only while it is on. */
+#ifndef MORV_LAUNCHER_LAUNCHER_MODS_H
+#define MORV_LAUNCHER_LAUNCHER_MODS_H
+
+#include "mods/mod_launcher_provider.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 1 when the feature is hidden and the provider hides hidden features. */
+int launcher_mod_feature_concealed(const PelmoraLauncherCModProvider *provider,
+                                   const PelmoraLauncherCModFeature *feature);
+/* 0 for a null record; a visible feature is listed, a hidden one only
+   while hiding is off and it is enabled. */
+int launcher_mod_feature_listed(const PelmoraLauncherCModProvider *provider, const PelmoraLauncherCModFeature *feature);
+/* The features launcher_mod_feature_listed lists (0 without the operations). */
+int launcher_mod_listed_feature_count(const PelmoraLauncherCModProvider *provider);
+/* 0 only when hiding is on and the package has features, all hidden. */
+int launcher_mod_package_listed(const PelmoraLauncherCModProvider *provider, const char *package_id);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,133 @@
+// The installed packages page: install, search, the package list and the
+// selected package's details, its installed versions (rollback) and removal.
+// Enabling and options live on the features page.
+#include <imgui.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "launcher/launcher_i18n.h"
+#include "launcher/launcher_mods.h"
+#include "launcher/screens/mod_pages.h"
+
+namespace {
+
+bool get_package(const PelmoraLauncherCModProvider *p, int index, PelmoraLauncherCModPackage *out) {
+  std::memset(out, 0, sizeof *out);
+  return p->package_get(p->user_data, index, out) != 0;
+}
+
+void draw_list(LauncherModel *m, const LauncherTheme &t) {
+  const PelmoraLauncherCModProvider *p = m->mod_provider;
+  ImGui::BeginChild("##mod_list", ImVec2(300.0f, 0.0f), true);
+  const int n = p->package_count(p->user_data);
+  int first_listed = -1, drawn = 0;
+  bool selection_listed = false;
+  for (int i = 0; i < n; i++) {
+    PelmoraLauncherCModPackage pkg;
+    if (!get_package(p, i, &pkg) || !launcher_mod_package_listed(p, pkg.id)) continue;
+    if (first_listed < 0) first_listed = i;
+    selection_listed = selection_listed || i == m->mod_selected;
+    if (!mod_text_matches(m->mod_search, pkg)) continue;
+    char text[192];
+    std::snprintf(text, sizeof text, "%s\n%s", pkg.name, pkg.version);
+    ImGui::PushID(i);
+    if (ImGui::Selectable(text, i == m->mod_selected, 0, ImVec2(0.0f, 52.0f))) m->mod_selected = i;
+    if (pkg.has_diagnostic) ImGui::TextColored(t.warn, "%s", pkg.diagnostic);
+    ImGui::PopID();
+    drawn++;
+  }
+  if (!drawn) ImGui::TextColored(t.text_dim, "%s", launcher_i18n_text("No matching packages."));
+  if (first_listed >= 0 && !selection_listed) m->mod_selected = first_listed;
+  ImGui::EndChild();
+}
+
+/* The installed versions when there is more than one; false when not drawn. */
+bool draw_version_combo(LauncherModel *m, const PelmoraLauncherCModPackage &pkg) {
+  const PelmoraLauncherCModProvider *p = m->mod_provider;
+  if (!p->version_count || !p->version_get || !p->select) return false;
+  const int n = p->version_count(p->user_data, pkg.id);
+  if (n <= 1) return false;
+  ImGui::SetNextItemWidth(170.0f);
+  if (ImGui::BeginCombo("##mod_version", pkg.version)) {
+    for (int i = 0; i < n; i++) {
+      PelmoraLauncherCModVersion v;
+      std::memset(&v, 0, sizeof v);
+      if (!p->version_get(p->user_data, pkg.id, i, &v)) continue;
+      ImGui::PushID(i);
+      if (ImGui::Selectable(v.version, v.selected != 0) && !p->select(p->user_data, pkg.id, v.version))
+        mod_note_error(m);
+      if (v.selected) ImGui::SetItemDefaultFocus();
+      ImGui::PopID();
+    }
+    ImGui::EndCombo();
+  }
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", launcher_i18n_text("Select an installed version (rollback)"));
+  return true;
+}
+
+void draw_remove(LauncherModel *m, const PelmoraLauncherCModPackage &pkg, bool same_line) {
+  if (!pkg.removable) return;
+  if (same_line) ImGui::SameLine();
+  if (ImGui::Button(launcher_i18n_text("Remove"))) ImGui::OpenPopup("Remove mod package?");
+  if (!ImGui::BeginPopupModal("Remove mod package?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  ImGui::TextWrapped("Remove %s %s from this installation?", pkg.name, pkg.version);
+  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110.0f, 0.0f))) ImGui::CloseCurrentPopup();
+  ImGui::SameLine();
+  if (ImGui::Button(launcher_i18n_text("Remove"), ImVec2(110.0f, 0.0f))) {
+    const PelmoraLauncherCModProvider *p = m->mod_provider;
+    if (p->remove && p->remove(p->user_data, pkg.id, pkg.version)) {
+      if (m->mod_selected > 0) m->mod_selected--;
+    } else {
+      mod_note_error(m);
+    }
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+}
+
+void draw_detail(LauncherModel *m, const LauncherTheme &t) {
+  const PelmoraLauncherCModProvider *p = m->mod_provider;
+  ImGui::BeginChild("##mod_detail", ImVec2(0.0f, 0.0f), true);
+  PelmoraLauncherCModPackage pkg;
+  if (!get_package(p, m->mod_selected, &pkg) || !launcher_mod_package_listed(p, pkg.id)) {
+    ImGui::TextColored(t.text_dim, "%s", launcher_i18n_text("Install or select a package to configure it."));
+    ImGui::EndChild();
+    return;
+  }
+  ImGui::TextColored(t.accent_text, "%s", pkg.name);
+  ImGui::SameLine();
+  ImGui::TextColored(t.text_dim, "%s", pkg.version);
+  draw_linkified_mod_author(pkg.author, pkg.author_links, pkg.author_link_count, t);
+  if (pkg.description[0]) ImGui::TextWrapped("%s", pkg.description);
+  if (pkg.source_url[0]) {
+    ImGui::TextColored(t.text_dim, "%s", launcher_i18n_text("Source: "));
+    ImGui::SameLine(0.0f, 0.0f);
+    draw_mod_link(pkg.source_name[0] ? pkg.source_name : launcher_i18n_text("Project page"), pkg.source_url, t);
+  }
+  if (pkg.license[0]) ImGui::TextColored(t.text_dim, "License: %s", pkg.license);
+  ImGui::Spacing();
+  draw_remove(m, pkg, draw_version_combo(m, pkg));
+  ImGui::Separator();
+  ImGui::EndChild();
+}
+
+}  // namespace
+
+void draw_mod_packages(LauncherModel *m, const LauncherTheme &t) {
+  const PelmoraLauncherCModProvider *p = m->mod_provider;
+  if (!p || !p->package_count || !p->package_get) return;
+  draw_mod_install_button(m);
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(300.0f);
+  ImGui::InputTextWithHint("##mod_search", launcher_i18n_text("Search mods and options..."), m->mod_search,
+                           sizeof m->mod_search);
+  if (m->mod_message[0]) {
+    ImGui::SameLine();
+    ImGui::TextColored(t.warn, "%s", m->mod_message);
+  }
+  ImGui::Spacing();
+  draw_list(m, t);
+  ImGui::SameLine();
+  draw_detail(m, t);
+}
