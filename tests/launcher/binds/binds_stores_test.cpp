@@ -5,6 +5,7 @@
 // keypad digits, 86 "Keypad -", 87 "Keypad +", 229 Right Shift).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "launcher/genesis_binds.h"
 #include "launcher/n64_binds.h"
 #include "launcher/nes_binds.h"
+#include "launcher/snes_gamepad_map.h"
 #include "launcher/two_player_keybinds.h"
 #include "tests/config/temp_files.h"
 
@@ -22,6 +24,10 @@ namespace {
 std::string slurp(const std::filesystem::path &p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void safe_copy_token(char *token, const char *text) {
+  std::snprintf(token, SNES_GAMEPAD_TOKEN, "%s", text ? text : "");
 }
 
 struct RoundTrip {
@@ -254,6 +260,63 @@ TEST(BindStores, N64) {
   for (const auto &l : labels) {
     zel_n64_binds_label(l.kind, l.value, label, sizeof label);
     EXPECT_STREQ(label, l.text);
+  }
+}
+
+/* The SNES gamepad lines of config.ini: a player's tokens read over the
+   defaults, one control rebound and the line written back in place. */
+TEST(BindStores, SnesGamepadMap) {
+  const RoundTrip cases[] = {
+      {"tokens are trimmed, a comment cut, missing positions keep their defaults",
+       "[Video]\nScale=2\n[gamepadmap]\nEnableGamepad1 = true\ncontrols = DpadUp, DpadDown ,  DpadLeft,DpadRight, "
+       "Back, Start, A # swapped\n",
+       [](const char *p) {
+         SnesGamepadOrder order;
+         snes_gamepad_read_config_order(p, 0, order);
+         std::string joined;
+         for (const auto &token : order) joined += std::string(token) + "|";
+         EXPECT_EQ(joined, "DpadUp|DpadDown|DpadLeft|DpadRight|Back|Start|A|A|Y|X|Lb|Rb|");
+         snes_gamepad_read_config_order(p, 1, order);
+         EXPECT_STREQ(order[7], "A") << "player 2 has no line: the defaults";
+         snes_gamepad_read_config_order(p, 0, order);
+         const int position = snes_gamepad_position_of_control(5); /* B */
+         ASSERT_EQ(position, 7);
+         safe_copy_token(order[position], snes_gamepad_token(2, 5, 1));
+         EXPECT_EQ(snes_gamepad_write_config_order(p, 0, order), 1);
+       },
+       "[Video]\nScale=2\n[gamepadmap]\nEnableGamepad1 = true\n"
+       "Controls = DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, A, R2, Y, X, Lb, Rb\n"},
+      {"a pad's profile section is found in any case; a key is added to it",
+       "[Controller.03000000abcd]\n# c\n  Name =  My Pad \nNameCustom = 1\n[Other]\nx = 1\n",
+       [](const char *p) {
+         char out[64];
+         EXPECT_EQ(snes_profile_get(p, "03000000ABCD", "name", out, sizeof out), 1);
+         EXPECT_STREQ(out, "My Pad");
+         EXPECT_EQ(snes_profile_get(p, "03000000ABCD", "Deadzone", out, sizeof out), 0);
+         EXPECT_EQ(snes_profile_get(p, "", "Name", out, sizeof out), 0);
+         EXPECT_EQ(snes_profile_set(p, "03000000ABCD", "Deadzone", "15"), 1);
+       },
+       "[Controller.03000000abcd]\n# c\n  Name =  My Pad \nNameCustom = 1\nDeadzone = 15\n[Other]\nx = 1\n"},
+  };
+  for (const auto &c : cases) run("config.ini", c);
+
+  const struct {
+    int kind, code, direction;
+    const char *token;
+  } tokens[] = {{1, 11, 0, "DpadUp"}, {1, 9, 0, "Lb"}, {1, 15, 0, nullptr}, {2, 4, -1, nullptr},
+                {2, 5, 0, "R2"},      {2, 1, 1, nullptr}, {0, 0, 0, ""}};
+  for (const auto &t : tokens) {
+    const char *got = snes_gamepad_token(t.kind, t.code, t.direction);
+    EXPECT_EQ(got ? std::string(got) : "(null)", t.token ? std::string(t.token) : "(null)") << t.kind << " " << t.code;
+  }
+  const struct {
+    const char *token, *label;
+  } labels[] = {{"Lb", "L1"},      {"rb", "R1"},         {"l2", "L2"},  {"DpadLeft", "D-Pad Left"},
+                {"", "(unbound)"}, {"Guide", "Guide"},   {"Misc", "Misc"}};
+  for (const auto &l : labels) {
+    char out[32];
+    snes_gamepad_label(l.token, out, sizeof out);
+    EXPECT_STREQ(out, l.label) << l.token;
   }
 }
 
