@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -41,29 +42,29 @@ void description_tooltip(const PelmoraLauncherCModOption &o) {
   ImGui::EndTooltip();
 }
 
+/* The i-th choice of the option being drawn; false when there is none. */
+using ChoiceAt = std::function<bool(int index, PelmoraLauncherCModChoice *out)>;
+
 /* The shown text of a choice option: the label of the current choice (its
    value when the label is empty), else the stored value itself. */
-std::string choice_preview(const PelmoraLauncherCModProvider *p, const PelmoraLauncherCModFeature &f,
-                           const PelmoraLauncherCModOption &o) {
-  for (int i = 0; p->feature_choice_get && i < o.choice_count; i++) {
+std::string choice_preview(const ChoiceAt &choice_at, const PelmoraLauncherCModOption &o) {
+  for (int i = 0; i < o.choice_count; i++) {
     PelmoraLauncherCModChoice c;
     std::memset(&c, 0, sizeof c);
-    if (p->feature_choice_get(p->user_data, f.package_id, f.id, o.id, i, &c) && std::strcmp(c.value, o.value) == 0)
-      return c.label[0] ? c.label : c.value;
+    if (choice_at(i, &c) && std::strcmp(c.value, o.value) == 0) return c.label[0] ? c.label : c.value;
   }
   return o.value;
 }
 
-bool draw_choice(const PelmoraLauncherCModProvider *p, const PelmoraLauncherCModFeature &f,
-                 const PelmoraLauncherCModOption &o, char *buf, size_t size) {
+bool draw_choice(const ChoiceAt &choice_at, const PelmoraLauncherCModOption &o, char *buf, size_t size) {
   label_then_widget(o.label);
-  const std::string preview = choice_preview(p, f, o);
+  const std::string preview = choice_preview(choice_at, o);
   bool changed = false;
   if (ImGui::BeginCombo("##choice", preview.c_str())) {
-    for (int i = 0; p->feature_choice_get && i < o.choice_count; i++) {
+    for (int i = 0; i < o.choice_count; i++) {
       PelmoraLauncherCModChoice c;
       std::memset(&c, 0, sizeof c);
-      if (!p->feature_choice_get(p->user_data, f.package_id, f.id, o.id, i, &c)) continue;
+      if (!choice_at(i, &c)) continue;
       const bool current = std::strcmp(c.value, o.value) == 0;
       ImGui::PushID(i);
       if (ImGui::Selectable(c.label[0] ? c.label : c.value, current)) {
@@ -77,6 +78,33 @@ bool draw_choice(const PelmoraLauncherCModProvider *p, const PelmoraLauncherCMod
   }
   description_tooltip(o);
   return changed;
+}
+
+/* One option row by kind; a finished change goes to `commit`, whose
+   failure is reported. */
+void option_row(LauncherModel *m, const PelmoraLauncherCModOption &o, const ChoiceAt &choice_at,
+                const std::function<int(const char *value)> &commit) {
+  ImGui::PushID(o.id);
+  char buf[128];
+  safe_copy(buf, sizeof buf, o.value);
+  ImGui::BeginDisabled(o.disabled != 0);
+  bool changed = false;
+  if (o.type == 0) {
+    bool on = std::strcmp(o.value, "true") == 0;
+    if (ImGui::Checkbox(launcher_i18n_text(o.label), &on)) {
+      safe_copy(buf, sizeof buf, on ? "true" : "false");
+      changed = true;
+    }
+    description_tooltip(o);
+  } else if (o.type == 1) {
+    changed = draw_choice(choice_at, o, buf, sizeof buf);
+  } else {
+    changed = o.type == 3 ? draw_mod_text_option(o, buf, sizeof buf) : draw_mod_integer_option(o, buf, sizeof buf);
+    description_tooltip(o);
+  }
+  ImGui::EndDisabled();
+  if (changed && !o.disabled && !commit(buf)) mod_note_error(m);
+  ImGui::PopID();
 }
 
 }  // namespace
@@ -140,27 +168,23 @@ bool draw_mod_integer_option(const PelmoraLauncherCModOption &o, char *buf, size
 void draw_mod_feature_option(LauncherModel *m, const PelmoraLauncherCModFeature &f,
                              const PelmoraLauncherCModOption &o) {
   const PelmoraLauncherCModProvider *p = m->mod_provider;
-  ImGui::PushID(o.id);
-  char buf[128];
-  safe_copy(buf, sizeof buf, o.value);
-  ImGui::BeginDisabled(o.disabled != 0);
-  bool changed = false;
-  if (o.type == 0) {
-    bool on = std::strcmp(o.value, "true") == 0;
-    if (ImGui::Checkbox(launcher_i18n_text(o.label), &on)) {
-      safe_copy(buf, sizeof buf, on ? "true" : "false");
-      changed = true;
-    }
-    description_tooltip(o);
-  } else if (o.type == 1) {
-    changed = draw_choice(p, f, o, buf, sizeof buf);
-  } else {
-    changed = o.type == 3 ? draw_mod_text_option(o, buf, sizeof buf) : draw_mod_integer_option(o, buf, sizeof buf);
-    description_tooltip(o);
-  }
-  ImGui::EndDisabled();
-  if (changed && !o.disabled) {
-    if (!p->feature_set_option || !p->feature_set_option(p->user_data, f.package_id, f.id, o.id, buf)) mod_note_error(m);
-  }
-  ImGui::PopID();
+  option_row(
+      m, o,
+      [&](int i, PelmoraLauncherCModChoice *c) {
+        return p->feature_choice_get && p->feature_choice_get(p->user_data, f.package_id, f.id, o.id, i, c);
+      },
+      [&](const char *value) {
+        return p->feature_set_option ? p->feature_set_option(p->user_data, f.package_id, f.id, o.id, value) : 0;
+      });
+}
+
+void draw_mod_package_option(LauncherModel *m, const PelmoraLauncherCModPackage &pkg,
+                             const PelmoraLauncherCModOption &o) {
+  const PelmoraLauncherCModProvider *p = m->mod_provider;
+  option_row(
+      m, o,
+      [&](int i, PelmoraLauncherCModChoice *c) {
+        return p->choice_get && p->choice_get(p->user_data, pkg.id, o.id, i, c);
+      },
+      [&](const char *value) { return p->set_option ? p->set_option(p->user_data, pkg.id, o.id, value) : 0; });
 }

@@ -1,16 +1,23 @@
 // The installed packages page: install, search, the package list and the
 // selected package's details, its installed versions (rollback) and removal.
-// Enabling and options live on the features page.
+// With a provider that has a feature view, enabling and options live on the
+// features page; without one they are here.
 #include <imgui.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_mods.h"
+#include "launcher/launcher_text.h"
 #include "launcher/screens/mod_pages.h"
 
 namespace {
+
+bool has_feature_view(const PelmoraLauncherCModProvider *p) {
+  return p->feature_count && p->feature_get && p->feature_option_get && p->feature_enable && p->feature_set_option;
+}
 
 bool get_package(const PelmoraLauncherCModProvider *p, int index, PelmoraLauncherCModPackage *out) {
   std::memset(out, 0, sizeof *out);
@@ -29,8 +36,11 @@ void draw_list(LauncherModel *m, const LauncherTheme &t) {
     if (first_listed < 0) first_listed = i;
     selection_listed = selection_listed || i == m->mod_selected;
     if (!mod_text_matches(m->mod_search, pkg)) continue;
-    char text[192];
-    std::snprintf(text, sizeof text, "%s\n%s", pkg.name, pkg.version);
+    char text[224];
+    if (has_feature_view(p))
+      std::snprintf(text, sizeof text, "%s\n%s", pkg.name, pkg.version);
+    else
+      std::snprintf(text, sizeof text, "%s\n%s  %s", pkg.name, pkg.version, pkg.enabled ? "[enabled]" : "[disabled]");
     ImGui::PushID(i);
     if (ImGui::Selectable(text, i == m->mod_selected, 0, ImVec2(0.0f, 52.0f))) m->mod_selected = i;
     if (pkg.has_diagnostic) ImGui::TextColored(t.warn, "%s", pkg.diagnostic);
@@ -43,11 +53,12 @@ void draw_list(LauncherModel *m, const LauncherTheme &t) {
 }
 
 /* The installed versions when there is more than one; false when not drawn. */
-bool draw_version_combo(LauncherModel *m, const PelmoraLauncherCModPackage &pkg) {
+bool draw_version_combo(LauncherModel *m, const PelmoraLauncherCModPackage &pkg, bool same_line) {
   const PelmoraLauncherCModProvider *p = m->mod_provider;
   if (!p->version_count || !p->version_get || !p->select) return false;
   const int n = p->version_count(p->user_data, pkg.id);
   if (n <= 1) return false;
+  if (same_line) ImGui::SameLine();
   ImGui::SetNextItemWidth(170.0f);
   if (ImGui::BeginCombo("##mod_version", pkg.version)) {
     for (int i = 0; i < n; i++) {
@@ -86,6 +97,32 @@ void draw_remove(LauncherModel *m, const PelmoraLauncherCModPackage &pkg, bool s
   ImGui::EndPopup();
 }
 
+/* The package's options, grouped, those matching the search: by label,
+   description, group, or the package's id and author. */
+void draw_options(LauncherModel *m, const PelmoraLauncherCModPackage &pkg, const LauncherTheme &t) {
+  const PelmoraLauncherCModProvider *p = m->mod_provider;
+  if (!p->option_get) return;
+  std::string previous;
+  for (int i = 0; i < pkg.option_count; i++) {
+    PelmoraLauncherCModOption o;
+    std::memset(&o, 0, sizeof o);
+    if (!p->option_get(p->user_data, pkg.id, i, &o)) continue;
+    if (m->mod_search[0]) {
+      PelmoraLauncherCModPackage copy = pkg;
+      safe_copy(copy.name, sizeof copy.name, o.label);
+      safe_copy(copy.description, sizeof copy.description, (std::string(o.description) + " " + o.group).c_str());
+      if (!mod_text_matches(m->mod_search, copy)) continue;
+    }
+    if (previous != o.group) {
+      ImGui::Spacing();
+      ImGui::TextColored(t.accent, "%s", o.group[0] ? o.group : launcher_i18n_text("General"));
+      ImGui::Separator();
+      previous = o.group;
+    }
+    draw_mod_package_option(m, pkg, o);
+  }
+}
+
 void draw_detail(LauncherModel *m, const LauncherTheme &t) {
   const PelmoraLauncherCModProvider *p = m->mod_provider;
   ImGui::BeginChild("##mod_detail", ImVec2(0.0f, 0.0f), true);
@@ -107,8 +144,18 @@ void draw_detail(LauncherModel *m, const LauncherTheme &t) {
   }
   if (pkg.license[0]) ImGui::TextColored(t.text_dim, "License: %s", pkg.license);
   ImGui::Spacing();
-  draw_remove(m, pkg, draw_version_combo(m, pkg));
+  const bool features = has_feature_view(p);
+  bool row = false;
+  if (!features) {
+    bool on = pkg.enabled != 0;
+    if (ImGui::Checkbox(launcher_i18n_text("Enabled"), &on) && (!p->enable || !p->enable(p->user_data, pkg.id, on)))
+      mod_note_error(m);
+    row = true;
+  }
+  row = draw_version_combo(m, pkg, row) || row;
+  draw_remove(m, pkg, row);
   ImGui::Separator();
+  if (!features) draw_options(m, pkg, t);
   ImGui::EndChild();
 }
 

@@ -39,6 +39,10 @@ void set_all_mod_features(LauncherModel *model, bool enable);
 /* One feature option row; a change goes to feature_set_option. */
 void draw_mod_feature_option(LauncherModel *model, const PelmoraLauncherCModFeature &feature,
                              const PelmoraLauncherCModOption &option);
+/* One package option row (providers without the feature view); a change
+   goes to set_option. */
+void draw_mod_package_option(LauncherModel *model, const PelmoraLauncherCModPackage &package,
+                             const PelmoraLauncherCModOption &option);
 /* Option widgets: true when the user finished a change, its text in `buf`. */
 bool draw_mod_text_option(const PelmoraLauncherCModOption &option, char *buf, size_t size);
 bool draw_mod_integer_option(const PelmoraLauncherCModOption &option, char *buf, size_t size);

@@ -1,9 +1,12 @@
 // The mod pages' rules without a window: search, list order, the listing
-// of hidden features, the bulk switch with its rollback, and the integer
-// option's range check and step grid.
+// of hidden features, the bulk switch with its rollback, the integer
+// option's range check and step grid, and the packages page's selection.
 #include "launcher/screens/mod_pages.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdio>
 
 #include <cstring>
 #include <string>
@@ -147,6 +150,51 @@ TEST(ModPages, IntegerOptionsAreHeldInRangeAndOnTheirStepGrid) {
                  {30, 4, 96, 4, 28},  {30, 4, 96, 0, 30},    {7, 10, 3, 1, 10}};
   for (const auto &c : commits)
     EXPECT_EQ(mod_integer_commit(c.typed, c.min, c.max, c.step), c.committed) << c.typed;
+}
+
+/* A frame of the packages page over a provider without the feature view
+   (an ImGui context without a display): a selection that names no listed
+   package moves to the first listed one, and one that does is kept. */
+TEST(ModPages, ThePackagesPageKeepsOnlyAListedSelection) {
+  ImGui::CreateContext();
+  ImGuiIO &io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(1100, 880);
+  io.DeltaTime = 1.0f / 60.0f;
+  unsigned char *pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  PelmoraLauncherCModProvider p;
+  std::memset(&p, 0, sizeof p);
+  p.package_count = [](void *) { return 3; };
+  p.package_get = [](void *, int i, PelmoraLauncherCModPackage *out) {
+    if (i < 0 || i > 2) return 0;
+    std::memset(out, 0, sizeof *out);
+    std::snprintf(out->id, sizeof out->id, "pkg%d", i);
+    std::snprintf(out->name, sizeof out->name, "Package %d", i);
+    return 1;
+  };
+  static LauncherModel m;
+  std::memset(&m, 0, sizeof m);
+  m.mod_provider = &p;
+  LauncherTheme theme;
+  launcher_theme_by_name(&theme, "psx");
+  const struct {
+    int selected, after;
+    const char *search;
+  } cases[] = {{7, 0, ""}, {2, 2, ""}, {2, 2, "package 0"} /* hidden by the search, still selected */};
+  for (const auto &c : cases) {
+    m.mod_selected = c.selected;
+    safe_copy(m.mod_search, sizeof m.mod_search, c.search);
+    ImGui::NewFrame();
+    ImGui::Begin("page");
+    draw_mods_view(&m, theme);
+    ImGui::End();
+    ImGui::Render();
+    EXPECT_EQ(m.mod_selected, c.after) << c.selected << " " << c.search;
+    EXPECT_EQ(m.mods_show_packages, 1) << "without the feature view the packages page shows";
+  }
+  ImGui::DestroyContext();
 }
 
 }  // namespace
