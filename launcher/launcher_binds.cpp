@@ -11,6 +11,7 @@
 #include "frontend/host_keymap.h"
 #include "frontend/keybinds.h"
 #include "frontend/sdl_host.h"
+#include "launcher/launcher_binds_other.h"
 #include "launcher/launcher_settings.h"
 #include "launcher/launcher_text.h"
 
@@ -121,6 +122,11 @@ const char *launcher_binds_key_label(int code, char *buf, size_t size) {
 void launcher_binds_load(LauncherModel *m, const char *config_path, const char *keybinds_path) {
   if (!m) return;
   g_config_path = config_path && *config_path ? config_path : "config.ini";
+  if (launcher_binds_other_profile(m)) {
+    launcher_binds_other_load(m, config_path, keybinds_path);
+    reload_hotkeys(m);
+    return;
+  }
   const std::string path = keybinds_path && *keybinds_path ? keybinds_path : "keybinds.ini";
   g_binds_dir = std::filesystem::path(path).parent_path().string();
   load_input_config(g_binds_dir.c_str());
@@ -129,11 +135,20 @@ void launcher_binds_load(LauncherModel *m, const char *config_path, const char *
 
 void launcher_binds_refresh(LauncherModel *m) {
   if (!m) return;
+  if (launcher_binds_other_profile(m)) {
+    launcher_binds_other_refresh(m);
+    reload_hotkeys(m);
+    return;
+  }
   for (int p = 1; p <= LAUNCHER_MAX_PLAYERS; p++) reload_player(m, p);
   reload_hotkeys(m);
 }
 
 void launcher_binds_set_button_slot(LauncherModel *m, int player, int control, int slot, int code) {
+  if (launcher_binds_other_profile(m)) {
+    launcher_binds_other_set_button_slot(m, player, control, slot, code);
+    return;
+  }
   const int i = store_control(control);
   if (!m || !player_ok(player) || i < 0 || player > PSX_KEYBINDS_PLAYERS) return;
   if (slot == 1)
@@ -145,6 +160,10 @@ void launcher_binds_set_button_slot(LauncherModel *m, int player, int control, i
 }
 
 void launcher_binds_set_pad_button(LauncherModel *m, int player, int control, int kind, int code, int direction) {
+  if (launcher_binds_other_profile(m)) {
+    launcher_binds_other_set_pad_button(m, player, control, kind, code, direction);
+    return;
+  }
   const int i = store_control(control);
   if (!m || !player_ok(player) || i < 0 || !m->settings.pad_guid[player - 1][0]) return;
   std::string text = "none";

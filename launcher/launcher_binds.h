@@ -5,8 +5,9 @@
    "config.ini" as the runtime's reader reads it back (each change written at
    once, replacing the file whole), and the model's labels follow every change.
    Players are 1 to 8 (the keyboard file holds 1 to 5; the others read as
-   unbound and take no binding); controls are the profile's 0..23. UI
-   thread only. */
+   unbound and take no binding); controls are the profile's 0..23. A model
+   of another console profile takes that console's own stores instead
+   (launcher_binds_other.h). UI thread only. */
 #ifndef MORV_LAUNCHER_LAUNCHER_BINDS_H
 #define MORV_LAUNCHER_LAUNCHER_BINDS_H
 

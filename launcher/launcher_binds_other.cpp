@@ -1,0 +1,190 @@
+#include "launcher/launcher_binds_other.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "launcher/gb_binds.h"
+#include "launcher/genesis_binds.h"
+#include "launcher/launcher_binds.h"
+#include "launcher/launcher_text.h"
+#include "launcher/n64_binds.h"
+#include "launcher/nes_binds.h"
+#include "launcher/snes_gamepad_map.h"
+#include "launcher/two_player_keybinds.h"
+
+namespace {
+
+enum Road { kNone, kN64, kNes, kGenesis, kGb, kSnes, kGba, kGeneric };
+
+/* The two-player store's index of each control: the directions are 8-11,
+   then the face, shoulder and menu buttons. */
+const int kKbIndexSnes[12] = {8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7};
+const int kGbaKbIndex[10] = {8, 9, 10, 11, 0, 1, 4, 5, 6, 7};
+
+std::string g_keys_path, g_config_path = "config.ini";
+
+Road road_of(const LauncherModel *m) {
+  const char *id = m && m->profile && m->profile->id ? m->profile->id : nullptr;
+  if (id && std::strcmp(id, "psx") == 0) return kNone;
+  if (!id) return kGeneric;
+  const struct {
+    const char *id;
+    Road road;
+  } kRoads[] = {{"n64", kN64}, {"nes", kNes}, {"genesis", kGenesis}, {"gb", kGb}, {"gbc", kGb}, {"snes", kSnes},
+                {"gba", kGba}};
+  for (const auto &r : kRoads)
+    if (std::strcmp(id, r.id) == 0) return r.road;
+  return kGeneric;
+}
+
+/* The keyboard file of the road: the stored path, else its own name. */
+const char *keys_file(Road road) {
+  if (!g_keys_path.empty()) return g_keys_path.c_str();
+  return road == kN64 ? "input.cfg" : road == kNes ? "keybinds.ini" : road == kGenesis ? "settings.ini"
+                                                                                        : "runtime_prefs.ini";
+}
+
+char *label_at(char (&labels)[LAUNCHER_MAX_PLAYERS][LAUNCHER_MAX_CONTROLS][32], int player, int control) {
+  return labels[player - 1][control];
+}
+
+void key_label(LauncherModel *m, int player, int control, int code) {
+  launcher_binds_key_label(code, label_at(m->key_label, player, control), 32);
+}
+
+void genesis_pad_label(int kind, int code, int direction, char *out) {
+  const char *name = nullptr;
+  char text[32];
+  if (kind == 1) name = SDL_GameControllerGetStringForButton((SDL_GameControllerButton)code);
+  if (kind == 2) {
+    const char *axis = SDL_GameControllerGetStringForAxis((SDL_GameControllerAxis)code);
+    std::snprintf(text, sizeof text, "%s%c", axis ? axis : "axis", direction < 0 ? '-' : '+');
+    name = text;
+  }
+  safe_copy(out, 32, name && *name ? name : "(unbound)");
+}
+
+int store_index(Road road, int control) {
+  if (road == kGba) return control >= 0 && control < 10 ? kGbaKbIndex[control] : -1;
+  return control >= 0 && control < 12 ? kKbIndexSnes[control] : -1;
+}
+
+void reload_player(LauncherModel *m, int player) {
+  const Road road = road_of(m);
+  if (road == kN64) {
+    for (int c = 0; c < 18; c++) {
+      int kind = 0, value = -1;
+      zel_n64_binds_get(keys_file(road), 0, c, 0, &kind, &value);
+      zel_n64_binds_label(kind, value, label_at(m->key_label, player, c), 32);
+      zel_n64_binds_get(keys_file(road), 1, c, 0, &kind, &value);
+      zel_n64_binds_label(kind, value, label_at(m->pad_label, player, c), 32);
+    }
+  } else if (road == kNes) {
+    for (int c = 0; c < 8; c++) key_label(m, player, c, zel_nes_binds_get(keys_file(road), player - 1, c));
+  } else if (road == kGenesis) {
+    for (int c = 0; c < 12; c++) {
+      key_label(m, player, c, zel_genesis_binds_get_key(keys_file(road), player - 1, c));
+      int kind = 0, index = 0, direction = 0;
+      zel_genesis_binds_get_pad(keys_file(road), player - 1, c, &kind, &index, &direction);
+      genesis_pad_label(kind, index, direction, label_at(m->pad_label, player, c));
+    }
+  } else if (road == kGb) {
+    if (player != 1) return;
+    for (int c = 0; c < 8; c++) {
+      key_label(m, player, c, zel_gb_binds_get_slot(keys_file(road), c, 0));
+      launcher_binds_key_label(zel_gb_binds_get_slot(keys_file(road), c, 1), label_at(m->key2_label, player, c), 32);
+    }
+  } else {
+    if (player > 2) return;
+    const int controls = road == kGba ? 10 : 12;
+    for (int c = 0; c < controls; c++) key_label(m, player, c, pelmoraui_keybinds_get_button(player, store_index(road, c)));
+    if (road != kSnes) return;
+    SnesGamepadOrder order;
+    snes_gamepad_read_config_order(g_config_path.c_str(), player - 1, order);
+    for (int c = 0; c < 12; c++)
+      snes_gamepad_label(order[snes_gamepad_position_of_control(c)], label_at(m->pad_label, player, c), 32);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int launcher_binds_other_profile(const LauncherModel *m) {
+  return m && road_of(m) != kNone ? 1 : 0;
+}
+
+void launcher_binds_other_load(LauncherModel *m, const char *config_path, const char *keybinds_path) {
+  const Road road = road_of(m);
+  g_config_path = config_path && *config_path ? config_path : "config.ini";
+  g_keys_path = keybinds_path ? keybinds_path : "";
+  if (road == kN64) zel_n64_binds_init(keys_file(road));
+  else if (road == kNes) zel_nes_binds_init(keys_file(road));
+  else if (road == kGenesis) zel_genesis_binds_init(keys_file(road));
+  else if (road == kGb) zel_gb_binds_init(keys_file(road));
+  else pelmoraui_keybinds_init(nullptr);
+  launcher_binds_other_refresh(m);
+}
+
+void launcher_binds_other_refresh(LauncherModel *m) {
+  for (int p = 1; p <= LAUNCHER_MAX_PLAYERS; p++) reload_player(m, p);
+}
+
+void launcher_binds_other_set_button_slot(LauncherModel *m, int player, int control, int slot, int code) {
+  const Road road = road_of(m);
+  if (player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
+  if (road == kN64) {
+    if (control < 0 || control >= 18) return;
+    zel_n64_binds_set(keys_file(road), 0, control, slot == 1 ? 1 : 0, code ? 1 : 0, code ? code : -1);
+    launcher_binds_other_refresh(m);
+    return;
+  }
+  if (road == kNes) {
+    if (control < 0 || control >= 8) return;
+    zel_nes_binds_set(keys_file(road), player - 1, control, code);
+  } else if (road == kGenesis) {
+    if (player > 2 || control < 0 || control >= 12) return;
+    zel_genesis_binds_set_key(keys_file(road), player - 1, control, code);
+  } else if (road == kGb) {
+    if (player != 1 || control < 0 || control >= 8) return;
+    zel_gb_binds_set_slot(keys_file(road), control, slot == 1 ? 1 : 0, code);
+  } else {
+    const int i = store_index(road, control);
+    if (player > 2 || i < 0) return;
+    pelmoraui_keybinds_set_button(player, i, code);
+    pelmoraui_keybinds_save();
+  }
+  reload_player(m, player);
+}
+
+void launcher_binds_other_set_pad_button(LauncherModel *m, int player, int control, int kind, int code,
+                                         int direction) {
+  const Road road = road_of(m);
+  if (player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
+  if (road == kSnes) {
+    const char *token = snes_gamepad_token(kind, code, direction);
+    const int position = snes_gamepad_position_of_control(control);
+    if (player > 2 || !token || position < 0) return;
+    SnesGamepadOrder order;
+    snes_gamepad_read_config_order(g_config_path.c_str(), player - 1, order);
+    safe_copy(order[position], SNES_GAMEPAD_TOKEN, token);
+    snes_gamepad_write_config_order(g_config_path.c_str(), player - 1, order);
+  } else if (road == kGenesis) {
+    if (player > 2 || control < 0 || control >= 12) return;
+    zel_genesis_binds_set_pad(keys_file(road), player - 1, control, kind, code, direction);
+  } else if (road == kN64) {
+    if (control < 0 || control >= 18) return;
+    const int entry = kind == 1 ? 2 : kind == 2 ? (direction < 0 ? 4 : 3) : 0;
+    zel_n64_binds_set(keys_file(road), 1, control, 0, entry, entry ? code : -1);
+    launcher_binds_other_refresh(m);
+    return;
+  } else {
+    return;
+  }
+  reload_player(m, player);
+}
+
+}  // extern "C"

@@ -1,0 +1,30 @@
+/* The binding facade's branches for the console profiles other than the
+   PlayStation, chosen by the profile id alone: keys and pad inputs go to
+   that console's own store and file, and the view model's labels follow.
+   N64 keys go to "input.cfg", NES keys to "keybinds.ini", Genesis keys and
+   pads to "settings.ini", Game Boy keys to "runtime_prefs.ini" (or the
+   stored keyboard path when one is set); the SNES, the Game Boy Advance and
+   every other profile use the two-player keyboard store, and the SNES pads
+   the [GamepadMap] lines of "config.ini". Players are 1-based. */
+#ifndef MORV_LAUNCHER_LAUNCHER_BINDS_OTHER_H
+#define MORV_LAUNCHER_LAUNCHER_BINDS_OTHER_H
+
+#include "launcher/launcher_model.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 1 when the model's profile is one of these (not the PlayStation). */
+int launcher_binds_other_profile(const LauncherModel *model);
+void launcher_binds_other_load(LauncherModel *model, const char *config_path, const char *keybinds_path);
+void launcher_binds_other_refresh(LauncherModel *model);
+void launcher_binds_other_set_button_slot(LauncherModel *model, int player, int control, int slot, int code);
+void launcher_binds_other_set_pad_button(LauncherModel *model, int player, int control, int kind, int code,
+                                         int direction);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
