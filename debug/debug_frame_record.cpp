@@ -1,5 +1,6 @@
 #include "debug/debug_frame_record.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -8,6 +9,7 @@
 
 #include "core/interrupts.h"
 #include "core/memory.h"
+#include "core/psx_cyc_inline.h"
 #include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
 #include "devices/sio.h"
@@ -37,6 +39,7 @@ u32 s_window[DEBUG_SNAPSHOT_SLOTS];
 std::unique_ptr<DebugReadRecord[]> s_reads;
 u32 s_read_count, s_read_overflow;
 s64 s_read_frame = -1;
+u32 s_watch_lo, s_watch_hi;
 
 std::unique_ptr<DebugFingerprint, FreeDeleter> s_prints;
 u32 s_print_head;
@@ -126,6 +129,19 @@ void record_fingerprint() {
   s_print_head = (s_print_head + 1) % DEBUG_FINGERPRINT_RING;
 }
 
+/* PSX_READ_WATCH "lo,hi": the RAM offsets whose word reads the recording
+   takes; the bus reports reads only while a range is set. */
+void read_watch_from_env() {
+  char text[64] = "";
+  if (const char *v = getenv("PSX_READ_WATCH")) snprintf(text, sizeof text, "%s", v);
+  char *comma = strchr(text, ',');
+  if (!comma) return;
+  s_watch_lo = (u32)strtoul(text, nullptr, 0);
+  s_watch_hi = (u32)strtoul(comma + 1, nullptr, 0);
+  g_ram_read_watch_active = s_watch_lo < s_watch_hi ? 1 : 0;
+  psx_cyc_mode_refresh();
+}
+
 }  // namespace
 
 bool debug_frame_record_start() {
@@ -136,7 +152,18 @@ bool debug_frame_record_start() {
   s_history.reset((DebugFrameRecord *)calloc(DEBUG_HISTORY_FRAMES, sizeof(DebugFrameRecord)));
   s_prints.reset((DebugFingerprint *)calloc(DEBUG_FINGERPRINT_RING, sizeof(DebugFingerprint)));
   if (const char *v = getenv("PSX_RECORD_FRAME"); v && *v) debug_read_record_arm(strtoll(v, nullptr, 0));
+  read_watch_from_env();
   return s_history && s_prints;
+}
+
+void debug_frame_record_ram_read(u32 ram_offset, u32 value) {
+  if (ram_offset < s_watch_lo || ram_offset >= s_watch_hi || s_read_frame < 0 || (u64)s_read_frame != s_counter ||
+      !s_reads)
+    return;
+  if (s_read_count < DEBUG_READ_RECORDS)
+    s_reads[s_read_count++] = DebugReadRecord{4, ram_offset, value, 0, 0, psx_get_cycle_count()};
+  else
+    s_read_overflow++;
 }
 
 void debug_frame_record() {

@@ -4,7 +4,7 @@
    larger recorders run only when armed and take their memory then: the
    display ring (the shown picture and a VRAM copy of each of the last 64
    frames; PSX_DISPLAY_RING set and not "0") and the RAM read recording of one
-   frame (record_frame, PSX_RECORD_FRAME). */
+   frame (record_frame, PSX_RECORD_FRAME; the reads of PSX_READ_WATCH). */
 #ifndef MORV_DEBUG_DEBUG_FRAME_RECORD_H
 #define MORV_DEBUG_DEBUG_FRAME_RECORD_H
 
@@ -63,6 +63,9 @@ typedef struct DebugDisplaySlot {
 bool debug_frame_record_start();
 /* One frame boundary. */
 void debug_frame_record();
+/* The bus's RAM word read watch (PSX_READ_WATCH): a read record while the
+   recording is armed for this frame. */
+void debug_frame_record_ram_read(u32 ram_offset, u32 value);
 
 /* Frames recorded. */
 u64 debug_frame_counter();

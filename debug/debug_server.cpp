@@ -28,6 +28,7 @@
 #include "debug/debug_reply.h"
 #include "debug/debug_server_internal.h"
 #include "debug/debug_traces.h"
+#include "debug/debug_write_trace.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ int debug_server_init(int port, int busy_ms) {
   s.listen_fd = fd;
   if (!debug_frame_record_start())
     std::fprintf(stderr, "morvathen: debug server keeps no frame history (out of memory)\n");
+  debug_write_trace_start();
   frame_gate_reset();
   /* PSX_DEBUG_START_HELD: the machine holds at its first frame until a client
      lets it run, so a driven run misses nothing. */

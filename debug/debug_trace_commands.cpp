@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "debug/debug_dispatch.h"
+#include "debug/debug_frame_record.h"
 #include "debug/debug_freeze.h"
 #include "debug/debug_freeze_dump.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_traces.h"
+#include "debug/debug_write_trace.h"
 #include "debug/device_trace.h"
 #include "debug/parity_trace.h"
 #include "overlays/event_ring.h"
@@ -59,6 +61,8 @@ void debug_traces_fill_hooks(PsxDebugHooks *hooks) {
   hooks->parity_trace_record = parity_trace_record;
   hooks->device_irq = device_irq;
   hooks->freeze_dump = debug_freeze_dump;
+  hooks->store_trace = debug_write_trace_store;
+  hooks->ram_read_watch = debug_frame_record_ram_read;
   hooks->event_record = event_record;
   hooks->event_record_aux = event_record_aux;
 }

@@ -1,0 +1,238 @@
+// The write, read, call and thread traces of a driven run on the demo disc:
+// each records only while armed, and what it records is what the demo does
+// each frame (its spin angle grows by 24, Up lowers its tilt by 16, it ends
+// each frame through gpu_end_frame once).
+#include <cstring>
+
+#include "tests/frontend/psx_main/debug_rows.h"
+
+namespace {
+
+std::string hex32(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", v);
+  return text;
+}
+
+size_t count_of(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+// The unsigned value of "key":"0x..." in each record of a list, in order.
+std::vector<uint32_t> values_of(const std::string &reply, const std::string &key) {
+  std::vector<uint32_t> out;
+  const std::string tag = "\"" + key + "\":\"";
+  for (size_t at = reply.find(tag); at != std::string::npos; at = reply.find(tag, at + 1))
+    out.push_back((uint32_t)std::stoul(reply.substr(at + tag.size(), 10), nullptr, 16));
+  return out;
+}
+
+class DebugTraces : public DebugMachine {};
+
+TEST_F(DebugTraces, WriteAndReadTracesRecordTheDemosStoresOnlyWhileArmed) {
+  const uint32_t spin = symbol("s_spin"), tilt = symbol("s_tilt");
+  ASSERT_NE(spin, 0u);
+  ASSERT_NE(tilt, 0u);
+  const uint32_t spin_phys = spin & 0x1FFFFFFFu;
+  start({}, {"PSX_READ_WATCH=" + hex32(spin_phys) + "," + hex32(spin_phys + 4), "PSX_WTRACE_BOOT_RANGES=10-20,zz"});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+
+  // Nothing recorded before arming; the default ranges are listed.
+  EXPECT_EQ(ask("wtrace_dump"), "{\"id\":5,\"ok\":false,\"error\":\"trace not initialized\"}\n");
+  EXPECT_EQ(ask("wtrace_all_dump"), "{\"id\":5,\"ok\":false,\"error\":\"wtrace_all not initialized\"}\n");
+  const std::string defaults = ask("wtrace_ranges");
+  EXPECT_EQ(field(defaults, "count"), "22");
+  EXPECT_NE(defaults.find("[{\"slot\":0,\"lo\":\"0x00079EB0\",\"hi\":\"0x00079EC0\"},"), std::string::npos);
+  const std::string boot = ask("wtrace_boot_stats");
+  EXPECT_EQ(field(boot, "env_ranges"), "0");
+  EXPECT_EQ(field(boot, "env_error"), "range 2: expected hex lo-hi");
+  EXPECT_NE(log().find("morvathen: PSX_WTRACE_BOOT_RANGES refused (range 2: expected hex lo-hi); no extra write-ring "
+                       "ranges armed\n"),
+            std::string::npos);
+
+  // The spin word and the tilt word are watched (virtual addresses are
+  // kept as physical ones); the reads of the spin word during frame 150.
+  EXPECT_EQ(ask("wtrace_range", "\"lo\":\"" + hex32(spin) + "\",\"hi\":\"" + hex32(spin + 4) + "\""),
+            "{\"id\":5,\"ok\":true,\"lo\":\"" + hex32(spin_phys) + "\",\"hi\":\"" + hex32(spin_phys + 4) + "\"}\n");
+  EXPECT_EQ(field(ask("wtrace_arm", "\"lo\":\"" + hex32(tilt) + "\",\"hi\":\"" + hex32(tilt + 4) + "\""), "slot"), "1");
+  EXPECT_EQ(field(ask("record_frame", "\"frame\":150"), "armed_frame"), "150");
+  ASSERT_TRUE(ok_reply(ask("press", "\"buttons\":16,\"frames\":5")));
+  ASSERT_EQ(field(run_to(160), "frame"), "160");
+
+  // Ten frames of the scene: ten spin stores of +24, five tilt stores of -16.
+  const std::string stats = ask("wtrace_stats");
+  EXPECT_EQ(field(stats, "total"), "15") << stats;
+  EXPECT_EQ(field(stats, "ranges"), "2");
+  const std::string spins =
+      ask("wtrace_dump", "\"addr_lo\":\"" + hex32(spin) + "\",\"addr_hi\":\"" + hex32(spin + 4) + "\"");
+  EXPECT_EQ(field(spins, "emitted"), "10") << spins;
+  const std::vector<uint32_t> olds = values_of(spins, "old"), news = values_of(spins, "new");
+  ASSERT_EQ(news.size(), 10u);
+  for (size_t i = 0; i < news.size(); i++) {
+    EXPECT_EQ(news[i] - olds[i], 24u) << i;
+    if (i) {
+      EXPECT_EQ(olds[i], news[i - 1]) << i;
+    }
+  }
+  EXPECT_EQ((int32_t)news.back(), ram_word(spin));
+  const std::string tilts =
+      ask("wtrace_dump", "\"addr_lo\":\"" + hex32(tilt) + "\",\"addr_hi\":\"" + hex32(tilt + 4) + "\"");
+  EXPECT_EQ(field(tilts, "emitted"), "5");
+  for (uint32_t d : values_of(tilts, "new")) EXPECT_EQ(d % 16, 0u);
+  EXPECT_EQ(values_of(tilts, "old")[0] - values_of(tilts, "new")[0], 16u);
+  const std::string last = ask("wtrace_dump", "\"newest\":1,\"count\":1");
+  EXPECT_EQ(field(last, "emitted"), "1");
+  EXPECT_EQ(field(last, "seq"), "14");
+  EXPECT_EQ(field(last, "w"), "4");
+  EXPECT_EQ(field(last, "dma_ch"), "-1");
+  EXPECT_EQ(field(ask("wtrace_dump", "\"frame_lo\":158,\"frame_hi\":159"), "emitted"), "2");  // spin stores only
+
+  // The recorded reads: words of the watched spin range, in frame 150 only.
+  const std::string reads = ask("record_frame_dump", "\"kind\":4");
+  EXPECT_GT(std::stoi(field(reads, "total")), 0) << reads;
+  EXPECT_EQ(count_of(reads, "\"kind\":\"ramr\""), count_of(reads, "\"i\":"));
+  for (uint32_t a : values_of(reads, "addr")) EXPECT_EQ(a, spin_phys);
+
+  // All writes: one frame armed holds that frame's one spin store; disarmed,
+  // nothing more comes.
+  const std::string armed = ask("wtrace_all_reset", "\"arm\":1");
+  EXPECT_EQ(armed, "{\"id\":5,\"ok\":true,\"armed\":1,\"bytes\":134217728}\n");
+  ASSERT_EQ(field(run_to(161), "frame"), "161");
+  const std::string all =
+      ask("wtrace_all_dump", "\"addr_lo\":\"" + hex32(spin) + "\",\"addr_hi\":\"" + hex32(spin + 4) + "\"");
+  EXPECT_EQ(field(all, "emitted"), "1") << all;
+  EXPECT_EQ(field(all, "new"), hex32((uint32_t)ram_word(spin)));
+  EXPECT_EQ(field(all, "frame"), "160");
+  EXPECT_TRUE(ok_reply(ask("wtrace_all_reset", "\"arm\":0")));
+  EXPECT_TRUE(ok_reply(ask("wtrace_disarm_all")));
+  const std::string totals = field(ask("wtrace_all_stats"), "total") + "/" + field(ask("wtrace_stats"), "total");
+  ASSERT_EQ(field(run_to(163), "frame"), "163");
+  EXPECT_EQ(field(ask("wtrace_all_stats"), "total") + "/" + field(ask("wtrace_stats"), "total"), totals);
+  EXPECT_EQ(field(ask("wtrace_ranges"), "count"), "0");
+
+  check_rows({
+      {"wtrace_stats", "", {"total", "capacity", "oldest_seq", "newest_seq", "ranges"}},
+      {"wtrace_all_stats", "", {"total", "capacity", "oldest_seq", "newest_seq"}},
+      {"wtrace_boot_summary", "", {"total", "stored", "distinct", "overflow", "entries"}},
+      {"wtrace_boot_stats",
+       "",
+       {"total", "stored", "capacity", "newest_seq", "ranges", "full", "env_ranges", "env_error"}},
+      {"wtrace_trans_stats",
+       "",
+       {"total", "capacity", "oldest_seq", "newest_seq", "ranges", "env_ranges", "env_error"}},
+      {"wtrace_clear", "", {}},
+      {"wtrace_reset", "", {}},
+      {"wtrace_boot_reset", "", {}},
+      {"wtrace_trans_reset", "", {}},
+  });
+  EXPECT_EQ(field(ask("wtrace_stats"), "total"), "0");  // cleared
+
+  const struct {
+    std::string cmd, keys, reply;
+  } rows[] = {
+      {"wtrace_range", "\"lo\":\"0x100\",\"hi\":\"0x80000100\"",
+       "{\"id\":5,\"ok\":true,\"lo\":\"0x00000100\",\"hi\":\"0x00000100\"}"},
+      {"wtrace_range", "\"hi\":\"0x100\"", "{\"id\":5,\"ok\":false,\"error\":\"missing lo\"}"},
+      {"wtrace_add", "\"lo\":\"0x100\"", "{\"id\":5,\"ok\":false,\"error\":\"missing hi\"}"},
+      {"wtrace_del", "\"slot\":0", "{\"id\":5,\"ok\":false,\"error\":\"invalid slot\"}"},  // lo == hi left none
+      {"wtrace_add", "\"lo\":\"0x300\",\"hi\":\"0x200\"",
+       "{\"id\":5,\"ok\":true,\"slot\":0,\"lo\":\"0x00000300\",\"hi\":\"0x00000200\"}"},
+      {"wtrace_add", "\"lo\":\"0x400\",\"hi\":\"0x500\"",
+       "{\"id\":5,\"ok\":true,\"slot\":1,\"lo\":\"0x00000400\",\"hi\":\"0x00000500\"}"},
+      {"wtrace_disarm", "\"slot\":0", "{\"id\":5,\"ok\":true}"},
+      {"wtrace_ranges", "",
+       "{\"id\":5,\"ok\":true,\"count\":1,\"ranges\":[{\"slot\":0,\"lo\":\"0x00000400\",\"hi\":\"0x00000500\"}]}"},
+      {"wtrace_del", "\"slot\":1", "{\"id\":5,\"ok\":false,\"error\":\"invalid slot\"}"},
+      {"wtrace_boot_dump", "", "{\"id\":5,\"ok\":false,\"error\":\"boot trace not initialized\"}"},
+      {"wtrace_trans_dump", "", "{\"id\":5,\"ok\":false,\"error\":\"wtrace_trans not initialized\"}"},
+      {"watch", "", "{\"id\":5,\"ok\":false,\"error\":\"missing addr\"}"},
+      {"watch", "\"addr\":\"" + hex32(spin) + "\"",
+       "{\"id\":5,\"ok\":true,\"slot\":0,\"addr\":\"" + hex32(spin) + "\"}"},
+      {"watch", "\"addr\":\"" + hex32(spin) + "\"",
+       "{\"id\":5,\"ok\":true,\"slot\":1,\"addr\":\"" + hex32(spin) + "\"}"},
+      {"unwatch", "\"addr\":\"" + hex32(spin) + "\"", "{\"id\":5,\"ok\":true}"},
+      {"watch", "\"addr\":\"0x80010000\"", "{\"id\":5,\"ok\":true,\"slot\":0,\"addr\":\"0x80010000\"}"},
+      {"unwatch", "\"addr\":\"" + hex32(spin) + "\"", "{\"id\":5,\"ok\":true}"},
+      {"unwatch", "\"addr\":\"" + hex32(spin) + "\"", "{\"id\":5,\"ok\":false,\"error\":\"watchpoint not found\"}"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n") << r.cmd << " " << r.keys;
+  for (int i = 1; i < 8; i++) EXPECT_TRUE(ok_reply(ask("watch", "\"addr\":\"0x80010004\""))) << i;
+  EXPECT_EQ(ask("watch", "\"addr\":\"0x80010008\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"all watchpoint slots full (max 8)\"}\n");
+}
+
+TEST_F(DebugTraces, CallAndThreadViewsShowTheDemosFrames) {
+  const uint32_t end_frame = symbol("gpu_end_frame");
+  ASSERT_NE(end_frame, 0u);
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  EXPECT_EQ(ask("fntrace_arm", "\"target\":\"" + hex32(end_frame) + "\""),
+            "{\"id\":5,\"ok\":true,\"target\":\"" + hex32(end_frame) + "\",\"armed\":1}\n");
+  EXPECT_EQ(ask("fntrace_armed"), "{\"id\":5,\"ok\":true,\"count\":1,\"targets\":[\"" + hex32(end_frame) + "\"]}\n");
+  ASSERT_EQ(field(run_to(154), "frame"), "154");
+
+  // One dispatch of the frame's end each frame, newest first by default.
+  const std::string newest = ask("fntrace_dump");
+  EXPECT_EQ(field(newest, "total"), "4") << newest;
+  EXPECT_EQ(field(newest, "emitted"), "4");
+  EXPECT_NE(newest.find("\"entries\":[{\"seq\":3,\"target\":\"" + hex32(end_frame) + "\""), std::string::npos)
+      << newest;
+  EXPECT_NE(newest.find("\"frame\":153}"), std::string::npos);
+  const std::string window = ask("fntrace_dump", "\"seq_hi\":\"0\"");  // the whole window, oldest first
+  EXPECT_NE(window.find("\"seq_lo\":0,\"seq_hi\":4,"), std::string::npos) << window;
+  EXPECT_NE(window.find("\"entries\":[{\"seq\":0,"), std::string::npos);
+  EXPECT_NE(window.find("\"frame\":150}"), std::string::npos);
+  EXPECT_EQ(field(ask("fntrace_dump", "\"seq_lo\":\"2\",\"count\":1"), "seq"), "2");
+  EXPECT_EQ(field(ask("fntrace_dump", "\"target_lo\":\"" + hex32(end_frame + 4) + "\""), "emitted"), "0");
+  EXPECT_EQ(ask("fntrace_arm", "\"target\":\"0\""), "{\"id\":5,\"ok\":true}\n");
+  EXPECT_EQ(ask("fntrace_armed"), "{\"id\":5,\"ok\":true,\"count\":0,\"targets\":[]}\n");
+  ASSERT_EQ(field(run_to(156), "frame"), "156");
+  EXPECT_EQ(field(ask("fntrace_dump"), "total"), "4");  // disarmed: nothing more
+  EXPECT_EQ(ask("fntrace_clear"), "{\"id\":5,\"ok\":true}\n");
+  EXPECT_EQ(field(ask("fntrace_dump"), "total"), "0");
+  EXPECT_EQ(ask("fntrace_arm"), "{\"id\":5,\"ok\":false,\"error\":\"missing target\"}\n");
+
+  // The host's stack samples, taken every 128 frames.
+  const std::string stack = ask("stack_profile");
+  EXPECT_NE(stack.find("{\"id\":5,\"ok\":true,\"sp\":{\"now\":{\"f\":156,"), std::string::npos) << stack;
+  EXPECT_NE(stack.find("\"samples\":[{\"f\":128,"), std::string::npos) << stack;
+
+  check_rows({
+      {"fntrace_arm_clear", "", {}},
+      {"fn_stats",
+       "",
+       {"entry_total", "exit_total", "stack_top", "unmatched_returns", "stack_overflows", "tail_calls",
+        "entry_capacity", "exit_capacity", "filter_lo", "filter_hi", "active", "direct_seen", "direct_no_cpu",
+        "direct_filtered"}},
+      {"fn_entry_dump", "", {"total", "oldest", "seq_lo", "seq_hi", "entries", "emitted"}},
+      {"fn_exit_dump", "", {"total", "oldest", "seq_lo", "seq_hi", "entries", "emitted"}},
+      {"fn_entry_tail", "\"count\":10", {"total", "entries", "emitted"}},
+      {"fn_clear", "", {}},
+      {"call_focus_dump", "", {"total", "available", "oldest", "seq_lo", "seq_hi", "entries", "emitted"}},
+      {"call_focus_stats", "", {"total", "capacity", "oldest_seq", "newest_seq"}},
+      {"call_focus_reset", "", {}},
+      {"ce_profile", "", {"ce", "cur_frame", "cur_entries", "cur_max_kb", "trip", "frames"}},
+      {"thread_ctx_ring", "\"count\":0", {"total", "available", "entries"}},
+      {"thread_trace", "\"tcb\":\"0x100\"", {"total", "available", "entries", "emitted", "oldest_seq"}},
+      {"thread_trace_clear", "", {}},
+      {"restore_trace", "", {"total", "available", "entries"}},
+      {"restore_trace_window", "\"byte_seq\":3", {"total", "available", "byte_seq", "entries", "emitted"}},
+      {"restore_trace_clear", "", {}},
+      {"sreg_trace_dump", "", {"total", "available", "oldest_seq", "entries", "emitted"}},
+      {"sreg_trace_find", "\"window\":0", {"found", "total", "entries"}},
+      {"sreg_trace_stats", "", {"total", "available", "capacity"}},
+      {"sreg_trace_clear", "", {}},
+  });
+  EXPECT_EQ(ask("fn_filter", "\"lo\":\"0x80010000\""),
+            "{\"id\":5,\"ok\":true,\"lo\":\"0x80010000\",\"hi\":\"0xFFFFFFFF\",\"active\":1}\n\n");
+  EXPECT_NE(ask("fn_stats").find("\"filter_lo\":\"0x80010000\",\"filter_hi\":\"0xFFFFFFFF\",\"active\":1,"),
+            std::string::npos);
+  EXPECT_EQ(ask("fn_disable"), "{\"id\":5,\"ok\":true,\"active\":0}\n\n");
+  EXPECT_EQ(ask("restore_trace_window"), "{\"id\":5,\"ok\":false,\"error\":\"missing byte_seq\"}\n");
+  const std::string ctx = ask("thread_ctx_ring", "\"count\":0");
+  EXPECT_NE(ctx.find("\"entries\":[]}"), std::string::npos) << ctx;
+}
+
+}  // namespace
