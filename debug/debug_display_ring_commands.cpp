@@ -12,6 +12,7 @@
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_shot_write.h"
+#include "debug/debug_text.h"
 
 namespace {
 
@@ -62,11 +63,8 @@ void cmd_display_ring_get(int id, const char *line) {
   if (s.depth24) return debug_reply_error(id, "frame is 24bpp scanout (unsupported)");
   if (!s.width || !s.height) return debug_reply_error(id, "frame shows no picture");
   std::vector<u32> argb;
-  try {
-    argb.resize((size_t)s.width * s.height);
-  } catch (...) {
-    return debug_reply_error(id, "alloc failed");
-  }
+  if (!debug_text_reserve(argb, (size_t)s.width * s.height)) return debug_reply_error(id, "alloc failed");
+  argb.resize((size_t)s.width * s.height);
   for (u32 y = 0; y < s.height; y++)
     for (u32 x = 0; x < s.width; x++) {
       const u16 p = s.pixels[y * DEBUG_DISPLAY_W + x];

@@ -21,11 +21,8 @@ namespace {
 /* {"id":N,"ok":true,"KEY":<the dump>} from a dump of at most `cap` bytes. */
 void dump_reply(int id, const char *key, size_t cap, size_t (*dump)(char *, size_t)) {
   std::string text;
-  try {
-    text.resize(cap);
-  } catch (...) {
-    return debug_reply_error(id, "oom");
-  }
+  if (!debug_text_reserve(text, cap)) return debug_reply_error(id, "oom");
+  text.resize(cap);
   text.resize(dump(text.data(), cap));
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"%s\":%s}\n", id, key, text.empty() ? "null" : text.c_str());
 }
@@ -96,14 +93,10 @@ void cmd_overlay_diff_off(int id, const char *) {
 }
 
 void cmd_event_ring_tail(int id, const char *line) {
-  int n = debug_json_get_int(line, "n", 64);
-  n = n < 1 ? 1 : n > 4000 ? 4000 : n;
+  const int n = debug_json_get_clamped(line, "n", 64, 1, 4000);
   std::string ring;
-  try {
-    ring.resize(((size_t)n + 2) * 256);
-  } catch (...) {
-    return debug_reply_error(id, "alloc failed");
-  }
+  if (!debug_text_reserve(ring, ((size_t)n + 2) * 256)) return debug_reply_error(id, "alloc failed");
+  ring.resize(((size_t)n + 2) * 256);
   ring.resize(event_ring_dump_json(ring.data(), ring.size(), n));
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"ring\":%s}", id, ring.c_str());
 }
