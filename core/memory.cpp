@@ -31,8 +31,8 @@
    transient: g_host_store_depth (0 between guest instructions).
    diagnostics (core/memory_diag.h): g_guest_store_count, g_mmio_access_count
    (also the idle skip's change detector, which saves differences),
-   g_vblank_ack_count; g_ram_read_watch_active and g_psx_store_trace are
-   debug traces. */
+   g_vblank_ack_count; g_ram_read_watch_active, g_psx_store_trace and
+   g_psx_mmio_trace are debug traces. */
 namespace {
 alignas(64) u8 s_ram[PSX_RAM_STORAGE];
 alignas(64) u8 s_scratch[PSX_SCRATCH_SIZE];
@@ -192,6 +192,7 @@ void istat_ack(u32 bits, u32 mask) {
 void mmio_write_device(u32 p, u32 value, u32 width);
 
 void mmio_write(u32 p, u32 value, u32 width) {
+  if (g_psx_mmio_trace) psx_debug_mmio_trace(1, p, value, width);
   /* The TTY port belongs to no device: nothing to bring up to date. */
   if (p == PSX_TTY_PORT) {
     g_mmio_access_count++;
@@ -313,7 +314,11 @@ u32 raw_read(u32 a, u32 width) {
                 "mod arenas overlap the windows read before them");
   if (p >= 0x1F800000u && p <= 0x1F8003FFu) return region_read(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width);
   if (p >= 0x1FC00000u && p <= 0x1FC7FFFFu) return region_read(s_bios, PSX_BIOS_SIZE, p - 0x1FC00000u, width);
-  if (p >= 0x1F801000u && p <= 0x1F803FFFu) return mmio_read(p, width);
+  if (p >= 0x1F801000u && p <= 0x1F803FFFu) {
+    const u32 v = mmio_read(p, width);
+    if (g_psx_mmio_trace) psx_debug_mmio_trace(0, p, v, width);
+    return v;
+  }
   if (const u8 *arena = psx_mod_arena_ptr(p, width)) {
     u32 v = 0;
     std::memcpy(&v, arena, width);
@@ -397,6 +402,7 @@ u64 g_vblank_ack_count;
 u32 g_host_store_depth;
 int g_ram_read_watch_active;
 int g_psx_store_trace;
+int g_psx_mmio_trace;
 void (*g_overlay_flush_pending_cycles)(void);
 u32 *g_psx_sr_ptr;
 }

@@ -54,6 +54,9 @@ typedef struct PsxDebugHooks {
   /* While g_ram_read_watch_active is set: every CPU word read of RAM, at its
      physical offset. */
   void (*ram_read_watch)(u32 ram_offset, u32 value);
+  /* While g_psx_mmio_trace is set: every device register read (write 0) or
+     write (1) through the bus, at its physical address. */
+  void (*mmio_trace)(u32 write, u32 address, u32 value, u32 width);
 } PsxDebugHooks;
 
 /* Copies the table; NULL turns the debug features off. */
@@ -86,6 +89,7 @@ void psx_debug_device_irq(u32 line, u32 detail);
 void psx_debug_freeze_dump(u32 ring, FILE *file, unsigned max_records);
 void psx_debug_store_trace(u32 address, u32 old_value, u32 value, u32 width);
 void psx_debug_ram_read_watch(u32 ram_offset, u32 value);
+void psx_debug_mmio_trace(u32 write, u32 address, u32 value, u32 width);
 /* Absent: not listening, port 0, no error (each output may be null). */
 void psx_debug_status(int *listening, int *port, int *error);
 

@@ -24,6 +24,8 @@
 #include "debug/debug_frame_gate.h"
 #include "debug/debug_frame_record.h"
 #include "debug/debug_handoff.h"
+#include "debug/debug_mmio_trace.h"
+#include "debug/debug_probe.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_server_internal.h"
@@ -213,6 +215,8 @@ int debug_server_init(int port, int busy_ms) {
   if (!debug_frame_record_start())
     std::fprintf(stderr, "morvathen: debug server keeps no frame history (out of memory)\n");
   debug_write_trace_start();
+  debug_mmio_trace_start();
+  debug_probes_start();
   frame_gate_reset();
   /* PSX_DEBUG_START_HELD: the machine holds at its first frame until a client
      lets it run, so a driven run misses nothing. */

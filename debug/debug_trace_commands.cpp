@@ -11,6 +11,7 @@
 #include "debug/debug_freeze.h"
 #include "debug/debug_freeze_dump.h"
 #include "debug/debug_handlers.h"
+#include "debug/debug_mmio_trace.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_text.h"
@@ -64,6 +65,7 @@ void debug_traces_fill_hooks(PsxDebugHooks *hooks) {
   hooks->freeze_dump = debug_freeze_dump;
   hooks->store_trace = debug_write_trace_store;
   hooks->ram_read_watch = debug_frame_record_ram_read;
+  hooks->mmio_trace = debug_mmio_trace_access;
   hooks->event_record = event_record;
   hooks->event_record_aux = event_record_aux;
 }

@@ -212,11 +212,12 @@ void cmd_wtrace_all_stats(int id, const char *) {
       (unsigned long long)debug_ring_oldest(total, DEBUG_WTRACE_ALL_RING), (unsigned long long)(total ? total - 1 : 0));
 }
 
-/* With "arm" 1 the ring records from here on (allocated on first arming,
-   its size in the reply); "arm" 0 stops it. */
+/* With "arm" 1 the ring is cleared and records from here on (allocated on
+   first arming, its size in the reply); "arm" 0 stops it and keeps what it
+   holds. */
 void cmd_wtrace_all_reset(int id, const char *line) {
   const int arm = debug_json_get_switch(line, "arm");
-  debug_wtrace_all_clear();
+  if (arm != 0) debug_wtrace_all_clear();
   if (arm < 0) return debug_reply_ok(id);
   if (arm && debug_refuse_in_match(id, "wtrace_all_reset")) return;
   const size_t bytes = debug_wtrace_all_arm(arm == 1);

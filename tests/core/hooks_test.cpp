@@ -170,6 +170,10 @@ const PsxDebugHooks kDebug{
         [](u32 offset, u32 v) {
           seen({14, offset, v});
         },
+    .mmio_trace =
+        [](u32 write, u32 a, u32 v, u32 w) {
+          seen({15, write, a, v, w});
+        },
 };
 
 const PsxNetplayHooks kNetplay{
@@ -329,6 +333,17 @@ const Forward kForwards[] = {
        psx_read_word(0x80001000u);
      },
      {14, 0x1000, 7}},
+    {"mmio trace",
+     [] {
+       psx_write_word(0x1F801074u, 0x5);  // I_MASK
+       g_psx_mmio_trace = 1;
+       psx_write_half(0xBF801074u, 0x4);
+       psx_read_word(0x1F801074u);
+       psx_read_word(0x80001000u);  // RAM: not a device
+       g_psx_mmio_trace = 0;
+       psx_read_word(0x1F801074u);
+     },
+     {15, 1, 0x1F801074u, 0x4, 2, 15, 0, 0x1F801074u, 0x4, 4}},
     {"status",
      [] {
        int l = 0, p = 0, e = 0;

@@ -1,7 +1,8 @@
-// The write, read, call and thread traces of a driven run on the demo disc:
-// each records only while armed, and what it records is what the demo does
-// each frame (its spin angle grows by 24, Up lowers its tilt by 16, it ends
-// each frame through gpu_end_frame once).
+// The write, read, device-register, call and thread traces of a driven run
+// on the demo disc: each records only while armed, and what it records is
+// what the demo and its kernel do each frame (the spin angle grows by 24, Up
+// lowers the tilt by 16, the frame ends through gpu_end_frame once, the
+// VBlank interrupt is acknowledged in I_STAT).
 #include <cstring>
 
 #include "tests/frontend/psx_main/debug_rows.h"
@@ -233,6 +234,88 @@ TEST_F(DebugTraces, CallAndThreadViewsShowTheDemosFrames) {
   EXPECT_EQ(ask("restore_trace_window"), "{\"id\":5,\"ok\":false,\"error\":\"missing byte_seq\"}\n");
   const std::string ctx = ask("thread_ctx_ring", "\"count\":0");
   EXPECT_NE(ctx.find("\"entries\":[]}"), std::string::npos) << ctx;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DebugTraces, DeviceRegisterTracesSeeTheKernelsInterruptHandling) {
+  start({}, {"PSX_CYC_WATCH=0x80010000-0x80010100", "PSX_CYC_WATCH_N=5000", "PSX_PC_PROBE=0x80010000 0x80010004"});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  EXPECT_NE(log().find("morvathen: pc_probe armed (2 pcs)\n"), std::string::npos);
+  EXPECT_NE(log().find("morvathen: cyc_watch armed from boot pc=0x80010000 end=0x80010100 n=1024\n"),
+            std::string::npos);
+  EXPECT_EQ(ask("rtrace_dump"), "{\"id\":5,\"ok\":false,\"error\":\"rtrace not initialized\"}\n");
+  EXPECT_EQ(ask("mmio_dump"), "{\"id\":5,\"ok\":false,\"error\":\"mmio trace not initialized\"}\n");
+
+  // One frame with both rings armed: the kernel acknowledges the VBlank
+  // interrupt (I_STAT written with bit 0 clear) and reads I_STAT and I_MASK.
+  EXPECT_EQ(ask("mmio_clear", "\"arm\":1"), "{\"id\":5,\"ok\":true,\"armed\":1,\"bytes\":20971520}\n");
+  EXPECT_EQ(ask("rtrace_arm", "\"lo\":\"0xBF801814\",\"hi\":\"0xBF801818\""),
+            "{\"id\":5,\"ok\":true,\"slot\":2,\"lo\":\"0x1F801814\",\"hi\":\"0x1F801818\"}\n");
+  ASSERT_EQ(field(run_to(151), "frame"), "151");
+  EXPECT_TRUE(ok_reply(ask("mmio_clear", "\"arm\":0")));
+  EXPECT_TRUE(ok_reply(ask("rtrace_clear", "\"arm\":0")));
+  const std::string acks = ask("mmio_dump", "\"addr\":\"0x1F801070\"");
+  ASSERT_GT(std::stoi(field(acks, "emitted")), 0) << acks;
+  bool vblank_ack = false;
+  for (uint32_t v : values_of(acks, "val")) vblank_ack = vblank_ack || (v & 1) == 0;
+  EXPECT_TRUE(vblank_ack) << acks;
+  EXPECT_EQ(count_of(acks, "\"frame\":150,"), count_of(acks, "{\"seq\":"));
+  const std::string writes = ask("mmio_dump", "\"count\":262144");
+  EXPECT_EQ(field(writes, "total"), field(writes, "emitted"));
+  const std::string masks = ask("rtrace_dump", "\"addr\":\"0x1F801074\",\"newest\":1,\"count\":1");
+  ASSERT_EQ(field(masks, "emitted"), "1") << masks;
+  EXPECT_EQ(field(masks, "val"), field(ask("irq_state"), "i_mask"));
+  EXPECT_GT(std::stoi(field(ask("rtrace_dump", "\"addr\":\"0x1F801814\""), "emitted")), 0);  // GPUSTAT polls
+  const std::string totals = field(ask("rtrace_stats"), "total") + "/" + field(writes, "total");
+  ASSERT_EQ(field(run_to(153), "frame"), "153");
+  EXPECT_EQ(field(ask("rtrace_stats"), "total") + "/" + field(ask("mmio_dump"), "total"), totals);  // disarmed
+
+  check_rows({
+      {"rtrace_ranges", "", {"count", "ranges", "slot", "lo", "hi"}},
+      {"rtrace_stats", "", {"total", "capacity", "oldest_seq", "newest_seq", "ranges"}},
+      {"pc_probe_dump", "", {"armed", "n_pcs", "sample_max", "samples_n", "slots", "pc", "count", "samples"}},
+      {"cyc_watch_dump",
+       "",
+       {"anchor", "anchor_phys", "end", "end_phys", "region", "armed", "max_hits", "hits", "entries"}},
+      {"probe_trace", "", {"total", "available", "entries"}},
+      {"ra_load_watch",
+       "\"value\":\"0x80012345\"",
+       {"watch", "valid", "load_pc", "insn", "before_ra", "src_addr", "regs"}},
+      {"probe_clear", "", {}},
+      {"rtrace_clear", "", {}},
+  });
+  std::string twenty;
+  for (int i = 0; i < 20; i++) twenty += (i ? "," : "") + hex32(0x80020000u + 4u * (uint32_t)i);
+  const struct {
+    std::string cmd, keys, reply;
+  } rows[] = {
+      {"pc_probe_arm", "\"qv_intro\":4,\"pcs\":\"0x80044580\"",
+       "{\"id\":5,\"ok\":true,\"armed\":1,\"n_pcs\":9,\"sample_max\":32,\"qv_intro\":4}"},
+      {"pc_probe_arm", "\"n\":99,\"pcs\":\"" + twenty + "\"",
+       "{\"id\":5,\"ok\":true,\"armed\":1,\"n_pcs\":16,\"sample_max\":64,\"qv_intro\":0}"},
+      {"pc_probe_arm", "\"pcs\":\"0\"",
+       "{\"id\":5,\"ok\":false,\"error\":\"pc_probe_arm needs pcs=... and/or qv_intro=1..5\"}"},
+      {"pc_probe_clear", "", "{\"id\":5,\"ok\":true}"},
+      {"cyc_watch", "", "{\"id\":5,\"ok\":false,\"error\":\"cyc_watch requires pc\"}"},
+      {"cyc_watch", "\"pc\":\"0x80010000\",\"end\":\"0\",\"n\":0",
+       "{\"id\":5,\"ok\":true,\"anchor\":\"0x80010000\",\"anchor_phys\":\"0x00010000\",\"end\":\"0x00000000\","
+       "\"end_phys\":\"0x00000000\",\"region\":0,\"max_hits\":1}"},
+      {"cyc_watch_clear", "", "{\"id\":5,\"ok\":true}"},
+      {"s3_smear_watch", "\"lo\":\"0x100\"",
+       "{\"id\":5,\"ok\":true,\"armed\":false,\"lo\":\"0x00000100\",\"hi\":\"0x00000000\",\"excl\":\"0x00000000\","
+       "\"valid\":0,\"pc\":\"0x00000000\",\"insn\":\"0x00000000\",\"s3_old\":\"0x00000000\",\"s3_new\":\"0x00000000\","
+       "\"call_target\":\"0x00000000\",\"frame\":0}\n"},
+      {"rtrace_arm", "\"lo\":\"0x1F801100\"", "{\"id\":5,\"ok\":false,\"error\":\"missing hi\"}"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n") << r.cmd << " " << r.keys;
+  EXPECT_NE(ask("cyc_watch_dump").find("\"armed\":0,\"max_hits\":1,"), std::string::npos);
+  EXPECT_NE(ask("pc_probe_dump").find("\"armed\":0,\"n_pcs\":0,"), std::string::npos);
+  for (int i = 3; i < 8; i++) EXPECT_TRUE(ok_reply(ask("rtrace_arm", "\"lo\":\"0x1F801100\",\"hi\":\"0x1F801104\"")));
+  EXPECT_EQ(ask("rtrace_arm", "\"lo\":\"0x1F801100\",\"hi\":\"0x1F801104\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"max ranges reached\"}\n");
 }
 
 }  // namespace
