@@ -3,6 +3,8 @@
 // what the demo and its kernel do each frame (the spin angle grows by 24, Up
 // lowers the tilt by 16, the frame ends through gpu_end_frame once, the
 // VBlank interrupt is acknowledged in I_STAT).
+#include <zlib.h>
+
 #include <cstring>
 
 #include "tests/frontend/psx_main/debug_rows.h"
@@ -316,6 +318,117 @@ TEST_F(DebugTraces, DeviceRegisterTracesSeeTheKernelsInterruptHandling) {
   for (int i = 3; i < 8; i++) EXPECT_TRUE(ok_reply(ask("rtrace_arm", "\"lo\":\"0x1F801100\",\"hi\":\"0x1F801104\"")));
   EXPECT_EQ(ask("rtrace_arm", "\"lo\":\"0x1F801100\",\"hi\":\"0x1F801104\""),
             "{\"id\":5,\"ok\":false,\"error\":\"max ranges reached\"}\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The pages the guest rewrote (the kernel's low RAM) as files whose bytes
+// are the guest's RAM and whose names are their CRC-32; the interpreter that
+// ran them counted its blocks.
+class DebugDirtyRam : public DebugMachine {};
+
+TEST_F(DebugDirtyRam, CommandsShowThePagesTheGuestRewrote) {
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  const std::string stats = ask("dirty_ram_stats", "\"skip\":1");
+  ASSERT_TRUE(ok_reply(stats)) << stats.substr(0, 200);
+  EXPECT_EQ(missing_key(stats, {"blocks_run", "insns_run", "aborts", "guard_yields", "native_handoffs", "dirty_bitmap",
+                                "per_pc", "per_pc_matching", "per_pc_skipped", "per_pc_emitted", "dirty_bitmap_words",
+                                "text_native_blocked", "text_diverged_pages", "text_exact_mismatches",
+                                "text_modified_bitmap_words", "text_diverged_bitmap_words"}),
+            "");
+  EXPECT_EQ(field(stats, "per_pc_skipped"), "1");
+  EXPECT_EQ(std::stoi(field(stats, "per_pc_matching")), std::stoi(field(stats, "per_pc_emitted")) + 1);
+  const uint32_t bitmap = (uint32_t)std::stoul(field(stats, "dirty_bitmap"), nullptr, 16);
+  ASSERT_NE(bitmap & 1, 0u) << stats.substr(0, 300);
+
+  // The first run of dirty pages from RAM offset 0.
+  uint32_t pages = 0;
+  while (pages < 32 && (bitmap >> pages & 1)) pages++;
+  const std::string dump = ask("overlay_dump", "\"lo\":\"0\",\"dir\":\"pages\"");
+  ASSERT_TRUE(ok_reply(dump)) << dump;
+  EXPECT_NE(dump.find("\"regions\":[{\"addr\":\"0x00000000\",\"size\":" + std::to_string(pages * 4096) + ","),
+            std::string::npos)
+      << dump;
+  const std::string name = field(dump, "file");
+  ASSERT_EQ(name.size(), 12u) << dump;
+  const std::string bytes = read_file(t / "xdg" / "morvathen" / "debug" / "pages" / name);
+  ASSERT_EQ(bytes.size(), pages * 4096u);
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08lX.bin", crc32(0, (const Bytef *)bytes.data(), (uInt)bytes.size()));
+  EXPECT_EQ(name, crc);
+  const std::string hex = field(ask("read_ram", "\"addr\":\"0x80000000\",\"len\":4096"), "hex");
+  ASSERT_EQ(hex.size(), 8192u);
+  for (size_t i = 0; i < 4096; i += 64)
+    ASSERT_EQ((uint8_t)std::stoul(hex.substr(i * 2, 2), nullptr, 16), (uint8_t)bytes[i]) << i;
+  EXPECT_EQ(ask("overlay_dump", "\"lo\":\"0\",\"dir\":\"../out\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"path leaves the debug folder\"}\n");
+
+  check_rows({
+      {"dirty_ram_unsupported",
+       "",
+       {"aborts", "midblock", "entry", "entry_ra", "entry_sp", "entry_insns", "last_pc", "last_insn", "reason"}},
+      {"overlay_loader_status",
+       "",
+       {"active",
+        "registered",
+        "regions_checked",
+        "last_crc",
+        "file_found",
+        "cache_dir",
+        "game_id",
+        "last_msg",
+        "regions",
+        "loads",
+        "invalidations",
+        "revalidations",
+        "dispatch_native",
+        "dispatch_interp_fallback",
+        "stale_blocked",
+        "last_write_pc",
+        "last_write_addr",
+        "last_write_size",
+        "gen_fastpath",
+        "range_links",
+        "range_index_overflow",
+        "lazy_manifests",
+        "lazy_manifest_overflow",
+        "candidate_overflow",
+        "pair_aliases",
+        "segment_alias_interp",
+        "segment_native"}},
+      {"overlay_candidates", "", {"candidates"}},
+      {"dirty_break_state",
+       "",
+       {"active", "lo", "hi", "hits", "target", "ra", "a0", "a1", "a2", "a3", "sp", "frame", "paused"}},
+  });
+  const struct {
+    std::string cmd, keys, reply;
+  } rows[] = {
+      {"overlay_candidates", "\"pc\":\"0x80100000\"", "{\"id\":5,\"ok\":true,\"candidates\":[]}\n"},
+      {"overlay_native_event_granularity", "",
+       "{\"id\":5,\"ok\":false,\"error\":\"missing mode (conservative|normal)\"}"},
+      {"overlay_native_event_granularity", "\"mode\":\"Conservative\"",
+       "{\"id\":5,\"ok\":true,\"event_granularity\":\"normal\"}\n"},
+      {"overlay_native_event_granularity", "\"mode\":\"conservative\"",
+       "{\"id\":5,\"ok\":true,\"event_granularity\":\"conservative\"}\n"},
+      {"overlay_native_event_granularity", "\"mode\":\"normal\"",
+       "{\"id\":5,\"ok\":true,\"event_granularity\":\"normal\"}\n"},
+      {"dirty_break_range", "\"lo\":\"0x100\",\"hi\":\"0x100\"", "{\"id\":5,\"ok\":false,\"error\":\"invalid range\"}"},
+      {"dirty_break_range", "\"hi\":\"0x100\"", "{\"id\":5,\"ok\":false,\"error\":\"missing lo\"}"},
+      {"dirty_break_range", "\"lo\":\"0x100\",\"hi\":\"0x200\"",
+       "{\"id\":5,\"ok\":true,\"active\":true,\"lo\":\"0x00000100\",\"hi\":\"0x00000200\"}"},
+      {"dirty_break_clear", "", "{\"id\":5,\"ok\":true}"},
+      {"dirty_insn_gate", "\"lo\":\"0x10\"",
+       "{\"id\":5,\"ok\":true,\"gate_lo\":\"0x00000010\",\"gate_hi\":\"0x00000000\"}\n"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n") << r.cmd << " " << r.keys;
+  EXPECT_NE(ask("dirty_break_state").find("\"active\":false,\"lo\":\"0x00000100\",\"hi\":\"0x00000200\""),
+            std::string::npos);
+  // The kernel keeps running the same way in conservative stepping.
+  ASSERT_EQ(field(run_to(152), "frame"), "152");
 }
 
 }  // namespace
