@@ -123,6 +123,8 @@ TEST_F(DebugProgram, BadRequestsGetTheirErrorsAndTheServerKeepsAnswering) {
        "present_shot unavailable (headless, or the Vulkan backend which has no present readback)"},
       {"savestate", "\"slot\":0,\"op\":\"Save\"", "op must be save|load"},
       {"read_ram", "", "missing addr"},
+      {"gl_vram_diff", "", "GL pipeline inactive"},  // headless: no OpenGL renderer
+      {"gl_fbo_peek", "", "GL pipeline inactive or rect out of range"},
   };
   for (const auto &r : refused) {
     EXPECT_EQ(ask(r.cmd, r.keys), "{\"id\":5,\"ok\":false,\"error\":\"" + r.error + "\"}\n") << r.cmd;
