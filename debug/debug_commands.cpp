@@ -197,7 +197,7 @@ const DebugCommand s_commands[] = {
     {"display_ring_get", cmd_display_ring_get},
     {"display_ring_aux", cmd_display_ring_aux},
     {"display_ring_stats", cmd_display_ring_stats},
-    {"video_info", nullptr},
+    {"video_info", cmd_video_info},
     {"gpu_opcodes", cmd_gpu_opcodes},
     {"gpu_ring_stats", cmd_gpu_ring_stats},
     {"gpu_frame_dump", cmd_gpu_frame_dump},

@@ -243,6 +243,7 @@ void cmd_turbo_state(int id, const char *line);
 void cmd_unknown_dispatch_log(int id, const char *line);
 void cmd_unwatch(int id, const char *line);
 void cmd_vblank_rate(int id, const char *line);
+void cmd_video_info(int id, const char *line);
 void cmd_vk_perf(int id, const char *line);
 void cmd_vram_peek(int id, const char *line);
 void cmd_vsync_query_hle(int id, const char *line);

@@ -82,6 +82,23 @@ TEST_F(DebugRecorder, EveryFrameIsRecordedWithItsWatchedMemory) {
       << rec << gpu;
   EXPECT_EQ(field(rec, "sio_stat"), field(ask("sio_state"), "sio_stat"));
 
+  // The resolution in force of a headless software run: the display at
+  // scale 1, no OpenGL surface and no window.
+  const std::string video = ask("video_info");
+  EXPECT_EQ(
+      missing_key(video, {"backend",        "preset",    "reference_lines", "requested_scale", "effective_scale",
+                          "internal_lines", "gl",        "gl_max_dim",      "fbo_w",           "fbo_h",
+                          "hidpi_window",   "window_w",  "drawable_h",      "display_x",       "display_y",
+                          "display_w",      "display_h", "hr_scale",        "windowed",        "hires_window_mib"}),
+      "");
+  EXPECT_EQ(field(video, "backend"), "software");
+  EXPECT_EQ(field(video, "effective_scale"), "1");
+  EXPECT_EQ(field(video, "internal_lines"), field(gpu, "height"));
+  EXPECT_EQ(field(video, "gl"), "0");
+  EXPECT_EQ(field(video, "window_w"), "0");
+  for (const char *k : {"display_x", "display_y"}) EXPECT_EQ(field(video, k), field(gpu, k)) << k;
+  EXPECT_EQ(field(video, "display_w"), field(gpu, "width"));
+
   // The watched word of each frame: the spin grows by the demo's speed, 24,
   // a frame; the newest equals the guest's word now.
   uint32_t last = 0;
