@@ -15,6 +15,7 @@
 #include "core/psx_lockstep.h"
 #include "core/psx_cycles.h"
 #include "core/psx_cyc_inline.h"
+#include "core/psx_debug_hooks.h"
 #include "core/psx_exit_port.h"
 #include "core/psx_icache.h"
 #include "core/psx_kernel_bless.h"
@@ -30,7 +31,8 @@
    transient: g_host_store_depth (0 between guest instructions).
    diagnostics (core/memory_diag.h): g_guest_store_count, g_mmio_access_count
    (also the idle skip's change detector, which saves differences),
-   g_vblank_ack_count; g_ram_read_watch_active is a debug watch. */
+   g_vblank_ack_count; g_ram_read_watch_active, g_psx_store_trace and
+   g_psx_mmio_trace are debug traces. */
 namespace {
 alignas(64) u8 s_ram[PSX_RAM_STORAGE];
 alignas(64) u8 s_scratch[PSX_SCRATCH_SIZE];
@@ -190,6 +192,7 @@ void istat_ack(u32 bits, u32 mask) {
 void mmio_write_device(u32 p, u32 value, u32 width);
 
 void mmio_write(u32 p, u32 value, u32 width) {
+  if (g_psx_mmio_trace) psx_debug_mmio_trace(1, p, value, width);
   /* The TTY port belongs to no device: nothing to bring up to date. */
   if (p == PSX_TTY_PORT) {
     g_mmio_access_count++;
@@ -311,7 +314,11 @@ u32 raw_read(u32 a, u32 width) {
                 "mod arenas overlap the windows read before them");
   if (p >= 0x1F800000u && p <= 0x1F8003FFu) return region_read(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width);
   if (p >= 0x1FC00000u && p <= 0x1FC7FFFFu) return region_read(s_bios, PSX_BIOS_SIZE, p - 0x1FC00000u, width);
-  if (p >= 0x1F801000u && p <= 0x1F803FFFu) return mmio_read(p, width);
+  if (p >= 0x1F801000u && p <= 0x1F803FFFu) {
+    const u32 v = mmio_read(p, width);
+    if (g_psx_mmio_trace) psx_debug_mmio_trace(0, p, v, width);
+    return v;
+  }
   if (const u8 *arena = psx_mod_arena_ptr(p, width)) {
     u32 v = 0;
     std::memcpy(&v, arena, width);
@@ -394,6 +401,8 @@ u64 g_mmio_status_reads;
 u64 g_vblank_ack_count;
 u32 g_host_store_depth;
 int g_ram_read_watch_active;
+int g_psx_store_trace;
+int g_psx_mmio_trace;
 void (*g_overlay_flush_pending_cycles)(void);
 u32 *g_psx_sr_ptr;
 }
@@ -482,10 +491,12 @@ static u32 guest_read_hooked(u32 a, u32 size) {
   if (g_ds_recording) ds_note_read(a, size);
   if (g_ls_mode == 2) return ls_read_hook(a, size, 0);
   const u32 v = raw_read(a, size);
+  if (g_ram_read_watch_active && size == 4 && a < 0xC0000000u && decode(a) < g_psx_ram_size)
+    psx_debug_ram_read_watch(decode(a), v);
   return g_ls_mode ? ls_read_hook(a, size, v) : v;
 }
 extern "C" u32 psx_read_word(u32 a) {
-  if (__builtin_expect(g_ds_recording | g_ls_mode, 0)) return guest_read_hooked(a, 4);
+  if (__builtin_expect(g_ds_recording | g_ls_mode | g_ram_read_watch_active, 0)) return guest_read_hooked(a, 4);
   if (__builtin_expect((a & 0x1F800000u) == 0 && a < 0xC0000000u && !dcache_mode(), 1))
     return region_read(s_ram, PSX_RAM_STORAGE, a & g_psx_ram_mask, 4);
   return raw_read(a, 4);
@@ -528,11 +539,20 @@ extern "C" void psx_write_half_raw(u32 a, u32 v) {
 extern "C" void psx_write_byte_raw(u32 a, u32 v) {
   raw_write(a, v & 0xFFu, 1);
 }
+/* The value a store replaces, read without touching a device. */
+static u32 value_before_store(u32 a, u32 width) {
+  if (a >= 0xC0000000u) return 0;
+  const u32 p = decode(a);
+  if (p < g_psx_ram_size) return region_read(s_ram, PSX_RAM_STORAGE, p, width);
+  if (p >= 0x1F800000u && p <= 0x1F8003FFu) return region_read(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width);
+  return 0;
+}
 template <u32 W>
 static inline void guest_store_fast(u32 a, u32 v) {
-  if (__builtin_expect(g_ds_recording | g_ls_mode, 0)) {
+  if (__builtin_expect(g_ds_recording | g_ls_mode | g_psx_store_trace, 0)) {
     if (g_ds_recording) ds_note_write(a, W);
     if (g_ls_mode && ls_write_hook(a, W, v)) return;
+    if (g_psx_store_trace) psx_debug_store_trace(a, value_before_store(a, W), v, W);
   }
   if (__builtin_expect(psx_bus_store_to_ram(a), 1)) {
     g_guest_store_count++;

@@ -26,7 +26,13 @@ extern u8 *g_psx_ram;
 extern u32 g_psx_ram_mask;
 extern u32 g_psx_ram_size;
 extern u32 g_host_store_depth;
+/* Debug traces of CPU accesses (psx_debug_store_trace, psx_debug_ram_read_watch);
+   whoever changes them calls psx_cyc_mode_refresh. The MMIO trace
+   (psx_debug_mmio_trace) needs no refresh: device accesses never take the
+   fast paths. */
 extern int g_ram_read_watch_active;
+extern int g_psx_store_trace;
+extern int g_psx_mmio_trace;
 extern void (*g_overlay_flush_pending_cycles)(void);
 
 /* Resets the bus and loads the first 512 KiB of the BIOS file; a missing or

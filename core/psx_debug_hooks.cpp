@@ -49,6 +49,15 @@ void psx_debug_parity_trace(u32 kind, u32 pc_or_target, u32 ra, u32 sp, u32 valu
 int psx_debug_parity_trace_armed(void) {
   return psx_hook_or_zero(s_hooks.parity_trace_armed);
 }
+void psx_debug_store_trace(u32 address, u32 old_value, u32 value, u32 width) {
+  psx_hook_or_zero(s_hooks.store_trace, address, old_value, value, width);
+}
+void psx_debug_ram_read_watch(u32 ram_offset, u32 value) {
+  psx_hook_or_zero(s_hooks.ram_read_watch, ram_offset, value);
+}
+void psx_debug_mmio_trace(u32 write, u32 address, u32 value, u32 width) {
+  psx_hook_or_zero(s_hooks.mmio_trace, write, address, value, width);
+}
 void psx_debug_event(u32 kind, u32 code) {
   psx_hook_or_zero(s_hooks.event_record, kind, code);
 }

@@ -48,6 +48,15 @@ typedef struct PsxDebugHooks {
   /* One JSON array of ring `ring` (PSX_FREEZE_RING_*) for the freeze dump:
      at most max_records records. */
   void (*freeze_dump)(u32 ring, FILE *file, unsigned max_records);
+  /* While g_psx_store_trace is set: every CPU store, with the value that was
+     there before (0 outside RAM and scratchpad). */
+  void (*store_trace)(u32 address, u32 old_value, u32 value, u32 width);
+  /* While g_ram_read_watch_active is set: every CPU word read of RAM, at its
+     physical offset. */
+  void (*ram_read_watch)(u32 ram_offset, u32 value);
+  /* While g_psx_mmio_trace is set: every device register read (write 0) or
+     write (1) through the bus, at its physical address. */
+  void (*mmio_trace)(u32 write, u32 address, u32 value, u32 width);
 } PsxDebugHooks;
 
 /* Copies the table; NULL turns the debug features off. */
@@ -78,6 +87,9 @@ void psx_debug_event_aux(u32 kind, u32 code, u32 aux);
 void psx_debug_device_irq(u32 line, u32 detail);
 /* Absent: "[]"; a null file: nothing. */
 void psx_debug_freeze_dump(u32 ring, FILE *file, unsigned max_records);
+void psx_debug_store_trace(u32 address, u32 old_value, u32 value, u32 width);
+void psx_debug_ram_read_watch(u32 ram_offset, u32 value);
+void psx_debug_mmio_trace(u32 write, u32 address, u32 value, u32 width);
 /* Absent: not listening, port 0, no error (each output may be null). */
 void psx_debug_status(int *listening, int *port, int *error);
 

@@ -56,16 +56,12 @@ void cmd_audio_stats(int id, const char *) {
 }
 
 void cmd_audio_events(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", 256);
-  count = count < 1 ? 1 : count > 8192 ? 8192 : count;
+  const int count = debug_json_get_clamped(line, "count", 256, 1, 8192);
   std::vector<AudioTraceEvent> events;
   std::string r;
-  try {
-    events.resize((size_t)count);
-    r.reserve((size_t)count * 192 + 256);
-  } catch (...) {
+  if (!debug_text_reserve(events, (size_t)count) || !debug_text_reserve(r, (size_t)count * 192 + 256))
     return err_reply(id, "alloc");
-  }
+  events.resize((size_t)count);
   const u64 total = audio_trace_events_total();
   const u32 n = audio_trace_events_get(events.data(), (u32)count);
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"count\":%u,\"events\":[", id,

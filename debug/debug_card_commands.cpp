@@ -91,12 +91,9 @@ void cmd_card_buffer_dump(int id, const char *line) {
   if (len > MEMCARD_IMAGE_BYTES - offset) len = MEMCARD_IMAGE_BYTES - offset;
   std::vector<u8> bytes;
   std::string r;
-  try {
-    bytes.resize((size_t)len + 1);
-    r.reserve((size_t)len * 2 + 128);
-  } catch (...) {
+  if (!debug_text_reserve(bytes, (size_t)len + 1) || !debug_text_reserve(r, (size_t)len * 2 + 128))
     return debug_reply_error(id, "alloc failed");
-  }
+  bytes.resize((size_t)len + 1);
   const u32 n = len > 0 ? memcard_debug_read_buffer(slot, (u32)offset, (u32)len, bytes.data()) : 0;
   if (n == 0) return debug_reply_error(id, "slot empty or read failed");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"slot\":%d,\"offset\":%d,\"len\":%u,\"hex\":\"", id, slot, offset, n);
@@ -127,8 +124,7 @@ void cmd_card_handoff(int id, const char *line) {
 }
 
 void cmd_card_txn_dump(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", 16);
-  count = count < 1 ? 1 : count > (int)SIO_CARD_TXN_RING ? (int)SIO_CARD_TXN_RING : count;
+  const int count = debug_json_get_clamped(line, "count", 16, 1, (int)SIO_CARD_TXN_RING);
   const int slot = debug_json_get_int(line, "slot", -1);
   const SioCardTxn *ring = nullptr;
   u32 head = 0;
@@ -155,8 +151,7 @@ void cmd_card_txn_dump(int id, const char *line) {
 }
 
 void cmd_card_data_writes(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", 256);
-  count = count < 1 ? 1 : count > (int)(u32)CARD_DATA_WRITES_CAP ? (int)(u32)CARD_DATA_WRITES_CAP : count;
+  const int count = debug_json_get_clamped(line, "count", 256, 1, (int)(u32)CARD_DATA_WRITES_CAP);
   const CardDataWrite *ring = nullptr;
   u64 total = 0;
   u32 head = 0;

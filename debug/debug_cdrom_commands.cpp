@@ -175,12 +175,9 @@ void cmd_cdrom_sector_dump(int id, const char *line) {
   const int len = debug_json_get_clamped(line, "len", 128, 1, 2340);
   std::vector<u8> bytes;
   std::string r;
-  try {
-    bytes.resize((size_t)len);
-    r.reserve((size_t)len * 2 + 512);
-  } catch (...) {
+  if (!debug_text_reserve(bytes, (size_t)len) || !debug_text_reserve(r, (size_t)len * 2 + 512))
     return debug_reply_error(id, "oom");
-  }
+  bytes.resize((size_t)len);
   CdromLastSectorInfo info{};
   const u32 n = cdrom_debug_copy_last_sector((u32)offset, (u32)len, bytes.data(), &info);
   debug_text_appendf(r,

@@ -20,8 +20,7 @@ void cmd_cdrom_timing(int id, const char *line) {
 }
 
 void cmd_cdrom_timing_dump(int id, const char *line) {
-  int tail = debug_json_get_int(line, "tail", 1024);
-  tail = tail < 1 ? 1 : tail > (int)CDROM_TIMING_RING ? (int)CDROM_TIMING_RING : tail;
+  const int tail = debug_json_get_clamped(line, "tail", 1024, 1, (int)CDROM_TIMING_RING);
   const int lo = debug_json_get_int(line, "lba_lo", -1), hi = debug_json_get_int(line, "lba_hi", -1);
   const u64 total = cdrom_timing_total();
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, (unsigned long long)total);
@@ -41,8 +40,7 @@ void cmd_cdrom_timing_dump(int id, const char *line) {
 }
 
 void cmd_cdrom_bursts(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", 32);
-  count = count < 1 ? 1 : count > (int)CDROM_BURST_RING ? (int)CDROM_BURST_RING : count;
+  const int count = debug_json_get_clamped(line, "count", 32, 1, (int)CDROM_BURST_RING);
   CdromReadBurst bursts[CDROM_BURST_RING];
   const u32 n = cdrom_get_bursts(bursts, (u32)count);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":%u,\"instant_max_per_frame\":%d,\"bursts\":[", id,

@@ -140,8 +140,7 @@ void phase_sampler_stop() {
 }
 
 void cmd_phase_profile(int id, const char *line) {
-  int window = debug_json_get_int(line, "window", 10);
-  window = window < 1 ? 1 : window > 62 ? 62 : window;
+  const int window = debug_json_get_clamped(line, "window", 10, 1, 62);
   const uint64_t now = monotonic_ms() / 1000;
   uint64_t samples = 0, interp = 0, native = 0, stat = 0, gpu = 0, exc = 0;
   for (int k = 1; k <= window && (uint64_t)k <= now; k++) {
@@ -169,8 +168,7 @@ void cmd_phase_profile(int id, const char *line) {
 }
 
 void cmd_phase_hot(int id, const char *line) {
-  int top = debug_json_get_int(line, "top", 20);
-  top = top < 1 ? 1 : top > 64 ? 64 : top;
+  const int top = debug_json_get_clamped(line, "top", 20, 1, 64);
   char set[16];
   const bool is_static = debug_json_get_str(line, "set", set, sizeof set) && set[0] == 's';
   const HotTable &t = is_static ? s_hot_static : s_hot_native;

@@ -43,8 +43,7 @@ struct Reply {
 }  // namespace
 
 void cmd_freeze_check(int id, const char *line) {
-  int window = debug_json_get_int(line, "window", 256);
-  window = window < 1 ? 1 : window > 65536 ? 65536 : window;
+  const int window = debug_json_get_clamped(line, "window", 256, 1, 65536);
   u64 checks = 0, cooldown = 0, entries = 0, reentry = 0;
   u32 dispatches = 0, in_exc = 0, irq_pending = 0, countdown = 0, card = 0;
   u16 sio_stat = 0, sio_ctrl = 0;

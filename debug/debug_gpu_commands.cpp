@@ -1,15 +1,18 @@
 // The GPU: display and drawing registers, GP0 counters, the widescreen
-// record, VRAM pixels and the shaded-quad capture. The GPU keeps no GP0 or
-// GP1 command rings, so their dumps answer empty.
+// record, the resolution in force, VRAM pixels and the shaded-quad capture.
+// The GPU keeps no GP0 or GP1 command rings, so their dumps answer empty.
 #include <string>
 
 #include "debug/debug_handlers.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_text.h"
+#include "debug/debug_server_internal.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_diag.h"
+#include "gpu/gpu_render.h"
 #include "gpu/gpu_ws_debug.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
 
 namespace {
 
@@ -135,5 +138,36 @@ void cmd_get_quads(int id, const char *) {
                        q.c[1] & 0xFFFFFFu, q.c[2] & 0xFFFFFFu, q.c[3] & 0xFFFFFFu);
   }
   r += "]}";
+  debug_server_send_line(r.c_str());
+}
+
+void cmd_video_info(int id, const char *) {
+  int preset = 0, ref_lines = 0, requested = 0, hidpi = 0, win_w = 0, win_h = 0, px_w = 0, px_h = 0;
+  if (debug_host().resolution_info)
+    debug_host().resolution_info(&preset, &ref_lines, &requested, &hidpi, &win_w, &win_h, &px_w, &px_h);
+  GpuDisplayInfo d{};
+  gpu_get_display_info(&d);
+  GlScaleInfo g{};
+  const int gl = gl_renderer_scale_info(&g);
+  const int backend = gr_backend(), scale = gr_scale();
+  std::string r;
+  debug_text_appendf(r,
+                     "{\"id\":%d,\"ok\":true,\"backend\":\"%s\",\"preset\":%d,\"reference_lines\":%d,"
+                     "\"requested_scale\":%d,\"effective_scale\":%d,\"internal_lines\":%u,\"gl\":%d,",
+                     id, backend == 1 ? "opengl" : backend == 2 ? "vulkan" : "software", preset, ref_lines, requested,
+                     scale, d.height * (u32)(scale < 1 ? 1 : scale), gl);
+  debug_text_appendf(r,
+                     "\"gl_max_dim\":%d,\"gl_max_scale\":%d,\"gl_clamp_reason\":%d,\"gl_alloc_retries\":%d,"
+                     "\"gl_budget_mib\":%d,\"fbo_w\":%d,\"fbo_h\":%d,\"hidpi_window\":%d,\"window_w\":%d,"
+                     "\"window_h\":%d,\"drawable_w\":%d,\"drawable_h\":%d,",
+                     g.surface_limit, g.highest, g.clamp_reason, g.alloc_retries, g.budget_mib, g.surface_w,
+                     g.surface_h, hidpi, win_w, win_h, px_w, px_h);
+  debug_text_appendf(r,
+                     "\"display_x\":%u,\"display_y\":%u,\"display_w\":%u,\"display_h\":%u,\"hr_scale\":%d,"
+                     "\"windowed\":%d,\"hires_window_x\":%d,\"hires_window_w\":%d,\"hires_fbo_w\":%d,"
+                     "\"hires_fbo_h\":%d,\"hires_window_grows\":%d,\"hires_window_tiles\":%d,"
+                     "\"hires_window_mib\":%d}",
+                     d.display_x, d.display_y, d.width, d.height, g.hr_scale, g.hires_window, g.tile_x, g.tile_w,
+                     g.tile_scaled_w, g.tile_scaled_h, g.tile_growths, g.tiles, g.tile_mib);
   debug_server_send_line(r.c_str());
 }

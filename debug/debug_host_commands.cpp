@@ -46,8 +46,7 @@ void cmd_turbo_loads(int id, const char *line) {
 }
 
 void cmd_load_transitions(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", 128);
-  count = count < 1 ? 1 : count > LOAD_TRANSITIONS_HELD ? LOAD_TRANSITIONS_HELD : count;
+  const int count = debug_json_get_clamped(line, "count", 128, 1, LOAD_TRANSITIONS_HELD);
   const DebugServerHost &host = debug_host();
   const uint64_t total = host.load_transition_total ? host.load_transition_total() : 0;
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":%llu,\"edges\":[", id, (unsigned long long)total);
@@ -64,8 +63,7 @@ void cmd_load_transitions(int id, const char *line) {
 }
 
 void cmd_present_ring(int id, const char *line) {
-  int n = debug_json_get_int(line, "n", 300);
-  n = n < 1 ? 1 : n > 4096 ? 4096 : n;
+  const int n = debug_json_get_clamped(line, "n", 300, 1, 4096);
   const DebugServerHost &host = debug_host();
   const uint64_t total = host.present_total ? host.present_total() : 0;
   const size_t cap = (size_t)n * 112 + 96;

@@ -40,8 +40,7 @@ void cmd_mdec_state(int id, const char *) {
 }
 
 void cmd_mdec_trace(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", 256);
-  count = count < 1 ? 1 : count > (int)MDEC_DEBUG_EVENT_RING ? (int)MDEC_DEBUG_EVENT_RING : count;
+  const int count = debug_json_get_clamped(line, "count", 256, 1, (int)MDEC_DEBUG_EVENT_RING);
   const u64 total = mdec_debug_get_event_total();
   const u64 oldest = total > MDEC_DEBUG_EVENT_RING ? total - MDEC_DEBUG_EVENT_RING : 0;
   u64 lo = total > 256 ? total - 256 : 0, hi = total;
@@ -51,12 +50,9 @@ void cmd_mdec_trace(int id, const char *line) {
   if (lo < oldest) lo = oldest;
   std::vector<MdecEvent> events;
   std::string r;
-  try {
-    events.resize((size_t)count);
-    r.reserve((size_t)count * 384 + 256);
-  } catch (...) {
+  if (!debug_text_reserve(events, (size_t)count) || !debug_text_reserve(r, (size_t)count * 384 + 256))
     return debug_reply_error(id, "oom");
-  }
+  events.resize((size_t)count);
   const u32 n = lo < hi ? mdec_debug_copy_events(lo, hi, events.data(), (u32)count) : 0;
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[",
                      id, (unsigned long long)total, (unsigned long long)oldest, (unsigned long long)lo,

@@ -10,6 +10,7 @@
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_server.h"
+#include "debug/debug_text.h"
 
 void cmd_read_ram(int id, const char *line) {
   uint32_t addr = 0;
@@ -19,11 +20,8 @@ void cmd_read_ram(int id, const char *line) {
   if (len < 1) len = 1;
   if ((uint32_t)len > ram) len = (int)ram;
   std::string hex;
-  try {
-    hex.resize((size_t)len * 2);
-  } catch (...) {
-    return debug_reply_error(id, "alloc failed");
-  }
+  if (!debug_text_reserve(hex, (size_t)len * 2)) return debug_reply_error(id, "alloc failed");
+  hex.resize((size_t)len * 2);
   static const char kHex[] = "0123456789abcdef";
   for (int i = 0; i < len; i++) {
     const uint32_t b = psx_read_byte(addr + (uint32_t)i) & 0xFF;
@@ -45,8 +43,7 @@ void cmd_write_ram(int id, const char *line) {
 void cmd_mem_words(int id, const char *line) {
   uint32_t addr = 0;
   if (!debug_json_get_hex(line, "addr", &addr)) return debug_reply_error(id, "missing addr");
-  int count = debug_json_get_int(line, "count", 16);
-  count = count < 1 ? 1 : count > 256 ? 256 : count;
+  const int count = debug_json_get_clamped(line, "count", 16, 1, 256);
   std::string words = "[";
   char w[16];
   for (int i = 0; i < count; i++) {

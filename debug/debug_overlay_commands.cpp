@@ -1,10 +1,16 @@
 // The native overlay tier as the debug server steers it: the autocapture and
-// compile status, one compile run on request, the cache rescan, the native
-// and shadow-comparison switches, and the overlay event ring.
+// compile status, one compile run on request, the cache rescan, the loader's
+// status and candidates, the native and shadow-comparison switches, the
+// event stepping of native code, and the overlay event ring.
+#include <string.h>
+
 #include <string>
 
+#include "core/psx_cyc_inline.h"
+#include "core/psx_overlay_hooks.h"
 #include "debug/debug_files.h"
 #include "debug/debug_handlers.h"
+#include "debug/debug_match_guard.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_text.h"
@@ -21,11 +27,8 @@ namespace {
 /* {"id":N,"ok":true,"KEY":<the dump>} from a dump of at most `cap` bytes. */
 void dump_reply(int id, const char *key, size_t cap, size_t (*dump)(char *, size_t)) {
   std::string text;
-  try {
-    text.resize(cap);
-  } catch (...) {
-    return debug_reply_error(id, "oom");
-  }
+  if (!debug_text_reserve(text, cap)) return debug_reply_error(id, "oom");
+  text.resize(cap);
   text.resize(dump(text.data(), cap));
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"%s\":%s}\n", id, key, text.empty() ? "null" : text.c_str());
 }
@@ -96,14 +99,10 @@ void cmd_overlay_diff_off(int id, const char *) {
 }
 
 void cmd_event_ring_tail(int id, const char *line) {
-  int n = debug_json_get_int(line, "n", 64);
-  n = n < 1 ? 1 : n > 4000 ? 4000 : n;
+  const int n = debug_json_get_clamped(line, "n", 64, 1, 4000);
   std::string ring;
-  try {
-    ring.resize(((size_t)n + 2) * 256);
-  } catch (...) {
-    return debug_reply_error(id, "alloc failed");
-  }
+  if (!debug_text_reserve(ring, ((size_t)n + 2) * 256)) return debug_reply_error(id, "alloc failed");
+  ring.resize(((size_t)n + 2) * 256);
   ring.resize(event_ring_dump_json(ring.data(), ring.size(), n));
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"ring\":%s}", id, ring.c_str());
 }
@@ -151,4 +150,63 @@ void cmd_overlay_native_block(int id, const char *line) {
   for (int i = 0; i < n && i < OVL_BLOCK_CAP; i++) debug_text_appendf(r, "%s\"0x%08X\"", i ? "," : "", blocked[i]);
   r += "]}\n";
   debug_server_send_line(r.c_str());
+}
+
+void cmd_overlay_loader_status(int id, const char *) {
+  PsxOverlayLoaderStatus st{};
+  psx_overlay_loader_status(&st);
+  OverlayLoaderCounters c{};
+  overlay_loader_counters(&c);
+  const OverlayLoaderState &L = g_overlay_loader;
+  char dir[768], game[128], msg[512];
+  debug_json_escape(dir, sizeof dir, L.root);
+  debug_json_escape(game, sizeof game, L.game_id);
+  debug_json_escape(msg, sizeof msg, overlay_loader_last_msg());
+  std::string r;
+  debug_text_appendf(
+      r,
+      "{\"id\":%d,\"ok\":true,\"active\":%d,\"registered\":%d,\"regions_checked\":%u,\"last_crc\":\"0x%08X\","
+      "\"file_found\":%d,\"cache_dir\":\"%s\",\"game_id\":\"%s\",\"last_msg\":\"%s\"",
+      id, st.active, overlay_loader_registered_count(), st.regions_checked, st.last_crc, st.last_file_found, dir, game,
+      msg);
+  debug_text_appendf(
+      r,
+      ",\"regions\":%d,\"loads\":%llu,\"invalidations\":%u,\"revalidations\":%u,\"dispatch_native\":%llu,"
+      "\"dispatch_interp_fallback\":%llu,\"stale_blocked\":%llu,\"last_write_pc\":\"0x%08X\","
+      "\"last_write_addr\":\"0x%08X\",\"last_write_size\":%u,\"gen_fastpath\":%llu,\"range_links\":%d,"
+      "\"range_index_overflow\":%d,\"lazy_manifests\":%d,\"lazy_manifest_overflow\":%d,\"candidate_overflow\":%llu,"
+      "\"pair_aliases\":%llu,\"segment_alias_interp\":%llu,\"segment_native\":%llu}\n",
+      c.cache_entries, (unsigned long long)st.loads, c.invalidations, c.revalidations,
+      (unsigned long long)c.native_dispatches, (unsigned long long)c.interp_dispatches,
+      (unsigned long long)c.stale_blocks, c.last_write_pc, c.last_write_address, c.last_write_size,
+      (unsigned long long)c.fast_paths, L.range_link_count, L.range_overflow, overlay_loader_lazy_manifest_count(),
+      overlay_loader_lazy_manifest_overflow(), (unsigned long long)c.dropped_candidates,
+      (unsigned long long)c.pair_aliases, (unsigned long long)c.segment_interp, (unsigned long long)c.segment_native);
+  debug_server_send_line(r.c_str());
+}
+
+/* The loader's candidates; with "pc", the state of the candidate at that
+   entry (0 valid, 1 stale, 2 blacklisted; none: an empty list). */
+void cmd_overlay_candidates(int id, const char *line) {
+  u32 pc = 0;
+  if (!debug_json_get_hex(line, "pc", &pc))
+    return dump_reply(id, "candidates", (size_t)64 << 10, overlay_loader_dump_candidates);
+  const int state = overlay_loader_candidate_state(pc & 0x1FFFFFFFu);
+  if (state < 0) return (void)debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"candidates\":[]}\n", id);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"candidates\":[{\"entry\":\"0x%08X\",\"state\":%d}]}\n", id,
+                        pc & 0x1FFFFFFFu, state);
+}
+
+void cmd_overlay_native_event_granularity(int id, const char *line) {
+  char mode[32];
+  if (!debug_json_get_str(line, "mode", mode, sizeof mode))
+    return debug_reply_error(id, "missing mode (conservative|normal)");
+  const int conservative = strcmp(mode, "conservative") == 0 ? 1 : 0;
+  if (conservative != g_event_step_conservative) {
+    if (debug_refuse_in_match(id, "overlay_native_event_granularity")) return;
+    g_event_step_conservative = conservative;
+    psx_cyc_mode_refresh();
+  }
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"event_granularity\":\"%s\"}\n", id,
+                        conservative ? "conservative" : "normal");
 }

@@ -5,11 +5,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,11 +22,15 @@
 #include "debug/debug_commands.h"
 #include "debug/debug_files.h"
 #include "debug/debug_frame_gate.h"
+#include "debug/debug_frame_record.h"
 #include "debug/debug_handoff.h"
+#include "debug/debug_mmio_trace.h"
+#include "debug/debug_probe.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_server_internal.h"
 #include "debug/debug_traces.h"
+#include "debug/debug_write_trace.h"
 
 namespace {
 
@@ -209,6 +212,11 @@ int debug_server_init(int port, int busy_ms) {
     return 0;
   }
   s.listen_fd = fd;
+  if (!debug_frame_record_start())
+    std::fprintf(stderr, "morvathen: debug server keeps no frame history (out of memory)\n");
+  debug_write_trace_start();
+  debug_mmio_trace_start();
+  debug_probes_start();
   frame_gate_reset();
   /* PSX_DEBUG_START_HELD: the machine holds at its first frame until a client
      lets it run, so a driven run misses nothing. */
@@ -278,6 +286,7 @@ int debug_server_is_listening(void) {
 void debug_server_record_frame(uint64_t frame) {
   s.frames = frame;
   if (!s.started.load(std::memory_order_relaxed)) return;
+  debug_frame_record();
   if (frame_gate_at_boundary(frame)) hold_at_boundary();
 }
 

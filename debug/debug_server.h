@@ -7,6 +7,7 @@
 #ifndef MORV_DEBUG_DEBUG_SERVER_H
 #define MORV_DEBUG_DEBUG_SERVER_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "core/cpu_state.h"
@@ -74,6 +75,13 @@ typedef struct DebugServerHost {
   int (*present_record)(uint64_t seq, DebugPresentRecord *out);
   uint64_t (*load_transition_total)(void);
   int (*load_transition)(uint64_t seq, DebugLoadTransition *out);
+  /* The stack profile as a JSON object in buffer (size bytes); its length. */
+  size_t (*stack_profile_json)(char *buffer, size_t size);
+  /* The resolution in force: the internal-resolution preset, reference
+     lines, the scale asked for, the window's hidpi flag and its size in
+     screen units and in pixels (0 without a window). */
+  void (*resolution_info)(int *preset, int *ref_lines, int *requested_scale, int *hidpi, int *win_w, int *win_h,
+                          int *px_w, int *px_h);
 } DebugServerHost;
 
 /* The trace hooks the execution core calls (unknown dispatches, parity

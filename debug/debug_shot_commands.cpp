@@ -11,6 +11,7 @@
 #include "debug/debug_reply.h"
 #include "debug/debug_server_internal.h"
 #include "debug/debug_shot_write.h"
+#include "debug/debug_text.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_render.h"
 
@@ -23,11 +24,8 @@ void cmd_screenshot_file(int id, const char *line) {
   if (!debug_shot_display_shown(d)) return debug_reply_error(id, "display disabled");
   const int w = (int)(d.width > 640 ? 640 : d.width), h = (int)(d.height > 512 ? 512 : d.height);
   std::vector<u32> argb;
-  try {
-    argb.resize((size_t)w * (size_t)h);
-  } catch (...) {
-    return debug_reply_error(id, "alloc failed");
-  }
+  if (!debug_text_reserve(argb, (size_t)w * (size_t)h)) return debug_reply_error(id, "alloc failed");
+  argb.resize((size_t)w * (size_t)h);
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) argb[(size_t)y * w + x] = gpu_display_pixel_argb(&d, (u32)x, (u32)y);
   char tail[64];
@@ -45,11 +43,8 @@ void cmd_screenshot_hires(int id, const char *line) {
   int scale = gr_scale() < 1 ? 1 : gr_scale();
   const int w = (int)(d.width > 640 ? 640 : d.width), h = (int)(d.height > 512 ? 512 : d.height);
   std::vector<u32> argb;
-  try {
-    argb.assign((size_t)scale * w * (size_t)scale * h, 0);
-  } catch (...) {
-    return debug_reply_error(id, "alloc failed");
-  }
+  if (!debug_text_reserve(argb, (size_t)scale * w * (size_t)scale * h)) return debug_reply_error(id, "alloc failed");
+  argb.assign((size_t)scale * w * (size_t)scale * h, 0);
   const int filled = gr_render_display_hires(argb.data(), scale * w * 4, (int)argb.size(), (int)d.display_x,
                                              (int)d.display_y, w, h);
   if (filled < scale * w * scale * h) {

@@ -124,8 +124,7 @@ void cmd_sio_arm_audit(int id, const char *) {
 }
 
 void cmd_sio_trace(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", 64);
-  count = count < 1 ? 1 : count > (int)SIO_TRACE_RING ? (int)SIO_TRACE_RING : count;
+  const int count = debug_json_get_clamped(line, "count", 64, 1, (int)SIO_TRACE_RING);
   const SioTraceEntry *ring = nullptr;
   u32 head = 0;
   const u32 total = sio_get_trace(&ring, &head);
@@ -162,8 +161,7 @@ void cmd_sio_trace_window(int id, const char *line) {
 }
 
 void cmd_sio_irq_dump(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", 64);
-  count = count < 1 ? 1 : count > (int)SIO_TRACE_RING ? (int)SIO_TRACE_RING : count;
+  const int count = debug_json_get_clamped(line, "count", 64, 1, (int)SIO_TRACE_RING);
   const int src = debug_json_get_int(line, "src", -1);
   const u32 total = sio_get_irq_ring(nullptr, nullptr);
   const u32 shown = held(total) < (u32)count ? held(total) : (u32)count;

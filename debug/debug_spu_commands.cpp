@@ -80,15 +80,11 @@ void cmd_spu_voices(int id, const char *) {
 
 void cmd_spu_ram(int id, const char *line) {
   const u32 addr = (u32)debug_json_get_int(line, "addr", 0);
-  int len = debug_json_get_int(line, "len", 16);
-  len = len < 1 ? 1 : len > 4096 ? 4096 : len;
+  const int len = debug_json_get_clamped(line, "len", 16, 1, 4096);
   std::vector<u8> bytes;
   std::string r;
-  try {
-    bytes.resize((size_t)len);
-  } catch (...) {
-    return alloc_error(id);
-  }
+  if (!debug_text_reserve(bytes, (size_t)len)) return alloc_error(id);
+  bytes.resize((size_t)len);
   if (!debug_text_reserve(r, (size_t)len * 2 + 128)) return alloc_error(id);
   const u32 n = spu_ram_peek(addr, bytes.data(), (u32)len);
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"addr\":\"0x%05X\",\"len\":%u,\"hex\":\"", id, addr, n);
@@ -98,15 +94,11 @@ void cmd_spu_ram(int id, const char *line) {
 }
 
 void cmd_spu_events(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", 256);
-  count = count < 1 ? 1 : count > 4096 ? 4096 : count;
+  const int count = debug_json_get_clamped(line, "count", 256, 1, 4096);
   std::vector<SpuEvent> events;
   std::string r;
-  try {
-    events.resize((size_t)count);
-  } catch (...) {
-    return alloc_error(id);
-  }
+  if (!debug_text_reserve(events, (size_t)count)) return alloc_error(id);
+  events.resize((size_t)count);
   const u32 n = spu_event_get(events.data(), (u32)count);
   if (!debug_text_reserve(r, ((size_t)n + 1) * 256)) return alloc_error(id);
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"count\":%u,\"events\":[", id,

@@ -29,8 +29,7 @@ u32 guest_word(u32 address) {
 }  // namespace
 
 void cmd_sp_ring(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", 64);
-  count = count < 1 ? 1 : count > (int)PSX_SPDOM_RING ? (int)PSX_SPDOM_RING : count;
+  const int count = debug_json_get_clamped(line, "count", 64, 1, (int)PSX_SPDOM_RING);
   const u64 total = g_spdom_seq, held = total < PSX_SPDOM_RING ? total : PSX_SPDOM_RING;
   const u64 n = held < (u64)count ? held : (u64)count;
   std::string r;

@@ -26,12 +26,3 @@ int debug_text_appendf(std::string &out, const char *format, ...) {
   }
   return 1;
 }
-
-bool debug_text_reserve(std::string &out, size_t bytes) {
-  try {
-    out.reserve(bytes);
-  } catch (...) {
-    return false;
-  }
-  return true;
-}

@@ -9,8 +9,18 @@
 /* Appends the formatted text to `out`; 0 when it could not grow. */
 int debug_text_appendf(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-/* Room for `bytes` in `out`; false when it cannot be had. */
-bool debug_text_reserve(std::string &out, size_t bytes);
+/* Room for `n` bytes of a reply, or `n` elements of a work buffer, in
+   `out` (growing it to n after this allocates nothing); false when it cannot
+   be had. */
+template <typename Buffer>
+bool debug_text_reserve(Buffer &out, size_t n) {
+  try {
+    out.reserve(n);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
 
 /* The sequence number of the oldest record a ring of `ring` records still
    holds after `total` were written. */

@@ -113,16 +113,11 @@ void cmd_vsync_query_hle(int id, const char *line) {
 }
 
 void cmd_disp_ring(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", 64);
-  count = count < 1 ? 1 : count > (int)PSX_DISP_TAIL_RING ? (int)PSX_DISP_TAIL_RING : count;
+  const int count = debug_json_get_clamped(line, "count", 64, 1, (int)PSX_DISP_TAIL_RING);
   const u64 total = g_disp_tail_seq;
   const u64 n = total < (u64)count ? total : (u64)count;
   std::string r;
-  try {
-    r.reserve((size_t)n * 130 + 256);
-  } catch (...) {
-    return debug_reply_error(id, "oom");
-  }
+  if (!debug_text_reserve(r, (size_t)n * 130 + 256)) return debug_reply_error(id, "oom");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, (unsigned long long)total);
   for (u64 i = 0; i < n; i++) {
     const u64 seq = total - n + i;

@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "debug/debug_dispatch.h"
+#include "debug/debug_frame_record.h"
 #include "debug/debug_freeze.h"
 #include "debug/debug_freeze_dump.h"
 #include "debug/debug_handlers.h"
+#include "debug/debug_mmio_trace.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
+#include "debug/debug_text.h"
 #include "debug/debug_traces.h"
+#include "debug/debug_write_trace.h"
 #include "debug/device_trace.h"
 #include "debug/parity_trace.h"
 #include "overlays/event_ring.h"
@@ -59,6 +63,9 @@ void debug_traces_fill_hooks(PsxDebugHooks *hooks) {
   hooks->parity_trace_record = parity_trace_record;
   hooks->device_irq = device_irq;
   hooks->freeze_dump = debug_freeze_dump;
+  hooks->store_trace = debug_write_trace_store;
+  hooks->ram_read_watch = debug_frame_record_ram_read;
+  hooks->mmio_trace = debug_mmio_trace_access;
   hooks->event_record = event_record;
   hooks->event_record_aux = event_record_aux;
 }
@@ -80,15 +87,11 @@ void cmd_parity_ctl(int id, const char *line) {
 }
 
 void cmd_parity_dump(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", (int)PARITY_TRACE_RING);
-  count = count < 1 ? 1 : count > (int)PARITY_TRACE_RING ? (int)PARITY_TRACE_RING : count;
+  const int count = debug_json_get_clamped(line, "count", (int)PARITY_TRACE_RING, 1, (int)PARITY_TRACE_RING);
   const bool transitions = debug_json_get_int(line, "transitions", 0) != 0;
   std::vector<ParityTraceRecord> recs;
-  try {
-    recs.resize((size_t)count);
-  } catch (...) {
-    return debug_reply_error(id, "oom");
-  }
+  if (!debug_text_reserve(recs, (size_t)count)) return debug_reply_error(id, "oom");
+  recs.resize((size_t)count);
   const u32 n = parity_trace_get(recs.data(), (u32)count);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":%llu,\"armed\":%d,\"frozen\":%d,\"count\":%u,\"entries\":[",
                         id, (unsigned long long)parity_trace_total(), parity_trace_is_armed(), parity_trace_is_frozen(),
@@ -138,19 +141,15 @@ void cmd_devtrace_ctl(int id, const char *line) {
 }
 
 void cmd_devtrace_dump(int id, const char *line) {
-  int count = debug_json_get_int(line, "count", 65536);
-  count = count < 1 ? 1 : count > (int)DEVICE_TRACE_RING ? (int)DEVICE_TRACE_RING : count;
+  const int count = debug_json_get_clamped(line, "count", 65536, 1, (int)DEVICE_TRACE_RING);
   uint64_t lo = 0, hi = ~0ull;
   char text[40];
   if (debug_json_get_str(line, "cyc_lo", text, sizeof text)) lo = strtoull(text, nullptr, 0);
   if (debug_json_get_str(line, "cyc_hi", text, sizeof text)) hi = strtoull(text, nullptr, 0);
   const int src = debug_json_get_int(line, "src", -1);
   std::vector<DeviceTraceRecord> recs;
-  try {
-    recs.resize((size_t)count);
-  } catch (...) {
-    return debug_reply_error(id, "oom");
-  }
+  if (!debug_text_reserve(recs, (size_t)count)) return debug_reply_error(id, "oom");
+  recs.resize((size_t)count);
   const u32 n = device_trace_get(recs.data(), (u32)count);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":%llu,\"armed\":%d,\"count\":%u,\"events\":[", id,
                         (unsigned long long)device_trace_total(), device_trace_is_armed(), n);

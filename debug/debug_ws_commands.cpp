@@ -29,11 +29,8 @@ namespace {
 /* The header, the producer's members, then "}". */
 void producer_reply(int id, size_t cap, int (*producer)(char *, int)) {
   std::string r;
-  try {
-    r.resize(cap);
-  } catch (...) {
-    return debug_reply_error(id, "alloc failed");
-  }
+  if (!debug_text_reserve(r, cap)) return debug_reply_error(id, "alloc failed");
+  r.resize(cap);
   const int head = snprintf(r.data(), cap, "{\"id\":%d,\"ok\":true,", id);
   const int room = (int)(cap - (size_t)head - 4);
   const int n = producer(r.data() + head, room);

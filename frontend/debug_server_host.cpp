@@ -108,6 +108,8 @@ bool debug_server_host_start(const LaunchOptions &options, const MorvathenV4::Us
   host.present_record = present_record;
   host.load_transition_total = load_transition_total;
   host.load_transition = load_transition;
+  host.stack_profile_json = stack_profile_json;
+  host.resolution_info = psx_video_resolution_info;
   debug_server_set_host(&host);
   present_shot_set_dir(debug_files_dir().c_str());
   s_listening = true;

@@ -6,6 +6,7 @@
 
 #include "core/device_services.h"
 #include "core/interrupts.h"
+#include "core/memory.h"
 #include "core/psx_idle_skip.h"
 #include "core_fixture.h"
 
@@ -161,6 +162,18 @@ const PsxDebugHooks kDebug{
         [](u32 ring, FILE *f, unsigned n) {
           seen({12, ring, f != nullptr, n});
         },
+    .store_trace =
+        [](u32 a, u32 old, u32 v, u32 w) {
+          seen({13, a, old, v, w});
+        },
+    .ram_read_watch =
+        [](u32 offset, u32 v) {
+          seen({14, offset, v});
+        },
+    .mmio_trace =
+        [](u32 write, u32 a, u32 v, u32 w) {
+          seen({15, write, a, v, w});
+        },
 };
 
 const PsxNetplayHooks kNetplay{
@@ -299,6 +312,38 @@ const Forward kForwards[] = {
        psx_debug_freeze_dump(PSX_FREEZE_RING_FN_ENTRY, nullptr, 1);  // no file: not asked
      },
      {12, PSX_FREEZE_RING_FN_ENTRY, 1, 65536}},
+    // CPU stores and RAM word reads reach the traces only while armed.
+    {"store trace",
+     [] {
+       psx_write_word(0x80001000u, 7);
+       g_psx_store_trace = 1;
+       psx_write_half(0xA0001002u, 0x1234);
+       psx_write_byte(0x1F800004u, 0x5A);
+       g_psx_store_trace = 0;
+       psx_write_word(0x80001000u, 9);
+     },
+     {13, 0xA0001002u, 0, 0x1234, 2, 13, 0x1F800004u, 0, 0x5A, 1}},
+    {"ram read watch",
+     [] {
+       psx_write_word(0x80001000u, 7);
+       g_ram_read_watch_active = 1;
+       psx_read_word(0x80001000u);
+       psx_read_word(0x1F800000u);  // scratchpad: not RAM
+       g_ram_read_watch_active = 0;
+       psx_read_word(0x80001000u);
+     },
+     {14, 0x1000, 7}},
+    {"mmio trace",
+     [] {
+       psx_write_word(0x1F801074u, 0x5);  // I_MASK
+       g_psx_mmio_trace = 1;
+       psx_write_half(0xBF801074u, 0x4);
+       psx_read_word(0x1F801074u);
+       psx_read_word(0x80001000u);  // RAM: not a device
+       g_psx_mmio_trace = 0;
+       psx_read_word(0x1F801074u);
+     },
+     {15, 1, 0x1F801074u, 0x4, 2, 15, 0, 0x1F801074u, 0x4, 4}},
     {"status",
      [] {
        int l = 0, p = 0, e = 0;

@@ -109,7 +109,7 @@ TEST_F(DebugProgram, BadRequestsGetTheirErrorsAndTheServerKeepsAnswering) {
     std::string cmd, keys, error;
   } refused[] = {
       {"nonsense", "", "unknown command"},
-      {"wtrace_dump", "", "not built"},
+      {"callret_watch", "", "not built"},
       {"screenshot", "\"path\":\"/tmp/x.png\"", "path must be relative to the debug folder"},
       {"dump_buffer", "\"path\":\"../x.png\"", "path leaves the debug folder"},
       {"wide_shot", "\"path\":\"/tmp/x.png\"", "path must be relative to the debug folder"},
@@ -123,6 +123,8 @@ TEST_F(DebugProgram, BadRequestsGetTheirErrorsAndTheServerKeepsAnswering) {
        "present_shot unavailable (headless, or the Vulkan backend which has no present readback)"},
       {"savestate", "\"slot\":0,\"op\":\"Save\"", "op must be save|load"},
       {"read_ram", "", "missing addr"},
+      {"gl_vram_diff", "", "GL pipeline inactive"},  // headless: no OpenGL renderer
+      {"gl_fbo_peek", "", "GL pipeline inactive or rect out of range"},
   };
   for (const auto &r : refused) {
     EXPECT_EQ(ask(r.cmd, r.keys), "{\"id\":5,\"ok\":false,\"error\":\"" + r.error + "\"}\n") << r.cmd;
@@ -251,7 +253,7 @@ TEST_F(DebugProgram, TheFreezeCheckReportsTheLivenessCounters) {
 
 // A fatal stop of a driven run writes the freeze dump once, beside the
 // install's other reports and nowhere else; the trace rings it lists are
-// empty arrays.
+// empty arrays but the frame history.
 TEST_F(DebugProgram, AFatalStopWritesTheFreezeDumpBesideTheReports) {
   start({});
   run_to(60);
@@ -264,11 +266,18 @@ TEST_F(DebugProgram, AFatalStopWritesTheFreezeDumpBesideTheReports) {
   EXPECT_EQ(dumps[0].parent_path(), t.path());
   const std::string dump = read_file(dumps[0]);
   EXPECT_NE(dump.find("\"frame_count\":60,"), std::string::npos) << dump.substr(0, 200);
-  EXPECT_NE(dump.find("\"heartbeat_ring\":[],\"wtrace_all\":[],\"wtrace\":[],\"frame_history\":[],"
-                      "\"sio_pc_trace\":[],\"thread_trace\":[],\"restore_trace\":[],\"fn_entry\":[],"
-                      "\"dirty_block\":[],\"main_stack\":[],"),
-            std::string::npos)
-      << dump;
+  // The frame history holds the 60 frames recorded, oldest first.
+  const size_t history = dump.find("\"heartbeat_ring\":[],\"wtrace_all\":[],\"wtrace\":[],\"frame_history\":[");
+  ASSERT_NE(history, std::string::npos) << dump;
+  const size_t after = dump.find("}],\"sio_pc_trace\":[],\"thread_trace\":[],\"restore_trace\":[],\"fn_entry\":[],"
+                                 "\"dirty_block\":[],\"main_stack\":[],",
+                                 history);
+  ASSERT_NE(after, std::string::npos) << dump;
+  const std::string frames = dump.substr(history, after - history);
+  EXPECT_NE(frames.find("[{\"frame\":0,\"verify\":-1,"), std::string::npos) << frames.substr(0, 300);
+  EXPECT_NE(frames.find("{\"frame\":59,"), std::string::npos);
+  EXPECT_EQ(frames.find("{\"frame\":60,"), std::string::npos);
+  EXPECT_NE(frames.find("\"last_func\":\"(no tracking)\""), std::string::npos);
 }
 
 // A state saved through the server at frame 100 and loaded in a second run

@@ -193,8 +193,9 @@ TEST_F(DebugWindow, WideShotsOfTheWidescreenModHoldTheDisplayAndItsSideColumns) 
 // The OpenGL renderer's rings on the demo: each present shows the 320 x 240
 // display area of the buffer the GPU displays (rows 0 or 240), and the
 // coherence ring holds the upload of the HUD's 16 x 2 VRAM words at
-// (960, 256), inclusive bounds (960, 256) to (975, 257).
-TEST_F(DebugWindow, TheOpenGlRingsRecordWhatTheDemoPresentsAndUploads) {
+// (960, 256), inclusive bounds (960, 256) to (975, 257); the renderer's VRAM
+// surface reads back through the server as through the backend.
+TEST_F(DebugWindow, TheOpenGlRingsAndVramRecordWhatTheDemoPresentsAndUploads) {
   const std::string xvfb = XvfbServer::find_program();
   if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
   XvfbServer x;
@@ -231,6 +232,32 @@ TEST_F(DebugWindow, TheOpenGlRingsRecordWhatTheDemoPresentsAndUploads) {
   EXPECT_EQ(ask("starv_ring"), "{\"id\":5,\"ok\":true,\"total\":0,\"returned\":0,\"entries\":[]}\n");
   EXPECT_EQ(ask("latency").find("\"frames\":["), std::string::npos);
   EXPECT_NE(ask("latency", "\"raw\":1").find("\"frames\":["), std::string::npos);
+
+  // The OpenGL VRAM surface reads as the backend's own VRAM read does, and
+  // each sampled difference from the CPU copy holds the surface's word.
+  const std::string rect = "\"x\":0,\"y\":" + field(gpu, "display_y") + ",\"w\":128,\"h\":2";
+  const std::string peek = ask("gl_fbo_peek", rect);
+  ASSERT_NE(peek.find("\"ok\":true,\"x\":0,"), std::string::npos) << peek;
+  EXPECT_EQ(field(peek, "hex").size(), 1024u);
+  EXPECT_EQ(field(peek, "hex"), field(ask("vram_peek", rect), "hex"));
+  const std::string diff = ask("gl_vram_diff");
+  ASSERT_NE(diff.find("\"ok\":true,\"mismatches\":"), std::string::npos) << diff;
+  const size_t sample = diff.find("\"samples_xy_fbo_cpu\":[[");
+  if (std::stoul(field(diff, "mismatches")) > 0) {
+    ASSERT_NE(sample, std::string::npos) << diff;
+    const size_t at = sample + 23;
+    const std::string sx = diff.substr(at, diff.find(',', at) - at);
+    const size_t y_at = diff.find(',', at) + 1;
+    const std::string sy = diff.substr(y_at, diff.find(',', y_at) - y_at);
+    const size_t fbo = diff.find('"', y_at) + 1;
+    EXPECT_EQ(field(ask("gl_fbo_peek", "\"x\":" + sx + ",\"y\":" + sy + ",\"w\":1"), "hex"), diff.substr(fbo, 4))
+        << diff;
+  } else {
+    EXPECT_NE(diff.find("\"bbox\":[1024,512,-1,-1],"), std::string::npos) << diff;
+  }
+  EXPECT_EQ(ask("gl_fbo_peek", "\"x\":1020,\"w\":8"),
+            "{\"id\":5,\"ok\":false,\"error\":\"GL pipeline inactive or rect out of range\"}\n");
+  EXPECT_NE(ask("gl_interp").find("{\"id\":5,\"ok\":true,\"enabled\":0,\"suspended\":0,"), std::string::npos);
   ask("quit");
   EXPECT_EQ(finish(), 0) << log();
 }

@@ -1,0 +1,320 @@
+// Probes: the device register read and write traces, the PC probe, the
+// cycle watch, the probe trace and the register watches. Nothing reports
+// probe hits, cycle-watch arrivals, probe points or register loads to this
+// server, so those keep what was armed and list nothing.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "debug/debug_handlers.h"
+#include "debug/debug_match_guard.h"
+#include "debug/debug_mmio_trace.h"
+#include "debug/debug_probe.h"
+#include "debug/debug_protocol.h"
+#include "debug/debug_reply.h"
+#include "debug/debug_text.h"
+
+namespace {
+
+constexpr int kPcSlots = 16, kCycRing = 1024;
+
+/* Guest code addresses of the game's intro sequence. */
+const u32 kPreset2[] = {0x80044580, 0x800440A0, 0x80044120, 0x80044154, 0x800441A8, 0x800441C0, 0x80044268, 0x80044DA4};
+const u32 kPreset3[] = {0x8006A52C, 0x8006A564, 0x8006A57C, 0x8006A590, 0x8006A5B4, 0x8006A610, 0x8006A69C, 0x8006A6B8};
+const u32 kPreset4[] = {0x8006A608, 0x80023094, 0x80053E10, 0x800440A0, 0x80044580,
+                        0x800441A8, 0x80052F98, 0x800444EC, 0x80044DA4};
+const u32 kPreset5[] = {0x8006AAF0, 0x8006AB58, 0x8006ACE0, 0x8006A52C, 0x8006A608, 0x8006AE90, 0x8006AD20, 0x80044580};
+const u32 kPresetAny[] = {0x80044580, 0x80044C80, 0x80044CB0, 0x80044CDC, 0x80044D10,
+                          0x80044D18, 0x80044DA4, 0x80044E58, 0x80044EC8};
+
+struct PcProbe {
+  u32 pcs[kPcSlots];
+  int n;
+  u32 sample_max = 32;
+  bool armed;
+};
+PcProbe s_pc;
+
+struct CycWatch {
+  u32 anchor, anchor_phys, end, end_phys, max_hits = 16;
+  bool armed;
+};
+CycWatch s_cyc;
+
+u32 s_ra_watch;
+u32 s_s3_lo, s_s3_hi, s_s3_excl;
+
+void pc_add(u32 pc) {
+  pc &= 0x1FFFFFFFu;
+  if (!pc || s_pc.n >= kPcSlots) return;
+  for (int i = 0; i < s_pc.n; i++)
+    if (s_pc.pcs[i] == pc) return;
+  s_pc.pcs[s_pc.n++] = pc;
+}
+
+template <size_t N>
+void pc_add_all(const u32 (&list)[N]) {
+  for (u32 pc : list) pc_add(pc);
+}
+
+void pc_add_preset(int qv) {
+  switch (qv) {
+    case 0:
+      return;
+    case 2:
+      return pc_add_all(kPreset2);
+    case 3:
+      return pc_add_all(kPreset3);
+    case 4:
+      return pc_add_all(kPreset4);
+    case 5:
+      return pc_add_all(kPreset5);
+    default:
+      return pc_add_all(kPresetAny);
+  }
+}
+
+/* A list of numbers of any base split at commas, blanks and line ends. */
+void pc_add_text(const char *text) {
+  for (const char *p = text; *p;) {
+    while (*p && strchr(", \t\r\n", *p)) p++;
+    if (!*p) break;
+    char *end = nullptr;
+    const unsigned long v = strtoul(p, &end, 0);
+    if (end == p) break;
+    pc_add((u32)v);
+    p = end;
+  }
+}
+
+void pc_reset(u32 sample_max) {
+  s_pc = PcProbe{};
+  s_pc.sample_max = sample_max;
+}
+
+void cyc_arm(u32 pc, u32 end, u32 n) {
+  s_cyc = CycWatch{pc, pc & 0x1FFFFFFFu, end, end & 0x1FFFFFFFu, n, true};
+}
+
+u32 hex_or(const char *line, const char *key, u32 fallback) {
+  u32 v = fallback;
+  return debug_json_get_hex(line, key, &v) ? v : fallback;
+}
+
+void mmio_dump(int id, const char *line, int which, const char *absent) {
+  if (!debug_mmio_allocated(which)) return debug_reply_error(id, absent);
+  u32 addr = 0;
+  const bool one_addr = debug_json_get_hex(line, "addr", &addr);
+  const int frame_lo = debug_json_get_int(line, "frame_lo", -1), frame_hi = debug_json_get_int(line, "frame_hi", -1);
+  const int count = debug_json_get_clamped(line, "count", 65536, 1, (int)DEBUG_MMIO_RING);
+  const bool newest = debug_json_get_int(line, "newest", 0) != 0;
+  const size_t budget = (size_t)count * 512;
+  std::string r;
+  if (!debug_text_reserve(r, budget + 256)) return debug_reply_error(id, "oom");
+  const u64 total = debug_mmio_total(which), oldest = debug_ring_oldest(total, DEBUG_MMIO_RING);
+  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%u,\"entries\":[", id,
+                     (unsigned long long)total, (u32)(total - oldest));
+  int emitted = 0;
+  for (u64 k = 0; k < total - oldest && emitted < count && r.size() < budget; k++) {
+    const DebugMmioRecord *e = debug_mmio_at(which, newest ? total - 1 - k : oldest + k);
+    if ((one_addr && e->addr != addr) || (frame_lo >= 0 && e->frame < (u32)frame_lo) ||
+        (frame_hi >= 0 && e->frame > (u32)frame_hi))
+      continue;
+    debug_text_appendf(r,
+                       "%s{\"seq\":%llu,\"addr\":\"0x%08X\",\"val\":\"0x%08X\",\"func\":\"0x%08X\",\"pc\":\"0x%08X\","
+                       "\"cpu_pc\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\","
+                       "\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"sr\":\"0x%08X\",\"epc\":\"0x%08X\",\"i_stat\":\"0x%08X\","
+                       "\"i_mask\":\"0x%08X\",\"frame\":%u,\"w\":%u}",
+                       emitted++ ? "," : "", (unsigned long long)e->seq, e->addr, e->val, e->func, e->pc, e->cpu_pc,
+                       e->ra, e->sp, e->a0, e->a1, e->a2, e->a3, e->sr, e->epc, e->i_stat, e->i_mask, e->frame, e->w);
+  }
+  debug_text_appendf(r, "],\"emitted\":%u}", (unsigned)emitted);
+  debug_server_send_line(r.c_str());
+}
+
+/* Clears ring `which`; with "arm" 1 it is cleared and records from here on
+   (allocated on first arming, its size in the reply), with "arm" 0 it stops
+   and keeps what it holds. */
+void mmio_clear(int id, const char *line, int which, const char *what) {
+  const int arm = debug_json_get_switch(line, "arm");
+  if (arm != 0) debug_mmio_clear(which);
+  if (arm < 0) return debug_reply_ok(id);
+  const size_t bytes = debug_mmio_arm(which, arm == 1);
+  if (arm && !bytes) return debug_reply_error(id, what);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"armed\":%d,\"bytes\":%zu}", id, arm, bytes);
+}
+
+}  // namespace
+
+void debug_probes_start() {
+  const char *qv = getenv("PSX_QV_INTRO_PROBE"), *pcs = getenv("PSX_PC_PROBE");
+  if (qv && *qv && *qv != '0') {
+    pc_reset(48);
+    pc_add_preset((int)strtol(qv, nullptr, 0));
+    if (pcs) pc_add_text(pcs);
+  } else if (pcs && *pcs) {
+    pc_reset(48);
+    pc_add_text(pcs);
+  }
+  if (s_pc.n > 0) {
+    s_pc.armed = true;
+    printf("morvathen: pc_probe armed (%d pcs)\n", s_pc.n);
+  }
+  if (const char *cyc = getenv("PSX_CYC_WATCH"); cyc && *cyc) {
+    char *end = nullptr;
+    const u32 pc = (u32)strtoul(cyc, &end, 0);
+    const u32 stop = *end == '-' ? (u32)strtoul(end + 1, nullptr, 0) : 0;
+    const char *n = getenv("PSX_CYC_WATCH_N");
+    long hits = n && *n ? strtol(n, nullptr, 0) : 16;
+    hits = hits < 1 ? 1 : hits > kCycRing ? kCycRing : hits;
+    cyc_arm(pc, stop, (u32)hits);
+    printf("morvathen: cyc_watch armed from boot pc=0x%08X end=0x%08X n=%u\n", pc, stop, (u32)hits);
+  }
+}
+
+void cmd_rtrace_arm(int id, const char *line) {
+  DebugMmioRange r{};
+  if (!debug_json_get_hex(line, "lo", &r.lo)) return debug_reply_error(id, "missing lo");
+  if (!debug_json_get_hex(line, "hi", &r.hi)) return debug_reply_error(id, "missing hi");
+  if (debug_mmio_range_count() >= DEBUG_MMIO_RANGES) return debug_reply_error(id, "max ranges reached");
+  if (debug_refuse_in_match(id, "rtrace_arm")) return;
+  r.lo &= 0x1FFFFFFFu;
+  r.hi &= 0x1FFFFFFFu;
+  const int slot = debug_mmio_range_add(r);
+  if (slot < 0) return debug_reply_error(id, "alloc failed (read trace ring)");
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"slot\":%d,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\"}", id, slot, r.lo,
+                        r.hi);
+}
+
+void cmd_rtrace_ranges(int id, const char *) {
+  std::string r;
+  const int n = debug_mmio_range_count();
+  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"count\":%d,\"ranges\":[", id, n);
+  for (int i = 0; i < n; i++)
+    debug_text_appendf(r, "%s{\"slot\":%d,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\"}", i ? "," : "", i,
+                       debug_mmio_range(i).lo, debug_mmio_range(i).hi);
+  r += "]}";
+  debug_server_send_line(r.c_str());
+}
+
+void cmd_rtrace_stats(int id, const char *) {
+  const u64 total = debug_mmio_total(DEBUG_MMIO_READS);
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"total\":%llu,\"capacity\":%u,\"oldest_seq\":%llu,\"newest_seq\":%llu,"
+      "\"ranges\":%d}",
+      id, (unsigned long long)total, DEBUG_MMIO_RING, (unsigned long long)debug_ring_oldest(total, DEBUG_MMIO_RING),
+      (unsigned long long)(total ? total - 1 : 0), debug_mmio_range_count());
+}
+
+void cmd_rtrace_dump(int id, const char *line) {
+  mmio_dump(id, line, DEBUG_MMIO_READS, "rtrace not initialized");
+}
+
+void cmd_rtrace_clear(int id, const char *line) {
+  mmio_clear(id, line, DEBUG_MMIO_READS, "alloc failed (read trace ring)");
+}
+
+void cmd_mmio_dump(int id, const char *line) {
+  mmio_dump(id, line, DEBUG_MMIO_WRITES, "mmio trace not initialized");
+}
+
+void cmd_mmio_clear(int id, const char *line) {
+  mmio_clear(id, line, DEBUG_MMIO_WRITES, "alloc failed (mmio write ring)");
+}
+
+void cmd_pc_probe_arm(int id, const char *line) {
+  const int qv = debug_json_get_int(line, "qv_intro", 0);
+  char pcs[512];
+  pc_reset((u32)debug_json_get_clamped(line, "n", 32, 1, 64));
+  pc_add_preset(qv);
+  if (debug_json_get_str(line, "pcs", pcs, sizeof pcs)) pc_add_text(pcs);
+  if (s_pc.n == 0) return debug_reply_error(id, "pc_probe_arm needs pcs=... and/or qv_intro=1..5");
+  s_pc.armed = true;
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"armed\":1,\"n_pcs\":%d,\"sample_max\":%u,\"qv_intro\":%d}", id,
+                        s_pc.n, s_pc.sample_max, qv);
+}
+
+void cmd_pc_probe_dump(int id, const char *) {
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"armed\":%d,\"n_pcs\":%d,\"sample_max\":%u,\"samples_n\":0,\"slots\":[", id,
+      s_pc.armed ? 1 : 0, s_pc.n, s_pc.sample_max);
+  for (int i = 0; i < s_pc.n; i++)
+    debug_server_send_fmt(
+        "%s{\"pc\":\"0x%08X\",\"count\":0,\"t0_zero\":0,\"t0_nonzero\":0,\"last_t0\":\"0x00000000\","
+        "\"last_fp\":\"0x00000000\",\"last_v0\":\"0x00000000\",\"last_mode\":\"0x00000000\","
+        "\"last_depth\":\"0x00000000\",\"last_ot_base\":\"0x00000000\","
+        "\"last_ot_index\":\"0x00000000\",\"last_frame\":0}",
+        i ? "," : "", s_pc.pcs[i]);
+  debug_server_send_line("],\"samples\":[");
+  debug_server_send_line("]}");
+}
+
+void cmd_pc_probe_clear(int id, const char *) {
+  pc_reset(s_pc.sample_max);
+  debug_reply_ok(id);
+}
+
+void cmd_cyc_watch(int id, const char *line) {
+  u32 pc = 0, end = 0;
+  if (!debug_json_get_hex(line, "pc", &pc)) return debug_reply_error(id, "cyc_watch requires pc");
+  debug_json_get_hex(line, "end", &end);
+  cyc_arm(pc, end, (u32)debug_json_get_clamped(line, "n", 16, 1, kCycRing));
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"anchor\":\"0x%08X\",\"anchor_phys\":\"0x%08X\",\"end\":\"0x%08X\","
+      "\"end_phys\":\"0x%08X\",\"region\":%d,\"max_hits\":%u}",
+      id, s_cyc.anchor, s_cyc.anchor_phys, s_cyc.end, s_cyc.end_phys, s_cyc.end_phys != 0, s_cyc.max_hits);
+}
+
+void cmd_cyc_watch_dump(int id, const char *) {
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"anchor\":\"0x%08X\",\"anchor_phys\":\"0x%08X\",\"end\":\"0x%08X\","
+      "\"end_phys\":\"0x%08X\",\"region\":%d,\"armed\":%d,\"max_hits\":%u,\"hits\":0,\"entries\":[",
+      id, s_cyc.anchor, s_cyc.anchor_phys, s_cyc.end, s_cyc.end_phys, s_cyc.end_phys != 0, s_cyc.armed ? 1 : 0,
+      s_cyc.max_hits);
+  debug_server_send_line("]}");
+}
+
+void cmd_cyc_watch_clear(int id, const char *) {
+  s_cyc = CycWatch{0, 0, 0, 0, s_cyc.max_hits, false};
+  debug_reply_ok(id);
+}
+
+void cmd_probe_trace(int id, const char *) {
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":0,\"available\":0,\"entries\":[", id);
+  debug_server_send_line("]}\n");
+}
+
+void cmd_probe_clear(int id, const char *) {
+  debug_reply_ok(id);
+}
+
+void cmd_ra_load_watch(int id, const char *line) {
+  static const char *const names[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2",
+                                        "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
+                                        "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};
+  s_ra_watch = hex_or(line, "value", s_ra_watch);
+  std::string r;
+  debug_text_appendf(r,
+                     "{\"id\":%d,\"ok\":true,\"watch\":\"0x%08X\",\"valid\":0,\"load_pc\":\"0x00000000\","
+                     "\"insn\":\"0x00000000\",\"before_ra\":\"0x00000000\",\"src_addr\":\"0x00000000\",\"regs\":{",
+                     id, s_ra_watch);
+  for (int i = 0; i < 32; i++) debug_text_appendf(r, "%s\"%s\":\"0x00000000\"", i ? "," : "", names[i]);
+  r += "}}\n";
+  debug_server_send_line(r.c_str());
+}
+
+void cmd_s3_smear_watch(int id, const char *line) {
+  u32 lo = 0;
+  if (debug_json_get_hex(line, "lo", &lo)) {
+    s_s3_lo = lo;
+    s_s3_hi = hex_or(line, "hi", 0);
+    s_s3_excl = hex_or(line, "excl", 0);
+  }
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"armed\":%s,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\",\"excl\":\"0x%08X\","
+      "\"valid\":0,\"pc\":\"0x00000000\",\"insn\":\"0x00000000\",\"s3_old\":\"0x00000000\","
+      "\"s3_new\":\"0x00000000\",\"call_target\":\"0x00000000\",\"frame\":0}\n",
+      id, s_s3_lo < s_s3_hi ? "true" : "false", s_s3_lo, s_s3_hi, s_s3_excl);
+}

@@ -1,0 +1,434 @@
+// The write, read, device-register, call and thread traces of a driven run
+// on the demo disc: each records only while armed, and what it records is
+// what the demo and its kernel do each frame (the spin angle grows by 24, Up
+// lowers the tilt by 16, the frame ends through gpu_end_frame once, the
+// VBlank interrupt is acknowledged in I_STAT).
+#include <zlib.h>
+
+#include <cstring>
+
+#include "tests/frontend/psx_main/debug_rows.h"
+
+namespace {
+
+std::string hex32(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", v);
+  return text;
+}
+
+size_t count_of(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+// The unsigned value of "key":"0x..." in each record of a list, in order.
+std::vector<uint32_t> values_of(const std::string &reply, const std::string &key) {
+  std::vector<uint32_t> out;
+  const std::string tag = "\"" + key + "\":\"";
+  for (size_t at = reply.find(tag); at != std::string::npos; at = reply.find(tag, at + 1))
+    out.push_back((uint32_t)std::stoul(reply.substr(at + tag.size(), 10), nullptr, 16));
+  return out;
+}
+
+class DebugTraces : public DebugMachine {};
+
+TEST_F(DebugTraces, WriteAndReadTracesRecordTheDemosStoresOnlyWhileArmed) {
+  const uint32_t spin = symbol("s_spin"), tilt = symbol("s_tilt");
+  ASSERT_NE(spin, 0u);
+  ASSERT_NE(tilt, 0u);
+  const uint32_t spin_phys = spin & 0x1FFFFFFFu;
+  start({}, {"PSX_READ_WATCH=" + hex32(spin_phys) + "," + hex32(spin_phys + 4), "PSX_WTRACE_BOOT_RANGES=10-20,zz"});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+
+  // Nothing recorded before arming; the default ranges are listed.
+  EXPECT_EQ(ask("wtrace_dump"), "{\"id\":5,\"ok\":false,\"error\":\"trace not initialized\"}\n");
+  EXPECT_EQ(ask("wtrace_all_dump"), "{\"id\":5,\"ok\":false,\"error\":\"wtrace_all not initialized\"}\n");
+  const std::string defaults = ask("wtrace_ranges");
+  EXPECT_EQ(field(defaults, "count"), "22");
+  EXPECT_NE(defaults.find("[{\"slot\":0,\"lo\":\"0x00079EB0\",\"hi\":\"0x00079EC0\"},"), std::string::npos);
+  const std::string boot = ask("wtrace_boot_stats");
+  EXPECT_EQ(field(boot, "env_ranges"), "0");
+  EXPECT_EQ(field(boot, "env_error"), "range 2: expected hex lo-hi");
+  EXPECT_NE(log().find("morvathen: PSX_WTRACE_BOOT_RANGES refused (range 2: expected hex lo-hi); no extra write-ring "
+                       "ranges armed\n"),
+            std::string::npos);
+
+  // The spin word and the tilt word are watched (virtual addresses are
+  // kept as physical ones); the reads of the spin word during frame 150.
+  EXPECT_EQ(ask("wtrace_range", "\"lo\":\"" + hex32(spin) + "\",\"hi\":\"" + hex32(spin + 4) + "\""),
+            "{\"id\":5,\"ok\":true,\"lo\":\"" + hex32(spin_phys) + "\",\"hi\":\"" + hex32(spin_phys + 4) + "\"}\n");
+  EXPECT_EQ(field(ask("wtrace_arm", "\"lo\":\"" + hex32(tilt) + "\",\"hi\":\"" + hex32(tilt + 4) + "\""), "slot"), "1");
+  EXPECT_EQ(field(ask("record_frame", "\"frame\":150"), "armed_frame"), "150");
+  ASSERT_TRUE(ok_reply(ask("press", "\"buttons\":16,\"frames\":5")));
+  ASSERT_EQ(field(run_to(160), "frame"), "160");
+
+  // Ten frames of the scene: ten spin stores of +24, five tilt stores of -16.
+  const std::string stats = ask("wtrace_stats");
+  EXPECT_EQ(field(stats, "total"), "15") << stats;
+  EXPECT_EQ(field(stats, "ranges"), "2");
+  const std::string spins =
+      ask("wtrace_dump", "\"addr_lo\":\"" + hex32(spin) + "\",\"addr_hi\":\"" + hex32(spin + 4) + "\"");
+  EXPECT_EQ(field(spins, "emitted"), "10") << spins;
+  const std::vector<uint32_t> olds = values_of(spins, "old"), news = values_of(spins, "new");
+  ASSERT_EQ(news.size(), 10u);
+  for (size_t i = 0; i < news.size(); i++) {
+    EXPECT_EQ(news[i] - olds[i], 24u) << i;
+    if (i) {
+      EXPECT_EQ(olds[i], news[i - 1]) << i;
+    }
+  }
+  EXPECT_EQ((int32_t)news.back(), ram_word(spin));
+  const std::string tilts =
+      ask("wtrace_dump", "\"addr_lo\":\"" + hex32(tilt) + "\",\"addr_hi\":\"" + hex32(tilt + 4) + "\"");
+  EXPECT_EQ(field(tilts, "emitted"), "5");
+  for (uint32_t d : values_of(tilts, "new")) EXPECT_EQ(d % 16, 0u);
+  EXPECT_EQ(values_of(tilts, "old")[0] - values_of(tilts, "new")[0], 16u);
+  const std::string last = ask("wtrace_dump", "\"newest\":1,\"count\":1");
+  EXPECT_EQ(field(last, "emitted"), "1");
+  EXPECT_EQ(field(last, "seq"), "14");
+  EXPECT_EQ(field(last, "w"), "4");
+  EXPECT_EQ(field(last, "dma_ch"), "-1");
+  EXPECT_EQ(field(ask("wtrace_dump", "\"frame_lo\":158,\"frame_hi\":159"), "emitted"), "2");  // spin stores only
+
+  // The recorded reads: words of the watched spin range, in frame 150 only.
+  const std::string reads = ask("record_frame_dump", "\"kind\":4");
+  EXPECT_GT(std::stoi(field(reads, "total")), 0) << reads;
+  EXPECT_EQ(count_of(reads, "\"kind\":\"ramr\""), count_of(reads, "\"i\":"));
+  for (uint32_t a : values_of(reads, "addr")) EXPECT_EQ(a, spin_phys);
+
+  // All writes: one frame armed holds that frame's one spin store; disarmed,
+  // nothing more comes.
+  const std::string armed = ask("wtrace_all_reset", "\"arm\":1");
+  EXPECT_EQ(armed, "{\"id\":5,\"ok\":true,\"armed\":1,\"bytes\":134217728}\n");
+  ASSERT_EQ(field(run_to(161), "frame"), "161");
+  const std::string all =
+      ask("wtrace_all_dump", "\"addr_lo\":\"" + hex32(spin) + "\",\"addr_hi\":\"" + hex32(spin + 4) + "\"");
+  EXPECT_EQ(field(all, "emitted"), "1") << all;
+  EXPECT_EQ(field(all, "new"), hex32((uint32_t)ram_word(spin)));
+  EXPECT_EQ(field(all, "frame"), "160");
+  EXPECT_TRUE(ok_reply(ask("wtrace_all_reset", "\"arm\":0")));
+  EXPECT_TRUE(ok_reply(ask("wtrace_disarm_all")));
+  const std::string totals = field(ask("wtrace_all_stats"), "total") + "/" + field(ask("wtrace_stats"), "total");
+  ASSERT_EQ(field(run_to(163), "frame"), "163");
+  EXPECT_EQ(field(ask("wtrace_all_stats"), "total") + "/" + field(ask("wtrace_stats"), "total"), totals);
+  EXPECT_EQ(field(ask("wtrace_ranges"), "count"), "0");
+
+  check_rows({
+      {"wtrace_stats", "", {"total", "capacity", "oldest_seq", "newest_seq", "ranges"}},
+      {"wtrace_all_stats", "", {"total", "capacity", "oldest_seq", "newest_seq"}},
+      {"wtrace_boot_summary", "", {"total", "stored", "distinct", "overflow", "entries"}},
+      {"wtrace_boot_stats",
+       "",
+       {"total", "stored", "capacity", "newest_seq", "ranges", "full", "env_ranges", "env_error"}},
+      {"wtrace_trans_stats",
+       "",
+       {"total", "capacity", "oldest_seq", "newest_seq", "ranges", "env_ranges", "env_error"}},
+      {"wtrace_clear", "", {}},
+      {"wtrace_reset", "", {}},
+      {"wtrace_boot_reset", "", {}},
+      {"wtrace_trans_reset", "", {}},
+  });
+  EXPECT_EQ(field(ask("wtrace_stats"), "total"), "0");  // cleared
+
+  const struct {
+    std::string cmd, keys, reply;
+  } rows[] = {
+      {"wtrace_range", "\"lo\":\"0x100\",\"hi\":\"0x80000100\"",
+       "{\"id\":5,\"ok\":true,\"lo\":\"0x00000100\",\"hi\":\"0x00000100\"}"},
+      {"wtrace_range", "\"hi\":\"0x100\"", "{\"id\":5,\"ok\":false,\"error\":\"missing lo\"}"},
+      {"wtrace_add", "\"lo\":\"0x100\"", "{\"id\":5,\"ok\":false,\"error\":\"missing hi\"}"},
+      {"wtrace_del", "\"slot\":0", "{\"id\":5,\"ok\":false,\"error\":\"invalid slot\"}"},  // lo == hi left none
+      {"wtrace_add", "\"lo\":\"0x300\",\"hi\":\"0x200\"",
+       "{\"id\":5,\"ok\":true,\"slot\":0,\"lo\":\"0x00000300\",\"hi\":\"0x00000200\"}"},
+      {"wtrace_add", "\"lo\":\"0x400\",\"hi\":\"0x500\"",
+       "{\"id\":5,\"ok\":true,\"slot\":1,\"lo\":\"0x00000400\",\"hi\":\"0x00000500\"}"},
+      {"wtrace_disarm", "\"slot\":0", "{\"id\":5,\"ok\":true}"},
+      {"wtrace_ranges", "",
+       "{\"id\":5,\"ok\":true,\"count\":1,\"ranges\":[{\"slot\":0,\"lo\":\"0x00000400\",\"hi\":\"0x00000500\"}]}"},
+      {"wtrace_del", "\"slot\":1", "{\"id\":5,\"ok\":false,\"error\":\"invalid slot\"}"},
+      {"wtrace_boot_dump", "", "{\"id\":5,\"ok\":false,\"error\":\"boot trace not initialized\"}"},
+      {"wtrace_trans_dump", "", "{\"id\":5,\"ok\":false,\"error\":\"wtrace_trans not initialized\"}"},
+      {"watch", "", "{\"id\":5,\"ok\":false,\"error\":\"missing addr\"}"},
+      {"watch", "\"addr\":\"" + hex32(spin) + "\"",
+       "{\"id\":5,\"ok\":true,\"slot\":0,\"addr\":\"" + hex32(spin) + "\"}"},
+      {"watch", "\"addr\":\"" + hex32(spin) + "\"",
+       "{\"id\":5,\"ok\":true,\"slot\":1,\"addr\":\"" + hex32(spin) + "\"}"},
+      {"unwatch", "\"addr\":\"" + hex32(spin) + "\"", "{\"id\":5,\"ok\":true}"},
+      {"watch", "\"addr\":\"0x80010000\"", "{\"id\":5,\"ok\":true,\"slot\":0,\"addr\":\"0x80010000\"}"},
+      {"unwatch", "\"addr\":\"" + hex32(spin) + "\"", "{\"id\":5,\"ok\":true}"},
+      {"unwatch", "\"addr\":\"" + hex32(spin) + "\"", "{\"id\":5,\"ok\":false,\"error\":\"watchpoint not found\"}"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n") << r.cmd << " " << r.keys;
+  for (int i = 1; i < 8; i++) EXPECT_TRUE(ok_reply(ask("watch", "\"addr\":\"0x80010004\""))) << i;
+  EXPECT_EQ(ask("watch", "\"addr\":\"0x80010008\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"all watchpoint slots full (max 8)\"}\n");
+}
+
+TEST_F(DebugTraces, CallAndThreadViewsShowTheDemosFrames) {
+  const uint32_t end_frame = symbol("gpu_end_frame");
+  ASSERT_NE(end_frame, 0u);
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  EXPECT_EQ(ask("fntrace_arm", "\"target\":\"" + hex32(end_frame) + "\""),
+            "{\"id\":5,\"ok\":true,\"target\":\"" + hex32(end_frame) + "\",\"armed\":1}\n");
+  EXPECT_EQ(ask("fntrace_armed"), "{\"id\":5,\"ok\":true,\"count\":1,\"targets\":[\"" + hex32(end_frame) + "\"]}\n");
+  ASSERT_EQ(field(run_to(154), "frame"), "154");
+
+  // One dispatch of the frame's end each frame, newest first by default.
+  const std::string newest = ask("fntrace_dump");
+  EXPECT_EQ(field(newest, "total"), "4") << newest;
+  EXPECT_EQ(field(newest, "emitted"), "4");
+  EXPECT_NE(newest.find("\"entries\":[{\"seq\":3,\"target\":\"" + hex32(end_frame) + "\""), std::string::npos)
+      << newest;
+  EXPECT_NE(newest.find("\"frame\":153}"), std::string::npos);
+  const std::string window = ask("fntrace_dump", "\"seq_hi\":\"0\"");  // the whole window, oldest first
+  EXPECT_NE(window.find("\"seq_lo\":0,\"seq_hi\":4,"), std::string::npos) << window;
+  EXPECT_NE(window.find("\"entries\":[{\"seq\":0,"), std::string::npos);
+  EXPECT_NE(window.find("\"frame\":150}"), std::string::npos);
+  EXPECT_EQ(field(ask("fntrace_dump", "\"seq_lo\":\"2\",\"count\":1"), "seq"), "2");
+  EXPECT_EQ(field(ask("fntrace_dump", "\"target_lo\":\"" + hex32(end_frame + 4) + "\""), "emitted"), "0");
+  EXPECT_EQ(ask("fntrace_arm", "\"target\":\"0\""), "{\"id\":5,\"ok\":true}\n");
+  EXPECT_EQ(ask("fntrace_armed"), "{\"id\":5,\"ok\":true,\"count\":0,\"targets\":[]}\n");
+  ASSERT_EQ(field(run_to(156), "frame"), "156");
+  EXPECT_EQ(field(ask("fntrace_dump"), "total"), "4");  // disarmed: nothing more
+  EXPECT_EQ(ask("fntrace_clear"), "{\"id\":5,\"ok\":true}\n");
+  EXPECT_EQ(field(ask("fntrace_dump"), "total"), "0");
+  EXPECT_EQ(ask("fntrace_arm"), "{\"id\":5,\"ok\":false,\"error\":\"missing target\"}\n");
+
+  // The host's stack samples, taken every 128 frames.
+  const std::string stack = ask("stack_profile");
+  EXPECT_NE(stack.find("{\"id\":5,\"ok\":true,\"sp\":{\"now\":{\"f\":156,"), std::string::npos) << stack;
+  EXPECT_NE(stack.find("\"samples\":[{\"f\":128,"), std::string::npos) << stack;
+
+  check_rows({
+      {"fntrace_arm_clear", "", {}},
+      {"fn_stats",
+       "",
+       {"entry_total", "exit_total", "stack_top", "unmatched_returns", "stack_overflows", "tail_calls",
+        "entry_capacity", "exit_capacity", "filter_lo", "filter_hi", "active", "direct_seen", "direct_no_cpu",
+        "direct_filtered"}},
+      {"fn_entry_dump", "", {"total", "oldest", "seq_lo", "seq_hi", "entries", "emitted"}},
+      {"fn_exit_dump", "", {"total", "oldest", "seq_lo", "seq_hi", "entries", "emitted"}},
+      {"fn_entry_tail", "\"count\":10", {"total", "entries", "emitted"}},
+      {"fn_clear", "", {}},
+      {"call_focus_dump", "", {"total", "available", "oldest", "seq_lo", "seq_hi", "entries", "emitted"}},
+      {"call_focus_stats", "", {"total", "capacity", "oldest_seq", "newest_seq"}},
+      {"call_focus_reset", "", {}},
+      {"ce_profile", "", {"ce", "cur_frame", "cur_entries", "cur_max_kb", "trip", "frames"}},
+      {"thread_ctx_ring", "\"count\":0", {"total", "available", "entries"}},
+      {"thread_trace", "\"tcb\":\"0x100\"", {"total", "available", "entries", "emitted", "oldest_seq"}},
+      {"thread_trace_clear", "", {}},
+      {"restore_trace", "", {"total", "available", "entries"}},
+      {"restore_trace_window", "\"byte_seq\":3", {"total", "available", "byte_seq", "entries", "emitted"}},
+      {"restore_trace_clear", "", {}},
+      {"sreg_trace_dump", "", {"total", "available", "oldest_seq", "entries", "emitted"}},
+      {"sreg_trace_find", "\"window\":0", {"found", "total", "entries"}},
+      {"sreg_trace_stats", "", {"total", "available", "capacity"}},
+      {"sreg_trace_clear", "", {}},
+  });
+  EXPECT_EQ(ask("fn_filter", "\"lo\":\"0x80010000\""),
+            "{\"id\":5,\"ok\":true,\"lo\":\"0x80010000\",\"hi\":\"0xFFFFFFFF\",\"active\":1}\n\n");
+  EXPECT_NE(ask("fn_stats").find("\"filter_lo\":\"0x80010000\",\"filter_hi\":\"0xFFFFFFFF\",\"active\":1,"),
+            std::string::npos);
+  EXPECT_EQ(ask("fn_disable"), "{\"id\":5,\"ok\":true,\"active\":0}\n\n");
+  EXPECT_EQ(ask("restore_trace_window"), "{\"id\":5,\"ok\":false,\"error\":\"missing byte_seq\"}\n");
+  const std::string ctx = ask("thread_ctx_ring", "\"count\":0");
+  EXPECT_NE(ctx.find("\"entries\":[]}"), std::string::npos) << ctx;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DebugTraces, DeviceRegisterTracesSeeTheKernelsInterruptHandling) {
+  start({}, {"PSX_CYC_WATCH=0x80010000-0x80010100", "PSX_CYC_WATCH_N=5000", "PSX_PC_PROBE=0x80010000 0x80010004"});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  EXPECT_NE(log().find("morvathen: pc_probe armed (2 pcs)\n"), std::string::npos);
+  EXPECT_NE(log().find("morvathen: cyc_watch armed from boot pc=0x80010000 end=0x80010100 n=1024\n"),
+            std::string::npos);
+  EXPECT_EQ(ask("rtrace_dump"), "{\"id\":5,\"ok\":false,\"error\":\"rtrace not initialized\"}\n");
+  EXPECT_EQ(ask("mmio_dump"), "{\"id\":5,\"ok\":false,\"error\":\"mmio trace not initialized\"}\n");
+
+  // One frame with both rings armed: the kernel acknowledges the VBlank
+  // interrupt (I_STAT written with bit 0 clear) and reads I_STAT and I_MASK.
+  EXPECT_EQ(ask("mmio_clear", "\"arm\":1"), "{\"id\":5,\"ok\":true,\"armed\":1,\"bytes\":20971520}\n");
+  EXPECT_EQ(ask("rtrace_arm", "\"lo\":\"0xBF801814\",\"hi\":\"0xBF801818\""),
+            "{\"id\":5,\"ok\":true,\"slot\":2,\"lo\":\"0x1F801814\",\"hi\":\"0x1F801818\"}\n");
+  ASSERT_EQ(field(run_to(151), "frame"), "151");
+  EXPECT_TRUE(ok_reply(ask("mmio_clear", "\"arm\":0")));
+  EXPECT_TRUE(ok_reply(ask("rtrace_clear", "\"arm\":0")));
+  const std::string acks = ask("mmio_dump", "\"addr\":\"0x1F801070\"");
+  ASSERT_GT(std::stoi(field(acks, "emitted")), 0) << acks;
+  bool vblank_ack = false;
+  for (uint32_t v : values_of(acks, "val")) vblank_ack = vblank_ack || (v & 1) == 0;
+  EXPECT_TRUE(vblank_ack) << acks;
+  EXPECT_EQ(count_of(acks, "\"frame\":150,"), count_of(acks, "{\"seq\":"));
+  const std::string writes = ask("mmio_dump", "\"count\":262144");
+  EXPECT_EQ(field(writes, "total"), field(writes, "emitted"));
+  const std::string masks = ask("rtrace_dump", "\"addr\":\"0x1F801074\",\"newest\":1,\"count\":1");
+  ASSERT_EQ(field(masks, "emitted"), "1") << masks;
+  EXPECT_EQ(field(masks, "val"), field(ask("irq_state"), "i_mask"));
+  EXPECT_GT(std::stoi(field(ask("rtrace_dump", "\"addr\":\"0x1F801814\""), "emitted")), 0);  // GPUSTAT polls
+  const std::string totals = field(ask("rtrace_stats"), "total") + "/" + field(writes, "total");
+  ASSERT_EQ(field(run_to(153), "frame"), "153");
+  EXPECT_EQ(field(ask("rtrace_stats"), "total") + "/" + field(ask("mmio_dump"), "total"), totals);  // disarmed
+
+  check_rows({
+      {"rtrace_ranges", "", {"count", "ranges", "slot", "lo", "hi"}},
+      {"rtrace_stats", "", {"total", "capacity", "oldest_seq", "newest_seq", "ranges"}},
+      {"pc_probe_dump", "", {"armed", "n_pcs", "sample_max", "samples_n", "slots", "pc", "count", "samples"}},
+      {"cyc_watch_dump",
+       "",
+       {"anchor", "anchor_phys", "end", "end_phys", "region", "armed", "max_hits", "hits", "entries"}},
+      {"probe_trace", "", {"total", "available", "entries"}},
+      {"ra_load_watch",
+       "\"value\":\"0x80012345\"",
+       {"watch", "valid", "load_pc", "insn", "before_ra", "src_addr", "regs"}},
+      {"probe_clear", "", {}},
+      {"rtrace_clear", "", {}},
+  });
+  std::string twenty;
+  for (int i = 0; i < 20; i++) twenty += (i ? "," : "") + hex32(0x80020000u + 4u * (uint32_t)i);
+  const struct {
+    std::string cmd, keys, reply;
+  } rows[] = {
+      {"pc_probe_arm", "\"qv_intro\":4,\"pcs\":\"0x80044580\"",
+       "{\"id\":5,\"ok\":true,\"armed\":1,\"n_pcs\":9,\"sample_max\":32,\"qv_intro\":4}"},
+      {"pc_probe_arm", "\"n\":99,\"pcs\":\"" + twenty + "\"",
+       "{\"id\":5,\"ok\":true,\"armed\":1,\"n_pcs\":16,\"sample_max\":64,\"qv_intro\":0}"},
+      {"pc_probe_arm", "\"pcs\":\"0\"",
+       "{\"id\":5,\"ok\":false,\"error\":\"pc_probe_arm needs pcs=... and/or qv_intro=1..5\"}"},
+      {"pc_probe_clear", "", "{\"id\":5,\"ok\":true}"},
+      {"cyc_watch", "", "{\"id\":5,\"ok\":false,\"error\":\"cyc_watch requires pc\"}"},
+      {"cyc_watch", "\"pc\":\"0x80010000\",\"end\":\"0\",\"n\":0",
+       "{\"id\":5,\"ok\":true,\"anchor\":\"0x80010000\",\"anchor_phys\":\"0x00010000\",\"end\":\"0x00000000\","
+       "\"end_phys\":\"0x00000000\",\"region\":0,\"max_hits\":1}"},
+      {"cyc_watch_clear", "", "{\"id\":5,\"ok\":true}"},
+      {"s3_smear_watch", "\"lo\":\"0x100\"",
+       "{\"id\":5,\"ok\":true,\"armed\":false,\"lo\":\"0x00000100\",\"hi\":\"0x00000000\",\"excl\":\"0x00000000\","
+       "\"valid\":0,\"pc\":\"0x00000000\",\"insn\":\"0x00000000\",\"s3_old\":\"0x00000000\",\"s3_new\":\"0x00000000\","
+       "\"call_target\":\"0x00000000\",\"frame\":0}\n"},
+      {"rtrace_arm", "\"lo\":\"0x1F801100\"", "{\"id\":5,\"ok\":false,\"error\":\"missing hi\"}"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n") << r.cmd << " " << r.keys;
+  EXPECT_NE(ask("cyc_watch_dump").find("\"armed\":0,\"max_hits\":1,"), std::string::npos);
+  EXPECT_NE(ask("pc_probe_dump").find("\"armed\":0,\"n_pcs\":0,"), std::string::npos);
+  for (int i = 3; i < 8; i++) EXPECT_TRUE(ok_reply(ask("rtrace_arm", "\"lo\":\"0x1F801100\",\"hi\":\"0x1F801104\"")));
+  EXPECT_EQ(ask("rtrace_arm", "\"lo\":\"0x1F801100\",\"hi\":\"0x1F801104\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"max ranges reached\"}\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The pages the guest rewrote (the kernel's low RAM) as files whose bytes
+// are the guest's RAM and whose names are their CRC-32; the interpreter that
+// ran them counted its blocks.
+class DebugDirtyRam : public DebugMachine {};
+
+TEST_F(DebugDirtyRam, CommandsShowThePagesTheGuestRewrote) {
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  const std::string stats = ask("dirty_ram_stats", "\"skip\":1");
+  ASSERT_TRUE(ok_reply(stats)) << stats.substr(0, 200);
+  EXPECT_EQ(missing_key(stats, {"blocks_run", "insns_run", "aborts", "guard_yields", "native_handoffs", "dirty_bitmap",
+                                "per_pc", "per_pc_matching", "per_pc_skipped", "per_pc_emitted", "dirty_bitmap_words",
+                                "text_native_blocked", "text_diverged_pages", "text_exact_mismatches",
+                                "text_modified_bitmap_words", "text_diverged_bitmap_words"}),
+            "");
+  EXPECT_EQ(field(stats, "per_pc_skipped"), "1");
+  EXPECT_EQ(std::stoi(field(stats, "per_pc_matching")), std::stoi(field(stats, "per_pc_emitted")) + 1);
+  const uint32_t bitmap = (uint32_t)std::stoul(field(stats, "dirty_bitmap"), nullptr, 16);
+  ASSERT_NE(bitmap & 1, 0u) << stats.substr(0, 300);
+
+  // The first run of dirty pages from RAM offset 0.
+  uint32_t pages = 0;
+  while (pages < 32 && (bitmap >> pages & 1)) pages++;
+  const std::string dump = ask("overlay_dump", "\"lo\":\"0\",\"dir\":\"pages\"");
+  ASSERT_TRUE(ok_reply(dump)) << dump;
+  EXPECT_NE(dump.find("\"regions\":[{\"addr\":\"0x00000000\",\"size\":" + std::to_string(pages * 4096) + ","),
+            std::string::npos)
+      << dump;
+  const std::string name = field(dump, "file");
+  ASSERT_EQ(name.size(), 12u) << dump;
+  const std::string bytes = read_file(t / "xdg" / "morvathen" / "debug" / "pages" / name);
+  ASSERT_EQ(bytes.size(), pages * 4096u);
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08lX.bin", crc32(0, (const Bytef *)bytes.data(), (uInt)bytes.size()));
+  EXPECT_EQ(name, crc);
+  const std::string hex = field(ask("read_ram", "\"addr\":\"0x80000000\",\"len\":4096"), "hex");
+  ASSERT_EQ(hex.size(), 8192u);
+  for (size_t i = 0; i < 4096; i += 64)
+    ASSERT_EQ((uint8_t)std::stoul(hex.substr(i * 2, 2), nullptr, 16), (uint8_t)bytes[i]) << i;
+  EXPECT_EQ(ask("overlay_dump", "\"lo\":\"0\",\"dir\":\"../out\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"path leaves the debug folder\"}\n");
+
+  check_rows({
+      {"dirty_ram_unsupported",
+       "",
+       {"aborts", "midblock", "entry", "entry_ra", "entry_sp", "entry_insns", "last_pc", "last_insn", "reason"}},
+      {"overlay_loader_status",
+       "",
+       {"active",
+        "registered",
+        "regions_checked",
+        "last_crc",
+        "file_found",
+        "cache_dir",
+        "game_id",
+        "last_msg",
+        "regions",
+        "loads",
+        "invalidations",
+        "revalidations",
+        "dispatch_native",
+        "dispatch_interp_fallback",
+        "stale_blocked",
+        "last_write_pc",
+        "last_write_addr",
+        "last_write_size",
+        "gen_fastpath",
+        "range_links",
+        "range_index_overflow",
+        "lazy_manifests",
+        "lazy_manifest_overflow",
+        "candidate_overflow",
+        "pair_aliases",
+        "segment_alias_interp",
+        "segment_native"}},
+      {"overlay_candidates", "", {"candidates"}},
+      {"dirty_break_state",
+       "",
+       {"active", "lo", "hi", "hits", "target", "ra", "a0", "a1", "a2", "a3", "sp", "frame", "paused"}},
+  });
+  const struct {
+    std::string cmd, keys, reply;
+  } rows[] = {
+      {"overlay_candidates", "\"pc\":\"0x80100000\"", "{\"id\":5,\"ok\":true,\"candidates\":[]}\n"},
+      {"overlay_native_event_granularity", "",
+       "{\"id\":5,\"ok\":false,\"error\":\"missing mode (conservative|normal)\"}"},
+      {"overlay_native_event_granularity", "\"mode\":\"Conservative\"",
+       "{\"id\":5,\"ok\":true,\"event_granularity\":\"normal\"}\n"},
+      {"overlay_native_event_granularity", "\"mode\":\"conservative\"",
+       "{\"id\":5,\"ok\":true,\"event_granularity\":\"conservative\"}\n"},
+      {"overlay_native_event_granularity", "\"mode\":\"normal\"",
+       "{\"id\":5,\"ok\":true,\"event_granularity\":\"normal\"}\n"},
+      {"dirty_break_range", "\"lo\":\"0x100\",\"hi\":\"0x100\"", "{\"id\":5,\"ok\":false,\"error\":\"invalid range\"}"},
+      {"dirty_break_range", "\"hi\":\"0x100\"", "{\"id\":5,\"ok\":false,\"error\":\"missing lo\"}"},
+      {"dirty_break_range", "\"lo\":\"0x100\",\"hi\":\"0x200\"",
+       "{\"id\":5,\"ok\":true,\"active\":true,\"lo\":\"0x00000100\",\"hi\":\"0x00000200\"}"},
+      {"dirty_break_clear", "", "{\"id\":5,\"ok\":true}"},
+      {"dirty_insn_gate", "\"lo\":\"0x10\"",
+       "{\"id\":5,\"ok\":true,\"gate_lo\":\"0x00000010\",\"gate_hi\":\"0x00000000\"}\n"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n") << r.cmd << " " << r.keys;
+  EXPECT_NE(ask("dirty_break_state").find("\"active\":false,\"lo\":\"0x00000100\",\"hi\":\"0x00000200\""),
+            std::string::npos);
+  // The kernel keeps running the same way in conservative stepping.
+  ASSERT_EQ(field(run_to(152), "frame"), "152");
+}
+
+}  // namespace
