@@ -61,8 +61,11 @@ ctest --preset ci -j "$jobs"
 finish_build sanitize
 
 # The file readers' libFuzzer build compiles beside the sanitizer tests.
+# Under the sanitizers each case runs on its own; the binaries' whole runs
+# (the same cases again in one process) and the cases that need the
+# console's pace (label "paced") ran in the stage above.
 start_build fuzz
-ctest --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs" -E '[.]whole$' -LE '^paced$'
 finish_build fuzz
 
 # The file readers under libFuzzer, each for a bounded time over its corpus.

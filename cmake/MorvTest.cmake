@@ -13,6 +13,9 @@ function(morv_add_test name)
   cmake_parse_arguments(T "ONE_CASE" "COST" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   morv_target(${name})
+  # The test sources themselves at -O1: half of -O2's compile time, and the
+  # code under test comes optimised from its libraries.
+  target_compile_options(${name} PRIVATE -O1)
   # Area libraries link at the end of the directory (morv_finish_runtime_link),
   # together with what a later morv_link_runtime names.
   get_property(_areas GLOBAL PROPERTY MORV_AREA_LIBS)

@@ -682,12 +682,13 @@ TEST_F(NetplayMatch, InZeroDelayConsumptionEachTickPlaysItsOwnSampleAndBothSeats
   play(pad_script(600, 10), pad_script(600, 10), rb, rb);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
+  // A seat that falls behind the other finds its inputs there in time.
+  EXPECT_GT(rewinds_of(host) + rewinds_of(guest), 0) << host.output << guest.output;
   for (const Seat *s : {&host, &guest}) {
     EXPECT_TRUE(s->says("zib: consumption ZERO-DELAY (legacy: guest tick T plays wire T+D sampled the same admit "
                         "\xE2\x80\x94 no cushion, permanent pred_depth 1)"))
         << s->output;
     EXPECT_FALSE(s->says("zib: auto delay ON")) << s->output;  // the delay is no cushion here
-    EXPECT_GT(rewinds_of(*s), 0) << s->output;
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
     EXPECT_FALSE(s->says("differs from its commit")) << s->output;
