@@ -79,7 +79,7 @@ long lobby_stream_recv(void *buf, size_t cap, int *would_block) {
     return (long)n;
   }
   size_t n = 0;
-  if (SSL_read_ex(g_lc.ssl, buf, cap, &n) == 1) return (long)n;
+  if (vosk_tls_read(g_lc.ssl, buf, cap, &n) == 1) return (long)n;
   int e = SSL_get_error(g_lc.ssl, 0);
   if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
     *would_block = 1;

@@ -60,7 +60,7 @@ extern "C" int vosk_http_post(const char *host, int port, int tls, const char *p
   while (!rc && got < sizeof resp - 1) {
     size_t r = 0;
     if (ssl) {
-      if (SSL_read_ex(ssl, resp + got, sizeof resp - 1 - got, &r) != 1) break;
+      if (vosk_tls_read(ssl, resp + got, sizeof resp - 1 - got, &r) != 1) break;
     } else {
       ssize_t m = recv(fd, resp + got, sizeof resp - 1 - got, 0);
       if (m <= 0) break;

@@ -27,6 +27,28 @@ SSL_CTX *tls_context() {
   return ctx;
 }
 
+/* Runs one OpenSSL call with SIGPIPE held off: any of them may write (the
+   handshake, an alert, an answer to a key update), and a peer that closed its
+   end must make the call fail instead of ending the process. A SIGPIPE the
+   call raised is taken before the mask returns. */
+template <class Call>
+int without_sigpipe(Call call) {
+  sigset_t pipe_only, old, pending;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &old);
+  const int ok = call();
+  sigpending(&pending);
+  if (!was_pending && sigismember(&pending, SIGPIPE) == 1) {
+    const timespec none{0, 0};
+    sigtimedwait(&pipe_only, nullptr, &none);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
 }  // namespace
 
 extern "C" {
@@ -39,7 +61,7 @@ SSL *vosk_tls_connect(int fd, const char *host) {
   SSL_set_fd(ssl, fd);
   SSL_set_tlsext_host_name(ssl, host);
   SSL_set1_host(ssl, host);
-  if (SSL_connect(ssl) != 1 || SSL_get_verify_result(ssl) != X509_V_OK) {
+  if (without_sigpipe([ssl] { return SSL_connect(ssl); }) != 1 || SSL_get_verify_result(ssl) != X509_V_OK) {
     ERR_clear_error();
     SSL_free(ssl);
     return nullptr;
@@ -54,21 +76,11 @@ int vosk_plain_allowed(const char *h) {
 }
 
 int vosk_tls_write(SSL *ssl, const void *data, size_t len, size_t *written) {
-  sigset_t pipe_only, old, pending;
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
-  sigpending(&pending);
-  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
-  pthread_sigmask(SIG_BLOCK, &pipe_only, &old);
-  const int ok = SSL_write_ex(ssl, data, len, written);
-  /* A SIGPIPE this write raised is taken here, before the mask returns. */
-  sigpending(&pending);
-  if (!was_pending && sigismember(&pending, SIGPIPE) == 1) {
-    const timespec none{0, 0};
-    sigtimedwait(&pipe_only, nullptr, &none);
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return ok;
+  return without_sigpipe([=] { return SSL_write_ex(ssl, data, len, written); });
+}
+
+int vosk_tls_read(SSL *ssl, void *buf, size_t cap, size_t *got) {
+  return without_sigpipe([=] { return SSL_read_ex(ssl, buf, cap, got); });
 }
 
 }  // extern "C"

@@ -12,11 +12,15 @@ typedef struct ssl_st SSL;
 extern "C" {
 #endif
 
+/* The handshake, writes and reads hold SIGPIPE off: a peer that closed its
+   end makes the call fail instead of ending the process. */
+
 /* Blocking handshake on a connected socket; the session, or null. */
 SSL *vosk_tls_connect(int fd, const char *host);
-/* SSL_write_ex with SIGPIPE held off: a peer that closed its end makes the
-   write fail instead of ending the process. */
+/* SSL_write_ex. */
 int vosk_tls_write(SSL *ssl, const void *data, size_t len, size_t *written);
+/* SSL_read_ex. */
+int vosk_tls_read(SSL *ssl, void *buf, size_t cap, size_t *got);
 /* Plain TCP carries secrets: allowed to loopback, or everywhere with
    PSX_NET_LOBBY_ALLOW_PLAIN=1. */
 int vosk_plain_allowed(const char *host);
