@@ -239,7 +239,7 @@ extern "C" void launcher_set_exe_dir(const char *dir) {
 }
 
 extern "C" const char *launcher_exe_dir(void) {
-  static std::string dir;
+  thread_local std::string dir;
   dir = exe_dir_of_self();
   return dir.c_str();
 }
