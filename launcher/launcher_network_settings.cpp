@@ -38,10 +38,14 @@ extern "C" int launcher_network_settings_read(const char *path, LauncherNetworkS
     if (!eq || !eq[1]) continue;
     *eq = '\0';
     const char *value = eq + 1;
-    if (std::strcmp(line, "lobby_url") == 0) safe_copy(s->lobby_url, sizeof s->lobby_url, value);
-    else if (std::strcmp(line, "preferred_ip") == 0) safe_copy(s->preferred_ip, sizeof s->preferred_ip, value);
-    else if (std::strcmp(line, "preferred_port") == 0) safe_copy(s->preferred_port, sizeof s->preferred_port, value);
-    else if (std::strcmp(line, "ip_echo") == 0) safe_copy(s->ip_echo, sizeof s->ip_echo, value);
+    if (std::strcmp(line, "lobby_url") == 0)
+      safe_copy(s->lobby_url, sizeof s->lobby_url, value);
+    else if (std::strcmp(line, "preferred_ip") == 0)
+      safe_copy(s->preferred_ip, sizeof s->preferred_ip, value);
+    else if (std::strcmp(line, "preferred_port") == 0)
+      safe_copy(s->preferred_port, sizeof s->preferred_port, value);
+    else if (std::strcmp(line, "ip_echo") == 0)
+      safe_copy(s->ip_echo, sizeof s->ip_echo, value);
   }
   std::fclose(f);
   return 1;

@@ -133,13 +133,15 @@ extern "C" int vosk_public_ip_fetch(const char *echo, char *out, size_t cap) {
   timeval tv{kTimeoutMs / 1000, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  const std::string req = "GET / HTTP/1.1\r\nHost: " + host + "\r\nUser-Agent: morvathen-netplay/1.0\r\n" +
-                          "Connection: close\r\n\r\n";
+  const std::string req =
+      "GET / HTTP/1.1\r\nHost: " + host + "\r\nUser-Agent: morvathen-netplay/1.0\r\n" + "Connection: close\r\n\r\n";
   bool ok = true;
   for (size_t sent = 0; ok && sent < req.size();) {
     const ssize_t w = send(fd, req.data() + sent, req.size() - sent, MSG_NOSIGNAL);
-    if (w <= 0) ok = false;
-    else sent += (size_t)w;
+    if (w <= 0)
+      ok = false;
+    else
+      sent += (size_t)w;
   }
   /* Read until the service closes: a reply that arrives in pieces is whole. */
   std::string reply;

@@ -1,11 +1,12 @@
 // The public address from an address-echo reply: only a complete 200 answer
 // whose body is an IPv4 address counts; fetched from a loopback echo server.
+#include "net/vosk_public_ip.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "net/vosk_public_ip.h"
 #include "tests/net/echo_server.h"
 
 namespace {
