@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "launcher/launcher_netplay_ui.h"
 #include "launcher/launcher_records.h"
 #include "launcher/launcher_settings.h"
 
@@ -173,6 +174,7 @@ typedef struct LauncherModel {
   char lobby_address[256];
   char host_port[8], external_address[64], join_address[64], join_port[8];
   int input_delay, prediction, rollback;
+  LauncherNetplayUi np; /* the netplay screens' state */
 
   /* Memory cards: bit i of the mask is directory block i + 1 in use; the
      flags say the host described the file, found it a formatted card, and
@@ -411,6 +413,8 @@ void launcher_model_set_hdpack_dir(LauncherModel *model, const char *dir);
 /* The executable's folder the sidecars are written beside and read from
    (null or empty: the folder of the running executable). */
 void launcher_set_exe_dir(const char *dir);
+/* That folder (empty when it cannot be told); valid until the thread's next call. */
+const char *launcher_exe_dir(void);
 
 /* Internal operations shared by the model's parts. */
 void lm_persist_setup_sidecars(LauncherModel *model);

@@ -8,6 +8,7 @@
 #include "launcher/screens/ui_marks.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/netplay_screens.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ void draw_footer(LauncherModel *m, const LauncherTheme &t) {
   const float right = x0 + w;
 
   footer_focus_keys();
+  const bool netplay_view =
+      m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_LOBBY || m->view == LAUNCHER_VIEW_NETPLAY_MODE;
+  if (np_table(m) && (netplay_view || m->view == LAUNCHER_VIEW_DASHBOARD)) draw_netplay_footer(m, t, x0, row_y, right);
+  if (netplay_view && np_table(m)) return;
   if (m->view == LAUNCHER_VIEW_DASHBOARD) {
     ImGui::SetCursorPos(ImVec2(x0, row_y + (46.0f - ImGui::GetFrameHeight()) / 2.0f));
     bool skip = m->settings.skip_launcher != 0;

@@ -7,6 +7,7 @@
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/mod_pages.h"
+#include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/panel_registry.h"
 #include "launcher/screens/ui_marks.h"
 
@@ -161,6 +162,7 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
                                  ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                                  ImGuiWindowFlags_NoBringToFrontOnFocus;
   ImGui::Begin("##launcher", nullptr, flags);
+  np_follow_lobby(m);
   draw_header(m, t);
   const float body_h = ImGui::GetContentRegionAvail().y - 92.0f;
   ImGui::BeginChild("body", ImVec2(0.0f, body_h > 80.0f ? body_h : 80.0f), false, ImGuiWindowFlags_NoBackground);
@@ -169,7 +171,11 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
   else if (m->view == LAUNCHER_VIEW_CREDITS) draw_credits(m, t);
   else if (m->view == LAUNCHER_VIEW_CONTROLLER) draw_controller_config(m, t);
   else if (m->view == LAUNCHER_VIEW_MODS) draw_mods_view(m, t);
+  else if (m->view == LAUNCHER_VIEW_NETPLAY_MODE) draw_netplay_mode_page(m, t);
+  else if (m->view == LAUNCHER_VIEW_NETPLAY) draw_netplay(m, t);
+  else if (m->view == LAUNCHER_VIEW_LOBBY) draw_lobby(m, t);
   ImGui::EndChild();
   draw_footer(m, t);
+  draw_netplay_modals(m, t);
   ImGui::End();
 }

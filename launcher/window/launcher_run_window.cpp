@@ -12,11 +12,14 @@
 #include "frontend/quit_signals.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_files.h"
+#include "launcher/launcher_moderation.h"
+#include "launcher/launcher_public_ip.h"
 #include "launcher/launcher_text.h"
 #include "launcher/launcher_worker.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/modals.h"
+#include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/pickers.h"
 #include "launcher/window/launcher_boot_timing.h"
 #include "launcher/window/launcher_capture_input.h"
@@ -93,7 +96,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
       p->close_requested = 1;
       if (!m->job_running) return 2;
     }
-    const bool busy = m->job_running || pickers_busy();
+    const bool busy = m->job_running || pickers_busy() || np_needs_frames(m);
     if (settle > 0 || launcher_debug_active()) { /* a script draws every frame */
       pump_events(p, m, &pointer, 0);
       settle--;
@@ -177,6 +180,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
     return LAUNCHER_RUN_NO_WINDOW;
   }
   launcher_model_init(model, settings, game_info, rom_path);
+  pelmora_moderation_load(launcher_exe_dir());
   launcher_binds_load(model, model->game.config_ini_path, model->game.keybinds_ini_path);
   launcher_boot_timing_mark("zel:model+binds_ready");
 
@@ -198,6 +202,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   launcher_boot_timing_mark("zel:textures_loaded");
 
   const LauncherAction action = launcher_backend_run(&platform, model, theme, gl);
+  launcher_public_ip_shutdown();
   launcher_boot_timing_mark("zel:action_requested");
   pickers_shutdown();
   launcher_capture_close_pads();

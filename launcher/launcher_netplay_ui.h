@@ -1,0 +1,59 @@
+/* What the netplay screens keep in the launcher model between frames: the
+   chosen mode, the status line, the hosting and joining inputs, the modal
+   flags and the two chat inputs. Zeroed with the model, so each launcher
+   run starts afresh. */
+#ifndef MORV_LAUNCHER_LAUNCHER_NETPLAY_UI_H
+#define MORV_LAUNCHER_LAUNCHER_NETPLAY_UI_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct LauncherChatInput {
+  char text[256];
+  int last_seen;
+  int refocus;
+} LauncherChatInput;
+
+typedef struct LauncherNetplayUi {
+  int netplay_mode; /* 1 LAN / Direct IP, 2 online, 0 not chosen */
+  int lobby_connect_requested;
+  int selected_lobby;
+  int lobby_is_lan;
+  int room_max_players;
+  char netplay_status[160];
+  char player_name[64];
+  char name_edit[64];
+  char name_modal_error[128];
+  int name_modal_open, name_modal_auto_opened;
+  char lobby_url[256];
+  int network_modal_open;
+  char lobby_name[96];
+  char host_password[64];
+  char host_port[16];
+  char host_address[64];
+  char preferred_ip[64];
+  char ip_echo[128];
+  struct {
+    char address[64];
+    char label[64];
+  } local_addresses[8];
+  int local_address_count;
+  int host_modal_open;
+  char host_modal_error[128];
+  int host_max_players;
+  char join_password[64];
+  int join_password_modal_open;
+  int moderation_modal_open;
+  int lobby_settings_open;
+  char lan_endpoint[96];
+  char lobby_public_ip[64];
+  int lobby_public_ip_fetched;
+  LauncherChatInput room_chat, server_chat;
+} LauncherNetplayUi;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

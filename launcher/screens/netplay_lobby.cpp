@@ -1,0 +1,135 @@
+#include <imgui.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "launcher/launcher_text.h"
+#include "launcher/screens/imgui_compat.h"
+#include "launcher/screens/netplay_screens.h"
+#include "launcher/screens/ui_marks.h"
+
+namespace {
+
+struct Seats {
+  PelmoraLauncherCNetplayMember seat[8];
+  bool present[8];
+  int slots;
+  int seated;
+  bool is_host;
+};
+
+/* The room as this frame draws it: members by seat, the seat count (2..8). */
+void snapshot(LauncherModel *m, const PelmoraLauncherCNetplayCallbacks *t, Seats *s) {
+  std::memset(s, 0, sizeof *s);
+  s->is_host = t->is_host && t->is_host(t->user);
+  const int n = t->member_count ? t->member_count(t->user) : 0;
+  const int reported = t->lobby_max_slots ? t->lobby_max_slots(t->user) : 0;
+  int slots = reported > 1 ? reported : m->np.room_max_players > 0 ? m->np.room_max_players : m->netplay_room_size;
+  if (reported > 1) m->np.room_max_players = reported;
+  s->slots = slots < 2 ? 2 : slots > 8 ? 8 : slots;
+  for (int i = 0; i < n && t->member_get; i++) {
+    PelmoraLauncherCNetplayMember mb{};
+    if (!t->member_get(t->user, i, &mb) || mb.is_spectator || mb.seat < 0 || mb.seat > 7) continue;
+    s->seat[mb.seat] = mb;
+    s->present[mb.seat] = mb.name[0] != 0;
+  }
+  for (int i = 0; i < s->slots; i++) s->seated += s->present[i];
+}
+
+void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb, const Seats &s,
+              int seat) {
+  const PelmoraLauncherCNetplayMember &mb = s.seat[seat];
+  ImGui::PushID(seat);
+  ImGui::TableNextRow(0, 42.0f);
+  const float y = ImGui::GetCursorPosY() + (42.0f - ImGui::GetTextLineHeight()) / 2.0f;
+  ImGui::TableSetColumnIndex(0);
+  ImGui::SetCursorPosY(y);
+  ImGui::Text("P%d", seat + 1);
+  ImGui::TableSetColumnIndex(1);
+  ImGui::SetCursorPosY(y);
+  if (!s.present[seat]) {
+    ImGui::TextColored(t.text_dim, "Open slot");
+    ImGui::TableSetColumnIndex(2);
+    ImGui::SetCursorPosY(y);
+    ImGui::TextColored(t.text_dim, "Waiting");
+    ImGui::TableSetColumnIndex(3);
+    ImGui::SetCursorPosY(y);
+    ImGui::TextColored(t.text_dim, "\xe2\x80\x94");
+    ImGui::PopID();
+    return;
+  }
+  ImGui::TextUnformatted(mb.name);
+  if (!mb.is_local) np_player_menu(m, t, mb.account, mb.name);
+  char mark[96];
+  std::snprintf(mark, sizeof mark, "seat P%d %s", seat + 1, mb.name);
+  ui_item_mark(mark);
+  ImGui::TableSetColumnIndex(2);
+  ImGui::SetCursorPosY(y);
+  ImGui::TextColored(t.ok, "%s", mb.is_host ? "Host" : "Connected");
+  ImGui::TableSetColumnIndex(3);
+  ImGui::SetCursorPosY(y);
+  if (mb.is_local || mb.latency_ms < 0)
+    ImGui::TextColored(t.text_dim, "\xe2\x80\x94");
+  else
+    ImGui::Text("%d ms", mb.latency_ms);
+  ImGui::TableSetColumnIndex(4);
+  if (s.is_host && !mb.is_host && tb->kick_member) {
+    if (ImGui::Button("Kick##kick", ImVec2(48.0f, 34.0f))) tb->kick_member(tb->user, seat);
+    ImGuiCompat::SetItemTooltip("Kick player");
+  }
+  ImGui::PopID();
+}
+
+}  // namespace
+
+void draw_lobby(LauncherModel *m, const LauncherTheme &t) {
+  const PelmoraLauncherCNetplayCallbacks *tb = np_table(m);
+  if (!tb) return;
+  if (tb->pump) tb->pump(tb->user);
+  np_ingest_last_error(m);
+  np_push_blocks(m);
+  const bool in = tb->in_lobby ? tb->in_lobby(tb->user) != 0 : m->np.lobby_is_lan != 0;
+  if (!in) {
+    ImGui::TextColored(t.text_dim, "Leaving lobby\xe2\x80\xa6");
+    return;
+  }
+  Seats s;
+  snapshot(m, tb, &s);
+  const float w = ImGui::GetContentRegionAvail().x;
+  const bool wide = w >= 920.0f;
+  const ImVec2 origin = ImGui::GetCursorPos();
+  ImGui::BeginChild("lobby_seats", ImVec2(wide ? w - 380.0f - 20.0f : w, wide ? 0.0f : 42.0f * (float)s.slots + 120.0f),
+                    false, ImGuiWindowFlags_NoBackground);
+  ImGui::TextColored(t.accent_text, "PLAYERS");
+  ImGui::SameLine();
+  ImGui::TextColored(t.text_dim, "  %d / %d seated", s.seated, s.slots);
+  if (m->np.netplay_status[0]) {
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextColored(t.warn, "%s", m->np.netplay_status);
+    ImGui::PopTextWrapPos();
+  }
+  ImGui::Spacing();
+  if (ImGui::BeginTable("lobby_players", 5, ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_RowBg)) {
+    ImGui::TableSetupColumn("Slot", ImGuiTableColumnFlags_WidthFixed, 40.0f);
+    ImGui::TableSetupColumn("Player", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupColumn("Status", ImGuiTableColumnFlags_WidthFixed, 100.0f);
+    ImGui::TableSetupColumn("Latency", ImGuiTableColumnFlags_WidthFixed, 72.0f);
+    ImGui::TableSetupColumn("Kick", ImGuiTableColumnFlags_WidthFixed, 56.0f);
+    ImGui::TableHeadersRow();
+    for (int i = 0; i < s.slots; i++) seat_row(m, t, tb, s, i);
+    ImGui::EndTable();
+  }
+  ImGui::EndChild();
+  if (wide) ImGui::SetCursorPos(ImVec2(origin.x + w - 380.0f, origin.y));
+  ImGui::BeginChild("lobby_side", ImVec2(wide ? 380.0f : w, wide ? 0.0f : 320.0f), false,
+                    ImGuiWindowFlags_NoBackground);
+  if (tb->chat_send && tb->chat_count && tb->chat_get) {
+    const ChatPanelIo io{tb, tb->chat_send, tb->chat_count, tb->chat_get};
+    draw_chat_panel(m, t, io, "lobby_chat", "CHAT", "Say hello \xe2\x80\x94 everyone in the room sees this.",
+                    "Message the lobby\xe2\x80\xa6", "Chat is not available in this room.", &m->np.room_chat);
+  } else {
+    ImGui::TextColored(t.accent_text, "CHAT");
+    ImGui::TextColored(t.text_dim, "This build does not have lobby chat.");
+  }
+  ImGui::EndChild();
+}

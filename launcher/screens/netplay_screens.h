@@ -1,0 +1,62 @@
+/* The launcher's netplay screens: the mode page, the netplay page (the
+   lobby list, players online and server chat), the lobby page (seats and
+   room chat), their modals and footer buttons, the chat panel and the
+   player menu. They reach the network only through the host's netplay
+   operation table (m->game.netplay); every slot is optional. */
+#ifndef MORV_LAUNCHER_SCREENS_NETPLAY_SCREENS_H
+#define MORV_LAUNCHER_SCREENS_NETPLAY_SCREENS_H
+
+#include "launcher/launcher_model.h"
+#include "launcher/launcher_netplay_table.h"
+#include "launcher/screens/launcher_theme.h"
+
+/* The table when the game offers netplay, else null. */
+const PelmoraLauncherCNetplayCallbacks *np_table(const LauncherModel *model);
+/* Netplay views want frames while nothing happens (the lobby client is
+   pumped by the frame). */
+bool np_needs_frames(const LauncherModel *model);
+/* Before the view is drawn: the lobby page while the table reports the user
+   in a lobby, back to the netplay page when that ends. */
+void np_follow_lobby(LauncherModel *model);
+
+void draw_netplay_mode_page(LauncherModel *model, const LauncherTheme &theme);
+void draw_netplay(LauncherModel *model, const LauncherTheme &theme);
+void draw_lobby(LauncherModel *model, const LauncherTheme &theme);
+/* The footer's buttons of the netplay views (instead of PLAY and QUIT on the
+   netplay and lobby pages); the NETPLAY button on the dashboard. */
+void draw_netplay_footer(LauncherModel *model, const LauncherTheme &theme, float x0, float row_y, float right);
+/* "Player Name", "Network Settings", "Host Lobby", "Join Lobby" and
+   "Ignored & Blocked", each while its flag is set. */
+void draw_netplay_modals(LauncherModel *model, const LauncherTheme &theme);
+
+/* Shared helpers. */
+void np_status(LauncherModel *model, const char *text);
+const char *np_effective_name(const LauncherModel *model);
+void np_connect_and_list(LauncherModel *model);
+void np_ingest_last_error(LauncherModel *model);
+void np_join_selected(LauncherModel *model);
+/* After a successful join of `row`: the lobby kind, endpoint and size. */
+void np_joined(LauncherModel *model, const PelmoraLauncherCNetplayLobby &row);
+void np_refresh_host_ip(LauncherModel *model);
+void np_push_blocks(LauncherModel *model);
+void np_load_network_settings(LauncherModel *model);
+void np_save_network_settings(LauncherModel *model);
+void np_open_name_modal(LauncherModel *model);
+void np_open_host_modal(LauncherModel *model);
+
+/* The right-click menu of a player's name drawn just before (online mode
+   only): ignore, block, the moderation list. */
+void np_player_menu(LauncherModel *model, const LauncherTheme &theme, const char *account, const char *name);
+
+/* A chat log with its input line and Send button. */
+struct ChatPanelIo {
+  const PelmoraLauncherCNetplayCallbacks *table;
+  int (*send)(void *, const char *text);
+  int (*count)(void *);
+  int (*get)(void *, int index, PelmoraLauncherCNetplayChatMessage *message);
+};
+void draw_chat_panel(LauncherModel *model, const LauncherTheme &theme, const ChatPanelIo &io, const char *id,
+                     const char *title, const char *empty_text, const char *hint, const char *failure_text,
+                     LauncherChatInput *input);
+
+#endif

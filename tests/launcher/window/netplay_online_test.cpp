@@ -1,0 +1,133 @@
+// The launcher's online netplay page against our lobby server on loopback:
+// a real click path (NETPLAY, Online, a name, Host Lobby, Create Lobby) opens
+// a room; a second member joins it over raw websocket frames and is seated;
+// its chat shows in the room chat until the host blocks it from the player
+// menu, after which its lines stay hidden while the host's own still show,
+// and the block is kept in moderation.ini beside the program.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "media/disc_identity.h"
+#include "tests/launcher/window/launcher_driver.h"
+#include "tests/net/lobby_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class NetplayOnline : public LauncherProgram {
+ protected:
+  void SetUp() override {
+    LauncherProgram::SetUp();
+    if (IsSkipped()) return;
+    fs::create_symlink(GAME_TOML, t / "game.toml");  // the demo's two seats offer netplay
+    ASSERT_TRUE(lobby.start({"--guest-accounts"}));
+  }
+
+  void click(const std::string &name) { click_item(program, xdo, server.display(), window, name); }
+
+  // Clicks `name` until `mark` shows (a click may land while the previous
+  // screen still draws on a busy machine); false after ten tries.
+  bool click_until(const std::string &name, const std::string &mark) {
+    for (int tries = 0; tries < 10; tries++) {
+      click(name);
+      for (int i = 0; i < 40; i++) {
+        if (says("zel:item " + mark + " ")) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    return false;
+  }
+
+  void right_click(const std::string &name) {
+    const auto [x, y] = marked_item(program, name);
+    ASSERT_GE(x, 0) << name;
+    xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool(xdo, server.display(), {"click", "3"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+  void type_line(const std::string &text) {
+    xdotool(xdo, server.display(), {"type", "--delay", "30", text});
+    // Held for a while: the UI reads keys once per frame, so a quick tap can fall between two frames.
+    xdotool(xdo, server.display(), {"keydown", "Return"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool(xdo, server.display(), {"keyup", "Return"});
+  }
+
+  bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
+
+  lobbytest::ServerProcess lobby;
+  std::string window;
+};
+
+TEST_F(NetplayOnline, HostARoomSeeAGuestAndBlockItsChat) {
+  std::vector<std::string> env = marked_env();
+  env.push_back("PSX_NET_LOBBY_URL=" + lobby.url());
+  ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
+  window = wait_for_launcher(program, "1100x880");
+  ASSERT_FALSE(window.empty()) << program.output();
+
+  ASSERT_TRUE(click_until("np_netplay", "np_card_online")) << program.output();
+  ASSERT_TRUE(click_until("np_card_online", "np_name_edit")) << program.output();
+  click("np_name_edit");
+  type_line("Ash");
+  ASSERT_TRUE(click_until("np_host", "np_host_create")) << program.output();
+  click("np_host_create");
+  ASSERT_TRUE(program.wait_for_output("zel:item seat P1 Ash ")) << program.output();
+
+  // The second member finds the room in the list and takes the other seat.
+  const std::string fp = MorvathenV4::identify_disc(DEMO_DISC, "", 0, false, false, nullptr).toc_fingerprint;
+  lobbytest::RawMember birch;
+  ASSERT_TRUE(birch.open(lobby.tcp_port));
+  birch.say("{\"op\":\"hello\",\"display_name\":\"Birch\",\"game_name\":\"Cinder Hollow\"}");
+  birch.say("{\"op\":\"list\"}");
+  const std::string list = birch.wait_op("lobby_list");
+  const std::string room = lobbytest::field(list, "lobby_id");
+  ASSERT_FALSE(room.empty()) << list;
+  EXPECT_EQ(lobbytest::field(list, "name"), "Ash's Lobby") << list;
+  birch.say("{\"op\":\"join\",\"lobby_id\":\"" + room + "\",\"password\":\"\",\"game_name\":\"Cinder Hollow\"," +
+            "\"game_version\":\"" + lobbytest::field(list, "game_version") + "\",\"disc_fp\":\"" + fp +
+            "\",\"display_name\":\"Birch\"}");
+  ASSERT_FALSE(birch.wait_op("joined").empty());
+  ASSERT_TRUE(program.wait_for_output("zel:item seat P2 Birch ")) << program.output();
+
+  birch.say("{\"op\":\"chat\",\"text\":\"hello from birch\"}");
+  ASSERT_TRUE(program.wait_for_output("zel:item lobby_chat_said hello from birch ")) << program.output();
+
+  // Block Birch from the menu of its name in the chat log.
+  right_click("lobby_chat_from Birch");
+  click("menu_block");
+  const std::string entry = "[blocked]\nguest-" + birch.player_id + " = Birch\n";
+  std::string saved;
+  for (int i = 0; i < 300 && saved.find(entry) == std::string::npos; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream in(t / "moderation.ini");
+    saved.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(saved.find(entry), std::string::npos) << saved;
+
+  // Birch's next line reaches the launcher before the host's own (one
+  // connection, in order); only the host's is drawn.
+  birch.say("{\"op\":\"chat\",\"text\":\"still here\"}");
+  std::string echo;
+  for (int i = 0; i < 3 && echo.find("still here") == std::string::npos; i++) echo = birch.wait_op("chat");
+  ASSERT_NE(echo.find("still here"), std::string::npos) << echo;
+  click("lobby_chat_edit");
+  type_line("anyone there");
+  ASSERT_TRUE(program.wait_for_output("zel:item lobby_chat_said anyone there ")) << program.output();
+  EXPECT_FALSE(says("zel:item lobby_chat_said still here ")) << program.output();
+
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+}  // namespace
