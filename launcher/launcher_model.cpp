@@ -293,6 +293,7 @@ extern "C" void launcher_model_init(LauncherModel *m, const PelmoraLauncherCSett
   for (int port = 0; port < 4; port++) lm_inspect_tpak(m, port);
   m->view = LAUNCHER_VIEW_DASHBOARD;
   m->job_fraction = -1.0f;
+  m->toolchain_auto_download = 1;
   launcher_model_refresh_bios_status(m);
   if (m->game.netplay_return && m->game.netplay_available) {
     m->netplay_pages_active = 1;

@@ -140,7 +140,9 @@ typedef struct LauncherModel {
   int setup_wizard_step;
   int toolchain_ready;
   int toolchain_update_offered;
+  uint8_t toolchain_auto_download, toolchain_update_skipped;
   char toolchain_current[64], toolchain_latest[64];
+  char toolchain_zip_path[512]; /* an archive picked for an offline install */
   int job_running;
   float job_fraction;
   char job_status[256];

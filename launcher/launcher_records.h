@@ -221,6 +221,9 @@ typedef struct PelmoraLauncherCGameInfo {
   const char *bios_prepare_button;
   const char *bios_prepare_progress_text;
   const char *bios_prepare_done_text;
+  /* Pages the setup wizard links to (null: no link). */
+  const char *toolchain_release_url;
+  const char *disc_dump_tool_url;
 } PelmoraLauncherCGameInfo;
 
 #ifdef __cplusplus

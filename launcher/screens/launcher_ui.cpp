@@ -7,6 +7,7 @@
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/panel_registry.h"
+#include "launcher/screens/setup_wizard.h"
 #include "launcher/screens/ui_marks.h"
 
 namespace {
@@ -167,5 +168,6 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
   else if (m->view == LAUNCHER_VIEW_CONTROLLER) draw_controller_config(m, t);
   ImGui::EndChild();
   draw_footer(m, t);
+  draw_setup_wizard_modal(m, t);
   ImGui::End();
 }
