@@ -325,6 +325,10 @@ void launcher_model_toggle_spu_hq(LauncherModel *model);
 /* 32000, 44100, 48000, 32040, 32000 Hz. */
 void launcher_model_cycle_freq(LauncherModel *model);
 const char *launcher_model_freq_label(const LauncherModel *model);
+/* The presentation shader or preset file (empty: none); one being set
+   also selects the OpenGL presenter (renderer 1, the host's second id). */
+void launcher_model_set_shader_path(LauncherModel *model, const char *path);
+void launcher_model_clear_shader_path(LauncherModel *model);
 /* Volume moved by `delta`, kept within 0..100. */
 void launcher_model_volume_delta(LauncherModel *model, int delta);
 
