@@ -153,9 +153,11 @@ typedef struct LauncherModel {
   char job_title[128]; /* the progress dialog's title; empty for prepare and rebuild */
   uint8_t pgo_confirm, fmv_timing_confirm;
 
-  /* ROM patch. */
+  /* Game password ("1234-5678-1234" from a save record) and ROM patch. */
+  char password_text[128];
   char rom_patch_cache_path[512];
-  char rom_patch_result_path[512];
+  char rom_patch_sha1_hex[41]; /* the patched ROM's */
+  char rom_patch_message[256];
 
   /* Netplay pages. */
   int netplay_pages_active;
@@ -407,6 +409,24 @@ void launcher_model_set_hdpack_dir(LauncherModel *model, const char *dir);
 /* The executable's folder the sidecars are written beside and read from
    (null or empty: the folder of the running executable). */
 void launcher_set_exe_dir(const char *dir);
+
+/* Game passwords: reload fills `password_text` from the text file's first
+   line or the save file's record (empty when there is none or it does not
+   check); commit stores a text (save files: twelve digits 1..8, blanks and
+   "-" skipped) by writing a new file and renaming it over the old one, then
+   reloads. Failures change nothing. */
+void launcher_model_password_reload(LauncherModel *model);
+void launcher_model_password_commit(LauncherModel *model, const char *text);
+
+/* The ROM patch of cartridge profiles: the file (enabled exactly when one
+   is set), switched off and cleared, or toggled. Preparing applies it to
+   the verified ROM and publishes the result in the cache folder as
+   "<rom sha1>-<patch sha1><ext>" (written whole, then renamed); 1 when
+   Play may go on, else 0 with `rom_patch_message` saying why. */
+void launcher_model_set_rom_patch(LauncherModel *model, const char *path);
+void launcher_model_clear_rom_patch(LauncherModel *model);
+void launcher_model_toggle_rom_patch(LauncherModel *model);
+int launcher_model_prepare_rom_patch(LauncherModel *model);
 
 /* Internal operations shared by the model's parts. */
 void lm_persist_setup_sidecars(LauncherModel *model);
