@@ -108,6 +108,7 @@ void read_video(const toml::value &t, UserSettings &s) {
   read_bool(t, "scanlines", s.scanlines);
   if (const toml::value *v = key_of(t, "scanline_strength"); v && v->is_floating() && !std::isnan(v->as_floating()))
     s.scanline_strength.set(std::clamp(v->as_floating(), 0.0, 1.0));
+  read_nonempty_path(t, "shader", s.shader);
   read_bool(t, "auto_skip_fmv", s.auto_skip_fmv);
   read_bool(t, "turbo_loads", s.turbo_loads);
   read_bool(t, "fast_boot", s.fast_boot);
@@ -335,6 +336,7 @@ void write_video(Writer &w, const UserSettings &s) {
   });
   w.opt_bool(s.scanlines, "scanlines         = ");
   w.opt(s.scanline_strength, "scanline_strength = ", toml_float);
+  w.opt_path(s.shader, "shader            = ");
   w.opt_bool(s.auto_skip_fmv, "auto_skip_fmv     = ");
   w.opt_bool(s.fast_boot, "fast_boot         = ");
   w.opt_bool(s.bios_hle, "bios_hle          = ");

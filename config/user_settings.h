@@ -44,6 +44,7 @@ struct UserSettings {
   Setting<int> crt_filter{0};
   Setting<bool> scanlines{false};
   Setting<double> scanline_strength{0.5};
+  Setting<std::filesystem::path> shader;  // a presentation shader or its preset; absent: none
   Setting<bool> auto_skip_fmv{false};
   Setting<bool> turbo_loads{false};  // read, never written
   Setting<bool> fast_boot{false};

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "frontend/mod_setters.h"
+#include "frontend/shader_preset.h"
 #include "frontend/present_cadence.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 
@@ -38,6 +39,28 @@ void gl_presentation_load_bezel(const char *artwork, const char *exe_dir) {
   else
     std::printf("morvathen: bezel artwork not loaded: %s\n", path.c_str());
   stbi_image_free(rgba);
+}
+
+void gl_presentation_load_shader(const char *path, const char *exe_dir) {
+  if (!path || !*path) return;
+  if (!gl_renderer_active()) {
+    std::printf("morvathen: shader preset %s not used: it needs the OpenGL renderer\n", path);
+    return;
+  }
+  std::filesystem::path file = path;
+  std::error_code ec;
+  if (file.is_relative() && !std::filesystem::exists(file, ec) && exe_dir) file = std::filesystem::path(exe_dir) / file;
+  ShaderPreset preset;
+  std::string error;
+  if (!shader_preset_load(file, &preset, &error)) {
+    std::printf("morvathen: shader preset not used: %s\n", error.c_str());
+    return;
+  }
+  if (!gl_renderer_set_user_shader(preset.source.c_str(), preset.linear ? 1 : 0)) {
+    std::printf("morvathen: shader preset not used: %s does not build\n", preset.shader.c_str());
+    return;
+  }
+  std::printf("morvathen: shader preset %s (%s sampling)\n", preset.shader.c_str(), preset.linear ? "linear" : "nearest");
 }
 
 }  // extern "C"

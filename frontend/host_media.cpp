@@ -8,6 +8,7 @@
 #include "frontend/audio_output.h"
 #include "frontend/controller_map.h"
 #include "frontend/display_aspect.h"
+#include "frontend/exe_dir.h"
 #include "frontend/gl_presentation.h"
 #include "frontend/host_keymap.h"
 #include "frontend/host_warning.h"
@@ -173,6 +174,7 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   latency_ring_set_backend(host_renderer_name());
   refresh_host_display_cadence(1, 1);
   gl_presentation_apply();
+  gl_presentation_load_shader(video.shader.c_str(), exe_dir_from_argv(argv0).c_str());
   if (presenter_init(g_video_scale, capture_frame(), out_dir.c_str()) != 0) {
     std::fprintf(stderr, "failed to allocate %dx staging buffer\n", g_video_scale);
     return false;

@@ -95,6 +95,12 @@ void psx_game_codegen_setup_apply(PelmoraLauncherCGameInfo *gi, std::vector<Pelm
     gi->discs = discs.data();
     gi->disc_count = (int)discs.size();
   }
+  static const std::string releases = [] {
+    const CodegenReleaseSettings r = codegen_release_settings();
+    return r.web_base + "/" + r.repository;
+  }();
+  gi->toolchain_release_url = releases.c_str();
+  gi->disc_dump_tool_url = "https://github.com/superg/redumper";
   gi->generate_offered = 1;
   gi->prepare_generate = cb_prepare_generate;
   gi->generate_label = "Generate BIOS + game C & rebuild";

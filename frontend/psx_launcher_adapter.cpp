@@ -271,7 +271,7 @@ void ae_fill_psx_launcher_game_info(PelmoraLauncherCGameInfo *gi, const char *ti
                     &gi->internal_resolution_offered, &gi->antialiasing_offered, &gi->texture_filter_offered,
                     &gi->screen_kind_offered, &gi->spu_hq_offered, &gi->deadzone_step, &gi->perspective_offered,
                     &gi->rewind_offered, &gi->vsync_offered, &gi->fmv_filter_offered, &gi->scanlines_offered,
-                    &gi->bindings_host_managed})
+                    &gi->bindings_host_managed, &gi->shader_offered})
     *flag = 1;
   gi->per_player_pad_modes = !pad_mode_locked;
   gi->default_pad_mode = default_pad_mode;
@@ -438,6 +438,7 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
   s->perspective_texturing = u.perspective_texturing.value;
   s->screen_kind = u.crt_filter.value;
   s->scanlines = u.scanlines.value;
+  safe_copy(s->shader_path, sizeof s->shader_path, u.shader.present ? u.shader.value.c_str() : "");
   s->scanline_strength_pct = (int)std::lround(u.scanline_strength.value * 100.0);
   s->skip_fmv = u.auto_skip_fmv.value;
   s->turbo_loads = u.turbo_loads.value;
@@ -491,6 +492,8 @@ void psx_launcher_settings_to_user(const PelmoraLauncherCSettings &s, MorvathenV
   u.perspective_texturing.set(s.perspective_texturing != 0);
   u.crt_filter.set(s.screen_kind);
   u.scanlines.set(s.scanlines != 0);
+  if (s.shader_path[0]) u.shader.set(fs::path(s.shader_path));
+  else u.shader = MorvathenV4::Setting<fs::path>{};
   if (s.scanline_strength_pct >= 1 && s.scanline_strength_pct <= 100) u.scanline_strength.set(s.scanline_strength_pct / 100.0);
   u.auto_skip_fmv.set(s.skip_fmv != 0);
   u.fullscreen.set(s.fullscreen);

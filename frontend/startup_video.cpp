@@ -50,6 +50,7 @@ void video_choices_from_settings(const MorvathenV4::UserSettings &s, VideoChoice
   if (s.aspect_den.present) v.aspect_den = s.aspect_den.value;
   if (s.scanlines.present) v.scanlines = s.scanlines.value;
   if (s.scanline_strength.present) v.scanline_strength = s.scanline_strength.value;
+  if (s.shader.present) v.shader = s.shader.value;
   if (s.frame_interpolation.present) v.frame_interpolation = s.frame_interpolation.value;
   if (s.frame_interpolation_fps.present) v.frame_interpolation_fps = s.frame_interpolation_fps.value;
   if (s.crt_filter.present) v.screen = s.crt_filter.value;

@@ -6,6 +6,8 @@
 #ifndef MORV_FRONTEND_STARTUP_VIDEO_H
 #define MORV_FRONTEND_STARTUP_VIDEO_H
 
+#include <filesystem>
+
 namespace MorvathenV4 {
 struct RuntimeConfig;
 struct UserSettings;
@@ -24,6 +26,7 @@ struct VideoChoices {
   int ref_lines = 240;
   bool scanlines = false;
   double scanline_strength = 0.5;
+  std::filesystem::path shader;  // presentation shader or preset; empty: none
   bool frame_interpolation = false;
   int frame_interpolation_fps = 0;  // 0: the display's rate
   int screen = 0;                   // screen-colour model: 0 raw, 1 crt, 2 composite, 3 trinitron

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_text.h"
 
 namespace {
 
@@ -238,6 +239,22 @@ const char *launcher_model_freq_label(const LauncherModel *m) {
   static char buf[24];
   std::snprintf(buf, sizeof buf, "%d Hz", m ? m->settings.audio_frequency : 0);
   return buf;
+}
+
+void launcher_model_set_shader_path(LauncherModel *m, const char *path) {
+  if (!m || !m->game.shader_offered) return;
+  PelmoraLauncherCSettings &s = m->settings;
+  safe_copy(s.shader_path, sizeof s.shader_path, path);
+  if (!s.shader_path[0]) return;
+  /* A shader needs the OpenGL presenter: the second renderer. */
+  s.output_method = 2;
+  s.renderer = 1;
+  const bool ids = m->game.renderer_ids && m->game.renderer_count > 1;
+  safe_copy(s.renderer_id, sizeof s.renderer_id, ids ? m->game.renderer_ids[1] : "");
+}
+
+void launcher_model_clear_shader_path(LauncherModel *m) {
+  if (m && m->game.shader_offered) m->settings.shader_path[0] = 0;
 }
 
 void launcher_model_volume_delta(LauncherModel *m, int d) {

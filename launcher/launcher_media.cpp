@@ -372,7 +372,7 @@ extern "C" void launcher_model_set_rom(LauncherModel *m, const char *path) {
   m->medium_selected = path && *path ? 1 : 0;
   safe_copy(m->medium_path, sizeof m->medium_path, m->medium_selected ? path : "");
   m->medium_sha1_hex[0] = 0;
-  m->rom_patch_cache_path[0] = m->rom_patch_result_path[0] = 0;
+  m->rom_patch_cache_path[0] = m->rom_patch_sha1_hex[0] = 0;
   safe_copy(m->medium_name, sizeof m->medium_name, m->medium_selected ? last_component(m->medium_path).c_str() : "(none)");
   m->medium_size_text[0] = 0;
   m->medium_crc_ok = m->medium_sha256_ok = m->medium_sha1_ok = 0;

@@ -290,10 +290,12 @@ extern "C" void launcher_model_init(LauncherModel *m, const PelmoraLauncherCSett
   for (int i = 0; i < m->disc_count; i++) m->disc_located[i] = (uint8_t)lm_file_opens(launcher_model_disc_path(m, i));
   const std::string medium = restored_medium(m, rom_path);
   launcher_model_set_rom(m, medium.c_str());
+  launcher_model_password_reload(m);
   for (int slot = 0; slot < 2; slot++) lm_inspect_memcard(m, slot);
   for (int port = 0; port < 4; port++) lm_inspect_tpak(m, port);
   m->view = LAUNCHER_VIEW_DASHBOARD;
   m->job_fraction = -1.0f;
+  m->toolchain_auto_download = 1;
   launcher_model_refresh_bios_status(m);
   if (m->game.netplay_return && m->game.netplay_available) {
     m->netplay_pages_active = 1;

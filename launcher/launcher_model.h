@@ -141,7 +141,9 @@ typedef struct LauncherModel {
   int setup_wizard_step;
   int toolchain_ready;
   int toolchain_update_offered;
+  uint8_t toolchain_auto_download, toolchain_update_skipped;
   char toolchain_current[64], toolchain_latest[64];
+  char toolchain_zip_path[512]; /* an archive picked for an offline install */
   int job_running;
   float job_fraction;
   char job_status[256];
@@ -162,9 +164,11 @@ typedef struct LauncherModel {
   char mod_message[256];
   int mods_show_packages;
 
-  /* ROM patch. */
+  /* Game password ("1234-5678-1234" from a save record) and ROM patch. */
+  char password_text[128];
   char rom_patch_cache_path[512];
-  char rom_patch_result_path[512];
+  char rom_patch_sha1_hex[41]; /* the patched ROM's */
+  char rom_patch_message[256];
 
   /* Netplay pages. */
   int netplay_pages_active;
@@ -335,6 +339,10 @@ void launcher_model_toggle_spu_hq(LauncherModel *model);
 /* 32000, 44100, 48000, 32040, 32000 Hz. */
 void launcher_model_cycle_freq(LauncherModel *model);
 const char *launcher_model_freq_label(const LauncherModel *model);
+/* The presentation shader or preset file (empty: none); one being set
+   also selects the OpenGL presenter (renderer 1, the host's second id). */
+void launcher_model_set_shader_path(LauncherModel *model, const char *path);
+void launcher_model_clear_shader_path(LauncherModel *model);
 /* Volume moved by `delta`, kept within 0..100. */
 void launcher_model_volume_delta(LauncherModel *model, int delta);
 
@@ -415,6 +423,24 @@ void launcher_model_set_hdpack_dir(LauncherModel *model, const char *dir);
 void launcher_set_exe_dir(const char *dir);
 /* That folder (empty when it cannot be told); valid until the thread's next call. */
 const char *launcher_exe_dir(void);
+
+/* Game passwords: reload fills `password_text` from the text file's first
+   line or the save file's record (empty when there is none or it does not
+   check); commit stores a text (save files: twelve digits 1..8, blanks and
+   "-" skipped) by writing a new file and renaming it over the old one, then
+   reloads. Failures change nothing. */
+void launcher_model_password_reload(LauncherModel *model);
+void launcher_model_password_commit(LauncherModel *model, const char *text);
+
+/* The ROM patch of cartridge profiles: the file (enabled exactly when one
+   is set), switched off and cleared, or toggled. Preparing applies it to
+   the verified ROM and publishes the result in the cache folder as
+   "<rom sha1>-<patch sha1><ext>" (written whole, then renamed); 1 when
+   Play may go on, else 0 with `rom_patch_message` saying why. */
+void launcher_model_set_rom_patch(LauncherModel *model, const char *path);
+void launcher_model_clear_rom_patch(LauncherModel *model);
+void launcher_model_toggle_rom_patch(LauncherModel *model);
+int launcher_model_prepare_rom_patch(LauncherModel *model);
 
 /* Internal operations shared by the model's parts. */
 void lm_persist_setup_sidecars(LauncherModel *model);

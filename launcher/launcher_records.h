@@ -221,6 +221,13 @@ typedef struct PelmoraLauncherCGameInfo {
   const char *bios_prepare_button;
   const char *bios_prepare_progress_text;
   const char *bios_prepare_done_text;
+  /* Pages the setup wizard links to (null: no link). */
+  const char *toolchain_release_url;
+  const char *disc_dump_tool_url;
+  /* The save file's password record: its 7-letter tag and checksum seed
+     (values of the game that writes it). */
+  const char *password_record_tag;
+  int password_checksum_seed;
 } PelmoraLauncherCGameInfo;
 
 #ifdef __cplusplus

@@ -19,6 +19,7 @@ struct LauncherPrepJob {
   char progress_text[256] = "";
   float progress = -1.0f;
   int kind = 0;
+  int argument = 0; /* toolchain: 0 from the archive in input_path, 1 install, 2 update */
   int ok = 0;
   int done = 0;
   int progress_updated = 0;
@@ -50,6 +51,14 @@ void prep_thread_main(LauncherPrepJob *job) {
                                                     : "No FMV timing optimize callback.");
       break;
     }
+    case LAUNCHER_JOB_TOOLCHAIN:
+      if (g.ensure_toolchain)
+        ok = g.ensure_toolchain(job->argument, job->input_path[0] ? job->input_path : nullptr, message, 256,
+                                prep_progress_cb, job) != 0;
+      else
+        safe_copy(message, sizeof message, "No toolchain ensure callback.");
+      if (ok) safe_copy(result, sizeof result, "ok");
+      break;
     case LAUNCHER_JOB_BIOS:
       if (g.bios_prepare)
         ok = g.bios_prepare(job->input_path, message, 256, prep_progress_cb, job) != 0;
@@ -81,13 +90,22 @@ bool has_callback(const LauncherModel *m, int kind) {
     case LAUNCHER_JOB_PGO: return g.pgo_optimize != nullptr;
     case LAUNCHER_JOB_FMV_TIMING: return g.fmv_timing != nullptr;
     case LAUNCHER_JOB_BIOS: return g.bios_prepare != nullptr;
+    case LAUNCHER_JOB_TOOLCHAIN: return g.ensure_toolchain != nullptr;
     default: return g.prepare_generate || g.prepare_disc;
   }
 }
 
-const char *running_status(const LauncherModel *m, int kind) {
+bool update_pending(const LauncherModel *m) {
+  return m->toolchain_update_offered && !m->toolchain_update_skipped;
+}
+
+const char *running_status(const LauncherModel *m, int kind, int argument) {
   const PelmoraLauncherCGameInfo &g = m->game;
   switch (kind) {
+    case LAUNCHER_JOB_TOOLCHAIN:
+      return argument == 0   ? "Installing toolchain from zip\xe2\x80\xa6"
+             : argument == 2 ? "Downloading toolchain update\xe2\x80\xa6"
+                             : "Downloading portable cmake/clang\xe2\x80\xa6";
     case LAUNCHER_JOB_REBUILD: return text_or(g.rebuild_progress_text, "Building game\xe2\x80\xa6");
     case LAUNCHER_JOB_PGO:
       return text_or(g.pgo_progress_text, "Optimizing FMV (instrument \xe2\x86\x92 train \xe2\x86\x92 rebuild)\xe2\x80\xa6");
@@ -101,7 +119,7 @@ const char *running_status(const LauncherModel *m, int kind) {
 /* Fills the record and starts the worker (the caller checked the refusals).
    A previous worker has published `done` and been polled, so it only has to
    be joined. */
-void launch(LauncherModel *m, int kind, const char *input) {
+void launch(LauncherModel *m, int kind, const char *input, int argument = 0) {
   if (!m->prep) m->prep = new LauncherPrepJob;
   LauncherPrepJob *job = m->prep;
   if (job->thread.joinable()) job->thread.join();
@@ -110,6 +128,7 @@ void launch(LauncherModel *m, int kind, const char *input) {
   job->result_path[0] = job->message[0] = job->progress_text[0] = 0;
   job->progress = -1.0f;
   job->kind = kind;
+  job->argument = argument;
   job->ok = job->done = job->progress_updated = 0;
   m->job_running = 1;
   m->job_pulse = 0.0f;
@@ -118,8 +137,11 @@ void launch(LauncherModel *m, int kind, const char *input) {
   if (kind == LAUNCHER_JOB_PGO) safe_copy(m->job_title, sizeof m->job_title, "Optimize FMV Playback");
   else if (kind == LAUNCHER_JOB_FMV_TIMING) safe_copy(m->job_title, sizeof m->job_title, "Apply FMV Timing Opt");
   else if (kind == LAUNCHER_JOB_BIOS) safe_copy(m->job_title, sizeof m->job_title, launcher_model_bios_prepare_title(m));
+  else if (kind == LAUNCHER_JOB_TOOLCHAIN)
+    safe_copy(m->job_title, sizeof m->job_title,
+              update_pending(m) ? "Updating build tools\xe2\x80\xa6" : "Installing build tools\xe2\x80\xa6");
   else m->job_title[0] = 0;
-  safe_copy(m->job_status, sizeof m->job_status, running_status(m, kind));
+  safe_copy(m->job_status, sizeof m->job_status, running_status(m, kind, argument));
   try {
     job->thread = std::thread(prep_thread_main, job);
   } catch (const std::system_error &) {
@@ -230,8 +252,28 @@ void finish_build(LauncherModel *m, int kind, const char *result) {
   m->action = 3;
 }
 
+/* A toolchain job touches neither the BIOS switch nor the wizard's rule. */
+void settle_toolchain(LauncherModel *m, int ok, const char *message) {
+  m->job_title[0] = 0;
+  if (!ok) {
+    m->job_status[0] = 0;
+    safe_copy(m->job_error, sizeof m->job_error, *message ? message : "Toolchain install failed.");
+    return;
+  }
+  m->toolchain_ready = 1;
+  m->toolchain_update_offered = 0;
+  m->toolchain_update_skipped = 0;
+  m->setup_wizard_step = 1;
+  m->job_error[0] = 0;
+  safe_copy(m->job_status, sizeof m->job_status, "Build tools ready \xe2\x80\x94 continue with BIOS and disc.");
+}
+
 void settle(LauncherModel *m, int kind, int ok, const char *result, const char *message) {
   const PelmoraLauncherCGameInfo &g = m->game;
+  if (kind == LAUNCHER_JOB_TOOLCHAIN) {
+    settle_toolchain(m, ok, message);
+    return;
+  }
   const bool medium_job = kind != LAUNCHER_JOB_BIOS;
   if (ok && (!medium_job || *result)) {
     if (kind == LAUNCHER_JOB_BIOS) {
@@ -357,4 +399,55 @@ extern "C" void launcher_model_poll_prepare_disc(LauncherModel *m) {
   m->job_running = 0;
   m->job_fraction = -1.0f;
   settle(m, kind, ok, result, message);
+}
+
+extern "C" int launcher_model_can_advance_toolchain(const LauncherModel *m) {
+  if (!m) return 0;
+  if (!m->game.toolchain_offered) return 1;
+  if (m->job_running) return 0;
+  if (!update_pending(m) && m->toolchain_ready) return 1;
+  return m->toolchain_auto_download || m->toolchain_zip_path[0] ? 1 : 0;
+}
+
+extern "C" void launcher_model_skip_toolchain_update(LauncherModel *m) {
+  if (!m || !m->game.toolchain_offered || !m->toolchain_ready || !m->toolchain_update_offered) return;
+  m->toolchain_update_skipped = 1;
+  m->setup_wizard_step = 1;
+  safe_copy(m->job_status, sizeof m->job_status, "Keeping current toolchain \xe2\x80\x94 continue with BIOS and disc.");
+  m->job_error[0] = 0;
+}
+
+extern "C" void launcher_model_start_ensure_toolchain(LauncherModel *m) {
+  if (!m || m->job_running) return;
+  const PelmoraLauncherCGameInfo &g = m->game;
+  if (!g.toolchain_offered) {
+    m->toolchain_ready = 1;
+    m->setup_wizard_step = 1;
+    return;
+  }
+  const bool pending = update_pending(m);
+  if (!pending && (m->toolchain_ready || (g.toolchain_ready && g.toolchain_ready()))) {
+    m->toolchain_ready = 1;
+    m->setup_wizard_step = 1;
+    safe_copy(m->job_status, sizeof m->job_status, "Using existing portable toolchain.");
+    m->job_error[0] = 0;
+    return;
+  }
+  if (!g.ensure_toolchain) {
+    safe_copy(m->job_error, sizeof m->job_error, "Toolchain install is not available in this build.");
+    return;
+  }
+  if (m->toolchain_auto_download)
+    launch(m, LAUNCHER_JOB_TOOLCHAIN, "", pending ? 2 : 1);
+  else if (m->toolchain_zip_path[0])
+    launch(m, LAUNCHER_JOB_TOOLCHAIN, m->toolchain_zip_path, 0);
+  else
+    safe_copy(m->job_error, sizeof m->job_error,
+              "Select a cmake-clang-v1 toolchain zip, or enable automatic download.");
+}
+
+extern "C" void launcher_model_setup_start_bios_regen(LauncherModel *m) {
+  if (!launcher_model_can_start_bios_regen(m)) return;
+  if (m->setup_wizard_open) m->bios_regen_requested = 1;
+  if (!m->job_running) continue_bios_change(m);
 }

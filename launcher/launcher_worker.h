@@ -37,6 +37,17 @@ void launcher_model_begin_bios_prepare(LauncherModel *model);
 void launcher_model_bios_confirm_accept(LauncherModel *model);
 /* "Generate & rebuild" answered to "BIOS not ready to Play". */
 void launcher_model_bios_play_generate(LauncherModel *model);
+/* The wizard's toolchain step: whether it may be left (always without a
+   managed toolchain; never while a job runs; else with a ready toolchain and
+   no update pending, automatic download or a picked archive), the skip of an
+   offered update, and the step's action: a decision without a job when the
+   toolchain is unmanaged or ready, else kind 2 (download, update or the
+   archive), or `job_error` saying what is missing. */
+int launcher_model_can_advance_toolchain(const LauncherModel *model);
+void launcher_model_skip_toolchain_update(LauncherModel *model);
+void launcher_model_start_ensure_toolchain(LauncherModel *model);
+/* The wizard's "Generate & rebuild" for a BIOS the build lacks. */
+void launcher_model_setup_start_bios_regen(LauncherModel *model);
 /* Once per UI frame: progress, then the outcome of a finished job. */
 void launcher_model_poll_prepare_disc(LauncherModel *model);
 

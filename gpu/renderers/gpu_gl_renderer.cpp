@@ -244,6 +244,7 @@ void release_objects() {
   gl_present_cpu_release();
   gl_overlay_release();
   gl_bezel_release();
+  gl_user_shader_release();
   gl_hold_release();
   for (GlProgram *p : {&s.geo, &s.tex, &s.blit, &s.blit_hi, &s.pack, &s.stencil, &s.present, &s.interp}) {
     gl.DeleteProgram(p->id);

@@ -106,6 +106,13 @@ void gl_renderer_set_fmv_filter(int filter);
    the one held; without pixels or size it only clears (1). 0 without the
    GPU raster or when the card refuses it. */
 int gl_renderer_set_bezel(const u8 *rgba, int w, int h);
+/* A presentation shader: GLSL 330 defining vec4 shade(sampler2D source,
+   vec2 uv, vec2 source_size, vec2 output_size) (the texture coordinate,
+   the console's picture in its own pixels, the window box in pixels),
+   sampled `linear`ly or not; it replaces the present's own filtering, scanlines and gamma. Null
+   or empty removes it (1). 0 without the GPU raster or when it does not
+   build (the compiler's log is printed; no shader then). */
+int gl_renderer_set_user_shader(const char *fragment, int linear);
 int gl_renderer_has_bezel(void);
 /* The native-wide surface of the frame buffer at VRAM x `fx`, rows y to
    y + h - 1 over its whole width, fitted to the display aspect (never

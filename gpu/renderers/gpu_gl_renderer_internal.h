@@ -350,6 +350,13 @@ struct GlQuadSource {
 };
 // Draws it into the box of the window's frame buffer (H: window height).
 void gl_present_target_quad(const GlQuadSource &q, bool linear, const GlBox &b, int H);
+// gpu_gl_renderer_user_shader.cpp
+// With a user shader: its program bound for the quad with its sizes, and
+// the location of its source rectangle, false without one; whether it
+// samples linearly; its release (the context current).
+bool gl_user_shader_bind(const GlQuadSource &q, const GlBox &b, GLint *uv_rect_loc);
+bool gl_user_shader_linear();
+void gl_user_shader_release();
 // gpu_gl_renderer_hold.cpp
 // The held picture: a copy of the whole window, or of a surface rectangle
 // (VRAM-shaped, at the output scale) with its box and filter.
@@ -395,6 +402,8 @@ void gl_interp_release();
 bool gl_build_programs();
 // A linked program of one output; 0 when it does not compile or link.
 GLuint gl_build_program(const char *vs, const char *fs);
+// A fragment stage over the present's vertex stage (its v_uv from u_uv_rect).
+GLuint gl_build_present_program(const char *fs);
 // gpu_gl_renderer_overlay.cpp
 // A composition is set for the next present (it is never skipped then).
 bool gl_overlay_pending();

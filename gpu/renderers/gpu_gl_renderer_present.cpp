@@ -46,6 +46,27 @@ bool tiles(int x1, int y1, int x2, int y2, bool clear) {
   return any;
 }
 
+// The present's own program for a quad: filtering, scanlines, gamma and
+// the 5-bit channel widening.
+void present_program(const GlQuadSource &q, const GlBox &b, bool area, GLint filter) {
+  const GlState &s = g_gl;
+  const int S = std::max(q.scale, 1);
+  gl.UseProgram(s.present.id);
+  gl.Uniform1i(s.pr_u_tex, 0);
+  gl.Uniform1f(s.pr_u_gamma, q.post ? s.gamma : 1.0f);
+  gl.Uniform1i(s.pr_u_sharp, area ? 3 : 0);
+  if (area) {
+    gl.Uniform2f(s.pr_u_tex_size, (float)(q.tex_w * S), (float)(q.tex_h * S));
+    gl.Uniform2f(s.pr_u_sharp_scale, (float)b.w / (float)(q.w * S), (float)b.h / (float)(q.h * S));
+  }
+  gl_present_scanlines(s.pr_u_scanline, s.pr_u_scanline_strength, s.pr_u_scanline_lines, s.pr_u_scanline_scale,
+                       q.post ? q.tex_h : 0, q.h, b.h);
+  // With the host's expansion the surface's 5-bit channels reach the
+  // window as c << 3 instead of stretched to 255.
+  gl.Uniform1i(gl.GetUniformLocation(s.present.id, "u_vram5"),
+               !s_expand_shift || !q.vram5 ? 0 : filter == GL_NEAREST ? 1 : 2);
+}
+
 }  // namespace
 
 void gl_present_target_quad(const GlQuadSource &q, bool linear, const GlBox &b, int H) {
@@ -57,19 +78,12 @@ void gl_present_target_quad(const GlQuadSource &q, bool linear, const GlBox &b, 
   gl.Viewport(b.x, H - b.y - b.h, b.w, b.h);
   gl.ActiveTexture(GL_TEXTURE0);
   gl.BindTexture(GL_TEXTURE_2D, q.tex);
-  const GLint filter = area || linear ? GL_LINEAR : GL_NEAREST;
+  GLint uv_rect = s.pr_u_uv_rect;
+  const bool user = gl_user_shader_bind(q, b, &uv_rect);
+  const GLint filter = (user ? gl_user_shader_linear() : area || linear) ? GL_LINEAR : GL_NEAREST;
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  gl.UseProgram(s.present.id);
-  gl.Uniform1i(s.pr_u_tex, 0);
-  gl.Uniform1f(s.pr_u_gamma, q.post ? s.gamma : 1.0f);
-  gl.Uniform1i(s.pr_u_sharp, area ? 3 : 0);
-  if (area) {
-    gl.Uniform2f(s.pr_u_tex_size, (float)(q.tex_w * S), (float)(q.tex_h * S));
-    gl.Uniform2f(s.pr_u_sharp_scale, (float)b.w / (float)(q.w * S), (float)b.h / (float)(q.h * S));
-  }
-  gl_present_scanlines(s.pr_u_scanline, s.pr_u_scanline_strength, s.pr_u_scanline_lines, s.pr_u_scanline_scale,
-                       q.post ? q.tex_h : 0, q.h, b.h);
+  if (!user) present_program(q, b, area, filter);
   // Linear samples stay half a surface pixel inside the rectangle so that
   // nothing beside it bleeds in; nearest samples span it whole, so that
   // every pixel becomes a block of one size. A VRAM-shaped surface has its
@@ -77,21 +91,16 @@ void gl_present_target_quad(const GlQuadSource &q, bool linear, const GlBox &b, 
   const float inset = filter == GL_LINEAR ? 0.5f / (float)S : 0.0f;
   const float tw = (float)q.tex_w, th = (float)q.tex_h;
   const float top = ((float)q.y + inset) / th, bottom = ((float)(q.y + q.h) - inset) / th;
-  gl.Uniform4f(s.pr_u_uv_rect, ((float)q.x + inset) / tw, q.top_down ? top : bottom, ((float)(q.x + q.w) - inset) / tw,
+  gl.Uniform4f(uv_rect, ((float)q.x + inset) / tw, q.top_down ? top : bottom, ((float)(q.x + q.w) - inset) / tw,
                q.top_down ? bottom : top);
-  // With the host's expansion the surface's 5-bit channels reach the
-  // window as c << 3 instead of stretched to 255.
-  const GLint vram5 = gl.GetUniformLocation(s.present.id, "u_vram5");
-  gl.Uniform1i(vram5, !s_expand_shift || !q.vram5 ? 0 : filter == GL_NEAREST ? 1 : 2);
   gl.BindVertexArray(s.vao[2]);
   gl_draw_arrays(GL_TRIANGLES, 0, 3);
-  gl.Uniform1i(vram5, 0);
+  if (!user) gl.Uniform1i(gl.GetUniformLocation(s.present.id, "u_vram5"), 0);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   gl.BindTexture(GL_TEXTURE_2D, 0);
   gl_reset_draw_state();
 }
-
 GlBox gl_present_box(int W, int H, bool force_4_3) {
   return force_4_3 ? fit_box(W, H, 4, 3) : fit_box(W, H, g_gl.aspect_num, g_gl.aspect_den);
 }

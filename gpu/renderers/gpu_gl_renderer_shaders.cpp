@@ -452,6 +452,10 @@ GLuint gl_build_program(const char *vs, const char *fs) {
   return build_program_ex(vs, fs, false);
 }
 
+GLuint gl_build_present_program(const char *fs) {
+  return build_program_ex(kPresentVs, fs, false);
+}
+
 bool gl_build_programs() {
   GlState &s = g_gl;
   if (!build(s.geo, kFlatVs, kFlatFs, false) || !build(s.tex, kTexVs, kTexFs, true) ||

@@ -11,6 +11,8 @@ void draw_ui(LauncherModel *model, const LauncherTheme &theme, int window_width)
 void draw_dashboard(LauncherModel *model, const LauncherTheme &theme, int window_width);
 /* The game panel: the chosen disc and its verdict. */
 void draw_game_panel(LauncherModel *model, const LauncherTheme &theme, bool fill);
+/* The disc verdict (badge, disc choice of a set, checklist) `width` wide. */
+void draw_verdict_block(LauncherModel *model, const LauncherTheme &theme, float width);
 /* The settings view: display on the left, audio and system on the right. */
 void draw_settings(LauncherModel *model, const LauncherTheme &theme);
 /* A settings panel: a bordered box as tall as what is drawn between the two

@@ -9,6 +9,7 @@
 #include "launcher/screens/mod_pages.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/panel_registry.h"
+#include "launcher/screens/setup_wizard.h"
 #include "launcher/screens/ui_marks.h"
 
 namespace {
@@ -177,5 +178,6 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
   ImGui::EndChild();
   draw_footer(m, t);
   draw_netplay_modals(m, t);
+  draw_setup_wizard_modal(m, t);
   ImGui::End();
 }

@@ -89,6 +89,8 @@ void checklist_row(const char *label, const char *value, bool has_medium, bool o
   if (has_medium) state_mark(ok, t);
 }
 
+}  // namespace
+
 void draw_verdict_block(LauncherModel *m, const LauncherTheme &t, float w) {
   const char *text = nullptr;
   ImVec4 colour;
@@ -141,6 +143,8 @@ void draw_verdict_block(LauncherModel *m, const LauncherTheme &t, float w) {
     ImGui::EndTable();
   }
 }
+
+namespace {
 
 /* Everything inside the panel; `avail_h` is the height the cover is fitted to. */
 void draw_game_panel_body(LauncherModel *m, const LauncherTheme &t, float avail_h) {

@@ -8,6 +8,7 @@
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/shader_presets.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
       ImGui::PopID();
     }
   }
+  draw_shader_row(m, t);
   if (g.perspective_offered) {
     if (row_check("Perspective textures", "##persptex", s.perspective_texturing, t))
       launcher_model_toggle_perspective_texturing(m);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "launcher/window/launcher_boot_timing.h"
 
@@ -186,3 +187,8 @@ void launcher_platform_close(LauncherPlatform *p) {
 }
 
 }  // extern "C"
+
+extern "C" int launcher_platform_open_folder(const char *path) {
+  if (!path || path[0] != '/') return 0;
+  return SDL_OpenURL((std::string("file://") + path).c_str()) == 0 ? 1 : 0;
+}

@@ -28,6 +28,9 @@ int launcher_platform_open(LauncherPlatform *p, const char *title, int width, in
 void launcher_platform_refresh_metrics(LauncherPlatform *p);
 void launcher_platform_present(LauncherPlatform *p);
 void launcher_platform_close(LauncherPlatform *p);
+/* Shows a local folder (an absolute path) in the desktop's file manager;
+   1 when the desktop took the request. */
+int launcher_platform_open_folder(const char *path);
 
 #ifdef __cplusplus
 }

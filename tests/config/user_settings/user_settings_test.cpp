@@ -32,6 +32,7 @@ UserSettings everything_set() {
   s.crt_filter.set(3);
   s.scanlines.set(true);
   s.scanline_strength.set(0.25);
+  s.shader.set("assets/shaders/crt/soft scanlines.glslp");
   s.auto_skip_fmv.set(true);
   s.fast_boot.set(true);
   s.bios_hle.set(true);
@@ -115,6 +116,8 @@ TEST(UserSettings, SnapsAndRanges) {
   EXPECT_EQ(read_text(t, "[video]\ninternal_resolution = \"900\"\n").internal_resolution.value, 900);
   EXPECT_FALSE(read_text(t, "[video]\ninternal_resolution = 1\n").internal_resolution.present);
   EXPECT_DOUBLE_EQ(read_text(t, "[video]\nscanline_strength = 1.7\n").scanline_strength.value, 1.0);
+  EXPECT_FALSE(read_text(t, "[video]\nshader = \"\"\n").shader.present);
+  EXPECT_FALSE(read_text(t, "[video]\nshader = 3\n").shader.present);
   EXPECT_FALSE(read_text(t, "[hotkeys]\nrewind_pad = 2098152\n").rewind_pad.present);
   EXPECT_EQ(read_text(t, "[hotkeys]\nrewind_pad = 2098151\n").rewind_pad.value, 2098151);
   EXPECT_FALSE(read_text(t, "[hotkeys]\nrewind_pad = -1\n").rewind_pad.present);
@@ -225,6 +228,7 @@ TEST(UserSettings, WriteReadRoundTrip) {
   EXPECT_EQ(back.disc_path.value, s.disc_path.value);
   EXPECT_EQ(back.internal_resolution.value, 900);
   EXPECT_DOUBLE_EQ(back.scanline_strength.value, 0.25);
+  EXPECT_EQ(back.shader.value, s.shader.value);
   EXPECT_EQ(back.rewind_pad.value, 1000 + (1 << 20));
   EXPECT_EQ(back.pad_mode[3].value, 2);
   // Nothing is left behind but the file itself.

@@ -3,6 +3,7 @@
 // the game does not offer left alone.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -253,6 +254,52 @@ TEST_F(DisplayModel, ClampsAndGates) {
   EXPECT_EQ(launcher_model_scanline_strength_pct(nullptr), 50);
   EXPECT_STREQ(launcher_model_vsync_label(nullptr), "On");
   EXPECT_STREQ(launcher_model_fmv_filter_label(nullptr), "Bicubic");
+}
+
+/* A shader needs the OpenGL presenter: choosing one selects the second
+   renderer (and its id when the host names more than one). */
+TEST_F(DisplayModel, AShaderChoiceSelectsTheOpenGlPresenter) {
+  static const char *const kOneId[] = {"gl"};
+  static const char *const kTwoIds[] = {"soft", "gl"};
+  const struct {
+    const char *name;
+    int offered;
+    const char *const *ids;
+    int count;
+    const char *path;
+    const char *stored, *id;
+    int renderer;
+  } cases[] = {
+      {"not offered", 0, nullptr, 2, "a.glsl", "", "old", 0},
+      {"labels only", 1, nullptr, 2, "a.glsl", "a.glsl", "", 1},
+      {"one id", 1, kOneId, 1, "a.glsl", "a.glsl", "", 1},
+      {"two ids", 1, kTwoIds, 2, "a.glsl", "a.glsl", "gl", 1},
+      {"empty path", 1, kTwoIds, 2, "", "", "old", 0},
+      {"null path", 1, kTwoIds, 2, nullptr, "", "old", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    PelmoraLauncherCGameInfo gi = display_game();
+    gi.shader_offered = c.offered;
+    gi.renderer_ids = c.ids;
+    gi.renderer_count = c.count;
+    init(nullptr, &gi);
+    m->settings.renderer = 0;
+    m->settings.output_method = 0;
+    std::strcpy(m->settings.renderer_id, "old");
+    launcher_model_set_shader_path(m.get(), c.path);
+    EXPECT_STREQ(m->settings.shader_path, c.stored);
+    EXPECT_STREQ(m->settings.renderer_id, c.id);
+    EXPECT_EQ(m->settings.renderer, c.renderer);
+    EXPECT_EQ(m->settings.output_method, c.renderer ? 2 : 0);
+  }
+  PelmoraLauncherCGameInfo gi = display_game();
+  gi.shader_offered = 1;
+  init(nullptr, &gi);
+  launcher_model_set_shader_path(m.get(), std::string(600, 'x').c_str());
+  EXPECT_EQ(std::strlen(m->settings.shader_path), 511u);
+  launcher_model_clear_shader_path(m.get());
+  EXPECT_STREQ(m->settings.shader_path, "");
 }
 
 }  // namespace

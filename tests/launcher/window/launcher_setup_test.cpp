@@ -1,0 +1,170 @@
+// The first-run setup wizard of the real program (bin/morvathen on a private
+// X server, driven with xdotool through the launcher's boot-timing marks)
+// over a stand-in project whose tool generates and rebuilds: the wizard opens
+// on a first start, its link opens in the browser, its disc pick and the
+// open BIOS go to the generate run,
+// the progress dialog shows while the window keeps drawing frames, the
+// rebuilt product is started in the wizard's place and starts the game
+// from the wizard's disc, leaving the choices where a next start reads them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/config/temp_files.h"
+#include "tests/frontend/window/xvfb_server.h"
+#include "tests/launcher/window/launcher_driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/* The project tool: records each call, reports phases as JSON lines; its
+   generate waits for "go" beside it (so the test sees the job running) and
+   writes the generated sources, its rebuild installs "product.sh" as the
+   product. */
+constexpr const char *kTool = R"(#!/usr/bin/env python3
+import json, os, shutil, sys, time
+here = os.path.dirname(os.path.abspath(__file__))
+root = os.path.dirname(here)
+a = sys.argv
+with open(os.path.join(root, "calls.log"), "a") as f:
+    f.write("\t".join(a[1:]) + "\n")
+def phase(message, pct):
+    print(json.dumps({"event": "phase", "message": message, "pct": pct}, separators=(",", ":")), flush=True)
+def put(rel, text):
+    os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
+    with open(os.path.join(root, rel), "w") as f:
+        f.write(text)
+if a[1] == "generate":
+    phase("Translating code", 0.25)
+    while not os.path.exists(os.path.join(root, "go")):
+        time.sleep(0.05)
+    put("generated/SLUS_007.43_dispatch.c", "/* generated */\n")
+    put("morvathen/generated/OpenBIOS_full.c", "")
+    put("morvathen/generated/OpenBIOS_dispatch.c", "OpenBIOS_psx_bios_backend\n")
+elif a[1] == "rebuild":
+    phase("Compiling", 0.5)
+    build = a[a.index("--build-dir") + 1]
+    os.makedirs(build, exist_ok=True)
+    product = os.path.join(build, a[a.index("--exe-basename") + 1])
+    shutil.copy(os.path.join(root, "product.sh"), product)
+    os.chmod(product, 0o755)
+)";
+
+std::string slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void executable(const fs::path &p, const std::string &body) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << body;
+  chmod(p.c_str(), 0755);
+}
+
+class LauncherSetup : public LauncherProgram {
+ public:
+  void SetUp() override {
+    LauncherProgram::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    project = t / "project";
+    /* A ready portable toolchain in the project: links to the system's tools. */
+    fs::create_directories(project / "toolchain/bin");
+    fs::create_directories(project / "toolchain/python/bin");
+    for (const char *tool : {"cmake", "clang", "ld.lld"})
+      fs::create_symlink(std::string("/usr/bin/") + tool, project / "toolchain/bin" / tool);
+    fs::create_symlink("/usr/bin/python3", project / "toolchain/python/bin/python3");
+    t.write("project/toolchain/dunmere-toolchain.json", "{\"version\": \"1.0.14\"}");
+    t.write("project/game.toml", "[game]\nid = \"SLUS_007.43\"\n");
+    executable(project / "morvathen/morvathen_cli.py", kTool);
+    /* The rebuilt product is the program itself, started from its folder. */
+    executable(project / "product.sh", "#!/bin/sh\necho \"$PWD $*\" > \"" + (t / "relaunched.txt").string() +
+                                           "\"\nexec \"" + (t / "morvathen").string() + "\" \"$@\"\n");
+    fs::create_directories(t / "discs");
+    const fs::path demo(DEMO_DISC);
+    fs::copy_file(demo, t / "discs" / demo.filename());
+    fs::copy_file(fs::path(demo).replace_extension(".bin"),
+                  t / "discs" / fs::path(demo).replace_extension(".bin").filename());
+    disc = (t / "discs" / demo.filename()).string();
+    executable(t / "bin/zenity", "#!/bin/sh\necho " + disc + "\n");
+    executable(t / "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" + (t / "opened.txt").string() + "\"\n");
+  }
+
+  void click(const std::string &name) { click_item(program, xdo, server.display(), window, name); }
+
+  /* Waits (`tries` tenths of a second at most) until `text` occurs `n` times in the output. */
+  bool wait_for_count(const std::string &text, int n, int tries = 1200) {
+    for (int i = 0; i < tries; i++) {
+      const std::string out = program.output();
+      int seen = 0;
+      for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) seen++;
+      if (seen >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  fs::path project;
+  std::string disc, window;
+};
+
+TEST_F(LauncherSetup, TheWizardRunsFromFirstStartToThePlayedGame) {
+  std::vector<std::string> env = marked_env();
+  env.insert(env.end(), {"HOME=" + (t / "home").string(), "CINDER_HOLLOW_PORT_PROJECT_ROOT=" + project.string()});
+  ASSERT_TRUE(program.start({(t / "morvathen").string()}, env, t.path(), t / "out.txt"));
+  window = wait_for_launcher(program);
+  ASSERT_FALSE(window.empty()) << program.output();
+
+  /* No disc and no generated sources: the wizard stands in front, with the
+     open BIOS already chosen. */
+  ASSERT_TRUE(program.wait_for_output("zel:item setup_browse_medium ")) << program.output();
+  click("setup_redumper");
+  click("setup_browse_medium");
+  ASSERT_TRUE(program.wait_for_output("zel:item setup_medium_ok ")) << program.output();
+  click("setup_generate");
+  ASSERT_TRUE(program.wait_for_output("zel:item setup_progress_bar")) << program.output();
+  EXPECT_TRUE(program.wait_for_output("zel:job_frame 30")) << "frames keep coming while the job runs";
+  t.write("project/go", "");
+
+  /* Generate, rebuild, then the product in the program's place. */
+  ASSERT_TRUE(program.wait_for_output("morvathen: relaunch after generate/rebuild")) << program.output();
+  ASSERT_TRUE(wait_for_count("[launcher] SDL runtime", 2)) << program.output();
+  EXPECT_EQ(slurp(t / "relaunched.txt"), project.string() + " --launcher\n");
+  const std::string calls = slurp(project / "calls.log");
+  EXPECT_NE(calls.find("generate\t--project-root\t" + project.string()), std::string::npos) << calls;
+  EXPECT_NE(calls.find("\t--disc\t" + disc + "\t"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("--bios"), std::string::npos) << "the open BIOS goes without --bios\n" << calls;
+  EXPECT_NE(calls.find("\nrebuild\t"), std::string::npos) << calls;
+  EXPECT_EQ(slurp(project / "disc.cfg"), disc + "\n");
+  EXPECT_EQ(slurp(t / "opened.txt"), "https://github.com/superg/redumper\n") << "the wizard's link";
+
+  /* The relaunched launcher has its sources and the wizard's disc: PLAY. */
+  window = wait_for_launcher(program);
+  ASSERT_FALSE(window.empty()) << program.output();
+  /* PLAY waits for the disc's verdict: clicked until the launcher takes it. */
+  bool played = false;
+  for (int tries = 0; tries < 30 && !played; tries++) {
+    click("play");
+    played = wait_for_count("[launcher] mods: ", 2, 20);
+  }
+  ASSERT_TRUE(played) << program.output();
+  EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  /* The choices where the program reads them at its next start: the disc
+     beside it, the open BIOS as no BIOS path in settings.toml. */
+  EXPECT_EQ(slurp(t / "disc.cfg"), disc + "\n");
+  const std::string settings = slurp(t / "settings.toml");
+  EXPECT_NE(settings.find("[disc]\nselected = 1\n"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("bios"), std::string::npos) << settings;
+}
+
+}  // namespace
