@@ -526,7 +526,7 @@ TEST_F(NetplayMatch, ALargeConfirmedFrontierMakesSeatZeroChainItsEpisodesAndBoth
     EXPECT_FALSE(s->says("may diverge")) << s->output;
     EXPECT_FALSE(s->says("differs from its commit")) << s->output;
   }
-  EXPECT_GE(common_equal_prefix(host, guest), 590u);
+  EXPECT_GE(common_equal_prefix(host, guest), 590u) << host.output << guest.output;
 }
 
 TEST_F(NetplayMatch, EpisodesBothSeatsOpenAtOnceAreSettledByTheTieBreakAndBothSeatsEndEqual) {
