@@ -73,7 +73,7 @@ void report_line(char *line) {
       psx_bios_module_progress(st.text, st.fraction);
     } else {
       char shown[200];
-      std::snprintf(shown, sizeof shown, "%s", s);
+      std::snprintf(shown, sizeof shown, "%.*s", (int)sizeof shown - 1, s);  // cut to the line shown
       psx_bios_module_progress(shown, st.fraction);
     }
     return;

@@ -208,7 +208,7 @@ void draw_options(LauncherModel *m, const PelmoraLauncherCModFeature &f, const L
       previous = o.group;
     }
     draw_mod_feature_option(m, f, o);
-    char mark[224];
+    char mark[sizeof "mod_option " + sizeof f.package_id + sizeof f.id + sizeof o.id];
     std::snprintf(mark, sizeof mark, "mod_option %s/%s/%s", f.package_id, f.id, o.id);
     ui_item_mark(mark);
   }

@@ -109,7 +109,7 @@ void panel_save_draw(LauncherModel *m, const LauncherTheme &t) {
   const int cols = std::clamp((int)((avail + g) / (g + kCardW)), 1, n);
   const float w = cols == 2 || avail >= kCardW ? kCardW : avail;
   for (int slot = 0; slot < n; slot++) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "mcp%d", slot);
     panel_box_begin(name, w);
     draw_memcard_slot(m, t, slot);
