@@ -268,6 +268,7 @@ extern "C" void launcher_model_init(LauncherModel *m, const PelmoraLauncherCSett
   safe_copy(m->external_address, sizeof m->external_address, "Detecting...");
   safe_copy(m->join_address, sizeof m->join_address, "127.0.0.1");
   safe_copy(m->join_port, sizeof m->join_port, "7777");
+  m->selected_lobby = -1;
   m->input_delay = 6;
   m->prediction = 10;
   m->rollback = 1;

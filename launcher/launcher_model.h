@@ -163,6 +163,13 @@ typedef struct LauncherModel {
   char lobby_address[256];
   char host_port[8], external_address[64], join_address[64], join_port[8];
   int input_delay, prediction, rollback;
+  int netplay_mode;         /* 1 LAN / Direct IP, 2 online, 0 not chosen */
+  int selected_lobby;       /* row of the lobby list, -1 none */
+  int lobby_is_lan;         /* the lobby sat in is a LAN / Direct IP one */
+  char lan_endpoint[96];    /* host:port of that LAN lobby */
+  char netplay_status[160]; /* the netplay pages' status line, empty: none */
+  char chat_input[256];
+  int lan_join_pending;     /* a LAN join runs; the page polls it */
 
   /* Memory cards: bit i of the mask is directory block i + 1 in use; the
      flags say the host described the file, found it a formatted card, and

@@ -6,6 +6,7 @@
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/netplay_frame.h"
 #include "launcher/screens/panel_registry.h"
 #include "launcher/screens/ui_marks.h"
 
@@ -61,8 +62,9 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
     struct NavButton {
       const char *label;
       LauncherView view;
-    } buttons[2] = {{"Settings", LAUNCHER_VIEW_SETTINGS}};
+    } buttons[3] = {{"Settings", LAUNCHER_VIEW_SETTINGS}};
     int count = 1;
+    if (m->game.netplay_available) buttons[count++] = {"Netplay", LAUNCHER_VIEW_NETPLAY_MODE};
     if (m->game.credits && *m->game.credits) buttons[count++] = {"Credits", LAUNCHER_VIEW_CREDITS};
     float x = right - ((float)(count - 1) * 6.0f + (float)count * 110.0f);
     for (int i = 0; i < count; i++, x += 116.0f) {
@@ -70,6 +72,7 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
       if (ImGui::Button(launcher_i18n_text(buttons[i].label), ImVec2(110.0f, 34.0f)))
         launcher_model_set_view(m, buttons[i].view);
       if (buttons[i].view == LAUNCHER_VIEW_SETTINGS) ui_item_mark("settings");
+      if (buttons[i].view == LAUNCHER_VIEW_NETPLAY_MODE) ui_item_mark("netplay");
     }
   } else if (m->view != LAUNCHER_VIEW_LOBBY) {
     ImGui::SetCursorPosX(right - 110.0f);
@@ -165,6 +168,9 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
   else if (m->view == LAUNCHER_VIEW_SETTINGS) draw_settings(m, t);
   else if (m->view == LAUNCHER_VIEW_CREDITS) draw_credits(m, t);
   else if (m->view == LAUNCHER_VIEW_CONTROLLER) draw_controller_config(m, t);
+  else if (m->view == LAUNCHER_VIEW_NETPLAY_MODE) draw_netplay_mode(m, t);
+  else if (m->view == LAUNCHER_VIEW_NETPLAY) draw_netplay_page(m, t);
+  else if (m->view == LAUNCHER_VIEW_LOBBY) draw_lobby_page(m, t);
   ImGui::EndChild();
   draw_footer(m, t);
   ImGui::End();

@@ -32,7 +32,8 @@ namespace {
 constexpr int kSettleFrames = 3;
 /* How often a pending verdict is looked at while idle. */
 constexpr int kPendingPollMs = 100;
-/* The longest wait between frames while a setup job or a file dialog runs. */
+/* The longest wait between frames while a setup job or a file dialog runs,
+   or a netplay page is shown. */
 constexpr int kBusyFrameMs = 16;
 /* Frames of a running job between two boot-timing marks. */
 constexpr int kJobMarkFrames = 10;
@@ -93,7 +94,9 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
       p->close_requested = 1;
       if (!m->job_running) return 2;
     }
-    const bool busy = m->job_running || pickers_busy();
+    /* The netplay pages pump the lobby every frame. */
+    const bool netplay = m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_LOBBY;
+    const bool busy = m->job_running || pickers_busy() || netplay;
     if (settle > 0 || launcher_debug_active()) { /* a script draws every frame */
       pump_events(p, m, &pointer, 0);
       settle--;
