@@ -29,6 +29,7 @@ bool seat_sent_from(int seat, const VoskSockAddr &from) {
 int id_seat(const AeLanLobbyState &s, const std::string &id) { return ae_np_lan_find_slot_by_id(s, id.c_str()); }
 
 void send_err(const VoskSockAddr &to, const char *reason) {
+  printf("morvathen: LAN join refused (%s)\n", reason);
   char buf[64];
   snprintf(buf, sizeof buf, "VELQ1 ERR\n%s\n", reason);
   ae_np_lan_udp_sendto(to, buf);

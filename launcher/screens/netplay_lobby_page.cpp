@@ -30,18 +30,16 @@ void draw_lobby_page(LauncherModel *m, const LauncherTheme &th) {
   np_seat_table(m, t, s, th);
   ImGui::Dummy(ImVec2(0.0f, 12.0f));
   if (s.is_host && t->request_start) {
-    const bool can = s.seated >= 2;
-    if (neon_cta("##lobby_start", "START", ImVec2(200.0f, 46.0f), can, true)) {
+    if (neon_cta("##lobby_start", "START", ImVec2(200.0f, 46.0f), true, true)) {
       if (t->request_start(t->user, &m->settings) == 0) {
         np_status(m, "Starting the match\xE2\x80\xA6");
         if (t->launch_pending && t->launch_pending(t->user)) np_try_launch(m);
       } else {
-        np_status(m, "The match could not start.");
+        np_status(m, s.seated < 2 ? "Need two players before starting." : "The match could not start.");
         np_ingest_last_error(m, t);
       }
     }
     ui_item_mark("lobby_start");
-    if (!can) ImGui::TextColored(th.text_dim, "%s", launcher_i18n_text("Need two players before starting."));
     ImGui::SameLine();
   } else {
     ImGui::TextColored(th.text_dim, "%s", launcher_i18n_text("Waiting for the host to start the match."));

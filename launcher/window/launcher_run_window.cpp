@@ -18,6 +18,7 @@
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/modals.h"
 #include "launcher/screens/pickers.h"
+#include "launcher/screens/ui_marks.h"
 #include "launcher/window/launcher_boot_timing.h"
 #include "launcher/window/launcher_capture_input.h"
 #include "launcher/window/launcher_debug.h"
@@ -180,6 +181,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
     return LAUNCHER_RUN_NO_WINDOW;
   }
   launcher_model_init(model, settings, game_info, rom_path);
+  ui_item_marks_reset();
   launcher_binds_load(model, model->game.config_ini_path, model->game.keybinds_ini_path);
   launcher_boot_timing_mark("zel:model+binds_ready");
 

@@ -1,0 +1,174 @@
+// A LAN match started from two launcher windows of the real program: each
+// launcher on its own private X server and from its own install, both in a
+// network namespace of their own with only loopback, clicked with xdotool.
+// One hosts a room, the other joins it directly (127.0.0.1:7777, the
+// page's defaults), the host presses START; both games play the demo with
+// scripted pads to its end with equal frame digests, and both launchers
+// show the lobby again. Needs root and network namespaces; skipped otherwise.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/config/temp_files.h"
+#include "tests/frontend/window/xvfb_server.h"
+#include "tests/launcher/window/launcher_driver.h"
+#include "tests/netplay/match_seats.h"
+
+namespace fs = std::filesystem;
+using namespace matchseats;
+
+namespace {
+
+constexpr const char *kReturned = "morvathen: netplay ended (netplay_match_end) \xE2\x80\x94 returning to lobby";
+
+class LanMatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string xvfb = XvfbServer::find_program();
+    xdo = find_on_path("xdotool");
+    ip = find_on_path("ip");
+    if (xvfb.empty() || xdo.empty() || ip.empty()) GTEST_SKIP() << "Xvfb, xdotool or ip is not installed";
+    if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
+    netns = "morv-lanmatch-" + std::to_string(getpid());
+    if (run({ip, "netns", "add", netns}) != 0) GTEST_SKIP() << "network namespaces cannot be made here";
+    made = true;
+    ASSERT_EQ(run({ip, "-n", netns, "link", "set", "lo", "up"}), 0);
+    for (int i = 0; i < 2; i++) {
+      ASSERT_TRUE(servers[i].start(xvfb)) << "no X display could be started";
+      install_seat(dirs[i], MORVATHEN_EXE, SHIPPED_BIOS);
+      fs::copy_file(SHIPPED_GAME_TOML, dirs[i] / "game.toml");
+      dirs[i].write("script.txt", pad_script(600));
+    }
+  }
+
+  void TearDown() override {
+    for (Child &c : seats) c.signal(SIGTERM);
+    for (Child &c : seats) c.exited_within(10000);
+    if (made) run({ip, "netns", "delete", netns});
+  }
+
+  int run(const std::vector<std::string> &argv) const {
+    Child c;
+    if (!c.start(argv, {}, dirs[0].path(), dirs[0] / "ip.txt")) return -1;
+    return c.wait_exit();
+  }
+
+  // Seat `i`'s launcher inside the namespace, `extra` over its environment.
+  void start(int i, const std::vector<std::string> &extra = {}) {
+    std::vector<std::string> env = {"DISPLAY=" + servers[i].display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
+                                    "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy",
+                                    "PSX_LAUNCHER_BOOT_TIMING=1", "PSX_NET_SCRIPT=script.txt",
+                                    "PSX_NET_DIGEST_LOG=digests.txt", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                    "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
+    env.insert(env.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(seats[i].start({ip, "netns", "exec", netns, (dirs[i] / "morvathen").string(), "--disc", DEMO_DISC}, env,
+                               dirs[i].path(), dirs[i] / "run.txt"));
+    windows[i] = wait_for_window(i);
+    ASSERT_FALSE(windows[i].empty()) << seats[i].output();
+  }
+
+  std::string wait_for_window(int i) {
+    if (!seats[i].wait_for_output("[launcher] SDL runtime")) return {};
+    for (int n = 0; n < 600; n++) {
+      const std::string id = xdotool(xdo, servers[i].display(), {"search", "--onlyvisible", "--name", "Launcher$"});
+      if (!id.empty()) return id.substr(0, id.find('\n'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+  }
+
+  void click(int i, const char *item) { click_item(seats[i], xdo, servers[i].display(), windows[i], item); }
+
+  // Clicks `item` of seat `i` until seat `j` says `text`; false when it never does.
+  bool click_until(int i, const char *item, int j, const std::string &text) {
+    for (int tries = 0; tries < 20; tries++) {
+      click(i, item);
+      for (int n = 0; n < 20; n++) {
+        if (seats[j].output().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    return false;
+  }
+
+  // Both launchers on the LAN page, the first hosting, the second seated in its room.
+  void host_and_join() {
+    for (int i = 0; i < 2; i++) {
+      ASSERT_TRUE(click_until(i, "netplay", i, "zel:item mode_lan ")) << seats[i].output();
+      ASSERT_TRUE(click_until(i, "mode_lan", i, "zel:item lan_host ")) << seats[i].output();
+    }
+    ASSERT_TRUE(click_until(0, "lan_host", 0, "zel:item lobby_start ")) << seats[0].output();
+    ASSERT_TRUE(click_until(1, "lan_join_direct", 1, "zel:item lobby_leave ")) << seats[1].output();
+  }
+
+  // Text of seat `i`'s log after the first `after`; empty without it.
+  std::string output_after(int i, const std::string &after) const {
+    const std::string out = seats[i].output();
+    const size_t at = out.find(after);
+    return at == std::string::npos ? std::string() : out.substr(at);
+  }
+
+  std::string xdo, ip, netns;
+  bool made = false;
+  XvfbServer servers[2];
+  TempDir dirs[2];
+  Child seats[2];
+  std::string windows[2];
+};
+
+// The host's first START is lost on its way (the program's loss hook): the
+// host repeats it until the guest acknowledges, and the match starts.
+TEST_F(LanMatch, AMatchStartedInTheLobbyPlaysToTheEndAndBothLaunchersShowTheLobbyAgain) {
+  start(0, {"PSX_LAN_LOSE_FIRST_START=1"});
+  start(1);
+  host_and_join();
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, "morvathen: LAN settled session BIOS = openbios\n")) << seats[0].output();
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(seats[i].wait_for_output(kReturned)) << seats[i].output();
+    // The launcher shows the lobby again: the seats' page, not the LAN page.
+    EXPECT_TRUE(seats[i].wait_for_output("zel:run_window:enter")) << seats[i].output();
+    for (int n = 0; n < 300 && output_after(i, kReturned).find("zel:item lobby_leave ") == std::string::npos; n++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(output_after(i, kReturned).find("zel:item lobby_leave "), std::string::npos) << seats[i].output();
+  }
+  EXPECT_NE(output_after(0, kReturned).find("zel:item lobby_start "), std::string::npos) << seats[0].output();
+  const std::string host = seats[0].output(), guest = seats[1].output();
+  EXPECT_NE(host.find("morvathen: LAN test hook: first START datagram lost\n"), std::string::npos) << host;
+  EXPECT_EQ(host.find("LAN start given up"), std::string::npos) << host;
+  EXPECT_NE(host.find("psx_netplay: started transport=lan slot=0 "), std::string::npos) << host;
+  EXPECT_NE(guest.find("psx_netplay: started transport=lan slot=1 "), std::string::npos) << guest;
+  EXPECT_NE(guest.find(" peer=127.0.0.1:7777\n"), std::string::npos) << guest;
+  for (const std::string *s : {&host, &guest}) {
+    EXPECT_NE(s->find("tty: demo: done"), std::string::npos) << *s;
+    EXPECT_EQ(s->find("CORE DIVERGE"), std::string::npos) << *s;
+  }
+  const Seat h = collect(dirs[0].path(), 0), g = collect(dirs[1].path(), 0);
+  const size_t both = std::min(h.digests.size(), g.digests.size());
+  ASSERT_GT(both, 100u) << host;
+  EXPECT_EQ(common_equal_prefix(h, g), both);
+}
+
+// A kicked player leaves the lobby, is refused when it joins again, and the
+// host left alone cannot start: no BIOS is settled and no game starts.
+TEST_F(LanMatch, AKickedPlayerCannotStartTheMatch) {
+  start(0);
+  start(1);
+  host_and_join();
+  ASSERT_TRUE(click_until(0, "kick_P2", 1, "[launcher] netplay: You are no longer in the lobby.\n"))
+      << seats[1].output();
+  ASSERT_TRUE(click_until(1, "lan_join_direct", 0, "morvathen: LAN join refused (kicked)\n")) << seats[0].output();
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, "[launcher] netplay: Need two players before starting.\n"))
+      << seats[0].output();
+  for (const Child &c : seats) {
+    EXPECT_EQ(c.output().find("settled session BIOS"), std::string::npos) << c.output();
+    EXPECT_EQ(c.output().find("psx_netplay: started"), std::string::npos) << c.output();
+  }
+}
+
+}  // namespace
