@@ -25,7 +25,8 @@ bool lobby_match_take(const PelmoraLauncherCNetplayLaunch &launch, PsxNetplayCon
                                        read_cached_path(argv0, "bios.cfg"), exe_dir_from_argv(argv0), &chosen,
                                        &shown) ||
       (chosen.empty() && std::string(token) == "scph1001")) {
-    std::fprintf(stderr, "morvathen: netplay refused \xE2\x80\x94 no local BIOS image matches the session BIOS %s (crc %08x)\n",
+    std::fprintf(stderr,
+                 "morvathen: netplay refused \xE2\x80\x94 no local BIOS image matches the session BIOS %s (crc %08x)\n",
                  token, g_lnch_session_bios_crc);
     return false;
   }

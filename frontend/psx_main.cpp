@@ -325,6 +325,7 @@ extern "C" int psx_main(int argc, char **argv) {
     if (entry_pc && load_slot >= 0) savestate_host_stage_load_slot(load_slot, netplay.enabled != 0);
     psx_selfcheck_init(psx_machine_cpu(), memory_get_bios_checksum(), entry_pc);
     if (!netplay_entry_start(netplay, disc)) return 1;
-  } while (run_guest(netplay_launched_from_lobby() != 0) && launcher_after_match(launcher_on, launcher_state, disc, netplay, opt, argv0));
+  } while (run_guest(netplay_launched_from_lobby() != 0) &&
+           launcher_after_match(launcher_on, launcher_state, disc, netplay, opt, argv0));
   return finish_run(exe_dir);
 }

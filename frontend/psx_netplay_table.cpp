@@ -14,7 +14,9 @@
 
 namespace {
 
-bool in_lan() { return g_lnch_hosting_lan || g_lnch_joined_lan; }
+bool in_lan() {
+  return g_lnch_hosting_lan || g_lnch_joined_lan;
+}
 
 void pump(void *) {
   psx_lobby_pump();
@@ -27,12 +29,22 @@ void pump(void *) {
   ae_np_lan_udp_pump();
 }
 
-int connected(void *) { return psx_lobby_connected(); }
-int connecting(void *) { return psx_lobby_connecting(); }
+int connected(void *) {
+  return psx_lobby_connected();
+}
+int connecting(void *) {
+  return psx_lobby_connecting();
+}
 
-void set_player_name(void *, const char *name) { psx_lobby_set_display_name(name && *name ? name : "Player"); }
-const char *player_name(void *) { return psx_lobby_display_name(); }
-void request_list(void *u) { ae_np_request_list(u); }
+void set_player_name(void *, const char *name) {
+  psx_lobby_set_display_name(name && *name ? name : "Player");
+}
+const char *player_name(void *) {
+  return psx_lobby_display_name();
+}
+void request_list(void *u) {
+  ae_np_request_list(u);
+}
 
 int is_host(void *) {
   if (g_lnch_hosting_lan) return 1;
@@ -40,8 +52,12 @@ int is_host(void *) {
   return psx_lobby_is_host();
 }
 
-int local_ready(void *) { return psx_lobby_local_ready(); }
-int all_ready(void *) { return psx_lobby_all_ready(); }
+int local_ready(void *) {
+  return psx_lobby_local_ready();
+}
+int all_ready(void *) {
+  return psx_lobby_all_ready();
+}
 
 int set_ready(void *, int ready) {
   if (ready) ae_np_refresh_bios_offer(nullptr);
@@ -53,19 +69,27 @@ const char *last_error(void *) {
   return e[0] ? e : nullptr;
 }
 
-void clear_last_error(void *) { psx_lobby_set_last_error(""); }
+void clear_last_error(void *) {
+  psx_lobby_set_last_error("");
+}
 
-int input_delay_get(void *) { return g_lnch_lobby_input_delay; }
+int input_delay_get(void *) {
+  return g_lnch_lobby_input_delay;
+}
 int input_delay_set(void *, int v) {
   g_lnch_lobby_input_delay = ae_np_clamp(v, 2, 20);
   return 0;
 }
-int input_prediction_get(void *) { return g_lnch_lobby_input_prediction; }
+int input_prediction_get(void *) {
+  return g_lnch_lobby_input_prediction;
+}
 int input_prediction_set(void *, int v) {
   g_lnch_lobby_input_prediction = ae_np_clamp(v, 2, 16);
   return 0;
 }
-int rollback_get(void *) { return g_lnch_rollback; }
+int rollback_get(void *) {
+  return g_lnch_rollback;
+}
 int rollback_set(void *, int on) {
   g_lnch_rollback = on != 0;
   return 0;

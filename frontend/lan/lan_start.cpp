@@ -84,8 +84,8 @@ int lan_request_start(const PelmoraLauncherCSettings *settings) {
   for (int i = 0; i < s.slots && i < 8; i++) {
     if (s.seat_names[i].empty()) continue;
     const AeLanSeatBios &r = g_lnch_lan_slot_bios[i];
-    c[n++] = NetplayBiosCandidate{r.valid, r.can_openbios, r.has_retail, r.prefers_openbios, r.retail_crc,
-                                  i == s.host_seat};
+    c[n++] =
+        NetplayBiosCandidate{r.valid, r.can_openbios, r.has_retail, r.prefers_openbios, r.retail_crc, i == s.host_seat};
   }
   const NetplayBiosDecision d = netplay_bios_settle(c, n);
   if (d.decision == NETPLAY_BIOS_REFUSE) {
@@ -111,8 +111,7 @@ int lan_request_start(const PelmoraLauncherCSettings *settings) {
   ae_np_lan_send_update_to_peers(s);
   ae_np_lan_sync_local_slot_memcard();
   const AeLanSeatMemcard &p2 = g_lnch_lan_slot_memcard[1];
-  const bool memcard = g_lnch_guest_memcard && s.slots > 1 && seat_taken(s, 1) && p2.present && p2.has_card &&
-                       p2.share;
+  const bool memcard = g_lnch_guest_memcard && s.slots > 1 && seat_taken(s, 1) && p2.present && p2.has_card && p2.share;
   g_lnch_lan_guest_memcard_active = memcard ? 1 : 0;
   printf("morvathen: LAN guest memcard (P2 card as slot 2) = %s\n", memcard ? "on" : "off");
   AeLanStartWait &w = g_lnch_lan_start_wait;
@@ -160,8 +159,9 @@ void start_wait_end(bool timed_out) {
   if (!ae_np_read_lan_state(&s)) return;
   std::string missing;
   for (int i = 0; i < 8; i++)
-    if (w.waiting[i]) missing += (missing.empty() ? "" : ", ") + (s.seat_names[i].empty() ? "P" + std::to_string(i + 1)
-                                                                                               : s.seat_names[i]);
+    if (w.waiting[i])
+      missing +=
+          (missing.empty() ? "" : ", ") + (s.seat_names[i].empty() ? "P" + std::to_string(i + 1) : s.seat_names[i]);
   printf("morvathen: LAN start given up: no answer from %s\n", missing.c_str());
   const std::string text = "No answer to START from " + missing + ".";
   psx_lobby_set_last_error(text.c_str());

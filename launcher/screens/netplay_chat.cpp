@@ -25,16 +25,17 @@ void np_chat_panel(LauncherModel *m, const PelmoraLauncherCNetplayCallbacks *t, 
     else
       ImGui::TextWrapped("%s: %s", line.from, line.text);
   }
-  if (!n) ImGui::TextColored(th.text_dim, "%s", launcher_i18n_text("Say hello \xE2\x80\x94 everyone in the room sees this."));
+  if (!n)
+    ImGui::TextColored(th.text_dim, "%s", launcher_i18n_text("Say hello \xE2\x80\x94 everyone in the room sees this."));
   if (newest != last_seq) {
     ImGui::SetScrollHereY(1.0f);
     last_seq = newest;
   }
   ImGui::EndChild();
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 90.0f);
-  const bool enter = ImGui::InputTextWithHint("##chat_input", launcher_i18n_text("Message the lobby\xE2\x80\xA6"),
-                                              m->chat_input, sizeof m->chat_input,
-                                              ImGuiInputTextFlags_EnterReturnsTrue);
+  const bool enter =
+      ImGui::InputTextWithHint("##chat_input", launcher_i18n_text("Message the lobby\xE2\x80\xA6"), m->chat_input,
+                               sizeof m->chat_input, ImGuiInputTextFlags_EnterReturnsTrue);
   ui_item_mark("chat_input");
   ImGui::SameLine();
   const bool send = ImGui::Button(launcher_i18n_text("Send"), ImVec2(80.0f, 0.0f));

@@ -3,11 +3,12 @@
 // path's message instead of launching as slot 1; a seated player gets the
 // plan's slot, the host its bind on the lobby's port, the guest the host's
 // endpoint as its peer.
+#include "frontend/lan/lan_start.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_state.h"
 
 namespace {

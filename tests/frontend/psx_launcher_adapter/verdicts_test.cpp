@@ -194,7 +194,7 @@ TEST(AdapterGameInfo, FilledForThePlayStation) {
     PelmoraLauncherCGameInfo gi{};
     ae_fill_psx_launcher_game_info(&gi, "Cinder Hollow", "NTSC-U", players, 1, 1, 0, 2, nullptr, 0, 0);
     EXPECT_EQ(gi.netplay_available, players == 2 || players == 3) << players;
-    EXPECT_EQ(gi.netplay, nullptr);
+    EXPECT_EQ(gi.netplay != nullptr, players == 2 || players == 3) << players;
     EXPECT_STREQ(gi.system_name, "PLAYSTATION");
     EXPECT_STREQ(gi.media_noun, "Disc");
     EXPECT_EQ(gi.renderer_count, 3);

@@ -61,10 +61,15 @@ class LanMatch : public ::testing::Test {
 
   // Seat `i`'s launcher inside the namespace, `extra` over its environment.
   void start(int i, const std::vector<std::string> &extra = {}) {
-    std::vector<std::string> env = {"DISPLAY=" + servers[i].display(), "WAYLAND_DISPLAY=", "PSX_HEADLESS=",
-                                    "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy",
-                                    "PSX_LAUNCHER_BOOT_TIMING=1", "PSX_NET_SCRIPT=script.txt",
-                                    "PSX_NET_DIGEST_LOG=digests.txt", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+    std::vector<std::string> env = {"DISPLAY=" + servers[i].display(),
+                                    "WAYLAND_DISPLAY=",
+                                    "PSX_HEADLESS=",
+                                    "LIBGL_ALWAYS_SOFTWARE=1",
+                                    "SDL_AUDIODRIVER=dummy",
+                                    "PSX_LAUNCHER_BOOT_TIMING=1",
+                                    "PSX_NET_SCRIPT=script.txt",
+                                    "PSX_NET_DIGEST_LOG=digests.txt",
+                                    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
                                     "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
     env.insert(env.end(), extra.begin(), extra.end());
     ASSERT_TRUE(seats[i].start({ip, "netns", "exec", netns, (dirs[i] / "morvathen").string(), "--disc", DEMO_DISC}, env,
@@ -128,7 +133,8 @@ TEST_F(LanMatch, AMatchStartedInTheLobbyPlaysToTheEndAndBothLaunchersShowTheLobb
   start(0, {"PSX_LAN_LOSE_FIRST_START=1"});
   start(1);
   host_and_join();
-  ASSERT_TRUE(click_until(0, "lobby_start", 0, "morvathen: LAN settled session BIOS = openbios\n")) << seats[0].output();
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, "morvathen: LAN settled session BIOS = openbios\n"))
+      << seats[0].output();
   for (int i = 0; i < 2; i++) {
     ASSERT_TRUE(seats[i].wait_for_output(kReturned)) << seats[i].output();
     // The launcher shows the lobby again: the seats' page, not the LAN page.
