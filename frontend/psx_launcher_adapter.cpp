@@ -17,7 +17,7 @@
 #include "core/psx_bios_module.h"
 #include "devices/memcard.h"
 #include "frontend/exe_dir.h"
-#include "frontend/psx_netplay_table.h"
+#include "frontend/netplay_table.h"
 #include "frontend/run_renderer.h"
 #include "frontend/window_icon.h"
 #include "launcher/launcher_text.h"
@@ -299,8 +299,9 @@ void ae_fill_psx_launcher_game_info(PelmoraLauncherCGameInfo *gi, const char *ti
   g_lnch_game_players = players;
   g_lnch_netplay_available = players == 2 || players == 3;
   gi->netplay_available = g_lnch_netplay_available;
-  gi->netplay = g_lnch_netplay_available ? psx_netplay_table() : nullptr;
-  std::snprintf(g_lnch_netplay_game_name, sizeof g_lnch_netplay_game_name, "%s", title && *title ? title : "PSX");
+  gi->netplay = g_lnch_netplay_available ? ae_psx_netplay_table() : nullptr;
+  /* The name rooms are listed under; the headless room seat uses the same. */
+  std::snprintf(g_lnch_netplay_game_name, sizeof g_lnch_netplay_game_name, "%s", title && *title ? title : "morvathen");
   gi->netplay_return = returning_from_match;
   gi->netplay_return_lobby =
       returning_from_match && !g_lnch_lan_endpoint.empty() ? g_lnch_lan_endpoint.c_str() : nullptr;

@@ -238,6 +238,12 @@ extern "C" void launcher_set_exe_dir(const char *dir) {
   g_exe_dir = dir ? dir : "";
 }
 
+extern "C" const char *launcher_exe_dir(void) {
+  thread_local std::string dir;
+  dir = exe_dir_of_self();
+  return dir.c_str();
+}
+
 extern "C" int lm_file_opens(const char *path) {
   if (!path || !*path) return 0;
   std::FILE *f = std::fopen(path, "rb");

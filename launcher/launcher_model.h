@@ -408,6 +408,8 @@ void launcher_model_set_hdpack_dir(LauncherModel *model, const char *dir);
 /* The executable's folder the sidecars are written beside and read from
    (null or empty: the folder of the running executable). */
 void launcher_set_exe_dir(const char *dir);
+/* That folder (empty when it cannot be told); valid until the next call. */
+const char *launcher_exe_dir(void);
 
 /* Internal operations shared by the model's parts. */
 void lm_persist_setup_sidecars(LauncherModel *model);

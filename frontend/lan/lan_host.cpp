@@ -42,8 +42,7 @@ void ae_np_lan_drop_guest_role() {
   g_lnch_lan_endpoint.clear();
 }
 
-int ae_np_create(void *, const char *name, char *bind, const char *password, const PelmoraLauncherCSettings *, int lan,
-                 int max_slots) {
+int ae_np_create(void *, const char *name, char *bind, const char *password, const void *, int lan, int max_slots) {
   int seats = max_slots < 2 ? 2 : max_slots;
   const int cap = ae_np_clamp(g_lnch_game_players, 2, 3);
   if (seats > cap) seats = cap;

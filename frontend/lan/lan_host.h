@@ -8,14 +8,12 @@
 #include "frontend/lan/lan_rows.h"
 #include "frontend/lan/lan_state.h"
 
-typedef struct PelmoraLauncherCSettings PelmoraLauncherCSettings;
-
 /* Creates a lobby on the port of `bind` (96 bytes, in/out); `lan` 0 asks
    the online client. 0 done, -4 no usable port or state file, or the online
    client's result. An online room's rules come from the adapter's netplay
    settings; `settings` (the launcher's settings record) is not read here. */
-int ae_np_create(void *user, const char *name, char *bind, const char *password,
-                 const struct PelmoraLauncherCSettings *settings, int lan, int max_slots);
+int ae_np_create(void *user, const char *name, char *bind, const char *password, const void *settings, int lan,
+                 int max_slots);
 /* The seat for player `player_id` (renamed when already seated), or -1. */
 int ae_np_lan_seat_guest(AeLanLobbyState &state, const char *player_id, const char *name);
 int ae_np_leave(void *user);

@@ -147,7 +147,7 @@ std::string Rooms::room_json_tail(const Room &r) const {
   auto member = [&](const std::string &id, int seat) {
     const Player &p = players_.at(id);
     std::string m = "{\"slot\":" + std::to_string(seat) + ",\"player_id\":" + q(p.id) + ",\"display_name\":" +
-                    q(p.display_name) + ",\"ready\":" + tf(p.ready);
+                    q(p.display_name) + ",\"account\":" + q(p.account) + ",\"ready\":" + tf(p.ready);
     if (!p.bios_offer.empty()) m += ",\"bios_offer\":" + p.bios_offer;
     if (!p.memcard_offer.empty()) m += ",\"memcard_offer\":" + p.memcard_offer;
     return m + "}";
@@ -231,7 +231,8 @@ void Rooms::list(const Player &p, std::vector<Outgoing> &out) {
     if (o.display_name.empty()) continue;
     if (m++) players += ",";
     players += "{\"display_name\":" + q(o.display_name) + ",\"lobby_id\":" + q(o.lobby_id) +
-               ",\"tag\":" + q(o.id.substr(0, 6)) + ",\"game_name\":" + q(o.game_name) + "}";
+               ",\"tag\":" + q(o.id.substr(0, 6)) + ",\"game_name\":" + q(o.game_name) +
+               ",\"account\":" + q(o.account) + "}";
   }
   out.push_back({p.id, "{\"op\":\"lobby_list\",\"lobbies\":" + lobbies + "],\"players\":" + players + "]}"});
 }
@@ -359,6 +360,7 @@ void Rooms::handle(const std::string &player, const std::string &text, std::vect
     p.session.clear();
     std::string s = str(t, "session");
     if (!s.empty() && handle_for_session && !handle_for_session(s).empty()) p.session = s;
+    p.account = !p.session.empty() ? "acct-" + handle_for_session(p.session) : opt_.guest_accounts ? "guest-" + p.id : "";
   } else if (op == "list") {
     list(p, out);
   } else if (op == "create") {
@@ -470,7 +472,8 @@ void Rooms::handle(const std::string &player, const std::string &text, std::vect
     if (accept) send_room_update(*room, out);
   } else if (op == "chat" || op == "server_chat") {
     std::string msg = "{\"op\":\"" + op + "\",\"text\":" + q(str(t, "text")) + ",\"from_player_id\":" + q(p.id) +
-                      ",\"from\":" + q(p.display_name) + ",\"mid\":" + q(random_hex(6)) + "}";
+                      ",\"from\":" + q(p.display_name) + ",\"from_account\":" + q(p.account) +
+                      ",\"mid\":" + q(random_hex(6)) + "}";
     if (op == "chat") {
       if (!room) return;
       for (const auto &id : room->seats)

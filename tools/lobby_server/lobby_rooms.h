@@ -24,6 +24,7 @@ struct Options {
   std::string stun_host;
   int stun_port = 3478;
   std::string probe_endpoint;  // UDP latency echo, host:port
+  bool guest_accounts = false;  // players without a session get an account id too
   // Opens an input relay for a launched room; returns its host:port or "".
   std::function<std::string(uint32_t session_id, int seats)> open_relay;
   std::function<void(uint32_t session_id)> close_relay;
@@ -34,6 +35,7 @@ struct Player {
   std::string display_name;
   std::string game_name;
   std::string session;
+  std::string account;  // "acct-" + handle when signed in; "" for a guest
   std::string lobby_id;
   bool ready = false;
   std::string bios_offer;     // JSON object text or ""

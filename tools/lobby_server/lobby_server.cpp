@@ -4,7 +4,7 @@
 //
 //   lobby_server [--bind ADDR] [--port N] [--tls-cert PEM --tls-key PEM]
 //                [--turn HOST:PORT --turn-user U --turn-pass P] [--stun HOST:PORT]
-//                [--no-discord]
+//                [--no-discord] [--guest-accounts]
 // Prints "lobby_server: ready tcp=N udp=M" once listening (port 0: any).
 #include <utility>
 
@@ -270,6 +270,7 @@ int main(int argc, char **argv) {
         return 2;
       }
     } else if (a == "--no-discord") discord = false;
+    else if (a == "--guest-accounts") server.options.guest_accounts = true;
     else {
       std::fprintf(stderr, "lobby_server: unknown argument %s\n", a.c_str());
       return 2;

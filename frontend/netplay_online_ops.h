@@ -1,0 +1,56 @@
+/* Netplay operations of the launcher's table that the online lobby client
+   answers: connection, identity, the public address, room and server chat,
+   the online-player list and the blocked accounts. In a LAN room (hosting
+   or joined) the chat operations use the LAN chat ring instead. Each takes
+   the table's user pointer first and ignores it. Launcher thread only,
+   except external_ip, which only reads files and asks the network. */
+#ifndef MORV_FRONTEND_NETPLAY_ONLINE_OPS_H
+#define MORV_FRONTEND_NETPLAY_ONLINE_OPS_H
+
+#include <stddef.h>
+
+#include "launcher/launcher_netplay_table.h"
+
+/* The stored lobby address, else the client's default. */
+const char *ae_np_default_url(void *user);
+/* Stores `url` (null or empty: the default) for the next connect. */
+void ae_np_set_lobby_url(void *user, const char *url);
+/* Announces the game identity, disc fingerprint and seat count, then
+   connects (asynchronously). The client's connect result. */
+int ae_np_connect(void *user);
+int ae_np_connected(void *user);
+int ae_np_connecting(void *user);
+/* Per launcher frame: the lobby client, the LAN sockets and join, and in
+   an online room the ready state that carries the offers. */
+void ae_np_pump(void *user);
+/* The display name ("Player" for an empty one). */
+void ae_np_set_player_name(void *user, const char *name);
+const char *ae_np_player_name(void *user);
+int ae_np_is_host(void *user);
+int ae_np_local_ready(void *user);
+int ae_np_all_ready(void *user);
+int ae_np_set_ready(void *user, int ready);
+/* The online client's last error text, null when there is none. */
+const char *ae_np_last_error(void *user);
+void ae_np_clear_last_error(void *user);
+/* This machine's non-loopback IPv4 addresses. */
+int ae_np_local_ip(void *user, char *buffer, size_t size);
+int ae_np_local_address_get(void *user, int index, PelmoraLauncherCNetplayLocalAddress *row);
+/* The public IPv4 address from the echo service named by the network
+   settings file ("ip_echo"), else the built-in one. Blocks for seconds:
+   the launcher calls it from a worker thread. */
+int ae_np_external_ip(void *user, char *buffer, size_t size);
+int ae_np_chat_send(void *user, const char *text);
+int ae_np_chat_count(void *user);
+int ae_np_chat_get(void *user, int index, PelmoraLauncherCNetplayChatMessage *message);
+int ae_np_online_count(void *user);
+int ae_np_online_get(void *user, int index, PelmoraLauncherCNetplayOnlinePlayer *player);
+int ae_np_server_chat_send(void *user, const char *text);
+int ae_np_server_chat_count(void *user);
+int ae_np_server_chat_get(void *user, int index, PelmoraLauncherCNetplayChatMessage *message);
+int ae_np_chat_report(void *user, const char *const *message_ids, int count, const char *reason, const char *note);
+/* The ';'-separated blocked account ids to the server; -1 in a LAN room. */
+int ae_np_set_blocks(void *user, const char *accounts);
+int ae_np_list_scope_set(void *user, int scope);
+
+#endif

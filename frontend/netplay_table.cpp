@@ -1,0 +1,70 @@
+#include "frontend/netplay_table.h"
+
+#include "frontend/lan/lan_discovery.h"
+#include "frontend/lan/lan_host.h"
+#include "frontend/lan/lan_join.h"
+#include "frontend/lan/lan_seats.h"
+#include "frontend/lan/lan_start.h"
+#include "frontend/netplay_online_ops.h"
+
+static_assert(sizeof(PelmoraLauncherCNetplayCallbacks) == 118 * sizeof(void *), "the table has 118 slots");
+
+const PelmoraLauncherCNetplayCallbacks *ae_psx_netplay_table() {
+  static const PelmoraLauncherCNetplayCallbacks table = [] {
+    PelmoraLauncherCNetplayCallbacks t{};
+    t.default_url = ae_np_default_url;
+    t.set_lobby_url = ae_np_set_lobby_url;
+    t.connect = ae_np_connect;
+    t.connected = ae_np_connected;
+    t.pump = ae_np_pump;
+    t.set_player_name = ae_np_set_player_name;
+    t.player_name = ae_np_player_name;
+    t.request_list = ae_np_request_list;
+    t.list_count = ae_np_list_count;
+    t.list_get = ae_np_list_get;
+    t.local_ip = ae_np_local_ip;
+    t.external_ip = ae_np_external_ip;
+    t.create = ae_np_create;
+    t.join = ae_np_join;
+    t.leave = ae_np_leave;
+    t.in_lobby = ae_np_in_lobby;
+    t.is_host = ae_np_is_host;
+    t.member_count = ae_np_member_count;
+    t.member_get = ae_np_member_get;
+    t.move_member = ae_np_move_member;
+    t.local_ready = ae_np_local_ready;
+    t.all_ready = ae_np_all_ready;
+    t.set_ready = ae_np_set_ready;
+    t.request_start = ae_np_request_start;
+    t.launch_pending = ae_np_launch_pending;
+    t.clear_launch_pending = ae_np_clear_launch_pending;
+    t.fill_launch = ae_np_fill_launch;
+    t.local_address_get = ae_np_local_address_get;
+    t.kick_member = ae_np_kick_member;
+    t.last_error = ae_np_last_error;
+    t.clear_last_error = ae_np_clear_last_error;
+    t.lobby_max_slots = ae_np_lobby_max_slots;
+    t.connecting = ae_np_connecting;
+    t.seat_move_self = ae_np_seat_move_self;
+    t.seat_swap_request = ae_np_seat_swap_request;
+    t.seat_swap_incoming = ae_np_seat_swap_incoming;
+    t.seat_swap_respond = ae_np_seat_swap_respond;
+    t.seat_swap_outgoing = ae_np_seat_swap_outgoing;
+    t.seat_swap_clear = ae_np_seat_swap_clear;
+    t.memcard_offer_set = ae_np_memcard_offer_set;
+    t.guest_memcard_set = ae_np_guest_memcard_set;
+    t.chat_send = ae_np_chat_send;
+    t.chat_count = ae_np_chat_count;
+    t.chat_get = ae_np_chat_get;
+    t.online_count = ae_np_online_count;
+    t.online_get = ae_np_online_get;
+    t.server_chat_send = ae_np_server_chat_send;
+    t.server_chat_count = ae_np_server_chat_count;
+    t.server_chat_get = ae_np_server_chat_get;
+    t.chat_report = ae_np_chat_report;
+    t.set_blocks = ae_np_set_blocks;
+    t.list_scope_set = ae_np_list_scope_set;
+    return t;
+  }();
+  return &table;
+}
