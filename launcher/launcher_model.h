@@ -169,7 +169,6 @@ typedef struct LauncherModel {
   char lan_endpoint[96];    /* host:port of that LAN lobby */
   char netplay_status[160]; /* the netplay pages' status line, empty: none */
   char chat_input[256];
-  int lan_join_pending;     /* a LAN join runs; the page polls it */
 
   /* Memory cards: bit i of the mask is directory block i + 1 in use; the
      flags say the host described the file, found it a formatted card, and

@@ -18,7 +18,6 @@ void join_lan(LauncherModel *m, const PelmoraLauncherCNetplayCallbacks *t, const
   if (r == 0 || r == 1) {
     m->lobby_is_lan = 1;
     std::snprintf(m->lan_endpoint, sizeof m->lan_endpoint, "%s", endpoint);
-    m->lan_join_pending = 1;
     np_status(m, "Joining\xE2\x80\xA6");
   } else if (r == -3) {
     np_status(m, "No LAN/Direct IP lobby at that address. If the host is online, join from the server list.");
@@ -78,7 +77,6 @@ void draw_lan_page(LauncherModel *m, const LauncherTheme &th) {
   if (t->pump) t->pump(t->user);
   np_ingest_last_error(m, t);
   if (t->in_lobby && t->in_lobby(t->user)) {
-    m->lan_join_pending = 0;
     np_status(m, nullptr);
     launcher_model_set_view(m, LAUNCHER_VIEW_LOBBY);
     return;
