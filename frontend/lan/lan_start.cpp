@@ -13,6 +13,7 @@
 #include "frontend/lan/lan_socket.h"
 #include "frontend/lan/lan_wire.h"
 #include "frontend/lobby_launch.h"
+#include "frontend/netplay_settings_ops.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "launcher/launcher_settings.h"
 #include "media/bios_resolve.h"
@@ -130,13 +131,15 @@ int lan_request_start(const PelmoraLauncherCSettings *settings) {
 int online_request_start(const PelmoraLauncherCSettings *settings) {
   ae_np_refresh_bios_offer(settings && settings->bios_path[0] ? settings->bios_path : nullptr);
   psx_lobby_set_ready(1);
-  PsxLobbyMatchCaps caps;
-  psx_lobby_match_caps_defaults(&caps);
-  caps.present = 1;
-  caps.input_delay = ae_np_clamp(g_lnch_lobby_input_delay, 2, 20);
-  caps.input_prediction = ae_np_clamp(g_lnch_lobby_input_prediction, 2, 16);
-  caps.rollback = g_lnch_rollback ? 1 : 0;
-  caps.guest_memcard = g_lnch_guest_memcard ? 1 : 0;
+  PsxLobbyMatchCaps caps = ae_netplay_caps_from_settings(settings);
+  bool memcard = false;
+  for (int i = 0; g_lnch_guest_memcard && i < psx_lobby_member_count(); i++) {
+    PsxLobbyMember m;
+    if (psx_lobby_member_get(i, &m) && m.seat == 1 && !m.spectator && m.has_memcard_offer && m.has_card && m.share)
+      memcard = true;
+  }
+  caps.guest_memcard_active = memcard ? 1 : 0;
+  printf("morvathen: lobby guest memcard (P2 card as slot 2) = %s\n", memcard ? "on" : "off");
   char refusal[192] = "";
   if (psx_lobby_settle_session_bios(caps.session_bios, sizeof caps.session_bios, &caps.session_bios_crc, refusal,
                                     sizeof refusal) == 1) {
