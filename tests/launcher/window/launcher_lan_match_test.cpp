@@ -88,18 +88,45 @@ class LanMatch : public ::testing::Test {
     return {};
   }
 
+  // The launcher window shown again after a match (another window than before).
+  std::string new_window(int i) {
+    for (int n = 0; n < 600; n++) {
+      const std::string id = xdotool(xdo, servers[i].display(), {"search", "--onlyvisible", "--name", "Launcher$"});
+      const std::string first = id.substr(0, id.find('\n'));
+      if (!first.empty() && first != windows[i]) return first;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+  }
+
   void click(int i, const char *item) { click_item(seats[i], xdo, servers[i].display(), windows[i], item); }
 
-  // Clicks `item` of seat `i` until seat `j` says `text`; false when it never does.
-  bool click_until(int i, const char *item, int j, const std::string &text) {
+  // How often seat `i` has said `text`.
+  size_t count(int i, const std::string &text) const {
+    const std::string out = seats[i].output();
+    size_t n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) n++;
+    return n;
+  }
+
+  // Clicks `item` of seat `i` until seat `j` has said `text` `times` times;
+  // false when it never does.
+  bool click_until(int i, const char *item, int j, const std::string &text, size_t times = 1) {
     for (int tries = 0; tries < 20; tries++) {
       click(i, item);
       for (int n = 0; n < 20; n++) {
-        if (seats[j].output().find(text) != std::string::npos) return true;
+        if (count(j, text) >= times) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }
     return false;
+  }
+
+  // Waits until seat `i` has said `text` `times` times (three minutes at most).
+  bool wait_count(int i, const std::string &text, size_t times) {
+    for (int n = 0; n < 1800 && count(i, text) < times; n++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return count(i, text) >= times;
   }
 
   // Both launchers on the LAN page, the first hosting, the second seated in its room.
@@ -127,8 +154,19 @@ class LanMatch : public ::testing::Test {
   std::string windows[2];
 };
 
+// The seat's digest log cut where the ticks start again from 0 (each match).
+std::vector<Seat> matches_of(const Seat &s) {
+  std::vector<Seat> runs;
+  for (const std::string &line : s.digests) {
+    if (line.rfind("sim=0 ", 0) == 0 || runs.empty()) runs.emplace_back();
+    runs.back().digests.push_back(line);
+  }
+  return runs;
+}
+
 // The host's first START is lost on its way (the program's loss hook): the
-// host repeats it until the guest acknowledges, and the match starts.
+// host repeats it until the guest acknowledges, and the match starts. After
+// it both launchers show the lobby, where a second START plays again.
 TEST_F(LanMatch, AMatchStartedInTheLobbyPlaysToTheEndAndBothLaunchersShowTheLobbyAgain) {
   start(0, {"PSX_LAN_LOSE_FIRST_START=1"});
   start(1);
@@ -138,26 +176,37 @@ TEST_F(LanMatch, AMatchStartedInTheLobbyPlaysToTheEndAndBothLaunchersShowTheLobb
   for (int i = 0; i < 2; i++) {
     ASSERT_TRUE(seats[i].wait_for_output(kReturned)) << seats[i].output();
     // The launcher shows the lobby again: the seats' page, not the LAN page.
-    EXPECT_TRUE(seats[i].wait_for_output("zel:run_window:enter")) << seats[i].output();
     for (int n = 0; n < 300 && output_after(i, kReturned).find("zel:item lobby_leave ") == std::string::npos; n++)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_NE(output_after(i, kReturned).find("zel:item lobby_leave "), std::string::npos) << seats[i].output();
   }
-  EXPECT_NE(output_after(0, kReturned).find("zel:item lobby_start "), std::string::npos) << seats[0].output();
+  ASSERT_NE(output_after(0, kReturned).find("zel:item lobby_start "), std::string::npos) << seats[0].output();
+  windows[0] = new_window(0);
+  ASSERT_FALSE(windows[0].empty());
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, "morvathen: LAN settled session BIOS = openbios\n", 2))
+      << seats[0].output();
+  for (int i = 0; i < 2; i++) EXPECT_TRUE(wait_count(i, kReturned, 2)) << seats[i].output();
+
   const std::string host = seats[0].output(), guest = seats[1].output();
-  EXPECT_NE(host.find("morvathen: LAN test hook: first START datagram lost\n"), std::string::npos) << host;
+  EXPECT_EQ(count(0, "morvathen: LAN test hook: first START datagram lost\n"), 1u) << host;
   EXPECT_EQ(host.find("LAN start given up"), std::string::npos) << host;
-  EXPECT_NE(host.find("psx_netplay: started transport=lan slot=0 "), std::string::npos) << host;
-  EXPECT_NE(guest.find("psx_netplay: started transport=lan slot=1 "), std::string::npos) << guest;
-  EXPECT_NE(guest.find(" peer=127.0.0.1:7777\n"), std::string::npos) << guest;
-  for (const std::string *s : {&host, &guest}) {
-    EXPECT_NE(s->find("tty: demo: done"), std::string::npos) << *s;
-    EXPECT_EQ(s->find("CORE DIVERGE"), std::string::npos) << *s;
+  EXPECT_EQ(count(0, "psx_netplay: started transport=lan slot=0 "), 2u) << host;
+  EXPECT_EQ(count(1, "psx_netplay: started transport=lan slot=1 "), 2u) << guest;
+  EXPECT_EQ(count(1, " peer=127.0.0.1:7777\n"), 2u) << guest;
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(count(i, "tty: demo: done"), 2u) << seats[i].output();
+    EXPECT_EQ(count(i, "CORE DIVERGE"), 0u) << seats[i].output();
   }
-  const Seat h = collect(dirs[0].path(), 0), g = collect(dirs[1].path(), 0);
-  const size_t both = std::min(h.digests.size(), g.digests.size());
-  ASSERT_GT(both, 100u) << host;
-  EXPECT_EQ(common_equal_prefix(h, g), both);
+  // Every match: the seats agree on every tick both logged (one may stop a
+  // tick before the other as the match ends).
+  const std::vector<Seat> h = matches_of(collect(dirs[0].path(), 0)), g = matches_of(collect(dirs[1].path(), 0));
+  ASSERT_EQ(h.size(), 2u) << host;
+  ASSERT_EQ(g.size(), 2u) << guest;
+  for (size_t k = 0; k < 2; k++) {
+    const size_t both = std::min(h[k].digests.size(), g[k].digests.size());
+    EXPECT_GT(both, 100u) << k;
+    EXPECT_EQ(common_equal_prefix(h[k], g[k]), both) << k;
+  }
 }
 
 // A kicked player leaves the lobby, is refused when it joins again, and the
