@@ -332,8 +332,11 @@ void ae_np_lan_guest_ack_start() {
 }
 
 bool ae_np_lan_start_answers_join(int seat, const VoskSockAddr &from) {
-  if (!g_lnch_lan_start_wait.active || seat < 0 || seat >= 8 || !g_lnch_lan_start_wait.waiting[seat]) return false;
-  if (g_lnch_lan_peer_ok[seat] && vosk_os_sockaddr_equal(&g_lnch_lan_peers[seat], &from)) send_start_to(seat);
+  const AeLanStartWait &w = g_lnch_lan_start_wait;
+  if (!w.active) return false;
+  if (seat >= 0 && seat < 8 && w.waiting[seat] && g_lnch_lan_peer_ok[seat] &&
+      vosk_os_sockaddr_equal(&g_lnch_lan_peers[seat], &from))
+    send_start_to(seat);
   return true;
 }
 

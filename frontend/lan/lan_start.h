@@ -58,8 +58,8 @@ int ae_np_lan_fill_launch(const AeLanLobbyState &state, bool is_host, int local_
 /* Host: "VELQ5 STARTACK" from `from`. Guest: acknowledges START to the host. */
 void ae_np_lan_host_start_ack(const char *body, const VoskSockAddr &from);
 void ae_np_lan_guest_ack_start();
-/* Host: a JOIN from the seat's player while the start waits: START again,
-   and true (the JOIN changes nothing else). */
+/* Host: while a start waits, every JOIN ends here (true): the player of a
+   seat that has not acknowledged gets START again, nobody else is seated. */
 bool ae_np_lan_start_answers_join(int seat, const VoskSockAddr &from);
 /* Host: resends START and gives the start up past its time-out. */
 void ae_np_lan_start_pump();

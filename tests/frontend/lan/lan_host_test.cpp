@@ -298,6 +298,12 @@ TEST_F(LanHost, StartIsRepeatedUntilTheGuestAcknowledges) {
   a.send(join("id-a", "Ann"), port_);
   pump();
   EXPECT_TRUE(only_starts(a.drain())) << "a JOIN during the start is answered with START";
+  // Nobody new sits down while the start waits.
+  Guest b("127.0.0.3");
+  b.send(join("id-b", "Bob"), port_);
+  pump();
+  EXPECT_TRUE(b.drain().empty());
+  EXPECT_TRUE(room().seat_ids[2].empty());
   EXPECT_TRUE(room().started);
   a.send("VELQ5 STARTACK\nid-a\n", port_);
   pump();
