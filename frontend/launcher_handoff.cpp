@@ -65,6 +65,7 @@ bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings
   if (!out->settings_written) std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
   out->disc = chosen;
   out->bios = model->settings.bios_path;
+  out->netplay = settings->netplay_launch;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "frontend/command_line.h"
+#include "frontend/netplay_launch.h"
 
 namespace MorvathenV4 {
 struct GameConfig;
@@ -38,6 +39,7 @@ struct LauncherOutcome {
   bool settings_written = false;  // Play wrote settings.toml: the run reads it again
   std::filesystem::path disc;
   std::filesystem::path bios;
+  PelmoraLauncherCNetplayLaunch netplay{};  // valid: a lobby's match starts
 };
 
 // The hand-off: when the launcher was wanted, builds its records and model

@@ -4,7 +4,9 @@
 #include "frontend/lan/lan_host.h"
 #include "frontend/lan/lan_join.h"
 #include "frontend/lan/lan_seats.h"
+#include "frontend/lan/lan_start.h"
 #include "frontend/netplay_online_ops.h"
+#include "frontend/netplay_settings_ops.h"
 
 static_assert(sizeof(PelmoraLauncherCNetplayCallbacks) == 118 * sizeof(void *), "the table has 118 slots");
 
@@ -34,11 +36,27 @@ const PelmoraLauncherCNetplayCallbacks *ae_psx_netplay_table() {
     t.local_ready = ae_np_local_ready;
     t.all_ready = ae_np_all_ready;
     t.set_ready = ae_np_set_ready;
+    t.request_start = ae_np_request_start;
+    t.launch_pending = ae_np_launch_pending;
+    t.clear_launch_pending = ae_np_clear_launch_pending;
+    t.fill_launch = ae_np_fill_launch;
     t.local_address_get = ae_np_local_address_get;
     t.kick_member = ae_np_kick_member;
     t.last_error = ae_np_last_error;
     t.clear_last_error = ae_np_clear_last_error;
+    t.input_delay_get = ae_np_input_delay_get;
+    t.input_delay_set = ae_np_input_delay_set;
+    t.force_input_relay_get = ae_np_force_input_relay_get;
+    t.force_input_relay_set = ae_np_force_input_relay_set;
     t.lobby_max_slots = ae_np_lobby_max_slots;
+    t.force_turn_get = ae_np_force_turn_get;
+    t.force_turn_set = ae_np_force_turn_set;
+    t.rollback_get = ae_np_rollback_get;
+    t.rollback_set = ae_np_rollback_set;
+    t.input_prediction_get = ae_np_input_prediction_get;
+    t.input_prediction_set = ae_np_input_prediction_set;
+    t.multitap_analog_get = ae_np_multitap_analog_get;
+    t.multitap_analog_set = ae_np_multitap_analog_set;
     t.connecting = ae_np_connecting;
     t.seat_move_self = ae_np_seat_move_self;
     t.seat_swap_request = ae_np_seat_swap_request;
@@ -47,6 +65,7 @@ const PelmoraLauncherCNetplayCallbacks *ae_psx_netplay_table() {
     t.seat_swap_outgoing = ae_np_seat_swap_outgoing;
     t.seat_swap_clear = ae_np_seat_swap_clear;
     t.memcard_offer_set = ae_np_memcard_offer_set;
+    t.guest_memcard_get = ae_np_guest_memcard_get;
     t.guest_memcard_set = ae_np_guest_memcard_set;
     t.chat_send = ae_np_chat_send;
     t.chat_count = ae_np_chat_count;

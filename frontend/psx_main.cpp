@@ -33,7 +33,9 @@
 #include "frontend/host_warning.h"
 #include "frontend/launch_game_options.h"
 #include "frontend/launch_media.h"
+#include "frontend/lan/lan_start.h"
 #include "frontend/launcher_handoff.h"
+#include "frontend/lobby_match.h"
 #include "frontend/lobby_seat.h"
 #include "frontend/mod_launch.h"
 #include "frontend/mod_setters.h"
@@ -97,9 +99,12 @@ void warn_user(void *, const char *title, const char *text) {
   launcher_warning(title, text);
 }
 
-/* A match back in its lobby shows the launcher again; false when it was closed. */
-bool launcher_after_match(bool launcher_on, LauncherStartState &state, std::filesystem::path &disc) {
+/* A match back in its lobby shows the launcher again; false when it was
+   closed or the lobby's next match cannot start here. */
+bool launcher_after_match(bool launcher_on, LauncherStartState &state, std::filesystem::path &disc,
+                          PsxNetplayConfig &netplay, const LaunchOptions &opt, const char *argv0) {
   if (!launcher_on) return true;
+  ae_np_lobby_after_match();
   state.netplay_return = true;
   state.disc = disc;
   const LauncherOutcome again = launcher_handoff(true, state);
@@ -108,7 +113,8 @@ bool launcher_after_match(bool launcher_on, LauncherStartState &state, std::file
     return false;
   }
   if (!again.disc.empty()) disc = again.disc;
-  return true;
+  std::string bios;
+  return lobby_match_take(again.netplay, netplay, opt.bios_path, argv0, &bios);
 }
 
 /* settings.toml over the start-up values, into the players, save states,
@@ -206,6 +212,14 @@ extern "C" int psx_main(int argc, char **argv) {
   if (!launched.bios.empty()) {
     opt.bios_path = launched.bios.string();
     opt.bios_given = true;
+  }
+  if (launched.netplay.valid) {
+    std::string session_bios;
+    if (!lobby_match_take(launched.netplay, netplay, opt.bios_path, argv0, &session_bios)) return 1;
+    if (!session_bios.empty()) {
+      opt.bios_path = session_bios;
+      opt.bios_given = true;
+    }
   }
   if (game) launch_arm_game_options(game->config_path.parent_path(), values.state_dir, values.game_id);
   if (game) overlay_startup_host_start(*game, exe_dir, opt.game_config_path);
@@ -312,6 +326,7 @@ extern "C" int psx_main(int argc, char **argv) {
     if (entry_pc && load_slot >= 0) savestate_host_stage_load_slot(load_slot, netplay.enabled != 0);
     psx_selfcheck_init(psx_machine_cpu(), memory_get_bios_checksum(), entry_pc);
     if (!netplay_entry_start(netplay, disc)) return 1;
-  } while (run_guest(netplay_launched_from_lobby() != 0) && launcher_after_match(launcher_on, launcher_state, disc));
+  } while (run_guest(netplay_launched_from_lobby() != 0) &&
+           launcher_after_match(launcher_on, launcher_state, disc, netplay, opt, argv0));
   return finish_run(exe_dir);
 }

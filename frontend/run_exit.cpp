@@ -8,10 +8,12 @@
 #include "core/crash_trace.h"
 #include "core/dirty_ram_interp.h"
 #include "core/machine/machine.h"
+#include "core/psx_netplay_hooks.h"
 #include "core/psx_precise_slice.h"
 #include "core/psx_scheduler.h"
 #include "frontend/exit_trace.h"
 #include "frontend/host_media.h"
+#include "frontend/netplay_admit.h"
 #include "frontend/runtime_shutdown.h"
 
 bool rematch_wanted(bool lobby_requested, bool from_lobby) {
@@ -20,6 +22,8 @@ bool rematch_wanted(bool lobby_requested, bool from_lobby) {
 
 bool run_guest(bool from_lobby) {
   psx_machine_run();
+  // A lobby's match that played to its end goes back to the lobby too.
+  if (from_lobby && !psx_return_to_lobby_requested() && psx_netplay_active()) netplay_soft_exit("netplay_match_end");
   return rematch_wanted(psx_return_to_lobby_requested() != 0, from_lobby);
 }
 

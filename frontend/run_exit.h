@@ -10,7 +10,8 @@
 // A return to the lobby leads to a rematch only when the match came from the lobby.
 bool rematch_wanted(bool lobby_requested, bool from_lobby);
 
-// Runs the guest; true when the rematch loop is to boot again.
+// Runs the guest; true when the rematch loop is to boot again (a match
+// launched from a lobby returns to it also when the game ran to its end).
 bool run_guest(bool from_lobby);
 
 // The exit sequence after the last run; the program's status (0). With

@@ -265,18 +265,14 @@ extern "C" void launcher_model_init(LauncherModel *m, const PelmoraLauncherCSett
   normalise_settings(m);
   m->disc_selected = m->disc_count > 0 ? clampi(m->settings.disc_number - 1, 0, m->disc_count - 1) : -1;
   take_shortcut_chords(m);
-  safe_copy(m->host_port, sizeof m->host_port, "7777");
-  safe_copy(m->external_address, sizeof m->external_address, "Detecting...");
-  safe_copy(m->join_address, sizeof m->join_address, "127.0.0.1");
-  safe_copy(m->join_port, sizeof m->join_port, "7777");
+  safe_copy(m->np.direct_host, sizeof m->np.direct_host, "127.0.0.1");
+  safe_copy(m->np.direct_port, sizeof m->np.direct_port, "7777");
+  safe_copy(m->np.player_name, sizeof m->np.player_name, m->settings.player_name);
   m->input_delay = 6;
   m->prediction = 10;
   m->rollback = 1;
-  if (m->settings.player_name[0]) {
-    char name[96];
-    std::snprintf(name, sizeof name, "%s's Lobby", m->settings.player_name);
-    safe_copy(m->lobby_name, sizeof m->lobby_name, name);
-  }
+  if (m->settings.player_name[0])
+    std::snprintf(m->np.lobby_name, sizeof m->np.lobby_name, "%s's Lobby", m->settings.player_name);
   if (m->has_game && m->game.defaults) {
     m->defaults = *m->game.defaults;
     m->has_defaults = 1;

@@ -174,9 +174,6 @@ typedef struct LauncherModel {
   int netplay_pages_active;
   int lobby_return;
   int netplay_room_size;
-  char lobby_name[96];
-  char lobby_address[256];
-  char host_port[8], external_address[64], join_address[64], join_port[8];
   int input_delay, prediction, rollback;
   LauncherNetplayUi np; /* the netplay screens' state */
 

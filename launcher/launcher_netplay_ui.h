@@ -42,6 +42,9 @@ typedef struct LauncherNetplayUi {
   int host_modal_open;
   char host_modal_error[128];
   int host_max_players;
+  char direct_host[64];
+  char direct_port[16];
+  int direct_modal_open;
   char join_password[64];
   int join_password_modal_open;
   int moderation_modal_open;

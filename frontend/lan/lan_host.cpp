@@ -8,6 +8,7 @@
 #include "frontend/lan/lan_seats.h"
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_socket.h"
+#include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_wire.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
@@ -158,6 +159,8 @@ int ae_np_leave(void *) {
   ae_np_lan_drop_guest_role();
   g_lnch_lan_my_slot = -1;
   ae_np_lan_swap_reset();
+  g_lnch_pending_direct_launch = PelmoraLauncherCNetplayLaunch{};
+  g_lnch_lan_start_wait = AeLanStartWait{};
   return psx_lobby_leave();
 }
 

@@ -12,7 +12,9 @@
 #include "frontend/lan/lan_seats.h"
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_socket.h"
+#include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_wire.h"
+#include "net/netplay_bios_settle.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ bool seat_sent_from(int seat, const VoskSockAddr &from) {
 int id_seat(const AeLanLobbyState &s, const std::string &id) { return ae_np_lan_find_slot_by_id(s, id.c_str()); }
 
 void send_err(const VoskSockAddr &to, const char *reason) {
+  printf("morvathen: LAN join refused (%s)\n", reason);
   char buf[64];
   snprintf(buf, sizeof buf, "VELQ1 ERR\n%s\n", reason);
   ae_np_lan_udp_sendto(to, buf);
@@ -66,6 +69,7 @@ void host_join(const AeLanJoin &j, const VoskSockAddr &from, bool legacy) {
   }
   const int had = id_seat(s, j.player_id);
   if (had >= 0 && had != s.host_seat && !join_allowed(had, from)) return;
+  if (ae_np_lan_start_answers_join(had, from)) return;
   const std::string old_name = had >= 0 ? s.seat_names[had] : std::string();
   const bool was_started = s.started;
   const int seat = ae_np_lan_seat_guest(s, j.player_id.c_str(), j.name.c_str());
@@ -222,6 +226,8 @@ void host_datagram(char *text, const VoskSockAddr &from) {
     host_chatreq(b, from);
   } else if ((b = ae_np_lan_body(text, "VELQ5 MEMCARD\n"))) {
     host_memcard(b, from);
+  } else if ((b = ae_np_lan_body(text, "VELQ5 STARTACK\n"))) {
+    ae_np_lan_host_start_ack(b, from);
   } else if ((b = ae_np_lan_body(text, "VELQ3 LEAVE\n"))) {
     host_leave(b, true, from);
   } else if ((b = ae_np_lan_body(text, "VELQ1 LEAVE\n"))) {
@@ -233,6 +239,8 @@ void host_datagram(char *text, const VoskSockAddr &from) {
 // its seat into a start.
 void host_expire_seats() {
   const uint64_t now = ae_np_lan_now_ms();
+  // Seats that acknowledged a start fall silent: nothing expires until it launched.
+  if (g_lnch_lan_start_wait.active) return;
   // A pump that did not run for a while (a match, a stalled page) heard no
   // JOINs either: every seat gets a fresh grace period.
   static uint64_t last_step = 0;
@@ -298,19 +306,26 @@ void guest_start(const char *body) {
     if (v != 0 && v <= 0xFFFFFFFFul) g_lnch_lan_session_id = s.session_id = (uint32_t)v;
   }
   g_lnch_lan_guest_memcard_active = 0;
-  if (!lf) return;
-  // Input delay, prediction, rollback, session BIOS token, guest memory
-  // card; the first missing or empty line ends the fields.
-  for (int field = 0; field < 5; field++) {
-    const bool more = r.next(&l, 64);
-    if (l.empty()) break;
-    const int v = (int)ae_np_lan_strtol(l);
-    if (field == 0) g_lnch_lobby_input_delay = ae_np_clamp(v, 2, 20);
-    if (field == 1) g_lnch_lobby_input_prediction = ae_np_clamp(v, 2, 16);
-    if (field == 2) g_lnch_rollback = v != 0;
-    if (field == 4) g_lnch_lan_guest_memcard_active = v != 0;
-    if (!more) break;
+  ae_np_set_session_bios_token("", 0);
+  if (lf) {
+    // Input delay, prediction, rollback, session BIOS token, guest memory
+    // card, retail CRC; the first missing or empty line ends the fields.
+    std::string token, crc;
+    for (int field = 0; field < 6; field++) {
+      const bool more = r.next(&l, 64);
+      if (l.empty()) break;
+      const int v = (int)ae_np_lan_strtol(l);
+      if (field == 0) g_lnch_lobby_input_delay = ae_np_clamp(v, 2, 20);
+      if (field == 1) g_lnch_lobby_input_prediction = ae_np_clamp(v, 2, 16);
+      if (field == 2) g_lnch_rollback = v != 0;
+      if (field == 3) token = l;
+      if (field == 4) g_lnch_lan_guest_memcard_active = v != 0;
+      if (field == 5) crc = l;
+      if (!more) break;
+    }
+    ae_np_set_session_bios_token(token.c_str(), netplay_bios_parse_crc(crc.c_str()));
   }
+  ae_np_lan_guest_ack_start();
 }
 
 void guest_datagram(char *text, const VoskSockAddr &from) {
@@ -421,6 +436,7 @@ void ae_np_lan_udp_pump() {
       if (n > 0) ae_np_lan_broadcast(g_lnch_lan_udp, buf, n, port);
     }
     receive_loop();
+    ae_np_lan_start_pump();
     host_expire_seats();
     return;
   }

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "launcher/launcher_i18n.h"
+#include "launcher/screens/imgui_compat.h"
+#include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/ui_marks.h"
 
@@ -24,6 +26,11 @@ void draw_netplay_footer(LauncherModel *m, const LauncherTheme &t, float x0, flo
     ui_item_mark("np_host");
     ImGui::SetCursorPos(ImVec2(right - 2.0f * size.x - 12.0f, row_y));
     if (ImGui::Button(launcher_i18n_text("Refresh"), size)) np_connect_and_list(m);
+    if (m->np.netplay_mode == 1) {
+      ImGui::SetCursorPos(ImVec2(x0 + size.x + 12.0f, row_y));
+      if (ImGui::Button(launcher_i18n_text("Join Direct"), size)) m->np.direct_modal_open = 1;
+      ui_item_mark("lan_join_direct");
+    }
     ImGui::SetCursorPos(ImVec2(x0, row_y));
     if (ImGui::Button(launcher_i18n_text("Network Settings"), size)) {
       if (!m->np.lobby_url[0] && tb->default_url) {
@@ -34,11 +41,27 @@ void draw_netplay_footer(LauncherModel *m, const LauncherTheme &t, float x0, flo
     }
   } else if (m->view == LAUNCHER_VIEW_LOBBY) {
     ImGui::SetCursorPos(ImVec2(x0, row_y));
-    if (ImGui::Button(launcher_i18n_text("Leave Lobby"), size) && tb->leave) tb->leave(tb->user);
+    if (ImGui::Button(launcher_i18n_text("Leave Lobby"), size)) {
+      if (tb->leave) tb->leave(tb->user);
+      np_left_lobby(m);
+      np_status(m, nullptr);
+    }
     ui_item_mark("np_leave");
     ImGui::SetCursorPos(ImVec2(x0 + size.x + 12.0f, row_y));
     if (ImGui::Button(launcher_i18n_text("Lobby Settings"), size)) m->np.lobby_settings_open = 1;
     ui_item_mark("np_lobby_settings");
+    if (tb->is_host && tb->is_host(tb->user)) {
+      const int seated = np_seated_count(m);
+      ImGui::SetCursorPos(ImVec2(right - 210.0f, row_y));
+      if (neon_cta("##lobby_play", "PLAY", ImVec2(210.0f, 46.0f), seated >= 2, true)) np_start_match(m);
+      ui_item_mark("lobby_start");
+      if (seated < 2) ImGuiCompat::SetItemTooltip("Waiting for another player to join");
+    } else {
+      const char *wait = launcher_i18n_text("Waiting for the host to start\xe2\x80\xa6");
+      ImGui::SetCursorPos(ImVec2(right - 210.0f + (210.0f - ImGui::CalcTextSize(wait).x) / 2.0f,
+                                 row_y + 23.0f - ImGui::GetTextLineHeight() / 2.0f));
+      ImGui::TextColored(t.text_dim, "%s", wait);
+    }
   }
   if (m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_LOBBY) {
     ImGui::SetCursorPos(ImVec2(x0 + 2.0f * (size.x + 12.0f), row_y));

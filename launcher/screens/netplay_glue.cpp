@@ -67,15 +67,35 @@ void np_follow_lobby(LauncherModel *m) {
   if (m->view == LAUNCHER_VIEW_NETPLAY && in) {
     launcher_model_set_view(m, LAUNCHER_VIEW_LOBBY);
   } else if (m->view == LAUNCHER_VIEW_LOBBY && !in) {
-    launcher_model_set_view(m, LAUNCHER_VIEW_NETPLAY);
-    m->np.lobby_is_lan = 0;
-    m->np.lobby_connect_requested = 0;
-    m->np.lobby_settings_open = 0;
+    np_left_lobby(m);
+    np_status(m, "You are no longer in the lobby.");
   }
 }
 
+void np_left_lobby(LauncherModel *m) {
+  launcher_model_set_view(m, LAUNCHER_VIEW_NETPLAY);
+  m->np.lobby_is_lan = 0;
+  m->np.room_max_players = 0;
+  m->np.lobby_connect_requested = 0;
+  m->np.lobby_settings_open = 0;
+}
+
+void np_try_launch(LauncherModel *m) {
+  const PelmoraLauncherCNetplayCallbacks *t = np_table(m);
+  if (!t || !t->fill_launch) return;
+  PelmoraLauncherCNetplayLaunch l{};
+  if (!t->fill_launch(t->user, &l) || !l.valid) return;
+  m->settings.netplay_launch = l;
+  if (t->clear_launch_pending) t->clear_launch_pending(t->user);
+  m->action = 1;
+}
+
+/* Each new status text also goes to the log. */
 void np_status(LauncherModel *m, const char *text) {
-  safe_copy(m->np.netplay_status, sizeof m->np.netplay_status, text ? text : "");
+  char next[sizeof m->np.netplay_status];
+  safe_copy(next, sizeof next, text ? text : "");
+  if (next[0] && std::strcmp(next, m->np.netplay_status) != 0) std::fprintf(stderr, "[launcher] netplay: %s\n", next);
+  std::memcpy(m->np.netplay_status, next, sizeof next);
 }
 
 const char *np_effective_name(const LauncherModel *m) {
@@ -149,7 +169,7 @@ void np_join_selected(LauncherModel *m) {
     return;
   }
   const int rc = t->join(t->user, row.id, "", bind);
-  if (rc == 0) {
+  if (rc == 0 || rc == 1) { /* 1: a LAN join still waiting for the host's answer */
     np_joined(m, row);
   } else if (rc == -3) {
     np_status(m, "No LAN/Direct IP lobby at that address. If the host is online, join from the server list.");

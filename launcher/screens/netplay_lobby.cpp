@@ -74,19 +74,48 @@ void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNe
     ImGui::Text("%d ms", mb.latency_ms);
   ImGui::TableSetColumnIndex(4);
   if (s.is_host && !mb.is_host && tb->kick_member) {
-    if (ImGui::Button("Kick##kick", ImVec2(48.0f, 34.0f))) tb->kick_member(tb->user, seat);
+    if (ImGui::Button("Kick##kick", ImVec2(48.0f, 34.0f)) && tb->kick_member(tb->user, seat) != 0)
+      np_status(m, "Could not kick the player.");
     ImGuiCompat::SetItemTooltip("Kick player");
+    char kick[16];
+    std::snprintf(kick, sizeof kick, "kick_P%d", seat + 1);
+    ui_item_mark(kick);
   }
   ImGui::PopID();
 }
 
 }  // namespace
 
+int np_seated_count(LauncherModel *m) {
+  const PelmoraLauncherCNetplayCallbacks *tb = np_table(m);
+  if (!tb) return 0;
+  Seats s;
+  snapshot(m, tb, &s);
+  return s.seated;
+}
+
+void np_start_match(LauncherModel *m) {
+  const PelmoraLauncherCNetplayCallbacks *tb = np_table(m);
+  if (!tb) return;
+  if (tb->set_ready) tb->set_ready(tb->user, 1);
+  if (tb->request_start && tb->request_start(tb->user, &m->settings) == 0) {
+    np_status(m, nullptr);
+    if (tb->launch_pending && tb->launch_pending(tb->user))
+      np_try_launch(m);
+    else
+      np_status(m, "Starting match\xe2\x80\xa6");
+    return;
+  }
+  np_status(m, "Could not start lobby (need at least two players, or server rejected start).");
+  np_ingest_last_error(m);
+}
+
 void draw_lobby(LauncherModel *m, const LauncherTheme &t) {
   const PelmoraLauncherCNetplayCallbacks *tb = np_table(m);
   if (!tb) return;
   if (tb->pump) tb->pump(tb->user);
   np_ingest_last_error(m);
+  if (tb->launch_pending && tb->launch_pending(tb->user)) np_try_launch(m);
   np_push_blocks(m);
   const bool in = tb->in_lobby ? tb->in_lobby(tb->user) != 0 : m->np.lobby_is_lan != 0;
   if (!in) {

@@ -76,6 +76,7 @@ void player_name_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLa
     std::snprintf(old_default, sizeof old_default, "%s's Lobby", u.player_name);
     const bool default_name = !u.lobby_name[0] || std::strcmp(u.lobby_name, old_default) == 0;
     safe_copy(u.player_name, sizeof u.player_name, u.name_edit);
+    safe_copy(m->settings.player_name, sizeof m->settings.player_name, u.player_name);
     if (default_name) std::snprintf(u.lobby_name, sizeof u.lobby_name, "%s's Lobby", u.player_name);
     if (tb->set_player_name) tb->set_player_name(tb->user, u.player_name);
     u.name_modal_open = u.name_modal_auto_opened = 0;
@@ -249,7 +250,7 @@ void join_password_modal(LauncherModel *m, const LauncherTheme &t, const Pelmora
       np_status(m, "No free UDP port near 7778. Try again.");
     } else {
       const int rc = tb->join(tb->user, row.id, u.join_password, bind);
-      if (rc == 0) {
+      if (rc == 0 || rc == 1) {
         np_joined(m, row);
         u.join_password_modal_open = 0;
       } else {
@@ -260,6 +261,55 @@ void join_password_modal(LauncherModel *m, const LauncherTheme &t, const Pelmora
     }
   }
   end_modal(u.join_password_modal_open);
+}
+
+void direct_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb) {
+  LauncherNetplayUi &u = m->np;
+  if (!begin_modal("Join Direct", &u.direct_modal_open, 520.0f)) return;
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 480.0f);
+  ImGui::TextColored(
+      t.text_dim, "%s",
+      "Join a LAN/Direct IP lobby by IP (or pick a LAN row from the lobby list after Refresh \xe2\x80\x94 "
+      "hosts announce via UDP broadcast). The host must create with LAN/Direct IP Only checked and keep "
+      "the waiting room open. Use their LAN IP on the same network, or their Public IP with UDP "
+      "port-forwarded to the host PC. Online (Velq) lobbies: join from the server list instead.");
+  ImGui::PopTextWrapPos();
+  ImGui::TextColored(t.text_dim, "Host IP");
+  ImGui::SetNextItemWidth(280.0f);
+  ImGui::InputText("##direct_host", u.direct_host, sizeof u.direct_host);
+  ImGui::TextColored(t.text_dim, "Port");
+  ImGui::SetNextItemWidth(160.0f);
+  ImGui::InputText("##direct_port", u.direct_port, sizeof u.direct_port, ImGuiInputTextFlags_CharsDecimal);
+  ImGui::TextColored(t.text_dim, "Password (optional)");
+  ImGui::SetNextItemWidth(280.0f);
+  ImGui::InputText("##direct_password", u.join_password, sizeof u.join_password, ImGuiInputTextFlags_Password);
+  if (u.netplay_status[0]) ImGui::TextColored(t.warn, "%s", u.netplay_status);
+  if (button("Cancel", 120.0f, "np_direct_cancel")) u.direct_modal_open = 0;
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!(u.direct_host[0] && port_text_ok(u.direct_port)));
+  const bool join = button("Join Direct", 140.0f, "np_direct_join");
+  ImGui::EndDisabled();
+  if (join && tb->join) {
+    char id[96], bind[64];
+    std::snprintf(id, sizeof id, "lan:%s:%s", u.direct_host[0] ? u.direct_host : "127.0.0.1",
+                  u.direct_port[0] ? u.direct_port : "7777");
+    const bool bound = launcher_udp_prepare_guest_bind(bind, sizeof bind) == 0;
+    const int rc = bound ? tb->join(tb->user, id, u.join_password, bind) : -1;
+    if (rc == 0 || rc == 1) { /* 1: a LAN join still waiting for the host's answer */
+      u.lobby_is_lan = 1;
+      safe_copy(u.lan_endpoint, sizeof u.lan_endpoint, id + 4);
+      u.room_max_players = launcher_model_netplay_room_max_players(m, 1);
+      u.netplay_status[0] = '\0';
+      u.direct_modal_open = 0;
+    } else {
+      np_status(m, !bound     ? "No free UDP port near 7778. Try again."
+                   : rc == -2 ? "Incorrect password."
+                   : rc == -3 ? "No response from that IP:port. Check the host is in the LAN waiting room, UDP is "
+                                "forwarded, and the firewall allows the game port."
+                              : "Could not join (lobby full, already started, or game/version mismatch).");
+    }
+  }
+  end_modal(u.direct_modal_open);
 }
 
 void moderation_modal(LauncherModel *m, const LauncherTheme &t) {
@@ -367,6 +417,7 @@ void draw_netplay_modals(LauncherModel *m, const LauncherTheme &t) {
   network_modal(m, t, tb);
   host_modal(m, t, tb);
   join_password_modal(m, t, tb);
+  direct_modal(m, t, tb);
   moderation_modal(m, t);
   lobby_settings_modal(m, t, tb);
 }

@@ -226,6 +226,7 @@ void draw_netplay(LauncherModel *m, const LauncherTheme &t) {
   }
   pump(m);
   np_ingest_last_error(m);
+  if (tb->launch_pending && tb->launch_pending(tb->user)) np_try_launch(m);
   const bool connected = tb->connected && tb->connected(tb->user);
   const bool connecting_text = std::strncmp(u.netplay_status, "Connecting", 10) == 0;
   if (connected && connecting_text) u.netplay_status[0] = '\0';

@@ -25,7 +25,7 @@ void draw_lobby(LauncherModel *model, const LauncherTheme &theme);
 /* The footer's buttons of the netplay views (instead of PLAY and QUIT on the
    netplay and lobby pages); the NETPLAY button on the dashboard. */
 void draw_netplay_footer(LauncherModel *model, const LauncherTheme &theme, float x0, float row_y, float right);
-/* "Player Name", "Network Settings", "Host Lobby", "Join Lobby" and
+/* "Player Name", "Network Settings", "Host Lobby", "Join Lobby", "Join Direct" and
    "Ignored & Blocked", each while its flag is set. */
 void draw_netplay_modals(LauncherModel *model, const LauncherTheme &theme);
 
@@ -38,6 +38,16 @@ void np_join_selected(LauncherModel *model);
 /* After a successful join of `row`: the lobby kind, endpoint and size. */
 void np_joined(LauncherModel *model, const PelmoraLauncherCNetplayLobby &row);
 void np_refresh_host_ip(LauncherModel *model);
+/* Takes a pending launch from the table: the record goes to the settings
+   and the action becomes PLAY, which ends the launcher's loop. */
+void np_try_launch(LauncherModel *model);
+/* The host's PLAY in the lobby: ready, then `request_start`; a launch that
+   is pending at once is taken before the next pump. */
+void np_start_match(LauncherModel *model);
+/* Occupied seats of the room the user is in. */
+int np_seated_count(LauncherModel *model);
+/* After the lobby ended: the netplay page, the lobby's flags cleared. */
+void np_left_lobby(LauncherModel *model);
 void np_push_blocks(LauncherModel *model);
 void np_load_network_settings(LauncherModel *model);
 void np_save_network_settings(LauncherModel *model);

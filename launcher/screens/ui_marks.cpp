@@ -8,8 +8,18 @@
 
 #include "launcher/window/launcher_boot_timing.h"
 
+namespace {
+
+std::map<std::string, std::string> g_last;
+
+}  // namespace
+
+void ui_item_marks_reset() {
+  g_last.clear();
+}
+
 void ui_item_mark(const char *name) {
-  static std::map<std::string, std::string> last;
+  std::map<std::string, std::string> &last = g_last;
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   const ImVec2 origin = ImGui::GetMainViewport()->Pos;
   char mark[160];

@@ -6,5 +6,7 @@
 
 /* After a control: marks "zel:item NAME X Y" when its centre changed. */
 void ui_item_mark(const char *name);
+/* A new window: every control is marked again where it is first drawn. */
+void ui_item_marks_reset();
 
 #endif

@@ -21,6 +21,7 @@
 #include "launcher/screens/modals.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/pickers.h"
+#include "launcher/screens/ui_marks.h"
 #include "launcher/window/launcher_boot_timing.h"
 #include "launcher/window/launcher_capture_input.h"
 #include "launcher/window/launcher_debug.h"
@@ -35,7 +36,8 @@ namespace {
 constexpr int kSettleFrames = 3;
 /* How often a pending verdict is looked at while idle. */
 constexpr int kPendingPollMs = 100;
-/* The longest wait between frames while a setup job or a file dialog runs. */
+/* The longest wait between frames while a setup job or a file dialog runs,
+   or a netplay page is shown. */
 constexpr int kBusyFrameMs = 16;
 /* Frames of a running job between two boot-timing marks. */
 constexpr int kJobMarkFrames = 10;
@@ -181,6 +183,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   }
   launcher_model_init(model, settings, game_info, rom_path);
   pelmora_moderation_load(launcher_exe_dir());
+  ui_item_marks_reset();
   launcher_binds_load(model, model->game.config_ini_path, model->game.keybinds_ini_path);
   launcher_boot_timing_mark("zel:model+binds_ready");
 

@@ -1,11 +1,13 @@
 // A hosted LAN room in this process, with guests that are real sockets on
 // loopback addresses: admission, the seat-to-address tie, kicks that stick,
 // expiry of silent seats, capped fields, keep-alive JOINs that leave the
-// file alone, and moves that carry the players' offers.
+// file alone, moves that carry the players' offers, and a start announced
+// until every seat acknowledges it or given up naming who did not.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,8 +17,10 @@
 #include "frontend/lan/lan_seats.h"
 #include "frontend/lan/lan_settings.h"
 #include "frontend/lan/lan_socket.h"
+#include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_state.h"
 #include "frontend/lan/lan_wire.h"
+#include "net/psx_lobby.h"
 #include "net/vosk_address.h"
 #include "net/vosk_platform.h"
 
@@ -269,6 +273,62 @@ TEST(LanJoin, JoinIsAStateThePagePolls) {
   EXPECT_FALSE(g_lnch_joined_lan);
   EXPECT_EQ(ae_np_join(nullptr, "lan:", "", nullptr), -1);
   EXPECT_EQ(ae_np_join(nullptr, "lan:not-an-address:7777", "", nullptr), -3);
+}
+
+// START goes out again until the guest answers; a JOIN meanwhile is answered
+// with START; the answer lets the host launch as slot 0 on its lobby port.
+TEST_F(LanHost, StartIsRepeatedUntilTheGuestAcknowledges) {
+  Guest a("127.0.0.2");
+  a.send(join("id-a", "Ann"), port_);
+  pump();
+  a.drain();
+  ASSERT_EQ(ae_np_request_start(nullptr, nullptr), 0);
+  pump();
+  std::vector<std::string> got = a.drain();
+  EXPECT_NE(std::find(got.begin(), got.end(), "VELQ1 START"), got.end());
+  EXPECT_EQ(ae_np_launch_pending(nullptr), 0) << "no launch before the guest answers";
+  // Only STARTs from now on (a slow machine may see a resend more).
+  const auto only_starts = [](const std::vector<std::string> &lines) {
+    return !lines.empty() &&
+           std::all_of(lines.begin(), lines.end(), [](const std::string &l) { return l == "VELQ1 START"; });
+  };
+  vosk_os_sleep_micros(AE_LAN_START_RESEND_MS * 1000 + 50000);
+  pump();
+  EXPECT_TRUE(only_starts(a.drain()));
+  a.send(join("id-a", "Ann"), port_);
+  pump();
+  EXPECT_TRUE(only_starts(a.drain())) << "a JOIN during the start is answered with START";
+  // Nobody new sits down while the start waits.
+  Guest b("127.0.0.3");
+  b.send(join("id-b", "Bob"), port_);
+  pump();
+  EXPECT_TRUE(b.drain().empty());
+  EXPECT_TRUE(room().seat_ids[2].empty());
+  EXPECT_TRUE(room().started);
+  a.send("VELQ5 STARTACK\nid-a\n", port_);
+  pump();
+  ASSERT_EQ(ae_np_launch_pending(nullptr), 1);
+  PelmoraLauncherCNetplayLaunch l{};
+  ASSERT_EQ(ae_np_fill_launch(nullptr, &l), 1);
+  EXPECT_EQ(l.local_slot, 0);
+  EXPECT_EQ(l.seat_count, 2);
+  EXPECT_EQ(std::string(l.bind), "0.0.0.0:" + std::to_string(port_));
+  EXPECT_EQ(l.session_id, room().session_id);
+}
+
+// A guest that never answers: past the time-out the start is given up, the
+// host is told who did not answer, and the lobby is no longer started.
+TEST_F(LanHost, AStartNobodyAnswersIsGivenUpNamingTheSilentSeat) {
+  Guest a("127.0.0.2");
+  a.send(join("id-a", "Ann"), port_);
+  pump();
+  ASSERT_EQ(ae_np_request_start(nullptr, nullptr), 0);
+  for (int i = 0; i < 3000 && g_lnch_lan_start_wait.active; i++) pump();
+  ASSERT_FALSE(g_lnch_lan_start_wait.active);
+  EXPECT_STREQ(psx_lobby_join_info()->last_error, "No answer to START from Ann.");
+  EXPECT_FALSE(room().started);
+  EXPECT_EQ(ae_np_launch_pending(nullptr), 0);
+  psx_lobby_set_last_error("");
 }
 
 }  // namespace

@@ -220,6 +220,7 @@ bool Child::start(const std::vector<std::string> &args, const std::vector<std::s
   posix_spawn_file_actions_adddup2(&fa, 1, 2);
   const int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) pid_ = -1;
   return rc == 0;
 }
 
@@ -272,7 +273,7 @@ bool Child::exited_within(int ms) {
 }
 
 void Child::signal(int sig) const {
-  if (!reaped_) kill(pid_, sig);
+  if (pid_ > 0 && !reaped_) kill(pid_, sig);  // never kill(-1): every process
 }
 
 std::string Child::output() const {

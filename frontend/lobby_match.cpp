@@ -1,0 +1,35 @@
+#include "frontend/lobby_match.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "frontend/exe_dir.h"
+#include "frontend/lan/lan_start.h"
+#include "frontend/netplay_admit.h"
+#include "frontend/netplay_entry.h"
+#include "media/bios_resolve.h"
+
+bool lobby_match_take(const PelmoraLauncherCNetplayLaunch &launch, PsxNetplayConfig &config,
+                      const std::string &configured_bios, const char *argv0, std::string *bios_path) {
+  if (!launch.valid) {
+    config.enabled = 0;
+    netplay_set_launched_from_lobby(0);
+    return true;
+  }
+  netplay_config_from_launch(&config, &launch, kNetplayGameMaxSeats);
+  netplay_set_launched_from_lobby(1);
+  const char *token = g_lnch_session_bios[0] ? g_lnch_session_bios : "openbios";
+  std::filesystem::path chosen;
+  std::string shown;
+  if (!resolve_match_session_bios_path(token, g_lnch_session_bios_crc, {}, configured_bios.c_str(),
+                                       read_cached_path(argv0, "bios.cfg"), exe_dir_from_argv(argv0), &chosen,
+                                       &shown) ||
+      (chosen.empty() && std::string(token) == "scph1001")) {
+    std::fprintf(stderr,
+                 "morvathen: netplay refused \xE2\x80\x94 no local BIOS image matches the session BIOS %s (crc %08x)\n",
+                 token, g_lnch_session_bios_crc);
+    return false;
+  }
+  *bios_path = chosen.string();
+  return true;
+}
