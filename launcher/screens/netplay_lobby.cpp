@@ -77,7 +77,7 @@ void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNe
     if (ImGui::Button("Kick##kick", ImVec2(48.0f, 34.0f)) && tb->kick_member(tb->user, seat) != 0)
       np_status(m, "Could not kick the player.");
     ImGuiCompat::SetItemTooltip("Kick player");
-    char kick[16];
+    char kick[24];
     std::snprintf(kick, sizeof kick, "kick_P%d", seat + 1);
     ui_item_mark(kick);
   }

@@ -166,11 +166,11 @@ void host_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherC
   ImGui::TextColored(t.text_dim, "Max Players");
   ImGui::SetNextItemWidth(140.0f);
   ImGui::BeginDisabled(room < 3);
-  char shown[8];
+  char shown[16];
   std::snprintf(shown, sizeof shown, "%d", u.host_max_players);
   if (ImGui::BeginCombo("##host_max_players", shown)) {
     for (int n = 2; n <= room; n++) {
-      char item[8];
+      char item[16];
       std::snprintf(item, sizeof item, "%d", n);
       if (ImGui::Selectable(item, n == u.host_max_players)) u.host_max_players = n;
     }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -94,15 +95,36 @@ inline Seat collect(const std::filesystem::path &dir, int rc) {
   return s;
 }
 
-// Every tick both seats logged carries the same digest; the count both logged.
+// A seat's final digest of each tick, indexed by tick (empty: not logged). A
+// seat that re-simulates ticks after a rewind sends and logs their digests
+// again: a tick's last line holds its final digest.
+inline std::vector<std::string> final_digests(const Seat &s) {
+  std::vector<std::string> by_tick;
+  for (const std::string &line : s.digests) {
+    unsigned tick = 0;
+    char core[16] = {};
+    if (std::sscanf(line.c_str(), "sim=%u core=%15s", &tick, core) != 2) continue;
+    if (tick >= by_tick.size()) by_tick.resize(tick + 1);
+    by_tick[tick] = core;
+  }
+  return by_tick;
+}
+
+// From the first tick on, every tick both seats logged carries the same final
+// digest; the count of those ticks (a tick neither logged is passed over).
 inline size_t common_equal_prefix(const Seat &a, const Seat &b) {
-  const size_t n = std::min(a.digests.size(), b.digests.size());
-  for (size_t i = 0; i < n; ++i)
-    if (a.digests[i] != b.digests[i]) {
-      ADD_FAILURE() << "digests differ at line " << i << ": " << a.digests[i] << " / " << b.digests[i];
-      return i;
+  const std::vector<std::string> x = final_digests(a), y = final_digests(b);
+  const size_t n = std::min(x.size(), y.size());
+  size_t equal = 0;
+  for (size_t tick = 0; tick < n; ++tick) {
+    if (x[tick].empty() && y[tick].empty()) continue;
+    if (x[tick] != y[tick]) {
+      ADD_FAILURE() << "digests differ at sim=" << tick << ": \"" << x[tick] << "\" / \"" << y[tick] << "\"";
+      return equal;
     }
-  return n;
+    equal++;
+  }
+  return equal;
 }
 
 }  // namespace matchseats
