@@ -260,16 +260,16 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   fs::remove(t / "present_000200.png");
 
   t.write("settings.toml", "[video]\nrenderer = \"software\"\nantialiasing = false\n");
-  start({}, {capture});
-  const std::string w = launcher_window();
-  ASSERT_FALSE(w.empty()) << program.output();
-  click_at(w, 905, 47);    // Settings
-  click_at(w, 435, 248);   // Renderer: Software
-  click_at(w, 420, 324);   // OpenGL (Recommended)
-  click_at(w, 435, 334);   // Internal resolution: Native
-  click_at(w, 400, 410);   // 720p
-  click_at(w, 1041, 290);  // High-quality SPU
-  ASSERT_TRUE(play(w)) << program.output();
+  // The launcher's own script clicks between frames, so a slow frame loses
+  // none; PLAY is clicked again until the disc's verdict lets it start.
+  std::string script = "wait:2;click:905,47;wait:3"  // Settings
+                       ";click:435,248;wait:3"        // Renderer: Software
+                       ";click:420,324;wait:3"        // OpenGL (Recommended)
+                       ";click:435,334;wait:3"        // Internal resolution: Native
+                       ";click:400,410;wait:3"        // 720p
+                       ";click:1041,290;wait:3";      // High-quality SPU
+  for (int i = 0; i < 25; i++) script += ";click:" + std::to_string(kPlayX) + "," + std::to_string(kButtonY) + ";wait:60";
+  start({}, {capture, "ZOZ_SCRIPT=" + script});
   EXPECT_TRUE(program.wait_for_output(captured)) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
