@@ -250,16 +250,20 @@ bool Child::wait_for_output(const std::string &text) {
 }
 
 int Child::wait_exit() {
-  if (!reaped_) {
-    int status = 0;
-    waitpid(pid_, &status, 0);
+  // A run that never ends (a click it never saw) fails its test instead of
+  // holding the whole test run up: after five minutes it is killed.
+  if (pid_ <= 0) return -1;  // never started: never wait for or kill(-1)
+  if (!reaped_ && !exited_within(5 * 60 * 1000)) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
     reaped_ = true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    status_ = -1;
   }
   return status_;
 }
 
 bool Child::exited_within(int ms) {
+  if (pid_ <= 0) return true;  // never started
   for (int waited = 0; !reaped_ && waited < ms; waited += 20) {
     int status = 0;
     if (!alive(pid_, &status)) {

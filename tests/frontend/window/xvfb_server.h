@@ -52,7 +52,8 @@ class Child {
   // Waits until `log` holds `text`, the child ended or three minutes passed;
   // true when it holds it.
   bool wait_for_output(const std::string &text);
-  // Waits for the end; the exit status, or -1 when a signal ended it.
+  // Waits for the end; the exit status, or -1 when a signal ended it or it
+  // had not ended after five minutes (it is then killed).
   int wait_exit();
   // Waits up to `ms` milliseconds for the end; true when it ended.
   bool exited_within(int ms);
