@@ -4,13 +4,10 @@
 #include <cstdio>
 
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_clamp.h"
 #include "launcher/launcher_text.h"
 
 namespace {
-
-int clampi(int v, int lo, int hi) {
-  return v < lo ? lo : v > hi ? hi : v;
-}
 
 bool ir_listed(const LauncherModel *m) {
   return m && m->game.internal_resolution_offered && m->game.ir_labels && m->game.ir_values && m->game.ir_count > 0;

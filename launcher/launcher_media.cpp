@@ -15,16 +15,13 @@
 #include "frontend/exe_dir.h"
 #include "launcher/launcher_checksums.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_clamp.h"
 #include "launcher/launcher_text.h"
 #include "launcher/launcher_verdict_worker.h"
 
 namespace {
 
 constexpr size_t kPathMax = 511;
-
-int clampi(int v, int lo, int hi) {
-  return v < lo ? lo : v > hi ? hi : v;
-}
 
 bool disc_profile(const LauncherModel *m) {
   return m->profile && m->profile->disc_media;

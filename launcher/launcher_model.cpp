@@ -6,15 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "launcher/launcher_clamp.h"
 #include "launcher/launcher_text.h"
 #include "launcher/launcher_verdict_worker.h"
 #include "launcher/launcher_worker.h"
 
 namespace {
-
-int clampi(int v, int lo, int hi) {
-  return v < lo ? lo : v > hi ? hi : v;
-}
 
 bool in_list(int v, std::initializer_list<int> list) {
   return std::find(list.begin(), list.end(), v) != list.end();
