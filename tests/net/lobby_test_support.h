@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/loopback.h"
+
 #include "net/psx_lobby.h"
 #include "net/vosk_ws.h"
 
@@ -64,18 +66,7 @@ struct ServerProcess {
   ~ServerProcess() { stop(); }
 };
 
-inline int tcp_connect(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons((uint16_t)port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, (sockaddr *)&a, sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+inline int tcp_connect(int port) { return morvtest::loopback_tcp_connect(port); }
 
 // A room member speaking raw websocket frames to the server.
 struct RawMember {

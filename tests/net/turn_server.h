@@ -18,6 +18,7 @@
 
 #include "net/vosk_stun.h"
 #include "tests/config/temp_files.h"
+#include "tests/loopback.h"
 
 // Runs a program without a shell, its output discarded; its exit status.
 inline int run_quiet(const std::vector<std::string> &argv) {
@@ -37,24 +38,7 @@ inline int run_quiet(const std::vector<std::string> &argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A port free for both UDP and TCP on 127.0.0.1 at the time of asking.
-inline uint16_t free_port() {
-  for (int attempt = 0; attempt < 50; attempt++) {
-    const int u = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(u, (sockaddr *)&a, sizeof a);
-    getsockname(u, (sockaddr *)&a, &len);
-    const int t = socket(AF_INET, SOCK_STREAM, 0);
-    const bool ok = bind(t, (sockaddr *)&a, sizeof a) == 0;
-    close(t);
-    close(u);
-    if (ok) return ntohs(a.sin_port);
-  }
-  return 0;
-}
+inline uint16_t free_port() { return morvtest::free_loopback_port(); }
 
 class TurnServer {
  public:

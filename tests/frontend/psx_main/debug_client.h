@@ -15,37 +15,18 @@
 #include <thread>
 
 #include "tests/frontend/psx_main/program_fixture.h"
+#include "tests/loopback.h"
 
 extern char **environ;
 
 namespace {
 
-/* A loopback port nothing listens on now. */
-int free_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  if (bind(fd, (sockaddr *)&a, sizeof a) != 0 || getsockname(fd, (sockaddr *)&a, &n) != 0) {
-    close(fd);
-    return 0;
-  }
-  close(fd);
-  return ntohs(a.sin_port);
-}
+int free_port() { return morvtest::free_loopback_port(); }
 
 /* Sends `bytes` as they are and reads until the server closes. */
 std::string debug_exchange(int port, const std::string &bytes) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons((uint16_t)port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, (sockaddr *)&a, sizeof a) != 0) {
-    close(fd);
-    return "";
-  }
+  const int fd = morvtest::loopback_tcp_connect(port);
+  if (fd < 0) return "";
   for (size_t done = 0; done < bytes.size();) {
     const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
     if (n <= 0) break;
