@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/fntrace.h"
 #include "devices/sio.h"
 #include "netplay/psx_selfcheck.h"
 #include "netplay/psx_netplay_start_trace.h"
@@ -286,6 +287,20 @@ int dev_any_input_enabled() {
     return t == "1" || t == "true" || t == "yes" || t == "on" ? 1 : 0;
   }();
   return on;
+}
+
+void pad_sampling_engage_multitap(void) {
+  if (g_offline_pad_count <= 2 || !g_fntrace_game_started || sio_get_multitap()) return;
+  sio_set_multitap(1);
+  for (int port = 0; port < 3; ++port) {
+    if (!sio_pad_on_multitap(port) || sio_get_multitap_analog()) continue;
+    sio_set_pad_config_capable(port, 0);
+    sio_set_pad_analog(port, 0, 128, 128, 128, 128);
+  }
+}
+
+int pad_sampling_multitap_missing(void) {
+  return g_offline_pad_count > 2 && !sio_get_multitap() ? 1 : 0;
 }
 
 void sample_pad_into_sio(const uint8_t *keys) {

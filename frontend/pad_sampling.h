@@ -23,6 +23,12 @@ extern uint32_t g_savestate_input_guard_max_until;
 /* Arms the guard from now. */
 void pad_input_guard_arm(uint32_t now_ms);
 
+/* With more than two pads once the game has started: asks for the multitap
+   and keeps pads on it digital unless multitap analog is on. */
+void pad_sampling_engage_multitap(void);
+/* Whether more pads are configured than the ports hold without a multitap. */
+int pad_sampling_multitap_missing(void);
+
 /* Every local slot; a slot whose player has no source is not written.
    `keys`: a held-key array indexed by scancode. */
 void sample_pad_into_sio(const uint8_t *keys);

@@ -115,8 +115,10 @@ struct DebugFrameEnd {
 
 /* The determinism self-check's frame step (held off while movies are
    skipped); its load waits for the next safe point. */
+/* The check holds off while a movie is skipped and while more pads are
+   configured than the ports hold. */
 void selfcheck_frame(bool skipping) {
-  psx_selfcheck_finish_frame(skipping ? 1 : 0);
+  psx_selfcheck_finish_frame(skipping || pad_sampling_multitap_missing() ? 1 : 0);
   psx_selfcheck_flush_load();
 }
 
@@ -155,6 +157,7 @@ void sdl_vblank_present(void *) {
   note_diagnostics(frame, load, accelerated);
   overlay_startup_host_frame();
   if (!psx_netplay_is_resimulating()) audio_output_update(skipping, accelerated);
+  pad_sampling_engage_multitap();
   if (g_headless) {
     refresh_widescreen_projection();
     if (!psx_selfcheck_replay_input()) {
