@@ -31,8 +31,8 @@ bool irq_wanted() {
 }
 
 void set_lid_error_response() {
-  g_cd.stat_reg = 0x11;
-  const u8 r[2] = {0x11, 0x08};
+  g_cd.stat_reg = CD_STAT_SHELL | CD_STAT_ERROR;
+  const u8 r[2] = {g_cd.stat_reg, 0x08};
   cd_respond(CD_INT_ERROR, r, 2);
 }
 
@@ -44,7 +44,8 @@ void process_lid_state() {
   if (g_cd.lid.open && g_cd.lid.close_at && cd_now() >= g_cd.lid.close_at && !g_cd.lid_irq_pending) {
     g_cd.lid.open = 0;
     g_cd.lid.close_at = 0;
-    g_cd.stat_reg = (u8)((g_cd.stat_reg & 0x1E) | (g_cd.iso ? 0x12 : 0x10));
+    g_cd.stat_reg = (u8)((g_cd.stat_reg & (CD_STAT_MOTOR | CD_STAT_SEEK_ERROR | CD_STAT_ID_ERROR | CD_STAT_SHELL)) |
+                         CD_STAT_SHELL | (g_cd.iso ? CD_STAT_MOTOR : 0));
     cd_trace('w', 0, g_cd.iso ? 1 : 0, 0);
   }
 }
@@ -191,7 +192,7 @@ void cd_lid_begin_open() {
   cd_read_stop();
   cd_cdda_stop();
   cd_xa_forget(true);
-  g_cd.stat_reg = 0x11;
+  g_cd.stat_reg = CD_STAT_SHELL | CD_STAT_ERROR;
   cd_drop_dataready();
   g_cd.lid.close_at = cd_now() + kCdLidOpenCycles;
   g_cd.lid.open = 1;

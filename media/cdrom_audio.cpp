@@ -167,7 +167,7 @@ bool play_one_sector() {
   const s32 next = track + 1;
   if ((g_cd.mode_reg & CD_MODE_AUTOPAUSE) || next > tracks || !iso_track_is_audio(h, next)) {
     cd_cdda_stop();
-    g_cd.stat_reg &= 0x7F;
+    g_cd.stat_reg &= (u8)~CD_STAT_PLAY;
     g_cd.cdda_data_end_pending = 1;
     owe_data_end();
     return false;

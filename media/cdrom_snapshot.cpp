@@ -411,7 +411,7 @@ void commit(const CdromBlob &b, u32 version) {
 
   g_cd.lid = CdromLidState{};
   g_cd.lid_irq_pending = 0;
-  if (g_cd.iso && (b.stat_reg & 0x11) == 0x11) {
+  if (g_cd.iso && (b.stat_reg & (CD_STAT_SHELL | CD_STAT_ERROR)) == (CD_STAT_SHELL | CD_STAT_ERROR)) {
     g_cd.lid.close_at = now + kCdLidOpenCycles;
     g_cd.lid.open = 1;
     g_cd.lid.shell_latched = 1;
