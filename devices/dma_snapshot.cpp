@@ -120,7 +120,7 @@ void after_restore() {
   gpu_ws_restore_linked_list_rank(walk.ot_rank);
 }
 
-const PsxStateSection kSection = {12, "DMA", 1, 1, visit, after_restore};
+const PsxStateSection kSection = {PSX_STATE_ID_DMA, "DMA", 1, 1, visit, after_restore};
 
 }  // namespace
 

@@ -489,7 +489,7 @@ void after_restore() {
   mdec_idct_plan(&s_plan, mdec.idct_table);
 }
 
-const PsxStateSection kSection = {15, "MDEC", 1, 1, visit_state, after_restore};
+const PsxStateSection kSection = {PSX_STATE_ID_MDEC, "MDEC", 1, 1, visit_state, after_restore};
 
 }  // namespace
 

@@ -139,7 +139,7 @@ void visit(PsxStateVisitor *v) {
   mc_snapshot_load(&im.card);
 }
 
-const PsxStateSection kSection = {13, "SIO", 2, 1, visit, nullptr};
+const PsxStateSection kSection = {PSX_STATE_ID_SIO, "SIO", 2, 1, visit, nullptr};
 
 }  // namespace
 

@@ -93,8 +93,8 @@ void visit_ram(PsxStateVisitor *v) {
   psx_state_bytes(v, g_spu_ram, SPU_RAM_BYTES);
 }
 
-const PsxStateSection kSection = {9, "SPU", 1, 1, visit, nullptr};
-const PsxStateSection kRamSection = {10, "SPU RAM", 0, 0, visit_ram, nullptr};
+const PsxStateSection kSection = {PSX_STATE_ID_SPU, "SPU", 1, 1, visit, nullptr};
+const PsxStateSection kRamSection = {PSX_STATE_ID_SPU_RAM, "SPU RAM", 0, 0, visit_ram, nullptr};
 const PsxStateSection kCdInputSection = {PSX_STATE_ID_SPU_CD_INPUT, "SPU CD input", 1, 1, spu_cd_ring_visit, nullptr};
 
 u8 s_digest_blob[SPU_SNAPSHOT_BYTES];

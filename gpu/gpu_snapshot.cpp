@@ -180,7 +180,7 @@ void after_restore() {
   gpu_ws_sync_target();
 }
 
-const PsxStateSection kSection = {7, "GPU", 2, 1, visit, after_restore};
+const PsxStateSection kSection = {PSX_STATE_ID_GPU, "GPU", 2, 1, visit, after_restore};
 
 // Render-pass checkpoint.
 u8 s_pass_regs[512];

@@ -23,7 +23,7 @@ void after_restore() {
   gr_vram_transfer_in(0, 0, 1024, 512, g_gpu_vram);
 }
 
-const PsxStateSection kSection = {8, "VRAM", 0, 0, visit, after_restore};
+const PsxStateSection kSection = {PSX_STATE_ID_VRAM, "VRAM", 0, 0, visit, after_restore};
 
 /* The rows the GPU marked since the last raw image, while they are tracked. */
 const void *rows_data() {

@@ -28,8 +28,8 @@ namespace {
 // of the DMA and MDEC sections is rebuilt; RAM keeps its code verdicts
 // (its bytes end as they began).
 const u32 kSections[] = {PSX_STATE_ID_RAM, PSX_STATE_ID_SCRATCHPAD, PSX_STATE_ID_IRQ, PSX_STATE_ID_TIMERS,
-                         PSX_STATE_ID_ICACHE, 12 /* DMA */, 9 /* SPU */, 10 /* SPU RAM */, 11 /* CD-ROM */,
-                         13 /* SIO */, 15 /* MDEC */};
+                         PSX_STATE_ID_ICACHE, PSX_STATE_ID_DMA, PSX_STATE_ID_SPU, PSX_STATE_ID_SPU_RAM,
+                         PSX_STATE_ID_CDROM, PSX_STATE_ID_SIO, PSX_STATE_ID_MDEC};
 constexpr int kCount = (int)(sizeof kSections / sizeof kSections[0]);
 
 struct Nesting {

@@ -426,7 +426,7 @@ void visit(PsxStateVisitor *v) {
   if (psx_state_staged(v, staged, visit_fields, check)) commit(staged, v->version);
 }
 
-const PsxStateSection kSection = {11, "CD-ROM", 2, 1, visit, nullptr};
+const PsxStateSection kSection = {PSX_STATE_ID_CDROM, "CD-ROM", 2, 1, visit, nullptr};
 
 }  // namespace
 

@@ -12,8 +12,14 @@
 
 namespace {
 
-constexpr u32 kFixedOrder[] = {1, 2, 3, 17, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 14};
-constexpr u32 kModMemoryId = 17;
+/* The image's fixed sections in their order; the versioned ones follow in
+   registration order. */
+constexpr u32 kFixedOrder[] = {PSX_STATE_ID_CPU,     PSX_STATE_ID_RAM,   PSX_STATE_ID_SCRATCHPAD, PSX_STATE_ID_MOD_MEMORY,
+                               PSX_STATE_ID_IRQ,     PSX_STATE_ID_TIMERS, PSX_STATE_ID_CYCLES,    PSX_STATE_ID_GPU,
+                               PSX_STATE_ID_VRAM,    PSX_STATE_ID_SPU,   PSX_STATE_ID_SPU_RAM,    PSX_STATE_ID_CDROM,
+                               PSX_STATE_ID_DMA,     PSX_STATE_ID_SIO,   PSX_STATE_ID_MDEC,       PSX_STATE_ID_ICACHE,
+                               PSX_STATE_ID_DIRTY_RAM};
+constexpr u32 kModMemoryId = PSX_STATE_ID_MOD_MEMORY;
 
 bool in_fixed_order(u32 id) {
   for (u32 f : kFixedOrder)

@@ -19,7 +19,7 @@ namespace {
 
 constexpr u32 kMaxSections = 64;
 constexpr u32 kMaxCounted = 256;
-constexpr u32 kIcacheId = 16;
+constexpr u32 kIcacheId = PSX_STATE_ID_ICACHE;
 constexpr u32 kModMemoryId = 17;
 /* A versioned section may carry queued data beyond its present size (FIFOs,
    decode buffers); a fixed layout may not. */

@@ -89,7 +89,7 @@ static inline int psx_state_reading(const PsxStateVisitor *v) {
 }
 
 /* Section ids. 1..17 carry the fixed layouts of the machine-state image
-   (unversioned: version 0); 7..13 and 15 belong to the devices. Core state
+   (unversioned: version 0, except the devices' 7..13 and 15). Core state
    those layouts do not hold has versioned sections from 18 on. A module
    whose resync after a load (psx_cycles_resync_after_restore,
    interrupts_resync_after_restore) would reset fields its section restored
@@ -101,7 +101,15 @@ enum {
   PSX_STATE_ID_IRQ = 4,            /* i_stat, i_mask, cycles since VBlank (12; 8 accepted) */
   PSX_STATE_ID_TIMERS = 5,         /* 48 bytes, root counters */
   PSX_STATE_ID_CYCLES = 6,         /* u64 cycle counter */
+  PSX_STATE_ID_GPU = 7,            /* GPU registers and command state */
+  PSX_STATE_ID_VRAM = 8,           /* 1024 x 512 halfwords */
+  PSX_STATE_ID_SPU = 9,            /* SPU registers and voices */
+  PSX_STATE_ID_SPU_RAM = 10,       /* 512 KiB sound RAM */
+  PSX_STATE_ID_CDROM = 11,         /* CD-ROM controller and drive */
+  PSX_STATE_ID_DMA = 12,           /* DMA channels and control */
+  PSX_STATE_ID_SIO = 13,           /* SIO port, pad and card protocols */
   PSX_STATE_ID_DIRTY_RAM = 14,     /* page bitmap words */
+  PSX_STATE_ID_MDEC = 15,          /* MDEC decoder */
   PSX_STATE_ID_ICACHE = 16,        /* 1024 tag words */
   PSX_STATE_ID_MOD_MEMORY = 17,    /* mod arenas in use (empty while none is) */
   PSX_STATE_ID_CPU_TIMING = 18,    /* load shadows, multiply/divide and GTE latency */
