@@ -33,7 +33,7 @@ bool uses_bios(const LauncherModel *m) {
 }
 
 bool no_medium(const LauncherModel *m) {
-  return !m->medium_selected || !m->medium_path[0] || std::strcmp(m->medium_size_text, "--") == 0;
+  return !launcher_model_medium_loaded(m);
 }
 
 /* A path that does not fit its field is refused, never cut: a cut path may name another file. */
@@ -230,6 +230,10 @@ std::string disc_list_text(const LauncherModel *m, const std::string &medium) {
 }
 
 }  // namespace
+
+extern "C" int launcher_model_medium_loaded(const LauncherModel *m) {
+  return m && m->medium_selected && m->medium_path[0] && std::strcmp(m->medium_size_text, "--") != 0 ? 1 : 0;
+}
 
 extern "C" void launcher_set_exe_dir(const char *dir) {
   g_exe_dir = dir ? dir : "";

@@ -218,8 +218,7 @@ void setup_wizard(LauncherModel *m) {
   const PelmoraLauncherCGameInfo &g = m->game;
   if (g.setup_host) {
     const bool needs_bios = m->profile && m->profile->disc_media && !m->bios_usable && !m->bios_switch_pending;
-    m->setup_wizard_open = !m->medium_selected || std::strcmp(m->medium_size_text, "--") == 0 || needs_bios ||
-                           g.setup_wizard_required;
+    m->setup_wizard_open = !launcher_model_medium_loaded(m) || needs_bios || g.setup_wizard_required;
   }
   if (g.toolchain_offered && g.toolchain_ready) {
     m->toolchain_ready = g.toolchain_ready() ? 1 : 0;

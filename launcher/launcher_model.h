@@ -235,6 +235,8 @@ int launcher_model_wait_verdict(LauncherModel *model, int timeout_ms);
 
 /* Medium and disc set. */
 void launcher_model_set_rom(LauncherModel *model, const char *path);
+/* A medium is selected, its path set and its file read. */
+int launcher_model_medium_loaded(const LauncherModel *model);
 void launcher_model_select_disc(LauncherModel *model, int index);
 void launcher_model_set_disc_path(LauncherModel *model, int index, const char *path);
 int launcher_model_autofill_sibling_discs(LauncherModel *model);

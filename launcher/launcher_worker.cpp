@@ -334,6 +334,10 @@ extern "C" void launcher_model_start_rebuild(LauncherModel *m) {
   start_medium_job(m, LAUNCHER_JOB_REBUILD, "Select a ROM before rebuilding.");
 }
 
+extern "C" void launcher_model_request_pgo_optimize(LauncherModel *m) {
+  if (m && !m->job_running && has_callback(m, LAUNCHER_JOB_PGO)) m->pgo_confirm = 1;
+}
+
 extern "C" void launcher_model_pgo_confirm_accept(LauncherModel *m) {
   if (!m) return;
   m->pgo_confirm = 0;

@@ -27,6 +27,8 @@ enum {
 void launcher_model_start_prepare_disc(LauncherModel *model, const char *path);
 /* Kind 1 for the selected medium. */
 void launcher_model_start_rebuild(LauncherModel *model);
+/* Opens "Optimize FMV Playback?" when no job runs and the host offers it. */
+void launcher_model_request_pgo_optimize(LauncherModel *model);
 void launcher_model_pgo_confirm_accept(LauncherModel *model);
 void launcher_model_pgo_confirm_cancel(LauncherModel *model);
 void launcher_model_fmv_timing_confirm_accept(LauncherModel *model);

@@ -35,13 +35,6 @@ void wrapped(const char *text, float width, const ImVec4 *colour = nullptr) {
   ImGui::PopTextWrapPos();
 }
 
-/* A button whose centre is marked as `mark`; true when pressed. */
-bool marked_button(const char *label, const ImVec2 &size, const char *mark) {
-  const bool pressed = ImGui::Button(label, size);
-  ui_item_mark(mark);
-  return pressed;
-}
-
 void spacer(float h) {
   ImGui::Dummy(ImVec2(0.0f, h));
 }

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "launcher/launcher_i18n.h"
+#include "launcher/launcher_worker.h"
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/pickers.h"
+#include "launcher/screens/ui_marks.h"
 
 namespace {
 
@@ -26,6 +28,24 @@ void request_bios_picker(LauncherModel *m, const char *title) {
     if (path) launcher_model_request_bios_path(m, path);
   };
   ui_pick(m, std::move(r));
+}
+
+/* Profile-guided rebuild trained on the intro movie, behind its confirmation. */
+void draw_fmv_optimize(LauncherModel *m, const LauncherTheme &t) {
+  ImGui::Dummy(ImVec2(0.0f, 14.0f));
+  ImGui::PushStyleColor(ImGuiCol_Text, t.text_dim);
+  ImGui::TextWrapped("%s", launcher_i18n_text("Train this PC on the intro FMV, then rebuild with profile-guided "
+                                              "optimization. Safe for rollback netplay \xe2\x80\x94 each peer may "
+                                              "optimize independently."));
+  ImGui::PopStyleColor();
+  ImGui::Dummy(ImVec2(0.0f, 8.0f));
+  const bool ready = launcher_model_medium_loaded(m) && !m->job_running;
+  if (marked_button(launcher_i18n_text("Optimize FMV Playback"), ImVec2(0.0f, 34.0f), "fmv_optimize", ready))
+    launcher_model_request_pgo_optimize(m);
+  ImGuiCompat::SetItemTooltip(ready ? "Instrument \xe2\x86\x92 play intro (~3 min) \xe2\x86\x92 rebuild with PGO. Uses "
+                                      "existing generated C (no setup wizard)."
+                              : m->job_running ? "A build job is already running."
+                                               : "Select a disc image first.");
 }
 
 void draw_system_controls(LauncherModel *m, const LauncherTheme &t) {
@@ -52,6 +72,7 @@ void draw_system_controls(LauncherModel *m, const LauncherTheme &t) {
     if (ImGui::Button(launcher_i18n_text("Use OpenBIOS"), ImVec2(0.0f, 34.0f))) launcher_model_request_bios_path(m, "");
     ImGui::EndDisabled();
     ImGuiCompat::SetItemTooltip(*path ? "Switch to bundled OpenBIOS (no rebuild)." : "OpenBIOS is already selected.");
+    if (m->game.pgo_optimize) draw_fmv_optimize(m, t);
   } else if (*path) {
     ImGui::SetCursorPosX(value_x);
     if (ImGui::Button(launcher_i18n_text("Clear"), ImVec2(0.0f, 34.0f))) launcher_model_request_bios_path(m, "");

@@ -64,14 +64,6 @@ void wrapped(const char *text, const ImVec4 &colour) {
   ImGui::PopStyleColor();
 }
 
-bool marked_button(const char *label, const ImVec2 &size, const char *mark, bool enabled = true) {
-  ImGui::BeginDisabled(!enabled);
-  const bool pressed = ImGui::Button(label, size);
-  ui_item_mark(mark);
-  ImGui::EndDisabled();
-  return pressed && enabled;
-}
-
 /* An underlined-on-hover link that opens `url` in the browser (nothing
    without an address). */
 void text_link(const char *label, const char *url, const LauncherTheme &t, const char *mark) {
@@ -381,7 +373,7 @@ const char *track_image_extension(const char *path) {
 }
 
 bool medium_ok(const LauncherModel *m, bool verdicts) {
-  return m->medium_selected && std::strcmp(m->medium_size_text, "--") != 0 &&
+  return launcher_model_medium_loaded(m) &&
          (!verdicts || m->disc_verdict == 1 || m->disc_verdict == 2);
 }
 

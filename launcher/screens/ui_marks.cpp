@@ -18,6 +18,14 @@ void ui_item_marks_reset() {
   g_last.clear();
 }
 
+bool marked_button(const char *label, const ImVec2 &size, const char *mark, bool enabled) {
+  ImGui::BeginDisabled(!enabled);
+  const bool pressed = ImGui::Button(label, size);
+  ui_item_mark(mark);
+  ImGui::EndDisabled();
+  return pressed && enabled;
+}
+
 void ui_item_mark(const char *name) {
   std::map<std::string, std::string> &last = g_last;
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();

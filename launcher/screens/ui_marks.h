@@ -9,4 +9,9 @@ void ui_item_mark(const char *name);
 /* A new window: every control is marked again where it is first drawn. */
 void ui_item_marks_reset();
 
+struct ImVec2;
+/* A button marked as `mark`, greyed out unless `enabled`; true when pressed
+   while enabled. */
+bool marked_button(const char *label, const ImVec2 &size, const char *mark, bool enabled = true);
+
 #endif

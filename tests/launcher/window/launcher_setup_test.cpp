@@ -167,4 +167,38 @@ TEST_F(LauncherSetup, TheWizardRunsFromFirstStartToThePlayedGame) {
   EXPECT_EQ(settings.find("bios"), std::string::npos) << settings;
 }
 
+/* With the sources generated and a disc chosen, the settings page's
+   "Optimize FMV Playback" asks first, then runs the project tool's
+   profile-guided rebuild and starts the rebuilt product. */
+TEST_F(LauncherSetup, OptimizeFmvPlaybackAsksThenRebuildsWithProfilesAndRelaunches) {
+  t.write("project/generated/SLUS_007.43_dispatch.c", "/* generated */\n");
+  t.write("project/morvathen/generated/OpenBIOS_full.c", "");
+  t.write("project/morvathen/generated/OpenBIOS_dispatch.c", "OpenBIOS_psx_bios_backend\n");
+  t.write("disc.cfg", disc + "\n");
+  std::vector<std::string> env = marked_env();
+  env.insert(env.end(), {"HOME=" + (t / "home").string(), "CINDER_HOLLOW_PORT_PROJECT_ROOT=" + project.string()});
+  ASSERT_TRUE(program.start({(t / "morvathen").string()}, env, t.path(), t / "out.txt"));
+  window = wait_for_launcher(program);
+  ASSERT_FALSE(window.empty()) << program.output();
+  click("settings");
+  ASSERT_TRUE(program.wait_for_output("zel:item fmv_optimize ")) << program.output();
+  /* The button waits for the disc to be read: clicked until the question shows. */
+  bool asked = false;
+  for (int tries = 0; tries < 30 && !asked; tries++) {
+    click("fmv_optimize");
+    asked = program.output().find("zel:item pgo_accept ") != std::string::npos;
+  }
+  ASSERT_TRUE(asked) << program.output();
+  EXPECT_FALSE(fs::exists(project / "calls.log")) << "nothing runs before the answer";
+  click("pgo_accept");
+  ASSERT_TRUE(program.wait_for_output("morvathen: relaunch after generate/rebuild")) << program.output();
+  const std::string calls = slurp(project / "calls.log");
+  EXPECT_NE(calls.find("rebuild\t"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("\t--force-pgo\t--pgo-video\t"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("generate"), std::string::npos) << "the generated sources are reused\n" << calls;
+  ASSERT_TRUE(wait_for_count("[launcher] SDL runtime", 2)) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
 }  // namespace
