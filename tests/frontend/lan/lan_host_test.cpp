@@ -331,4 +331,22 @@ TEST_F(LanHost, AStartNobodyAnswersIsGivenUpNamingTheSilentSeat) {
   psx_lobby_set_last_error("");
 }
 
+// A guest that leaves while the start waits for its answer: the start ends
+// at once, the host is told who left, and nothing launches.
+TEST_F(LanHost, AGuestLeavingWhileTheStartWaitsEndsItNamingThePlayer) {
+  Guest a("127.0.0.2");
+  a.send(join("id-a", "Ann"), port_);
+  pump();
+  ASSERT_EQ(ae_np_request_start(nullptr, nullptr), 0);
+  ASSERT_TRUE(g_lnch_lan_start_wait.active);
+  a.send("VELQ3 LEAVE\nid-a\n", port_);
+  pump();
+  EXPECT_FALSE(g_lnch_lan_start_wait.active);
+  EXPECT_STREQ(psx_lobby_join_info()->last_error, "Ann left the lobby before the match started.");
+  EXPECT_FALSE(room().started);
+  EXPECT_TRUE(room().seat_ids[1].empty());
+  EXPECT_EQ(ae_np_launch_pending(nullptr), 0);
+  psx_lobby_set_last_error("");
+}
+
 }  // namespace
