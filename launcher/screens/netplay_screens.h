@@ -35,8 +35,12 @@ const char *np_effective_name(const LauncherModel *model);
 void np_connect_and_list(LauncherModel *model);
 void np_ingest_last_error(LauncherModel *model);
 void np_join_selected(LauncherModel *model);
-/* After a successful join of `row`: the lobby kind, endpoint and size. */
-void np_joined(LauncherModel *model, const PelmoraLauncherCNetplayLobby &row);
+/* After a successful join of `row` (`rc` 1: a LAN join waiting for the
+   host's answer): the lobby kind, endpoint and size. */
+void np_joined(LauncherModel *model, const PelmoraLauncherCNetplayLobby &row, int rc);
+/* The status after a join call: "Joining…" while a LAN join waits for its
+   answer (a failure comes back as an error code), else cleared. */
+void np_join_answered(LauncherModel *model, int rc);
 void np_refresh_host_ip(LauncherModel *model);
 /* Takes a pending launch from the table: the record goes to the settings
    and the action becomes PLAY, which ends the launcher's loop. */

@@ -270,6 +270,8 @@ TEST(LanJoin, JoinIsAStateThePagePolls) {
     vosk_os_sleep_micros(5000);
   }
   EXPECT_EQ(ae_np_lan_join_result(), -3);  // nobody answered the probe
+  EXPECT_STREQ(psx_lobby_join_info()->last_error, "lan_join_no_answer");
+  psx_lobby_set_last_error("");
   EXPECT_FALSE(g_lnch_joined_lan);
   EXPECT_EQ(ae_np_join(nullptr, "lan:", "", nullptr), -1);
   EXPECT_EQ(ae_np_join(nullptr, "lan:not-an-address:7777", "", nullptr), -3);

@@ -243,6 +243,10 @@ TEST_F(LanMatch, AKickedPlayerCannotStartTheMatch) {
       << seats[1].output();
   ASSERT_TRUE(click_until(1, "lan_join_direct", 1, "zel:item np_direct_join ")) << seats[1].output();
   ASSERT_TRUE(click_until(1, "np_direct_join", 0, "morvathen: LAN join refused (kicked)\n")) << seats[0].output();
+  // The refused player is told, back on the room list.
+  EXPECT_TRUE(seats[1].wait_for_output(
+      "[launcher] netplay: Could not join (lobby full, already started, or game/version mismatch).\n"))
+      << seats[1].output();
   click(0, "lobby_start");
   // The lobby's settings open after that click was handled.
   ASSERT_TRUE(click_until(0, "np_lobby_settings", 0, "zel:item np_public_ip ")) << seats[0].output();
