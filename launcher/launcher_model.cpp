@@ -298,7 +298,15 @@ extern "C" void launcher_model_init(LauncherModel *m, const PelmoraLauncherCSett
     if (m->game.netplay_page_active) m->game.netplay_page_active(1);
     m->view = LAUNCHER_VIEW_NETPLAY;
     m->lobby_return = 1;
+    /* The record of the match that ended tells which kind of room it was. */
+    if (m->settings.netplay_launch.lan) {
+      m->np.netplay_mode = 1;
+      m->np.lobby_is_lan = 1;
+      safe_copy(m->np.lan_endpoint, sizeof m->np.lan_endpoint,
+                m->game.netplay_return_lobby ? m->game.netplay_return_lobby : m->settings.netplay_launch.peer);
+    }
   }
+  m->settings.netplay_launch = PelmoraLauncherCNetplayLaunch{}; /* an ended match never starts again by itself */
   setup_wizard(m);
   seed_labels(m);
 }

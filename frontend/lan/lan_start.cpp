@@ -265,6 +265,7 @@ int ae_np_lan_fill_launch(const AeLanLobbyState &s, bool is_host, int local_seat
   l.seat_map_valid = 1;
   l.rollback = g_lnch_rollback != 0;
   l.guest_memcard = g_lnch_lan_guest_memcard_active != 0;
+  l.lan = 1;
   if (is_host) {
     const size_t colon = s.endpoint.rfind(':');
     snprintf(l.bind, sizeof l.bind, "0.0.0.0:%s",
