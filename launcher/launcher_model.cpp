@@ -268,9 +268,6 @@ extern "C" void launcher_model_init(LauncherModel *m, const PelmoraLauncherCSett
   safe_copy(m->np.direct_host, sizeof m->np.direct_host, "127.0.0.1");
   safe_copy(m->np.direct_port, sizeof m->np.direct_port, "7777");
   safe_copy(m->np.player_name, sizeof m->np.player_name, m->settings.player_name);
-  m->input_delay = 6;
-  m->prediction = 10;
-  m->rollback = 1;
   if (m->settings.player_name[0])
     std::snprintf(m->np.lobby_name, sizeof m->np.lobby_name, "%s's Lobby", m->settings.player_name);
   if (m->has_game && m->game.defaults) {

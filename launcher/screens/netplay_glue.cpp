@@ -72,6 +72,7 @@ void np_follow_lobby(LauncherModel *m) {
   if (m->view == LAUNCHER_VIEW_NETPLAY && in) {
     launcher_model_set_view(m, LAUNCHER_VIEW_LOBBY);
     m->np.netplay_status[0] = '\0';
+    m->np.lobby_settings_synced = 0;
   } else if (m->view == LAUNCHER_VIEW_LOBBY && !in) {
     np_left_lobby(m);
     np_status(m, "You are no longer in the lobby.");
@@ -84,6 +85,7 @@ void np_left_lobby(LauncherModel *m) {
   m->np.room_max_players = 0;
   m->np.lobby_connect_requested = 0;
   m->np.lobby_settings_open = 0;
+  m->np.lobby_settings_synced = 0;
 }
 
 void np_try_launch(LauncherModel *m) {

@@ -404,7 +404,9 @@ void lobby_settings_modal(LauncherModel *m, const LauncherTheme &t, const Pelmor
              ImGui::GetContentRegionAvail().x, t);
   }
   ImGui::Spacing();
-  if (ImGui::Button("Close", ImVec2(120.0f, 0.0f))) u.lobby_settings_open = 0;
+  np_draw_match_settings(m, t, tb);
+  ImGui::Spacing();
+  if (button("Close", 120.0f, "np_lobby_settings_close")) u.lobby_settings_open = 0;
   end_modal(u.lobby_settings_open);
 }
 
