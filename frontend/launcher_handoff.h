@@ -30,6 +30,7 @@ struct LauncherStartState {
   int supersampling = 1;
   int reference_lines = 240;
   bool netplay_return = false;  // shown again after a match returned to its lobby
+  PelmoraLauncherCNetplayLaunch last_match{};  // the launch record of that match
 };
 
 // What the launcher decided: quit, or play with the chosen disc and BIOS

@@ -31,6 +31,9 @@ typedef struct PelmoraLauncherCNetplayLaunch {
   int32_t seat_map_valid;
   int32_t seat_map[9];
   int32_t reserved2;
+  /* Last, so a record of the layout before it (zero-filled) still reads as
+     one of an online room: 1 when a LAN room started the match. */
+  int32_t lan;
 } PelmoraLauncherCNetplayLaunch;
 
 /* Copies the record over `config` (enabled, seats, endpoints, timing and

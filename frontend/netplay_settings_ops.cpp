@@ -35,20 +35,25 @@ int flag(const int adapter, int PsxLobbyMatchCaps::*field) {
 
 }  // namespace
 
+void ae_np_caps_apply_rules(PsxLobbyMatchCaps *c) {
+  c->present = 1;
+  c->input_delay = ae_np_clamp(g_lnch_lobby_input_delay, 2, 20);
+  c->input_prediction = ae_np_clamp(g_lnch_lobby_input_prediction, 2, 16);
+  c->force_input_relay = g_lnch_force_input_relay ? 1 : 0;
+  c->force_turn = g_lnch_force_turn ? 1 : 0;
+  c->rollback = g_lnch_rollback ? 1 : 0;
+  c->multitap_analog = g_lnch_multitap_analog ? 1 : 0;
+  c->guest_memcard = g_lnch_guest_memcard ? 1 : 0;
+}
+
 PsxLobbyMatchCaps ae_netplay_caps_from_settings(const PelmoraLauncherCSettings *s) {
   PsxLobbyMatchCaps c{};
-  c.present = 1;
   c.aspect_num = s && s->aspect == 1 ? 16 : s && s->aspect == 2 ? 21 : 4;
   c.aspect_den = s && (s->aspect == 1 || s->aspect == 2) ? 9 : 3;
   c.turbo_loads = s && s->turbo_loads ? 1 : 0;
   c.auto_skip_fmv = s && s->skip_fmv ? 1 : 0;
-  c.input_delay = ae_np_clamp(g_lnch_lobby_input_delay, 2, 20);
-  c.input_prediction = ae_np_clamp(g_lnch_lobby_input_prediction, 2, 16);
-  c.force_input_relay = g_lnch_force_input_relay ? 1 : 0;
-  c.force_turn = g_lnch_force_turn ? 1 : 0;
-  c.rollback = g_lnch_rollback ? 1 : 0;
-  c.multitap_analog = (s ? s->multitap_analog : g_lnch_multitap_analog) ? 1 : 0;
-  c.guest_memcard = g_lnch_guest_memcard ? 1 : 0;
+  ae_np_caps_apply_rules(&c);
+  if (s) c.multitap_analog = s->multitap_analog ? 1 : 0;
   return c;
 }
 
@@ -61,14 +66,7 @@ void ae_np_push_match_caps() {
     c.aspect_num = 4;
     c.aspect_den = 3;
   }
-  c.present = 1;
-  c.input_delay = ae_np_clamp(g_lnch_lobby_input_delay, 2, 20);
-  c.input_prediction = ae_np_clamp(g_lnch_lobby_input_prediction, 2, 16);
-  c.force_input_relay = g_lnch_force_input_relay ? 1 : 0;
-  c.force_turn = g_lnch_force_turn ? 1 : 0;
-  c.rollback = g_lnch_rollback ? 1 : 0;
-  c.multitap_analog = g_lnch_multitap_analog ? 1 : 0;
-  c.guest_memcard = g_lnch_guest_memcard ? 1 : 0;
+  ae_np_caps_apply_rules(&c);
   psx_lobby_set_match_caps(&c);
 }
 

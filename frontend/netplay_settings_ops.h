@@ -14,6 +14,9 @@ extern int g_lnch_multitap_analog;
 /* Every pad is digital: multitap analog stays off. */
 extern int g_force_digital_pads;
 
+/* The adapter's settings over the rules of `caps` (delay, prediction, the
+   switches), marked present. */
+void ae_np_caps_apply_rules(PsxLobbyMatchCaps *caps);
 /* A room's capabilities from the adapter's settings and the launcher's
    record (null: 4:3, the adapter's multitap switch). */
 PsxLobbyMatchCaps ae_netplay_caps_from_settings(const PelmoraLauncherCSettings *settings);

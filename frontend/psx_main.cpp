@@ -108,6 +108,7 @@ bool launcher_after_match(bool launcher_on, LauncherStartState &state, std::file
   state.netplay_return = true;
   state.disc = disc;
   const LauncherOutcome again = launcher_handoff(true, state);
+  state.last_match = again.netplay;
   if (again.quit) {
     std::printf("morvathen: launcher closed; exiting.\n");
     return false;
@@ -192,6 +193,7 @@ extern "C" int psx_main(int argc, char **argv) {
   if (opt.disc_path) launcher_state.disc = *opt.disc_path;
   const bool launcher_on = launcher_wanted(opt, settings, g_headless != 0);
   const LauncherOutcome launched = launcher_handoff(launcher_on, launcher_state);
+  launcher_state.last_match = launched.netplay;
   if (launched.quit) {
     std::printf("morvathen: launcher closed; exiting.\n");
     return 0;

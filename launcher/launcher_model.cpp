@@ -264,9 +264,6 @@ extern "C" void launcher_model_init(LauncherModel *m, const PelmoraLauncherCSett
   safe_copy(m->np.direct_host, sizeof m->np.direct_host, "127.0.0.1");
   safe_copy(m->np.direct_port, sizeof m->np.direct_port, "7777");
   safe_copy(m->np.player_name, sizeof m->np.player_name, m->settings.player_name);
-  m->input_delay = 6;
-  m->prediction = 10;
-  m->rollback = 1;
   if (m->settings.player_name[0])
     std::snprintf(m->np.lobby_name, sizeof m->np.lobby_name, "%s's Lobby", m->settings.player_name);
   if (m->has_game && m->game.defaults) {
@@ -294,7 +291,15 @@ extern "C" void launcher_model_init(LauncherModel *m, const PelmoraLauncherCSett
     if (m->game.netplay_page_active) m->game.netplay_page_active(1);
     m->view = LAUNCHER_VIEW_NETPLAY;
     m->lobby_return = 1;
+    /* The record of the match that ended tells which kind of room it was. */
+    if (m->settings.netplay_launch.lan) {
+      m->np.netplay_mode = 1;
+      m->np.lobby_is_lan = 1;
+      safe_copy(m->np.lan_endpoint, sizeof m->np.lan_endpoint,
+                m->game.netplay_return_lobby ? m->game.netplay_return_lobby : m->settings.netplay_launch.peer);
+    }
   }
+  m->settings.netplay_launch = PelmoraLauncherCNetplayLaunch{}; /* an ended match never starts again by itself */
   setup_wizard(m);
   seed_labels(m);
 }

@@ -174,7 +174,6 @@ typedef struct LauncherModel {
   int netplay_pages_active;
   int lobby_return;
   int netplay_room_size;
-  int input_delay, prediction, rollback;
   LauncherNetplayUi np; /* the netplay screens' state */
 
   /* Memory cards: bit i of the mask is directory block i + 1 in use; the

@@ -49,6 +49,13 @@ typedef struct LauncherNetplayUi {
   int join_password_modal_open;
   int moderation_modal_open;
   int lobby_settings_open;
+  /* The room's match settings as the "Lobby Settings" dialog shows them;
+     synced: read from the table since the lobby was entered or the dialog
+     opened. */
+  int lobby_input_delay, lobby_input_prediction;
+  int lobby_manual_delay, lobby_manual_prediction;
+  int lobby_rollback;
+  int lobby_settings_synced;
   char lan_endpoint[96];
   char lobby_public_ip[64];
   int lobby_public_ip_fetched;

@@ -10,6 +10,7 @@
 #include "frontend/lan/lan_socket.h"
 #include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_wire.h"
+#include "frontend/netplay_settings_ops.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
 
@@ -71,13 +72,7 @@ int ae_np_create(void *, const char *name, char *bind, const char *password, con
     psx_lobby_set_max_slots(seats);
     PsxLobbyMatchCaps caps;
     psx_lobby_match_caps_defaults(&caps);
-    caps.present = 1;
-    caps.aspect_num = 4;
-    caps.aspect_den = 3;
-    caps.input_delay = ae_np_clamp(g_lnch_lobby_input_delay, 2, 20);
-    caps.input_prediction = ae_np_clamp(g_lnch_lobby_input_prediction, 2, 16);
-    caps.rollback = g_lnch_rollback ? 1 : 0;
-    caps.guest_memcard = g_lnch_guest_memcard ? 1 : 0;
+    ae_np_caps_apply_rules(&caps);
     return psx_lobby_create(name && *name ? name : "Netplay Lobby", g_lnch_netplay_game_name, psx_lobby_game_version(),
                             password ? password : "", text, &caps);
   }

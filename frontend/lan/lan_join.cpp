@@ -35,11 +35,16 @@ struct Join {
 
 Join g_join;
 
+// A join that failed tells the page through the lobby's error code.
 void finish(int result) {
   vosk_os_socket_destroy(&g_join.probe_fd);
   g_join.probe_fd = -1;
   g_join.phase = kIdle;
   g_join.result = result;
+  if (result < 0)
+    psx_lobby_set_last_error(result == -2   ? "lan_join_password"
+                             : result == -3 ? "lan_join_no_answer"
+                                            : "lan_join_refused");
 }
 
 void fail_handshake(int code) {

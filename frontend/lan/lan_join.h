@@ -14,7 +14,9 @@
    (64 bytes, in/out, may be null) is the local session endpoint. */
 int ae_np_join(void *user, const char *lobby_id, const char *password, char *bind);
 /* The LAN join's state: 1 pending, 0 joined (or none started), -1 refused
-   or no seat, -2 wrong password, -3 host unreachable. */
+   or no seat, -2 wrong password, -3 host unreachable. A failure also leaves
+   the lobby's last error "lan_join_refused", "lan_join_password" or
+   "lan_join_no_answer". */
 int ae_np_lan_join_result();
 void ae_np_lan_join_pump();
 /* Abandons a pending join (its sockets are closed; roles as before). */

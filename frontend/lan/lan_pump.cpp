@@ -134,7 +134,9 @@ void host_leave(const char *body, bool by_id, const VoskSockAddr &from) {
       if (i != s.host_seat && !s.seat_names[i].empty()) seat = i;
   }
   if (seat >= 0 && !seat_sent_from(seat, from)) return;
+  const std::string name = seat >= 0 ? s.seat_names[seat] : std::string();
   free_seat_and_announce(s, seat);
+  ae_np_lan_start_seat_left(seat, name);
 }
 
 void host_seatmove(const char *body, const VoskSockAddr &from) {

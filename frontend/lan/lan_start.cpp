@@ -122,7 +122,7 @@ int lan_request_start(const PelmoraLauncherCSettings *settings) {
   w.datagram = start_datagram(s.session_id, memcard);
   for (int i = 0; i < s.slots && i < 8; i++) {
     if (i == s.host_seat || !g_lnch_lan_peer_ok[i]) continue;
-    w.waiting[i] = true;
+    w.waiting[i] = w.planned[i] = true;
     send_start_to(i);
   }
   return 0;
@@ -153,24 +153,29 @@ int online_request_start(const PelmoraLauncherCSettings *settings) {
   return psx_lobby_request_start(&caps);
 }
 
-// The start waits no longer: every seat answered, or the time is up.
-void start_wait_end(bool timed_out) {
-  AeLanStartWait &w = g_lnch_lan_start_wait;
-  w.active = false;
-  if (!timed_out) return;
+// The start is given up: the host is told `why` (logged after "given up: ")
+// and `text`, the lobby is no longer started, its guests hear it.
+void start_give_up(const std::string &why, const std::string &text) {
+  g_lnch_lan_start_wait.active = false;
+  printf("morvathen: LAN start given up: %s\n", why.c_str());
+  psx_lobby_set_last_error(text.c_str());
+  ae_np_set_session_bios_token("", 0);
   AeLanLobbyState s;
   if (!ae_np_read_lan_state(&s)) return;
+  s.started = false;
+  if (ae_np_write_lan_state(s)) ae_np_lan_send_update_to_peers(s);
+}
+
+void start_timed_out() {
+  const AeLanStartWait &w = g_lnch_lan_start_wait;
+  AeLanLobbyState s;
+  const bool read = ae_np_read_lan_state(&s);
   std::string missing;
   for (int i = 0; i < 8; i++)
     if (w.waiting[i])
-      missing +=
-          (missing.empty() ? "" : ", ") + (s.seat_names[i].empty() ? "P" + std::to_string(i + 1) : s.seat_names[i]);
-  printf("morvathen: LAN start given up: no answer from %s\n", missing.c_str());
-  const std::string text = "No answer to START from " + missing + ".";
-  psx_lobby_set_last_error(text.c_str());
-  s.started = false;
-  if (ae_np_write_lan_state(s)) ae_np_lan_send_update_to_peers(s);
-  ae_np_set_session_bios_token("", 0);
+      missing += (missing.empty() ? "" : ", ") +
+                 (!read || s.seat_names[i].empty() ? "P" + std::to_string(i + 1) : s.seat_names[i]);
+  start_give_up("no answer from " + missing, "No answer to START from " + missing + ".");
 }
 
 bool lan_launch_ready(AeLanLobbyState *s) {
@@ -260,6 +265,7 @@ int ae_np_lan_fill_launch(const AeLanLobbyState &s, bool is_host, int local_seat
   l.seat_map_valid = 1;
   l.rollback = g_lnch_rollback != 0;
   l.guest_memcard = g_lnch_lan_guest_memcard_active != 0;
+  l.lan = 1;
   if (is_host) {
     const size_t colon = s.endpoint.rfind(':');
     snprintf(l.bind, sizeof l.bind, "0.0.0.0:%s",
@@ -320,7 +326,7 @@ void ae_np_lan_host_start_ack(const char *body, const VoskSockAddr &from) {
   w.waiting[seat] = false;
   for (bool waiting : w.waiting)
     if (waiting) return;
-  start_wait_end(false);
+  w.active = false;
 }
 
 void ae_np_lan_guest_ack_start() {
@@ -340,12 +346,19 @@ bool ae_np_lan_start_answers_join(int seat, const VoskSockAddr &from) {
   return true;
 }
 
+void ae_np_lan_start_seat_left(int seat, const std::string &name) {
+  AeLanStartWait &w = g_lnch_lan_start_wait;
+  if (!w.active || seat < 0 || seat >= 8 || !w.planned[seat]) return;
+  const std::string who = name.empty() ? "P" + std::to_string(seat + 1) : name;
+  start_give_up(who + " left the lobby", who + " left the lobby before the match started.");
+}
+
 void ae_np_lan_start_pump() {
   AeLanStartWait &w = g_lnch_lan_start_wait;
   if (!w.active) return;
   const uint64_t now = ae_np_lan_now_ms();
   if (now - w.began_ms >= AE_LAN_START_TIMEOUT_MS) {
-    start_wait_end(true);
+    start_timed_out();
     return;
   }
   if (now - w.sent_ms < AE_LAN_START_RESEND_MS) return;

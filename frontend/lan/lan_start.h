@@ -30,6 +30,7 @@ struct AeLanStartWait {
   bool active;
   uint64_t began_ms, sent_ms;
   std::string datagram;
+  bool planned[8]; /* guest seat START went to */
   bool waiting[8]; /* seat of the plan that has not acknowledged */
 };
 extern AeLanStartWait g_lnch_lan_start_wait;
@@ -61,6 +62,9 @@ void ae_np_lan_guest_ack_start();
 /* Host: while a start waits, every JOIN ends here (true): the player of a
    seat that has not acknowledged gets START again, nobody else is seated. */
 bool ae_np_lan_start_answers_join(int seat, const VoskSockAddr &from);
+/* Host: the player of `seat` (named `name`) left while the start waits for
+   its answers: the start is given up and the host told who left. */
+void ae_np_lan_start_seat_left(int seat, const std::string &name);
 /* Host: resends START and gives the start up past its time-out. */
 void ae_np_lan_start_pump();
 

@@ -48,7 +48,10 @@ void draw_netplay_footer(LauncherModel *m, const LauncherTheme &t, float x0, flo
     }
     ui_item_mark("np_leave");
     ImGui::SetCursorPos(ImVec2(x0 + size.x + 12.0f, row_y));
-    if (ImGui::Button(launcher_i18n_text("Lobby Settings"), size)) m->np.lobby_settings_open = 1;
+    if (ImGui::Button(launcher_i18n_text("Lobby Settings"), size)) {
+      m->np.lobby_settings_open = 1;
+      m->np.lobby_settings_synced = 0;
+    }
     ui_item_mark("np_lobby_settings");
     if (tb->is_host && tb->is_host(tb->user)) {
       const int seated = np_seated_count(m);

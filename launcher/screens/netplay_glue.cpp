@@ -38,6 +38,11 @@ const ErrorText kErrors[] = {
      "Cannot start yet: a player is missing mods this lobby uses. Open Mods to see who, or turn the mod off."},
     {"need_mods", "This lobby needs mods you do not have. Open Mods to see which, install them, then join again."},
     {"mod_offer_too_large", "Too many mods installed to announce to the lobby. Remove some and try again."},
+    {"lan_join_password", "Incorrect password."},
+    {"lan_join_no_answer",
+     "No response from that IP:port. Check the host is in the LAN waiting room, UDP is forwarded, and the firewall "
+     "allows the game port."},
+    {"lan_join_refused", "Could not join (lobby full, already started, or game/version mismatch)."},
 };
 
 /* The blocked list last sent on this connection. */
@@ -66,6 +71,8 @@ void np_follow_lobby(LauncherModel *m) {
   const bool in = t->in_lobby ? t->in_lobby(t->user) != 0 : m->np.lobby_is_lan != 0;
   if (m->view == LAUNCHER_VIEW_NETPLAY && in) {
     launcher_model_set_view(m, LAUNCHER_VIEW_LOBBY);
+    m->np.netplay_status[0] = '\0';
+    m->np.lobby_settings_synced = 0;
   } else if (m->view == LAUNCHER_VIEW_LOBBY && !in) {
     np_left_lobby(m);
     np_status(m, "You are no longer in the lobby.");
@@ -78,6 +85,7 @@ void np_left_lobby(LauncherModel *m) {
   m->np.room_max_players = 0;
   m->np.lobby_connect_requested = 0;
   m->np.lobby_settings_open = 0;
+  m->np.lobby_settings_synced = 0;
 }
 
 void np_try_launch(LauncherModel *m) {
@@ -135,15 +143,26 @@ void np_ingest_last_error(LauncherModel *m) {
     for (const ErrorText &e : kErrors)
       if (c == e.code) safe_copy(text, sizeof text, e.status);
     np_status(m, text);
+    if (c.rfind("lan_join_", 0) == 0) { /* the LAN join failed: back to the room list */
+      m->np.lobby_is_lan = 0;
+      m->np.lan_endpoint[0] = '\0';
+    }
   }
   if (t->clear_last_error) t->clear_last_error(t->user);
 }
 
-void np_joined(LauncherModel *m, const PelmoraLauncherCNetplayLobby &row) {
+void np_joined(LauncherModel *m, const PelmoraLauncherCNetplayLobby &row, int rc) {
   m->np.lobby_is_lan = std::strncmp(row.id, "lan:", 4) == 0;
   safe_copy(m->np.lan_endpoint, sizeof m->np.lan_endpoint, m->np.lobby_is_lan ? row.id + 4 : "");
   m->np.room_max_players = row.max_slots > 1 ? row.max_slots : room_size_default(m);
-  m->np.netplay_status[0] = '\0';
+  np_join_answered(m, rc);
+}
+
+void np_join_answered(LauncherModel *m, int rc) {
+  if (rc == 1)
+    np_status(m, "Joining\xe2\x80\xa6");
+  else
+    m->np.netplay_status[0] = '\0';
 }
 
 void np_join_selected(LauncherModel *m) {
@@ -169,8 +188,8 @@ void np_join_selected(LauncherModel *m) {
     return;
   }
   const int rc = t->join(t->user, row.id, "", bind);
-  if (rc == 0 || rc == 1) { /* 1: a LAN join still waiting for the host's answer */
-    np_joined(m, row);
+  if (rc == 0 || rc == 1) {
+    np_joined(m, row, rc);
   } else if (rc == -3) {
     np_status(m, "No LAN/Direct IP lobby at that address. If the host is online, join from the server list.");
   } else {

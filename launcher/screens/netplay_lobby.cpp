@@ -97,6 +97,7 @@ int np_seated_count(LauncherModel *m) {
 void np_start_match(LauncherModel *m) {
   const PelmoraLauncherCNetplayCallbacks *tb = np_table(m);
   if (!tb) return;
+  np_settle_match_timing(m);
   if (tb->set_ready) tb->set_ready(tb->user, 1);
   if (tb->request_start && tb->request_start(tb->user, &m->settings) == 0) {
     np_status(m, nullptr);

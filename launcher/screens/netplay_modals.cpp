@@ -251,7 +251,7 @@ void join_password_modal(LauncherModel *m, const LauncherTheme &t, const Pelmora
     } else {
       const int rc = tb->join(tb->user, row.id, u.join_password, bind);
       if (rc == 0 || rc == 1) {
-        np_joined(m, row);
+        np_joined(m, row, rc);
         u.join_password_modal_open = 0;
       } else {
         np_status(m, rc == -2   ? "Incorrect password."
@@ -295,11 +295,11 @@ void direct_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLaunche
                   u.direct_port[0] ? u.direct_port : "7777");
     const bool bound = launcher_udp_prepare_guest_bind(bind, sizeof bind) == 0;
     const int rc = bound ? tb->join(tb->user, id, u.join_password, bind) : -1;
-    if (rc == 0 || rc == 1) { /* 1: a LAN join still waiting for the host's answer */
+    if (rc == 0 || rc == 1) {
       u.lobby_is_lan = 1;
       safe_copy(u.lan_endpoint, sizeof u.lan_endpoint, id + 4);
       u.room_max_players = launcher_model_netplay_room_max_players(m, 1);
-      u.netplay_status[0] = '\0';
+      np_join_answered(m, rc);
       u.direct_modal_open = 0;
     } else {
       np_status(m, !bound     ? "No free UDP port near 7778. Try again."
@@ -404,7 +404,9 @@ void lobby_settings_modal(LauncherModel *m, const LauncherTheme &t, const Pelmor
              ImGui::GetContentRegionAvail().x, t);
   }
   ImGui::Spacing();
-  if (ImGui::Button("Close", ImVec2(120.0f, 0.0f))) u.lobby_settings_open = 0;
+  np_draw_match_settings(m, t, tb);
+  ImGui::Spacing();
+  if (button("Close", 120.0f, "np_lobby_settings_close")) u.lobby_settings_open = 0;
   end_modal(u.lobby_settings_open);
 }
 

@@ -35,15 +35,30 @@ const char *np_effective_name(const LauncherModel *model);
 void np_connect_and_list(LauncherModel *model);
 void np_ingest_last_error(LauncherModel *model);
 void np_join_selected(LauncherModel *model);
-/* After a successful join of `row`: the lobby kind, endpoint and size. */
-void np_joined(LauncherModel *model, const PelmoraLauncherCNetplayLobby &row);
+/* After a successful join of `row` (`rc` 1: a LAN join waiting for the
+   host's answer): the lobby kind, endpoint and size. */
+void np_joined(LauncherModel *model, const PelmoraLauncherCNetplayLobby &row, int rc);
+/* The status after a join call: "Joining…" while a LAN join waits for its
+   answer (a failure comes back as an error code), else cleared. */
+void np_join_answered(LauncherModel *model, int rc);
 void np_refresh_host_ip(LauncherModel *model);
 /* Takes a pending launch from the table: the record goes to the settings
    and the action becomes PLAY, which ends the launcher's loop. */
 void np_try_launch(LauncherModel *model);
-/* The host's PLAY in the lobby: ready, then `request_start`; a launch that
-   is pending at once is taken before the next pump. */
+/* The host's PLAY in the lobby: the match timing settled, ready, then
+   `request_start`; a launch that is pending at once is taken before the
+   next pump. */
 void np_start_match(LauncherModel *model);
+/* The room's match settings read from the table into the model (synced). */
+void np_sync_match_settings(LauncherModel *model);
+/* The "MATCH SETTINGS" part of the "Lobby Settings" dialog: the host's
+   switches and frame values, greyed for guests, who see the host's. */
+void np_draw_match_settings(LauncherModel *model, const LauncherTheme &theme,
+                            const PelmoraLauncherCNetplayCallbacks *table);
+/* Before the host's start: the rollback choice handed over, the input delay
+   and (with rollback) the prediction derived from the room's worst round
+   trip unless set by hand. */
+void np_settle_match_timing(LauncherModel *model);
 /* Occupied seats of the room the user is in. */
 int np_seated_count(LauncherModel *model);
 /* After the lobby ended: the netplay page, the lobby's flags cleared. */

@@ -20,6 +20,7 @@
 #include "frontend/lan/lan_start.h"
 #include "frontend/lan/lan_state.h"
 #include "frontend/lan/lan_wire.h"
+#include "frontend/netplay_settings_ops.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
 #include "net/vosk_platform.h"
@@ -43,8 +44,8 @@ struct Guest {
     vosk_os_resolve_sockaddr("127.0.0.1", (uint16_t)port, &to);
     vosk_os_sendto(fd, text.data(), text.size(), &to);
   }
-  // Every datagram waiting, their first lines.
-  std::vector<std::string> drain() const {
+  // Every datagram waiting, their first lines (`whole`: their whole texts).
+  std::vector<std::string> drain(bool whole = false) const {
     std::vector<std::string> out;
     char buf[2560];
     for (;;) {
@@ -53,7 +54,7 @@ struct Guest {
       const int n = vosk_os_recvfrom(fd, buf, sizeof buf - 1, &from, &wb);
       if (n < 0) break;
       buf[n] = 0;
-      out.emplace_back(buf, strcspn(buf, "\n"));
+      out.emplace_back(buf, whole ? (size_t)n : strcspn(buf, "\n"));
     }
     return out;
   }
@@ -270,6 +271,8 @@ TEST(LanJoin, JoinIsAStateThePagePolls) {
     vosk_os_sleep_micros(5000);
   }
   EXPECT_EQ(ae_np_lan_join_result(), -3);  // nobody answered the probe
+  EXPECT_STREQ(psx_lobby_join_info()->last_error, "lan_join_no_answer");
+  psx_lobby_set_last_error("");
   EXPECT_FALSE(g_lnch_joined_lan);
   EXPECT_EQ(ae_np_join(nullptr, "lan:", "", nullptr), -1);
   EXPECT_EQ(ae_np_join(nullptr, "lan:not-an-address:7777", "", nullptr), -3);
@@ -327,6 +330,57 @@ TEST_F(LanHost, AStartNobodyAnswersIsGivenUpNamingTheSilentSeat) {
   ASSERT_FALSE(g_lnch_lan_start_wait.active);
   EXPECT_STREQ(psx_lobby_join_info()->last_error, "No answer to START from Ann.");
   EXPECT_FALSE(room().started);
+  EXPECT_EQ(ae_np_launch_pending(nullptr), 0);
+  psx_lobby_set_last_error("");
+}
+
+// The host's lockstep choice and frame values go out in START and into the
+// launch records, which say the match is a LAN room's.
+TEST_F(LanHost, TheHostsLockstepChoiceTravelsInStartAndTheLaunchRecord) {
+  Guest a("127.0.0.2");
+  a.send(join("id-a", "Ann"), port_);
+  pump();
+  a.drain();
+  ae_np_rollback_set(nullptr, 0);
+  ae_np_input_delay_set(nullptr, 4);
+  ae_np_input_prediction_set(nullptr, 8);
+  ASSERT_EQ(ae_np_request_start(nullptr, nullptr), 0);
+  pump();
+  const std::vector<std::string> got = a.drain(true);
+  const auto start =
+      std::find_if(got.begin(), got.end(), [](const std::string &d) { return d.rfind("VELQ1 START\n", 0) == 0; });
+  ASSERT_NE(start, got.end());
+  // Session, delay, prediction, rollback, BIOS, guest card (Ann's JOIN
+  // shares one), retail CRC.
+  EXPECT_EQ(*start, "VELQ1 START\n" + std::to_string(room().session_id) + "\n4\n8\n0\nopenbios\n1\n\n");
+  a.send("VELQ5 STARTACK\nid-a\n", port_);
+  pump();
+  ASSERT_EQ(ae_np_launch_pending(nullptr), 1);
+  PelmoraLauncherCNetplayLaunch l{};
+  ASSERT_EQ(ae_np_fill_launch(nullptr, &l), 1);
+  EXPECT_EQ(l.rollback, 0);
+  EXPECT_EQ(l.input_delay, 4);
+  EXPECT_EQ(l.prediction, 8);
+  EXPECT_EQ(l.lan, 1);
+  ae_np_rollback_set(nullptr, 1);
+  ae_np_input_delay_set(nullptr, 6);
+  ae_np_input_prediction_set(nullptr, 10);
+}
+
+// A guest that leaves while the start waits for its answer: the start ends
+// at once, the host is told who left, and nothing launches.
+TEST_F(LanHost, AGuestLeavingWhileTheStartWaitsEndsItNamingThePlayer) {
+  Guest a("127.0.0.2");
+  a.send(join("id-a", "Ann"), port_);
+  pump();
+  ASSERT_EQ(ae_np_request_start(nullptr, nullptr), 0);
+  ASSERT_TRUE(g_lnch_lan_start_wait.active);
+  a.send("VELQ3 LEAVE\nid-a\n", port_);
+  pump();
+  EXPECT_FALSE(g_lnch_lan_start_wait.active);
+  EXPECT_STREQ(psx_lobby_join_info()->last_error, "Ann left the lobby before the match started.");
+  EXPECT_FALSE(room().started);
+  EXPECT_TRUE(room().seat_ids[1].empty());
   EXPECT_EQ(ae_np_launch_pending(nullptr), 0);
   psx_lobby_set_last_error("");
 }

@@ -76,6 +76,7 @@ TEST(LanLaunch, SeatedPlayersTakeThePlansSlots) {
   EXPECT_EQ(guest.seat_map[1], 1);
   EXPECT_EQ(guest.seat_map[2], 2);
   EXPECT_EQ(guest.seat_map[3], -1);
+  EXPECT_EQ(guest.lan, 1);
   ASSERT_EQ(ae_np_lan_fill_launch(s, true, 0, &host), 1);
   EXPECT_EQ(host.local_slot, 0);
   EXPECT_STREQ(host.bind, "0.0.0.0:7790");

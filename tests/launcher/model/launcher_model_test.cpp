@@ -1,6 +1,7 @@
 // The model core: construction from the game information and settings,
 // profiles, views, defaults and languages, and the refusals every operation
 // shares (null model, feature not offered, text cut to its field).
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -157,6 +158,42 @@ TEST_F(ModelCore, ViewsAndNetplayPageNotifications) {
   init(nullptr, &gi);
   launcher_model_set_view(m.get(), 3);
   EXPECT_EQ(m->netplay_pages_active, 0);
+}
+
+// Back from a match, the launch record of that match says which kind of
+// room the lobby shown again is; an older record (no LAN flag) reads as an
+// online room. The record itself never starts another match.
+TEST_F(ModelCore, TheLobbyShownAfterAMatchIsOfTheMatchsKind) {
+  PelmoraLauncherCGameInfo gi = psx_game();
+  gi.netplay_available = 1;
+  gi.netplay = reinterpret_cast<const PelmoraLauncherCNetplayCallbacks *>(&gi);  // any table
+  gi.netplay_return = 1;
+  const struct {
+    const char *name;
+    int lan;
+    const char *lobby;
+    const char *peer;
+    int mode;
+    const char *endpoint;
+  } cases[] = {
+      {"LAN host", 1, "10.77.0.1:7777", "", 1, "10.77.0.1:7777"},
+      {"LAN guest without the lobby text", 1, nullptr, "127.0.0.1:7777", 1, "127.0.0.1:7777"},
+      {"online room", 0, nullptr, "198.51.100.2:7000", 0, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    PelmoraLauncherCSettings s{};
+    s.netplay_launch.valid = 1;
+    s.netplay_launch.lan = c.lan;
+    std::snprintf(s.netplay_launch.peer, sizeof s.netplay_launch.peer, "%s", c.peer);
+    gi.netplay_return_lobby = c.lobby;
+    init(&s, &gi);
+    EXPECT_EQ(m->view, 3);
+    EXPECT_EQ(m->np.netplay_mode, c.mode);
+    EXPECT_EQ(m->np.lobby_is_lan, c.lan);
+    EXPECT_STREQ(m->np.lan_endpoint, c.endpoint);
+    EXPECT_EQ(m->settings.netplay_launch.valid, 0);
+  }
 }
 
 TEST_F(ModelCore, DefaultsLanguagesAndCommit) {

@@ -28,6 +28,7 @@ using namespace matchseats;
 namespace {
 
 constexpr const char *kReturned = "morvathen: netplay ended (netplay_match_end) \xE2\x80\x94 returning to lobby";
+constexpr const char *kSettled = "morvathen: LAN settled session BIOS = openbios\n";
 
 class LanMatch : public ::testing::Test {
  protected:
@@ -162,6 +163,39 @@ class LanMatch : public ::testing::Test {
     ASSERT_TRUE(click_until(i, "np_direct_join", i, "zel:item np_leave ")) << seats[i].output();
   }
 
+  // Seat `i` opens its lobby's settings: the LAN room's part (its public
+  // address) is shown for the `times`-th time.
+  bool open_lan_settings(int i, size_t times) {
+    return click_until(i, "np_lobby_settings", i, "zel:item np_public_ip ", times);
+  }
+
+  // The host closes its lobby's settings and presses PLAY until its start
+  // has settled the BIOS for the `times`-th time.
+  bool close_settings_and_start(size_t times) {
+    for (int tries = 0; tries < 10; tries++) {
+      click(0, "np_lobby_settings_close");
+      click(0, "lobby_start");
+      for (int n = 0; n < 30; n++) {
+        if (count(0, kSettled) >= times) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    return false;
+  }
+
+  // Both seats are back in the lobby after their `times`-th match: the
+  // seats' page, not the LAN page, on a new launcher window.
+  void back_in_lobby(size_t times) {
+    for (int i = 0; i < 2; i++) {
+      ASSERT_TRUE(wait_count(i, kReturned, times)) << seats[i].output();
+      for (int n = 0; n < 300 && output_after(i, kReturned).find("zel:item np_leave ") == std::string::npos; n++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_NE(output_after(i, kReturned).find("zel:item np_leave "), std::string::npos) << seats[i].output();
+      windows[i] = new_window(i);
+      ASSERT_FALSE(windows[i].empty());
+    }
+  }
+
   // Text of seat `i`'s log after the first `after`; empty without it.
   std::string output_after(int i, const std::string &after) const {
     const std::string out = seats[i].output();
@@ -194,20 +228,12 @@ TEST_F(LanMatch, AMatchStartedInTheLobbyPlaysToTheEndAndBothLaunchersShowTheLobb
   start(0, {"PSX_LAN_LOSE_FIRST_START=1"});
   start(1);
   host_and_join();
-  ASSERT_TRUE(click_until(0, "lobby_start", 0, "morvathen: LAN settled session BIOS = openbios\n"))
-      << seats[0].output();
-  for (int i = 0; i < 2; i++) {
-    ASSERT_TRUE(seats[i].wait_for_output(kReturned)) << seats[i].output();
-    // The launcher shows the lobby again: the seats' page, not the LAN page.
-    for (int n = 0; n < 300 && output_after(i, kReturned).find("zel:item np_leave ") == std::string::npos; n++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_NE(output_after(i, kReturned).find("zel:item np_leave "), std::string::npos) << seats[i].output();
-  }
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
+  back_in_lobby(1);
   ASSERT_NE(output_after(0, kReturned).find("zel:item lobby_start "), std::string::npos) << seats[0].output();
-  windows[0] = new_window(0);
-  ASSERT_FALSE(windows[0].empty());
-  ASSERT_TRUE(click_until(0, "lobby_start", 0, "morvathen: LAN settled session BIOS = openbios\n", 2))
-      << seats[0].output();
+  // Both launchers know the lobby shown again is the LAN room.
+  for (int i = 0; i < 2; i++) EXPECT_TRUE(open_lan_settings(i, 1)) << seats[i].output();
+  ASSERT_TRUE(close_settings_and_start(2)) << seats[0].output();
   for (int i = 0; i < 2; i++) EXPECT_TRUE(wait_count(i, kReturned, 2)) << seats[i].output();
 
   const std::string host = seats[0].output(), guest = seats[1].output();
@@ -215,7 +241,11 @@ TEST_F(LanMatch, AMatchStartedInTheLobbyPlaysToTheEndAndBothLaunchersShowTheLobb
   EXPECT_EQ(host.find("LAN start given up"), std::string::npos) << host;
   EXPECT_EQ(count(0, "psx_netplay: started transport=lan slot=0 "), 2u) << host;
   EXPECT_EQ(count(1, "psx_netplay: started transport=lan slot=1 "), 2u) << guest;
+  // Rollback (the default) with the timing derived from unknown LAN
+  // latencies: delay 3, prediction 3 + 4.
   EXPECT_EQ(count(1, " peer=127.0.0.1:7777\n"), 2u) << guest;
+  EXPECT_EQ(count(0, "[launcher] netplay: match timing delay 3, prediction 7, rollback "), 2u) << host;
+  for (int i = 0; i < 2; i++) EXPECT_EQ(count(i, " delay=3 prediction=7 rollback\n"), 2u) << seats[i].output();
   for (int i = 0; i < 2; i++) {
     EXPECT_EQ(count(i, "tty: demo: done"), 2u) << seats[i].output();
     EXPECT_EQ(count(i, "CORE DIVERGE"), 0u) << seats[i].output();
@@ -232,6 +262,34 @@ TEST_F(LanMatch, AMatchStartedInTheLobbyPlaysToTheEndAndBothLaunchersShowTheLobb
   }
 }
 
+// The host turns rollback off in the lobby's settings: the match runs in
+// lockstep on both seats, with the delay derived for it, to the end with
+// equal digests.
+TEST_F(LanMatch, ALockstepMatchChosenByTheHostPlaysToTheEnd) {
+  start(0);
+  start(1);
+  host_and_join();
+  ASSERT_TRUE(open_lan_settings(0, 1)) << seats[0].output();
+  ASSERT_TRUE(click_until(0, "np_disable_rollback", 0, "[launcher] netplay: rollback off\n")) << seats[0].output();
+  ASSERT_TRUE(close_settings_and_start(1)) << seats[0].output();
+  back_in_lobby(1);
+
+  const std::string host = seats[0].output(), guest = seats[1].output();
+  // Lockstep, unknown latencies: delay ceil(1 / 33) + 3; the prediction stays.
+  EXPECT_EQ(count(0, "[launcher] netplay: match timing delay 4, prediction 10, lockstep "), 1u) << host;
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(count(i, " delay=4 prediction=10 lockstep\n"), 1u) << seats[i].output();
+    EXPECT_EQ(count(i, "tty: demo: done"), 1u) << seats[i].output();
+    EXPECT_EQ(count(i, "CORE DIVERGE"), 0u) << seats[i].output();
+  }
+  const std::vector<Seat> h = matches_of(collect(dirs[0].path(), 0)), g = matches_of(collect(dirs[1].path(), 0));
+  ASSERT_EQ(h.size(), 1u) << host;
+  ASSERT_EQ(g.size(), 1u) << guest;
+  const size_t both = std::min(h[0].digests.size(), g[0].digests.size());
+  EXPECT_GT(both, 100u);
+  EXPECT_EQ(common_equal_prefix(h[0], g[0]), both);
+}
+
 // A kicked player leaves the lobby, is refused when it joins again, and the
 // host left alone cannot start (PLAY waits for another player): no BIOS is
 // settled and no game starts.
@@ -243,6 +301,10 @@ TEST_F(LanMatch, AKickedPlayerCannotStartTheMatch) {
       << seats[1].output();
   ASSERT_TRUE(click_until(1, "lan_join_direct", 1, "zel:item np_direct_join ")) << seats[1].output();
   ASSERT_TRUE(click_until(1, "np_direct_join", 0, "morvathen: LAN join refused (kicked)\n")) << seats[0].output();
+  // The refused player is told, back on the room list.
+  EXPECT_TRUE(seats[1].wait_for_output(
+      "[launcher] netplay: Could not join (lobby full, already started, or game/version mismatch).\n"))
+      << seats[1].output();
   click(0, "lobby_start");
   // The lobby's settings open after that click was handled.
   ASSERT_TRUE(click_until(0, "np_lobby_settings", 0, "zel:item np_public_ip ")) << seats[0].output();
