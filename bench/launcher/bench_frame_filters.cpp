@@ -37,20 +37,23 @@ int main() {
   pelmora_flash_guard_apply(guard, frame.data(), kW, kH, kW * 4);
   pelmora_frame_blend_apply(blend, frame.data(), kW, kH, kW * 4);
   const uint32_t *guard_history = guard->history, *blend_history = blend->history;
-  double spent = 0.0;
+  double guarding = 0.0, blending = 0.0;
   for (int i = 1; i <= kFrames; i++) {
     paint(scene, i);
     frame = scene;
     const double t0 = bench::now_seconds();
     pelmora_flash_guard_apply(guard, frame.data(), kW, kH, kW * 4);
+    const double t1 = bench::now_seconds();
     pelmora_frame_blend_apply(blend, frame.data(), kW, kH, kW * 4);
-    spent += bench::now_seconds() - t0;
+    blending += bench::now_seconds() - t1;
+    guarding += t1 - t0;
   }
   const bool kept = guard->history == guard_history && blend->history == blend_history;
   PelmoraFlashGuardStats stats;
   pelmora_flash_guard_get_stats(guard, &stats);
-  const double per_frame = spent / kFrames;
-  std::printf("frame filters: %.3f ms a 1080p frame, %llu of %llu frames eased, histories %s\n", per_frame * 1e3,
+  const double per_frame = (guarding + blending) / kFrames;
+  std::printf("frame filters: %.3f ms a 1080p frame (guard %.3f, blend %.3f), %llu of %llu frames eased, histories %s\n",
+              per_frame * 1e3, guarding / kFrames * 1e3, blending / kFrames * 1e3,
               (unsigned long long)stats.limited_frames, (unsigned long long)stats.frames,
               kept ? "kept (no allocation after the first frame)" : "MOVED");
   pelmora_flash_guard_destroy(guard);
