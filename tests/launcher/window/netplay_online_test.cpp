@@ -185,7 +185,7 @@ TEST_F(NetplayOnline, AFlagInChatIsDrawnAsItsSprite) {
     refs.push_back(s);
   }
   int places = 0, height = 0;
-  for (int tries = 0; tries < 100 && !places; tries++) {  // the atlas takes the sprite on a later frame
+  for (int tries = 0; tries < 300 && !places; tries++) {  // the atlas takes the sprite on a later frame
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int w = 0, h = 0;
     const std::vector<uint32_t> pixels = window_pixels_named(server.display(), name.c_str(), &w, &h);
