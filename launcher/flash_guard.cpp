@@ -15,9 +15,24 @@ struct Averages {
 
 int32_t iabs(int32_t v) { return v < 0 ? -v : v; }
 
-/* The mean blue, green and red of every fourth pixel of every second row. */
+/* Sums of blue, green and red over the sample grid: every fourth pixel of
+   every second row. */
+struct Sums {
+  uint64_t b = 0, g = 0, r = 0, n = 0;
+  void add(uint32_t p) {
+    b += p & 0xFF;
+    g += (p >> 8) & 0xFF;
+    r += (p >> 16) & 0xFF;
+    n++;
+  }
+  Averages mean() const {
+    const uint64_t d = n ? n : 1;
+    return {(int32_t)(b / d), (int32_t)(g / d), (int32_t)(r / d)};
+  }
+};
+
 Averages measure(uint32_t *pixels, int width, int height, size_t pitch_bytes) {
-  uint64_t sb = 0, sg = 0, sr = 0, n = 0;
+  Sums s;
   for (int y = 0; y < height; y += 2) {
     const uint32_t *row = frame_row(pixels, pitch_bytes, y);
     uint32_t rb = 0, rg = 0, rr = 0; /* a row of under 67 million pixels fits */
@@ -28,13 +43,9 @@ Averages measure(uint32_t *pixels, int width, int height, size_t pitch_bytes) {
       rg += (p >> 8) & 0xFF;
       rr += (p >> 16) & 0xFF;
     }
-    sb += rb;
-    sg += rg;
-    sr += rr;
-    n += (uint64_t)(x / 4);
+    s.b += rb, s.g += rg, s.r += rr, s.n += (uint64_t)(x / 4);
   }
-  if (n == 0) n = 1;
-  return {(int32_t)(sb / n), (int32_t)(sg / n), (int32_t)(sr / n)};
+  return s.mean();
 }
 
 void hold_down(PelmoraFlashGuard *g) {
@@ -42,10 +53,13 @@ void hold_down(PelmoraFlashGuard *g) {
 }
 
 /* Every colour byte a k/256 step from the history towards the frame, into
-   both; the frame's alpha stays. */
-void ease(PelmoraFlashGuard *g, uint32_t *pixels, size_t pitch_bytes, int32_t k) {
+   both; the frame's alpha stays. The averages of the written frame. */
+Averages ease(PelmoraFlashGuard *g, uint32_t *pixels, size_t pitch_bytes, int32_t k) {
+  Sums s;
   for (int y = 0; y < g->height; y++) {
     uint32_t *row = frame_row(pixels, pitch_bytes, y), *hist = g->history + (size_t)y * (size_t)g->width;
+    const int sample_step = (y & 1) ? 0 : 4;
+    int next_sample = sample_step ? 0 : -1;
     for (int x = 0; x < g->width; x++) {
       const uint32_t c = row[x], h = hist[x];
       uint32_t out = c & 0xFF000000u;
@@ -54,8 +68,13 @@ void ease(PelmoraFlashGuard *g, uint32_t *pixels, size_t pitch_bytes, int32_t k)
         out |= (uint32_t)(hh + (((cc - hh) * k) >> 8)) << shift;
       }
       row[x] = hist[x] = out;
+      if (x == next_sample) {
+        s.add(out);
+        next_sample += sample_step;
+      }
     }
   }
+  return s.mean();
 }
 
 }  // namespace
@@ -135,8 +154,7 @@ int pelmora_flash_guard_apply(PelmoraFlashGuard *g, uint32_t *pixels, int width,
   if (e > g->limit && (g->limited_run <= 1 || g->hold > 0)) {
     int32_t k = (g->limit * 256) / e;
     k = k < 1 ? 1 : k > 255 ? 255 : k;
-    ease(g, pixels, pitch_bytes, k);
-    const Averages shown = measure(pixels, width, height, pitch_bytes);
+    const Averages shown = ease(g, pixels, pitch_bytes, k);
     g->out_b = shown.b, g->out_g = shown.g, g->out_r = shown.r;
     g->limited_run++;
     g->limited_frames++;

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/launcher_emoji_text.h"
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_moderation.h"
+#include "launcher/screens/emoji_widgets.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/ui_marks.h"
 
@@ -22,8 +24,10 @@ bool trim_input(char *text, const char **start) {
 }
 
 void send_line(LauncherModel *m, const ChatPanelIo &io, const char *failure, LauncherChatInput *in) {
+  char plain[EMOJI_TEXT_MAX];
+  emoji_restore(in->text, plain);
   const char *start = nullptr;
-  if (!trim_input(in->text, &start)) return;
+  if (!trim_input(plain, &start)) return;
   if (!io.send || io.send(io.table->user, start) != 0) {
     np_status(m, failure);
     return;
@@ -56,13 +60,13 @@ void draw_chat_panel(LauncherModel *m, const LauncherTheme &t, const ChatPanelIo
     }
     if (!msg.mine && pelmora_moderation_is_ignored(msg.from_account)) continue;
     ImGui::PushID(i);
-    ImGui::TextColored(msg.mine ? t.ok : t.accent, "%s", msg.from[0] ? msg.from : "?");
+    emoji_text(msg.from[0] ? msg.from : "?", msg.mine ? &t.ok : &t.accent);
     if (!msg.mine) np_player_menu(m, t, msg.from_account, msg.from);
     char mark[160];
     std::snprintf(mark, sizeof mark, "%s_from %s", id, msg.from);
     ui_item_mark(mark);
     ImGui::SameLine(0.0f, 6.0f);
-    ImGui::TextUnformatted(msg.text);
+    emoji_text(msg.text);
     std::snprintf(mark, sizeof mark, "%s_said %.64s", id, msg.text);
     ui_item_mark(mark);
     ImGui::PopID();
@@ -79,8 +83,9 @@ void draw_chat_panel(LauncherModel *m, const LauncherTheme &t, const ChatPanelIo
     ImGui::SetKeyboardFocusHere();
     in->refocus = 0;
   }
-  const bool enter =
-      ImGui::InputTextWithHint("##chat_edit", hint, in->text, sizeof in->text, ImGuiInputTextFlags_EnterReturnsTrue);
+  const bool enter = ImGui::InputTextWithHint("##chat_edit", hint, in->text, sizeof in->text,
+                                              ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackEdit,
+                                              emoji_input_callback);
   char mark[64];
   std::snprintf(mark, sizeof mark, "%s_edit", id);
   ui_item_mark(mark);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "launcher/launcher_emoji_text.h"
 #include "launcher/launcher_moderation.h"
 #include "launcher/launcher_network_settings.h"
 #include "launcher/launcher_text.h"
@@ -275,7 +276,7 @@ void np_save_network_settings(LauncherModel *m) {
 }
 
 void np_open_name_modal(LauncherModel *m) {
-  safe_copy(m->np.name_edit, sizeof m->np.name_edit, np_effective_name(m));
+  emoji_display(np_effective_name(m), m->np.name_edit, sizeof m->np.name_edit);
   m->np.name_modal_error[0] = '\0';
   m->np.name_modal_open = 1;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "launcher/launcher_text.h"
+#include "launcher/screens/emoji_widgets.h"
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/ui_marks.h"
@@ -58,7 +59,7 @@ void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNe
     ImGui::PopID();
     return;
   }
-  ImGui::TextUnformatted(mb.name);
+  emoji_text(mb.name);
   if (!mb.is_local) np_player_menu(m, t, mb.account, mb.name);
   char mark[96];
   std::snprintf(mark, sizeof mark, "seat P%d %s", seat + 1, mb.name);

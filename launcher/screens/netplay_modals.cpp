@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "launcher/launcher_emoji_text.h"
 #include "launcher/launcher_moderation.h"
 #include "launcher/launcher_public_ip.h"
 #include "launcher/launcher_text.h"
 #include "launcher/launcher_udp.h"
+#include "launcher/screens/emoji_widgets.h"
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/ui_marks.h"
@@ -50,7 +52,8 @@ void player_name_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLa
   ImGui::SetNextItemWidth(320.0f);
   if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
   const bool enter =
-      ImGui::InputText("##player_name", u.name_edit, sizeof u.name_edit, ImGuiInputTextFlags_EnterReturnsTrue);
+      ImGui::InputText("##player_name", u.name_edit, sizeof u.name_edit,
+                       ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackEdit, emoji_input_callback);
   ui_item_mark("np_name_edit");
   if (ImGui::IsItemEdited()) u.name_modal_error[0] = '\0';
   if (u.name_modal_error[0]) {
@@ -59,7 +62,7 @@ void player_name_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLa
     ImGui::PopTextWrapPos();
   }
   if (button("Cancel", 120.0f, "np_name_cancel")) {
-    safe_copy(u.name_edit, sizeof u.name_edit, np_effective_name(m));
+    emoji_display(np_effective_name(m), u.name_edit, sizeof u.name_edit);
     u.name_modal_open = 0;
     u.name_modal_error[0] = '\0';
     if (!np_effective_name(m)[0]) {
@@ -75,7 +78,9 @@ void player_name_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLa
     char old_default[96];
     std::snprintf(old_default, sizeof old_default, "%s's Lobby", u.player_name);
     const bool default_name = !u.lobby_name[0] || std::strcmp(u.lobby_name, old_default) == 0;
-    safe_copy(u.player_name, sizeof u.player_name, u.name_edit);
+    char plain[EMOJI_TEXT_MAX];
+    emoji_restore(u.name_edit, plain);
+    safe_copy(u.player_name, sizeof u.player_name, plain);
     safe_copy(m->settings.player_name, sizeof m->settings.player_name, u.player_name);
     if (default_name) std::snprintf(u.lobby_name, sizeof u.lobby_name, "%s's Lobby", u.player_name);
     if (tb->set_player_name) tb->set_player_name(tb->user, u.player_name);

@@ -6,6 +6,7 @@
 
 #include "launcher/launcher_moderation.h"
 #include "launcher/launcher_text.h"
+#include "launcher/screens/emoji_widgets.h"
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/ui_marks.h"
@@ -92,7 +93,11 @@ void lobby_list(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherC
       }
       ImGui::SameLine();
       ImGui::SetCursorPosY(top + (32.0f - ImGui::GetTextLineHeight()) / 2.0f);
-      ImGui::Text("%s%s", row.name[0] ? row.name : "Unnamed lobby", row.has_password ? "  [locked]" : "");
+      emoji_text(row.name[0] ? row.name : "Unnamed lobby");
+      if (row.has_password) {
+        ImGui::SameLine(0.0f, 0.0f);
+        ImGui::TextUnformatted("  [locked]");
+      }
       ImGui::TableSetColumnIndex(1);
       ImGui::SetCursorPosY(top + (32.0f - ImGui::GetTextLineHeight()) / 2.0f);
       ImGui::Text("%d/%d", row.players, row.max_slots);
@@ -150,13 +155,14 @@ void players_online(LauncherModel *m, const LauncherTheme &t, const PelmoraLaunc
       ImGui::PushID(i);
       ImGui::TableNextRow(0, 26.0f);
       ImGui::TableSetColumnIndex(0);
+      np_draw_country_flag(t, p.country);
       const char *name = p.name[0] ? p.name : "Player";
       if (p.is_self) {
-        ImGui::TextColored(t.accent_text, "%s", name);
+        emoji_text(name, &t.accent_text);
         ImGui::SameLine(0.0f, 4.0f);
         ImGui::TextColored(t.text_dim, "(you)");
       } else {
-        ImGui::TextUnformatted(name);
+        emoji_text(name);
         np_player_menu(m, t, p.account, p.name);
         if (pelmora_moderation_is_ignored(p.account)) {
           ImGui::SameLine(0.0f, 4.0f);

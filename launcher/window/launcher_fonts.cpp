@@ -2,8 +2,12 @@
 
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+#include "launcher/launcher_emoji_text.h"
 
 namespace {
 
@@ -33,6 +37,36 @@ ImFontConfig config(bool merge) {
   return c;
 }
 
+/* Each loaded emoji sprite as a custom glyph of `font`, its pixels copied
+   into the built atlas. */
+void add_emoji_sprites(ImFont *font, float size) {
+  ImFontAtlas *atlas = ImGui::GetIO().Fonts;
+  emoji_set_px((int)std::lround(size));
+  bool placed = false;
+  for (int i = 0; i < emoji_sprite_count(); i++) {
+    EmojiSprite *s = emoji_sprite_at(i);
+    s->rect_id = -1;
+    if (!s->loaded || !font) continue;
+    s->rect_id = atlas->AddCustomRectFontGlyph(font, (ImWchar)s->codepoint, s->width, s->height, (float)s->width + 1.0f,
+                                               ImVec2(0.0f, (size - (float)s->height) / 2.0f));
+    placed = true;
+  }
+  atlas->Build();
+  if (!placed) return;
+  unsigned char *pixels = nullptr;
+  int width = 0, height = 0;
+  atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+  for (int i = 0; i < emoji_sprite_count() && pixels; i++) {
+    const EmojiSprite *s = emoji_sprite_at(i);
+    const ImFontAtlasCustomRect *r = s->rect_id < 0 ? nullptr : atlas->GetCustomRectByIndex(s->rect_id);
+    if (!r || !r->IsPacked()) continue;
+    const int rows = s->height < r->Height ? s->height : r->Height, cols = s->width < r->Width ? s->width : r->Width;
+    for (int y = 0; y < rows; y++)
+      std::memcpy(pixels + ((size_t)(r->Y + y) * (size_t)width + r->X) * 4, s->pixels + (size_t)y * s->width * 4,
+                  (size_t)cols * 4);
+  }
+}
+
 }  // namespace
 
 void launcher_fonts_load(float size) {
@@ -42,7 +76,7 @@ void launcher_fonts_load(float size) {
   ImFont *font = present(kMainFont) ? io.Fonts->AddFontFromFileTTF(kMainFont, size, &main, kRanges) : nullptr;
   if (!font) {
     main.SizePixels = size;
-    io.Fonts->AddFontDefault(&main);
+    font = io.Fonts->AddFontDefault(&main);
   }
   ImFontConfig japanese = config(true);
   japanese.PixelSnapH = false;
@@ -50,4 +84,5 @@ void launcher_fonts_load(float size) {
     io.Fonts->AddFontFromFileTTF(kJapaneseFont, size, &japanese, io.Fonts->GetGlyphRangesJapanese());
   ImFontConfig symbols = config(true);
   if (present(kSymbolsFont)) io.Fonts->AddFontFromFileTTF(kSymbolsFont, size, &symbols, kSymbolRanges);
+  add_emoji_sprites(font, size);
 }

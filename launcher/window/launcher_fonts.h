@@ -4,7 +4,8 @@
 
 /* Builds the current ImGui context's font at `size` pixels: Lato for Latin
    text, with Noto's Japanese and symbol glyphs merged in. A missing font
-   file is skipped with one line; ImGui's own font stands in for Lato. */
+   file is skipped with one line; ImGui's own font stands in for Lato. The
+   loaded emoji sprites become custom glyphs of the main font. */
 void launcher_fonts_load(float size);
 
 #endif

@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <cctype>
+#include <cstdio>
+
+#include "launcher/launcher_emoji.h"
 
 LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none;
 
@@ -34,6 +37,8 @@ std::string asset(const char *name) {
 void launcher_pictures_load(void) {
   for (size_t i = 0; i < sizeof kPictures / sizeof *kPictures; i++)
     *kPictures[i] = launcher_texture_load(asset(kFiles[i]).c_str());
+  if (!pelmora_emoji_flags_load(asset("assets/img/flags.png").c_str()))
+    std::fprintf(stderr, "[zel] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
 }
 
 void launcher_pictures_free(void) {

@@ -1,6 +1,7 @@
 /* The pictures the launcher screens draw, read from "assets/img/" beside
    the executable before the first frame and freed after the last; a
-   picture that cannot be read stays absent (id 0). */
+   picture that cannot be read stays absent (id 0). The country-flag sheet
+   "assets/img/flags.png" goes to the emoji sprites. */
 #ifndef MORV_LAUNCHER_WINDOW_LAUNCHER_PICTURES_H
 #define MORV_LAUNCHER_WINDOW_LAUNCHER_PICTURES_H
 

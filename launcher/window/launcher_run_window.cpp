@@ -11,6 +11,7 @@
 
 #include "frontend/quit_signals.h"
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_emoji_text.h"
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_moderation.h"
 #include "launcher/launcher_public_ip.h"
@@ -127,6 +128,13 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     if (!m->job_running) job_frames = 0;
     launcher_capture_frame(m);
     launcher_platform_refresh_metrics(p);
+    const double now = SDL_GetTicks64() / 1000.0;
+    if (emoji_atlas_rebuild_due(now)) { /* new emoji sprites, at most twice a second */
+      launcher_fonts_load(theme.font_px);
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+      emoji_atlas_built(now);
+    }
     ImGui_ImplOpenGL3_NewFrame(); /* builds the font atlas's texture the first time */
     if (!swapped) launcher_boot_timing_mark("zel:fonts_built");
     ImGui_ImplSDL2_NewFrame();

@@ -3,17 +3,21 @@
 // a room; a second member joins it over raw websocket frames and is seated;
 // its chat shows in the room chat until the host blocks it from the player
 // menu, after which its lines stay hidden while the host's own still show,
-// and the block is kept in moderation.ini beside the program.
+// and the block is kept in moderation.ini beside the program. A flag in a
+// guest's chat line is drawn as the sprite the flag sheet gives it, while
+// private-use code points in the same line are not drawn as any sprite.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 
+#include "launcher/launcher_emoji.h"
 #include "media/disc_identity.h"
 #include "tests/launcher/window/launcher_driver.h"
 #include "tests/net/lobby_test_support.h"
@@ -63,6 +67,38 @@ class NetplayOnline : public LauncherProgram {
     xdotool(xdo, server.display(), {"keyup", "Return"});
   }
 
+  // The launcher hosts a room as "Ash" and `birch` takes the other seat.
+  void host_with_guest(lobbytest::RawMember &birch) {
+    std::vector<std::string> env = marked_env();
+    env.push_back("PSX_NET_LOBBY_URL=" + lobby.url());
+    ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
+    window = wait_for_launcher(program, "1100x880");
+    ASSERT_FALSE(window.empty()) << program.output();
+
+    ASSERT_TRUE(click_until("np_netplay", "np_card_online")) << program.output();
+    ASSERT_TRUE(click_until("np_card_online", "np_name_edit")) << program.output();
+    click("np_name_edit");
+    type_line("Ash");
+    ASSERT_TRUE(click_until("np_host", "np_host_create")) << program.output();
+    click("np_host_create");
+    ASSERT_TRUE(program.wait_for_output("zel:item seat P1 Ash ")) << program.output();
+
+    // The second member finds the room in the list and takes the other seat.
+    const std::string fp = MorvathenV4::identify_disc(DEMO_DISC, "", 0, false, false, nullptr).toc_fingerprint;
+    ASSERT_TRUE(birch.open(lobby.tcp_port));
+    birch.say("{\"op\":\"hello\",\"display_name\":\"Birch\",\"game_name\":\"Cinder Hollow\"}");
+    birch.say("{\"op\":\"list\"}");
+    const std::string list = birch.wait_op("lobby_list");
+    const std::string room = lobbytest::field(list, "lobby_id");
+    ASSERT_FALSE(room.empty()) << list;
+    EXPECT_EQ(lobbytest::field(list, "name"), "Ash's Lobby") << list;
+    birch.say("{\"op\":\"join\",\"lobby_id\":\"" + room + "\",\"password\":\"\",\"game_name\":\"Cinder Hollow\"," +
+              "\"game_version\":\"" + lobbytest::field(list, "game_version") + "\",\"disc_fp\":\"" + fp +
+              "\",\"display_name\":\"Birch\"}");
+    ASSERT_FALSE(birch.wait_op("joined").empty());
+    ASSERT_TRUE(program.wait_for_output("zel:item seat P2 Birch ")) << program.output();
+  }
+
   bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
 
   lobbytest::ServerProcess lobby;
@@ -70,35 +106,8 @@ class NetplayOnline : public LauncherProgram {
 };
 
 TEST_F(NetplayOnline, HostARoomSeeAGuestAndBlockItsChat) {
-  std::vector<std::string> env = marked_env();
-  env.push_back("PSX_NET_LOBBY_URL=" + lobby.url());
-  ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
-  window = wait_for_launcher(program, "1100x880");
-  ASSERT_FALSE(window.empty()) << program.output();
-
-  ASSERT_TRUE(click_until("np_netplay", "np_card_online")) << program.output();
-  ASSERT_TRUE(click_until("np_card_online", "np_name_edit")) << program.output();
-  click("np_name_edit");
-  type_line("Ash");
-  ASSERT_TRUE(click_until("np_host", "np_host_create")) << program.output();
-  click("np_host_create");
-  ASSERT_TRUE(program.wait_for_output("zel:item seat P1 Ash ")) << program.output();
-
-  // The second member finds the room in the list and takes the other seat.
-  const std::string fp = MorvathenV4::identify_disc(DEMO_DISC, "", 0, false, false, nullptr).toc_fingerprint;
   lobbytest::RawMember birch;
-  ASSERT_TRUE(birch.open(lobby.tcp_port));
-  birch.say("{\"op\":\"hello\",\"display_name\":\"Birch\",\"game_name\":\"Cinder Hollow\"}");
-  birch.say("{\"op\":\"list\"}");
-  const std::string list = birch.wait_op("lobby_list");
-  const std::string room = lobbytest::field(list, "lobby_id");
-  ASSERT_FALSE(room.empty()) << list;
-  EXPECT_EQ(lobbytest::field(list, "name"), "Ash's Lobby") << list;
-  birch.say("{\"op\":\"join\",\"lobby_id\":\"" + room + "\",\"password\":\"\",\"game_name\":\"Cinder Hollow\"," +
-            "\"game_version\":\"" + lobbytest::field(list, "game_version") + "\",\"disc_fp\":\"" + fp +
-            "\",\"display_name\":\"Birch\"}");
-  ASSERT_FALSE(birch.wait_op("joined").empty());
-  ASSERT_TRUE(program.wait_for_output("zel:item seat P2 Birch ")) << program.output();
+  ASSERT_NO_FATAL_FAILURE(host_with_guest(birch));
 
   birch.say("{\"op\":\"chat\",\"text\":\"hello from birch\"}");
   ASSERT_TRUE(program.wait_for_output("zel:item lobby_chat_said hello from birch ")) << program.output();
@@ -125,6 +134,69 @@ TEST_F(NetplayOnline, HostARoomSeeAGuestAndBlockItsChat) {
   type_line("anyone there");
   ASSERT_TRUE(program.wait_for_output("zel:item lobby_chat_said anyone there ")) << program.output();
   EXPECT_FALSE(says("zel:item lobby_chat_said still here ")) << program.output();
+
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* Places where `sprite` (RGBA rows) shows in `pixels` (0xRRGGBB rows `w`
+   wide), every channel within 6. Its first and last columns are left out: a
+   sprite after other text may start between two pixels, which blends its
+   sides with the background; so matches up to two pixels apart on a row
+   are one place. */
+int places_of(const PelmoraEmojiSprite &sprite, const std::vector<uint32_t> &pixels, int w, int h) {
+  int found = 0;
+  for (int y = 0; y + sprite.height <= h; y++)
+    for (int x = 0, last = -10; x + sprite.width <= w; x++) {
+      bool same = true;
+      for (int sy = 0; sy < sprite.height && same; sy++)
+        for (int sx = 1; sx + 1 < sprite.width && same; sx++) {
+          const uint32_t want = sprite.pixels[(size_t)sy * sprite.width + sx];  // bytes R, G, B, A
+          const uint32_t got = pixels[(size_t)(y + sy) * w + x + sx];
+          for (int c = 0; c < 3 && same; c++)
+            same = std::abs((int)((want >> (8 * c)) & 0xFF) - (int)((got >> (16 - 8 * c)) & 0xFF)) <= 6;
+        }
+      if (!same) continue;
+      found += x - last > 2;
+      last = x;
+    }
+  return found;
+}
+
+/* The German flag (black, red and gold rows on the sheet beside the
+   program) leads a chat line; the same line carries U+F0000 and U+E000, the
+   first sprite's own code point, which must show as replacement marks. The
+   flag is searched for at every sprite height from 10 to 40 pixels, each
+   reference cut from the sheet as the launcher cuts it. */
+TEST_F(NetplayOnline, AFlagInChatIsDrawnAsItsSprite) {
+  ASSERT_EQ(pelmora_emoji_flags_load(FLAG_SHEET), 1) << FLAG_SHEET;
+  lobbytest::RawMember birch;
+  ASSERT_NO_FATAL_FAILURE(host_with_guest(birch));
+  const std::string de = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+  birch.say("{\"op\":\"chat\",\"text\":\"" + de + " ok \xF3\xB0\x80\x80 \xEE\x80\x80\"}");
+  ASSERT_TRUE(program.wait_for_output("zel:item lobby_chat_said " + de + " ok ")) << program.output();
+
+  const std::string title = xdotool(xdo, server.display(), {"getwindowname", window});
+  const std::string name = title.substr(0, title.find_last_not_of("\n") + 1);
+  std::vector<PelmoraEmojiSprite> refs;
+  for (int height = 10; height <= 40; height++) {
+    PelmoraEmojiSprite s{};
+    ASSERT_EQ(pelmora_emoji_flags_render('D', 'E', height, &s), 1);
+    refs.push_back(s);
+  }
+  int places = 0, height = 0;
+  for (int tries = 0; tries < 300 && !places; tries++) {  // the atlas takes the sprite on a later frame
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels = window_pixels_named(server.display(), name.c_str(), &w, &h);
+    for (const PelmoraEmojiSprite &s : refs)
+      if ((places = places_of(s, pixels, w, h)) > 0) {
+        height = s.height;
+        break;
+      }
+  }
+  EXPECT_EQ(places, 1) << "the flag once, the private code points not as it (sprite height " << height << ")";
+  for (PelmoraEmojiSprite &s : refs) pelmora_emoji_free(&s);
 
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
