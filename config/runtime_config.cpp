@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "config/config_values.h"
+#include "config/setting_names.h"
 #include "config/toml_read.h"
 
 namespace MorvathenV4 {
@@ -202,20 +203,12 @@ void ranged_int(const toml::value &t, const char *key, int64_t lo, int64_t hi, c
   member = int(n);
 }
 
-// A string key that must be one of `words`; the code is its index.
-void word_code(const toml::value &t, const char *key, std::initializer_list<const char *> words, const char *message,
-               int &member) {
+// A string key that must be one of the table's names.
+template <std::size_t N>
+void word_code(const toml::value &t, const char *key, const SettingName (&names)[N], const char *message, int &member) {
   if (!t.contains(key)) return;
   const std::string text = get<std::string>(t, key);
-  int code = 0;
-  for (const char *word : words) {
-    if (text == word) {
-      member = code;
-      return;
-    }
-    ++code;
-  }
-  fail(fmt::format(fmt::runtime(message), text));
+  if (!setting_code_of(names, text, member)) fail(fmt::format(fmt::runtime(message), text));
 }
 
 void read_video(const toml::value &t, RuntimeConfig &rc) {
@@ -242,12 +235,12 @@ void read_video(const toml::value &t, RuntimeConfig &rc) {
              "[video] resolution_reference_lines out of range (120..1024): {}", rc.resolution_reference_lines);
   ranged_int(t, "window_width", 640, 7680, "[video] window_width out of range (640..7680): {}", rc.window_width);
   if (t.contains("antialiasing")) rc.antialiasing = get<bool>(t, "antialiasing");
-  word_code(t, "texture_filtering", {"nearest", "bilinear"},
+  word_code(t, "texture_filtering", k_texture_filter_names,
             "[video] texture_filtering must be \"nearest\" or \"bilinear\": {}", rc.texture_filtering);
-  word_code(t, "fmv_filter", {"nearest", "bilinear", "sharp", "bicubic"},
+  word_code(t, "fmv_filter", k_fmv_filter_names,
             "[video] fmv_filter must be \"nearest\", \"bilinear\", \"sharp\" or \"bicubic\": {}", rc.fmv_filter);
-  word_code(t, "renderer", {"software", "opengl", "vulkan"},
-            "[video] renderer must be \"software\", \"opengl\" or \"vulkan\": {}", rc.renderer);
+  word_code(t, "renderer", k_renderer_names, "[video] renderer must be \"software\", \"opengl\" or \"vulkan\": {}",
+            rc.renderer);
   const std::pair<const char *, bool *> switches[] = {
       {"offer_vulkan", &rc.offer_vulkan},
       {"geometry_correction", &rc.geometry_correction},
@@ -257,7 +250,7 @@ void read_video(const toml::value &t, RuntimeConfig &rc) {
   for (const auto &[key, member] : switches)
     if (t.contains(key)) *member = get<bool>(t, key);
   if (t.contains("pgxp_tolerance")) rc.pgxp_tolerance = get<double>(t, "pgxp_tolerance");
-  word_code(t, "crt_filter", {"raw", "crt", "composite", "trinitron"},
+  word_code(t, "crt_filter", k_crt_filter_names,
             "[video] crt_filter must be \"raw\"|\"crt\"|\"composite\"|\"trinitron\": {}", rc.crt_filter);
   if (t.contains("scanlines")) rc.scanlines = get<bool>(t, "scanlines");
   if (t.contains("scanline_strength")) rc.scanline_strength = std::clamp(get<double>(t, "scanline_strength"), 0.0, 1.0);
@@ -274,17 +267,7 @@ void read_video(const toml::value &t, RuntimeConfig &rc) {
     rc.fmv_skip_no_xa_hold = hold;
   }
   if (t.contains("low_latency_input")) rc.low_latency_input = get<bool>(t, "low_latency_input");
-  if (t.contains("vsync")) {
-    const std::string mode = get<std::string>(t, "vsync");
-    if (mode == "on" || mode == "vsync")
-      rc.vsync = 1;
-    else if (mode == "off" || mode == "immediate")
-      rc.vsync = 0;
-    else if (mode == "adaptive")
-      rc.vsync = -1;
-    else
-      fail(fmt::format("[video] vsync must be \"on\"|\"off\"|\"immediate\"|\"adaptive\": {}", mode));
-  }
+  word_code(t, "vsync", k_vsync_names, "[video] vsync must be \"on\"|\"off\"|\"immediate\"|\"adaptive\": {}", rc.vsync);
   if (t.contains("frame_interpolation")) rc.frame_interpolation = get<bool>(t, "frame_interpolation");
   if (t.contains("frame_interpolation_fps")) {
     const int32_t fps = int32_t(get<int64_t>(t, "frame_interpolation_fps"));

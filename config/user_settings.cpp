@@ -7,6 +7,7 @@
 
 #include "config/atomic_file.h"
 #include "config/config_values.h"
+#include "config/setting_names.h"
 #include "config/toml_read.h"
 
 namespace MorvathenV4 {
@@ -68,18 +69,11 @@ void read_nonempty_path(const toml::value &t, const std::string &key, Setting<st
   if (string_of(t, key, s) && !s.empty()) member.set(std::filesystem::path(s));
 }
 
-void read_word(const toml::value &t, const std::string &key, std::initializer_list<const char *> words,
-               Setting<int> &member) {
+template <std::size_t N>
+void read_word(const toml::value &t, const std::string &key, const SettingName (&names)[N], Setting<int> &member) {
   std::string s;
-  if (!string_of(t, key, s)) return;
   int code = 0;
-  for (const char *w : words) {
-    if (s == w) {
-      member.set(code);
-      return;
-    }
-    ++code;
-  }
+  if (string_of(t, key, s) && setting_code_of(names, s, code)) member.set(code);
 }
 
 int snap(int32_t v, std::initializer_list<int> choices) {
@@ -90,7 +84,7 @@ int snap(int32_t v, std::initializer_list<int> choices) {
 }
 
 void read_video(const toml::value &t, UserSettings &s) {
-  read_word(t, "renderer", {"software", "opengl", "vulkan"}, s.renderer);
+  read_word(t, "renderer", k_renderer_names, s.renderer);
   read_int(t, "supersampling", 1, 32, s.supersampling);
   if (const toml::value *v = key_of(t, "internal_resolution")) {
     int lines = 0;
@@ -100,11 +94,11 @@ void read_video(const toml::value &t, UserSettings &s) {
   }
   read_int(t, "window_width", 640, 7680, s.window_width);
   read_bool(t, "antialiasing", s.antialiasing);
-  read_word(t, "texture_filtering", {"nearest", "bilinear"}, s.texture_filtering);
-  read_word(t, "fmv_filter", {"nearest", "bilinear", "sharp", "bicubic"}, s.fmv_filter);
+  read_word(t, "texture_filtering", k_texture_filter_names, s.texture_filtering);
+  read_word(t, "fmv_filter", k_fmv_filter_names, s.fmv_filter);
   read_bool(t, "geometry_correction", s.geometry_correction);
   read_bool(t, "perspective_texturing", s.perspective_texturing);
-  read_word(t, "crt_filter", {"raw", "crt", "composite", "trinitron"}, s.crt_filter);
+  read_word(t, "crt_filter", k_crt_filter_names, s.crt_filter);
   read_bool(t, "scanlines", s.scanlines);
   if (const toml::value *v = key_of(t, "scanline_strength"); v && v->is_floating() && !std::isnan(v->as_floating()))
     s.scanline_strength.set(std::clamp(v->as_floating(), 0.0, 1.0));
@@ -118,12 +112,7 @@ void read_video(const toml::value &t, UserSettings &s) {
     if (v->is_integer()) s.fullscreen.set(uint64_t(v->as_integer()) <= 2 ? int(v->as_integer()) : 0);
   }
   read_bool(t, "low_latency_input", s.low_latency_input);
-  std::string mode;
-  if (string_of(t, "vsync", mode)) {
-    if (mode == "on" || mode == "vsync") s.vsync.set(1);
-    if (mode == "off" || mode == "immediate") s.vsync.set(0);
-    if (mode == "adaptive") s.vsync.set(-1);
-  }
+  read_word(t, "vsync", k_vsync_names, s.vsync);
   read_bool(t, "frame_interpolation", s.frame_interpolation);
   int32_t n32 = 0;
   if (int32_of(t, "frame_interpolation_fps", n32) && (n32 == 0 || n32 >= 90)) s.frame_interpolation_fps.set(n32);
@@ -194,11 +183,9 @@ void read_document(const toml::value &doc, UserSettings &s) {
   if (const toml::value *t = table(doc, "localization")) read_nonempty(*t, "language", s.language);
   if (const toml::value *t = table(doc, "quillet_timing")) {
     std::string mode;
-    if (string_of(*t, "mode", mode)) {
-      mode = ascii_lower(mode);
-      for (const char *accepted : {"stock", "off", "medium", "permissive", "easy", "custom"})
-        if (mode == accepted) s.timing_mode.set(mode);
-    }
+    int code = 0;
+    if (string_of(*t, "mode", mode) && setting_code_of(k_timing_mode_names, ascii_lower(mode), code))
+      s.timing_mode.set(setting_name_of(k_timing_mode_names, code, "stock"));
     read_int(*t, "extra_early", 0, 60, s.timing_extra_early);
     read_int(*t, "extra_late", 0, 60, s.timing_extra_late);
   }
@@ -265,26 +252,9 @@ std::string toml_float(double v) {
 }
 
 const char *internal_resolution_name(int lines) {
-  switch (lines) {
-    case 1:
-      return "native";
-    case -1:
-      return "display";
-    case 720:
-      return "720p";
-    case 1080:
-      return "1080p";
-    case 1440:
-      return "1440p";
-    case 2160:
-      return "4k";
-    case 2880:
-      return "5k";
-    case 4320:
-      return "8k";
-    default:
-      return nullptr;
-  }
+  for (const PsxIrPreset &preset : k_psx_ir_presets)
+    if (preset.value == lines) return preset.key;
+  return nullptr;
 }
 
 class Writer {
@@ -312,9 +282,8 @@ class Writer {
 
 void write_video(Writer &w, const UserSettings &s) {
   w.line("[video]");
-  w.opt(s.renderer, "renderer          = ", [](int v) {
-    return quote(v == 2 ? "vulkan" : v == 1 ? "opengl" : "software");
-  });
+  w.opt(s.renderer,
+        "renderer          = ", [](int v) { return quote(setting_name_of(k_renderer_names, v, "software")); });
   w.opt_int(s.supersampling, "supersampling     = ");
   if (s.internal_resolution.present) {
     const int lines = s.internal_resolution.value;
@@ -325,15 +294,14 @@ void write_video(Writer &w, const UserSettings &s) {
   }
   w.opt_int(s.window_width, "window_width      = ");
   w.opt_bool(s.antialiasing, "antialiasing      = ");
-  w.opt(s.texture_filtering, "texture_filtering = ", [](int v) { return quote(v ? "bilinear" : "nearest"); });
-  w.opt(s.fmv_filter, "fmv_filter        = ", [](int v) {
-    return quote(v == 1 ? "bilinear" : v == 2 ? "sharp" : v == 0 ? "nearest" : "bicubic");
-  });
+  w.opt(s.texture_filtering,
+        "texture_filtering = ", [](int v) { return quote(setting_name_of(k_texture_filter_names, v, "bilinear")); });
+  w.opt(s.fmv_filter,
+        "fmv_filter        = ", [](int v) { return quote(setting_name_of(k_fmv_filter_names, v, "bicubic")); });
   w.opt_bool(s.geometry_correction, "geometry_correction   = ");
   w.opt_bool(s.perspective_texturing, "perspective_texturing = ");
-  w.opt(s.crt_filter, "crt_filter        = ", [](int v) {
-    return quote(v == 1 ? "crt" : v == 2 ? "composite" : v == 3 ? "trinitron" : "raw");
-  });
+  w.opt(s.crt_filter,
+        "crt_filter        = ", [](int v) { return quote(setting_name_of(k_crt_filter_names, v, "raw")); });
   w.opt_bool(s.scanlines, "scanlines         = ");
   w.opt(s.scanline_strength, "scanline_strength = ", toml_float);
   w.opt_path(s.shader, "shader            = ");
@@ -342,7 +310,8 @@ void write_video(Writer &w, const UserSettings &s) {
   w.opt_bool(s.bios_hle, "bios_hle          = ");
   w.opt_int(s.fullscreen, "fullscreen        = ");
   w.opt_bool(s.low_latency_input, "low_latency_input = ");
-  w.opt(s.vsync, "vsync             = ", [](int v) { return quote(v > 0 ? "on" : v == 0 ? "immediate" : "adaptive"); });
+  w.opt(s.vsync,
+        "vsync             = ", [](int v) { return quote(setting_name_of(k_vsync_names, v > 0 ? 1 : v, "adaptive")); });
   w.opt_bool(s.frame_interpolation, "frame_interpolation = ");
   w.opt_int(s.frame_interpolation_fps, "frame_interpolation_fps = ");
   if (s.aspect_num.present || s.aspect_den.present)

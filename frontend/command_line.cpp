@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "config/setting_names.h"
 #include "core/machine/run_deadline.h"
 #include "frontend/host_text.h"
 #include "frontend/host_warning.h"
@@ -80,10 +81,7 @@ void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, Psx
     } else if (is("--memcard-dir") && has_value) {
       o.memcard_dir = take_path_argument(argc, argv, i);
     } else if (is("--renderer") && has_value) {
-      const char *name = argv[++i];
-      if (!std::strcmp(name, "software")) o.renderer_request = 0;
-      if (!std::strcmp(name, "opengl")) o.renderer_request = 1;
-      if (!std::strcmp(name, "vulkan")) o.renderer_request = 2;
+      setting_code_of(k_renderer_names, argv[++i], o.renderer_request);
     } else if (is("--window-title") && has_value) {
       o.window_title = argv[++i];
     } else if (is("--time-limit") && has_value) {
