@@ -44,6 +44,7 @@ struct Reader {
   const char *lookup;
 };
 const Reader kReaders[] = {
+    {SETTING_GAME_TOML, "config/runtime_config.cpp", "game_key(\""},
     {SETTING_USER_TOML, "config/user_settings.cpp", "user_key(\""},
 };
 
