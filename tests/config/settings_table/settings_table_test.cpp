@@ -47,6 +47,7 @@ const Reader kReaders[] = {
     {SETTING_GAME_TOML, "config/runtime_config.cpp", "game_key(\""},
     {SETTING_USER_TOML, "config/user_settings.cpp", "user_key(\""},
     {SETTING_ENVIRONMENT, "config/run_options_env.cpp", "env_key(\""},
+    {SETTING_OPTION, "frontend/command_line.cpp", "option_key(\""},
 };
 
 const Reader &reader_of(SettingSource s) {
