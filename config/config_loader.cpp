@@ -11,6 +11,7 @@
 #include "config/game_layout_check.h"
 #include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
+#include "config/settings_table.h"
 #include "config/toml_read.h"
 
 namespace MorvathenV4 {
@@ -101,21 +102,22 @@ void read_game(const toml::value &game, const std::string &path, GameConfig &cfg
 }
 
 void read_netplay(const toml::value &t, GameConfig &cfg) {
-  cfg.require_cue = get_or(t, "require_cue", false);
-  cfg.required_tracks = int32_t(toml_read::int_in_range(t, "required_tracks", 0, 99, 0, "[netplay] required_tracks"));
-  if (t.contains("required_leadout_lba")) {
+  cfg.require_cue = get_or(t, game_key("netplay.require_cue"), false);
+  cfg.required_tracks =
+      int32_t(toml_read::int_in_range(t, game_key("netplay.required_tracks"), 0, 99, 0, "[netplay] required_tracks"));
+  if (t.contains(game_key("netplay.required_leadout_lba"))) {
     // A disc holds at most 100 minutes of 75 sectors a second.
-    cfg.required_leadout_lba =
-        uint32_t(toml_read::int_in_range(t, "required_leadout_lba", 0, 449999, 0, "[netplay] required_leadout_lba"));
+    cfg.required_leadout_lba = uint32_t(toml_read::int_in_range(t, game_key("netplay.required_leadout_lba"), 0, 449999,
+                                                                0, "[netplay] required_leadout_lba"));
     cfg.has_required_leadout_lba = true;
   }
-  cfg.required_disc_fp = ascii_lower(get_or<std::string>(t, "required_disc_fp", ""));
-  for (const std::string &fp : get_or<std::vector<std::string>>(t, "required_disc_fps", {}))
+  cfg.required_disc_fp = ascii_lower(get_or<std::string>(t, game_key("netplay.required_disc_fp"), ""));
+  for (const std::string &fp : get_or<std::vector<std::string>>(t, game_key("netplay.required_disc_fps"), {}))
     cfg.required_disc_fps.push_back(ascii_lower(fp));
-  cfg.local_viewport = ascii_lower(get_or<std::string>(t, "local_viewport", ""));
+  cfg.local_viewport = ascii_lower(get_or<std::string>(t, game_key("netplay.local_viewport"), ""));
   if (!cfg.local_viewport.empty() && cfg.local_viewport != "vertical_split")
     fail(fmt::format("[netplay] local_viewport must be \"vertical_split\", got '{}'", cfg.local_viewport));
-  cfg.local_viewport_aspect = ascii_lower(get_or<std::string>(t, "local_viewport_aspect", ""));
+  cfg.local_viewport_aspect = ascii_lower(get_or<std::string>(t, game_key("netplay.local_viewport_aspect"), ""));
   if (!cfg.local_viewport_aspect.empty()) {
     const std::string &aspect = cfg.local_viewport_aspect;
     if (aspect != "16:9" && aspect != "21:9" && aspect != "adaptive")
@@ -209,7 +211,8 @@ GameConfig load(const std::filesystem::path &abs, const toml::value &doc) {
   if (!rec->contains("seeds")) fail(fmt::format("{}: [recompiler] missing 'seeds' field", path));
   read_recompiler_settings(*rec, path, exe_text, cfg);
 
-  if (const toml::value *video = sub_table(doc, "video")) cfg.offer_vulkan = get_or(*video, "offer_vulkan", false);
+  if (const toml::value *video = sub_table(doc, "video"))
+    cfg.offer_vulkan = get_or(*video, game_key("video.offer_vulkan"), false);
   if (const toml::value *shards = sub_table(doc, "data_shards"))
     cfg.data_shard_funcs = hex32_list(*shards, "funcs", "data_shards.funcs");
   read_recompiler_lists(*rec, cfg);

@@ -9,10 +9,6 @@
 
 namespace {
 
-consteval const char *env_key(std::string_view name) {
-  return setting_key(SETTING_ENVIRONMENT, name);
-}
-
 /* The three readings of a switch's text. */
 int first_is_one(const char *v) {
   return v[0] == '1';

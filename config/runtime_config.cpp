@@ -18,11 +18,6 @@ using toml_read::fail;
 using toml_read::get;
 using toml_read::sub_table;
 
-// A key of the file by its "section.key" in the settings table.
-consteval const char *game_key(std::string_view key) {
-  return setting_key(SETTING_GAME_TOML, key);
-}
-
 bool in_range(int64_t v, int64_t lo, int64_t hi) {
   return v >= lo && v <= hi;
 }

@@ -147,6 +147,13 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("controller.multitap_analog", SETTING_BOOL, "", "true", "RuntimeConfig::multitap_analog", "frontend/startup_devices.cpp"),
     setting_game("controller.legacy_pad_config", SETTING_BOOL, "", "false", "RuntimeConfig::legacy_pad_config", "frontend/startup_devices.cpp"),
     setting_game("controller.anti_deadzone", SETTING_INT, "0..32767", "0", "RuntimeConfig::anti_deadzone", nullptr),
+    setting_game("netplay.require_cue", SETTING_BOOL, "", "false", "GameConfig::require_cue", "frontend/startup_values.cpp"),
+    setting_game("netplay.required_tracks", SETTING_INT, "0..99", "0 (any)", "GameConfig::required_tracks", "frontend/startup_values.cpp"),
+    setting_game("netplay.required_leadout_lba", SETTING_INT, "0..449999", "none", "GameConfig::required_leadout_lba", "frontend/startup_values.cpp"),
+    setting_game("netplay.required_disc_fp", SETTING_TEXT, "a disc fingerprint", "none", "GameConfig::required_disc_fp", "frontend/startup_values.cpp"),
+    setting_game("netplay.required_disc_fps", SETTING_TEXT, "disc fingerprints", "none", "GameConfig::required_disc_fps", "frontend/startup_values.cpp"),
+    setting_game("netplay.local_viewport", SETTING_WORD, "vertical_split", "none", "GameConfig::local_viewport", "frontend/startup_widescreen.cpp"),
+    setting_game("netplay.local_viewport_aspect", SETTING_WORD, "16:9|21:9|adaptive", "none", "GameConfig::local_viewport_aspect", "frontend/startup_widescreen.cpp"),
     setting_user("video.renderer", SETTING_WORD, "software|opengl|vulkan", "opengl", "UserSettings::renderer", "frontend/startup_values.cpp"),
     setting_user("video.supersampling", SETTING_INT, "1..32", "1", "UserSettings::supersampling", "frontend/startup_video.cpp"),
     setting_user("video.internal_resolution", SETTING_WORD, "native|720p|1080p|1440p|4k|5k|8k|display or 2..8640 lines", "none", "UserSettings::internal_resolution", "frontend/startup_video.cpp"),
@@ -327,6 +334,20 @@ consteval const char *setting_key(SettingSource source, std::string_view key) {
     return e->key + (dot == std::string_view::npos ? 0 : dot + 1);
   }
   return e->key;
+}
+
+// setting_key for each source: the reader's spelling of a key.
+consteval const char *game_key(std::string_view key) {
+  return setting_key(SETTING_GAME_TOML, key);
+}
+consteval const char *user_key(std::string_view key) {
+  return setting_key(SETTING_USER_TOML, key);
+}
+consteval const char *env_key(std::string_view name) {
+  return setting_key(SETTING_ENVIRONMENT, name);
+}
+consteval const char *option_key(std::string_view name) {
+  return setting_key(SETTING_OPTION, name);
 }
 
 #endif

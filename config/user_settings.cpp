@@ -16,11 +16,6 @@ namespace {
 
 // ---- lenient reading: a key counts only with the right type and value ----
 
-// A key of the file by its "section.key" in the settings table.
-consteval const char *user_key(std::string_view key) {
-  return setting_key(SETTING_USER_TOML, key);
-}
-
 const toml::value *table(const toml::value &doc, const char *key) {
   if (!doc.is_table() || !doc.contains(key)) return nullptr;
   const toml::value &t = doc.at(key);

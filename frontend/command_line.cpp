@@ -13,10 +13,6 @@
 
 namespace {
 
-consteval const char *option_key(std::string_view name) {
-  return setting_key(SETTING_OPTION, name);
-}
-
 bool names_entry(const std::string &text) {
   std::error_code ec;
   const std::filesystem::file_status st = std::filesystem::status(text, ec);
@@ -137,7 +133,7 @@ void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, Psx
 }
 
 void apply_headless_env(LaunchOptions &o) {
-  if (!env_switch_on(setting_key(SETTING_ENVIRONMENT, "PSX_HEADLESS"))) return;
+  if (!env_switch_on(env_key("PSX_HEADLESS"))) return;
   g_headless = 1;
   o.skip_launcher = true;
 }

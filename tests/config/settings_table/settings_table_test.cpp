@@ -45,15 +45,16 @@ struct Reader {
 };
 const Reader kReaders[] = {
     {SETTING_GAME_TOML, "config/runtime_config.cpp", "game_key(\""},
+    {SETTING_GAME_TOML, "config/config_loader.cpp", "game_key(\""},
     {SETTING_USER_TOML, "config/user_settings.cpp", "user_key(\""},
     {SETTING_ENVIRONMENT, "config/run_options_env.cpp", "env_key(\""},
     {SETTING_OPTION, "frontend/command_line.cpp", "option_key(\""},
 };
 
-const Reader &reader_of(SettingSource s) {
+bool is_reader_of(SettingSource s, const char *file) {
   for (const Reader &r : kReaders)
-    if (r.source == s) return r;
-  return kReaders[0];
+    if (r.source == s && std::string(r.file) == file) return true;
+  return false;
 }
 
 // What the program parses and does not apply yet: each line leaves this list
@@ -80,14 +81,18 @@ const char *const kNotYetApplied[] = {
 };
 
 TEST(SettingsTable, EveryRowIsReadWhereItsSourceIsRead) {
-  for (const Reader &r : kReaders) {
-    const std::string text = source_text(r.file);
-    ASSERT_FALSE(text.empty()) << r.file;
-    for (const SettingEntry &e : k_settings_table) {
-      if (e.source != r.source || (e.source == SETTING_ENVIRONMENT && !e.field)) continue;
-      EXPECT_NE(text.find(std::string(r.lookup) + e.key + "\")"), std::string::npos)
-          << row_name(e) << ": no reader in " << r.file;
-    }
+  std::string texts[std::size(kReaders)];
+  for (std::size_t r = 0; r < std::size(kReaders); ++r) {
+    texts[r] = source_text(kReaders[r].file);
+    ASSERT_FALSE(texts[r].empty()) << kReaders[r].file;
+  }
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source == SETTING_ENVIRONMENT && !e.field) continue;  // its consumer reads it
+    bool read = false;
+    for (std::size_t r = 0; r < std::size(kReaders); ++r)
+      read = read || (kReaders[r].source == e.source &&
+                      texts[r].find(std::string(kReaders[r].lookup) + e.key + "\")") != std::string::npos);
+    EXPECT_TRUE(read) << row_name(e) << ": no reader looks it up";
   }
 }
 
@@ -101,7 +106,7 @@ TEST(SettingsTable, EveryRowsConsumerReadsWhatTheRowFills) {
           << row_name(e) << ": " << e.consumer << " never names it";
       continue;
     }
-    EXPECT_STRNE(e.consumer, reader_of(e.source).file) << row_name(e) << ": its reader is no consumer";
+    EXPECT_FALSE(is_reader_of(e.source, e.consumer)) << row_name(e) << ": its reader is no consumer";
     const std::string field = e.field;
     const size_t colons = field.rfind("::");
     ASSERT_NE(colons, std::string::npos) << row_name(e) << ": field " << field;
