@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -143,6 +144,24 @@ TEST(SettingsTable, PrecedenceIsGameThenSettingsThenEnvironmentThenCommandLine) 
   for (const SettingEntry &e : k_settings_table) EXPECT_EQ(int(e.rank), int(e.source) + 1) << row_name(e);
 }
 
+TEST(SettingsTable, EveryVariableTheStartUpNamesIsARow) {
+  const std::regex variable("\"([A-Z][A-Z0-9]*(_[A-Z0-9]+)+)\"");
+  int files = 0;
+  for (const char *folder : {"config", "frontend"}) {
+    for (const auto &entry :
+         std::filesystem::recursive_directory_iterator(std::string(MORV_SOURCE_DIR) + "/" + folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      ++files;
+      const std::string text = source_text(std::filesystem::relative(entry.path(), MORV_SOURCE_DIR).string());
+      for (std::sregex_iterator v(text.begin(), text.end(), variable), end; v != end; ++v)
+        EXPECT_TRUE(setting_find(SETTING_ENVIRONMENT, (*v)[1].str()))
+            << entry.path().filename().string() << " reads " << (*v)[1] << ", which the table lacks";
+    }
+  }
+  EXPECT_GE(files, 100);
+}
+
 template <std::size_t N>
 std::set<std::string> names_of(const SettingName (&names)[N]) {
   std::set<std::string> out;
@@ -170,6 +189,8 @@ TEST(SettingsTable, EnumeratedRangesAreTheirNameTables) {
       {SETTING_USER_TOML, "video.vsync", names_of(k_vsync_names)},
       {SETTING_GAME_TOML, "quillet_timing.mode", names_of(k_timing_mode_names)},
       {SETTING_USER_TOML, "quillet_timing.mode", names_of(k_timing_mode_names)},
+      {SETTING_GAME_TOML, "controller.p1_mode", names_of(k_pad_mode_names)},
+      {SETTING_GAME_TOML, "controller.default_mode", names_of(k_pad_mode_names)},
   };
   for (const Case &c : cases) {
     const SettingEntry *e = setting_find(c.source, c.key);
