@@ -162,6 +162,24 @@ TEST(SettingsTable, EveryVariableTheStartUpNamesIsARow) {
   EXPECT_GE(files, 100);
 }
 
+TEST(SettingsTable, EveryVariableTheMachineAndStartUpReadIsARow) {
+  // getenv("X"), env_switch_on("X"), env_number("X", ...) and the like
+  const std::regex read("(getenv|env_[a-z_]+)\\(\\s*\"([A-Z][A-Z0-9_]*)\"");
+  int reads = 0;
+  for (const char *folder : {"core", "devices", "gpu", "media", "mods", "snapshots", "config", "frontend"}) {
+    for (const auto &entry :
+         std::filesystem::recursive_directory_iterator(std::string(MORV_SOURCE_DIR) + "/" + folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string text = source_text(std::filesystem::relative(entry.path(), MORV_SOURCE_DIR).string());
+      for (std::sregex_iterator v(text.begin(), text.end(), read), end; v != end; ++v, ++reads)
+        EXPECT_TRUE(setting_find(SETTING_ENVIRONMENT, (*v)[2].str()))
+            << entry.path().filename().string() << " reads " << (*v)[2] << ", which the table lacks";
+    }
+  }
+  EXPECT_GE(reads, 50);
+}
+
 template <std::size_t N>
 std::set<std::string> names_of(const SettingName (&names)[N]) {
   std::set<std::string> out;
