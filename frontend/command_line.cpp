@@ -163,6 +163,7 @@ const char *command_line_help() {
          "                          (PSX_NET_LOBBY_URL) and start the match once it is full\n"
          "  --lobby-join ROOM       join the listed online room ROOM and play its match\n"
          "  --lobby-player NAME     the name the room shows (default Player)\n"
+         "  --setup-selfcheck       report whether the overlay toolchain is set up, and end\n"
          "  --help, -h              print this text\n"
          "\n"
          "Window keys (config.ini [KeyMap] rebinds them): F11, Alt+Return or Ctrl+f toggles\n"

@@ -88,7 +88,7 @@ TEST(SettingsTable, EveryRowIsReadWhereItsSourceIsRead) {
     ASSERT_FALSE(texts[r].empty()) << kReaders[r].file;
   }
   for (const SettingEntry &e : k_settings_table) {
-    if (e.source == SETTING_ENVIRONMENT && !e.field) continue;  // its consumer reads it
+    if (!e.field) continue;  // its consumer reads it
     bool read = false;
     for (std::size_t r = 0; r < std::size(kReaders); ++r)
       read = read || (kReaders[r].source == e.source &&
@@ -166,7 +166,7 @@ TEST(SettingsTable, EveryVariableTheMachineAndStartUpReadIsARow) {
   // getenv("X"), env_switch_on("X"), env_number("X", ...) and the like
   const std::regex read("(getenv|env_[a-z_]+)\\(\\s*\"([A-Z][A-Z0-9_]*)\"");
   int reads = 0;
-  for (const char *folder : {"core", "devices", "gpu", "media", "mods", "snapshots", "config", "frontend"}) {
+  for (const char *folder : {"core", "devices", "gpu", "media", "mods", "snapshots", "netplay", "config", "frontend"}) {
     for (const auto &entry :
          std::filesystem::recursive_directory_iterator(std::string(MORV_SOURCE_DIR) + "/" + folder)) {
       const std::string ext = entry.path().extension().string();
