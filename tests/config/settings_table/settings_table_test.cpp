@@ -162,11 +162,12 @@ TEST(SettingsTable, EveryVariableTheStartUpNamesIsARow) {
   EXPECT_GE(files, 100);
 }
 
-TEST(SettingsTable, EveryVariableTheMachineAndStartUpReadIsARow) {
+TEST(SettingsTable, EveryVariableTheProgramReadsIsARow) {
   // getenv("X"), env_switch_on("X"), env_number("X", ...) and the like
   const std::regex read("(getenv|env_[a-z_]+)\\(\\s*\"([A-Z][A-Z0-9_]*)\"");
   int reads = 0;
-  for (const char *folder : {"core", "devices", "gpu", "media", "mods", "snapshots", "netplay", "config", "frontend"}) {
+  for (const char *folder : {"core", "devices", "gpu", "media", "mods", "snapshots", "overlays", "netplay", "net",
+                             "debug", "launcher", "config", "frontend"}) {
     for (const auto &entry :
          std::filesystem::recursive_directory_iterator(std::string(MORV_SOURCE_DIR) + "/" + folder)) {
       const std::string ext = entry.path().extension().string();
