@@ -163,8 +163,8 @@ TEST(SettingsTable, EveryVariableTheStartUpNamesIsARow) {
 }
 
 TEST(SettingsTable, EveryVariableTheProgramReadsIsARow) {
-  // getenv("X"), env_switch_on("X"), env_number("X", ...) and the like
-  const std::regex read("(getenv|env_[a-z_]+)\\(\\s*\"([A-Z][A-Z0-9_]*)\"");
+  // getenv("X"), env_switch_on("X"), env_u32("X", ...), switch_set("X") and the like
+  const std::regex read("(getenv|env_[a-z0-9_]+|switch_on|switch_set)\\(\\s*\"([A-Z][A-Z0-9_]*)\"");
   int reads = 0;
   for (const char *folder : {"core", "devices", "gpu", "media", "mods", "snapshots", "overlays", "netplay", "net",
                              "debug", "launcher", "config", "frontend"}) {
