@@ -75,6 +75,8 @@ const char *const kNotYetApplied[] = {
     "game.toml video.fmv_skip_no_xa_hold",
     "game.toml video.offer_frame_interpolation",
     "game.toml controller.anti_deadzone",
+    "game.toml game.disc_sha1",
+    "game.toml load_accel.vsync_query.event_horizon_any",
     "settings.toml netplay.lobby_url",
     "settings.toml quillet_timing.mode",
     "settings.toml quillet_timing.extra_early",
@@ -127,7 +129,7 @@ TEST(SettingsTable, RowsNothingAppliesAreTheListedOnes) {
 }
 
 TEST(SettingsTable, KeysAreUniqueAndWrittenAsTheirSourceSpellsThem) {
-  const std::regex toml_key("[a-z_]+\\.[a-z0-9_]+"), variable("[A-Z][A-Z0-9_]*"), option("--?[a-z][a-z0-9-]*");
+  const std::regex toml_key("[a-z_]+(\\.[a-z0-9_]+)+"), variable("[A-Z][A-Z0-9_]*"), option("--?[a-z][a-z0-9-]*");
   std::set<std::string> seen;
   for (const SettingEntry &e : k_settings_table) {
     EXPECT_TRUE(seen.insert(row_name(e)).second) << row_name(e) << " twice";
