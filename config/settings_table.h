@@ -67,12 +67,13 @@ constexpr SettingEntry setting_option(const char *key, SettingType type, const c
 
 // clang-format off
 inline constexpr SettingEntry k_settings_table[] = {
-    setting_game("localization.language", SETTING_TEXT, "", "\"en\"", "RuntimeConfig::language", "frontend/mod_launch.cpp"),
-    setting_game("localization.default", SETTING_TEXT, "", "\"en\"", "RuntimeConfig::language", "frontend/mod_launch.cpp"),
+    // game.toml: its run-time tables, [game], [netplay], [load_accel] and [data_shards]
+    setting_game("localization.language", SETTING_TEXT, "", "en", "RuntimeConfig::language", "frontend/mod_launch.cpp"),
+    setting_game("localization.default", SETTING_TEXT, "", "en", "RuntimeConfig::language", "frontend/mod_launch.cpp"),
     setting_game("localization.languages", SETTING_TABLE, "[{code, label}]", "none", "RuntimeConfig::languages", "frontend/launcher_handoff.cpp"),
-    setting_game("runtime.language", SETTING_TEXT, "", "\"en\"", "RuntimeConfig::language", "frontend/mod_launch.cpp"),
+    setting_game("runtime.language", SETTING_TEXT, "", "en", "RuntimeConfig::language", "frontend/mod_launch.cpp"),
     setting_game("runtime.debug_port", SETTING_INT, "0..65535", "0", "RuntimeConfig::debug_port", nullptr),
-    setting_game("runtime.window_title", SETTING_TEXT, "", "\"Cinder Hollow  Recompiled\"", "RuntimeConfig::window_title", "frontend/startup_values.cpp"),
+    setting_game("runtime.window_title", SETTING_TEXT, "", "Cinder Hollow  Recompiled", "RuntimeConfig::window_title", "frontend/startup_values.cpp"),
     setting_game("runtime.controller", SETTING_WORD, "digital|dualshock", "none", "RuntimeConfig::controller_kind", nullptr),
     setting_game("runtime.memcard_dir", SETTING_PATH, "", "beside the executable", "RuntimeConfig::memcard_dir", "frontend/startup_values.cpp"),
     setting_game("runtime.disc_speed", SETTING_WORD, "instant|4x|2x|1x", "1x", "RuntimeConfig::disc_speed", "config/run_options_game.cpp"),
@@ -178,6 +179,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("netplay.required_disc_fps", SETTING_TEXT, "disc fingerprints", "none", "GameConfig::required_disc_fps", "frontend/startup_values.cpp"),
     setting_game("netplay.local_viewport", SETTING_WORD, "vertical_split", "none", "GameConfig::local_viewport", "frontend/startup_widescreen.cpp"),
     setting_game("netplay.local_viewport_aspect", SETTING_WORD, "16:9|21:9|adaptive", "none", "GameConfig::local_viewport_aspect", "frontend/startup_widescreen.cpp"),
+    // settings.toml
     setting_user("video.renderer", SETTING_WORD, "software|opengl|vulkan", "opengl", "UserSettings::renderer", "frontend/startup_values.cpp"),
     setting_user("video.supersampling", SETTING_INT, "1..32", "1", "UserSettings::supersampling", "frontend/startup_video.cpp"),
     setting_user("video.internal_resolution", SETTING_WORD, "native|720p|1080p|1440p|4k|5k|8k|display or 2..8640 lines", "none", "UserSettings::internal_resolution", "frontend/startup_video.cpp"),
@@ -250,6 +252,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_user("quillet_timing.mode", SETTING_WORD, "stock|off|medium|permissive|easy|custom", "stock", "UserSettings::timing_mode", nullptr),
     setting_user("quillet_timing.extra_early", SETTING_INT, "0..60", "0", "UserSettings::timing_extra_early", nullptr),
     setting_user("quillet_timing.extra_late", SETTING_INT, "0..60", "0", "UserSettings::timing_extra_late", nullptr),
+    // environment: the run-options table first, then the variables their modules read
     setting_env("PSX_BIOS_HLE", SETTING_BOOL, "0|1", "as the settings say", "PsxRunOptions::bios_hle", "core/machine/bios_hle_startup.cpp"),
     setting_env("PSX_BIOS_HLE_KEEP_INTRO", SETTING_BOOL, "0|1", "as the settings say", "PsxRunOptions::bios_hle_keep_intro", "core/machine/bios_hle_startup.cpp"),
     setting_env("PSX_HLE_SCHEDULER", SETTING_BOOL, "0|1", "as [runtime] hle_scheduler", "PsxRunOptions::hle_scheduler", "core/psx_scheduler.cpp"),
@@ -487,6 +490,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_env("DISPLAY", SETTING_TEXT, "an X display", "none", nullptr, "frontend/host_media.cpp"),
     setting_env("WAYLAND_DISPLAY", SETTING_TEXT, "a Wayland display", "none", nullptr, "frontend/host_media.cpp"),
     setting_env("XDG_STATE_HOME", SETTING_PATH, "", "~/.local/state", nullptr, "config/user_state_dir.cpp"),
+    // command line
     setting_option("--bios", SETTING_PATH, "", "bios/OpenBIOS.BIN", "LaunchOptions::bios_path", "frontend/psx_main.cpp"),
     setting_option("--game", SETTING_PATH, "", "game.toml beside the executable", "LaunchOptions::game_config_path", "frontend/psx_main.cpp"),
     setting_option("--disc", SETTING_PATH, ".cue|.bin|.iso|.chd", "none", "LaunchOptions::disc_path", "frontend/psx_main.cpp"),
