@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "config/setting_names.h"
+#include "config/user_settings.h"
+#include "tests/config/temp_files.h"
 
 namespace {
 
@@ -220,6 +223,59 @@ TEST(SettingsTable, EnumeratedRangesAreTheirNameTables) {
     std::stringstream words(e->range);
     for (std::string w; std::getline(words, w, '|');) range.insert(w);
     EXPECT_EQ(range, c.names) << row_name(*e);
+  }
+}
+
+// A value the settings.toml reader accepts for the row.
+std::string sample_value(const SettingEntry &e) {
+  static const std::map<std::string, std::string> kInts = {
+      {"video.window_width", "1280"}, {"video.frame_interpolation_fps", "120"}, {"audio.frequency", "48000"}};
+  const std::string range = e.range;
+  switch (e.type) {
+    case SETTING_BOOL:
+      return "true";
+    case SETTING_INT:
+      return kInts.count(e.key) ? kInts.at(e.key) : "1";
+    case SETTING_FLOAT:
+      return "0.25";
+    case SETTING_WORD:
+      return "\"" + range.substr(0, range.find('|')) + "\"";
+    default:
+      return std::string(e.key) == "video.aspect_ratio" ? "\"16:9\"" : "\"x\"";
+  }
+}
+
+TEST(SettingsTable, TheSettingsWriterWritesOnlyRowsAndEveryRowItKeeps) {
+  // every row set, section by section
+  std::map<std::string, std::string> sections;
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source != SETTING_USER_TOML) continue;
+    const std::string key = e.key;
+    const size_t dot = key.find('.');
+    sections[key.substr(0, dot)] += key.substr(dot + 1) + " = " + sample_value(e) + "\n";
+  }
+  std::string text;
+  for (const auto &[section, body] : sections) text += "[" + section + "]\n" + body;
+  TempDir t;
+  const MorvathenV4::UserSettings read = MorvathenV4::load_user_settings(t.write("settings.toml", text));
+  ASSERT_FALSE(read.syntax_error) << text;
+  std::set<std::string> written;
+  std::stringstream lines(MorvathenV4::format_user_settings(read));
+  const std::regex heading("\\[([a-z_]+)\\]"), assignment("([a-z0-9_]+) *=.*");
+  std::string section;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, heading)) section = m[1];
+    if (std::regex_match(line, m, assignment)) written.insert(section + "." + m[1].str());
+  }
+  for (const std::string &key : written)
+    EXPECT_TRUE(setting_find(SETTING_USER_TOML, key)) << "settings.toml is written with " << key;
+  // read and kept in another key: turbo_loads is never written, pN_analog becomes pN_mode
+  const std::set<std::string> read_only = {"video.turbo_loads",    "controller.p1_analog", "controller.p2_analog",
+                                           "controller.p3_analog", "controller.p4_analog", "controller.p5_analog"};
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source != SETTING_USER_TOML || read_only.count(e.key)) continue;
+    EXPECT_TRUE(written.count(e.key)) << e.key << " is read and never written";
   }
 }
 
