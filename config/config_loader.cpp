@@ -11,6 +11,7 @@
 #include "config/game_layout_check.h"
 #include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
+#include "config/settings_table.h"
 #include "config/toml_read.h"
 
 namespace MorvathenV4 {
@@ -28,8 +29,8 @@ uint32_t page_round(uint32_t size) {
 }
 
 void read_layout(const toml::value &game, GameConfig &cfg) {
-  const bool all_keys = game.contains("load_address") && game.contains("entry_pc") && game.contains("text_size") &&
-                        game.contains("stack_base");
+  const bool all_keys = game.contains(game_key("game.load_address")) && game.contains(game_key("game.entry_pc")) &&
+                        game.contains(game_key("game.text_size")) && game.contains(game_key("game.stack_base"));
   std::optional<Morvathen::PS1ExeHeader> header;
   if (!all_keys) {
     std::string problem;
@@ -45,77 +46,78 @@ void read_layout(const toml::value &game, GameConfig &cfg) {
     }
   }
   const std::string undetected = " in [game] and could not auto-detect from EXE header";
-  if (game.contains("load_address"))
-    cfg.load_address = hex32(game, "load_address", "game.load_address");
+  if (game.contains(game_key("game.load_address")))
+    cfg.load_address = hex32(game, game_key("game.load_address"), "game.load_address");
   else if (header)
     cfg.load_address = header->load_address();
   else
     fail("game.toml: missing 'load_address'" + undetected);
 
-  if (game.contains("entry_pc"))
-    cfg.entry_pc = hex32(game, "entry_pc", "game.entry_pc");
+  if (game.contains(game_key("game.entry_pc")))
+    cfg.entry_pc = hex32(game, game_key("game.entry_pc"), "game.entry_pc");
   else
     cfg.entry_pc = header ? header->entry_pc() : cfg.load_address;
 
-  if (game.contains("text_size"))
-    cfg.text_size = hex32(game, "text_size", "game.text_size");
+  if (game.contains(game_key("game.text_size")))
+    cfg.text_size = hex32(game, game_key("game.text_size"), "game.text_size");
   else if (header)
     cfg.text_size = page_round(header->text_size());
   else
     fail("game.toml: missing 'text_size'" + undetected);
 
-  if (game.contains("stack_base"))
-    cfg.stack_base = hex32(game, "stack_base", "game.stack_base");
+  if (game.contains(game_key("game.stack_base")))
+    cfg.stack_base = hex32(game, game_key("game.stack_base"), "game.stack_base");
   else
     cfg.stack_base = header && header->stack_base() != 0 ? header->stack_base() : 0x801FFFF0u;
 }
 
 void read_game(const toml::value &game, const std::string &path, GameConfig &cfg, std::string &exe_text) {
-  cfg.name = get<std::string>(game, "name");
-  cfg.id = get_or<std::string>(game, "id", "");
-  cfg.region = get_or<std::string>(game, "region", "");
-  cfg.players = int32_t(toml_read::int_in_range(game, "players", 1, 8, 1, "[game] players"));
-  if (game.contains("exe"))
-    exe_text = get<std::string>(game, "exe");
-  else if (game.contains("rom"))
-    exe_text = get<std::string>(game, "rom");
+  cfg.name = get<std::string>(game, game_key("game.name"));
+  cfg.id = get_or<std::string>(game, game_key("game.id"), "");
+  cfg.region = get_or<std::string>(game, game_key("game.region"), "");
+  cfg.players = int32_t(toml_read::int_in_range(game, game_key("game.players"), 1, 8, 1, "[game] players"));
+  if (game.contains(game_key("game.exe")))
+    exe_text = get<std::string>(game, game_key("game.exe"));
+  else if (game.contains(game_key("game.rom")))
+    exe_text = get<std::string>(game, game_key("game.rom"));
   else
     fail(fmt::format("{}: [game] missing 'exe' or 'rom' field", path));
   cfg.exe_path = host_resolve(cfg.project_root, exe_text);
 
   read_layout(game, cfg);
-  check_game_layout(cfg, game.contains("exe"));
+  check_game_layout(cfg, game.contains(game_key("game.exe")));
 
-  if (game.contains("discs")) {
-    for (const toml::value &disc : toml_read::array_at(game, "discs"))
-      cfg.discs.push_back(host_resolve(cfg.project_root, toml_read::item<std::string>(disc, "discs")));
-  } else if (game.contains("disc")) {
-    cfg.discs.push_back(host_resolve(cfg.project_root, get<std::string>(game, "disc")));
+  if (game.contains(game_key("game.discs"))) {
+    for (const toml::value &disc : toml_read::array_at(game, game_key("game.discs")))
+      cfg.discs.push_back(host_resolve(cfg.project_root, toml_read::item<std::string>(disc, game_key("game.discs"))));
+  } else if (game.contains(game_key("game.disc"))) {
+    cfg.discs.push_back(host_resolve(cfg.project_root, get<std::string>(game, game_key("game.disc"))));
   }
-  cfg.disc_serials = get_or<std::vector<std::string>>(game, "disc_serials", {});
-  if (game.contains("disc_crc")) {
-    cfg.disc_crc = hex32(game, "disc_crc", "game.disc_crc");
+  cfg.disc_serials = get_or<std::vector<std::string>>(game, game_key("game.disc_serials"), {});
+  if (game.contains(game_key("game.disc_crc"))) {
+    cfg.disc_crc = hex32(game, game_key("game.disc_crc"), "game.disc_crc");
     cfg.has_disc_crc = true;
   }
-  cfg.disc_sha1 = ascii_lower(get_or<std::string>(game, "disc_sha1", ""));
+  cfg.disc_sha1 = ascii_lower(get_or<std::string>(game, game_key("game.disc_sha1"), ""));
 }
 
 void read_netplay(const toml::value &t, GameConfig &cfg) {
-  cfg.require_cue = get_or(t, "require_cue", false);
-  cfg.required_tracks = int32_t(toml_read::int_in_range(t, "required_tracks", 0, 99, 0, "[netplay] required_tracks"));
-  if (t.contains("required_leadout_lba")) {
+  cfg.require_cue = get_or(t, game_key("netplay.require_cue"), false);
+  cfg.required_tracks =
+      int32_t(toml_read::int_in_range(t, game_key("netplay.required_tracks"), 0, 99, 0, "[netplay] required_tracks"));
+  if (t.contains(game_key("netplay.required_leadout_lba"))) {
     // A disc holds at most 100 minutes of 75 sectors a second.
-    cfg.required_leadout_lba =
-        uint32_t(toml_read::int_in_range(t, "required_leadout_lba", 0, 449999, 0, "[netplay] required_leadout_lba"));
+    cfg.required_leadout_lba = uint32_t(toml_read::int_in_range(t, game_key("netplay.required_leadout_lba"), 0, 449999,
+                                                                0, "[netplay] required_leadout_lba"));
     cfg.has_required_leadout_lba = true;
   }
-  cfg.required_disc_fp = ascii_lower(get_or<std::string>(t, "required_disc_fp", ""));
-  for (const std::string &fp : get_or<std::vector<std::string>>(t, "required_disc_fps", {}))
+  cfg.required_disc_fp = ascii_lower(get_or<std::string>(t, game_key("netplay.required_disc_fp"), ""));
+  for (const std::string &fp : get_or<std::vector<std::string>>(t, game_key("netplay.required_disc_fps"), {}))
     cfg.required_disc_fps.push_back(ascii_lower(fp));
-  cfg.local_viewport = ascii_lower(get_or<std::string>(t, "local_viewport", ""));
+  cfg.local_viewport = ascii_lower(get_or<std::string>(t, game_key("netplay.local_viewport"), ""));
   if (!cfg.local_viewport.empty() && cfg.local_viewport != "vertical_split")
     fail(fmt::format("[netplay] local_viewport must be \"vertical_split\", got '{}'", cfg.local_viewport));
-  cfg.local_viewport_aspect = ascii_lower(get_or<std::string>(t, "local_viewport_aspect", ""));
+  cfg.local_viewport_aspect = ascii_lower(get_or<std::string>(t, game_key("netplay.local_viewport_aspect"), ""));
   if (!cfg.local_viewport_aspect.empty()) {
     const std::string &aspect = cfg.local_viewport_aspect;
     if (aspect != "16:9" && aspect != "21:9" && aspect != "adaptive")
@@ -171,8 +173,10 @@ void read_recompiler_lists(const toml::value &rec, GameConfig &cfg) {
 }
 
 void read_vsync_query(const toml::value &q, const std::string &path, GameConfig &cfg) {
-  static const char *const kKeys[] = {"func", "counter_addr", "gpustat_ptr_addr", "timer1_ptr_addr",
-                                      "timer1_cache_addr"};
+  static const char *const kKeys[] = {
+      game_key("load_accel.vsync_query.func"), game_key("load_accel.vsync_query.counter_addr"),
+      game_key("load_accel.vsync_query.gpustat_ptr_addr"), game_key("load_accel.vsync_query.timer1_ptr_addr"),
+      game_key("load_accel.vsync_query.timer1_cache_addr")};
   int present = 0;
   for (const char *key : kKeys) present += q.contains(key) ? 1 : 0;
   if (present == 0) return;
@@ -184,10 +188,11 @@ void read_vsync_query(const toml::value &q, const std::string &path, GameConfig 
   uint32_t *const members[] = {&cfg.vsync_query_func, &cfg.vsync_query_counter_addr, &cfg.vsync_query_gpustat_ptr_addr,
                                &cfg.vsync_query_timer1_ptr_addr, &cfg.vsync_query_timer1_cache_addr};
   for (int i = 0; i < 5; ++i) *members[i] = hex32(q, kKeys[i], std::string("load_accel.vsync_query.") + kKeys[i]);
-  cfg.event_horizon_sites = hex32_list(q, "event_horizon_sites", "load_accel.vsync_query.event_horizon_sites");
-  cfg.event_horizon_extra_sites =
-      hex32_list(q, "event_horizon_extra_sites", "load_accel.vsync_query.event_horizon_extra_sites");
-  cfg.event_horizon_any = get_or(q, "event_horizon_any", false);
+  cfg.event_horizon_sites = hex32_list(q, game_key("load_accel.vsync_query.event_horizon_sites"),
+                                       "load_accel.vsync_query.event_horizon_sites");
+  cfg.event_horizon_extra_sites = hex32_list(q, game_key("load_accel.vsync_query.event_horizon_extra_sites"),
+                                             "load_accel.vsync_query.event_horizon_extra_sites");
+  cfg.event_horizon_any = get_or(q, game_key("load_accel.vsync_query.event_horizon_any"), false);
 }
 
 GameConfig load(const std::filesystem::path &abs, const toml::value &doc) {
@@ -209,9 +214,10 @@ GameConfig load(const std::filesystem::path &abs, const toml::value &doc) {
   if (!rec->contains("seeds")) fail(fmt::format("{}: [recompiler] missing 'seeds' field", path));
   read_recompiler_settings(*rec, path, exe_text, cfg);
 
-  if (const toml::value *video = sub_table(doc, "video")) cfg.offer_vulkan = get_or(*video, "offer_vulkan", false);
+  if (const toml::value *video = sub_table(doc, "video"))
+    cfg.offer_vulkan = get_or(*video, game_key("video.offer_vulkan"), false);
   if (const toml::value *shards = sub_table(doc, "data_shards"))
-    cfg.data_shard_funcs = hex32_list(*shards, "funcs", "data_shards.funcs");
+    cfg.data_shard_funcs = hex32_list(*shards, game_key("data_shards.funcs"), "data_shards.funcs");
   read_recompiler_lists(*rec, cfg);
   if (const toml::value *accel = sub_table(doc, "load_accel"))
     if (const toml::value *q = sub_table(*accel, "vsync_query")) read_vsync_query(*q, path, cfg);

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "config/setting_names.h"
+
 namespace MorvathenV4 {
 
 const PsxIrPreset k_psx_ir_presets[8] = {
@@ -39,10 +41,10 @@ uint32_t parse_hex32(const std::string &text, const std::string &field_name) {
     const char c = char(std::tolower(static_cast<unsigned char>(text[i])));
     value = value * 16 + uint64_t(c <= '9' ? c - '0' : c - 'a' + 10);
   }
-  const char *why = i == start                ? "stoul"
-                    : value > 0xFFFFFFFFu     ? "more than 32 bits"
-                    : i < text.size()         ? "text after the digits"
-                                              : nullptr;
+  const char *why = i == start            ? "stoul"
+                    : value > 0xFFFFFFFFu ? "more than 32 bits"
+                    : i < text.size()     ? "text after the digits"
+                                          : nullptr;
   if (why)
     throw std::runtime_error(
         fmt::format("config field '{}': expected hex string, got '{}' ({})", field_name, text, why));
@@ -152,20 +154,21 @@ int pad_mode_from_string(const std::string &text, int fallback) {
     throw std::runtime_error(
         "[controller] pad mode \"hybrid\" is not selectable. Hybrid is a game-owned mod policy, not a game.toml "
         "value. Use \"analog\" or \"digital\" here.");
-  if (mode == "analog") return kPadModeAnalog;
-  if (mode == "digital") return kPadModeDigital;
-  return fallback;
+  int code = fallback;
+  setting_code_of(k_pad_mode_names, mode, code);
+  return code;
 }
 
 int pad_mode_from_settings_string(const std::string &text, int fallback) {
   const std::string mode = ascii_lower(text);
-  if (mode == "hybrid" || mode == "analog") return kPadModeAnalog;
-  if (mode == "digital") return kPadModeDigital;
-  return fallback;
+  if (mode == "hybrid") return kPadModeAnalog;  // a mod's mode: analog when no mod owns it
+  int code = fallback;
+  setting_code_of(k_pad_mode_names, mode, code);
+  return code;
 }
 
 const char *pad_mode_to_string(int mode) {
-  return mode == kPadModeDigital ? "digital" : "analog";
+  return setting_name_of(k_pad_mode_names, mode, "analog");
 }
 
 }  // namespace MorvathenV4

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/settings_table.h"
 #include "gpu/color_lut.h"
 
 namespace {
@@ -30,84 +31,84 @@ struct Variable {
 };
 
 const Variable kVariables[] = {
-    {"PSX_BIOS_HLE",
+    {env_key("PSX_BIOS_HLE"),
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.bios_hle = on_unless_zero(v);
      }},
-    {"PSX_BIOS_HLE_KEEP_INTRO",
+    {env_key("PSX_BIOS_HLE_KEEP_INTRO"),
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.bios_hle_keep_intro = on_unless_zero(v);
      }},
-    {"PSX_HLE_SCHEDULER",
+    {env_key("PSX_HLE_SCHEDULER"),
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.hle_scheduler = on_unless_zero(v);
      }},
-    {"PSX_FIBER_STACK_KB",
+    {env_key("PSX_FIBER_STACK_KB"),
      [](PsxRunOptions &o, const char *v) {
        /* 1 GiB per thread is far beyond any guest */
        if (*v) o.fiber_stack_kb = (u32)clamp(std::strtoull(v, nullptr, 10), 256ull, 1048576ull);
      }},
-    {"PSX_FAIL_FAST_UNKNOWN_DISPATCH",
+    {env_key("PSX_FAIL_FAST_UNKNOWN_DISPATCH"),
      [](PsxRunOptions &o, const char *v) { o.fail_fast_unknown_dispatch = on_unless_zero(v); }},
-    {"PSX_RECURSION_LIMIT",
+    {env_key("PSX_RECURSION_LIMIT"),
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.recursion_limit = (int)clamp(std::strtol(v, nullptr, 10), 32l, 1000000l);
      }},
-    {"PSX_FNTRACE_ALL", [](PsxRunOptions &o, const char *v) { o.fntrace_all = not_zero(v); }},
-    {"PSX_RUN_DIGEST", [](PsxRunOptions &o, const char *v) { o.run_digest = not_zero(v); }},
-    {"PSX_DATA_SHARDS", [](PsxRunOptions &o, const char *v) { o.data_shards = not_zero(v); }},
-    {"PSX_OVERLAY_REGION_FLOOR",
+    {env_key("PSX_FNTRACE_ALL"), [](PsxRunOptions &o, const char *v) { o.fntrace_all = not_zero(v); }},
+    {env_key("PSX_RUN_DIGEST"), [](PsxRunOptions &o, const char *v) { o.run_digest = not_zero(v); }},
+    {env_key("PSX_DATA_SHARDS"), [](PsxRunOptions &o, const char *v) { o.data_shards = not_zero(v); }},
+    {env_key("PSX_OVERLAY_REGION_FLOOR"),
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.overlay_region_floor = (u32)std::strtoul(v, nullptr, 0);
      }},
-    {"PSX_FORCE_INTERP", [](PsxRunOptions &o, const char *v) { o.force_interp = not_zero(v); }},
-    {"PSX_SHELLWIN_INTERP", [](PsxRunOptions &o, const char *v) { o.shellwin_interp = not_zero(v); }},
-    {"PSX_PRECISE_SLICE", [](PsxRunOptions &o, const char *v) { o.precise_slice = first_is_one(v); }},
-    {"PSX_PRECISE_ALWAYS", [](PsxRunOptions &o, const char *v) { o.precise_always = first_is_one(v); }},
-    {"PSX_PRECISE_MARGIN",
+    {env_key("PSX_FORCE_INTERP"), [](PsxRunOptions &o, const char *v) { o.force_interp = not_zero(v); }},
+    {env_key("PSX_SHELLWIN_INTERP"), [](PsxRunOptions &o, const char *v) { o.shellwin_interp = not_zero(v); }},
+    {env_key("PSX_PRECISE_SLICE"), [](PsxRunOptions &o, const char *v) { o.precise_slice = first_is_one(v); }},
+    {env_key("PSX_PRECISE_ALWAYS"), [](PsxRunOptions &o, const char *v) { o.precise_always = first_is_one(v); }},
+    {env_key("PSX_PRECISE_MARGIN"),
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.precise_margin = (u32)clamp(std::strtol(v, nullptr, 10), 0l, 0x7FFFFFFFl);
      }},
-    {"PSX_KERNEL_BLESS", [](PsxRunOptions &o, const char *v) { o.kernel_bless = on_unless_zero(v); }},
-    {"PSX_KERNEL_PATCH_RANGES", [](PsxRunOptions &o, const char *v) { o.kernel_patch_ranges = on_unless_zero(v); }},
-    {"PSX_VARN_CARD_EVCB_PROTECT", [](PsxRunOptions &o, const char *v) { o.varn_card_evcb_protect = first_is_one(v); }},
-    {"PSX_EVENT_STEP_CONSERVATIVE",
+    {env_key("PSX_KERNEL_BLESS"), [](PsxRunOptions &o, const char *v) { o.kernel_bless = on_unless_zero(v); }},
+    {env_key("PSX_KERNEL_PATCH_RANGES"), [](PsxRunOptions &o, const char *v) { o.kernel_patch_ranges = on_unless_zero(v); }},
+    {env_key("PSX_VARN_CARD_EVCB_PROTECT"), [](PsxRunOptions &o, const char *v) { o.varn_card_evcb_protect = first_is_one(v); }},
+    {env_key("PSX_EVENT_STEP_CONSERVATIVE"),
      [](PsxRunOptions &o, const char *v) { o.event_step_conservative = first_is_one(v); }},
-    {"PSX_LOAD_DELAY", [](PsxRunOptions &o, const char *v) { o.load_delay = on_unless_zero(v); }},
-    {"PSX_MMIO_WAIT", [](PsxRunOptions &o, const char *v) { o.mmio_wait = on_unless_zero(v); }},
-    {"PSX_POLL_PROOF",
+    {env_key("PSX_LOAD_DELAY"), [](PsxRunOptions &o, const char *v) { o.load_delay = on_unless_zero(v); }},
+    {env_key("PSX_MMIO_WAIT"), [](PsxRunOptions &o, const char *v) { o.mmio_wait = on_unless_zero(v); }},
+    {env_key("PSX_POLL_PROOF"),
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.poll_proof = (u32)clamp(std::strtol(v, nullptr, 10), 0l, 0xFFFFl);
      }},
-    {"PSX_ICACHE", [](PsxRunOptions &o, const char *v) { o.icache = on_unless_zero(v); }},
-    {"PSX_IDLE_SKIP", [](PsxRunOptions &o, const char *v) { o.idle_skip = first_is_one(v); }},
-    {"PSX_POLL_SKIP", [](PsxRunOptions &o, const char *v) { o.poll_skip = on_unless_zero(v); }},
-    {"PSX_SPU_SAMPLE_EVENTS", [](PsxRunOptions &o, const char *v) { o.spu_sample_events = std::strcmp(v, "0") != 0; }},
-    {"PSX_EXC_CLEAR_RESUME_LATCH",
+    {env_key("PSX_ICACHE"), [](PsxRunOptions &o, const char *v) { o.icache = on_unless_zero(v); }},
+    {env_key("PSX_IDLE_SKIP"), [](PsxRunOptions &o, const char *v) { o.idle_skip = first_is_one(v); }},
+    {env_key("PSX_POLL_SKIP"), [](PsxRunOptions &o, const char *v) { o.poll_skip = on_unless_zero(v); }},
+    {env_key("PSX_SPU_SAMPLE_EVENTS"), [](PsxRunOptions &o, const char *v) { o.spu_sample_events = std::strcmp(v, "0") != 0; }},
+    {env_key("PSX_EXC_CLEAR_RESUME_LATCH"),
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.exc_clear_resume_latch = (int)std::strtol(v, nullptr, 10) != 0;
      }},
-    {"PSX_SAME_THREAD_RESTORE",
+    {env_key("PSX_SAME_THREAD_RESTORE"),
      [](PsxRunOptions &o, const char *v) {
        if (!*v) return;
        const int p = (int)std::strtol(v, nullptr, 10);
        o.same_thread_restore = p < -1 || p > 3 ? -1 : p;
      }},
-    {"PSX_DEFER_SWITCH", [](PsxRunOptions &o, const char *v) { o.defer_switch = on_unless_zero(v); }},
-    {"PSX_POLLHACK_VBLANK", [](PsxRunOptions &o, const char *v) { o.pollhack_vblank = first_is_one(v); }},
-    {"PSX_SCREEN",
+    {env_key("PSX_DEFER_SWITCH"), [](PsxRunOptions &o, const char *v) { o.defer_switch = on_unless_zero(v); }},
+    {env_key("PSX_POLLHACK_VBLANK"), [](PsxRunOptions &o, const char *v) { o.pollhack_vblank = first_is_one(v); }},
+    {env_key("PSX_SCREEN"),
      [](PsxRunOptions &o, const char *v) {
        u32 kind;
        o.screen = screen_kind_from_name(v, &kind, 0) ? (int)kind : -1;
      }},
-    {"PSX_NET_VRAM_DIRTY_VERIFY", [](PsxRunOptions &o, const char *v) { o.net_vram_dirty_verify = not_zero(v); }},
-    {"PSX_GL_INTERP_DIAG", [](PsxRunOptions &o, const char *v) { o.gl_interp_diag = not_zero(v); }},
-    {"PSX_SIO_PAD_SYNC_RX", [](PsxRunOptions &o, const char *v) { o.sio_pad_sync_rx = std::strcmp(v, "1") == 0; }},
-    {"PSX_AUDIO_SHADOW",
+    {env_key("PSX_NET_VRAM_DIRTY_VERIFY"), [](PsxRunOptions &o, const char *v) { o.net_vram_dirty_verify = not_zero(v); }},
+    {env_key("PSX_GL_INTERP_DIAG"), [](PsxRunOptions &o, const char *v) { o.gl_interp_diag = not_zero(v); }},
+    {env_key("PSX_SIO_PAD_SYNC_RX"), [](PsxRunOptions &o, const char *v) { o.sio_pad_sync_rx = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_AUDIO_SHADOW"),
      [](PsxRunOptions &o, const char *v) { o.audio_shadow = v[0] && std::strchr("1OTYoty", v[0]) != nullptr; }},
-    {"PSX_CD_DMA_TRACE", [](PsxRunOptions &o, const char *v) { o.cd_dma_trace = not_zero(v); }},
-    {"PSX_POST_LOAD_PROBE", [](PsxRunOptions &o, const char *v) { o.post_load_probe = first_is_one(v); }},
-    {"PSX_RB_CD_BISECT",
+    {env_key("PSX_CD_DMA_TRACE"), [](PsxRunOptions &o, const char *v) { o.cd_dma_trace = not_zero(v); }},
+    {env_key("PSX_POST_LOAD_PROBE"), [](PsxRunOptions &o, const char *v) { o.post_load_probe = first_is_one(v); }},
+    {env_key("PSX_RB_CD_BISECT"),
      [](PsxRunOptions &o, const char *v) {
        o.rb_cd_bisect = not_zero(v);
        unsigned lo = 0, hi = 0;
@@ -116,7 +117,7 @@ const Variable kVariables[] = {
          o.rb_cd_bisect_hi = int(hi);
        }
      }},
-    {"PSX_RB_CD_BISECT_ARM",
+    {env_key("PSX_RB_CD_BISECT_ARM"),
      [](PsxRunOptions &o, const char *v) {
        const unsigned long span = std::strtoul(v, nullptr, 10);
        if (span >= 1 && span <= 4095) o.rb_cd_bisect_arm = int(span);

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "config/config_values.h"
+#include "config/setting_names.h"
+#include "config/settings_table.h"
 #include "config/toml_read.h"
 
 namespace MorvathenV4 {
@@ -21,10 +23,11 @@ bool in_range(int64_t v, int64_t lo, int64_t hi) {
 }
 
 void read_localization(const toml::value &t, RuntimeConfig &rc) {
-  if (t.contains("language")) rc.language = get<std::string>(t, "language");
-  if (t.contains("default")) rc.language = get<std::string>(t, "default");
-  if (!t.contains("languages") || !t.at("languages").is_array()) return;
-  for (const toml::value &entry : t.at("languages").as_array()) {
+  if (t.contains(game_key("localization.language")))
+    rc.language = get<std::string>(t, game_key("localization.language"));
+  if (t.contains(game_key("localization.default"))) rc.language = get<std::string>(t, game_key("localization.default"));
+  if (!t.contains(game_key("localization.languages")) || !t.at(game_key("localization.languages")).is_array()) return;
+  for (const toml::value &entry : t.at(game_key("localization.languages")).as_array()) {
     if (!entry.contains("code")) continue;  // contains() also demands a table
     RuntimeConfig::LanguageOption option;
     option.code = get<std::string>(entry, "code");
@@ -95,44 +98,44 @@ void read_region_floor(const toml::value &v, RuntimeConfig &rc) {
 }
 
 void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem::path &root) {
-  if (t.contains("language")) rc.language = get<std::string>(t, "language");
-  if (t.contains("debug_port")) {
-    const int64_t port = get<int64_t>(t, "debug_port");
+  if (t.contains(game_key("runtime.language"))) rc.language = get<std::string>(t, game_key("runtime.language"));
+  if (t.contains(game_key("runtime.debug_port"))) {
+    const int64_t port = get<int64_t>(t, game_key("runtime.debug_port"));
     if (!in_range(port, 0, 65535)) fail(fmt::format("[runtime] debug_port out of range (0..65535): {}", port));
     rc.debug_port = uint16_t(port);
     rc.has_debug_port = true;
   }
-  if (t.contains("window_title")) {
-    rc.window_title = get<std::string>(t, "window_title");
+  if (t.contains(game_key("runtime.window_title"))) {
+    rc.window_title = get<std::string>(t, game_key("runtime.window_title"));
     rc.has_window_title = true;
   }
-  if (t.contains("controller")) {
-    const std::string kind = ascii_lower(get<std::string>(t, "controller"));
+  if (t.contains(game_key("runtime.controller"))) {
+    const std::string kind = ascii_lower(get<std::string>(t, game_key("runtime.controller")));
     if (kind != "digital" && kind != "dualshock")
       fail(fmt::format("[runtime] controller must be 'digital' or 'dualshock', got '{}'", kind));
     rc.controller_kind = kind;
     rc.has_controller_kind = true;
   }
-  if (t.contains("memcard_dir")) {
-    rc.memcard_dir = host_resolve(root, get<std::string>(t, "memcard_dir"));
+  if (t.contains(game_key("runtime.memcard_dir"))) {
+    rc.memcard_dir = host_resolve(root, get<std::string>(t, game_key("runtime.memcard_dir")));
     rc.has_memcard_dir = true;
   }
-  if (t.contains("disc_speed")) {
-    rc.disc_speed = get<std::string>(t, "disc_speed");
+  if (t.contains(game_key("runtime.disc_speed"))) {
+    rc.disc_speed = get<std::string>(t, game_key("runtime.disc_speed"));
     rc.has_disc_speed = true;
   }
-  if (t.contains("instant_max_per_frame")) {
-    const int64_t n = get<int64_t>(t, "instant_max_per_frame");
+  if (t.contains(game_key("runtime.instant_max_per_frame"))) {
+    const int64_t n = get<int64_t>(t, game_key("runtime.instant_max_per_frame"));
     if (!in_range(n, 1, 4096)) fail(fmt::format("[runtime] instant_max_per_frame out of range (1..4096): {}", n));
     rc.instant_max_per_frame = int32_t(n);
     rc.has_instant_max_per_frame = true;
   }
-  if (const toml::value *route = sub_table(t, "warm_cd_route")) {
+  if (const toml::value *route = sub_table(t, game_key("runtime.warm_cd_route"))) {
     std::fputs("morvathen: warning: [runtime.warm_cd_route] is deprecated; use [[runtime.warm_cd_routes]]\n", stderr);
     read_route(*route, "[runtime.warm_cd_route]", rc);
   }
-  if (t.contains("warm_cd_routes")) {
-    const toml::value &routes = t.at("warm_cd_routes");
+  if (t.contains(game_key("runtime.warm_cd_routes"))) {
+    const toml::value &routes = t.at(game_key("runtime.warm_cd_routes"));
     if (!routes.is_array() || routes.as_array().empty() || routes.as_array().size() > 16)
       fail("[[runtime.warm_cd_routes]] must contain 1..16 routes");
     size_t index = 0;
@@ -142,51 +145,55 @@ void read_runtime(const toml::value &t, RuntimeConfig &rc, const std::filesystem
     }
   }
   const std::pair<const char *, bool *> switches[] = {
-      {"fast_boot", &rc.fast_boot},
-      {"openbios", &rc.openbios},
-      {"bios_hle", &rc.bios_hle},
-      {"bios_hle_keep_intro", &rc.bios_hle_keep_intro},
-      {"hide_hidden_mod_features", &rc.hide_hidden_mod_features},
-      {"hle_scheduler", &rc.hle_scheduler},
-      {"overlay_cache", &rc.overlay_cache},
-      {"overlay_capture_history", &rc.overlay_capture_history},
+      {game_key("runtime.fast_boot"), &rc.fast_boot},
+      {game_key("runtime.openbios"), &rc.openbios},
+      {game_key("runtime.bios_hle"), &rc.bios_hle},
+      {game_key("runtime.bios_hle_keep_intro"), &rc.bios_hle_keep_intro},
+      {game_key("runtime.hide_hidden_mod_features"), &rc.hide_hidden_mod_features},
+      {game_key("runtime.hle_scheduler"), &rc.hle_scheduler},
+      {game_key("runtime.overlay_cache"), &rc.overlay_cache},
+      {game_key("runtime.overlay_capture_history"), &rc.overlay_capture_history},
   };
   for (const auto &[key, member] : switches)
     if (t.contains(key)) *member = get<bool>(t, key);
-  if (t.contains("overlay_capture_persist_dir")) {
-    rc.overlay_capture_persist_dir = get<std::string>(t, "overlay_capture_persist_dir");
+  if (t.contains(game_key("runtime.overlay_capture_persist_dir"))) {
+    rc.overlay_capture_persist_dir = get<std::string>(t, game_key("runtime.overlay_capture_persist_dir"));
     check_persist_dir(rc.overlay_capture_persist_dir);
   }
-  if (t.contains("turbo_loads")) {
-    rc.turbo_loads = get<bool>(t, "turbo_loads");
+  if (t.contains(game_key("runtime.turbo_loads"))) {
+    rc.turbo_loads = get<bool>(t, game_key("runtime.turbo_loads"));
     rc.has_turbo_loads = true;
   }
-  if (t.contains("offer_turbo_loads")) {
-    rc.offer_turbo_loads = get<bool>(t, "offer_turbo_loads");
+  if (t.contains(game_key("runtime.offer_turbo_loads"))) {
+    rc.offer_turbo_loads = get<bool>(t, game_key("runtime.offer_turbo_loads"));
     rc.has_offer_turbo_loads = true;
   }
-  if (t.contains("turbo_audio_sink")) rc.turbo_audio_sink = get<bool>(t, "turbo_audio_sink");
-  if (t.contains("idle_skip")) rc.idle_skip = get<bool>(t, "idle_skip");
-  if (t.contains("overlay_autocompile_cmd")) {
-    rc.overlay_autocompile_cmd = get<std::string>(t, "overlay_autocompile_cmd");
+  if (t.contains(game_key("runtime.turbo_audio_sink")))
+    rc.turbo_audio_sink = get<bool>(t, game_key("runtime.turbo_audio_sink"));
+  if (t.contains(game_key("runtime.idle_skip"))) rc.idle_skip = get<bool>(t, game_key("runtime.idle_skip"));
+  if (t.contains(game_key("runtime.overlay_autocompile_cmd"))) {
+    rc.overlay_autocompile_cmd = get<std::string>(t, game_key("runtime.overlay_autocompile_cmd"));
     rc.has_overlay_autocompile_cmd = !rc.overlay_autocompile_cmd.empty();
   }
-  if (t.contains("overlay_autocompile_cmd_tcc")) {
-    rc.overlay_autocompile_cmd_tcc = get<std::string>(t, "overlay_autocompile_cmd_tcc");
+  if (t.contains(game_key("runtime.overlay_autocompile_cmd_tcc"))) {
+    rc.overlay_autocompile_cmd_tcc = get<std::string>(t, game_key("runtime.overlay_autocompile_cmd_tcc"));
     rc.has_overlay_autocompile_cmd_tcc = !rc.overlay_autocompile_cmd_tcc.empty();
   }
-  if (t.contains("overlay_backend")) rc.overlay_backend = get<std::string>(t, "overlay_backend");
-  if (t.contains("overlay_region_floor")) read_region_floor(t.at("overlay_region_floor"), rc);
-  for (const toml::value &item : toml_read::array_or_empty(t, "overlay_native_block"))
-    rc.overlay_native_block.push_back(
-        parse_hex32(toml_read::item<std::string>(item, "overlay_native_block"), "runtime.overlay_native_block"));
+  if (t.contains(game_key("runtime.overlay_backend")))
+    rc.overlay_backend = get<std::string>(t, game_key("runtime.overlay_backend"));
+  if (t.contains(game_key("runtime.overlay_region_floor")))
+    read_region_floor(t.at(game_key("runtime.overlay_region_floor")), rc);
+  for (const toml::value &item : toml_read::array_or_empty(t, game_key("runtime.overlay_native_block")))
+    rc.overlay_native_block.push_back(parse_hex32(
+        toml_read::item<std::string>(item, game_key("runtime.overlay_native_block")), "runtime.overlay_native_block"));
 }
 
 void read_timing(const toml::value &t, RuntimeConfig &rc) {
   rc.has_timing_tweak = true;
-  if (t.contains("mode")) rc.timing_mode = ascii_lower(get<std::string>(t, "mode"));
-  for (const auto &[key, member] :
-       {std::pair{"extra_early", &rc.timing_extra_early}, std::pair{"extra_late", &rc.timing_extra_late}}) {
+  if (t.contains(game_key("quillet_timing.mode")))
+    rc.timing_mode = ascii_lower(get<std::string>(t, game_key("quillet_timing.mode")));
+  for (const auto &[key, member] : {std::pair{game_key("quillet_timing.extra_early"), &rc.timing_extra_early},
+                                    std::pair{game_key("quillet_timing.extra_late"), &rc.timing_extra_late}}) {
     if (!t.contains(key)) continue;
     const int64_t n = get<int64_t>(t, key);
     if (!in_range(n, 0, 60)) fail(fmt::format("[quillet_timing] {} out of range (0..60): {}", key, n));
@@ -202,28 +209,21 @@ void ranged_int(const toml::value &t, const char *key, int64_t lo, int64_t hi, c
   member = int(n);
 }
 
-// A string key that must be one of `words`; the code is its index.
-void word_code(const toml::value &t, const char *key, std::initializer_list<const char *> words, const char *message,
-               int &member) {
+// A string key that must be one of the table's names.
+template <std::size_t N>
+void word_code(const toml::value &t, const char *key, const SettingName (&names)[N], const char *message, int &member) {
   if (!t.contains(key)) return;
   const std::string text = get<std::string>(t, key);
-  int code = 0;
-  for (const char *word : words) {
-    if (text == word) {
-      member = code;
-      return;
-    }
-    ++code;
-  }
-  fail(fmt::format(fmt::runtime(message), text));
+  if (!setting_code_of(names, text, member)) fail(fmt::format(fmt::runtime(message), text));
 }
 
 void read_video(const toml::value &t, RuntimeConfig &rc) {
-  ranged_int(t, "supersampling", 1, 32, "[video] supersampling out of range (1..32): {}", rc.supersampling);
-  ranged_int(t, "depth24_trailing_margin", 0, 64, "[video] depth24_trailing_margin out of range (0..64): {}",
-             rc.depth24_trailing_margin);
-  if (t.contains("internal_resolution")) {
-    const toml::value &v = t.at("internal_resolution");
+  ranged_int(t, game_key("video.supersampling"), 1, 32, "[video] supersampling out of range (1..32): {}",
+             rc.supersampling);
+  ranged_int(t, game_key("video.depth24_trailing_margin"), 0, 64,
+             "[video] depth24_trailing_margin out of range (0..64): {}", rc.depth24_trailing_margin);
+  if (t.contains(game_key("video.internal_resolution"))) {
+    const toml::value &v = t.at(game_key("video.internal_resolution"));
     int lines = 0;
     bool ok = false;
     if (v.is_string()) {
@@ -238,62 +238,59 @@ void read_video(const toml::value &t, RuntimeConfig &rc) {
           "lines");
     rc.internal_resolution = lines;
   }
-  ranged_int(t, "resolution_reference_lines", 120, 1024,
+  ranged_int(t, game_key("video.resolution_reference_lines"), 120, 1024,
              "[video] resolution_reference_lines out of range (120..1024): {}", rc.resolution_reference_lines);
-  ranged_int(t, "window_width", 640, 7680, "[video] window_width out of range (640..7680): {}", rc.window_width);
-  if (t.contains("antialiasing")) rc.antialiasing = get<bool>(t, "antialiasing");
-  word_code(t, "texture_filtering", {"nearest", "bilinear"},
+  ranged_int(t, game_key("video.window_width"), 640, 7680, "[video] window_width out of range (640..7680): {}",
+             rc.window_width);
+  if (t.contains(game_key("video.antialiasing"))) rc.antialiasing = get<bool>(t, game_key("video.antialiasing"));
+  word_code(t, game_key("video.texture_filtering"), k_texture_filter_names,
             "[video] texture_filtering must be \"nearest\" or \"bilinear\": {}", rc.texture_filtering);
-  word_code(t, "fmv_filter", {"nearest", "bilinear", "sharp", "bicubic"},
+  word_code(t, game_key("video.fmv_filter"), k_fmv_filter_names,
             "[video] fmv_filter must be \"nearest\", \"bilinear\", \"sharp\" or \"bicubic\": {}", rc.fmv_filter);
-  word_code(t, "renderer", {"software", "opengl", "vulkan"},
+  word_code(t, game_key("video.renderer"), k_renderer_names,
             "[video] renderer must be \"software\", \"opengl\" or \"vulkan\": {}", rc.renderer);
   const std::pair<const char *, bool *> switches[] = {
-      {"offer_vulkan", &rc.offer_vulkan},
-      {"geometry_correction", &rc.geometry_correction},
-      {"perspective_texturing", &rc.perspective_texturing},
-      {"pgxp_cpu_mode", &rc.pgxp_cpu_mode},
+      {game_key("video.offer_vulkan"), &rc.offer_vulkan},
+      {game_key("video.geometry_correction"), &rc.geometry_correction},
+      {game_key("video.perspective_texturing"), &rc.perspective_texturing},
+      {game_key("video.pgxp_cpu_mode"), &rc.pgxp_cpu_mode},
   };
   for (const auto &[key, member] : switches)
     if (t.contains(key)) *member = get<bool>(t, key);
-  if (t.contains("pgxp_tolerance")) rc.pgxp_tolerance = get<double>(t, "pgxp_tolerance");
-  word_code(t, "crt_filter", {"raw", "crt", "composite", "trinitron"},
+  if (t.contains(game_key("video.pgxp_tolerance")))
+    rc.pgxp_tolerance = get<double>(t, game_key("video.pgxp_tolerance"));
+  word_code(t, game_key("video.crt_filter"), k_crt_filter_names,
             "[video] crt_filter must be \"raw\"|\"crt\"|\"composite\"|\"trinitron\": {}", rc.crt_filter);
-  if (t.contains("scanlines")) rc.scanlines = get<bool>(t, "scanlines");
-  if (t.contains("scanline_strength")) rc.scanline_strength = std::clamp(get<double>(t, "scanline_strength"), 0.0, 1.0);
-  if (t.contains("auto_skip_fmv")) rc.auto_skip_fmv = get<bool>(t, "auto_skip_fmv");
-  if (t.contains("offer_skip_fmv")) rc.offer_skip_fmv = get<bool>(t, "offer_skip_fmv");
-  for (const auto &[key, member] :
-       {std::pair{"fmv_skip_total_table", &rc.fmv_skip_total_table},
-        std::pair{"fmv_skip_movie_id", &rc.fmv_skip_movie_id}, std::pair{"fmv_skip_end_total", &rc.fmv_skip_end_total}})
+  if (t.contains(game_key("video.scanlines"))) rc.scanlines = get<bool>(t, game_key("video.scanlines"));
+  if (t.contains(game_key("video.scanline_strength")))
+    rc.scanline_strength = std::clamp(get<double>(t, game_key("video.scanline_strength")), 0.0, 1.0);
+  if (t.contains(game_key("video.auto_skip_fmv"))) rc.auto_skip_fmv = get<bool>(t, game_key("video.auto_skip_fmv"));
+  if (t.contains(game_key("video.offer_skip_fmv"))) rc.offer_skip_fmv = get<bool>(t, game_key("video.offer_skip_fmv"));
+  for (const auto &[key, member] : {std::pair{game_key("video.fmv_skip_total_table"), &rc.fmv_skip_total_table},
+                                    std::pair{game_key("video.fmv_skip_movie_id"), &rc.fmv_skip_movie_id},
+                                    std::pair{game_key("video.fmv_skip_end_total"), &rc.fmv_skip_end_total}})
     if (t.contains(key)) *member = int32_t(get<int64_t>(t, key));
-  if (t.contains("fmv_skip_no_xa")) rc.fmv_skip_no_xa = get<bool>(t, "fmv_skip_no_xa");
-  if (t.contains("fmv_skip_no_xa_hold")) {
-    const int32_t hold = int32_t(get<int64_t>(t, "fmv_skip_no_xa_hold"));
+  if (t.contains(game_key("video.fmv_skip_no_xa"))) rc.fmv_skip_no_xa = get<bool>(t, game_key("video.fmv_skip_no_xa"));
+  if (t.contains(game_key("video.fmv_skip_no_xa_hold"))) {
+    const int32_t hold = int32_t(get<int64_t>(t, game_key("video.fmv_skip_no_xa_hold")));
     if (hold < 4 || hold > 3600) fail("[video] fmv_skip_no_xa_hold must be between 4 and 3600 vblanks");
     rc.fmv_skip_no_xa_hold = hold;
   }
-  if (t.contains("low_latency_input")) rc.low_latency_input = get<bool>(t, "low_latency_input");
-  if (t.contains("vsync")) {
-    const std::string mode = get<std::string>(t, "vsync");
-    if (mode == "on" || mode == "vsync")
-      rc.vsync = 1;
-    else if (mode == "off" || mode == "immediate")
-      rc.vsync = 0;
-    else if (mode == "adaptive")
-      rc.vsync = -1;
-    else
-      fail(fmt::format("[video] vsync must be \"on\"|\"off\"|\"immediate\"|\"adaptive\": {}", mode));
-  }
-  if (t.contains("frame_interpolation")) rc.frame_interpolation = get<bool>(t, "frame_interpolation");
-  if (t.contains("frame_interpolation_fps")) {
-    const int32_t fps = int32_t(get<int64_t>(t, "frame_interpolation_fps"));
+  if (t.contains(game_key("video.low_latency_input")))
+    rc.low_latency_input = get<bool>(t, game_key("video.low_latency_input"));
+  word_code(t, game_key("video.vsync"), k_vsync_names,
+            "[video] vsync must be \"on\"|\"off\"|\"immediate\"|\"adaptive\": {}", rc.vsync);
+  if (t.contains(game_key("video.frame_interpolation")))
+    rc.frame_interpolation = get<bool>(t, game_key("video.frame_interpolation"));
+  if (t.contains(game_key("video.frame_interpolation_fps"))) {
+    const int32_t fps = int32_t(get<int64_t>(t, game_key("video.frame_interpolation_fps")));
     if (fps != 0 && fps < 90) fail("[video] frame_interpolation_fps must be 0 (display) or >= 90");
     rc.frame_interpolation_fps = fps;
   }
-  if (t.contains("offer_frame_interpolation")) rc.offer_frame_interpolation = get<bool>(t, "offer_frame_interpolation");
-  if (t.contains("aspect_ratio")) {
-    const std::string ratio = get<std::string>(t, "aspect_ratio");
+  if (t.contains(game_key("video.offer_frame_interpolation")))
+    rc.offer_frame_interpolation = get<bool>(t, game_key("video.offer_frame_interpolation"));
+  if (t.contains(game_key("video.aspect_ratio"))) {
+    const std::string ratio = get<std::string>(t, game_key("video.aspect_ratio"));
     if (!parse_aspect_ratio(ratio, rc.aspect_num, rc.aspect_den))
       fail(
           fmt::format("[video] aspect_ratio must be \"W:H\", no narrower than 4:3 and no wider than 32:9 (e.g. "
@@ -303,8 +300,9 @@ void read_video(const toml::value &t, RuntimeConfig &rc) {
 }
 
 void read_audio(const toml::value &t, RuntimeConfig &rc) {
-  ranged_int(t, "buffer_ms", 30, 500, "[audio] buffer_ms out of range (30..500): {}", rc.audio_buffer_ms);
-  if (t.contains("spu_hq")) rc.spu_hq = get<bool>(t, "spu_hq");
+  ranged_int(t, game_key("audio.buffer_ms"), 30, 500, "[audio] buffer_ms out of range (30..500): {}",
+             rc.audio_buffer_ms);
+  if (t.contains(game_key("audio.spu_hq"))) rc.spu_hq = get<bool>(t, game_key("audio.spu_hq"));
 }
 
 int analog_mode(bool analog) {
@@ -312,42 +310,53 @@ int analog_mode(bool analog) {
 }
 
 void read_controller(const toml::value &t, RuntimeConfig &rc) {
-  for (const char *key : {"default_analog", "p1_analog", "p2_analog", "default_mode", "p1_mode", "p2_mode", "p1_device",
-                          "p2_device", "lock_mode", "lock_device"})
+  for (const char *key :
+       {game_key("controller.default_analog"), game_key("controller.p1_analog"), game_key("controller.p2_analog"),
+        game_key("controller.default_mode"), game_key("controller.p1_mode"), game_key("controller.p2_mode"),
+        game_key("controller.p1_device"), game_key("controller.p2_device"), game_key("controller.lock_mode"),
+        game_key("controller.lock_device")})
     if (t.contains(key)) rc.has_controller_modes = true;
-  if (t.contains("default_analog")) rc.p1_pad_mode = rc.p2_pad_mode = analog_mode(get<bool>(t, "default_analog"));
-  if (t.contains("p1_analog")) rc.p1_pad_mode = analog_mode(get<bool>(t, "p1_analog"));
-  if (t.contains("p2_analog")) rc.p2_pad_mode = analog_mode(get<bool>(t, "p2_analog"));
-  if (t.contains("default_mode"))
-    rc.p1_pad_mode = rc.p2_pad_mode = pad_mode_from_string(get<std::string>(t, "default_mode"), 1);
-  if (t.contains("p1_mode")) rc.p1_pad_mode = pad_mode_from_string(get<std::string>(t, "p1_mode"), 1);
-  if (t.contains("p2_mode")) rc.p2_pad_mode = pad_mode_from_string(get<std::string>(t, "p2_mode"), 1);
-  if (t.contains("p1_device")) {
-    rc.p1_device = get<std::string>(t, "p1_device");
+  if (t.contains(game_key("controller.default_analog")))
+    rc.p1_pad_mode = rc.p2_pad_mode = analog_mode(get<bool>(t, game_key("controller.default_analog")));
+  if (t.contains(game_key("controller.p1_analog")))
+    rc.p1_pad_mode = analog_mode(get<bool>(t, game_key("controller.p1_analog")));
+  if (t.contains(game_key("controller.p2_analog")))
+    rc.p2_pad_mode = analog_mode(get<bool>(t, game_key("controller.p2_analog")));
+  if (t.contains(game_key("controller.default_mode")))
+    rc.p1_pad_mode = rc.p2_pad_mode = pad_mode_from_string(get<std::string>(t, game_key("controller.default_mode")), 1);
+  if (t.contains(game_key("controller.p1_mode")))
+    rc.p1_pad_mode = pad_mode_from_string(get<std::string>(t, game_key("controller.p1_mode")), 1);
+  if (t.contains(game_key("controller.p2_mode")))
+    rc.p2_pad_mode = pad_mode_from_string(get<std::string>(t, game_key("controller.p2_mode")), 1);
+  if (t.contains(game_key("controller.p1_device"))) {
+    rc.p1_device = get<std::string>(t, game_key("controller.p1_device"));
     rc.has_p1_device = !rc.p1_device.empty();
   }
-  if (t.contains("p2_device")) {
-    rc.p2_device = get<std::string>(t, "p2_device");
+  if (t.contains(game_key("controller.p2_device"))) {
+    rc.p2_device = get<std::string>(t, game_key("controller.p2_device"));
     rc.has_p2_device = !rc.p2_device.empty();
   }
-  if (t.contains("lock_mode")) rc.lock_mode = get<bool>(t, "lock_mode");
-  if (t.contains("lock_device")) rc.lock_device = get<bool>(t, "lock_device");
-  if (t.contains("deadzone")) {
-    ranged_int(t, "deadzone", 0, 32767, "[controller] deadzone out of range (0..32767): {}", rc.deadzone);
+  if (t.contains(game_key("controller.lock_mode"))) rc.lock_mode = get<bool>(t, game_key("controller.lock_mode"));
+  if (t.contains(game_key("controller.lock_device"))) rc.lock_device = get<bool>(t, game_key("controller.lock_device"));
+  if (t.contains(game_key("controller.deadzone"))) {
+    ranged_int(t, game_key("controller.deadzone"), 0, 32767, "[controller] deadzone out of range (0..32767): {}",
+               rc.deadzone);
     rc.has_deadzone = true;
   }
-  if (t.contains("multitap_port")) {
-    ranged_int(t, "multitap_port", 1, 2, "[controller] multitap_port must be 1 or 2, got {}", rc.multitap_port);
+  if (t.contains(game_key("controller.multitap_port"))) {
+    ranged_int(t, game_key("controller.multitap_port"), 1, 2, "[controller] multitap_port must be 1 or 2, got {}",
+               rc.multitap_port);
     rc.has_multitap_port = true;
   }
-  if (t.contains("multitap_analog")) {
-    rc.multitap_analog = get<bool>(t, "multitap_analog");
+  if (t.contains(game_key("controller.multitap_analog"))) {
+    rc.multitap_analog = get<bool>(t, game_key("controller.multitap_analog"));
     rc.has_multitap_analog = true;
   }
-  if (t.contains("legacy_pad_config")) rc.legacy_pad_config = get<bool>(t, "legacy_pad_config");
-  if (t.contains("anti_deadzone")) {
-    ranged_int(t, "anti_deadzone", 0, 32767, "[controller] anti_deadzone out of range (0..32767): {}",
-               rc.anti_deadzone);
+  if (t.contains(game_key("controller.legacy_pad_config")))
+    rc.legacy_pad_config = get<bool>(t, game_key("controller.legacy_pad_config"));
+  if (t.contains(game_key("controller.anti_deadzone"))) {
+    ranged_int(t, game_key("controller.anti_deadzone"), 0, 32767,
+               "[controller] anti_deadzone out of range (0..32767): {}", rc.anti_deadzone);
     rc.has_anti_deadzone = true;
   }
 }

@@ -7,6 +7,8 @@
 
 #include "config/atomic_file.h"
 #include "config/config_values.h"
+#include "config/setting_names.h"
+#include "config/settings_table.h"
 #include "config/toml_read.h"
 
 namespace MorvathenV4 {
@@ -68,18 +70,11 @@ void read_nonempty_path(const toml::value &t, const std::string &key, Setting<st
   if (string_of(t, key, s) && !s.empty()) member.set(std::filesystem::path(s));
 }
 
-void read_word(const toml::value &t, const std::string &key, std::initializer_list<const char *> words,
-               Setting<int> &member) {
+template <std::size_t N>
+void read_word(const toml::value &t, const std::string &key, const SettingName (&names)[N], Setting<int> &member) {
   std::string s;
-  if (!string_of(t, key, s)) return;
   int code = 0;
-  for (const char *w : words) {
-    if (s == w) {
-      member.set(code);
-      return;
-    }
-    ++code;
-  }
+  if (string_of(t, key, s) && setting_code_of(names, s, code)) member.set(code);
 }
 
 int snap(int32_t v, std::initializer_list<int> choices) {
@@ -90,69 +85,83 @@ int snap(int32_t v, std::initializer_list<int> choices) {
 }
 
 void read_video(const toml::value &t, UserSettings &s) {
-  read_word(t, "renderer", {"software", "opengl", "vulkan"}, s.renderer);
-  read_int(t, "supersampling", 1, 32, s.supersampling);
-  if (const toml::value *v = key_of(t, "internal_resolution")) {
+  read_word(t, user_key("video.renderer"), k_renderer_names, s.renderer);
+  read_int(t, user_key("video.supersampling"), 1, 32, s.supersampling);
+  if (const toml::value *v = key_of(t, user_key("video.internal_resolution"))) {
     int lines = 0;
     if (v->is_string() && psx_ir_parse(v->as_string().str.c_str(), lines)) s.internal_resolution.set(lines);
     int64_t n = 0;
-    if (int_in(t, "internal_resolution", 2, 8640, n)) s.internal_resolution.set(int(n));
+    if (int_in(t, user_key("video.internal_resolution"), 2, 8640, n)) s.internal_resolution.set(int(n));
   }
-  read_int(t, "window_width", 640, 7680, s.window_width);
-  read_bool(t, "antialiasing", s.antialiasing);
-  read_word(t, "texture_filtering", {"nearest", "bilinear"}, s.texture_filtering);
-  read_word(t, "fmv_filter", {"nearest", "bilinear", "sharp", "bicubic"}, s.fmv_filter);
-  read_bool(t, "geometry_correction", s.geometry_correction);
-  read_bool(t, "perspective_texturing", s.perspective_texturing);
-  read_word(t, "crt_filter", {"raw", "crt", "composite", "trinitron"}, s.crt_filter);
-  read_bool(t, "scanlines", s.scanlines);
-  if (const toml::value *v = key_of(t, "scanline_strength"); v && v->is_floating() && !std::isnan(v->as_floating()))
+  read_int(t, user_key("video.window_width"), 640, 7680, s.window_width);
+  read_bool(t, user_key("video.antialiasing"), s.antialiasing);
+  read_word(t, user_key("video.texture_filtering"), k_texture_filter_names, s.texture_filtering);
+  read_word(t, user_key("video.fmv_filter"), k_fmv_filter_names, s.fmv_filter);
+  read_bool(t, user_key("video.geometry_correction"), s.geometry_correction);
+  read_bool(t, user_key("video.perspective_texturing"), s.perspective_texturing);
+  read_word(t, user_key("video.crt_filter"), k_crt_filter_names, s.crt_filter);
+  read_bool(t, user_key("video.scanlines"), s.scanlines);
+  if (const toml::value *v = key_of(t, user_key("video.scanline_strength"));
+      v && v->is_floating() && !std::isnan(v->as_floating()))
     s.scanline_strength.set(std::clamp(v->as_floating(), 0.0, 1.0));
-  read_nonempty_path(t, "shader", s.shader);
-  read_bool(t, "auto_skip_fmv", s.auto_skip_fmv);
-  read_bool(t, "turbo_loads", s.turbo_loads);
-  read_bool(t, "fast_boot", s.fast_boot);
-  read_bool(t, "bios_hle", s.bios_hle);
-  if (const toml::value *v = key_of(t, "fullscreen")) {
+  read_nonempty_path(t, user_key("video.shader"), s.shader);
+  read_bool(t, user_key("video.auto_skip_fmv"), s.auto_skip_fmv);
+  read_bool(t, user_key("video.turbo_loads"), s.turbo_loads);
+  read_bool(t, user_key("video.fast_boot"), s.fast_boot);
+  read_bool(t, user_key("video.bios_hle"), s.bios_hle);
+  if (const toml::value *v = key_of(t, user_key("video.fullscreen"))) {
     if (v->is_boolean()) s.fullscreen.set(v->as_boolean() ? 1 : 0);
     if (v->is_integer()) s.fullscreen.set(uint64_t(v->as_integer()) <= 2 ? int(v->as_integer()) : 0);
   }
-  read_bool(t, "low_latency_input", s.low_latency_input);
-  std::string mode;
-  if (string_of(t, "vsync", mode)) {
-    if (mode == "on" || mode == "vsync") s.vsync.set(1);
-    if (mode == "off" || mode == "immediate") s.vsync.set(0);
-    if (mode == "adaptive") s.vsync.set(-1);
-  }
-  read_bool(t, "frame_interpolation", s.frame_interpolation);
+  read_bool(t, user_key("video.low_latency_input"), s.low_latency_input);
+  read_word(t, user_key("video.vsync"), k_vsync_names, s.vsync);
+  read_bool(t, user_key("video.frame_interpolation"), s.frame_interpolation);
   int32_t n32 = 0;
-  if (int32_of(t, "frame_interpolation_fps", n32) && (n32 == 0 || n32 >= 90)) s.frame_interpolation_fps.set(n32);
+  if (int32_of(t, user_key("video.frame_interpolation_fps"), n32) && (n32 == 0 || n32 >= 90))
+    s.frame_interpolation_fps.set(n32);
   std::string ratio;
   int num = 0, den = 0;
-  if (string_of(t, "aspect_ratio", ratio) && parse_aspect_ratio(ratio, num, den)) {
+  if (string_of(t, user_key("video.aspect_ratio"), ratio) && parse_aspect_ratio(ratio, num, den)) {
     s.aspect_num.set(num);
     s.aspect_den.set(den);
   }
-  read_bool(t, "adaptive_view", s.adaptive_view);
-  read_bool(t, "rewind", s.rewind);
-  if (int32_of(t, "rewind_depth", n32)) s.rewind_depth.set(snap(n32, {50, 100, 150, 200}));
-  if (int32_of(t, "rewind_interval", n32)) s.rewind_interval.set(snap(n32, {1, 4, 8, 12, 15}));
+  read_bool(t, user_key("video.adaptive_view"), s.adaptive_view);
+  read_bool(t, user_key("video.rewind"), s.rewind);
+  if (int32_of(t, user_key("video.rewind_depth"), n32)) s.rewind_depth.set(snap(n32, {50, 100, 150, 200}));
+  if (int32_of(t, user_key("video.rewind_interval"), n32)) s.rewind_interval.set(snap(n32, {1, 4, 8, 12, 15}));
 }
+
+struct PlayerKeys {
+  const char *device, *analog, *mode, *deadzone;
+};
+
+constexpr PlayerKeys kPlayerKeys[UserSettings::kPlayers] = {
+    {user_key("controller.p1_device"), user_key("controller.p1_analog"), user_key("controller.p1_mode"),
+     user_key("controller.p1_deadzone")},
+    {user_key("controller.p2_device"), user_key("controller.p2_analog"), user_key("controller.p2_mode"),
+     user_key("controller.p2_deadzone")},
+    {user_key("controller.p3_device"), user_key("controller.p3_analog"), user_key("controller.p3_mode"),
+     user_key("controller.p3_deadzone")},
+    {user_key("controller.p4_device"), user_key("controller.p4_analog"), user_key("controller.p4_mode"),
+     user_key("controller.p4_deadzone")},
+    {user_key("controller.p5_device"), user_key("controller.p5_analog"), user_key("controller.p5_mode"),
+     user_key("controller.p5_deadzone")},
+};
 
 void read_controller(const toml::value &t, UserSettings &s) {
   for (int p = 0; p < UserSettings::kPlayers; ++p) {
-    const std::string n = "p" + std::to_string(p + 1);
-    read_nonempty(t, n + "_device", s.device[p]);
-    const toml::value *analog = key_of(t, n + "_analog");
+    const PlayerKeys &k = kPlayerKeys[p];
+    read_nonempty(t, k.device, s.device[p]);
+    const toml::value *analog = key_of(t, k.analog);
     if (analog && analog->is_boolean()) s.pad_mode[p].set(analog->as_boolean() ? kPadModeAnalog : kPadModeDigital);
     std::string mode;
-    if (string_of(t, n + "_mode", mode)) s.pad_mode[p].set(pad_mode_from_settings_string(mode, kPadModeAnalog));
-    read_int(t, n + "_deadzone", 0, 32767, s.deadzone[p]);
+    if (string_of(t, k.mode, mode)) s.pad_mode[p].set(pad_mode_from_settings_string(mode, kPadModeAnalog));
+    read_int(t, k.deadzone, 0, 32767, s.deadzone[p]);
   }
-  read_bool(t, "multitap", s.multitap);
-  read_bool(t, "multitap_analog", s.multitap_analog);
+  read_bool(t, user_key("controller.multitap"), s.multitap);
+  read_bool(t, user_key("controller.multitap_analog"), s.multitap_analog);
   int64_t shared = 0;
-  if (int_in(t, "deadzone", 0, 32767, shared)) {
+  if (int_in(t, user_key("controller.deadzone"), 0, 32767, shared)) {
     s.shared_deadzone.set(int(shared));
     for (Setting<int> &dz : s.deadzone)
       if (!dz.present) dz.set(int(shared));
@@ -163,44 +172,45 @@ void read_document(const toml::value &doc, UserSettings &s) {
   if (const toml::value *t = table(doc, "video")) read_video(*t, s);
   if (const toml::value *t = table(doc, "audio")) {
     int32_t f = 0;
-    if (int32_of(*t, "frequency", f) && (f == 32000 || f == 32040 || f == 44100 || f == 48000)) s.frequency.set(f);
-    read_bool(*t, "spu_hq", s.spu_hq);
+    if (int32_of(*t, user_key("audio.frequency"), f) && (f == 32000 || f == 32040 || f == 44100 || f == 48000))
+      s.frequency.set(f);
+    read_bool(*t, user_key("audio.spu_hq"), s.spu_hq);
   }
   if (const toml::value *t = table(doc, "hotkeys")) {
-    read_int(*t, "rewind_pad", 0, 2098151, s.rewind_pad);
-    read_int(*t, "save_state_menu_pad", 0, 2098151, s.save_state_menu_pad);
-    read_int(*t, "fast_forward_pad", 0, 2098151, s.fast_forward_pad);
-    read_int(*t, "fast_forward_toggle_pad", 0, 2098151, s.fast_forward_toggle_pad);
+    read_int(*t, user_key("hotkeys.rewind_pad"), 0, 2098151, s.rewind_pad);
+    read_int(*t, user_key("hotkeys.save_state_menu_pad"), 0, 2098151, s.save_state_menu_pad);
+    read_int(*t, user_key("hotkeys.fast_forward_pad"), 0, 2098151, s.fast_forward_pad);
+    read_int(*t, user_key("hotkeys.fast_forward_toggle_pad"), 0, 2098151, s.fast_forward_toggle_pad);
   }
-  if (const toml::value *t = table(doc, "launcher")) read_bool(*t, "skip_launcher", s.skip_launcher);
-  if (const toml::value *t = table(doc, "debug")) read_int(*t, "port", 0, 65535, s.debug_port);
+  if (const toml::value *t = table(doc, "launcher")) read_bool(*t, user_key("launcher.skip_launcher"), s.skip_launcher);
+  if (const toml::value *t = table(doc, "debug")) read_int(*t, user_key("debug.port"), 0, 65535, s.debug_port);
   if (const toml::value *t = table(doc, "netplay")) {
-    read_nonempty(*t, "player_name", s.player_name);
-    read_nonempty(*t, "lobby_url", s.lobby_url);
+    read_nonempty(*t, user_key("netplay.player_name"), s.player_name);
+    read_nonempty(*t, user_key("netplay.lobby_url"), s.lobby_url);
   }
-  if (const toml::value *t = table(doc, "bios")) read_nonempty_path(*t, "path", s.bios_path);
+  if (const toml::value *t = table(doc, "bios")) read_nonempty_path(*t, user_key("bios.path"), s.bios_path);
   if (const toml::value *t = table(doc, "disc")) {
-    read_nonempty_path(*t, "path", s.disc_path);
+    read_nonempty_path(*t, user_key("disc.path"), s.disc_path);
     int32_t sel = 0;
-    if (int32_of(*t, "selected", sel)) s.selected_disc.set(std::max(sel, 1));
+    if (int32_of(*t, user_key("disc.selected"), sel)) s.selected_disc.set(std::max(sel, 1));
   }
   if (const toml::value *t = table(doc, "memcard")) {
-    read_nonempty_path(*t, "dir", s.memcard_dir);
-    read_nonempty_path(*t, "card1", s.card1_path);
-    read_nonempty_path(*t, "card2", s.card2_path);
-    read_bool(*t, "enable1", s.enable_card1);
-    read_bool(*t, "enable2", s.enable_card2);
+    read_nonempty_path(*t, user_key("memcard.dir"), s.memcard_dir);
+    read_nonempty_path(*t, user_key("memcard.card1"), s.card1_path);
+    read_nonempty_path(*t, user_key("memcard.card2"), s.card2_path);
+    read_bool(*t, user_key("memcard.enable1"), s.enable_card1);
+    read_bool(*t, user_key("memcard.enable2"), s.enable_card2);
   }
-  if (const toml::value *t = table(doc, "localization")) read_nonempty(*t, "language", s.language);
+  if (const toml::value *t = table(doc, "localization"))
+    read_nonempty(*t, user_key("localization.language"), s.language);
   if (const toml::value *t = table(doc, "quillet_timing")) {
     std::string mode;
-    if (string_of(*t, "mode", mode)) {
-      mode = ascii_lower(mode);
-      for (const char *accepted : {"stock", "off", "medium", "permissive", "easy", "custom"})
-        if (mode == accepted) s.timing_mode.set(mode);
-    }
-    read_int(*t, "extra_early", 0, 60, s.timing_extra_early);
-    read_int(*t, "extra_late", 0, 60, s.timing_extra_late);
+    int code = 0;
+    if (string_of(*t, user_key("quillet_timing.mode"), mode) &&
+        setting_code_of(k_timing_mode_names, ascii_lower(mode), code))
+      s.timing_mode.set(setting_name_of(k_timing_mode_names, code, "stock"));
+    read_int(*t, user_key("quillet_timing.extra_early"), 0, 60, s.timing_extra_early);
+    read_int(*t, user_key("quillet_timing.extra_late"), 0, 60, s.timing_extra_late);
   }
   if (const toml::value *t = table(doc, "controller")) read_controller(*t, s);
 }
@@ -265,26 +275,9 @@ std::string toml_float(double v) {
 }
 
 const char *internal_resolution_name(int lines) {
-  switch (lines) {
-    case 1:
-      return "native";
-    case -1:
-      return "display";
-    case 720:
-      return "720p";
-    case 1080:
-      return "1080p";
-    case 1440:
-      return "1440p";
-    case 2160:
-      return "4k";
-    case 2880:
-      return "5k";
-    case 4320:
-      return "8k";
-    default:
-      return nullptr;
-  }
+  for (const PsxIrPreset &preset : k_psx_ir_presets)
+    if (preset.value == lines) return preset.key;
+  return nullptr;
 }
 
 class Writer {
@@ -312,9 +305,8 @@ class Writer {
 
 void write_video(Writer &w, const UserSettings &s) {
   w.line("[video]");
-  w.opt(s.renderer, "renderer          = ", [](int v) {
-    return quote(v == 2 ? "vulkan" : v == 1 ? "opengl" : "software");
-  });
+  w.opt(s.renderer,
+        "renderer          = ", [](int v) { return quote(setting_name_of(k_renderer_names, v, "software")); });
   w.opt_int(s.supersampling, "supersampling     = ");
   if (s.internal_resolution.present) {
     const int lines = s.internal_resolution.value;
@@ -325,15 +317,14 @@ void write_video(Writer &w, const UserSettings &s) {
   }
   w.opt_int(s.window_width, "window_width      = ");
   w.opt_bool(s.antialiasing, "antialiasing      = ");
-  w.opt(s.texture_filtering, "texture_filtering = ", [](int v) { return quote(v ? "bilinear" : "nearest"); });
-  w.opt(s.fmv_filter, "fmv_filter        = ", [](int v) {
-    return quote(v == 1 ? "bilinear" : v == 2 ? "sharp" : v == 0 ? "nearest" : "bicubic");
-  });
+  w.opt(s.texture_filtering,
+        "texture_filtering = ", [](int v) { return quote(setting_name_of(k_texture_filter_names, v, "bilinear")); });
+  w.opt(s.fmv_filter,
+        "fmv_filter        = ", [](int v) { return quote(setting_name_of(k_fmv_filter_names, v, "bicubic")); });
   w.opt_bool(s.geometry_correction, "geometry_correction   = ");
   w.opt_bool(s.perspective_texturing, "perspective_texturing = ");
-  w.opt(s.crt_filter, "crt_filter        = ", [](int v) {
-    return quote(v == 1 ? "crt" : v == 2 ? "composite" : v == 3 ? "trinitron" : "raw");
-  });
+  w.opt(s.crt_filter,
+        "crt_filter        = ", [](int v) { return quote(setting_name_of(k_crt_filter_names, v, "raw")); });
   w.opt_bool(s.scanlines, "scanlines         = ");
   w.opt(s.scanline_strength, "scanline_strength = ", toml_float);
   w.opt_path(s.shader, "shader            = ");
@@ -342,7 +333,8 @@ void write_video(Writer &w, const UserSettings &s) {
   w.opt_bool(s.bios_hle, "bios_hle          = ");
   w.opt_int(s.fullscreen, "fullscreen        = ");
   w.opt_bool(s.low_latency_input, "low_latency_input = ");
-  w.opt(s.vsync, "vsync             = ", [](int v) { return quote(v > 0 ? "on" : v == 0 ? "immediate" : "adaptive"); });
+  w.opt(s.vsync,
+        "vsync             = ", [](int v) { return quote(setting_name_of(k_vsync_names, v > 0 ? 1 : v, "adaptive")); });
   w.opt_bool(s.frame_interpolation, "frame_interpolation = ");
   w.opt_int(s.frame_interpolation_fps, "frame_interpolation_fps = ");
   if (s.aspect_num.present || s.aspect_den.present)

@@ -3,11 +3,12 @@
 // The GPU keeps no GP0 or GP1 command rings, so their dumps answer empty.
 #include <string>
 
+#include "config/setting_names.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
-#include "debug/debug_text.h"
 #include "debug/debug_server_internal.h"
+#include "debug/debug_text.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_diag.h"
 #include "gpu/gpu_render.h"
@@ -92,9 +93,10 @@ void cmd_gpu_opcodes(int id, const char *) {
 void cmd_gpu_ring_stats(int id, const char *) {
   u32 oldest = 0, newest = 0;
   gpu_gp0_ring_frame_span(&oldest, &newest);
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":%u,\"capacity\":%u,\"max_words\":%u,\"oldest_frame\":%u,"
-                        "\"newest_frame\":%u}",
-                        id, gpu_gp0_ring_total(), gpu_gp0_ring_capacity(), gpu_gp0_ring_max_words(), oldest, newest);
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"total\":%u,\"capacity\":%u,\"max_words\":%u,\"oldest_frame\":%u,"
+      "\"newest_frame\":%u}",
+      id, gpu_gp0_ring_total(), gpu_gp0_ring_capacity(), gpu_gp0_ring_max_words(), oldest, newest);
 }
 
 void cmd_gpu_frame_dump(int id, const char *line) {
@@ -154,8 +156,8 @@ void cmd_video_info(int id, const char *) {
   debug_text_appendf(r,
                      "{\"id\":%d,\"ok\":true,\"backend\":\"%s\",\"preset\":%d,\"reference_lines\":%d,"
                      "\"requested_scale\":%d,\"effective_scale\":%d,\"internal_lines\":%u,\"gl\":%d,",
-                     id, backend == 1 ? "opengl" : backend == 2 ? "vulkan" : "software", preset, ref_lines, requested,
-                     scale, d.height * (u32)(scale < 1 ? 1 : scale), gl);
+                     id, setting_name_of(k_renderer_names, backend, "software"), preset, ref_lines, requested, scale,
+                     d.height * (u32)(scale < 1 ? 1 : scale), gl);
   debug_text_appendf(r,
                      "\"gl_max_dim\":%d,\"gl_max_scale\":%d,\"gl_clamp_reason\":%d,\"gl_alloc_retries\":%d,"
                      "\"gl_budget_mib\":%d,\"fbo_w\":%d,\"fbo_h\":%d,\"hidpi_window\":%d,\"window_w\":%d,"

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "config/setting_names.h"
+#include "config/settings_table.h"
 #include "core/machine/run_deadline.h"
 #include "frontend/host_text.h"
 #include "frontend/host_warning.h"
@@ -68,58 +70,55 @@ void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, Psx
     const char *word = argv[i];
     const bool has_value = i + 1 < argc;
     auto is = [&](const char *name) { return std::strcmp(word, name) == 0; };
-    if (is("--bios") && has_value) {
+    if (is(option_key("--bios")) && has_value) {
       o.bios_path = take_path_argument(argc, argv, i);
       o.bios_given = true;
-    } else if (is("--game") && has_value) {
+    } else if (is(option_key("--game")) && has_value) {
       o.game_config_path = take_path_argument(argc, argv, i);
-    } else if (is("--disc") && has_value) {
+    } else if (is(option_key("--disc")) && has_value) {
       o.disc_path = take_path_argument(argc, argv, i);
-    } else if (is("--debug-port") && has_value) {
+    } else if (is(option_key("--debug-port")) && has_value) {
       o.debug_port = debug_port_argument(argv[++i]);
-    } else if (is("--memcard-dir") && has_value) {
+    } else if (is(option_key("--memcard-dir")) && has_value) {
       o.memcard_dir = take_path_argument(argc, argv, i);
-    } else if (is("--renderer") && has_value) {
-      const char *name = argv[++i];
-      if (!std::strcmp(name, "software")) o.renderer_request = 0;
-      if (!std::strcmp(name, "opengl")) o.renderer_request = 1;
-      if (!std::strcmp(name, "vulkan")) o.renderer_request = 2;
-    } else if (is("--window-title") && has_value) {
+    } else if (is(option_key("--renderer")) && has_value) {
+      setting_code_of(k_renderer_names, argv[++i], o.renderer_request);
+    } else if (is(option_key("--window-title")) && has_value) {
       o.window_title = argv[++i];
-    } else if (is("--time-limit") && has_value) {
+    } else if (is(option_key("--time-limit")) && has_value) {
       parse_time_limit(argv[++i], o);
-    } else if (is("--launcher")) {
+    } else if (is(option_key("--launcher"))) {
       o.force_launcher = true;
-    } else if (is("--no-launcher")) {
+    } else if (is(option_key("--no-launcher"))) {
       o.skip_launcher = true;
-    } else if (is("--help") || is("-h")) {
+    } else if (is(option_key("--help")) || is(option_key("-h"))) {
       o.help = true;
-    } else if (is("--headless")) {
+    } else if (is(option_key("--headless"))) {
       g_headless = 1;
       o.skip_launcher = true;
-    } else if ((is("--lobby-host") || is("--lobby-join")) && has_value) {
-      o.lobby_host = is("--lobby-host");
+    } else if ((is(option_key("--lobby-host")) || is(option_key("--lobby-join"))) && has_value) {
+      o.lobby_host = is(option_key("--lobby-host"));
       o.lobby_room = argv[++i];
-    } else if (is("--lobby-player") && has_value) {
+    } else if (is(option_key("--lobby-player")) && has_value) {
       o.lobby_player = argv[++i];
-    } else if (is("--netplay")) {
+    } else if (is(option_key("--netplay"))) {
       net.enabled = 1;
-    } else if (is("--net-slot") && has_value) {
+    } else if (is(option_key("--net-slot")) && has_value) {
       net.enabled = 1;
       net.slot = decimal(argv[++i]);
-    } else if (is("--net-input-player") && has_value) {
+    } else if (is(option_key("--net-input-player")) && has_value) {
       net.enabled = 1;
       net.input_player = decimal(argv[++i]);
-    } else if (is("--net-bind") && has_value) {
+    } else if (is(option_key("--net-bind")) && has_value) {
       net.enabled = 1;
       psx_netplay_set_endpoint(net.bind, argv[++i]);
-    } else if (is("--net-peer") && has_value) {
+    } else if (is(option_key("--net-peer")) && has_value) {
       net.enabled = 1;
       psx_netplay_set_endpoint(net.peer, argv[++i]);
-    } else if (is("--net-delay") && has_value) {
+    } else if (is(option_key("--net-delay")) && has_value) {
       net.enabled = 1;
       net.delay = decimal(argv[++i]);
-    } else if (is("--net-session-id") && has_value) {
+    } else if (is(option_key("--net-session-id")) && has_value) {
       net.enabled = 1;
       net.session_id = uint32_t(std::strtoul(argv[++i], nullptr, 10));
     } else if (word[0] == '-') {
@@ -134,7 +133,7 @@ void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, Psx
 }
 
 void apply_headless_env(LaunchOptions &o) {
-  if (!env_switch_on("PSX_HEADLESS")) return;
+  if (!env_switch_on(env_key("PSX_HEADLESS"))) return;
   g_headless = 1;
   o.skip_launcher = true;
 }
@@ -164,6 +163,7 @@ const char *command_line_help() {
          "                          (PSX_NET_LOBBY_URL) and start the match once it is full\n"
          "  --lobby-join ROOM       join the listed online room ROOM and play its match\n"
          "  --lobby-player NAME     the name the room shows (default Player)\n"
+         "  --setup-selfcheck       report whether the overlay toolchain is set up, and end\n"
          "  --help, -h              print this text\n"
          "\n"
          "Window keys (config.ini [KeyMap] rebinds them): F11, Alt+Return or Ctrl+f toggles\n"

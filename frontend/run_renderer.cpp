@@ -2,30 +2,25 @@
 
 #include <cstdio>
 
+#include "config/setting_names.h"
 #include "core/machine/host.h"
 #include "frontend/mod_setters.h"
-
-namespace {
-
-const char *renderer_name(int renderer) {
-  return renderer == PSX_RENDERER_OPENGL ? "opengl" : renderer == PSX_RENDERER_VULKAN ? "vulkan" : "software";
-}
-
-}  // namespace
 
 int run_renderer_choose(int requested, bool netplay) {
   const int renderer = requested < 0 ? PSX_RENDERER_SOFTWARE : requested;
   if (!netplay) {
-    std::printf("morvathen: renderer backend requested: %s\n", renderer_name(renderer));
+    std::printf("morvathen: renderer backend requested: %s\n", setting_name_of(k_renderer_names, renderer, "software"));
     return renderer;
   }
   if (renderer == PSX_RENDERER_OPENGL) {
-    std::printf("morvathen: netplay \xE2\x80\x94 dual-raster (SW@1x CPU-auth + OpenGL present quality; no FBO readback)\n");
+    std::printf(
+        "morvathen: netplay \xE2\x80\x94 dual-raster (SW@1x CPU-auth + OpenGL present quality; no FBO readback)\n");
     std::printf("morvathen: renderer backend requested: opengl (netplay dual-raster)\n");
     return renderer;
   }
   if (renderer == PSX_RENDERER_VULKAN) {
-    std::printf("morvathen: netplay \xE2\x80\x94 Vulkan present not yet CPU-auth; using software window (was vulkan)\n");
+    std::printf(
+        "morvathen: netplay \xE2\x80\x94 Vulkan present not yet CPU-auth; using software window (was vulkan)\n");
     g_video_renderer = PSX_RENDERER_SOFTWARE;
     return PSX_RENDERER_SOFTWARE;
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "config/config_values.h"
+#include "config/setting_names.h"
 #include "core/machine/host.h"
 #include "frontend/display_aspect.h"
 #include "frontend/host_warning.h"
@@ -19,10 +20,6 @@ int g_video_ref_lines = 240;
 int g_video_texfilter = 0;
 
 namespace {
-
-const char *backend_name(int renderer) {
-  return renderer == PSX_RENDERER_OPENGL ? "opengl" : renderer == PSX_RENDERER_VULKAN ? "vulkan" : "software";
-}
 
 int reference_lines() {
   return g_video_ref_lines > 0 ? g_video_ref_lines : 240;
@@ -89,7 +86,7 @@ void startup_apply_scale(int supersampling, bool netplay) {
     g_video_scale = supersampling > 0 ? supersampling : 1;
     if (g_video_scale > max_factor) {
       std::printf("morvathen: supersampling %dx clamped to %dx (%s maximum)\n", g_video_scale, max_factor,
-                  backend_name(renderer));
+                  setting_name_of(k_renderer_names, renderer, "software"));
       g_video_scale = max_factor;
     }
   }
@@ -103,7 +100,8 @@ void startup_apply_scale(int supersampling, bool netplay) {
   } else {
     gr_set_scale(1);
     if (g_video_scale > 1)
-      std::printf("morvathen: netplay sim supersampling clamped to 1x (settings %dx kept for offline)\n", g_video_scale);
+      std::printf("morvathen: netplay sim supersampling clamped to 1x (settings %dx kept for offline)\n",
+                  g_video_scale);
   }
   g_video_requested_scale = g_video_scale;
   g_video_scale_applies = !netplay || dual;

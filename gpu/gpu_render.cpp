@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "config/setting_names.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
@@ -24,7 +25,7 @@ void gr_set_backend(int which) {
   g_b = &SW_BACKEND;
   g_effective = 0;
   if (which != 1 && which != 2) return;
-  const char *kind = which == 1 ? "opengl" : "vulkan";
+  const char *kind = setting_name_of(k_renderer_names, which, "vulkan");
   const GpuRenderBackend *t = g_registered[which];
   if (!t) {
     std::printf("morvathen: renderer = %s requested but unavailable \xE2\x80\x94 falling back to software\n", kind);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "config/settings_table.h"
 #include "overlays/codegen_fs.h"
 #include "overlays/codegen_host.h"
 #include "overlays/codegen_toolchain.h"
@@ -48,7 +49,8 @@ void codegen_host_reset(void) {
 bool bios_backends_missing(const fs::path &root) {
   const fs::path gen = root / "morvathen" / "generated";
   for (const std::string name : {"OpenBIOS", "SCPH1001"})
-    if (codegen_is_file(gen / (name + "_full.c")) && file_has_line_with(gen / (name + "_dispatch.c"), name + "_psx_bios_backend"))
+    if (codegen_is_file(gen / (name + "_full.c")) &&
+        file_has_line_with(gen / (name + "_dispatch.c"), name + "_psx_bios_backend"))
       return false;
   return true;
 }
@@ -96,7 +98,7 @@ std::string codegen_json_escape(const std::string &text) {
 
 void morvathen_codegen_host_forward_if_built(const CodegenHostConfig &cfg, int argc, char **argv) {
   bool wanted = false;
-  for (int i = 1; i < argc; i++) wanted = wanted || std::strcmp(argv[i], "--setup-selfcheck") == 0;
+  for (int i = 1; i < argc; i++) wanted = wanted || std::strcmp(argv[i], option_key("--setup-selfcheck")) == 0;
   if (!wanted) return;
   if (!cfg.cmake_target || !cfg.exe_basename) report_error("no codegen host config linked");
   codegen_host_discover(cfg);

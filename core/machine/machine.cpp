@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "config/setting_names.h"
 #include "core/data_shards.h"
 #include "core/device_services.h"
 #include "core/dispatch_tails.h"
 #include "core/fntrace.h"
 #include "core/guest_tty.h"
-#include "core/psx_exit_port.h"
 #include "core/interrupts.h"
 #include "core/machine/bios_hle_startup.h"
 #include "core/machine/machine_internal.h"
@@ -16,6 +16,7 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
+#include "core/psx_exit_port.h"
 #include "core/psx_icache.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_scheduler.h"
@@ -74,7 +75,7 @@ void choose_renderer() {
   gr_register_backend(PSX_RENDERER_VULKAN, vk_backend_get());
   gr_set_backend(want);
   if (gr_backend() == want || (want != PSX_RENDERER_OPENGL && want != PSX_RENDERER_VULKAN)) return;
-  const std::string text = std::string("The ") + (want == PSX_RENDERER_OPENGL ? "opengl" : "vulkan") +
+  const std::string text = std::string("The ") + setting_name_of(k_renderer_names, want, "vulkan") +
                            " renderer is not part of this build; the software renderer draws instead.";
   psx_host_message("Renderer Unavailable", text.c_str());
 }

@@ -1,0 +1,322 @@
+#include "config/settings_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "config/setting_names.h"
+#include "config/user_settings.h"
+#include "tests/config/temp_files.h"
+
+namespace {
+
+std::string source_text(const std::string &relative) {
+  std::ifstream in(std::string(MORV_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const char *source_name(SettingSource s) {
+  switch (s) {
+    case SETTING_GAME_TOML:
+      return "game.toml";
+    case SETTING_USER_TOML:
+      return "settings.toml";
+    case SETTING_ENVIRONMENT:
+      return "environment";
+    case SETTING_OPTION:
+      return "command line";
+  }
+  return "?";
+}
+
+std::string row_name(const SettingEntry &e) {
+  return std::string(source_name(e.source)) + " " + e.key;
+}
+
+// The file that reads a source's rows into their records, and how it names a key.
+struct Reader {
+  SettingSource source;
+  const char *file;
+  const char *lookup;
+};
+const Reader kReaders[] = {
+    {SETTING_GAME_TOML, "config/runtime_config.cpp", "game_key(\""},
+    {SETTING_GAME_TOML, "config/config_loader.cpp", "game_key(\""},
+    {SETTING_USER_TOML, "config/user_settings.cpp", "user_key(\""},
+    {SETTING_ENVIRONMENT, "config/run_options_env.cpp", "env_key(\""},
+    {SETTING_OPTION, "frontend/command_line.cpp", "option_key(\""},
+};
+
+bool is_reader_of(SettingSource s, const char *file) {
+  for (const Reader &r : kReaders)
+    if (r.source == s && std::string(r.file) == file) return true;
+  return false;
+}
+
+// What the program parses and does not apply yet: each line leaves this list
+// with the change that applies it.
+const char *const kNotYetApplied[] = {
+    "game.toml runtime.debug_port",
+    "game.toml runtime.controller",
+    "game.toml quillet_timing.mode",
+    "game.toml quillet_timing.extra_early",
+    "game.toml quillet_timing.extra_late",
+    "game.toml video.auto_skip_fmv",
+    "game.toml video.offer_skip_fmv",
+    "game.toml video.fmv_skip_total_table",
+    "game.toml video.fmv_skip_movie_id",
+    "game.toml video.fmv_skip_end_total",
+    "game.toml video.fmv_skip_no_xa",
+    "game.toml video.fmv_skip_no_xa_hold",
+    "game.toml video.offer_frame_interpolation",
+    "game.toml controller.anti_deadzone",
+    "game.toml game.disc_sha1",
+    "game.toml load_accel.vsync_query.event_horizon_any",
+    "settings.toml netplay.lobby_url",
+    "settings.toml quillet_timing.mode",
+    "settings.toml quillet_timing.extra_early",
+    "settings.toml quillet_timing.extra_late",
+};
+
+TEST(SettingsTable, EveryRowIsReadWhereItsSourceIsRead) {
+  std::string texts[std::size(kReaders)];
+  for (std::size_t r = 0; r < std::size(kReaders); ++r) {
+    texts[r] = source_text(kReaders[r].file);
+    ASSERT_FALSE(texts[r].empty()) << kReaders[r].file;
+  }
+  for (const SettingEntry &e : k_settings_table) {
+    if (!e.field) continue;  // its consumer reads it
+    bool read = false;
+    for (std::size_t r = 0; r < std::size(kReaders); ++r)
+      read = read || (kReaders[r].source == e.source &&
+                      texts[r].find(std::string(kReaders[r].lookup) + e.key + "\")") != std::string::npos);
+    EXPECT_TRUE(read) << row_name(e) << ": no reader looks it up";
+  }
+}
+
+TEST(SettingsTable, EveryRowsConsumerReadsWhatTheRowFills) {
+  for (const SettingEntry &e : k_settings_table) {
+    if (!e.consumer) continue;
+    const std::string text = source_text(e.consumer);
+    ASSERT_FALSE(text.empty()) << row_name(e) << ": no file " << e.consumer;
+    if (!e.field) {  // the consumer reads the variable itself
+      EXPECT_NE(text.find(std::string("\"") + e.key + "\""), std::string::npos)
+          << row_name(e) << ": " << e.consumer << " never names it";
+      continue;
+    }
+    EXPECT_FALSE(is_reader_of(e.source, e.consumer)) << row_name(e) << ": its reader is no consumer";
+    const std::string field = e.field;
+    const size_t colons = field.rfind("::");
+    ASSERT_NE(colons, std::string::npos) << row_name(e) << ": field " << field;
+    const std::regex member("(\\.|->)" + field.substr(colons + 2) + "\\b");
+    EXPECT_TRUE(std::regex_search(text, member)) << row_name(e) << ": " << e.consumer << " never reads " << field;
+  }
+}
+
+TEST(SettingsTable, RowsNothingAppliesAreTheListedOnes) {
+  std::set<std::string> open;
+  for (const SettingEntry &e : k_settings_table)
+    if (!e.consumer) open.insert(row_name(e));
+  const std::set<std::string> listed(std::begin(kNotYetApplied), std::end(kNotYetApplied));
+  for (const std::string &name : open) EXPECT_TRUE(listed.count(name)) << name << " is parsed and applied nowhere";
+  for (const std::string &name : listed)
+    EXPECT_TRUE(open.count(name)) << name << " has a consumer: drop it from the list";
+}
+
+TEST(SettingsTable, KeysAreUniqueAndWrittenAsTheirSourceSpellsThem) {
+  const std::regex toml_key("[a-z_]+(\\.[a-z0-9_]+)+"), variable("[A-Z][A-Z0-9_]*"), option("--?[a-z][a-z0-9-]*");
+  std::set<std::string> seen;
+  for (const SettingEntry &e : k_settings_table) {
+    EXPECT_TRUE(seen.insert(row_name(e)).second) << row_name(e) << " twice";
+    const std::regex &shape = e.source == SETTING_ENVIRONMENT ? variable
+                              : e.source == SETTING_OPTION    ? option
+                                                              : toml_key;
+    EXPECT_TRUE(std::regex_match(e.key, shape)) << row_name(e);
+    EXPECT_NE(e.fallback, nullptr) << row_name(e);
+    EXPECT_NE(e.range, nullptr) << row_name(e);
+  }
+}
+
+TEST(SettingsTable, PrecedenceIsGameThenSettingsThenEnvironmentThenCommandLine) {
+  for (const SettingEntry &e : k_settings_table) EXPECT_EQ(int(e.rank), int(e.source) + 1) << row_name(e);
+}
+
+TEST(SettingsTable, EveryVariableTheStartUpNamesIsARow) {
+  const std::regex variable("\"([A-Z][A-Z0-9]*(_[A-Z0-9]+)+)\"");
+  int files = 0;
+  for (const char *folder : {"config", "frontend"}) {
+    for (const auto &entry :
+         std::filesystem::recursive_directory_iterator(std::string(MORV_SOURCE_DIR) + "/" + folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      ++files;
+      const std::string text = source_text(std::filesystem::relative(entry.path(), MORV_SOURCE_DIR).string());
+      for (std::sregex_iterator v(text.begin(), text.end(), variable), end; v != end; ++v)
+        EXPECT_TRUE(setting_find(SETTING_ENVIRONMENT, (*v)[1].str()))
+            << entry.path().filename().string() << " reads " << (*v)[1] << ", which the table lacks";
+    }
+  }
+  EXPECT_GE(files, 100);
+}
+
+TEST(SettingsTable, EveryVariableTheProgramReadsIsARow) {
+  // getenv("X"), env_switch_on("X"), env_u32("X", ...), switch_set("X") and the like
+  const std::regex read("(getenv|env_[a-z0-9_]+|switch_on|switch_set)\\(\\s*\"([A-Z][A-Z0-9_]*)\"");
+  int reads = 0;
+  for (const char *folder : {"core", "devices", "gpu", "media", "mods", "snapshots", "overlays", "netplay", "net",
+                             "debug", "launcher", "config", "frontend"}) {
+    for (const auto &entry :
+         std::filesystem::recursive_directory_iterator(std::string(MORV_SOURCE_DIR) + "/" + folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string text = source_text(std::filesystem::relative(entry.path(), MORV_SOURCE_DIR).string());
+      for (std::sregex_iterator v(text.begin(), text.end(), read), end; v != end; ++v, ++reads)
+        EXPECT_TRUE(setting_find(SETTING_ENVIRONMENT, (*v)[2].str()))
+            << entry.path().filename().string() << " reads " << (*v)[2] << ", which the table lacks";
+    }
+  }
+  EXPECT_GE(reads, 50);
+}
+
+template <std::size_t N>
+std::set<std::string> names_of(const SettingName (&names)[N]) {
+  std::set<std::string> out;
+  for (const SettingName &n : names) out.insert(n.name);
+  return out;
+}
+
+TEST(SettingsTable, EnumeratedRangesAreTheirNameTables) {
+  struct Case {
+    SettingSource source;
+    const char *key;
+    std::set<std::string> names;
+  };
+  const Case cases[] = {
+      {SETTING_GAME_TOML, "video.renderer", names_of(k_renderer_names)},
+      {SETTING_USER_TOML, "video.renderer", names_of(k_renderer_names)},
+      {SETTING_OPTION, "--renderer", names_of(k_renderer_names)},
+      {SETTING_GAME_TOML, "video.texture_filtering", names_of(k_texture_filter_names)},
+      {SETTING_USER_TOML, "video.texture_filtering", names_of(k_texture_filter_names)},
+      {SETTING_GAME_TOML, "video.fmv_filter", names_of(k_fmv_filter_names)},
+      {SETTING_USER_TOML, "video.fmv_filter", names_of(k_fmv_filter_names)},
+      {SETTING_GAME_TOML, "video.crt_filter", names_of(k_crt_filter_names)},
+      {SETTING_USER_TOML, "video.crt_filter", names_of(k_crt_filter_names)},
+      {SETTING_GAME_TOML, "video.vsync", names_of(k_vsync_names)},
+      {SETTING_USER_TOML, "video.vsync", names_of(k_vsync_names)},
+      {SETTING_GAME_TOML, "quillet_timing.mode", names_of(k_timing_mode_names)},
+      {SETTING_USER_TOML, "quillet_timing.mode", names_of(k_timing_mode_names)},
+      {SETTING_GAME_TOML, "controller.p1_mode", names_of(k_pad_mode_names)},
+      {SETTING_GAME_TOML, "controller.default_mode", names_of(k_pad_mode_names)},
+  };
+  for (const Case &c : cases) {
+    const SettingEntry *e = setting_find(c.source, c.key);
+    ASSERT_NE(e, nullptr) << c.key;
+    std::set<std::string> range;
+    std::stringstream words(e->range);
+    for (std::string w; std::getline(words, w, '|');) range.insert(w);
+    EXPECT_EQ(range, c.names) << row_name(*e);
+  }
+}
+
+// A value the settings.toml reader accepts for the row.
+std::string sample_value(const SettingEntry &e) {
+  static const std::map<std::string, std::string> kInts = {
+      {"video.window_width", "1280"}, {"video.frame_interpolation_fps", "120"}, {"audio.frequency", "48000"}};
+  const std::string range = e.range;
+  switch (e.type) {
+    case SETTING_BOOL:
+      return "true";
+    case SETTING_INT:
+      return kInts.count(e.key) ? kInts.at(e.key) : "1";
+    case SETTING_FLOAT:
+      return "0.25";
+    case SETTING_WORD:
+      return "\"" + range.substr(0, range.find('|')) + "\"";
+    default:
+      return std::string(e.key) == "video.aspect_ratio" ? "\"16:9\"" : "\"x\"";
+  }
+}
+
+TEST(SettingsTable, TheSettingsWriterWritesOnlyRowsAndEveryRowItKeeps) {
+  // every row set, section by section
+  std::map<std::string, std::string> sections;
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source != SETTING_USER_TOML) continue;
+    const std::string key = e.key;
+    const size_t dot = key.find('.');
+    sections[key.substr(0, dot)] += key.substr(dot + 1) + " = " + sample_value(e) + "\n";
+  }
+  std::string text;
+  for (const auto &[section, body] : sections) text += "[" + section + "]\n" + body;
+  TempDir t;
+  const MorvathenV4::UserSettings read = MorvathenV4::load_user_settings(t.write("settings.toml", text));
+  ASSERT_FALSE(read.syntax_error) << text;
+  std::set<std::string> written;
+  std::stringstream lines(MorvathenV4::format_user_settings(read));
+  const std::regex heading("\\[([a-z_]+)\\]"), assignment("([a-z0-9_]+) *=.*");
+  std::string section;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, heading)) section = m[1];
+    if (std::regex_match(line, m, assignment)) written.insert(section + "." + m[1].str());
+  }
+  for (const std::string &key : written)
+    EXPECT_TRUE(setting_find(SETTING_USER_TOML, key)) << "settings.toml is written with " << key;
+  // read and kept in another key: turbo_loads is never written, pN_analog becomes pN_mode
+  const std::set<std::string> read_only = {"video.turbo_loads",    "controller.p1_analog", "controller.p2_analog",
+                                           "controller.p3_analog", "controller.p4_analog", "controller.p5_analog"};
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source != SETTING_USER_TOML || read_only.count(e.key)) continue;
+    EXPECT_TRUE(written.count(e.key)) << e.key << " is read and never written";
+  }
+}
+
+bool any_toml_row(const std::string &key) {
+  return setting_find(SETTING_GAME_TOML, key) || setting_find(SETTING_USER_TOML, key);
+}
+
+TEST(SettingsTable, EveryOptionVariableAndKeyTheReadmeNamesIsARow) {
+  const std::string readme = source_text("README.md");
+  ASSERT_FALSE(readme.empty());
+  int options = 0, variables = 0, keys = 0;
+  // options as the text quotes them: inside `...`
+  const std::regex quoted("`([^`]*)`"), option("(^|[^a-z0-9-])(--[a-z][a-z0-9-]*)");
+  for (std::sregex_iterator q(readme.begin(), readme.end(), quoted), end; q != end; ++q) {
+    const std::string span = (*q)[1];
+    for (std::sregex_iterator o(span.begin(), span.end(), option); o != end; ++o, ++options)
+      EXPECT_TRUE(setting_find(SETTING_OPTION, (*o)[2].str())) << "README names option " << (*o)[2];
+  }
+  const std::regex variable("\\b[A-Z][A-Z0-9]+(_[A-Z0-9]+)+\\b");
+  for (std::sregex_iterator v(readme.begin(), readme.end(), variable), end; v != end; ++v, ++variables)
+    EXPECT_TRUE(setting_find(SETTING_ENVIRONMENT, v->str())) << "README names variable " << v->str();
+  // "[video] `scanlines` and `scanline_strength`", "`overlay_cache` in game.toml"
+  const std::regex in_section("\\[([a-z_]+)\\] `([a-z0-9_]+)[^`]*`((?: (?:and|or) `[a-z0-9_]+[^`]*`)*)");
+  const std::regex more("`([a-z0-9_]+)");
+  for (std::sregex_iterator k(readme.begin(), readme.end(), in_section), end; k != end; ++k) {
+    const std::string section = (*k)[1];
+    std::string named = "`" + (*k)[2].str() + (*k)[3].str();
+    for (std::sregex_iterator m(named.begin(), named.end(), more); m != end; ++m, ++keys)
+      EXPECT_TRUE(any_toml_row(section + "." + (*m)[1].str())) << "README names [" << section << "] " << (*m)[1];
+  }
+  const std::regex game_key("`([a-z0-9_]+)` in game\\.toml");
+  for (std::sregex_iterator k(readme.begin(), readme.end(), game_key), end; k != end; ++k, ++keys) {
+    bool found = false;
+    for (const SettingEntry &e : k_settings_table)
+      found = found || (e.source == SETTING_GAME_TOML && std::string(e.key).ends_with("." + (*k)[1].str()));
+    EXPECT_TRUE(found) << "README names game.toml " << (*k)[1];
+  }
+  // the README's lists are there to be checked
+  EXPECT_GE(options, 10);
+  EXPECT_GE(variables, 10);
+  EXPECT_GE(keys, 5);
+}
+
+}  // namespace
