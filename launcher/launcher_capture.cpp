@@ -30,6 +30,12 @@ void follow_source_mode(LauncherModel *m, int p) {
   if (src == 2) m->settings.pad_mode[p] = 1;
 }
 
+bool profile_has_mode(const LauncherSystemProfile *prof, int mode) {
+  for (int i = 0; i < prof->pad_mode_count; i++)
+    if (prof->pad_modes[i].id == mode) return true;
+  return false;
+}
+
 const char *const kHotkeyNames[18] = {"Fullscreen",
                                       "Reset",
                                       "Pause",
@@ -72,6 +78,19 @@ void map_step_capture(LauncherModel *m) {
 }
 
 }  // namespace
+
+extern "C" void launcher_model_set_pad_mode(LauncherModel *m, int player, int mode) {
+  if (!m || !m->game.pad_modes_offered || !m->game.per_player_pad_modes) return;
+  const int p = player > 0 ? 1 : 0;
+  const LauncherSystemProfile *prof = m->profile;
+  if (prof && prof->pad_modes && prof->pad_mode_count > 0) {
+    if (profile_has_mode(prof, mode)) m->settings.pad_mode[p] = mode;
+  } else if (m->settings.player_source[p] == 1) {
+    if (mode == 2) m->settings.pad_mode[p] = 2;
+  } else {
+    m->settings.pad_mode[p] = std::clamp(mode, 1, 2);
+  }
+}
 
 extern "C" {
 

@@ -356,6 +356,10 @@ void launcher_model_toggle_memcard(LauncherModel *model, int slot);
 void launcher_model_set_source(LauncherModel *model, int player, int source, int instance, const char *name,
                                const char *guid);
 const char *launcher_model_player_src_label(const LauncherModel *model, int player);
+/* Pad modes: player 1 has its own, players 2 to 8 share one (an index above
+   0 is player 2's). With the profile's table only its ids are taken; without
+   one a keyboard player takes only 2 (digital), others 1..2. */
+void launcher_model_set_pad_mode(LauncherModel *model, int player, int mode);
 /* The controls a player binds: the profile's count, at most 24 (12 without one). */
 int launcher_model_active_button_count(const LauncherModel *model, int player);
 /* A key capture (slot 0 primary, 1 alternative) of the current player's

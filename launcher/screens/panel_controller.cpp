@@ -1,6 +1,6 @@
 /* The dashboard's controller panel: one small panel per visible player with
-   its input source, "Configure" (the controller view of that player) and
-   whether a source is assigned. */
+   its pad mode, input source, "Configure" (the controller view of that
+   player) and whether a source is assigned. */
 #include <imgui.h>
 
 #include <algorithm>
@@ -31,6 +31,36 @@ void draw_connection(const LauncherModel *m, const LauncherTheme &t, int index, 
   ImGui::TextColored(connected ? t.ok : t.text_dim, "%s", text);
 }
 
+const LauncherPadMode kDefaultModes[2] = {{1, "Analog", 0}, {2, "D-Pad", 0}};
+
+/* One button per mode, the player's own filled in the accent colour; a
+   keyboard player without the profile's modes has no analog mode. */
+void draw_pad_modes(LauncherModel *m, const LauncherTheme &t, int index) {
+  const LauncherSystemProfile *prof = m->profile;
+  const bool own = prof && prof->pad_modes && prof->pad_mode_count > 0;
+  const LauncherPadMode *modes = own ? prof->pad_modes : kDefaultModes;
+  const int count = own ? std::min(prof->pad_mode_count, 8) : 2;
+  const int current = m->settings.pad_mode[index > 0 ? 1 : 0];
+  const bool keyboard = m->settings.player_source[index] == 1;
+  const float w = (ImGui::GetContentRegionAvail().x - (float)(count - 1) * 4.0f) / (float)count;
+  for (int i = 0; i < count; i++) {
+    if (i) ImGui::SameLine(0.0f, 4.0f);
+    const bool on = modes[i].id == current, blocked = !own && keyboard && modes[i].id == 1;
+    ImGui::PushStyleColor(ImGuiCol_Button, on ? t.accent : t.control);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, on ? t.accent : blocked ? t.control : t.control_hover);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, blocked ? t.control : t.accent);
+    ImGui::PushStyleColor(ImGuiCol_Text, on ? t.on_accent : blocked ? t.text_dim : t.text);
+    ImGui::BeginDisabled(blocked);
+    char mark[32];
+    std::snprintf(mark, sizeof mark, "pad_mode_%d_%d", index, modes[i].id);
+    if (ImGui::Button(modes[i].label, ImVec2(w, 28.0f))) launcher_model_set_pad_mode(m, index, modes[i].id);
+    ui_item_mark(mark);
+    ImGui::EndDisabled();
+    ImGui::PopStyleColor(4);
+  }
+  ImGui::Dummy(ImVec2(0.0f, 6.0f));
+}
+
 void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, float width) {
   char name[24];
   std::snprintf(name, sizeof name, "player%d", index);
@@ -39,6 +69,7 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, floa
   char title[24];
   std::snprintf(title, sizeof title, "%s %d", "PLAYER", index + 1);
   eyebrow_tracked(title);
+  if (m->game.pad_modes_offered && m->game.per_player_pad_modes) draw_pad_modes(m, t, index);
   draw_source_combo(m, index, "##src");
   ImGui::Dummy(ImVec2(0.0f, 4.0f));
   const float half = (ImGui::GetContentRegionAvail().x - t.space_s) / 2.0f;

@@ -67,6 +67,40 @@ TEST_F(CaptureTest, SourcesKeepTheirPadAndNameThemselves) {
   }
 }
 
+/* Player 1 has a mode of its own, players 2 to 8 share one; a keyboard
+   player has no analog mode, a profile with modes takes only its own. */
+TEST_F(CaptureTest, PadModesFollowThePlayerTheSourceAndTheProfile) {
+  const struct {
+    const char *system;
+    bool offered;
+    int source, player, mode;
+    int want_p1, want_p2;  // from 1 and 1
+  } cases[] = {
+      {"PLAYSTATION", true, 1, 0, 1, 1, 1},    // keyboard: analog refused
+      {"PLAYSTATION", true, 1, 0, 2, 2, 1},
+      {"PLAYSTATION", true, 2, 0, 2, 2, 1},    // gamepad: either
+      {"PLAYSTATION", true, 2, 0, 7, 2, 1},    // clamped
+      {"PLAYSTATION", true, 2, 0, 0, 1, 1},
+      {"PLAYSTATION", true, 2, 5, 2, 1, 2},    // player 6 sets player 2's mode
+      {"PLAYSTATION", true, 2, -3, 2, 2, 1},   // below 0 is player 1
+      {"PLAYSTATION", false, 2, 0, 2, 1, 1},   // the game offers no modes
+      {"SEGA GENESIS", true, 1, 0, 0, 0, 1},   // the profile's ids, keyboard or not
+      {"SEGA GENESIS", true, 2, 0, 2, 1, 1},   // not one of them
+  };
+  for (const auto &c : cases) {
+    PelmoraLauncherCGameInfo gi = game(c.system, 2);
+    gi.pad_modes_offered = c.offered;
+    PelmoraLauncherCSettings s{};
+    init(&s, &gi);
+    const int who = c.player > 0 ? 1 : 0;
+    m->settings.player_source[who] = c.source;
+    m->settings.pad_mode[0] = m->settings.pad_mode[1] = 1;
+    launcher_model_set_pad_mode(m.get(), c.player, c.mode);
+    EXPECT_EQ(m->settings.pad_mode[0], c.want_p1) << c.system << " player " << c.player << " mode " << c.mode;
+    EXPECT_EQ(m->settings.pad_mode[1], c.want_p2) << c.system << " player " << c.player << " mode " << c.mode;
+  }
+}
+
 TEST_F(CaptureTest, ACaptureStaysWithinTheProfilesControls) {
   const struct {
     const char *system;
