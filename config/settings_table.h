@@ -518,24 +518,32 @@ inline constexpr SettingEntry k_settings_table[] = {
 };
 // clang-format on
 
+// The index of the row of `key` from `source`, or -1. An index loop, not a
+// range loop: GCC cannot evaluate the sanitizers' reference checks of the
+// latter while building.
+constexpr int setting_index(SettingSource source, std::string_view key) {
+  for (std::size_t i = 0; i < sizeof k_settings_table / sizeof k_settings_table[0]; i++)
+    if (k_settings_table[i].source == source && key == k_settings_table[i].key) return (int)i;
+  return -1;
+}
+
 // The row of `key` from `source`, or nullptr.
 constexpr const SettingEntry *setting_find(SettingSource source, std::string_view key) {
-  for (const SettingEntry &e : k_settings_table)
-    if (e.source == source && key == e.key) return &e;
-  return nullptr;
+  const int i = setting_index(source, key);
+  return i < 0 ? nullptr : &k_settings_table[i];
 }
 
 // The name a reader looks up: a TOML key without its section, a variable or
 // an option as written. Evaluated while building: a key the table lacks is
 // not a constant and stops the build.
 consteval const char *setting_key(SettingSource source, std::string_view key) {
-  const SettingEntry *e = setting_find(source, key);
-  if (!e) throw "setting missing from k_settings_table";
+  const int i = setting_index(source, key);
+  if (i < 0) throw "setting missing from k_settings_table";
   if (source == SETTING_GAME_TOML || source == SETTING_USER_TOML) {
     const std::size_t dot = key.rfind('.');
-    return e->key + (dot == std::string_view::npos ? 0 : dot + 1);
+    return k_settings_table[i].key + (dot == std::string_view::npos ? 0 : dot + 1);
   }
-  return e->key;
+  return k_settings_table[i].key;
 }
 
 // setting_key for each source: the reader's spelling of a key.
