@@ -9,14 +9,20 @@ using namespace psx_rb_ep;
 extern "C" {
 
 void psx_rb_episode_reset(const PsxRbEpisodeOps *ops) {
+  engine_destroy();
   std::memset(&ep, 0, sizeof ep);
-  if (ops) ep.ops = *ops;
+  if (ops) {
+    ep.ops = *ops;
+    engine_create();
+  }
   psx_rb_follow_reset();
   psx_rb_agreed_reset();
 }
 
 void psx_rb_episode_restart(void) {
   ep.own = Own{};
+  vosk_rb_session_reset(ep.rb);
+  vosk_rb_demote_resolved_through(ep.rb, 0);
   ep.follow = Follow{};
   ep.follow_verified = {};
   ep.stash = {};
@@ -28,12 +34,12 @@ void psx_rb_episode_restart(void) {
 int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int corrected_seat) {
   if (!g_np.session) return PSX_RB_REWIND_OPENED;
   Own &o = ep.own;
-  if (o.phase == kVerify || o.phase == kHold) {
+  if (own_phase() == kVerify || own_phase() == kHold) {
     if (rb_lockstep_no_invent_at(now_tick())) {
       // No raise through movie media: the open episode ends and the rewind
       // opens a fresh episode, which carries a key frame where its ticks
       // need one.
-      if (o.phase == kHold) {
+      if (own_phase() == kHold) {
         std::fprintf(stderr,
                      "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 FMV lockstep (tip-hold commit)\n",
                      mismatch);
@@ -53,7 +59,7 @@ int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int
       if (took >= 0) return took;
       // Not taken in: a hold commits (both seats verified its target), a
       // verifying episode is given up; a fresh episode repairs the ticks.
-      if (o.phase == kHold)
+      if (own_phase() == kHold)
         finalize_hold();
       else
         close_own(0, 0, true, why, false);
@@ -65,15 +71,15 @@ int psx_rb_episode_rewind(uint32_t mismatch, uint32_t load, uint32_t target, int
   o.load = load;
   o.target = target;
   o.corrected = corrected_seat;
-  o.phase = kReplay;
   o.flags = rb_media_episode_flags(mismatch, load, target);
+  begin_own(o);
   ep.st.opened++;
   announce(o);
   return PSX_RB_REWIND_OPENED;
 }
 
 void psx_rb_episode_replayed(void) {
-  if (ep.own.phase == kReplay) ep.own.phase = kVerify;
+  if (own_phase() == kReplay) vosk_rb_set_phase(ep.rb, VOSK_RB_VERIFY);
 }
 
 void psx_rb_episode_apply_stashed_begin(void) {
@@ -81,7 +87,7 @@ void psx_rb_episode_apply_stashed_begin(void) {
 }
 
 void psx_rb_episode_abandon(const char *why) {
-  if (ep.own.phase == kClosed && ep.follow.open) {
+  if (own_phase() == kClosed && ep.follow.open) {
     // A followed episode this seat cannot take part in: the peer aborts it.
     give_up_follow(PSX_RB_ABORT_OTHER, why);
     return;
@@ -116,7 +122,7 @@ void psx_rb_episode_stats(PsxRbEpisodeStats *out) {
 }
 
 int psx_rb_episode_own_phase(void) {
-  return ep.own.phase;
+  return own_phase();
 }
 
 int psx_rb_episode_following(void) {
@@ -125,8 +131,9 @@ int psx_rb_episode_following(void) {
 
 void psx_rb_episode_hold_verified(void) {
   Own &o = ep.own;
-  if (o.phase != kVerify) return;
-  o.phase = kHold;
+  if (own_phase() != kVerify) return;
+  // A span deeper than the sealed table holds unsealed.
+  if (!vosk_rb_enter_tip_hold(ep.rb)) vosk_rb_set_phase(ep.rb, VOSK_RB_TIP_HOLD);
   o.rereplay = {};
   o.reach = 0;
   Hold &h = o.hold;
@@ -146,11 +153,11 @@ void psx_rb_episode_hold_verified(void) {
 
 void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends) {
   if (!g_np.session) return;
-  if (ep.own.phase == kHold) {
+  if (own_phase() == kHold) {
     commit_hold();
     return;
   }
-  if (ep.own.phase == kVerify) {
+  if (own_phase() == kVerify) {
     commit_own(sends, ep.own.target);
     return;
   }
@@ -160,14 +167,14 @@ void psx_rb_episode_commit_through(uint32_t tip, uint32_t sends) {
 
 const char *psx_rb_episode_tip_hold_gate(uint32_t tick) {
   const Own &o = ep.own;
-  if (!g_np.session || o.phase != kHold) return nullptr;
+  if (!g_np.session || own_phase() != kHold) return nullptr;
   const int32_t buttons[2] = {wire_buttons(0, tick), wire_buttons(1, tick)};
   const PsxRbTipHoldGateView v{tick, o.target, PSX_RB_TIP_HOLD_INVENT_SLACK, 2, g_np.local_slot, buttons};
   return psx_rb_tip_hold_gate(&v);
 }
 
 int psx_rb_episode_span(uint32_t *load, uint32_t *cap) {
-  if (ep.own.phase == kReplay) {
+  if (own_phase() == kReplay) {
     *load = ep.own.load;
     *cap = 0;
     return 1;
@@ -179,7 +186,7 @@ int psx_rb_episode_span(uint32_t *load, uint32_t *cap) {
 }
 
 int psx_rb_episode_hold_target(uint32_t *target) {
-  if (!g_np.session || ep.own.phase != kHold) return 0;
+  if (!g_np.session || own_phase() != kHold) return 0;
   *target = ep.own.target;
   return 1;
 }
@@ -187,7 +194,7 @@ int psx_rb_episode_hold_target(uint32_t *target) {
 int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat) {
   Own &o = ep.own;
   // A key-frame episode keeps the target its key frame was exchanged for.
-  if (!g_np.session || o.phase != kHold || (o.flags & PSX_RB_BEGIN_MEDIA_KF) || o.rereplay.pending ||
+  if (!g_np.session || own_phase() != kHold || (o.flags & PSX_RB_BEGIN_MEDIA_KF) || o.rereplay.pending ||
       target <= o.target || target - o.load > kExtendSpan)
     return 0;
   ep.st.extended++;
@@ -203,18 +210,23 @@ int psx_rb_episode_hold_raise(uint32_t edge, uint32_t target, int seat) {
 
 void psx_netplay_rb_tip_hold_block_quiet(int flag) {
   Hold &h = ep.own.hold;
-  if (!g_np.session || ep.own.phase != kHold) return;
+  if (!g_np.session || own_phase() != kHold) return;
   h.block_quiet = flag ? 1 : 0;
   if (flag) h.quiet_t0_ms = 0;
 }
 
 int psx_rb_episode_extend(uint32_t target) {
   Own &o = ep.own;
-  if (o.phase != kReplay || target <= o.target || target - o.load > PSX_RB_WIRE_MAX_SPAN) return 0;
+  if (own_phase() != kReplay || target <= o.target || target - o.load > PSX_RB_WIRE_MAX_SPAN) return 0;
   o.target = target;
+  vosk_rb_extend_target(ep.rb, target);
   o.flags |= PSX_RB_BEGIN_EXTENDED;
   announce(o);
   return 1;
+}
+
+VoskRollback *psx_rb_episode_engine(void) {
+  return ep.rb;
 }
 
 }  // extern "C"

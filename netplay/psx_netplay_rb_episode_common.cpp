@@ -23,7 +23,7 @@ int peer_seat() {
 }
 
 PsxRbWireView view() {
-  return PsxRbWireView{now_tick(),    g_np.local_slot, peer_seat(),     ep.own.phase != kClosed ? ep.own.epoch : 0u,
+  return PsxRbWireView{now_tick(),    g_np.local_slot, peer_seat(),     own_phase() != kClosed ? ep.own.epoch : 0u,
                        ep.own.target, ep.follow.epoch, ep.follow.target};
 }
 

@@ -161,13 +161,13 @@ void decide_followed() {
   auto &v = ep.follow_verified;
   if (!v.pending || busy()) return;
   v.pending = 0;
-  if (ep.own.phase == kClosed && g_np.barrier_phase == NP_PHASE_NONE) ownership_on_follow_verified(v.tip, v.committed);
+  if (own_phase() == kClosed && g_np.barrier_phase == NP_PHASE_NONE) ownership_on_follow_verified(v.tip, v.committed);
 }
 
 // An episode besides `epoch` keeps this seat from following one: our own
 // open one, or a re-simulation under way.
 bool open_besides(uint32_t epoch) {
-  return (ep.own.phase != kClosed && ep.own.epoch != epoch) || busy();
+  return (own_phase() != kClosed && ep.own.epoch != epoch) || busy();
 }
 
 // Our own episode and a peer's BEGIN of another epoch: a hold of ours
@@ -175,13 +175,13 @@ bool open_besides(uint32_t epoch) {
 // the BEGIN is dropped.
 bool settle_dual(const PsxRbSyncMsg &m) {
   Own &o = ep.own;
-  if (o.phase == kHold && o.epoch != m.epoch) {
+  if (own_phase() == kHold && o.epoch != m.epoch) {
     std::fprintf(stderr,
                  "morvathen: rb tip-hold yield FOLLOW new epoch=%u (was epoch=%u) \xE2\x80\x94 tip-hold commit\n",
                  m.epoch, o.epoch);
     finalize_hold();
   }
-  if (o.phase == kClosed || o.epoch == m.epoch) return true;
+  if (own_phase() == kClosed || o.epoch == m.epoch) return true;
   switch (psx_rb_follow_tie_break(o.epoch, m.epoch, !o.peer_baseline.valid)) {
     case PSX_RB_TIE_YIELD: {
       const bool applied = !(ep.ops.load_waiting && ep.ops.load_waiting());

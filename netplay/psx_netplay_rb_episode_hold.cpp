@@ -11,7 +11,7 @@ namespace psx_rb_ep {
 // are not the ones both seats verified).
 void finalize_hold() {
   Own &o = ep.own;
-  if (o.phase != kHold) return;
+  if (own_phase() != kHold) return;
   uint32_t through = o.target;
   if (o.rereplay.pending && o.rereplay.from && o.rereplay.from < o.target) {
     std::fprintf(stderr, "morvathen: rb tip-hold commit clamp %u\xE2\x86\x92%u (deferred extension dropped)\n",
@@ -42,7 +42,7 @@ void hold_note_extension(uint32_t new_target) {
 // still unconfirmed.
 bool flush_tip_hold_deferred_rereplay() {
   Own &o = ep.own;
-  if (o.phase != kHold || !o.rereplay.pending) return false;
+  if (own_phase() != kHold || !o.rereplay.pending) return false;
   const uint32_t from = o.rereplay.from ? o.rereplay.from : o.target, m = o.rereplay.mismatch;
   uint32_t target = ran_through();
   if (target < o.target) target = o.target;

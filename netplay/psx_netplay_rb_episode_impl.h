@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "core/psx_video_timing.h"
+#include "net/vosk_rollback.h"
 #include "netplay/psx_netplay.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_abort.h"
@@ -51,7 +52,7 @@ struct Hold {
 
 struct Own {
   uint32_t epoch, mismatch, load, target;
-  int corrected, phase;
+  int corrected;
   uint8_t flags;
   int baseline_sent, post_sent;
   Digest local_post, peer_post, peer_baseline;
@@ -80,6 +81,7 @@ struct Follow {
 
 struct Episodes {
   PsxRbEpisodeOps ops;
+  VoskRollback *rb;  // our own episode: its phase, span and sealed rows
   uint32_t counter;
   Own own;
   Follow follow;
@@ -110,6 +112,16 @@ struct Episodes {
 
 extern Episodes ep;
 
+static_assert(int(kReplay) == int(VOSK_RB_REPLAY) && int(kVerify) == int(VOSK_RB_VERIFY) &&
+              int(kHold) == int(VOSK_RB_TIP_HOLD));
+
+// The engine record of our own episode (psx_netplay_rb_episode_engine.cpp).
+void engine_create();
+void engine_destroy();
+// Our episode's phase: kReplay, kVerify, kHold or kClosed.
+int own_phase();
+void own_end(uint32_t phase);
+
 // Shared helpers (psx_netplay_rb_episode_common.cpp).
 uint32_t now_tick();
 uint64_t clock_ms();
@@ -136,6 +148,7 @@ int32_t wire_buttons(int seat, uint32_t tick);
 
 // Our own episode (psx_netplay_rb_episode_own.cpp).
 void send_seal_rows(const Own &o);
+void begin_own(Own &o);
 void announce(Own &o);
 void close_own(uint32_t cls, uint32_t realign, bool tell, const char *why, bool counted = true);
 uint32_t pick_realign(int why, bool *walked);

@@ -45,8 +45,10 @@ void take_nack(const PsxRbSyncMsg &m) {
     return;
   }
   std::snprintf(why, sizeof why, "peer follow NACK load=%u", m.load);
-  if (p.path != PSX_RB_NACK_DEEP && p.demote && g_rb.agreed_valid && g_rb.agreed_through >= m.load)
+  if (p.path != PSX_RB_NACK_DEEP && p.demote && g_rb.agreed_valid && g_rb.agreed_through >= m.load) {
     g_rb.agreed_through = g_rb.agreed_span_low = p.demote;
+    vosk_rb_demote_resolved_through(ep.rb, p.demote);
+  }
   switch (p.path) {
     case PSX_RB_NACK_DEEP:
       close_own(p.cls, 0, true, why);
@@ -86,7 +88,7 @@ void take_abort(const PsxRbSyncMsg &m) {
   if (m.epoch == ep.peer_abort_epoch) return;
   ep.peer_abort_epoch = m.epoch;
   const uint32_t live = now_tick(), cls = m.mismatch;
-  const bool own = ep.own.phase != kClosed && m.epoch == ep.own.epoch;
+  const bool own = own_phase() != kClosed && m.epoch == ep.own.epoch;
   const bool followed = ep.follow.open && m.epoch == ep.follow.epoch;
   char why[64];
   std::snprintf(why, sizeof why,
@@ -125,7 +127,7 @@ void take_sync(const PsxRbSyncMsg &m) {
       take_abort(m);
       return;
     case PSX_RB_SYNC_COMMIT: {
-      if (ep.own.phase != kClosed && m.epoch == ep.own.epoch) {
+      if (own_phase() != kClosed && m.epoch == ep.own.epoch) {
         take_own_commit(m);
         return;
       }

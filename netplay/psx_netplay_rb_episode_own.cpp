@@ -23,6 +23,34 @@ void send_seal_rows(const Own &o) {
   }
 }
 
+// Our fresh episode begins in the engine: its inputs sealed over its span,
+// re-simulating; a short one from at or after the agreed watermark (outside
+// movie media) or the engine's resolved tick is recommended light, which
+// its BEGIN carries.
+void begin_own(Own &o) {
+  const bool light =
+      g_rb.agreed_valid && !(o.flags & PSX_RB_BEGIN_MEDIA_KF) &&
+      vosk_rb_is_light_tip_candidate_ex(o.load, o.target, g_rb.agreed_through, vosk_rb_get_light_tip_max_depth(ep.rb));
+  const uint32_t resolved = vosk_rb_resolved_through(ep.rb);
+  const VoskRollbackBegin b{
+      o.epoch, o.mismatch, o.load, o.target, o.corrected, 1, 0, uint8_t(light ? VOSK_RB_CORR_LIGHT_TIP : 0), 0};
+  vosk_rb_begin_episode(ep.rb, &b);
+  vosk_rb_seal_inputs(ep.rb, o.load, o.target, 0);
+  vosk_rb_set_phase(ep.rb, VOSK_RB_REPLAY);
+  const int recommended = vosk_rb_recommend_light_tip(ep.rb);
+  if (recommended) {
+    o.flags |= PSX_RB_BEGIN_LIGHT_TIP;
+    ep.st.light_tips++;
+  }
+  char agreed[16] = "none";
+  if (g_rb.agreed_valid) std::snprintf(agreed, sizeof agreed, "%u", g_rb.agreed_through);
+  std::fprintf(stderr,
+               "morvathen: rb episode open epoch=%u mismatch=%u load=%u target=%u agreed=%s resolved=%u media_kf=%d "
+               "sealed=%d light_tip=%d\n",
+               o.epoch, o.mismatch, o.load, o.target, agreed, resolved, (o.flags & PSX_RB_BEGIN_MEDIA_KF) ? 1 : 0,
+               vosk_rb_inputs_sealed(ep.rb), recommended);
+}
+
 void announce(Own &o) {
   send_sync(o.epoch, o.mismatch, o.load, o.target, o.corrected, PSX_RB_SYNC_BEGIN, o.flags);
   send_seal_rows(o);
@@ -35,13 +63,13 @@ void announce(Own &o) {
 // with `tell` the peer is told both. A yield to the peer's episode is not
 // counted as an abort.
 void close_own(uint32_t cls, uint32_t realign, bool tell, const char *why, bool counted) {
-  if (ep.own.phase == kClosed) return;
+  if (own_phase() == kClosed) return;
   if (tell) send_sync(ep.own.epoch, cls, realign, ep.own.target, g_np.local_slot, PSX_RB_SYNC_ABORT, 0);
   if (counted) ep.st.aborted++;
   std::fprintf(stderr, "morvathen: rb episode abort epoch=%u load=%u target=%u class=%u realign=%u (%s)\n",
                ep.own.epoch, ep.own.load, ep.own.target, cls, realign, why);
   std::fflush(stderr);
-  ep.own.phase = kClosed;
+  own_end(VOSK_RB_ABORT);
   ep.own.hold = Hold{};
   psx_rb_ownership_episode_aborted();
 }
@@ -72,7 +100,7 @@ uint32_t pick_realign(int why, bool *walked) {
 // Aborts our episode with the class its cause and the streak give, realigns
 // and sets the class's cooldown.
 void abort_own(int kind, const char *why) {
-  if (ep.own.phase == kClosed) return;
+  if (own_phase() == kClosed) return;
   if (kind == PSX_RB_ABORT_BASELINE) psx_netplay_rb_fork_cap_note(ep.own.load, "baseline mismatch there");
   const uint32_t cap = psx_netplay_rb_baseline_fork_cap();
   bool walked = false;
@@ -113,7 +141,7 @@ void commit_own(uint32_t sends, uint32_t through) {
   if (sparse(ep.st.committed))
     std::fprintf(stderr, "morvathen: rb episode commit epoch=%u load=%u target=%u (%u so far)\n", o.epoch, o.load,
                  through, ep.st.committed);
-  o.phase = kClosed;
+  own_end(VOSK_RB_COMMIT);
   o.hold = Hold{};
   rb_media_episode_committed(o.load, through, o.mismatch);
   advertise_agreed_resolved(through);
@@ -129,7 +157,7 @@ using namespace psx_rb_ep;
 // is any such snapshot down to the ring's oldest, the boot's tick 0 too (its
 // digests agree once the boot gate passed).
 extern "C" void advance_agreed_watermark_from_hc(void) {
-  if (!g_np.session || ep.own.phase != kClosed || !g_rb.ring || !zib_snap_ring_count(g_rb.ring)) return;
+  if (!g_np.session || own_phase() != kClosed || !g_rb.ring || !zib_snap_ring_count(g_rb.ring)) return;
   const VoskHashConfirm *hc = &g_np.hash_confirm;
   const uint32_t h = vosk_hc_resolved_through(hc);
   const bool valid = g_rb.agreed_valid != 0;

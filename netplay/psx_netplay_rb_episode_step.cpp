@@ -24,9 +24,9 @@ uint32_t abandon_commit_tick(uint32_t c) {
 bool maybe_abandon_tip_extend() {
   Own &o = ep.own;
   const uint32_t c = ep.peer_commit.tick;
-  if (o.phase == kClosed || ep.peer_commit.epoch != o.epoch || !c) return false;
+  if (own_phase() == kClosed || ep.peer_commit.epoch != o.epoch || !c) return false;
   uint32_t f = o.extend_from;
-  if (o.phase == kHold && !f) {
+  if (own_phase() == kHold && !f) {
     f = o.rereplay.pending ? o.rereplay.from : 0;
     if (!f) {
       if (c < o.target) return false;
@@ -37,13 +37,13 @@ bool maybe_abandon_tip_extend() {
       return true;
     }
   }
-  if (o.phase != kHold && (!f || (o.phase == kVerify && (!o.post_sent || c >= o.target)))) return false;
-  if (c > o.target || !((f < c && c < o.target) || c == f || o.phase == kHold)) return false;
+  if (own_phase() != kHold && (!f || (own_phase() == kVerify && (!o.post_sent || c >= o.target)))) return false;
+  if (c > o.target || !((f < c && c < o.target) || c == f || own_phase() == kHold)) return false;
   const uint32_t at = abandon_commit_tick(c);
   if (!at) return false;
   if (at != c)
     std::fprintf(stderr, "morvathen: rb tip-extend abandon snap fallback commit=%u \xE2\x86\x92 snap=%u\n", c, at);
-  if (o.phase == kHold) {
+  if (own_phase() == kHold) {
     std::fprintf(stderr,
                  "morvathen: rb tip-extend ABANDON (TipHold) \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (extend_from=%u "
                  "tip=%u) \xE2\x80\x94 finalize\n",
@@ -68,7 +68,7 @@ bool maybe_abandon_tip_extend() {
 
 void step_own() {
   Own &o = ep.own;
-  if (o.phase == kClosed || maybe_abandon_tip_extend()) return;
+  if (own_phase() == kClosed || maybe_abandon_tip_extend()) return;
   const uint32_t tick = now_tick();
   send_baseline(o.epoch, o.load, &o.baseline_sent);
   const char *part = nullptr;
@@ -80,7 +80,7 @@ void step_own() {
     abort_own(PSX_RB_ABORT_BASELINE, why);
     return;
   }
-  if (o.phase == kVerify) {
+  if (own_phase() == kVerify) {
     if (!psx_netplay_rb_media_kf_holds_digests()) send_post(o.epoch, o.target, &o.post_sent, &o.post_ms, &o.local_post);
     if (o.local_post.valid && !o.peer_post.valid && ep.peer_resolved >= o.target) {
       // The peer's digests agree with ours through the target: its POST was lost.
@@ -103,9 +103,9 @@ void step_own() {
       return;
     }
   }
-  if (o.phase == kHold && release_hold()) return;
-  const bool unanswered = !o.peer_baseline.valid || (o.phase == kVerify && !o.peer_post.valid);
-  if (unanswered && o.phase != kReplay && tick - o.announced_at >= kAnnounceTicks) {
+  if (own_phase() == kHold && release_hold()) return;
+  const bool unanswered = !o.peer_baseline.valid || (own_phase() == kVerify && !o.peer_post.valid);
+  if (unanswered && own_phase() != kReplay && tick - o.announced_at >= kAnnounceTicks) {
     o.flags |= PSX_RB_BEGIN_EXTENDED;
     announce(o);
   }
@@ -115,7 +115,8 @@ void step_own() {
 // and the peers hear the new target.
 void grow_own(Own &o, uint32_t target, int phase) {
   o.target = target;
-  o.phase = phase;
+  vosk_rb_extend_target(ep.rb, target);
+  vosk_rb_set_phase(ep.rb, uint32_t(phase));
   o.flags |= PSX_RB_BEGIN_EXTENDED;
   o.local_post = o.peer_post = Digest{};
   announce(o);
@@ -129,7 +130,7 @@ int extend_own(uint32_t mismatch, uint32_t newest, int seat, const char **why) {
   Own &o = ep.own;
   const auto decline = [&](const char *reason) {
     *why = reason;
-    if (o.phase == kHold)
+    if (own_phase() == kHold)
       std::fprintf(stderr, "morvathen: rb %s mismatch=%u \xE2\x80\x94 tip-hold commit\n", reason, mismatch);
     return -1;
   };
@@ -144,14 +145,14 @@ int extend_own(uint32_t mismatch, uint32_t newest, int seat, const char **why) {
                    "morvathen: rb tip-extend REFUSED mismatch=%u \xE2\x80\x94 peer COMMIT epoch=%u tick=%u (tip=%u)\n",
                    mismatch, o.epoch, c, o.target);
     }
-    if (o.phase == kHold && !o.rereplay.pending && !o.extend_from) o.extend_from = o.target;
+    if (own_phase() == kHold && !o.rereplay.pending && !o.extend_from) o.extend_from = o.target;
     maybe_abandon_tip_extend();
     return PSX_RB_REWIND_ABSORBED;
   }
   uint32_t target = newest > o.target ? newest : o.target;
   if (target < mismatch) target = mismatch;
   if (target - o.load > kExtendSpan) {
-    if (o.phase == kHold)
+    if (own_phase() == kHold)
       std::fprintf(
           stderr,
           "morvathen: rb tip-extend SPAN CAP epoch=%u %u\xE2\x86\x92%u (seal span would exceed %u) \xE2\x80\x94 "
@@ -160,9 +161,13 @@ int extend_own(uint32_t mismatch, uint32_t newest, int seat, const char **why) {
     *why = "tip-extend refused (span cap)";
     return -1;
   }
+  // The corrected seat's inputs that arrived replace its rows sealed from predictions.
+  if (seat >= 0 && vosk_rb_tick_in_sealed_span(ep.rb, mismatch) &&
+      vosk_rb_resign_slot_range(ep.rb, uint32_t(seat), mismatch, o.target))
+    ep.st.resigned++;
   // States already run are wrong from the mismatch on.
   const bool rereplay = mismatch <= ran_through();
-  if (o.phase == kHold && rereplay) {
+  if (own_phase() == kHold && rereplay) {
     // Deferred to the hold's release; the driver keeps the tick unconfirmed.
     if (o.rereplay.pending && mismatch >= o.rereplay.mismatch) return PSX_RB_REWIND_ABSORBED;  // known already
     if (!o.rereplay.pending) o.rereplay = {1, o.target, mismatch};

@@ -440,6 +440,40 @@ long episode_count(const Seat &s, const std::string &name) {
   return shutdown_count(s, "morvathen: rb episodes ", name);
 }
 
+// The light-tip rule of an episode from load L to target T against a
+// resolved tick R: at most 24 ticks, from at or after R (with none resolved,
+// under 3 ticks).
+bool light_candidate(long load, long target, long resolved) {
+  if (target < load || target - load > 24) return false;
+  return resolved ? load >= resolved : target - load < 3;
+}
+
+// A seat's "rb episode open" lines whose light-tip recommendation or sealing
+// is not what the rule gives: recommended when the agreed watermark (outside
+// movie media) or the engine's resolved tick makes it a light-tip candidate;
+// sealed when the span fits the 64 rows of the table. The opens in `opens`,
+// the recommended ones in `light`.
+unsigned light_tip_mistakes(const Seat &s, long *opens, long *light) {
+  unsigned bad = 0;
+  *opens = *light = 0;
+  for (const std::string &line : lines_after(s, "morvathen: rb episode open ")) {
+    const long load = field(line, " load="), target = field(line, " target="), resolved = field(line, " resolved=");
+    const bool agreed_none = line.find(" agreed=none") != std::string::npos;
+    const long agreed = agreed_none ? -1 : field(line, " agreed=");
+    const bool media = field(line, " media_kf=") == 1, recommended = field(line, " light_tip=") == 1;
+    const bool want = (!media && agreed >= 0 && light_candidate(load, target, agreed)) ||
+                      light_candidate(load, target, resolved);
+    const bool sealed = target >= load && target - load < 64;
+    ++*opens;
+    *light += recommended ? 1 : 0;
+    if (load < 0 || target < 0 || resolved < 0 || want != recommended || sealed != (field(line, " sealed=") == 1)) {
+      ADD_FAILURE() << line;
+      bad++;
+    }
+  }
+  return bad;
+}
+
 TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
   // The pads change every ten ticks against 20 +/- 15 ms each way: a
   // correction often comes while the last episode still verifies or holds
@@ -483,6 +517,11 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
     EXPECT_EQ(episode_count(*s, "seal_rows_differ"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "dropped_malformed"), 0) << s->output;
     EXPECT_FALSE(s->says(" diverges (load=")) << s->output;  // a followed episode's baseline or post
+    // Each episode opened says what the engine recommends for it.
+    long opens = 0, light = 0;
+    EXPECT_EQ(light_tip_mistakes(*s, &opens, &light), 0u);
+    EXPECT_EQ(opens, episode_count(*s, "opened"));
+    EXPECT_EQ(light, episode_count(*s, "light_tips"));
     EXPECT_TRUE(s->says("morvathen: rb boot dig0 synced core=")) << s->output;
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
