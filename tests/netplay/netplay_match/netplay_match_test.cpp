@@ -842,6 +842,33 @@ std::map<long, std::string> last_digest_per_tick(const Seat &s) {
   return out;
 }
 
+TEST_F(NetplayMatch, WithoutKeyFramesAPersistingForkIsRecoveredByAResyncEpisodeOfTheHost) {
+  // Key frames off: no key-frame heal. The fork the planted byte makes at
+  // 450 (past the movie's lockstep window) persists, as the byte is planted
+  // again whenever the tick runs; once seen for more than 15 ticks the host
+  // (only) begins a resync episode from it, and tries again at most every
+  // 32 ticks while it persists.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1", "VOSK_SIM_LATENCY_MS=20",
+                                       "PSX_NET_FMV_MEDIA_KF=0"};
+  std::vector<std::string> host_env = rb;
+  host_env.push_back("PSX_NET_PLANT_DESYNC=450");
+  play(pad_script(600), pad_script(600), host_env, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  const std::vector<std::string> tries = lines_after(host, "morvathen: rb hc-fork recovery begin t=450 (persisted ");
+  ASSERT_FALSE(tries.empty()) << host.output;
+  long last = -1;
+  for (const std::string &t : tries) {
+    const long persisted = std::strtol(t.c_str(), nullptr, 10);
+    EXPECT_GE(persisted, 16) << t;
+    if (last >= 0) {
+      EXPECT_GE(persisted - last, 32) << t;
+    }
+    last = persisted;
+  }
+  EXPECT_FALSE(guest.says("hc-fork recovery")) << guest.output;
+}
+
 TEST_F(NetplayMatch, AKeyFrameEpisodeInsideTheMovieBringsAForkedGuestBackToTheHost) {
   // The guest flips one RAM byte at tick 50, while the demo's MDEC movie
   // plays: the frame digests fork. The host opens an episode that carries a
