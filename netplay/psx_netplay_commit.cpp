@@ -19,35 +19,39 @@ bool s_diverge_logged;
 bool s_diverge_seen;
 uint32_t s_diverge_tick, s_diverge_local, s_diverge_peer;
 
-void check_core_diverge() {
+}  // namespace
+
+extern "C" {
+
+void np_check_core_diverge(void) {
   uint32_t tick = 0, local = 0, peer = 0;
-  if (!vosk_hc_peek_mismatch(&g_np.hash_confirm, &tick, &local, &peer)) return;
-  if (s_diverge_logged) return;
+  const bool diverged = vosk_hc_peek_mismatch(&g_np.hash_confirm, &tick, &local, &peer);
+  np_fork_recovery_step(diverged, tick);
+  if (!diverged || s_diverge_logged) return;
   s_diverge_logged = s_diverge_seen = true;
   s_diverge_tick = tick;
   s_diverge_local = local;
   s_diverge_peer = peer;
   const PartRingEntry &e = s_part_ring[tick % 128];
   if (e.present && e.tick == tick)
-    std::fprintf(stderr,
-                 "morvathen: rb FIRST CORE DIVERGE sim=%u local=%08x peer=%08x | local parts cpu=%08x clk=%08x tim=%08x "
-                 "ram=%08x dirty=%08x (compare peer rb live dig at same sim)\n",
-                 tick, local, peer, e.parts.cpu, e.parts.clk, e.parts.tim, e.parts.ram, e.parts.dirty);
+    std::fprintf(
+        stderr,
+        "morvathen: rb FIRST CORE DIVERGE sim=%u local=%08x peer=%08x | local parts cpu=%08x clk=%08x tim=%08x "
+        "ram=%08x dirty=%08x (compare peer rb live dig at same sim)\n",
+        tick, local, peer, e.parts.cpu, e.parts.clk, e.parts.tim, e.parts.ram, e.parts.dirty);
   else
-    std::fprintf(stderr,
-                 "morvathen: rb FIRST CORE DIVERGE sim=%u local=%08x peer=%08x (local parts aged out of ring \xE2\x80\x94 "
-                 "see prior rb live dig lines)\n",
-                 tick, local, peer);
+    std::fprintf(
+        stderr,
+        "morvathen: rb FIRST CORE DIVERGE sim=%u local=%08x peer=%08x (local parts aged out of ring \xE2\x80\x94 "
+        "see prior rb live dig lines)\n",
+        tick, local, peer);
 }
-
-}  // namespace
-
-extern "C" {
 
 void np_digests_reset(void) {
   for (PartRingEntry &e : s_part_ring) e = PartRingEntry{};
   s_diverge_logged = s_diverge_seen = false;
   s_diverge_tick = s_diverge_local = s_diverge_peer = 0;
+  np_fork_recovery_clear();
 }
 
 void np_emit_frame_commit(uint32_t tick) {
@@ -78,7 +82,7 @@ void np_send_frame_commit(uint32_t tick, uint32_t core) {
   vosk_session_send_rb_frame_commit(g_np.session, tick, core);
   vosk_hc_heal_stale_gap(&g_np.hash_confirm);
   psx_netplay_diag_frame_digest(tick, core);
-  check_core_diverge();
+  np_check_core_diverge();
 }
 
 void np_drain_peer_frame_commits(void) {
@@ -94,7 +98,7 @@ void np_drain_peer_frame_commits(void) {
   }
   if (!any) return;
   vosk_hc_heal_stale_gap(&g_np.hash_confirm);
-  check_core_diverge();
+  np_check_core_diverge();
 }
 
 int psx_netplay_frame_desync(uint32_t *tick, uint32_t *local, uint32_t *peer) {

@@ -435,10 +435,10 @@ void psx_netplay_rb_shutdown(void) {
     std::fprintf(stderr,
                  "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
                  "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u follow_unloaded=%u "
-                 "realigned=%u seal_holes=%u yielded=%u won=%u hold_capped=%u\n",
+                 "realigned=%u seal_holes=%u yielded=%u won=%u hold_capped=%u light_tips=%u resigned=%u\n",
                  st.opened, st.extended, st.followed, st.committed, st.aborted, st.nacked, st.seal_rows_differ,
                  st.dropped_malformed, st.dropped_stale, st.follow_resims, st.follow_unloaded, st.realigned,
-                 st.seal_holes, st.yielded, st.won, st.hold_capped);
+                 st.seal_holes, st.yielded, st.won, st.hold_capped, st.light_tips, st.resigned);
   }
   psx_netplay_rb_fall_back();
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_state.h"
 
@@ -35,6 +36,7 @@ extern "C" {
 
 void advertise_agreed_resolved(uint32_t tick) {
   if (!tick) return;
+  vosk_rb_set_peer_convergence(psx_rb_episode_engine(), tick);
   g_adv.count++;
   g_adv.last = tick;
   if (!g_np.session) return;

@@ -22,7 +22,8 @@ extern "C" {
 enum { PSX_RB_AGREED_KEPT = 0, PSX_RB_AGREED_HEALED = 1, PSX_RB_AGREED_FORCED = 2 };
 
 /* Tells the peer that the states agree through `tick`: RB_RESOLVED three
-   times with a session; nothing for tick 0. */
+   times with a session, and raises the episode engine's resolved tick;
+   nothing for tick 0. */
 void advertise_agreed_resolved(uint32_t tick);
 /* Ticks advertised since the reset, and the last one in `last`. */
 uint32_t psx_rb_agreed_advertised(uint32_t *last);

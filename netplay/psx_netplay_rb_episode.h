@@ -36,13 +36,19 @@
    interval snapshot it confirms and is
    advertised (RB_RESOLVED); a peer's advertisement through the target also
    verifies an episode whose peer POST was lost. The boot digest gate holds
-   tick 1 until both seats' tick-0 digests agree. Main thread only. */
+   tick 1 until both seats' tick-0 digests agree. Our own episode lives in
+   the network library's episode record (its phase, span, sealed rows and
+   resolved tick): a short one from at or after the agreed watermark or the
+   resolved tick is recommended light, which its BEGIN carries
+   (PSX_RB_BEGIN_LIGHT_TIP; "morvathen: rb episode open ..."). Main thread
+   only. */
 #ifndef MORV_NETPLAY_PSX_NETPLAY_RB_EPISODE_H
 #define MORV_NETPLAY_PSX_NETPLAY_RB_EPISODE_H
 
 #include <stdint.h>
 
 #include "core/psx_net_pad.h"
+#include "net/vosk_rollback.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -81,12 +87,14 @@ typedef struct PsxRbEpisodeStats {
   uint32_t opened, extended, followed, committed, aborted, nacked;
   uint32_t seal_rows_differ;
   uint32_t dropped_malformed, dropped_stale;
-  uint32_t follow_resims; /* followed episodes re-simulated here */
+  uint32_t follow_resims;   /* followed episodes re-simulated here */
   uint32_t follow_unloaded; /* followed from the records: no snapshot at or before the load tick */
-  uint32_t realigned;     /* re-simulations from an abort's or a refusal's realignment tick */
-  uint32_t seal_holes;    /* posts held for a hole in a followed episode's seal rows */
-  uint32_t yielded, won;  /* episodes opened at once: ours given up, the peer's dropped */
-  uint32_t hold_capped;   /* tip holds committed by a time cap, not by being quiet */
+  uint32_t realigned;       /* re-simulations from an abort's or a refusal's realignment tick */
+  uint32_t seal_holes;      /* posts held for a hole in a followed episode's seal rows */
+  uint32_t yielded, won;    /* episodes opened at once: ours given up, the peer's dropped */
+  uint32_t hold_capped;     /* tip holds committed by a time cap, not by being quiet */
+  uint32_t light_tips;      /* own episodes begun with the light-tip recommendation */
+  uint32_t resigned;        /* corrections whose fresh inputs re-sealed the open episode's rows */
 } PsxRbEpisodeStats;
 
 void psx_rb_episode_reset(const PsxRbEpisodeOps *ops);
@@ -167,6 +175,9 @@ int psx_rb_episode_span(uint32_t *load, uint32_t *cap);
 /* Our re-simulating episode grows to `target` (announced again); 0 when it
    cannot. */
 int psx_rb_episode_extend(uint32_t target);
+/* The engine record of our own episode (its phase, span, sealed rows and
+   resolved-through tick); null outside a rollback match. */
+VoskRollback *psx_rb_episode_engine(void);
 
 #ifdef __cplusplus
 }

@@ -127,6 +127,17 @@ uint32_t np_note_frame_digest(uint32_t tick);
 /* Records the tick's digest as final, sends it and compares it with the peer's. */
 void np_send_frame_commit(uint32_t tick, uint32_t core);
 void np_drain_peer_frame_commits(void);
+/* The first tick past the agreed one whose digests differ: fork recovery,
+   and the divergence report once per session. */
+void np_check_core_diverge(void);
+
+/* Fork recovery (psx_netplay_fork_recovery.cpp): `diverged` with the first
+   differing tick; a fork that persists past 15 ticks on the host of a
+   rollback match begins a state resync episode there ("morvathen: rb hc-fork
+   recovery begin ..."), again after 32 ticks (256 under a baseline fork
+   cap). */
+void np_fork_recovery_step(int diverged, uint32_t tick);
+void np_fork_recovery_clear(void);
 
 /* The online lobby during a match (psx_netplay_lobby.cpp). */
 void host_on_signal(const VoskIceSignal *signal, void *user);

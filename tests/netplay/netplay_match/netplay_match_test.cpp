@@ -440,6 +440,40 @@ long episode_count(const Seat &s, const std::string &name) {
   return shutdown_count(s, "morvathen: rb episodes ", name);
 }
 
+// The light-tip rule of an episode from load L to target T against a
+// resolved tick R: at most 24 ticks, from at or after R (with none resolved,
+// under 3 ticks).
+bool light_candidate(long load, long target, long resolved) {
+  if (target < load || target - load > 24) return false;
+  return resolved ? load >= resolved : target - load < 3;
+}
+
+// A seat's "rb episode open" lines whose light-tip recommendation or sealing
+// is not what the rule gives: recommended when the agreed watermark (outside
+// movie media) or the engine's resolved tick makes it a light-tip candidate;
+// sealed when the span fits the 64 rows of the table. The opens in `opens`,
+// the recommended ones in `light`.
+unsigned light_tip_mistakes(const Seat &s, long *opens, long *light) {
+  unsigned bad = 0;
+  *opens = *light = 0;
+  for (const std::string &line : lines_after(s, "morvathen: rb episode open ")) {
+    const long load = field(line, " load="), target = field(line, " target="), resolved = field(line, " resolved=");
+    const bool agreed_none = line.find(" agreed=none") != std::string::npos;
+    const long agreed = agreed_none ? -1 : field(line, " agreed=");
+    const bool media = field(line, " media_kf=") == 1, recommended = field(line, " light_tip=") == 1;
+    const bool want = (!media && agreed >= 0 && light_candidate(load, target, agreed)) ||
+                      light_candidate(load, target, resolved);
+    const bool sealed = target >= load && target - load < 64;
+    ++*opens;
+    *light += recommended ? 1 : 0;
+    if (load < 0 || target < 0 || resolved < 0 || want != recommended || sealed != (field(line, " sealed=") == 1)) {
+      ADD_FAILURE() << line;
+      bad++;
+    }
+  }
+  return bad;
+}
+
 TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
   // The pads change every ten ticks against 20 +/- 15 ms each way: a
   // correction often comes while the last episode still verifies or holds
@@ -483,6 +517,11 @@ TEST_F(NetplayMatch, RollbackEpisodesHoldAtTheTipExtendAndCommitUnderJitter) {
     EXPECT_EQ(episode_count(*s, "seal_rows_differ"), 0) << s->output;
     EXPECT_EQ(episode_count(*s, "dropped_malformed"), 0) << s->output;
     EXPECT_FALSE(s->says(" diverges (load=")) << s->output;  // a followed episode's baseline or post
+    // Each episode opened says what the engine recommends for it.
+    long opens = 0, light = 0;
+    EXPECT_EQ(light_tip_mistakes(*s, &opens, &light), 0u);
+    EXPECT_EQ(opens, episode_count(*s, "opened"));
+    EXPECT_EQ(light, episode_count(*s, "light_tips"));
     EXPECT_TRUE(s->says("morvathen: rb boot dig0 synced core=")) << s->output;
     EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
     EXPECT_FALSE(s->says("may diverge")) << s->output;
@@ -801,6 +840,33 @@ std::map<long, std::string> last_digest_per_tick(const Seat &s) {
   for (const std::string &line : s.digests)
     if (line.rfind("sim=", 0) == 0) out[std::strtol(line.c_str() + 4, nullptr, 10)] = line;
   return out;
+}
+
+TEST_F(NetplayMatch, WithoutKeyFramesAPersistingForkIsRecoveredByAResyncEpisodeOfTheHost) {
+  // Key frames off: no key-frame heal. The fork the planted byte makes at
+  // 450 (past the movie's lockstep window) persists, as the byte is planted
+  // again whenever the tick runs; once seen for more than 15 ticks the host
+  // (only) begins a resync episode from it, and tries again at most every
+  // 32 ticks while it persists.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1", "VOSK_SIM_LATENCY_MS=20",
+                                       "PSX_NET_FMV_MEDIA_KF=0"};
+  std::vector<std::string> host_env = rb;
+  host_env.push_back("PSX_NET_PLANT_DESYNC=450");
+  play(pad_script(600), pad_script(600), host_env, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  const std::vector<std::string> tries = lines_after(host, "morvathen: rb hc-fork recovery begin t=450 (persisted ");
+  ASSERT_FALSE(tries.empty()) << host.output;
+  long last = -1;
+  for (const std::string &t : tries) {
+    const long persisted = std::strtol(t.c_str(), nullptr, 10);
+    EXPECT_GE(persisted, 16) << t;
+    if (last >= 0) {
+      EXPECT_GE(persisted - last, 32) << t;
+    }
+    last = persisted;
+  }
+  EXPECT_FALSE(guest.says("hc-fork recovery")) << guest.output;
 }
 
 TEST_F(NetplayMatch, AKeyFrameEpisodeInsideTheMovieBringsAForkedGuestBackToTheHost) {

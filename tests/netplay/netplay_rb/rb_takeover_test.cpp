@@ -19,6 +19,7 @@
 #include "net/vosk_session.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
+#include "netplay/psx_netplay_rb_follow.h"
 #include "netplay/psx_netplay_rb_owner.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_rb_wire.h"
@@ -226,7 +227,11 @@ TEST_F(Takeover, SeatZeroOpensTheNextHopFromTheVerifiedTipOfSeatOnesEpisode) {
     EXPECT_EQ(b.load, kTip);
     EXPECT_EQ(b.target, 171u);
     EXPECT_EQ(b.slot, 1u);
-    EXPECT_EQ(b.flags, 0u);
+    // 11 ticks from the agreed watermark (160, where the followed episode
+    // verified): a light tip, recommended on the wire.
+    EXPECT_EQ(b.flags, PSX_RB_BEGIN_LIGHT_TIP);
+    EXPECT_NE(log.find(" load=160 target=171 agreed=160 "), std::string::npos) << log;
+    EXPECT_NE(log.find(" light_tip=1\n"), std::string::npos) << log;
     EXPECT_EQ(psx_rb_ownership_chain()->hops, 1u);
     EXPECT_EQ(psx_rb_ownership_chain()->origin_tip, kTip);
   }
