@@ -11,11 +11,25 @@
 namespace {
 
 std::map<std::string, std::string> g_last;
+std::map<std::string, int> g_clicked; /* frame of each control's last click mark */
+
+/* Marks "zel:click NAME" once a frame when a mouse button goes down on the
+   control, which then takes the click (a disabled or covered one does not). */
+void click_mark(const char *name) {
+  if (!ImGui::IsItemClicked(ImGuiMouseButton_Left) && !ImGui::IsItemClicked(ImGuiMouseButton_Right)) return;
+  int &frame = g_clicked.emplace(name, -1).first->second;
+  if (frame == ImGui::GetFrameCount()) return;
+  frame = ImGui::GetFrameCount();
+  char mark[160];
+  std::snprintf(mark, sizeof mark, "zel:click %s", name);
+  launcher_boot_timing_mark(mark);
+}
 
 }  // namespace
 
 void ui_item_marks_reset() {
   g_last.clear();
+  g_clicked.clear();
 }
 
 bool marked_button(const char *label, const ImVec2 &size, const char *mark, bool enabled) {
@@ -27,6 +41,7 @@ bool marked_button(const char *label, const ImVec2 &size, const char *mark, bool
 }
 
 void ui_item_mark(const char *name) {
+  click_mark(name);
   std::map<std::string, std::string> &last = g_last;
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   const ImVec2 origin = ImGui::GetMainViewport()->Pos;

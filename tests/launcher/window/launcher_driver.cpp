@@ -54,6 +54,13 @@ std::string xdotool(const std::string &program, const std::string &display, cons
   return out;
 }
 
+size_t output_count(const Child &program, const std::string &text) {
+  const std::string out = program.output();
+  size_t n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) n++;
+  return n;
+}
+
 std::pair<int, int> marked_item(Child &program, const std::string &name) {
   const std::string key = "zel:item " + name + " ";
   EXPECT_TRUE(program.wait_for_output(key)) << program.output();
@@ -67,14 +74,31 @@ std::pair<int, int> marked_item(Child &program, const std::string &name) {
   return {x, y};
 }
 
-void click_item(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
-                const std::string &name) {
+bool click_marked(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
+                  const std::string &name, const char *button) {
   const auto [x, y] = marked_item(program, name);
-  ASSERT_GE(x, 0) << name;
+  if (x < 0) return false;
   xdotool(xdo, display, {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  xdotool(xdo, display, {"click", "1"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  xdotool(xdo, display, {"click", button});
+  return true;
+}
+
+bool click_item(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
+                const std::string &name, const char *button) {
+  // Each try waits long enough for a slow frame that a click it repeats was lost.
+  constexpr int kTries = 12, kWaitsPerTry = 100;
+  const std::string taken = "zel:click " + name + "\n";
+  const size_t before = output_count(program, taken);
+  for (int tries = 0; tries < kTries; tries++) {
+    if (!click_marked(program, xdo, display, window, name, button)) break;
+    for (int i = 0; i < kWaitsPerTry; i++) {
+      if (output_count(program, taken) > before) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ADD_FAILURE() << name << " never took a click\n" << program.output();
+  return false;
 }
 
 void LauncherProgram::SetUp() {

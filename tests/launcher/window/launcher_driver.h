@@ -19,13 +19,20 @@ std::string find_on_path(const char *name);
 // Runs xdotool with `args` on `display`; its standard output.
 std::string xdotool(const std::string &program, const std::string &display, const std::vector<std::string> &args);
 
+// How often `text` occurs in what `program` has written so far.
+size_t output_count(const Child &program, const std::string &text);
 // The last centre the launcher marked for control `name` (boot timing on),
 // once it has been marked and had a moment to settle; (-1, -1) when never.
 std::pair<int, int> marked_item(Child &program, const std::string &name);
 // Moves onto the marked control of `window`, lets the launcher see the
-// hover, then clicks it.
-void click_item(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
-                const std::string &name);
+// hover, then clicks mouse `button` once; false when it is never marked.
+bool click_marked(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
+                  const std::string &name, const char *button = "1");
+// Clicks the marked control until the launcher marks that the control took
+// the click (a click that lands while the launcher is busy, or on a control
+// not yet enabled, is made again); false, failing the test, when it never does.
+bool click_item(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
+                const std::string &name, const char *button = "1");
 
 // A scratch install of the program (a link to it, the shipped BIOS and an
 // empty bin/ for stand-in programs) beside a private X server; the test is

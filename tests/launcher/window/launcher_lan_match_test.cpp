@@ -103,7 +103,7 @@ class LanMatch : public ::testing::Test {
     return {};
   }
 
-  void click(int i, const char *item) { click_item(seats[i], xdo, servers[i].display(), windows[i], item); }
+  bool click(int i, const char *item) { return click_item(seats[i], xdo, servers[i].display(), windows[i], item); }
 
   // Types `text` into seat `i`'s focused field and presses Return (held
   // over a few frames: the UI reads keys once per frame).
@@ -115,24 +115,12 @@ class LanMatch : public ::testing::Test {
   }
 
   // How often seat `i` has said `text`.
-  size_t count(int i, const std::string &text) const {
-    const std::string out = seats[i].output();
-    size_t n = 0;
-    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) n++;
-    return n;
-  }
+  size_t count(int i, const std::string &text) const { return output_count(seats[i], text); }
 
-  // Clicks `item` of seat `i` until seat `j` has said `text` `times` times;
-  // false when it never does.
+  // Clicks `item` of seat `i` until the launcher takes the click, then waits
+  // until seat `j` has said `text` `times` times; false when it never does.
   bool click_until(int i, const char *item, int j, const std::string &text, size_t times = 1) {
-    for (int tries = 0; tries < 20; tries++) {
-      click(i, item);
-      for (int n = 0; n < 20; n++) {
-        if (count(j, text) >= times) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    }
-    return false;
+    return click(i, item) && wait_count(j, text, times);
   }
 
   // Waits until seat `i` has said `text` `times` times (three minutes at most).
@@ -305,8 +293,9 @@ TEST_F(LanMatch, AKickedPlayerCannotStartTheMatch) {
   EXPECT_TRUE(seats[1].wait_for_output(
       "[launcher] netplay: Could not join (lobby full, already started, or game/version mismatch).\n"))
       << seats[1].output();
-  click(0, "lobby_start");
-  // The lobby's settings open after that click was handled.
+  // PLAY, disabled for a host left alone, takes no click: the lobby's
+  // settings open after that click was handled.
+  ASSERT_TRUE(click_marked(seats[0], xdo, servers[0].display(), windows[0], "lobby_start"));
   ASSERT_TRUE(click_until(0, "np_lobby_settings", 0, "zel:item np_public_ip ")) << seats[0].output();
   for (const Child &c : seats) {
     EXPECT_EQ(c.output().find("settled session BIOS"), std::string::npos) << c.output();

@@ -21,11 +21,11 @@ namespace {
 
 /* Window coordinates at 1100 x 880 on the features page: the first row's
    switch ("16:9 widescreen" sorts first in its group), its name (selecting
-   it), the first option of the selected feature, and PLAY. */
+   it), the first option of the selected feature, and PLAY (clicked again
+   until the disc's verdict lets it start the game). */
 constexpr const char *kWidescreenSwitch = "click:65,314";
 constexpr const char *kWidescreenRow = "click:200,323";
 constexpr const char *kFirstOption = "click:410,408";
-constexpr const char *kPlay = "click:977,825";
 
 class LauncherMods : public LauncherProgram {
  public:
@@ -38,8 +38,9 @@ class LauncherMods : public LauncherProgram {
     fs::copy_file(fs::path(DEMO_MODS) / "state.toml", t / "mods" / "state.toml");
   }
 
-  /* A hidden launcher run of `script` that then plays the demo to its end. */
-  void run(const std::string &script) {
+  /* A hidden launcher run of `script`, then PLAY, that plays the demo to its end. */
+  void run(std::string script) {
+    for (int i = 0; i < 25; i++) script += ";click:977,825;wait:60";
     std::vector<std::string> env = launcher_env();
     env.insert(env.end(), {"ZOZ_TEST_HIDDEN=1", "ZOZ_SCRIPT=" + script, "PSX_PRESENT_CAPTURE_FRAME=200"});
     ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
@@ -59,7 +60,7 @@ class LauncherMods : public LauncherProgram {
    selects 16:9 and the game's window, and the picture presented in it, are
    16:9 (1280 x 720 at the window width the launcher sets). */
 TEST_F(LauncherMods, EnablingTheWidescreenFeatureGivesA16By9Window) {
-  run(std::string("view:mods;wait:3;") + kWidescreenSwitch + ";wait:3;" + kPlay + ";wait:5");
+  run(std::string("view:mods;wait:3;") + kWidescreenSwitch + ";wait:3");
   EXPECT_TRUE(says("morvathen: mod selected fixed display aspect 16:9\n")) << program.output();
   EXPECT_FALSE(says("adaptive display aspect")) << program.output();
   const size_t at = program.output().find("morvathen: window ");
@@ -81,7 +82,7 @@ TEST_F(LauncherMods, EnablingTheWidescreenFeatureGivesA16By9Window) {
    window up to 16:9. */
 TEST_F(LauncherMods, AFeatureOptionChangedOnThePageReachesThePlugin) {
   run(std::string("view:mods;wait:3;") + kWidescreenSwitch + ";wait:3;" + kWidescreenRow + ";wait:3;" + kFirstOption +
-      ";wait:3;" + kPlay + ";wait:5");
+      ";wait:3");
   EXPECT_TRUE(says("morvathen: mod selected fixed display aspect 16:9\n")) << program.output();
   EXPECT_TRUE(says("morvathen: mod selected adaptive display aspect (initial ")) << program.output();
   EXPECT_TRUE(says("range 4:3 through 16:9)")) << program.output();

@@ -98,15 +98,12 @@ class LauncherSetup : public LauncherProgram {
     executable(t / "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" + (t / "opened.txt").string() + "\"\n");
   }
 
-  void click(const std::string &name) { click_item(program, xdo, server.display(), window, name); }
+  bool click(const std::string &name) { return click_item(program, xdo, server.display(), window, name); }
 
-  /* Waits (`tries` tenths of a second at most) until `text` occurs `n` times in the output. */
-  bool wait_for_count(const std::string &text, int n, int tries = 1200) {
-    for (int i = 0; i < tries; i++) {
-      const std::string out = program.output();
-      int seen = 0;
-      for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) seen++;
-      if (seen >= n) return true;
+  /* Waits (two minutes at most) until `text` occurs `n` times in the output. */
+  bool wait_for_count(const std::string &text, size_t n) {
+    for (int i = 0; i < 1200; i++) {
+      if (output_count(program, text) >= n) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -150,12 +147,8 @@ TEST_F(LauncherSetup, TheWizardRunsFromFirstStartToThePlayedGame) {
   window = wait_for_launcher(program);
   ASSERT_FALSE(window.empty()) << program.output();
   /* PLAY waits for the disc's verdict: clicked until the launcher takes it. */
-  bool played = false;
-  for (int tries = 0; tries < 30 && !played; tries++) {
-    click("play");
-    played = wait_for_count("[launcher] mods: ", 2, 20);
-  }
-  ASSERT_TRUE(played) << program.output();
+  ASSERT_TRUE(click("play"));
+  ASSERT_TRUE(wait_for_count("[launcher] mods: ", 2)) << program.output();
   EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();

@@ -8,12 +8,10 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/config/temp_files.h"
@@ -49,8 +47,8 @@ std::string slurp(const fs::path &p) {
 
 class LauncherShader : public LauncherProgram {
  public:
-  void click(const std::string &window, const std::string &name) {
-    click_item(program, xdo, server.display(), window, name);
+  bool click(const std::string &window, const std::string &name) {
+    return click_item(program, xdo, server.display(), window, name);
   }
 };
 
@@ -64,15 +62,8 @@ TEST_F(LauncherShader, APresetChosenInSettingsActsInTheNextGame) {
   click(w, "settings");
   click(w, "shader_preset");
   click(w, "shader_preset_item1");  // "Crt Soft Scanlines", then "Monochrome"
-  bool played = false;
-  for (int tries = 0; tries < 30 && !played; tries++) {
-    click(w, "play");
-    for (int i = 0; i < 20 && !played; i++) {
-      played = program.output().find("[launcher] mods: ") != std::string::npos;
-      if (!played) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  ASSERT_TRUE(played) << program.output();
+  ASSERT_TRUE(click(w, "play")) << "PLAY waits for the disc's verdict";
+  ASSERT_TRUE(program.wait_for_output("[launcher] mods: ")) << program.output();
   ASSERT_TRUE(program.wait_for_output(kCaptured)) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();

@@ -11,14 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/config/temp_files.h"
@@ -29,9 +27,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/* The footer's buttons in window coordinates at 1100 x 880: PLAY ends 18 px
-   from the right edge, QUIT 12 px left of it; both 46 px tall near the bottom. */
-constexpr int kPlayX = 977, kQuitX = 775, kButtonY = 825;
+/* PLAY in window coordinates at 1100 x 880: it ends 18 px from the right
+   edge, 46 px tall near the bottom. */
+constexpr int kPlayX = 977, kButtonY = 825;
+
+/* A script's click on PLAY, made again until the disc's verdict lets it
+   start the game. */
+std::string script_play() {
+  std::string s;
+  for (int i = 0; i < 25; i++) s += ";click:" + std::to_string(kPlayX) + "," + std::to_string(kButtonY) + ";wait:60";
+  return s;
+}
 
 class LauncherWindow : public LauncherProgram {
  public:
@@ -50,39 +56,20 @@ class LauncherWindow : public LauncherProgram {
   /* The launcher window's id once it is mapped at its full size; empty when it never shows. */
   std::string launcher_window() { return wait_for_launcher(program, "1100x880"); }
 
-  /* Moves onto the button, lets the launcher see the hover, then clicks. */
-  void click(const std::string &window, int x) {
-    xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(kButtonY)});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool(xdo, server.display(), {"click", "1"});
-  }
-
-  /* The same at any point of the window; `settle_ms` more for the next frame to draw what it opened. */
-  void click_at(const std::string &window, int x, int y) {
-    xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool(xdo, server.display(), {"click", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  /* A real click on the marked control `name` of `window`, made again until the launcher takes it. */
+  bool click(const std::string &window, const std::string &name) {
+    return click_item(program, xdo, server.display(), window, name);
   }
 
   bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
 
-  /* Clicks PLAY until the launcher closes (PLAY waits for the disc's verdict,
-     which a busy machine may take a while to give); false when it never does. */
-  bool play(const std::string &window) {
-    for (int tries = 0; tries < 30; tries++) {
-      click(window, kPlayX);
-      for (int i = 0; i < 20; i++) {
-        if (says("[launcher] mods: ")) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    }
-    return false;
-  }
+  /* A real click on PLAY once the launcher takes it (PLAY waits for the
+     disc's verdict); false when the launcher never hands over to the game. */
+  bool play(const std::string &window) { return click(window, "play") && program.wait_for_output("[launcher] mods: "); }
 };
 
 TEST_F(LauncherWindow, OpensByDefaultAndPlayStartsTheDemo) {
-  start();
+  start({}, {"PSX_LAUNCHER_BOOT_TIMING=1"});
   const std::string w = launcher_window();
   ASSERT_FALSE(w.empty()) << program.output();
   ASSERT_TRUE(play(w)) << program.output();
@@ -104,10 +91,10 @@ TEST_F(LauncherWindow, SigtermEndsTheLauncherAsAClose) {
 }
 
 TEST_F(LauncherWindow, QuitEndsWithStatusZero) {
-  start({"--launcher"});
+  start({"--launcher"}, {"PSX_LAUNCHER_BOOT_TIMING=1"});
   const std::string w = launcher_window();
   ASSERT_FALSE(w.empty()) << program.output();
-  click(w, kQuitX);
+  ASSERT_TRUE(click(w, "quit")) << program.output();
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
   EXPECT_FALSE(says("tty: demo")) << program.output();
@@ -250,9 +237,7 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   const std::string captured = "morvathen: present capture of frame 200 (1280x960)";
   t.write("settings.toml", "[video]\nrenderer = \"opengl\"\nantialiasing = false\n");
   Child plain;
-  start({}, {capture, "ZOZ_TEST_HIDDEN=1",
-             "ZOZ_SCRIPT=wait:2;click:" + std::to_string(kPlayX) + "," + std::to_string(kButtonY) + ";wait:5"},
-        &plain, "plain.txt");
+  start({}, {capture, "ZOZ_TEST_HIDDEN=1", "ZOZ_SCRIPT=wait:2" + script_play()}, &plain, "plain.txt");
   ASSERT_TRUE(plain.wait_for_output(captured)) << plain.output();
   plain.signal(SIGTERM);
   EXPECT_EQ(plain.wait_exit(), 0) << plain.output();
@@ -260,15 +245,15 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   fs::remove(t / "present_000200.png");
 
   t.write("settings.toml", "[video]\nrenderer = \"software\"\nantialiasing = false\n");
-  // The launcher's own script clicks between frames, so a slow frame loses
-  // none; PLAY is clicked again until the disc's verdict lets it start.
-  std::string script = "wait:2;click:905,47;wait:3"  // Settings
-                       ";click:435,248;wait:3"        // Renderer: Software
-                       ";click:420,324;wait:3"        // OpenGL (Recommended)
-                       ";click:435,334;wait:3"        // Internal resolution: Native
-                       ";click:400,410;wait:3"        // 720p
-                       ";click:1041,290;wait:3";      // High-quality SPU
-  for (int i = 0; i < 25; i++) script += ";click:" + std::to_string(kPlayX) + "," + std::to_string(kButtonY) + ";wait:60";
+  // The launcher's own script clicks between frames, so a slow frame loses none.
+  const std::string script =
+      "wait:2;click:905,47;wait:3"  // Settings
+      ";click:435,248;wait:3"       // Renderer: Software
+      ";click:420,324;wait:3"       // OpenGL (Recommended)
+      ";click:435,334;wait:3"       // Internal resolution: Native
+      ";click:400,410;wait:3"       // 720p
+      ";click:1041,290;wait:3"      // High-quality SPU
+      + script_play();
   start({}, {capture, "ZOZ_SCRIPT=" + script});
   EXPECT_TRUE(program.wait_for_output(captured)) << program.output();
   program.signal(SIGTERM);
@@ -295,8 +280,7 @@ TEST_F(LauncherWindow, TheBiosRowsPickIsJudgedByTheBuild) {
   fs::permissions(t / "bin" / "zenity", fs::perms::owner_all);
   const char *path = std::getenv("PATH");
   start({}, {"PATH=" + (t / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"), "ZOZ_TEST_HIDDEN=1",
-             "ZOZ_SCRIPT=wait:2;click:905,47;wait:3;click:1011,438;wait:3;click:" + std::to_string(kPlayX) + "," +
-                 std::to_string(kButtonY) + ";wait:5"});
+             "ZOZ_SCRIPT=wait:2;click:905,47;wait:3;click:1011,438;wait:3" + script_play()});
   EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
@@ -308,8 +292,7 @@ TEST_F(LauncherWindow, TheBiosRowsPickIsJudgedByTheBuild) {
 
 /* A scripted click on PLAY starts the demo in the same process. */
 TEST_F(LauncherWindow, ScriptedClickOnPlayStartsTheDemo) {
-  start({}, {"ZOZ_TEST_HIDDEN=1", "ZOZ_SCRIPT=wait:2;click:" + std::to_string(kPlayX) + "," + std::to_string(kButtonY) +
-                                      ";wait:5"});
+  start({}, {"ZOZ_TEST_HIDDEN=1", "ZOZ_SCRIPT=wait:2" + script_play()});
   EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();

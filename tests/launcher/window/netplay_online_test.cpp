@@ -35,28 +35,13 @@ class NetplayOnline : public LauncherProgram {
     ASSERT_TRUE(lobby.start({"--guest-accounts"}));
   }
 
-  void click(const std::string &name) { click_item(program, xdo, server.display(), window, name); }
-
-  // Clicks `name` until `mark` shows (a click may land while the previous
-  // screen still draws on a busy machine); false after ten tries.
-  bool click_until(const std::string &name, const std::string &mark) {
-    for (int tries = 0; tries < 10; tries++) {
-      click(name);
-      for (int i = 0; i < 40; i++) {
-        if (says("zel:item " + mark + " ")) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    }
-    return false;
+  bool click(const std::string &name, const char *button = "1") {
+    return click_item(program, xdo, server.display(), window, name, button);
   }
 
-  void right_click(const std::string &name) {
-    const auto [x, y] = marked_item(program, name);
-    ASSERT_GE(x, 0) << name;
-    xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool(xdo, server.display(), {"click", "3"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Clicks `name` until the launcher takes the click, then waits for `mark`.
+  bool click_until(const std::string &name, const std::string &mark) {
+    return click(name) && program.wait_for_output("zel:item " + mark + " ");
   }
 
   void type_line(const std::string &text) {
@@ -113,7 +98,7 @@ TEST_F(NetplayOnline, HostARoomSeeAGuestAndBlockItsChat) {
   ASSERT_TRUE(program.wait_for_output("zel:item lobby_chat_said hello from birch ")) << program.output();
 
   // Block Birch from the menu of its name in the chat log.
-  right_click("lobby_chat_from Birch");
+  ASSERT_TRUE(click("lobby_chat_from Birch", "3"));
   click("menu_block");
   const std::string entry = "[blocked]\nguest-" + birch.player_id + " = Birch\n";
   std::string saved;
