@@ -1,6 +1,6 @@
 // Write traces: the watched ranges and their ring, the all-writes ring, the
-// boot-range and transition views, and the byte watchpoints. No store is
-// routed to the boot-range and transition rings, so they stay absent.
+// boot-range and transition views, and the byte watchpoints' commands. No
+// store is routed to the boot-range and transition rings, so they stay absent.
 #include <string.h>
 
 #include <string>
@@ -10,19 +10,12 @@
 #include "debug/debug_match_guard.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
+#include "debug/debug_server.h"
 #include "debug/debug_text.h"
+#include "debug/debug_watchpoints.h"
 #include "debug/debug_write_trace.h"
 
 namespace {
-
-constexpr int kWatchpoints = 8;
-
-struct Watchpoint {
-  u32 addr;
-  u8 last;
-  u32 active;
-};
-Watchpoint s_watch[kWatchpoints];
 
 struct AddrFilter {
   u32 lo, hi;
@@ -153,7 +146,7 @@ void cmd_wtrace_dump(int id, const char *line) {
   std::string r;
   if (!debug_text_reserve(r, budget + 256)) return debug_reply_error(id, "oom");
   const u64 total = debug_wtrace_total();
-  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%u,\"entries\":[", id,
+  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%u," DEBUG_CPU_PC_FROM "\"entries\":[", id,
                      (unsigned long long)total, (u32)available(total, DEBUG_WTRACE_RING));
   int emitted = 0;
   walk(total, DEBUG_WTRACE_RING, debug_json_get_int(line, "newest", 0) != 0, [&](u64 seq) {
@@ -267,21 +260,14 @@ void cmd_wtrace_trans_reset(int id, const char *) {
 void cmd_watch(int id, const char *line) {
   u32 addr = 0;
   if (!debug_json_get_hex(line, "addr", &addr)) return debug_reply_error(id, "missing addr");
-  for (int i = 0; i < kWatchpoints; i++) {
-    if (s_watch[i].active) continue;
-    s_watch[i] = Watchpoint{addr, (u8)psx_read_byte(addr), 1};
-    return (void)debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"slot\":%d,\"addr\":\"0x%08X\"}", id, i, addr);
-  }
-  debug_reply_error(id, "all watchpoint slots full (max 8)");
+  const int slot = debug_watch_add(addr);
+  if (slot < 0) return debug_reply_error(id, "all watchpoint slots full (max 8)");
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"slot\":%d,\"addr\":\"0x%08X\"}", id, slot, addr);
 }
 
 void cmd_unwatch(int id, const char *line) {
   u32 addr = 0;
   if (!debug_json_get_hex(line, "addr", &addr)) return debug_reply_error(id, "missing addr");
-  for (Watchpoint &w : s_watch)
-    if (w.active && w.addr == addr) {
-      w.active = 0;
-      return debug_reply_ok(id);
-    }
-  debug_reply_error(id, "watchpoint not found");
+  if (!debug_watch_remove(addr)) return debug_reply_error(id, "watchpoint not found");
+  debug_reply_ok(id);
 }

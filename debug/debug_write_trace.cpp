@@ -12,6 +12,7 @@
 #include "core/psx_debug_hooks.h"
 #include "core/psx_generated.h"
 #include "debug/debug_server.h"
+#include "debug/debug_watchpoints.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ u64 s_all_total;
 
 int s_env_ranges;
 char s_env_error[96];
-
-void refresh_store_hook() {
-  g_psx_store_trace = (s_watched_armed && s_range_count > 0) || s_all_armed ? 1 : 0;
-  psx_cyc_mode_refresh();
-}
 
 bool watched(u32 phys) {
   for (int i = 0; i < s_range_count; i++)
@@ -98,6 +94,11 @@ void read_env_ranges() {
 
 }  // namespace
 
+void debug_write_trace_refresh() {
+  g_psx_store_trace = (s_watched_armed && s_range_count > 0) || s_all_armed || debug_watch_any() ? 1 : 0;
+  psx_cyc_mode_refresh();
+}
+
 void debug_write_trace_start() {
   memcpy(s_ranges, kDefaultRanges, sizeof kDefaultRanges);
   s_range_count = (int)(sizeof kDefaultRanges / sizeof kDefaultRanges[0]);
@@ -105,7 +106,7 @@ void debug_write_trace_start() {
   s_all_armed = false;
   s_watched_total = 0;
   s_all_total = 0;
-  refresh_store_hook();
+  debug_write_trace_refresh();
   read_env_ranges();
 }
 
@@ -122,7 +123,7 @@ void debug_write_trace_store(u32 address, u32 old_value, u32 value, u32 width) {
                                                                       reg(31),
                                                                       g_debug_current_func_addr,
                                                                       g_debug_last_store_pc,
-                                                                      cpu ? cpu->pc : 0,
+                                                                      debug_guest_pc(),
                                                                       reg(29),
                                                                       reg(2),
                                                                       reg(3),
@@ -143,6 +144,7 @@ void debug_write_trace_store(u32 address, u32 old_value, u32 value, u32 width) {
                                                                       -1};
     s_watched_total++;
   }
+  if (debug_watch_any()) debug_watch_store(address, value, width);
   if (s_all_armed) {
     s_all[s_all_total % DEBUG_WTRACE_ALL_RING] =
         DebugWriteAllRecord{s_all_total, phys, value, g_debug_last_store_pc, reg(31), frame, (u8)width};
@@ -164,7 +166,7 @@ bool debug_wtrace_set_ranges(const DebugWriteRange *ranges, int count, bool arm)
   memmove(s_ranges, ranges, sizeof(DebugWriteRange) * (size_t)count);
   s_range_count = count;
   s_watched_armed = s_watched_armed || arm;
-  refresh_store_hook();
+  debug_write_trace_refresh();
   return true;
 }
 
@@ -189,7 +191,7 @@ size_t debug_wtrace_all_arm(bool on) {
   if (on && !s_all) s_all.reset(new (std::nothrow) DebugWriteAllRecord[DEBUG_WTRACE_ALL_RING]);
   if (on && !s_all) return 0;
   s_all_armed = on;
-  refresh_store_hook();
+  debug_write_trace_refresh();
   return s_all ? (size_t)DEBUG_WTRACE_ALL_RING * sizeof(DebugWriteAllRecord) : 0;
 }
 

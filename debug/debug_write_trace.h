@@ -1,8 +1,8 @@
 /* Traces of guest CPU stores: the watched-write ring (stores inside the
    watched physical ranges, with the registers at the store) and the
    all-writes ring (every store, short records). Each records only while
-   armed and takes its memory on first arming; while neither is armed the
-   store path does not reach here. */
+   armed and takes its memory on first arming; while neither is armed and
+   no byte is watched the store path does not reach here. */
 #ifndef MORV_DEBUG_DEBUG_WRITE_TRACE_H
 #define MORV_DEBUG_DEBUG_WRITE_TRACE_H
 
@@ -39,6 +39,8 @@ typedef struct DebugWriteRange {
 /* Server start: the default watched ranges (not armed), both rings
    disarmed, PSX_WTRACE_BOOT_RANGES checked. */
 void debug_write_trace_start();
+/* Turns the store hook on while a ring or a watchpoint wants stores. */
+void debug_write_trace_refresh();
 /* The store hook. */
 void debug_write_trace_store(u32 address, u32 old_value, u32 value, u32 width);
 
