@@ -325,6 +325,58 @@ TEST_F(DebugTraces, DeviceRegisterTracesSeeTheKernelsInterruptHandling) {
             "{\"id\":5,\"ok\":false,\"error\":\"max ranges reached\"}\n");
 }
 
+// The boot-range rings hold every store to the spin angle from the start:
+// after its first value, +24 a frame.
+TEST_F(DebugTraces, BootRangeRingsHoldTheDemosStoresFromTheStart) {
+  const uint32_t spin = symbol("s_spin");
+  ASSERT_NE(spin, 0u);
+  const uint32_t phys = spin & 0x1FFFFFFFu;
+  char env[96];
+  std::snprintf(env, sizeof env, "PSX_WTRACE_BOOT_RANGES=%X-%X", phys, phys + 4);
+  start({}, {env});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  const uint32_t now = (uint32_t)ram_word(spin);
+  ASSERT_GT(now, 0u);
+
+  const std::string stats = ask("wtrace_boot_stats");
+  const std::string total = field(stats, "total");
+  EXPECT_EQ(field(stats, "stored"), total) << stats;
+  EXPECT_NE(stats.find("\"full\":false,\"env_ranges\":1,\"env_error\":\"\"}"), std::string::npos) << stats;
+
+  // One address; its values 0, 24, 48, ... up to the one in RAM now.
+  const std::string sum = ask("wtrace_boot_summary");
+  EXPECT_EQ(field(sum, "distinct"), "1") << sum;
+  EXPECT_EQ(field(sum, "addr"), hex32(phys));
+  EXPECT_EQ(field(sum, "writes"), total);
+  EXPECT_EQ(field(sum, "last_new"), hex32(now));
+  EXPECT_EQ(field(sum, "transition_count"), std::to_string(now / 24 + 1));
+  for (int k = 0; k < 8; k++) EXPECT_EQ(array_item(sum, "transitions", k), hex32(24u * (uint32_t)k)) << sum;
+
+  // The newest store in both rings: the last +24.
+  const std::string last = ask("wtrace_boot_dump", "\"count\":1,\"newest\":1");
+  EXPECT_EQ(field(last, "seq"), std::to_string(std::stoull(total) - 1)) << last;
+  EXPECT_EQ(field(last, "new"), hex32(now));
+  EXPECT_EQ(field(last, "old"), hex32(now - 24));
+  EXPECT_EQ(field(last, "frame"), "149");
+  EXPECT_EQ(field(ask("wtrace_trans_stats"), "total"), total);
+  const std::string trans = ask("wtrace_trans_dump", "\"count\":1,\"newest\":1");
+  for (const char *key : {"seq", "addr", "old", "new", "pc", "ra", "sp", "frame", "w"})
+    EXPECT_EQ(field(trans, key), field(last, key)) << key << ": " << trans;
+  const std::string first = ask("wtrace_trans_dump", "\"seq_lo\":\"0x1\",\"count\":1");
+  EXPECT_EQ(field(first, "seq"), "1") << first;
+  EXPECT_EQ(field(ask("wtrace_trans_dump", "\"seq_lo\":\"999999\""), "emitted"), "0");
+  EXPECT_EQ(field(ask("wtrace_boot_dump", "\"addr_lo\":\"" + hex32(phys + 4) + "\""), "emitted"), "0");
+
+  // Reset, the boot ring fills again from the next store.
+  EXPECT_TRUE(ok_reply(ask("wtrace_boot_reset")));
+  EXPECT_TRUE(ok_reply(ask("wtrace_trans_reset")));
+  ASSERT_EQ(field(run_to(152), "frame"), "152");
+  const std::string again = ask("wtrace_boot_dump");
+  EXPECT_EQ(field(again, "emitted"), "2") << again;
+  EXPECT_EQ(field(again, "old"), hex32(now));
+  EXPECT_EQ(field(ask("wtrace_trans_stats"), "total"), "2");
+}
+
 // The probes armed on the demo's frame end (entered once a frame through the
 // dispatcher) and a watchpoint on the spin angle's low byte (+24 a frame).
 TEST_F(DebugTraces, ProbesAndWatchpointsAreHitByTheDemosFrames) {
