@@ -186,7 +186,7 @@ const DebugCommand s_commands[] = {
     {"evcb_walk_stats", cmd_evcb_walk_stats},
     {"imask_trace", cmd_imask_trace},
     {"d44_ring", cmd_d44_ring},
-    {"irqctx_ring", nullptr},
+    {"irqctx_ring", cmd_irqctx_ring},
     {"sp_ring", cmd_sp_ring},
     {"gpu_state", cmd_gpu_state},
     {"geom_correction", cmd_geom_correction},

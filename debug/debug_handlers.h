@@ -218,6 +218,7 @@ void cmd_sio_pc_window(int id, const char *line);
 void cmd_sio_state(int id, const char *line);
 void cmd_sio_trace(int id, const char *line);
 void cmd_sio_trace_window(int id, const char *line);
+void cmd_irqctx_ring(int id, const char *line);
 void cmd_sp_ring(int id, const char *line);
 void cmd_spu_events(int id, const char *line);
 void cmd_spu_events_reset(int id, const char *line);
