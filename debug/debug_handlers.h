@@ -53,6 +53,8 @@ void cmd_data_shards(int id, const char *line);
 void cmd_devtrace_ctl(int id, const char *line);
 void cmd_devtrace_dump(int id, const char *line);
 void cmd_dirty_break_clear(int id, const char *line);
+void cmd_dirty_block_dump_file(int id, const char *line);
+void cmd_dirty_block_log(int id, const char *line);
 void cmd_dirty_break_range(int id, const char *line);
 void cmd_dirty_break_state(int id, const char *line);
 void cmd_dirty_insn_gate(int id, const char *line);

@@ -501,6 +501,24 @@ TEST_F(DebugDirtyRam, CommandsShowThePagesTheGuestRewrote) {
   EXPECT_EQ(ask("overlay_dump", "\"lo\":\"0\",\"dir\":\"../out\""),
             "{\"id\":5,\"ok\":false,\"error\":\"path leaves the debug folder\"}\n");
 
+  // The block log: the latest of the interpreter's runs, one on a dirty page.
+  const std::string block = ask("dirty_block_log");
+  EXPECT_EQ(field(block, "total"), field(stats, "blocks_run")) << block;
+  EXPECT_EQ(field(block, "emitted"), "1");
+  const uint32_t target = (uint32_t)std::stoul(field(block, "target"), nullptr, 16) & 0x1FFFFFFFu;
+  ASSERT_LT(target >> 12, 32u) << block;
+  EXPECT_NE(bitmap >> (target >> 12) & 1, 0u) << block;
+  EXPECT_EQ(field(ask("dirty_block_log", "\"target_lo\":\"" + hex32(0x80000000u | (target + 4)) + "\""), "emitted"),
+            "0");
+  EXPECT_EQ(ask("dirty_block_dump_file", "\"path\":\"blocks/last.json\""),
+            "{\"id\":5,\"ok\":true,\"file\":\"blocks/last.json\",\"entries\":1}\n\n");
+  const std::string file = read_file(t / "xdg" / "morvathen" / "debug" / "blocks" / "last.json");
+  EXPECT_EQ(file.rfind("[{\"seq\":" + field(block, "seq") + ",\"target\":\"" + field(block, "target") + "\",", 0), 0u)
+      << file;
+  EXPECT_EQ(file.substr(file.size() - 3), "}]\n");
+  EXPECT_EQ(ask("dirty_block_dump_file", "\"path\":\"../x.json\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"path leaves the debug folder\"}\n");
+
   check_rows({
       {"dirty_ram_unsupported",
        "",
