@@ -7,7 +7,15 @@
 #include "core/cpu_state.h"
 
 void debug_probes_start();
-/* A dispatch to target: counts a probed address, times the cycle watch. */
+/* A dispatch to target: counts a probed address, times the cycle watch,
+   fires the dirty break. */
 void debug_probe_dispatch(CPUState *ctx, u32 target);
+/* Turns the dispatch hook on while any of its checks is armed. */
+void debug_probe_refresh();
+
+/* The one-shot dirty break (kept with its commands): whether it is armed,
+   and its check of a dispatch to target, 1 when it fired. */
+bool debug_dirty_break_armed();
+int debug_server_dirty_break_maybe_pause(u32 target, const CPUState *cpu);
 
 #endif

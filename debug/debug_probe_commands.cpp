@@ -71,10 +71,6 @@ struct CycWatch {
 CycWatch s_cyc;
 CycHit s_cyc_ring[kCycRing];
 
-void refresh_dispatch_probe() {
-  g_psx_dispatch_probe = s_pc.armed || s_cyc.armed ? 1u : 0u;
-}
-
 void pc_hit(PcSlot &slot, const CPUState *ctx) {
   const u32 *g = ctx->gpr;
   const PcSeen seen{slot.pc, (u32)debug_server_frame_count(), g[8], g[30], g[2], 0, 0, 0, 0};
@@ -160,7 +156,7 @@ void pc_add_text(const char *text) {
 void pc_reset(u32 sample_max) {
   s_pc = PcProbe{};
   s_pc.sample_max = sample_max;
-  refresh_dispatch_probe();
+  debug_probe_refresh();
 }
 
 void cyc_arm(u32 pc, u32 end, u32 n) {
@@ -172,7 +168,7 @@ void cyc_arm(u32 pc, u32 end, u32 n) {
   s_cyc.max_hits = n;
   s_cyc.armed = true;
   memset(s_cyc_ring, 0, sizeof s_cyc_ring);
-  refresh_dispatch_probe();
+  debug_probe_refresh();
 }
 
 u32 hex_or(const char *line, const char *key, u32 fallback) {
@@ -225,15 +221,19 @@ void mmio_clear(int id, const char *line, int which, const char *what) {
 
 }  // namespace
 
+void debug_probe_refresh() {
+  g_psx_dispatch_probe = s_pc.armed || s_cyc.armed || debug_dirty_break_armed() ? 1u : 0u;
+}
+
 void debug_probe_dispatch(CPUState *ctx, u32 target) {
   const u32 phys = target & 0x1FFFFFFFu;
+  const bool cyc = s_cyc.armed, brk = debug_dirty_break_armed();
   if (s_pc.armed)
     for (int i = 0; i < s_pc.n; i++)
       if (s_pc.slots[i].pc == phys) pc_hit(s_pc.slots[i], ctx);
-  if (s_cyc.armed) {
-    cyc_arrival(phys, psx_get_cycle_count());
-    if (!s_cyc.armed) refresh_dispatch_probe();
-  }
+  if (cyc) cyc_arrival(phys, psx_get_cycle_count());
+  if (brk) debug_server_dirty_break_maybe_pause(target, ctx);
+  if (cyc != s_cyc.armed || brk != debug_dirty_break_armed()) debug_probe_refresh();  // one disarmed itself
 }
 
 void debug_probes_start() {
@@ -248,7 +248,7 @@ void debug_probes_start() {
   }
   if (s_pc.n > 0) {
     s_pc.armed = true;
-    refresh_dispatch_probe();
+    debug_probe_refresh();
     printf("morvathen: pc_probe armed (%d pcs)\n", s_pc.n);
   }
   if (const char *cyc = getenv("PSX_CYC_WATCH"); cyc && *cyc) {
@@ -321,7 +321,7 @@ void cmd_pc_probe_arm(int id, const char *line) {
   if (debug_json_get_str(line, "pcs", pcs, sizeof pcs)) pc_add_text(pcs);
   if (s_pc.n == 0) return debug_reply_error(id, "pc_probe_arm needs pcs=... and/or qv_intro=1..5");
   s_pc.armed = true;
-  refresh_dispatch_probe();
+  debug_probe_refresh();
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"armed\":1,\"n_pcs\":%d,\"sample_max\":%u,\"qv_intro\":%d}", id,
                         s_pc.n, s_pc.sample_max, qv);
 }
@@ -386,7 +386,7 @@ void cmd_cyc_watch_clear(int id, const char *) {
   s_cyc = CycWatch{};
   s_cyc.max_hits = max_hits;
   memset(s_cyc_ring, 0, sizeof s_cyc_ring);
-  refresh_dispatch_probe();
+  debug_probe_refresh();
   debug_reply_ok(id);
 }
 

@@ -389,6 +389,8 @@ TEST_F(DebugTraces, ProbesAndWatchpointsAreHitByTheDemosFrames) {
   EXPECT_EQ(ask("pc_probe_arm", "\"n\":3,\"pcs\":\"" + hex32(end_frame) + " 0x80000004\""),
             "{\"id\":5,\"ok\":true,\"armed\":1,\"n_pcs\":2,\"sample_max\":3,\"qv_intro\":0}\n");
   ASSERT_TRUE(ok_reply(ask("cyc_watch", "\"pc\":\"" + hex32(end_frame) + "\",\"n\":3")));
+  EXPECT_TRUE(ok_reply(ask("dirty_break_range", "\"lo\":\"" + hex32(end_frame) + "\",\"hi\":\"" +
+                                                    hex32(end_frame + 4) + "\"")));
   EXPECT_EQ(ask("watch", "\"addr\":\"" + hex32(spin) + "\""),
             "{\"id\":5,\"ok\":true,\"slot\":0,\"addr\":\"" + hex32(spin) + "\"}\n");
   const uint8_t spin_before = (uint8_t)ram_word(spin);
@@ -422,6 +424,15 @@ TEST_F(DebugTraces, ProbesAndWatchpointsAreHitByTheDemosFrames) {
   ASSERT_EQ(at.size(), 3u) << cyc;
   for (size_t i = 1; i < at.size(); i++) EXPECT_NEAR(at[i] - at[i - 1], 571212.0, 571212.0 * 0.02) << cyc;
   EXPECT_NE(cyc.find("{\"hit_index\":2,\"pc\":\"" + phys + "\","), std::string::npos);
+
+  // The dirty break fired once, at the first frame end, and disarmed.
+  const std::string brk = ask("dirty_break_state");
+  EXPECT_NE(brk.find("\"active\":false,\"lo\":\"" + hex32(end_frame) + "\",\"hi\":\"" + hex32(end_frame + 4) +
+                     "\",\"hits\":1,\"target\":\"" + hex32(end_frame) + "\","),
+            std::string::npos)
+      << brk;
+  EXPECT_EQ(field(brk, "frame"), "150");
+  EXPECT_NE(field(brk, "sp"), "0x00000000");
 
   // A region from the frame end to the next: one frame's cycles per hit.
   ASSERT_TRUE(
