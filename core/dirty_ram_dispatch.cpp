@@ -22,9 +22,11 @@
    run-time latch: s_limit; s_guard_tripped ends the run.
    diagnostics: the per-pc dispatch table g_dirty_ram_pc_table, the window,
    block, hand-off, pump and sentinel counters, g_cosim_dirty_pump_site,
-   g_dirty_last_unsupported. */
+   g_dirty_last_unsupported, the block log. */
 extern "C" {
 PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
+PsxDirtyBlockRecord g_dirty_block_last;
+u64 g_dirty_block_seq;
 u32 g_dirty_interp_chain_target;
 u32 g_cosim_dirty_pump_site;
 s32 g_mixed_depth;
@@ -134,6 +136,9 @@ int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
   g_dirty_interp_chain_target = 0;
   /* Entry check, as a dispatch into compiled code has it. */
   psx_check_interrupts_dispatch_entry(ctx, target);
+  const u32 *g = ctx->gpr;
+  g_dirty_block_last = PsxDirtyBlockRecord{g_dirty_block_seq++, target, g[31], g[4], g[5], g[6], g[7], g[29],
+                                           g[8], g[9], g[10], (u32)psx_machine_frame_count()};
   InterpRun run{};
   run.pc = target;
   run.stop_pc = stop_pc;

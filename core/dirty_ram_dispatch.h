@@ -32,7 +32,16 @@ typedef struct PsxDirtyUnsupported {
   const char *reason;
 } PsxDirtyUnsupported;
 
+/* The block log: the latest interpreter run as it began (its target and the
+   registers then) and g_dirty_block_seq, the runs logged. */
+typedef struct PsxDirtyBlockRecord {
+  u64 seq;
+  u32 target, ra, a0, a1, a2, a3, sp, t0, t1, t2, frame;
+} PsxDirtyBlockRecord;
+
 extern PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
+extern PsxDirtyBlockRecord g_dirty_block_last;
+extern u64 g_dirty_block_seq;
 extern u32 g_dirty_interp_chain_target;
 extern u32 g_cosim_dirty_pump_site;
 extern s32 g_mixed_depth;

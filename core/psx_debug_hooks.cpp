@@ -12,6 +12,7 @@ extern "C" {
 
 CPUState *debug_cpu_ptr = nullptr;
 u32 g_psx_probe_armed;
+u32 g_psx_dispatch_probe;
 
 void psx_debug_set_hooks(const PsxDebugHooks *hooks) {
   s_hooks = hooks ? *hooks : PsxDebugHooks{};
@@ -34,6 +35,9 @@ void debug_server_log_probe(u32 pc, CPUState *ctx) {
 
 void psx_debug_poll(void) {
   psx_hook_or_zero(s_hooks.poll);
+}
+void psx_debug_dispatch_probe(CPUState *ctx, u32 target) {
+  psx_hook_or_zero(s_hooks.dispatch_probe, ctx, target);
 }
 void psx_debug_unknown_dispatch(u32 target, u32 physical, u32 ra, u32 a0, u32 a1) {
   psx_hook_or_zero(s_hooks.unknown_dispatch, target, physical, ra, a0, a1);

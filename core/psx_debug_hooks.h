@@ -57,6 +57,8 @@ typedef struct PsxDebugHooks {
   /* While g_psx_mmio_trace is set: every device register read (write 0) or
      write (1) through the bus, at its physical address. */
   void (*mmio_trace)(u32 write, u32 address, u32 value, u32 width);
+  /* While g_psx_dispatch_probe is set: every dispatch target, before it runs. */
+  void (*dispatch_probe)(CPUState *ctx, u32 target);
 } PsxDebugHooks;
 
 /* Copies the table; NULL turns the debug features off. */
@@ -74,8 +76,12 @@ extern u32 g_psx_probe_armed;
 void debug_server_trace_dispatch(u32 physical);
 void debug_server_log_probe(u32 pc, CPUState *ctx);
 
+/* Set by the debug feature while a probe of dispatch targets is armed. */
+extern u32 g_psx_dispatch_probe;
+
 /* Absent: nothing happens. */
 void psx_debug_poll(void);
+void psx_debug_dispatch_probe(CPUState *ctx, u32 target);
 void psx_debug_unknown_dispatch(u32 target, u32 physical, u32 ra, u32 a0, u32 a1);
 void psx_debug_log_sio_write(u32 address, u32 value, u32 width);
 void psx_debug_parity_trace(u32 kind, u32 pc_or_target, u32 ra, u32 sp, u32 value, PsxGuestReader reader,

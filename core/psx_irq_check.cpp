@@ -21,6 +21,7 @@
 #include "core/psx_idle_skip.h"
 #include "core/psx_poll_skip.h"
 #include "core/psx_irq_check_diag.h"
+#include "core/psx_irq_ctx.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_scheduler.h"
 
@@ -206,12 +207,13 @@ void perform_deferred_switch(CPUState *ctx) {
 }
 
 /* Runs the guest handler under the exception jump buffer; escapes out of it
-   (RFE, traps) land here with status 1, a state load with status 2. */
-void run_handler(CPUState *ctx, u32 handler_in) {
+   (RFE, traps) land here with status 1, a state load with status 2. The
+   number of restarts after state loads. */
+u32 run_handler(CPUState *ctx, u32 handler_in) {
   /* An escape out of the handler skips the restores of the interpreter runs
      inside it. */
   const int saved_phase = g_exec_phase, saved_active = g_dirty_interp_active, saved_precise = g_precise_mode;
-  volatile u32 handler = handler_in;
+  volatile u32 handler = handler_in, restarts = 0;
   jmp_buf buf;
   s_exception_jmpbuf = &buf;
   int status = setjmp(buf);
@@ -219,6 +221,7 @@ void run_handler(CPUState *ctx, u32 handler_in) {
     /* A state was loaded inside the handler: restart at the restored pc. */
     g_psx_dispatch_depth = 0;
     handler = ctx->pc;
+    restarts = restarts + 1;
     status = setjmp(buf);
   }
   if (status == 0)
@@ -228,6 +231,7 @@ void run_handler(CPUState *ctx, u32 handler_in) {
   g_exec_phase = saved_phase;
   g_dirty_interp_active = saved_active;
   g_precise_mode = saved_precise;
+  return restarts;
 }
 
 void deliver(CPUState *ctx) {
@@ -265,6 +269,7 @@ void deliver(CPUState *ctx) {
   }
   ctx->cop0[kEPC] = epc;
   g_exception_real_epc = epc;
+  const u64 ctx_seq = psx_irqctx_enter(ctx, sr_before, candidate, epc);
 
   u32 saved_gpr[32];
   std::memcpy(saved_gpr, ctx->gpr, sizeof saved_gpr);
@@ -286,7 +291,8 @@ void deliver(CPUState *ctx) {
   g_psx_dispatch_depth = 0;
   g_exc_setjmp_epoch++;
 
-  run_handler(ctx, handler);
+  const u32 restarts = run_handler(ctx, handler);
+  const u32 exit_pc = ctx->pc;
 
   s_owner_fiber = outer_owner;
   g_pending_exception_longjmp = outer_pending;
@@ -325,6 +331,7 @@ void deliver(CPUState *ctx) {
     else if (s_last_check_pc)
       ctx->pc = s_last_check_pc;
   }
+  psx_irqctx_exit(ctx_seq, ctx, exit_pc, reason, same_thread, restore, saved_gpr, restarts);
   if (restore) {
     std::memcpy(ctx->gpr, saved_gpr, sizeof saved_gpr);
     ctx->hi = saved_hi;

@@ -1,7 +1,7 @@
 // Code the guest rewrote: the dirty-RAM interpreter's counters and per-PC
 // table, its last unsupported instruction, the dirty pages as files, the
-// one-shot dirty break and the instruction gate. Nothing calls the dirty
-// break's check, so it keeps its arming and reports no hit.
+// one-shot dirty break (checked at every dispatch while armed; nothing
+// pauses on it) and the instruction gate.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -15,8 +15,10 @@
 #include "core/memory.h"
 #include "debug/debug_files.h"
 #include "debug/debug_handlers.h"
+#include "debug/debug_probe.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
+#include "debug/debug_server.h"
 #include "debug/debug_text.h"
 #include "snapshots/crc32.h"
 
@@ -27,6 +29,8 @@ constexpr size_t kStatsReply = 65536;
 struct DirtyBreak {
   bool active;
   u32 lo, hi;
+  u64 hits;
+  u32 target, ra, a0, a1, a2, a3, sp, frame;
 };
 DirtyBreak s_break;
 u32 s_gate_lo, s_gate_hi;
@@ -146,21 +150,45 @@ void cmd_dirty_break_range(int id, const char *line) {
   if (!debug_json_get_hex(line, "lo", &lo)) return debug_reply_error(id, "missing lo");
   if (!debug_json_get_hex(line, "hi", &hi)) return debug_reply_error(id, "missing hi");
   if (lo >= hi) return debug_reply_error(id, "invalid range");
-  s_break = DirtyBreak{true, lo, hi};
+  s_break = DirtyBreak{};
+  s_break.active = true;
+  s_break.lo = lo;
+  s_break.hi = hi;
+  debug_probe_refresh();
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"active\":true,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\"}", id, lo, hi);
 }
 
 void cmd_dirty_break_clear(int id, const char *) {
   s_break.active = false;
+  debug_probe_refresh();
   debug_reply_ok(id);
 }
 
 void cmd_dirty_break_state(int id, const char *) {
+  const DirtyBreak &b = s_break;
   debug_server_send_fmt(
-      "{\"id\":%d,\"ok\":true,\"active\":%s,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\",\"hits\":0,"
-      "\"target\":\"0x00000000\",\"ra\":\"0x00000000\",\"a0\":\"0x00000000\",\"a1\":\"0x00000000\","
-      "\"a2\":\"0x00000000\",\"a3\":\"0x00000000\",\"sp\":\"0x00000000\",\"frame\":0,\"paused\":false}",
-      id, s_break.active ? "true" : "false", s_break.lo, s_break.hi);
+      "{\"id\":%d,\"ok\":true,\"active\":%s,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\",\"hits\":%llu,"
+      "\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\",\"a2\":\"0x%08X\","
+      "\"a3\":\"0x%08X\",\"sp\":\"0x%08X\",\"frame\":%u,\"paused\":false}",
+      id, b.active ? "true" : "false", b.lo, b.hi, (unsigned long long)b.hits, b.target, b.ra, b.a0, b.a1, b.a2,
+      b.a3, b.sp, b.frame);
+}
+
+bool debug_dirty_break_armed() {
+  return s_break.active;
+}
+
+int debug_server_dirty_break_maybe_pause(u32 target, const CPUState *cpu) {
+  if (!s_break.active || target < s_break.lo || target >= s_break.hi) return 0;
+  const u32 *g = cpu ? cpu->gpr : nullptr;
+  auto reg = [&](int r) { return g ? g[r] : 0u; };
+  s_break.hits++;
+  s_break.active = false;
+  s_break.target = target;
+  s_break.ra = reg(31), s_break.a0 = reg(4), s_break.a1 = reg(5), s_break.a2 = reg(6), s_break.a3 = reg(7);
+  s_break.sp = reg(29);
+  s_break.frame = (u32)debug_server_frame_count();
+  return 1;
 }
 
 void cmd_dirty_insn_gate(int id, const char *line) {

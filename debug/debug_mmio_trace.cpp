@@ -54,7 +54,7 @@ void debug_mmio_trace_access(u32 write, u32 address, u32 value, u32 width) {
                                                                value,
                                                                g_debug_current_func_addr,
                                                                write ? g_debug_last_store_pc : 0,
-                                                               cpu ? cpu->pc : 0,
+                                                               debug_guest_pc(),
                                                                reg(31),
                                                                reg(29),
                                                                reg(4),

@@ -1,19 +1,23 @@
 // Probes: the device register read and write traces, the PC probe, the
-// cycle watch, the probe trace and the register watches. Nothing reports
-// probe hits, cycle-watch arrivals, probe points or register loads to this
-// server, so those keep what was armed and list nothing.
+// cycle watch, the probe trace and the register watches. The PC probe and
+// the cycle watch see every dispatch target while armed (function
+// granularity: a probed address is hit when a dispatch enters it); nothing
+// reports probe points or register loads, so those list nothing.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
+#include "core/psx_cycles.h"
+#include "core/psx_debug_hooks.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_match_guard.h"
 #include "debug/debug_mmio_trace.h"
 #include "debug/debug_probe.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
+#include "debug/debug_server.h"
 #include "debug/debug_text.h"
 
 namespace {
@@ -29,19 +33,79 @@ const u32 kPreset5[] = {0x8006AAF0, 0x8006AB58, 0x8006ACE0, 0x8006A52C, 0x8006A6
 const u32 kPresetAny[] = {0x80044580, 0x80044C80, 0x80044CB0, 0x80044CDC, 0x80044D10,
                           0x80044D18, 0x80044DA4, 0x80044E58, 0x80044EC8};
 
+/* What a probed dispatch saw: t0, fp and v0 at the entry and the host
+   frame (the game-state words of the record are not known here: 0). */
+struct PcSeen {
+  u32 pc, frame, t0, fp, v0, mode, depth, ot_base, ot_index;
+};
+
+struct PcSlot {
+  u32 pc;
+  u64 count;
+  u32 t0_zero, t0_nonzero;
+  PcSeen last;
+};
+
 struct PcProbe {
-  u32 pcs[kPcSlots];
+  PcSlot slots[kPcSlots];
   int n;
   u32 sample_max = 32;
   bool armed;
+  PcSeen samples[64];
+  u32 samples_n;
 };
 PcProbe s_pc;
 
+struct CycHit {
+  u32 hit_index, pc;
+  u64 cycles;
+};
+
 struct CycWatch {
   u32 anchor, anchor_phys, end, end_phys, max_hits = 16;
-  bool armed;
+  bool armed, in_region;
+  u64 region_start;
+  u32 hits, last_phys = 0xFFFFFFFFu;
+  u64 last_cycle = ~0ull;
 };
 CycWatch s_cyc;
+CycHit s_cyc_ring[kCycRing];
+
+void pc_hit(PcSlot &slot, const CPUState *ctx) {
+  const u32 *g = ctx->gpr;
+  const PcSeen seen{slot.pc, (u32)debug_server_frame_count(), g[8], g[30], g[2], 0, 0, 0, 0};
+  slot.count++;
+  (seen.t0 ? slot.t0_nonzero : slot.t0_zero)++;
+  slot.last = seen;
+  if (s_pc.samples_n < s_pc.sample_max) s_pc.samples[s_pc.samples_n++] = seen;
+}
+
+void cyc_record(u32 phys, u64 value) {
+  s_cyc_ring[s_cyc.hits % kCycRing] = CycHit{s_cyc.hits, phys, value};
+  if (++s_cyc.hits >= s_cyc.max_hits) s_cyc.armed = false;
+}
+
+/* An arrival at phys at cycle c: a region watch times anchor to end, an
+   anchor-only watch keeps the cycle count of each arrival. */
+void cyc_arrival(u32 phys, u64 c) {
+  if (phys == s_cyc.last_phys && c == s_cyc.last_cycle) return;
+  s_cyc.last_phys = phys;
+  s_cyc.last_cycle = c;
+  if (s_cyc.end_phys) {
+    if (!s_cyc.in_region && phys == s_cyc.anchor_phys) {
+      s_cyc.in_region = true;
+      s_cyc.region_start = c;
+    } else if (s_cyc.in_region && phys == s_cyc.end_phys) {
+      s_cyc.in_region = false;
+      cyc_record(phys, c - s_cyc.region_start);
+    }
+  } else if (phys == s_cyc.anchor_phys) {
+    if (s_cyc.hits < s_cyc.max_hits)
+      cyc_record(phys, c);
+    else
+      s_cyc.armed = false;
+  }
+}
 
 u32 s_ra_watch;
 u32 s_s3_lo, s_s3_hi, s_s3_excl;
@@ -50,8 +114,8 @@ void pc_add(u32 pc) {
   pc &= 0x1FFFFFFFu;
   if (!pc || s_pc.n >= kPcSlots) return;
   for (int i = 0; i < s_pc.n; i++)
-    if (s_pc.pcs[i] == pc) return;
-  s_pc.pcs[s_pc.n++] = pc;
+    if (s_pc.slots[i].pc == pc) return;
+  s_pc.slots[s_pc.n++].pc = pc;
 }
 
 template <size_t N>
@@ -92,10 +156,19 @@ void pc_add_text(const char *text) {
 void pc_reset(u32 sample_max) {
   s_pc = PcProbe{};
   s_pc.sample_max = sample_max;
+  debug_probe_refresh();
 }
 
 void cyc_arm(u32 pc, u32 end, u32 n) {
-  s_cyc = CycWatch{pc, pc & 0x1FFFFFFFu, end, end & 0x1FFFFFFFu, n, true};
+  s_cyc = CycWatch{};
+  s_cyc.anchor = pc;
+  s_cyc.anchor_phys = pc & 0x1FFFFFFFu;
+  s_cyc.end = end;
+  s_cyc.end_phys = end & 0x1FFFFFFFu;
+  s_cyc.max_hits = n;
+  s_cyc.armed = true;
+  memset(s_cyc_ring, 0, sizeof s_cyc_ring);
+  debug_probe_refresh();
 }
 
 u32 hex_or(const char *line, const char *key, u32 fallback) {
@@ -114,7 +187,7 @@ void mmio_dump(int id, const char *line, int which, const char *absent) {
   std::string r;
   if (!debug_text_reserve(r, budget + 256)) return debug_reply_error(id, "oom");
   const u64 total = debug_mmio_total(which), oldest = debug_ring_oldest(total, DEBUG_MMIO_RING);
-  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%u,\"entries\":[", id,
+  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%u," DEBUG_CPU_PC_FROM "\"entries\":[", id,
                      (unsigned long long)total, (u32)(total - oldest));
   int emitted = 0;
   for (u64 k = 0; k < total - oldest && emitted < count && r.size() < budget; k++) {
@@ -148,6 +221,21 @@ void mmio_clear(int id, const char *line, int which, const char *what) {
 
 }  // namespace
 
+void debug_probe_refresh() {
+  g_psx_dispatch_probe = s_pc.armed || s_cyc.armed || debug_dirty_break_armed() ? 1u : 0u;
+}
+
+void debug_probe_dispatch(CPUState *ctx, u32 target) {
+  const u32 phys = target & 0x1FFFFFFFu;
+  const bool cyc = s_cyc.armed, brk = debug_dirty_break_armed();
+  if (s_pc.armed)
+    for (int i = 0; i < s_pc.n; i++)
+      if (s_pc.slots[i].pc == phys) pc_hit(s_pc.slots[i], ctx);
+  if (cyc) cyc_arrival(phys, psx_get_cycle_count());
+  if (brk) debug_server_dirty_break_maybe_pause(target, ctx);
+  if (cyc != s_cyc.armed || brk != debug_dirty_break_armed()) debug_probe_refresh();  // one disarmed itself
+}
+
 void debug_probes_start() {
   const char *qv = getenv("PSX_QV_INTRO_PROBE"), *pcs = getenv("PSX_PC_PROBE");
   if (qv && *qv && *qv != '0') {
@@ -160,6 +248,7 @@ void debug_probes_start() {
   }
   if (s_pc.n > 0) {
     s_pc.armed = true;
+    debug_probe_refresh();
     printf("morvathen: pc_probe armed (%d pcs)\n", s_pc.n);
   }
   if (const char *cyc = getenv("PSX_CYC_WATCH"); cyc && *cyc) {
@@ -232,22 +321,32 @@ void cmd_pc_probe_arm(int id, const char *line) {
   if (debug_json_get_str(line, "pcs", pcs, sizeof pcs)) pc_add_text(pcs);
   if (s_pc.n == 0) return debug_reply_error(id, "pc_probe_arm needs pcs=... and/or qv_intro=1..5");
   s_pc.armed = true;
+  debug_probe_refresh();
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"armed\":1,\"n_pcs\":%d,\"sample_max\":%u,\"qv_intro\":%d}", id,
                         s_pc.n, s_pc.sample_max, qv);
 }
 
 void cmd_pc_probe_dump(int id, const char *) {
   debug_server_send_fmt(
-      "{\"id\":%d,\"ok\":true,\"armed\":%d,\"n_pcs\":%d,\"sample_max\":%u,\"samples_n\":0,\"slots\":[", id,
-      s_pc.armed ? 1 : 0, s_pc.n, s_pc.sample_max);
-  for (int i = 0; i < s_pc.n; i++)
+      "{\"id\":%d,\"ok\":true,\"armed\":%d,\"n_pcs\":%d,\"sample_max\":%u,\"samples_n\":%u,\"slots\":[", id,
+      s_pc.armed ? 1 : 0, s_pc.n, s_pc.sample_max, s_pc.samples_n);
+  for (int i = 0; i < s_pc.n; i++) {
+    const PcSlot &p = s_pc.slots[i];
     debug_server_send_fmt(
-        "%s{\"pc\":\"0x%08X\",\"count\":0,\"t0_zero\":0,\"t0_nonzero\":0,\"last_t0\":\"0x00000000\","
-        "\"last_fp\":\"0x00000000\",\"last_v0\":\"0x00000000\",\"last_mode\":\"0x00000000\","
-        "\"last_depth\":\"0x00000000\",\"last_ot_base\":\"0x00000000\","
-        "\"last_ot_index\":\"0x00000000\",\"last_frame\":0}",
-        i ? "," : "", s_pc.pcs[i]);
+        "%s{\"pc\":\"0x%08X\",\"count\":%llu,\"t0_zero\":%u,\"t0_nonzero\":%u,\"last_t0\":\"0x%08X\","
+        "\"last_fp\":\"0x%08X\",\"last_v0\":\"0x%08X\",\"last_mode\":\"0x%08X\",\"last_depth\":\"0x%08X\","
+        "\"last_ot_base\":\"0x%08X\",\"last_ot_index\":\"0x%08X\",\"last_frame\":%u}",
+        i ? "," : "", p.pc, (unsigned long long)p.count, p.t0_zero, p.t0_nonzero, p.last.t0, p.last.fp, p.last.v0,
+        p.last.mode, p.last.depth, p.last.ot_base, p.last.ot_index, p.last.frame);
+  }
   debug_server_send_line("],\"samples\":[");
+  for (u32 i = 0; i < s_pc.samples_n; i++) {
+    const PcSeen &e = s_pc.samples[i];
+    debug_server_send_fmt(
+        "%s{\"pc\":\"0x%08X\",\"frame\":%u,\"t0\":\"0x%08X\",\"fp\":\"0x%08X\",\"v0\":\"0x%08X\","
+        "\"mode\":\"0x%08X\",\"depth\":\"0x%08X\",\"ot_base\":\"0x%08X\",\"ot_index\":\"0x%08X\"}",
+        i ? "," : "", e.pc, e.frame, e.t0, e.fp, e.v0, e.mode, e.depth, e.ot_base, e.ot_index);
+  }
   debug_server_send_line("]}");
 }
 
@@ -270,14 +369,24 @@ void cmd_cyc_watch(int id, const char *line) {
 void cmd_cyc_watch_dump(int id, const char *) {
   debug_server_send_fmt(
       "{\"id\":%d,\"ok\":true,\"anchor\":\"0x%08X\",\"anchor_phys\":\"0x%08X\",\"end\":\"0x%08X\","
-      "\"end_phys\":\"0x%08X\",\"region\":%d,\"armed\":%d,\"max_hits\":%u,\"hits\":0,\"entries\":[",
+      "\"end_phys\":\"0x%08X\",\"region\":%d,\"armed\":%d,\"max_hits\":%u,\"hits\":%u,\"entries\":[",
       id, s_cyc.anchor, s_cyc.anchor_phys, s_cyc.end, s_cyc.end_phys, s_cyc.end_phys != 0, s_cyc.armed ? 1 : 0,
-      s_cyc.max_hits);
+      s_cyc.max_hits, s_cyc.hits);
+  const u32 shown = s_cyc.hits < (u32)kCycRing ? s_cyc.hits : (u32)kCycRing;
+  for (u32 i = 0; i < shown; i++) {
+    const CycHit &h = s_cyc_ring[(s_cyc.hits - shown + i) % kCycRing];
+    debug_server_send_fmt("%s{\"hit_index\":%u,\"pc\":\"0x%08X\",\"cycles\":%llu}", i ? "," : "", h.hit_index, h.pc,
+                          (unsigned long long)h.cycles);
+  }
   debug_server_send_line("]}");
 }
 
 void cmd_cyc_watch_clear(int id, const char *) {
-  s_cyc = CycWatch{0, 0, 0, 0, s_cyc.max_hits, false};
+  const u32 max_hits = s_cyc.max_hits;
+  s_cyc = CycWatch{};
+  s_cyc.max_hits = max_hits;
+  memset(s_cyc_ring, 0, sizeof s_cyc_ring);
+  debug_probe_refresh();
   debug_reply_ok(id);
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/psx_debug_hooks.h"
+#include "core/psx_generated.h"
 #include "core/psx_lockstep.h"
 #include "debug/debug_commands.h"
 #include "debug/debug_files.h"
@@ -30,6 +31,7 @@
 #include "debug/debug_reply.h"
 #include "debug/debug_server_internal.h"
 #include "debug/debug_traces.h"
+#include "debug/debug_watchpoints.h"
 #include "debug/debug_write_trace.h"
 
 namespace {
@@ -150,6 +152,7 @@ void run_request(const std::string &line) {
   const int id = debug_json_get_int(line.c_str(), "id", 0);
   ls_suppress_begin();
   debug_command_run(cmd, id, line.c_str());
+  debug_server_check_watchpoints();
   ls_suppress_end();
 }
 
@@ -300,6 +303,11 @@ u32 debug_guest_ra(void) {
 
 u32 debug_guest_sp(void) {
   return debug_cpu_ptr ? debug_cpu_ptr->gpr[29] : 0;
+}
+
+u32 debug_guest_pc(void) {
+  const u32 pc = debug_cpu_ptr ? debug_cpu_ptr->pc : 0;
+  return pc ? pc : g_debug_current_func_addr;
 }
 
 }  // extern "C"

@@ -116,6 +116,11 @@ int debug_server_turbo_enabled(void);
 
 u32 debug_guest_ra(void);
 u32 debug_guest_sp(void);
+/* The CPU record's pc word; generated code leaves it 0, and then the entry
+   address of the function the dispatcher entered last stands for it. */
+u32 debug_guest_pc(void);
+/* Said in the replies whose records carry that pc. */
+#define DEBUG_CPU_PC_FROM "\"cpu_pc_from\":\"pc word, or the entered function's address while generated code runs\","
 
 #ifdef __cplusplus
 }

@@ -1,12 +1,13 @@
-// The execution core's stack-domain ring, the traced game word and the
-// I_MASK write trace, and the BIOS event-control-block table read live from
-// guest memory. No EvCB snapshots or callback chains are recorded, so their
-// rings answer empty.
+// The execution core's interrupt-context and stack-domain rings, the traced
+// game word and the I_MASK write trace, and the BIOS event-control-block
+// table read live from guest memory. No EvCB snapshots or callback chains are
+// recorded, so their rings answer empty.
 #include <string>
 
 #include "core/fntrace.h"
 #include "core/memory.h"
 #include "core/psx_debug_hooks.h"
+#include "core/psx_irq_ctx.h"
 #include "core/psx_store_filter.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_protocol.h"
@@ -27,6 +28,34 @@ u32 guest_word(u32 address) {
 }
 
 }  // namespace
+
+void cmd_irqctx_ring(int id, const char *line) {
+  const int frame_lo = debug_json_get_int(line, "frame_lo", -1), frame_hi = debug_json_get_int(line, "frame_hi", -1);
+  const int count = debug_json_get_clamped(line, "count", 128, 1, (int)PSX_IRQCTX_RING);
+  const u64 total = g_irqctx_seq, held = total < PSX_IRQCTX_RING ? total : PSX_IRQCTX_RING;
+  const u64 n = held < (u64)count ? held : (u64)count;
+  std::string r;
+  if (!debug_text_reserve(r, (size_t)n * 410 + 512)) return debug_reply_error(id, "oom");
+  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, (unsigned long long)total);
+  int emitted = 0;
+  for (u64 i = 0; i < n && r.size() < (size_t)n * 410; i++) {
+    const PsxIrqCtxRecord &e = g_irqctx_ring[(total - n + i) % PSX_IRQCTX_RING];
+    if ((frame_lo >= 0 && e.frame < (u32)frame_lo) || (frame_hi >= 0 && e.frame > (u32)frame_hi)) continue;
+    debug_text_appendf(
+        r,
+        "%s{\"seq\":%llu,\"cycle\":%llu,\"frame\":%u,\"vblank\":%u,\"d44\":\"0x%08X\",\"cdrom_active\":%u,"
+        "\"dma_depth\":%d,\"sr\":\"0x%08X\",\"istat\":\"0x%08X\",\"imask\":\"0x%08X\",\"take_pc\":\"0x%08X\","
+        "\"real_epc\":\"0x%08X\",\"exit_pc\":\"0x%08X\",\"exit_reason\":%u,\"same_thread\":%u,\"restored\":%u,"
+        "\"v0_exit\":\"0x%08X\",\"v0_saved\":\"0x%08X\",\"v1_exit\":\"0x%08X\",\"v1_saved\":\"0x%08X\","
+        "\"ra_exit\":\"0x%08X\",\"ra_saved\":\"0x%08X\",\"redirects\":%u,\"entry_sp\":\"0x%08X\",\"pump_site\":%u}",
+        emitted++ ? "," : "", (unsigned long long)e.seq, (unsigned long long)e.cycle, e.frame, e.vblank, e.probe,
+        e.cd_dma, e.dma_depth, e.sr, e.istat, e.imask, e.resume_pc, e.epc, e.exit_pc, e.reason, e.same_thr,
+        e.restored, e.v0_exit, e.v0_saved, e.v1_exit, e.v1_saved, e.ra_exit, e.ra_saved, e.restore_reentries, e.sp,
+        e.dirty_site);
+  }
+  debug_text_appendf(r, "],\"emitted\":%d}", emitted);
+  debug_server_send_line(r.c_str());
+}
 
 void cmd_sp_ring(int id, const char *line) {
   const int count = debug_json_get_clamped(line, "count", 64, 1, (int)PSX_SPDOM_RING);

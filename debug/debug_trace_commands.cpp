@@ -12,6 +12,7 @@
 #include "debug/debug_freeze_dump.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_mmio_trace.h"
+#include "debug/debug_probe.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_text.h"
@@ -66,6 +67,7 @@ void debug_traces_fill_hooks(PsxDebugHooks *hooks) {
   hooks->store_trace = debug_write_trace_store;
   hooks->ram_read_watch = debug_frame_record_ram_read;
   hooks->mmio_trace = debug_mmio_trace_access;
+  hooks->dispatch_probe = debug_probe_dispatch;
   hooks->event_record = event_record;
   hooks->event_record_aux = event_record_aux;
 }

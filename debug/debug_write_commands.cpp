@@ -1,6 +1,5 @@
-// Write traces: the watched ranges and their ring, the all-writes ring, the
-// boot-range and transition views, and the byte watchpoints. No store is
-// routed to the boot-range and transition rings, so they stay absent.
+// Write traces: the watched ranges and their ring, the all-writes ring and
+// the byte watchpoints' commands.
 #include <string.h>
 
 #include <string>
@@ -10,31 +9,13 @@
 #include "debug/debug_match_guard.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
+#include "debug/debug_server.h"
 #include "debug/debug_text.h"
+#include "debug/debug_watchpoints.h"
 #include "debug/debug_write_trace.h"
+#include "debug/debug_write_walk.h"
 
 namespace {
-
-constexpr int kWatchpoints = 8;
-
-struct Watchpoint {
-  u32 addr;
-  u8 last;
-  u32 active;
-};
-Watchpoint s_watch[kWatchpoints];
-
-struct AddrFilter {
-  u32 lo, hi;
-  bool pass(u32 a) const { return a >= lo && a < hi; }
-};
-
-AddrFilter addr_filter(const char *line) {
-  AddrFilter f{0, 0xFFFFFFFFu};
-  if (debug_json_get_hex(line, "addr_lo", &f.lo)) f.lo &= 0x1FFFFFFFu;
-  if (debug_json_get_hex(line, "addr_hi", &f.hi)) f.hi &= 0x1FFFFFFFu;
-  return f;
-}
 
 /* lo and hi of a range request, masked; false with the error sent. */
 bool range_keys(int id, const char *line, DebugWriteRange *r) {
@@ -61,22 +42,6 @@ bool set_table(int id, const DebugWriteRange *ranges, int count, bool arm) {
   if (debug_wtrace_set_ranges(ranges, count, arm)) return true;
   debug_reply_error(id, "alloc failed (watched-write ring)");
   return false;
-}
-
-/* Walk order of a dump: count records at most, oldest or newest first. */
-template <typename Emit>
-void walk(u64 total, u64 ring, bool newest, Emit emit) {
-  const u64 oldest = debug_ring_oldest(total, ring);
-  if (newest)
-    for (u64 s = total; s > oldest && emit(s - 1); s--) {
-    }
-  else
-    for (u64 s = oldest; s < total && emit(s); s++) {
-    }
-}
-
-u64 available(u64 total, u64 ring) {
-  return total < ring ? total : ring;
 }
 
 }  // namespace
@@ -146,17 +111,17 @@ void cmd_wtrace_clear(int id, const char *) {
 
 void cmd_wtrace_dump(int id, const char *line) {
   if (!debug_wtrace_allocated()) return debug_reply_error(id, "trace not initialized");
-  const AddrFilter a = addr_filter(line);
+  const DebugAddrFilter a = debug_addr_filter(line);
   const int frame_lo = debug_json_get_int(line, "frame_lo", -1), frame_hi = debug_json_get_int(line, "frame_hi", -1);
   const int count = debug_json_get_clamped(line, "count", 256, 1, 2048);
   const size_t budget = (size_t)count * 512;
   std::string r;
   if (!debug_text_reserve(r, budget + 256)) return debug_reply_error(id, "oom");
   const u64 total = debug_wtrace_total();
-  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%u,\"entries\":[", id,
-                     (unsigned long long)total, (u32)available(total, DEBUG_WTRACE_RING));
+  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%u," DEBUG_CPU_PC_FROM "\"entries\":[", id,
+                     (unsigned long long)total, (u32)debug_ring_available(total, DEBUG_WTRACE_RING));
   int emitted = 0;
-  walk(total, DEBUG_WTRACE_RING, debug_json_get_int(line, "newest", 0) != 0, [&](u64 seq) {
+  debug_ring_walk(total, DEBUG_WTRACE_RING, debug_json_get_int(line, "newest", 0) != 0, 0, [&](u64 seq) {
     const DebugWriteRecord *e = debug_wtrace_at(seq);
     if (!a.pass(e->addr) || (frame_lo >= 0 && e->frame < (u32)frame_lo) || (frame_hi >= 0 && e->frame > (u32)frame_hi))
       return true;
@@ -181,16 +146,16 @@ void cmd_wtrace_dump(int id, const char *line) {
 
 void cmd_wtrace_all_dump(int id, const char *line) {
   if (!debug_wtrace_all_allocated()) return debug_reply_error(id, "wtrace_all not initialized");
-  const AddrFilter a = addr_filter(line);
+  const DebugAddrFilter a = debug_addr_filter(line);
   const int count = debug_json_get_clamped(line, "count", 256, 1, 2048);
   const size_t budget = (size_t)count * 200;
   std::string r;
   if (!debug_text_reserve(r, budget + 256)) return debug_reply_error(id, "oom");
   const u64 total = debug_wtrace_all_total();
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%u,\"entries\":[", id,
-                     (unsigned long long)total, (u32)available(total, DEBUG_WTRACE_ALL_RING));
+                     (unsigned long long)total, (u32)debug_ring_available(total, DEBUG_WTRACE_ALL_RING));
   int emitted = 0;
-  walk(total, DEBUG_WTRACE_ALL_RING, debug_json_get_int(line, "newest", 0) != 0, [&](u64 seq) {
+  debug_ring_walk(total, DEBUG_WTRACE_ALL_RING, debug_json_get_int(line, "newest", 0) != 0, 0, [&](u64 seq) {
     const DebugWriteAllRecord *e = debug_wtrace_all_at(seq);
     if (!a.pass(e->addr)) return true;
     debug_text_appendf(r,
@@ -225,63 +190,17 @@ void cmd_wtrace_all_reset(int id, const char *line) {
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"armed\":%d,\"bytes\":%zu}", id, arm, bytes);
 }
 
-void cmd_wtrace_boot_dump(int id, const char *) {
-  debug_reply_error(id, "boot trace not initialized");
-}
-
-void cmd_wtrace_boot_summary(int id, const char *) {
-  debug_server_send_fmt(
-      "{\"id\":%d,\"ok\":true,\"total\":0,\"stored\":0,\"distinct\":0,\"overflow\":false,\"entries\":[]}", id);
-}
-
-void cmd_wtrace_boot_stats(int id, const char *) {
-  char error[128];
-  debug_json_escape(error, sizeof error, debug_wtrace_env_error());
-  debug_server_send_fmt(
-      "{\"id\":%d,\"ok\":true,\"total\":0,\"stored\":0,\"capacity\":%u,\"newest_seq\":0,\"ranges\":%d,"
-      "\"full\":false,\"env_ranges\":%d,\"env_error\":\"%s\"}",
-      id, DEBUG_WTRACE_BOOT_RING, debug_wtrace_env_ranges(), debug_wtrace_env_ranges(), error);
-}
-
-void cmd_wtrace_boot_reset(int id, const char *) {
-  debug_reply_ok(id);
-}
-
-void cmd_wtrace_trans_dump(int id, const char *) {
-  debug_reply_error(id, "wtrace_trans not initialized");
-}
-
-void cmd_wtrace_trans_stats(int id, const char *) {
-  char error[128];
-  debug_json_escape(error, sizeof error, debug_wtrace_env_error());
-  debug_server_send_fmt(
-      "{\"id\":%d,\"ok\":true,\"total\":0,\"capacity\":%u,\"oldest_seq\":0,\"newest_seq\":0,"
-      "\"ranges\":%d,\"env_ranges\":%d,\"env_error\":\"%s\"}",
-      id, DEBUG_WTRACE_TRANS_RING, debug_wtrace_env_ranges(), debug_wtrace_env_ranges(), error);
-}
-
-void cmd_wtrace_trans_reset(int id, const char *) {
-  debug_reply_ok(id);
-}
-
 void cmd_watch(int id, const char *line) {
   u32 addr = 0;
   if (!debug_json_get_hex(line, "addr", &addr)) return debug_reply_error(id, "missing addr");
-  for (int i = 0; i < kWatchpoints; i++) {
-    if (s_watch[i].active) continue;
-    s_watch[i] = Watchpoint{addr, (u8)psx_read_byte(addr), 1};
-    return (void)debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"slot\":%d,\"addr\":\"0x%08X\"}", id, i, addr);
-  }
-  debug_reply_error(id, "all watchpoint slots full (max 8)");
+  const int slot = debug_watch_add(addr);
+  if (slot < 0) return debug_reply_error(id, "all watchpoint slots full (max 8)");
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"slot\":%d,\"addr\":\"0x%08X\"}", id, slot, addr);
 }
 
 void cmd_unwatch(int id, const char *line) {
   u32 addr = 0;
   if (!debug_json_get_hex(line, "addr", &addr)) return debug_reply_error(id, "missing addr");
-  for (Watchpoint &w : s_watch)
-    if (w.active && w.addr == addr) {
-      w.active = 0;
-      return debug_reply_ok(id);
-    }
-  debug_reply_error(id, "watchpoint not found");
+  if (!debug_watch_remove(addr)) return debug_reply_error(id, "watchpoint not found");
+  debug_reply_ok(id);
 }

@@ -12,6 +12,7 @@
 #include "core/psx_debug_hooks.h"
 #include "core/psx_generated.h"
 #include "debug/debug_server.h"
+#include "debug/debug_watchpoints.h"
 
 namespace {
 
@@ -37,10 +38,26 @@ u64 s_all_total;
 
 int s_env_ranges;
 char s_env_error[96];
+DebugWriteRange s_env[kEnvRangeMax];
 
-void refresh_store_hook() {
-  g_psx_store_trace = (s_watched_armed && s_range_count > 0) || s_all_armed ? 1 : 0;
-  psx_cyc_mode_refresh();
+std::unique_ptr<DebugWriteRecord[]> s_boot;
+u64 s_boot_total;
+u32 s_boot_stored;
+std::unique_ptr<DebugWriteTransRecord[]> s_trans;
+u64 s_trans_total;
+
+bool in_env_range(u32 phys) {
+  for (int i = 0; i < s_env_ranges; i++)
+    if (phys >= s_env[i].lo && phys < s_env[i].hi) return true;
+  return false;
+}
+
+/* A guest RAM word without touching the bus (0 outside RAM). */
+u32 ram_word(u32 address) {
+  const u32 phys = address & 0x1FFFFFFFu;
+  u32 v = 0;
+  if (phys < 0x800000u) memcpy(&v, memory_get_ram_ptr() + (phys & g_psx_ram_mask & ~3u), 4);
+  return v;
 }
 
 bool watched(u32 phys) {
@@ -82,7 +99,7 @@ void read_env_ranges() {
       snprintf(s_env_error, sizeof s_env_error, "range %d: hi must exceed lo (physical)", n + 1);
       break;
     }
-    n++;
+    s_env[n++] = DebugWriteRange{lo & 0x1FFFFFFFu, hi & 0x1FFFFFFFu};
     if (!*p) break;
     if (*p++ != ',') {
       snprintf(s_env_error, sizeof s_env_error, "range %d: expected hex lo-hi", n + 1);
@@ -93,10 +110,71 @@ void read_env_ranges() {
     printf("morvathen: PSX_WTRACE_BOOT_RANGES refused (%s); no extra write-ring ranges armed\n", s_env_error);
     return;
   }
+  if (!s_boot) s_boot.reset(new (std::nothrow) DebugWriteRecord[DEBUG_WTRACE_BOOT_RING]);
+  if (!s_trans) s_trans.reset(new (std::nothrow) DebugWriteTransRecord[DEBUG_WTRACE_TRANS_RING]);
+  if (!s_boot || !s_trans) {
+    snprintf(s_env_error, sizeof s_env_error, "no memory for the boot-range rings");
+    printf("morvathen: PSX_WTRACE_BOOT_RANGES refused (%s); no extra write-ring ranges armed\n", s_env_error);
+    s_boot.reset();
+    s_trans.reset();
+    return;
+  }
   s_env_ranges = n;
 }
 
+DebugWriteRecord write_record(u64 seq, u32 phys, u32 old_value, u32 value, u32 width, u32 frame) {
+  const CPUState *cpu = debug_cpu_ptr;
+  auto reg = [&](int r) { return cpu ? cpu->gpr[r] : 0u; };
+  return DebugWriteRecord{seq,
+                          phys,
+                          old_value,
+                          value,
+                          reg(31),
+                          g_debug_current_func_addr,
+                          g_debug_last_store_pc,
+                          debug_guest_pc(),
+                          reg(29),
+                          reg(2),
+                          reg(3),
+                          reg(4),
+                          reg(5),
+                          reg(6),
+                          reg(7),
+                          reg(8),
+                          reg(9),
+                          reg(16),
+                          reg(17),
+                          reg(18),
+                          reg(19),
+                          reg(20),
+                          reg(21),
+                          frame,
+                          (u8)width,
+                          -1};
+}
+
+void boot_store(u32 phys, u32 old_value, u32 value, u32 width, u32 frame) {
+  if (s_boot_stored < DEBUG_WTRACE_BOOT_RING) {
+    s_boot[s_boot_stored] = write_record(s_boot_total, phys, old_value, value, width, frame);
+    s_boot_stored++;
+  }
+  s_boot_total++;
+  const CPUState *cpu = debug_cpu_ptr;
+  auto reg = [&](int r) { return cpu ? cpu->gpr[r] : 0u; };
+  const u32 sp = reg(29);
+  s_trans[s_trans_total & (DEBUG_WTRACE_TRANS_RING - 1)] = DebugWriteTransRecord{
+      s_trans_total, phys,    old_value, value,   g_debug_last_store_pc, g_debug_current_func_addr, reg(31), sp,
+      reg(16),       reg(17), reg(18),   reg(19), ram_word(sp + 0x20),   ram_word(sp + 0x40),       frame,   (u8)width};
+  s_trans_total++;
+}
+
 }  // namespace
+
+void debug_write_trace_refresh() {
+  g_psx_store_trace =
+      (s_watched_armed && s_range_count > 0) || s_all_armed || s_env_ranges > 0 || debug_watch_any() ? 1 : 0;
+  psx_cyc_mode_refresh();
+}
 
 void debug_write_trace_start() {
   memcpy(s_ranges, kDefaultRanges, sizeof kDefaultRanges);
@@ -105,47 +183,25 @@ void debug_write_trace_start() {
   s_all_armed = false;
   s_watched_total = 0;
   s_all_total = 0;
-  refresh_store_hook();
+  s_boot_total = 0;
+  s_boot_stored = 0;
+  s_trans_total = 0;
   read_env_ranges();
+  debug_write_trace_refresh();
 }
 
 void debug_write_trace_store(u32 address, u32 old_value, u32 value, u32 width) {
   const u32 phys = address & 0x1FFFFFFFu, frame = (u32)debug_server_frame_count();
-  const CPUState *cpu = debug_cpu_ptr;
-  const u32 *g = cpu ? cpu->gpr : nullptr;
-  auto reg = [&](int r) { return g ? g[r] : 0u; };
   if (s_watched_armed && watched(phys)) {
-    s_watched[s_watched_total % DEBUG_WTRACE_RING] = DebugWriteRecord{s_watched_total,
-                                                                      phys,
-                                                                      old_value,
-                                                                      value,
-                                                                      reg(31),
-                                                                      g_debug_current_func_addr,
-                                                                      g_debug_last_store_pc,
-                                                                      cpu ? cpu->pc : 0,
-                                                                      reg(29),
-                                                                      reg(2),
-                                                                      reg(3),
-                                                                      reg(4),
-                                                                      reg(5),
-                                                                      reg(6),
-                                                                      reg(7),
-                                                                      reg(8),
-                                                                      reg(9),
-                                                                      reg(16),
-                                                                      reg(17),
-                                                                      reg(18),
-                                                                      reg(19),
-                                                                      reg(20),
-                                                                      reg(21),
-                                                                      frame,
-                                                                      (u8)width,
-                                                                      -1};
+    s_watched[s_watched_total % DEBUG_WTRACE_RING] =
+        write_record(s_watched_total, phys, old_value, value, width, frame);
     s_watched_total++;
   }
+  if (s_env_ranges && in_env_range(phys)) boot_store(phys, old_value, value, width, frame);
+  if (debug_watch_any()) debug_watch_store(address, value, width);
   if (s_all_armed) {
     s_all[s_all_total % DEBUG_WTRACE_ALL_RING] =
-        DebugWriteAllRecord{s_all_total, phys, value, g_debug_last_store_pc, reg(31), frame, (u8)width};
+        DebugWriteAllRecord{s_all_total, phys, value, g_debug_last_store_pc, debug_guest_ra(), frame, (u8)width};
     s_all_total++;
   }
 }
@@ -164,7 +220,7 @@ bool debug_wtrace_set_ranges(const DebugWriteRange *ranges, int count, bool arm)
   memmove(s_ranges, ranges, sizeof(DebugWriteRange) * (size_t)count);
   s_range_count = count;
   s_watched_armed = s_watched_armed || arm;
-  refresh_store_hook();
+  debug_write_trace_refresh();
   return true;
 }
 
@@ -189,7 +245,7 @@ size_t debug_wtrace_all_arm(bool on) {
   if (on && !s_all) s_all.reset(new (std::nothrow) DebugWriteAllRecord[DEBUG_WTRACE_ALL_RING]);
   if (on && !s_all) return 0;
   s_all_armed = on;
-  refresh_store_hook();
+  debug_write_trace_refresh();
   return s_all ? (size_t)DEBUG_WTRACE_ALL_RING * sizeof(DebugWriteAllRecord) : 0;
 }
 
@@ -216,4 +272,42 @@ int debug_wtrace_env_ranges() {
 
 const char *debug_wtrace_env_error() {
   return s_env_error;
+}
+
+bool debug_wtrace_boot_allocated() {
+  return s_boot != nullptr;
+}
+
+u64 debug_wtrace_boot_total() {
+  return s_boot_total;
+}
+
+u32 debug_wtrace_boot_stored() {
+  return s_boot_stored;
+}
+
+const DebugWriteRecord *debug_wtrace_boot_at(u32 index) {
+  return s_boot && index < s_boot_stored ? &s_boot[index] : nullptr;
+}
+
+void debug_wtrace_boot_reset() {
+  s_boot_total = 0;
+  s_boot_stored = 0;
+}
+
+bool debug_wtrace_trans_allocated() {
+  return s_trans != nullptr;
+}
+
+u64 debug_wtrace_trans_total() {
+  return s_trans_total;
+}
+
+const DebugWriteTransRecord *debug_wtrace_trans_at(u64 seq) {
+  if (!s_trans || seq >= s_trans_total || s_trans_total - seq > DEBUG_WTRACE_TRANS_RING) return nullptr;
+  return &s_trans[seq & (DEBUG_WTRACE_TRANS_RING - 1)];
+}
+
+void debug_wtrace_trans_reset() {
+  s_trans_total = 0;
 }

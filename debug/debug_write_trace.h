@@ -1,8 +1,9 @@
 /* Traces of guest CPU stores: the watched-write ring (stores inside the
-   watched physical ranges, with the registers at the store) and the
-   all-writes ring (every store, short records). Each records only while
-   armed and takes its memory on first arming; while neither is armed the
-   store path does not reach here. */
+   watched physical ranges, with the registers at the store), the all-writes
+   ring (every store, short records) and the boot-range rings (stores inside
+   the PSX_WTRACE_BOOT_RANGES ranges). Each records only while armed and
+   takes its memory on first arming; while none is armed and no byte is
+   watched the store path does not reach here. */
 #ifndef MORV_DEBUG_DEBUG_WRITE_TRACE_H
 #define MORV_DEBUG_DEBUG_WRITE_TRACE_H
 
@@ -32,6 +33,12 @@ typedef struct DebugWriteAllRecord {
   u8 w;
 } DebugWriteAllRecord;
 
+typedef struct DebugWriteTransRecord {
+  u64 seq;
+  u32 addr, old, new_value, pc, func, ra, sp, s0, s1, s2, s3, stk20, stk40, frame;
+  u8 w;
+} DebugWriteTransRecord;
+
 typedef struct DebugWriteRange {
   u32 lo, hi;
 } DebugWriteRange;
@@ -39,6 +46,8 @@ typedef struct DebugWriteRange {
 /* Server start: the default watched ranges (not armed), both rings
    disarmed, PSX_WTRACE_BOOT_RANGES checked. */
 void debug_write_trace_start();
+/* Turns the store hook on while a ring or a watchpoint wants stores. */
+void debug_write_trace_refresh();
 /* The store hook. */
 void debug_write_trace_store(u32 address, u32 old_value, u32 value, u32 width);
 
@@ -66,5 +75,19 @@ void debug_wtrace_all_clear();
 /* PSX_WTRACE_BOOT_RANGES: the ranges it gave and its refusal text. */
 int debug_wtrace_env_ranges();
 const char *debug_wtrace_env_error();
+
+/* The boot-range ring (the first stores, never overwritten) and the
+   transition ring (the latest stores, with callee-saved registers and two
+   stack words): stores inside the PSX_WTRACE_BOOT_RANGES ranges from the
+   server's start. Both exist only when that list was accepted. */
+bool debug_wtrace_boot_allocated();
+u64 debug_wtrace_boot_total();
+u32 debug_wtrace_boot_stored();
+const DebugWriteRecord *debug_wtrace_boot_at(u32 index);
+void debug_wtrace_boot_reset();
+bool debug_wtrace_trans_allocated();
+u64 debug_wtrace_trans_total();
+const DebugWriteTransRecord *debug_wtrace_trans_at(u64 seq);
+void debug_wtrace_trans_reset();
 
 #endif

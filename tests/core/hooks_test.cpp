@@ -174,6 +174,10 @@ const PsxDebugHooks kDebug{
         [](u32 write, u32 a, u32 v, u32 w) {
           seen({15, write, a, v, w});
         },
+    .dispatch_probe =
+        [](CPUState *c, u32 t) {
+          seen({16, ptr(c), t});
+        },
 };
 
 const PsxNetplayHooks kNetplay{
@@ -299,6 +303,7 @@ const Forward kForwards[] = {
     {"trace dispatch", [] { debug_server_trace_dispatch(0x1FC01234u); }, {4, 0x1FC01234u}},
     {"log probe", [] { debug_server_log_probe(0x80010008u, &g_ctx); }, {5, 0x80010008u, ptr(&g_ctx)}},
     {"unknown dispatch", [] { psx_debug_unknown_dispatch(1, 2, 3, 4, 5); }, {6, 1, 2, 3, 4, 5}},
+    {"dispatch probe", [] { psx_debug_dispatch_probe(&g_ctx, 0x80010000u); }, {16, ptr(&g_ctx), 0x80010000u}},
     {"sio write log", [] { psx_debug_log_sio_write(0x1F801040u, 0x42, 4); }, {7, 0x1F801040u, 0x42, 4}},
     {"parity trace",
      [] { psx_debug_parity_trace(0, 0x80010000u, 9, 10, 11, read_nothing, &g_ctx); },

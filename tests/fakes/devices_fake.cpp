@@ -29,6 +29,9 @@ u32 dma_read(u32) {
 void dma_write(u32, u32) {}
 void dma_write_masked(u32, u32, u32) {}
 void dma_advance(u32) {}
+int dma_cdrom_transfer_active(void) {
+  return 0;
+}
 u32 dma_cycles_to_irq(u32) {
   return 0xFFFFFFFFu;
 }

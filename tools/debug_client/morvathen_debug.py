@@ -19,7 +19,9 @@ else ~/.local/state/morvathen) unless --token-file names another.
   cmd NAME [KEY=VALUE ...]  any command; numbers stay numbers
 
 Each action prints the server's reply; the exit status is 0 when the reply
-says "ok":true, 1 otherwise (2 when the server cannot be reached).
+says "ok":true, 1 otherwise (2 when the server cannot be reached). Event
+lines after a reply (watchpoint hits) are kept in Client.events and printed
+after it.
 """
 import argparse
 import json
@@ -45,6 +47,7 @@ class Client:
         with open(path, encoding="ascii") as f:
             self.token = f.read().strip()
         self.next_id = 1
+        self.events = []
 
     def request(self, cmd, **keys):
         req = {"cmd": cmd, "id": self.next_id, "token": self.token}
@@ -59,7 +62,13 @@ class Client:
                     break
                 data += chunk
         text = data.decode("utf-8", "replace").strip()
-        return json.loads(text) if text else {}
+        decoder = json.JSONDecoder()
+        reply, at = decoder.raw_decode(text) if text else ({}, 0)
+        while text[at:].strip():
+            at += len(text[at:]) - len(text[at:].lstrip())
+            event, at = decoder.raw_decode(text, at)
+            self.events.append(event)
+        return reply
 
     def wait_held(self, limit_s=120.0):
         end = time.monotonic() + limit_s
@@ -139,6 +148,8 @@ def main():
         print("morvathen_debug: " + str(e), file=sys.stderr)
         return 2
     print(json.dumps(r))
+    for event in c.events:
+        print(json.dumps(event))
     return 0 if r.get("ok") else 1
 
 

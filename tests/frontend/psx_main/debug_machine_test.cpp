@@ -668,6 +668,11 @@ TEST_F(DebugMachine, StackInterruptMaskAndEventViewsShowTheKernelsTables) {
   check_rows({
       {"sp_ring", "\"count\":2", {"total", "entries", "seq", "cycle", "frame", "prev_sp", "new_sp", "target", "ra",
                                   "tcb"}},
+      {"irqctx_ring",
+       "\"count\":1",
+       {"total", "entries", "seq", "cycle", "frame", "vblank", "d44", "cdrom_active", "dma_depth", "sr", "istat",
+        "imask", "take_pc", "real_epc", "exit_pc", "exit_reason", "same_thread", "restored", "v0_exit", "v0_saved",
+        "v1_exit", "v1_saved", "ra_exit", "ra_saved", "redirects", "entry_sp", "pump_site", "emitted"}},
       {"d44_ring", "", {"total", "entries"}},
       {"imask_trace", "", {"bit7_sets", "bit7_clears", "total", "count", "entries", "old", "new", "func", "pc", "w",
                            "b7s", "b7c", "exc"}},
@@ -708,6 +713,28 @@ TEST_F(DebugMachine, StackInterruptMaskAndEventViewsShowTheKernelsTables) {
   if (field(masks, "bit7_clears") == "0") {
     EXPECT_NE(joined(ask("imask_trace", "\"only_b7c\":1")).find("\"entries\":[]}"), std::string::npos);
   }
+
+  // One VBlank interrupt taken a frame, with SR.IEc and SR.IM2 set, about
+  // one NTSC frame of CPU cycles (~571,212) apart.
+  const std::string irqs = ask("irqctx_ring", "\"frame_lo\":145,\"frame_hi\":149");
+  EXPECT_EQ(field(irqs, "emitted"), "5") << irqs;
+  const uint64_t irq_total = std::stoull(field(irqs, "total"));
+  EXPECT_NE(irqs.find("{\"seq\":" + std::to_string(irq_total - 1) + ","), std::string::npos) << irqs;
+  std::vector<double> cycles;
+  for (int f = 145; f <= 149; f++) {
+    const std::string e = record(irqs, "\"frame\":" + std::to_string(f) + ",");
+    EXPECT_EQ(field("{" + e, "vblank"), "1") << e;
+    EXPECT_EQ(std::stoul(field("{" + e, "sr"), nullptr, 16) & 0x401u, 0x401u) << e;
+    EXPECT_EQ(field("{" + e, "imask"), field(ask("irq_state"), "i_mask")) << e;
+    const size_t at = irqs.find("\"frame\":" + std::to_string(f) + ",");
+    const size_t c = irqs.rfind("\"cycle\":", at);
+    cycles.push_back(std::stod(irqs.substr(c + 8)));
+  }
+  for (size_t i = 1; i < cycles.size(); i++) EXPECT_NEAR(cycles[i] - cycles[i - 1], 571212.0, 571212.0 * 0.02);
+  char d44[16];
+  std::snprintf(d44, sizeof d44, "0x%08X", (uint32_t)ram_word(0x80079D44));
+  EXPECT_EQ(field(ask("irqctx_ring", "\"count\":1"), "d44"), d44);
+  EXPECT_EQ(field(ask("irqctx_ring", "\"frame_lo\":150"), "emitted"), "0");
 
   const std::string sp = ask("sp_ring", "\"count\":2");
   const uint64_t total = std::stoull(field(sp, "total"));

@@ -333,11 +333,17 @@ TEST_F(DebugProgram, TheClientToolDrivesARun) {
                            quoted(std::string(MORV_SOURCE_DIR) + "/tools/debug_client/morvathen_debug.py") +
                            " --port " + std::to_string(port) + " ";
   int rc = -1;
+  const uint32_t spin = symbol("s_spin");  // the demo's spin angle, +24 a frame
+  ASSERT_NE(spin, 0u);
+  char spin_hex[16];
+  std::snprintf(spin_hex, sizeof spin_hex, "0x%08X", spin);
   const struct {
     std::string action, says;
   } rows[] = {
       {"run-to 120", "\"frame\": 120"},
       {"run 5", "\"frame\": 125"},
+      {"cmd watch addr=" + std::to_string(spin), "\"slot\": 0"},
+      {"run 1", "{\"event\": \"watchpoint\", \"addr\": \"" + std::string(spin_hex) + "\", \"old\": "},
       {"ram 0x80010000 4", "\"len\": 4"},
       {"regs", "\"gpr\": ["},
       {"press 16 2", "\"ok\": true"},

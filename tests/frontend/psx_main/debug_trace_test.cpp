@@ -90,6 +90,11 @@ TEST_F(DebugTraces, WriteAndReadTracesRecordTheDemosStoresOnlyWhileArmed) {
   EXPECT_EQ(field(last, "seq"), "14");
   EXPECT_EQ(field(last, "w"), "4");
   EXPECT_EQ(field(last, "dma_ch"), "-1");
+  // Generated code leaves the pc word 0: the entered function stands for it.
+  EXPECT_NE(last.find("\"cpu_pc_from\":\"pc word, or the entered function's address while generated code runs\","),
+            std::string::npos);
+  EXPECT_NE(field(last, "func"), "0x00000000");
+  EXPECT_EQ(field(last, "cpu_pc"), field(last, "func"));
   EXPECT_EQ(field(ask("wtrace_dump", "\"frame_lo\":158,\"frame_hi\":159"), "emitted"), "2");  // spin stores only
 
   // The recorded reads: words of the watched spin range, in frame 150 only.
@@ -320,6 +325,147 @@ TEST_F(DebugTraces, DeviceRegisterTracesSeeTheKernelsInterruptHandling) {
             "{\"id\":5,\"ok\":false,\"error\":\"max ranges reached\"}\n");
 }
 
+// The boot-range rings hold every store to the spin angle from the start:
+// after its first value, +24 a frame.
+TEST_F(DebugTraces, BootRangeRingsHoldTheDemosStoresFromTheStart) {
+  const uint32_t spin = symbol("s_spin");
+  ASSERT_NE(spin, 0u);
+  const uint32_t phys = spin & 0x1FFFFFFFu;
+  char env[96];
+  std::snprintf(env, sizeof env, "PSX_WTRACE_BOOT_RANGES=%X-%X", phys, phys + 4);
+  start({}, {env});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  const uint32_t now = (uint32_t)ram_word(spin);
+  ASSERT_GT(now, 0u);
+
+  const std::string stats = ask("wtrace_boot_stats");
+  const std::string total = field(stats, "total");
+  EXPECT_EQ(field(stats, "stored"), total) << stats;
+  EXPECT_NE(stats.find("\"full\":false,\"env_ranges\":1,\"env_error\":\"\"}"), std::string::npos) << stats;
+
+  // One address; its values 0, 24, 48, ... up to the one in RAM now.
+  const std::string sum = ask("wtrace_boot_summary");
+  EXPECT_EQ(field(sum, "distinct"), "1") << sum;
+  EXPECT_EQ(field(sum, "addr"), hex32(phys));
+  EXPECT_EQ(field(sum, "writes"), total);
+  EXPECT_EQ(field(sum, "last_new"), hex32(now));
+  EXPECT_EQ(field(sum, "transition_count"), std::to_string(now / 24 + 1));
+  for (int k = 0; k < 8; k++) EXPECT_EQ(array_item(sum, "transitions", k), hex32(24u * (uint32_t)k)) << sum;
+
+  // The newest store in both rings: the last +24.
+  const std::string last = ask("wtrace_boot_dump", "\"count\":1,\"newest\":1");
+  EXPECT_EQ(field(last, "seq"), std::to_string(std::stoull(total) - 1)) << last;
+  EXPECT_EQ(field(last, "new"), hex32(now));
+  EXPECT_EQ(field(last, "old"), hex32(now - 24));
+  EXPECT_EQ(field(last, "frame"), "149");
+  EXPECT_EQ(field(ask("wtrace_trans_stats"), "total"), total);
+  const std::string trans = ask("wtrace_trans_dump", "\"count\":1,\"newest\":1");
+  for (const char *key : {"seq", "addr", "old", "new", "pc", "ra", "sp", "frame", "w"})
+    EXPECT_EQ(field(trans, key), field(last, key)) << key << ": " << trans;
+  const std::string first = ask("wtrace_trans_dump", "\"seq_lo\":\"0x1\",\"count\":1");
+  EXPECT_EQ(field(first, "seq"), "1") << first;
+  EXPECT_EQ(field(ask("wtrace_trans_dump", "\"seq_lo\":\"999999\""), "emitted"), "0");
+  EXPECT_EQ(field(ask("wtrace_boot_dump", "\"addr_lo\":\"" + hex32(phys + 4) + "\""), "emitted"), "0");
+
+  // Reset, the boot ring fills again from the next store.
+  EXPECT_TRUE(ok_reply(ask("wtrace_boot_reset")));
+  EXPECT_TRUE(ok_reply(ask("wtrace_trans_reset")));
+  ASSERT_EQ(field(run_to(152), "frame"), "152");
+  const std::string again = ask("wtrace_boot_dump");
+  EXPECT_EQ(field(again, "emitted"), "2") << again;
+  EXPECT_EQ(field(again, "old"), hex32(now));
+  EXPECT_EQ(field(ask("wtrace_trans_stats"), "total"), "2");
+}
+
+// The probes armed on the demo's frame end (entered once a frame through the
+// dispatcher) and a watchpoint on the spin angle's low byte (+24 a frame).
+TEST_F(DebugTraces, ProbesAndWatchpointsAreHitByTheDemosFrames) {
+  const uint32_t end_frame = symbol("gpu_end_frame"), spin = symbol("s_spin");
+  ASSERT_NE(end_frame, 0u);
+  ASSERT_NE(spin, 0u);
+  const std::string phys = hex32(end_frame & 0x1FFFFFFFu);
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  EXPECT_EQ(ask("pc_probe_arm", "\"n\":3,\"pcs\":\"" + hex32(end_frame) + " 0x80000004\""),
+            "{\"id\":5,\"ok\":true,\"armed\":1,\"n_pcs\":2,\"sample_max\":3,\"qv_intro\":0}\n");
+  ASSERT_TRUE(ok_reply(ask("cyc_watch", "\"pc\":\"" + hex32(end_frame) + "\",\"n\":3")));
+  EXPECT_TRUE(ok_reply(ask("dirty_break_range", "\"lo\":\"" + hex32(end_frame) + "\",\"hi\":\"" +
+                                                    hex32(end_frame + 4) + "\"")));
+  EXPECT_EQ(ask("watch", "\"addr\":\"" + hex32(spin) + "\""),
+            "{\"id\":5,\"ok\":true,\"slot\":0,\"addr\":\"" + hex32(spin) + "\"}\n");
+  const uint8_t spin_before = (uint8_t)ram_word(spin);
+
+  // Every reply while the machine runs to 154, and the events after them.
+  std::string replies = ask("run_to_frame", "\"frame\":154");
+  for (int i = 0; i < 12000; i++) {
+    const std::string r = ask("frame");
+    replies += r;
+    if (r.find("\"paused\":true") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(field(ask("frame"), "frame"), "154");
+  const uint8_t spin_after = (uint8_t)ram_word(spin);
+
+  // Four frame ends: counted in slot 0, the first three sampled.
+  const std::string probe = ask("pc_probe_dump");
+  EXPECT_NE(probe.find("\"samples_n\":3,\"slots\":[\n{\"pc\":\"" + phys + "\",\"count\":4,"), std::string::npos)
+      << probe;
+  EXPECT_NE(probe.find("\"last_frame\":153}\n,{\"pc\":\"0x00000004\",\"count\":0,"), std::string::npos) << probe;
+  for (int f = 150; f < 153; f++)
+    EXPECT_NE(probe.find("{\"pc\":\"" + phys + "\",\"frame\":" + std::to_string(f) + ","), std::string::npos) << f;
+
+  // Three arrivals, one NTSC frame apart (about 571,212 CPU cycles), then
+  // the watch disarms itself.
+  const std::string cyc = ask("cyc_watch_dump");
+  EXPECT_NE(cyc.find("\"armed\":0,\"max_hits\":3,\"hits\":3,"), std::string::npos) << cyc;
+  std::vector<double> at;
+  for (size_t p = cyc.find("\"cycles\":"); p != std::string::npos; p = cyc.find("\"cycles\":", p + 1))
+    at.push_back(std::stod(cyc.substr(p + 9)));
+  ASSERT_EQ(at.size(), 3u) << cyc;
+  for (size_t i = 1; i < at.size(); i++) EXPECT_NEAR(at[i] - at[i - 1], 571212.0, 571212.0 * 0.02) << cyc;
+  EXPECT_NE(cyc.find("{\"hit_index\":2,\"pc\":\"" + phys + "\","), std::string::npos);
+
+  // The dirty break fired once, at the first frame end, and disarmed.
+  const std::string brk = ask("dirty_break_state");
+  EXPECT_NE(brk.find("\"active\":false,\"lo\":\"" + hex32(end_frame) + "\",\"hi\":\"" + hex32(end_frame + 4) +
+                     "\",\"hits\":1,\"target\":\"" + hex32(end_frame) + "\","),
+            std::string::npos)
+      << brk;
+  EXPECT_EQ(field(brk, "frame"), "150");
+  EXPECT_NE(field(brk, "sp"), "0x00000000");
+
+  // A region from the frame end to the next: one frame's cycles per hit.
+  ASSERT_TRUE(
+      ok_reply(ask("cyc_watch", "\"pc\":\"" + hex32(end_frame) + "\",\"end\":\"" + hex32(end_frame) + "\",\"n\":2")));
+  ASSERT_EQ(field(run_to(159), "frame"), "159");
+  const std::string region = ask("cyc_watch_dump");
+  EXPECT_NE(region.find("\"region\":1,\"armed\":0,\"max_hits\":2,\"hits\":2,"), std::string::npos) << region;
+  for (size_t p = region.find("\"cycles\":"); p != std::string::npos; p = region.find("\"cycles\":", p + 1))
+    EXPECT_NEAR(std::stod(region.substr(p + 9)), 571212.0, 571212.0 * 0.02) << region;
+
+  // The spin byte changed in frames 150 to 153, each time by 24, and its
+  // last new value is the byte in RAM at 154.
+  std::vector<uint32_t> olds, news;
+  for (size_t p = replies.find("{\"event\":\"watchpoint\",\"addr\":\"" + hex32(spin) + "\","); p != std::string::npos;
+       p = replies.find("{\"event\":\"watchpoint\"", p + 1)) {
+    const std::string e = replies.substr(p, replies.find('}', p) - p + 1);
+    olds.push_back((uint32_t)std::stoul(field(e, "old"), nullptr, 16));
+    news.push_back((uint32_t)std::stoul(field(e, "new"), nullptr, 16));
+    EXPECT_EQ(field(e, "frame"), std::to_string(150 + news.size() - 1)) << e;
+  }
+  ASSERT_EQ(news.size(), 4u) << replies.substr(0, 2000);
+  EXPECT_EQ(olds[0], spin_before);
+  for (size_t i = 0; i < news.size(); i++) EXPECT_EQ((news[i] - olds[i]) & 0xFF, 24u) << i;
+  EXPECT_EQ(news.back(), spin_after);
+
+  // Cleared and unwatched, nothing is hit any more.
+  EXPECT_TRUE(ok_reply(ask("pc_probe_clear")));
+  EXPECT_TRUE(ok_reply(ask("unwatch", "\"addr\":\"" + hex32(spin) + "\"")));
+  const std::string quiet = run_to(161);
+  EXPECT_EQ(quiet.find("\"event\""), std::string::npos) << quiet;
+  EXPECT_NE(ask("pc_probe_dump").find("\"armed\":0,\"n_pcs\":0,\"sample_max\":3,\"samples_n\":0,"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {
@@ -364,6 +510,24 @@ TEST_F(DebugDirtyRam, CommandsShowThePagesTheGuestRewrote) {
   for (size_t i = 0; i < 4096; i += 64)
     ASSERT_EQ((uint8_t)std::stoul(hex.substr(i * 2, 2), nullptr, 16), (uint8_t)bytes[i]) << i;
   EXPECT_EQ(ask("overlay_dump", "\"lo\":\"0\",\"dir\":\"../out\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"path leaves the debug folder\"}\n");
+
+  // The block log: the latest of the interpreter's runs, one on a dirty page.
+  const std::string block = ask("dirty_block_log");
+  EXPECT_EQ(field(block, "total"), field(stats, "blocks_run")) << block;
+  EXPECT_EQ(field(block, "emitted"), "1");
+  const uint32_t target = (uint32_t)std::stoul(field(block, "target"), nullptr, 16) & 0x1FFFFFFFu;
+  ASSERT_LT(target >> 12, 32u) << block;
+  EXPECT_NE(bitmap >> (target >> 12) & 1, 0u) << block;
+  EXPECT_EQ(field(ask("dirty_block_log", "\"target_lo\":\"" + hex32(0x80000000u | (target + 4)) + "\""), "emitted"),
+            "0");
+  EXPECT_EQ(ask("dirty_block_dump_file", "\"path\":\"blocks/last.json\""),
+            "{\"id\":5,\"ok\":true,\"file\":\"blocks/last.json\",\"entries\":1}\n\n");
+  const std::string file = read_file(t / "xdg" / "morvathen" / "debug" / "blocks" / "last.json");
+  EXPECT_EQ(file.rfind("[{\"seq\":" + field(block, "seq") + ",\"target\":\"" + field(block, "target") + "\",", 0), 0u)
+      << file;
+  EXPECT_EQ(file.substr(file.size() - 3), "}]\n");
+  EXPECT_EQ(ask("dirty_block_dump_file", "\"path\":\"../x.json\""),
             "{\"id\":5,\"ok\":false,\"error\":\"path leaves the debug folder\"}\n");
 
   check_rows({

@@ -1,0 +1,48 @@
+#include "core/psx_irq_ctx.h"
+
+#include <cstring>
+
+#include "core/dirty_ram_dispatch.h"
+#include "core/interrupts.h"
+#include "core/machine/machine.h"
+#include "core/memory.h"
+#include "core/psx_cycles.h"
+#include "core/psx_generated.h"
+#include "devices/dma.h"
+
+extern "C" {
+
+PsxIrqCtxRecord g_irqctx_ring[PSX_IRQCTX_RING];
+u64 g_irqctx_seq;
+
+u64 psx_irqctx_enter(const CPUState *ctx, u32 sr, u32 resume_pc, u32 epc) {
+  const u32 istat = interrupts_get_i_stat(), imask = interrupts_get_i_mask();
+  u32 probe = 0;
+  if (const u8 *ram = memory_get_ram_ptr()) std::memcpy(&probe, ram + (PSX_IRQCTX_PROBE_ADDR & g_psx_ram_mask), 4);
+  PsxIrqCtxRecord &r = g_irqctx_ring[g_irqctx_seq % PSX_IRQCTX_RING];
+  r = PsxIrqCtxRecord{};
+  r.seq = g_irqctx_seq;
+  r.cycle = psx_get_cycle_count();
+  r.frame = (u32)psx_machine_frame_count();
+  r.istat = istat, r.imask = imask, r.sr = sr, r.probe = probe;
+  r.cd_dma = dma_cdrom_transfer_active() ? 1u : 0u;
+  r.vblank = istat & imask & 1u;
+  r.dma_depth = g_dma_exec_depth;
+  r.resume_pc = resume_pc, r.epc = epc;
+  r.sp = ctx->gpr[29];
+  r.dirty_site = g_cosim_dirty_pump_site;
+  return g_irqctx_seq++;
+}
+
+void psx_irqctx_exit(u64 seq, const CPUState *ctx, u32 exit_pc, u32 reason, u32 same_thread, u32 restored,
+                     const u32 *saved_gpr, u32 restarts) {
+  PsxIrqCtxRecord &r = g_irqctx_ring[seq % PSX_IRQCTX_RING];
+  if (r.seq != seq) return;  // overwritten by the deliveries nested in it
+  r.exit_pc = exit_pc, r.reason = reason, r.same_thr = same_thread, r.restored = restored;
+  r.v0_exit = ctx->gpr[2], r.v0_saved = saved_gpr[2];
+  r.v1_exit = ctx->gpr[3], r.v1_saved = saved_gpr[3];
+  r.ra_exit = ctx->gpr[31], r.ra_saved = saved_gpr[31];
+  r.restore_reentries = restarts;
+}
+
+}  // extern "C"
