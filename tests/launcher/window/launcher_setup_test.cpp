@@ -173,17 +173,13 @@ TEST_F(LauncherSetup, OptimizeFmvPlaybackAsksThenRebuildsWithProfilesAndRelaunch
   ASSERT_TRUE(program.start({(t / "morvathen").string()}, env, t.path(), t / "out.txt"));
   window = wait_for_launcher(program);
   ASSERT_FALSE(window.empty()) << program.output();
-  click("settings");
+  ASSERT_TRUE(click("settings"));
   ASSERT_TRUE(program.wait_for_output("zel:item fmv_optimize ")) << program.output();
-  /* The button waits for the disc to be read: clicked until the question shows. */
-  bool asked = false;
-  for (int tries = 0; tries < 30 && !asked; tries++) {
-    click("fmv_optimize");
-    asked = program.output().find("zel:item pgo_accept ") != std::string::npos;
-  }
-  ASSERT_TRUE(asked) << program.output();
+  /* The button takes a click once the disc has been read. */
+  ASSERT_TRUE(click("fmv_optimize")) << program.output();
+  ASSERT_TRUE(program.wait_for_output("zel:item pgo_accept ")) << program.output();
   EXPECT_FALSE(fs::exists(project / "calls.log")) << "nothing runs before the answer";
-  click("pgo_accept");
+  ASSERT_TRUE(click("pgo_accept"));
   ASSERT_TRUE(program.wait_for_output("morvathen: relaunch after generate/rebuild")) << program.output();
   const std::string calls = slurp(project / "calls.log");
   EXPECT_NE(calls.find("rebuild\t"), std::string::npos) << calls;
