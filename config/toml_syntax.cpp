@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include "core/utf8.h"
 
 namespace MorvathenV4::toml_read {
 namespace {
@@ -63,17 +64,8 @@ size_t decode_2_or_3(const std::string &s, size_t i, char32_t &c) {
 }
 
 void append_utf8(std::string &out, char32_t c) {
-  if (c < 0x800) {
-    out += char(0xC0 | c >> 6);
-  } else if (c < 0x10000) {
-    out += char(0xE0 | c >> 12);
-    out += char(0x80 | (c >> 6 & 0x3F));
-  } else {
-    out += char(0xF0 | c >> 18);
-    out += char(0x80 | (c >> 12 & 0x3F));
-    out += char(0x80 | (c >> 6 & 0x3F));
-  }
-  out += char(0x80 | (c & 0x3F));
+  char u[4];
+  out.append(u, (size_t)utf8_encode((uint32_t)c, u));
 }
 
 std::string move_unclassified(const std::string &text) {

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include "core/utf8.h"
 
 namespace {
 
@@ -167,16 +168,9 @@ void decode_string(const char *p, char *out, size_t cap) {
       char hex[5] = {p[1], p[2], p[3], p[4], 0};
       const unsigned cp = (unsigned)strtoul(hex, nullptr, 16);
       p += 4;
-      if (cp < 0x80) {
-        put((unsigned char)cp);
-      } else if (cp < 0x800) {
-        put((unsigned char)(0xC0 | cp >> 6));
-        put((unsigned char)(0x80 | (cp & 0x3F)));
-      } else {
-        put((unsigned char)(0xE0 | cp >> 12));
-        put((unsigned char)(0x80 | ((cp >> 6) & 0x3F)));
-        put((unsigned char)(0x80 | (cp & 0x3F)));
-      }
+      char u[4];
+      const int bytes = utf8_encode(cp, u);
+      for (int b = 0; b < bytes; b++) put((unsigned char)u[b]);
     } else {
       put((unsigned char)e);
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "core/utf8.h"
 
 namespace {
 
@@ -68,16 +69,9 @@ struct Cp {
 /* One character at `at` (U+FFFD, length 1, for anything undecodable). */
 Cp decode(const uint8_t *s, size_t n, size_t at) {
   if (at >= n) return {0xFFFD, 0};
-  const uint8_t b = s[at];
-  if (b < 0x80) return {b, 1};
-  const size_t more = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
-  if (!more || n - at <= more) return {0xFFFD, 1};
-  uint32_t cp = b & (0x3F >> more);
-  for (size_t i = 1; i <= more; i++) {
-    if ((s[at + i] & 0xC0) != 0x80) return {0xFFFD, 1};
-    cp = cp << 6 | (s[at + i] & 0x3F);
-  }
-  return {cp, more + 1};
+  uint32_t cp;
+  const int len = utf8_decode(s + at, n - at, &cp);
+  return len ? Cp{cp, (size_t)len} : Cp{0xFFFD, 1};
 }
 
 /* The length of the emoji element at `at`, 0 when there is none. */

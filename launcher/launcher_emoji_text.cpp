@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "launcher/launcher_emoji.h"
+#include "core/utf8.h"
 
 namespace {
 
@@ -49,18 +50,7 @@ struct Out {
   }
   bool put_codepoint(uint32_t cp) {
     char u[4];
-    size_t n;
-    if (cp < 0x80) {
-      u[0] = (char)cp, n = 1;
-    } else if (cp < 0x800) {
-      u[0] = (char)(0xC0 | cp >> 6), u[1] = (char)(0x80 | (cp & 0x3F)), n = 2;
-    } else if (cp < 0x10000) {
-      u[0] = (char)(0xE0 | cp >> 12), u[1] = (char)(0x80 | (cp >> 6 & 0x3F)), u[2] = (char)(0x80 | (cp & 0x3F)), n = 3;
-    } else {
-      u[0] = (char)(0xF0 | cp >> 18), u[1] = (char)(0x80 | (cp >> 12 & 0x3F));
-      u[2] = (char)(0x80 | (cp >> 6 & 0x3F)), u[3] = (char)(0x80 | (cp & 0x3F)), n = 4;
-    }
-    return put(u, n);
+    return put(u, (size_t)utf8_encode(cp, u));
   }
 };
 

@@ -2,6 +2,7 @@
 // the emoji rules give) and flag sprites cut from a sheet the test draws:
 // its size rules, which flags it has, and sprites scaled up and down with
 // alpha-weighted colours.
+#include "core/utf8.h"
 #include "launcher/launcher_emoji.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,8 @@ namespace {
 
 /* UTF-8 of one code point. */
 std::string u(uint32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += (char)cp;
-  } else if (cp < 0x800) {
-    s += (char)(0xC0 | cp >> 6), s += (char)(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += (char)(0xE0 | cp >> 12), s += (char)(0x80 | (cp >> 6 & 0x3F)), s += (char)(0x80 | (cp & 0x3F));
-  } else {
-    s += (char)(0xF0 | cp >> 18), s += (char)(0x80 | (cp >> 12 & 0x3F)), s += (char)(0x80 | (cp >> 6 & 0x3F));
-    s += (char)(0x80 | (cp & 0x3F));
-  }
-  return s;
+  char b[4];
+  return std::string(b, (size_t)utf8_encode(cp, b));
 }
 
 std::string tags(const char *letters) {

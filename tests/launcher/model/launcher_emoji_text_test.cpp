@@ -4,6 +4,7 @@
 // at whole pieces, the sprite bounds (1,024 sprites, 8 MiB of pixels), the
 // typing callback and the rate of atlas rebuilds. The store lives for the
 // process, so each case uses clusters no earlier case has shown.
+#include "core/utf8.h"
 #include "launcher/launcher_emoji_text.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +21,10 @@
 
 namespace {
 
+/* UTF-8 of one code point. */
 std::string u(uint32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += (char)cp;
-  } else if (cp < 0x800) {
-    s += (char)(0xC0 | cp >> 6), s += (char)(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += (char)(0xE0 | cp >> 12), s += (char)(0x80 | (cp >> 6 & 0x3F)), s += (char)(0x80 | (cp & 0x3F));
-  } else {
-    s += (char)(0xF0 | cp >> 18), s += (char)(0x80 | (cp >> 12 & 0x3F)), s += (char)(0x80 | (cp >> 6 & 0x3F));
-    s += (char)(0x80 | (cp & 0x3F));
-  }
-  return s;
+  char b[4];
+  return std::string(b, (size_t)utf8_encode(cp, b));
 }
 
 /* The two regional indicators of a country code. */
