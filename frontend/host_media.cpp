@@ -1,5 +1,7 @@
 #include "frontend/host_media.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -125,6 +127,19 @@ bool open_window(HostWindowConfig &w, char *err, size_t cap) {
   return host_window_open(&w, err, cap) == 0;
 }
 }  // namespace
+
+bool host_vulkan_can_start(std::string &why) {
+  void *lib = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    why = "no Vulkan loader (libvulkan.so.1)";
+    return false;
+  }
+  char reason[160] = "";
+  const bool ok = vk_renderer_probe(dlsym(lib, "vkGetInstanceProcAddr"), reason, sizeof reason) != 0;
+  dlclose(lib);
+  if (!ok) why = reason;
+  return ok;
+}
 
 bool host_display_present(std::string &why) {
   if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return true;

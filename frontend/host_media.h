@@ -28,4 +28,8 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
 // Releases the staging image, the window and SDL.
 void host_media_close();
 
+// Whether the Vulkan backend could start on this machine (a loader, an
+// instance and a device it draws with); false with the reason in `why`.
+bool host_vulkan_can_start(std::string &why);
+
 #endif

@@ -8,6 +8,7 @@
 #include "config/game_config.h"
 #include "config/user_settings.h"
 #include "frontend/exe_dir.h"
+#include "frontend/host_media.h"
 #include "frontend/launcher_codegen_setup.h"
 #include "frontend/psx_launcher_jobs.h"
 #include "frontend/psx_launcher_adapter.h"
@@ -97,6 +98,11 @@ LauncherOutcome run_model(const LauncherStartState &st) {
                                  g && g->runtime.offer_vulkan, g && g->runtime.lock_mode, 0,
                                  g ? g->runtime.p1_pad_mode : 1, language_ptrs.data(), (int)language_ptrs.size(),
                                  st.netplay_return ? 1 : 0);
+  std::string vulkan_why;
+  if (g && g->runtime.offer_vulkan && !host_vulkan_can_start(vulkan_why)) {
+    std::printf("[launcher] Vulkan is offered but cannot start here: %s\n", vulkan_why.c_str());
+    ae_psx_launcher_vulkan_unavailable(&gi, vulkan_why);
+  }
   std::vector<PelmoraLauncherCDisc> discs;
   std::vector<std::string> disc_paths;
   if (g)

@@ -255,6 +255,13 @@ PsxIrAdopt psx_ir_adopt_launcher(int current_lines, int current_scale, int choic
   return {value, factor, std::min(factor, 4), value};
 }
 
+void ae_psx_launcher_vulkan_unavailable(PelmoraLauncherCGameInfo *gi, const std::string &why) {
+  static std::string note;
+  note = "Vulkan: cannot start here (" + why + ")";
+  gi->renderer_count = 2;
+  gi->renderer_note = note.c_str();
+}
+
 void ae_fill_psx_launcher_game_info(PelmoraLauncherCGameInfo *gi, const char *title, const char *region, int players,
                                     int vulkan_available, int pad_mode_locked, int controller_panel_hidden,
                                     int default_pad_mode, const char *const *languages, int language_count,

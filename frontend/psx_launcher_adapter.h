@@ -40,6 +40,9 @@ void ae_fill_psx_launcher_game_info(PelmoraLauncherCGameInfo *gi, const char *ti
                                     int vulkan_available, int pad_mode_locked, int controller_panel_hidden,
                                     int default_pad_mode, const char *const *languages, int language_count,
                                     int returning_from_match);
+/* Vulkan is offered but cannot start here: it leaves the renderer list, and
+   the note under the list gives `why`. */
+void ae_psx_launcher_vulkan_unavailable(PelmoraLauncherCGameInfo *gi, const std::string &why);
 
 extern "C" {
 int ae_disc_verify(const char *path, PelmoraLauncherCDiscVerify *verdict);

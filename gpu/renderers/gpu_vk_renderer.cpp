@@ -510,6 +510,43 @@ void vk_gpu_sync() {
 
 extern "C" {
 
+int vk_renderer_probe(void *gipa, char *why, size_t cap) {
+  VkState &s = g_vk;
+  if (s.ctx_ok) return 1;
+  const auto say = [why, cap](const char *text) {
+    if (why && cap) std::snprintf(why, cap, "%s", text);
+    return 0;
+  };
+  if (!gipa) return say("no Vulkan loader");
+  if (vk_load_global(reinterpret_cast<PFN_vkGetInstanceProcAddr>(gipa))) return say("the Vulkan loader is incomplete");
+  VkApplicationInfo app{};
+  app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+  app.pApplicationName = "morvathen";
+  app.apiVersion = VK_API_VERSION_1_1;
+  VkInstanceCreateInfo ii{};
+  ii.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+  ii.pApplicationInfo = &app;
+  VkInstance instance = VK_NULL_HANDLE;
+  if (vk.CreateInstance(&ii, nullptr, &instance) != VK_SUCCESS) return say("vkCreateInstance failed: no Vulkan driver");
+  int ok = 0;
+  if (vk_load_instance(instance)) {
+    say("the Vulkan instance is incomplete");
+  } else {
+    uint32_t n = VK_CHOICE_DEVICES;
+    VkPhysicalDevice devs[VK_CHOICE_DEVICES];
+    VkDeviceTraits traits[VK_CHOICE_DEVICES];
+    if (vk.EnumeratePhysicalDevices(instance, &n, devs) < 0 || n == 0) {
+      say("no Vulkan physical devices");
+    } else {
+      for (uint32_t d = 0; d < n; ++d) device_traits(devs[d], &traits[d]);
+      int family = 0;
+      ok = vk_choose_device(traits, (int)n, &family) >= 0 ? 1 : say("no device with a graphics+compute queue");
+    }
+  }
+  vk.DestroyInstance(instance, nullptr);
+  return ok;
+}
+
 int vk_renderer_init_context(const VkHostContext *host) {
   VkState &s = g_vk;
   if (s.ctx_ok) vk_renderer_shutdown();

@@ -8,6 +8,8 @@
 #ifndef MORV_GPU_RENDERERS_GPU_VK_RENDERER_H
 #define MORV_GPU_RENDERERS_GPU_VK_RENDERER_H
 
+#include <stddef.h>
+
 #include "gpu/gpu_overlay.h"
 #include "gpu/gpu_render.h"
 
@@ -39,6 +41,11 @@ const GpuRenderBackend *vk_backend_get(void);
    the graphics card draws from now on; 0 (with one "morvathen: vulkan: ..."
    line saying why) when the software rasteriser keeps drawing. */
 int vk_renderer_init_context(const VkHostContext *host);
+/* Whether the backend could start here without a window: a loader at
+   `get_instance_proc_addr` (vkGetInstanceProcAddr), an instance and a device
+   it can draw with. 0 with the reason in `why` otherwise. Nothing is kept;
+   1 at once while the backend runs. */
+int vk_renderer_probe(void *get_instance_proc_addr, char *why, size_t cap);
 /* Reads back what the card drew and releases every Vulkan object. */
 void vk_renderer_shutdown(void);
 /* 1 while the card draws (a context is set up). */

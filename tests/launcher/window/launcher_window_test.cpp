@@ -129,6 +129,22 @@ TEST_F(LauncherWindow, SmokeFramesEndAsAClose) {
   }
 }
 
+/* The game offers Vulkan: with no driver the launcher says why it cannot
+   start and keeps it off the renderer list; with the software driver it
+   says nothing. */
+TEST_F(LauncherWindow, AVulkanThatCannotStartIsShownAsSuch) {
+  fs::copy_file(SHIPPED_GAME_TOML, t / "game.toml");
+  const std::string line = "[launcher] Vulkan is offered but cannot start here: ";
+  start({"--launcher"}, {"ZOZ_SMOKE_FRAMES=3", "VK_ICD_FILENAMES=" + (t / "no_driver.json").string()});
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says(line + "vkCreateInstance failed: no Vulkan driver\n")) << program.output();
+  Child lavapipe;
+  start({"--launcher"}, {"ZOZ_SMOKE_FRAMES=3"}, &lavapipe, "lavapipe.txt");
+  EXPECT_EQ(lavapipe.wait_exit(), 0) << lavapipe.output();
+  EXPECT_NE(lavapipe.output().find("launcher closed"), std::string::npos) << lavapipe.output();
+  EXPECT_EQ(lavapipe.output().find(line), std::string::npos) << lavapipe.output();
+}
+
 /* Each way of skipping the launcher: the demo runs at once, no launcher window is opened. */
 TEST_F(LauncherWindow, SkippedRunsPlayAtOnce) {
   const struct {
