@@ -14,7 +14,6 @@ inline double now_seconds() {
   return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }
 
-// kind: "min" when the ratio must be at least target, "max" when at most.
 // Resident memory of this process in MiB, 0 when it cannot be read.
 inline double resident_mib() {
   long pages = 0, resident = 0;
@@ -32,6 +31,7 @@ inline double load_average() {
   return getloadavg(load, 1) == 1 ? load[0] : -1.0;
 }
 
+// kind: "min" when the ratio must be at least target, "max" when at most.
 inline int report(const char *name, double ratio, const char *what, const char *kind, double target) {
   const bool ok = kind[1] == 'i' ? ratio >= target : ratio <= target;
   std::printf("bench %s: %.3f (%s) target %s %.3f %s load %.2f\n", name, ratio, what, kind[1] == 'i' ? ">=" : "<=",

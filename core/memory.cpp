@@ -137,10 +137,11 @@ u32 mmio_read(u32 p, u32 width) {
   psx_devices_mmio_sync_events();
   if (p - 0x1F801070u < 4u) g_mmio_status_reads++;
   /* A serial read can count a pending interrupt down: the service point
-     is then worked out again. */
-  const u32 sio_before = sio_cycles_to_irq(0xFFFFFFFFu);
+     is then worked out again. Nothing else a read does moves it. */
+  const bool counting = sio_irq_counts_reads();
+  const u32 sio_before = counting ? sio_cycles_to_irq(0xFFFFFFFFu) : 0;
   const u32 v = mmio_read_device(p, width);
-  if (sio_cycles_to_irq(0xFFFFFFFFu) != sio_before) psx_devices_events_moved();
+  if (counting && sio_cycles_to_irq(0xFFFFFFFFu) != sio_before) psx_devices_events_moved();
   psx_devices_events_moved_for(read_moves_events(p));
   return v;
 }

@@ -9,6 +9,7 @@
 #include "core/psx_cyc_inline.h"
 #include "core/psx_cyc_run.h"
 #include "core/psx_icache.h"
+#include "core/psx_poll_skip.h"
 #include "gpu/ws_sites.h" /* widened results at widescreen sites */
 
 #ifdef __cplusplus

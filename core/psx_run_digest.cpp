@@ -10,6 +10,7 @@
 #include "core/psx_idle_skip.h"
 #include "core/psx_idle_skip_diag.h"
 #include "core/psx_irq_check.h"
+#include "core/psx_poll_skip.h"
 #include "snapshots/crc32.h"
 
 /* host: whether the end-of-run digest was printed. */
@@ -56,6 +57,8 @@ extern "C" void psx_run_digest_report(const CPUState *c) {
   std::printf("morvathen: interpreted %llu instructions\n", (unsigned long long)g_dirty_ram_insns_run);
   std::printf("morvathen: idle-loop skip: %llu skips, %llu cycles\n", (unsigned long long)g_idle_skip_count,
               (unsigned long long)g_idle_skip_cycles);
+  std::printf("morvathen: poll-loop skip: %llu passes, %llu cycles\n", (unsigned long long)g_poll_skip_passes,
+              (unsigned long long)g_poll_skip_cycles);
   std::fflush(stdout);
 }
 

@@ -470,6 +470,14 @@ u32 sio_cycles_to_irq(u32 irq_mask) {
   return best;
 }
 
+int sio_irq_counts_reads(void) {
+  return port.irq_pending && port.irq_countdown > 0;
+}
+
+int sio_stat_read_changes_nothing(void) {
+  return !sio_irq_counts_reads() && port.ack_visible_reads == 0;
+}
+
 int sio_card_protocol_active(void) {
   return mc_current_state() != MC_IDLE || mc_record_state(0) != MC_IDLE || mc_record_state(1) != MC_IDLE;
 }

@@ -19,6 +19,10 @@ void sio_advance(u32 cycles);
 void sio_tick(u32 cycles);
 void sio_tick_quantum(void);
 u32 sio_cycles_to_irq(u32 irq_mask);
+/* A pending interrupt counts down at every serial or interrupt status read. */
+int sio_irq_counts_reads(void);
+/* A serial status read would change no state (nor the next read's value). */
+int sio_stat_read_changes_nothing(void);
 int sio_hold_present_for_card(void);
 int sio_card_protocol_active(void);
 u32 sio_get_seq(void);

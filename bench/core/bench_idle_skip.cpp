@@ -16,10 +16,12 @@
 extern char **environ;
 
 namespace {
-/* Host seconds of one child run with PSX_IDLE_SKIP set to `skip`, or -1. */
+/* Host seconds of one child run with PSX_IDLE_SKIP set to `skip`, or -1. The
+   poll-loop skip, which would take the wait first, is off in both. */
 double timed_child(char **argv, const char *skip) {
   setenv("BENCH_IDLE_CHILD", "1", 1);
   setenv("PSX_IDLE_SKIP", skip, 1);
+  setenv("PSX_POLL_SKIP", "0", 1);
   pid_t pid;
   const double t0 = bench::now_seconds();
   if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return -1;

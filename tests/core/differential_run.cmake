@@ -1,8 +1,8 @@
 # Runs one guest test program twice and requires the same end-of-run digest
 # (final CPU record, RAM and scratchpad digests, cycle count) from both:
 # COMPARE=interp (default) through generated code and through the interpreter
-# alone; COMPARE=idle_skip without and with the idle-loop skip, which must
-# have skipped.
+# alone; COMPARE=idle_skip without and with the idle-loop skip, COMPARE=poll_skip
+# without and with the poll-loop skip, which must have skipped.
 # A program that runs for a number of frames (its folder's expect.txt says
 # "frames N") stops after them in both runs.
 # -DRUNNER= -DBIOS= -DEXE= -DWORK= -DTEST_DIR= [-DCOMPARE=]
@@ -21,6 +21,8 @@ if(COMPARE STREQUAL "interp")
   set(_modes generated interp)
 elseif(COMPARE STREQUAL "idle_skip")
   set(_modes step skip)
+elseif(COMPARE STREQUAL "poll_skip")
+  set(_modes poll_off poll_on)
 else()
   message(FATAL_ERROR "unknown COMPARE=${COMPARE}")
 endif()
@@ -37,6 +39,10 @@ foreach(mode ${_modes})
     list(APPEND _env PSX_IDLE_SKIP=0)
   elseif(mode STREQUAL "skip")
     list(APPEND _env PSX_IDLE_SKIP=1)
+  elseif(mode STREQUAL "poll_off")
+    list(APPEND _env PSX_POLL_SKIP=0)
+  elseif(mode STREQUAL "poll_on")
+    list(APPEND _env PSX_POLL_SKIP=1)
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${_env} ${RUNNER} ${_args}
                   WORKING_DIRECTORY ${_out} OUTPUT_VARIABLE _stdout ERROR_VARIABLE _stderr RESULT_VARIABLE _rc
@@ -47,6 +53,9 @@ foreach(mode ${_modes})
   endif()
   if(mode STREQUAL "skip" AND NOT _stdout MATCHES "idle-loop skip: [1-9][0-9]* skips")
     message(FATAL_ERROR "the idle-loop skip never skipped\n${_stdout}")
+  endif()
+  if(mode STREQUAL "poll_on" AND NOT _stdout MATCHES "poll-loop skip: [1-9][0-9]* passes")
+    message(FATAL_ERROR "the poll-loop skip never skipped\n${_stdout}")
   endif()
   string(REPLACE ";" "\n" _text "${_lines}")
   list(APPEND _digests "${_text}")

@@ -73,6 +73,12 @@ void sio_advance(u32) {}
 u32 sio_cycles_to_irq(u32) {
   return 0xFFFFFFFFu;
 }
+int sio_irq_counts_reads(void) {
+  return 0;
+}
+int sio_stat_read_changes_nothing(void) {
+  return 1;
+}
 int sio_card_protocol_active(void) {
   return g_fake_sio_card_active;
 }

@@ -228,6 +228,21 @@ class FunctionEmitter {
     if (memo_loop_.count(a)) c += fmt("L_%08X_again:;\n", a);
     return c;
   }
+  // A short loop back to head over loads with no store or call in it: the
+  // runtime watches its passes for the poll-loop skip.
+  bool poll_loop(const Insn &br, uint32_t head) const {
+    if (br.flow != Flow::Branch || br.link || head >= br.addr || br.addr - head >= 32) return false;
+    bool load = false;
+    for (uint32_t x = head; x <= br.addr + 4; x += 4) {
+      if (!in_body(x)) return false;
+      const Insn in = at(x);
+      if (in.is_store() || in.flow == Flow::Jump || in.flow == Flow::JumpReg || in.flow == Flow::Trap ||
+          in.flow == Flow::Invalid || in.link)
+        return false;
+      load = load || in.is_load();
+    }
+    return load;
+  }
   // The back edge of a memo block to its own head: straight past the head
   // when the same entry hits again.
   std::string memo_back_edge(uint32_t from, uint32_t target) const {
@@ -838,7 +853,9 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
     default: {
       const uint32_t t = br.branch_target();
       const bool call = br.op == Op::BLTZAL || br.op == Op::BGEZAL;
-      c += "  if (take) { " + irq_check(pc(t)) + " " + (call ? "" : memo_back_edge(A, t)) +
+      const std::string poll =
+          poll_loop(br, t) ? fmt("psx_poll_skip_note(ctx, %s, %s); ", pc(A).c_str(), pc(t).c_str()) : "";
+      c += "  if (take) { " + poll + irq_check(pc(t)) + " " + (call ? "" : memo_back_edge(A, t)) +
            (call ? leave_to(t) : goto_or_leave(t)) + " }\n";
       if (!br.is_unconditional()) {
         c += "  " + irq_check(pc(N)) + "\n";

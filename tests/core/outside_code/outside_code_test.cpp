@@ -3,7 +3,8 @@
 // the CPU record, the cycle count, RAM and VRAM at each VBlank. The default
 // path runs them through its interpreter without handing every block back
 // to the dispatcher. The interpreter's poll-loop skip leaves every frame as
-// it is without it, for the speed programs and an outside conformance program.
+// it is without it, for the speed programs and an outside conformance program,
+// and so does the skip of generated code's poll loops for the demo disc.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -62,15 +63,21 @@ struct GuestRun {
   u64 poll_skipped = 0; /* poll-loop passes skipped */
 };
 
-GuestRun run_guest(const std::vector<u8> &exe, bool interp_only, bool poll_skip = true) {
+/* The program exe, or the disc at disc_path when exe is empty. */
+GuestRun run_guest(const std::vector<u8> &exe, bool interp_only, bool poll_skip = true,
+                   const char *disc_path = nullptr) {
   PsxRunOptions options;
   psx_run_options_defaults(&options);
   options.force_interp = interp_only ? 1 : 0;
   options.poll_skip = poll_skip ? 1 : 0;
   PsxMachineConfig config{};
   config.bios_path = MORV_TEST_BIOS;
-  config.exe = exe.data();
-  config.exe_size = (u32)exe.size();
+  if (disc_path) {
+    config.disc_path = disc_path;
+  } else {
+    config.exe = exe.data();
+    config.exe_size = (u32)exe.size();
+  }
   PsxHost host{};
   host.frame = on_frame;
   s_frames.clear();
@@ -103,9 +110,9 @@ TEST_P(OutsideCode, DefaultPathMatchesTheInterpreterAtEveryFrame) {
 }
 
 /* Every frame of a run with the poll-loop skip equals the run without it. */
-void expect_poll_skip_exact(const std::vector<u8> &exe, bool expect_skips) {
-  const GuestRun on = run_guest(exe, false, true);
-  const GuestRun off = run_guest(exe, false, false);
+void expect_poll_skip_exact(const std::vector<u8> &exe, bool expect_skips, const char *disc_path = nullptr) {
+  const GuestRun on = run_guest(exe, false, true, disc_path);
+  const GuestRun off = run_guest(exe, false, false, disc_path);
   ASSERT_EQ(on.frames.size(), kFrames);
   ASSERT_EQ(off.frames.size(), kFrames);
   for (u64 i = 0; i < kFrames; i++) ASSERT_EQ(on.frames[i], off.frames[i]) << "frame " << i + 1;
@@ -131,6 +138,13 @@ TEST_F(OutsideConformance, PollLoopSkipKeepsEveryFrame) {
   const std::vector<u8> exe = read_file(std::string(MORV_TEST_CONFORMANCE_BIN) + "/dma.ps-exe");
   if (exe.empty()) GTEST_SKIP() << "no conformance programs at " << MORV_TEST_CONFORMANCE_BIN;
   expect_poll_skip_exact(exe, false);
+}
+
+/* The demo's generated code waits in counted loops: on its VBlank counter in
+   RAM, on the serial status during a pad or card exchange and in the
+   kernel's CD-ROM wait on the interrupt status. */
+TEST_F(OutsideConformance, GeneratedPollLoopSkipKeepsEveryFrameOfTheDemo) {
+  expect_poll_skip_exact({}, true, MORV_TEST_DEMO_DISC);
 }
 
 INSTANTIATE_TEST_SUITE_P(SpeedPrograms, OutsideCode, ::testing::Values("bench_draw", "bench_cpu_loop", "bench_mixed"));
