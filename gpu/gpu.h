@@ -79,6 +79,9 @@ void gpu_get_display_info(GpuDisplayInfo *out);
 int gpu_display_is_depth24(void);
 void gpu_display_pixel_rgb(const GpuDisplayInfo *info, u32 x, u32 y, u8 *r, u8 *g, u8 *b);
 u32 gpu_display_pixel_argb(const GpuDisplayInfo *info, u32 x, u32 y);
+/* `count` pixels of display row y as gpu_display_pixel_argb gives them, the
+   i-th at x = i * width / count. */
+void gpu_display_sample_row_argb(const GpuDisplayInfo *info, u32 y, u32 width, u32 count, u32 *dst);
 void gpu_set_screen_kind(u32 kind);
 void gpu_depth24_present_row(const GpuDisplayInfo *info, u32 row, u32 *dst, u32 count);
 u32 gpu_depth24_rgb_limit(u32 x, u32 count);

@@ -140,6 +140,23 @@ void ensure_screen_lut() {
   }
 }
 
+const u16 *display_line(const GpuDisplayInfo *info, u32 y) {
+  return g_gpu_vram + (size_t)((info->display_y + y) % 512) * 1024;
+}
+
+/* A 15-bit display pixel through the screen table (ensure_screen_lut done). */
+u32 argb555(u16 p) {
+  u8 r, g, b;
+  if (s_screen_lut) {
+    color_lut_map555(s_screen_lut, p, &r, &g, &b);
+  } else {
+    r = (u8)((p & 31) << 3);
+    g = (u8)(((p >> 5) & 31) << 3);
+    b = (u8)(((p >> 10) & 31) << 3);
+  }
+  return 0xFF000000u | (u32)r << 16 | (u32)g << 8 | b;
+}
+
 }  // namespace
 
 u64 g_pollhack_vblank_count;
@@ -309,28 +326,26 @@ int gpu_display_is_depth24(void) {
 }
 
 u32 gpu_display_pixel_argb(const GpuDisplayInfo *info, u32 x, u32 y) {
-  u8 r = 0, g = 0, b = 0;
   if (!info) return 0xFF000000u;
   if (info->depth24) {
     const u32 bx = info->display_x % 1024;
     if (3 * x + 2 * bx + 2 > 2047) return 0xFF000000u;
-    const u8 *line = (const u8 *)(g_gpu_vram + (size_t)((info->display_y + y) % 512) * 1024);
+    const u8 *line = (const u8 *)display_line(info, y);
     const u32 at = 2 * bx + 3 * x;
-    r = line[at];
-    g = line[at + 1];
-    b = line[at + 2];
-  } else {
-    const u16 p = g_gpu_vram[(size_t)((info->display_y + y) % 512) * 1024 + (info->display_x + x) % 1024];
-    ensure_screen_lut();
-    if (s_screen_lut) {
-      color_lut_map555(s_screen_lut, p, &r, &g, &b);
-    } else {
-      r = (u8)((p & 31) << 3);
-      g = (u8)(((p >> 5) & 31) << 3);
-      b = (u8)(((p >> 10) & 31) << 3);
-    }
+    return 0xFF000000u | (u32)line[at] << 16 | (u32)line[at + 1] << 8 | line[at + 2];
   }
-  return 0xFF000000u | (u32)r << 16 | (u32)g << 8 | b;
+  ensure_screen_lut();
+  return argb555(display_line(info, y)[(info->display_x + x) % 1024]);
+}
+
+void gpu_display_sample_row_argb(const GpuDisplayInfo *info, u32 y, u32 width, u32 count, u32 *dst) {
+  if (!info || info->depth24) {
+    for (u32 i = 0; i < count; i++) dst[i] = gpu_display_pixel_argb(info, i * width / count, y);
+    return;
+  }
+  ensure_screen_lut();
+  const u16 *line = display_line(info, y);
+  for (u32 i = 0; i < count; i++) dst[i] = argb555(line[(info->display_x + i * width / count) % 1024]);
 }
 
 void gpu_display_pixel_rgb(const GpuDisplayInfo *info, u32 x, u32 y, u8 *r, u8 *g, u8 *b) {

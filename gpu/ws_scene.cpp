@@ -57,7 +57,7 @@ u32 gate_word(u32 address) {
   const u32 p = address & 0x1FFFFFFFu;
   if ((p & 0x1F800000u) != 0 || p % 4 != 0) return psx_read_word_raw(address);
   u32 word;
-  std::memcpy(&word, memory_get_ram_ptr() + (p & g_psx_ram_mask), 4);
+  std::memcpy(&word, g_psx_ram + (p & g_psx_ram_mask), 4);
   return word;
 }
 
@@ -163,10 +163,9 @@ int native_43() {
   return answer;
 }
 
-// Counts n in the frame counter pair; the previous count survives only for
-// the frame just before.
-void count_in_frame(u32 &frame, u32 &count, u32 &prev, u32 n) {
-  const u32 t = now();
+// Counts n in the frame counter pair in frame t; the previous count
+// survives only for the frame just before.
+void count_in_frame(u32 t, u32 &frame, u32 &count, u32 &prev, u32 n) {
   if (frame != t) {
     prev = frame == t - 1 ? count : 0;
     count = 0;
@@ -175,9 +174,8 @@ void count_in_frame(u32 &frame, u32 &count, u32 &prev, u32 n) {
   count += n;
 }
 
-// Stamps `last` for this frame; two frames in a row stamp `sustained`.
-void stamp(u32 &last, u32 &sustained) {
-  const u32 t = now();
+// Stamps `last` for frame t; two frames in a row stamp `sustained`.
+void stamp(u32 t, u32 &last, u32 &sustained) {
   if (last == t) return;
   if (last == t - 1) sustained = t;
   last = t;
@@ -235,19 +233,21 @@ extern "C" {
 
 void psx_ws_note_gte_project(int count) {
   ws::Scene &s = ws::g_scene;
-  ws::count_in_frame(s.gte_frame, s.gte_count, s.gte_prev, u32(count));
-  if (ws::config().gte_game_mode && s.gte_count >= 3 && s.last_gte != ws::now()) {
-    s.last_gte = ws::now();
+  const u32 t = ws::now();
+  ws::count_in_frame(t, s.gte_frame, s.gte_count, s.gte_prev, u32(count));
+  if (ws::config().gte_game_mode && s.gte_count >= 3 && s.last_gte != t) {
+    s.last_gte = t;
     ws::scene_inputs_changed();
   }
-  if (s.gte_count >= 48) ws::stamp(s.last_world3d, s.sust_world3d);
+  if (s.gte_count >= 48) ws::stamp(t, s.last_world3d, s.sust_world3d);
 }
 
 void ws_note_overhang_polygon(s32 min_x, s32 max_x) {
   if (min_x >= -24 && max_x <= gpu_ws_display_width() + 24) return;
   ws::Scene &s = ws::g_scene;
-  ws::count_in_frame(s.ovh_frame, s.ovh_count, s.ovh_prev, 1);
-  if (s.ovh_count >= 4) ws::stamp(s.last_ovh, s.sust_ovh);
+  const u32 t = ws::now();
+  ws::count_in_frame(t, s.ovh_frame, s.ovh_count, s.ovh_prev, 1);
+  if (s.ovh_count >= 4) ws::stamp(t, s.last_ovh, s.sust_ovh);
 }
 
 void gpu_ws_note_sprite_tag(void) {

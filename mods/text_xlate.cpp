@@ -124,6 +124,7 @@ void text_xlate::load_tables_locked() {
   std::error_code ec;
   if (g_dir.empty() || !fs::exists(g_dir, ec)) {
     g_apply_armed = false;
+    publish_dispatch_table_locked();
     return;
   }
   const bool armed = language_armed();
@@ -146,6 +147,7 @@ void text_xlate::load_tables_locked() {
   g_apply_armed = armed && (!g_table.empty() || !g_glyph_labels.empty() || !g_vram_patches.empty() ||
                             !g_msg_inplace.empty() || !g_msg_seps.empty());
   for (auto &[hash, rec] : g_inv) rec.in_table = g_table.count(hash) != 0;
+  publish_dispatch_table_locked();
   std::fprintf(stderr,
                "[xlate] loaded %zu entries + %zu glyph-labels + %zu vram-patches + %zu msg-inplace from %zu file(s) in %s "
                "(lang=%s apply=%s)\n",

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/dirty_ram.h"
 #include "core/memory.h"
@@ -20,6 +21,44 @@ uint32_t g_scratch_ring[32];
 std::atomic<uint32_t> g_scratch_pos{0};
 // Lowest and highest non-zero ring entry: most pointers miss the ring at once.
 uint32_t g_scratch_lo = 0xFFFFFFFFu, g_scratch_hi = 0;
+
+// The message table as the dispatch hook reads it, without the lock: open
+// addressing on the message hash, every entry's guest forms made at load.
+// Built whole, then published; never changed after.
+struct DispatchEntry {
+  int term = TEXT_XLATE_TERM_NUL;
+  // The guest bytes for a record ending other than in FF FF, and in FF FF.
+  std::vector<uint8_t> forms[2];
+};
+struct DispatchSlot {
+  uint64_t hash = 0;
+  uint32_t entry = 0;  // index + 1; 0 is an empty slot
+};
+struct DispatchTable {
+  std::vector<DispatchSlot> slots;  // a power of two, at most a quarter used
+  std::vector<DispatchEntry> entries;
+  unsigned shift = 60;
+  size_t slot_of(uint64_t hash) const { return size_t((hash ^ hash >> 32) * 0x9E3779B97F4A7C15ull >> shift); }
+  const DispatchEntry *find(uint64_t hash) const {
+    for (size_t i = slot_of(hash);; i = (i + 1) & (slots.size() - 1)) {
+      const DispatchSlot &slot = slots[i];
+      if (!slot.entry) return nullptr;
+      if (slot.hash == hash) return &entries[slot.entry - 1];
+    }
+  }
+};
+std::atomic<const DispatchTable *> g_dispatch{nullptr};
+std::unique_ptr<DispatchTable> g_dispatch_owned;             // g_mtx
+std::vector<std::unique_ptr<DispatchTable>> g_dispatch_old;  // replaced tables; g_mtx
+// The table the dispatching thread last read: one it read before is no
+// longer in use once a newer one is seen.
+const DispatchTable *g_dispatch_seen = nullptr;
+
+void release_replaced_tables(const DispatchTable *in_use) {
+  std::lock_guard<std::mutex> lock(g_mtx);
+  std::erase_if(g_dispatch_old, [in_use](const std::unique_ptr<DispatchTable> &t) { return t.get() != in_use; });
+  g_dispatch_seen = in_use;
+}
 
 bool env_flag(const char *name) {
   const char *v = std::getenv(name);
@@ -177,32 +216,24 @@ std::vector<uint8_t> guest_bytes(const std::vector<uint8_t> &converted, int kind
 // lies kernel data.
 bool game_routine(uint32_t pc) { return GuestRam::holds(pc) && (pc & 0x1FFFFFFFu) >= 0x10000u; }
 
-// Points register `reg` at a translated copy of the message at its value.
-void redirect(CPUState *ctx, const GuestRam &ram, int reg, uint32_t pc, uint32_t sp, bool capture, bool apply) {
+// Points register `reg` at a translated copy of the message at its value v,
+// a textish first byte in RAM.
+__attribute__((noinline)) void redirect(CPUState *ctx, const GuestRam &ram, const DispatchTable *table, int reg,
+                                        uint32_t pc, uint32_t sp, bool capture, bool apply) {
   const uint32_t v = ctx->gpr[reg];
-  if (!GuestRam::holds(v) || !sj_first_byte_textish(ram.read(v)) || in_recent_scratch(v)) return;
+  if (in_recent_scratch(v)) return;
   uint8_t record[512];
   uint32_t len = 0;
   int kind = 0;
   if (!sj_read_record(ram, v, record, &len, &kind)) return;
   const uint64_t hash = text_xlate_message_hash(record, len);
   if (capture) capture_record(record, len, kind, hash, v, pc, ctx->gpr[31]);
-  if (!apply || !game_routine(pc)) return;
-  std::string text;
-  int entry_kind = TEXT_XLATE_TERM_NUL;
-  {
-    std::lock_guard<std::mutex> lock(g_mtx);
-    const auto it = g_table.find(hash);
-    if (it == g_table.end()) return;
-    text = it->second.text;
-    entry_kind = it->second.term;
-  }
+  if (!apply || !game_routine(pc) || !table) return;
+  const DispatchEntry *entry = table->find(hash);
+  if (!entry) return;
   if (kind != TEXT_XLATE_TERM_FFFF && !allow_nul() && !plain_message(record, len)) return;
-  std::vector<uint8_t> converted;
-  sj_transcode(text, converted, little_endian_codes());
-  if (converted.empty()) return;
-  const int effective = entry_kind == TEXT_XLATE_TERM_NUL ? kind : entry_kind;
-  const std::vector<uint8_t> bytes = guest_bytes(converted, effective);
+  const int effective = entry->term == TEXT_XLATE_TERM_NUL ? kind : entry->term;
+  const std::vector<uint8_t> &bytes = entry->forms[effective == TEXT_XLATE_TERM_FFFF];
   const uint32_t n = uint32_t(bytes.size());
   const uint32_t dest = (sp - 0x900u) & ~7u;
   if (n < 1 || n > 512 || sp < 0x80001000u || !GuestRam::holds(sp - 0x900u) || !GuestRam::holds(dest + n + 2)) return;
@@ -222,10 +253,32 @@ void redirect(CPUState *ctx, const GuestRam &ram, int reg, uint32_t pc, uint32_t
       g_scratch_hi = std::max(g_scratch_hi, e);
     }
   ctx->gpr[reg] = dest;
-  g_hits.fetch_add(1);
+  g_hits.store(g_hits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 }  // namespace
+
+void text_xlate::publish_dispatch_table_locked() {
+  auto table = std::make_unique<DispatchTable>();
+  size_t capacity = 16;
+  for (table->shift = 60; capacity < 4 * g_table.size(); capacity *= 2) --table->shift;
+  table->slots.resize(capacity);
+  table->entries.reserve(g_table.size());
+  for (const auto &[hash, source] : g_table) {
+    std::vector<uint8_t> converted;
+    sj_transcode(source.text, converted, little_endian_codes());
+    DispatchEntry &entry = table->entries.emplace_back();
+    entry.term = source.term;
+    entry.forms[0] = guest_bytes(converted, TEXT_XLATE_TERM_NUL);
+    entry.forms[1] = guest_bytes(converted, TEXT_XLATE_TERM_FFFF);
+    size_t i = table->slot_of(hash);
+    while (table->slots[i].entry) i = (i + 1) & (capacity - 1);
+    table->slots[i] = {hash, uint32_t(table->entries.size())};
+  }
+  if (g_dispatch_owned) g_dispatch_old.push_back(std::move(g_dispatch_owned));
+  g_dispatch_owned = std::move(table);
+  g_dispatch.store(g_dispatch_owned.get(), std::memory_order_release);
+}
 
 int text_xlate::vram_patches_apply_locked(int x, int y, int w, int h, bool all) {
   int written = 0;
@@ -250,10 +303,17 @@ extern "C" void text_xlate_on_dispatch(CPUState *ctx, uint32_t pc) {
   if (!capture && !apply) return;
   const GuestRam ram{memory_get_ram_ptr(), g_psx_ram_mask};
   if (!ram.base) return;
-  const uint64_t call = g_calls.fetch_add(1);
+  // One thread dispatches: the counters need no atomic increment.
+  const uint64_t call = g_calls.load(std::memory_order_relaxed);
+  g_calls.store(call + 1, std::memory_order_relaxed);
   if (apply && call % 512 == 0) periodic_patches(ram);
+  const DispatchTable *table = g_dispatch.load(std::memory_order_acquire);
+  if (table != g_dispatch_seen) release_replaced_tables(table);
   const uint32_t sp = ctx->gpr[29];
-  for (int reg = 4; reg <= 7; ++reg) redirect(ctx, ram, reg, pc, sp, capture, apply);
+  for (int reg = 4; reg <= 7; ++reg) {
+    const uint32_t v = ctx->gpr[reg];
+    if (GuestRam::holds(v) && sj_first_byte_textish(ram.read(v))) redirect(ctx, ram, table, reg, pc, sp, capture, apply);
+  }
 }
 
 extern "C" void text_xlate_vram_upload(int x, int y, int w, int h) {

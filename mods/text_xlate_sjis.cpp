@@ -77,15 +77,11 @@ void push_low_first(std::vector<uint8_t> &out, uint16_t code) {
 
 }  // namespace
 
-bool sj_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool sj_trail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-bool sj_first_byte_textish(uint8_t b) { return sj_lead(b) || (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF); }
+namespace {
 
-bool sj_read_record(const GuestRam &ram, uint32_t addr, uint8_t out[512], uint32_t *len, int *term) {
-  if (!GuestRam::holds(addr) || !sj_first_byte_textish(ram.read(addr))) return false;
-  // Bytes from addr up to the end of main RAM; past it everything reads as 0.
-  const uint32_t in_ram = 0x800000u - (addr & 0x7FFFFFu);
-  const auto at = [&](uint32_t i) -> uint8_t { return i < in_ram ? ram.base[(addr + i) & ram.mask & 0x1FFFFFFFu] : 0; };
+// The record walk over `at(i)`, the i-th byte from the record's start.
+template <class At>
+bool walk_record(At at, uint8_t out[512], uint32_t *len, int *term) {
   uint32_t n = 0, chars = 0, doubles = 0;
   int kind = 1;
   for (uint32_t i = 0;;) {
@@ -106,7 +102,7 @@ bool sj_read_record(const GuestRam &ram, uint32_t addr, uint8_t out[512], uint32
       continue;
     }
     if (n + 1 >= 512) return false;
-    if ((b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF)) ++chars;
+    if (sj_single(b)) ++chars;
     out[n++] = b;
     i += 1;
   }
@@ -114,6 +110,24 @@ bool sj_read_record(const GuestRam &ram, uint32_t addr, uint8_t out[512], uint32
   *len = n;
   *term = kind;
   return true;
+}
+
+}  // namespace
+
+bool sj_read_record(const GuestRam &ram, uint32_t addr, uint8_t out[512], uint32_t *len, int *term) {
+  if (!GuestRam::holds(addr) || !sj_first_byte_textish(ram.read(addr))) return false;
+  // The walk reads at most 514 bytes: where they lie in one piece of the
+  // buffer, straight from it.
+  constexpr uint32_t kSpan = 514;
+  const uint32_t mask = ram.mask & 0x1FFFFFFFu, physical = addr & mask;
+  const uint32_t in_ram = 0x800000u - (addr & 0x7FFFFFu);
+  if (in_ram >= kSpan && physical + kSpan <= mask + 1u) {
+    const uint8_t *bytes = ram.base + physical;
+    return walk_record([bytes](uint32_t i) { return bytes[i]; }, out, len, term);
+  }
+  // Bytes from addr up to the end of main RAM; past it everything reads as 0.
+  return walk_record(
+      [&](uint32_t i) -> uint8_t { return i < in_ram ? ram.base[(addr + i) & mask] : 0; }, out, len, term);
 }
 
 bool sj_capture_worthy(const uint8_t *bytes, uint32_t len) {

@@ -20,10 +20,27 @@ struct GuestRam {
   }
 };
 
-bool sj_lead(uint8_t b);
-bool sj_trail(uint8_t b);
+// Byte classes: lead and trail of a double-byte code, single-byte character.
+enum : uint8_t { SJ_LEAD = 1, SJ_TRAIL = 2, SJ_SINGLE = 4 };
+struct SjClasses {
+  uint8_t of[256];
+};
+constexpr SjClasses sj_classes() {
+  SjClasses c{};
+  for (int b = 0; b < 256; ++b) {
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) c.of[b] |= SJ_LEAD;
+    if ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC)) c.of[b] |= SJ_TRAIL;
+    if ((b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF)) c.of[b] |= SJ_SINGLE;
+  }
+  return c;
+}
+inline constexpr SjClasses kSjClasses = sj_classes();
+
+inline bool sj_lead(uint8_t b) { return kSjClasses.of[b] & SJ_LEAD; }
+inline bool sj_trail(uint8_t b) { return kSjClasses.of[b] & SJ_TRAIL; }
+inline bool sj_single(uint8_t b) { return kSjClasses.of[b] & SJ_SINGLE; }
 // Lead bytes and single-byte characters.
-bool sj_first_byte_textish(uint8_t b);
+inline bool sj_first_byte_textish(uint8_t b) { return kSjClasses.of[b] & (SJ_LEAD | SJ_SINGLE); }
 // A message record at addr: its bytes (terminator left out), length and kind.
 bool sj_read_record(const GuestRam &ram, uint32_t addr, uint8_t out[512], uint32_t *len, int *term);
 // Worth keeping in the capture listing: mostly common double-byte text with kana.

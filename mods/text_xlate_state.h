@@ -67,6 +67,8 @@ extern std::atomic<uint64_t> g_calls, g_hits;
 
 // Rebuilds every table from the folder; g_mtx held.
 void load_tables_locked();
+// Publishes the dispatch hook's view of g_table; g_mtx held.
+void publish_dispatch_table_locked();
 // Patches whose rectangle lies inside the given one (every patch with `all`)
 // and whose VRAM pixels match get their replacement; g_mtx held.
 int vram_patches_apply_locked(int x, int y, int w, int h, bool all);

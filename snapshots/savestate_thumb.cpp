@@ -1,5 +1,6 @@
 // Slot thumbnails: the display scaled to 128 x 96, stored as "PSTH", width,
 // height and the pixels (little-endian 0xAARRGGBB).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -15,12 +16,13 @@ void savestate_thumb_sample(u32 *pixels, u32 disabled_pixel) {
   GpuDisplayInfo info{};
   gpu_get_display_info(&info);
   const u32 w = info.width ? info.width : 320, h = info.height ? info.height : 240;
-  for (u32 y = 0; y < SAVESTATE_THUMB_H; y++)
-    for (u32 x = 0; x < SAVESTATE_THUMB_W; x++)
-      pixels[y * SAVESTATE_THUMB_W + x] =
-          info.disabled
-              ? disabled_pixel
-              : gpu_display_pixel_argb(&info, x * w / SAVESTATE_THUMB_W, y * h / SAVESTATE_THUMB_H) | 0xFF000000u;
+  for (u32 y = 0; y < SAVESTATE_THUMB_H; y++) {
+    u32 *row = pixels + y * SAVESTATE_THUMB_W;
+    if (info.disabled)
+      std::fill(row, row + SAVESTATE_THUMB_W, disabled_pixel);
+    else
+      gpu_display_sample_row_argb(&info, y * h / SAVESTATE_THUMB_H, w, SAVESTATE_THUMB_W, row);
+  }
 }
 
 int savestate_capture_thumb(int slot) {

@@ -65,8 +65,8 @@ double vsync_query_loop() {
   return double(psx_get_cycle_count() - c0) / dt / PSX_CPU_HZ;
 }
 
-double hook_early_exit_ns() {
-  psx_bios_hle_configure(1, 1);
+// ns per call of the installed hook over dispatches to other targets.
+double hook_calls_ns() {
   const int n = 50000000;
   u32 handled = 0;
   const double t0 = bench::now_seconds();
@@ -74,6 +74,21 @@ double hook_early_exit_ns() {
   const double dt = bench::now_seconds() - t0;
   if (handled) std::printf("bench: %u dispatches taken by the hook\n", handled);
   return dt / n * 1e9;
+}
+
+__attribute__((noinline)) int no_hook(CPUState *, u32) { return 0; }
+
+double hook_early_exit_ns() {
+  // For scale on a busy machine: the same calls of a hook that only returns.
+  const PsxBiosHleHook installed = g_psx_bios_hle_hook;
+  g_psx_bios_hle_hook = no_hook;
+  const double floor = hook_calls_ns();
+  g_psx_bios_hle_hook = installed;
+  psx_bios_hle_configure(1, 1);
+  const double ns = hook_calls_ns();
+  std::printf("bios_hle_hook: %.3f ns per dispatch (a hook that only returns, called alike here: %.3f ns)\n", ns,
+              floor);
+  return ns;
 }
 
 }  // namespace

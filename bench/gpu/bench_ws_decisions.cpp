@@ -126,7 +126,7 @@ int main() {
                 "max", 0.01);
 
   busy_setup();
-  const double busy = seconds_per_frame(300, busy_frame);
+  const double busy = seconds_per_frame(3000, busy_frame);
   return bench::report("ws_decisions", busy / kFrameSeconds, "a busy frame's widescreen decisions / 16.7 ms", "max",
                        0.01);
 }
