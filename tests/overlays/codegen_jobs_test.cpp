@@ -90,6 +90,9 @@ TEST_F(CodegenJobs, GenerateRunsTheToolWithTheDiscAndBios) {
   const long long stamp = std::stoll(read_file(root / ".morvathen_last_generate"));
   EXPECT_LE(stamp, (long long)std::time(nullptr));
   EXPECT_FALSE(fs::exists(root / ".morvathen_write_probe"));
+  /* A path that starts like an option stays a path. */
+  ASSERT_TRUE(host_prepare_generate("-rf.cue", &out, &error, nullptr, nullptr)) << error;
+  EXPECT_NE(calls().back().find("\t--disc\t./-rf.cue\t--gen-marker\t"), std::string::npos) << calls().back();
 
   /* The wizard's BIOS goes with the tool and into the sidecars. */
   d.write("bios/mine.bin", "x");
@@ -137,7 +140,7 @@ TEST_F(CodegenJobs, RebuiltProductIsRelaunchedWithItsSidecars) {
   host_persist_setup(nullptr, nullptr, "");
   d.write("project/bios.cfg", "/old/bios.bin\n");
   const pid_t child = fork();
-  if (child == 0) morvathen_codegen_host_relaunch_or_exit(out, "/discs/game.cue");
+  if (child == 0) codegen_host_relaunch(out, "/discs/game.cue");
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   const fs::path build = root / "build-release";
@@ -147,7 +150,7 @@ TEST_F(CodegenJobs, RebuiltProductIsRelaunchedWithItsSidecars) {
   EXPECT_FALSE(fs::exists(root / "bios.cfg"));
   EXPECT_FALSE(fs::exists(build / "bios.cfg"));
   const pid_t again = fork();
-  if (again == 0) morvathen_codegen_host_relaunch_or_exit((d / "missing").string(), "");
+  if (again == 0) codegen_host_relaunch((d / "missing").string(), "");
   ASSERT_EQ(waitpid(again, &status, 0), again);
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
