@@ -1,6 +1,9 @@
 #include "frontend/launcher_codegen_setup.h"
 
 #include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "launcher/launcher_text.h"
 #include "overlays/codegen_host.h"
@@ -41,11 +44,11 @@ int rebuild(bool pgo, const char *input, char *result, int result_size, char *me
   return finish(ok, out, error, result, result_size, message, message_size);
 }
 
-int cb_rebuild(const char *in, char *r, int rs, char *m, int ms, PelmoraLauncherCProgress p, void *u) {
+int host_rebuild_game(const char *in, char *r, int rs, char *m, int ms, PelmoraLauncherCProgress p, void *u) {
   return rebuild(false, in, r, rs, m, ms, p, u);
 }
 
-int cb_pgo(const char *in, char *r, int rs, char *m, int ms, PelmoraLauncherCProgress p, void *u) {
+int host_pgo_optimize(const char *in, char *r, int rs, char *m, int ms, PelmoraLauncherCProgress p, void *u) {
   return rebuild(true, in, r, rs, m, ms, p, u);
 }
 
@@ -73,43 +76,31 @@ const char *cb_repair_note() {
   return host_toolchain_repair_note();
 }
 
-}  // namespace
+/* The roster the launcher is pointed at, and the note it shows. */
+struct Offered {
+  std::vector<std::string> paths;
+  std::vector<PelmoraLauncherCDisc> discs;
+  std::string note;
+};
 
-void psx_game_codegen_setup_apply(PelmoraLauncherCGameInfo *gi, std::vector<PelmoraLauncherCDisc> &discs,
-                                  std::vector<std::string> &disc_paths) {
-  codegen_host_discover(kCodegenConfig);
-  const CodegenHostState &h = codegen_host();
-  if (!h.ready) return;
-  gi->setup_host = 1;
-  const bool missing = morvathen_codegen_host_sources_missing(kCodegenConfig, h.project_root);
-  gi->setup_wizard_required = gi->setup_wizard_required || missing || codegen_force_setup(kCodegenConfig);
-  gi->sources_required = missing;
-  gi->toolchain_offered = 1;
-  gi->persist_setup = host_persist_setup;
-  gi->persist_user = nullptr;
-  disc_paths = load_game_toml_disc_roster();
-  if (disc_paths.size() > 1) {
-    gi->persist_setup_discs = host_persist_setup_discs;
-    discs.clear();
-    for (size_t i = 0; i < disc_paths.size(); i++) discs.push_back({(int)i + 1, nullptr, disc_paths[i].c_str()});
-    gi->discs = discs.data();
-    gi->disc_count = (int)discs.size();
-  }
-  static const std::string releases = [] {
-    const CodegenReleaseSettings r = codegen_release_settings();
-    return r.web_base + "/" + r.repository;
-  }();
-  gi->toolchain_release_url = releases.c_str();
-  gi->disc_dump_tool_url = "https://github.com/superg/redumper";
-  gi->generate_offered = 1;
-  gi->prepare_generate = cb_prepare_generate;
-  gi->generate_label = "Generate BIOS + game C & rebuild";
-  gi->generate_progress_text = "Generating BIOS + game sources…";
-  gi->generate_done_text = h.build_dir.empty() ? "Sources generated. Rebuild manually, then relaunch." : "Sources ready — building…";
-  gi->setup_action_label = h.build_dir.empty() ? "Generate sources…" : "Generate & rebuild…";
-  gi->setup_action_note = gi->generate_label;
-  if (h.build_dir.empty()) return;
-  gi->rebuild = cb_rebuild;
+Offered &offered() {
+  static Offered o;
+  return o;
+}
+
+void offer_roster(PelmoraLauncherCGameInfo *gi) {
+  Offered &o = offered();
+  o.paths = load_game_toml_disc_roster();
+  o.discs.clear();
+  if (o.paths.size() < 2) return;
+  for (size_t i = 0; i < o.paths.size(); i++) o.discs.push_back({(int)i + 1, nullptr, o.paths[i].c_str()});
+  gi->persist_setup_discs = host_persist_setup_discs;
+  gi->discs = o.discs.data();
+  gi->disc_count = (int)o.discs.size();
+}
+
+void offer_rebuild(PelmoraLauncherCGameInfo *gi) {
+  gi->rebuild = host_rebuild_game;
   gi->rebuild_offered = 1;
   gi->rebuild_after_generate = 1;
   gi->rebuild_progress_text = "Building…";
@@ -118,7 +109,55 @@ void psx_game_codegen_setup_apply(PelmoraLauncherCGameInfo *gi, std::vector<Pelm
   gi->ensure_toolchain = cb_ensure_toolchain;
   gi->toolchain_update_available = cb_update_available;
   gi->toolchain_repair_note = cb_repair_note;
-  gi->pgo_optimize = cb_pgo;
+  gi->pgo_optimize = host_pgo_optimize;
   gi->pgo_progress_text = "Optimizing FMV (instrument → train → rebuild)…";
   gi->pgo_done_text = "FMV optimize complete — restarting…";
+}
+
+}  // namespace
+
+void morvathen_codegen_host_apply(PelmoraLauncherCGameInfo *gi, const CodegenHostConfig *cfg) {
+  if (!gi || !cfg || !cfg->cmake_target || !cfg->exe_basename) return;
+  codegen_host_discover(*cfg);
+  CodegenHostState &h = codegen_host();
+  if (!h.ready) return;
+  const bool force = codegen_force_setup(*cfg);
+  gi->setup_host = 1;
+  activate_toolchain_path();
+  h.python = find_python();
+  gi->toolchain_offered = 1;
+  gi->persist_setup = host_persist_setup;
+  gi->persist_user = nullptr;
+  offer_roster(gi);
+  static const std::string releases = [] {
+    const CodegenReleaseSettings r = codegen_release_settings();
+    return r.web_base + "/" + r.repository;
+  }();
+  gi->toolchain_release_url = releases.c_str();
+  gi->disc_dump_tool_url = "https://github.com/superg/redumper";
+  const bool built = !h.build_dir.empty();
+  gi->generate_offered = 1;
+  gi->prepare_generate = cb_prepare_generate;
+  gi->generate_label = "Generate BIOS + game C & rebuild";
+  gi->generate_progress_text = "Generating BIOS + game sources…";
+  gi->generate_done_text = built ? "Sources ready — building…" : "Sources generated. Rebuild manually, then relaunch.";
+  gi->setup_action_label = built ? "Generate & rebuild…" : "Generate sources…";
+  if (built) offer_rebuild(gi);
+  const bool missing = morvathen_codegen_host_sources_missing(*cfg, h.project_root);
+  /* A generate that recently left the sources incomplete is explained
+     instead of being offered again. */
+  const std::string loop = missing && !force ? host_loop_breaker_note() : "";
+  Offered &o = offered();
+  o.note = loop.empty() ? codegen_cfg_text(*cfg, built ? 11 : 13) : loop;
+  gi->setup_action_note = o.note.c_str();
+  if (missing || force) {
+    gi->setup_wizard_required = gi->sources_required = 1;
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove(h.project_root / ".morvathen_last_generate", ec);
+}
+
+void psx_game_codegen_setup_apply(PelmoraLauncherCGameInfo *gi) {
+  morvathen_codegen_host_apply(gi, &kCodegenConfig);
 }

@@ -12,7 +12,6 @@
 #include "frontend/launcher_codegen_setup.h"
 #include "frontend/psx_launcher_jobs.h"
 #include "frontend/psx_launcher_adapter.h"
-#include "overlays/codegen_host.h"
 #include "launcher/launcher_model.h"
 #include "launcher/window/launcher_run_window.h"
 
@@ -43,9 +42,7 @@ void log_model(const LauncherModel &m) {
 /* A rebuilt executable replaces this process; comes back only by exiting with 1. */
 [[noreturn]] void relaunch(const char *chosen, const std::string &medium) {
   std::printf("morvathen: relaunch after generate/rebuild\n");
-  char exe[512] = "";
-  pelmora_launcher_relaunch_exe(exe, sizeof exe);
-  morvathen_codegen_host_relaunch_or_exit(exe, *chosen ? chosen : medium);
+  psx_game_codegen_relaunch_or_exit(*chosen ? chosen : medium.c_str());
 }
 
 /* The window: on Play the user's choices written back and returned; false when no window could open. */
@@ -110,10 +107,8 @@ LauncherOutcome run_model(const LauncherStartState &st) {
   for (size_t i = 0; i < disc_paths.size(); i++) discs.push_back({(int)i + 1, nullptr, disc_paths[i].c_str()});
   gi.discs = discs.data();
   gi.disc_count = (int)discs.size();
-  std::vector<PelmoraLauncherCDisc> setup_discs;
-  std::vector<std::string> setup_paths;
   psx_launcher_offer_disc_conversion(&gi);
-  psx_game_codegen_setup_apply(&gi, setup_discs, setup_paths);
+  psx_game_codegen_setup_apply(&gi);
   psx_launcher_offer_bios_prepare(&gi, exe_dir_from_argv(st.argv0).c_str());
 
   PelmoraLauncherCSettings settings;

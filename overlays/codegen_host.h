@@ -70,11 +70,17 @@ bool codegen_choose_bios(std::string *bios, std::string *error);
 // The disc and BIOS sidecars beside the product (else `exe`), in the working
 // directory and the project root, for the relaunched program.
 void persist_relaunch_sidecars(const std::filesystem::path &exe, const std::string &disc);
+// `name` in the directory of `exe`, holding `text` and a line feed (written
+// atomically); an empty text removes it.
+bool write_sidecar_near_exe(const std::filesystem::path &exe, const char *name, const std::string &text);
+// The absolute, normalised form of `path` when it names a regular file.
+bool absolutize_existing_file(std::string *out, const std::string &path);
 // Why a recent generate did not complete the sources; empty when no note applies.
 std::string host_loop_breaker_note();
 // Writes the sidecars beside `exe` and replaces the process by `exe`
-// "--launcher" from the project root; exits with 1 when that fails.
-[[noreturn]] void morvathen_codegen_host_relaunch_or_exit(const std::string &exe, const std::string &disc);
+// "--launcher" from the project root; exits with 1 when `exe` is empty or
+// that fails.
+[[noreturn]] void codegen_host_relaunch(const std::string &exe, const std::string &disc);
 
 // With "--setup-selfcheck" among the arguments: prints the report and exits
 // (0, 2 when the sources are missing, 1 without a configuration or project);

@@ -1,14 +1,12 @@
 // Discovery of the generate-and-rebuild host's project and build paths.
 #include "overlays/codegen_host_paths.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
 
+#include "config/atomic_file.h"
 #include "overlays/codegen_fs.h"
 
 namespace fs = std::filesystem;
@@ -166,13 +164,5 @@ bool codegen_write_line_file(const fs::path &path, const std::string &text) {
     fs::remove(path, ec);
     return !ec;
   }
-  std::string tmpl = path.string() + ".XXXXXX";
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) return false;
-  const std::string line = text + "\n";
-  bool ok = write(fd, line.data(), line.size()) == (ssize_t)line.size() && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(tmpl.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(tmpl.c_str());
-  return ok;
+  return MorvathenV4::write_file_atomically(path, text + "\n");
 }

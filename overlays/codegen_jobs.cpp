@@ -27,6 +27,12 @@ bool fail(std::string *error, const std::string &message) {
   return false;
 }
 
+/* A user's path as the value of an option: one starting with "-" cannot be
+   taken for another option. */
+std::string path_arg(const std::string &path) {
+  return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
 void say(CodegenProgressFn progress, void *ctx, const char *text, float f) {
   if (progress) progress(ctx, text, f);
 }
@@ -48,7 +54,7 @@ void record_disc_set(const std::string &python, CodegenProgressFn progress, void
   size_t length = 0;
   for (const std::string &d : h.wizard_discs) {
     if (d.empty()) return;
-    argv.push_back(d);
+    argv.push_back(path_arg(d));
   }
   for (const std::string &a : argv) length += a.size() + 1;
   if (length >= 4096) return;
@@ -111,10 +117,10 @@ bool host_prepare_generate(const std::string &disc, std::string *out, std::strin
   std::fprintf(stderr, "morvathen-codegen: generate disc=%s bios=%s\n", disc.c_str(),
                bios.empty() ? "(OpenBIOS)" : bios.c_str());
   std::vector<std::string> argv = {python, h.cli_path.string(), "generate", "--project-root", h.project_root.string(),
-                                   "--config", h.game_toml.string(), "--disc", disc};
+                                   "--config", h.game_toml.string(), "--disc", path_arg(disc)};
   if (!bios.empty()) {
     argv.push_back("--bios");
-    argv.push_back(bios);
+    argv.push_back(path_arg(bios));
   }
   argv.push_back("--gen-marker");
   argv.push_back(fs::path(codegen_cfg_text(*h.cfg, 7)).filename().string());
@@ -146,7 +152,7 @@ bool host_rebuild_game_ex(const std::string &disc, bool pgo, std::string *out, s
                                    h.exe_basename};
   if (!disc.empty()) {
     argv.push_back("--disc");
-    argv.push_back(disc);
+    argv.push_back(path_arg(disc));
   }
   if (pgo) argv.insert(argv.end(), {"--force-pgo", "--pgo-video", "--json-progress"});
   else argv.insert(argv.end(), {"--no-pgo", "--prune-after", "build-intermediates", "--json-progress"});
@@ -199,7 +205,7 @@ std::string host_loop_breaker_note() {
   return note;
 }
 
-void morvathen_codegen_host_relaunch_or_exit(const std::string &exe, const std::string &disc) {
+void codegen_host_relaunch(const std::string &exe, const std::string &disc) {
   if (exe.empty() || exe.size() > 511) {
     std::fprintf(stderr, "morvathen-codegen: relaunch requested but no path\n");
     std::exit(1);

@@ -33,21 +33,6 @@ void write_sidecars(const char *name, const std::string &text) {
   for (const fs::path &d : sidecar_dirs()) codegen_write_line_file(d / name, text);
 }
 
-std::string first_line(const fs::path &p) {
-  std::ifstream in(p);
-  std::string line;
-  if (!in || !std::getline(in, line)) return {};
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
-  return line;
-}
-
-std::string absolute_existing(const std::string &path) {
-  std::error_code ec;
-  if (!codegen_is_file(path)) return {};
-  const fs::path a = fs::absolute(path, ec);
-  return ec ? path : a.lexically_normal().string();
-}
-
 bool is_retail_bios(const fs::path &p) {
   std::error_code ec;
   if (!codegen_is_file(p) || fs::file_size(p, ec) != 524288) return false;
@@ -76,11 +61,23 @@ std::string search_retail_bios(const fs::path &start) {
 
 }  // namespace
 
+bool absolutize_existing_file(std::string *out, const std::string &path) {
+  if (!codegen_is_file(path)) return false;
+  std::error_code ec;
+  const fs::path a = fs::absolute(path, ec);
+  *out = ec ? path : a.lexically_normal().string();
+  return true;
+}
+
+bool write_sidecar_near_exe(const fs::path &exe, const char *name, const std::string &text) {
+  return codegen_write_line_file(exe.parent_path() / name, text);
+}
+
 int host_persist_setup(void *, const char *disc, const char *bios) {
   CodegenHostState &h = codegen_host();
   if (bios) {
     h.wizard_bios_explicit = true;
-    h.wizard_bios = absolute_existing(bios);
+    if (!absolutize_existing_file(&h.wizard_bios, bios)) h.wizard_bios.clear();
     write_sidecars("bios.cfg", h.wizard_bios);
   }
   if (disc && *disc) write_sidecars("disc.cfg", disc);
@@ -165,7 +162,7 @@ bool codegen_choose_bios(std::string *bios, std::string *error) {
   for (const fs::path &d : {h.project_root, h.build_dir, cwd()}) {
     if (d.empty() || !codegen_is_file(d / "bios.cfg")) continue;
     any_cfg = true;
-    const std::string named = first_line(d / "bios.cfg");
+    const std::string named = codegen_first_line(d / "bios.cfg");
     if (codegen_is_file(named)) {
       *bios = named;
       return true;
@@ -186,19 +183,21 @@ bool codegen_choose_bios(std::string *bios, std::string *error) {
 
 void persist_relaunch_sidecars(const fs::path &exe, const std::string &disc) {
   const CodegenHostState &h = codegen_host();
-  const fs::path beside = (h.exe_path.empty() ? exe : h.exe_path).parent_path();
-  const std::vector<fs::path> places = {beside, cwd(), h.project_root};
-  if (!disc.empty())
-    for (const fs::path &d : places) codegen_write_line_file(d / "disc.cfg", disc);
+  const fs::path target = h.exe_path.empty() ? exe : h.exe_path;
+  std::vector<fs::path> places = {cwd()};
+  if (!h.project_root.empty()) places.push_back(h.project_root);
+  const auto put = [&](const char *name, const std::string &text) {
+    write_sidecar_near_exe(target, name, text);
+    for (const fs::path &d : places) codegen_write_line_file(d / name, text);
+  };
+  if (!disc.empty()) put("disc.cfg", disc);
   if (h.wizard_bios_explicit && h.wizard_bios.empty()) {
-    for (const fs::path &d : {beside, h.build_dir, cwd(), h.project_root})
-      if (!d.empty()) codegen_write_line_file(d / "bios.cfg", "");
+    if (!h.build_dir.empty()) codegen_write_line_file(h.build_dir / "bios.cfg", "");
+    put("bios.cfg", "");
     return;
   }
   std::string bios = codegen_is_file(h.wizard_bios) ? h.wizard_bios : "";
-  for (const fs::path &d : {cwd(), h.project_root})
-    if (bios.empty() && codegen_is_file(d / "bios.cfg")) bios = first_line(d / "bios.cfg");
-  if (bios.empty()) return;
   for (const fs::path &d : places)
-    if (!d.empty()) codegen_write_line_file(d / "bios.cfg", bios);
+    if (bios.empty() && codegen_is_file(d / "bios.cfg")) bios = codegen_first_line(d / "bios.cfg");
+  if (!bios.empty()) put("bios.cfg", bios);
 }

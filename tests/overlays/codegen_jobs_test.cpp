@@ -37,6 +37,50 @@ std::string read_file(const fs::path &p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+/* Bitwise reflected CRC-32 register update (polynomial 0xEDB88320). */
+uint32_t crc_feed(uint32_t reg, const unsigned char *p, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    reg ^= p[i];
+    for (int k = 0; k < 8; k++) reg = reg & 1 ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
+  }
+  return reg;
+}
+
+/* A 512 KiB image whose CRC-32 is `want`: its last four bytes solve the
+   linear system the CRC of the tail forms. */
+std::string image_with_crc(uint32_t want) {
+  std::string data(524288, 'Z');
+  const uint32_t pre = crc_feed(0xFFFFFFFFu, reinterpret_cast<const unsigned char *>(data.data()), data.size() - 4);
+  const auto crc_with_tail = [&](uint32_t t) {
+    const unsigned char b[4] = {(unsigned char)t, (unsigned char)(t >> 8), (unsigned char)(t >> 16),
+                                (unsigned char)(t >> 24)};
+    return ~crc_feed(pre, b, 4);
+  };
+  const uint32_t base = crc_with_tail(0);
+  uint32_t value[32] = {}, tail[32] = {};
+  for (int j = 0; j < 32; j++) {
+    uint32_t v = crc_with_tail(1u << j) ^ base, c = 1u << j;
+    for (int bit = 31; bit >= 0 && v; bit--) {
+      if (!(v >> bit & 1)) continue;
+      if (!value[bit]) {
+        value[bit] = v;
+        tail[bit] = c;
+        break;
+      }
+      v ^= value[bit];
+      c ^= tail[bit];
+    }
+  }
+  uint32_t rest = want ^ base, t = 0;
+  for (int bit = 31; bit >= 0; bit--)
+    if (rest >> bit & 1) {
+      rest ^= value[bit];
+      t ^= tail[bit];
+    }
+  for (int i = 0; i < 4; i++) data[data.size() - 4 + i] = (char)(t >> (8 * i));
+  return data;
+}
+
 void record(void *ctx, const char *text, float) {
   static_cast<std::vector<std::string> *>(ctx)->push_back(text ? text : "");
 }
@@ -90,6 +134,9 @@ TEST_F(CodegenJobs, GenerateRunsTheToolWithTheDiscAndBios) {
   const long long stamp = std::stoll(read_file(root / ".morvathen_last_generate"));
   EXPECT_LE(stamp, (long long)std::time(nullptr));
   EXPECT_FALSE(fs::exists(root / ".morvathen_write_probe"));
+  /* A path that starts like an option stays a path. */
+  ASSERT_TRUE(host_prepare_generate("-rf.cue", &out, &error, nullptr, nullptr)) << error;
+  EXPECT_NE(calls().back().find("\t--disc\t./-rf.cue\t--gen-marker\t"), std::string::npos) << calls().back();
 
   /* The wizard's BIOS goes with the tool and into the sidecars. */
   d.write("bios/mine.bin", "x");
@@ -109,6 +156,30 @@ TEST_F(CodegenJobs, BiosCfgNamingAMissingFileMeansTheOpenBios) {
   std::string out, error;
   ASSERT_TRUE(host_prepare_generate("/d.cue", &out, &error, nullptr, nullptr)) << error;
   EXPECT_EQ(calls().back().find("--bios"), std::string::npos) << calls().back();
+}
+
+/* The retail image is searched for when no choice and no bios.cfg says
+   otherwise: adopted for its size and CRC-32 only. */
+TEST_F(CodegenJobs, ARetailBiosBesideTheProjectIsAdoptedByItsCrc) {
+  const std::string image = image_with_crc(0x37157331u);
+  ASSERT_EQ(crc_feed(0xFFFFFFFFu, reinterpret_cast<const unsigned char *>(image.data()), image.size()) ^ 0xFFFFFFFFu,
+            0x37157331u);
+  std::string other = image;
+  other[0] ^= 1;
+  d.write("project/bios/scph1001.bin", other);
+  std::string out, error;
+  ASSERT_TRUE(host_prepare_generate("/d.cue", &out, &error, nullptr, nullptr)) << error;
+  EXPECT_EQ(calls().back().find("--bios"), std::string::npos) << calls().back();
+  EXPECT_FALSE(fs::exists(root / "bios.cfg"));
+  /* A new start: the first generate recorded the open BIOS as the choice. */
+  codegen_host_discover(kCodegenConfig);
+  d.write("project/bios/scph1001.bin", image);
+  fs::create_directories(root / "build-release");
+  ASSERT_TRUE(host_prepare_generate("/d.cue", &out, &error, nullptr, nullptr)) << error;
+  const std::string adopted = (root / "bios/scph1001.bin").string();
+  EXPECT_NE(calls().back().find("\t--bios\t" + adopted + "\t"), std::string::npos) << calls().back();
+  for (const fs::path &dir : {root, d / "cwd", root / "build-release"})
+    EXPECT_EQ(read_file(dir / "bios.cfg"), adopted + "\n") << dir;
 }
 
 TEST_F(CodegenJobs, RebuildRunsTheToolAndFindsTheProduct) {
@@ -137,7 +208,7 @@ TEST_F(CodegenJobs, RebuiltProductIsRelaunchedWithItsSidecars) {
   host_persist_setup(nullptr, nullptr, "");
   d.write("project/bios.cfg", "/old/bios.bin\n");
   const pid_t child = fork();
-  if (child == 0) morvathen_codegen_host_relaunch_or_exit(out, "/discs/game.cue");
+  if (child == 0) codegen_host_relaunch(out, "/discs/game.cue");
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   const fs::path build = root / "build-release";
@@ -147,7 +218,7 @@ TEST_F(CodegenJobs, RebuiltProductIsRelaunchedWithItsSidecars) {
   EXPECT_FALSE(fs::exists(root / "bios.cfg"));
   EXPECT_FALSE(fs::exists(build / "bios.cfg"));
   const pid_t again = fork();
-  if (again == 0) morvathen_codegen_host_relaunch_or_exit((d / "missing").string(), "");
+  if (again == 0) codegen_host_relaunch((d / "missing").string(), "");
   ASSERT_EQ(waitpid(again, &status, 0), again);
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }

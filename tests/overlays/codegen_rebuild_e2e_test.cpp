@@ -92,7 +92,7 @@ TEST_F(GenerateAndRebuild, DiscToSourcesToProductToRelaunch) {
   const fs::path product = root / "build-release/Cinder_Hollow__Port";
   ASSERT_EQ(out, product.string());
   const pid_t child = fork();
-  if (child == 0) morvathen_codegen_host_relaunch_or_exit(out, OVL_DISC);
+  if (child == 0) codegen_host_relaunch(out, OVL_DISC);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

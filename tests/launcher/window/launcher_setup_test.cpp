@@ -5,13 +5,15 @@
 // open BIOS go to the generate run,
 // the progress dialog shows while the window keeps drawing frames, the
 // rebuilt product is started in the wizard's place and starts the game
-// from the wizard's disc, leaving the choices where a next start reads them.
+// from the wizard's disc, leaving the choices where a next start reads them;
+// a recent generate that left the sources incomplete is explained instead.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -141,6 +143,11 @@ TEST_F(LauncherSetup, TheWizardRunsFromFirstStartToThePlayedGame) {
   EXPECT_EQ(calls.find("--bios"), std::string::npos) << "the open BIOS goes without --bios\n" << calls;
   EXPECT_NE(calls.find("\nrebuild\t"), std::string::npos) << calls;
   EXPECT_EQ(slurp(project / "disc.cfg"), disc + "\n");
+  EXPECT_EQ(slurp(project / "build-release/disc.cfg"), disc + "\n") << "beside the rebuilt product";
+  EXPECT_EQ(output_count(program, "morvathen-codegen: relaunching " +
+                                      (project / "build-release/Cinder_Hollow__Port").string() + "\n"),
+            1u)
+      << program.output();
   EXPECT_EQ(slurp(t / "opened.txt"), "https://github.com/superg/redumper\n") << "the wizard's link";
 
   /* The relaunched launcher has its sources and the wizard's disc: PLAY. */
@@ -168,11 +175,14 @@ TEST_F(LauncherSetup, OptimizeFmvPlaybackAsksThenRebuildsWithProfilesAndRelaunch
   t.write("project/morvathen/generated/OpenBIOS_full.c", "");
   t.write("project/morvathen/generated/OpenBIOS_dispatch.c", "OpenBIOS_psx_bios_backend\n");
   t.write("disc.cfg", disc + "\n");
+  /* The sources are complete: the stamp of the generate that made them goes. */
+  t.write("project/.morvathen_last_generate", std::to_string((long long)std::time(nullptr) - 60) + "\n");
   std::vector<std::string> env = marked_env();
   env.insert(env.end(), {"HOME=" + (t / "home").string(), "CINDER_HOLLOW_PORT_PROJECT_ROOT=" + project.string()});
   ASSERT_TRUE(program.start({(t / "morvathen").string()}, env, t.path(), t / "out.txt"));
   window = wait_for_launcher(program);
   ASSERT_FALSE(window.empty()) << program.output();
+  EXPECT_FALSE(fs::exists(project / ".morvathen_last_generate"));
   ASSERT_TRUE(click("settings"));
   ASSERT_TRUE(program.wait_for_output("zel:item fmv_optimize ")) << program.output();
   /* The button takes a click once the disc has been read. */
@@ -188,6 +198,29 @@ TEST_F(LauncherSetup, OptimizeFmvPlaybackAsksThenRebuildsWithProfilesAndRelaunch
   ASSERT_TRUE(wait_for_count("[launcher] SDL runtime", 2)) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* A generate an hour ago left the game's code but no BIOS backend: the
+   wizard opens again and says why instead of looping. */
+TEST_F(LauncherSetup, ARecentGenerateWithoutBiosBackendsIsExplained) {
+  t.write("project/generated/SLUS_007.43_dispatch.c", "/* generated */\n");
+  t.write("project/.morvathen_last_generate", std::to_string((long long)std::time(nullptr) - 3600) + "\n");
+  std::vector<std::string> env = marked_env();
+  env.insert(env.end(), {"HOME=" + (t / "home").string(), "CINDER_HOLLOW_PORT_PROJECT_ROOT=" + project.string()});
+  ASSERT_TRUE(program.start({(t / "morvathen").string()}, env, t.path(), t / "out.txt"));
+  window = wait_for_launcher(program);
+  ASSERT_FALSE(window.empty()) << program.output();
+  ASSERT_TRUE(program.wait_for_output("zel:item setup_browse_medium ")) << program.output();
+  const std::string note =
+      "morvathen-codegen: A Generate completed here recently, yet the launcher still cannot find the BIOS backends "
+      "under morvathen/generated/. generated/ contains: SLUS_007.43_dispatch.c. Running Generate again will very "
+      "likely loop — Generate produced the game code but no BIOS backend, which normally means it had no retail BIOS "
+      "to work from. Select the PlayStation BIOS dump this port requires (named in the README; it must be exactly "
+      "512 KB) in the launcher, then run Generate again.\n";
+  EXPECT_EQ(output_count(program, note), 1u) << program.output();
+  EXPECT_TRUE(fs::exists(project / ".morvathen_last_generate"));
+  program.signal(SIGTERM);
+  program.wait_exit();
 }
 
 }  // namespace
