@@ -22,10 +22,6 @@
 extern "C" {
 #endif
 
-/* BEGIN flags beside PSX_RB_BEGIN_EXTENDED. */
-#define PSX_RB_BEGIN_LIGHT_TIP 0x01u
-#define PSX_RB_BEGIN_MEDIA_KF 0x04u
-
 #define PSX_RB_FOLLOW_NACK_SENDS 24u
 #define PSX_RB_FOLLOW_REFUSE_EVERY 32u
 #define PSX_RB_NO_EPOCH 0xFFFFFFFFu

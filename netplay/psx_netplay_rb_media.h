@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include "net/vosk_hash_confirm.h"
+#include "netplay/psx_netplay_rb_wire.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -50,8 +51,6 @@ typedef struct PsxRbMovie {
   uint32_t platform_keep, platform_next_kf, platform_stream_count, platform_accepted_fork;
 } PsxRbMovie;
 
-/* BEGIN flag: the episode carries a media key frame. */
-#define PSX_RB_BEGIN_MEDIA_KF 0x04u
 /* Ticks between the key frames of the platform stream. */
 #define PSX_RB_PLATFORM_KF_INTERVAL 16u
 

@@ -18,8 +18,11 @@ enum { PSX_RB_WIRE_TAKE = 0, PSX_RB_WIRE_MALFORMED = 1, PSX_RB_WIRE_STALE = 2 };
 
 /* RB_SYNC kinds; any other kind reads as a BEGIN. */
 enum { PSX_RB_SYNC_NACK = 0, PSX_RB_SYNC_BEGIN = 1, PSX_RB_SYNC_ABORT = 2, PSX_RB_SYNC_COMMIT = 3 };
-/* BEGIN flag: the re-announced or extended form of an episode already begun. */
+/* RB_SYNC BEGIN flags: a light tip; the re-announced or extended form of an
+   episode already begun; the episode carries a media key frame. */
+#define PSX_RB_BEGIN_LIGHT_TIP 0x01u
 #define PSX_RB_BEGIN_EXTENDED 0x02u
+#define PSX_RB_BEGIN_MEDIA_KF 0x04u
 
 /* The most ticks an episode spans from its load tick to its target. */
 #define PSX_RB_WIRE_MAX_SPAN 128u
