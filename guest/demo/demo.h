@@ -51,9 +51,20 @@ int scene_markers_shown(void);
 /* edges.S: 1 when a projected x lies on the screen. */
 int wide_on_screen(s32 sx);
 
-/* layers.c: the backdrop band and the HUD bar of each scene frame. */
+/* layers.c: the backdrop band and the HUD bar of each scene frame. A mod
+   may have a packet of its own drawn in front of the scene: the node's
+   address (header word first, as gpu_link takes it) in the scratchpad word
+   MOD_PACKET, which layers_init clears; each scene frame links it. */
+#define MOD_PACKET ((volatile u32 *)0x1F8003FCu)
 void layers_init(void);
 void layers_frame(void);
+
+/* vsync.S: with mode -1 the vblanks counted so far (gpu.c's g_vblanks). */
+u32 vsync_ticks(s32 mode);
+extern volatile u32 g_vblanks;
+
+/* palette.c: the BGR colour t/8 of the way from palette entry a to entry b. */
+u32 palette_blend(u32 a, u32 b, u32 t);
 
 /* movie.c: plays MOVIE.BIN; the number of frames shown, or -1. */
 int movie_play(void);

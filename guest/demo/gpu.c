@@ -20,9 +20,9 @@ static u32 s_ot[OT_LEN];
 static u32 s_packets[6144];
 static u32 s_used;
 static int s_draw;
-static volatile u32 s_vblanks;
+volatile u32 g_vblanks; /* vblanks so far (vsync.S reads it) */
 
-static void on_vblank(void) { s_vblanks++; }
+static void on_vblank(void) { g_vblanks++; }
 
 static void wait_bits(u32 addr, u32 mask, u32 want) {
   for (u32 i = 0; i < POLLS && (MMIO32(addr) & mask) != want; i++) {
@@ -52,8 +52,8 @@ void gpu_setup(void) {
 }
 
 void gpu_wait_vblank(void) {
-  const u32 seen = s_vblanks;
-  for (u32 i = 0; i < 20000000u && s_vblanks == seen; i++) {
+  const u32 seen = g_vblanks;
+  for (u32 i = 0; i < 20000000u && g_vblanks == seen; i++) {
   }
 }
 

@@ -79,7 +79,7 @@ TEST_F(DemoMods, TextPatchPlan) {
   ASSERT_EQ(plan.packages.size(), 1u);  // demo-tweaks has no enabled feature left
   EXPECT_EQ(text_of(plan), read_file(kExpected / "title-text.plan"));
   // From sha256sum of the checked-in plan text.
-  EXPECT_EQ(plan.fingerprint, "3a1af6d191c36546606e279df39d63791139ca3958f2e07075ae19947acc85ec");
+  EXPECT_EQ(plan.fingerprint, "8bc0afea28574ab00588571eaef88f9bd1e235e414d162fbb0279506332bb405");
 }
 
 TEST_F(DemoMods, FeaturePackagePlanWithCollision) {
@@ -87,10 +87,10 @@ TEST_F(DemoMods, FeaturePackagePlanWithCollision) {
   const ModResolution plan = manager.resolve(kGame, "", kDisc);
   ASSERT_TRUE(plan.ok) << (plan.errors.empty() ? "" : plan.errors[0]);
   EXPECT_EQ(text_of(plan), read_file(kExpected / "demo-tweaks.plan"));
-  EXPECT_EQ(plan.fingerprint, "1b47c1209bd405a056b4f7f71d98f34672a8c613516dcf0d7adca18101b56f10");
+  EXPECT_EQ(plan.fingerprint, "741c7cc7e1201601983620dd7ab422a78827c9e6d1aaa8943509d9aa611eb56c");
   ASSERT_EQ(plan.diagnostics.size(), 1u);
   EXPECT_EQ(plan.diagnostics[0].message,
-            "spin-boost/legacy collides at main_exe:0x80013b40-0x80013b41 with demo-tweaks/spin");
+            "spin-boost/legacy collides at main_exe:0x80013de0-0x80013de1 with demo-tweaks/spin");
   EXPECT_EQ(plan.diagnostics[0].other_feature, "spin");
 }
 

@@ -15,7 +15,7 @@ class ProgramShippedMods : public Program {
 };
 
 TEST_F(ProgramShippedMods, EveryBundledPackageIsInstalledAndOffUntilTheStateFileTurnsItOn) {
-  for (const char *id : {"title-text", "spin-boost", "spin-classic", "demo-tweaks", "demo-widescreen"}) {
+  for (const char *id : {"title-text", "spin-boost", "spin-classic", "demo-tweaks", "demo-widescreen", "demo-bank-card"}) {
     bool found = false;
     for (const auto &e : fs::directory_iterator(t / "mods" / "bundled" / id))
       found = found || fs::is_regular_file(e.path() / "manifest.toml");

@@ -59,14 +59,18 @@ class Window_ : public ::testing::Test {
     return (run ? *run : program).start(argv, e, t.path(), t / log);
   }
 
+  // The demo's package `id`, enabled in the mods root beside the program.
+  void enable_mod(const std::string &id) {
+    fs::create_directories(t / "mods" / "bundled");
+    fs::copy(fs::path(DEMO_MODS) / "bundled" / id, t / "mods" / "bundled" / id, fs::copy_options::recursive);
+    t.write("mods/state.toml", "format_version = 2\n[[package]]\nid = \"" + id + "\"\nenabled = true\n");
+  }
+
   // The shipped game.toml (its [widescreen] table) and the demo's widescreen
-  // package, enabled in the mods root beside the program.
+  // package.
   void enable_widescreen_mod() {
     fs::copy_file(SHIPPED_GAME_TOML, t / "game.toml");
-    fs::create_directories(t / "mods" / "bundled");
-    fs::copy(fs::path(DEMO_MODS) / "bundled" / "demo-widescreen", t / "mods" / "bundled" / "demo-widescreen",
-             fs::copy_options::recursive);
-    t.write("mods/state.toml", "format_version = 2\n[[package]]\nid = \"demo-widescreen\"\nenabled = true\n");
+    enable_mod("demo-widescreen");
   }
 
   TempDir t;
@@ -296,6 +300,50 @@ TEST_F(Window_, TheOpenGlRendererDrawsTheDemoLikeTheSoftwareRenderer) {
   }
   EXPECT_LE(differ, size_t(gl.w) * gl.h / 100);
   EXPECT_GT(lit, 1000u);
+}
+
+// The bank-card mod's triangle carries texture bank 1, a magenta card that
+// VRAM does not hold: the OpenGL renderer draws it with the bank's texture,
+// the software renderer drops it (the same plug-in runs in both: the
+// OpenGL picture shows that it handed its packet to the demo).
+size_t magenta_pixels(const Picture &p) {
+  size_t n = 0;
+  for (size_t i = 0; i < size_t(p.w) * p.h; i++) {
+    const unsigned char *q = p.rgb.get() + i * 3;
+    n += q[0] >= 0xF0 && q[1] < 0x10 && q[2] >= 0xF0;
+  }
+  return n;
+}
+
+TEST_F(Window_, TheBankCardModIsDrawnFromItsTextureBankOnlyByTheOpenGlRenderer) {
+  fs::copy_file(SHIPPED_GAME_TOML, t / "game.toml");
+  enable_mod("demo-bank-card");
+  t.write("mods/state.toml", read_file(t / "mods" / "state.toml") +
+                                 "[[feature]]\npackage_id = \"demo-bank-card\"\nid = \"bank_card\"\nenabled = true\n");
+  struct Case {
+    const char *renderer;
+    bool drawn;
+  };
+  for (const Case &c : {Case{"software", false}, Case{"opengl", true}}) {
+    SCOPED_TRACE(c.renderer);
+    Child run;
+    const std::string log = std::string("out_") + c.renderer + ".txt";
+    ASSERT_TRUE(start({"PSX_PRESENT_CAPTURE_FRAME=200", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                       "LIBGL_ALWAYS_SOFTWARE=1"},
+                      {"--renderer", c.renderer}, &run, log.c_str()));
+    ASSERT_EQ(run.wait_exit(), 0) << run.output();
+    const std::string out = run.output();
+    EXPECT_NE(out.find("demo: done"), std::string::npos) << out;
+    EXPECT_EQ(out.find("failed to upload"), std::string::npos) << out;
+    Picture p;
+    ASSERT_TRUE(load(t / "present_000200.png", p));
+    fs::remove(t / "present_000200.png");
+    /* The triangle covers 3,200 display pixels, four window pixels each. */
+    if (c.drawn)
+      EXPECT_GT(magenta_pixels(p), 10000u);
+    else
+      EXPECT_EQ(magenta_pixels(p), 0u);
+  }
 }
 
 // The sum of every channel of every pixel.
