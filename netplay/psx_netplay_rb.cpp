@@ -426,12 +426,12 @@ void psx_netplay_rb_shutdown(void) {
   if (s.on) {
     PsxRbEpisodeStats st;
     psx_rb_episode_stats(&st);
-    uint32_t invented = 0, promoted = 0;
-    psx_rb_history_counts(&invented, &promoted);
+    uint32_t invented = 0, promoted = 0, scrubbed = 0;
+    psx_rb_history_counts(&invented, &promoted, &scrubbed);
     std::fprintf(stderr,
                  "morvathen: rb match rewinds=%u replayed=%u refused=%u committed_through=%d invented=%u "
-                 "promoted=%u\n",
-                 s.rewinds, s.replayed, s.refused, int(s.commit_next) - 1, invented, promoted);
+                 "promoted=%u scrubbed=%u\n",
+                 s.rewinds, s.replayed, s.refused, int(s.commit_next) - 1, invented, promoted, scrubbed);
     std::fprintf(stderr,
                  "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
                  "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u follow_unloaded=%u "
