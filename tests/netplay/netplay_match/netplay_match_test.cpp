@@ -940,6 +940,67 @@ TEST_F(NetplayMatch, ALateReleaseReplacesTheLaterPredictionsThatStillHoldThePres
   EXPECT_GE(common_equal_prefix(host, guest), 880u);
 }
 
+// A seat's own episodes whose load tick lies above what the seats provably
+// agree on: the agreed watermark on the open line, or the ceiling of the
+// last raise to the peer's resolved tick. Loads a chain, a refusal or a
+// movie key frame forces are not choices of the ceiling. The opens checked
+// in `*checked`.
+unsigned loads_above_the_ceiling(const Seat &s, unsigned *checked) {
+  unsigned bad = 0;
+  *checked = 0;
+  long raised = -1;
+  bool forced = false;
+  std::istringstream in(s.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("morvathen: rb choose_load raise ", 0) == 0) {
+      const size_t arrow = line.find("\xE2\x86\x92");
+      raised = arrow == std::string::npos ? -1 : std::strtol(line.c_str() + arrow + 3, nullptr, 10);
+    } else if (line.rfind("morvathen: rb ownership force load ", 0) == 0 ||
+               line.rfind("morvathen: rb begin peer-ahead force load ", 0) == 0 ||
+               line.rfind("morvathen: rb choose_load MEDIA-KF raise walk ", 0) == 0 ||
+               line.rfind("morvathen: rb peer-ahead light reopen ", 0) == 0) {
+      forced = true;
+    } else if (line.rfind("morvathen: rb episode open ", 0) == 0) {
+      const long load = field(line, " load="), mismatch = field(line, " mismatch=");
+      const bool agreed_none = line.find(" agreed=none") != std::string::npos;
+      const long agreed = agreed_none ? -1 : field(line, " agreed=");
+      if (!forced && field(line, " media_kf=") == 0 && agreed >= 0) {
+        ++*checked;
+        if (load >= mismatch || load > std::max(agreed, raised)) {
+          ADD_FAILURE() << line << " (last raise to " << raised << ")";
+          bad++;
+        }
+      }
+      forced = false;
+    }
+  }
+  return bad;
+}
+
+TEST_F(NetplayMatch, EpisodesLoadOnlyTicksTheSeatsProvablyAgreeOn) {
+  // Late inputs against 20 +/- 5 ms each way make both seats open episodes.
+  // Each one loads a snapshot at or below the agreed watermark, or at or
+  // below the peer's resolved tick once the ceiling was raised to it, and
+  // never the mismatch tick or later.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",      "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=10",
+                                       "VOSK_SIM_SEED=11",       "ZIB_RB_AUTO_DELAY=0",  "ZIB_RB_ADAPT_DELAY=0",
+                                       "ZIB_RB_GAP1_GRACE_MS=4"};
+  play(pad_script(900), pad_script(900), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  unsigned checked[2] = {};
+  for (int slot = 0; slot < 2; slot++) {
+    const Seat &s = slot ? guest : host;
+    SCOPED_TRACE(slot ? "guest" : "host");
+    EXPECT_EQ(loads_above_the_ceiling(s, &checked[slot]), 0u) << s.output;
+    EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
+    EXPECT_FALSE(s.says("may diverge")) << s.output;
+  }
+  EXPECT_GT(checked[0] + checked[1], 0u) << host.output << guest.output;
+  EXPECT_GE(common_equal_prefix(host, guest), 890u);
+}
+
 TEST_F(NetplayMatch, AKeyFrameEpisodeInsideTheMovieBringsAForkedGuestBackToTheHost) {
   // The guest flips one RAM byte at tick 50, while the demo's MDEC movie
   // plays: the frame digests fork. The host opens an episode that carries a
