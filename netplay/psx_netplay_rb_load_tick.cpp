@@ -34,12 +34,12 @@ struct Ring {
   uint32_t now, oldest, newest;
   uint32_t pin;
   bool pinned;
-
-  bool has(uint32_t t) const {
-    if (t > now || now - t > PSX_RB_RESIM_SPAN) return false;
-    return psx_netplay_rb_snap_has(t) || (pinned && t == pin);
-  }
 };
+
+bool ring_has(const Ring &r, uint32_t t) {
+  if (t > r.now || r.now - t > PSX_RB_RESIM_SPAN) return false;
+  return psx_netplay_rb_snap_has(t) || (r.pinned && t == r.pin);
+}
 
 bool ring_of(Ring *r) {
   const uint32_t count = g_rb.ring ? zib_snap_ring_count(g_rb.ring) : 0;
@@ -92,7 +92,7 @@ Marks marks_of(const Ring &r, uint32_t interval) {
   k.b = hc.resolved && hc.resolved_through ? hc.resolved_through : 0;
   if (k.b)
     for (uint32_t t = min_u32(k.b, r.newest); t >= r.oldest; t--) {
-      if (r.has(t) && interval_tick(t, interval) && confirmed(t)) {
+      if (ring_has(r, t) && interval_tick(t, interval) && confirmed(t)) {
         k.c0 = t;
         k.c0_found = true;
         break;
@@ -112,7 +112,7 @@ Marks marks_of(const Ring &r, uint32_t interval) {
 bool ceiling_of(const Ring &r, const Marks &k, uint32_t *c) {
   *c = k.a_valid ? k.a : k.c0_found ? k.c0 : k.b;
   uint32_t w = k.a_valid ? max_u32(k.c0, k.a) : *c;
-  const bool dense = psx_netplay_rb_snap_dense() && w < k.b && k.p >= k.b && r.has(k.b);
+  const bool dense = psx_netplay_rb_snap_dense() && w < k.b && k.p >= k.b && ring_has(r, k.b);
   w = dense ? max_u32(k.b, k.p) : max_u32(w, k.p);
   if (w > *c) {
     if (w != s_logged.raise) {
@@ -142,7 +142,7 @@ bool qualifies(uint32_t v, const Marks &k, uint32_t interval, bool heal) {
 bool walk(const Ring &r, const Marks &k, uint32_t start, uint32_t interval, bool heal, uint32_t *load) {
   const uint32_t floor = max_u32(r.oldest, start > kWalk ? start - kWalk : 0);
   for (uint32_t v = start; v >= floor; v--) {
-    if (r.has(v) && qualifies(v, k, interval, heal)) {
+    if (ring_has(r, v) && qualifies(v, k, interval, heal)) {
       *load = v;
       return true;
     }
@@ -163,7 +163,7 @@ bool media_walk(const Ring &r, uint32_t m, uint32_t *load) {
   bool remembered = false;
   uint32_t first = 0;
   for (uint32_t v = before - before % u;; v -= u) {
-    if (r.has(v)) {
+    if (ring_has(r, v)) {
       if (rb_media_crc_find(v, nullptr, nullptr)) {
         *load = v;
         return true;
@@ -186,14 +186,14 @@ bool fallback(const Ring &r, uint32_t m, uint32_t interval, uint32_t *load) {
   uint32_t v = r.newest < interval ? m : min_u32(m, r.newest - interval);
   v -= v % step;
   for (;; v -= step) {
-    if (r.has(v)) {
+    if (ring_has(r, v)) {
       *load = v;
       return true;
     }
     if (v < step || v < r.oldest) break;
   }
   for (uint32_t t = min_u32(m, r.newest); t >= r.oldest; t--) {
-    if (r.has(t)) {
+    if (ring_has(r, t)) {
       *load = t;
       return true;
     }

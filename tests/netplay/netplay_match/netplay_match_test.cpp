@@ -943,7 +943,8 @@ TEST_F(NetplayMatch, ALateReleaseReplacesTheLaterPredictionsThatStillHoldThePres
 // A seat's own episodes whose load tick lies above what the seats provably
 // agree on: the agreed watermark on the open line, or the ceiling of the
 // last raise to the peer's resolved tick. Loads a chain, a refusal or a
-// movie key frame forces are not choices of the ceiling. The opens checked
+// movie key frame forces, and the newest snapshot taken when no agreed one
+// is held, are not choices of the ceiling. The opens checked
 // in `*checked`.
 unsigned loads_above_the_ceiling(const Seat &s, unsigned *checked) {
   unsigned bad = 0;
@@ -958,6 +959,7 @@ unsigned loads_above_the_ceiling(const Seat &s, unsigned *checked) {
     } else if (line.rfind("morvathen: rb ownership force load ", 0) == 0 ||
                line.rfind("morvathen: rb begin peer-ahead force load ", 0) == 0 ||
                line.rfind("morvathen: rb choose_load MEDIA-KF raise walk ", 0) == 0 ||
+               line.rfind("morvathen: rb choose_load none agreed ", 0) == 0 ||
                line.rfind("morvathen: rb peer-ahead light reopen ", 0) == 0) {
       forced = true;
     } else if (line.rfind("morvathen: rb episode open ", 0) == 0) {
