@@ -14,9 +14,9 @@
 #include "netplay/psx_netplay_cd_bisect.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
-#include "netplay/psx_netplay_rb_agreed.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_history.h"
+#include "netplay/psx_netplay_rb_load_tick.h"
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_owner.h"
@@ -31,7 +31,7 @@
 namespace {
 
 constexpr uint32_t kTicks = 128;  // of the tick records and the session's input rings
-constexpr uint32_t kSpan = 100;   // the most ticks a rewind re-simulates
+constexpr uint32_t kSpan = PSX_RB_RESIM_SPAN;
 constexpr int kSeats = 2;
 
 struct TickRec {
@@ -147,15 +147,19 @@ bool load_tick_for(uint32_t tick, uint32_t *out) {
   return found;
 }
 
-// The load tick of an episode at `mismatch`: the newest snapshot before it,
-// below the fork cap when there is one; an ownership chain's next episode
-// starts at the verified tip.
+// The load tick of an episode at `mismatch`: a snapshot the seats provably
+// agree on before it, else the newest one before it (a rewind not made
+// leaves the seats diverged), below the fork cap when there is one; an
+// ownership chain's next episode starts at the verified tip.
 bool choose_load(uint32_t mismatch, uint32_t *load) {
-  heal_agreed_watermark_if_aged_out();
-  advance_agreed_watermark_from_hc();
   const uint32_t cap = psx_netplay_rb_baseline_fork_cap();
   const uint32_t before = cap && cap < mismatch ? cap : mismatch;
-  bool found = before && load_tick_for(before - 1, load);
+  bool found = choose_load_tick_inner(before, load) != 0;
+  if (!found && before && load_tick_for(before - 1, load)) {
+    found = true;
+    std::fprintf(stderr, "morvathen: rb choose_load none agreed below %u \xE2\x80\x94 newest snapshot %u\n", before,
+                 *load);
+  }
   if (found && cap && *load != s.bisect_logged) {
     s.bisect_logged = *load;
     std::fprintf(stderr, "morvathen: rb choose_load bisect load=%u (< fork cap %u)\n", *load, cap);
@@ -416,6 +420,7 @@ int psx_netplay_rb_start(void) {
   const PsxRbEpisodeOps ops{ep_final_digest, ep_holds_tick, ep_real_input, start_resim, ep_ring_has, ep_busy,
                               ep_load_waiting, ep_resolved_through};
   psx_rb_episode_reset(&ops);
+  psx_rb_load_tick_reset();
   psx_netplay_rb_rtt_reset();
   psx_rb_ownership_reset();
   std::fprintf(stderr, "morvathen: netplay rollback prediction=%d delay=%d\n", g_np.prediction, g_np.delay);
@@ -426,12 +431,12 @@ void psx_netplay_rb_shutdown(void) {
   if (s.on) {
     PsxRbEpisodeStats st;
     psx_rb_episode_stats(&st);
-    uint32_t invented = 0, promoted = 0;
-    psx_rb_history_counts(&invented, &promoted);
+    uint32_t invented = 0, promoted = 0, scrubbed = 0;
+    psx_rb_history_counts(&invented, &promoted, &scrubbed);
     std::fprintf(stderr,
                  "morvathen: rb match rewinds=%u replayed=%u refused=%u committed_through=%d invented=%u "
-                 "promoted=%u\n",
-                 s.rewinds, s.replayed, s.refused, int(s.commit_next) - 1, invented, promoted);
+                 "promoted=%u scrubbed=%u\n",
+                 s.rewinds, s.replayed, s.refused, int(s.commit_next) - 1, invented, promoted, scrubbed);
     std::fprintf(stderr,
                  "morvathen: rb episodes opened=%u extended=%u followed=%u committed=%u aborted=%u nacked=%u "
                  "seal_rows_differ=%u dropped_malformed=%u dropped_stale=%u follow_resims=%u follow_unloaded=%u "

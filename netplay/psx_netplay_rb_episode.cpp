@@ -185,6 +185,10 @@ int psx_rb_episode_span(uint32_t *load, uint32_t *cap) {
   return 2;
 }
 
+uint32_t psx_rb_episode_peer_resolved(void) {
+  return ep.peer_resolved;
+}
+
 int psx_rb_episode_hold_target(uint32_t *target) {
   if (!g_np.session || own_phase() != kHold) return 0;
   *target = ep.own.target;

@@ -161,6 +161,8 @@ void advance_agreed_watermark_from_hc(void);
    its target and the seal slack, the tip-hold gate's stall tag while a
    remote input is missing or a button is held; null admits. */
 const char *psx_rb_episode_tip_hold_gate(uint32_t tick);
+/* The highest tick the peer advertised its states agree through. */
+uint32_t psx_rb_episode_peer_resolved(void);
 /* 1 and our held episode's target while it holds at its tip. */
 int psx_rb_episode_hold_target(uint32_t *target);
 /* Our held episode grows to `target` on inputs that arrived (no tick run so

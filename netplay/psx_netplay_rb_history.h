@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "core/psx_net_pad.h"
+#include "net/vosk_input_hist.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,11 +25,18 @@ void psx_rb_history_put(int seat, uint32_t tick, const PsxNetPad *pad);
 PsxNetPad psx_rb_history_predict(int seat, uint32_t tick, const PsxNetPad *before);
 /* The real input of `tick` arrived after the tick ran on `predicted`: 1 when
    the contract takes it in without a correction. Either way the real input
-   replaces the invented one in the history. A second stick or analog flag
+   replaces the invented one in the history, and a real input that only
+   releases buttons the prediction held also replaces the seat's later
+   predictions that still differ from it. A second stick or analog flag
    that differs always needs a correction. */
 int psx_rb_history_take(int seat, uint32_t tick, const PsxNetPad *predicted, const PsxNetPad *real);
-/* Frames invented and promoted since the reset. */
-void psx_rb_history_counts(uint32_t *invented, uint32_t *promoted);
+/* The seat's invented entries after `from` through the held tip's target
+   plus its runway (at least the current tick), else through the current tick
+   plus 9, whose buttons or stick differ from `wire`, become copies of it. */
+void np_scrub_ahead_predicted(int seat, uint32_t from, const VoskInputFrame *wire);
+/* Since the reset: frames invented, real inputs promoted and predictions
+   replaced ahead by a release. */
+void psx_rb_history_counts(uint32_t *invented, uint32_t *promoted, uint32_t *scrubbed);
 
 #ifdef __cplusplus
 }

@@ -869,6 +869,140 @@ TEST_F(NetplayMatch, WithoutKeyFramesAPersistingForkIsRecoveredByAResyncEpisodeO
   EXPECT_FALSE(guest.says("hc-fork recovery")) << guest.output;
 }
 
+// Once the demo's movie no longer keeps the host in lockstep, halts the
+// guest again and again, each time until
+// the host, short of its inputs, stopped at its prediction cap, letting the
+// guest run a few ticks between two halts, until the host replaced
+// predictions ahead of a late release of the guest.
+void halt_until_scrubbed(const TempDir &guest, const TempDir &host, const std::atomic<int> &ended) {
+  while (!ended && !count_in_run(host, "morvathen: rb FMV lockstep RELEASE ")) usleep(5000);
+  const pid_t pid = std::stoi(read_file(guest / "pid.txt"));
+  while (!ended && !count_in_run(host, "morvathen: rb scrub-ahead release slot=1 ")) {
+    const size_t freezes = count_in_run(host, "zib: pcap FREEZE enter");
+    kill(pid, SIGSTOP);
+    for (int waited = 0; waited < 500 && !ended && count_in_run(host, "zib: pcap FREEZE enter") == freezes;
+         waited += 5)
+      usleep(5000);
+    kill(pid, SIGCONT);
+    usleep(80000);
+  }
+}
+
+TEST_F(NetplayMatch, ALateReleaseReplacesTheLaterPredictionsThatStillHoldThePress) {
+  // The scripts press a button for 30 ticks and release it for 30 (the
+  // guest's releases, sampled at 30 + 60k, play one tick of delay later).
+  // While the guest is halted across one of its releases the host runs the
+  // ticks after it on the held press; when the release arrives it is promoted and each
+  // later prediction of the guest's seat still holding the press becomes a
+  // copy of it, through the current tick plus 9 (or a held tip's runway).
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1", "PSX_NET_PREDICTION=8",
+                                       "ZIB_RB_AUTO_DELAY=0", "ZIB_RB_ADAPT_DELAY=0"};
+  host_dir.write("script.txt", pad_script(900));
+  guest_dir.write("script.txt", pad_script(900));
+  const std::string hc = command(host_dir, 0, rb), gc = command(guest_dir, 1, rb);
+  int hs = -1, gs = -1;
+  std::atomic<int> ended{0};
+  std::thread h([&] {
+    hs = std::system(hc.c_str());
+    ended++;
+  });
+  std::thread g([&] {
+    gs = std::system(gc.c_str());
+    ended++;
+  });
+  halt_until_scrubbed(guest_dir, host_dir, ended);
+  h.join();
+  g.join();
+  host = collect(host_dir.path(), hs);
+  guest = collect(guest_dir.path(), gs);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  const std::vector<std::string> lines = lines_after(host, "morvathen: rb scrub-ahead release slot=1 from=");
+  ASSERT_FALSE(lines.empty()) << host.output;
+  long total = 0;
+  for (const std::string &l : lines) {
+    unsigned from = 0, end = 0, sim = 0, n = 0;
+    char btn[5] = {};
+    ASSERT_EQ(std::sscanf(l.c_str(), "%u end=%u sim=%u n=%u btn=%4s", &from, &end, &sim, &n, btn), 5) << l;
+    // A release of the scripts leaves no button pressed.
+    EXPECT_STREQ(btn, "ffff") << l;
+    EXPECT_EQ(from % 60, 31u) << l;
+    EXPECT_GE(end, sim) << l;
+    EXPECT_GE(n, 1u) << l;
+    EXPECT_LE(n, end - from) << l;
+    total += n;
+  }
+  EXPECT_EQ(shutdown_count(host, "morvathen: rb match ", "scrubbed"), total) << host.output;
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_FALSE(s->says("CORE DIVERGE")) << s->output;
+    EXPECT_FALSE(s->says("may diverge")) << s->output;
+  }
+  EXPECT_GE(common_equal_prefix(host, guest), 880u);
+}
+
+// A seat's own episodes whose load tick lies above what the seats provably
+// agree on: the agreed watermark on the open line, or the ceiling of the
+// last raise to the peer's resolved tick. Loads a chain, a refusal or a
+// movie key frame forces, and the newest snapshot taken when no agreed one
+// is held, are not choices of the ceiling. The opens checked
+// in `*checked`.
+unsigned loads_above_the_ceiling(const Seat &s, unsigned *checked) {
+  unsigned bad = 0;
+  *checked = 0;
+  long raised = -1;
+  bool forced = false;
+  std::istringstream in(s.output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("morvathen: rb choose_load raise ", 0) == 0) {
+      const size_t arrow = line.find("\xE2\x86\x92");
+      raised = arrow == std::string::npos ? -1 : std::strtol(line.c_str() + arrow + 3, nullptr, 10);
+    } else if (line.rfind("morvathen: rb ownership force load ", 0) == 0 ||
+               line.rfind("morvathen: rb begin peer-ahead force load ", 0) == 0 ||
+               line.rfind("morvathen: rb choose_load MEDIA-KF raise walk ", 0) == 0 ||
+               line.rfind("morvathen: rb choose_load none agreed ", 0) == 0 ||
+               line.rfind("morvathen: rb peer-ahead light reopen ", 0) == 0) {
+      forced = true;
+    } else if (line.rfind("morvathen: rb episode open ", 0) == 0) {
+      const long load = field(line, " load="), mismatch = field(line, " mismatch=");
+      const bool agreed_none = line.find(" agreed=none") != std::string::npos;
+      const long agreed = agreed_none ? -1 : field(line, " agreed=");
+      if (!forced && field(line, " media_kf=") == 0 && agreed >= 0) {
+        ++*checked;
+        if (load >= mismatch || load > std::max(agreed, raised)) {
+          ADD_FAILURE() << line << " (last raise to " << raised << ")";
+          bad++;
+        }
+      }
+      forced = false;
+    }
+  }
+  return bad;
+}
+
+TEST_F(NetplayMatch, EpisodesLoadOnlyTicksTheSeatsProvablyAgreeOn) {
+  // Late inputs against 20 +/- 5 ms each way make both seats open episodes.
+  // Each one loads a snapshot at or below the agreed watermark, or at or
+  // below the peer's resolved tick once the ceiling was raised to it, and
+  // never the mismatch tick or later.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",      "PSX_NET_PREDICTION=8",
+                                       "VOSK_SIM_LATENCY_MS=20", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=10",
+                                       "VOSK_SIM_SEED=11",       "ZIB_RB_AUTO_DELAY=0",  "ZIB_RB_ADAPT_DELAY=0",
+                                       "ZIB_RB_GAP1_GRACE_MS=4"};
+  play(pad_script(900), pad_script(900), rb, rb);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  unsigned checked[2] = {};
+  for (int slot = 0; slot < 2; slot++) {
+    const Seat &s = slot ? guest : host;
+    SCOPED_TRACE(slot ? "guest" : "host");
+    EXPECT_EQ(loads_above_the_ceiling(s, &checked[slot]), 0u) << s.output;
+    EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
+    EXPECT_FALSE(s.says("may diverge")) << s.output;
+  }
+  EXPECT_GT(checked[0] + checked[1], 0u) << host.output << guest.output;
+  EXPECT_GE(common_equal_prefix(host, guest), 890u);
+}
+
 TEST_F(NetplayMatch, AKeyFrameEpisodeInsideTheMovieBringsAForkedGuestBackToTheHost) {
   // The guest flips one RAM byte at tick 50, while the demo's MDEC movie
   // plays: the frame digests fork. The host opens an episode that carries a
