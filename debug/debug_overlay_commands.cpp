@@ -157,18 +157,24 @@ void cmd_overlay_loader_status(int id, const char *) {
   psx_overlay_loader_status(&st);
   OverlayLoaderCounters c{};
   overlay_loader_counters(&c);
-  const OverlayLoaderState &L = g_overlay_loader;
-  char dir[768], game[128], msg[512];
-  debug_json_escape(dir, sizeof dir, L.root);
-  debug_json_escape(game, sizeof game, L.game_id);
+  int active = 0, file_found = 0;
+  s32 regions_checked = 0;
+  u32 last_crc = 0, last_pc = 0, last_addr = 0, last_size = 0, invalidations = 0, revalidations = 0;
+  u64 native = 0, interp = 0, stale = 0;
+  char root[512], game_id[64], dir[768], game[128], msg[512];
+  overlay_loader_get_status(&active, nullptr, &regions_checked, root, sizeof root, game_id, sizeof game_id, nullptr, 0,
+                            nullptr, &last_crc, &file_found);
+  overlay_loader_get_counters(nullptr, &invalidations, nullptr, &native, &interp, &stale, &last_pc, &last_addr,
+                              &last_size, nullptr, &revalidations);
+  debug_json_escape(dir, sizeof dir, root);
+  debug_json_escape(game, sizeof game, game_id);
   debug_json_escape(msg, sizeof msg, overlay_loader_last_msg());
   std::string r;
   debug_text_appendf(
       r,
-      "{\"id\":%d,\"ok\":true,\"active\":%d,\"registered\":%d,\"regions_checked\":%u,\"last_crc\":\"0x%08X\","
+      "{\"id\":%d,\"ok\":true,\"active\":%d,\"registered\":%d,\"regions_checked\":%d,\"last_crc\":\"0x%08X\","
       "\"file_found\":%d,\"cache_dir\":\"%s\",\"game_id\":\"%s\",\"last_msg\":\"%s\"",
-      id, st.active, overlay_loader_registered_count(), st.regions_checked, st.last_crc, st.last_file_found, dir, game,
-      msg);
+      id, active, overlay_loader_registered_count(), regions_checked, last_crc, file_found, dir, game, msg);
   debug_text_appendf(
       r,
       ",\"regions\":%d,\"loads\":%llu,\"invalidations\":%u,\"revalidations\":%u,\"dispatch_native\":%llu,"
@@ -176,13 +182,34 @@ void cmd_overlay_loader_status(int id, const char *) {
       "\"last_write_addr\":\"0x%08X\",\"last_write_size\":%u,\"gen_fastpath\":%llu,\"range_links\":%d,"
       "\"range_index_overflow\":%d,\"lazy_manifests\":%d,\"lazy_manifest_overflow\":%d,\"candidate_overflow\":%llu,"
       "\"pair_aliases\":%llu,\"segment_alias_interp\":%llu,\"segment_native\":%llu}\n",
-      c.cache_entries, (unsigned long long)st.loads, c.invalidations, c.revalidations,
-      (unsigned long long)c.native_dispatches, (unsigned long long)c.interp_dispatches,
-      (unsigned long long)c.stale_blocks, c.last_write_pc, c.last_write_address, c.last_write_size,
-      (unsigned long long)c.fast_paths, L.range_link_count, L.range_overflow, overlay_loader_lazy_manifest_count(),
-      overlay_loader_lazy_manifest_overflow(), (unsigned long long)c.dropped_candidates,
-      (unsigned long long)c.pair_aliases, (unsigned long long)c.segment_interp, (unsigned long long)c.segment_native);
+      c.cache_entries, (unsigned long long)st.loads, invalidations, revalidations, (unsigned long long)native,
+      (unsigned long long)interp, (unsigned long long)stale, last_pc, last_addr, last_size,
+      (unsigned long long)overlay_loader_gen_fastpath(), overlay_loader_range_link_count(),
+      overlay_loader_range_index_overflow(), overlay_loader_lazy_manifest_count(),
+      overlay_loader_lazy_manifest_overflow(), (unsigned long long)overlay_loader_candidate_overflow(),
+      (unsigned long long)overlay_loader_pair_aliases(), (unsigned long long)overlay_loader_segment_alias_interp(),
+      (unsigned long long)overlay_loader_segment_native());
   debug_server_send_line(r.c_str());
+}
+
+void cmd_overlay_irq_suppress_on(int id, const char *) {
+  overlay_loader_set_irq_suppress(1, 0);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"irq_suppress\":1}\n", id);
+}
+
+void cmd_overlay_irq_ratelimit(int id, const char *line) {
+  int n = debug_json_get_int(line, "n", 1);
+  if (n < 1) n = 1;
+  overlay_loader_set_irq_suppress(1, (u32)n);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"irq_suppress\":1,\"ratelimit\":%d}\n", id, n);
+}
+
+void cmd_overlay_irq_suppress_off(int id, const char *) {
+  u64 suppressed = 0;
+  overlay_loader_get_irq_suppress(nullptr, nullptr, &suppressed);
+  overlay_loader_set_irq_suppress(0, 0);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"irq_suppress\":0,\"was_suppressed\":%llu}\n", id,
+                        (unsigned long long)suppressed);
 }
 
 /* The loader's candidates; with "pc", the state of the candidate at that

@@ -538,6 +538,37 @@ u32 overlay_loader_native_inprogress(void) {
 u32 overlay_loader_get_inprogress(void) {
   return S.inprogress;
 }
+void overlay_loader_set_irq_suppress(int flag, u32 rate) {
+  s_irq.suppress = flag ? 1 : 0;
+  s_irq.rate = rate;
+  s_irq.calls = 0;
+  s_irq.suppressed = 0;
+}
+void overlay_loader_get_irq_suppress(int *flag, u32 *rate, u64 *suppressed) {
+  if (flag) *flag = s_irq.suppress;
+  if (rate) *rate = s_irq.rate;
+  if (suppressed) *suppressed = s_irq.suppressed;
+}
+void overlay_loader_get_ci_skip_diag(u64 *in_unit, u64 *suppressed, u64 *none_pending, u64 *masked_sr,
+                                     u64 *not_deliverable, u64 *entered) {
+  if (in_unit) *in_unit = s_irq.skip_unit;
+  if (suppressed) *suppressed = s_irq.skip_suppressed;
+  if (none_pending) *none_pending = s_irq.skip_none;
+  if (masked_sr) *masked_sr = s_irq.skip_sr;
+  if (not_deliverable) *not_deliverable = s_irq.skip_undeliverable;
+  if (entered) *entered = s_irq.entered;
+}
+s32 overlay_loader_call_unit_depth(void) {
+  return g_call_unit_depth;
+}
+void overlay_loader_native_nesting(s32 *depth, u32 *inprogress) {
+  if (depth) *depth = S.depth;
+  if (inprogress) *inprogress = S.inprogress;
+}
+void overlay_loader_set_native_nesting(s32 depth, u32 inprogress) {
+  if (depth >= 0 && depth <= OVL_STACK_CAP) S.depth = depth;
+  S.inprogress = inprogress;
+}
 void overlay_loader_bad_entry_stats(s32 *owner, u32 *address, u64 *count) {
   if (owner) *owner = S.bad_owner;
   if (address) *address = S.bad_pc;

@@ -19,6 +19,7 @@
 #include "core/psx_overlay_hooks.h"
 #include "overlays/overlay_diag.h"
 #include "overlays/overlay_loader.h"
+#include "overlays/overlay_runtime_callbacks.h"
 #include "snapshots/crc32.h"
 #include "tests/core/core_fixture.h"
 
@@ -321,6 +322,97 @@ TEST_F(Loader, NativeExecutionOffCountsWouldRun) {
   EXPECT_EQ(overlay_loader_native_block_add(0x80100000u), 1);
   EXPECT_EQ(dispatch(0x80100000u), 0);
   EXPECT_EQ(overlay_loader_native_block_hits(), 1u);
+}
+
+/* Checks from native code with nothing pending: a rate of 4 lets checks 4
+   and 8 of 8 through (they find nothing pending), the other 6 are
+   suppressed; inside a call unit every check is skipped first. */
+TEST_F(Loader, InterruptChecksFromNativeCodeAreGatedAndCounted) {
+  install("good", manifest());
+  start();
+  overlay_loader_set_irq_suppress(1, 4);
+  for (int k = 0; k < 8; k++) overlay_ci_wrapper(&cpu);
+  int flag = -1;
+  u32 rate = 0;
+  u64 suppressed = 0;
+  overlay_loader_get_irq_suppress(&flag, &rate, &suppressed);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(rate, 4u);
+  EXPECT_EQ(suppressed, 6u);
+  g_call_unit_depth = 1;
+  EXPECT_EQ(overlay_loader_call_unit_depth(), 1);
+  overlay_ci_at_wrapper(&cpu, 0x80100008u);
+  g_call_unit_depth = 0;
+  u64 d[6] = {9, 9, 9, 9, 9, 9};
+  overlay_loader_get_ci_skip_diag(&d[0], &d[1], &d[2], &d[3], &d[4], &d[5]);
+  const u64 want[6] = {1, 6, 2, 0, 0, 0};
+  for (int k = 0; k < 6; k++) EXPECT_EQ(d[k], want[k]) << k;
+  overlay_loader_get_ci_skip_diag(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  /* Setting again restarts the suppressed count. */
+  overlay_loader_set_irq_suppress(0, 0);
+  overlay_loader_get_irq_suppress(&flag, &rate, &suppressed);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(suppressed, 0u);
+}
+
+TEST_F(Loader, NestingStateReadsBackAndRefusesDepthsBeyondTheStack) {
+  install("good", manifest());
+  start();
+  overlay_loader_set_native_nesting(3, 0x00100010u);
+  s32 depth = -1;
+  u32 entry = 0;
+  overlay_loader_native_nesting(&depth, &entry);
+  EXPECT_EQ(depth, 3);
+  EXPECT_EQ(entry, 0x00100010u);
+  EXPECT_EQ(overlay_loader_get_inprogress(), 0x00100010u);
+  overlay_loader_set_native_nesting(65, 0);
+  overlay_loader_native_nesting(&depth, &entry);
+  EXPECT_EQ(depth, 3);
+  EXPECT_EQ(entry, 0u);
+  overlay_loader_set_native_nesting(0, 0);
+}
+
+TEST_F(Loader, CountersAndStatusReportTheDispatches) {
+  install("good", manifest());
+  start();
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  EXPECT_EQ(dispatch(0xA0100000u), 0); /* KSEG1: no candidates there */
+  psx_write_word(0x80100004u, 0x03E00009u);
+  EXPECT_EQ(dispatch(0x80100000u), 0); /* stale now */
+  u32 loads = 0, inval = 0, unreg = 9, pc = 0, addr = 0, size = 0, regions = 0, reval = 9;
+  u64 native = 0, interp = 0, stale = 0;
+  overlay_loader_get_counters(&loads, &inval, &unreg, &native, &interp, &stale, &pc, &addr, &size, &regions, &reval);
+  EXPECT_EQ(loads, 1u);
+  EXPECT_EQ(inval, 1u);
+  EXPECT_EQ(unreg, 0u);
+  EXPECT_EQ(native, 1u);
+  EXPECT_EQ(interp, 2u);
+  EXPECT_EQ(stale, 1u);
+  EXPECT_EQ(regions, 1u);
+  EXPECT_EQ(reval, 0u);
+  overlay_loader_get_counters(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr);
+  EXPECT_EQ(overlay_loader_segment_alias_interp(), 1u);
+  EXPECT_EQ(overlay_loader_segment_native(), 0u);
+  s32 valid = -1, cands = 0, owners = 0;
+  u32 mods = 9, live = 0, recomputes = 0, misses = 0, last = 0;
+  overlay_loader_get_reload_debug(&valid, &mods, &cands, &owners, &live, &recomputes, &misses, &last);
+  EXPECT_EQ(valid, 1); /* the second function still counts as registered valid */
+  EXPECT_EQ(mods, 0u);
+  EXPECT_EQ(cands, 2);
+  EXPECT_EQ(owners, 1);
+  const u32 now[4] = {kCode[0], 0x03E00009u, 0, 0};
+  EXPECT_EQ(last, crc_of(now, 4));
+  EXPECT_EQ(live, last);
+  EXPECT_EQ(misses, 1u);
+  int active = 0, found = -1, count = -1;
+  char root_out[8], game[64];
+  u32 region = 0;
+  overlay_loader_get_status(&active, nullptr, nullptr, root_out, sizeof root_out, game, sizeof game, &region, 1,
+                            &count, nullptr, &found);
+  EXPECT_EQ(active, 1);
+  EXPECT_EQ(std::string(root_out), root.string().substr(0, 7));
+  EXPECT_EQ(std::string(game), "GAME");
 }
 
 }  // namespace

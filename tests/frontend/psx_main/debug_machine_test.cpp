@@ -777,6 +777,11 @@ TEST_F(DebugMachine, OverlayTierAndEventRingCommandsAnswerForTheDemo) {
        "{\"id\":5,\"ok\":true,\"count\":1,\"hits\":0,\"blocked\":[\"0x00012345\"]}"},
       {"overlay_native_block", "\"clear\":1", "{\"id\":5,\"ok\":true,\"count\":0,\"hits\":0,\"blocked\":[]}"},
       {"overlay_capture_dump", "", "{\"id\":5,\"ok\":true,\"capture_entries\":0}"},
+      {"overlay_irq_suppress_on", "", "{\"id\":5,\"ok\":true,\"irq_suppress\":1}"},
+      {"overlay_irq_ratelimit", "\"n\":0", "{\"id\":5,\"ok\":true,\"irq_suppress\":1,\"ratelimit\":1}"},
+      {"overlay_irq_ratelimit", "\"n\":3", "{\"id\":5,\"ok\":true,\"irq_suppress\":1,\"ratelimit\":3}"},
+      // No native code ran in the demo: nothing was held back.
+      {"overlay_irq_suppress_off", "", "{\"id\":5,\"ok\":true,\"irq_suppress\":0,\"was_suppressed\":0}"},
   };
   for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n\n") << r.cmd << " " << r.keys;
   EXPECT_NE(ask("overlay_native_ring").find("\"ring\":{\"native_exec\":1,"), std::string::npos);
