@@ -212,16 +212,37 @@ void cmd_overlay_irq_suppress_off(int id, const char *) {
                         (unsigned long long)suppressed);
 }
 
-/* The loader's candidates; with "pc", the state of the candidate at that
-   entry (0 valid, 1 stale, 2 blacklisted; none: an empty list). */
+/* The loader's candidates; with "pc", those whose entry it is, or with
+   "lazy" nonzero the lazy manifest rows at it. */
 void cmd_overlay_candidates(int id, const char *line) {
   u32 pc = 0;
-  if (!debug_json_get_hex(line, "pc", &pc))
-    return dump_reply(id, "candidates", (size_t)64 << 10, overlay_loader_dump_candidates);
-  const int state = overlay_loader_candidate_state(pc & 0x1FFFFFFFu);
-  if (state < 0) return (void)debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"candidates\":[]}\n", id);
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"candidates\":[{\"entry\":\"0x%08X\",\"state\":%d}]}\n", id,
-                        pc & 0x1FFFFFFFu, state);
+  const bool at = debug_json_get_hex(line, "pc", &pc) != 0;
+  const bool lazy = at && debug_json_get_int(line, "lazy", 0) != 0;
+  const size_t cap = (size_t)64 << 10;
+  std::string text;
+  if (!debug_text_reserve(text, cap)) return debug_reply_error(id, "oom");
+  text.resize(cap);
+  text.resize(!at    ? overlay_loader_dump_candidates(text.data(), cap)
+              : lazy ? overlay_loader_dump_lazy_at(pc, text.data(), cap)
+                     : overlay_loader_dump_candidates_at(pc, text.data(), cap));
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"candidates\":%s}\n", id, text.c_str());
+}
+
+void cmd_overlay_shadow_detail(int id, const char *) {
+  dump_reply(id, "detail", (size_t)8 << 10, overlay_loader_dump_shadow_detail);
+}
+
+void cmd_overlay_cps_probe(int id, const char *line) {
+  u32 addr = 0;
+  if (debug_json_get_hex(line, "addr", &addr)) overlay_loader_cps_probe_set(addr);
+  u32 pc = 0, found = 0;
+  u64 count = 0;
+  s32 ci = 0, nranges = 0, matched = 0, outcome = 0, in_range = 0;
+  overlay_loader_cps_probe_get(&pc, &count, &found, &ci, &nranges, &matched, &outcome, &in_range);
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"probe_pc\":\"0x%08X\",\"count\":%llu,\"chosen_addr\":\"0x%08X\",\"ci\":%d,"
+      "\"chosen_nranges\":%d,\"cands_in_range\":%d,\"crc_matched\":%d,\"outcome\":%d}\n",
+      id, pc, (unsigned long long)count, found, ci, nranges, in_range, matched, outcome);
 }
 
 void cmd_overlay_native_event_granularity(int id, const char *line) {

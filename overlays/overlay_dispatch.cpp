@@ -163,6 +163,45 @@ void ring_note(u32 address, u32 checksum, u64 *seq_out) {
   *seq_out = seq;
 }
 
+void hot_note(u32 entry) {
+  auto &h = S.hot[(((entry >> 2) * 0x9E3779B1u) & (OVL_HOT_SLOTS - 1))];
+  if (h.entry != entry) {
+    h.entry = entry;
+    h.count = 0;
+  }
+  h.count++;
+}
+
+/* The range lookup, watched by the probe when it is armed for p. */
+int probed_find_by_range(u32 seg, u32 p) {
+  const int r = find_by_range(seg, p);
+  if (S.probe.address != p || !p) return r;
+  auto &pr = S.probe;
+  pr.count++;
+  pr.candidate = r;
+  pr.in_range = 0;
+  for (int i = 0; i < S.cand_count; i++)
+    if (S.cand[i].state != 2 && in_ranges(S.cand[i], p)) pr.in_range++;
+  if (r < 0) {
+    pr.found = 0;
+    pr.nranges = pr.matched = -1;
+    pr.outcome = 0;
+  } else {
+    /* The lookup validated it. */
+    pr.found = S.cand[r].entry;
+    pr.nranges = S.cand[r].range_count;
+    pr.matched = 1;
+    pr.outcome = -1;
+  }
+  return r;
+}
+
+/* The run decision for a range candidate at p (3 diverged, 2 native,
+   5 diff-gated, 4 native off or blocked). */
+void probe_outcome(u32 p, int outcome) {
+  if (S.probe.address == p && p) S.probe.outcome = outcome;
+}
+
 void post_dispatch_irq_pump(CPUState *cpu) {
   if (!s_irq.post_pump || overlay_shadow_running()) return;
   if (s_irq.budget) {
@@ -187,6 +226,7 @@ int native_call(CPUState *cpu, int i, u32 a, bool range) {
   ring_note(range ? a : c.entry, c.checksum, &seq);
   const u32 prev_inprogress = S.inprogress;
   S.inprogress = c.entry;
+  if (S.perf_diag) hot_note(c.entry);
   const bool pushed = S.depth < OVL_STACK_CAP;
   if (pushed) S.stack[S.depth++] = i;
   S.n.native_dispatches++;
@@ -243,7 +283,9 @@ int run_exact(CPUState *cpu, int i, u32 a) {
 
 int run_range(CPUState *cpu, int i, u32 a) {
   OverlayCandidate &c = S.cand[i];
+  const u32 p = a & 0x1FFFFFFFu;
   if (c.diverged) {
+    probe_outcome(p, 3);
     S.n.interp_dispatches++;
     return 0;
   }
@@ -251,14 +293,17 @@ int run_range(CPUState *cpu, int i, u32 a) {
      re-entries run natively on its native side. */
   if (overlay_shadow_candidate() == i) return native_call(cpu, i, a, true);
   if (overlay_shadow_wants(i, a) != 0) {
+    probe_outcome(p, 5);
     S.n.interp_dispatches++;
     return 0;
   }
-  if (!S.native_exec || blocked(c.entry) || blocked(a & 0x1FFFFFFFu)) {
+  if (!S.native_exec || blocked(c.entry) || blocked(p)) {
+    probe_outcome(p, 4);
     if (!c.diverged) S.n.would_run++;
     S.n.interp_dispatches++;
     return 0;
   }
+  probe_outcome(p, 2);
   return native_call(cpu, i, a, true);
 }
 
@@ -304,14 +349,14 @@ int dispatch(CPUState *cpu, u32 a) {
     if (!had_exact) {
       if (text) {
         if (g_psx_cps_mode) {
-          const int r = find_by_range(seg, p);
+          const int r = probed_find_by_range(seg, p);
           if (r >= 0) return run_range(cpu, r, a);
         }
         S.n.interp_dispatches++;
         return 0;
       }
       if (g_psx_cps_mode) {
-        const int r = find_by_range(seg, p);
+        const int r = probed_find_by_range(seg, p);
         if (r >= 0) {
           if (S.cand[r].diverged && !tried_load && overlay_lazy_has_entry(a)) {
             tried_load = true;
@@ -569,6 +614,43 @@ void overlay_loader_set_native_nesting(s32 depth, u32 inprogress) {
   if (depth >= 0 && depth <= OVL_STACK_CAP) S.depth = depth;
   S.inprogress = inprogress;
 }
+void overlay_loader_take_hot_native(u32 *entry, u64 *count) {
+  u32 best_entry = 0;
+  u64 best = 0;
+  if (S.perf_diag) {
+    for (auto &h : S.hot) {
+      if (h.count > best) {
+        best = h.count;
+        best_entry = h.entry;
+      }
+      h.count = 0;
+    }
+  }
+  if (entry) *entry = best_entry;
+  if (count) *count = best;
+}
+
+void overlay_loader_cps_probe_set(u32 address) {
+  S.probe.address = address & 0x1FFFFFFFu;
+  S.probe.count = 0;
+  S.probe.found = 0;
+  S.probe.candidate = -2;
+  S.probe.nranges = S.probe.matched = S.probe.outcome = -1;
+  S.probe.in_range = 0;
+}
+
+void overlay_loader_cps_probe_get(u32 *address, u64 *count, u32 *found, s32 *candidate, s32 *nranges, s32 *matched,
+                                  s32 *outcome, s32 *in_range) {
+  if (address) *address = S.probe.address;
+  if (count) *count = S.probe.count;
+  if (found) *found = S.probe.found;
+  if (candidate) *candidate = S.probe.candidate;
+  if (nranges) *nranges = S.probe.nranges;
+  if (matched) *matched = S.probe.matched;
+  if (outcome) *outcome = S.probe.outcome;
+  if (in_range) *in_range = S.probe.in_range;
+}
+
 void overlay_loader_bad_entry_stats(s32 *owner, u32 *address, u64 *count) {
   if (owner) *owner = S.bad_owner;
   if (address) *address = S.bad_pc;

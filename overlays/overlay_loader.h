@@ -66,6 +66,16 @@ s32 overlay_loader_call_unit_depth(void);
 void overlay_loader_native_nesting(s32 *depth, u32 *inprogress);
 void overlay_loader_set_native_nesting(s32 depth, u32 inprogress);
 
+/* The hottest native entry since the last call (counted only with
+   PSX_RUNTIME_PERF_DIAG); the counts restart. */
+void overlay_loader_take_hot_native(u32 *entry, u64 *count);
+/* Watches the range lookup for one address (candidate -2: never looked up,
+   -1: none; outcome 0 none, 2 native, 3 diverged, 4 off or blocked, 5
+   diff-gated). */
+void overlay_loader_cps_probe_set(u32 address);
+void overlay_loader_cps_probe_get(u32 *address, u64 *count, u32 *found, s32 *candidate, s32 *nranges, s32 *matched,
+                                  s32 *outcome, s32 *in_range);
+
 /* Lazy manifest index. */
 int overlay_loader_has_cached_crc(u32 region, u32 image_checksum);
 int overlay_loader_lazy_manifest_count(void);

@@ -1,7 +1,8 @@
 /* A hand-made native overlay module for the loader's tests. Its two
    functions stand for code at 0x80100000 and 0x80100010; build definitions
    break one thing each: FIX_ABI=n, FIX_NO_INIT, FIX_NO_FLUSH,
-   FIX_MISSING_FUNC, FIX_PAIR_ID=n. */
+   FIX_MISSING_FUNC, FIX_PAIR_ID=n, FIX_DIVERGE (the first function also
+   sets a3, which its code does not). */
 #include "core/cpu_state.h"
 #include "core/memory.h"
 
@@ -35,6 +36,9 @@ EXPORT void func_80100000(CPUState *ctx) {
     return;
   } else {
     ctx->gpr[2] = 0x1234u;
+#ifdef FIX_DIVERGE
+    ctx->gpr[7] = 0x77u;
+#endif
   }
   ctx->pc = ctx->gpr[31];
 }

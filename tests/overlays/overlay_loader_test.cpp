@@ -14,12 +14,15 @@
 #include <string>
 
 #include "core/dirty_ram.h"
+#include "core/dirty_ram_dispatch.h"
+#include "core/psx_bios_backend.h"
 #include "core/memory.h"
 #include "core/psx_generated.h"
 #include "core/psx_overlay_hooks.h"
 #include "overlays/overlay_diag.h"
 #include "overlays/overlay_loader.h"
 #include "overlays/overlay_runtime_callbacks.h"
+#include "overlays/overlay_shadow.h"
 #include "snapshots/crc32.h"
 #include "tests/core/core_fixture.h"
 
@@ -413,6 +416,143 @@ TEST_F(Loader, CountersAndStatusReportTheDispatches) {
   EXPECT_EQ(active, 1);
   EXPECT_EQ(std::string(root_out), root.string().substr(0, 7));
   EXPECT_EQ(std::string(game), "GAME");
+}
+
+TEST_F(Loader, HotNativeIsTheMostCalledEntrySinceTheLastTake) {
+  install("good", manifest());
+  setenv("PSX_RUNTIME_PERF_DIAG", "1", 1);
+  start();
+  unsetenv("PSX_RUNTIME_PERF_DIAG");
+  for (int k = 0; k < 3; k++) ASSERT_EQ(dispatch(0x80100000u), 1);
+  ASSERT_EQ(dispatch(0x80100008u), 1); /* an interior entry of the same function */
+  ASSERT_EQ(dispatch(0x80100010u), 1);
+  u32 entry = 0;
+  u64 calls = 0;
+  overlay_loader_take_hot_native(&entry, &calls);
+  EXPECT_EQ(entry, 0x00100000u);
+  EXPECT_EQ(calls, 4u);
+  overlay_loader_take_hot_native(&entry, &calls);
+  EXPECT_EQ(entry, 0u);
+  EXPECT_EQ(calls, 0u);
+}
+
+TEST_F(Loader, HotNativeCountsNothingWhenNotAskedFor) {
+  install("good", manifest());
+  start();
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  u32 entry = 9;
+  u64 calls = 9;
+  overlay_loader_take_hot_native(&entry, &calls);
+  EXPECT_EQ(entry, 0u);
+  EXPECT_EQ(calls, 0u);
+}
+
+struct Probe {
+  u32 pc;
+  u64 count;
+  u32 found;
+  s32 ci, nranges, matched, outcome, in_range;
+  bool operator==(const Probe &o) const {
+    return pc == o.pc && count == o.count && found == o.found && ci == o.ci && nranges == o.nranges &&
+           matched == o.matched && outcome == o.outcome && in_range == o.in_range;
+  }
+};
+
+Probe probe() {
+  Probe p{};
+  overlay_loader_cps_probe_get(&p.pc, &p.count, &p.found, &p.ci, &p.nranges, &p.matched, &p.outcome, &p.in_range);
+  return p;
+}
+
+void PrintTo(const Probe &p, std::ostream *os) {
+  *os << std::hex << p.pc << " count " << std::dec << p.count << " found " << std::hex << p.found << std::dec << " ci "
+      << p.ci << " nranges " << p.nranges << " matched " << p.matched << " outcome " << p.outcome << " in_range "
+      << p.in_range;
+}
+
+TEST_F(Loader, ProbeFollowsTheRangeLookupOfItsAddress) {
+  install("good", manifest());
+  start();
+  overlay_loader_cps_probe_set(0x80100008u);
+  EXPECT_EQ(probe(), (Probe{0x00100008u, 0, 0, -2, -1, -1, -1, 0}));
+  ASSERT_EQ(dispatch(0x80100008u), 1);
+  /* Two lookups: none before the module was loaded, then candidate 0 (the
+     function at 0x00100000, one range), run natively. */
+  EXPECT_EQ(probe(), (Probe{0x00100008u, 2, 0x00100000u, 0, 1, 1, 2, 1}));
+  overlay_loader_set_native_exec(0);
+  EXPECT_EQ(dispatch(0x80100008u), 0);
+  EXPECT_EQ(probe(), (Probe{0x00100008u, 3, 0x00100000u, 0, 1, 1, 4, 1}));
+  overlay_loader_set_native_exec(1);
+  /* No candidate covers this address. */
+  overlay_loader_cps_probe_set(0x80100200u);
+  EXPECT_EQ(dispatch(0x80100200u), 0);
+  EXPECT_EQ(probe(), (Probe{0x00100200u, 1, 0, -1, -1, -1, 0, 0}));
+}
+
+TEST_F(Loader, CandidatesAndLazyRowsAtAnEntry) {
+  install("good", manifest());
+  start();
+  char buf[4096];
+  const std::string crc = hex(crc_of(kCode + 4, 4));
+  /* Before the module is loaded: its lazy rows only. */
+  EXPECT_EQ(std::string(buf, overlay_loader_dump_candidates_at(0x80100010u, buf, sizeof buf)), "[]");
+  std::string lazy(buf, overlay_loader_dump_lazy_at(0x80100010u, buf, sizeof buf));
+  EXPECT_EQ(lazy, "{\"recovered_region\":\"0x00100000\",\"entries\":[{\"li\":1,\"ci\":0,\"region\":\"0x00100000\","
+                  "\"entry\":\"0x80100010\",\"file\":\"00100000_00000001.so\",\"funcs\":2,\"indexed\":2,\"loaded\":0,"
+                  "\"crc\":\"0x" + crc + "\",\"live\":\"0x" + crc + "\",\"match\":1,\"contains\":1}]}");
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  std::string at(buf, overlay_loader_dump_candidates_at(0x80100010u, buf, sizeof buf));
+  EXPECT_EQ(at.rfind("[{\"index\":1,\"addr\":\"0x00100010\",\"seg\":\"0x80000000\",\"state\":0,\"nranges\":1,\"crc\":\"0x" +
+                         crc + "\",\"live\":\"0x" + crc + "\",\"match\":1,",
+                     0),
+            0u)
+      << at;
+  EXPECT_NE(at.find(",\"dll\":0,\"diff_passes\":0,\"device_touch\":0}]"), std::string::npos) << at;
+  EXPECT_EQ(std::string(buf, overlay_loader_dump_candidates_at(0x80100004u, buf, sizeof buf)), "[]");
+  lazy.assign(buf, overlay_loader_dump_lazy_at(0x80100010u, buf, sizeof buf));
+  EXPECT_NE(lazy.find("\"loaded\":1,\"crc\":\"0x" + crc + "\",\"live\":\"0x" + crc + "\",\"match\":1,\"contains\":1}]}"),
+            std::string::npos)
+      << lazy;
+}
+
+/* Guest calls go to the dirty-RAM dispatcher until they return. */
+void call_through_dispatcher(CPUState *ctx, u32 target, u32 return_pc) {
+  for (u32 t = target; t && t != return_pc; t = ctx->pc) {
+    ctx->pc = 0;
+    if (!dirty_ram_dispatch(ctx, t, return_pc)) break;
+  }
+}
+
+/* The module's first function also sets a3: the comparison records it. */
+TEST_F(Loader, ShadowDetailShowsTheRegistersThatDiffered) {
+  static const PsxBiosImage image = {0x500, 0x1000, 0, 0, 0, 0x80000, 0xFA4EFA4E, 0, "", "SHADOW", 1};
+  static const PsxBiosBackend backend = {&image, nullptr, call_through_dispatcher, nullptr, 0, nullptr, 0};
+  ASSERT_EQ(psx_bios_activate(&backend), 1);
+  /* Guest stores make the code dirty RAM, which the dispatcher interprets. */
+  for (int i = 0; i < 4; i++) psx_write_word(0x80100000u + 4u * i, kCode[i]);
+  install("diverge", manifest());
+  start();
+  char buf[2048];
+  EXPECT_EQ(std::string(buf, overlay_loader_dump_shadow_detail(buf, sizeof buf)),
+            "{\"captured\":0,\"addr\":\"0x00000000\",\"regs\":[],\"hi\":{\"native\":\"0x00000000\",\"interp\":"
+            "\"0x00000000\"},\"lo\":{\"native\":\"0x00000000\",\"interp\":\"0x00000000\"}}");
+  overlay_loader_set_diff_mode(1);
+  cpu.gpr[7] = 0;
+  cpu.hi = 5;
+  cpu.lo = 6;
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  overlay_loader_set_diff_mode(0);
+  u64 compared = 0, diverged = 0;
+  overlay_loader_get_shadow_summary(&compared, &diverged, nullptr);
+  char dump[4096];
+  overlay_loader_dump_shadow(dump, sizeof dump);
+  ASSERT_EQ(diverged, 1u) << compared << dump;
+  EXPECT_EQ(std::string(buf, overlay_loader_dump_shadow_detail(buf, sizeof buf)),
+            "{\"captured\":1,\"addr\":\"0x00100000\",\"regs\":[{\"r\":7,\"name\":\"a3\",\"native\":\"0x00000077\","
+            "\"interp\":\"0x00000000\"}],\"hi\":{\"native\":\"0x00000005\",\"interp\":\"0x00000005\"},\"lo\":{"
+            "\"native\":\"0x00000006\",\"interp\":\"0x00000006\"}}");
+  /* It never runs natively again. */
+  EXPECT_EQ(dispatch(0x80100000u), 0);
 }
 
 }  // namespace

@@ -782,6 +782,13 @@ TEST_F(DebugMachine, OverlayTierAndEventRingCommandsAnswerForTheDemo) {
       {"overlay_irq_ratelimit", "\"n\":3", "{\"id\":5,\"ok\":true,\"irq_suppress\":1,\"ratelimit\":3}"},
       // No native code ran in the demo: nothing was held back.
       {"overlay_irq_suppress_off", "", "{\"id\":5,\"ok\":true,\"irq_suppress\":0,\"was_suppressed\":0}"},
+      // Nothing compared yet, and a probe armed but not reached.
+      {"overlay_shadow_detail", "",
+       "{\"id\":5,\"ok\":true,\"detail\":{\"captured\":0,\"addr\":\"0x00000000\",\"regs\":[],\"hi\":{\"native\":"
+       "\"0x00000000\",\"interp\":\"0x00000000\"},\"lo\":{\"native\":\"0x00000000\",\"interp\":\"0x00000000\"}}}"},
+      {"overlay_cps_probe", "\"addr\":\"0x80100000\"",
+       "{\"id\":5,\"ok\":true,\"probe_pc\":\"0x00100000\",\"count\":0,\"chosen_addr\":\"0x00000000\",\"ci\":-2,"
+       "\"chosen_nranges\":-1,\"cands_in_range\":0,\"crc_matched\":-1,\"outcome\":-1}"},
   };
   for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n\n") << r.cmd << " " << r.keys;
   EXPECT_NE(ask("overlay_native_ring").find("\"ring\":{\"native_exec\":1,"), std::string::npos);
