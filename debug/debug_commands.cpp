@@ -79,7 +79,7 @@ const DebugCommand s_commands[] = {
     {"overlay_diff_off", cmd_overlay_diff_off},
     {"overlay_shadow_dump", cmd_overlay_shadow_dump},
     {"overlay_shadow_detail", cmd_overlay_shadow_detail},
-    {"overlay_fp_dump", nullptr},
+    {"overlay_fp_dump", cmd_overlay_fp_dump},
     {"dirty_insn_gate", cmd_dirty_insn_gate},
     {"insn_freeze", nullptr},
     {"insn_freeze_status", nullptr},

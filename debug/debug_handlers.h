@@ -160,6 +160,7 @@ void cmd_overlay_irq_suppress_on(int id, const char *line);
 void cmd_overlay_irq_suppress_off(int id, const char *line);
 void cmd_overlay_irq_ratelimit(int id, const char *line);
 void cmd_overlay_shadow_detail(int id, const char *line);
+void cmd_overlay_fp_dump(int id, const char *line);
 void cmd_overlay_cps_probe(int id, const char *line);
 void cmd_overlay_native_ring(int id, const char *line);
 void cmd_overlay_rescan(int id, const char *line);

@@ -18,6 +18,7 @@
 #include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_capture.h"
 #include "overlays/overlay_diag.h"
+#include "overlays/overlay_fingerprint.h"
 #include "overlays/overlay_loader.h"
 #include "overlays/overlay_loader_state.h"
 #include "overlays/overlay_shadow.h"
@@ -226,6 +227,18 @@ void cmd_overlay_candidates(int id, const char *line) {
               : lazy ? overlay_loader_dump_lazy_at(pc, text.data(), cap)
                      : overlay_loader_dump_candidates_at(pc, text.data(), cap));
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"candidates\":%s}\n", id, text.c_str());
+}
+
+void cmd_overlay_fp_dump(int id, const char *line) {
+  char path[512];
+  debug_json_get_str(line, "path", path, sizeof path);
+  std::string full;
+  const char *reason = nullptr;
+  if (!debug_files_resolve(path, "overlay_fp.json", &full, &reason)) return debug_reply_error(id, reason);
+  const int entries = overlay_loader_write_fp_file(full.c_str());
+  char escaped[2048];
+  debug_json_escape(escaped, sizeof escaped, full.c_str());
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"file\":\"%s\",\"entries\":%d}\n", id, escaped, entries);
 }
 
 void cmd_overlay_shadow_detail(int id, const char *) {

@@ -17,6 +17,7 @@
 #include "overlays/card_read_summary.h"
 #include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_capture.h"
+#include "overlays/overlay_fingerprint.h"
 #include "overlays/overlay_loader_state.h"
 #include "overlays/overlay_shadow.h"
 
@@ -26,13 +27,13 @@ OverlayLoaderState &S = g_overlay_loader;
 
 /* Interrupt-check gating of native code (the PSX_OVERLAY_IRQ_* switches). */
 struct IrqGate {
-  int suppress, cdrom_only, cdrom_defer, post_pump;
-  u32 rate, calls;
-  u64 suppressed;
-  u64 budget;
-  s64 last_allowed;
-  u64 skip_unit, skip_suppressed, skip_none, skip_sr, skip_undeliverable, entered;
-} s_irq = {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0};
+  int suppress = 0, cdrom_only = 0, cdrom_defer = 0, post_pump = 0;
+  u32 rate = 0, calls = 0;
+  u64 suppressed = 0;
+  u64 budget = 0;
+  s64 last_allowed = -1;
+  u64 skip_unit = 0, skip_suppressed = 0, skip_none = 0, skip_sr = 0, skip_undeliverable = 0, entered = 0;
+} s_irq;
 
 bool switch_set(const char *name) {
   const char *v = std::getenv(name);
@@ -382,6 +383,21 @@ int hook_dispatch(CPUState *cpu, u32 a) {
   return r;
 }
 
+int hook_fp_snap(const CPUState *cpu, u32 target, PsxOverlayRegs *out) {
+  if (!overlay_loader_is_candidate(target)) return 0;
+  overlay_regs_snap(out, cpu);
+  return 1;
+}
+
+bool has_exact_entry(u32 seg, u32 p) {
+  u32 slot = overlay_entry_slot(p);
+  while (S.hash[slot].entry != 0 && S.hash[slot].entry != p) slot = (slot + 1) & (OVL_HASH_SLOTS - 1);
+  if (S.hash[slot].entry != p) return false;
+  for (s32 i = S.hash[slot].first; i >= 0; i = S.cand[i].next)
+    if (S.cand[i].segment == seg) return true;
+  return false;
+}
+
 u32 hook_resident_crc(u32, u32 *flag_out) {
   if (flag_out) *flag_out = 0;
   return S.last_crc;
@@ -437,6 +453,7 @@ void overlay_dispatch_caches_clear(void) {
 
 void overlay_switches_init(void) {
   overlay_shadow_init();
+  s_irq = IrqGate{};
   const char *blk = std::getenv("PSX_NATIVE_BLOCK");
   if (blk && *blk) {
     const char *p = blk;
@@ -489,9 +506,15 @@ void overlay_switches_init(void) {
     s_irq.post_pump = 1;
     overlay_msg("PSX_OVERLAY_IRQ_POST_PUMP set: native overlay dispatch-return IRQ pump enabled");
   }
-  static const PsxOverlayHooks kHooks = [] {
+  /* The table is copied; the fingerprint hooks only while the log is on. */
+  const PsxOverlayHooks hooks = [] {
     PsxOverlayHooks h{};
     h.dispatch = hook_dispatch;
+    h.call_native = overlay_loader_call_native;
+    if (overlay_fp_enabled()) {
+      h.fp_snap = hook_fp_snap;
+      h.fp_log = overlay_fp_log;
+    }
     h.resident_crc_at = hook_resident_crc;
     h.note_code_write = overlay_loader_note_code_write;
     h.active_write_check = overlay_loader_active_write_check;
@@ -509,11 +532,38 @@ void overlay_switches_init(void) {
     h.toolchain_available = autocompile_toolchain_available;
     return h;
   }();
-  psx_overlay_set_hooks(&kHooks);
+  psx_overlay_set_hooks(&hooks);
 }
 
 int overlay_loader_dispatch(CPUState *cpu, u32 address) {
   return hook_dispatch(cpu, address);
+}
+
+int overlay_unit_defer_enabled(void) {
+  static int on = -1;
+  if (on < 0) {
+    const char *v = std::getenv("PSX_OVERLAY_UNIT_DEFER");
+    on = !(v && (v[0] == '0' || v[0] == 'n' || v[0] == 'N'));
+  }
+  return on;
+}
+
+int overlay_loader_call_native(CPUState *cpu, u32 target) {
+  const u32 seg = seg_of(target), p = target & 0x1FFFFFFFu;
+  if (!S.active || !S.native_exec || !seg_ok(seg)) return 0;
+  /* The entry bitmap first: most calls are to no native entry at all. */
+  if (!overlay_loader_is_candidate(target) || (!has_exact_entry(seg, p) && !overlay_lazy_has_entry(target))) return 0;
+  const bool fp = overlay_fp_enabled();
+  PsxOverlayRegs in;
+  if (fp) overlay_regs_snap(&in, cpu);
+  /* The callee's interrupt checks are left to the interpreter. */
+  const bool defer = overlay_unit_defer_enabled();
+  const s32 depth = g_call_unit_depth;
+  if (defer) g_call_unit_depth++;
+  const int r = hook_dispatch(cpu, target);
+  g_call_unit_depth = depth;
+  if (r && fp) overlay_fp_log(target, &in, cpu, 1);
+  return r;
 }
 
 void overlay_loader_note_code_write(void) {

@@ -36,6 +36,11 @@ void overlay_loader_discard_prepared(void *handle);
 
 /* Dispatch (1 when a native function ran; pc then holds the next address). */
 int overlay_loader_dispatch(CPUState *cpu, u32 address);
+/* The interpreter's calls to a target without generated code: 1 when a
+   native function ran it. With PSX_OVERLAY_UNIT_DEFER on (the default) the
+   callee's interrupt checks wait for the interpreter. */
+int overlay_loader_call_native(CPUState *cpu, u32 target);
+int overlay_unit_defer_enabled(void);
 int overlay_loader_is_candidate(u32 address);
 void overlay_loader_note_code_write(void);
 void overlay_loader_active_write_check(u32 address, u32 size);

@@ -27,8 +27,10 @@ EXPORT void overlay_flush_cycles(void) { s_flushes++; }
 EXPORT unsigned fixture_flushes(void) { return s_flushes; }
 
 /* Runs from the start (pc 0) or resumes at 0x80100008; any other resume
-   address is reported as a bad entry. */
+   address is reported as a bad entry. Checks interrupts first, as compiled
+   code does. */
 EXPORT void func_80100000(CPUState *ctx) {
+  ((void (*)(CPUState *))s_callbacks[1])(ctx);
   if (ctx->pc == 0x80100008u) {
     ctx->gpr[2] = 0x5678u;
   } else if (ctx->pc != 0) {

@@ -20,6 +20,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_overlay_hooks.h"
 #include "overlays/overlay_diag.h"
+#include "overlays/overlay_fingerprint.h"
 #include "overlays/overlay_loader.h"
 #include "overlays/overlay_runtime_callbacks.h"
 #include "overlays/overlay_shadow.h"
@@ -553,6 +554,130 @@ TEST_F(Loader, ShadowDetailShowsTheRegistersThatDiffered) {
             "\"native\":\"0x00000006\",\"interp\":\"0x00000006\"}}");
   /* It never runs natively again. */
   EXPECT_EQ(dispatch(0x80100000u), 0);
+}
+
+/* The interpreter's call path: only registered (or lazily loadable) entries
+   of the target's segment, the callee's interrupt checks left for later. */
+TEST_F(Loader, InterpreterCallsRunNativeEntriesWithChecksDeferred) {
+  install("good", manifest());
+  start();
+  u64 unit = 0, none = 0;
+  const struct {
+    u32 target;
+    int native_exec, ran;
+    u64 unit, none;
+  } rows[] = {
+      {0x80100004u, 1, 0, 0, 0}, /* not an entry */
+      {0xA0100000u, 1, 0, 0, 0}, /* no KSEG1 candidates */
+      {0x80100000u, 0, 0, 0, 0}, /* native execution off */
+      {0x80100000u, 1, 1, 1, 0}, /* the check inside is skipped */
+  };
+  for (const auto &r : rows) {
+    overlay_loader_set_native_exec(r.native_exec);
+    cpu.gpr[2] = 0;
+    cpu.pc = 0;
+    EXPECT_EQ(overlay_loader_call_native(&cpu, r.target), r.ran) << std::hex << r.target;
+    EXPECT_EQ(cpu.gpr[2], r.ran ? 0x1234u : 0u);
+    if (r.ran) {
+      EXPECT_EQ(cpu.pc, 0x80010100u);
+    }
+    overlay_loader_get_ci_skip_diag(&unit, nullptr, &none, nullptr, nullptr, nullptr);
+    EXPECT_EQ(unit, r.unit) << std::hex << r.target;
+    EXPECT_EQ(none, r.none) << std::hex << r.target;
+  }
+  EXPECT_EQ(g_call_unit_depth, 0);
+  EXPECT_EQ(overlay_unit_defer_enabled(), 1);
+  /* A dispatch of its own checks (nothing is pending). */
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  overlay_loader_get_ci_skip_diag(&unit, nullptr, &none, nullptr, nullptr, nullptr);
+  EXPECT_EQ(unit, 1u);
+  EXPECT_EQ(none, 1u);
+}
+
+std::string hex_regs(const u32 *r) {
+  std::string out;
+  for (int k = 0; k < 34; k++) out += std::string(k ? "," : "") + "\"0x" + hex(r[k]) + "\"";
+  return out;
+}
+
+/* CRC-32 of r1..r31, hi, lo as little-endian words. */
+u32 regs_crc(const u32 *r) {
+  u8 bytes[132];
+  for (int k = 0; k < 33; k++)
+    for (int b = 0; b < 4; b++) bytes[4 * k + b] = u8(r[k + 1] >> (8 * b));
+  return crc32_compute(bytes, sizeof bytes);
+}
+
+std::string read_text(const fs::path &p) {
+  std::ifstream f(p);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST_F(Loader, FingerprintLogRecordsNativeCallsWithTheirRegisters) {
+  install("good", manifest());
+  setenv("PSX_OVERLAY_FP_LOG", "1", 1);
+  start();
+  unsetenv("PSX_OVERLAY_FP_LOG");
+  for (int k = 0; k < 32; k++) cpu.gpr[k] = 0;
+  cpu.gpr[31] = 0x80010100u;
+  cpu.hi = 0x11u;
+  cpu.lo = 0x22u;
+  u32 in[34] = {}, out[34] = {};
+  in[31] = out[31] = 0x80010100u;
+  in[32] = out[32] = 0x11u;
+  in[33] = out[33] = 0x22u;
+  out[2] = 0x1234u;
+  ASSERT_EQ(overlay_loader_call_native(&cpu, 0x80100000u), 1);
+  const fs::path file = root / "fp.json";
+  ASSERT_EQ(overlay_loader_write_fp_file(file.c_str()), 1);
+  const std::string text = read_text(file);
+  const std::string head = "[{\"seq\":0,\"cycle\":";
+  ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+  const size_t tail = text.find(",\"addr\"");
+  ASSERT_NE(tail, std::string::npos);
+  EXPECT_EQ(text.substr(tail), ",\"addr\":\"0x00100000\",\"in\":\"0x" + hex(regs_crc(in)) + "\",\"out\":\"0x" +
+                                   hex(regs_crc(out)) + "\",\"native\":1,\"in_regs\":[" + hex_regs(in) +
+                                   "],\"out_regs\":[" + hex_regs(out) + "]}]\n");
+  EXPECT_EQ(overlay_regs_crc(&cpu), regs_crc(out));
+  /* A file that cannot be written: nothing written, -1. */
+  EXPECT_EQ(overlay_loader_write_fp_file((root / "missing" / "fp.json").c_str()), -1);
+}
+
+TEST_F(Loader, FingerprintFileKeepsTheLast65536Records) {
+  PsxOverlayRegs in{};
+  for (int k = 0; k < 70000; k++) overlay_fp_log(0x80100000u, &in, &cpu, 0);
+  const fs::path file = root / "fp.json";
+  ASSERT_EQ(overlay_loader_write_fp_file(file.c_str()), 65536);
+  const std::string text = read_text(file);
+  EXPECT_EQ(text.rfind("[{\"seq\":4464,", 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.find("{\"seq\":69999,"), std::string::npos);
+  size_t n = 0;
+  for (size_t at = text.find("{\"seq\":"); at != std::string::npos; at = text.find("{\"seq\":", at + 1)) n++;
+  EXPECT_EQ(n, 65536u);
+}
+
+/* Interpreted code calling a native entry: jal 0x80100000 / nop /
+   addiu a0,v0,1. The module's function also sets a3, which the guest code
+   does not: the call ran natively, its interrupt check deferred. */
+TEST_F(Loader, InterpretedCallsGoToNativeEntries) {
+  static const PsxBiosImage image = {0x500, 0x1000, 0, 0, 0, 0x80000, 0xFA4EFA4E, 0, "", "CALLS", 1};
+  static const PsxBiosBackend backend = {&image, nullptr, call_through_dispatcher, nullptr, 0, nullptr, 0};
+  ASSERT_EQ(psx_bios_activate(&backend), 1);
+  install("diverge", manifest());
+  start();
+  const u32 caller[3] = {0x0C040000u, 0, 0x24440001u};
+  for (int i = 0; i < 4; i++) psx_write_word(0x80100000u + 4u * i, kCode[i]);
+  for (int i = 0; i < 3; i++) psx_write_word(0x80100100u + 4u * i, caller[i]);
+  cpu.gpr[2] = cpu.gpr[4] = cpu.gpr[7] = 0;
+  cpu.pc = 0;
+  ASSERT_EQ(dirty_ram_dispatch(&cpu, 0x80100100u, 0x8010010Cu), 1);
+  EXPECT_EQ(cpu.pc, 0x8010010Cu);
+  EXPECT_EQ(cpu.gpr[4], 0x1235u);
+  EXPECT_EQ(cpu.gpr[7], 0x77u);
+  EXPECT_EQ(cpu.gpr[31], 0x80100108u);
+  u64 unit = 0;
+  overlay_loader_get_ci_skip_diag(&unit, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(unit, 1u);
 }
 
 }  // namespace

@@ -792,6 +792,12 @@ TEST_F(DebugMachine, OverlayTierAndEventRingCommandsAnswerForTheDemo) {
   };
   for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n\n") << r.cmd << " " << r.keys;
   EXPECT_NE(ask("overlay_native_ring").find("\"ring\":{\"native_exec\":1,"), std::string::npos);
+  // The fingerprint log is off: an empty file.
+  const std::string fp = ask("overlay_fp_dump");
+  const fs::path fp_file = t / "xdg" / "morvathen" / "debug" / "overlay_fp.json";
+  EXPECT_EQ(field(fp, "file"), fs::weakly_canonical(fp_file).string()) << fp;
+  EXPECT_EQ(field(fp, "entries"), "0") << fp;
+  EXPECT_EQ(read_file(fp_file), "[]\n");
   EXPECT_NE(ask("overlay_shadow_dump").find("\"shadow\":{\"diff_mode\":1,"), std::string::npos);
   ask("overlay_diff_off");
   EXPECT_EQ(ask("overlay_native_off"), "{\"id\":5,\"ok\":true,\"native_exec\":0}\n\n");
