@@ -406,6 +406,8 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_env("PSX_OVERLAY_IRQ_BUDGET", SETTING_INT, "guest cycles", "the built-in budget", nullptr, "overlays/overlay_dispatch.cpp"),
     setting_env("PSX_OVERLAY_IRQ_RATELIMIT", SETTING_INT, "interrupts", "none", nullptr, "overlays/overlay_dispatch.cpp"),
     setting_env("PSX_NATIVE_BLOCK", SETTING_TEXT, "guest addresses", "none", nullptr, "overlays/overlay_dispatch.cpp"),
+    setting_env("PSX_OVERLAY_UNIT_DEFER", SETTING_BOOL, "not 0|n|N", "on", nullptr, "overlays/overlay_dispatch.cpp"),
+    setting_env("PSX_OVERLAY_FP_LOG", SETTING_BOOL, "set, not 0", "off", nullptr, "overlays/overlay_fingerprint.cpp"),
     setting_env("CMAKE", SETTING_PATH, "a cmake program", "the toolchain's", nullptr, "overlays/codegen_toolchain_active.cpp"),
     setting_env("DUNMERE_TOOLCHAIN_MIN_VERSION", SETTING_TEXT, "a version, or 0|off|none", "1.0.14", nullptr, "overlays/codegen_toolchain.cpp"),
     setting_env("DUNMERE_TOOLCHAIN_RELEASE_REPO", SETTING_TEXT, "", "dunmere/cmake-clang-v1", nullptr, "overlays/codegen_toolchain_install.cpp"),

@@ -168,12 +168,19 @@ __attribute__((noinline)) int dispatch_other(CPUState *ctx, u32 target, u32 stop
   const bool in_text = psx_game_address_in_text(target) != 0;
   if (in_text)
     psx_segment_miss_note(target, psx_game_is_function_entry, ctx->gpr[31], ctx->gpr[29], (u32)psx_machine_frame_count());
-  if (psx_overlay_dispatch(ctx, target)) return 1;
+  PsxOverlayRegs fp_in;
+  const int fp = psx_overlay_fp_snap(ctx, target, &fp_in);
+  if (psx_overlay_dispatch(ctx, target)) {
+    if (fp) psx_overlay_fp_log(target, &fp_in, ctx, 1);
+    return 1;
+  }
   if (!dirty_ram_is_dirty(target) && !in_text && !adopt_clean(e)) return 0;
   if (target <= 0xFFFFu || f >= g_overlay_region_floor || dirty_ram_is_dirty(target)) g_dirty_window_dispatches++;
   g_unsupported_seen = 0;
   if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, target)) return 1;
-  return interpret(ctx, target, stop_pc, e, in_text);
+  const int r = interpret(ctx, target, stop_pc, e, in_text);
+  if (fp && r) psx_overlay_fp_log(target, &fp_in, ctx, 0);
+  return r;
 }
 
 int dispatch_body(CPUState *ctx, u32 target, u32 stop_pc) {

@@ -11,6 +11,7 @@
 #include "core/psx_game_dispatch.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_kernel_bless.h"
+#include "core/psx_overlay_hooks.h"
 #include "core/psx_pgxp_hooks.h"
 #include "core/psx_pipeline.h"
 #include "core/psx_poll_skip.h"
@@ -767,9 +768,22 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       u32 next = 0;
       /* The slot on the same page is a RAM fetch like pc. */
       const u32 slot_p = straight && ((pc + 4) & 0xFFFu) ? p + 4 : kNoPhys;
+      const bool call = op->link != 0;
       if (!exec_transfer(ctx, pc, slot_p, *op, &pend, hold, &count, &next)) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
+      }
+      /* A call the native overlay code can take returns to the next pc. */
+      if (call && next != pc + 8) {
+        /* Native code sees a load still in its delay slot as done. */
+        const u32 before = ctx->gpr[pend.reg];
+        if (pend.reg) ctx->gpr[pend.reg] = pend.value;
+        if (psx_overlay_call_native(ctx, next)) {
+          pend.reg = 0;
+          next = ctx->pc;
+        } else if (pend.reg) {
+          ctx->gpr[pend.reg] = before;
+        }
       }
       if (PSX_UNLIKELY(interp_entry_guard_moved())) interp_entry_map_refresh();
       if (pc - next - 1u < kPollLoopBytes) psx_poll_skip_note(ctx, pc, next);

@@ -21,6 +21,15 @@ int psx_overlay_dispatch_hooked(void) {
 int psx_overlay_dispatch(CPUState *ctx, u32 target) {
   return psx_hook_or_zero(s_hooks.dispatch, ctx, target);
 }
+int psx_overlay_call_native(CPUState *ctx, u32 target) {
+  return psx_hook_or_zero(s_hooks.call_native, ctx, target);
+}
+int psx_overlay_fp_snap(const CPUState *ctx, u32 target, PsxOverlayRegs *out) {
+  return psx_hook_or_zero(s_hooks.fp_snap, ctx, target, out);
+}
+void psx_overlay_fp_log(u32 target, const PsxOverlayRegs *in, const CPUState *ctx, int native) {
+  psx_hook_or_zero(s_hooks.fp_log, target, in, ctx, native);
+}
 u32 psx_overlay_resident_crc_at(u32 address, u32 *flag_out) {
   if (flag_out) *flag_out = 0;
   return psx_hook_or_zero(s_hooks.resident_crc_at, address, flag_out);

@@ -26,9 +26,20 @@ typedef struct PsxOverlayLoaderStatus {
   u64 loads, invalidations, revalidations, stale_blocked, disp_native, disp_interp;
 } PsxOverlayLoaderStatus;
 
+/* Registers for the fingerprint log: r0 to r31, hi, lo. */
+typedef struct PsxOverlayRegs {
+  u32 r[34];
+} PsxOverlayRegs;
+
 typedef struct PsxOverlayHooks {
   /* Dispatch: 1 when native overlay code ran the target. */
   int (*dispatch)(CPUState *ctx, u32 target);
+  /* The interpreter's calls: 1 when native overlay code ran the callee. */
+  int (*call_native)(CPUState *ctx, u32 target);
+  /* Fingerprint log (only while it is on): 1 when the target is a native
+     entry whose registers were taken; the record after the run. */
+  int (*fp_snap)(const CPUState *ctx, u32 target, PsxOverlayRegs *out);
+  void (*fp_log)(u32 target, const PsxOverlayRegs *in, const CPUState *ctx, int native);
   /* CRC of the overlay resident at an address; flag_out 1 when one is. */
   u32 (*resident_crc_at)(u32 address, u32 *flag_out);
   /* Stores to watched code pages, and RAM restored under the loaded code. */
@@ -64,6 +75,9 @@ extern s32 g_call_unit_depth;
 
 /* Absent: 0 (flag_out 0), null. */
 int psx_overlay_dispatch(CPUState *ctx, u32 target);
+int psx_overlay_call_native(CPUState *ctx, u32 target);
+int psx_overlay_fp_snap(const CPUState *ctx, u32 target, PsxOverlayRegs *out);
+void psx_overlay_fp_log(u32 target, const PsxOverlayRegs *in, const CPUState *ctx, int native);
 /* 1 when native overlay code may take a dispatch (absent: 0). */
 int psx_overlay_dispatch_hooked(void);
 u32 psx_overlay_resident_crc_at(u32 address, u32 *flag_out);

@@ -18,6 +18,7 @@
 #include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_capture.h"
 #include "overlays/overlay_diag.h"
+#include "overlays/overlay_fingerprint.h"
 #include "overlays/overlay_loader.h"
 #include "overlays/overlay_loader_state.h"
 #include "overlays/overlay_shadow.h"
@@ -157,18 +158,24 @@ void cmd_overlay_loader_status(int id, const char *) {
   psx_overlay_loader_status(&st);
   OverlayLoaderCounters c{};
   overlay_loader_counters(&c);
-  const OverlayLoaderState &L = g_overlay_loader;
-  char dir[768], game[128], msg[512];
-  debug_json_escape(dir, sizeof dir, L.root);
-  debug_json_escape(game, sizeof game, L.game_id);
+  int active = 0, file_found = 0;
+  s32 regions_checked = 0;
+  u32 last_crc = 0, last_pc = 0, last_addr = 0, last_size = 0, invalidations = 0, revalidations = 0;
+  u64 native = 0, interp = 0, stale = 0;
+  char root[512], game_id[64], dir[768], game[128], msg[512];
+  overlay_loader_get_status(&active, nullptr, &regions_checked, root, sizeof root, game_id, sizeof game_id, nullptr, 0,
+                            nullptr, &last_crc, &file_found);
+  overlay_loader_get_counters(nullptr, &invalidations, nullptr, &native, &interp, &stale, &last_pc, &last_addr,
+                              &last_size, nullptr, &revalidations);
+  debug_json_escape(dir, sizeof dir, root);
+  debug_json_escape(game, sizeof game, game_id);
   debug_json_escape(msg, sizeof msg, overlay_loader_last_msg());
   std::string r;
   debug_text_appendf(
       r,
-      "{\"id\":%d,\"ok\":true,\"active\":%d,\"registered\":%d,\"regions_checked\":%u,\"last_crc\":\"0x%08X\","
+      "{\"id\":%d,\"ok\":true,\"active\":%d,\"registered\":%d,\"regions_checked\":%d,\"last_crc\":\"0x%08X\","
       "\"file_found\":%d,\"cache_dir\":\"%s\",\"game_id\":\"%s\",\"last_msg\":\"%s\"",
-      id, st.active, overlay_loader_registered_count(), st.regions_checked, st.last_crc, st.last_file_found, dir, game,
-      msg);
+      id, active, overlay_loader_registered_count(), regions_checked, last_crc, file_found, dir, game, msg);
   debug_text_appendf(
       r,
       ",\"regions\":%d,\"loads\":%llu,\"invalidations\":%u,\"revalidations\":%u,\"dispatch_native\":%llu,"
@@ -176,25 +183,79 @@ void cmd_overlay_loader_status(int id, const char *) {
       "\"last_write_addr\":\"0x%08X\",\"last_write_size\":%u,\"gen_fastpath\":%llu,\"range_links\":%d,"
       "\"range_index_overflow\":%d,\"lazy_manifests\":%d,\"lazy_manifest_overflow\":%d,\"candidate_overflow\":%llu,"
       "\"pair_aliases\":%llu,\"segment_alias_interp\":%llu,\"segment_native\":%llu}\n",
-      c.cache_entries, (unsigned long long)st.loads, c.invalidations, c.revalidations,
-      (unsigned long long)c.native_dispatches, (unsigned long long)c.interp_dispatches,
-      (unsigned long long)c.stale_blocks, c.last_write_pc, c.last_write_address, c.last_write_size,
-      (unsigned long long)c.fast_paths, L.range_link_count, L.range_overflow, overlay_loader_lazy_manifest_count(),
-      overlay_loader_lazy_manifest_overflow(), (unsigned long long)c.dropped_candidates,
-      (unsigned long long)c.pair_aliases, (unsigned long long)c.segment_interp, (unsigned long long)c.segment_native);
+      c.cache_entries, (unsigned long long)st.loads, invalidations, revalidations, (unsigned long long)native,
+      (unsigned long long)interp, (unsigned long long)stale, last_pc, last_addr, last_size,
+      (unsigned long long)overlay_loader_gen_fastpath(), overlay_loader_range_link_count(),
+      overlay_loader_range_index_overflow(), overlay_loader_lazy_manifest_count(),
+      overlay_loader_lazy_manifest_overflow(), (unsigned long long)overlay_loader_candidate_overflow(),
+      (unsigned long long)overlay_loader_pair_aliases(), (unsigned long long)overlay_loader_segment_alias_interp(),
+      (unsigned long long)overlay_loader_segment_native());
   debug_server_send_line(r.c_str());
 }
 
-/* The loader's candidates; with "pc", the state of the candidate at that
-   entry (0 valid, 1 stale, 2 blacklisted; none: an empty list). */
+void cmd_overlay_irq_suppress_on(int id, const char *) {
+  overlay_loader_set_irq_suppress(1, 0);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"irq_suppress\":1}\n", id);
+}
+
+void cmd_overlay_irq_ratelimit(int id, const char *line) {
+  int n = debug_json_get_int(line, "n", 1);
+  if (n < 1) n = 1;
+  overlay_loader_set_irq_suppress(1, (u32)n);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"irq_suppress\":1,\"ratelimit\":%d}\n", id, n);
+}
+
+void cmd_overlay_irq_suppress_off(int id, const char *) {
+  u64 suppressed = 0;
+  overlay_loader_get_irq_suppress(nullptr, nullptr, &suppressed);
+  overlay_loader_set_irq_suppress(0, 0);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"irq_suppress\":0,\"was_suppressed\":%llu}\n", id,
+                        (unsigned long long)suppressed);
+}
+
+/* The loader's candidates; with "pc", those whose entry it is, or with
+   "lazy" nonzero the lazy manifest rows at it. */
 void cmd_overlay_candidates(int id, const char *line) {
   u32 pc = 0;
-  if (!debug_json_get_hex(line, "pc", &pc))
-    return dump_reply(id, "candidates", (size_t)64 << 10, overlay_loader_dump_candidates);
-  const int state = overlay_loader_candidate_state(pc & 0x1FFFFFFFu);
-  if (state < 0) return (void)debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"candidates\":[]}\n", id);
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"candidates\":[{\"entry\":\"0x%08X\",\"state\":%d}]}\n", id,
-                        pc & 0x1FFFFFFFu, state);
+  const bool at = debug_json_get_hex(line, "pc", &pc) != 0;
+  const bool lazy = at && debug_json_get_int(line, "lazy", 0) != 0;
+  const size_t cap = (size_t)64 << 10;
+  std::string text;
+  if (!debug_text_reserve(text, cap)) return debug_reply_error(id, "oom");
+  text.resize(cap);
+  text.resize(!at    ? overlay_loader_dump_candidates(text.data(), cap)
+              : lazy ? overlay_loader_dump_lazy_at(pc, text.data(), cap)
+                     : overlay_loader_dump_candidates_at(pc, text.data(), cap));
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"candidates\":%s}\n", id, text.c_str());
+}
+
+void cmd_overlay_fp_dump(int id, const char *line) {
+  char path[512];
+  debug_json_get_str(line, "path", path, sizeof path);
+  std::string full;
+  const char *reason = nullptr;
+  if (!debug_files_resolve(path, "overlay_fp.json", &full, &reason)) return debug_reply_error(id, reason);
+  const int entries = overlay_loader_write_fp_file(full.c_str());
+  char escaped[2048];
+  debug_json_escape(escaped, sizeof escaped, full.c_str());
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"file\":\"%s\",\"entries\":%d}\n", id, escaped, entries);
+}
+
+void cmd_overlay_shadow_detail(int id, const char *) {
+  dump_reply(id, "detail", (size_t)8 << 10, overlay_loader_dump_shadow_detail);
+}
+
+void cmd_overlay_cps_probe(int id, const char *line) {
+  u32 addr = 0;
+  if (debug_json_get_hex(line, "addr", &addr)) overlay_loader_cps_probe_set(addr);
+  u32 pc = 0, found = 0;
+  u64 count = 0;
+  s32 ci = 0, nranges = 0, matched = 0, outcome = 0, in_range = 0;
+  overlay_loader_cps_probe_get(&pc, &count, &found, &ci, &nranges, &matched, &outcome, &in_range);
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"probe_pc\":\"0x%08X\",\"count\":%llu,\"chosen_addr\":\"0x%08X\",\"ci\":%d,"
+      "\"chosen_nranges\":%d,\"cands_in_range\":%d,\"crc_matched\":%d,\"outcome\":%d}\n",
+      id, pc, (unsigned long long)count, found, ci, nranges, in_range, matched, outcome);
 }
 
 void cmd_overlay_native_event_granularity(int id, const char *line) {

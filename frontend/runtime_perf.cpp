@@ -11,6 +11,7 @@
 #include "devices/audio_trace.h"
 #include "frontend/audio_output.h"
 #include "frontend/host_text.h"
+#include "overlays/overlay_loader.h"
 
 namespace {
 
@@ -210,6 +211,11 @@ RuntimePerfSnapshot runtime_perf_snapshot(uint64_t now, uint64_t frame) {
   s.overlay_interp = o.disp_interp;
   s.overlay_stale = o.stale_blocked;
   s.overlay_revalidations = uint32_t(o.revalidations);
+  u32 hot = 0;
+  u64 calls = 0;
+  overlay_loader_take_hot_native(&hot, &calls);
+  s.hot_native_owner = hot;
+  s.hot_native_activations = calls;
   return s;
 }
 

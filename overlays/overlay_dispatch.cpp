@@ -17,6 +17,7 @@
 #include "overlays/card_read_summary.h"
 #include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_capture.h"
+#include "overlays/overlay_fingerprint.h"
 #include "overlays/overlay_loader_state.h"
 #include "overlays/overlay_shadow.h"
 
@@ -26,13 +27,13 @@ OverlayLoaderState &S = g_overlay_loader;
 
 /* Interrupt-check gating of native code (the PSX_OVERLAY_IRQ_* switches). */
 struct IrqGate {
-  int suppress, cdrom_only, cdrom_defer, post_pump;
-  u32 rate, calls;
-  u64 suppressed;
-  u64 budget;
-  s64 last_allowed;
-  u64 skip_unit, skip_suppressed, skip_none, skip_sr, skip_undeliverable, entered;
-} s_irq = {0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0};
+  int suppress = 0, cdrom_only = 0, cdrom_defer = 0, post_pump = 0;
+  u32 rate = 0, calls = 0;
+  u64 suppressed = 0;
+  u64 budget = 0;
+  s64 last_allowed = -1;
+  u64 skip_unit = 0, skip_suppressed = 0, skip_none = 0, skip_sr = 0, skip_undeliverable = 0, entered = 0;
+} s_irq;
 
 bool switch_set(const char *name) {
   const char *v = std::getenv(name);
@@ -163,6 +164,45 @@ void ring_note(u32 address, u32 checksum, u64 *seq_out) {
   *seq_out = seq;
 }
 
+void hot_note(u32 entry) {
+  auto &h = S.hot[(((entry >> 2) * 0x9E3779B1u) & (OVL_HOT_SLOTS - 1))];
+  if (h.entry != entry) {
+    h.entry = entry;
+    h.count = 0;
+  }
+  h.count++;
+}
+
+/* The range lookup, watched by the probe when it is armed for p. */
+int probed_find_by_range(u32 seg, u32 p) {
+  const int r = find_by_range(seg, p);
+  if (S.probe.address != p || !p) return r;
+  auto &pr = S.probe;
+  pr.count++;
+  pr.candidate = r;
+  pr.in_range = 0;
+  for (int i = 0; i < S.cand_count; i++)
+    if (S.cand[i].state != 2 && in_ranges(S.cand[i], p)) pr.in_range++;
+  if (r < 0) {
+    pr.found = 0;
+    pr.nranges = pr.matched = -1;
+    pr.outcome = 0;
+  } else {
+    /* The lookup validated it. */
+    pr.found = S.cand[r].entry;
+    pr.nranges = S.cand[r].range_count;
+    pr.matched = 1;
+    pr.outcome = -1;
+  }
+  return r;
+}
+
+/* The run decision for a range candidate at p (3 diverged, 2 native,
+   5 diff-gated, 4 native off or blocked). */
+void probe_outcome(u32 p, int outcome) {
+  if (S.probe.address == p && p) S.probe.outcome = outcome;
+}
+
 void post_dispatch_irq_pump(CPUState *cpu) {
   if (!s_irq.post_pump || overlay_shadow_running()) return;
   if (s_irq.budget) {
@@ -187,6 +227,7 @@ int native_call(CPUState *cpu, int i, u32 a, bool range) {
   ring_note(range ? a : c.entry, c.checksum, &seq);
   const u32 prev_inprogress = S.inprogress;
   S.inprogress = c.entry;
+  if (S.perf_diag) hot_note(c.entry);
   const bool pushed = S.depth < OVL_STACK_CAP;
   if (pushed) S.stack[S.depth++] = i;
   S.n.native_dispatches++;
@@ -243,7 +284,9 @@ int run_exact(CPUState *cpu, int i, u32 a) {
 
 int run_range(CPUState *cpu, int i, u32 a) {
   OverlayCandidate &c = S.cand[i];
+  const u32 p = a & 0x1FFFFFFFu;
   if (c.diverged) {
+    probe_outcome(p, 3);
     S.n.interp_dispatches++;
     return 0;
   }
@@ -251,14 +294,17 @@ int run_range(CPUState *cpu, int i, u32 a) {
      re-entries run natively on its native side. */
   if (overlay_shadow_candidate() == i) return native_call(cpu, i, a, true);
   if (overlay_shadow_wants(i, a) != 0) {
+    probe_outcome(p, 5);
     S.n.interp_dispatches++;
     return 0;
   }
-  if (!S.native_exec || blocked(c.entry) || blocked(a & 0x1FFFFFFFu)) {
+  if (!S.native_exec || blocked(c.entry) || blocked(p)) {
+    probe_outcome(p, 4);
     if (!c.diverged) S.n.would_run++;
     S.n.interp_dispatches++;
     return 0;
   }
+  probe_outcome(p, 2);
   return native_call(cpu, i, a, true);
 }
 
@@ -304,14 +350,14 @@ int dispatch(CPUState *cpu, u32 a) {
     if (!had_exact) {
       if (text) {
         if (g_psx_cps_mode) {
-          const int r = find_by_range(seg, p);
+          const int r = probed_find_by_range(seg, p);
           if (r >= 0) return run_range(cpu, r, a);
         }
         S.n.interp_dispatches++;
         return 0;
       }
       if (g_psx_cps_mode) {
-        const int r = find_by_range(seg, p);
+        const int r = probed_find_by_range(seg, p);
         if (r >= 0) {
           if (S.cand[r].diverged && !tried_load && overlay_lazy_has_entry(a)) {
             tried_load = true;
@@ -335,6 +381,21 @@ int hook_dispatch(CPUState *cpu, u32 a) {
   const int r = dispatch(cpu, a);
   if (S.active && seg_of(a) != 0x80000000u) (r ? S.n.segment_native : S.n.segment_interp)++;
   return r;
+}
+
+int hook_fp_snap(const CPUState *cpu, u32 target, PsxOverlayRegs *out) {
+  if (!overlay_loader_is_candidate(target)) return 0;
+  overlay_regs_snap(out, cpu);
+  return 1;
+}
+
+bool has_exact_entry(u32 seg, u32 p) {
+  u32 slot = overlay_entry_slot(p);
+  while (S.hash[slot].entry != 0 && S.hash[slot].entry != p) slot = (slot + 1) & (OVL_HASH_SLOTS - 1);
+  if (S.hash[slot].entry != p) return false;
+  for (s32 i = S.hash[slot].first; i >= 0; i = S.cand[i].next)
+    if (S.cand[i].segment == seg) return true;
+  return false;
 }
 
 u32 hook_resident_crc(u32, u32 *flag_out) {
@@ -392,6 +453,7 @@ void overlay_dispatch_caches_clear(void) {
 
 void overlay_switches_init(void) {
   overlay_shadow_init();
+  s_irq = IrqGate{};
   const char *blk = std::getenv("PSX_NATIVE_BLOCK");
   if (blk && *blk) {
     const char *p = blk;
@@ -444,9 +506,15 @@ void overlay_switches_init(void) {
     s_irq.post_pump = 1;
     overlay_msg("PSX_OVERLAY_IRQ_POST_PUMP set: native overlay dispatch-return IRQ pump enabled");
   }
-  static const PsxOverlayHooks kHooks = [] {
+  /* The table is copied; the fingerprint hooks only while the log is on. */
+  const PsxOverlayHooks hooks = [] {
     PsxOverlayHooks h{};
     h.dispatch = hook_dispatch;
+    h.call_native = overlay_loader_call_native;
+    if (overlay_fp_enabled()) {
+      h.fp_snap = hook_fp_snap;
+      h.fp_log = overlay_fp_log;
+    }
     h.resident_crc_at = hook_resident_crc;
     h.note_code_write = overlay_loader_note_code_write;
     h.active_write_check = overlay_loader_active_write_check;
@@ -464,11 +532,38 @@ void overlay_switches_init(void) {
     h.toolchain_available = autocompile_toolchain_available;
     return h;
   }();
-  psx_overlay_set_hooks(&kHooks);
+  psx_overlay_set_hooks(&hooks);
 }
 
 int overlay_loader_dispatch(CPUState *cpu, u32 address) {
   return hook_dispatch(cpu, address);
+}
+
+int overlay_unit_defer_enabled(void) {
+  static int on = -1;
+  if (on < 0) {
+    const char *v = std::getenv("PSX_OVERLAY_UNIT_DEFER");
+    on = !(v && (v[0] == '0' || v[0] == 'n' || v[0] == 'N'));
+  }
+  return on;
+}
+
+int overlay_loader_call_native(CPUState *cpu, u32 target) {
+  const u32 seg = seg_of(target), p = target & 0x1FFFFFFFu;
+  if (!S.active || !S.native_exec || !seg_ok(seg)) return 0;
+  /* The entry bitmap first: most calls are to no native entry at all. */
+  if (!overlay_loader_is_candidate(target) || (!has_exact_entry(seg, p) && !overlay_lazy_has_entry(target))) return 0;
+  const bool fp = overlay_fp_enabled();
+  PsxOverlayRegs in;
+  if (fp) overlay_regs_snap(&in, cpu);
+  /* The callee's interrupt checks are left to the interpreter. */
+  const bool defer = overlay_unit_defer_enabled();
+  const s32 depth = g_call_unit_depth;
+  if (defer) g_call_unit_depth++;
+  const int r = hook_dispatch(cpu, target);
+  g_call_unit_depth = depth;
+  if (r && fp) overlay_fp_log(target, &in, cpu, 1);
+  return r;
 }
 
 void overlay_loader_note_code_write(void) {
@@ -538,6 +633,74 @@ u32 overlay_loader_native_inprogress(void) {
 u32 overlay_loader_get_inprogress(void) {
   return S.inprogress;
 }
+void overlay_loader_set_irq_suppress(int flag, u32 rate) {
+  s_irq.suppress = flag ? 1 : 0;
+  s_irq.rate = rate;
+  s_irq.calls = 0;
+  s_irq.suppressed = 0;
+}
+void overlay_loader_get_irq_suppress(int *flag, u32 *rate, u64 *suppressed) {
+  if (flag) *flag = s_irq.suppress;
+  if (rate) *rate = s_irq.rate;
+  if (suppressed) *suppressed = s_irq.suppressed;
+}
+void overlay_loader_get_ci_skip_diag(u64 *in_unit, u64 *suppressed, u64 *none_pending, u64 *masked_sr,
+                                     u64 *not_deliverable, u64 *entered) {
+  if (in_unit) *in_unit = s_irq.skip_unit;
+  if (suppressed) *suppressed = s_irq.skip_suppressed;
+  if (none_pending) *none_pending = s_irq.skip_none;
+  if (masked_sr) *masked_sr = s_irq.skip_sr;
+  if (not_deliverable) *not_deliverable = s_irq.skip_undeliverable;
+  if (entered) *entered = s_irq.entered;
+}
+s32 overlay_loader_call_unit_depth(void) {
+  return g_call_unit_depth;
+}
+void overlay_loader_native_nesting(s32 *depth, u32 *inprogress) {
+  if (depth) *depth = S.depth;
+  if (inprogress) *inprogress = S.inprogress;
+}
+void overlay_loader_set_native_nesting(s32 depth, u32 inprogress) {
+  if (depth >= 0 && depth <= OVL_STACK_CAP) S.depth = depth;
+  S.inprogress = inprogress;
+}
+void overlay_loader_take_hot_native(u32 *entry, u64 *count) {
+  u32 best_entry = 0;
+  u64 best = 0;
+  if (S.perf_diag) {
+    for (auto &h : S.hot) {
+      if (h.count > best) {
+        best = h.count;
+        best_entry = h.entry;
+      }
+      h.count = 0;
+    }
+  }
+  if (entry) *entry = best_entry;
+  if (count) *count = best;
+}
+
+void overlay_loader_cps_probe_set(u32 address) {
+  S.probe.address = address & 0x1FFFFFFFu;
+  S.probe.count = 0;
+  S.probe.found = 0;
+  S.probe.candidate = -2;
+  S.probe.nranges = S.probe.matched = S.probe.outcome = -1;
+  S.probe.in_range = 0;
+}
+
+void overlay_loader_cps_probe_get(u32 *address, u64 *count, u32 *found, s32 *candidate, s32 *nranges, s32 *matched,
+                                  s32 *outcome, s32 *in_range) {
+  if (address) *address = S.probe.address;
+  if (count) *count = S.probe.count;
+  if (found) *found = S.probe.found;
+  if (candidate) *candidate = S.probe.candidate;
+  if (nranges) *nranges = S.probe.nranges;
+  if (matched) *matched = S.probe.matched;
+  if (outcome) *outcome = S.probe.outcome;
+  if (in_range) *in_range = S.probe.in_range;
+}
+
 void overlay_loader_bad_entry_stats(s32 *owner, u32 *address, u64 *count) {
   if (owner) *owner = S.bad_owner;
   if (address) *address = S.bad_pc;

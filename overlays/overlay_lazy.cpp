@@ -102,13 +102,21 @@ bool page_dirty(u32 page) {
   return (dirty_ram_get_bitmap_word(page >> 5) >> (page & 31u)) & 1u;
 }
 
-u32 derive_region(u32 physical) {
+}  // namespace
+
+u32 overlay_derive_region(u32 physical) {
   u32 page = physical >> 12;
   u32 floor_page = 0;
   if (physical >= 0x10000u) floor_page = physical < g_overlay_region_floor ? 16u : (g_overlay_region_floor >> 12);
   while (page > floor_page && page - 1 < OVL_PAGES && page_dirty(page - 1)) page--;
   return page << 12;
 }
+
+s32 overlay_lazy_chain_first(u32 physical) {
+  return S.chain_head[chain_slot(physical)];
+}
+
+namespace {
 
 void add_lazy_link(u32 page, s32 row) {
   if (S.lazy_link_count >= OVL_LAZY_LINK_CAP) {
@@ -223,7 +231,7 @@ void rebuild_lazy_manifest_index(void) {
 
 int try_load_region(u32 segment, u32 physical) {
   if (S.load_freeze || overlay_netplay_resimulating()) return 0;
-  const u32 region = derive_region(physical);
+  const u32 region = overlay_derive_region(physical);
   bool known = false;
   for (int i = 0; i < S.derived_count; i++) known |= S.derived[i] == region;
   if (!known && S.derived_count < OVL_DERIVED_CAP) S.derived[S.derived_count++] = region;

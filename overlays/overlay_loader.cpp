@@ -16,6 +16,7 @@
 #include "core/memory.h"
 #include "core/psx_bios_module.h"
 #include "core/psx_netplay_hooks.h"
+#include "overlays/overlay_fingerprint.h"
 #include "overlays/overlay_loader_state.h"
 #include "overlays/overlay_path_canon.h"
 #include "overlays/overlay_posix.h"
@@ -515,6 +516,7 @@ void overlay_loader_init(const char *cache_root, const char *game_id, u32 config
 }
 
 void overlay_loader_reset(void) {
+  overlay_fp_reset();
   for (int i = 0; i < S.pair_count; i++) std::free(S.pairs[i].records);
   S.active = 0;
   std::memset(static_cast<void *>(&S), 0, sizeof S);

@@ -22,6 +22,7 @@
 #define OVL_BLOCK_CAP 64
 #define OVL_STACK_CAP 64
 #define OVL_RING_SIZE 16384
+#define OVL_HOT_SLOTS 256
 #define OVL_PATH 768
 
 typedef struct OverlayCacheEntry {
@@ -132,6 +133,16 @@ typedef struct OverlayLoaderState {
 
   OverlayNativeRingEntry ring[OVL_RING_SIZE];
   u64 ring_seq;
+  struct {
+    u32 entry;
+    u64 count;
+  } hot[OVL_HOT_SLOTS]; /* counted while perf_diag is set */
+  struct {
+    u32 address; /* physical, 0 = not armed */
+    u64 count;
+    u32 found;
+    s32 candidate, nranges, matched, outcome, in_range;
+  } probe;
 
   /* Lazy manifest index. */
   OverlayLazyRow rows[OVL_LAZY_CAP];
@@ -173,6 +184,10 @@ void overlay_exact_bit_set(u32 physical);
 void overlay_dispatch_caches_clear(void);
 void overlay_switches_init(void);
 int overlay_netplay_resimulating(void);
+/* The region the region loader derives for a physical address, and the
+   first lazy row of its entry chain (rows follow through next_entry). */
+u32 overlay_derive_region(u32 physical);
+s32 overlay_lazy_chain_first(u32 physical);
 
 #ifdef __cplusplus
 }

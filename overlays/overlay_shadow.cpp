@@ -36,7 +36,14 @@ struct Shadow {
   int record_count;
   u32 detail_addr;
   int detail_captured;
+  u32 detail_native[34], detail_interp[34]; /* r0..r31, hi, lo */
 } s = {};
+
+void detail_regs(u32 *out, const CPUState &c) {
+  for (int r = 0; r < 32; r++) out[r] = c.gpr[r];
+  out[32] = c.hi;
+  out[33] = c.lo;
+}
 
 bool switch_set(const char *name) {
   const char *v = std::getenv(name);
@@ -238,6 +245,8 @@ void run_shadow_diff(CPUState *cpu, int i, u32 address) {
   if (!s.detail_captured) {
     s.detail_captured = 1;
     s.detail_addr = c.entry;
+    detail_regs(s.detail_native, scratch);
+    detail_regs(s.detail_interp, interp);
   }
   if (s.record_count < OVERLAY_SHADOW_RECORDS && count_for(c.entry) < OVERLAY_SHADOW_PER_ADDRESS) {
     OverlayShadowRecord &r = s.records[s.record_count++];
@@ -305,6 +314,31 @@ size_t overlay_loader_dump_shadow(char *buf, size_t size) {
                       r.trace_kind, r.trace_pc, r.trace_addr, r.trace_expected, r.trace_actual));
   }
   put(std::snprintf(buf + len, size - len, "]}"));
+  return len;
+}
+
+size_t overlay_loader_dump_shadow_detail(char *buf, size_t size) {
+  static const char *const kNames[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2",
+                                         "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
+                                         "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};
+  if (!buf || !size) return 0;
+  size_t len = 0;
+  auto put = [&](int w) {
+    if (w > 0) len += (size_t)w < size - len ? (size_t)w : size - len - 1;
+  };
+  put(std::snprintf(buf, size, "{\"captured\":%d,\"addr\":\"0x%08X\",\"regs\":[", s.detail_captured,
+                    s.detail_captured ? s.detail_addr : 0u));
+  bool first = true;
+  for (int r = 0; r < 32 && s.detail_captured; r++) {
+    if (s.detail_native[r] == s.detail_interp[r]) continue;
+    put(std::snprintf(buf + len, size - len, "%s{\"r\":%d,\"name\":\"%s\",\"native\":\"0x%08X\",\"interp\":\"0x%08X\"}",
+                      first ? "" : ",", r, kNames[r], s.detail_native[r], s.detail_interp[r]));
+    first = false;
+  }
+  put(std::snprintf(buf + len, size - len,
+                    "],\"hi\":{\"native\":\"0x%08X\",\"interp\":\"0x%08X\"},\"lo\":{\"native\":\"0x%08X\","
+                    "\"interp\":\"0x%08X\"}}",
+                    s.detail_native[32], s.detail_interp[32], s.detail_native[33], s.detail_interp[33]));
   return len;
 }
 

@@ -37,6 +37,8 @@ void overlay_loader_get_shadow_summary(u64 *comparisons, u64 *divergences, u32 *
 /* The divergence records, oldest first; their number. */
 int overlay_shadow_records(const OverlayShadowRecord **out);
 size_t overlay_loader_dump_shadow(char *buf, size_t size);
+/* The first divergence: the registers that differ, hi and lo. */
+size_t overlay_loader_dump_shadow_detail(char *buf, size_t size);
 void overlay_loader_shadow_escape_fixup(u64 epoch);
 void overlay_loader_shadow_scheduler_escape_fixup(void);
 int overlay_loader_shadow_native_thread_switch_bail(void);

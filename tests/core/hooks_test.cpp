@@ -70,6 +70,13 @@ const Answer kAsks[] = {
        return crc | f;
      }},
     {"overlay switch bail", [] { return (u64)psx_overlay_native_thread_switch_bail(); }},
+    {"overlay call native", [] { return (u64)psx_overlay_call_native(nullptr, 0x80010000u); }},
+    {"overlay fingerprint",
+     [] {
+       PsxOverlayRegs r{};
+       psx_overlay_fp_log(0x80010000u, &r, nullptr, 1);
+       return (u64)psx_overlay_fp_snap(nullptr, 0x80010000u, &r);
+     }},
     {"overlay degraded", [] { return ptr(psx_overlay_degraded_reason()); }},
     {"overlay toolchain", [] { return (u64)psx_overlay_toolchain_available(); }},
     {"overlay runtime table", [] { return ptr(psx_overlay_runtime_callbacks()); }},
@@ -112,6 +119,7 @@ struct Forward {
 
 CPUState g_ctx;
 const u8 g_card[2] = {1, 2};
+PsxOverlayRegs g_regs;
 
 const PsxDebugHooks kDebug{
     .set_cpu =
@@ -201,6 +209,20 @@ const PsxOverlayHooks kOverlay{
         [](CPUState *c, u32 t) {
           seen({30, ptr(c), t});
           return 1;
+        },
+    .call_native =
+        [](CPUState *c, u32 t) {
+          seen({42, ptr(c), t});
+          return 1;
+        },
+    .fp_snap =
+        [](const CPUState *c, u32 t, PsxOverlayRegs *r) {
+          seen({43, ptr(c), t, ptr(r)});
+          return 1;
+        },
+    .fp_log =
+        [](u32 t, const PsxOverlayRegs *r, const CPUState *c, int native) {
+          seen({44, t, ptr(r), ptr(c), (u64)native});
         },
     .resident_crc_at =
         [](u32 a, u32 *f) {
@@ -372,6 +394,15 @@ const Forward kForwards[] = {
     {"overlay dispatch",
      [] { seen({(u64)psx_overlay_dispatch(&g_ctx, 0x80100000u)}); },
      {30, ptr(&g_ctx), 0x80100000u, 1}},
+    {"overlay call native",
+     [] { seen({(u64)psx_overlay_call_native(&g_ctx, 0x80100000u)}); },
+     {42, ptr(&g_ctx), 0x80100000u, 1}},
+    {"overlay fingerprint",
+     [] {
+       seen({(u64)psx_overlay_fp_snap(&g_ctx, 0x80100000u, &g_regs)});
+       psx_overlay_fp_log(0x80100000u, &g_regs, &g_ctx, 1);
+     },
+     {43, ptr(&g_ctx), 0x80100000u, ptr(&g_regs), 1, 44, 0x80100000u, ptr(&g_regs), ptr(&g_ctx), 1}},
     {"overlay crc",
      [] {
        u32 f = 0;

@@ -1,7 +1,8 @@
 /* A hand-made native overlay module for the loader's tests. Its two
    functions stand for code at 0x80100000 and 0x80100010; build definitions
    break one thing each: FIX_ABI=n, FIX_NO_INIT, FIX_NO_FLUSH,
-   FIX_MISSING_FUNC, FIX_PAIR_ID=n. */
+   FIX_MISSING_FUNC, FIX_PAIR_ID=n, FIX_DIVERGE (the first function also
+   sets a3, which its code does not). */
 #include "core/cpu_state.h"
 #include "core/memory.h"
 
@@ -26,8 +27,10 @@ EXPORT void overlay_flush_cycles(void) { s_flushes++; }
 EXPORT unsigned fixture_flushes(void) { return s_flushes; }
 
 /* Runs from the start (pc 0) or resumes at 0x80100008; any other resume
-   address is reported as a bad entry. */
+   address is reported as a bad entry. Checks interrupts first, as compiled
+   code does. */
 EXPORT void func_80100000(CPUState *ctx) {
+  ((void (*)(CPUState *))s_callbacks[1])(ctx);
   if (ctx->pc == 0x80100008u) {
     ctx->gpr[2] = 0x5678u;
   } else if (ctx->pc != 0) {
@@ -35,6 +38,9 @@ EXPORT void func_80100000(CPUState *ctx) {
     return;
   } else {
     ctx->gpr[2] = 0x1234u;
+#ifdef FIX_DIVERGE
+    ctx->gpr[7] = 0x77u;
+#endif
   }
   ctx->pc = ctx->gpr[31];
 }

@@ -14,11 +14,16 @@
 #include <string>
 
 #include "core/dirty_ram.h"
+#include "core/dirty_ram_dispatch.h"
+#include "core/psx_bios_backend.h"
 #include "core/memory.h"
 #include "core/psx_generated.h"
 #include "core/psx_overlay_hooks.h"
 #include "overlays/overlay_diag.h"
+#include "overlays/overlay_fingerprint.h"
 #include "overlays/overlay_loader.h"
+#include "overlays/overlay_runtime_callbacks.h"
+#include "overlays/overlay_shadow.h"
 #include "snapshots/crc32.h"
 #include "tests/core/core_fixture.h"
 
@@ -321,6 +326,358 @@ TEST_F(Loader, NativeExecutionOffCountsWouldRun) {
   EXPECT_EQ(overlay_loader_native_block_add(0x80100000u), 1);
   EXPECT_EQ(dispatch(0x80100000u), 0);
   EXPECT_EQ(overlay_loader_native_block_hits(), 1u);
+}
+
+/* Checks from native code with nothing pending: a rate of 4 lets checks 4
+   and 8 of 8 through (they find nothing pending), the other 6 are
+   suppressed; inside a call unit every check is skipped first. */
+TEST_F(Loader, InterruptChecksFromNativeCodeAreGatedAndCounted) {
+  install("good", manifest());
+  start();
+  overlay_loader_set_irq_suppress(1, 4);
+  for (int k = 0; k < 8; k++) overlay_ci_wrapper(&cpu);
+  int flag = -1;
+  u32 rate = 0;
+  u64 suppressed = 0;
+  overlay_loader_get_irq_suppress(&flag, &rate, &suppressed);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(rate, 4u);
+  EXPECT_EQ(suppressed, 6u);
+  g_call_unit_depth = 1;
+  EXPECT_EQ(overlay_loader_call_unit_depth(), 1);
+  overlay_ci_at_wrapper(&cpu, 0x80100008u);
+  g_call_unit_depth = 0;
+  u64 d[6] = {9, 9, 9, 9, 9, 9};
+  overlay_loader_get_ci_skip_diag(&d[0], &d[1], &d[2], &d[3], &d[4], &d[5]);
+  const u64 want[6] = {1, 6, 2, 0, 0, 0};
+  for (int k = 0; k < 6; k++) EXPECT_EQ(d[k], want[k]) << k;
+  overlay_loader_get_ci_skip_diag(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  /* Setting again restarts the suppressed count. */
+  overlay_loader_set_irq_suppress(0, 0);
+  overlay_loader_get_irq_suppress(&flag, &rate, &suppressed);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(suppressed, 0u);
+}
+
+TEST_F(Loader, NestingStateReadsBackAndRefusesDepthsBeyondTheStack) {
+  install("good", manifest());
+  start();
+  overlay_loader_set_native_nesting(3, 0x00100010u);
+  s32 depth = -1;
+  u32 entry = 0;
+  overlay_loader_native_nesting(&depth, &entry);
+  EXPECT_EQ(depth, 3);
+  EXPECT_EQ(entry, 0x00100010u);
+  EXPECT_EQ(overlay_loader_get_inprogress(), 0x00100010u);
+  overlay_loader_set_native_nesting(65, 0);
+  overlay_loader_native_nesting(&depth, &entry);
+  EXPECT_EQ(depth, 3);
+  EXPECT_EQ(entry, 0u);
+  overlay_loader_set_native_nesting(0, 0);
+}
+
+TEST_F(Loader, CountersAndStatusReportTheDispatches) {
+  install("good", manifest());
+  start();
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  EXPECT_EQ(dispatch(0xA0100000u), 0); /* KSEG1: no candidates there */
+  psx_write_word(0x80100004u, 0x03E00009u);
+  EXPECT_EQ(dispatch(0x80100000u), 0); /* stale now */
+  u32 loads = 0, inval = 0, unreg = 9, pc = 0, addr = 0, size = 0, regions = 0, reval = 9;
+  u64 native = 0, interp = 0, stale = 0;
+  overlay_loader_get_counters(&loads, &inval, &unreg, &native, &interp, &stale, &pc, &addr, &size, &regions, &reval);
+  EXPECT_EQ(loads, 1u);
+  EXPECT_EQ(inval, 1u);
+  EXPECT_EQ(unreg, 0u);
+  EXPECT_EQ(native, 1u);
+  EXPECT_EQ(interp, 2u);
+  EXPECT_EQ(stale, 1u);
+  EXPECT_EQ(regions, 1u);
+  EXPECT_EQ(reval, 0u);
+  overlay_loader_get_counters(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr);
+  EXPECT_EQ(overlay_loader_segment_alias_interp(), 1u);
+  EXPECT_EQ(overlay_loader_segment_native(), 0u);
+  s32 valid = -1, cands = 0, owners = 0;
+  u32 mods = 9, live = 0, recomputes = 0, misses = 0, last = 0;
+  overlay_loader_get_reload_debug(&valid, &mods, &cands, &owners, &live, &recomputes, &misses, &last);
+  EXPECT_EQ(valid, 1); /* the second function still counts as registered valid */
+  EXPECT_EQ(mods, 0u);
+  EXPECT_EQ(cands, 2);
+  EXPECT_EQ(owners, 1);
+  const u32 now[4] = {kCode[0], 0x03E00009u, 0, 0};
+  EXPECT_EQ(last, crc_of(now, 4));
+  EXPECT_EQ(live, last);
+  EXPECT_EQ(misses, 1u);
+  int active = 0, found = -1, count = -1;
+  char root_out[8], game[64];
+  u32 region = 0;
+  overlay_loader_get_status(&active, nullptr, nullptr, root_out, sizeof root_out, game, sizeof game, &region, 1,
+                            &count, nullptr, &found);
+  EXPECT_EQ(active, 1);
+  EXPECT_EQ(std::string(root_out), root.string().substr(0, 7));
+  EXPECT_EQ(std::string(game), "GAME");
+}
+
+TEST_F(Loader, HotNativeIsTheMostCalledEntrySinceTheLastTake) {
+  install("good", manifest());
+  setenv("PSX_RUNTIME_PERF_DIAG", "1", 1);
+  start();
+  unsetenv("PSX_RUNTIME_PERF_DIAG");
+  for (int k = 0; k < 3; k++) ASSERT_EQ(dispatch(0x80100000u), 1);
+  ASSERT_EQ(dispatch(0x80100008u), 1); /* an interior entry of the same function */
+  ASSERT_EQ(dispatch(0x80100010u), 1);
+  u32 entry = 0;
+  u64 calls = 0;
+  overlay_loader_take_hot_native(&entry, &calls);
+  EXPECT_EQ(entry, 0x00100000u);
+  EXPECT_EQ(calls, 4u);
+  overlay_loader_take_hot_native(&entry, &calls);
+  EXPECT_EQ(entry, 0u);
+  EXPECT_EQ(calls, 0u);
+}
+
+TEST_F(Loader, HotNativeCountsNothingWhenNotAskedFor) {
+  install("good", manifest());
+  start();
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  u32 entry = 9;
+  u64 calls = 9;
+  overlay_loader_take_hot_native(&entry, &calls);
+  EXPECT_EQ(entry, 0u);
+  EXPECT_EQ(calls, 0u);
+}
+
+struct Probe {
+  u32 pc;
+  u64 count;
+  u32 found;
+  s32 ci, nranges, matched, outcome, in_range;
+  bool operator==(const Probe &o) const {
+    return pc == o.pc && count == o.count && found == o.found && ci == o.ci && nranges == o.nranges &&
+           matched == o.matched && outcome == o.outcome && in_range == o.in_range;
+  }
+};
+
+Probe probe() {
+  Probe p{};
+  overlay_loader_cps_probe_get(&p.pc, &p.count, &p.found, &p.ci, &p.nranges, &p.matched, &p.outcome, &p.in_range);
+  return p;
+}
+
+void PrintTo(const Probe &p, std::ostream *os) {
+  *os << std::hex << p.pc << " count " << std::dec << p.count << " found " << std::hex << p.found << std::dec << " ci "
+      << p.ci << " nranges " << p.nranges << " matched " << p.matched << " outcome " << p.outcome << " in_range "
+      << p.in_range;
+}
+
+TEST_F(Loader, ProbeFollowsTheRangeLookupOfItsAddress) {
+  install("good", manifest());
+  start();
+  overlay_loader_cps_probe_set(0x80100008u);
+  EXPECT_EQ(probe(), (Probe{0x00100008u, 0, 0, -2, -1, -1, -1, 0}));
+  ASSERT_EQ(dispatch(0x80100008u), 1);
+  /* Two lookups: none before the module was loaded, then candidate 0 (the
+     function at 0x00100000, one range), run natively. */
+  EXPECT_EQ(probe(), (Probe{0x00100008u, 2, 0x00100000u, 0, 1, 1, 2, 1}));
+  overlay_loader_set_native_exec(0);
+  EXPECT_EQ(dispatch(0x80100008u), 0);
+  EXPECT_EQ(probe(), (Probe{0x00100008u, 3, 0x00100000u, 0, 1, 1, 4, 1}));
+  overlay_loader_set_native_exec(1);
+  /* No candidate covers this address. */
+  overlay_loader_cps_probe_set(0x80100200u);
+  EXPECT_EQ(dispatch(0x80100200u), 0);
+  EXPECT_EQ(probe(), (Probe{0x00100200u, 1, 0, -1, -1, -1, 0, 0}));
+}
+
+TEST_F(Loader, CandidatesAndLazyRowsAtAnEntry) {
+  install("good", manifest());
+  start();
+  char buf[4096];
+  const std::string crc = hex(crc_of(kCode + 4, 4));
+  /* Before the module is loaded: its lazy rows only. */
+  EXPECT_EQ(std::string(buf, overlay_loader_dump_candidates_at(0x80100010u, buf, sizeof buf)), "[]");
+  std::string lazy(buf, overlay_loader_dump_lazy_at(0x80100010u, buf, sizeof buf));
+  EXPECT_EQ(lazy, "{\"recovered_region\":\"0x00100000\",\"entries\":[{\"li\":1,\"ci\":0,\"region\":\"0x00100000\","
+                  "\"entry\":\"0x80100010\",\"file\":\"00100000_00000001.so\",\"funcs\":2,\"indexed\":2,\"loaded\":0,"
+                  "\"crc\":\"0x" + crc + "\",\"live\":\"0x" + crc + "\",\"match\":1,\"contains\":1}]}");
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  std::string at(buf, overlay_loader_dump_candidates_at(0x80100010u, buf, sizeof buf));
+  EXPECT_EQ(at.rfind("[{\"index\":1,\"addr\":\"0x00100010\",\"seg\":\"0x80000000\",\"state\":0,\"nranges\":1,\"crc\":\"0x" +
+                         crc + "\",\"live\":\"0x" + crc + "\",\"match\":1,",
+                     0),
+            0u)
+      << at;
+  EXPECT_NE(at.find(",\"dll\":0,\"diff_passes\":0,\"device_touch\":0}]"), std::string::npos) << at;
+  EXPECT_EQ(std::string(buf, overlay_loader_dump_candidates_at(0x80100004u, buf, sizeof buf)), "[]");
+  lazy.assign(buf, overlay_loader_dump_lazy_at(0x80100010u, buf, sizeof buf));
+  EXPECT_NE(lazy.find("\"loaded\":1,\"crc\":\"0x" + crc + "\",\"live\":\"0x" + crc + "\",\"match\":1,\"contains\":1}]}"),
+            std::string::npos)
+      << lazy;
+}
+
+/* Guest calls go to the dirty-RAM dispatcher until they return. */
+void call_through_dispatcher(CPUState *ctx, u32 target, u32 return_pc) {
+  for (u32 t = target; t && t != return_pc; t = ctx->pc) {
+    ctx->pc = 0;
+    if (!dirty_ram_dispatch(ctx, t, return_pc)) break;
+  }
+}
+
+/* The module's first function also sets a3: the comparison records it. */
+TEST_F(Loader, ShadowDetailShowsTheRegistersThatDiffered) {
+  static const PsxBiosImage image = {0x500, 0x1000, 0, 0, 0, 0x80000, 0xFA4EFA4E, 0, "", "SHADOW", 1};
+  static const PsxBiosBackend backend = {&image, nullptr, call_through_dispatcher, nullptr, 0, nullptr, 0};
+  ASSERT_EQ(psx_bios_activate(&backend), 1);
+  /* Guest stores make the code dirty RAM, which the dispatcher interprets. */
+  for (int i = 0; i < 4; i++) psx_write_word(0x80100000u + 4u * i, kCode[i]);
+  install("diverge", manifest());
+  start();
+  char buf[2048];
+  EXPECT_EQ(std::string(buf, overlay_loader_dump_shadow_detail(buf, sizeof buf)),
+            "{\"captured\":0,\"addr\":\"0x00000000\",\"regs\":[],\"hi\":{\"native\":\"0x00000000\",\"interp\":"
+            "\"0x00000000\"},\"lo\":{\"native\":\"0x00000000\",\"interp\":\"0x00000000\"}}");
+  overlay_loader_set_diff_mode(1);
+  cpu.gpr[7] = 0;
+  cpu.hi = 5;
+  cpu.lo = 6;
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  overlay_loader_set_diff_mode(0);
+  u64 compared = 0, diverged = 0;
+  overlay_loader_get_shadow_summary(&compared, &diverged, nullptr);
+  char dump[4096];
+  overlay_loader_dump_shadow(dump, sizeof dump);
+  ASSERT_EQ(diverged, 1u) << compared << dump;
+  EXPECT_EQ(std::string(buf, overlay_loader_dump_shadow_detail(buf, sizeof buf)),
+            "{\"captured\":1,\"addr\":\"0x00100000\",\"regs\":[{\"r\":7,\"name\":\"a3\",\"native\":\"0x00000077\","
+            "\"interp\":\"0x00000000\"}],\"hi\":{\"native\":\"0x00000005\",\"interp\":\"0x00000005\"},\"lo\":{"
+            "\"native\":\"0x00000006\",\"interp\":\"0x00000006\"}}");
+  /* It never runs natively again. */
+  EXPECT_EQ(dispatch(0x80100000u), 0);
+}
+
+/* The interpreter's call path: only registered (or lazily loadable) entries
+   of the target's segment, the callee's interrupt checks left for later. */
+TEST_F(Loader, InterpreterCallsRunNativeEntriesWithChecksDeferred) {
+  install("good", manifest());
+  start();
+  u64 unit = 0, none = 0;
+  const struct {
+    u32 target;
+    int native_exec, ran;
+    u64 unit, none;
+  } rows[] = {
+      {0x80100004u, 1, 0, 0, 0}, /* not an entry */
+      {0xA0100000u, 1, 0, 0, 0}, /* no KSEG1 candidates */
+      {0x80100000u, 0, 0, 0, 0}, /* native execution off */
+      {0x80100000u, 1, 1, 1, 0}, /* the check inside is skipped */
+  };
+  for (const auto &r : rows) {
+    overlay_loader_set_native_exec(r.native_exec);
+    cpu.gpr[2] = 0;
+    cpu.pc = 0;
+    EXPECT_EQ(overlay_loader_call_native(&cpu, r.target), r.ran) << std::hex << r.target;
+    EXPECT_EQ(cpu.gpr[2], r.ran ? 0x1234u : 0u);
+    if (r.ran) {
+      EXPECT_EQ(cpu.pc, 0x80010100u);
+    }
+    overlay_loader_get_ci_skip_diag(&unit, nullptr, &none, nullptr, nullptr, nullptr);
+    EXPECT_EQ(unit, r.unit) << std::hex << r.target;
+    EXPECT_EQ(none, r.none) << std::hex << r.target;
+  }
+  EXPECT_EQ(g_call_unit_depth, 0);
+  EXPECT_EQ(overlay_unit_defer_enabled(), 1);
+  /* A dispatch of its own checks (nothing is pending). */
+  ASSERT_EQ(dispatch(0x80100000u), 1);
+  overlay_loader_get_ci_skip_diag(&unit, nullptr, &none, nullptr, nullptr, nullptr);
+  EXPECT_EQ(unit, 1u);
+  EXPECT_EQ(none, 1u);
+}
+
+std::string hex_regs(const u32 *r) {
+  std::string out;
+  for (int k = 0; k < 34; k++) out += std::string(k ? "," : "") + "\"0x" + hex(r[k]) + "\"";
+  return out;
+}
+
+/* CRC-32 of r1..r31, hi, lo as little-endian words. */
+u32 regs_crc(const u32 *r) {
+  u8 bytes[132];
+  for (int k = 0; k < 33; k++)
+    for (int b = 0; b < 4; b++) bytes[4 * k + b] = u8(r[k + 1] >> (8 * b));
+  return crc32_compute(bytes, sizeof bytes);
+}
+
+std::string read_text(const fs::path &p) {
+  std::ifstream f(p);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST_F(Loader, FingerprintLogRecordsNativeCallsWithTheirRegisters) {
+  install("good", manifest());
+  setenv("PSX_OVERLAY_FP_LOG", "1", 1);
+  start();
+  unsetenv("PSX_OVERLAY_FP_LOG");
+  for (int k = 0; k < 32; k++) cpu.gpr[k] = 0;
+  cpu.gpr[31] = 0x80010100u;
+  cpu.hi = 0x11u;
+  cpu.lo = 0x22u;
+  u32 in[34] = {}, out[34] = {};
+  in[31] = out[31] = 0x80010100u;
+  in[32] = out[32] = 0x11u;
+  in[33] = out[33] = 0x22u;
+  out[2] = 0x1234u;
+  ASSERT_EQ(overlay_loader_call_native(&cpu, 0x80100000u), 1);
+  const fs::path file = root / "fp.json";
+  ASSERT_EQ(overlay_loader_write_fp_file(file.c_str()), 1);
+  const std::string text = read_text(file);
+  const std::string head = "[{\"seq\":0,\"cycle\":";
+  ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+  const size_t tail = text.find(",\"addr\"");
+  ASSERT_NE(tail, std::string::npos);
+  EXPECT_EQ(text.substr(tail), ",\"addr\":\"0x00100000\",\"in\":\"0x" + hex(regs_crc(in)) + "\",\"out\":\"0x" +
+                                   hex(regs_crc(out)) + "\",\"native\":1,\"in_regs\":[" + hex_regs(in) +
+                                   "],\"out_regs\":[" + hex_regs(out) + "]}]\n");
+  EXPECT_EQ(overlay_regs_crc(&cpu), regs_crc(out));
+  /* A file that cannot be written: nothing written, -1. */
+  EXPECT_EQ(overlay_loader_write_fp_file((root / "missing" / "fp.json").c_str()), -1);
+}
+
+TEST_F(Loader, FingerprintFileKeepsTheLast65536Records) {
+  PsxOverlayRegs in{};
+  for (int k = 0; k < 70000; k++) overlay_fp_log(0x80100000u, &in, &cpu, 0);
+  const fs::path file = root / "fp.json";
+  ASSERT_EQ(overlay_loader_write_fp_file(file.c_str()), 65536);
+  const std::string text = read_text(file);
+  EXPECT_EQ(text.rfind("[{\"seq\":4464,", 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.find("{\"seq\":69999,"), std::string::npos);
+  size_t n = 0;
+  for (size_t at = text.find("{\"seq\":"); at != std::string::npos; at = text.find("{\"seq\":", at + 1)) n++;
+  EXPECT_EQ(n, 65536u);
+}
+
+/* Interpreted code calling a native entry: jal 0x80100000 / nop /
+   addiu a0,v0,1. The module's function also sets a3, which the guest code
+   does not: the call ran natively, its interrupt check deferred. */
+TEST_F(Loader, InterpretedCallsGoToNativeEntries) {
+  static const PsxBiosImage image = {0x500, 0x1000, 0, 0, 0, 0x80000, 0xFA4EFA4E, 0, "", "CALLS", 1};
+  static const PsxBiosBackend backend = {&image, nullptr, call_through_dispatcher, nullptr, 0, nullptr, 0};
+  ASSERT_EQ(psx_bios_activate(&backend), 1);
+  install("diverge", manifest());
+  start();
+  const u32 caller[3] = {0x0C040000u, 0, 0x24440001u};
+  for (int i = 0; i < 4; i++) psx_write_word(0x80100000u + 4u * i, kCode[i]);
+  for (int i = 0; i < 3; i++) psx_write_word(0x80100100u + 4u * i, caller[i]);
+  cpu.gpr[2] = cpu.gpr[4] = cpu.gpr[7] = 0;
+  cpu.pc = 0;
+  ASSERT_EQ(dirty_ram_dispatch(&cpu, 0x80100100u, 0x8010010Cu), 1);
+  EXPECT_EQ(cpu.pc, 0x8010010Cu);
+  EXPECT_EQ(cpu.gpr[4], 0x1235u);
+  EXPECT_EQ(cpu.gpr[7], 0x77u);
+  EXPECT_EQ(cpu.gpr[31], 0x80100108u);
+  u64 unit = 0;
+  overlay_loader_get_ci_skip_diag(&unit, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(unit, 1u);
 }
 
 }  // namespace

@@ -777,9 +777,27 @@ TEST_F(DebugMachine, OverlayTierAndEventRingCommandsAnswerForTheDemo) {
        "{\"id\":5,\"ok\":true,\"count\":1,\"hits\":0,\"blocked\":[\"0x00012345\"]}"},
       {"overlay_native_block", "\"clear\":1", "{\"id\":5,\"ok\":true,\"count\":0,\"hits\":0,\"blocked\":[]}"},
       {"overlay_capture_dump", "", "{\"id\":5,\"ok\":true,\"capture_entries\":0}"},
+      {"overlay_irq_suppress_on", "", "{\"id\":5,\"ok\":true,\"irq_suppress\":1}"},
+      {"overlay_irq_ratelimit", "\"n\":0", "{\"id\":5,\"ok\":true,\"irq_suppress\":1,\"ratelimit\":1}"},
+      {"overlay_irq_ratelimit", "\"n\":3", "{\"id\":5,\"ok\":true,\"irq_suppress\":1,\"ratelimit\":3}"},
+      // No native code ran in the demo: nothing was held back.
+      {"overlay_irq_suppress_off", "", "{\"id\":5,\"ok\":true,\"irq_suppress\":0,\"was_suppressed\":0}"},
+      // Nothing compared yet, and a probe armed but not reached.
+      {"overlay_shadow_detail", "",
+       "{\"id\":5,\"ok\":true,\"detail\":{\"captured\":0,\"addr\":\"0x00000000\",\"regs\":[],\"hi\":{\"native\":"
+       "\"0x00000000\",\"interp\":\"0x00000000\"},\"lo\":{\"native\":\"0x00000000\",\"interp\":\"0x00000000\"}}}"},
+      {"overlay_cps_probe", "\"addr\":\"0x80100000\"",
+       "{\"id\":5,\"ok\":true,\"probe_pc\":\"0x00100000\",\"count\":0,\"chosen_addr\":\"0x00000000\",\"ci\":-2,"
+       "\"chosen_nranges\":-1,\"cands_in_range\":0,\"crc_matched\":-1,\"outcome\":-1}"},
   };
   for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n\n") << r.cmd << " " << r.keys;
   EXPECT_NE(ask("overlay_native_ring").find("\"ring\":{\"native_exec\":1,"), std::string::npos);
+  // The fingerprint log is off: an empty file.
+  const std::string fp = ask("overlay_fp_dump");
+  const fs::path fp_file = t / "xdg" / "morvathen" / "debug" / "overlay_fp.json";
+  EXPECT_EQ(field(fp, "file"), fs::weakly_canonical(fp_file).string()) << fp;
+  EXPECT_EQ(field(fp, "entries"), "0") << fp;
+  EXPECT_EQ(read_file(fp_file), "[]\n");
   EXPECT_NE(ask("overlay_shadow_dump").find("\"shadow\":{\"diff_mode\":1,"), std::string::npos);
   ask("overlay_diff_off");
   EXPECT_EQ(ask("overlay_native_off"), "{\"id\":5,\"ok\":true,\"native_exec\":0}\n\n");

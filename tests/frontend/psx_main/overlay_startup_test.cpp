@@ -97,6 +97,20 @@ TEST_F(ProgramOverlayLoop, TheRunCompilesItsCapturedOverlayAndTheNextRunCallsItN
   EXPECT_GT(report_count(report, "registered"), 0u) << report.substr(0, 2000);
   EXPECT_GT(report_count(report, "disp_native"), 0u) << report.substr(0, 2000);
 
+  /* With the fingerprint log on, the native calls' registers reach the
+     debug server's file. */
+  std::vector<std::string> logged = env;
+  logged.push_back("PSX_OVERLAY_FP_LOG=1");
+  start({}, logged);
+  run_to(150);
+  const std::string fp = ask("overlay_fp_dump", "\"path\":\"fp.json\"");
+  ASSERT_EQ(field(fp, "ok"), "true") << fp;
+  EXPECT_GT(std::stoull(field(fp, "entries")), 0u) << fp;
+  const std::string records = read_file(t / "xdg" / "morvathen" / "debug" / "fp.json");
+  EXPECT_NE(records.find(",\"native\":1,\"in_regs\":[\"0x00000000\","), std::string::npos) << records.substr(0, 400);
+  ASSERT_EQ(field(ask("continue"), "ok"), "true");
+  ASSERT_EQ(finish(), 0) << log();
+
   write_game_toml("");
   const Outcome plain = run({"--memcard-dir", (t / "cards3").string()}, {"PSX_RUN_DIGEST=1"});
   ASSERT_EQ(plain.status, 0) << plain.output;
