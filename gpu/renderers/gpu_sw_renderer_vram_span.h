@@ -37,11 +37,11 @@ inline int to5(int c8, int x, int y) {  // x, y: the VRAM pixel
 }
 
 // Rows of a VRAM triangle: the kernel K is set up once from the triangle's
-// state, then k.row(at, row, y, x0, x1) draws each row, at holding the
+// state and vertices, then k.row(at, row, y, x0, x1) draws each row, at holding the
 // attributes at its first pixel.
 template <class K>
 void vram_walk(const RasterTarget &t, const TriV v[3], const VramSpan &sp) {
-  K k(sp, t);
+  K k(sp, t, v);
   walk_triangle(t, v[0], v[1], v[2],
                 [&](int y, int, int, int x0, int x1, bool, float, float, bool, const TriV &, const TriV &, const TriV &,
                     u16 *row) {
@@ -56,7 +56,7 @@ template <int Depth, int Blend, int Mode, bool Dither>
 struct ScalarVramSpan {
   const VramSpan &sp;
   Fetch f{};
-  ScalarVramSpan(const VramSpan &s, const RasterTarget &) : sp(s) {
+  ScalarVramSpan(const VramSpan &s, const RasterTarget &, const TriV *) : sp(s) {
     if (Mode != SW_VRAM_GOURAUD) {
       const TexCtx &t = *sp.tex;
       f = Fetch{t.vram,   t.base_x, t.page_y, t.and_u, t.or_u, t.and_v, t.or_v, t.clut_x, (t.clut_y & 511) * 1024,
