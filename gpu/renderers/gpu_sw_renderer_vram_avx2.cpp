@@ -70,6 +70,11 @@ struct VectorVramSpan {
   mutable __m256i held[4] = {};
   mutable int held_col = -1, held_v = 0;
   bool keep_columns = false;
+  // Kept columns come from a block of 8 neighbouring columns (from block_col)
+  // over 32 texture rows (from held_v), read a row at a time; a spare row
+  // covers the gathers' upper bytes.
+  alignas(32) mutable u16 block[33][8] = {};
+  mutable int block_col = -1;
 
   VectorVramSpan(const VramSpan &s, const RasterTarget &target, const TriV v[3])
       : sp(s), t(s.tex), is_vram(target.is_vram) {
@@ -141,23 +146,31 @@ struct VectorVramSpan {
     if (col >= 1024 || hi - lo >= 32) return WORDS_GATHER;
     const int l0 = lo + t->page_y, l1 = hi + t->page_y;
     if (is_vram && y >= l0 && y <= l1 && col >= x0 && col < x1 + 8) return WORDS_GATHER;
-    if (!keep_columns || held_col != col || lo < held_v || hi >= held_v + 32) {
-      // Kept columns start where the next rows stay inside them: at lo when v
-      // grows down the triangle, else ending at hi.
-      int from = lo, n = hi - lo + 1;
-      if (keep_columns) {
-        from = (s32)sp.dy[1] >= 0 ? std::min(lo, 224) : std::max(hi - 31, 0);
-        n = 32;
-      }
-      // Gathered eight rows at a time (a stored and reloaded copy would wait
-      // on its stores).
+    if (!keep_columns) {
+      // Gathered eight rows at a time.
       const __m256i rows8 = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), set1(1024));
-      const int *p = (const int *)(vram16 + (size_t)(from + t->page_y) * 1024 + col);
+      const int *p = (const int *)(vram16 + (size_t)(lo + t->page_y) * 1024 + col);
       for (int k = 0; k < 4; ++k)
-        held[k] = k * 8 < n ? _mm256_and_si256(_mm256_i32gather_epi32(p + k * 4096, rows8, 2), set1(0xFFFF))
-                            : _mm256_setzero_si256();
-      held_col = keep_columns ? col : -1;
-      held_v = from;
+        held[k] = k * 8 <= hi - lo ? _mm256_and_si256(_mm256_i32gather_epi32(p + k * 4096, rows8, 2), set1(0xFFFF))
+                                   : _mm256_setzero_si256();
+      held_col = -1;
+      held_v = lo;
+    } else if (held_col != col || lo < held_v || hi >= held_v + 32) {
+      if (block_col < 0 || col < block_col || col >= block_col + 8 || lo < held_v || hi >= held_v + 32) {
+        // The block starts where the next rows stay inside it: at lo when v
+        // grows down the triangle, else ending at hi; and likewise for the
+        // columns u steps to.
+        held_v = (s32)sp.dy[1] >= 0 ? std::min(lo, 224) : std::max(hi - 31, 0);
+        block_col = (s32)sp.dy[0] >= 0 ? col : std::max(col - 7, 0);
+        const u16 *p = vram16 + (size_t)(held_v + t->page_y) * 1024 + block_col;
+        for (int k = 0; k < 32; ++k)
+          _mm_store_si128((__m128i *)block[k], _mm_loadu_si128((const __m128i *)(p + (size_t)k * 1024)));
+      }
+      const __m256i rows8 = _mm256_setr_epi32(0, 16, 32, 48, 64, 80, 96, 112);
+      const int *p = (const int *)((const u8 *)block + 2 * (col - block_col));
+      for (int k = 0; k < 4; ++k)
+        held[k] = _mm256_and_si256(_mm256_i32gather_epi32(p + k * 32, rows8, 1), set1(0xFFFF));
+      held_col = col;
     }
     *word_off = held_v;
     *along_row = false;
