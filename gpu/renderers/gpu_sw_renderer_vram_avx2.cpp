@@ -73,7 +73,7 @@ struct VectorVramSpan {
   // Kept columns come from a block of 8 neighbouring columns (from block_col)
   // over 32 texture rows (from held_v), read a row at a time; a spare row
   // covers the gathers' upper bytes.
-  alignas(32) mutable u16 block[33][8] = {};
+  alignas(32) mutable u16 block[33][8];
   mutable int block_col = -1;
 
   VectorVramSpan(const VramSpan &s, const RasterTarget &target, const TriV v[3])
@@ -89,6 +89,7 @@ struct VectorVramSpan {
     check = _mm256_set1_epi16((short)sp.check_mask), setm = _mm256_set1_epi16((short)sp.set_mask);
     mod_r = _mm256_set1_epi16((short)sp.mr), mod_g = _mm256_set1_epi16((short)sp.mg),
     mod_b = _mm256_set1_epi16((short)sp.mb);
+    _mm_store_si128((__m128i *)block[32], _mm_setzero_si128());
     vram = kTex ? (const int *)t->vram : nullptr;
     if (kTex) {
       and_u = set1(t->and_u), or_u = set1(t->or_u), and_v = set1(t->and_v), or_v = set1(t->or_v);
@@ -198,10 +199,10 @@ struct VectorVramSpan {
   // Texture word (4- and 8-bit: the CLUT index; direct: the texel) of 8
   // pixels with attributes at.
   template <int Words, bool AlongRow>
-  __attribute__((always_inline)) inline __m256i texel8(const __m256i at[5], const __m256i held[4],
+  __attribute__((always_inline)) inline __m256i texel8(__m256i at_u, __m256i at_v, const __m256i held[4],
                                                        __m256i woff) const {
-    const __m256i u = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[0], 24), and_u), or_u);
-    const __m256i v = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 24), and_v), or_v);
+    const __m256i u = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at_u, 24), and_u), or_u);
+    const __m256i v = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at_v, 24), and_v), or_v);
     __m256i w{};
     if (Words != WORDS_GATHER) {
       const __m256i idx =
@@ -254,18 +255,21 @@ struct VectorVramSpan {
     const __m256i dither = _mm256_load_si256((const __m256i *)kDitherRows.lanes[y & 3][(x0 + sp.dither_dx) & 3]);
     const __m256i woff = set1(word_off), zero = _mm256_setzero_si256();
     for (int x = x0; x < x1; x += 16) {
-      __m256i bt[5];
-      for (int i = 0; i < 5; ++i) bt[i] = _mm256_add_epi32(at[i], half[i]);
       const __m256i past = _mm256_cmpgt_epi16(lane16, _mm256_set1_epi16((short)(x1 - x - 1)));
       const __m256i d = _mm256_loadu_si256((const __m256i *)(row + x));
-      auto channel = [&](int i) { return pack16(_mm256_srli_epi32(at[i], 24), _mm256_srli_epi32(bt[i], 24)); };
+      // The second group's attributes are the first's four pixels on.
+      auto channel = [&](int i) {
+        return pack16(_mm256_srli_epi32(at[i], 24), _mm256_srli_epi32(_mm256_add_epi32(at[i], half[i]), 24));
+      };
       __m256i cr, cg, cb, texel = w8000;
       if (Mode == SW_VRAM_GOURAUD) {
         cr = to5w<Dither>(channel(2), dither);
         cg = to5w<Dither>(channel(3), dither);
         cb = to5w<Dither>(channel(4), dither);
       } else {
-        texel = pack16(texel8<Words, AlongRow>(at, held, woff), texel8<Words, AlongRow>(bt, held, woff));
+        texel = pack16(texel8<Words, AlongRow>(at[0], at[1], held, woff),
+                       texel8<Words, AlongRow>(_mm256_add_epi32(at[0], half[0]), _mm256_add_epi32(at[1], half[1]),
+                                               held, woff));
         if (Depth == 0) {
           // Index bytes 0..15 with the high byte's top bit set: the shuffles
           // give the entry's byte below and zero above.
