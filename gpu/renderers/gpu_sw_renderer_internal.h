@@ -99,6 +99,12 @@ struct TexCtx {
 };
 TexCtx sw_tex_ctx(u16 texpage, u16 clut_x, u16 clut_y);
 
+// Texels of a texture word are 1 << this many: the word of texel u is u >> it.
+template <int Depth>
+constexpr int sw_u_shift = Depth == 0   ? 2
+                           : Depth == 1 ? 1
+                                        : 0;
+
 template <int Depth>
 inline u16 sw_texel_fetch_depth(const TexCtx &t, int u, int v) {
   u = (u & t.and_u) | t.or_u;

@@ -1,7 +1,8 @@
-// The VRAM triangle span kernel on 8 pixels at a time (AVX2), bit for bit the
-// scalar kernel: the same fixed-point attributes and texel fetches by
-// gathers. The last group of a row reads and rewrites whole 8 pixels (VRAM
-// has spare pixels past its end) and keeps those past the span unchanged.
+// The VRAM triangle span kernel on 16 pixels at a time (AVX2), bit for bit
+// the scalar kernel: the same fixed-point attributes and texel fetches, by
+// gathers or from texture words held in registers. The last step of a row
+// reads and rewrites whole 16 pixels (surfaces have spare pixels past their
+// end) and keeps those past the span unchanged.
 #include <immintrin.h>
 
 #include "gpu/renderers/gpu_sw_renderer_vram_span.h"
@@ -48,11 +49,6 @@ const DitherRows kDitherRows;
 // How a row reads its texture words: gathers, or the words of one texture
 // row (or column) held in one, two or four registers.
 enum { WORDS_GATHER, WORDS_HELD1, WORDS_HELD2, WORDS_HELD4 };
-
-template <int Depth>
-constexpr int kUShift = Depth == 0   ? 2
-                        : Depth == 1 ? 1
-                                     : 0;
 
 template <int Depth, int Blend, int Mode, bool Dither>
 struct VectorVramSpan {
@@ -104,7 +100,7 @@ struct VectorVramSpan {
       const int x_lo = std::min({v[0].x, v[1].x, v[2].x}), x_hi = std::max({v[0].x, v[1].x, v[2].x});
       const int y_lo = std::min({v[0].y, v[1].y, v[2].y}), y_hi = std::max({v[0].y, v[1].y, v[2].y});
       keep_columns = !is_vram || y_hi < t->page_y || y_lo > t->page_y + 255 || x_hi < t->base_x ||
-                     x_lo > t->base_x + (256 >> kUShift<Depth>);
+                     x_lo > t->base_x + (256 >> sw_u_shift<Depth>);
     }
   }
 
@@ -129,10 +125,10 @@ struct VectorVramSpan {
     const int lo = ca < cb ? ca : cb, hi = ca < cb ? cb : ca;
     const u16 *vram16 = t->vram;
     if (row_mode) {
-      const int w0 = t->base_x + (lo >> kUShift<Depth>), w1 = t->base_x + (hi >> kUShift<Depth>);
+      const int w0 = t->base_x + (lo >> sw_u_shift<Depth>), w1 = t->base_x + (hi >> sw_u_shift<Depth>);
       const int line = ((int)(at[1] >> 24) + t->page_y) & 511;
       if (w1 >= 1024 || w1 - w0 >= 16) return WORDS_GATHER;
-      if (is_vram && line == y && w1 >= x0 && w0 < x1 + 8) return WORDS_GATHER;
+      if (is_vram && line == y && w1 >= x0 && w0 < x1 + 16) return WORDS_GATHER;
       // VRAM carries spare pixels past its end, so 16 words from any column stay inside it.
       const u16 *p = vram16 + (size_t)line * 1024 + w0;
       held_col = -1;
@@ -143,10 +139,10 @@ struct VectorVramSpan {
       return w1 - w0 < 8 ? WORDS_HELD1 : WORDS_HELD2;
     }
     const int u = (int)(at[0] >> 24);
-    const int col = t->base_x + (u >> kUShift<Depth>);
+    const int col = t->base_x + (u >> sw_u_shift<Depth>);
     if (col >= 1024 || hi - lo >= 32) return WORDS_GATHER;
     const int l0 = lo + t->page_y, l1 = hi + t->page_y;
-    if (is_vram && y >= l0 && y <= l1 && col >= x0 && col < x1 + 8) return WORDS_GATHER;
+    if (is_vram && y >= l0 && y <= l1 && col >= x0 && col < x1 + 16) return WORDS_GATHER;
     if (!keep_columns) {
       // Gathered eight rows at a time.
       const __m256i rows8 = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), set1(1024));
@@ -206,7 +202,7 @@ struct VectorVramSpan {
     __m256i w{};
     if (Words != WORDS_GATHER) {
       const __m256i idx =
-          AlongRow ? _mm256_sub_epi32(_mm256_srli_epi32(u, kUShift<Depth>), woff) : _mm256_sub_epi32(v, woff);
+          AlongRow ? _mm256_sub_epi32(_mm256_srli_epi32(u, sw_u_shift<Depth>), woff) : _mm256_sub_epi32(v, woff);
       // Index bits 3 and 4 pick the register, moved to the sign bit the blends read.
       w = _mm256_permutevar8x32_epi32(held[0], idx);
       if (Words != WORDS_HELD1) {
