@@ -99,6 +99,12 @@ struct TexCtx {
 };
 TexCtx sw_tex_ctx(u16 texpage, u16 clut_x, u16 clut_y);
 
+// Texels of a texture word are 1 << this many: the word of texel u is u >> it.
+template <int Depth>
+constexpr int sw_u_shift = Depth == 0   ? 2
+                           : Depth == 1 ? 1
+                                        : 0;
+
 template <int Depth>
 inline u16 sw_texel_fetch_depth(const TexCtx &t, int u, int v) {
   u = (u & t.and_u) | t.or_u;
@@ -253,19 +259,20 @@ enum { SW_VRAM_GOURAUD, SW_VRAM_TEX_FLAT, SW_VRAM_TEX_SHADED, SW_VRAM_TEX_RAW };
 // x + dither_dx.
 void sw_vram_triangle(const RasterTarget &t, const SwVramVertex v[3], int mode, const TexCtx *tex, int dither_dx);
 
-// One row of a VRAM triangle: attribute values at its first pixel and their
-// x gradients (8 integer and 24 fraction bits).
+// A VRAM triangle's planes: attribute values at pixel (0, 0) and their x and y
+// gradients (8 integer and 24 fraction bits), with the per-primitive state.
 struct VramSpan {
   const TexCtx *tex;
   u32 clut4[16];  // 4-bit CLUT, read once per triangle
-  u32 at[5], dx[5];
+  u32 base[5], dx[5], dy[5];
   int mr, mg, mb;  // flat modulation colour
   u16 check_mask, set_mask;
-  int dither_dx;  // VRAM column minus the row's column, for the dither matrix
+  int dither_dx;  // target column plus this is the VRAM column of the dither matrix
 };
-using VramSpanFn = void (*)(const VramSpan &, u16 *row, int y, int x0, int x1);
+// Draws the covered rows of triangle v on target t.
+using VramTriFn = void (*)(const RasterTarget &t, const TriV v[3], const VramSpan &sp);
 // The vector kernel for a blend slot (sw_blend_slot), depth, mode and dithering.
-VramSpanFn sw_vram_span_avx2(int blend_slot, int depth, int mode, bool dither);
+VramTriFn sw_vram_span_avx2(int blend_slot, int depth, int mode, bool dither);
 // Fills the table with vector kernels; false when the processor lacks them.
 bool sw_spans_avx2_fill(SwSpanKernels *k);
 const SwSpanKernels &sw_spans();

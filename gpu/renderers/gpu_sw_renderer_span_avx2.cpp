@@ -81,11 +81,6 @@ struct SpanWords {
   int held_v = 0;
 };
 
-template <int Depth>
-constexpr int kUShift = Depth == 0   ? 2
-                        : Depth == 1 ? 1
-                                     : 0;
-
 inline __m256i words8(const u16 *p) {
   return _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)p));
 }
@@ -131,7 +126,7 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
   if (((ua | ub | va | vb) & ~255) != 0) return;
   const int u0 = ua < ub ? ua : ub, u1 = ua < ub ? ub : ua;
   const int v0 = va < vb ? va : vb, v1 = va < vb ? vb : va;
-  const int c0 = t.base_x + (u0 >> kUShift<Depth>), c1 = t.base_x + (u1 >> kUShift<Depth>);
+  const int c0 = t.base_x + (u0 >> sw_u_shift<Depth>), c1 = t.base_x + (u1 >> sw_u_shift<Depth>);
   if (c1 >= 1024) return;  // the page wraps around VRAM's right edge
   const int r0 = t.page_y + v0;
   // Texels this row draws over are read after their pixels are written.
@@ -174,7 +169,7 @@ __attribute__((always_inline)) inline void span_words(const TexCtx &t, const Tex
     }
     w.base = w.held_v;
     w.mode = SPAN_COLUMN;
-    w.shift = (u0 & ((1 << kUShift<Depth>)-1)) << (4 - kUShift<Depth>);
+    w.shift = (u0 & ((1 << sw_u_shift<Depth>)-1)) << (4 - sw_u_shift<Depth>);
     w.regs = v1 - w.base < 8 ? 1 : 4;
   }
 }
@@ -301,7 +296,7 @@ void tex_triangle(const RasterTarget &target, const TriV &v0, const TriV &v1, co
       } else if constexpr (R == RUN_ROW1 || R == RUN_ROW4) {
         const __m256i iu = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(du, s), ul));
         const __m256i w = held_words_n<R == RUN_ROW1 ? 1 : 4>(
-            words, _mm256_add_epi32(_mm256_srli_epi32(iu, kUShift<Depth>), word_base));
+            words, _mm256_add_epi32(_mm256_srli_epi32(iu, sw_u_shift<Depth>), word_base));
         if (Depth == 0) return _mm256_and_si256(_mm256_srlv_epi32(w, _mm256_slli_epi32(_mm256_and_si256(iu, m3), 2)), m15);
         if (Depth == 1) {
           const __m256i ci =

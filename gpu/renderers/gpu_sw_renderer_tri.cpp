@@ -215,6 +215,10 @@ void map_wide(TriV v[3]) {
   }
 }
 
+// True when draw_all_targets has a target to draw on.
+bool any_target(bool native, bool wide) {
+  return native || g_sw.hr || (wide && g_sw.wide_cur);
+}
 // Draws onto the targets in order (VRAM unless drawn already, scaled, wide
 // unless drawn already).
 template <class Draw>
@@ -300,6 +304,20 @@ void textured_common(const int xs[3], const int ys[3], const int us[3], const in
     uv_limits_tri(vs, xs, ys, area, &g_sw.uv_lim[1], &g_sw.uv_lim[3]);
   }
   const bool persp = g_sw.perspective_valid != 0;
+  const TexCtx tex = sw_tex_ctx(texpage, clut_x, clut_y);
+  // VRAM follows the console unless perspective or filtering asks for more.
+  const bool console = !persp && !g_sw.texture_filter;
+  bool wide_done = false;
+  if (console) {
+    SwVramVertex vv[3];
+    vram_vertices(xs, ys, us, vs, cs, vv);
+    sw_vram_triangle(sw_target_native(), vv, mode, &tex, 0);
+    wide_done = console_wide(vv, mode, &tex);
+  }
+  if (!any_target(!console, !wide_done)) {
+    end_triangle();
+    return;
+  }
   TriV v[3];
   for (int i = 0; i < 3; ++i) {
     v[i] = vert(xs[i], ys[i]);
@@ -313,16 +331,6 @@ void textured_common(const int xs[3], const int ys[3], const int us[3], const in
     }
     if (shade)
       for (int k = 0; k < 3; ++k) v[i].a[A_R + k] = (float)(channel8(cs[i], k) >> 3);
-  }
-  const TexCtx tex = sw_tex_ctx(texpage, clut_x, clut_y);
-  // VRAM follows the console unless perspective or filtering asks for more.
-  const bool console = !persp && !g_sw.texture_filter;
-  bool wide_done = false;
-  if (console) {
-    SwVramVertex vv[3];
-    vram_vertices(xs, ys, us, vs, cs, vv);
-    sw_vram_triangle(sw_target_native(), vv, mode, &tex, 0);
-    wide_done = console_wide(vv, mode, &tex);
   }
   const bool raw = mode == SW_VRAM_TEX_RAW;
   const int mr = raw ? 16 : g_sw.mod_r >> 3, mg = raw ? 16 : g_sw.mod_g >> 3, mb = raw ? 16 : g_sw.mod_b >> 3;

@@ -5,11 +5,9 @@
 // Colours stay 8-bit until the pixel, where they are dithered or truncated to
 // 5 bits. The planes depend only on vertex differences, so a triangle moved
 // by whole pixels samples the same texels at the moved pixels.
-#include <algorithm>
 
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer_vram_span.h"
-#include "gpu/renderers/gpu_sw_renderer_walk.h"
 
 namespace {
 
@@ -38,34 +36,27 @@ void sw_vram_triangle(const RasterTarget &t, const SwVramVertex v[3], int mode, 
   const int n = mode == SW_VRAM_GOURAUD ? 5 : mode == SW_VRAM_TEX_SHADED ? 5 : 2;
   const int first = mode == SW_VRAM_GOURAUD ? 2 : 0;
   const int xs[3] = {v[0].x, v[1].x, v[2].x}, ys[3] = {v[0].y, v[1].y, v[2].y};
-  u32 base[5] = {}, gx[5] = {}, gy[5] = {};
+  VramSpan sp{};
   for (int i = first; i < n; ++i) {
     const int as[3] = {v[0].a[i], v[1].a[i], v[2].a[i]};
     SwPlane p;
     if (!sw_console_plane(xs, ys, as, &p)) return;
-    base[i] = p.base;
-    gx[i] = p.dx;
-    gy[i] = p.dy;
+    sp.base[i] = p.base;
+    sp.dx[i] = p.dx;
+    sp.dy[i] = p.dy;
   }
-  VramSpan sp{};
   sp.tex = tex;
   if (tex && tex->depth == 0)
     for (int i = 0; i < 16; ++i) sp.clut4[i] = (u32)(tex->clut_lo[i] | tex->clut_hi[i] << 8);
-  std::copy(gx, gx + 5, sp.dx);
   sp.mr = g_sw.mod_r, sp.mg = g_sw.mod_g, sp.mb = g_sw.mod_b;
   sp.check_mask = sw_check_mask();
   sp.set_mask = sw_set_mask();
   sp.dither_dx = dither_dx;
   const int depth = tex ? tex->depth : 0, blend = sw_blend_slot();
   const bool dither = g_sw.dither != 0;
-  const VramSpanFn fn = sw_renderer_vector_spans() ? sw_vram_span_avx2(blend, depth, mode, dither)
-                                                   : pick_vram_span<ScalarVramSpan>(blend, depth, mode, dither);
+  const VramTriFn fn = sw_renderer_vector_spans() ? sw_vram_span_avx2(blend, depth, mode, dither)
+                                                  : pick_vram_span<ScalarVramSpan>(blend, depth, mode, dither);
   TriV tv[3] = {};
   for (int i = 0; i < 3; ++i) tv[i].x = v[i].x, tv[i].y = v[i].y;
-  walk_triangle(t, tv[0], tv[1], tv[2],
-                [&](int y, int, int, int x0, int x1, bool, float, float, bool, const TriV &, const TriV &, const TriV &,
-                    u16 *row) {
-                  for (int i = 0; i < 5; ++i) sp.at[i] = base[i] + gx[i] * (u32)x0 + gy[i] * (u32)y;
-                  fn(sp, row, y, x0, x1);
-                });
+  fn(t, tv, sp);
 }

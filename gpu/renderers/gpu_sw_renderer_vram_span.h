@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
+#include "gpu/renderers/gpu_sw_renderer_walk.h"
 
 namespace {
 
@@ -35,24 +36,45 @@ inline int to5(int c8, int x, int y) {  // x, y: the VRAM pixel
   return std::clamp(c8, 0, 255) >> 3;
 }
 
+// Rows of a VRAM triangle: the kernel K is set up once from the triangle's
+// state and vertices, then k.row(at, row, y, x0, x1) draws each row, at holding the
+// attributes at its first pixel.
+template <class K>
+void vram_walk(const RasterTarget &t, const TriV v[3], const VramSpan &sp) {
+  K k(sp, t, v);
+  walk_triangle(t, v[0], v[1], v[2],
+                [&](int y, int, int, int x0, int x1, bool, float, float, bool, const TriV &, const TriV &, const TriV &,
+                    u16 *row) {
+                  u32 at[5];
+                  for (int i = 0; i < 5; ++i) at[i] = sp.base[i] + sp.dx[i] * (u32)x0 + sp.dy[i] * (u32)y;
+                  k.row(at, row, y, x0, x1);
+                });
+}
+
 // Depth 0..2 textured (3 none); Blend -1 none or 0..3.
 template <int Depth, int Blend, int Mode, bool Dither>
 struct ScalarVramSpan {
-  static void run(const VramSpan &sp, u16 *row, int y, int x0, int x1);
+  const VramSpan &sp;
+  Fetch f{};
+  ScalarVramSpan(const VramSpan &s, const RasterTarget &, const TriV *) : sp(s) {
+    if (Mode != SW_VRAM_GOURAUD) {
+      const TexCtx &t = *sp.tex;
+      f = Fetch{t.vram,   t.base_x, t.page_y, t.and_u, t.or_u, t.and_v, t.or_v, t.clut_x, (t.clut_y & 511) * 1024,
+                sp.clut4};
+    }
+  }
+  void row(const u32 at[5], u16 *row, int y, int x0, int x1) const;
+  static void run(const RasterTarget &t, const TriV v[3], const VramSpan &sp) {
+    vram_walk<ScalarVramSpan>(t, v, sp);
+  }
 };
 template <int Depth, int Blend, int Mode, bool Dither>
-void ScalarVramSpan<Depth, Blend, Mode, Dither>::run(const VramSpan &sp, u16 *row, int y, int x0, int x1) {
-  u32 u = sp.at[0], v = sp.at[1], r = sp.at[2], g = sp.at[3], b = sp.at[4];
+void ScalarVramSpan<Depth, Blend, Mode, Dither>::row(const u32 at[5], u16 *row, int y, int x0, int x1) const {
+  u32 u = at[0], v = at[1], r = at[2], g = at[3], b = at[4];
   const u32 du = sp.dx[0], dv = sp.dx[1], dr = sp.dx[2], dg = sp.dx[3], db = sp.dx[4];
   const int mr = sp.mr, mg = sp.mg, mb = sp.mb;
   const u16 check = sp.check_mask, setm = sp.set_mask;
   const int ddx = sp.dither_dx;
-  Fetch f{};
-  if (Mode != SW_VRAM_GOURAUD) {
-    const TexCtx &t = *sp.tex;
-    f = Fetch{t.vram,  t.base_x, t.page_y, t.and_u, t.or_u, t.and_v, t.or_v, t.clut_x, (t.clut_y & 511) * 1024,
-              sp.clut4};
-  }
   // Branch-free: transparent texels and masked pixels rewrite what was there.
   for (int x = x0; x < x1; ++x, u += du, v += dv, r += dr, g += dg, b += db) {
     const u16 d = row[x];
@@ -86,14 +108,14 @@ void ScalarVramSpan<Depth, Blend, Mode, Dither>::run(const VramSpan &sp, u16 *ro
 // Kernel K<Depth, Blend, Mode, Dither>::run for a triangle's state; raw
 // textures are never dithered.
 template <template <int, int, int, bool> class K, int Depth, int Blend>
-VramSpanFn pick_textured(int mode, bool dither) {
+VramTriFn pick_textured(int mode, bool dither) {
   if (mode == SW_VRAM_TEX_RAW) return K<Depth, Blend, SW_VRAM_TEX_RAW, false>::run;
   if (mode == SW_VRAM_TEX_SHADED)
     return dither ? K<Depth, Blend, SW_VRAM_TEX_SHADED, true>::run : K<Depth, Blend, SW_VRAM_TEX_SHADED, false>::run;
   return dither ? K<Depth, Blend, SW_VRAM_TEX_FLAT, true>::run : K<Depth, Blend, SW_VRAM_TEX_FLAT, false>::run;
 }
 template <template <int, int, int, bool> class K, int Blend>
-VramSpanFn pick_depth(int depth, int mode, bool dither) {
+VramTriFn pick_depth(int depth, int mode, bool dither) {
   if (mode == SW_VRAM_GOURAUD)
     return dither ? K<3, Blend, SW_VRAM_GOURAUD, true>::run : K<3, Blend, SW_VRAM_GOURAUD, false>::run;
   if (depth == 0) return pick_textured<K, 0, Blend>(mode, dither);
@@ -101,7 +123,7 @@ VramSpanFn pick_depth(int depth, int mode, bool dither) {
   return pick_textured<K, 2, Blend>(mode, dither);
 }
 template <template <int, int, int, bool> class K>
-VramSpanFn pick_vram_span(int blend_slot, int depth, int mode, bool dither) {
+VramTriFn pick_vram_span(int blend_slot, int depth, int mode, bool dither) {
   switch (blend_slot) {
     case 0:
       return pick_depth<K, -1>(depth, mode, dither);
