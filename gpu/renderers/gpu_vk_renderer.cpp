@@ -331,12 +331,9 @@ void destroy_all() {
   s.ctx_ok = false;
 }
 
-bool init_context(const VkHostContext *host) {
-  VkState &s = g_vk;
-  void *gipa = host && host->get_instance_proc_addr ? host->get_instance_proc_addr(host->user) : nullptr;
-  if (!gipa) return vk_fail("no vkGetInstanceProcAddr (no Vulkan loader?)");
-  if (const char *missing = vk_load_global(reinterpret_cast<PFN_vkGetInstanceProcAddr>(gipa)))
-    return fail_missing(missing);
+/* An instance of this program with the `n` instance extensions `ext`;
+   false (and *out null) when the loader refuses it. */
+bool create_instance(const char *const *ext, int n, VkInstance *out) {
   VkApplicationInfo app{};
   app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
   app.pApplicationName = "morvathen";
@@ -344,18 +341,27 @@ bool init_context(const VkHostContext *host) {
   VkInstanceCreateInfo ii{};
   ii.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
   ii.pApplicationInfo = &app;
+  ii.enabledExtensionCount = (uint32_t)n;
+  ii.ppEnabledExtensionNames = n > 0 ? ext : nullptr;
+  if (vk.CreateInstance(&ii, nullptr, out) == VK_SUCCESS) return true;
+  *out = VK_NULL_HANDLE;
+  return false;
+}
+
+bool init_context(const VkHostContext *host) {
+  VkState &s = g_vk;
+  void *gipa = host && host->get_instance_proc_addr ? host->get_instance_proc_addr(host->user) : nullptr;
+  if (!gipa) return vk_fail("no vkGetInstanceProcAddr (no Vulkan loader?)");
+  if (const char *missing = vk_load_global(reinterpret_cast<PFN_vkGetInstanceProcAddr>(gipa)))
+    return fail_missing(missing);
   const bool window = host->surface_extensions && host->create_surface;
   const char *ext[16];
+  int ext_n = 0;
   if (window) {
-    const int n = host->surface_extensions(host->user, ext, 16);
-    if (n < 0) return vk_fail("SDL_Vulkan_GetInstanceExtensions failed");
-    ii.enabledExtensionCount = (uint32_t)std::min(n, 16);
-    ii.ppEnabledExtensionNames = ext;
+    ext_n = host->surface_extensions(host->user, ext, 16);
+    if (ext_n < 0) return vk_fail("SDL_Vulkan_GetInstanceExtensions failed");
   }
-  if (vk.CreateInstance(&ii, nullptr, &s.instance) != VK_SUCCESS) {
-    s.instance = VK_NULL_HANDLE;
-    return vk_fail("vkCreateInstance failed");
-  }
+  if (!create_instance(ext, std::min(ext_n, 16), &s.instance)) return vk_fail("vkCreateInstance failed");
   if (const char *missing = vk_load_instance(s.instance)) return fail_missing(missing);
   if (window) {
     if (const char *missing = vk_load_surface(s.instance)) return fail_missing(missing);
@@ -519,15 +525,8 @@ int vk_renderer_probe(void *gipa, char *why, size_t cap) {
   };
   if (!gipa) return say("no Vulkan loader");
   if (vk_load_global(reinterpret_cast<PFN_vkGetInstanceProcAddr>(gipa))) return say("the Vulkan loader is incomplete");
-  VkApplicationInfo app{};
-  app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
-  app.pApplicationName = "morvathen";
-  app.apiVersion = VK_API_VERSION_1_1;
-  VkInstanceCreateInfo ii{};
-  ii.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-  ii.pApplicationInfo = &app;
   VkInstance instance = VK_NULL_HANDLE;
-  if (vk.CreateInstance(&ii, nullptr, &instance) != VK_SUCCESS) return say("vkCreateInstance failed: no Vulkan driver");
+  if (!create_instance(nullptr, 0, &instance)) return say("vkCreateInstance failed: no Vulkan driver");
   int ok = 0;
   if (vk_load_instance(instance)) {
     say("the Vulkan instance is incomplete");
