@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <fstream>
 #include <map>
@@ -49,15 +50,25 @@ class NetplayMatch : public ::testing::Test {
   }
 
   // Runs both seats at once; the host's script in `host_script`, the guest's
-  // in `guest_script`; `host_env` and `guest_env` add settings.
+  // in `guest_script`; `host_env` and `guest_env` add settings. `meanwhile`
+  // runs while they play, given the count of seats that have ended.
   void play(const std::string &host_script, const std::string &guest_script, const std::vector<std::string> &host_env,
-            const std::vector<std::string> &guest_env) {
+            const std::vector<std::string> &guest_env,
+            const std::function<void(const std::atomic<int> &ended)> &meanwhile = {}) {
     host_dir.write("script.txt", host_script);
     guest_dir.write("script.txt", guest_script);
     const std::string hc = command(host_dir, 0, host_env), gc = command(guest_dir, 1, guest_env);
     int hs = -1, gs = -1;
-    std::thread h([&] { hs = std::system(hc.c_str()); });
-    std::thread g([&] { gs = std::system(gc.c_str()); });
+    std::atomic<int> ended{0};
+    std::thread h([&] {
+      hs = std::system(hc.c_str());
+      ended++;
+    });
+    std::thread g([&] {
+      gs = std::system(gc.c_str());
+      ended++;
+    });
+    if (meanwhile) meanwhile(ended);
     h.join();
     g.join();
     host = collect(host_dir.path(), hs);
@@ -659,25 +670,10 @@ TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBoth
   const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=2",      "PSX_NET_PREDICTION=8",
                                        "VOSK_SIM_LATENCY_MS=30", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=5",
                                        "VOSK_SIM_SEED=3"};
-  host_dir.write("script.txt", pad_script(900));
-  guest_dir.write("script.txt", pad_script(900));
-  const std::string hc = command(host_dir, 0, rb), gc = command(guest_dir, 1, rb);
-  int hs = -1, gs = -1;
-  std::atomic<int> ended{0};
-  std::thread h([&] {
-    hs = std::system(hc.c_str());
-    ended++;
+  play(pad_script(900), pad_script(900), rb, rb, [&](const std::atomic<int> &ended) {
+    halt_until_the_other_predicts(guest_dir, host_dir, 465, ended);
+    halt_until_the_other_predicts(host_dir, guest_dir, 675, ended);
   });
-  std::thread g([&] {
-    gs = std::system(gc.c_str());
-    ended++;
-  });
-  halt_until_the_other_predicts(guest_dir, host_dir, 465, ended);
-  halt_until_the_other_predicts(host_dir, guest_dir, 675, ended);
-  h.join();
-  g.join();
-  host = collect(host_dir.path(), hs);
-  guest = collect(guest_dir.path(), gs);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
   EXPECT_TRUE(host.says("zib: auto delay 2 \xE2\x86\x92 5 (arrival: miss=")) << host.output;
@@ -897,24 +893,8 @@ TEST_F(NetplayMatch, ALateReleaseReplacesTheLaterPredictionsThatStillHoldThePres
   // copy of it, through the current tick plus 9 (or a held tip's runway).
   const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1", "PSX_NET_PREDICTION=8",
                                        "ZIB_RB_AUTO_DELAY=0", "ZIB_RB_ADAPT_DELAY=0"};
-  host_dir.write("script.txt", pad_script(900));
-  guest_dir.write("script.txt", pad_script(900));
-  const std::string hc = command(host_dir, 0, rb), gc = command(guest_dir, 1, rb);
-  int hs = -1, gs = -1;
-  std::atomic<int> ended{0};
-  std::thread h([&] {
-    hs = std::system(hc.c_str());
-    ended++;
-  });
-  std::thread g([&] {
-    gs = std::system(gc.c_str());
-    ended++;
-  });
-  halt_until_scrubbed(guest_dir, host_dir, ended);
-  h.join();
-  g.join();
-  host = collect(host_dir.path(), hs);
-  guest = collect(guest_dir.path(), gs);
+  play(pad_script(900), pad_script(900), rb, rb,
+       [&](const std::atomic<int> &ended) { halt_until_scrubbed(guest_dir, host_dir, ended); });
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
   const std::vector<std::string> lines = lines_after(host, "morvathen: rb scrub-ahead release slot=1 from=");
