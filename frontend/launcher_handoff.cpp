@@ -9,6 +9,7 @@
 #include "config/user_settings.h"
 #include "frontend/exe_dir.h"
 #include "frontend/host_media.h"
+#include "frontend/host_osd.h"
 #include "frontend/launcher_codegen_setup.h"
 #include "frontend/psx_launcher_jobs.h"
 #include "frontend/psx_launcher_adapter.h"
@@ -60,6 +61,7 @@ bool run_window(const LauncherStartState &st, PelmoraLauncherCSettings *settings
   if (out->quit) return true;
   std::string error;
   out->settings_written = psx_launcher_write_back(model, st.settings_path, &error);
+  host_volume_set(model->settings.volume);  // the game's master volume is the launcher's
   if (!out->settings_written) std::fprintf(stderr, "morvathen: launcher settings not saved: %s\n", error.c_str());
   out->disc = chosen;
   out->bios = model->settings.bios_path;

@@ -17,6 +17,7 @@
 #include "core/psx_bios_module.h"
 #include "devices/memcard.h"
 #include "frontend/exe_dir.h"
+#include "frontend/host_osd.h"
 #include "frontend/netplay_table.h"
 #include "frontend/run_renderer.h"
 #include "frontend/window_icon.h"
@@ -432,7 +433,7 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
   std::memset(s, 0, sizeof *s);
   s->output_method = 2;
   s->audio_enabled = 1;
-  s->volume = 100;
+  s->volume = host_volume_get();
   s->window_scale = 1;
   s->renderer = u.renderer.value;
   s->supersampling = u.supersampling.value;

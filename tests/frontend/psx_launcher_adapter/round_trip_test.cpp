@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/user_settings.h"
+#include "frontend/host_osd.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "tests/frontend/psx_main/program_fixture.h"
 
@@ -28,6 +29,10 @@ TEST(LauncherRoundTrip, SettingsTomlSurvivesTheRecord) {
   EXPECT_STREQ(record.memcard_path[0], "/cards/a.mcd");
   EXPECT_STREQ(record.memcard_path[1], "/cards/card2.mcd");
   EXPECT_EQ(record.memcard_enabled[1], -1);
+  host_volume_set(35);
+  psx_launcher_settings_from_user(before, t.path(), &record);
+  EXPECT_EQ(record.volume, 35) << "the launcher shows the game's master volume";
+  host_volume_set(100);
   MorvathenV4::UserSettings after = MorvathenV4::load_user_settings(path);
   psx_launcher_settings_to_user(record, after);
   ASSERT_TRUE(MorvathenV4::save_user_settings(path, after));
