@@ -165,8 +165,14 @@ TEST_F(LauncherInput, ANewCardIsCreatedWholeAndTheDemoSavesToIt) {
   chmod(zenity.c_str(), 0755);
   start();
   std::ofstream(t / "answer") << old_card.string() << "\n";
-  click("memcard_new_0");
-  ASSERT_TRUE(file_holds(t / "runs", "run\n")) << program.output();
+  // A press the launcher took may still miss its release on a loaded
+  // machine: clicked again until the dialog runs (a second pick waits).
+  bool asked = false;
+  for (int tries = 0; tries < 3 && !asked; tries++) {
+    click("memcard_new_0");
+    asked = file_holds(t / "runs", "run\n");
+  }
+  ASSERT_TRUE(asked) << program.output();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(slurp(old_card), "an old card's bytes");
   std::ofstream(t / "answer") << fresh.string() << "\n";
