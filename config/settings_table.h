@@ -72,7 +72,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("localization.default", SETTING_TEXT, "", "en", "RuntimeConfig::language", "frontend/mod_launch.cpp"),
     setting_game("localization.languages", SETTING_TABLE, "[{code, label}]", "none", "RuntimeConfig::languages", "frontend/launcher_handoff.cpp"),
     setting_game("runtime.language", SETTING_TEXT, "", "en", "RuntimeConfig::language", "frontend/mod_launch.cpp"),
-    setting_game("runtime.debug_port", SETTING_INT, "0..65535", "0", "RuntimeConfig::debug_port", nullptr),
+    setting_game("runtime.debug_port", SETTING_INT, "0..65535", "0", "RuntimeConfig::debug_port", "frontend/debug_server_host.cpp"),
     setting_game("runtime.window_title", SETTING_TEXT, "", "Cinder Hollow  Recompiled", "RuntimeConfig::window_title", "frontend/startup_values.cpp"),
     setting_game("runtime.controller", SETTING_WORD, "digital|dualshock", "none", "RuntimeConfig::controller_kind", nullptr),
     setting_game("runtime.memcard_dir", SETTING_PATH, "", "beside the executable", "RuntimeConfig::memcard_dir", "frontend/startup_values.cpp"),

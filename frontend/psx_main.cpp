@@ -228,7 +228,7 @@ extern "C" int psx_main(int argc, char **argv) {
   /* The traces the core calls work in every run; the server only on request. */
   debug_hooks_install();
   parity_device_trace_arm_from_env();
-  const bool debug_server = debug_server_host_start(opt, settings);
+  const bool debug_server = debug_server_host_start(opt, settings, game ? &game->runtime : nullptr);
   psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
   /* Run-time switches: game.toml, then the environment over it. */
   PsxRunOptions run_options;

@@ -64,7 +64,6 @@ bool is_reader_of(SettingSource s, const char *file) {
 // What the program parses and does not apply yet: each line leaves this list
 // with the change that applies it.
 const char *const kNotYetApplied[] = {
-    "game.toml runtime.debug_port",
     "game.toml runtime.controller",
     "game.toml quillet_timing.mode",
     "game.toml quillet_timing.extra_early",
