@@ -51,6 +51,7 @@
 #include "frontend/shutdown_status.h"
 #include "frontend/startup_bios_hle.h"
 #include "frontend/startup_devices.h"
+#include "frontend/startup_movie_skip.h"
 #include "frontend/startup_disc_check.h"
 #include "frontend/startup_scale.h"
 #include "frontend/startup_settings.h"
@@ -128,6 +129,7 @@ VideoChoices apply_user_settings(const MorvathenV4::UserSettings &settings,
   savestate_host_apply_settings(settings);
   startup_apply_devices(game ? &game->runtime : nullptr, game ? game->players : 1, settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
+  startup_movie_skip(game ? &game->runtime : nullptr, settings);
   apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
   apply_precise_geometry(game ? &game->runtime : nullptr, settings);
   return video;

@@ -99,6 +99,18 @@ TEST_F(DebugProgram, ThePortIsTheCommandLinesElseTheUsersElseTheGames) {
   }
 }
 
+// game.toml's movie table and hold are the ones the movie skip works with.
+TEST_F(DebugProgram, TheGamesMovieTableIsTheMovieSkips) {
+  write_game_toml("[video]\nfmv_skip_total_table = 0x800A1000\nfmv_skip_movie_id = 0x800A0F00\n"
+                  "fmv_skip_no_xa_hold = 90\n");
+  start({});
+  const std::string fmv = ask("fmv_state");
+  EXPECT_EQ(field(fmv, "fmv_skip_total_table"), "0x800A1000") << fmv;
+  EXPECT_EQ(field(fmv, "fmv_skip_movie_id"), "0x800A0F00") << fmv;
+  EXPECT_EQ(field(fmv, "fmv_skip_no_xa_hold"), "90") << fmv;
+  EXPECT_EQ(field(fmv, "auto_skip_fmv"), "0") << fmv;
+}
+
 TEST_F(DebugProgram, QuitEndsTheRunInOrder) {
   start({});
   run_to(60);
