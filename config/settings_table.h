@@ -216,7 +216,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_user("launcher.skip_launcher", SETTING_BOOL, "", "false", "UserSettings::skip_launcher", "frontend/launcher_handoff.cpp"),
     setting_user("debug.port", SETTING_INT, "0..65535", "0 (off)", "UserSettings::debug_port", "frontend/debug_server_host.cpp"),
     setting_user("netplay.player_name", SETTING_TEXT, "", "none", "UserSettings::player_name", "frontend/psx_launcher_adapter.cpp"),
-    setting_user("netplay.lobby_url", SETTING_TEXT, "", "none", "UserSettings::lobby_url", nullptr),
+    setting_user("netplay.lobby_url", SETTING_TEXT, "", "none", "UserSettings::lobby_url", "frontend/psx_main.cpp"),
     setting_user("bios.path", SETTING_PATH, "", "bios/OpenBIOS.BIN", "UserSettings::bios_path", "frontend/startup_values.cpp"),
     setting_user("disc.path", SETTING_PATH, "", "none", "UserSettings::disc_path", "frontend/startup_values.cpp"),
     setting_user("disc.selected", SETTING_INT, "1.. (roster position)", "1", "UserSettings::selected_disc", "frontend/startup_values.cpp"),

@@ -41,6 +41,7 @@
 #include "frontend/mod_setters.h"
 #include "frontend/netplay_admit.h"
 #include "frontend/netplay_entry.h"
+#include "frontend/netplay_online_ops.h"
 #include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
 #include "frontend/quit_signals.h"
@@ -125,6 +126,7 @@ VideoChoices apply_user_settings(const MorvathenV4::UserSettings &settings,
                                  const std::optional<MorvathenV4::GameConfig> &game, LaunchOptions &opt,
                                  StartupValues &values) {
   startup_apply_settings(settings, opt, values);
+  if (!settings.lobby_url.value.empty()) ae_np_set_lobby_url(nullptr, settings.lobby_url.value.c_str());
   players_from_settings(settings, game ? &game->runtime : nullptr);
   savestate_host_apply_settings(settings);
   startup_apply_devices(game ? &game->runtime : nullptr, game ? game->players : 1, settings);

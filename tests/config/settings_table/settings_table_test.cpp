@@ -73,7 +73,6 @@ const char *const kNotYetApplied[] = {
     "game.toml controller.anti_deadzone",
     "game.toml game.disc_sha1",
     "game.toml load_accel.vsync_query.event_horizon_any",
-    "settings.toml netplay.lobby_url",
     "settings.toml quillet_timing.mode",
     "settings.toml quillet_timing.extra_early",
     "settings.toml quillet_timing.extra_late",
