@@ -147,7 +147,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_game("controller.multitap_port", SETTING_INT, "1..2", "1", "RuntimeConfig::multitap_port", "frontend/startup_devices.cpp"),
     setting_game("controller.multitap_analog", SETTING_BOOL, "", "true", "RuntimeConfig::multitap_analog", "frontend/startup_devices.cpp"),
     setting_game("controller.legacy_pad_config", SETTING_BOOL, "", "false", "RuntimeConfig::legacy_pad_config", "frontend/startup_devices.cpp"),
-    setting_game("controller.anti_deadzone", SETTING_INT, "0..32767", "0", "RuntimeConfig::anti_deadzone", nullptr),
+    setting_game("controller.anti_deadzone", SETTING_INT, "0..32767", "0", "RuntimeConfig::anti_deadzone", "frontend/player_input.cpp"),
     setting_game("game.name", SETTING_TEXT, "", "required", "GameConfig::name", "frontend/psx_main.cpp"),
     setting_game("game.id", SETTING_TEXT, "", "none", "GameConfig::id", "frontend/psx_main.cpp"),
     setting_game("game.region", SETTING_TEXT, "", "none", "GameConfig::region", "frontend/launcher_handoff.cpp"),

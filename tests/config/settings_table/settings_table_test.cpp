@@ -70,7 +70,6 @@ const char *const kNotYetApplied[] = {
     "game.toml quillet_timing.extra_late",
     "game.toml video.offer_skip_fmv",
     "game.toml video.offer_frame_interpolation",
-    "game.toml controller.anti_deadzone",
     "game.toml game.disc_sha1",
     "game.toml load_accel.vsync_query.event_horizon_any",
     "settings.toml quillet_timing.mode",
