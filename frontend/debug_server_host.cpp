@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "config/runtime_config.h"
 #include "config/user_settings.h"
 #include "debug/debug_files.h"
 #include "debug/debug_server.h"
@@ -88,8 +89,11 @@ int busy_ms() {
 
 }  // namespace
 
-bool debug_server_host_start(const LaunchOptions &options, const MorvathenV4::UserSettings &settings) {
-  const int port = options.debug_port > 0 ? options.debug_port : settings.debug_port.value;
+bool debug_server_host_start(const LaunchOptions &options, const MorvathenV4::UserSettings &settings,
+                             const MorvathenV4::RuntimeConfig *game) {
+  int port = game && game->has_debug_port ? game->debug_port : 0;
+  if (settings.debug_port.present) port = settings.debug_port.value;
+  if (options.debug_port > 0) port = options.debug_port;
   if (port <= 0 || !debug_server_init(port, busy_ms())) return false;
   DebugServerHost host{};
   host.quit = quit;

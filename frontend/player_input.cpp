@@ -108,6 +108,7 @@ void players_from_settings(const MorvathenV4::UserSettings &settings, const Morv
       if (game->has_deadzone && !settings.deadzone[(size_t)p].present) deadzone[p] = game->deadzone;
     }
     if (game->has_deadzone && !settings.shared_deadzone.present) shared = game->deadzone;
+    if (game->has_anti_deadzone) controller_anti_deadzone = clamp_deadzone(game->anti_deadzone);
     if (game->lock_device) {
       if (game->has_p1_device) device[0] = game->p1_device;
       if (game->has_p2_device) device[1] = game->p2_device;

@@ -41,6 +41,7 @@
 #include "frontend/mod_setters.h"
 #include "frontend/netplay_admit.h"
 #include "frontend/netplay_entry.h"
+#include "frontend/netplay_online_ops.h"
 #include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
 #include "frontend/quit_signals.h"
@@ -51,6 +52,7 @@
 #include "frontend/shutdown_status.h"
 #include "frontend/startup_bios_hle.h"
 #include "frontend/startup_devices.h"
+#include "frontend/startup_movie_skip.h"
 #include "frontend/startup_disc_check.h"
 #include "frontend/startup_scale.h"
 #include "frontend/startup_settings.h"
@@ -124,10 +126,12 @@ VideoChoices apply_user_settings(const MorvathenV4::UserSettings &settings,
                                  const std::optional<MorvathenV4::GameConfig> &game, LaunchOptions &opt,
                                  StartupValues &values) {
   startup_apply_settings(settings, opt, values);
+  if (!settings.lobby_url.value.empty()) ae_np_set_lobby_url(nullptr, settings.lobby_url.value.c_str());
   players_from_settings(settings, game ? &game->runtime : nullptr);
   savestate_host_apply_settings(settings);
   startup_apply_devices(game ? &game->runtime : nullptr, game ? game->players : 1, settings);
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
+  startup_movie_skip(game ? &game->runtime : nullptr, settings);
   apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);
   apply_precise_geometry(game ? &game->runtime : nullptr, settings);
   return video;
@@ -228,7 +232,7 @@ extern "C" int psx_main(int argc, char **argv) {
   /* The traces the core calls work in every run; the server only on request. */
   debug_hooks_install();
   parity_device_trace_arm_from_env();
-  const bool debug_server = debug_server_host_start(opt, settings);
+  const bool debug_server = debug_server_host_start(opt, settings, game ? &game->runtime : nullptr);
   psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
   /* Run-time switches: game.toml, then the environment over it. */
   PsxRunOptions run_options;

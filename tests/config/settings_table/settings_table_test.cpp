@@ -64,23 +64,14 @@ bool is_reader_of(SettingSource s, const char *file) {
 // What the program parses and does not apply yet: each line leaves this list
 // with the change that applies it.
 const char *const kNotYetApplied[] = {
-    "game.toml runtime.debug_port",
     "game.toml runtime.controller",
     "game.toml quillet_timing.mode",
     "game.toml quillet_timing.extra_early",
     "game.toml quillet_timing.extra_late",
-    "game.toml video.auto_skip_fmv",
     "game.toml video.offer_skip_fmv",
-    "game.toml video.fmv_skip_total_table",
-    "game.toml video.fmv_skip_movie_id",
-    "game.toml video.fmv_skip_end_total",
-    "game.toml video.fmv_skip_no_xa",
-    "game.toml video.fmv_skip_no_xa_hold",
     "game.toml video.offer_frame_interpolation",
-    "game.toml controller.anti_deadzone",
     "game.toml game.disc_sha1",
     "game.toml load_accel.vsync_query.event_horizon_any",
-    "settings.toml netplay.lobby_url",
     "settings.toml quillet_timing.mode",
     "settings.toml quillet_timing.extra_early",
     "settings.toml quillet_timing.extra_late",

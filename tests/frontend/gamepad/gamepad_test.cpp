@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "config/runtime_config.h"
+#include "config/user_settings.h"
 #include "frontend/controller_map.h"
 #include "frontend/host_keymap.h"
 #include "frontend/key_state.h"
@@ -126,6 +128,31 @@ TEST_F(Gamepad, ButtonsAndSticksReachThePadReadInTheSameFrame) {
   pad.axis(SDL_CONTROLLER_AXIS_RIGHTY, 0);
   vblank_host_input();
   EXPECT_EQ(analog_read(), (std::vector<u8>{0xFF, 0x73, 0x5A, 0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80}));
+}
+
+// game.toml's anti-deadzone is where a stick just past the dead zone (3277)
+// starts: 4000 to the right is t = 723 / 29490 of the way out, scaled to
+// a + (32767 - a) t.
+TEST_F(Gamepad, TheGamesAntiDeadzoneIsWhereAStickPastTheDeadZoneStarts) {
+  const struct {
+    bool set;
+    int anti;
+    u8 lx;
+  } cases[] = {{false, 0, 0x83}, {true, 16384, 0xC1}, {true, 0, 0x83}};
+  VirtualPad pad;
+  ASSERT_TRUE(pad.ok());
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.anti);
+    MorvathenV4::UserSettings settings;
+    settings.device[0].set("gamepad");
+    MorvathenV4::RuntimeConfig game;
+    game.has_anti_deadzone = c.set;
+    game.anti_deadzone = c.anti;
+    players_from_settings(settings, &game);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 4000);
+    vblank_host_input();
+    EXPECT_EQ(analog_read(), (std::vector<u8>{0xFF, 0x73, 0x5A, 0xFF, 0xFF, 0x80, 0x80, c.lx, 0x80}));
+  }
 }
 
 TEST_F(Gamepad, ADigitalPadsLeftStickPressesTheDpadAndItsSlotsKeysStillCount) {

@@ -75,6 +75,42 @@ TEST_F(DebugProgram, ARunNobodyDrivesEndsAsUsual) {
   EXPECT_FALSE(fs::exists(t / "xdg" / "morvathen" / "debug_token"));
 }
 
+// The port is the command line's, else settings.toml's ([debug] port 0 is
+// off), else game.toml's.
+TEST_F(DebugProgram, ThePortIsTheCommandLinesElseTheUsersElseTheGames) {
+  const int game = free_port(), user = free_port(), option = free_port();
+  const struct {
+    int user, option, listening;  // user -1: no [debug] table; listening 0: none
+  } cases[] = {{-1, 0, game}, {user, 0, user}, {user, option, option}, {0, 0, 0}, {0, option, option}};
+  write_game_toml("[runtime]\ndebug_port = " + std::to_string(game) + "\n");
+  for (const auto &c : cases) {
+    fs::remove(t / "settings.toml");
+    if (c.user >= 0) t.write("settings.toml", "[debug]\nport = " + std::to_string(c.user) + "\n");
+    std::vector<std::string> args;
+    if (c.option) args = {"--debug-port", std::to_string(c.option)};
+    const Outcome r = run(args, {"XDG_STATE_HOME=" + (t / "xdg").string()});
+    const std::string name = "user " + std::to_string(c.user) + ", option " + std::to_string(c.option);
+    EXPECT_EQ(r.status, 0) << name << "\n" << r.output;
+    if (c.listening)
+      EXPECT_TRUE(r.says("morvathen: debug server LISTENING on 127.0.0.1:" + std::to_string(c.listening) + " ("))
+          << name << "\n" << r.output;
+    else
+      EXPECT_FALSE(r.says("debug server")) << name << "\n" << r.output;
+  }
+}
+
+// game.toml's movie table and hold are the ones the movie skip works with.
+TEST_F(DebugProgram, TheGamesMovieTableIsTheMovieSkips) {
+  write_game_toml("[video]\nfmv_skip_total_table = 0x800A1000\nfmv_skip_movie_id = 0x800A0F00\n"
+                  "fmv_skip_no_xa_hold = 90\n");
+  start({});
+  const std::string fmv = ask("fmv_state");
+  EXPECT_EQ(field(fmv, "fmv_skip_total_table"), "0x800A1000") << fmv;
+  EXPECT_EQ(field(fmv, "fmv_skip_movie_id"), "0x800A0F00") << fmv;
+  EXPECT_EQ(field(fmv, "fmv_skip_no_xa_hold"), "90") << fmv;
+  EXPECT_EQ(field(fmv, "auto_skip_fmv"), "0") << fmv;
+}
+
 TEST_F(DebugProgram, QuitEndsTheRunInOrder) {
   start({});
   run_to(60);

@@ -51,6 +51,30 @@ TEST_F(ProgramStartup, PictureCorrectionsAndTheAudioSinkFollowTheGameTheSettings
   }
 }
 
+// Automatic movie skipping belongs to mods: either file asking for it gets
+// the note, settings.toml's word over game.toml's.
+TEST_F(ProgramStartup, AMovieSkipAskedByEitherFileIsLeftToMods) {
+  const std::string note = "morvathen: Skip FMVs is mod-owned on PSX; ignoring the legacy Settings value\n";
+  const struct {
+    const char *game, *settings;
+    bool noted;
+  } cases[] = {
+      {"[video]\nauto_skip_fmv = true\n", "", true},
+      {"[video]\nauto_skip_fmv = true\n", "[video]\nauto_skip_fmv = false\n", false},
+      {"[video]\nauto_skip_fmv = false\n", "[video]\nauto_skip_fmv = true\n", true},
+      {"", "", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.game) + c.settings);
+    write_game_toml(c.game);
+    t.write("settings.toml", c.settings);
+    const Outcome r = run({});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.says(note), c.noted) << r.output;
+    EXPECT_TRUE(r.says("demo: done")) << r.output;
+  }
+}
+
 // The demo's executable is loaded at 0x80010000; its text is the file after
 // the 2,048-byte header.
 std::string guard_range() {

@@ -53,9 +53,10 @@ class NetplayOnline : public LauncherProgram {
   }
 
   // The launcher hosts a room as "Ash" and `birch` takes the other seat.
-  void host_with_guest(lobbytest::RawMember &birch) {
-    std::vector<std::string> env = marked_env();
-    env.push_back("PSX_NET_LOBBY_URL=" + lobby.url());
+  // `env` has the lobby's address unless settings.toml names it.
+  void host_with_guest(lobbytest::RawMember &birch, std::vector<std::string> env = {}) {
+    if (env.empty()) env.push_back("PSX_NET_LOBBY_URL=" + lobby.url());
+    for (const std::string &e : marked_env()) env.push_back(e);
     ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
     window = wait_for_launcher(program, "1100x880");
     ASSERT_FALSE(window.empty()) << program.output();
@@ -120,6 +121,17 @@ TEST_F(NetplayOnline, HostARoomSeeAGuestAndBlockItsChat) {
   ASSERT_TRUE(program.wait_for_output("zel:item lobby_chat_said anyone there ")) << program.output();
   EXPECT_FALSE(says("zel:item lobby_chat_said still here ")) << program.output();
 
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+// settings.toml's lobby address is the one the launcher connects to, over
+// the default address the environment gives.
+TEST_F(NetplayOnline, TheLobbyIsTheOneSettingsNames) {
+  std::ofstream(t / "settings.toml") << "[netplay]\nlobby_url = \"" << lobby.url() << "\"\n";
+  const int unused = morvtest::free_loopback_port();  // nothing listens there
+  lobbytest::RawMember birch;
+  ASSERT_NO_FATAL_FAILURE(host_with_guest(birch, {"PSX_NET_LOBBY_URL=ws://127.0.0.1:" + std::to_string(unused)}));
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
