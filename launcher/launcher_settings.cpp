@@ -260,18 +260,40 @@ extern "C" int launcher_ini_remove(const char *path, const char *section, const 
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return 1;
   std::vector<std::string> kept;
-  bool in_section = false;
+  size_t header_at = std::string::npos;  // the open [section]'s header in `kept`
+  bool dropped = false, holds = false;   // of that section: a line dropped, a line left
+  const auto close_section = [&] {
+    // A section left with blank lines only goes with its header.
+    if (header_at != std::string::npos && dropped && !holds) kept.resize(header_at);
+    header_at = std::string::npos;
+  };
   std::string name;
   for (const std::string &l : ini_lines(path)) {
     const std::string t = trim(l);
     if (ini_header(t, name)) {
-      in_section = lps_streq_ci(name.c_str(), section);
-      if (in_section && !key) continue;
-    } else if (in_section && (!key || lps_streq_ci(ini_key(t).c_str(), key))) {
-      continue;
+      close_section();
+      if (!lps_streq_ci(name.c_str(), section)) {
+        kept.push_back(l);
+        continue;
+      }
+      if (!key) {
+        header_at = kept.size();
+        dropped = true;
+        holds = false;
+        continue;
+      }
+      header_at = kept.size();
+      dropped = holds = false;
+    } else if (header_at != std::string::npos) {
+      if (!key || lps_streq_ci(ini_key(t).c_str(), key)) {
+        dropped = true;
+        continue;
+      }
+      holds |= !t.empty();
     }
     kept.push_back(l);
   }
+  close_section();
   return ini_rewrite(path, kept) ? 1 : 0;
 }
 

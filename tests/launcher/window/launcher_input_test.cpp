@@ -153,7 +153,8 @@ TEST_F(LauncherInput, AHotkeyCapturedInTheLauncherOpensTheMenuInTheGame) {
 
 /* With no gamepad plugged in, the player's source list offers the pad
    input.ini remembers (and nothing else); choosing it shows the pad's own
-   column, and forgetting it takes its lines out of the file. */
+   column, and forgetting it takes its lines out of the file (the emptied
+   [gamepads] section with them). */
 TEST_F(LauncherInput, ARememberedPadIsOfferedAndCanBeForgotten) {
   const std::string guid = "030000005e0400008e02000010010000";
   const std::string kept = "[controller]\nenabled = true\n";
@@ -167,7 +168,7 @@ TEST_F(LauncherInput, ARememberedPadIsOfferedAndCanBeForgotten) {
   click("forget_pad");
   for (int i = 0; i < 100 && slurp(t / "input.ini").find(guid) != std::string::npos; i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(slurp(t / "input.ini"), kept + "[gamepads]\n");
+  EXPECT_EQ(slurp(t / "input.ini"), kept);
   close_window_named(server.display(), "PSX - Launcher");
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
