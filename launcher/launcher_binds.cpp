@@ -105,8 +105,8 @@ bool named(const char *name) {
   return name && *name && std::strcmp(name, "Gamepad") != 0;
 }
 
-/* "Controller …" and the GUID's last 8 characters; a shorter GUID gives
-   `short_form` followed by the GUID when `with_guid`. */
+/* "Controller …" and the GUID's last 8 characters; a shorter one gives
+   "Controller", followed by the GUID when `with_guid`. */
 std::string fallback_pad_name(const char *guid, bool with_guid) {
   const size_t n = std::strlen(guid);
   if (n >= 8) return std::string("Controller \u2026") + (guid + n - 8);
