@@ -15,6 +15,7 @@ ControllerMap controller_map;
 std::unordered_map<std::string, ControllerMap> controller_maps_by_guid;
 int32_t controller_deadzone = 3277;
 int32_t controller_anti_deadzone = 0;
+std::vector<KnownPad> controller_known_pads;
 
 namespace {
 
@@ -130,6 +131,14 @@ std::vector<ControllerSource> sources_of(const std::string &text, bool &unknown)
   return out;
 }
 
+/* The remembered pad of a lower-case GUID, added when there is room. */
+KnownPad *known_pad(const std::string &guid) {
+  for (KnownPad &k : controller_known_pads)
+    if (k.guid == guid) return &k;
+  if (guid.empty() || controller_known_pads.size() >= CONTROLLER_KNOWN_PADS_MAX) return nullptr;
+  return &controller_known_pads.emplace_back(KnownPad{guid, "", false});
+}
+
 bool parse_switch(const std::string &v, bool &on) {
   if (v == "1" || v == "true" || v == "yes" || v == "on") return on = true, true;
   if (v == "0" || v == "false" || v == "no" || v == "off") return on = false, true;
@@ -139,6 +148,7 @@ bool parse_switch(const std::string &v, bool &on) {
 void read_file(std::ifstream &in) {
   std::string raw, section;
   ControllerMap *device_map = nullptr;
+  KnownPad *device = nullptr;
   bool enabled = true;
   int line_no = 0;
   s_reports = 0;
@@ -154,9 +164,11 @@ void read_file(std::ifstream &in) {
     if (line.front() == '[' && line.back() == ']') {
       section = lower_copy(trim_copy(line.substr(1, line.size() - 2)));
       device_map = nullptr;
+      device = nullptr;
       if (section.compare(0, 8, "mapping.") == 0 && section.size() > 8) {
         auto it = controller_maps_by_guid.try_emplace(section.substr(8), controller_map).first;
         device_map = &it->second;
+        device = known_pad(section.substr(8));
       }
       continue;
     }
@@ -190,7 +202,17 @@ void read_file(std::ifstream &in) {
       }
       continue;
     }
-    if (!ours) continue;  // the launcher's sections
+    if (section == "gamepads") {
+      if (KnownPad *k = known_pad(key)) k->name = value;
+      continue;
+    }
+    if (!ours) continue;  // the launcher's own sections
+    if (device_map && (key == "name_custom" || key == "deadzone" || key == "name")) {
+      // The launcher's keys of a pad: its name and whether the user chose it.
+      if (device && key == "name_custom") device->name_custom = std::strtol(value.c_str(), nullptr, 10) != 0;
+      if (device && key == "name" && device->name.empty()) device->name = value;
+      continue;
+    }
     const int c = control_index(key);
     if (c < 0) {
       report(line_no, "unknown control", line);
@@ -227,6 +249,13 @@ const ControllerMap &controller_map_for_guid(const char *guid) {
   return controller_map;
 }
 
+const KnownPad *controller_known_pad(const char *guid) {
+  const std::string key = lower_copy(guid ? guid : "");
+  for (const KnownPad &k : controller_known_pads)
+    if (k.guid == key) return &k;
+  return nullptr;
+}
+
 const ControllerMap &controller_map_for(const PlayerInput &player) {
   return controller_map_for_guid(player.guid);
 }
@@ -261,6 +290,7 @@ const std::string &input_config_path() {
 void load_input_config(const char *dir) {
   controller_map = built_in_map();
   controller_maps_by_guid.clear();
+  controller_known_pads.clear();
   s_path = (std::filesystem::path(dir ? dir : "") / "input.ini").string();
   std::error_code ec;
   if (!std::filesystem::exists(s_path, ec)) {

@@ -37,6 +37,21 @@ extern std::unordered_map<std::string, ControllerMap> controller_maps_by_guid;
 extern int32_t controller_deadzone;       // 0..32767
 extern int32_t controller_anti_deadzone;  // 0..32767
 
+/* A gamepad the file remembers: named in [gamepads] ("guid = name") or
+   given a [mapping.<guid>] section, whose "name_custom" marks a name the
+   user chose. */
+struct KnownPad {
+  std::string guid;  // lower case, as the file's sections spell it
+  std::string name;  // "" when the file names none
+  bool name_custom;
+};
+constexpr size_t CONTROLLER_KNOWN_PADS_MAX = 16;
+/* The remembered pads in the order the file first names them, at most
+   CONTROLLER_KNOWN_PADS_MAX; later ones keep their maps but are not listed. */
+extern std::vector<KnownPad> controller_known_pads;
+/* The remembered pad of a GUID text (any case), null when it is not one. */
+const KnownPad *controller_known_pad(const char *guid);
+
 /* Control indices of the map (the order of keybinds.ini). */
 enum {
   CONTROL_UP = 0, CONTROL_DOWN, CONTROL_LEFT, CONTROL_RIGHT,

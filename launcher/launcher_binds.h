@@ -37,9 +37,27 @@ typedef struct LauncherPadInfo {
 } LauncherPadInfo;
 /* Each frame: every visible gamepad player without a pad takes the first
    plugged-in one no other gamepad player holds (the first one when all are
-   held); a player's pad that is plugged in gives its instance id and name
-   (0 and the kept name when it is not). Labels follow a new pad. */
+   held; with none plugged in, the first remembered pad nobody holds); a
+   player's pad that is plugged in gives its instance id and name, and a new
+   name is remembered in input.ini (a name the user chose stays); a pad
+   that is not plugged in has instance id 0 and its stored name. Labels
+   follow a new pad. */
 void launcher_binds_sync_pad_sources(LauncherModel *model, const LauncherPadInfo *pads, int count);
+/* The pads input.ini remembers, in its order (at most 16; a pad beyond
+   them is matched and shown but not remembered). `known_at` gives 0 past
+   the end, else 1 with the GUID and the stored name ("Controller …" and the
+   GUID's last 8 characters when it has none, "Controller" for a GUID
+   shorter than 8). `name_is_custom` tells whether the user chose the name. */
+int launcher_binds_psx_known_count(void);
+int launcher_binds_psx_known_at(int index, char *guid, size_t guid_size, char *name, size_t name_size);
+int launcher_binds_psx_name_is_custom(const char *guid);
+/* Forgets the pad of `player` (1..8): its input.ini mapping and name go,
+   every player that used it switches to the keyboard, labels follow. */
+void launcher_binds_delete_psx_gamepad(LauncherModel *model, int player);
+/* Every gamepad player with a GUID and no name ("" or "Gamepad") takes the
+   name input.ini stores for the pad, else the fallback "Controller …" and
+   the GUID's last 8 characters ("Controller <guid>" for a shorter GUID). */
+void launcher_binds_hydrate_psx_pad_names(LauncherModel *model);
 /* Hotkey `row` (0..17) becomes the SDL key `keycode` with the modifiers of
    `mods` (SDL modifier bits), 0 unbinds it; written as "Ctrl+Alt+Shift+KEY"
    or "None". */

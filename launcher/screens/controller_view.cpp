@@ -5,7 +5,11 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "launcher/launcher_binds.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/ui_marks.h"
@@ -67,6 +71,59 @@ void draw_player_tabs(LauncherModel *m, const LauncherTheme &t) {
   ImGui::NewLine();
 }
 
+struct PadCandidate {
+  std::string guid, name;
+  int instance;
+  bool connected;
+};
+
+/* The pads a player can choose: on the PlayStation the pads input.ini
+   remembers and the player's own pad, then every plugged-in pad; each GUID
+   once, at most 32. */
+std::vector<PadCandidate> pad_candidates(const LauncherModel *m, int player, bool psx) {
+  struct Live {
+    std::string guid, name;
+    int instance;
+  };
+  std::vector<Live> live;
+  for (int i = 0; i < SDL_NumJoysticks(); i++) {
+    if (!SDL_IsGameController(i)) continue;
+    char guid[40];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(i), guid, sizeof guid);
+    const char *name = SDL_GameControllerNameForIndex(i);
+    live.push_back({guid, name ? name : "", (int)SDL_JoystickGetDeviceInstanceID(i)});
+  }
+  const auto find_live = [&](const std::string &guid) -> const Live * {
+    for (const Live &l : live)
+      if (l.guid == guid) return &l;
+    return nullptr;
+  };
+  std::vector<PadCandidate> out;
+  const auto add = [&](const std::string &guid, std::string name, int instance, bool connected) {
+    if (guid.empty() || out.size() >= 32) return;
+    for (const PadCandidate &c : out)
+      if (c.guid == guid) return;
+    if (name.empty() || name == "Gamepad") name = "Controller";
+    out.push_back({guid, name, instance, connected});
+  };
+  if (psx) {
+    for (int i = 0; i < launcher_binds_psx_known_count(); i++) {
+      char guid[40], name[64];
+      if (!launcher_binds_psx_known_at(i, guid, sizeof guid, name, sizeof name)) continue;
+      const Live *l = find_live(guid);
+      const bool live_name = l && !l->name.empty() && l->name != "Gamepad" && !launcher_binds_psx_name_is_custom(guid);
+      add(guid, live_name ? l->name : name, l ? l->instance : 0, l != nullptr);
+    }
+    if (m->settings.player_source[player] == 2 && m->settings.pad_guid[player][0]) {
+      const Live *l = find_live(m->settings.pad_guid[player]);
+      add(m->settings.pad_guid[player], m->pad_name[player], l ? l->instance : m->pad_instance_id[player],
+          l != nullptr);
+    }
+  }
+  for (const Live &l : live) add(l.guid, l.name, l.instance, true);
+  return out;
+}
+
 }  // namespace
 
 void draw_source_combo(LauncherModel *m, int player, const char *id) {
@@ -81,16 +138,32 @@ void draw_source_combo(LauncherModel *m, int player, const char *id) {
   ui_item_mark("source_none");
   if (ImGui::Selectable("Keyboard", src == 1)) launcher_model_set_source(m, player, 1, 0, nullptr, nullptr);
   ui_item_mark("source_keyboard");
-  for (int i = 0; i < SDL_NumJoysticks(); i++) {
-    if (!SDL_IsGameController(i)) continue;
-    char guid[40];
-    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(i), guid, sizeof guid);
-    const char *name = SDL_GameControllerNameForIndex(i);
-    const int instance = (int)SDL_JoystickGetDeviceInstanceID(i);
-    ImGui::PushID(i);
-    if (ImGui::Selectable(name ? name : "Gamepad", src == 2 && m->pad_instance_id[player] == instance))
-      launcher_model_set_source(m, player, 2, instance, name, guid);
+  const bool psx = m->profile && std::strcmp(m->profile->id, "psx") == 0;
+  const std::vector<PadCandidate> list = pad_candidates(m, player, psx);
+  if (list.empty()) {
+    ImGui::BeginDisabled();
+    ImGui::Selectable("(no gamepad connected)", false);
+    ImGui::EndDisabled();
+  }
+  const char *own = m->settings.pad_guid[player];
+  for (size_t i = 0; i < list.size(); i++) {
+    const PadCandidate &c = list[i];
+    char label[96];
+    std::snprintf(label, sizeof label, "%s%s", c.name.c_str(), c.connected ? "" : " (disconnected)");
+    bool taken = false;
+    for (int q = 0; q < launcher_model_visible_player_count(m); q++)
+      taken |= q != player && m->settings.player_source[q] == 2 && c.guid == m->settings.pad_guid[q];
+    ImGui::PushID((int)i);
+    ImGui::BeginDisabled(taken);
+    if (ImGui::Selectable(label, src == 2 && *own && c.guid == own) && !taken) {
+      launcher_model_set_source(m, player, 2, c.instance, c.name.c_str(), c.guid.c_str());
+      if (psx) launcher_binds_refresh(m);
+    }
+    ImGui::EndDisabled();
     ImGui::PopID();
+    char pad_mark[40];
+    std::snprintf(pad_mark, sizeof pad_mark, "source_pad_%zu", i);
+    ui_item_mark(pad_mark);
   }
   ImGui::EndCombo();
 }
@@ -108,6 +181,12 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
 
   if (ImGui::Button("Auto Map All", ImVec2(160.0f, 32.0f))) launcher_model_begin_map_all(m);
   ui_item_mark("map_all");
+  if (m->profile && std::strcmp(m->profile->id, "psx") == 0 && m->settings.player_source[p] == 2 &&
+      m->settings.pad_guid[p][0]) {
+    ImGui::SameLine(0.0f, t.space_m);
+    if (ImGui::Button("Forget Gamepad", ImVec2(160.0f, 32.0f))) launcher_binds_delete_psx_gamepad(m, p + 1);
+    ui_item_mark("forget_pad");
+  }
   if (m->capturing) {
     ImGui::SameLine(0.0f, t.space_m);
     const int c = m->capture_index;

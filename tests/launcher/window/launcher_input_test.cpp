@@ -151,6 +151,28 @@ TEST_F(LauncherInput, AHotkeyCapturedInTheLauncherOpensTheMenuInTheGame) {
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
 
+/* With no gamepad plugged in, the player's source list offers the pad
+   input.ini remembers (and nothing else); choosing it shows the pad's own
+   column, and forgetting it takes its lines out of the file (the emptied
+   [gamepads] section with them). */
+TEST_F(LauncherInput, ARememberedPadIsOfferedAndCanBeForgotten) {
+  const std::string guid = "030000005e0400008e02000010010000";
+  const std::string kept = "[controller]\nenabled = true\n";
+  t.write("input.ini", kept + "[gamepads]\n" + guid + " = Couch Pad\n[mapping." + guid + "]\ncross = y\n");
+  start();
+  click("configure_0");
+  click("source_0");
+  click("source_pad_0");
+  EXPECT_EQ(output_count(program, "zel:item source_pad_1 "), 0u) << "one pad offered";
+  ASSERT_NE(marked_item(program, "pad_6").first, -1) << "the chosen pad's column is shown";
+  click("forget_pad");
+  for (int i = 0; i < 100 && slurp(t / "input.ini").find(guid) != std::string::npos; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(slurp(t / "input.ini"), kept);
+  close_window_named(server.display(), "PSX - Launcher");
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
 /* "New" refuses a name a file has already (that card stays as it was) and
    otherwise writes a whole blank card, assigns it to the slot, and the demo
    saves to it. */

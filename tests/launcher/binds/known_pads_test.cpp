@@ -1,0 +1,192 @@
+// The pads input.ini remembers, as the launcher sees them: listed in file
+// order with their names, taken by a gamepad player while none is plugged
+// in, forgotten on request, and a seventeenth pad used but not remembered.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher_binds.h"
+#include "tests/launcher/model/model_fixture.h"
+
+namespace {
+
+const std::string G1 = "030000005e0400008e02000010010000";
+const std::string G2 = "0300000009120000072f000011010000";
+
+std::string slurp(const std::filesystem::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/* A GUID of 32 hex digits ending in the number `n`. */
+std::string guid_n(int n) {
+  char b[40];
+  std::snprintf(b, sizeof b, "03000000%024x", n);
+  return b;
+}
+
+class KnownPadsTest : public ModelTest {
+ protected:
+  void load(const std::string &input_ini, int players = 2) {
+    PelmoraLauncherCGameInfo gi{};
+    gi.title = "Game";
+    gi.system_name = "PLAYSTATION";
+    gi.max_players = players;
+    PelmoraLauncherCSettings s{};
+    s.multitap = players > 2;
+    init(&s, &gi);
+    t.write("input.ini", input_ini);
+    launcher_binds_load(m.get(), (t / "config.ini").c_str(), (t / "keybinds.ini").c_str());
+  }
+  struct Pad {
+    std::string guid, name;
+    int custom;
+  };
+  std::vector<Pad> known() {
+    std::vector<Pad> out;
+    for (int i = 0; i < launcher_binds_psx_known_count(); i++) {
+      char guid[40], name[64];
+      EXPECT_EQ(launcher_binds_psx_known_at(i, guid, sizeof guid, name, sizeof name), 1);
+      out.push_back({guid, name, launcher_binds_psx_name_is_custom(guid)});
+    }
+    char guid[40] = "x", name[64] = "x";
+    EXPECT_EQ(launcher_binds_psx_known_at(launcher_binds_psx_known_count(), guid, sizeof guid, name, sizeof name), 0);
+    return out;
+  }
+};
+
+std::string sixteen_pads() {
+  std::string text = "[gamepads]\n";
+  for (int i = 1; i <= 16; i++) text += guid_n(i) + " = Pad " + std::to_string(i) + "\n";
+  return text;
+}
+
+TEST_F(KnownPadsTest, TheFilesPadsAreListedInFileOrderWithTheirNames) {
+  const struct {
+    const char *what;
+    std::string file;
+    std::vector<Pad> want;
+  } cases[] = {
+      {"a pad section before the names: its header is where it is first met",
+       "[mapping." + G2 + "]\nname_custom = 1\ncross = b\n[gamepads]\n" + G1 + " = Pad One\n" + G2 + " = Mine\n",
+       {{G2, "Mine", 1}, {G1, "Pad One", 0}}},
+      {"no name, or the placeholder: the GUID's last 8 characters; a short GUID none",
+       "[gamepads]\n" + G1 + " = Gamepad\n[mapping.abc]\ndeadzone = 10\n",
+       {{G1, "Controller \u202610010000", 0}, {"abc", "Controller", 0}}},
+      {"GUIDs are read in lower case; other sections are not pads",
+       "[controller]\nenabled = true\n[GamePads]\n030000005E0400008E02000010010000 = Big\n[launcher]\nx = 1\n",
+       {{G1, "Big", 0}}},
+      {"a pad named twice keeps its first place",
+       "[gamepads]\n" + G1 + " = A\n[mapping." + G1 + "]\nname_custom = 0\n",
+       {{G1, "A", 0}}},
+      {"no pads", "[mapping]\ncross = a\n", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    load(c.file);
+    const std::vector<Pad> got = known();
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); i++) {
+      EXPECT_EQ(got[i].guid, c.want[i].guid) << i;
+      EXPECT_EQ(got[i].name, c.want[i].name) << i;
+      EXPECT_EQ(got[i].custom, c.want[i].custom) << i;
+    }
+  }
+  EXPECT_EQ(launcher_binds_psx_name_is_custom(""), 0);
+  EXPECT_EQ(launcher_binds_psx_name_is_custom(nullptr), 0);
+}
+
+TEST_F(KnownPadsTest, ForgettingAPadSwitchesItsPlayersToTheKeyboardAndDropsItsLines) {
+  const std::string before = "; mine\n[controller]\nenabled = true\n\n[gamepads]\n" + G1 + " = Pad One\n" + G2 +
+                             " = Pad Two\n\n[mapping." + G1 + "]\nname_custom = 0\ncross = y\n\n[mapping." + G2 +
+                             "]\ncross = b\n";
+  load(before, 4);
+  for (int p : {1, 3}) launcher_model_set_source(m.get(), p, 2, 0, "Pad One", G1.c_str());
+  launcher_model_set_source(m.get(), 2, 2, 0, "Pad Two", G2.c_str());
+  launcher_binds_refresh(m.get());
+  EXPECT_STREQ(m->pad_label[1][6], "y");
+  launcher_binds_delete_psx_gamepad(m.get(), 2);
+  EXPECT_EQ(slurp(t / "input.ini"), "; mine\n[controller]\nenabled = true\n\n[gamepads]\n" + G2 +
+                                        " = Pad Two\n\n[mapping." + G2 + "]\ncross = b\n");
+  const int want_source[4] = {0, 1, 2, 1};
+  for (int p = 0; p < 4; p++) EXPECT_EQ(m->settings.player_source[p], want_source[p]) << p;
+  EXPECT_STREQ(m->settings.pad_guid[1], "");
+  EXPECT_STREQ(m->settings.pad_guid[2], G2.c_str());
+  ASSERT_EQ(known().size(), 1u);
+  EXPECT_EQ(known()[0].guid, G2);
+  launcher_binds_delete_psx_gamepad(m.get(), 1);  // player 1 has no pad: nothing
+  EXPECT_EQ(known().size(), 1u);
+}
+
+TEST_F(KnownPadsTest, WithNoPadPluggedInAPlayerTakesTheFirstRememberedPadNobodyHolds) {
+  load("[gamepads]\n" + G1 + " = Pad One\n[mapping." + G2 + "]\n[mapping.abc]\n", 4);
+  for (int p = 0; p < 4; p++) m->settings.player_source[p] = 2;
+  launcher_model_set_source(m.get(), 0, 2, 0, "Pad One", G1.c_str());
+  const std::string before = slurp(t / "input.ini");
+  launcher_binds_sync_pad_sources(m.get(), nullptr, 0);
+  const struct {
+    std::string guid;
+    const char *name;
+  } want[4] = {{G1, "Pad One"}, {G2, "Controller \u202611010000"}, {"abc", "Controller abc"}, {"", ""}};
+  for (int p = 0; p < 4; p++) {
+    EXPECT_EQ(m->settings.pad_guid[p], want[p].guid) << p;
+    EXPECT_STREQ(m->pad_name[p], want[p].name) << p;
+    EXPECT_EQ(m->pad_instance_id[p], 0) << p;
+  }
+  EXPECT_EQ(slurp(t / "input.ini"), before) << "nothing plugged in, nothing written";
+}
+
+TEST_F(KnownPadsTest, APlugInIsRememberedUnlessSixteenPadsAreKnown) {
+  const struct {
+    const char *what;
+    std::string file;
+    bool remembered;
+  } cases[] = {
+      {"room left", "[gamepads]\n" + guid_n(1) + " = Pad 1\n", true},
+      {"sixteen known", sixteen_pads(), false},
+  };
+  const std::string fresh = guid_n(17);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    load(c.file);
+    m->settings.player_source[0] = 2;
+    const LauncherPadInfo row = {7, "Pad 17", {}};
+    LauncherPadInfo pads[1] = {row};
+    std::snprintf(pads[0].guid, sizeof pads[0].guid, "%s", fresh.c_str());
+    launcher_binds_sync_pad_sources(m.get(), pads, 1);
+    EXPECT_EQ(m->settings.pad_guid[0], fresh) << "matched either way";
+    EXPECT_STREQ(m->pad_name[0], "Pad 17");
+    EXPECT_EQ(m->pad_instance_id[0], 7);
+    launcher_binds_set_pad_button(m.get(), 1, 6, 1, 3, 0);
+    const std::string text = slurp(t / "input.ini");
+    const bool named = text.find(fresh + " = Pad 17\n") != std::string::npos;
+    const bool mapped = text.find("[mapping." + fresh + "]\ncross = y\n") != std::string::npos;
+    EXPECT_EQ(named, c.remembered) << text;
+    EXPECT_EQ(mapped, c.remembered) << text;
+    if (!c.remembered) {
+      EXPECT_EQ(text, c.file);
+    }
+    EXPECT_EQ(launcher_binds_psx_known_count(), c.remembered ? 2 : 16);
+  }
+}
+
+TEST_F(KnownPadsTest, UnnamedPadsAreNamedFromTheFileOrTheirGuid) {
+  load("[gamepads]\n" + G1 + " = Pad One\n", 4);
+  const struct {
+    std::string guid;
+    const char *name, *want;
+  } cases[] = {
+      {G1, "Gamepad", "Pad One"},
+      {G2, "", "Controller \u202611010000"},
+      {"abc1234", "Gamepad", "Controller abc1234"},
+      {G2, "Kept", "Kept"},
+  };
+  for (int p = 0; p < 4; p++) launcher_model_set_source(m.get(), p, 2, 0, cases[p].name, cases[p].guid.c_str());
+  launcher_binds_hydrate_psx_pad_names(m.get());
+  for (int p = 0; p < 4; p++) EXPECT_STREQ(m->pad_name[p], cases[p].want) << p;
+}
+
+}  // namespace
