@@ -101,6 +101,25 @@ bool click_item(Child &program, const std::string &xdo, const std::string &displ
   return false;
 }
 
+bool click_until_done(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
+                      const std::string &name, const std::function<bool()> &done) {
+  for (int tries = 0; tries < 12; tries++) {
+    if (!click_marked(program, xdo, display, window, name)) break;
+    for (int i = 0; i < 100; i++) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ADD_FAILURE() << name << " never had its effect\n" << program.output();
+  return false;
+}
+
+bool click_play(Child &program, const std::string &xdo, const std::string &display, const std::string &window) {
+  const size_t before = output_count(program, "[launcher] mods: ");
+  return click_until_done(program, xdo, display, window, "play",
+                          [&] { return output_count(program, "[launcher] mods: ") > before; });
+}
+
 void LauncherProgram::SetUp() {
   const std::string xvfb = XvfbServer::find_program();
   xdo = find_on_path("xdotool");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,15 @@ bool click_marked(Child &program, const std::string &xdo, const std::string &dis
 // not yet enabled, is made again); false, failing the test, when it never does.
 bool click_item(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
                 const std::string &name, const char *button = "1");
+// Clicks the marked control until `done` holds, waiting up to ten seconds
+// after each click: a press the launcher took can still come to nothing (its
+// release lost, or PLAY pressed before the disc's verdict). False, failing
+// the test, when it never holds.
+bool click_until_done(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
+                      const std::string &name, const std::function<bool()> &done);
+// PLAY clicked until the launcher closes towards the game (it logs its
+// "[launcher] mods: " line once more).
+bool click_play(Child &program, const std::string &xdo, const std::string &display, const std::string &window);
 
 // A scratch install of the program (a link to it, the shipped BIOS and an
 // empty bin/ for stand-in programs) beside a private X server; the test is

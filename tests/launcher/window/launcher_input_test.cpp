@@ -94,7 +94,7 @@ TEST_F(LauncherInput, AKeyCapturedForUpMovesTheCube) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_NE(slurp(t / "keybinds.ini").find("up        = J, Comma\n"), std::string::npos);
 
-  click("play");
+  ASSERT_TRUE(click_play(program, xdo, server.display(), window));
   const std::string game = game_window();
   ASSERT_FALSE(game.empty()) << program.output();
   ASSERT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
@@ -142,7 +142,7 @@ TEST_F(LauncherInput, AHotkeyCapturedInTheLauncherOpensTheMenuInTheGame) {
   click("hotkey_15");
   press("F3");
   ASSERT_TRUE(file_holds(t / "config.ini", "SaveStateMenu = F3\n")) << slurp(t / "config.ini");
-  click("play");
+  ASSERT_TRUE(click_play(program, xdo, server.display(), window));
   ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
   ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "F3"));
   ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "space", true));
@@ -205,7 +205,7 @@ TEST_F(LauncherInput, ANewCardIsCreatedWholeAndTheDemoSavesToIt) {
   EXPECT_EQ(card.substr(0, 2), "MC");
   EXPECT_EQ(slurp(old_card), "an old card's bytes");
 
-  click("play");
+  ASSERT_TRUE(click_play(program, xdo, server.display(), window));
   ASSERT_TRUE(
       program.wait_for_output("[launcher] memory card 1 " + fresh.string() + ": formatted, 0 of 15 blocks used"))
       << program.output();

@@ -106,7 +106,7 @@ class LauncherPick : public LauncherProgram {
 
   /* PLAY, which writes the choices back; the demo starts, then the run is ended. */
   void play() {
-    click("play");
+    ASSERT_TRUE(click_play(program, xdo, server.display(), window));
     EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait_exit(), 0) << program.output();

@@ -154,8 +154,7 @@ TEST_F(LauncherSetup, TheWizardRunsFromFirstStartToThePlayedGame) {
   window = wait_for_launcher(program);
   ASSERT_FALSE(window.empty()) << program.output();
   /* PLAY waits for the disc's verdict: clicked until the launcher takes it. */
-  ASSERT_TRUE(click("play"));
-  ASSERT_TRUE(wait_for_count("[launcher] mods: ", 2)) << program.output();
+  ASSERT_TRUE(click_play(program, xdo, server.display(), window));
   EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();

@@ -62,8 +62,7 @@ TEST_F(LauncherShader, APresetChosenInSettingsActsInTheNextGame) {
   click(w, "settings");
   click(w, "shader_preset");
   click(w, "shader_preset_item1");  // "Crt Soft Scanlines", then "Monochrome"
-  ASSERT_TRUE(click(w, "play")) << "PLAY waits for the disc's verdict";
-  ASSERT_TRUE(program.wait_for_output("[launcher] mods: ")) << program.output();
+  ASSERT_TRUE(click_play(program, xdo, server.display(), w)) << "PLAY waits for the disc's verdict";
   ASSERT_TRUE(program.wait_for_output(kCaptured)) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();

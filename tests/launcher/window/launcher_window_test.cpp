@@ -65,7 +65,7 @@ class LauncherWindow : public LauncherProgram {
 
   /* A real click on PLAY once the launcher takes it (PLAY waits for the
      disc's verdict); false when the launcher never hands over to the game. */
-  bool play(const std::string &window) { return click(window, "play") && program.wait_for_output("[launcher] mods: "); }
+  bool play(const std::string &window) { return click_play(program, xdo, server.display(), window); }
 };
 
 TEST_F(LauncherWindow, OpensByDefaultAndPlayStartsTheDemo) {
