@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "core/device_services.h"
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/interrupts.h"
-#include "core/memory.h"
 #include "core/machine/run_options.h"
 #include "core/machine/state.h"
 #include "core/machine/state_cpu.h"
+#include "core/memory.h"
 #include "core/psx_idle_exact.h"
 #include "core/psx_idle_skip.h"
 #include "core/psx_poll_skip.h"

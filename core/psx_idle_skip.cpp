@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/device_services.h"
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/machine/run_options.h"
 #include "core/machine/state.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/device_services.h"
-#include "core/dirty_ram_interp.h"
 #include "core/interp_op.h"
+#include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/machine/run_options.h"
 #include "core/memory.h"
