@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/device_events.h"
 #include "core/interpreter.h"
 #include "core/memory_diag.h"
 #include "core/psx_cycles.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/device_events.h"
 #include "core/device_services.h"
 #include "core/interpreter.h"
 #include "core/interrupts.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/device_events.h"
 #include "core/device_services.h"
 #include "core/interp_op.h"
 #include "core/interpreter.h"
