@@ -8,7 +8,7 @@
 #include "core/crash_trace.h"
 #include "core/device_services.h"
 #include "core/dirty_ram_dispatch.h"
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/machine/machine.h"
 #include "core/memory.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/data_shards.h"
+#include "core/device_events.h"
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
 #include "core/guest_tty.h"

@@ -1,7 +1,7 @@
 /* Emulated time: the committed 64-bit cycle count, the open batch that
-   generated code charges into, and the device scheduler that advances every
-   timed device up to the count without jumping over a device event. The
-   charging helpers themselves are in core/psx_cyc_inline.h. */
+   generated code charges into, and the render-pass time freeze. The charging
+   helpers themselves are in core/psx_cyc_inline.h; the device event
+   scheduler is in core/device_events.h. */
 #ifndef MORV_CORE_PSX_CYCLES_H
 #define MORV_CORE_PSX_CYCLES_H
 
@@ -13,31 +13,14 @@ extern "C" {
 #endif
 
 #define PSX_CPU_HZ 33868800u
-#define PSX_SERVICE_HORIZON 0x4000u
 
 /* Full current time: committed count + open batch + installed accumulator. */
 u64 psx_get_cycle_count(void);
 
-void psx_devices_service_to_now(void);
-void psx_devices_mmio_sync(void);
-/* psx_devices_mmio_sync for an access that sees only what device events
-   change (the interrupt registers): nothing to do while no event is due and
-   no access has moved one since the service point was set. */
-void psx_devices_mmio_sync_events(void);
-/* A device's next event moved outside an MMIO access's sync. */
-void psx_devices_events_moved(void);
-/* Device event sources, as bits of psx_devices_events_moved_for. */
-#define PSX_EVENTS_VBLANK 0x01u
-#define PSX_EVENTS_TIMERS 0x02u
-#define PSX_EVENTS_CDROM 0x04u
-#define PSX_EVENTS_DMA 0x08u
-#define PSX_EVENTS_SIO 0x10u
-#define PSX_EVENTS_SPU 0x20u
-#define PSX_EVENTS_ALL 0x3Fu
-/* A device access is done: the next events of these sources may have moved
-   (the scheduler asks them again). Every access must report what it touched. */
-void psx_devices_events_moved_for(u32 sources);
 void psx_advance_cycles_slow(u32 cycles);
+/* The service rule while a render pass freezes time: the service point only
+   moves on and the pass's budget is checked. */
+void psx_cycle_freeze_service(void);
 
 /* Power-on state of the counter and the cycle core; takes the run options
    event_step_conservative, load_delay, mmio_wait and poll_proof. */
@@ -45,7 +28,6 @@ void psx_cycles_reset_for_boot(void);
 /* Drops the latched load timing options (read again at the next load). */
 void psx_cyc_loads_reset(void);
 void psx_cycles_resync_after_restore(CPUState *ctx);
-u64 psx_devices_synced_cycle(void);
 
 /* Cycle replay for lockstep shadow comparison. */
 int psx_cycle_replay_begin(u64 recorded);

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/dirty_ram_interp.h"
+#include "core/device_events.h"
+#include "core/interpreter.h"
 #include "core/memory_diag.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"

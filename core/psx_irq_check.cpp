@@ -7,7 +7,7 @@
 
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/machine/run_options.h"
 #include "core/machine/safe_point.h"
@@ -19,10 +19,10 @@
 #include "core/psx_generated.h"
 #include "core/psx_idle_exact.h"
 #include "core/psx_idle_skip.h"
-#include "core/psx_poll_skip.h"
 #include "core/psx_irq_check_diag.h"
 #include "core/psx_irq_ctx.h"
 #include "core/psx_lockstep.h"
+#include "core/psx_poll_skip.h"
 #include "core/psx_scheduler.h"
 
 extern "C" {

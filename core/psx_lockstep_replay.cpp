@@ -1,4 +1,4 @@
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/psx_generated.h"
 #include "core/psx_lockstep_trace.h"
 

@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/psx_lockstep.h"
 
 #ifdef __cplusplus

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/device_events.h"
 #include "core/device_services.h"
-#include "core/dirty_ram_interp.h"
 #include "core/interp_op.h"
+#include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/machine/run_options.h"
 #include "core/memory.h"

@@ -7,7 +7,7 @@
 
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_dispatch.h"
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/machine/run_options.h"
 #include "core/psx_bios_backend.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"

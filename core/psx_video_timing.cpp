@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "core/device_events.h"
 #include "core/psx_cycles.h"
 
 /* derived: the frame, line and HBlank lengths and s_pal follow the GPU's

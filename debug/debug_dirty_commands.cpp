@@ -11,7 +11,7 @@
 #include "config/atomic_file.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_dispatch.h"
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/memory.h"
 #include "debug/debug_files.h"
 #include "debug/debug_handlers.h"

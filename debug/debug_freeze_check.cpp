@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/dirty_ram_dispatch.h"
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"

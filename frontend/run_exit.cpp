@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/crash_trace.h"
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/machine/machine.h"
 #include "core/psx_netplay_hooks.h"
 #include "core/psx_precise_slice.h"

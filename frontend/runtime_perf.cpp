@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/dirty_ram_dispatch.h"
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/psx_overlay_hooks.h"
 #include "core/psx_video_timing.h"
 #include "devices/audio_trace.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/dirty_ram.h"
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/machine/state.h"
 #include "core/memory.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "core/dirty_ram_dispatch.h"
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "core/machine/machine.h"
 #include "core/memory.h"
 #include "media/cdrom.h"

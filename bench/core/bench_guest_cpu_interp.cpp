@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "core/dirty_ram_interp.h"
 #include "core/interp_cache.h"
+#include "core/interpreter.h"
 #include "core/psx_cycles.h"
 #include "frontend/psx_main.h"
 

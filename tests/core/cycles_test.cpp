@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/device_events.h"
 #include "core/psx_generated.h"
 #include "core/psx_pipeline.h"
 #include "core/psx_video_timing.h"
-#include "devices/sio.h"
 #include "core_fixture.h"
+#include "devices/sio.h"
 #include "tests/core/machine/run_options_scope.h"
 
 using Cycles = CoreMachine;

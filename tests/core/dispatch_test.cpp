@@ -2,6 +2,7 @@
 // folding and return protocol, and the bridge into compiled game code.
 #include <cstdlib>
 
+#include "core/device_events.h"
 #include "core/dirty_ram.h"
 #include "core/dispatch_tails.h"
 #include "core/fntrace.h"

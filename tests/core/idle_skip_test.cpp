@@ -1,6 +1,7 @@
 // The idle-loop skip observed at one check PC: the first observation starts
 // the candidate, the second takes the snapshot, the next four build the
 // streak, and the sixth may skip whole passes up to the VBlank.
+#include "core/device_events.h"
 #include "core/interrupts.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"

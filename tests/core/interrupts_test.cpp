@@ -2,6 +2,7 @@
 // memory-card hold, and the SPU sample clock.
 #include <cstdlib>
 
+#include "core/device_events.h"
 #include "core/device_services.h"
 #include "core/interrupts_diag.h"
 #include "core/psx_video_timing.h"

@@ -2,6 +2,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/device_events.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_generated.h"
 #include "core/psx_irq_check_diag.h"

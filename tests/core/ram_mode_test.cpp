@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/dirty_ram_interp.h"
 #include "core/fntrace.h"
+#include "core/interpreter.h"
 #include "core/memory.h"
 #include "core/psx_generated.h"
 #include "core/psx_ram_arenas.h"

@@ -6,9 +6,9 @@
 
 #include "core/crash_trace.h"
 #include "core/dirty_ram_dispatch.h"
-#include "core/dirty_ram_interp.h"
 #include "core/dispatch_tails.h"
 #include "core/freeze_heartbeat.h"
+#include "core/interpreter.h"
 #include "core/psx_debug_hooks.h"
 #include "core/psx_generated.h"
 #include "core/psx_netplay_hooks.h"

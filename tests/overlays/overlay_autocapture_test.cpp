@@ -8,8 +8,8 @@
 
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_dispatch.h"
-#include "core/dirty_ram_interp.h"
 #include "core/fntrace.h"
+#include "core/interpreter.h"
 #include "core/memory.h"
 #include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_capture.h"

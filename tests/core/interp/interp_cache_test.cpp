@@ -5,12 +5,12 @@
 #include <cstring>
 #include <functional>
 
+#include "../core_fixture.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_engine.h"
-#include "core/dirty_ram_interp.h"
 #include "core/interp_cache.h"
+#include "core/interpreter.h"
 #include "devices/dma.h"
-#include "../core_fixture.h"
 
 namespace {
 constexpr u32 kCode = 0x800A0000u; /* above the overlay floor: interpreted RAM */

@@ -11,7 +11,7 @@
 #include "../core_fixture.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_engine.h"
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 #include "devices/gte.h"
 #include "devices/gte_hooks.h"
 #include "devices/gte_precision.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "../core_fixture.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_engine.h"
-#include "core/dirty_ram_interp.h"
 #include "core/interp_ws.h"
+#include "core/interpreter.h"
 #include "devices/dma.h"
-#include "../core_fixture.h"
 #include "tests/gpu/gpu_ws/ws_fixture.h"
 #include "tests/mips_asm.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../core_fixture.h"
+#include "core/device_events.h"
 #include "core/machine/safe_point.h"
 #include "core/machine/state.h"
 #include "core/machine/state_cpu.h"

@@ -1,10 +1,11 @@
-#include "core/dirty_ram_interp.h"
+#include "core/interpreter.h"
 
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_engine.h"
 #include "core/fntrace.h"
 #include "core/interp_cache.h"
 #include "core/interp_entry_map.h"
+#include "core/interp_follow.h"
 #include "core/interp_ws.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
@@ -37,12 +38,6 @@ namespace {
 constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC;
 
 LoadDelayState s_ld;
-
-inline u32 phys_of(u32 a) {
-  u32 p = a & 0x1FFFFFFFu;
-  if ((a & 0x1F800000u) == 0) p &= g_psx_ram_mask;
-  return p;
-}
 
 /* The executed-code marks of the words in bits (bit i = word i) of the
    marks word at index mw, all on one page. The first mark of a page makes it
@@ -621,88 +616,6 @@ inline bool hold_pending(const InterpOp &op, u32 reg) {
   return (op.hold_mask >> reg) & 1u;
 }
 
-bool page_dirty(u32 a) {
-  return dirty_ram_is_dirty(a) != 0;
-}
-
-/* How a run may go on over a page: not at all (the dispatcher decides), as
-   dirty RAM, or as game text that the dispatcher would hand straight back
-   (nothing observes its dispatches), where only a function entry with valid
-   compiled code ends the run. */
-enum PageMode { kPageExit, kPageDirty, kPageText };
-
-PageMode page_mode(u32 a, bool quiet) {
-  if (page_dirty(a)) return kPageDirty;
-  return quiet && psx_game_text_holds(a) ? kPageText : kPageExit;
-}
-
-/* The run's fixed facts about where it may go. */
-struct FollowRules {
-  u32 stop;
-  bool kernel_entry;
-  bool text_exits;  /* the dispatch target is game text: valid entries hand back */
-  bool quiet;       /* nothing observes a dispatch: clean game text is followed */
-  u32 game_entry;   /* physical entry whose dispatch starts the game */
-};
-constexpr u32 kNoGameEntry = 0xFFFFFFFFu;
-
-inline bool entry_exits(const FollowRules &r, PageMode m) {
-  return r.text_exits || m == kPageText;
-}
-
-/* The dispatch run follows a transfer target that is RAM above the kernel's
-   64 KiB, not the caller's stop, on a page it may go on over, and, where
-   entries hand back, without valid compiled code. With every generated
-   function off (forced) all RAM above the kernel's counts as dirty. */
-PSX_HOT PageMode follow_transfer(const FollowRules &r, u32 t) {
-  if (r.kernel_entry || t == r.stop || (t & 3u)) return kPageExit;
-  const u32 p = phys_of(t);
-  if (p <= 0xFFFFu || p >= g_psx_ram_size) return kPageExit;
-  const PageMode m = page_mode(t, r.quiet);
-  if (m == kPageExit) return m;
-  if (entry_exits(r, m) && interp_entry_at(p) && interp_entry_runs(t, p)) return kPageExit;
-  if (m == kPageText && (t & 0x1FFFFFFFu) == r.game_entry) return kPageExit;
-  return m;
-}
-
-/* Where the sequential path from a pc next needs its checks, but for the
-   instruction guard, kept for the pcs a loop comes back to (one slot per
-   low pc bits) while the entry bits and the page mode stay. */
-struct CheckSlot {
-  u32 pc = 1, gen = 0, at = 0;
-  PageMode mode = kPageExit;
-};
-struct CheckAhead {
-  CheckSlot slot[8];
-};
-
-/* The next address after pc at which the sequential path needs its checks
-   (the caller's stop, the next page, a function entry where entries hand
-   back, the instruction guard), with count instructions run before pc;
-   pc + 4 when every step needs them (a page the run may not go on over, the
-   kernel's 64 KiB). */
-PSX_HOT u32 sequential_check_at(const FollowRules &r, CheckAhead &ahead, u32 pc, u64 count, PageMode m) {
-  const u32 next = pc + 4;
-  if (m == kPageExit || (pc & 0x1FFFFFFFu) <= 0xFFFFu) return next;
-  CheckSlot &e = ahead.slot[(pc >> 2) & 7u];
-  if (e.pc != pc || e.gen != g_interp_entry_bits_gen || e.mode != m) {
-    const u32 page_end = (pc | 0xFFFu) + 1u;
-    u32 at = page_end;
-    if (!((r.stop - pc) & 3u) && r.stop - next < at - next) at = r.stop;
-    if (entry_exits(r, m)) {
-      const u32 p = phys_of(pc);
-      const u32 entry = pc + (interp_entry_next(p + 4u, p + (page_end - pc)) - p);
-      if (entry - next < at - next) at = entry;
-      const u32 g = r.game_entry - (pc & 0x1FFFFFFFu);
-      if (m == kPageText && r.game_entry != kNoGameEntry && !(g & 3u) && g - 4u < at - next) at = pc + g;
-    }
-    e = CheckSlot{pc, g_interp_entry_bits_gen, at, m};
-  }
-  u32 at = e.at;
-  const u64 guard_steps = kInterpGuard - count; /* the guard trips at the check of the last of them */
-  if (guard_steps < (u64)((at - pc) >> 2)) at = pc + 4u * (u32)guard_steps;
-  return at;
-}
 }  // namespace
 
 void psx_interp_run(CPUState *ctx, InterpRun *run) {
@@ -714,20 +627,20 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   const bool forced = dirty_ram_force_interp() != 0;
   interp_entry_map_sync();
   interp_entry_map_refresh();
-  FollowRules rules;
+  InterpFollowRules rules;
   rules.stop = run->stop_pc;
   rules.kernel_entry = run->kernel_entry;
   rules.text_exits = run->text_variant && !forced;
   rules.quiet = !forced && fntrace_dispatch_quiet();
-  rules.game_entry = g_fntrace_game_started || !fntrace_game_entry() ? kNoGameEntry : fntrace_game_entry();
+  rules.game_entry = g_fntrace_game_started || !fntrace_game_entry() ? kInterpNoGameEntry : fntrace_game_entry();
   const u32 stop_pc = rules.stop;
-  PageMode mode = page_mode(pc, rules.quiet);
+  InterpPageMode mode = interp_page_mode(pc, rules.quiet);
   /* The page a transfer was last followed to and how: a target on it needs
      only the stop, alignment, entry and game-start tests. */
-  PageMode followed_mode = kPageExit;
+  InterpPageMode followed_mode = kInterpPageExit;
   u32 followed_page = 0;
-  CheckAhead check_ahead;
-  u32 check_at = sequential_check_at(rules, check_ahead, pc, count, mode);
+  InterpCheckAhead check_ahead;
+  u32 check_at = interp_sequential_check_at(rules, check_ahead, pc, count, mode);
   /* The physical offset of pc while the run goes straight on in RAM (the
      same page): the fetch needs no address tests then. */
   bool straight = false, cached = false; /* cached: and below the uncached segment */
@@ -803,14 +716,14 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
-      PageMode m = kPageExit;
-      if (followed_mode != kPageExit && !((pc ^ followed_page) & ~0xFFFu) && pc != stop_pc && !(pc & 3u) &&
-          !(entry_exits(rules, followed_mode) && interp_entry_at(phys_of(pc))) &&
-          !(followed_mode == kPageText && (pc & 0x1FFFFFFFu) == rules.game_entry))
+      InterpPageMode m = kInterpPageExit;
+      if (followed_mode != kInterpPageExit && !((pc ^ followed_page) & ~0xFFFu) && pc != stop_pc && !(pc & 3u) &&
+          !(interp_entry_exits(rules, followed_mode) && interp_entry_at(interp_phys_of(pc))) &&
+          !(followed_mode == kInterpPageText && (pc & 0x1FFFFFFFu) == rules.game_entry))
         m = followed_mode;
       else
-        m = follow_transfer(rules, pc);
-      if (m == kPageExit) {
+        m = interp_follow_transfer(rules, pc);
+      if (m == kInterpPageExit) {
         run->exit = PSX_INTERP_EXIT_TRANSFER;
         break;
       }
@@ -821,7 +734,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         break;
       }
       mode = m;
-      check_at = sequential_check_at(rules, check_ahead, pc, count, mode);
+      check_at = interp_sequential_check_at(rules, check_ahead, pc, count, mode);
       continue;
     }
     /* Widescreen sites change ALU results: every instruction asks them. */
@@ -851,7 +764,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       /* A store into the text image may have restored an entry left out. */
       if (PSX_UNLIKELY(interp_entry_guard_moved())) {
         interp_entry_map_refresh();
-        check_at = sequential_check_at(rules, check_ahead, pc, count, mode);
+        check_at = interp_sequential_check_at(rules, check_ahead, pc, count, mode);
       }
     }
     const u32 next = pc + 4;
@@ -872,17 +785,17 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       run->exit = PSX_INTERP_EXIT_SEQUENTIAL;
       break;
     }
-    if (!(next & 0xFFFu) || mode == kPageExit) {
-      mode = page_mode(next, rules.quiet);
-      if (mode == kPageExit) {
+    if (!(next & 0xFFFu) || mode == kInterpPageExit) {
+      mode = interp_page_mode(next, rules.quiet);
+      if (mode == kInterpPageExit) {
         pc = next;
         run->exit = PSX_INTERP_EXIT_SEQUENTIAL;
         break;
       }
     }
-    if (entry_exits(rules, mode) && (np & 0x1F800000u) == 0 &&
-        ((interp_entry_at(phys_of(next)) && interp_entry_runs(next, phys_of(next))) ||
-         (mode == kPageText && np == rules.game_entry))) {
+    if (interp_entry_exits(rules, mode) && (np & 0x1F800000u) == 0 &&
+        ((interp_entry_at(interp_phys_of(next)) && interp_entry_runs(next, interp_phys_of(next))) ||
+         (mode == kInterpPageText && np == rules.game_entry))) {
       pc = next;
       run->exit = PSX_INTERP_EXIT_SEQUENTIAL;
       break;
@@ -892,7 +805,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       run->exit = PSX_INTERP_EXIT_GUARD;
       break;
     }
-    check_at = sequential_check_at(rules, check_ahead, pc, count, mode);
+    check_at = interp_sequential_check_at(rules, check_ahead, pc, count, mode);
   }
   if (pend.reg) ctx->gpr[pend.reg] = pend.value;
   g_dirty_ram_insns_run += count;
@@ -982,13 +895,13 @@ extern "C" int dirty_ram_word_looks_decodable(u32 w) {
 }
 
 extern "C" u32 fetch_word(u32 address) {
-  const u32 p = phys_of(address);
+  const u32 p = interp_phys_of(address);
   return p <= g_psx_ram_size - 4 ? psx_cyc_ram_read32(p) : 0;
 }
 
 extern "C" int psx_interp_fetch(u32 address, u32 *word) {
   if (address & 3u || address >= 0xC0000000u) return 0;
-  const u32 p = phys_of(address);
+  const u32 p = interp_phys_of(address);
   u32 v;
   if (p < g_psx_ram_size) {
     v = psx_cyc_ram_read32(p);

@@ -9,8 +9,8 @@
    all code, as the console does; a load in a branch delay slot completes
    before the transfer, and a transfer or trap in a delay slot is charged but
    not executed, both as in generated code. */
-#ifndef MORV_CORE_DIRTY_RAM_INTERP_H
-#define MORV_CORE_DIRTY_RAM_INTERP_H
+#ifndef MORV_CORE_INTERPRETER_H
+#define MORV_CORE_INTERPRETER_H
 
 #include "core/cpu_state.h"
 
