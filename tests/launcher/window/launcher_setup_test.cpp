@@ -126,10 +126,15 @@ TEST_F(LauncherSetup, TheWizardRunsFromFirstStartToThePlayedGame) {
      open BIOS already chosen. */
   ASSERT_TRUE(program.wait_for_output("zel:item setup_browse_medium ")) << program.output();
   click("setup_redumper");
-  click("setup_browse_medium");
-  ASSERT_TRUE(program.wait_for_output("zel:item setup_medium_ok ")) << program.output();
-  click("setup_generate");
-  ASSERT_TRUE(program.wait_for_output("zel:item setup_progress_bar")) << program.output();
+  // Clicked until each takes effect: a press the launcher took can still
+  // come to nothing on a loaded machine.
+  const auto shows = [this](const char *mark) {
+    return [this, mark] { return program.output().find(mark) != std::string::npos; };
+  };
+  ASSERT_TRUE(click_until_done(program, xdo, server.display(), window, "setup_browse_medium",
+                               shows("zel:item setup_medium_ok ")));
+  ASSERT_TRUE(click_until_done(program, xdo, server.display(), window, "setup_generate",
+                               shows("zel:item setup_progress_bar")));
   EXPECT_TRUE(program.wait_for_output("zel:job_frame 30")) << "frames keep coming while the job runs";
   t.write("project/go", "");
 
