@@ -891,8 +891,10 @@ TEST_F(NetplayMatch, ALateReleaseReplacesTheLaterPredictionsThatStillHoldThePres
   // ticks after it on the held press; when the release arrives it is promoted and each
   // later prediction of the guest's seat still holding the press becomes a
   // copy of it, through the current tick plus 9 (or a held tip's runway).
-  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1", "PSX_NET_PREDICTION=8",
-                                       "ZIB_RB_AUTO_DELAY=0", "ZIB_RB_ADAPT_DELAY=0"};
+  // The link's 80 ms (five ticks, under the prediction cap) makes the
+  // guest's inputs late on any machine; the halts add later ones.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1",        "PSX_NET_PREDICTION=8",
+                                       "ZIB_RB_AUTO_DELAY=0",   "ZIB_RB_ADAPT_DELAY=0", "VOSK_SIM_LATENCY_MS=80"};
   play(pad_script(900), pad_script(900), rb, rb,
        [&](const std::atomic<int> &ended) { halt_until_scrubbed(guest_dir, host_dir, ended); });
   ASSERT_EQ(host.status, 0) << host.output;
