@@ -7,6 +7,7 @@
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_engine.h"
 #include "core/fntrace.h"
+#include "core/insn_log.h"
 #include "core/interpreter.h"
 #include "core/machine/machine.h"
 #include "core/machine/run_options.h"
@@ -22,7 +23,8 @@
    run-time latch: s_limit; s_guard_tripped ends the run.
    diagnostics: the per-pc dispatch table g_dirty_ram_pc_table, the window,
    block, hand-off, pump and sentinel counters, g_cosim_dirty_pump_site,
-   g_dirty_last_unsupported, the block log. */
+   g_dirty_last_unsupported, the block log; the instruction log and its
+   freeze (core/insn_log.h). */
 extern "C" {
 PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
 PsxDirtyBlockRecord g_dirty_block_last;
@@ -148,6 +150,7 @@ int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
   g_dirty_ram_blocks_run++;
   if (PsxDirtyPcEntry *pe = pc_entry(e, false)) pe->insns += run.count;
   ctx->pc = run.pc;
+  dirty_ram_log_marker(run.pc, fetch_word(run.pc), (u8)run.exit);
   if (run.exit == PSX_INTERP_EXIT_GUARD) {
     g_dirty_ram_guard_yields++;
     g_unsupported_pc = run.pc;
@@ -170,6 +173,7 @@ __attribute__((noinline)) int dispatch_other(CPUState *ctx, u32 target, u32 stop
     psx_segment_miss_note(target, psx_game_is_function_entry, ctx->gpr[31], ctx->gpr[29], (u32)psx_machine_frame_count());
   PsxOverlayRegs fp_in;
   const int fp = psx_overlay_fp_snap(ctx, target, &fp_in);
+  if (fp) insn_freeze_arrival(ctx, target);
   if (psx_overlay_dispatch(ctx, target)) {
     if (fp) psx_overlay_fp_log(target, &fp_in, ctx, 1);
     return 1;

@@ -5,6 +5,7 @@
 
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
+#include "core/insn_log.h"
 #include "core/machine/machine.h"
 #include "core/machine/run_options.h"
 #include "core/machine/state.h"
@@ -37,7 +38,6 @@ u32 s_game_entry; /* physical, 0 = none */
 u32 s_last_sp;
 bool s_have_sp;
 u64 s_last_bail_flattened;
-int s_frozen;
 
 u32 s_armed[PSX_FNTRACE_ARM_MAX];
 int s_armed_count;
@@ -126,7 +126,7 @@ extern "C" void fntrace_reset(void) {
   s_all_option = -1;
   g_fntrace_game_started = 0;
   s_have_sp = false;
-  s_frozen = 0;
+  g_insn_log_frozen = 0;
   psx_state_register(&kGameStart);
 }
 
@@ -188,8 +188,8 @@ extern "C" void fntrace_record(CPUState *ctx, u32 target) {
     psx_bail_record(g_debug_current_func_addr, sp, target, ra);
   }
   if (!g_fntrace_game_started) fntrace_maybe_mark_game_started(ctx, target);
-  const int was_frozen = s_frozen;
-  if ((target & 0x1FFFFFFFu) < 0x40u) s_frozen = 1;
+  const int was_frozen = g_insn_log_frozen;
+  if ((target & 0x1FFFFFFFu) < 0x40u) g_insn_log_frozen = 1;
   if (!record_all() && !armed(target)) return;
   if (!was_frozen) append_trace(ctx, target);
 }
@@ -221,14 +221,6 @@ extern "C" u32 fntrace_arm_get(int index) {
 
 extern "C" void fntrace_clear(void) {
   g_fntrace_seq = 0;
-}
-
-extern "C" int fntrace_frozen(void) {
-  return s_frozen;
-}
-
-extern "C" void fntrace_set_frozen(int frozen) {
-  s_frozen = frozen ? 1 : 0;
 }
 
 extern "C" u32 parity_host_frame(void) {

@@ -69,10 +69,6 @@ void fntrace_arm_clear(void);
 int fntrace_arm_count(void);
 u32 fntrace_arm_get(int index);
 void fntrace_clear(void);
-/* 1 once a dispatch below physical 0x40 froze the trace (and the interpreter's
-   instruction log). */
-int fntrace_frozen(void);
-void fntrace_set_frozen(int frozen);
 
 u32 parity_host_frame(void);
 u64 parity_host_cycle(void);

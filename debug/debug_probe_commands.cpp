@@ -400,17 +400,15 @@ void cmd_probe_clear(int id, const char *) {
 }
 
 void cmd_ra_load_watch(int id, const char *line) {
-  static const char *const names[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2",
-                                        "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
-                                        "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};
   s_ra_watch = hex_or(line, "value", s_ra_watch);
   std::string r;
   debug_text_appendf(r,
                      "{\"id\":%d,\"ok\":true,\"watch\":\"0x%08X\",\"valid\":0,\"load_pc\":\"0x00000000\","
-                     "\"insn\":\"0x00000000\",\"before_ra\":\"0x00000000\",\"src_addr\":\"0x00000000\",\"regs\":{",
+                     "\"insn\":\"0x00000000\",\"before_ra\":\"0x00000000\",\"src_addr\":\"0x00000000\",",
                      id, s_ra_watch);
-  for (int i = 0; i < 32; i++) debug_text_appendf(r, "%s\"%s\":\"0x00000000\"", i ? "," : "", names[i]);
-  r += "}}\n";
+  static const uint32_t zeros[32] = {};
+  debug_text_append_regs(r, zeros);
+  r += "}\n";
   debug_server_send_line(r.c_str());
 }
 

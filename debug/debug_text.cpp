@@ -26,3 +26,12 @@ int debug_text_appendf(std::string &out, const char *format, ...) {
   }
   return 1;
 }
+
+void debug_text_append_regs(std::string &out, const uint32_t *gpr) {
+  static const char *const names[32] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2",
+                                        "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
+                                        "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};
+  out += "\"regs\":{";
+  for (int i = 0; i < 32; i++) debug_text_appendf(out, "%s\"%s\":\"0x%08X\"", i ? "," : "", names[i], gpr[i]);
+  out += "}";
+}

@@ -9,6 +9,9 @@
 /* Appends the formatted text to `out`; 0 when it could not grow. */
 int debug_text_appendf(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+/* Appends "regs":{"zero":"0x%08X",...,"ra":"0x%08X"} for the 32 registers. */
+void debug_text_append_regs(std::string &out, const uint32_t *gpr);
+
 /* Room for `n` bytes of a reply, or `n` elements of a work buffer, in
    `out` (growing it to n after this allocates nothing); false when it cannot
    be had. */

@@ -102,7 +102,30 @@ TEST_F(ProgramOverlayLoop, TheRunCompilesItsCapturedOverlayAndTheNextRunCallsItN
   std::vector<std::string> logged = env;
   logged.push_back("PSX_OVERLAY_FP_LOG=1");
   start({}, logged);
+  /* The instruction log freezes at the first dispatch of the overlay's
+     entry, the game's one call of it: the game's byte callback in a0 and
+     the nine bytes of "123456789" in a1. */
+  EXPECT_EQ(ask("insn_freeze", "\"addr\":\"0x80180000\""),
+            "{\"id\":5,\"ok\":true,\"freeze_addr\":\"0x00180000\",\"nth\":1}\n\n");
   run_to(150);
+  const std::string frozen = ask("insn_freeze_status");
+  EXPECT_EQ(field(frozen, "count"), "1") << frozen;
+  EXPECT_EQ(field(frozen, "frozen"), "1");
+  const std::string snap = ask("insn_freeze_snapshot");
+  EXPECT_EQ(field(snap, "valid"), "1") << snap;
+  EXPECT_EQ(field(snap, "pc"), "0x80180000");
+  char word[16];
+  std::snprintf(word, sizeof word, "0x%08X", (uint32_t)ram_word(0x80180000u));
+  EXPECT_EQ(field(snap, "insn"), word);
+  std::snprintf(word, sizeof word, "0x%08X", symbol("check_byte"));
+  EXPECT_EQ(field(snap, "a0"), word);
+  EXPECT_EQ(field(snap, "a1"), "0x00000009");
+  /* Frozen, the log keeps its record while the kernel's code is still
+     interpreted. */
+  const std::string blocks = field(ask("dirty_ram_stats"), "blocks_run");
+  run_to(152);
+  EXPECT_EQ(field(ask("insn_freeze_status"), "insn_log_seq"), field(frozen, "insn_log_seq"));
+  EXPECT_GT(std::stoull(field(ask("dirty_ram_stats"), "blocks_run")), std::stoull(blocks));
   const std::string fp = ask("overlay_fp_dump", "\"path\":\"fp.json\"");
   ASSERT_EQ(field(fp, "ok"), "true") << fp;
   EXPECT_GT(std::stoull(field(fp, "entries")), 0u) << fp;
