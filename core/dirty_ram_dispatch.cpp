@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/callret.h"
 #include "core/crash_trace.h"
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
@@ -208,6 +209,7 @@ extern "C" void dirty_ram_dispatch_reset(void) {
 
 extern "C" int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc) {
   recursion_guard();
+  if (PSX_UNLIKELY(g_callret_open)) callret_return(ctx, target, PSX_CALLRET_DISPATCHED);
   if (!g_fntrace_game_started) fntrace_maybe_mark_game_started(ctx, target);
   const int saved_active = g_dirty_interp_active, saved_phase = g_exec_phase;
   g_dirty_interp_active = 1;

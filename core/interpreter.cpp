@@ -1,5 +1,6 @@
 #include "core/interpreter.h"
 
+#include "core/callret.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_engine.h"
 #include "core/fntrace.h"
@@ -686,6 +687,8 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
+      if (PSX_UNLIKELY(call && g_callret_lo < g_callret_hi)) callret_call(ctx, pc, next);
+      if (PSX_UNLIKELY(g_callret_open && !call)) callret_return(ctx, next, PSX_CALLRET_INTERPRETED);
       /* A call the native overlay code can take returns to the next pc. */
       if (call && next != pc + 8) {
         /* Native code sees a load still in its delay slot as done. */
@@ -694,6 +697,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         if (psx_overlay_call_native(ctx, next)) {
           pend.reg = 0;
           next = ctx->pc;
+          if (PSX_UNLIKELY(g_callret_open)) callret_return(ctx, next, PSX_CALLRET_NATIVE);
         } else if (pend.reg) {
           ctx->gpr[pend.reg] = before;
         }

@@ -133,7 +133,7 @@ const DebugCommand s_commands[] = {
     {"fn_entry_dump", cmd_fn_entry_dump},
     {"fn_entry_tail", cmd_fn_entry_tail},
     {"fn_exit_dump", cmd_fn_exit_dump},
-    {"callret_watch", nullptr},
+    {"callret_watch", cmd_callret_watch},
     {"kernel_bless", cmd_kernel_bless},
     {"unknown_dispatch_log", cmd_unknown_dispatch_log},
     {"bioscall_dump", cmd_bioscall_dump},

@@ -14,6 +14,7 @@ void cmd_c0_history(int id, const char *line);
 void cmd_call_focus_dump(int id, const char *line);
 void cmd_call_focus_reset(int id, const char *line);
 void cmd_call_focus_stats(int id, const char *line);
+void cmd_callret_watch(int id, const char *line);
 void cmd_capture_freeze(int id, const char *line);
 void cmd_capture_quads(int id, const char *line);
 void cmd_card_buffer_dump(int id, const char *line);

@@ -596,3 +596,101 @@ TEST_F(DebugDirtyRam, CommandsShowThePagesTheGuestRewrote) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's code overlay, interpreted here, computes the CRC-32 of
+// "123456789": nine calls of the game's byte callback through JALR, each
+// returning one character, and nine calls of its own byte step through JAL,
+// the last returning the CRC before its final inversion (~0xCBF43926).
+TEST_F(DebugTraces, CallReturnWindowFollowsTheOverlaysCallsAndTheFreezeCommandsAnswer) {
+  const uint32_t check_byte = symbol("check_byte");
+  ASSERT_NE(check_byte, 0u);
+  start({});
+  EXPECT_EQ(ask("callret_watch", "\"lo\":\"0x80180000\",\"hi\":\"0x80190000\""),
+            "{\"id\":5,\"ok\":true,\"lo\":\"0x80180000\",\"hi\":\"0x80190000\",\"armed\":true}\n\n");
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  const std::string calls = ask("callret_watch");
+  EXPECT_EQ(
+      calls.rfind("{\"id\":5,\"ok\":true,\"armed\":true,\"lo\":\"0x80180000\",\"hi\":\"0x80190000\",\"total\":18,", 0),
+      0u)
+      << calls;
+  const std::vector<uint32_t> pcs = values_of(calls, "pc"), tgts = values_of(calls, "tgt"),
+                              v0s = values_of(calls, "v0_a");
+  const std::vector<uint32_t> ra_b = values_of(calls, "ra_b"), pc_a = values_of(calls, "pc_a");
+  const std::vector<uint32_t> sp_b = values_of(calls, "sp_b"), sp_a = values_of(calls, "sp_a");
+  ASSERT_EQ(pcs.size(), 18u) << calls;
+  ASSERT_EQ(v0s.size(), 18u);
+  for (size_t i = 0; i < 18; i++) {
+    EXPECT_EQ(pc_a[i], ra_b[i]) << i;  // each call came back to its return address
+    EXPECT_EQ(sp_a[i], sp_b[i]) << i;
+    EXPECT_GE(pcs[i], 0x80180000u) << i;
+    EXPECT_LT(pcs[i], 0x80190000u) << i;
+  }
+  // The game's code returned through the dispatcher; the interpreter ran the
+  // overlay's own returns.
+  EXPECT_EQ(count_of(calls, "\"tgt\":\"" + hex32(check_byte) + "\",\"path\":13,"), 9u) << calls;
+  EXPECT_EQ(count_of(calls, "\"path\":14,"), 9u);
+  for (size_t k = 0; k < 9; k++) {
+    EXPECT_EQ(tgts[2 * k], check_byte) << k;
+    EXPECT_EQ(v0s[2 * k], (uint32_t)'1' + k) << k;
+    EXPECT_EQ(tgts[2 * k + 1], tgts[1]) << k;
+  }
+  EXPECT_EQ(v0s[17], ~0xCBF43926u);
+
+  // Without native overlay code no candidate is dispatched: nothing arrives
+  // at the freeze address and the log goes on with every interpreter run.
+  const std::string status = ask("insn_freeze_status");
+  EXPECT_EQ(field(status, "frozen"), "0") << status;
+  EXPECT_EQ(field(status, "insn_log_seq"), field(ask("dirty_ram_stats"), "blocks_run"));
+  const std::string zero_regs = [] {
+    std::string r;
+    for (const char *n :
+         {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7",
+          "s0",   "s1", "s2", "s3", "s4", "s5", "s6", "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"})
+      r += std::string(r.empty() ? "" : ",") + "\"" + n + "\":\"0x00000000\"";
+    return r;
+  }();
+  const struct {
+    std::string cmd, keys, reply;
+  } rows[] = {
+      {"insn_freeze", "\"addr\":\"0x80180000\",\"nth\":3",
+       "{\"id\":5,\"ok\":true,\"freeze_addr\":\"0x00180000\",\"nth\":3}\n"},
+      {"insn_freeze", "", "{\"id\":5,\"ok\":true,\"freeze_addr\":\"0x00180000\",\"nth\":1}\n"},
+      {"insn_freeze_target", "\"target\":\"0x80012E10\"",
+       "{\"id\":5,\"ok\":true,\"freeze_on_target\":\"0x80012E10\"}\n"},
+      {"insn_freeze_target", "", "{\"id\":5,\"ok\":true,\"freeze_on_target\":\"0x80012E10\"}\n"},
+      {"insn_freeze_snapshot", "",
+       "{\"id\":5,\"ok\":true,\"valid\":0,\"pc\":\"0x00000000\",\"insn\":\"0x00000000\",\"tcb\":\"0x00000000\","
+       "\"target\":\"0x80012E10\",\"regs\":{" +
+           zero_regs + "}}\n"},
+      {"callret_watch", "\"lo\":\"0x200\",\"hi\":\"0x100\"",
+       "{\"id\":5,\"ok\":true,\"lo\":\"0x00000200\",\"hi\":\"0x00000100\",\"armed\":false,"
+       "\"note\":\"empty window (hi <= lo) - NOT recording\"}\n"},
+      {"callret_watch", "",
+       "{\"id\":5,\"ok\":true,\"armed\":false,\"lo\":\"0x00000200\",\"hi\":\"0x00000100\",\"total\":0,"
+       "\"entries\":[]}\n"},
+      {"callret_watch", "\"lo\":\"0x300\"",
+       "{\"id\":5,\"ok\":false,\"error\":\"lo without hi\",\"armed\":false,\"lo\":\"0x00000200\",\"hi\":\"0x00000100\","
+       "\"note\":\"pass BOTH lo and hi (hi > lo) to arm, or disarm=true to stop; window left unchanged\"}\n"},
+      // true is no number: the window is listed, not disarmed.
+      {"callret_watch", "\"disarm\":true",
+       "{\"id\":5,\"ok\":true,\"armed\":false,\"lo\":\"0x00000200\",\"hi\":\"0x00000100\","
+       "\"total\":0,\"entries\":[]}\n"},
+      {"callret_watch", "\"lo\":\"0\"",
+       "{\"id\":5,\"ok\":true,\"armed\":false,\"lo\":\"0x00000000\",\"hi\":\"0x00000000\","
+       "\"note\":\"disarmed (legacy lo=0 spelling; prefer disarm=true)\"}\n"},
+      {"callret_watch", "\"lo\":\"0x80180000\",\"hi\":\"0x80190000\"",
+       "{\"id\":5,\"ok\":true,\"lo\":\"0x80180000\",\"hi\":\"0x80190000\",\"armed\":true}\n"},
+      {"callret_watch", "\"disarm\":1",
+       "{\"id\":5,\"ok\":true,\"armed\":false,\"lo\":\"0x00000000\",\"hi\":\"0x00000000\"}\n"},
+  };
+  for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply + "\n") << r.cmd << " " << r.keys;
+  const uint64_t seq = std::stoull(field(ask("insn_freeze_status"), "insn_log_seq"));
+  ASSERT_EQ(field(run_to(152), "frame"), "152");
+  const std::string later = ask("insn_freeze_status");
+  EXPECT_EQ(field(later, "count"), "0") << later;
+  EXPECT_GT(std::stoull(field(later, "insn_log_seq")), seq) << later;
+}
+
+}  // namespace
