@@ -336,7 +336,8 @@ TEST_F(DebugWindow, AKeyArrivingDuringThePacingWaitReachesThePadAFrameEarlierWit
       ASSERT_EQ(field(ask("sio_state"), "pad_buttons"), "0xFFFF");
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       ASSERT_NE(ask("step", "\"frames\":2").find("\"ok\":true"), std::string::npos);
-      for (int poll = 0; poll < 200000 && !caught; poll++) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (!caught && std::chrono::steady_clock::now() < until) {
         if (main_thread_sleep_ns(pid) <= 1000000) continue;
         ASSERT_TRUE(set_key_in_window(x.display(), kTitle, "x", true));
         caught = main_thread_sleep_ns(pid) > 1000000;
