@@ -14,6 +14,7 @@
 #include "frontend/pad_sampling.h"
 #include "frontend/player_input.h"
 #include "frontend/runtime_shutdown.h"
+#include "frontend/sdl_gamepad.h"
 #include "frontend/sdl_host.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "media/cdrom.h"
@@ -121,4 +122,18 @@ extern "C" void host_events_drain(void) {
   modal_menus_poll_pad_toggles();
   psx_rewind_note_frame();
   psx_rewind_present_tick((uint32_t)host_ticks_ms());
+}
+
+extern "C" void host_events_catch_up_held(void) {
+  host_gamepad_update();
+  host_pump_events();
+  HostEvent pending[64];
+  const int n = host_peek_events(pending, 64);
+  for (int i = 0; i < n; i++) {
+    const HostEvent &e = pending[i];
+    if (e.type == HOST_EVENT_KEY_DOWN || e.type == HOST_EVENT_KEY_UP)
+      host_keys_note_key(e.scancode, e.type == HOST_EVENT_KEY_DOWN);
+    if (e.type == HOST_EVENT_MOUSE_DOWN || e.type == HOST_EVENT_MOUSE_UP)
+      host_keys_note_mouse(e.button, e.type == HOST_EVENT_MOUSE_DOWN);
+  }
 }

@@ -12,6 +12,10 @@ extern "C" {
 
 /* Drains the event queue and acts on it. */
 void host_events_drain(void);
+/* Gamepads read and the window pumped again: keys and mouse buttons still
+   queued count as held (or released) now, and stay queued for the next
+   drain, which acts on them. */
+void host_events_catch_up_held(void);
 
 #ifdef __cplusplus
 }

@@ -10,16 +10,17 @@
 #include "frontend/lan/lan_socket.h"
 #include "frontend/lan/lan_state.h"
 #include "frontend/lan/lan_wire.h"
+#include "frontend/netplay_identity.h"
 #include "frontend/psx_launcher_adapter.h"
 #include "launcher/launcher_network_settings.h"
 #include "launcher/launcher_text.h"
 #include "net/psx_lobby.h"
+#include "net/vosk_account.h"
 #include "net/vosk_address.h"
 #include "net/vosk_public_ip.h"
 
 namespace {
 
-std::string g_lobby_url;
 bool g_chat_was_seated = false;
 
 bool lan_role() {
@@ -56,14 +57,6 @@ void identify() {
 
 }  // namespace
 
-const char *ae_np_default_url(void *) {
-  return g_lobby_url.empty() ? psx_lobby_default_url() : g_lobby_url.c_str();
-}
-
-void ae_np_set_lobby_url(void *, const char *url) {
-  g_lobby_url = url && *url ? url : psx_lobby_default_url();
-}
-
 int ae_np_connect(void *) {
   identify();
   const int rc = psx_lobby_connect(ae_np_default_url(nullptr));
@@ -80,19 +73,16 @@ int ae_np_connecting(void *) {
 }
 
 void ae_np_pump(void *) {
+  ae_np_account_sync();
+  vosk_account_pump();
+  const char *handle = vosk_account_handle();
+  if (vosk_account_state() == VOSK_ACCOUNT_SIGNED_IN && handle[0] && std::strcmp(handle, psx_lobby_display_name()) != 0)
+    psx_lobby_set_display_name(handle);
   psx_lobby_pump();
   if (g_lan_browse_sock >= 0) ae_np_lan_browse_pump();
   ae_np_lan_join_pump();
   ae_np_lan_udp_pump();
   if (!lan_role() && psx_lobby_in_lobby() && !psx_lobby_local_ready()) psx_lobby_set_ready(1);
-}
-
-void ae_np_set_player_name(void *, const char *name) {
-  psx_lobby_set_display_name(name && *name ? name : "Player");
-}
-
-const char *ae_np_player_name(void *) {
-  return psx_lobby_display_name();
 }
 
 int ae_np_is_host(void *) {

@@ -1,5 +1,5 @@
 /* Netplay operations of the launcher's table that the online lobby client
-   answers: connection, identity, the public address, room and server chat,
+   answers: connection, the public address, room and server chat,
    the online-player list and the blocked accounts. In a LAN room (hosting
    or joined) the chat operations use the LAN chat ring instead. Each takes
    the table's user pointer first and ignores it. Launcher thread only,
@@ -11,21 +11,15 @@
 
 #include "launcher/launcher_netplay_table.h"
 
-/* The stored lobby address, else the client's default. */
-const char *ae_np_default_url(void *user);
-/* Stores `url` (null or empty: the default) for the next connect. */
-void ae_np_set_lobby_url(void *user, const char *url);
 /* Announces the game identity, disc fingerprint and seat count, then
    connects (asynchronously). The client's connect result. */
 int ae_np_connect(void *user);
 int ae_np_connected(void *user);
 int ae_np_connecting(void *user);
-/* Per launcher frame: the lobby client, the LAN sockets and join, and in
-   an online room the ready state that carries the offers. */
+/* Per launcher frame: the account client (a signed-in account's handle
+   becomes the display name), the lobby client, the LAN sockets and join,
+   and in an online room the ready state that carries the offers. */
 void ae_np_pump(void *user);
-/* The display name ("Player" for an empty one). */
-void ae_np_set_player_name(void *user, const char *name);
-const char *ae_np_player_name(void *user);
 int ae_np_is_host(void *user);
 int ae_np_local_ready(void *user);
 int ae_np_all_ready(void *user);

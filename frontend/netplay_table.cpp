@@ -5,6 +5,7 @@
 #include "frontend/lan/lan_join.h"
 #include "frontend/lan/lan_seats.h"
 #include "frontend/lan/lan_start.h"
+#include "frontend/netplay_identity.h"
 #include "frontend/netplay_online_ops.h"
 #include "frontend/netplay_settings_ops.h"
 

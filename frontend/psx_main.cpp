@@ -41,7 +41,7 @@
 #include "frontend/mod_setters.h"
 #include "frontend/netplay_admit.h"
 #include "frontend/netplay_entry.h"
-#include "frontend/netplay_online_ops.h"
+#include "frontend/netplay_identity.h"
 #include "frontend/overlay_startup_host.h"
 #include "frontend/player_input.h"
 #include "frontend/quit_signals.h"
@@ -126,7 +126,7 @@ VideoChoices apply_user_settings(const MorvathenV4::UserSettings &settings,
                                  const std::optional<MorvathenV4::GameConfig> &game, LaunchOptions &opt,
                                  StartupValues &values) {
   startup_apply_settings(settings, opt, values);
-  if (!settings.lobby_url.value.empty()) ae_np_set_lobby_url(nullptr, settings.lobby_url.value.c_str());
+  if (!settings.lobby_url.value.empty()) g_lnch_lobby_url = settings.lobby_url.value;
   players_from_settings(settings, game ? &game->runtime : nullptr);
   savestate_host_apply_settings(settings);
   startup_apply_devices(game ? &game->runtime : nullptr, game ? game->players : 1, settings);
@@ -181,7 +181,8 @@ extern "C" int psx_main(int argc, char **argv) {
   }
   const LaunchOptions opt_given = opt;
   const StartupValues values_given = values;
-  MorvathenV4::UserSettings settings = load_startup_user_settings(exe_dir / "settings.toml");
+  g_lnch_settings_path = exe_dir / "settings.toml";
+  MorvathenV4::UserSettings settings = load_startup_user_settings(g_lnch_settings_path);
   VideoChoices video = apply_user_settings(settings, game, opt, values);
   if (game) audio_output_set_target_ms(game->runtime.audio_buffer_ms);
   /* Before the launcher: its mod pages change the selections PLAY commits. */
@@ -190,7 +191,7 @@ extern "C" int psx_main(int argc, char **argv) {
   launcher_state.argv0 = argv0;
   launcher_state.game = game ? &*game : nullptr;
   launcher_state.settings = &settings;
-  launcher_state.settings_path = exe_dir / "settings.toml";
+  launcher_state.settings_path = g_lnch_settings_path;
   launcher_state.internal_resolution = video.internal_res;
   launcher_state.supersampling = video.supersampling;
   launcher_state.reference_lines = video.ref_lines;

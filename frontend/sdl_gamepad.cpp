@@ -42,6 +42,10 @@ void host_gamepad_quit(void) {
   s_up = false;
 }
 
+void host_gamepad_update(void) {
+  if (s_up) SDL_GameControllerUpdate();
+}
+
 int host_joystick_count(void) {
   const int n = s_up ? SDL_NumJoysticks() : 0;
   return n > 0 ? n : 0;

@@ -23,6 +23,8 @@ typedef struct HostGamepad HostGamepad;
 /* Starts SDL's gamepad subsystem (and its hot-plug events); 0, or -1. */
 int host_gamepad_init(void);
 void host_gamepad_quit(void);
+/* Reads every open gamepad's buttons and axes now. */
+void host_gamepad_update(void);
 
 int host_joystick_count(void);
 /* The id at place n; 0 outside the list. */

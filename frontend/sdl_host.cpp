@@ -96,6 +96,44 @@ bool create_texture(int w, int h) {
   return true;
 }
 
+/* The front end's view of one SDL event; false for an event it ignores. */
+bool host_event_of(const SDL_Event &ev, HostEvent *e) {
+  *e = HostEvent{};
+  switch (ev.type) {
+    case SDL_QUIT:
+      e->type = HOST_EVENT_QUIT;
+      return true;
+    case SDL_WINDOWEVENT:  // the close itself, should SDL not follow it with SDL_QUIT
+      if (ev.window.event != SDL_WINDOWEVENT_CLOSE) return false;
+      e->type = HOST_EVENT_QUIT;
+      return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      e->type = ev.type == SDL_KEYDOWN ? HOST_EVENT_KEY_DOWN : HOST_EVENT_KEY_UP;
+      e->key = translate_key(ev.key.keysym.sym);
+      e->mods = translate_mods(ev.key.keysym.mod);
+      e->repeat = ev.key.repeat ? 1 : 0;
+      e->scancode = (int)ev.key.keysym.scancode;
+      e->keycode = (int)ev.key.keysym.sym;
+      e->modstate = (int)ev.key.keysym.mod;
+      return true;
+    case SDL_CONTROLLERDEVICEADDED:
+      e->type = HOST_EVENT_PAD_ADDED;
+      return true;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      e->type = HOST_EVENT_PAD_REMOVED;
+      e->pad = ev.cdevice.which + 1;
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      e->type = ev.type == SDL_MOUSEBUTTONDOWN ? HOST_EVENT_MOUSE_DOWN : HOST_EVENT_MOUSE_UP;
+      e->button = ev.button.button;
+      return true;
+    default:
+      return false;  // every other event is ignored
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -320,43 +358,19 @@ void host_present_black(void) {
 
 int host_poll_event(HostEvent *e) {
   SDL_Event ev;
-  while (SDL_PollEvent(&ev)) {
-    *e = HostEvent{};
-    switch (ev.type) {
-      case SDL_QUIT:
-        e->type = HOST_EVENT_QUIT;
-        return 1;
-      case SDL_WINDOWEVENT:  // the close itself, should SDL not follow it with SDL_QUIT
-        if (ev.window.event != SDL_WINDOWEVENT_CLOSE) break;
-        e->type = HOST_EVENT_QUIT;
-        return 1;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        e->type = ev.type == SDL_KEYDOWN ? HOST_EVENT_KEY_DOWN : HOST_EVENT_KEY_UP;
-        e->key = translate_key(ev.key.keysym.sym);
-        e->mods = translate_mods(ev.key.keysym.mod);
-        e->repeat = ev.key.repeat ? 1 : 0;
-        e->scancode = (int)ev.key.keysym.scancode;
-        e->keycode = (int)ev.key.keysym.sym;
-        e->modstate = (int)ev.key.keysym.mod;
-        return 1;
-      case SDL_CONTROLLERDEVICEADDED:
-        e->type = HOST_EVENT_PAD_ADDED;
-        return 1;
-      case SDL_CONTROLLERDEVICEREMOVED:
-        e->type = HOST_EVENT_PAD_REMOVED;
-        e->pad = ev.cdevice.which + 1;
-        return 1;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        e->type = ev.type == SDL_MOUSEBUTTONDOWN ? HOST_EVENT_MOUSE_DOWN : HOST_EVENT_MOUSE_UP;
-        e->button = ev.button.button;
-        return 1;
-      default:
-        break;  // every other event is ignored
-    }
-  }
+  while (SDL_PollEvent(&ev))
+    if (host_event_of(ev, e)) return 1;
   return 0;
+}
+
+int host_peek_events(HostEvent *events, int cap) {
+  if (!s_video_up || !events || cap <= 0) return 0;
+  SDL_Event pending[64];
+  const int n = SDL_PeepEvents(pending, cap < 64 ? cap : 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+  int kept = 0;
+  for (int i = 0; i < n; i++)
+    if (host_event_of(pending[i], &events[kept])) kept++;
+  return kept;
 }
 
 void host_pump_events(void) {

@@ -132,6 +132,9 @@ void host_present_black(void);
 
 /* The next pending event (0 when none). */
 int host_poll_event(HostEvent *event);
+/* The oldest pending events (up to `cap`, at most 64) as host_poll_event
+   would give them, left in the queue; their count. */
+int host_peek_events(HostEvent *events, int cap);
 void host_pump_events(void);
 /* Pumps the window and looks at its queue without taking anything: 1 when a
    close is pending, 2 when the oldest pending key press is Escape, else 0.

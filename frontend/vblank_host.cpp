@@ -199,10 +199,12 @@ void sdl_vblank_present(void *) {
   }
   if (skipping && !movie_skip_present()) return;
   if (!paced && g_frame_period_ms > 0) pacer_wait(g_frame_period_ms);
-  /* Keys pressed during the wait still reach this frame. */
+  /* Keys pressed during the wait still reach this frame; the frame's input
+     stamp moves to this second sampling. */
   if (g_low_latency_input && !psx_selfcheck_input_locked()) {
-    host_pump_events();
+    host_events_catch_up_held();
     vblank_host_sample_pads();
+    latency_ring_restamp_input();
   }
   refresh_adaptive_display_aspect();
   refresh_widescreen_projection();

@@ -142,10 +142,11 @@ size_t latency_ring_dump_json(char *buf, size_t size, int count) {
     if (size - b.len < 128) break;
     const Slot &s = s_slots[i % LATENCY_RING_FRAMES];
     if (!any) base = s.input;
-    auto rel = [&](u64 t) { return t ? us(t - base) : -1.0; };
+    // A stamp may precede the base: the first frame's input is restamped after its pacing.
+    auto rel = [&](u64 t) { return !t ? -1.0 : t >= base ? us(t - base) : -us(base - t); };
     b.put(std::snprintf(buf + b.len, size - b.len,
                         "%s{\"f\":%llu,\"input\":%.1f,\"paced\":%.1f,\"swap_begin\":%.1f,\"swap_end\":%.1f}",
-                        any ? "," : "", (unsigned long long)i, us(s.input - base), rel(s.paced), rel(s.swap_begin),
+                        any ? "," : "", (unsigned long long)i, rel(s.input), rel(s.paced), rel(s.swap_begin),
                         rel(s.swap_end)));
     any = true;
   }

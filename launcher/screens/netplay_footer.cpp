@@ -39,6 +39,7 @@ void draw_netplay_footer(LauncherModel *m, const LauncherTheme &t, float x0, flo
       }
       m->np.network_modal_open = 1;
     }
+    ui_item_mark("np_network");
   } else if (m->view == LAUNCHER_VIEW_LOBBY) {
     ImGui::SetCursorPos(ImVec2(x0, row_y));
     if (ImGui::Button(launcher_i18n_text("Leave Lobby"), size)) {

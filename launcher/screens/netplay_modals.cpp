@@ -96,6 +96,7 @@ void network_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLaunch
   ImGui::SetNextItemWidth(440.0f);
   const bool enter =
       ImGui::InputText("##lobby_server_url", u.lobby_url, sizeof u.lobby_url, ImGuiInputTextFlags_EnterReturnsTrue);
+  ui_item_mark("np_lobby_url");
   if (ImGui::Button("Cancel", ImVec2(120.0f, 0.0f))) {
     safe_copy(u.lobby_url, sizeof u.lobby_url, tb->default_url ? tb->default_url(tb->user) : "");
     u.network_modal_open = 0;

@@ -102,6 +102,41 @@ TEST(LatencyRing, StatisticsOverFramesFromASteppedClock) {
   latency_ring_set_clock(nullptr, 0);
 }
 
+/* Late pad sampling: each frame's input is stamped again 300 us after its
+   pacing, 700 us before its swap; the dump is relative to that stamp of the
+   first frame, and no frame has an input-to-paced sample. */
+TEST(LatencyRing, ARestampedInputFollowsThePacingStamp) {
+  latency_ring_reset();
+  latency_ring_set_clock(fake_now, 1000000);
+  for (int f = 0; f < 2; f++) {
+    s_clock = 200000 + 16666u * f;
+    latency_ring_frame_begin();
+    s_clock += 1000;
+    latency_ring_mark(1);
+    s_clock += 300;
+    latency_ring_restamp_input();
+    s_clock += 700;
+    latency_ring_mark(2);
+    s_clock += 500;
+    latency_ring_mark(3);
+  }
+  char buf[4096];
+  std::string s(buf, latency_ring_summary_json(buf, sizeof buf, 0));
+  EXPECT_NE(s.find("\"input_to_swap\":{\"mean_us\":700.0,\"min_us\":700.0,\"max_us\":700.0,\"p50_us\":700.0,"
+                   "\"p95_us\":700.0,\"n\":2}"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find("\"input_to_paced\":{\"mean_us\":0.0,\"min_us\":0.0,\"max_us\":0.0,\"p50_us\":0.0,\"p95_us\":0.0,"
+                   "\"n\":0}"),
+            std::string::npos)
+      << s;
+  s.assign(buf, latency_ring_dump_json(buf, sizeof buf, 0));
+  EXPECT_EQ(s,
+            "[{\"f\":0,\"input\":0.0,\"paced\":-300.0,\"swap_begin\":700.0,\"swap_end\":1200.0},"
+            "{\"f\":1,\"input\":16666.0,\"paced\":16366.0,\"swap_begin\":17366.0,\"swap_end\":17866.0}]");
+  latency_ring_set_clock(nullptr, 0);
+}
+
 TEST(CardReadSummary, KeepsTheFirst32UntilReset) {
   card_read_summary_reset();
   const u8 data[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

@@ -14,6 +14,7 @@
 #include "config/runtime_config.h"
 #include "config/user_settings.h"
 #include "frontend/controller_map.h"
+#include "frontend/host_events.h"
 #include "frontend/host_keymap.h"
 #include "frontend/key_state.h"
 #include "frontend/keybinds.h"
@@ -174,6 +175,34 @@ TEST_F(Gamepad, ADigitalPadsLeftStickPressesTheDpadAndItsSlotsKeysStillCount) {
   ASSERT_EQ(SDL_PushEvent(&e), 1);
   vblank_host_input();
   EXPECT_EQ(digital_read(), (std::vector<u8>{0xFF, 0x41, 0x5A, 0xFF, 0xFF}));
+}
+
+// The pads sampled again after the pacing wait: a key that reached the queue
+// after the frame's drain counts at that second sampling, and the event stays
+// queued for the next drain.
+TEST_F(Gamepad, AKeyQueuedAfterTheDrainReachesThePadAtTheSecondSampling) {
+  g_players[0] = {.source = INPUT_SOURCE_KEYBOARD, .pad_mode = PAD_MODE_DIGITAL};
+  const struct {
+    Uint32 type;
+    u8 high_before, high_after;  // buttons high byte: Cross is bit 14
+  } steps[] = {{SDL_KEYDOWN, 0xFF, 0xBF}, {SDL_KEYUP, 0xBF, 0xFF}};
+  for (const auto &step : steps) {
+    vblank_host_input();
+    SDL_Event e{};
+    e.type = step.type;
+    e.key.state = step.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = SDL_SCANCODE_X;  // player 1's keyboard Cross
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    vblank_host_sample_pads();  // the first sampling never saw it
+    EXPECT_EQ(digital_read(), (std::vector<u8>{0xFF, 0x41, 0x5A, 0xFF, step.high_before}));
+    host_events_catch_up_held();
+    vblank_host_sample_pads();
+    EXPECT_EQ(digital_read(), (std::vector<u8>{0xFF, 0x41, 0x5A, 0xFF, step.high_after}));
+    HostEvent queued{};
+    ASSERT_EQ(host_poll_event(&queued), 1);
+    EXPECT_EQ(queued.type, step.type == SDL_KEYDOWN ? HOST_EVENT_KEY_DOWN : HOST_EVENT_KEY_UP);
+    EXPECT_EQ(queued.scancode, SDL_SCANCODE_X);
+  }
 }
 
 TEST_F(Gamepad, ASecondPadPluggedInGoesToTheSecondPlayerAndARemovalReassigns) {

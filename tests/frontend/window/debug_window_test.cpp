@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "tests/frontend/psx_main/debug_client.h"
 #include "tests/frontend/window/xvfb_server.h"
@@ -282,6 +283,99 @@ TEST_F(DebugWindow, ThePresentRingRecordsTheFramesTheHostShowed) {
   EXPECT_EQ(all.find("],["), std::string::npos) << all;
   ask("quit");
   EXPECT_EQ(finish(), 0) << log();
+}
+
+// The relative sleep the program's main thread is in, in nanoseconds; -1
+// when it is in none (or in an absolute one).
+long long main_thread_sleep_ns(pid_t pid) {
+  const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+  std::ifstream call(task + "/syscall");
+  std::string nr, a0, a1, a2;
+  if (!(call >> nr >> a0 >> a1 >> a2)) return -1;
+  std::string req;
+  if (nr == "35") req = a0;                       // nanosleep(req, rem)
+  else if (nr == "230" && a1 == "0x0") req = a2;  // clock_nanosleep(clock, 0, req, rem)
+  else return -1;
+  std::ifstream mem("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
+  long long ts[2] = {0, 0};
+  mem.seekg(std::streamoff(std::stoull(req, nullptr, 16)));
+  if (!mem.read(reinterpret_cast<char *>(ts), sizeof ts)) return -1;
+  return ts[0] * 1000000000LL + ts[1];
+}
+
+// A key that reaches the window while a VBlank waits for its pacing deadline
+// is on the pad at that VBlank's end with low-latency input, and only at the
+// next VBlank's end without it. The machine is held at frame F long enough
+// for the held window to restart the pacer, then stepped two frames: F + 1
+// begins the pacer afresh and does not wait, so the first pacing sleep (the
+// held machine sleeps 1 ms at a time, the pacer longer) is that of F + 2.
+// The key (X, player 1's Cross: pad word 0xBFFF) is sent while the main
+// thread is seen in that sleep before and after the send. The frame's
+// latency record then has its input stamp after its pacing stamp.
+TEST_F(DebugWindow, AKeyArrivingDuringThePacingWaitReachesThePadAFrameEarlierWithLowLatencyInput) {
+  const std::string xvfb = XvfbServer::find_program();
+  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+  XvfbServer x;
+  ASSERT_TRUE(x.start(xvfb));
+  headless = false;
+  constexpr const char *kTitle = "morvathen latency test";
+  const struct {
+    const char *env;
+    int late;  // frames after F + 2 until the pad holds Cross
+  } cases[] = {{"PSX_LOW_LATENCY_INPUT=1", 0}, {"PSX_LOW_LATENCY_INPUT=0", 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.env);
+    fs::remove(t / "xdg" / "morvathen" / "debug_token");
+    start({"--renderer", "software", "--window-title", kTitle},
+          {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1", c.env});
+    std::string held = run_to(100);
+    ASSERT_EQ(field(held, "frame"), "100") << log();
+    bool caught = false;
+    for (int attempt = 0; attempt < 100 && !caught; attempt++) {
+      const uint64_t f = std::stoull(field(held, "frame"));
+      ASSERT_EQ(field(ask("sio_state"), "pad_buttons"), "0xFFFF");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ASSERT_NE(ask("step", "\"frames\":2").find("\"ok\":true"), std::string::npos);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (!caught && std::chrono::steady_clock::now() < until) {
+        if (main_thread_sleep_ns(pid) <= 1000000) continue;
+        ASSERT_TRUE(set_key_in_window(x.display(), kTitle, "x", true));
+        caught = main_thread_sleep_ns(pid) > 1000000;
+        if (!caught) break;
+      }
+      held = wait_held();
+      ASSERT_EQ(field(held, "frame"), std::to_string(f + 2)) << held;
+      if (!caught) {  // released and sampled again before the next attempt
+        ASSERT_TRUE(set_key_in_window(x.display(), kTitle, "x", false));
+        ASSERT_NE(ask("step", "\"frames\":2").find("\"ok\":true"), std::string::npos);
+        held = wait_held();
+        continue;
+      }
+      // The pads as the held VBlank left them (the held machine samples none).
+      if (c.late) {
+        EXPECT_EQ(field(ask("sio_state"), "pad_buttons"), "0xFFFF");
+        ASSERT_NE(ask("step").find("\"ok\":true"), std::string::npos);
+        ASSERT_EQ(field(wait_held(), "frame"), std::to_string(f + 3));
+      }
+      EXPECT_EQ(field(ask("sio_state"), "pad_buttons"), "0xBFFF");
+    }
+    ASSERT_TRUE(caught) << "the pacing wait was never seen";
+    const std::string reply = ask("latency", "\"raw\":1,\"count\":3");
+    ask("quit");
+    EXPECT_EQ(finish(), 0) << log();
+    // The last frame (paced, presented and held): its input stamp is that of
+    // the second sampling, after the wait, or that of its VBlank's start.
+    const size_t last = reply.rfind("{\"f\":");
+    ASSERT_NE(last, std::string::npos) << reply;
+    unsigned long long frame = 0;
+    double input = 0, paced = 0;
+    ASSERT_EQ(std::sscanf(reply.c_str() + last, "{\"f\":%llu,\"input\":%lf,\"paced\":%lf", &frame, &input, &paced), 3)
+        << reply;
+    if (c.late)
+      EXPECT_LT(input, paced) << reply;
+    else
+      EXPECT_GT(input, paced) << reply;
+  }
 }
 
 }  // namespace

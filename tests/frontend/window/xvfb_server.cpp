@@ -155,6 +155,22 @@ bool send_key_to_window(const std::string &display, const char *title, const cha
   return w && code;
 }
 
+bool set_key_in_window(const std::string &display, const char *title, const char *keysym, bool down) {
+  Display *d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  const Window w = find_window(d, DefaultRootWindow(d), title);
+  const KeySym sym = XStringToKeysym(keysym);
+  const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+  if (w && code) {
+    key_event(d, w, down ? KeyPress : KeyRelease, code, 0);
+    // Two round trips: the server has sent the event out with the first reply.
+    XSync(d, False);
+    XSync(d, False);
+  }
+  XCloseDisplay(d);
+  return w && code;
+}
+
 std::string XvfbServer::find_program() {
   const char *path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "/usr/bin:/bin");

@@ -42,6 +42,12 @@ bool close_window_named(const std::string &display, const char *title);
 bool send_key_to_window(const std::string &display, const char *title, const char *keysym, bool shift = false,
                         int hold_ms = 0);
 
+// Sends the window named `title` a press (`down`) or a release of the key
+// named `keysym` and returns once the X server has handled it, so the event
+// is on its way to the window's client; false when there is no such window
+// or key.
+bool set_key_in_window(const std::string &display, const char *title, const char *keysym, bool down);
+
 class Child {
  public:
   // Starts `argv` in `cwd` with the environment plus `env` ("NAME=value"),

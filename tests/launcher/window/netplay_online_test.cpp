@@ -136,6 +136,46 @@ TEST_F(NetplayOnline, TheLobbyIsTheOneSettingsNames) {
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
 
+// The address saved in the Network Settings modal is written into
+// settings.toml beside the name (the file's fixed layout: header, [video],
+// [audio], then [netplay]) and connected to at once, over the default
+// address the environment gives, which no server answers.
+TEST_F(NetplayOnline, TheNetworkSettingsAddressIsSavedAndConnectedTo) {
+  const int unused = morvtest::free_loopback_port();
+  std::vector<std::string> env = {"PSX_NET_LOBBY_URL=ws://127.0.0.1:" + std::to_string(unused)};
+  for (const std::string &e : marked_env()) env.push_back(e);
+  ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
+  window = wait_for_launcher(program, "1100x880");
+  ASSERT_FALSE(window.empty()) << program.output();
+  ASSERT_TRUE(click_until("np_netplay", "np_card_online")) << program.output();
+  ASSERT_TRUE(click_until("np_card_online", "np_name_edit")) << program.output();
+  click("np_name_edit");
+  type_line("Ash");
+  ASSERT_TRUE(click_until("np_network", "np_lobby_url")) << program.output();
+  click("np_lobby_url");
+  // Held for a while: the UI reads keys once per frame, so a quick tap can fall between two frames.
+  xdotool(xdo, server.display(), {"keydown", "ctrl+a"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  xdotool(xdo, server.display(), {"keyup", "ctrl+a"});
+  type_line(lobby.url());
+  const std::string want =
+      "# morvathen user settings - written by the launcher. Safe to hand-edit.\n"
+      "# Overrides the bundled game.toml; the command line overrides this file.\n"
+      "\n[video]\n\n[audio]\n\n[netplay]\nplayer_name = \"Ash\"\nlobby_url = \"" + lobby.url() + "\"\n";
+  std::string saved;
+  for (int i = 0; i < 300 && saved != want; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream in(t / "settings.toml");
+    saved.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(saved, want);
+  ASSERT_TRUE(click_until("np_host", "np_host_create")) << program.output();
+  click("np_host_create");
+  EXPECT_TRUE(program.wait_for_output("zel:item seat P1 Ash ")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
 /* Places where `sprite` (RGBA rows) shows in `pixels` (0xRRGGBB rows `w`
    wide), every channel within 6. Its first and last columns are left out: a
    sprite after other text may start between two pixels, which blends its

@@ -1,0 +1,52 @@
+#include "frontend/netplay_identity.h"
+
+#include "config/user_settings.h"
+#include "frontend/exe_dir.h"
+#include "frontend/lan/lan_state.h"
+#include "net/psx_lobby.h"
+#include "net/vosk_account.h"
+
+std::string g_lnch_lobby_url;
+std::filesystem::path g_lnch_settings_path;
+
+namespace {
+
+std::string s_account_url;  // the address the account client was set up for
+
+}  // namespace
+
+const char *ae_np_default_url(void *) {
+  return g_lnch_lobby_url.empty() ? psx_lobby_default_url() : g_lnch_lobby_url.c_str();
+}
+
+void ae_np_set_lobby_url(void *, const char *url) {
+  g_lnch_lobby_url = url && *url ? url : psx_lobby_default_url();
+  ae_np_save_identity(nullptr, url);
+  ae_np_account_sync();
+}
+
+void ae_np_set_player_name(void *, const char *name) {
+  psx_lobby_set_display_name(name && *name ? name : "Player");
+  ae_np_save_identity(name, nullptr);
+}
+
+const char *ae_np_player_name(void *) {
+  return psx_lobby_display_name();
+}
+
+void ae_np_save_identity(const char *name, const char *url) {
+  if (g_lnch_settings_path.empty()) return;
+  MorvathenV4::UserSettings user = MorvathenV4::load_user_settings(g_lnch_settings_path);
+  if (user.syntax_error || !user.read_error.empty()) return;
+  if (name && *name) user.player_name.set(name);
+  if (url && *url) user.lobby_url.set(url);
+  MorvathenV4::save_user_settings(g_lnch_settings_path, user);
+}
+
+void ae_np_account_sync(void) {
+  if (g_lnch_lobby_url.empty() || g_lnch_lobby_url == s_account_url) return;
+  if (s_account_url.empty())
+    vosk_account_set_secret_path((exe_dir_from_argv(g_lnch_argv0.c_str()) / "netplay_secret").c_str());
+  s_account_url = g_lnch_lobby_url;
+  vosk_account_init(s_account_url.c_str());
+}

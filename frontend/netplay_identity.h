@@ -1,0 +1,30 @@
+/* The player's name and the lobby address the launcher chose: kept for the
+   session, saved into "settings.toml", and the account client set up for
+   the address. Launcher thread only. */
+#ifndef MORV_FRONTEND_NETPLAY_IDENTITY_H
+#define MORV_FRONTEND_NETPLAY_IDENTITY_H
+
+#include <filesystem>
+#include <string>
+
+/* The lobby address chosen (empty: the client's default), and the user's
+   "settings.toml" the identity is saved into (empty: nothing is saved). */
+extern std::string g_lnch_lobby_url;
+extern std::filesystem::path g_lnch_settings_path;
+
+/* The stored lobby address, else the client's default. */
+const char *ae_np_default_url(void *user);
+/* Stores `url` (null or empty: the client's default) for the next connect,
+   saves a non-empty one and sets the account client up for the address. */
+void ae_np_set_lobby_url(void *user, const char *url);
+/* The display name ("Player" for an empty one); a non-empty one is saved. */
+void ae_np_set_player_name(void *user, const char *name);
+const char *ae_np_player_name(void *user);
+/* Writes the non-empty ones of `name` and `url` into [netplay] of the
+   settings file; nothing when the file does not read. */
+void ae_np_save_identity(const char *name, const char *url);
+/* The account client follows the stored address: set up again when it
+   changed, its saved sign-in in "netplay_secret" beside the executable. */
+void ae_np_account_sync(void);
+
+#endif
