@@ -1,6 +1,7 @@
-// Idle-loop skip: the host time of a guest waiting for 1200 VBlanks with the
-// skip, over the time of running the same wait instruction by instruction.
-// Each run is a child process of this one (one machine per process).
+// Idle-loop skip: the host CPU time of a guest waiting for 1200 VBlanks with
+// the skip, over the time of running the same wait instruction by instruction.
+// Each run is a child process of this one (one machine per process); its CPU
+// seconds, unlike its wall time, do not grow with other work on the machine.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -16,18 +17,18 @@
 extern char **environ;
 
 namespace {
-/* Host seconds of one child run with PSX_IDLE_SKIP set to `skip`, or -1. The
+/* CPU seconds of one child run with PSX_IDLE_SKIP set to `skip`, or -1. The
    poll-loop skip, which would take the wait first, is off in both. */
 double timed_child(char **argv, const char *skip) {
   setenv("BENCH_IDLE_CHILD", "1", 1);
   setenv("PSX_IDLE_SKIP", skip, 1);
   setenv("PSX_POLL_SKIP", "0", 1);
   pid_t pid;
-  const double t0 = bench::now_seconds();
   if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return bench::now_seconds() - t0;
+  rusage ru{};
+  if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return bench::cpu_seconds(ru);
 }
 }  // namespace
 
@@ -45,6 +46,6 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "bench idle_skip: a run failed\n");
     return 1;
   }
-  std::printf("bench idle_skip: %.3f s instruction by instruction, %.3f s with the skip\n", stepped, skipped);
-  return bench::report("core_idle_skip", skipped / stepped, "host time with the skip / without", "max", 0.10);
+  std::printf("bench idle_skip: %.3f CPU s instruction by instruction, %.3f CPU s with the skip\n", stepped, skipped);
+  return bench::report("core_idle_skip", skipped / stepped, "host CPU time with the skip / without", "max", 0.10);
 }
