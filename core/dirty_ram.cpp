@@ -12,6 +12,7 @@
 #include "core/psx_kernel_bless.h"
 #include "core/psx_overlay_hooks.h"
 #include "core/psx_store_filter.h"
+#include "core/psx_zero.h"
 
 extern "C" {
 u32 g_dirty_ram_code_gen = 1;
@@ -515,9 +516,9 @@ extern "C" void dirty_ram_reset_for_boot(void) {
   std::memset(s_page_gen, 0, sizeof s_page_gen);
   for (u32 &g : g_dirty_ram_page_gen) g++;
   std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
-  std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
-  std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
-  std::memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
+  psx_zero_fill(g_dirty_ram_exec_pc_bitmap, sizeof g_dirty_ram_exec_pc_bitmap);
+  psx_zero_fill(g_dirty_ram_dispatch_pc_bitmap, sizeof g_dirty_ram_dispatch_pc_bitmap);
+  psx_zero_fill(g_dirty_ram_dispatch_seg_bitmap, sizeof g_dirty_ram_dispatch_seg_bitmap);
   std::memset(s_dispatch_marked, 0, sizeof s_dispatch_marked);
   g_dirty_ram_code_gen++;
   bump_epoch();

@@ -22,6 +22,7 @@
 #include "core/psx_kernel_bless.h"
 #include "core/psx_ram_arenas.h"
 #include "core/psx_store_filter.h"
+#include "core/psx_zero.h"
 #include "core/timers.h"
 
 /* state: main RAM in use (section 2), the scratchpad (3), memory control,
@@ -438,7 +439,7 @@ const PsxStateSection kControl = {PSX_STATE_ID_MEMORY_CONTROL, "memory_control",
 
 extern "C" void memory_reset(void) {
   psx_ram_apply_size_request();
-  std::memset(s_ram, 0, sizeof s_ram);
+  psx_zero_fill(s_ram, sizeof s_ram);
   std::memset(s_scratch, 0, sizeof s_scratch);
   std::memset(s_mem_ctrl, 0, sizeof s_mem_ctrl);
   s_ram_size_reg = 0;

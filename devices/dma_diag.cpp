@@ -9,6 +9,7 @@
 #include "core/interrupts.h"
 #include "core/machine/machine.h"
 #include "core/psx_generated.h"
+#include "core/psx_zero.h"
 #include "devices/dma_hooks.h"
 #include "devices/dma_internal.h"
 
@@ -62,9 +63,9 @@ void fill_sector_state(CdromDmaHistoryEntry &e, bool at_open) {
 }  // namespace
 
 void dma_diag_init() {
-  std::memset(s_trace, 0, sizeof(s_trace));
+  psx_zero_fill(s_trace, sizeof s_trace);
   s_trace_seq = 0;
-  std::memset(s_history, 0, sizeof(s_history));
+  psx_zero_fill(s_history, sizeof s_history);
   s_history_seq = 0;
   s_open = CdromDmaHistoryEntry{};
   s_open_active = 0;
@@ -198,7 +199,7 @@ u64 dma_debug_get_trace(const DmaTraceEntry **out_ring) {
 }
 
 void dma_debug_clear_trace(void) {
-  std::memset(s_trace, 0, sizeof(s_trace));
+  psx_zero_fill(s_trace, sizeof s_trace);
   s_trace_seq = 0;
 }
 
@@ -208,7 +209,7 @@ u64 dma_debug_get_cdrom_history(const CdromDmaHistoryEntry **out_ring) {
 }
 
 int dma_debug_clear_cdrom_history(void) {
-  std::memset(s_history, 0, sizeof(s_history));
+  psx_zero_fill(s_history, sizeof s_history);
   s_open = CdromDmaHistoryEntry{};
   s_open_active = 0;
   s_history_seq = 0;

@@ -7,6 +7,7 @@
 #include "core/device_services.h"
 #include "core/interrupts.h"
 #include "core/machine/machine.h"
+#include "core/psx_zero.h"
 #include "devices/audio_trace.h"
 #include "devices/spu_internal.h"
 #include "devices/spu_shadow.h"
@@ -126,7 +127,7 @@ void spu_event_record(u8 kind, u8 voice, u32 value) {
 
 extern "C" void spu_init(void) {
   spu_state_register();
-  std::memset(g_spu_ram, 0, sizeof g_spu_ram);
+  psx_zero_fill(g_spu_ram, sizeof g_spu_ram);
   g_spu = SpuCore{};
   g_spu_stats = SpuMixStats{};
   spu_event_reset();

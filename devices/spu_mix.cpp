@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/psx_cycles.h"
+#include "core/psx_zero.h"
 #include "devices/audio_trace.h"
 #include "devices/spu_envelope.h"
 #include "devices/spu_internal.h"
@@ -215,7 +216,7 @@ extern "C" void spu_cd_audio_push(const s16 *frames, int count) {
 }
 
 extern "C" void spu_cd_audio_reset(void) {
-  std::memset(s_cd_ring, 0, sizeof s_cd_ring);
+  psx_zero_fill(s_cd_ring, sizeof s_cd_ring);
   s_cd_read_pos = s_cd_write_pos = s_cd_frame_count = 0;
   s_cd_push_frames = s_cd_overflow_frames = s_cd_underflow_frames = 0;
 }

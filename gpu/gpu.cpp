@@ -7,6 +7,7 @@
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
 #include "core/psx_video_timing.h"
+#include "core/psx_zero.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_vram_dirty.h"
@@ -222,7 +223,7 @@ void gpu_set_gp0_ot_rank(u16 rank) {
 void gpu_reset_state(int clear_vram) {
   gpu_ws_reset_scene();
   if (clear_vram) {
-    std::memset(s_vram, 0, sizeof(s_vram));
+    psx_zero_fill(s_vram, sizeof s_vram);
     gpu_vram_dirty_mark_all();
   }
   /* The texture filter is the host's choice: a guest's reset keeps it. */

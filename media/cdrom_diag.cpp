@@ -12,6 +12,7 @@
 #include "core/interrupts.h"
 #include "core/machine/machine.h"
 #include "core/psx_generated.h"
+#include "core/psx_zero.h"
 #include "media/cdrom_internal.h"
 
 namespace {
@@ -343,17 +344,17 @@ u64 cdrom_debug_get_sector_history(const CdromSectorHistoryEntry **ring) {
 }
 
 void cdrom_debug_clear_trace(void) {
-  std::memset(s_trace, 0, sizeof s_trace);
+  psx_zero_fill(s_trace, sizeof s_trace);
   s_trace_seq = 0;
 }
 
 void cdrom_debug_clear_command_history(void) {
-  std::memset(s_cmd_hist, 0, sizeof s_cmd_hist);
+  psx_zero_fill(s_cmd_hist, sizeof s_cmd_hist);
   s_cmd_hist_seq = 0;
 }
 
 void cdrom_debug_clear_sector_history(void) {
-  std::memset(s_sec_hist, 0, sizeof s_sec_hist);
+  psx_zero_fill(s_sec_hist, sizeof s_sec_hist);
   s_sec_hist_seq = 0;
 }
 

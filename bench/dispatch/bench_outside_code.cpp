@@ -61,7 +61,7 @@ Run run(const std::string &runner, std::vector<std::string> args, const fs::path
   int status = 0;
   rusage ru{};
   if (wait4(pid, &status, 0, &ru) != pid) return r;
-  r.cpu = (double)ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
+  r.cpu = bench::cpu_seconds(ru);
   auto kv = read_result(out / "result.txt");
   r.emulated = std::atof(kv["emulated_seconds"].c_str());
   r.ram_digest = kv["sha256_ram"];

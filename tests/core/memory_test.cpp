@@ -2,11 +2,13 @@
 // expansion region 1 and unmapped space, plus the interrupt registers and
 // cache isolation as the bus routes them.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/dirty_ram.h"
 #include "core/memory_diag.h"
+#include "core/psx_zero.h"
 #include "core_fixture.h"
 
 using Memory = CoreMachine;
@@ -293,4 +295,38 @@ TEST_F(Memory, StoresDuringARenderPassGoToThePass) {
   // Afterwards stores take their normal paths again.
   psx_write_word(0x80001000u, 0x55555555u);
   EXPECT_EQ(psx_read_word(0x80001000u), 0x55555555u);
+}
+
+TEST_F(Memory, ResetClearsEveryWrittenRamWord) {
+  const u32 addrs[] = {0x00000000, 0x00000FFC, 0x00001000, 0x0012345C, 0x001FFFFC};
+  for (u32 a : addrs) psx_write_word(0x80000000u | a, 0xDEADBEEF);
+  memory_reset();
+  for (u32 a : addrs) EXPECT_EQ(psx_read_word(0x80000000u | a), 0u) << std::hex << a;
+}
+
+namespace {
+alignas(4096) unsigned char s_zero_area[5 * 4096];
+}
+
+TEST(ZeroFill, ClearsExactlyTheRangeWhateverItsAlignment) {
+  struct Case {
+    size_t off, len;
+  } const cases[] = {
+      {0, 0},              // nothing
+      {100, 200},          // inside one page
+      {4096, 2 * 4096},    // whole pages only
+      {4000, 3 * 4096},    // partial pages at both ends
+      {4095, 4096 + 2},    // one byte of each edge page around a whole page
+      {0, sizeof s_zero_area},
+  };
+  for (const Case &c : cases) {
+    std::memset(s_zero_area, 0xA5, sizeof s_zero_area);
+    psx_zero_fill(s_zero_area + c.off, c.len);
+    size_t wrong = 0;
+    for (size_t i = 0; i < sizeof s_zero_area; i++) {
+      const bool inside = i >= c.off && i < c.off + c.len;
+      if (s_zero_area[i] != (inside ? 0 : 0xA5)) wrong++;
+    }
+    EXPECT_EQ(wrong, 0u) << "offset " << c.off << " length " << c.len;
+  }
 }
