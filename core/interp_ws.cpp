@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/dirty_ram.h"
+#include "core/interp_follow.h"
 #include "core/memory.h"
 
 /* derived: the three verdict caches (keyed on pc, code generation and word,
@@ -36,12 +37,6 @@ BackdropVerdict s_backdrop[kCacheSize];
 
 inline const PsxWsHooks &hooks() {
   return *g_psx_ws_hooks;
-}
-
-inline u32 phys_of(u32 a) {
-  u32 p = a & 0x1FFFFFFFu;
-  if ((a & 0x1F800000u) == 0) p &= g_psx_ram_mask;
-  return p;
 }
 
 /* The RAM word at the physical address p (0 beyond RAM). */
@@ -77,7 +72,7 @@ int copy_window(u32 p, u32 reach, u32 cap, u32 *out, u32 *start) {
 /* The automatic BLTZ verdict: the function holds a screen cull and the
    BLTZ belongs to its left-edge test. */
 int auto_bltz_site(u32 pc) {
-  const u32 p = phys_of(pc), word = ram_word(p);
+  const u32 p = interp_phys_of(pc), word = ram_word(p);
   Verdict &e = slot(s_bltz, pc);
   if (valid(e, pc, word)) return e.value;
   u32 win[kCullWords], start;
@@ -89,7 +84,7 @@ int auto_bltz_site(u32 pc) {
 
 /* The backdrop classifier's kind (0 none) and magnitude for pc. */
 int backdrop_kind(u32 pc, int *magnitude) {
-  const u32 p = phys_of(pc), word = ram_word(p);
+  const u32 p = interp_phys_of(pc), word = ram_word(p);
   BackdropVerdict &e = slot(s_backdrop, pc);
   if (!valid(e, pc, word)) {
     u32 win[kBackdropWords], start;
@@ -159,7 +154,7 @@ bool automatic_cull(u32 pc, u32 imm) {
 }  // namespace
 
 extern "C" int ws_cull_site(u32 pc) {
-  const u32 p = phys_of(pc), word = ram_word(p);
+  const u32 p = interp_phys_of(pc), word = ram_word(p);
   Verdict &e = slot(s_cull, pc);
   if (valid(e, pc, word)) return e.value;
   u32 win[kCullWords], start;
