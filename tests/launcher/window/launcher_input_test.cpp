@@ -200,6 +200,28 @@ TEST_F(LauncherInput, AChosenPadsDeadZoneIsPlayedAndItsSectionWrittenAtPlay) {
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
 
+/* "Rename Gamepad" stores the name typed in its dialog as the user's own. */
+TEST_F(LauncherInput, APadRenamedOnTheControllerPageKeepsTheUsersName) {
+  const std::string guid = "030000005e0400008e02000010010000";
+  t.write("input.ini", "[gamepads]\n" + guid + " = Couch Pad\n[mapping." + guid + "]\ndeadzone = 25\ncross = y\n");
+  start();
+  click("configure_0");
+  click("source_0");
+  click("source_pad_0");
+  click("rename_pad");
+  click("rename_text");
+  xdotool(xdo, server.display(), {"keydown", "ctrl+a"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  xdotool(xdo, server.display(), {"keyup", "ctrl+a"});
+  xdotool(xdo, server.display(), {"type", "--delay", "30", "Sofa"});
+  click("rename_ok");
+  const std::string want =
+      "[gamepads]\n" + guid + " = Sofa\n[mapping." + guid + "]\ndeadzone = 25\ncross = y\nname_custom = 1\n";
+  EXPECT_TRUE(file_holds(t / "input.ini", want)) << slurp(t / "input.ini");
+  close_window_named(server.display(), "PSX - Launcher");
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
 /* "New" refuses a name a file has already (that card stays as it was) and
    otherwise writes a whole blank card, assigns it to the slot, and the demo
    saves to it. */
