@@ -71,14 +71,14 @@ int store_control(int control) {
   return -1;
 }
 
-bool player_ok(int player) {
-  return player >= 1 && player <= LAUNCHER_MAX_PLAYERS;
-}
-
 /* The folder of the keyboard file, where input.ini sits too. */
 std::string g_binds_dir;
 
 }  // namespace
+
+bool binds_player_ok(int player) {
+  return player >= 1 && player <= LAUNCHER_MAX_PLAYERS;
+}
 
 const std::string &binds_psx_dir() {
   return g_binds_dir;
@@ -155,7 +155,7 @@ void launcher_binds_set_button_slot(LauncherModel *m, int player, int control, i
     return;
   }
   const int i = store_control(control);
-  if (!m || !player_ok(player) || i < 0 || player > PSX_KEYBINDS_PLAYERS) return;
+  if (!m || !binds_player_ok(player) || i < 0 || player > PSX_KEYBINDS_PLAYERS) return;
   if (slot == 1)
     psx_keybinds_set_button_alt(player, i, code);
   else
@@ -170,7 +170,7 @@ void launcher_binds_set_pad_button(LauncherModel *m, int player, int control, in
     return;
   }
   const int i = store_control(control);
-  if (!m || !player_ok(player) || i < 0 || !m->settings.pad_guid[player - 1][0]) return;
+  if (!m || !binds_player_ok(player) || i < 0 || !m->settings.pad_guid[player - 1][0]) return;
   if (!binds_psx_remember_pad(m->settings.pad_guid[player - 1], m->pad_name[player - 1])) return;
   std::string text = "none";
   if (kind == 1 || kind == 2) {

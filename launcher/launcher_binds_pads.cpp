@@ -20,10 +20,6 @@
 
 namespace {
 
-bool player_ok(int player) {
-  return player >= 1 && player <= LAUNCHER_MAX_PLAYERS;
-}
-
 bool named(const char *name) {
   return name && *name && std::strcmp(name, "Gamepad") != 0;
 }
@@ -46,12 +42,13 @@ void reload_pads() {
   load_input_config(binds_psx_dir().c_str());
 }
 
-/* Stores a pad's name (unless empty; at most 63 bytes), whether the user
-   chose it, and its dead zone in percent (below 0: kept), writing what
-   differs from the file; a pad without a section of its own gets one at
-   the end. False when the pad is new and the file holds the most it lists. */
+/* Stores a pad's name (trimmed, unless empty; at most 63 bytes), whether
+   the user chose it, and its dead zone in percent (below 0: kept), writing
+   what differs from the file; a pad without a section of its own gets one
+   at the end. False when the pad is new and the file holds the most it
+   lists. */
 bool store_pad(const char *guid, const std::string &full_name, bool custom, int deadzone) {
-  const std::string name = full_name.substr(0, 63), path = input_config_path();
+  const std::string name = binds_trim(full_name).substr(0, 63), path = input_config_path();
   const std::string section = "mapping." + std::string(guid), flag = custom ? "1" : "0";
   const KnownPad *k = controller_known_pad(guid);
   if (!k && controller_known_pads.size() >= CONTROLLER_KNOWN_PADS_MAX) return false;
@@ -118,7 +115,7 @@ int launcher_binds_psx_name_is_custom(const char *guid) {
 }
 
 void launcher_binds_delete_psx_gamepad(LauncherModel *m, int player) {
-  if (!m || !player_ok(player) || launcher_binds_other_profile(m)) return;
+  if (!m || !binds_player_ok(player) || launcher_binds_other_profile(m)) return;
   const std::string guid = m->settings.pad_guid[player - 1];
   if (guid.empty()) return;
   const char *path = input_config_path().c_str();
@@ -202,7 +199,7 @@ void launcher_binds_apply_psx_pad_profile(LauncherModel *m, int player) {
 }
 
 void launcher_binds_rename_psx_gamepad(LauncherModel *m, int player, const char *name) {
-  if (!m || !player_ok(player) || launcher_binds_other_profile(m) || !name || !*name) return;
+  if (!m || !binds_player_ok(player) || launcher_binds_other_profile(m) || !name || !*name) return;
   const char *guid = m->settings.pad_guid[player - 1];
   if (!*guid) return;
   store_pad(guid, name, true, -1);
@@ -210,7 +207,7 @@ void launcher_binds_rename_psx_gamepad(LauncherModel *m, int player, const char 
 }
 
 void launcher_binds_save_psx_gamepad(LauncherModel *m, int player) {
-  if (!m || !player_ok(player) || launcher_binds_other_profile(m)) return;
+  if (!m || !binds_player_ok(player) || launcher_binds_other_profile(m)) return;
   const int p = player - 1;
   const char *guid = m->settings.pad_guid[p];
   if (m->settings.player_source[p] != 2 || !*guid) return;

@@ -10,6 +10,8 @@
 #include "frontend/controller_map.h"
 #include "launcher/launcher_model.h"
 
+/* A player number of the facade: 1..8. */
+bool binds_player_ok(int player);
 /* The folder of keybinds.ini, where input.ini sits too. */
 const std::string &binds_psx_dir();
 /* Refills the keyboard and gamepad labels of `player` (1..8). */
