@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/controller_map.h"
+#include "frontend/host_text.h"
 #include "launcher/binds_file.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_binds_other.h"
@@ -47,15 +48,15 @@ void reload_pads() {
    what differs from the file; a pad without a section of its own gets one
    at the end. False when the pad is new and the file holds the most it
    lists. */
-bool store_pad(const char *guid, const std::string &full_name, bool custom, int deadzone) {
+bool store_pad(const char *guid_text, const std::string &full_name, bool custom, int deadzone) {
   const std::string name = binds_trim(full_name).substr(0, 63), path = input_config_path();
-  const std::string section = "mapping." + std::string(guid), flag = custom ? "1" : "0";
-  const KnownPad *k = controller_known_pad(guid);
+  const std::string guid = lower_copy(guid_text), section = "mapping." + guid, flag = custom ? "1" : "0";
+  const KnownPad *k = controller_known_pad(guid.c_str());
   if (!k && controller_known_pads.size() >= CONTROLLER_KNOWN_PADS_MAX) return false;
   const int old_deadzone = k ? k->deadzone_pct : CONTROLLER_PAD_DEADZONE_PCT;
   const bool new_name = !name.empty() && (!k || k->name != name);
   const bool new_deadzone = deadzone >= 0 && deadzone != old_deadzone, new_flag = !k || custom != k->name_custom;
-  if (new_name) launcher_ini_kv_write(path.c_str(), "gamepads", guid, name.c_str());
+  if (new_name) launcher_ini_kv_write(path.c_str(), "gamepads", guid.c_str(), name.c_str());
   if (!controller_maps_by_guid.count(guid)) {
     std::vector<std::string> lines = binds_read_lines(path);
     if (!lines.empty() && !binds_trim(lines.back()).empty()) lines.emplace_back();
