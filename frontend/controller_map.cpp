@@ -136,7 +136,7 @@ KnownPad *known_pad(const std::string &guid) {
   for (KnownPad &k : controller_known_pads)
     if (k.guid == guid) return &k;
   if (guid.empty() || controller_known_pads.size() >= CONTROLLER_KNOWN_PADS_MAX) return nullptr;
-  return &controller_known_pads.emplace_back(KnownPad{guid, "", false});
+  return &controller_known_pads.emplace_back(KnownPad{guid, "", false, CONTROLLER_PAD_DEADZONE_PCT});
 }
 
 bool parse_switch(const std::string &v, bool &on) {
@@ -208,9 +208,13 @@ void read_file(std::ifstream &in) {
     }
     if (!ours) continue;  // the launcher's own sections
     if (device_map && (key == "name_custom" || key == "deadzone" || key == "name")) {
-      // The launcher's keys of a pad: its name and whether the user chose it.
+      // The launcher's keys of a pad: its name, whether the user chose it, its dead zone.
       if (device && key == "name_custom") device->name_custom = std::strtol(value.c_str(), nullptr, 10) != 0;
       if (device && key == "name" && device->name.empty()) device->name = value;
+      if (device && key == "deadzone") {
+        const long v = std::strtol(value.c_str(), nullptr, 10);
+        device->deadzone_pct = (int)(v < 0 ? 0 : v > 100 ? 100 : v);
+      }
       continue;
     }
     const int c = control_index(key);

@@ -39,13 +39,16 @@ extern int32_t controller_anti_deadzone;  // 0..32767
 
 /* A gamepad the file remembers: named in [gamepads] ("guid = name") or
    given a [mapping.<guid>] section, whose "name_custom" marks a name the
-   user chose. */
+   user chose and whose "deadzone" is the launcher's dead zone of the pad
+   in percent (the pads' input here keeps the [controller] one). */
 struct KnownPad {
   std::string guid;  // lower case, as the file's sections spell it
   std::string name;  // "" when the file names none
   bool name_custom;
+  int deadzone_pct;  // 0..100
 };
 constexpr size_t CONTROLLER_KNOWN_PADS_MAX = 16;
+constexpr int CONTROLLER_PAD_DEADZONE_PCT = 10;  // of a pad the file gives none
 /* The remembered pads in the order the file first names them, at most
    CONTROLLER_KNOWN_PADS_MAX; later ones keep their maps but are not listed. */
 extern std::vector<KnownPad> controller_known_pads;

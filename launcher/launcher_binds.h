@@ -58,6 +58,23 @@ void launcher_binds_delete_psx_gamepad(LauncherModel *model, int player);
    name input.ini stores for the pad, else the fallback "Controller …" and
    the GUID's last 8 characters ("Controller <guid>" for a shorter GUID). */
 void launcher_binds_hydrate_psx_pad_names(LauncherModel *model);
+/* Player `player` (0..7, clamped) has just chosen a gamepad: the name
+   input.ini stores for it (unless none or "Gamepad") and its dead zone
+   (10 when the file gives none) become the player's; labels follow. */
+void launcher_binds_apply_psx_pad_profile(LauncherModel *model, int player);
+/* The user's name (not empty) for the pad of `player` (1..8): stored as
+   chosen by the user and shown as the pad's name (at most 63 bytes). */
+void launcher_binds_rename_psx_gamepad(LauncherModel *model, int player, const char *name);
+/* Stores the pad of gamepad player `player` (1..8) with its name (a
+   fallback "Controller …" name when it has none), whether the user chose
+   the name as input.ini says, and the player's dead zone (0..100). */
+void launcher_binds_save_psx_gamepad(LauncherModel *model, int player);
+/* Before play, with the pads plugged in last: every gamepad player without
+   a pad takes one (player 1 the first, each later one the first no earlier
+   player holds, else the first); every pad a gamepad player uses is stored
+   with its name (the plugged-in pad's unless the user named it) and the
+   player's dead zone. */
+void launcher_binds_prepare_psx_launch(LauncherModel *model, const LauncherPadInfo *pads, int count);
 /* Hotkey `row` (0..17) becomes the SDL key `keycode` with the modifiers of
    `mods` (SDL modifier bits), 0 unbinds it; written as "Ctrl+Alt+Shift+KEY"
    or "None". */

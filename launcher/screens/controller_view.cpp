@@ -1,6 +1,8 @@
 /* The controller configuration view: the current player's input source and
    a binding table of the profile's controls, a primary and an alternative
-   key each; a click starts a capture that the frame loop completes. */
+   key each; a click starts a capture that the frame loop completes. A
+   gamepad player's pad can be forgotten, renamed or saved with the
+   player's dead zone. */
 #include <SDL.h>
 #include <imgui.h>
 
@@ -69,6 +71,36 @@ void draw_player_tabs(LauncherModel *m, const LauncherTheme &t) {
     ImGui::SameLine(0.0f, t.space_s);
   }
   ImGui::NewLine();
+}
+
+bool s_rename_open;
+char s_rename_buf[64];
+
+/* "Rename Gamepad": a name for the player's pad, stored when confirmed. */
+void draw_rename_modal(LauncherModel *m, int player) {
+  if (s_rename_open && !ImGui::IsPopupOpen("Rename Gamepad")) {
+    ImGui::OpenPopup("Rename Gamepad");
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  }
+  if (!ImGui::BeginPopupModal("Rename Gamepad", &s_rename_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  ImGui::TextUnformatted("Display name for this gamepad:");
+  ImGui::SetNextItemWidth(320.0f);
+  const bool enter =
+      ImGui::InputText("##rename_pad", s_rename_buf, sizeof s_rename_buf, ImGuiInputTextFlags_EnterReturnsTrue);
+  ui_item_mark("rename_text");
+  ImGui::Spacing();
+  if (ImGui::Button("Cancel", ImVec2(120.0f, 0.0f))) s_rename_open = false;
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!s_rename_buf[0]);
+  const bool ok = ImGui::Button("OK", ImVec2(120.0f, 0.0f));
+  ui_item_mark("rename_ok");
+  ImGui::EndDisabled();
+  if ((enter || ok) && s_rename_buf[0]) {
+    launcher_binds_rename_psx_gamepad(m, player + 1, s_rename_buf);
+    s_rename_open = false;
+  }
+  if (!s_rename_open) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
 }
 
 struct PadCandidate {
@@ -157,7 +189,10 @@ void draw_source_combo(LauncherModel *m, int player, const char *id) {
     ImGui::BeginDisabled(taken);
     if (ImGui::Selectable(label, src == 2 && *own && c.guid == own) && !taken) {
       launcher_model_set_source(m, player, 2, c.instance, c.name.c_str(), c.guid.c_str());
-      if (psx) launcher_binds_refresh(m);
+      if (psx) {
+        launcher_binds_apply_psx_pad_profile(m, player);
+        launcher_binds_refresh(m);
+      }
     }
     ImGui::EndDisabled();
     ImGui::PopID();
@@ -186,6 +221,16 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
     ImGui::SameLine(0.0f, t.space_m);
     if (ImGui::Button("Forget Gamepad", ImVec2(160.0f, 32.0f))) launcher_binds_delete_psx_gamepad(m, p + 1);
     ui_item_mark("forget_pad");
+    ImGui::SameLine(0.0f, t.space_m);
+    if (ImGui::Button("Rename Gamepad", ImVec2(160.0f, 32.0f))) {
+      std::snprintf(s_rename_buf, sizeof s_rename_buf, "%s", m->pad_name[p]);
+      s_rename_open = true;
+    }
+    ui_item_mark("rename_pad");
+    ImGui::SameLine(0.0f, t.space_m);
+    if (ImGui::Button("Save Profile", ImVec2(160.0f, 32.0f))) launcher_binds_save_psx_gamepad(m, p + 1);
+    ui_item_mark("save_pad");
+    draw_rename_modal(m, p);
   }
   if (m->capturing) {
     ImGui::SameLine(0.0f, t.space_m);

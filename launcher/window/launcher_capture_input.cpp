@@ -15,6 +15,9 @@ std::vector<SDL_GameController *> g_pads;
 /* The keys down, in the order of the events (the state SDL keeps runs
    ahead of the events still queued). */
 std::set<int> g_keys_down;
+/* The pads plugged in at the last frame. */
+LauncherPadInfo g_rows[8];
+int g_row_count;
 
 bool pad_active() {
   for (SDL_GameController *pad : g_pads) {
@@ -100,18 +103,17 @@ bool launcher_capture_event(LauncherModel *m, const SDL_Event &e) {
 }
 
 void launcher_capture_frame(LauncherModel *m) {
-  LauncherPadInfo rows[8];
-  int n = 0;
+  g_row_count = 0;
   for (SDL_GameController *pad : g_pads) {
     SDL_Joystick *j = SDL_GameControllerGetJoystick(pad);
-    if (n == 8 || !SDL_GameControllerGetAttached(pad) || !j) continue;
-    LauncherPadInfo &r = rows[n++];
+    if (g_row_count == 8 || !SDL_GameControllerGetAttached(pad) || !j) continue;
+    LauncherPadInfo &r = g_rows[g_row_count++];
     r.instance_id = (int)SDL_JoystickInstanceID(j);
     const char *name = SDL_GameControllerName(pad);
     safe_copy(r.name, sizeof r.name, name ? name : "");
     SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(j), r.guid, sizeof r.guid);
   }
-  launcher_binds_sync_pad_sources(m, rows, n);
+  launcher_binds_sync_pad_sources(m, g_rows, g_row_count);
   /* A capture ends with the page that started it. */
   if (m->capturing && m->view != LAUNCHER_VIEW_CONTROLLER) launcher_model_cancel_capture(m);
   if (m->hk_capturing && m->view != LAUNCHER_VIEW_SETTINGS) launcher_model_cancel_hk_capture(m);
@@ -119,7 +121,12 @@ void launcher_capture_frame(LauncherModel *m) {
     m->capture_wait_release = 0;
 }
 
+void launcher_capture_prepare_launch(LauncherModel *m) {
+  launcher_binds_prepare_psx_launch(m, g_rows, g_row_count);
+}
+
 void launcher_capture_close_pads() {
   for (SDL_GameController *pad : g_pads) SDL_GameControllerClose(pad);
   g_pads.clear();
+  g_row_count = 0;
 }

@@ -16,6 +16,9 @@ bool launcher_capture_event(LauncherModel *model, const SDL_Event &event);
 /* Once per frame: matches gamepad players with the plugged-in pads, ends
    the wait for released input and a capture whose page was left. */
 void launcher_capture_frame(LauncherModel *model);
+/* Play is chosen: the gamepad players' pads, as the last frame found them
+   plugged in, are stored for the game. */
+void launcher_capture_prepare_launch(LauncherModel *model);
 /* Closes the gamepads opened for captures (the window is closing). */
 void launcher_capture_close_pads();
 

@@ -216,6 +216,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   launcher_public_ip_shutdown();
   launcher_boot_timing_mark("zel:action_requested");
   pickers_shutdown();
+  if (action == 1 || action == 3) launcher_capture_prepare_launch(model);
   launcher_capture_close_pads();
 
   launcher_pictures_free();

@@ -1,6 +1,8 @@
 // The pads input.ini remembers, as the launcher sees them: listed in file
 // order with their names, taken by a gamepad player while none is plugged
-// in, forgotten on request, and a seventeenth pad used but not remembered.
+// in, forgotten on request, a seventeenth pad used but not remembered;
+// a pad's stored name and dead zone taken by the player choosing it, named
+// by the user, saved, and every gamepad player's pad stored before play.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -163,7 +165,8 @@ TEST_F(KnownPadsTest, APlugInIsRememberedUnlessSixteenPadsAreKnown) {
     launcher_binds_set_pad_button(m.get(), 1, 6, 1, 3, 0);
     const std::string text = slurp(t / "input.ini");
     const bool named = text.find(fresh + " = Pad 17\n") != std::string::npos;
-    const bool mapped = text.find("[mapping." + fresh + "]\ncross = y\n") != std::string::npos;
+    const bool mapped =
+        text.find("[mapping." + fresh + "]\ndeadzone = 10\nname_custom = 0\ncross = y\n") != std::string::npos;
     EXPECT_EQ(named, c.remembered) << text;
     EXPECT_EQ(mapped, c.remembered) << text;
     if (!c.remembered) {
@@ -187,6 +190,159 @@ TEST_F(KnownPadsTest, UnnamedPadsAreNamedFromTheFileOrTheirGuid) {
   for (int p = 0; p < 4; p++) launcher_model_set_source(m.get(), p, 2, 0, cases[p].name, cases[p].guid.c_str());
   launcher_binds_hydrate_psx_pad_names(m.get());
   for (int p = 0; p < 4; p++) EXPECT_STREQ(m->pad_name[p], cases[p].want) << p;
+}
+
+struct Player {
+  int source;
+  std::string guid;
+  const char *name;
+  int deadzone;
+};
+
+struct Row {
+  int instance;
+  const char *name;
+  std::string guid;
+};
+
+struct Want {
+  std::string guid;
+  const char *name;
+  int instance;
+};
+
+TEST_F(KnownPadsTest, BeforePlayEveryGamepadPlayersPadIsStoredWithItsNameAndDeadZone) {
+  const std::string F = guid_n(17);
+  const struct {
+    const char *what;
+    std::string file;
+    std::vector<Player> players;
+    std::vector<Row> rows;
+    std::vector<Want> want;
+    std::string want_file;
+  } cases[] = {
+      {"two pads plugged in, three players without one: the third shares the first",
+       "[controller]\nenabled = true\n",
+       {{2, "", "", 25}, {2, "", "", 30}, {2, "", "", 25}},
+       {{5, "Pad A", G1}, {6, "Pad B", G2}},
+       {{G1, "Pad A", 5}, {G2, "Pad B", 6}, {G1, "Pad A", 5}},
+       "[controller]\nenabled = true\n[gamepads]\n" + G1 + " = Pad A\n" + G2 + " = Pad B\n\n[mapping." + G1 +
+           "]\ndeadzone = 25\nname_custom = 0\n\n[mapping." + G2 + "]\ndeadzone = 30\nname_custom = 0\n"},
+      {"a name the user chose stays; a plugged-in pad's own name replaces the stored one",
+       "[gamepads]\n" + G1 + " = My Pad\n" + G2 + " = Old Name\n[mapping." + G1 + "]\nname_custom = 1\n",
+       {{2, G1, "My Pad", 10}, {2, G2, "Old Name", 40}},
+       {{3, "Live One", G1}, {4, "Live Two", G2}},
+       {{G1, "My Pad", 0}, {G2, "Live Two", 4}},
+       "[gamepads]\n" + G1 + " = My Pad\n" + G2 + " = Live Two\n[mapping." + G1 + "]\nname_custom = 1\n\n[mapping." +
+           G2 + "]\ndeadzone = 40\nname_custom = 0\n"},
+      {"nothing plugged in: an unnamed pad is stored with its fallback name; keyboard players are left alone",
+       "[mapping]\ncross = x\n",
+       {{2, G1, "Gamepad", 0}, {1, "", "", 50}},
+       {},
+       {{G1, "Gamepad", 0}, {"", "", 0}},
+       "[mapping]\ncross = x\n[gamepads]\n" + G1 + " = Controller \u202610010000\n\n[mapping." + G1 +
+           "]\ndeadzone = 0\nname_custom = 0\n"},
+      {"sixteen pads known: a seventeenth is played but not stored",
+       sixteen_pads(),
+       {{2, "", "", 20}},
+       {{9, "Pad 17", F}},
+       {{F, "Pad 17", 9}},
+       sixteen_pads()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    load(c.file, 4);
+    for (size_t p = 0; p < c.players.size(); p++) {
+      const Player &pl = c.players[p];
+      launcher_model_set_source(m.get(), (int)p, pl.source, 0, pl.name, pl.guid.c_str());
+      m->settings.deadzone_pct[p] = pl.deadzone;
+    }
+    std::vector<LauncherPadInfo> rows(c.rows.size());
+    for (size_t i = 0; i < rows.size(); i++) {
+      rows[i].instance_id = c.rows[i].instance;
+      std::snprintf(rows[i].name, sizeof rows[i].name, "%s", c.rows[i].name);
+      std::snprintf(rows[i].guid, sizeof rows[i].guid, "%s", c.rows[i].guid.c_str());
+    }
+    launcher_binds_prepare_psx_launch(m.get(), rows.data(), (int)rows.size());
+    for (size_t p = 0; p < c.want.size(); p++) {
+      EXPECT_EQ(m->settings.pad_guid[p], c.want[p].guid) << p;
+      EXPECT_STREQ(m->pad_name[p], c.want[p].name) << p;
+      EXPECT_EQ(m->pad_instance_id[p], c.want[p].instance) << p;
+    }
+    EXPECT_EQ(slurp(t / "input.ini"), c.want_file);
+  }
+  // A pad stored for the first time plays with the file's [mapping].
+  load("[mapping]\ncross = x\n");
+  launcher_model_set_source(m.get(), 0, 2, 0, "Gamepad", G1.c_str());
+  launcher_binds_prepare_psx_launch(m.get(), nullptr, 0);
+  launcher_binds_refresh(m.get());
+  EXPECT_STREQ(m->pad_label[0][6], "x");
+  EXPECT_EQ(launcher_binds_psx_known_count(), 1);
+}
+
+TEST_F(KnownPadsTest, ChoosingAPadTakesItsStoredNameAndDeadZone) {
+  const struct {
+    const char *what;
+    std::string file;
+    const char *name_before, *name;
+    int deadzone;
+  } cases[] = {
+      {"stored name and dead zone", "[gamepads]\n" + G1 + " = Couch Pad\n[mapping." + G1 + "]\ndeadzone = 35\n",
+       "Gamepad", "Couch Pad", 35},
+      {"a dead zone past 100 reads as 100", "[mapping." + G1 + "]\ndeadzone = 250\n", "Live", "Live", 100},
+      {"no section: the default dead zone", "[gamepads]\n" + G1 + " = Gamepad\n", "Live", "Live", 10},
+      {"an unknown pad keeps its name", "", "Live", "Live", 10},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    load(c.file);
+    launcher_model_set_source(m.get(), 1, 2, 0, c.name_before, G1.c_str());
+    m->settings.deadzone_pct[1] = 77;
+    const std::string before = slurp(t / "input.ini");
+    launcher_binds_apply_psx_pad_profile(m.get(), 1);
+    EXPECT_STREQ(m->pad_name[1], c.name);
+    EXPECT_EQ(m->settings.deadzone_pct[1], c.deadzone);
+    EXPECT_EQ(slurp(t / "input.ini"), before) << "nothing written";
+  }
+  launcher_model_set_source(m.get(), 0, 1, 0, nullptr, nullptr);
+  m->settings.deadzone_pct[0] = 77;
+  launcher_binds_apply_psx_pad_profile(m.get(), 0);
+  EXPECT_EQ(m->settings.deadzone_pct[0], 77) << "a keyboard player has no pad profile";
+}
+
+TEST_F(KnownPadsTest, APadIsRenamedAndSavedWithThePlayersDeadZone) {
+  const std::string head = "; mine\n[gamepads]\n" + G1 + " = Couch Pad\n[mapping." + G1 + "]\n";
+  load(head + "deadzone = 35\nname_custom = 0\ncross = y\n", 3);
+  launcher_model_set_source(m.get(), 0, 2, 0, "Couch Pad", G1.c_str());
+  m->settings.deadzone_pct[0] = 120;
+  launcher_binds_save_psx_gamepad(m.get(), 1);
+  EXPECT_EQ(slurp(t / "input.ini"), head + "deadzone = 100\nname_custom = 0\ncross = y\n");
+  launcher_binds_rename_psx_gamepad(m.get(), 1, "Sofa");
+  EXPECT_EQ(slurp(t / "input.ini"), "; mine\n[gamepads]\n" + G1 + " = Sofa\n[mapping." + G1 +
+                                        "]\ndeadzone = 100\nname_custom = 1\ncross = y\n");
+  EXPECT_STREQ(m->pad_name[0], "Sofa");
+  EXPECT_EQ(launcher_binds_psx_name_is_custom(G1.c_str()), 1);
+  EXPECT_STREQ(m->pad_label[0][6], "y");
+
+  // A saved pad keeps the user's choice of name; a pad without a name saves its fallback one.
+  m->settings.deadzone_pct[0] = 5;
+  launcher_binds_save_psx_gamepad(m.get(), 1);
+  launcher_model_set_source(m.get(), 1, 2, 0, "Gamepad", G2.c_str());
+  m->settings.deadzone_pct[1] = 45;
+  launcher_binds_save_psx_gamepad(m.get(), 2);
+  EXPECT_STREQ(m->pad_name[1], "Controller \u202611010000");
+  const std::string saved = "; mine\n[gamepads]\n" + G1 + " = Sofa\n" + G2 + " = Controller \u202611010000\n[mapping." +
+                            G1 + "]\ndeadzone = 5\nname_custom = 1\ncross = y\n\n[mapping." + G2 +
+                            "]\ndeadzone = 45\nname_custom = 0\n";
+  EXPECT_EQ(slurp(t / "input.ini"), saved);
+
+  // Nothing for an empty name, a player without a pad or a keyboard player's save.
+  launcher_binds_rename_psx_gamepad(m.get(), 1, "");
+  launcher_model_set_source(m.get(), 2, 1, 0, nullptr, nullptr);
+  launcher_binds_rename_psx_gamepad(m.get(), 3, "Nobody");
+  launcher_binds_save_psx_gamepad(m.get(), 3);
+  EXPECT_EQ(slurp(t / "input.ini"), saved);
+  EXPECT_STREQ(m->pad_name[0], "Sofa");
 }
 
 }  // namespace

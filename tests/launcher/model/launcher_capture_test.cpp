@@ -226,7 +226,7 @@ TEST_F(CaptureTest, APadCaptureIsWrittenToThePadsOwnMapping) {
   EXPECT_TRUE(launcher_capture_event(m.get(), key));
   EXPECT_TRUE(launcher_capture_event(m.get(), e));
   EXPECT_EQ(m->capturing, 0);
-  EXPECT_NE(slurp(t / "input.ini").find("[mapping." + std::string(guid) + "]\ncross = y\n"), std::string::npos)
+  EXPECT_NE(slurp(t / "input.ini").find("[mapping." + std::string(guid) + "]\ndeadzone = 10\nname_custom = 0\ncross = y\n"), std::string::npos)
       << slurp(t / "input.ini");
   EXPECT_EQ(slurp(t / "input.ini").rfind("; mine\n[controller]\nenabled = true\n", 0), 0u);
   EXPECT_EQ(cross(), (std::vector<ControllerSource>{{SOURCE_BUTTON, SDL_CONTROLLER_BUTTON_Y}}));

@@ -179,6 +179,49 @@ TEST_F(LauncherInput, ARememberedPadIsOfferedAndCanBeForgotten) {
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
 
+/* A remembered pad chosen for the player brings the dead zone input.ini
+   keeps for it (none written: 10 %, 3277 of 32767 in the settings the game
+   reads, where 50 % stood), and at PLAY the pad the file only names gets a
+   section of its own with that dead zone. */
+TEST_F(LauncherInput, AChosenPadsDeadZoneIsPlayedAndItsSectionWrittenAtPlay) {
+  const std::string guid = "030000005e0400008e02000010010000";
+  const std::string before = "[controller]\nenabled = true\n\n[gamepads]\n" + guid + " = Couch Pad\n";
+  t.write("input.ini", before);
+  t.write("settings.toml", "[controller]\np1_deadzone = 16384\n");
+  start();
+  click("source_0");
+  click("source_pad_0");
+  EXPECT_EQ(slurp(t / "input.ini"), before) << "nothing written before PLAY";
+  ASSERT_TRUE(click_play(program, xdo, server.display(), window));
+  ASSERT_FALSE(game_window().empty()) << program.output();
+  EXPECT_EQ(slurp(t / "input.ini"), before + "\n[mapping." + guid + "]\ndeadzone = 10\nname_custom = 0\n");
+  EXPECT_NE(slurp(t / "settings.toml").find("p1_deadzone = 3277\n"), std::string::npos) << slurp(t / "settings.toml");
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* "Rename Gamepad" stores the name typed in its dialog as the user's own. */
+TEST_F(LauncherInput, APadRenamedOnTheControllerPageKeepsTheUsersName) {
+  const std::string guid = "030000005e0400008e02000010010000";
+  t.write("input.ini", "[gamepads]\n" + guid + " = Couch Pad\n[mapping." + guid + "]\ndeadzone = 25\ncross = y\n");
+  start();
+  click("configure_0");
+  click("source_0");
+  click("source_pad_0");
+  click("rename_pad");
+  click("rename_text");
+  xdotool(xdo, server.display(), {"keydown", "ctrl+a"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  xdotool(xdo, server.display(), {"keyup", "ctrl+a"});
+  xdotool(xdo, server.display(), {"type", "--delay", "30", "Sofa"});
+  click("rename_ok");
+  const std::string want =
+      "[gamepads]\n" + guid + " = Sofa\n[mapping." + guid + "]\ndeadzone = 25\ncross = y\nname_custom = 1\n";
+  EXPECT_TRUE(file_holds(t / "input.ini", want)) << slurp(t / "input.ini");
+  close_window_named(server.display(), "PSX - Launcher");
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
 /* "New" refuses a name a file has already (that card stays as it was) and
    otherwise writes a whole blank card, assigns it to the slot, and the demo
    saves to it. */

@@ -1,0 +1,261 @@
+/* The pads input.ini remembers, as the launcher uses them: listed, matched
+   with the plugged-in pads, named, given the player's dead zone, forgotten,
+   and made ready for PLAY. A pad met for the first time gets its name in
+   [gamepads] and a [mapping.<guid>] section of its own at the end of the
+   file, holding its dead zone and whether the user named it; the runtime's
+   reader starts that section from the [mapping] above it. */
+#include "launcher/launcher_binds_pads.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/controller_map.h"
+#include "frontend/host_text.h"
+#include "launcher/binds_file.h"
+#include "launcher/launcher_binds.h"
+#include "launcher/launcher_binds_other.h"
+#include "launcher/launcher_settings.h"
+#include "launcher/launcher_text.h"
+
+namespace {
+
+bool named(const char *name) {
+  return name && *name && std::strcmp(name, "Gamepad") != 0;
+}
+
+/* "Controller …" and the GUID's last 8 characters; a shorter one gives
+   "Controller", followed by the GUID when `with_guid`. */
+std::string fallback_pad_name(const char *guid, bool with_guid) {
+  const size_t n = std::strlen(guid);
+  if (n >= 8) return std::string("Controller \u2026") + (guid + n - 8);
+  return n && with_guid ? std::string("Controller ") + guid : "Controller";
+}
+
+/* The name input.ini stores for a pad, "" when none. */
+const char *stored_name(const char *guid) {
+  const KnownPad *k = controller_known_pad(guid);
+  return k ? k->name.c_str() : "";
+}
+
+void reload_pads() {
+  load_input_config(binds_psx_dir().c_str());
+}
+
+/* Stores a pad's name (trimmed, unless empty; at most 63 bytes), whether
+   the user chose it, and its dead zone in percent (below 0: kept), writing
+   what differs from the file; a pad without a section of its own gets one
+   at the end. False when the pad is new and the file holds the most it
+   lists. */
+bool store_pad(const char *guid_text, const std::string &full_name, bool custom, int deadzone) {
+  const std::string name = binds_trim(full_name).substr(0, 63), path = input_config_path();
+  const std::string guid = lower_copy(guid_text), section = "mapping." + guid, flag = custom ? "1" : "0";
+  const KnownPad *k = controller_known_pad(guid.c_str());
+  if (!k && controller_known_pads.size() >= CONTROLLER_KNOWN_PADS_MAX) return false;
+  const int old_deadzone = k ? k->deadzone_pct : CONTROLLER_PAD_DEADZONE_PCT;
+  const bool new_name = !name.empty() && (!k || k->name != name);
+  const bool new_deadzone = deadzone >= 0 && deadzone != old_deadzone, new_flag = !k || custom != k->name_custom;
+  if (new_name) launcher_ini_kv_write(path.c_str(), "gamepads", guid.c_str(), name.c_str());
+  if (!controller_maps_by_guid.count(guid)) {
+    std::vector<std::string> lines = binds_read_lines(path);
+    if (!lines.empty() && !binds_trim(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + section + "]");
+    lines.push_back("deadzone = " + std::to_string(deadzone < 0 ? old_deadzone : deadzone));
+    lines.push_back("name_custom = " + flag);
+    binds_write_lines(path, lines);
+  } else {
+    if (new_deadzone)
+      launcher_ini_kv_write(path.c_str(), section.c_str(), "deadzone", std::to_string(deadzone).c_str());
+    if (new_flag) launcher_ini_kv_write(path.c_str(), section.c_str(), "name_custom", flag.c_str());
+    if (!new_name && !new_deadzone && !new_flag) return true;
+  }
+  reload_pads();
+  return true;
+}
+
+int deadzone_of(const LauncherModel *m, int p) {
+  return std::clamp(m->settings.deadzone_pct[p], 0, 100);
+}
+
+/* The plugged-in pad of `guid`, null when it is not one. */
+const LauncherPadInfo *row_of(const LauncherPadInfo *pads, int count, const char *guid) {
+  for (int i = 0; i < count; i++)
+    if (std::strcmp(pads[i].guid, guid) == 0) return &pads[i];
+  return nullptr;
+}
+
+}  // namespace
+
+bool binds_psx_remember_pad(const char *guid, const char *name) {
+  const KnownPad *k = controller_known_pad(guid);
+  if (!k) return store_pad(guid, named(name) ? name : "", false, -1);
+  if (named(name) && !(k->name_custom && !k->name.empty())) store_pad(guid, name, k->name_custom, -1);
+  return true;
+}
+
+extern "C" {
+
+int launcher_binds_psx_known_count(void) {
+  return (int)controller_known_pads.size();
+}
+
+int launcher_binds_psx_known_at(int index, char *guid, size_t guid_size, char *name, size_t name_size) {
+  if (index < 0 || (size_t)index >= controller_known_pads.size()) return 0;
+  const KnownPad &k = controller_known_pads[(size_t)index];
+  if (guid && guid_size) safe_copy(guid, guid_size, k.guid.c_str());
+  if (name && name_size)
+    safe_copy(name, name_size,
+              named(k.name.c_str()) ? k.name.c_str() : fallback_pad_name(k.guid.c_str(), false).c_str());
+  return 1;
+}
+
+int launcher_binds_psx_name_is_custom(const char *guid) {
+  const KnownPad *k = guid && *guid ? controller_known_pad(guid) : nullptr;
+  return k && k->name_custom ? 1 : 0;
+}
+
+void launcher_binds_delete_psx_gamepad(LauncherModel *m, int player) {
+  if (!m || !binds_player_ok(player) || launcher_binds_other_profile(m)) return;
+  const std::string guid = m->settings.pad_guid[player - 1];
+  if (guid.empty()) return;
+  const char *path = input_config_path().c_str();
+  launcher_ini_remove(path, ("mapping." + guid).c_str(), nullptr);
+  launcher_ini_remove(path, "gamepads", guid.c_str());
+  reload_pads();
+  for (int p = 0; p < LAUNCHER_MAX_PLAYERS; p++)
+    if (m->settings.player_source[p] == 2 && lps_streq_ci(m->settings.pad_guid[p], guid.c_str()))
+      launcher_model_set_source(m, p, 1, 0, nullptr, nullptr);
+  launcher_binds_refresh(m);
+}
+
+void launcher_binds_hydrate_psx_pad_names(LauncherModel *m) {
+  if (!m || launcher_binds_other_profile(m)) return;
+  for (int p = 0; p < LAUNCHER_MAX_PLAYERS; p++) {
+    const char *guid = m->settings.pad_guid[p];
+    if (m->settings.player_source[p] != 2 || !*guid || named(m->pad_name[p])) continue;
+    const char *name = stored_name(guid);
+    safe_copy(m->pad_name[p], sizeof m->pad_name[p], *name ? name : fallback_pad_name(guid, true).c_str());
+  }
+}
+
+void launcher_binds_sync_pad_sources(LauncherModel *m, const LauncherPadInfo *pads, int count) {
+  if (!m) return;
+  if (!pads) count = 0;
+  const bool psx = !launcher_binds_other_profile(m);
+  const int players = launcher_model_visible_player_count(m);
+  const auto held_by_other = [&](int p, const char *guid) {
+    for (int q = 0; q < players; q++)
+      if (q != p && m->settings.player_source[q] == 2 && std::strcmp(m->settings.pad_guid[q], guid) == 0) return true;
+    return false;
+  };
+  for (int p = 0; p < players; p++) {
+    if (m->settings.player_source[p] != 2) continue;
+    if (!m->settings.pad_guid[p][0] && count > 0) {
+      const LauncherPadInfo *pick = &pads[0];
+      for (int i = 0; i < count; i++)
+        if (pads[i].guid[0] && !held_by_other(p, pads[i].guid)) {
+          pick = &pads[i];
+          break;
+        }
+      launcher_model_set_source(m, p, 2, pick->instance_id, pick->name, pick->guid);
+      binds_psx_reload_player(m, p + 1);
+    } else if (!m->settings.pad_guid[p][0] && psx) {
+      for (const KnownPad &k : controller_known_pads)
+        if (!held_by_other(p, k.guid.c_str())) {
+          const std::string name = named(k.name.c_str()) ? k.name : fallback_pad_name(k.guid.c_str(), true);
+          launcher_model_set_source(m, p, 2, 0, name.c_str(), k.guid.c_str());
+          binds_psx_reload_player(m, p + 1);
+          break;
+        }
+      if (!m->settings.pad_guid[p][0]) continue;
+    }
+    const char *guid = m->settings.pad_guid[p];
+    const LauncherPadInfo *row = row_of(pads, count, guid);
+    const KnownPad *k = psx ? controller_known_pad(guid) : nullptr;
+    m->pad_instance_id[p] = row ? row->instance_id : 0;
+    if (row && k && k->name_custom) {
+      if (!k->name.empty()) safe_copy(m->pad_name[p], sizeof m->pad_name[p], k->name.c_str());
+    } else if (row && row->name[0]) {
+      if (std::strncmp(m->pad_name[p], row->name, sizeof m->pad_name[p] - 1) == 0) continue;
+      safe_copy(m->pad_name[p], sizeof m->pad_name[p], row->name);
+      if (psx) binds_psx_remember_pad(guid, m->pad_name[p]);
+    } else if (!row && k && !k->name.empty()) {
+      safe_copy(m->pad_name[p], sizeof m->pad_name[p], k->name.c_str());
+    } else if (!row && psx && !named(m->pad_name[p])) {
+      safe_copy(m->pad_name[p], sizeof m->pad_name[p], fallback_pad_name(guid, true).c_str());
+    }
+  }
+}
+
+void launcher_binds_apply_psx_pad_profile(LauncherModel *m, int player) {
+  if (!m || launcher_binds_other_profile(m)) return;
+  const int p = std::clamp(player, 0, LAUNCHER_MAX_PLAYERS - 1);
+  const char *guid = m->settings.pad_guid[p];
+  if (m->settings.player_source[p] != 2 || !*guid) return;
+  const KnownPad *k = controller_known_pad(guid);
+  if (k && named(k->name.c_str())) safe_copy(m->pad_name[p], sizeof m->pad_name[p], k->name.c_str());
+  m->settings.deadzone_pct[p] = k ? k->deadzone_pct : CONTROLLER_PAD_DEADZONE_PCT;
+  binds_psx_reload_player(m, p + 1);
+}
+
+void launcher_binds_rename_psx_gamepad(LauncherModel *m, int player, const char *name) {
+  if (!m || !binds_player_ok(player) || launcher_binds_other_profile(m) || !name || !*name) return;
+  const char *guid = m->settings.pad_guid[player - 1];
+  if (!*guid) return;
+  store_pad(guid, name, true, -1);
+  safe_copy(m->pad_name[player - 1], sizeof m->pad_name[player - 1], name);
+}
+
+void launcher_binds_save_psx_gamepad(LauncherModel *m, int player) {
+  if (!m || !binds_player_ok(player) || launcher_binds_other_profile(m)) return;
+  const int p = player - 1;
+  const char *guid = m->settings.pad_guid[p];
+  if (m->settings.player_source[p] != 2 || !*guid) return;
+  const std::string name = named(m->pad_name[p]) ? m->pad_name[p] : fallback_pad_name(guid, true);
+  store_pad(guid, name, launcher_binds_psx_name_is_custom(guid) != 0, deadzone_of(m, p));
+  safe_copy(m->pad_name[p], sizeof m->pad_name[p], name.c_str());
+  binds_psx_reload_player(m, player);
+}
+
+void launcher_binds_prepare_psx_launch(LauncherModel *m, const LauncherPadInfo *pads, int count) {
+  if (!m || launcher_binds_other_profile(m)) return;
+  if (!pads) count = 0;
+  const auto held_before = [&](int p, const char *guid) {
+    for (int q = 0; q < p; q++)
+      if (m->settings.player_source[q] == 2 && m->settings.pad_guid[q][0] &&
+          std::strcmp(m->settings.pad_guid[q], guid) == 0)
+        return true;
+    return false;
+  };
+  for (int p = 0; p < LAUNCHER_MAX_PLAYERS; p++) {
+    if (m->settings.player_source[p] != 2) continue;
+    if (!m->settings.pad_guid[p][0] && count > 0) {
+      const LauncherPadInfo *pick = &pads[0];
+      for (int i = 0; i < count; i++)
+        if (!held_before(p, pads[i].guid)) {
+          pick = &pads[i];
+          break;
+        }
+      launcher_model_set_source(m, p, 2, pick->instance_id, pick->name, pick->guid);
+    }
+    const char *guid = m->settings.pad_guid[p];
+    if (!*guid) continue;
+    const KnownPad *k = controller_known_pad(guid);
+    const bool custom = k && k->name_custom;
+    std::string name;
+    if (custom) {
+      name = k->name.empty() ? fallback_pad_name(guid, true) : k->name;
+    } else {
+      name = named(m->pad_name[p]) ? m->pad_name[p] : fallback_pad_name(guid, true);
+      if (const LauncherPadInfo *row = row_of(pads, count, guid); row && row->name[0]) {
+        safe_copy(m->pad_name[p], sizeof m->pad_name[p], row->name);
+        name = m->pad_name[p];
+        m->pad_instance_id[p] = row->instance_id;
+      }
+    }
+    store_pad(guid, name, custom, deadzone_of(m, p));
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,26 @@
+/* What the binding facade's two sides share on the PlayStation: the folder
+   of its files, the labels of a player, the text of gamepad sources and
+   the pads input.ini remembers. UI thread only. */
+#ifndef MORV_LAUNCHER_LAUNCHER_BINDS_PADS_H
+#define MORV_LAUNCHER_LAUNCHER_BINDS_PADS_H
+
+#include <string>
+#include <vector>
+
+#include "frontend/controller_map.h"
+#include "launcher/launcher_model.h"
+
+/* A player number of the facade: 1..8. */
+bool binds_player_ok(int player);
+/* The folder of keybinds.ini, where input.ini sits too. */
+const std::string &binds_psx_dir();
+/* Refills the keyboard and gamepad labels of `player` (1..8). */
+void binds_psx_reload_player(LauncherModel *model, int player);
+/* Sources as input.ini spells them ("a, leftx-"); "" for none. */
+std::string binds_pad_sources_text(const std::vector<ControllerSource> &sources);
+/* Makes input.ini remember the pad of `guid`, taking `name` unless the
+   user chose the stored one; false when the pad is new and the file holds
+   the most it lists. */
+bool binds_psx_remember_pad(const char *guid, const char *name);
+
+#endif
