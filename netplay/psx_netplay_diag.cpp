@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -262,9 +263,12 @@ void psx_netplay_diag_close(void) {
 }
 
 void psx_netplay_diag_frame_digest(uint32_t tick, uint32_t core) {
-  if (FILE *f = digest_log()) {
-    std::fprintf(f, "sim=%u core=%08x\n", tick, core);
-    std::fflush(f);
+  FILE *f = digest_log();
+  if (!f) return;
+  // A line the file did not take is said: a gap in the log is then no mystery.
+  if (std::fprintf(f, "sim=%u core=%08x\n", tick, core) < 0 || std::fflush(f) != 0) {
+    std::fprintf(stderr, "morvathen: netplay digest log lost sim=%u (%s)\n", tick, std::strerror(errno));
+    std::clearerr(f);
   }
 }
 

@@ -110,6 +110,19 @@ inline std::vector<std::string> final_digests(const Seat &s) {
   return by_tick;
 }
 
+// A seat's digest log in brief: its lines, its highest tick and the first
+// ticks below that it never logged.
+inline std::string digest_log_outline(const Seat &s) {
+  const std::vector<std::string> by_tick = final_digests(s);
+  std::string gaps;
+  int shown = 0;
+  for (size_t tick = 0; tick < by_tick.size() && shown < 8; ++tick)
+    if (by_tick[tick].empty()) gaps += (shown++ ? "," : "") + std::to_string(tick);
+  return std::to_string(s.digests.size()) + " lines through sim=" +
+         (by_tick.empty() ? std::string("none") : std::to_string(by_tick.size() - 1)) +
+         (gaps.empty() ? std::string(", no tick missing") : ", missing " + gaps);
+}
+
 // From the first tick on, every tick both seats logged carries the same final
 // digest; the count of those ticks (a tick neither logged is passed over).
 inline size_t common_equal_prefix(const Seat &a, const Seat &b) {
@@ -119,7 +132,12 @@ inline size_t common_equal_prefix(const Seat &a, const Seat &b) {
   for (size_t tick = 0; tick < n; ++tick) {
     if (x[tick].empty() && y[tick].empty()) continue;
     if (x[tick] != y[tick]) {
-      ADD_FAILURE() << "digests differ at sim=" << tick << ": \"" << x[tick] << "\" / \"" << y[tick] << "\"";
+      size_t later = 0, differ = 0;
+      for (size_t t = tick + 1; t < n; ++t)
+        if (!x[t].empty() && !y[t].empty()) later++, differ += x[t] != y[t];
+      ADD_FAILURE() << "digests differ at sim=" << tick << ": \"" << x[tick] << "\" / \"" << y[tick] << "\" ("
+                    << digest_log_outline(a) << " / " << digest_log_outline(b) << "; " << differ << " of the "
+                    << later << " later ticks both logged differ)";
       return equal;
     }
     equal++;

@@ -1,7 +1,8 @@
 // The health file's text helpers: the NAT class of a connection path and
-// the JSON escaping of its texts.
+// the JSON escaping of its texts; the frame-digest log.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "netplay/psx_netplay_diag.h"
@@ -27,5 +28,16 @@ TEST(NetplayDiag, TextsDropControlCharactersEscapeQuotesAndStopAtTheirLimit) {
     char out[160];
     np_diag_json_escape(c.in, out, c.limit);
     EXPECT_EQ(std::string(out), c.out) << (c.in ? c.in : "(null)");
+  }
+}
+
+TEST(NetplayDiag, ADigestLineTheLogFileRefusesIsReportedAndTheNextIsTriedAgain) {
+  // A full device takes no line: each one lost is said with its tick.
+  ASSERT_EQ(setenv("PSX_NET_DIGEST_LOG", "/dev/full", 1), 0);
+  for (const uint32_t tick : {377u, 378u}) {
+    testing::internal::CaptureStderr();
+    psx_netplay_diag_frame_digest(tick, 0xd65cbd0bu);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "morvathen: netplay digest log lost sim=" + std::to_string(tick) + " (No space left on device)\n");
   }
 }
