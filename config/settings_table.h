@@ -207,7 +207,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_user("video.rewind", SETTING_BOOL, "", "false", "UserSettings::rewind", "frontend/savestate_host.cpp"),
     setting_user("video.rewind_depth", SETTING_INT, "50|100|150|200 (nearest)", "50", "UserSettings::rewind_depth", "frontend/savestate_host.cpp"),
     setting_user("video.rewind_interval", SETTING_INT, "1|4|8|12|15 (nearest)", "15", "UserSettings::rewind_interval", "frontend/savestate_host.cpp"),
-    setting_user("audio.frequency", SETTING_INT, "32000|32040|44100|48000", "44100", "UserSettings::frequency", "frontend/psx_launcher_adapter.cpp"),
+    setting_user("audio.frequency", SETTING_INT, "32000|32040|44100|48000", "44100", "UserSettings::frequency", "frontend/psx_main.cpp"),
     setting_user("audio.spu_hq", SETTING_BOOL, "", "false", "UserSettings::spu_hq", "frontend/startup_devices.cpp"),
     setting_user("hotkeys.rewind_pad", SETTING_INT, "0..2098151 (pad chord)", "1272", "UserSettings::rewind_pad", "frontend/savestate_host.cpp"),
     setting_user("hotkeys.save_state_menu_pad", SETTING_INT, "0..2098151 (pad chord)", "2040", "UserSettings::save_state_menu_pad", "frontend/savestate_host.cpp"),

@@ -12,9 +12,8 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kRate = 44100;  // the SPU's
 constexpr int kBlockFrames = 2048;
-constexpr uint32_t kLegacyHighWater = 35280;  // 200 ms of 44,100 Hz stereo
 
 double s_target_ms = AUDIO_OUTPUT_DEFAULT_TARGET_MS;
 uint32_t s_device;
@@ -46,7 +45,7 @@ void sdl_drc_callback(void *, uint8_t *buffer, int bytes) {
 void queue(int n) {
   const uint32_t queued = psx_sdl_audio_queued_size(s_device);
   if (queued == 0 && s_had_audio) g_legacy_underruns++;
-  if (queued > kLegacyHighWater) return;
+  if (queued > uint32_t(s_host_rate) * 4u / 5u) return;
   if (psx_sdl_audio_queue(s_device, s_block, uint32_t(n) * 4u) == 0) s_had_audio = true;
 }
 
@@ -69,6 +68,7 @@ void deliver(int n) {
 extern "C" {
 
 uint64_t g_legacy_underruns;
+int32_t g_audio_freq = 44100;
 
 void audio_output_set_target_ms(double ms) {
   s_target_ms = ms > 0.0 ? ms : AUDIO_OUTPUT_DEFAULT_TARGET_MS;
@@ -84,11 +84,12 @@ int audio_output_open(void) {
     return -1;
   }
   PsxAudioSpec want{};
-  want.freq = kRate;
+  want.freq = g_audio_freq;
   want.format = psx_audio_format_s16le();
   want.channels = 2;
   want.samples = 1024;
   want.callback = legacy_mode() ? nullptr : sdl_drc_callback;
+  want.queue_freq = kRate;
   PsxAudioSpec have{};
   s_device = psx_sdl_audio_open(&want, &have);
   if (!s_device) {
@@ -150,7 +151,7 @@ int psx_audio_out_stats(double *fill_ms, double *target_ms, uint64_t *underruns,
   audio_output_stats(&st);
   if (!s_drc_ready) {
     st = RabStats{};
-    st.fill_ms = double(psx_sdl_audio_queued_size(s_device)) / 176400.0 * 1000.0;
+    st.fill_ms = double(psx_sdl_audio_queued_size(s_device)) / (4.0 * s_host_rate) * 1000.0;
     st.underrun_frames = g_legacy_underruns;
   }
   if (fill_ms) *fill_ms = st.fill_ms;

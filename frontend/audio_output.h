@@ -2,12 +2,14 @@
    SPU clock fills its audio ring in emulated time; at every audio_ready the
    pump moves those frames, under the device lock, into the drift-corrected
    output ring, from which the device's pull callback draws at the device
-   rate on SDL's audio thread. With MORVATHEN_AUDIO_LEGACY set (not empty
-   and not starting with "0"; read once) the frames are queued on the device
-   unchanged instead, at most 200 ms ahead. Without a device the guest runs
-   silent. */
+   rate (g_audio_freq) on SDL's audio thread. With MORVATHEN_AUDIO_LEGACY
+   set (not empty and not starting with "0"; read once) the frames are
+   queued on the device instead, converted to its rate, at most 200 ms
+   ahead. Without a device the guest runs silent. */
 #ifndef MORV_FRONTEND_AUDIO_OUTPUT_H
 #define MORV_FRONTEND_AUDIO_OUTPUT_H
+
+#include <stdint.h>
 
 #include "frontend/audio_drift_ring.h"
 
@@ -20,7 +22,10 @@ extern "C" {
 /* The fill the output ring steers towards (and waits for before playing);
    takes effect at the next open. */
 void audio_output_set_target_ms(double ms);
-/* Opens the device at 44,100 Hz stereo and the ring, moves the frames the
+/* The output sample rate ([audio] frequency, 44,100 by default); takes
+   effect at the next open. */
+extern int32_t g_audio_freq;
+/* Opens the device at g_audio_freq stereo and the ring, moves the frames the
    machine has waiting, then starts playback. 0, or -1 (no device: the
    reason is printed and the run stays silent). */
 int audio_output_open(void);

@@ -121,7 +121,7 @@ bool launcher_after_match(bool launcher_on, LauncherStartState &state, std::file
 }
 
 /* settings.toml over the start-up values, into the players, save states,
-   devices and presentation; the video choices it gives. */
+   devices, audio output and presentation; the video choices it gives. */
 VideoChoices apply_user_settings(const MorvathenV4::UserSettings &settings,
                                  const std::optional<MorvathenV4::GameConfig> &game, LaunchOptions &opt,
                                  StartupValues &values) {
@@ -130,6 +130,7 @@ VideoChoices apply_user_settings(const MorvathenV4::UserSettings &settings,
   players_from_settings(settings, game ? &game->runtime : nullptr);
   savestate_host_apply_settings(settings);
   startup_apply_devices(game ? &game->runtime : nullptr, game ? game->players : 1, settings);
+  g_audio_freq = settings.frequency.value;
   const VideoChoices video = startup_video(game ? &game->runtime : nullptr, settings);
   startup_movie_skip(game ? &game->runtime : nullptr, settings);
   apply_widescreen_mode(game ? &*game : nullptr, video.aspect_num, video.aspect_den);

@@ -2,33 +2,27 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
 SDL_AudioDeviceID s_device;
 bool s_audio_up;
-/* Queue mode: the bytes still to play, from s_queue_head on. SDL's own
-   queue plays from a thread too small for this program's thread-local
-   storage, so the device pulls from this one. */
-std::vector<uint8_t> s_queue;
-size_t s_queue_head;
+/* Queue mode: the frames still to play, converted to the device rate. SDL's
+   own queue plays from a thread too small for this program's thread-local
+   storage, so the device pulls from this stream. */
+SDL_AudioStream *s_queue;
 
 void drain_queue(void *, Uint8 *buffer, int bytes) {
-  const size_t n = std::min(size_t(bytes), s_queue.size() - s_queue_head);
-  if (n) std::memcpy(buffer, s_queue.data() + s_queue_head, n);
-  std::memset(buffer + n, 0, size_t(bytes) - n);
-  s_queue_head += n;
-  if (s_queue_head == s_queue.size()) {
-    s_queue.clear();
-    s_queue_head = 0;
-  } else if (s_queue_head >= 65536) {  // played bytes never pile up
-    s_queue.erase(s_queue.begin(), s_queue.begin() + std::ptrdiff_t(s_queue_head));
-    s_queue_head = 0;
-  }
+  const int got = SDL_AudioStreamGet(s_queue, buffer, bytes);
+  const int n = got < 0 ? 0 : got;
+  std::memset(buffer + n, 0, size_t(bytes - n));
+}
+
+void free_queue() {
+  if (s_queue) SDL_FreeAudioStream(s_queue);
+  s_queue = nullptr;
 }
 
 }  // namespace
@@ -58,11 +52,17 @@ uint32_t psx_sdl_audio_open(const PsxAudioSpec *want, PsxAudioSpec *have) {
   w.samples = want->samples;
   w.callback = want->callback ? want->callback : drain_queue;
   w.userdata = want->userdata;
-  s_queue.clear();
-  s_queue_head = 0;
+  if (!want->callback) {
+    const int from = want->queue_freq > 0 ? want->queue_freq : want->freq;
+    s_queue = SDL_NewAudioStream(w.format, w.channels, from, w.format, w.channels, w.freq);
+    if (!s_queue) return 0;
+  }
   SDL_AudioSpec got{};
   s_device = SDL_OpenAudioDevice(nullptr, 0, &w, &got, 0);
-  if (!s_device) return 0;
+  if (!s_device) {
+    free_queue();
+    return 0;
+  }
   if (have) *have = *want;
   return s_device;
 }
@@ -82,25 +82,25 @@ void psx_sdl_audio_unlock(uint32_t) {
 }
 
 int psx_sdl_audio_queue(uint32_t, const void *data, uint32_t bytes) {
-  if (!s_device) return -1;
-  const uint8_t *p = static_cast<const uint8_t *>(data);
+  if (!s_device || !s_queue) return -1;
   SDL_LockAudioDevice(s_device);
-  s_queue.insert(s_queue.end(), p, p + bytes);
+  const int rc = SDL_AudioStreamPut(s_queue, data, int(bytes));
   SDL_UnlockAudioDevice(s_device);
-  return 0;
+  return rc == 0 ? 0 : -1;
 }
 
 uint32_t psx_sdl_audio_queued_size(uint32_t) {
-  if (!s_device) return 0;
+  if (!s_device || !s_queue) return 0;
   SDL_LockAudioDevice(s_device);
-  const size_t n = s_queue.size() - s_queue_head;
+  const int n = SDL_AudioStreamAvailable(s_queue);
   SDL_UnlockAudioDevice(s_device);
-  return uint32_t(n);
+  return n > 0 ? uint32_t(n) : 0u;
 }
 
 void psx_sdl_audio_close(uint32_t) {
   if (s_device) SDL_CloseAudioDevice(s_device);
   s_device = 0;
+  free_queue();
   if (s_audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   s_audio_up = false;
 }

@@ -1,8 +1,9 @@
 /* The host playback device over SDL2's audio: one device, pulled by a
    callback on SDL's audio thread, or fed from a queue when opened without
-   one. The lock is the one SDL holds around the callback, so work under
-   psx_sdl_audio_lock never overlaps a pull. The device argument is accepted
-   and ignored (there is only one). */
+   one; the queue converts its frames to the device rate. The lock is the
+   one SDL holds around the callback, so work under psx_sdl_audio_lock never
+   overlaps a pull. The device argument is accepted and ignored (there is
+   only one). */
 #ifndef MORV_FRONTEND_SDL_AUDIO_DEVICE_H
 #define MORV_FRONTEND_SDL_AUDIO_DEVICE_H
 
@@ -21,6 +22,7 @@ typedef struct PsxAudioSpec {
   uint16_t samples; /* buffer size hint in frames */
   PsxAudioCallback callback;
   void *userdata;
+  int32_t queue_freq; /* queue mode: rate of the frames queued (0: freq) */
 } PsxAudioSpec;
 
 /* Signed 16-bit little-endian samples. */
@@ -29,7 +31,8 @@ uint32_t psx_audio_format_s16le(void);
 int psx_sdl_audio_init(char *err, int cap);
 /* Opens the default playback device paused, with want's rate, format,
    channels and buffer size exactly (SDL converts when the hardware differs);
-   the device id, or 0 when want is null, a device is open or opening fails.
+   the device id, or 0 when want is null, a device is open or opening (or,
+   without a callback, making the queue's converter) fails.
    `have` receives want's values. */
 uint32_t psx_sdl_audio_open(const PsxAudioSpec *want, PsxAudioSpec *have);
 /* 0, or -1 when no device is open. */
@@ -37,7 +40,8 @@ int psx_sdl_audio_resume(uint32_t dev);
 void psx_sdl_audio_lock(uint32_t dev);
 /* Queue mode: appends `bytes` of samples; 0, or -1. */
 int psx_sdl_audio_queue(uint32_t dev, const void *data, uint32_t bytes);
-/* Queue mode: the bytes still to play (0 without a device). */
+/* Queue mode: the bytes still to play, at the device rate (0 without a
+   device). */
 uint32_t psx_sdl_audio_queued_size(uint32_t dev);
 void psx_sdl_audio_unlock(uint32_t dev);
 /* Closes the device (its callback has returned for good) and SDL's audio. */

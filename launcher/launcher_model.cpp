@@ -265,7 +265,7 @@ extern "C" void launcher_model_init(LauncherModel *m, const PelmoraLauncherCSett
   safe_copy(m->np.direct_port, sizeof m->np.direct_port, "7777");
   safe_copy(m->np.player_name, sizeof m->np.player_name, m->settings.player_name);
   if (m->settings.player_name[0])
-    std::snprintf(m->np.lobby_name, sizeof m->np.lobby_name, "%s's Lobby", m->settings.player_name);
+    launcher_model_default_lobby_name(m->settings.player_name, m->np.lobby_name, sizeof m->np.lobby_name);
   if (m->has_game && m->game.defaults) {
     m->defaults = *m->game.defaults;
     m->has_defaults = 1;
@@ -333,6 +333,10 @@ extern "C" void launcher_model_set_view(LauncherModel *m, LauncherView view) {
   }
   if (m->view == 3 && view != 3) m->lobby_return = 0;
   m->view = view;
+}
+
+extern "C" void launcher_model_default_lobby_name(const char *player, char *out, size_t size) {
+  std::snprintf(out, size, "%s's Lobby", player);
 }
 
 extern "C" void launcher_model_open_config(LauncherModel *m, int player) {

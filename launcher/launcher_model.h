@@ -220,6 +220,8 @@ void launcher_model_init(LauncherModel *model, const PelmoraLauncherCSettings *s
 void launcher_model_shutdown(LauncherModel *model);
 void launcher_model_commit(LauncherModel *model, PelmoraLauncherCSettings *dst);
 void launcher_model_set_view(LauncherModel *model, LauncherView view);
+/* "<player>'s Lobby", the lobby name offered until one is typed. */
+void launcher_model_default_lobby_name(const char *player, char *out, size_t size);
 void launcher_model_open_config(LauncherModel *model, int player);
 int launcher_model_can_restore_defaults(const LauncherModel *model);
 void launcher_model_request_restore_defaults(LauncherModel *model);

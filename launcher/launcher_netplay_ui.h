@@ -28,7 +28,7 @@ typedef struct LauncherNetplayUi {
   int name_modal_open, name_modal_auto_opened;
   char lobby_url[256];
   int network_modal_open;
-  char lobby_name[96];
+  char lobby_name[96]; /* emoji in display form once the host dialog has shown it */
   char host_password[64];
   char host_port[16];
   char host_address[64];

@@ -288,8 +288,10 @@ void np_open_host_modal(LauncherModel *m) {
   }
   if (m->np.netplay_mode == 2) np_connect_and_list(m);
   np_refresh_host_ip(m);
-  if (!m->np.lobby_name[0])
-    std::snprintf(m->np.lobby_name, sizeof m->np.lobby_name, "%s's Lobby", np_effective_name(m));
+  char plain[EMOJI_TEXT_MAX];
+  emoji_restore(m->np.lobby_name, plain);
+  if (!plain[0]) launcher_model_default_lobby_name(np_effective_name(m), plain, sizeof plain);
+  emoji_display(plain, m->np.lobby_name, sizeof m->np.lobby_name);
   if (!m->np.host_port[0]) safe_copy(m->np.host_port, sizeof m->np.host_port, "7777");
   if (m->np.host_max_players < 2) m->np.host_max_players = room_size_default(m);
   m->np.host_modal_error[0] = '\0';

@@ -75,14 +75,15 @@ void player_name_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLa
   const bool save = button("Save", 120.0f, "np_name_save");
   ImGui::EndDisabled();
   if ((save || enter) && u.name_edit[0]) {
-    char old_default[96];
-    std::snprintf(old_default, sizeof old_default, "%s's Lobby", u.player_name);
-    const bool default_name = !u.lobby_name[0] || std::strcmp(u.lobby_name, old_default) == 0;
+    char old_default[sizeof u.lobby_name], lobby[EMOJI_TEXT_MAX];
+    launcher_model_default_lobby_name(u.player_name, old_default, sizeof old_default);
+    emoji_restore(u.lobby_name, lobby);
+    const bool default_name = !lobby[0] || std::strcmp(lobby, old_default) == 0;
     char plain[EMOJI_TEXT_MAX];
     emoji_restore(u.name_edit, plain);
     safe_copy(u.player_name, sizeof u.player_name, plain);
     safe_copy(m->settings.player_name, sizeof m->settings.player_name, u.player_name);
-    if (default_name) std::snprintf(u.lobby_name, sizeof u.lobby_name, "%s's Lobby", u.player_name);
+    if (default_name) launcher_model_default_lobby_name(u.player_name, u.lobby_name, sizeof u.lobby_name);
     if (tb->set_player_name) tb->set_player_name(tb->user, u.player_name);
     u.name_modal_open = u.name_modal_auto_opened = 0;
   }
@@ -134,8 +135,10 @@ void create_lobby(LauncherModel *m, const PelmoraLauncherCNetplayCallbacks *tb, 
     }
   }
   const int seats = u.host_max_players < 2 ? 2 : u.host_max_players > 8 ? 8 : u.host_max_players;
-  const int rc = tb->create(tb->user, u.lobby_name[0] ? u.lobby_name : "Netplay Lobby", endpoint, u.host_password,
-                            &m->settings, lan ? 1 : 0, seats);
+  char name[EMOJI_TEXT_MAX];
+  emoji_restore(u.lobby_name, name);
+  const int rc = tb->create(tb->user, name[0] ? name : "Netplay Lobby", endpoint, u.host_password, &m->settings,
+                            lan ? 1 : 0, seats);
   if (rc == -4) {
     std::snprintf(g_host_result, sizeof g_host_result,
                   lan ? "Port %s is already in use. Choose a different port for this LAN lobby."
@@ -164,7 +167,9 @@ void host_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherC
   const bool lan = u.netplay_mode == 1;
   ImGui::TextColored(t.text_dim, "Lobby name");
   ImGui::SetNextItemWidth(430.0f);
-  ImGui::InputText("##host_lobby_name", u.lobby_name, sizeof u.lobby_name);
+  ImGui::InputText("##host_lobby_name", u.lobby_name, sizeof u.lobby_name, ImGuiInputTextFlags_CallbackEdit,
+                   emoji_input_callback);
+  ui_item_mark("np_host_lobby_name");
   if (ImGui::IsItemEdited()) u.host_modal_error[0] = '\0';
   if (u.host_modal_error[0]) ImGui::TextColored(t.warn, "%s", u.host_modal_error);
   const int room = m->netplay_room_size > 8 ? 8 : m->netplay_room_size < 2 ? 2 : m->netplay_room_size;

@@ -31,8 +31,9 @@ constexpr int kFrames = 11025;  // 250 ms
 constexpr int kDeviceFrames = 1024;
 
 /* The SPU playing a 441 Hz CD-input tone (sine left, cosine right) at full
-   CD and main volume; its render, also committed to the machine's ring. */
-std::vector<s16> spu_tone_into_machine_ring(int frames) {
+   CD and main volume for `tone` frames (all of them when negative), then
+   silence; its render, also committed to the machine's ring. */
+std::vector<s16> spu_tone_into_machine_ring(int frames, int tone = -1) {
   spu_init();
   spu_write(0x1F801D80, 0x3FFF);
   spu_write(0x1F801D82, 0x3FFF);
@@ -40,7 +41,7 @@ std::vector<s16> spu_tone_into_machine_ring(int frames) {
   spu_write(0x1F801DB2, 0x7FFF);
   spu_write(0x1F801DAA, 0x8001);  // enabled, CD audio on
   std::vector<s16> cd(2 * (size_t)frames);
-  for (int n = 0; n < frames; ++n) {
+  for (int n = 0; n < (tone < 0 ? frames : tone); ++n) {
     const double ph = 2.0 * 3.14159265358979323846 * 441.0 * n / 44100.0;
     cd[2 * n] = (s16)std::lround(12000.0 * std::sin(ph));
     cd[2 * n + 1] = (s16)std::lround(12000.0 * std::cos(ph));
@@ -89,6 +90,7 @@ struct DiskDriver : ::testing::Test {
   }
   void TearDown() override {
     audio_output_close();
+    g_audio_freq = 44100;
     std::remove(path.c_str());
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
@@ -245,4 +247,77 @@ TEST_F(DiskDriver, TheLegacyQueuePlaysTheSpuRenderUnchanged) {
     lead += 2 * kDeviceFrames;
   ASSERT_GE(disk.size(), lead + render.size());
   for (size_t i = 0; i < render.size(); ++i) ASSERT_EQ(disk[lead + i], render[i]) << "sample " << i;
+}
+
+namespace {
+
+/* Rises of the left channel from below -2,000 to above 2,000 (a sixth of
+   the tone's level, above the converters' ringing where it stops): their
+   count and the frames from the first to the last. */
+struct Crossings {
+  int count = 0;
+  size_t first = 0, last = 0;
+};
+
+Crossings left_crossings(const std::vector<s16> &disk) {
+  Crossings c;
+  bool below = false;
+  for (size_t n = 0; 2 * n < disk.size(); ++n) {
+    const s16 v = disk[2 * n];
+    if (v > 2000 && below) {
+      if (!c.count++) c.first = n;
+      c.last = n;
+    }
+    if (v > 2000 || v < -2000) below = v < 0;
+  }
+  return c;
+}
+
+/* The file's frames once the tone has played out: sound, then two device
+   blocks of silence (a guard, not a timing). */
+bool played_out(const std::string &path) {
+  const std::vector<s16> disk = read_all(path);
+  size_t end = disk.size();
+  while (end && disk[end - 1] == 0) --end;
+  return end && disk.size() - end >= 4 * kDeviceFrames;
+}
+
+}  // namespace
+
+// At another device rate both paths convert the SPU's 44,100 Hz: t seconds
+// of the 441 Hz tone are 441 t cycles whatever the rate, each R / 441
+// device frames long (72.6 at 32,000 Hz, 108.8 at 48,000 Hz, 100 if the
+// frames were played unconverted). The ring waits for its 180 ms before it
+// plays, so it gets 250 ms of tone; the legacy queue takes at most 200 ms
+// and its converter holds some frames back until more come, so it gets
+// 125 ms of tone and 35 ms of silence behind.
+TEST_F(DiskDriver, AnotherSampleRateKeepsThePitchAndTheLength) {
+  const struct {
+    int rate;
+    const char *legacy;
+    int frames, tone, cycles;
+  } cases[] = {{32000, "0", kFrames, kFrames, 110},
+               {48000, "0", kFrames, kFrames, 110},
+               {32000, "1", 7056, kFrames / 2, 55},
+               {48000, "1", 7056, kFrames / 2, 55}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(std::to_string(k.rate) + (k.legacy[0] == '1' ? " legacy" : " pull"));
+    std::remove(path.c_str());
+    g_audio_freq = k.rate;
+    setenv("MORVATHEN_AUDIO_LEGACY", k.legacy, 1);
+    spu_tone_into_machine_ring(k.frames, k.tone);
+    const int opened = audio_output_open();
+    unsetenv("MORVATHEN_AUDIO_LEGACY");
+    ASSERT_EQ(opened, 0);
+    int rate = 0;
+    ASSERT_EQ(psx_audio_out_stats(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &rate), 1);
+    EXPECT_EQ(rate, k.rate);
+    for (int i = 0; i < 6000 && !played_out(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    audio_output_close();
+    const Crossings c = left_crossings(read_all(path));
+    EXPECT_NEAR(c.count, k.cycles, 1);
+    ASSERT_GT(c.count, 1);
+    const double period = double(c.last - c.first) / (c.count - 1);
+    EXPECT_NEAR(period, k.rate / 441.0, k.rate / 441.0 * 0.01);
+  }
 }

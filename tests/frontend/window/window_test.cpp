@@ -9,6 +9,7 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -759,16 +760,52 @@ TEST_F(Window_, ACardRendererThatCannotStartFallsBackToTheSoftwarePicture) {
   }
 }
 
+/* Power of the left channel of interleaved stereo `pcm` at `cycles` per
+   frame, summed over Hann-windowed blocks of 8,192 frames (Goertzel). */
+double left_power_at(const std::string &pcm, double cycles) {
+  constexpr size_t kBlock = 8192;
+  const size_t frames = pcm.size() / 4;
+  const double pi = 3.14159265358979323846, c = 2.0 * std::cos(2.0 * pi * cycles);
+  double total = 0.0;
+  for (size_t at = 0; at + kBlock <= frames; at += kBlock) {
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = 0; i < kBlock; ++i) {
+      const size_t b = 4 * (at + i);
+      const int16_t v = (int16_t)((uint8_t)pcm[b] | (uint8_t)pcm[b + 1] << 8);
+      const double hann = 0.5 - 0.5 * std::cos(2.0 * pi * double(i) / double(kBlock - 1));
+      const double s0 = v * hann + c * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    total += s1 * s1 + s2 * s2 - c * s1 * s2;
+  }
+  return total;
+}
+
 TEST_F(Window_, TheDemoIsHeardOnTheAudioDeviceAndItsKeyBindingsAreWritten) {
   // SDL's disk driver stands for the playback device: the file holds what
-  // the device produced, from the drift-corrected ring or the legacy queue.
-  for (const char *mode : {"MORVATHEN_AUDIO_LEGACY=", "MORVATHEN_AUDIO_LEGACY=1"}) {
-    SCOPED_TRACE(mode);
+  // the device produced, from the drift-corrected ring or the legacy queue,
+  // at the rate settings.toml names (44,100 Hz without one). The disc's CD
+  // track holds 220 Hz on the left, which at R Hz repeats every R / 220
+  // frames: that frequency must stand out over where it would sit at the
+  // other rates.
+  const struct {
+    const char *mode;
+    int rate;
+    const char *settings;
+  } cases[] = {
+      {"MORVATHEN_AUDIO_LEGACY=", 48000, "[audio]\nfrequency = 48000\n"},
+      {"MORVATHEN_AUDIO_LEGACY=1", 32000, "[audio]\nfrequency = 32000\n"},
+      {"MORVATHEN_AUDIO_LEGACY=", 44100, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.rate));
+    t.write("settings.toml", std::string("[video]\nantialiasing = false\n") + c.settings);
     const fs::path raw = t / "audio.raw";
     fs::remove(raw);
     for (const char *card : {"card1.mcd", "card2.mcd"}) fs::remove(t / card);
     Child run;
-    ASSERT_TRUE(start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(), mode,
+    ASSERT_TRUE(start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string(), c.mode,
                        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
                       {}, &run));
     ASSERT_EQ(run.wait_exit(), 0) << run.output();
@@ -780,13 +817,18 @@ TEST_F(Window_, TheDemoIsHeardOnTheAudioDeviceAndItsKeyBindingsAreWritten) {
     EXPECT_GT(fs::file_size(t / "keybinds.ini", ec), 934u);
     fs::remove(t / "keybinds.ini");
     const std::string pcm = read_file(raw);
-    ASSERT_GT(pcm.size(), 4u * 44100u / 10u) << "less than 100 ms played";
+    ASSERT_GT(pcm.size(), 4u * unsigned(c.rate) / 10u) << "less than 100 ms played";
     size_t loud = 0;
     for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
       const int16_t v = (int16_t)((uint8_t)pcm[i] | (uint8_t)pcm[i + 1] << 8);
       loud += v > 1000 || v < -1000;
     }
     EXPECT_GT(loud, 1000u);  // the demo's sound, not silence
+    const double at_rate = left_power_at(pcm, 220.0 / c.rate);
+    for (int other : {32000, 44100, 48000}) {
+      if (other == c.rate) continue;
+      EXPECT_GT(at_rate, 10.0 * left_power_at(pcm, 220.0 / other)) << other;
+    }
   }
 }
 

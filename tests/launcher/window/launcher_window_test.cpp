@@ -242,12 +242,13 @@ long mixed_blocks(const fs::path &png) {
   return n;
 }
 
-/* Settings, then the renderer and internal-resolution lists and the SPU
-   switch, then PLAY: the game started from it runs with them (its log names
-   them, its picture is finer than the 1x picture of a plain PLAY) and
-   settings.toml keeps them. Positions at 1100 x 880: the header's Settings
-   button, the display panel's two lists and their second entries, the audio
-   panel's high-quality SPU box. */
+/* Settings, then the renderer and internal-resolution lists, the sample
+   rate and the SPU switch, then PLAY: the game started from it runs with
+   them (its log names them, its picture is finer than the 1x picture of a
+   plain PLAY) and settings.toml keeps them, where the run reads its device
+   rate. Positions at 1100 x 880: the header's Settings button, the display
+   panel's two lists and their second entries, the audio panel's sample
+   rate button and high-quality SPU box. */
 TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   const std::string capture = "PSX_PRESENT_CAPTURE_FRAME=200";
   const std::string captured = "morvathen: present capture of frame 200 (1280x960)";
@@ -268,6 +269,7 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
       ";click:420,324;wait:3"       // OpenGL (Recommended)
       ";click:435,334;wait:3"       // Internal resolution: Native
       ";click:400,410;wait:3"       // 720p
+      ";click:983,206;wait:3"       // Sample rate: 44100 Hz to 48000 Hz
       ";click:1041,290;wait:3"      // High-quality SPU
       + script_play();
   start({}, {capture, "ZOZ_SCRIPT=" + script});
@@ -282,6 +284,7 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(written.find("renderer          = \"opengl\""), std::string::npos) << written;
   EXPECT_NE(written.find("internal_resolution = \"720p\""), std::string::npos) << written;
+  EXPECT_NE(written.find("[audio]\nfrequency = 48000\n"), std::string::npos) << written;
 }
 
 /* The system panel's Browse asks the desktop dialog (a stand-in answering

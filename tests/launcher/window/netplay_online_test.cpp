@@ -5,10 +5,13 @@
 // menu, after which its lines stay hidden while the host's own still show,
 // and the block is kept in moderation.ini beside the program. A flag in a
 // guest's chat line is drawn as the sprite the flag sheet gives it, while
-// private-use code points in the same line are not drawn as any sprite.
+// private-use code points in the same line are not drawn as any sprite; a
+// flag typed into the lobby name is drawn so as it is typed, and the room
+// is listed under the name as typed.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -52,9 +55,10 @@ class NetplayOnline : public LauncherProgram {
     xdotool(xdo, server.display(), {"keyup", "Return"});
   }
 
-  // The launcher hosts a room as "Ash" and `birch` takes the other seat.
-  // `env` has the lobby's address unless settings.toml names it.
-  void host_with_guest(lobbytest::RawMember &birch, std::vector<std::string> env = {}) {
+  // The launcher's Host Lobby dialog, open for "Ash" (typed into the name
+  // dialog; with `named` settings.toml names the player). `env` has the
+  // lobby's address unless settings.toml names it.
+  void open_host_modal(std::vector<std::string> env = {}, bool named = false) {
     if (env.empty()) env.push_back("PSX_NET_LOBBY_URL=" + lobby.url());
     for (const std::string &e : marked_env()) env.push_back(e);
     ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
@@ -62,10 +66,24 @@ class NetplayOnline : public LauncherProgram {
     ASSERT_FALSE(window.empty()) << program.output();
 
     ASSERT_TRUE(click_until("np_netplay", "np_card_online")) << program.output();
-    ASSERT_TRUE(click_until("np_card_online", "np_name_edit")) << program.output();
-    click("np_name_edit");
-    type_line("Ash");
+    if (named) {
+      ASSERT_TRUE(click_until("np_card_online", "np_host")) << program.output();
+    } else {
+      ASSERT_TRUE(click_until("np_card_online", "np_name_edit")) << program.output();
+      click("np_name_edit");
+      type_line("Ash");
+    }
     ASSERT_TRUE(click_until("np_host", "np_host_create")) << program.output();
+  }
+
+  // The launcher hosts a room as "Ash" and `birch` takes the other seat;
+  // the room is listed as `room_name`.
+  void host_with_guest(lobbytest::RawMember &birch, std::vector<std::string> env = {}) {
+    ASSERT_NO_FATAL_FAILURE(open_host_modal(env));
+    ASSERT_NO_FATAL_FAILURE(create_and_seat(birch, "Ash's Lobby"));
+  }
+
+  void create_and_seat(lobbytest::RawMember &birch, const std::string &room_name) {
     click("np_host_create");
     ASSERT_TRUE(program.wait_for_output("zel:item seat P1 Ash ")) << program.output();
 
@@ -77,7 +95,7 @@ class NetplayOnline : public LauncherProgram {
     const std::string list = birch.wait_op("lobby_list");
     const std::string room = lobbytest::field(list, "lobby_id");
     ASSERT_FALSE(room.empty()) << list;
-    EXPECT_EQ(lobbytest::field(list, "name"), "Ash's Lobby") << list;
+    EXPECT_EQ(lobbytest::field(list, "name"), room_name) << list;
     birch.say("{\"op\":\"join\",\"lobby_id\":\"" + room + "\",\"password\":\"\",\"game_name\":\"Cinder Hollow\"," +
               "\"game_version\":\"" + lobbytest::field(list, "game_version") + "\",\"disc_fp\":\"" + fp +
               "\",\"display_name\":\"Birch\"}");
@@ -200,41 +218,83 @@ int places_of(const PelmoraEmojiSprite &sprite, const std::vector<uint32_t> &pix
   return found;
 }
 
-/* The German flag (black, red and gold rows on the sheet beside the
-   program) leads a chat line; the same line carries U+F0000 and U+E000, the
-   first sprite's own code point, which must show as replacement marks. The
-   flag is searched for at every sprite height from 10 to 40 pixels, each
-   reference cut from the sheet as the launcher cuts it. */
-TEST_F(NetplayOnline, AFlagInChatIsDrawnAsItsSprite) {
-  ASSERT_EQ(pelmora_emoji_flags_load(FLAG_SHEET), 1) << FLAG_SHEET;
-  lobbytest::RawMember birch;
-  ASSERT_NO_FATAL_FAILURE(host_with_guest(birch));
-  const std::string de = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
-  birch.say("{\"op\":\"chat\",\"text\":\"" + de + " ok \xF3\xB0\x80\x80 \xEE\x80\x80\"}");
-  ASSERT_TRUE(program.wait_for_output("zel:item lobby_chat_said " + de + " ok ")) << program.output();
-
-  const std::string title = xdotool(xdo, server.display(), {"getwindowname", window});
+/* The places the German flag (black, red and gold rows on the sheet beside
+   the program) shows in `window`, once it shows: it is searched for at every
+   sprite height from 10 to 40 pixels, each reference cut from the sheet as
+   the launcher cuts it. */
+int german_flags_in(const std::string &xdo, const std::string &display, const std::string &window, int *height) {
+  if (pelmora_emoji_flags_load(FLAG_SHEET) != 1) return -1;
+  const std::string title = xdotool(xdo, display, {"getwindowname", window});
   const std::string name = title.substr(0, title.find_last_not_of("\n") + 1);
   std::vector<PelmoraEmojiSprite> refs;
-  for (int height = 10; height <= 40; height++) {
+  for (int h = 10; h <= 40; h++) {
     PelmoraEmojiSprite s{};
-    ASSERT_EQ(pelmora_emoji_flags_render('D', 'E', height, &s), 1);
-    refs.push_back(s);
+    if (pelmora_emoji_flags_render('D', 'E', h, &s) == 1) refs.push_back(s);
   }
-  int places = 0, height = 0;
+  int places = 0;
   for (int tries = 0; tries < 300 && !places; tries++) {  // the atlas takes the sprite on a later frame
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int w = 0, h = 0;
-    const std::vector<uint32_t> pixels = window_pixels_named(server.display(), name.c_str(), &w, &h);
+    const std::vector<uint32_t> pixels = window_pixels_named(display, name.c_str(), &w, &h);
     for (const PelmoraEmojiSprite &s : refs)
       if ((places = places_of(s, pixels, w, h)) > 0) {
-        height = s.height;
+        *height = s.height;
         break;
       }
   }
-  EXPECT_EQ(places, 1) << "the flag once, the private code points not as it (sprite height " << height << ")";
   for (PelmoraEmojiSprite &s : refs) pelmora_emoji_free(&s);
+  return places;
+}
 
+const std::string kGermanFlag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+
+/* The flag leads a chat line; the same line carries U+F0000 and U+E000, the
+   first sprite's own code point, which must show as replacement marks. */
+TEST_F(NetplayOnline, AFlagInChatIsDrawnAsItsSprite) {
+  lobbytest::RawMember birch;
+  ASSERT_NO_FATAL_FAILURE(host_with_guest(birch));
+  const std::string &de = kGermanFlag;
+  birch.say("{\"op\":\"chat\",\"text\":\"" + de + " ok \xF3\xB0\x80\x80 \xEE\x80\x80\"}");
+  ASSERT_TRUE(program.wait_for_output("zel:item lobby_chat_said " + de + " ok ")) << program.output();
+  int height = 0;
+  EXPECT_EQ(german_flags_in(xdo, server.display(), window, &height), 1)
+      << "the flag once, the private code points not as it (sprite height " << height << ")";
+
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* A player named with a flag hosts: the lobby name the dialog offers shows
+   the flag as its sprite (red and gold stripes in the field, where no text
+   is either), and edited there (which the UI library does in 16-bit
+   characters) it keeps it; the room is listed under the name as edited, in
+   plain text. */
+TEST_F(NetplayOnline, AFlagInTheLobbyNameIsDrawnKeptAndSentAsText) {
+  std::ofstream(t / "settings.toml") << "[netplay]\nplayer_name = \"Ash " << kGermanFlag << "\"\n";
+  ASSERT_NO_FATAL_FAILURE(open_host_modal({}, true));
+  const auto [cx, cy] = marked_item(program, "np_host_lobby_name");
+  const std::string title = xdotool(xdo, server.display(), {"getwindowname", window});
+  const std::string name = title.substr(0, title.find_last_not_of("\n") + 1);
+  int red = 0, gold = 0;
+  for (int tries = 0; tries < 300 && (red < 40 || gold < 40); tries++) {  // the atlas takes the sprite on a later frame
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels = window_pixels_named(server.display(), name.c_str(), &w, &h);
+    red = gold = 0;
+    for (int y = std::max(cy - 17, 0); y < std::min(cy + 17, h); y++)
+      for (int x = std::max(cx - 215, 0); x < std::min(cx + 215, w); x++) {
+        const uint32_t p = pixels[(size_t)y * w + x];
+        const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        red += r > 150 && g < 70 && b < 70;
+        gold += r > 170 && g > 130 && b < 70;
+      }
+  }
+  EXPECT_GE(red, 40) << "the flag's red stripe in the field (its text colour tints it)";
+  EXPECT_GE(gold, 40) << "the flag's gold stripe";
+  click("np_host_lobby_name");
+  xdotool(xdo, server.display(), {"type", "--delay", "30", " x"});
+  lobbytest::RawMember birch;
+  ASSERT_NO_FATAL_FAILURE(create_and_seat(birch, "Ash " + kGermanFlag + "'s Lobby x"));
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
