@@ -11,17 +11,23 @@
 namespace {
 
 std::map<std::string, std::string> g_last;
-std::map<std::string, int> g_pressed; /* the mouse button each control took a press of */
+/* A press a control took: its mouse button and where the control was. */
+struct Press {
+  int button;
+  ImVec2 min, max;
+};
+std::map<std::string, Press> g_pressed;
 
 /* Marks "zel:click NAME" when a mouse button a control took the press of
-   (a disabled or covered one takes none) is released over it: the click
-   the control acts on. */
+   (a disabled or covered one takes none) is released over where the
+   control was pressed (a combo is open by then): the click the control
+   acts on. */
 void click_mark(const char *name) {
   for (int button : {ImGuiMouseButton_Left, ImGuiMouseButton_Right})
-    if (ImGui::IsItemClicked(button)) g_pressed[name] = button;
+    if (ImGui::IsItemClicked(button)) g_pressed[name] = {button, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
   const auto pressed = g_pressed.find(name);
-  if (pressed == g_pressed.end() || !ImGui::IsMouseReleased(pressed->second)) return;
-  const bool over = ImGui::IsMouseHoveringRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  if (pressed == g_pressed.end() || !ImGui::IsMouseReleased(pressed->second.button)) return;
+  const bool over = ImGui::IsMouseHoveringRect(pressed->second.min, pressed->second.max, false);
   g_pressed.erase(pressed);
   if (!over) return;
   char mark[160];
