@@ -11,15 +11,25 @@
 namespace {
 
 std::map<std::string, std::string> g_last;
-std::map<std::string, int> g_clicked; /* frame of each control's last click mark */
+/* A press a control took: its mouse button and where the control was. */
+struct Press {
+  int button;
+  ImVec2 min, max;
+};
+std::map<std::string, Press> g_pressed;
 
-/* Marks "zel:click NAME" once a frame when a mouse button goes down on the
-   control, which then takes the click (a disabled or covered one does not). */
+/* Marks "zel:click NAME" when a mouse button a control took the press of
+   (a disabled or covered one takes none) is released over where the
+   control was pressed (a combo is open by then): the click the control
+   acts on. */
 void click_mark(const char *name) {
-  if (!ImGui::IsItemClicked(ImGuiMouseButton_Left) && !ImGui::IsItemClicked(ImGuiMouseButton_Right)) return;
-  int &frame = g_clicked.emplace(name, -1).first->second;
-  if (frame == ImGui::GetFrameCount()) return;
-  frame = ImGui::GetFrameCount();
+  for (int button : {ImGuiMouseButton_Left, ImGuiMouseButton_Right})
+    if (ImGui::IsItemClicked(button)) g_pressed[name] = {button, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+  const auto pressed = g_pressed.find(name);
+  if (pressed == g_pressed.end() || !ImGui::IsMouseReleased(pressed->second.button)) return;
+  const bool over = ImGui::IsMouseHoveringRect(pressed->second.min, pressed->second.max, false);
+  g_pressed.erase(pressed);
+  if (!over) return;
   char mark[160];
   std::snprintf(mark, sizeof mark, "zel:click %s", name);
   launcher_boot_timing_mark(mark);
@@ -29,7 +39,7 @@ void click_mark(const char *name) {
 
 void ui_item_marks_reset() {
   g_last.clear();
-  g_clicked.clear();
+  g_pressed.clear();
 }
 
 bool marked_button(const char *label, const ImVec2 &size, const char *mark, bool enabled) {

@@ -100,14 +100,16 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
       if (!m->job_running) return 2;
     }
     const bool busy = m->job_running || pickers_busy() || np_needs_frames(m);
-    if (settle > 0 || launcher_debug_active()) { /* a script draws every frame */
-      pump_events(p, m, &pointer, 0);
-      settle--;
-    } else if (pump_events(p, m, &pointer, busy ? kBusyFrameMs : m->disc_verdict_pending ? kPendingPollMs : 1000)) {
+    const bool drawing = settle > 0 || launcher_debug_active(); /* a script draws every frame */
+    const int wait_ms = drawing ? 0 : busy ? kBusyFrameMs : m->disc_verdict_pending ? kPendingPollMs : 1000;
+    /* Any events re-arm the settling frames: a press that came with its
+       release is held down for one frame and released in the next. */
+    if (pump_events(p, m, &pointer, wait_ms))
       settle = kSettleFrames;
-    } else if (!m->disc_verdict_pending && !busy) {
+    else if (drawing)
+      settle--;
+    else if (!m->disc_verdict_pending && !busy)
       continue;
-    }
     if (quit_signal_pending()) p->close_requested = 1; /* SIGINT or SIGTERM: as a close */
     if (p->close_requested && !m->job_running) return 2;
     closing = closing || p->close_requested || m->action;

@@ -86,7 +86,8 @@ bool click_marked(Child &program, const std::string &xdo, const std::string &dis
 
 bool click_item(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
                 const std::string &name, const char *button) {
-  // Each try waits long enough for a slow frame that a click it repeats was lost.
+  // Each try waits long enough for a slow frame that a click it repeats was
+  // lost (made before the control was drawn, or while it was disabled).
   constexpr int kTries = 12, kWaitsPerTry = 100;
   const std::string taken = "zel:click " + name + "\n";
   const size_t before = output_count(program, taken);
@@ -101,23 +102,15 @@ bool click_item(Child &program, const std::string &xdo, const std::string &displ
   return false;
 }
 
-bool click_until_done(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
-                      const std::string &name, const std::function<bool()> &done) {
-  for (int tries = 0; tries < 12; tries++) {
-    if (!click_marked(program, xdo, display, window, name)) break;
-    for (int i = 0; i < 100; i++) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  ADD_FAILURE() << name << " never had its effect\n" << program.output();
-  return false;
-}
-
 bool click_play(Child &program, const std::string &xdo, const std::string &display, const std::string &window) {
   const size_t before = output_count(program, "[launcher] mods: ");
-  return click_until_done(program, xdo, display, window, "play",
-                          [&] { return output_count(program, "[launcher] mods: ") > before; });
+  if (!click_item(program, xdo, display, window, "play")) return false;
+  for (int i = 0; i < 300; i++) {
+    if (output_count(program, "[launcher] mods: ") > before) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ADD_FAILURE() << "PLAY took the click but the launcher never handed over\n" << program.output();
+  return false;
 }
 
 void LauncherProgram::SetUp() {

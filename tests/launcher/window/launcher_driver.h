@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,18 +29,14 @@ std::pair<int, int> marked_item(Child &program, const std::string &name);
 bool click_marked(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
                   const std::string &name, const char *button = "1");
 // Clicks the marked control until the launcher marks that the control took
-// the click (a click that lands while the launcher is busy, or on a control
-// not yet enabled, is made again); false, failing the test, when it never does.
+// the click, pressed and released over it (a click made before the control
+// was drawn, or while it was disabled, is made again); false, failing the
+// test, when it never does.
 bool click_item(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
                 const std::string &name, const char *button = "1");
-// Clicks the marked control until `done` holds, waiting up to ten seconds
-// after each click: a press the launcher took can still come to nothing (its
-// release lost, or PLAY pressed before the disc's verdict). False, failing
-// the test, when it never holds.
-bool click_until_done(Child &program, const std::string &xdo, const std::string &display, const std::string &window,
-                      const std::string &name, const std::function<bool()> &done);
-// PLAY clicked until the launcher closes towards the game (it logs its
-// "[launcher] mods: " line once more).
+// PLAY clicked until the launcher takes the click (PLAY waits for the disc's
+// verdict), then the launcher closes towards the game (it logs its
+// "[launcher] mods: " line once more); false, failing the test, when not.
 bool click_play(Child &program, const std::string &xdo, const std::string &display, const std::string &window);
 
 // A scratch install of the program (a link to it, the shipped BIOS and an

@@ -139,15 +139,9 @@ TEST_F(LauncherInput, AHotkeyCapturedInTheLauncherOpensTheMenuInTheGame) {
   xdotool(xdo, server.display(), {"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
   xdotool(xdo, server.display(), {"click", "--repeat", "10", "--delay", "50", "5"});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  // A press the launcher took can still leave the capture unstarted on a
-  // loaded machine: clicked and pressed again until the key is stored.
-  bool stored = false;
-  for (int tries = 0; tries < 3 && !stored; tries++) {
-    click("hotkey_15");
-    press("F3");
-    stored = file_holds(t / "config.ini", "SaveStateMenu = F3\n");
-  }
-  ASSERT_TRUE(stored) << slurp(t / "config.ini");
+  click("hotkey_15");
+  press("F3");
+  ASSERT_TRUE(file_holds(t / "config.ini", "SaveStateMenu = F3\n")) << slurp(t / "config.ini");
   ASSERT_TRUE(click_play(program, xdo, server.display(), window));
   ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
   ASSERT_TRUE(send_key_to_window(server.display(), kGameTitle, "F3"));
@@ -236,14 +230,8 @@ TEST_F(LauncherInput, ANewCardIsCreatedWholeAndTheDemoSavesToIt) {
   chmod(zenity.c_str(), 0755);
   start();
   std::ofstream(t / "answer") << old_card.string() << "\n";
-  // A press the launcher took may still miss its release on a loaded
-  // machine: clicked again until the dialog runs (a second pick waits).
-  bool asked = false;
-  for (int tries = 0; tries < 3 && !asked; tries++) {
-    click("memcard_new_0");
-    asked = file_holds(t / "runs", "run\n");
-  }
-  ASSERT_TRUE(asked) << program.output();
+  click("memcard_new_0");
+  ASSERT_TRUE(file_holds(t / "runs", "run\n")) << program.output();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(slurp(old_card), "an old card's bytes");
   std::ofstream(t / "answer") << fresh.string() << "\n";

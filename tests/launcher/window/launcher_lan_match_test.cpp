@@ -297,6 +297,7 @@ TEST_F(LanMatch, AKickedPlayerCannotStartTheMatch) {
   // settings open after that click was handled.
   ASSERT_TRUE(click_marked(seats[0], xdo, servers[0].display(), windows[0], "lobby_start"));
   ASSERT_TRUE(click_until(0, "np_lobby_settings", 0, "zel:item np_public_ip ")) << seats[0].output();
+  EXPECT_EQ(count(0, "zel:click lobby_start\n"), 0u) << seats[0].output();
   for (const Child &c : seats) {
     EXPECT_EQ(c.output().find("settled session BIOS"), std::string::npos) << c.output();
     EXPECT_EQ(c.output().find("psx_netplay: started"), std::string::npos) << c.output();

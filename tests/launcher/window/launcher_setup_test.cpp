@@ -126,15 +126,10 @@ TEST_F(LauncherSetup, TheWizardRunsFromFirstStartToThePlayedGame) {
      open BIOS already chosen. */
   ASSERT_TRUE(program.wait_for_output("zel:item setup_browse_medium ")) << program.output();
   click("setup_redumper");
-  // Clicked until each takes effect: a press the launcher took can still
-  // come to nothing on a loaded machine.
-  const auto shows = [this](const char *mark) {
-    return [this, mark] { return program.output().find(mark) != std::string::npos; };
-  };
-  ASSERT_TRUE(click_until_done(program, xdo, server.display(), window, "setup_browse_medium",
-                               shows("zel:item setup_medium_ok ")));
-  ASSERT_TRUE(click_until_done(program, xdo, server.display(), window, "setup_generate",
-                               shows("zel:item setup_progress_bar")));
+  ASSERT_TRUE(click("setup_browse_medium"));
+  ASSERT_TRUE(program.wait_for_output("zel:item setup_medium_ok ")) << program.output();
+  ASSERT_TRUE(click("setup_generate"));
+  ASSERT_TRUE(program.wait_for_output("zel:item setup_progress_bar")) << program.output();
   EXPECT_TRUE(program.wait_for_output("zel:job_frame 30")) << "frames keep coming while the job runs";
   t.write("project/go", "");
 
@@ -158,7 +153,6 @@ TEST_F(LauncherSetup, TheWizardRunsFromFirstStartToThePlayedGame) {
   /* The relaunched launcher has its sources and the wizard's disc: PLAY. */
   window = wait_for_launcher(program);
   ASSERT_FALSE(window.empty()) << program.output();
-  /* PLAY waits for the disc's verdict: clicked until the launcher takes it. */
   ASSERT_TRUE(click_play(program, xdo, server.display(), window));
   EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
   program.signal(SIGTERM);

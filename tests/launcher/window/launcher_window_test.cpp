@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/config/temp_files.h"
@@ -78,6 +80,33 @@ TEST_F(LauncherWindow, OpensByDefaultAndPlayStartsTheDemo) {
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_FALSE(says("launcher closed")) << program.output();
   EXPECT_TRUE(fs::exists(t / "settings.toml")) << "Play writes the choices back";
+}
+
+/* A press and its release sent at once (a fast click or a touchpad tap) can
+   reach the launcher in one pass of its events, at any moment after the
+   pointer moved there: each such click still acts, QUIT's last of all. */
+TEST_F(LauncherWindow, FastClicksActWheneverTheyCome) {
+  start({"--launcher"}, {"PSX_LAUNCHER_BOOT_TIMING=1"});
+  const std::string w = launcher_window();
+  ASSERT_FALSE(w.empty()) << program.output();
+  const char *const pauses[] = {"0", "0.003", "0.006", "0.01", "0.015", "0.02", "0.03", "0.04", "0.05", "0.065", "0.08", "0.1"};
+  int moves = 0;
+  const auto fast_click = [&](const std::string &name, const char *pause) {
+    const auto [cx, cy] = marked_item(program, name);
+    ASSERT_GE(cx, 0) << name;
+    const int x = cx + (moves++ % 2 ? 4 : -4), y = cy; /* a move each time, inside the control */
+    const size_t before = output_count(program, "zel:click " + name + "\n");
+    xdotool(xdo, server.display(),
+            {"mousemove", "--window", w, std::to_string(x), std::to_string(y), "sleep", pause, "mousedown", "1",
+             "mouseup", "1"});
+    for (int i = 0; i < 100 && output_count(program, "zel:click " + name + "\n") == before; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GT(output_count(program, "zel:click " + name + "\n"), before) << name << " after a pause of " << pause;
+  };
+  for (const char *pause : pauses) fast_click("pad_mode_0_2", pause); /* D-Pad, the mode a keyboard player can take */
+  fast_click("quit", "0.01");
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
 }
 
 /* SIGTERM while the launcher shows ends the run as closing the window does. */
