@@ -88,6 +88,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
   bool closing = false; /* closed while a job runs: the window waits for it */
   EventPointer pointer;
   bool swapped = false;
+  bool idle = false; /* waiting for events with nothing to draw */
   /* A smoke run draws this many frames, then closes as the window would. */
   const char *smoke_env = std::getenv("ZOZ_SMOKE_FRAMES");
   const int smoke = smoke_env ? std::atoi(smoke_env) : 0;
@@ -104,13 +105,18 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     const int wait_ms = drawing ? 0 : busy ? kBusyFrameMs : m->disc_verdict_pending ? kPendingPollMs : 1000;
     /* Any events re-arm the settling frames: a press that came with its
        release is held down for one frame and released in the next. */
-    if (pump_events(p, m, &pointer, wait_ms))
-      settle = kSettleFrames;
-    else if (drawing)
-      settle--;
-    else if (!m->disc_verdict_pending && !busy)
-      continue;
+    const bool events = pump_events(p, m, &pointer, wait_ms);
     if (quit_signal_pending()) p->close_requested = 1; /* SIGINT or SIGTERM: as a close */
+    if (events) {
+      settle = kSettleFrames;
+    } else if (drawing) {
+      settle--;
+    } else if (!m->disc_verdict_pending && !busy && !p->close_requested) {
+      if (!idle) launcher_boot_timing_mark("zel:idle");
+      idle = true;
+      continue;
+    }
+    idle = false;
     if (p->close_requested && !m->job_running) return 2;
     closing = closing || p->close_requested || m->action;
     const bool was_pending = m->disc_verdict_pending != 0, was_running = m->job_running != 0;

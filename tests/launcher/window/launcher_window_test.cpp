@@ -109,10 +109,12 @@ TEST_F(LauncherWindow, FastClicksActWheneverTheyCome) {
   EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
 }
 
-/* SIGTERM while the launcher shows ends the run as closing the window does. */
+/* SIGTERM while the launcher shows ends the run as closing the window does,
+   also once it only waits for events. */
 TEST_F(LauncherWindow, SigtermEndsTheLauncherAsAClose) {
-  start();
+  start({}, {"PSX_LAUNCHER_BOOT_TIMING=1"});
   ASSERT_FALSE(launcher_window().empty()) << program.output();
+  ASSERT_TRUE(program.wait_for_output("zel:idle")) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
