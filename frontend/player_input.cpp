@@ -89,6 +89,14 @@ uint32_t player_source_from_device(const std::string &device) {
   return t == "keyboard" ? INPUT_SOURCE_KEYBOARD : INPUT_SOURCE_GAMEPAD;
 }
 
+std::string player_wanted_guid(const std::string &device) {
+  if (player_source_from_device(device) != INPUT_SOURCE_GAMEPAD) return {};
+  const std::string t = trimmed(device);
+  std::string lowered = t;
+  for (char &c : lowered) c = (char)std::tolower((unsigned char)c);
+  return lowered == "auto" || lowered == "gamepad" || lowered == "controller" ? std::string() : t;
+}
+
 void players_from_settings(const MorvathenV4::UserSettings &settings, const MorvathenV4::RuntimeConfig *game) {
   // The defaults, then what "game.toml" sets, then what the user set.
   std::string device[kLocalPlayers] = {settings.device[0].value, settings.device[1].value, settings.device[2].value};
@@ -119,11 +127,7 @@ void players_from_settings(const MorvathenV4::UserSettings &settings, const Morv
   for (int p = 0; p < kLocalPlayers; ++p) {
     PlayerInput &pl = g_players[p];
     pl.source = player_source_from_device(device[p]);
-    pl.guid[0] = 0;
-    std::string lowered = trimmed(device[p]);
-    for (char &c : lowered) c = (char)std::tolower((unsigned char)c);
-    if (pl.source == INPUT_SOURCE_GAMEPAD && lowered != "auto" && lowered != "gamepad" && lowered != "controller")
-      std::snprintf(pl.guid, sizeof pl.guid, "%s", trimmed(device[p]).c_str());
+    std::snprintf(pl.guid, sizeof pl.guid, "%s", player_wanted_guid(device[p]).c_str());
     pl.pad_mode = mode[p] == PAD_MODE_DIGITAL ? PAD_MODE_DIGITAL : PAD_MODE_ANALOG;
     pl.deadzone = clamp_deadzone(deadzone[p]);
   }

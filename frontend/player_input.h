@@ -36,6 +36,9 @@ extern PlayerInput g_players[kLocalPlayers];
 // A device text of the settings: empty or "none" none, "keyboard" keyboard,
 // anything else a gamepad (trimmed, any case).
 uint32_t player_source_from_device(const std::string &device);
+// The gamepad a device text asks for: the trimmed text as written, or empty
+// for a text that is no gamepad or means any ("auto", "gamepad", "controller").
+std::string player_wanted_guid(const std::string &device);
 // Players 1 to 3 from the [controller] settings over the game's [controller]
 // table (`game` null: none): source, wanted gamepad ("auto", "gamepad" and
 // "controller" mean any), pad mode and dead zone. The game's lock_device and

@@ -19,6 +19,7 @@
 #include "frontend/exe_dir.h"
 #include "frontend/host_osd.h"
 #include "frontend/netplay_table.h"
+#include "frontend/player_input.h"
 #include "frontend/run_renderer.h"
 #include "frontend/window_icon.h"
 #include "launcher/launcher_text.h"
@@ -477,7 +478,8 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
   s->memcard_enabled[1] = u.enable_card2.value ? 1 : -1;
   for (int p = 0; p < MorvathenV4::UserSettings::kPlayers; p++) {
     const std::string &d = u.device[p].value;
-    s->player_source[p] = d == "none" ? 0 : d == "keyboard" ? 1 : 2;
+    s->player_source[p] = (int)player_source_from_device(d);
+    safe_copy(s->pad_guid[p], sizeof s->pad_guid[p], player_wanted_guid(d).c_str());
     s->pad_mode[p] = u.pad_mode[p].value;
     s->deadzone_pct[p] = (int)std::lround(u.deadzone[p].value * 100.0 / 32767.0);
   }
@@ -532,9 +534,14 @@ void psx_launcher_settings_to_user(const PelmoraLauncherCSettings &s, MorvathenV
   u.enable_card2.set(s.memcard_enabled[1] > 0);
   for (int p = 0; p < MorvathenV4::UserSettings::kPlayers; p++) {
     const std::string &cur = u.device[p].value;
-    if (s.player_source[p] == 0) u.device[p].set("none");
-    else if (s.player_source[p] == 1) u.device[p].set("keyboard");
-    else if (cur == "none" || cur == "keyboard") u.device[p].set("gamepad");
+    // A chosen pad is named by its GUID; without one a word for any pad stays.
+    const bool any_pad = player_source_from_device(cur) == INPUT_SOURCE_GAMEPAD && player_wanted_guid(cur).empty();
+    const char *device = s.player_source[p] == 0   ? "none"
+                         : s.player_source[p] == 1 ? "keyboard"
+                         : s.pad_guid[p][0]        ? s.pad_guid[p]
+                         : any_pad                 ? nullptr
+                                                   : "gamepad";
+    if (device) u.device[p].set(device);
     if (s.pad_mode[p] == 1 || s.pad_mode[p] == 2) u.pad_mode[p].set(s.pad_mode[p]);
     u.deadzone[p].set((int)std::lround(s.deadzone_pct[p] * 32767.0 / 100.0));
   }

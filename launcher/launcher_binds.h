@@ -42,7 +42,7 @@ typedef struct LauncherPadInfo {
    name is remembered in input.ini (a name the user chose stays); a pad
    that is not plugged in has instance id 0 and its stored name. Labels
    follow a new pad. */
-void launcher_binds_sync_pad_sources(LauncherModel *model, const LauncherPadInfo *pads, int count);
+void launcher_binds_sync_psx_pad_sources(LauncherModel *model, const LauncherPadInfo *pads, int count);
 /* The pads input.ini remembers, in its order (at most 16; a pad beyond
    them is matched and shown but not remembered). `known_at` gives 0 past
    the end, else 1 with the GUID and the stored name ("Controller …" and the

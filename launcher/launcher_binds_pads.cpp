@@ -139,7 +139,7 @@ void launcher_binds_hydrate_psx_pad_names(LauncherModel *m) {
   }
 }
 
-void launcher_binds_sync_pad_sources(LauncherModel *m, const LauncherPadInfo *pads, int count) {
+void launcher_binds_sync_psx_pad_sources(LauncherModel *m, const LauncherPadInfo *pads, int count) {
   if (!m) return;
   if (!pads) count = 0;
   const bool psx = !launcher_binds_other_profile(m);

@@ -113,7 +113,7 @@ void launcher_capture_frame(LauncherModel *m) {
     safe_copy(r.name, sizeof r.name, name ? name : "");
     SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(j), r.guid, sizeof r.guid);
   }
-  launcher_binds_sync_pad_sources(m, g_rows, g_row_count);
+  launcher_binds_sync_psx_pad_sources(m, g_rows, g_row_count);
   /* A capture ends with the page that started it. */
   if (m->capturing && m->view != LAUNCHER_VIEW_CONTROLLER) launcher_model_cancel_capture(m);
   if (m->hk_capturing && m->view != LAUNCHER_VIEW_SETTINGS) launcher_model_cancel_hk_capture(m);

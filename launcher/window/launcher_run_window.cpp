@@ -19,6 +19,7 @@
 #include "launcher/launcher_worker.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/mod_pages.h"
 #include "launcher/screens/modals.h"
 #include "launcher/screens/netplay_screens.h"
 #include "launcher/screens/pickers.h"
@@ -80,6 +81,15 @@ bool pump_events(LauncherPlatform *p, LauncherModel *m, EventPointer *pointer, i
   return true;
 }
 
+/* The action of a window closed without one: over a running game it
+   resumes, the mod choices committed first; otherwise it quits. */
+LauncherAction closed_action(LauncherModel *m) {
+  if (!m->game.resume_mode) return 2;
+  const PelmoraLauncherCModProvider *mods = m->mod_provider;
+  if (mods && mods->commit && !mods->commit(mods->user_data, launcher_model_effective_rom_path(m))) mod_note_error(m);
+  return 1;
+}
+
 /* The frame loop of the screens; the action that ended it. */
 LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTheme &theme,
                                     const GlCalls &gl) {
@@ -98,7 +108,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
   while (!m->action || m->job_running) {
     if (smoke > 0 && drawn == smoke) {
       p->close_requested = 1;
-      if (!m->job_running) return 2;
+      if (!m->job_running) return closed_action(m);
     }
     const bool busy = m->job_running || pickers_busy() || np_needs_frames(m);
     const bool drawing = settle > 0 || launcher_debug_active(); /* a script draws every frame */
@@ -117,7 +127,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
       continue;
     }
     idle = false;
-    if (p->close_requested && !m->job_running) return 2;
+    if (p->close_requested && !m->job_running) return closed_action(m);
     closing = closing || p->close_requested || m->action;
     const bool was_pending = m->disc_verdict_pending != 0, was_running = m->job_running != 0;
     launcher_model_poll(m);
@@ -126,7 +136,7 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     if (was_running && !m->job_running) {
       launcher_boot_timing_mark("zel:job_done");
       settle = kSettleFrames;
-      if (closing) return m->action ? m->action : 2;
+      if (closing) return m->action ? m->action : closed_action(m);
     }
     if (m->job_running && job_frames++ % kJobMarkFrames == 0) {
       char mark[48];

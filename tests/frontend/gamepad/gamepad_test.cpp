@@ -235,11 +235,13 @@ TEST_F(Gamepad, AWantedGuidIsPreferredAndAMissingOneFallsBackToTheFirstFreePad) 
   ASSERT_TRUE(a.ok() && b.ok());
   char guid[40];
   host_joystick_guid_at(1, guid, sizeof guid);
-  g_players[0] = {.source = INPUT_SOURCE_GAMEPAD};
-  // Two virtual pads share one GUID: the first of them is the match.
-  std::snprintf(g_players[0].guid, sizeof g_players[0].guid, "%s", guid);
-  g_players[1] = {.source = INPUT_SOURCE_GAMEPAD};
-  std::snprintf(g_players[1].guid, sizeof g_players[1].guid, "%s", "00000000000000000000000000000001");
+  // The settings' device texts name the pads; two virtual pads share one
+  // GUID: the first of them is the match.
+  MorvathenV4::UserSettings settings;
+  settings.device[0].set(std::string(" ") + guid + " ");
+  settings.device[1].set("00000000000000000000000000000001");
+  players_from_settings(settings);
+  EXPECT_STREQ(g_players[0].guid, guid);
   refresh_player_devices();
   EXPECT_EQ(g_players[0].instance_id, a.host_id());
   EXPECT_EQ(g_players[1].instance_id, b.host_id());

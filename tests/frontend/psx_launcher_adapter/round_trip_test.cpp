@@ -3,6 +3,8 @@
 // model that the program then starts with.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "config/user_settings.h"
 #include "frontend/host_osd.h"
 #include "frontend/psx_launcher_adapter.h"
@@ -48,6 +50,48 @@ TEST(LauncherRoundTrip, SettingsTomlSurvivesTheRecord) {
   EXPECT_EQ(reread.card1_path.value, "/cards/a.mcd");
   EXPECT_FALSE(reread.enable_card2.value);
   EXPECT_EQ(reread.pad_mode[0].value, 2);
+}
+
+/* A player's device text gives the launcher's source and chosen pad; the
+   source and pad the launcher hands back become the device text the game
+   reads (a GUID opens that pad; "gamepad" and the other words any pad). */
+TEST(LauncherRoundTrip, ThePadAPlayerChoseIsTheDeviceTheGameReads) {
+  const struct {
+    const char *before;  // p2_device in settings.toml
+    int source;          // read into the record
+    const char *guid;
+    int set_source;  // what the launcher hands back
+    const char *set_guid;
+    const char *after;  // p2_device written
+  } cases[] = {
+      {"keyboard", 1, "", 2, "03000000de280000ff11000001000000", "03000000de280000ff11000001000000"},
+      {"none", 0, "", 2, "", "gamepad"},
+      {"KEYBOARD", 1, "", 0, "", "none"},
+      {"gamepad", 2, "", 2, "0300aa", "0300aa"},
+      {"Auto", 2, "", 2, "", "Auto"},
+      {" controller ", 2, "", 1, "", "keyboard"},
+      {"0300old", 2, "0300old", 2, "0300new", "0300new"},
+      {" 0300old ", 2, "0300old", 2, "", "gamepad"},
+      {"0300old", 2, "0300old", 2, "0300old", "0300old"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.before);
+    TempDir t;
+    const fs::path path = t.write("settings.toml", std::string("[controller]\np2_device = \"") + c.before + "\"\n");
+    const MorvathenV4::UserSettings user = MorvathenV4::load_user_settings(path);
+    ASSERT_FALSE(user.syntax_error);
+    PelmoraLauncherCSettings record{};
+    psx_launcher_settings_from_user(user, t.path(), &record);
+    EXPECT_EQ(record.player_source[1], c.source);
+    EXPECT_STREQ(record.pad_guid[1], c.guid);
+    record.player_source[1] = c.set_source;
+    std::snprintf(record.pad_guid[1], sizeof record.pad_guid[1], "%s", c.set_guid);
+    MorvathenV4::UserSettings after = MorvathenV4::load_user_settings(path);
+    psx_launcher_settings_to_user(record, after);
+    ASSERT_TRUE(MorvathenV4::save_user_settings(path, after));
+    EXPECT_NE(read_file(path).find(std::string("p2_device = \"") + c.after + "\"\n"), std::string::npos)
+        << read_file(path);
+  }
 }
 
 /* Without Vulkan the list has two renderers and its note says why, in the words the start-up log uses. */

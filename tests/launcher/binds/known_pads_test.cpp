@@ -128,7 +128,7 @@ TEST_F(KnownPadsTest, WithNoPadPluggedInAPlayerTakesTheFirstRememberedPadNobodyH
   for (int p = 0; p < 4; p++) m->settings.player_source[p] = 2;
   launcher_model_set_source(m.get(), 0, 2, 0, "Pad One", G1.c_str());
   const std::string before = slurp(t / "input.ini");
-  launcher_binds_sync_pad_sources(m.get(), nullptr, 0);
+  launcher_binds_sync_psx_pad_sources(m.get(), nullptr, 0);
   const struct {
     std::string guid;
     const char *name;
@@ -158,7 +158,7 @@ TEST_F(KnownPadsTest, APlugInIsRememberedUnlessSixteenPadsAreKnown) {
     const LauncherPadInfo row = {7, "Pad 17", {}};
     LauncherPadInfo pads[1] = {row};
     std::snprintf(pads[0].guid, sizeof pads[0].guid, "%s", fresh.c_str());
-    launcher_binds_sync_pad_sources(m.get(), pads, 1);
+    launcher_binds_sync_psx_pad_sources(m.get(), pads, 1);
     EXPECT_EQ(m->settings.pad_guid[0], fresh) << "matched either way";
     EXPECT_STREQ(m->pad_name[0], "Pad 17");
     EXPECT_EQ(m->pad_instance_id[0], 7);

@@ -259,10 +259,10 @@ TEST_F(CaptureTest, GamepadPlayersTakeThePluggedInPads) {
   for (int p = 0; p < 4; p++) s.player_source[p] = p == 3 ? 1 : 2;
   init(&s, &gi);
   launcher_binds_load(m.get(), (t / "config.ini").c_str(), (t / "keybinds.ini").c_str());
-  launcher_binds_sync_pad_sources(m.get(), nullptr, 0);
+  launcher_binds_sync_psx_pad_sources(m.get(), nullptr, 0);
   EXPECT_STREQ(m->settings.pad_guid[0], "") << "no pad plugged in: nothing to take";
   const LauncherPadInfo pads[2] = {{4, "Pad One", "0300aaaa"}, {9, "Pad Two", "0300bbbb"}};
-  launcher_binds_sync_pad_sources(m.get(), pads, 2);
+  launcher_binds_sync_psx_pad_sources(m.get(), pads, 2);
   const struct {
     const char *guid, *name;
     int instance;
@@ -274,7 +274,7 @@ TEST_F(CaptureTest, GamepadPlayersTakeThePluggedInPads) {
   }
   EXPECT_STREQ(m->pad_label[1][6], "a") << "the new pad's labels are filled";
   // Unplugged, a player keeps its pad without an instance.
-  launcher_binds_sync_pad_sources(m.get(), &pads[1], 1);
+  launcher_binds_sync_psx_pad_sources(m.get(), &pads[1], 1);
   EXPECT_STREQ(m->settings.pad_guid[0], "0300aaaa");
   EXPECT_EQ(m->pad_instance_id[0], 0);
   EXPECT_EQ(m->pad_instance_id[1], 9);

@@ -176,7 +176,8 @@ TEST_F(LauncherInput, ARememberedPadIsOfferedAndCanBeForgotten) {
 /* A remembered pad chosen for the player brings the dead zone input.ini
    keeps for it (none written: 10 %, 3277 of 32767 in the settings the game
    reads, where 50 % stood), and at PLAY the pad the file only names gets a
-   section of its own with that dead zone. */
+   section of its own with that dead zone, and its GUID becomes the player's
+   device in the settings, so the game opens that pad. */
 TEST_F(LauncherInput, AChosenPadsDeadZoneIsPlayedAndItsSectionWrittenAtPlay) {
   const std::string guid = "030000005e0400008e02000010010000";
   const std::string before = "[controller]\nenabled = true\n\n[gamepads]\n" + guid + " = Couch Pad\n";
@@ -190,6 +191,8 @@ TEST_F(LauncherInput, AChosenPadsDeadZoneIsPlayedAndItsSectionWrittenAtPlay) {
   ASSERT_FALSE(game_window().empty()) << program.output();
   EXPECT_EQ(slurp(t / "input.ini"), before + "\n[mapping." + guid + "]\ndeadzone = 10\nname_custom = 0\n");
   EXPECT_NE(slurp(t / "settings.toml").find("p1_deadzone = 3277\n"), std::string::npos) << slurp(t / "settings.toml");
+  EXPECT_NE(slurp(t / "settings.toml").find("p1_device = \"" + guid + "\"\n"), std::string::npos)
+      << slurp(t / "settings.toml");
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
