@@ -300,6 +300,9 @@ long long main_thread_sleep_ns(pid_t pid) {
   long long ts[2] = {0, 0};
   mem.seekg(std::streamoff(std::stoull(req, nullptr, 16)));
   if (!mem.read(reinterpret_cast<char *>(ts), sizeof ts)) return -1;
+  // Read after the thread left the sleep, the words may be anything its
+  // stack holds by then.
+  if (ts[0] < 0 || ts[0] > 60 || ts[1] < 0 || ts[1] >= 1000000000LL) return -1;
   return ts[0] * 1000000000LL + ts[1];
 }
 
