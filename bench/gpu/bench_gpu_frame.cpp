@@ -43,6 +43,6 @@ int main(int argc, char **argv) {
   std::printf("software frame: %.3f ms at 1x, %.3f ms at 4x (vector spans %s)\n", one, four,
               sw_renderer_vector_spans() ? "on" : "off");
   bench::report("gpu_sw_frame_1x", one / budget, "frame cost / 16.7 ms budget", "max", 0.15);
-  bench::report("gpu_sw_frame_4x", four / budget, "frame cost / 16.7 ms budget", "max", 1.0);
+  bench::report("gpu_sw_frame_4x", four / budget, "frame cost / 16.7 ms budget", "max", 0.9);
   return 0;
 }
