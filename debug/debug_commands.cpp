@@ -225,7 +225,7 @@ const DebugCommand s_commands[] = {
     {"ws_dbg_stretch", nullptr},
     {"ws_far_threshold", cmd_ws_far_threshold},
     {"ws_dome", cmd_ws_dome},
-    {"ws_dome_probe", nullptr},
+    {"ws_dome_probe", cmd_ws_dome_probe},
     {"ws_census", cmd_ws_census},
     {"tarvo_freshfix", nullptr},
     {"gl_ws_ablate", cmd_gl_ws_ablate},

@@ -272,6 +272,7 @@ void cmd_ws_backdrop_margin(int id, const char *line);
 void cmd_ws_backdrop_ring(int id, const char *line);
 void cmd_ws_census(int id, const char *line);
 void cmd_ws_dome(int id, const char *line);
+void cmd_ws_dome_probe(int id, const char *line);
 void cmd_ws_far_threshold(int id, const char *line);
 void cmd_ws_hud_mode(int id, const char *line);
 void cmd_ws_margin(int id, const char *line);

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 
 #include "debug/debug_files.h"
 #include "debug/debug_handlers.h"
@@ -117,6 +118,27 @@ void cmd_ws_backdrop_margin(int id, const char *line) {
   }
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"margin\":%d,\"mode\":\"%s\"}", id, g_ws_bd_margin,
                         margin_mode(g_ws_bd_margin));
+}
+
+void cmd_ws_dome_probe(int id, const char *line) {
+  const int on = debug_json_get_int(line, "on", -1), thr = debug_json_get_int(line, "thr", -1);
+  if (on >= 0) gte_dome_probe(on, thr);
+  constexpr int kCap = 48;
+  u32 ra[kCap], n[kCap];
+  s32 sz[kCap];
+  const int count = gte_dome_probe_dump(ra, n, sz, kCap);
+  for (int i = 1; i < count; ++i) /* largest count first, ties in probe order */
+    for (int j = i; j > 0 && n[j] > n[j - 1]; --j) {
+      std::swap(ra[j], ra[j - 1]);
+      std::swap(n[j], n[j - 1]);
+      std::swap(sz[j], sz[j - 1]);
+    }
+  std::string r;
+  debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"n\":%d,\"funcs\":[", id, count);
+  for (int i = 0; i < count && r.size() < 4016; ++i)
+    debug_text_appendf(r, "%s{\"ra\":\"0x%08X\",\"n\":%u,\"max_sz\":%d}", i ? "," : "", ra[i], n[i], sz[i]);
+  r += "]}";
+  debug_server_send_line(r.c_str());
 }
 
 void cmd_ws_census(int id, const char *line) {

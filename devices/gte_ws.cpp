@@ -1,5 +1,6 @@
 // Projected X under widescreen: squashed by the display aspect while the
-// widened view shows, far scenery optionally exempt or expanded.
+// widened view shows, far scenery optionally exempt or expanded; the probe
+// counts far projections per caller.
 #include "devices/gte_ws.h"
 
 #include <algorithm>
@@ -11,6 +12,13 @@
 namespace {
 
 constexpr int kDomeSiteCap = 32;
+constexpr int kProbeCap = 48;
+
+/* A call site that projected far vertices (n 0: a free entry). */
+struct ProbeEntry {
+  u32 ra, n;
+  s32 max_sz;
+};
 
 struct GteWidescreen {
   s32 xnum = 1, xden = 1;
@@ -23,6 +31,8 @@ struct GteWidescreen {
   u32 dome_sites[kDomeSiteCap] = {};
   int dome_site_count = 0;
   u32 caller_ra = 0;
+  s32 probe_on = 0, probe_thr = 4000;
+  ProbeEntry probe[kProbeCap] = {};
 };
 
 GteWidescreen s_ws;
@@ -49,6 +59,33 @@ s64 dome(s64 x, u16 sz3, bool sandbox) {
   if (sz3 < s_ws.far_threshold) return x;
   if (!sandbox) ++s_ws.sz_far;
   return scale(x, s_ws.dome_num, s_ws.dome_den);
+}
+
+s64 project(s64 x, u16 sz3, bool sandbox) {
+  if (s_ws.xnum != s_ws.xden && !gpu_ws_present_native_43() && !from_dome_site()) {
+    if (!s_ws.suppress) return scale(x, s_ws.xnum, s_ws.xden);
+    if (!sandbox) note_depth(sz3);
+    if (sz3 < s_ws.far_threshold) return scale(x, s_ws.xnum, s_ws.xden);
+    if (!sandbox) ++s_ws.sz_far;
+    return s_ws.dome_on ? dome(x, sz3, sandbox) : x;
+  }
+  return s_ws.dome_on ? dome(x, sz3, sandbox) : x;
+}
+
+/* The caller's entry, else the first free one; none when the table is full. */
+void probe_note(u16 sz3) {
+  ProbeEntry *slot = nullptr;
+  for (ProbeEntry &e : s_ws.probe) {
+    if (e.n && e.ra == s_ws.caller_ra) {
+      slot = &e;
+      break;
+    }
+    if (!e.n && !slot) slot = &e;
+  }
+  if (!slot) return;
+  slot->ra = s_ws.caller_ra;
+  ++slot->n;
+  slot->max_sz = std::max<s32>(slot->max_sz, sz3);
 }
 
 }  // namespace
@@ -106,14 +143,28 @@ void gte_ws_note_caller(u32 ra) {
 
 s64 gte_ws_project_x(s64 x, u16 sz3) {
   const bool sandbox = gte_hook_replay_sandbox_active() != 0;
-  if (s_ws.xnum != s_ws.xden && !gpu_ws_present_native_43() && !from_dome_site()) {
-    if (!s_ws.suppress) return scale(x, s_ws.xnum, s_ws.xden);
-    if (!sandbox) note_depth(sz3);
-    if (sz3 < s_ws.far_threshold) return scale(x, s_ws.xnum, s_ws.xden);
-    if (!sandbox) ++s_ws.sz_far;
-    return s_ws.dome_on ? dome(x, sz3, sandbox) : x;
+  x = project(x, sz3, sandbox);
+  if (!sandbox && s_ws.probe_on && sz3 >= s_ws.probe_thr) probe_note(sz3);
+  return x;
+}
+
+void gte_dome_probe(int on, int thr) {
+  if (on) std::fill(s_ws.probe, s_ws.probe + kProbeCap, ProbeEntry{});
+  s_ws.probe_on = on != 0;
+  if (thr > 0) s_ws.probe_thr = thr;
+}
+
+int gte_dome_probe_dump(u32 *sites, u32 *counts, s32 *max_sz, int cap) {
+  int n = 0;
+  for (const ProbeEntry &e : s_ws.probe) {
+    if (n >= cap) break;
+    if (!e.n) continue;
+    sites[n] = e.ra;
+    counts[n] = e.n;
+    max_sz[n] = e.max_sz;
+    ++n;
   }
-  return s_ws.dome_on ? dome(x, sz3, sandbox) : x;
+  return n;
 }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 /* The GTE's part of widescreen: a horizontal squash of projected X while the
    widened view is presented, far scenery exempt or expanded (the dome), the
-   projections' depth statistics, and the guest call sites whose projections
-   keep their X. */
+   projections' depth statistics, the guest call sites whose projections
+   keep their X, and a probe counting far projections per caller. */
 #ifndef MORV_DEVICES_GTE_WS_H
 #define MORV_DEVICES_GTE_WS_H
 
@@ -27,6 +27,12 @@ void gte_ws_configure_dome_sites(const u32 *sites, int count);
 /* The guest return address at a projection command: its call site is
    ra - 8. */
 void gte_ws_note_caller(u32 ra);
+/* The far-vertex probe: projections with SZ3 at or beyond the threshold
+   counted per caller return address, 48 callers at most. Arming clears the
+   table; thr > 0 sets the threshold (4000 at start). */
+void gte_dome_probe(int on, int thr);
+/* The used entries in table order, at most cap: their number. */
+int gte_dome_probe_dump(u32 *sites, u32 *counts, s32 *max_sz, int cap);
 /* The projection step's X product (IR1 x q) after squash and dome. */
 s64 gte_ws_project_x(s64 x, u16 sz3);
 

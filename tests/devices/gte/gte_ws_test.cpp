@@ -118,3 +118,42 @@ TEST_F(GteWidescreen, DomeFractionNeedsAWiderAspect) {
     EXPECT_EQ(gte_ws_project_x(36 << 16, 2000), 36 << 16) << num << ":" << den;
   }
 }
+
+// The probe counts far projections per caller: the first free entry takes a
+// new caller, the largest depth is kept, and a full table records no more.
+TEST_F(GteWidescreen, DomeProbeCountsFarProjectionsPerCaller) {
+  gte_dome_probe(1, 3000);
+  const struct {
+    u32 ra;
+    u16 sz;
+  } calls[] = {{0x80010008u, 2999}, {0x80010008u, 3000}, {0x80020010u, 5000}, {0x80010008u, 4000}};
+  for (const auto &c : calls) {
+    gte_ws_note_caller(c.ra);
+    gte_ws_project_x(0x640000, c.sz);
+  }
+  u32 ra[48], n[48];
+  s32 sz[48];
+  ASSERT_EQ(gte_dome_probe_dump(ra, n, sz, 48), 2);
+  EXPECT_EQ(ra[0], 0x80010008u);
+  EXPECT_EQ(n[0], 2u);  // 2999 lies below the threshold
+  EXPECT_EQ(sz[0], 4000);
+  EXPECT_EQ(ra[1], 0x80020010u);
+  EXPECT_EQ(n[1], 1u);
+  EXPECT_EQ(sz[1], 5000);
+  EXPECT_EQ(gte_dome_probe_dump(ra, n, sz, 1), 1);
+  EXPECT_EQ(gte_dome_probe_dump(ra, n, sz, 0), 0);
+
+  gte_dome_probe(0, -1);  // disarmed: entries stay, nothing more counted
+  gte_ws_project_x(0x640000, 6000);
+  EXPECT_EQ(gte_dome_probe_dump(ra, n, sz, 48), 2);
+  EXPECT_EQ(n[0], 2u);
+
+  gte_dome_probe(1, -1);  // arming clears; the threshold stays 3000
+  for (u32 i = 0; i < 50; ++i) {
+    gte_ws_note_caller(0x80030000u + 8 * i);
+    gte_ws_project_x(0x640000, 3000);
+  }
+  EXPECT_EQ(gte_dome_probe_dump(ra, n, sz, 48), 48);
+  EXPECT_EQ(ra[47], 0x80030000u + 8 * 47);  // callers 48 and 49 found no entry
+  gte_dome_probe(0, 4000);
+}

@@ -934,4 +934,35 @@ TEST_F(DebugMachine, WidescreenTuningCommandsSetAndReadBack) {
   EXPECT_EQ(field(ask("ws_census", "\"action\":\"off\""), "on"), "0");
 }
 
+// The demo's spinning scene projects its vertices with RTPS/RTPT from guest
+// code: armed with a depth threshold of 1, the probe counts every such
+// projection under the guest's return-address register, largest count first.
+TEST_F(DebugMachine, DomeProbeCountsTheDemosProjectionsPerCaller) {
+  enable_widescreen_mod();
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  EXPECT_EQ(ask("ws_dome_probe", "\"on\":1,\"thr\":1"), "{\"id\":5,\"ok\":true,\"n\":0,\"funcs\":[]}\n");
+  ask("step", "\"frames\":3");
+  wait_held();
+  const std::string reply = ask("ws_dome_probe", "\"on\":0");
+  const int n = std::stoi(field(reply, "n"));
+  ASSERT_GT(n, 0) << reply;
+  uint64_t last = UINT64_MAX;
+  size_t at = 0;
+  for (int i = 0; i < n; ++i) {
+    at = reply.find("{\"ra\":", at + 1);
+    ASSERT_NE(at, std::string::npos) << reply;
+    const std::string entry = reply.substr(at, reply.find('}', at) - at + 1);
+    const std::string ra = field(entry, "ra");
+    EXPECT_TRUE(ra.size() == 10 && ra.rfind("0x", 0) == 0) << entry;
+    const uint64_t count = std::stoull(field(entry, "n"));
+    EXPECT_GT(count, 0u) << entry;
+    EXPECT_LE(count, last) << reply;
+    EXPECT_GE(std::stoi(field(entry, "max_sz")), 1) << entry;
+    last = count;
+  }
+  // Disarmed, the table stays as it was.
+  EXPECT_EQ(ask("ws_dome_probe"), reply);
+}
+
 }  // namespace
