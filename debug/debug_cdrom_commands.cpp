@@ -1,5 +1,6 @@
 // The CD-ROM controller: its registers, the register trace, the command and
-// sector histories and the last sector delivered.
+// sector histories, the last sector delivered and the interrupts that gave
+// way to newer ones.
 #include <stdlib.h>
 
 #include <string>
@@ -189,4 +190,13 @@ void cmd_cdrom_sector_dump(int id, const char *line) {
   hex_bytes(r, bytes.data(), n);
   r += "\"}";
   debug_server_send_line(r.c_str());
+}
+
+void cmd_cd_overwrite(int id, const char *) {
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"overwrites\":%u,\"first\":{\"prev_int\":%u,\"new_int\":%u,"
+      "\"frame\":%u},\"last\":{\"prev_int\":%u,\"new_int\":%u,\"frame\":%u}}\n",
+      id, g_cd_overwrite_count, (unsigned)g_cd_overwrite_first_prev, (unsigned)g_cd_overwrite_first_new,
+      g_cd_overwrite_first_frame, (unsigned)g_cd_overwrite_last_prev, (unsigned)g_cd_overwrite_last_new,
+      g_cd_overwrite_last_frame);
 }

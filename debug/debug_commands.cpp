@@ -249,7 +249,7 @@ const DebugCommand s_commands[] = {
     {"disc_select", cmd_disc_select},
     {"cd_reinsert", cmd_cd_reinsert},
     {"cdrom_instant_rate", cmd_cdrom_instant_rate},
-    {"cd_overwrite", nullptr},
+    {"cd_overwrite", cmd_cd_overwrite},
     {"cdrom_bursts", cmd_cdrom_bursts},
     {"cdrom_timing", cmd_cdrom_timing},
     {"turbo_loads", cmd_turbo_loads},

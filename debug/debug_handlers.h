@@ -27,6 +27,7 @@ void cmd_card_read_summary(int id, const char *line);
 void cmd_card_read_summary_reset(int id, const char *line);
 void cmd_card_trace_dump(int id, const char *line);
 void cmd_card_txn_dump(int id, const char *line);
+void cmd_cd_overwrite(int id, const char *line);
 void cmd_cd_read_log(int id, const char *line);
 void cmd_cd_reinsert(int id, const char *line);
 void cmd_cdrom_bursts(int id, const char *line);

@@ -157,6 +157,7 @@ void cd_respond(u8 type, const u8 *bytes, s32 count) {
   if (count > 0) std::memcpy(g_cd.response_fifo, bytes, (size_t)count);
   g_cd.response_read = 0;
   g_cd.response_count = count;
+  if (g_cd.irq_flag) cd_note_irq_overwrite(g_cd.irq_flag, type);
   g_cd.irq_generation++;
   g_cd.irq_flag = type;
   g_cd.irq_present_due = cd_now() + kCdIrqPresentDelay;

@@ -1,7 +1,7 @@
 // CD-ROM diagnostics: trace ring, command and sector histories, per-sector
 // timing records with their statistics window, read bursts, probe counters,
-// the debug snapshot and the netplay CD log lines. Nothing here changes what
-// the guest sees.
+// interrupt overwrites, the debug snapshot and the netplay CD log lines.
+// Nothing here changes what the guest sees.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -167,6 +167,24 @@ void cd_diag_reset_histories() {
   cdrom_debug_clear_trace();
   cdrom_debug_clear_command_history();
   cdrom_debug_clear_sector_history();
+}
+
+extern "C" {
+u32 g_cd_overwrite_count;
+u8 g_cd_overwrite_first_prev, g_cd_overwrite_first_new, g_cd_overwrite_last_prev, g_cd_overwrite_last_new;
+u32 g_cd_overwrite_first_frame, g_cd_overwrite_last_frame;
+}
+
+void cd_note_irq_overwrite(u8 prev, u8 next) {
+  const u32 frame = cd_frame();
+  if (g_cd_overwrite_count++ == 0) {
+    g_cd_overwrite_first_prev = prev;
+    g_cd_overwrite_first_new = next;
+    g_cd_overwrite_first_frame = frame;
+  }
+  g_cd_overwrite_last_prev = prev;
+  g_cd_overwrite_last_new = next;
+  g_cd_overwrite_last_frame = frame;
 }
 
 void cd_probe_add(CdProbe probe, u64 cycles) {

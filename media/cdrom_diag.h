@@ -93,6 +93,13 @@ typedef struct CdromDebugSnapshot {
   u8 pending_dataready;
 } CdromDebugSnapshot;
 
+/* Times a waiting interrupt was replaced by a newer one before the guest
+   took it, with the old and new codes and the frame of the first and the
+   last time; kept for the whole process. */
+extern u32 g_cd_overwrite_count;
+extern u8 g_cd_overwrite_first_prev, g_cd_overwrite_first_new, g_cd_overwrite_last_prev, g_cd_overwrite_last_new;
+extern u32 g_cd_overwrite_first_frame, g_cd_overwrite_last_frame;
+
 void cdrom_debug_snapshot(CdromDebugSnapshot *out);
 u64 cdrom_debug_get_trace(const CdromTraceEntry **ring);
 u64 cdrom_debug_get_command_history(const CdromCommandHistoryEntry **ring);

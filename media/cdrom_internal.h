@@ -234,6 +234,8 @@ void cd_trace(u8 kind, u32 addr, u32 val, u8 w);
 void cd_history_command(u8 kind, u8 cmd, const u8 *params, s32 count);
 void cd_history_sector(s32 lba, s32 size, bool delivered, bool xa_audio, bool realtime_skip, const u8 *bytes);
 void cd_diag_reset_histories();
+/* A waiting interrupt of code `prev` gave way to one of code `next`. */
+void cd_note_irq_overwrite(u8 prev, u8 next);
 void cd_probe_add(CdProbe probe, u64 cycles);
 void cd_stream_start_note();
 u64 cd_timing_append(u64 due, s32 lba);

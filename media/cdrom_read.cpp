@@ -302,6 +302,7 @@ void cd_read_advance(u32 n) {
       g_cd.ring_read = g_cd.ring_write;
       if (g_cd.pending_dataready) {
         g_cd_counters.int1_lost++;
+        cd_note_irq_overwrite(CD_INT_DATA_READY, CD_INT_DATA_READY);
         cd_trace('P', 0, (u32)g_cd.last_sector_lba, 0);
         if (cd_timing_pending() >= 0) cd_timing_mark((u64)cd_timing_pending(), CDROM_TIMING_LOST);
       }

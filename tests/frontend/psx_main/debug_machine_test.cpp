@@ -379,6 +379,9 @@ TEST_F(DebugMachine, CdromAndDmaCommandsReportTheDemosLastLoad) {
        {"total", "instant_max_per_frame", "bursts", "start_frame", "end_frame", "frames", "ms", "sectors", "rate",
         "divisor"}},
       {"cdrom_instant_rate", "", {"instant_max_per_frame"}},
+      {"cd_overwrite",
+       "",
+       {"overwrites", "first", "prev_int", "new_int", "frame", "last", "prev_int", "new_int", "frame"}},
       {"warm_cd_route", "", {"enabled"}},
       {"data_shards", "", {"enabled"}},
   });
@@ -425,6 +428,25 @@ TEST_F(DebugMachine, CdromAndDmaCommandsReportTheDemosLastLoad) {
   EXPECT_EQ(ask("dma_trace_clear"), "{\"id\":5,\"ok\":true}\n");
   EXPECT_EQ(ask("dma_trace_dump"), "{\"id\":5,\"ok\":true,\"total\":0,\"oldest\":0,\"entries\":[],\"emitted\":0}\n");
   EXPECT_EQ(ask("cdrom_instant_rate", "\"n\":9000"), "{\"id\":5,\"ok\":true,\"instant_max_per_frame\":4096}\n\n");
+
+  // The only interrupt the drive replaces is a held data-ready that a newer
+  // sector took the place of (INT1 by INT1), which the drive counts as lost.
+  const std::string over = ask("cd_overwrite");
+  EXPECT_EQ(over.substr(over.size() - 3), "}\n\n") << over;
+  const std::string first_over = record(over, "\"first\":{"), last_over = record(over, "\"last\":{");
+  const uint64_t overwrites = std::stoull(field(over, "overwrites"));
+  EXPECT_EQ(overwrites, std::stoull(field(ask("cdrom_state"), "int1_lost"))) << over;
+  if (overwrites) {
+    for (const std::string &r : {first_over, last_over}) {
+      EXPECT_EQ(field(r, "prev_int"), "1") << over;
+      EXPECT_EQ(field(r, "new_int"), "1") << over;
+    }
+    EXPECT_LE(std::stoull(field(first_over, "frame")), std::stoull(field(last_over, "frame"))) << over;
+    EXPECT_LE(std::stoull(field(last_over, "frame")), 150u) << over;
+  } else {
+    EXPECT_EQ(first_over, "\"first\":{\"prev_int\":0,\"new_int\":0,\"frame\":0}") << over;
+    EXPECT_EQ(last_over, "\"last\":{\"prev_int\":0,\"new_int\":0,\"frame\":0}") << over;
+  }
 
   // One disc and no roster; the re-inserted disc is out until the lid closes.
   EXPECT_EQ(ask("disc_select"), "{\"id\":5,\"ok\":false,\"error\":\"no multi-disc roster registered\"}\n");

@@ -130,6 +130,7 @@ TEST_F(Commands, GetIdWithoutDiscEndsInError) {
 
 TEST_F(Commands, SecondResponseWaitsBehindAnUnacknowledgedFirst) {
   mount();
+  const u32 overwrites = g_cd_overwrite_count;
   const u64 t0 = now();
   command(0x1A);
   run(100000);
@@ -141,6 +142,7 @@ TEST_F(Commands, SecondResponseWaitsBehindAnUnacknowledgedFirst) {
   clear_line();
   EXPECT_EQ(wait_line(10000), 5000u);
   EXPECT_EQ(take(), (Bytes{0x02, 0x00, 0x20, 0x00}));
+  EXPECT_EQ(g_cd_overwrite_count, overwrites);  // INT2 queued, nothing replaced
 }
 
 TEST_F(Commands, ACommandWrittenWhileAnInterruptWaitsIsHeldAndReplaced) {
@@ -228,6 +230,7 @@ TEST_F(Commands, LidCycleRaisesAnErrorAndReportsTheShellOnce) {
 
 TEST_F(Commands, LidErrorWaitsForTheFlagToClear) {
   mount();
+  const u32 overwrites = g_cd_overwrite_count;
   command(0x01);
   debug_force_cd_reinsert();
   EXPECT_EQ(flag(), 3);
@@ -235,6 +238,7 @@ TEST_F(Commands, LidErrorWaitsForTheFlagToClear) {
   ack();
   EXPECT_EQ(flag(), 5);
   EXPECT_EQ(take(), (Bytes{0x11, 0x08}));
+  EXPECT_EQ(g_cd_overwrite_count, overwrites);
 }
 
 TEST_F(Commands, AcknowledgeWithBit6EmptiesTheParameterFifo) {

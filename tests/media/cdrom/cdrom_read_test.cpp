@@ -6,6 +6,7 @@
 
 #include "../common/chd_builder.h"
 #include "cdrom_fixture.h"
+#include "core/machine/machine.h"
 #include "core/memory.h"
 
 using namespace cdtest;
@@ -262,6 +263,61 @@ TEST_F(Read, AcceleratedReadsHoldForAGuestThatDoesNotAcknowledge) {
   EXPECT_EQ(d.int1_lost - d0.int1_lost, 1u);
   EXPECT_EQ(flag(), 1);
   EXPECT_EQ(d.accel_consumer_wait_cycles - d0.accel_consumer_wait_cycles, 2u * 451584u);
+}
+
+// The drive holds one data-ready behind a response the guest has not
+// acknowledged; each later sector replaces the held one, an INT1 the guest
+// never sees. The waiting response itself stays (INT1 of sector 0, or the
+// INT3 of a Getstat written after it was taken).
+TEST_F(Read, EachSectorPastTheHeldDataReadyOverwritesIt) {
+  const struct {
+    u8 waiting;
+    int sectors;
+    u32 overwrites;
+  } cases[] = {{1, 1, 0}, {1, 3, 2}, {3, 2, 1}};
+  const u64 frames = psx_machine_frame_count();
+  for (const auto &c : cases) {
+    mount();
+    setmode(0x80);
+    setloc(0);
+    readn();
+    wait_flag(500000);
+    if (c.waiting == 3) {
+      take();
+      command(0x01);
+    }
+    const u32 before = g_cd_overwrite_count;
+    const u8 first_prev = g_cd_overwrite_first_prev;
+    const u32 first_frame = g_cd_overwrite_first_frame;
+    for (int n = 1; n <= c.sectors; n++) {
+      psx_machine_set_frame_count(u64(100 + n));
+      run(225792);  // one double-speed sector
+    }
+    EXPECT_EQ(cdrom_get_delivered_lba(), c.sectors);
+    EXPECT_EQ(flag(), c.waiting);
+    EXPECT_EQ(g_cd_overwrite_count - before, c.overwrites) << int(c.waiting) << " " << c.sectors;
+    if (c.overwrites) {
+      EXPECT_EQ(g_cd_overwrite_last_prev, 1);
+      EXPECT_EQ(g_cd_overwrite_last_new, 1);
+      EXPECT_EQ(g_cd_overwrite_last_frame, u32(100 + c.sectors));
+    }
+    if (before == 0 && c.overwrites) {
+      EXPECT_EQ(g_cd_overwrite_first_prev, 1);
+      EXPECT_EQ(g_cd_overwrite_first_new, 1);
+      EXPECT_EQ(g_cd_overwrite_first_frame, 102u);  // the second sector replaced the first held one
+    } else if (before) {
+      EXPECT_EQ(g_cd_overwrite_first_prev, first_prev);
+      EXPECT_EQ(g_cd_overwrite_first_frame, first_frame);
+    }
+    // The acknowledge lets the newest sector's data-ready through.
+    take();
+    EXPECT_EQ(wait_flag(1000), 500u);
+    EXPECT_EQ(flag(), 1);
+    want_data(true);
+    EXPECT_EQ(port_bytes(2048), user_data(c.sectors));
+    want_data(false);
+  }
+  psx_machine_set_frame_count(frames);
 }
 
 TEST_F(Read, ReadNWhileReadingTheSamePositionContinuesTheStream) {
