@@ -146,13 +146,14 @@ class LanMatch : public ::testing::Test {
   }
 
   // Seat `i` joins the host through the Join Direct modal. The join waits a
-  // second for the host's answer; a host too busy to answer in time is
-  // asked again, as a person would click Join Direct again.
+  // second for the host's answer; when a busy host answered too late, the
+  // launcher is back on the room list with the reason, and Join Direct is
+  // opened and clicked again, as a person would.
   void join(int i) {
-    ASSERT_TRUE(click_until(i, "lan_join_direct", i, "zel:item np_direct_join ")) << seats[i].output();
     const std::string late = "No response from that IP:port.";
     for (int attempt = 0; attempt < 5; attempt++) {
       const size_t before = count(i, late);
+      ASSERT_TRUE(click_until(i, "lan_join_direct", i, "zel:item np_direct_join ")) << seats[i].output();
       ASSERT_TRUE(click(i, "np_direct_join")) << seats[i].output();
       for (int n = 0; n < 1800 && count(i, "zel:item np_leave ") == 0 && count(i, late) == before; n++)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
