@@ -64,10 +64,21 @@ Window find_window(Display *d, Window w, const char *title) {
   return found;
 }
 
+// A window can go between listing it and asking for its name or size: the
+// error that brings means "no such window", not the end of the test.
+int ignore_x_error(Display *, XErrorEvent *) {
+  return 0;
+}
+
+Display *open_display(const std::string &display) {
+  XSetErrorHandler(ignore_x_error);
+  return XOpenDisplay(display.c_str());
+}
+
 }  // namespace
 
 int window_width_named(const std::string &display, const char *title) {
-  Display *d = XOpenDisplay(display.c_str());
+  Display *d = open_display(display);
   if (!d) return -1;
   const Window w = find_window(d, DefaultRootWindow(d), title);
   XWindowAttributes a{};
@@ -79,7 +90,7 @@ int window_width_named(const std::string &display, const char *title) {
 std::vector<uint32_t> window_pixels_named(const std::string &display, const char *title, int *w, int *h) {
   std::vector<uint32_t> out;
   *w = *h = 0;
-  Display *d = XOpenDisplay(display.c_str());
+  Display *d = open_display(display);
   if (!d) return out;
   const Window win = find_window(d, DefaultRootWindow(d), title);
   XWindowAttributes a{};
@@ -97,7 +108,7 @@ std::vector<uint32_t> window_pixels_named(const std::string &display, const char
 }
 
 bool close_window_named(const std::string &display, const char *title) {
-  Display *d = XOpenDisplay(display.c_str());
+  Display *d = open_display(display);
   if (!d) return false;
   const Window w = find_window(d, DefaultRootWindow(d), title);
   if (w) {
@@ -135,7 +146,7 @@ void key_event(Display *d, Window w, int type, KeyCode code, unsigned state) {
 
 bool send_key_to_window(const std::string &display, const char *title, const char *keysym, bool shift,
                         int hold_ms) {
-  Display *d = XOpenDisplay(display.c_str());
+  Display *d = open_display(display);
   if (!d) return false;
   const Window w = find_window(d, DefaultRootWindow(d), title);
   const KeySym sym = XStringToKeysym(keysym);
@@ -156,7 +167,7 @@ bool send_key_to_window(const std::string &display, const char *title, const cha
 }
 
 bool set_key_in_window(const std::string &display, const char *title, const char *keysym, bool down) {
-  Display *d = XOpenDisplay(display.c_str());
+  Display *d = open_display(display);
   if (!d) return false;
   const Window w = find_window(d, DefaultRootWindow(d), title);
   const KeySym sym = XStringToKeysym(keysym);
