@@ -225,6 +225,9 @@ int psx_rb_episode_extend(uint32_t target) {
   o.target = target;
   vosk_rb_extend_target(ep.rb, target);
   o.flags |= PSX_RB_BEGIN_EXTENDED;
+  // A follower that re-simulated faster may have posted the old target
+  // already: only a post of the new one verifies it.
+  o.local_post = o.peer_post = Digest{};
   announce(o);
   return 1;
 }

@@ -299,6 +299,33 @@ TEST_F(RbWire, ABaselineOrPostDifferingInAnyMeasuredDigestAbortsTheEpisode) {
   }
 }
 
+TEST_F(RbWire, APostOfTheOldTargetTakenBeforeAnExtensionDoesNotVerifyTheNewOne) {
+  // The follower re-simulated to 160 and posted its digest of 160 while we
+  // still re-simulate; our target then grows to 164 on newly confirmed
+  // inputs. Tick 160's digest is not tick 164's: only the peer's post of 164
+  // verifies the episode.
+  const uint32_t own = psx_rb_epoch_make(1, 0);
+  const PsxRbEpisodeOps ops{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, nullptr};
+  psx_rb_episode_reset(&ops);
+  psx_rb_episode_rewind(150, 144, 160, 1);
+  deliver(vosk_proto_encode_rb_baseline(buf, sizeof buf, kMagic, kSession, 1, own, 144, kOurs.core, 1, kOurs.av,
+                                        kOurs.aux));
+  deliver(vosk_proto_encode_rb_post(buf, sizeof buf, kMagic, kSession, 1, own, 160, 0x160u, 0x16u, 0));
+  ASSERT_EQ(psx_rb_episode_extend(164), 1);
+  psx_rb_episode_replayed();
+  psx_rb_episode_pump();
+  PsxRbEpisodeStats st{};
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.aborted, 0u);
+  EXPECT_EQ(psx_rb_episode_own_phase(), RB_VERIFY);
+  deliver(vosk_proto_encode_rb_post(buf, sizeof buf, kMagic, kSession, 1, own, 160, 0x160u, 0x16u, 0));
+  deliver(vosk_proto_encode_rb_post(buf, sizeof buf, kMagic, kSession, 1, own, 164, kOurs.core, kOurs.av, 0));
+  psx_rb_episode_stats(&st);
+  EXPECT_EQ(st.aborted, 0u);
+  EXPECT_EQ(st.dropped_stale, 1u);  // the repeat of 160
+  EXPECT_NE(psx_rb_episode_own_phase(), RB_VERIFY);
+}
+
 TEST_F(RbWire, APeersAbortOfEachClassSetsItsRewindCooldown) {
   const uint32_t own = psx_rb_epoch_make(1, 0);
   const uint32_t table[][2] = {{0, 0}, {1, 24}, {2, 48}, {3, 90}, {5, 24}};
