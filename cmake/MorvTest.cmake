@@ -1,16 +1,19 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# morv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [ONE_CASE] [COST <seconds>])
+# morv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [ONE_CASE] [COST <seconds>]
+#               [WHOLE_SHARDS <n>])
 # One GoogleTest binary; each TEST becomes its own ctest entry carrying LABELS,
 # and <name>.whole runs the binary whole (not for a binary of ONE_CASE: its
-# case already runs it whole).
+# case already runs it whole). WHOLE_SHARDS splits that run into n processes,
+# <name>.part<i>.whole, each with every n-th case: a binary of long cases then
+# does not end the run alone.
 # Tests needing a display carry the label "display", Vulkan ones "vulkan".
 # COST, about the seconds its longest case takes, makes ctest start the
 # binary's cases before shorter ones: a long case started last holds the whole
 # run up (a fresh build has no timings of its own to order by).
 function(morv_add_test name)
-  cmake_parse_arguments(T "ONE_CASE" "COST" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "ONE_CASE" "COST;WHOLE_SHARDS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   morv_target(${name})
   # The test sources themselves at -O1: half of -O2's compile time, and the
@@ -64,11 +67,22 @@ function(morv_add_test name)
   # The binary once more run whole, every case in one process: a reset
   # between cases must leave no trace of the one before. It starts once its
   # cases are done, as they share their scratch folders with it.
-  add_test(NAME ${name}.whole COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set_tests_properties(${name}.whole PROPERTIES LABELS "${_labels}" FIXTURES_REQUIRED ${name}.cases ${_cost})
-  if(T_ENV)
-    set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${T_ENV}")
+  if(NOT T_WHOLE_SHARDS)
+    add_test(NAME ${name}.whole COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_tests_properties(${name}.whole PROPERTIES LABELS "${_labels}" FIXTURES_REQUIRED ${name}.cases ${_cost})
+    if(T_ENV)
+      set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${T_ENV}")
+    endif()
+    return()
   endif()
+  math(EXPR _last "${T_WHOLE_SHARDS} - 1")
+  foreach(i RANGE ${_last})
+    set(_part ${name}.part${i}.whole)
+    add_test(NAME ${_part} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set(_env ${T_ENV} GTEST_TOTAL_SHARDS=${T_WHOLE_SHARDS} GTEST_SHARD_INDEX=${i})
+    set_tests_properties(${_part} PROPERTIES LABELS "${_labels}" FIXTURES_REQUIRED ${name}.cases ${_cost}
+                         ENVIRONMENT "${_env}")
+  endforeach()
 endfunction()
 
 # morv_use_fake(<target> <area lib> <fake source>)
