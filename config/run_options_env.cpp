@@ -56,6 +56,20 @@ const Variable kVariables[] = {
      }},
     {env_key("PSX_FNTRACE_ALL"), [](PsxRunOptions &o, const char *v) { o.fntrace_all = not_zero(v); }},
     {env_key("PSX_RUN_DIGEST"), [](PsxRunOptions &o, const char *v) { o.run_digest = not_zero(v); }},
+    {env_key("PSX_XPROBE_WATCH"),
+     [](PsxRunOptions &o, const char *v) { std::snprintf(o.xprobe_watch, sizeof o.xprobe_watch, "%s", v); }},
+    {env_key("PSX_XPROBE_FRAME_TRIP"),
+     [](PsxRunOptions &o, const char *v) {
+       if (*v) o.xprobe_frame_trip = (int)std::strtol(v, nullptr, 10);
+     }},
+    {env_key("PSX_XPROBE_STK_KB"),
+     [](PsxRunOptions &o, const char *v) {
+       if (*v) o.xprobe_stk_kb = (int)std::strtol(v, nullptr, 10);
+     }},
+    {env_key("PSX_XPROBE_WARMUP"),
+     [](PsxRunOptions &o, const char *v) {
+       if (*v) o.xprobe_warmup = (int)std::strtol(v, nullptr, 10);
+     }},
     {env_key("PSX_DATA_SHARDS"), [](PsxRunOptions &o, const char *v) { o.data_shards = not_zero(v); }},
     {env_key("PSX_OVERLAY_REGION_FLOOR"),
      [](PsxRunOptions &o, const char *v) {

@@ -7,6 +7,7 @@
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_engine.h"
+#include "core/dirty_ram_xprobe.h"
 #include "core/fntrace.h"
 #include "core/insn_log.h"
 #include "core/interpreter.h"
@@ -205,6 +206,7 @@ extern "C" int dirty_ram_recursion_limit(void) {
 extern "C" void dirty_ram_dispatch_reset(void) {
   s_limit = -1;
   s_guard_tripped = false;
+  dirty_ram_xprobe_reset();
 }
 
 extern "C" int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc) {

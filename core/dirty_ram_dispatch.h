@@ -65,7 +65,8 @@ int dirty_ram_pump_boundary(CPUState *ctx, u32 resume_pc, int site);
 void dirty_ram_irq_ambient_resync_after_restore(void);
 /* The recursion limit of nested dispatches (run option recursion_limit, latched). */
 int dirty_ram_recursion_limit(void);
-/* Drops the latched limit and the tripped recursion guard. */
+/* Drops the latched limit, the tripped recursion guard and the mixed-depth
+   probe. */
 void dirty_ram_dispatch_reset(void);
 const PsxDirtyPcEntry *dirty_ram_pc_entry(u32 physical);
 /* Interpreter state after a long jump into the run loop: no run is active. */

@@ -39,6 +39,11 @@ typedef struct PsxRunOptions {
   int recursion_limit;            /* PSX_RECURSION_LIMIT: dispatch nesting, 32..1000000; 256 */
   int fntrace_all;                /* PSX_FNTRACE_ALL: record every dispatch; 0 */
   int run_digest;                 /* PSX_RUN_DIGEST: end-of-run digest on stdout; 0 */
+  /* Mixed-depth probe (dirty_ram_xprobe) */
+  char xprobe_watch[512]; /* PSX_XPROBE_WATCH: the guest call targets it watches; "" */
+  int xprobe_frame_trip;  /* PSX_XPROBE_FRAME_TRIP: crossings in a frame that stop the run, 0 never; 0 */
+  int xprobe_stk_kb;      /* PSX_XPROBE_STK_KB: host stack KiB threshold; 0 */
+  int xprobe_warmup;      /* PSX_XPROBE_WARMUP: the first frame the threshold applies to; 0 */
   /* Game addresses the misaligned-access note reads (traps): the callback
      table (0 = none) and its mask word; 0x800DFEE0, 11 words, 0x800DFF0C */
   u32 trap_callback_table;

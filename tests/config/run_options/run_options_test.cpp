@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config/game_config.h"
 #include "config/run_options_env.h"
@@ -52,6 +53,13 @@ const Row kRows[] = {
     {"PSX_RUN_DIGEST", "1", MEMBER(run_digest), 1},
     {"PSX_RUN_DIGEST", "0", MEMBER(run_digest), 0},
     {"PSX_RUN_DIGEST", "", MEMBER(run_digest), 0},
+    {"PSX_XPROBE_FRAME_TRIP", "40", MEMBER(xprobe_frame_trip), 40},
+    {"PSX_XPROBE_FRAME_TRIP", "0x10", MEMBER(xprobe_frame_trip), 0},  // decimal only
+    {"PSX_XPROBE_FRAME_TRIP", "", MEMBER(xprobe_frame_trip), 0},
+    {"PSX_XPROBE_STK_KB", "256", MEMBER(xprobe_stk_kb), 256},
+    {"PSX_XPROBE_STK_KB", "", MEMBER(xprobe_stk_kb), 0},
+    {"PSX_XPROBE_WARMUP", "300", MEMBER(xprobe_warmup), 300},
+    {"PSX_XPROBE_WARMUP", "", MEMBER(xprobe_warmup), 0},
     {"PSX_DATA_SHARDS", "1", MEMBER(data_shards), 1},
     {"PSX_DATA_SHARDS", "0", MEMBER(data_shards), 0},
     {"PSX_DATA_SHARDS", "", MEMBER(data_shards), 0},
@@ -196,6 +204,16 @@ TEST_F(RunOptionsEnv, AnUnsetEnvironmentGivesTheDefaults) {
   EXPECT_EQ(defaults.audio_shadow, -1);
   EXPECT_EQ(defaults.screen, -1);
   EXPECT_EQ(defaults.same_thread_restore, -1);
+}
+
+TEST_F(RunOptionsEnv, TheProbeWatchListIsKeptAsItsText) {
+  EXPECT_STREQ(from_env().xprobe_watch, "");
+  setenv("PSX_XPROBE_WATCH", "0x8001A954, 0x80046264", 1);
+  EXPECT_STREQ(from_env().xprobe_watch, "0x8001A954, 0x80046264");
+  const std::string longer(600, '7');
+  setenv("PSX_XPROBE_WATCH", longer.c_str(), 1);
+  EXPECT_EQ(std::string(from_env().xprobe_watch), longer.substr(0, 511));
+  unsetenv("PSX_XPROBE_WATCH");
 }
 
 TEST_F(RunOptionsEnv, VariablesOverrideGameTomlOnlyWhenSet) {
