@@ -2,6 +2,7 @@
 #include "core/crash_report_out.h"
 #include "core/crash_trace.h"
 #include "core/dirty_ram_dispatch.h"
+#include "core/dirty_ram_xprobe.h"
 #include "core/dispatch_tails.h"
 #include "core/fntrace.h"
 #include "core/psx_netplay_hooks.h"
@@ -47,7 +48,7 @@ void crash_report_sections(CrashReportOut &o) {
     const char *key;
     size_t (*write)(char *, size_t);
   } values[] = {{"stack_profile", psx_report_stack_profile},
-                {"xprobe", psx_report_xprobe},
+                {"xprobe", [](char *b, size_t cap) { return (size_t)dirty_ram_xprobe_json(b, cap); }},
                 {"ce_profile", psx_report_ce_profile}};
   for (const auto &v : values) {
     const size_t n = v.write(s_section, sizeof s_section);

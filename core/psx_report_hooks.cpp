@@ -26,9 +26,6 @@ size_t psx_report_hot_sites(char *buf, size_t cap) {
 size_t psx_report_stack_profile(char *buf, size_t cap) {
   return call(s_hooks.stack_profile, buf, cap);
 }
-size_t psx_report_xprobe(char *buf, size_t cap) {
-  return call(s_hooks.xprobe, buf, cap);
-}
 size_t psx_report_ce_profile(char *buf, size_t cap) {
   return call(s_hooks.ce_profile, buf, cap);
 }

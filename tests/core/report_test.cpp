@@ -6,6 +6,7 @@
 
 #include "core/crash_trace.h"
 #include "core/dirty_ram_dispatch.h"
+#include "core/dirty_ram_xprobe.h"
 #include "core/dispatch_tails.h"
 #include "core/freeze_heartbeat.h"
 #include "core/interpreter.h"
@@ -124,25 +125,38 @@ size_t write_text(char *buf, size_t cap, const char *text) {
 
 TEST_F(Report, OptionalSectionsAppearWhenTheirWritersHaveSomething) {
   const std::string before = report();
-  for (const char *key : {"\"stack_profile\"", "\"xprobe\"", "\"ce_profile\"", "\"dispatch_80046264\""})
+  for (const char *key : {"\"stack_profile\"", "\"ce_profile\"", "\"dispatch_80046264\""})
     EXPECT_EQ(before.find(key), std::string::npos) << key;
   PsxReportHooks hooks{};
   hooks.hot_sites = [](char *b, size_t c) {
     return write_text(b, c, "  \"dispatch_80046264\": {\"max_per_frame\": 2},\n");
   };
   hooks.stack_profile = [](char *b, size_t c) { return write_text(b, c, "{\"depth\": 3}"); };
-  hooks.xprobe = [](char *, size_t) { return size_t(0); };  // nothing to say: left out
-  hooks.ce_profile = [](char *b, size_t c) { return write_text(b, c, "[1, 2]"); };
+  hooks.ce_profile = [](char *, size_t) { return size_t(0); };  // nothing to say: left out
   psx_report_set_hooks(&hooks);
   const std::string r = report();
   EXPECT_NE(r.find("  \"recent_fn\": {\"total\": 0, \"count\": 0, \"addrs\": []},\n"
                    "  \"dispatch_80046264\": {\"max_per_frame\": 2},\n"
                    "  \"stack_profile\": {\"depth\": 3},\n"
-                   "  \"ce_profile\": [1, 2],\n"
-                   "  \"dispatch_tail\": "),
+                   "  \"xprobe\": {"),
             std::string::npos)
       << r;
-  EXPECT_EQ(r.find("\"xprobe\""), std::string::npos);
+  EXPECT_EQ(r.find("\"ce_profile\""), std::string::npos);
+}
+
+// The mixed-depth probe's report is the "xprobe" value, as the probe writes it.
+TEST_F(Report, CrossProbeSectionIsTheProbesReport) {
+  dirty_ram_xprobe_reset();
+  dirty_ram_xprobe_watch_set("0x80046264");
+  psx_machine_set_frame_count(3);
+  cpu.gpr[4] = 0x44;
+  dirty_ram_xprobe_call_note(&cpu, 0x80046264u, 0x80012344u, 0);
+  static char probe[1 << 16];
+  ASSERT_GT(dirty_ram_xprobe_json(probe, sizeof probe), 0);
+  EXPECT_NE(std::string(probe).find("\"tgt\":\"0x80046264\",\"ds\":\"0x00000044\""), std::string::npos) << probe;
+  const std::string r = report();
+  EXPECT_NE(r.find("  \"xprobe\": " + std::string(probe) + ",\n  \"dispatch_tail\": "), std::string::npos) << r;
+  dirty_ram_xprobe_reset();
 }
 
 std::string freeze_dump_text() {
