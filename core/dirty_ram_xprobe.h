@@ -26,8 +26,9 @@ extern "C" {
 /* The interpreter's re-entry site: its crossings are counted apart. */
 #define PSX_XPROBE_REENTRY_SITE 0x8001A954u
 
-/* Per-frame threshold (0: never trips), stack KiB threshold, and the frame
-   the threshold applies from; clears the tripped flag. */
+/* Per-frame threshold (0: never trips), stack KiB threshold (kept and
+   reported; the host stack is not measured, its records say 0), and the
+   frame the threshold applies from; clears the tripped flag. */
 void dirty_ram_xprobe_arm(int frame_trip, int stk_kb, int warmup);
 /* Empties the watch list and, with a text, fills it: up to 32 numbers in C
    notation separated by blanks, tabs, ',' or ';', each kept physical;
@@ -39,9 +40,10 @@ int dirty_ram_xprobe_watch_count(void);
 /* A call from native code to target returning to return_pc: phase 0 before
    it runs, 1 after it returned. */
 void dirty_ram_xprobe_call_note(const CPUState *cpu, u32 target, u32 return_pc, int phase);
-/* The probe as one JSON object over several lines; the length written, 0
-   when even its frame does not fit. The record lists stop when less than
-   240 bytes (summary: 160) are left. */
+/* The probe as one JSON object over several lines (the summary lists the
+   frame in progress after the closed ones); the length written, 0 when
+   even its head does not fit. The record lists stop when less than 240
+   bytes (summary: 160) are left. */
 int dirty_ram_xprobe_json(char *buf, size_t size);
 /* Forgets the records, the list, the arming and what was latched. */
 void dirty_ram_xprobe_reset(void);
