@@ -2,6 +2,7 @@
 #include "overlays/overlay_runtime_callbacks.h"
 
 #include "core/dirty_ram.h"
+#include "core/dirty_ram_xprobe.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cyc_inline.h"
@@ -35,10 +36,12 @@ void *fn(F *f) {
 extern "C" {
 
 void overlay_dispatch_call_probed(CPUState *cpu, u32 target, u32 return_address) {
+  dirty_ram_xprobe_call_note(cpu, target, return_address, 0);
   const int saved = g_exec_phase;
   g_exec_phase = 3;
   psx_dispatch_call(cpu, target, return_address);
   g_exec_phase = saved;
+  dirty_ram_xprobe_call_note(cpu, target, return_address, 1);
 }
 
 const OverlayRuntimeCallbacks *overlay_loader_callbacks(void) {

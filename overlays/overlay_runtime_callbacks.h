@@ -30,8 +30,9 @@ enum {
 /* Fills the one static table and returns it. */
 const OverlayRuntimeCallbacks *overlay_loader_callbacks(void);
 
-/* Table slots 0, 1, 2 and 16: a guest call out of native code, the gated
-   interrupt checks, and the report of an entry the function cannot resume. */
+/* Table slots 0, 1, 2 and 16: a guest call out of native code (noted before
+   and after by the mixed-depth probe), the gated interrupt checks, and the
+   report of an entry the function cannot resume. */
 void overlay_dispatch_call_probed(CPUState *cpu, u32 target, u32 return_address);
 void overlay_ci_wrapper(CPUState *cpu);
 void overlay_ci_at_wrapper(CPUState *cpu, u32 resume_pc);

@@ -15,6 +15,7 @@
 
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_dispatch.h"
+#include "core/dirty_ram_xprobe.h"
 #include "core/psx_bios_backend.h"
 #include "core/memory.h"
 #include "core/psx_generated.h"
@@ -678,6 +679,38 @@ TEST_F(Loader, InterpretedCallsGoToNativeEntries) {
   u64 unit = 0;
   overlay_loader_get_ci_skip_diag(&unit, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(unit, 1u);
+}
+
+/* A module's guest call through table slot 0 is noted before and after by
+   the mixed-depth probe: addiu v0,a0,1 / jr ra / nop in dirty RAM, returning
+   to 0x80100208. */
+TEST_F(Loader, GuestCallsOutOfNativeCodeAreNotedByTheMixedDepthProbe) {
+  static const PsxBiosImage image = {0x500, 0x1000, 0, 0, 0, 0x80000, 0xFA4EFA4E, 0, "", "PROBED", 1};
+  static const PsxBiosBackend backend = {&image, nullptr, call_through_dispatcher, nullptr, 0, nullptr, 0};
+  ASSERT_EQ(psx_bios_activate(&backend), 1);
+  const u32 callee[3] = {0x24820001u, 0x03E00008u, 0};
+  for (int i = 0; i < 3; i++) psx_write_word(0x80100100u + 4u * i, callee[i]);
+  const auto call = reinterpret_cast<void (*)(CPUState *, u32, u32)>(overlay_loader_callbacks()->slot[0]);
+  cpu.gpr[4] = 0x41u;
+  cpu.gpr[29] = 0x801FFE00u;
+  cpu.gpr[31] = 0x80100208u;
+  call(&cpu, 0x80100100u, 0x80100208u);  // nothing watched yet
+  EXPECT_EQ(cpu.gpr[2], 0x42u);
+  dirty_ram_xprobe_watch_set("0x80100100");
+  cpu.gpr[4] = 0x50u;
+  call(&cpu, 0x80100100u, 0x80100208u);
+  EXPECT_EQ(cpu.gpr[2], 0x51u);
+  static char r[1 << 16];
+  ASSERT_GT(dirty_ram_xprobe_json(r, sizeof r), 0);
+  const std::string text(r);
+  const std::string call_regs = ",\"src\":\"0x80100208\",\"tgt\":\"0x80100100\",\"ds\":\"0x000000";
+  const size_t before = text.find("\"op\":\"RES\",\"site\":20" + call_regs + "50\",\"sp\":\"0x801FFE00\"");
+  const size_t after = text.find("\"op\":\"RES\",\"site\":21" + call_regs + "51\",\"sp\":\"0x801FFE00\"");
+  ASSERT_NE(before, std::string::npos) << text;
+  ASSERT_NE(after, std::string::npos) << text;
+  EXPECT_LT(before, after);
+  EXPECT_EQ(text.find("\"op\":\"RES\""), before) << "the call made before watching left no record";
+  EXPECT_EQ(text.find("\"op\":\"RES\"", after + 1), std::string::npos);
 }
 
 }  // namespace
