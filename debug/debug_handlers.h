@@ -298,5 +298,8 @@ void cmd_wtrace_trans_dump(int id, const char *line);
 void cmd_wtrace_trans_reset(int id, const char *line);
 void cmd_wtrace_trans_stats(int id, const char *line);
 void cmd_xlate(int id, const char *line);
+void cmd_xprobe(int id, const char *line);
+void cmd_xprobe_arm(int id, const char *line);
+void cmd_xprobe_watch(int id, const char *line);
 
 #endif

@@ -693,4 +693,44 @@ TEST_F(DebugTraces, CallReturnWindowFollowsTheOverlaysCallsAndTheFreezeCommandsA
   EXPECT_GT(std::stoull(field(later, "insn_log_seq")), seq) << later;
 }
 
+// The mixed-depth probe notes only the guest calls native code makes: with
+// the overlay interpreted, watching the game's byte callback records nothing.
+TEST_F(DebugTraces, MixedDepthProbeIsArmedWatchedAndReportedThroughTheServer) {
+  const uint32_t check_byte = symbol("check_byte");
+  ASSERT_NE(check_byte, 0u);
+  start({}, {"PSX_XPROBE_WATCH=0x80046264;zz", "PSX_XPROBE_WARMUP=7"});
+  const std::string none =
+      ",\"count\":0,\"watching\":[],\"note\":\"no targets watched - the xprobe watched dump will be empty regardless "
+      "of what the game calls; pass targets=0x... to watch\"}\n";
+  const std::string report_head =
+      "{\"id\":5,\"ok\":true,\"xprobe\":{\"tripped\":false,\"trip_frame\":0,\"mixed_depth_now\":0,"
+      "\"first_depth_frame\":0,\"first_depth_cycle\":0,";
+  const std::string empty_lists = "\n\"watched\":[],\n\"summary\":[],\n\"detail\":[]}}\n";
+  const struct {
+    std::string cmd, keys, reply;
+  } rows[] = {
+      // The run options' list and warm-up, until the server sets its own.
+      {"xprobe_watch", "", "{\"id\":5,\"ok\":true,\"count\":1,\"watching\":[\"0x00046264\"]}\n"},
+      {"xprobe", "", report_head + "\"frame_trip\":0,\"stk_kb_trip\":0,\"warmup\":7," + empty_lists},
+      {"xprobe_watch", "\"targets\":\"\"", "{\"id\":5,\"ok\":true" + none},
+      {"xprobe_watch", "", "{\"id\":5,\"ok\":true" + none},
+      {"xprobe_watch", "\"targets\":\"" + hex32(check_byte) + ", 0xA0012E14;junk 0x1\"",
+       "{\"id\":5,\"ok\":true,\"count\":2,\"watching\":[\"" + hex32(check_byte & 0x1FFFFFFFu) +
+           "\",\"0x00012E14\"]}\n"},
+      {"xprobe_arm", "\"frame_trip\":5,\"stk_kb\":64,\"warmup\":3",
+       "{\"id\":5,\"ok\":true,\"frame_trip\":5,\"stk_kb\":64,\"warmup\":3}\n"},
+      {"xprobe", "", report_head + "\"frame_trip\":5,\"stk_kb_trip\":64,\"warmup\":3," + empty_lists},
+  };
+  for (const auto &r : rows) EXPECT_EQ(ask(r.cmd, r.keys), r.reply) << r.cmd << " " << r.keys;
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  // By now the overlay has called the callback nine times (see the call-return
+  // test). The started game's code is entered through the dispatcher as
+  // compiled code: holding in its frame, one such function is active.
+  std::string later = report_head + "\"frame_trip\":5,\"stk_kb_trip\":64,\"warmup\":3," + empty_lists;
+  later.replace(later.find("\"mixed_depth_now\":0"), 19, "\"mixed_depth_now\":1");
+  EXPECT_EQ(ask("xprobe"), later);
+  EXPECT_EQ(ask("xprobe_arm"), "{\"id\":5,\"ok\":true,\"frame_trip\":0,\"stk_kb\":0,\"warmup\":0}\n");
+  EXPECT_EQ(field(ask("xprobe_watch"), "count"), "2");
+}
+
 }  // namespace
