@@ -12,30 +12,31 @@
 #include "core/psx_cycles.h"
 
 /* diagnostics: the watch list, the arming, the frame in progress and the
-   two rings; latched: the list and the arming from the run options. */
+   two rings; latched: the list and the arming from the run options. The
+   host stack is not measured: its fields are written as 0. */
 namespace {
 
 constexpr u32 kPhysMask = 0x1FFFFFFFu;
-constexpr u8 kOpResolve = 6, kSiteBefore = 20, kSiteAfter = 21;
+constexpr u8 kSiteBefore = 20, kSiteAfter = 21;
 constexpr u64 kDetailContext = 24;
 constexpr size_t kRecordRoom = 240, kSummaryRoom = 160;
 
 struct Detail {
   u64 cyc;
-  u32 f, src, tgt, ds, sp, ra, stk, ist, imk;
+  u32 f, src, tgt, ds, sp, ra, ist, imk;
   u16 d;
-  u8 op, site;
+  u8 site;
 };
 
 struct Summary {
   u64 cyc;
-  u32 f, cr, a954, dmax, stk;
+  u32 f, cr, a954, dmax;
 };
 
 /* The frame whose crossings are being counted. */
 struct Frame {
   bool open;
-  u32 f, cr, a954, dmax, stk;
+  u32 f, cr, a954, dmax;
   u64 start_cyc, first_seq;
 };
 
@@ -101,8 +102,7 @@ bool watched(u32 target) {
 void close_frame(u64 now) {
   const Frame &c = s_xp.cur;
   if (!c.open) return;
-  s_xp.summary[s_xp.summary_seq++ % PSX_XPROBE_SUMMARY_RING] =
-      Summary{now - c.start_cyc, c.f, c.cr, c.a954, c.dmax, c.stk};
+  s_xp.summary[s_xp.summary_seq++ % PSX_XPROBE_SUMMARY_RING] = Summary{now - c.start_cyc, c.f, c.cr, c.a954, c.dmax};
 }
 
 /* The frame of this crossing, opening it when it is a new one. */
@@ -110,8 +110,24 @@ Frame &frame_of(u32 f, u64 now) {
   Frame &c = s_xp.cur;
   if (c.open && c.f == f) return c;
   close_frame(now);
-  c = Frame{true, f, 0, 0, 0, 0, now, s_xp.detail_seq};
+  c = Frame{true, f, 0, 0, 0, now, s_xp.detail_seq};
   return c;
+}
+
+void add_detail(const CPUState *cpu, u32 target, u32 return_pc, int phase, u32 f, u64 now, s32 depth) {
+  const u32 *g = cpu->gpr;
+  Detail &e = s_xp.detail[s_xp.detail_seq++ % PSX_XPROBE_DETAIL_RING];
+  e.cyc = now;
+  e.f = f;
+  e.src = return_pc;
+  e.tgt = target;
+  e.ds = phase ? g[2] : g[4];
+  e.sp = g[29];
+  e.ra = g[31];
+  e.ist = interrupts_get_i_stat();
+  e.imk = interrupts_get_i_mask();
+  e.d = depth <= 0 ? 0 : depth > 0xFFFF ? 0xFFFF : (u16)depth;
+  e.site = phase ? kSiteAfter : kSiteBefore;
 }
 
 void trip_check(const Frame &c) {
@@ -135,16 +151,16 @@ size_t left(const CrashReportOut &o) {
 void put_detail(CrashReportOut &o, const Detail &e, bool first, bool with_irq) {
   o.add(
       "%s{\"f\":%u,\"cyc\":%llu,\"op\":\"%s\",\"site\":%u,\"src\":\"0x%08X\",\"tgt\":\"0x%08X\",\"ds\":\"0x%08X\","
-      "\"sp\":\"0x%08X\",\"ra\":\"0x%08X\",\"d\":%u,\"stk\":%u",
-      comma(first), e.f, (unsigned long long)e.cyc, with_irq ? "?" : "RES", e.site, e.src, e.tgt, e.ds, e.sp, e.ra, e.d,
-      e.stk);
+      "\"sp\":\"0x%08X\",\"ra\":\"0x%08X\",\"d\":%u,\"stk\":0",
+      comma(first), e.f, (unsigned long long)e.cyc, with_irq ? "?" : "RES", e.site, e.src, e.tgt, e.ds, e.sp, e.ra,
+      e.d);
   if (with_irq) o.add(",\"ist\":\"0x%08X\",\"imk\":\"0x%08X\"", e.ist, e.imk);
   o.add("}");
 }
 
 void put_summary(CrashReportOut &o, const Summary &s, bool first) {
-  o.add("%s{\"f\":%u,\"cr\":%u,\"a954\":%u,\"dmax\":%u,\"stk\":%u,\"cyc\":%llu}", comma(first), s.f, s.cr, s.a954,
-        s.dmax, s.stk, (unsigned long long)s.cyc);
+  o.add("%s{\"f\":%u,\"cr\":%u,\"a954\":%u,\"dmax\":%u,\"stk\":0,\"cyc\":%llu}", comma(first), s.f, s.cr, s.a954,
+        s.dmax, (unsigned long long)s.cyc);
 }
 
 /* Detail records seq lo..hi-1, oldest first, while room is left. */
@@ -203,21 +219,7 @@ void dirty_ram_xprobe_call_note(const CPUState *cpu, u32 target, u32 return_pc, 
     s_xp.first_depth_frame = f;
     s_xp.first_depth_cyc = now;
   }
-  const u32 *g = cpu->gpr;
-  const u16 d = depth <= 0 ? 0 : depth > 0xFFFF ? 0xFFFF : (u16)depth;
-  s_xp.detail[s_xp.detail_seq++ % PSX_XPROBE_DETAIL_RING] = Detail{now,
-                                                                   f,
-                                                                   return_pc,
-                                                                   target,
-                                                                   phase ? g[2] : g[4],
-                                                                   g[29],
-                                                                   g[31],
-                                                                   0,
-                                                                   interrupts_get_i_stat(),
-                                                                   interrupts_get_i_mask(),
-                                                                   d,
-                                                                   kOpResolve,
-                                                                   phase ? kSiteAfter : kSiteBefore};
+  add_detail(cpu, target, return_pc, phase, f, now, depth);
   know_arm();
   trip_check(c);
 }
@@ -242,7 +244,7 @@ int dirty_ram_xprobe_json(char *buf, size_t size) {
   for (u64 s = first; s < sums && left(o) >= kSummaryRoom; s++, none = false)
     put_summary(o, s_xp.summary[s % PSX_XPROBE_SUMMARY_RING], none);
   if (const Frame &c = s_xp.cur; c.open && left(o) >= kSummaryRoom)
-    put_summary(o, Summary{psx_get_cycle_count() - c.start_cyc, c.f, c.cr, c.a954, c.dmax, c.stk}, none);
+    put_summary(o, Summary{psx_get_cycle_count() - c.start_cyc, c.f, c.cr, c.a954, c.dmax}, none);
   o.add("],\n\"detail\":[");
   put_details(o, detail_start(oldest), total, true);
   /* Past the frame nothing is skipped: a list stops with room for the rest. */
