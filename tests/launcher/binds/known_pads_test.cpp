@@ -226,7 +226,7 @@ TEST_F(KnownPadsTest, BeforePlayEveryGamepadPlayersPadIsStoredWithItsNameAndDead
        {{2, "", "", 25}, {2, "", "", 30}, {2, "", "", 25}},
        {{5, "Pad A", G1}, {6, "Pad B", G2}},
        {{G1, "Pad A", 5}, {G2, "Pad B", 6}, {G1, "Pad A", 5}},
-       "[controller]\nenabled = true\n[gamepads]\n" + G1 + " = Pad A\n" + G2 + " = Pad B\n\n[mapping." + G1 +
+       "[controller]\nenabled = true\n\n[gamepads]\n" + G1 + " = Pad A\n" + G2 + " = Pad B\n\n[mapping." + G1 +
            "]\ndeadzone = 25\nname_custom = 0\n\n[mapping." + G2 + "]\ndeadzone = 30\nname_custom = 0\n"},
       {"a name the user chose stays; a plugged-in pad's own name replaces the stored one",
        "[gamepads]\n" + G1 + " = My Pad\n" + G2 + " = Old Name\n[mapping." + G1 + "]\nname_custom = 1\n",
@@ -240,7 +240,7 @@ TEST_F(KnownPadsTest, BeforePlayEveryGamepadPlayersPadIsStoredWithItsNameAndDead
        {{2, G1, "Gamepad", 0}, {1, "", "", 50}},
        {},
        {{G1, "Gamepad", 0}, {"", "", 0}},
-       "[mapping]\ncross = x\n[gamepads]\n" + G1 + " = Controller \u202610010000\n\n[mapping." + G1 +
+       "[mapping]\ncross = x\n\n[gamepads]\n" + G1 + " = Controller \u202610010000\n\n[mapping." + G1 +
            "]\ndeadzone = 0\nname_custom = 0\n"},
       {"sixteen pads known: a seventeenth is played but not stored",
        sixteen_pads(),
