@@ -158,9 +158,12 @@ void read_file(std::ifstream &in) {
       report(line_no, "not text", raw);
       continue;
     }
-    const size_t cut = raw.find_first_of(";#");
-    const std::string line = trim_copy(raw.substr(0, cut));
-    if (line.empty()) continue;
+    // A line that begins with ";" or "#" is a comment; in other lines the
+    // sources and [controller] values end at the first one, while the
+    // launcher's pad names and numbers take the whole line.
+    const std::string full = trim_copy(raw);
+    if (full.empty() || full.front() == ';' || full.front() == '#') continue;
+    const std::string line = trim_copy(raw.substr(0, raw.find_first_of(";#")));
     if (line.front() == '[' && line.back() == ']') {
       section = lower_copy(trim_copy(line.substr(1, line.size() - 2)));
       device_map = nullptr;
@@ -202,17 +205,18 @@ void read_file(std::ifstream &in) {
       }
       continue;
     }
+    const std::string full_value = trim_copy(full.substr(full.find('=') + 1));
     if (section == "gamepads") {
-      if (KnownPad *k = known_pad(key)) k->name = value;
+      if (KnownPad *k = known_pad(key)) k->name = full_value;
       continue;
     }
     if (!ours) continue;  // the launcher's own sections
     if (device_map && (key == "name_custom" || key == "deadzone" || key == "name")) {
       // The launcher's keys of a pad: its name, whether the user chose it, its dead zone.
-      if (device && key == "name_custom") device->name_custom = std::strtol(value.c_str(), nullptr, 10) != 0;
-      if (device && key == "name" && device->name.empty()) device->name = value;
+      if (device && key == "name_custom") device->name_custom = std::strtol(full_value.c_str(), nullptr, 10) != 0;
+      if (device && key == "name" && device->name.empty()) device->name = full_value;
       if (device && key == "deadzone") {
-        const long v = std::strtol(value.c_str(), nullptr, 10);
+        const long v = std::strtol(full_value.c_str(), nullptr, 10);
         device->deadzone_pct = (int)(v < 0 ? 0 : v > 100 ? 100 : v);
       }
       continue;

@@ -2,8 +2,11 @@
    map, optional maps per gamepad GUID, the global dead zones, and the
    mapping file "input.ini" beside the executable (written with the
    defaults when missing, never rewritten; the launcher keeps sections of
-   its own in it). Lines of this reader's sections that it cannot use are
-   reported on standard error and left in the file. Main thread only. */
+   its own in it). Lines beginning with ";" or "#" are comments; elsewhere
+   a ";" or "#" ends the sources and [controller] values, not the pad names
+   and numbers the launcher keeps (an SDL pad name may hold either). Lines
+   of this reader's sections that it cannot use are reported on standard
+   error and left in the file. Main thread only. */
 #ifndef MORV_FRONTEND_CONTROLLER_MAP_H
 #define MORV_FRONTEND_CONTROLLER_MAP_H
 

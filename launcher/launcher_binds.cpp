@@ -13,7 +13,7 @@
 #include "frontend/sdl_host.h"
 #include "launcher/launcher_binds_other.h"
 #include "launcher/launcher_binds_pads.h"
-#include "launcher/launcher_settings.h"
+#include "launcher/launcher_ini.h"
 #include "launcher/launcher_text.h"
 
 namespace {

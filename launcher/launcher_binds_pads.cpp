@@ -9,14 +9,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "frontend/controller_map.h"
 #include "frontend/host_text.h"
 #include "launcher/binds_file.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_binds_other.h"
-#include "launcher/launcher_settings.h"
+#include "launcher/launcher_ini.h"
 #include "launcher/launcher_text.h"
 
 namespace {
@@ -58,12 +57,9 @@ bool store_pad(const char *guid_text, const std::string &full_name, bool custom,
   const bool new_deadzone = deadzone >= 0 && deadzone != old_deadzone, new_flag = !k || custom != k->name_custom;
   if (new_name) launcher_ini_kv_write(path.c_str(), "gamepads", guid.c_str(), name.c_str());
   if (!controller_maps_by_guid.count(guid)) {
-    std::vector<std::string> lines = binds_read_lines(path);
-    if (!lines.empty() && !binds_trim(lines.back()).empty()) lines.emplace_back();
-    lines.push_back("[" + section + "]");
-    lines.push_back("deadzone = " + std::to_string(deadzone < 0 ? old_deadzone : deadzone));
-    lines.push_back("name_custom = " + flag);
-    binds_write_lines(path, lines);
+    const std::string zone = std::to_string(deadzone < 0 ? old_deadzone : deadzone);
+    launcher_ini_kv_write(path.c_str(), section.c_str(), "deadzone", zone.c_str());
+    launcher_ini_kv_write(path.c_str(), section.c_str(), "name_custom", flag.c_str());
   } else {
     if (new_deadzone)
       launcher_ini_kv_write(path.c_str(), section.c_str(), "deadzone", std::to_string(deadzone).c_str());

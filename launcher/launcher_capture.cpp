@@ -1,6 +1,7 @@
-/* The controller page's model side: each player's input source and the
-   capture of a control's binding, alone or in the "Auto Map All" walk. The
-   screens read the keys and store them through the binding facade. */
+/* The controller page's model side: each player's input source and dead
+   zone, and the capture of a control's binding, alone or in the "Auto Map
+   All" walk. The screens read the keys and store them through the binding
+   facade. */
 #include <algorithm>
 #include <cstring>
 
@@ -104,6 +105,10 @@ void launcher_model_set_source(LauncherModel *m, int player, int source, int ins
   safe_copy(m->pad_name[p], sizeof m->pad_name[p], src == 2 ? (name ? name : "Gamepad") : "");
   safe_copy(m->settings.pad_guid[p], sizeof m->settings.pad_guid[p], src == 2 && guid ? guid : "");
   follow_source_mode(m, p);
+}
+
+void launcher_model_set_deadzone(LauncherModel *m, int player, int percent) {
+  if (m) m->settings.deadzone_pct[clamp_player(player)] = std::clamp(percent, 0, 100);
 }
 
 const char *launcher_model_player_src_label(const LauncherModel *m, int player) {

@@ -362,6 +362,8 @@ const char *launcher_model_player_src_label(const LauncherModel *model, int play
    0 is player 2's). With the profile's table only its ids are taken; without
    one a keyboard player takes only 2 (digital), others 1..2. */
 void launcher_model_set_pad_mode(LauncherModel *model, int player, int mode);
+/* A player's stick dead zone, in percent clamped to 0..100. */
+void launcher_model_set_deadzone(LauncherModel *model, int player, int percent);
 /* The controls a player binds: the profile's count, at most 24 (12 without one). */
 int launcher_model_active_button_count(const LauncherModel *model, int player);
 /* A key capture (slot 0 primary, 1 alternative) of the current player's

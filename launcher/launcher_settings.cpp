@@ -6,12 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
-#include "config/atomic_file.h"
+#include "launcher/launcher_ini.h"
 #include "launcher/launcher_text.h"
 
 namespace {
@@ -207,9 +204,7 @@ extern "C" void launcher_settings_save(const PelmoraLauncherCSettings *cur, cons
     if (!gate_open(r.gate, *gi)) continue;
     if (r.kind == kText) {
       const char *a = text_field(cur, r), *b = text_field(snap, r);
-      if (!std::memchr(a, 0, r.text_size) || !std::memchr(b, 0, r.text_size) || std::strcmp(a, b) == 0 ||
-          std::strpbrk(a, "\r\n"))
-        continue;
+      if (!std::memchr(a, 0, r.text_size) || !std::memchr(b, 0, r.text_size) || std::strcmp(a, b) == 0) continue;
       launcher_ini_kv_write(path.c_str(), r.section, r.key, a);
     } else {
       const int v = *int_field(cur, r);
@@ -221,111 +216,4 @@ extern "C" void launcher_settings_save(const PelmoraLauncherCSettings *cur, cons
     if (cur->player_source[p] != snap->player_source[p])
       launcher_ini_kv_write(path.c_str(), "GamepadMap", p ? "EnableGamepad2" : "EnableGamepad1",
                             cur->player_source[p] == 2 ? "true" : "false");
-}
-
-namespace {
-
-std::vector<std::string> ini_lines(const char *path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
-bool ini_rewrite(const char *path, const std::vector<std::string> &lines) {
-  std::string text;
-  for (const std::string &l : lines) text += l + "\n";
-  return MorvathenV4::write_file_atomically(path, text);
-}
-
-/* Whether a trimmed line is a section header; `name` gets its name. */
-bool ini_header(const std::string &t, std::string &name) {
-  if (t.empty() || t[0] != '[') return false;
-  const size_t close = t.find(']');
-  name = close == std::string::npos ? std::string() : trim(t.substr(1, close - 1));
-  return true;
-}
-
-/* The key of a trimmed line that sets one, "" for comments and others. */
-std::string ini_key(const std::string &t) {
-  if (t.empty() || t[0] == '#' || t[0] == ';') return "";
-  const size_t eq = t.find('=');
-  return eq == std::string::npos ? std::string() : trim(t.substr(0, eq));
-}
-
-}  // namespace
-
-extern "C" int launcher_ini_remove(const char *path, const char *section, const char *key) {
-  if (!path || !*path || !section) return 0;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return 1;
-  std::vector<std::string> kept;
-  size_t header_at = std::string::npos;  // the open [section]'s header in `kept`
-  bool dropped = false, holds = false;   // of that section: a line dropped, a line left
-  const auto close_section = [&] {
-    // A section left with blank lines only goes with its header.
-    if (header_at != std::string::npos && dropped && !holds) kept.resize(header_at);
-    header_at = std::string::npos;
-  };
-  std::string name;
-  for (const std::string &l : ini_lines(path)) {
-    const std::string t = trim(l);
-    if (ini_header(t, name)) {
-      close_section();
-      if (!lps_streq_ci(name.c_str(), section)) {
-        kept.push_back(l);
-        continue;
-      }
-      if (!key) {
-        header_at = kept.size();
-        dropped = true;
-        holds = false;
-        continue;
-      }
-      header_at = kept.size();
-      dropped = holds = false;
-    } else if (header_at != std::string::npos) {
-      if (!key || lps_streq_ci(ini_key(t).c_str(), key)) {
-        dropped = true;
-        continue;
-      }
-      holds |= !t.empty();
-    }
-    kept.push_back(l);
-  }
-  close_section();
-  return ini_rewrite(path, kept) ? 1 : 0;
-}
-
-extern "C" int launcher_ini_kv_write(const char *path, const char *section, const char *key, const char *value) {
-  if (!path || !*path || !section || !key || !*key || !value) return 0;
-  std::vector<std::string> lines = ini_lines(path);
-  const std::string entry = std::string(key) + " = " + value;
-  bool in_section = false;
-  size_t insert_at = std::string::npos;  // after the section's last key line
-  std::string name;
-  for (size_t i = 0; i < lines.size(); i++) {
-    const std::string t = trim(lines[i]);
-    if (ini_header(t, name)) {
-      in_section = t.find(']') != std::string::npos && lps_streq_ci(name.c_str(), section);
-      if (in_section) insert_at = i + 1;
-      continue;
-    }
-    if (!in_section) continue;
-    if (!t.empty() && t[0] != '#' && t[0] != ';') {
-      if (lps_streq_ci(ini_key(t).c_str(), key)) {
-        lines[i] = entry;
-        insert_at = std::string::npos - 1;  // done
-        break;
-      }
-      insert_at = i + 1;
-    }
-  }
-  if (insert_at == std::string::npos) {
-    lines.push_back("[" + std::string(section) + "]");
-    lines.push_back(entry);
-  } else if (insert_at != std::string::npos - 1) {
-    lines.insert(lines.begin() + (long)insert_at, entry);
-  }
-  return ini_rewrite(path, lines) ? 1 : 0;
 }

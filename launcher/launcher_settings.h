@@ -116,15 +116,6 @@ void launcher_settings_load(PelmoraLauncherCSettings *settings, const PelmoraLau
 void launcher_settings_save(const PelmoraLauncherCSettings *current, const PelmoraLauncherCSettings *snapshot,
                             const PelmoraLauncherCGameInfo *game_info);
 
-/* Sets `key` = `value` in [section] of an INI file, adding the section or
-   the key when missing and keeping every other line. 1 on success. */
-int launcher_ini_kv_write(const char *path, const char *section, const char *key, const char *value);
-/* Drops the `key` lines of [section] (every [section] whole, header
-   included, when `key` is null; a section left with blank lines only goes
-   too), keeping every other line; a missing file is left missing. 1 on
-   success. */
-int launcher_ini_remove(const char *path, const char *section, const char *key);
-
 #ifdef __cplusplus
 }
 #endif

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "launcher/binds_file.h"
-#include "launcher/launcher_settings.h"
+#include "launcher/launcher_ini.h"
 
 namespace {
 

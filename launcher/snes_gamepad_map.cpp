@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "launcher/binds_file.h"
-#include "launcher/launcher_settings.h"
+#include "launcher/launcher_ini.h"
 #include "launcher/launcher_text.h"
 
 namespace {

@@ -2,7 +2,7 @@
    a binding table of the profile's controls, a primary and an alternative
    key each; a click starts a capture that the frame loop completes. A
    gamepad player's pad can be forgotten, renamed or saved with the
-   player's dead zone. */
+   player's dead zone, which a slider sets. */
 #include <SDL.h>
 #include <imgui.h>
 
@@ -101,6 +101,23 @@ void draw_rename_modal(LauncherModel *m, int player) {
   }
   if (!s_rename_open) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
+}
+
+/* The player's stick dead zone: up to 50 %, or up to 100 % for a value
+   already past 50 (the range holds while the slider is held). */
+void draw_deadzone_slider(LauncherModel *m, const LauncherTheme &t, int player) {
+  static int s_max = 50;
+  static bool s_held;
+  int value = m->settings.deadzone_pct[player];
+  if (!s_held) s_max = value > 50 ? 100 : 50;
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextColored(t.text_dim, "Deadzone");
+  ImGui::SameLine(0.0f, t.space_m);
+  ImGui::SetNextItemWidth(240.0f);
+  if (ImGui::SliderInt("##dz", &value, 0, s_max, "%d%%", ImGuiSliderFlags_AlwaysClamp))
+    launcher_model_set_deadzone(m, player, value);
+  s_held = ImGui::IsItemActive();
+  ui_item_mark("deadzone");
 }
 
 struct PadCandidate {
@@ -212,6 +229,8 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
   ImGui::TextColored(t.text_dim, "Input source");
   draw_source_combo(m, p, "##csrc");
+  ImGui::Dummy(ImVec2(0.0f, 6.0f));
+  draw_deadzone_slider(m, t, p);
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
   if (ImGui::Button("Auto Map All", ImVec2(160.0f, 32.0f))) launcher_model_begin_map_all(m);

@@ -1,6 +1,6 @@
 // The gamepad mapping file: the default file written when missing, its
-// sections and source lists, and lines this reader cannot use (reported,
-// and the file left as it was).
+// sections and source lists, its comments, and lines this reader cannot use
+// (reported, and the file left as it was).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -159,6 +159,41 @@ TEST(InputIni, OutOfRangeNumbersAndBinaryLinesAreReportedAndTheFileKept) {
   EXPECT_EQ(named, 32u) << err.substr(0, 2000);
   EXPECT_NE(err.find(" more lines left as they are\n"), std::string::npos) << err.substr(0, 2000);
   EXPECT_EQ(sources("cross"), std::vector{btn(0)});
+}
+
+/* A line that begins with ";" or "#" is a comment; elsewhere either ends
+   the sources, but not a pad's name (SDL's names may hold them) nor the
+   launcher's numbers of a pad. */
+TEST(InputIni, CommentsBeginALineOrEndTheSourcesButNotAPadsName) {
+  TempDir t;
+  const std::string text =
+      "[gamepads]\n"
+      "0300aabb = Pad; No. #2 ; x\n"
+      "  ; 0300ccdd = a pad commented out\n"
+      "#0300eeff = another\n"
+      "[mapping.0300aabb]\n"
+      "name_custom = 1 ; the user's\n"
+      "deadzone = 35 # percent\n"
+      "cross = b ; was a\n"
+      "circle = x#y\n"
+      "[mapping.0300cafe]\n"
+      "name = Stick #1;\n";
+  t.write("input.ini", text);
+  testing::internal::CaptureStderr();
+  load_input_config(t.path().c_str());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(read_file(t.path() / "input.ini"), text);
+  ASSERT_EQ(controller_known_pads.size(), 2u);
+  EXPECT_EQ(controller_known_pads[0].guid, "0300aabb");
+  EXPECT_EQ(controller_known_pads[0].name, "Pad; No. #2 ; x");
+  EXPECT_TRUE(controller_known_pads[0].name_custom);
+  EXPECT_EQ(controller_known_pads[0].deadzone_pct, 35);
+  EXPECT_EQ(controller_known_pads[1].guid, "0300cafe");
+  EXPECT_EQ(controller_known_pads[1].name, "Stick #1;");
+  const ControllerMap &m = controller_maps_by_guid["0300aabb"];
+  EXPECT_EQ(sources("cross", m), std::vector{btn(1)});
+  EXPECT_EQ(sources("circle", m), std::vector{btn(2)});
 }
 
 TEST(InputIni, GamepadsSwitchedOffUnbindEveryMap) {

@@ -98,7 +98,7 @@ TEST(BindStores, Nes) {
          zel_nes_binds_set(p, 0, 0, 82);
          zel_nes_camera_bind_set(p, 0, 0);
        },
-       "# mine\n[player1]\nA = Space\nup = Up\n[zapper]\nmouse = YES\ncrosshair = on\n[camera]\nlook_up = None\n" +
+       "# mine\n[player1]\nA = Space\nup = Up\n[zapper]\nmouse = YES\ncrosshair = on\n\n[camera]\nlook_up = None\n" +
            kNesCamera.substr(kNesCamera.find('\n') + 1)},
   };
   for (const auto &c : cases) run("keybinds.ini", c);

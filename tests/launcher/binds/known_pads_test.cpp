@@ -176,6 +176,30 @@ TEST_F(KnownPadsTest, APlugInIsRememberedUnlessSixteenPadsAreKnown) {
   }
 }
 
+/* SDL's pad names may hold ";" and "#": a name saved with the pad or
+   given by a rename reads back whole, while the sources of [mapping] still
+   end at a ";". */
+TEST_F(KnownPadsTest, ANameWithSemicolonsAndHashesReadsBackWhole) {
+  const std::string head = "; mine\n[mapping]\ncross = x ; not a\n";
+  load(head);
+  launcher_model_set_source(m.get(), 0, 2, 3, "Pad; No. #2", G1.c_str());
+  m->settings.deadzone_pct[0] = 25;
+  launcher_binds_save_psx_gamepad(m.get(), 1);
+  EXPECT_EQ(slurp(t / "input.ini"),
+            head + "\n[gamepads]\n" + G1 + " = Pad; No. #2\n\n[mapping." + G1 + "]\ndeadzone = 25\nname_custom = 0\n");
+  ASSERT_EQ(known().size(), 1u);
+  EXPECT_EQ(known()[0].name, "Pad; No. #2");
+  EXPECT_STREQ(m->pad_label[0][6], "x");
+
+  launcher_binds_rename_psx_gamepad(m.get(), 1, "Sofa ;) #1");
+  EXPECT_EQ(slurp(t / "input.ini"),
+            head + "\n[gamepads]\n" + G1 + " = Sofa ;) #1\n\n[mapping." + G1 + "]\ndeadzone = 25\nname_custom = 1\n");
+  launcher_binds_load(m.get(), (t / "config.ini").c_str(), (t / "keybinds.ini").c_str());
+  ASSERT_EQ(known().size(), 1u);
+  EXPECT_EQ(known()[0].name, "Sofa ;) #1");
+  EXPECT_EQ(known()[0].custom, 1);
+}
+
 TEST_F(KnownPadsTest, UnnamedPadsAreNamedFromTheFileOrTheirGuid) {
   load("[gamepads]\n" + G1 + " = Pad One\n", 4);
   const struct {
@@ -226,7 +250,7 @@ TEST_F(KnownPadsTest, BeforePlayEveryGamepadPlayersPadIsStoredWithItsNameAndDead
        {{2, "", "", 25}, {2, "", "", 30}, {2, "", "", 25}},
        {{5, "Pad A", G1}, {6, "Pad B", G2}},
        {{G1, "Pad A", 5}, {G2, "Pad B", 6}, {G1, "Pad A", 5}},
-       "[controller]\nenabled = true\n[gamepads]\n" + G1 + " = Pad A\n" + G2 + " = Pad B\n\n[mapping." + G1 +
+       "[controller]\nenabled = true\n\n[gamepads]\n" + G1 + " = Pad A\n" + G2 + " = Pad B\n\n[mapping." + G1 +
            "]\ndeadzone = 25\nname_custom = 0\n\n[mapping." + G2 + "]\ndeadzone = 30\nname_custom = 0\n"},
       {"a name the user chose stays; a plugged-in pad's own name replaces the stored one",
        "[gamepads]\n" + G1 + " = My Pad\n" + G2 + " = Old Name\n[mapping." + G1 + "]\nname_custom = 1\n",
@@ -240,7 +264,7 @@ TEST_F(KnownPadsTest, BeforePlayEveryGamepadPlayersPadIsStoredWithItsNameAndDead
        {{2, G1, "Gamepad", 0}, {1, "", "", 50}},
        {},
        {{G1, "Gamepad", 0}, {"", "", 0}},
-       "[mapping]\ncross = x\n[gamepads]\n" + G1 + " = Controller \u202610010000\n\n[mapping." + G1 +
+       "[mapping]\ncross = x\n\n[gamepads]\n" + G1 + " = Controller \u202610010000\n\n[mapping." + G1 +
            "]\ndeadzone = 0\nname_custom = 0\n"},
       {"sixteen pads known: a seventeenth is played but not stored",
        sixteen_pads(),

@@ -101,6 +101,22 @@ TEST_F(CaptureTest, PadModesFollowThePlayerTheSourceAndTheProfile) {
   }
 }
 
+TEST_F(CaptureTest, ADeadZoneIsAPercentOfOnePlayer) {
+  const PelmoraLauncherCGameInfo gi = game("PLAYSTATION", 8);
+  PelmoraLauncherCSettings s{};
+  init(&s, &gi);
+  const int other = m->settings.deadzone_pct[3];
+  const struct {
+    int player, percent, index, want;
+  } cases[] = {{0, 40, 0, 40}, {2, 100, 2, 100}, {1, 101, 1, 100}, {1, -5, 1, 0}, {9, 30, 7, 30}, {-1, 20, 0, 20}};
+  for (const auto &c : cases) {
+    launcher_model_set_deadzone(m.get(), c.player, c.percent);
+    EXPECT_EQ(m->settings.deadzone_pct[c.index], c.want) << "player " << c.player << " percent " << c.percent;
+  }
+  EXPECT_EQ(m->settings.deadzone_pct[3], other) << "other players keep theirs";
+  launcher_model_set_deadzone(nullptr, 0, 10);
+}
+
 TEST_F(CaptureTest, ACaptureStaysWithinTheProfilesControls) {
   const struct {
     const char *system;

@@ -91,8 +91,8 @@ TEST(LauncherSettings, SaveWritesOnlyChangesAndKeepsOtherLines) {
   std::strcpy(cur.renderer_id, "gl\nx");  // a line feed is never written
   launcher_settings_save(&cur, &snap, &gi);
   EXPECT_EQ(read_file(ini),
-            "; mine\n[Graphics]\nVSync = 0\nOther = kept\n[KeyMap]\nTurbo = T\n[Controller]\nSourceP1 = 2\n"
-            "[GamepadMap]\nEnableGamepad1 = true\n");
+            "; mine\n[Graphics]\nVSync = 0\nOther = kept\n[KeyMap]\nTurbo = T\n\n[Controller]\nSourceP1 = 2\n"
+            "\n[GamepadMap]\nEnableGamepad1 = true\n");  // new sections after an empty line
 }
 
 }  // namespace

@@ -219,6 +219,37 @@ TEST_F(LauncherInput, APadRenamedOnTheControllerPageKeepsTheUsersName) {
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
 
+/* The controller page's dead-zone slider reaches 50 %, or 100 % while the
+   player's value is past 50 (a remembered pad brings its own), and "Save
+   Profile" stores its value in the pad's section. The values are typed in
+   (Ctrl+click turns the slider into a text field), and the slider keeps
+   what is typed within its range. */
+TEST_F(LauncherInput, TheDeadZoneSliderSetsThePadsDeadZoneWithinItsRange) {
+  const std::string guid = "030000005e0400008e02000010010000";
+  const std::string head = "[gamepads]\n" + guid + " = Couch Pad\n[mapping." + guid + "]\n";
+  t.write("input.ini", head + "deadzone = 60\nname_custom = 0\n");
+  start();
+  click("configure_0");
+  click("source_0");
+  click("source_pad_0");
+  const struct {
+    const char *typed, *stored;
+  } steps[] = {{"70", "deadzone = 70\n"}, {"40", "deadzone = 40\n"}, {"80", "deadzone = 50\n"}};
+  for (const auto &s : steps) {
+    SCOPED_TRACE(s.typed);
+    xdotool(xdo, server.display(), {"keydown", "ctrl"});
+    click("deadzone");
+    xdotool(xdo, server.display(), {"keyup", "ctrl"});
+    press("ctrl+a");
+    xdotool(xdo, server.display(), {"type", "--delay", "30", s.typed});
+    press("Return");
+    click("save_pad");
+    EXPECT_TRUE(file_holds(t / "input.ini", head + s.stored + "name_custom = 0\n")) << slurp(t / "input.ini");
+  }
+  close_window_named(server.display(), "PSX - Launcher");
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
 /* "New" refuses a name a file has already (that card stays as it was) and
    otherwise writes a whole blank card, assigns it to the slot, and the demo
    saves to it. */
