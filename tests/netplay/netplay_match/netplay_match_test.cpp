@@ -547,10 +547,17 @@ TEST_F(NetplayMatch, ALargeConfirmedFrontierMakesSeatZeroChainItsEpisodesAndBoth
   // episode, which seat 1 follows; after a verified episode of seat 1 it is
   // seat 0 that opens the next hop. The budget ends each chain and the window after it keeps the
   // next one back.
-  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",       "PSX_NET_PREDICTION=8",
-                                       "VOSK_SIM_LATENCY_MS=30", "VOSK_SIM_JITTER_MS=10", "VOSK_SIM_LOSS_PCT=5",
-                                       "VOSK_SIM_SEED=9",        "PSX_RB_CHAIN_MIN_AHEAD=1"};
-  play(pad_script(600, 10), pad_script(600, 10), rb, rb);
+  // Seat 0 hears the link's delay late and seat 1 early (45 and 15 ms, the
+  // simulator delays what a seat receives), and both invent a missing input
+  // after 4 ms: seat 0 predicts and opens the episodes whatever the machine's
+  // speed, not whichever seat happens to run ahead.
+  std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=1",       "PSX_NET_PREDICTION=8",
+                                 "VOSK_SIM_JITTER_MS=10",  "VOSK_SIM_LOSS_PCT=5",   "VOSK_SIM_SEED=9",
+                                 "PSX_RB_CHAIN_MIN_AHEAD=1", "ZIB_RB_GAP1_GRACE_MS=4"};
+  std::vector<std::string> rb_host = rb, rb_guest = rb;
+  rb_host.push_back("VOSK_SIM_LATENCY_MS=45");
+  rb_guest.push_back("VOSK_SIM_LATENCY_MS=15");
+  play(pad_script(600, 10), pad_script(600, 10), rb_host, rb_guest);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
   const size_t hop = host.output.find("(Replay owns catch-up \xE2\x80\x94 no TipHold; skip-snap pin=");
