@@ -43,10 +43,22 @@ void ae_np_save_identity(const char *name, const char *url) {
   MorvathenV4::save_user_settings(g_lnch_settings_path, user);
 }
 
-void ae_np_account_sync(void) {
-  if (g_lnch_lobby_url.empty() || g_lnch_lobby_url == s_account_url) return;
+namespace {
+
+void account_setup(const std::string &url) {
+  if (url.empty() || url == s_account_url) return;
   if (s_account_url.empty())
     vosk_account_set_secret_path((exe_dir_from_argv(g_lnch_argv0.c_str()) / "netplay_secret").c_str());
-  s_account_url = g_lnch_lobby_url;
+  s_account_url = url;
   vosk_account_init(s_account_url.c_str());
+}
+
+}  // namespace
+
+void ae_np_account_sync(void) {
+  account_setup(g_lnch_lobby_url);
+}
+
+void ae_np_account_sync_for_sign_in(void) {
+  account_setup(ae_np_default_url(nullptr));
 }

@@ -26,5 +26,8 @@ void ae_np_save_identity(const char *name, const char *url);
 /* The account client follows the stored address: set up again when it
    changed, its saved sign-in in "netplay_secret" beside the executable. */
 void ae_np_account_sync(void);
+/* Before a sign-in: the same for the address the lobby client connects to,
+   the client's default when none was chosen. */
+void ae_np_account_sync_for_sign_in(void);
 
 #endif

@@ -5,6 +5,7 @@
 #include "frontend/lan/lan_join.h"
 #include "frontend/lan/lan_seats.h"
 #include "frontend/lan/lan_start.h"
+#include "frontend/netplay_account_ops.h"
 #include "frontend/netplay_identity.h"
 #include "frontend/netplay_online_ops.h"
 #include "frontend/netplay_settings_ops.h"
@@ -76,6 +77,14 @@ const PelmoraLauncherCNetplayCallbacks *ae_psx_netplay_table() {
     t.server_chat_send = ae_np_server_chat_send;
     t.server_chat_count = ae_np_server_chat_count;
     t.server_chat_get = ae_np_server_chat_get;
+    t.account_available = ae_np_account_available;
+    t.account_login_begin = ae_np_account_login_begin;
+    t.account_state = ae_np_account_state;
+    t.account_handle = ae_np_account_handle;
+    t.account_username = ae_np_account_username;
+    t.account_error = ae_np_account_error;
+    t.account_sign_out = ae_np_account_sign_out;
+    t.account_set_handle = ae_np_account_set_handle;
     t.chat_report = ae_np_chat_report;
     t.set_blocks = ae_np_set_blocks;
     t.list_scope_set = ae_np_list_scope_set;

@@ -362,6 +362,9 @@ int vosk_account_login_begin(void) {
     g_acc.t.error.clear();
   }
   g_acc.state.store(1);
+  /* The new sign-in stands for the saved one: the pump checks no secret
+     this job stores. */
+  g_acc.session_attempted = 1;
   if (start_job(job_sign_in) != 0) {
     g_acc.state.store(0);
     return -1;

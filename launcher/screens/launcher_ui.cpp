@@ -1,7 +1,9 @@
 #include <imgui.h>
 
+#include <cstdio>
 #include <initializer_list>
 
+#include "launcher/launcher_emoji_text.h"
 #include "launcher/launcher_i18n.h"
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
@@ -77,11 +79,22 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
       if (buttons[i].view == LAUNCHER_VIEW_MODS) ui_item_mark("mods");
     }
   } else if (m->view != LAUNCHER_VIEW_LOBBY) {
+    if ((m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_NETPLAY_MODE) && np_table(m)) {
+      const char *name = np_effective_name(m);
+      char label[96], mark[112];
+      emoji_display(name[0] ? name : "Set player name", label, sizeof label);
+      ImGui::SetCursorPos(ImVec2(right - 110.0f - 170.0f - 6.0f, start_y + 6.0f));
+      if (ImGui::Button(label, ImVec2(170.0f, 34.0f))) np_open_name_modal(m);
+      std::snprintf(mark, sizeof mark, "np_player %s", name);
+      ui_item_mark(mark);
+      ImGui::SetCursorPosY(start_y + 6.0f);
+    }
     ImGui::SetCursorPosX(right - 110.0f);
     if (ImGui::Button(launcher_i18n_text("< Back"), ImVec2(110.0f, 34.0f))) {
       const bool netplay = m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_SIGN_IN;
       launcher_model_set_view(m, netplay ? LAUNCHER_VIEW_NETPLAY_MODE : LAUNCHER_VIEW_DASHBOARD);
     }
+    ui_item_mark("nav_back");
   }
   ImGui::SetCursorPosY(below);
   ImGui::Dummy(ImVec2(0.0f, 8.0f));
@@ -175,6 +188,7 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
   else if (m->view == LAUNCHER_VIEW_NETPLAY_MODE) draw_netplay_mode_page(m, t);
   else if (m->view == LAUNCHER_VIEW_NETPLAY) draw_netplay(m, t);
   else if (m->view == LAUNCHER_VIEW_LOBBY) draw_lobby(m, t);
+  else if (m->view == LAUNCHER_VIEW_SIGN_IN) draw_signin_page(m, t);
   ImGui::EndChild();
   draw_footer(m, t);
   draw_netplay_modals(m, t);

@@ -61,8 +61,8 @@ const PelmoraLauncherCNetplayCallbacks *np_table(const LauncherModel *m) {
 }
 
 bool np_needs_frames(const LauncherModel *m) {
-  const bool view =
-      m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_LOBBY || m->view == LAUNCHER_VIEW_NETPLAY_MODE;
+  const bool view = m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_LOBBY ||
+                    m->view == LAUNCHER_VIEW_NETPLAY_MODE || m->view == LAUNCHER_VIEW_SIGN_IN;
   return view && np_table(m);
 }
 
@@ -108,6 +108,11 @@ void np_status(LauncherModel *m, const char *text) {
 }
 
 const char *np_effective_name(const LauncherModel *m) {
+  const PelmoraLauncherCNetplayCallbacks *t = np_table(m);
+  if (t && t->account_state && t->account_handle && t->account_state(t->user) == 2) {
+    const char *handle = t->account_handle(t->user);
+    if (handle && handle[0]) return handle;
+  }
   return m->np.player_name;
 }
 

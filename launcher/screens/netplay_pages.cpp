@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/launcher_emoji_text.h"
 #include "launcher/launcher_moderation.h"
 #include "launcher/launcher_text.h"
 #include "launcher/screens/emoji_widgets.h"
@@ -47,6 +48,58 @@ void choose_mode(LauncherModel *m, int mode) {
   else
     m->np.netplay_status[0] = '\0';
   launcher_model_set_view(m, LAUNCHER_VIEW_NETPLAY);
+}
+
+/* The account as the mode page shows it. */
+struct AccountView {
+  bool offered;        /* the server offers sign-in */
+  int state;           /* the table's account state */
+  bool checking;       /* a saved sign-in is being checked */
+  bool checking_early; /* ... for no more than 5 seconds yet */
+};
+
+/* UI time the check of a saved sign-in was first seen; 0 while not checking. */
+double g_check_since = 0.0;
+
+AccountView account_view(const PelmoraLauncherCNetplayCallbacks *tb) {
+  AccountView a{};
+  a.offered =
+      tb && tb->account_state && tb->account_login_begin && tb->account_available && tb->account_available(tb->user);
+  a.state = tb && tb->account_state ? tb->account_state(tb->user) : 0;
+  a.checking = a.offered && a.state == 1;
+  if (!a.checking) {
+    g_check_since = 0.0;
+    return a;
+  }
+  const double now = ImGui::GetTime();
+  if (g_check_since <= 0.0) g_check_since = now;
+  a.checking_early = now - g_check_since <= 5.0;
+  return a;
+}
+
+/* The line under the cards: who is signed in, the check, or the failure. */
+void account_line(const LauncherModel *m, const LauncherTheme &t, const AccountView &a, float wrap) {
+  const PelmoraLauncherCNetplayCallbacks *tb = np_table(m);
+  if (!tb) return;
+  if (a.state == 2) {
+    char handle[128];
+    emoji_display(tb->account_handle ? tb->account_handle(tb->user) : "", handle, sizeof handle);
+    ImGui::TextColored(t.text_dim, "Signed in as");
+    ImGui::SameLine(0.0f, 6.0f);
+    ImGui::TextColored(t.ok, "%s", handle);
+    ui_item_mark("np_signed_in");
+  } else if (a.checking) {
+    ImGui::TextColored(t.text_dim, "%s",
+                       a.checking_early
+                           ? "Checking your saved sign-in\xe2\x80\xa6"
+                           : "Still checking your saved sign-in \xe2\x80\x94 you can continue as a guest.");
+  } else if (a.state == 3) {
+    const char *error = tb->account_error ? tb->account_error(tb->user) : nullptr;
+    const bool said = error && error[0];
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
+    ImGui::TextColored(t.warn, "Not signed in%s%s", said ? " \xe2\x80\x94 " : "", said ? error : "");
+    ImGui::PopTextWrapPos();
+  }
 }
 
 void pump(LauncherModel *m) {
@@ -205,11 +258,22 @@ void draw_netplay_mode_page(LauncherModel *m, const LauncherTheme &t) {
                 card, false))
     choose_mode(m, 1);
   ImGui::SetCursorPos(ImVec2(top.x + card + 24.0f, top.y));
-  if (mode_card(t, "online", "Online Netplay",
-                "Find players on the lobby server. This server does not offer sign-in, so you will play as a guest.",
-                card, true))
-    choose_mode(m, 2);
+  const AccountView a = account_view(np_table(m));
+  ImGui::BeginDisabled(a.checking_early);
+  const char *body =
+      !a.offered ? "Find players on the lobby server. This server does not offer sign-in, so you will play as a guest."
+      : a.checking_early
+          ? "Checking your saved sign-in\xe2\x80\xa6"
+          : "Find players on the lobby server. Sign in with Discord so your name is yours across sessions.";
+  if (mode_card(t, "online", "Online Netplay", body, card, true)) {
+    if (!a.offered || a.state == 2)
+      choose_mode(m, 2);
+    else
+      launcher_model_set_view(m, LAUNCHER_VIEW_SIGN_IN);
+  }
+  ImGui::EndDisabled();
   ImGui::SetCursorPos(ImVec2(top.x, top.y + 190.0f));
+  account_line(m, t, a, wrap);
 }
 
 void draw_netplay(LauncherModel *m, const LauncherTheme &t) {

@@ -22,6 +22,10 @@ void np_follow_lobby(LauncherModel *model);
 void draw_netplay_mode_page(LauncherModel *model, const LauncherTheme &theme);
 void draw_netplay(LauncherModel *model, const LauncherTheme &theme);
 void draw_lobby(LauncherModel *model, const LauncherTheme &theme);
+/* The online lobby's account step: the browser sign-in started, waited for
+   (a retry after 10 seconds) or failed; on to the netplay page in online
+   mode once signed in. */
+void draw_signin_page(LauncherModel *model, const LauncherTheme &theme);
 /* The footer's buttons of the netplay views (instead of PLAY and QUIT on the
    netplay and lobby pages); the NETPLAY button on the dashboard. */
 void draw_netplay_footer(LauncherModel *model, const LauncherTheme &theme, float x0, float row_y, float right);

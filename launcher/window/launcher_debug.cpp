@@ -38,7 +38,8 @@ const struct {
 } kViews[] = {{"dashboard", LAUNCHER_VIEW_DASHBOARD}, {"settings", LAUNCHER_VIEW_SETTINGS},
               {"controller", LAUNCHER_VIEW_CONTROLLER}, {"netplay", LAUNCHER_VIEW_NETPLAY}, {"mods", LAUNCHER_VIEW_MODS},
               {"assist_tools", LAUNCHER_VIEW_ASSIST}, {"credits", LAUNCHER_VIEW_CREDITS},
-              {"lobby", LAUNCHER_VIEW_LOBBY}, {"netplay_mode", LAUNCHER_VIEW_NETPLAY_MODE}};
+              {"lobby", LAUNCHER_VIEW_LOBBY}, {"netplay_mode", LAUNCHER_VIEW_NETPLAY_MODE},
+              {"sign_in", LAUNCHER_VIEW_SIGN_IN}};
 
 void push_mouse(SDL_Window *w, float x, float y) {
   const Uint32 id = SDL_GetWindowID(w);

@@ -72,6 +72,12 @@ TEST_F(AccountTest, SignInStoresThePrivateSecretAndTheNextStartRefreshesTheSessi
   ServerProcess s;
   ASSERT_TRUE(s.start());
   sign_in(s);
+  // The sign-in stands: the pump does not check the secret it stored.
+  for (int i = 0; i < 800 && vosk_account_busy(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(vosk_account_busy());
+  vosk_account_pump();
+  EXPECT_FALSE(vosk_account_busy());
+  EXPECT_EQ(vosk_account_state(), VOSK_ACCOUNT_SIGNED_IN);
   EXPECT_NE(std::string(vosk_account_session()), "");
   EXPECT_EQ(std::string(vosk_account_handle()).rfind("player", 0), 0u);
   EXPECT_STREQ(vosk_account_username(), "tester");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -132,6 +133,59 @@ TEST_F(NetplayIdentity, TheAccountClientFollowsTheAddressAndItsHandleBecomesTheD
   const std::string handle = vosk_account_handle();
   EXPECT_EQ(handle.rfind("player", 0), 0u) << handle;
   EXPECT_EQ(table->player_name(table->user), handle);
+  vosk_account_shutdown();
+}
+
+// The table's account slots are the account client's: a sign-in begun
+// through the table opens the sign-in page and, approved, reads back as
+// signed in with the server's handle and user name; a new handle is taken;
+// signing out ends it. A server that offers no sign-in is then no longer
+// offered, with its reason as the error.
+TEST_F(NetplayIdentity, TheAccountSlotsAreTheAccountClients) {
+  lobbytest::ServerProcess server, plain;
+  ASSERT_TRUE(server.start());
+  ASSERT_TRUE(plain.start({"--no-discord"}));
+  vosk_account_shutdown();
+  s_sign_in_url.clear();
+  vosk_account_set_url_opener(capture);
+  table->set_lobby_url(table->user, server.url().c_str());
+  EXPECT_EQ(table->account_available(table->user), 1);
+  ASSERT_EQ(table->account_login_begin(table->user), 0);
+  EXPECT_EQ(table->account_state(table->user), VOSK_ACCOUNT_WORKING);
+  ASSERT_TRUE(pump_until(table, [] { return !s_sign_in_url.empty(); }));
+  const std::string code = s_sign_in_url.substr(s_sign_in_url.find("code=") + 5);
+  char reply[256];
+  ASSERT_EQ(vosk_http_post("127.0.0.1", server.tcp_port, 0, "/auth/test/approve",
+                           ("{\"code\":\"" + code + "\"}").c_str(), reply, sizeof reply),
+            200);
+  // Signed in, and no request runs on two pumps running.
+  int idle = 0;
+  const auto settled = [&](const std::function<bool()> &done) {
+    return pump_until(table, [&] {
+      idle = done() && !vosk_account_busy() ? idle + 1 : 0;
+      return idle == 2;
+    });
+  };
+  ASSERT_TRUE(settled([&] { return table->account_state(table->user) == VOSK_ACCOUNT_SIGNED_IN; }));
+  const std::string handle = table->account_handle(table->user);
+  EXPECT_EQ(handle.rfind("player", 0), 0u) << handle;
+  EXPECT_STREQ(table->account_username(table->user), "tester");
+  EXPECT_STREQ(table->account_error(table->user), "");
+
+  ASSERT_EQ(table->account_set_handle(table->user, "Rowan"), 0);
+  ASSERT_TRUE(settled([&] { return std::string(table->account_handle(table->user)) == "Rowan"; }));
+  EXPECT_EQ(table->account_set_handle(table->user, ""), -1);
+
+  table->account_sign_out(table->user);
+  ASSERT_TRUE(pump_until(table, [&] { return table->account_state(table->user) == VOSK_ACCOUNT_SIGNED_OUT; }));
+  EXPECT_STREQ(table->account_handle(table->user), "");
+  EXPECT_FALSE(std::filesystem::exists(dir / "netplay_secret"));
+
+  table->set_lobby_url(table->user, plain.url().c_str());
+  ASSERT_EQ(table->account_login_begin(table->user), 0);
+  ASSERT_TRUE(pump_until(table, [&] { return table->account_state(table->user) == VOSK_ACCOUNT_FAILED; }));
+  EXPECT_EQ(table->account_available(table->user), 0);
+  EXPECT_STREQ(table->account_error(table->user), "This lobby server does not offer Discord sign-in.");
   vosk_account_shutdown();
 }
 

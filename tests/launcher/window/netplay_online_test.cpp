@@ -1,5 +1,6 @@
 // The launcher's online netplay page against our lobby server on loopback:
-// a real click path (NETPLAY, Online, a name, Host Lobby, Create Lobby) opens
+// a real click path (NETPLAY, Online, a sign-in the server turns down, Online
+// again as a guest, a name, Host Lobby, Create Lobby) opens
 // a room; a second member joins it over raw websocket frames and is seated;
 // its chat shows in the room chat until the host blocks it from the player
 // menu, after which its lines stay hidden while the host's own still show,
@@ -7,9 +8,12 @@
 // guest's chat line is drawn as the sprite the flag sheet gives it, while
 // private-use code points in the same line are not drawn as any sprite; a
 // flag typed into the lobby name is drawn so as it is typed, and the room
-// is listed under the name as typed.
+// is listed under the name as typed. A sign-in through the browser (a
+// stand-in opener, the code approved at the server) moves the launcher on to
+// the netplay page by itself, under the account's handle.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +26,8 @@
 
 #include "launcher/launcher_emoji.h"
 #include "media/disc_identity.h"
+#include "net/vosk_account.h"
+#include "net/vosk_http.h"
 #include "tests/launcher/window/launcher_driver.h"
 #include "tests/net/lobby_test_support.h"
 
@@ -35,8 +41,11 @@ class NetplayOnline : public LauncherProgram {
     LauncherProgram::SetUp();
     if (IsSkipped()) return;
     fs::create_symlink(GAME_TOML, t / "game.toml");  // the demo's two seats offer netplay
-    ASSERT_TRUE(lobby.start({"--guest-accounts"}));
+    ASSERT_TRUE(lobby.start(lobby_args()));
   }
+
+  // A server that offers no sign-in.
+  virtual std::vector<std::string> lobby_args() const { return {"--guest-accounts", "--no-discord"}; }
 
   bool click(const std::string &name, const char *button = "1") {
     return click_item(program, xdo, server.display(), window, name, button);
@@ -45,6 +54,13 @@ class NetplayOnline : public LauncherProgram {
   // Clicks `name` until the launcher takes the click, then waits for `mark`.
   bool click_until(const std::string &name, const std::string &mark) {
     return click(name) && program.wait_for_output("zel:item " + mark + " ");
+  }
+
+  // The online card as a guest: the server turns the first sign-in down (it
+  // offers none), after which the card no longer asks for one.
+  bool online_as_guest() {
+    return click_until("np_card_online", "np_signin_start") && click_until("np_signin_start", "np_signin_error") &&
+           click("np_signin_back") && click("np_card_online");
   }
 
   void type_line(const std::string &text) {
@@ -66,10 +82,11 @@ class NetplayOnline : public LauncherProgram {
     ASSERT_FALSE(window.empty()) << program.output();
 
     ASSERT_TRUE(click_until("np_netplay", "np_card_online")) << program.output();
+    ASSERT_TRUE(online_as_guest()) << program.output();
     if (named) {
-      ASSERT_TRUE(click_until("np_card_online", "np_host")) << program.output();
+      ASSERT_TRUE(program.wait_for_output("zel:item np_host ")) << program.output();
     } else {
-      ASSERT_TRUE(click_until("np_card_online", "np_name_edit")) << program.output();
+      ASSERT_TRUE(program.wait_for_output("zel:item np_name_edit ")) << program.output();
       click("np_name_edit");
       type_line("Ash");
     }
@@ -156,8 +173,10 @@ TEST_F(NetplayOnline, TheLobbyIsTheOneSettingsNames) {
 
 // The address saved in the Network Settings modal is written into
 // settings.toml beside the name (the file's fixed layout: header, [video],
-// [audio], then [netplay]) and connected to at once, over the default
-// address the environment gives, which no server answers.
+// [audio], then [netplay]) and is the one connected to, over the default
+// address the environment gives, which no server answers. The modal is
+// reached from the LAN page: the online card first asks for a sign-in, which
+// an address nobody answers cannot give.
 TEST_F(NetplayOnline, TheNetworkSettingsAddressIsSavedAndConnectedTo) {
   const int unused = morvtest::free_loopback_port();
   std::vector<std::string> env = {"PSX_NET_LOBBY_URL=ws://127.0.0.1:" + std::to_string(unused)};
@@ -165,8 +184,8 @@ TEST_F(NetplayOnline, TheNetworkSettingsAddressIsSavedAndConnectedTo) {
   ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
   window = wait_for_launcher(program, "1100x880");
   ASSERT_FALSE(window.empty()) << program.output();
-  ASSERT_TRUE(click_until("np_netplay", "np_card_online")) << program.output();
-  ASSERT_TRUE(click_until("np_card_online", "np_name_edit")) << program.output();
+  ASSERT_TRUE(click_until("np_netplay", "np_card_lan")) << program.output();
+  ASSERT_TRUE(click_until("np_card_lan", "np_name_edit")) << program.output();
   click("np_name_edit");
   type_line("Ash");
   ASSERT_TRUE(click_until("np_network", "np_lobby_url")) << program.output();
@@ -187,6 +206,8 @@ TEST_F(NetplayOnline, TheNetworkSettingsAddressIsSavedAndConnectedTo) {
     saved.assign(std::istreambuf_iterator<char>(in), {});
   }
   EXPECT_EQ(saved, want);
+  ASSERT_TRUE(click("nav_back")) << program.output();
+  ASSERT_TRUE(online_as_guest()) << program.output();
   ASSERT_TRUE(click_until("np_host", "np_host_create")) << program.output();
   click("np_host_create");
   EXPECT_TRUE(program.wait_for_output("zel:item seat P1 Ash ")) << program.output();
@@ -295,6 +316,74 @@ TEST_F(NetplayOnline, AFlagInTheLobbyNameIsDrawnKeptAndSentAsText) {
   xdotool(xdo, server.display(), {"type", "--delay", "30", " x"});
   lobbytest::RawMember birch;
   ASSERT_NO_FATAL_FAILURE(create_and_seat(birch, "Ash " + kGermanFlag + "'s Lobby x"));
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+// A server that offers the browser sign-in.
+class NetplaySignIn : public NetplayOnline {
+ protected:
+  std::vector<std::string> lobby_args() const override { return {"--guest-accounts"}; }
+};
+
+std::string read_file(const fs::path &p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/* The online card asks for the sign-in; the browser opener (a stand-in on
+   PATH that keeps the address it is given) gets the server's page with the
+   sign-in code, which the test approves as the user would. The page then
+   moves on by itself to the online netplay page, where the name is the
+   account's handle (no name is asked for) and a hosted room seats the
+   player under it. The saved sign-in beside the program is the same
+   account. */
+TEST_F(NetplaySignIn, ABrowserSignInMovesOnToTheNetplayPageUnderTheHandle) {
+  const fs::path opened = t / "opened.txt";
+  std::ofstream(t / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" > " << opened.string() << ".part && mv "
+                                        << opened.string() << ".part " << opened.string() << "\n";
+  chmod((t / "bin" / "xdg-open").c_str(), 0755);
+  std::vector<std::string> env = {"PSX_NET_LOBBY_URL=" + lobby.url()};
+  for (const std::string &e : marked_env()) env.push_back(e);
+  ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
+  window = wait_for_launcher(program, "1100x880");
+  ASSERT_FALSE(window.empty()) << program.output();
+
+  ASSERT_TRUE(click_until("np_netplay", "np_card_online")) << program.output();
+  ASSERT_TRUE(click_until("np_card_online", "np_signin_start")) << program.output();
+  ASSERT_TRUE(click_until("np_signin_start", "np_signin_waiting")) << program.output();
+  std::string address;
+  for (int i = 0; i < 300 && address.empty(); i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    address = read_file(opened);
+  }
+  const size_t at = address.find("?code=");
+  ASSERT_NE(at, std::string::npos) << address << program.output();
+  EXPECT_EQ(address.rfind("https://", 0), 0u) << address;
+  const std::string code = address.substr(at + 6, address.find('\n') - at - 6);
+  char reply[256];
+  ASSERT_EQ(vosk_http_post("127.0.0.1", lobby.tcp_port, 0, "/auth/test/approve",
+                           ("{\"code\":\"" + code + "\"}").c_str(), reply, sizeof reply),
+            200);
+
+  // The netplay page's buttons show without another click.
+  ASSERT_TRUE(program.wait_for_output("zel:item np_host ")) << program.output();
+  vosk_account_set_secret_path((t / "netplay_secret").c_str());
+  vosk_account_init(lobby.url().c_str());
+  for (int i = 0; i < 1000 && vosk_account_state() != VOSK_ACCOUNT_SIGNED_IN; i++) {
+    vosk_account_pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(vosk_account_state(), VOSK_ACCOUNT_SIGNED_IN) << vosk_account_error();
+  const std::string handle = vosk_account_handle();
+  vosk_account_shutdown();
+  ASSERT_FALSE(handle.empty());
+  EXPECT_TRUE(program.wait_for_output("zel:item np_player " + handle + " ")) << program.output();
+  ASSERT_TRUE(click_until("np_host", "np_host_create")) << program.output();
+  click("np_host_create");
+  EXPECT_TRUE(program.wait_for_output("zel:item seat P1 " + handle + " ")) << program.output();
+  EXPECT_FALSE(says("zel:item np_name_edit ")) << "no name is asked for\n" << program.output();
+
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
