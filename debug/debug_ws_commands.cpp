@@ -1,8 +1,9 @@
 // Widescreen and projection tuning: the GTE's squash, far-scenery threshold
 // and dome expansion, the GPU's margin, HUD tag rectangles, backdrop margin,
-// aspect-cone sites, UI groups, backdrop ring and primitive census, and the
-// OpenGL renderer's two wide-output switches. Settings that change what the
-// guest computes refuse in a netplay match.
+// backdrop stretch and its debug gate, aspect-cone sites, UI groups,
+// backdrop ring and primitive census, and the OpenGL renderer's two
+// wide-output switches. Settings that change what the guest computes refuse
+// in a netplay match.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "core/interp_ws.h"
 #include "debug/debug_files.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_match_guard.h"
@@ -19,6 +21,7 @@
 #include "debug/debug_text.h"
 #include "devices/gte_ws.h"
 #include "gpu/gpu_ws.h"
+#include "gpu/gpu_ws_backdrop.h"
 #include "gpu/gpu_ws_debug.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 
@@ -118,6 +121,40 @@ void cmd_ws_backdrop_margin(int id, const char *line) {
   }
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"margin\":%d,\"mode\":\"%s\"}", id, g_ws_bd_margin,
                         margin_mode(g_ws_bd_margin));
+}
+
+void cmd_ws_backdrop_stretch(int id, const char *line) {
+  const int on = debug_json_get_int(line, "on", -1), pct = debug_json_get_int(line, "pct", -1),
+            thresh = debug_json_get_int(line, "thresh", -1), mode = debug_json_get_int(line, "mode", -1);
+  if (on >= 0) g_ws_bd_stretch_on = on != 0;
+  if (pct >= 0) g_ws_bd_stretch_pct = pct;
+  if (thresh >= 0) g_ws_bd_phase_thresh = thresh;
+  if (mode >= 0) g_ws_bd_phase_mode = mode;
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"on\":%d,\"pct\":%d,\"thresh\":%d,\"mode\":%d,\"dbg\":{\"applied\":%d,"
+                        "\"prims\":%d,\"wide_cur\":%d,\"base\":%d,\"wide_w\":%d,\"off\":%d,\"bd_lo\":\"%08x\","
+                        "\"bd_hi\":\"%08x\",\"src_lo\":\"%08x\",\"src_hi\":\"%08x\"}}",
+                        id, g_ws_bd_stretch_on, g_ws_bd_stretch_pct, g_ws_bd_phase_thresh, g_ws_bd_phase_mode,
+                        g_bdg_applied, g_bdg_prims, g_bdg_cur, g_bdg_base, g_bdg_w, g_bdg_off, g_ws_backdrop_lo,
+                        g_ws_backdrop_hi, g_bdg_src_lo, g_bdg_src_hi);
+}
+
+// A gate mode also turns the stretch on in phase mode, so the gate decides.
+void cmd_ws_dbg_stretch(int id, const char *line) {
+  const int mode = debug_json_get_int(line, "mode", -1), pct = debug_json_get_int(line, "pct", -1);
+  u32 lo = g_dbg_lo, hi = g_dbg_hi, clut = g_dbg_clut;
+  debug_json_get_hex(line, "lo", &lo);
+  debug_json_get_hex(line, "hi", &hi);
+  debug_json_get_hex(line, "clut", &clut);
+  if (mode >= 0) {
+    g_ws_bd_stretch_on = 1;
+    g_ws_bd_phase_mode = 1;
+  }
+  if (pct >= 0) g_ws_bd_stretch_pct = pct;
+  gpu_ws_set_debug_gate(mode >= 0 ? mode : g_dbg_mode, lo, hi, (u16)clut);
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"mode\":%d,\"on\":%d,\"pct\":%d,\"lo\":\"%08x\",\"hi\":\"%08x\","
+                        "\"clut\":\"%04x\",\"matched\":%u,\"matched_tagged\":%u,\"applied\":%d}",
+                        id, g_dbg_mode, g_ws_bd_stretch_on, g_ws_bd_stretch_pct, g_dbg_lo, g_dbg_hi, g_dbg_clut,
+                        g_dbg_match_n, g_dbg_match_tagged, g_bdg_applied);
 }
 
 void cmd_ws_dome_probe(int id, const char *line) {

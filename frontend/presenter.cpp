@@ -23,7 +23,7 @@
 #include "gpu/gpu_dump.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_ws.h"
-#include "gpu/gpu_ws_debug.h"
+#include "gpu/gpu_ws_backdrop.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
 
@@ -309,7 +309,7 @@ void presenter_reset(void) {
 
 int present_frame(uint64_t frame) {
   if (gpu_depth24_present_hold_tick()) return 0;
-  psx_ws_dbg_gate_frame_snapshot();  // the debug gate counts per presented frame
+  gpu_ws_backdrop_frame_snapshot();  // the backdrop figures and the debug gate count per presented frame
   GpuDisplayInfo info;
   gpu_get_display_info(&info);
   depth24_stage_track(info.depth24);

@@ -45,12 +45,17 @@ void gpu_ws_census_set_camera(u32 x_address, u32 y_address);
 u32 gpu_ws_census_dump(u32 first_frame, u32 last_frame, const char *path);
 
 /* Debug gate: mode 0 off; 1 source range, 2 CLUT, 3 texture page, 4 tagged,
-   5 textured untagged, 6 textured, 7 everything, 8 untextured. */
+   5 textured untagged, 6 textured, 7 everything, 8 untextured. The range is
+   of masked guest addresses; the match counts are those latched at the last
+   snapshot. */
+extern int g_dbg_mode;
+extern u32 g_dbg_lo, g_dbg_hi;
+extern u16 g_dbg_clut;
+extern u32 g_dbg_match_n, g_dbg_match_tagged;
+/* Sets the gate, masking the range's addresses. */
 void gpu_ws_set_debug_gate(int mode, u32 source_lo, u32 source_hi, u16 clut);
 /* Latches and restarts the frame's match counters; answers the tagged count. */
 u32 psx_ws_dbg_gate_frame_snapshot(void);
-/* The counts latched at the last snapshot. */
-void gpu_ws_debug_gate_counts(u32 *matches, u32 *tagged);
 /* The lowest and highest (masked) packet source address the backdrop
    decision saw in the frame before the last snapshot; 0 when it saw none. */
 int gpu_ws_debug_gate_source_range(u32 *lo, u32 *hi);

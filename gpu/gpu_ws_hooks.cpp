@@ -65,10 +65,11 @@ void gpu_ws_ui_transform_quad(s32 xs[4], const s32 ys[4]) {
 int gpu_ws_precise_nclip_switch(void) {
   return psx_hook_or_zero(s_hooks.precise_nclip_switch);
 }
-int gpu_ws_backdrop_stretch(int *pct) {
-  if (!s_hooks.backdrop_stretch_on || !psx_hook_or_zero(s_hooks.prim_in_backdrop)) return 0;
-  *pct = s_hooks.backdrop_stretch_pct;
-  return 1;
+int gpu_ws_prim_in_backdrop(void) {
+  return psx_hook_or_zero(s_hooks.prim_in_backdrop);
+}
+int gpu_ws_prim_is_tagged(void) {
+  return psx_hook_or_zero(s_hooks.prim_is_tagged);
 }
 
 void gpu_ws_begin_linked_list(void) {

@@ -46,11 +46,10 @@ typedef struct GpuWidescreenHooks {
   void (*ui_transform_quad)(s32 xs[4], const s32 ys[4]);
   /* Precise normal-clip switch (keeps precise-geometry tracking on). */
   int (*precise_nclip_switch)(void);
-  /* 0 normal, 1 or 2 when the primitive being drawn belongs to the backdrop;
-     the backdrop stretch of the renderers (percent, 0 = fit the wide width). */
+  /* The primitive being drawn: 0 normal, 1 or 2 when it belongs to the
+     backdrop; and 1 when it is a tagged sprite. */
   int (*prim_in_backdrop)(void);
-  int backdrop_stretch_on;
-  int backdrop_stretch_pct;
+  int (*prim_is_tagged)(void);
   /* DMA ordering-table lists: start and end of a walk, the prepass over a
      list, each node's header and word count, a walk restored from a snapshot. */
   void (*begin_linked_list)(void);
@@ -82,9 +81,8 @@ s32 gpu_ws_sprite_transform(s32 *x, s32 y, s32 width);
 int gpu_ws_ui_transform_rect(s32 *x, s32 y, s32 *width, s32 height);
 void gpu_ws_ui_transform_quad(s32 xs[4], const s32 ys[4]);
 int gpu_ws_precise_nclip_switch(void);
-/* 1 when the backdrop stretch is on and the primitive being drawn belongs to
-   the backdrop, with the stretch percentage in *pct. Absent: 0. */
-int gpu_ws_backdrop_stretch(int *pct);
+int gpu_ws_prim_in_backdrop(void);
+int gpu_ws_prim_is_tagged(void);
 
 /* The DMA's list walk. The GPU's ordering-table rank follows the list
    (0xFFFF outside one, the saved rank on restore) with or without hooks. */

@@ -4,34 +4,36 @@
 #include "gpu/gpu_ws_debug.h"
 #include "gpu/ws_state.h"
 
+int g_dbg_mode;
+u32 g_dbg_lo, g_dbg_hi;
+u16 g_dbg_clut;
+u32 g_dbg_match_n, g_dbg_match_tagged;
+
 namespace {
 
+// The frame's counts, and its lowest and highest packet source (lo > hi:
+// none seen), with the source range latched at the last present.
 struct Gate {
-  int mode;
-  u32 lo, hi;
-  u16 clut;
-  u32 matches, tagged, latched_matches, latched_tagged;
-  // Lowest and highest packet source of the frame (lo > hi: none seen).
+  u32 matches, tagged;
   u32 src_lo, src_hi, latched_lo, latched_hi;
 };
-Gate s_gate{0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0};
+Gate s_gate{0, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0};
 
 bool textured(u32 op) {
   return (op >= 0x20 && op <= 0x3F && (op & 4)) || (op >= 0x64 && op <= 0x67);
 }
 
 bool matches(u32 src, bool tag_known, bool tagged) {
-  const Gate &g = s_gate;
   const u32 *cmd = g_gpu.gp0_cmd_buf;
   const u32 op = cmd[0] >> 24;
   const bool tex = textured(op);
-  switch (g.mode) {
+  switch (g_dbg_mode) {
     case 1: {
       const u32 p = ws::phys(src);
-      return g.lo < g.hi && p >= g.lo && p <= g.hi;
+      return g_dbg_lo < g_dbg_hi && p >= g_dbg_lo && p <= g_dbg_hi;
     }
-    case 2: return tex && (cmd[2] >> 16) == g.clut;
-    case 3: return tex && ((cmd[4] >> 16) & 0x1FF) == (g.clut & 0x1FFu);
+    case 2: return tex && (cmd[2] >> 16) == g_dbg_clut;
+    case 3: return tex && ((cmd[4] >> 16) & 0x1FF) == (g_dbg_clut & 0x1FFu);
     case 4: return tag_known && tagged;
     case 5: return tex && (!tag_known || !tagged);
     case 6: return tex;
@@ -46,14 +48,14 @@ bool matches(u32 src, bool tag_known, bool tagged) {
 extern "C" {
 
 void gpu_ws_set_debug_gate(int mode, u32 source_lo, u32 source_hi, u16 clut) {
-  s_gate.mode = mode;
-  s_gate.lo = ws::phys(source_lo);
-  s_gate.hi = ws::phys(source_hi);
-  s_gate.clut = clut;
+  g_dbg_mode = mode;
+  g_dbg_lo = ws::phys(source_lo);
+  g_dbg_hi = ws::phys(source_hi);
+  g_dbg_clut = clut;
 }
 
 int ws_debug_gate_on(void) {
-  return s_gate.mode != 0;
+  return g_dbg_mode != 0;
 }
 
 int ws_debug_gate_decision(void) {
@@ -73,19 +75,14 @@ void ws_debug_gate_note_source(u32 source) {
 }
 
 u32 psx_ws_dbg_gate_frame_snapshot(void) {
-  s_gate.latched_matches = s_gate.matches;
-  s_gate.latched_tagged = s_gate.tagged;
+  g_dbg_match_n = s_gate.matches;
+  g_dbg_match_tagged = s_gate.tagged;
   s_gate.matches = s_gate.tagged = 0;
   s_gate.latched_lo = s_gate.src_lo;
   s_gate.latched_hi = s_gate.src_hi;
   s_gate.src_lo = 0xFFFFFFFFu;
   s_gate.src_hi = 0;
-  return s_gate.latched_tagged;
-}
-
-void gpu_ws_debug_gate_counts(u32 *matches_out, u32 *tagged_out) {
-  if (matches_out) *matches_out = s_gate.latched_matches;
-  if (tagged_out) *tagged_out = s_gate.latched_tagged;
+  return g_dbg_match_tagged;
 }
 
 int gpu_ws_debug_gate_source_range(u32 *lo, u32 *hi) {

@@ -94,6 +94,7 @@ extern "C" void gpu_ws_install_hooks(void) {
   gpu.note_overhang_polygon = note_overhang;
   gpu.view_packet = view_packet;
   gpu.prim_in_backdrop = psx_ws_prim_in_backdrop;
+  gpu.prim_is_tagged = psx_ws_prim_is_tagged;
   gpu.census_append = ws_census_append;
   gpu.sprite_transform = ws_sprt_fixed_transform;
   gpu.ui_transform_rect = ws_auto_ui_transform_rect;

@@ -49,12 +49,13 @@ void before_flat_prim() {
   if (g_gl.up_n) gl_flush_cpu_upload();
 }
 
-// Makes room for `n` flat vertices of the given key.
-float *flat_room(GLenum mode, int n) {
+// Makes room for `n` flat vertices of the given key, for a primitive
+// spanning x_lo..x_hi.
+float *flat_room(GLenum mode, int n, float x_lo, float x_hi) {
   GlState &s = g_gl;
   const int semi = hw_prim_semi(g_gl);
   float xcenter;
-  const float xscale = gl_wide_stretch(&xcenter);
+  const float xscale = gl_wide_stretch(x_lo, x_hi, &xcenter);
   if (s.fb_n && (s.fb_mode != mode || s.fb_semi != semi || s.fb_mask != s.mask_set || s.fb_xscale != xscale ||
                  s.fb_xcenter != xcenter))
     gl_flush_flat_batch();
@@ -83,7 +84,7 @@ void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
   hw_vertex_positions(g_gl, x, y, fx, fy);
   before_flat_prim();
   mark_prim_dirty(fx, fy, 3, g_gl.pc_valid);
-  float *v = flat_room(GL_TRIANGLES, 3);
+  float *v = flat_room(GL_TRIANGLES, 3, std::min({fx[0], fx[1], fx[2]}), std::max({fx[0], fx[1], fx[2]}));
   for (int i = 0; i < 3; ++i) put_flat(v, fx[i], fy[i], rgb[i][0], rgb[i][1], rgb[i][2]);
 }
 
@@ -94,7 +95,7 @@ void geometry_line(int x0, int y0, const float *c0, int x1, int y1, const float 
   mark_prim_dirty(bx, by, 2, true);
   HwLineQuad q;
   hw_line_quad(x0, y0, x1, y1, &q);
-  float *v = flat_room(GL_TRIANGLES, 6);
+  float *v = flat_room(GL_TRIANGLES, 6, std::min(bx[0], bx[1]), std::max(bx[0], bx[1]));
   for (int k = 0; k < 6; ++k) {
     const float *c = q.end[k] ? c1 : c0;
     put_flat(v, q.x[k], q.y[k], c[0], c[1], c[2]);
@@ -148,7 +149,7 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
   // Two-pass draws and mask-tested draws must not overlap inside one call.
   const bool alone = (key >= 0 && key <= 3) || s.mask_check;
   float xcenter;
-  const float xscale = gl_wide_stretch(&xcenter);
+  const float xscale = gl_wide_stretch(std::min({xs[0], xs[1], xs[2]}), std::max({xs[0], xs[1], xs[2]}), &xcenter);
   const int why = batch_break(key, alone, xscale, xcenter);
   if (why >= 0) {
     ++s.batch_breaks[why];
@@ -391,8 +392,8 @@ void glb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
   before_flat_prim();
   const float xs[2] = {(float)x, (float)(x + w - 1)}, ys[2] = {(float)y, (float)(y + h - 1)};
   mark_prim_dirty(xs, ys, 2);
-  float *v = flat_room(GL_TRIANGLES, 6);
   const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
+  float *v = flat_room(GL_TRIANGLES, 6, X0, X1);
   const float q[6][2] = {{X0, Y0}, {X1, Y0}, {X0, Y1}, {X1, Y0}, {X0, Y1}, {X1, Y1}};
   const int dither = g_gl.dither;
   g_gl.dither = 0;  // rectangles are never dithered

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "gpu/gpu_ws_hooks.h"
+#include "gpu/gpu_ws_backdrop.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 
@@ -181,15 +181,14 @@ bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n,
   return false;
 }
 
-float gl_wide_stretch(float *centre) {
+float gl_wide_stretch(float x_lo, float x_hi, float *centre) {
   const GlState &s = g_gl;
   const GlWideState &w = s.wide;
+  float factor = 0;
   *centre = 0;
-  const int n = w.w - 2 * w.offset;
-  int pct = 0;
-  if (w.cur < 0 || w.w <= 0 || n <= 0 || s.pc_valid || !gpu_ws_backdrop_stretch(&pct)) return 0;
-  *centre = (float)w.cur_base + (float)n * 0.5f;
-  return pct < 1 ? (float)w.w / (float)n : (float)pct / 100.0f;
+  if (w.cur < 0 || s.pc_valid || !gpu_ws_backdrop_stretch(w.w, w.offset, w.cur_base, x_lo, x_hi, &factor, centre))
+    return 0;
+  return factor;
 }
 
 void gl_wide_target_end(const GlProgram &p) {

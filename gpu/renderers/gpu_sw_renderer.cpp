@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gpu/gpu_ws_hooks.h"
+#include "gpu/gpu_ws_backdrop.h"
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
 
 SwState g_sw;
@@ -56,14 +56,9 @@ RasterTarget sw_target_wide() {
                       false};
 }
 
-bool sw_backdrop_stretch(float *factor, float *centre) {
-  if (g_sw.wide_w <= 0) return false;
-  const int n = g_sw.wide_w - 2 * g_sw.wide_off;
-  int pct = 0;
-  if (n <= 0 || !gpu_ws_backdrop_stretch(&pct)) return false;
-  *factor = pct < 1 ? (float)g_sw.wide_w / (float)n : (float)pct / 100.0f;
-  *centre = (float)g_sw.wide_cur_base + (float)n * 0.5f;
-  return true;
+bool sw_backdrop_stretch(int x_lo, int x_hi, float *factor, float *centre) {
+  return gpu_ws_backdrop_stretch(g_sw.wide_w, g_sw.wide_off, g_sw.wide_cur_base, (float)x_lo, (float)x_hi, factor,
+                                 centre);
 }
 
 extern "C" {

@@ -99,24 +99,21 @@ void rect_uv_limit(int a, int b, bool forward, bool backward, int *lo_out, int *
   sw_uv_limit_final(lo, hi, lo_out, hi_out);
 }
 
-// Left edge and width of a rectangle on the wide target (stretched backdrop or shifted).
-void wide_span(int x, int w, int *left, int *width) {
+// Left edge and width of a rectangle on the wide target, stretched as a
+// backdrop (answers true) or shifted.
+bool wide_span(int x, int w, int *left, int *width) {
   const int s = g_sw.scale, d = sw_wide_delta();
   float f, c;
-  if (sw_backdrop_stretch(&f, &c)) {
+  if (sw_backdrop_stretch(x, x + w, &f, &c)) {
     const int l = sw_round_half_away(((float)x - c) * f + c);
     const int r = sw_round_half_away(((float)(x + w) - c) * f + c);
     *left = s * (l + d);
     *width = s * (r - l);
-  } else {
-    *left = s * (x + d);
-    *width = s * w;
+    return true;
   }
-}
-
-bool wide_stretched() {
-  float f, c;
-  return sw_backdrop_stretch(&f, &c);
+  *left = s * (x + d);
+  *width = s * w;
+  return false;
 }
 
 // s x s block of one line point, limited to the rows and columns given.
@@ -230,8 +227,7 @@ void sw_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x,
   if (g_sw.hr) raster_textured_rect(sw_target_scaled(), s * x, s * y, s * w, s * h, u, v, s, rt);
   if (g_sw.wide_cur) {
     int left, width;
-    wide_span(x, w, &left, &width);
-    if (wide_stretched()) {
+    if (wide_span(x, w, &left, &width)) {
       if (width > 0 && s * h > 0)
         raster_textured_rect_scaled(sw_target_wide(), left, s * y, width, s * h, u, v, u + w, v + h, rt);
     } else {

@@ -6,7 +6,6 @@
 // and so does a wide surface at scale 1, whose centre then repeats VRAM.
 #include <algorithm>
 
-#include "gpu/gpu_ws_hooks.h"
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer_walk.h"
 
@@ -202,7 +201,8 @@ void map_wide(TriV v[3]) {
   const int s = g_sw.scale, d = sw_wide_delta();
   const bool precise = g_sw.precise_valid && s > 1;
   float f = 1.0f, c = 0.0f;
-  const bool stretch = !precise && sw_backdrop_stretch(&f, &c);
+  const bool stretch =
+      !precise && sw_backdrop_stretch(std::min({v[0].x, v[1].x, v[2].x}), std::max({v[0].x, v[1].x, v[2].x}), &f, &c);
   for (int i = 0; i < 3; ++i) {
     if (precise) {
       v[i].x = sw_scale_precise(g_sw.precise_x16[i], s) + s * d;

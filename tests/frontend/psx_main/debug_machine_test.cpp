@@ -956,6 +956,54 @@ TEST_F(DebugMachine, WidescreenTuningCommandsSetAndReadBack) {
   EXPECT_EQ(field(ask("ws_census", "\"action\":\"off\""), "on"), "0");
 }
 
+// The backdrop stretch starts on, automatic, in phase mode with a 24-pixel
+// threshold; -1 keeps a setting. A debug gate mode turns the stretch on in
+// phase mode. Without a window nothing is presented, so the figures of the
+// last presented frame keep their form only.
+TEST_F(DebugMachine, BackdropStretchAndItsDebugGateSetAndReadBack) {
+  enable_widescreen_mod();
+  start({});
+  ASSERT_EQ(field(run_to(120), "frame"), "120");
+  const struct {
+    std::string cmd, keys, head;
+  } rows[] = {
+      {"ws_backdrop_stretch", "", "{\"id\":5,\"ok\":true,\"on\":1,\"pct\":0,\"thresh\":24,\"mode\":1,\"dbg\":{"},
+      {"ws_backdrop_stretch", "\"pct\":150,\"thresh\":30",
+       "{\"id\":5,\"ok\":true,\"on\":1,\"pct\":150,\"thresh\":30,\"mode\":1,\"dbg\":{"},
+      {"ws_backdrop_stretch", "\"on\":0,\"pct\":-1,\"thresh\":-1,\"mode\":0",
+       "{\"id\":5,\"ok\":true,\"on\":0,\"pct\":150,\"thresh\":30,\"mode\":0,\"dbg\":{"},
+      // Addresses masked to 29 bits; "0x" optional; 8 and 4 lower-case digits back.
+      {"ws_dbg_stretch", "\"lo\":\"0x80100000\",\"hi\":\"A01004C0\",\"clut\":\"0x7FC0\"",
+       "{\"id\":5,\"ok\":true,\"mode\":0,\"on\":0,\"pct\":150,\"lo\":\"00100000\",\"hi\":\"001004c0\","
+       "\"clut\":\"7fc0\",\"matched\":0,\"matched_tagged\":0,\"applied\":0}"},
+      {"ws_dbg_stretch", "\"mode\":1,\"pct\":0",
+       "{\"id\":5,\"ok\":true,\"mode\":1,\"on\":1,\"pct\":0,\"lo\":\"00100000\",\"hi\":\"001004c0\","
+       "\"clut\":\"7fc0\",\"matched\":0,\"matched_tagged\":0,\"applied\":0}"},
+      {"ws_dbg_stretch", "\"mode\":-1,\"pct\":-1,\"clut\":\"12\"",
+       "{\"id\":5,\"ok\":true,\"mode\":1,\"on\":1,\"pct\":0,\"lo\":\"00100000\",\"hi\":\"001004c0\","
+       "\"clut\":\"0012\",\"matched\":0,\"matched_tagged\":0,\"applied\":0}"},
+      {"ws_backdrop_stretch", "",
+       "{\"id\":5,\"ok\":true,\"on\":1,\"pct\":0,\"thresh\":30,\"mode\":1,\"dbg\":{\"applied\":0,\"prims\":0,"
+       "\"wide_cur\":0,\"base\":0,\"wide_w\":0,\"off\":0,\"bd_lo\":\""},
+      {"ws_dbg_stretch", "\"mode\":0", "{\"id\":5,\"ok\":true,\"mode\":0,\"on\":1,"},
+  };
+  for (const auto &r : rows) {
+    const std::string reply = ask(r.cmd, r.keys);
+    EXPECT_EQ(reply.rfind(r.head, 0), 0u) << r.cmd << " " << r.keys << ": " << reply;
+  }
+  const std::string stretch = ask("ws_backdrop_stretch");
+  EXPECT_EQ(missing_key(stretch, {"on", "pct", "thresh", "mode", "dbg", "applied", "prims", "wide_cur", "base", "wide_w",
+                                  "off", "bd_lo", "bd_hi", "src_lo", "src_hi"}),
+            "")
+      << stretch;
+  for (const char *key : {"bd_lo", "bd_hi", "src_lo", "src_hi"}) {
+    const std::string v = field(stretch, key);
+    EXPECT_EQ(v.size(), 8u) << key << ": " << stretch;
+    EXPECT_EQ(v.find_first_not_of("0123456789abcdef"), std::string::npos) << key << ": " << stretch;
+  }
+  EXPECT_EQ(stretch.substr(stretch.size() - 3), "}}\n");
+}
+
 // The demo's spinning scene projects its vertices with RTPS/RTPT from guest
 // code: armed with a depth threshold of 1, the probe counts every such
 // projection under the guest's return-address register, largest count first.

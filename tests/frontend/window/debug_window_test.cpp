@@ -191,6 +191,43 @@ TEST_F(DebugWindow, WideShotsOfTheWidescreenModHoldTheDisplayAndItsSideColumns) 
   }
 }
 
+// With the widescreen package each present latches the backdrop figures of
+// the frame drawn: the 426-column surface with 53 per side was drawn into,
+// and debug gate mode 7 (every primitive) matches and stretches what both
+// renderers draw into it.
+TEST_F(DebugWindow, EachPresentLatchesTheBackdropFiguresOfTheWideFrame) {
+  const std::string xvfb = XvfbServer::find_program();
+  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+  XvfbServer x;
+  ASSERT_TRUE(x.start(xvfb));
+  headless = false;
+  enable_widescreen_mod();
+  for (const char *renderer : {"software", "opengl"}) {
+    SCOPED_TRACE(renderer);
+    fs::remove(t / "xdg" / "morvathen" / "debug_token");  // the run before's
+    start({"--renderer", renderer}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1"});
+    ASSERT_EQ(field(run_to(150), "frame"), "150") << log();
+    ask("ws_dbg_stretch", "\"mode\":7");
+    ask("step", "\"frames\":2");
+    wait_held();
+    const std::string gate = ask("ws_dbg_stretch");
+    const std::string stretch = ask("ws_backdrop_stretch");
+    ask("quit");
+    EXPECT_EQ(finish(), 0) << log();
+    const int matched = std::stoi(field(gate, "matched"));
+    EXPECT_GT(matched, 0) << gate;
+    EXPECT_GT(std::stoi(field(gate, "applied")), 0) << gate;
+    EXPECT_EQ(field(gate, "matched_tagged"), "0") << gate;
+    EXPECT_GE(std::stoi(field(stretch, "prims")), matched) << stretch;
+    EXPECT_EQ(field(stretch, "applied"), field(gate, "applied")) << stretch;
+    EXPECT_EQ(field(stretch, "wide_cur"), "1") << stretch;
+    EXPECT_EQ(field(stretch, "wide_w"), "426") << stretch;
+    EXPECT_EQ(field(stretch, "off"), "53") << stretch;
+    EXPECT_NE(field(stretch, "src_hi"), "00000000") << stretch;
+    EXPECT_LE(field(stretch, "src_lo"), field(stretch, "src_hi")) << stretch;
+  }
+}
+
 // The OpenGL renderer's rings on the demo: each present shows the 320 x 240
 // display area of the buffer the GPU displays (rows 0 or 240), and the
 // coherence ring holds the upload of the HUD's 16 x 2 VRAM words at

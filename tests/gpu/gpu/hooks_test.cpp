@@ -54,9 +54,8 @@ TEST_F(GpuHooks, WithoutWidescreenARectangleDrawsWhereTheGameSaid) {
   flat_rect_at_10();
   EXPECT_EQ(px(10, 10), c15(31, 0, 0));
   EXPECT_EQ(px(30, 10), 0);
-  int pct = 7;
-  EXPECT_EQ(gpu_ws_backdrop_stretch(&pct), 0);
-  EXPECT_EQ(pct, 7);
+  EXPECT_EQ(gpu_ws_prim_in_backdrop(), 0);
+  EXPECT_EQ(gpu_ws_prim_is_tagged(), 0);
   s32 l = 0, r = 1023;
   gpu_ws_widen_draw_area(&l, &r);
   EXPECT_EQ(l, 0);
@@ -98,25 +97,6 @@ TEST_F(GpuHooks, TheListRankFollowsTheWalkEitherWay) {
     gpu_ws_end_linked_list();
     EXPECT_EQ(gpu_get_gp0_ot_rank(), 0xFFFFu);
     EXPECT_EQ(g_seen, with_hooks ? (std::vector<s64>{-1, 42}) : std::vector<s64>{}) << with_hooks;
-  }
-}
-
-TEST_F(GpuHooks, BackdropStretchNeedsTheSwitchAndABackdropPrimitive) {
-  struct Case {
-    int on, in_backdrop, pct, expect;
-  };
-  const Case cases[] = {{1, 1, 150, 1}, {1, 2, 0, 1}, {0, 1, 150, 0}, {1, 0, 150, 0}};
-  for (const Case &c : cases) {
-    GpuWidescreenHooks h{};
-    h.backdrop_stretch_on = c.on;
-    h.backdrop_stretch_pct = c.pct;
-    static int in_backdrop;
-    in_backdrop = c.in_backdrop;
-    h.prim_in_backdrop = [] { return in_backdrop; };
-    gpu_ws_set_hooks(&h);
-    int pct = -1;
-    EXPECT_EQ(gpu_ws_backdrop_stretch(&pct), c.expect) << c.on << c.in_backdrop;
-    EXPECT_EQ(pct, c.expect ? c.pct : -1);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gpu/gpu.h"
+#include "gpu/gpu_ws_backdrop.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "tests/gpu/gpu_gl_renderer/gl_test_context.h"
@@ -163,8 +164,7 @@ TEST(GlWide, StretchedBackdropsEqualTheSoftwareRenderersSurface) {
     for (bool copy : {true, false}) {
       SCOPED_TRACE(std::to_string(pct) + "% copy " + std::to_string(copy));
       GpuWidescreenHooks h{};
-      h.backdrop_stretch_on = 1;
-      h.backdrop_stretch_pct = pct;
+      g_ws_bd_stretch_pct = pct;
       h.prim_in_backdrop = [] { return 1; };
       std::vector<u32> got[2];
       for (bool opengl : {true, false}) {
@@ -201,6 +201,7 @@ TEST(GlWide, StretchedBackdropsEqualTheSoftwareRenderersSurface) {
       EXPECT_LE(differ, pct ? 12 : 0);
       EXPECT_GT(stretched, 100) << "the rectangle reaches past the frame's right edge";
     }
+  g_ws_bd_stretch_pct = 0;
 }
 
 TEST(GlWide, SlotsLiveUntilTheWidthChangesAndAFifthFrameBufferGetsNone) {

@@ -81,13 +81,10 @@ TEST_F(Diag, GateModesCountTheirMatchesPerFrame) {
   psx_ws_dbg_gate_frame_snapshot();
   for (int i = 0; i < 3; ++i) psx_ws_prim_in_backdrop();
   EXPECT_EQ(psx_ws_dbg_gate_frame_snapshot(), 0u);  // none tagged
-  u32 matches = 0, tagged = 9;
-  gpu_ws_debug_gate_counts(&matches, &tagged);
-  EXPECT_EQ(matches, 3u);
-  EXPECT_EQ(tagged, 0u);
+  EXPECT_EQ(g_dbg_match_n, 3u);
+  EXPECT_EQ(g_dbg_match_tagged, 0u);
   psx_ws_dbg_gate_frame_snapshot();
-  gpu_ws_debug_gate_counts(&matches, nullptr);
-  EXPECT_EQ(matches, 0u);  // restarted at the snapshot
+  EXPECT_EQ(g_dbg_match_n, 0u);  // restarted at the snapshot
 }
 
 TEST_F(Diag, TheBackdropDecisionNotesTheFramesSourceRange) {
