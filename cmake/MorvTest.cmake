@@ -2,18 +2,19 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # morv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [ONE_CASE] [COST <seconds>]
-#               [WHOLE_SHARDS <n>])
+#               [WHOLE_SHARDS <n>] [PROCESSORS <n>])
 # One GoogleTest binary; each TEST becomes its own ctest entry carrying LABELS,
 # and <name>.whole runs the binary whole (not for a binary of ONE_CASE: its
 # case already runs it whole). WHOLE_SHARDS splits that run into n processes,
 # <name>.part<i>.whole, each with every n-th case: a binary of long cases then
-# does not end the run alone.
+# does not end the run alone. PROCESSORS, the cores one case keeps busy (two
+# games and their launchers), makes ctest count it as that many of its jobs.
 # Tests needing a display carry the label "display", Vulkan ones "vulkan".
 # COST, about the seconds its longest case takes, makes ctest start the
 # binary's cases before shorter ones: a long case started last holds the whole
 # run up (a fresh build has no timings of its own to order by).
 function(morv_add_test name)
-  cmake_parse_arguments(T "ONE_CASE" "COST;WHOLE_SHARDS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "ONE_CASE" "COST;WHOLE_SHARDS;PROCESSORS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   morv_target(${name})
   # The test sources themselves at -O1: half of -O2's compile time, and the
@@ -44,6 +45,9 @@ function(morv_add_test name)
   if(T_COST)
     set(_cost COST ${T_COST})
   endif()
+  if(T_PROCESSORS)
+    list(APPEND _cost PROCESSORS ${T_PROCESSORS})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES FIXTURES_SETUP ${name}.cases
@@ -54,6 +58,9 @@ function(morv_add_test name)
   set(_props "LABELS [==[${_labels}]==]")
   if(T_COST)
     string(APPEND _props " COST ${T_COST}")
+  endif()
+  if(T_PROCESSORS)
+    string(APPEND _props " PROCESSORS ${T_PROCESSORS}")
   endif()
   if(T_ENV)
     string(APPEND _props " ENVIRONMENT [==[${T_ENV}]==]")
