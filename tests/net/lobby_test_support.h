@@ -22,6 +22,7 @@
 #include "tests/loopback.h"
 
 #include "net/psx_lobby.h"
+#include "net/vosk_http.h"
 #include "net/vosk_ws.h"
 
 namespace lobbytest {
@@ -56,6 +57,13 @@ struct ServerProcess {
     return ok;
   }
   std::string url() const { return "ws://127.0.0.1:" + std::to_string(tcp_port); }
+  // Approves a device sign-in's code, as the person at the browser would:
+  // the HTTP status of the answer.
+  int approve(const std::string &code) const {
+    char reply[256];
+    return vosk_http_post("127.0.0.1", tcp_port, 0, "/auth/test/approve", ("{\"code\":\"" + code + "\"}").c_str(),
+                          reply, sizeof reply);
+  }
   void stop() {
     if (pid > 0) {
       kill(pid, SIGTERM);

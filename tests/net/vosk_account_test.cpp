@@ -54,10 +54,7 @@ class AccountTest : public ::testing::Test {
     ASSERT_EQ(vosk_account_login_begin(), 0);
     ASSERT_TRUE(wait_for([] { return !g_opened.empty(); }));
     std::string code = g_opened.substr(g_opened.find("code=") + 5);
-    char reply[256];
-    ASSERT_EQ(vosk_http_post("127.0.0.1", s.tcp_port, 0, "/auth/test/approve", ("{\"code\":\"" + code + "\"}").c_str(),
-                             reply, sizeof reply),
-              200);
+    ASSERT_EQ(s.approve(code), 200);
     ASSERT_TRUE(wait_for([] { return vosk_account_state() == VOSK_ACCOUNT_SIGNED_IN; }));
   }
 };

@@ -116,10 +116,7 @@ TEST_F(NetplayIdentity, TheAccountClientFollowsTheAddressAndItsHandleBecomesTheD
   ASSERT_EQ(vosk_account_login_begin(), 0);
   ASSERT_TRUE(pump_until(table, [] { return !s_sign_in_url.empty(); }));
   const std::string code = s_sign_in_url.substr(s_sign_in_url.find("code=") + 5);
-  char reply[256];
-  ASSERT_EQ(vosk_http_post("127.0.0.1", server.tcp_port, 0, "/auth/test/approve",
-                           ("{\"code\":\"" + code + "\"}").c_str(), reply, sizeof reply),
-            200);
+  ASSERT_EQ(server.approve(code), 200);
   ASSERT_TRUE(pump_until(table, [] { return vosk_account_state() == VOSK_ACCOUNT_SIGNED_IN; }));
   ASSERT_TRUE(std::filesystem::exists(dir / "netplay_secret"));
 
@@ -154,10 +151,7 @@ TEST_F(NetplayIdentity, TheAccountSlotsAreTheAccountClients) {
   EXPECT_EQ(table->account_state(table->user), VOSK_ACCOUNT_WORKING);
   ASSERT_TRUE(pump_until(table, [] { return !s_sign_in_url.empty(); }));
   const std::string code = s_sign_in_url.substr(s_sign_in_url.find("code=") + 5);
-  char reply[256];
-  ASSERT_EQ(vosk_http_post("127.0.0.1", server.tcp_port, 0, "/auth/test/approve",
-                           ("{\"code\":\"" + code + "\"}").c_str(), reply, sizeof reply),
-            200);
+  ASSERT_EQ(server.approve(code), 200);
   // Signed in, and no request runs on two pumps running.
   int idle = 0;
   const auto settled = [&](const std::function<bool()> &done) {

@@ -361,10 +361,7 @@ TEST_F(NetplaySignIn, ABrowserSignInMovesOnToTheNetplayPageUnderTheHandle) {
   ASSERT_NE(at, std::string::npos) << address << program.output();
   EXPECT_EQ(address.rfind("https://", 0), 0u) << address;
   const std::string code = address.substr(at + 6, address.find('\n') - at - 6);
-  char reply[256];
-  ASSERT_EQ(vosk_http_post("127.0.0.1", lobby.tcp_port, 0, "/auth/test/approve",
-                           ("{\"code\":\"" + code + "\"}").c_str(), reply, sizeof reply),
-            200);
+  ASSERT_EQ(lobby.approve(code), 200);
 
   // The netplay page's buttons show without another click.
   ASSERT_TRUE(program.wait_for_output("zel:item np_host ")) << program.output();
