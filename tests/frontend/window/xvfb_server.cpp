@@ -197,8 +197,11 @@ bool XvfbServer::start(const std::string &program) {
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
     const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
     if (fs::exists(socket) || fs::exists(lock)) continue;
+    // -noreset: the server resets whenever its last client leaves, and a
+    // client connecting meanwhile is dropped ("cannot open display"); the
+    // tests' probes are short connections, often the only client.
     std::vector<std::string> words = {program, ":" + std::to_string(n), "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp"};
+                                      "-nolisten", "tcp", "-noreset"};
     std::vector<char *> argv = c_words(words);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
