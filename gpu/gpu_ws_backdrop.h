@@ -26,8 +26,10 @@ extern u32 g_bdg_src_lo, g_bdg_src_hi;
 /* Stretch of the primitive being drawn into the wide surface `width` wide
    with `margin` per side for the frame buffer at VRAM x `base`, whose x lie
    within x_lo..x_hi: 1 with the factor and the centre of the 4:3 frame when
-   it applies. */
-int gpu_ws_backdrop_stretch(int width, int margin, int base, float x_lo, float x_hi, float *factor, float *centre);
+   it applies. A textured primitive stretches when it is backdrop; an
+   untextured one exactly when flat-colour backdrops are switched on. */
+int gpu_ws_backdrop_stretch(int width, int margin, int base, int textured, float x_lo, float x_hi, float *factor,
+                            float *centre);
 
 /* At each present: latches the frame's figures and the debug gate's
    counters, and starts the next frame's. */

@@ -1,5 +1,6 @@
-// Backdrop stretch of native-wide output: the settings both renderers read,
+// Backdrop stretch of native-wide output: the settings the renderers read,
 // the verdict per primitive and the figures of the last presented frame.
+#include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_backdrop.h"
 #include "gpu/gpu_ws_debug.h"
 #include "gpu/gpu_ws_hooks.h"
@@ -28,11 +29,17 @@ bool within_frame(int base, int n, float x_lo, float x_hi) {
   return x_lo >= (float)base - t && x_hi <= (float)(base + n) + t;
 }
 
+// A textured primitive: the machinery's phase verdict, or the frame test.
+bool is_backdrop(int base, int n, float x_lo, float x_hi) {
+  return g_ws_bd_phase_mode ? gpu_ws_prim_in_backdrop() != 0 : within_frame(base, n, x_lo, x_hi);
+}
+
 }  // namespace
 
 extern "C" {
 
-int gpu_ws_backdrop_stretch(int width, int margin, int base, float x_lo, float x_hi, float *factor, float *centre) {
+int gpu_ws_backdrop_stretch(int width, int margin, int base, int textured, float x_lo, float x_hi, float *factor,
+                            float *centre) {
   const int n = width - 2 * margin;
   if (!g_ws_bd_stretch_on || width <= 0 || n <= 0) return 0;
   s_frame.cur = 1;
@@ -40,7 +47,7 @@ int gpu_ws_backdrop_stretch(int width, int margin, int base, float x_lo, float x
   s_frame.w = width;
   s_frame.off = margin;
   ++s_frame.prims;
-  if (g_ws_bd_phase_mode ? !gpu_ws_prim_in_backdrop() : !within_frame(base, n, x_lo, x_hi)) return 0;
+  if (!(textured ? is_backdrop(base, n, x_lo, x_hi) : gpu_ws_nw_flat_backdrop_enabled())) return 0;
   *factor = g_ws_bd_stretch_pct < 1 ? (float)width / (float)n : (float)g_ws_bd_stretch_pct / 100.0f;
   *centre = (float)base + (float)n * 0.5f;
   if (*factor != 1.0f) ++s_frame.applied;

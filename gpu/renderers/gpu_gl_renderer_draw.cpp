@@ -50,12 +50,12 @@ void before_flat_prim() {
 }
 
 // Makes room for `n` flat vertices of the given key, for a primitive
-// spanning x_lo..x_hi.
-float *flat_room(GLenum mode, int n, float x_lo, float x_hi) {
+// spanning x_lo..x_hi (`precise`: with sub-pixel vertices).
+float *flat_room(GLenum mode, int n, bool precise, float x_lo, float x_hi) {
   GlState &s = g_gl;
   const int semi = hw_prim_semi(g_gl);
   float xcenter;
-  const float xscale = gl_wide_stretch(x_lo, x_hi, &xcenter);
+  const float xscale = hw_wide_stretch(s.wide, precise, false, x_lo, x_hi, &xcenter);
   if (s.fb_n && (s.fb_mode != mode || s.fb_semi != semi || s.fb_mask != s.mask_set || s.fb_xscale != xscale ||
                  s.fb_xcenter != xcenter))
     gl_flush_flat_batch();
@@ -84,7 +84,8 @@ void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
   hw_vertex_positions(g_gl, x, y, fx, fy);
   before_flat_prim();
   mark_prim_dirty(fx, fy, 3, g_gl.pc_valid);
-  float *v = flat_room(GL_TRIANGLES, 3, std::min({fx[0], fx[1], fx[2]}), std::max({fx[0], fx[1], fx[2]}));
+  float *v =
+      flat_room(GL_TRIANGLES, 3, g_gl.pc_valid, std::min({fx[0], fx[1], fx[2]}), std::max({fx[0], fx[1], fx[2]}));
   for (int i = 0; i < 3; ++i) put_flat(v, fx[i], fy[i], rgb[i][0], rgb[i][1], rgb[i][2]);
 }
 
@@ -95,7 +96,7 @@ void geometry_line(int x0, int y0, const float *c0, int x1, int y1, const float 
   mark_prim_dirty(bx, by, 2, true);
   HwLineQuad q;
   hw_line_quad(x0, y0, x1, y1, &q);
-  float *v = flat_room(GL_TRIANGLES, 6, std::min(bx[0], bx[1]), std::max(bx[0], bx[1]));
+  float *v = flat_room(GL_TRIANGLES, 6, false, std::min(bx[0], bx[1]), std::max(bx[0], bx[1]));
   for (int k = 0; k < 6; ++k) {
     const float *c = q.end[k] ? c1 : c0;
     put_flat(v, q.x[k], q.y[k], c[0], c[1], c[2]);
@@ -132,9 +133,10 @@ int batch_break(int key, bool alone, float xscale, float xcenter) {
   return -1;
 }
 
-// Queues one textured triangle with its sampling limits.
+// Queues one textured triangle with its sampling limits and the stretch of
+// its primitive's wide draw.
 void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int lim_v1, u16 clut_x, u16 clut_y,
-                    u16 texpage, int raw) {
+                    u16 texpage, int raw, float xscale, float xcenter) {
   GlState &s = g_gl;
   const HwPage p = hw_decode_page(texpage);
   gl_d24_upload_policy();
@@ -148,8 +150,6 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
   const int key = semi < 0 ? -1 : (!s.mask_check && semi != 2) ? 4 : semi;
   // Two-pass draws and mask-tested draws must not overlap inside one call.
   const bool alone = (key >= 0 && key <= 3) || s.mask_check;
-  float xcenter;
-  const float xscale = gl_wide_stretch(std::min({xs[0], xs[1], xs[2]}), std::max({xs[0], xs[1], xs[2]}), &xcenter);
   const int why = batch_break(key, alone, xscale, xcenter);
   if (why >= 0) {
     ++s.batch_breaks[why];
@@ -200,7 +200,10 @@ void textured_triangle(const int *x, const int *y, const int *u, const int *v, c
   TexVertex tv[3];
   for (int i = 0; i < 3; ++i)
     tv[i] = TexVertex{fx[i], fy[i], (float)u[i] + 0.5f, (float)v[i] + 0.5f, rgb[i][0], rgb[i][1], rgb[i][2]};
-  queue_textured(tv, 0, 0, 255, 255, clut_x, clut_y, texpage, raw);
+  float xcenter;
+  const float xscale = hw_wide_stretch(g_gl.wide, g_gl.pc_valid, true, std::min({fx[0], fx[1], fx[2]}),
+                                       std::max({fx[0], fx[1], fx[2]}), &xcenter);
+  queue_textured(tv, 0, 0, 255, 255, clut_x, clut_y, texpage, raw, xscale, xcenter);
 }
 
 void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y, u16 texpage) {
@@ -223,8 +226,10 @@ void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u
   const int dither = s.dither;
   s.pc_valid = s.pq_valid = false;
   s.dither = 0;
-  queue_textured(a, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, g_gl.mod_raw);
-  queue_textured(b, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, g_gl.mod_raw);
+  float xcenter;
+  const float xscale = hw_wide_stretch(s.wide, false, true, X0, X1, &xcenter);
+  queue_textured(a, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, g_gl.mod_raw, xscale, xcenter);
+  queue_textured(b, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, g_gl.mod_raw, xscale, xcenter);
   s.pc_valid = pc;
   s.pq_valid = pq;
   s.dither = dither;
@@ -393,7 +398,7 @@ void glb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
   const float xs[2] = {(float)x, (float)(x + w - 1)}, ys[2] = {(float)y, (float)(y + h - 1)};
   mark_prim_dirty(xs, ys, 2);
   const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
-  float *v = flat_room(GL_TRIANGLES, 6, X0, X1);
+  float *v = flat_room(GL_TRIANGLES, 6, false, X0, X1);
   const float q[6][2] = {{X0, Y0}, {X1, Y0}, {X0, Y1}, {X1, Y0}, {X0, Y1}, {X1, Y1}};
   const int dither = g_gl.dither;
   g_gl.dither = 0;  // rectangles are never dithered

@@ -429,9 +429,6 @@ void gl_wide_free_all();
 // the 4:3 frame in centre-copy mode.
 // A stretched batch (xscale > 0, about xcenter) is always drawn.
 bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n, float xscale, float xcenter);
-// The stretch of the next primitive's wide draw: its factor (0 none) and
-// centre, as the widescreen machinery's backdrop verdict says.
-float gl_wide_stretch(float x_lo, float x_hi, float *centre);
 void gl_wide_target_end(const GlProgram &p);
 // gpu_gl_renderer_hiw.cpp
 // The tile covering VRAM columns [x0, x1), made or merged when needed; null

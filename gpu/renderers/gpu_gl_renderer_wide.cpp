@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "gpu/gpu_ws_backdrop.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
 
@@ -179,16 +178,6 @@ bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n,
   if (s.ws_ablate != 2) return true;
   gl_wide_target_end(p);
   return false;
-}
-
-float gl_wide_stretch(float x_lo, float x_hi, float *centre) {
-  const GlState &s = g_gl;
-  const GlWideState &w = s.wide;
-  float factor = 0;
-  *centre = 0;
-  if (w.cur < 0 || s.pc_valid || !gpu_ws_backdrop_stretch(w.w, w.offset, w.cur_base, x_lo, x_hi, &factor, centre))
-    return 0;
-  return factor;
 }
 
 void gl_wide_target_end(const GlProgram &p) {

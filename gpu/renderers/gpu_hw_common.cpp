@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpu/gpu_ws_backdrop.h"
+
 void HwRect::add(int ax1, int ay1, int ax2, int ay2) {
   if (ax1 > ax2 || ay1 > ay2) return;
   if (!valid) {
@@ -206,6 +208,15 @@ void hw_wide_set_view(HwWide &w, int enabled, int shift, int pad_left, int pad_r
 
 float hw_wide_x_shift(const HwWide &w) {
   return (float)(w.view_shift + w.offset - w.cur_base);
+}
+
+float hw_wide_stretch(const HwWide &w, bool precise, bool textured, float x_lo, float x_hi, float *centre) {
+  float factor = 0;
+  *centre = 0;
+  if (w.cur < 0 || precise ||
+      !gpu_ws_backdrop_stretch(w.w, w.offset, w.cur_base, textured ? 1 : 0, x_lo, x_hi, &factor, centre))
+    return 0;
+  return factor;
 }
 
 void hw_wide_clip_columns(int width, int pad_left, int pad_right, int scale, int *x, int *n) {

@@ -113,6 +113,10 @@ struct HwWide {
 void hw_wide_set_view(HwWide &w, int enabled, int shift, int pad_left, int pad_right, void (*flush)(void));
 // The x added to a VRAM x drawn into the current surface.
 float hw_wide_x_shift(const HwWide &w);
+// The backdrop stretch of a primitive drawn into the current surface, whose
+// x lie within x_lo..x_hi: its factor (0 none) and centre. Sub-pixel
+// (`precise`) vertices are never stretched.
+float hw_wide_stretch(const HwWide &w, bool precise, bool textured, float x_lo, float x_hi, float *centre);
 // The columns of a surface `width` native pixels wide between the view's
 // insets, at `scale`: first column and count.
 void hw_wide_clip_columns(int width, int pad_left, int pad_right, int scale, int *x, int *n);

@@ -56,9 +56,9 @@ RasterTarget sw_target_wide() {
                       false};
 }
 
-bool sw_backdrop_stretch(int x_lo, int x_hi, float *factor, float *centre) {
-  return gpu_ws_backdrop_stretch(g_sw.wide_w, g_sw.wide_off, g_sw.wide_cur_base, (float)x_lo, (float)x_hi, factor,
-                                 centre);
+bool sw_backdrop_stretch(bool textured, int x_lo, int x_hi, float *factor, float *centre) {
+  return gpu_ws_backdrop_stretch(g_sw.wide_w, g_sw.wide_off, g_sw.wide_cur_base, textured ? 1 : 0, (float)x_lo,
+                                 (float)x_hi, factor, centre);
 }
 
 extern "C" {

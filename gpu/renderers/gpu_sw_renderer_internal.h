@@ -59,9 +59,9 @@ void sw_wide_free_all();
 inline int sw_wide_delta() {
   return g_sw.view_shift + g_sw.wide_off - g_sw.wide_cur_base;
 }
-// Backdrop stretch of the wide target for a primitive spanning x_lo..x_hi:
-// true with factor and centre when it applies.
-bool sw_backdrop_stretch(int x_lo, int x_hi, float *factor, float *centre);
+// Backdrop stretch of the wide target for a primitive, textured or not,
+// spanning x_lo..x_hi: true with factor and centre when it applies.
+bool sw_backdrop_stretch(bool textured, int x_lo, int x_hi, float *factor, float *centre);
 // Single-precision round half away from zero.
 inline int sw_round_half_away(float v) {
   return (int)(v >= 0.0f ? v + 0.5f : v - 0.5f);

@@ -99,12 +99,12 @@ void rect_uv_limit(int a, int b, bool forward, bool backward, int *lo_out, int *
   sw_uv_limit_final(lo, hi, lo_out, hi_out);
 }
 
-// Left edge and width of a rectangle on the wide target, stretched as a
-// backdrop (answers true) or shifted.
-bool wide_span(int x, int w, int *left, int *width) {
+// Left edge and width of a rectangle, textured or not, on the wide target,
+// stretched as a backdrop (answers true) or shifted.
+bool wide_span(int x, int w, bool textured, int *left, int *width) {
   const int s = g_sw.scale, d = sw_wide_delta();
   float f, c;
-  if (sw_backdrop_stretch(x, x + w, &f, &c)) {
+  if (sw_backdrop_stretch(textured, x, x + w, &f, &c)) {
     const int l = sw_round_half_away(((float)x - c) * f + c);
     const int r = sw_round_half_away(((float)(x + w) - c) * f + c);
     *left = s * (l + d);
@@ -209,7 +209,7 @@ void sw_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
       left = 0;
       width = s * g_sw.wide_w;
     } else {
-      wide_span(x, w, &left, &width);
+      wide_span(x, w, false, &left, &width);
     }
     raster_flat_rect(sw_target_wide(), left, s * y, width, s * h, colour);
   }
@@ -227,7 +227,7 @@ void sw_draw_textured_rect(int x, int y, int w, int h, int u, int v, u16 clut_x,
   if (g_sw.hr) raster_textured_rect(sw_target_scaled(), s * x, s * y, s * w, s * h, u, v, s, rt);
   if (g_sw.wide_cur) {
     int left, width;
-    if (wide_span(x, w, &left, &width)) {
+    if (wide_span(x, w, true, &left, &width)) {
       if (width > 0 && s * h > 0)
         raster_textured_rect_scaled(sw_target_wide(), left, s * y, width, s * h, u, v, u + w, v + h, rt);
     } else {
@@ -250,7 +250,7 @@ void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, in
     raster_textured_rect_scaled(sw_target_scaled(), s * x, s * y, s * w, s * h, u0, v0, u1, v1, rt);
   if (g_sw.wide_cur) {
     int left, width;
-    wide_span(x, w, &left, &width);
+    wide_span(x, w, true, &left, &width);
     if (width > 0 && s * h > 0)
       raster_textured_rect_scaled(sw_target_wide(), left, s * y, width, s * h, u0, v0, u1, v1, rt);
   }

@@ -197,12 +197,12 @@ void map_scaled(TriV v[3]) {
 // vertices VRAM takes, so its centre repeats the frame and triangles that
 // meet across the centre's edges share their vertices; sub-pixel vertices
 // place the edges on the finer grids above scale 1.
-void map_wide(TriV v[3]) {
+void map_wide(TriV v[3], bool textured) {
   const int s = g_sw.scale, d = sw_wide_delta();
   const bool precise = g_sw.precise_valid && s > 1;
   float f = 1.0f, c = 0.0f;
-  const bool stretch =
-      !precise && sw_backdrop_stretch(std::min({v[0].x, v[1].x, v[2].x}), std::max({v[0].x, v[1].x, v[2].x}), &f, &c);
+  const bool stretch = !precise && sw_backdrop_stretch(textured, std::min({v[0].x, v[1].x, v[2].x}),
+                                                       std::max({v[0].x, v[1].x, v[2].x}), &f, &c);
   for (int i = 0; i < 3; ++i) {
     if (precise) {
       v[i].x = sw_scale_precise(g_sw.precise_x16[i], s) + s * d;
@@ -219,10 +219,10 @@ void map_wide(TriV v[3]) {
 bool any_target(bool native, bool wide) {
   return native || g_sw.hr || (wide && g_sw.wide_cur);
 }
-// Draws onto the targets in order (VRAM unless drawn already, scaled, wide
-// unless drawn already).
+// Draws a triangle, textured or not, onto the targets in order (VRAM unless
+// drawn already, scaled, wide unless drawn already).
 template <class Draw>
-void draw_all_targets(const TriV in[3], bool native, bool wide, Draw &&draw) {
+void draw_all_targets(const TriV in[3], bool textured, bool native, bool wide, Draw &&draw) {
   if (native) draw(sw_target_native(), in);
   if (g_sw.hr) {
     TriV v[3] = {in[0], in[1], in[2]};
@@ -231,7 +231,7 @@ void draw_all_targets(const TriV in[3], bool native, bool wide, Draw &&draw) {
   }
   if (wide && g_sw.wide_cur) {
     TriV v[3] = {in[0], in[1], in[2]};
-    map_wide(v);
+    map_wide(v, textured);
     draw(sw_target_wide(), v);
   }
 }
@@ -242,7 +242,7 @@ bool console_wide(const SwVramVertex in[3], int mode, const TexCtx *tex) {
   TriV v[3] = {};
   SwVramVertex vv[3];
   for (int i = 0; i < 3; ++i) v[i].x = in[i].x, v[i].y = in[i].y;
-  map_wide(v);
+  map_wide(v, tex != nullptr);
   for (int i = 0; i < 3; ++i) {
     vv[i] = in[i];
     vv[i].x = v[i].x;
@@ -334,7 +334,7 @@ void textured_common(const int xs[3], const int ys[3], const int us[3], const in
   }
   const bool raw = mode == SW_VRAM_TEX_RAW;
   const int mr = raw ? 16 : g_sw.mod_r >> 3, mg = raw ? 16 : g_sw.mod_g >> 3, mb = raw ? 16 : g_sw.mod_b >> 3;
-  draw_all_targets(v, !console, !wide_done, [&](const RasterTarget &t, const TriV *p) {
+  draw_all_targets(v, true, !console, !wide_done, [&](const RasterTarget &t, const TriV *p) {
     draw_textured(t, p[0], p[1], p[2], tex, shade, persp, mr, mg, mb);
   });
   end_triangle();
@@ -362,7 +362,7 @@ int sw_renderer_vector_spans(void) {
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, u16 colour) {
   if (g_sw.vram) {
     const TriV v[3] = {vert(x0, y0), vert(x1, y1), vert(x2, y2)};
-    draw_all_targets(v, true, true,
+    draw_all_targets(v, false, true, true,
                      [&](const RasterTarget &t, const TriV *p) { draw_flat(t, p[0], p[1], p[2], colour); });
   }
   end_triangle();
@@ -379,7 +379,7 @@ void sw_draw_gouraud_triangle(int x0, int y0, u32 c0, int x1, int y1, u32 c1, in
     TriV v[3] = {vert(x0, y0), vert(x1, y1), vert(x2, y2)};
     for (int i = 0; i < 3; ++i)
       for (int k = 0; k < 3; ++k) v[i].c[k] = channel8(cs[i], k) >> 3;
-    draw_all_targets(v, false, !wide_done,
+    draw_all_targets(v, false, false, !wide_done,
                      [&](const RasterTarget &t, const TriV *p) { draw_gouraud(t, p[0], p[1], p[2]); });
   }
   end_triangle();

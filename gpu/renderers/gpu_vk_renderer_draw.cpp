@@ -48,16 +48,23 @@ void stencil_for_check() {
   vk_rebuild_stencil();
 }
 
-void before_geo_prim() {
+// Before an untextured primitive spanning x_lo..x_hi (`precise`: with
+// sub-pixel vertices): the batch is drawn first when its key differs.
+void before_geo_prim(bool precise, float x_lo, float x_hi) {
   vk_flush_cpu_upload();
   vk_flush_tex_batch();
   stencil_for_check();
   VkState &s = g_vk;
   const int semi = hw_prim_semi(g_vk);
-  if (s.vcount && (s.geo_semi != semi || s.geo_mask != s.mask_set || s.geo_check != s.mask_check)) vk_flush_geometry();
+  float xcenter;
+  const float xscale = hw_wide_stretch(s.wide, precise, false, x_lo, x_hi, &xcenter);
+  if (s.vcount && (s.geo_semi != semi || s.geo_mask != s.mask_set || s.geo_check != s.mask_check ||
+                   s.geo_xscale != xscale || s.geo_xcenter != xcenter))
+    vk_flush_geometry();
   s.geo_semi = semi;
   s.geo_mask = s.mask_set;
   s.geo_check = s.mask_check;
+  s.geo_xscale = xscale, s.geo_xcenter = xcenter;
 }
 
 // Room for `n` more vertices in a ring of `cap`: the batch is drawn first
@@ -104,7 +111,7 @@ void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
   VkState &s = g_vk;
   float fx[3], fy[3];
   hw_vertex_positions(g_vk, x, y, fx, fy);
-  before_geo_prim();
+  before_geo_prim(s.pc_valid, std::min({fx[0], fx[1], fx[2]}), std::max({fx[0], fx[1], fx[2]}));
   mark_prim_dirty(fx, fy, 3, s.pc_valid);
   ring_room(s.vbase, s.vcount, VK_GEO_RING, 3, vk_flush_geometry);
   float shaded[3][3];
@@ -117,8 +124,8 @@ void geometry_triangle(const int *x, const int *y, const float (*rgb)[3]) {
 // A line as the quad of hw_line_quad.
 void geometry_line(int x0, int y0, const float *c0, int x1, int y1, const float *c1) {
   VkState &s = g_vk;
-  before_geo_prim();
   const float bx[2] = {(float)x0, (float)x1}, by[2] = {(float)y0, (float)y1};
+  before_geo_prim(false, std::min(bx[0], bx[1]), std::max(bx[0], bx[1]));
   mark_prim_dirty(bx, by, 2, true);
   HwLineQuad q;
   hw_line_quad(x0, y0, x1, y1, &q);
@@ -138,11 +145,12 @@ struct TexVertex {
   float x, y, u, v, r, g, b;
 };
 
-// Queues one textured triangle with its sampling limits. `half` is 0 for a
-// triangle, 1 and 2 for the two halves of a rectangle, which never overlap
-// and so share a batch even where triangles are drawn alone.
+// Queues one textured triangle with its sampling limits and the stretch of
+// its primitive's wide draw. `half` is 0 for a triangle, 1 and 2 for the two
+// halves of a rectangle, which never overlap and so share a batch even where
+// triangles are drawn alone.
 void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int lim_v1, u16 clut_x, u16 clut_y,
-                    u16 texpage, int raw, int half) {
+                    u16 texpage, int raw, int half, float xscale, float xcenter) {
   VkState &s = g_vk;
   const HwPage p = hw_decode_page(texpage);
   vk_flush_geometry();
@@ -157,8 +165,9 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
   const int key = s.dual_src && !s.mask_check && semi != 2 ? 4 : semi;
   // Two-pass draws and mask-tested draws must not overlap inside one draw.
   const bool alone = (key >= 0 && key <= 3) || s.mask_check;
-  if (s.tcount && half != 2 && (alone || s.tb_alone || s.tb_semi != key || s.tb_mask != s.mask_set ||
-                                s.tb_filter != s.tex_filter || !std::equal(s.tw, s.tw + 4, s.tb_twin)))
+  if (s.tcount && half != 2 &&
+      (alone || s.tb_alone || s.tb_semi != key || s.tb_mask != s.mask_set || s.tb_filter != s.tex_filter ||
+       !std::equal(s.tw, s.tw + 4, s.tb_twin) || s.tb_xscale != xscale || s.tb_xcenter != xcenter))
     vk_flush_tex_batch();
   ring_room(s.tbase, s.tcount, VK_TEX_RING, 3, vk_flush_tex_batch);
   s.tb_semi = key;
@@ -167,6 +176,7 @@ void queue_textured(const TexVertex *tv, int lim_u0, int lim_v0, int lim_u1, int
   s.tb_filter = s.tex_filter;
   std::copy(s.tw, s.tw + 4, s.tb_twin);
   s.tb_alone = alone;
+  s.tb_xscale = xscale, s.tb_xcenter = xcenter;
   for (int i = 0; i < 3; ++i) {
     const float f[20] = {tv[i].x,
                          tv[i].y,
@@ -204,7 +214,10 @@ void textured_triangle(const int *x, const int *y, const int *u, const int *v, c
   TexVertex tv[3];
   for (int i = 0; i < 3; ++i)
     tv[i] = TexVertex{fx[i], fy[i], (float)u[i] + 0.5f, (float)v[i] + 0.5f, rgb[i][0], rgb[i][1], rgb[i][2]};
-  queue_textured(tv, 0, 0, 255, 255, clut_x, clut_y, texpage, raw, 0);
+  float xcenter;
+  const float xscale = hw_wide_stretch(g_vk.wide, g_vk.pc_valid, true, std::min({fx[0], fx[1], fx[2]}),
+                                       std::max({fx[0], fx[1], fx[2]}), &xcenter);
+  queue_textured(tv, 0, 0, 255, 255, clut_x, clut_y, texpage, raw, 0, xscale, xcenter);
 }
 
 void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u16 clut_x, u16 clut_y, u16 texpage) {
@@ -230,18 +243,22 @@ void textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1, u
   VkState &s = g_vk;
   const bool pc = s.pc_valid, pq = s.pq_valid;
   s.pc_valid = s.pq_valid = false;
-  queue_textured(a, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, s.mod_raw, 1);
-  queue_textured(b, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, s.mod_raw, 2);
+  float xcenter;
+  const float xscale = hw_wide_stretch(s.wide, false, true, X0, X1, &xcenter);
+  queue_textured(a, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, s.mod_raw, 1, xscale, xcenter);
+  queue_textured(b, lu0, lv0, lu1, lv1, clut_x, clut_y, texpage, s.mod_raw, 2, xscale, xcenter);
   s.pc_valid = pc;
   s.pq_valid = pq;
 }
 
-// Where a flush draws: x shift and half width of the target's columns.
+// Where a flush draws: x shift and half width of the target's columns,
+// and the backdrop stretch of its x (factor 0: none).
 struct Target {
   float x_shift, half_width;
   bool vram;
+  float x_scale, x_center;
 };
-const Target VRAM_TARGET{0.0f, 512.0f, true};
+const Target VRAM_TARGET{0.0f, 512.0f, true, 0.0f, 0.0f};
 
 void tex_push(VkCommandBuffer cb, int pass, const Target &t) {
   const VkState &s = g_vk;
@@ -251,8 +268,9 @@ void tex_push(VkCommandBuffer cb, int pass, const Target &t) {
     float filter_shift;
     int32_t twin[4];
     int32_t quarter;
+    float x_scale, x_center;
   } p{};
-  static_assert(sizeof p == 52, "textured push block");
+  static_assert(sizeof p == 60, "textured push block");
   bias(p.bias);
   p.x_shift = t.x_shift;
   p.half_width = t.half_width;
@@ -262,6 +280,8 @@ void tex_push(VkCommandBuffer cb, int pass, const Target &t) {
   p.filter_shift = 0.5f / (float)s.scale - 0.015625f;
   std::copy(s.tb_twin, s.tb_twin + 4, p.twin);
   p.quarter = pass == 2 && s.tb_semi == 3;
+  p.x_scale = t.x_scale;
+  p.x_center = t.x_center;
   vk.CmdPushConstants(cb, s.pl_tex, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof p, &p);
 }
 
@@ -286,11 +306,15 @@ void geometry_draws(VkCommandBuffer cb, const Target &t, VkPipeline p, uint32_t 
   struct {
     float bias[2], x_shift, half_width;
     int32_t quarter;
+    float x_scale, x_center;
   } push{};
+  static_assert(sizeof push == 28, "untextured push block");
   bias(push.bias);
   push.x_shift = t.x_shift;
   push.half_width = t.half_width;
   push.quarter = s.geo_semi == 3;
+  push.x_scale = t.x_scale;
+  push.x_center = t.x_center;
   vk.CmdPushConstants(cb, s.pl_geo, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof push, &push);
   const VkDeviceSize zero = 0;
   vk.CmdBindVertexBuffers(cb, 0, 1, &s.vbuf, &zero);
@@ -345,7 +369,7 @@ void vk_flush_geometry() {
   geometry_draws(cb, VRAM_TARGET, p, ref, first, count);
   vk.CmdEndRenderPass(cb);
   vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-  Target wide{0.0f, 0.0f, false};
+  Target wide{0.0f, 0.0f, false, s.geo_xscale, s.geo_xcenter};
   if (vk_wide_pass_begin(cb, &wide.x_shift, &wide.half_width)) {
     geometry_draws(cb, wide, p, ref, first, count);
     vk.CmdEndRenderPass(cb);
@@ -368,7 +392,7 @@ void vk_flush_tex_batch() {
   textured_draws(cb, VRAM_TARGET, first, count);
   vk.CmdEndRenderPass(cb);
   vk_img_to(cb, s.vram_img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-  Target wide{0.0f, 0.0f, false};
+  Target wide{0.0f, 0.0f, false, s.tb_xscale, s.tb_xcenter};
   if (vk_wide_pass_begin(cb, &wide.x_shift, &wide.half_width)) {
     textured_draws(cb, wide, first, count);
     vk.CmdEndRenderPass(cb);
@@ -413,10 +437,10 @@ void vkb_draw_flat_rect(int x, int y, int w, int h, u16 colour) {
   VkState &s = g_vk;
   float rgb[3];
   hw_c15_rgb(colour, rgb);
-  before_geo_prim();
+  const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
+  before_geo_prim(false, X0, X1);
   const float xs[2] = {(float)x, (float)(x + w - 1)}, ys[2] = {(float)y, (float)(y + h - 1)};
   mark_prim_dirty(xs, ys, 2, false);
-  const float X0 = (float)x, Y0 = (float)y, X1 = (float)(x + w), Y1 = (float)(y + h);
   const float q[6][2] = {{X0, Y0}, {X1, Y0}, {X1, Y1}, {X0, Y0}, {X1, Y1}, {X0, Y1}};
   for (int t = 0; t < 2; ++t) {
     ring_room(s.vbase, s.vcount, VK_GEO_RING, 3, vk_flush_geometry);

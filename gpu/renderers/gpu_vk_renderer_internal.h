@@ -137,6 +137,8 @@ struct VkState : HwDrawState {
   int geo_semi = -2, geo_mask = 0, geo_check = 0;
   int tb_semi = -2, tb_mask = 0, tb_check = 0, tb_filter = 0, tb_twin[4] = {};
   bool tb_alone = false;  // flushed right after its one triangle
+  // The backdrop stretch of each batch's wide draw: factor (0 none) and centre.
+  float geo_xscale = 0, geo_xcenter = 0, tb_xscale = 0, tb_xcenter = 0;
 
   // Coherence.
   HwRect pack_dirty;    // drawn on the card since the last pack

@@ -224,8 +224,8 @@ bool vk_build_pipelines() {
   VkState &s = g_vk;
   if (!make_render_pass() || !make_descriptors()) return false;
   const VkShaderStageFlags vf = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
-  if (!make_layout(nullptr, 20, vf, &s.pl_geo)) return vk_fail("pl geo");
-  if (!make_layout(&s.dsl_tex, 52, vf, &s.pl_tex)) return vk_fail("pl tex");
+  if (!make_layout(nullptr, 28, vf, &s.pl_geo)) return vk_fail("pl geo");
+  if (!make_layout(&s.dsl_tex, 60, vf, &s.pl_tex)) return vk_fail("pl tex");
   if (!make_layout(&s.dsl_blit, 48, vf, &s.pl_blit)) return vk_fail("pl blit");
   if (!make_layout(&s.dsl_pack, 12, VK_SHADER_STAGE_COMPUTE_BIT, &s.pl_pack)) return vk_fail("pl pack");
   s.mod[0] = vk_make_module(vk_spv_geo_vert, sizeof vk_spv_geo_vert);

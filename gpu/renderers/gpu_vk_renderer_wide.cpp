@@ -1,8 +1,9 @@
 // Vulkan backend: native-wide surfaces. Each frame buffer being drawn (up
 // to four, keyed by VRAM x) has a surface wider than the console's display
 // at internal scale; every flush that lands in VRAM is drawn once more into
-// the current surface, shifted and without the drawing area's column clip.
-// Uploads, fills and copies concern VRAM alone.
+// the current surface, shifted and without the drawing area's column clip,
+// backdrops stretched about the frame's centre. Uploads, fills and copies
+// concern VRAM alone.
 #include <algorithm>
 
 #include "gpu/renderers/gpu_sw_renderer.h"

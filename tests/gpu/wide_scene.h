@@ -6,9 +6,13 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gpu/gpu_render.h"
+#include "gpu/gpu_ws.h"
+#include "gpu/gpu_ws_backdrop.h"
+#include "gpu/gpu_ws_hooks.h"
 #include "tests/gpu/renderer_scenes.h"
 
 namespace widetest {
@@ -156,6 +160,112 @@ void expect_read_back_stops_and_view_insets_clip(Reset reset, Shutdown shutdown)
     for (int x = 0; x < 100; ++x)
       EXPECT_EQ(row[(size_t)x * scale], x >= 10 && x < 80 ? 0xFF00FF00u : 0xFF000000u) << x << " at " << scale << "x";
     shutdown();
+  }
+}
+
+// The widescreen machinery calling every primitive backdrop, and flat-colour
+// backdrops switched `flat` (both undone by backdrops_off).
+inline void backdrops_on(bool flat) {
+  GpuWidescreenHooks h{};
+  h.prim_in_backdrop = [] { return 1; };
+  gpu_ws_set_hooks(&h);
+  gpu_ws_set_nw_flat_backdrop(flat);
+}
+inline void backdrops_off() {
+  gpu_ws_set_hooks(nullptr);
+  gpu_ws_set_nw_flat_backdrop(0);
+}
+
+// After a reset, with every primitive backdrop and flat-colour backdrops on:
+// the frame buffer filled, a flat triangle within the frame and a flat
+// rectangle reaching past its right edge once stretched; rows 0..239.
+inline std::vector<u32> draw_stretched_scene() {
+  backdrops_on(true);
+  setup_vram();
+  gr_wide_configure(kWide, kMargin);
+  gr_wide_set_target(0);
+  gp0({cmd(0x02, rgb5(2, 4, 6)), xy(0, 0), wh(320, 240)});
+  gr_wide_clear(0, 0, 240, c15(2, 4, 6));
+  gp0({0xE3000000u, 0xE4000000u | 319u | 239u << 10});
+  gp0({cmd(0x20, rgb5(31, 16, 0)), xy(0, 10), xy(300, 30), xy(100, 200)});
+  gp0({cmd(0x60, rgb5(0, 31, 0)), xy(250, 100), wh(60, 20)});
+  std::vector<u32> rows = wide_rows(1);
+  backdrops_off();
+  return rows;
+}
+
+// A backend's stretched scene (`scene(card)`, the card's or the software
+// renderer's) at the automatic factor and at 150 %, equal to the software
+// renderer's; with `outside_only` only the columns outside the frame count.
+template <class Scene>
+void expect_stretched_scene_equals_software(Scene scene, bool outside_only) {
+  for (int pct : {0, 150}) {
+    SCOPED_TRACE(std::to_string(pct) + "%");
+    g_ws_bd_stretch_pct = pct;
+    const std::vector<u32> card = scene(true), sw = scene(false);
+    g_ws_bd_stretch_pct = 0;
+    ASSERT_EQ(card.size(), sw.size());
+    int differ = 0, stretched = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < kWide; ++x) {
+        if (outside_only && x >= kMargin && x < kMargin + 320) continue;
+        differ += card[(size_t)y * kWide + x] != sw[(size_t)y * kWide + x];
+        stretched += x >= kMargin + 320 && sw[(size_t)y * kWide + x] == 0x001F00u;
+      }
+    // At 150 % the triangle's stretched left edge passes exactly through
+    // pixel centres every 19 rows (x = 3 at y = 48, 18 at 67, ...), where
+    // the card's own coverage rule decides: those pixels alone may differ.
+    EXPECT_LE(differ, pct ? 12 : 0);
+    EXPECT_GT(stretched, 100) << "the rectangle reaches past the frame's right edge";
+  }
+}
+
+// The first and last column of row y holding `colour` (5-bit channels), or
+// -1 and -1.
+inline std::pair<int, int> colour_span(const std::vector<u32> &rows, int y, u32 colour) {
+  std::pair<int, int> span{-1, -1};
+  for (int x = 0; x < kWide; ++x)
+    if (rows[(size_t)y * kWide + x] == colour) {
+      if (span.first < 0) span.first = x;
+      span.second = x;
+    }
+  return span;
+}
+
+// After `reset()`, with every primitive backdrop, rectangles at x 100..199
+// on the 426-column surface with 53 per side: a white flat one on rows
+// 50..69 and a green sprite on rows 80..89. Stretched by 426 / 320 =
+// 1.33125 about the frame's centre 160, the left edge 100 goes to
+// round(160 - 60 F) = round(80.125) = 80 and the right edge 200 to
+// round(160 + 40 F) = round(213.25) = 213: surface columns 80 + 53 = 133 to
+// 213 + 53 - 1 = 265; unstretched 153..252. The sprite stretches; the flat
+// rectangle only with flat-colour backdrops on, each stretch counted.
+template <class Reset, class Shutdown>
+void expect_flat_backdrops_stretch_only_when_switched_on(Reset reset, Shutdown shutdown) {
+  const struct Case {
+    bool flat;
+    int first, last, applied;
+  } cases[] = {{false, 153, 252, 1}, {true, 133, 265, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.flat ? "flat-colour backdrops on" : "flat-colour backdrops off");
+    reset();
+    backdrops_on(c.flat);
+    upload(kPage15X, 0, 128, 16, std::vector<u16>((size_t)128 * 16, c15(0, 31, 0)));
+    gr_wide_configure(kWide, kMargin);
+    gr_wide_set_target(0);
+    gr_wide_clear(0, 0, 240, 0);
+    gp0({0xE3000000u, 0xE4000000u | 319u | 239u << 10});
+    gpu_ws_backdrop_frame_snapshot();
+    gp0({cmd(0x60, rgb5(31, 31, 31)), xy(100, 50), wh(100, 20)});
+    gp0({0xE1000000u | page_attr(kPage15X, 2)});
+    gp0({cmd(0x65), xy(100, 80), uv(0, 0), wh(100, 10)});
+    const std::vector<u32> rows = wide_rows(1);
+    gpu_ws_backdrop_frame_snapshot();
+    backdrops_off();
+    shutdown();
+    for (int y : {50, 69}) EXPECT_EQ(colour_span(rows, y, 0x1F1F1Fu), std::make_pair(c.first, c.last)) << y;
+    for (int y : {80, 89}) EXPECT_EQ(colour_span(rows, y, 0x001F00u), std::make_pair(133, 265)) << y;
+    EXPECT_EQ(g_bdg_applied, c.applied);
   }
 }
 

@@ -1,4 +1,5 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_col;
@@ -19,6 +20,8 @@ layout(push_constant) uniform Push {
   float filter_shift;
   ivec4 twin;
   int quarter;
+  float x_scale;
+  float x_center;
 } pc;
 layout(location = 0) noperspective out vec2 v_uv;
 layout(location = 1) smooth out vec2 v_uv_p;
@@ -30,9 +33,10 @@ layout(location = 6) flat out int v_raw;
 layout(location = 7) flat out ivec4 v_limits;
 layout(location = 8) flat out int v_persp;
 layout(location = 9) flat out int v_semi;
+#include "wide_stretch.glsl"
 void main() {
-  vec4 p = vec4((a_pos.x + pc.bias.x + pc.x_shift) / pc.half_width - 1.0, (a_pos.y + pc.bias.y) / 256.0 - 1.0, 0.0,
-                1.0);
+  vec4 p = vec4((stretched_x(a_pos.x, pc.x_scale, pc.x_center) + pc.bias.x + pc.x_shift) / pc.half_width - 1.0,
+                (a_pos.y + pc.bias.y) / 256.0 - 1.0, 0.0, 1.0);
   if (a_q > 0.0) p *= 1.0 / a_q;
   gl_Position = p;
   v_uv = a_uv;

@@ -193,8 +193,8 @@ TEST_F(DebugWindow, WideShotsOfTheWidescreenModHoldTheDisplayAndItsSideColumns) 
 
 // With the widescreen package each present latches the backdrop figures of
 // the frame drawn: the 426-column surface with 53 per side was drawn into,
-// and debug gate mode 7 (every primitive) matches and stretches what both
-// renderers draw into it.
+// and debug gate mode 7 (every primitive) matches and stretches what each
+// renderer draws into it.
 TEST_F(DebugWindow, EachPresentLatchesTheBackdropFiguresOfTheWideFrame) {
   const std::string xvfb = XvfbServer::find_program();
   if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
@@ -202,10 +202,16 @@ TEST_F(DebugWindow, EachPresentLatchesTheBackdropFiguresOfTheWideFrame) {
   ASSERT_TRUE(x.start(xvfb));
   headless = false;
   enable_widescreen_mod();
-  for (const char *renderer : {"software", "opengl"}) {
-    SCOPED_TRACE(renderer);
+  const struct Case {
+    const char *renderer, *env, *line;
+  } cases[] = {{"software", "LIBGL_ALWAYS_SOFTWARE=1", "morvathen: renderer backend requested: software\n"},
+               {"opengl", "LIBGL_ALWAYS_SOFTWARE=1", "morvathen: renderer = opengl (opengl)"},
+               {"vulkan", "VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json",
+                "morvathen: renderer = vulkan (vulkan)"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.renderer);
     fs::remove(t / "xdg" / "morvathen" / "debug_token");  // the run before's
-    start({"--renderer", renderer}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1"});
+    start({"--renderer", c.renderer}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", c.env});
     ASSERT_EQ(field(run_to(150), "frame"), "150") << log();
     ask("ws_dbg_stretch", "\"mode\":7");
     ask("step", "\"frames\":2");
@@ -214,6 +220,7 @@ TEST_F(DebugWindow, EachPresentLatchesTheBackdropFiguresOfTheWideFrame) {
     const std::string stretch = ask("ws_backdrop_stretch");
     ask("quit");
     EXPECT_EQ(finish(), 0) << log();
+    EXPECT_NE(log().find(c.line), std::string::npos) << log();
     const int matched = std::stoi(field(gate, "matched"));
     EXPECT_GT(matched, 0) << gate;
     EXPECT_GT(std::stoi(field(gate, "applied")), 0) << gate;

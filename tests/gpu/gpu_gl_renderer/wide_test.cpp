@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "gpu/gpu.h"
-#include "gpu/gpu_ws_backdrop.h"
-#include "gpu/gpu_ws_hooks.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "tests/gpu/gpu_gl_renderer/gl_test_context.h"
 #include "tests/gpu/wide_scene.h"
@@ -160,48 +158,34 @@ TEST(GlWide, AblationModesTakeTheWideDrawAway) {
 // draws it, whether the centre copy is on or off.
 TEST(GlWide, StretchedBackdropsEqualTheSoftwareRenderersSurface) {
   GL_TEST_NEEDS_CONTEXT();
-  for (int pct : {0, 150})
-    for (bool copy : {true, false}) {
-      SCOPED_TRACE(std::to_string(pct) + "% copy " + std::to_string(copy));
-      GpuWidescreenHooks h{};
-      g_ws_bd_stretch_pct = pct;
-      h.prim_in_backdrop = [] { return 1; };
-      std::vector<u32> got[2];
-      for (bool opengl : {true, false}) {
-        gltest::reset_gpu(opengl, 1);
-        gl_renderer_set_wide_fast(copy);
-        gpu_ws_set_hooks(&h);
-        setup_vram();
-        gr_wide_configure(kWide, kMargin);
-        gr_wide_set_target(0);
-        gp0({cmd(0x02, rgb5(2, 4, 6)), xy(0, 0), wh(320, 240)});
-        gr_wide_clear(0, 0, 240, c15(2, 4, 6));
-        gp0({0xE3000000u, 0xE4000000u | 319u | 239u << 10});
-        gp0({cmd(0x20, rgb5(31, 16, 0)), xy(0, 10), xy(300, 30), xy(100, 200)});
-        gp0({cmd(0x60, rgb5(0, 31, 0)), xy(250, 100), wh(60, 20)});
-        std::vector<u32> row((size_t)kWide * 240);
-        EXPECT_EQ(gr_render_wide_display(row.data(), kWide * 4, 0, 0, 240), kWide * 240);
-        gpu_ws_set_hooks(nullptr);
+  for (bool copy : {true, false}) {
+    SCOPED_TRACE(copy ? "centre copy" : "mirrored");
+    expect_stretched_scene_equals_software(
+        [copy](bool opengl) {
+          gltest::reset_gpu(opengl, 1);
+          gl_renderer_set_wide_fast(copy);
+          std::vector<u32> rows = draw_stretched_scene();
+          gl_renderer_set_wide_fast(1);
+          if (opengl) gl_renderer_shutdown();
+          return rows;
+        },
+        copy);
+  }
+}
+
+// Mirrored whole (the centre copy would put the 4:3 frame back over the
+// stretched centre).
+TEST(GlWide, FlatRectanglesStretchOnlyWithFlatBackdropsOn) {
+  GL_TEST_NEEDS_CONTEXT();
+  expect_flat_backdrops_stretch_only_when_switched_on(
+      [] {
+        gltest::reset_gpu(true, 1);
+        gl_renderer_set_wide_fast(0);
+      },
+      [] {
         gl_renderer_set_wide_fast(1);
-        if (opengl) gl_renderer_shutdown();
-        for (u32 &p : row) p = (p >> 3) & 0x1F1F1Fu;
-        got[opengl ? 0 : 1] = row;
-      }
-      // Columns outside the frame only: its centre is the frame's own when copied.
-      int differ = 0, stretched = 0;
-      for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < kWide; ++x) {
-          if (copy && x >= kMargin && x < kMargin + 320) continue;
-          differ += got[0][(size_t)y * kWide + x] != got[1][(size_t)y * kWide + x];
-          stretched += x >= kMargin + 320 && got[1][(size_t)y * kWide + x] == 0x001F00u;
-        }
-      // At 150 % the triangle's stretched left edge passes exactly through
-      // pixel centres every 19 rows (x = 3 at y = 48, 18 at 67, ...), where
-      // the card's own coverage rule decides: those pixels alone may differ.
-      EXPECT_LE(differ, pct ? 12 : 0);
-      EXPECT_GT(stretched, 100) << "the rectangle reaches past the frame's right edge";
-    }
-  g_ws_bd_stretch_pct = 0;
+        gl_renderer_shutdown();
+      });
 }
 
 TEST(GlWide, SlotsLiveUntilTheWidthChangesAndAFifthFrameBufferGetsNone) {

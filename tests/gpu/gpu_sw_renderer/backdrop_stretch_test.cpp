@@ -1,19 +1,19 @@
 // The backdrop stretch of native-wide output: when it applies, its factor
-// and centre, the figures a present latches, and a stretched rectangle on
-// the software renderer's wide surface. A 16:9 surface of 426 columns with
-// 53 per side holds a 4:3 frame of N = 320: the automatic factor is
-// 426 / 320 = 1.33125 about the frame's centre, base + 160.
+// and centre, the figures a present latches, and stretched rectangles on
+// the software renderer's wide surface (flat ones only with flat-colour
+// backdrops on). A 16:9 surface of 426 columns with 53 per side holds a
+// 4:3 frame of N = 320: the automatic factor is 426 / 320 = 1.33125 about
+// the frame's centre, base + 160.
 #include <vector>
 
+#include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_backdrop.h"
 #include "gpu/gpu_ws_hooks.h"
-#include "tests/gpu/gpu_fixture.h"
+#include "tests/gpu/wide_scene.h"
 
-using namespace gputest;
+using namespace widetest;
 
 namespace {
-
-constexpr int kWide = 426, kMargin = 53;
 
 int s_verdict, s_tagged;
 
@@ -32,6 +32,7 @@ struct BackdropStretch : ::testing::Test {
     g_ws_bd_stretch_pct = 0;
     g_ws_bd_phase_thresh = 24;
     g_ws_bd_phase_mode = 1;
+    gpu_ws_set_nw_flat_backdrop(0);
     gpu_ws_set_hooks(nullptr);
     gpu_ws_backdrop_frame_snapshot();
     gr_wide_configure(0, 0);
@@ -47,37 +48,45 @@ TEST_F(BackdropStretch, StartsOnWithTheAutomaticFactorInPhaseMode) {
   EXPECT_EQ(g_ws_bd_phase_mode, 1);
 }
 
-// In phase mode the machinery's verdict decides; without it an untagged
-// primitive within 24 pixels of the frame is backdrop.
+// A textured primitive: in phase mode the machinery's verdict decides;
+// without it an untagged primitive within 24 pixels of the frame is
+// backdrop. An untextured one is backdrop exactly when flat-colour
+// backdrops are on, whatever the verdict.
 TEST_F(BackdropStretch, AppliesWhereTheSettingsAndTheVerdictSay) {
   const struct Case {
     const char *name;
-    int on, pct, phase, verdict, tagged, width, margin, base;
+    int on, pct, phase, textured, flat, verdict, tagged, width, margin, base;
     float x_lo, x_hi;
     int applies;
     float factor, centre;
   } cases[] = {
-      {"automatic factor", 1, 0, 1, 1, 0, kWide, kMargin, 0, 0, 320, 1, 1.33125f, 160},
-      {"percentage", 1, 150, 1, 1, 0, kWide, kMargin, 0, 0, 320, 1, 1.5f, 160},
-      {"second frame buffer", 1, 0, 1, 1, 0, kWide, kMargin, 320, 320, 640, 1, 1.33125f, 480},
-      {"edge verdict", 1, 0, 1, 2, 0, kWide, kMargin, 0, 0, 320, 1, 1.33125f, 160},
-      {"not backdrop", 1, 0, 1, 0, 0, kWide, kMargin, 0, 0, 320, 0, 0, 0},
-      {"switched off", 0, 0, 1, 1, 0, kWide, kMargin, 0, 0, 320, 0, 0, 0},
-      {"no wide surface", 1, 0, 1, 1, 0, 0, 0, 0, 0, 320, 0, 0, 0},
-      {"no frame inside", 1, 0, 1, 1, 0, kWide, 213, 0, 0, 320, 0, 0, 0},
-      {"threshold: inside", 1, 0, 0, 0, 0, kWide, kMargin, 0, -24, 344, 1, 1.33125f, 160},
-      {"threshold: past the left", 1, 0, 0, 1, 0, kWide, kMargin, 0, -25, 100, 0, 0, 0},
-      {"threshold: past the right", 1, 0, 0, 1, 0, kWide, kMargin, 0, 0, 345, 0, 0, 0},
-      {"threshold: tagged", 1, 0, 0, 1, 1, kWide, kMargin, 0, 0, 320, 0, 0, 0},
+      {"automatic factor", 1, 0, 1, 1, 0, 1, 0, kWide, kMargin, 0, 0, 320, 1, 1.33125f, 160},
+      {"percentage", 1, 150, 1, 1, 0, 1, 0, kWide, kMargin, 0, 0, 320, 1, 1.5f, 160},
+      {"second frame buffer", 1, 0, 1, 1, 0, 1, 0, kWide, kMargin, 320, 320, 640, 1, 1.33125f, 480},
+      {"edge verdict", 1, 0, 1, 1, 0, 2, 0, kWide, kMargin, 0, 0, 320, 1, 1.33125f, 160},
+      {"not backdrop", 1, 0, 1, 1, 1, 0, 0, kWide, kMargin, 0, 0, 320, 0, 0, 0},
+      {"switched off", 0, 0, 1, 1, 0, 1, 0, kWide, kMargin, 0, 0, 320, 0, 0, 0},
+      {"no wide surface", 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 320, 0, 0, 0},
+      {"no frame inside", 1, 0, 1, 1, 0, 1, 0, kWide, 213, 0, 0, 320, 0, 0, 0},
+      {"threshold: inside", 1, 0, 0, 1, 0, 0, 0, kWide, kMargin, 0, -24, 344, 1, 1.33125f, 160},
+      {"threshold: past the left", 1, 0, 0, 1, 0, 1, 0, kWide, kMargin, 0, -25, 100, 0, 0, 0},
+      {"threshold: past the right", 1, 0, 0, 1, 0, 1, 0, kWide, kMargin, 0, 0, 345, 0, 0, 0},
+      {"threshold: tagged", 1, 0, 0, 1, 0, 1, 1, kWide, kMargin, 0, 0, 320, 0, 0, 0},
+      {"flat, flat backdrops off", 1, 0, 1, 0, 0, 1, 0, kWide, kMargin, 0, 0, 320, 0, 0, 0},
+      {"flat, flat backdrops on", 1, 0, 1, 0, 1, 0, 0, kWide, kMargin, 0, 0, 320, 1, 1.33125f, 160},
+      {"flat, past the threshold", 1, 150, 0, 0, 1, 0, 1, kWide, kMargin, 0, -100, 400, 1, 1.5f, 160},
+      {"flat, switched off", 0, 0, 1, 0, 1, 1, 0, kWide, kMargin, 0, 0, 320, 0, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     g_ws_bd_stretch_on = c.on;
     g_ws_bd_stretch_pct = c.pct;
     g_ws_bd_phase_mode = c.phase;
+    gpu_ws_set_nw_flat_backdrop(c.flat);
     set_verdict(c.verdict, c.tagged);
     float factor = 0, centre = 0;
-    ASSERT_EQ(gpu_ws_backdrop_stretch(c.width, c.margin, c.base, c.x_lo, c.x_hi, &factor, &centre), c.applies);
+    ASSERT_EQ(gpu_ws_backdrop_stretch(c.width, c.margin, c.base, c.textured, c.x_lo, c.x_hi, &factor, &centre),
+              c.applies);
     EXPECT_FLOAT_EQ(factor, c.factor);
     EXPECT_FLOAT_EQ(centre, c.centre);
   }
@@ -89,11 +98,11 @@ TEST_F(BackdropStretch, APresentLatchesTheFramesFigures) {
   gpu_ws_backdrop_frame_snapshot();
   float f, c;
   set_verdict(1, 0);
-  gpu_ws_backdrop_stretch(kWide, kMargin, 320, 320, 640, &f, &c);
+  gpu_ws_backdrop_stretch(kWide, kMargin, 320, 1, 320, 640, &f, &c);
   g_ws_bd_stretch_pct = 100;  // a factor of 1 is no stretch
-  gpu_ws_backdrop_stretch(kWide, kMargin, 320, 320, 640, &f, &c);
+  gpu_ws_backdrop_stretch(kWide, kMargin, 320, 1, 320, 640, &f, &c);
   set_verdict(0, 0);
-  gpu_ws_backdrop_stretch(kWide, kMargin, 320, 320, 640, &f, &c);
+  gpu_ws_backdrop_stretch(kWide, kMargin, 320, 1, 320, 640, &f, &c);
   gpu_ws_backdrop_frame_snapshot();
   EXPECT_EQ(g_bdg_prims, 3);
   EXPECT_EQ(g_bdg_applied, 1);
@@ -106,10 +115,11 @@ TEST_F(BackdropStretch, APresentLatchesTheFramesFigures) {
   EXPECT_EQ(g_bdg_cur, 0);
 }
 
-// A flat rectangle x 100..200 maps its edges separately about the centre
-// 160: left round(160 - 60 F), right round(160 + 40 F), each then moved by
-// the margin of 53. F 1.33125: 80.125 -> 80 and 213.25 -> 213, columns
-// 133..265; F 1.5: 70 and 220, columns 123..272; unstretched 153..252.
+// A flat rectangle x 100..200, with flat-colour backdrops on, maps its edges
+// separately about the centre 160: left round(160 - 60 F), right
+// round(160 + 40 F), each then moved by the margin of 53. F 1.33125: 80.125
+// -> 80 and 213.25 -> 213, columns 133..265; F 1.5: 70 and 220, columns
+// 123..272; unstretched 153..252.
 TEST_F(BackdropStretch, TheSoftwareRendererStretchesARectangleOnTheWideSurface) {
   const struct Case { int on, pct, first, last; } cases[] = {{1, 0, 133, 265}, {1, 150, 123, 272}, {0, 0, 153, 252}};
   for (const Case &c : cases) {
@@ -120,6 +130,7 @@ TEST_F(BackdropStretch, TheSoftwareRendererStretchesARectangleOnTheWideSurface) 
     gr_wide_clear(0, 0, 240, 0);
     g_ws_bd_stretch_on = c.on;
     g_ws_bd_stretch_pct = c.pct;
+    gpu_ws_set_nw_flat_backdrop(1);
     set_verdict(1, 0);
     gp0({cmd(0x60, rgb5(31, 31, 31)), xy(100, 50), 100u | 20u << 16});
     std::vector<u32> row((size_t)kWide * 240);
@@ -135,4 +146,8 @@ TEST_F(BackdropStretch, TheSoftwareRendererStretchesARectangleOnTheWideSurface) 
     gpu_ws_backdrop_frame_snapshot();
     EXPECT_EQ(g_bdg_applied, c.on);
   }
+}
+
+TEST_F(BackdropStretch, TheSoftwareRendererStretchesFlatRectanglesOnlyWithFlatBackdropsOn) {
+  expect_flat_backdrops_stretch_only_when_switched_on([] { reset_gpu(); }, [] {});
 }

@@ -1,6 +1,7 @@
 // The Vulkan backend's native-wide surfaces against the software
 // renderer's: primitives that cross the drawing area's columns reach the
-// surface whole, shifted by the margin; clears, slots and read-back rows.
+// surface whole, shifted by the margin, backdrops stretched; clears, slots
+// and read-back rows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +37,27 @@ TEST(VkWide, TheWholeSurfaceDumpEqualsTheSoftwareRenderers) {
 TEST(VkWide, AMirroredGouraudTriangleCoversTheSamePixels) {
   VK_TEST_NEEDS_CONTEXT();
   expect_gouraud_scene_covers_the_same_pixels(mirrored_scene);
+}
+
+// With the widescreen machinery stretching backdrops, every primitive is
+// drawn into the surface scaled about the frame's centre (by the surface's
+// width over the frame's, or a given percentage) as the software renderer
+// draws it.
+TEST(VkWide, StretchedBackdropsEqualTheSoftwareRenderersSurface) {
+  VK_TEST_NEEDS_CONTEXT();
+  expect_stretched_scene_equals_software(
+      [](bool vulkan) {
+        vktest::reset_gpu(vulkan, 1);
+        std::vector<u32> rows = draw_stretched_scene();
+        if (vulkan) vk_renderer_shutdown();
+        return rows;
+      },
+      false);
+}
+
+TEST(VkWide, FlatRectanglesStretchOnlyWithFlatBackdropsOn) {
+  VK_TEST_NEEDS_CONTEXT();
+  expect_flat_backdrops_stretch_only_when_switched_on([] { vktest::reset_gpu(true, 1); }, vk_renderer_shutdown);
 }
 
 TEST(VkWide, SlotsLiveUntilTheWidthChangesAndAFifthFrameBufferGetsNone) {
