@@ -9,6 +9,7 @@
 #include "core/machine/machine.h"
 #include "core/machine/safe_point.h"
 #include "core/psx_scheduler.h"
+#include "core/psx_video_timing.h"
 #include "gpu/gpu.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_cd_bisect.h"
@@ -56,8 +57,9 @@ struct RbDriver {
   int32_t load_pending;
   uint32_t target;       // of the re-simulation
   uint32_t rewinds, replayed, refused;
-  uint32_t deferred;     // first wrong tick whose rewind waits (a cooldown, a holding episode), 0 none
-  uint32_t bisect_logged; // the load tick last logged below the fork cap
+  uint32_t deferred;         // first wrong tick whose rewind waits (a cooldown, a holding episode, the holdoff), 0 none
+  uint32_t bisect_logged;    // the load tick last logged below the fork cap
+  uint32_t fallback_logged;  // 1 + the tick whose newest-snapshot fallback was logged since the last rewind
   TickRec rec[kTicks];
 } s;
 
@@ -159,8 +161,11 @@ bool choose_load(uint32_t mismatch, uint32_t *load) {
   bool found = choose_load_tick_inner(before, load) != 0;
   if (!found && before && load_tick_for(before - 1, load)) {
     found = true;
-    std::fprintf(stderr, "morvathen: rb choose_load none agreed below %u \xE2\x80\x94 newest snapshot %u\n", before,
-                 *load);
+    // Once until a rewind is made: a deferred begin asks again.
+    if (s.fallback_logged != before + 1)
+      std::fprintf(stderr, "morvathen: rb choose_load none agreed below %u \xE2\x80\x94 newest snapshot %u\n", before,
+                   *load);
+    s.fallback_logged = before + 1;
   }
   if (found && cap && *load != s.bisect_logged) {
     s.bisect_logged = *load;
@@ -177,6 +182,13 @@ bool choose_load(uint32_t mismatch, uint32_t *load) {
   }
   std::fflush(stderr);
   return found;
+}
+
+// A fresh episode loading `load` waits out the tip-hold agreed holdoff; an
+// open one verifying or holding takes the correction in instead.
+bool begin_waits(uint32_t mismatch, uint32_t load) {
+  const int own = psx_rb_episode_own_phase();
+  return own != RB_VERIFY && own != RB_TIP_HOLD && psx_rb_episode_begin_deferred(mismatch, load, psx_host_mono_ms());
 }
 
 // False for the ticks a re-simulation is about to run again: their records
@@ -294,6 +306,7 @@ int start_resim(uint32_t tick, uint32_t *from) {
 // least `target`; false when the open episode took the correction in
 // without a re-simulation now.
 bool rewind_to(uint32_t mismatch, uint32_t load, uint32_t target, int seat) {
+  s.fallback_logged = 0;
   if (psx_rb_episode_rewind(mismatch, load, target, seat) == PSX_RB_REWIND_ABSORBED) return false;
   start_resim(load, nullptr);
   if (target > s.target) s.target = target;
@@ -353,6 +366,11 @@ int check_predictions(uint32_t tick) {
   uint32_t load = 0;
   if (!first || !choose_load(first, &load)) {
     give_up("no snapshot before", first);
+    return 0;
+  }
+  if (begin_waits(first, load)) {
+    // Retried on the next poll; the tick stays unconfirmed until then.
+    if (!s.deferred || first < s.deferred) s.deferred = first;
     return 0;
   }
   const uint32_t waited = s.deferred;
@@ -588,7 +606,9 @@ int psx_netplay_rb_begin_rewind(uint32_t mismatch, int32_t seat) {
   const int loadable = force && (psx_netplay_rb_snap_has(force) || (g_rb.agreed_valid && g_rb.agreed_through == force)) &&
                        load_tick_for(force, &from);
   PsxRbBeginShape shape{mismatch, load, target};
-  if (!psx_rb_ownership_shape_begin(&shape, loadable) || shape.target < shape.mismatch) return 0;
+  if (!psx_rb_ownership_shape_begin(&shape, loadable) || shape.target < shape.mismatch ||
+      begin_waits(shape.mismatch, shape.load))
+    return 0;
   rewind_to(shape.mismatch, shape.load, shape.target, seat);
   return 1;
 }
