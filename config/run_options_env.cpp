@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "config/settings_table.h"
 #include "gpu/color_lut.h"
 
@@ -138,7 +139,62 @@ const Variable kVariables[] = {
      }},
 };
 
+/* A decimal that is the whole text. */
+bool whole_decimal(const char *v, long long *out) {
+  char *end = nullptr;
+  *out = std::strtoll(v, &end, 10);
+  return *v && !*end;
+}
+
+struct HostVariable {
+  const char *name;
+  void (*apply)(PsxHostOptions &o, const char *value);
+};
+
+const HostVariable kHostVariables[] = {
+    {env_key("PSX_RENDER_PASS_VERIFY"), [](PsxHostOptions &o, const char *v) { o.render_pass_verify = not_zero(v); }},
+    {env_key("PSX_RENDER_PASS_REFUSE"),
+     [](PsxHostOptions &o, const char *v) { o.render_pass_refuse = v[0] && std::strcmp(v, "0") != 0; }},
+    {env_key("PSX_RENDER_PASS_BUDGET"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       o.render_pass_budget = whole_decimal(v, &n) && n >= 5 && n <= 100 ? int(n) : 80;
+     }},
+    {env_key("PSX_RENDER_PASS_WATCHDOG"),
+     [](PsxHostOptions &o, const char *v) {
+       char *end = nullptr;
+       const unsigned long long n = std::strtoull(v, &end, 10);
+       o.render_pass_watchdog = *v && !*end && n >= 1000 && n < 8000000 ? unsigned(n) : 0;
+     }},
+    {env_key("PSX_GL_MAX_DIM"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       o.gl_max_dim = whole_decimal(v, &n) && n > 0 && n <= 0x7FFFFFFF ? int(n) : 0;
+     }},
+    {env_key("PSX_GL_VRAM_BUDGET_MB"),
+     [](PsxHostOptions &o, const char *v) {
+       /* decimal digits up to 16 TiB; anything else the default */
+       unsigned long long mb = 0;
+       const char *p = v;
+       for (; *p >= '0' && *p <= '9' && mb <= 16777216ull; ++p) mb = mb * 10 + unsigned(*p - '0');
+       o.gl_vram_budget_mb = *v && !*p && mb <= 16777216ull ? unsigned(mb) : 2048;
+     }},
+    {env_key("PSX_GL_PRESENT_PROBE"), [](PsxHostOptions &o, const char *v) { o.gl_present_probe = first_is_one(v); }},
+    {env_key("PSX_GL_HIRES_WINDOW"),
+     [](PsxHostOptions &o, const char *v) {
+       o.gl_hires_window = std::strcmp(v, "0") == 0 ? 0 : std::strcmp(v, "1") == 0 ? 1 : -1;
+     }},
+    {env_key("PSX_WS_FORCE_2D"), [](PsxHostOptions &o, const char *v) { o.ws_force_2d = first_is_one(v); }},
+    {env_key("PSX_RUNTIME_PERF_DIAG"), [](PsxHostOptions &o, const char *v) { o.runtime_perf_diag = not_zero(v); }},
+};
+
 }  // namespace
+
+extern "C" void psx_host_options_from_env(PsxHostOptions *options) {
+  if (!options) return;
+  for (const HostVariable &var : kHostVariables)
+    if (const char *v = std::getenv(var.name)) var.apply(*options, v);
+}
 
 extern "C" void psx_run_options_from_env(PsxRunOptions *options) {
   if (!options) return;

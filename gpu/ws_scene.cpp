@@ -2,9 +2,9 @@
 // (menus, movies, 2D screens), and the widening margin M: how many 320-scale
 // pixels the visible area grows on each side.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "core/machine/machine.h"
 #include "core/memory.h"
 #include "devices/mdec.h"
@@ -22,8 +22,7 @@ Scene make_scene() {
   Scene s{};
   s.gte_frame = s.ovh_frame = s.movie_frame = 0xFFFFFFFFu;
   s.last_gte = s.last_world3d = s.sust_world3d = s.last_ovh = s.sust_ovh = s.last_tag = s.last_3d = 0u - kLongAgo;
-  const char *env = std::getenv("PSX_WS_FORCE_2D");
-  s.force_2d = env && env[0] == '1';
+  s.force_2d = psx_host_options()->ws_force_2d != 0;
   return s;
 }
 
