@@ -14,6 +14,25 @@ void psx_host_options_defaults(PsxHostOptions *options) {
   o.render_pass_budget = 80;
   o.gl_vram_budget_mb = 2048;
   o.gl_hires_window = -1;
+  o.net_starvation_enter_frames = 4;
+  o.net_starvation_exit_frames = 3;
+  o.rb_chain_min_ahead = -1;
+  o.rb_chain_max_hops = -1;
+  o.rb_chain_max_ticks = -1;
+  o.rb_chain_suppress_ticks = 48;
+  o.rb_chain_suppress_ms = 800;
+  o.net_snap_interval = 16;
+  o.net_snap_dense = 8;
+  o.net_fmv_media_kf = 1;
+  o.rb_selfcheck_interval = 600;
+  o.rb_selfcheck_span = 32;
+  o.rb_selfcheck_prime = 1;
+  o.rb_selfcheck_mash_rate = 75;
+  o.rb_selfcheck_mash_seed = 12648430u;
+  o.net_diag_hz = 2;
+  o.net_delay_sync_diag = -1;
+  o.net_plant_desync = -1;
+  o.net_stun_port = -1;
   *options = o;
 }
 

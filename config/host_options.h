@@ -23,6 +23,53 @@ typedef struct PsxHostOptions {
   int gl_hires_window;        /* PSX_GL_HIRES_WINDOW: 0 forbids, 1 forces, -1 when it goes further; -1 */
   int ws_force_2d;            /* PSX_WS_FORCE_2D: every widescreen scene 2D; 0 */
   int runtime_perf_diag;      /* PSX_RUNTIME_PERF_DIAG: performance lines; 0 */
+  /* Netplay admission and catch-up (psx_netplay_admit): 0..64 frames */
+  int net_starvation_enter_frames;   /* PSX_NET_STARVATION_ENTER_FRAMES; 4 */
+  int net_starvation_exit_frames;    /* PSX_NET_STARVATION_EXIT_FRAMES; 3 */
+  int net_starvation_exit_hr_lead;   /* PSX_NET_STARVATION_EXIT_HR_LEAD; 0 */
+  int net_starvation_recovery_burst; /* PSX_NET_STARVATION_RECOVERY_BURST; 0 */
+  int net_catchup_cap;               /* PSX_NET_CATCHUP_CAP: 1..64 ticks, 0 none; 0 */
+  /* Rollback chains, snapshots and movies (psx_netplay_rb_owner, _rb_snap, _rb_media) */
+  int rb_chain_min_ahead;      /* PSX_RB_CHAIN_MIN_AHEAD: 1..64, -1 as the delay says; -1 */
+  int rb_chain_max_hops;       /* PSX_RB_CHAIN_MAX_HOPS: 0..64, -1 as the movie says; -1 */
+  int rb_chain_max_ticks;      /* PSX_RB_CHAIN_MAX_TICKS: 1..512, -1 as the movie says; -1 */
+  int rb_chain_suppress_ticks; /* PSX_RB_CHAIN_SUPPRESS_TICKS: 0..256; 48 */
+  int rb_chain_suppress_ms;    /* PSX_RB_CHAIN_SUPPRESS_MS: 0..5000; 800 */
+  int net_snap_interval;       /* PSX_NET_SNAP_INTERVAL: 1..32 ticks; 16 */
+  int net_snap_dense;          /* PSX_NET_SNAP_DENSE: 0..24; 8 */
+  int net_fmv_media_kf;        /* PSX_NET_FMV_MEDIA_KF: off when it starts with 0; 1 */
+  int net_fmv_snap_interval;   /* PSX_NET_FMV_SNAP_INTERVAL: 1..16, 4 when bad, 0 as the keyframes say; 0 */
+  /* Rollback self-check (psx_selfcheck): decimals, 0 when not one; the check clamps them */
+  int rb_selfcheck;                /* PSX_RB_SELFCHECK; 0 */
+  unsigned rb_selfcheck_interval;  /* PSX_RB_SELFCHECK_INTERVAL; 600 */
+  unsigned rb_selfcheck_span;      /* PSX_RB_SELFCHECK_SPAN; 32 */
+  unsigned rb_selfcheck_fault;     /* PSX_RB_SELFCHECK_FAULT; 0 */
+  unsigned rb_selfcheck_prime;     /* PSX_RB_SELFCHECK_PRIME; 1 */
+  unsigned rb_selfcheck_mash;      /* PSX_RB_SELFCHECK_MASH; 0 */
+  unsigned rb_selfcheck_mash_rate; /* PSX_RB_SELFCHECK_MASH_RATE; 75 */
+  unsigned rb_selfcheck_mash_seed; /* PSX_RB_SELFCHECK_MASH_SEED; 12648430 */
+  /* Match start traces (psx_netplay_start_trace): on for exactly "1" */
+  int rb_pad_trace;            /* PSX_RB_PAD_TRACE; 0 */
+  int rb_pad_log;              /* PSX_RB_PAD_LOG; 0 */
+  int start_bisect;            /* PSX_START_BISECT; 0 */
+  int start_bisect_no_catchup; /* PSX_START_BISECT_NO_CATCHUP; 0 */
+  int start_consumer;          /* PSX_START_CONSUMER; 0 */
+  /* Netplay diagnostics (psx_netplay_diag) */
+  int net_diag;              /* PSX_NET_DIAG; 0 */
+  int net_diag_hz;           /* PSX_NET_DIAG_HZ: 1..30; 2 */
+  int net_delay_sync_diag;   /* PSX_NET_DELAY_SYNC_DIAG: 0 or 1, -1 as PSX_NET_STARVATION_DIAG; -1 */
+  int net_starvation_diag;   /* PSX_NET_STARVATION_DIAG; 0 */
+  long net_plant_desync;     /* PSX_NET_PLANT_DESYNC: the tick, -1 none; -1 */
+  char net_digest_log[4096]; /* PSX_NET_DIGEST_LOG: the file to write; "" */
+  char net_script[4096];     /* PSX_NET_SCRIPT: the match script; "" */
+  /* ICE servers over the lobby's (psx_netplay_lobby) */
+  char net_stun_host[128]; /* PSX_NET_STUN_HOST; "" */
+  int net_stun_port;       /* PSX_NET_STUN_PORT: 1..65535, 0 when bad, -1 unset; -1 */
+  char net_turn_host[128]; /* PSX_NET_TURN_HOST (used with the user and password); "" */
+  char net_turn_user[192]; /* PSX_NET_TURN_USER; "" */
+  char net_turn_pass[128]; /* PSX_NET_TURN_PASS; "" */
+  int net_turn_port;       /* PSX_NET_TURN_PORT: 1..65535, 0 the default; 0 */
+  int net_allow_stun_only; /* PSX_NET_ALLOW_STUN_ONLY; 0 */
 } PsxHostOptions;
 
 /* Every member at its default (what an unset environment gives). */

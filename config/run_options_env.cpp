@@ -146,6 +146,31 @@ bool whole_decimal(const char *v, long long *out) {
   return *v && !*end;
 }
 
+/* The whole decimal in lo..hi, else `fallback`. */
+int ranged(const char *v, long long lo, long long hi, int fallback) {
+  long long n;
+  return whole_decimal(v, &n) && n >= lo && n <= hi ? int(n) : fallback;
+}
+
+/* A leading decimal, 0 when there is none, at most 0xFFFFFFFF. */
+unsigned leading_u32(const char *v) {
+  char *end = nullptr;
+  const unsigned long long n = std::strtoull(v, &end, 10);
+  if (end == v) return 0;
+  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : unsigned(n);
+}
+
+/* A port 1..65535 from a leading decimal, else 0. */
+int port_of(const char *v) {
+  const unsigned long long n = std::strtoull(v, nullptr, 10);
+  return n >= 1 && n <= 65535 ? int(n) : 0;
+}
+
+template <std::size_t N>
+void copy_text(char (&field)[N], const char *v) {
+  std::snprintf(field, N, "%s", v);
+}
+
 struct HostVariable {
   const char *name;
   void (*apply)(PsxHostOptions &o, const char *value);
@@ -186,6 +211,90 @@ const HostVariable kHostVariables[] = {
      }},
     {env_key("PSX_WS_FORCE_2D"), [](PsxHostOptions &o, const char *v) { o.ws_force_2d = first_is_one(v); }},
     {env_key("PSX_RUNTIME_PERF_DIAG"), [](PsxHostOptions &o, const char *v) { o.runtime_perf_diag = not_zero(v); }},
+    {env_key("PSX_NET_STARVATION_ENTER_FRAMES"),
+     [](PsxHostOptions &o, const char *v) { o.net_starvation_enter_frames = ranged(v, 0, 64, 4); }},
+    {env_key("PSX_NET_STARVATION_EXIT_FRAMES"),
+     [](PsxHostOptions &o, const char *v) { o.net_starvation_exit_frames = ranged(v, 0, 64, 3); }},
+    {env_key("PSX_NET_STARVATION_EXIT_HR_LEAD"),
+     [](PsxHostOptions &o, const char *v) { o.net_starvation_exit_hr_lead = ranged(v, 0, 64, 0); }},
+    {env_key("PSX_NET_STARVATION_RECOVERY_BURST"),
+     [](PsxHostOptions &o, const char *v) { o.net_starvation_recovery_burst = ranged(v, 0, 64, 0); }},
+    {env_key("PSX_NET_CATCHUP_CAP"), [](PsxHostOptions &o, const char *v) { o.net_catchup_cap = ranged(v, 1, 64, 0); }},
+    {env_key("PSX_RB_CHAIN_MIN_AHEAD"), [](PsxHostOptions &o, const char *v) { o.rb_chain_min_ahead = ranged(v, 1, 64, -1); }},
+    {env_key("PSX_RB_CHAIN_MAX_HOPS"), [](PsxHostOptions &o, const char *v) { o.rb_chain_max_hops = ranged(v, 0, 64, -1); }},
+    {env_key("PSX_RB_CHAIN_MAX_TICKS"), [](PsxHostOptions &o, const char *v) { o.rb_chain_max_ticks = ranged(v, 1, 512, -1); }},
+    {env_key("PSX_RB_CHAIN_SUPPRESS_TICKS"),
+     [](PsxHostOptions &o, const char *v) { o.rb_chain_suppress_ticks = ranged(v, 0, 256, 48); }},
+    {env_key("PSX_RB_CHAIN_SUPPRESS_MS"),
+     [](PsxHostOptions &o, const char *v) { o.rb_chain_suppress_ms = ranged(v, 0, 5000, 800); }},
+    {env_key("PSX_NET_SNAP_INTERVAL"), [](PsxHostOptions &o, const char *v) { o.net_snap_interval = ranged(v, 1, 32, 16); }},
+    {env_key("PSX_NET_SNAP_DENSE"), [](PsxHostOptions &o, const char *v) { o.net_snap_dense = ranged(v, 0, 24, 8); }},
+    {env_key("PSX_NET_FMV_MEDIA_KF"), [](PsxHostOptions &o, const char *v) { o.net_fmv_media_kf = v[0] != '0'; }},
+    {env_key("PSX_NET_FMV_SNAP_INTERVAL"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.net_fmv_snap_interval = ranged(v, 1, 16, 4);
+     }},
+    {env_key("PSX_RB_SELFCHECK"), [](PsxHostOptions &o, const char *v) { o.rb_selfcheck = not_zero(v); }},
+    {env_key("PSX_RB_SELFCHECK_INTERVAL"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_interval = leading_u32(v);
+     }},
+    {env_key("PSX_RB_SELFCHECK_SPAN"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_span = leading_u32(v);
+     }},
+    {env_key("PSX_RB_SELFCHECK_FAULT"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_fault = leading_u32(v);
+     }},
+    {env_key("PSX_RB_SELFCHECK_PRIME"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_prime = leading_u32(v);
+     }},
+    {env_key("PSX_RB_SELFCHECK_MASH"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_mash = leading_u32(v);
+     }},
+    {env_key("PSX_RB_SELFCHECK_MASH_RATE"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_mash_rate = leading_u32(v);
+     }},
+    {env_key("PSX_RB_SELFCHECK_MASH_SEED"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_mash_seed = leading_u32(v);
+     }},
+    {env_key("PSX_RB_PAD_TRACE"), [](PsxHostOptions &o, const char *v) { o.rb_pad_trace = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_RB_PAD_LOG"), [](PsxHostOptions &o, const char *v) { o.rb_pad_log = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_START_BISECT"), [](PsxHostOptions &o, const char *v) { o.start_bisect = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_START_BISECT_NO_CATCHUP"),
+     [](PsxHostOptions &o, const char *v) { o.start_bisect_no_catchup = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_START_CONSUMER"), [](PsxHostOptions &o, const char *v) { o.start_consumer = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_NET_DIAG"), [](PsxHostOptions &o, const char *v) { o.net_diag = not_zero(v); }},
+    {env_key("PSX_NET_DIAG_HZ"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.net_diag_hz = (int)clamp(std::strtoul(v, nullptr, 10), 1ul, 30ul);
+     }},
+    {env_key("PSX_NET_DELAY_SYNC_DIAG"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.net_delay_sync_diag = v[0] != '0';
+     }},
+    {env_key("PSX_NET_STARVATION_DIAG"), [](PsxHostOptions &o, const char *v) { o.net_starvation_diag = not_zero(v); }},
+    {env_key("PSX_NET_PLANT_DESYNC"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.net_plant_desync = std::strtol(v, nullptr, 10);
+     }},
+    {env_key("PSX_NET_DIGEST_LOG"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_digest_log, v); }},
+    {env_key("PSX_NET_SCRIPT"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_script, v); }},
+    {env_key("PSX_NET_STUN_HOST"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_stun_host, v); }},
+    {env_key("PSX_NET_STUN_PORT"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.net_stun_port = port_of(v);
+     }},
+    {env_key("PSX_NET_TURN_HOST"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_turn_host, v); }},
+    {env_key("PSX_NET_TURN_USER"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_turn_user, v); }},
+    {env_key("PSX_NET_TURN_PASS"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_turn_pass, v); }},
+    {env_key("PSX_NET_TURN_PORT"), [](PsxHostOptions &o, const char *v) { o.net_turn_port = port_of(v); }},
+    {env_key("PSX_NET_ALLOW_STUN_ONLY"), [](PsxHostOptions &o, const char *v) { o.net_allow_stun_only = not_zero(v); }},
 };
 
 }  // namespace

@@ -64,6 +64,54 @@ const Row kRows[] = {
     {"PSX_RUNTIME_PERF_DIAG", "1", MEMBER(runtime_perf_diag), 1},
     {"PSX_RUNTIME_PERF_DIAG", "0", MEMBER(runtime_perf_diag), 0},
     {"PSX_RUNTIME_PERF_DIAG", "", MEMBER(runtime_perf_diag), 0},
+    {"PSX_NET_STARVATION_ENTER_FRAMES", "0", MEMBER(net_starvation_enter_frames), 0},
+    {"PSX_NET_STARVATION_ENTER_FRAMES", "64", MEMBER(net_starvation_enter_frames), 64},
+    {"PSX_NET_STARVATION_ENTER_FRAMES", "65", MEMBER(net_starvation_enter_frames), 4},
+    {"PSX_NET_STARVATION_EXIT_FRAMES", "x", MEMBER(net_starvation_exit_frames), 3},
+    {"PSX_NET_STARVATION_EXIT_HR_LEAD", "2", MEMBER(net_starvation_exit_hr_lead), 2},
+    {"PSX_NET_STARVATION_RECOVERY_BURST", "-1", MEMBER(net_starvation_recovery_burst), 0},
+    {"PSX_NET_CATCHUP_CAP", "1", MEMBER(net_catchup_cap), 1},
+    {"PSX_NET_CATCHUP_CAP", "0", MEMBER(net_catchup_cap), 0},
+    {"PSX_NET_CATCHUP_CAP", "65", MEMBER(net_catchup_cap), 0},
+    {"PSX_RB_CHAIN_MIN_AHEAD", "64", MEMBER(rb_chain_min_ahead), 64},
+    {"PSX_RB_CHAIN_MIN_AHEAD", "0", MEMBER(rb_chain_min_ahead), -1},
+    {"PSX_RB_CHAIN_MAX_HOPS", "0", MEMBER(rb_chain_max_hops), 0},
+    {"PSX_RB_CHAIN_MAX_HOPS", "", MEMBER(rb_chain_max_hops), -1},
+    {"PSX_RB_CHAIN_MAX_TICKS", "512", MEMBER(rb_chain_max_ticks), 512},
+    {"PSX_RB_CHAIN_MAX_TICKS", "513", MEMBER(rb_chain_max_ticks), -1},
+    {"PSX_RB_CHAIN_SUPPRESS_TICKS", "257", MEMBER(rb_chain_suppress_ticks), 48},
+    {"PSX_RB_CHAIN_SUPPRESS_MS", "5000", MEMBER(rb_chain_suppress_ms), 5000},
+    {"PSX_NET_SNAP_INTERVAL", "32", MEMBER(net_snap_interval), 32},
+    {"PSX_NET_SNAP_INTERVAL", "0", MEMBER(net_snap_interval), 16},
+    {"PSX_NET_SNAP_DENSE", "0", MEMBER(net_snap_dense), 0},
+    {"PSX_NET_SNAP_DENSE", "25", MEMBER(net_snap_dense), 8},
+    {"PSX_NET_FMV_MEDIA_KF", "0", MEMBER(net_fmv_media_kf), 0},
+    {"PSX_NET_FMV_MEDIA_KF", "", MEMBER(net_fmv_media_kf), 1},
+    {"PSX_NET_FMV_SNAP_INTERVAL", "16", MEMBER(net_fmv_snap_interval), 16},
+    {"PSX_NET_FMV_SNAP_INTERVAL", "17", MEMBER(net_fmv_snap_interval), 4},
+    {"PSX_NET_FMV_SNAP_INTERVAL", "", MEMBER(net_fmv_snap_interval), 0},
+    {"PSX_RB_SELFCHECK", "1", MEMBER(rb_selfcheck), 1},
+    {"PSX_RB_SELFCHECK", "0", MEMBER(rb_selfcheck), 0},
+    {"PSX_RB_SELFCHECK_INTERVAL", "120", MEMBER(rb_selfcheck_interval), 120},
+    {"PSX_RB_SELFCHECK_INTERVAL", "x", MEMBER(rb_selfcheck_interval), 0},
+    {"PSX_RB_SELFCHECK_INTERVAL", "", MEMBER(rb_selfcheck_interval), 600},
+    {"PSX_RB_SELFCHECK_MASH_SEED", "99999999999", MEMBER(rb_selfcheck_mash_seed), 0xFFFFFFFF},
+    {"PSX_RB_SELFCHECK_MASH_SEED", "", MEMBER(rb_selfcheck_mash_seed), 12648430},
+    {"PSX_RB_PAD_TRACE", "1", MEMBER(rb_pad_trace), 1},
+    {"PSX_RB_PAD_TRACE", "11", MEMBER(rb_pad_trace), 0},
+    {"PSX_START_CONSUMER", "yes", MEMBER(start_consumer), 0},
+    {"PSX_NET_DIAG_HZ", "0", MEMBER(net_diag_hz), 1},
+    {"PSX_NET_DIAG_HZ", "31", MEMBER(net_diag_hz), 30},
+    {"PSX_NET_DIAG_HZ", "", MEMBER(net_diag_hz), 2},
+    {"PSX_NET_DELAY_SYNC_DIAG", "0", MEMBER(net_delay_sync_diag), 0},
+    {"PSX_NET_DELAY_SYNC_DIAG", "", MEMBER(net_delay_sync_diag), -1},
+    {"PSX_NET_PLANT_DESYNC", "300", MEMBER(net_plant_desync), 300},
+    {"PSX_NET_PLANT_DESYNC", "", MEMBER(net_plant_desync), -1},
+    {"PSX_NET_STUN_PORT", "3479", MEMBER(net_stun_port), 3479},
+    {"PSX_NET_STUN_PORT", "70000", MEMBER(net_stun_port), 0},
+    {"PSX_NET_STUN_PORT", "", MEMBER(net_stun_port), -1},
+    {"PSX_NET_TURN_PORT", "0", MEMBER(net_turn_port), 0},
+    {"PSX_NET_ALLOW_STUN_ONLY", "1", MEMBER(net_allow_stun_only), 1},
 };
 
 class HostOptionsEnv : public ::testing::Test {
@@ -100,6 +148,16 @@ TEST_F(HostOptionsEnv, AnUnsetEnvironmentGivesTheDefaults) {
   EXPECT_EQ(defaults.render_pass_budget, 80);
   EXPECT_EQ(defaults.gl_vram_budget_mb, 2048u);
   EXPECT_EQ(defaults.gl_hires_window, -1);
+}
+
+TEST_F(HostOptionsEnv, TextsAreKeptAndEmptyOnesAreNotGiven) {
+  setenv("PSX_NET_TURN_USER", "relay-user", 1);
+  setenv("PSX_NET_SCRIPT", "", 1);
+  const PsxHostOptions o = from_env();
+  EXPECT_STREQ(o.net_turn_user, "relay-user");
+  EXPECT_STREQ(o.net_script, "");
+  unsetenv("PSX_NET_TURN_USER");
+  unsetenv("PSX_NET_SCRIPT");
 }
 
 TEST_F(HostOptionsEnv, TheRecordIsReadOnceUntilItIsSetOrForgotten) {
