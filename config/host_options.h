@@ -70,6 +70,24 @@ typedef struct PsxHostOptions {
   char net_turn_pass[128]; /* PSX_NET_TURN_PASS; "" */
   int net_turn_port;       /* PSX_NET_TURN_PORT: 1..65535, 0 the default; 0 */
   int net_allow_stun_only; /* PSX_NET_ALLOW_STUN_ONLY; 0 */
+  /* Native overlays (overlay_dispatch, overlay_shadow, overlay_loader, overlay_fingerprint, overlay_backend) */
+  char native_block[1024];                  /* PSX_NATIVE_BLOCK: guest addresses never run natively; "" */
+  int overlay_native_off;                   /* PSX_OVERLAY_NATIVE_OFF; 0 */
+  int overlay_irq_suppress;                 /* PSX_OVERLAY_IRQ_SUPPRESS; 0 */
+  int overlay_irq_ratelimit_given;          /* PSX_OVERLAY_IRQ_RATELIMIT is set; 0 */
+  unsigned long long overlay_irq_ratelimit; /* calls between interrupt checks, 0 as 1; 0 */
+  int overlay_irq_budget_given;             /* PSX_OVERLAY_IRQ_BUDGET is set; 0 */
+  unsigned long long overlay_irq_budget;    /* guest cycles between interrupt checks; 0 */
+  int overlay_irq_no_cdrom;                 /* PSX_OVERLAY_IRQ_NO_CDROM; 0 */
+  int overlay_irq_defer_cdrom;              /* PSX_OVERLAY_IRQ_DEFER_CDROM; 0 */
+  int overlay_irq_post_pump;                /* PSX_OVERLAY_IRQ_POST_PUMP; 0 */
+  int overlay_unit_defer;                   /* PSX_OVERLAY_UNIT_DEFER: off when it starts with 0, n or N; 1 */
+  int overlay_diff;                         /* PSX_OVERLAY_DIFF: native/interpreter shadow diff; 0 */
+  int overlay_diff_addr_given;              /* PSX_OVERLAY_DIFF_ADDR is set; 0 */
+  unsigned overlay_diff_addr;               /* the physical address the diff is restricted to; 0 */
+  int overlay_cache_inventory;              /* PSX_OVERLAY_CACHE_INVENTORY; 0 */
+  int overlay_fp_log;                       /* PSX_OVERLAY_FP_LOG; 0 */
+  char overlay_backend[32];                 /* PSX_OVERLAY_BACKEND: a backend name over the game's; "" */
 } PsxHostOptions;
 
 /* Every member at its default (what an unset environment gives). */

@@ -295,6 +295,35 @@ const HostVariable kHostVariables[] = {
     {env_key("PSX_NET_TURN_PASS"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_turn_pass, v); }},
     {env_key("PSX_NET_TURN_PORT"), [](PsxHostOptions &o, const char *v) { o.net_turn_port = port_of(v); }},
     {env_key("PSX_NET_ALLOW_STUN_ONLY"), [](PsxHostOptions &o, const char *v) { o.net_allow_stun_only = not_zero(v); }},
+    {env_key("PSX_NATIVE_BLOCK"), [](PsxHostOptions &o, const char *v) { copy_text(o.native_block, v); }},
+    {env_key("PSX_OVERLAY_NATIVE_OFF"), [](PsxHostOptions &o, const char *v) { o.overlay_native_off = not_zero(v); }},
+    {env_key("PSX_OVERLAY_IRQ_SUPPRESS"), [](PsxHostOptions &o, const char *v) { o.overlay_irq_suppress = not_zero(v); }},
+    {env_key("PSX_OVERLAY_IRQ_RATELIMIT"),
+     [](PsxHostOptions &o, const char *v) {
+       o.overlay_irq_ratelimit_given = *v != 0;
+       o.overlay_irq_ratelimit = *v ? std::strtoull(v, nullptr, 0) : 0;
+     }},
+    {env_key("PSX_OVERLAY_IRQ_BUDGET"),
+     [](PsxHostOptions &o, const char *v) {
+       o.overlay_irq_budget_given = *v != 0;
+       o.overlay_irq_budget = *v ? std::strtoull(v, nullptr, 0) : 0;
+     }},
+    {env_key("PSX_OVERLAY_IRQ_NO_CDROM"), [](PsxHostOptions &o, const char *v) { o.overlay_irq_no_cdrom = not_zero(v); }},
+    {env_key("PSX_OVERLAY_IRQ_DEFER_CDROM"),
+     [](PsxHostOptions &o, const char *v) { o.overlay_irq_defer_cdrom = not_zero(v); }},
+    {env_key("PSX_OVERLAY_IRQ_POST_PUMP"), [](PsxHostOptions &o, const char *v) { o.overlay_irq_post_pump = not_zero(v); }},
+    {env_key("PSX_OVERLAY_UNIT_DEFER"),
+     [](PsxHostOptions &o, const char *v) { o.overlay_unit_defer = v[0] != '0' && v[0] != 'n' && v[0] != 'N'; }},
+    {env_key("PSX_OVERLAY_DIFF"), [](PsxHostOptions &o, const char *v) { o.overlay_diff = not_zero(v); }},
+    {env_key("PSX_OVERLAY_DIFF_ADDR"),
+     [](PsxHostOptions &o, const char *v) {
+       o.overlay_diff_addr_given = *v != 0;
+       o.overlay_diff_addr = *v ? unsigned(std::strtoul(v, nullptr, 0)) & 0x1FFFFFFFu : 0;
+     }},
+    {env_key("PSX_OVERLAY_CACHE_INVENTORY"),
+     [](PsxHostOptions &o, const char *v) { o.overlay_cache_inventory = not_zero(v); }},
+    {env_key("PSX_OVERLAY_FP_LOG"), [](PsxHostOptions &o, const char *v) { o.overlay_fp_log = not_zero(v); }},
+    {env_key("PSX_OVERLAY_BACKEND"), [](PsxHostOptions &o, const char *v) { copy_text(o.overlay_backend, v); }},
 };
 
 }  // namespace

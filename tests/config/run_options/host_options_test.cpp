@@ -112,6 +112,20 @@ const Row kRows[] = {
     {"PSX_NET_STUN_PORT", "", MEMBER(net_stun_port), -1},
     {"PSX_NET_TURN_PORT", "0", MEMBER(net_turn_port), 0},
     {"PSX_NET_ALLOW_STUN_ONLY", "1", MEMBER(net_allow_stun_only), 1},
+    {"PSX_OVERLAY_NATIVE_OFF", "1", MEMBER(overlay_native_off), 1},
+    {"PSX_OVERLAY_NATIVE_OFF", "0", MEMBER(overlay_native_off), 0},
+    {"PSX_OVERLAY_IRQ_RATELIMIT", "0x10", MEMBER(overlay_irq_ratelimit), 16},
+    {"PSX_OVERLAY_IRQ_RATELIMIT", "0x10", MEMBER(overlay_irq_ratelimit_given), 1},
+    {"PSX_OVERLAY_IRQ_RATELIMIT", "", MEMBER(overlay_irq_ratelimit_given), 0},
+    {"PSX_OVERLAY_IRQ_BUDGET", "0", MEMBER(overlay_irq_budget_given), 1},
+    {"PSX_OVERLAY_IRQ_BUDGET", "20000", MEMBER(overlay_irq_budget), 20000},
+    {"PSX_OVERLAY_UNIT_DEFER", "no", MEMBER(overlay_unit_defer), 0},
+    {"PSX_OVERLAY_UNIT_DEFER", "N", MEMBER(overlay_unit_defer), 0},
+    {"PSX_OVERLAY_UNIT_DEFER", "yes", MEMBER(overlay_unit_defer), 1},
+    {"PSX_OVERLAY_UNIT_DEFER", "", MEMBER(overlay_unit_defer), 1},
+    {"PSX_OVERLAY_DIFF_ADDR", "0x80012345", MEMBER(overlay_diff_addr), 0x00012345},  // the physical address
+    {"PSX_OVERLAY_DIFF_ADDR", "", MEMBER(overlay_diff_addr_given), 0},
+    {"PSX_OVERLAY_FP_LOG", "1", MEMBER(overlay_fp_log), 1},
 };
 
 class HostOptionsEnv : public ::testing::Test {
@@ -156,6 +170,9 @@ TEST_F(HostOptionsEnv, TextsAreKeptAndEmptyOnesAreNotGiven) {
   const PsxHostOptions o = from_env();
   EXPECT_STREQ(o.net_turn_user, "relay-user");
   EXPECT_STREQ(o.net_script, "");
+  setenv("PSX_OVERLAY_BACKEND", "tcc", 1);
+  EXPECT_STREQ(from_env().overlay_backend, "tcc");
+  unsetenv("PSX_OVERLAY_BACKEND");
   unsetenv("PSX_NET_TURN_USER");
   unsetenv("PSX_NET_SCRIPT");
 }
