@@ -34,6 +34,10 @@ void psx_host_options_defaults(PsxHostOptions *options) {
   o.net_plant_desync = -1;
   o.net_stun_port = -1;
   o.overlay_unit_defer = 1;
+  o.cyc_watch_n = 16;
+  o.record_frame = -1;
+  o.parity_tcb = 0xA000E35Cu;
+  o.parity_trigger = 0x800CD3F8u;
   *options = o;
 }
 

@@ -88,6 +88,23 @@ typedef struct PsxHostOptions {
   int overlay_cache_inventory;              /* PSX_OVERLAY_CACHE_INVENTORY; 0 */
   int overlay_fp_log;                       /* PSX_OVERLAY_FP_LOG; 0 */
   char overlay_backend[32];                 /* PSX_OVERLAY_BACKEND: a backend name over the game's; "" */
+  /* Debug probes and traces (debug_probe_commands, debug_frame_record, debug_write_trace, parity_trace) */
+  char qv_intro_probe[32];       /* PSX_QV_INTRO_PROBE: a probe preset, off when empty or 0...; "" */
+  char pc_probe[2048];           /* PSX_PC_PROBE: guest addresses; "" */
+  char cyc_watch[64];            /* PSX_CYC_WATCH: PC or PC-STOP; "" */
+  long cyc_watch_n;              /* PSX_CYC_WATCH_N: hits, clamped to the ring; 16 */
+  int display_ring;              /* PSX_DISPLAY_RING; 0 */
+  char read_watch[64];           /* PSX_READ_WATCH: LOW,HIGH; "" */
+  long long record_frame;        /* PSX_RECORD_FRAME: the frame whose reads are kept, -1 none; -1 */
+  char wtrace_boot_ranges[2048]; /* PSX_WTRACE_BOOT_RANGES: hex LOW-HIGH ranges; "" */
+  int parity_trace;              /* PSX_PARITY_TRACE; 0 */
+  char parity_watch[2048];       /* PSX_PARITY_WATCH: guest addresses, "" the built-in six; "" */
+  unsigned parity_tcb;           /* PSX_PARITY_TCB; 0xA000E35C */
+  unsigned parity_trigger;       /* PSX_PARITY_TRIGGER; 0x800CD3F8 */
+  int devtrace;                  /* PSX_DEVTRACE; 0 */
+  /* Debug server (debug_server, debug_shot_write) */
+  int debug_start_held;                      /* PSX_DEBUG_START_HELD: hold at the first frame; 0 */
+  unsigned long long debug_picture_limit_mb; /* PSX_DEBUG_PICTURE_LIMIT_MB: 0 none; 0 */
 } PsxHostOptions;
 
 /* Every member at its default (what an unset environment gives). */

@@ -324,6 +324,34 @@ const HostVariable kHostVariables[] = {
      [](PsxHostOptions &o, const char *v) { o.overlay_cache_inventory = not_zero(v); }},
     {env_key("PSX_OVERLAY_FP_LOG"), [](PsxHostOptions &o, const char *v) { o.overlay_fp_log = not_zero(v); }},
     {env_key("PSX_OVERLAY_BACKEND"), [](PsxHostOptions &o, const char *v) { copy_text(o.overlay_backend, v); }},
+    {env_key("PSX_QV_INTRO_PROBE"), [](PsxHostOptions &o, const char *v) { copy_text(o.qv_intro_probe, v); }},
+    {env_key("PSX_PC_PROBE"), [](PsxHostOptions &o, const char *v) { copy_text(o.pc_probe, v); }},
+    {env_key("PSX_CYC_WATCH"), [](PsxHostOptions &o, const char *v) { copy_text(o.cyc_watch, v); }},
+    {env_key("PSX_CYC_WATCH_N"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.cyc_watch_n = std::strtol(v, nullptr, 0);
+     }},
+    {env_key("PSX_DISPLAY_RING"), [](PsxHostOptions &o, const char *v) { o.display_ring = not_zero(v); }},
+    {env_key("PSX_READ_WATCH"), [](PsxHostOptions &o, const char *v) { copy_text(o.read_watch, v); }},
+    {env_key("PSX_RECORD_FRAME"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.record_frame = std::strtoll(v, nullptr, 0);
+     }},
+    {env_key("PSX_WTRACE_BOOT_RANGES"), [](PsxHostOptions &o, const char *v) { copy_text(o.wtrace_boot_ranges, v); }},
+    {env_key("PSX_PARITY_TRACE"), [](PsxHostOptions &o, const char *v) { o.parity_trace = not_zero(v); }},
+    {env_key("PSX_PARITY_WATCH"), [](PsxHostOptions &o, const char *v) { copy_text(o.parity_watch, v); }},
+    {env_key("PSX_PARITY_TCB"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.parity_tcb = unsigned(std::strtoul(v, nullptr, 0));
+     }},
+    {env_key("PSX_PARITY_TRIGGER"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.parity_trigger = unsigned(std::strtoul(v, nullptr, 0));
+     }},
+    {env_key("PSX_DEVTRACE"), [](PsxHostOptions &o, const char *v) { o.devtrace = not_zero(v); }},
+    {env_key("PSX_DEBUG_START_HELD"), [](PsxHostOptions &o, const char *v) { o.debug_start_held = not_zero(v); }},
+    {env_key("PSX_DEBUG_PICTURE_LIMIT_MB"),
+     [](PsxHostOptions &o, const char *v) { o.debug_picture_limit_mb = std::strtoull(v, nullptr, 10); }},
 };
 
 }  // namespace

@@ -126,6 +126,18 @@ const Row kRows[] = {
     {"PSX_OVERLAY_DIFF_ADDR", "0x80012345", MEMBER(overlay_diff_addr), 0x00012345},  // the physical address
     {"PSX_OVERLAY_DIFF_ADDR", "", MEMBER(overlay_diff_addr_given), 0},
     {"PSX_OVERLAY_FP_LOG", "1", MEMBER(overlay_fp_log), 1},
+    {"PSX_CYC_WATCH_N", "0x20", MEMBER(cyc_watch_n), 32},
+    {"PSX_CYC_WATCH_N", "", MEMBER(cyc_watch_n), 16},
+    {"PSX_DISPLAY_RING", "1", MEMBER(display_ring), 1},
+    {"PSX_RECORD_FRAME", "120", MEMBER(record_frame), 120},
+    {"PSX_RECORD_FRAME", "", MEMBER(record_frame), -1},
+    {"PSX_PARITY_TCB", "0x8000E000", MEMBER(parity_tcb), 0x8000E000},
+    {"PSX_PARITY_TCB", "", MEMBER(parity_tcb), 0xA000E35C},
+    {"PSX_PARITY_TRIGGER", "", MEMBER(parity_trigger), 0x800CD3F8},
+    {"PSX_DEVTRACE", "0", MEMBER(devtrace), 0},
+    {"PSX_DEBUG_START_HELD", "1", MEMBER(debug_start_held), 1},
+    {"PSX_DEBUG_PICTURE_LIMIT_MB", "64", MEMBER(debug_picture_limit_mb), 64},
+    {"PSX_DEBUG_PICTURE_LIMIT_MB", "", MEMBER(debug_picture_limit_mb), 0},
 };
 
 class HostOptionsEnv : public ::testing::Test {
