@@ -38,6 +38,8 @@ void psx_host_options_defaults(PsxHostOptions *options) {
   o.record_frame = -1;
   o.parity_tcb = 0xA000E35Cu;
   o.parity_trigger = 0x800CD3F8u;
+  o.rewind = -1;
+  o.rewind_fmv_interval = 4;
   *options = o;
 }
 

@@ -105,6 +105,11 @@ typedef struct PsxHostOptions {
   /* Debug server (debug_server, debug_shot_write) */
   int debug_start_held;                      /* PSX_DEBUG_START_HELD: hold at the first frame; 0 */
   unsigned long long debug_picture_limit_mb; /* PSX_DEBUG_PICTURE_LIMIT_MB: 0 none; 0 */
+  /* Rewind (psx_rewind): over the settings' choices when set */
+  int rewind;              /* PSX_REWIND: 0 or 1, -1 as the settings say; -1 */
+  int rewind_interval;     /* PSX_REWIND_INTERVAL: 1..60 frames (a negative one 60), 0 unset; 0 */
+  int rewind_fmv_interval; /* PSX_REWIND_FMV_INTERVAL: 1..16 frames; 4 */
+  int rewind_depth;        /* PSX_REWIND_DEPTH: 4..200 states, 0 unset; 0 */
 } PsxHostOptions;
 
 /* Every member at its default (what an unset environment gives). */

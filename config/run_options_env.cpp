@@ -152,6 +152,13 @@ int ranged(const char *v, long long lo, long long hi, int fallback) {
   return whole_decimal(v, &n) && n >= lo && n <= hi ? int(n) : fallback;
 }
 
+/* A leading decimal clamped into lo..hi, a negative one counting as hi. */
+int clamped_decimal(const char *v, long lo, long hi) {
+  long n = std::strtol(v, nullptr, 10);
+  if (n < 0 || n > hi) n = hi;
+  return int(n < lo ? lo : n);
+}
+
 /* A leading decimal, 0 when there is none, at most 0xFFFFFFFF. */
 unsigned leading_u32(const char *v) {
   char *end = nullptr;
@@ -352,6 +359,22 @@ const HostVariable kHostVariables[] = {
     {env_key("PSX_DEBUG_START_HELD"), [](PsxHostOptions &o, const char *v) { o.debug_start_held = not_zero(v); }},
     {env_key("PSX_DEBUG_PICTURE_LIMIT_MB"),
      [](PsxHostOptions &o, const char *v) { o.debug_picture_limit_mb = std::strtoull(v, nullptr, 10); }},
+    {env_key("PSX_REWIND"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rewind = v[0] != '0';
+     }},
+    {env_key("PSX_REWIND_INTERVAL"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rewind_interval = clamped_decimal(v, 1, 60);
+     }},
+    {env_key("PSX_REWIND_FMV_INTERVAL"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rewind_fmv_interval = clamped_decimal(v, 1, 16);
+     }},
+    {env_key("PSX_REWIND_DEPTH"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rewind_depth = clamped_decimal(v, 4, 200);
+     }},
 };
 
 }  // namespace

@@ -138,6 +138,15 @@ const Row kRows[] = {
     {"PSX_DEBUG_START_HELD", "1", MEMBER(debug_start_held), 1},
     {"PSX_DEBUG_PICTURE_LIMIT_MB", "64", MEMBER(debug_picture_limit_mb), 64},
     {"PSX_DEBUG_PICTURE_LIMIT_MB", "", MEMBER(debug_picture_limit_mb), 0},
+    {"PSX_REWIND", "1", MEMBER(rewind), 1},
+    {"PSX_REWIND", "0", MEMBER(rewind), 0},
+    {"PSX_REWIND", "", MEMBER(rewind), -1},
+    {"PSX_REWIND_INTERVAL", "-3", MEMBER(rewind_interval), 60},  // a negative one counts as the most
+    {"PSX_REWIND_INTERVAL", "0", MEMBER(rewind_interval), 1},
+    {"PSX_REWIND_INTERVAL", "", MEMBER(rewind_interval), 0},
+    {"PSX_REWIND_FMV_INTERVAL", "20", MEMBER(rewind_fmv_interval), 16},
+    {"PSX_REWIND_DEPTH", "2", MEMBER(rewind_depth), 4},
+    {"PSX_REWIND_DEPTH", "300", MEMBER(rewind_depth), 200},
 };
 
 class HostOptionsEnv : public ::testing::Test {
