@@ -40,6 +40,7 @@ void psx_host_options_defaults(PsxHostOptions *options) {
   o.parity_trigger = 0x800CD3F8u;
   o.rewind = -1;
   o.rewind_fmv_interval = 4;
+  o.xlate_capture = -1;
   *options = o;
 }
 

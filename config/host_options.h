@@ -110,6 +110,12 @@ typedef struct PsxHostOptions {
   int rewind_interval;     /* PSX_REWIND_INTERVAL: 1..60 frames (a negative one 60), 0 unset; 0 */
   int rewind_fmv_interval; /* PSX_REWIND_FMV_INTERVAL: 1..16 frames; 4 */
   int rewind_depth;        /* PSX_REWIND_DEPTH: 4..200 states, 0 unset; 0 */
+  /* Translation and mods (text_xlate, text_xlate_runtime, mod_disc_patches) */
+  char lang[32];       /* PSX_LANG: a language code over the game's; "" */
+  int xlate_capture;   /* PSX_XLATE_CAPTURE: 0 or 1, -1 as the tables say; -1 */
+  int xlate_allow_nul; /* PSX_XLATE_ALLOW_NUL; 0 */
+  int xlate_le;        /* PSX_XLATE_LE; 0 */
+  char xdelta3[4096];  /* MORVATHEN_XDELTA3: the decoder, "" the one beside the mods; "" */
 } PsxHostOptions;
 
 /* Every member at its default (what an unset environment gives). */

@@ -375,6 +375,14 @@ const HostVariable kHostVariables[] = {
      [](PsxHostOptions &o, const char *v) {
        if (*v) o.rewind_depth = clamped_decimal(v, 4, 200);
      }},
+    {env_key("PSX_LANG"), [](PsxHostOptions &o, const char *v) { copy_text(o.lang, v); }},
+    {env_key("PSX_XLATE_CAPTURE"),
+     [](PsxHostOptions &o, const char *v) {
+       if (v[0] == '0' || v[0] == '1') o.xlate_capture = v[0] == '1';
+     }},
+    {env_key("PSX_XLATE_ALLOW_NUL"), [](PsxHostOptions &o, const char *v) { o.xlate_allow_nul = first_is_one(v); }},
+    {env_key("PSX_XLATE_LE"), [](PsxHostOptions &o, const char *v) { o.xlate_le = first_is_one(v); }},
+    {env_key("MORVATHEN_XDELTA3"), [](PsxHostOptions &o, const char *v) { copy_text(o.xdelta3, v); }},
 };
 
 }  // namespace

@@ -147,6 +147,11 @@ const Row kRows[] = {
     {"PSX_REWIND_FMV_INTERVAL", "20", MEMBER(rewind_fmv_interval), 16},
     {"PSX_REWIND_DEPTH", "2", MEMBER(rewind_depth), 4},
     {"PSX_REWIND_DEPTH", "300", MEMBER(rewind_depth), 200},
+    {"PSX_XLATE_CAPTURE", "0", MEMBER(xlate_capture), 0},
+    {"PSX_XLATE_CAPTURE", "1", MEMBER(xlate_capture), 1},
+    {"PSX_XLATE_CAPTURE", "yes", MEMBER(xlate_capture), -1},
+    {"PSX_XLATE_ALLOW_NUL", "1", MEMBER(xlate_allow_nul), 1},
+    {"PSX_XLATE_LE", "true", MEMBER(xlate_le), 0},
 };
 
 class HostOptionsEnv : public ::testing::Test {
