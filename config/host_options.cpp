@@ -41,6 +41,10 @@ void psx_host_options_defaults(PsxHostOptions *options) {
   o.rewind = -1;
   o.rewind_fmv_interval = 4;
   o.xlate_capture = -1;
+  o.net_start_timeout_ms = 60000;
+  o.geometry_correction = -1;
+  o.perspective_texturing = -1;
+  o.pgxp_cpu_mode = -1;
   *options = o;
 }
 

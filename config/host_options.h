@@ -116,6 +116,21 @@ typedef struct PsxHostOptions {
   int xlate_allow_nul; /* PSX_XLATE_ALLOW_NUL; 0 */
   int xlate_le;        /* PSX_XLATE_LE; 0 */
   char xdelta3[4096];  /* MORVATHEN_XDELTA3: the decoder, "" the one beside the mods; "" */
+  /* Front end (command_line, launcher_handoff, lan_start, audio_output, pad_sampling, run_exit,
+     netplay_barrier, debug_server_host, fps_readout, host_media, startup_pgxp) */
+  int headless;                             /* PSX_HEADLESS; 0 */
+  int no_launcher;                          /* PSX_NO_LAUNCHER: set, even empty; 0 */
+  int lan_lose_first_start;                 /* PSX_LAN_LOSE_FIRST_START: the first START datagram is dropped; 0 */
+  int audio_legacy;                         /* MORVATHEN_AUDIO_LEGACY; 0 */
+  int dev_input;                            /* PSX_DEV_INPUT: 1, true, yes or on; 0 */
+  int exit_halt;                            /* PSX_EXIT_HALT: a returning boot halts; 0 */
+  unsigned net_start_timeout_ms;            /* PSX_NET_START_TIMEOUT_MS: 1..4294967295; 60000 */
+  int debug_busy_ms;                        /* PSX_DEBUG_BUSY_MS: a request's wait for the emulation thread; 0 */
+  int fps_telemetry;                        /* PSX_FPS_TELEMETRY; 0 */
+  unsigned long long present_capture_frame; /* PSX_PRESENT_CAPTURE_FRAME: 0 none; 0 */
+  int geometry_correction;                  /* PSX_GEOMETRY_CORRECTION: 0 or 1, -1 as the settings say; -1 */
+  int perspective_texturing;                /* PSX_PERSPECTIVE_TEXTURING: 0 or 1, -1 as the settings say; -1 */
+  int pgxp_cpu_mode;                        /* PSX_PGXP_CPU_MODE: 0 or 1, -1 as the game says; -1 */
 } PsxHostOptions;
 
 /* Every member at its default (what an unset environment gives). */

@@ -1,8 +1,10 @@
 #include "config/run_options_env.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "config/host_options.h"
 #include "config/settings_table.h"
@@ -171,6 +173,16 @@ unsigned leading_u32(const char *v) {
 int port_of(const char *v) {
   const unsigned long long n = std::strtoull(v, nullptr, 10);
   return n >= 1 && n <= 65535 ? int(n) : 0;
+}
+
+/* "1", "true", "yes" or "on", in any case, blanks around allowed. */
+int names_yes(const char *v) {
+  std::string t = v;
+  const std::size_t a = t.find_first_not_of(" \t\n\v\f\r");
+  if (a == std::string::npos) return 0;
+  t = t.substr(a, t.find_last_not_of(" \t\n\v\f\r") - a + 1);
+  for (char &c : t) c = char(std::tolower((unsigned char)c));
+  return t == "1" || t == "true" || t == "yes" || t == "on";
 }
 
 template <std::size_t N>
@@ -383,6 +395,30 @@ const HostVariable kHostVariables[] = {
     {env_key("PSX_XLATE_ALLOW_NUL"), [](PsxHostOptions &o, const char *v) { o.xlate_allow_nul = first_is_one(v); }},
     {env_key("PSX_XLATE_LE"), [](PsxHostOptions &o, const char *v) { o.xlate_le = first_is_one(v); }},
     {env_key("MORVATHEN_XDELTA3"), [](PsxHostOptions &o, const char *v) { copy_text(o.xdelta3, v); }},
+    {env_key("PSX_HEADLESS"), [](PsxHostOptions &o, const char *v) { o.headless = not_zero(v); }},
+    {env_key("PSX_NO_LAUNCHER"), [](PsxHostOptions &o, const char *) { o.no_launcher = 1; }},
+    {env_key("PSX_LAN_LOSE_FIRST_START"), [](PsxHostOptions &o, const char *v) { o.lan_lose_first_start = not_zero(v); }},
+    {env_key("MORVATHEN_AUDIO_LEGACY"), [](PsxHostOptions &o, const char *v) { o.audio_legacy = not_zero(v); }},
+    {env_key("PSX_DEV_INPUT"), [](PsxHostOptions &o, const char *v) { o.dev_input = names_yes(v); }},
+    {env_key("PSX_EXIT_HALT"), [](PsxHostOptions &o, const char *v) { o.exit_halt = not_zero(v); }},
+    {env_key("PSX_NET_START_TIMEOUT_MS"),
+     [](PsxHostOptions &o, const char *v) {
+       char *end = nullptr;
+       const unsigned long long n = std::strtoull(v, &end, 10);
+       o.net_start_timeout_ms = *v && !*end && n > 0 && n <= 0xFFFFFFFFull ? unsigned(n) : 60000;
+     }},
+    {env_key("PSX_DEBUG_BUSY_MS"), [](PsxHostOptions &o, const char *v) { o.debug_busy_ms = std::atoi(v); }},
+    {env_key("PSX_FPS_TELEMETRY"), [](PsxHostOptions &o, const char *v) { o.fps_telemetry = not_zero(v); }},
+    {env_key("PSX_PRESENT_CAPTURE_FRAME"),
+     [](PsxHostOptions &o, const char *v) {
+       char *end = nullptr;
+       const unsigned long long n = std::strtoull(v, &end, 10);
+       o.present_capture_frame = *v && !*end ? n : 0;
+     }},
+    {env_key("PSX_GEOMETRY_CORRECTION"), [](PsxHostOptions &o, const char *v) { o.geometry_correction = not_zero(v); }},
+    {env_key("PSX_PERSPECTIVE_TEXTURING"),
+     [](PsxHostOptions &o, const char *v) { o.perspective_texturing = not_zero(v); }},
+    {env_key("PSX_PGXP_CPU_MODE"), [](PsxHostOptions &o, const char *v) { o.pgxp_cpu_mode = not_zero(v); }},
 };
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "config/host_options.h"
 #include "config/setting_names.h"
 #include "config/settings_table.h"
 #include "core/machine/run_deadline.h"
-#include "frontend/host_text.h"
 #include "frontend/host_warning.h"
 
 namespace {
@@ -133,7 +133,7 @@ void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, Psx
 }
 
 void apply_headless_env(LaunchOptions &o) {
-  if (!env_switch_on(env_key("PSX_HEADLESS"))) return;
+  if (!psx_host_options()->headless) return;
   g_headless = 1;
   o.skip_launcher = true;
 }

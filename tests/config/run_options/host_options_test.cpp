@@ -152,6 +152,23 @@ const Row kRows[] = {
     {"PSX_XLATE_CAPTURE", "yes", MEMBER(xlate_capture), -1},
     {"PSX_XLATE_ALLOW_NUL", "1", MEMBER(xlate_allow_nul), 1},
     {"PSX_XLATE_LE", "true", MEMBER(xlate_le), 0},
+    {"PSX_HEADLESS", "1", MEMBER(headless), 1},
+    {"PSX_HEADLESS", "0", MEMBER(headless), 0},
+    {"PSX_NO_LAUNCHER", "", MEMBER(no_launcher), 1},  // set, even empty
+    {"PSX_DEV_INPUT", " Yes ", MEMBER(dev_input), 1},
+    {"PSX_DEV_INPUT", "ON", MEMBER(dev_input), 1},
+    {"PSX_DEV_INPUT", "2", MEMBER(dev_input), 0},
+    {"PSX_NET_START_TIMEOUT_MS", "2500", MEMBER(net_start_timeout_ms), 2500},
+    {"PSX_NET_START_TIMEOUT_MS", "4294967295", MEMBER(net_start_timeout_ms), 4294967295},
+    {"PSX_NET_START_TIMEOUT_MS", "4294967296", MEMBER(net_start_timeout_ms), 60000},
+    {"PSX_NET_START_TIMEOUT_MS", "0", MEMBER(net_start_timeout_ms), 60000},
+    {"PSX_NET_START_TIMEOUT_MS", "5s", MEMBER(net_start_timeout_ms), 60000},
+    {"PSX_DEBUG_BUSY_MS", "250", MEMBER(debug_busy_ms), 250},
+    {"PSX_PRESENT_CAPTURE_FRAME", "90", MEMBER(present_capture_frame), 90},
+    {"PSX_PRESENT_CAPTURE_FRAME", "90x", MEMBER(present_capture_frame), 0},
+    {"PSX_GEOMETRY_CORRECTION", "", MEMBER(geometry_correction), 0},  // set but empty: off
+    {"PSX_GEOMETRY_CORRECTION", "1", MEMBER(geometry_correction), 1},
+    {"PSX_PGXP_CPU_MODE", "0", MEMBER(pgxp_cpu_mode), 0},
 };
 
 class HostOptionsEnv : public ::testing::Test {
