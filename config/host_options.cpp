@@ -1,10 +1,15 @@
 #include "config/host_options.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "config/run_options_env.h"
 
 namespace {
 PsxHostOptions s_options;
-bool s_set;
+/* The first reader fills the record under the lock; later readers find it filled. */
+std::atomic<bool> s_set;
+std::mutex s_fill;
 }  // namespace
 
 extern "C" {
@@ -49,17 +54,21 @@ void psx_host_options_defaults(PsxHostOptions *options) {
 }
 
 const PsxHostOptions *psx_host_options(void) {
-  if (!s_set) {
-    psx_host_options_defaults(&s_options);
-    psx_host_options_from_env(&s_options);
-    s_set = true;
+  if (!s_set.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(s_fill);
+    if (!s_set.load(std::memory_order_relaxed)) {
+      psx_host_options_defaults(&s_options);
+      psx_host_options_from_env(&s_options);
+      s_set.store(true, std::memory_order_release);
+    }
   }
   return &s_options;
 }
 
 void psx_host_options_set(const PsxHostOptions *options) {
+  std::lock_guard<std::mutex> lock(s_fill);
   if (options) s_options = *options;
-  s_set = options != nullptr;
+  s_set.store(options != nullptr, std::memory_order_release);
 }
 
 }  // extern "C"
