@@ -1,9 +1,12 @@
 #include "config/run_options_env.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "config/host_options.h"
 #include "config/settings_table.h"
 #include "gpu/color_lut.h"
 
@@ -138,7 +141,293 @@ const Variable kVariables[] = {
      }},
 };
 
+/* A decimal that is the whole text. */
+bool whole_decimal(const char *v, long long *out) {
+  char *end = nullptr;
+  *out = std::strtoll(v, &end, 10);
+  return *v && !*end;
+}
+
+/* The whole decimal in lo..hi, else `fallback`. */
+int ranged(const char *v, long long lo, long long hi, int fallback) {
+  long long n;
+  return whole_decimal(v, &n) && n >= lo && n <= hi ? int(n) : fallback;
+}
+
+/* A leading decimal clamped into lo..hi, a negative one counting as hi. */
+int clamped_decimal(const char *v, long lo, long hi) {
+  long n = std::strtol(v, nullptr, 10);
+  if (n < 0 || n > hi) n = hi;
+  return int(n < lo ? lo : n);
+}
+
+/* A leading decimal, 0 when there is none, at most 0xFFFFFFFF. */
+unsigned leading_u32(const char *v) {
+  char *end = nullptr;
+  const unsigned long long n = std::strtoull(v, &end, 10);
+  if (end == v) return 0;
+  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : unsigned(n);
+}
+
+/* A port 1..65535 from a leading decimal, else 0. */
+int port_of(const char *v) {
+  const unsigned long long n = std::strtoull(v, nullptr, 10);
+  return n >= 1 && n <= 65535 ? int(n) : 0;
+}
+
+/* "1", "true", "yes" or "on", in any case, blanks around allowed. */
+int names_yes(const char *v) {
+  std::string t = v;
+  const std::size_t a = t.find_first_not_of(" \t\n\v\f\r");
+  if (a == std::string::npos) return 0;
+  t = t.substr(a, t.find_last_not_of(" \t\n\v\f\r") - a + 1);
+  for (char &c : t) c = char(std::tolower((unsigned char)c));
+  return t == "1" || t == "true" || t == "yes" || t == "on";
+}
+
+template <std::size_t N>
+void copy_text(char (&field)[N], const char *v) {
+  std::snprintf(field, N, "%s", v);
+}
+
+struct HostVariable {
+  const char *name;
+  void (*apply)(PsxHostOptions &o, const char *value);
+};
+
+const HostVariable kHostVariables[] = {
+    {env_key("PSX_RENDER_PASS_VERIFY"), [](PsxHostOptions &o, const char *v) { o.render_pass_verify = not_zero(v); }},
+    {env_key("PSX_RENDER_PASS_REFUSE"),
+     [](PsxHostOptions &o, const char *v) { o.render_pass_refuse = v[0] && std::strcmp(v, "0") != 0; }},
+    {env_key("PSX_RENDER_PASS_BUDGET"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       o.render_pass_budget = whole_decimal(v, &n) && n >= 5 && n <= 100 ? int(n) : 80;
+     }},
+    {env_key("PSX_RENDER_PASS_WATCHDOG"),
+     [](PsxHostOptions &o, const char *v) {
+       char *end = nullptr;
+       const unsigned long long n = std::strtoull(v, &end, 10);
+       o.render_pass_watchdog = *v && !*end && n >= 1000 && n < 8000000 ? unsigned(n) : 0;
+     }},
+    {env_key("PSX_GL_MAX_DIM"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       o.gl_max_dim = whole_decimal(v, &n) && n > 0 && n <= 0x7FFFFFFF ? int(n) : 0;
+     }},
+    {env_key("PSX_GL_VRAM_BUDGET_MB"),
+     [](PsxHostOptions &o, const char *v) {
+       /* decimal digits up to 16 TiB; anything else the default */
+       unsigned long long mb = 0;
+       const char *p = v;
+       for (; *p >= '0' && *p <= '9' && mb <= 16777216ull; ++p) mb = mb * 10 + unsigned(*p - '0');
+       o.gl_vram_budget_mb = *v && !*p && mb <= 16777216ull ? unsigned(mb) : 2048;
+     }},
+    {env_key("PSX_GL_PRESENT_PROBE"), [](PsxHostOptions &o, const char *v) { o.gl_present_probe = first_is_one(v); }},
+    {env_key("PSX_GL_HIRES_WINDOW"),
+     [](PsxHostOptions &o, const char *v) {
+       o.gl_hires_window = std::strcmp(v, "0") == 0 ? 0 : std::strcmp(v, "1") == 0 ? 1 : -1;
+     }},
+    {env_key("PSX_WS_FORCE_2D"), [](PsxHostOptions &o, const char *v) { o.ws_force_2d = first_is_one(v); }},
+    {env_key("PSX_RUNTIME_PERF_DIAG"), [](PsxHostOptions &o, const char *v) { o.runtime_perf_diag = not_zero(v); }},
+    {env_key("PSX_NET_STARVATION_ENTER_FRAMES"),
+     [](PsxHostOptions &o, const char *v) { o.net_starvation_enter_frames = ranged(v, 0, 64, 4); }},
+    {env_key("PSX_NET_STARVATION_EXIT_FRAMES"),
+     [](PsxHostOptions &o, const char *v) { o.net_starvation_exit_frames = ranged(v, 0, 64, 3); }},
+    {env_key("PSX_NET_STARVATION_EXIT_HR_LEAD"),
+     [](PsxHostOptions &o, const char *v) { o.net_starvation_exit_hr_lead = ranged(v, 0, 64, 0); }},
+    {env_key("PSX_NET_STARVATION_RECOVERY_BURST"),
+     [](PsxHostOptions &o, const char *v) { o.net_starvation_recovery_burst = ranged(v, 0, 64, 0); }},
+    {env_key("PSX_NET_CATCHUP_CAP"), [](PsxHostOptions &o, const char *v) { o.net_catchup_cap = ranged(v, 1, 64, 0); }},
+    {env_key("PSX_RB_CHAIN_MIN_AHEAD"), [](PsxHostOptions &o, const char *v) { o.rb_chain_min_ahead = ranged(v, 1, 64, -1); }},
+    {env_key("PSX_RB_CHAIN_MAX_HOPS"), [](PsxHostOptions &o, const char *v) { o.rb_chain_max_hops = ranged(v, 0, 64, -1); }},
+    {env_key("PSX_RB_CHAIN_MAX_TICKS"), [](PsxHostOptions &o, const char *v) { o.rb_chain_max_ticks = ranged(v, 1, 512, -1); }},
+    {env_key("PSX_RB_CHAIN_SUPPRESS_TICKS"),
+     [](PsxHostOptions &o, const char *v) { o.rb_chain_suppress_ticks = ranged(v, 0, 256, 48); }},
+    {env_key("PSX_RB_CHAIN_SUPPRESS_MS"),
+     [](PsxHostOptions &o, const char *v) { o.rb_chain_suppress_ms = ranged(v, 0, 5000, 800); }},
+    {env_key("PSX_NET_SNAP_INTERVAL"), [](PsxHostOptions &o, const char *v) { o.net_snap_interval = ranged(v, 1, 32, 16); }},
+    {env_key("PSX_NET_SNAP_DENSE"), [](PsxHostOptions &o, const char *v) { o.net_snap_dense = ranged(v, 0, 24, 8); }},
+    {env_key("PSX_NET_FMV_MEDIA_KF"), [](PsxHostOptions &o, const char *v) { o.net_fmv_media_kf = v[0] != '0'; }},
+    {env_key("PSX_NET_FMV_SNAP_INTERVAL"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.net_fmv_snap_interval = ranged(v, 1, 16, 4);
+     }},
+    {env_key("PSX_RB_SELFCHECK"), [](PsxHostOptions &o, const char *v) { o.rb_selfcheck = not_zero(v); }},
+    {env_key("PSX_RB_SELFCHECK_INTERVAL"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_interval = leading_u32(v);
+     }},
+    {env_key("PSX_RB_SELFCHECK_SPAN"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_span = leading_u32(v);
+     }},
+    {env_key("PSX_RB_SELFCHECK_FAULT"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_fault = leading_u32(v);
+     }},
+    {env_key("PSX_RB_SELFCHECK_PRIME"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_prime = leading_u32(v);
+     }},
+    {env_key("PSX_RB_SELFCHECK_MASH"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_mash = leading_u32(v);
+     }},
+    {env_key("PSX_RB_SELFCHECK_MASH_RATE"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_mash_rate = leading_u32(v);
+     }},
+    {env_key("PSX_RB_SELFCHECK_MASH_SEED"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rb_selfcheck_mash_seed = leading_u32(v);
+     }},
+    {env_key("PSX_RB_PAD_TRACE"), [](PsxHostOptions &o, const char *v) { o.rb_pad_trace = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_RB_PAD_LOG"), [](PsxHostOptions &o, const char *v) { o.rb_pad_log = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_START_BISECT"), [](PsxHostOptions &o, const char *v) { o.start_bisect = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_START_BISECT_NO_CATCHUP"),
+     [](PsxHostOptions &o, const char *v) { o.start_bisect_no_catchup = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_START_CONSUMER"), [](PsxHostOptions &o, const char *v) { o.start_consumer = std::strcmp(v, "1") == 0; }},
+    {env_key("PSX_NET_DIAG"), [](PsxHostOptions &o, const char *v) { o.net_diag = not_zero(v); }},
+    {env_key("PSX_NET_DIAG_HZ"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.net_diag_hz = (int)clamp(std::strtoul(v, nullptr, 10), 1ul, 30ul);
+     }},
+    {env_key("PSX_NET_DELAY_SYNC_DIAG"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.net_delay_sync_diag = v[0] != '0';
+     }},
+    {env_key("PSX_NET_STARVATION_DIAG"), [](PsxHostOptions &o, const char *v) { o.net_starvation_diag = not_zero(v); }},
+    {env_key("PSX_NET_PLANT_DESYNC"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.net_plant_desync = std::strtol(v, nullptr, 10);
+     }},
+    {env_key("PSX_NET_DIGEST_LOG"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_digest_log, v); }},
+    {env_key("PSX_NET_SCRIPT"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_script, v); }},
+    {env_key("PSX_NET_STUN_HOST"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_stun_host, v); }},
+    {env_key("PSX_NET_STUN_PORT"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.net_stun_port = port_of(v);
+     }},
+    {env_key("PSX_NET_TURN_HOST"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_turn_host, v); }},
+    {env_key("PSX_NET_TURN_USER"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_turn_user, v); }},
+    {env_key("PSX_NET_TURN_PASS"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_turn_pass, v); }},
+    {env_key("PSX_NET_TURN_PORT"), [](PsxHostOptions &o, const char *v) { o.net_turn_port = port_of(v); }},
+    {env_key("PSX_NET_ALLOW_STUN_ONLY"), [](PsxHostOptions &o, const char *v) { o.net_allow_stun_only = not_zero(v); }},
+    {env_key("PSX_NATIVE_BLOCK"), [](PsxHostOptions &o, const char *v) { copy_text(o.native_block, v); }},
+    {env_key("PSX_OVERLAY_NATIVE_OFF"), [](PsxHostOptions &o, const char *v) { o.overlay_native_off = not_zero(v); }},
+    {env_key("PSX_OVERLAY_IRQ_SUPPRESS"), [](PsxHostOptions &o, const char *v) { o.overlay_irq_suppress = not_zero(v); }},
+    {env_key("PSX_OVERLAY_IRQ_RATELIMIT"),
+     [](PsxHostOptions &o, const char *v) {
+       o.overlay_irq_ratelimit_given = *v != 0;
+       o.overlay_irq_ratelimit = *v ? std::strtoull(v, nullptr, 0) : 0;
+     }},
+    {env_key("PSX_OVERLAY_IRQ_BUDGET"),
+     [](PsxHostOptions &o, const char *v) {
+       o.overlay_irq_budget_given = *v != 0;
+       o.overlay_irq_budget = *v ? std::strtoull(v, nullptr, 0) : 0;
+     }},
+    {env_key("PSX_OVERLAY_IRQ_NO_CDROM"), [](PsxHostOptions &o, const char *v) { o.overlay_irq_no_cdrom = not_zero(v); }},
+    {env_key("PSX_OVERLAY_IRQ_DEFER_CDROM"),
+     [](PsxHostOptions &o, const char *v) { o.overlay_irq_defer_cdrom = not_zero(v); }},
+    {env_key("PSX_OVERLAY_IRQ_POST_PUMP"), [](PsxHostOptions &o, const char *v) { o.overlay_irq_post_pump = not_zero(v); }},
+    {env_key("PSX_OVERLAY_UNIT_DEFER"),
+     [](PsxHostOptions &o, const char *v) { o.overlay_unit_defer = v[0] != '0' && v[0] != 'n' && v[0] != 'N'; }},
+    {env_key("PSX_OVERLAY_DIFF"), [](PsxHostOptions &o, const char *v) { o.overlay_diff = not_zero(v); }},
+    {env_key("PSX_OVERLAY_DIFF_ADDR"),
+     [](PsxHostOptions &o, const char *v) {
+       o.overlay_diff_addr_given = *v != 0;
+       o.overlay_diff_addr = *v ? unsigned(std::strtoul(v, nullptr, 0)) & 0x1FFFFFFFu : 0;
+     }},
+    {env_key("PSX_OVERLAY_CACHE_INVENTORY"),
+     [](PsxHostOptions &o, const char *v) { o.overlay_cache_inventory = not_zero(v); }},
+    {env_key("PSX_OVERLAY_FP_LOG"), [](PsxHostOptions &o, const char *v) { o.overlay_fp_log = not_zero(v); }},
+    {env_key("PSX_OVERLAY_BACKEND"), [](PsxHostOptions &o, const char *v) { copy_text(o.overlay_backend, v); }},
+    {env_key("PSX_QV_INTRO_PROBE"), [](PsxHostOptions &o, const char *v) { copy_text(o.qv_intro_probe, v); }},
+    {env_key("PSX_PC_PROBE"), [](PsxHostOptions &o, const char *v) { copy_text(o.pc_probe, v); }},
+    {env_key("PSX_CYC_WATCH"), [](PsxHostOptions &o, const char *v) { copy_text(o.cyc_watch, v); }},
+    {env_key("PSX_CYC_WATCH_N"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.cyc_watch_n = std::strtol(v, nullptr, 0);
+     }},
+    {env_key("PSX_DISPLAY_RING"), [](PsxHostOptions &o, const char *v) { o.display_ring = not_zero(v); }},
+    {env_key("PSX_READ_WATCH"), [](PsxHostOptions &o, const char *v) { copy_text(o.read_watch, v); }},
+    {env_key("PSX_RECORD_FRAME"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.record_frame = std::strtoll(v, nullptr, 0);
+     }},
+    {env_key("PSX_WTRACE_BOOT_RANGES"), [](PsxHostOptions &o, const char *v) { copy_text(o.wtrace_boot_ranges, v); }},
+    {env_key("PSX_PARITY_TRACE"), [](PsxHostOptions &o, const char *v) { o.parity_trace = not_zero(v); }},
+    {env_key("PSX_PARITY_WATCH"), [](PsxHostOptions &o, const char *v) { copy_text(o.parity_watch, v); }},
+    {env_key("PSX_PARITY_TCB"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.parity_tcb = unsigned(std::strtoul(v, nullptr, 0));
+     }},
+    {env_key("PSX_PARITY_TRIGGER"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.parity_trigger = unsigned(std::strtoul(v, nullptr, 0));
+     }},
+    {env_key("PSX_DEVTRACE"), [](PsxHostOptions &o, const char *v) { o.devtrace = not_zero(v); }},
+    {env_key("PSX_DEBUG_START_HELD"), [](PsxHostOptions &o, const char *v) { o.debug_start_held = not_zero(v); }},
+    {env_key("PSX_DEBUG_PICTURE_LIMIT_MB"),
+     [](PsxHostOptions &o, const char *v) { o.debug_picture_limit_mb = std::strtoull(v, nullptr, 10); }},
+    {env_key("PSX_REWIND"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rewind = v[0] != '0';
+     }},
+    {env_key("PSX_REWIND_INTERVAL"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rewind_interval = clamped_decimal(v, 1, 60);
+     }},
+    {env_key("PSX_REWIND_FMV_INTERVAL"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rewind_fmv_interval = clamped_decimal(v, 1, 16);
+     }},
+    {env_key("PSX_REWIND_DEPTH"),
+     [](PsxHostOptions &o, const char *v) {
+       if (*v) o.rewind_depth = clamped_decimal(v, 4, 200);
+     }},
+    {env_key("PSX_LANG"), [](PsxHostOptions &o, const char *v) { copy_text(o.lang, v); }},
+    {env_key("PSX_XLATE_CAPTURE"),
+     [](PsxHostOptions &o, const char *v) {
+       if (v[0] == '0' || v[0] == '1') o.xlate_capture = v[0] == '1';
+     }},
+    {env_key("PSX_XLATE_ALLOW_NUL"), [](PsxHostOptions &o, const char *v) { o.xlate_allow_nul = first_is_one(v); }},
+    {env_key("PSX_XLATE_LE"), [](PsxHostOptions &o, const char *v) { o.xlate_le = first_is_one(v); }},
+    {env_key("MORVATHEN_XDELTA3"), [](PsxHostOptions &o, const char *v) { copy_text(o.xdelta3, v); }},
+    {env_key("PSX_HEADLESS"), [](PsxHostOptions &o, const char *v) { o.headless = not_zero(v); }},
+    {env_key("PSX_NO_LAUNCHER"), [](PsxHostOptions &o, const char *) { o.no_launcher = 1; }},
+    {env_key("PSX_LAN_LOSE_FIRST_START"), [](PsxHostOptions &o, const char *v) { o.lan_lose_first_start = not_zero(v); }},
+    {env_key("MORVATHEN_AUDIO_LEGACY"), [](PsxHostOptions &o, const char *v) { o.audio_legacy = not_zero(v); }},
+    {env_key("PSX_DEV_INPUT"), [](PsxHostOptions &o, const char *v) { o.dev_input = names_yes(v); }},
+    {env_key("PSX_EXIT_HALT"), [](PsxHostOptions &o, const char *v) { o.exit_halt = not_zero(v); }},
+    {env_key("PSX_NET_START_TIMEOUT_MS"),
+     [](PsxHostOptions &o, const char *v) {
+       char *end = nullptr;
+       const unsigned long long n = std::strtoull(v, &end, 10);
+       o.net_start_timeout_ms = *v && !*end && n > 0 && n <= 0xFFFFFFFFull ? unsigned(n) : 60000;
+     }},
+    {env_key("PSX_DEBUG_BUSY_MS"), [](PsxHostOptions &o, const char *v) { o.debug_busy_ms = std::atoi(v); }},
+    {env_key("PSX_FPS_TELEMETRY"), [](PsxHostOptions &o, const char *v) { o.fps_telemetry = not_zero(v); }},
+    {env_key("PSX_PRESENT_CAPTURE_FRAME"),
+     [](PsxHostOptions &o, const char *v) {
+       char *end = nullptr;
+       const unsigned long long n = std::strtoull(v, &end, 10);
+       o.present_capture_frame = *v && !*end ? n : 0;
+     }},
+    {env_key("PSX_GEOMETRY_CORRECTION"), [](PsxHostOptions &o, const char *v) { o.geometry_correction = not_zero(v); }},
+    {env_key("PSX_PERSPECTIVE_TEXTURING"),
+     [](PsxHostOptions &o, const char *v) { o.perspective_texturing = not_zero(v); }},
+    {env_key("PSX_PGXP_CPU_MODE"), [](PsxHostOptions &o, const char *v) { o.pgxp_cpu_mode = not_zero(v); }},
+};
+
 }  // namespace
+
+extern "C" void psx_host_options_from_env(PsxHostOptions *options) {
+  if (!options) return;
+  for (const HostVariable &var : kHostVariables)
+    if (const char *v = std::getenv(var.name)) var.apply(*options, v);
+}
 
 extern "C" void psx_run_options_from_env(PsxRunOptions *options) {
   if (!options) return;

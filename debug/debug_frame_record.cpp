@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "config/host_options.h"
 #include "core/interrupts.h"
 #include "core/memory.h"
 #include "core/psx_cyc_inline.h"
@@ -49,10 +50,7 @@ DisplayEntry s_display[DEBUG_DISPLAY_SLOTS];
 std::unique_ptr<u16, FreeDeleter> s_display_pixels; /* per slot: picture, then VRAM */
 
 bool display_ring_armed() {
-  static const bool armed = [] {
-    const char *v = getenv("PSX_DISPLAY_RING");
-    return v && *v && *v != '0';
-  }();
+  static const bool armed = psx_host_options()->display_ring != 0;
   return armed;
 }
 
@@ -131,9 +129,9 @@ void record_fingerprint() {
 
 /* PSX_READ_WATCH "lo,hi": the RAM offsets whose word reads the recording
    takes; the bus reports reads only while a range is set. */
-void read_watch_from_env() {
+void read_watch_from_options() {
   char text[64] = "";
-  if (const char *v = getenv("PSX_READ_WATCH")) snprintf(text, sizeof text, "%s", v);
+  snprintf(text, sizeof text, "%s", psx_host_options()->read_watch);
   char *comma = strchr(text, ',');
   if (!comma) return;
   s_watch_lo = (u32)strtoul(text, nullptr, 0);
@@ -151,8 +149,8 @@ bool debug_frame_record_start() {
   s_print_total = 0;
   s_history.reset((DebugFrameRecord *)calloc(DEBUG_HISTORY_FRAMES, sizeof(DebugFrameRecord)));
   s_prints.reset((DebugFingerprint *)calloc(DEBUG_FINGERPRINT_RING, sizeof(DebugFingerprint)));
-  if (const char *v = getenv("PSX_RECORD_FRAME"); v && *v) debug_read_record_arm(strtoll(v, nullptr, 0));
-  read_watch_from_env();
+  if (const long long frame = psx_host_options()->record_frame; frame >= 0) debug_read_record_arm(frame);
+  read_watch_from_options();
   return s_history && s_prints;
 }
 

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "config/host_options.h"
 #include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
 #include "debug/debug_handlers.h"
@@ -237,12 +238,13 @@ void debug_probe_dispatch(CPUState *ctx, u32 target) {
 }
 
 void debug_probes_start() {
-  const char *qv = getenv("PSX_QV_INTRO_PROBE"), *pcs = getenv("PSX_PC_PROBE");
-  if (qv && *qv && *qv != '0') {
+  const PsxHostOptions *o = psx_host_options();
+  const char *qv = o->qv_intro_probe, *pcs = o->pc_probe;
+  if (*qv && *qv != '0') {
     pc_reset(48);
     pc_add_preset((int)strtol(qv, nullptr, 0));
-    if (pcs) pc_add_text(pcs);
-  } else if (pcs && *pcs) {
+    pc_add_text(pcs);
+  } else if (*pcs) {
     pc_reset(48);
     pc_add_text(pcs);
   }
@@ -251,12 +253,11 @@ void debug_probes_start() {
     debug_probe_refresh();
     printf("morvathen: pc_probe armed (%d pcs)\n", s_pc.n);
   }
-  if (const char *cyc = getenv("PSX_CYC_WATCH"); cyc && *cyc) {
+  if (const char *cyc = o->cyc_watch; *cyc) {
     char *end = nullptr;
     const u32 pc = (u32)strtoul(cyc, &end, 0);
     const u32 stop = *end == '-' ? (u32)strtoul(end + 1, nullptr, 0) : 0;
-    const char *n = getenv("PSX_CYC_WATCH_N");
-    long hits = n && *n ? strtol(n, nullptr, 0) : 16;
+    long hits = o->cyc_watch_n;
     hits = hits < 1 ? 1 : hits > kCycRing ? kCycRing : hits;
     cyc_arm(pc, stop, (u32)hits);
     printf("morvathen: cyc_watch armed from boot pc=0x%08X end=0x%08X n=%u\n", pc, stop, (u32)hits);

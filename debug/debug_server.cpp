@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "config/host_options.h"
 #include "core/psx_debug_hooks.h"
 #include "core/psx_generated.h"
 #include "core/psx_lockstep.h"
@@ -223,8 +224,7 @@ int debug_server_init(int port, int busy_ms) {
   frame_gate_reset();
   /* PSX_DEBUG_START_HELD: the machine holds at its first frame until a client
      lets it run, so a driven run misses nothing. */
-  const char *held = getenv("PSX_DEBUG_START_HELD");
-  if (held && *held && *held != '0') frame_gate_pause();
+  if (psx_host_options()->debug_start_held) frame_gate_pause();
   debug_handoff_open();
   s.running.store(true, std::memory_order_release);
   s.started.store(true, std::memory_order_release);

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "config/host_options.h"
 #include "debug/debug_files.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
@@ -15,8 +16,7 @@ namespace {
 
 size_t picture_limit_bytes() {
   static const size_t limit = [] {
-    const char *v = getenv("PSX_DEBUG_PICTURE_LIMIT_MB");
-    const unsigned long long mb = v && *v ? strtoull(v, nullptr, 10) : 0;
+    const unsigned long long mb = psx_host_options()->debug_picture_limit_mb;
     return mb ? (size_t)mb << 20 : (size_t)-1;
   }();
   return limit;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "config/host_options.h"
 #include "core/memory.h"
 #include "core/psx_cyc_inline.h"
 #include "core/psx_debug_hooks.h"
@@ -82,8 +83,8 @@ bool env_hex(const char **p, u32 *out) {
 void read_env_ranges() {
   s_env_ranges = 0;
   s_env_error[0] = 0;
-  const char *v = getenv("PSX_WTRACE_BOOT_RANGES");
-  if (!v || !*v) return;
+  const char *v = psx_host_options()->wtrace_boot_ranges;
+  if (!*v) return;
   int n = 0;
   for (const char *p = v;;) {
     u32 lo, hi;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "config/host_options.h"
 #include "core/fntrace.h"
 #include "debug/device_trace.h"
 
@@ -42,16 +43,6 @@ u32 copy_last(const std::vector<ParityTraceRecord> &ring, u64 total, ParityTrace
   if (n > max) n = max;
   for (u64 i = 0; i < n; i++) out[i] = ring[(total - n + i) & (PARITY_TRACE_RING - 1)];
   return (u32)n;
-}
-
-u32 env_u32(const char *name, u32 fallback) {
-  const char *v = getenv(name);
-  return v && *v ? (u32)strtoul(v, nullptr, 0) : fallback;
-}
-
-bool env_on(const char *name) {
-  const char *v = getenv(name);
-  return v && *v && *v != '0';
 }
 
 }  // namespace
@@ -195,14 +186,15 @@ u32 parity_trace_reads_get(ParityTraceRecord *out, u32 max) {
 }
 
 void parity_device_trace_arm_from_env(void) {
-  const bool parity = env_on("PSX_PARITY_TRACE");
+  const PsxHostOptions *o = psx_host_options();
+  const bool parity = o->parity_trace != 0;
   if (parity) {
     static const u32 kDefaults[PARITY_TRACE_WATCH] = {0x801FEB78u, 0x8006D9ACu, 0x800CD3F8u,
                                                       0x800CD3FCu, 0x800CD404u, 0x800200F4u};
     u32 watch[PARITY_TRACE_WATCH];
     int n = 0;
-    const char *list = getenv("PSX_PARITY_WATCH");
-    if (list && *list) {
+    const char *list = o->parity_watch;
+    if (*list) {
       for (const char *p = list; *p && n < PARITY_TRACE_WATCH;) {
         char *end = nullptr;
         const unsigned long v = strtoul(p, &end, 0);
@@ -215,12 +207,12 @@ void parity_device_trace_arm_from_env(void) {
       memcpy(watch, kDefaults, sizeof watch);
       n = PARITY_TRACE_WATCH;
     }
-    const u32 tcb = env_u32("PSX_PARITY_TCB", 0xA000E35Cu), trigger = env_u32("PSX_PARITY_TRIGGER", 0x800CD3F8u);
+    const u32 tcb = o->parity_tcb, trigger = o->parity_trigger;
     parity_trace_config(tcb, trigger, 136, 0, watch, n);
     if (parity_trace_arm(1))
       printf("morvathen: parity trace ARMED tcb=0x%08X trigger=0x%08X (%d watch)\n", tcb, trigger, n);
   }
-  if ((parity || env_on("PSX_DEVTRACE")) && device_trace_arm(1)) printf("morvathen: device-event trace ARMED\n");
+  if ((parity || o->devtrace) && device_trace_arm(1)) printf("morvathen: device-event trace ARMED\n");
 }
 
 }  // extern "C"

@@ -1,9 +1,9 @@
 #include "frontend/audio_output.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "core/machine/machine.h"
 #include "core/psx_netplay_hooks.h"
 #include "frontend/audio_gate.h"
@@ -76,8 +76,7 @@ void audio_output_set_target_ms(double ms) {
 
 int audio_output_open(void) {
   if (s_device) return 0;
-  const char *legacy_env = std::getenv("MORVATHEN_AUDIO_LEGACY");
-  s_legacy = legacy_env && *legacy_env && *legacy_env != '0';
+  s_legacy = psx_host_options()->audio_legacy != 0;
   char err[256];
   if (psx_sdl_audio_init(err, sizeof err) != 0) {
     std::fprintf(stderr, "morvathen: no audio (%s)\n", err);

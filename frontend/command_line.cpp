@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "config/host_options.h"
 #include "config/setting_names.h"
 #include "config/settings_table.h"
 #include "core/machine/run_deadline.h"
-#include "frontend/host_text.h"
 #include "frontend/host_warning.h"
 
 namespace {
@@ -133,43 +133,65 @@ void parse_command_line(int argc, const char *const *argv, LaunchOptions &o, Psx
 }
 
 void apply_headless_env(LaunchOptions &o) {
-  if (!env_switch_on(env_key("PSX_HEADLESS"))) return;
+  if (!psx_host_options()->headless) return;
   g_headless = 1;
   o.skip_launcher = true;
 }
 
+namespace {
+
+const char kUsage[] =
+    "usage: morvathen [BIOS] [options]\n"
+    "\n"
+    "Plays the game in a window when a display is present (DISPLAY or WAYLAND_DISPLAY);\n"
+    "without one it says so and runs headless.\n"
+    "\n"
+    "  BIOS                    BIOS image (default bios/OpenBIOS.BIN beside the program)\n"
+    "  --bios PATH             BIOS image\n"
+    "  --disc PATH             disc image (.cue, .bin, .iso, .chd) to mount\n"
+    "  --game PATH             game.toml to apply (default: game.toml beside the program)\n"
+    "  --memcard-dir DIR       writable state (memory cards, game options)\n"
+    "  --renderer NAME         software, opengl or vulkan\n"
+    "  --window-title TEXT     the window's title\n"
+    "  --headless              no window, no message boxes, no pacing\n"
+    "  --time-limit SECONDS    end a run still going after this long (exit status 1)\n"
+    "  --debug-port PORT       start the debug server on 127.0.0.1:PORT (token in the state folder)\n"
+    "  --launcher              show the launcher window\n"
+    "  --no-launcher           start the game directly\n"
+    "  --netplay               enable netplay; --net-slot N, --net-input-player N,\n"
+    "                          --net-delay N, --net-bind HOST:PORT, --net-peer HOST:PORT,\n"
+    "                          --net-session-id N also enable it\n"
+    "  --lobby-host ROOM       create the online room ROOM on the lobby service\n"
+    "                          (PSX_NET_LOBBY_URL) and start the match once it is full\n"
+    "  --lobby-join ROOM       join the listed online room ROOM and play its match\n"
+    "  --lobby-player NAME     the name the room shows (default Player)\n"
+    "  --setup-selfcheck       report whether the overlay toolchain is set up, and end\n"
+    "  --help, -h              print this text\n"
+    "\n"
+    "Window keys (config.ini [KeyMap] rebinds them): F11, Alt+Return or Ctrl+f toggles\n"
+    "fullscreen; f the FPS readout; F7 opens the save states, F8 rewind (when on); keypad\n"
+    "+/- set the volume; closing the window ends the run. Gamepads map through input.ini.\n"
+    "Exit status: 0 for a normal end, a window close, SIGINT and SIGTERM (the memory\n"
+    "cards are written first); 1 for a start-up failure, a fatal halt, a run past\n"
+    "--time-limit or a memory card that could not be saved, with its message on standard error.\n";
+
+/* The environment variables of the run-time options records, a line each:
+   the name, its values and its default. */
+std::string switch_lines() {
+  std::string out = "\nRun-time switches (environment variables):\n";
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source != SETTING_ENVIRONMENT || !e.field) continue;
+    std::string line = std::string("  ") + e.key;
+    line.append(line.size() < 34 ? 34 - line.size() : 1, ' ');
+    if (*e.range) line += std::string(e.range) + "; ";
+    out += line + "default " + e.fallback + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
 const char *command_line_help() {
-  return "usage: morvathen [BIOS] [options]\n"
-         "\n"
-         "Plays the game in a window when a display is present (DISPLAY or WAYLAND_DISPLAY);\n"
-         "without one it says so and runs headless.\n"
-         "\n"
-         "  BIOS                    BIOS image (default bios/OpenBIOS.BIN beside the program)\n"
-         "  --bios PATH             BIOS image\n"
-         "  --disc PATH             disc image (.cue, .bin, .iso, .chd) to mount\n"
-         "  --game PATH             game.toml to apply (default: game.toml beside the program)\n"
-         "  --memcard-dir DIR       writable state (memory cards, game options)\n"
-         "  --renderer NAME         software, opengl or vulkan\n"
-         "  --window-title TEXT     the window's title\n"
-         "  --headless              no window, no message boxes, no pacing\n"
-         "  --time-limit SECONDS    end a run still going after this long (exit status 1)\n"
-         "  --debug-port PORT       start the debug server on 127.0.0.1:PORT (token in the state folder)\n"
-         "  --launcher              show the launcher window\n"
-         "  --no-launcher           start the game directly\n"
-         "  --netplay               enable netplay; --net-slot N, --net-input-player N,\n"
-         "                          --net-delay N, --net-bind HOST:PORT, --net-peer HOST:PORT,\n"
-         "                          --net-session-id N also enable it\n"
-         "  --lobby-host ROOM       create the online room ROOM on the lobby service\n"
-         "                          (PSX_NET_LOBBY_URL) and start the match once it is full\n"
-         "  --lobby-join ROOM       join the listed online room ROOM and play its match\n"
-         "  --lobby-player NAME     the name the room shows (default Player)\n"
-         "  --setup-selfcheck       report whether the overlay toolchain is set up, and end\n"
-         "  --help, -h              print this text\n"
-         "\n"
-         "Window keys (config.ini [KeyMap] rebinds them): F11, Alt+Return or Ctrl+f toggles\n"
-         "fullscreen; f the FPS readout; F7 opens the save states, F8 rewind (when on); keypad\n"
-         "+/- set the volume; closing the window ends the run. Gamepads map through input.ini.\n"
-         "Exit status: 0 for a normal end, a window close, SIGINT and SIGTERM (the memory\n"
-         "cards are written first); 1 for a start-up failure, a fatal halt, a run past\n"
-         "--time-limit or a memory card that could not be saved, with its message on standard error.\n";
+  static const std::string text = kUsage + switch_lines();
+  return text.c_str();
 }

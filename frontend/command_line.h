@@ -38,7 +38,7 @@ std::string take_path_argument(int argc, const char *const *argv, int &index);
 // Nothing on the command line stops the program.
 void parse_command_line(int argc, const char *const *argv, LaunchOptions &options, PsxNetplayConfig &netplay);
 
-// The command line's summary, as --help prints it.
+// The command line's summary and the run-time switches, as --help prints them.
 const char *command_line_help();
 
 // PSX_HEADLESS (set, not empty, not beginning with "0"): headless, no launcher.

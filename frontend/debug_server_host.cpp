@@ -1,7 +1,6 @@
 #include "frontend/debug_server_host.h"
 
-#include <cstdlib>
-
+#include "config/host_options.h"
 #include "config/runtime_config.h"
 #include "config/user_settings.h"
 #include "debug/debug_files.h"
@@ -83,8 +82,7 @@ int load_transition(uint64_t seq, DebugLoadTransition *out) {
 
 /* PSX_DEBUG_BUSY_MS: how long a request may wait for the emulation thread. */
 int busy_ms() {
-  const char *v = std::getenv("PSX_DEBUG_BUSY_MS");
-  return v && *v ? std::atoi(v) : 0;
+  return psx_host_options()->debug_busy_ms;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "frontend/fps_readout.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "config/host_options.h"
 #include "frontend/host_osd.h"
 #include "frontend/host_warning.h"
 #include "frontend/sdl_host.h"
@@ -15,11 +15,6 @@ uint64_t s_fps_last_time;          // 0: start a new measurement
 uint64_t s_fps_last_frame;
 std::string s_fps_base_title;
 bool s_fps_base_saved;
-
-bool env_on(const char *name) {
-  const char *v = std::getenv(name);
-  return v && *v && *v != '0';
-}
 
 void restore_title() {
   if (s_fps_base_saved) host_window_set_title(s_fps_base_title.c_str());
@@ -33,7 +28,7 @@ void restore_title() {
 extern "C" {
 
 int fps_telemetry_enabled(void) {
-  if (s_fps_telemetry_enabled < 0) s_fps_telemetry_enabled = env_on("PSX_FPS_TELEMETRY") ? 1 : 0;
+  if (s_fps_telemetry_enabled < 0) s_fps_telemetry_enabled = psx_host_options()->fps_telemetry ? 1 : 0;
   return s_fps_telemetry_enabled;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/host_options.h"
 #include "core/machine/host.h"
 #include "devices/audio_trace.h"
 #include "frontend/audio_output.h"
@@ -37,11 +38,7 @@ bool env_set(const char *name) {
 
 /* PSX_PRESENT_CAPTURE_FRAME: a decimal frame number, else 0. */
 uint64_t capture_frame() {
-  const char *text = std::getenv("PSX_PRESENT_CAPTURE_FRAME");
-  if (!text || !*text) return 0;
-  char *end = nullptr;
-  const unsigned long long n = std::strtoull(text, &end, 10);
-  return end && *end == 0 ? n : 0;
+  return psx_host_options()->present_capture_frame;
 }
 
 /* [KeyMap] of "config.ini" beside the executable, else in the working

@@ -43,8 +43,3 @@ extern "C" uint64_t env_uint_or(const char *name, uint64_t fallback) {
   if (!v || !*v) return fallback;
   return std::strtoull(v, nullptr, 0);
 }
-
-extern "C" int env_switch_on(const char *name) {
-  const char *v = name ? std::getenv(name) : nullptr;
-  return v && *v && v[0] != '0';
-}

@@ -27,9 +27,6 @@ extern "C" {
 /* The variable read as an unsigned number in prefix notation (decimal, 0x
    hexadecimal, leading 0 octal) when set and not empty, else `fallback`. */
 uint64_t env_uint_or(const char *name, uint64_t fallback);
-/* A switch that is on when the variable is set, not empty and does not begin
-   with "0". */
-int env_switch_on(const char *name);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/game_config.h"
+#include "config/host_options.h"
 #include "config/user_settings.h"
 #include "frontend/exe_dir.h"
 #include "frontend/host_media.h"
@@ -131,7 +132,7 @@ LauncherOutcome run_model(const LauncherStartState &st) {
 }  // namespace
 
 bool launcher_wanted(const LaunchOptions &o, const MorvathenV4::UserSettings &s, bool headless) {
-  if (headless || o.skip_launcher || std::getenv("PSX_NO_LAUNCHER")) return false;
+  if (headless || o.skip_launcher || psx_host_options()->no_launcher) return false;
   if (o.force_launcher) return true;
   return !(s.skip_launcher.present && s.skip_launcher.value);
 }

@@ -1,16 +1,11 @@
 #include "frontend/netplay_barrier.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "config/host_options.h"
 
 extern "C" uint32_t netplay_barrier_timeout_ms(void) {
-  const char *text = std::getenv("PSX_NET_START_TIMEOUT_MS");
-  if (text && *text) {
-    char *end = nullptr;
-    const unsigned long n = std::strtoul(text, &end, 10);
-    if (end && *end == 0 && n > 0 && n <= 0xFFFFFFFFul) return uint32_t(n);
-  }
-  return 60000;
+  return psx_host_options()->net_start_timeout_ms;
 }
 
 extern "C" int netplay_start_barrier_wait(const NetplayBarrierOps *ops, uint32_t timeout_ms) {

@@ -1,11 +1,10 @@
 #include "frontend/pad_sampling.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
+#include "config/host_options.h"
 #include "core/fntrace.h"
 #include "devices/sio.h"
 #include "netplay/psx_selfcheck.h"
@@ -276,16 +275,7 @@ int capture_pad_slot_exclusive(int record, PsxNetPad *pad, int sio_slot) {
 }
 
 int dev_any_input_enabled() {
-  static const int on = [] {
-    const char *v = std::getenv("PSX_DEV_INPUT");
-    std::string t = v ? v : "";
-    size_t a = 0, b = t.size();
-    while (a < b && std::isspace((unsigned char)t[a])) ++a;
-    while (b > a && std::isspace((unsigned char)t[b - 1])) --b;
-    t = t.substr(a, b - a);
-    for (char &c : t) c = (char)std::tolower((unsigned char)c);
-    return t == "1" || t == "true" || t == "yes" || t == "on" ? 1 : 0;
-  }();
+  static const int on = psx_host_options()->dev_input ? 1 : 0;
   return on;
 }
 

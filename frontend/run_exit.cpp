@@ -3,8 +3,8 @@
 #include "frontend/shutdown_status.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "config/host_options.h"
 #include "core/crash_trace.h"
 #include "core/interpreter.h"
 #include "core/machine/machine.h"
@@ -30,8 +30,7 @@ bool run_guest(bool from_lobby) {
 int finish_run(const std::filesystem::path &out_dir) {
   const CPUState *cpu = psx_machine_cpu();
   write_exit_trace(out_dir, *cpu);
-  const char *halt = std::getenv("PSX_EXIT_HALT");
-  if (halt && *halt && *halt != '0') psx_fatal_halt("top-level dispatch returned PC=0 (abnormal boot exit — inspect live)");
+  if (psx_host_options()->exit_halt) psx_fatal_halt("top-level dispatch returned PC=0 (abnormal boot exit — inspect live)");
   std::printf("morvathen runtime: execution completed, PC=0x%08X\n", psx_scheduler_exit_pc());
   const PsxSliceDiag &d = g_slice_diag;
   std::printf(

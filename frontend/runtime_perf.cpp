@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/host_options.h"
 #include "core/dirty_ram_dispatch.h"
 #include "core/interpreter.h"
 #include "core/psx_overlay_hooks.h"
 #include "core/psx_video_timing.h"
 #include "devices/audio_trace.h"
 #include "frontend/audio_output.h"
-#include "frontend/host_text.h"
 #include "overlays/overlay_loader.h"
 
 namespace {
@@ -167,7 +167,7 @@ void runtime_perf_configure(int on, const char *interval, const char *bench, uin
 
 int runtime_perf_enabled(void) {
   if (!g_runtime_perf.initialised)
-    runtime_perf_configure(env_switch_on("PSX_RUNTIME_PERF_DIAG"), std::getenv("PSX_RUNTIME_PERF_DIAG_MS"),
+    runtime_perf_configure(psx_host_options()->runtime_perf_diag, std::getenv("PSX_RUNTIME_PERF_DIAG_MS"),
                            std::getenv("PSX_BENCH_WINDOW"), psx_host_perf_frequency());
   return g_runtime_perf.enabled;
 }

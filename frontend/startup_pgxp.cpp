@@ -1,21 +1,20 @@
 #include "frontend/startup_pgxp.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "config/host_options.h"
 #include "config/runtime_config.h"
 #include "config/user_settings.h"
 #include "devices/gte_precision.h"
 #include "devices/pgxp.h"
 #include "frontend/display_aspect.h"
-#include "frontend/host_text.h"
 #include "gpu/gpu.h"
 
 namespace {
 
-// A set variable decides: on unless empty or starting with "0".
-bool env_or(const char *name, bool fallback) {
-  return std::getenv(name) ? env_switch_on(name) != 0 : fallback;
+// A set switch (0 or 1) decides, else `fallback`.
+bool set_or(int option, bool fallback) {
+  return option >= 0 ? option != 0 : fallback;
 }
 
 bool chosen(bool game_value, const MorvathenV4::Setting<bool> &setting) {
@@ -26,13 +25,14 @@ bool chosen(bool game_value, const MorvathenV4::Setting<bool> &setting) {
 
 void apply_precise_geometry(const MorvathenV4::RuntimeConfig *game, const MorvathenV4::UserSettings &settings) {
   gte_precision_install_hooks();
+  const PsxHostOptions *o = psx_host_options();
   const bool geometry =
-      env_or("PSX_GEOMETRY_CORRECTION", chosen(game && game->geometry_correction, settings.geometry_correction));
+      set_or(o->geometry_correction, chosen(game && game->geometry_correction, settings.geometry_correction));
   const bool perspective =
-      env_or("PSX_PERSPECTIVE_TEXTURING", chosen(game && game->perspective_texturing, settings.perspective_texturing));
+      set_or(o->perspective_texturing, chosen(game && game->perspective_texturing, settings.perspective_texturing));
   gte_geometry_correction_set(geometry);
   gpu_texture_correction_set(perspective);
-  pgxp_set_cpu_mode(env_or("PSX_PGXP_CPU_MODE", game && game->pgxp_cpu_mode));
+  pgxp_set_cpu_mode(set_or(o->pgxp_cpu_mode, game && game->pgxp_cpu_mode));
   if (game) pgxp_set_tolerance(float(game->pgxp_tolerance));
   if (geometry || perspective)
     std::printf("morvathen: geometry correction %s, perspective texturing %s%s\n", geometry ? "on" : "off",

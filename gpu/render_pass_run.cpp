@@ -3,9 +3,9 @@
 // the statistics and fault notes.
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "core/data_shards.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
@@ -48,22 +48,17 @@ struct Driver {
 Driver s_d;
 
 bool verify_on() {
-  if (s_d.verify < 0) {
-    const char *v = std::getenv("PSX_RENDER_PASS_VERIFY");
-    s_d.verify = v && *v && *v != '0' ? 1 : 0;
-  }
+  if (s_d.verify < 0) s_d.verify = psx_host_options()->render_pass_verify ? 1 : 0;
   return s_d.verify == 1;
 }
 
 u64 watchdog_cycles() {
   if (s_d.watchdog == 0) {
     s_d.watchdog = kWatchdogCycles;
-    const char *v = std::getenv("PSX_RENDER_PASS_WATCHDOG");
-    char *end = nullptr;
-    const unsigned long long n = v && *v ? std::strtoull(v, &end, 10) : 0;
-    if (v && *v && !*end && n >= 1000 && n < kWatchdogCycles) {
+    const unsigned n = psx_host_options()->render_pass_watchdog;
+    if (n && n < kWatchdogCycles) {
       s_d.watchdog = n;
-      std::fprintf(stderr, "morvathen: render pass watchdog lowered to %llu guest cycles (PSX_RENDER_PASS_WATCHDOG)\n",
+      std::fprintf(stderr, "morvathen: render pass watchdog lowered to %u guest cycles (PSX_RENDER_PASS_WATCHDOG)\n",
                    n);
     }
   }

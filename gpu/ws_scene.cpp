@@ -2,9 +2,9 @@
 // (menus, movies, 2D screens), and the widening margin M: how many 320-scale
 // pixels the visible area grows on each side.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "core/machine/machine.h"
 #include "core/memory.h"
 #include "devices/mdec.h"
@@ -22,9 +22,12 @@ Scene make_scene() {
   Scene s{};
   s.gte_frame = s.ovh_frame = s.movie_frame = 0xFFFFFFFFu;
   s.last_gte = s.last_world3d = s.sust_world3d = s.last_ovh = s.sust_ovh = s.last_tag = s.last_3d = 0u - kLongAgo;
-  const char *env = std::getenv("PSX_WS_FORCE_2D");
-  s.force_2d = env && env[0] == '1';
   return s;
+}
+
+// PSX_WS_FORCE_2D; read when deciding, not in make_scene, which runs before main.
+bool forced_2d() {
+  return psx_host_options()->ws_force_2d != 0;
 }
 
 
@@ -68,7 +71,7 @@ bool game_scene(u32 t) {
     const u32 word = gate_word(c.gate_addr);
     return std::find(c.gate_values, c.gate_values + c.gate_count, word) != c.gate_values + c.gate_count;
   }
-  if (g_scene.force_2d || c.full_2d) return true;
+  if (forced_2d() || c.full_2d) return true;
   if (c.gte_game_mode && t - g_scene.last_gte <= 45) return true;
   return t - g_scene.last_tag <= 2;
 }
@@ -142,7 +145,7 @@ int decide_native_43(u32 t) {
     return retained ? hold(1, t) : 1;
   }
   const bool world = c.mode == WS_MODE_NATIVE_WIDE && c.world && c.world();
-  if (!world && !(c.gte_game_mode || c.full_2d || g_scene.force_2d) && !run_latch(t))
+  if (!world && !(c.gte_game_mode || c.full_2d || forced_2d()) && !run_latch(t))
     return retained ? hold(1, t) : 1;
   return retained ? hold(0, t) : movie(t);
 }

@@ -129,7 +129,6 @@ struct Scene {
     int decided, result, valid;
     u32 key;
   } hold;
-  int force_2d;
   // Bumped whenever a setting or a stamp the 4:3 decision reads changes.
   u32 inputs;
   // The last fresh decision and what it was made from.

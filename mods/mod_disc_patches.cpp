@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "media/iso_reader.h"
 #include "mods/mod_derived_sheet.h"
 #include "mods/mod_runtime_hooks.h"
@@ -146,8 +147,8 @@ bool materialize_derived_disc(RuntimeMods &mods, const ModResolution &resolution
   }
   fs::create_directories(cache_dir, ec);
   if (ec) return fail(error, "cannot create derived-disc cache: " + ec.message());
-  const char *env = std::getenv("MORVATHEN_XDELTA3");
-  const fs::path decoder = env && *env ? fs::path(env) : mods.manager.root.parent_path() / "xdelta3";
+  const char *given = psx_host_options()->xdelta3;
+  const fs::path decoder = *given ? fs::path(given) : mods.manager.root.parent_path() / "xdelta3";
   if (!fs::is_regular_file(decoder, ec))
     return fail(error, "this mod needs the trusted xdelta3 decoder, but it is missing: " + decoder.string());
   const fs::path source = raw_image_path(mods.disc_path, error);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "config/host_options.h"
 #include "mods/mod_runtime_hooks.h"
 #include "mods/mod_toml.h"
 #include "mods/text_xlate_state.h"
@@ -155,15 +156,6 @@ void text_xlate::load_tables_locked() {
                g_lang.c_str(), g_apply_armed ? "on" : "off");
 }
 
-namespace {
-
-const char *env_text(const char *name) {
-  const char *v = std::getenv(name);
-  return v && *v ? v : nullptr;
-}
-
-}  // namespace
-
 std::vector<uint8_t> hex_to_bytes(const std::string &text) {
   std::vector<uint8_t> out;
   for (size_t i = 0; i + 1 < text.size(); i += 2) {
@@ -210,22 +202,20 @@ extern "C" uint64_t text_xlate_message_hash(const uint8_t *bytes, size_t length)
 
 extern "C" void text_xlate_init(const char *dir, const char *lang) {
   std::lock_guard<std::mutex> lock(g_mtx);
-  if (const char *env = env_text("PSX_LANG"))
-    g_lang = env;
+  const PsxHostOptions *o = psx_host_options();
+  if (o->lang[0])
+    g_lang = o->lang;
   else if (lang && *lang)
     g_lang = lang;
   if (dir && *dir) g_dir = (fs::path(dir) / "translations").string();
-  if (const char *capture = std::getenv("PSX_XLATE_CAPTURE")) {
-    if (capture[0] == '0') g_capture_on = false;
-    if (capture[0] == '1') g_capture_on = true;
-  }
+  if (o->xlate_capture >= 0) g_capture_on = o->xlate_capture != 0;
   load_tables_locked();
   MorvathenV4::mods_runtime_register_hooks();
 }
 
 extern "C" void text_xlate_set_language(const char *lang) {
-  const char *env = env_text("PSX_LANG");
-  const std::string wanted = env ? env : (lang ? lang : "");
+  const char *env = psx_host_options()->lang;
+  const std::string wanted = *env ? env : (lang ? lang : "");
   std::lock_guard<std::mutex> lock(g_mtx);
   if (wanted == g_lang) return;
   g_lang = wanted;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "config/host_options.h"
 #include "core/dirty_ram.h"
 #include "core/memory.h"
 #include "gpu/gpu_render.h"
@@ -60,16 +61,12 @@ void release_replaced_tables(const DispatchTable *in_use) {
   g_dispatch_seen = in_use;
 }
 
-bool env_flag(const char *name) {
-  const char *v = std::getenv(name);
-  return v && v[0] == '1';
-}
 bool allow_nul() {
-  static const bool on = env_flag("PSX_XLATE_ALLOW_NUL");
+  static const bool on = psx_host_options()->xlate_allow_nul != 0;
   return on;
 }
 bool little_endian_codes() {
-  static const bool on = env_flag("PSX_XLATE_LE");
+  static const bool on = psx_host_options()->xlate_le != 0;
   return on;
 }
 

@@ -1,8 +1,8 @@
 // Lockstep admission of each tick, the network pump and the frame finish.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "netplay/psx_netplay_cd_bisect.h"
 #include "netplay/psx_netplay_diag.h"
 #include "netplay/psx_netplay_rb.h"
@@ -14,15 +14,6 @@
 #include "snapshots/savestate_requests.h"
 
 namespace {
-
-// A whole decimal number 0..64 from the environment, else `fallback`.
-int env_0_64(const char *name, int fallback) {
-  const char *v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  char *end = nullptr;
-  const long n = std::strtol(v, &end, 10);
-  return end && !*end && n >= 0 && n <= 64 ? int(n) : fallback;
-}
 
 uint32_t sim_tick() {
   return vosk_session_sim_tick(g_np.session);
@@ -75,8 +66,9 @@ bool plain_attempt(uint32_t tick) {
 
 // Lockstep with the starvation hysteresis past tick 59.
 int admit_lockstep(uint32_t tick) {
-  const int enter = env_0_64("PSX_NET_STARVATION_ENTER_FRAMES", 4);
-  const int exit_frames = env_0_64("PSX_NET_STARVATION_EXIT_FRAMES", 3);
+  const PsxHostOptions *o = psx_host_options();
+  const int enter = o->net_starvation_enter_frames;
+  const int exit_frames = o->net_starvation_exit_frames;
   const int phase = g_np.barrier_phase;
   if (phase == NP_PHASE_SAVE_COORD) {
     np_starvation_clear(1);
@@ -93,7 +85,7 @@ int admit_lockstep(uint32_t tick) {
   const int32_t lead = psx_netplay_remote_lead();
   const int delay = g_np.delay > 0 ? g_np.delay : 0;
   if (g_starv.starved) {
-    const int threshold = delay + env_0_64("PSX_NET_STARVATION_EXIT_HR_LEAD", 0);
+    const int threshold = delay + o->net_starvation_exit_hr_lead;
     if (lead < threshold) {
       g_starv.recover_count = 0;
       return 0;
@@ -106,7 +98,7 @@ int admit_lockstep(uint32_t tick) {
     g_np.admitted = 1;
     g_starv.miss_count = 0;
     if (g_starv.just_recovered) {
-      g_starv.recovery_burst = env_0_64("PSX_NET_STARVATION_RECOVERY_BURST", 0);
+      g_starv.recovery_burst = o->net_starvation_recovery_burst;
       g_starv.just_recovered = 0;
       if (np_delay_sync_diag_enabled()) {
         if (g_starv.recovery_burst > 0)
@@ -214,16 +206,13 @@ int psx_netplay_catchup_budget(void) {
   // No running ahead while the machines are to re-converge after a movie.
   if (psx_netplay_rb_running() && (psx_netplay_rb_fmv_desync_hold() || psx_netplay_rb_post_fmv_heal_sticky())) return 0;
   if (psx_start_bisect_no_catchup()) return 0;
-  const char *v = std::getenv("PSX_NET_CATCHUP_CAP");
-  if (!v || !*v) return 0;
-  char *end = nullptr;
-  const long cap = std::strtol(v, &end, 10);
-  if (!end || *end || cap < 1 || cap > 64) return 0;
+  const int cap = psx_host_options()->net_catchup_cap;
+  if (cap < 1) return 0;
   const int delay = g_np.delay > 0 ? g_np.delay : 0;
   int want = psx_netplay_remote_lead() - delay;
   const int burst = g_starv.recovery_burst > 0 ? g_starv.recovery_burst : 0;
   if (burst > want) want = burst;
-  return want < int(cap) ? (want > 0 ? want : 0) : int(cap);
+  return want < cap ? (want > 0 ? want : 0) : cap;
 }
 
 void psx_netplay_catchup_consume_frame(void) {

@@ -8,17 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "config/host_options.h"
 #include "core/memory.h"
 #include "net/vosk_ice_agent.h"
 #include "core/psx_video_timing.h"
 #include "netplay/psx_netplay_state.h"
 
 namespace {
-
-const char *env_text(const char *name) {
-  const char *v = std::getenv(name);
-  return v && *v ? v : nullptr;
-}
 
 struct DiagSnapshot {
   char transport[24] = "off";
@@ -38,19 +34,11 @@ constexpr const char *kDiagPath = "saves/netplay/net_diag.jsonl";
 
 uint32_t diag_interval_ms() {
   if (s_file.interval_ms) return s_file.interval_ms;
-  const char *v = env_text("PSX_NET_DIAG_HZ");
-  if (!v) return s_file.interval_ms = 500;
-  unsigned long h = std::strtoul(v, nullptr, 10);
-  if (h == 0) h = 1;
-  if (h > 30) h = 30;
-  return s_file.interval_ms = uint32_t(1000 / h);
+  return s_file.interval_ms = uint32_t(1000 / psx_host_options()->net_diag_hz);
 }
 
 bool diag_enabled() {
-  static const int on = [] {
-    const char *v = env_text("PSX_NET_DIAG");
-    return v && v[0] != '0' ? 1 : 0;
-  }();
+  static const int on = psx_host_options()->net_diag ? 1 : 0;
   return on != 0;
 }
 
@@ -71,8 +59,8 @@ int s_script_read;  // 0 unread, 1 read
 void read_script_once() {
   if (s_script_read) return;
   s_script_read = 1;
-  const char *path = env_text("PSX_NET_SCRIPT");
-  if (!path) return;
+  const char *path = psx_host_options()->net_script;
+  if (!*path) return;
   FILE *f = std::fopen(path, "rb");
   if (!f) {
     std::fprintf(stderr, "morvathen: netplay script %s cannot be read; ignored\n", path);
@@ -89,9 +77,9 @@ void read_script_once() {
 
 FILE *digest_log() {
   static FILE *f = [] {
-    const char *path = env_text("PSX_NET_DIGEST_LOG");
-    FILE *out = path ? std::fopen(path, "w") : nullptr;
-    if (path && !out) std::fprintf(stderr, "morvathen: netplay digest log %s cannot be written\n", path);
+    const char *path = psx_host_options()->net_digest_log;
+    FILE *out = *path ? std::fopen(path, "w") : nullptr;
+    if (*path && !out) std::fprintf(stderr, "morvathen: netplay digest log %s cannot be written\n", path);
     return out;
   }();
   return f;
@@ -181,9 +169,8 @@ extern "C" {
 
 int np_delay_sync_diag_enabled(void) {
   static const int on = [] {
-    const char *v = env_text("PSX_NET_DELAY_SYNC_DIAG");
-    if (!v) v = env_text("PSX_NET_STARVATION_DIAG");
-    return v && v[0] != '0' ? 1 : 0;
+    const PsxHostOptions *o = psx_host_options();
+    return (o->net_delay_sync_diag >= 0 ? o->net_delay_sync_diag : o->net_starvation_diag) ? 1 : 0;
   }();
   return on;
 }
@@ -273,10 +260,7 @@ void psx_netplay_diag_frame_digest(uint32_t tick, uint32_t core) {
 }
 
 void psx_netplay_diag_plant_desync(uint32_t tick) {
-  static const long when = [] {
-    const char *v = env_text("PSX_NET_PLANT_DESYNC");
-    return v ? std::strtol(v, nullptr, 10) : -1L;
-  }();
+  static const long when = psx_host_options()->net_plant_desync;
   if (when < 0 || uint32_t(when) != tick) return;
   u8 *ram = memory_get_ram_ptr();
   if (!ram) return;

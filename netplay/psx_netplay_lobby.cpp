@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
 #include "net/vosk_stun.h"
@@ -63,19 +64,16 @@ void take_relay_settings() {
     copy(g_ice.turn_pass, sizeof g_ice.turn_pass, t->password);
     g_ice.have_turn = 1;
   }
-  if (const char *h = env_text("PSX_NET_STUN_HOST")) {
-    copy(g_ice.stun_host, sizeof g_ice.stun_host, h);
-    if (const char *p = env_text("PSX_NET_STUN_PORT"))
-      g_ice.stun_port = port_or(int(std::strtoul(p, nullptr, 10)), g_ice.stun_port ? g_ice.stun_port : 3478);
+  const PsxHostOptions *o = psx_host_options();
+  if (o->net_stun_host[0]) {
+    copy(g_ice.stun_host, sizeof g_ice.stun_host, o->net_stun_host);
+    if (o->net_stun_port >= 0) g_ice.stun_port = port_or(o->net_stun_port, g_ice.stun_port ? g_ice.stun_port : 3478);
   }
-  const char *th = env_text("PSX_NET_TURN_HOST"), *tu = env_text("PSX_NET_TURN_USER"),
-             *tp = env_text("PSX_NET_TURN_PASS");
-  if (th && tu && tp) {
-    copy(g_ice.turn_host, sizeof g_ice.turn_host, th);
-    copy(g_ice.turn_user, sizeof g_ice.turn_user, tu);
-    copy(g_ice.turn_pass, sizeof g_ice.turn_pass, tp);
-    const char *p = env_text("PSX_NET_TURN_PORT");
-    g_ice.turn_port = p ? port_or(int(std::strtoul(p, nullptr, 10)), 3478) : 3478;
+  if (o->net_turn_host[0] && o->net_turn_user[0] && o->net_turn_pass[0]) {
+    copy(g_ice.turn_host, sizeof g_ice.turn_host, o->net_turn_host);
+    copy(g_ice.turn_user, sizeof g_ice.turn_user, o->net_turn_user);
+    copy(g_ice.turn_pass, sizeof g_ice.turn_pass, o->net_turn_pass);
+    g_ice.turn_port = port_or(o->net_turn_port, 3478);
     g_ice.have_turn = 1;
   }
   if (!g_ice.stun_port) g_ice.stun_port = VOSK_STUN_DEFAULT_PORT;
@@ -136,8 +134,7 @@ int np_start_ice(VoskSession *session, int host_seat, int force_turn_config) {
                  "psx_netplay: ICE STUN-only (no TURN) stun=%s:%u bind=%s \xE2\x80\x94 online Velq requires Coturn "
                  "(lobby get_turn_credentials or PSX_NET_TURN_*); set PSX_NET_ALLOW_STUN_ONLY=1 to override\n",
                  g_ice.stun_host, unsigned(g_ice.stun_port), g_ice.bind[0] ? g_ice.bind : "(any)");
-    const char *allow = env_text("PSX_NET_ALLOW_STUN_ONLY");
-    if (!allow || allow[0] == '0') return -4;
+    if (!psx_host_options()->net_allow_stun_only) return -4;
   }
   const char *ft = env_text("PSX_NET_FORCE_TURN");
   const bool relay_only = ft ? ft[0] != '0' : force_turn_config != 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "core/psx_video_timing.h"
 #include "devices/mdec.h"
 #include "gpu/gpu.h"
@@ -187,20 +188,14 @@ int psx_netplay_rb_fmv_media_active(void) {
 }
 
 int psx_netplay_rb_media_kf_on(void) {
-  static const int on = [] {
-    const char *v = std::getenv("PSX_NET_FMV_MEDIA_KF");
-    return v && v[0] == '0' ? 0 : 1;
-  }();
+  static const int on = psx_host_options()->net_fmv_media_kf ? 1 : 0;
   return on;
 }
 
 uint32_t fmv_media_snap_interval(void) {
   static const uint32_t iv = [] {
-    const char *v = std::getenv("PSX_NET_FMV_SNAP_INTERVAL");
-    if (!v || !*v) return psx_netplay_rb_media_kf_on() ? 2u : 4u;
-    char *end = nullptr;
-    const unsigned long n = std::strtoul(v, &end, 10);
-    return end != v && !*end && n >= 1 && n <= 16 ? uint32_t(n) : 4u;
+    const int set = psx_host_options()->net_fmv_snap_interval;
+    return set > 0 ? uint32_t(set) : psx_netplay_rb_media_kf_on() ? 2u : 4u;
   }();
   return iv;
 }

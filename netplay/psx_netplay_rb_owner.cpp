@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "config/host_options.h"
 #include "core/psx_video_timing.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
@@ -162,23 +163,26 @@ void decide(uint32_t tip, bool own) {
 extern "C" {
 
 uint32_t psx_rb_chain_min_ahead(int32_t delay) {
-  return psx_rb_env_u32("PSX_RB_CHAIN_MIN_AHEAD", 1, 64, delay >= 8 ? uint32_t(delay - 1) : 6u);
+  const int set = psx_host_options()->rb_chain_min_ahead;
+  return set >= 0 ? uint32_t(set) : delay >= 8 ? uint32_t(delay - 1) : 6u;
 }
 
 uint32_t psx_rb_chain_max_hops(int movie) {
-  return psx_rb_env_u32("PSX_RB_CHAIN_MAX_HOPS", 0, 64, movie ? 1u : 2u);
+  const int set = psx_host_options()->rb_chain_max_hops;
+  return set >= 0 ? uint32_t(set) : movie ? 1u : 2u;
 }
 
 uint32_t psx_rb_chain_max_ticks(int movie) {
-  return psx_rb_env_u32("PSX_RB_CHAIN_MAX_TICKS", 1, 512, movie ? 8u : 48u);
+  const int set = psx_host_options()->rb_chain_max_ticks;
+  return set >= 0 ? uint32_t(set) : movie ? 8u : 48u;
 }
 
 uint32_t psx_rb_chain_suppress_ticks(void) {
-  return psx_rb_env_u32("PSX_RB_CHAIN_SUPPRESS_TICKS", 0, 256, 48);
+  return uint32_t(psx_host_options()->rb_chain_suppress_ticks);
 }
 
 uint32_t psx_rb_chain_suppress_ms(void) {
-  return psx_rb_env_u32("PSX_RB_CHAIN_SUPPRESS_MS", 0, 5000, 800);
+  return uint32_t(psx_host_options()->rb_chain_suppress_ms);
 }
 
 PsxRbOwnPlan psx_rb_ownership_plan(PsxRbChain *ch, uint32_t tip, uint32_t frontier, uint32_t ran_through,

@@ -1,9 +1,9 @@
 // Rollback snapshots: the policy of which frame ends to keep, and their save
 // and load at safe points.
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 
+#include "config/host_options.h"
 #include "core/psx_irq_check.h"
 #include "devices/sio.h"
 #include "gpu/gpu_vram_dirty.h"
@@ -42,13 +42,11 @@ bool keep_in_ring(uint32_t tick) {
 extern "C" {
 
 uint32_t psx_netplay_rb_snap_interval(void) {
-  static const uint32_t v = psx_rb_env_u32("PSX_NET_SNAP_INTERVAL", 1, 32, 16);
-  return v;
+  return uint32_t(psx_host_options()->net_snap_interval);
 }
 
 uint32_t psx_netplay_rb_snap_dense(void) {
-  static const uint32_t v = psx_rb_env_u32("PSX_NET_SNAP_DENSE", 0, 24, 8);
-  return v;
+  return uint32_t(psx_host_options()->net_snap_dense);
 }
 
 int psx_netplay_rb_snap_begin(uint32_t bios_id, uint32_t entry_pc) {
@@ -226,12 +224,3 @@ size_t psx_netplay_rb_snap_resident_bytes(void) {
 }
 
 }  // extern "C"
-
-uint32_t psx_rb_env_u32(const char *name, uint32_t lo, uint32_t hi, uint32_t fallback) {
-  const char *v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  char *end = nullptr;
-  const unsigned long n = std::strtoul(v, &end, 10);
-  if (end == v || *end || n < lo || n > hi) return fallback;
-  return uint32_t(n);
-}

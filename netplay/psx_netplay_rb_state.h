@@ -41,8 +41,4 @@ typedef struct PsxNetplayRbState {
 
 extern PsxNetplayRbState g_rb;
 
-/* An unsigned decimal setting of the environment in lo..hi; unset, empty,
-   unparsable or out of range takes `fallback`. */
-uint32_t psx_rb_env_u32(const char *name, uint32_t lo, uint32_t hi, uint32_t fallback);
-
 #endif

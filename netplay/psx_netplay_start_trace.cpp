@@ -2,9 +2,9 @@
 #include "netplay/psx_netplay_start_trace.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "core/psx_video_timing.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
@@ -15,11 +15,10 @@ namespace {
 
 constexpr uint16_t kStart = 0x0008;  // active low
 
-// A switch that is on for exactly "1"; `line` is printed the first time it is on.
-int exactly_one(int *cache, const char *name, const char *line) {
+// A switch latched at its first use; `line` is printed the first time it is on.
+int latched(int *cache, int on, const char *line) {
   if (*cache < 0) {
-    const char *v = std::getenv(name);
-    *cache = v && !std::strcmp(v, "1") ? 1 : 0;
+    *cache = on ? 1 : 0;
     if (*cache && line) {
       std::fputs(line, stderr);
       std::fflush(stderr);
@@ -103,25 +102,26 @@ const char *tri(int32_t v) {
 extern "C" {
 
 int np_pad_trace_enabled(void) {
-  return exactly_one(&s_pad_trace, "PSX_RB_PAD_TRACE",
-                     "morvathen: rb pad-trace ON (PSX_RB_PAD_TRACE=1 \xE2\x80\x94 dev/stage/tip/sio + VERDICT tags for "
-                     "Start doubles)\n");
+  return latched(&s_pad_trace, psx_host_options()->rb_pad_trace,
+                 "morvathen: rb pad-trace ON (PSX_RB_PAD_TRACE=1 \xE2\x80\x94 dev/stage/tip/sio + VERDICT tags for "
+                 "Start doubles)\n");
 }
 
 int psx_start_bisect_enabled(void) {
-  return exactly_one(&s_bisect, "PSX_START_BISECT",
-                     "morvathen: start-bisect ON (PSX_START_BISECT=1 \xE2\x80\x94 every SDL/cap/stage/sio Start sample; "
-                     "hold Start 1s offline + online; compare streams)\n");
+  return latched(&s_bisect, psx_host_options()->start_bisect,
+                 "morvathen: start-bisect ON (PSX_START_BISECT=1 \xE2\x80\x94 every SDL/cap/stage/sio Start sample; "
+                 "hold Start 1s offline + online; compare streams)\n");
 }
 
 int psx_start_bisect_no_catchup(void) {
-  return exactly_one(&s_no_catchup, "PSX_START_BISECT_NO_CATCHUP", "morvathen: start-bisect NO catch-up budget\n");
+  return latched(&s_no_catchup, psx_host_options()->start_bisect_no_catchup,
+                 "morvathen: start-bisect NO catch-up budget\n");
 }
 
 int psx_start_consumer_enabled(void) {
-  return exactly_one(&s_consumer, "PSX_START_CONSUMER",
-                     "morvathen: start-consumer ON (PSX_START_CONSUMER=1 \xE2\x80\x94 per-sim Start bit at SIO apply; "
-                     "hold Start offline + online; compare game-visible timelines)\n");
+  return latched(&s_consumer, psx_host_options()->start_consumer,
+                 "morvathen: start-consumer ON (PSX_START_CONSUMER=1 \xE2\x80\x94 per-sim Start bit at SIO apply; "
+                 "hold Start offline + online; compare game-visible timelines)\n");
 }
 
 void psx_start_bisect_log(const char *path, uint32_t sim, int32_t sdl, int32_t cap, int32_t deb, int32_t sio,
@@ -162,9 +162,9 @@ void psx_start_consumer_note(int32_t slot, uint32_t sim, uint16_t buttons) {
 }
 
 void np_pad_log_edge(const char *source, int32_t slot, uint32_t sim, uint16_t old_buttons, uint16_t new_buttons) {
-  const bool log = exactly_one(&s_pad_log, "PSX_RB_PAD_LOG",
-                               "morvathen: rb pad-log ON (PSX_RB_PAD_LOG=1 \xE2\x80\x94 local edges + SIO apply; Start = "
-                               "bit3 \xE2\x86\x92 buttons=fff7)\n") != 0;
+  const bool log = latched(&s_pad_log, psx_host_options()->rb_pad_log,
+                           "morvathen: rb pad-log ON (PSX_RB_PAD_LOG=1 \xE2\x80\x94 local edges + SIO apply; Start = "
+                           "bit3 \xE2\x86\x92 buttons=fff7)\n") != 0;
   const bool trace = np_pad_trace_enabled() != 0;
   if (!log && !trace) return;
   const uint16_t press = old_buttons & ~new_buttons, release = new_buttons & ~old_buttons;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "core/fntrace.h"
 #include "core/interrupts.h"
 #include "core/machine/machine.h"
@@ -84,27 +85,19 @@ void logf(const char *fmt, ...) {
   va_end(ap);
 }
 
-uint32_t env_u32(const char *name, uint32_t fallback) {
-  const char *v = std::getenv(name);
-  if (!v || !*v) return fallback;
-  char *end = nullptr;
-  const unsigned long long n = std::strtoull(v, &end, 10);
-  if (end == v) return 0;
-  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(n);
-}
-
 uint32_t clamp(uint32_t v, uint32_t lo, uint32_t hi) {
   return v < lo ? lo : v > hi ? hi : v;
 }
 
 void read_settings() {
-  s_set.interval = clamp(env_u32("PSX_RB_SELFCHECK_INTERVAL", 600), 120, 1000000);
-  s_set.span = clamp(env_u32("PSX_RB_SELFCHECK_SPAN", 32), 4, kSpanMax);
-  s_set.fault = env_u32("PSX_RB_SELFCHECK_FAULT", 0) != 0;
-  s_set.prime = clamp(env_u32("PSX_RB_SELFCHECK_PRIME", 1), 0, 4);
-  s_set.mash = env_u32("PSX_RB_SELFCHECK_MASH", 0) != 0;
-  s_set.rate = clamp(env_u32("PSX_RB_SELFCHECK_MASH_RATE", 75), 1, 100);
-  s_set.seed = env_u32("PSX_RB_SELFCHECK_MASH_SEED", 12648430u);
+  const PsxHostOptions *o = psx_host_options();
+  s_set.interval = clamp(o->rb_selfcheck_interval, 120, 1000000);
+  s_set.span = clamp(o->rb_selfcheck_span, 4, kSpanMax);
+  s_set.fault = o->rb_selfcheck_fault != 0;
+  s_set.prime = clamp(o->rb_selfcheck_prime, 0, 4);
+  s_set.mash = o->rb_selfcheck_mash != 0;
+  s_set.rate = clamp(o->rb_selfcheck_mash_rate, 1, 100);
+  s_set.seed = o->rb_selfcheck_mash_seed;
   if (!s_set.seed) s_set.seed = 1;
 }
 
@@ -369,8 +362,7 @@ extern "C" {
 
 void psx_selfcheck_init(CPUState *cpu, uint32_t bios_checksum, uint32_t entry_pc) {
   psx_selfcheck_shutdown();
-  const char *on = std::getenv("PSX_RB_SELFCHECK");
-  if (!on || !*on || on[0] == '0') return;
+  if (!psx_host_options()->rb_selfcheck) return;
   if (!psx_hle_scheduler_enabled()) {
     logf("selfcheck disabled \xE2\x80\x94 requires the HLE scheduler (rewind longjmp)");
     return;

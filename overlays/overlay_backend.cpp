@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
+
 namespace {
 int s_active = OVERLAY_BACKEND_AUTO;
 char s_msg[256];
@@ -22,7 +24,7 @@ int code_of(const char *name) {
 extern "C" {
 
 int overlay_backend_resolve(const char *configured, int gcc_available) {
-  int want = code_of(std::getenv("PSX_OVERLAY_BACKEND"));
+  int want = code_of(psx_host_options()->overlay_backend);
   if (!want) want = code_of(configured);
   if (!want) want = OVERLAY_BACKEND_AUTO;
   int effective;

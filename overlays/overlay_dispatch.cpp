@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
 #include "core/machine/machine.h"
@@ -34,11 +35,6 @@ struct IrqGate {
   s64 last_allowed = -1;
   u64 skip_unit = 0, skip_suppressed = 0, skip_none = 0, skip_sr = 0, skip_undeliverable = 0, entered = 0;
 } s_irq;
-
-bool switch_set(const char *name) {
-  const char *v = std::getenv(name);
-  return v && *v && v[0] != '0';
-}
 
 u32 seg_of(u32 a) {
   return a & 0xE0000000u;
@@ -436,12 +432,6 @@ const OverlayRuntimeCallbacks *hook_callbacks() {
   return overlay_loader_callbacks();
 }
 
-u64 env_number(const char *name, bool *present) {
-  const char *v = std::getenv(name);
-  *present = v && *v;
-  return *present ? std::strtoull(v, nullptr, 0) : 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -454,8 +444,9 @@ void overlay_dispatch_caches_clear(void) {
 void overlay_switches_init(void) {
   overlay_shadow_init();
   s_irq = IrqGate{};
-  const char *blk = std::getenv("PSX_NATIVE_BLOCK");
-  if (blk && *blk) {
+  const PsxHostOptions *o = psx_host_options();
+  const char *blk = o->native_block;
+  if (*blk) {
     const char *p = blk;
     while (*p) {
       while (*p == ',' || *p == ' ' || *p == '\t') p++;
@@ -472,37 +463,35 @@ void overlay_switches_init(void) {
     overlay_msg("PSX_NATIVE_BLOCK seeded %d native-block entr%s from '%s'", S.block_count,
                 S.block_count == 1 ? "y" : "ies", blk);
   }
-  if (switch_set("PSX_OVERLAY_NATIVE_OFF")) {
+  if (o->overlay_native_off) {
     S.native_exec = 0;
     overlay_msg("PSX_OVERLAY_NATIVE_OFF set: native overlay exec OFF from boot");
   }
-  bool present = false;
-  if (switch_set("PSX_OVERLAY_IRQ_SUPPRESS")) {
+  if (o->overlay_irq_suppress) {
     s_irq.suppress = 1;
     s_irq.rate = 0;
     overlay_msg("PSX_OVERLAY_IRQ_SUPPRESS set: native overlay IRQ checks suppressed from boot");
   } else {
-    const u64 n = env_number("PSX_OVERLAY_IRQ_RATELIMIT", &present);
-    if (present) {
+    if (o->overlay_irq_ratelimit_given) {
+      const u64 n = o->overlay_irq_ratelimit;
       s_irq.suppress = 1;
       s_irq.rate = n ? (u32)n : 1u;
       overlay_msg("PSX_OVERLAY_IRQ_RATELIMIT set: native overlay IRQ checks every %u call(s)", s_irq.rate);
     }
   }
-  const u64 budget = env_number("PSX_OVERLAY_IRQ_BUDGET", &present);
-  if (present) {
-    s_irq.budget = budget;
-    overlay_msg("PSX_OVERLAY_IRQ_BUDGET set: native overlay IRQ checks every %u guest cycle(s)", (u32)budget);
+  if (o->overlay_irq_budget_given) {
+    s_irq.budget = o->overlay_irq_budget;
+    overlay_msg("PSX_OVERLAY_IRQ_BUDGET set: native overlay IRQ checks every %u guest cycle(s)", (u32)s_irq.budget);
   }
-  if (switch_set("PSX_OVERLAY_IRQ_NO_CDROM")) {
+  if (o->overlay_irq_no_cdrom) {
     s_irq.cdrom_only = 1;
     overlay_msg("PSX_OVERLAY_IRQ_NO_CDROM set: native overlay CDROM-only IRQ checks suppressed");
   }
-  if (switch_set("PSX_OVERLAY_IRQ_DEFER_CDROM")) {
+  if (o->overlay_irq_defer_cdrom) {
     s_irq.cdrom_defer = 1;
     overlay_msg("PSX_OVERLAY_IRQ_DEFER_CDROM set: native overlay CDROM IRQ delivery deferred");
   }
-  if (switch_set("PSX_OVERLAY_IRQ_POST_PUMP")) {
+  if (o->overlay_irq_post_pump) {
     s_irq.post_pump = 1;
     overlay_msg("PSX_OVERLAY_IRQ_POST_PUMP set: native overlay dispatch-return IRQ pump enabled");
   }
@@ -541,10 +530,7 @@ int overlay_loader_dispatch(CPUState *cpu, u32 address) {
 
 int overlay_unit_defer_enabled(void) {
   static int on = -1;
-  if (on < 0) {
-    const char *v = std::getenv("PSX_OVERLAY_UNIT_DEFER");
-    on = !(v && (v[0] == '0' || v[0] == 'n' || v[0] == 'N'));
-  }
+  if (on < 0) on = psx_host_options()->overlay_unit_defer ? 1 : 0;
   return on;
 }
 

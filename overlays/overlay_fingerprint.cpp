@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "config/host_options.h"
 #include "core/psx_cycles.h"
 #include "snapshots/crc32.h"
 
@@ -40,10 +41,7 @@ void put_regs(FILE *f, const u32 *regs) {
 extern "C" {
 
 int overlay_fp_enabled(void) {
-  if (s_enabled < 0) {
-    const char *v = std::getenv("PSX_OVERLAY_FP_LOG");
-    s_enabled = v && *v && v[0] != '0';
-  }
+  if (s_enabled < 0) s_enabled = psx_host_options()->overlay_fp_log ? 1 : 0;
   return s_enabled;
 }
 

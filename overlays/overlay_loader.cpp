@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "config/host_options.h"
 #include "core/data_shards.h"
 #include "core/dirty_ram.h"
 #include "core/memory.h"
@@ -187,8 +188,7 @@ void scan_cache_dir() {
       }
     }
   }
-  const char *inv = std::getenv("PSX_OVERLAY_CACHE_INVENTORY");
-  if (inv && *inv && inv[0] != '0') {
+  if (psx_host_options()->overlay_cache_inventory) {
     std::fprintf(stderr, "overlay cache scan: %d shared library file(s) indexed [arch=%s]\n", S.cache_count,
                  overlay_loader_arch_abi());
     for (int i = 0; i < S.cache_count; i++) {
@@ -494,8 +494,7 @@ int load_one_dll(const char *path, void *library, int cache_index) {
 }
 
 void overlay_loader_init(const char *cache_root, const char *game_id, u32 config_hash) {
-  const char *perf = std::getenv("PSX_RUNTIME_PERF_DIAG");
-  S.perf_diag = perf && *perf && perf[0] != '0';
+  S.perf_diag = psx_host_options()->runtime_perf_diag != 0;
   for (s32 &p : S.page_cands) p = -1;
   S.range_link_count = 0;
   S.range_overflow = 0;

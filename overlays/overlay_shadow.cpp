@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "core/dirty_ram.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
@@ -43,11 +44,6 @@ void detail_regs(u32 *out, const CPUState &c) {
   for (int r = 0; r < 32; r++) out[r] = c.gpr[r];
   out[32] = c.hi;
   out[33] = c.lo;
-}
-
-bool switch_set(const char *name) {
-  const char *v = std::getenv(name);
-  return v && *v && v[0] != '0';
 }
 
 bool ranges_overlap(const OverlayCandidate &a, const OverlayCandidate &b) {
@@ -127,13 +123,13 @@ void overlay_shadow_reset(void) {
 
 void overlay_shadow_init(void) {
   overlay_shadow_reset();
-  if (switch_set("PSX_OVERLAY_DIFF")) {
+  const PsxHostOptions *o = psx_host_options();
+  if (o->overlay_diff) {
     s.diff_mode = 1;
     overlay_msg("PSX_OVERLAY_DIFF set: native/interp shadow diff ON from boot");
   }
-  const char *a = std::getenv("PSX_OVERLAY_DIFF_ADDR");
-  if (a && *a) {
-    s.diff_addr = (u32)std::strtoul(a, nullptr, 0) & 0x1FFFFFFFu;
+  if (o->overlay_diff_addr_given) {
+    s.diff_addr = o->overlay_diff_addr;
     overlay_msg("PSX_OVERLAY_DIFF_ADDR set: shadow diff restricted to 0x%08X", s.diff_addr);
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/interrupts.h"
+#include "core/machine/run_options.h"
 #include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
 #include "core/psx_generated.h"
@@ -76,10 +77,7 @@ void clear_stall() {
 }  // namespace
 
 void post_load_probe_arm(u64 (*gp0)(void)) {
-  if (s_post_load_probe_enabled < 0) {
-    const char *v = std::getenv("PSX_POST_LOAD_PROBE");
-    s_post_load_probe_enabled = v && v[0] == '1';
-  }
+  if (s_post_load_probe_enabled < 0) s_post_load_probe_enabled = psx_run_options()->post_load_probe ? 1 : 0;
   if (!s_post_load_probe_enabled) {
     s_post_load_probe_left = 0;
     return;

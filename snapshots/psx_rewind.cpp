@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "config/host_options.h"
 #include "core/machine/safe_point.h"
 #include "core/psx_netplay_hooks.h"
 #include "core/psx_scheduler.h"
@@ -79,28 +80,14 @@ unsigned nearest(const unsigned (&choices)[N], long v) {
   return v > (long)choices[N - 1] ? choices[N - 1] : best;
 }
 
-/* A set, non-empty variable as a number clamped into [lo, hi] (a negative
-   one counts as hi); 0 when absent. */
-bool env_number(const char *name, long lo, long hi, long *out) {
-  const char *v = std::getenv(name);
-  if (!v || !*v) return false;
-  long n = std::strtol(v, nullptr, 10);
-  if (n < 0 || n > hi) n = hi;
-  if (n < lo) n = lo;
-  *out = n;
-  return true;
-}
-
 void resolve() {
   if (s_enabled >= 0) return;
-  const char *on = std::getenv("PSX_REWIND");
-  s_enabled = on && *on ? on[0] != '0' : s_enabled_pref == 1;
-  long interval = s_interval_pref > 0 ? s_interval_pref : 15, n = 0;
-  if (env_number("PSX_REWIND_INTERVAL", 1, 60, &n)) interval = n;
+  const PsxHostOptions *o = psx_host_options();
+  s_enabled = o->rewind >= 0 ? o->rewind : s_enabled_pref == 1;
+  const long interval = o->rewind_interval > 0 ? o->rewind_interval : s_interval_pref > 0 ? s_interval_pref : 15;
   s_interval = nearest(kIntervals, interval);
-  s_fmv_interval = env_number("PSX_REWIND_FMV_INTERVAL", 1, 16, &n) ? (unsigned)n : 4u;
-  long depth = s_depth_pref > 0 ? s_depth_pref : 50;
-  if (env_number("PSX_REWIND_DEPTH", 4, 200, &n)) depth = n;
+  s_fmv_interval = (unsigned)o->rewind_fmv_interval;
+  const long depth = o->rewind_depth > 0 ? o->rewind_depth : s_depth_pref > 0 ? s_depth_pref : 50;
   s_depth = nearest(kDepths, depth);
 }
 
@@ -257,8 +244,7 @@ unsigned psx_rewind_round_interval(long frames) {
 
 void psx_rewind_set_enabled(int on) {
   s_enabled_pref = on ? 1 : 0;
-  const char *env = std::getenv("PSX_REWIND");
-  if ((!env || !*env) && s_enabled >= 0) s_enabled = s_enabled_pref;
+  if (psx_host_options()->rewind < 0 && s_enabled >= 0) s_enabled = s_enabled_pref;
 }
 
 void psx_rewind_set_depth(unsigned depth) {

@@ -1,11 +1,11 @@
 #include "frontend/lan/lan_start.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <filesystem>
 
+#include "config/host_options.h"
 #include "core/psx_bios_backend.h"
 #include "frontend/exe_dir.h"
 #include "frontend/lan/lan_discovery.h"
@@ -58,8 +58,7 @@ std::string start_datagram(uint32_t session_id, bool guest_memcard) {
 // The test hook that loses the host's first START datagram on the way out.
 bool lose_this_start() {
   static bool lost = false;
-  const char *v = getenv("PSX_LAN_LOSE_FIRST_START");
-  if (lost || !v || !*v || *v == '0') return false;
+  if (lost || !psx_host_options()->lan_lose_first_start) return false;
   lost = true;
   fprintf(stderr, "morvathen: LAN test hook: first START datagram lost\n");
   return true;

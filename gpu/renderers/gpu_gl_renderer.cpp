@@ -2,8 +2,8 @@
 // state setters and the backend table.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
+#include "config/host_options.h"
 #include "core/psx_netplay_hooks.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
@@ -279,12 +279,11 @@ int gl_renderer_init_context(const GlHostContext *host) {
     std::printf("morvathen: GL pipeline init failed \xE2\x80\x94 falling back to software renderer\n");
     return 0;
   }
-  s.max_dim = gl_scale_limit(s.max_dim, std::getenv("PSX_GL_MAX_DIM"));
-  s.vram_budget = gl_scale_budget(std::getenv("PSX_GL_VRAM_BUDGET_MB"));
-  const char *probe = std::getenv("PSX_GL_PRESENT_PROBE");
-  s.pres_probe = probe && probe[0] == '1';
-  const GlScaleChoice choice =
-      gl_scale_resolve(s.req_scale, s.max_dim, s.vram_budget, std::getenv("PSX_GL_HIRES_WINDOW"));
+  const PsxHostOptions *o = psx_host_options();
+  s.max_dim = gl_scale_limit(s.max_dim, o->gl_max_dim);
+  s.vram_budget = gl_scale_budget(o->gl_vram_budget_mb);
+  s.pres_probe = o->gl_present_probe != 0;
+  const GlScaleChoice choice = gl_scale_resolve(s.req_scale, s.max_dim, s.vram_budget, o->gl_hires_window);
   s.scale_reason = choice.reason;
   s.scale_retries = 0;
   s.hiw = choice.hiw;

@@ -3,8 +3,6 @@
 // coherence event ring and the state of the coherence records.
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -42,10 +40,7 @@ void read_integer(int x, int y, int w, int h, u16 *out) {
 
 bool gl_perf_diag() {
   GlState &s = g_gl;
-  if (s.perf_diag < 0) {
-    const char *v = std::getenv("PSX_RUNTIME_PERF_DIAG");
-    s.perf_diag = v && *v && std::strcmp(v, "0") != 0 ? 1 : 0;
-  }
+  if (s.perf_diag < 0) s.perf_diag = psx_host_options()->runtime_perf_diag ? 1 : 0;
   return s.perf_diag == 1;
 }
 

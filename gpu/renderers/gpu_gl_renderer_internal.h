@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/host_options.h"
 #include "core/psx_frame_blend.h"
 #include "gpu/render_pass.h"
 #include "gpu/renderers/gpu_gl_loader.h"
@@ -300,10 +301,10 @@ struct GlScaleChoice {
   int out_scale = 0;  // set by gl_scale_resolve
   bool hiw = false;
 };
-// The card's surface limit lowered by a positive decimal `env`.
-int gl_scale_limit(int card_limit, const char *env);
-// Megabytes in decimal (0: no budget); anything else 2048 MiB.
-unsigned long long gl_scale_budget(const char *env);
+// The card's surface limit lowered to `lowered` when that is positive.
+int gl_scale_limit(int card_limit, int lowered);
+// Bytes of a budget in megabytes (0: no budget).
+unsigned long long gl_scale_budget(unsigned megabytes);
 GlScaleChoice gl_scale_choose(int requested, int limit, unsigned long long budget);
 int gl_scale_highest(int limit, unsigned long long budget);
 void gl_scale_log(int requested, const GlScaleChoice &c, int limit, unsigned long long budget);
@@ -312,9 +313,9 @@ void gl_scale_log(int requested, const GlScaleChoice &c, int limit, unsigned lon
 // budget; 0 when none above 1.
 int gl_scale_windowed(int requested, int limit, unsigned long long budget);
 // The surface and output scales: the high-resolution window when it goes
-// further than the full surface (PSX_GL_HIRES_WINDOW "0" forbids it, "1"
-// forces it), logged either way.
-GlScaleChoice gl_scale_resolve(int requested, int limit, unsigned long long budget, const char *hiw_env);
+// further than the full surface (`hires_window` 0 forbids it, 1 forces it,
+// PsxHostOptions::gl_hires_window), logged either way.
+GlScaleChoice gl_scale_resolve(int requested, int limit, unsigned long long budget, int hires_window);
 // gpu_gl_renderer_pass.cpp
 // While a pass is open: whether an operation may write the rectangle (it
 // wraps at the VRAM edges); outside the pass rectangle it is journaled

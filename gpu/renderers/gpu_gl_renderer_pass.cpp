@@ -7,7 +7,6 @@
 // phase order after the guest's own picture.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "gpu/gpu_vram_dirty.h"
@@ -25,8 +24,7 @@ int picture_limit(long long bytes) {
 void latch_refusal() {
   GlState &s = g_gl;
   if (s.pass_refuse >= 0) return;
-  const char *v = std::getenv("PSX_RENDER_PASS_REFUSE");
-  s.pass_refuse = v && *v && std::strcmp(v, "0") != 0 ? 1 : 0;
+  s.pass_refuse = psx_host_options()->render_pass_refuse ? 1 : 0;
   if (s.pass_refuse)
     std::fprintf(stderr, "morvathen: render passes refused by the backend (PSX_RENDER_PASS_REFUSE, debug)\n");
 }
@@ -181,10 +179,7 @@ void capture_into(GLuint tex, const GlPassGeneration &g) {
 
 bool verify_on() {
   GlState &s = g_gl;
-  if (s.pass_verify < 0) {
-    const char *v = std::getenv("PSX_RENDER_PASS_VERIFY");
-    s.pass_verify = v && *v && *v != '0' ? 1 : 0;
-  }
+  if (s.pass_verify < 0) s.pass_verify = psx_host_options()->render_pass_verify ? 1 : 0;
   return s.pass_verify == 1;
 }
 

@@ -6,7 +6,6 @@
 // the blended present times; promoted generations may be dumped as PNGs.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -28,12 +27,7 @@ GlPassGeneration &presented() {
 
 int budget_percent() {
   GlState &s = g_gl;
-  if (s.pass_budget_pct < 0) {
-    const char *v = std::getenv("PSX_RENDER_PASS_BUDGET");
-    char *end = nullptr;
-    const long n = v && *v ? std::strtol(v, &end, 10) : 0;
-    s.pass_budget_pct = v && *v && !*end && n >= 5 && n <= 100 ? (int)n : 80;
-  }
+  if (s.pass_budget_pct < 0) s.pass_budget_pct = psx_host_options()->render_pass_budget;
   return s.pass_budget_pct;
 }
 

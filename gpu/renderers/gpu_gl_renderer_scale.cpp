@@ -4,8 +4,6 @@
 // the widest display aspect whose wide surface still fits, and the scale
 // diagnostics.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <numeric>
 
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
@@ -30,23 +28,13 @@ int full_scale(int request, int limit, unsigned long long budget, int *reason) {
 
 }  // namespace
 
-int gl_scale_limit(int card_limit, const char *env) {
-  if (!env || !*env) return card_limit;
-  char *end = nullptr;
-  const long v = std::strtol(env, &end, 10);
-  if (*end || v <= 0) return card_limit;
-  return card_limit == 0 || v < card_limit ? (int)v : card_limit;
+int gl_scale_limit(int card_limit, int lowered) {
+  if (lowered <= 0) return card_limit;
+  return card_limit == 0 || lowered < card_limit ? lowered : card_limit;
 }
 
-unsigned long long gl_scale_budget(const char *env) {
-  const unsigned long long fallback = 2048 * kMiB;
-  if (!env || !*env) return fallback;
-  unsigned long long mb = 0;
-  for (const char *p = env; *p; ++p) {
-    if (*p < '0' || *p > '9' || mb > 16777216ull) return fallback;
-    mb = mb * 10 + (unsigned)(*p - '0');
-  }
-  return mb > 16777216ull ? fallback : mb * kMiB;
+unsigned long long gl_scale_budget(unsigned megabytes) {
+  return megabytes * kMiB;
 }
 
 GlScaleChoice gl_scale_choose(int requested, int limit, unsigned long long budget) {
@@ -83,10 +71,10 @@ int gl_scale_windowed(int requested, int limit, unsigned long long budget) {
   return 0;
 }
 
-GlScaleChoice gl_scale_resolve(int requested, int limit, unsigned long long budget, const char *hiw_env) {
+GlScaleChoice gl_scale_resolve(int requested, int limit, unsigned long long budget, int hires_window) {
   GlScaleChoice c = gl_scale_choose(requested, limit, budget);
-  const bool forbidden = hiw_env && std::strcmp(hiw_env, "0") == 0;
-  const bool forced = hiw_env && std::strcmp(hiw_env, "1") == 0;
+  const bool forbidden = hires_window == 0;
+  const bool forced = hires_window == 1;
   const int capped = requested > 32 ? 32 : requested;
   const int W = capped > 1 ? gl_scale_windowed(requested, limit, budget) : 0;
   if (W && !forbidden && (c.scale < W || forced)) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "config/host_options.h"
 #include "core/cpu_state.h"
 #include "core/memory.h"
 #include "core/psx_mod_hooks.h"
@@ -59,6 +60,7 @@ class Runtime : public ::testing::Test {
     mod_runtime_clear_for_netplay(nullptr);
     psx_mod_set_hooks(nullptr);
     unsetenv("MORVATHEN_XDELTA3");
+    psx_host_options_set(nullptr);
   }
 
   // A Mode 2 Form 1 disc whose STORY.TXT holds `story`.
@@ -166,6 +168,7 @@ TEST_F(Runtime, DerivedDiscIsBuiltOnceAndReadBackSectorForSector) {
                         "\"\noutput_size = " + std::to_string(fs::file_size(target_bin)) + "\noutput_sha256 = \"" +
                         file_sha(target_bin) + "\"\n");
   setenv("MORVATHEN_XDELTA3", "/usr/bin/xdelta3", 1);
+  psx_host_options_set(nullptr);
   start({"derived"});
   std::string error;
   ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
@@ -183,6 +186,7 @@ TEST_F(Runtime, DerivedDiscIsBuiltOnceAndReadBackSectorForSector) {
   }
   // The cache is reused without the decoder...
   setenv("MORVATHEN_XDELTA3", (scratch / "missing-decoder").c_str(), 1);
+  psx_host_options_set(nullptr);
   ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
   // ...but a damaged cache of the right size is found in a new process and rebuilt.
   {
@@ -193,6 +197,7 @@ TEST_F(Runtime, DerivedDiscIsBuiltOnceAndReadBackSectorForSector) {
     std::fclose(f);
   }
   setenv("MORVATHEN_XDELTA3", "/usr/bin/xdelta3", 1);
+  psx_host_options_set(nullptr);
   start({"derived"});
   ASSERT_TRUE(mod_runtime_commit(disc, &error)) << error;
   EXPECT_EQ(file_sha(cache), file_sha(target_bin));
@@ -205,6 +210,7 @@ TEST_F(Runtime, FailingDecoderLeavesNoTemporaryFile) {
   const fs::path decoder = scratch.write("bin/fail-decoder", "#!/bin/sh\nexit 1\n");
   fs::permissions(decoder, fs::perms::owner_all);
   setenv("MORVATHEN_XDELTA3", decoder.c_str(), 1);
+  psx_host_options_set(nullptr);
   start({"derived"});
   std::string error;
   EXPECT_FALSE(mod_runtime_commit(disc, &error));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/host_options.h"
 #include "core/cpu_state.h"
 #include "core/memory.h"
 #include "core/psx_mod_hooks.h"
@@ -56,16 +57,19 @@ class XlateRun : public ::testing::Test {
  protected:
   void SetUp() override {
     unsetenv("PSX_LANG");
+    psx_host_options_set(nullptr);
     memory_reset();
     std::memset(&cpu, 0, sizeof cpu);
     cpu.gpr[29] = kSp;
   }
   void TearDown() override {
     setenv("PSX_XLATE_CAPTURE", "0", 1);
+    psx_host_options_set(nullptr);
     testing::internal::CaptureStderr();
     text_xlate_init(empty.path().c_str(), "en");
     testing::internal::GetCapturedStderr();
     unsetenv("PSX_XLATE_CAPTURE");
+    psx_host_options_set(nullptr);
     psx_mod_set_hooks(nullptr);
   }
   void load(const std::string &table, const char *lang = "en") {
@@ -204,8 +208,10 @@ TEST_F(XlateRun, LabelsMessagesAndSeparatorsArePatchedInPlace) {
 
 TEST_F(XlateRun, CaptureRecordsUntranslatedMessagesAndTheReportListsThem) {
   setenv("PSX_XLATE_CAPTURE", "1", 1);
+  psx_host_options_set(nullptr);
   load("[[entry]]\nsrc_hex = \"" + hex(kCinder) + "\"\nen = \"EMBERS\"\n", "jp");
   unsetenv("PSX_XLATE_CAPTURE");
+  psx_host_options_set(nullptr);
   Bytes message = kKana;
   message.insert(message.end(), kKana.begin(), kKana.end());
   poke(0x8005FFFFu, {0});
@@ -241,8 +247,10 @@ TEST_F(XlateRun, CaptureRecordsUntranslatedMessagesAndTheReportListsThem) {
 
 TEST_F(XlateRun, LongMessagesAtTheStartOfRamKeepTheirFirstNinetySixBytes) {
   setenv("PSX_XLATE_CAPTURE", "1", 1);
+  psx_host_options_set(nullptr);
   load("[[entry]]\nsrc_hex = \"" + hex(kCinder) + "\"\nen = \"EMBERS\"\n", "jp");
   unsetenv("PSX_XLATE_CAPTURE");
+  psx_host_options_set(nullptr);
   Bytes message;
   while (message.size() < 120) message.insert(message.end(), kKana.begin(), kKana.end());
   poke(0x80000000u, message);  // nothing before it in main RAM: no terminator needed

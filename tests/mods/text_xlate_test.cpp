@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "config/host_options.h"
 #include "mods/text_xlate.h"
 #include "tests/config/temp_files.h"
 
@@ -16,8 +17,13 @@ std::string text_for(const std::string &src_hex) {
 
 class Xlate : public ::testing::Test {
  protected:
-  void SetUp() override { unsetenv("PSX_LANG"); }
-  void TearDown() override { unsetenv("PSX_LANG"); }
+  void SetUp() override { set_lang(nullptr); }
+  void TearDown() override { set_lang(nullptr); }
+  // PSX_LANG, and the host options read anew
+  static void set_lang(const char *lang) {
+    lang ? setenv("PSX_LANG", lang, 1) : unsetenv("PSX_LANG");
+    psx_host_options_set(nullptr);
+  }
   std::string load(const char *lang) {
     testing::internal::CaptureStderr();
     text_xlate_init(dir.path().c_str(), lang);
@@ -84,14 +90,14 @@ TEST_F(Xlate, TablesRoundTripForTheChosenLanguage) {
 
 TEST_F(Xlate, EnvironmentLanguageWinsAndAnUnchangedLanguageDoesNotReload) {
   dir.write("translations/t.toml", "[[entry]]\nsrc_hex = \"4142\"\nen = \"AB\"\nfr = \"ab\"\n");
-  setenv("PSX_LANG", "fr", 1);
+  set_lang("fr");
   load("de");
   EXPECT_EQ(text_xlate_language(), "fr");
   testing::internal::CaptureStderr();
   text_xlate_set_language("de");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(text_for("4142"), "ab");
-  unsetenv("PSX_LANG");
+  set_lang(nullptr);
   testing::internal::CaptureStderr();
   text_xlate_set_language(nullptr);  // no language: translation is off
   EXPECT_NE(testing::internal::GetCapturedStderr().find("(lang= apply=off)"), std::string::npos);

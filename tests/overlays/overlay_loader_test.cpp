@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "config/host_options.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_dispatch.h"
 #include "core/dirty_ram_xprobe.h"
@@ -92,7 +93,10 @@ struct Loader : CoreMachine {
     std::ofstream(dir / (std::string(stem) + ".ranges")) << ranges;
     return so;
   }
-  void start() { overlay_loader_init(root.c_str(), "GAME", kHash); }
+  void start() {
+    psx_host_options_set(nullptr);  // the switches as the environment says now
+    overlay_loader_init(root.c_str(), "GAME", kHash);
+  }
   int dispatch(u32 a) {
     cpu.pc = 0;
     cpu.gpr[2] = 0;

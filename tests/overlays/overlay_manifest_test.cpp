@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "config/host_options.h"
 #include "overlays/overlay_backend.h"
 #include "overlays/overlay_manifest.h"
 #include "overlays/overlay_posix.h"
@@ -181,11 +182,13 @@ TEST(Backend, TierChoice) {
       setenv("PSX_OVERLAY_BACKEND", c.env, 1);
     else
       unsetenv("PSX_OVERLAY_BACKEND");
+    psx_host_options_set(nullptr);
     EXPECT_EQ(overlay_backend_resolve(c.configured, c.gcc), c.tier)
         << (c.env ? c.env : "(unset)") << " / " << (c.configured ? c.configured : "(none)");
     EXPECT_EQ(overlay_backend_active(), c.tier);
   }
   unsetenv("PSX_OVERLAY_BACKEND");
+  psx_host_options_set(nullptr);
   overlay_backend_resolve("auto", 0);
   EXPECT_STREQ(overlay_backend_last_msg(), "backend resolved: want=auto effective=tcc (gcc_toolchain=0)");
 }

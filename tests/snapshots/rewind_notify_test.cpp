@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "config/host_options.h"
+#include "core/machine/run_options.h"
 #include "core/machine/state.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_rewind_store.h"
@@ -37,6 +39,7 @@ TEST(RewindSettings, EnvironmentIsReadOnceAndClamped) {
   psx_rewind_reset_settings();
   setenv("PSX_REWIND_INTERVAL", "-3", 1);  // negative counts as 60, then 15
   setenv("PSX_REWIND_DEPTH", "2", 1);      // below 4 counts as 4, then 50
+  psx_host_options_set(nullptr);
   EXPECT_EQ(psx_rewind_interval(), 15u);
   EXPECT_EQ(psx_rewind_depth(), 50u);
   setenv("PSX_REWIND_INTERVAL", "4", 1);
@@ -45,6 +48,7 @@ TEST(RewindSettings, EnvironmentIsReadOnceAndClamped) {
   EXPECT_EQ(psx_rewind_interval(), 8u);
   unsetenv("PSX_REWIND_INTERVAL");
   unsetenv("PSX_REWIND_DEPTH");
+  psx_host_options_set(nullptr);
   psx_rewind_reset_settings();
   EXPECT_EQ(psx_rewind_enabled(), 0);  // no preference: off
   EXPECT_EQ(psx_rewind_toggle(), 0);
@@ -208,7 +212,7 @@ struct Probe : ::testing::Test {
     psx_state_notify_set_hooks(&h);
   }
   void TearDown() override {
-    unsetenv("PSX_POST_LOAD_PROBE");
+    psx_run_options_set(nullptr);
     post_load_probe_reset();
     psx_state_notify_set_hooks(nullptr);
   }
@@ -220,8 +224,16 @@ int count(const std::string &log, const std::string &what) {
   return n;
 }
 
-TEST_F(Probe, OffUnlessTheVariableStartsWithOne) {
-  setenv("PSX_POST_LOAD_PROBE", "0", 1);
+// The run options' post_load_probe (PSX_POST_LOAD_PROBE) switches it.
+void set_probe(int on) {
+  PsxRunOptions o;
+  psx_run_options_defaults(&o);
+  o.post_load_probe = on;
+  psx_run_options_set(&o);
+}
+
+TEST_F(Probe, OffUnlessTheRunOptionsSwitchIt) {
+  set_probe(0);
   ::testing::internal::CaptureStderr();
   psx_state_notify_loaded();
   post_load_probe_on_vblank(0, 1);
@@ -230,7 +242,7 @@ TEST_F(Probe, OffUnlessTheVariableStartsWithOne) {
 }
 
 TEST_F(Probe, ThreeHundredVblanksLoggedOnScheduleWithOneStall) {
-  setenv("PSX_POST_LOAD_PROBE", "1", 1);
+  set_probe(1);
   ::testing::internal::CaptureStderr();
   psx_state_notify_loaded();
   for (int i = 1; i <= 310; i++) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/host_options.h"
 #include "core/machine/machine.h"
 #include "core/machine/machine_internal.h"
 #include "devices/spu.h"
@@ -226,9 +227,11 @@ TEST(AudioOutput, WithoutADeviceTheRunStaysSilentAndTheMachineRingIsLeft) {
 // frames the pump moved queued in order behind the device's paused lead-in.
 TEST_F(DiskDriver, TheLegacyQueuePlaysTheSpuRenderUnchanged) {
   setenv("MORVATHEN_AUDIO_LEGACY", "1", 1);
+  psx_host_options_set(nullptr);
   const std::vector<s16> render = spu_tone_into_machine_ring(kFrames / 2);
   const int opened = audio_output_open();
   unsetenv("MORVATHEN_AUDIO_LEGACY");  // read as the device opens
+  psx_host_options_set(nullptr);
   ASSERT_EQ(opened, 0);
   EXPECT_EQ(psx_machine_audio_available(), 0);
   int legacy = 9;
@@ -305,9 +308,11 @@ TEST_F(DiskDriver, AnotherSampleRateKeepsThePitchAndTheLength) {
     std::remove(path.c_str());
     g_audio_freq = k.rate;
     setenv("MORVATHEN_AUDIO_LEGACY", k.legacy, 1);
+    psx_host_options_set(nullptr);
     spu_tone_into_machine_ring(k.frames, k.tone);
     const int opened = audio_output_open();
     unsetenv("MORVATHEN_AUDIO_LEGACY");
+    psx_host_options_set(nullptr);
     ASSERT_EQ(opened, 0);
     int rate = 0;
     ASSERT_EQ(psx_audio_out_stats(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &rate), 1);

@@ -1,5 +1,5 @@
 // --help against the settings table: it lists every option the table has,
-// and nothing else.
+// and nothing else, and every switch of the run-time options records.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -17,6 +17,21 @@ TEST(CommandLineHelp, ListsEveryOptionOfTheSettingsTable) {
     const std::regex word("(^|[ ,])" + std::string(e.key) + "([ ,\n]|$)");
     EXPECT_TRUE(std::regex_search(help, word)) << "--help leaves out " << e.key;
   }
+}
+
+TEST(CommandLineHelp, ListsEverySwitchOfTheRunOptionsWithItsDefault) {
+  const std::string help = command_line_help();
+  int switches = 0;
+  for (const SettingEntry &e : k_settings_table) {
+    if (e.source != SETTING_ENVIRONMENT || !e.field) continue;
+    ++switches;
+    const size_t at = help.find(std::string("\n  ") + e.key + " ");
+    ASSERT_NE(at, std::string::npos) << "--help leaves out " << e.key;
+    const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find(std::string("default ") + e.fallback), std::string::npos) << line;
+  }
+  EXPECT_GE(switches, 40);
+  EXPECT_EQ(help.find("\n  HOME "), std::string::npos);  // the system's variables are no switches
 }
 
 TEST(CommandLineHelp, NamesNoOptionTheTableLacks) {

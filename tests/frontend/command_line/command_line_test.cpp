@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "config/host_options.h"
 #include "frontend/host_text.h"
 #include "frontend/host_warning.h"
 #include "tests/config/temp_files.h"
@@ -166,6 +167,7 @@ TEST(HeadlessEnv, OnUnlessEmptyOrZero) {
   const std::pair<const char *, bool> cases[] = {{"0", false}, {"", false}, {"yes", true}, {"1", true}, {"00", false}};
   for (const auto &[value, on] : cases) {
     setenv("PSX_HEADLESS", value, 1);
+    psx_host_options_set(nullptr);
     LaunchOptions o;
     g_headless = 0;
     apply_headless_env(o);
@@ -173,6 +175,7 @@ TEST(HeadlessEnv, OnUnlessEmptyOrZero) {
     EXPECT_EQ(o.skip_launcher, on) << value;
   }
   unsetenv("PSX_HEADLESS");
+  psx_host_options_set(nullptr);
   LaunchOptions o;
   g_headless = 0;
   apply_headless_env(o);

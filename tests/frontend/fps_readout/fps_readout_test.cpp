@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "config/host_options.h"
 #include "frontend/fps_readout.h"
 #include "frontend/host_warning.h"
 
@@ -19,6 +20,7 @@ TEST(FpsReadout, Texts) {
 TEST(FpsReadout, OneReadingPerSecondAfterTheSwitch) {
   g_headless = 1;
   setenv("PSX_FPS_TELEMETRY", "0", 1);  // starts with 0: off
+  psx_host_options_set(nullptr);
   ASSERT_EQ(fps_telemetry_enabled(), 0);
   EXPECT_EQ(fps_telemetry_tick(1000, 1000, 10, 0), 0);
   fps_telemetry_toggle();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "config/host_options.h"
 #include "config/user_settings.h"
 #include "frontend/launcher_handoff.h"
 #include "frontend/run_exit.h"
@@ -35,9 +36,11 @@ TEST(Launcher, EveryWayOfSkippingIt) {
       setenv("PSX_NO_LAUNCHER", "", 1);
     else
       unsetenv("PSX_NO_LAUNCHER");
+    psx_host_options_set(nullptr);
     EXPECT_EQ(launcher_wanted(o, s, c.headless), c.wanted) << c.name;
   }
   unsetenv("PSX_NO_LAUNCHER");
+  psx_host_options_set(nullptr);
 }
 
 TEST(Launcher, OnlyAMatchFromTheLobbyRematches) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <utility>
 
+#include "config/host_options.h"
 #include "frontend/netplay_barrier.h"
 
 namespace {
@@ -83,14 +84,19 @@ TEST(NetplayBarrier, WithoutAWindowOnlyTheTimeOutEndsTheWait) {
 
 TEST(NetplayBarrier, TheTimeOutComesFromTheEnvironment) {
   unsetenv("PSX_NET_START_TIMEOUT_MS");
+  psx_host_options_set(nullptr);
   EXPECT_EQ(netplay_barrier_timeout_ms(), 60000u);
   setenv("PSX_NET_START_TIMEOUT_MS", "2500", 1);
+  psx_host_options_set(nullptr);
   EXPECT_EQ(netplay_barrier_timeout_ms(), 2500u);
   setenv("PSX_NET_START_TIMEOUT_MS", "0", 1);
+  psx_host_options_set(nullptr);
   EXPECT_EQ(netplay_barrier_timeout_ms(), 60000u);
   setenv("PSX_NET_START_TIMEOUT_MS", "5s", 1);
+  psx_host_options_set(nullptr);
   EXPECT_EQ(netplay_barrier_timeout_ms(), 60000u);
   unsetenv("PSX_NET_START_TIMEOUT_MS");
+  psx_host_options_set(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "config/host_options.h"
 #include "gpu/gpu.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_sw_renderer.h"
@@ -103,6 +104,7 @@ GlHostContext host_context() {
 
 void reset_gpu(bool opengl, int scale) {
   gl_renderer_shutdown();
+  psx_host_options_set(nullptr);  // the switches as the environment says now
   gr_register_backend(1, gl_backend_get());
   gr_set_backend(opengl ? 1 : 0);
   sw_renderer_set_scale(1);

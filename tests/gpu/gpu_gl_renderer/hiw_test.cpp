@@ -43,25 +43,25 @@ TEST(GlHiwScale, TheWindowIsChosenWhenItGoesFurtherThanTheFullSurface) {
   struct Case {
     int request, limit;
     unsigned long long budget_mib;
-    const char *env;
+    int hires_window;  // -1 unset, 0 forbidden, 1 forced
     int scale, out, reason;
     bool hiw;
   } cases[] = {
       // 8 columns of 1024 fit 8192, 16 of 512 do: VRAM at 1x, the display at 16x.
-      {32, 8192, 2048, nullptr, 1, 16, 1, true},
+      {32, 8192, 2048, -1, 1, 16, 1, true},
       // Forbidden: the full surface at 8x; 23x and above also pass 2048 MiB.
-      {32, 8192, 2048, "0", 8, 8, 1 | 2, false},
-      {8, 16384, 2048, nullptr, 8, 8, 0, false},
+      {32, 8192, 2048, 0, 8, 8, 1 | 2, false},
+      {8, 16384, 2048, -1, 8, 8, 0, false},
       // Forced, but a request of 1 has no windowed scale.
-      {1, 16384, 2048, "1", 1, 1, 0, false},
-      {2, 16384, 2048, "1", 1, 2, 0, true},
+      {1, 16384, 2048, 1, 1, 1, 0, false},
+      {2, 16384, 2048, 1, 1, 2, 0, true},
       // 16 MiB: the full surface stops at 2x (16 MiB), tiles go to 3x (11.25 MiB).
-      {4, 0, 16, nullptr, 1, 3, 1, true},
-      {4, 1100, 2048, nullptr, 1, 2, 1, true},
-      {4, 1100, 2048, "0", 1, 1, 1, false},
+      {4, 0, 16, -1, 1, 3, 1, true},
+      {4, 1100, 2048, -1, 1, 2, 1, true},
+      {4, 1100, 2048, 0, 1, 1, 1, false},
   };
   for (const Case &c : cases) {
-    const GlScaleChoice got = gl_scale_resolve(c.request, c.limit, c.budget_mib * kMiB, c.env);
+    const GlScaleChoice got = gl_scale_resolve(c.request, c.limit, c.budget_mib * kMiB, c.hires_window);
     EXPECT_EQ(got.scale, c.scale) << c.request << " " << c.limit;
     EXPECT_EQ(got.out_scale, c.out) << c.request << " " << c.limit;
     EXPECT_EQ(got.reason, c.reason) << c.request << " " << c.limit;

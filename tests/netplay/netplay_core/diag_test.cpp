@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "config/host_options.h"
 #include "netplay/psx_netplay_diag.h"
 
 TEST(NetplayDiag, EachPathHasItsNatClass) {
@@ -34,6 +35,7 @@ TEST(NetplayDiag, TextsDropControlCharactersEscapeQuotesAndStopAtTheirLimit) {
 TEST(NetplayDiag, ADigestLineTheLogFileRefusesIsReportedAndTheNextIsTriedAgain) {
   // A full device takes no line: each one lost is said with its tick.
   ASSERT_EQ(setenv("PSX_NET_DIGEST_LOG", "/dev/full", 1), 0);
+  psx_host_options_set(nullptr);
   for (const uint32_t tick : {377u, 378u}) {
     testing::internal::CaptureStderr();
     psx_netplay_diag_frame_digest(tick, 0xd65cbd0bu);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "core/psx_netplay_hooks.h"
 #include "devices/sio.h"
 #include "netplay/psx_netplay_state.h"
@@ -129,6 +130,7 @@ TEST(NetplayStart, IceTakesItsRelaySettingsOrRefuses) {
     }
     if (k.allow_stun_only) setenv("PSX_NET_ALLOW_STUN_ONLY", k.allow_stun_only, 1);
     if (k.force_turn) setenv("PSX_NET_FORCE_TURN", k.force_turn, 1);
+    psx_host_options_set(nullptr);
     PsxNetplayConfig c;
     psx_netplay_config_defaults(&c);
     c.enabled = 1;
@@ -139,6 +141,7 @@ TEST(NetplayStart, IceTakesItsRelaySettingsOrRefuses) {
     for (const char *v : {"PSX_NET_STUN_HOST", "PSX_NET_TURN_HOST", "PSX_NET_TURN_USER", "PSX_NET_TURN_PASS",
                           "PSX_NET_ALLOW_STUN_ONLY", "PSX_NET_FORCE_TURN"})
       unsetenv(v);
+    psx_host_options_set(nullptr);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/host_options.h"
 #include "netplay/psx_netplay_rb_owner.h"
 #include "netplay/psx_netplay_rb_pin.h"
 #include "netplay/psx_netplay_rb_state.h"
@@ -154,19 +155,23 @@ TEST(RbOwner, AReSimulatedTargetGrowsWithTheFrontierWithinItsBounds) {
     EXPECT_EQ(psx_rb_ownership_step_target(k.target, k.sim, k.frontier, k.base, k.cap), k.want) << k.what;
 }
 
-// Sets one variable for the scope of a case.
+// Sets one variable for the scope of a case; the host options are read anew.
 struct Env {
   Env(const char *name, const char *value) : name_(name) {
     if (value)
       setenv(name, value, 1);
     else
       unsetenv(name);
+    psx_host_options_set(nullptr);
   }
-  ~Env() { unsetenv(name_); }
+  ~Env() {
+    unsetenv(name_);
+    psx_host_options_set(nullptr);
+  }
   const char *name_;
 };
 
-TEST(RbOwner, TheSwitchesAreReadOnEveryUseWithinTheirRanges) {
+TEST(RbOwner, TheSwitchesAreReadWithinTheirRanges) {
   struct Case {
     const char *name, *value;
     uint32_t (*read)();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include "config/host_options.h"
 #include "core/machine/machine.h"
 #include "core/machine/safe_point.h"
 #include "core/memory.h"
@@ -51,6 +52,7 @@ struct SelfcheckDemo : ::testing::Test {
     setenv("PSX_RB_SELFCHECK_SPAN", span, 1);
     setenv("PSX_RB_SELFCHECK_FAULT", fault, 1);
     setenv("PSX_RB_SELFCHECK_PRIME", "1", 1);
+    psx_host_options_set(nullptr);
     ASSERT_NE(demoboot::boot_demo_machine(MORV_TEST_BIOS, MORV_TEST_DISC, frame_cb), nullptr);
     sio_set_pad_connected(0, 1);
     psx_selfcheck_init(psx_machine_cpu(), memory_get_bios_checksum(), kEntry);
@@ -64,6 +66,7 @@ struct SelfcheckDemo : ::testing::Test {
     for (const char *v : {"PSX_RB_SELFCHECK", "PSX_RB_SELFCHECK_INTERVAL", "PSX_RB_SELFCHECK_SPAN",
                           "PSX_RB_SELFCHECK_FAULT", "PSX_RB_SELFCHECK_PRIME"})
       unsetenv(v);
+    psx_host_options_set(nullptr);
   }
   /* Runs until `windows` windows ended or the game reached `frames`. */
   PsxSelfcheckTotals run(u32 windows, u64 frames) {
