@@ -25,9 +25,10 @@ function(morv_area_library target)
   target_link_libraries(${target} PUBLIC ${L_LIBS})
 endfunction()
 
-# The areas of every runtime link: the execution core drives the devices, the
-# GPU and the CD-ROM controller, and they call back into it.
-set(MORV_RUNTIME_AREAS psx_core psx_snapshots psx_devices psx_gpu psx_media)
+# The areas of every runtime link: the machine wires the devices, the GPU and
+# the CD-ROM controller to the execution core, which calls them through its
+# hook table, and they call back into it.
+set(MORV_RUNTIME_AREAS psx_machine_layer psx_core psx_snapshots psx_devices psx_gpu psx_media)
 
 # morv_link_runtime(<target> <area libs...>)
 # Links the given area libraries together with MORV_RUNTIME_AREAS (less those a

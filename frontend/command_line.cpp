@@ -7,9 +7,9 @@
 
 #include "config/setting_names.h"
 #include "config/settings_table.h"
-#include "core/machine/run_deadline.h"
 #include "frontend/host_text.h"
 #include "frontend/host_warning.h"
+#include "machine/run_deadline.h"
 
 namespace {
 

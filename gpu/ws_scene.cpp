@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/machine/machine.h"
+#include "core/frame_counter.h"
 #include "core/memory.h"
 #include "devices/mdec.h"
 #include "gpu/gpu.h"

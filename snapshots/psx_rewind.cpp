@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/machine/safe_point.h"
 #include "core/psx_netplay_hooks.h"
 #include "core/psx_scheduler.h"
+#include "core/safe_point.h"
 #include "devices/mdec.h"
 #include "gpu/gpu.h"
 #include "media/cdrom.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/machine/state.h"
+#include "core/state.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_rewind_store.h"
 #include "snapshots/psx_savestate_menu.h"

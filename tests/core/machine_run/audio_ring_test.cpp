@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/machine/machine.h"
-#include "core/machine/machine_internal.h"
+#include "machine/machine.h"
+#include "machine/machine_internal.h"
 
 namespace {
 

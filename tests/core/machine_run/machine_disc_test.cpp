@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
+#include "machine/machine.h"
 #include "media/cdrom.h"
 #include "media/cdrom_diag.h"
 

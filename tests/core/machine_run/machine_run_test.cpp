@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "core/interrupts.h"
-#include "core/machine/machine.h"
-#include "core/machine/machine_internal.h"
-#include "core/machine/state.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
+#include "core/state.h"
 #include "devices/spu.h"
 #include "gpu/gpu_render.h"
+#include "machine/machine.h"
+#include "machine/machine_internal.h"
 
 namespace {
 

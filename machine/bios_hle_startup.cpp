@@ -1,10 +1,10 @@
-#include "core/machine/bios_hle_startup.h"
+#include "machine/bios_hle_startup.h"
 
 #include <cstdio>
 
-#include "core/machine/run_options.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_hle.h"
+#include "core/run_options.h"
 
 namespace {
 struct Choices {

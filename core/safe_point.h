@@ -4,8 +4,8 @@
    committed, so a state request saves or loads the whole machine there.
    A request sends the next interrupt checks to the runtime until one of
    them is safe. */
-#ifndef MORV_CORE_MACHINE_SAFE_POINT_H
-#define MORV_CORE_MACHINE_SAFE_POINT_H
+#ifndef MORV_CORE_SAFE_POINT_H
+#define MORV_CORE_SAFE_POINT_H
 
 #include <stddef.h>
 

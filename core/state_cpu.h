@@ -2,8 +2,8 @@
    layout of the machine-state image) and the timing fields behind them
    (id 18: load shadows, multiply/divide and GTE completion cycles). The
    machine owns the one record and binds it here at init. */
-#ifndef MORV_CORE_MACHINE_STATE_CPU_H
-#define MORV_CORE_MACHINE_STATE_CPU_H
+#ifndef MORV_CORE_STATE_CPU_H
+#define MORV_CORE_STATE_CPU_H
 
 #include "core/cpu_state.h"
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/machine/state.h"
+#include "core/state.h"
 
 namespace {
 constexpr u32 kMaxSections = 64;

@@ -1,6 +1,6 @@
 #include "core/interrupts.h"
-#include "core/machine/machine.h"
 #include "core/memory.h"
+#include "machine/machine.h"
 
 extern "C" void psx_machine_wire_cpu(CPUState *cpu) {
   *cpu = CPUState{};

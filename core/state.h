@@ -9,8 +9,8 @@
      lookup tables, latched verdicts); never visited;
    - diagnostics: counters and rings for reports, declared in the module's
      *_diag.h header; never visited. */
-#ifndef MORV_CORE_MACHINE_STATE_H
-#define MORV_CORE_MACHINE_STATE_H
+#ifndef MORV_CORE_STATE_H
+#define MORV_CORE_STATE_H
 
 #include <stdbool.h>
 #include <stddef.h>

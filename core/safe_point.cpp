@@ -1,12 +1,12 @@
-#include "core/machine/safe_point.h"
+#include "core/safe_point.h"
 
 #include <cstdio>
 
 #include "core/interrupts.h"
-#include "core/machine/state.h"
 #include "core/psx_cycles.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
+#include "core/state.h"
 
 /* state: none; the pending request is host work, cleared when taken. */
 extern "C" {

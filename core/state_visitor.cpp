@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/machine/state.h"
+#include "core/state.h"
 
 namespace {
 /* The value the last primitive moved, for psx_state_last. */

@@ -1,8 +1,8 @@
 /* The machine's only way out to its host. The program's front end, the
    headless runner and tests fill one record; nothing machine-side includes
    frontend/. Every member may be NULL (that door is closed). */
-#ifndef MORV_CORE_MACHINE_HOST_H
-#define MORV_CORE_MACHINE_HOST_H
+#ifndef MORV_MACHINE_HOST_H
+#define MORV_MACHINE_HOST_H
 
 #include "core/cpu_state.h"
 

@@ -2,8 +2,8 @@
    queries asked in the interpreter's order, the instruction's own result when
    none answers. pc is the instruction's guest address, word its instruction
    word; the values are the registers it reads (before it executes). */
-#ifndef MORV_GPU_WS_SITES_H
-#define MORV_GPU_WS_SITES_H
+#ifndef MORV_CORE_WS_SITES_H
+#define MORV_CORE_WS_SITES_H
 
 #include "core/cpu_state.h"
 

@@ -3,12 +3,13 @@
    reverse), owns the one CPU record, the machine clocks (frame counter, SPU
    sample clock) and the state registry, and reaches the host only through
    the PsxHost record. */
-#ifndef MORV_CORE_MACHINE_MACHINE_H
-#define MORV_CORE_MACHINE_MACHINE_H
+#ifndef MORV_MACHINE_MACHINE_H
+#define MORV_MACHINE_MACHINE_H
 
 #include "core/cpu_state.h"
-#include "core/machine/host.h"
-#include "core/machine/run_options.h"
+#include "core/frame_counter.h"
+#include "core/run_options.h"
+#include "machine/host.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -47,12 +48,6 @@ CPUState *psx_machine_cpu(void);
    the interrupt controller: the machine's own at power-on, a test's in unit
    tests that stand up only part of the machine. */
 void psx_machine_wire_cpu(CPUState *cpu);
-/* VBlanks since init or reset (machine state): the first VBlank is frame 1. */
-u64 psx_machine_frame_count(void);
-/* Puts the counter back (a restored machine state, tests). */
-void psx_machine_set_frame_count(u64 frames);
-/* The counter itself, for the native BIOS module callback table. */
-const u64 *psx_machine_frame_counter(void);
 
 /* Machine audio: the SPU clock renders one 44.1 kHz stereo frame per 768
    cycles into this ring whether or not a host drains it; when the host does

@@ -1,8 +1,8 @@
 /* The BIOS high-level hooks at power-on: what the game asks for, overridden
    by the environment (PSX_BIOS_HLE, PSX_BIOS_HLE_KEEP_INTRO), against what
    the active BIOS image offers. */
-#ifndef MORV_CORE_MACHINE_BIOS_HLE_STARTUP_H
-#define MORV_CORE_MACHINE_BIOS_HLE_STARTUP_H
+#ifndef MORV_MACHINE_BIOS_HLE_STARTUP_H
+#define MORV_MACHINE_BIOS_HLE_STARTUP_H
 
 #include "core/cpu_state.h"
 

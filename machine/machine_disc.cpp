@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/machine/machine_internal.h"
+#include "machine/machine_internal.h"
 #include "media/cdrom.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/machine/run_options.h"
+#include "core/run_options.h"
 
 namespace {
 PsxRunOptions s_options;

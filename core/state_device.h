@@ -1,12 +1,12 @@
 /* The face every device offers over its registered state section: size,
    write, validate and read, one shape for all of them, plus the staged read
    for devices whose checks relate fields to each other. */
-#ifndef MORV_CORE_MACHINE_STATE_DEVICE_H
-#define MORV_CORE_MACHINE_STATE_DEVICE_H
+#ifndef MORV_CORE_STATE_DEVICE_H
+#define MORV_CORE_STATE_DEVICE_H
 
 #include <stdio.h>
 
-#include "core/machine/state.h"
+#include "core/state.h"
 
 static inline u32 psx_state_device_bytes(const PsxStateSection *s) {
   return (u32)psx_state_section_size(s);

@@ -1,8 +1,8 @@
 /* A host-time limit on a run, shared by the program and the headless runner:
    the frame callback asks whether it has passed and then stops the machine;
    a watchdog thread ends a guest that stops producing frames. */
-#ifndef MORV_CORE_MACHINE_RUN_DEADLINE_H
-#define MORV_CORE_MACHINE_RUN_DEADLINE_H
+#ifndef MORV_MACHINE_RUN_DEADLINE_H
+#define MORV_MACHINE_RUN_DEADLINE_H
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,7 +1,7 @@
-#include "core/machine/state_cpu.h"
+#include "core/state_cpu.h"
 
-#include "core/machine/state.h"
 #include "core/psx_scheduler.h"
+#include "core/state.h"
 
 /* state: the bound record's words and timing fields, applied as saved (the
    GTE's mirrored registers included); derived: none. */

@@ -1,4 +1,4 @@
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 
 #include <string>
 #include <vector>
@@ -10,9 +10,6 @@
 #include "core/fntrace.h"
 #include "core/guest_tty.h"
 #include "core/interrupts.h"
-#include "core/machine/bios_hle_startup.h"
-#include "core/machine/machine_internal.h"
-#include "core/machine/state_cpu.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
@@ -20,6 +17,7 @@
 #include "core/psx_icache.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_scheduler.h"
+#include "core/state_cpu.h"
 #include "core/timers.h"
 #include "core/traps.h"
 #include "devices/dma.h"
@@ -31,6 +29,8 @@
 #include "gpu/gpu_render.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
+#include "machine/bios_hle_startup.h"
+#include "machine/machine_internal.h"
 #include "media/cdrom.h"
 
 namespace {

@@ -3,11 +3,11 @@
    voices, envelopes, ENDX and the SPU interrupt follow emulated time whether
    or not a host listens. */
 #include "core/interrupts.h"
-#include "core/machine/machine.h"
-#include "core/machine/machine_internal.h"
-#include "core/machine/state.h"
 #include "core/psx_cycles.h"
+#include "core/state.h"
 #include "devices/spu.h"
+#include "machine/machine.h"
+#include "machine/machine_internal.h"
 
 /* state: the boundary the SPU was last clocked to, and the frame counter
    (machine_frames.cpp); the audio ring is host output and is not visited. */

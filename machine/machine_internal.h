@@ -1,10 +1,10 @@
-/* What the machine's own files share: the host record, the frame counter's
-   step and the SPU clock with its audio ring. */
-#ifndef MORV_CORE_MACHINE_MACHINE_INTERNAL_H
-#define MORV_CORE_MACHINE_MACHINE_INTERNAL_H
+/* What the machine's own files share: the host record and the SPU clock
+   with its audio ring. */
+#ifndef MORV_MACHINE_MACHINE_INTERNAL_H
+#define MORV_MACHINE_MACHINE_INTERNAL_H
 
-#include "core/machine/host.h"
-#include "core/machine/run_options.h"
+#include "core/run_options.h"
+#include "machine/host.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -12,9 +12,6 @@ extern "C" {
 
 /* Copies the record (NULL: every door closed). */
 void psx_host_set(const PsxHost *host);
-
-/* One VBlank more. */
-void psx_machine_frames_tick(void);
 
 /* The audio ring's writer side: the contiguous room at the write head (at
    most `want` frames; the oldest unread frames are overwritten), then the

@@ -1,8 +1,7 @@
 /* The machine's frame counter. Its symbol keeps the name the generated-code
    contract gives it (the BIOS dispatch units read it directly); everything
    else reads it through psx_machine_frame_count. */
-#include "core/machine/machine.h"
-#include "core/machine/machine_internal.h"
+#include "core/frame_counter.h"
 
 extern "C" {
 

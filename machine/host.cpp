@@ -1,8 +1,8 @@
-#include "core/machine/host.h"
+#include "machine/host.h"
 
 #include <cstdio>
 
-#include "core/machine/machine_internal.h"
+#include "machine/machine_internal.h"
 
 namespace {
 PsxHost s_host;

@@ -3,8 +3,8 @@
    the machine at init; modules take what they need at their init and reset
    (never from the environment themselves), so a reset with other options
    leaves no trace of the earlier ones. */
-#ifndef MORV_CORE_MACHINE_RUN_OPTIONS_H
-#define MORV_CORE_MACHINE_RUN_OPTIONS_H
+#ifndef MORV_CORE_RUN_OPTIONS_H
+#define MORV_CORE_RUN_OPTIONS_H
 
 #include "core/cpu_state.h"
 

@@ -1,4 +1,4 @@
-#include "core/machine/run_deadline.h"
+#include "machine/run_deadline.h"
 
 #include <atomic>
 #include <chrono>

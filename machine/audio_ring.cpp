@@ -3,8 +3,8 @@
    writer that laps the reader drops the oldest frames. */
 #include <cstring>
 
-#include "core/machine/machine.h"
-#include "core/machine/machine_internal.h"
+#include "machine/machine.h"
+#include "machine/machine_internal.h"
 
 namespace {
 constexpr u64 kCap = PSX_MACHINE_AUDIO_RING_FRAMES;
