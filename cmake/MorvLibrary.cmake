@@ -25,10 +25,11 @@ function(morv_area_library target)
   target_link_libraries(${target} PUBLIC ${L_LIBS})
 endfunction()
 
-# The areas of every runtime link: the execution core drives the devices, the
-# GPU and the CD-ROM controller, and they call back into it; their host-side
-# switches come from psx_config's options record.
-set(MORV_RUNTIME_AREAS psx_core psx_snapshots psx_devices psx_gpu psx_media psx_config)
+# The areas of every runtime link: the machine wires the devices, the GPU and
+# the CD-ROM controller to the execution core, which calls them through its
+# hook table, and they call back into it; their host-side switches come from
+# psx_config's options record.
+set(MORV_RUNTIME_AREAS psx_machine_layer psx_core psx_snapshots psx_devices psx_gpu psx_media psx_config)
 
 # morv_link_runtime(<target> <area libs...>)
 # Links the given area libraries together with MORV_RUNTIME_AREAS (less those a

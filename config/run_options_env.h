@@ -6,7 +6,7 @@
 #define MORV_CONFIG_RUN_OPTIONS_ENV_H
 
 #include "config/host_options.h"
-#include "core/machine/run_options.h"
+#include "core/run_options.h"
 
 #ifdef __cplusplus
 extern "C" {

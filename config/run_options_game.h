@@ -4,7 +4,7 @@
 #ifndef MORV_CONFIG_RUN_OPTIONS_GAME_H
 #define MORV_CONFIG_RUN_OPTIONS_GAME_H
 
-#include "core/machine/run_options.h"
+#include "core/run_options.h"
 
 namespace MorvathenV4 {
 struct GameConfig;

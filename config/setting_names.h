@@ -13,7 +13,7 @@ struct SettingName {
 
 // A code's first name in its table is the one written; later ones are read too.
 
-// Codes as PSX_RENDERER_* (core/machine/host.h).
+// Codes as PSX_RENDERER_* (machine/host.h).
 inline constexpr SettingName k_renderer_names[] = {{"software", 0}, {"opengl", 1}, {"vulkan", 2}};
 inline constexpr SettingName k_texture_filter_names[] = {{"nearest", 0}, {"bilinear", 1}};
 inline constexpr SettingName k_fmv_filter_names[] = {{"nearest", 0}, {"bilinear", 1}, {"sharp", 2}, {"bicubic", 3}};

@@ -4,7 +4,7 @@
 
 #include "core/dirty_ram_dispatch.h"
 #include "core/fntrace.h"
-#include "core/machine/machine.h"
+#include "core/frame_counter.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"

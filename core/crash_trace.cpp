@@ -11,8 +11,8 @@
 
 #include "core/crash_report_out.h"
 #include "core/device_services.h"
+#include "core/frame_counter.h"
 #include "core/freeze_heartbeat.h"
-#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_generated.h"
 #include "core/psx_run_digest.h"

@@ -2,10 +2,11 @@
 
 #include "core/device_services.h"
 #include "core/interrupts.h"
-#include "core/machine/state.h"
 #include "core/psx_cycles.h"
+#include "core/psx_device_hooks.h"
 #include "core/psx_generated.h"
 #include "core/psx_video_timing.h"
+#include "core/state.h"
 #include "core/timers.h"
 
 /* state: s_devices_synced_cycle (section 19, with psx_next_service_cycle).
@@ -25,10 +26,22 @@ u32 to_irq_timers() {
   return timers_cycles_to_irq(0xFFFFFFFFu);
 }
 u32 to_irq_cdrom() {
-  return cdrom_cycles_to_irq(0xFFFFFFFFu);
+  return g_psx_devices.cdrom_cycles_to_irq(0xFFFFFFFFu);
 }
 u32 to_irq_sio() {
-  return sio_cycles_to_irq(0xFFFFFFFFu);
+  return g_psx_devices.sio_cycles_to_irq(0xFFFFFFFFu);
+}
+u32 to_event_dma() {
+  return g_psx_devices.dma_cycles_to_internal_event();
+}
+void advance_cdrom(u32 cycles) {
+  g_psx_devices.cdrom_advance(cycles);
+}
+void advance_dma(u32 cycles) {
+  g_psx_devices.dma_advance(cycles);
+}
+void advance_sio(u32 cycles) {
+  g_psx_devices.sio_advance(cycles);
 }
 void service_spu(u32) {
   psx_spu_sample_event_service();
@@ -64,9 +77,9 @@ enum : u32 { kVblank, kTimers, kCdrom, kDma, kSio, kSpu, kSourceCount };
 constexpr EventSource kSources[kSourceCount] = {
     {"vblank", PSX_EVENTS_VBLANK, interrupts_cycles_to_vblank, interrupts_advance_cycles, vblank_answer_holds},
     {"timers", PSX_EVENTS_TIMERS, to_irq_timers, timers_advance, answer_holds},
-    {"cdrom", PSX_EVENTS_CDROM, to_irq_cdrom, cdrom_advance, nullptr},
-    {"dma", PSX_EVENTS_DMA, dma_cycles_to_internal_event, dma_advance, nullptr},
-    {"sio", PSX_EVENTS_SIO, to_irq_sio, sio_advance, answer_holds},
+    {"cdrom", PSX_EVENTS_CDROM, to_irq_cdrom, advance_cdrom, nullptr},
+    {"dma", PSX_EVENTS_DMA, to_event_dma, advance_dma, nullptr},
+    {"sio", PSX_EVENTS_SIO, to_irq_sio, advance_sio, answer_holds},
     {"spu", PSX_EVENTS_SPU, psx_spu_sample_event_cycles_to_next, service_spu, answer_holds},
 };
 constexpr bool bits_in_order() {

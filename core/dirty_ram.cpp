@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/dirty_ram_dispatch.h"
-#include "core/machine/run_options.h"
-#include "core/machine/state.h"
 #include "core/memory.h"
 #include "core/psx_kernel_bless.h"
 #include "core/psx_overlay_hooks.h"
 #include "core/psx_store_filter.h"
 #include "core/psx_zero.h"
+#include "core/run_options.h"
+#include "core/state.h"
 
 extern "C" {
 u32 g_dirty_ram_code_gen = 1;

@@ -9,16 +9,16 @@
 #include "core/dirty_ram_engine.h"
 #include "core/dirty_ram_xprobe.h"
 #include "core/fntrace.h"
+#include "core/frame_counter.h"
 #include "core/insn_log.h"
 #include "core/interpreter.h"
-#include "core/machine/machine.h"
-#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_game_dispatch.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
 #include "core/psx_lockstep.h"
+#include "core/run_options.h"
 #include "core/traps.h"
 
 /* transient: g_dirty_interp_chain_target, g_mixed_depth, g_nl_exit_code.

@@ -6,10 +6,10 @@
 #include "core/crash_report_out.h"
 #include "core/crash_trace.h"
 #include "core/dirty_ram_dispatch.h"
+#include "core/frame_counter.h"
 #include "core/interrupts.h"
-#include "core/machine/machine.h"
-#include "core/machine/run_options.h"
 #include "core/psx_cycles.h"
+#include "core/run_options.h"
 
 /* diagnostics: the watch list, the arming, the frame in progress and the
    two rings; latched: the list and the arming from the run options. The

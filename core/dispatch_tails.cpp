@@ -1,6 +1,6 @@
 #include "core/dispatch_tails.h"
 
-#include "core/machine/machine.h"
+#include "core/frame_counter.h"
 #include "core/psx_debug_hooks.h"
 
 /* diagnostics: both rings and their totals. */

@@ -5,10 +5,8 @@
 
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
+#include "core/frame_counter.h"
 #include "core/insn_log.h"
-#include "core/machine/machine.h"
-#include "core/machine/run_options.h"
-#include "core/machine/state.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
@@ -16,6 +14,8 @@
 #include "core/psx_generated.h"
 #include "core/psx_mod_hooks.h"
 #include "core/psx_overlay_hooks.h"
+#include "core/run_options.h"
+#include "core/state.h"
 #include "core/traps.h"
 
 extern "C" {
@@ -147,7 +147,7 @@ extern "C" void fntrace_mark_game_started(CPUState *ctx) {
   adopt_text_image();
   memory_clear_low_boot_scratch();
   dirty_ram_note_host_write(0, 16);
-  cdrom_notify_game_started();
+  g_psx_devices.cdrom_notify_game_started();
   psx_snapshot_boot_state_capture(ctx);
 }
 

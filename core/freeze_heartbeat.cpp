@@ -8,9 +8,9 @@
 #include "core/crash_trace.h"
 #include "core/device_services.h"
 #include "core/dirty_ram_dispatch.h"
+#include "core/frame_counter.h"
 #include "core/interpreter.h"
 #include "core/interrupts.h"
-#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
@@ -18,7 +18,6 @@
 #include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
 #include "core/report_file.h"
-#include "devices/sio_diag.h"
 
 /* host: the freeze watchdog's backend name, sequence and flags. */
 namespace {
@@ -47,7 +46,7 @@ void write_dump(std::FILE *f, const char *reason) {
   u32 dispatches = 0, in_exc = 0, irq_pending = 0, countdown = 0, card = 0;
   u16 stat = 0, ctrl = 0;
   psx_get_freeze_diag(&checks, &dispatches, &in_exc, &cooldown, &entries, &reentry);
-  sio_get_freeze_diag(&irq_pending, &countdown, &stat, &ctrl, &card);
+  g_psx_devices.sio_get_freeze_diag(&irq_pending, &countdown, &stat, &ctrl, &card);
   std::fprintf(f, "{\"backend\":\"%s\",\"wall_clock_epoch\":%lld,\"frame_count\":%llu,\"psx_cycle_count\":%llu,",
                s_backend, (long long)time(nullptr), (unsigned long long)psx_machine_frame_count(),
                (unsigned long long)psx_get_cycle_count());
@@ -58,7 +57,8 @@ void write_dump(std::FILE *f, const char *reason) {
       dispatches, in_exc, (unsigned long long)entries, (unsigned long long)reentry);
   std::fprintf(f, "\"sio_stat\":\"0x%04X\",\"sio_ctrl\":\"0x%04X\",\"sio_card_active\":%u,", stat, ctrl, card);
   std::fprintf(f, "\"i_stat\":\"0x%08X\",\"i_mask\":\"0x%08X\",\"mc_max_state\":%u,\"tx_writes\":%u,",
-               interrupts_get_i_stat(), interrupts_get_i_mask(), sio_get_mc_max_state(), sio_get_tx_writes());
+               interrupts_get_i_stat(), interrupts_get_i_mask(), g_psx_devices.sio_get_mc_max_state(),
+               g_psx_devices.sio_get_tx_writes());
   std::fprintf(
       f,
       "\"dirty_ram_blocks\":%llu,\"dirty_ram_insns\":%llu,\"dirty_pump_max_gap_insns\":%llu,\"dirty_pump_count\":%llu,",

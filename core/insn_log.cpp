@@ -1,7 +1,7 @@
 #include "core/insn_log.h"
 
+#include "core/frame_counter.h"
 #include "core/interpreter.h"
-#include "core/machine/machine.h"
 #include "core/psx_scheduler.h"
 
 /* diagnostics: the log, its freeze settings and snapshot (the function trace

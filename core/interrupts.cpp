@@ -4,14 +4,13 @@
 
 #include "core/device_services.h"
 #include "core/interrupts_diag.h"
-#include "core/machine/run_options.h"
-#include "core/machine/state.h"
 #include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_video_timing.h"
+#include "core/run_options.h"
+#include "core/state.h"
 #include "core/timers.h"
-#include "gpu/gpu.h"
 
 extern "C" {
 u64 g_vblank_raise_count;
@@ -45,14 +44,14 @@ bool spu_events_on() {
 }
 
 void restart_sio_progress() {
-  s_last_sio_seq_seen = sio_get_seq();
+  s_last_sio_seq_seen = g_psx_devices.sio_get_seq();
   s_last_sio_progress_cycle = psx_get_cycle_count();
 }
 
 /* A memory-card transfer that made progress within the last 10 frames holds
    the VBlank until it finishes or stalls. */
 bool card_hold() {
-  if (!sio_card_protocol_active()) return false;
+  if (!g_psx_devices.sio_card_protocol_active()) return false;
   const u64 now = psx_get_cycle_count();
   const u64 since = now > s_last_sio_progress_cycle ? now - s_last_sio_progress_cycle : 0;
   return since < 10ull * g_psx_vblank_cycles;
@@ -110,7 +109,7 @@ extern "C" void interrupts_resync_after_restore(void) {
   s_clock_restored = false;
   /* A load can unwind out of a present delivery: its pending count and
      re-entry guard belong to the abandoned timeline. */
-  gpu_vblank_clear_deferred_present();
+  g_psx_devices.gpu_vblank_clear_deferred_present();
 }
 
 extern "C" void psx_irq_refresh_cause_ip2(void) {
@@ -185,7 +184,7 @@ extern "C" void interrupts_advance_cycles(u32 n) {
 }
 
 extern "C" void interrupts_note_sio_progress(void) {
-  const u32 seq = sio_get_seq();
+  const u32 seq = g_psx_devices.sio_get_seq();
   if (seq != s_last_sio_seq_seen) {
     s_last_sio_seq_seen = seq;
     s_last_sio_progress_cycle = psx_get_cycle_count();
@@ -202,19 +201,19 @@ extern "C" void interrupts_service_scheduled_events(void) {
     s_i_stat |= 1u;
     psx_irq_refresh_cause_ip2();
     g_vblank_raise_count++;
-    gpu_vblank_tick();
+    g_psx_devices.gpu_vblank_tick();
     if (s_midframe_audio_pump) s_midframe_audio_pump();
   }
 }
 
 extern "C" u32 psx_spu_sample_event_cycles_to_next(void) {
-  if (!spu_events_on() || !(spu_ctrl_read() & 0x40u)) return 0xFFFFFFFFu;
+  if (!spu_events_on() || !(g_psx_devices.spu_ctrl_read() & 0x40u)) return 0xFFFFFFFFu;
   return PSX_SPU_SAMPLE_CYCLES - (u32)(psx_get_cycle_count() % PSX_SPU_SAMPLE_CYCLES);
 }
 
 extern "C" void psx_spu_sample_event_service(void) {
   if (!spu_events_on()) return;
-  if (!(spu_ctrl_read() & 0x40u)) return;
+  if (!(g_psx_devices.spu_ctrl_read() & 0x40u)) return;
   const bool committed_boundary = psx_cycle_count % PSX_SPU_SAMPLE_CYCLES == 0;
   if (psx_get_cycle_count() % PSX_SPU_SAMPLE_CYCLES == 0) {
     g_spu_sample_service_pumps++;
@@ -228,8 +227,8 @@ extern "C" u32 cycles_to_next_event(void) {
   u32 next = 0xFFFFFFFFu;
   if (s_i_mask & 1u) next = interrupts_cycles_to_vblank();
   next = umin(next, timers_cycles_to_irq(s_i_mask));
-  next = umin(next, cdrom_cycles_to_irq(s_i_mask));
-  next = umin(next, dma_cycles_to_irq(s_i_mask));
-  next = umin(next, sio_cycles_to_irq(s_i_mask));
+  next = umin(next, g_psx_devices.cdrom_cycles_to_irq(s_i_mask));
+  next = umin(next, g_psx_devices.dma_cycles_to_irq(s_i_mask));
+  next = umin(next, g_psx_devices.sio_cycles_to_irq(s_i_mask));
   return next;
 }

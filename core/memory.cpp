@@ -10,19 +10,19 @@
 #include "core/dirty_ram.h"
 #include "core/guest_tty.h"
 #include "core/interrupts.h"
-#include "core/machine/run_options.h"
-#include "core/machine/state.h"
 #include "core/memory_diag.h"
-#include "core/psx_lockstep.h"
-#include "core/psx_cycles.h"
 #include "core/psx_cyc_inline.h"
+#include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
 #include "core/psx_exit_port.h"
 #include "core/psx_icache.h"
 #include "core/psx_kernel_bless.h"
+#include "core/psx_lockstep.h"
 #include "core/psx_ram_arenas.h"
 #include "core/psx_store_filter.h"
 #include "core/psx_zero.h"
+#include "core/run_options.h"
+#include "core/state.h"
 #include "core/timers.h"
 
 /* state: main RAM in use (section 2), the scratchpad (3), memory control,
@@ -140,10 +140,10 @@ u32 mmio_read(u32 p, u32 width) {
   if (p - 0x1F801070u < 4u) g_mmio_status_reads++;
   /* A serial read can count a pending interrupt down: the service point
      is then worked out again. Nothing else a read does moves it. */
-  const bool counting = sio_irq_counts_reads();
-  const u32 sio_before = counting ? sio_cycles_to_irq(0xFFFFFFFFu) : 0;
+  const bool counting = g_psx_devices.sio_irq_counts_reads();
+  const u32 sio_before = counting ? g_psx_devices.sio_cycles_to_irq(0xFFFFFFFFu) : 0;
   const u32 v = mmio_read_device(p, width);
-  if (counting && sio_cycles_to_irq(0xFFFFFFFFu) != sio_before) psx_devices_events_moved();
+  if (counting && g_psx_devices.sio_cycles_to_irq(0xFFFFFFFFu) != sio_before) psx_devices_events_moved();
   psx_devices_events_moved_for(read_moves_events(p));
   return v;
 }
@@ -158,30 +158,31 @@ u32 mmio_read_device(u32 p, u32 width) {
     return (word >> (8 * k)) & 0xFFu;
   };
   if (p <= 0x1F80103Fu) return part(s_mem_ctrl[(p - 0x1F801000u) >> 2]);
-  if (p >= 0x1F801040u && p <= 0x1F80104Fu) return width == 1 ? sio_read(w) & 0xFFu : sio_read(p);
-  if (p >= 0x1F801050u && p <= 0x1F80105Fu) return width == 1 ? 0 : sio_read(p);
+  if (p >= 0x1F801040u && p <= 0x1F80104Fu)
+    return width == 1 ? g_psx_devices.sio_read(w) & 0xFFu : g_psx_devices.sio_read(p);
+  if (p >= 0x1F801050u && p <= 0x1F80105Fu) return width == 1 ? 0 : g_psx_devices.sio_read(p);
   if (p >= 0x1F801060u && p <= 0x1F801063u)
     return width == 4 ? (p == 0x1F801060u ? s_ram_size_reg : 0) : part(s_ram_size_reg);
   if (p >= 0x1F801070u && p <= 0x1F801073u) {
     if (width == 2 && p > 0x1F801072u) return 0;
     /* A pending serial interrupt counts down at these reads. */
-    sio_tick(0);
+    g_psx_devices.sio_tick(0);
     return part(interrupts_get_i_stat());
   }
   if (p >= 0x1F801074u && p <= 0x1F801077u) {
     if (width == 2 && p > 0x1F801076u) return 0;
     return part(interrupts_get_i_mask());
   }
-  if (p >= 0x1F801080u && p <= 0x1F8010FFu) return part(dma_read(w));
+  if (p >= 0x1F801080u && p <= 0x1F8010FFu) return part(g_psx_devices.dma_read(w));
   if (p >= 0x1F801100u && p <= 0x1F80112Fu) return width == 1 ? 0 : timers_read(p);
-  if (p >= 0x1F801800u && p <= 0x1F801803u) return width == 2 ? 0 : cdrom_read(p);
-  if (p == 0x1F801810u) return width == 4 ? gpu_read_gpuread() : 0;
-  if (p == 0x1F801814u) return width == 4 ? gpu_read_gpustat() : 0;
+  if (p >= 0x1F801800u && p <= 0x1F801803u) return width == 2 ? 0 : g_psx_devices.cdrom_read(p);
+  if (p == 0x1F801810u) return width == 4 ? g_psx_devices.gpu_read_gpuread() : 0;
+  if (p == 0x1F801814u) return width == 4 ? g_psx_devices.gpu_read_gpustat() : 0;
   if (p >= 0x1F801820u && p <= 0x1F801827u) {
-    if (width == 4) return (p == 0x1F801820u || p == 0x1F801824u) ? mdec_read(p) : 0;
-    return part(mdec_read(w));
+    if (width == 4) return (p == 0x1F801820u || p == 0x1F801824u) ? g_psx_devices.mdec_read(p) : 0;
+    return part(g_psx_devices.mdec_read(w));
   }
-  if (p >= 0x1F801C00u && p <= 0x1F801FFFu) return width == 1 ? 0 : spu_read(p);
+  if (p >= 0x1F801C00u && p <= 0x1F801FFFu) return width == 1 ? 0 : g_psx_devices.spu_read(p);
   return 0;
 }
 
@@ -222,9 +223,9 @@ void mmio_write_device(u32 p, u32 value, u32 width) {
   }
   if (p >= 0x1F801040u && p <= 0x1F80105Fu) {
     if (width == 1)
-      sio_write(w, value & 0xFFu);
+      g_psx_devices.sio_write(w, value & 0xFFu);
     else
-      sio_write(p, value);
+      g_psx_devices.sio_write(p, value);
     return;
   }
   if (p >= 0x1F801060u && p <= 0x1F801063u) {
@@ -247,9 +248,9 @@ void mmio_write_device(u32 p, u32 value, u32 width) {
   }
   if (p >= 0x1F801080u && p <= 0x1F8010FFu) {
     if (width == 4)
-      dma_write(p, value);
+      g_psx_devices.dma_write(p, value);
     else
-      dma_write_masked(w, v, m);
+      g_psx_devices.dma_write_masked(w, v, m);
     return;
   }
   if (p >= 0x1F801100u && p <= 0x1F80112Fu) {
@@ -260,30 +261,30 @@ void mmio_write_device(u32 p, u32 value, u32 width) {
     return;
   }
   if (p >= 0x1F801800u && p <= 0x1F801803u) {
-    if (width != 2) cdrom_write(p, width == 1 ? (value & 0xFFu) : value);
+    if (width != 2) g_psx_devices.cdrom_write(p, width == 1 ? (value & 0xFFu) : value);
     return;
   }
   if (p == 0x1F801810u) {
     if (width == 4) {
-      gpu_set_gp0_source(psx_store_filter_gp0_source());
-      gpu_write_gp0(value);
+      g_psx_devices.gpu_set_gp0_source(psx_store_filter_gp0_source());
+      g_psx_devices.gpu_write_gp0(value);
     }
     return;
   }
   if (p == 0x1F801814u) {
-    if (width == 4) gpu_write_gp1(value);
+    if (width == 4) g_psx_devices.gpu_write_gp1(value);
     return;
   }
   if (p >= 0x1F801820u && p <= 0x1F801827u) {
     if (width == 4) {
-      if (p == 0x1F801820u || p == 0x1F801824u) mdec_write(p, value);
+      if (p == 0x1F801820u || p == 0x1F801824u) g_psx_devices.mdec_write(p, value);
     } else {
-      mdec_write(w, merge(mdec_read(w)));
+      g_psx_devices.mdec_write(w, merge(g_psx_devices.mdec_read(w)));
     }
     return;
   }
   if (p >= 0x1F801C00u && p <= 0x1F801FFFu) {
-    if (width != 1) spu_write(p, value);
+    if (width != 1) g_psx_devices.spu_write(p, value);
     return;
   }
   if (p == PSX_EXIT_PORT && g_psx_exit_port_armed) psx_exit_port_store(value);
@@ -605,7 +606,7 @@ extern "C" void interrupt_write_mask_masked(u32 bits, u32 mask, u32 width) {
   const u32 now = ((old & ~mask) | (bits & mask)) & 0x7FFu;
   interrupts_write_i_mask(now);
   psx_store_filter_note_imask(old, now, width);
-  sio_card_handoff_on_imask(old, now);
+  g_psx_devices.sio_card_handoff_on_imask(old, now);
 }
 
 extern "C" u8 *memory_get_ram_ptr(void) {

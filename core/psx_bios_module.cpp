@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/machine/machine.h"
+#include "core/frame_counter.h"
 #include "core/psx_bios_backend.h"
 #include "snapshots/crc32.h"
 

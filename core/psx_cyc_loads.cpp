@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "core/device_services.h"
-#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
+#include "core/run_options.h"
 
 /* run-time latches: g_psx_load_delay, s_mmio_wait, g_psx_poll_proof.
    modes outside normal runs (never on at a safe point of a plain run):

@@ -5,13 +5,13 @@
 #include "core/device_events.h"
 #include "core/device_services.h"
 #include "core/interpreter.h"
-#include "core/machine/run_options.h"
-#include "core/machine/state.h"
-#include "core/machine/state_cpu.h"
 #include "core/memory.h"
 #include "core/psx_idle_exact.h"
 #include "core/psx_idle_skip.h"
 #include "core/psx_poll_skip.h"
+#include "core/run_options.h"
+#include "core/state.h"
+#include "core/state_cpu.h"
 
 extern "C" {
 u64 psx_cycle_count;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/dirty_ram.h"
-#include "core/machine/run_options.h"
 #include "core/psx_bios_backend.h"
+#include "core/run_options.h"
 
 namespace {
 constexpr u32 kExeHeader = 0x800;

@@ -10,7 +10,7 @@
 #include "core/psx_cyc_run.h"
 #include "core/psx_icache.h"
 #include "core/psx_poll_skip.h"
-#include "gpu/ws_sites.h" /* widened results at widescreen sites */
+#include "core/ws_sites.h" /* widened results at widescreen sites */
 
 #ifdef __cplusplus
 extern "C" {
@@ -76,7 +76,7 @@ void fntrace_record(CPUState *ctx, u32 target);
 int fntrace_is_game_started(void);
 /* kind 1: a BIOS dispatch whose table entry lies under another segment view. */
 void psx_segment_miss_record_kind(u32 target, u32 canonical, u32 ra, u32 sp, u32 frame, u32 kind);
-extern u64 s_frame_count; /* the machine's VBlank counter (core/machine) */
+extern u64 s_frame_count; /* the machine's VBlank counter (core/frame_counter) */
 int psx_game_address_in_text(u32 address);
 int dirty_ram_text_native_ok(u32 physical);
 int dirty_ram_is_dirty(u32 physical);

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/machine/run_options.h"
-#include "core/machine/state.h"
 #include "core/psx_cycles.h"
+#include "core/run_options.h"
+#include "core/state.h"
 
 extern "C" {
 u32 g_psx_icache_tv[PSX_ICACHE_SLOTS];

@@ -8,14 +8,14 @@
 #include "core/device_services.h"
 #include "core/interpreter.h"
 #include "core/interrupts.h"
-#include "core/machine/run_options.h"
-#include "core/machine/state.h"
 #include "core/memory.h"
 #include "core/memory_diag.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "core/psx_idle_skip_diag.h"
 #include "core/psx_irq_check.h"
+#include "core/run_options.h"
+#include "core/state.h"
 #include "core/timers.h"
 
 extern "C" {
@@ -135,9 +135,9 @@ extern "C" u32 psx_idle_cycles_to_next_observable_event(void) {
 extern "C" u32 psx_idle_cycles_to_next_event(u32 mask) {
   u32 l = interrupts_cycles_to_vblank();
   l = min_u32(l, timers_cycles_to_irq(mask));
-  l = min_u32(l, cdrom_cycles_to_irq(mask));
-  l = min_u32(l, dma_cycles_to_deliverable_irq(mask));
-  l = min_u32(l, sio_cycles_to_irq(mask));
+  l = min_u32(l, g_psx_devices.cdrom_cycles_to_irq(mask));
+  l = min_u32(l, g_psx_devices.dma_cycles_to_deliverable_irq(mask));
+  l = min_u32(l, g_psx_devices.sio_cycles_to_irq(mask));
   if (mask & (1u << PSX_IRQ_SPU)) l = min_u32(l, psx_spu_sample_event_cycles_to_next());
   /* The devices answer from where they were last advanced, which may lie
      behind the counter. */

@@ -9,9 +9,6 @@
 #include "core/dirty_ram.h"
 #include "core/interpreter.h"
 #include "core/interrupts.h"
-#include "core/machine/run_options.h"
-#include "core/machine/safe_point.h"
-#include "core/machine/state.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
@@ -24,6 +21,9 @@
 #include "core/psx_lockstep.h"
 #include "core/psx_poll_skip.h"
 #include "core/psx_scheduler.h"
+#include "core/run_options.h"
+#include "core/safe_point.h"
+#include "core/state.h"
 
 extern "C" {
 u32 g_dirty_safe_resume_pc;
@@ -459,7 +459,7 @@ void check(CPUState *ctx) {
   if (g_psx_render_pass_active) return;
   /* Netplay defers the host's VBlank work to a check: a point of the guest's
      own code, the same on every seat. */
-  if (gpu_vblank_present_pending()) gpu_vblank_flush_present();
+  if (g_psx_devices.gpu_vblank_present_pending()) g_psx_devices.gpu_vblank_flush_present();
   psx_cyc_batch_flush();
   const u32 sr = ctx->cop0[kSR];
   /* Common case at a block edge: nothing pending at all. */

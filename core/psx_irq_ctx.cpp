@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "core/dirty_ram_dispatch.h"
+#include "core/dma_context.h"
+#include "core/frame_counter.h"
 #include "core/interrupts.h"
-#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
+#include "core/psx_device_hooks.h"
 #include "core/psx_generated.h"
-#include "devices/dma.h"
 
 extern "C" {
 
@@ -25,7 +26,7 @@ u64 psx_irqctx_enter(const CPUState *ctx, u32 sr, u32 resume_pc, u32 epc) {
   r.cycle = psx_get_cycle_count();
   r.frame = (u32)psx_machine_frame_count();
   r.istat = istat, r.imask = imask, r.sr = sr, r.probe = probe;
-  r.cd_dma = dma_cdrom_transfer_active() ? 1u : 0u;
+  r.cd_dma = g_psx_devices.dma_cdrom_transfer_active() ? 1u : 0u;
   r.vblank = istat & imask & 1u;
   r.dma_depth = g_dma_exec_depth;
   r.resume_pc = resume_pc, r.epc = epc;

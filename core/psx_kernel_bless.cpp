@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
+#include "core/run_options.h"
 
 /* derived: the native verdicts s_verdict (cleared after RAM is restored).
    configuration: s_enabled and the kernel window and patch ranges. */

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "core/machine/machine.h"
+#include "core/frame_counter.h"
 #include "core/psx_cyc_inline.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_lockstep_trace.h"

@@ -9,13 +9,13 @@
 #include "core/interp_op.h"
 #include "core/interpreter.h"
 #include "core/interrupts.h"
-#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/memory_diag.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "core/psx_idle_skip.h"
 #include "core/psx_irq_check.h"
+#include "core/run_options.h"
 
 /* transient (forgotten at every reset; a state load changes the counters it
    compares with, so a candidate across one never matches): the candidate
@@ -270,7 +270,7 @@ bool loads_read(const CPUState *ctx, u32 *device, u32 *status) {
       ++*device;
       if (p <= 0x1F801073u) ++*status;
     } else if (p >= 0x1F801044u && p <= 0x1F801047u) {
-      if (!sio_stat_read_changes_nothing()) return false;
+      if (!g_psx_devices.sio_stat_read_changes_nothing()) return false;
       ++*device;
     } else {
       return false;
@@ -361,7 +361,7 @@ u64 first_exit(const CPUState *ctx, const Test &t) {
 u64 cycles_ahead() {
   u64 ahead = psx_idle_cycles_to_next_event(0xFFFFFFFFu);
   const u64 behind = psx_get_cycle_count() - psx_devices_synced_cycle();
-  const u32 dma = dma_cycles_to_internal_event();
+  const u32 dma = g_psx_devices.dma_cycles_to_internal_event();
   if (dma != 0xFFFFFFFFu) ahead = std::min<u64>(ahead, dma > behind ? dma - behind : 0);
   const u64 now = psx_get_cycle_count();
   return std::min<u64>(ahead, psx_next_service_cycle > now ? psx_next_service_cycle - now : 0);
@@ -387,7 +387,7 @@ bool quiet(const CPUState *ctx) {
   return !g_ls_replay_active && !g_ls_mode && !g_ds_recording && !g_precise_mode && !g_psx_precise_slice &&
          !g_psx_cyc_mode && !g_psx_cyc_batch && !g_psx_call_bail && !g_psx_irq_pending &&
          !(ctx->cop0[PSX_COP0_SR] & ctx->cop0[PSX_COP0_CAUSE] & 0x300u) && !psx_get_in_exception() &&
-         !sio_irq_counts_reads() && !psx_netplay_active() && !psx_netplay_selfcheck_armed();
+         !g_psx_devices.sio_irq_counts_reads() && !psx_netplay_active() && !psx_netplay_selfcheck_armed();
 }
 }  // namespace
 

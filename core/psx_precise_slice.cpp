@@ -9,11 +9,11 @@
 #include "core/dirty_ram_dispatch.h"
 #include "core/interpreter.h"
 #include "core/interrupts.h"
-#include "core/machine/run_options.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cyc_inline.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
+#include "core/run_options.h"
 
 /* run-time latches: s_always, s_margin.
    diagnostics: g_slice_fired, g_slice_irq_taken, g_slice_diag. */

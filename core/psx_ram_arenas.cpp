@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/machine/state.h"
 #include "core/memory.h"
+#include "core/state.h"
 
 /* state: the used parts of the mod arenas mod_memory / mod_gpu_dma_memory
    (section 17; their sizes are the run's layout, named by the layout cookie).

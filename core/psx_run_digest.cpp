@@ -4,13 +4,13 @@
 #include <cstdlib>
 
 #include "core/interpreter.h"
-#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_idle_skip.h"
 #include "core/psx_idle_skip_diag.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_poll_skip.h"
+#include "core/run_options.h"
 #include "snapshots/crc32.h"
 
 /* host: whether the end-of-run digest was printed. */

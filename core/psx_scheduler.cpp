@@ -9,7 +9,6 @@
 #include "core/dirty_ram_dispatch.h"
 #include "core/fntrace.h"
 #include "core/interrupts.h"
-#include "core/machine/run_options.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "core/psx_fiber.h"
@@ -17,6 +16,7 @@
 #include "core/psx_irq_check.h"
 #include "core/psx_precise_slice.h"
 #include "core/psx_run_digest.h"
+#include "core/run_options.h"
 #include "core/traps.h"
 
 /* state: none of its own; the guest threads live in guest RAM (TCBs).

@@ -5,11 +5,12 @@
 
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
-#include "core/machine/machine.h"
-#include "core/machine/run_options.h"
+#include "core/dma_context.h"
+#include "core/frame_counter.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_irq_check.h"
+#include "core/run_options.h"
 
 /* configuration: the traced store address and card-protect latch.
    diagnostics: the traced-store ring g_d44_ring / g_d44_seq and the I_MASK

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "core/interrupts.h"
+#include "core/psx_device_hooks.h"
 #include "core/psx_generated.h"
-#include "media/cdrom.h"
 
 /* Set while a precise slice runs generated game blocks under the interpreter. */
 extern "C" int g_precise_mode;
@@ -94,12 +94,12 @@ struct Guest {
 };
 
 void event_horizon_skip(u32 ra) {
-  if (!s_horizon_enabled || !cdrom_load_in_progress()) return;
+  if (!s_horizon_enabled || !g_psx_devices.cdrom_load_in_progress()) return;
   const bool site = s_sites.has(ra);
   const bool extra = !site && s_extra_sites.has(ra) && s_extra_horizon_enabled;
   if (!s_horizon_any && !site && !extra) return;
   u32 l = cycles_to_next_event();
-  if (l <= 64) l = cdrom_cycles_to_irq(kAllSources);
+  if (l <= 64) l = g_psx_devices.cdrom_cycles_to_irq(kAllSources);
   if (l < PSX_VSYNC_QUERY_HORIZON_MIN || l > PSX_VSYNC_QUERY_HORIZON_MAX) return;
   psx_advance_cycles(l);
   if (extra) {

@@ -1,9 +1,9 @@
 #include "core/timers.h"
 
 #include "core/interrupts.h"
-#include "core/machine/state.h"
+#include "core/psx_device_hooks.h"
 #include "core/psx_video_timing.h"
-#include "gpu/gpu.h"
+#include "core/state.h"
 
 /* state: the three counters' count, mode, target, toggle phase and
    fractional accumulator (section 5, 48 bytes in that field order).
@@ -48,7 +48,7 @@ struct Rate {
 Rate dot_clock() {
   static const u32 kDivider[4] = {10, 8, 5, 4};
   u32 hres1 = 0, hres2 = 0;
-  gpu_get_crtc_debug(nullptr, nullptr, nullptr, nullptr, &hres1, &hres2);
+  g_psx_devices.gpu_get_crtc_debug(nullptr, nullptr, nullptr, nullptr, &hres1, &hres2);
   return Rate{11, 7 * (hres2 ? 7u : kDivider[hres1 & 3u])};
 }
 

@@ -8,14 +8,14 @@
 #include "core/crash_trace.h"
 #include "core/device_services.h"
 #include "core/dispatch_tails.h"
-#include "core/machine/machine.h"
-#include "core/machine/run_options.h"
+#include "core/frame_counter.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_exit_port.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
 #include "core/psx_scheduler.h"
+#include "core/run_options.h"
 
 /* configuration: s_fail_fast, the callback table s_cb_*.
    diagnostics: s_unaligned_hits, the bail slots s_bail* and the first bail

@@ -19,10 +19,6 @@
 #include "gpu/gpu.h"
 
 extern "C" {
-s32 g_dma_exec_depth = 0;
-s32 g_dma_cur_ch = -1;
-u32 g_dma_cur_madr = 0;
-u32 g_dma_cur_bcr = 0;
 u32 g_dma_initiator_pc = 0;
 u64 g_io_openbus_reads = 0;
 u64 g_io_openbus_writes = 0;

@@ -24,6 +24,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/dma_context.h"
 #include "devices/dma_gpu_ll.h"
 
 #ifdef __cplusplus
@@ -55,11 +56,7 @@ typedef struct DmaDelayedCompletion {
   u32 cycles_left;
 } DmaDelayedCompletion;
 
-/* DMA context for the memory bus: depth above 0 while the DMA moves words. */
-extern s32 g_dma_exec_depth;
-extern s32 g_dma_cur_ch;
-extern u32 g_dma_cur_madr;
-extern u32 g_dma_cur_bcr;
+/* The guest pc that started the transfer in progress. */
 extern u32 g_dma_initiator_pc;
 
 /* Machine initialisation, after guest memory and the GPU. */

@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "core/device_services.h"
+#include "core/frame_counter.h"
 #include "core/interrupts.h"
-#include "core/machine/machine.h"
 #include "core/psx_generated.h"
 #include "core/psx_zero.h"
+#include "devices/dma.h"
 #include "devices/dma_hooks.h"
 #include "devices/dma_internal.h"
 

@@ -17,8 +17,8 @@
 // derived: the GPU's widescreen view of an active walk (rebuilt after
 // restore); diagnostics: trace, CD-ROM history, CD log, OT statistics and the
 // initiator PCs (dma_diag.cpp, never saved).
-#include "core/machine/state_device.h"
 #include "core/memory.h"
+#include "core/state_device.h"
 #include "devices/dma_hooks.h"
 #include "devices/dma_internal.h"
 

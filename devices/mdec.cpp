@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/machine/state_device.h"
 #include "core/psx_cycles.h"
+#include "core/state_device.h"
 #include "devices/mdec_diag.h"
 #include "devices/mdec_kernels.h"
 

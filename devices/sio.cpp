@@ -7,11 +7,11 @@
 
 #include "core/device_services.h"
 #include "core/interrupts.h"
-#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
+#include "core/run_options.h"
 #include "devices/sio_bus.h"
 #include "devices/sio_diag.h"
 

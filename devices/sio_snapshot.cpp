@@ -10,7 +10,7 @@
 // card counters (sio_diag.h), never saved.
 #include <cstring>
 
-#include "core/machine/state_device.h"
+#include "core/state_device.h"
 #include "devices/sio.h"
 #include "devices/sio_bus.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/device_services.h"
+#include "core/frame_counter.h"
 #include "core/interrupts.h"
-#include "core/machine/machine.h"
 #include "core/psx_zero.h"
 #include "devices/audio_trace.h"
 #include "devices/spu_internal.h"

@@ -4,7 +4,7 @@
 #ifndef MORV_DEVICES_SPU_INTERNAL_H
 #define MORV_DEVICES_SPU_INTERNAL_H
 
-#include "core/machine/state.h"
+#include "core/state.h"
 #include "devices/spu.h"
 #include "devices/spu_diag.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/machine/run_options.h"
+#include "core/run_options.h"
 #include "devices/audio_shadow.h"
 
 namespace {

@@ -24,7 +24,7 @@
    input ring, which the CD-ROM controller refills; diagnostics: the mixer
    statistics (SpuMixStats), the event ring and the shadow/wav taps
    (spu_diag.h). */
-#include "core/machine/state_device.h"
+#include "core/state_device.h"
 #include "devices/spu_internal.h"
 #include "snapshots/crc32.h"
 

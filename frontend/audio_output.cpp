@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "config/host_options.h"
-#include "core/machine/machine.h"
 #include "core/psx_netplay_hooks.h"
 #include "frontend/audio_gate.h"
 #include "frontend/host_osd.h"
 #include "frontend/sdl_audio_device.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "config/host_options.h"
 #include "config/setting_names.h"
 #include "config/settings_table.h"
-#include "core/machine/run_deadline.h"
 #include "frontend/host_warning.h"
+#include "machine/run_deadline.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "config/host_options.h"
-#include "core/machine/host.h"
 #include "devices/audio_trace.h"
 #include "frontend/audio_output.h"
 #include "frontend/controller_map.h"
@@ -25,6 +24,7 @@
 #include "gpu/gpu_render.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
+#include "machine/host.h"
 #include "overlays/latency_ring.h"
 #include "snapshots/psx_rewind_image.h"
 #include "snapshots/psx_savestate_menu_image.h"

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/machine/host.h"
-#include "core/machine/run_options.h"
+#include "core/run_options.h"
 #include "frontend/display_aspect.h"
 #include "frontend/fast_forward.h"
 #include "frontend/load_accel.h"
@@ -12,6 +11,7 @@
 #include "frontend/startup_widescreen.h"
 #include "gpu/gpu_services.h"
 #include "gpu/render_pass.h"
+#include "machine/host.h"
 #include "mods/mod_host_settings.h"
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_runtime.h"

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "core/machine/machine.h"
 #include "core/psx_netplay_hooks.h"
 #include "frontend/netplay_admit.h"
 #include "frontend/netplay_barrier.h"
 #include "frontend/player_input.h"
 #include "frontend/startup_widescreen.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
+#include "machine/machine.h"
 #include "media/disc_identity.h"
 #include "media/disc_run.h"
 

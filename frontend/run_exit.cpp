@@ -7,7 +7,6 @@
 #include "config/host_options.h"
 #include "core/crash_trace.h"
 #include "core/interpreter.h"
-#include "core/machine/machine.h"
 #include "core/psx_netplay_hooks.h"
 #include "core/psx_precise_slice.h"
 #include "core/psx_scheduler.h"
@@ -15,6 +14,7 @@
 #include "frontend/host_media.h"
 #include "frontend/netplay_admit.h"
 #include "frontend/runtime_shutdown.h"
+#include "machine/machine.h"
 
 bool rematch_wanted(bool lobby_requested, bool from_lobby) {
   return lobby_requested && from_lobby;

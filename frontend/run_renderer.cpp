@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "config/setting_names.h"
-#include "core/machine/host.h"
 #include "frontend/mod_setters.h"
+#include "machine/host.h"
 
 int run_renderer_choose(int requested, bool netplay) {
   const int renderer = requested < 0 ? PSX_RENDERER_SOFTWARE : requested;

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "core/crash_trace.h"
-#include "core/machine/machine.h"
-#include "core/machine/run_deadline.h"
 #include "frontend/host_warning.h"
+#include "machine/machine.h"
+#include "machine/run_deadline.h"
 
 namespace {
 

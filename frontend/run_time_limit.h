@@ -4,7 +4,7 @@
 #ifndef MORV_FRONTEND_RUN_TIME_LIMIT_H
 #define MORV_FRONTEND_RUN_TIME_LIMIT_H
 
-#include "core/machine/host.h"
+#include "machine/host.h"
 
 /* Nothing for 0 seconds; otherwise starts the clock and the watchdog. Call
    as soon as the command line is read, before anything can show a box. */

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "core/crash_trace.h"
-#include "core/machine/run_deadline.h"
 #include "core/report_file.h"
 #include "devices/memcard.h"
+#include "machine/run_deadline.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Start-up of the vsync-query shortcut from "game.toml"; the machine applies
-// the BIOS hooks' choices at power-on (core/machine/bios_hle_startup.h).
+// the BIOS hooks' choices at power-on (machine/bios_hle_startup.h).
 #ifndef MORV_FRONTEND_STARTUP_BIOS_HLE_H
 #define MORV_FRONTEND_STARTUP_BIOS_HLE_H
 

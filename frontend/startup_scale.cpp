@@ -5,12 +5,12 @@
 
 #include "config/config_values.h"
 #include "config/setting_names.h"
-#include "core/machine/host.h"
 #include "frontend/display_aspect.h"
 #include "frontend/host_warning.h"
 #include "frontend/presenter.h"
 #include "frontend/sdl_host.h"
 #include "gpu/gpu_render.h"
+#include "machine/host.h"
 
 int g_video_requested_scale = 1;
 int g_video_scale_applies = 1;

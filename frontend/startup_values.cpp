@@ -5,9 +5,9 @@
 
 #include "config/game_config.h"
 #include "config/user_settings.h"
-#include "core/machine/host.h"
 #include "frontend/load_accel.h"
 #include "frontend/run_renderer.h"
+#include "machine/host.h"
 #include "media/disc_run.h"
 
 namespace fs = std::filesystem;

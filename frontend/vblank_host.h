@@ -23,7 +23,7 @@ void vblank_host_input(void);
 /* The held keys into the pads (the self-check's replay and the debug
    server's override win). */
 void vblank_host_sample_pads(void);
-/* The machine's VBlank count (kept by core/machine, restored with a state);
+/* The machine's VBlank count (kept by core/frame_counter, restored with a state);
    the first VBlank after boot is frame 1. */
 uint64_t vblank_host_frame_count(void);
 /* After a loaded state: the pacer starts again. */

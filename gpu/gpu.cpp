@@ -8,6 +8,7 @@
 #include "core/interrupts.h"
 #include "core/psx_video_timing.h"
 #include "core/psx_zero.h"
+#include "gpu/gpu.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_vram_dirty.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/interrupts.h"
-#include "core/machine/run_options.h"
 #include "core/psx_debug_hooks.h"
 #include "core/psx_video_timing.h"
+#include "core/run_options.h"
 #include "gpu/color_lut.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/machine/state_device.h"
 #include "core/psx_video_timing.h"
+#include "core/state_device.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_ws_hooks.h"

@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "core/device_services.h"
-#include "core/machine/machine.h"
+#include "core/frame_counter.h"
 #include "core/memory.h"
 #include "core/psx_generated.h"
+#include "gpu/gpu.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_vram_dirty.h"

@@ -3,6 +3,8 @@
 #include "core/device_services.h"
 #include "core/interrupts.h"
 #include "core/psx_irq_check.h"
+#include "devices/sio.h"
+#include "gpu/gpu.h"
 #include "gpu/gpu_internal.h"
 
 s32 g_doff_min_this = 0x7FFFFFFF, g_doff_max_this = (s32)0x80000001u;

@@ -1,7 +1,7 @@
 // The 512-bit VRAM row map.
 #include "gpu/gpu_vram_dirty.h"
 
-#include "core/machine/run_options.h"
+#include "core/run_options.h"
 
 namespace {
 u64 s_mask[8];

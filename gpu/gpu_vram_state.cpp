@@ -3,7 +3,7 @@
 //
 // state: the GPU's VRAM array; derived: the renderer's copy (and its
 // high-resolution planes), refilled from the array after restore.
-#include "core/machine/state.h"
+#include "core/state.h"
 #include "gpu/gpu_internal.h"
 #include "gpu/gpu_render.h"
 #include "gpu/gpu_vram_dirty.h"

@@ -1,5 +1,5 @@
 // One record of every widescreen decision and counter, for the debug server.
-#include "core/machine/machine.h"
+#include "core/frame_counter.h"
 #include "gpu/gpu_ws_bg2d.h"
 #include "gpu/gpu_ws_debug.h"
 #include "gpu/ws_ui_prepass.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "config/host_options.h"
-#include "core/machine/machine.h"
+#include "core/frame_counter.h"
 #include "core/memory.h"
 #include "devices/mdec.h"
 #include "gpu/gpu.h"

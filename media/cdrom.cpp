@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/interrupts.h"
-#include "core/machine/run_options.h"
 #include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
+#include "core/run_options.h"
 #include "devices/spu.h"
 #include "media/cdrom_internal.h"
 

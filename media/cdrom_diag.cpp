@@ -9,10 +9,11 @@
 #include <cstring>
 
 #include "core/device_services.h"
+#include "core/frame_counter.h"
 #include "core/interrupts.h"
-#include "core/machine/machine.h"
 #include "core/psx_generated.h"
 #include "core/psx_zero.h"
+#include "media/cdrom.h"
 #include "media/cdrom_internal.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/machine/state_device.h"
+#include "core/state_device.h"
 #include "media/cdrom_internal.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/machine/machine.h"
 #include "core/memory.h"
+#include "machine/machine.h"
 #include "mods/mod_runtime_hooks.h"
 #include "mods/text_xlate.h"
 #include "mods/text_xlate_sjis.h"

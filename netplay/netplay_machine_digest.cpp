@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/machine/state.h"
+#include "core/state.h"
 #include "snapshots/crc32.h"
 
 namespace {

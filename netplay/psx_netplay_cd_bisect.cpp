@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "core/interrupts.h"
-#include "core/machine/run_options.h"
 #include "core/psx_cycles.h"
+#include "core/run_options.h"
 #include "devices/mdec.h"
 #include "devices/mdec_diag.h"
 #include "gpu/gpu.h"

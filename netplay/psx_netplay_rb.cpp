@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/machine/machine.h"
-#include "core/machine/safe_point.h"
 #include "core/psx_scheduler.h"
 #include "core/psx_video_timing.h"
+#include "core/safe_point.h"
 #include "gpu/gpu.h"
+#include "machine/machine.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_cd_bisect.h"
 #include "netplay/psx_netplay_diag.h"
@@ -19,9 +19,9 @@
 #include "netplay/psx_netplay_rb_history.h"
 #include "netplay/psx_netplay_rb_load_tick.h"
 #include "netplay/psx_netplay_rb_media.h"
-#include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_owner.h"
 #include "netplay/psx_netplay_rb_pin.h"
+#include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_state.h"
 #include "netplay/psx_netplay_rb_tiphold.h"
 #include "netplay/psx_netplay_sched.h"

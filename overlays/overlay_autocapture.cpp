@@ -12,8 +12,8 @@
 
 #include "core/dirty_ram_dispatch.h"
 #include "core/interpreter.h"
-#include "core/machine/machine.h"
 #include "core/memory.h"
+#include "machine/machine.h"
 #include "media/cdrom.h"
 #include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_capture.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "core/interrupts.h"
-#include "core/machine/run_options.h"
+#include "core/run_options.h"
 #include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
 #include "core/psx_generated.h"

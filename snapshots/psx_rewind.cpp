@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "config/host_options.h"
-#include "core/machine/safe_point.h"
 #include "core/psx_netplay_hooks.h"
 #include "core/psx_scheduler.h"
+#include "core/safe_point.h"
 #include "devices/mdec.h"
 #include "gpu/gpu.h"
 #include "media/cdrom.h"

@@ -9,7 +9,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
-#include "core/machine/state.h"
+#include "core/state.h"
 
 #ifdef __cplusplus
 extern "C" {

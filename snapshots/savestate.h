@@ -15,8 +15,8 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
-#include "core/machine/safe_point.h"
-#include "core/machine/state.h"
+#include "core/safe_point.h"
+#include "core/state.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "core/machine/state.h"
+#include "core/state.h"
 
 /* The registered sections in image order: the fixed layouts in their order
    (1, 2, 3, 17, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 14; mod memory only

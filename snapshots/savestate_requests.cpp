@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/machine/safe_point.h"
 #include "core/psx_netplay_hooks.h"
 #include "core/psx_scheduler.h"
+#include "core/safe_point.h"
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate.h"
 #include "snapshots/savestate_slots.h"

@@ -15,13 +15,18 @@ import re
 import sys
 
 RUNTIME_FORBIDS = ("frontend/", "tools/")
+# The machine side's layers include only downward: machine/ assembles the
+# devices, the GPU and the CD-ROM over the execution core.
+DEVICE_FORBIDS = RUNTIME_FORBIDS + ("machine/",)
+CORE_FORBIDS = DEVICE_FORBIDS + ("devices/", "gpu/", "media/")
 
 # folder -> include prefixes its files must not use
 RULES = {
-    "core": RUNTIME_FORBIDS,
-    "gpu": RUNTIME_FORBIDS,
-    "devices": RUNTIME_FORBIDS,
-    "media": RUNTIME_FORBIDS,
+    "core": CORE_FORBIDS,
+    "gpu": DEVICE_FORBIDS,
+    "devices": DEVICE_FORBIDS,
+    "media": DEVICE_FORBIDS,
+    "machine": RUNTIME_FORBIDS,
     "config": RUNTIME_FORBIDS,
     "snapshots": RUNTIME_FORBIDS,
     "netplay": RUNTIME_FORBIDS,

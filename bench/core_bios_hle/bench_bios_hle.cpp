@@ -4,13 +4,13 @@
 // against a budget of 2 ns.
 #include "bench_common.h"
 #include "core/interrupts.h"
-#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_bios_hle.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
 #include "core/psx_vsync_query.h"
 #include "core/timers.h"
+#include "machine/machine.h"
 
 namespace {
 

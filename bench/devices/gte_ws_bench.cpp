@@ -3,15 +3,15 @@
 // same mix with no hooks.
 #include <cstring>
 
-#include "bench_common.h"
 #include "bench/devices/gte_triangle_mix.h"
-#include "core/machine/machine.h"
+#include "bench_common.h"
 #include "devices/gte.h"
 #include "devices/gte_hooks.h"
 #include "devices/gte_ws.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_hooks.h"
+#include "machine/machine.h"
 
 namespace {
 

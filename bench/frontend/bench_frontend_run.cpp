@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "core/machine/machine.h"
 #include "frontend/host_media.h"
 #include "frontend/host_warning.h"
 #include "frontend/present_cadence.h"
 #include "frontend/psx_main.h"
 #include "frontend/vblank_host.h"
 #include "gpu/gpu.h"
+#include "machine/machine.h"
 #include "tests/frontend/window/xvfb_server.h"
 
 namespace fs = std::filesystem;

@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "bench_common.h"
-#include "core/machine/machine.h"
 #include "core/memory.h"
+#include "core/ws_sites.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_ws.h"
-#include "gpu/ws_sites.h"
+#include "machine/machine.h"
 
 namespace {
 

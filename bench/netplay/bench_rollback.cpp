@@ -9,15 +9,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench_common.h"
 #include "bench/snapshots/demo_machine.h"
-#include "core/machine/machine.h"
-#include "core/machine/safe_point.h"
+#include "bench_common.h"
 #include "core/memory.h"
 #include "core/psx_idle_exact.h"
 #include "core/psx_netplay_hooks.h"
 #include "core/psx_scheduler.h"
+#include "core/safe_point.h"
 #include "devices/sio.h"
+#include "machine/machine.h"
 #include "netplay/psx_netplay_rb.h"
 #include "snapshots/savestate.h"
 

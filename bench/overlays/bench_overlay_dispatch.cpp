@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_generated.h"
+#include "machine/machine.h"
 #include "media/bios_resolve.h"
 #include "overlays/overlay_loader.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bench_common.h"
 #include "bench/snapshots/demo_machine.h"
-#include "core/machine/machine.h"
+#include "bench_common.h"
 #include "core/memory.h"
+#include "machine/machine.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate_requests.h"

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "bench_common.h"
 #include "bench/snapshots/demo_machine.h"
-#include "core/machine/machine.h"
-#include "core/machine/safe_point.h"
+#include "bench_common.h"
 #include "core/memory.h"
+#include "core/safe_point.h"
+#include "machine/machine.h"
 #include "net/zib_snap_ring.h"
 #include "snapshots/savestate.h"
 

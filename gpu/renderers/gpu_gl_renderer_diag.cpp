@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "core/machine/machine.h"
+#include "core/frame_counter.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 
 namespace {

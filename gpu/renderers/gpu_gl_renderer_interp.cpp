@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "core/machine/run_options.h"
+#include "core/run_options.h"
 #include "gpu/renderers/gpu_gl_renderer_internal.h"
 
 namespace {

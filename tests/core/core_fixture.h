@@ -10,13 +10,13 @@
 
 #include "core/fntrace.h"
 #include "core/interrupts.h"
-#include "core/machine/machine.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
 #include "core/psx_scheduler.h"
 #include "core/timers.h"
 #include "core/traps.h"
+#include "machine/machine.h"
 
 /* Reports land in the working directory: every test gets its own, so tests
    running in parallel never share "psx_crash.txt". */

@@ -7,10 +7,10 @@
 
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_dispatch.h"
-#include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_lockstep.h"
 #include "core_fixture.h"
+#include "machine/machine.h"
 
 namespace {
 constexpr u32 kEntry = 0x80010000u, kData = 0x80020000u, kReturn = 0x80010400u, kBlock = 0x80011000u;

@@ -18,11 +18,7 @@ u32 g_fake_spu_ctrl;
 
 extern "C" {
 
-s32 g_dma_exec_depth = 0;
 u32 g_dma_initiator_pc = 0;
-s32 g_dma_cur_ch = -1;
-u32 g_dma_cur_madr = 0;
-u32 g_dma_cur_bcr = 0;
 u32 dma_read(u32) {
   return 0;
 }

@@ -3,7 +3,7 @@
 #ifndef MORV_TESTS_FUZZ_FUZZ_MACHINE_H
 #define MORV_TESTS_FUZZ_FUZZ_MACHINE_H
 
-#include "core/machine/state.h"
+#include "core/state.h"
 #include "tests/devices/state/idle_devices.h"
 
 inline void fuzz_machine_init() {

@@ -28,14 +28,14 @@
 #include <vector>
 
 #include "config/run_options_env.h"
-#include "core/machine/machine.h"
-#include "core/machine/safe_point.h"
-#include "core/machine/state.h"
-#include "core/machine/state_cpu.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
+#include "core/safe_point.h"
+#include "core/state.h"
+#include "core/state_cpu.h"
 #include "gpu/gpu_vram_dirty.h"
+#include "machine/machine.h"
 #include "media/bios_resolve.h"
 #include "snapshots/crc32.h"
 #include "snapshots/savestate.h"

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "core/guest_tty.h"
-#include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_run_digest.h"
+#include "machine/machine.h"
 #include "media/bios_resolve.h"
 #include "overlays/overlay_autocompile.h"
 #include "overlays/overlay_capture.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/machine/run_options.h"
-#include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
+#include "core/run_options.h"
+#include "machine/machine.h"
 #include "media/bios_resolve.h"
 
 namespace demoboot {

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "config/host_options.h"
-#include "core/machine/run_options.h"
-#include "core/machine/state.h"
+#include "core/state.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_rewind_store.h"
 #include "snapshots/psx_savestate_menu.h"

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "core/machine/machine.h"
-#include "core/machine/safe_point.h"
-#include "core/machine/state.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
+#include "core/safe_point.h"
+#include "core/state.h"
+#include "machine/machine.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_rewind_store.h"
 #include "snapshots/psx_state_notify.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/machine/state.h"
+#include "core/state.h"
 #include "snapshots/savestate.h"
 #include "snapshots/snap_cursor.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/machine/state.h"
 #include "core/psx_bios_module.h"
+#include "core/state.h"
 #include "snapshots/snap_cursor.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/machine/run_deadline.h"
+#include "machine/run_deadline.h"
 
 namespace runner {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/config_values.h"
-#include "core/machine/host.h"
+#include "machine/host.h"
 
 namespace {
 

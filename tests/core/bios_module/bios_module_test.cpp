@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/machine/machine.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_module.h"
+#include "machine/machine.h"
 #include "snapshots/crc32.h"
 #include "tests/core/bios_module/crc_forge.h"
 

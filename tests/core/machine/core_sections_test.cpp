@@ -8,9 +8,9 @@
 
 #include "../core_fixture.h"
 #include "core/dirty_ram.h"
-#include "core/machine/state.h"
-#include "core/machine/state_cpu.h"
 #include "core/psx_ram_arenas.h"
+#include "core/state.h"
+#include "core/state_cpu.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Run options for one test: edit `options`, apply() them, and the defaults
 // are back in force once the scope ends.
 #pragma once
-#include "core/machine/run_options.h"
+#include "core/run_options.h"
 
 struct ScopedRunOptions {
   PsxRunOptions options;

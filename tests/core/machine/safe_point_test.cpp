@@ -9,12 +9,12 @@
 
 #include "../core_fixture.h"
 #include "core/device_events.h"
-#include "core/machine/safe_point.h"
-#include "core/machine/state.h"
-#include "core/machine/state_cpu.h"
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
+#include "core/safe_point.h"
+#include "core/state.h"
+#include "core/state_cpu.h"
 #include "tests/core/machine/run_options_scope.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/machine/state.h"
+#include "core/state.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "core/dirty_ram_dispatch.h"
-#include "core/machine/machine.h"
-#include "core/machine/run_options.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "core/psx_poll_skip.h"
+#include "core/run_options.h"
 #include "gpu/gpu.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "core/machine/machine.h"
 #include "devices/gte.h"
 #include "devices/gte_hooks.h"
 #include "gpu/gpu.h"
 #include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_hooks.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/machine/state.h"
+#include "core/state.h"
 #include "snapshots/crc32.h"
 #include "spu_test_util.h"
 

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "config/host_options.h"
-#include "core/machine/machine.h"
-#include "core/machine/machine_internal.h"
 #include "devices/spu.h"
 #include "frontend/audio_drift_ring.h"
 #include "frontend/audio_gate.h"
-#include "frontend/load_accel.h"
 #include "frontend/audio_output.h"
+#include "frontend/load_accel.h"
+#include "machine/machine.h"
+#include "machine/machine_internal.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include "config/runtime_config.h"
 #include "config/user_settings.h"
-#include "core/machine/host.h"
 #include "frontend/display_aspect.h"
 #include "frontend/host_warning.h"
 #include "frontend/presenter.h"
@@ -19,6 +18,7 @@
 #include "frontend/startup_video.h"
 #include "frontend/vblank_host.h"
 #include "gpu/gpu_render.h"
+#include "machine/host.h"
 #include "tests/gpu/gpu_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "config/game_config.h"
 #include "config/user_settings.h"
-#include "core/machine/host.h"
+#include "machine/host.h"
 #include "tests/config/temp_files.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/fntrace.h"
-#include "core/machine/machine.h"
 #include "devices/gte_hooks.h"
 #include "devices/gte_ws.h"
 #include "frontend/display_aspect.h"
@@ -15,6 +14,7 @@
 #include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_bg2d.h"
 #include "gpu/gpu_ws_hooks.h"
+#include "machine/machine.h"
 #include "tests/config/game_toml_fixture.h"
 
 namespace {

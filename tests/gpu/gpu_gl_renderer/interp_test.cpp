@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/machine/run_options.h"
+#include "core/run_options.h"
 #include "gpu/gpu.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "tests/gpu/gpu_fixture.h"

@@ -12,12 +12,12 @@
 
 #include "core/data_shards.h"
 #include "core/interrupts.h"
-#include "core/machine/state.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_overlay_hooks.h"
+#include "core/state.h"
 #include "core/timers.h"
 #include "devices/dma.h"
 #include "devices/mdec.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/machine/machine.h"
 #include "gpu/gpu_ws.h"
+#include "machine/machine.h"
 #include "tests/gpu/gpu_fixture.h"
 
 namespace wstest {

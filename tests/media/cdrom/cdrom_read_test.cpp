@@ -6,8 +6,8 @@
 
 #include "../common/chd_builder.h"
 #include "cdrom_fixture.h"
-#include "core/machine/machine.h"
 #include "core/memory.h"
+#include "machine/machine.h"
 
 using namespace cdtest;
 

@@ -4,7 +4,8 @@
 // post-load boost and the load predicates.
 #include "cdrom_fixture.h"
 #include "core/device_services.h"
-#include "core/machine/machine.h"
+#include "machine/machine.h"
+#include "media/cdrom.h"
 
 using namespace cdtest;
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/machine/machine.h"
 #include "devices/mdec.h"
+#include "machine/machine.h"
 #include "media/cdrom.h"
 #include "tests/snapshots/demo_boot.h"
 

@@ -9,13 +9,13 @@
 
 #include <new>
 
-#include "core/machine/machine.h"
-#include "core/machine/safe_point.h"
 #include "core/memory.h"
 #include "core/psx_idle_exact.h"
 #include "core/psx_netplay_hooks.h"
 #include "core/psx_scheduler.h"
+#include "core/safe_point.h"
 #include "devices/sio.h"
+#include "machine/machine.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/psx_netplay_rb.h"
 #include "tests/snapshots/demo_boot.h"

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <new>
 
-#include "core/machine/machine.h"
-#include "core/machine/safe_point.h"
 #include "core/memory.h"
 #include "core/psx_scheduler.h"
+#include "core/safe_point.h"
+#include "machine/machine.h"
 #include "netplay/netplay_machine_digest.h"
 #include "snapshots/savestate.h"
 #include "tests/snapshots/demo_boot.h"

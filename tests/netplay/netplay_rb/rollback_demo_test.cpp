@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <new>
 
-#include "core/machine/machine.h"
-#include "core/machine/safe_point.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
+#include "core/safe_point.h"
 #include "devices/sio.h"
+#include "machine/machine.h"
 #include "media/cdrom.h"
 #include "net/vosk_input_hist.h"
 #include "netplay/netplay_machine_digest.h"

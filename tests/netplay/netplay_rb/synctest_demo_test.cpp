@@ -12,15 +12,15 @@
 #include <cstring>
 #include <new>
 
-#include "core/machine/machine.h"
-#include "core/machine/safe_point.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_scheduler.h"
+#include "core/safe_point.h"
 #include "devices/mdec.h"
-#include "media/cdrom.h"
 #include "devices/sio.h"
 #include "gpu/gpu_vram_dirty.h"
+#include "machine/machine.h"
+#include "media/cdrom.h"
 #include "netplay/netplay_machine_digest.h"
 #include "netplay/netplay_snap_ring.h"
 #include "netplay/psx_netplay_rb.h"

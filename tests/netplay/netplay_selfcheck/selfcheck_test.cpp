@@ -10,11 +10,11 @@
 #include <functional>
 
 #include "config/host_options.h"
-#include "core/machine/machine.h"
-#include "core/machine/safe_point.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
+#include "core/safe_point.h"
 #include "devices/sio.h"
+#include "machine/machine.h"
 #include "netplay/psx_selfcheck.h"
 #include "tests/snapshots/demo_boot.h"
 

@@ -5,12 +5,15 @@ if(NOT rc EQUAL 1)
   message(FATAL_ERROR "exit status ${rc}, expected 1\n${out}${err}")
 endif()
 set(expected
-  "core/machine/uses_tool.h:4: includes tools/runner/runner_run.h (core/ must not include tools/)"
+  "core/uses_device.cpp:3: includes devices/dma.h (core/ must not include devices/)"
+  "core/uses_device.cpp:4: includes machine/machine.h (core/ must not include machine/)"
+  "core/uses_tool.h:4: includes tools/runner/runner_run.h (core/ must not include tools/)"
+  "gpu/uses_front_end.h:2: includes machine/host.h (gpu/ must not include machine/)"
   "gpu/uses_front_end.h:3: includes frontend/psx_main.h (gpu/ must not include frontend/)"
   "tools/runner/uses_front_end.h:2: includes frontend/exe_dir.h (tools/runner/ must not include frontend/)"
   "known: media/disc_run.cpp includes frontend/host_warning.h"
   "gone: media/disc_run.cpp no longer includes frontend/exe_dir.h (drop it from ${ROOT}/known.txt)"
-  "include rules: 3 violation(s)")
+  "include rules: 6 violation(s)")
 foreach(line ${expected})
   string(FIND "${out}" "${line}\n" at)
   if(at EQUAL -1)

@@ -1,0 +1,22 @@
+/* DMA context for the memory bus: depth above 0 while the DMA moves words,
+   and the channel, address and block count of the transfer in progress. The
+   DMA controller keeps them; stores and reports read them. */
+#ifndef MORV_CORE_DMA_CONTEXT_H
+#define MORV_CORE_DMA_CONTEXT_H
+
+#include "core/cpu_state.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+extern s32 g_dma_exec_depth;
+extern s32 g_dma_cur_ch;
+extern u32 g_dma_cur_madr;
+extern u32 g_dma_cur_bcr;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,112 @@
+#include "core/safe_point.h"
+
+#include <cstdio>
+
+#include "core/interrupts.h"
+#include "core/psx_cycles.h"
+#include "core/psx_irq_check.h"
+#include "core/psx_scheduler.h"
+#include "core/state.h"
+
+/* state: none; the pending request is host work, cleared when taken. */
+extern "C" {
+u32 g_psx_state_request;
+}
+
+namespace {
+/* Waiting requests in arrival order (slot requests, rewind captures, tests). */
+constexpr u32 kQueue = 4;
+struct Request {
+  PsxStateRequestFn fn;
+  void *user;
+};
+Request s_queue[kQueue];
+u32 s_queued;
+
+void set_error(char *err, size_t cap, const char *text) {
+  if (err && cap) std::snprintf(err, cap, "%s", text);
+}
+
+void sync_flag() {
+  g_psx_state_request = s_queued ? 1u : 0u;
+  psx_irq_check_sync_slow();
+}
+}  // namespace
+
+extern "C" int psx_state_request(PsxStateRequestFn fn, void *user) {
+  if (!fn || s_queued == kQueue) return 0;
+  for (u32 i = 0; i < s_queued; i++)
+    if (s_queue[i].fn == fn) return 0;
+  s_queue[s_queued++] = Request{fn, user};
+  sync_flag();
+  return 1;
+}
+
+extern "C" int psx_state_request_waiting(PsxStateRequestFn fn) {
+  for (u32 i = 0; i < s_queued; i++)
+    if (s_queue[i].fn == fn) return 1;
+  return 0;
+}
+
+extern "C" void psx_state_request_cancel(void) {
+  s_queued = 0;
+  sync_flag();
+}
+
+/* One request at a time leaves the queue before it runs: a load that
+   resumes the guest (no return) leaves the later ones for the next point;
+   one queued again while it runs waits for the next point too. */
+extern "C" void psx_safe_point_run(CPUState *ctx, u32 resume_pc) {
+  for (u32 n = s_queued; n && s_queued; n--) {
+    const Request r = s_queue[0];
+    for (u32 i = 1; i < s_queued; i++) s_queue[i - 1] = s_queue[i];
+    s_queued--;
+    sync_flag();
+    const u32 pc = ctx->pc;
+    ctx->pc = resume_pc;
+    r.fn(ctx, r.user);
+    ctx->pc = pc;
+  }
+}
+
+namespace {
+/* The machine can take a state of `count` sections now. */
+bool can_apply(const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap) {
+  if (!psx_hle_scheduler_enabled()) {
+    set_error(err, err_cap, "state load refused: guest threads run on host fibers, whose stacks a state cannot hold");
+    return false;
+  }
+  const u32 n = psx_state_section_count();
+  if (!blobs || count != n) {
+    char why[96];
+    std::snprintf(why, sizeof why, "state has %u sections, the machine registers %u", count, n);
+    set_error(err, err_cap, why);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+extern "C" int psx_state_apply_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap) {
+  if (!can_apply(blobs, count, err, err_cap)) return 0;
+  for (u32 i = 0; i < count; i++)
+    if (!psx_state_section_validate(psx_state_section_at(i), blobs[i].data, blobs[i].len, err, err_cap)) return 0;
+  return psx_state_apply_validated(ctx, blobs, count, err, err_cap);
+}
+
+extern "C" int psx_state_apply_validated(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err,
+                                         size_t err_cap) {
+  if (!can_apply(blobs, count, err, err_cap)) return 0;
+  for (u32 i = 0; i < count; i++)
+    if (!psx_state_section_load(psx_state_section_at(i), blobs[i].data, blobs[i].len, err, err_cap)) return 0;
+  psx_cycles_resync_after_restore(ctx);
+  interrupts_resync_after_restore();
+  for (u32 i = 0; i < count; i++)
+    if (void (*after)(void) = psx_state_section_at(i)->after_restore) after();
+  return 1;
+}
+
+extern "C" int psx_state_load_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap) {
+  if (!psx_state_apply_here(ctx, blobs, count, err, err_cap)) return 0;
+  psx_scheduler_resume_at(ctx->pc);
+}
