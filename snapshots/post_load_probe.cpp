@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "core/interrupts.h"
-#include "core/run_options.h"
 #include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
+#include "core/run_options.h"
 #include "gpu/gpu.h"
 #include "snapshots/post_load_probe_internal.h"
 #include "snapshots/psx_state_notify.h"
