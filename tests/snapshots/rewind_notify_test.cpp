@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/host_options.h"
+#include "core/run_options.h"
 #include "core/state.h"
 #include "snapshots/psx_rewind.h"
 #include "snapshots/psx_rewind_store.h"
