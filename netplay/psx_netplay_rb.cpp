@@ -337,19 +337,13 @@ int check_predictions(uint32_t tick) {
     for (int seat = 0; seat < kSeats; seat++) {
       const uint8_t bit = uint8_t(1u << seat);
       PsxNetPad pad;
-      if (!(r.predicted & bit)) continue;
-      if (r.wrong & bit) {
-        // Found wrong while its rewind waits: taken in once, but the
-        // predictions made since still take a release.
-        if (real_input(seat, u, &pad)) psx_rb_history_rescrub(seat, u, &r.pad[seat], &pad);
-      } else {
-        if (!real_input(seat, u, &pad)) continue;
-        if (psx_rb_history_take(seat, u, &r.pad[seat], &pad)) {
-          r.predicted &= uint8_t(~bit);
-          continue;
-        }
-        r.wrong |= bit;
+      // A prediction found wrong while its rewind waits is taken in once.
+      if (!(r.predicted & bit) || (!(r.wrong & bit) && !real_input(seat, u, &pad))) continue;
+      if (!(r.wrong & bit) && psx_rb_history_take(seat, u, &r.pad[seat], &pad)) {
+        r.predicted &= uint8_t(~bit);
+        continue;
       }
+      r.wrong |= bit;
       if (!wrong) {
         wrong = true;
         first = u;

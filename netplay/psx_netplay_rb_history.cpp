@@ -78,11 +78,6 @@ int psx_rb_history_take(int seat, uint32_t tick, const PsxNetPad *predicted, con
   return vosk_input_contract_stick_replace_decide(&pc, &ac, 1, &s_params, &hooks) > VOSK_STICK_CORRECT_HOOKED;
 }
 
-void psx_rb_history_rescrub(int seat, uint32_t tick, const PsxNetPad *predicted, const PsxNetPad *real) {
-  const VoskInputFrame p = frame_of(*predicted, tick, 1), a = frame_of(*real, tick, 0);
-  if (only_releases(p.buttons, a.buttons)) np_scrub_ahead_predicted(seat, tick, &a);
-}
-
 void np_scrub_ahead_predicted(int seat, uint32_t from, const VoskInputFrame *wire) {
   if (!g_np.session || !wire) return;
   const uint32_t now = vosk_session_sim_tick(g_np.session);
