@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "core/psx_scheduler.h"
-#include "core/psx_video_timing.h"
 #include "core/safe_point.h"
 #include "gpu/gpu.h"
 #include "machine/machine.h"
@@ -43,7 +42,6 @@ struct TickRec {
   uint64_t frame;      // machine frame count at the snapshot taken after it
   PsxNetPad pad[kSeats];
   uint8_t predicted;   // bit per seat: ran on a prediction
-  uint8_t wrong;       // bit per seat: its prediction proved wrong, the real input taken into the history
   uint8_t ran;
   uint8_t has_wire;
 };
@@ -57,9 +55,8 @@ struct RbDriver {
   int32_t load_pending;
   uint32_t target;       // of the re-simulation
   uint32_t rewinds, replayed, refused;
-  uint32_t deferred;         // first wrong tick whose rewind waits (a cooldown, a holding episode, the holdoff), 0 none
-  uint32_t bisect_logged;    // the load tick last logged below the fork cap
-  uint32_t fallback_logged;  // 1 + the tick whose newest-snapshot fallback was logged since the last rewind
+  uint32_t deferred;     // first wrong tick whose rewind waits (a cooldown, a holding episode), 0 none
+  uint32_t bisect_logged; // the load tick last logged below the fork cap
   TickRec rec[kTicks];
 } s;
 
@@ -118,7 +115,6 @@ PsxNetPad predict(int seat, uint32_t tick) {
 bool stage_tick(uint32_t tick) {
   TickRec &r = claim(tick);
   r.predicted = 0;
-  r.wrong = 0;
   r.ran = 0;
   for (int seat = 0; seat < kSeats; seat++) {
     if (real_input(seat, tick, &r.pad[seat])) {
@@ -161,11 +157,8 @@ bool choose_load(uint32_t mismatch, uint32_t *load) {
   bool found = choose_load_tick_inner(before, load) != 0;
   if (!found && before && load_tick_for(before - 1, load)) {
     found = true;
-    // Once until a rewind is made: a deferred begin asks again.
-    if (s.fallback_logged != before + 1)
-      std::fprintf(stderr, "morvathen: rb choose_load none agreed below %u \xE2\x80\x94 newest snapshot %u\n", before,
-                   *load);
-    s.fallback_logged = before + 1;
+    std::fprintf(stderr, "morvathen: rb choose_load none agreed below %u \xE2\x80\x94 newest snapshot %u\n", before,
+                 *load);
   }
   if (found && cap && *load != s.bisect_logged) {
     s.bisect_logged = *load;
@@ -182,13 +175,6 @@ bool choose_load(uint32_t mismatch, uint32_t *load) {
   }
   std::fflush(stderr);
   return found;
-}
-
-// A fresh episode loading `load` waits out the tip-hold agreed holdoff; an
-// open one verifying or holding takes the correction in instead.
-bool begin_waits(uint32_t mismatch, uint32_t load) {
-  const int own = psx_rb_episode_own_phase();
-  return own != RB_VERIFY && own != RB_TIP_HOLD && psx_rb_episode_begin_deferred(mismatch, load, psx_host_mono_ms());
 }
 
 // False for the ticks a re-simulation is about to run again: their records
@@ -306,7 +292,6 @@ int start_resim(uint32_t tick, uint32_t *from) {
 // least `target`; false when the open episode took the correction in
 // without a re-simulation now.
 bool rewind_to(uint32_t mismatch, uint32_t load, uint32_t target, int seat) {
-  s.fallback_logged = 0;
   if (psx_rb_episode_rewind(mismatch, load, target, seat) == PSX_RB_REWIND_ABSORBED) return false;
   start_resim(load, nullptr);
   if (target > s.target) s.target = target;
@@ -335,16 +320,11 @@ int check_predictions(uint32_t tick) {
     TickRec &r = rec_of(u);
     if (r.tick != u || !r.predicted) continue;
     for (int seat = 0; seat < kSeats; seat++) {
-      const uint8_t bit = uint8_t(1u << seat);
       PsxNetPad pad;
-      // A prediction found wrong while its rewind waits is taken in once.
-      if (!(r.predicted & bit) || (!(r.wrong & bit) && !real_input(seat, u, &pad))) continue;
-      if (!(r.wrong & bit) && psx_rb_history_take(seat, u, &r.pad[seat], &pad)) {
-        r.predicted &= uint8_t(~bit);
-        continue;
-      }
-      r.wrong |= bit;
-      if (!wrong) {
+      if (!(r.predicted & (1u << seat)) || !real_input(seat, u, &pad)) continue;
+      if (psx_rb_history_take(seat, u, &r.pad[seat], &pad)) {
+        r.predicted &= uint8_t(~(1u << seat));
+      } else if (!wrong) {
         wrong = true;
         first = u;
       }
@@ -366,11 +346,6 @@ int check_predictions(uint32_t tick) {
   uint32_t load = 0;
   if (!first || !choose_load(first, &load)) {
     give_up("no snapshot before", first);
-    return 0;
-  }
-  if (begin_waits(first, load)) {
-    // Retried on the next poll; the tick stays unconfirmed until then.
-    if (!s.deferred || first < s.deferred) s.deferred = first;
     return 0;
   }
   const uint32_t waited = s.deferred;
@@ -606,9 +581,7 @@ int psx_netplay_rb_begin_rewind(uint32_t mismatch, int32_t seat) {
   const int loadable = force && (psx_netplay_rb_snap_has(force) || (g_rb.agreed_valid && g_rb.agreed_through == force)) &&
                        load_tick_for(force, &from);
   PsxRbBeginShape shape{mismatch, load, target};
-  if (!psx_rb_ownership_shape_begin(&shape, loadable) || shape.target < shape.mismatch ||
-      begin_waits(shape.mismatch, shape.load))
-    return 0;
+  if (!psx_rb_ownership_shape_begin(&shape, loadable) || shape.target < shape.mismatch) return 0;
   rewind_to(shape.mismatch, shape.load, shape.target, seat);
   return 1;
 }

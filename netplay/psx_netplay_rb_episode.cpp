@@ -27,7 +27,6 @@ void psx_rb_episode_restart(void) {
   ep.follow_verified = {};
   ep.stash = {};
   ep.peer_resolved = 0;
-  ep.post_tip_hold_holdoff_t0_ms = 0;
   g_rb_follow.stash = PsxRbBeginStash{};
   g_rb_follow.nack = PsxRbFollowNack{};
 }

@@ -163,15 +163,6 @@ void advance_agreed_watermark_from_hc(void);
 const char *psx_rb_episode_tip_hold_gate(uint32_t tick);
 /* The highest tick the peer advertised its states agree through. */
 uint32_t psx_rb_episode_peer_resolved(void);
-/* 1 while the tip-hold agreed holdoff (since our last tip hold committed)
-   runs at `now_ms`. */
-int psx_rb_episode_tip_hold_holdoff(uint64_t now_ms);
-/* 1 when a fresh episode for `mismatch` loading `load` waits at `now_ms`:
-   during the tip-hold agreed holdoff with the engine's resolved tick
-   non-zero and below the load ("morvathen: rb begin DEFER ... tip-hold
-   agreed holdoff", once per simulation tick). The correction is retried
-   when it is seen again. */
-int psx_rb_episode_begin_deferred(uint32_t mismatch, uint32_t load, uint64_t now_ms);
 /* 1 and our held episode's target while it holds at its tip. */
 int psx_rb_episode_hold_target(uint32_t *target);
 /* Our held episode grows to `target` on inputs that arrived (no tick run so

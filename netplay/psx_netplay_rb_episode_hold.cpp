@@ -8,7 +8,7 @@ namespace psx_rb_ep {
 
 // Our held episode commits through its target; a deferred re-simulation
 // still pending from below it keeps the commit there (the ticks after it
-// are not the ones both seats verified). The tip-hold agreed holdoff starts.
+// are not the ones both seats verified).
 void finalize_hold() {
   Own &o = ep.own;
   if (own_phase() != kHold) return;
@@ -21,7 +21,6 @@ void finalize_hold() {
   std::fprintf(stderr, "morvathen: rb episode commit through=%u (tip-hold)\n", through);
   std::fflush(stderr);
   commit_own(3, through);
-  ep.post_tip_hold_holdoff_t0_ms = clock_ms();
 }
 
 // One more extension taken into the hold, asking for `new_target`.
@@ -135,28 +134,3 @@ bool release_hold() {
 }
 
 }  // namespace psx_rb_ep
-
-using namespace psx_rb_ep;
-
-extern "C" {
-
-int psx_rb_episode_tip_hold_holdoff(uint64_t now_ms) {
-  return psx_rb_tip_hold_holdoff_active(ep.post_tip_hold_holdoff_t0_ms, now_ms);
-}
-
-int psx_rb_episode_begin_deferred(uint32_t mismatch, uint32_t load, uint64_t now_ms) {
-  if (!g_np.session) return 0;
-  const uint32_t resolved = vosk_rb_resolved_through(ep.rb);
-  if (!psx_rb_episode_tip_hold_holdoff(now_ms) || !resolved || resolved >= load) return 0;
-  const uint32_t sim = now_tick();
-  if (ep.defer_logged != sim + 1) {
-    ep.defer_logged = sim + 1;
-    std::fprintf(stderr,
-                 "morvathen: rb begin DEFER mismatch=%u load=%u frontier=%u \xE2\x80\x94 tip-hold agreed holdoff\n",
-                 mismatch, load, resolved);
-    std::fflush(stderr);
-  }
-  return 1;
-}
-
-}  // extern "C"

@@ -103,8 +103,6 @@ struct Episodes {
   uint32_t refused_logged;  // the mismatch whose refusal after a peer COMMIT was logged
   uint32_t nack_floor;      // highest load tick a peer refused while ahead
   uint32_t peer_resolved, agreed_advances, resolved_accepts;
-  uint64_t post_tip_hold_holdoff_t0_ms;  // when our last tip hold committed; 0 none
-  uint32_t defer_logged;                 // 1 + the simulation tick a begin deferral was logged at
   int boot_synced, boot_logged, boot_mismatch_logged;
   uint64_t boot_rexmit_ms;
   uint64_t boot_mismatch_ms;  // when the tick-0 digests below were first seen to differ; 0 none

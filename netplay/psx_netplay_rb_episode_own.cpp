@@ -153,14 +153,11 @@ using namespace psx_rb_ep;
 
 // Live play: the agreed watermark follows the digest agreement up to the
 // newest interval snapshot that both seats' digests confirm (not while an
-// episode of our own re-simulates or verifies, nor during the tip-hold
-// agreed holdoff). With none yet, the first one is any such snapshot down
-// to the ring's oldest, the boot's tick 0 too (its digests agree once the
-// boot gate passed).
+// episode of our own re-simulates or verifies). With none yet, the first one
+// is any such snapshot down to the ring's oldest, the boot's tick 0 too (its
+// digests agree once the boot gate passed).
 extern "C" void advance_agreed_watermark_from_hc(void) {
-  if (!g_np.session || own_phase() != kClosed || !g_rb.ring || !zib_snap_ring_count(g_rb.ring) ||
-      psx_rb_episode_tip_hold_holdoff(psx_host_mono_ms()))
-    return;
+  if (!g_np.session || own_phase() != kClosed || !g_rb.ring || !zib_snap_ring_count(g_rb.ring)) return;
   const VoskHashConfirm *hc = &g_np.hash_confirm;
   const uint32_t h = vosk_hc_resolved_through(hc);
   const bool valid = g_rb.agreed_valid != 0;

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "core/psx_video_timing.h"
 #include "net/vosk_hash_confirm.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_agreed.h"
@@ -18,7 +17,7 @@ namespace {
 constexpr uint32_t kWalk = 255;  // the most ticks the walk looks below its start
 
 struct Logged {
-  uint32_t raise, heal, holdoff;
+  uint32_t raise, heal;
 } s_logged;
 
 uint32_t max_u32(uint32_t a, uint32_t b) {
@@ -109,11 +108,9 @@ Marks marks_of(const Ring &r, uint32_t interval) {
 
 // The highest tick a load may take: the proven agreement, raised to what the
 // peer has resolved (or to the agreement's own tick when the dense window
-// keeps its snapshot) except during the tip-hold agreed holdoff. False when
-// nothing gives one.
-bool ceiling_of(const Ring &r, const Marks &k, bool holdoff, uint32_t *c) {
+// keeps its snapshot). False when nothing gives one.
+bool ceiling_of(const Ring &r, const Marks &k, uint32_t *c) {
   *c = k.a_valid ? k.a : k.c0_found ? k.c0 : k.b;
-  if (holdoff) return k.a_valid || *c != 0;
   uint32_t w = k.a_valid ? max_u32(k.c0, k.a) : *c;
   const bool dense = psx_netplay_rb_snap_dense() && w < k.b && k.p >= k.b && ring_has(r, k.b);
   w = dense ? max_u32(k.b, k.p) : max_u32(w, k.p);
@@ -127,20 +124,6 @@ bool ceiling_of(const Ring &r, const Marks &k, bool holdoff, uint32_t *c) {
     *c = w;
   }
   return k.a_valid || *c != 0;
-}
-
-// During the tip-hold agreed holdoff the ceiling keeps to the engine's
-// resolved tick, the frontier of the commit.
-void clamp_to_commit_frontier(uint32_t *c) {
-  const uint32_t resolved = vosk_rb_resolved_through(psx_rb_episode_engine());
-  if (!resolved || resolved >= *c) return;
-  if (resolved != s_logged.holdoff) {
-    s_logged.holdoff = resolved;
-    std::fprintf(stderr,
-                 "morvathen: rb choose_load clamp %u\xE2\x86\x92%u (commit frontier; tip-hold agreed holdoff)\n", *c,
-                 resolved);
-  }
-  *c = resolved;
 }
 
 bool qualifies(uint32_t v, const Marks &k, uint32_t interval, bool heal) {
@@ -236,9 +219,7 @@ int choose_load_tick_inner(uint32_t mismatch, uint32_t *load) {
   const uint32_t interval = psx_netplay_rb_snap_interval();
   const Marks k = marks_of(r, interval);
   uint32_t c = 0;
-  const bool holdoff = psx_rb_episode_tip_hold_holdoff(psx_host_mono_ms()) != 0;
-  const bool ceiling = ceiling_of(r, k, holdoff, &c);
-  if (ceiling && holdoff) clamp_to_commit_frontier(&c);
+  const bool ceiling = ceiling_of(r, k, &c);
   if (ceiling && mismatch) {
     uint32_t start = min_u32(c, mismatch - 1);
     const bool heal = rb_want_heal_kf(mismatch, mismatch - 1) != 0;

@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/psx_video_timing.h"
 #include "net/vosk_platform.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
@@ -1230,59 +1229,6 @@ TEST_F(RbWire, APeerCommitInsideAnExtensionCommitsTheHoldThroughThatTick) {
     EXPECT_EQ(commit.rb_load_tick, row.commit);
   }
   g_rb.agreed_valid = 0;
-}
-
-// Our episode 8 (144..160) held at its tip commits, past its runway,
-// between the clock readings `*before` and `*after`.
-void commit_hold(RbWire &t, uint64_t *before, uint64_t *after) {
-  std::string log;
-  enter_hold(t, PsxRbEpisodeOps{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, resolved_199},
-             &log);
-  ASSERT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
-  ASSERT_FALSE(psx_rb_episode_tip_hold_holdoff(psx_host_mono_ms()));  // holding is not committing
-  vosk_session_set_sim_tick(t.host, 225);
-  *before = psx_host_mono_ms();
-  psx_rb_episode_pump();
-  *after = psx_host_mono_ms();
-  ASSERT_EQ(psx_rb_episode_own_phase(), 0);
-}
-
-TEST_F(RbWire, AHoldsCommitStartsTheTipHoldAgreedHoldoff) {
-  EXPECT_FALSE(psx_rb_episode_tip_hold_holdoff(psx_host_mono_ms()));  // no hold committed yet
-  uint64_t before = 0, after = 0;
-  commit_hold(*this, &before, &after);
-  // Started between the readings: running at the first, over 300 ms after the second.
-  EXPECT_TRUE(psx_rb_episode_tip_hold_holdoff(before));
-  EXPECT_FALSE(psx_rb_episode_tip_hold_holdoff(after + 300));
-  // The commit raised the engine's resolved tick to its target: the frontier loads keep to meanwhile.
-  EXPECT_EQ(vosk_rb_resolved_through(psx_rb_episode_engine()), 160u);
-  vosk_session_set_sim_tick(host, 200);
-}
-
-TEST_F(RbWire, DuringTheHoldoffAFreshEpisodeLoadingPastTheCommitWaits) {
-  EXPECT_EQ(psx_rb_episode_begin_deferred(190, 176, psx_host_mono_ms()), 0);  // no hold committed yet
-  uint64_t before = 0, after = 0;
-  commit_hold(*this, &before, &after);
-  const struct {
-    const char *what;
-    uint32_t load;
-    uint64_t now;
-    int deferred;
-  } rows[] = {
-      {"a load past the committed target waits", 176, before, 1},
-      {"the same simulation tick: logged once", 170, before, 1},
-      {"a load at the committed target does not", 160, before, 0},
-      {"nor one below it", 150, before, 0},
-      {"300 ms after the commit nothing waits", 176, after + 300, 0},
-  };
-  testing::internal::CaptureStderr();
-  for (const auto &row : rows) {
-    SCOPED_TRACE(row.what);
-    EXPECT_EQ(psx_rb_episode_begin_deferred(190, row.load, row.now), row.deferred);
-  }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "morvathen: rb begin DEFER mismatch=190 load=176 frontier=160 \xE2\x80\x94 tip-hold agreed holdoff\n");
-  vosk_session_set_sim_tick(host, 200);
 }
 
 }  // namespace
