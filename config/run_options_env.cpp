@@ -200,21 +200,14 @@ const HostVariable kHostVariables[] = {
     {env_key("PSX_RENDER_PASS_REFUSE"),
      [](PsxHostOptions &o, const char *v) { o.render_pass_refuse = v[0] && std::strcmp(v, "0") != 0; }},
     {env_key("PSX_RENDER_PASS_BUDGET"),
-     [](PsxHostOptions &o, const char *v) {
-       long long n;
-       o.render_pass_budget = whole_decimal(v, &n) && n >= 5 && n <= 100 ? int(n) : 80;
-     }},
+     [](PsxHostOptions &o, const char *v) { o.render_pass_budget = ranged(v, 5, 100, 80); }},
     {env_key("PSX_RENDER_PASS_WATCHDOG"),
      [](PsxHostOptions &o, const char *v) {
        char *end = nullptr;
        const unsigned long long n = std::strtoull(v, &end, 10);
        o.render_pass_watchdog = *v && !*end && n >= 1000 && n < 8000000 ? unsigned(n) : 0;
      }},
-    {env_key("PSX_GL_MAX_DIM"),
-     [](PsxHostOptions &o, const char *v) {
-       long long n;
-       o.gl_max_dim = whole_decimal(v, &n) && n > 0 && n <= 0x7FFFFFFF ? int(n) : 0;
-     }},
+    {env_key("PSX_GL_MAX_DIM"), [](PsxHostOptions &o, const char *v) { o.gl_max_dim = ranged(v, 1, 0x7FFFFFFF, 0); }},
     {env_key("PSX_GL_VRAM_BUDGET_MB"),
      [](PsxHostOptions &o, const char *v) {
        /* decimal digits up to 16 TiB; anything else the default */
