@@ -56,16 +56,19 @@ finish_build() {
   tail -n 1 "build/$1.build.log"
 }
 
+# The optimised stage runs each test binary whole (every case in one process:
+# a case must leave no trace for the next) and the paced cases alone too; the
+# sanitizer stage below runs every other case alone.
 cmake --preset ci
 cmake --build --preset ci
 start_build sanitize
-ctest --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs" -LE '^case$' -FS '[.]cases$'
 finish_build sanitize
 
 # The file readers' libFuzzer build compiles beside the sanitizer tests.
 # Under the sanitizers each case runs on its own; the binaries' whole runs
-# (the same cases again in one process) and the cases that need the
-# console's pace (label "paced") ran in the stage above.
+# and the cases that need the console's pace (label "paced") ran in the
+# stage above.
 start_build fuzz
 ctest --preset sanitize -j "$jobs" -E '[.]whole$' -LE '^paced$'
 finish_build fuzz

@@ -10,6 +10,9 @@ include(GoogleTest)
 # does not end the run alone. PROCESSORS, the cores one case keeps busy (two
 # games and their launchers), makes ctest count it as that many of its jobs.
 # Tests needing a display carry the label "display", Vulkan ones "vulkan".
+# Its cases carry the label "case" when the binary also runs whole and is not
+# "paced" (test.sh runs such binaries whole, then case by case under the
+# sanitizers).
 # COST, about the seconds its longest case takes, makes ctest start the
 # binary's cases before shorter ones: a long case started last holds the whole
 # run up (a fresh build has no timings of its own to order by).
@@ -18,8 +21,13 @@ function(morv_add_test name)
   add_executable(${name} ${T_SOURCES})
   morv_target(${name})
   # The test sources themselves at -O1: half of -O2's compile time, and the
-  # code under test comes optimised from its libraries.
-  target_compile_options(${name} PRIVATE -O1)
+  # code under test comes optimised from its libraries. Under the sanitizers
+  # -O1 costs the test sources nearly three times -O0's compile time.
+  if(MORV_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  else()
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   # Area libraries link at the end of the directory (morv_finish_runtime_link),
   # together with what a later morv_link_runtime names.
   get_property(_areas GLOBAL PROPERTY MORV_AREA_LIBS)
@@ -55,7 +63,14 @@ function(morv_add_test name)
     DISCOVERY_TIMEOUT 60)
   # The discovered cases get their list-valued properties from a script read
   # after the discovery's own: its PROPERTIES would split a list into words.
-  set(_props "LABELS [==[${_labels}]==]")
+  # A case of a binary that also runs whole carries "case": the optimised
+  # stage runs such binaries whole, the sanitizer stage case by case. Paced
+  # cases run only in the optimised stage, so there both ways.
+  set(_case_labels ${_labels})
+  if(NOT T_ONE_CASE AND NOT "paced" IN_LIST T_LABELS)
+    list(APPEND _case_labels case)
+  endif()
+  set(_props "LABELS [==[${_case_labels}]==]")
   if(T_COST)
     string(APPEND _props " COST ${T_COST}")
   endif()
