@@ -26,10 +26,18 @@ extern u32 g_bdg_src_lo, g_bdg_src_hi;
 /* Stretch of the primitive being drawn into the wide surface `width` wide
    with `margin` per side for the frame buffer at VRAM x `base`, whose x lie
    within x_lo..x_hi: 1 with the factor and the centre of the 4:3 frame when
-   it applies. A textured primitive stretches when it is backdrop; an
+   it applies. A textured primitive stretches when it is backdrop, and only
+   at its edges (a negative factor) when the verdict is an edge stretch; an
    untextured one exactly when flat-colour backdrops are switched on. */
 int gpu_ws_backdrop_stretch(int width, int margin, int base, int textured, float x_lo, float x_hi, float *factor,
                             float *centre);
+
+/* x stretched by `factor` about `centre`, unrounded: a positive factor
+   scales every x about the centre; a negative one keeps the band of
+   half-width `half` / |factor| about the centre and pushes what lies beyond
+   it outward from the band's edge by |factor|. `half` is half the wide
+   surface's width. The graphics cards' vertex programs do the same. */
+float gpu_ws_stretch_x(float x, float factor, float centre, float half);
 
 /* At each present: latches the frame's figures and the debug gate's
    counters, and starts the next frame's. */

@@ -29,9 +29,10 @@ bool within_frame(int base, int n, float x_lo, float x_hi) {
   return x_lo >= (float)base - t && x_hi <= (float)(base + n) + t;
 }
 
-// A textured primitive: the machinery's phase verdict, or the frame test.
-bool is_backdrop(int base, int n, float x_lo, float x_hi) {
-  return g_ws_bd_phase_mode ? gpu_ws_prim_in_backdrop() != 0 : within_frame(base, n, x_lo, x_hi);
+// A textured primitive's verdict: the machinery's phase answer (0 none, 1
+// stretch, 2 edge stretch), or the frame test.
+int textured_verdict(int base, int n, float x_lo, float x_hi) {
+  return g_ws_bd_phase_mode ? gpu_ws_prim_in_backdrop() : within_frame(base, n, x_lo, x_hi) ? 1 : 0;
 }
 
 }  // namespace
@@ -47,11 +48,21 @@ int gpu_ws_backdrop_stretch(int width, int margin, int base, int textured, float
   s_frame.w = width;
   s_frame.off = margin;
   ++s_frame.prims;
-  if (!(textured ? is_backdrop(base, n, x_lo, x_hi) : gpu_ws_nw_flat_backdrop_enabled())) return 0;
-  *factor = g_ws_bd_stretch_pct < 1 ? (float)width / (float)n : (float)g_ws_bd_stretch_pct / 100.0f;
+  const int verdict = textured ? textured_verdict(base, n, x_lo, x_hi) : gpu_ws_nw_flat_backdrop_enabled() ? 1 : 0;
+  if (verdict == 0) return 0;
+  const float f = g_ws_bd_stretch_pct < 1 ? (float)width / (float)n : (float)g_ws_bd_stretch_pct / 100.0f;
+  *factor = verdict == 2 ? -(g_ws_tex_edge_pct < 1 ? f : (float)g_ws_tex_edge_pct / 100.0f) : f;
   *centre = (float)base + (float)n * 0.5f;
   if (*factor != 1.0f) ++s_frame.applied;
   return 1;
+}
+
+float gpu_ws_stretch_x(float x, float factor, float centre, float half) {
+  if (factor >= 0.0f) return (x - centre) * factor + centre;
+  const float s = -factor, h = half / s, l = centre - h, r = centre + h;
+  if (x < l) return l + (x - l) * s;
+  if (x > r) return r + (x - r) * s;
+  return x;
 }
 
 void gpu_ws_backdrop_frame_snapshot(void) {

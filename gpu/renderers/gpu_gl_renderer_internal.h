@@ -428,7 +428,8 @@ void gl_wide_free_all();
 // rows; blending and stencil are left off. False when there is none, or
 // when the batch's n vertices (x every `stride` floats from v) lie inside
 // the 4:3 frame in centre-copy mode.
-// A stretched batch (xscale > 0, about xcenter) is always drawn.
+// A stretched batch (xscale non-zero, about xcenter; negative: its edges
+// only) is always drawn.
 bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n, float xscale, float xcenter);
 void gl_wide_target_end(const GlProgram &p);
 // gpu_gl_renderer_hiw.cpp
@@ -439,8 +440,8 @@ const GlHiwTile *gl_hiw_ensure(int x0, int x1);
 const GlHiwTile *gl_hiw_alloc_tile(int x0, int x1, unsigned replace);
 // Queues a flushed batch (kind 1 textured, 2 untextured, its key from the
 // batch) for the tiles and the current wide surface; 1 when the wide
-// surface's draw goes with it, stretched by xscale about xcenter when
-// xscale > 0.
+// surface's draw goes with it, stretched by a non-zero xscale about
+// xcenter.
 int gl_hiw_enqueue(int kind, const float *v, int count, int floats, float xscale, float xcenter);
 void gl_hiw_flush_queue();
 // Binds a tile for a blit from `tex` with the tile blit program.

@@ -14,14 +14,20 @@
 namespace {
 
 // A backdrop drawn into a native-wide surface: x scaled by u_xscale about
-// u_xcenter and rounded half away from zero, as the software rasteriser
-// stretches it (u_xscale 0 or 1: as it is).
+// u_xcenter, or for a negative u_xscale only beyond the band of half-width
+// u_xhalf / |u_xscale| about it (edge stretch), and rounded half away from
+// zero, as the software rasteriser stretches it (u_xscale 0 or 1: as it is).
 #define MORV_GL_STRETCH_GLSL                                             \
   "uniform float u_xscale;\n"                                            \
   "uniform float u_xcenter;\n"                                           \
   "float stretched_x(float x) {\n"                                       \
-  "  if (u_xscale <= 0.0 || u_xscale == 1.0) return x;\n"                \
+  "  if (u_xscale == 0.0 || u_xscale == 1.0) return x;\n"                \
   "  float t = (x - u_xcenter) * u_xscale + u_xcenter;\n"                \
+  "  if (u_xscale < 0.0) {\n"                                            \
+  "    float s = -u_xscale, h = u_xhalf / s;\n"                          \
+  "    float l = u_xcenter - h, r = u_xcenter + h;\n"                    \
+  "    t = x < l ? l + (x - l) * s : (x > r ? r + (x - r) * s : x);\n"    \
+  "  }\n"                                                                \
   "  return sign(t) * floor(abs(t) + 0.5);\n"                            \
   "}\n"
 

@@ -153,7 +153,7 @@ bool gl_wide_target_begin(const GlProgram &p, const float *v, int stride, int n,
   if (w.cur < 0 || w.w <= 0) return false;
   // In centre-copy mode a batch inside the 4:3 frame is left to the copy.
   const int frame_w = w.w - 2 * w.offset;
-  if (s.wide_fast && !w.view_enabled && xscale <= 0 && frame_w > 0 && n > 0) {
+  if (s.wide_fast && !w.view_enabled && xscale == 0.0f && frame_w > 0 && n > 0) {
     float lo = v[0], hi = v[0];
     for (int k = 1; k < n; ++k) lo = std::min(lo, v[(size_t)k * stride]), hi = std::max(hi, v[(size_t)k * stride]);
     if (std::floor(lo) >= (float)w.cur_base && std::ceil(hi) < (float)(w.cur_base + frame_w)) return false;

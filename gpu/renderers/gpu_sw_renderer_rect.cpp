@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "gpu/gpu_ws_backdrop.h"
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
 
 namespace {
@@ -105,8 +106,9 @@ bool wide_span(int x, int w, bool textured, int *left, int *width) {
   const int s = g_sw.scale, d = sw_wide_delta();
   float f, c;
   if (sw_backdrop_stretch(textured, x, x + w, &f, &c)) {
-    const int l = sw_round_half_away(((float)x - c) * f + c);
-    const int r = sw_round_half_away(((float)(x + w) - c) * f + c);
+    const float half = (float)g_sw.wide_w * 0.5f;
+    const int l = sw_round_half_away(gpu_ws_stretch_x((float)x, f, c, half));
+    const int r = sw_round_half_away(gpu_ws_stretch_x((float)(x + w), f, c, half));
     *left = s * (l + d);
     *width = s * (r - l);
     return true;

@@ -6,6 +6,7 @@
 // and so does a wide surface at scale 1, whose centre then repeats VRAM.
 #include <algorithm>
 
+#include "gpu/gpu_ws_backdrop.h"
 #include "gpu/renderers/gpu_sw_renderer_internal.h"
 #include "gpu/renderers/gpu_sw_renderer_walk.h"
 
@@ -208,7 +209,8 @@ void map_wide(TriV v[3], bool textured) {
       v[i].x = sw_scale_precise(g_sw.precise_x16[i], s) + s * d;
       v[i].y = sw_scale_precise(g_sw.precise_y16[i], s);
     } else {
-      const int x = stretch ? sw_round_half_away(((float)v[i].x - c) * f + c) : v[i].x;
+      const int x = stretch ? sw_round_half_away(gpu_ws_stretch_x((float)v[i].x, f, c, (float)g_sw.wide_w * 0.5f))
+                            : v[i].x;
       v[i].x = s * (x + d);
       v[i].y *= s;
     }

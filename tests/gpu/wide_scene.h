@@ -269,4 +269,47 @@ void expect_flat_backdrops_stretch_only_when_switched_on(Reset reset, Shutdown s
   }
 }
 
+// After `reset()`, with every textured primitive an edge stretch, green
+// sprites on the 426-column surface with 53 per side: the band of half-width
+// 213 / s about the frame's centre 160 keeps its x, what lies beyond moves
+// out from the band's edge by s. Automatic, s = 426 / 320 = 1.33125: the
+// band is the frame, 0..320; x 280..330 ends at 320 + 10 s = 333.3125 -> 333
+// (columns 333..385), x -20..30 starts at -20 s = -26.625 -> -27 (columns
+// 26..82), x 100..200 stays (153..252). At 150 %: band 18..302; 330 goes to
+// 302 + 28 * 1.5 = 344 (333..396), -20 to 18 - 38 * 1.5 = -39 (14..82).
+template <class Reset, class Shutdown>
+void expect_edge_stretch_keeps_the_band(Reset reset, Shutdown shutdown) {
+  const struct Case {
+    int pct;
+    std::pair<int, int> right, left, inside;
+  } cases[] = {{0, {333, 385}, {26, 82}, {153, 252}}, {150, {333, 396}, {14, 82}, {153, 252}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.pct) + "%");
+    reset();
+    GpuWidescreenHooks h{};
+    h.prim_in_backdrop = [] { return 2; };
+    gpu_ws_set_hooks(&h);
+    g_ws_tex_edge_pct = c.pct;
+    upload(kPage15X, 0, 128, 16, std::vector<u16>((size_t)128 * 16, c15(0, 31, 0)));
+    gr_wide_configure(kWide, kMargin);
+    gr_wide_set_target(0);
+    gr_wide_clear(0, 0, 240, 0);
+    gp0({0xE3000000u, 0xE4000000u | 319u | 239u << 10});
+    gpu_ws_backdrop_frame_snapshot();
+    gp0({0xE1000000u | page_attr(kPage15X, 2)});
+    gp0({cmd(0x65), xy(280, 80), uv(0, 0), wh(50, 10)});
+    gp0({cmd(0x65), xy(-20, 100), uv(0, 0), wh(50, 10)});
+    gp0({cmd(0x65), xy(100, 120), uv(0, 0), wh(100, 10)});
+    const std::vector<u32> rows = wide_rows(1);
+    gpu_ws_backdrop_frame_snapshot();
+    g_ws_tex_edge_pct = 0;
+    gpu_ws_set_hooks(nullptr);
+    shutdown();
+    for (int y : {80, 89}) EXPECT_EQ(colour_span(rows, y, 0x001F00u), c.right) << y;
+    for (int y : {100, 109}) EXPECT_EQ(colour_span(rows, y, 0x001F00u), c.left) << y;
+    for (int y : {120, 129}) EXPECT_EQ(colour_span(rows, y, 0x001F00u), c.inside) << y;
+    EXPECT_EQ(g_bdg_applied, 3);
+  }
+}
+
 }  // namespace widetest

@@ -14,7 +14,7 @@ layout(push_constant) uniform Push {
 layout(location = 0) out vec4 v_col;
 #include "wide_stretch.glsl"
 void main() {
-  gl_Position = vec4((stretched_x(a_pos.x, pc.x_scale, pc.x_center) + pc.bias.x + pc.x_shift) / pc.half_width - 1.0, (a_pos.y + pc.bias.y) / 256.0 - 1.0,
+  gl_Position = vec4((stretched_x(a_pos.x, pc.x_scale, pc.x_center, pc.half_width) + pc.bias.x + pc.x_shift) / pc.half_width - 1.0, (a_pos.y + pc.bias.y) / 256.0 - 1.0,
                      0.0, 1.0);
   v_col = a_col;
 }

@@ -35,7 +35,7 @@ layout(location = 8) flat out int v_persp;
 layout(location = 9) flat out int v_semi;
 #include "wide_stretch.glsl"
 void main() {
-  vec4 p = vec4((stretched_x(a_pos.x, pc.x_scale, pc.x_center) + pc.bias.x + pc.x_shift) / pc.half_width - 1.0,
+  vec4 p = vec4((stretched_x(a_pos.x, pc.x_scale, pc.x_center, pc.half_width) + pc.bias.x + pc.x_shift) / pc.half_width - 1.0,
                 (a_pos.y + pc.bias.y) / 256.0 - 1.0, 0.0, 1.0);
   if (a_q > 0.0) p *= 1.0 / a_q;
   gl_Position = p;

@@ -188,6 +188,19 @@ TEST(GlWide, FlatRectanglesStretchOnlyWithFlatBackdropsOn) {
       });
 }
 
+TEST(GlWide, AnEdgeStretchKeepsTheBandAndStretchesBeyondIt) {
+  GL_TEST_NEEDS_CONTEXT();
+  expect_edge_stretch_keeps_the_band(
+      [] {
+        gltest::reset_gpu(true, 1);
+        gl_renderer_set_wide_fast(0);
+      },
+      [] {
+        gl_renderer_set_wide_fast(1);
+        gl_renderer_shutdown();
+      });
+}
+
 TEST(GlWide, SlotsLiveUntilTheWidthChangesAndAFifthFrameBufferGetsNone) {
   GL_TEST_NEEDS_CONTEXT();
   gltest::reset_gpu(true);

@@ -32,6 +32,7 @@ struct BackdropStretch : ::testing::Test {
     g_ws_bd_stretch_pct = 0;
     g_ws_bd_phase_thresh = 24;
     g_ws_bd_phase_mode = 1;
+    g_ws_tex_edge_pct = 0;
     gpu_ws_set_nw_flat_backdrop(0);
     gpu_ws_set_hooks(nullptr);
     gpu_ws_backdrop_frame_snapshot();
@@ -63,7 +64,8 @@ TEST_F(BackdropStretch, AppliesWhereTheSettingsAndTheVerdictSay) {
       {"automatic factor", 1, 0, 1, 1, 0, 1, 0, kWide, kMargin, 0, 0, 320, 1, 1.33125f, 160},
       {"percentage", 1, 150, 1, 1, 0, 1, 0, kWide, kMargin, 0, 0, 320, 1, 1.5f, 160},
       {"second frame buffer", 1, 0, 1, 1, 0, 1, 0, kWide, kMargin, 320, 320, 640, 1, 1.33125f, 480},
-      {"edge verdict", 1, 0, 1, 1, 0, 2, 0, kWide, kMargin, 0, 0, 320, 1, 1.33125f, 160},
+      {"edge verdict", 1, 0, 1, 1, 0, 2, 0, kWide, kMargin, 0, 0, 320, 1, -1.33125f, 160},
+      {"edge verdict, percentage", 1, 150, 1, 1, 0, 2, 0, kWide, kMargin, 0, 0, 320, 1, -1.5f, 160},
       {"not backdrop", 1, 0, 1, 1, 1, 0, 0, kWide, kMargin, 0, 0, 320, 0, 0, 0},
       {"switched off", 0, 0, 1, 1, 0, 1, 0, kWide, kMargin, 0, 0, 320, 0, 0, 0},
       {"no wide surface", 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 320, 0, 0, 0},
@@ -150,4 +152,33 @@ TEST_F(BackdropStretch, TheSoftwareRendererStretchesARectangleOnTheWideSurface) 
 
 TEST_F(BackdropStretch, TheSoftwareRendererStretchesFlatRectanglesOnlyWithFlatBackdropsOn) {
   expect_flat_backdrops_stretch_only_when_switched_on([] { reset_gpu(); }, [] {});
+}
+
+// The edge factor is the edge percentage, or the stretch factor when that
+// is below 1; flat primitives never get it.
+TEST_F(BackdropStretch, AnEdgeVerdictTakesTheEdgePercentage) {
+  set_verdict(2, 0);
+  g_ws_tex_edge_pct = 125;
+  float factor = 0, centre = 0;
+  ASSERT_EQ(gpu_ws_backdrop_stretch(kWide, kMargin, 0, 1, 0, 320, &factor, &centre), 1);
+  EXPECT_FLOAT_EQ(factor, -1.25f);
+  gpu_ws_set_nw_flat_backdrop(1);
+  ASSERT_EQ(gpu_ws_backdrop_stretch(kWide, kMargin, 0, 0, 0, 320, &factor, &centre), 1);
+  EXPECT_FLOAT_EQ(factor, 1.33125f);
+}
+
+// Half of 426 columns: a positive factor scales about the centre; a negative
+// one keeps the band of half-width 213 / s and moves the rest out by s.
+TEST_F(BackdropStretch, StretchedXKeepsTheBandOfAnEdgeStretch) {
+  const struct Case { float x, factor, centre, want; } cases[] = {
+      {100, 1.33125f, 160, 80.125f},  {100, -1.33125f, 160, 100},  {-10, -1.33125f, 160, -13.3125f},
+      {330, -1.33125f, 160, 333.3125f}, {0, -1.5f, 160, -9},       {310, -1.5f, 160, 314},
+      {302, -1.5f, 160, 302},          {500, -1.33125f, 480, 500}, {650, -1.33125f, 480, 653.3125f},
+  };
+  for (const Case &c : cases)
+    EXPECT_FLOAT_EQ(gpu_ws_stretch_x(c.x, c.factor, c.centre, 213.0f), c.want) << c.x << " by " << c.factor;
+}
+
+TEST_F(BackdropStretch, TheSoftwareRendererStretchesOnlyTheEdgesOnAnEdgeVerdict) {
+  expect_edge_stretch_keeps_the_band([] { reset_gpu(); }, [] {});
 }

@@ -60,6 +60,11 @@ TEST(VkWide, FlatRectanglesStretchOnlyWithFlatBackdropsOn) {
   expect_flat_backdrops_stretch_only_when_switched_on([] { vktest::reset_gpu(true, 1); }, vk_renderer_shutdown);
 }
 
+TEST(VkWide, AnEdgeStretchKeepsTheBandAndStretchesBeyondIt) {
+  VK_TEST_NEEDS_CONTEXT();
+  expect_edge_stretch_keeps_the_band([] { vktest::reset_gpu(true, 1); }, vk_renderer_shutdown);
+}
+
 TEST(VkWide, SlotsLiveUntilTheWidthChangesAndAFifthFrameBufferGetsNone) {
   VK_TEST_NEEDS_CONTEXT();
   vktest::reset_gpu(true);
