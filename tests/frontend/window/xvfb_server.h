@@ -42,6 +42,9 @@ bool close_window_named(const std::string &display, const char *title);
 bool send_key_to_window(const std::string &display, const char *title, const char *keysym, bool shift = false,
                         int hold_ms = 0);
 
+// The same inside a press of the left Ctrl key.
+bool send_ctrl_key_to_window(const std::string &display, const char *title, const char *keysym);
+
 // Sends the window named `title` a press (`down`) or a release of the key
 // named `keysym` and returns once the X server has handled it, so the event
 // is on its way to the window's client; false when there is no such window
