@@ -107,6 +107,18 @@ std::vector<uint32_t> window_pixels_named(const std::string &display, const char
   return out;
 }
 
+bool resize_window_named(const std::string &display, const char *title, int width, int height) {
+  Display *d = open_display(display);
+  if (!d) return false;
+  const Window w = find_window(d, DefaultRootWindow(d), title);
+  if (w) {
+    XResizeWindow(d, w, unsigned(width), unsigned(height));
+    XSync(d, False);
+  }
+  XCloseDisplay(d);
+  return w != 0;
+}
+
 bool close_window_named(const std::string &display, const char *title) {
   Display *d = open_display(display);
   if (!d) return false;

@@ -31,6 +31,10 @@ int window_width_named(const std::string &display, const char *title);
 // size; empty when there is no such window.
 std::vector<uint32_t> window_pixels_named(const std::string &display, const char *title, int *w, int *h);
 
+// Resizes the window named `title` (with no window manager the size is set
+// at once); false when there is no such window.
+bool resize_window_named(const std::string &display, const char *title, int width, int height);
+
 // Sends the window named `title` on `display` what a window manager sends
 // when the user closes it; false when there is no such window.
 bool close_window_named(const std::string &display, const char *title);
