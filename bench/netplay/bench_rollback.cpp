@@ -2,11 +2,14 @@
 // ring and re-simulate 8 frames (presentation off, the runtime told that it
 // re-simulates, as the rollback driver tells it), against half a 16.7 ms
 // frame; and the ring the snapshot policy keeps once full, against 200 MiB.
-// Also printed: what one snapshot costs, and how many VRAM rows it copied.
+// Also printed: what one snapshot costs, and how many VRAM rows it copied;
+// with --full-vram last, dirty-row tracking is off and every snapshot copies
+// all of VRAM (the cost without it).
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench/snapshots/demo_machine.h"
@@ -17,6 +20,7 @@
 #include "core/psx_scheduler.h"
 #include "core/safe_point.h"
 #include "devices/sio.h"
+#include "gpu/gpu_vram_dirty.h"
 #include "machine/machine.h"
 #include "netplay/psx_netplay_rb.h"
 #include "snapshots/savestate.h"
@@ -97,12 +101,14 @@ void on_frame(void *) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (!bench::start_demo_machine(argc, argv, "bench_rollback", on_frame)) return 2;
+  const bool full_vram = argc > 1 && std::string(argv[argc - 1]) == "--full-vram";
+  if (!bench::start_demo_machine(full_vram ? argc - 1 : argc, argv, "bench_rollback", on_frame)) return 2;
   sio_set_pad_connected(0, 1);
   PsxNetplayHooks hooks{};
   hooks.is_resimulating = [] { return s_replaying ? 1 : 0; };
   psx_netplay_set_hooks(&hooks);
   if (!psx_netplay_rb_snap_begin(memory_get_bios_checksum(), kEntry)) return 1;
+  if (full_vram) gpu_vram_dirty_set_tracking(0);
   psx_machine_run();
   psx_state_request_cancel();
   psx_netplay_rb_snap_end();
@@ -121,8 +127,9 @@ int main(int argc, char **argv) {
               s_took.size(), kDepth, median * 1e3, s_took.front() * 1e3, s_restore[s_restore.size() / 2] * 1e3,
               (unsigned long long)psx_idle_exact_skipped_passes(), s_ring_count, s_ring_mib, s_rss_mib);
   if (!s_save.empty())
-    std::printf("rollback snapshot: %zu saves, median %.3f ms, %.1f VRAM rows copied on average\n", s_save.size(),
-                s_save[s_save.size() / 2] * 1e3, (double)s_save_rows / (double)s_save.size());
+    std::printf("rollback snapshot%s: %zu saves, median %.3f ms, %.1f VRAM rows copied on average\n",
+                full_vram ? " (dirty-row tracking off)" : "", s_save.size(), s_save[s_save.size() / 2] * 1e3,
+                (double)s_save_rows / (double)s_save.size());
   bench::report("rollback_8", median / kFrameSeconds, "restore plus 8 re-simulated frames over one frame", "max", 0.5);
   bench::report("rollback_ring", s_ring_mib / 200.0, "MiB of the policy's full ring over 200 MiB", "max", 1.0);
   return 0;

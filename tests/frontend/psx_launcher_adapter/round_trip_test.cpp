@@ -8,6 +8,7 @@
 #include "config/user_settings.h"
 #include "frontend/host_osd.h"
 #include "frontend/psx_launcher_adapter.h"
+#include "tests/display_required.h"
 #include "tests/frontend/psx_main/program_fixture.h"
 
 namespace {
@@ -186,7 +187,7 @@ namespace {
 // With a display the launcher's records and model are filled from the real
 // start-up state (logged when it closes); a scripted PLAY starts the game.
 TEST_F(Program, LauncherFillsTheModelThenTheGameStarts) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (Xvfb)";
+  MORV_NEEDS_DISPLAY(std::getenv("DISPLAY") ? nullptr : "needs a display (DISPLAY is unset)");
   const Outcome r = run_in(t.path(),
                            "-u PSX_NO_LAUNCHER DUNMERE_TOOLCHAIN_SKIP_UPDATE=1 LIBGL_ALWAYS_SOFTWARE=1 "
                            "SDL_AUDIODRIVER=dummy ZOZ_TEST_HIDDEN=1 'ZOZ_SCRIPT=wait:2;click:977,825;wait:5'",

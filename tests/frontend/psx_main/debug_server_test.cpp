@@ -340,6 +340,34 @@ TEST_F(DebugSaves, ASaveStateTakenThroughTheServerLoadsToTheSameMachine) {
   EXPECT_EQ(finish(), 0) << log();
 }
 
+// PSX_POST_LOAD_PROBE=1 logs the VBlanks after a state load; with load
+// acceleration on, the load also arms the drive's boost (its delays capped),
+// which keeps the console's timing otherwise.
+TEST_F(DebugSaves, AStateLoadRunsThePostLoadProbeAndWithLoadAccelerationTheCdBoost) {
+  save_slot_zero_at_frame_100();
+  ASSERT_FALSE(HasFailure());
+  for (const bool turbo : {false, true}) {
+    SCOPED_TRACE(turbo ? "load acceleration" : "console timing");
+    start({}, {"PSX_POST_LOAD_PROBE=1"});
+    EXPECT_EQ(field(ask("turbo_loads", std::string("\"n\":") + (turbo ? "1" : "0")), "enabled"), turbo ? "1" : "0");
+    run_to(20);
+    const std::string before = ask("savestate_status");
+    ASSERT_TRUE(ok(ask("savestate", "\"slot\":0,\"op\":\"load\""))) << log();
+    EXPECT_TRUE(ok(ask("step")));
+    wait_held();
+    ASSERT_EQ(field(wait_savestate(before), "last_ok"), "1") << log();
+    ASSERT_EQ(field(run_to(140), "frame"), "140");
+    ask("quit");
+    EXPECT_EQ(finish(), 0) << log();
+    const std::string out = log();
+    EXPECT_NE(out.find("savestate: post_load_probe armed (300 vblanks;"), std::string::npos) << out;
+    EXPECT_NE(out.find("post_load_probe #1: "), std::string::npos) << out;
+    EXPECT_NE(out.find("post_load_probe #30: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("cdrom: savestate boost armed for 180 vblanks (delay cap 4096)\n") != std::string::npos, turbo)
+        << out;
+  }
+}
+
 // PSX_LOAD_SLOT loads its slot at the first safe point: the run continues
 // from the saved machine. Slot 12 does not exist and is ignored.
 TEST_F(DebugSaves, TheSlotNamedAtStartIsLoadedBeforeTheRunGoesOn) {

@@ -425,4 +425,63 @@ TEST_F(DebugWindow, AKeyArrivingDuringThePacingWaitReachesThePadAFrameEarlierWit
   }
 }
 
+// A 2 x 2 24-bit BMP of one colour (bytes B, G, R).
+std::string solid_bmp(unsigned char b, unsigned char g, unsigned char r) {
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  std::string f = "BM" + le32(70) + le32(0) + le32(54);
+  f += le32(40) + le32(2) + le32(2) + std::string{1, 0, 24, 0} + le32(0) + le32(16) + le32(2835) + le32(2835) +
+       le32(0) + le32(0);
+  for (int row = 0; row < 2; row++) f += std::string{char(b), char(g), char(r), char(b), char(g), char(r), 0, 0};
+  return f;
+}
+
+// The "psx.bezel" built-in: its feature's artwork fills the window around
+// the 4:3 picture (black without it) and the picture itself is unchanged.
+TEST_F(DebugWindow, TheBezelModFillsTheWindowAroundThePictureWithItsArtwork) {
+  const std::string xvfb = XvfbServer::find_program();
+  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+  XvfbServer x;
+  ASSERT_TRUE(x.start(xvfb));
+  headless = false;
+  fs::copy_file(fs::path(MORV_OUTPUT_DIR) / "game.toml", t / "game.toml");
+  t.write("mods/bundled/bezel-art/1.0.0/manifest.toml",
+          "format_version = 7\nid = \"bezel-art\"\nversion = \"1.0.0\"\nname = \"Bezel art\"\n"
+          "[[target]]\ngame_id = \"SLUS_007.43\"\n[[feature]]\nid = \"bezel\"\nname = \"Bezel\"\n"
+          "[[resource]]\nfeature = \"bezel\"\nid = \"artwork\"\nlabel = \"Artwork\"\n"
+          "[[plugin]]\nfeature = \"bezel\"\nid = \"psx.bezel\"\n");
+  t.write("mods/bundled/bezel-art/frame.bmp", solid_bmp(0xFF, 0x00, 0xFF));
+  // 800 x 480: the 640 x 480 picture between two 80-column bars.
+  constexpr int kW = 800, kH = 480, kBar = 80;
+  std::vector<uint32_t> shown[2];
+  for (const bool bezel : {false, true}) {
+    SCOPED_TRACE(bezel ? "bezel" : "none");
+    t.write("mods/state.toml", std::string("format_version = 2\n[[package]]\nid = \"bezel-art\"\nenabled = true\n"
+                                           "[[feature]]\npackage_id = \"bezel-art\"\nid = \"bezel\"\nenabled = ") +
+                                   (bezel ? "true" : "false") + "\n[feature.resources]\nartwork = \"" +
+                                   (t / "mods/bundled/bezel-art/frame.bmp").string() + "\"\n");
+    start({"--renderer", "opengl", "--window-title", "bezel"},
+          {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1"});
+    const std::string first = run_to(2);  // the window is up
+    ASSERT_EQ(field(first, "frame"), "2") << first << log();
+    ASSERT_TRUE(resize_window_named(x.display(), "bezel", kW, kH));
+    ASSERT_EQ(field(run_to(150), "frame"), "150") << log();
+    int w = 0, h = 0;
+    shown[bezel] = window_pixels_named(x.display(), "bezel", &w, &h);
+    ask("quit");
+    EXPECT_EQ(finish(), 0) << log();
+    EXPECT_EQ(log().find("bezel artwork 2x2 from ") != std::string::npos, bezel) << log();
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
+    size_t wrong = 0;
+    for (int y = 0; y < kH; y++)
+      for (int c = 0; c < kBar; c++)
+        for (const int col : {c, kW - 1 - c}) wrong += shown[bezel][size_t(y) * kW + col] != (bezel ? 0xFF00FFu : 0u);
+    EXPECT_EQ(wrong, 0u);
+  }
+  size_t differ = 0;
+  for (int y = 0; y < kH; y++)
+    for (int c = kBar; c < kW - kBar; c++) differ += shown[0][size_t(y) * kW + c] != shown[1][size_t(y) * kW + c];
+  EXPECT_EQ(differ, 0u);
+}
+
 }  // namespace

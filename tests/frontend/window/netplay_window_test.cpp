@@ -63,6 +63,30 @@ class NetplayWindow : public ::testing::Test {
 
   static const char *title(int slot) { return slot == 0 ? "seat 0" : "seat 1"; }
 
+  // Seat 1 leaves a running match by Escape or by closing its window; the
+  // run report's exit origin is then one of `origins`.
+  void leave_match(bool escape, const std::vector<std::string> &origins) {
+    for (int slot = 0; slot < 2; slot++) ASSERT_TRUE(start(slot, {}, "software", false));
+    for (Child &s : seats) ASSERT_TRUE(s.wait_for_output("demo: title background")) << s.output();
+    if (escape)
+      ASSERT_TRUE(send_key_to_window(server.display(), title(1), "Escape"));
+    else
+      ASSERT_TRUE(close_window_named(server.display(), title(1)));
+    Seat seat[2];
+    for (int i = 0; i < 2; ++i) {
+      const int rc = seats[i].wait_exit();
+      seat[i] = collect(dirs[i].path(), 0);
+      ASSERT_EQ(rc, 0) << seat[i].output;
+      EXPECT_FALSE(seat[i].says("demo: done")) << seat[i].output;
+    }
+    const std::string report = read_file(dirs[1] / "psx_last_run_report.json");
+    EXPECT_TRUE(std::any_of(origins.begin(), origins.end(), [&](const std::string &o) {
+      return report.find("\"exit_origin\": \"" + o + "\"") != std::string::npos;
+    })) << report.substr(0, 200);
+    EXPECT_FALSE(seat[1].says("morvathen: orderly exit")) << seat[1].output;
+    EXPECT_TRUE(seat[0].says("The match ended: the other player left or stopped responding.")) << seat[0].output;
+  }
+
   XvfbServer server;
   TempDir dirs[2];
   HeldUdpPort holds[2];
@@ -158,6 +182,18 @@ TEST_F(NetplayWindow, SaveStatesInAMatchAreTheHostsForBothSeats) {
   }
   const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
   EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
+}
+
+// Escape or closing the window leaves a match: the seat ends at once, its
+// run report names why, and the other seat is told its partner left. Escape
+// is read by the frame's hotkeys, or by the wait for the partner's inputs
+// when it arrives there.
+TEST_F(NetplayWindow, EscapeLeavesTheMatch) {
+  leave_match(true, {"netplay_escape", "netplay_barrier_escape"});
+}
+
+TEST_F(NetplayWindow, ClosingTheWindowLeavesTheMatch) {
+  leave_match(false, {"sdl_window_close"});
 }
 
 // A rollback match paced by its windows, its pads at rest: the seat that

@@ -379,6 +379,22 @@ TEST_F(Window_, F6LaysScanlinesOverTheOpenGlPicture) {
   EXPECT_LT(ratio, 0.92) << ratio;
 }
 
+// Ctrl+C opens and closes the drive's lid; C alone is no hotkey.
+TEST_F(Window_, CtrlCReinsertsTheDisc) {
+  const std::string reinsert = "[DEBUG] Forzando reinserci\xC3\xB3n de CD...\n";
+  ASSERT_TRUE(start({}));
+  ASSERT_TRUE(program.wait_for_output("morvathen: present cadence: ")) << program.output();
+  ASSERT_TRUE(send_key_to_window(server.display(), kTitle, "c"));
+  ASSERT_TRUE(send_ctrl_key_to_window(server.display(), kTitle, "c"));
+  ASSERT_TRUE(program.wait_for_output(reinsert)) << program.output();
+  ASSERT_TRUE(close_window_named(server.display(), kTitle)) << program.output();
+  while (!program.exited_within(1000)) close_window_named(server.display(), kTitle);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  const std::string out = program.output();
+  EXPECT_EQ(out.find(reinsert), out.rfind(reinsert)) << out;  // the plain C did nothing
+  EXPECT_NE(out.find("morvathen: orderly exit (sdl_window_close)\n"), std::string::npos) << out;
+}
+
 // The "crt" screen-colour model maps each display colour to one colour
 // between black lifted to 13 and white scaled to 246: the window shows it
 // as the display read-out does, every pixel coloured.

@@ -107,6 +107,18 @@ std::vector<uint32_t> window_pixels_named(const std::string &display, const char
   return out;
 }
 
+bool resize_window_named(const std::string &display, const char *title, int width, int height) {
+  Display *d = open_display(display);
+  if (!d) return false;
+  const Window w = find_window(d, DefaultRootWindow(d), title);
+  if (w) {
+    XResizeWindow(d, w, unsigned(width), unsigned(height));
+    XSync(d, False);
+  }
+  XCloseDisplay(d);
+  return w != 0;
+}
+
 bool close_window_named(const std::string &display, const char *title) {
   Display *d = open_display(display);
   if (!d) return false;
@@ -142,28 +154,39 @@ void key_event(Display *d, Window w, int type, KeyCode code, unsigned state) {
   XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
 }
 
-}  // namespace
-
-bool send_key_to_window(const std::string &display, const char *title, const char *keysym, bool shift,
-                        int hold_ms) {
+// A press and release of `keysym` inside a press of `modifier` (an X keysym
+// name, or null for none) whose state bit is `mask`.
+bool send_chord(const std::string &display, const char *title, const char *modifier, unsigned mask, const char *keysym,
+                int hold_ms) {
   Display *d = open_display(display);
   if (!d) return false;
   const Window w = find_window(d, DefaultRootWindow(d), title);
   const KeySym sym = XStringToKeysym(keysym);
   const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
-  const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
+  const KeyCode mod_code = modifier ? XKeysymToKeycode(d, XStringToKeysym(modifier)) : 0;
   if (w && code) {
-    if (shift) key_event(d, w, KeyPress, shift_code, 0);
-    key_event(d, w, KeyPress, code, shift ? ShiftMask : 0);
+    if (mod_code) key_event(d, w, KeyPress, mod_code, 0);
+    key_event(d, w, KeyPress, code, mask);
     XFlush(d);
     if (hold_ms > 0) usleep(useconds_t(hold_ms) * 1000);
-    key_event(d, w, KeyRelease, code, shift ? ShiftMask : 0);
-    if (shift) key_event(d, w, KeyRelease, shift_code, ShiftMask);
+    key_event(d, w, KeyRelease, code, mask);
+    if (mod_code) key_event(d, w, KeyRelease, mod_code, mask);
     XFlush(d);
     if (hold_ms > 0) usleep(useconds_t(hold_ms) * 1000);
   }
   XCloseDisplay(d);
   return w && code;
+}
+
+}  // namespace
+
+bool send_key_to_window(const std::string &display, const char *title, const char *keysym, bool shift, int hold_ms) {
+  return shift ? send_chord(display, title, "Shift_L", ShiftMask, keysym, hold_ms)
+               : send_chord(display, title, nullptr, 0, keysym, hold_ms);
+}
+
+bool send_ctrl_key_to_window(const std::string &display, const char *title, const char *keysym) {
+  return send_chord(display, title, "Control_L", ControlMask, keysym, 0);
 }
 
 bool set_key_in_window(const std::string &display, const char *title, const char *keysym, bool down) {

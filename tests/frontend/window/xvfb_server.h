@@ -31,6 +31,10 @@ int window_width_named(const std::string &display, const char *title);
 // size; empty when there is no such window.
 std::vector<uint32_t> window_pixels_named(const std::string &display, const char *title, int *w, int *h);
 
+// Resizes the window named `title` (with no window manager the size is set
+// at once); false when there is no such window.
+bool resize_window_named(const std::string &display, const char *title, int width, int height);
+
 // Sends the window named `title` on `display` what a window manager sends
 // when the user closes it; false when there is no such window.
 bool close_window_named(const std::string &display, const char *title);
@@ -41,6 +45,9 @@ bool close_window_named(const std::string &display, const char *title);
 // long again before returning); false when there is no such window or key.
 bool send_key_to_window(const std::string &display, const char *title, const char *keysym, bool shift = false,
                         int hold_ms = 0);
+
+// The same inside a press of the left Ctrl key.
+bool send_ctrl_key_to_window(const std::string &display, const char *title, const char *keysym);
 
 // Sends the window named `title` a press (`down`) or a release of the key
 // named `keysym` and returns once the X server has handled it, so the event

@@ -2,12 +2,12 @@
 // and the GPU switched between the software and OpenGL backends.
 #pragma once
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "gpu/gpu_render.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
+#include "tests/display_required.h"
 
 namespace gltest {
 
@@ -40,13 +40,5 @@ void use_fake_clock(bool on);
 
 }  // namespace gltest
 
-// Without a context the test fails: a display test whose display is missing
-// has tested nothing. MORV_DISPLAY_TESTS_OPTIONAL (set, any value) skips it
-// instead, for a local run without an X server.
-#define GL_TEST_NEEDS_CONTEXT()                                     \
-  do {                                                              \
-    if (const char *why = gltest::context_problem()) {              \
-      if (std::getenv("MORV_DISPLAY_TESTS_OPTIONAL")) GTEST_SKIP() << why; \
-      FAIL() << why;                                                \
-    }                                                               \
-  } while (0)
+// Without a context the test fails (see display_required.h).
+#define GL_TEST_NEEDS_CONTEXT() MORV_NEEDS_DISPLAY(gltest::context_problem())

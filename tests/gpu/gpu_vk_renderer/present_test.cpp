@@ -121,15 +121,11 @@ void expect_window(const int rect[4], unsigned inside) {
   EXPECT_EQ(wrong, 0);
 }
 
-// A window test whose display is missing fails, unless
-// MORV_DISPLAY_TESTS_OPTIONAL is set (a local run without an X server).
+// A window test whose display is missing fails (see display_required.h).
 #define NEEDS_WINDOW()                                                                 \
   do {                                                                                 \
     VK_TEST_NEEDS_CONTEXT();                                                           \
-    if (!window().problem.empty()) {                                                   \
-      if (std::getenv("MORV_DISPLAY_TESTS_OPTIONAL")) GTEST_SKIP() << window().problem; \
-      FAIL() << window().problem;                                                      \
-    }                                                                                  \
+    MORV_NEEDS_DISPLAY(window().problem.empty() ? nullptr : window().problem.c_str()); \
   } while (0)
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "gpu/gpu_render.h"
 #include "gpu/renderers/gpu_vk_renderer.h"
+#include "tests/display_required.h"
 
 namespace vktest {
 
@@ -18,7 +19,5 @@ void reset_gpu(bool vulkan, int scale = 1);
 
 }  // namespace vktest
 
-#define VK_TEST_NEEDS_CONTEXT()                                          \
-  do {                                                                   \
-    if (const char *why = vktest::context_problem()) GTEST_SKIP() << why; \
-  } while (0)
+// Without a Vulkan device the test fails (see display_required.h).
+#define VK_TEST_NEEDS_CONTEXT() MORV_NEEDS_DISPLAY(vktest::context_problem())
