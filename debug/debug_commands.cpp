@@ -7,7 +7,7 @@
 
 namespace {
 
-/* Every command in one fixed order; a null handler: family not built yet. */
+/* Every command in one fixed order. */
 const DebugCommand s_commands[] = {
     {"synth_recurse", cmd_synth_recurse},
     {"ping", cmd_ping},
@@ -337,6 +337,5 @@ const DebugCommand *debug_command_table() {
 void debug_command_run(const char *name, int id, const char *line) {
   const DebugCommand *c = debug_command_find(name);
   if (!c) return debug_reply_error(id, "unknown command");
-  if (!c->handler) return debug_reply_error(id, "not built");
   c->handler(id, line);
 }

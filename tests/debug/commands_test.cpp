@@ -1,4 +1,4 @@
-// The command table: every name answers through a handler of its own.
+// The command table: every name has a handler and is named once.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,10 +7,10 @@
 #include "debug/debug_commands.h"
 
 TEST(DebugCommands, EveryCommandIsBuiltAndNamedOnce) {
-  std::set<std::string> names, unbuilt;
+  std::set<std::string> names, without_handler;
   for (const DebugCommand *c = debug_command_table(); c->name; c++) {
     EXPECT_TRUE(names.insert(c->name).second) << c->name;
-    if (!c->handler) unbuilt.insert(c->name);
+    if (!c->handler) without_handler.insert(c->name);
   }
-  EXPECT_EQ(unbuilt, std::set<std::string>{});
+  EXPECT_EQ(without_handler, std::set<std::string>{});
 }
