@@ -25,8 +25,8 @@
    run-time latch: s_limit; s_guard_tripped ends the run.
    diagnostics: the per-pc dispatch table g_dirty_ram_pc_table, the window,
    block, hand-off, pump and sentinel counters, g_cosim_dirty_pump_site,
-   g_dirty_last_unsupported, the block log; the instruction log and its
-   freeze (core/insn_log.h). */
+   g_dirty_last_unsupported, the block log; the instruction and flow logs
+   and the freeze (core/insn_log.h). */
 extern "C" {
 PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
 PsxDirtyBlockRecord g_dirty_block_last;
@@ -143,6 +143,7 @@ int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
   const u32 *g = ctx->gpr;
   g_dirty_block_last = PsxDirtyBlockRecord{g_dirty_block_seq++, target, g[31], g[4], g[5], g[6], g[7], g[29],
                                            g[8], g[9], g[10], (u32)psx_machine_frame_count()};
+  const u32 entry_s0 = g[16];
   InterpRun run{};
   run.pc = target;
   run.stop_pc = stop_pc;
@@ -152,7 +153,7 @@ int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
   g_dirty_ram_blocks_run++;
   if (PsxDirtyPcEntry *pe = pc_entry(e, false)) pe->insns += run.count;
   ctx->pc = run.pc;
-  dirty_ram_log_marker(run.pc, fetch_word(run.pc), (u8)run.exit);
+  dirty_ram_log_run(ctx, target, entry_s0, run.last_pc, run.transferred);
   if (run.exit == PSX_INTERP_EXIT_GUARD) {
     g_dirty_ram_guard_yields++;
     g_unsupported_pc = run.pc;

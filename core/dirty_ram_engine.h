@@ -14,6 +14,8 @@ struct InterpRun {
   u64 count;         /* instructions executed */
   u64 since_check;   /* of them after the last interrupt check */
   int exit;          /* PSX_INTERP_EXIT_* */
+  u32 last_pc;       /* the last instruction the run reached */
+  bool transferred;  /* it was a control transfer */
 };
 
 /* The instruction guard of one run. */

@@ -4,18 +4,55 @@
 #include "core/interpreter.h"
 #include "core/psx_scheduler.h"
 
-/* diagnostics: the log, its freeze settings and snapshot (the function trace
-   clears the frozen flag at a machine reset). */
+/* diagnostics: the instruction and flow logs, the freeze settings and
+   snapshot (the function trace clears the frozen flag at a machine reset). */
 extern "C" {
 PsxInsnLogRecord g_dirty_ram_insn_log;
 u64 g_dirty_ram_insn_log_seq;
+PsxFlowLogRecord g_dirty_flow_last;
+u64 g_dirty_flow_seq;
 int g_insn_log_frozen;
 u32 g_insn_freeze_addr, g_insn_freeze_nth, g_insn_freeze_count, g_insn_freeze_on_target;
 PsxInsnFreezeSnapshot g_insn_freeze_snapshot;
 
-void dirty_ram_log_marker(u32 pc, u32 word, u8 marker) {
+void dirty_ram_log_run(const CPUState *ctx, u32 target, u32 before_s0, u32 last_pc, int transferred) {
+  const u32 *g = ctx->gpr;
+  const u32 frame = (u32)psx_machine_frame_count();
+  if (transferred)
+    g_dirty_flow_last =
+        PsxFlowLogRecord{g_dirty_flow_seq++, last_pc, ctx->pc, g[31], g[4], g[5], g[6], g[7], g[29], frame};
   if (g_insn_log_frozen) return;
-  g_dirty_ram_insn_log = PsxInsnLogRecord{g_dirty_ram_insn_log_seq++, pc, word, (u32)psx_machine_frame_count(), marker};
+  u32 insn = 0;
+  psx_interp_fetch(last_pc, &insn);
+  /* Read past the bus, so that logging leaves read traces untouched. */
+  const u32 pcb = fetch_word(0x108), tcb = pcb ? fetch_word(pcb) : 0;
+  g_dirty_ram_insn_log = PsxInsnLogRecord{.seq = g_dirty_ram_insn_log_seq++,
+                                          .pc = last_pc,
+                                          .insn = insn,
+                                          .next_pc = ctx->pc,
+                                          .target = target,
+                                          .before_s0 = before_s0,
+                                          .after_s0 = g[16],
+                                          .sp = g[29],
+                                          .ra = g[31],
+                                          .v0 = g[2],
+                                          .v1 = g[3],
+                                          .a0 = g[4],
+                                          .a1 = g[5],
+                                          .a2 = g[6],
+                                          .a3 = g[7],
+                                          .t0 = g[8],
+                                          .t1 = g[9],
+                                          .t2 = g[10],
+                                          .at = g[1],
+                                          .k0 = g[26],
+                                          .k1 = g[27],
+                                          .current_tcb = tcb,
+                                          .task_ptr = pcb,
+                                          .task_mode = tcb ? fetch_word(tcb + 4) : 0,
+                                          .task_submode = tcb ? fetch_word(tcb) : 0,
+                                          .frame = frame,
+                                          .transferred = (u8)(transferred != 0)};
 }
 
 void insn_freeze_arrival(CPUState *ctx, u32 target) {

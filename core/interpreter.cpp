@@ -648,6 +648,9 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   u32 p = 0;
   /* The record of pc when a run of ALU instructions fetched it already. */
   const InterpOp *ahead = nullptr;
+  /* The control transfer the run is leaving by, if it is. */
+  u32 transfer_pc = 0;
+  bool transferred = false;
   g_psx_cyc_bb_defer++;
   for (;;) {
     InterpOp scratch;
@@ -709,6 +712,8 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         p += next - pc;
       else
         straight = cached = false;
+      transfer_pc = pc;
+      transferred = true;
       pc = next;
       need_fetch = true;
       checked_at = count;
@@ -739,6 +744,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       }
       mode = m;
       check_at = interp_sequential_check_at(rules, check_ahead, pc, count, mode);
+      transferred = false;
       continue;
     }
     /* Widescreen sites change ALU results: every instruction asks them. */
@@ -816,6 +822,10 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   run->count = count;
   run->since_check = count - checked_at;
   run->pc = run->exit == PSX_INTERP_EXIT_FLOW ? ctx->pc : pc;
+  /* A flow exit off the transfer path stopped at its instruction; the
+     sequential exits stand one past the last. */
+  run->transferred = transferred;
+  run->last_pc = transferred ? transfer_pc : run->exit == PSX_INTERP_EXIT_FLOW ? pc : pc - 4;
   psx_cyc_bb_defer_end();
 }
 

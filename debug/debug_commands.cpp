@@ -7,7 +7,7 @@
 
 namespace {
 
-/* Every command in one fixed order; a null handler: family not built yet. */
+/* Every command in one fixed order. */
 const DebugCommand s_commands[] = {
     {"synth_recurse", cmd_synth_recurse},
     {"ping", cmd_ping},
@@ -56,9 +56,9 @@ const DebugCommand s_commands[] = {
     {"dirty_ram_stats", cmd_dirty_ram_stats},
     {"dirty_ram_unsupported", cmd_dirty_ram_unsupported},
     {"dirty_block_log", cmd_dirty_block_log},
-    {"dirty_flow_log", nullptr},
-    {"dirty_insn_log", nullptr},
-    {"dirty_insn_dump_file", nullptr},
+    {"dirty_flow_log", cmd_dirty_flow_log},
+    {"dirty_insn_log", cmd_dirty_insn_log},
+    {"dirty_insn_dump_file", cmd_dirty_insn_dump_file},
     {"dirty_block_dump_file", cmd_dirty_block_dump_file},
     {"dirty_break_range", cmd_dirty_break_range},
     {"dirty_break_clear", cmd_dirty_break_clear},
@@ -227,7 +227,7 @@ const DebugCommand s_commands[] = {
     {"ws_dome", cmd_ws_dome},
     {"ws_dome_probe", cmd_ws_dome_probe},
     {"ws_census", cmd_ws_census},
-    {"tarvo_freshfix", nullptr},
+    {"tarvo_freshfix", cmd_tarvo_freshfix},
     {"gl_ws_ablate", cmd_gl_ws_ablate},
     {"gl_wide_fast", cmd_gl_wide_fast},
     {"data_shards", cmd_data_shards},
@@ -337,6 +337,5 @@ const DebugCommand *debug_command_table() {
 void debug_command_run(const char *name, int id, const char *line) {
   const DebugCommand *c = debug_command_find(name);
   if (!c) return debug_reply_error(id, "unknown command");
-  if (!c->handler) return debug_reply_error(id, "not built");
   c->handler(id, line);
 }

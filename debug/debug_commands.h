@@ -1,6 +1,5 @@
 /* The command table: every command name the server knows, in one fixed
-   order, each with its handler. A family not built yet answers "not built"
-   rather than "unknown command". */
+   order, each with its handler. */
 #ifndef MORV_DEBUG_DEBUG_COMMANDS_H
 #define MORV_DEBUG_DEBUG_COMMANDS_H
 
@@ -8,7 +7,7 @@ typedef void (*DebugHandler)(int id, const char *line);
 
 typedef struct DebugCommand {
   const char *name;
-  DebugHandler handler; /* null: the family is not built */
+  DebugHandler handler;
 } DebugCommand;
 
 /* The entry of `name` (exact, case-sensitive), or null. */

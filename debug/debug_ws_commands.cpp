@@ -1,9 +1,9 @@
 // Widescreen and projection tuning: the GTE's squash, far-scenery threshold
 // and dome expansion, the GPU's margin, HUD tag rectangles, backdrop margin,
 // backdrop stretch and its debug gate, aspect-cone sites, UI groups,
-// backdrop ring and primitive census, and the OpenGL renderer's two
-// wide-output switches. Settings that change what the guest computes refuse
-// in a netplay match.
+// backdrop ring and primitive census, the game-specific background refill
+// fix, and the OpenGL renderer's two wide-output switches. Settings that
+// change what the guest computes refuse in a netplay match.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,6 +23,7 @@
 #include "gpu/gpu_ws.h"
 #include "gpu/gpu_ws_backdrop.h"
 #include "gpu/gpu_ws_debug.h"
+#include "gpu/gpu_ws_tarvo.h"
 #include "gpu/renderers/gpu_gl_renderer.h"
 
 namespace {
@@ -98,6 +99,19 @@ void cmd_ws_dome(int id, const char *line) {
   if (debug_refuse_in_match(id, "ws_dome")) return;
   gte_ws_set_dome_expand(on, num, den);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"on\":%d,\"num\":%d,\"den\":%d}", id, on, num, den);
+}
+
+void cmd_tarvo_freshfix(int id, const char *line) {
+  const int on = debug_json_get_int(line, "on", -1), validate = debug_json_get_int(line, "validate", 0);
+  if (on >= 0) {
+    if (debug_refuse_in_match(id, "tarvo_freshfix")) return;
+    gpu_ws_tarvo_set_freshfix(on);
+  }
+  int total = 0, bad = -1;
+  if (validate >= 1) total = gpu_ws_tarvo_validate(&bad);
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"freshfix\":%d,\"last_refill_cols\":%lld,\"validate_total\":%d,\"validate_bad\":%d}", id,
+      gpu_ws_tarvo_freshfix_get(), (long long)gpu_ws_tarvo_refill_cols(), total, bad);
 }
 
 void cmd_ws_far_threshold(int id, const char *line) {

@@ -2,6 +2,7 @@
 #include "core/frame_counter.h"
 #include "gpu/gpu_ws_bg2d.h"
 #include "gpu/gpu_ws_debug.h"
+#include "gpu/gpu_ws_tarvo.h"
 #include "gpu/ws_ui_prepass.h"
 
 extern "C" void gpu_ws_get_debug(GpuWsDebug *out) {
@@ -28,6 +29,7 @@ extern "C" void gpu_ws_get_debug(GpuWsDebug *out) {
   d.view_shift = view.shift;
   d.view_pad_left = view.pad_left;
   d.view_pad_right = view.pad_right;
+  d.bg2d_generations = gpu_ws_tarvo_generations();
   d.cur_frame = psx_machine_frame_count();
   d.last_tag_frame = s.last_tag;
   d.last_3d_frame = s.last_3d;

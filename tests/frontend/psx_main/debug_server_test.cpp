@@ -145,7 +145,6 @@ TEST_F(DebugProgram, BadRequestsGetTheirErrorsAndTheServerKeepsAnswering) {
     std::string cmd, keys, error;
   } refused[] = {
       {"nonsense", "", "unknown command"},
-      {"dirty_flow_log", "", "not built"},
       {"screenshot", "\"path\":\"/tmp/x.png\"", "path must be relative to the debug folder"},
       {"dump_buffer", "\"path\":\"../x.png\"", "path leaves the debug folder"},
       {"wide_shot", "\"path\":\"/tmp/x.png\"", "path must be relative to the debug folder"},

@@ -595,6 +595,103 @@ TEST_F(DebugDirtyRam, CommandsShowThePagesTheGuestRewrote) {
   ASSERT_EQ(field(run_to(152), "frame"), "152");
 }
 
+// At a frame's VBlank the kernel's last interpreted run is its exception
+// handler's epilogue, which ends in jr ra: the instruction log holds that
+// transfer, the flow log the same transfer with the call registers, both of
+// the run the block log began. The run came before the VBlank: frame 149.
+// The current thread is the boot thread the kernel lists at 0x108: in use
+// (0x4000), mode 0.
+TEST_F(DebugDirtyRam, InstructionAndFlowLogsHoldTheKernelsLastRun) {
+  start({});
+  ASSERT_EQ(field(run_to(150), "frame"), "150");
+  const std::string insn = ask("dirty_insn_log"), block = ask("dirty_block_log"), flow = ask("dirty_flow_log");
+  ASSERT_EQ(field(insn, "emitted"), "1") << insn;
+  EXPECT_EQ(field(insn, "total"), field(ask("dirty_ram_stats"), "blocks_run"));
+  EXPECT_EQ(field(insn, "total"), field(block, "total"));
+  EXPECT_EQ(std::stoull(field(insn, "seq")) + 1, std::stoull(field(insn, "total")));
+  EXPECT_EQ(field(insn, "target"), field(block, "target"));
+  const uint32_t pc = (uint32_t)std::stoul(field(insn, "pc"), nullptr, 16);
+  EXPECT_EQ(field(insn, "insn"), "0x03E00008") << insn;  // jr ra
+  EXPECT_EQ(field(insn, "insn"), hex32((uint32_t)ram_word(pc)));
+  EXPECT_EQ(field(insn, "transferred"), "1");
+  EXPECT_EQ(field(insn, "next_pc"), field(insn, "ra"));
+  EXPECT_EQ(field(insn, "frame"), "149");
+  const uint32_t pcb = (uint32_t)ram_word(0x80000108u);
+  EXPECT_EQ(field(insn, "task_ptr"), hex32(pcb));
+  EXPECT_EQ(field(insn, "current_tcb"), hex32((uint32_t)ram_word(pcb)));
+  EXPECT_EQ(field(insn, "task_submode"), "0x00004000");
+  EXPECT_EQ(field(insn, "task_mode"), "0x00000000");
+
+  ASSERT_EQ(field(flow, "emitted"), "1") << flow;
+  EXPECT_EQ(record(flow, "{\"seq\":"),
+            "{\"seq\":" + field(flow, "seq") + ",\"pc\":\"" + hex32(pc) + "\",\"target\":\"" + field(insn, "next_pc") +
+                "\",\"ra\":\"" + field(insn, "ra") + "\",\"a0\":\"" + field(insn, "a0") + "\",\"a1\":\"" +
+                field(insn, "a1") + "\",\"a2\":\"" + field(insn, "a2") + "\",\"a3\":\"" + field(insn, "a3") +
+                "\",\"sp\":\"" + field(insn, "sp") + "\",\"frame\":149}");
+  EXPECT_EQ(std::stoull(field(flow, "seq")) + 1, std::stoull(field(flow, "total")));
+
+  // The bounds are half-open; changed_only lists the record when s0 changed.
+  const std::string at = hex32(pc), after = hex32(pc + 4);
+  const struct {
+    std::string cmd, keys, emitted;
+  } bounds[] = {
+      {"dirty_insn_log", "\"pc_lo\":\"" + at + "\",\"pc_hi\":\"" + after + "\"", "1"},
+      {"dirty_insn_log", "\"pc_lo\":\"" + after + "\"", "0"},
+      {"dirty_insn_log", "\"pc_hi\":\"" + at + "\"", "0"},
+      {"dirty_insn_log", "\"changed_only\":1", field(insn, "before_s0") != field(insn, "after_s0") ? "1" : "0"},
+      {"dirty_flow_log", "\"target_hi\":\"" + field(insn, "next_pc") + "\"", "0"},
+      {"dirty_flow_log", "\"target_lo\":\"" + field(insn, "next_pc") + "\"", "1"},
+  };
+  for (const auto &b : bounds) EXPECT_EQ(field(ask(b.cmd, b.keys), "emitted"), b.emitted) << b.cmd << " " << b.keys;
+  EXPECT_EQ(field(ask("dirty_insn_log", "\"changed_only\":1"), "changed_only"), "1");
+
+  // The file: the default name, the record without at, k0, k1 and the thread.
+  EXPECT_EQ(ask("dirty_insn_dump_file"), "{\"id\":5,\"ok\":true,\"file\":\"dirty_insn_log.json\",\"entries\":1}\n\n");
+  const fs::path dir = t / "xdg" / "morvathen" / "debug";
+  const std::string file = read_file(dir / "dirty_insn_log.json");
+  const std::string listed = record(insn, "{\"seq\":");
+  EXPECT_EQ(file, "[" + listed.substr(0, listed.find(",\"at\":")) + ",\"frame\":149,\"transferred\":1}]\n");
+  fs::create_directories(dir / "taken");
+  EXPECT_EQ(ask("dirty_insn_dump_file", "\"path\":\"taken\""), "{\"id\":5,\"ok\":false,\"error\":\"open failed\"}\n\n");
+  EXPECT_TRUE(fs::is_directory(dir / "taken"));
+  EXPECT_EQ(ask("dirty_insn_dump_file", "\"path\":\"/tmp/x.json\""),
+            "{\"id\":5,\"ok\":false,\"error\":\"path must be relative to the debug folder\"}\n");
+
+  // The tarvo fix: on at start; the demo never refills; switched off it stays off.
+  EXPECT_EQ(ask("tarvo_freshfix"),
+            "{\"id\":5,\"ok\":true,\"freshfix\":1,\"last_refill_cols\":0,\"validate_total\":0,\"validate_bad\":-1}\n");
+  EXPECT_EQ(field(ask("tarvo_freshfix", "\"on\":0"), "freshfix"), "0");
+  EXPECT_EQ(field(ask("tarvo_freshfix"), "freshfix"), "0");
+}
+
+// The refill fix's validation over the default layout (three layers of
+// 84-byte records from 0x800971F8, rings from 0x800A21B8, the ring stride
+// at 0x8008EC10, the map size at 0x800CD338), written into the paused
+// machine: a one-tile map per layer, scrolled to column 0, tiles 0x11, 0x12
+// and 0x13 (tile base 0x10); the second layer's ring holds a stale tile.
+TEST_F(DebugDirtyRam, TheRefillFixValidatesTheRingsAgainstTheMaps) {
+  start({});
+  ASSERT_EQ(field(run_to(30), "frame"), "30");
+  const auto poke = [&](uint32_t address, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; i++)
+      ASSERT_TRUE(ok_reply(ask("write_ram", "\"addr\":\"" + hex32(address + (uint32_t)i) + "\",\"val\":\"" +
+                                                hex32(value >> (8 * i) & 0xFFu) + "\"")));
+  };
+  poke(0x8008EC10u, 0x100, 4);        // ring stride
+  poke(0x800CD338u, 0x00010001, 4);   // 1 row, 1 column
+  poke(0x1F800004u, 0x800E0000u, 4);  // map pointer
+  poke(0x1F800008u, 0x10, 4);         // tile base
+  const uint32_t rings[] = {0x11, 0x99, 0x13};
+  for (uint32_t i = 0; i < 3; i++) {
+    poke(0x800971F8u + 84 * i + 10, 0, 2);  // scroll x
+    poke(0x800971F8u + 84 * i + 77, 0, 1);  // ring start column
+    poke(0x800E0000u + 2 * i, i + 1, 2);
+    poke(0x800A21B8u + 0x100 * i, rings[i], 2);
+  }
+  EXPECT_EQ(ask("tarvo_freshfix", "\"validate\":1"),
+            "{\"id\":5,\"ok\":true,\"freshfix\":1,\"last_refill_cols\":0,\"validate_total\":3,\"validate_bad\":1}\n");
+}
+
 }  // namespace
 
 namespace {
