@@ -366,4 +366,29 @@ TEST_F(LauncherWindow, ScriptedClickOnPlayStartsTheDemo) {
   EXPECT_FALSE(says("launcher closed")) << program.output();
 }
 
+/* "Restore Defaults" on the settings page asks first: Cancel keeps the
+   choices, Restore Defaults puts the display choices back (the software
+   renderer and 720p of settings.toml become OpenGL at the native
+   resolution in the game PLAY starts) and keeps the chosen memory card. */
+TEST_F(LauncherWindow, RestoreDefaultsAsksThenPutsTheDisplayBackAndKeepsTheCard) {
+  const fs::path card = t / "mine.mcd";
+  t.write("settings.toml", "[video]\nrenderer = \"software\"\ninternal_resolution = \"720p\"\nantialiasing = false\n"
+                           "\n[memcard]\ncard1 = \"" + card.string() + "\"\n");
+  start({}, {"PSX_LAUNCHER_BOOT_TIMING=1"});
+  const std::string w = launcher_window();
+  ASSERT_FALSE(w.empty()) << program.output();
+  ASSERT_TRUE(click(w, "settings"));
+  ASSERT_TRUE(click(w, "restore_defaults"));
+  ASSERT_TRUE(click(w, "restore_cancel"));
+  ASSERT_TRUE(click(w, "restore_defaults"));
+  ASSERT_TRUE(click(w, "restore_accept"));
+  ASSERT_TRUE(play(w)) << program.output();
+  EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("morvathen: renderer backend requested: opengl\n")) << program.output();
+  EXPECT_FALSE(says("720p")) << program.output();
+  EXPECT_TRUE(says("[launcher] memory card 1 " + card.string() + ": ")) << program.output();
+}
+
 }  // namespace
