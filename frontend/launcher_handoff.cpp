@@ -117,6 +117,9 @@ LauncherOutcome run_model(const LauncherStartState &st) {
   PelmoraLauncherCSettings settings;
   psx_launcher_settings_from_user(*st.settings, exe_dir_from_argv(st.argv0), &settings);
   if (st.netplay_return) settings.netplay_launch = st.last_match;  // the lobby shown again is of its kind
+  PelmoraLauncherCSettings defaults;
+  psx_launcher_defaults_for(settings, exe_dir_from_argv(st.argv0), &defaults);
+  gi.defaults = &defaults;
   /* The disc the program would mount: the command line's, settings.toml's, the remembered one, the roster's. */
   std::string medium = st.disc.string();
   if (medium.empty() && st.settings->disc_path.present) medium = st.settings->disc_path.value.string();

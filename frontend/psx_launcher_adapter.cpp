@@ -489,6 +489,21 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
     if (g_lnch_language_codes[i] == u.language.value) s->language = (int)i;
 }
 
+void psx_launcher_defaults_for(const PelmoraLauncherCSettings &current, const fs::path &dir,
+                               PelmoraLauncherCSettings *out) {
+  psx_launcher_settings_from_user(MorvathenV4::UserSettings{}, dir, out);
+  std::memcpy(out->bios_path, current.bios_path, sizeof out->bios_path);
+  std::memcpy(out->memcard_path, current.memcard_path, sizeof out->memcard_path);
+  std::memcpy(out->memcard_enabled, current.memcard_enabled, sizeof out->memcard_enabled);
+  std::memcpy(out->rom_patch_path, current.rom_patch_path, sizeof out->rom_patch_path);
+  out->rom_patch_enabled = current.rom_patch_enabled;
+  std::memcpy(out->player_name, current.player_name, sizeof out->player_name);
+  std::memcpy(out->identity_name, current.identity_name, sizeof out->identity_name);
+  out->disc_number = current.disc_number;
+  out->netplay_mode = current.netplay_mode;
+  out->netplay_launch = current.netplay_launch;
+}
+
 void psx_launcher_settings_to_user(const PelmoraLauncherCSettings &s, MorvathenV4::UserSettings &u) {
   u.renderer.set(renderer_to_user(s.renderer));
   u.supersampling.set(s.supersampling < 1 ? 1 : s.supersampling);

@@ -70,6 +70,10 @@ void draw_footer(LauncherModel *m, const LauncherTheme &t) {
     const bool clicked = ImGui::Checkbox(launcher_i18n_text("Skip launcher on boot"), &skip);
     ui_item_mark("skip_launcher");
     if (clicked) launcher_model_request_skip_toggle(m);
+  } else if (m->view == LAUNCHER_VIEW_SETTINGS && launcher_model_can_restore_defaults(m)) {
+    ImGui::SetCursorPos(ImVec2(x0, row_y + 6.0f));
+    if (marked_button(launcher_i18n_text("Restore Defaults"), ImVec2(150.0f, 34.0f), "restore_defaults"))
+      launcher_model_request_restore_defaults(m);
   }
   ImGui::SetCursorPos(ImVec2(right - 210.0f - 12.0f - 170.0f, row_y));
   if (ImGui::Button(launcher_i18n_text("QUIT"), ImVec2(170.0f, 46.0f))) m->action = 2;

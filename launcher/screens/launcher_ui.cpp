@@ -1,5 +1,6 @@
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 
@@ -13,6 +14,7 @@
 #include "launcher/screens/panel_registry.h"
 #include "launcher/screens/setup_wizard.h"
 #include "launcher/screens/ui_marks.h"
+#include "launcher/window/launcher_pictures.h"
 
 namespace {
 
@@ -50,13 +52,36 @@ void draw_credits(const LauncherModel *m, const LauncherTheme &t) {
   ImGuiCompat::EndChildAutoHeight("credits_page", visible);
 }
 
+/* The brand mark left of the title, centred on the title block's height. */
+void draw_brand(const LauncherModel *m, float start_y) {
+  if (!g_brand.id || g_brand.width <= 0) return;
+  const bool named = m->profile && m->profile->brand_image && *m->profile->brand_image && g_brand.height > 0;
+  const ImVec2 box = named ? ImVec2(std::min((float)g_brand.width * 32.0f / (float)g_brand.height, 130.0f), 32.0f)
+                           : ImVec2(44.0f, 33.0f);
+  const float h = ImGui::GetTextLineHeight();
+  const float block = 1.55f * h + ImGui::GetStyle().ItemSpacing.y + h;
+  const float drawn = g_brand.height > 0 ? (float)g_brand.height * std::min(box.x / (float)g_brand.width,
+                                                                            box.y / (float)g_brand.height)
+                                         : box.y;
+  ImGui::SetCursorPosY(start_y + (block - drawn) / 2.0f);
+  image_fit(g_brand, box.x, box.y);
+  ImGui::SameLine(0.0f, 12.0f);
+  ImGui::SetCursorPosY(start_y);
+}
+
 void draw_header(LauncherModel *m, const LauncherTheme &t) {
   const float start_y = ImGui::GetCursorPosY();
+  draw_brand(m, start_y);
   ImGui::BeginGroup();
   ImGui::SetWindowFontScale(1.55f);
   ImGui::TextUnformatted(launcher_i18n_text(m->game.title ? m->game.title : "(null)"));
   ImGui::SetWindowFontScale(1.0f);
-  if (m->game.system_name && *m->game.system_name) ImGui::TextColored(t.text_dim, "%s", m->game.system_name);
+  if (g_wordmark.id && g_wordmark.width > 0) {
+    ImGui::Dummy(ImVec2(0.0f, 2.0f));
+    image_fit(g_wordmark, 240.0f, 20.0f);
+  } else if (m->game.system_name && *m->game.system_name) {
+    ImGui::TextColored(t.text_dim, "%s", m->game.system_name);
+  }
   ImGui::EndGroup();
   const float below = ImGui::GetCursorPosY();
 

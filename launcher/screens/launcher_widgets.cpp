@@ -2,6 +2,8 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -136,4 +138,13 @@ void panel_box_end() {
   const ImGuiStyle &style = ImGui::GetStyle();
   g_box_heights[g_box_open] = ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y;
   ImGui::EndChild();
+}
+
+void image_fit(const LauncherTexture &texture, float max_width, float max_height) {
+  if (!texture.id || texture.width <= 0 || texture.height <= 0) {
+    ImGui::Dummy(ImVec2(max_width, max_height));
+    return;
+  }
+  const float scale = std::min(max_width / (float)texture.width, max_height / (float)texture.height);
+  ImGui::Image((ImTextureID)(intptr_t)texture.id, ImVec2(scale * (float)texture.width, scale * (float)texture.height));
 }

@@ -1,6 +1,6 @@
 /* Drawing helpers shared by the launcher screens: settings-row labels, check
    and cross marks, the letter-spaced section heading, the glowing
-   call-to-action button and left elision of long paths. */
+   call-to-action button, fitted pictures and left elision of long paths. */
 #ifndef MORV_LAUNCHER_SCREENS_LAUNCHER_WIDGETS_H
 #define MORV_LAUNCHER_SCREENS_LAUNCHER_WIDGETS_H
 
@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "launcher/screens/launcher_theme.h"
+#include "launcher/window/launcher_texture.h"
 
 /* The theme of the running frame loop, for widgets that take none. */
 extern const LauncherTheme *g_th;
@@ -28,6 +29,9 @@ bool neon_cta(const char *id, const char *label, const ImVec2 &size, bool enable
    frame before (boxes do not nest). */
 void panel_box_begin(const char *id, float width);
 void panel_box_end();
+/* `texture` scaled to fit `max_width` x `max_height` (its aspect kept), or
+   an empty space that size when the picture is absent. */
+void image_fit(const LauncherTexture &texture, float max_width, float max_height);
 /* `text` into `out`, its start cut and replaced by "…" until it fits `max_width`. */
 void elide_left(const char *text, float max_width, char *out, size_t out_size);
 

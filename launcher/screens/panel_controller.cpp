@@ -1,5 +1,5 @@
 /* The dashboard's controller panel: one small panel per visible player with
-   its pad mode, input source, "Configure" (the controller view of that
+   its pad picture and mode, input source, "Configure" (the controller view of that
    player) and whether a source is assigned. */
 #include <imgui.h>
 
@@ -9,6 +9,7 @@
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/ui_marks.h"
+#include "launcher/window/launcher_pictures.h"
 
 namespace {
 
@@ -61,6 +62,25 @@ void draw_pad_modes(LauncherModel *m, const LauncherTheme &t, int index) {
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
 }
 
+/* The pad picture of the player's source and mode, centred; a keyboard
+   player without the profile's own modes sees the digital pad. */
+void draw_pad_picture(const LauncherModel *m, int index) {
+  const LauncherSystemProfile *prof = m->profile;
+  const bool analog_picture = prof && prof->pad_image_analog && *prof->pad_image_analog;
+  const bool own_modes = prof && prof->pad_modes && prof->pad_mode_count > 0;
+  const bool keyboard = m->settings.player_source[index] == 1;
+  const LauncherTexture &pic = !analog_picture ? g_pad
+                               : keyboard && !own_modes ? g_pad_digital
+                               : m->settings.pad_mode[index > 0 ? 1 : 0] == 2 ? g_pad_digital
+                                                                              : g_pad_analog;
+  const bool present = pic.id && pic.width > 0 && pic.height > 0;
+  const float scale = present ? std::min(120.0f / (float)pic.width, 78.0f / (float)pic.height) : 1.0f;
+  const float w = present ? scale * (float)pic.width : 120.0f;
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (ImGui::GetContentRegionAvail().x - w) / 2.0f));
+  image_fit(pic, 120.0f, 78.0f);
+  ImGui::Dummy(ImVec2(0.0f, 6.0f));
+}
+
 void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, float width) {
   char name[24];
   std::snprintf(name, sizeof name, "player%d", index);
@@ -69,6 +89,7 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, floa
   char title[24];
   std::snprintf(title, sizeof title, "%s %d", "PLAYER", index + 1);
   eyebrow_tracked(title);
+  draw_pad_picture(m, index);
   if (m->game.pad_modes_offered && m->game.per_player_pad_modes) draw_pad_modes(m, t, index);
   draw_source_combo(m, index, "##src");
   ImGui::Dummy(ImVec2(0.0f, 4.0f));

@@ -1,5 +1,5 @@
 /* The dashboard's save panel on memory-card profiles: per slot the card's
-   switch, its file name, the blocks in use with a strip of the 15 blocks,
+   picture, its switch, its file name, the blocks in use with a strip of the 15 blocks,
    and buttons to choose a card image or create a new, blank one. */
 #include <imgui.h>
 
@@ -11,6 +11,7 @@
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/pickers.h"
 #include "launcher/screens/ui_marks.h"
+#include "launcher/window/launcher_pictures.h"
 
 namespace {
 
@@ -48,10 +49,10 @@ void draw_memcard_slot(LauncherModel *m, const LauncherTheme &t, int slot) {
   const bool enabled = m->settings.memcard_enabled[slot] > 0;
   const float w = ImGui::GetContentRegionAvail().x;
   const ImVec2 top = ImGui::GetCursorPos();
-  /* The card's outline where its picture goes. */
-  const ImVec2 o = ImGui::GetCursorScreenPos();
-  const float pic_w = 37.0f / 41.0f * kPictureH;
-  ImGui::GetWindowDrawList()->AddRect(o, ImVec2(o.x + pic_w, o.y + kPictureH), ImGui::GetColorU32(t.border), 6.0f);
+  /* The card's picture at its own aspect, or its space when absent. */
+  const bool picture = g_memcard.id && g_memcard.width > 0 && g_memcard.height > 0;
+  const float pic_w = picture ? kPictureH * (float)g_memcard.width / (float)g_memcard.height : 37.0f / 41.0f * kPictureH;
+  image_fit(g_memcard, pic_w, kPictureH);
   ImGui::SetCursorPos(ImVec2(top.x + pic_w + 14.0f, top.y));
   ImGui::BeginGroup();
   bool on = enabled;

@@ -7,18 +7,45 @@
 
 #include "launcher/launcher_emoji.h"
 
+LauncherTexture g_pad, g_pad_analog, g_pad_digital;
+LauncherTexture g_brand, g_wordmark;
 LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none;
+LauncherTexture g_memcard;
 
 namespace {
 
-LauncherTexture *const kPictures[] = {&g_verdict_ok, &g_verdict_warn, &g_verdict_bad, &g_verdict_none};
-const char *const kFiles[] = {"assets/img/verdict_ok.tga", "assets/img/verdict_warn.tga", "assets/img/verdict_bad.tga",
-                              "assets/img/verdict_none.tga"};
+LauncherTexture *const kPictures[] = {&g_pad,        &g_pad_analog,   &g_pad_digital, &g_brand,
+                                      &g_wordmark,   &g_verdict_ok,   &g_verdict_warn, &g_verdict_bad,
+                                      &g_verdict_none, &g_memcard};
+constexpr int kPadKeyTolerance = 24;
 
 std::string slashes(std::string s) {
   for (char &c : s)
     if (c == '\\') c = '/';
   return s;
+}
+
+/* "assets/img/" + `name`, or `fallback` for a missing or empty name. */
+std::string img(const char *name, const char *fallback) {
+  return asset((std::string("assets/img/") + (name && *name ? name : fallback)).c_str());
+}
+
+/* "assets/img/" + `name` when the profile names one; absent otherwise. */
+LauncherTexture named(const char *name) {
+  return name && *name ? launcher_texture_load(img(name, "").c_str()) : LauncherTexture{0, 0, 0};
+}
+
+LauncherTexture controller_picture(const LauncherSystemProfile *p) {
+  const std::string path = img(p ? p->pad_image : nullptr, "pad.tga");
+  return launcher_picture_has_alpha(path.c_str()) ? launcher_texture_load(path.c_str())
+                                                  : launcher_texture_load_colorkey(path.c_str(), kPadKeyTolerance);
+}
+
+/* The brand mark: the profile's, "brand_mark.tga" without a profile or a
+   name, none when the profile names it empty. */
+LauncherTexture brand_picture(const LauncherSystemProfile *p) {
+  if (p && p->brand_image && !*p->brand_image) return {0, 0, 0};
+  return launcher_texture_load(img(p ? p->brand_image : nullptr, "brand_mark.tga").c_str());
 }
 
 }  // namespace
@@ -34,9 +61,26 @@ std::string asset(const char *name) {
   return dir + n;
 }
 
-void launcher_pictures_load(void) {
-  for (size_t i = 0; i < sizeof kPictures / sizeof *kPictures; i++)
-    *kPictures[i] = launcher_texture_load(asset(kFiles[i]).c_str());
+bool launcher_picture_has_alpha(const char *path) {
+  std::FILE *f = path && *path ? std::fopen(path, "rb") : nullptr;
+  if (!f) return false;
+  unsigned char head[18];
+  const bool whole = std::fread(head, 1, sizeof head, f) == sizeof head;
+  std::fclose(f);
+  return whole && head[16] == 32;
+}
+
+void launcher_pictures_load(const LauncherSystemProfile *profile) {
+  g_pad = controller_picture(profile);
+  g_pad_analog = named(profile ? profile->pad_image_analog : nullptr);
+  g_pad_digital = named(profile ? profile->pad_image_digital : nullptr);
+  g_brand = brand_picture(profile);
+  g_wordmark = named(profile ? profile->wordmark_image : nullptr);
+  g_verdict_ok = launcher_texture_load(img("verdict_ok.tga", "").c_str());
+  g_verdict_warn = launcher_texture_load(img("verdict_warn.tga", "").c_str());
+  g_verdict_bad = launcher_texture_load(img("verdict_bad.tga", "").c_str());
+  g_verdict_none = launcher_texture_load(img("verdict_none.tga", "").c_str());
+  g_memcard = launcher_texture_load(img("memcard.tga", "").c_str());
   if (!pelmora_emoji_flags_load(asset("assets/img/flags.png").c_str()))
     std::fprintf(stderr, "[zel] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
 }

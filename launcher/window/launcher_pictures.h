@@ -7,16 +7,28 @@
 
 #include <string>
 
+#include "launcher/launcher_model.h"
 #include "launcher/window/launcher_texture.h"
 
+/* The controller pictures of the player panels (plain, analog, digital). */
+extern LauncherTexture g_pad, g_pad_analog, g_pad_digital;
+/* The header's brand mark and word mark. */
+extern LauncherTexture g_brand, g_wordmark;
 /* The disc verdict badges of the game panel. */
 extern LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none;
+/* The memory-card slots' card. */
+extern LauncherTexture g_memcard;
 
 /* `name` itself when it is absolute, else joined to the executable's directory
    (backslashes read as slashes); asset("") is that directory. */
 std::string asset(const char *name);
 
-void launcher_pictures_load(void);
+/* True when the TGA at `path` has 32 bits a pixel (its own alpha); the
+   controller picture is colour-keyed otherwise. */
+bool launcher_picture_has_alpha(const char *path);
+
+/* The pictures `profile` names (the defaults without one). */
+void launcher_pictures_load(const LauncherSystemProfile *profile);
 void launcher_pictures_free(void);
 
 #endif

@@ -4,6 +4,7 @@
 #include <stb/stb_image.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -36,11 +37,9 @@ bool gl_calls(GlTextureCalls *c) {
   return c->gen && c->del && c->bind && c->store && c->param && c->image;
 }
 
-}  // namespace
-
-extern "C" {
-
-LauncherTexture launcher_texture_load(const char *path) {
+/* The picture at `path` decoded to RGBA, keyed when `tolerance` is not
+   negative, and uploaded. */
+LauncherTexture load(const char *path, int tolerance) {
   LauncherTexture t = {0, 0, 0};
   FILE *f = path && *path ? std::fopen(path, "rb") : nullptr;
   if (!f) return t;
@@ -52,6 +51,7 @@ LauncherTexture launcher_texture_load(const char *path) {
     stbi_image_free(pixels);
     return t;
   }
+  if (tolerance >= 0) launcher_colorkey_rgba(pixels, w, h, tolerance);
   unsigned id = 0;
   gl.gen(1, &id);
   gl.bind(kTexture2d, id);
@@ -65,6 +65,31 @@ LauncherTexture launcher_texture_load(const char *path) {
   stbi_image_free(pixels);
   t = {id, w, h};
   return t;
+}
+
+}  // namespace
+
+extern "C" {
+
+void launcher_colorkey_rgba(unsigned char *rgba, int width, int height, int tolerance) {
+  if (!rgba || width <= 0 || height <= 0) return;
+  const int tol = tolerance < 0 ? 0 : tolerance;
+  const unsigned char key[3] = {rgba[0], rgba[1], rgba[2]};
+  const size_t count = (size_t)width * (size_t)height;
+  for (size_t i = 0; i < count; i++) {
+    unsigned char *p = rgba + i * 4;
+    bool near = true;
+    for (int c = 0; c < 3 && near; c++) near = std::abs((int)p[c] - (int)key[c]) <= tol;
+    if (near) p[3] = 0;
+  }
+}
+
+LauncherTexture launcher_texture_load(const char *path) {
+  return load(path, -1);
+}
+
+LauncherTexture launcher_texture_load_colorkey(const char *path, int tolerance) {
+  return load(path, tolerance < 0 ? 0 : tolerance);
 }
 
 void launcher_texture_free(LauncherTexture *t) {

@@ -17,6 +17,11 @@ typedef struct LauncherTexture {
 
 /* The picture at `path`; {0, 0, 0} when it cannot be read or decoded. */
 LauncherTexture launcher_texture_load(const char *path);
+/* The same with every pixel whose red, green and blue are each within
+   `tolerance` of the top-left pixel's made transparent (negative: 0). */
+LauncherTexture launcher_texture_load_colorkey(const char *path, int tolerance);
+/* That colour key applied to `width` x `height` RGBA pixels in place. */
+void launcher_colorkey_rgba(unsigned char *rgba, int width, int height, int tolerance);
 /* Deletes the texture and clears its id (width and height are kept). */
 void launcher_texture_free(LauncherTexture *texture);
 

@@ -201,4 +201,33 @@ TEST_F(Program, LauncherFillsTheModelThenTheGameStarts) {
   EXPECT_TRUE(r.says("tty: demo: Cinder Hollow demo starting")) << r.output;
 }
 
+/* The defaults that "Restore Defaults" puts back: the display, controller
+   and launcher choices of a settings.toml without them (OpenGL, native
+   resolution, cards and pad modes as shipped, the launcher shown), while the
+   BIOS, the memory cards, the disc and the player's name stay as chosen. */
+TEST(LauncherRoundTrip, DefaultsResetChoicesAndKeepTheMedia) {
+  TempDir t;
+  const fs::path path = t.write("settings.toml",
+                                "[video]\nrenderer = \"vulkan\"\ninternal_resolution = \"1440p\"\nscanlines = true\n"
+                                "[bios]\npath = \"/b/SCPH1001.BIN\"\n[memcard]\ncard1 = \"/cards/a.mcd\"\nenable2 = false\n"
+                                "[controller]\np1_mode = \"digital\"\n[launcher]\nskip_launcher = true\n");
+  PelmoraLauncherCSettings current, defaults, shipped;
+  psx_launcher_settings_from_user(MorvathenV4::load_user_settings(path), t.path(), &current);
+  current.disc_number = 2;
+  std::snprintf(current.player_name, sizeof current.player_name, "%s", "Ash");
+  psx_launcher_defaults_for(current, t.path(), &defaults);
+  psx_launcher_settings_from_user(MorvathenV4::UserSettings{}, t.path(), &shipped);
+  EXPECT_EQ(defaults.renderer, shipped.renderer);
+  EXPECT_NE(defaults.renderer, current.renderer);
+  EXPECT_EQ(defaults.internal_resolution, 1);
+  EXPECT_EQ(defaults.scanlines, 0);
+  EXPECT_EQ(defaults.pad_mode[0], shipped.pad_mode[0]);
+  EXPECT_EQ(defaults.skip_launcher, 0);
+  EXPECT_STREQ(defaults.bios_path, "/b/SCPH1001.BIN");
+  EXPECT_STREQ(defaults.memcard_path[0], "/cards/a.mcd");
+  EXPECT_EQ(defaults.memcard_enabled[1], -1);
+  EXPECT_EQ(defaults.disc_number, 2);
+  EXPECT_STREQ(defaults.player_name, "Ash");
+}
+
 }  // namespace

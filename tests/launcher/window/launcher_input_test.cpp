@@ -5,8 +5,11 @@
 // opens the game's menu, and a card created on the dashboard is the one the
 // demo saves to.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -285,6 +288,65 @@ TEST_F(LauncherInput, ANewCardIsCreatedWholeAndTheDemoSavesToIt) {
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_FALSE(slurp(fresh) == card) << "the demo's save is in the new card\n" << program.output();
+}
+
+/* Killed (-9) in the middle of formatting a new card: the launcher is held
+   inside the card's write (its temporary file is a FIFO the test reads only
+   the first bytes of), then killed. Nothing is left under the new card's
+   name, the slot's old card keeps every byte, and the next launcher still
+   has that card in the slot. */
+TEST_F(LauncherInput, AKillDuringFormattingLeavesTheOldCardAndNoHalfCard) {
+  const fs::path old_card = t / "old.mcd", fresh = t / "cards" / "fresh.mcd", held = t / "cards" / "fresh.mcd.tmp";
+  /* A card with one block in use: "MC", then directory frame 1 marked in use (0x51). */
+  std::string bytes(kCardBytes, '\0');
+  bytes[0] = 'M';
+  bytes[1] = 'C';
+  bytes[128] = '\x51';
+  for (size_t i = 8192; i < kCardBytes; i++) bytes[i] = char(i * 7);
+  t.write("old.mcd", bytes);
+  t.write("settings.toml", "[memcard]\ncard1 = \"" + old_card.string() + "\"\n");
+  const std::string settings = slurp(t / "settings.toml");
+  fs::create_directories(t / "cards");
+  ASSERT_EQ(mkfifo(held.c_str(), 0644), 0);
+  const fs::path zenity = t / "bin" / "zenity";
+  std::ofstream(zenity) << "#!/bin/sh\necho " + fresh.string() + "\n";
+  chmod(zenity.c_str(), 0755);
+  start();
+  const int fifo = open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  click("memcard_new_0");
+  /* The first bytes of the new card: the launcher is writing it now, and
+     waits there for the rest of the card to be taken. */
+  char head[2] = {};
+  size_t got = 0;
+  for (int i = 0; i < 300 && got < sizeof head; i++) {
+    pollfd p{fifo, POLLIN, 0};
+    if (poll(&p, 1, 100) == 1 && (p.revents & POLLIN)) {
+      const ssize_t n = read(fifo, head + got, sizeof head - got);
+      if (n > 0) got += size_t(n);
+    }
+  }
+  ASSERT_EQ(got, sizeof head) << program.output();
+  EXPECT_EQ(std::string(head, 2), "MC");
+  program.signal(SIGKILL);
+  EXPECT_EQ(program.wait_exit(), -1);
+  close(fifo);
+  fs::remove(held);
+
+  EXPECT_FALSE(fs::exists(fresh)) << "no half card under the new card's name";
+  EXPECT_EQ(slurp(old_card), bytes) << "the old card keeps every byte";
+  EXPECT_EQ(slurp(t / "settings.toml"), settings);
+
+  Child again;
+  ASSERT_TRUE(again.start({(t / "morvathen").string(), "--window-title", kGameTitle, "--disc", DEMO_DISC},
+                          marked_env(), t.path(), t / "again.txt"));
+  ASSERT_FALSE(wait_for_launcher(again).empty()) << again.output();
+  again.signal(SIGTERM);
+  EXPECT_EQ(again.wait_exit(), 0) << again.output();
+  EXPECT_NE(again.output().find("[launcher] memory card 1 " + old_card.string() + ": formatted, 1 of 15 blocks used\n"),
+            std::string::npos)
+      << again.output();
+  EXPECT_FALSE(fs::exists(fresh));
 }
 
 }  // namespace

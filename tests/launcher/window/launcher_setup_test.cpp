@@ -221,4 +221,26 @@ TEST_F(LauncherSetup, ARecentGenerateWithoutBiosBackendsIsExplained) {
   program.wait_exit();
 }
 
+/* Without a toolchain the wizard opens on its toolchain page, which links to
+   the release site the program is given; a file address there is refused,
+   said so in the log, and never reaches the browser (the xdg-open stand-in
+   records no call). */
+TEST_F(LauncherSetup, ALinkToAFileAddressIsRefusedAndNeverOpened) {
+  fs::remove_all(project / "toolchain");
+  std::vector<std::string> env = marked_env();
+  env.insert(env.end(), {"HOME=" + (t / "home").string(), "CINDER_HOLLOW_PORT_PROJECT_ROOT=" + project.string(),
+                         "DUNMERE_TOOLCHAIN_RELEASE_WEB=file:///etc"});
+  ASSERT_TRUE(program.start({(t / "morvathen").string()}, env, t.path(), t / "out.txt"));
+  window = wait_for_launcher(program);
+  ASSERT_FALSE(window.empty()) << program.output();
+  ASSERT_TRUE(click("setup_tc_repo"));
+  const std::string refused = "[launcher] refusing to open file:///etc/dunmere/cmake-clang-v1: only http and https "
+                              "addresses are opened\n";
+  EXPECT_TRUE(program.wait_for_output(refused)) << program.output();
+  EXPECT_EQ(output_count(program, refused), 1u) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_FALSE(fs::exists(t / "opened.txt")) << slurp(t / "opened.txt");
+}
+
 }  // namespace

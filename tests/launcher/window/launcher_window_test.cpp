@@ -208,8 +208,10 @@ TEST_F(LauncherWindow, SkippedRunsPlayAtOnce) {
 }
 
 /* A scripted, hidden dashboard: the screenshot shows the game panel with the
-   demo disc's good verdict (the theme's green and the verified badge), and
-   the run ends as a quit. */
+   demo disc's good verdict (the theme's green and the verified badge), the
+   pictures shipped in assets/img (the brand mark beside the title, a pad
+   picture per player, the card in each memory-card slot), and the run ends
+   as a quit. */
 TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
   start({}, {"ZOZ_TEST_HIDDEN=1", "ZOZ_SCRIPT=view:dashboard; wait:3;shot:dash.png;shot:nowhere/x.png;bogus;key:nokey"});
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
@@ -228,29 +230,43 @@ TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
   ASSERT_NE(rgb, nullptr);
   ASSERT_EQ(w, 1100);
   ASSERT_EQ(h, 880);
-  /* The good-verdict green (0.275, 0.890, 0.608) in the left column (the game
-     panel); on the right only player 1's "connected" mark at the top, none
-     in the memory cards below. */
-  const auto green = [&](int x, int y) {
+  const auto near = [&](int x, int y, int r, int g, int b, int tolerance) {
     const unsigned char *p = rgb + (size_t(y) * size_t(w) + size_t(x)) * 3;
-    return std::abs(p[0] - 70) < 24 && std::abs(p[1] - 227) < 24 && std::abs(p[2] - 155) < 24;
+    return std::abs(p[0] - r) < tolerance && std::abs(p[1] - g) < tolerance && std::abs(p[2] - b) < tolerance;
   };
+  /* The good-verdict green (0.275, 0.890, 0.608) in the left column (the game
+     panel); on the right only player 1's "connected" mark in the players'
+     panels, none in the memory cards below them. */
+  const auto green = [&](int x, int y) { return near(x, y, 70, 227, 155, 24); };
   /* The verified badge's white tick: no text of the panel is that white. */
   const auto white = [&](int x, int y) {
     const unsigned char *p = rgb + (size_t(y) * size_t(w) + size_t(x)) * 3;
     return p[0] >= 250 && p[1] >= 250 && p[2] >= 250;
   };
-  int left = 0, players = 0, cards = 0, tick = 0;
-  for (int y = 100; y < 780; y++)
+  /* The shipped pictures by their own colours: the brand mark's ember
+     (232, 108, 44; 368 pixels, drawn at its size) left of the title, the
+     digital pad's body grey (150, 154, 166; 3,710 pixels at its size) of the
+     one keyboard player, the card's label (196, 200, 210; 1,544 pixels,
+     drawn 108/82 as tall, about 2,680) in each slot's half. Edges blend. */
+  int left = 0, players = 0, cards = 0, tick = 0, brand = 0, pad = 0, labels[2] = {0, 0};
+  for (int y = 0; y < 780; y++)
     for (int x = 0; x < w; x++) {
-      (x < 440 ? left : y < 360 ? players : cards) += green(x, y);
+      brand += x < 100 && y < 100 && near(x, y, 232, 108, 44, 10);
+      if (y < 100) continue;
+      (x < 440 ? left : y < 510 ? players : cards) += green(x, y);
       tick += x < 440 && white(x, y);
+      if (x >= 440 && y < 510) pad += near(x, y, 150, 154, 166, 8);
+      if (x >= 440 && y >= 510) labels[x < 745 ? 0 : 1] += near(x, y, 196, 200, 210, 8);
     }
   stbi_image_free(rgb);
   EXPECT_GE(left, 30);
   EXPECT_GE(players, 30);
   EXPECT_EQ(cards, 0);
   EXPECT_GE(tick, 10);
+  EXPECT_GE(brand, 300);
+  EXPECT_GE(pad, 3000);
+  EXPECT_GE(labels[0], 2000);
+  EXPECT_GE(labels[1], 2000);
 }
 
 /* 4 x 4 blocks of a captured 1280 x 960 picture that are not one colour:
@@ -348,6 +364,31 @@ TEST_F(LauncherWindow, ScriptedClickOnPlayStartsTheDemo) {
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_TRUE(says("[launcher] BIOS (OpenBIOS): usable")) << program.output();
   EXPECT_FALSE(says("launcher closed")) << program.output();
+}
+
+/* "Restore Defaults" on the settings page asks first: Cancel keeps the
+   choices, Restore Defaults puts the display choices back (the software
+   renderer and 720p of settings.toml become OpenGL at the native
+   resolution in the game PLAY starts) and keeps the chosen memory card. */
+TEST_F(LauncherWindow, RestoreDefaultsAsksThenPutsTheDisplayBackAndKeepsTheCard) {
+  const fs::path card = t / "mine.mcd";
+  t.write("settings.toml", "[video]\nrenderer = \"software\"\ninternal_resolution = \"720p\"\nantialiasing = false\n"
+                           "\n[memcard]\ncard1 = \"" + card.string() + "\"\n");
+  start({}, {"PSX_LAUNCHER_BOOT_TIMING=1"});
+  const std::string w = launcher_window();
+  ASSERT_FALSE(w.empty()) << program.output();
+  ASSERT_TRUE(click(w, "settings"));
+  ASSERT_TRUE(click(w, "restore_defaults"));
+  ASSERT_TRUE(click(w, "restore_cancel"));
+  ASSERT_TRUE(click(w, "restore_defaults"));
+  ASSERT_TRUE(click(w, "restore_accept"));
+  ASSERT_TRUE(play(w)) << program.output();
+  EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("morvathen: renderer backend requested: opengl\n")) << program.output();
+  EXPECT_FALSE(says("720p")) << program.output();
+  EXPECT_TRUE(says("[launcher] memory card 1 " + card.string() + ": ")) << program.output();
 }
 
 }  // namespace
