@@ -28,12 +28,70 @@ T clamp(T v, T lo, T hi) {
   return v < lo ? lo : (v > hi ? hi : v);
 }
 
-struct Variable {
+/* A decimal that is the whole text. */
+bool whole_decimal(const char *v, long long *out) {
+  char *end = nullptr;
+  *out = std::strtoll(v, &end, 10);
+  return *v && !*end;
+}
+
+/* The whole decimal in lo..hi, else `fallback`. */
+int ranged(const char *v, long long lo, long long hi, int fallback) {
+  long long n;
+  return whole_decimal(v, &n) && n >= lo && n <= hi ? int(n) : fallback;
+}
+
+/* A leading decimal clamped into lo..hi, a negative one counting as hi. */
+int clamped_decimal(const char *v, long lo, long hi) {
+  long n = std::strtol(v, nullptr, 10);
+  if (n < 0 || n > hi) n = hi;
+  return int(n < lo ? lo : n);
+}
+
+/* A leading decimal, 0 when there is none, at most 0xFFFFFFFF. */
+unsigned leading_u32(const char *v) {
+  char *end = nullptr;
+  const unsigned long long n = std::strtoull(v, &end, 10);
+  if (end == v) return 0;
+  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : unsigned(n);
+}
+
+/* A port 1..65535 from a leading decimal, else 0. */
+int port_of(const char *v) {
+  const unsigned long long n = std::strtoull(v, nullptr, 10);
+  return n >= 1 && n <= 65535 ? int(n) : 0;
+}
+
+/* "1", "true", "yes" or "on", in any case, blanks around allowed. */
+int names_yes(const char *v) {
+  std::string t = v;
+  const std::size_t a = t.find_first_not_of(" \t\n\v\f\r");
+  if (a == std::string::npos) return 0;
+  t = t.substr(a, t.find_last_not_of(" \t\n\v\f\r") - a + 1);
+  for (char &c : t) c = char(std::tolower((unsigned char)c));
+  return t == "1" || t == "true" || t == "yes" || t == "on";
+}
+
+template <std::size_t N>
+void copy_text(char (&field)[N], const char *v) {
+  std::snprintf(field, N, "%s", v);
+}
+
+/* An environment variable and how its text sets a record's members; the
+   reader calls `apply` only when the variable is set (even empty). */
+template <class Record>
+struct EnvVariable {
   const char *name;
-  void (*apply)(PsxRunOptions &o, const char *value);
+  void (*apply)(Record &o, const char *value);
 };
 
-const Variable kVariables[] = {
+template <class Record, std::size_t N>
+void apply_variables(const EnvVariable<Record> (&table)[N], Record &record) {
+  for (const EnvVariable<Record> &var : table)
+    if (const char *v = std::getenv(var.name)) var.apply(record, v);
+}
+
+const EnvVariable<PsxRunOptions> kRunVariables[] = {
     {env_key("PSX_BIOS_HLE"),
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.bios_hle = on_unless_zero(v);
@@ -60,7 +118,7 @@ const Variable kVariables[] = {
     {env_key("PSX_FNTRACE_ALL"), [](PsxRunOptions &o, const char *v) { o.fntrace_all = not_zero(v); }},
     {env_key("PSX_RUN_DIGEST"), [](PsxRunOptions &o, const char *v) { o.run_digest = not_zero(v); }},
     {env_key("PSX_XPROBE_WATCH"),
-     [](PsxRunOptions &o, const char *v) { std::snprintf(o.xprobe_watch, sizeof o.xprobe_watch, "%s", v); }},
+     [](PsxRunOptions &o, const char *v) { copy_text(o.xprobe_watch, v); }},
     {env_key("PSX_XPROBE_FRAME_TRIP"),
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.xprobe_frame_trip = (int)std::strtol(v, nullptr, 10);
@@ -141,61 +199,7 @@ const Variable kVariables[] = {
      }},
 };
 
-/* A decimal that is the whole text. */
-bool whole_decimal(const char *v, long long *out) {
-  char *end = nullptr;
-  *out = std::strtoll(v, &end, 10);
-  return *v && !*end;
-}
-
-/* The whole decimal in lo..hi, else `fallback`. */
-int ranged(const char *v, long long lo, long long hi, int fallback) {
-  long long n;
-  return whole_decimal(v, &n) && n >= lo && n <= hi ? int(n) : fallback;
-}
-
-/* A leading decimal clamped into lo..hi, a negative one counting as hi. */
-int clamped_decimal(const char *v, long lo, long hi) {
-  long n = std::strtol(v, nullptr, 10);
-  if (n < 0 || n > hi) n = hi;
-  return int(n < lo ? lo : n);
-}
-
-/* A leading decimal, 0 when there is none, at most 0xFFFFFFFF. */
-unsigned leading_u32(const char *v) {
-  char *end = nullptr;
-  const unsigned long long n = std::strtoull(v, &end, 10);
-  if (end == v) return 0;
-  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : unsigned(n);
-}
-
-/* A port 1..65535 from a leading decimal, else 0. */
-int port_of(const char *v) {
-  const unsigned long long n = std::strtoull(v, nullptr, 10);
-  return n >= 1 && n <= 65535 ? int(n) : 0;
-}
-
-/* "1", "true", "yes" or "on", in any case, blanks around allowed. */
-int names_yes(const char *v) {
-  std::string t = v;
-  const std::size_t a = t.find_first_not_of(" \t\n\v\f\r");
-  if (a == std::string::npos) return 0;
-  t = t.substr(a, t.find_last_not_of(" \t\n\v\f\r") - a + 1);
-  for (char &c : t) c = char(std::tolower((unsigned char)c));
-  return t == "1" || t == "true" || t == "yes" || t == "on";
-}
-
-template <std::size_t N>
-void copy_text(char (&field)[N], const char *v) {
-  std::snprintf(field, N, "%s", v);
-}
-
-struct HostVariable {
-  const char *name;
-  void (*apply)(PsxHostOptions &o, const char *value);
-};
-
-const HostVariable kHostVariables[] = {
+const EnvVariable<PsxHostOptions> kHostVariables[] = {
     {env_key("PSX_RENDER_PASS_VERIFY"), [](PsxHostOptions &o, const char *v) { o.render_pass_verify = not_zero(v); }},
     {env_key("PSX_RENDER_PASS_REFUSE"),
      [](PsxHostOptions &o, const char *v) { o.render_pass_refuse = v[0] && std::strcmp(v, "0") != 0; }},
@@ -417,13 +421,9 @@ const HostVariable kHostVariables[] = {
 }  // namespace
 
 extern "C" void psx_host_options_from_env(PsxHostOptions *options) {
-  if (!options) return;
-  for (const HostVariable &var : kHostVariables)
-    if (const char *v = std::getenv(var.name)) var.apply(*options, v);
+  if (options) apply_variables(kHostVariables, *options);
 }
 
 extern "C" void psx_run_options_from_env(PsxRunOptions *options) {
-  if (!options) return;
-  for (const Variable &var : kVariables)
-    if (const char *v = std::getenv(var.name)) var.apply(*options, v);
+  if (options) apply_variables(kRunVariables, *options);
 }
