@@ -156,7 +156,11 @@ const EnvVariable<PsxRunOptions> kRunVariables[] = {
        if (*v) o.poll_proof = (u32)clamp(std::strtol(v, nullptr, 10), 0l, 0xFFFFl);
      }},
     {env_key("PSX_ICACHE"), [](PsxRunOptions &o, const char *v) { o.icache = on_unless_zero(v); }},
-    {env_key("PSX_IDLE_SKIP"), [](PsxRunOptions &o, const char *v) { o.idle_skip = first_is_one(v); }},
+    {env_key("PSX_IDLE_SKIP"),
+     [](PsxRunOptions &o, const char *v) {
+       o.idle_skip = first_is_one(v);
+       o.idle_skip_given = 1;
+     }},
     {env_key("PSX_POLL_SKIP"), [](PsxRunOptions &o, const char *v) { o.poll_skip = on_unless_zero(v); }},
     {env_key("PSX_SPU_SAMPLE_EVENTS"), [](PsxRunOptions &o, const char *v) { o.spu_sample_events = std::strcmp(v, "0") != 0; }},
     {env_key("PSX_EXC_CLEAR_RESUME_LATCH"),

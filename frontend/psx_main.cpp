@@ -242,7 +242,7 @@ extern "C" int psx_main(int argc, char **argv) {
   if (game) apply_game_run_options(*game, run_options);
   psx_run_options_from_env(&run_options);
   psx_run_options_set(&run_options);
-  if (game || std::getenv("PSX_IDLE_SKIP")) log_game_run_options(run_options);
+  if (game || run_options.idle_skip_given) log_game_run_options(run_options);
 
   /* The BIOS file with its backend active, or the user has been told why not. */
   const std::filesystem::path bios = launch_bios(opt.bios_path.c_str(), opt.bios_given, argv0);

@@ -105,6 +105,8 @@ const EnvRow<PsxRunOptions> kRunRows[] = {
     {"PSX_IDLE_SKIP", "1", RUN(idle_skip), 1},
     {"PSX_IDLE_SKIP", "2", RUN(idle_skip), 0},
     {"PSX_IDLE_SKIP", "yes", RUN(idle_skip), 0},
+    {"PSX_IDLE_SKIP", "", RUN(idle_skip_given), 1},  // set, even empty
+    {"PSX_IDLE_SKIP", "0", RUN(idle_skip_given), 1},
     {"PSX_SPU_SAMPLE_EVENTS", "0", RUN(spu_sample_events), 0},
     {"PSX_SPU_SAMPLE_EVENTS", "00", RUN(spu_sample_events), 1},
     {"PSX_SPU_SAMPLE_EVENTS", "", RUN(spu_sample_events), 1},
@@ -378,6 +380,7 @@ TEST(EnvVariablesDefaults, AreTheDocumentedOnes) {
   EXPECT_EQ(run.audio_shadow, -1);
   EXPECT_EQ(run.screen, -1);
   EXPECT_EQ(run.same_thread_restore, -1);
+  EXPECT_EQ(run.idle_skip_given, 0);
   PsxHostOptions host;
   psx_host_options_defaults(&host);
   EXPECT_EQ(host.render_pass_budget, 80);
