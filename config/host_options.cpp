@@ -50,6 +50,9 @@ void psx_host_options_defaults(PsxHostOptions *options) {
   o.geometry_correction = -1;
   o.perspective_texturing = -1;
   o.pgxp_cpu_mode = -1;
+  o.load_slot = -1;
+  o.low_latency_input = -1;
+  o.frame_interpolation = -1;
   *options = o;
 }
 

@@ -131,6 +131,15 @@ typedef struct PsxHostOptions {
   int geometry_correction;                  /* PSX_GEOMETRY_CORRECTION: 0 or 1, -1 as the settings say; -1 */
   int perspective_texturing;                /* PSX_PERSPECTIVE_TEXTURING: 0 or 1, -1 as the settings say; -1 */
   int pgxp_cpu_mode;                        /* PSX_PGXP_CPU_MODE: 0 or 1, -1 as the game says; -1 */
+  int load_slot;                            /* PSX_LOAD_SLOT: 0..11 loaded at the first safe point, -1 none; -1 */
+  /* Start-up video choices over the settings (startup_video, startup_scale): whole decimals */
+  int low_latency_input;             /* PSX_LOW_LATENCY_INPUT: 0 off, else on, -1 as the settings say; -1 */
+  int vsync_given;                   /* PSX_VSYNC is a whole decimal; 0 */
+  int vsync;                         /* 1 on, 0 off, -1 adaptive; 0 */
+  int frame_interpolation;           /* PSX_FRAME_INTERPOLATION: 0 off, else on, -1 as the settings say; -1 */
+  int frame_interpolation_fps_given; /* PSX_FRAME_INTERPOLATION_FPS is 0 or at least 90; 0 */
+  int frame_interpolation_fps;       /* 0 or 90 and above; 0 */
+  char internal_resolution[256];     /* PSX_INTERNAL_RESOLUTION: as [video] internal_resolution, checked at use; "" */
 } PsxHostOptions;
 
 /* Every member at its default (what an unset environment gives). */

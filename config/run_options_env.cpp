@@ -72,6 +72,16 @@ int names_yes(const char *v) {
   return t == "1" || t == "true" || t == "yes" || t == "on";
 }
 
+/* A save-state slot 0..11 in at most three digits, else -1. */
+int load_slot_of(const char *v) {
+  int slot = 0;
+  for (const char *p = v; *p; ++p) {
+    if (*p < '0' || *p > '9' || p - v > 2) return -1;
+    slot = slot * 10 + (*p - '0');
+  }
+  return *v && slot <= 11 ? slot : -1;
+}
+
 template <std::size_t N>
 void copy_text(char (&field)[N], const char *v) {
   std::snprintf(field, N, "%s", v);
@@ -420,6 +430,31 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
     {env_key("PSX_PERSPECTIVE_TEXTURING"),
      [](PsxHostOptions &o, const char *v) { o.perspective_texturing = not_zero(v); }},
     {env_key("PSX_PGXP_CPU_MODE"), [](PsxHostOptions &o, const char *v) { o.pgxp_cpu_mode = not_zero(v); }},
+    {env_key("PSX_LOAD_SLOT"), [](PsxHostOptions &o, const char *v) { o.load_slot = load_slot_of(v); }},
+    {env_key("PSX_LOW_LATENCY_INPUT"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       if (whole_decimal(v, &n)) o.low_latency_input = n != 0;
+     }},
+    {env_key("PSX_VSYNC"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       o.vsync_given = whole_decimal(v, &n);
+       if (o.vsync_given) o.vsync = int(n);
+     }},
+    {env_key("PSX_FRAME_INTERPOLATION"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       if (whole_decimal(v, &n)) o.frame_interpolation = n != 0;
+     }},
+    {env_key("PSX_FRAME_INTERPOLATION_FPS"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       o.frame_interpolation_fps_given = whole_decimal(v, &n) && (n == 0 || n >= 90);
+       if (o.frame_interpolation_fps_given) o.frame_interpolation_fps = int(n);
+     }},
+    {env_key("PSX_INTERNAL_RESOLUTION"),
+     [](PsxHostOptions &o, const char *v) { copy_text(o.internal_resolution, v); }},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "config/deprecated_runtime_keys.h"
 #include "config/game_config.h"
+#include "config/host_options.h"
 #include "config/run_options_env.h"
 #include "config/run_options_game.h"
 #include "core/crash_trace.h"
@@ -329,8 +330,9 @@ extern "C" int psx_main(int argc, char **argv) {
     /* A headless seat of a match takes part in its synchronised saves, and
        the debug server can ask for saves and loads. */
     const u32 entry_pc = savestate_host_entry_pc(values.entry_pc);
-    const int load_slot = savestate_host_parse_load_slot(std::getenv("PSX_LOAD_SLOT"));
-    if (!g_headless || netplay.enabled || debug_server || load_slot >= 0) savestate_host_configure(values.state_dir, entry_pc);
+    const int load_slot = psx_host_options()->load_slot;
+    if (!g_headless || netplay.enabled || debug_server || load_slot >= 0)
+      savestate_host_configure(values.state_dir, entry_pc);
     if (entry_pc && load_slot >= 0) savestate_host_stage_load_slot(load_slot, netplay.enabled != 0);
     psx_selfcheck_init(psx_machine_cpu(), memory_get_bios_checksum(), entry_pc);
     if (!netplay_entry_start(netplay, disc)) return 1;

@@ -319,6 +319,30 @@ const EnvRow<PsxHostOptions> kHostRows[] = {
     {"PSX_GEOMETRY_CORRECTION", "", HOST(geometry_correction), 0},  // set but empty: off
     {"PSX_GEOMETRY_CORRECTION", "1", HOST(geometry_correction), 1},
     {"PSX_PGXP_CPU_MODE", "0", HOST(pgxp_cpu_mode), 0},
+    {"PSX_LOAD_SLOT", "0", HOST(load_slot), 0},
+    {"PSX_LOAD_SLOT", "11", HOST(load_slot), 11},
+    {"PSX_LOAD_SLOT", "011", HOST(load_slot), 11},
+    {"PSX_LOAD_SLOT", "0011", HOST(load_slot), -1},  // at most three digits
+    {"PSX_LOAD_SLOT", "12", HOST(load_slot), -1},
+    {"PSX_LOAD_SLOT", "-1", HOST(load_slot), -1},
+    {"PSX_LOAD_SLOT", "1a", HOST(load_slot), -1},
+    {"PSX_LOAD_SLOT", "", HOST(load_slot), -1},
+    {"PSX_LOW_LATENCY_INPUT", "0", HOST(low_latency_input), 0},
+    {"PSX_LOW_LATENCY_INPUT", "2", HOST(low_latency_input), 1},
+    {"PSX_LOW_LATENCY_INPUT", "on", HOST(low_latency_input), -1},
+    {"PSX_LOW_LATENCY_INPUT", "", HOST(low_latency_input), -1},
+    {"PSX_VSYNC", "-1", HOST(vsync), -1},
+    {"PSX_VSYNC", "-1", HOST(vsync_given), 1},
+    {"PSX_VSYNC", "0", HOST(vsync_given), 1},
+    {"PSX_VSYNC", "on", HOST(vsync_given), 0},
+    {"PSX_VSYNC", "", HOST(vsync_given), 0},
+    {"PSX_FRAME_INTERPOLATION", "1", HOST(frame_interpolation), 1},
+    {"PSX_FRAME_INTERPOLATION", "0", HOST(frame_interpolation), 0},
+    {"PSX_FRAME_INTERPOLATION", "1x", HOST(frame_interpolation), -1},
+    {"PSX_FRAME_INTERPOLATION_FPS", "90", HOST(frame_interpolation_fps), 90},
+    {"PSX_FRAME_INTERPOLATION_FPS", "0", HOST(frame_interpolation_fps_given), 1},
+    {"PSX_FRAME_INTERPOLATION_FPS", "89", HOST(frame_interpolation_fps_given), 0},
+    {"PSX_FRAME_INTERPOLATION_FPS", "120fps", HOST(frame_interpolation_fps_given), 0},
 };
 
 // Each record's defaults, its reader and its rows.

@@ -18,7 +18,8 @@ class HostOptionsEnv : public ::testing::Test {
     psx_host_options_set(nullptr);
   }
   static void clear() {
-    for (const char *v : {"PSX_NET_TURN_USER", "PSX_NET_SCRIPT", "PSX_OVERLAY_BACKEND", "PSX_RENDER_PASS_BUDGET"})
+    for (const char *v : {"PSX_NET_TURN_USER", "PSX_NET_SCRIPT", "PSX_OVERLAY_BACKEND", "PSX_RENDER_PASS_BUDGET",
+                          "PSX_INTERNAL_RESOLUTION"})
       unsetenv(v);
   }
   static PsxHostOptions from_env() {
@@ -37,6 +38,9 @@ TEST_F(HostOptionsEnv, TextsAreKeptAndEmptyOnesAreNotGiven) {
   EXPECT_STREQ(o.net_script, "");
   setenv("PSX_OVERLAY_BACKEND", "tcc", 1);
   EXPECT_STREQ(from_env().overlay_backend, "tcc");
+  setenv("PSX_INTERNAL_RESOLUTION", "1080p", 1);
+  const PsxHostOptions later = from_env();
+  EXPECT_STREQ(later.internal_resolution, "1080p");
   unsetenv("PSX_OVERLAY_BACKEND");
   unsetenv("PSX_NET_TURN_USER");
   unsetenv("PSX_NET_SCRIPT");
