@@ -53,6 +53,7 @@ void psx_host_options_defaults(PsxHostOptions *options) {
   o.load_slot = -1;
   o.low_latency_input = -1;
   o.frame_interpolation = -1;
+  o.fast_forward_speed = 4;
   *options = o;
 }
 

@@ -140,6 +140,17 @@ typedef struct PsxHostOptions {
   int frame_interpolation_fps_given; /* PSX_FRAME_INTERPOLATION_FPS is 0 or at least 90; 0 */
   int frame_interpolation_fps;       /* 0 or 90 and above; 0 */
   char internal_resolution[256];     /* PSX_INTERNAL_RESOLUTION: as [video] internal_resolution, checked at use; "" */
+  /* Presentation, pacing and their reports (frame_report, presenter, frame_trail, fast_forward,
+     present_cadence, runtime_perf) */
+  int frame_report_ms;            /* PSX_FRAME_REPORT_MS: 1..0x7FFFFFFF, 0 off; 0 */
+  int smooth_60fps;               /* PSX_SMOOTH_60FPS: a whole decimal other than 0; 0 */
+  int frame_blend;                /* PSX_FRAME_BLEND: on when it starts with 1; 0 */
+  int fast_forward_speed;         /* PSX_FAST_FORWARD_SPEED: 2..16, -1 ("max", "MAX" or "0") unbounded; 4 */
+  int trust_driver_vsync;         /* PSX_TRUST_DRIVER_VSYNC: set, not 0; 0 */
+  int runtime_perf_diag_ms_given; /* PSX_RUNTIME_PERF_DIAG_MS is set, even empty; 0 */
+  char runtime_perf_diag_ms[256]; /* its text, checked at use; "" */
+  int bench_window_given;         /* PSX_BENCH_WINDOW is set, even empty; 0 */
+  char bench_window[256];         /* its text START:END, checked at use; "" */
 } PsxHostOptions;
 
 /* Every member at its default (what an unset environment gives). */

@@ -82,6 +82,13 @@ int load_slot_of(const char *v) {
   return *v && slot <= 11 ? slot : -1;
 }
 
+/* The fast-forward multiplier: "max", "MAX" or "0" unbounded (-1), a whole
+   decimal 2..16 itself, anything else 4. */
+int fast_forward_speed_of(const char *v) {
+  if (!std::strcmp(v, "max") || !std::strcmp(v, "MAX") || !std::strcmp(v, "0")) return -1;
+  return ranged(v, 2, 16, 4);
+}
+
 template <std::size_t N>
 void copy_text(char (&field)[N], const char *v) {
   std::snprintf(field, N, "%s", v);
@@ -455,6 +462,27 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
      }},
     {env_key("PSX_INTERNAL_RESOLUTION"),
      [](PsxHostOptions &o, const char *v) { copy_text(o.internal_resolution, v); }},
+    {env_key("PSX_FRAME_REPORT_MS"),
+     [](PsxHostOptions &o, const char *v) { o.frame_report_ms = ranged(v, 1, 0x7FFFFFFF, 0); }},
+    {env_key("PSX_SMOOTH_60FPS"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       o.smooth_60fps = whole_decimal(v, &n) && n != 0;
+     }},
+    {env_key("PSX_FRAME_BLEND"), [](PsxHostOptions &o, const char *v) { o.frame_blend = first_is_one(v); }},
+    {env_key("PSX_FAST_FORWARD_SPEED"),
+     [](PsxHostOptions &o, const char *v) { o.fast_forward_speed = fast_forward_speed_of(v); }},
+    {env_key("PSX_TRUST_DRIVER_VSYNC"), [](PsxHostOptions &o, const char *v) { o.trust_driver_vsync = not_zero(v); }},
+    {env_key("PSX_RUNTIME_PERF_DIAG_MS"),
+     [](PsxHostOptions &o, const char *v) {
+       o.runtime_perf_diag_ms_given = 1;
+       copy_text(o.runtime_perf_diag_ms, v);
+     }},
+    {env_key("PSX_BENCH_WINDOW"),
+     [](PsxHostOptions &o, const char *v) {
+       o.bench_window_given = 1;
+       copy_text(o.bench_window, v);
+     }},
 };
 
 }  // namespace

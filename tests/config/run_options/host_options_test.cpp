@@ -19,7 +19,7 @@ class HostOptionsEnv : public ::testing::Test {
   }
   static void clear() {
     for (const char *v : {"PSX_NET_TURN_USER", "PSX_NET_SCRIPT", "PSX_OVERLAY_BACKEND", "PSX_RENDER_PASS_BUDGET",
-                          "PSX_INTERNAL_RESOLUTION"})
+                          "PSX_INTERNAL_RESOLUTION", "PSX_BENCH_WINDOW"})
       unsetenv(v);
   }
   static PsxHostOptions from_env() {
@@ -39,8 +39,12 @@ TEST_F(HostOptionsEnv, TextsAreKeptAndEmptyOnesAreNotGiven) {
   setenv("PSX_OVERLAY_BACKEND", "tcc", 1);
   EXPECT_STREQ(from_env().overlay_backend, "tcc");
   setenv("PSX_INTERNAL_RESOLUTION", "1080p", 1);
+  setenv("PSX_BENCH_WINDOW", "600:1200", 1);
   const PsxHostOptions later = from_env();
   EXPECT_STREQ(later.internal_resolution, "1080p");
+  EXPECT_STREQ(later.bench_window, "600:1200");
+  EXPECT_STREQ(later.runtime_perf_diag_ms, "");
+  EXPECT_EQ(later.runtime_perf_diag_ms_given, 0);
   unsetenv("PSX_OVERLAY_BACKEND");
   unsetenv("PSX_NET_TURN_USER");
   unsetenv("PSX_NET_SCRIPT");
