@@ -70,6 +70,7 @@ typedef struct PsxHostOptions {
   char net_turn_pass[128]; /* PSX_NET_TURN_PASS; "" */
   int net_turn_port;       /* PSX_NET_TURN_PORT: 1..65535, 0 the default; 0 */
   int net_allow_stun_only; /* PSX_NET_ALLOW_STUN_ONLY; 0 */
+  int net_force_turn;      /* PSX_NET_FORCE_TURN's first character: 1 or 0, 2 another, -1 unset or empty; -1 */
   /* Native overlays (overlay_dispatch, overlay_shadow, overlay_loader, overlay_fingerprint, overlay_backend) */
   char native_block[1024];                  /* PSX_NATIVE_BLOCK: guest addresses never run natively; "" */
   int overlay_native_off;                   /* PSX_OVERLAY_NATIVE_OFF; 0 */

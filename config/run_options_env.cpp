@@ -9,6 +9,7 @@
 #include "config/host_options.h"
 #include "config/settings_table.h"
 #include "gpu/color_lut.h"
+#include "netplay/psx_netplay.h"
 
 namespace {
 
@@ -54,6 +55,11 @@ unsigned leading_u32(const char *v) {
   const unsigned long long n = std::strtoull(v, &end, 10);
   if (end == v) return 0;
   return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : unsigned(n);
+}
+
+/* A leading decimal as a 32-bit integer, 0 when there is none. */
+int32_t leading_i32(const char *v) {
+  return int32_t(std::strtol(v, nullptr, 10));
 }
 
 /* A port 1..65535 from a leading decimal, else 0. */
@@ -332,6 +338,8 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
     {env_key("PSX_NET_TURN_PASS"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_turn_pass, v); }},
     {env_key("PSX_NET_TURN_PORT"), [](PsxHostOptions &o, const char *v) { o.net_turn_port = port_of(v); }},
     {env_key("PSX_NET_ALLOW_STUN_ONLY"), [](PsxHostOptions &o, const char *v) { o.net_allow_stun_only = not_zero(v); }},
+    {env_key("PSX_NET_FORCE_TURN"),
+     [](PsxHostOptions &o, const char *v) { o.net_force_turn = !*v ? -1 : v[0] == '0' ? 0 : v[0] == '1' ? 1 : 2; }},
     {env_key("PSX_NATIVE_BLOCK"), [](PsxHostOptions &o, const char *v) { copy_text(o.native_block, v); }},
     {env_key("PSX_OVERLAY_NATIVE_OFF"), [](PsxHostOptions &o, const char *v) { o.overlay_native_off = not_zero(v); }},
     {env_key("PSX_OVERLAY_IRQ_SUPPRESS"), [](PsxHostOptions &o, const char *v) { o.overlay_irq_suppress = not_zero(v); }},
@@ -485,7 +493,72 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
      }},
 };
 
+const EnvVariable<PsxNetplayConfig> kNetplayVariables[] = {
+    {env_key("PSX_NETPLAY"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (not_zero(v)) c.enabled = 1;
+     }},
+    {env_key("PSX_NET_SLOT"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.slot = leading_i32(v);
+     }},
+    {env_key("PSX_NET_SLOTS"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.slots = leading_i32(v);
+     }},
+    {env_key("PSX_NET_INPUT_PLAYER"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.input_player = leading_i32(v);
+     }},
+    {env_key("PSX_NET_DELAY"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.delay = leading_i32(v);
+     }},
+    {env_key("PSX_NET_PREDICTION"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.prediction = leading_i32(v);
+     }},
+    {env_key("PSX_NET_SESSION_ID"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.session_id = uint32_t(std::strtoul(v, nullptr, 10));
+     }},
+    {env_key("PSX_NET_BIND"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) copy_text(c.bind, v);
+     }},
+    {env_key("PSX_NET_PEER"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) copy_text(c.peer, v);
+     }},
+    {env_key("PSX_NET_TRANSPORT"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (!std::strcmp(v, "ice") || !std::strcmp(v, "ICE")) c.transport = 1;
+       if (!std::strcmp(v, "lan") || !std::strcmp(v, "LAN")) c.transport = 2;
+     }},
+    {env_key("PSX_NET_FORCE_TURN"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (not_zero(v)) c.force_turn = 1;
+     }},
+    {env_key("PSX_NET_MODE"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (!std::strcmp(v, "rollback") || !std::strcmp(v, "rb")) c.rollback = 1;
+       if (!std::strcmp(v, "delay") || !std::strcmp(v, "delay-sync")) c.rollback = 0;
+     }},
+    {env_key("PSX_NET_GUEST_MEMCARD"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.guest_memcard = on_unless_zero(v);
+     }},
+    {env_key("PSX_NET_HOST_SPECTATES"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.host_spectates = on_unless_zero(v);
+     }},
+};
+
 }  // namespace
+
+extern "C" void psx_netplay_config_from_env(PsxNetplayConfig *config) {
+  if (config) apply_variables(kNetplayVariables, *config);
+}
 
 extern "C" void psx_host_options_from_env(PsxHostOptions *options) {
   if (options) apply_variables(kHostVariables, *options);

@@ -152,7 +152,7 @@ extern "C" int psx_main(int argc, char **argv) {
   LaunchOptions opt;
   PsxNetplayConfig netplay;
   psx_netplay_config_defaults(&netplay);
-  psx_netplay_apply_env(&netplay);
+  psx_netplay_config_from_env(&netplay);
   parse_command_line(argc, argv, opt, netplay);
   if (opt.help) {
     std::fputs(command_line_help(), stdout);
