@@ -1,8 +1,7 @@
 /* The environment variables of the run-time options, the machine's and the
    host's, and of the netplay configuration: each one that is set replaces its
-   member, each one unset (or, where
-   an empty value means "not given", empty) leaves the member as the caller
-   filled it. */
+   member, each one unset (or, where an empty value means "not given", empty)
+   leaves the member as the caller filled it. */
 #ifndef MORV_CONFIG_RUN_OPTIONS_ENV_H
 #define MORV_CONFIG_RUN_OPTIONS_ENV_H
 
