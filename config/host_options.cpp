@@ -38,6 +38,7 @@ void psx_host_options_defaults(PsxHostOptions *options) {
   o.net_delay_sync_diag = -1;
   o.net_plant_desync = -1;
   o.net_stun_port = -1;
+  o.net_force_turn = -1;
   o.overlay_unit_defer = 1;
   o.cyc_watch_n = 16;
   o.record_frame = -1;
@@ -50,6 +51,10 @@ void psx_host_options_defaults(PsxHostOptions *options) {
   o.geometry_correction = -1;
   o.perspective_texturing = -1;
   o.pgxp_cpu_mode = -1;
+  o.load_slot = -1;
+  o.low_latency_input = -1;
+  o.frame_interpolation = -1;
+  o.fast_forward_speed = 4;
   *options = o;
 }
 

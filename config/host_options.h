@@ -70,6 +70,7 @@ typedef struct PsxHostOptions {
   char net_turn_pass[128]; /* PSX_NET_TURN_PASS; "" */
   int net_turn_port;       /* PSX_NET_TURN_PORT: 1..65535, 0 the default; 0 */
   int net_allow_stun_only; /* PSX_NET_ALLOW_STUN_ONLY; 0 */
+  int net_force_turn;      /* PSX_NET_FORCE_TURN's first character: 1 or 0, 2 another, -1 unset or empty; -1 */
   /* Native overlays (overlay_dispatch, overlay_shadow, overlay_loader, overlay_fingerprint, overlay_backend) */
   char native_block[1024];                  /* PSX_NATIVE_BLOCK: guest addresses never run natively; "" */
   int overlay_native_off;                   /* PSX_OVERLAY_NATIVE_OFF; 0 */
@@ -131,6 +132,26 @@ typedef struct PsxHostOptions {
   int geometry_correction;                  /* PSX_GEOMETRY_CORRECTION: 0 or 1, -1 as the settings say; -1 */
   int perspective_texturing;                /* PSX_PERSPECTIVE_TEXTURING: 0 or 1, -1 as the settings say; -1 */
   int pgxp_cpu_mode;                        /* PSX_PGXP_CPU_MODE: 0 or 1, -1 as the game says; -1 */
+  int load_slot;                            /* PSX_LOAD_SLOT: 0..11 loaded at the first safe point, -1 none; -1 */
+  /* Start-up video choices over the settings (startup_video, startup_scale): whole decimals */
+  int low_latency_input;             /* PSX_LOW_LATENCY_INPUT: 0 off, else on, -1 as the settings say; -1 */
+  int vsync_given;                   /* PSX_VSYNC is a whole decimal; 0 */
+  int vsync;                         /* 1 on, 0 off, -1 adaptive; 0 */
+  int frame_interpolation;           /* PSX_FRAME_INTERPOLATION: 0 off, else on, -1 as the settings say; -1 */
+  int frame_interpolation_fps_given; /* PSX_FRAME_INTERPOLATION_FPS is 0 or at least 90; 0 */
+  int frame_interpolation_fps;       /* 0 or 90 and above; 0 */
+  char internal_resolution[256];     /* PSX_INTERNAL_RESOLUTION: as [video] internal_resolution, checked at use; "" */
+  /* Presentation, pacing and their reports (frame_report, presenter, frame_trail, fast_forward,
+     present_cadence, runtime_perf) */
+  int frame_report_ms;            /* PSX_FRAME_REPORT_MS: 1..0x7FFFFFFF, 0 off; 0 */
+  int smooth_60fps;               /* PSX_SMOOTH_60FPS: a whole decimal other than 0; 0 */
+  int frame_blend;                /* PSX_FRAME_BLEND: on when it starts with 1; 0 */
+  int fast_forward_speed;         /* PSX_FAST_FORWARD_SPEED: 2..16, -1 ("max", "MAX" or "0") unbounded; 4 */
+  int trust_driver_vsync;         /* PSX_TRUST_DRIVER_VSYNC: set, not 0; 0 */
+  int runtime_perf_diag_ms_given; /* PSX_RUNTIME_PERF_DIAG_MS is set, even empty; 0 */
+  char runtime_perf_diag_ms[256]; /* its text, checked at use; "" */
+  int bench_window_given;         /* PSX_BENCH_WINDOW is set, even empty; 0 */
+  char bench_window[256];         /* its text START:END, checked at use; "" */
 } PsxHostOptions;
 
 /* Every member at its default (what an unset environment gives). */

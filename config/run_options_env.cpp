@@ -9,6 +9,7 @@
 #include "config/host_options.h"
 #include "config/settings_table.h"
 #include "gpu/color_lut.h"
+#include "netplay/psx_netplay.h"
 
 namespace {
 
@@ -28,12 +29,92 @@ T clamp(T v, T lo, T hi) {
   return v < lo ? lo : (v > hi ? hi : v);
 }
 
-struct Variable {
+/* A decimal that is the whole text. */
+bool whole_decimal(const char *v, long long *out) {
+  char *end = nullptr;
+  *out = std::strtoll(v, &end, 10);
+  return *v && !*end;
+}
+
+/* The whole decimal in lo..hi, else `fallback`. */
+int ranged(const char *v, long long lo, long long hi, int fallback) {
+  long long n;
+  return whole_decimal(v, &n) && n >= lo && n <= hi ? int(n) : fallback;
+}
+
+/* A leading decimal clamped into lo..hi, a negative one counting as hi. */
+int clamped_decimal(const char *v, long lo, long hi) {
+  long n = std::strtol(v, nullptr, 10);
+  if (n < 0 || n > hi) n = hi;
+  return int(n < lo ? lo : n);
+}
+
+/* A leading decimal, 0 when there is none, at most 0xFFFFFFFF. */
+unsigned leading_u32(const char *v) {
+  char *end = nullptr;
+  const unsigned long long n = std::strtoull(v, &end, 10);
+  if (end == v) return 0;
+  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : unsigned(n);
+}
+
+/* A leading decimal as a 32-bit integer, 0 when there is none. */
+int32_t leading_i32(const char *v) {
+  return int32_t(std::strtol(v, nullptr, 10));
+}
+
+/* A port 1..65535 from a leading decimal, else 0. */
+int port_of(const char *v) {
+  const unsigned long long n = std::strtoull(v, nullptr, 10);
+  return n >= 1 && n <= 65535 ? int(n) : 0;
+}
+
+/* "1", "true", "yes" or "on", in any case, blanks around allowed. */
+int names_yes(const char *v) {
+  std::string t = v;
+  const std::size_t a = t.find_first_not_of(" \t\n\v\f\r");
+  if (a == std::string::npos) return 0;
+  t = t.substr(a, t.find_last_not_of(" \t\n\v\f\r") - a + 1);
+  for (char &c : t) c = char(std::tolower((unsigned char)c));
+  return t == "1" || t == "true" || t == "yes" || t == "on";
+}
+
+/* A save-state slot 0..11 in at most three digits, else -1. */
+int load_slot_of(const char *v) {
+  int slot = 0;
+  for (const char *p = v; *p; ++p) {
+    if (*p < '0' || *p > '9' || p - v > 2) return -1;
+    slot = slot * 10 + (*p - '0');
+  }
+  return *v && slot <= 11 ? slot : -1;
+}
+
+/* The fast-forward multiplier: "max", "MAX" or "0" unbounded (-1), a whole
+   decimal 2..16 itself, anything else 4. */
+int fast_forward_speed_of(const char *v) {
+  if (!std::strcmp(v, "max") || !std::strcmp(v, "MAX") || !std::strcmp(v, "0")) return -1;
+  return ranged(v, 2, 16, 4);
+}
+
+template <std::size_t N>
+void copy_text(char (&field)[N], const char *v) {
+  std::snprintf(field, N, "%s", v);
+}
+
+/* An environment variable and how its text sets a record's members; the
+   reader calls `apply` only when the variable is set (even empty). */
+template <class Record>
+struct EnvVariable {
   const char *name;
-  void (*apply)(PsxRunOptions &o, const char *value);
+  void (*apply)(Record &o, const char *value);
 };
 
-const Variable kVariables[] = {
+template <class Record, std::size_t N>
+void apply_variables(const EnvVariable<Record> (&table)[N], Record &record) {
+  for (const EnvVariable<Record> &var : table)
+    if (const char *v = std::getenv(var.name)) var.apply(record, v);
+}
+
+const EnvVariable<PsxRunOptions> kRunVariables[] = {
     {env_key("PSX_BIOS_HLE"),
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.bios_hle = on_unless_zero(v);
@@ -60,7 +141,7 @@ const Variable kVariables[] = {
     {env_key("PSX_FNTRACE_ALL"), [](PsxRunOptions &o, const char *v) { o.fntrace_all = not_zero(v); }},
     {env_key("PSX_RUN_DIGEST"), [](PsxRunOptions &o, const char *v) { o.run_digest = not_zero(v); }},
     {env_key("PSX_XPROBE_WATCH"),
-     [](PsxRunOptions &o, const char *v) { std::snprintf(o.xprobe_watch, sizeof o.xprobe_watch, "%s", v); }},
+     [](PsxRunOptions &o, const char *v) { copy_text(o.xprobe_watch, v); }},
     {env_key("PSX_XPROBE_FRAME_TRIP"),
      [](PsxRunOptions &o, const char *v) {
        if (*v) o.xprobe_frame_trip = (int)std::strtol(v, nullptr, 10);
@@ -98,7 +179,11 @@ const Variable kVariables[] = {
        if (*v) o.poll_proof = (u32)clamp(std::strtol(v, nullptr, 10), 0l, 0xFFFFl);
      }},
     {env_key("PSX_ICACHE"), [](PsxRunOptions &o, const char *v) { o.icache = on_unless_zero(v); }},
-    {env_key("PSX_IDLE_SKIP"), [](PsxRunOptions &o, const char *v) { o.idle_skip = first_is_one(v); }},
+    {env_key("PSX_IDLE_SKIP"),
+     [](PsxRunOptions &o, const char *v) {
+       o.idle_skip = first_is_one(v);
+       o.idle_skip_given = 1;
+     }},
     {env_key("PSX_POLL_SKIP"), [](PsxRunOptions &o, const char *v) { o.poll_skip = on_unless_zero(v); }},
     {env_key("PSX_SPU_SAMPLE_EVENTS"), [](PsxRunOptions &o, const char *v) { o.spu_sample_events = std::strcmp(v, "0") != 0; }},
     {env_key("PSX_EXC_CLEAR_RESUME_LATCH"),
@@ -141,61 +226,7 @@ const Variable kVariables[] = {
      }},
 };
 
-/* A decimal that is the whole text. */
-bool whole_decimal(const char *v, long long *out) {
-  char *end = nullptr;
-  *out = std::strtoll(v, &end, 10);
-  return *v && !*end;
-}
-
-/* The whole decimal in lo..hi, else `fallback`. */
-int ranged(const char *v, long long lo, long long hi, int fallback) {
-  long long n;
-  return whole_decimal(v, &n) && n >= lo && n <= hi ? int(n) : fallback;
-}
-
-/* A leading decimal clamped into lo..hi, a negative one counting as hi. */
-int clamped_decimal(const char *v, long lo, long hi) {
-  long n = std::strtol(v, nullptr, 10);
-  if (n < 0 || n > hi) n = hi;
-  return int(n < lo ? lo : n);
-}
-
-/* A leading decimal, 0 when there is none, at most 0xFFFFFFFF. */
-unsigned leading_u32(const char *v) {
-  char *end = nullptr;
-  const unsigned long long n = std::strtoull(v, &end, 10);
-  if (end == v) return 0;
-  return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : unsigned(n);
-}
-
-/* A port 1..65535 from a leading decimal, else 0. */
-int port_of(const char *v) {
-  const unsigned long long n = std::strtoull(v, nullptr, 10);
-  return n >= 1 && n <= 65535 ? int(n) : 0;
-}
-
-/* "1", "true", "yes" or "on", in any case, blanks around allowed. */
-int names_yes(const char *v) {
-  std::string t = v;
-  const std::size_t a = t.find_first_not_of(" \t\n\v\f\r");
-  if (a == std::string::npos) return 0;
-  t = t.substr(a, t.find_last_not_of(" \t\n\v\f\r") - a + 1);
-  for (char &c : t) c = char(std::tolower((unsigned char)c));
-  return t == "1" || t == "true" || t == "yes" || t == "on";
-}
-
-template <std::size_t N>
-void copy_text(char (&field)[N], const char *v) {
-  std::snprintf(field, N, "%s", v);
-}
-
-struct HostVariable {
-  const char *name;
-  void (*apply)(PsxHostOptions &o, const char *value);
-};
-
-const HostVariable kHostVariables[] = {
+const EnvVariable<PsxHostOptions> kHostVariables[] = {
     {env_key("PSX_RENDER_PASS_VERIFY"), [](PsxHostOptions &o, const char *v) { o.render_pass_verify = not_zero(v); }},
     {env_key("PSX_RENDER_PASS_REFUSE"),
      [](PsxHostOptions &o, const char *v) { o.render_pass_refuse = v[0] && std::strcmp(v, "0") != 0; }},
@@ -307,6 +338,8 @@ const HostVariable kHostVariables[] = {
     {env_key("PSX_NET_TURN_PASS"), [](PsxHostOptions &o, const char *v) { copy_text(o.net_turn_pass, v); }},
     {env_key("PSX_NET_TURN_PORT"), [](PsxHostOptions &o, const char *v) { o.net_turn_port = port_of(v); }},
     {env_key("PSX_NET_ALLOW_STUN_ONLY"), [](PsxHostOptions &o, const char *v) { o.net_allow_stun_only = not_zero(v); }},
+    {env_key("PSX_NET_FORCE_TURN"),
+     [](PsxHostOptions &o, const char *v) { o.net_force_turn = !*v ? -1 : v[0] == '0' ? 0 : v[0] == '1' ? 1 : 2; }},
     {env_key("PSX_NATIVE_BLOCK"), [](PsxHostOptions &o, const char *v) { copy_text(o.native_block, v); }},
     {env_key("PSX_OVERLAY_NATIVE_OFF"), [](PsxHostOptions &o, const char *v) { o.overlay_native_off = not_zero(v); }},
     {env_key("PSX_OVERLAY_IRQ_SUPPRESS"), [](PsxHostOptions &o, const char *v) { o.overlay_irq_suppress = not_zero(v); }},
@@ -412,18 +445,125 @@ const HostVariable kHostVariables[] = {
     {env_key("PSX_PERSPECTIVE_TEXTURING"),
      [](PsxHostOptions &o, const char *v) { o.perspective_texturing = not_zero(v); }},
     {env_key("PSX_PGXP_CPU_MODE"), [](PsxHostOptions &o, const char *v) { o.pgxp_cpu_mode = not_zero(v); }},
+    {env_key("PSX_LOAD_SLOT"), [](PsxHostOptions &o, const char *v) { o.load_slot = load_slot_of(v); }},
+    {env_key("PSX_LOW_LATENCY_INPUT"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       if (whole_decimal(v, &n)) o.low_latency_input = n != 0;
+     }},
+    {env_key("PSX_VSYNC"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       o.vsync_given = whole_decimal(v, &n);
+       if (o.vsync_given) o.vsync = int(n);
+     }},
+    {env_key("PSX_FRAME_INTERPOLATION"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       if (whole_decimal(v, &n)) o.frame_interpolation = n != 0;
+     }},
+    {env_key("PSX_FRAME_INTERPOLATION_FPS"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       o.frame_interpolation_fps_given = whole_decimal(v, &n) && (n == 0 || n >= 90);
+       if (o.frame_interpolation_fps_given) o.frame_interpolation_fps = int(n);
+     }},
+    {env_key("PSX_INTERNAL_RESOLUTION"),
+     [](PsxHostOptions &o, const char *v) { copy_text(o.internal_resolution, v); }},
+    {env_key("PSX_FRAME_REPORT_MS"),
+     [](PsxHostOptions &o, const char *v) { o.frame_report_ms = ranged(v, 1, 0x7FFFFFFF, 0); }},
+    {env_key("PSX_SMOOTH_60FPS"),
+     [](PsxHostOptions &o, const char *v) {
+       long long n;
+       o.smooth_60fps = whole_decimal(v, &n) && n != 0;
+     }},
+    {env_key("PSX_FRAME_BLEND"), [](PsxHostOptions &o, const char *v) { o.frame_blend = first_is_one(v); }},
+    {env_key("PSX_FAST_FORWARD_SPEED"),
+     [](PsxHostOptions &o, const char *v) { o.fast_forward_speed = fast_forward_speed_of(v); }},
+    {env_key("PSX_TRUST_DRIVER_VSYNC"), [](PsxHostOptions &o, const char *v) { o.trust_driver_vsync = not_zero(v); }},
+    {env_key("PSX_RUNTIME_PERF_DIAG_MS"),
+     [](PsxHostOptions &o, const char *v) {
+       o.runtime_perf_diag_ms_given = 1;
+       copy_text(o.runtime_perf_diag_ms, v);
+     }},
+    {env_key("PSX_BENCH_WINDOW"),
+     [](PsxHostOptions &o, const char *v) {
+       o.bench_window_given = 1;
+       copy_text(o.bench_window, v);
+     }},
+};
+
+const EnvVariable<PsxNetplayConfig> kNetplayVariables[] = {
+    {env_key("PSX_NETPLAY"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (not_zero(v)) c.enabled = 1;
+     }},
+    {env_key("PSX_NET_SLOT"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.slot = leading_i32(v);
+     }},
+    {env_key("PSX_NET_SLOTS"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.slots = leading_i32(v);
+     }},
+    {env_key("PSX_NET_INPUT_PLAYER"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.input_player = leading_i32(v);
+     }},
+    {env_key("PSX_NET_DELAY"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.delay = leading_i32(v);
+     }},
+    {env_key("PSX_NET_PREDICTION"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.prediction = leading_i32(v);
+     }},
+    {env_key("PSX_NET_SESSION_ID"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.session_id = uint32_t(std::strtoul(v, nullptr, 10));
+     }},
+    {env_key("PSX_NET_BIND"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) copy_text(c.bind, v);
+     }},
+    {env_key("PSX_NET_PEER"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) copy_text(c.peer, v);
+     }},
+    {env_key("PSX_NET_TRANSPORT"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (!std::strcmp(v, "ice") || !std::strcmp(v, "ICE")) c.transport = 1;
+       if (!std::strcmp(v, "lan") || !std::strcmp(v, "LAN")) c.transport = 2;
+     }},
+    {env_key("PSX_NET_FORCE_TURN"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (not_zero(v)) c.force_turn = 1;
+     }},
+    {env_key("PSX_NET_MODE"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (!std::strcmp(v, "rollback") || !std::strcmp(v, "rb")) c.rollback = 1;
+       if (!std::strcmp(v, "delay") || !std::strcmp(v, "delay-sync")) c.rollback = 0;
+     }},
+    {env_key("PSX_NET_GUEST_MEMCARD"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.guest_memcard = on_unless_zero(v);
+     }},
+    {env_key("PSX_NET_HOST_SPECTATES"),
+     [](PsxNetplayConfig &c, const char *v) {
+       if (*v) c.host_spectates = on_unless_zero(v);
+     }},
 };
 
 }  // namespace
 
+extern "C" void psx_netplay_config_from_env(PsxNetplayConfig *config) {
+  if (config) apply_variables(kNetplayVariables, *config);
+}
+
 extern "C" void psx_host_options_from_env(PsxHostOptions *options) {
-  if (!options) return;
-  for (const HostVariable &var : kHostVariables)
-    if (const char *v = std::getenv(var.name)) var.apply(*options, v);
+  if (options) apply_variables(kHostVariables, *options);
 }
 
 extern "C" void psx_run_options_from_env(PsxRunOptions *options) {
-  if (!options) return;
-  for (const Variable &var : kVariables)
-    if (const char *v = std::getenv(var.name)) var.apply(*options, v);
+  if (options) apply_variables(kRunVariables, *options);
 }

@@ -1,7 +1,6 @@
 #include "config/run_options_game.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "config/game_config.h"
 
@@ -41,7 +40,6 @@ void apply_game_run_options(const MorvathenV4::GameConfig &game, PsxRunOptions &
 }
 
 void log_game_run_options(const PsxRunOptions &options) {
-  const bool from_env = std::getenv("PSX_IDLE_SKIP") != nullptr;
   std::printf("morvathen: idle_skip %s%s\n", options.idle_skip ? "enabled" : "disabled",
-              from_env ? " (environment override)" : "");
+              options.idle_skip_given ? " (environment override)" : "");
 }

@@ -70,6 +70,7 @@ typedef struct PsxRunOptions {
   u32 poll_proof;              /* PSX_POLL_PROOF: extra cycles per RAM load, 0..0xFFFF; 0 */
   int icache;                  /* PSX_ICACHE; 1 */
   int idle_skip;               /* PSX_IDLE_SKIP, game.toml [runtime] idle_skip; 0 */
+  int idle_skip_given;         /* PSX_IDLE_SKIP is set, even empty: it overrides the game's; 0 */
   int poll_skip;               /* PSX_POLL_SKIP: interpreter poll-loop skip; 1 */
   /* Interrupts (interrupts, psx_irq_check) */
   int spu_sample_events;      /* PSX_SPU_SAMPLE_EVENTS; 1 */

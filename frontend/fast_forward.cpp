@@ -1,9 +1,8 @@
 #include "frontend/fast_forward.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
+#include "config/host_options.h"
 #include "frontend/host_osd.h"
 
 extern "C" {
@@ -30,19 +29,8 @@ void show_speed(int m, const char *suffix) {
 
 extern "C" {
 
-int fast_forward_parse_multiplier(const char *text) {
-  if (!text || !*text) return 4;
-  if (!std::strcmp(text, "max") || !std::strcmp(text, "MAX") || !std::strcmp(text, "0")) return FAST_FORWARD_MAX;
-  char *end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (*end != '\0' || end == text || v < 2 || v > 16) return 4;
-  return int(v);
-}
-
 int manual_fast_forward_multiplier(void) {
-  static int value = -2;  // unread
-  if (value == -2) value = fast_forward_parse_multiplier(std::getenv("PSX_FAST_FORWARD_SPEED"));
-  return value;
+  return psx_host_options()->fast_forward_speed;
 }
 
 void fast_forward_toggle_flip(void) {

@@ -9,14 +9,12 @@
 extern "C" {
 #endif
 
+/* As PsxHostOptions::fast_forward_speed writes "max". */
 #define FAST_FORWARD_MAX (-1)
 
 extern int g_manual_turbo_latched;
 
-/* A PSX_FAST_FORWARD_SPEED value: absent or empty 4; "max", "MAX" or "0"
-   FAST_FORWARD_MAX; a decimal 2 to 16 itself; anything else 4. */
-int fast_forward_parse_multiplier(const char *text);
-/* The multiplier, read from the environment once per process. */
+/* The multiplier: PSX_FAST_FORWARD_SPEED's, 4 by default. */
 int manual_fast_forward_multiplier(void);
 /* Flips the latch and says so on screen. */
 void fast_forward_toggle_flip(void);

@@ -1,7 +1,8 @@
 #include "frontend/frame_report.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "config/host_options.h"
 
 namespace {
 
@@ -13,18 +14,10 @@ uint64_t s_first_ms, s_last_ms, s_last_frame;
 
 extern "C" {
 
-int frame_report_parse_interval(const char *text) {
-  if (!text || !*text) return 0;
-  char *end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v <= 0 || v > 0x7FFFFFFFL) return 0;
-  return int(v);
-}
-
 int frame_report_tick(uint64_t now_ms, uint64_t frame, int interval_ms) {
   if (!s_started) {
     s_started = true;
-    s_interval_ms = interval_ms >= 0 ? interval_ms : frame_report_parse_interval(std::getenv("PSX_FRAME_REPORT_MS"));
+    s_interval_ms = interval_ms >= 0 ? interval_ms : psx_host_options()->frame_report_ms;
     s_first_ms = s_last_ms = now_ms;
     s_last_frame = frame;
     if (s_interval_ms > 0) std::printf("morvathen: frame report every %d ms\n", s_interval_ms);

@@ -11,11 +11,8 @@
 extern "C" {
 #endif
 
-/* A PSX_FRAME_REPORT_MS value: decimal milliseconds; missing, empty,
-   negative or not a number is off (0). */
-int frame_report_parse_interval(const char *text);
 /* One VBlank at host time `now_ms` with `frame` frames run; the first call
-   reads the interval (the environment when `interval_ms` is negative) and
+   takes the interval (the host options' when `interval_ms` is negative) and
    starts the measurement. 1 when a report was logged. */
 int frame_report_tick(uint64_t now_ms, uint64_t frame, int interval_ms);
 /* The measurement starts again with the next tick (tests). */

@@ -1,8 +1,8 @@
 #include "frontend/frame_trail.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "config/host_options.h"
 #include "frontend/smooth_60.h"
 
 namespace {
@@ -15,10 +15,6 @@ uint32_t s_prev_buf[FRAME_TRAIL_MAX_PIXELS];
 
 extern "C" {
 
-int frame_trail_parse(const char *text) {
-  return text && text[0] == '1';
-}
-
 void frame_trail_set_enabled(int on) {
   s_blend_cfg = on ? 1 : 0;
 }
@@ -28,7 +24,7 @@ void frame_trail_reset(void) {
 }
 
 void frame_trail_apply(uint32_t *pixels, uint32_t n) {
-  if (s_blend_cfg < 0) s_blend_cfg = frame_trail_parse(std::getenv("PSX_FRAME_BLEND"));
+  if (s_blend_cfg < 0) s_blend_cfg = psx_host_options()->frame_blend;
   if (!s_blend_cfg || g_smooth_60fps || !pixels || n > FRAME_TRAIL_MAX_PIXELS) return;
   if (n != s_prev_px) {
     std::memcpy(s_prev_buf, pixels, size_t(n) * 4);

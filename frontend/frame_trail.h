@@ -13,13 +13,11 @@ extern "C" {
 
 #define FRAME_TRAIL_MAX_PIXELS 0x50000u
 
-/* A PSX_FRAME_BLEND value: on when it starts with "1". */
-int frame_trail_parse(const char *text);
 /* Blends the n ARGB pixels with the remembered frame in place and remembers
    them; a frame of another pixel count is shown as it is and starts a new
    trail; frames above FRAME_TRAIL_MAX_PIXELS are left alone. */
 void frame_trail_apply(uint32_t *pixels, uint32_t n);
-/* The switch is read from the environment once; tests set it here. */
+/* The switch is taken from the host options once; tests set it here. */
 void frame_trail_set_enabled(int on);
 /* Every boot: the trail starts again. */
 void frame_trail_reset(void);

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstdlib>
 
 std::string trim_copy(std::string_view text) {
   constexpr std::string_view kSpace = " \t\n\r\v\f";
@@ -36,10 +35,4 @@ bool decimal_in_range(std::string_view text, int64_t lo, int64_t hi, int64_t &ou
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) return false;
   out = v;
   return true;
-}
-
-extern "C" uint64_t env_uint_or(const char *name, uint64_t fallback) {
-  const char *v = name ? std::getenv(name) : nullptr;
-  if (!v || !*v) return fallback;
-  return std::strtoull(v, nullptr, 0);
 }

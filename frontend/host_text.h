@@ -20,16 +20,6 @@ std::string printable_copy(std::string_view line);
 // The whole of `text` as a decimal integer (an optional sign, then digits)
 // in lo..hi; false for anything else, `out` then untouched.
 bool decimal_in_range(std::string_view text, int64_t lo, int64_t hi, int64_t &out);
-
-extern "C" {
-#endif
-
-/* The variable read as an unsigned number in prefix notation (decimal, 0x
-   hexadecimal, leading 0 octal) when set and not empty, else `fallback`. */
-uint64_t env_uint_or(const char *name, uint64_t fallback);
-
-#ifdef __cplusplus
-}
 #endif
 
 #endif

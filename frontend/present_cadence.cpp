@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "config/host_options.h"
 #include "core/psx_video_timing.h"
 #include "frontend/gl_presentation.h"
 #include "frontend/sdl_host.h"
@@ -49,10 +50,6 @@ const CadenceHost kWindowHost = {host_ticks_ms,       host_window_exists,       
                                  psx_video_timing_generation, psx_video_timing_is_pal};
 CadenceHost s_host = kWindowHost;
 
-bool env_on(const char *v) {
-  return v && *v && *v != '0';
-}
-
 double guest_hz() {
   return g_guest_frame_period_ms > 0 ? 1000.0 / g_guest_frame_period_ms : 0.0;
 }
@@ -94,9 +91,8 @@ void present_cadence_reset(void) {
   s_timing_generation_seen = s_host.video_timing_generation();
 }
 
-int driver_vsync_unreliable_from(const char *trust, const char *wsl_interop, const char *wsl_distro,
-                                 const char *proc_version) {
-  if (env_on(trust)) return 0;
+int driver_vsync_unreliable_from(int trust, const char *wsl_interop, const char *wsl_distro, const char *proc_version) {
+  if (trust) return 0;
   if (wsl_interop || wsl_distro) return 1;
   if (!proc_version) return 0;
   for (const char *word : {"Microsoft", "microsoft", "WSL", "wsl"})
@@ -113,7 +109,7 @@ int host_driver_vsync_unreliable(void) {
     std::fclose(f);
     version = text;
   }
-  s_vsync_unreliable = driver_vsync_unreliable_from(std::getenv("PSX_TRUST_DRIVER_VSYNC"), std::getenv("WSL_INTEROP"),
+  s_vsync_unreliable = driver_vsync_unreliable_from(psx_host_options()->trust_driver_vsync, std::getenv("WSL_INTEROP"),
                                                     std::getenv("WSL_DISTRO_NAME"), version);
   return s_vsync_unreliable;
 }

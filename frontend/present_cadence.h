@@ -43,11 +43,11 @@ void present_cadence_set_host(const CadenceHost *host); /* NULL: the window host
 /* Every value back to its initial state (a boot, tests). */
 void present_cadence_reset(void);
 
-/* 1 when driver vsync must not be trusted, from the inputs: the value of
-   PSX_TRUST_DRIVER_VSYNC, of WSL_INTEROP and WSL_DISTRO_NAME (NULL: unset)
-   and the text of /proc/version (NULL: unreadable). */
-int driver_vsync_unreliable_from(const char *trust, const char *wsl_interop, const char *wsl_distro,
-                                 const char *proc_version);
+/* 1 when driver vsync must not be trusted, from the inputs: whether
+   PSX_TRUST_DRIVER_VSYNC asks for trust, the values of WSL_INTEROP and
+   WSL_DISTRO_NAME (NULL: unset) and the text of /proc/version (NULL:
+   unreadable). */
+int driver_vsync_unreliable_from(int trust, const char *wsl_interop, const char *wsl_distro, const char *proc_version);
 /* The same for this host, read once and cached. */
 int host_driver_vsync_unreliable(void);
 /* Forgets the cached answer (tests). */

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "config/host_options.h"
 #include "frontend/depth24_stage.h"
 #include "frontend/diag_rings.h"
 #include "frontend/display_aspect.h"
@@ -279,7 +279,7 @@ int presenter_init(int scale, uint64_t capture_frame, const char *out_dir) {
   const int s = scale < 1 ? 1 : scale > 4 ? 4 : scale;
   if (!grow(s_pixels, s_capacity, size_t(s) * s * kMaxW * (kMaxH + 1))) return -1;
   s_capture_frame = capture_frame;
-  g_smooth_60fps = smooth_60_parse(std::getenv("PSX_SMOOTH_60FPS"));
+  g_smooth_60fps = psx_host_options()->smooth_60fps;
   s_out_dir = out_dir ? out_dir : ".";
   if (capture_frame) {
     int w = 0, h = 0;

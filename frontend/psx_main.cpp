@@ -9,6 +9,7 @@
 
 #include "config/deprecated_runtime_keys.h"
 #include "config/game_config.h"
+#include "config/host_options.h"
 #include "config/run_options_env.h"
 #include "config/run_options_game.h"
 #include "core/crash_trace.h"
@@ -151,7 +152,7 @@ extern "C" int psx_main(int argc, char **argv) {
   LaunchOptions opt;
   PsxNetplayConfig netplay;
   psx_netplay_config_defaults(&netplay);
-  psx_netplay_apply_env(&netplay);
+  psx_netplay_config_from_env(&netplay);
   parse_command_line(argc, argv, opt, netplay);
   if (opt.help) {
     std::fputs(command_line_help(), stdout);
@@ -242,7 +243,7 @@ extern "C" int psx_main(int argc, char **argv) {
   if (game) apply_game_run_options(*game, run_options);
   psx_run_options_from_env(&run_options);
   psx_run_options_set(&run_options);
-  if (game || std::getenv("PSX_IDLE_SKIP")) log_game_run_options(run_options);
+  if (game || run_options.idle_skip_given) log_game_run_options(run_options);
 
   /* The BIOS file with its backend active, or the user has been told why not. */
   const std::filesystem::path bios = launch_bios(opt.bios_path.c_str(), opt.bios_given, argv0);
@@ -329,8 +330,9 @@ extern "C" int psx_main(int argc, char **argv) {
     /* A headless seat of a match takes part in its synchronised saves, and
        the debug server can ask for saves and loads. */
     const u32 entry_pc = savestate_host_entry_pc(values.entry_pc);
-    const int load_slot = savestate_host_parse_load_slot(std::getenv("PSX_LOAD_SLOT"));
-    if (!g_headless || netplay.enabled || debug_server || load_slot >= 0) savestate_host_configure(values.state_dir, entry_pc);
+    const int load_slot = psx_host_options()->load_slot;
+    if (!g_headless || netplay.enabled || debug_server || load_slot >= 0)
+      savestate_host_configure(values.state_dir, entry_pc);
     if (entry_pc && load_slot >= 0) savestate_host_stage_load_slot(load_slot, netplay.enabled != 0);
     psx_selfcheck_init(psx_machine_cpu(), memory_get_bios_checksum(), entry_pc);
     if (!netplay_entry_start(netplay, disc)) return 1;

@@ -166,9 +166,11 @@ void runtime_perf_configure(int on, const char *interval, const char *bench, uin
 }
 
 int runtime_perf_enabled(void) {
-  if (!g_runtime_perf.initialised)
-    runtime_perf_configure(psx_host_options()->runtime_perf_diag, std::getenv("PSX_RUNTIME_PERF_DIAG_MS"),
-                           std::getenv("PSX_BENCH_WINDOW"), psx_host_perf_frequency());
+  if (!g_runtime_perf.initialised) {
+    const PsxHostOptions *o = psx_host_options();
+    runtime_perf_configure(o->runtime_perf_diag, o->runtime_perf_diag_ms_given ? o->runtime_perf_diag_ms : nullptr,
+                           o->bench_window_given ? o->bench_window : nullptr, psx_host_perf_frequency());
+  }
   return g_runtime_perf.enabled;
 }
 

@@ -37,7 +37,7 @@ int runtime_perf_parse_bench_window(const char *text, uint64_t *start, uint64_t 
    values (NULL: unset) and the counter frequency (0 counts as 1); logs the
    start-up line when on. Later calls do nothing until runtime_perf_reset. */
 void runtime_perf_configure(int on, const char *interval, const char *bench, uint64_t frequency);
-/* 1 while the accounting is on; the first call reads the environment. */
+/* 1 while the accounting is on; the first call takes the host options. */
 int runtime_perf_enabled(void);
 /* One VBlank at counter value `now`: guest work since the last host-work
    end, the benchmark window and the cadence log. */

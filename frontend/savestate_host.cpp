@@ -65,16 +65,6 @@ u32 savestate_host_entry_pc(u32 configured) {
   return exe && exe->data && exe->size >= 0x800 ? read_le32(exe->data + 0x10) : 0;
 }
 
-int savestate_host_parse_load_slot(const char *text) {
-  if (!text || !*text) return -1;
-  int slot = 0;
-  for (const char *p = text; *p; ++p) {
-    if (*p < '0' || *p > '9' || p - text > 2) return -1;
-    slot = slot * 10 + (*p - '0');
-  }
-  return slot <= 11 ? slot : -1;
-}
-
 void savestate_host_stage_load_slot(int slot, bool netplay) {
   if (netplay) {
     std::printf("morvathen: PSX_LOAD_SLOT=%d ignored (use the save-state menu after netplay starts)\n", slot);

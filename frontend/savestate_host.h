@@ -22,8 +22,6 @@ void savestate_host_configure(const std::filesystem::path &state_dir, u32 entry_
 // The entry address that names the game's states: the configured one, else
 // the embedded program's, else 0.
 u32 savestate_host_entry_pc(u32 configured);
-// PSX_LOAD_SLOT's text as a slot: a decimal 0 to 11, else -1.
-int savestate_host_parse_load_slot(const char *text);
 // Stages a slot to load at the machine's first safe point; a match ignores
 // it (its saves go through the session).
 void savestate_host_stage_load_slot(int slot, bool netplay);

@@ -58,13 +58,6 @@ int psx_smooth_60fps_set(int on) {
   return g_smooth_60fps;
 }
 
-int smooth_60_parse(const char *text) {
-  if (!text || !*text) return 0;
-  char *end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  return end != text && *end == '\0' && v != 0;
-}
-
 void smooth_60_reset(void) {
   Smooth60State &s = g_smooth_60_state;
   s.prev.clear();

@@ -27,8 +27,6 @@ extern int g_smooth_60fps; /* smoothing on */
 
 /* The mod-facing switch: smoothing on when `on` is nonzero; the new value. */
 int psx_smooth_60fps_set(int on);
-/* A PSX_SMOOTH_60FPS value: a decimal other than 0 turns smoothing on. */
-int smooth_60_parse(const char *text);
 /* May rewrite the ARGB staging image in place; `eligible` is 0 for pictures
    that must be shown as they are (24-bit frames), which also restarts the
    detection. */

@@ -1,9 +1,9 @@
 #include "frontend/startup_scale.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "config/config_values.h"
+#include "config/host_options.h"
 #include "config/setting_names.h"
 #include "frontend/display_aspect.h"
 #include "frontend/host_warning.h"
@@ -63,8 +63,8 @@ int video_scale_for_request(int request, int ref_lines, int max_factor) {
 }
 
 int video_internal_res_from_env(void) {
-  const char *text = std::getenv("PSX_INTERNAL_RESOLUTION");
-  if (!text || !*text) return 0;
+  const char *text = psx_host_options()->internal_resolution;
+  if (!*text) return 0;
   int lines = 0;
   if (MorvathenV4::psx_ir_parse(text, lines)) return lines;
   std::printf(

@@ -1,8 +1,8 @@
 #include "frontend/startup_video.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "config/host_options.h"
 #include "config/runtime_config.h"
 #include "config/user_settings.h"
 #include "frontend/depth24_stage.h"
@@ -63,18 +63,6 @@ void video_choices_from_settings(const MorvathenV4::UserSettings &s, VideoChoice
   }
 }
 
-namespace {
-
-bool env_number(const char *name, long &n) {
-  const char *text = std::getenv(name);
-  if (!text || !*text) return false;
-  char *end = nullptr;
-  n = std::strtol(text, &end, 10);
-  return end && *end == 0;
-}
-
-}  // namespace
-
 void video_choices_drop_legacy_interpolation(VideoChoices &v) {
   if (!v.frame_interpolation && v.frame_interpolation_fps == 0) return;
   std::printf("morvathen: Frame interpolation is mod-owned for this title; ignoring the legacy Settings value\n");
@@ -83,12 +71,11 @@ void video_choices_drop_legacy_interpolation(VideoChoices &v) {
 }
 
 void video_choices_from_env(VideoChoices &v) {
-  long n = 0;
-  if (env_number("PSX_LOW_LATENCY_INPUT", n)) v.low_latency_input = n != 0;
-  if (env_number("PSX_VSYNC", n)) v.vsync = int(n);
-  if (env_number("PSX_FRAME_INTERPOLATION", n)) v.frame_interpolation = n != 0;
-  if (env_number("PSX_FRAME_INTERPOLATION_FPS", n) && (n == 0 || n >= 90))
-    v.frame_interpolation_fps = int(n);
+  const PsxHostOptions *o = psx_host_options();
+  if (o->low_latency_input >= 0) v.low_latency_input = o->low_latency_input != 0;
+  if (o->vsync_given) v.vsync = o->vsync;
+  if (o->frame_interpolation >= 0) v.frame_interpolation = o->frame_interpolation != 0;
+  if (o->frame_interpolation_fps_given) v.frame_interpolation_fps = o->frame_interpolation_fps;
 }
 
 void video_choices_apply(const VideoChoices &v) {

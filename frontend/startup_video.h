@@ -41,7 +41,7 @@ void video_choices_from_settings(const MorvathenV4::UserSettings &settings, Vide
 // Frame interpolation belongs to mods: a value left by "game.toml" or an
 // older "settings.toml" is logged and switched off.
 void video_choices_drop_legacy_interpolation(VideoChoices &v);
-// PSX_VSYNC, when set to a decimal number, is the swap interval;
+// From the host options: PSX_VSYNC, when set to a decimal number, is the swap interval;
 // PSX_LOW_LATENCY_INPUT (a decimal number, on unless 0) the second sampling;
 // PSX_FRAME_INTERPOLATION (a decimal number, on unless 0) and
 // PSX_FRAME_INTERPOLATION_FPS (0 or 90 and above) set the blending.

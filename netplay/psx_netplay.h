@@ -44,8 +44,6 @@ typedef struct PsxNetplayConfig {
 /* Zeroes the record and stores the defaults: 2 seats, input player -1,
    delay 2, prediction 4, session 1, bind "0.0.0.0:7777". Null does nothing. */
 void psx_netplay_config_defaults(PsxNetplayConfig *config);
-/* Applies the PSX_NETPLAY and PSX_NET_* variables that are set and not empty. */
-void psx_netplay_apply_env(PsxNetplayConfig *config);
 /* Copies at most 63 characters of `text` into a bind or peer field. */
 void psx_netplay_set_endpoint(char field[PSX_NETPLAY_ENDPOINT_MAX + 1], const char *text);
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "config/host_options.h"
@@ -25,11 +24,6 @@ struct IceStrings {
   uint16_t stun_port, turn_port;
   int have_turn;
 } g_ice;
-
-const char *env_text(const char *name) {
-  const char *v = std::getenv(name);
-  return v && *v ? v : nullptr;
-}
 
 uint16_t port_or(int port, uint16_t fallback) {
   return port > 0 && port <= 65535 ? uint16_t(port) : fallback;
@@ -136,8 +130,8 @@ int np_start_ice(VoskSession *session, int host_seat, int force_turn_config) {
                  g_ice.stun_host, unsigned(g_ice.stun_port), g_ice.bind[0] ? g_ice.bind : "(any)");
     if (!psx_host_options()->net_allow_stun_only) return -4;
   }
-  const char *ft = env_text("PSX_NET_FORCE_TURN");
-  const bool relay_only = ft ? ft[0] != '0' : force_turn_config != 0;
+  const int ft = psx_host_options()->net_force_turn;
+  const bool relay_only = ft >= 0 ? ft != 0 : force_turn_config != 0;
   if (relay_only) {
     if (!g_ice.have_turn) {
       std::fprintf(stderr,

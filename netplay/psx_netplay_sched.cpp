@@ -1,8 +1,7 @@
 // The admission scheduler's gates and entry points; see the header.
 #include "netplay/psx_netplay_sched.h"
 
-#include <cstdlib>
-
+#include "config/host_options.h"
 #include "net/zib_snap_ring.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
@@ -72,9 +71,8 @@ uint64_t np_gate_replay_ticks_total(void *) {
 }
 
 uint32_t np_sched_relay_forced(int config_force_turn) {
-  const char *v = std::getenv("PSX_NET_FORCE_TURN");
-  if (v && v[0] == '1') return 1;
-  if (v && v[0] == '0') return 0;
+  const int ft = psx_host_options()->net_force_turn;
+  if (ft == 0 || ft == 1) return uint32_t(ft);
   return config_force_turn ? 1 : 0;
 }
 

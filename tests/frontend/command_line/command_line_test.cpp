@@ -188,18 +188,6 @@ TEST(HostText, TrimCopy) {
   EXPECT_EQ(trim_copy("x"), "x");
 }
 
-TEST(HostText, EnvUintOr) {
-  const std::pair<const char *, uint64_t> cases[] = {{"42", 42}, {"0x10", 16}, {"010", 8}, {"12ab", 12}, {"zz", 0}};
-  for (const auto &[value, out] : cases) {
-    setenv("MORV_TEST_NUMBER", value, 1);
-    EXPECT_EQ(env_uint_or("MORV_TEST_NUMBER", 99), out) << value;
-  }
-  setenv("MORV_TEST_NUMBER", "", 1);
-  EXPECT_EQ(env_uint_or("MORV_TEST_NUMBER", 99), 99u);
-  unsetenv("MORV_TEST_NUMBER");
-  EXPECT_EQ(env_uint_or("MORV_TEST_NUMBER", 7), 7u);
-}
-
 TEST(LauncherWarning, HeadlessWritesOnlyTheLine) {
   g_headless = 1;
   testing::internal::CaptureStderr();

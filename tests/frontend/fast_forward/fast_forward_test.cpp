@@ -6,16 +6,6 @@
 
 #include "frontend/fast_forward.h"
 
-TEST(FastForward, SpeedVariable) {
-  const struct {
-    const char *text;
-    int m;
-  } cases[] = {{nullptr, 4}, {"", 4},   {"1", 4},    {"17", 4},  {"08", 8}, {"2", 2},   {"16", 16},
-               {"0", -1},    {"max", -1}, {"MAX", -1}, {"Max", 4}, {"3x", 4}, {"-4", 4}};
-  for (const auto &c : cases)
-    EXPECT_EQ(fast_forward_parse_multiplier(c.text), c.m) << (c.text ? c.text : "(null)");
-}
-
 namespace {
 
 struct Frame {

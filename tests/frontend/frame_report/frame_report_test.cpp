@@ -6,14 +6,6 @@
 
 #include "frontend/frame_report.h"
 
-TEST(FrameReport, IntervalVariable) {
-  const struct {
-    const char *text;
-    int ms;
-  } cases[] = {{nullptr, 0}, {"", 0}, {"0", 0}, {"-5", 0}, {"abc", 0}, {"10x", 0}, {"1000", 1000}, {"250", 250}};
-  for (const auto &c : cases) EXPECT_EQ(frame_report_parse_interval(c.text), c.ms) << (c.text ? c.text : "(null)");
-}
-
 TEST(FrameReport, OneLinePerIntervalFromTheFirstVblank) {
   frame_report_reset();
   testing::internal::CaptureStdout();

@@ -3,6 +3,7 @@
 // test switches. Expected periods are 1000 / Hz worked by hand.
 #include <gtest/gtest.h>
 
+#include "config/host_options.h"
 #include "frontend/present_cadence.h"
 
 namespace {
@@ -40,10 +41,13 @@ class Cadence : public ::testing::Test {
     present_cadence_set_host(&kFake);
     present_cadence_reset();
     host_driver_vsync_forget();
-    setenv("PSX_TRUST_DRIVER_VSYNC", "1", 1);  // this machine might be WSL
+    PsxHostOptions trusted;  // this machine might be WSL
+    psx_host_options_defaults(&trusted);
+    trusted.trust_driver_vsync = 1;
+    psx_host_options_set(&trusted);
   }
   void TearDown() override {
-    unsetenv("PSX_TRUST_DRIVER_VSYNC");
+    psx_host_options_set(nullptr);
     host_driver_vsync_forget();
     present_cadence_set_host(nullptr);
   }
@@ -175,18 +179,17 @@ TEST_F(Cadence, TheGuestStandardIsFollowedUnlessAModFixedTheRate) {
 
 TEST(DriverVsyncTrust, WslIsDistrustedUnlessTrustIsAsked) {
   struct Case {
-    const char *trust, *interop, *distro, *version;
+    int trust;
+    const char *interop, *distro, *version;
     int unreliable;
   } cases[] = {
-      {nullptr, nullptr, nullptr, "Linux version 6.8.0-generic", 0},
-      {nullptr, "/run/WSL/1_interop", nullptr, "Linux version 6.8.0", 1},
-      {nullptr, nullptr, "Ubuntu", "Linux version 6.8.0", 1},
-      {nullptr, nullptr, nullptr, "Linux version 5.15.153.1-microsoft-standard-WSL2", 1},
-      {nullptr, nullptr, nullptr, "Linux version 4.4.0-19041-Microsoft", 1},
-      {nullptr, nullptr, nullptr, nullptr, 0},  // /proc/version unreadable
-      {"1", "/run/WSL/1_interop", "Ubuntu", "microsoft", 0},
-      {"0", "/run/WSL/1_interop", nullptr, nullptr, 1},  // "0" does not trust
-      {"", nullptr, "Ubuntu", nullptr, 1},
+      {0, nullptr, nullptr, "Linux version 6.8.0-generic", 0},
+      {0, "/run/WSL/1_interop", nullptr, "Linux version 6.8.0", 1},
+      {0, nullptr, "Ubuntu", "Linux version 6.8.0", 1},
+      {0, nullptr, nullptr, "Linux version 5.15.153.1-microsoft-standard-WSL2", 1},
+      {0, nullptr, nullptr, "Linux version 4.4.0-19041-Microsoft", 1},
+      {0, nullptr, nullptr, nullptr, 0},  // /proc/version unreadable
+      {1, "/run/WSL/1_interop", "Ubuntu", "microsoft", 0},
   };
   for (const Case &c : cases)
     EXPECT_EQ(driver_vsync_unreliable_from(c.trust, c.interop, c.distro, c.version), c.unreliable)

@@ -129,12 +129,6 @@ TEST(SmoothSwitch, ModSetterStoresTheSwitch) {
   EXPECT_EQ(g_smooth_60fps, 0);
 }
 
-TEST(SmoothSwitch, EnvironmentValues) {
-  const std::pair<const char *, int> cases[] = {{nullptr, 0}, {"", 0}, {"0", 0}, {"1", 1}, {"2", 1}, {"-1", 1},
-                                                {"yes", 0}, {"1x", 0}, {"00", 0}};
-  for (const auto &[text, on] : cases) EXPECT_EQ(smooth_60_parse(text), on) << (text ? text : "(absent)");
-}
-
 struct Trail : ::testing::Test {
   void SetUp() override {
     g_smooth_60fps = 0;
@@ -167,11 +161,6 @@ TEST_F(Trail, StandsAsideForSmoothingAndHugeFrames) {
   frame_trail_set_enabled(0);
   apply(grey(A));
   EXPECT_EQ(apply(grey(B)), grey(B)[0]);
-}
-
-TEST(TrailSwitch, StartsWithOne) {
-  const std::pair<const char *, int> cases[] = {{nullptr, 0}, {"", 0}, {"0", 0}, {"1", 1}, {"10", 1}, {"yes", 0}};
-  for (const auto &[text, on] : cases) EXPECT_EQ(frame_trail_parse(text), on) << (text ? text : "(absent)");
 }
 
 }  // namespace

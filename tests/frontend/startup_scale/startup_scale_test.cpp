@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "config/host_options.h"
 #include "config/runtime_config.h"
 #include "config/user_settings.h"
 #include "frontend/display_aspect.h"
@@ -22,6 +23,15 @@
 #include "tests/gpu/gpu_fixture.h"
 
 namespace {
+
+// Sets (NULL: unsets) a variable and has the host options read it again.
+void set_variable(const char *name, const char *value) {
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+  psx_host_options_set(nullptr);
+}
 
 TEST(StartupScale, TheFactorIsTheRequestOverTheReferenceRoundedUpAndCapped) {
   struct Case {
@@ -46,7 +56,7 @@ TEST(StartupScale, TheEnvironmentRequestIsAPresetOrALineCount) {
   } cases[] = {{"720P", 720}, {"4k", 2160},  {"display", -1}, {"native", 1}, {"480", 480}, {"8640", 8640},
                {"2", 2},      {"8641", 0},   {"1", 0},        {"12a", 0},    {"-720", 0},  {" 720", 0}};
   for (const Case &c : cases) {
-    setenv("PSX_INTERNAL_RESOLUTION", c.text, 1);
+    set_variable("PSX_INTERNAL_RESOLUTION", c.text);
     testing::internal::CaptureStdout();
     EXPECT_EQ(video_internal_res_from_env(), c.lines) << c.text;
     const std::string out = testing::internal::GetCapturedStdout();
@@ -54,9 +64,9 @@ TEST(StartupScale, TheEnvironmentRequestIsAPresetOrALineCount) {
                                " not understood (native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, or lines)\n";
     EXPECT_EQ(out, c.lines ? std::string() : expect) << c.text;
   }
-  setenv("PSX_INTERNAL_RESOLUTION", "", 1);
+  set_variable("PSX_INTERNAL_RESOLUTION", "");
   EXPECT_EQ(video_internal_res_from_env(), 0);
-  unsetenv("PSX_INTERNAL_RESOLUTION");
+  set_variable("PSX_INTERNAL_RESOLUTION", nullptr);
   EXPECT_EQ(video_internal_res_from_env(), 0);
 }
 
@@ -64,7 +74,7 @@ TEST(StartupScale, TheEnvironmentRequestIsAPresetOrALineCount) {
 class Apply : public testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("PSX_INTERNAL_RESOLUTION");
+    set_variable("PSX_INTERNAL_RESOLUTION", nullptr);
     gr_set_backend(PSX_RENDERER_SOFTWARE);
     g_video_internal_res = 0;
     g_video_ref_lines = 240;
@@ -74,7 +84,7 @@ class Apply : public testing::Test {
     gr_set_scale(1);
     g_video_scale = 1;
     g_video_internal_res = 0;
-    unsetenv("PSX_INTERNAL_RESOLUTION");
+    set_variable("PSX_INTERNAL_RESOLUTION", nullptr);
   }
   std::string apply(int supersampling, bool netplay) {
     testing::internal::CaptureStdout();
@@ -101,7 +111,7 @@ TEST_F(Apply, AResolutionRequestOutranksTheConfiguredFactor) {
   EXPECT_EQ(gr_scale(), 3);
   EXPECT_EQ(g_video_scale, 3);
 
-  setenv("PSX_INTERNAL_RESOLUTION", "1000", 1);  // the environment over the settings
+  set_variable("PSX_INTERNAL_RESOLUTION", "1000");  // the environment over the settings
   g_video_ref_lines = 0;
   out = apply(1, false);
   EXPECT_NE(out.find("morvathen: internal resolution 1000 lines (reference 240 lines): 4x requested\n"),
@@ -110,7 +120,7 @@ TEST_F(Apply, AResolutionRequestOutranksTheConfiguredFactor) {
   EXPECT_EQ(g_video_internal_res_env, 1000);
   EXPECT_EQ(gr_scale(), 4);
 
-  setenv("PSX_INTERNAL_RESOLUTION", "native", 1);
+  set_variable("PSX_INTERNAL_RESOLUTION", "native");
   out = apply(3, false);
   EXPECT_EQ(gr_scale(), 1);
   EXPECT_EQ(out.find("supersampling"), std::string::npos) << out;
@@ -256,10 +266,7 @@ TEST(StartupVideo, LowLatencyInputIsTheEnvironmentOverTheSettingsOverTheGames) {
     game.low_latency_input = c.game;
     MorvathenV4::UserSettings s;
     if (c.setting >= 0) s.low_latency_input.set(c.setting != 0);
-    if (c.env)
-      setenv("PSX_LOW_LATENCY_INPUT", c.env, 1);
-    else
-      unsetenv("PSX_LOW_LATENCY_INPUT");
+    set_variable("PSX_LOW_LATENCY_INPUT", c.env);
     VideoChoices v;
     video_choices_from_game(game, v);
     video_choices_from_settings(s, v);
@@ -267,6 +274,6 @@ TEST(StartupVideo, LowLatencyInputIsTheEnvironmentOverTheSettingsOverTheGames) {
     video_choices_apply(v);
     EXPECT_EQ(g_low_latency_input, c.expected);
   }
-  unsetenv("PSX_LOW_LATENCY_INPUT");
+  set_variable("PSX_LOW_LATENCY_INPUT", nullptr);
   g_low_latency_input = 1;
 }

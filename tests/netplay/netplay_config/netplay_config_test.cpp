@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "config/run_options_env.h"
 #include "netplay/psx_netplay.h"
 
 namespace {
@@ -28,7 +29,7 @@ class NetplayConfig : public ::testing::Test {
 }  // namespace
 
 TEST_F(NetplayConfig, Defaults) {
-  psx_netplay_apply_env(&c);
+  psx_netplay_config_from_env(&c);
   EXPECT_EQ(c.enabled, 0);
   EXPECT_EQ(c.slots, 2);
   EXPECT_EQ(c.input_player, -1);
@@ -39,12 +40,12 @@ TEST_F(NetplayConfig, Defaults) {
   EXPECT_STREQ(c.peer, "");
   EXPECT_EQ(c.transport, 0);
   psx_netplay_config_defaults(nullptr);
-  psx_netplay_apply_env(nullptr);
+  psx_netplay_config_from_env(nullptr);
 }
 
 TEST_F(NetplayConfig, Environment) {
   setenv("PSX_NETPLAY", "0", 1);
-  psx_netplay_apply_env(&c);
+  psx_netplay_config_from_env(&c);
   EXPECT_EQ(c.enabled, 0);
   setenv("PSX_NETPLAY", "yes", 1);
   setenv("PSX_NET_SLOT", "1", 1);
@@ -55,7 +56,7 @@ TEST_F(NetplayConfig, Environment) {
   setenv("PSX_NET_TRANSPORT", "Ice", 1);
   setenv("PSX_NET_GUEST_MEMCARD", "1", 1);
   setenv("PSX_NET_DELAY", "", 1);
-  psx_netplay_apply_env(&c);
+  psx_netplay_config_from_env(&c);
   EXPECT_EQ(c.enabled, 1);
   EXPECT_EQ(c.slot, 1);
   EXPECT_EQ(c.slots, 3);
@@ -70,14 +71,14 @@ TEST_F(NetplayConfig, Environment) {
   setenv("PSX_NET_TRANSPORT", "LAN", 1);
   setenv("PSX_NET_GUEST_MEMCARD", "0", 1);
   setenv("PSX_NETPLAY", "0", 1);
-  psx_netplay_apply_env(&c);
+  psx_netplay_config_from_env(&c);
   EXPECT_EQ(c.rollback, 1);
   EXPECT_EQ(c.transport, 2);
   EXPECT_EQ(c.guest_memcard, 0);
   EXPECT_EQ(c.enabled, 1);  // never cleared by the variable
   setenv("PSX_NET_MODE", "delay-sync", 1);
   setenv("PSX_NET_TRANSPORT", "ice", 1);
-  psx_netplay_apply_env(&c);
+  psx_netplay_config_from_env(&c);
   EXPECT_EQ(c.rollback, 0);
   EXPECT_EQ(c.transport, 1);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "config/host_options.h"
 #include "gpu/gpu.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
@@ -208,9 +209,11 @@ TEST(SchedRelay, ForceTurnFromTheEnvironmentOrTheConfiguration) {
       setenv("PSX_NET_FORCE_TURN", c.env, 1);
     else
       unsetenv("PSX_NET_FORCE_TURN");
+    psx_host_options_set(nullptr);  // read the variable again
     EXPECT_EQ(np_sched_relay_forced(c.config), c.forced) << (c.env ? c.env : "(unset)") << " config=" << c.config;
   }
   unsetenv("PSX_NET_FORCE_TURN");
+  psx_host_options_set(nullptr);
 }
 
 }  // namespace
