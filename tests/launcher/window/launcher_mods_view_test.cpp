@@ -2,29 +2,14 @@
 // offers ROM patches and a mod provider that reports packages it could not
 // load: which boxes the view draws (the launcher's control marks), and what
 // clicks on the ROM-patch box do to the settings it hands back.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <utility>
 
-#include "launcher/window/launcher_run_window.h"
-#include "tests/config/temp_files.h"
-#include "tests/frontend/window/xvfb_server.h"
-
-namespace fs = std::filesystem;
+#include "tests/launcher/window/in_process_launcher.h"
 
 namespace {
-
-[[maybe_unused]] const bool kDriversKept = [] {
-  for (const char *lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-  return true;
-}();
 
 struct Failures {
   int count = 0;
@@ -49,20 +34,11 @@ int no_package(void *, int, PelmoraLauncherCModPackage *) {
   return 0;
 }
 
-/* One window on the Mods view running `script` after it; what the
-   launcher wrote on standard error (its control marks among it). */
-class LauncherModsView : public ::testing::Test {
+class LauncherModsView : public InProcessLauncher {
  protected:
   void SetUp() override {
-    const std::string xvfb = XvfbServer::find_program();
-    if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
-    ASSERT_TRUE(server.start(xvfb));
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("ZOZ_BOOT_TIMING", "1", 1);
-    setenv("ZOZ_TEST_HIDDEN", "1", 1);
-    cwd = fs::current_path();
-    fs::current_path(t.path());
+    InProcessLauncher::SetUp();
+    if (IsSkipped()) return;
     mods.user_data = &failures;
     mods.package_count = no_packages;
     mods.package_get = no_package;
@@ -73,45 +49,17 @@ class LauncherModsView : public ::testing::Test {
     gi.rom_patch_label = "Patches apply to a verified ROM.";
     gi.mods = &mods;
   }
-  void TearDown() override {
-    if (!cwd.empty()) fs::current_path(cwd);
-    unsetenv("ZOZ_SCRIPT");
-  }
 
+  /* A run on the Mods view; the patch settings and status it leaves. */
   std::string run(const std::string &script) {
-    setenv("ZOZ_SCRIPT", ("view:mods;wait:4;" + script + ";wait:4").c_str(), 1);
-    const std::string disc = t.write("game.cue", "FILE \"game.bin\" BINARY\n").string();
-    char chosen[512] = "";
-    static LauncherModel model; /* too large for the stack */
-    testing::internal::CaptureStderr();
-    pelmora_launcher_run_window("Mods view test", &settings, &gi, &model, disc.c_str(), chosen, sizeof chosen);
-    const std::string err = testing::internal::GetCapturedStderr();
-    after = model.settings;
-    status = model.rom_patch_message;
-    launcher_model_shutdown(&model);
-    return err;
+    return InProcessLauncher::run("mods", script, [this](const LauncherModel &m) {
+      after = m.settings;
+      status = m.rom_patch_message;
+    });
   }
 
-  /* The window point of control `name` from a run's marks. */
-  static std::pair<int, int> at(const std::string &err, const std::string &name) {
-    const std::string key = "zel:item " + name + " ";
-    const size_t p = err.rfind(key);
-    int x = -1, y = -1;
-    if (p != std::string::npos) std::sscanf(err.c_str() + p + key.size(), "%d %d", &x, &y);
-    return {x, y};
-  }
-
-  static std::string click_at(const std::pair<int, int> &xy) {
-    return "click:" + std::to_string(xy.first) + "," + std::to_string(xy.second);
-  }
-
-  XvfbServer server;
-  TempDir t;
-  fs::path cwd;
   Failures failures;
   PelmoraLauncherCModProvider mods{};
-  PelmoraLauncherCGameInfo gi{};
-  PelmoraLauncherCSettings settings{};
   PelmoraLauncherCSettings after{};
   std::string status;
 };
@@ -170,7 +118,7 @@ TEST_F(LauncherModsView, TheRomPatchBoxSwitchesAndClearsThePatch) {
     const auto xy = at(run("wait:1"), c.control);
     ASSERT_GE(xy.first, 0);
     const std::string err = run(click_at(xy));
-    EXPECT_NE(err.find(std::string("zel:click ") + c.control), std::string::npos) << err;
+    EXPECT_TRUE(clicked(err, c.control)) << err;
     EXPECT_STREQ(after.rom_patch_path, c.path_after);
     EXPECT_EQ(after.rom_patch_enabled, c.enabled_after);
     EXPECT_EQ(status, c.status_after);
@@ -182,7 +130,7 @@ TEST_F(LauncherModsView, ClearIsDisabledWithoutAPatch) {
   const auto xy = at(run("wait:1"), "rom_patch_clear");
   ASSERT_GE(xy.first, 0);
   const std::string err = run(click_at(xy));
-  EXPECT_EQ(err.find("zel:click rom_patch_clear"), std::string::npos) << err;
+  EXPECT_FALSE(clicked(err, "rom_patch_clear")) << err;
 }
 
 }  // namespace
