@@ -364,6 +364,13 @@ const char *launcher_model_player_src_label(const LauncherModel *model, int play
 void launcher_model_set_pad_mode(LauncherModel *model, int player, int mode);
 /* A player's stick dead zone, in percent clamped to 0..100. */
 void launcher_model_set_deadzone(LauncherModel *model, int player, int percent);
+/* Mouse input (hosts that offer it): sensitivity clamped to 0.01..0.5, the
+   axes' inversion flipped, and the control mouse button 0..2 (left, right,
+   middle) presses (negative: none). */
+void launcher_model_set_mouse_sensitivity(LauncherModel *model, float sensitivity);
+void launcher_model_toggle_mouse_invert_x(LauncherModel *model);
+void launcher_model_toggle_mouse_invert_y(LauncherModel *model);
+void launcher_model_set_mouse_bind(LauncherModel *model, int button, int control);
 /* The controls a player binds: the profile's count, at most 24 (12 without one). */
 int launcher_model_active_button_count(const LauncherModel *model, int player);
 /* A key capture (slot 0 primary, 1 alternative) of the current player's

@@ -212,6 +212,7 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
   draw_deadzone_slider(m, t, p);
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
+  draw_mouse_region(m, t, p);
 
   if (ImGui::Button("Auto Map All", ImVec2(160.0f, 32.0f))) launcher_model_begin_map_all(m);
   ui_item_mark("map_all");

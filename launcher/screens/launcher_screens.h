@@ -28,6 +28,8 @@ void draw_controller_config(LauncherModel *model, const LauncherTheme &theme);
 /* On the SNES and N64 profiles, the player's pad profile buttons on the
    current line: save, rename, and (right-aligned) forget. */
 void draw_pad_profile_buttons(LauncherModel *model, const LauncherTheme &theme, int player);
+/* The mouse region of a keyboard player when the host offers mouse input. */
+void draw_mouse_region(LauncherModel *model, const LauncherTheme &theme, int player);
 /* A centred modal `title` asking for a pad's display name in `buf` while
    `*open`; true once the user confirms a name that is not empty. */
 bool draw_pad_rename_modal(const char *title, const char *prompt, const char *input_id, bool *open, char *buf,
