@@ -148,11 +148,19 @@ void launcher_binds_other_load(LauncherModel *m, const char *config_path, const 
   if (road == kN64) {
     zel_n64_binds_init(keys_file(road));
     zel_n64_pad_binds_init(n64_pad_file().c_str());
+  } else if (road == kNes) {
+    zel_nes_binds_init(keys_file(road));
+    int mouse = 1, crosshair = 1;
+    zel_nes_zapper_get(keys_file(road), &mouse, &crosshair);
+    m->zapper_mouse = mouse ? 1 : 0;
+    m->zapper_crosshair = crosshair ? 1 : 0;
+  } else if (road == kGenesis) {
+    zel_genesis_binds_init(keys_file(road));
+  } else if (road == kGb) {
+    zel_gb_binds_init(keys_file(road));
+  } else {
+    pelmoraui_keybinds_init(nullptr);
   }
-  else if (road == kNes) zel_nes_binds_init(keys_file(road));
-  else if (road == kGenesis) zel_genesis_binds_init(keys_file(road));
-  else if (road == kGb) zel_gb_binds_init(keys_file(road));
-  else pelmoraui_keybinds_init(nullptr);
   launcher_binds_other_refresh(m);
 }
 
@@ -216,6 +224,10 @@ void launcher_binds_other_set_pad_button(LauncherModel *m, int player, int contr
     return;
   }
   reload_player(m, player);
+}
+
+void launcher_binds_set_zapper(LauncherModel *m, int mouse, int crosshair) {
+  if (m) zel_nes_zapper_set(g_keys_path.empty() ? "keybinds.ini" : g_keys_path.c_str(), mouse, crosshair);
 }
 
 void launcher_binds_save_n64_gamepad(LauncherModel *m, int player) {

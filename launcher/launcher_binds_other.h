@@ -23,6 +23,9 @@ void launcher_binds_other_set_button_slot(LauncherModel *model, int player, int 
 void launcher_binds_other_set_pad_button(LauncherModel *model, int player, int control, int kind, int code,
                                          int direction);
 
+/* The light-gun switches, in the [zapper] section of the bindings file
+   ("keybinds.ini" unless another one is stored), whatever the profile. */
+void launcher_binds_set_zapper(LauncherModel *model, int mouse, int crosshair);
 /* The N64 pad of gamepad player `player` in its mapping file: saved with
    its name (a "Controller …" name when it has none), whether the user
    chose the name, and the player's dead zone; renamed (not empty) as the

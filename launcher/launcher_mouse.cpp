@@ -1,7 +1,9 @@
 /* The controller page's mouse settings of hosts that offer mouse input:
-   its sensitivity, inverted axes and the controls its three buttons press. */
+   its sensitivity, inverted axes and the controls its three buttons press;
+   and the light gun the mouse stands in for on hosts that offer one. */
 #include <algorithm>
 
+#include "launcher/launcher_binds_other.h"
 #include "launcher/launcher_model.h"
 
 extern "C" {
@@ -20,6 +22,18 @@ void launcher_model_toggle_mouse_invert_y(LauncherModel *m) {
 
 void launcher_model_set_mouse_bind(LauncherModel *m, int button, int control) {
   if (m && button >= 0 && button < 3) m->settings.mouse_bind[button] = control < 0 ? -1 : control;
+}
+
+void launcher_model_toggle_zapper_mouse(LauncherModel *m) {
+  if (!m || !m->game.light_gun_offered) return;
+  m->zapper_mouse = !m->zapper_mouse;
+  launcher_binds_set_zapper(m, m->zapper_mouse, m->zapper_crosshair);
+}
+
+void launcher_model_toggle_zapper_crosshair(LauncherModel *m) {
+  if (!m || !m->game.light_gun_offered) return;
+  m->zapper_crosshair = !m->zapper_crosshair;
+  launcher_binds_set_zapper(m, m->zapper_mouse, m->zapper_crosshair);
 }
 
 }  // extern "C"

@@ -249,7 +249,9 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
   const int count = launcher_model_active_button_count(m, p);
   const bool pad = m->settings.player_source[p] == 2 && m->settings.pad_guid[p][0];
   const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY;
-  if (!m->profile || !ImGui::BeginTable("controller_binds", pad ? 4 : 3, flags)) {
+  /* The table scrolls in the room the light-gun region below it leaves. */
+  const float below = m->game.light_gun_offered ? 5.0f * ImGui::GetFrameHeightWithSpacing() : 0.0f;
+  if (!m->profile || !ImGui::BeginTable("controller_binds", pad ? 4 : 3, flags, ImVec2(0.0f, -below))) {
     ImGui::EndChild();
     return;
   }
@@ -273,5 +275,6 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
     draw_pad_button(m, t, c);
   }
   ImGui::EndTable();
+  draw_zapper_region(m, t);
   ImGui::EndChild();
 }

@@ -30,6 +30,8 @@ void draw_controller_config(LauncherModel *model, const LauncherTheme &theme);
 void draw_pad_profile_buttons(LauncherModel *model, const LauncherTheme &theme, int player);
 /* The mouse region of a keyboard player when the host offers mouse input. */
 void draw_mouse_region(LauncherModel *model, const LauncherTheme &theme, int player);
+/* The light-gun region when the host offers a light gun. */
+void draw_zapper_region(LauncherModel *model, const LauncherTheme &theme);
 /* A centred modal `title` asking for a pad's display name in `buf` while
    `*open`; true once the user confirms a name that is not empty. */
 bool draw_pad_rename_modal(const char *title, const char *prompt, const char *input_id, bool *open, char *buf,
