@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,8 +10,10 @@
 #include "launcher/gb_binds.h"
 #include "launcher/genesis_binds.h"
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_binds_pads.h"
 #include "launcher/launcher_text.h"
 #include "launcher/n64_binds.h"
+#include "launcher/n64_pad_binds.h"
 #include "launcher/nes_binds.h"
 #include "launcher/snes_gamepad_map.h"
 #include "launcher/two_player_keybinds.h"
@@ -47,6 +50,27 @@ const char *keys_file(Road road) {
                                                                                         : "runtime_prefs.ini";
 }
 
+/* The N64 pads' mapping file, "input.ini" beside the keyboard file. */
+std::string n64_pad_file() {
+  char path[1024];
+  zel_n64_pad_binds_path(keys_file(kN64), path, sizeof path);
+  return path;
+}
+
+/* The GUID of a gamepad player (1-based), null for any other. */
+const char *pad_guid_of(const LauncherModel *m, int player) {
+  const int p = player - 1;
+  return m->settings.player_source[p] == 2 && m->settings.pad_guid[p][0] ? m->settings.pad_guid[p] : nullptr;
+}
+
+bool unset_name(const char *name) {
+  return !*name || std::strcmp(name, "Gamepad") == 0;
+}
+
+int deadzone_of(const LauncherModel *m, int player) {
+  return std::clamp(m->settings.deadzone_pct[player - 1], 0, 100);
+}
+
 char *label_at(char (&labels)[LAUNCHER_MAX_PLAYERS][LAUNCHER_MAX_CONTROLS][32], int player, int control) {
   return labels[player - 1][control];
 }
@@ -79,8 +103,8 @@ void reload_player(LauncherModel *m, int player) {
       int kind = 0, value = -1;
       zel_n64_binds_get(keys_file(road), 0, c, 0, &kind, &value);
       zel_n64_binds_label(kind, value, label_at(m->key_label, player, c), 32);
-      zel_n64_binds_get(keys_file(road), 1, c, 0, &kind, &value);
-      zel_n64_binds_label(kind, value, label_at(m->pad_label, player, c), 32);
+      const char *guid = m->settings.pad_guid[player - 1];
+      zel_n64_pad_binds_source(n64_pad_file().c_str(), guid, c, label_at(m->pad_label, player, c), 32);
     }
   } else if (road == kNes) {
     for (int c = 0; c < 8; c++) key_label(m, player, c, zel_nes_binds_get(keys_file(road), player - 1, c));
@@ -121,11 +145,22 @@ void launcher_binds_other_load(LauncherModel *m, const char *config_path, const 
   const Road road = road_of(m);
   g_config_path = config_path && *config_path ? config_path : "config.ini";
   g_keys_path = keybinds_path ? keybinds_path : "";
-  if (road == kN64) zel_n64_binds_init(keys_file(road));
-  else if (road == kNes) zel_nes_binds_init(keys_file(road));
-  else if (road == kGenesis) zel_genesis_binds_init(keys_file(road));
-  else if (road == kGb) zel_gb_binds_init(keys_file(road));
-  else pelmoraui_keybinds_init(nullptr);
+  if (road == kN64) {
+    zel_n64_binds_init(keys_file(road));
+    zel_n64_pad_binds_init(n64_pad_file().c_str());
+  } else if (road == kNes) {
+    zel_nes_binds_init(keys_file(road));
+    int mouse = 1, crosshair = 1;
+    zel_nes_zapper_get(keys_file(road), &mouse, &crosshair);
+    m->zapper_mouse = mouse ? 1 : 0;
+    m->zapper_crosshair = crosshair ? 1 : 0;
+  } else if (road == kGenesis) {
+    zel_genesis_binds_init(keys_file(road));
+  } else if (road == kGb) {
+    zel_gb_binds_init(keys_file(road));
+  } else {
+    pelmoraui_keybinds_init(nullptr);
+  }
   launcher_binds_other_refresh(m);
 }
 
@@ -176,7 +211,11 @@ void launcher_binds_other_set_pad_button(LauncherModel *m, int player, int contr
     if (player > 2 || control < 0 || control >= 12) return;
     zel_genesis_binds_set_pad(keys_file(road), player - 1, control, kind, code, direction);
   } else if (road == kN64) {
-    if (control < 0 || control >= 18) return;
+    const char *guid = pad_guid_of(m, player);
+    if (control < 0 || control >= 18 || !guid) return;
+    const std::string pads = n64_pad_file();
+    zel_n64_pad_binds_set(pads.c_str(), guid, control, kind, code, direction);
+    zel_n64_pad_binds_remember(pads.c_str(), guid, m->pad_name[player - 1], -1);
     const int entry = kind == 1 ? 2 : kind == 2 ? (direction < 0 ? 4 : 3) : 0;
     zel_n64_binds_set(keys_file(road), 1, control, 0, entry, entry ? code : -1);
     launcher_binds_other_refresh(m);
@@ -185,6 +224,71 @@ void launcher_binds_other_set_pad_button(LauncherModel *m, int player, int contr
     return;
   }
   reload_player(m, player);
+}
+
+void launcher_binds_set_zapper(LauncherModel *m, int mouse, int crosshair) {
+  if (m) zel_nes_zapper_set(g_keys_path.empty() ? "keybinds.ini" : g_keys_path.c_str(), mouse, crosshair);
+}
+
+void launcher_binds_save_n64_gamepad(LauncherModel *m, int player) {
+  if (!m || road_of(m) != kN64 || player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
+  const char *guid = pad_guid_of(m, player);
+  if (!guid) return;
+  char *name = m->pad_name[player - 1];
+  if (unset_name(name)) safe_copy(name, sizeof m->pad_name[0], binds_fallback_pad_name(guid, true).c_str());
+  const std::string pads = n64_pad_file();
+  zel_n64_pad_binds_save_profile(pads.c_str(), guid, name, zel_n64_pad_binds_name_is_custom(pads.c_str(), guid),
+                                 deadzone_of(m, player));
+  launcher_binds_other_refresh(m);
+}
+
+void launcher_binds_rename_n64_gamepad(LauncherModel *m, int player, const char *name) {
+  if (!m || road_of(m) != kN64 || player < 1 || player > LAUNCHER_MAX_PLAYERS || !name || !*name) return;
+  const char *guid = m->settings.pad_guid[player - 1];
+  if (!*guid) return;
+  zel_n64_pad_binds_rename(n64_pad_file().c_str(), guid, name);
+  safe_copy(m->pad_name[player - 1], sizeof m->pad_name[0], name);
+}
+
+void launcher_binds_delete_n64_gamepad(LauncherModel *m, int player) {
+  if (!m || road_of(m) != kN64 || player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
+  const std::string guid = m->settings.pad_guid[player - 1];
+  if (guid.empty()) return;
+  zel_n64_pad_binds_delete(n64_pad_file().c_str(), guid.c_str());
+  for (int p = 0; p < LAUNCHER_MAX_PLAYERS; p++)
+    if (m->settings.player_source[p] == 2 && guid == m->settings.pad_guid[p])
+      launcher_model_set_source(m, p, 1, 0, nullptr, nullptr);
+  launcher_binds_other_refresh(m);
+}
+
+void launcher_binds_save_snes_gamepad(LauncherModel *m, int player) {
+  if (!m || road_of(m) != kSnes || player < 1 || player > 2) return;
+  const char *guid = m->settings.pad_guid[player - 1];
+  if (!*guid) return;
+  SnesGamepadOrder order;
+  char line[768];
+  snes_gamepad_read_config_order(g_config_path.c_str(), player - 1, order);
+  snes_gamepad_order_text(order, line, sizeof line);
+  snes_profile_set(g_config_path.c_str(), guid, "Controls", line);
+  snes_profile_set(g_config_path.c_str(), guid, "Deadzone", std::to_string(deadzone_of(m, player)).c_str());
+  if (m->pad_name[player - 1][0]) snes_profile_set(g_config_path.c_str(), guid, "Name", m->pad_name[player - 1]);
+}
+
+void launcher_binds_rename_snes_gamepad(LauncherModel *m, int player, const char *name) {
+  if (!m || road_of(m) != kSnes || player < 1 || player > 2 || !name || !*name) return;
+  const char *guid = m->settings.pad_guid[player - 1];
+  if (!*guid) return;
+  snes_profile_set(g_config_path.c_str(), guid, "Name", name);
+  snes_profile_set(g_config_path.c_str(), guid, "NameCustom", "1");
+  safe_copy(m->pad_name[player - 1], sizeof m->pad_name[0], name);
+}
+
+void launcher_binds_delete_snes_gamepad(LauncherModel *m, int player) {
+  if (!m || road_of(m) != kSnes || player < 1 || player > 2) return;
+  const char *guid = m->settings.pad_guid[player - 1];
+  if (!*guid) return;
+  for (const char *key : {"Controls", "Name", "Deadzone"}) snes_profile_set(g_config_path.c_str(), guid, key, "");
+  snes_profile_set(g_config_path.c_str(), guid, "NameCustom", "0");
 }
 
 }  // extern "C"

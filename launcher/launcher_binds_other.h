@@ -23,6 +23,26 @@ void launcher_binds_other_set_button_slot(LauncherModel *model, int player, int 
 void launcher_binds_other_set_pad_button(LauncherModel *model, int player, int control, int kind, int code,
                                          int direction);
 
+/* The light-gun switches, in the [zapper] section of the bindings file
+   ("keybinds.ini" unless another one is stored), whatever the profile. */
+void launcher_binds_set_zapper(LauncherModel *model, int mouse, int crosshair);
+/* The N64 pad of gamepad player `player` in its mapping file: saved with
+   its name (a "Controller …" name when it has none), whether the user
+   chose the name, and the player's dead zone; renamed (not empty) as the
+   user's choice; forgotten, every player holding it switching to the
+   keyboard. */
+void launcher_binds_save_n64_gamepad(LauncherModel *model, int player);
+void launcher_binds_rename_n64_gamepad(LauncherModel *model, int player, const char *name);
+void launcher_binds_delete_n64_gamepad(LauncherModel *model, int player);
+/* The SNES pad profile of player 1 or 2 in config.ini's
+   "Controller.<GUID>" section: saved ("Controls" the player's GamepadMap
+   line, "Deadzone", "Name" when the pad has one), renamed ("Name" and
+   "NameCustom" 1), forgotten ("Controls", "Name" and "Deadzone" emptied,
+   "NameCustom" 0; the mapping in use stays). */
+void launcher_binds_save_snes_gamepad(LauncherModel *model, int player);
+void launcher_binds_rename_snes_gamepad(LauncherModel *model, int player, const char *name);
+void launcher_binds_delete_snes_gamepad(LauncherModel *model, int player);
+
 #ifdef __cplusplus
 }
 #endif

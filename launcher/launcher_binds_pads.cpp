@@ -24,14 +24,6 @@ bool named(const char *name) {
   return name && *name && std::strcmp(name, "Gamepad") != 0;
 }
 
-/* "Controller …" and the GUID's last 8 characters; a shorter one gives
-   "Controller", followed by the GUID when `with_guid`. */
-std::string fallback_pad_name(const char *guid, bool with_guid) {
-  const size_t n = std::strlen(guid);
-  if (n >= 8) return std::string("Controller \u2026") + (guid + n - 8);
-  return n && with_guid ? std::string("Controller ") + guid : "Controller";
-}
-
 /* The name input.ini stores for a pad, "" when none. */
 const char *stored_name(const char *guid) {
   const KnownPad *k = controller_known_pad(guid);
@@ -83,6 +75,12 @@ const LauncherPadInfo *row_of(const LauncherPadInfo *pads, int count, const char
 
 }  // namespace
 
+std::string binds_fallback_pad_name(const char *guid, bool with_guid) {
+  const size_t n = std::strlen(guid);
+  if (n >= 8) return std::string("Controller \u2026") + (guid + n - 8);
+  return n && with_guid ? std::string("Controller ") + guid : "Controller";
+}
+
 bool binds_psx_remember_pad(const char *guid, const char *name) {
   const KnownPad *k = controller_known_pad(guid);
   if (!k) return store_pad(guid, named(name) ? name : "", false, -1);
@@ -102,7 +100,7 @@ int launcher_binds_psx_known_at(int index, char *guid, size_t guid_size, char *n
   if (guid && guid_size) safe_copy(guid, guid_size, k.guid.c_str());
   if (name && name_size)
     safe_copy(name, name_size,
-              named(k.name.c_str()) ? k.name.c_str() : fallback_pad_name(k.guid.c_str(), false).c_str());
+              named(k.name.c_str()) ? k.name.c_str() : binds_fallback_pad_name(k.guid.c_str(), false).c_str());
   return 1;
 }
 
@@ -131,7 +129,7 @@ void launcher_binds_hydrate_psx_pad_names(LauncherModel *m) {
     const char *guid = m->settings.pad_guid[p];
     if (m->settings.player_source[p] != 2 || !*guid || named(m->pad_name[p])) continue;
     const char *name = stored_name(guid);
-    safe_copy(m->pad_name[p], sizeof m->pad_name[p], *name ? name : fallback_pad_name(guid, true).c_str());
+    safe_copy(m->pad_name[p], sizeof m->pad_name[p], *name ? name : binds_fallback_pad_name(guid, true).c_str());
   }
 }
 
@@ -159,7 +157,7 @@ void launcher_binds_sync_psx_pad_sources(LauncherModel *m, const LauncherPadInfo
     } else if (!m->settings.pad_guid[p][0] && psx) {
       for (const KnownPad &k : controller_known_pads)
         if (!held_by_other(p, k.guid.c_str())) {
-          const std::string name = named(k.name.c_str()) ? k.name : fallback_pad_name(k.guid.c_str(), true);
+          const std::string name = named(k.name.c_str()) ? k.name : binds_fallback_pad_name(k.guid.c_str(), true);
           launcher_model_set_source(m, p, 2, 0, name.c_str(), k.guid.c_str());
           binds_psx_reload_player(m, p + 1);
           break;
@@ -179,7 +177,7 @@ void launcher_binds_sync_psx_pad_sources(LauncherModel *m, const LauncherPadInfo
     } else if (!row && k && !k->name.empty()) {
       safe_copy(m->pad_name[p], sizeof m->pad_name[p], k->name.c_str());
     } else if (!row && psx && !named(m->pad_name[p])) {
-      safe_copy(m->pad_name[p], sizeof m->pad_name[p], fallback_pad_name(guid, true).c_str());
+      safe_copy(m->pad_name[p], sizeof m->pad_name[p], binds_fallback_pad_name(guid, true).c_str());
     }
   }
 }
@@ -208,7 +206,7 @@ void launcher_binds_save_psx_gamepad(LauncherModel *m, int player) {
   const int p = player - 1;
   const char *guid = m->settings.pad_guid[p];
   if (m->settings.player_source[p] != 2 || !*guid) return;
-  const std::string name = named(m->pad_name[p]) ? m->pad_name[p] : fallback_pad_name(guid, true);
+  const std::string name = named(m->pad_name[p]) ? m->pad_name[p] : binds_fallback_pad_name(guid, true);
   store_pad(guid, name, launcher_binds_psx_name_is_custom(guid) != 0, deadzone_of(m, p));
   safe_copy(m->pad_name[p], sizeof m->pad_name[p], name.c_str());
   binds_psx_reload_player(m, player);
@@ -241,9 +239,9 @@ void launcher_binds_prepare_psx_launch(LauncherModel *m, const LauncherPadInfo *
     const bool custom = k && k->name_custom;
     std::string name;
     if (custom) {
-      name = k->name.empty() ? fallback_pad_name(guid, true) : k->name;
+      name = k->name.empty() ? binds_fallback_pad_name(guid, true) : k->name;
     } else {
-      name = named(m->pad_name[p]) ? m->pad_name[p] : fallback_pad_name(guid, true);
+      name = named(m->pad_name[p]) ? m->pad_name[p] : binds_fallback_pad_name(guid, true);
       if (const LauncherPadInfo *row = row_of(pads, count, guid); row && row->name[0]) {
         safe_copy(m->pad_name[p], sizeof m->pad_name[p], row->name);
         name = m->pad_name[p];

@@ -18,6 +18,9 @@ const std::string &binds_psx_dir();
 void binds_psx_reload_player(LauncherModel *model, int player);
 /* Sources as input.ini spells them ("a, leftx-"); "" for none. */
 std::string binds_pad_sources_text(const std::vector<ControllerSource> &sources);
+/* "Controller …" and the GUID's last 8 characters; a shorter GUID gives
+   "Controller", followed by the GUID when `with_guid` and it is not empty. */
+std::string binds_fallback_pad_name(const char *guid, bool with_guid);
 /* Makes input.ini remember the pad of `guid`, taking `name` unless the
    user chose the stored one; false when the pad is new and the file holds
    the most it lists. */

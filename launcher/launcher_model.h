@@ -202,6 +202,9 @@ typedef struct LauncherModel {
      "Auto Map All" walk goes through the profile's bind order by `map_step`. */
   int pad_instance_id[LAUNCHER_MAX_PLAYERS];
   char pad_name[LAUNCHER_MAX_PLAYERS][64];
+  /* Light gun (hosts that offer one): the mouse aims and fires it; a
+     crosshair replaces the OS cursor. */
+  uint8_t zapper_mouse, zapper_crosshair;
   uint8_t capturing, capture_slot, capture_wait_release, map_all;
   uint8_t capture_from_pad; /* the capture takes a gamepad input, not a key */
   int capture_index, map_step;
@@ -364,6 +367,17 @@ const char *launcher_model_player_src_label(const LauncherModel *model, int play
 void launcher_model_set_pad_mode(LauncherModel *model, int player, int mode);
 /* A player's stick dead zone, in percent clamped to 0..100. */
 void launcher_model_set_deadzone(LauncherModel *model, int player, int percent);
+/* Mouse input (hosts that offer it): sensitivity clamped to 0.01..0.5, the
+   axes' inversion flipped, and the control mouse button 0..2 (left, right,
+   middle) presses (negative: none). */
+void launcher_model_set_mouse_sensitivity(LauncherModel *model, float sensitivity);
+void launcher_model_toggle_mouse_invert_x(LauncherModel *model);
+void launcher_model_toggle_mouse_invert_y(LauncherModel *model);
+void launcher_model_set_mouse_bind(LauncherModel *model, int button, int control);
+/* The light-gun switches (hosts that offer a light gun), each flip stored
+   with the other at once in the binding file. */
+void launcher_model_toggle_zapper_mouse(LauncherModel *model);
+void launcher_model_toggle_zapper_crosshair(LauncherModel *model);
 /* The controls a player binds: the profile's count, at most 24 (12 without one). */
 int launcher_model_active_button_count(const LauncherModel *model, int player);
 /* A key capture (slot 0 primary, 1 alternative) of the current player's

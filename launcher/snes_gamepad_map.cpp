@@ -79,12 +79,17 @@ void snes_gamepad_read_config_order(const char *config_path, int player, SnesGam
   }
 }
 
-int snes_gamepad_write_config_order(const char *config_path, int player, const SnesGamepadOrder order) {
+void snes_gamepad_order_text(const SnesGamepadOrder order, char *out, size_t size) {
   std::string line;
   for (int i = 0; i < SNES_GAMEPAD_POSITIONS; i++) line += (i ? ", " : "") + std::string(order[i]);
-  line = line.substr(0, 767);
+  safe_copy(out, size, line.substr(0, 767).c_str());
+}
+
+int snes_gamepad_write_config_order(const char *config_path, int player, const SnesGamepadOrder order) {
+  char line[768];
+  snes_gamepad_order_text(order, line, sizeof line);
   return launcher_ini_kv_write(file_of(config_path).c_str(), "GamepadMap", player == 1 ? "ControlsP2" : "Controls",
-                               line.c_str());
+                               line);
 }
 
 int snes_gamepad_position_of_control(int control) {

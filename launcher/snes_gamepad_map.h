@@ -21,6 +21,8 @@ typedef char SnesGamepadOrder[SNES_GAMEPAD_POSITIONS][SNES_GAMEPAD_TOKEN];
    DpadRight, Back, Start, B, A, Y, X, Lb, Rb): positions without a token
    keep theirs. */
 void snes_gamepad_read_config_order(const char *config_path, int player, SnesGamepadOrder order);
+/* The twelve tokens joined by ", " (at most 767 characters). */
+void snes_gamepad_order_text(const SnesGamepadOrder order, char *out, size_t size);
 /* 1 when the line was written. */
 int snes_gamepad_write_config_order(const char *config_path, int player, const SnesGamepadOrder order);
 /* The position of a controller-page control (up, down, left, right, A, B,

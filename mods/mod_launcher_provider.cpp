@@ -398,7 +398,7 @@ PelmoraLauncherCModProvider s_provider = {
     select_version,  set_option,         commit,             error_text,       feature_count,
     feature_get,     feature_option_get, feature_choice_get, feature_enable,   feature_set_option,
     diagnostic_count, diagnostic_get,    nullptr,            nullptr,          commit_netplay,
-    feature_resource_count, feature_resource_get, feature_resource_set_path, {nullptr, nullptr}, 0,
+    feature_resource_count, feature_resource_get, feature_resource_set_path, nullptr, nullptr, 0,
 };
 
 }  // namespace

@@ -107,6 +107,12 @@ typedef struct PelmoraLauncherCModResource {
   char format[64];
 } PelmoraLauncherCModResource;
 
+/* A package the catalog found but could not load: its name and why. */
+typedef struct PelmoraLauncherCModLoadFailure {
+  char name[128];
+  char message[512];
+} PelmoraLauncherCModLoadFailure;
+
 /* Every operation takes user_data first and ignores it. Fills return 1 and
    zero the record first; 0 leaves it untouched. Mutations return 1 or 0 with
    the reason in error(). */
@@ -144,7 +150,9 @@ typedef struct PelmoraLauncherCModProvider {
                               PelmoraLauncherCModResource *out);
   int (*feature_resource_set_path)(void *, const char *package, const char *feature, const char *resource,
                                    const char *path);
-  void *reserved[2];
+  /* Optional: the packages that could not be loaded. */
+  int (*load_failure_count)(void *);
+  int (*load_failure_get)(void *, int index, PelmoraLauncherCModLoadFailure *out);
   int hide_hidden_features;
 } PelmoraLauncherCModProvider;
 

@@ -78,29 +78,9 @@ char s_rename_buf[64];
 
 /* "Rename Gamepad": a name for the player's pad, stored when confirmed. */
 void draw_rename_modal(LauncherModel *m, int player) {
-  if (s_rename_open && !ImGui::IsPopupOpen("Rename Gamepad")) {
-    ImGui::OpenPopup("Rename Gamepad");
-    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  }
-  if (!ImGui::BeginPopupModal("Rename Gamepad", &s_rename_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
-  ImGui::TextUnformatted("Display name for this gamepad:");
-  ImGui::SetNextItemWidth(320.0f);
-  const bool enter =
-      ImGui::InputText("##rename_pad", s_rename_buf, sizeof s_rename_buf, ImGuiInputTextFlags_EnterReturnsTrue);
-  ui_item_mark("rename_text");
-  ImGui::Spacing();
-  if (ImGui::Button("Cancel", ImVec2(120.0f, 0.0f))) s_rename_open = false;
-  ImGui::SameLine();
-  ImGui::BeginDisabled(!s_rename_buf[0]);
-  const bool ok = ImGui::Button("OK", ImVec2(120.0f, 0.0f));
-  ui_item_mark("rename_ok");
-  ImGui::EndDisabled();
-  if ((enter || ok) && s_rename_buf[0]) {
+  if (draw_pad_rename_modal("Rename Gamepad", "Display name for this gamepad:", "##rename_pad", &s_rename_open,
+                            s_rename_buf, sizeof s_rename_buf))
     launcher_binds_rename_psx_gamepad(m, player + 1, s_rename_buf);
-    s_rename_open = false;
-  }
-  if (!s_rename_open) ImGui::CloseCurrentPopup();
-  ImGui::EndPopup();
 }
 
 /* The player's stick dead zone: up to 50 %, or up to 100 % for a value
@@ -232,6 +212,7 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
   draw_deadzone_slider(m, t, p);
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
+  draw_mouse_region(m, t, p);
 
   if (ImGui::Button("Auto Map All", ImVec2(160.0f, 32.0f))) launcher_model_begin_map_all(m);
   ui_item_mark("map_all");
@@ -251,6 +232,7 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
     ui_item_mark("save_pad");
     draw_rename_modal(m, p);
   }
+  draw_pad_profile_buttons(m, t, p);
   if (m->capturing) {
     ImGui::SameLine(0.0f, t.space_m);
     const int c = m->capture_index;
@@ -267,7 +249,9 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
   const int count = launcher_model_active_button_count(m, p);
   const bool pad = m->settings.player_source[p] == 2 && m->settings.pad_guid[p][0];
   const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY;
-  if (!m->profile || !ImGui::BeginTable("controller_binds", pad ? 4 : 3, flags)) {
+  /* The table scrolls in the room the light-gun region below it leaves. */
+  const float below = m->game.light_gun_offered ? 5.0f * ImGui::GetFrameHeightWithSpacing() : 0.0f;
+  if (!m->profile || !ImGui::BeginTable("controller_binds", pad ? 4 : 3, flags, ImVec2(0.0f, -below))) {
     ImGui::EndChild();
     return;
   }
@@ -291,5 +275,6 @@ void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
     draw_pad_button(m, t, c);
   }
   ImGui::EndTable();
+  draw_zapper_region(m, t);
   ImGui::EndChild();
 }

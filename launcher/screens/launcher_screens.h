@@ -25,6 +25,17 @@ void panel_audio_draw(LauncherModel *model, const LauncherTheme &theme);
 void panel_system_draw(LauncherModel *model, const LauncherTheme &theme);
 /* The controller configuration view of the current player. */
 void draw_controller_config(LauncherModel *model, const LauncherTheme &theme);
+/* On the SNES and N64 profiles, the player's pad profile buttons on the
+   current line: save, rename, and (right-aligned) forget. */
+void draw_pad_profile_buttons(LauncherModel *model, const LauncherTheme &theme, int player);
+/* The mouse region of a keyboard player when the host offers mouse input. */
+void draw_mouse_region(LauncherModel *model, const LauncherTheme &theme, int player);
+/* The light-gun region when the host offers a light gun. */
+void draw_zapper_region(LauncherModel *model, const LauncherTheme &theme);
+/* A centred modal `title` asking for a pad's display name in `buf` while
+   `*open`; true once the user confirms a name that is not empty. */
+bool draw_pad_rename_modal(const char *title, const char *prompt, const char *input_id, bool *open, char *buf,
+                           size_t size);
 /* A player's input source combo (`id` unique in the window): none, the
    keyboard and each connected gamepad. */
 void draw_source_combo(LauncherModel *model, int player, const char *id);

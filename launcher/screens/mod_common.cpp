@@ -32,6 +32,11 @@ bool contains_ci(const char *query, const std::string &text) {
 
 }  // namespace
 
+bool mod_provider_has_feature_view(const PelmoraLauncherCModProvider *p) {
+  return p && p->feature_count && p->feature_get && p->feature_option_get && p->feature_enable &&
+         p->feature_set_option;
+}
+
 void mod_note_error(LauncherModel *m) {
   const PelmoraLauncherCModProvider *p = m->mod_provider;
   const char *e = p && p->error ? p->error(p->user_data) : nullptr;

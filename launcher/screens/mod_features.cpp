@@ -30,11 +30,6 @@ struct ModFeatureListItem {
   PelmoraLauncherCModFeature feature;
 };
 
-bool has_feature_view(const PelmoraLauncherCModProvider *p) {
-  return p && p->feature_count && p->feature_get && p->feature_option_get && p->feature_enable &&
-         p->feature_set_option;
-}
-
 bool get_feature(const PelmoraLauncherCModProvider *p, int index, PelmoraLauncherCModFeature *out) {
   std::memset(out, 0, sizeof *out);
   return p->feature_get(p->user_data, index, out) != 0;
@@ -315,7 +310,7 @@ void set_all_mod_features(LauncherModel *m, bool enable) {
 
 void draw_mod_features(LauncherModel *m, const LauncherTheme &t) {
   const PelmoraLauncherCModProvider *p = m->mod_provider;
-  if (!has_feature_view(p)) return;
+  if (!mod_provider_has_feature_view(p)) return;
   draw_mod_install_button(m);
   ImGui::SameLine();
   if (ImGui::Button(launcher_i18n_text("Enable all"))) set_all_mod_features(m, true);
@@ -355,21 +350,4 @@ void draw_mod_features(LauncherModel *m, const LauncherTheme &t) {
   draw_list(m, rows, listed, t);
   ImGui::SameLine();
   draw_detail(m, listed, t);
-}
-
-void draw_mods_view(LauncherModel *m, const LauncherTheme &t) {
-  if (!m->mod_provider) return;
-  if (has_feature_view(m->mod_provider)) {
-    ImGui::RadioButton(launcher_i18n_text("Features"), &m->mods_show_packages, 0);
-    ImGui::SameLine();
-    ImGui::RadioButton(launcher_i18n_text("Installed packages"), &m->mods_show_packages, 1);
-    ImGui::Spacing();
-    if (m->mods_show_packages)
-      draw_mod_packages(m, t);
-    else
-      draw_mod_features(m, t);
-  } else {
-    m->mods_show_packages = 1;
-    draw_mod_packages(m, t);
-  }
 }

@@ -15,10 +15,6 @@
 
 namespace {
 
-bool has_feature_view(const PelmoraLauncherCModProvider *p) {
-  return p->feature_count && p->feature_get && p->feature_option_get && p->feature_enable && p->feature_set_option;
-}
-
 bool get_package(const PelmoraLauncherCModProvider *p, int index, PelmoraLauncherCModPackage *out) {
   std::memset(out, 0, sizeof *out);
   return p->package_get(p->user_data, index, out) != 0;
@@ -37,7 +33,7 @@ void draw_list(LauncherModel *m, const LauncherTheme &t) {
     selection_listed = selection_listed || i == m->mod_selected;
     if (!mod_text_matches(m->mod_search, pkg)) continue;
     char text[224];
-    if (has_feature_view(p))
+    if (mod_provider_has_feature_view(p))
       std::snprintf(text, sizeof text, "%s\n%s", pkg.name, pkg.version);
     else
       std::snprintf(text, sizeof text, "%s\n%s  %s", pkg.name, pkg.version, pkg.enabled ? "[enabled]" : "[disabled]");
@@ -144,7 +140,7 @@ void draw_detail(LauncherModel *m, const LauncherTheme &t) {
   }
   if (pkg.license[0]) ImGui::TextColored(t.text_dim, "License: %s", pkg.license);
   ImGui::Spacing();
-  const bool features = has_feature_view(p);
+  const bool features = mod_provider_has_feature_view(p);
   bool row = false;
   if (!features) {
     bool on = pkg.enabled != 0;

@@ -10,8 +10,13 @@
 #include "launcher/launcher_model.h"
 #include "launcher/screens/launcher_theme.h"
 
-/* The view's body: the Features / Installed packages switch and the page. */
+/* The view's body: the ROM-patch box when the host offers patches, the
+   packages that could not be loaded, the Features / Installed packages
+   switch and the page. */
 void draw_mods_view(LauncherModel *model, const LauncherTheme &theme);
+/* Whether the provider offers the feature view (every feature_* operation
+   the features page needs). */
+bool mod_provider_has_feature_view(const PelmoraLauncherCModProvider *provider);
 void draw_mod_packages(LauncherModel *model, const LauncherTheme &theme);
 void draw_mod_features(LauncherModel *model, const LauncherTheme &theme);
 
