@@ -13,8 +13,8 @@
 //     (VmRSS, VmHWM) <= 1 GiB, and that memory plus the armed rings' whole
 //     sizes (every page filled) <= 1 GiB.
 // Costs are the emulation thread's CPU time: a busy machine's waits stay out,
-// but its shared caches and cores still move a figure by about 0.003 of a
-// frame, more than the 0.001 target of 3.
+// but its shared caches and cores still move a figure by 0.003 to 0.01 of a
+// frame, more than the 0.001 target of 3 (read it with the load beside it).
 // Nothing reports thread switches, context restores or function entries to
 // the server, so the thread and call-focus views have nothing to arm.
 #include <stdlib.h>
