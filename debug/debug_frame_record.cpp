@@ -91,12 +91,28 @@ void record_history(const CPUState &cpu, u64 f) {
   }
 }
 
-void record_display(u64 f) {
-  if (!s_display_pixels) {
-    void *p = calloc(DEBUG_DISPLAY_SLOTS, (kDisplayPixels + kVramPixels) * sizeof(u16));
-    if (!p) return;
-    s_display_pixels.reset((u16 *)p);
+/* The display ring's pixels on its first frame, its size or its refusal
+   said once; a refused frame is skipped and the next one tries again. */
+bool display_pixels() {
+  static bool said;
+  if (s_display_pixels) return true;
+  const size_t bytes = (size_t)DEBUG_DISPLAY_SLOTS * (kDisplayPixels + kVramPixels) * sizeof(u16);
+  s_display_pixels.reset((u16 *)calloc(DEBUG_DISPLAY_SLOTS, (kDisplayPixels + kVramPixels) * sizeof(u16)));
+  if (!said) {
+    const double mib = (double)bytes / (1024.0 * 1024.0);
+    if (s_display_pixels) {
+      printf("morvathen: display ring armed: %u frames, %.1f MiB\n", DEBUG_DISPLAY_SLOTS, mib);
+      fflush(stdout);
+    } else {
+      fprintf(stderr, "morvathen: display ring not kept: %.1f MiB cannot be had\n", mib);
+    }
+    said = true;
   }
+  return s_display_pixels != nullptr;
+}
+
+void record_display(u64 f) {
+  if (!display_pixels()) return;
   const u32 slot = (u32)(f % DEBUG_DISPLAY_SLOTS);
   DisplayEntry &e = s_display[slot];
   e = DisplayEntry{(u32)f, 0, 0, 0, 0};

@@ -47,13 +47,19 @@ void cmd_gl_vram_diff(int id, const char *) {
   debug_server_send_line(r.c_str());
 }
 
-/* The blending's switches, rates and counts; the source of new pictures and
-   the flip period are not reported by the renderer. */
+/* The blending's switches, rates and counts, and where its new pictures
+   come from. */
 void cmd_gl_interp(int id, const char *) {
   GlInterpDiag d{};
   gl_renderer_interpolation_diag(&d);
+  int flips = 0;
+  unsigned period = 0;
+  unsigned long long captures = 0, duplicates = 0;
+  gl_renderer_interpolation_source_diag(&flips, &period, &captures, &duplicates);
   debug_server_send_fmt(
       "{\"id\":%d,\"ok\":true,\"enabled\":%d,\"suspended\":%d,\"history\":%d,\"host_hz\":%.3f,"
-      "\"target_hz\":%.3f,\"swaps\":%llu,\"captures\":%llu,\"duplicates\":%llu}",
-      id, d.enabled, d.suspended, d.valid, d.host_hz, d.target_hz, d.swaps, d.captures, d.duplicates);
+      "\"target_hz\":%.3f,\"swaps\":%llu,\"source\":\"%s\",\"flip_period\":%u,\"captures\":%llu,"
+      "\"duplicates\":%llu}",
+      id, d.enabled, d.suspended, d.valid, d.host_hz, d.target_hz, d.swaps, flips ? "flip" : "vblank", period, captures,
+      duplicates);
 }

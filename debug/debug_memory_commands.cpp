@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/psx_debug_hooks.h"
 #include "debug/debug_handlers.h"
+#include "debug/debug_match_guard.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_server.h"
@@ -36,6 +37,7 @@ void cmd_write_ram(int id, const char *line) {
   uint32_t addr = 0, val = 0;
   if (!debug_json_get_hex(line, "addr", &addr)) return debug_reply_error(id, "missing addr");
   if (!debug_json_get_hex(line, "val", &val)) return debug_reply_error(id, "missing val");
+  if (debug_refuse_in_match(id, "write_ram")) return;
   psx_host_write_byte(addr, val & 0xFF);
   debug_reply_ok(id);
 }

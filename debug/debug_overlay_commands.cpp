@@ -236,6 +236,7 @@ void cmd_overlay_fp_dump(int id, const char *line) {
   const char *reason = nullptr;
   if (!debug_files_resolve(path, "overlay_fp.json", &full, &reason)) return debug_reply_error(id, reason);
   const int entries = overlay_loader_write_fp_file(full.c_str());
+  if (entries < 0) return debug_reply_error(id, "overlay_fp file write failed");
   char escaped[2048];
   debug_json_escape(escaped, sizeof escaped, full.c_str());
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"file\":\"%s\",\"entries\":%d}\n", id, escaped, entries);

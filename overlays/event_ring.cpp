@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "config/atomic_file.h"
 #include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/psx_cycles.h"
@@ -71,18 +73,16 @@ u64 event_ring_total(void) {
 }
 
 int event_ring_dump_file(const char *path) {
-  FILE *f = std::fopen(path ? path : "event_ring.json", "w");
-  if (!f) return -1;
   const u64 n = s_seq < EVENT_RING_SIZE ? s_seq : EVENT_RING_SIZE;
-  std::fputs("[", f);
+  std::string text = "[";
   char line[512];
   for (u64 i = s_seq - n; i < s_seq; i++) {
     format(s_ring[i % EVENT_RING_SIZE], line, sizeof line);
-    std::fprintf(f, "%s%s", i == s_seq - n ? "" : ",\n", line);
+    if (i != s_seq - n) text += ",\n";
+    text += line;
   }
-  std::fputs("]\n", f);
-  std::fclose(f);
-  return (int)n;
+  text += "]\n";
+  return MorvathenV4::write_file_atomically(path ? path : "event_ring.json", text) ? (int)n : -1;
 }
 
 size_t event_ring_dump_json(char *buf, size_t size, int n) {

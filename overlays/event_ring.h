@@ -39,7 +39,8 @@ void event_ring_record(int kind, u32 detail);
 void event_ring_record_aux(int kind, u32 detail, u32 aux);
 void event_ring_clear(void);
 /* Retained events oldest first into path ("event_ring.json" when null);
-   the number written, -1 when the file cannot be opened. */
+   the number written, -1 when the file cannot be written (an old file stays
+   as it was). */
 int event_ring_dump_file(const char *path);
 /* The last n events (n < 1: 256) as {"total":..,"events":[..]}. */
 size_t event_ring_dump_json(char *buf, size_t size, int n);

@@ -2,12 +2,11 @@
 // calls, allocated on the first record, and its JSON file.
 #include "overlays/overlay_fingerprint.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "config/atomic_file.h"
 #include "config/host_options.h"
 #include "core/psx_cycles.h"
 #include "snapshots/crc32.h"
@@ -32,8 +31,12 @@ u32 regs_crc(const u32 *regs) {
   return crc32_compute(bytes, sizeof bytes);
 }
 
-void put_regs(FILE *f, const u32 *regs) {
-  for (int k = 0; k < 34; k++) std::fprintf(f, "%s\"0x%08X\"", k ? "," : "", regs[k]);
+void put_regs(std::string &out, const u32 *regs) {
+  char word[16];
+  for (int k = 0; k < 34; k++) {
+    std::snprintf(word, sizeof word, "%s\"0x%08X\"", k ? "," : "", regs[k]);
+    out += word;
+  }
 }
 
 }  // namespace
@@ -77,31 +80,24 @@ void overlay_fp_log(u32 address, const PsxOverlayRegs *in, const CPUState *out, 
 }
 
 int overlay_loader_write_fp_file(const char *path) {
-  const std::string tmp = std::string(path) + ".tmp";
-  FILE *f = std::fopen(tmp.c_str(), "w");
-  if (!f) return -1;
   const u64 n = s_seq < OVERLAY_FP_RECORDS ? s_seq : OVERLAY_FP_RECORDS;
-  std::fputs("[", f);
+  std::string text = "[";
+  char head[256];
   for (u64 i = s_seq - n; i < s_seq; i++) {
     const OverlayFingerprintRecord &r = s_ring[i & (OVERLAY_FP_RECORDS - 1)];
-    std::fprintf(f, "%s{\"seq\":%llu,\"cycle\":%llu,\"addr\":\"0x%08X\",\"in\":\"0x%08X\",\"out\":\"0x%08X\",\"native\":%d,"
-                    "\"in_regs\":[",
-                 i == s_seq - n ? "" : ",\n", (unsigned long long)r.seq, (unsigned long long)r.cycle, r.address,
-                 r.in_crc, r.out_crc, r.native);
-    put_regs(f, r.in_regs);
-    std::fputs("],\"out_regs\":[", f);
-    put_regs(f, r.out_regs);
-    std::fputs("]}", f);
+    std::snprintf(head, sizeof head,
+                  "%s{\"seq\":%llu,\"cycle\":%llu,\"addr\":\"0x%08X\",\"in\":\"0x%08X\",\"out\":\"0x%08X\","
+                  "\"native\":%d,\"in_regs\":[",
+                  i == s_seq - n ? "" : ",\n", (unsigned long long)r.seq, (unsigned long long)r.cycle, r.address,
+                  r.in_crc, r.out_crc, r.native);
+    text += head;
+    put_regs(text, r.in_regs);
+    text += "],\"out_regs\":[";
+    put_regs(text, r.out_regs);
+    text += "]}";
   }
-  std::fputs("]\n", f);
-  bool ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path) == 0;
-  if (!ok) {
-    std::remove(tmp.c_str());
-    return -1;
-  }
-  return (int)n;
+  text += "]\n";
+  return MorvathenV4::write_file_atomically(path, text) ? (int)n : -1;
 }
 
 void overlay_fp_reset(void) {

@@ -188,9 +188,14 @@ int gl_renderer_interpolation_owns_cadence(void);
 typedef struct GlInterpDiag {
   int enabled, suspended, valid; /* valid: pictures held, 0..2 */
   double host_hz, target_hz;
-  unsigned long long captures, duplicates, swaps;
+  unsigned long long swaps;
 } GlInterpDiag;
 void gl_renderer_interpolation_diag(GlInterpDiag *out);
+/* Where new pictures come from (1 the flip detector, 0 every VBlank), the
+   flip detector's VBlanks per guest frame (1..4), pictures captured and
+   VBlanks judged duplicates; each pointer may be null. */
+void gl_renderer_interpolation_source_diag(int *flip_source, unsigned *flip_period, unsigned long long *captures,
+                                           unsigned long long *duplicates);
 
 /* One present: path 0 VRAM display area, 1 native-wide surface, 2 CPU
    frame, 3 black, 4 blended pair; source rectangle in VRAM pixels (wide:

@@ -290,8 +290,17 @@ int gl_renderer_interpolation_owns_cadence(void) {
 void gl_renderer_interpolation_diag(GlInterpDiag *out) {
   const GlState &s = g_gl;
   if (!out) return;
-  *out = GlInterpDiag{s.interp_enabled,   s.interp_suspended, s.interp_valid,      s.interp_host_hz,
-                      s.interp_target_hz, s.interp_captures,  s.interp_duplicates, s.interp_swaps};
+  *out = GlInterpDiag{s.interp_enabled,   s.interp_suspended, s.interp_valid,
+                      s.interp_host_hz,   s.interp_target_hz, s.interp_swaps};
+}
+
+void gl_renderer_interpolation_source_diag(int *flip_source, unsigned *flip_period, unsigned long long *captures,
+                                           unsigned long long *duplicates) {
+  const GlState &s = g_gl;
+  if (flip_source) *flip_source = s.interp_source;
+  if (flip_period) *flip_period = s.interp_flip.vblanks_per_frame;
+  if (captures) *captures = s.interp_captures;
+  if (duplicates) *duplicates = s.interp_duplicates;
 }
 
 }  // extern "C"

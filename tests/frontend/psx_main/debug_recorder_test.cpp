@@ -184,7 +184,9 @@ TEST_F(DebugRecorder, EveryFrameIsRecordedWithItsWatchedMemory) {
   EXPECT_NE(ask("get_snapshots").find("{\"slot\":1,\"addr\":\"0x00000000\",\"active\":0}"), std::string::npos);
 
   // The display ring holds the last 64 frames: the picture as shown and the
-  // whole VRAM, which at the newest frame is the VRAM now.
+  // whole VRAM, which at the newest frame is the VRAM now. A slot is 640 x
+  // 256 plus 1024 x 512 16-bit pixels, 1,376,256 bytes: 84 MiB for 64.
+  EXPECT_NE(log().find("morvathen: display ring armed: 64 frames, 84.0 MiB\n"), std::string::npos) << log();
   EXPECT_EQ(ask("display_ring_stats"),
             "{\"id\":5,\"ok\":true,\"capacity\":64,\"valid\":64,\"oldest_frame\":126,\"newest_frame\":189}\n");
   const std::string shot = ask("display_ring_get", "\"frame\":189,\"path\":\"ring/189.png\"");
@@ -219,6 +221,7 @@ TEST_F(DebugRecorder, TheDisplayRingKeepsNothingUnlessAsked) {
   EXPECT_EQ(ask("display_ring_get", "\"frame\":19,\"path\":\"a.png\""),
             "{\"id\":5,\"ok\":false,\"error\":\"display ring not started\"}\n");
   EXPECT_EQ(field(ask("history"), "count"), "20");
+  EXPECT_EQ(log().find("display ring"), std::string::npos) << log();
 }
 
 }  // namespace

@@ -182,17 +182,23 @@ TEST_F(DebugProgram, ScreenshotsGoToTheDebugFolder) {
   EXPECT_NE(buffer.find("\"x\":512,\"y\":511}"), std::string::npos) << buffer;
 }
 
-// A picture that cannot be written whole answers an error and leaves no file.
-TEST_F(DebugProgram, AFailedPictureWriteIsAnErrorAndLeavesNothing) {
+// A dump that cannot be written whole answers an error and leaves no file.
+TEST_F(DebugProgram, AFailedDumpWriteIsAnErrorAndLeavesNothing) {
   // Files may not grow past one block (dash counts 512 bytes, bash 1 KiB:
-  // either is below the picture); an ignored SIGXFSZ makes the write fail.
+  // either is below each dump); an ignored SIGXFSZ makes the write fail.
   start({}, {}, "trap '' XFSZ && ulimit -f 1");
   run_to(150);
-  const std::string buffer = ask("dump_buffer", "\"path\":\"big.png\"");
-  EXPECT_NE(buffer.find("\"ok\":false,\"error\":\""), std::string::npos) << buffer;
+  const struct {
+    const char *cmd, *file;
+  } dumps[] = {{"dump_buffer", "big.png"}, {"event_ring_dump", "events.json"}};
   const fs::path dir = t / "xdg" / "morvathen" / "debug";
-  EXPECT_FALSE(fs::exists(dir / "big.png"));
-  EXPECT_FALSE(fs::exists(dir / "big.png.tmp"));
+  for (const auto &d : dumps) {
+    const std::string reply = ask(d.cmd, std::string("\"path\":\"") + d.file + "\"");
+    EXPECT_NE(reply.find("\"ok\":false,\"error\":\""), std::string::npos) << d.cmd << " " << reply;
+    EXPECT_FALSE(fs::exists(dir / d.file)) << d.cmd;
+  }
+  for (const auto &e : fs::directory_iterator(dir, fs::directory_options::skip_permission_denied))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   EXPECT_EQ(field(ask("frame"), "frame"), "150");
 }
 

@@ -302,7 +302,16 @@ TEST_F(DebugWindow, TheOpenGlRingsAndVramRecordWhatTheDemoPresentsAndUploads) {
   }
   EXPECT_EQ(ask("gl_fbo_peek", "\"x\":1020,\"w\":8"),
             "{\"id\":5,\"ok\":false,\"error\":\"GL pipeline inactive or rect out of range\"}\n");
-  EXPECT_NE(ask("gl_interp").find("{\"id\":5,\"ok\":true,\"enabled\":0,\"suspended\":0,"), std::string::npos);
+  // Blending is off by default: no rates, no pictures, and the VBlank source
+  // with the flip detector at its reset period.
+  const std::string interp = ask("gl_interp");
+  EXPECT_EQ(interp.find("{\"id\":5,\"ok\":true,\"enabled\":0,\"suspended\":0,"), 0u) << interp;
+  const struct {
+    const char *key, *value;
+  } interp_keys[] = {{"history", "0"},      {"target_hz", "0.000"}, {"swaps", "0"},    {"source", "vblank"},
+                     {"flip_period", "1"}, {"captures", "0"},      {"duplicates", "0"}};
+  for (const auto &k : interp_keys) EXPECT_EQ(field(interp, k.key), k.value) << k.key << " " << interp;
+  EXPECT_NE(field(interp, "host_hz"), "") << interp;
   ask("quit");
   EXPECT_EQ(finish(), 0) << log();
 }

@@ -24,6 +24,18 @@ GlInterpDiag diag() {
   return d;
 }
 
+struct Source {
+  int flips = -1;
+  unsigned period = 0;
+  unsigned long long captures = 0, duplicates = 0;
+};
+
+Source source() {
+  Source d;
+  gl_renderer_interpolation_source_diag(&d.flips, &d.period, &d.captures, &d.duplicates);
+  return d;
+}
+
 void frame(int r, int g, int b) {
   gp0({cmd(0x02, rgb5(r, g, b)), xy(0, 0), (u32)(320 | 240 << 16)});
 }
@@ -118,20 +130,44 @@ TEST_F(GlInterp, ChangeAdaptiveSwitchesAtTheHalfAndHoldShowsTheNewest) {
 }
 
 TEST_F(GlInterp, FlipModeCapturesOnlyNewPictures) {
+  EXPECT_EQ(source().flips, 0);
   gl_renderer_set_interpolation_source(1);
-  const GlInterpDiag start = diag();
+  const Source start = source();
+  EXPECT_EQ(start.flips, 1);
+  EXPECT_EQ(start.period, 1u);
   frame(31, 0, 0);
   present();
   // Nothing drawn, same origin: a duplicate, still presented.
   EXPECT_EQ(present().size(), 4u);
-  EXPECT_EQ(diag().captures - start.captures, 1u);
-  EXPECT_EQ(diag().duplicates - start.duplicates, 1u);
+  EXPECT_EQ(source().captures - start.captures, 1u);
+  EXPECT_EQ(source().duplicates - start.duplicates, 1u);
   frame(0, 0, 31);
   present();
-  EXPECT_EQ(diag().captures - start.captures, 2u);
+  EXPECT_EQ(source().captures - start.captures, 2u);
   // An invalidation drops the pictures held.
   gl_renderer_invalidate_present();
   EXPECT_EQ(diag().valid, 0);
+}
+
+// The flip period is the VBlanks from one new picture to the next, 1..4.
+TEST_F(GlInterp, TheFlipPeriodIsTheVblanksBetweenNewPictures) {
+  gl_renderer_set_interpolation_source(1);
+  struct Case {
+    int vblanks;
+    unsigned period;
+  };
+  const Case cases[] = {{2, 2u}, {3, 3u}, {1, 1u}, {6, 4u}, {2, 2u}};
+  frame(31, 0, 0);
+  present();
+  int colour = 0;
+  for (const Case &c : cases) {
+    for (int v = 1; v < c.vblanks; ++v) present();
+    frame(0, 0, 31 - (colour++ & 15));
+    present();
+    EXPECT_EQ(source().period, c.period) << c.vblanks;
+  }
+  gl_renderer_set_interpolation_source(0);
+  EXPECT_EQ(source().period, 1u);  // the history reset restarts the detector
 }
 
 // PSX_GL_INTERP_DIAG (a run option): every 5 s of the clock a line with the
