@@ -451,6 +451,9 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
         return address_error(ctx, 5, ea, pc);
       const u32 v = PSX_UNLIKELY(g_psx_ws_hooks) && h == INTERP_H_SH ? interp_ws_store_half(pc, T()) : T();
       g_debug_last_store_pc = pc;
+      /* At a line's last word the next instruction's fetch may come first. */
+      const bool whole = h == INTERP_H_SB || h == INTERP_H_SH || h == INTERP_H_SW;
+      if (whole && !delay_slot && (pc & 0xCu) == 0xCu) psx_cyc_fetch_before_store(ctx, ea, pc + 4);
       switch (h) {
         case INTERP_H_SB: psx_cyc_store_byte(ctx, ea, v); break;
         case INTERP_H_SH: psx_cyc_store_half(ctx, ea, v); break;

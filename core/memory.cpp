@@ -318,7 +318,7 @@ u32 raw_read(u32 a, u32 width) {
                 "mod arenas overlap the windows read before them");
   if (p >= 0x1F800000u && p <= 0x1F8003FFu) return region_read(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width);
   if (p >= 0x1FC00000u && p <= 0x1FC7FFFFu) return region_read(s_bios, PSX_BIOS_SIZE, p - 0x1FC00000u, width);
-  if (p >= 0x1F801000u && p <= 0x1F803FFFu) {
+  if (psx_bus_device_address(a)) {
     const u32 v = mmio_read(p, width);
     if (g_psx_mmio_trace) psx_debug_mmio_trace(0, p, v, width);
     return v;
@@ -361,7 +361,7 @@ void raw_write(u32 a, u32 value, u32 width) {
     region_write(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width, value);
     return;
   }
-  if (p >= 0x1F801000u && p <= 0x1F803FFFu) mmio_write(p, value, width);
+  if (psx_bus_device_address(a)) mmio_write(p, value, width);
 }
 
 PsxPassStoreFn s_pass_store;

@@ -410,6 +410,13 @@ PSX_HOT int psx_bus_store_to_ram(u32 address) {
          !(g_psx_sr_ptr && (*g_psx_sr_ptr & 0x10000u));
 }
 
+/* Whether a guest address lies in the device window the bus routes to the
+   devices (physical 0x1F801000-0x1F803FFF, below the cache control segment). */
+PSX_HOT int psx_bus_device_address(u32 address) {
+  const u32 p = address & 0x1FFFFFFFu;
+  return address < 0xC0000000u && p >= 0x1F801000u && p <= 0x1F803FFFu;
+}
+
 /* A RAM store at physical offset p (below the storage size) that is not
    plain: its page needs store-side bookkeeping (store filters, code-write
    notes, then the bytes), or it runs past the end of storage and wraps. */
@@ -456,6 +463,19 @@ PSX_HOT int psx_cyc_store(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address, u
   }
   bound(address, value);
   return 1;
+}
+
+/* A store reaches the bus in its memory stage, after the CPU has fetched the
+   instruction behind it: when that fetch refills a cache line, the refill
+   comes before a device register sees the store. Only a store at the last
+   word of a cached line (outside a delay slot) can be followed by a fetch
+   that misses; before SW/SH/SB there, psx_cyc_fetch_before_store fetches
+   the next instruction first when the store goes to a device register. The
+   fetch proper then hits. */
+void psx_icache_fetch_before_store(CPUState *ctx, u32 next_pc);
+
+PSX_HOT void psx_cyc_fetch_before_store(CPUState *ctx, u32 address, u32 next_pc) {
+  if (PSX_UNLIKELY(psx_bus_device_address(address))) psx_icache_fetch_before_store(ctx, next_pc);
 }
 
 PSX_HOT int psx_cyc_store_word(CPUState *ctx, u32 address, u32 value) {

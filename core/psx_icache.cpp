@@ -86,6 +86,12 @@ extern "C" void psx_icache_fetch_fn(CPUState *ctx, u32 pc) {
   psx_icache_fetch_miss(ctx, pc);
 }
 
+extern "C" void psx_icache_fetch_before_store(CPUState *ctx, u32 next_pc) {
+  if (next_pc >= 0xA0000000u) return;
+  if (g_psx_sr_ptr && (*g_psx_sr_ptr & 0x10000u)) return; /* isolated: the store stays in the cache */
+  if (g_psx_icache_enabled && !psx_icache_hit(next_pc)) psx_icache_fetch_miss(ctx, next_pc);
+}
+
 extern "C" void psx_icache_isc_store(u32 ctrl, u32 address, u32 value) {
   if (g_ls_replay_active && s_icache_shadow_state != 2) return;
   if (!latch() || !(ctrl & 0x800u) || !(ctrl & 7u)) return;

@@ -75,12 +75,16 @@ bool s_have_pass;
 Pass s_pass;
 u64 s_cycle, s_stores, s_mmio, s_status;
 u32 s_period, s_streak, s_misses;
+/* The next device event or service point as seen at the end of the last
+   pass of a streak (kNever otherwise). */
+u64 s_event_at = kNever;
 
 void forget() {
   s_head = s_branch = 0;
   s_rejected = false;
   s_have_pass = false;
   s_streak = s_misses = 0;
+  s_event_at = kNever;
 }
 
 bool load_op(u32 h) {
@@ -438,6 +442,10 @@ extern "C" void psx_poll_skip_note(CPUState *ctx, u32 branch_pc, u32 head) {
     s_streak = 1;
     s_period = (u32)period;
   }
+  /* A device event inside the pass may have changed what the loads read
+     after they read it (a serial status bit): that pass repeats nothing. */
+  if (psx_get_cycle_count() >= s_event_at) s_streak = 0;
+  s_event_at = s_streak ? psx_get_cycle_count() + cycles_ahead() : kNever;
   s_pass = now;
   s_have_pass = true;
   note_counters();
@@ -470,4 +478,5 @@ extern "C" void psx_poll_skip_note(CPUState *ctx, u32 branch_pc, u32 head) {
   g_poll_skip_cycles += k * q;
   psx_advance_cycles((u32)(k * q));
   note_counters();
+  s_event_at = psx_get_cycle_count() + cycles_ahead();
 }

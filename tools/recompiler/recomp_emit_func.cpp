@@ -536,6 +536,9 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
         const std::string store = fmt("psx_cyc_store_%s(ctx, ea, %s)", w, value.c_str());
         if (memo_member(A))
           c += "    " + memo_leave(A, fmt("!psx_cyc_store_direct(ctx->write_%s, psx_write_%s, ea)", w, w));
+        // At a cached line's last word the next instruction's fetch may come first.
+        if (!uncached(A) && (A & 15) == 12 && !delay_slots_.count(A))
+          c += fmt("    psx_cyc_fetch_before_store(ctx, ea, %s);\n", pc(A + 4).c_str());
         c += ic_ ? "    if (PSX_UNLIKELY(" + store + ")) ic = 0u;\n" : "    " + store + ";\n";
       }
       return c + "  }\n";
