@@ -112,6 +112,9 @@ endfunction()
 # library, which its runtime link then leaves out.
 function(morv_use_fake target area source)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fakes/${source})
+  # Optimised even under the sanitizers: at -O0 the target keeps calls and
+  # library instances that pull in the real devices the fake stands for.
+  target_compile_options(${target} PRIVATE -O1)
   set_property(TARGET ${target} APPEND PROPERTY MORV_RUNTIME_FAKED ${area})
 endfunction()
 
