@@ -20,6 +20,7 @@
 #include "gpu/renderers/gpu_gl_renderer.h"
 #include "media/cdrom.h"
 #include "snapshots/psx_rewind.h"
+#include "snapshots/savestate.h"
 #include "snapshots/psx_state_notify.h"
 #include "snapshots/savestate_requests.h"
 #include "snapshots/savestate_slots.h"
@@ -81,7 +82,7 @@ void savestate_host_configure(const std::filesystem::path &state_dir, u32 entry_
   const u32 bios = memory_get_bios_checksum();
   // The discs of a multi-disc set keep their own slots, also after a swap.
   savestate_set_disc_scope(cdrom_disc_roster_count() >= 2 ? cdrom_disc_selected() : 0);
-  const PsxSnapshotHooks snapshot{nullptr, savestate_set_disc_scope};
+  const PsxSnapshotHooks snapshot{boot_state_trigger_capture, savestate_set_disc_scope};
   psx_snapshot_set_hooks(&snapshot);
   savestate_configure(state_dir.c_str(), bios, entry_pc, open_bios ? "openbios" : "scph1001", openbios_sum);
   psx_rewind_configure(bios, entry_pc);

@@ -59,6 +59,12 @@ BootStateHeader boot_state_header_for(u32 bios_checksum, u32 entry_pc);
    machine must stand at a safe point (or not run at all). `cpu` is the
    machine's record, whose words the CPU section already holds. */
 int boot_state_save(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, const char *path);
+/* The one-shot boot capture: `boot_state_set_capture` arms it (the path cut
+   to 511 characters; empty disarms); the first `boot_state_trigger_capture`
+   after that (the game-start mark) writes the image as `boot_state_save`
+   does and disarms it, whether or not the file could be written. */
+void boot_state_set_capture(const char *path, u32 bios_checksum, u32 entry_pc);
+void boot_state_trigger_capture(CPUState *cpu);
 int boot_state_save_buffer(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, u8 **out, size_t *out_len);
 /* Raw image in a buffer of exactly its length. */
 int boot_state_save_buffer_raw(const CPUState *cpu, u32 bios_checksum, u32 entry_pc, u8 **out, size_t *out_len);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -310,6 +311,26 @@ TEST_F(SaveState, FileSaveReplacesThroughATemporaryAndLoadsBack) {
   std::fclose(f);
   EXPECT_EQ(bytes, save(false));
   std::remove(path.c_str());
+}
+
+// Armed once, the game-start trigger writes one image, the one a plain save
+// writes; a second trigger, or one never armed, writes nothing.
+TEST_F(SaveState, TheBootCaptureWritesOneImageAtTheFirstTriggerOnly) {
+  const std::string path = std::string(MORV_BINARY_DIR) + "/tests/savestate_capture.pst";
+  std::remove(path.c_str());
+  boot_state_trigger_capture(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(path)) << "not armed";
+  boot_state_set_capture(path.c_str(), kBios, kEntry);
+  boot_state_trigger_capture(nullptr);
+  FILE *f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<u8> bytes;
+  for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back((u8)c);
+  std::fclose(f);
+  EXPECT_EQ(bytes, save(false));
+  std::remove(path.c_str());
+  boot_state_trigger_capture(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(path)) << "disarmed by the first trigger";
 }
 
 TEST_F(SaveState, OptionalTagsMayBeMissingAndKeepTheirLiveValue) {
