@@ -1,23 +1,12 @@
 #include "tests/launcher/window/in_process_launcher.h"
 
-#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <cstdio>
 
+#include "tests/launcher/window/keep_drivers_loaded.h"
+
 namespace fs = std::filesystem;
-
-namespace {
-
-// Kept loaded, the GL driver's own allocations stay named for the leak
-// checker's suppressions instead of standing in an unloaded module.
-[[maybe_unused]] const bool kDriversKept = [] {
-  for (const char *lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-  return true;
-}();
-
-}  // namespace
 
 void InProcessLauncher::SetUp() {
   const std::string xvfb = XvfbServer::find_program();

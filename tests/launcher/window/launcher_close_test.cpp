@@ -1,7 +1,6 @@
 // Closing the launcher window without choosing an action: over a running
 // game the game resumes (the mod choices committed first), otherwise the
 // run quits.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,20 +10,12 @@
 #include "launcher/window/launcher_run_window.h"
 #include "tests/config/temp_files.h"
 #include "tests/frontend/window/xvfb_server.h"
+#include "tests/launcher/window/keep_drivers_loaded.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Each case opens and closes a window, and with it the GL and Vulkan
-// drivers; kept loaded, the drivers' own allocations stay named for the
-// leak checker's suppressions instead of standing in an unloaded module.
-[[maybe_unused]] const bool kDriversKept = [] {
-  for (const char *lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-                          "libvulkan.so.1", "/usr/lib/x86_64-linux-gnu/libvulkan_lvp.so"})
-    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-  return true;
-}();
 
 struct FakeMods {
   int commits = 0;
