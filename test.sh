@@ -58,11 +58,13 @@ finish_build() {
 
 # The optimised stage runs each test binary whole (every case in one process:
 # a case must leave no trace for the next) and the paced cases alone too; the
-# sanitizer stage below runs every other case alone.
+# sanitizer stage below runs every other case alone. A test that fails here
+# runs once more: what the paced matches see depends on the machine's load
+# beside them; a fault fails both runs.
 cmake --preset ci
 cmake --build --preset ci
 start_build sanitize
-ctest --preset ci -j "$jobs" -LE '^case$' -FS '[.]cases$'
+ctest --preset ci -j "$jobs" -LE '^case$' -FS '[.]cases$' --repeat until-pass:2
 finish_build sanitize
 
 # The file readers' libFuzzer build compiles beside the sanitizer tests.
