@@ -36,6 +36,20 @@ bool whole_decimal(const char *v, long long *out) {
   return *v && !*end;
 }
 
+/* An unsigned decimal that is the whole text. */
+bool whole_unsigned(const char *v, unsigned long long *out) {
+  char *end = nullptr;
+  *out = std::strtoull(v, &end, 10);
+  return *v && !*end;
+}
+
+/* A whole decimal sets the flag to n != 0; any other text leaves it. */
+template <class Flag>
+void flag_of_decimal(Flag &flag, const char *v) {
+  long long n;
+  if (whole_decimal(v, &n)) flag = n != 0;
+}
+
 /* The whole decimal in lo..hi, else `fallback`. */
 int ranged(const char *v, long long lo, long long hi, int fallback) {
   long long n;
@@ -234,9 +248,8 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
      [](PsxHostOptions &o, const char *v) { o.render_pass_budget = ranged(v, 5, 100, 80); }},
     {env_key("PSX_RENDER_PASS_WATCHDOG"),
      [](PsxHostOptions &o, const char *v) {
-       char *end = nullptr;
-       const unsigned long long n = std::strtoull(v, &end, 10);
-       o.render_pass_watchdog = *v && !*end && n >= 1000 && n < 8000000 ? unsigned(n) : 0;
+       unsigned long long n;
+       o.render_pass_watchdog = whole_unsigned(v, &n) && n >= 1000 && n < 8000000 ? unsigned(n) : 0;
      }},
     {env_key("PSX_GL_MAX_DIM"), [](PsxHostOptions &o, const char *v) { o.gl_max_dim = ranged(v, 1, 0x7FFFFFFF, 0); }},
     {env_key("PSX_GL_VRAM_BUDGET_MB"),
@@ -429,17 +442,15 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
     {env_key("PSX_EXIT_HALT"), [](PsxHostOptions &o, const char *v) { o.exit_halt = not_zero(v); }},
     {env_key("PSX_NET_START_TIMEOUT_MS"),
      [](PsxHostOptions &o, const char *v) {
-       char *end = nullptr;
-       const unsigned long long n = std::strtoull(v, &end, 10);
-       o.net_start_timeout_ms = *v && !*end && n > 0 && n <= 0xFFFFFFFFull ? unsigned(n) : 60000;
+       unsigned long long n;
+       o.net_start_timeout_ms = whole_unsigned(v, &n) && n > 0 && n <= 0xFFFFFFFFull ? unsigned(n) : 60000;
      }},
     {env_key("PSX_DEBUG_BUSY_MS"), [](PsxHostOptions &o, const char *v) { o.debug_busy_ms = std::atoi(v); }},
     {env_key("PSX_FPS_TELEMETRY"), [](PsxHostOptions &o, const char *v) { o.fps_telemetry = not_zero(v); }},
     {env_key("PSX_PRESENT_CAPTURE_FRAME"),
      [](PsxHostOptions &o, const char *v) {
-       char *end = nullptr;
-       const unsigned long long n = std::strtoull(v, &end, 10);
-       o.present_capture_frame = *v && !*end ? n : 0;
+       unsigned long long n;
+       o.present_capture_frame = whole_unsigned(v, &n) ? n : 0;
      }},
     {env_key("PSX_GEOMETRY_CORRECTION"), [](PsxHostOptions &o, const char *v) { o.geometry_correction = not_zero(v); }},
     {env_key("PSX_PERSPECTIVE_TEXTURING"),
@@ -447,10 +458,7 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
     {env_key("PSX_PGXP_CPU_MODE"), [](PsxHostOptions &o, const char *v) { o.pgxp_cpu_mode = not_zero(v); }},
     {env_key("PSX_LOAD_SLOT"), [](PsxHostOptions &o, const char *v) { o.load_slot = load_slot_of(v); }},
     {env_key("PSX_LOW_LATENCY_INPUT"),
-     [](PsxHostOptions &o, const char *v) {
-       long long n;
-       if (whole_decimal(v, &n)) o.low_latency_input = n != 0;
-     }},
+     [](PsxHostOptions &o, const char *v) { flag_of_decimal(o.low_latency_input, v); }},
     {env_key("PSX_VSYNC"),
      [](PsxHostOptions &o, const char *v) {
        long long n;
@@ -458,10 +466,7 @@ const EnvVariable<PsxHostOptions> kHostVariables[] = {
        if (o.vsync_given) o.vsync = int(n);
      }},
     {env_key("PSX_FRAME_INTERPOLATION"),
-     [](PsxHostOptions &o, const char *v) {
-       long long n;
-       if (whole_decimal(v, &n)) o.frame_interpolation = n != 0;
-     }},
+     [](PsxHostOptions &o, const char *v) { flag_of_decimal(o.frame_interpolation, v); }},
     {env_key("PSX_FRAME_INTERPOLATION_FPS"),
      [](PsxHostOptions &o, const char *v) {
        long long n;
