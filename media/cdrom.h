@@ -94,6 +94,14 @@ s32 cdrom_disc_selected(void);
    seconds later. 0 when n is not in the roster or the image does not mount
    (the drive is then empty). */
 int cdrom_disc_select(s32 n);
+/* The same swap (n 1-based), or with n 0 a re-insert, at the machine's next
+   safe point (psx_state_request), where a state image of the machine could
+   be taken: the image is opened now and a change still waiting is replaced.
+   0 when n is not in the roster, the image does not open or no request can
+   be queued: the machine is untouched then. */
+int cdrom_disc_change_request(s32 n);
+/* The change waiting for the safe point: -1 none, 0 a re-insert, n a swap. */
+s32 cdrom_disc_change_pending(void);
 s32 cdrom_mounted_sector_count(void);
 s32 cdrom_mounted_track_count(void);
 void debug_force_cd_reinsert(void);

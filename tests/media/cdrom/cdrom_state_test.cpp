@@ -4,6 +4,7 @@
 // post-load boost and the load predicates.
 #include "cdrom_fixture.h"
 #include "core/device_services.h"
+#include "core/safe_point.h"
 #include "machine/machine.h"
 #include "media/cdrom.h"
 
@@ -277,6 +278,51 @@ TEST_F(State, SwappingDiscsGoesThroughTheLidAndScopesSaveStates) {
   EXPECT_EQ(take(), (Bytes{0x10}));
   EXPECT_EQ(cdrom_mounted_sector_count(), 0);
   psx_snapshot_set_hooks(nullptr);
+}
+
+// A swap or a re-insert asked of the safe point waits for it; a disc whose
+// image does not open, or one not in the roster, is refused at once and the
+// drive stays as it was. A later change replaces one still waiting.
+TEST_F(State, AChangeAskedOfTheSafePointWaitsForIt) {
+  mount();
+  const std::string one = standard_cue;
+  const std::string two = write_raw(dir / "two", 400);
+  const std::string bad = (dir / "missing.cue").string();
+  const char *roster[] = {one.c_str(), two.c_str(), bad.c_str()};
+  cdrom_disc_roster_set(roster, 3, 1);
+  const s32 sectors = cdrom_mounted_sector_count();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cdrom_disc_change_request(3), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("missing.cue"), std::string::npos) << err;
+  EXPECT_EQ(cdrom_disc_change_request(4), 0);
+  EXPECT_EQ(cdrom_disc_change_request(-1), 0);
+  EXPECT_EQ(cdrom_disc_change_pending(), -1);
+  EXPECT_EQ(cdrom_disc_change_request(0), 1);
+  EXPECT_EQ(cdrom_disc_change_pending(), 0);
+  EXPECT_EQ(cdrom_disc_change_request(2), 1);
+  EXPECT_EQ(cdrom_disc_change_pending(), 2);
+  EXPECT_EQ(cdrom_has_disc(), 1);
+  EXPECT_EQ(cdrom_disc_selected(), 1);
+  EXPECT_EQ(cdrom_mounted_sector_count(), sectors);
+  EXPECT_EQ(flag(), 0);
+  CPUState cpu{};
+  psx_safe_point_run(&cpu, 0x80010000u);
+  EXPECT_EQ(cdrom_disc_change_pending(), -1);
+  EXPECT_EQ(cdrom_disc_selected(), 2);
+  EXPECT_EQ(cdrom_mounted_sector_count(), 400);
+  EXPECT_EQ(cdrom_has_disc(), 0);
+  EXPECT_EQ(flag(), 5);
+  EXPECT_EQ(take(), (Bytes{0x11, 0x08}));
+  // Two seconds on the lid has closed; a re-insert opens it again there.
+  run(67737600);
+  EXPECT_EQ(cdrom_has_disc(), 1);
+  ASSERT_EQ(cdrom_disc_change_request(0), 1);
+  EXPECT_EQ(cdrom_has_disc(), 1);
+  psx_safe_point_run(&cpu, 0x80010000u);
+  EXPECT_EQ(cdrom_has_disc(), 0);
+  EXPECT_EQ(cdrom_disc_selected(), 2);
+  EXPECT_EQ(take(), (Bytes{0x11, 0x08}));
 }
 
 TEST_F(State, CopyLastSector) {
