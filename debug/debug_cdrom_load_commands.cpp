@@ -93,7 +93,7 @@ void cmd_data_shards(int id, const char *line) {
    VBlank routine); the reply says whether the change still waits. */
 void cmd_cd_reinsert(int id, const char *) {
   if (debug_refuse_in_match(id, "cd_reinsert")) return;
-  if (!cdrom_disc_change_request(0)) return debug_reply_error(id, "cd_reinsert not queued (the machine is busy)");
+  if (!cdrom_disc_reinsert_request()) return debug_reply_error(id, "cd_reinsert not queued (the machine is busy)");
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"has_disc\":%s,\"pending\":%s}", id,
                         cdrom_has_disc() ? "true" : "false", cdrom_disc_change_pending() >= 0 ? "true" : "false");
 }
@@ -103,7 +103,7 @@ void cmd_disc_select(int id, const char *line) {
   if (count < 1) return debug_reply_error(id, "no multi-disc roster registered");
   const int n = debug_json_get_int(line, "n", 0);
   if (n != 0 && debug_refuse_in_match(id, "disc_select")) return;
-  const bool ok = n == 0 || cdrom_disc_change_request(n);
+  const bool ok = n == 0 || cdrom_disc_select(n);
   std::string r;
   debug_text_appendf(r, "{\"id\":%d,\"ok\":%s,\"count\":%d,\"selected\":%d,\"discs\":[", id, ok ? "true" : "false",
                      count, cdrom_disc_selected());

@@ -45,7 +45,7 @@ void toggle_scanlines() {
 /* The lid opens at the machine's next safe point. */
 void reinsert_disc() {
   std::printf("[DEBUG] Forzando reinserci\xC3\xB3n de CD...\n");
-  if (cdrom_disc_change_request(0)) host_osd_push("CD reinsert", 1500);
+  if (cdrom_disc_reinsert_request()) host_osd_push("CD reinsert", 1500);
 }
 
 /* The hotkeys in their order of precedence; the first match acts. False

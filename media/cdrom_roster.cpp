@@ -27,17 +27,13 @@ IsoReaderHandle *open_roster_disc(s32 n) {
   return iso;
 }
 
-/* The lid opens; `iso` (roster disc n, or null: the drive stays empty)
-   replaces the disc and the lid closes two seconds later. */
-int mount_roster_disc(s32 n, IsoReaderHandle *iso) {
+/* The lid opens, `iso` (roster disc n's image) replaces the disc and the
+   lid closes two seconds later. */
+void mount_roster_disc(s32 n, IsoReaderHandle *iso) {
   cd_lid_begin_open();
   if (g_cd.iso) iso_close(g_cd.iso);
   g_cd.iso = iso;
   cd_unreadable_reset();
-  if (!g_cd.iso) {
-    s_selected = 0;
-    return 0;
-  }
   g_cd.request_reg &= 0x7F;
   cd_ring_clear();
   g_cd.last_sector_lba = -1;
@@ -47,7 +43,6 @@ int mount_roster_disc(s32 n, IsoReaderHandle *iso) {
   s_selected = n;
   psx_snapshot_set_disc_scope(s_roster_count >= 2 ? n : 0);
   cd_trace('M', (u32)n, 1, 0);
-  return 1;
 }
 
 bool valid_disc(s32 n) {
@@ -58,6 +53,21 @@ void drop_change() {
   if (s_change_iso) iso_close(s_change_iso);
   s_change_iso = nullptr;
   s_change = -1;
+}
+
+void change_at_safe_point(CPUState *, void *);
+
+/* Queues the change (replacing one that waits); 0, the image closed, when
+   no request can be queued. */
+int request_change(s32 n, IsoReaderHandle *iso) {
+  if (!psx_state_request_waiting(change_at_safe_point) && !psx_state_request(change_at_safe_point, nullptr)) {
+    if (iso) iso_close(iso);
+    return 0;
+  }
+  drop_change();
+  s_change = n;
+  s_change_iso = iso;
+  return 1;
 }
 
 void change_at_safe_point(CPUState *, void *) {
@@ -74,6 +84,7 @@ void change_at_safe_point(CPUState *, void *) {
 extern "C" {
 
 void cdrom_disc_roster_set(const char *const *paths, s32 count, s32 selected) {
+  drop_change();
   std::memset(s_roster, 0, sizeof s_roster);
   s_roster_count = 0;
   s_selected = 0;
@@ -102,22 +113,12 @@ s32 cdrom_disc_selected(void) {
 
 int cdrom_disc_select(s32 n) {
   if (!valid_disc(n)) return 0;
-  return mount_roster_disc(n, open_roster_disc(n));
+  IsoReaderHandle *iso = open_roster_disc(n);
+  return iso && request_change(n, iso);
 }
 
-int cdrom_disc_change_request(s32 n) {
-  if (n != 0 && !valid_disc(n)) return 0;
-  IsoReaderHandle *iso = n ? open_roster_disc(n) : nullptr;
-  if (n && !iso) return 0;
-  const bool waiting = psx_state_request_waiting(change_at_safe_point);
-  if (!waiting && !psx_state_request(change_at_safe_point, nullptr)) {
-    if (iso) iso_close(iso);
-    return 0;
-  }
-  drop_change();
-  s_change = n;
-  s_change_iso = iso;
-  return 1;
+int cdrom_disc_reinsert_request(void) {
+  return request_change(0, nullptr);
 }
 
 s32 cdrom_disc_change_pending(void) {
