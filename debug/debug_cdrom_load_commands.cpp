@@ -113,7 +113,7 @@ void cmd_disc_select(int id, const char *line) {
     debug_text_appendf(r, "%s\"%s\"", i > 1 ? "," : "", escaped);
   }
   debug_text_appendf(r, "],\"has_disc\":%s,\"sectors\":%u,\"tracks\":%d,\"pending\":%d}",
-                     cdrom_has_disc() ? "true" : "false", (u32)cdrom_mounted_sector_count(), cdrom_mounted_track_count(),
-                     (int)cdrom_disc_change_pending());
+                     cdrom_has_disc() ? "true" : "false", (u32)cdrom_mounted_sector_count(),
+                     cdrom_mounted_track_count(), (int)cdrom_disc_change_pending());
   debug_server_send_line(r.c_str());
 }
