@@ -88,10 +88,14 @@ void cmd_data_shards(int id, const char *line) {
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,%s}", id, stats);
 }
 
+/* Both change the drive at the machine's next safe point, not inside the
+   poll (which also runs within device accesses, exception handlers and the
+   VBlank routine); the reply says whether the change still waits. */
 void cmd_cd_reinsert(int id, const char *) {
   if (debug_refuse_in_match(id, "cd_reinsert")) return;
-  debug_force_cd_reinsert();
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"has_disc\":%s}", id, cdrom_has_disc() ? "true" : "false");
+  if (!cdrom_disc_reinsert_request()) return debug_reply_error(id, "cd_reinsert not queued (the machine is busy)");
+  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"has_disc\":%s,\"pending\":%s}", id,
+                        cdrom_has_disc() ? "true" : "false", cdrom_disc_change_pending() >= 0 ? "true" : "false");
 }
 
 void cmd_disc_select(int id, const char *line) {
@@ -108,7 +112,8 @@ void cmd_disc_select(int id, const char *line) {
     debug_json_escape(escaped, sizeof escaped, cdrom_disc_roster_path(i));
     debug_text_appendf(r, "%s\"%s\"", i > 1 ? "," : "", escaped);
   }
-  debug_text_appendf(r, "],\"has_disc\":%s,\"sectors\":%u,\"tracks\":%d}", cdrom_has_disc() ? "true" : "false",
-                     (u32)cdrom_mounted_sector_count(), cdrom_mounted_track_count());
+  debug_text_appendf(r, "],\"has_disc\":%s,\"sectors\":%u,\"tracks\":%d,\"pending\":%d}",
+                     cdrom_has_disc() ? "true" : "false", (u32)cdrom_mounted_sector_count(),
+                     cdrom_mounted_track_count(), (int)cdrom_disc_change_pending());
   debug_server_send_line(r.c_str());
 }

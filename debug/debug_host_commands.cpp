@@ -6,6 +6,7 @@
 
 #include "core/fntrace.h"
 #include "debug/debug_handlers.h"
+#include "debug/debug_match_guard.h"
 #include "debug/debug_protocol.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_server_internal.h"
@@ -37,8 +38,11 @@ void cmd_scanline(int id, const char *line) {
 void cmd_turbo_loads(int id, const char *line) {
   int enabled = 0;
   uint64_t frames = 0;
+  const int set = debug_json_get_int(line, "n", -1);
+  /* The post-load boost of turbo loads shortens the drive's delays. */
+  if ((set == 0 || set == 1) && debug_refuse_in_match(id, "turbo_loads")) return;
   const DebugServerHost &host = debug_host();
-  if (host.turbo_loads) host.turbo_loads(debug_json_get_int(line, "n", -1), &enabled, &frames);
+  if (host.turbo_loads) host.turbo_loads(set, &enabled, &frames);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"enabled\":%d,\"load_active\":%d,\"game_started\":%d,"
                         "\"turbo_frames\":%llu}\n",
                         id, enabled, cdrom_load_in_progress() ? 1 : 0, g_fntrace_game_started ? 1 : 0,

@@ -80,11 +80,13 @@ void cmd_overlay_static_entries(int id, const char *) {
 }
 
 void cmd_overlay_native_on(int id, const char *) {
+  if (debug_refuse_in_match(id, "overlay_native_on")) return;
   overlay_loader_set_native_exec(1);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"native_exec\":%d}\n", id, overlay_loader_get_native_exec());
 }
 
 void cmd_overlay_native_off(int id, const char *) {
+  if (debug_refuse_in_match(id, "overlay_native_off")) return;
   overlay_loader_set_native_exec(0);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"native_exec\":%d}\n", id, overlay_loader_get_native_exec());
 }
@@ -140,9 +142,12 @@ void cmd_overlay_capture_dump(int id, const char *) {
 }
 
 void cmd_overlay_native_block(int id, const char *line) {
-  if (debug_json_get_int(line, "clear", 0)) overlay_loader_native_block_clear();
+  const bool clear = debug_json_get_int(line, "clear", 0) != 0;
   uint32_t addr = 0;
-  if (debug_json_get_hex(line, "addr", &addr)) overlay_loader_native_block_add(addr & 0x1FFFFFFFu);
+  const bool add = debug_json_get_hex(line, "addr", &addr) != 0;
+  if ((clear || add) && debug_refuse_in_match(id, "overlay_native_block")) return;
+  if (clear) overlay_loader_native_block_clear();
+  if (add) overlay_loader_native_block_add(addr & 0x1FFFFFFFu);
   u32 blocked[OVL_BLOCK_CAP];
   const int n = overlay_loader_native_block_list(blocked, OVL_BLOCK_CAP);
   std::string r;
@@ -194,11 +199,13 @@ void cmd_overlay_loader_status(int id, const char *) {
 }
 
 void cmd_overlay_irq_suppress_on(int id, const char *) {
+  if (debug_refuse_in_match(id, "overlay_irq_suppress_on")) return;
   overlay_loader_set_irq_suppress(1, 0);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"irq_suppress\":1}\n", id);
 }
 
 void cmd_overlay_irq_ratelimit(int id, const char *line) {
+  if (debug_refuse_in_match(id, "overlay_irq_ratelimit")) return;
   int n = debug_json_get_int(line, "n", 1);
   if (n < 1) n = 1;
   overlay_loader_set_irq_suppress(1, (u32)n);
@@ -206,6 +213,7 @@ void cmd_overlay_irq_ratelimit(int id, const char *line) {
 }
 
 void cmd_overlay_irq_suppress_off(int id, const char *) {
+  if (debug_refuse_in_match(id, "overlay_irq_suppress_off")) return;
   u64 suppressed = 0;
   overlay_loader_get_irq_suppress(nullptr, nullptr, &suppressed);
   overlay_loader_set_irq_suppress(0, 0);

@@ -2,8 +2,12 @@
    command line or settings.toml), it listens on 127.0.0.1, reads one JSON
    request line per connection on its I/O thread ("psx-dbg-io"), runs the
    named command on the emulation thread inside debug_server_poll and sends
-   the reply back. Never started, every entry point here is harmless: the
-   poll returns at once, the overrides give "none" and no ring exists. */
+   the reply back. The poll is no safe point (it also runs inside device
+   register accesses, exception handlers and the VBlank routine), so a
+   command that changes a timed device, such as a disc swap, only queues the
+   change for the machine's next safe point. Never started, every entry
+   point here is harmless: the poll returns at once, the overrides give
+   "none" and no ring exists. */
 #ifndef MORV_DEBUG_DEBUG_SERVER_H
 #define MORV_DEBUG_DEBUG_SERVER_H
 

@@ -42,10 +42,10 @@ void toggle_scanlines() {
   host_osd_push(on ? "Scanlines on" : "Scanlines off", 1200);
 }
 
+/* The lid opens at the machine's next safe point. */
 void reinsert_disc() {
   std::printf("[DEBUG] Forzando reinserci\xC3\xB3n de CD...\n");
-  debug_force_cd_reinsert();
-  host_osd_push("CD reinsert", 1500);
+  if (cdrom_disc_reinsert_request()) host_osd_push("CD reinsert", 1500);
 }
 
 /* The hotkeys in their order of precedence; the first match acts. False

@@ -90,10 +90,17 @@ void cdrom_disc_roster_set(const char *const *paths, s32 count, s32 selected);
 s32 cdrom_disc_roster_count(void);
 const char *cdrom_disc_roster_path(s32 n);
 s32 cdrom_disc_selected(void);
-/* Opens the lid, mounts roster disc n (1-based) and lets the lid close two
-   seconds later. 0 when n is not in the roster or the image does not mount
-   (the drive is then empty). */
+/* Swaps to roster disc n (1-based) at the machine's next safe point
+   (psx_state_request), where a state image could be taken: the lid opens,
+   the image (opened now) is mounted and the lid closes two seconds later.
+   1 queued; 0 when n is not in the roster, its image does not open or no
+   request can be queued, the machine untouched. A change still waiting is
+   replaced; a new roster drops it. */
 int cdrom_disc_select(s32 n);
+/* The same for a re-insert (debug_force_cd_reinsert at the safe point). */
+int cdrom_disc_reinsert_request(void);
+/* The change waiting for the safe point: -1 none, 0 a re-insert, n a swap. */
+s32 cdrom_disc_change_pending(void);
 s32 cdrom_mounted_sector_count(void);
 s32 cdrom_mounted_track_count(void);
 void debug_force_cd_reinsert(void);

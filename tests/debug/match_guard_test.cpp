@@ -11,6 +11,8 @@
 #include "debug/debug_commands.h"
 #include "debug/debug_reply.h"
 #include "debug/debug_write_trace.h"
+#include "gpu/gpu_ws_backdrop.h"
+#include "gpu/renderers/gpu_gl_renderer.h"
 #include "media/cdrom.h"
 
 namespace {
@@ -31,13 +33,20 @@ std::string flip(const char *key, int now) {
   return "\"" + std::string(key) + "\":" + std::to_string(now ? 0 : 1);
 }
 
+/* A two-disc roster, so that a disc swap gets as far as the match check. */
+const char *const kRoster[] = {"/discs/one.cue", "/discs/two.cue"};
+
 struct MatchGuard : ::testing::Test {
   void SetUp() override {
     PsxNetplayHooks hooks{};
     hooks.active = in_match;
     psx_netplay_set_hooks(&hooks);
+    cdrom_disc_roster_set(kRoster, 2, 1);
   }
-  void TearDown() override { psx_netplay_set_hooks(nullptr); }
+  void TearDown() override {
+    cdrom_disc_roster_set(nullptr, 0, 0);
+    psx_netplay_set_hooks(nullptr);
+  }
 };
 
 }  // namespace
@@ -48,6 +57,8 @@ TEST_F(MatchGuard, CommandsThatWouldForkTheSeatsRefuse) {
   } rows[] = {
       {"write_ram", "\"addr\":\"0x80010000\",\"val\":\"0x12\"", "write_ram"},
       {"cd_reinsert", "", "cd_reinsert"},
+      {"disc_select", "\"n\":2", "disc_select"},
+      {"turbo_loads", "\"n\":1", "turbo_loads"},
       {"cdrom_instant_rate", "\"n\":" + std::to_string(cdrom_get_instant_rate() + 1), "cdrom_instant_rate"},
       {"warm_cd_route", "\"enable\":1", "warm_cd_route"},
       {"data_shards", flip("enable", ds_enabled()), "data_shards"},
@@ -68,6 +79,13 @@ TEST_F(MatchGuard, CommandsThatWouldForkTheSeatsRefuse) {
       {"wtrace_arm", "\"lo\":\"0x00010000\",\"hi\":\"0x00010100\"", "write trace"},
       {"wtrace_all_reset", "\"arm\":1", "wtrace_all_reset"},
       {"rtrace_arm", "\"lo\":\"0x1F801070\",\"hi\":\"0x1F801078\"", "rtrace_arm"},
+      {"overlay_native_on", "", "overlay_native_on"},
+      {"overlay_native_off", "", "overlay_native_off"},
+      {"overlay_native_block", "\"addr\":\"0x80100000\"", "overlay_native_block"},
+      {"overlay_native_block", "\"clear\":1", "overlay_native_block"},
+      {"overlay_irq_suppress_on", "", "overlay_irq_suppress_on"},
+      {"overlay_irq_suppress_off", "", "overlay_irq_suppress_off"},
+      {"overlay_irq_ratelimit", "\"n\":4", "overlay_irq_ratelimit"},
   };
   for (const auto &r : rows)
     EXPECT_EQ(run(r.cmd, r.keys), "{\"id\":3,\"ok\":false,\"error\":\"" + r.what +
@@ -75,9 +93,28 @@ TEST_F(MatchGuard, CommandsThatWouldForkTheSeatsRefuse) {
         << r.cmd;
   EXPECT_FALSE(debug_wtrace_allocated());
   EXPECT_FALSE(debug_wtrace_all_allocated());
+  EXPECT_EQ(cdrom_disc_change_pending(), -1);
+  EXPECT_EQ(cdrom_disc_selected(), 1);
 }
 
-TEST_F(MatchGuard, ReadingCommandsAnswerInAMatch) {
-  for (const char *cmd : {"ws_far_threshold", "ws_backdrop_margin", "vsync_query_hle", "cd_overwrite"})
-    EXPECT_NE(run(cmd, "").find("{\"id\":3,\"ok\":true"), std::string::npos) << cmd;
+// Reading commands, and the switches that change only what this seat draws
+// (the wide target's stretch and the OpenGL renderer's wide paths), set here
+// to the values they hold.
+TEST_F(MatchGuard, ReadingCommandsAndOutputSwitchesAnswerInAMatch) {
+  const struct {
+    std::string cmd, keys;
+  } rows[] = {
+      {"ws_far_threshold", ""},
+      {"ws_backdrop_margin", ""},
+      {"vsync_query_hle", ""},
+      {"cd_overwrite", ""},
+      {"disc_select", ""},
+      {"turbo_loads", ""},
+      {"overlay_native_block", ""},
+      {"ws_backdrop_stretch", "\"on\":" + std::to_string(g_ws_bd_stretch_on)},
+      {"ws_dbg_stretch", "\"pct\":" + std::to_string(g_ws_bd_stretch_pct)},
+      {"gl_ws_ablate", "\"mode\":" + std::to_string(gl_renderer_get_ws_ablate())},
+      {"gl_wide_fast", "\"on\":" + std::to_string(gl_renderer_get_wide_fast())},
+  };
+  for (const auto &r : rows) EXPECT_EQ(run(r.cmd, r.keys).rfind("{\"id\":3,\"ok\":true", 0), 0u) << r.cmd;
 }

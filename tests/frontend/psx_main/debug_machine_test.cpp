@@ -448,9 +448,12 @@ TEST_F(DebugMachine, CdromAndDmaCommandsReportTheDemosLastLoad) {
     EXPECT_EQ(last_over, "\"last\":{\"prev_int\":0,\"new_int\":0,\"frame\":0}") << over;
   }
 
-  // One disc and no roster; the re-inserted disc is out until the lid closes.
+  // One disc and no roster. The re-insert waits for the machine's next safe
+  // point; a frame on, the disc is out until the lid closes.
   EXPECT_EQ(ask("disc_select"), "{\"id\":5,\"ok\":false,\"error\":\"no multi-disc roster registered\"}\n");
-  EXPECT_EQ(ask("cd_reinsert"), "{\"id\":5,\"ok\":true,\"has_disc\":false}\n");
+  EXPECT_EQ(ask("cd_reinsert"), "{\"id\":5,\"ok\":true,\"has_disc\":true,\"pending\":true}\n");
+  EXPECT_EQ(field(run_to(151), "frame"), "151");
+  EXPECT_EQ(field(ask("cdrom_state"), "has_disc"), "0");
 }
 
 // A reply sent in pieces joined into the one JSON text it is.

@@ -395,6 +395,71 @@ TEST_F(DebugSaves, TheSlotNamedAtStartIsLoadedBeforeTheRunGoesOn) {
   EXPECT_EQ(finish(), 0) << log();
 }
 
+// The sectors of a cue sheet's image: its files' bytes in raw sectors.
+uint64_t cue_sectors(const fs::path &cue) {
+  const std::string text = read_file(cue);
+  uint64_t bytes = 0;
+  for (size_t at = text.find("FILE \""); at != std::string::npos; at = text.find("FILE \"", at + 1)) {
+    const size_t name = at + 6;
+    bytes += fs::file_size(cue.parent_path() / text.substr(name, text.find('"', name) - name));
+  }
+  return bytes / 2352;
+}
+
+// A game of two discs, the demo and its European release, after the demo's
+// last load. A swap asked of the held machine waits for its next safe point
+// and shows a frame on: the drive holds the other disc behind an open lid.
+// A state saved right after the swap loads back to the same machine, the
+// lid still open. A disc not in the roster changes nothing.
+TEST_F(DebugSaves, ADiscSwapActsAtTheNextSafePointAndAStateSavedAfterItLoads) {
+  t.write("game.toml",
+          "[game]\nname = \"Cinder Hollow\"\nid = \"CH\"\nexe = \"SLUS_007.43\"\nload_address = \"0x80010000\"\n"
+          "entry_pc = \"0x80010000\"\ntext_size = \"0x1000\"\nstack_base = \"0x801FFFF0\"\n"
+          "discs = [\"" DEMO_DISC "\", \"" PAL_DEMO_DISC "\"]\n[recompiler]\nseeds = \"seeds.txt\"\n");
+  start({});
+  ASSERT_EQ(field(run_to(160), "frame"), "160");
+  const std::string listed = ask("disc_select");
+  EXPECT_EQ(listed.rfind("{\"id\":5,\"ok\":true,\"count\":2,\"selected\":1,\"discs\":[", 0), 0u) << listed;
+  EXPECT_NE(listed.find("\"" DEMO_DISC "\",\"" PAL_DEMO_DISC "\"],\"has_disc\":true,"), std::string::npos) << listed;
+  EXPECT_EQ(field(listed, "pending"), "-1");
+  const std::string outside = ask("disc_select", "\"n\":3");
+  EXPECT_EQ(outside.rfind("{\"id\":5,\"ok\":false,\"count\":2,\"selected\":1,", 0), 0u) << outside;
+  EXPECT_EQ(field(outside, "pending"), "-1");
+
+  const std::string asked = ask("disc_select", "\"n\":2");
+  EXPECT_EQ(asked.rfind("{\"id\":5,\"ok\":true,\"count\":2,\"selected\":1,", 0), 0u) << asked;
+  EXPECT_EQ(field(asked, "pending"), "2");
+  EXPECT_EQ(field(asked, "has_disc"), "true");
+  ASSERT_EQ(field(run_to(161), "frame"), "161");
+  const std::string swapped = ask("disc_select");
+  EXPECT_EQ(field(swapped, "selected"), "2") << swapped << log();
+  EXPECT_EQ(field(swapped, "has_disc"), "false");
+  EXPECT_EQ(field(swapped, "sectors"), std::to_string(cue_sectors(PAL_DEMO_DISC)));
+  EXPECT_EQ(field(swapped, "tracks"), "2");
+  EXPECT_EQ(field(swapped, "pending"), "-1");
+
+  const std::string before = ask("savestate_status");
+  ASSERT_TRUE(ok(ask("savestate", "\"slot\":0,\"op\":\"save\""))) << log();
+  ASSERT_EQ(field(run_to(162), "frame"), "162");
+  ASSERT_EQ(field(wait_savestate(before), "last_ok"), "1") << log();
+  ASSERT_EQ(field(run_to(220), "frame"), "220");
+  const std::string saved_run = guest_ram();
+  ASSERT_EQ(saved_run.size(), 4194304u);
+
+  const std::string loading = ask("savestate_status");
+  ASSERT_TRUE(ok(ask("savestate", "\"slot\":0,\"op\":\"load\""))) << log();
+  EXPECT_TRUE(ok(ask("step")));
+  wait_held();
+  ASSERT_EQ(field(wait_savestate(loading), "last_ok"), "1") << log();
+  const std::string reloaded = ask("disc_select");
+  EXPECT_EQ(field(reloaded, "selected"), "2") << reloaded;
+  EXPECT_EQ(field(reloaded, "has_disc"), "false");
+  ASSERT_EQ(field(run_to(220), "frame"), "220");
+  EXPECT_EQ(bytes_differing(saved_run, guest_ram()), 0u);
+  ask("quit");
+  EXPECT_EQ(finish(), 0) << log();
+}
+
 // The client tool in tools/ drives a run through every action it offers.
 TEST_F(DebugProgram, TheClientToolDrivesARun) {
   start({});

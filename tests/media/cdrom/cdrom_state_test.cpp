@@ -4,6 +4,7 @@
 // post-load boost and the load predicates.
 #include "cdrom_fixture.h"
 #include "core/device_services.h"
+#include "core/safe_point.h"
 #include "machine/machine.h"
 #include "media/cdrom.h"
 
@@ -243,39 +244,66 @@ TEST_F(State, RosterKeepsEightAndSkipsNullAndOverlongPaths) {
   EXPECT_EQ(cdrom_disc_selected(), 2);
 }
 
-TEST_F(State, SwappingDiscsGoesThroughTheLidAndScopesSaveStates) {
+// A swap or a re-insert waits for the machine's safe point, then goes
+// through the lid and scopes save states to the disc. A disc not in the
+// roster, or one whose image does not open, is refused at once and the drive
+// stays as it was; a later change replaces one still waiting.
+TEST_F(State, SwappingDiscsWaitsForTheSafePointGoesThroughTheLidAndScopesSaveStates) {
   PsxSnapshotHooks hooks{};
   hooks.set_disc_scope = note_scope;
   psx_snapshot_set_hooks(&hooks);
+  g_scope = -1;
   mount();
   const std::string one = standard_cue;
   const std::string two = write_raw(dir / "two", 400);
+  const std::string bad = (dir / "missing.cue").string();
   const char *single[] = {one.c_str()};
   cdrom_disc_roster_set(single, 1, 1);
   EXPECT_EQ(cdrom_disc_select(2), 0);
-  const char *both[] = {one.c_str(), two.c_str()};
-  cdrom_disc_roster_set(both, 2, 1);
+  const char *three[] = {one.c_str(), two.c_str(), bad.c_str()};
+  cdrom_disc_roster_set(three, 3, 1);
+  const s32 sectors = cdrom_mounted_sector_count();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cdrom_disc_select(3), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("missing.cue"), std::string::npos) << err;
+  EXPECT_EQ(cdrom_disc_select(4), 0);
+  EXPECT_EQ(cdrom_disc_select(0), 0);
+  EXPECT_EQ(cdrom_disc_change_pending(), -1);
+  EXPECT_EQ(cdrom_disc_reinsert_request(), 1);
+  EXPECT_EQ(cdrom_disc_change_pending(), 0);
   EXPECT_EQ(cdrom_disc_select(2), 1);
+  EXPECT_EQ(cdrom_disc_change_pending(), 2);
+  EXPECT_EQ(cdrom_has_disc(), 1);
+  EXPECT_EQ(cdrom_disc_selected(), 1);
+  EXPECT_EQ(cdrom_mounted_sector_count(), sectors);
+  EXPECT_EQ(flag(), 0);
+  EXPECT_EQ(g_scope, -1);
+  CPUState cpu{};
+  psx_safe_point_run(&cpu, 0x80010000u);
+  EXPECT_EQ(cdrom_disc_change_pending(), -1);
   EXPECT_EQ(cdrom_disc_selected(), 2);
   EXPECT_EQ(g_scope, 2);
   EXPECT_EQ(cdrom_mounted_sector_count(), 400);
+  EXPECT_EQ(cdrom_has_disc(), 0);
   EXPECT_EQ(flag(), 5);
   EXPECT_EQ(take(), (Bytes{0x11, 0x08}));
   EXPECT_EQ(cdrom_get_setloc_lba(), -1);
-  // A roster entry that does not mount leaves the drive empty.
-  const std::string bad = (dir / "missing.cue").string();
-  const char *broken[] = {one.c_str(), bad.c_str()};
-  cdrom_disc_roster_set(broken, 2, 1);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(cdrom_disc_select(2), 0);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("missing.cue"), std::string::npos) << err;
-  EXPECT_EQ(cdrom_disc_selected(), 0);
-  take();
+  // Two seconds on the lid has closed; a re-insert opens it again.
   run(67737600);
-  command(0x01);
-  EXPECT_EQ(take(), (Bytes{0x10}));
-  EXPECT_EQ(cdrom_mounted_sector_count(), 0);
+  EXPECT_EQ(cdrom_has_disc(), 1);
+  ASSERT_EQ(cdrom_disc_reinsert_request(), 1);
+  EXPECT_EQ(cdrom_has_disc(), 1);
+  psx_safe_point_run(&cpu, 0x80010000u);
+  EXPECT_EQ(cdrom_has_disc(), 0);
+  EXPECT_EQ(cdrom_disc_selected(), 2);
+  EXPECT_EQ(take(), (Bytes{0x11, 0x08}));
+  // A new roster drops a change that waits.
+  ASSERT_EQ(cdrom_disc_select(1), 1);
+  cdrom_disc_roster_set(three, 3, 2);
+  EXPECT_EQ(cdrom_disc_change_pending(), -1);
+  psx_safe_point_run(&cpu, 0x80010000u);
+  EXPECT_EQ(cdrom_mounted_sector_count(), 400);
   psx_snapshot_set_hooks(nullptr);
 }
 
