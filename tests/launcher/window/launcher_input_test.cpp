@@ -38,8 +38,10 @@ std::string slurp(const fs::path &p) {
 
 class LauncherInput : public LauncherProgram {
  public:
-  void start() {
-    const std::vector<std::string> env = marked_env();
+  // `script`: the launcher's automation script (ZOZ_SCRIPT), none when empty.
+  void start(const std::string &script = {}) {
+    std::vector<std::string> env = marked_env();
+    if (!script.empty()) env.push_back("ZOZ_SCRIPT=" + script);
     ASSERT_TRUE(program.start({(t / "morvathen").string(), "--window-title", kGameTitle, "--disc", DEMO_DISC}, env,
                               t.path(), t / "out.txt"));
     window = wait_for_launcher(program);
@@ -107,6 +109,38 @@ TEST_F(LauncherInput, AKeyCapturedForUpMovesTheCube) {
   const std::string out = program.output();
   const size_t at = out.find("tty: demo: cube corner at ");
   const std::string corner = out.substr(at, out.find('\n', at) - at);
+  EXPECT_EQ(corner.find(" at 128,88,"), std::string::npos) << corner;
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* A gamepad button captured for Up on the controller page is the one the
+   game reads as Up. The pad is the automation script's virtual gamepad (an
+   SDL virtual game controller in the program itself); the player's source
+   is "gamepad", so the launcher gives player 1 the pad that is plugged in.
+   Guide, which no control has by default, is captured for Up and held
+   through PLAY: the demo's first frame has the cube tilted, where the
+   unmoved cube's first corner is 128,88. */
+TEST_F(LauncherInput, AGamepadButtonCapturedForUpMovesTheCube) {
+  t.write("settings.toml", "[controller]\np1_device = \"gamepad\"\n");
+  // The script holds at its last wait while the test clicks PLAY.
+  start("padplug;wait:10;view:controller;cappad:0;wait:10;padbtn:guide,1;wait:1000000");
+  ASSERT_TRUE(program.wait_for_output("[dbg] pad plugged: ")) << program.output();
+  const std::string out = program.output(), plugged = "[dbg] pad plugged: ";
+  const size_t at = out.find(plugged) + plugged.size();
+  const std::string guid = out.substr(at, out.find('\n', at) - at);
+  ASSERT_EQ(guid.size(), 32u) << guid;
+  ASSERT_TRUE(file_holds(t / "input.ini", "[mapping." + guid + "]\ndeadzone = 10\nname_custom = 0\nup = guide\n")) << slurp(t / "input.ini");
+
+  ASSERT_TRUE(click_play(program, xdo, server.display(), window));
+  ASSERT_FALSE(game_window().empty()) << program.output();
+  EXPECT_NE(slurp(t / "settings.toml").find("p1_device = \"" + guid + "\"\n"), std::string::npos)
+      << slurp(t / "settings.toml");
+  ASSERT_TRUE(program.wait_for_output("tty: demo: pad in port 1")) << program.output();
+  ASSERT_TRUE(program.wait_for_output("tty: demo: cube corner at ")) << program.output();
+  const std::string run = program.output();
+  const size_t c = run.find("tty: demo: cube corner at ");
+  const std::string corner = run.substr(c, run.find('\n', c) - c);
   EXPECT_EQ(corner.find(" at 128,88,"), std::string::npos) << corner;
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
