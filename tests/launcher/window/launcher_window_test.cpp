@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -332,6 +333,71 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   EXPECT_NE(written.find("renderer          = \"opengl\""), std::string::npos) << written;
   EXPECT_NE(written.find("internal_resolution = \"720p\""), std::string::npos) << written;
   EXPECT_NE(written.find("[audio]\nfrequency = 48000\n"), std::string::npos) << written;
+}
+
+/* "Antialiasing" switched on in the launcher smooths the game's picture:
+   from the Off of settings.toml to 2x, PLAY, and the picture of the 1x
+   display in the 1280 x 960 window has blended edges (with it off each
+   display pixel fills a whole 4 x 4 block, as the plain run above shows),
+   and settings.toml keeps it on. Positions at 1100 x 880: the header's
+   Settings button, the display panel's Antialiasing button. */
+TEST_F(LauncherWindow, AntialiasingChosenInTheLauncherSmoothsTheGamesPicture) {
+  t.write("settings.toml", "[video]\nrenderer = \"opengl\"\nantialiasing = false\n");
+  start({}, {"PSX_PRESENT_CAPTURE_FRAME=200", "ZOZ_TEST_HIDDEN=1",
+             "ZOZ_SCRIPT=wait:2;click:905,47;wait:3;click:435,504;wait:3" + script_play()});
+  ASSERT_TRUE(program.wait_for_output("morvathen: present capture of frame 200 (1280x960)")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_GT(mixed_blocks(t / "present_000200.png"), 20) << "blended edges";
+  std::ifstream in(t / "settings.toml");
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("antialiasing      = true"), std::string::npos) << written;
+}
+
+/* The mean red of the window rows y with y % 4 in `rows`, over x0..x1 and
+   y0..y1 of a captured picture; -1 when it cannot be read. */
+double mean_red(const fs::path &png, int x0, int x1, int y0, int y1, std::initializer_list<int> rows) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char *rgb = stbi_load(png.c_str(), &w, &h, &channels, 3);
+  if (!rgb || x1 >= w || y1 >= h) {
+    if (rgb) stbi_image_free(rgb);
+    return -1;
+  }
+  double sum = 0;
+  long n = 0;
+  for (int y = y0; y <= y1; y++) {
+    bool wanted = false;
+    for (int r : rows) wanted |= y % 4 == r;
+    if (!wanted) continue;
+    for (int x = x0; x <= x1; x++, n++) sum += rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+  }
+  stbi_image_free(rgb);
+  return n ? sum / double(n) : -1;
+}
+
+/* "Scanlines" ticked in the launcher darkens the edges of every display
+   line in the game's picture. The 240 lines fill the 960-row window, four
+   rows each; a row's light is 1 - s (1 - sin(pi f)), f the row centre's
+   place within its line and s the default strength of 0.5: rows 0 and 3 of
+   each line (f = 1/8, 7/8) keep 0.691 of it, rows 1 and 2 (f = 3/8, 5/8)
+   0.962, so the outer rows of the demo's orange square are 0.719 as bright
+   as the inner ones; with scanlines off (settings.toml) they would be
+   alike. Positions at 1100 x 880: Settings, the Scanlines box. */
+TEST_F(LauncherWindow, ScanlinesChosenInTheLauncherDarkenTheEdgesOfEveryLine) {
+  t.write("settings.toml", "[video]\nrenderer = \"opengl\"\nantialiasing = false\nscanlines = false\n");
+  start({}, {"PSX_PRESENT_CAPTURE_FRAME=200", "ZOZ_TEST_HIDDEN=1",
+             "ZOZ_SCRIPT=wait:2;click:905,47;wait:3;click:493,714;wait:3" + script_play()});
+  ASSERT_TRUE(program.wait_for_output("morvathen: present capture of frame 200 (1280x960)")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  /* The square's inside: 248..373 x 176..303 of a 640 x 480 picture. */
+  const fs::path shot = t / "present_000200.png";
+  const double outer = mean_red(shot, 520, 720, 372, 588, {0, 3}), inner = mean_red(shot, 520, 720, 372, 588, {1, 2});
+  ASSERT_GT(inner, 100) << "the orange square";
+  EXPECT_NEAR(outer / inner, 0.719, 0.03) << outer << " / " << inner;
+  std::ifstream in(t / "settings.toml");
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("scanlines         = true"), std::string::npos) << written;
 }
 
 /* The system panel's Browse asks the desktop dialog (a stand-in answering
