@@ -270,6 +270,29 @@ TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
   EXPECT_GE(labels[1], 2000);
 }
 
+/* The script's captures bind what its keys then press: "capbtn:" 0 takes J
+   for Up on the controller page, "caphk:" 15 takes F3 for the save-states
+   menu on the settings page. The pad commands say what they cannot do: a
+   button before a pad is plugged, names SDL's gamepads do not have, an
+   argument without its value; plugging a second time adds no pad. */
+TEST_F(LauncherWindow, ScriptCapturesBindAndPadCommandsReportWhatTheyCannotDo) {
+  start({}, {"ZOZ_TEST_HIDDEN=1",
+             "ZOZ_SCRIPT=view:controller;capbtn:0;wait:3;key:j;wait:3;view:settings;caphk:15;wait:3;key:F3;wait:3"
+             ";padbtn:guide,1;padplug;padplug;padbtn:thumb,1;padaxis:wheel,5;padbtn:guide;padbtn:guide,1;wait:3"});
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  std::ifstream binds(t / "keybinds.ini"), config(t / "config.ini");
+  const std::string keys((std::istreambuf_iterator<char>(binds)), std::istreambuf_iterator<char>());
+  const std::string hotkeys((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+  EXPECT_NE(keys.find("up        = J\n"), std::string::npos) << keys;
+  EXPECT_NE(hotkeys.find("SaveStateMenu = F3\n"), std::string::npos) << hotkeys;
+  EXPECT_TRUE(says("[dbg] padbtn:guide,1: no pad plugged\n")) << program.output();
+  EXPECT_EQ(output_count(program, "[dbg] pad plugged: "), 1u) << program.output();
+  EXPECT_TRUE(says("[dbg] unknown pad button: thumb\n")) << program.output();
+  EXPECT_TRUE(says("[dbg] unknown pad axis: wheel\n")) << program.output();
+  EXPECT_EQ(output_count(program, "[dbg] padbtn:guide,1: no pad plugged\n"), 1u) << program.output();
+  EXPECT_FALSE(says("[dbg] unknown command")) << program.output();
+}
+
 /* 4 x 4 blocks of a captured 1280 x 960 picture that are not one colour:
    at 1x each pixel of the 320 x 240 display fills one such block. */
 long mixed_blocks(const fs::path &png) {
