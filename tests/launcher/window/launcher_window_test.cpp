@@ -358,23 +358,28 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   EXPECT_NE(written.find("[audio]\nfrequency = 48000\n"), std::string::npos) << written;
 }
 
-/* "Antialiasing" switched on in the launcher smooths the game's picture:
-   from the Off of settings.toml to 2x, PLAY, and the picture of the 1x
-   display in the 1280 x 960 window has blended edges (with it off each
+/* The smoothing choices of the launcher act in the game: "Antialiasing"
+   from the Off of settings.toml to 2x smooths the picture (the 1x display
+   in the 1280 x 960 window has blended edges, where with it off each
    display pixel fills a whole 4 x 4 block, as the plain run above shows),
-   and settings.toml keeps it on. Positions at 1100 x 880: the header's
-   Settings button, the display panel's Antialiasing button. */
-TEST_F(LauncherWindow, AntialiasingChosenInTheLauncherSmoothsTheGamesPicture) {
+   and "Texture filtering" from Nearest to Bilinear is what the game's
+   renderer filters textures with (its log; the demo's scene draws no
+   texture at frame 200); settings.toml keeps both. Positions at 1100 x
+   880: the header's Settings button, the display panel's Texture filtering
+   and Antialiasing buttons. */
+TEST_F(LauncherWindow, SmoothingChosenInTheLauncherActsInTheGame) {
   t.write("settings.toml", "[video]\nrenderer = \"opengl\"\nantialiasing = false\n");
   start({}, {"PSX_PRESENT_CAPTURE_FRAME=200", "ZOZ_TEST_HIDDEN=1",
-             "ZOZ_SCRIPT=wait:2;click:905,47;wait:3;click:435,504;wait:3" + script_play()});
+             "ZOZ_SCRIPT=wait:2;click:905,47;wait:3;click:435,462;wait:3;click:435,504;wait:3" + script_play()});
   ASSERT_TRUE(program.wait_for_output("morvathen: present capture of frame 200 (1280x960)")) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
   EXPECT_GT(mixed_blocks(t / "present_000200.png"), 20) << "blended edges";
+  EXPECT_TRUE(says("morvathen: supersampling 1x (antialiasing on, texture filter bilinear)\n")) << program.output();
   std::ifstream in(t / "settings.toml");
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(written.find("antialiasing      = true"), std::string::npos) << written;
+  EXPECT_NE(written.find("texture_filtering = \"bilinear\""), std::string::npos) << written;
 }
 
 /* The mean red of the window rows y with y % 4 in `rows`, over x0..x1 and
