@@ -9,7 +9,14 @@ namespace {
 
 constexpr int kButtons = 15, kAxes = 6;
 
-SDL_Joystick *g_pad; /* kept open: the virtual device's state is set through it */
+/* The pad's instance id, -1 before it is plugged. Its joystick stays open
+   (the virtual device's state is set through it) until SDL closes every
+   joystick at its end, after which the id finds none. */
+SDL_JoystickID g_pad_id = -1;
+
+SDL_Joystick *plugged() {
+  return g_pad_id >= 0 ? SDL_JoystickFromInstanceID(g_pad_id) : nullptr;
+}
 
 /* "name,value" split; false when either part is missing. */
 bool name_and_value(const char *arg, char *name, size_t cap, int *value) {
@@ -20,10 +27,10 @@ bool name_and_value(const char *arg, char *name, size_t cap, int *value) {
   return std::sscanf(comma + 1, "%d", value) == 1;
 }
 
-bool pad_ready(const char *cmd, const char *arg) {
-  if (g_pad) return true;
-  std::fprintf(stderr, "[dbg] %s%s: no pad plugged\n", cmd, arg);
-  return false;
+SDL_Joystick *pad_for(const char *cmd, const char *arg) {
+  SDL_Joystick *pad = plugged();
+  if (!pad) std::fprintf(stderr, "[dbg] %s%s: no pad plugged\n", cmd, arg);
+  return pad;
 }
 
 }  // namespace
@@ -31,43 +38,46 @@ bool pad_ready(const char *cmd, const char *arg) {
 extern "C" {
 
 void launcher_debug_pad_plug(void) {
-  if (g_pad) return;
+  if (plugged()) return;
   const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, kAxes, kButtons, 0);
-  if (index >= 0) g_pad = SDL_JoystickOpen(index);
-  if (!g_pad) {
+  SDL_Joystick *pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+  if (!pad) {
     std::fprintf(stderr, "[dbg] pad FAILED: %s\n", SDL_GetError());
     if (index >= 0) SDL_JoystickDetachVirtual(index);
     return;
   }
-  SDL_JoystickSetVirtualAxis(g_pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
-  SDL_JoystickSetVirtualAxis(g_pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+  g_pad_id = SDL_JoystickInstanceID(pad);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
   char guid[33];
-  SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(g_pad), guid, sizeof guid);
+  SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(pad), guid, sizeof guid);
   std::fprintf(stderr, "[dbg] pad plugged: %s\n", guid);
 }
 
 void launcher_debug_pad_button(const char *arg) {
   char name[32];
   int value = 0;
-  if (!name_and_value(arg, name, sizeof name, &value) || !pad_ready("padbtn:", arg)) return;
+  SDL_Joystick *pad = name_and_value(arg, name, sizeof name, &value) ? pad_for("padbtn:", arg) : nullptr;
+  if (!pad) return;
   const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name);
   if (b == SDL_CONTROLLER_BUTTON_INVALID || b >= kButtons) {
     std::fprintf(stderr, "[dbg] unknown pad button: %s\n", name);
     return;
   }
-  SDL_JoystickSetVirtualButton(g_pad, b, value ? SDL_PRESSED : SDL_RELEASED);
+  SDL_JoystickSetVirtualButton(pad, b, value ? SDL_PRESSED : SDL_RELEASED);
 }
 
 void launcher_debug_pad_axis(const char *arg) {
   char name[32];
   int value = 0;
-  if (!name_and_value(arg, name, sizeof name, &value) || !pad_ready("padaxis:", arg)) return;
+  SDL_Joystick *pad = name_and_value(arg, name, sizeof name, &value) ? pad_for("padaxis:", arg) : nullptr;
+  if (!pad) return;
   const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(name);
   if (a == SDL_CONTROLLER_AXIS_INVALID) {
     std::fprintf(stderr, "[dbg] unknown pad axis: %s\n", name);
     return;
   }
-  SDL_JoystickSetVirtualAxis(g_pad, a, (Sint16)(value < -32768 ? -32768 : value > 32767 ? 32767 : value));
+  SDL_JoystickSetVirtualAxis(pad, a, (Sint16)(value < -32768 ? -32768 : value > 32767 ? 32767 : value));
 }
 
 }  // extern "C"
