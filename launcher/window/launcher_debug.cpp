@@ -110,9 +110,6 @@ void run_command(LauncherPlatform *p, LauncherModel *m, const char *cmd) {
   } else if (starts(cmd, "capbtn:", &arg)) {
     int n = 0;
     if (std::sscanf(arg, "%d", &n) == 1) launcher_model_begin_capture_slot(m, n, 0);
-  } else if (starts(cmd, "cappad:", &arg)) {
-    int n = 0;
-    if (std::sscanf(arg, "%d", &n) == 1) launcher_model_begin_pad_capture(m, n);
   } else if (starts(cmd, "caphk:", &arg)) {
     int n = 0;
     if (std::sscanf(arg, "%d", &n) == 1) launcher_model_begin_hk_capture(m, n);

@@ -116,15 +116,16 @@ TEST_F(LauncherInput, AKeyCapturedForUpMovesTheCube) {
 
 /* A gamepad button captured for Up on the controller page is the one the
    game reads as Up. The pad is the automation script's virtual gamepad (an
-   SDL virtual game controller in the program itself); the player's source
-   is "gamepad", so the launcher gives player 1 the pad that is plugged in.
-   Guide, which no control has by default, is captured for Up and held
-   through PLAY: the demo's first frame has the cube tilted, where the
-   unmoved cube's first corner is 128,88. */
+   SDL virtual game controller in the program itself), which the script
+   chooses as player 1's input source; then it clicks Up's gamepad binding
+   and presses Guide, which no control has by default, and holds it through
+   PLAY: the demo's first frame has the cube tilted, where the unmoved
+   cube's first corner is 128,88. Positions at 1100 x 880 on the controller
+   page: the source list, its third entry (the pad), Up's gamepad column. */
 TEST_F(LauncherInput, AGamepadButtonCapturedForUpMovesTheCube) {
-  t.write("settings.toml", "[controller]\np1_device = \"gamepad\"\n");
   // The script holds at its last wait while the test clicks PLAY.
-  start("padplug;wait:10;view:controller;cappad:0;wait:10;padbtn:guide,1;wait:1000000");
+  start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;click:917,460;wait:10"
+        ";padbtn:guide,1;wait:1000000");
   ASSERT_TRUE(program.wait_for_output("[dbg] pad plugged: ")) << program.output();
   const std::string out = program.output(), plugged = "[dbg] pad plugged: ";
   const size_t at = out.find(plugged) + plugged.size();
