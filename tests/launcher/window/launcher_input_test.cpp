@@ -325,9 +325,10 @@ TEST_F(LauncherInput, ANewCardIsCreatedWholeAndTheDemoSavesToIt) {
   EXPECT_FALSE(slurp(fresh) == card) << "the demo's save is in the new card\n" << program.output();
 }
 
-/* Killed (-9) in the middle of formatting a new card: the launcher is held
-   inside the card's write (its temporary file is a FIFO the test reads only
-   the first bytes of), then killed. Nothing is left under the new card's
+/* Killed (-9) in the middle of formatting a new card: the launcher's job
+   worker is held inside the card's write (its temporary file is a FIFO the
+   test reads only the first bytes of) while the window shows the job's
+   progress, then the launcher is killed. Nothing is left under the new card's
    name, the slot's old card keeps every byte, and the next launcher still
    has that card in the slot. */
 TEST_F(LauncherInput, AKillDuringFormattingLeavesTheOldCardAndNoHalfCard) {
@@ -363,6 +364,8 @@ TEST_F(LauncherInput, AKillDuringFormattingLeavesTheOldCardAndNoHalfCard) {
   }
   ASSERT_EQ(got, sizeof head) << program.output();
   EXPECT_EQ(std::string(head, 2), "MC");
+  // The card is written on the job worker: the window goes on drawing, its progress with it.
+  EXPECT_TRUE(program.wait_for_output("zel:item setup_progress_bar ")) << program.output();
   program.signal(SIGKILL);
   EXPECT_EQ(program.wait_exit(), -1);
   close(fifo);
