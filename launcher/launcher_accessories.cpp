@@ -12,9 +12,9 @@
 #include <system_error>
 
 #include "config/atomic_file.h"
-#include "launcher/launcher_worker.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_text.h"
+#include "launcher/launcher_worker.h"
 
 namespace fs = std::filesystem;
 

@@ -114,8 +114,8 @@ extern "C" int launcher_model_password_commit(LauncherModel *m, const char *text
   if (has_save(m)) {
     stored = commit_to_save(m, text, &error);
   } else if (m->game.password_text_path && *m->game.password_text_path) {
-    stored = MorvathenV4::write_file_atomically(m->game.password_text_path, std::string(text ? text : "") + "\n",
-                                                &error);
+    stored =
+        MorvathenV4::write_file_atomically(m->game.password_text_path, std::string(text ? text : "") + "\n", &error);
   }
   if (!error.empty()) safe_copy(m->job_error, sizeof m->job_error, ("The password was not saved: " + error).c_str());
   launcher_model_password_reload(m);
