@@ -12,9 +12,9 @@
 #include <system_error>
 
 #include "config/atomic_file.h"
-#include "launcher/launcher_memcard_format.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_text.h"
+#include "launcher/launcher_worker.h"
 
 namespace fs = std::filesystem;
 
@@ -109,12 +109,7 @@ void launcher_model_new_memcard(LauncherModel *m, int slot, const char *path) {
     safe_copy(m->job_error, sizeof m->job_error, "A file of that name exists already; a new card needs a new name.");
     return;
   }
-  if (pelmoraui_memcard_format_file(path) != 0) {
-    safe_copy(m->job_error, sizeof m->job_error, "The new memory card could not be written there.");
-    return;
-  }
-  launcher_model_set_memcard_path(m, slot, path);
-  if (std::strcmp(m->settings.memcard_path[slot], path) == 0) m->memcard_created[slot] = 1;
+  launcher_model_start_format_memcard(m, slot, path);
 }
 
 void launcher_model_toggle_memcard(LauncherModel *m, int slot) {

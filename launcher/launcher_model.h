@@ -350,8 +350,9 @@ void launcher_model_clear_shader_path(LauncherModel *model);
 void launcher_model_volume_delta(LauncherModel *model, int delta);
 
 /* Memory cards (slots 0 and 1): the used-block mask (a fixed preview for a
-   host without card support), a new blank card at a path no file has yet
-   (else `job_error` says why and nothing changes), the slot's switch. */
+   host without card support), a new blank card at a path no file has yet,
+   formatted on the job worker and put in the slot when the job ends (else
+   `job_error` says why and nothing changes), the slot's switch. */
 uint16_t launcher_model_memcard_blocks_used(const LauncherModel *model, int slot);
 void launcher_model_new_memcard(LauncherModel *model, int slot, const char *path);
 void launcher_model_toggle_memcard(LauncherModel *model, int slot);
@@ -448,9 +449,11 @@ const char *launcher_exe_dir(void);
    line or the save file's record (empty when there is none or it does not
    check); commit stores a text (save files: twelve digits 1..8, blanks and
    "-" skipped) by writing a new file and renaming it over the old one, then
-   reloads. Failures change nothing. */
+   reloads; 1 when it was stored. Failures change nothing; a file that cannot
+   be written says why in `job_error`, as the field shows the stored text
+   again. */
 void launcher_model_password_reload(LauncherModel *model);
-void launcher_model_password_commit(LauncherModel *model, const char *text);
+int launcher_model_password_commit(LauncherModel *model, const char *text);
 
 /* The ROM patch of cartridge profiles: the file (enabled exactly when one
    is set), switched off and cleared, or toggled. Preparing applies it to

@@ -73,9 +73,10 @@ bool parse_digits(const char *text, uint8_t out[kDigits]) {
   return n == kDigits;
 }
 
-void commit_to_save(LauncherModel *m, const char *text) {
+/* The write's outcome; a text that is no password writes nothing (false, no error). */
+bool commit_to_save(LauncherModel *m, const char *text, std::string *error) {
   uint8_t digits[kDigits];
-  if (!text || !*text || !parse_digits(text, digits)) return;
+  if (!text || !*text || !parse_digits(text, digits)) return false;
   const size_t at = record_offset(m);
   const int min = m->game.password_save_min_size < 1 ? 2048 : m->game.password_save_min_size;
   std::string data = read_all(m->game.password_save_path);
@@ -87,7 +88,7 @@ void commit_to_save(LauncherModel *m, const char *text) {
   std::memcpy(record + 9, digits, kDigits);
   record[21] = checksum(digits, m->game.password_checksum_seed);
   std::memcpy(&data[at], record, kRecord);
-  MorvathenV4::write_file_atomically(m->game.password_save_path, data);
+  return MorvathenV4::write_file_atomically(m->game.password_save_path, data, error);
 }
 
 }  // namespace
@@ -106,12 +107,17 @@ extern "C" void launcher_model_password_reload(LauncherModel *m) {
   }
 }
 
-extern "C" void launcher_model_password_commit(LauncherModel *m, const char *text) {
-  if (!m) return;
+extern "C" int launcher_model_password_commit(LauncherModel *m, const char *text) {
+  if (!m) return 0;
+  std::string error;
+  bool stored = false;
   if (has_save(m)) {
-    commit_to_save(m, text);
+    stored = commit_to_save(m, text, &error);
   } else if (m->game.password_text_path && *m->game.password_text_path) {
-    MorvathenV4::write_file_atomically(m->game.password_text_path, std::string(text ? text : "") + "\n");
+    stored =
+        MorvathenV4::write_file_atomically(m->game.password_text_path, std::string(text ? text : "") + "\n", &error);
   }
+  if (!error.empty()) safe_copy(m->job_error, sizeof m->job_error, ("The password was not saved: " + error).c_str());
   launcher_model_password_reload(m);
+  return stored ? 1 : 0;
 }

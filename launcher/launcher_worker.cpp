@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "launcher/launcher_memcard_format.h"
 #include "launcher/launcher_text.h"
 
 /* The job record: the starters fill the input while no worker runs; the
@@ -19,7 +20,7 @@ struct LauncherPrepJob {
   char progress_text[256] = "";
   float progress = -1.0f;
   int kind = 0;
-  int argument = 0; /* toolchain: 0 from the archive in input_path, 1 install, 2 update */
+  int argument = 0; /* toolchain: 0 from the archive in input_path, 1 install, 2 update; memory card: the slot */
   int ok = 0;
   int done = 0;
   int progress_updated = 0;
@@ -66,6 +67,10 @@ void prep_thread_main(LauncherPrepJob *job) {
         safe_copy(message, sizeof message, "No BIOS prepare callback.");
       if (ok) safe_copy(result, sizeof result, "ok");
       break;
+    case LAUNCHER_JOB_MEMCARD:
+      ok = pelmoraui_memcard_format_file(job->input_path) == 0;
+      if (ok) safe_copy(result, sizeof result, job->input_path);
+      break;
     default:
       if (g.prepare_generate)
         ok = g.prepare_generate(job->input_path, result, 512, message, 256, prep_progress_cb, job) != 0;
@@ -91,6 +96,7 @@ bool has_callback(const LauncherModel *m, int kind) {
     case LAUNCHER_JOB_FMV_TIMING: return g.fmv_timing != nullptr;
     case LAUNCHER_JOB_BIOS: return g.bios_prepare != nullptr;
     case LAUNCHER_JOB_TOOLCHAIN: return g.ensure_toolchain != nullptr;
+    case LAUNCHER_JOB_MEMCARD: return true;
     default: return g.prepare_generate || g.prepare_disc;
   }
 }
@@ -112,6 +118,7 @@ const char *running_status(const LauncherModel *m, int kind, int argument) {
     case LAUNCHER_JOB_FMV_TIMING:
       return text_or(g.fmv_timing_progress_text, "Regenerating sources and rebuilding\xe2\x80\xa6");
     case LAUNCHER_JOB_BIOS: return text_or(g.bios_prepare_progress_text, "Compiling your BIOS for this build\xe2\x80\xa6");
+    case LAUNCHER_JOB_MEMCARD: return "Formatting the new memory card\xe2\x80\xa6";
     default: return text_or(g.generate_progress_text, "Preparing disc image\xe2\x80\xa6");
   }
 }
@@ -137,6 +144,7 @@ void launch(LauncherModel *m, int kind, const char *input, int argument = 0) {
   if (kind == LAUNCHER_JOB_PGO) safe_copy(m->job_title, sizeof m->job_title, "Optimize FMV Playback");
   else if (kind == LAUNCHER_JOB_FMV_TIMING) safe_copy(m->job_title, sizeof m->job_title, "Apply FMV Timing Opt");
   else if (kind == LAUNCHER_JOB_BIOS) safe_copy(m->job_title, sizeof m->job_title, launcher_model_bios_prepare_title(m));
+  else if (kind == LAUNCHER_JOB_MEMCARD) safe_copy(m->job_title, sizeof m->job_title, "New memory card");
   else if (kind == LAUNCHER_JOB_TOOLCHAIN)
     safe_copy(m->job_title, sizeof m->job_title,
               update_pending(m) ? "Updating build tools\xe2\x80\xa6" : "Installing build tools\xe2\x80\xa6");
@@ -268,10 +276,27 @@ void settle_toolchain(LauncherModel *m, int ok, const char *message) {
   safe_copy(m->job_status, sizeof m->job_status, "Build tools ready \xe2\x80\x94 continue with BIOS and disc.");
 }
 
-void settle(LauncherModel *m, int kind, int ok, const char *result, const char *message) {
+/* A card job touches only its slot. */
+void settle_memcard(LauncherModel *m, int slot, int ok, const char *path) {
+  m->job_title[0] = 0;
+  m->job_status[0] = 0;
+  if (!ok) {
+    safe_copy(m->job_error, sizeof m->job_error, "The new memory card could not be written there.");
+    return;
+  }
+  m->job_error[0] = 0;
+  launcher_model_set_memcard_path(m, slot, path);
+  if (std::strcmp(m->settings.memcard_path[slot], path) == 0) m->memcard_created[slot] = 1;
+}
+
+void settle(LauncherModel *m, int kind, int argument, int ok, const char *result, const char *message) {
   const PelmoraLauncherCGameInfo &g = m->game;
   if (kind == LAUNCHER_JOB_TOOLCHAIN) {
     settle_toolchain(m, ok, message);
+    return;
+  }
+  if (kind == LAUNCHER_JOB_MEMCARD) {
+    settle_memcard(m, argument, ok, result);
     return;
   }
   const bool medium_job = kind != LAUNCHER_JOB_BIOS;
@@ -363,6 +388,15 @@ extern "C" void launcher_model_begin_bios_prepare(LauncherModel *m) {
   launch(m, LAUNCHER_JOB_BIOS, m->settings.bios_path);
 }
 
+extern "C" void launcher_model_start_format_memcard(LauncherModel *m, int slot, const char *path) {
+  if (!m || !path || !*path) return;
+  if (m->job_running) {
+    safe_copy(m->job_error, sizeof m->job_error, "Wait for the running job to end before creating a card.");
+    return;
+  }
+  launch(m, LAUNCHER_JOB_MEMCARD, path, slot);
+}
+
 extern "C" void launcher_model_bios_confirm_accept(LauncherModel *m) {
   if (!m || m->job_running) return;
   m->bios_switch_confirm = 0;
@@ -385,7 +419,7 @@ extern "C" void launcher_model_poll_prepare_disc(LauncherModel *m) {
   if (m->job_pulse > 1.0f) m->job_pulse = 0.0f;
   LauncherPrepJob *job = m->prep;
   char result[512], message[256];
-  int kind, ok;
+  int kind, argument, ok;
   {
     std::lock_guard<std::mutex> hold(job->lock);
     if (job->progress_updated) {
@@ -395,6 +429,7 @@ extern "C" void launcher_model_poll_prepare_disc(LauncherModel *m) {
     }
     if (!job->done) return;
     kind = job->kind;
+    argument = job->argument;
     ok = job->ok;
     safe_copy(result, sizeof result, job->result_path);
     safe_copy(message, sizeof message, job->message);
@@ -402,7 +437,7 @@ extern "C" void launcher_model_poll_prepare_disc(LauncherModel *m) {
   job->thread.join(); /* it has published and is ending */
   m->job_running = 0;
   m->job_fraction = -1.0f;
-  settle(m, kind, ok, result, message);
+  settle(m, kind, argument, ok, result, message);
 }
 
 extern "C" int launcher_model_can_advance_toolchain(const LauncherModel *m) {

@@ -1,6 +1,6 @@
 /* Setup jobs of the launcher model: converting a disc, generating and
-   rebuilding the game, the profile-guided rebuild, the FMV timing rebuild and
-   preparing a BIOS. One job at a time runs on a worker thread of the model;
+   rebuilding the game, the profile-guided rebuild, the FMV timing rebuild,
+   preparing a BIOS and formatting a new memory card. One job at a time runs on a worker thread of the model;
    it reports progress into the job record under the record's one mutex, and
    the UI thread polls the record once per frame. The thread is always joined:
    launcher_model_shutdown waits for a running job, so no job outlives the
@@ -21,6 +21,7 @@ enum {
   LAUNCHER_JOB_PGO = 3,
   LAUNCHER_JOB_FMV_TIMING = 4,
   LAUNCHER_JOB_BIOS = 5,
+  LAUNCHER_JOB_MEMCARD = 6,
 };
 
 /* Kind 0 for `path` (a null or empty path is refused silently). */
@@ -35,6 +36,9 @@ void launcher_model_fmv_timing_confirm_accept(LauncherModel *model);
 void launcher_model_fmv_timing_confirm_cancel(LauncherModel *model);
 /* Kind 5 for the selected BIOS. */
 void launcher_model_begin_bios_prepare(LauncherModel *model);
+/* Kind 6: a blank card written at `path`, which then goes into `slot` (the
+   caller refused a path a file has); a failed write assigns nothing. */
+void launcher_model_start_format_memcard(LauncherModel *model, int slot, const char *path);
 /* "Switch BIOS?" accepted: the pending BIOS takes effect and its job starts. */
 void launcher_model_bios_confirm_accept(LauncherModel *model);
 /* "Generate & rebuild" answered to "BIOS not ready to Play". */

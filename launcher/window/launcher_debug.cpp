@@ -9,6 +9,7 @@
 
 #include "frontend/png_write.h"
 #include "launcher/screens/pickers.h"
+#include "launcher/window/launcher_debug_pad.h"
 
 namespace {
 
@@ -106,6 +107,18 @@ void run_command(LauncherPlatform *p, LauncherModel *m, const char *cmd) {
   } else if (starts(cmd, "player:", &arg)) {
     int n = 0;
     if (std::sscanf(arg, "%d", &n) == 1) m->current_player = n < 0 ? 0 : n > 7 ? 7 : n;
+  } else if (starts(cmd, "capbtn:", &arg)) {
+    int n = 0;
+    if (std::sscanf(arg, "%d", &n) == 1) launcher_model_begin_capture_slot(m, n, 0);
+  } else if (starts(cmd, "caphk:", &arg)) {
+    int n = 0;
+    if (std::sscanf(arg, "%d", &n) == 1) launcher_model_begin_hk_capture(m, n);
+  } else if (std::strcmp(cmd, "padplug") == 0) {
+    launcher_debug_pad_plug();
+  } else if (starts(cmd, "padbtn:", &arg)) {
+    launcher_debug_pad_button(arg);
+  } else if (starts(cmd, "padaxis:", &arg)) {
+    launcher_debug_pad_axis(arg);
   } else if (starts(cmd, "size:", &arg)) {
     int w = 0, h = 0;
     if (std::sscanf(arg, "%dx%d", &w, &h) == 2 && w >= 1 && h >= 1) {

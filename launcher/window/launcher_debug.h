@@ -1,7 +1,8 @@
 /* Scripted runs of the launcher: ZOZ_SCRIPT holds commands separated by ";"
-   (switch views, pick a player, resize, click, press keys, type, wait,
-   save screenshots); one command runs per drawn frame and the launcher quits
-   after the last. UI thread only. */
+   (switch views, pick a player, start captures, resize, click, press keys,
+   type, wait, save screenshots, plug in a virtual gamepad and set what it
+   holds); one command runs per drawn frame and the launcher quits after the
+   last. UI thread only. */
 #ifndef MORV_LAUNCHER_WINDOW_LAUNCHER_DEBUG_H
 #define MORV_LAUNCHER_WINDOW_LAUNCHER_DEBUG_H
 

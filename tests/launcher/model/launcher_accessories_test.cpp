@@ -1,12 +1,15 @@
 // Memory cards, the multitap and the other consoles' accessories in the
 // model, and the blank card image the launcher writes.
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launcher/launcher_memcard_format.h"
+#include "launcher/launcher_worker.h"
 #include "tests/launcher/model/model_fixture.h"
 
 namespace {
@@ -26,6 +29,14 @@ int describe_card(const char *path, PelmoraLauncherCMemcard *out) {
   out->formatted = b.size() == 131072 && b[0] == 'M' && b[1] == 'C';
   for (int i = 0; i < 15 && out->formatted; i++) out->block_used[i] = b[128 * (i + 1)] == 0x51;
   return 1;
+}
+
+/* Polls like the frame loop until the running job ends. */
+void poll_until_idle(LauncherModel *m) {
+  while (m->job_running) {
+    launcher_model_poll_prepare_disc(m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 int refuse_card(const char *, PelmoraLauncherCMemcard *) {
@@ -71,7 +82,12 @@ TEST_F(Accessories, ANewCardIsWrittenWholeAndNeverOverAnExistingFile) {
   const PelmoraLauncherCGameInfo gi = psx_game(2);
   init(nullptr, &gi);
   const fs::path fresh = t / "new.mcd";
+  // Formatted on the job worker: the slot takes the card when the job ends.
   launcher_model_new_memcard(m.get(), 1, fresh.c_str());
+  EXPECT_EQ(m->job_running, 1);
+  EXPECT_STREQ(m->job_title, "New memory card");
+  EXPECT_STRNE(m->settings.memcard_path[1], fresh.c_str());
+  poll_until_idle(m.get());
   EXPECT_EQ(fs::file_size(fresh), 131072u);
   EXPECT_STREQ(m->settings.memcard_path[1], fresh.c_str());
   EXPECT_EQ(m->memcard_created[1], 1);
@@ -86,13 +102,16 @@ TEST_F(Accessories, ANewCardIsWrittenWholeAndNeverOverAnExistingFile) {
   launcher_model_set_memcard_path(m.get(), 0, saves.c_str());
   EXPECT_EQ(launcher_model_memcard_blocks_used(m.get(), 0), 0x4001);  // blocks 1 and 15
   launcher_model_new_memcard(m.get(), 1, saves.c_str());
+  EXPECT_EQ(m->job_running, 0);
   EXPECT_EQ(bytes_of(saves), used);
   EXPECT_STREQ(m->settings.memcard_path[1], fresh.c_str());
   EXPECT_NE(std::string(m->job_error).find("exists already"), std::string::npos) << m->job_error;
 
   // A card that cannot be written is not assigned.
   launcher_model_new_memcard(m.get(), 1, (t / "missing" / "c.mcd").c_str());
+  poll_until_idle(m.get());
   EXPECT_STREQ(m->settings.memcard_path[1], fresh.c_str());
+  EXPECT_STREQ(m->job_error, "The new memory card could not be written there.");
   launcher_model_new_memcard(m.get(), 2, (t / "third.mcd").c_str());
   EXPECT_FALSE(fs::exists(t / "third.mcd"));
   EXPECT_EQ(launcher_model_memcard_blocks_used(m.get(), 2), 0);

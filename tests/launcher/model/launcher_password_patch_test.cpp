@@ -8,6 +8,7 @@
 
 #include "launcher/launcher_checksums.h"
 #include "tests/launcher/model/model_fixture.h"
+#include "tests/unprivileged.h"
 
 namespace {
 
@@ -111,9 +112,32 @@ TEST_F(Password, ATextFileHoldsTheFirstLine) {
   text.password_text_path = path.c_str();
   init(nullptr, &text);
   EXPECT_STREQ(m->password_text, "HELLO-WORLD");
-  launcher_model_password_commit(m.get(), "NEW WORDS");
+  EXPECT_EQ(launcher_model_password_commit(m.get(), "NEW WORDS"), 1);
   EXPECT_EQ(slurp(path), "NEW WORDS\n");
   EXPECT_STREQ(m->password_text, "NEW WORDS");
+  EXPECT_STREQ(m->job_error, "");
+}
+
+/* A password file whose folder refuses the write keeps its text, and the
+   model says why (the field shows the stored text again after the reload). */
+TEST_F(Password, AFailedSaveIsReportedAndKeepsTheStoredText) {
+  EXPECT_TRUE(morvtest::run_unprivileged([&] {
+    TempDir mine;
+    const std::filesystem::path dir = mine / "locked";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "password.txt") << "OLD\n";
+    const std::string path = (dir / "password.txt").string();
+    PelmoraLauncherCGameInfo text{};
+    text.system_name = "SUPER NINTENDO";
+    text.password_text_path = path.c_str();
+    init(nullptr, &text);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_EQ(launcher_model_password_commit(m.get(), "NEW WORDS"), 0);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    EXPECT_EQ(slurp(path), "OLD\n");
+    EXPECT_STREQ(m->password_text, "OLD");
+    EXPECT_EQ(std::string(m->job_error).rfind("The password was not saved: ", 0), 0u) << m->job_error;
+  }));
 }
 
 /* An IPS patch writing "XY" at offset 2. */

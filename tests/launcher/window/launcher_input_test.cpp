@@ -38,8 +38,10 @@ std::string slurp(const fs::path &p) {
 
 class LauncherInput : public LauncherProgram {
  public:
-  void start() {
-    const std::vector<std::string> env = marked_env();
+  // `script`: the launcher's automation script (ZOZ_SCRIPT), none when empty.
+  void start(const std::string &script = {}) {
+    std::vector<std::string> env = marked_env();
+    if (!script.empty()) env.push_back("ZOZ_SCRIPT=" + script);
     ASSERT_TRUE(program.start({(t / "morvathen").string(), "--window-title", kGameTitle, "--disc", DEMO_DISC}, env,
                               t.path(), t / "out.txt"));
     window = wait_for_launcher(program);
@@ -107,6 +109,39 @@ TEST_F(LauncherInput, AKeyCapturedForUpMovesTheCube) {
   const std::string out = program.output();
   const size_t at = out.find("tty: demo: cube corner at ");
   const std::string corner = out.substr(at, out.find('\n', at) - at);
+  EXPECT_EQ(corner.find(" at 128,88,"), std::string::npos) << corner;
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+}
+
+/* A gamepad button captured for Up on the controller page is the one the
+   game reads as Up. The pad is the automation script's virtual gamepad (an
+   SDL virtual game controller in the program itself), which the script
+   chooses as player 1's input source; then it clicks Up's gamepad binding
+   and presses Guide, which no control has by default, and holds it through
+   PLAY: the demo's first frame has the cube tilted, where the unmoved
+   cube's first corner is 128,88. Positions at 1100 x 880 on the controller
+   page: the source list, its third entry (the pad), Up's gamepad column. */
+TEST_F(LauncherInput, AGamepadButtonCapturedForUpMovesTheCube) {
+  // The script holds at its last wait while the test clicks PLAY.
+  start("padplug;wait:10;view:controller;wait:5;click:550,284;wait:5;click:550,386;wait:5;click:917,460;wait:10"
+        ";padbtn:guide,1;wait:1000000");
+  ASSERT_TRUE(program.wait_for_output("[dbg] pad plugged: ")) << program.output();
+  const std::string out = program.output(), plugged = "[dbg] pad plugged: ";
+  const size_t at = out.find(plugged) + plugged.size();
+  const std::string guid = out.substr(at, out.find('\n', at) - at);
+  ASSERT_EQ(guid.size(), 32u) << guid;
+  ASSERT_TRUE(file_holds(t / "input.ini", "[mapping." + guid + "]\ndeadzone = 10\nname_custom = 0\nup = guide\n")) << slurp(t / "input.ini");
+
+  ASSERT_TRUE(click_play(program, xdo, server.display(), window));
+  ASSERT_FALSE(game_window().empty()) << program.output();
+  EXPECT_NE(slurp(t / "settings.toml").find("p1_device = \"" + guid + "\"\n"), std::string::npos)
+      << slurp(t / "settings.toml");
+  ASSERT_TRUE(program.wait_for_output("tty: demo: pad in port 1")) << program.output();
+  ASSERT_TRUE(program.wait_for_output("tty: demo: cube corner at ")) << program.output();
+  const std::string run = program.output();
+  const size_t c = run.find("tty: demo: cube corner at ");
+  const std::string corner = run.substr(c, run.find('\n', c) - c);
   EXPECT_EQ(corner.find(" at 128,88,"), std::string::npos) << corner;
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
@@ -290,9 +325,10 @@ TEST_F(LauncherInput, ANewCardIsCreatedWholeAndTheDemoSavesToIt) {
   EXPECT_FALSE(slurp(fresh) == card) << "the demo's save is in the new card\n" << program.output();
 }
 
-/* Killed (-9) in the middle of formatting a new card: the launcher is held
-   inside the card's write (its temporary file is a FIFO the test reads only
-   the first bytes of), then killed. Nothing is left under the new card's
+/* Killed (-9) in the middle of formatting a new card: the launcher's job
+   worker is held inside the card's write (its temporary file is a FIFO the
+   test reads only the first bytes of) while the window shows the job's
+   progress, then the launcher is killed. Nothing is left under the new card's
    name, the slot's old card keeps every byte, and the next launcher still
    has that card in the slot. */
 TEST_F(LauncherInput, AKillDuringFormattingLeavesTheOldCardAndNoHalfCard) {
@@ -328,6 +364,8 @@ TEST_F(LauncherInput, AKillDuringFormattingLeavesTheOldCardAndNoHalfCard) {
   }
   ASSERT_EQ(got, sizeof head) << program.output();
   EXPECT_EQ(std::string(head, 2), "MC");
+  // The card is written on the job worker: the window goes on drawing, its progress with it.
+  EXPECT_TRUE(program.wait_for_output("zel:item setup_progress_bar ")) << program.output();
   program.signal(SIGKILL);
   EXPECT_EQ(program.wait_exit(), -1);
   close(fifo);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -269,6 +270,29 @@ TEST_F(LauncherWindow, ScriptShotShowsTheDashboardVerdict) {
   EXPECT_GE(labels[1], 2000);
 }
 
+/* The script's captures bind what its keys then press: "capbtn:" 0 takes J
+   for Up on the controller page, "caphk:" 15 takes F3 for the save-states
+   menu on the settings page. The pad commands say what they cannot do: a
+   button before a pad is plugged, names SDL's gamepads do not have, an
+   argument without its value; plugging a second time adds no pad. */
+TEST_F(LauncherWindow, ScriptCapturesBindAndPadCommandsReportWhatTheyCannotDo) {
+  start({}, {"ZOZ_TEST_HIDDEN=1",
+             "ZOZ_SCRIPT=view:controller;capbtn:0;wait:3;key:j;wait:3;view:settings;caphk:15;wait:3;key:F3;wait:3"
+             ";padbtn:guide,1;padplug;padplug;padbtn:thumb,1;padaxis:wheel,5;padbtn:guide;padbtn:guide,1;wait:3"});
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  std::ifstream binds(t / "keybinds.ini"), config(t / "config.ini");
+  const std::string keys((std::istreambuf_iterator<char>(binds)), std::istreambuf_iterator<char>());
+  const std::string hotkeys((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+  EXPECT_NE(keys.find("up        = J\n"), std::string::npos) << keys;
+  EXPECT_NE(hotkeys.find("SaveStateMenu = F3\n"), std::string::npos) << hotkeys;
+  EXPECT_TRUE(says("[dbg] padbtn:guide,1: no pad plugged\n")) << program.output();
+  EXPECT_EQ(output_count(program, "[dbg] pad plugged: "), 1u) << program.output();
+  EXPECT_TRUE(says("[dbg] unknown pad button: thumb\n")) << program.output();
+  EXPECT_TRUE(says("[dbg] unknown pad axis: wheel\n")) << program.output();
+  EXPECT_EQ(output_count(program, "[dbg] padbtn:guide,1: no pad plugged\n"), 1u) << program.output();
+  EXPECT_FALSE(says("[dbg] unknown command")) << program.output();
+}
+
 /* 4 x 4 blocks of a captured 1280 x 960 picture that are not one colour:
    at 1x each pixel of the 320 x 240 display fills one such block. */
 long mixed_blocks(const fs::path &png) {
@@ -332,6 +356,76 @@ TEST_F(LauncherWindow, SettingsChoicesActInTheGameStartedFromPlay) {
   EXPECT_NE(written.find("renderer          = \"opengl\""), std::string::npos) << written;
   EXPECT_NE(written.find("internal_resolution = \"720p\""), std::string::npos) << written;
   EXPECT_NE(written.find("[audio]\nfrequency = 48000\n"), std::string::npos) << written;
+}
+
+/* The smoothing choices of the launcher act in the game: "Antialiasing"
+   from the Off of settings.toml to 2x smooths the picture (the 1x display
+   in the 1280 x 960 window has blended edges, where with it off each
+   display pixel fills a whole 4 x 4 block, as the plain run above shows),
+   and "Texture filtering" from Nearest to Bilinear is what the game's
+   renderer filters textures with (its log; the demo's scene draws no
+   texture at frame 200); settings.toml keeps both. Positions at 1100 x
+   880: the header's Settings button, the display panel's Texture filtering
+   and Antialiasing buttons. */
+TEST_F(LauncherWindow, SmoothingChosenInTheLauncherActsInTheGame) {
+  t.write("settings.toml", "[video]\nrenderer = \"opengl\"\nantialiasing = false\n");
+  start({}, {"PSX_PRESENT_CAPTURE_FRAME=200", "ZOZ_TEST_HIDDEN=1",
+             "ZOZ_SCRIPT=wait:2;click:905,47;wait:3;click:435,462;wait:3;click:435,504;wait:3" + script_play()});
+  ASSERT_TRUE(program.wait_for_output("morvathen: present capture of frame 200 (1280x960)")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_GT(mixed_blocks(t / "present_000200.png"), 20) << "blended edges";
+  EXPECT_TRUE(says("morvathen: supersampling 1x (antialiasing on, texture filter bilinear)\n")) << program.output();
+  std::ifstream in(t / "settings.toml");
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("antialiasing      = true"), std::string::npos) << written;
+  EXPECT_NE(written.find("texture_filtering = \"bilinear\""), std::string::npos) << written;
+}
+
+/* The mean red of the window rows y with y % 4 in `rows`, over x0..x1 and
+   y0..y1 of a captured picture; -1 when it cannot be read. */
+double mean_red(const fs::path &png, int x0, int x1, int y0, int y1, std::initializer_list<int> rows) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char *rgb = stbi_load(png.c_str(), &w, &h, &channels, 3);
+  if (!rgb || x1 >= w || y1 >= h) {
+    if (rgb) stbi_image_free(rgb);
+    return -1;
+  }
+  double sum = 0;
+  long n = 0;
+  for (int y = y0; y <= y1; y++) {
+    bool wanted = false;
+    for (int r : rows) wanted |= y % 4 == r;
+    if (!wanted) continue;
+    for (int x = x0; x <= x1; x++, n++) sum += rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+  }
+  stbi_image_free(rgb);
+  return n ? sum / double(n) : -1;
+}
+
+/* "Scanlines" ticked in the launcher darkens the edges of every display
+   line in the game's picture. The 240 lines fill the 960-row window, four
+   rows each; a row's light is 1 - s (1 - sin(pi f)), f the row centre's
+   place within its line and s the default strength of 0.5: rows 0 and 3 of
+   each line (f = 1/8, 7/8) keep 0.691 of it, rows 1 and 2 (f = 3/8, 5/8)
+   0.962, so the outer rows of the demo's orange square are 0.719 as bright
+   as the inner ones; with scanlines off (settings.toml) they would be
+   alike. Positions at 1100 x 880: Settings, the Scanlines box. */
+TEST_F(LauncherWindow, ScanlinesChosenInTheLauncherDarkenTheEdgesOfEveryLine) {
+  t.write("settings.toml", "[video]\nrenderer = \"opengl\"\nantialiasing = false\nscanlines = false\n");
+  start({}, {"PSX_PRESENT_CAPTURE_FRAME=200", "ZOZ_TEST_HIDDEN=1",
+             "ZOZ_SCRIPT=wait:2;click:905,47;wait:3;click:493,714;wait:3" + script_play()});
+  ASSERT_TRUE(program.wait_for_output("morvathen: present capture of frame 200 (1280x960)")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  /* The square's inside: 248..373 x 176..303 of a 640 x 480 picture. */
+  const fs::path shot = t / "present_000200.png";
+  const double outer = mean_red(shot, 520, 720, 372, 588, {0, 3}), inner = mean_red(shot, 520, 720, 372, 588, {1, 2});
+  ASSERT_GT(inner, 100) << "the orange square";
+  EXPECT_NEAR(outer / inner, 0.719, 0.03) << outer << " / " << inner;
+  std::ifstream in(t / "settings.toml");
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("scanlines         = true"), std::string::npos) << written;
 }
 
 /* The system panel's Browse asks the desktop dialog (a stand-in answering
