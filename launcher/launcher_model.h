@@ -182,7 +182,10 @@ typedef struct LauncherModel {
   uint16_t memcard_used_mask[2];
   uint8_t memcard_inspected[2], memcard_formatted[2], memcard_created[2];
 
-  /* Transfer Pak ports: the host inspector's record and its verdict. */
+  /* Transfer Pak ports: the host inspector's record and its verdict. The
+     record holds the cartridge's title (bytes 0..63) and id (64..79) as
+     zero-terminated texts and its colour (byte 80: 1 red, 2 blue, 3 yellow,
+     4 green, anything else none). */
   uint8_t tpak_info[4][152];
   uint8_t tpak_info_ok[4];
 

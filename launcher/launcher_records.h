@@ -228,6 +228,9 @@ typedef struct PelmoraLauncherCGameInfo {
      (values of the game that writes it). */
   const char *password_record_tag;
   int password_checksum_seed;
+  /* The game's cover picture (TGA); null or empty: "assets/img/boxart.tga"
+     beside the executable. */
+  const char *boxart_path;
 } PelmoraLauncherCGameInfo;
 
 #ifdef __cplusplus

@@ -4,12 +4,18 @@
 #define MORV_LAUNCHER_SCREENS_IMGUI_COMPAT_H
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace ImGuiCompat {
 
 /* A tooltip for the last item when it is hovered, also while disabled. */
 inline void SetItemTooltip(const char *text) {
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", text);
+}
+
+/* True when the last item has been hovered for the normal tooltip delay. */
+inline bool IsItemHoveredDelayed() {
+  return ImGui::IsItemHovered() && GImGui->HoveredIdTimer >= 0.40f;
 }
 
 /* A child region `width` wide (0: the rest of the row) as tall as its

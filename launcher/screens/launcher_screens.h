@@ -13,7 +13,8 @@ void draw_dashboard(LauncherModel *model, const LauncherTheme &theme, int window
 void draw_game_panel(LauncherModel *model, const LauncherTheme &theme, bool fill);
 /* The disc verdict (badge, disc choice of a set, checklist) `width` wide. */
 void draw_verdict_block(LauncherModel *model, const LauncherTheme &theme, float width);
-/* The settings view: display on the left, audio and system on the right. */
+/* The settings view: the profile's settings panels, display on the left and
+   the others stacked on the right, in one column when the window is narrow. */
 void draw_settings(LauncherModel *model, const LauncherTheme &theme);
 /* A settings panel: a bordered box as tall as what is drawn between the two
    calls; end only after a begin that answered true (false: nothing to draw). */
@@ -44,6 +45,19 @@ void panel_controller_draw(LauncherModel *model, const LauncherTheme &theme);
 void panel_save_draw(LauncherModel *model, const LauncherTheme &theme);
 /* The settings page's hotkeys panel. */
 void panel_hotkeys_draw(LauncherModel *model, const LauncherTheme &theme);
+/* The multitap and virtual stylus switches the game offers. */
+void panel_input_draw(LauncherModel *model, const LauncherTheme &theme);
+/* The player name other players see online. */
+void panel_identity_draw(LauncherModel *model, const LauncherTheme &theme);
+/* Where the solar sensor takes its light from. */
+void panel_solar_draw(LauncherModel *model, const LauncherTheme &theme);
+/* A card per controller-pak port holding a transfer pak. */
+void panel_tpak_draw(LauncherModel *model, const LauncherTheme &theme);
+/* The ports (at most 4, in order) holding a transfer pak, written to
+   `ports` when it is not null; their count. */
+int tpak_cards(LauncherModel *model, int ports[4]);
+/* The pak kind of controller-pak `port` as a combo box `width` wide. */
+void pak_kind_picker(LauncherModel *model, int port, float width);
 /* The action bar under the body: PLAY and QUIT. */
 void draw_footer(LauncherModel *model, const LauncherTheme &theme);
 

@@ -141,6 +141,16 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
 
 }  // namespace
 
+namespace {
+
+/* The controller view's panel, when the profile lists it. */
+void draw_controller_view(LauncherModel *m, const LauncherTheme &t) {
+  const char *const *list = m->profile ? m->profile->controller_panels : nullptr;
+  if (const LauncherPanel *p = find_composed(list, "controller_config", m)) panel_draw(p, m, t);
+}
+
+}  // namespace
+
 void draw_dashboard(LauncherModel *m, const LauncherTheme &t, int window_width) {
   const char *const *list = m->profile ? m->profile->dashboard_panels : nullptr;
   const LauncherPanel *game = find_composed(list, "game", m), *controller = find_composed(list, "controller", m),
@@ -155,7 +165,7 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme &t, int window_width) 
     for (const LauncherPanel *p : {game, controller, tpak, identity, save}) {
       if (!p) continue;
       if (!first) ImGui::Spacing();
-      p->draw(m, &t);
+      panel_draw(p, m, t);
       first = false;
     }
     return;
@@ -167,11 +177,11 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme &t, int window_width) 
     if (save) {
       g_game_column_h = ImGui::GetContentRegionAvail().y;
       const bool visible = ImGuiCompat::BeginChildAutoHeight("dash_l", 400.0f, false, clear);
-      if (visible) game->draw(m, &t);
+      if (visible) panel_draw(game, m, t);
       ImGuiCompat::EndChildAutoHeight("dash_l", visible);
     } else {
       ImGui::BeginChild("dash_l", ImVec2(400.0f, 0.0f), false, clear);
-      game->draw(m, &t);
+      panel_draw(game, m, t);
       ImGui::EndChild();
     }
     if (!controller) return;
@@ -183,7 +193,7 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme &t, int window_width) 
   for (const LauncherPanel *p : {controller, tpak, identity, save}) {
     if (!p || !visible) continue;
     if (!first) ImGui::Dummy(ImVec2(0.0f, gap));
-    p->draw(m, &t);
+    panel_draw(p, m, t);
     first = false;
   }
   if (save)
@@ -208,7 +218,7 @@ void draw_ui(LauncherModel *m, const LauncherTheme &t, int window_width) {
   if (m->view == LAUNCHER_VIEW_DASHBOARD) draw_dashboard(m, t, window_width);
   else if (m->view == LAUNCHER_VIEW_SETTINGS) draw_settings(m, t);
   else if (m->view == LAUNCHER_VIEW_CREDITS) draw_credits(m, t);
-  else if (m->view == LAUNCHER_VIEW_CONTROLLER) draw_controller_config(m, t);
+  else if (m->view == LAUNCHER_VIEW_CONTROLLER) draw_controller_view(m, t);
   else if (m->view == LAUNCHER_VIEW_MODS) draw_mods_view(m, t);
   else if (m->view == LAUNCHER_VIEW_NETPLAY_MODE) draw_netplay_mode_page(m, t);
   else if (m->view == LAUNCHER_VIEW_NETPLAY) draw_netplay(m, t);

@@ -100,6 +100,10 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, floa
   ui_item_mark(mark);
   ImGui::SameLine(0.0f, t.space_s);
   draw_connection(m, t, index, half);
+  if (index < launcher_model_pak_ports(m)) {
+    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    pak_kind_picker(m, index, ImGui::GetContentRegionAvail().x);
+  }
   ImGui::PopID();
   panel_box_end();
 }
@@ -107,6 +111,7 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, floa
 }  // namespace
 
 void panel_controller_draw(LauncherModel *m, const LauncherTheme &t) {
+  if (m->game.controller_panel_hidden) return;
   const int n = std::clamp(launcher_model_visible_player_count(m), 1, 8);
   const float g = t.space_m, avail = ImGui::GetContentRegionAvail().x;
   const int cols = std::clamp((int)((avail + g) / (300.0f + g)), 1, n);

@@ -42,6 +42,22 @@ void draw_cover_placeholder(const LauncherTheme &t, float avail_w, float h) {
   ImGui::Dummy(ImVec2(avail_w, h));
 }
 
+/* The cover `h` tall (the panel's width at most), centred, rounded and outlined. */
+void draw_cover(const LauncherTheme &t, float avail_w, float h) {
+  float w = h / (float)g_boxart.height * (float)g_boxart.width;
+  if (w > avail_w) {
+    h = avail_w / (float)g_boxart.width * (float)g_boxart.height;
+    w = avail_w;
+  }
+  const ImVec2 o = ImGui::GetCursorScreenPos();
+  const ImVec2 a(o.x + (avail_w - w) / 2.0f, o.y), b(a.x + w, a.y + h);
+  ImDrawList *dl = ImGui::GetWindowDrawList();
+  dl->AddImageRounded((ImTextureID)(intptr_t)g_boxart.id, a, b, ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f), IM_COL32_WHITE,
+                      4.0f);
+  dl->AddRect(a, b, col(t.border), 4.0f, 0, 1.0f);
+  ImGui::Dummy(ImVec2(avail_w, h));
+}
+
 /* The BIOS the game names, when it is missing: what is needed and where to pick it. */
 void draw_bios_note(LauncherModel *m, const LauncherTheme &t) {
   ImGui::Dummy(ImVec2(0.0f, 8.0f));
@@ -153,8 +169,12 @@ void draw_game_panel_body(LauncherModel *m, const LauncherTheme &t, float avail_
   if (launcher_model_disc_count(m) > 1) reserved += 62.0f;
   const bool bios_note = m->game.required_bios_label && *m->game.required_bios_label && launcher_model_bios_missing(m);
   if (bios_note) reserved += 110.0f;
+  reserved += game_panel_conversion_height(m);
   const float cover_h = std::clamp(avail_h - reserved, 248.0f, 368.0f);
-  draw_cover_placeholder(t, w, cover_h);
+  if (g_boxart.id && g_boxart.width > 0 && g_boxart.height > 0)
+    draw_cover(t, w, cover_h);
+  else
+    draw_cover_placeholder(t, w, cover_h);
   ImGui::Dummy(ImVec2(0.0f, 10.0f));
   draw_verdict_block(m, t, w);
   ImGui::Dummy(ImVec2(0.0f, 10.0f));

@@ -42,9 +42,14 @@ bool native_available() {
   return available;
 }
 
+bool conversion_offered(const LauncherModel *m) {
+  const PelmoraLauncherCGameInfo &g = m->game;
+  return g.setup_action_label && *g.setup_action_label && (g.prepare_generate || g.prepare_disc);
+}
+
 void draw_conversion(LauncherModel *m, float w) {
   const PelmoraLauncherCGameInfo &g = m->game;
-  if (!g.setup_action_label || !*g.setup_action_label || (!g.prepare_generate && !g.prepare_disc)) return;
+  if (!conversion_offered(m)) return;
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
   ImGui::BeginDisabled(m->job_running != 0);
   const bool pressed = ImGui::Button(launcher_i18n_text(g.setup_action_label), ImVec2(w, 30.0f));
@@ -62,6 +67,10 @@ void draw_conversion(LauncherModel *m, float w) {
 }
 
 }  // namespace
+
+float game_panel_conversion_height(const LauncherModel *m) {
+  return conversion_offered(m) ? 6.0f + 30.0f + 2.0f * ImGui::GetStyle().ItemSpacing.y : 0.0f;
+}
 
 void draw_game_panel_pickers(LauncherModel *m, const LauncherTheme &t, float w) {
   const char *noun = m->game.media_noun && *m->game.media_noun ? m->game.media_noun : "ROM";

@@ -6,6 +6,8 @@
 #include "launcher/launcher_model.h"
 #include "launcher/screens/launcher_theme.h"
 
+/* The height the host's disc-conversion button takes under the pickers (0 without one). */
+float game_panel_conversion_height(const LauncherModel *model);
 /* The rows under the selected file, `width` wide. */
 void draw_game_panel_pickers(LauncherModel *model, const LauncherTheme &theme, float width);
 

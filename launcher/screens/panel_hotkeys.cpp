@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/ui_marks.h"
@@ -14,7 +15,11 @@ void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme &t) {
   uint32_t mask = m->profile ? m->profile->hotkey_mask : 0x7FF;
   if (m->game.solar_offered) mask |= 0x3800;
   if (m->game.open_launcher_hotkey_offered) mask |= 1u << 16;
-  ImGui::BeginChild("hotkeys", ImVec2(0.0f, 0.0f), true);
+  const bool visible = ImGuiCompat::BeginChildAutoHeight("hotkeys", 0.0f, true);
+  if (!visible) {
+    ImGuiCompat::EndChildAutoHeight("hotkeys", visible);
+    return;
+  }
   eyebrow_tracked("HOTKEYS");
   float widest = 0.0f;
   for (int i = 0; i < 18; i++)
@@ -44,5 +49,5 @@ void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme &t) {
     ImGui::EndTable();
   }
   if (m->hk_capturing) ImGui::TextColored(t.warn, "Listening... (Esc cancels, Backspace unbinds)");
-  ImGui::EndChild();
+  ImGuiCompat::EndChildAutoHeight("hotkeys", visible);
 }

@@ -1,9 +1,12 @@
 #include "launcher/screens/panel_registry.h"
 
+#include <imgui.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "launcher/screens/launcher_screens.h"
-#include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/ui_marks.h"
 
 bool g_game_fill_h = false;
 float g_game_column_h = 0.0f;
@@ -14,28 +17,80 @@ void panel_game_draw(LauncherModel *m, const LauncherTheme *t) {
   draw_game_panel(m, *t, g_game_fill_h);
 }
 
-int controller_available(LauncherModel *m) {
-  return !m->game.controller_panel_hidden;
-}
-
-void panel_controllers_draw(LauncherModel *m, const LauncherTheme *t) {
-  eyebrow_tracked("CONTROLLERS");
+void panel_controller_row(LauncherModel *m, const LauncherTheme *t) {
   panel_controller_draw(m, *t);
 }
-
-int memory_cards_available(LauncherModel *m) {
-  return m->profile && m->profile->save_kind == 2;
+void panel_save_row(LauncherModel *m, const LauncherTheme *t) {
+  panel_save_draw(m, *t);
 }
 
-void panel_memory_cards_draw(LauncherModel *m, const LauncherTheme *t) {
-  eyebrow_tracked("MEMORY CARDS");
-  panel_save_draw(m, *t);
+void panel_identity_row(LauncherModel *m, const LauncherTheme *t) {
+  panel_identity_draw(m, *t);
+}
+void panel_tpak_row(LauncherModel *m, const LauncherTheme *t) {
+  panel_tpak_draw(m, *t);
+}
+void panel_video_row(LauncherModel *m, const LauncherTheme *t) {
+  panel_video_draw(m, *t);
+}
+void panel_audio_row(LauncherModel *m, const LauncherTheme *t) {
+  panel_audio_draw(m, *t);
+}
+void panel_input_row(LauncherModel *m, const LauncherTheme *t) {
+  panel_input_draw(m, *t);
+}
+void panel_system_row(LauncherModel *m, const LauncherTheme *t) {
+  panel_system_draw(m, *t);
+}
+void panel_solar_row(LauncherModel *m, const LauncherTheme *t) {
+  panel_solar_draw(m, *t);
+}
+void panel_hotkeys_row(LauncherModel *m, const LauncherTheme *t) {
+  panel_hotkeys_draw(m, *t);
+}
+void panel_controller_config_row(LauncherModel *m, const LauncherTheme *t) {
+  draw_controller_config(m, *t);
+}
+
+int avail_identity(LauncherModel *m) {
+  return m && m->game.identity_offered;
+}
+
+/* Memory cards; the save RAM of cartridge profiles is the game panel's save row. */
+int avail_save(LauncherModel *m) {
+  return m && m->profile && m->profile->save_kind == 2;
+}
+
+int avail_tpak(LauncherModel *m) {
+  return tpak_cards(m, nullptr) > 0;
+}
+
+int avail_system(LauncherModel *m) {
+  return launcher_model_bios_applies(m);
+}
+
+int avail_input(LauncherModel *m) {
+  return launcher_model_multitap_available(m) || launcher_model_multitap_analog_available(m) ||
+         launcher_model_virtual_stylus_available(m);
+}
+
+int avail_solar(LauncherModel *m) {
+  return m && m->game.solar_offered;
 }
 
 const LauncherPanel kPanelRegistry[] = {
     {"game", 0, 0, nullptr, panel_game_draw},
-    {"controller", 0, 1, controller_available, panel_controllers_draw},
-    {"save", 0, 1, memory_cards_available, panel_memory_cards_draw},
+    {"controller", 0, 1, nullptr, panel_controller_row},
+    {"identity", 0, 1, avail_identity, panel_identity_row},
+    {"save", 0, 2, avail_save, panel_save_row},
+    {"tpak", 0, 1, avail_tpak, panel_tpak_row},
+    {"video", 1, 0, nullptr, panel_video_row},
+    {"audio", 1, 1, nullptr, panel_audio_row},
+    {"input", 1, 1, avail_input, panel_input_row},
+    {"system", 1, 1, avail_system, panel_system_row},
+    {"solar", 1, 1, avail_solar, panel_solar_row},
+    {"hotkeys", 1, 2, nullptr, panel_hotkeys_row},
+    {"controller_config", 2, 2, nullptr, panel_controller_config_row},
     {nullptr, 0, 0, nullptr, nullptr},
 };
 
@@ -69,4 +124,13 @@ const LauncherPanel *find_composed(const char *const *list, const char *name, La
       return launcher_panel_available(row, model) ? row : nullptr;
     }
   return nullptr;
+}
+
+void panel_draw(const LauncherPanel *row, LauncherModel *m, const LauncherTheme &t) {
+  ImGui::BeginGroup();
+  row->draw(m, &t);
+  ImGui::EndGroup();
+  char mark[40];
+  std::snprintf(mark, sizeof mark, "panel_%s", row->name);
+  ui_item_mark(mark);
 }

@@ -29,6 +29,9 @@ int launcher_panel_available(const LauncherPanel *row, LauncherModel *model);
    the row applies; null otherwise. */
 const LauncherPanel *find_composed(const char *const *list, const char *name, LauncherModel *model);
 
+/* Draws `row`'s panel and marks where it was drawn ("panel_" + its name). */
+void panel_draw(const LauncherPanel *row, LauncherModel *model, const LauncherTheme &theme);
+
 /* Set by the dashboard: the game panel fills its column's height. */
 extern bool g_game_fill_h;
 /* Set by the dashboard: the height its column offers a game panel sized to

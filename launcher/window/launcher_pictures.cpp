@@ -7,6 +7,8 @@
 
 #include "launcher/launcher_emoji.h"
 
+LauncherTexture g_boxart;
+LauncherTexture g_tpak, g_cart[5];
 LauncherTexture g_pad, g_pad_analog, g_pad_digital;
 LauncherTexture g_brand, g_wordmark;
 LauncherTexture g_verdict_ok, g_verdict_warn, g_verdict_bad, g_verdict_none;
@@ -14,9 +16,12 @@ LauncherTexture g_memcard;
 
 namespace {
 
-LauncherTexture *const kPictures[] = {&g_pad,        &g_pad_analog,   &g_pad_digital, &g_brand,
-                                      &g_wordmark,   &g_verdict_ok,   &g_verdict_warn, &g_verdict_bad,
-                                      &g_verdict_none, &g_memcard};
+LauncherTexture *const kPictures[] = {&g_boxart,     &g_pad,          &g_pad_analog,  &g_pad_digital, &g_brand,
+                                      &g_wordmark,   &g_tpak,         &g_cart[0],     &g_cart[1],     &g_cart[2],
+                                      &g_cart[3],    &g_cart[4],      &g_verdict_ok,  &g_verdict_warn,
+                                      &g_verdict_bad, &g_verdict_none, &g_memcard};
+const char *const kCartFiles[5] = {"cart_empty.tga", "cart_red.tga", "cart_blue.tga", "cart_yellow.tga",
+                                   "cart_green.tga"};
 constexpr int kPadKeyTolerance = 24;
 
 std::string slashes(std::string s) {
@@ -70,12 +75,19 @@ bool launcher_picture_has_alpha(const char *path) {
   return whole && head[16] == 32;
 }
 
-void launcher_pictures_load(const LauncherSystemProfile *profile) {
+void launcher_pictures_load(const LauncherModel *model) {
+  const LauncherSystemProfile *profile = model->profile;
+  const char *cover = model->game.boxart_path;
+  g_boxart = launcher_texture_load(cover && *cover ? cover : img("boxart.tga", "").c_str());
   g_pad = controller_picture(profile);
   g_pad_analog = named(profile ? profile->pad_image_analog : nullptr);
   g_pad_digital = named(profile ? profile->pad_image_digital : nullptr);
   g_brand = brand_picture(profile);
   g_wordmark = named(profile ? profile->wordmark_image : nullptr);
+  if (launcher_model_pak_ports(model) > 0) {
+    for (int i = 0; i < 5; i++) g_cart[i] = launcher_texture_load(img(kCartFiles[i], "").c_str());
+    g_tpak = launcher_texture_load(img("tpak_empty.tga", "").c_str());
+  }
   g_verdict_ok = launcher_texture_load(img("verdict_ok.tga", "").c_str());
   g_verdict_warn = launcher_texture_load(img("verdict_warn.tga", "").c_str());
   g_verdict_bad = launcher_texture_load(img("verdict_bad.tga", "").c_str());

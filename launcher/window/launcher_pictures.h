@@ -10,6 +10,11 @@
 #include "launcher/launcher_model.h"
 #include "launcher/window/launcher_texture.h"
 
+/* The game panel's cover. */
+extern LauncherTexture g_boxart;
+/* The transfer-pak panel's empty pak and cartridges (empty, red, blue,
+   yellow, green); read only for profiles with controller-pak ports. */
+extern LauncherTexture g_tpak, g_cart[5];
 /* The controller pictures of the player panels (plain, analog, digital). */
 extern LauncherTexture g_pad, g_pad_analog, g_pad_digital;
 /* The header's brand mark and word mark. */
@@ -27,8 +32,9 @@ std::string asset(const char *name);
    controller picture is colour-keyed otherwise. */
 bool launcher_picture_has_alpha(const char *path);
 
-/* The pictures `profile` names (the defaults without one). */
-void launcher_pictures_load(const LauncherSystemProfile *profile);
+/* The cover the host names (else the shipped one) and the pictures the
+   model's profile names (the defaults without one). */
+void launcher_pictures_load(const LauncherModel *model);
 void launcher_pictures_free(void);
 
 #endif

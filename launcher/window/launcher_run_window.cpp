@@ -227,7 +227,7 @@ int pelmora_launcher_run_window(const char *title, PelmoraLauncherCSettings *set
   ImGui_ImplSDL2_InitForOpenGL(platform.window, platform.gl_context);
   ImGui_ImplOpenGL3_Init("#version 330 core");
   launcher_boot_timing_mark("zel:imgui_gl_ready");
-  launcher_pictures_load(model->profile);
+  launcher_pictures_load(model);
   launcher_boot_timing_mark("zel:textures_loaded");
 
   const LauncherAction action = launcher_backend_run(&platform, model, theme, gl);
