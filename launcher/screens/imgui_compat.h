@@ -6,6 +6,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
+
 namespace ImGuiCompat {
 
 /* A tooltip for the last item when it is hovered, also while disabled. */
@@ -19,10 +21,13 @@ inline bool IsItemHoveredDelayed() {
 }
 
 /* A child region `width` wide (0: the rest of the row) as tall as its
-   content was the last time it was drawn (one frame line the first time).
-   Each call pairs with EndChildAutoHeight of the same id. */
-inline bool BeginChildAutoHeight(const char *id, float width, bool border, ImGuiWindowFlags flags = 0) {
+   content was the last time it was drawn (one frame line the first time),
+   at most `max_height`: a taller content scrolls. Each call pairs with
+   EndChildAutoHeight of the same id. */
+inline bool BeginChildAutoHeight(const char *id, float width, bool border, ImGuiWindowFlags flags = 0,
+                                 float max_height = FLT_MAX) {
   const float h = ImGui::GetStateStorage()->GetFloat(ImGui::GetID(id), ImGui::GetFrameHeightWithSpacing());
+  if (h > max_height) return ImGui::BeginChild(id, ImVec2(width, max_height), border, flags);
   return ImGui::BeginChild(id, ImVec2(width, h), border, flags | ImGuiWindowFlags_NoScrollbar);
 }
 

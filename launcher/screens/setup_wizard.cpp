@@ -109,7 +109,21 @@ void close_if_job(const LauncherModel *m) {
   if (m->job_running) ImGui::CloseCurrentPopup();
 }
 
+/* The page above its button row: as tall as its content, scrolling within
+   what the popup's greatest height leaves, so the buttons always show. */
+bool page_begin() {
+  const ImGuiStyle &st = ImGui::GetStyle();
+  const float limit = 0.92f * ImGui::GetMainViewport()->Size.y - ImGui::GetFrameHeight() - 2.0f * st.WindowPadding.y -
+                      34.0f - 2.0f * st.ItemSpacing.y;
+  return ImGuiCompat::BeginChildAutoHeight("##setup_page", 0.0f, false, ImGuiWindowFlags_NoBackground, limit);
+}
+
+void page_end(bool visible) {
+  ImGuiCompat::EndChildAutoHeight("##setup_page", visible);
+}
+
 void draw_toolchain_page(LauncherModel *m, const LauncherTheme &t) {
+  const bool page = page_begin();
   const bool u = m->toolchain_ready && m->toolchain_update_offered && !m->toolchain_update_skipped;
   const char *repo = or_default(m->game.toolchain_release_url, "");
   char line[512];
@@ -178,6 +192,7 @@ void draw_toolchain_page(LauncherModel *m, const LauncherTheme &t) {
     ImGui::PopStyleVar();
   }
   messages(m, t);
+  page_end(page);
   const bool can = launcher_model_can_advance_toolchain(m) != 0;
   if (marked_button(u ? "Update##tc_next" : "Next##tc_next", ImVec2(140.0f, 34.0f), "setup_tc_next", can)) {
     launcher_model_start_ensure_toolchain(m);
@@ -486,6 +501,7 @@ void draw_media_page(LauncherModel *m, const LauncherTheme &t) {
   const bool bios = launcher_model_bios_applies(m) != 0;
   const bool verdicts = m->profile && m->profile->disc_media;
   const bool host_generate = m->game.prepare_generate || m->game.prepare_disc, host_rebuild = m->game.rebuild;
+  const bool page = page_begin();
   media_header(m, t, c, r, plat, bios);
   spacer(10.0f);
   if (bios) bios_step(m, t, plat);
@@ -496,6 +512,7 @@ void draw_media_page(LauncherModel *m, const LauncherTheme &t) {
     single_medium(m, t, step, plat, verdicts);
   if (!c && (host_generate || host_rebuild)) generate_step(m, t, bios ? "3" : "2", plat);
   messages(m, t);
+  page_end(page);
 
   if (m->game.toolchain_offered) {
     if (marked_button("Back", ImVec2(100.0f, 34.0f), "setup_back")) {

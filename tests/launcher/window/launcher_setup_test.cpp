@@ -128,6 +128,17 @@ TEST_F(LauncherSetup, TheWizardRunsFromFirstStartToThePlayedGame) {
   click("setup_redumper");
   ASSERT_TRUE(click("setup_browse_medium"));
   ASSERT_TRUE(program.wait_for_output("zel:item setup_medium_ok ")) << program.output();
+  /* At 1100 x 880 the page scrolls above the wizard's buttons, which stay
+     in view; the generate step is scrolled to. */
+  const auto quit = marked_item(program, "setup_quit");
+  const auto medium = marked_item(program, "setup_browse_medium");
+  ASSERT_GE(quit.second, 0);
+  /* The wizard is centred and at most 0.92 x 880 tall: its buttons (34 tall) end above 440 + 404. */
+  EXPECT_LE(quit.second + 17, 440 + 880 * 46 / 100) << "the button row lies inside the wizard";
+  xdotool(xdo, server.display(),
+          {"mousemove", "--window", window, std::to_string(medium.first), std::to_string(medium.second)});
+  xdotool(xdo, server.display(), {"click", "--repeat", "10", "--delay", "50", "5"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_TRUE(click("setup_generate"));
   ASSERT_TRUE(program.wait_for_output("zel:item setup_progress_bar")) << program.output();
   EXPECT_TRUE(program.wait_for_output("zel:job_frame 30")) << "frames keep coming while the job runs";
