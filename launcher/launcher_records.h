@@ -228,8 +228,8 @@ typedef struct PelmoraLauncherCGameInfo {
      (values of the game that writes it). */
   const char *password_record_tag;
   int password_checksum_seed;
-  /* The game's cover picture (TGA); null or empty: "assets/img/boxart.tga"
-     beside the executable. */
+  /* The game's cover picture (TGA; a relative path lies under the
+     executable's directory); null or empty: "assets/img/boxart.tga". */
   const char *boxart_path;
 } PelmoraLauncherCGameInfo;
 

@@ -66,6 +66,11 @@ std::string asset(const char *name) {
   return dir + n;
 }
 
+std::string launcher_boxart_path(const LauncherModel *model) {
+  const char *cover = model->game.boxart_path;
+  return cover && *cover ? asset(cover) : img("boxart.tga", "");
+}
+
 bool launcher_picture_has_alpha(const char *path) {
   std::FILE *f = path && *path ? std::fopen(path, "rb") : nullptr;
   if (!f) return false;
@@ -77,8 +82,7 @@ bool launcher_picture_has_alpha(const char *path) {
 
 void launcher_pictures_load(const LauncherModel *model) {
   const LauncherSystemProfile *profile = model->profile;
-  const char *cover = model->game.boxart_path;
-  g_boxart = launcher_texture_load(cover && *cover ? cover : img("boxart.tga", "").c_str());
+  g_boxart = launcher_texture_load(launcher_boxart_path(model).c_str());
   g_pad = controller_picture(profile);
   g_pad_analog = named(profile ? profile->pad_image_analog : nullptr);
   g_pad_digital = named(profile ? profile->pad_image_digital : nullptr);

@@ -28,6 +28,10 @@ extern LauncherTexture g_memcard;
    (backslashes read as slashes); asset("") is that directory. */
 std::string asset(const char *name);
 
+/* The cover's file: the host's box-art path, else "assets/img/boxart.tga",
+   a relative one under the executable's directory. */
+std::string launcher_boxart_path(const LauncherModel *model);
+
 /* True when the TGA at `path` has 32 bits a pixel (its own alpha); the
    controller picture is colour-keyed otherwise. */
 bool launcher_picture_has_alpha(const char *path);

@@ -34,6 +34,27 @@ TEST(LauncherPictures, AssetPaths) {
   }
 }
 
+/* The host's cover path, else the shipped name; a relative one lies under
+   the executable's directory. */
+TEST(LauncherPictures, TheCoverIsTheHostsElseTheShippedOne) {
+  const std::string dir = fs::read_symlink("/proc/self/exe").parent_path().string() + "/";
+  const struct {
+    const char *host;
+    std::string expected;
+  } cases[] = {
+      {"/games/cover.tga", "/games/cover.tga"},
+      {"covers/cinder.tga", dir + "covers/cinder.tga"},
+      {"", dir + "assets/img/boxart.tga"},
+      {nullptr, dir + "assets/img/boxart.tga"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.host ? c.host : "(null)");
+    static LauncherModel model; /* too large for the stack */
+    model.game.boxart_path = c.host;
+    EXPECT_EQ(launcher_boxart_path(&model), c.expected);
+  }
+}
+
 TEST(LauncherPictures, UnreadablePicturesAreAbsent) {
   TempDir t;
   t.write("not_a_picture.tga", "plain text\n");
