@@ -156,7 +156,7 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme &t, int window_width) 
   const LauncherPanel *game = find_composed(list, "game", m), *controller = find_composed(list, "controller", m),
                       *save = find_composed(list, "save", m), *tpak = find_composed(list, "tpak", m),
                       *identity = find_composed(list, "identity", m);
-  const float gap = t.space_m;
+  const float gap = t.space_m, start_h = ImGui::GetContentRegionAvail().y;
   const ImGuiWindowFlags clear = ImGuiWindowFlags_NoBackground;
   g_game_fill_h = false;
   g_game_column_h = 0.0f;
@@ -186,6 +186,23 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme &t, int window_width) 
     }
     if (!controller) return;
     ImGui::SameLine(0.0f, gap);
+  }
+  /* More than two players: the players' panels scroll in their own region
+     and the memory cards fill what is left below them. */
+  if (save && launcher_model_visible_player_count(m) > 2) {
+    ImGui::BeginChild("dash_r", ImVec2(0.0f, std::max(80.0f, start_h)), false, clear | ImGuiWindowFlags_NoScrollbar);
+    ImGui::BeginChild("dash_ctrl", ImVec2(0.0f, std::max(100.0f, ImGui::GetContentRegionAvail().y - 300.0f - gap)),
+                      false, clear);
+    panel_draw(controller, m, t);
+    ImGui::EndChild();
+    for (const LauncherPanel *p : {tpak, identity, save}) {
+      if (!p) continue;
+      ImGui::Dummy(ImVec2(0.0f, gap));
+      g_save_fill_h = p == save;
+      panel_draw(p, m, t);
+    }
+    ImGui::EndChild();
+    return;
   }
   const bool visible = save ? ImGuiCompat::BeginChildAutoHeight("dash_r", 0.0f, false, clear)
                             : ImGui::BeginChild("dash_r", ImVec2(0.0f, 0.0f), false, clear);

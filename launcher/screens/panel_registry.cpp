@@ -8,7 +8,7 @@
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/ui_marks.h"
 
-bool g_game_fill_h = false;
+bool g_game_fill_h = false, g_save_fill_h = false;
 float g_game_column_h = 0.0f;
 
 namespace {

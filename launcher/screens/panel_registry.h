@@ -34,6 +34,8 @@ void panel_draw(const LauncherPanel *row, LauncherModel *model, const LauncherTh
 
 /* Set by the dashboard: the game panel fills its column's height. */
 extern bool g_game_fill_h;
+/* Set by the dashboard: the memory cards fill the rest of their column. */
+extern bool g_save_fill_h;
 /* Set by the dashboard: the height its column offers a game panel sized to
    its content (an auto-height column has no height of its own to offer). */
 extern float g_game_column_h;

@@ -9,13 +9,14 @@
 
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/panel_registry.h"
 #include "launcher/screens/pickers.h"
 #include "launcher/screens/ui_marks.h"
 #include "launcher/window/launcher_pictures.h"
 
 namespace {
 
-constexpr float kCardW = 300.0f, kPictureH = 108.0f;
+constexpr float kCardW = 300.0f;
 
 /* The file-name part of the slot's path, or "Memory Card N". */
 void card_name(const LauncherModel *m, int slot, char *out, size_t size) {
@@ -44,10 +45,15 @@ void mark_slot(const char *what, int slot) {
   ui_item_mark(mark);
 }
 
-void draw_memcard_slot(LauncherModel *m, const LauncherTheme &t, int slot) {
+/* One slot; with `fill` the picture grows with the card's height and the
+   buttons sit at its bottom. */
+void draw_memcard_slot(LauncherModel *m, const LauncherTheme &t, int slot, bool fill) {
   ImGui::PushID(slot);
   const bool enabled = m->settings.memcard_enabled[slot] > 0;
   const float w = ImGui::GetContentRegionAvail().x;
+  const float kPictureH =
+      fill ? std::clamp(std::min(0.5f * w * 41.0f / 37.0f, ImGui::GetContentRegionAvail().y - 110.0f), 92.0f, 200.0f)
+           : 108.0f;
   const ImVec2 top = ImGui::GetCursorPos();
   /* The card's picture at its own aspect, or its space when absent. */
   const bool picture = g_memcard.id && g_memcard.width > 0 && g_memcard.height > 0;
@@ -78,7 +84,7 @@ void draw_memcard_slot(LauncherModel *m, const LauncherTheme &t, int slot) {
     dl->AddRect(a, b, ImGui::GetColorU32(t.border), 3.0f, 0, 1.0f);
   }
   ImGui::Dummy(ImVec2(15.0f * c + 56.0f, c));
-  ImGui::Dummy(ImVec2(0.0f, 16.0f));
+  ImGui::Dummy(ImVec2(0.0f, fill ? std::max(16.0f, ImGui::GetContentRegionAvail().y - 32.0f) : 16.0f));
   const float bw = (w - t.space_s) / 2.0f;
   if (ImGui::Button("Browse", ImVec2(bw, 32.0f))) {
     PickRequest r = card_request(0, "Select memory card image", "PS1 memory card (.mcd .mcr .mc)");
@@ -109,16 +115,27 @@ void panel_save_draw(LauncherModel *m, const LauncherTheme &t) {
   const float g = t.space_s, avail = ImGui::GetContentRegionAvail().x;
   const int cols = std::clamp((int)((avail + g) / (g + kCardW)), 1, n);
   const float w = cols == 2 || avail >= kCardW ? kCardW : avail;
+  const bool fill = g_save_fill_h = g_save_fill_h && ImGui::GetContentRegionAvail().y > 180.0f;
   for (int slot = 0; slot < n; slot++) {
-    char name[16];
+    char outer[16], name[16];
+    std::snprintf(outer, sizeof outer, "mcc%d", slot);
     std::snprintf(name, sizeof name, "mcp%d", slot);
-    panel_box_begin(name, w);
-    draw_memcard_slot(m, t, slot);
-    panel_box_end();
+    if (fill) {
+      const ImGuiWindowFlags still = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+      ImGui::BeginChild(outer, ImVec2(w, ImGui::GetContentRegionAvail().y), false, ImGuiWindowFlags_NoBackground);
+      if (ImGui::BeginChild(name, ImVec2(w, 0.0f), true, still)) draw_memcard_slot(m, t, slot, true);
+      ImGui::EndChild();
+      ImGui::EndChild();
+    } else {
+      panel_box_begin(name, w);
+      draw_memcard_slot(m, t, slot, false);
+      panel_box_end();
+    }
     if (slot + 1 == n) break;
     if ((slot + 1) % cols)
       ImGui::SameLine(0.0f, g);
     else
       ImGui::Dummy(ImVec2(0.0f, g));
   }
+  g_save_fill_h = false;
 }

@@ -107,25 +107,34 @@ TEST_F(LauncherPanels, EachViewDrawsItsListedPanelsThatApply) {
 }
 
 /* Both dashboard columns fit the body at 1100 x 880 with the two memory
-   cards: a wheel turned over either column moves none of their controls. */
+   cards: a wheel turned over either column moves none of their controls.
+   With four players their panels scroll in a region of their own above the
+   cards, which still fit. */
 TEST_F(LauncherPanels, TheDashboardFitsTheWindowWithTwoCards) {
-  ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, marked_env(), t.path(), t / "out.txt"));
-  const std::string window = wait_for_launcher(program, "1100x880");
-  ASSERT_FALSE(window.empty()) << program.output();
-  ASSERT_TRUE(program.wait_for_output("zel:item memcard_new_1 ")) << program.output();
-  ASSERT_TRUE(program.wait_for_output("zel:item browse_medium ")) << program.output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const auto card = marked_item(program, "memcard_new_1"), browse = marked_item(program, "browse_medium");
-  for (const auto &over : {card, browse}) {
-    xdotool(xdo, server.display(),
-            {"mousemove", "--window", window, std::to_string(over.first), std::to_string(over.second - 40)});
-    xdotool(xdo, server.display(), {"click", "--repeat", "10", "--delay", "50", "5"});
+  for (const int players : {2, 4}) {
+    SCOPED_TRACE(std::to_string(players) + " players");
+    game_toml(players);
+    Child run;
+    ASSERT_TRUE(run.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, marked_env(), t.path(), t / "out.txt"));
+    const std::string window = wait_for_launcher(run, "1100x880");
+    ASSERT_FALSE(window.empty()) << run.output();
+    ASSERT_TRUE(run.wait_for_output("zel:item memcard_new_1 ")) << run.output();
+    ASSERT_TRUE(run.wait_for_output("zel:item browse_medium ")) << run.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto card = marked_item(run, "memcard_new_1"), browse = marked_item(run, "browse_medium");
+    for (const auto &over : {card, browse}) {
+      xdotool(xdo, server.display(),
+              {"mousemove", "--window", window, std::to_string(over.first), std::to_string(over.second - 40)});
+      xdotool(xdo, server.display(), {"click", "--repeat", "10", "--delay", "50", "5"});
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(marked_item(run, "memcard_new_1"), card);
+    EXPECT_EQ(marked_item(run, "browse_medium"), browse);
+    /* The body ends 92 px above the window's content bottom, above the footer. */
+    EXPECT_LT(card.second + 16, 880 - 92);
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait_exit(), 0) << run.output();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(marked_item(program, "memcard_new_1"), card);
-  EXPECT_EQ(marked_item(program, "browse_medium"), browse);
-  program.signal(SIGTERM);
-  EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }
 
 }  // namespace
