@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_text.h"
@@ -120,24 +119,6 @@ void elide_left(const char *text, float max_width, char *out, size_t out_size) {
     }
   }
   safe_copy(out, out_size, kEllipsis);
-}
-
-namespace {
-std::unordered_map<ImGuiID, float> g_box_heights;
-ImGuiID g_box_open;
-}  // namespace
-
-void panel_box_begin(const char *id, float width) {
-  g_box_open = ImGui::GetID(id);
-  const auto it = g_box_heights.find(g_box_open);
-  ImGui::BeginChild(id, ImVec2(width, it == g_box_heights.end() ? 60.0f : it->second), true,
-                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-}
-
-void panel_box_end() {
-  const ImGuiStyle &style = ImGui::GetStyle();
-  g_box_heights[g_box_open] = ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y;
-  ImGui::EndChild();
 }
 
 void image_fit(const LauncherTexture &texture, float max_width, float max_height) {

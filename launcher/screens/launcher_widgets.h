@@ -25,10 +25,6 @@ void state_mark(bool on, const LauncherTheme &theme);
 void eyebrow_tracked(const char *text);
 /* The accent button with its glow; true when clicked while enabled. */
 bool neon_cta(const char *id, const char *label, const ImVec2 &size, bool enabled, bool arrow);
-/* A bordered child `width` wide and as tall as what was drawn in it the
-   frame before (boxes do not nest). */
-void panel_box_begin(const char *id, float width);
-void panel_box_end();
 /* `texture` scaled to fit `max_width` x `max_height` (its aspect kept), or
    an empty space that size when the picture is absent. */
 void image_fit(const LauncherTexture &texture, float max_width, float max_height);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/ui_marks.h"
@@ -84,7 +85,7 @@ void draw_pad_picture(const LauncherModel *m, int index) {
 void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, float width) {
   char name[24];
   std::snprintf(name, sizeof name, "player%d", index);
-  panel_box_begin(name, width);
+  const bool shown = ImGuiCompat::BeginChildAutoHeight(name, width, true, ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PushID(index);
   char title[24];
   std::snprintf(title, sizeof title, "%s %d", "PLAYER", index + 1);
@@ -105,7 +106,7 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, floa
     pak_kind_picker(m, index, ImGui::GetContentRegionAvail().x);
   }
   ImGui::PopID();
-  panel_box_end();
+  ImGuiCompat::EndChildAutoHeight(name, shown);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/panel_registry.h"
@@ -127,9 +128,9 @@ void panel_save_draw(LauncherModel *m, const LauncherTheme &t) {
       ImGui::EndChild();
       ImGui::EndChild();
     } else {
-      panel_box_begin(name, w);
+      const bool shown = ImGuiCompat::BeginChildAutoHeight(name, w, true, ImGuiWindowFlags_NoScrollWithMouse);
       draw_memcard_slot(m, t, slot, false);
-      panel_box_end();
+      ImGuiCompat::EndChildAutoHeight(name, shown);
     }
     if (slot + 1 == n) break;
     if ((slot + 1) % cols)
