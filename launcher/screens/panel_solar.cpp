@@ -10,6 +10,7 @@
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/ui_marks.h"
 
 namespace {
 
@@ -74,10 +75,12 @@ void panel_solar_draw(LauncherModel *m, const LauncherTheme &t) {
   right_align(2.0f * 96.0f + t.space_s);
   if (ImGui::Button(s.solar_source == 0 ? "Live \xe2\x9c\x93" : "Live", ImVec2(96.0f, 28.0f)))
     launcher_model_set_solar_source(m, 0);
+  ui_item_mark("solar_live");
   ImGuiCompat::SetItemTooltip("Read the current sunlight where you are.");
   ImGui::SameLine(0.0f, t.space_s);
   if (ImGui::Button(s.solar_source == 1 ? "Fixed \xe2\x9c\x93" : "Fixed", ImVec2(96.0f, 28.0f)))
     launcher_model_set_solar_source(m, 1);
+  ui_item_mark("solar_fixed");
   ImGuiCompat::SetItemTooltip("Hold a chosen level. Makes no network request.");
   if (s.solar_source == 1) {
     row_start("Level", t, false);

@@ -13,6 +13,7 @@
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/pickers.h"
+#include "launcher/screens/ui_marks.h"
 #include "launcher/window/launcher_pictures.h"
 
 namespace {
@@ -116,6 +117,9 @@ void pak_body_transfer(LauncherModel *m, const LauncherTheme &t, int port) {
   ImGui::SetCursorPos(ImVec2(tx, o.y + 48.0f));
   if (ImGui::Button(launcher_i18n_text(inserted ? "Change cartridge..." : "Insert cartridge..."), ImVec2(tw, 28.0f)))
     pick(m, port, "Select Game Boy cartridge", "*.gb", "*.gbc", "Game Boy cartridge (.gb .gbc)", false);
+  char mark[24];
+  std::snprintf(mark, sizeof mark, "tpak_cartridge_%d", port);
+  ui_item_mark(mark);
   if (!inserted) {
     ImGui::SetCursorPos(ImVec2(o.x, o.y + 122.0f));
     return;
@@ -125,6 +129,8 @@ void pak_body_transfer(LauncherModel *m, const LauncherTheme &t, int port) {
     launcher_model_clear_tpak(m, port);
     if (!launcher_model_tpak_enabled(m, port)) launcher_model_toggle_tpak(m, port);
   }
+  std::snprintf(mark, sizeof mark, "tpak_remove_%d", port);
+  ui_item_mark(mark);
   ImGui::SetCursorPos(ImVec2(o.x, o.y + 122.0f));
   ImGui::TextColored(t.text_dim, "%s", launcher_i18n_text("Battery save"));
   const char *save = m->settings.tpak_save[port];

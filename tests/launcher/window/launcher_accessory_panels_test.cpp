@@ -1,0 +1,72 @@
+// The panels of hosts the program does not build, in a launcher window
+// opened in this process: the player-name panel on the dashboard of a host
+// whose profile lists it and that offers it (typing names the player), the solar-sensor panel on the
+// settings page of a host with the sensor ("Fixed" holds a level), and the
+// transfer-pak panel of a pak-port host holding a cartridge ("Remove" takes
+// the cartridge out and keeps the transfer pak).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/launcher/window/in_process_launcher.h"
+
+namespace {
+
+class LauncherAccessoryPanels : public InProcessLauncher {
+ protected:
+  void host(const char *system, int players) {
+    gi = PelmoraLauncherCGameInfo{};
+    gi.system_name = system;
+    gi.max_players = players;
+    settings = PelmoraLauncherCSettings{};
+  }
+  /* A run on `view` clicking control `name` (where a first run marked it) and then running `then`. */
+  std::string click_then(const std::string &view, const std::string &name, const std::string &then) {
+    const auto at_first = at(run(view, "wait:2"), name);
+    EXPECT_GE(at_first.first, 0) << name;
+    return run(view, click_at(at_first) + ";wait:2;" + then, [this](const LauncherModel &m) { after = m.settings; });
+  }
+  PelmoraLauncherCSettings after{};
+};
+
+TEST_F(LauncherAccessoryPanels, APlayerNameTypedInTheIdentityPanelIsKept) {
+  host("NINTENDO DS", 1);
+  gi.identity_offered = 1;
+  const std::string err = click_then("dashboard", "identity_name", "text:Ember;wait:2");
+  EXPECT_GE(at(err, "panel_identity").first, 0) << err;
+  EXPECT_STREQ(after.identity_name, "Ember");
+}
+
+TEST_F(LauncherAccessoryPanels, FixedHoldsTheSolarSensorsLevel) {
+  host("GAME BOY ADVANCE", 1);
+  gi.solar_offered = 1;
+  const std::string err = click_then("settings", "solar_fixed", "wait:2");
+  EXPECT_GE(at(err, "panel_solar").first, 0) << err;
+  EXPECT_TRUE(clicked(err, "solar_fixed")) << err;
+  EXPECT_EQ(after.solar_source, 1);
+}
+
+TEST_F(LauncherAccessoryPanels, RemovingTheCartridgeKeepsTheTransferPak) {
+  host("NINTENDO 64", 1);
+  const std::string rom = t.write("cart.gbc", std::string(0x150, '\0')).string();
+  std::snprintf(settings.tpak_rom[0], sizeof settings.tpak_rom[0], "%s", rom.c_str());
+  const std::string err = click_then("dashboard", "tpak_remove_0", "wait:2");
+  EXPECT_GE(at(err, "panel_tpak").first, 0) << err;
+  EXPECT_TRUE(clicked(err, "tpak_remove_0")) << err;
+  EXPECT_STREQ(after.tpak_rom[0], "");
+  EXPECT_EQ(after.tpak_enabled[0], 1) << "the port keeps its transfer pak";
+}
+
+/* Without the hosts' offers none of the three panels is drawn. */
+TEST_F(LauncherAccessoryPanels, AbsentWhereTheHostLacksTheirSubject) {
+  for (const char *view : {"dashboard", "settings"}) {
+    SCOPED_TRACE(view);
+    host("PLAYSTATION", 2);
+    const std::string err = run(view, "wait:2");
+    EXPECT_GE(at(err, std::string(view) == "dashboard" ? "panel_game" : "panel_video").first, 0) << err;
+    for (const char *panel : {"panel_identity", "panel_solar", "panel_tpak"}) EXPECT_LT(at(err, panel).first, 0) << panel;
+  }
+}
+
+}  // namespace
