@@ -200,7 +200,8 @@ void draw_source_combo(LauncherModel *m, int player, const char *id) {
   ImGui::EndCombo();
 }
 
-void draw_controller_config(LauncherModel *m, const LauncherTheme &t) {
+void panel_controller_config_draw(LauncherModel *m, const LauncherTheme *theme) {
+  const LauncherTheme &t = *theme;
   if (m->current_player >= launcher_model_visible_player_count(m)) m->current_player = 0;
   const int p = m->current_player;
   ImGui::BeginChild("controller_config", ImVec2(0.0f, 0.0f), true);

@@ -20,12 +20,12 @@ void draw_settings(LauncherModel *model, const LauncherTheme &theme);
    calls; end only after a begin that answered true (false: nothing to draw). */
 bool settings_panel_begin(const char *id);
 void settings_panel_end(const LauncherTheme &theme);
-void panel_video_draw(LauncherModel *model, const LauncherTheme &theme);
-void panel_audio_draw(LauncherModel *model, const LauncherTheme &theme);
+void panel_video_draw(LauncherModel *model, const LauncherTheme *theme);
+void panel_audio_draw(LauncherModel *model, const LauncherTheme *theme);
 /* The BIOS row: the chosen image or the open BIOS, Browse, and Use OpenBIOS. */
-void panel_system_draw(LauncherModel *model, const LauncherTheme &theme);
+void panel_system_draw(LauncherModel *model, const LauncherTheme *theme);
 /* The controller configuration view of the current player. */
-void draw_controller_config(LauncherModel *model, const LauncherTheme &theme);
+void panel_controller_config_draw(LauncherModel *model, const LauncherTheme *theme);
 /* On the SNES and N64 profiles, the player's pad profile buttons on the
    current line: save, rename, and (right-aligned) forget. */
 void draw_pad_profile_buttons(LauncherModel *model, const LauncherTheme &theme, int player);
@@ -41,18 +41,18 @@ bool draw_pad_rename_modal(const char *title, const char *prompt, const char *in
    keyboard and each connected gamepad. */
 void draw_source_combo(LauncherModel *model, int player, const char *id);
 /* The dashboard's player panels and memory-card slots. */
-void panel_controller_draw(LauncherModel *model, const LauncherTheme &theme);
-void panel_save_draw(LauncherModel *model, const LauncherTheme &theme);
+void panel_controller_draw(LauncherModel *model, const LauncherTheme *theme);
+void panel_save_draw(LauncherModel *model, const LauncherTheme *theme);
 /* The settings page's hotkeys panel. */
-void panel_hotkeys_draw(LauncherModel *model, const LauncherTheme &theme);
+void panel_hotkeys_draw(LauncherModel *model, const LauncherTheme *theme);
 /* The multitap and virtual stylus switches the game offers. */
-void panel_input_draw(LauncherModel *model, const LauncherTheme &theme);
+void panel_input_draw(LauncherModel *model, const LauncherTheme *theme);
 /* The player name other players see online. */
-void panel_identity_draw(LauncherModel *model, const LauncherTheme &theme);
+void panel_identity_draw(LauncherModel *model, const LauncherTheme *theme);
 /* Where the solar sensor takes its light from. */
-void panel_solar_draw(LauncherModel *model, const LauncherTheme &theme);
+void panel_solar_draw(LauncherModel *model, const LauncherTheme *theme);
 /* A card per controller-pak port holding a transfer pak. */
-void panel_tpak_draw(LauncherModel *model, const LauncherTheme &theme);
+void panel_tpak_draw(LauncherModel *model, const LauncherTheme *theme);
 /* The ports (at most 4, in order) holding a transfer pak, written to
    `ports` when it is not null; their count. */
 int tpak_cards(LauncherModel *model, int ports[4]);

@@ -36,7 +36,8 @@ void volume_row(LauncherModel *m, const LauncherTheme &t) {
 
 }  // namespace
 
-void panel_audio_draw(LauncherModel *m, const LauncherTheme &t) {
+void panel_audio_draw(LauncherModel *m, const LauncherTheme *theme) {
+  const LauncherTheme &t = *theme;
   if (!settings_panel_begin("audio")) return;
   eyebrow_tracked("AUDIO");
   row_label_right("Sample rate", t, kControlW);

@@ -111,7 +111,8 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme &t, int index, floa
 
 }  // namespace
 
-void panel_controller_draw(LauncherModel *m, const LauncherTheme &t) {
+void panel_controller_draw(LauncherModel *m, const LauncherTheme *theme) {
+  const LauncherTheme &t = *theme;
   if (m->game.controller_panel_hidden) return;
   const int n = std::clamp(launcher_model_visible_player_count(m), 1, 8);
   const float g = t.space_m, avail = ImGui::GetContentRegionAvail().x;

@@ -11,7 +11,8 @@
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/ui_marks.h"
 
-void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme &t) {
+void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme *theme) {
+  const LauncherTheme &t = *theme;
   uint32_t mask = m->profile ? m->profile->hotkey_mask : 0x7FF;
   if (m->game.solar_offered) mask |= 0x3800;
   if (m->game.open_launcher_hotkey_offered) mask |= 1u << 16;

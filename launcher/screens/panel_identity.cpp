@@ -6,7 +6,8 @@
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/ui_marks.h"
 
-void panel_identity_draw(LauncherModel *m, const LauncherTheme &t) {
+void panel_identity_draw(LauncherModel *m, const LauncherTheme *theme) {
+  const LauncherTheme &t = *theme;
   if (!settings_panel_begin("identity")) return;
   eyebrow_tracked("ONLINE");
   ImGui::TextUnformatted(launcher_i18n_text("Player name"));

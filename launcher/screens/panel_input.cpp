@@ -30,7 +30,8 @@ bool switch_row(const char *label, bool on, const char *mark) {
 
 }  // namespace
 
-void panel_input_draw(LauncherModel *m, const LauncherTheme &t) {
+void panel_input_draw(LauncherModel *m, const LauncherTheme *theme) {
+  const LauncherTheme &t = *theme;
   if (!settings_panel_begin("input")) return;
   eyebrow_tracked("INPUT");
   bool above = false;

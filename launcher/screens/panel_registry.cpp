@@ -17,41 +17,6 @@ void panel_game_draw(LauncherModel *m, const LauncherTheme *t) {
   draw_game_panel(m, *t, g_game_fill_h);
 }
 
-void panel_controller_row(LauncherModel *m, const LauncherTheme *t) {
-  panel_controller_draw(m, *t);
-}
-void panel_save_row(LauncherModel *m, const LauncherTheme *t) {
-  panel_save_draw(m, *t);
-}
-
-void panel_identity_row(LauncherModel *m, const LauncherTheme *t) {
-  panel_identity_draw(m, *t);
-}
-void panel_tpak_row(LauncherModel *m, const LauncherTheme *t) {
-  panel_tpak_draw(m, *t);
-}
-void panel_video_row(LauncherModel *m, const LauncherTheme *t) {
-  panel_video_draw(m, *t);
-}
-void panel_audio_row(LauncherModel *m, const LauncherTheme *t) {
-  panel_audio_draw(m, *t);
-}
-void panel_input_row(LauncherModel *m, const LauncherTheme *t) {
-  panel_input_draw(m, *t);
-}
-void panel_system_row(LauncherModel *m, const LauncherTheme *t) {
-  panel_system_draw(m, *t);
-}
-void panel_solar_row(LauncherModel *m, const LauncherTheme *t) {
-  panel_solar_draw(m, *t);
-}
-void panel_hotkeys_row(LauncherModel *m, const LauncherTheme *t) {
-  panel_hotkeys_draw(m, *t);
-}
-void panel_controller_config_row(LauncherModel *m, const LauncherTheme *t) {
-  draw_controller_config(m, *t);
-}
-
 int avail_identity(LauncherModel *m) {
   return m && m->game.identity_offered;
 }
@@ -80,17 +45,17 @@ int avail_solar(LauncherModel *m) {
 
 const LauncherPanel kPanelRegistry[] = {
     {"game", 0, 0, nullptr, panel_game_draw},
-    {"controller", 0, 1, nullptr, panel_controller_row},
-    {"identity", 0, 1, avail_identity, panel_identity_row},
-    {"save", 0, 2, avail_save, panel_save_row},
-    {"tpak", 0, 1, avail_tpak, panel_tpak_row},
-    {"video", 1, 0, nullptr, panel_video_row},
-    {"audio", 1, 1, nullptr, panel_audio_row},
-    {"input", 1, 1, avail_input, panel_input_row},
-    {"system", 1, 1, avail_system, panel_system_row},
-    {"solar", 1, 1, avail_solar, panel_solar_row},
-    {"hotkeys", 1, 2, nullptr, panel_hotkeys_row},
-    {"controller_config", 2, 2, nullptr, panel_controller_config_row},
+    {"controller", 0, 1, nullptr, panel_controller_draw},
+    {"identity", 0, 1, avail_identity, panel_identity_draw},
+    {"save", 0, 2, avail_save, panel_save_draw},
+    {"tpak", 0, 1, avail_tpak, panel_tpak_draw},
+    {"video", 1, 0, nullptr, panel_video_draw},
+    {"audio", 1, 1, nullptr, panel_audio_draw},
+    {"input", 1, 1, avail_input, panel_input_draw},
+    {"system", 1, 1, avail_system, panel_system_draw},
+    {"solar", 1, 1, avail_solar, panel_solar_draw},
+    {"hotkeys", 1, 2, nullptr, panel_hotkeys_draw},
+    {"controller_config", 2, 2, nullptr, panel_controller_config_draw},
     {nullptr, 0, 0, nullptr, nullptr},
 };
 

@@ -110,7 +110,8 @@ void draw_memcard_slot(LauncherModel *m, const LauncherTheme &t, int slot, bool 
 
 }  // namespace
 
-void panel_save_draw(LauncherModel *m, const LauncherTheme &t) {
+void panel_save_draw(LauncherModel *m, const LauncherTheme *theme) {
+  const LauncherTheme &t = *theme;
   if (!m->profile || m->profile->save_kind != 2) return;
   const int n = 2;
   const float g = t.space_s, avail = ImGui::GetContentRegionAvail().x;

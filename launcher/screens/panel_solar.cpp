@@ -67,7 +67,8 @@ void code_row(Edit &e, size_t cap, const char *id, const char *suffix, float min
 
 }  // namespace
 
-void panel_solar_draw(LauncherModel *m, const LauncherTheme &t) {
+void panel_solar_draw(LauncherModel *m, const LauncherTheme *theme) {
+  const LauncherTheme &t = *theme;
   if (!settings_panel_begin("solar")) return;
   eyebrow_tracked("SOLAR SENSOR");
   const PelmoraLauncherCSettings &s = m->settings;

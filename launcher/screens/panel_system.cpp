@@ -91,7 +91,8 @@ void draw_system_controls(LauncherModel *m, const LauncherTheme &t) {
 
 }  // namespace
 
-void panel_system_draw(LauncherModel *m, const LauncherTheme &t) {
+void panel_system_draw(LauncherModel *m, const LauncherTheme *theme) {
+  const LauncherTheme &t = *theme;
   if (!settings_panel_begin("system")) return;
   draw_system_controls(m, t);
   settings_panel_end(t);

@@ -167,7 +167,8 @@ void pak_kind_picker(LauncherModel *m, int port, float width) {
   ImGui::PopID();
 }
 
-void panel_tpak_draw(LauncherModel *m, const LauncherTheme &t) {
+void panel_tpak_draw(LauncherModel *m, const LauncherTheme *theme) {
+  const LauncherTheme &t = *theme;
   int ports[4];
   const int n = tpak_cards(m, ports);
   if (n == 0) return;

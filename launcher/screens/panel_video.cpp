@@ -194,7 +194,8 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
 
 }  // namespace
 
-void panel_video_draw(LauncherModel *m, const LauncherTheme &t) {
+void panel_video_draw(LauncherModel *m, const LauncherTheme *theme) {
+  const LauncherTheme &t = *theme;
   if (!settings_panel_begin("disp")) return;
   draw_display_controls(m, t);
   settings_panel_end(t);
