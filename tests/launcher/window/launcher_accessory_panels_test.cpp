@@ -3,7 +3,8 @@
 // whose profile lists it and that offers it (typing names the player), the solar-sensor panel on the
 // settings page of a host with the sensor ("Fixed" holds a level), and the
 // transfer-pak panel of a pak-port host holding a cartridge ("Remove" takes
-// the cartridge out and keeps the transfer pak).
+// the cartridge out and keeps the transfer pak); and the input panel of a
+// four-player PlayStation game, whose "Multitap" switch flips the multitap.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -56,6 +57,18 @@ TEST_F(LauncherAccessoryPanels, RemovingTheCartridgeKeepsTheTransferPak) {
   EXPECT_TRUE(clicked(err, "tpak_remove_0")) << err;
   EXPECT_STREQ(after.tpak_rom[0], "");
   EXPECT_EQ(after.tpak_enabled[0], 1) << "the port keeps its transfer pak";
+}
+
+TEST_F(LauncherAccessoryPanels, TheMultitapSwitchFlipsTheMultitap) {
+  for (const int before : {0, 1}) {
+    SCOPED_TRACE(before);
+    host("PLAYSTATION", 4);
+    gi.system_id = "psx";
+    settings.multitap = before;
+    const std::string err = click_then("settings", "multitap", "wait:2");
+    EXPECT_GE(at(err, "panel_input").first, 0) << err;
+    EXPECT_EQ(after.multitap, 1 - before);
+  }
 }
 
 /* Without the hosts' offers none of the three panels is drawn. */
