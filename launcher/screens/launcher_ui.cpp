@@ -139,10 +139,6 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
   ImGui::Dummy(ImVec2(0.0f, 12.0f));
 }
 
-}  // namespace
-
-namespace {
-
 /* The controller view's panel, when the profile lists it. */
 void draw_controller_view(LauncherModel *m, const LauncherTheme &t) {
   const char *const *list = m->profile ? m->profile->controller_panels : nullptr;
