@@ -27,8 +27,8 @@ const Switch kSwitches[] = {
      launcher_model_multitap_analog_enabled, launcher_model_toggle_multitap_analog,
      "Allow DualShock sticks on multitap tap seats (not faithful \xe2\x80\x94 many titles expect digital taps). Saved "
      "to game.toml / settings. Netplay hosts can enforce this for the lobby."},
-    {"Virtual Stylus", "virtual_stylus", launcher_model_virtual_stylus_available,
-     launcher_model_virtual_stylus_enabled, launcher_model_toggle_virtual_stylus, nullptr},
+    {"Virtual Stylus", "virtual_stylus", launcher_model_virtual_stylus_available, launcher_model_virtual_stylus_enabled,
+     launcher_model_toggle_virtual_stylus, nullptr},
 };
 
 }  // namespace

@@ -100,7 +100,8 @@ void panel_solar_draw(LauncherModel *m, const LauncherTheme *theme) {
     int sun = s.solar_full_sun < 1 ? 900 : s.solar_full_sun;
     right_align(200.0f);
     ImGui::SetNextItemWidth(200.0f);
-    if (ImGui::SliderInt("##solarfullsun", &sun, 300, 1200, "%d W/m\xc2\xb2")) launcher_model_set_solar_full_sun(m, sun);
+    if (ImGui::SliderInt("##solarfullsun", &sun, 300, 1200, "%d W/m\xc2\xb2"))
+      launcher_model_set_solar_full_sun(m, sun);
     ImGuiCompat::SetItemTooltip("Irradiance that reads as a full gauge. Lower it in winter or at high latitude.");
   }
   settings_panel_end(t);

@@ -9,8 +9,8 @@
 
 #include "launcher/screens/imgui_compat.h"
 #include "launcher/screens/launcher_screens.h"
-#include "launcher/screens/panel_registry.h"
 #include "launcher/screens/launcher_widgets.h"
+#include "launcher/screens/panel_registry.h"
 
 bool settings_panel_begin(const char *id) {
   const float pad = g_th ? g_th->space_m : 12.0f;
@@ -36,15 +36,12 @@ namespace {
 /* Any display choice beyond the basic ones: the display panel is then as tall as its content. */
 bool display_rich(const LauncherModel *m) {
   const PelmoraLauncherCGameInfo &g = m->game;
-  for (const int offered :
-       {g.window_size_offered, launcher_model_renderer_offered(m), g.internal_resolution_offered,
-        g.antialiasing_offered, g.texture_filter_offered, g.screen_kind_offered, g.scanlines_offered,
-        g.fmv_filter_offered, g.frame_interpolation_offered, g.skip_fmv_offered, g.perspective_offered,
-        g.rewind_offered, g.aspect_count > 0 ? 1 : 0, g.aspect_row_offered, g.shader_offered, g.scaling_filter_offered,
-        g.affine_filter_offered, g.frame_blend_offered, g.vsync_offered, g.run_ahead_offered,
-        g.layout_count > 0 ? 1 : 0, g.integer_scale_offered, g.hdpack_offered})
-    if (offered) return true;
-  return false;
+  return g.window_size_offered || launcher_model_renderer_offered(m) || g.internal_resolution_offered ||
+         g.antialiasing_offered || g.texture_filter_offered || g.screen_kind_offered || g.scanlines_offered ||
+         g.fmv_filter_offered || g.frame_interpolation_offered || g.skip_fmv_offered || g.perspective_offered ||
+         g.rewind_offered || g.aspect_count > 0 || g.aspect_row_offered || g.shader_offered ||
+         g.scaling_filter_offered || g.affine_filter_offered || g.frame_blend_offered || g.vsync_offered ||
+         g.run_ahead_offered || g.layout_count > 0 || g.integer_scale_offered || g.hdpack_offered;
 }
 
 bool audio_rich(const LauncherModel *m) {

@@ -16,10 +16,10 @@ LauncherTexture g_memcard;
 
 namespace {
 
-LauncherTexture *const kPictures[] = {&g_boxart,     &g_pad,          &g_pad_analog,  &g_pad_digital, &g_brand,
-                                      &g_wordmark,   &g_tpak,         &g_cart[0],     &g_cart[1],     &g_cart[2],
-                                      &g_cart[3],    &g_cart[4],      &g_verdict_ok,  &g_verdict_warn,
-                                      &g_verdict_bad, &g_verdict_none, &g_memcard};
+LauncherTexture *const kPictures[] = {&g_boxart,       &g_pad,     &g_pad_analog, &g_pad_digital,  &g_brand,
+                                      &g_wordmark,     &g_tpak,    &g_cart[0],    &g_cart[1],      &g_cart[2],
+                                      &g_cart[3],      &g_cart[4], &g_verdict_ok, &g_verdict_warn, &g_verdict_bad,
+                                      &g_verdict_none, &g_memcard};
 const char *const kCartFiles[5] = {"cart_empty.tga", "cart_red.tga", "cart_blue.tga", "cart_yellow.tga",
                                    "cart_green.tga"};
 constexpr int kPadKeyTolerance = 24;

@@ -25,10 +25,9 @@ TEST(PanelRegistry, TheTableHoldsEveryPanelInOrder) {
     int view, column;
     bool checked;
   } rows[] = {
-      {"game", 0, 0, false},   {"controller", 0, 1, false}, {"identity", 0, 1, true},
-      {"save", 0, 2, true},    {"tpak", 0, 1, true},        {"video", 1, 0, false},
-      {"audio", 1, 1, false},  {"input", 1, 1, true},       {"system", 1, 1, true},
-      {"solar", 1, 1, true},   {"hotkeys", 1, 2, false},    {"controller_config", 2, 2, false},
+      {"game", 0, 0, false},  {"controller", 0, 1, false}, {"identity", 0, 1, true}, {"save", 0, 2, true},
+      {"tpak", 0, 1, true},   {"video", 1, 0, false},      {"audio", 1, 1, false},   {"input", 1, 1, true},
+      {"system", 1, 1, true}, {"solar", 1, 1, true},       {"hotkeys", 1, 2, false}, {"controller_config", 2, 2, false},
   };
   const LauncherPanel *p = launcher_panels_all();
   ASSERT_NE(p, nullptr);
@@ -116,7 +115,8 @@ TEST_F(PanelAvailability, EachCheckFollowsItsHost) {
     init(&s, &gi);
     std::string shown;
     for (const LauncherPanel *p = launcher_panels_all(); p->name; p++)
-      if (p->available && launcher_panel_available(p, m.get())) shown += (shown.empty() ? "" : " ") + std::string(p->name);
+      if (p->available && launcher_panel_available(p, m.get()))
+        shown += (shown.empty() ? "" : " ") + std::string(p->name);
     EXPECT_EQ(shown, c.shown);
   }
 }

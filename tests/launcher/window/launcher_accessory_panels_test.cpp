@@ -78,7 +78,8 @@ TEST_F(LauncherAccessoryPanels, AbsentWhereTheHostLacksTheirSubject) {
     host("PLAYSTATION", 2);
     const std::string err = run(view, "wait:2");
     EXPECT_GE(at(err, std::string(view) == "dashboard" ? "panel_game" : "panel_video").first, 0) << err;
-    for (const char *panel : {"panel_identity", "panel_solar", "panel_tpak"}) EXPECT_LT(at(err, panel).first, 0) << panel;
+    for (const char *panel : {"panel_identity", "panel_solar", "panel_tpak"})
+      EXPECT_LT(at(err, panel).first, 0) << panel;
   }
 }
 

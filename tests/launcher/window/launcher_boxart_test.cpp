@@ -59,7 +59,8 @@ TEST_F(LauncherBoxArt, TheCoverKeepsItsAspectWithinThePanel) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string art = t.write("cover.tga", c.w ? tga(c.w, c.h, 255, 0, 255) : std::string("not a picture")).string();
+    const std::string art =
+        t.write("cover.tga", c.w ? tga(c.w, c.h, 255, 0, 255) : std::string("not a picture")).string();
     gi = PelmoraLauncherCGameInfo{};
     gi.system_name = "PLAYSTATION";
     gi.system_id = "psx";
