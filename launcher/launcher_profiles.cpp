@@ -20,14 +20,15 @@ const LauncherPadButton kSnesPadButtons[] = {
     {"X", 6},  {"Y", 7},    {"L", 8},    {"R", 9},     {"Start", 10}, {"Select", 11},
 };
 const int kSnesGamepadBindOrder[] = {0, 1, 2, 3, 5, 4, 7, 6, 8, 9, 10, 11};
+/* In the order of the N64 stores' inputs. */
 const LauncherPadButton kN64PadButtons[] = {
-    {"Up", 0},       {"Down", 1},      {"Left", 2},       {"Right", 3},       {"A", 4},          {"B", 5},
-    {"Z", 6},        {"L", 7},         {"R", 8},          {"Start", 9},       {"C-Up", 10},      {"C-Down", 11},
-    {"C-Left", 12},  {"C-Right", 13},  {"Stick Up", 14},  {"Stick Down", 15}, {"Stick Left", 16}, {"Stick Right", 17},
+    {"A", 0},         {"B", 1},           {"Z", 2},           {"Start", 3},        {"D-Pad Up", 4},     {"D-Pad Down", 5},
+    {"D-Pad Left", 6}, {"D-Pad Right", 7}, {"L", 8},           {"R", 9},            {"C-Up", 10},        {"C-Down", 11},
+    {"C-Left", 12},   {"C-Right", 13},    {"Stick Up", 14},   {"Stick Down", 15},  {"Stick Left", 16},  {"Stick Right", 17},
 };
 /* The N64 binding table: the d-pad with L and R, the stick with A and B,
    the C buttons with Z and Start. */
-const int kN64BindOrder[] = {0, 1, 2, 3, 7, 8, 14, 15, 16, 17, 4, 5, 10, 11, 12, 13, 6, 9};
+const int kN64BindOrder[] = {4, 5, 6, 7, 8, 9, 14, 15, 16, 17, 0, 1, 10, 11, 12, 13, 2, 3};
 const LauncherBindLayout kN64BindLayout = {kN64BindOrder, 3, 6};
 const int kN64GamepadBindOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 const LauncherPadButton kGenesisPadButtons[] = {
