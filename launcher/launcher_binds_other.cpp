@@ -36,8 +36,8 @@ Road road_of(const LauncherModel *m) {
   const struct {
     const char *id;
     Road road;
-  } kRoads[] = {{"n64", kN64}, {"nes", kNes}, {"genesis", kGenesis}, {"gb", kGb}, {"gbc", kGb}, {"snes", kSnes},
-                {"gba", kGba}};
+  } kRoads[] = {{"n64", kN64}, {"nes", kNes},   {"genesis", kGenesis}, {"gb", kGb},
+                {"gbc", kGb},  {"snes", kSnes}, {"gba", kGba}};
   for (const auto &r : kRoads)
     if (std::strcmp(id, r.id) == 0) return r.road;
   return kGeneric;
@@ -46,8 +46,10 @@ Road road_of(const LauncherModel *m) {
 /* The keyboard file of the road: the stored path, else its own name. */
 const char *keys_file(Road road) {
   if (!g_keys_path.empty()) return g_keys_path.c_str();
-  return road == kN64 ? "input.cfg" : road == kNes ? "keybinds.ini" : road == kGenesis ? "settings.ini"
-                                                                                        : "runtime_prefs.ini";
+  return road == kN64       ? "input.cfg"
+         : road == kNes     ? "keybinds.ini"
+         : road == kGenesis ? "settings.ini"
+                            : "runtime_prefs.ini";
 }
 
 /* The N64 pads' mapping file, "input.ini" beside the keyboard file. */
@@ -125,7 +127,8 @@ void reload_player(LauncherModel *m, int player) {
   } else {
     if (player > 2) return;
     const int controls = road == kGba ? 10 : 12;
-    for (int c = 0; c < controls; c++) key_label(m, player, c, pelmoraui_keybinds_get_button(player, store_index(road, c)));
+    for (int c = 0; c < controls; c++)
+      key_label(m, player, c, pelmoraui_keybinds_get_button(player, store_index(road, c)));
     if (road != kSnes) return;
     SnesGamepadOrder order;
     snes_gamepad_read_config_order(g_config_path.c_str(), player - 1, order);
@@ -208,8 +211,7 @@ void launcher_binds_other_set_button_slot(LauncherModel *m, int player, int cont
   reload_player(m, player);
 }
 
-void launcher_binds_other_set_pad_button(LauncherModel *m, int player, int control, int kind, int code,
-                                         int direction) {
+void launcher_binds_other_set_pad_button(LauncherModel *m, int player, int control, int kind, int code, int direction) {
   const Road road = road_of(m);
   if (player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
   if (road == kSnes) {

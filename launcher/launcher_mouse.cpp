@@ -1,6 +1,7 @@
 /* The controller page's mouse settings of hosts that offer mouse input:
    its sensitivity, inverted axes and the controls its three buttons press;
-   the gyroscope's gain of hosts that offer motion input; and the light gun the mouse stands in for on hosts that offer one. */
+   the gyroscope's gain of hosts that offer motion input; and the light gun
+   the mouse stands in for on hosts that offer one. */
 #include <algorithm>
 
 #include "launcher/launcher_binds_other.h"

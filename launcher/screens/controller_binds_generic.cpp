@@ -11,8 +11,8 @@
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_binds_other.h"
 #include "launcher/screens/launcher_screens.h"
-#include "launcher/window/launcher_capture_input.h"
 #include "launcher/screens/ui_marks.h"
+#include "launcher/window/launcher_capture_input.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 
 namespace {
 
-const char *const kActionLabels[12] = {"Look up",  "Look down",       "Look left",      "Look right",
-                                       "Roll left", "Roll right",     "Zoom in",        "Zoom out",
+const char *const kActionLabels[12] = {"Look up",         "Look down",      "Look left",  "Look right",
+                                       "Roll left",       "Roll right",     "Zoom in",    "Zoom out",
                                        "Sprites smaller", "Sprites larger", "Reset view", "Toggle Voxel 3D"};
-const char *const kPadDefaults[12] = {"Right stick up", "Right stick down", "Right stick left", "Right stick right",
-                                      "-", "-", "-", "-", "-", "-", "-", "-"};
+/* The gamepad defaults of the four look actions; the others have none. */
+const char *const kLookDefaults[4] = {"Right stick up", "Right stick down", "Right stick left", "Right stick right"};
 
 }  // namespace
 
@@ -27,8 +27,9 @@ void draw_camera_region(LauncherModel *m, const LauncherTheme &t, int player) {
   launcher_binds_refresh_camera(m);
   const bool visible = ImGuiCompat::BeginChildAutoHeight("cfg_camera", 0.0f, true);
   eyebrow_tracked("3D CAMERA");
-  ImGui::TextColored(t.text_dim, "Active while the enabled Voxel mod is running. Right-stick look is the gamepad "
-                                 "default; keyboard actions use the numpad.");
+  ImGui::TextColored(t.text_dim,
+                     "Active while the enabled Voxel mod is running. Right-stick look is the gamepad "
+                     "default; keyboard actions use the numpad.");
   ImGui::Spacing();
   if (ImGui::BeginTable("camera_binds", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp)) {
     ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch, 1.2f);
@@ -50,7 +51,7 @@ void draw_camera_region(LauncherModel *m, const LauncherTheme &t, int player) {
       std::snprintf(mark, sizeof mark, "camera_key_%d", row);
       ui_item_mark(mark);
       ImGui::TableNextColumn();
-      ImGui::TextColored(t.text_dim, "%s", kPadDefaults[row]);
+      ImGui::TextColored(t.text_dim, "%s", row < 4 ? kLookDefaults[row] : "-");
     }
     ImGui::EndTable();
   }

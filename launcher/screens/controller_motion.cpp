@@ -22,8 +22,7 @@ const LauncherPadInfo *player_pad(const LauncherModel *m) {
   const int instance = m->pad_instance_id[0];
   const char *guid = m->settings.pad_guid[0];
   for (int i = 0; i < count; i++) {
-    if (instance ? pads[i].instance_id == instance : guid[0] && std::strcmp(pads[i].guid, guid) == 0)
-      return &pads[i];
+    if (instance ? pads[i].instance_id == instance : guid[0] && std::strcmp(pads[i].guid, guid) == 0) return &pads[i];
   }
   return nullptr;
 }
@@ -83,8 +82,9 @@ void draw_motion_region(LauncherModel *m, const LauncherTheme &t, int player) {
   draw_meter(t, output, pad && pad->has_gyro);
   ImGui::Text("Output %+.0f / 1536   Sensor %+.2f rad/s", output, sensor);
   ImGui::PushStyleColor(ImGuiCol_Text, t.text_dim);
-  ImGui::TextWrapped("A compatible controller motion sensor is used automatically. Mouse drag remains available as "
-                     "a fallback.");
+  ImGui::TextWrapped(
+      "A compatible controller motion sensor is used automatically. Mouse drag remains available as "
+      "a fallback.");
   ImGui::PopStyleColor();
   ImGuiCompat::EndChildAutoHeight("cfg_motion", visible);
 }

@@ -65,7 +65,9 @@ void pak_body_transfer(LauncherModel *m, const LauncherTheme &t, int port) {
   const float line = ImGui::GetTextLineHeight();
   if (inserted) {
     text_at(tx + 32.0f, o.y + 2.0f, t.text, title.empty() ? file_part(rom) : title, tw - 32.0f);
-    const std::string sub = !header || title.empty() ? "No save data" : id.empty() ? title : title + "  \xc2\xb7  ID " + id;
+    const std::string sub = !header || title.empty() ? "No save data"
+                            : id.empty()             ? title
+                                                     : title + "  \xc2\xb7  ID " + id;
     text_at(tx + 32.0f, o.y + 6.0f + line, t.text_dim, sub, tw - 32.0f);
   } else {
     text_at(tx + 32.0f, o.y + 2.0f, t.text_dim, "Empty", tw - 32.0f);

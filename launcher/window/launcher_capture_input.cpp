@@ -151,7 +151,8 @@ void launcher_capture_frame(LauncherModel *m) {
   if (m->capturing && m->view != LAUNCHER_VIEW_CONTROLLER) launcher_model_cancel_capture(m);
   if (m->camera_capturing && m->view != LAUNCHER_VIEW_CONTROLLER) launcher_model_cancel_camera_capture(m);
   if (m->hk_capturing && m->view != LAUNCHER_VIEW_SETTINGS) launcher_model_cancel_hk_capture(m);
-  if ((m->capturing || m->hk_capturing || m->camera_capturing) && m->capture_wait_release && g_keys_down.empty() && !pad_active())
+  if ((m->capturing || m->hk_capturing || m->camera_capturing) && m->capture_wait_release && g_keys_down.empty() &&
+      !pad_active())
     m->capture_wait_release = 0;
 }
 

@@ -70,9 +70,7 @@ class LauncherOtherRegions : public InProcessLauncher {
 
   /* Where the binding table starts after `script` (tall window), below
      whatever regions the view draws above it. */
-  int table_y(const std::string &script) {
-    return at(run(kTall + script), "gbind_0_0").second;
-  }
+  int table_y(const std::string &script) { return at(run(kTall + script), "gbind_0_0").second; }
 
   PelmoraLauncherCSettings after{};
   std::string key[12];
@@ -144,8 +142,7 @@ TEST_F(LauncherOtherRegions, TheWalkCapturesEachCellInTurnUntilEscape) {
   const std::string first = run("wait:1");
   const std::string left_before = key[2];
   ASSERT_NE(left_before, "J");
-  const std::string err =
-      run(click_at(at(first, "automap")) + ";wait:3;key:W;wait:3;key:S;wait:3;key:escape;wait:3");
+  const std::string err = run(click_at(at(first, "automap")) + ";wait:3;key:W;wait:3;key:S;wait:3;key:escape;wait:3");
   EXPECT_EQ(key[0], "W");
   EXPECT_EQ(key[1], "S");
   EXPECT_EQ(key[2], left_before);
