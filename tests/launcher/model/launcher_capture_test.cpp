@@ -277,7 +277,7 @@ TEST_F(CaptureTest, GamepadPlayersTakeThePluggedInPads) {
   launcher_binds_load(m.get(), (t / "config.ini").c_str(), (t / "keybinds.ini").c_str());
   launcher_binds_sync_psx_pad_sources(m.get(), nullptr, 0);
   EXPECT_STREQ(m->settings.pad_guid[0], "") << "no pad plugged in: nothing to take";
-  const LauncherPadInfo pads[2] = {{4, "Pad One", "0300aaaa"}, {9, "Pad Two", "0300bbbb"}};
+  const LauncherPadInfo pads[2] = {{4, "Pad One", "0300aaaa", 0, 0.0f}, {9, "Pad Two", "0300bbbb", 0, 0.0f}};
   launcher_binds_sync_psx_pad_sources(m.get(), pads, 2);
   const struct {
     const char *guid, *name;

@@ -195,7 +195,9 @@ TEST_F(LauncherCameraRegion, ShownForPlayerOneWhileACameraFeatureIsOn) {
     const std::string err = run(kTall + "player:" + std::to_string(c.player) + ";wait:3");
     EXPECT_EQ(at(err, "gbind_0_0").second > bare, c.drawn);
     EXPECT_EQ(at(err, "gbind_0_0").second == bare, !c.drawn);
-    if (c.player == 0) EXPECT_EQ(at(err, "camera_key_0").first >= 0, c.drawn);
+    if (c.player == 0) {
+      EXPECT_EQ(at(err, "camera_key_0").first >= 0, c.drawn);
+    }
   }
 }
 
@@ -237,9 +239,9 @@ TEST_F(LauncherOtherRegions, TheMotionRegionIsPlayerOnesOnAGyroHost) {
     gi.gyro_offered = c.gyro;
     const std::string err = run(kTall + "player:" + std::to_string(c.player) + ";wait:3");
     EXPECT_EQ(at(err, "gbind_0_0").second == bare, !c.drawn);
-    if (c.player == 0)
-      for (const char *control : {"gyro_sensitivity", "gyro_source", "gyro_meter"})
-        EXPECT_EQ(at(err, control).first >= 0, c.drawn) << control;
+    if (c.player != 0) continue;
+    for (const char *control : {"gyro_sensitivity", "gyro_source", "gyro_meter"})
+      EXPECT_EQ(at(err, control).first >= 0, c.drawn) << control;
   }
 }
 
