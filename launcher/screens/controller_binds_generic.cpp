@@ -159,6 +159,10 @@ void draw_walk_controls(LauncherModel *m, const LauncherTheme &t, const Table &t
 
 }  // namespace
 
+bool generic_binds_walk_running() {
+  return s_automap_i >= 0;
+}
+
 void draw_generic_binds(LauncherModel *m, const LauncherTheme &t, int player) {
   const int frame = ImGui::GetFrameCount();
   if (s_refreshed_player != player || s_refreshed_frame != frame - 1) launcher_binds_refresh(m);

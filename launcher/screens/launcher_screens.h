@@ -40,6 +40,9 @@ void draw_camera_region(LauncherModel *model, const LauncherTheme &theme, int pl
 /* The binding table of a profile other than the PlayStation, with its
    automatic mapping walk and reset. */
 void draw_generic_binds(LauncherModel *model, const LauncherTheme &theme, int player);
+/* Whether that table's walk runs (the frame loop keeps gamepad navigation
+   off meanwhile). */
+bool generic_binds_walk_running();
 /* The light-gun region when the host offers a light gun. */
 void draw_zapper_region(LauncherModel *model, const LauncherTheme &theme);
 /* A centred modal `title` asking for a pad's display name in `buf` while
