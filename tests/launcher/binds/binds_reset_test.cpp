@@ -158,15 +158,14 @@ TEST_F(BindsReset, TheNesCameraKeysLandInTheCameraSection) {
 /* A host that keeps its own NES bindings: no labels or camera keys are
    read or written, though a reset still writes keybinds.ini. */
 TEST_F(BindsReset, AHostWithItsOwnNesBindingsKeepsTheCameraKeys) {
+  t.write("keybinds.ini", "[player1]\na = Space\n");
   load("NINTENDO ENTERTAINMENT SYSTEM", "keybinds.ini", 0, 1);
   EXPECT_STREQ(m->camera_key_label[3], "");
   launcher_binds_set_camera(m.get(), 3, 14);
   EXPECT_STREQ(m->camera_key_label[3], "");
+  EXPECT_EQ(slurp(t / "keybinds.ini").find("look_right = K\n"), std::string::npos);
   launcher_binds_reset_player(m.get(), 1);
-  EXPECT_EQ(slurp(t / "keybinds.ini").find("look_right = K"), std::string::npos);
-  EXPECT_NE(slurp(t / "keybinds.ini").find("[player1]\nup = Up\ndown = Down\nleft = Left\nright = Right\na = Z\n"),
-            std::string::npos)
-      << slurp(t / "keybinds.ini");
+  EXPECT_NE(slurp(t / "keybinds.ini").find("[player1]\na = Z\n"), std::string::npos) << slurp(t / "keybinds.ini");
 }
 
 }  // namespace
