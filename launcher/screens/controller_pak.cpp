@@ -1,6 +1,7 @@
 /* The controller-pak region of the controller view, for a player with a pak
-   port: the kind of pak in the port and, for a Transfer Pak, the Game Boy
-   cartridge and battery save it holds. */
+   port: the kind of pak in the port and, for a Transfer Pak, the card of the
+   Game Boy cartridge and battery save it holds (the home view's transfer-pak
+   panel shows the same cards). */
 #include <imgui.h>
 
 #include <cstdio>
@@ -50,6 +51,8 @@ void text_at(float x, float y, const ImVec4 &colour, const std::string &text, fl
   ImGui::TextColored(colour, "%s", shown);
 }
 
+}  // namespace
+
 void pak_body_transfer(LauncherModel *m, const LauncherTheme &t, int port) {
   const ImVec2 o = ImGui::GetCursorScreenPos();
   const float avail = ImGui::GetContentRegionAvail().x;
@@ -98,6 +101,8 @@ void pak_body_transfer(LauncherModel *m, const LauncherTheme &t, int port) {
   if (marked_button("Use default", half, "tpak_save_default")) launcher_model_set_tpak_save(m, port, "");
 }
 
+namespace {
+
 struct PakKind {
   int value;
   const char *label;
@@ -126,6 +131,14 @@ void pak_kind_picker(LauncherModel *m, int port, float width) {
 }
 
 }  // namespace
+
+const char *pak_kind_label(const LauncherModel *m, int port) {
+  return kPakKinds[launcher_model_tpak_enabled(m, port)].label;
+}
+
+bool pak_kind_has_body(const LauncherModel *m, int port) {
+  return kPakKinds[launcher_model_tpak_enabled(m, port)].body != nullptr;
+}
 
 void draw_pak_region(LauncherModel *m, const LauncherTheme &t, int player) {
   if (player >= launcher_model_pak_ports(m)) return;

@@ -33,6 +33,13 @@ void draw_mouse_region(LauncherModel *model, const LauncherTheme &theme, int pla
 /* The controller-pak region of a player with a pak port: the pak's kind
    and, for a Transfer Pak, its cartridge and save. */
 void draw_pak_region(LauncherModel *model, const LauncherTheme &theme, int player);
+/* A port's pak kind ("None", "Transfer Pak"), whether that kind has a
+   card, and the Transfer Pak's card: cartridge and battery save. */
+const char *pak_kind_label(const LauncherModel *model, int port);
+bool pak_kind_has_body(const LauncherModel *model, int port);
+void pak_body_transfer(LauncherModel *model, const LauncherTheme &theme, int port);
+/* The home view's transfer-pak panel: a card per port holding one. */
+void panel_tpak_draw(LauncherModel *model, const LauncherTheme &theme);
 /* Player 1's motion region when the host offers motion input. */
 void draw_motion_region(LauncherModel *model, const LauncherTheme &theme, int player);
 /* Player 1's 3D-camera keys while an enabled mod feature takes camera input. */

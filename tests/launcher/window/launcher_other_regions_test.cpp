@@ -267,4 +267,22 @@ TEST_F(LauncherOtherRegions, ThePakKindComboSwitchesTheTransferPak) {
   EXPECT_EQ(after.tpak_enabled[0], -1) << "switched off";
 }
 
+/* The N64 home view: a card for the port holding a Transfer Pak, none
+   without one; removing the cartridge keeps the pak in the port. */
+TEST_F(LauncherOtherRegions, TheHomeViewShowsATransferPakCard) {
+  host("NINTENDO 64", 1);
+  settings.tpak_enabled[0] = -1;
+  EXPECT_LT(at(InProcessLauncher::run("dashboard", "wait:1"), "tpak_insert").first, 0);
+  host("NINTENDO 64", 1);
+  std::snprintf(settings.tpak_rom[0], sizeof settings.tpak_rom[0], "%s", "/nonexistent/cart.gb");
+  const std::string err = InProcessLauncher::run("dashboard", "wait:1");
+  ASSERT_GE(at(err, "tpak_insert").first, 0);
+  const auto remove = at(err, "tpak_remove");
+  ASSERT_GE(remove.first, 0);
+  InProcessLauncher::run("dashboard", click_at(remove) + ";wait:3",
+                         [this](const LauncherModel &m) { after = m.settings; });
+  EXPECT_STREQ(after.tpak_rom[0], "");
+  EXPECT_EQ(after.tpak_enabled[0], 1) << "the port keeps its Transfer Pak";
+}
+
 }  // namespace
