@@ -25,11 +25,31 @@ void panel_audio_draw(LauncherModel *model, const LauncherTheme &theme);
 void panel_system_draw(LauncherModel *model, const LauncherTheme &theme);
 /* The controller configuration view of the current player. */
 void draw_controller_config(LauncherModel *model, const LauncherTheme &theme);
-/* On the SNES and N64 profiles, the player's pad profile buttons on the
-   current line: save, rename, and (right-aligned) forget. */
+/* On the SNES and N64 profiles, a line of the player's pad profile
+   buttons: save, rename, and (right-aligned) forget. */
 void draw_pad_profile_buttons(LauncherModel *model, const LauncherTheme &theme, int player);
 /* The mouse region of a keyboard player when the host offers mouse input. */
 void draw_mouse_region(LauncherModel *model, const LauncherTheme &theme, int player);
+/* The controller-pak region of a player with a pak port: the pak's kind
+   and, for a Transfer Pak, its cartridge and save. */
+void draw_pak_region(LauncherModel *model, const LauncherTheme &theme, int player);
+/* A port's pak kind ("None", "Transfer Pak"), whether that kind has a
+   card, and the Transfer Pak's card: cartridge and battery save. */
+const char *pak_kind_label(const LauncherModel *model, int port);
+bool pak_kind_has_body(const LauncherModel *model, int port);
+void pak_body_transfer(LauncherModel *model, const LauncherTheme &theme, int port);
+/* The home view's transfer-pak panel: a card per port holding one. */
+void panel_tpak_draw(LauncherModel *model, const LauncherTheme &theme);
+/* Player 1's motion region when the host offers motion input. */
+void draw_motion_region(LauncherModel *model, const LauncherTheme &theme, int player);
+/* Player 1's 3D-camera keys while an enabled mod feature takes camera input. */
+void draw_camera_region(LauncherModel *model, const LauncherTheme &theme, int player);
+/* The binding table of a profile other than the PlayStation, with its
+   automatic mapping walk and reset. */
+void draw_generic_binds(LauncherModel *model, const LauncherTheme &theme, int player);
+/* Whether that table's walk runs (the frame loop keeps gamepad navigation
+   off meanwhile). */
+bool generic_binds_walk_running();
 /* The light-gun region when the host offers a light gun. */
 void draw_zapper_region(LauncherModel *model, const LauncherTheme &theme);
 /* A centred modal `title` asking for a pad's display name in `buf` while

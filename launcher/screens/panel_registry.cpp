@@ -32,10 +32,22 @@ void panel_memory_cards_draw(LauncherModel *m, const LauncherTheme *t) {
   panel_save_draw(m, *t);
 }
 
+/* Some controller-pak port holds a pak with a card (the Transfer Pak). */
+int tpak_available(LauncherModel *m) {
+  for (int port = 0; port < launcher_model_pak_ports(m); port++)
+    if (pak_kind_has_body(m, port)) return 1;
+  return 0;
+}
+
+void panel_tpak(LauncherModel *m, const LauncherTheme *t) {
+  panel_tpak_draw(m, *t);
+}
+
 const LauncherPanel kPanelRegistry[] = {
     {"game", 0, 0, nullptr, panel_game_draw},
     {"controller", 0, 1, controller_available, panel_controllers_draw},
     {"save", 0, 1, memory_cards_available, panel_memory_cards_draw},
+    {"tpak", 0, 1, tpak_available, panel_tpak},
     {nullptr, 0, 0, nullptr, nullptr},
 };
 
