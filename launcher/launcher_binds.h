@@ -29,11 +29,15 @@ void launcher_binds_set_button_slot(LauncherModel *model, int player, int contro
    GUID: `kind` 1 SDL button `code`, 2 SDL axis `code` in the sign of
    `direction`, 0 unbound. */
 void launcher_binds_set_pad_button(LauncherModel *model, int player, int control, int kind, int code, int direction);
-/* A plugged-in gamepad: SDL instance id, display name, GUID text. */
+/* A plugged-in gamepad: SDL instance id, display name, GUID text, and
+   whether it has a gyroscope with its turn rate (rad/s, about the
+   vertical axis). */
 typedef struct LauncherPadInfo {
   int instance_id;
   char name[64];
   char guid[40];
+  int has_gyro;
+  float gyro_rate;
 } LauncherPadInfo;
 /* Each frame: every visible gamepad player without a pad takes the first
    plugged-in one no other gamepad player holds (the first one when all are

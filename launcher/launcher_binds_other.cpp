@@ -36,8 +36,8 @@ Road road_of(const LauncherModel *m) {
   const struct {
     const char *id;
     Road road;
-  } kRoads[] = {{"n64", kN64}, {"nes", kNes}, {"genesis", kGenesis}, {"gb", kGb}, {"gbc", kGb}, {"snes", kSnes},
-                {"gba", kGba}};
+  } kRoads[] = {{"n64", kN64}, {"nes", kNes},   {"genesis", kGenesis}, {"gb", kGb},
+                {"gbc", kGb},  {"snes", kSnes}, {"gba", kGba}};
   for (const auto &r : kRoads)
     if (std::strcmp(id, r.id) == 0) return r.road;
   return kGeneric;
@@ -46,8 +46,10 @@ Road road_of(const LauncherModel *m) {
 /* The keyboard file of the road: the stored path, else its own name. */
 const char *keys_file(Road road) {
   if (!g_keys_path.empty()) return g_keys_path.c_str();
-  return road == kN64 ? "input.cfg" : road == kNes ? "keybinds.ini" : road == kGenesis ? "settings.ini"
-                                                                                        : "runtime_prefs.ini";
+  return road == kN64       ? "input.cfg"
+         : road == kNes     ? "keybinds.ini"
+         : road == kGenesis ? "settings.ini"
+                            : "runtime_prefs.ini";
 }
 
 /* The N64 pads' mapping file, "input.ini" beside the keyboard file. */
@@ -107,6 +109,7 @@ void reload_player(LauncherModel *m, int player) {
       zel_n64_pad_binds_source(n64_pad_file().c_str(), guid, c, label_at(m->pad_label, player, c), 32);
     }
   } else if (road == kNes) {
+    if (m->game.bindings_host_managed) return;
     for (int c = 0; c < 8; c++) key_label(m, player, c, zel_nes_binds_get(keys_file(road), player - 1, c));
   } else if (road == kGenesis) {
     for (int c = 0; c < 12; c++) {
@@ -124,13 +127,24 @@ void reload_player(LauncherModel *m, int player) {
   } else {
     if (player > 2) return;
     const int controls = road == kGba ? 10 : 12;
-    for (int c = 0; c < controls; c++) key_label(m, player, c, pelmoraui_keybinds_get_button(player, store_index(road, c)));
+    for (int c = 0; c < controls; c++)
+      key_label(m, player, c, pelmoraui_keybinds_get_button(player, store_index(road, c)));
     if (road != kSnes) return;
     SnesGamepadOrder order;
     snes_gamepad_read_config_order(g_config_path.c_str(), player - 1, order);
     for (int c = 0; c < 12; c++)
       snes_gamepad_label(order[snes_gamepad_position_of_control(c)], label_at(m->pad_label, player, c), 32);
   }
+}
+
+/* The NES keyboard file holds the camera keys, unless the host keeps its own bindings. */
+bool nes_camera_road(const LauncherModel *m) {
+  return m && road_of(m) == kNes && !m->game.bindings_host_managed;
+}
+
+void camera_label(LauncherModel *m, int key) {
+  launcher_binds_key_label(zel_nes_camera_bind_get(keys_file(kNes), key), m->camera_key_label[key],
+                           sizeof m->camera_key_label[key]);
 }
 
 }  // namespace
@@ -149,6 +163,7 @@ void launcher_binds_other_load(LauncherModel *m, const char *config_path, const 
     zel_n64_binds_init(keys_file(road));
     zel_n64_pad_binds_init(n64_pad_file().c_str());
   } else if (road == kNes) {
+    if (m->game.bindings_host_managed) return;
     zel_nes_binds_init(keys_file(road));
     int mouse = 1, crosshair = 1;
     zel_nes_zapper_get(keys_file(road), &mouse, &crosshair);
@@ -166,6 +181,7 @@ void launcher_binds_other_load(LauncherModel *m, const char *config_path, const 
 
 void launcher_binds_other_refresh(LauncherModel *m) {
   for (int p = 1; p <= LAUNCHER_MAX_PLAYERS; p++) reload_player(m, p);
+  launcher_binds_refresh_camera(m);
 }
 
 void launcher_binds_other_set_button_slot(LauncherModel *m, int player, int control, int slot, int code) {
@@ -195,8 +211,7 @@ void launcher_binds_other_set_button_slot(LauncherModel *m, int player, int cont
   reload_player(m, player);
 }
 
-void launcher_binds_other_set_pad_button(LauncherModel *m, int player, int control, int kind, int code,
-                                         int direction) {
+void launcher_binds_other_set_pad_button(LauncherModel *m, int player, int control, int kind, int code, int direction) {
   const Road road = road_of(m);
   if (player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
   if (road == kSnes) {
@@ -224,6 +239,57 @@ void launcher_binds_other_set_pad_button(LauncherModel *m, int player, int contr
     return;
   }
   reload_player(m, player);
+}
+
+void launcher_binds_reset_player(LauncherModel *m, int player) {
+  const Road road = road_of(m);
+  if (!m || road == kNone || player < 1 || player > LAUNCHER_MAX_PLAYERS) return;
+  if (road == kN64) {
+    if (const char *guid = pad_guid_of(m, player)) {
+      zel_n64_pad_binds_reset(n64_pad_file().c_str(), guid);
+      zel_n64_binds_reset_device(keys_file(road), 1);
+    } else {
+      zel_n64_binds_reset_device(keys_file(road), 0);
+    }
+    launcher_binds_other_refresh(m);
+    return;
+  }
+  if (road == kNes) {
+    zel_nes_binds_reset(keys_file(road), player - 1);
+  } else if (road == kGenesis) {
+    if (player > 2) return;
+    zel_genesis_binds_reset(keys_file(road), player - 1);
+  } else if (road == kGb) {
+    if (player != 1) return;
+    zel_gb_binds_reset(keys_file(road));
+  } else {
+    if (player > 2) return;
+    pelmoraui_keybinds_reset_player(player);
+    pelmoraui_keybinds_save();
+    if (road == kSnes) {
+      SnesGamepadOrder order;
+      snes_gamepad_default_order(order);
+      snes_gamepad_write_config_order(g_config_path.c_str(), player - 1, order);
+    }
+  }
+  reload_player(m, player);
+}
+
+void launcher_binds_refresh_camera(LauncherModel *m) {
+  if (!nes_camera_road(m)) return;
+  for (int k = 0; k < 12; k++) camera_label(m, k);
+}
+
+void launcher_binds_set_camera(LauncherModel *m, int key, int code) {
+  if (!nes_camera_road(m) || key < 0 || key >= 12) return;
+  zel_nes_camera_bind_set(keys_file(kNes), key, code);
+  camera_label(m, key);
+}
+
+void launcher_binds_reset_camera(LauncherModel *m) {
+  if (!nes_camera_road(m)) return;
+  zel_nes_camera_bind_reset(keys_file(kNes));
+  launcher_binds_refresh_camera(m);
 }
 
 void launcher_binds_set_zapper(LauncherModel *m, int mouse, int crosshair) {

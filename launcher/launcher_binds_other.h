@@ -23,6 +23,16 @@ void launcher_binds_other_set_button_slot(LauncherModel *model, int player, int 
 void launcher_binds_other_set_pad_button(LauncherModel *model, int player, int control, int kind, int code,
                                          int direction);
 
+/* Back to the profile's defaults: the keys of `player` (1-based; and on
+   the SNES its GamepadMap line; on the N64 a gamepad player's pad mapping
+   and the shared gamepad device, else the keyboard device); labels follow. */
+void launcher_binds_reset_player(LauncherModel *model, int player);
+/* The NES 3D-camera keys 0-11 of the bindings file (nothing on other
+   profiles or when the host keeps its own bindings): their labels
+   refilled, one set to an SDL scancode (0 unbinds), all reset. */
+void launcher_binds_refresh_camera(LauncherModel *model);
+void launcher_binds_set_camera(LauncherModel *model, int key, int code);
+void launcher_binds_reset_camera(LauncherModel *model);
 /* The light-gun switches, in the [zapper] section of the bindings file
    ("keybinds.ini" unless another one is stored), whatever the profile. */
 void launcher_binds_set_zapper(LauncherModel *model, int mouse, int crosshair);

@@ -57,7 +57,7 @@ const char *const kHotkeyNames[18] = {"Fullscreen",
                                       "Fast-forward toggle"};
 
 void start_capture(LauncherModel *m, int control, int slot) {
-  m->hk_capturing = m->capture_from_pad = 0;
+  m->hk_capturing = m->capture_from_pad = m->camera_capturing = 0;
   m->capturing = 1;
   m->capture_index = control;
   m->capture_slot = (uint8_t)(slot == 1 ? 1 : 0);
@@ -145,7 +145,7 @@ const char *launcher_hotkey_name(int hotkey) {
 
 void launcher_model_begin_hk_capture(LauncherModel *m, int hotkey) {
   if (!m || hotkey < 0 || hotkey >= 18) return;
-  m->capturing = m->map_all = 0;
+  m->capturing = m->map_all = m->camera_capturing = 0;
   m->hk_capturing = 1;
   m->hk_index = hotkey;
   m->capture_wait_release = 1;
@@ -168,6 +168,18 @@ void launcher_model_cancel_capture(LauncherModel *m) {
   if (!m) return;
   m->capturing = m->map_all = m->capture_from_pad = 0;
   m->map_step = 0;
+}
+
+void launcher_model_begin_camera_capture(LauncherModel *m, int key) {
+  if (!m || key < 0 || key >= 12) return;
+  m->capturing = m->map_all = m->capture_from_pad = m->hk_capturing = 0;
+  m->camera_capturing = 1;
+  m->camera_index = key;
+  m->capture_wait_release = 1;
+}
+
+void launcher_model_cancel_camera_capture(LauncherModel *m) {
+  if (m) m->camera_capturing = 0;
 }
 
 void launcher_model_begin_map_all(LauncherModel *m) {

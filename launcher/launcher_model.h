@@ -46,6 +46,13 @@ typedef struct LauncherPadMode {
   int controls;
 } LauncherPadMode;
 
+/* A binding table's cells in `columns` columns of `rows` rows, the order
+   giving the control of each cell column by column. */
+typedef struct LauncherBindLayout {
+  const int *order;
+  int columns, rows;
+} LauncherBindLayout;
+
 typedef struct LauncherSystemProfile {
   const char *id;
   const char *system_name;
@@ -72,6 +79,8 @@ typedef struct LauncherSystemProfile {
   int fixed_sample_rate;
   const char *brand_image, *wordmark_image;
   int ws_cells_offered;
+  int pad_bind_editor; /* the binding table edits a gamepad player's pad inputs */
+  const LauncherBindLayout *bind_layout;
 } LauncherSystemProfile;
 
 /* The profile of a system name (ignoring case), or null for none. */
@@ -214,6 +223,10 @@ typedef struct LauncherModel {
   /* A hotkey chord (0..17) being captured; `capture_wait_release` holds it too. */
   uint8_t hk_capturing;
   int hk_index;
+  /* The 3D-camera actions' keys (NES bindings file) and the capture of one. */
+  char camera_key_label[12][32];
+  uint8_t camera_capturing;
+  int camera_index;
 
   LauncherVerdictWorker *worker; /* owned; released by launcher_model_shutdown */
   LauncherPrepJob *prep;         /* the setup job's record; its thread is joined by launcher_model_shutdown */
@@ -378,6 +391,12 @@ void launcher_model_set_mouse_sensitivity(LauncherModel *model, float sensitivit
 void launcher_model_toggle_mouse_invert_x(LauncherModel *model);
 void launcher_model_toggle_mouse_invert_y(LauncherModel *model);
 void launcher_model_set_mouse_bind(LauncherModel *model, int button, int control);
+/* Motion input (hosts that offer it): the gyroscope's gain, clamped to 0.25..4. */
+void launcher_model_set_gyro_sensitivity(LauncherModel *model, float sensitivity);
+/* The capture of 3D-camera action `key` (0..11, others ignored): every
+   other capture ends. */
+void launcher_model_begin_camera_capture(LauncherModel *model, int key);
+void launcher_model_cancel_camera_capture(LauncherModel *model);
 /* The light-gun switches (hosts that offer a light gun), each flip stored
    with the other at once in the binding file. */
 void launcher_model_toggle_zapper_mouse(LauncherModel *model);

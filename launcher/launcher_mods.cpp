@@ -36,6 +36,19 @@ extern "C" int launcher_mod_listed_feature_count(const PelmoraLauncherCModProvid
   return listed;
 }
 
+extern "C" int launcher_mod_camera_feature_on(const PelmoraLauncherCModProvider *provider) {
+  if (!has_features(provider)) return 0;
+  const int n = provider->feature_count(provider->user_data);
+  for (int i = 0; i < n; i++) {
+    PelmoraLauncherCModFeature f;
+    std::memset(&f, 0, sizeof f);
+    if (provider->feature_get(provider->user_data, i, &f) && launcher_mod_feature_listed(provider, &f) && f.enabled &&
+        f.camera_controls)
+      return 1;
+  }
+  return 0;
+}
+
 extern "C" int launcher_mod_package_listed(const PelmoraLauncherCModProvider *provider, const char *package_id) {
   if (!has_features(provider) || !package_id || !provider->hide_hidden_features) return 1;
   const int n = provider->feature_count(provider->user_data);

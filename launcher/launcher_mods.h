@@ -18,6 +18,8 @@ int launcher_mod_feature_concealed(const PelmoraLauncherCModProvider *provider,
 int launcher_mod_feature_listed(const PelmoraLauncherCModProvider *provider, const PelmoraLauncherCModFeature *feature);
 /* The features launcher_mod_feature_listed lists (0 without the operations). */
 int launcher_mod_listed_feature_count(const PelmoraLauncherCModProvider *provider);
+/* 1 when some listed feature is enabled and takes 3D-camera input. */
+int launcher_mod_camera_feature_on(const PelmoraLauncherCModProvider *provider);
 /* 0 only when hiding is on and the package has features, all hidden. */
 int launcher_mod_package_listed(const PelmoraLauncherCModProvider *provider, const char *package_id);
 

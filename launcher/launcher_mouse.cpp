@@ -1,6 +1,7 @@
 /* The controller page's mouse settings of hosts that offer mouse input:
    its sensitivity, inverted axes and the controls its three buttons press;
-   and the light gun the mouse stands in for on hosts that offer one. */
+   the gyroscope's gain of hosts that offer motion input; and the light gun
+   the mouse stands in for on hosts that offer one. */
 #include <algorithm>
 
 #include "launcher/launcher_binds_other.h"
@@ -10,6 +11,10 @@ extern "C" {
 
 void launcher_model_set_mouse_sensitivity(LauncherModel *m, float sensitivity) {
   if (m) m->settings.mouse_sensitivity = std::clamp(sensitivity, 0.01f, 0.5f);
+}
+
+void launcher_model_set_gyro_sensitivity(LauncherModel *m, float sensitivity) {
+  if (m && m->game.gyro_offered) m->settings.gyro_sensitivity = std::clamp(sensitivity, 0.25f, 4.0f);
 }
 
 void launcher_model_toggle_mouse_invert_x(LauncherModel *m) {

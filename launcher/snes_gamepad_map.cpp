@@ -64,8 +64,12 @@ std::string profile_section(const char *guid) {
 
 extern "C" {
 
-void snes_gamepad_read_config_order(const char *config_path, int player, SnesGamepadOrder order) {
+void snes_gamepad_default_order(SnesGamepadOrder order) {
   for (int i = 0; i < SNES_GAMEPAD_POSITIONS; i++) safe_copy(order[i], SNES_GAMEPAD_TOKEN, kSnesGamepadDefaultControls[i]);
+}
+
+void snes_gamepad_read_config_order(const char *config_path, int player, SnesGamepadOrder order) {
+  snes_gamepad_default_order(order);
   std::string value;
   if (!find_value(file_of(config_path), "GamepadMap", player == 1 ? "ControlsP2" : "Controls", true, &value)) return;
   value = value.substr(0, value.find('#'));

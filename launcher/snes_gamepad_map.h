@@ -17,6 +17,8 @@ extern "C" {
 enum { SNES_GAMEPAD_POSITIONS = 12, SNES_GAMEPAD_TOKEN = 48 };
 typedef char SnesGamepadOrder[SNES_GAMEPAD_POSITIONS][SNES_GAMEPAD_TOKEN];
 
+/* The default tokens, as a reset writes them. */
+void snes_gamepad_default_order(SnesGamepadOrder order);
 /* The player's line over the defaults (DpadUp, DpadDown, DpadLeft,
    DpadRight, Back, Start, B, A, Y, X, Lb, Rb): positions without a token
    keep theirs. */

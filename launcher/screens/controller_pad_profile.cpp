@@ -85,7 +85,6 @@ void draw_pad_profile_buttons(LauncherModel *m, const LauncherTheme &t, int play
   if (!road) return;
   const bool enabled = m->settings.player_source[player] == 2 && m->settings.pad_guid[player][0];
   const bool n64 = road->rename_open == &s_n64_rename_open;
-  ImGui::SameLine(0.0f, t.space_m);
   if (profile_button("Save Profile", ImVec2(0.0f, 32.0f), road->mark, "save_profile", enabled, kSaveTip)) {
     road->save(m, player + 1);
     if (n64) s_n64_saved_until = ImGui::GetTime() + 2.5;

@@ -1,8 +1,9 @@
 /* The controller configuration view: the current player's input source and
-   a binding table of the profile's controls, a primary and an alternative
-   key each; a click starts a capture that the frame loop completes. A
-   gamepad player's pad can be forgotten, renamed or saved with the
-   player's dead zone, which a slider sets. */
+   dead zone, the regions the host and profile offer (controller pak, mouse,
+   motion, 3D camera, light gun) and a binding table of the profile's
+   controls; a click starts a capture that the frame loop completes. A
+   PlayStation gamepad player's pad can be forgotten, renamed or saved with
+   the player's dead zone. */
 #include <SDL.h>
 #include <imgui.h>
 
@@ -153,6 +154,67 @@ std::vector<PadCandidate> pad_candidates(const LauncherModel *m, int player, boo
   return out;
 }
 
+/* The PlayStation's binding table: two key slots a control and, for a
+   gamepad player, its pad input; the walk and the pad's buttons above it. */
+void draw_psx_binds(LauncherModel *m, const LauncherTheme &t, int p) {
+  if (ImGui::Button("Auto Map All", ImVec2(160.0f, 32.0f))) launcher_model_begin_map_all(m);
+  ui_item_mark("map_all");
+  if (m->settings.player_source[p] == 2 && m->settings.pad_guid[p][0]) {
+    ImGui::SameLine(0.0f, t.space_m);
+    if (ImGui::Button("Forget Gamepad", ImVec2(160.0f, 32.0f))) launcher_binds_delete_psx_gamepad(m, p + 1);
+    ui_item_mark("forget_pad");
+    ImGui::SameLine(0.0f, t.space_m);
+    if (ImGui::Button("Rename Gamepad", ImVec2(160.0f, 32.0f))) {
+      std::snprintf(s_rename_buf, sizeof s_rename_buf, "%s", m->pad_name[p]);
+      s_rename_open = true;
+    }
+    ui_item_mark("rename_pad");
+    ImGui::SameLine(0.0f, t.space_m);
+    if (ImGui::Button("Save Profile", ImVec2(160.0f, 32.0f))) launcher_binds_save_psx_gamepad(m, p + 1);
+    ui_item_mark("save_pad");
+    draw_rename_modal(m, p);
+  }
+  if (m->capturing) {
+    ImGui::SameLine(0.0f, t.space_m);
+    const int c = m->capture_index;
+    const char *name = m->profile && c < m->profile->pad_button_count ? m->profile->pad_buttons[c].label : "?";
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextColored(t.warn, "%s: %s (Esc cancels, Backspace unbinds)%s", name,
+                       m->capture_wait_release ? "release..."
+                       : m->capture_from_pad   ? "press a button..."
+                                               : "press a key...",
+                       m->map_all ? " \xe2\x80\x94 Map All" : "");
+  }
+  if (p >= 5) ImGui::TextColored(t.text_dim, "Players 6 to 8 play with a gamepad only.");
+
+  const int count = launcher_model_active_button_count(m, p);
+  const bool pad = m->settings.player_source[p] == 2 && m->settings.pad_guid[p][0];
+  const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY;
+  /* The table scrolls in the room the light-gun region below it leaves. */
+  const float below = m->game.light_gun_offered ? 5.0f * ImGui::GetFrameHeightWithSpacing() : 0.0f;
+  if (!ImGui::BeginTable("controller_binds", pad ? 4 : 3, flags, ImVec2(0.0f, -below))) return;
+  ImGui::TableSetupScrollFreeze(0, 1);
+  ImGui::TableSetupColumn("Control", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  ImGui::TableSetupColumn("Key", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  ImGui::TableSetupColumn("Alternate", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  if (pad) ImGui::TableSetupColumn("Gamepad", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  ImGui::TableHeadersRow();
+  for (int c = 0; c < count; c++) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(m->profile->pad_buttons[c].label);
+    ImGui::TableNextColumn();
+    draw_key_button(m, t, c, 0);
+    ImGui::TableNextColumn();
+    draw_key_button(m, t, c, 1);
+    if (!pad) continue;
+    ImGui::TableNextColumn();
+    draw_pad_button(m, t, c);
+  }
+  ImGui::EndTable();
+}
+
 }  // namespace
 
 void draw_source_combo(LauncherModel *m, int player, const char *id) {
@@ -210,72 +272,18 @@ void panel_controller_config_draw(LauncherModel *m, const LauncherTheme *theme) 
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
   ImGui::TextColored(t.text_dim, "Input source");
   draw_source_combo(m, p, "##csrc");
+  draw_pad_profile_buttons(m, t, p);
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
   draw_deadzone_slider(m, t, p);
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
+  draw_pak_region(m, t, p);
   draw_mouse_region(m, t, p);
-
-  if (ImGui::Button("Auto Map All", ImVec2(160.0f, 32.0f))) launcher_model_begin_map_all(m);
-  ui_item_mark("map_all");
-  if (m->profile && std::strcmp(m->profile->id, "psx") == 0 && m->settings.player_source[p] == 2 &&
-      m->settings.pad_guid[p][0]) {
-    ImGui::SameLine(0.0f, t.space_m);
-    if (ImGui::Button("Forget Gamepad", ImVec2(160.0f, 32.0f))) launcher_binds_delete_psx_gamepad(m, p + 1);
-    ui_item_mark("forget_pad");
-    ImGui::SameLine(0.0f, t.space_m);
-    if (ImGui::Button("Rename Gamepad", ImVec2(160.0f, 32.0f))) {
-      std::snprintf(s_rename_buf, sizeof s_rename_buf, "%s", m->pad_name[p]);
-      s_rename_open = true;
-    }
-    ui_item_mark("rename_pad");
-    ImGui::SameLine(0.0f, t.space_m);
-    if (ImGui::Button("Save Profile", ImVec2(160.0f, 32.0f))) launcher_binds_save_psx_gamepad(m, p + 1);
-    ui_item_mark("save_pad");
-    draw_rename_modal(m, p);
-  }
-  draw_pad_profile_buttons(m, t, p);
-  if (m->capturing) {
-    ImGui::SameLine(0.0f, t.space_m);
-    const int c = m->capture_index;
-    const char *name = m->profile && c < m->profile->pad_button_count ? m->profile->pad_buttons[c].label : "?";
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextColored(t.warn, "%s: %s (Esc cancels, Backspace unbinds)%s", name,
-                       m->capture_wait_release ? "release..."
-                       : m->capture_from_pad   ? "press a button..."
-                                               : "press a key...",
-                       m->map_all ? " \xe2\x80\x94 Map All" : "");
-  }
-  if (p >= 5) ImGui::TextColored(t.text_dim, "Players 6 to 8 play with a gamepad only.");
-
-  const int count = launcher_model_active_button_count(m, p);
-  const bool pad = m->settings.player_source[p] == 2 && m->settings.pad_guid[p][0];
-  const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY;
-  /* The table scrolls in the room the light-gun region below it leaves. */
-  const float below = m->game.light_gun_offered ? 5.0f * ImGui::GetFrameHeightWithSpacing() : 0.0f;
-  if (!m->profile || !ImGui::BeginTable("controller_binds", pad ? 4 : 3, flags, ImVec2(0.0f, -below))) {
-    ImGui::EndChild();
-    return;
-  }
-  ImGui::TableSetupScrollFreeze(0, 1);
-  ImGui::TableSetupColumn("Control", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-  ImGui::TableSetupColumn("Key", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-  ImGui::TableSetupColumn("Alternate", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-  if (pad) ImGui::TableSetupColumn("Gamepad", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-  ImGui::TableHeadersRow();
-  for (int c = 0; c < count; c++) {
-    ImGui::TableNextRow();
-    ImGui::TableNextColumn();
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(m->profile->pad_buttons[c].label);
-    ImGui::TableNextColumn();
-    draw_key_button(m, t, c, 0);
-    ImGui::TableNextColumn();
-    draw_key_button(m, t, c, 1);
-    if (!pad) continue;
-    ImGui::TableNextColumn();
-    draw_pad_button(m, t, c);
-  }
-  ImGui::EndTable();
+  draw_motion_region(m, t, p);
+  draw_camera_region(m, t, p);
+  if (m->profile && std::strcmp(m->profile->id, "psx") == 0)
+    draw_psx_binds(m, t, p);
+  else if (m->profile)
+    draw_generic_binds(m, t, p);
   draw_zapper_region(m, t);
   ImGui::EndChild();
 }

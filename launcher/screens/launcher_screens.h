@@ -26,11 +26,31 @@ void panel_audio_draw(LauncherModel *model, const LauncherTheme *theme);
 void panel_system_draw(LauncherModel *model, const LauncherTheme *theme);
 /* The controller configuration view of the current player. */
 void panel_controller_config_draw(LauncherModel *model, const LauncherTheme *theme);
-/* On the SNES and N64 profiles, the player's pad profile buttons on the
-   current line: save, rename, and (right-aligned) forget. */
+/* On the SNES and N64 profiles, a line of the player's pad profile
+   buttons: save, rename, and (right-aligned) forget. */
 void draw_pad_profile_buttons(LauncherModel *model, const LauncherTheme &theme, int player);
 /* The mouse region of a keyboard player when the host offers mouse input. */
 void draw_mouse_region(LauncherModel *model, const LauncherTheme &theme, int player);
+/* The controller-pak region of a player with a pak port: the pak's kind
+   and, for a Transfer Pak, its cartridge and save. */
+void draw_pak_region(LauncherModel *model, const LauncherTheme &theme, int player);
+/* A port's pak kind ("None", "Transfer Pak"), whether that kind has a
+   card, and the Transfer Pak's card: cartridge and battery save. */
+const char *pak_kind_label(const LauncherModel *model, int port);
+bool pak_kind_has_body(const LauncherModel *model, int port);
+void pak_body_transfer(LauncherModel *model, const LauncherTheme &theme, int port);
+/* The kind combo of controller-pak `port`, `width` wide: choosing the other kind switches it. */
+void pak_kind_picker(LauncherModel *model, int port, float width);
+/* Player 1's motion region when the host offers motion input. */
+void draw_motion_region(LauncherModel *model, const LauncherTheme &theme, int player);
+/* Player 1's 3D-camera keys while an enabled mod feature takes camera input. */
+void draw_camera_region(LauncherModel *model, const LauncherTheme &theme, int player);
+/* The binding table of a profile other than the PlayStation, with its
+   automatic mapping walk and reset. */
+void draw_generic_binds(LauncherModel *model, const LauncherTheme &theme, int player);
+/* Whether that table's walk runs (the frame loop keeps gamepad navigation
+   off meanwhile). */
+bool generic_binds_walk_running();
 /* The light-gun region when the host offers a light gun. */
 void draw_zapper_region(LauncherModel *model, const LauncherTheme &theme);
 /* A centred modal `title` asking for a pad's display name in `buf` while
@@ -51,13 +71,8 @@ void panel_input_draw(LauncherModel *model, const LauncherTheme *theme);
 void panel_identity_draw(LauncherModel *model, const LauncherTheme *theme);
 /* Where the solar sensor takes its light from. */
 void panel_solar_draw(LauncherModel *model, const LauncherTheme *theme);
-/* A card per controller-pak port holding a transfer pak. */
+/* The home view's transfer-pak panel: a card per port holding one. */
 void panel_tpak_draw(LauncherModel *model, const LauncherTheme *theme);
-/* The ports (at most 4, in order) holding a transfer pak, written to
-   `ports` when it is not null; their count. */
-int tpak_cards(LauncherModel *model, int ports[4]);
-/* The pak kind of controller-pak `port` as a combo box `width` wide. */
-void pak_kind_picker(LauncherModel *model, int port, float width);
 /* The action bar under the body: PLAY and QUIT. */
 void draw_footer(LauncherModel *model, const LauncherTheme &theme);
 

@@ -26,8 +26,11 @@ int avail_save(LauncherModel *m) {
   return m && m->profile && m->profile->save_kind == 2;
 }
 
+/* Some controller-pak port holds a pak with a card (the Transfer Pak). */
 int avail_tpak(LauncherModel *m) {
-  return tpak_cards(m, nullptr) > 0;
+  for (int port = 0; port < launcher_model_pak_ports(m); port++)
+    if (pak_kind_has_body(m, port)) return 1;
+  return 0;
 }
 
 int avail_system(LauncherModel *m) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_binds_other.h"
 #include "launcher/launcher_text.h"
 
 namespace {
@@ -18,17 +19,40 @@ std::set<int> g_keys_down;
 /* The pads plugged in at the last frame. */
 LauncherPadInfo g_rows[8];
 int g_row_count;
+int g_escapes; /* Escape presses seen */
 
-bool pad_active() {
-  for (SDL_GameController *pad : g_pads) {
-    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++)
-      if (SDL_GameControllerGetButton(pad, (SDL_GameControllerButton)b)) return true;
-    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; a++) {
-      const int v = SDL_GameControllerGetAxis(pad, (SDL_GameControllerAxis)a);
-      if (v > kAxisPress || v < -kAxisPress) return true;
-    }
+bool held(SDL_GameController *pad) {
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++)
+    if (SDL_GameControllerGetButton(pad, (SDL_GameControllerButton)b)) return true;
+  for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; a++) {
+    const int v = SDL_GameControllerGetAxis(pad, (SDL_GameControllerAxis)a);
+    if (v > kAxisPress || v < -kAxisPress) return true;
   }
   return false;
+}
+
+bool pad_active() {
+  for (SDL_GameController *pad : g_pads)
+    if (held(pad)) return true;
+  return false;
+}
+
+/* The turn rate about the vertical axis of a pad's gyroscope, switched on
+   the first time it is read; 0 without one. */
+bool read_gyro(SDL_GameController *pad, float *rate) {
+  *rate = 0.0f;
+  if (!SDL_GameControllerHasSensor(pad, SDL_SENSOR_GYRO)) return false;
+  if (!SDL_GameControllerIsSensorEnabled(pad, SDL_SENSOR_GYRO))
+    SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_GYRO, SDL_TRUE);
+  float data[3] = {};
+  if (SDL_GameControllerGetSensorData(pad, SDL_SENSOR_GYRO, data, 3) == 0) *rate = data[1];
+  return true;
+}
+
+/* A key of a running 3D-camera capture: Backspace unbinds, any other key binds. */
+void camera_key(LauncherModel *m, SDL_Scancode sc) {
+  launcher_binds_set_camera(m, m->camera_index, sc == SDL_SCANCODE_BACKSPACE ? 0 : (int)sc);
+  launcher_model_cancel_camera_capture(m);
 }
 
 /* The next control of the walk, or the end of a single capture. */
@@ -75,17 +99,24 @@ bool launcher_capture_event(LauncherModel *m, const SDL_Event &e) {
     if (SDL_GameController *pad = SDL_GameControllerOpen(e.cdevice.which)) g_pads.push_back(pad);
     return false;
   }
+  if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) g_escapes++;
   const bool others_down = !g_keys_down.empty();
   if (e.type == SDL_KEYDOWN) g_keys_down.insert((int)e.key.keysym.scancode);
   if (e.type == SDL_KEYUP) g_keys_down.erase((int)e.key.keysym.scancode);
   if (m->capturing && m->capture_from_pad && pad_event(m, e)) return true;
-  if ((!m->capturing && !m->hk_capturing) || (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP)) return false;
+  if ((!m->capturing && !m->hk_capturing && !m->camera_capturing) || (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP))
+    return false;
   if (m->capture_wait_release && !others_down && !pad_active()) m->capture_wait_release = 0;
   if (e.type == SDL_KEYUP || m->capture_wait_release || e.key.repeat) return true;
   const SDL_Scancode sc = e.key.keysym.scancode;
   if (sc == SDL_SCANCODE_ESCAPE) {
     launcher_model_cancel_capture(m);
     launcher_model_cancel_hk_capture(m);
+    launcher_model_cancel_camera_capture(m);
+    return true;
+  }
+  if (m->camera_capturing) {
+    camera_key(m, sc);
     return true;
   }
   if (m->hk_capturing) {
@@ -112,13 +143,34 @@ void launcher_capture_frame(LauncherModel *m) {
     const char *name = SDL_GameControllerName(pad);
     safe_copy(r.name, sizeof r.name, name ? name : "");
     SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(j), r.guid, sizeof r.guid);
+    r.has_gyro = m->game.gyro_offered && read_gyro(pad, &r.gyro_rate) ? 1 : 0;
+    if (!r.has_gyro) r.gyro_rate = 0.0f;
   }
   launcher_binds_sync_psx_pad_sources(m, g_rows, g_row_count);
   /* A capture ends with the page that started it. */
   if (m->capturing && m->view != LAUNCHER_VIEW_CONTROLLER) launcher_model_cancel_capture(m);
+  if (m->camera_capturing && m->view != LAUNCHER_VIEW_CONTROLLER) launcher_model_cancel_camera_capture(m);
   if (m->hk_capturing && m->view != LAUNCHER_VIEW_SETTINGS) launcher_model_cancel_hk_capture(m);
-  if ((m->capturing || m->hk_capturing) && m->capture_wait_release && g_keys_down.empty() && !pad_active())
+  if ((m->capturing || m->hk_capturing || m->camera_capturing) && m->capture_wait_release && g_keys_down.empty() &&
+      !pad_active())
     m->capture_wait_release = 0;
+}
+
+int launcher_capture_escape_count() {
+  return g_escapes;
+}
+
+const LauncherPadInfo *launcher_capture_pads(int *count) {
+  *count = g_row_count;
+  return g_rows;
+}
+
+bool launcher_capture_pad_at_rest(int instance_id) {
+  for (SDL_GameController *pad : g_pads) {
+    SDL_Joystick *j = SDL_GameControllerGetJoystick(pad);
+    if (j && (int)SDL_JoystickInstanceID(j) == instance_id) return !held(pad);
+  }
+  return true;
 }
 
 void launcher_capture_prepare_launch(LauncherModel *m) {

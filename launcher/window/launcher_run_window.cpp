@@ -158,6 +158,10 @@ LauncherAction launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO &io = ImGui::GetIO();
     if (pointer.known && io.MousePos.x == -FLT_MAX) io.MousePos = ImVec2(pointer.x, pointer.y);
+    if (generic_binds_walk_running()) /* the walk's pad presses are bindings, not moves */
+      io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
+    else
+      io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     ImGui::NewFrame();
     draw_ui(m, theme, p->width);
     pickers_frame(m, theme);

@@ -155,7 +155,7 @@ TEST_F(KnownPadsTest, APlugInIsRememberedUnlessSixteenPadsAreKnown) {
     SCOPED_TRACE(c.what);
     load(c.file);
     m->settings.player_source[0] = 2;
-    const LauncherPadInfo row = {7, "Pad 17", {}};
+    const LauncherPadInfo row = {7, "Pad 17", {}, 0, 0.0f};
     LauncherPadInfo pads[1] = {row};
     std::snprintf(pads[0].guid, sizeof pads[0].guid, "%s", fresh.c_str());
     launcher_binds_sync_psx_pad_sources(m.get(), pads, 1);

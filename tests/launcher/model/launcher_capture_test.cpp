@@ -76,16 +76,14 @@ TEST_F(CaptureTest, PadModesFollowThePlayerTheSourceAndTheProfile) {
     int source, player, mode;
     int want_p1, want_p2;  // from 1 and 1
   } cases[] = {
-      {"PLAYSTATION", true, 1, 0, 1, 1, 1},    // keyboard: analog refused
-      {"PLAYSTATION", true, 1, 0, 2, 2, 1},
-      {"PLAYSTATION", true, 2, 0, 2, 2, 1},    // gamepad: either
-      {"PLAYSTATION", true, 2, 0, 7, 2, 1},    // clamped
-      {"PLAYSTATION", true, 2, 0, 0, 1, 1},
-      {"PLAYSTATION", true, 2, 5, 2, 1, 2},    // player 6 sets player 2's mode
-      {"PLAYSTATION", true, 2, -3, 2, 2, 1},   // below 0 is player 1
-      {"PLAYSTATION", false, 2, 0, 2, 1, 1},   // the game offers no modes
-      {"SEGA GENESIS", true, 1, 0, 0, 0, 1},   // the profile's ids, keyboard or not
-      {"SEGA GENESIS", true, 2, 0, 2, 1, 1},   // not one of them
+      {"PLAYSTATION", true, 1, 0, 1, 1, 1},                                         // keyboard: analog refused
+      {"PLAYSTATION", true, 1, 0, 2, 2, 1},  {"PLAYSTATION", true, 2, 0, 2, 2, 1},  // gamepad: either
+      {"PLAYSTATION", true, 2, 0, 7, 2, 1},                                         // clamped
+      {"PLAYSTATION", true, 2, 0, 0, 1, 1},  {"PLAYSTATION", true, 2, 5, 2, 1, 2},  // player 6 sets player 2's mode
+      {"PLAYSTATION", true, 2, -3, 2, 2, 1},                                        // below 0 is player 1
+      {"PLAYSTATION", false, 2, 0, 2, 1, 1},                                        // the game offers no modes
+      {"SEGA GENESIS", true, 1, 0, 0, 0, 1},  // the profile's ids, keyboard or not
+      {"SEGA GENESIS", true, 2, 0, 2, 1, 1},  // not one of them
   };
   for (const auto &c : cases) {
     PelmoraLauncherCGameInfo gi = game(c.system, 2);
@@ -242,7 +240,9 @@ TEST_F(CaptureTest, APadCaptureIsWrittenToThePadsOwnMapping) {
   EXPECT_TRUE(launcher_capture_event(m.get(), key));
   EXPECT_TRUE(launcher_capture_event(m.get(), e));
   EXPECT_EQ(m->capturing, 0);
-  EXPECT_NE(slurp(t / "input.ini").find("[mapping." + std::string(guid) + "]\ndeadzone = 10\nname_custom = 0\ncross = y\n"), std::string::npos)
+  EXPECT_NE(
+      slurp(t / "input.ini").find("[mapping." + std::string(guid) + "]\ndeadzone = 10\nname_custom = 0\ncross = y\n"),
+      std::string::npos)
       << slurp(t / "input.ini");
   EXPECT_EQ(slurp(t / "input.ini").rfind("; mine\n[controller]\nenabled = true\n", 0), 0u);
   EXPECT_EQ(cross(), (std::vector<ControllerSource>{{SOURCE_BUTTON, SDL_CONTROLLER_BUTTON_Y}}));
@@ -277,7 +277,7 @@ TEST_F(CaptureTest, GamepadPlayersTakeThePluggedInPads) {
   launcher_binds_load(m.get(), (t / "config.ini").c_str(), (t / "keybinds.ini").c_str());
   launcher_binds_sync_psx_pad_sources(m.get(), nullptr, 0);
   EXPECT_STREQ(m->settings.pad_guid[0], "") << "no pad plugged in: nothing to take";
-  const LauncherPadInfo pads[2] = {{4, "Pad One", "0300aaaa"}, {9, "Pad Two", "0300bbbb"}};
+  const LauncherPadInfo pads[2] = {{4, "Pad One", "0300aaaa", 0, 0.0f}, {9, "Pad Two", "0300bbbb", 0, 0.0f}};
   launcher_binds_sync_psx_pad_sources(m.get(), pads, 2);
   const struct {
     const char *guid, *name;
@@ -327,6 +327,48 @@ TEST_F(CaptureTest, HotkeysAreWrittenAsTheRuntimeReadsThem) {
   EXPECT_NE(slurp(config).find("SaveStateMenu = None\n"), std::string::npos) << slurp(config);
   EXPECT_STREQ(m->hotkey_capture_label[15], "");
   EXPECT_EQ(host_keymap_match(HOTKEY_SAVE_STATE_MENU, SDLK_F7, 0), 0);
+}
+
+/* The gyroscope's gain: 0.25..4 on a host that offers motion input, a new
+   record at 1; nothing changes on a host without it. */
+TEST_F(CaptureTest, TheGyroGainStaysInItsRangeOnAMotionHost) {
+  const struct {
+    int offered;
+    float set, expected;
+  } cases[] = {{1, 2.5f, 2.5f}, {1, 9.0f, 4.0f}, {1, 0.1f, 0.25f}, {0, 2.5f, 0.0f}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.set);
+    PelmoraLauncherCGameInfo gi = game("SUPER NINTENDO", 2);
+    gi.gyro_offered = c.offered;
+    PelmoraLauncherCSettings s{};
+    init(&s, &gi);
+    EXPECT_FLOAT_EQ(m->settings.gyro_sensitivity, c.offered ? 1.0f : 0.0f);
+    launcher_model_set_gyro_sensitivity(m.get(), c.set);
+    EXPECT_FLOAT_EQ(m->settings.gyro_sensitivity, c.expected);
+  }
+}
+
+/* One capture at a time: a camera-key capture ends a key capture and a
+   key or hotkey capture ends it; keys outside 0..11 start none. */
+TEST_F(CaptureTest, ACameraCaptureIsTheOnlyCaptureRunning) {
+  const PelmoraLauncherCGameInfo gi = game("NINTENDO ENTERTAINMENT SYSTEM", 2);
+  PelmoraLauncherCSettings s{};
+  init(&s, &gi);
+  launcher_model_begin_capture_slot(m.get(), 2, 0);
+  launcher_model_begin_camera_capture(m.get(), 5);
+  EXPECT_EQ(m->capturing, 0);
+  EXPECT_EQ(m->camera_capturing, 1);
+  EXPECT_EQ(m->camera_index, 5);
+  launcher_model_begin_capture_slot(m.get(), 2, 0);
+  EXPECT_EQ(m->camera_capturing, 0);
+  launcher_model_begin_camera_capture(m.get(), 1);
+  launcher_model_begin_hk_capture(m.get(), 3);
+  EXPECT_EQ(m->camera_capturing, 0);
+  launcher_model_cancel_hk_capture(m.get());
+  for (int key : {-1, 12}) {
+    launcher_model_begin_camera_capture(m.get(), key);
+    EXPECT_EQ(m->camera_capturing, 0) << key;
+  }
 }
 
 }  // namespace

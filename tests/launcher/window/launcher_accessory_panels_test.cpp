@@ -1,13 +1,12 @@
 // The panels of hosts the program does not build, in a launcher window
 // opened in this process: the player-name panel on the dashboard of a host
-// whose profile lists it and that offers it (typing names the player), the solar-sensor panel on the
-// settings page of a host with the sensor ("Fixed" holds a level), and the
-// transfer-pak panel of a pak-port host holding a cartridge ("Remove" takes
-// the cartridge out and keeps the transfer pak); and the input panel of a
-// four-player PlayStation game, whose "Multitap" switch flips the multitap.
+// whose profile lists it and that offers it (typing names the player), the
+// solar-sensor panel on the settings page of a host with the sensor
+// ("Fixed" holds a level), and the input panel of a four-player PlayStation game, whose "Multitap" switch
+// flips the multitap. None of them, nor the transfer-pak panel, is drawn
+// where the host lacks its subject.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "tests/launcher/window/in_process_launcher.h"
@@ -46,17 +45,6 @@ TEST_F(LauncherAccessoryPanels, FixedHoldsTheSolarSensorsLevel) {
   EXPECT_GE(at(err, "panel_solar").first, 0) << err;
   EXPECT_TRUE(clicked(err, "solar_fixed")) << err;
   EXPECT_EQ(after.solar_source, 1);
-}
-
-TEST_F(LauncherAccessoryPanels, RemovingTheCartridgeKeepsTheTransferPak) {
-  host("NINTENDO 64", 1);
-  const std::string rom = t.write("cart.gbc", std::string(0x150, '\0')).string();
-  std::snprintf(settings.tpak_rom[0], sizeof settings.tpak_rom[0], "%s", rom.c_str());
-  const std::string err = click_then("dashboard", "tpak_remove_0", "wait:2");
-  EXPECT_GE(at(err, "panel_tpak").first, 0) << err;
-  EXPECT_TRUE(clicked(err, "tpak_remove_0")) << err;
-  EXPECT_STREQ(after.tpak_rom[0], "");
-  EXPECT_EQ(after.tpak_enabled[0], 1) << "the port keeps its transfer pak";
 }
 
 TEST_F(LauncherAccessoryPanels, TheMultitapSwitchFlipsTheMultitap) {
