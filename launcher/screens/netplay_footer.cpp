@@ -26,6 +26,7 @@ void draw_netplay_footer(LauncherModel *m, const LauncherTheme &t, float x0, flo
     ui_item_mark("np_host");
     ImGui::SetCursorPos(ImVec2(right - 2.0f * size.x - 12.0f, row_y));
     if (ImGui::Button(launcher_i18n_text("Refresh"), size)) np_connect_and_list(m);
+    ui_item_mark("np_refresh");
     if (m->np.netplay_mode == 1) {
       ImGui::SetCursorPos(ImVec2(x0 + size.x + 12.0f, row_y));
       if (ImGui::Button(launcher_i18n_text("Join Direct"), size)) m->np.direct_modal_open = 1;
