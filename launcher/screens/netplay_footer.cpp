@@ -71,5 +71,6 @@ void draw_netplay_footer(LauncherModel *m, const LauncherTheme &t, float x0, flo
   if (m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_LOBBY) {
     ImGui::SetCursorPos(ImVec2(x0 + 2.0f * (size.x + 12.0f), row_y));
     if (ImGui::Button(launcher_i18n_text("Moderation"), size)) m->np.moderation_modal_open = 1;
+    ui_item_mark("np_moderation");
   }
 }
