@@ -29,7 +29,9 @@ uint16_t port_or_3478(int port) { return port > 0 && port <= 65535 ? (uint16_t)p
 bool open_probe(const char *peer, int force_relay) {
   const PsxLobbyTurnCredentials &t = g_lc.turn;
   VoskIceConfig c{};
-  c.controlling = g_lc.is_host ? 1 : 0;
+  // The host gathers at once; the guest answers the host's description (two
+  // seats that both waited for the other's would never connect).
+  c.controlling = c.gather_immediately = g_lc.is_host ? 1 : 0;
   c.stun_host = t.stun_host[0] ? t.stun_host : VOSK_STUN_DEFAULT_HOST;
   c.stun_port = t.stun_host[0] ? port_or_3478(t.stun_port) : VOSK_STUN_DEFAULT_PORT;
   const bool turn = t.turn_host[0] && t.username[0] && t.password[0];

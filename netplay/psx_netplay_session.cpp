@@ -145,7 +145,7 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   sc.occupied_mask = mask;
   const bool relay_path = c->transport != 2 && (c->force_input_relay != 0 || np_lobby_room_match());
   const bool ice = c->transport == 1 && !relay_path;
-  const bool rollback = c->rollback && seats == 2 && !c->spectator && !g_np_host_spectates && !relay_path;
+  const bool rollback = c->rollback && seats == 2 && !c->spectator && !g_np_host_spectates;
   sc.rollback = rollback ? 1 : 0;
   VoskSessionCallbacks cb{};
   cb.sample_input = host_sample_local;
@@ -201,8 +201,7 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   if (rollback)
     psx_netplay_rb_start();
   else if (c->rollback)
-    std::fprintf(stderr, "morvathen: netplay rollback needs two playing seats on a direct link; running delay-based "
-                         "lockstep\n");
+    std::fprintf(stderr, "morvathen: netplay rollback needs two playing seats; running delay-based lockstep\n");
   savestate_get_integrity(&g_np.save_integrity[0], &g_np.save_integrity[1]);
   sio_set_multitap(pads_wanted(seats));
   g_np.barrier_phase = NP_PHASE_NONE;

@@ -26,6 +26,7 @@ void draw_netplay_footer(LauncherModel *m, const LauncherTheme &t, float x0, flo
     ui_item_mark("np_host");
     ImGui::SetCursorPos(ImVec2(right - 2.0f * size.x - 12.0f, row_y));
     if (ImGui::Button(launcher_i18n_text("Refresh"), size)) np_connect_and_list(m);
+    ui_item_mark("np_refresh");
     if (m->np.netplay_mode == 1) {
       ImGui::SetCursorPos(ImVec2(x0 + size.x + 12.0f, row_y));
       if (ImGui::Button(launcher_i18n_text("Join Direct"), size)) m->np.direct_modal_open = 1;
@@ -70,5 +71,6 @@ void draw_netplay_footer(LauncherModel *m, const LauncherTheme &t, float x0, flo
   if (m->view == LAUNCHER_VIEW_NETPLAY || m->view == LAUNCHER_VIEW_LOBBY) {
     ImGui::SetCursorPos(ImVec2(x0 + 2.0f * (size.x + 12.0f), row_y));
     if (ImGui::Button(launcher_i18n_text("Moderation"), size)) m->np.moderation_modal_open = 1;
+    ui_item_mark("np_moderation");
   }
 }

@@ -346,9 +346,15 @@ void moderation_modal(LauncherModel *m, const LauncherTheme &t) {
         ImGui::TableSetColumnIndex(0);
         ImGui::TextUnformatted(label[0] ? label : "(unknown)");
         ImGui::TableSetColumnIndex(1);
-        ImGui::TextColored(level == 2 ? t.warn : t.text_dim, "%s", level == 2 ? "Blocked" : "Ignored");
+        const char *state = level == 2 ? "Blocked" : "Ignored";
+        ImGui::TextColored(level == 2 ? t.warn : t.text_dim, "%s", state);
+        char mark[128];
+        std::snprintf(mark, sizeof mark, "mod_entry %s %s", label, state);
+        ui_item_mark(mark);
         ImGui::TableSetColumnIndex(2);
         const bool remove = ImGui::Button("Remove", ImVec2(84.0f, 0.0f));
+        std::snprintf(mark, sizeof mark, "mod_remove %s", label);
+        ui_item_mark(mark);
         ImGui::PopID();
         if (remove) {
           pelmora_moderation_set(id, nullptr, 0);

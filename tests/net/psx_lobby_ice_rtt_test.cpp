@@ -135,4 +135,55 @@ TEST(LobbyIceRtt, AGuestMeasuresTheHostThroughTheRelayAndReportsIt) {
   psx_lobby_disconnect();
 }
 
+// The client hosts: its probe gathers at once, and a guest whose probe waits
+// for the host's description (as the client's own guest probe does) answers
+// it; both measure each other, here over the direct path.
+TEST(LobbyIceRtt, AHostsProbeGathersAtOnceSoAGuestThatWaitsIsMeasured) {
+  VoskIpv4Candidate first[1];
+  const std::string ip = vosk_ipv4_enumerate(first, 1) > 0 ? first[0].address : "127.0.0.1";
+  TurnServer turn(false, ip);
+  ASSERT_TRUE(turn.ready()) << turn.log();
+  const std::string turn_at = ip + ":" + std::to_string(turn.port());
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--turn", turn_at, "--turn-user", "u", "--turn-pass", "p", "--stun", turn_at}));
+
+  psx_lobby_disconnect();
+  psx_lobby_set_display_name("Ash");
+  psx_lobby_set_game_identity("Cinder Hollow", "0.1.23");
+  ASSERT_EQ(psx_lobby_connect(server.url().c_str()), 0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_player_id()[0] != 0; }));
+  ASSERT_EQ(psx_lobby_create("Room", "Cinder Hollow", "0.1.23", nullptr, "127.0.0.1:7777", nullptr), 0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_in_lobby() && psx_lobby_is_host(); }));
+
+  RawMember guest;
+  ASSERT_TRUE(guest.open(server.tcp_port));
+  guest.say("{\"op\":\"list\"}");
+  const std::string list = guest.wait_op("lobby_list");
+  guest.say("{\"op\":\"join\",\"lobby_id\":\"" + field(list, "lobby_id") +
+            "\",\"password\":\"\",\"game_name\":\"Cinder Hollow\",\"game_version\":\"0.1.23\","
+            "\"display_name\":\"Birch\"}");
+  ASSERT_FALSE(guest.wait_op("joined").empty());
+
+  VoskIceConfig c{};
+  c.local_bind = ip.c_str();
+  c.stun_host = ip.c_str();
+  c.stun_port = turn.port();
+  MemberProbe m{guest, nullptr, {}, -1};
+  ASSERT_EQ(vosk_ice_rtt_open(&m.probe, &c, collect, &m.out), 0);
+  // A hang guard only: the direct path on this machine connects within seconds.
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while ((vosk_ice_rtt_ms(m.probe) < 0 || psx_lobby_member_latency_ms(1) < 0) &&
+         std::chrono::steady_clock::now() < guard) {
+    psx_lobby_pump();
+    vosk_ice_rtt_pump(m.probe);
+    m.send_signals();
+    m.read_signals();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GE(vosk_ice_rtt_ms(m.probe), 0);
+  EXPECT_GE(psx_lobby_member_latency_ms(1), 0);
+  vosk_ice_rtt_close(&m.probe);
+  psx_lobby_disconnect();
+}
+
 }  // namespace

@@ -256,6 +256,8 @@ XvfbServer::~XvfbServer() {
 bool Child::start(const std::vector<std::string> &args, const std::vector<std::string> &env, const fs::path &cwd,
                   const fs::path &log) {
   log_ = log;
+  reaped_ = false;
+  status_ = -1;
   std::vector<std::string> words = args;
   std::vector<std::string> envs;
   for (char **e = environ; *e; e++) {

@@ -58,7 +58,8 @@ bool set_key_in_window(const std::string &display, const char *title, const char
 class Child {
  public:
   // Starts `argv` in `cwd` with the environment plus `env` ("NAME=value"),
-  // standard output and error into `log`.
+  // standard output and error into `log` (a child that ended may be
+  // started again).
   bool start(const std::vector<std::string> &argv, const std::vector<std::string> &env,
              const std::filesystem::path &cwd, const std::filesystem::path &log);
   ~Child();

@@ -4,7 +4,8 @@
 // a room; a second member joins it over raw websocket frames and is seated;
 // its chat shows in the room chat until the host blocks it from the player
 // menu, after which its lines stay hidden while the host's own still show,
-// and the block is kept in moderation.ini beside the program. A flag in a
+// and the block is kept in moderation.ini beside the program, where the
+// launcher started again finds it and can remove it. A flag in a
 // guest's chat line is drawn as the sprite the flag sheet gives it, while
 // private-use code points in the same line are not drawn as any sprite; a
 // flag typed into the lobby name is drawn so as it is typed, and the room
@@ -75,9 +76,16 @@ class NetplayOnline : public LauncherProgram {
   // dialog; with `named` settings.toml names the player). `env` has the
   // lobby's address unless settings.toml names it.
   void open_host_modal(std::vector<std::string> env = {}, bool named = false) {
+    ASSERT_NO_FATAL_FAILURE(open_online_page(env, named, "out.txt"));
+    ASSERT_TRUE(click_until("np_host", "np_host_create")) << program.output();
+  }
+
+  // The launcher (its output into `log`) on the online netplay page as a
+  // guest, as "Ash" or, `named`, as the player settings.toml names.
+  void open_online_page(std::vector<std::string> env, bool named, const char *log) {
     if (env.empty()) env.push_back("PSX_NET_LOBBY_URL=" + lobby.url());
     for (const std::string &e : marked_env()) env.push_back(e);
-    ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
+    ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / log));
     window = wait_for_launcher(program, "1100x880");
     ASSERT_FALSE(window.empty()) << program.output();
 
@@ -90,7 +98,6 @@ class NetplayOnline : public LauncherProgram {
       click("np_name_edit");
       type_line("Ash");
     }
-    ASSERT_TRUE(click_until("np_host", "np_host_create")) << program.output();
   }
 
   // The launcher hosts a room as "Ash" and `birch` takes the other seat;
@@ -156,6 +163,21 @@ TEST_F(NetplayOnline, HostARoomSeeAGuestAndBlockItsChat) {
   ASSERT_TRUE(program.wait_for_output("zel:item lobby_chat_said anyone there ")) << program.output();
   EXPECT_FALSE(says("zel:item lobby_chat_said still here ")) << program.output();
 
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+
+  // Started again (named by settings.toml now), the launcher's moderation
+  // list still shows Birch blocked; removed there, the file lists nobody.
+  ASSERT_NO_FATAL_FAILURE(open_online_page({}, true, "again.txt"));
+  ASSERT_TRUE(click_until("np_moderation", "mod_entry Birch Blocked")) << program.output();
+  ASSERT_TRUE(click("mod_remove Birch")) << program.output();
+  for (int i = 0; i < 300 && saved.find("Birch") != std::string::npos; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream in(t / "moderation.ini");
+    saved.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(saved.find("\n[blocked]\n"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("Birch"), std::string::npos) << saved;
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait_exit(), 0) << program.output();
 }

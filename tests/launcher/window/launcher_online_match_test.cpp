@@ -1,0 +1,134 @@
+// An online match started from two launcher windows of the real program,
+// through our lobby server on loopback: each launcher, on its own private X
+// server and from its own install, goes online as a guest (the server offers
+// no sign-in) and names its player; one hosts a room, the other joins it from
+// the room list, the host presses PLAY; both games play the demo with
+// scripted pads to its end with equal frame digests, and both launchers show
+// the room again. With a TURN server's credentials from the lobby, the room's
+// latency probe measures the other seat over ICE before the match.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/vosk_address.h"
+#include "tests/launcher/window/launcher_driver.h"
+#include "tests/launcher/window/launcher_seats.h"
+#include "tests/net/lobby_test_support.h"
+#include "tests/net/turn_server.h"
+
+namespace {
+
+constexpr const char *kSettled = "morvathen: lobby settled session BIOS = openbios\n";
+
+class OnlineMatch : public LauncherSeats {
+ protected:
+  void SetUp() override {
+    if (!prepare(2)) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ASSERT_TRUE(lobby.start(lobby_args()));
+  }
+
+  // A server that offers no sign-in and no relay credentials.
+  virtual std::vector<std::string> lobby_args() { return {"--guest-accounts", "--no-discord"}; }
+
+  void start(int i) { start_seat(i, {}, {"PSX_NET_LOBBY_URL=" + lobby.url()}); }
+
+  // Seat `i` on the online netplay page as a guest named `name`: the server
+  // turns the first sign-in down, after which the card no longer asks for one.
+  void online_as(int i, const std::string &name) {
+    ASSERT_TRUE(click_until(i, "np_netplay", i, "zel:item np_card_online ")) << seats[i].output();
+    ASSERT_TRUE(click_until(i, "np_card_online", i, "zel:item np_signin_start ")) << seats[i].output();
+    ASSERT_TRUE(click_until(i, "np_signin_start", i, "zel:item np_signin_error ")) << seats[i].output();
+    ASSERT_TRUE(click(i, "np_signin_back")) << seats[i].output();
+    ASSERT_TRUE(click(i, "np_card_online")) << seats[i].output();
+    ASSERT_NO_FATAL_FAILURE(name_player(i, name));
+  }
+
+  // The first seat hosts "Ash's Lobby", the second joins it from the room
+  // list; the host sees it seated.
+  void host_and_join() {
+    ASSERT_NO_FATAL_FAILURE(online_as(0, "Ash"));
+    ASSERT_NO_FATAL_FAILURE(online_as(1, "Birch"));
+    ASSERT_TRUE(click_until(0, "np_host", 0, "zel:item np_host_create ")) << seats[0].output();
+    ASSERT_TRUE(click_until(0, "np_host_create", 0, "zel:item seat P1 Ash ")) << seats[0].output();
+    // The guest's list, fetched before the room was made, shows it once refreshed.
+    ASSERT_TRUE(click_until(1, "np_refresh", 1, "zel:item np_join Ash's Lobby ")) << seats[1].output();
+    ASSERT_TRUE(click_until(1, "np_join Ash's Lobby", 1, "zel:item np_leave ")) << seats[1].output();
+    ASSERT_TRUE(wait_count(0, "zel:item seat P2 Birch ")) << seats[0].output();
+  }
+
+  lobbytest::ServerProcess lobby;
+};
+
+// The server hands out the credentials of a TURN server (coturn on this
+// machine) for the room's latency probe.
+class OnlineMatchWithTurn : public OnlineMatch {
+ protected:
+  void SetUp() override {
+    if (find_on_path("turnserver").empty()) GTEST_SKIP() << "coturn is not installed";
+    // The probes bind the machine's first address, which cannot talk to a
+    // loopback-only server: the TURN server listens there.
+    VoskIpv4Candidate first[1];
+    ip = vosk_ipv4_enumerate(first, 1) > 0 ? first[0].address : "127.0.0.1";
+    turn = std::make_unique<TurnServer>(false, ip);
+    ASSERT_TRUE(turn->ready()) << turn->log();
+    OnlineMatch::SetUp();
+  }
+
+  std::vector<std::string> lobby_args() override {
+    const std::string at = ip + ":" + std::to_string(turn->port());
+    return {"--guest-accounts", "--no-discord", "--turn", at, "--stun", at, "--turn-user", "u", "--turn-pass", "p"};
+  }
+
+  std::string ip;
+  std::unique_ptr<TurnServer> turn;
+};
+
+// The room's launch is each seat's configuration: the host slot 0, the guest
+// slot 1, both through the input relay the server opened for the room. After
+// the match both launchers are back in the room, where a second PLAY plays
+// again.
+TEST_F(OnlineMatch, AMatchStartedInARoomPlaysToTheEndAndBothLaunchersShowTheRoomAgain) {
+  start(0);
+  start(1);
+  ASSERT_NO_FATAL_FAILURE(host_and_join());
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
+  ASSERT_NO_FATAL_FAILURE(back_in_lobby(1));
+  EXPECT_NE(output_after(0, kReturnedToLobby).find("zel:item seat P2 Birch "), std::string::npos) << seats[0].output();
+  EXPECT_NE(output_after(1, kReturnedToLobby).find("zel:item seat P1 Ash "), std::string::npos) << seats[1].output();
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled, 2)) << seats[0].output();
+  for (int i = 0; i < 2; i++) ASSERT_TRUE(wait_count(i, kReturnedToLobby, 2)) << seats[i].output();
+
+  for (int i = 0; i < 2; i++) {
+    const std::string slot = "psx_netplay: started transport=lan slot=" + std::to_string(i) + " ";
+    EXPECT_EQ(count(i, slot), 2u) << seats[i].output();
+    EXPECT_EQ(count(i, "psx_netplay: server input relay"), 2u) << seats[i].output();
+    // Rollback, the room's default, over the relay as over a direct link.
+    EXPECT_EQ(count(i, " rollback\n"), 2u) << seats[i].output();
+    EXPECT_EQ(count(i, "morvathen: netplay rollback prediction="), 2u) << seats[i].output();
+  }
+  expect_matches_agree(2);
+}
+
+// In the room each seat takes the TURN server's credentials from the lobby
+// and measures its latency to the other seat over ICE with them; the match
+// then plays to its end as without them.
+TEST_F(OnlineMatchWithTurn, TheRoomsLatencyProbeUsesTheTurnServerAndTheMatchPlays) {
+  start(0);
+  start(1);
+  ASSERT_NO_FATAL_FAILURE(host_and_join());
+  for (int i = 0; i < 2; i++) {
+    EXPECT_TRUE(wait_count(i, "psx_lobby: turn_credentials ok")) << seats[i].output();
+    EXPECT_TRUE(wait_count(i, "psx_lobby: ICE RTT probe start")) << seats[i].output();
+  }
+  // On one machine the seats' own addresses reach each other: the path is direct.
+  for (int i = 0; i < 2; i++)
+    EXPECT_TRUE(wait_count(i, "psx_lobby: path_report direct (telemetry)")) << seats[i].output();
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
+  ASSERT_NO_FATAL_FAILURE(back_in_lobby(1));
+  for (int i = 0; i < 2; i++) EXPECT_EQ(count(i, "psx_lobby: turn_credentials failed"), 0u) << seats[i].output();
+  expect_matches_agree(1);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "tests/launcher/window/launcher_seats.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/launcher/window/launcher_driver.h"
+
+namespace fs = std::filesystem;
+using namespace matchseats;
+
+std::vector<Seat> matches_of(const Seat &s) {
+  std::vector<Seat> runs;
+  for (const std::string &line : s.digests) {
+    if (line.rfind("sim=0 ", 0) == 0 || runs.empty()) runs.emplace_back();
+    runs.back().digests.push_back(line);
+  }
+  return runs;
+}
+
+bool LauncherSeats::prepare(int count) {
+  const std::string xvfb = XvfbServer::find_program();
+  xdo = find_on_path("xdotool");
+  if (xvfb.empty() || xdo.empty()) return false;
+  seat_count = count;
+  for (int i = 0; i < count; i++) {
+    EXPECT_TRUE(servers[i].start(xvfb)) << "no X display could be started";
+    install_seat(dirs[i], MORVATHEN_EXE, SHIPPED_BIOS);
+    fs::copy_file(SHIPPED_GAME_TOML, dirs[i] / "game.toml");
+    dirs[i].write("script.txt", pad_script(600));
+  }
+  return true;
+}
+
+void LauncherSeats::TearDown() {
+  for (int i = 0; i < seat_count; i++) seats[i].signal(SIGTERM);
+  for (int i = 0; i < seat_count; i++) seats[i].exited_within(10000);
+}
+
+void LauncherSeats::start_seat(int i, const std::vector<std::string> &prefix, const std::vector<std::string> &extra) {
+  std::vector<std::string> env = {"DISPLAY=" + servers[i].display(),
+                                  "WAYLAND_DISPLAY=",
+                                  "PSX_HEADLESS=",
+                                  "LIBGL_ALWAYS_SOFTWARE=1",
+                                  "SDL_AUDIODRIVER=dummy",
+                                  "PSX_LAUNCHER_BOOT_TIMING=1",
+                                  "PSX_NET_SCRIPT=script.txt",
+                                  "PSX_NET_DIGEST_LOG=digests.txt",
+                                  "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                  "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS};
+  env.insert(env.end(), extra.begin(), extra.end());
+  std::vector<std::string> argv = prefix;
+  argv.insert(argv.end(), {(dirs[i] / "morvathen").string(), "--disc", DEMO_DISC});
+  ASSERT_TRUE(seats[i].start(argv, env, dirs[i].path(), dirs[i] / "run.txt"));
+  windows[i].clear();
+  windows[i] = new_window(i);
+  ASSERT_FALSE(windows[i].empty()) << seats[i].output();
+}
+
+std::string LauncherSeats::new_window(int i) {
+  if (!seats[i].wait_for_output("[launcher] SDL runtime")) return {};
+  for (int n = 0; n < 600; n++) {
+    const std::string id = xdotool(xdo, servers[i].display(), {"search", "--onlyvisible", "--name", "Launcher$"});
+    const std::string first = id.substr(0, id.find('\n'));
+    if (!first.empty() && first != windows[i]) return first;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {};
+}
+
+bool LauncherSeats::click(int i, const std::string &item, const char *button) {
+  return click_item(seats[i], xdo, servers[i].display(), windows[i], item, button);
+}
+
+void LauncherSeats::type_line(int i, const std::string &text) {
+  xdotool(xdo, servers[i].display(), {"type", "--delay", "30", text});
+  xdotool(xdo, servers[i].display(), {"keydown", "Return"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  xdotool(xdo, servers[i].display(), {"keyup", "Return"});
+}
+
+void LauncherSeats::name_player(int i, const std::string &name) {
+  ASSERT_TRUE(seats[i].wait_for_output("zel:item np_name_edit ")) << seats[i].output();
+  click(i, "np_name_edit");
+  type_line(i, name);
+}
+
+size_t LauncherSeats::count(int i, const std::string &text) const { return output_count(seats[i], text); }
+
+bool LauncherSeats::wait_count(int i, const std::string &text, size_t times) {
+  for (int n = 0; n < 1800 && count(i, text) < times; n++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return count(i, text) >= times;
+}
+
+bool LauncherSeats::click_until(int i, const std::string &item, int j, const std::string &text, size_t times) {
+  return click(i, item) && wait_count(j, text, times);
+}
+
+std::string LauncherSeats::output_after(int i, const std::string &after) const {
+  const std::string out = seats[i].output();
+  const size_t at = out.find(after);
+  return at == std::string::npos ? std::string() : out.substr(at);
+}
+
+void LauncherSeats::back_in_lobby(size_t times) {
+  for (int i = 0; i < seat_count; i++) {
+    ASSERT_TRUE(wait_count(i, kReturnedToLobby, times)) << seats[i].output();
+    for (int n = 0; n < 300 && output_after(i, kReturnedToLobby).find("zel:item np_leave ") == std::string::npos; n++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(output_after(i, kReturnedToLobby).find("zel:item np_leave "), std::string::npos) << seats[i].output();
+    windows[i] = new_window(i);
+    ASSERT_FALSE(windows[i].empty());
+  }
+}
+
+void LauncherSeats::expect_matches_agree(size_t matches) {
+  std::vector<std::vector<Seat>> runs;
+  for (int i = 0; i < seat_count; i++) {
+    EXPECT_EQ(count(i, "tty: demo: done"), matches) << seats[i].output();
+    EXPECT_EQ(count(i, "CORE DIVERGE"), 0u) << seats[i].output();
+    runs.push_back(matches_of(collect(dirs[i].path(), 0)));
+    ASSERT_EQ(runs.back().size(), matches) << seats[i].output();
+  }
+  for (int i = 1; i < seat_count; i++)
+    for (size_t k = 0; k < matches; k++) {
+      const size_t both = std::min(runs[0][k].digests.size(), runs[i][k].digests.size());
+      EXPECT_GT(both, 100u) << "seat " << i << ", match " << k;
+      EXPECT_EQ(common_equal_prefix(runs[0][k], runs[i][k]), both) << "seat " << i << ", match " << k;
+    }
+}
