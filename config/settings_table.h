@@ -457,6 +457,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_env("VOSK_SIM_LATENCY_MS", SETTING_INT, "milliseconds", "0", nullptr, "net/vosk_netsim.cpp"),
     setting_env("VOSK_SIM_JITTER_MS", SETTING_INT, "milliseconds, at most the latency", "0", nullptr, "net/vosk_netsim.cpp"),
     setting_env("VOSK_SIM_LOSS_PCT", SETTING_INT, "percent", "0", nullptr, "net/vosk_netsim.cpp"),
+    setting_env("VOSK_SIM_HOLD_TICKS", SETTING_TEXT, "FIRST-LAST ticks", "none", nullptr, "net/vosk_netsim.cpp"),
     setting_env("VOSK_SIM_SEED", SETTING_INT, "non-zero", "the built-in seed", nullptr, "net/vosk_netsim.cpp"),
     setting_env("PSX_PARITY_TCB", SETTING_INT, "a guest address", "0xA000E35C", "PsxHostOptions::parity_tcb", "debug/parity_trace.cpp"),
     setting_env("PSX_PARITY_TRIGGER", SETTING_INT, "a guest address", "0x800CD3F8", "PsxHostOptions::parity_trigger", "debug/parity_trace.cpp"),

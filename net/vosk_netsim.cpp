@@ -22,6 +22,92 @@ bool env_u32(const char *name, uint32_t *out) {
   return true;
 }
 
+/* "FIRST-LAST" with FIRST <= LAST; false when unset or malformed. */
+bool env_tick_range(const char *name, uint32_t *first, uint32_t *last) {
+  const char *v = getenv(name);
+  if (!v || !*v) return false;
+  char *end = nullptr;
+  errno = 0;
+  const unsigned long long a = strtoull(v, &end, 10);
+  if (end == v || *end != '-' || errno != 0 || a > 0xFFFFFFFFull || *v == '-') return false;
+  const char *second = end + 1;
+  const unsigned long long b = strtoull(second, &end, 10);
+  if (end == second || *end != '\0' || errno != 0 || b > 0xFFFFFFFFull || *second == '-' || b < a) return false;
+  *first = (uint32_t)a;
+  *last = (uint32_t)b;
+  return true;
+}
+
+/* The newest tick an input datagram carries; false for any other datagram. */
+bool newest_input_tick(const void *data, size_t length, uint32_t *tick) {
+  const uint8_t *d = (const uint8_t *)data;
+  if (length < 4) return false;
+  const uint32_t magic = (uint32_t)d[0] | (uint32_t)d[1] << 8 | (uint32_t)d[2] << 16 | (uint32_t)d[3] << 24;
+  VoskMessage m;
+  if (vosk_proto_decode(d, length, magic, &m) != 0 || m.type != VOSK_MSG_INPUT) return false;
+  bool any = false;
+  for (uint32_t i = 0; i < m.input_count; i++)
+    if (!any || m.inputs[i].tick > *tick) {
+      *tick = m.inputs[i].tick;
+      any = true;
+    }
+  return any;
+}
+
+VoskNetsimSlot *free_slot(VoskNetsim *sim) {
+  for (VoskNetsimSlot &s : sim->slots)
+    if (!s.used) return &s;
+  return nullptr;
+}
+
+void take(VoskNetsim *sim, VoskNetsimSlot *s, const void *data, size_t length, const VoskSockAddr *from,
+          uint64_t due_ms) {
+  memcpy(s->data, data, length);
+  s->length = length;
+  if (from)
+    s->from = *from;
+  else
+    memset(&s->from, 0, sizeof s->from);
+  s->due_ms = due_ms;
+  s->used = 1;
+  sim->held++;
+  if (++sim->queue > sim->peak_queue) sim->peak_queue = sim->queue;
+}
+
+/* Ends the tick window: its held datagrams are due `now`. */
+void deliver_held(VoskNetsim *sim, uint64_t now) {
+  for (VoskNetsimSlot &s : sim->slots)
+    if (s.used && s.due_ms == VOSK_NETSIM_BY_TICK) s.due_ms = now;
+  sim->hold_armed = 0;
+}
+
+/* Holds an input datagram of the tick window, or ends the window when one
+   newer than it comes: 1 when the datagram was held. */
+int hold_by_tick(VoskNetsim *sim, const void *data, size_t length, const VoskSockAddr *from) {
+  uint32_t tick = 0;
+  if (!newest_input_tick(data, length, &tick) || tick < sim->hold_first) return 0;
+  if (tick <= sim->hold_last) {
+    VoskNetsimSlot *s = free_slot(sim);
+    if (!s) {
+      /* Full: a held datagram gives way, as this newer one carries its
+         inputs again (the receiver acknowledged none of the window). */
+      for (VoskNetsimSlot &h : sim->slots)
+        if (h.used && h.due_ms == VOSK_NETSIM_BY_TICK) s = &h;
+      if (!s) return 0; /* the overflow path reports it */
+      s->used = 0;
+      sim->queue--;
+    }
+    take(sim, s, data, length, from, VOSK_NETSIM_BY_TICK);
+    if (sim->hold_count++ == 0) sim->hold_since_ms = vosk_os_monotonic_ms();
+    return 1;
+  }
+  deliver_held(sim, vosk_os_monotonic_ms());
+  fprintf(stderr, "vosk: link simulator delivers the %u input datagrams held for ticks %u-%u (tick %u came)\n",
+          (unsigned)sim->hold_count, (unsigned)sim->hold_first, (unsigned)sim->hold_last, (unsigned)tick);
+  fflush(stderr);
+  return 0;
+}
+
 uint32_t next_random(VoskNetsim *sim) {
   uint32_t x = sim->random_state;
   x ^= x << 13;
@@ -46,10 +132,14 @@ void status_line(const VoskNetsim *sim) {
 extern "C" {
 
 VoskNetsim *vosk_netsim_create(void) {
-  uint32_t latency = 0, loss = 0, jitter = 0, seed = 0;
+  uint32_t latency = 0, loss = 0, jitter = 0, seed = 0, hold_first = 0, hold_last = 0;
   if (!env_u32("VOSK_SIM_LATENCY_MS", &latency)) latency = 0;
   if (!env_u32("VOSK_SIM_LOSS_PCT", &loss)) loss = 0;
-  if (latency == 0 && loss == 0) return nullptr;
+  const char *hold = getenv("VOSK_SIM_HOLD_TICKS");
+  const bool hold_armed = env_tick_range("VOSK_SIM_HOLD_TICKS", &hold_first, &hold_last);
+  if (hold && *hold && !hold_armed)
+    fprintf(stderr, "vosk: VOSK_SIM_HOLD_TICKS=%s is not FIRST-LAST with FIRST <= LAST \xE2\x80\x94 no ticks held\n", hold);
+  if (latency == 0 && loss == 0 && !hold_armed) return nullptr;
   if (loss > VOSK_NETSIM_MAX_LOSS_PCT) {
     fprintf(stderr,
             "vosk: VOSK_SIM_LOSS_PCT=%u clamped to 90 — above that the handshakes never complete and the run "
@@ -78,7 +168,11 @@ VoskNetsim *vosk_netsim_create(void) {
   sim->jitter_ms = jitter;
   sim->loss_pct = loss;
   sim->random_state = seed;
+  sim->hold_first = hold_first;
+  sim->hold_last = hold_last;
+  sim->hold_armed = hold_armed;
   status_line(sim);
+  if (hold_armed) fprintf(stderr, "vosk: link simulator holds the input datagrams of ticks %u-%u\n", hold_first, hold_last);
   sim->next_report = vosk_os_monotonic_ms() + kReportMs;
   return sim;
 }
@@ -98,20 +192,11 @@ int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const Vos
     sim->dropped++;
     return 1;
   }
-  for (VoskNetsimSlot &s : sim->slots) {
-    if (s.used) continue;
+  if (sim->hold_armed && hold_by_tick(sim, data, length, from)) return 1;
+  if (VoskNetsimSlot *s = free_slot(sim)) {
     int64_t delay = sim->latency_ms;
     if (sim->jitter_ms > 0) delay += (int64_t)(next_random(sim) % (2u * sim->jitter_ms + 1u)) - sim->jitter_ms;
-    memcpy(s.data, data, length);
-    s.length = length;
-    if (from)
-      s.from = *from;
-    else
-      memset(&s.from, 0, sizeof s.from);
-    s.due_ms = vosk_os_monotonic_ms() + (uint64_t)delay;
-    s.used = 1;
-    sim->held++;
-    if (++sim->queue > sim->peak_queue) sim->peak_queue = sim->queue;
+    take(sim, s, data, length, from, vosk_os_monotonic_ms() + (uint64_t)delay);
     return 1;
   }
   /* Logged on the first overflow and every 64th after: a saturated link
@@ -129,6 +214,14 @@ int vosk_netsim_hold(VoskNetsim *sim, const void *data, size_t length, const Vos
 size_t vosk_netsim_due(VoskNetsim *sim, void *buf, size_t cap, VoskSockAddr *from) {
   if (!sim) return 0;
   const uint64_t now = vosk_os_monotonic_ms();
+  if (sim->hold_armed && sim->hold_count && now - sim->hold_since_ms >= VOSK_NETSIM_HOLD_VALVE_MS) {
+    deliver_held(sim, now);
+    fprintf(stderr,
+            "vosk: link simulator delivers the %u input datagrams held for ticks %u-%u (held %u ms: the receiver "
+            "ran no further without them)\n",
+            (unsigned)sim->hold_count, (unsigned)sim->hold_first, (unsigned)sim->hold_last, VOSK_NETSIM_HOLD_VALVE_MS);
+    fflush(stderr);
+  }
   VoskNetsimSlot *best = nullptr;
   for (VoskNetsimSlot &s : sim->slots)
     if (s.used && s.due_ms <= now && (!best || s.due_ms < best->due_ms)) best = &s;

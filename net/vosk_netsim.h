@@ -1,7 +1,13 @@
 /* Receive-side link simulator: delays and drops incoming datagrams as the
    VOSK_SIM_LATENCY_MS, VOSK_SIM_JITTER_MS, VOSK_SIM_LOSS_PCT and
    VOSK_SIM_SEED switches ask, so that lag and loss can be tried on a LAN.
-   256 held datagrams at most; one allocation at creation. */
+   VOSK_SIM_HOLD_TICKS=FIRST-LAST holds, once, the peer's input datagrams
+   whose newest tick lies in FIRST..LAST until one newer than LAST arrives,
+   then delivers them: the inputs of those ticks come late by ticks, not by
+   time. A receiver that will not predict past them would wait for them
+   for ever: they go after VOSK_NETSIM_HOLD_VALVE_MS, inside the silence
+   after which a peer counts as gone. 256 held datagrams at most; one
+   allocation at creation. */
 #ifndef MORV_NET_VOSK_NETSIM_H
 #define MORV_NET_VOSK_NETSIM_H
 
@@ -15,14 +21,17 @@ extern "C" {
 #define VOSK_NETSIM_SLOTS 256u
 #define VOSK_NETSIM_MAX_LATENCY_MS 2000u
 #define VOSK_NETSIM_MAX_LOSS_PCT 90u
+#define VOSK_NETSIM_HOLD_VALVE_MS 1000u
 
 typedef struct VoskNetsimSlot {
   uint8_t data[VOSK_PROTO_MAX_DATAGRAM];
   uint64_t length;
-  uint64_t due_ms;
+  uint64_t due_ms; /* VOSK_NETSIM_BY_TICK while held for the tick window */
   VoskSockAddr from;
   int32_t used;
 } VoskNetsimSlot;
+
+#define VOSK_NETSIM_BY_TICK UINT64_MAX
 
 typedef struct VoskNetsim {
   VoskNetsimSlot slots[VOSK_NETSIM_SLOTS];
@@ -30,6 +39,11 @@ typedef struct VoskNetsim {
   uint32_t jitter_ms;
   uint32_t loss_pct;
   uint32_t random_state;
+  uint32_t hold_first; /* the tick window; hold_armed 0 once it was delivered */
+  uint32_t hold_last;
+  int32_t hold_armed;
+  uint32_t hold_count; /* datagrams held for the window */
+  uint64_t hold_since_ms; /* when the first of them was held */
   uint64_t next_report;
   uint64_t held;
   uint64_t overflow;

@@ -42,6 +42,7 @@ struct TickRec {
   uint64_t frame;      // machine frame count at the snapshot taken after it
   PsxNetPad pad[kSeats];
   uint8_t predicted;   // bit per seat: ran on a prediction
+  uint8_t wrong;       // bit per seat: its prediction proved wrong, the real input taken into the history
   uint8_t ran;
   uint8_t has_wire;
 };
@@ -115,6 +116,7 @@ PsxNetPad predict(int seat, uint32_t tick) {
 bool stage_tick(uint32_t tick) {
   TickRec &r = claim(tick);
   r.predicted = 0;
+  r.wrong = 0;
   r.ran = 0;
   for (int seat = 0; seat < kSeats; seat++) {
     if (real_input(seat, tick, &r.pad[seat])) {
@@ -320,11 +322,22 @@ int check_predictions(uint32_t tick) {
     TickRec &r = rec_of(u);
     if (r.tick != u || !r.predicted) continue;
     for (int seat = 0; seat < kSeats; seat++) {
+      const uint8_t bit = uint8_t(1u << seat);
       PsxNetPad pad;
-      if (!(r.predicted & (1u << seat)) || !real_input(seat, u, &pad)) continue;
-      if (psx_rb_history_take(seat, u, &r.pad[seat], &pad)) {
-        r.predicted &= uint8_t(~(1u << seat));
-      } else if (!wrong) {
+      if (!(r.predicted & bit)) continue;
+      if (r.wrong & bit) {
+        // Found wrong while its rewind waits: taken in once, but the
+        // predictions made since still take a release.
+        if (real_input(seat, u, &pad)) psx_rb_history_rescrub(seat, u, &r.pad[seat], &pad);
+      } else {
+        if (!real_input(seat, u, &pad)) continue;
+        if (psx_rb_history_take(seat, u, &r.pad[seat], &pad)) {
+          r.predicted &= uint8_t(~bit);
+          continue;
+        }
+        r.wrong |= bit;
+      }
+      if (!wrong) {
         wrong = true;
         first = u;
       }

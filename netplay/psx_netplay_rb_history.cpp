@@ -33,6 +33,12 @@ bool only_releases(uint16_t predicted, uint16_t real) {
   return predicted != real && !(uint16_t(~real) & predicted) && (uint16_t(~predicted) & real);
 }
 
+// A real input that only releases what the prediction held replaces the
+// later predictions that still differ from it.
+void scrub_on_release(int seat, uint32_t tick, const VoskInputFrame &predicted, const VoskInputFrame &real) {
+  if (only_releases(predicted.buttons, real.buttons)) np_scrub_ahead_predicted(seat, tick, &real);
+}
+
 }  // namespace
 
 extern "C" {
@@ -66,7 +72,7 @@ PsxNetPad psx_rb_history_predict(int seat, uint32_t tick, const PsxNetPad *befor
 int psx_rb_history_take(int seat, uint32_t tick, const PsxNetPad *predicted, const PsxNetPad *real) {
   const VoskInputFrame p = frame_of(*predicted, tick, 1), a = frame_of(*real, tick, 0);
   vosk_ih_promote(&s_hist, seat, &a);
-  if (only_releases(p.buttons, a.buttons)) np_scrub_ahead_predicted(seat, tick, &a);
+  scrub_on_release(seat, tick, p, a);
   if (predicted->rx != real->rx || predicted->ry != real->ry || predicted->analog != real->analog) return 0;
   VoskContractInput pc, ac;
   vosk_ih_frame_to_contract(&p, &pc);
@@ -76,6 +82,10 @@ int psx_rb_history_take(int seat, uint32_t tick, const PsxNetPad *predicted, con
   hooks.context = &at;
   hooks.invented_within_drift = digests_agree_through;
   return vosk_input_contract_stick_replace_decide(&pc, &ac, 1, &s_params, &hooks) > VOSK_STICK_CORRECT_HOOKED;
+}
+
+void psx_rb_history_rescrub(int seat, uint32_t tick, const PsxNetPad *predicted, const PsxNetPad *real) {
+  scrub_on_release(seat, tick, frame_of(*predicted, tick, 1), frame_of(*real, tick, 0));
 }
 
 void np_scrub_ahead_predicted(int seat, uint32_t from, const VoskInputFrame *wire) {

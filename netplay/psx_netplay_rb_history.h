@@ -30,6 +30,9 @@ PsxNetPad psx_rb_history_predict(int seat, uint32_t tick, const PsxNetPad *befor
    predictions that still differ from it. A second stick or analog flag
    that differs always needs a correction. */
 int psx_rb_history_take(int seat, uint32_t tick, const PsxNetPad *predicted, const PsxNetPad *real);
+/* For a prediction already taken in and found wrong, whose rewind still
+   waits: a release copies itself over the predictions made since. */
+void psx_rb_history_rescrub(int seat, uint32_t tick, const PsxNetPad *predicted, const PsxNetPad *real);
 /* The seat's invented entries after `from` through the held tip's target
    plus its runway (at least the current tick), else through the current tick
    plus 9, whose buttons or stick differ from `wire`, become copies of it. */

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "net/vosk_netsim.h"
 #include "net/vosk_rings.h"
@@ -14,7 +17,9 @@ struct EnvGuard {
   EnvGuard() { clear(); }
   ~EnvGuard() { clear(); }
   static void clear() {
-    for (const char *n : {"VOSK_SIM_LATENCY_MS", "VOSK_SIM_JITTER_MS", "VOSK_SIM_LOSS_PCT", "VOSK_SIM_SEED"}) unsetenv(n);
+    for (const char *n : {"VOSK_SIM_LATENCY_MS", "VOSK_SIM_JITTER_MS", "VOSK_SIM_LOSS_PCT", "VOSK_SIM_SEED",
+                          "VOSK_SIM_HOLD_TICKS"})
+      unsetenv(n);
   }
 };
 
@@ -83,6 +88,119 @@ TEST(VoskNetsim, FullQueueDeliversTheNextDatagramAtOnce) {
   EXPECT_EQ(sim->overflow, 1u);
   uint8_t out[16];
   EXPECT_EQ(vosk_netsim_due(sim, out, sizeof out, nullptr), 0u);  // nothing is due for two seconds
+  vosk_netsim_destroy(sim);
+}
+
+TEST(VoskNetsim, HoldTicksTakesARangeFirstToLast) {
+  EnvGuard env;
+  struct Case {
+    const char *value;
+    bool engaged;
+    uint32_t first, last;
+  } const cases[] = {
+      {"450-462", true, 450, 462}, {"7-7", true, 7, 7},  {"9-3", false, 0, 0}, {"450", false, 0, 0},
+      {"450-", false, 0, 0},       {"-1-5", false, 0, 0}, {"4--5", false, 0, 0}, {"4-5x", false, 0, 0},
+      {"4294967296-4294967297", false, 0, 0},
+  };
+  for (const Case &c : cases) {
+    setenv("VOSK_SIM_HOLD_TICKS", c.value, 1);
+    VoskNetsim *sim = vosk_netsim_create();
+    EXPECT_EQ(sim != nullptr, c.engaged) << c.value;
+    if (sim) {
+      EXPECT_EQ(sim->hold_first, c.first) << c.value;
+      EXPECT_EQ(sim->hold_last, c.last) << c.value;
+      EXPECT_EQ(sim->latency_ms, 0u) << c.value;
+    }
+    vosk_netsim_destroy(sim);
+  }
+}
+
+// An input datagram of seat 1 carrying ticks first..newest.
+std::vector<uint8_t> inputs_through(uint32_t first, uint32_t newest) {
+  std::vector<VoskInputSlot> e;
+  for (uint32_t t = first; t <= newest; t++) {
+    VoskInputSlot s{};
+    s.tick = t;
+    s.length = 2;
+    s.valid = 1;
+    e.push_back(s);
+  }
+  std::vector<uint8_t> buf(VOSK_PROTO_MAX_DATAGRAM);
+  const int n = vosk_proto_encode_input(buf.data(), buf.size(), 0x1234u, 77, 1, 0, 0, e.data(), (uint32_t)e.size());
+  buf.resize(n > 0 ? (size_t)n : 0);
+  return buf;
+}
+
+// The newest ticks of the input datagrams due now, in order.
+std::vector<uint32_t> due_now(VoskNetsim *sim) {
+  std::vector<uint32_t> out;
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+  for (size_t n; (n = vosk_netsim_due(sim, buf, sizeof buf, nullptr)) != 0;) {
+    VoskMessage m;
+    if (vosk_proto_decode(buf, n, 0x1234u, &m) == 0 && m.type == VOSK_MSG_INPUT)
+      out.push_back(m.inputs[m.input_count - 1].tick);
+    else
+      out.push_back(0);
+  }
+  return out;
+}
+
+TEST(VoskNetsim, HoldTicksHoldsTheWindowsInputsUntilANewerOneComes) {
+  EnvGuard env;
+  setenv("VOSK_SIM_HOLD_TICKS", "20-22", 1);
+  VoskNetsim *sim = vosk_netsim_create();
+  ASSERT_NE(sim, nullptr);
+  const auto hold = [&](const std::vector<uint8_t> &d) { return vosk_netsim_hold(sim, d.data(), d.size(), nullptr); };
+  ASSERT_EQ(hold(inputs_through(10, 19)), 1);
+  EXPECT_EQ(due_now(sim), std::vector<uint32_t>{19});  // no latency: due at once
+  ASSERT_EQ(hold(inputs_through(15, 20)), 1);
+  ASSERT_EQ(hold(inputs_through(15, 22)), 1);
+  uint8_t other[64];
+  const int bye = vosk_proto_encode_bye(other, sizeof other, 0x1234u, 77, 1);
+  ASSERT_GT(bye, 0);
+  ASSERT_EQ(vosk_netsim_hold(sim, other, (size_t)bye, nullptr), 1);
+  EXPECT_EQ(due_now(sim), std::vector<uint32_t>{0});  // the window's inputs wait; the rest passes
+  EXPECT_EQ(sim->hold_count, 2u);
+  ASSERT_EQ(hold(inputs_through(15, 23)), 1);
+  std::vector<uint32_t> released = due_now(sim);
+  std::sort(released.begin(), released.end());
+  EXPECT_EQ(released, (std::vector<uint32_t>{20, 22, 23}));
+  EXPECT_EQ(sim->hold_armed, 0);
+  ASSERT_EQ(hold(inputs_through(15, 21)), 1);  // the window holds once
+  EXPECT_EQ(due_now(sim), std::vector<uint32_t>{21});
+  vosk_netsim_destroy(sim);
+}
+
+TEST(VoskNetsim, HoldTicksLetsTheWindowGoWhenTheReceiverRunsNoFurther) {
+  EnvGuard env;
+  setenv("VOSK_SIM_HOLD_TICKS", "20-22", 1);
+  VoskNetsim *sim = vosk_netsim_create();
+  ASSERT_NE(sim, nullptr);
+  const std::vector<uint8_t> d = inputs_through(15, 21);
+  ASSERT_EQ(vosk_netsim_hold(sim, d.data(), d.size(), nullptr), 1);
+  EXPECT_TRUE(due_now(sim).empty());
+  usleep((VOSK_NETSIM_HOLD_VALVE_MS + 20) * 1000);
+  EXPECT_EQ(due_now(sim), std::vector<uint32_t>{21});
+  EXPECT_EQ(sim->hold_armed, 0);
+  vosk_netsim_destroy(sim);
+}
+
+TEST(VoskNetsim, HoldTicksKeepsTheNewestWhenTheQueueIsFull) {
+  EnvGuard env;
+  setenv("VOSK_SIM_HOLD_TICKS", "100-400", 1);
+  VoskNetsim *sim = vosk_netsim_create();
+  ASSERT_NE(sim, nullptr);
+  for (uint32_t t = 100; t < 100 + VOSK_NETSIM_SLOTS + 10; t++) {
+    const std::vector<uint8_t> d = inputs_through(t - 5, t);
+    ASSERT_EQ(vosk_netsim_hold(sim, d.data(), d.size(), nullptr), 1) << t;
+  }
+  EXPECT_EQ(sim->overflow, 0u);
+  EXPECT_TRUE(due_now(sim).empty());
+  const std::vector<uint8_t> past = inputs_through(396, 401);
+  EXPECT_EQ(vosk_netsim_hold(sim, past.data(), past.size(), nullptr), 0);  // no room left: delivered at once
+  const std::vector<uint32_t> released = due_now(sim);
+  EXPECT_EQ(released.size(), VOSK_NETSIM_SLOTS);
+  EXPECT_NE(std::find(released.begin(), released.end(), 100u + VOSK_NETSIM_SLOTS + 9), released.end());
   vosk_netsim_destroy(sim);
 }
 

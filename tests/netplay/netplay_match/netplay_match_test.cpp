@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <initializer_list>
 #include <fstream>
 #include <map>
@@ -50,25 +49,15 @@ class NetplayMatch : public ::testing::Test {
   }
 
   // Runs both seats at once; the host's script in `host_script`, the guest's
-  // in `guest_script`; `host_env` and `guest_env` add settings. `meanwhile`
-  // runs while they play, given the count of seats that have ended.
+  // in `guest_script`; `host_env` and `guest_env` add settings.
   void play(const std::string &host_script, const std::string &guest_script, const std::vector<std::string> &host_env,
-            const std::vector<std::string> &guest_env,
-            const std::function<void(const std::atomic<int> &ended)> &meanwhile = {}) {
+            const std::vector<std::string> &guest_env) {
     host_dir.write("script.txt", host_script);
     guest_dir.write("script.txt", guest_script);
     const std::string hc = command(host_dir, 0, host_env), gc = command(guest_dir, 1, guest_env);
     int hs = -1, gs = -1;
-    std::atomic<int> ended{0};
-    std::thread h([&] {
-      hs = std::system(hc.c_str());
-      ended++;
-    });
-    std::thread g([&] {
-      gs = std::system(gc.c_str());
-      ended++;
-    });
-    if (meanwhile) meanwhile(ended);
+    std::thread h([&] { hs = std::system(hc.c_str()); });
+    std::thread g([&] { gs = std::system(gc.c_str()); });
     h.join();
     g.join();
     host = collect(host_dir.path(), hs);
@@ -630,57 +619,26 @@ long admit_stat(const Seat &s, const std::string &name) {
   return std::strtol(s.output.c_str() + at + name.size() + 2, nullptr, 10);
 }
 
-// How often `text` occurs in a seat's run.txt so far.
-size_t count_in_run(const TempDir &dir, const std::string &text) {
-  const std::string out = read_file(dir / "run.txt");
-  size_t n = 0;
-  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) n++;
-  return n;
-}
-
-// Stops the seat in `silent` (its process halted) until `other`, short of
-// that seat's inputs, has predicted one or stopped at its prediction cap:
-// however fast the machine, `other` then needs inputs that do not come. A
-// seat rebuilding its cushion after an episode waits for them instead (by
-// rule); then the halt ends and comes again 30 ticks on. The halts start
-// halfway between two pad changes (the predictions made meanwhile are
-// mostly right) and last at most 0.5 s, inside the 1.5 s of silence after
-// which a peer counts as gone.
-void halt_until_the_other_predicts(const TempDir &silent, const TempDir &other, unsigned first_tick,
-                                   const std::atomic<int> &ended) {
-  for (unsigned tick = first_tick; tick < 840 && !ended; tick += 30) {
-    const std::string confirmed = "sim=" + std::to_string(tick) + " ";
-    while (!ended && read_file(other / "digests.txt").find(confirmed) == std::string::npos) usleep(10000);
-    if (ended) return;
-    const pid_t pid = std::stoi(read_file(silent / "pid.txt"));  // written before the seat's program started
-    const size_t invents = count_in_run(other, "zib: invent sim="),
-                 freezes = count_in_run(other, "zib: pcap FREEZE enter");
-    const auto predicted = [&] {
-      return count_in_run(other, "zib: invent sim=") > invents ||
-             count_in_run(other, "zib: pcap FREEZE enter") > freezes;
-    };
-    kill(pid, SIGSTOP);
-    for (int waited = 0; waited < 500 && !ended && !predicted(); waited += 5) usleep(5000);
-    kill(pid, SIGCONT);
-    if (predicted()) return;
-  }
-}
-
 TEST_F(NetplayMatch, TheAdmissionSchedulerWaitsPredictsAndTunesTheDelayWhileBothSeatsStayEqual) {
   // Two ticks of input delay against 30 +/- 5 ms each way. The scheduler
   // waits for late inputs or predicts them, every episode makes the seats
   // rebuild the input cushion, and after five seconds of arrivals the host
   // raises the delay to the floor of five ticks on both seats. Whether an
   // input is late depends on the machine's speed against the link (a slow
-  // machine sees them in time); so, once the match plays freely, each seat
-  // in turn falls silent until the other has predicted its inputs.
+  // machine sees them in time); so, once the match plays freely, each
+  // seat's link holds the other's inputs of ticks F..F+18 until a later one
+  // comes. The other seat sends F+19, sampled at F+19-D, only with this
+  // seat's inputs from F+19-D-8 (8 ticks predicted), which this seat samples
+  // at F+19-2D-8, past F for D of 2 or 5: by then this seat has predicted
+  // F. And this seat, predicting F..F+7, has sampled through F+7+D, so the
+  // other seat reaches F+19-D without predicting more than 8 ticks.
   const std::vector<std::string> rb = {"PSX_NET_MODE=rollback",  "PSX_NET_DELAY=2",      "PSX_NET_PREDICTION=8",
                                        "VOSK_SIM_LATENCY_MS=30", "VOSK_SIM_JITTER_MS=5", "VOSK_SIM_LOSS_PCT=5",
                                        "VOSK_SIM_SEED=3"};
-  play(pad_script(900), pad_script(900), rb, rb, [&](const std::atomic<int> &ended) {
-    halt_until_the_other_predicts(guest_dir, host_dir, 465, ended);
-    halt_until_the_other_predicts(host_dir, guest_dir, 675, ended);
-  });
+  std::vector<std::string> host_env = rb, guest_env = rb;
+  host_env.push_back("VOSK_SIM_HOLD_TICKS=465-483");
+  guest_env.push_back("VOSK_SIM_HOLD_TICKS=675-693");
+  play(pad_script(900), pad_script(900), host_env, guest_env);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
   EXPECT_TRUE(host.says("zib: auto delay 2 \xE2\x86\x92 5 (arrival: miss=")) << host.output;
@@ -872,40 +830,29 @@ TEST_F(NetplayMatch, WithoutKeyFramesAPersistingForkIsRecoveredByAResyncEpisodeO
   EXPECT_FALSE(guest.says("hc-fork recovery")) << guest.output;
 }
 
-// Once the demo's movie no longer keeps the host in lockstep, halts the
-// guest again and again, each time until
-// the host, short of its inputs, stopped at its prediction cap, letting the
-// guest run a few ticks between two halts, until the host replaced
-// predictions ahead of a late release of the guest.
-void halt_until_scrubbed(const TempDir &guest, const TempDir &host, const std::atomic<int> &ended) {
-  while (!ended && !count_in_run(host, "morvathen: rb FMV lockstep RELEASE ")) usleep(5000);
-  const pid_t pid = std::stoi(read_file(guest / "pid.txt"));
-  while (!ended && !count_in_run(host, "morvathen: rb scrub-ahead release slot=1 ")) {
-    const size_t freezes = count_in_run(host, "zib: pcap FREEZE enter");
-    kill(pid, SIGSTOP);
-    for (int waited = 0; waited < 500 && !ended && count_in_run(host, "zib: pcap FREEZE enter") == freezes;
-         waited += 5)
-      usleep(5000);
-    kill(pid, SIGCONT);
-    usleep(80000);
-  }
-}
-
 TEST_F(NetplayMatch, ALateReleaseReplacesTheLaterPredictionsThatStillHoldThePress) {
-  // The scripts press a button for 30 ticks and release it for 30 (the
-  // guest's releases, sampled at 30 + 60k, play one tick of delay later).
-  // While the guest is halted across one of its releases the host runs the
-  // ticks after it on the held press; when the release arrives it is promoted and each
-  // later prediction of the guest's seat still holding the press becomes a
-  // copy of it, through the current tick plus 9 (or a held tip's runway).
-  // The link's 80 ms (five ticks, under the prediction cap) makes the
-  // guest's inputs late on any machine; the halts add later ones.
-  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1",        "PSX_NET_PREDICTION=8",
-                                       "ZIB_RB_AUTO_DELAY=0",   "ZIB_RB_ADAPT_DELAY=0", "VOSK_SIM_LATENCY_MS=80"};
-  play(pad_script(900), pad_script(900), rb, rb,
-       [&](const std::atomic<int> &ended) { halt_until_scrubbed(guest_dir, host_dir, ended); });
+  // Both seats press a button from the start (the demo's scene runs while
+  // the first pad presses one); the guest releases it at 450 (it plays one
+  // tick of delay later, at 451) and the host presses start at 900. No pad
+  // changes before, so neither seat predicts wrong, and neither waits to
+  // rebuild an input cushion after an episode. The host's link holds the guest's inputs of ticks
+  // 450-462 until one of 463 comes: the host runs the ticks from 450 on the
+  // press the guest held at 449. When the release arrives it is promoted
+  // and each later prediction of the guest's seat still holding the press
+  // becomes a copy of it, through the current tick plus 9 (or a held tip's
+  // runway). The guest plays 463 with at most 8 ticks of the host's inputs
+  // predicted, so the host has run past 451 by then; and the host, short of
+  // the guest's inputs from 450, predicts no further than 457: 1 to 6
+  // predictions replaced.
+  const std::vector<std::string> rb = {"PSX_NET_MODE=rollback", "PSX_NET_DELAY=1", "PSX_NET_PREDICTION=8",
+                                       "ZIB_RB_AUTO_DELAY=0", "ZIB_RB_ADAPT_DELAY=0"};
+  std::vector<std::string> host_env = rb;
+  host_env.push_back("VOSK_SIM_HOLD_TICKS=450-462");
+  play("0 pad ffdf\n900 pad fff7\n", "0 pad ffdf\n450 pad ffff\n", host_env, rb);
   ASSERT_EQ(host.status, 0) << host.output;
   ASSERT_EQ(guest.status, 0) << guest.output;
+  EXPECT_TRUE(host.says("vosk: link simulator delivers the ")) << host.output;
+  EXPECT_TRUE(host.says(" input datagrams held for ticks 450-462 (tick 463 came)\n")) << host.output;
   const std::vector<std::string> lines = lines_after(host, "morvathen: rb scrub-ahead release slot=1 from=");
   ASSERT_FALSE(lines.empty()) << host.output;
   long total = 0;
@@ -913,12 +860,12 @@ TEST_F(NetplayMatch, ALateReleaseReplacesTheLaterPredictionsThatStillHoldThePres
     unsigned from = 0, end = 0, sim = 0, n = 0;
     char btn[5] = {};
     ASSERT_EQ(std::sscanf(l.c_str(), "%u end=%u sim=%u n=%u btn=%4s", &from, &end, &sim, &n, btn), 5) << l;
-    // A release of the scripts leaves no button pressed.
-    EXPECT_STREQ(btn, "ffff") << l;
-    EXPECT_EQ(from % 60, 31u) << l;
+    EXPECT_STREQ(btn, "ffff") << l;  // the release leaves no button pressed
+    EXPECT_EQ(from, 451u) << l;
+    EXPECT_GE(sim, 452u) << l;
     EXPECT_GE(end, sim) << l;
     EXPECT_GE(n, 1u) << l;
-    EXPECT_LE(n, end - from) << l;
+    EXPECT_LE(n, 6u) << l;
     total += n;
   }
   EXPECT_EQ(shutdown_count(host, "morvathen: rb match ", "scrubbed"), total) << host.output;
