@@ -5,6 +5,7 @@
 #include "frontend/lan/lan_state.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_account.h"
+#include "net/vosk_secret_file.h"
 
 std::string g_lnch_lobby_url;
 std::filesystem::path g_lnch_settings_path;
@@ -45,15 +46,32 @@ void ae_np_save_identity(const char *name, const char *url) {
 
 namespace {
 
+/* A sign-in an older build kept beside the executable moves to `now` when
+   nothing is kept there yet: written owner-only, then the old file removed. */
+void move_older_secret(const std::filesystem::path &old, const char *now) {
+  std::error_code ec;
+  char id[64], secret[96];
+  if (std::filesystem::exists(now, ec) || !std::filesystem::exists(old, ec)) return;
+  if (vosk_secret_file_read(old.c_str(), id, sizeof id, secret, sizeof secret) != 0) return;
+  if (vosk_secret_file_write(now, id, secret) == 0) (void)vosk_secret_file_remove(old.c_str());
+}
+
 void account_setup(const std::string &url) {
   if (url.empty() || url == s_account_url) return;
-  if (s_account_url.empty())
-    vosk_account_set_secret_path((exe_dir_from_argv(g_lnch_argv0.c_str()) / "netplay_secret").c_str());
+  if (s_account_url.empty()) vosk_account_set_secret_path(ae_np_secret_file().c_str());
   s_account_url = url;
   vosk_account_init(s_account_url.c_str());
 }
 
 }  // namespace
+
+std::string ae_np_secret_file(void) {
+  const std::filesystem::path beside = exe_dir_from_argv(g_lnch_argv0.c_str()) / VOSK_SECRET_FILE_NAME;
+  char path[1024];
+  if (vosk_secret_file_path(path, sizeof path) != 0) return beside.string();
+  move_older_secret(beside, path);
+  return path;
+}
 
 void ae_np_account_sync(void) {
   account_setup(g_lnch_lobby_url);

@@ -23,8 +23,12 @@ const char *ae_np_player_name(void *user);
 /* Writes the non-empty ones of `name` and `url` into [netplay] of the
    settings file; nothing when the file does not read. */
 void ae_np_save_identity(const char *name, const char *url);
+/* The sign-in's file: "netplay_secret" in the user's state folder, where a
+   file an older build kept beside the executable is moved; beside the
+   executable when there is no state folder. */
+std::string ae_np_secret_file(void);
 /* The account client follows the stored address: set up again when it
-   changed, its saved sign-in in "netplay_secret" beside the executable. */
+   changed, its saved sign-in in `ae_np_secret_file`. */
 void ae_np_account_sync(void);
 /* Before a sign-in: the same for the address the lobby client connects to,
    the client's default when none was chosen. */

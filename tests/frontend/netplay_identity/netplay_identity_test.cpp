@@ -1,10 +1,12 @@
 // The launcher's lobby address and player name through the netplay table:
 // kept for the next connect, written into the [netplay] table of
 // settings.toml (the file's fixed layout; a file that does not read is left
-// alone), and the account client set up for the address, so that a sign-in
-// saved beside the executable resumes against that server and its handle
-// becomes the display name.
+// alone), and the account client set up for the address, so that a saved
+// sign-in (in the user's state folder) resumes against that server and its
+// handle becomes the display name.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
@@ -34,7 +36,10 @@ std::string read_text(const std::filesystem::path &p) {
 // One install folder for the process: the account client takes its folder
 // once, at its first set-up.
 struct NetplayIdentity : ::testing::Test {
-  static void SetUpTestSuite() { install = new TempDir; }
+  static void SetUpTestSuite() {
+    install = new TempDir;
+    setenv("XDG_STATE_HOME", (install->path() / "state").c_str(), 1);
+  }
   static void TearDownTestSuite() {
     delete install;
     install = nullptr;
@@ -174,6 +179,7 @@ TEST_F(NetplayIdentity, TheAccountSlotsAreTheAccountClients) {
   ASSERT_TRUE(pump_until(table, [&] { return table->account_state(table->user) == VOSK_ACCOUNT_SIGNED_OUT; }));
   EXPECT_STREQ(table->account_handle(table->user), "");
   EXPECT_FALSE(std::filesystem::exists(dir / "netplay_secret"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "state/morvathen/netplay_secret"));
 
   table->set_lobby_url(table->user, plain.url().c_str());
   ASSERT_EQ(table->account_login_begin(table->user), 0);
@@ -181,6 +187,38 @@ TEST_F(NetplayIdentity, TheAccountSlotsAreTheAccountClients) {
   EXPECT_EQ(table->account_available(table->user), 0);
   EXPECT_STREQ(table->account_error(table->user), "This lobby server does not offer Discord sign-in.");
   vosk_account_shutdown();
+}
+
+// The sign-in lives in the user's state folder, owner-only; one an older
+// build kept beside the executable moves there once, and stays where it is
+// when the state folder already holds one. Without a state folder it stays
+// beside the executable.
+TEST_F(NetplayIdentity, AnOlderSignInBesideTheProgramMovesToTheStateFolder) {
+  const std::filesystem::path beside = dir / "netplay_secret", kept = dir / "state/morvathen/netplay_secret";
+  std::filesystem::remove(beside);
+  std::filesystem::remove(kept);
+  dir.write("netplay_secret", "p1 old-secret\n");
+  EXPECT_EQ(ae_np_secret_file(), kept.string());
+  EXPECT_EQ(read_text(kept), "p1 old-secret\n");
+  EXPECT_FALSE(std::filesystem::exists(beside));
+  struct stat st{};
+  ASSERT_EQ(stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  dir.write("netplay_secret", "p2 other\n");
+  EXPECT_EQ(ae_np_secret_file(), kept.string());
+  EXPECT_EQ(read_text(kept), "p1 old-secret\n");
+  EXPECT_EQ(read_text(beside), "p2 other\n");
+
+  const std::string state = getenv("XDG_STATE_HOME"), home = getenv("HOME") ? getenv("HOME") : "";
+  unsetenv("XDG_STATE_HOME");
+  unsetenv("HOME");
+  EXPECT_EQ(ae_np_secret_file(), beside.string());
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  if (!home.empty()) setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(read_text(beside), "p2 other\n");
+  std::filesystem::remove(beside);
+  std::filesystem::remove(kept);
 }
 
 }  // namespace

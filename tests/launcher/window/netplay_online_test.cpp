@@ -358,14 +358,14 @@ std::string read_file(const fs::path &p) {
    sign-in code, which the test approves as the user would. The page then
    moves on by itself to the online netplay page, where the name is the
    account's handle (no name is asked for) and a hosted room seats the
-   player under it. The saved sign-in beside the program is the same
+   player under it. The sign-in saved in the user's state folder is the same
    account. */
 TEST_F(NetplaySignIn, ABrowserSignInMovesOnToTheNetplayPageUnderTheHandle) {
   const fs::path opened = t / "opened.txt";
   std::ofstream(t / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" > " << opened.string() << ".part && mv "
                                         << opened.string() << ".part " << opened.string() << "\n";
   chmod((t / "bin" / "xdg-open").c_str(), 0755);
-  std::vector<std::string> env = {"PSX_NET_LOBBY_URL=" + lobby.url()};
+  std::vector<std::string> env = {"PSX_NET_LOBBY_URL=" + lobby.url(), "XDG_STATE_HOME=" + (t / "state").string()};
   for (const std::string &e : marked_env()) env.push_back(e);
   ASSERT_TRUE(program.start({(t / "morvathen").string(), "--disc", DEMO_DISC}, env, t.path(), t / "out.txt"));
   window = wait_for_launcher(program, "1100x880");
@@ -387,7 +387,8 @@ TEST_F(NetplaySignIn, ABrowserSignInMovesOnToTheNetplayPageUnderTheHandle) {
 
   // The netplay page's buttons show without another click.
   ASSERT_TRUE(program.wait_for_output("zel:item np_host ")) << program.output();
-  vosk_account_set_secret_path((t / "netplay_secret").c_str());
+  EXPECT_FALSE(fs::exists(t / "netplay_secret"));
+  vosk_account_set_secret_path((t / "state/morvathen/netplay_secret").c_str());
   vosk_account_init(lobby.url().c_str());
   for (int i = 0; i < 1000 && vosk_account_state() != VOSK_ACCOUNT_SIGNED_IN; i++) {
     vosk_account_pump();
