@@ -106,12 +106,14 @@ extern "C" void interrupts_init(void) {
   g_vblank_raise_count = 0;
   s_spu_events = -1;
   restart_sio_progress();
+  if (s_cpu) s_cpu->reset();
   psx_irq_refresh_cause_ip2();
   psx_state_register(&kController);
   psx_state_register(&kClock);
 }
 
 extern "C" void interrupts_resync_after_restore(void) {
+  if (s_cpu) s_cpu->resync();
   if (!s_clock_restored) restart_sio_progress();
   s_clock_restored = false;
   /* A load can unwind out of a present delivery: its pending count and

@@ -33,11 +33,14 @@ enum {
 /* I_STAT AND I_MASK (bits 0..10), kept with every change of either register. */
 extern u32 g_psx_irq_pending;
 
-/* The CPU's exception delivery as the controller reaches it; the delivery
-   links itself (psx_irq_check_reset) before the controller's init. Told
-   when the pending set changes, asked whether a handler runs, told at each
-   VBlank raise. */
+/* The CPU's exception delivery as the controller reaches it; the machine
+   links it (psx_irq_check_link) before the controller's init. Reset with the
+   controller's init and resynced with its resync after a load; told when the
+   pending set changes, asked whether a handler runs, told at each VBlank
+   raise. */
 typedef struct PsxIrqCpuLink {
+  void (*reset)(void);
+  void (*resync)(void);
   void (*pending_changed)(void);
   int (*in_exception)(void);
   void (*vblank_raised)(void);

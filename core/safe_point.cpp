@@ -110,7 +110,6 @@ extern "C" int psx_state_apply_validated(CPUState *ctx, const PsxStateBlob *blob
   psx_idle_exact_forget();
   dirty_ram_ld_delay_discard();
   psx_state_cpu_resync_timing(ctx);
-  psx_irq_check_resync();
   interrupts_resync_after_restore();
   for (u32 i = 0; i < count; i++)
     if (void (*after)(void) = psx_state_section_at(i)->after_restore) after();

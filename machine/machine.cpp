@@ -111,7 +111,7 @@ void power_on() {
   dma_init();
   mdec_init();
   timers_init();
-  psx_irq_check_reset();
+  psx_irq_check_link();
   interrupts_init();
   sio_init();
   spu_init();

@@ -40,7 +40,7 @@ struct CoreMachine : ::testing::Test {
     psx_cycles_reset_for_boot();
     psx_idle_skip_register_state();
     timers_init();
-    psx_irq_check_reset();
+    psx_irq_check_link();
     interrupts_init();
     psx_icache_reset();
     psx_scheduler_reset();
