@@ -23,8 +23,7 @@ u64 g_spu_sample_deferred_mismatches;
    (section 21).
    derived: g_psx_irq_pending and CAUSE.IP2 (psx_irq_refresh_cause_ip2).
    host bindings: s_cause_ptr, s_midframe_audio_pump, the CPU link s_cpu;
-   run-time latch:
-   s_spu_events.
+   run-time latch: s_spu_events.
    diagnostics (core/interrupts_diag.h): g_vblank_raise_count, the SPU
    sample-clock counters. */
 namespace {

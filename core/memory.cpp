@@ -27,7 +27,8 @@
    RAM size and cache control registers (22).
    configuration: the BIOS image and its checksum, the embedded program
    (s_exe), the RAM size in use (g_psx_ram_size / g_psx_ram_mask), host
-   bindings g_psx_sr_ptr and g_overlay_flush_pending_cycles.
+   bindings g_psx_sr_ptr and g_overlay_flush_pending_cycles, the access
+   watchers s_watch.
    transient: g_host_store_depth (0 between guest instructions).
    diagnostics (core/memory_diag.h): g_guest_store_count, g_mmio_access_count
    (also the idle skip's change detector, which saves differences),
