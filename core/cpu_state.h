@@ -46,6 +46,12 @@ typedef struct CPUState {
 
 #define PSX_CPU_SECTION_WORDS 131
 
+/* Where the guest is, for diagnostics: the function the dispatchers entered
+   last and the PC of the latest store (generated code sets it before each
+   store). */
+extern u32 g_debug_current_func_addr;
+extern u32 g_debug_last_store_pc;
+
 #ifdef __cplusplus
 }
 static_assert(offsetof(CPUState, gte_ctrl) + sizeof(u32[32]) == PSX_CPU_SECTION_WORDS * 4,

@@ -366,6 +366,7 @@ extern "C" int psx_datashard_enter(CPUState *ctx, u32 key) {
   std::memcpy(s_rec.args, a, sizeof s_rec.args);
   s_rec.entry_cycle = psx_get_cycle_count();
   s_stats.armed++;
+  memory_watch_shards(ds_note_read, ds_note_write);
   g_ds_recording = 1;
   psx_cyc_mode_refresh();
   return 0;

@@ -4,7 +4,6 @@
 #include "core/interrupts.h"
 #include "core/psx_cycles.h"
 #include "core/psx_device_hooks.h"
-#include "core/psx_generated.h"
 #include "core/psx_video_timing.h"
 #include "core/state.h"
 #include "core/timers.h"

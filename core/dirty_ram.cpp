@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/dirty_ram_dispatch.h"
 #include "core/memory.h"
 #include "core/psx_kernel_bless.h"
 #include "core/psx_overlay_hooks.h"
@@ -506,7 +505,6 @@ const PsxStateSection kDirty = {PSX_STATE_ID_DIRTY_RAM, "dirty_ram", 0, 0, visit
 
 extern "C" void dirty_ram_reset_for_boot(void) {
   s_force_interp = s_shellwin_interp = -1;
-  dirty_ram_dispatch_reset();
   g_text_diverged_pages = 0;
   std::memset(s_dirty, 0, sizeof s_dirty);
   std::memset(s_text_modified, 0, sizeof s_text_modified);

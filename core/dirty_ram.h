@@ -8,7 +8,7 @@
 #define MORV_CORE_DIRTY_RAM_H
 
 #include "core/memory.h"
-#include "core/psx_generated.h"
+#include "core/psx_unit_tables.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -25,6 +25,11 @@ void psx_dispatch_ring_record(u32 physical) {
   s_dispatch_total++;
 }
 
+void debug_server_trace_dispatch(u32 physical) {
+  psx_dispatch_ring_record(physical);
+  psx_debug_trace_dispatch(physical);
+}
+
 u64 psx_dispatch_ring_total(void) {
   return s_dispatch_total;
 }

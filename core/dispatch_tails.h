@@ -19,6 +19,9 @@ typedef struct PsxUnknownDispatchRecord {
 } PsxUnknownDispatchRecord;
 
 void psx_dispatch_ring_record(u32 physical);
+/* The BIOS dispatchers' trace of every target: the ring, then the debug
+   server's trace hook. */
+void debug_server_trace_dispatch(u32 physical);
 u64 psx_dispatch_ring_total(void);
 /* Copies the last min(max, held) addresses, oldest first; returns how many. */
 u32 psx_dispatch_ring_tail(u32 *out, u32 max);

@@ -6,7 +6,6 @@
 #include "core/interrupts_diag.h"
 #include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
-#include "core/psx_irq_check.h"
 #include "core/psx_video_timing.h"
 #include "core/run_options.h"
 #include "core/state.h"
@@ -23,8 +22,8 @@ u64 g_spu_sample_deferred_mismatches;
    memory-card progress watch s_last_sio_seq_seen / s_last_sio_progress_cycle
    (section 21).
    derived: g_psx_irq_pending and CAUSE.IP2 (psx_irq_refresh_cause_ip2).
-   host bindings: s_cause_ptr, s_midframe_audio_pump; run-time latch:
-   s_spu_events.
+   host bindings: s_cause_ptr, s_midframe_audio_pump, the CPU link s_cpu;
+   run-time latch: s_spu_events.
    diagnostics (core/interrupts_diag.h): g_vblank_raise_count, the SPU
    sample-clock counters. */
 namespace {
@@ -36,6 +35,7 @@ u32 s_cycles_since_vblank;
 u32 s_last_sio_seq_seen;
 u64 s_last_sio_progress_cycle;
 void (*s_midframe_audio_pump)(void);
+const PsxIrqCpuLink *s_cpu;
 int s_spu_events = -1;
 
 bool spu_events_on() {
@@ -90,6 +90,14 @@ const PsxStateSection kController = {PSX_STATE_ID_IRQ, "interrupts", 0, 0, visit
 const PsxStateSection kClock = {PSX_STATE_ID_IRQ_CLOCK, "irq_clock", 1, 1, visit_clock, nullptr};
 }  // namespace
 
+extern "C" void interrupts_link_cpu(const PsxIrqCpuLink *link) {
+  s_cpu = link;
+}
+
+extern "C" int interrupts_cpu_in_exception(void) {
+  return s_cpu ? s_cpu->in_exception() : 0;
+}
+
 extern "C" void interrupts_init(void) {
   s_i_stat = 0;
   s_i_mask = 0;
@@ -97,14 +105,14 @@ extern "C" void interrupts_init(void) {
   g_vblank_raise_count = 0;
   s_spu_events = -1;
   restart_sio_progress();
-  psx_irq_check_reset();
+  if (s_cpu) s_cpu->reset();
   psx_irq_refresh_cause_ip2();
   psx_state_register(&kController);
   psx_state_register(&kClock);
 }
 
 extern "C" void interrupts_resync_after_restore(void) {
-  psx_irq_check_resync();
+  if (s_cpu) s_cpu->resync();
   if (!s_clock_restored) restart_sio_progress();
   s_clock_restored = false;
   /* A load can unwind out of a present delivery: its pending count and
@@ -114,7 +122,7 @@ extern "C" void interrupts_resync_after_restore(void) {
 
 extern "C" void psx_irq_refresh_cause_ip2(void) {
   g_psx_irq_pending = s_i_stat & s_i_mask & kLineBits;
-  psx_irq_check_sync_slow(); /* the inline check must see a pending interrupt */
+  if (s_cpu) s_cpu->pending_changed(); /* the inline check must see a pending interrupt */
   if (!s_cause_ptr) return;
   if (g_psx_irq_pending)
     *s_cause_ptr |= 1u << 10;
@@ -193,11 +201,11 @@ extern "C" void interrupts_note_sio_progress(void) {
 
 extern "C" void interrupts_service_scheduled_events(void) {
   interrupts_note_sio_progress();
-  if (psx_get_in_exception()) return;
+  if (interrupts_cpu_in_exception()) return;
   while (s_cycles_since_vblank >= g_psx_vblank_cycles) {
     if (card_hold()) return;
     s_cycles_since_vblank -= g_psx_vblank_cycles;
-    psx_irq_reset_frame_dispatch_count();
+    if (s_cpu) s_cpu->vblank_raised();
     s_i_stat |= 1u;
     psx_irq_refresh_cause_ip2();
     g_vblank_raise_count++;

@@ -33,6 +33,22 @@ enum {
 /* I_STAT AND I_MASK (bits 0..10), kept with every change of either register. */
 extern u32 g_psx_irq_pending;
 
+/* The CPU's exception delivery as the controller reaches it; the machine
+   links it (psx_irq_check_link) before the controller's init. Reset with the
+   controller's init and resynced with its resync after a load; told when the
+   pending set changes, asked whether a handler runs, told at each VBlank
+   raise. */
+typedef struct PsxIrqCpuLink {
+  void (*reset)(void);
+  void (*resync)(void);
+  void (*pending_changed)(void);
+  int (*in_exception)(void);
+  void (*vblank_raised)(void);
+} PsxIrqCpuLink;
+void interrupts_link_cpu(const PsxIrqCpuLink *link);
+/* 1 while the linked CPU runs an exception handler (0 with none linked). */
+int interrupts_cpu_in_exception(void);
+
 void interrupts_init(void);
 void interrupts_resync_after_restore(void);
 /* Sets I_STAT bit `line` (lines above 10 set nothing) and refreshes IP2. */

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/data_shards.h"
 #include "core/device_events.h"
 #include "core/device_services.h"
 #include "core/dirty_ram.h"
@@ -17,7 +16,6 @@
 #include "core/psx_exit_port.h"
 #include "core/psx_icache.h"
 #include "core/psx_kernel_bless.h"
-#include "core/psx_lockstep.h"
 #include "core/psx_ram_arenas.h"
 #include "core/psx_store_filter.h"
 #include "core/psx_zero.h"
@@ -29,7 +27,8 @@
    RAM size and cache control registers (22).
    configuration: the BIOS image and its checksum, the embedded program
    (s_exe), the RAM size in use (g_psx_ram_size / g_psx_ram_mask), host
-   bindings g_psx_sr_ptr and g_overlay_flush_pending_cycles.
+   bindings g_psx_sr_ptr and g_overlay_flush_pending_cycles, the access
+   watchers s_watch.
    transient: g_host_store_depth (0 between guest instructions).
    diagnostics (core/memory_diag.h): g_guest_store_count, g_mmio_access_count
    (also the idle skip's change detector, which saves differences),
@@ -45,6 +44,7 @@ u32 s_cache_ctrl;
 u32 s_bios_checksum;
 const u8 *s_exe;
 u32 s_exe_size;
+PsxBusWatch s_watch;
 
 constexpr u32 kCacheCtrl = 0xFFFE0130u;
 
@@ -344,7 +344,7 @@ void raw_write(u32 a, u32 value, u32 width) {
   if (a >= 0xC0000000u) {
     if (a == kCacheCtrl && width == 4) {
       s_cache_ctrl = value;
-      psx_cyc_mode_refresh(); /* data-cache mode sends loads the slow way */
+      psx_cyc_set_dcache_mode(dcache_mode()); /* data-cache mode sends loads the slow way */
     }
     return;
   }
@@ -424,6 +424,7 @@ void visit_control(PsxStateVisitor *v) {
   psx_state_u32_array(v, s_mem_ctrl, 16);
   psx_state_u32(v, &s_ram_size_reg);
   psx_state_u32(v, &s_cache_ctrl);
+  if (psx_state_loading(v)) psx_cyc_set_dcache_mode(dcache_mode());
 }
 
 /* Code under restored RAM: native verdicts, text guards and page
@@ -492,12 +493,12 @@ extern "C" u32 psx_read_byte_raw(u32 a) {
 /* A CPU read while a shard or the lockstep shadow records (or a replay
    answers from its trace instead of memory). */
 static u32 guest_read_hooked(u32 a, u32 size) {
-  if (g_ds_recording) ds_note_read(a, size);
-  if (g_ls_mode == 2) return ls_read_hook(a, size, 0);
+  if (g_ds_recording) s_watch.shard_read(a, size);
+  if (g_ls_mode == 2) return s_watch.lockstep_read(a, size, 0);
   const u32 v = raw_read(a, size);
   if (g_ram_read_watch_active && size == 4 && a < 0xC0000000u && decode(a) < g_psx_ram_size)
     psx_debug_ram_read_watch(decode(a), v);
-  return g_ls_mode ? ls_read_hook(a, size, v) : v;
+  return g_ls_mode ? s_watch.lockstep_read(a, size, v) : v;
 }
 extern "C" u32 psx_read_word(u32 a) {
   if (__builtin_expect(g_ds_recording | g_ls_mode | g_ram_read_watch_active, 0)) return guest_read_hooked(a, 4);
@@ -554,8 +555,8 @@ static u32 value_before_store(u32 a, u32 width) {
 template <u32 W>
 static inline void guest_store_fast(u32 a, u32 v) {
   if (__builtin_expect(g_ds_recording | g_ls_mode | g_psx_store_trace, 0)) {
-    if (g_ds_recording) ds_note_write(a, W);
-    if (g_ls_mode && ls_write_hook(a, W, v)) return;
+    if (g_ds_recording) s_watch.shard_write(a, W);
+    if (g_ls_mode && s_watch.lockstep_write(a, W, v)) return;
     if (g_psx_store_trace) psx_debug_store_trace(a, value_before_store(a, W), v, W);
   }
   if (__builtin_expect(psx_bus_store_to_ram(a), 1)) {
@@ -633,10 +634,6 @@ extern "C" u32 memory_get_sr(void) {
 extern "C" u32 memory_get_bios_checksum(void) {
   return s_bios_checksum;
 }
-extern "C" int memory_dcache_mode(void) {
-  return dcache_mode() ? 1 : 0;
-}
-
 extern "C" u32 memory_get_cache_ctrl(void) {
   return s_cache_ctrl;
 }
@@ -644,6 +641,16 @@ extern "C" u32 memory_get_cache_ctrl(void) {
 extern "C" void memory_set_embedded_exe(const u8 *data, u32 size) {
   s_exe = data;
   s_exe_size = data ? (size < PSX_EMBEDDED_EXE_MAX ? size : PSX_EMBEDDED_EXE_MAX) : 0;
+}
+
+extern "C" void memory_watch_shards(void (*read)(u32, u32), void (*write)(u32, u32)) {
+  s_watch.shard_read = read;
+  s_watch.shard_write = write;
+}
+
+extern "C" void memory_watch_lockstep(u32 (*read)(u32, u32, u32), int (*write)(u32, u32, u32)) {
+  s_watch.lockstep_read = read;
+  s_watch.lockstep_write = write;
 }
 
 extern "C" void memory_bind_cpu(CPUState *ctx) {

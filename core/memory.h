@@ -73,9 +73,6 @@ void memory_set_sr_ptr(u32 *sr);
 u32 memory_get_sr(void);
 u32 memory_get_bios_checksum(void);
 u32 memory_get_cache_ctrl(void);
-/* 1 while cache control selects the data-cache mode (loads fill the
-   scratchpad); loads then take the slow path. */
-int memory_dcache_mode(void);
 /* Maps a guest program image at PSX_EMBEDDED_EXE_BASE (null unmaps). */
 void memory_set_embedded_exe(const u8 *data, u32 size);
 
@@ -89,6 +86,21 @@ void memory_set_pass_store(PsxPassStoreFn fn);
 /* A device-window store (physical address) by its width's routing: the
    stores a render pass lets through. */
 void memory_device_write(u32 physical, u32 value, int width);
+
+/* The watchers of CPU loads and stores: the data-shard recorder while
+   g_ds_recording is set and the lockstep shadow while g_ls_mode is set; each
+   installs its functions before it raises its flag. The lockstep read gets
+   the loaded value (0 in replay mode 2, where it answers from its trace) and
+   returns the value the CPU sees; its write returns 1 when the store is
+   absorbed. */
+typedef struct PsxBusWatch {
+  void (*shard_read)(u32 address, u32 size);
+  void (*shard_write)(u32 address, u32 size);
+  u32 (*lockstep_read)(u32 address, u32 size, u32 value);
+  int (*lockstep_write)(u32 address, u32 size, u32 value);
+} PsxBusWatch;
+void memory_watch_shards(void (*read)(u32 address, u32 size), void (*write)(u32 address, u32 size));
+void memory_watch_lockstep(u32 (*read)(u32 address, u32 size, u32 value), int (*write)(u32 address, u32 size, u32 value));
 
 /* Fills the six bus callbacks of a CPU record. */
 void memory_bind_cpu(CPUState *ctx);

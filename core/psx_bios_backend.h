@@ -13,11 +13,6 @@ extern "C" {
 #define PSX_BIOS_REGISTRY_MAX 8
 
 extern const PsxBiosBackend *psx_bios_active;
-extern PsxBiosImage psx_bios_image;
-extern const PsxKernelBody *psx_bios_kernel_bodies;
-extern u32 psx_bios_kernel_body_count;
-extern const PsxKernelPatchRange *psx_bios_kernel_patch_ranges;
-extern u32 psx_bios_kernel_patch_range_count;
 
 /* Back to the compiled-in units alone, none active. */
 void psx_bios_registry_reset(void);

@@ -1,6 +1,7 @@
 #include "core/psx_bios_hle.h"
 
 #include "core/dirty_ram.h"
+#include "core/psx_bios_image.h"
 #include "core/psx_cycles.h"
 #include "core/psx_irq_check.h"
 #include "core/state.h"
@@ -210,8 +211,9 @@ const PsxStateSection kHle = {PSX_STATE_ID_BIOS_HLE, "bios_hle", 1, 1, visit_hle
 }  // namespace
 
 extern "C" void psx_bios_hle_configure(int call_tier, int boot_skip) {
-  s.deliver_event_ret = psx_bios_image.deliver_event_ret;
-  const u32 shell = psx_bios_image.shell_entry_phys;
+  const PsxBiosImage &image = psx_bios_image_active()->image;
+  s.deliver_event_ret = image.deliver_event_ret;
+  const u32 shell = image.shell_entry_phys;
   s.call_tier = call_tier && s.deliver_event_ret != 0;
   s.boot_skip = boot_skip && shell != 0;
   s.shell_skipped = 0;

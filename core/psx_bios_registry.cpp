@@ -1,18 +1,14 @@
 #include <cstring>
 
 #include "core/psx_bios_backend.h"
+#include "core/psx_bios_image.h"
 
-/* configuration: the active BIOS backend and image record, its kernel
-   bodies and patch ranges, the registered backends, g_psx_bios_hle_hook.
+/* configuration: the active BIOS backend (its image record in
+   core/psx_bios_image), the registered backends, g_psx_bios_hle_hook.
    The backends of the linked BIOS units are recorded by the units' static
    initialisers before main and seed the registry. */
 extern "C" {
 const PsxBiosBackend *psx_bios_active;
-PsxBiosImage psx_bios_image;
-const PsxKernelBody *psx_bios_kernel_bodies;
-u32 psx_bios_kernel_body_count;
-const PsxKernelPatchRange *psx_bios_kernel_patch_ranges;
-u32 psx_bios_kernel_patch_range_count;
 PsxBiosHleHook g_psx_bios_hle_hook;
 }
 
@@ -62,11 +58,7 @@ extern "C" void psx_bios_registry_reset(void) {
   s_seeded_linked = 0;
   seed();
   psx_bios_active = nullptr;
-  psx_bios_image = PsxBiosImage{};
-  psx_bios_kernel_bodies = nullptr;
-  psx_bios_kernel_body_count = 0;
-  psx_bios_kernel_patch_ranges = nullptr;
-  psx_bios_kernel_patch_range_count = 0;
+  psx_bios_image_set(nullptr);
 }
 
 extern "C" int psx_bios_register(const PsxBiosBackend *b) {
@@ -118,11 +110,7 @@ extern "C" int psx_bios_activate(const PsxBiosBackend *b) {
   seed();
   if (!b || !b->image) return 0;
   psx_bios_active = b;
-  psx_bios_image = *b->image;
-  psx_bios_kernel_bodies = b->kernel_bodies;
-  psx_bios_kernel_body_count = b->kernel_body_count;
-  psx_bios_kernel_patch_ranges = b->kernel_patch_ranges;
-  psx_bios_kernel_patch_range_count = b->kernel_patch_range_count;
+  psx_bios_image_set(b);
   psx_bios_hle_configure(0, 0);
   return 1;
 }

@@ -22,6 +22,8 @@ extern u32 g_psx_cyc_batch_limit;
 extern u32 *g_psx_cyc_local_acc;
 extern s32 g_psx_cyc_bb_defer;
 extern int psx_in_device_service;
+/* Nonzero while a render pass freezes time (psx_cycle_freeze_begin). */
+extern int g_psx_render_pass_active;
 extern int g_ls_replay_active;
 extern int g_event_step_conservative;
 /* Nonzero while any charge must leave the batch fast path: lockstep replay,
@@ -52,6 +54,7 @@ extern u8 *g_psx_ram;
 extern u32 g_psx_ram_mask;
 extern s32 g_dma_exec_depth;
 extern int g_ram_read_watch_active;
+extern int g_psx_store_trace;
 extern u64 g_guest_store_count;
 extern void (*g_overlay_flush_pending_cycles)(void);
 extern u32 *g_psx_sr_ptr;              /* the CPU's status register as the bus sees it */

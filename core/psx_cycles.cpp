@@ -4,14 +4,8 @@
 
 #include "core/device_events.h"
 #include "core/device_services.h"
-#include "core/interpreter.h"
-#include "core/memory.h"
-#include "core/psx_idle_exact.h"
-#include "core/psx_idle_skip.h"
-#include "core/psx_poll_skip.h"
 #include "core/run_options.h"
 #include "core/state.h"
-#include "core/state_cpu.h"
 
 extern "C" {
 u64 psx_cycle_count;
@@ -31,11 +25,21 @@ u32 g_psx_cyc_load_mode = 1;
 u32 g_psx_cyc_load_other = 1;
 }
 
+/* configuration: the bus's data-cache mode (memory tells every change). */
+namespace {
+int s_dcache_mode;
+}  // namespace
+
+extern "C" void psx_cyc_set_dcache_mode(int on) {
+  s_dcache_mode = on ? 1 : 0;
+  psx_cyc_mode_refresh();
+}
+
 extern "C" void psx_cyc_mode_refresh(void) {
   g_psx_cyc_mode =
       (u32)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) | (g_psx_cyc_local_acc ? 1u : 0u);
   g_psx_cyc_hooked =
-      (u32)(g_ls_mode | g_ds_recording | memory_dcache_mode() | g_psx_store_trace | g_ram_read_watch_active);
+      (u32)(g_ls_mode | g_ds_recording | s_dcache_mode | g_psx_store_trace | g_ram_read_watch_active);
   g_psx_cyc_gen_slow = g_psx_cyc_mode | (g_psx_cyc_bb_defer > 0 ? 0u : 1u);
   g_psx_cyc_load_other = g_psx_cyc_hooked | (g_psx_load_delay > 0 ? 0u : 1u) | g_psx_poll_proof;
   g_psx_cyc_load_mode = g_psx_cyc_gen_slow | g_psx_cyc_load_other;
@@ -123,10 +127,9 @@ extern "C" void psx_cycles_reset_for_boot(void) {
   psx_cyc_mode_refresh();
   psx_state_register(&kCycles);
   psx_devices_events_reset();
-  psx_idle_skip_register_state();
 }
 
-extern "C" void psx_cycles_resync_after_restore(CPUState *ctx) {
+extern "C" void psx_cycles_resync_after_restore(void) {
   if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
   g_psx_cyc_local_acc = nullptr;
   psx_cyc_mode_refresh();
@@ -138,19 +141,6 @@ extern "C" void psx_cycles_resync_after_restore(CPUState *ctx) {
      synced to the counter and every latency spent. */
   g_psx_cyc_batch_limit = 0;
   psx_devices_events_resync();
-  psx_idle_skip_resync();
-  psx_poll_skip_forget();
-  psx_idle_exact_forget();
-  dirty_ram_ld_delay_discard();
-  if (ctx && !psx_state_cpu_take_timing_restored()) {
-    ctx->muldiv_ready = psx_cycle_count;
-    ctx->gte_ready = psx_cycle_count;
-    for (u8 &a : ctx->read_absorb) a = 0;
-    ctx->read_absorb_which = 0;
-    ctx->read_fudge = PSX_LD_NONE;
-    ctx->ld_which = PSX_LD_NONE;
-    ctx->ld_absorb = 0;
-  }
 }
 
 extern "C" int psx_cycle_replay_begin(u64 recorded) {

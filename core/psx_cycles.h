@@ -18,16 +18,22 @@ extern "C" {
 u64 psx_get_cycle_count(void);
 
 void psx_advance_cycles_slow(u32 cycles);
+/* The bus's data-cache mode (loads then take the slow path), told by the
+   bus at every change of cache control. */
+void psx_cyc_set_dcache_mode(int on);
 /* The service rule while a render pass freezes time: the service point only
    moves on and the pass's budget is checked. */
 void psx_cycle_freeze_service(void);
 
 /* Power-on state of the counter and the cycle core; takes the run options
-   event_step_conservative, load_delay, mmio_wait and poll_proof. */
+   event_step_conservative, load_delay, mmio_wait and poll_proof. The idle
+   skip registers its section after it (psx_idle_skip_register_state). */
 void psx_cycles_reset_for_boot(void);
 /* Drops the latched load timing options (read again at the next load). */
 void psx_cyc_loads_reset(void);
-void psx_cycles_resync_after_restore(CPUState *ctx);
+/* After a load: the open batch and accumulator dropped, the device events
+   synced to the restored counter. */
+void psx_cycles_resync_after_restore(void);
 
 /* Cycle replay for lockstep shadow comparison. */
 int psx_cycle_replay_begin(u64 recorded);

@@ -1,7 +1,6 @@
 // The debug hook table and its forwarders.
 #include "core/psx_debug_hooks.h"
 
-#include "core/dispatch_tails.h"
 #include "core/psx_hook_call.h"
 
 namespace {
@@ -25,8 +24,7 @@ void debug_server_set_cpu(CPUState *ctx) {
   psx_hook_or_zero(s_hooks.set_cpu, ctx);
 }
 
-void debug_server_trace_dispatch(u32 physical) {
-  psx_dispatch_ring_record(physical);
+void psx_debug_trace_dispatch(u32 physical) {
   psx_hook_or_zero(s_hooks.trace_dispatch, physical);
 }
 void debug_server_log_probe(u32 pc, CPUState *ctx) {

@@ -69,11 +69,12 @@ void psx_debug_set_hooks(const PsxDebugHooks *hooks);
 extern CPUState *debug_cpu_ptr;
 void debug_server_set_cpu(CPUState *ctx);
 
-/* Dispatch trace (also kept in the dispatch ring, core/dispatch_tails.h) and
-   probe log; generated code calls these by name. Absent: nothing.
+/* Dispatch trace (generated code calls debug_server_trace_dispatch of
+   core/dispatch_tails.h, which keeps the dispatch ring and forwards here)
+   and probe log (generated code calls it by name). Absent: nothing.
    Probe points test g_psx_probe_armed (set while the table has a probe log) first. */
 extern u32 g_psx_probe_armed;
-void debug_server_trace_dispatch(u32 physical);
+void psx_debug_trace_dispatch(u32 physical);
 void debug_server_log_probe(u32 pc, CPUState *ctx);
 
 /* Set by the debug feature while a probe of dispatch targets is armed. */

@@ -1,14 +1,13 @@
 #include "core/psx_exit_port.h"
 
-#include "core/psx_generated.h"
-#include "core/psx_scheduler.h"
-
 extern "C" {
 int g_psx_exit_port_armed;
 }
 
-/* machine state of one run: whether the guest exited, with what, where. */
+/* machine state of one run: whether the guest exited, with what, where.
+   configuration: how the run loop leaves at the exit (kept across resets). */
 namespace {
+void (*s_stop)(void);
 bool s_exited;
 u32 s_code;
 u32 s_pc;
@@ -23,7 +22,11 @@ extern "C" void psx_exit_port_store(u32 value) {
   s_exited = true;
   s_code = value & 0xFFFFu;
   s_pc = g_debug_last_store_pc;
-  if (g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
+  if (s_stop) s_stop();
+}
+
+extern "C" void psx_exit_port_set_stop(void (*stop)(void)) {
+  s_stop = stop;
 }
 
 extern "C" int psx_exit_port_exited(u32 *code, u32 *pc) {

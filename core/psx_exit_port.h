@@ -23,6 +23,9 @@ void psx_exit_port_store(u32 value);
 /* 1 with the code and the PC of the store once the guest exited through the
    port since the last reset; 0 otherwise. */
 int psx_exit_port_exited(u32 *code, u32 *pc);
+/* How the run loop leaves at the exit store (the scheduler sets it; null:
+   the store only records). */
+void psx_exit_port_set_stop(void (*stop)(void));
 void psx_exit_port_reset(void);
 
 #ifdef __cplusplus

@@ -19,7 +19,7 @@
    transient (0 at every safe point): g_psx_dispatch_depth, g_psx_call_bail.
    run-time latches: g_psx_precise_slice, g_psx_cps_mode.
    diagnostics: the bail counters, g_dispatch_static_hits,
-   g_debug_current_func_addr, g_psx_last_fn_entry, g_debug_last_store_pc. */
+   g_psx_last_fn_entry. */
 extern "C" {
 s32 g_psx_dispatch_depth;
 u32 g_psx_call_bail;
@@ -28,10 +28,8 @@ u64 g_psx_bail_resolved;
 u64 g_psx_bail_flattened;
 u64 g_psx_bail_anomaly;
 u64 g_dispatch_static_hits;
-u32 g_debug_current_func_addr;
 u32 g_psx_last_fn_entry;
 s32 g_psx_precise_slice;
-u32 g_debug_last_store_pc;
 int g_psx_cps_mode;
 u32 g_psx_game_text_lo, g_psx_game_text_hi;
 }

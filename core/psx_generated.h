@@ -1,6 +1,7 @@
 /* The header every generated unit includes: the CPU record, the globals shared
    with the runtime, every runtime entry point generated code calls, the inline
-   helper copies, and the record types of the tables the units export.
+   helper copies, and (core/psx_unit_tables.h) the record types of the tables
+   the units export.
    Valid C and C++. */
 #ifndef MORV_CORE_PSX_GENERATED_H
 #define MORV_CORE_PSX_GENERATED_H
@@ -10,18 +11,16 @@
 #include "core/psx_cyc_run.h"
 #include "core/psx_icache.h"
 #include "core/psx_poll_skip.h"
+#include "core/psx_unit_tables.h"
 #include "core/ws_sites.h" /* widened results at widescreen sites */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef void (*PsxGeneratedFn)(CPUState *ctx);
-
 /* ---- globals owned by the runtime ---- */
 extern u32 g_psx_last_fn_entry;
 extern s32 g_psx_precise_slice;
-extern u32 g_debug_last_store_pc;
 extern int g_psx_cps_mode;
 
 extern s32 g_psx_dispatch_depth;
@@ -31,8 +30,6 @@ extern u64 g_psx_bail_resolved;
 extern u64 g_psx_bail_flattened;
 extern u64 g_psx_bail_anomaly;
 extern u64 g_dispatch_static_hits;
-extern u32 g_debug_current_func_addr;
-extern int g_psx_render_pass_active;
 typedef int (*PsxBiosHleHook)(CPUState *ctx, u32 physical_target);
 extern PsxBiosHleHook g_psx_bios_hle_hook;
 
@@ -171,83 +168,11 @@ PSX_HOT int psx_slice_block_known(CPUState *ctx, u32 block_pc, u32 instruction_c
 #define psx_cyc_load_byte(ctx, address, rt, reg_mask) psx_cyc_load_byte_fast(ctx, address, rt, reg_mask)
 #endif
 
-/* ---- BIOS unit tables ---- */
-typedef struct PsxDispatchRow {
-  u32 address; /* physical; sorted ascending */
-  PsxGeneratedFn fn;
-} PsxDispatchRow;
-
-typedef struct PsxKernelBody {
-  u32 entry, body_start, body_end; /* RAM offsets */
-} PsxKernelBody;
-
-typedef struct PsxKernelPatchRange {
-  u32 start, end; /* RAM offsets */
-} PsxKernelPatchRange;
-
-typedef struct PsxBiosImage {
-  u32 kbless_ram_lo;
-  u32 kbless_ram_hi;
-  u32 kbless_rom_off;
-  u32 shell_entry_phys;
-  u32 deliver_event_ret;
-  u32 size;
-  u32 crc32;
-  u32 image_wordsum;
-  const char *sha256;
-  const char *image_id;
-  u32 bundled;
-} PsxBiosImage;
-
-typedef struct PsxBiosBackend {
-  const PsxBiosImage *image;
-  void (*dispatch)(CPUState *ctx, u32 target);
-  void (*dispatch_call)(CPUState *ctx, u32 target, u32 return_pc);
-  const PsxKernelBody *kernel_bodies;
-  u32 kernel_body_count;
-  const PsxKernelPatchRange *kernel_patch_ranges;
-  u32 kernel_patch_range_count;
-} PsxBiosBackend;
-
-/* ---- game dispatch unit tables ---- */
-typedef struct PsxGameDispatchEntry {
-  u32 entry;       /* KSEG0 address */
-  u32 resume;      /* 0 = function start, else the mid-function label */
-  u32 first_range; /* index into k_psx_game_code_ranges */
-  u32 range_count;
-  PsxGeneratedFn fn;
-} PsxGameDispatchEntry;
-
-typedef struct PsxGameCodeRange {
-  u32 start;  /* guest address */
-  u32 length; /* bytes */
-} PsxGameCodeRange;
-
-/* The figures of the generated game tables, emitted by the generator beside
-   them; the runtime reads the game tables only through this record. */
-typedef struct PsxGameTables {
-  const u16 *index;                    /* k_psx_game_dispatch_index */
-  u32 index_count;                     /* one slot per guest word from index_base */
-  u32 index_base;                      /* first indexed address (KSEG0) */
-  const PsxGameDispatchEntry *entries; /* k_psx_game_dispatch */
-  u32 entry_count;
-  const PsxGameCodeRange *ranges; /* k_psx_game_code_ranges */
-  u32 range_count;
-  u32 text_lo, text_hi; /* physical text range [lo, hi) */
-  u32 exe_entry;        /* the executable's entry point */
-} PsxGameTables;
-
+/* ---- the tables the units export (types in core/psx_unit_tables.h) ---- */
 extern const u16 k_psx_game_dispatch_index[];
 extern const PsxGameDispatchEntry k_psx_game_dispatch[];
 extern const PsxGameCodeRange k_psx_game_code_ranges[];
 extern const PsxGameTables k_psx_game_tables;
-
-/* A guest program a build embeds: the raw PS-X EXE file, which the runtime
-   maps into expansion region 1 for the kernel to start. */
-typedef struct PsxEmbeddedExe {
-  const u8 *data;
-  u32 size;
-} PsxEmbeddedExe;
 extern const PsxEmbeddedExe k_psx_embedded_exe;
 
 /* ---- registration of the units a program links ----

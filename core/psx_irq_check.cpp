@@ -652,6 +652,12 @@ extern "C" void psx_irq_check_resync(void) {
   g_dirty_safe_resume_pc = 0;
 }
 
+extern "C" void psx_irq_check_link(void) {
+  static const PsxIrqCpuLink kLink = {psx_irq_check_reset, psx_irq_check_resync, psx_irq_check_sync_slow,
+                                      psx_get_in_exception, psx_irq_reset_frame_dispatch_count};
+  interrupts_link_cpu(&kLink);
+}
+
 extern "C" void psx_irq_check_reset(void) {
   s_clear_latch = -1;
   s_restore_policy = -2;

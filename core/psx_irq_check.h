@@ -47,7 +47,9 @@ void psx_irq_arm_compiled_resume_pc(u32 pc);
 
 /* Recomputes when the inline check must call the runtime (idle skip switch). */
 void psx_irq_check_sync_slow(void);
-/* Interrupt-module lifecycle (called by interrupts_init / _resync_after_restore). */
+/* Links the delivery to the interrupt controller (before interrupts_init),
+   whose init and resync then run the reset and the resync here. */
+void psx_irq_check_link(void);
 void psx_irq_check_reset(void);
 void psx_irq_check_resync(void);
 void psx_irq_reset_frame_dispatch_count(void);

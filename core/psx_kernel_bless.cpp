@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "core/psx_bios_backend.h"
+#include "core/psx_bios_image.h"
 #include "core/run_options.h"
 
 /* derived: the native verdicts s_verdict (cleared after RAM is restored).
@@ -20,24 +20,29 @@ u32 s_range_count;
 u8 s_verdict[PSX_KBLESS_MAX_BODIES];
 u64 s_verifies, s_mismatches, s_native_hits, s_invalidations, s_patch_skips;
 
+const PsxKernelBody *bodies() {
+  return psx_bios_image_active()->kernel_bodies;
+}
+
 u32 body_count() {
-  return psx_bios_kernel_bodies ? psx_bios_kernel_body_count : 0;
+  const PsxActiveBiosImage *a = psx_bios_image_active();
+  return a->kernel_bodies ? a->kernel_body_count : 0;
 }
 
 /* Latches the configuration at the first lookup after a reset. */
 bool enabled() {
   if (s_enabled >= 0) return s_enabled != 0;
   s_enabled = psx_run_options()->kernel_bless && body_count() <= PSX_KBLESS_MAX_BODIES ? 1 : 0;
-  s_window_lo = psx_bios_image.kbless_ram_lo;
-  s_span = psx_bios_image.kbless_ram_hi > psx_bios_image.kbless_ram_lo
-               ? psx_bios_image.kbless_ram_hi - psx_bios_image.kbless_ram_lo
-               : 0;
-  s_rom_offset = psx_bios_image.kbless_rom_off;
+  const PsxActiveBiosImage *a = psx_bios_image_active();
+  const PsxBiosImage &image = a->image;
+  s_window_lo = image.kbless_ram_lo;
+  s_span = image.kbless_ram_hi > image.kbless_ram_lo ? image.kbless_ram_hi - image.kbless_ram_lo : 0;
+  s_rom_offset = image.kbless_rom_off;
   s_ranges = nullptr;
   s_range_count = 0;
-  if (psx_bios_kernel_patch_ranges && psx_bios_kernel_patch_range_count && psx_run_options()->kernel_patch_ranges) {
-    s_ranges = psx_bios_kernel_patch_ranges;
-    s_range_count = psx_bios_kernel_patch_range_count;
+  if (a->kernel_patch_ranges && a->kernel_patch_range_count && psx_run_options()->kernel_patch_ranges) {
+    s_ranges = a->kernel_patch_ranges;
+    s_range_count = a->kernel_patch_range_count;
   }
   if (s_span == 0) s_enabled = 0;
   if ((u64)s_rom_offset + s_span > PSX_BIOS_SIZE) {
@@ -68,7 +73,7 @@ void drop_all(bool count) {
 
 /* Index of the body whose entry is p, or -1. */
 int find_body(u32 p) {
-  const PsxKernelBody *b = psx_bios_kernel_bodies;
+  const PsxKernelBody *b = bodies();
   u32 lo = 0, hi = body_count();
   while (lo < hi) {
     const u32 mid = lo + (hi - lo) / 2;
@@ -121,7 +126,7 @@ extern "C" int psx_kernel_bless_dispatchable(u32 physical) {
   if (s_verdict[i] == kMismatch) return 0;
   if (s_verdict[i] == kUnchecked) {
     s_verifies++;
-    const PsxKernelBody &b = psx_bios_kernel_bodies[i];
+    const PsxKernelBody &b = bodies()[i];
     if (psx_kernel_patch_cmp(s_ranges, s_range_count, memory_get_ram_ptr(), memory_get_bios_ptr(), s_window_lo,
                              s_rom_offset, b.body_start, b.body_end, &s_patch_skips)) {
       s_verdict[i] = kMismatch;
@@ -139,7 +144,7 @@ extern "C" void psx_kernel_bless_note_store(u32 p) {
   const u32 n = body_count();
   if (n == 0 || n > PSX_KBLESS_MAX_BODIES) return;
   for (u32 i = 0; i < n; i++) {
-    const PsxKernelBody &b = psx_bios_kernel_bodies[i];
+    const PsxKernelBody &b = bodies()[i];
     if (p >= b.body_start && p < b.body_end && s_verdict[i] != kUnchecked) {
       s_verdict[i] = kUnchecked;
       s_invalidations++;

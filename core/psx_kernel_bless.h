@@ -6,7 +6,7 @@
 #ifndef MORV_CORE_PSX_KERNEL_BLESS_H
 #define MORV_CORE_PSX_KERNEL_BLESS_H
 
-#include "core/psx_generated.h"
+#include "core/psx_unit_tables.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -72,6 +72,7 @@ extern "C" void ls_trace_rewind(void) {
 }
 
 extern "C" void ls_set_mode(int mode, int replay) {
+  memory_watch_lockstep(ls_read_hook, ls_write_hook);
   g_ls_mode = mode;
   g_ls_replay_active = replay;
   psx_cyc_mode_refresh();

@@ -11,6 +11,7 @@
 #include "core/interrupts.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
+#include "core/psx_exit_port.h"
 #include "core/psx_fiber.h"
 #include "core/psx_game_image.h"
 #include "core/psx_irq_check.h"
@@ -288,7 +289,15 @@ extern "C" int psx_change_thread(CPUState *ctx, u32 target) {
   return psx_hle_scheduler_enabled() ? change_thread_hle(ctx, cur, target) : change_thread_fibers(ctx, cur, target);
 }
 
+namespace {
+/* The exit port's store ends a run in progress. */
+void leave_run_at_exit() {
+  if (g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
+}
+}  // namespace
+
 extern "C" void psx_scheduler_reset(void) {
+  psx_exit_port_set_stop(leave_run_at_exit);
   const PsxFiber *running = s_main_fiber ? psx_fiber_current() : nullptr;
   for (FiberSlot &s : s_slots) {
     if (s.in_use && s.owned && s.fiber && s.fiber != running) psx_fiber_destroy(s.fiber);

@@ -7,9 +7,9 @@
 #include "core/dirty_ram.h"
 #include "core/dma_context.h"
 #include "core/frame_counter.h"
+#include "core/interrupts.h"
 #include "core/memory.h"
-#include "core/psx_bios_backend.h"
-#include "core/psx_irq_check.h"
+#include "core/psx_bios_image.h"
 #include "core/run_options.h"
 
 /* configuration: the traced store address and card-protect latch.
@@ -56,7 +56,7 @@ bool card_protect_on() {
 }
 
 bool retail_bios() {
-  return psx_bios_image.crc32 == s_cfg.retail_bios_crc32;
+  return psx_bios_image_active()->image.crc32 == s_cfg.retail_bios_crc32;
 }
 
 u32 ram_word(u32 offset) {
@@ -159,7 +159,7 @@ extern "C" void psx_store_filter_note_imask(u32 old_mask, u32 new_mask, u32 widt
                                             (u8)width,
                                             set,
                                             cleared,
-                                            (u8)(psx_get_in_exception() ? 1 : 0)};
+                                            (u8)(interrupts_cpu_in_exception() ? 1 : 0)};
   s_bit7_set += set;
   s_bit7_clear += cleared;
   s_imask_count++;

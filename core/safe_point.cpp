@@ -2,11 +2,16 @@
 
 #include <cstdio>
 
+#include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/psx_cycles.h"
+#include "core/psx_idle_exact.h"
+#include "core/psx_idle_skip.h"
 #include "core/psx_irq_check.h"
+#include "core/psx_poll_skip.h"
 #include "core/psx_scheduler.h"
 #include "core/state.h"
+#include "core/state_cpu.h"
 
 /* state: none; the pending request is host work, cleared when taken. */
 extern "C" {
@@ -99,7 +104,12 @@ extern "C" int psx_state_apply_validated(CPUState *ctx, const PsxStateBlob *blob
   if (!can_apply(blobs, count, err, err_cap)) return 0;
   for (u32 i = 0; i < count; i++)
     if (!psx_state_section_load(psx_state_section_at(i), blobs[i].data, blobs[i].len, err, err_cap)) return 0;
-  psx_cycles_resync_after_restore(ctx);
+  psx_cycles_resync_after_restore();
+  psx_idle_skip_resync();
+  psx_poll_skip_forget();
+  psx_idle_exact_forget();
+  dirty_ram_ld_delay_discard();
+  psx_state_cpu_resync_timing(ctx);
   interrupts_resync_after_restore();
   for (u32 i = 0; i < count; i++)
     if (void (*after)(void) = psx_state_section_at(i)->after_restore) after();

@@ -1,5 +1,6 @@
 #include "core/state_cpu.h"
 
+#include "core/psx_cyc_inline.h"
 #include "core/psx_scheduler.h"
 #include "core/state.h"
 
@@ -58,8 +59,15 @@ extern "C" CPUState *psx_state_cpu(void) {
   return s_cpu;
 }
 
-extern "C" int psx_state_cpu_take_timing_restored(void) {
-  const bool r = s_timing_restored;
+extern "C" void psx_state_cpu_resync_timing(CPUState *ctx) {
+  const bool restored = s_timing_restored;
   s_timing_restored = false;
-  return r ? 1 : 0;
+  if (!ctx || restored) return;
+  ctx->muldiv_ready = psx_cycle_count;
+  ctx->gte_ready = psx_cycle_count;
+  for (u8 &a : ctx->read_absorb) a = 0;
+  ctx->read_absorb_which = 0;
+  ctx->read_fudge = PSX_LD_NONE;
+  ctx->ld_which = PSX_LD_NONE;
+  ctx->ld_absorb = 0;
 }

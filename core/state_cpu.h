@@ -15,9 +15,10 @@ extern "C" {
 void psx_state_cpu_register(CPUState *ctx);
 /* The bound record, or NULL before registration. */
 CPUState *psx_state_cpu(void);
-/* 1 once after a load applied the timing section (then cleared): the cycle
-   resync keeps the restored fields instead of their defaults. */
-int psx_state_cpu_take_timing_restored(void);
+/* After a load: the timing fields keep what the load restored, or without
+   a timing section take their defaults at the restored cycle count (every
+   latency spent, no load in flight). */
+void psx_state_cpu_resync_timing(CPUState *ctx);
 
 #ifdef __cplusplus
 }

@@ -11,6 +11,7 @@
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_hle.h"
+#include "core/psx_bios_image.h"
 #include "core/psx_generated.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_kernel_bless.h"
@@ -284,7 +285,7 @@ void cmd_guest_tty_dump(int id, const char *line) {
 }
 
 void cmd_bios_info(int id, const char *) {
-  const PsxBiosImage &b = psx_bios_image;
+  const PsxBiosImage &b = psx_bios_image_active()->image;
   char image_id[96], sha[80];
   debug_json_escape(image_id, sizeof image_id, b.image_id ? b.image_id : "");
   debug_json_escape(sha, sizeof sha, b.sha256 ? b.sha256 : "");

@@ -6,6 +6,7 @@
 #include "config/setting_names.h"
 #include "core/data_shards.h"
 #include "core/device_services.h"
+#include "core/dirty_ram_dispatch.h"
 #include "core/dispatch_tails.h"
 #include "core/fntrace.h"
 #include "core/guest_tty.h"
@@ -15,6 +16,8 @@
 #include "core/psx_cycles.h"
 #include "core/psx_exit_port.h"
 #include "core/psx_icache.h"
+#include "core/psx_idle_skip.h"
+#include "core/psx_irq_check.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_scheduler.h"
 #include "core/state_cpu.h"
@@ -86,6 +89,7 @@ void power_on() {
   psx_machine_set_frame_count(0);
   psx_machine_audio_reset();
   psx_cycles_reset_for_boot();
+  psx_idle_skip_register_state();
   psx_scheduler_reset();
   psx_traps_reset();
   psx_traps_set_callback_table(s_options.trap_callback_table, s_options.trap_callback_count,
@@ -97,6 +101,7 @@ void power_on() {
   psx_exit_port_reset();
   fntrace_reset();
   memory_init(s_config.bios.c_str());
+  dirty_ram_dispatch_reset();
   if (s_config.exe) memory_set_embedded_exe(s_config.exe, s_config.exe_size);
   if (const PsxGameTables *t = psx_game_tables()) fntrace_set_game_range(t->exe_entry, 0);
   reset_cpu();
@@ -106,6 +111,7 @@ void power_on() {
   dma_init();
   mdec_init();
   timers_init();
+  psx_irq_check_link();
   interrupts_init();
   sio_init();
   spu_init();

@@ -7,7 +7,13 @@ as "file header" lines (tools/include_rules_known.txt by default), are
 reported as such and do not fail the check; an entry that no longer matches
 is reported as gone.
 
-usage: check_includes.py [--root DIR] [--known FILE]
+Inside core/, the modules (a header and its source share a name) stand in
+layers: a file of a listed layer includes core headers of its own layer and
+the layers below only, and core modules in no listed layer sit above them
+all. --circles prints each circle of includes left among core's modules
+instead of checking.
+
+usage: check_includes.py [--root DIR] [--known FILE] [--circles]
 """
 import argparse
 import os
@@ -34,6 +40,24 @@ RULES = {
     "tools/runner": ("frontend/",),
 }
 
+# core/'s layers from the bottom, by module name.
+CORE_LAYERS = (
+    ("base", (
+        "cpu_state", "device_services", "dma_context", "frame_counter", "guest_tty", "interrupts_diag",
+        "memory_diag", "psx_cyc_inline", "psx_debug_hooks", "psx_device_hooks", "psx_hook_call", "psx_mod_hooks",
+        "psx_netplay_hooks", "psx_overlay_hooks", "psx_snapshot_hooks", "psx_unit_tables", "psx_zero",
+        "run_options", "state",
+    )),
+    ("clock and interrupts", (
+        "device_events", "interrupts", "psx_cyc_run", "psx_cycles", "psx_icache", "psx_pipeline", "psx_video_timing",
+        "timers",
+    )),
+    ("bus and memory", (
+        "dirty_ram", "memory", "psx_bios_image", "psx_exit_port", "psx_kernel_bless", "psx_ram_arenas",
+        "psx_store_filter",
+    )),
+)
+
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
@@ -58,8 +82,100 @@ def read_known(path):
     return known
 
 
-def check(root, known):
+def module_of(name):
+    return os.path.splitext(os.path.basename(name))[0]
+
+
+def core_layer_index():
+    index = {}
+    for number, (_, modules) in enumerate(CORE_LAYERS):
+        for m in modules:
+            index[m] = number
+    return index
+
+
+def core_includes(root):
+    """(file, line number, included core header) for every core/ file."""
+    for path in sources(root, "core"):
+        rel = os.path.relpath(path, root).replace(os.sep, "/")
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if m and m.group(1).startswith("core/"):
+                    yield rel, number, m.group(1)
+
+
+def check_core_layers(root):
+    index = core_layer_index()
+    above = len(CORE_LAYERS)
     broken = []
+    for rel, number, header in core_includes(root):
+        own = index.get(module_of(rel))
+        if own is None or module_of(rel) == module_of(header):
+            continue
+        if index.get(module_of(header), above) > own:
+            broken.append(f"{rel}:{number}: includes {header} (core layer {CORE_LAYERS[own][0]} must not include a higher layer)")
+    return broken
+
+
+def core_circles(root):
+    """The strongly connected components of core's module graph with more than one module."""
+    edges = {}
+    for rel, _, header in core_includes(root):
+        a, b = module_of(rel), module_of(header)
+        edges.setdefault(a, set())
+        edges.setdefault(b, set())
+        if a != b:
+            edges[a].add(b)
+    order, low, stack, on_stack, circles = {}, {}, [], set(), []
+
+    def visit(v):
+        order[v] = low[v] = len(order)
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(edges[v]):
+            if w not in order:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], order[w])
+        if low[v] == order[v]:
+            part = []
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                part.append(w)
+                if w == v:
+                    break
+            if len(part) > 1:
+                circles.append(sorted(part))
+
+    sys.setrecursionlimit(max(1000, 4 * len(edges)))
+    for v in sorted(edges):
+        if v not in order:
+            visit(v)
+    return circles
+
+
+def print_circles(root):
+    names = [n for n in os.listdir(os.path.join(root, "core")) if n.endswith(SOURCE_SUFFIXES)]
+    exported = re.compile(r"^\s*extern\b[^(]*?\b(g_\w+)\s*(?:\[[^\]]*\]\s*)*[;,=]")
+    for part in core_circles(root):
+        members = [n for n in names if module_of(n) in part]
+        variables = set()
+        for n in members:
+            if n.endswith(".h"):
+                with open(os.path.join(root, "core", n), encoding="utf-8", errors="replace") as f:
+                    for line in f:
+                        m = exported.match(line)
+                        if m:
+                            variables.add(m.group(1))
+        print(f"circle of {len(part)} modules, {len(members)} files, {len(variables)} exported g_ variables: {' '.join(part)}")
+    return 0
+
+
+def check(root, known):
+    broken = check_core_layers(root)
     known_seen = set()
     for folder, forbidden in RULES.items():
         for path in sources(root, folder):
@@ -85,8 +201,11 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--root", default=os.path.join(here, ".."))
     parser.add_argument("--known", default=os.path.join(here, "include_rules_known.txt"))
+    parser.add_argument("--circles", action="store_true", help="print the circles of includes among core's modules")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
+    if args.circles:
+        return print_circles(root)
     known = read_known(args.known)
     broken, known_seen = check(root, known)
     for rel, header in sorted(known_seen):

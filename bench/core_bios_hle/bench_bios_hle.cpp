@@ -8,6 +8,7 @@
 #include "core/psx_bios_hle.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
+#include "core/psx_irq_check.h"
 #include "core/psx_vsync_query.h"
 #include "core/timers.h"
 #include "machine/machine.h"
@@ -25,6 +26,7 @@ void machine() {
   memory_reset();
   psx_cycles_reset_for_boot();
   timers_init();
+  psx_irq_check_link();
   interrupts_init();
   psx_icache_reset();
   psx_machine_wire_cpu(&s_cpu);

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "core/dirty_ram_dispatch.h"
 #include "core/fntrace.h"
 #include "core/interrupts.h"
 #include "core/memory.h"
 #include "core/psx_cycles.h"
 #include "core/psx_icache.h"
+#include "core/psx_idle_skip.h"
+#include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
 #include "core/timers.h"
 #include "core/traps.h"
@@ -33,8 +36,11 @@ struct CoreMachine : ::testing::Test {
   void SetUp() override {
     enter_test_dir();
     memory_reset();
+    dirty_ram_dispatch_reset();
     psx_cycles_reset_for_boot();
+    psx_idle_skip_register_state();
     timers_init();
+    psx_irq_check_link();
     interrupts_init();
     psx_icache_reset();
     psx_scheduler_reset();

@@ -7,6 +7,7 @@
 #include "core/psx_generated.h"
 #include "core/psx_pipeline.h"
 #include "core/psx_video_timing.h"
+#include "core/state_cpu.h"
 #include "core_fixture.h"
 #include "devices/sio.h"
 #include "tests/core/machine/run_options_scope.h"
@@ -434,7 +435,8 @@ TEST_F(Cycles, RenderPassFreezeDiscardsEverythingChargedDuringThePass) {
 TEST_F(Cycles, FirstCommitAfterRestoreRunsTheScheduler) {
   psx_devices_service_to_now();
   psx_cycle_count = 5000;
-  psx_cycles_resync_after_restore(&cpu);
+  psx_cycles_resync_after_restore();
+  psx_state_cpu_resync_timing(&cpu);
   EXPECT_EQ(psx_next_service_cycle, 0u);
   EXPECT_EQ(cpu.read_fudge, PSX_LD_NONE);
   EXPECT_EQ(cpu.muldiv_ready, 5000u);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/device_services.h"
+#include "core/dispatch_tails.h"
 #include "core/interrupts.h"
 #include "core/memory.h"
 #include "core/psx_idle_skip.h"

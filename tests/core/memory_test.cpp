@@ -8,7 +8,9 @@
 
 #include "core/dirty_ram.h"
 #include "core/memory_diag.h"
+#include "core/psx_cyc_inline.h"
 #include "core/psx_zero.h"
+#include "core/state.h"
 #include "core_fixture.h"
 
 using Memory = CoreMachine;
@@ -177,6 +179,32 @@ TEST_F(Memory, CacheIsolatedStoresNeverReachRam) {
   EXPECT_EQ(memory_get_scratchpad_ptr()[0], 4u);
   psx_host_write_word(0x80001000, 0x55);
   EXPECT_EQ(memory_get_ram_ptr()[0x1000], 0x55u);
+}
+
+// Data-cache mode (cache control bit 7 on, scratchpad bit 3 off) sends RAM
+// loads off the fast path, whether cache control was stored by the guest or
+// restored by a state load.
+TEST_F(Memory, DataCacheModeLeavesTheFastLoadPathAfterAStoreAndAfterALoad) {
+  const struct {
+    u32 cache_ctrl;
+    bool dcache;
+  } kCases[] = {{0x00, false}, {0x80, true}, {0x88, false}, {0x08, false}, {0x1E980, true}, {0x1E988, false}};
+  for (const auto &c : kCases) {
+    psx_write_word(0xFFFE0130, c.cache_ctrl);
+    EXPECT_EQ(g_psx_cyc_hooked != 0, c.dcache) << std::hex << c.cache_ctrl;
+  }
+  const PsxStateSection *control = psx_state_section_by_id(PSX_STATE_ID_MEMORY_CONTROL);
+  ASSERT_NE(control, nullptr);
+  std::vector<u8> saved(psx_state_section_size(control));
+  psx_write_word(0xFFFE0130, 0x80);
+  ASSERT_EQ(psx_state_section_save(control, saved.data(), saved.size()), saved.size());
+  psx_write_word(0xFFFE0130, 0x88);
+  ASSERT_EQ(g_psx_cyc_hooked, 0u);
+  char err[128] = "";
+  ASSERT_EQ(psx_state_section_apply(control, saved.data(), saved.size(), err, sizeof err), 1) << err;
+  EXPECT_EQ(memory_get_cache_ctrl(), 0x80u);
+  EXPECT_NE(g_psx_cyc_hooked, 0u);
+  psx_write_word(0xFFFE0130, 0);
 }
 
 TEST_F(Memory, MisalignedHostAccessesAtTheEndOfStorageStayInside) {
