@@ -39,7 +39,12 @@ inline int loopback_tcp_connect(int port) {
   a.sin_family = AF_INET;
   a.sin_port = htons((uint16_t)port);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, (sockaddr *)&a, sizeof a) != 0) {
+  // With nothing listening, a connect from an ephemeral port equal to the
+  // target port joins the socket to itself: that is no server either.
+  sockaddr_in self{};
+  socklen_t len = sizeof self;
+  if (connect(fd, (sockaddr *)&a, sizeof a) != 0 || getsockname(fd, (sockaddr *)&self, &len) != 0 ||
+      self.sin_port == a.sin_port) {
     close(fd);
     return -1;
   }

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,11 +60,24 @@ class DebugProgram : public Program {
 
   // Starts the program with `args` after the usual ones.
   // `shell` (such as "ulimit -f 100") runs first in the same shell.
+  // A program whose server could not take its port (another process took
+  // it after `free_port`) starts again on another.
   void start(const std::vector<std::string> &args, const std::vector<std::string> &env = {},
              const std::string &shell = "") {
-    port = free_port();
     token.clear();
+    for (int attempt = 0; attempt < 3 && token.empty(); attempt++) {
+      ASSERT_NO_FATAL_FAILURE(spawn(args, env, shell));
+      if (!wait_for_token() && log().find("debug server bind(") != std::string::npos) continue;
+      break;
+    }
+    ASSERT_FALSE(token.empty()) << log();
+  }
+
+  void spawn(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &shell) {
+    port = free_port();
     ASSERT_GT(port, 0);
+    // A killed run leaves its token behind.
+    fs::remove(t / "xdg" / "morvathen" / "debug_token");
     std::string command = "cd " + quoted(t.path().string()) + " && " + (shell.empty() ? "" : shell + " && ") +
                           "exec env PSX_DEBUG_START_HELD=1 PSX_NO_LAUNCHER=1 XDG_STATE_HOME=" +
                           quoted((t / "xdg").string());
@@ -74,14 +88,23 @@ class DebugProgram : public Program {
     command += " > " + quoted((t / "run.log").string()) + " 2>&1";
     const char *argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char **>(argv), environ), 0);
+  }
+
+  // Until the server answers with its token; false once the program ended.
+  bool wait_for_token() {
     const fs::path token_file = t / "xdg" / "morvathen" / "debug_token";
     for (int i = 0; i < 6000 && token.empty(); i++) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return false;
+      }
       const std::string text = fs::exists(token_file) ? read_file(token_file) : "";
       if (text.size() == 33 && debug_exchange(port, "{\"cmd\":\"ping\"}\n").find("pong") != std::string::npos)
         token = text.substr(0, 32);
     }
-    ASSERT_FALSE(token.empty()) << log();
+    return !token.empty();
   }
 
   // One command with the token; `keys` are the request's other members.
