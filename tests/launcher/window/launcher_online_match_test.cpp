@@ -122,9 +122,15 @@ TEST_F(OnlineMatchWithTurn, TheRoomsLatencyProbeUsesTheTurnServerAndTheMatchPlay
     EXPECT_TRUE(wait_count(i, "psx_lobby: turn_credentials ok")) << seats[i].output();
     EXPECT_TRUE(wait_count(i, "psx_lobby: ICE RTT probe start")) << seats[i].output();
   }
-  // On one machine the seats' own addresses reach each other: the path is direct.
-  for (int i = 0; i < 2; i++)
-    EXPECT_TRUE(wait_count(i, "psx_lobby: path_report direct (telemetry)")) << seats[i].output();
+  // The probe completes: on one machine over the seats' own addresses or,
+  // when the TURN server's pair answers first (a slow machine), over it.
+  for (int i = 0; i < 2; i++) {
+    EXPECT_TRUE(wait_count(i, "psx_lobby: ICE RTT state=completed ")) << seats[i].output();
+    EXPECT_TRUE(wait_count(i, "psx_lobby: path_report ")) << seats[i].output();
+    EXPECT_EQ(count(i, "psx_lobby: path_report direct (telemetry)") + count(i, "psx_lobby: path_report relay (telemetry)"),
+              count(i, "psx_lobby: path_report "))
+        << seats[i].output();
+  }
   ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
   ASSERT_NO_FATAL_FAILURE(back_in_lobby(1));
   for (int i = 0; i < 2; i++) EXPECT_EQ(count(i, "psx_lobby: turn_credentials failed"), 0u) << seats[i].output();
