@@ -445,6 +445,8 @@ extern "C" void memory_reset(void) {
   std::memset(s_scratch, 0, sizeof s_scratch);
   std::memset(s_mem_ctrl, 0, sizeof s_mem_ctrl);
   s_ram_size_reg = 0;
+  s_cache_ctrl = 0; /* as at power-on: no scratchpad, no data-cache mode */
+  psx_cyc_set_dcache_mode(false);
   interrupts_write_i_stat(0);
   interrupts_write_i_mask(0);
   dirty_ram_reset_for_boot();

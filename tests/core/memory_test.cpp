@@ -207,6 +207,16 @@ TEST_F(Memory, DataCacheModeLeavesTheFastLoadPathAfterAStoreAndAfterALoad) {
   psx_write_word(0xFFFE0130, 0);
 }
 
+// A reset machine starts as a fresh one: a data-cache mode the last run left
+// in cache control does not outlive it.
+TEST_F(Memory, ResetClearsCacheControlAndLeavesDataCacheMode) {
+  psx_write_word(0xFFFE0130, 0x1E980);
+  ASSERT_NE(g_psx_cyc_hooked, 0u);
+  memory_reset();
+  EXPECT_EQ(memory_get_cache_ctrl(), 0u);
+  EXPECT_EQ(g_psx_cyc_hooked, 0u);
+}
+
 TEST_F(Memory, MisalignedHostAccessesAtTheEndOfStorageStayInside) {
   g_psx_ram_mask = 0x7FFFFF;
   g_psx_ram_size = 0x800000;
