@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -68,6 +69,12 @@ int main(int argc, char **argv) {
   if (runner.empty() || bios.empty() || exe.empty() || out.empty()) {
     std::fprintf(stderr, "usage: %s --runner FILE --bios FILE --exe FILE --out DIR\n", argv[0]);
     return 2;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec); /* the runs' logs go beside their folders */
+  if (ec) {
+    std::fprintf(stderr, "bench_runner_frames: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+    return 1;
   }
   const Run plain = run_frames(runner, bios, exe, out + "/plain", nullptr);
   const Run dumps = run_frames(runner, bios, exe, out + "/dumps", "60");
