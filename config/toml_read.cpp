@@ -142,7 +142,10 @@ toml::value to_value(const TomlNode &n) {
 
 }  // namespace
 
-toml::value parse_text(const std::string &text, const std::string &name) {
+namespace {
+
+// The size and nesting limits, then the strict parse.
+TomlNode checked_parse(const std::string &text) {
   if (text.size() > kMaxConfigBytes)
     throw strict_syntax_error("the text is " + std::to_string(text.size()) +
                               " bytes; configuration files are limited to 1 MiB");
@@ -151,11 +154,18 @@ toml::value parse_text(const std::string &text, const std::string &name) {
                                          : "arrays or inline tables nest deeper than " + std::to_string(kMaxNesting) +
                                                " levels") +
                         " at line " + std::to_string(deep.line));
-  // The strict parser first: the lookup library is only handed documents
-  // that conform (it misreads some malformed ones outside its buffers).
   TomlNode doc;
   std::string problem;
   if (!parse_strict(text, doc, problem)) throw strict_syntax_error(problem);
+  return doc;
+}
+
+}  // namespace
+
+toml::value parse_text(const std::string &text, const std::string &name) {
+  // The strict parser first: the lookup library is only handed documents
+  // that conform (it misreads some malformed ones outside its buffers).
+  const TomlNode doc = checked_parse(text);
   // The library's own reading keeps each value's line for messages; the few
   // valid documents it refuses (a table defined after an array of tables
   // within it) are taken from the strict parse.
@@ -166,6 +176,8 @@ toml::value parse_text(const std::string &text, const std::string &name) {
     return to_value(doc);
   }
 }
+
+toml::value parse_text_unlined(const std::string &text) { return to_value(checked_parse(text)); }
 
 toml::value parse_file(const std::filesystem::path &path) {
   std::string text, error;

@@ -46,6 +46,26 @@ struct strict_syntax_error : std::runtime_error {
 // refuses; every valid TOML document is read.
 toml::value parse_text(const std::string &text, const std::string &name);
 
+// The same document from the strict parse alone, several times faster, but
+// its values carry no line for messages.
+toml::value parse_text_unlined(const std::string &text);
+
+// Hands `read` the document without lines; when that read throws, reads
+// again from the document with lines (parse_text), so the message that
+// escapes quotes the line. `read` must start from a clean result each time.
+template <class Read>
+void read_text_lined_on_error(const std::string &text, const std::string &name, Read &&read) {
+  {
+    const toml::value quick = parse_text_unlined(text);
+    try {
+      read(quick);
+      return;
+    } catch (...) {
+    }
+  }
+  read(parse_text(text, name));
+}
+
 // A configuration error: the readers raise it with a sentence naming the
 // file and key; the loader's caller shows it.
 [[noreturn]] inline void fail(const std::string &message) {

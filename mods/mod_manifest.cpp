@@ -351,22 +351,23 @@ bool ModPackageManager::read_manifest(const std::filesystem::path &manifest, Mod
                                       std::string *error) {
   std::string reason;
   try {
-    const toml::value doc = mod_parse_toml_file(manifest);
-    package = ModPackage();
-    read_header(doc, package);
-    package.directory = manifest.parent_path();
-    check_header(package);
-    read_targets_and_links(doc, package);
-    const bool legacy = !doc.contains("feature");
-    read_features(doc, package);
-    read_options(doc, package, legacy);
-    read_resources(doc, package, legacy);
-    read_constraints(doc, package);
-    read_requirements(doc, package, legacy);
-    read_patches(doc, package, legacy);
-    read_overlays(doc, package, legacy);
-    read_plugins(doc, package, legacy);
-    read_derived_discs(doc, package, legacy);
+    mod_read_toml_file(manifest, [&](const toml::value &doc) {
+      package = ModPackage();
+      read_header(doc, package);
+      package.directory = manifest.parent_path();
+      check_header(package);
+      read_targets_and_links(doc, package);
+      const bool legacy = !doc.contains("feature");
+      read_features(doc, package);
+      read_options(doc, package, legacy);
+      read_resources(doc, package, legacy);
+      read_constraints(doc, package);
+      read_requirements(doc, package, legacy);
+      read_patches(doc, package, legacy);
+      read_overlays(doc, package, legacy);
+      read_plugins(doc, package, legacy);
+      read_derived_discs(doc, package, legacy);
+    });
     return true;
   } catch (const Reject &r) {
     reason = r.reason;

@@ -104,7 +104,10 @@ bool ModPackageManager::load_state(std::string *error) {
   if (!fs::exists(state, ec)) return true;
   std::string reason;
   try {
-    read_state(mod_parse_toml_file(state), selections);
+    mod_read_toml_file(state, [&](const toml::value &doc) {
+      selections.clear();
+      read_state(doc, selections);
+    });
     return true;
   } catch (const StateReject &r) {
     reason = r.reason;

@@ -5,6 +5,7 @@
 #define MORV_MODS_MOD_TOML_H
 
 #include <filesystem>
+#include <functional>
 #include <toml.hpp>
 
 namespace MorvathenV4 {
@@ -12,6 +13,11 @@ namespace MorvathenV4 {
 // Throws std::runtime_error (the file cannot be read, is not TOML) with a
 // sentence that does not repeat the path; callers lead with it.
 toml::value mod_parse_toml_file(const std::filesystem::path &path);
+
+// Reads the file and hands its document to `read` (a catalog scan reads
+// many): without value lines first, again with them when `read` throws, so
+// its message quotes the line. Throws as mod_parse_toml_file.
+void mod_read_toml_file(const std::filesystem::path &path, const std::function<void(const toml::value &)> &read);
 
 }  // namespace MorvathenV4
 

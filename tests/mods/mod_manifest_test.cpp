@@ -216,6 +216,16 @@ TEST(ModManifest, ErrorNamesThePathAsGiven) {
   EXPECT_EQ(error.rfind((dir / "absent.toml").string() + ": ", 0), 0u) << error;
 }
 
+// A catalog scan reads manifests without value lines; a manifest it refuses
+// is read again so the message still quotes the offending line.
+TEST(ModManifest, AWrongTypedKeyQuotesItsLine) {
+  TempDir dir;
+  const ManifestResult r =
+      read_manifest_text(dir, "format_version = 7\nid = \"p\"\nversion = \"1.0.0\"\nname = 5\n[[target]]\ngame_id = \"*\"\n");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.reason, "key \"name\" must be a string, not an integer\n 4 | name = 5");
+}
+
 TEST(ModManifest, LegacyPackageGetsOneSynthesizedFeature) {
   TempDir dir;
   const ManifestResult r =
