@@ -53,6 +53,9 @@ enum { WORDS_GATHER, WORDS_HELD1, WORDS_HELD2, WORDS_HELD4 };
 template <int Depth, int Blend, int Mode, bool Dither>
 struct VectorVramSpan {
   static constexpr bool kTex = Mode != SW_VRAM_GOURAUD;
+  // The attributes the mode reads (u, v, r, g, b): the steps carry only those.
+  static constexpr int kAttrFirst = kTex ? 0 : 2;
+  static constexpr int kAttrEnd = Mode == SW_VRAM_TEX_FLAT || Mode == SW_VRAM_TEX_RAW ? 2 : 5;
   const VramSpan &sp;
   const TexCtx *t;
   const int *vram;
@@ -246,8 +249,9 @@ struct VectorVramSpan {
   template <int Words, bool AlongRow>
   __attribute__((always_inline)) inline void pixels(const u32 at0[5], u16 *row, int y, int x0, int x1,
                                                     const __m256i held[4], int word_off) const {
-    __m256i at[5];
-    for (int i = 0; i < 5; ++i) at[i] = _mm256_add_epi32(set1((int)at0[i]), lane_dx[i]);
+    __m256i at[5] = {};
+#pragma GCC unroll 5
+    for (int i = kAttrFirst; i < kAttrEnd; ++i) at[i] = _mm256_add_epi32(set1((int)at0[i]), lane_dx[i]);
     const __m256i dither = _mm256_load_si256((const __m256i *)kDitherRows.lanes[y & 3][(x0 + sp.dither_dx) & 3]);
     const __m256i woff = set1(word_off), zero = _mm256_setzero_si256();
     for (int x = x0; x < x1; x += 16) {
@@ -304,7 +308,8 @@ struct VectorVramSpan {
           past, _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_and_si256(d, check), zero), _mm256_set1_epi16(-1)));
       if (kTex) keep = _mm256_or_si256(keep, _mm256_cmpeq_epi16(texel, zero));
       _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(out, d, keep));
-      for (int i = 0; i < 5; ++i) at[i] = _mm256_add_epi32(at[i], step[i]);
+#pragma GCC unroll 5
+      for (int i = kAttrFirst; i < kAttrEnd; ++i) at[i] = _mm256_add_epi32(at[i], step[i]);
     }
   }
 };
