@@ -20,9 +20,10 @@ inline __m256i to5w(__m256i c8, __m256i dither) {
   return _mm256_srli_epi16(_mm256_min_epi16(_mm256_max_epi16(c8, _mm256_setzero_si256()), _mm256_set1_epi16(255)), 3);
 }
 
+// Blends 1..3 of one channel (blend 0 averages whole pixels).
 template <int Blend>
 inline __m256i blend_channel(__m256i b, __m256i f, __m256i w31) {
-  if (Blend == 0) return _mm256_srli_epi16(_mm256_add_epi16(b, f), 1);
+  static_assert(Blend > 0);
   if (Blend == 1) return _mm256_min_epi16(_mm256_add_epi16(b, f), w31);
   if (Blend == 2) return _mm256_subs_epu16(b, f);
   return _mm256_min_epi16(_mm256_add_epi16(b, _mm256_srli_epi16(f, 2)), w31);
@@ -200,8 +201,12 @@ struct VectorVramSpan {
   template <int Words, bool AlongRow>
   __attribute__((always_inline)) inline __m256i texel8(__m256i at_u, __m256i at_v, const __m256i held[4],
                                                        __m256i woff) const {
-    const __m256i u = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at_u, 24), and_u), or_u);
-    const __m256i v = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at_v, 24), and_v), or_v);
+    // Rows hold their words only without a texture window, which leaves u and v as they are.
+    __m256i u = _mm256_srli_epi32(at_u, 24), v = _mm256_srli_epi32(at_v, 24);
+    if (Words == WORDS_GATHER) {
+      u = _mm256_or_si256(_mm256_and_si256(u, and_u), or_u);
+      v = _mm256_or_si256(_mm256_and_si256(v, and_v), or_v);
+    }
     __m256i w{};
     if (Words != WORDS_GATHER) {
       const __m256i idx =
@@ -293,7 +298,15 @@ struct VectorVramSpan {
         }
       }
       __m256i out = _mm256_or_si256(cr, _mm256_or_si256(_mm256_slli_epi16(cg, 5), _mm256_slli_epi16(cb, 10)));
-      if (Blend >= 0) {
+      if constexpr (Blend == 0) {
+        // Averages all three channels at once: (a & b) + ((a ^ b) without
+        // each channel's low bit) >> 1.
+        const __m256i dd = _mm256_and_si256(d, _mm256_set1_epi16(0x7FFF));
+        const __m256i blended = _mm256_add_epi16(
+            _mm256_and_si256(dd, out),
+            _mm256_srli_epi16(_mm256_and_si256(_mm256_xor_si256(dd, out), _mm256_set1_epi16(0x7BDE)), 1));
+        out = _mm256_blendv_epi8(out, blended, _mm256_srai_epi16(texel, 15));
+      } else if constexpr (Blend > 0) {
         const __m256i br = _mm256_and_si256(d, w31), bg = _mm256_and_si256(_mm256_srli_epi16(d, 5), w31),
                       bb = _mm256_and_si256(_mm256_srli_epi16(d, 10), w31);
         const __m256i blended =
