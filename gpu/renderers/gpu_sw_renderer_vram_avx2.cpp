@@ -67,7 +67,7 @@ struct VectorVramSpan {
   __m256i clut_lo{}, clut_hi{};
   // Held texture words; a column's stay for the next rows while they read
   // inside it (column held_col from v = held_v, -1: none kept).
-  mutable __m256i held[4] = {};
+  mutable __m256i held[4];
   mutable int held_col = -1, held_v = 0;
   bool keep_columns = false;
   // Kept columns come from a block of 8 neighbouring columns (from block_col)
