@@ -1,5 +1,7 @@
 #include "core/interpreter.h"
 
+#include <emmintrin.h>
+
 #include "core/callret.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_engine.h"
@@ -563,6 +565,21 @@ PSX_HOT bool exec_transfer(CPUState *ctx, u32 pc, u32 slot_p, const InterpOp &op
   return true;
 }
 
+/* Zeroes the load shadows of the registers in mask, sixteen at a time: a
+   run names many registers, and a loop over them mispredicts its end. */
+inline void clear_shadows(CPUState *ctx, u32 mask) {
+  const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  for (int half = 0; half < 2; ++half) {
+    __m128i m = _mm_cvtsi32_si128((int)((mask >> (16 * half)) & 0xFFFFu));
+    m = _mm_unpacklo_epi8(m, m);  /* byte i of the half in lanes 2i, 2i + 1 */
+    m = _mm_unpacklo_epi16(m, m); /* ... in lanes 4i .. 4i + 3 */
+    m = _mm_unpacklo_epi32(m, m); /* mask byte 0 in lanes 0-7, byte 1 in lanes 8-15 */
+    const __m128i named = _mm_cmpeq_epi8(_mm_and_si128(m, bit), bit);
+    u8 *at = ctx->read_absorb + 16 * half;
+    _mm_storeu_si128((__m128i *)at, _mm_andnot_si128(named, _mm_loadu_si128((const __m128i *)at)));
+  }
+}
+
 /* A straight run of plain ALU instructions from the one at pc (physical
    offset p, fetched, no load pending, a cached RAM address), as far as the
    next check point, the first other instruction, a changed word or a fetch
@@ -610,7 +627,7 @@ PSX_HOT const InterpOp *run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *
   mark_exec_words(p, marks);
   *count += n;
   psx_run_count_end(ctx, &c);
-  for (u32 r = c.named & ~1u; r; r &= r - 1) ctx->read_absorb[__builtin_ctz(r)] = 0;
+  clear_shadows(ctx, c.named & ~1u);
   return ahead;
 }
 

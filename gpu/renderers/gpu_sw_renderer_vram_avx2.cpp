@@ -20,9 +20,10 @@ inline __m256i to5w(__m256i c8, __m256i dither) {
   return _mm256_srli_epi16(_mm256_min_epi16(_mm256_max_epi16(c8, _mm256_setzero_si256()), _mm256_set1_epi16(255)), 3);
 }
 
+// Blends 1..3 of one channel (blend 0 averages whole pixels).
 template <int Blend>
 inline __m256i blend_channel(__m256i b, __m256i f, __m256i w31) {
-  if (Blend == 0) return _mm256_srli_epi16(_mm256_add_epi16(b, f), 1);
+  static_assert(Blend > 0);
   if (Blend == 1) return _mm256_min_epi16(_mm256_add_epi16(b, f), w31);
   if (Blend == 2) return _mm256_subs_epu16(b, f);
   return _mm256_min_epi16(_mm256_add_epi16(b, _mm256_srli_epi16(f, 2)), w31);
@@ -53,6 +54,9 @@ enum { WORDS_GATHER, WORDS_HELD1, WORDS_HELD2, WORDS_HELD4 };
 template <int Depth, int Blend, int Mode, bool Dither>
 struct VectorVramSpan {
   static constexpr bool kTex = Mode != SW_VRAM_GOURAUD;
+  // The attributes the mode reads (u, v, r, g, b): the steps carry only those.
+  static constexpr int kAttrFirst = kTex ? 0 : 2;
+  static constexpr int kAttrEnd = Mode == SW_VRAM_TEX_FLAT || Mode == SW_VRAM_TEX_RAW ? 2 : 5;
   const VramSpan &sp;
   const TexCtx *t;
   const int *vram;
@@ -63,7 +67,7 @@ struct VectorVramSpan {
   __m256i clut_lo{}, clut_hi{};
   // Held texture words; a column's stay for the next rows while they read
   // inside it (column held_col from v = held_v, -1: none kept).
-  mutable __m256i held[4] = {};
+  mutable __m256i held[4];
   mutable int held_col = -1, held_v = 0;
   bool keep_columns = false;
   // Kept columns come from a block of 8 neighbouring columns (from block_col)
@@ -197,8 +201,12 @@ struct VectorVramSpan {
   template <int Words, bool AlongRow>
   __attribute__((always_inline)) inline __m256i texel8(__m256i at_u, __m256i at_v, const __m256i held[4],
                                                        __m256i woff) const {
-    const __m256i u = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at_u, 24), and_u), or_u);
-    const __m256i v = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at_v, 24), and_v), or_v);
+    // Rows hold their words only without a texture window, which leaves u and v as they are.
+    __m256i u = _mm256_srli_epi32(at_u, 24), v = _mm256_srli_epi32(at_v, 24);
+    if (Words == WORDS_GATHER) {
+      u = _mm256_or_si256(_mm256_and_si256(u, and_u), or_u);
+      v = _mm256_or_si256(_mm256_and_si256(v, and_v), or_v);
+    }
     __m256i w{};
     if (Words != WORDS_GATHER) {
       const __m256i idx =
@@ -246,8 +254,9 @@ struct VectorVramSpan {
   template <int Words, bool AlongRow>
   __attribute__((always_inline)) inline void pixels(const u32 at0[5], u16 *row, int y, int x0, int x1,
                                                     const __m256i held[4], int word_off) const {
-    __m256i at[5];
-    for (int i = 0; i < 5; ++i) at[i] = _mm256_add_epi32(set1((int)at0[i]), lane_dx[i]);
+    __m256i at[5] = {};
+#pragma GCC unroll 5
+    for (int i = kAttrFirst; i < kAttrEnd; ++i) at[i] = _mm256_add_epi32(set1((int)at0[i]), lane_dx[i]);
     const __m256i dither = _mm256_load_si256((const __m256i *)kDitherRows.lanes[y & 3][(x0 + sp.dither_dx) & 3]);
     const __m256i woff = set1(word_off), zero = _mm256_setzero_si256();
     for (int x = x0; x < x1; x += 16) {
@@ -289,7 +298,15 @@ struct VectorVramSpan {
         }
       }
       __m256i out = _mm256_or_si256(cr, _mm256_or_si256(_mm256_slli_epi16(cg, 5), _mm256_slli_epi16(cb, 10)));
-      if (Blend >= 0) {
+      if constexpr (Blend == 0) {
+        // Averages all three channels at once: (a & b) + ((a ^ b) without
+        // each channel's low bit) >> 1.
+        const __m256i dd = _mm256_and_si256(d, _mm256_set1_epi16(0x7FFF));
+        const __m256i blended = _mm256_add_epi16(
+            _mm256_and_si256(dd, out),
+            _mm256_srli_epi16(_mm256_and_si256(_mm256_xor_si256(dd, out), _mm256_set1_epi16(0x7BDE)), 1));
+        out = _mm256_blendv_epi8(out, blended, _mm256_srai_epi16(texel, 15));
+      } else if constexpr (Blend > 0) {
         const __m256i br = _mm256_and_si256(d, w31), bg = _mm256_and_si256(_mm256_srli_epi16(d, 5), w31),
                       bb = _mm256_and_si256(_mm256_srli_epi16(d, 10), w31);
         const __m256i blended =
@@ -304,7 +321,8 @@ struct VectorVramSpan {
           past, _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_and_si256(d, check), zero), _mm256_set1_epi16(-1)));
       if (kTex) keep = _mm256_or_si256(keep, _mm256_cmpeq_epi16(texel, zero));
       _mm256_storeu_si256((__m256i *)(row + x), _mm256_blendv_epi8(out, d, keep));
-      for (int i = 0; i < 5; ++i) at[i] = _mm256_add_epi32(at[i], step[i]);
+#pragma GCC unroll 5
+      for (int i = kAttrFirst; i < kAttrEnd; ++i) at[i] = _mm256_add_epi32(at[i], step[i]);
     }
   }
 };

@@ -46,6 +46,7 @@ void vram_walk(const RasterTarget &t, const TriV v[3], const VramSpan &sp) {
                 [&](int y, int, int, int x0, int x1, bool, float, float, bool, const TriV &, const TriV &, const TriV &,
                     u16 *row) {
                   u32 at[5];
+#pragma GCC unroll 5
                   for (int i = 0; i < 5; ++i) at[i] = sp.base[i] + sp.dx[i] * (u32)x0 + sp.dy[i] * (u32)y;
                   k.row(at, row, y, x0, x1);
                 });

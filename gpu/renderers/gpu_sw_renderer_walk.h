@@ -29,9 +29,6 @@ Edge make_edge(const TriV &a, const TriV &b) {
   }
   return e;
 }
-inline int edge_x(const Edge &e, int y) {
-  return (int)((e.base + e.step * (s64)(y - e.ya)) >> 32);
-}
 
 // Walks the covered rows of one target; Row(y, left, right, x0, x1, left_is_long,
 // t_long, t_short, lower, row pixels) draws one span.
@@ -53,9 +50,13 @@ void walk_triangle(const RasterTarget &t, const TriV &v0, const TriV &v1, const 
   const int yb = std::min({bot.y, t.clip_y2 + 1, t.height});
   const int cx0 = std::max(t.clip_x1, 0), cx1 = std::min(t.clip_x2 + 1, t.width);
   const float hl = (float)(bot.y - top.y), hu = (float)(mid.y - top.y), hd = (float)(bot.y - mid.y);
-  for (int y = ya; y < yb; ++y) {
+  // The long and the current short edge's positions, stepped a row at a time.
+  const Edge &e0 = ya >= mid.y ? ed : eu;
+  s64 pl = el.base + el.step * (s64)(ya - el.ya), ps = e0.base + e0.step * (s64)(ya - e0.ya), ss = e0.step;
+  for (int y = ya; y < yb; ++y, pl += el.step, ps += ss) {
     const bool lower = y >= mid.y;
-    const int xl = edge_x(el, y), xs = edge_x(lower ? ed : eu, y);
+    if (y == mid.y) ps = ed.base, ss = ed.step;
+    const int xl = (int)(pl >> 32), xs = (int)(ps >> 32);
     const bool left_is_long = xl <= xs;
     const int left = left_is_long ? xl : xs, right = left_is_long ? xs : xl;
     const int x0 = std::max(left, cx0), x1 = std::min(right, cx1);
