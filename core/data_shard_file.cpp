@@ -99,10 +99,10 @@ bool read_ranges(const u8 *p, u32 count, u64 bytes, std::vector<Range> &out, con
   return true;
 }
 
-int refuse(const char *path, char *err, size_t err_size, const char *why) {
-  if (err && err_size) std::snprintf(err, err_size, "%s: %s", path, why);
+int refuse(const char *path, PsxError *err, const char *why) {
+  psx_error_set(err, "%s: %s", path, why);
   std::fprintf(stderr, "morvathen: data shard %s refused: %s\n", path, why);
-  return -1;
+  return 0;
 }
 
 }  // namespace
@@ -156,10 +156,10 @@ extern "C" int ds_init(const char *root, const char *game) {
   return 0;
 }
 
-extern "C" int ds_load_file(const char *path, char *err, size_t err_size) {
-  if (!path) return refuse("(null)", err, err_size, "no file named");
+extern "C" int ds_load_file(const char *path, PsxError *err) {
+  if (!path) return refuse("(null)", err, "no file named");
   FILE *f = std::fopen(path, "rb");
-  if (!f) return refuse(path, err, err_size, std::strerror(errno));
+  if (!f) return refuse(path, err, std::strerror(errno));
   std::string data;
   char chunk[65536];
   size_t n;
@@ -167,19 +167,19 @@ extern "C" int ds_load_file(const char *path, char *err, size_t err_size) {
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && data.size() <= limit) data.append(chunk, n);
   const bool read_error = std::ferror(f) != 0;
   std::fclose(f);
-  if (read_error) return refuse(path, err, err_size, "read error");
-  if (data.size() > limit) return refuse(path, err, err_size, "larger than the shard memory limit");
+  if (read_error) return refuse(path, err, "read error");
+  if (data.size() > limit) return refuse(path, err, "larger than the shard memory limit");
   const u8 *p = reinterpret_cast<const u8 *>(data.data());
-  if (data.size() < kHeaderBytes) return refuse(path, err, err_size, "truncated inside its 124-byte header");
-  if (std::memcmp(p, kMagic, 4) != 0) return refuse(path, err, err_size, "not a shard file (magic is not PDS1)");
+  if (data.size() < kHeaderBytes) return refuse(path, err, "truncated inside its 124-byte header");
+  if (std::memcmp(p, kMagic, 4) != 0) return refuse(path, err, "not a shard file (magic is not PDS1)");
   const u32 nr = get32(p + 16), nw = get32(p + 20), nin = get32(p + 24), nout = get32(p + 28);
   const u64 want = kHeaderBytes + 8ull * nr + nin + 8ull * nw + nout;
   if (data.size() < want) {
     char why[128];
     std::snprintf(why, sizeof why, "truncated: %zu bytes where its header describes %" PRIu64, data.size(), want);
-    return refuse(path, err, err_size, why);
+    return refuse(path, err, why);
   }
-  if (data.size() > want) return refuse(path, err, err_size, "has bytes after the data its header describes");
+  if (data.size() > want) return refuse(path, err, "has bytes after the data its header describes");
   auto s = std::make_unique<Shard>();
   s->key = get32(p + 4);
   s->cycles = u64(get32(p + 8)) | u64(get32(p + 12)) << 32;
@@ -187,11 +187,11 @@ extern "C" int ds_load_file(const char *path, char *err, size_t err_size) {
   for (u32 i = 0; i < kSavedRegs; i++) s->regs[i] = get32(p + 48 + 4 * i);
   const char *why = nullptr;
   const u8 *q = p + kHeaderBytes;
-  if (!read_ranges(q, nr, nin, s->reads, &why)) return refuse(path, err, err_size, why);
+  if (!read_ranges(q, nr, nin, s->reads, &why)) return refuse(path, err, why);
   q += 8ull * nr;
   s->input.assign(q, q + nin);
   q += nin;
-  if (!read_ranges(q, nw, nout, s->writes, &why)) return refuse(path, err, err_size, why);
+  if (!read_ranges(q, nw, nout, s->writes, &why)) return refuse(path, err, why);
   q += 8ull * nw;
   s->output.assign(q, q + nout);
   s->input_crc = crc32_compute(s->input.data(), s->input.size());
@@ -201,12 +201,11 @@ extern "C" int ds_load_file(const char *path, char *err, size_t err_size) {
   unsigned name_key = 0, name_crc = 0;
   char tail[8] = "";
   if (std::sscanf(base, "%8X_%8X%4s", &name_key, &name_crc, tail) == 3 && std::strcmp(tail, ".dss") == 0) {
-    if (name_key != s->key) return refuse(path, err, err_size, "its key does not match its name");
-    if (name_crc != s->input_crc)
-      return refuse(path, err, err_size, "its input bytes do not match the CRC in its name");
+    if (name_key != s->key) return refuse(path, err, "its key does not match its name");
+    if (name_crc != s->input_crc) return refuse(path, err, "its input bytes do not match the CRC in its name");
   }
-  if (set_add(s.release()) == AddResult::Limit) return refuse(path, err, err_size, "the shard limits are reached");
-  return 0;
+  if (set_add(s.release()) == AddResult::Limit) return refuse(path, err, "the shard limits are reached");
+  return 1;
 }
 
 extern "C" int ds_load_directory(void) {
@@ -218,7 +217,7 @@ extern "C" int ds_load_directory(void) {
     const size_t len = std::strlen(e->d_name);
     if (len < 5 || std::strcmp(e->d_name + len - 4, ".dss") != 0) continue;
     const std::string path = s_dir + "/" + e->d_name;
-    if (ds_load_file(path.c_str(), nullptr, 0) == 0) loaded++;
+    if (ds_load_file(path.c_str(), nullptr)) loaded++;
   }
   closedir(d);
   return loaded;

@@ -8,6 +8,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/psx_error.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -35,9 +36,9 @@ void ds_note_mmio(void);
 void ds_note_dma_write(void);
 void ds_note_thread_switch(void);
 
-/* Loads one ".dss" file into the shard set: 0, or -1 with the file's name
+/* Loads one ".dss" file into the shard set: 1, or 0 with the file's name
    and what is wrong in err (nothing from a refused file is kept). */
-int ds_load_file(const char *path, char *err, size_t err_size);
+int ds_load_file(const char *path, PsxError *err);
 /* Loads every ".dss" file of the shard directory; returns how many loaded
    (each refused file is logged). */
 int ds_load_directory(void);

@@ -456,29 +456,29 @@ extern "C" void memory_reset(void) {
   psx_state_register(&kControl);
 }
 
-extern "C" int memory_load_bios(const char *path, char *err, size_t err_size) {
+extern "C" int memory_load_bios(const char *path, PsxError *err) {
   std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
   if (!f) {
-    std::snprintf(err, err_size, "FATAL: cannot open BIOS file: %s\n", path ? path : "(null)");
-    return -1;
+    psx_error_set(err, "FATAL: cannot open BIOS file: %s\n", path ? path : "(null)");
+    return 0;
   }
   size_t got = std::fread(s_bios, 1, PSX_BIOS_SIZE, f);
   std::fclose(f);
   if (got < PSX_BIOS_SIZE) {
-    std::snprintf(err, err_size, "FATAL: BIOS file %s is %zu bytes (expected %d)\n", path, got, (int)PSX_BIOS_SIZE);
-    return -1;
+    psx_error_set(err, "FATAL: BIOS file %s is %zu bytes (expected %d)\n", path, got, (int)PSX_BIOS_SIZE);
+    return 0;
   }
   u32 sum = 0;
   for (u32 i = 0; i < PSX_BIOS_SIZE; i += 4) sum += region_read(s_bios, PSX_BIOS_SIZE, i, 4);
   s_bios_checksum = sum;
-  return 0;
+  return 1;
 }
 
 extern "C" void memory_init(const char *bios_path) {
   memory_reset();
-  char err[1024];
-  if (memory_load_bios(bios_path, err, sizeof err) != 0) {
-    std::fputs(err, stderr);
+  PsxError err;
+  if (!memory_load_bios(bios_path, &err)) {
+    std::fputs(err.text, stderr);
     std::exit(1);
   }
 }

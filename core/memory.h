@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/psx_error.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -38,8 +39,8 @@ extern void (*g_overlay_flush_pending_cycles)(void);
 /* Resets the bus and loads the first 512 KiB of the BIOS file; a missing or
    short file ends the process with status 1. */
 void memory_init(const char *bios_path);
-/* The same without exiting: 0 on success, -1 with a message in err. */
-int memory_load_bios(const char *bios_path, char *err, size_t err_size);
+/* The same without exiting: 1 on success, 0 with a message in err. */
+int memory_load_bios(const char *bios_path, PsxError *err);
 void memory_reset(void);
 
 u32 psx_read_word(u32 address);

@@ -82,15 +82,6 @@ const PsxBiosBackend *registered_for(u32 crc) {
   return nullptr;
 }
 
-void fail(char *err, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-void fail(char *err, size_t size, const char *fmt, ...) {
-  if (!err || !size) return;
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(err, size, fmt, ap);
-  va_end(ap);
-}
-
 /* Every directory above the file, "/" and "\" both separating. */
 bool make_parent_dirs(const char *path) {
   std::string p(path);
@@ -104,15 +95,15 @@ bool make_parent_dirs(const char *path) {
 
 /* Loads one module file; expected_crc (when nonzero) is the CRC of the dump
    the module must have been built from. */
-const PsxBiosBackend *load_module(const char *path, u32 expected_crc, char *err, size_t err_size) {
+const PsxBiosBackend *load_module(const char *path, u32 expected_crc, PsxError *err) {
   if (!regular_file(path)) {
-    fail(err, err_size, "module file missing");
+    psx_error_set(err, "module file missing");
     return nullptr;
   }
-  char why[512] = "";
-  void *h = psx_overlay_posix_library_open(path, why, sizeof why);
+  PsxError why{};
+  void *h = psx_overlay_posix_library_open(path, &why);
   if (!h) {
-    fail(err, err_size, "%s", why);
+    psx_error_set(err, "%s", why.text);
     return nullptr;
   }
   auto abi = reinterpret_cast<PsxBiosModuleAbiFn>(psx_overlay_posix_library_symbol(h, "psx_bios_module_abi"));
@@ -123,26 +114,26 @@ const PsxBiosBackend *load_module(const char *path, u32 expected_crc, char *err,
       reinterpret_cast<PsxBiosModuleBackendFn>(psx_overlay_posix_library_symbol(h, "psx_bios_module_backend"));
   const PsxBiosBackend *b = nullptr;
   if (!abi || !hash || !init || !backend) {
-    fail(err, err_size, "not a BIOS module (exports missing)");
+    psx_error_set(err, "not a BIOS module (exports missing)");
   } else if (const u32 a = abi(); a != PSX_BIOS_MODULE_ABI) {
-    fail(err, err_size, "ABI tag %08x != host %08x", a, PSX_BIOS_MODULE_ABI);
+    psx_error_set(err, "ABI tag %08x != host %08x", a, PSX_BIOS_MODULE_ABI);
   } else if (const u32 c = hash(); c != PSX_BIOS_MODULE_CODEGEN_HASH) {
-    fail(err, err_size, "codegen hash %08x != host %08x", c, PSX_BIOS_MODULE_CODEGEN_HASH);
+    psx_error_set(err, "codegen hash %08x != host %08x", c, PSX_BIOS_MODULE_CODEGEN_HASH);
   } else {
     psx_bios_module_fill_callbacks(&s_callbacks);
     if (!init(psx_overlay_runtime_callbacks(), &s_callbacks)) {
-      fail(err, err_size, "module init refused the callback tables");
+      psx_error_set(err, "module init refused the callback tables");
     } else if (b = backend(); !b || !b->image || !b->dispatch || !b->dispatch_call) {
-      fail(err, err_size, "module descriptor incomplete");
+      psx_error_set(err, "module descriptor incomplete");
       b = nullptr;
     } else if (expected_crc && (b->image->crc32 != expected_crc || b->image->size != PSX_BIOS_MODULE_ROM_SIZE)) {
-      fail(err, err_size, "module was built from another image (CRC %08X, %u bytes)", b->image->crc32, b->image->size);
+      psx_error_set(err, "module was built from another image (CRC %08X, %u bytes)", b->image->crc32, b->image->size);
       b = nullptr;
-    } else if (char t[256]; psx_bios_module_check_tables(b, t, sizeof t) != 0) {
-      fail(err, err_size, "kernel tables rejected: %s", t);
+    } else if (PsxError t{}; !psx_bios_module_check_tables(b, &t)) {
+      psx_error_set(err, "kernel tables rejected: %s", t.text);
       b = nullptr;
     } else if (!psx_bios_register(b)) {
-      fail(err, err_size, "backend registry full");
+      psx_error_set(err, "backend registry full");
       b = nullptr;
     }
   }
@@ -210,59 +201,59 @@ extern "C" int psx_bios_module_is_cached(const char *bios_path, const char *exe_
   return p && psx_bios_module_cache_path(exe_dir, p->stem, crc, path, sizeof path) && regular_file(path);
 }
 
-extern "C" const PsxBiosBackend *psx_bios_module_load(const char *module_path, char *err, size_t err_size) {
-  return load_module(module_path, 0, err, err_size);
+extern "C" const PsxBiosBackend *psx_bios_module_load(const char *module_path, PsxError *err) {
+  return load_module(module_path, 0, err);
 }
 
 extern "C" const PsxBiosBackend *psx_bios_module_acquire(const char *bios_path, const char *exe_dir, int allow_build,
-                                                         char *err, u32 err_size) {
+                                                         PsxError *err) {
   if (!psx_bios_bundled()) {
-    fail(err, err_size, "no bundled backend (setup host)");
+    psx_error_set(err, "no bundled backend (setup host)");
     return nullptr;
   }
   u32 crc = 0, size = 0;
   if (!identity_of(bios_path, &crc, &size)) {
-    fail(err, err_size, "cannot read the BIOS file");
+    psx_error_set(err, "cannot read the BIOS file");
     return nullptr;
   }
   const Profile *p = profile_of(crc, size);
   if (!p) {
-    fail(err, err_size, "no shipped profile matches this image (size/CRC)");
+    psx_error_set(err, "no shipped profile matches this image (size/CRC)");
     return nullptr;
   }
   if (const PsxBiosBackend *b = registered_for(crc)) return b;
   char path[kCachePathMax];
   if (!psx_bios_module_cache_path(exe_dir, p->stem, crc, path, sizeof path)) {
-    fail(err, err_size, "cache path too long");
+    psx_error_set(err, "cache path too long");
     return nullptr;
   }
   if (regular_file(path)) {
-    char why[512] = "";
-    if (const PsxBiosBackend *b = load_module(path, crc, why, sizeof why)) return b;
-    psx_bios_module_note("cached module %s rejected: %s (rebuilding)", path, why);
+    PsxError why{};
+    if (const PsxBiosBackend *b = load_module(path, crc, &why)) return b;
+    psx_bios_module_note("cached module %s rejected: %s (rebuilding)", path, why.text);
     unlink(path);
   }
   PsxBiosToolchain t;
   if (!allow_build) {
-    fail(err, err_size, "not built yet");
+    psx_error_set(err, "not built yet");
     return nullptr;
   }
   if (psx_bios_toolchain_probe(exe_dir, &t) != 0) {
-    fail(err, err_size, "no overlay toolchain beside the executable (or no compiler)");
+    psx_error_set(err, "no overlay toolchain beside the executable (or no compiler)");
     return nullptr;
   }
   if (!make_parent_dirs(path)) {
-    fail(err, err_size, "cannot create the cache directory of %s: %s", path, std::strerror(errno));
+    psx_error_set(err, "cannot create the cache directory of %s: %s", path, std::strerror(errno));
     return nullptr;
   }
-  if (psx_bios_toolchain_build(&t, bios_path, p->stem, path, err, err_size) != 0) return nullptr;
+  if (!psx_bios_toolchain_build(&t, bios_path, p->stem, path, err)) return nullptr;
   if (!regular_file(path)) {
-    fail(err, err_size, "builder reported success but wrote no module");
+    psx_error_set(err, "builder reported success but wrote no module");
     return nullptr;
   }
-  char why[512] = "";
-  if (const PsxBiosBackend *b = load_module(path, crc, why, sizeof why)) return b;
-  fail(err, err_size, "freshly built module rejected: %s", why);
+  PsxError why{};
+  if (const PsxBiosBackend *b = load_module(path, crc, &why)) return b;
+  psx_error_set(err, "freshly built module rejected: %s", why.text);
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 
+#include "core/psx_error.h"
 #include "core/psx_generated.h"
 #include "core/psx_overlay_hooks.h"
 
@@ -65,9 +66,9 @@ const char *psx_bios_module_known_id(u32 crc32, u32 size);
 const char *psx_bios_module_known_stem(u32 crc32, u32 size);
 int psx_bios_module_is_cached(const char *bios_path, const char *exe_dir);
 int psx_bios_module_cache_path(const char *exe_dir, const char *stem, u32 crc32, char *buf, size_t size);
-const PsxBiosBackend *psx_bios_module_acquire(const char *bios_path, const char *exe_dir, int allow_build, char *err,
-                                              u32 err_size);
-const PsxBiosBackend *psx_bios_module_load(const char *module_path, char *err, size_t err_size);
+const PsxBiosBackend *psx_bios_module_acquire(const char *bios_path, const char *exe_dir, int allow_build,
+                                              PsxError *err);
+const PsxBiosBackend *psx_bios_module_load(const char *module_path, PsxError *err);
 void psx_bios_module_fill_callbacks(BiosModuleCallbacks *table);
 void psx_bios_module_set_progress(PsxBiosModuleProgress fn, void *ctx);
 const char *psx_bios_module_last_message(void);
@@ -76,9 +77,9 @@ const char *psx_bios_module_last_message(void);
 void psx_bios_module_note(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void psx_bios_module_progress(const char *text, float fraction);
 
-/* 0 when the backend's kernel window fits the ROM and its body and patch
-   tables are sorted and inside the window; else 1 with the reason in err. */
-int psx_bios_module_check_tables(const PsxBiosBackend *b, char *err, size_t err_size);
+/* 1 when the backend's kernel window fits the ROM and its body and patch
+   tables are sorted and inside the window; else 0 with the reason in err. */
+int psx_bios_module_check_tables(const PsxBiosBackend *b, PsxError *err);
 
 /* The outside toolchain beside the executable. */
 typedef struct PsxBiosToolchain {
@@ -90,14 +91,14 @@ typedef struct PsxBiosToolchain {
 } PsxBiosToolchain;
 
 int psx_bios_toolchain_probe(const char *exe_dir, PsxBiosToolchain *out);
-/* Runs the build script for one dump; 0 when it exited with status 0, else
-   -1 with the message in err. */
+/* Runs the build script for one dump; 1 when it exited with status 0, else
+   0 with the message in err. */
 int psx_bios_toolchain_build(const PsxBiosToolchain *t, const char *bios_path, const char *stem,
-                             const char *module_path, char *err, size_t err_size);
+                             const char *module_path, PsxError *err);
 
 /* Dynamic-loader wrappers (err gets dlerror's text), and the architecture
    tag of native code cache paths. */
-void *psx_overlay_posix_library_open(const char *path, char *err, size_t err_size);
+void *psx_overlay_posix_library_open(const char *path, PsxError *err);
 void *psx_overlay_posix_library_symbol(void *handle, const char *name);
 void psx_overlay_posix_library_close(void *handle);
 const char *psx_native_arch_abi(void);

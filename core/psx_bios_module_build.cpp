@@ -107,10 +107,10 @@ extern "C" int psx_bios_toolchain_probe(const char *exe_dir, PsxBiosToolchain *o
 }
 
 extern "C" int psx_bios_toolchain_build(const PsxBiosToolchain *t, const char *bios_path, const char *stem,
-                                        const char *module_path, char *err, size_t err_size) {
+                                        const char *module_path, PsxError *err) {
   auto exited = [&](int status) {
-    if (err && err_size) std::snprintf(err, err_size, "bios_module_build.py exited %d (see log above)", status);
-    return -1;
+    psx_error_set(err, "bios_module_build.py exited %d (see log above)", status);
+    return 0;
   };
   std::vector<std::string> args = {
       t->python, t->script, "--dump",    bios_path,  "--toolchain", t->dir,       "--stem",
@@ -125,8 +125,8 @@ extern "C" int psx_bios_toolchain_build(const PsxBiosToolchain *t, const char *b
   std::string line;
   for (const std::string &a : args) line += (line.empty() ? "" : " ") + a;
   if (line.size() > kMaxCommand) {
-    if (err && err_size) std::snprintf(err, err_size, "build command too long");
-    return -1;
+    psx_error_set(err, "build command too long");
+    return 0;
   }
   psx_bios_module_note("building %s backend from %s with %s (one-time; this can take a while)", stem, bios_path,
                        t->use_gcc ? "gcc" : "tcc");
@@ -163,5 +163,5 @@ extern "C" int psx_bios_toolchain_build(const PsxBiosToolchain *t, const char *b
   }
   if (!WIFEXITED(status)) return exited(-1);
   if (WEXITSTATUS(status) != 0) return exited(WEXITSTATUS(status));
-  return 0;
+  return 1;
 }

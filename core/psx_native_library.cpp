@@ -8,11 +8,11 @@
 
 extern "C" {
 
-void *psx_overlay_posix_library_open(const char *path, char *err, size_t err_size) {
+void *psx_overlay_posix_library_open(const char *path, PsxError *err) {
   void *h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (!h && err && err_size) {
+  if (!h && err) {
     const char *why = dlerror();
-    std::snprintf(err, err_size, "%s", why ? why : "unknown dlopen error");
+    psx_error_set(err, "%s", why ? why : "unknown dlopen error");
   }
   return h;
 }

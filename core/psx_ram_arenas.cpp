@@ -118,9 +118,9 @@ extern "C" void psx_mod_memory_snapshot_write(void *buf) {
 }
 
 extern "C" int psx_mod_memory_snapshot_validate(const void *buf, size_t len) {
-  return in_use() && psx_state_section_validate(&kModMemory, buf, len, nullptr, 0);
+  return in_use() && psx_state_section_validate(&kModMemory, buf, len, nullptr);
 }
 
 extern "C" int psx_mod_memory_snapshot_read(const void *buf, size_t len) {
-  return in_use() && psx_state_section_apply(&kModMemory, buf, len, nullptr, 0);
+  return in_use() && psx_state_section_apply(&kModMemory, buf, len, nullptr);
 }

@@ -28,10 +28,6 @@ struct Request {
 Request s_queue[kQueue];
 u32 s_queued;
 
-void set_error(char *err, size_t cap, const char *text) {
-  if (err && cap) std::snprintf(err, cap, "%s", text);
-}
-
 void sync_flag() {
   g_psx_state_request = s_queued ? 1u : 0u;
   psx_irq_check_sync_slow();
@@ -76,34 +72,31 @@ extern "C" void psx_safe_point_run(CPUState *ctx, u32 resume_pc) {
 
 namespace {
 /* The machine can take a state of `count` sections now. */
-bool can_apply(const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap) {
+bool can_apply(const PsxStateBlob *blobs, u32 count, PsxError *err) {
   if (!psx_hle_scheduler_enabled()) {
-    set_error(err, err_cap, "state load refused: guest threads run on host fibers, whose stacks a state cannot hold");
+    psx_error_set(err, "state load refused: guest threads run on host fibers, whose stacks a state cannot hold");
     return false;
   }
   const u32 n = psx_state_section_count();
   if (!blobs || count != n) {
-    char why[96];
-    std::snprintf(why, sizeof why, "state has %u sections, the machine registers %u", count, n);
-    set_error(err, err_cap, why);
+    psx_error_set(err, "state has %u sections, the machine registers %u", count, n);
     return false;
   }
   return true;
 }
 }  // namespace
 
-extern "C" int psx_state_apply_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap) {
-  if (!can_apply(blobs, count, err, err_cap)) return 0;
+extern "C" int psx_state_apply_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, PsxError *err) {
+  if (!can_apply(blobs, count, err)) return 0;
   for (u32 i = 0; i < count; i++)
-    if (!psx_state_section_validate(psx_state_section_at(i), blobs[i].data, blobs[i].len, err, err_cap)) return 0;
-  return psx_state_apply_validated(ctx, blobs, count, err, err_cap);
+    if (!psx_state_section_validate(psx_state_section_at(i), blobs[i].data, blobs[i].len, err)) return 0;
+  return psx_state_apply_validated(ctx, blobs, count, err);
 }
 
-extern "C" int psx_state_apply_validated(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err,
-                                         size_t err_cap) {
-  if (!can_apply(blobs, count, err, err_cap)) return 0;
+extern "C" int psx_state_apply_validated(CPUState *ctx, const PsxStateBlob *blobs, u32 count, PsxError *err) {
+  if (!can_apply(blobs, count, err)) return 0;
   for (u32 i = 0; i < count; i++)
-    if (!psx_state_section_load(psx_state_section_at(i), blobs[i].data, blobs[i].len, err, err_cap)) return 0;
+    if (!psx_state_section_load(psx_state_section_at(i), blobs[i].data, blobs[i].len, err)) return 0;
   psx_cycles_resync_after_restore();
   psx_idle_skip_resync();
   psx_poll_skip_forget();
@@ -116,7 +109,7 @@ extern "C" int psx_state_apply_validated(CPUState *ctx, const PsxStateBlob *blob
   return 1;
 }
 
-extern "C" int psx_state_load_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap) {
-  if (!psx_state_apply_here(ctx, blobs, count, err, err_cap)) return 0;
+extern "C" int psx_state_load_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, PsxError *err) {
+  if (!psx_state_apply_here(ctx, blobs, count, err)) return 0;
   psx_scheduler_resume_at(ctx->pc);
 }

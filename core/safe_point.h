@@ -10,6 +10,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/psx_error.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -43,14 +44,14 @@ typedef struct PsxStateBlob {
    that needs a destructor on its stack). Returns 0 with a reason, the machine
    untouched, when a blob is refused, the count differs, or host fibers run
    the guest threads (their host stacks cannot be restored). */
-int psx_state_load_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap);
+int psx_state_load_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, PsxError *err);
 /* The same without the resume: returns 1 once every blob is applied and the
    machine resynchronised. The guest must then go on at ctx->pc
    (psx_scheduler_resume_at), unless the blobs were saved at this very point. */
-int psx_state_apply_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap);
+int psx_state_apply_here(CPUState *ctx, const PsxStateBlob *blobs, u32 count, PsxError *err);
 /* psx_state_apply_here for blobs that every section's validate has just
    passed (a decoded image): applies them without checking them again. */
-int psx_state_apply_validated(CPUState *ctx, const PsxStateBlob *blobs, u32 count, char *err, size_t err_cap);
+int psx_state_apply_validated(CPUState *ctx, const PsxStateBlob *blobs, u32 count, PsxError *err);
 
 /* The interrupt check's call at a safe point (the request is taken first). */
 void psx_safe_point_run(CPUState *ctx, u32 resume_pc);

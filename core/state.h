@@ -16,6 +16,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/psx_error.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -168,12 +169,12 @@ size_t psx_state_section_save(const PsxStateSection *s, void *buf, size_t cap);
    differ and notes them in `changes` (may be NULL) at their offset in buf. */
 size_t psx_state_section_update(const PsxStateSection *s, void *buf, size_t cap, const PsxStateChanges *changes);
 /* 1 when the blob is complete, in range and consumed exactly; else 0 with a reason. */
-int psx_state_section_validate(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap);
+int psx_state_section_validate(const PsxStateSection *s, const void *buf, size_t len, PsxError *err);
 /* Validates, then applies; 0 leaves the module untouched. after_restore is not run. */
-int psx_state_section_apply(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap);
+int psx_state_section_apply(const PsxStateSection *s, const void *buf, size_t len, PsxError *err);
 /* Applies a blob that psx_state_section_validate has just passed (nothing of
    the machine changed since), without checking it again. */
-int psx_state_section_load(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap);
+int psx_state_section_load(const PsxStateSection *s, const void *buf, size_t len, PsxError *err);
 
 #ifdef __cplusplus
 }

@@ -17,17 +17,16 @@ static inline void psx_state_device_write(const PsxStateSection *s, u8 *buffer) 
   if (buffer) psx_state_section_save(s, buffer, psx_state_section_size(s));
 }
 
-static inline int psx_state_device_validate(const PsxStateSection *s, const u8 *buffer, size_t length, char *err,
-                                            size_t err_cap) {
-  return psx_state_section_validate(s, buffer, length, err, err_cap);
+static inline int psx_state_device_validate(const PsxStateSection *s, const u8 *buffer, size_t length, PsxError *err) {
+  return psx_state_section_validate(s, buffer, length, err);
 }
 
 /* Validates, applies and rebuilds what the device derives from its state; a
    refused blob is reported and leaves the device as it was. */
 static inline int psx_state_device_read(const PsxStateSection *s, const u8 *buffer, size_t length) {
-  char why[160];
-  if (!psx_state_section_apply(s, buffer, length, why, sizeof why)) {
-    fprintf(stderr, "morvathen: %s state not loaded: %s\n", s->name, why);
+  PsxError why = {{0}};
+  if (!psx_state_section_apply(s, buffer, length, &why)) {
+    fprintf(stderr, "morvathen: %s state not loaded: %s\n", s->name, why.text);
     return 0;
   }
   if (s->after_restore) s->after_restore();

@@ -11,10 +11,6 @@ constexpr u32 kMaxRows = 4;
 const PsxStateRows *s_rows[kMaxRows];
 u32 s_rows_count;
 
-void set_error(char *err, size_t cap, const char *text) {
-  if (err && cap) std::snprintf(err, cap, "%s", text);
-}
-
 PsxStateVisitor visitor(PsxStateMode mode, u32 version) {
   PsxStateVisitor v{};
   v.mode = mode;
@@ -25,7 +21,7 @@ PsxStateVisitor visitor(PsxStateMode mode, u32 version) {
 
 /* Runs the visit over a blob in CHECK or LOAD mode: the version word first
    when the section is versioned, then the fields, then nothing may be left. */
-int read_blob(const PsxStateSection *s, PsxStateMode mode, const void *buf, size_t len, char *err, size_t cap) {
+int read_blob(const PsxStateSection *s, PsxStateMode mode, const void *buf, size_t len, PsxError *err) {
   PsxStateVisitor v = visitor(mode, s->version);
   v.in = static_cast<const u8 *>(buf);
   v.cap = buf ? len : 0;
@@ -43,9 +39,7 @@ int read_blob(const PsxStateSection *s, PsxStateMode mode, const void *buf, size
   if (v.ok) s->visit(&v);
   if (v.ok && v.pos != len) psx_state_fail(&v, "trailing bytes");
   if (!v.ok) {
-    char why[160];
-    std::snprintf(why, sizeof why, "%s: %s", s->name ? s->name : "section", v.error);
-    set_error(err, cap, why);
+    psx_error_set(err, "%s: %s", s->name ? s->name : "section", v.error);
     return 0;
   }
   return 1;
@@ -145,17 +139,17 @@ size_t psx_state_section_update(const PsxStateSection *s, void *buf, size_t cap,
   return psx_state_section_write(s, buf, cap, true, changes);
 }
 
-int psx_state_section_validate(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap) {
-  return read_blob(s, PSX_STATE_CHECK, buf, len, err, err_cap);
+int psx_state_section_validate(const PsxStateSection *s, const void *buf, size_t len, PsxError *err) {
+  return read_blob(s, PSX_STATE_CHECK, buf, len, err);
 }
 
-int psx_state_section_apply(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap) {
-  if (!read_blob(s, PSX_STATE_CHECK, buf, len, err, err_cap)) return 0;
-  return read_blob(s, PSX_STATE_LOAD, buf, len, err, err_cap);
+int psx_state_section_apply(const PsxStateSection *s, const void *buf, size_t len, PsxError *err) {
+  if (!read_blob(s, PSX_STATE_CHECK, buf, len, err)) return 0;
+  return read_blob(s, PSX_STATE_LOAD, buf, len, err);
 }
 
-int psx_state_section_load(const PsxStateSection *s, const void *buf, size_t len, char *err, size_t err_cap) {
-  return read_blob(s, PSX_STATE_LOAD, buf, len, err, err_cap);
+int psx_state_section_load(const PsxStateSection *s, const void *buf, size_t len, PsxError *err) {
+  return read_blob(s, PSX_STATE_LOAD, buf, len, err);
 }
 
 }  // extern "C"

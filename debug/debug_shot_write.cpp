@@ -46,14 +46,14 @@ std::string debug_shot_escaped(const std::string &text) {
 
 void debug_shot_write_reply(int id, const std::string &path, const u32 *argb, int w, int h, size_t stride_px,
                             const char *tail) {
-  char err[600];
+  PsxError err{};
   int rc;
   try {
-    rc = gpu_dump_argb_png(path.c_str(), argb, w, h, (int)(stride_px * 4), err, sizeof err);
+    rc = gpu_dump_argb_png(path.c_str(), argb, w, h, (int)(stride_px * 4), &err);
   } catch (const std::bad_alloc &) {
     return debug_reply_error(id, "alloc failed");
   }
-  if (rc != 0) return debug_reply_error(id, err);
+  if (!rc) return debug_reply_error(id, err.text);
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"path\":\"%s\",\"dir\":\"%s\",%s}", id,
                         debug_shot_escaped(path).c_str(), debug_shot_escaped(debug_files_dir()).c_str(), tail);
 }

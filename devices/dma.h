@@ -25,6 +25,7 @@
 
 #include "core/cpu_state.h"
 #include "core/dma_context.h"
+#include "core/psx_error.h"
 #include "devices/dma_gpu_ll.h"
 
 #ifdef __cplusplus
@@ -81,7 +82,7 @@ int dma_cdrom_transfer_active(void);
    fails any check is refused whole and changes nothing. */
 u32 dma_snapshot_bytes(void);
 void dma_snapshot_write(u8 *buffer);
-int dma_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);
+int dma_snapshot_validate(const u8 *buffer, size_t length, PsxError *err);
 int dma_snapshot_read(const u8 *buffer, size_t length);
 
 #ifdef __cplusplus

@@ -580,8 +580,8 @@ void mdec_snapshot_write(u8 *buffer) {
   psx_state_device_write(&kSection, buffer);
 }
 
-int mdec_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap) {
-  return psx_state_device_validate(&kSection, buffer, length, err, err_cap);
+int mdec_snapshot_validate(const u8 *buffer, size_t length, PsxError *err) {
+  return psx_state_device_validate(&kSection, buffer, length, err);
 }
 
 int mdec_snapshot_read(const u8 *buffer, size_t length) {

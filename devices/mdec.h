@@ -6,6 +6,7 @@
 #define MORV_DEVICES_MDEC_H
 
 #include "core/cpu_state.h"
+#include "core/psx_error.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -34,7 +35,7 @@ s64 mdec_color_age_cycles(void);
    parameter halfwords and output bytes. A refused blob changes nothing. */
 u32 mdec_snapshot_bytes(void);
 void mdec_snapshot_write(u8 *buffer);
-int mdec_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);
+int mdec_snapshot_validate(const u8 *buffer, size_t length, PsxError *err);
 int mdec_snapshot_read(const u8 *buffer, size_t length);
 
 #ifdef __cplusplus

@@ -1,15 +1,18 @@
 // Memory-card image files: binding, formatting, atomic write-back, rebinding.
 #include "devices/memcard.h"
 
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/psx_error.h"
 
 namespace {
 
@@ -129,7 +132,7 @@ size_t read_image_bytes(int fd, u8 *out) {
 
 /* Reads a file that must be exactly one image; the caller's buffer changes
    only on success. */
-ReadResult read_image_file(const char *path, u8 *image, char *why, size_t why_cap) {
+ReadResult read_image_file(const char *path, u8 *image, PsxError *why) {
   /* Non-blocking, so a FIFO or device answers at once and is then refused. */
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -138,21 +141,21 @@ ReadResult read_image_file(const char *path, u8 *image, char *why, size_t why_ca
       char target[MEMCARD_PATH_MAX];
       const ssize_t n = readlink(path, target, sizeof target - 1);
       target[n > 0 ? n : 0] = 0;
-      std::snprintf(why, why_cap, "\"%s\" is a symbolic link to \"%s\", which does not exist", path, target);
+      psx_error_set(why, "\"%s\" is a symbolic link to \"%s\", which does not exist", path, target);
       return ReadResult::error;
     }
     if (errno == ENOENT) return ReadResult::missing;
-    std::snprintf(why, why_cap, "cannot read \"%s\": %s", path, std::strerror(errno));
+    psx_error_set(why, "cannot read \"%s\": %s", path, std::strerror(errno));
     return ReadResult::error;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::snprintf(why, why_cap, "\"%s\" is not a regular file", path);
+    psx_error_set(why, "\"%s\" is not a regular file", path);
     close(fd);
     return ReadResult::error;
   }
   if (st.st_size != MEMCARD_IMAGE_BYTES) {
-    std::snprintf(why, why_cap, "\"%s\" is %lld bytes, not a %d-byte card image", path, (long long)st.st_size,
+    psx_error_set(why, "\"%s\" is %lld bytes, not a %d-byte card image", path, (long long)st.st_size,
                   MEMCARD_IMAGE_BYTES);
     close(fd);
     return ReadResult::error;
@@ -161,7 +164,7 @@ ReadResult read_image_file(const char *path, u8 *image, char *why, size_t why_ca
   const size_t done = read_image_bytes(fd, scratch);
   close(fd);
   if (done != MEMCARD_IMAGE_BYTES) {
-    std::snprintf(why, why_cap, "reading \"%s\" stopped after %zu bytes", path, done);
+    psx_error_set(why, "reading \"%s\" stopped after %zu bytes", path, done);
     return ReadResult::error;
   }
   std::memcpy(image, scratch, MEMCARD_IMAGE_BYTES);
@@ -176,8 +179,8 @@ void bind_slot(int slot, const char *path) {
     slot_error(slot, "path too long (%zu characters): \"%.64s...\"", std::strlen(path), path);
     return;
   }
-  char why[sizeof c.error];
-  switch (read_image_file(c.path, c.image, why, sizeof why)) {
+  PsxError why;
+  switch (read_image_file(c.path, c.image, &why)) {
     case ReadResult::ok: c.present = 1; return;
     case ReadResult::missing: {
       memcard_format_image(c.image);
@@ -191,7 +194,7 @@ void bind_slot(int slot, const char *path) {
       return;
     }
     case ReadResult::error:
-      slot_error(slot, "%s; slot left empty and the file untouched", why);
+      slot_error(slot, "%s; slot left empty and the file untouched", why.text);
       c.path[0] = 0;
       return;
   }
@@ -392,10 +395,10 @@ int memcard_reload_bound(void) {
   for (int slot = 0; slot < 2; ++slot) {
     MemcardSlot &c = cards[slot];
     if (c.path[0]) {
-      char why[sizeof c.error];
-      const ReadResult r = read_image_file(c.path, c.image, why, sizeof why);
+      PsxError why;
+      const ReadResult r = read_image_file(c.path, c.image, &why);
       c.present = r == ReadResult::ok;
-      if (r == ReadResult::error) slot_error(slot, "%s; slot left empty and the file untouched", why);
+      if (r == ReadResult::error) slot_error(slot, "%s; slot left empty and the file untouched", why.text);
     } else {
       c.present = 0;
     }

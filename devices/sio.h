@@ -6,6 +6,7 @@
 #define MORV_DEVICES_SIO_H
 
 #include "core/cpu_state.h"
+#include "core/psx_error.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -64,7 +65,7 @@ void sio_card_handoff_on_imask(u32 old_mask, u32 new_mask);
    (549 bytes, no motor block) still loads ---- */
 u32 sio_snapshot_bytes(void);
 void sio_snapshot_write(u8 *buffer);
-int sio_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);
+int sio_snapshot_validate(const u8 *buffer, size_t length, PsxError *err);
 int sio_snapshot_read(const u8 *buffer, size_t length);
 void sio_snapshot_section_ends(u32 *out5);
 

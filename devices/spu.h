@@ -15,6 +15,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/psx_error.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -67,7 +68,7 @@ u32 spu_snapshot_bytes(void);
 void spu_snapshot_write(u8 *buffer);
 /* 1 when `buffer` holds a blob this SPU can load; else 0 with the reason in
    `err` (when given). */
-int spu_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);
+int spu_snapshot_validate(const u8 *buffer, size_t length, PsxError *err);
 /* Loads a blob: everything is decoded and checked first, so a refused blob
    (wrong size, out-of-range voice position or phase, capture position) leaves
    the SPU untouched. 1 on success, 0 (with a log line) otherwise. */

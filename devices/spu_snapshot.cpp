@@ -115,8 +115,8 @@ extern "C" void spu_snapshot_write(u8 *buffer) {
   psx_state_device_write(&kSection, buffer);
 }
 
-extern "C" int spu_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap) {
-  return psx_state_device_validate(&kSection, buffer, length, err, err_cap);
+extern "C" int spu_snapshot_validate(const u8 *buffer, size_t length, PsxError *err) {
+  return psx_state_device_validate(&kSection, buffer, length, err);
 }
 
 extern "C" int spu_snapshot_read(const u8 *buffer, size_t length) {

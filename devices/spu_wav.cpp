@@ -19,21 +19,21 @@ void put32(unsigned char *p, u32 v) {
   put16(p + 2, v >> 16);
 }
 
-int fail(const char *path, const char *what, char *err, size_t cap) {
+int fail(const char *path, const char *what, PsxError *err) {
   char msg[512];
   std::snprintf(msg, sizeof msg, "cannot write WAV %s: %s", path, what);
-  if (err && cap) std::snprintf(err, cap, "%s", msg);
+  psx_error_set(err, "%s", msg);
   std::fprintf(stderr, "morvathen: %s\n", msg);
-  return -1;
+  return 0;
 }
 
 }  // namespace
 
-extern "C" int spu_wav_write(const char *path, const s16 *frames, u32 count, u32 rate, char *err, size_t err_cap) {
-  if (!path || !*path) return fail("(none)", "no path", err, err_cap);
-  if (!frames && count) return fail(path, "no samples", err, err_cap);
+extern "C" int spu_wav_write(const char *path, const s16 *frames, u32 count, u32 rate, PsxError *err) {
+  if (!path || !*path) return fail("(none)", "no path", err);
+  if (!frames && count) return fail(path, "no samples", err);
   const u64 data_bytes = (u64)count * 4u;
-  if (data_bytes > 0xFFFFFFFFull - 36u) return fail(path, "too many frames for one WAV file", err, err_cap);
+  if (data_bytes > 0xFFFFFFFFull - 36u) return fail(path, "too many frames for one WAV file", err);
   unsigned char h[44];
   std::memcpy(h, "RIFF", 4);
   put32(h + 4, (u32)(36u + data_bytes));
@@ -50,7 +50,7 @@ extern "C" int spu_wav_write(const char *path, const s16 *frames, u32 count, u32
 
   const std::string tmp = std::string(path) + ".tmp";
   std::FILE *f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return fail(path, std::strerror(errno), err, err_cap);
+  if (!f) return fail(path, std::strerror(errno), err);
   bool ok = std::fwrite(h, 1, sizeof h, f) == sizeof h;
   /* Samples are little-endian on the host as in the file. */
   if (ok && count) ok = std::fwrite(frames, 4, count, f) == count;
@@ -60,7 +60,7 @@ extern "C" int spu_wav_write(const char *path, const s16 *frames, u32 count, u32
   if (!ok || std::rename(tmp.c_str(), path) != 0) {
     const char *why = std::strerror(ok ? errno : saved);
     std::remove(tmp.c_str());
-    return fail(path, why, err, err_cap);
+    return fail(path, why, err);
   }
-  return 0;
+  return 1;
 }

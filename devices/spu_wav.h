@@ -6,15 +6,16 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/psx_error.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Writes `count` stereo frames at `rate` Hz to `path` through a temporary file
-   renamed over it. 0 on success; -1 with a message in `err` (when given) and a
+   renamed over it. 1 on success; 0 with a message in `err` (when given) and a
    log line otherwise. */
-int spu_wav_write(const char *path, const s16 *frames, u32 count, u32 rate, char *err, size_t err_cap);
+int spu_wav_write(const char *path, const s16 *frames, u32 count, u32 rate, PsxError *err);
 
 #ifdef __cplusplus
 }

@@ -77,9 +77,9 @@ void audio_output_set_target_ms(double ms) {
 int audio_output_open(void) {
   if (s_device) return 0;
   s_legacy = psx_host_options()->audio_legacy != 0;
-  char err[256];
-  if (psx_sdl_audio_init(err, sizeof err) != 0) {
-    std::fprintf(stderr, "morvathen: no audio (%s)\n", err);
+  PsxError err;
+  if (!psx_sdl_audio_init(&err)) {
+    std::fprintf(stderr, "morvathen: no audio (%s)\n", err.text);
     return -1;
   }
   PsxAudioSpec want{};

@@ -80,9 +80,9 @@ bool open_gl_raster() {
 }
 
 void *vk_lookup(void *) {
-  char err[256];
-  void *gipa = host_vk_instance_proc_addr(err, sizeof err);
-  if (!gipa) std::printf("morvathen: vulkan: %s (no Vulkan ICD?)\n", err);
+  PsxError err;
+  void *gipa = host_vk_instance_proc_addr(&err);
+  if (!gipa) std::printf("morvathen: vulkan: %s (no Vulkan ICD?)\n", err.text);
   return gipa;
 }
 int vk_extensions(void *, const char **names, int cap) {
@@ -103,15 +103,16 @@ bool open_vk_raster() {
    own kind and presents there; when that cannot start, the window is opened
    again with the 2D renderer, the OpenGL backend drawing with the software
    rasteriser and Vulkan handing over to the software renderer. */
-bool open_window(HostWindowConfig &w, char *err, size_t cap) {
+bool open_window(HostWindowConfig &w, PsxError *err) {
   const int backend = gr_backend();
   w.surface = backend == PSX_RENDERER_OPENGL   ? HOST_SURFACE_OPENGL
               : backend == PSX_RENDERER_VULKAN ? HOST_SURFACE_VULKAN
                                                : HOST_SURFACE_RENDERER;
-  if (w.surface == HOST_SURFACE_RENDERER) return host_window_open(&w, err, cap) == 0;
-  const bool window = host_window_open(&w, err, cap) == 0;
-  if (!window && w.surface == HOST_SURFACE_OPENGL) std::printf("morvathen: GL context creation failed (%s)\n", err);
-  if (!window && w.surface == HOST_SURFACE_VULKAN) std::printf("morvathen: vulkan: %s\n", err);
+  if (w.surface == HOST_SURFACE_RENDERER) return host_window_open(&w, err);
+  const bool window = host_window_open(&w, err);
+  if (!window && w.surface == HOST_SURFACE_OPENGL)
+    std::printf("morvathen: GL context creation failed (%s)\n", err->text);
+  if (!window && w.surface == HOST_SURFACE_VULKAN) std::printf("morvathen: vulkan: %s\n", err->text);
   if (window && (w.surface == HOST_SURFACE_OPENGL ? open_gl_raster() : open_vk_raster())) return true;
   if (w.surface == HOST_SURFACE_OPENGL) {
     std::printf("morvathen: the opengl renderer draws in software\n");
@@ -121,7 +122,7 @@ bool open_window(HostWindowConfig &w, char *err, size_t cap) {
   }
   host_window_close();
   w.surface = HOST_SURFACE_RENDERER;
-  return host_window_open(&w, err, cap) == 0;
+  return host_window_open(&w, err);
 }
 }  // namespace
 
@@ -131,10 +132,10 @@ bool host_vulkan_can_start(std::string &why) {
     why = "no Vulkan loader (libvulkan.so.1)";
     return false;
   }
-  char reason[160] = "";
-  const bool ok = vk_renderer_probe(dlsym(lib, "vkGetInstanceProcAddr"), reason, sizeof reason) != 0;
+  PsxError reason{};
+  const bool ok = vk_renderer_probe(dlsym(lib, "vkGetInstanceProcAddr"), &reason) != 0;
   dlclose(lib);
-  if (!ok) why = reason;
+  if (!ok) why = reason.text;
   return ok;
 }
 
@@ -158,9 +159,9 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
     std::printf("morvathen: headless frontend enabled\n");
     return true;
   }
-  char err[512];
-  if (host_video_init(err, sizeof err) != 0) {
-    std::fprintf(stderr, "%s\n", err);
+  PsxError err;
+  if (!host_video_init(&err)) {
+    std::fprintf(stderr, "%s\n", err.text);
     return false;
   }
   int usable_w = 0, usable_h = 0;
@@ -176,8 +177,8 @@ bool host_media_open(const VideoChoices &video, const std::string &title, const 
   w.logical_h = g_video_scale * 480;
   w.texture_w = 640 * g_video_scale;
   w.texture_h = 576 * g_video_scale;
-  if (!open_window(w, err, sizeof err)) {
-    std::fprintf(stderr, "%s\n", err);
+  if (!open_window(w, &err)) {
+    std::fprintf(stderr, "%s\n", err.text);
     return false;
   }
   g_video_scale = gr_scale(); /* a card renderer's surfaces are sized now */

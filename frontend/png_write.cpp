@@ -11,8 +11,8 @@
 
 namespace {
 
-void set_err(char *err, size_t n, const char *path, const char *what) {
-  if (err && n) std::snprintf(err, n, "%s: %s", path, what);
+void set_err(PsxError *err, const char *path, const char *what) {
+  psx_error_set(err, "%s: %s", path, what);
 }
 
 void append(png_structp png, png_bytep data, png_size_t size) {
@@ -47,29 +47,28 @@ bool encode(const uint8_t *rgb, int width, int height, std::string &out) {
 
 }  // namespace
 
-extern "C" int png_write_rgb(const char *path, const uint8_t *rgb, int width, int height, char *err,
-                             size_t err_size) {
+extern "C" int png_write_rgb(const char *path, const uint8_t *rgb, int width, int height, PsxError *err) {
   if (!path || !*path) {
-    set_err(err, err_size, "(no path)", "no file name given");
+    set_err(err, "(no path)", "no file name given");
     return 0;
   }
   if (!rgb || width < 1 || height < 1) {
-    set_err(err, err_size, path, "no picture to write");
+    set_err(err, path, "no picture to write");
     return 0;
   }
   std::string png;
   try {
     if (!encode(rgb, width, height, png)) {
-      set_err(err, err_size, path, "PNG encoding failed");
+      set_err(err, path, "PNG encoding failed");
       return 0;
     }
   } catch (const std::bad_alloc &) {
-    set_err(err, err_size, path, "out of memory");
+    set_err(err, path, "out of memory");
     return 0;
   }
   std::string why;
   if (!MorvathenV4::write_file_atomically(path, png, &why)) {
-    if (err && err_size) std::snprintf(err, err_size, "%s", why.c_str());
+    psx_error_set(err, "%s", why.c_str());
     return 0;
   }
   return 1;

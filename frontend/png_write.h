@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "core/psx_error.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -14,7 +16,7 @@ extern "C" {
 /* `rgb` is width x height x 3 bytes, rows top to bottom, no padding. 1
    written; 0 with a sentence naming the file in `err` (when given) on bad
    arguments, an encoding failure or any failed write. */
-int png_write_rgb(const char *path, const uint8_t *rgb, int width, int height, char *err, size_t err_size);
+int png_write_rgb(const char *path, const uint8_t *rgb, int width, int height, PsxError *err);
 
 #ifdef __cplusplus
 }

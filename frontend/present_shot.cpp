@@ -53,9 +53,9 @@ bool write_rgb(const char *path, const uint32_t *argb, int width, int height, in
   std::error_code ec;
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
-  char err[768];
-  if (png_write_rgb(path, rgb.data(), width, height, err, sizeof err)) return true;
-  std::fprintf(stderr, "morvathen: screenshot failed: %s\n", err);
+  PsxError err;
+  if (png_write_rgb(path, rgb.data(), width, height, &err)) return true;
+  std::fprintf(stderr, "morvathen: screenshot failed: %s\n", err.text);
   return false;
 }
 

@@ -143,20 +143,21 @@ void write_wide_capture(uint64_t frame, const GpuDisplayInfo &info) {
   const int s = gr_scale() < 1 ? 1 : gr_scale();
   std::vector<uint32_t> pixels(size_t(s) * size_t(ws_nw_present_width()) * size_t(s) * 513);
   int w = 0, h = 0;
-  char name[64], err[256];
+  char name[64];
   std::snprintf(name, sizeof name, "/wide_%06llu.png", (unsigned long long)frame);
   if (!stage_wide_into(pixels.data(), pixels.size(), info, int(info.height), &w, &h) ||
-      gpu_dump_argb_png((s_out_dir + name).c_str(), pixels.data(), w, h, w * 4, err, sizeof err) != 0)
+      !gpu_dump_argb_png((s_out_dir + name).c_str(), pixels.data(), w, h, w * 4, nullptr))
     std::fprintf(stderr, "morvathen: wide capture of frame %llu failed\n", (unsigned long long)frame);
 }
 
 void write_capture(uint64_t frame, int rw, int rh) {
-  char name[64], err[256];
+  char name[64];
+  PsxError err;
   std::snprintf(name, sizeof name, "/present_%06llu.png", (unsigned long long)frame);
-  if (rw <= 0 || gpu_dump_argb_png((s_out_dir + name).c_str(), s_readback, rw, rh, rw * 4, err, sizeof err) != 0)
+  if (rw <= 0 || !gpu_dump_argb_png((s_out_dir + name).c_str(), s_readback, rw, rh, rw * 4, &err))
     std::fprintf(stderr, "morvathen: present capture of frame %llu failed\n", (unsigned long long)frame);
   std::snprintf(name, sizeof name, "/display_%06llu.png", (unsigned long long)frame);
-  if (gpu_dump_display_png((s_out_dir + name).c_str(), err, sizeof err) != 0) std::fprintf(stderr, "%s\n", err);
+  if (!gpu_dump_display_png((s_out_dir + name).c_str(), &err)) std::fprintf(stderr, "%s\n", err.text);
   std::printf("morvathen: present capture of frame %llu (%dx%d) in %s\n", (unsigned long long)frame, rw, rh,
               s_out_dir.c_str());
 }

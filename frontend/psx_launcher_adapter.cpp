@@ -417,12 +417,11 @@ extern "C" int ae_bios_prepare(const char *bios, char *message, int message_size
   if (file.empty()) file = bios;
   ProgressForward forward{progress, progress_user};
   psx_bios_module_set_progress(ae_bios_prepare_progress, &forward);
-  char err[256] = {0};
-  const PsxBiosBackend *b =
-      psx_bios_module_acquire(file.c_str(), exe_dir().c_str(), 1, err, (u32)sizeof err);
+  PsxError err{};
+  const PsxBiosBackend *b = psx_bios_module_acquire(file.c_str(), exe_dir().c_str(), 1, &err);
   psx_bios_module_set_progress(nullptr, nullptr);
   if (!b) {
-    if (message && message_size > 0) safe_copy(message, (size_t)message_size, err);
+    if (message && message_size > 0) safe_copy(message, (size_t)message_size, err.text);
     return 0;
   }
   if (progress) progress(progress_user, 1.0f, "BIOS ready.");

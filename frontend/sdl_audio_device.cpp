@@ -33,14 +33,14 @@ uint32_t psx_audio_format_s16le(void) {
   return AUDIO_S16LSB;
 }
 
-int psx_sdl_audio_init(char *err, int cap) {
-  if (s_audio_up) return 0;
+int psx_sdl_audio_init(PsxError *err) {
+  if (s_audio_up) return 1;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (err && cap > 0) std::snprintf(err, (size_t)cap, "SDL audio init failed: %s", SDL_GetError());
-    return -1;
+    psx_error_set(err, "SDL audio init failed: %s", SDL_GetError());
+    return 0;
   }
   s_audio_up = true;
-  return 0;
+  return 1;
 }
 
 uint32_t psx_sdl_audio_open(const PsxAudioSpec *want, PsxAudioSpec *have) {

@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include "core/psx_error.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -27,8 +29,8 @@ typedef struct PsxAudioSpec {
 
 /* Signed 16-bit little-endian samples. */
 uint32_t psx_audio_format_s16le(void);
-/* Initialises SDL's audio subsystem; 0, or -1 with SDL's message in `err`. */
-int psx_sdl_audio_init(char *err, int cap);
+/* Initialises SDL's audio subsystem; 1, or 0 with SDL's message in `err`. */
+int psx_sdl_audio_init(PsxError *err);
 /* Opens the default playback device paused, with want's rate, format,
    channels and buffer size exactly (SDL converts when the hardware differs);
    the device id, or 0 when want is null, a device is open or opening (or,

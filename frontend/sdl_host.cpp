@@ -61,8 +61,8 @@ void draw_overlay(const HostOverlay &o) {
   SDL_RenderCopy(s_renderer, t.texture, nullptr, &to);
 }
 
-void set_err(char *err, size_t cap, const char *what) {
-  if (err && cap) std::snprintf(err, cap, "%s failed: %s", what, SDL_GetError());
+void set_err(PsxError *err, const char *what) {
+  psx_error_set(err, "%s failed: %s", what, SDL_GetError());
 }
 
 int translate_key(SDL_Keycode k) {
@@ -138,14 +138,14 @@ bool host_event_of(const SDL_Event &ev, HostEvent *e) {
 
 extern "C" {
 
-int host_video_init(char *err, size_t cap) {
-  if (s_video_up) return 0;
+int host_video_init(PsxError *err) {
+  if (s_video_up) return 1;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    set_err(err, cap, "SDL_Init");
-    return -1;
+    set_err(err, "SDL_Init");
+    return 0;
   }
   s_video_up = true;
-  return 0;
+  return 1;
 }
 
 int host_video_up(void) {
@@ -160,7 +160,7 @@ int host_display_usable(int *w, int *h) {
   return 1;
 }
 
-int host_window_open(const HostWindowConfig *c, char *err, size_t cap) {
+int host_window_open(const HostWindowConfig *c, PsxError *err) {
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (c->fullscreen == 1) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (c->fullscreen == 2) flags |= SDL_WINDOW_FULLSCREEN;
@@ -176,22 +176,22 @@ int host_window_open(const HostWindowConfig *c, char *err, size_t cap) {
   s_window = SDL_CreateWindow(c->title ? c->title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, c->width,
                               c->height, flags);
   if (!s_window) {
-    set_err(err, cap, "SDL_CreateWindow");
+    set_err(err, "SDL_CreateWindow");
     SDL_GL_ResetAttributes();
-    return -1;
+    return 0;
   }
   s_surface = c->surface;
   if (c->surface == HOST_SURFACE_OPENGL) {
     s_gl_context = SDL_GL_CreateContext(s_window);
-    if (!s_gl_context) set_err(err, cap, "SDL_GL_CreateContext");
+    if (!s_gl_context) set_err(err, "SDL_GL_CreateContext");
     SDL_GL_ResetAttributes();
     if (!s_gl_context || SDL_GL_MakeCurrent(s_window, s_gl_context) != 0) {
-      if (s_gl_context) set_err(err, cap, "SDL_GL_MakeCurrent");
-      return -1;
+      if (s_gl_context) set_err(err, "SDL_GL_MakeCurrent");
+      return 0;
     }
-    return 0;
+    return 1;
   }
-  if (c->surface == HOST_SURFACE_VULKAN) return 0;
+  if (c->surface == HOST_SURFACE_VULKAN) return 1;
   /* The OpenGL driver gives the present its GL context; any other driver
      SDL has is the one retry. */
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
@@ -202,15 +202,15 @@ int host_window_open(const HostWindowConfig *c, char *err, size_t cap) {
     s_renderer = SDL_CreateRenderer(s_window, -1, vsync);
   }
   if (!s_renderer) {
-    set_err(err, cap, "SDL_CreateRenderer");
-    return -1;
+    set_err(err, "SDL_CreateRenderer");
+    return 0;
   }
   SDL_RenderSetLogicalSize(s_renderer, c->logical_w, c->logical_h);
   if (!create_texture(c->texture_w, c->texture_h)) {
-    set_err(err, cap, "SDL_CreateTexture");
-    return -1;
+    set_err(err, "SDL_CreateTexture");
+    return 0;
   }
-  return 0;
+  return 1;
 }
 
 int host_window_exists(void) {
@@ -452,10 +452,10 @@ int host_gl_swap_interval(int interval) {
   return s_gl_context && SDL_GL_SetSwapInterval(interval) == 0 ? 0 : -1;
 }
 
-void *host_vk_instance_proc_addr(char *err, size_t cap) {
+void *host_vk_instance_proc_addr(PsxError *err) {
   static bool loaded = false;
   if (!loaded && SDL_Vulkan_LoadLibrary(nullptr) != 0) {
-    set_err(err, cap, "SDL_Vulkan_LoadLibrary");
+    set_err(err, "SDL_Vulkan_LoadLibrary");
     return nullptr;
   }
   loaded = true;

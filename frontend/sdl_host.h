@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "core/psx_error.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -69,17 +71,17 @@ typedef struct HostOverlay {
   int slot;
 } HostOverlay;
 
-/* Initialises SDL video; 0, or -1 with SDL's error text in `err`. */
-int host_video_init(char *err, size_t cap);
+/* Initialises SDL video; 1, or 0 with SDL's error text in `err`. */
+int host_video_init(PsxError *err);
 /* 1 after a successful host_video_init until host_video_quit. */
 int host_video_up(void);
 /* The primary display's usable size; 0 when unknown. */
 int host_display_usable(int *w, int *h);
 
 /* Opens the window and, for HOST_SURFACE_RENDERER, its renderer (one retry
-   without acceleration) and the texture, else the surface asked for; 0, or
-   -1 with the failing call's message in `err`. */
-int host_window_open(const HostWindowConfig *config, char *err, size_t cap);
+   without acceleration) and the texture, else the surface asked for; 1, or
+   0 with the failing call's message in `err`. */
+int host_window_open(const HostWindowConfig *config, PsxError *err);
 int host_window_exists(void);
 /* HOST_SURFACE_* of the open window. */
 int host_window_surface(void);
@@ -167,7 +169,7 @@ int host_gl_swap_interval(int interval);
 
 /* The Vulkan loader's vkGetInstanceProcAddr, the loader opened through SDL
    on first use; NULL (with SDL's error text in `err`) when there is none. */
-void *host_vk_instance_proc_addr(char *err, size_t cap);
+void *host_vk_instance_proc_addr(PsxError *err);
 /* The instance extensions the Vulkan window's surface needs (at most `cap`
    names), -1 when SDL cannot tell; the surface made on `instance` (a
    VkInstance) into `surface` (a VkSurfaceKHR): 1, or 0. */

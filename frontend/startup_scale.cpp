@@ -43,8 +43,7 @@ void log_request(int request, int factor) {
 /* The primary display's height; 0 headless or when SDL cannot tell. */
 int display_lines() {
   if (g_headless) return 0;
-  char err[256];
-  if (!host_video_up() && host_video_init(err, sizeof err) != 0) return 0;
+  if (!host_video_up() && !host_video_init(nullptr)) return 0;
   return psx_sdl_display_pixel_height();
 }
 

@@ -5,6 +5,7 @@
 #define MORV_GPU_GPU_H
 
 #include "core/cpu_state.h"
+#include "core/psx_error.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -112,7 +113,7 @@ extern u32 g_doff_cnt_last;
 #define GPU_SNAPSHOT_BYTES 296u
 u32 gpu_snapshot_bytes(void);
 void gpu_snapshot_write(u8 *buffer);
-int gpu_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);
+int gpu_snapshot_validate(const u8 *buffer, size_t length, PsxError *err);
 int gpu_snapshot_read(const u8 *buffer, size_t length);
 int gpu_pass_checkpoint_save(void);
 void gpu_pass_checkpoint_restore(void);

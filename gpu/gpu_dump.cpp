@@ -13,8 +13,8 @@
 
 namespace {
 
-void set_err(char *err, size_t n, const char *path, const char *what) {
-  if (err && n) std::snprintf(err, n, "%s: %s", path, what);
+void set_err(PsxError *err, const char *path, const char *what) {
+  psx_error_set(err, "%s: %s", path, what);
   std::fprintf(stderr, "morvathen: cannot write %s: %s\n", path, what);
 }
 
@@ -23,35 +23,35 @@ void append(void *ctx, void *data, int size) {
   out->insert(out->end(), (unsigned char *)data, (unsigned char *)data + size);
 }
 
-int write_rgb(const char *path, const std::vector<unsigned char> &rgb, int w, int h, char *err, size_t n) {
+int write_rgb(const char *path, const std::vector<unsigned char> &rgb, int w, int h, PsxError *err) {
   if (!path || !*path) {
-    set_err(err, n, "(no path)", "no file name given");
-    return -1;
+    set_err(err, "(no path)", "no file name given");
+    return 0;
   }
   std::vector<unsigned char> png;
   if (!stbi_write_png_to_func(append, &png, w, h, 3, rgb.data(), w * 3)) {
-    set_err(err, n, path, "PNG encoding failed");
-    return -1;
+    set_err(err, path, "PNG encoding failed");
+    return 0;
   }
   const std::string tmp = std::string(path) + ".tmp";
   FILE *f = std::fopen(tmp.c_str(), "wb");
   if (!f) {
-    set_err(err, n, path, std::strerror(errno));
-    return -1;
+    set_err(err, path, std::strerror(errno));
+    return 0;
   }
   const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size() && std::fflush(f) == 0;
   if (std::fclose(f) != 0 || !ok) {
     std::remove(tmp.c_str());
-    set_err(err, n, path, "short write");
-    return -1;
+    set_err(err, path, "short write");
+    return 0;
   }
   if (std::rename(tmp.c_str(), path) != 0) {
     const int e = errno;
     std::remove(tmp.c_str());
-    set_err(err, n, path, std::strerror(e));
-    return -1;
+    set_err(err, path, std::strerror(e));
+    return 0;
   }
-  return 0;
+  return 1;
 }
 
 inline unsigned char widen5(unsigned v) {
@@ -62,7 +62,7 @@ inline unsigned char widen5(unsigned v) {
 
 extern "C" {
 
-int gpu_dump_vram_png(const char *path, char *err, size_t err_size) {
+int gpu_dump_vram_png(const char *path, PsxError *err) {
   const u16 *vram = gpu_get_vram();
   std::vector<unsigned char> rgb((size_t)1024 * 512 * 3);
   for (size_t i = 0; i < (size_t)1024 * 512; ++i) {
@@ -71,16 +71,16 @@ int gpu_dump_vram_png(const char *path, char *err, size_t err_size) {
     rgb[3 * i + 1] = widen5((p >> 5) & 31);
     rgb[3 * i + 2] = widen5((p >> 10) & 31);
   }
-  return write_rgb(path, rgb, 1024, 512, err, err_size);
+  return write_rgb(path, rgb, 1024, 512, err);
 }
 
-int gpu_dump_display_png(const char *path, char *err, size_t err_size) {
+int gpu_dump_display_png(const char *path, PsxError *err) {
   GpuDisplayInfo d;
   gpu_get_display_info(&d);
   const int w = (int)d.width, h = (int)d.height;
   if (w <= 0 || h <= 0) {
-    set_err(err, err_size, path ? path : "(no path)", "the display shows no lines");
-    return -1;
+    set_err(err, path ? path : "(no path)", "the display shows no lines");
+    return 0;
   }
   std::vector<unsigned char> rgb((size_t)w * h * 3, 0);
   for (int y = 0; y < h; ++y) {
@@ -92,14 +92,13 @@ int gpu_dump_display_png(const char *path, char *err, size_t err_size) {
       o[2] = (unsigned char)argb;
     }
   }
-  return write_rgb(path, rgb, w, h, err, err_size);
+  return write_rgb(path, rgb, w, h, err);
 }
 
-int gpu_dump_argb_png(const char *path, const u32 *pixels, int width, int height, int stride_bytes, char *err,
-                      size_t err_size) {
+int gpu_dump_argb_png(const char *path, const u32 *pixels, int width, int height, int stride_bytes, PsxError *err) {
   if (!pixels || width <= 0 || height <= 0 || stride_bytes < width * 4) {
-    set_err(err, err_size, path ? path : "(no path)", "no picture to write");
-    return -1;
+    set_err(err, path ? path : "(no path)", "no picture to write");
+    return 0;
   }
   std::vector<unsigned char> rgb((size_t)width * height * 3);
   for (int y = 0; y < height; ++y) {
@@ -111,7 +110,7 @@ int gpu_dump_argb_png(const char *path, const u32 *pixels, int width, int height
       o[2] = (unsigned char)row[x];
     }
   }
-  return write_rgb(path, rgb, width, height, err, err_size);
+  return write_rgb(path, rgb, width, height, err);
 }
 
 }  // extern "C"

@@ -157,13 +157,13 @@ int render_pass_checkpoint_save(const CPUState *cpu) {
 void render_pass_checkpoint_restore(CPUState *cpu) {
   if (!s_cp.held) return;
   gpu_pass_checkpoint_restore();
-  char err[96];
+  PsxError err;
   for (int i = 0; i < kCount; ++i) {
     const PsxStateSection *s = psx_state_section_by_id(kSections[i]);
     const size_t n = s_cp.at[i + 1] - s_cp.at[i];
     if (!s || n == 0) continue;
-    if (!psx_state_section_load(s, s_cp.bytes.data() + s_cp.at[i], n, err, sizeof err))
-      std::fprintf(stderr, "morvathen: render pass restore of %s failed: %s\n", s->name, err);
+    if (!psx_state_section_load(s, s_cp.bytes.data() + s_cp.at[i], n, &err))
+      std::fprintf(stderr, "morvathen: render pass restore of %s failed: %s\n", s->name, err.text);
     else if (s->after_restore && s->id != PSX_STATE_ID_RAM)
       s->after_restore();
   }

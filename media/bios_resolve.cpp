@@ -220,11 +220,11 @@ bool validate_bios_for_launch(const fs::path &path, const LaunchSite &site) {
                   std::string(known) +
                       " is not part of this build, so it will be compiled from your own image now. "
                       "This happens once and can take a minute; the game starts when it finishes.");
-    char err[256] = "";
-    const PsxBiosBackend *b = psx_bios_module_acquire(path.string().c_str(), site.exe_dir.c_str(), 1, err, sizeof err);
+    PsxError err{};
+    const PsxBiosBackend *b = psx_bios_module_acquire(path.string().c_str(), site.exe_dir.c_str(), 1, &err);
     if (b) return psx_bios_activate(b) != 0;
     launch_tell(site, "BIOS Not Prepared",
-                std::string("Could not build a backend for this BIOS: ") + err +
+                std::string("Could not build a backend for this BIOS: ") + err.text +
                     "\n\nSee the log beside the executable. Clear the BIOS field to play on the bundled "
                     "OpenBIOS.");
     return false;

@@ -3,6 +3,7 @@
 #ifndef MORV_MEDIA_BIOS_RESOLVE_HOOKS_H
 #define MORV_MEDIA_BIOS_RESOLVE_HOOKS_H
 
+#include "core/psx_error.h"
 #include "core/psx_generated.h"
 
 #ifdef __cplusplus
@@ -14,7 +15,7 @@ int psx_bios_module_supported(const char *exe_dir);
 const char *psx_bios_module_known_id(u32 crc32, u32 size);
 int psx_bios_module_is_cached(const char *image_path, const char *exe_dir);
 const PsxBiosBackend *psx_bios_module_acquire(const char *image_path, const char *exe_dir, int build_allowed,
-                                              char *error, u32 error_capacity);
+                                              PsxError *error);
 
 #ifdef __cplusplus
 }

@@ -256,9 +256,9 @@ void cdrom_init(const char *path) {
   cd_reset_state();
   if (path) {
     if (g_cd.iso) iso_close(g_cd.iso);
-    char err[512] = "";
-    g_cd.iso = iso_open_report(path, err, sizeof err);
-    if (!g_cd.iso) std::fprintf(stderr, "morvathen: CD-ROM: no disc mounted: %s\n", err[0] ? err : path);
+    PsxError err{};
+    g_cd.iso = iso_open_report(path, &err);
+    if (!g_cd.iso) std::fprintf(stderr, "morvathen: CD-ROM: no disc mounted: %s\n", err.text[0] ? err.text : path);
     cd_unreadable_reset();
   }
   g_cd.stat_reg = g_cd.iso ? CD_STAT_MOTOR : CD_STAT_SHELL;

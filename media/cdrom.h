@@ -16,6 +16,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/psx_error.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -78,7 +79,7 @@ u32 cdrom_snapshot_bytes(void);
 void cdrom_snapshot_write(u8 *buffer);
 /* 1 when the blob can be loaded; else 0 with the reason in `err` (when
    given). */
-int cdrom_snapshot_validate(const u8 *buffer, size_t length, char *err, size_t err_cap);
+int cdrom_snapshot_validate(const u8 *buffer, size_t length, PsxError *err);
 /* Restores a blob: it is decoded and checked whole first, so a refused blob
    (wrong length, FIFO levels, counts or speed settings out of range) leaves
    the controller untouched. 1 on success, 0 (with a log line) otherwise. */

@@ -21,9 +21,10 @@ IsoReaderHandle *s_change_iso;
 /* Roster disc n's image, opened; null (the reason logged) when it does not
    open. */
 IsoReaderHandle *open_roster_disc(s32 n) {
-  char err[512] = "";
-  IsoReaderHandle *iso = iso_open_report(s_roster[n - 1], err, sizeof err);
-  if (!iso) std::fprintf(stderr, "morvathen: CD-ROM: disc %d did not mount: %s\n", n, err[0] ? err : s_roster[n - 1]);
+  PsxError err{};
+  IsoReaderHandle *iso = iso_open_report(s_roster[n - 1], &err);
+  if (!iso)
+    std::fprintf(stderr, "morvathen: CD-ROM: disc %d did not mount: %s\n", n, err.text[0] ? err.text : s_roster[n - 1]);
   return iso;
 }
 

@@ -12,13 +12,13 @@ struct IsoReaderHandle {
 
 extern "C" {
 
-IsoReaderHandle *iso_open_report(const char *path, char *error, size_t error_size) {
-  if (error && error_size) error[0] = '\0';
+IsoReaderHandle *iso_open_report(const char *path, PsxError *error) {
+  if (error) error->text[0] = '\0';
   if (!path) return nullptr;
   IsoReaderHandle *h = new (std::nothrow) IsoReaderHandle;
   if (!h) return nullptr;
   if (!h->reader.Open(path)) {
-    if (error && error_size) std::snprintf(error, error_size, "%s", h->reader.LastError().c_str());
+    psx_error_set(error, "%s", h->reader.LastError().c_str());
     delete h;
     return nullptr;
   }
@@ -26,7 +26,7 @@ IsoReaderHandle *iso_open_report(const char *path, char *error, size_t error_siz
 }
 
 IsoReaderHandle *iso_open(const char *path) {
-  return iso_open_report(path, nullptr, 0);
+  return iso_open_report(path, nullptr);
 }
 
 int iso_read_sector(IsoReaderHandle *h, int32_t lba, uint8_t *buffer, int32_t length) {

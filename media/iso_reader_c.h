@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "core/psx_error.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -15,7 +17,7 @@ typedef struct IsoReaderHandle IsoReaderHandle;
 /* Mounts an image; null when it does not mount (or for a null path). */
 IsoReaderHandle *iso_open(const char *path);
 /* As iso_open, and on failure writes why (naming the file) into `error`. */
-IsoReaderHandle *iso_open_report(const char *path, char *error, size_t error_size);
+IsoReaderHandle *iso_open_report(const char *path, PsxError *error);
 /* 1 with 2,048 bytes of user data (length at least 2,048), else 0. */
 int iso_read_sector(IsoReaderHandle *h, int32_t lba, uint8_t *buffer, int32_t length);
 /* 1 with the whole 2,352-byte sector (length at least 2,352); 0 for images

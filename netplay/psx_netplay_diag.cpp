@@ -70,9 +70,9 @@ void read_script_once() {
   char buf[4096];
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (1u << 20);) text.append(buf, n);
   std::fclose(f);
-  char err[160];
-  if (psx_netplay_script_parse(text.c_str(), err, sizeof err) < 0)
-    std::fprintf(stderr, "morvathen: netplay script %s: %s; ignored\n", path, err);
+  PsxError err;
+  if (!psx_netplay_script_parse(text.c_str(), nullptr, &err))
+    std::fprintf(stderr, "morvathen: netplay script %s: %s; ignored\n", path, err.text);
 }
 
 FILE *digest_log() {
@@ -268,7 +268,7 @@ void psx_netplay_diag_plant_desync(uint32_t tick) {
   std::fprintf(stderr, "morvathen: netplay planted desync at sim=%u (one RAM byte flipped on this seat)\n", tick);
 }
 
-int psx_netplay_script_parse(const char *text, char *err, size_t err_cap) {
+int psx_netplay_script_parse(const char *text, int *lines, PsxError *err) {
   s_script_count = 0;
   s_script_has_pad = false;
   int line_no = 0;
@@ -289,12 +289,14 @@ int psx_netplay_script_parse(const char *text, char *err, size_t err_cap) {
     const bool ok = got == 3 && vend && !*vend && tick <= 0xFFFFFFFFul &&
                     (pad ? value <= 0xFFFF : (!std::strcmp(word, "save") || !std::strcmp(word, "load")) && value <= 11);
     if (!ok || s_script_count == kScriptMax) {
-      std::snprintf(err, err_cap, "line %d is not \"<tick> pad <hex>\", \"<tick> save <slot>\" or \"<tick> load <slot>\"",
-                    line_no);
-      if (s_script_count == kScriptMax) std::snprintf(err, err_cap, "more than %d lines", kScriptMax);
+      if (s_script_count == kScriptMax)
+        psx_error_set(err, "more than %d lines", kScriptMax);
+      else
+        psx_error_set(err, "line %d is not \"<tick> pad <hex>\", \"<tick> save <slot>\" or \"<tick> load <slot>\"",
+                      line_no);
       s_script_count = 0;
       s_script_has_pad = false;
-      return -1;
+      return 0;
     }
     ScriptEntry &e = s_script[s_script_count++];
     e.tick = uint32_t(tick);
@@ -304,7 +306,8 @@ int psx_netplay_script_parse(const char *text, char *err, size_t err_cap) {
     if (pad) s_script_has_pad = true;
   }
   s_script_read = 1;
-  return s_script_count;
+  if (lines) *lines = s_script_count;
+  return 1;
 }
 
 int psx_netplay_script_pad(uint32_t tick, PsxNetPad *pad) {

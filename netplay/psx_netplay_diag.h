@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "core/psx_error.h"
 #include "core/psx_net_pad.h"
 
 #ifdef __cplusplus
@@ -46,9 +47,10 @@ void psx_netplay_diag_frame_finished(uint32_t tick);
    word from that tick on), "<tick> save <slot>", "<tick> load <slot>".
    1 and the pad for `tick` when a script with pad lines is given. */
 int psx_netplay_script_pad(uint32_t tick, PsxNetPad *pad);
-/* Parses script text into the table (for the reader and tests); the number
-   of lines taken, or -1 with a message for a line that does not parse. */
-int psx_netplay_script_parse(const char *text, char *err, size_t err_cap);
+/* Parses script text into the table (for the reader and tests); 1 and the
+   number of lines taken in `lines` (may be NULL), or 0 with a message for a
+   line that does not parse. */
+int psx_netplay_script_parse(const char *text, int *lines, PsxError *err);
 
 #ifdef __cplusplus
 }

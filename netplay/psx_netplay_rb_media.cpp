@@ -461,10 +461,10 @@ int psx_netplay_rb_media_kf_on_ready(const void *image, size_t size) {
   bool failed = false;
   if (!m.kf_ready) {
     if (image && size) {
-      char why[256] = "";
-      if (!boot_state_check_buffer(image, size, g_rb.bios_id, g_rb.entry_pc, why, sizeof why)) {
+      PsxError why{};
+      if (!boot_state_check_buffer(image, size, g_rb.bios_id, g_rb.entry_pc, &why)) {
         log_line("morvathen: rb MEDIA-KF install reject load=%u bytes=%zu " DASH " %s", m.kf_load, size,
-                 why[0] ? why : "unknown");
+                 why.text[0] ? why.text : "unknown");
         psx_netplay_rb_media_kf_end();
         psx_rb_episode_abandon("MEDIA-KF install integrity reject");
         return 1;
@@ -723,9 +723,10 @@ void psx_netplay_rb_media_kf_host_step(void) {
     psx_rb_episode_abandon("MEDIA-KF integrity unset");
     return;
   }
-  char why[256] = "";
-  if (!boot_state_check_buffer(image, size_t(size), g_rb.bios_id, g_rb.entry_pc, why, sizeof why)) {
-    log_line("morvathen: rb MEDIA-KF host " DASH " snap reject load=%u " DASH " %s", load, why[0] ? why : "unknown");
+  PsxError why{};
+  if (!boot_state_check_buffer(image, size_t(size), g_rb.bios_id, g_rb.entry_pc, &why)) {
+    log_line("morvathen: rb MEDIA-KF host " DASH " snap reject load=%u " DASH " %s", load,
+             why.text[0] ? why.text : "unknown");
     psx_netplay_rb_media_kf_end();
     psx_rb_episode_abandon("MEDIA-KF snap integrity reject");
     return;

@@ -198,9 +198,9 @@ int psx_netplay_rb_snap_apply(CPUState *cpu, uint32_t tick) {
     size = pinned;
   }
   if (!image || !size) return 0;
-  char why[256] = "";
-  if (!boot_state_apply_buffer(image, size_t(size), g_rb.bios_id, g_rb.entry_pc, cpu, why, sizeof why)) {
-    std::fprintf(stderr, "morvathen: rb snap load tick=%u refused \xE2\x80\x94 %s\n", tick, why);
+  PsxError why{};
+  if (!boot_state_apply_buffer(image, size_t(size), g_rb.bios_id, g_rb.entry_pc, cpu, &why)) {
+    std::fprintf(stderr, "morvathen: rb snap load tick=%u refused \xE2\x80\x94 %s\n", tick, why.text);
     std::fflush(stderr);
     return 0;
   }

@@ -215,9 +215,9 @@ void guest_answer_probe() {
     return;
   }
   if (kind == NP_XFER_LOAD) {
-    char reason[256] = "";
+    PsxError reason{};
     const bool same = slot_matches(slot, size, sum);
-    const bool loadable = same && savestate_slot_compatible(slot, reason, sizeof reason);
+    const bool loadable = same && savestate_slot_compatible(slot, &reason);
     g_np.barrier_slot = slot;
     if (loadable) {
       vosk_session_state_probe_reply(s, 1);
@@ -229,8 +229,9 @@ void guest_answer_probe() {
       return;
     }
     if (same)
-      std::printf("morvathen: netplay guest load slot=%u \xE2\x80\x94 hash matched but unloadable (%s); requesting transfer\n",
-                  unsigned(slot), reason);
+      std::printf(
+          "morvathen: netplay guest load slot=%u \xE2\x80\x94 hash matched but unloadable (%s); requesting transfer\n",
+          unsigned(slot), reason.text);
     else
       std::printf("morvathen: netplay guest load slot=%u \xE2\x80\x94 hash miss, waiting for transfer\xE2\x80\xA6\n", unsigned(slot));
     vosk_session_state_probe_reply(s, 0);
@@ -585,11 +586,11 @@ int psx_netplay_request_load(int slot) {
   if (!running()) return 0;
   if (!g_np.is_host || g_np.barrier_phase != NP_PHASE_NONE || !idle_wire() || !g_np.cards_ready) return 1;
   slot = clamp_slot(slot);
-  char reason[256] = "";
+  PsxError reason{};
   std::vector<u8> file;
-  if (!savestate_slot_compatible(slot, reason, sizeof reason) || !read_slot(slot, file)) {
+  if (!savestate_slot_compatible(slot, &reason) || !read_slot(slot, file)) {
     std::printf("morvathen: netplay load slot=%d refused \xE2\x80\x94 %s (resave with this build: Shift+F%d)\n", slot,
-                reason[0] ? reason : "incompatible", slot + 1);
+                reason.text[0] ? reason.text : "incompatible", slot + 1);
     return 1;
   }
   if (vosk_session_state_probe(g_np.session, NP_XFER_LOAD, u8(slot), uint32_t(file.size()),

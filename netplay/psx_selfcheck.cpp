@@ -165,9 +165,9 @@ void arm_load() {
 void do_load(CPUState *cpu, const char *via) {
   s_load_after_present = false;
   if (!s_snap) return abort_window("no snap blob");
-  char why[256] = "";
-  if (!boot_state_apply_buffer(s_snap, s_snap_len, s_bios, s_entry, cpu, why, sizeof why)) {
-    logf("selfcheck win#%u snap load refused: %s", s_window, why);
+  PsxError why{};
+  if (!boot_state_apply_buffer(s_snap, s_snap_len, s_bios, s_entry, cpu, &why)) {
+    logf("selfcheck win#%u snap load refused: %s", s_window, why.text);
     return abort_window("snap load failed");
   }
   interrupts_set_cycles_since_vblank(s_snap_csv);

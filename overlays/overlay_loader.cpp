@@ -104,11 +104,11 @@ void abi_preflight_sweep(const char *dir) {
       [](const OverlayScanEntry *e, void *ctx) {
         Sweep &w = *static_cast<Sweep *>(ctx);
         w.seen++;
-        char err[256] = "";
-        void *h = psx_overlay_posix_open_trusted(e->path, err, sizeof err);
+        PsxError err{};
+        void *h = psx_overlay_posix_open_trusted(e->path, &err);
         bool ok = false;
         if (!h) {
-          overlay_msg("ABI preflight rejecting unloadable %s: %s", e->path, err);
+          overlay_msg("ABI preflight rejecting unloadable %s: %s", e->path, err.text);
         } else {
           auto abi = reinterpret_cast<u32 (*)(void)>(psx_overlay_posix_library_symbol(h, "overlay_abi"));
           const u32 v = abi ? abi() : 0u;
@@ -392,10 +392,10 @@ int load_one_dll(const char *path, void *library, int cache_index) {
     }
   }
   if (!h) {
-    char err[512] = "";
-    h = psx_overlay_posix_open_trusted(path, err, sizeof err);
+    PsxError err{};
+    h = psx_overlay_posix_open_trusted(path, &err);
     if (!h) {
-      overlay_msg("dlopen(%s) failed: %s", path, err);
+      overlay_msg("dlopen(%s) failed: %s", path, err.text);
       return refuse();
     }
   }
@@ -577,10 +577,10 @@ void *overlay_loader_prepare_published(const char *path) {
   if (!S.active || !path || !*path || !canon_root_ready()) return nullptr;
   char canon[4096];
   if (!overlay_path_canonicalize(path, canon, sizeof canon) || !inside_root(canon)) return nullptr;
-  char err[512] = "";
-  void *h = psx_overlay_posix_open_trusted(canon, err, sizeof err);
+  PsxError err{};
+  void *h = psx_overlay_posix_open_trusted(canon, &err);
   if (!h) {
-    overlay_msg("dlopen(%s) failed: %s", canon, err);
+    overlay_msg("dlopen(%s) failed: %s", canon, err.text);
     return nullptr;
   }
   auto *p = new (std::nothrow) Prepared{};

@@ -136,13 +136,13 @@ int path_component_eq(const char *path, const char *name) {
   return 0;
 }
 
-void *psx_overlay_posix_open_trusted(const char *path, char *err, size_t err_size) {
+void *psx_overlay_posix_open_trusted(const char *path, PsxError *err) {
   /* The module runs in-process: the file must be ours and nobody else's to
      change. It is checked through the descriptor that the loader then maps,
      so it cannot be swapped between the check and the load. */
   const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    if (err && err_size) std::snprintf(err, err_size, "cannot open: %s", std::strerror(errno));
+    psx_error_set(err, "cannot open: %s", std::strerror(errno));
     return nullptr;
   }
   struct stat st;
@@ -159,18 +159,18 @@ void *psx_overlay_posix_open_trusted(const char *path, char *err, size_t err_siz
     why = detail;
   }
   if (why) {
-    if (err && err_size) std::snprintf(err, err_size, "refused: %s", why);
+    psx_error_set(err, "refused: %s", why);
     close(fd);
     return nullptr;
   }
   if (s_open_count >= (int)(sizeof s_open / sizeof s_open[0])) {
-    if (err && err_size) std::snprintf(err, err_size, "refused: too many modules open");
+    psx_error_set(err, "refused: too many modules open");
     close(fd);
     return nullptr;
   }
   char fd_path[64];
   std::snprintf(fd_path, sizeof fd_path, "/proc/self/fd/%d", fd);
-  void *h = psx_overlay_posix_library_open(fd_path, err, err_size);
+  void *h = psx_overlay_posix_library_open(fd_path, err);
   if (!h) {
     close(fd);
     return nullptr;

@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/psx_error.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -41,7 +42,7 @@ int path_component_eq(const char *path, const char *name);
 /* Opens a module with immediate binding, refusing a file that is not a
    regular file owned by this user or that group or others may write; err
    gets the reason (the loader's text, or why it was refused). */
-void *psx_overlay_posix_open_trusted(const char *path, char *err, size_t err_size);
+void *psx_overlay_posix_open_trusted(const char *path, PsxError *err);
 /* Closes a module opened by psx_overlay_posix_open_trusted. */
 void psx_overlay_posix_close_trusted(void *library);
 /* The module's function for a manifest entry: "func_%08X". */

@@ -195,9 +195,9 @@ void jump(CPUState *cpu) {
   u8 *undo = nullptr;
   size_t undo_len = 0;
   savestate_undo_take(cpu, &undo, &undo_len);
-  char why[256] = "";
-  if (!boot_state_apply_buffer(image, len, s_bios, s_entry, cpu, why, sizeof why)) {
-    std::fprintf(stderr, "morvathen: rewind load refused — %s\n", why);
+  PsxError why{};
+  if (!boot_state_apply_buffer(image, len, s_bios, s_entry, cpu, &why)) {
+    std::fprintf(stderr, "morvathen: rewind load refused — %s\n", why.text);
     savestate_undo_apply(cpu, undo, undo_len);
     return;
   }

@@ -86,15 +86,14 @@ int boot_state_save_raw_update(const CPUState *cpu, u32 bios_checksum, u32 entry
 int boot_state_parse_header(const void *buf, size_t len, BootStateHeader *out);
 /* 1 when the header fits this build and machine; else 0 and the reasons,
    joined by "," (reason may be NULL). */
-int boot_state_check_buffer(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, char *reason,
-                            size_t reason_cap);
+int boot_state_check_buffer(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, PsxError *reason);
 void boot_state_append_reason(char *text, size_t cap, const char *reason);
 
 /* Everything of a load but the apply: header check, section walk, size
    checks, inflation, and every section's validation. 1 when the image would
    load; the sections then stay readable, in registry order, through
    boot_state_decoded until the next decode. Touches no machine state. */
-int boot_state_decode(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, char *reason, size_t reason_cap);
+int boot_state_decode(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, PsxError *reason);
 const PsxStateBlob *boot_state_decoded(u32 *count);
 
 /* Inside a state request (psx_state_request): decodes and applies the image
@@ -106,8 +105,8 @@ int boot_state_load(const char *path, u32 bios_checksum, u32 entry_pc, CPUState 
 /* The same apply without the resume (psx_state_apply_here's rule: the
    caller resumes at cpu->pc, or loads what it saved at this very point);
    1 when applied, 0 refused with the reason. */
-int boot_state_apply_buffer(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, CPUState *cpu, char *reason,
-                            size_t reason_cap);
+int boot_state_apply_buffer(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, CPUState *cpu,
+                            PsxError *reason);
 
 /* Row mirror statistics of the last raw image: rows the module reported
    changed (512 when all were copied without tracking), and whether only

@@ -89,13 +89,12 @@ void boot_state_append_reason(char *text, size_t cap, const char *reason) {
   std::snprintf(text + n, cap - n, "%s", reason);
 }
 
-int boot_state_check_buffer(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, char *reason,
-                            size_t reason_cap) {
-  if (reason && reason_cap) reason[0] = '\0';
+int boot_state_check_buffer(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, PsxError *reason) {
+  if (reason) reason->text[0] = '\0';
   char why[96];
   bool bad = false;
   auto add = [&](const char *text) {
-    boot_state_append_reason(reason, reason_cap, text);
+    if (reason) boot_state_append_reason(reason->text, sizeof reason->text, text);
     bad = true;
   };
   if (!buf || len < BOOT_STATE_HEADER_BYTES) {

@@ -33,11 +33,11 @@ PsxStateBlob s_blobs[kMaxSections];
 u32 s_blob_count;
 std::vector<u8> s_file;
 
-__attribute__((format(printf, 3, 4))) int refuse(char *reason, size_t cap, const char *fmt, ...) {
-  if (reason && cap) {
+__attribute__((format(printf, 2, 3))) int refuse(PsxError *reason, const char *fmt, ...) {
+  if (reason) {
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(reason, cap, fmt, ap);
+    std::vsnprintf(reason->text, sizeof reason->text, fmt, ap);
     va_end(ap);
   }
   return 0;
@@ -70,70 +70,67 @@ bool fill_missing(u32 index, const PsxStateSection *s) {
   return true;
 }
 
-int decode(const u8 *buf, size_t len, u32 bios_checksum, u32 entry_pc, char *reason, size_t cap) {
+int decode(const u8 *buf, size_t len, u32 bios_checksum, u32 entry_pc, PsxError *reason) {
   s_blob_count = 0;
-  if (!boot_state_check_buffer(buf, len, bios_checksum, entry_pc, reason, cap)) {
-    if (reason && cap && !reason[0]) std::snprintf(reason, cap, "unknown");
+  if (!boot_state_check_buffer(buf, len, bios_checksum, entry_pc, reason)) {
+    if (reason && !reason->text[0]) psx_error_set(reason, "unknown");
     return 0;
   }
   BootStateHeader h{};
   boot_state_parse_header(buf, len, &h);
   const u32 registered = psx_state_section_count();
-  if (registered > kMaxSections)
-    return refuse(reason, cap, "%u sections registered, %u at most", registered, kMaxSections);
-  if (h.section_count < 1 || h.section_count > kMaxCounted)
-    return refuse(reason, cap, "section_count=%u", h.section_count);
+  if (registered > kMaxSections) return refuse(reason, "%u sections registered, %u at most", registered, kMaxSections);
+  if (h.section_count < 1 || h.section_count > kMaxCounted) return refuse(reason, "section_count=%u", h.section_count);
   bool found[kMaxSections] = {};
   size_t at = BOOT_STATE_HEADER_BYTES;
   for (u32 k = 0; k < h.section_count; k++) {
     if (len - at < BOOT_STATE_SECTION_HEADER_BYTES)
-      return refuse(reason, cap, "truncated: section %u of %u has no header", k + 1, h.section_count);
+      return refuse(reason, "truncated: section %u of %u has no header", k + 1, h.section_count);
     SnapReader r = snap_reader(buf + at, BOOT_STATE_SECTION_HEADER_BYTES);
     const u32 id = snap_get_u32(&r), compressed = snap_get_u32(&r);
     const u64 length = snap_get_u64(&r);
     at += BOOT_STATE_SECTION_HEADER_BYTES;
     u32 index = 0;
     while (index < registered && psx_state_section_at(index)->id != id) index++;
-    if (index == registered) return refuse(reason, cap, "section %u: unknown id", id);
+    if (index == registered) return refuse(reason, "section %u: unknown id", id);
     const PsxStateSection *s = psx_state_section_at(index);
-    if (found[index]) return refuse(reason, cap, "section %u (%s): repeated", id, s->name);
+    if (found[index]) return refuse(reason, "section %u (%s): repeated", id, s->name);
     found[index] = true;
     if (length > len - at)
-      return refuse(reason, cap, "section %u (%s): truncated, %llu bytes announced", id, s->name,
+      return refuse(reason, "section %u (%s): truncated, %llu bytes announced", id, s->name,
                     (unsigned long long)length);
     const u8 *payload = buf + at;
     at += (size_t)length;
     const size_t limit = size_limit(s);
     if (compressed == 0) {
       if (length > limit)
-        return refuse(reason, cap, "section %u (%s): length %llu over its size %zu", id, s->name,
-                      (unsigned long long)length, limit);
+        return refuse(reason, "section %u (%s): length %llu over its size %zu", id, s->name, (unsigned long long)length,
+                      limit);
       s_blobs[index] = PsxStateBlob{payload, (size_t)length};
       continue;
     }
-    if (compressed != 1) return refuse(reason, cap, "section %u (%s): compressed=%u", id, s->name, compressed);
-    if (length < 4) return refuse(reason, cap, "section %u (%s): truncated compressed payload", id, s->name);
+    if (compressed != 1) return refuse(reason, "section %u (%s): compressed=%u", id, s->name, compressed);
+    if (length < 4) return refuse(reason, "section %u (%s): truncated compressed payload", id, s->name);
     SnapReader pr = snap_reader(payload, 4);
     const u32 want = snap_get_u32(&pr);
-    if (want > limit)
-      return refuse(reason, cap, "section %u (%s): length %u over its size %zu", id, s->name, want, limit);
+    if (want > limit) return refuse(reason, "section %u (%s): length %u over its size %zu", id, s->name, want, limit);
     if (!inflate_into(s_inflated[index], payload + 4, (size_t)length - 4, want))
-      return refuse(reason, cap, "section %u (%s): does not inflate to %u bytes", id, s->name, want);
+      return refuse(reason, "section %u (%s): does not inflate to %u bytes", id, s->name, want);
     s_blobs[index] = PsxStateBlob{s_inflated[index].data(), want};
   }
   for (u32 i = 0; i < registered; i++) {
     const PsxStateSection *s = psx_state_section_at(i);
-    if (!found[i] && !fill_missing(i, s)) return refuse(reason, cap, "section %u (%s) missing", s->id, s->name);
+    if (!found[i] && !fill_missing(i, s)) return refuse(reason, "section %u (%s) missing", s->id, s->name);
   }
   for (u32 i = 0; i < registered; i++)
-    if (!psx_state_section_validate(psx_state_section_at(i), s_blobs[i].data, s_blobs[i].len, reason, cap)) return 0;
+    if (!psx_state_section_validate(psx_state_section_at(i), s_blobs[i].data, s_blobs[i].len, reason)) return 0;
   s_blob_count = registered;
   return 1;
 }
 
-int apply(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, CPUState *cpu, char *reason, size_t cap) {
-  if (!decode(static_cast<const u8 *>(buf), len, bios_checksum, entry_pc, reason, cap)) return 0;
-  if (!psx_state_apply_validated(cpu, s_blobs, s_blob_count, reason, cap)) return 0;
+int apply(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, CPUState *cpu, PsxError *reason) {
+  if (!decode(static_cast<const u8 *>(buf), len, bios_checksum, entry_pc, reason)) return 0;
+  if (!psx_state_apply_validated(cpu, s_blobs, s_blob_count, reason)) return 0;
   for (u32 i = 0; i < s_blob_count; i++)
     if (const PsxStateRows *rows = psx_state_rows_for(psx_state_section_at(i)->id))
       boot_state_rows_loaded(rows, s_blobs[i].data, s_blobs[i].len);
@@ -144,8 +141,8 @@ int apply(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, CPUState
 
 extern "C" {
 
-int boot_state_decode(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, char *reason, size_t reason_cap) {
-  return decode(static_cast<const u8 *>(buf), len, bios_checksum, entry_pc, reason, reason_cap);
+int boot_state_decode(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, PsxError *reason) {
+  return decode(static_cast<const u8 *>(buf), len, bios_checksum, entry_pc, reason);
 }
 
 const PsxStateBlob *boot_state_decoded(u32 *count) {
@@ -153,15 +150,15 @@ const PsxStateBlob *boot_state_decoded(u32 *count) {
   return s_blob_count ? s_blobs : nullptr;
 }
 
-int boot_state_apply_buffer(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, CPUState *cpu, char *reason,
-                            size_t reason_cap) {
-  return apply(buf, len, bios_checksum, entry_pc, cpu, reason, reason_cap);
+int boot_state_apply_buffer(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, CPUState *cpu,
+                            PsxError *reason) {
+  return apply(buf, len, bios_checksum, entry_pc, cpu, reason);
 }
 
 int boot_state_load_buffer(const void *buf, size_t len, u32 bios_checksum, u32 entry_pc, CPUState *cpu) {
-  char reason[256] = "";
-  if (!apply(buf, len, bios_checksum, entry_pc, cpu, reason, sizeof reason)) {
-    std::fprintf(stderr, "boot_state: reject — %s\n", reason[0] ? reason : "unknown");
+  PsxError reason{};
+  if (!apply(buf, len, bios_checksum, entry_pc, cpu, &reason)) {
+    std::fprintf(stderr, "boot_state: reject — %s\n", reason.text[0] ? reason.text : "unknown");
     return 0;
   }
   psx_scheduler_resume_at(cpu->pc);

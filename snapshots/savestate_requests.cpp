@@ -169,7 +169,7 @@ void load_step(CPUState *cpu) {
   size_t undo_len = 0;
   savestate_undo_take(cpu, &undo, &undo_len);
   const bool blob = s_load_blob != nullptr;
-  char why[256] = "";
+  PsxError why{};
   u8 *image = nullptr;
   size_t len = 0;
   char path[SAVESTATE_PATH_MAX + 64] = "";
@@ -182,16 +182,16 @@ void load_step(CPUState *cpu) {
     std::fprintf(stderr, "savestate: LOAD FAILED slot %d (no path)\n", slot);
     return load_failed(slot, cpu, undo, undo_len);
   } else if (!savestate_read_slot(slot, &image, &len)) {
-    std::snprintf(why, sizeof why, "missing, empty or over %u bytes", SAVESTATE_SLOT_MAX_BYTES);
+    psx_error_set(&why, "missing, empty or over %u bytes", SAVESTATE_SLOT_MAX_BYTES);
   }
-  const bool applied = image && boot_state_apply_buffer(image, len, bios, entry, cpu, why, sizeof why);
+  const bool applied = image && boot_state_apply_buffer(image, len, bios, entry, cpu, &why);
   std::free(image);
   if (!applied) {
     if (blob)
       std::fprintf(stderr, "savestate: LOAD FAILED blob (%zu bytes, entry=%08X)\n", len, entry);
     else
       std::fprintf(stderr, "savestate: LOAD FAILED slot %d %s\n", slot, path);
-    std::fprintf(stderr, "boot_state: reject — %s\n", why[0] ? why : "unknown");
+    std::fprintf(stderr, "boot_state: reject — %s\n", why.text[0] ? why.text : "unknown");
     return load_failed(slot, cpu, undo, undo_len);
   }
   const u32 pc = cpu->pc;
@@ -239,9 +239,9 @@ void savestate_undo_apply(CPUState *cpu, u8 *undo, size_t len) {
   if (!undo) return;
   u32 bios = 0, entry = 0;
   savestate_get_integrity(&bios, &entry);
-  char why[256] = "";
-  if (!boot_state_apply_buffer(undo, len, bios, entry, cpu, why, sizeof why))
-    std::fprintf(stderr, "savestate: undo image refused — %s\n", why);
+  PsxError why{};
+  if (!boot_state_apply_buffer(undo, len, bios, entry, cpu, &why))
+    std::fprintf(stderr, "savestate: undo image refused — %s\n", why.text);
   std::free(undo);
 }
 

@@ -112,21 +112,21 @@ int savestate_read_slot(int slot, u8 **out, size_t *out_len) {
   return 1;
 }
 
-int savestate_slot_compatible(int slot, char *reason, size_t reason_cap) {
-  if (reason && reason_cap) reason[0] = '\0';
+int savestate_slot_compatible(int slot, PsxError *reason) {
+  if (reason) reason->text[0] = '\0';
   if (!savestate_configured()) {
-    if (reason && reason_cap) std::snprintf(reason, reason_cap, "not_configured");
+    psx_error_set(reason, "not_configured");
     return 0;
   }
   u8 *buf = nullptr;
   size_t len = 0;
   if (!savestate_read_slot(slot, &buf, &len)) {
-    if (reason && reason_cap) std::snprintf(reason, reason_cap, "missing");
+    psx_error_set(reason, "missing");
     return 0;
   }
   u32 bios = 0, entry = 0;
   savestate_get_integrity(&bios, &entry);
-  const int ok = boot_state_check_buffer(buf, len, bios, entry, reason, reason_cap);
+  const int ok = boot_state_check_buffer(buf, len, bios, entry, reason);
   std::free(buf);
   return ok;
 }
@@ -145,9 +145,10 @@ int savestate_write_slot(int slot, const void *bytes, size_t len) {
   }
   u32 bios = 0, entry = 0;
   savestate_get_integrity(&bios, &entry);
-  char why[256] = "";
-  if (!boot_state_check_buffer(bytes, len, bios, entry, why, sizeof why)) {
-    std::fprintf(stderr, "savestate: write_slot=%d refused — %s\n", slot, why[0] ? why : "not an image of this build");
+  PsxError why{};
+  if (!boot_state_check_buffer(bytes, len, bios, entry, &why)) {
+    std::fprintf(stderr, "savestate: write_slot=%d refused — %s\n", slot,
+                 why.text[0] ? why.text : "not an image of this build");
     return 0;
   }
   char path[SAVESTATE_PATH_MAX + 64];

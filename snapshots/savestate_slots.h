@@ -11,6 +11,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/psx_error.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -56,7 +57,7 @@ int savestate_slot_mtime(int slot, long long *mtime);
 int savestate_read_slot(int slot, u8 **out, size_t *out_len);
 /* The image check of the slot against this scope; reason "missing" or
    "not_configured" when it cannot be read. */
-int savestate_slot_compatible(int slot, char *reason, size_t reason_cap);
+int savestate_slot_compatible(int slot, PsxError *reason);
 /* Stores an image received from elsewhere as the slot file, after checking
    its header against this scope and its size against 16 MiB. */
 int savestate_write_slot(int slot, const void *bytes, size_t len);

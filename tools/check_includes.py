@@ -13,6 +13,10 @@ the layers below only, and core modules in no listed layer sit above them
 all. --circles prints each circle of includes left among core's modules
 instead of checking.
 
+Failing C functions hand their reason back in a PsxError (core/psx_error.h):
+a parameter pair of a writable text buffer and its size named for an error
+("char *err, size_t cap") outside tests/ is reported as a violation too.
+
 usage: check_includes.py [--root DIR] [--known FILE] [--circles]
 """
 import argparse
@@ -46,7 +50,7 @@ CORE_LAYERS = (
         "cpu_state", "device_services", "dma_context", "frame_counter", "guest_tty", "interrupts_diag",
         "memory_diag", "psx_cyc_inline", "psx_debug_hooks", "psx_device_hooks", "psx_hook_call", "psx_mod_hooks",
         "psx_netplay_hooks", "psx_overlay_hooks", "psx_snapshot_hooks", "psx_unit_tables", "psx_zero",
-        "run_options", "state",
+        "psx_error", "run_options", "state",
     )),
     ("clock and interrupts", (
         "device_events", "interrupts", "psx_cyc_run", "psx_cycles", "psx_icache", "psx_pipeline", "psx_video_timing",
@@ -59,6 +63,18 @@ CORE_LAYERS = (
 )
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp", ".inc")
+
+# A writable buffer and its capacity named for an error, in any parameter list.
+ERROR_PAIR = re.compile(
+    r"(?<!const )\bchar\s*\*\s*(\w*(?:err|error|why|reason|msg|message)\w*)\s*,\s*"
+    r"(?:size_t|u32|uint32_t|int|unsigned|long)\s+\w+")
+# The launcher's C callback table fills a caller's message buffer of its own.
+ERROR_PAIR_KNOWN = (
+    "launcher/launcher_records.h",
+    "frontend/psx_launcher_adapter.h",
+    "frontend/psx_launcher_adapter.cpp",
+    "frontend/launcher_codegen_setup.cpp",
+)
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 
@@ -174,8 +190,25 @@ def print_circles(root):
     return 0
 
 
+def check_error_pairs(root):
+    broken = []
+    for folder in sorted(os.listdir(root)):
+        if folder in ("tests", "build") or folder.startswith(".") or not os.path.isdir(os.path.join(root, folder)):
+            continue
+        for path in sources(root, folder):
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            if rel in ERROR_PAIR_KNOWN:
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for m in ERROR_PAIR.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                broken.append(f"{rel}:{line}: takes {' '.join(m.group(0).split())} (report failures in a PsxError)")
+    return broken
+
+
 def check(root, known):
-    broken = check_core_layers(root)
+    broken = check_core_layers(root) + check_error_pairs(root)
     known_seen = set()
     for folder, forbidden in RULES.items():
         for path in sources(root, folder):

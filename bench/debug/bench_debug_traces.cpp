@@ -168,9 +168,9 @@ void stop(bool failed) {
 void begin_run(CPUState *ctx, void *) {
   Bench &b = s_bench;
   const Phase &p = b.phases[b.order[b.step]];
-  char why[256] = "";
-  if (!boot_state_apply_buffer(b.image, b.image_len, memory_get_bios_checksum(), 0, ctx, why, sizeof why)) {
-    std::fprintf(stderr, "bench_debug_traces: image refused: %s\n", why);
+  PsxError why{};
+  if (!boot_state_apply_buffer(b.image, b.image_len, memory_get_bios_checksum(), 0, ctx, &why)) {
+    std::fprintf(stderr, "bench_debug_traces: image refused: %s\n", why.text);
     return stop(true);
   }
   if (p.server && !start_server()) return stop(true);

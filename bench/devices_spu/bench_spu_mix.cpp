@@ -142,8 +142,7 @@ int main(int argc, char **argv) {
   spu_debug_info(&info);
   if (info.active_mask != 0xFFFFFF) std::fprintf(stderr, "bench_spu_mix: voices stopped (mask %06X)\n", info.active_mask);
   if (wav) {
-    char err[512];
-    if (spu_wav_write(wav, mix.data(), (u32)total, kRate, err, sizeof err) != 0) return 1;
+    if (!spu_wav_write(wav, mix.data(), (u32)total, kRate, nullptr)) return 1;
     std::printf("wrote %s (peak %d)\n", wav, info.peak);
   }
   return bench::report("spu_mix", best / kSeconds, "mixing CPU time over 10 s of audio, 24 voices, reverb, CD", "max",

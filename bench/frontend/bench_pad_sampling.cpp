@@ -17,8 +17,7 @@
 
 int main() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  char err[256];
-  if (host_video_init(err, sizeof err) != 0 || host_gamepad_init() != 0) return 1;
+  if (!host_video_init(nullptr) || host_gamepad_init() != 0) return 1;
   SDL_Joystick *sticks[2] = {};
   for (SDL_Joystick *&j : sticks) {
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);

@@ -38,9 +38,9 @@ bool save(bool raw, u8 **p, size_t *n) {
 }
 
 bool apply(CPUState *ctx, const u8 *p, size_t n) {
-  char why[256] = "";
-  if (boot_state_apply_buffer(p, n, memory_get_bios_checksum(), 0, ctx, why, sizeof why)) return true;
-  std::fprintf(stderr, "bench_savestate: image refused: %s\n", why);
+  PsxError why{};
+  if (boot_state_apply_buffer(p, n, memory_get_bios_checksum(), 0, ctx, &why)) return true;
+  std::fprintf(stderr, "bench_savestate: image refused: %s\n", why.text);
   return false;
 }
 

@@ -57,10 +57,11 @@ void dump(const GlPassGeneration &g) {
     gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.tex[i], 0);
     gl.ReadPixels(0, 0, g.img_w, g.img_h, GL_BGRA, GL_UNSIGNED_BYTE, px.data());
     for (u32 &p : px) p |= 0xFF000000u;
-    char path[512], err[600];
+    char path[512];
+    PsxError err;
     std::snprintf(path, sizeof path, "%s/pass_gen_%06llu_%02d.png", s.pdump_dir.c_str(), s.pdump_serial, i);
-    if (gpu_dump_argb_png(path, px.data(), g.img_w, g.img_h, g.img_w * 4, err, sizeof err) != 0)
-      std::fprintf(stderr, "morvathen: render pass dump: %s\n", err);
+    if (!gpu_dump_argb_png(path, px.data(), g.img_w, g.img_h, g.img_w * 4, &err))
+      std::fprintf(stderr, "morvathen: render pass dump: %s\n", err.text);
   }
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   ++s.pdump_serial;

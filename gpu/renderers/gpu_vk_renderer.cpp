@@ -516,11 +516,11 @@ void vk_gpu_sync() {
 
 extern "C" {
 
-int vk_renderer_probe(void *gipa, char *why, size_t cap) {
+int vk_renderer_probe(void *gipa, PsxError *why) {
   VkState &s = g_vk;
   if (s.ctx_ok) return 1;
-  const auto say = [why, cap](const char *text) {
-    if (why && cap) std::snprintf(why, cap, "%s", text);
+  const auto say = [why](const char *text) {
+    psx_error_set(why, "%s", text);
     return 0;
   };
   if (!gipa) return say("no Vulkan loader");

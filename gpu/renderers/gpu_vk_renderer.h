@@ -10,6 +10,7 @@
 
 #include <stddef.h>
 
+#include "core/psx_error.h"
 #include "gpu/gpu_overlay.h"
 #include "gpu/gpu_render.h"
 
@@ -45,7 +46,7 @@ int vk_renderer_init_context(const VkHostContext *host);
    `get_instance_proc_addr` (vkGetInstanceProcAddr), an instance and a device
    it can draw with. 0 with the reason in `why` otherwise. Nothing is kept;
    1 at once while the backend runs. */
-int vk_renderer_probe(void *get_instance_proc_addr, char *why, size_t cap);
+int vk_renderer_probe(void *get_instance_proc_addr, PsxError *why);
 /* Reads back what the card drew and releases every Vulkan object. */
 void vk_renderer_shutdown(void);
 /* 1 while the card draws (a context is set up). */

@@ -194,7 +194,7 @@ int launcher_capture_png(const char *path, int width, int height) {
     for (int x = 0; x < width; x++)
       for (int c = 0; c < 3; c++) dst[x * 3 + c] = src[x * 4 + c];
   }
-  if (!png_write_rgb(path, rgb.data(), width, height, nullptr, 0)) {
+  if (!png_write_rgb(path, rgb.data(), width, height, nullptr)) {
     std::fprintf(stderr, "[dbg] shot FAILED -> %s\n", path);
     return 0;
   }

@@ -64,8 +64,8 @@ TEST_F(Memory, RomReadsItsImageAndIgnoresStores) {
     std::fwrite(&w, 4, 1, f);
   }
   std::fclose(f);
-  char err[256];
-  ASSERT_EQ(memory_load_bios(path.c_str(), err, sizeof err), 0) << err;
+  PsxError err{};
+  ASSERT_EQ(memory_load_bios(path.c_str(), &err), 1) << err.text;
   EXPECT_EQ(psx_read_word(0xBFC00000), 0x1000u);
   EXPECT_EQ(psx_read_word(0x9FC00004), 0x1001u);
   EXPECT_EQ(psx_read_half(0xBFC00006) & 0xFFFF, 0u);
@@ -85,9 +85,9 @@ TEST_F(Memory, ShortBiosFileIsRefusedWithItsSize) {
   ASSERT_NE(f, nullptr);
   for (u32 i = 0; i < PSX_BIOS_SIZE - 1; i++) std::fputc(0, f);
   std::fclose(f);
-  char err[512];
-  ASSERT_EQ(memory_load_bios(path.c_str(), err, sizeof err), -1);
-  EXPECT_EQ(std::string(err), "FATAL: BIOS file " + path + " is 524287 bytes (expected 524288)\n");
+  PsxError err{};
+  ASSERT_EQ(memory_load_bios(path.c_str(), &err), 0);
+  EXPECT_EQ(std::string(err.text), "FATAL: BIOS file " + path + " is 524287 bytes (expected 524288)\n");
   EXPECT_EXIT(memory_init(path.c_str()), ::testing::ExitedWithCode(1), "is 524287 bytes \\(expected 524288\\)");
   EXPECT_EXIT(memory_init("/nonexistent/bios.bin"), ::testing::ExitedWithCode(1),
               "FATAL: cannot open BIOS file: /nonexistent/bios.bin");
@@ -200,8 +200,8 @@ TEST_F(Memory, DataCacheModeLeavesTheFastLoadPathAfterAStoreAndAfterALoad) {
   ASSERT_EQ(psx_state_section_save(control, saved.data(), saved.size()), saved.size());
   psx_write_word(0xFFFE0130, 0x88);
   ASSERT_EQ(g_psx_cyc_hooked, 0u);
-  char err[128] = "";
-  ASSERT_EQ(psx_state_section_apply(control, saved.data(), saved.size(), err, sizeof err), 1) << err;
+  PsxError err{};
+  ASSERT_EQ(psx_state_section_apply(control, saved.data(), saved.size(), &err), 1) << err.text;
   EXPECT_EQ(memory_get_cache_ctrl(), 0x80u);
   EXPECT_NE(g_psx_cyc_hooked, 0u);
   psx_write_word(0xFFFE0130, 0);

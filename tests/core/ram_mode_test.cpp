@@ -109,8 +109,8 @@ TEST_F(RamMode, FetchReadsRamAndRomOnly) {
   ASSERT_NE(f, nullptr);
   std::fwrite(rom.data(), 1, rom.size(), f);
   std::fclose(f);
-  char err[256];
-  ASSERT_EQ(memory_load_bios(path.c_str(), err, sizeof err), 0) << err;
+  PsxError err{};
+  ASSERT_EQ(memory_load_bios(path.c_str(), &err), 1) << err.text;
   psx_write_word(0x00000040u, 0x01020304u);
   struct Case {
     u32 address;

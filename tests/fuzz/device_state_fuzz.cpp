@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz_machine_init();
   if (size == 0) return 0;
   const PsxStateSection *s = psx_state_section_at(data[0] % psx_state_section_count());
-  char why[160];
-  psx_state_device_validate(s, data + 1, size - 1, why, sizeof why);
+  PsxError why{};
+  psx_state_device_validate(s, data + 1, size - 1, &why);
   psx_state_device_read(s, data + 1, size - 1);
   return 0;
 }

@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::memcpy(image.data() + at, data + 5, n);
     if (data[0] & 4) image.resize(at + n);
   }
-  char reason[256] = "";
-  if (!boot_state_decode(image.data(), image.size(), bios, entry, reason, sizeof reason)) return 0;
+  PsxError reason{};
+  if (!boot_state_decode(image.data(), image.size(), bios, entry, &reason)) return 0;
   static CPUState cpu;
-  boot_state_apply_buffer(image.data(), image.size(), bios, entry, &cpu, reason, sizeof reason);
+  boot_state_apply_buffer(image.data(), image.size(), bios, entry, &cpu, &reason);
   return 0;
 }

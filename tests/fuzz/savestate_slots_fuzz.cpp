@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   u8 *image = nullptr;
   size_t len = 0;
   if (savestate_read_slot(0, &image, &len)) std::free(image);
-  char reason[256];
-  savestate_slot_compatible(0, reason, sizeof reason);
+  PsxError reason{};
+  savestate_slot_compatible(0, &reason);
   long long mtime = 0;
   savestate_slot_mtime(0, &mtime);
   std::vector<u32> pixels(SAVESTATE_THUMB_PIXELS);

@@ -171,11 +171,11 @@ std::vector<u8> save_raw() {
 
 /* The raw image decodes to the sections of a full save. */
 bool raw_image_matches(const std::vector<u8> &raw, const Image &full) {
-  char why[256] = "";
+  PsxError why{};
   const u32 rows = boot_state_last_vram_dirty_rows();
   const int incremental = boot_state_last_vram_incremental();
-  if (!boot_state_decode(raw.data(), raw.size(), memory_get_bios_checksum(), entry_pc(), why, sizeof why)) {
-    std::printf("determinism: the raw image at k is refused: %s\n", why);
+  if (!boot_state_decode(raw.data(), raw.size(), memory_get_bios_checksum(), entry_pc(), &why)) {
+    std::printf("determinism: the raw image at k is refused: %s\n", why.text);
     return false;
   }
   u32 n = 0;
@@ -230,12 +230,12 @@ void load_k(CPUState *ctx) {
   for (const auto &b : s_image_k) blobs.push_back(PsxStateBlob{b.data(), b.size()});
   psx_machine_set_frame_count(s_frame_k);
   arm_if_due();
-  char err[256] = "";
+  PsxError err{};
   if (s_args.image)
     boot_state_load_buffer(s_raw_k.data(), s_raw_k.size(), memory_get_bios_checksum(), entry_pc(), ctx);
   else
-    psx_state_load_here(ctx, blobs.data(), (u32)blobs.size(), err, sizeof err);
-  std::printf("determinism: loading S_k failed: %s\n", s_args.image ? "image refused" : err);
+    psx_state_load_here(ctx, blobs.data(), (u32)blobs.size(), &err);
+  std::printf("determinism: loading S_k failed: %s\n", s_args.image ? "image refused" : err.text);
   s_phase = kDone;
   psx_machine_stop();
 }

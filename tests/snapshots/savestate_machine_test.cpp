@@ -250,8 +250,8 @@ TEST_F(DemoMachine, TwelveSlotsKeepTheirImagesAndThumbnails) {
   run(300);
   ASSERT_EQ(saved.size(), 12u);
   for (int s = 0; s < SAVESTATE_SLOT_COUNT; s++) {
-    char why[128] = "";
-    EXPECT_EQ(savestate_slot_compatible(s, why, sizeof why), 1) << s << ": " << why;
+    PsxError why{};
+    EXPECT_EQ(savestate_slot_compatible(s, &why), 1) << s << ": " << why.text;
     std::vector<u32> px(SAVESTATE_THUMB_PIXELS);
     ASSERT_EQ(savestate_read_thumb(s, px.data(), 128, 96), 1) << s;
     EXPECT_TRUE(px == thumbs[s]) << s;
@@ -290,8 +290,8 @@ TEST_F(DemoMachine, RewindJumpLandsOnTheCapturedTick) {
     size_t len = 0;
     const u8 *img = psx_rewind_store_rebuild(target, &len);
     ASSERT_NE(img, nullptr);
-    char why[128] = "";
-    ASSERT_EQ(boot_state_decode(img, len, memory_get_bios_checksum(), kEntry, why, sizeof why), 1) << why;
+    PsxError why{};
+    ASSERT_EQ(boot_state_decode(img, len, memory_get_bios_checksum(), kEntry, &why), 1) << why.text;
     u32 n = 0;
     const PsxStateBlob *b = boot_state_decoded(&n);
     for (u32 i = 0; i < n; i++)

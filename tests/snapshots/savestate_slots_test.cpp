@@ -125,10 +125,10 @@ TEST_F(Slots, ReceivedImageIsCheckedAndCappedBeforeItReplacesTheSlot) {
   ASSERT_EQ(savestate_write_slot(4, good.data(), good.size()), 1);
   EXPECT_EQ(slurp(slot_path(4)), good);
   EXPECT_FALSE(fs::exists(slot_path(4) + ".tmp"));
-  char why[128];
-  EXPECT_EQ(savestate_slot_compatible(4, why, sizeof why), 1);
-  EXPECT_EQ(savestate_slot_compatible(5, why, sizeof why), 0);
-  EXPECT_STREQ(why, "missing");
+  PsxError why{};
+  EXPECT_EQ(savestate_slot_compatible(4, &why), 1);
+  EXPECT_EQ(savestate_slot_compatible(5, &why), 0);
+  EXPECT_STREQ(why.text, "missing");
 
   std::vector<u8> bad_magic = image(2);
   bad_magic[0] ^= 0xFF;
@@ -269,8 +269,8 @@ TEST_F(Slots, KilledWriterLeavesTheOldSlotWhole) {
   u8 *buf = nullptr;
   size_t len = 0;
   ASSERT_EQ(savestate_read_slot(0, &buf, &len), 1);
-  char why[128];
-  EXPECT_EQ(boot_state_check_buffer(buf, len, kBios, kEntry, why, sizeof why), 1) << why;
+  PsxError why{};
+  EXPECT_EQ(boot_state_check_buffer(buf, len, kBios, kEntry, &why), 1) << why.text;
   std::free(buf);
 }
 

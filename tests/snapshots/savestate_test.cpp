@@ -166,9 +166,9 @@ std::vector<std::vector<u8>> decoded() {
 }
 
 std::string decode_reason(const std::vector<u8> &img, u32 entry = kEntry) {
-  char why[256] = "";
-  const int ok = boot_state_decode(img.data(), img.size(), kBios, entry, why, sizeof why);
-  return ok ? std::string("accepted") : std::string(why);
+  PsxError why{};
+  const int ok = boot_state_decode(img.data(), img.size(), kBios, entry, &why);
+  return ok ? std::string("accepted") : std::string(why.text);
 }
 
 struct SaveState : ::testing::Test {
@@ -234,7 +234,7 @@ TEST_F(SaveState, FileAndRawImagesDecodeToTheSavedSections) {
     const std::vector<std::vector<u8>> got = decoded();
     ASSERT_EQ(got, before);
     for (u32 i = 0; i < psx_state_section_count(); i++)
-      ASSERT_EQ(psx_state_section_apply(psx_state_section_at(i), got[i].data(), got[i].size(), nullptr, 0), 1);
+      ASSERT_EQ(psx_state_section_apply(psx_state_section_at(i), got[i].data(), got[i].size(), nullptr), 1);
     EXPECT_EQ(live(), before);
   }
 }
@@ -529,8 +529,8 @@ TEST_F(SaveState, RejectsCraftedImagesWithTheirReason) {
 
 TEST_F(SaveState, CheckWithoutReasonTextStillRefuses) {
   const std::vector<u8> img = save(true);
-  EXPECT_EQ(boot_state_check_buffer(img.data(), img.size(), kBios, kEntry, nullptr, 0), 1);
-  EXPECT_EQ(boot_state_check_buffer(img.data(), img.size(), kBios, kEntry + 4, nullptr, 0), 0);
+  EXPECT_EQ(boot_state_check_buffer(img.data(), img.size(), kBios, kEntry, nullptr), 1);
+  EXPECT_EQ(boot_state_check_buffer(img.data(), img.size(), kBios, kEntry + 4, nullptr), 0);
 }
 
 TEST_F(SaveState, AppendReasonJoinsWithCommasAndCuts) {

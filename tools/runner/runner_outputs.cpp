@@ -105,14 +105,14 @@ bool write_text_outputs(const std::filesystem::path &dir, const RunResult &r, co
 }
 
 bool write_pictures(const std::filesystem::path &dir, std::string &error) {
-  char err[512] = "";
+  PsxError err{};
   bool ok = true;
-  if (gpu_dump_display_png((dir / "display.png").c_str(), err, sizeof err) != 0) {
-    error = err;
+  if (!gpu_dump_display_png((dir / "display.png").c_str(), &err)) {
+    error = err.text;
     ok = false;
   }
-  if (gpu_dump_vram_png((dir / "vram.png").c_str(), err, sizeof err) != 0) {
-    if (ok) error = err;
+  if (!gpu_dump_vram_png((dir / "vram.png").c_str(), &err)) {
+    if (ok) error = err.text;
     ok = false;
   }
   return ok;

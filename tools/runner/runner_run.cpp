@@ -140,8 +140,7 @@ void on_frame(void *) {
   const u64 f = psx_machine_frame_count();
   if (s_opt.frame_digests) s_frame_lines += frame_digest_line(f, psx_get_cycle_count(), machine_digests());
   if (s_opt.dump_every && f % s_opt.dump_every == 0) {
-    char err[512];
-    gpu_dump_display_png((s_out / frame_picture_name(f)).c_str(), err, sizeof err);
+    gpu_dump_display_png((s_out / frame_picture_name(f)).c_str(), nullptr);
   }
   if (s_opt.frames && f >= s_opt.frames) {
     s_stop = Stop::Frames;

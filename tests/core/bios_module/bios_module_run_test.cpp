@@ -77,9 +77,9 @@ TEST(BiosModuleRun, SecondKernelIsBuiltCachedLoadedAndBoots) {
       &progress);
   ASSERT_EQ(psx_bios_module_supported(exe_dir.c_str()), 1);
   EXPECT_EQ(psx_bios_module_is_cached(dump.c_str(), exe_dir.c_str()), 0);
-  char err[512] = "";
-  const PsxBiosBackend *b = psx_bios_module_acquire(dump.c_str(), exe_dir.c_str(), 1, err, sizeof err);
-  ASSERT_NE(b, nullptr) << err;
+  PsxError err{};
+  const PsxBiosBackend *b = psx_bios_module_acquire(dump.c_str(), exe_dir.c_str(), 1, &err);
+  ASSERT_NE(b, nullptr) << err.text;
   EXPECT_STREQ(b->image->image_id, "SCPH5552");
   EXPECT_EQ(b->image->crc32, kScph5552Crc);
   EXPECT_EQ(b->image->bundled, 0u);
@@ -95,7 +95,7 @@ TEST(BiosModuleRun, SecondKernelIsBuiltCachedLoadedAndBoots) {
 
   /* The same image again: the registered backend, nothing built. */
   const size_t steps = progress.size();
-  EXPECT_EQ(psx_bios_module_acquire(dump.c_str(), exe_dir.c_str(), 1, err, sizeof err), b);
+  EXPECT_EQ(psx_bios_module_acquire(dump.c_str(), exe_dir.c_str(), 1, &err), b);
   EXPECT_EQ(progress.size(), steps);
   psx_bios_module_set_progress(nullptr, nullptr);
 

@@ -157,22 +157,22 @@ TEST(BiosModule, LoaderRefusesBadModulesAndUnloadsThem) {
   const u32 registered = psx_bios_registry_seeded_count();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
-    char err[256] = "";
-    EXPECT_EQ(psx_bios_module_load(c.path.c_str(), err, sizeof err), nullptr);
-    EXPECT_EQ(std::string(err), c.message);
+    PsxError err{};
+    EXPECT_EQ(psx_bios_module_load(c.path.c_str(), &err), nullptr);
+    EXPECT_EQ(std::string(err.text), c.message);
     EXPECT_EQ(dlopen(c.path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "left loaded";
   }
-  char err[256] = "";
-  EXPECT_EQ(psx_bios_module_load((d.path / "not_a_library.so").c_str(), err, sizeof err), nullptr);
-  EXPECT_NE(std::string(err).find("not_a_library.so"), std::string::npos) << err;
+  PsxError err{};
+  EXPECT_EQ(psx_bios_module_load((d.path / "not_a_library.so").c_str(), &err), nullptr);
+  EXPECT_NE(std::string(err.text).find("not_a_library.so"), std::string::npos) << err.text;
   EXPECT_EQ(psx_bios_registry_seeded_count(), registered);
 }
 
 TEST(BiosModule, SoundModuleIsInitialisedWithTheTablesAndRegistered) {
   const std::string path = fixture("good");
-  char err[256] = "";
-  const PsxBiosBackend *b = psx_bios_module_load(path.c_str(), err, sizeof err);
-  ASSERT_NE(b, nullptr) << err;
+  PsxError err{};
+  const PsxBiosBackend *b = psx_bios_module_load(path.c_str(), &err);
+  ASSERT_NE(b, nullptr) << err.text;
   EXPECT_STREQ(b->image->image_id, "FIXTURE");
   EXPECT_EQ(psx_bios_find_crc(0x0BADF00Du), b);
   EXPECT_EQ(std::string(psx_bios_module_last_message()), "loaded " + path + " (FIXTURE, CRC 0BADF00D)");
@@ -185,7 +185,7 @@ TEST(BiosModule, SoundModuleIsInitialisedWithTheTablesAndRegistered) {
   EXPECT_EQ(t->size, 176u);
   EXPECT_EQ(t->dispatch_depth, static_cast<void *>(&g_psx_dispatch_depth));
   dlclose(h);
-  EXPECT_EQ(psx_bios_module_load(path.c_str(), err, sizeof err), b) << "a second load is the same backend";
+  EXPECT_EQ(psx_bios_module_load(path.c_str(), &err), b) << "a second load is the same backend";
 }
 
 TEST(BiosModule, AcquireNamesWhatIsMissing) {
@@ -210,9 +210,9 @@ TEST(BiosModule, AcquireNamesWhatIsMissing) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.bios);
-    char err[256] = "";
-    EXPECT_EQ(psx_bios_module_acquire(c.bios.c_str(), exe.c_str(), c.allow_build, err, sizeof err), nullptr);
-    EXPECT_STREQ(err, c.message);
+    PsxError err{};
+    EXPECT_EQ(psx_bios_module_acquire(c.bios.c_str(), exe.c_str(), c.allow_build, &err), nullptr);
+    EXPECT_STREQ(err.text, c.message);
   }
   EXPECT_EQ(psx_bios_module_is_cached(dump.c_str(), exe.c_str()), 0);
   EXPECT_EQ(psx_bios_module_supported(exe.c_str()), 0);
@@ -252,9 +252,9 @@ TEST(BiosModule, BuildScriptGetsItsArgumentVector) {
     std::error_code ec;
     fs::remove_all(d.path / "overlay_toolchain", ec);
     const fs::path t = make_toolchain(d.path, record, c.tcc, c.compiler_txt);
-    char err[256] = "";
-    EXPECT_EQ(psx_bios_module_acquire(dump.c_str(), d.path.c_str(), 1, err, sizeof err), nullptr);
-    EXPECT_STREQ(err, "bios_module_build.py exited 3 (see log above)");
+    PsxError err{};
+    EXPECT_EQ(psx_bios_module_acquire(dump.c_str(), d.path.c_str(), 1, &err), nullptr);
+    EXPECT_STREQ(err.text, "bios_module_build.py exited 3 (see log above)");
     std::vector<std::string> want = {"--dump",      dump.string(),
                                      "--toolchain", t.string(),
                                      "--stem",      "SCPH5552",
@@ -285,10 +285,10 @@ TEST(BiosModule, BuildOutputLinesBecomeProgress) {
         static_cast<std::vector<std::pair<std::string, float>> *>(ctx)->emplace_back(text, f);
       },
       &seen);
-  char err[256] = "";
-  EXPECT_EQ(psx_bios_module_acquire(dump.c_str(), d.path.c_str(), 1, err, sizeof err), nullptr);
+  PsxError err{};
+  EXPECT_EQ(psx_bios_module_acquire(dump.c_str(), d.path.c_str(), 1, &err), nullptr);
   psx_bios_module_set_progress(nullptr, nullptr);
-  EXPECT_STREQ(err, "builder reported success but wrote no module");
+  EXPECT_STREQ(err.text, "builder reported success but wrote no module");
   const std::vector<std::pair<std::string, float>> want = {
       {"Starting the BIOS build\xE2\x80\xA6", 0.02f},
       {"dump: reading the dump", 0.05f},
@@ -317,9 +317,9 @@ TEST(BiosModule, RejectedCachedModuleIsDeleted) {
     fs::create_directories(fs::path(cached).parent_path());
     fs::copy_file(fixture(c.fixture), cached, fs::copy_options::overwrite_existing);
     EXPECT_EQ(psx_bios_module_is_cached(dump.c_str(), d.path.c_str()), 1);
-    char err[256] = "";
-    EXPECT_EQ(psx_bios_module_acquire(dump.c_str(), d.path.c_str(), 0, err, sizeof err), nullptr);
-    EXPECT_STREQ(err, "not built yet");
+    PsxError err{};
+    EXPECT_EQ(psx_bios_module_acquire(dump.c_str(), d.path.c_str(), 0, &err), nullptr);
+    EXPECT_STREQ(err.text, "not built yet");
     EXPECT_EQ(std::string(psx_bios_module_last_message()),
               "cached module " + cached + " rejected: " + c.why + " (rebuilding)");
     EXPECT_FALSE(fs::exists(cached));

@@ -294,9 +294,9 @@ TEST_F(Shards, DamagedShardFilesAreRefusedWithTheirNameAndReason) {
     const fs::path p = dir() / ("bad_" + std::to_string(&c - cases));
     fs::create_directories(p);
     write_file(p / c.name, c.bytes);
-    char err[512] = "";
-    EXPECT_EQ(ds_load_file((p / c.name).c_str(), err, sizeof err), -1);
-    EXPECT_EQ(std::string(err), (p / c.name).string() + ": " + c.reason);
+    PsxError err{};
+    EXPECT_EQ(ds_load_file((p / c.name).c_str(), &err), 0);
+    EXPECT_EQ(std::string(err.text), (p / c.name).string() + ": " + c.reason);
   }
   EXPECT_EQ(stat_of("shards"), "0");
   psx_write_word(kOut, 0);

@@ -33,9 +33,9 @@ struct CoreSections : CoreMachine {
     return out;
   }
   static int apply(u32 id, const std::vector<u8> &blob, std::string *error = nullptr) {
-    char err[160] = "";
-    const int ok = psx_state_section_apply(psx_state_section_by_id(id), blob.data(), blob.size(), err, sizeof err);
-    if (error) *error = err;
+    PsxError err{};
+    const int ok = psx_state_section_apply(psx_state_section_by_id(id), blob.data(), blob.size(), &err);
+    if (error) *error = err.text;
     return ok;
   }
   static std::vector<std::vector<u8>> save_all() {

@@ -108,26 +108,27 @@ TEST_F(SafePoint, LoadRefusalsLeaveTheMachineAlone) {
   }
   for (const auto &b : image) blobs.push_back(PsxStateBlob{b.data(), b.size()});
   memory_get_ram_ptr()[0x100] = 0x77;  // after the save: a refused load must keep it
-  char err[200] = "";
+  PsxError err{};
 
   {
     ScopedRunOptions fibers;
     fibers.options.hle_scheduler = 0;
     fibers.apply();
     psx_scheduler_reset();
-    EXPECT_EQ(psx_state_load_here(&cpu, blobs.data(), (u32)blobs.size(), err, sizeof err), 0);
-    EXPECT_EQ(std::string(err),
+    EXPECT_EQ(psx_state_load_here(&cpu, blobs.data(), (u32)blobs.size(), &err), 0);
+    EXPECT_EQ(std::string(err.text),
               "state load refused: guest threads run on host fibers, whose stacks a state cannot hold");
   }
   psx_scheduler_reset();
 
-  EXPECT_EQ(psx_state_load_here(&cpu, blobs.data(), 1, err, sizeof err), 0);
-  EXPECT_EQ(std::string(err), "state has 1 sections, the machine registers " +
-                                  std::to_string(psx_state_section_count()));
+  EXPECT_EQ(psx_state_load_here(&cpu, blobs.data(), 1, &err), 0);
+  EXPECT_EQ(std::string(err.text),
+            "state has 1 sections, the machine registers " + std::to_string(psx_state_section_count()));
 
   blobs.back().len -= 1;  // the last section is cut: nothing before it is applied either
-  EXPECT_EQ(psx_state_load_here(&cpu, blobs.data(), (u32)blobs.size(), err, sizeof err), 0);
-  EXPECT_EQ(std::string(err), std::string(psx_state_section_at(psx_state_section_count() - 1)->name) + ": truncated");
+  EXPECT_EQ(psx_state_load_here(&cpu, blobs.data(), (u32)blobs.size(), &err), 0);
+  EXPECT_EQ(std::string(err.text),
+            std::string(psx_state_section_at(psx_state_section_count() - 1)->name) + ": truncated");
   EXPECT_EQ(memory_get_ram_ptr()[0x100], 0x77u);
 }
 

@@ -76,9 +76,9 @@ bool same(const Fixture &x, const Fixture &y) {
 }
 
 std::string refusal(const PsxStateSection &s, const std::vector<u8> &blob) {
-  char err[200] = "";
-  EXPECT_EQ(psx_state_section_validate(&s, blob.data(), blob.size(), err, sizeof err), 0);
-  return err;
+  PsxError err{};
+  EXPECT_EQ(psx_state_section_validate(&s, blob.data(), blob.size(), &err), 0);
+  return err.text;
 }
 
 TEST(StateVisitor, FixedLayoutIsLittleEndianFieldsInOrder) {
@@ -98,8 +98,8 @@ TEST(StateVisitor, SaveThenApplyRestoresEveryField) {
   ASSERT_EQ(blob.size(), 4 + kFixedBytes + 4);
   EXPECT_EQ(blob[0], 3u);  // version word first
   g = Fixture{};
-  char err[128] = "";
-  ASSERT_EQ(psx_state_section_apply(&kVersioned, blob.data(), blob.size(), err, sizeof err), 1) << err;
+  PsxError err{};
+  ASSERT_EQ(psx_state_section_apply(&kVersioned, blob.data(), blob.size(), &err), 1) << err.text;
   EXPECT_TRUE(same(g, before));
 }
 
@@ -109,9 +109,9 @@ TEST(StateVisitor, EveryShorterBlobIsTruncatedAndTouchesNothing) {
   for (size_t n = 0; n < blob.size(); n++) {
     g = Fixture{};
     std::vector<u8> cut(blob.begin(), blob.begin() + (long)n);
-    char err[128] = "";
-    EXPECT_EQ(psx_state_section_apply(&kFixed, cut.data(), cut.size(), err, sizeof err), 0) << n;
-    EXPECT_EQ(std::string(err), "fixture: truncated") << n;
+    PsxError err{};
+    EXPECT_EQ(psx_state_section_apply(&kFixed, cut.data(), cut.size(), &err), 0) << n;
+    EXPECT_EQ(std::string(err.text), "fixture: truncated") << n;
     EXPECT_TRUE(same(g, Fixture{})) << n;
   }
 }
@@ -148,8 +148,8 @@ TEST(StateVisitor, ArraysAreLittleEndianAndChecksSeeTheirLastElement) {
   EXPECT_EQ(refusal(kArrays, big), "arrays: last word too big");
   EXPECT_EQ(s_words[3], 0u);
   EXPECT_EQ(s_samples[0], 5);
-  char err[128] = "";
-  ASSERT_EQ(psx_state_section_apply(&kArrays, blob.data(), blob.size(), err, sizeof err), 1) << err;
+  PsxError err{};
+  ASSERT_EQ(psx_state_section_apply(&kArrays, blob.data(), blob.size(), &err), 1) << err.text;
   EXPECT_EQ(s_samples[0], -1);
   EXPECT_EQ(s_samples[2], -32768);
   EXPECT_EQ(s_words[0], 0xA0B0C0D0u);
@@ -249,15 +249,15 @@ TEST(StateVisitor, VersionWindow) {
     std::vector<u8> blob(v3.begin(), v3.end() - (c.drop_last ? 4 : 0));
     blob[0] = (u8)c.version;
     g = Fixture{};
-    char err[128] = "";
-    const int ok = psx_state_section_apply(&kVersioned, blob.data(), blob.size(), err, sizeof err);
+    PsxError err{};
+    const int ok = psx_state_section_apply(&kVersioned, blob.data(), blob.size(), &err);
     if (!c.error) {
-      EXPECT_EQ(ok, 1) << c.version << ": " << err;
+      EXPECT_EQ(ok, 1) << c.version << ": " << err.text;
       EXPECT_EQ(g.c, 0x789ABCDEu);
       EXPECT_EQ(g.added_in_v3, 0u);  // a version 2 blob has none
     } else {
       EXPECT_EQ(ok, 0) << c.version;
-      EXPECT_EQ(std::string(err), c.error);
+      EXPECT_EQ(std::string(err.text), c.error);
       EXPECT_TRUE(same(g, Fixture{}));
     }
   }
@@ -282,9 +282,9 @@ TEST(StateVisitor, OutOfRangeValuesAreRefusedByName) {
     blob[c.offset] = c.value;
     if (c.offset == 22 && c.value == 4) blob[23] = blob[24] = blob[25] = 0;
     g = Fixture{};
-    char err[128] = "";
-    EXPECT_EQ(psx_state_section_apply(&kFixed, blob.data(), blob.size(), err, sizeof err), 0);
-    EXPECT_EQ(std::string(err), c.error);
+    PsxError err{};
+    EXPECT_EQ(psx_state_section_apply(&kFixed, blob.data(), blob.size(), &err), 0);
+    EXPECT_EQ(std::string(err.text), c.error);
     EXPECT_TRUE(same(g, Fixture{})) << c.error;
   }
 }
@@ -297,8 +297,8 @@ TEST(StateVisitor, CheckReadsButNeverWritesFields) {
   other.level = 3;
   other.pair[1] = 5;
   g = other;
-  char err[128] = "";
-  ASSERT_EQ(psx_state_section_validate(&kVersioned, blob.data(), blob.size(), err, sizeof err), 1) << err;
+  PsxError err{};
+  ASSERT_EQ(psx_state_section_validate(&kVersioned, blob.data(), blob.size(), &err), 1) << err.text;
   EXPECT_TRUE(same(g, other));
 }
 

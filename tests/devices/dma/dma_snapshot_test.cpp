@@ -186,14 +186,14 @@ TEST_F(DmaMachine, ValidateNamesTheRefusalAndChangesNothing) {
     Blob bad = good;
     bad.resize(c.length);
     put32(bad, 0, c.version);
-    char why[160] = "";
-    EXPECT_EQ(dma_snapshot_validate(bad.data(), bad.size(), why, sizeof why), 0) << c.name;
-    EXPECT_NE(std::strstr(why, c.reason), nullptr) << c.name << ": " << why;
+    PsxError why{};
+    EXPECT_EQ(dma_snapshot_validate(bad.data(), bad.size(), &why), 0) << c.name;
+    EXPECT_NE(std::strstr(why.text, c.reason), nullptr) << c.name << ": " << why.text;
     EXPECT_EQ(dma_snapshot_read(bad.data(), bad.size()), 0) << c.name;
     EXPECT_EQ(take(), good) << c.name;
   }
-  char why[160] = "x";
-  EXPECT_EQ(dma_snapshot_validate(good.data(), good.size(), why, sizeof why), 1);
+  PsxError why{};
+  EXPECT_EQ(dma_snapshot_validate(good.data(), good.size(), &why), 1);
 }
 
 }  // namespace

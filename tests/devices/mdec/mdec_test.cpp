@@ -315,7 +315,7 @@ TEST_F(Mdec, BadBlobsAreRefusedAndChangeNothing) {
   std::vector<u8> before = good;
 
   auto refused = [&](std::vector<u8> blob, u32 len, const char *what) {
-    EXPECT_EQ(mdec_snapshot_validate(blob.data(), len, nullptr, 0), 0) << what;
+    EXPECT_EQ(mdec_snapshot_validate(blob.data(), len, nullptr), 0) << what;
     EXPECT_EQ(mdec_snapshot_read(blob.data(), len), 0) << what;
     std::vector<u8> now(mdec_snapshot_bytes());
     mdec_snapshot_write(now.data());
@@ -349,8 +349,8 @@ TEST_F(Mdec, BadBlobsAreRefusedAndChangeNothing) {
   std::vector<u8> huge = good;
   huge[331] = 0x01;  // m above 0x800000
   refused(huge, u32(huge.size()), "m above 0x800000");
-  EXPECT_EQ(mdec_snapshot_validate(nullptr, 340, nullptr, 0), 0);
-  EXPECT_EQ(mdec_snapshot_validate(good.data(), good.size(), nullptr, 0), 1);
+  EXPECT_EQ(mdec_snapshot_validate(nullptr, 340, nullptr), 0);
+  EXPECT_EQ(mdec_snapshot_validate(good.data(), good.size(), nullptr), 1);
 }
 
 TEST_F(Mdec, HalfReceivedCommandSurvivesSnapshot) {

@@ -172,12 +172,12 @@ TEST(SioSnapshot, LayoutSizesAndSectionEnds) {
   for (const Bad &c : cases) {
     std::vector<u8> b = blob;
     b[0] = c.version;
-    char why[160] = "";
-    EXPECT_EQ(sio_snapshot_validate(b.data(), c.length, why, sizeof why), 0) << c.length;
-    EXPECT_NE(std::strstr(why, c.reason), nullptr) << why;
+    PsxError why{};
+    EXPECT_EQ(sio_snapshot_validate(b.data(), c.length, &why), 0) << c.length;
+    EXPECT_NE(std::strstr(why.text, c.reason), nullptr) << why.text;
     EXPECT_EQ(sio_snapshot_read(b.data(), c.length), 0) << c.length;
   }
-  EXPECT_EQ(sio_snapshot_validate(nullptr, kSioBytes, nullptr, 0), 0);
+  EXPECT_EQ(sio_snapshot_validate(nullptr, kSioBytes, nullptr), 0);
 }
 
 TEST_F(Card, SnapshotMidReadResumesTheTransfer) {
@@ -189,7 +189,7 @@ TEST_F(Card, SnapshotMidReadResumesTheTransfer) {
   sio_snapshot_write(blob.data());
   ctrl(0x0001);  // the live transaction goes away
   sio_set_pad_state(0xFFFF);
-  ASSERT_EQ(sio_snapshot_validate(blob.data(), blob.size(), nullptr, 0), 1);
+  ASSERT_EQ(sio_snapshot_validate(blob.data(), blob.size(), nullptr), 1);
   ASSERT_EQ(sio_snapshot_read(blob.data(), blob.size()), 1);
   EXPECT_EQ(sio_get_pad_buttons(), 0xFFFF);  // host input is not part of the blob
   EXPECT_EQ(sio_get_pad_connected(0), 1);
@@ -247,7 +247,7 @@ TEST_F(Card, HostileBlobIsRefusedWhole) {
       }(),
   };
   for (size_t i = 0; i < bad.size(); ++i) {
-    EXPECT_EQ(sio_snapshot_validate(bad[i].data(), kSioBytes, nullptr, 0), 0) << i;
+    EXPECT_EQ(sio_snapshot_validate(bad[i].data(), kSioBytes, nullptr), 0) << i;
     EXPECT_EQ(sio_snapshot_read(bad[i].data(), kSioBytes), 0) << i;
     std::vector<u8> now(kSioBytes);
     sio_snapshot_write(now.data());

@@ -115,9 +115,9 @@ TEST_F(SpuSnapshot, WrongSizesAndVersionsAreRefusedWithTheReasonAndChangeNothing
     Blob sized(c.length + 1, 0);
     std::copy(other.begin(), other.begin() + std::min(c.length, other.size()), sized.begin());
     if (c.length >= 4) put32(sized, 0, c.version);
-    char why[160] = {};
-    EXPECT_EQ(spu_snapshot_validate(sized.data(), c.length, why, sizeof why), 0);
-    EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
+    PsxError why{};
+    EXPECT_EQ(spu_snapshot_validate(sized.data(), c.length, &why), 0);
+    EXPECT_NE(std::string(why.text).find(c.reason), std::string::npos) << why.text;
     EXPECT_EQ(spu_snapshot_read(sized.data(), c.length), 0);
     EXPECT_EQ(save(), before);
   }
@@ -142,9 +142,9 @@ TEST_P(SpuSnapshotBad, OutOfRangeFieldIsRefusedBeforeAnythingIsApplied) {
   put32(bad, 3064, 12345);  // an earlier, valid field that must not be applied either
   if (f.width == 4) put32(bad, f.offset, f.value);
   else bad[f.offset] = (u8)f.value;
-  char why[160] = {};
-  EXPECT_EQ(spu_snapshot_validate(bad.data(), bad.size(), why, sizeof why), 0);
-  EXPECT_NE(std::string(why).find(f.reason), std::string::npos) << why;
+  PsxError why{};
+  EXPECT_EQ(spu_snapshot_validate(bad.data(), bad.size(), &why), 0);
+  EXPECT_NE(std::string(why.text).find(f.reason), std::string::npos) << why.text;
   EXPECT_EQ(spu_snapshot_read(bad.data(), bad.size()), 0);
   EXPECT_EQ(save(), before);
   EXPECT_EQ(spu_snapshot_read(before.data(), before.size()), 1);
@@ -252,13 +252,13 @@ TEST(SpuCdInput, PendingFramesRoundTripThroughTheirSection) {
   std::vector<s16> other(2 * 50, 7);
   spu_cd_audio_push(other.data(), 50);
   const PsxStateSection *s = psx_state_section_by_id(PSX_STATE_ID_SPU_CD_INPUT);
-  char why[96] = "";
-  ASSERT_EQ(psx_state_section_apply(s, before.data(), before.size(), why, sizeof why), 1) << why;
+  PsxError why{};
+  ASSERT_EQ(psx_state_section_apply(s, before.data(), before.size(), &why), 1) << why.text;
   EXPECT_EQ(cd_fill(), held);
   EXPECT_EQ(save_cd_input(), before);
   Blob bad = before;
   put32(bad, 4, 352801);  // more frames than the ring holds
-  EXPECT_EQ(psx_state_section_validate(s, bad.data(), bad.size(), why, sizeof why), 0);
+  EXPECT_EQ(psx_state_section_validate(s, bad.data(), bad.size(), &why), 0);
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ TEST(SpuWav, SoxMeasuresTheRenderedMix) {
   run(100);
   const auto pcm = render(44100);
   const std::string path = (std::filesystem::temp_directory_path() / "morv_spu_dc.wav").string();
-  char err[256] = {};
-  ASSERT_EQ(spu_wav_write(path.c_str(), pcm.data(), 44100, 44100, err, sizeof err), 0) << err;
+  PsxError err{};
+  ASSERT_EQ(spu_wav_write(path.c_str(), pcm.data(), 44100, 44100, &err), 1) << err.text;
   EXPECT_EQ(run_command("soxi -r '" + path + "'"), "44100\n");
   EXPECT_EQ(run_command("soxi -c '" + path + "'"), "2\n");
   EXPECT_EQ(run_command("soxi -s '" + path + "'"), "44100\n");
@@ -55,9 +55,9 @@ TEST(SpuWav, SoxMeasuresTheRenderedMix) {
 
 TEST(SpuWav, UnwritablePathIsReportedByName) {
   const s16 pcm[4] = {};
-  char err[256] = {};
-  EXPECT_EQ(spu_wav_write("/nonexistent-dir/out.wav", pcm, 2, 44100, err, sizeof err), -1);
-  EXPECT_EQ(std::string(err).rfind("cannot write WAV /nonexistent-dir/out.wav: ", 0), 0u) << err;
+  PsxError err{};
+  EXPECT_EQ(spu_wav_write("/nonexistent-dir/out.wav", pcm, 2, 44100, &err), 0);
+  EXPECT_EQ(std::string(err.text).rfind("cannot write WAV /nonexistent-dir/out.wav: ", 0), 0u) << err.text;
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-dir/out.wav.tmp"));
 }
 

@@ -118,8 +118,8 @@ TEST_F(DeviceSections, EverySectionRoundTripsThroughAChangedMachine) {
   for (size_t i = 0; i < sections.size(); ++i) {
     const PsxStateSection *s = sections[i];
     EXPECT_NE(save(s), saved[i]) << s->name << " did not change: the round trip would prove nothing";
-    char why[160] = "";
-    ASSERT_EQ(psx_state_section_apply(s, saved[i].data(), saved[i].size(), why, sizeof why), 1) << why;
+    PsxError why{};
+    ASSERT_EQ(psx_state_section_apply(s, saved[i].data(), saved[i].size(), &why), 1) << why.text;
   }
   for (const PsxStateSection *s : sections)
     if (s->after_restore) s->after_restore();
@@ -134,16 +134,16 @@ TEST_F(DeviceSections, RefusedBlobsLeaveEverySectionAsItWas) {
     const Bytes before = save(s);
     Bytes shorter(before.begin(), before.end() - 1), longer = before;
     longer.push_back(0);
-    char why[160] = "";
-    EXPECT_EQ(psx_state_section_apply(s, shorter.data(), shorter.size(), why, sizeof why), 0) << s->name;
-    EXPECT_NE(std::string(why).find("truncated"), std::string::npos) << why;
-    EXPECT_EQ(psx_state_section_apply(s, longer.data(), longer.size(), why, sizeof why), 0) << s->name;
-    EXPECT_NE(std::string(why).find("trailing bytes"), std::string::npos) << why;
+    PsxError why{};
+    EXPECT_EQ(psx_state_section_apply(s, shorter.data(), shorter.size(), &why), 0) << s->name;
+    EXPECT_NE(std::string(why.text).find("truncated"), std::string::npos) << why.text;
+    EXPECT_EQ(psx_state_section_apply(s, longer.data(), longer.size(), &why), 0) << s->name;
+    EXPECT_NE(std::string(why.text).find("trailing bytes"), std::string::npos) << why.text;
     if (s->version) {
       Bytes newer = before;
       newer[0] = (u8)(s->version + 1);
-      EXPECT_EQ(psx_state_section_apply(s, newer.data(), newer.size(), why, sizeof why), 0) << s->name;
-      EXPECT_NE(std::string(why).find("version"), std::string::npos) << why;
+      EXPECT_EQ(psx_state_section_apply(s, newer.data(), newer.size(), &why), 0) << s->name;
+      EXPECT_NE(std::string(why.text).find("version"), std::string::npos) << why.text;
     }
     EXPECT_EQ(save(s), before) << s->name;
   }

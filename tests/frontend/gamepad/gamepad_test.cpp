@@ -74,8 +74,8 @@ std::vector<u8> digital_read(u16 select = kSelectPort0) {
 struct Gamepad : ::testing::Test {
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    char err[256];
-    ASSERT_EQ(host_video_init(err, sizeof err), 0) << err;
+    PsxError err{};
+    ASSERT_EQ(host_video_init(&err), 1) << err.text;
     ASSERT_EQ(host_gamepad_init(), 0);
   }
   static void TearDownTestSuite() {

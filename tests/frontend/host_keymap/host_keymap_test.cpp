@@ -17,8 +17,8 @@ constexpr int kReturn = 13, kReturnSc = 40, kTab = 9, kTabSc = 43;
 struct Keymap : ::testing::Test {
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    char err[256];
-    ASSERT_EQ(host_video_init(err, sizeof err), 0) << err;
+    PsxError err{};
+    ASSERT_EQ(host_video_init(&err), 1) << err.text;
   }
   static void TearDownTestSuite() { host_video_quit(); }
   void load(const std::string &text) {

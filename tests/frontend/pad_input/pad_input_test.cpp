@@ -45,8 +45,8 @@ std::vector<u8> digital_read(u16 select = kSelectPort0) {
 struct PadInput : ::testing::Test {
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    char err[256];
-    ASSERT_EQ(host_video_init(err, sizeof err), 0) << err;
+    PsxError err{};
+    ASSERT_EQ(host_video_init(&err), 1) << err.text;
   }
   static void TearDownTestSuite() { host_video_quit(); }
   void SetUp() override {

@@ -54,8 +54,8 @@ TEST_F(Dirty, DrawingAndUploadsMarkRows) {
 TEST_F(Dirty, PngDumpsDecodeToTheVramColours) {
   put(3, 2, c15(31, 0, 16));
   const std::string path = std::string(MORV_BINARY_DIR) + "/tests/gpu_dump_test.png";
-  char err[256] = "";
-  ASSERT_EQ(gpu_dump_vram_png(path.c_str(), err, sizeof err), 0) << err;
+  PsxError err{};
+  ASSERT_EQ(gpu_dump_vram_png(path.c_str(), &err), 1) << err.text;
   int w = 0, h = 0, n = 0;
   unsigned char *img = stbi_load(path.c_str(), &w, &h, &n, 3);
   ASSERT_NE(img, nullptr);
@@ -67,13 +67,13 @@ TEST_F(Dirty, PngDumpsDecodeToTheVramColours) {
   EXPECT_EQ(p[2], 132);  // 16 widened: 128 | 4
   stbi_image_free(img);
   // Display dump: the reset display is 256 x 240 at (0, 0).
-  ASSERT_EQ(gpu_dump_display_png(path.c_str(), err, sizeof err), 0) << err;
+  ASSERT_EQ(gpu_dump_display_png(path.c_str(), &err), 1) << err.text;
   img = stbi_load(path.c_str(), &w, &h, &n, 3);
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(w, 256);
   EXPECT_EQ(h, 240);
   stbi_image_free(img);
   std::remove(path.c_str());
-  EXPECT_EQ(gpu_dump_vram_png("/nonexistent-dir/x.png", err, sizeof err), -1);
-  EXPECT_NE(std::string(err).find("/nonexistent-dir/x.png"), std::string::npos);
+  EXPECT_EQ(gpu_dump_vram_png("/nonexistent-dir/x.png", &err), 0);
+  EXPECT_NE(std::string(err.text).find("/nonexistent-dir/x.png"), std::string::npos);
 }

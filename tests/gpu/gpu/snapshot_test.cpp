@@ -69,9 +69,9 @@ TEST_F(Snapshot, WrongLengthsAndVersionsAreRefused) {
   for (u8 version : {0, 3}) {
     std::vector<u8> other = b;
     other[0] = version;
-    char why[160] = "";
-    EXPECT_EQ(gpu_snapshot_validate(other.data(), other.size(), why, sizeof why), 0);
-    EXPECT_NE(std::strstr(why, "version"), nullptr) << why;
+    PsxError why{};
+    EXPECT_EQ(gpu_snapshot_validate(other.data(), other.size(), &why), 0);
+    EXPECT_NE(std::strstr(why.text, "version"), nullptr) << why.text;
     EXPECT_EQ(gpu_snapshot_read(other.data(), other.size()), 0);
   }
   EXPECT_EQ(gpu_read_gpustat(), status);
@@ -115,7 +115,7 @@ TEST_F(Snapshot, OutOfRangeFieldsAreRefused) {
       put32(b, c.at, c.value);
     else
       put16(b, c.at, (u16)c.value);
-    EXPECT_EQ(gpu_snapshot_validate(b.data(), b.size(), nullptr, 0), 0) << c.what;
+    EXPECT_EQ(gpu_snapshot_validate(b.data(), b.size(), nullptr), 0) << c.what;
     EXPECT_EQ(gpu_snapshot_read(b.data(), b.size()), 0) << c.what;
     EXPECT_EQ(blob(), good) << c.what;
   }

@@ -209,8 +209,8 @@ TEST_F(MachineRun, ClockStateCarriesTheFrameCountAndTheSpuClocksLastBoundary) {
   ASSERT_EQ(psx_state_section_save(s, blob.data(), blob.size()), blob.size());
 
   psx_machine_reset();
-  char err[128] = "";
-  ASSERT_TRUE(psx_state_section_apply(s, blob.data(), blob.size(), err, sizeof err)) << err;
+  PsxError err{};
+  ASSERT_TRUE(psx_state_section_apply(s, blob.data(), blob.size(), &err)) << err.text;
   EXPECT_EQ(psx_machine_frame_count(), frames);
   /* Five frames are due 5 x 768 cycles after that boundary, not counted
      from cycle 0. */

@@ -84,9 +84,9 @@ TEST_F(State, WrongLengthsAreRefused) {
   for (u8 version : {0, 3}) {
     Bytes other = b;
     other[0] = version;
-    char err[160] = "";
-    EXPECT_EQ(cdrom_snapshot_validate(other.data(), other.size(), err, sizeof err), 0);
-    EXPECT_NE(std::string(err).find("version"), std::string::npos) << err;
+    PsxError err{};
+    EXPECT_EQ(cdrom_snapshot_validate(other.data(), other.size(), &err), 0);
+    EXPECT_NE(std::string(err.text).find("version"), std::string::npos) << err.text;
     EXPECT_EQ(cdrom_snapshot_read(other.data(), other.size()), 0);
   }
   EXPECT_EQ(blob(), b);
@@ -129,9 +129,9 @@ TEST_F(State, OutOfRangeCountsAreRefusedAndChangeNothing) {
       bad[c.at] = u8(c.value);
     else
       put32(bad, c.at, c.value);
-    char err[160] = "";
-    EXPECT_EQ(cdrom_snapshot_validate(bad.data(), bad.size(), err, sizeof err), 0) << c.name;
-    EXPECT_EQ(std::string(err).rfind("CD-ROM: ", 0), 0u) << c.name << ": " << err;
+    PsxError err{};
+    EXPECT_EQ(cdrom_snapshot_validate(bad.data(), bad.size(), &err), 0) << c.name;
+    EXPECT_EQ(std::string(err.text).rfind("CD-ROM: ", 0), 0u) << c.name << ": " << err.text;
     testing::internal::CaptureStderr();
     EXPECT_EQ(cdrom_snapshot_read(bad.data(), bad.size()), 0) << c.name;
     testing::internal::GetCapturedStderr();

@@ -359,9 +359,9 @@ TEST(IsoReader, BadImagesAreRefusedNamingTheFile) {
     EXPECT_EQ(r.GetSectorCount(), 0u);
     EXPECT_NE(r.LastError().find(c.names), std::string::npos) << c.image << ": " << r.LastError();
     EXPECT_NE(r.LastError().find(c.says), std::string::npos) << c.image << ": " << r.LastError();
-    char err[256];
-    EXPECT_EQ(iso_open_report((d / c.image).c_str(), err, sizeof err), nullptr);
-    EXPECT_EQ(std::string(err), r.LastError());
+    PsxError err{};
+    EXPECT_EQ(iso_open_report((d / c.image).c_str(), &err), nullptr);
+    EXPECT_EQ(std::string(err.text), r.LastError());
   }
 }
 

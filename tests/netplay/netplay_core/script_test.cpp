@@ -4,11 +4,13 @@
 #include "netplay/psx_netplay_diag.h"
 
 TEST(NetplayScript, ThePadHoldsTheLatestWordUpToTheTick) {
-  char err[160] = "";
-  ASSERT_EQ(psx_netplay_script_parse("# comment\n10 pad ffdf\n\n40 pad FFFF\n30 save 2\n20 pad fff7 # start\n", err,
-                                     sizeof err),
-            4)
-      << err;
+  PsxError err{};
+  int lines = 0;
+  ASSERT_EQ(
+      psx_netplay_script_parse("# comment\n10 pad ffdf\n\n40 pad FFFF\n30 save 2\n20 pad fff7 # start\n", &lines, &err),
+      1)
+      << err.text;
+  EXPECT_EQ(lines, 4);
   struct Case {
     uint32_t tick;
     uint16_t buttons;
@@ -23,11 +25,11 @@ TEST(NetplayScript, ThePadHoldsTheLatestWordUpToTheTick) {
 }
 
 TEST(NetplayScript, ALineThatDoesNotParseRejectsTheScript) {
-  char err[160] = "";
+  PsxError err{};
   for (const char *bad : {"10 pad\n", "10 pad 1ffff\n", "x pad ffff\n", "10 jump 1\n", "10 save 12\n", "10 load 3 4\n",
                           "10 pad ffzz\n"}) {
-    EXPECT_EQ(psx_netplay_script_parse(bad, err, sizeof err), -1) << bad;
-    EXPECT_STRNE(err, "") << bad;
+    EXPECT_EQ(psx_netplay_script_parse(bad, nullptr, &err), 0) << bad;
+    EXPECT_STRNE(err.text, "") << bad;
     PsxNetPad pad;
     EXPECT_EQ(psx_netplay_script_pad(0, &pad), 0) << bad;
   }

@@ -38,8 +38,8 @@ struct BootRun {
 void at_safe_point(CPUState *cpu, void *) {
   BootRun &r = *s_run;
   if (r.load) {
-    char why[256] = "";
-    if (!boot_state_apply_buffer(r.image, r.image_len, memory_get_bios_checksum(), kEntry, cpu, why, sizeof why))
+    PsxError why{};
+    if (!boot_state_apply_buffer(r.image, r.image_len, memory_get_bios_checksum(), kEntry, cpu, &why))
       return psx_machine_stop();
     r.done = 1;
     psx_scheduler_resume_at(cpu->pc);

@@ -1,6 +1,7 @@
 # Runs the include checker over the fixture tree: it must fail and name
 # exactly the violating lines (a core layer's included from above among
-# them), and leave the known and allowed includes alone.
+# them, and an error buffer passed with its size outside tests/), and leave
+# the known and allowed includes alone.
 execute_process(COMMAND ${PYTHON} ${SCRIPT} --root ${ROOT} --known ${ROOT}/known.txt RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 1)
   message(FATAL_ERROR "exit status ${rc}, expected 1\n${out}${err}")
@@ -12,12 +13,13 @@ set(expected
   "core/uses_device.cpp:3: includes devices/dma.h (core/ must not include devices/)"
   "core/uses_device.cpp:4: includes machine/machine.h (core/ must not include machine/)"
   "core/uses_tool.h:4: includes tools/runner/runner_run.h (core/ must not include tools/)"
+  "devices/reports_error.h:2: takes char *error, size_t error_size (report failures in a PsxError)"
   "gpu/uses_front_end.h:2: includes machine/host.h (gpu/ must not include machine/)"
   "gpu/uses_front_end.h:3: includes frontend/psx_main.h (gpu/ must not include frontend/)"
   "tools/runner/uses_front_end.h:2: includes frontend/exe_dir.h (tools/runner/ must not include frontend/)"
   "known: media/disc_run.cpp includes frontend/host_warning.h"
   "gone: media/disc_run.cpp no longer includes frontend/exe_dir.h (drop it from ${ROOT}/known.txt)"
-  "include rules: 9 violation(s)")
+  "include rules: 10 violation(s)")
 foreach(line ${expected})
   string(FIND "${out}" "${line}\n" at)
   if(at EQUAL -1)

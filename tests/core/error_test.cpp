@@ -1,0 +1,28 @@
+// The record a failing C function leaves its reason in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/psx_error.h"
+
+TEST(PsxError, FormatsTheReason) {
+  PsxError e{};
+  psx_error_set(&e, "section %u (%s): length %llu over its size %zu", 7u, "GPU", 4096ull, size_t(2048));
+  EXPECT_STREQ(e.text, "section 7 (GPU): length 4096 over its size 2048");
+  psx_error_set(&e, "%s", "missing");
+  EXPECT_STREQ(e.text, "missing") << "a later failure replaces the earlier reason";
+}
+
+TEST(PsxError, ALongReasonIsCutToTheBuffer) {
+  const std::string path(3000, 'p');
+  PsxError e{};
+  psx_error_set(&e, "cannot open: %s", path.c_str());
+  const std::string text = e.text;
+  ASSERT_EQ(text.size(), size_t(PSX_ERROR_TEXT) - 1);
+  EXPECT_EQ(text, ("cannot open: " + path).substr(0, PSX_ERROR_TEXT - 1));
+}
+
+TEST(PsxError, ACallerThatWantsNoTextPassesNull) {
+  psx_error_set(nullptr, "refused: %s", "too many modules open");
+  SUCCEED();
+}
