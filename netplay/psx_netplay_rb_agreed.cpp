@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/psx_video_timing.h"
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_state.h"
@@ -10,11 +11,12 @@
 
 namespace {
 
-constexpr uint32_t kResolvedSends = 3;  // RB_RESOLVED is not repeated otherwise
+constexpr uint32_t kResolvedSends = 3;
+constexpr uint64_t kHeartbeatMs = 100;
 
-struct {
-  uint32_t count, last;  // advertisements and the last tick advertised
-} g_adv;
+uint32_t g_adv_count;                 // advertisements since the reset
+uint32_t g_local_advertised_through;  // the tick advertised last; 0 none
+uint64_t g_peer_resolved_hb_last_ms;  // when it went out; 0 never
 
 bool on_grid(uint32_t tick, uint32_t interval) {
   return interval <= 1 || tick % interval == 0;
@@ -37,19 +39,38 @@ extern "C" {
 void advertise_agreed_resolved(uint32_t tick) {
   if (!tick) return;
   vosk_rb_set_peer_convergence(psx_rb_episode_engine(), tick);
-  g_adv.count++;
-  g_adv.last = tick;
+  g_adv_count++;
+  const uint64_t now = psx_host_mono_ms();
+  g_local_advertised_through = tick;
+  g_peer_resolved_hb_last_ms = now ? now : 1;
   if (!g_np.session) return;
   for (uint32_t i = 0; i < kResolvedSends; i++) vosk_session_send_rb_resolved(g_np.session, tick);
 }
 
 uint32_t psx_rb_agreed_advertised(uint32_t *last) {
-  if (last) *last = g_adv.last;
-  return g_adv.count;
+  if (last) *last = g_local_advertised_through;
+  return g_adv_count;
+}
+
+void psx_rb_agreed_raise_advertised(uint32_t tick, uint64_t now_ms) {
+  if (tick > g_local_advertised_through) g_local_advertised_through = tick;
+  g_peer_resolved_hb_last_ms = now_ms ? now_ms : 1;
+}
+
+int psx_rb_agreed_heartbeat(uint32_t peer_resolved, uint64_t now_ms) {
+  const uint32_t tick = g_local_advertised_through;
+  const uint64_t last = g_peer_resolved_hb_last_ms;
+  if (!tick || tick <= peer_resolved) return 0;
+  if (last && last <= now_ms && now_ms - last < kHeartbeatMs) return 0;
+  advertise_agreed_resolved(tick);
+  g_peer_resolved_hb_last_ms = now_ms ? now_ms : 1;
+  return 1;
 }
 
 void psx_rb_agreed_reset(void) {
-  g_adv = {};
+  g_adv_count = 0;
+  g_local_advertised_through = 0;
+  g_peer_resolved_hb_last_ms = 0;
 }
 
 void psx_rb_agreed_set(uint32_t tick, int forced) {

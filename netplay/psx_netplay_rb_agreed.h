@@ -23,10 +23,20 @@ enum { PSX_RB_AGREED_KEPT = 0, PSX_RB_AGREED_HEALED = 1, PSX_RB_AGREED_FORCED = 
 
 /* Tells the peer that the states agree through `tick`: RB_RESOLVED three
    times with a session, and raises the episode engine's resolved tick;
-   nothing for tick 0. */
+   nothing for tick 0. The tick is kept as advertised, and when it went out. */
 void advertise_agreed_resolved(uint32_t tick);
-/* Ticks advertised since the reset, and the last one in `last`. */
+/* Ticks advertised since the reset, and the kept advertised tick in `last`
+   (0 none). */
 uint32_t psx_rb_agreed_advertised(uint32_t *last);
+/* Raises the kept advertised tick to `tick`, sent at `now_ms` by the caller
+   (a tip hold's entry sends its own RB_RESOLVED). */
+void psx_rb_agreed_raise_advertised(uint32_t tick, uint64_t now_ms);
+/* The heartbeat: while the peer's resolved tick `peer_resolved` stays below
+   the kept advertised tick, that tick is advertised again once 100 ms have
+   passed since it last went out (at once when that time lies ahead of
+   `now_ms`). 1 when it was. */
+int psx_rb_agreed_heartbeat(uint32_t peer_resolved, uint64_t now_ms);
+/* Forgets the advertisements (a new match, or a synchronised load). */
 void psx_rb_agreed_reset(void);
 /* Moves the watermark to `tick` (`forced`: a floor no digest proves). */
 void psx_rb_agreed_set(uint32_t tick, int forced);

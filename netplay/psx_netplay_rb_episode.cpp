@@ -27,6 +27,7 @@ void psx_rb_episode_restart(void) {
   ep.follow_verified = {};
   ep.stash = {};
   ep.peer_resolved = 0;
+  psx_rb_agreed_reset();  // ticks advertised before the load say nothing of the loaded match
   g_rb_follow.stash = PsxRbBeginStash{};
   g_rb_follow.nack = PsxRbFollowNack{};
 }
@@ -115,6 +116,7 @@ void psx_rb_episode_pump(void) {
   step_follow();
   decide_followed();
   advance_agreed_watermark_from_hc();
+  psx_rb_agreed_heartbeat(ep.peer_resolved, clock_ms());
 }
 
 void psx_rb_episode_stats(PsxRbEpisodeStats *out) {
@@ -145,6 +147,7 @@ void psx_rb_episode_hold_verified(void) {
     h.until = (sim > o.target ? sim : o.target) + PSX_RB_TIP_HOLD_RUNWAY;
   }
   h.quiet_t0_ms = 0;
+  advertise_hold_tip(o);
   psx_netplay_rb_rtt_seed(o.post_ms, psx_host_mono_ms());
   std::fprintf(stderr, "morvathen: rb tip-hold through=%u until=%u invent_slack=%u\n", o.target, h.until,
                PSX_RB_TIP_HOLD_INVENT_SLACK);

@@ -6,6 +6,25 @@
 
 namespace psx_rb_ep {
 
+constexpr uint32_t kHoldResolvedSends = 8;
+
+// Our episode verified at its tip and holds there: both seats' states agree
+// through it. The digest agreement starts after it, the engine counts it
+// resolved, and the peer hears so at once (with our post again after each
+// RB_RESOLVED, should it have lost it), so its load ceiling and its own
+// verification need not wait for the next digest agreement.
+void advertise_hold_tip(const Own &o) {
+  vosk_hc_prime_after(&g_np.hash_confirm, o.target);
+  vosk_rb_set_peer_convergence(ep.rb, o.target);
+  if (!g_np.session) return;
+  for (uint32_t i = 0; i < kHoldResolvedSends; i++) {
+    vosk_session_send_rb_resolved(g_np.session, o.target);
+    if (o.post_sent && o.local_post.valid)
+      vosk_session_send_rb_post(g_np.session, o.epoch, o.target, o.local_post.core, o.local_post.av, 1);
+  }
+  psx_rb_agreed_raise_advertised(o.target, clock_ms());
+}
+
 // Our held episode commits through its target; a deferred re-simulation
 // still pending from below it keeps the commit there (the ticks after it
 // are not the ones both seats verified).

@@ -184,6 +184,7 @@ void apply_stashed_begin();
 void step_follow();
 
 // The tip hold (psx_netplay_rb_episode_hold.cpp).
+void advertise_hold_tip(const Own &o);
 void finalize_hold();
 void hold_note_extension(uint32_t new_target);
 bool flush_tip_hold_deferred_rereplay();

@@ -135,11 +135,15 @@ void take_sync(const PsxRbSyncMsg &m) {
       // The opener commits only a target whose digests matched: one we
       // posted is verified here too.
       const bool verified = f.open && m.epoch == f.epoch && m.load == f.target && f.post_sent && !f.decided;
+      const bool followed = f.open && m.epoch == f.epoch;
       if (f.open) g_rb_follow.last_commit_epoch = m.epoch;
-      if (f.open && m.epoch == f.epoch) rb_media_episode_committed(f.load, m.load, m.mismatch);
+      if (followed) rb_media_episode_committed(f.load, m.load, m.mismatch);
       f.open = 0;
       ep.streak.mismatch = 0;
       raise_agreed(m.load);
+      // Both seats' states agree through the commit: the opener hears it
+      // back (and its heartbeat ends once it has).
+      if (followed) advertise_agreed_resolved(m.load);
       if (verified) follow_verified(f, true);
       return;
     }

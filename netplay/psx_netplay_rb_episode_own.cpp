@@ -46,9 +46,9 @@ void begin_own(Own &o) {
   if (g_rb.agreed_valid) std::snprintf(agreed, sizeof agreed, "%u", g_rb.agreed_through);
   std::fprintf(stderr,
                "morvathen: rb episode open epoch=%u mismatch=%u load=%u target=%u agreed=%s resolved=%u media_kf=%d "
-               "sealed=%d light_tip=%d\n",
+               "sealed=%d light_tip=%d peer_resolved=%u\n",
                o.epoch, o.mismatch, o.load, o.target, agreed, resolved, (o.flags & PSX_RB_BEGIN_MEDIA_KF) ? 1 : 0,
-               vosk_rb_inputs_sealed(ep.rb), recommended);
+               vosk_rb_inputs_sealed(ep.rb), recommended, ep.peer_resolved);
 }
 
 void announce(Own &o) {

@@ -148,6 +148,51 @@ TEST_F(Agreed, AForcedFloorIsNoFollowerFrontier) {
   EXPECT_EQ(psx_rb_follow_load_frontier(&v), 0u);
 }
 
+TEST_F(Agreed, TheHeartbeatAdvertisesTheKeptTickAgainEvery100MsUntilThePeerHasIt) {
+  const struct Row {
+    const char *what;
+    uint32_t kept;    // advertised at 1000 ms
+    uint32_t peer;    // the peer's resolved tick
+    uint64_t now_ms;  // when the heartbeat runs
+    int again;
+  } table[] = {
+      {"nothing advertised", 0, 0, 5000, 0},
+      {"the peer has the tick", 160, 160, 5000, 0},
+      {"the peer is past it", 160, 170, 5000, 0},
+      {"99 ms later", 160, 150, 1099, 0},
+      {"100 ms later", 160, 150, 1100, 1},
+      {"the time it went out lies ahead", 160, 150, 900, 1},
+  };
+  for (const Row &r : table) {
+    SCOPED_TRACE(r.what);
+    psx_rb_agreed_reset();
+    if (r.kept) psx_rb_agreed_raise_advertised(r.kept, 1000);
+    EXPECT_EQ(psx_rb_agreed_heartbeat(r.peer, r.now_ms), r.again);
+    uint32_t last = 0;
+    EXPECT_EQ(psx_rb_agreed_advertised(&last), uint32_t(r.again));
+    EXPECT_EQ(last, r.kept);
+    if (!r.again) continue;
+    // It went out at `now_ms`: the next one waits 100 ms from there.
+    EXPECT_EQ(psx_rb_agreed_heartbeat(r.peer, r.now_ms + 99), 0);
+    EXPECT_EQ(psx_rb_agreed_heartbeat(r.peer, r.now_ms + 100), 1);
+  }
+}
+
+TEST_F(Agreed, TheKeptTickOnlyRisesUntilAdvertisedAnewAndAResetForgetsIt) {
+  psx_rb_agreed_raise_advertised(160, 1000);
+  psx_rb_agreed_raise_advertised(150, 1000);
+  uint32_t last = 0;
+  EXPECT_EQ(psx_rb_agreed_advertised(&last), 0u);  // raised, not advertised
+  EXPECT_EQ(last, 160u);
+  advertise_agreed_resolved(144);  // an advertisement keeps its own tick
+  EXPECT_EQ(psx_rb_agreed_advertised(&last), 1u);
+  EXPECT_EQ(last, 144u);
+  psx_rb_agreed_reset();
+  EXPECT_EQ(psx_rb_agreed_advertised(&last), 0u);
+  EXPECT_EQ(last, 0u);
+  EXPECT_EQ(psx_rb_agreed_heartbeat(0, 5000), 0);
+}
+
 void no_input(uint32_t, VoskInputSlot *out, void *) {
   out->length = 0;
 }

@@ -231,7 +231,7 @@ TEST_F(Takeover, SeatZeroOpensTheNextHopFromTheVerifiedTipOfSeatOnesEpisode) {
     // verified): a light tip, recommended on the wire.
     EXPECT_EQ(b.flags, PSX_RB_BEGIN_LIGHT_TIP);
     EXPECT_NE(log.find(" load=160 target=171 agreed=160 "), std::string::npos) << log;
-    EXPECT_NE(log.find(" light_tip=1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" light_tip=1 peer_resolved="), std::string::npos) << log;
     EXPECT_EQ(psx_rb_ownership_chain()->hops, 1u);
     EXPECT_EQ(psx_rb_ownership_chain()->origin_tip, kTip);
   }

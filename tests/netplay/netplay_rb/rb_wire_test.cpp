@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "net/vosk_platform.h"
+#include "net/vosk_hash_confirm.h"
 #include "netplay/psx_netplay_rb.h"
+#include "netplay/psx_netplay_rb_agreed.h"
 #include "netplay/psx_netplay_rb_episode.h"
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_owner.h"
@@ -97,6 +99,7 @@ struct RbWire : ::testing::Test {
   }
   void TearDown() override {
     psx_rb_episode_reset(nullptr);
+    vosk_hc_reset(&g_np.hash_confirm);  // a hold's entry primed it
     g_np.session = nullptr;
     vosk_session_destroy(host);
     close(raw);
@@ -563,6 +566,34 @@ TEST_F(RbWire, SeatZeroDropsAPeersBeginWhileItsOwnEpisodeIsOpen) {
       << log;
 }
 
+// The RB_RESOLVED and RB_POST datagrams the session sent to the raw peer so
+// far, in order: 'R' with the resolved tick, 'P' with the post's tick and flag.
+struct Sent {
+  char kind;
+  uint32_t tick;
+  uint8_t flag;
+  bool operator==(const Sent &o) const { return kind == o.kind && tick == o.tick && flag == o.flag; }
+};
+std::vector<Sent> resolved_and_posts(int raw) {
+  static uint8_t in[VOSK_PROTO_MAX_DATAGRAM];
+  static VoskMessage m;
+  std::vector<Sent> out;
+  for (;;) {
+    const ssize_t got = recv(raw, in, sizeof in, MSG_DONTWAIT);
+    if (got <= 0) return out;
+    if (vosk_proto_decode(in, size_t(got), kMagic, &m) != 0) continue;
+    if (m.type == VOSK_MSG_RB_RESOLVED) out.push_back({'R', m.resolved_tick, 0});
+    if (m.type == VOSK_MSG_RB_POST) out.push_back({'P', m.rb_target_tick, m.post_flag});
+  }
+}
+
+// The RB_RESOLVED of `tick` sent so far.
+int resolved_sent(int raw, uint32_t tick) {
+  int n = 0;
+  for (const Sent &x : resolved_and_posts(raw)) n += x.kind == 'R' && x.tick == tick;
+  return n;
+}
+
 TEST_F(RbWire, APeersBeginDuringOurTipHoldCommitsItAndAFollowedEpochOnceCommittedIsAZombie) {
   const uint32_t own = psx_rb_epoch_make(1, 0), peer = psx_rb_epoch_make(2, 1);
   const PsxRbEpisodeOps ops{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, resolved_199};
@@ -587,8 +618,15 @@ TEST_F(RbWire, APeersBeginDuringOurTipHoldCommitsItAndAFollowedEpochOnceCommitte
   EXPECT_NE(log.find("morvathen: rb follow epoch=17 mismatch=166 load=165 target=170 media_kf=0 (snaps="),
             std::string::npos)
       << log;
-  // The peer commits it; a late BEGIN of it is refused as a zombie.
+  // The peer commits it; we advertise the commit back, and again while the
+  // peer does not answer, until a synchronised load forgets it.
+  resolved_and_posts(raw);
   deliver(sync(peer, 166, 170, 170, 0, PSX_RB_SYNC_COMMIT));
+  EXPECT_EQ(resolved_sent(raw, 170), 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(110));
+  psx_rb_episode_pump();
+  EXPECT_EQ(resolved_sent(raw, 170), 3);
+  // A late BEGIN of the committed epoch is refused as a zombie.
   testing::internal::CaptureStderr();
   deliver(sync(peer, 166, 165, 170, 0, PSX_RB_SYNC_BEGIN));
   log = testing::internal::GetCapturedStderr();
@@ -601,6 +639,15 @@ TEST_F(RbWire, APeersBeginDuringOurTipHoldCommitsItAndAFollowedEpochOnceCommitte
   deliver(sync(peer, 166, 165, 170, 0, PSX_RB_SYNC_BEGIN));
   psx_rb_episode_stats(&st);
   EXPECT_EQ(st.nacked, 1u);
+  // A synchronised load forgets the advertised tick: no heartbeat after it.
+  psx_rb_episode_restart();
+  uint32_t last = 1;
+  psx_rb_agreed_advertised(&last);
+  EXPECT_EQ(last, 0u);
+  resolved_and_posts(raw);
+  std::this_thread::sleep_for(std::chrono::milliseconds(110));
+  psx_rb_episode_pump();
+  EXPECT_EQ(resolved_sent(raw, 170), 0);
 }
 
 // The peer holds one button at every tick, already on the wire.
@@ -645,6 +692,58 @@ TEST_F(RbWire, AHoldWhoseSimulationPassedItsRunwayCommitsAtOnceThroughItsTarget)
   EXPECT_EQ(st.hold_capped, 0u);  // no cap: quiet past its runway
   EXPECT_NE(log.find("morvathen: rb episode commit through=160 (tip-hold)\n"), std::string::npos) << log;
   EXPECT_EQ(log.find(" CAP "), std::string::npos) << log;
+}
+
+TEST_F(RbWire, EnteringTheHoldTellsThePeerItsTipEightTimesEachWithOurPost) {
+  std::string log;
+  resolved_and_posts(raw);
+  enter_hold(*this, PsxRbEpisodeOps{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, resolved_199},
+             &log);
+  ASSERT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+  // Our post of 160 (flag 0) verified the episode; then RB_RESOLVED(160),
+  // each followed by the post again (flag 1), eight times.
+  std::vector<Sent> expected = {{'P', 160, 0}};
+  for (int i = 0; i < 8; i++) {
+    expected.push_back({'R', 160, 0});
+    expected.push_back({'P', 160, 1});
+  }
+  EXPECT_EQ(resolved_and_posts(raw), expected);
+  // The digest agreement starts after the tip, the engine counts it resolved
+  // and it is kept as advertised.
+  EXPECT_EQ(vosk_hc_resolved_through(&g_np.hash_confirm), 160u);
+  EXPECT_EQ(vosk_rb_resolved_through(psx_rb_episode_engine()), 160u);
+  uint32_t last = 0;
+  psx_rb_agreed_advertised(&last);
+  EXPECT_EQ(last, 160u);
+}
+
+TEST_F(RbWire, TheCommittedTipIsAdvertisedAgainEvery100MsUntilThePeerAdvertisesIt) {
+  std::string log;
+  enter_hold(*this, PsxRbEpisodeOps{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, resolved_199},
+             &log);
+  ASSERT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+  vosk_session_set_sim_tick(host, 225);  // past its runway: it commits at once
+  resolved_and_posts(raw);
+  psx_rb_episode_pump();
+  ASSERT_EQ(psx_rb_episode_own_phase(), 0);
+  EXPECT_EQ(resolved_sent(raw, 160), 3);  // the commit's advertisement
+  const struct {
+    const char *what;
+    uint32_t peer;  // the peer's RB_RESOLVED before the next heartbeat; 0 none
+    int sent;
+  } table[] = {
+      {"the peer said nothing", 0, 3},
+      {"the peer is behind", 150, 3},
+      {"the peer has it", 160, 0},
+  };
+  for (const auto &row : table) {
+    SCOPED_TRACE(row.what);
+    if (row.peer) deliver(vosk_proto_encode_rb_resolved(buf, sizeof buf, kMagic, kSession, 1, row.peer));
+    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    psx_rb_episode_pump();
+    EXPECT_EQ(resolved_sent(raw, 160), row.sent);
+  }
+  g_rb.agreed_valid = 0;
 }
 
 TEST_F(RbWire, RaisesOfAHoldAreCoalescedIntoItAndTheSecondMakesItCommitAfter100Ms) {
