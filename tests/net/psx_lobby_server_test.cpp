@@ -184,6 +184,39 @@ TEST_F(LobbyServerTest, SeatsKickMoveAndSwap) {
   EXPECT_EQ(psx_lobby_kick(9), -1);
 }
 
+// A room of two that allows spectators: once its seats are taken the next
+// four watch from wire seats 64 to 67, the fifth finds it full; the host
+// kicks a spectator by its wire seat.
+TEST_F(LobbyServerTest, APlayersRoomFullOfPlayersTakesFourSpectators) {
+  psx_lobby_set_max_slots(2);
+  psx_lobby_set_allow_spectators(1);
+  ASSERT_EQ(psx_lobby_create("Room", nullptr, nullptr, nullptr, "127.0.0.1:7777", nullptr), 0);
+  psx_lobby_set_allow_spectators(0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_in_lobby() && psx_lobby_join_info()->valid; }));
+  EXPECT_EQ(psx_lobby_allow_spectators(), 1);
+  RawMember b, watchers[4], late;
+  join(b, "Birch");
+  const char *names[] = {"Cedar", "Dusk", "Elm", "Fern"};
+  for (int i = 0; i < 4; i++) join(watchers[i], names[i]);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_member_count() == 6; }));
+  EXPECT_EQ(psx_lobby_spectator_count(), 4);
+  for (int i = 0; i < 6; i++) {
+    PsxLobbyMember m;
+    ASSERT_TRUE(psx_lobby_member_get(i, &m));
+    EXPECT_EQ(m.seat, i < 2 ? i : 62 + i) << i;
+    EXPECT_EQ(m.spectator, i < 2 ? 0 : 1) << i;
+  }
+  ASSERT_TRUE(late.open(server.tcp_port));
+  late.say("{\"op\":\"join\",\"lobby_id\":\"" + std::string(psx_lobby_join_info()->lobby_id) +
+           "\",\"password\":\"\",\"guest_bind\":\"0.0.0.0:7778\",\"display_name\":\"Gale\",\"game_name\":\"Cinder "
+           "Hollow\",\"game_version\":\"0.1.23\",\"disc_fp\":\"" +
+           std::string(64, 'a') + "\"}");
+  EXPECT_NE(late.wait_op("error").find("\"full\""), std::string::npos);
+  ASSERT_EQ(psx_lobby_kick(65), 0);
+  EXPECT_FALSE(watchers[1].wait_op("kicked").empty());
+  ASSERT_TRUE(pump_until([] { return psx_lobby_spectator_count() == 3; }));
+}
+
 // Without relay credentials no waiting-room ICE probe takes the room's
 // signals: they wait in the ring for the session.
 class LobbyServerNoTurnTest : public LobbyServerTest {
