@@ -266,7 +266,8 @@ void Rooms::start(Player &p, Room &r, std::vector<Outgoing> &out) {
     return;
   }
   const int relayed = spectator_relay_base(r) > 0 ? spectator_relay_base(r) + kMaxSpectators : (int)r.seats.size();
-  std::string relay = opt_.open_relay ? opt_.open_relay(r.session_id, relayed) : "";
+  std::string relay =
+      opt_.open_relay ? opt_.open_relay(r.session_id, relayed, count + (int)r.spectators.size()) : "";
   if (relay.empty()) {
     out.push_back({p.id, error("relay_unavailable")});
     return;

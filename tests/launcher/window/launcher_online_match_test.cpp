@@ -158,9 +158,9 @@ TEST_F(OnlineMatchWithTurn, TheRoomsLatencyProbeUsesTheTurnServerAndTheMatchPlay
 
 // Ash hosts with spectators allowed, Birch takes the second seat, Cedar and
 // Dusk find the room full of players and watch from S1 and S2. PLAY: the two
-// players play the demo to its end and both spectators simulate it from the
-// relayed inputs with the same frame digests, contributing none; all four
-// launchers show the room again with everyone in their places.
+// players play the demo to its end in lockstep and both spectators simulate
+// it from the relayed inputs with the same frame digests, contributing none;
+// all four launchers show the room again with everyone in their places.
 TEST_F(OnlineMatchWithSpectators, TwoPlayThroughTheRelayWhileTwoWatchWithEqualDigests) {
   for (int i = 0; i < 4; i++) start(i);
   ASSERT_NO_FATAL_FAILURE(host_and_join(true));
@@ -175,6 +175,11 @@ TEST_F(OnlineMatchWithSpectators, TwoPlayThroughTheRelayWhileTwoWatchWithEqualDi
     for (const char *row : {"seat P1 Ash ", "seat P2 Birch ", "seat S1 Cedar ", "seat S2 Dusk "})
       EXPECT_NE(room.find(std::string("zel:item ") + row), std::string::npos) << row << "\n" << seats[i].output();
     EXPECT_EQ(count(i, "psx_netplay: server input relay"), 1u) << seats[i].output();
+    // The room's rollback gives way to lockstep, whose confirmations the
+    // spectators admit on.
+    EXPECT_EQ(count(i, "netplay: 2 spectator(s) watch this match - running lockstep instead of rollback"), 1u)
+        << seats[i].output();
+    EXPECT_EQ(count(i, " lockstep\n"), 1u) << seats[i].output();
   }
   for (int i = 0; i < 2; i++) {
     EXPECT_EQ(count(i, "psx_netplay: started transport=lan slot=" + std::to_string(i) + " "), 1u) << seats[i].output();
