@@ -53,8 +53,9 @@ class OnlineMatch : public LauncherSeats {
     ASSERT_NO_FATAL_FAILURE(online_as(0, "Ash"));
     ASSERT_NO_FATAL_FAILURE(online_as(1, "Birch"));
     ASSERT_TRUE(click_until(0, "np_host", 0, "zel:item np_host_create ")) << seats[0].output();
-    if (spectators)
+    if (spectators) {
       ASSERT_TRUE(click_until(0, "np_host_spectators", 0, "zel:click np_host_spectators")) << seats[0].output();
+    }
     ASSERT_TRUE(click_until(0, "np_host_create", 0, "zel:item seat P1 Ash ")) << seats[0].output();
     ASSERT_NO_FATAL_FAILURE(join(1, "seat P2 Birch"));
   }
