@@ -13,13 +13,13 @@
 #include "core/insn_log.h"
 #include "core/interpreter.h"
 #include "core/memory.h"
+#include "core/psx_bail_ledger.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_game_dispatch.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
 #include "core/psx_lockstep.h"
 #include "core/run_options.h"
-#include "core/traps.h"
 
 /* transient: g_dirty_interp_chain_target, g_mixed_depth, g_nl_exit_code.
    run-time latch: s_limit; s_guard_tripped ends the run.
