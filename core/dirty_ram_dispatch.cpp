@@ -21,7 +21,7 @@
 #include "core/psx_lockstep.h"
 #include "core/run_options.h"
 
-/* transient: g_dirty_interp_chain_target, g_mixed_depth, g_nl_exit_code.
+/* transient: s_chain_target, g_mixed_depth.
    run-time latch: s_limit; s_guard_tripped ends the run.
    diagnostics: the per-pc dispatch table g_dirty_ram_pc_table, the window,
    block, hand-off, pump and sentinel counters, g_cosim_dirty_pump_site,
@@ -31,10 +31,8 @@ extern "C" {
 PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
 PsxDirtyBlockRecord g_dirty_block_last;
 u64 g_dirty_block_seq;
-u32 g_dirty_interp_chain_target;
 u32 g_cosim_dirty_pump_site;
 s32 g_mixed_depth;
-u32 g_nl_exit_code;
 u64 g_dirty_window_dispatches;
 u64 g_dirty_ram_blocks_run;
 u64 g_dirty_ram_native_handoffs;
@@ -48,6 +46,7 @@ PsxDirtyUnsupported g_dirty_last_unsupported;
 }
 
 namespace {
+u32 s_chain_target; /* where the last interpreter run ended: a dispatch there continues it */
 int s_limit = -1;
 bool s_guard_tripped;
 
@@ -82,7 +81,7 @@ PsxDirtyPcEntry *pc_entry(u32 p, bool claim) {
 void note_dispatch(CPUState *ctx, u32 target, u32 e) {
   if (PsxDirtyPcEntry *pe = pc_entry(e, e != 0)) {
     pe->dispatches++;
-    if (target != g_dirty_interp_chain_target) {
+    if (target != s_chain_target) {
       pe->fresh++;
       u32 flag = 0;
       pe->resident_crc = psx_overlay_resident_crc_at(target, &flag);
@@ -137,7 +136,7 @@ int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
   u32 first = 0;
   if (!psx_interp_fetch(target, &first) || psx_interp_word_invalid(first)) return 0;
   note_dispatch(ctx, target, e);
-  g_dirty_interp_chain_target = 0;
+  s_chain_target = 0;
   /* Entry check, as a dispatch into compiled code has it. */
   psx_check_interrupts_dispatch_entry(ctx, target);
   const u32 *g = ctx->gpr;
@@ -161,7 +160,7 @@ int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
     g_unsupported_reason = "instruction guard";
   }
   if (run.exit == PSX_INTERP_EXIT_SEQUENTIAL && psx_game_is_function_entry(run.pc)) g_dirty_ram_native_handoffs++;
-  g_dirty_interp_chain_target = ctx->pc;
+  s_chain_target = ctx->pc;
   if (ctx->pc == 0) g_pczero_count++;
   end_pump(ctx, run.since_check);
   return 1;
@@ -279,14 +278,11 @@ extern "C" int dispatch_nonlocal_call(CPUState *ctx, u32 target, u32 return_pc, 
   psx_dispatch_call(ctx, target, return_pc);
   g_exec_phase = saved_phase;
   if (g_psx_call_bail) {
-    g_nl_exit_code = 11;
     return 1;
   }
   if (ctx->pc != 0) {
-    g_nl_exit_code = 12;
     return 1;
   }
-  g_nl_exit_code = 13;
   if (dirty_ram_pump_boundary(ctx, return_pc, 5)) return 1;
   ctx->pc = 0;
   if (next_pc) *next_pc = return_pc;

@@ -36,10 +36,8 @@ typedef struct PsxDirtyBlockRecord {
 extern PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
 extern PsxDirtyBlockRecord g_dirty_block_last;
 extern u64 g_dirty_block_seq;
-extern u32 g_dirty_interp_chain_target;
 extern u32 g_cosim_dirty_pump_site;
 extern s32 g_mixed_depth;
-extern u32 g_nl_exit_code;
 
 int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc);
 u32 interp_enter_compiled(CPUState *ctx, u32 target);

@@ -27,9 +27,9 @@ int g_psx_cps_mode;
 }
 
 namespace {
-inline int run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
+inline int run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, PsxGameEntryState *st, u32 a) {
   /* What ran since the entry was found may have written its text. */
-  if (!e->fn || !psx_game_entry_text_ok(e)) return 0;
+  if (!e->fn || !psx_game_entry_text_ok(e, st)) return 0;
   psx_check_interrupts_dispatch_entry(ctx, a);
   ctx->pc = e->resume;
   if (!psx_vsync_query_hle_try(ctx, a)) e->fn(ctx);
@@ -38,16 +38,17 @@ inline int run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
 }  // namespace
 
 extern "C" int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
-  return run_entry(ctx, e, a);
+  return run_entry(ctx, e, psx_game_entry_state(e), a);
 }
 
 extern "C" int psx_game_dispatch_native(CPUState *ctx, u32 a) {
-  const PsxGameDispatchEntry *e = psx_game_entry(a);
-  if (!e || !psx_game_entry_text_ok(e)) return 0;
+  PsxGameEntryState *st;
+  const PsxGameDispatchEntry *e = psx_game_entry(a, &st);
+  if (!e || !psx_game_entry_text_ok(e, st)) return 0;
   g_mixed_depth++;
   ls_func_enter(a, ctx);
   g_exec_phase = 3;
-  const int r = run_entry(ctx, e, a);
+  const int r = run_entry(ctx, e, st, a);
   g_exec_phase = 1;
   ls_func_exit(a, ctx, r);
   g_mixed_depth--;
@@ -55,6 +56,7 @@ extern "C" int psx_game_dispatch_native(CPUState *ctx, u32 a) {
 }
 
 extern "C" int psx_dispatch_game_compiled(CPUState *ctx, u32 a) {
-  const PsxGameDispatchEntry *e = psx_game_entry(a);
-  return e && run_entry(ctx, e, a);
+  PsxGameEntryState *st;
+  const PsxGameDispatchEntry *e = psx_game_entry(a, &st);
+  return e && run_entry(ctx, e, st, a);
 }

@@ -48,19 +48,11 @@ inline const PsxGameDispatchEntry *lookup(u32 a) {
   return e->entry == a ? e : nullptr;
 }
 
-/* Per dispatch entry of the tables in use: its code ranges once checked
-   against the range table (null when they do not fit it) and its kept text
-   verdict. */
-struct EntryState {
-  const PsxGameCodeRange *ranges;
-  PsxTextVerdict kept;
-  PsxTextFailure failed; /* the last failed verdict, for interpreter runs */
-};
-std::vector<EntryState> s_state;
+std::vector<PsxGameEntryState> s_state;
 const PsxGameTables *s_state_tables;
 
 __attribute__((noinline)) void build_state(const PsxGameTables *t) {
-  s_state.assign(t->entry_count, EntryState{});
+  s_state.assign(t->entry_count, PsxGameEntryState{});
   for (u32 k = 0; k < t->entry_count; k++) {
     const PsxGameDispatchEntry &e = t->entries[k];
     if (t->ranges && e.range_count != 0 && e.first_range < t->range_count &&
@@ -71,7 +63,7 @@ __attribute__((noinline)) void build_state(const PsxGameTables *t) {
 }
 
 /* e is an entry of the tables in use. */
-inline EntryState *state_of(const PsxGameDispatchEntry *e) {
+inline PsxGameEntryState *state_of(const PsxGameDispatchEntry *e) {
   const PsxGameTables *t = tables();
   if (s_state_tables != t) build_state(t);
   return &s_state[(size_t)(e - t->entries)];
@@ -81,13 +73,8 @@ inline const PsxGameCodeRange *ranges_of(const PsxGameDispatchEntry *e) {
   return state_of(e)->ranges;
 }
 
-/* e (with its state st) has code ranges and they still match the
-   reference image. */
-inline bool text_ok_at(const PsxGameDispatchEntry *e, EntryState *st) {
-  return st->ranges && dirty_ram_text_native_ok_ranges_kept(st->ranges, e->range_count, &st->kept);
-}
 inline bool text_ok(const PsxGameDispatchEntry *e) {
-  return text_ok_at(e, state_of(e));
+  return psx_game_entry_text_ok(e, state_of(e));
 }
 }  // namespace
 
@@ -122,12 +109,14 @@ extern "C" int psx_game_address_in_text(u32 a) {
   return psx_game_text_holds(a);
 }
 
-extern "C" const PsxGameDispatchEntry *psx_game_entry(u32 a) {
-  return lookup(a);
+extern "C" const PsxGameDispatchEntry *psx_game_entry(u32 a, PsxGameEntryState **state) {
+  const PsxGameDispatchEntry *e = lookup(a);
+  if (e) *state = state_of(e);
+  return e;
 }
 
-extern "C" int psx_game_entry_text_ok(const PsxGameDispatchEntry *e) {
-  return text_ok(e);
+extern "C" PsxGameEntryState *psx_game_entry_state(const PsxGameDispatchEntry *e) {
+  return state_of(e);
 }
 
 extern "C" int psx_game_is_function_entry(u32 a) {
@@ -141,13 +130,13 @@ extern "C" int psx_game_text_native_ok(u32 a) {
 extern "C" const PsxTextFailure *psx_game_entry_failure(u32 a) {
   static PsxTextFailure s_no_entry;
   const PsxGameDispatchEntry *e = lookup(a);
-  EntryState *st = e ? state_of(e) : nullptr;
+  PsxGameEntryState *st = e ? state_of(e) : nullptr;
   if (!st || !st->ranges) {
     s_no_entry = PsxTextFailure{g_dirty_ram_text_guard.epoch, PSX_TEXT_FAILURE_WHOLE, 0};
     return &s_no_entry;
   }
   if (dirty_ram_text_failure_holds(&st->failed)) return &st->failed;
-  if (text_ok_at(e, st)) return nullptr;
+  if (psx_game_entry_text_ok(e, st)) return nullptr;
   dirty_ram_text_failure_keep(st->ranges, e->range_count, &st->failed);
   return &st->failed;
 }

@@ -19,12 +19,26 @@ static inline int psx_game_text_holds(u32 a) {
   const u32 p = a & 0x1FFFFFFFu;
   return p >= g_psx_game_text_lo && p < g_psx_game_text_hi;
 }
-/* The dispatch entry whose address is exactly a (same segment), or null. */
-const PsxGameDispatchEntry *psx_game_entry(u32 a);
-/* e (an entry of the tables in use) has code ranges that still match the
-   reference image; the verdict is kept, so asking again with no store in
-   between costs nothing. */
-int psx_game_entry_text_ok(const PsxGameDispatchEntry *e);
+/* Per dispatch entry of the tables in use: its code ranges once checked
+   against the range table (null when they do not fit it), its kept text
+   verdict and its last failed one (for interpreter runs). */
+typedef struct PsxGameEntryState {
+  const PsxGameCodeRange *ranges;
+  PsxTextVerdict kept;
+  PsxTextFailure failed;
+} PsxGameEntryState;
+
+/* The dispatch entry whose address is exactly a (same segment) with its
+   state in *state, or null. */
+const PsxGameDispatchEntry *psx_game_entry(u32 a, PsxGameEntryState **state);
+/* The state of e, an entry of the tables in use. */
+PsxGameEntryState *psx_game_entry_state(const PsxGameDispatchEntry *e);
+/* e (with its state st) has code ranges that still match the reference
+   image; the verdict is kept, so asking again with no store in between
+   costs nothing. */
+static inline int psx_game_entry_text_ok(const PsxGameDispatchEntry *e, PsxGameEntryState *st) {
+  return st->ranges && dirty_ram_text_native_ok_ranges_kept(st->ranges, e->range_count, &st->kept);
+}
 /* The dispatch entry of a (exact address) when its text still matches the
    reference image, else null; psx_game_text_native_ok is this test. */
 const PsxGameDispatchEntry *psx_game_native_entry(u32 a);

@@ -28,10 +28,7 @@
 
 extern "C" {
 u32 g_dirty_safe_resume_pc;
-u32 g_exception_real_epc;
 PsxCpuException g_psx_exc;
-u32 g_pending_exception_longjmp;
-u64 g_exc_setjmp_epoch;
 u64 g_irq_deliver_count;
 u64 g_vblank_deliver_count;
 u64 g_cdrom_deliver_count;
@@ -47,12 +44,11 @@ s32 g_psx_irq_budget;
    s_last_check_cycle.
    derived: g_psx_irq_check_slow and g_psx_irq_budget (sync_slow);
    s_last_check_pc (latched again before every use, armed with the resume pc
-   by a load); g_exc_setjmp_epoch (keys native shadows to a handler frame).
+   by a load); s_setjmp_epoch (keys native shadows to a handler frame).
    never set at a safe point (a handler's host frame cannot be saved):
    g_psx_exc (core/cpu_exception.h), s_nest_depth, s_exception_jmpbuf,
-   s_owner_fiber, g_exception_real_epc, g_pending_exception_longjmp,
-   g_dirty_safe_resume_pc; the compiled latch
-   s_compiled_resume_pc is the resume pc itself.
+   s_owner_fiber, s_pending_longjmp, g_dirty_safe_resume_pc; the compiled
+   latch s_compiled_resume_pc is the resume pc itself.
    run-time latches: s_clear_latch_env, s_restore_policy, s_defer_switch_env.
    diagnostics (core/psx_irq_check_diag.h): the delivery, sentinel and async
    RFE counters, s_dispatch_count, s_total_checks, s_exception_entries,
@@ -64,6 +60,8 @@ constexpr u32 kMaintenanceEvery = 16384;
 constexpr u64 kNoCycle = ~0ull;
 
 s32 s_nest_depth;
+u32 s_pending_longjmp; /* the escape status waiting for the fiber that entered the handler */
+u64 s_setjmp_epoch;    /* keys native shadows to a handler frame */
 u64 s_cooldown_until;
 u32 s_compiled_resume_pc;
 u32 s_last_check_pc;
@@ -174,10 +172,10 @@ u32 handler_address(CPUState *ctx) {
 }
 
 void escape(u32 status) {
-  psx_overlay_escape_fixup(g_exc_setjmp_epoch);
+  psx_overlay_escape_fixup(s_setjmp_epoch);
   PsxFiber *cur = psx_fiber_current();
   if (s_owner_fiber && cur && s_owner_fiber != cur) {
-    g_pending_exception_longjmp = status;
+    s_pending_longjmp = status;
     psx_fiber_switch(s_owner_fiber);
     return;
   }
@@ -267,7 +265,6 @@ void deliver(CPUState *ctx) {
     g_psx_exc.escape_reason = 3;
   }
   ctx->cop0[kEPC] = epc;
-  g_exception_real_epc = epc;
   const u64 ctx_seq = psx_irqctx_enter(ctx, sr_before, candidate, epc);
 
   u32 saved_gpr[32];
@@ -278,23 +275,23 @@ void deliver(CPUState *ctx) {
   const u32 handler = handler_address(ctx);
 
   PsxFiber *const outer_owner = s_owner_fiber;
-  const u32 outer_pending = g_pending_exception_longjmp;
+  const u32 outer_pending = s_pending_longjmp;
   jmp_buf *const outer_buf = s_exception_jmpbuf;
   const s32 outer_depth = g_psx_dispatch_depth;
   const u32 outer_latch = g_dirty_safe_resume_pc;
   s_owner_fiber = psx_fiber_current();
-  g_pending_exception_longjmp = 0;
+  s_pending_longjmp = 0;
   if (g_psx_call_bail) g_psx_bail_anomaly++;
   g_psx_call_bail = 0;
   if (clear_latch_on()) g_dirty_safe_resume_pc = 0;
   g_psx_dispatch_depth = 0;
-  g_exc_setjmp_epoch++;
+  s_setjmp_epoch++;
 
   const u32 restarts = run_handler(ctx, handler);
   const u32 exit_pc = ctx->pc;
 
   s_owner_fiber = outer_owner;
-  g_pending_exception_longjmp = outer_pending;
+  s_pending_longjmp = outer_pending;
   s_exception_jmpbuf = outer_buf;
   g_psx_dispatch_depth = outer_depth;
   g_dirty_safe_resume_pc = outer_latch;
@@ -552,7 +549,7 @@ extern "C" void psx_rfe_escape_check(CPUState *ctx) {
   if (s_owner_fiber && psx_fiber_current() && s_owner_fiber != psx_fiber_current()) return;
   g_psx_exc.rfe_pending = 0;
   if (g_psx_exc.escape_reason == 3) g_psx_exc.escape_reason = 1;
-  psx_overlay_escape_fixup(g_exc_setjmp_epoch);
+  psx_overlay_escape_fixup(s_setjmp_epoch);
   if (s_exception_jmpbuf) longjmp(*s_exception_jmpbuf, 1);
 }
 
@@ -572,14 +569,14 @@ extern "C" void psx_irq_escape_thread_switch(void) {
 }
 
 extern "C" u32 psx_irq_take_pending_longjmp_for_current(void) {
-  if (!g_pending_exception_longjmp || s_owner_fiber != psx_fiber_current()) return 0;
-  const u32 s = g_pending_exception_longjmp;
-  g_pending_exception_longjmp = 0;
+  if (!s_pending_longjmp || s_owner_fiber != psx_fiber_current()) return 0;
+  const u32 s = s_pending_longjmp;
+  s_pending_longjmp = 0;
   return s;
 }
 
 extern "C" void psx_irq_exception_longjmp_now(u32 status) {
-  psx_overlay_escape_fixup(g_exc_setjmp_epoch);
+  psx_overlay_escape_fixup(s_setjmp_epoch);
   if (s_exception_jmpbuf) longjmp(*s_exception_jmpbuf, (int)status);
   std::abort();
 }
@@ -597,7 +594,7 @@ extern "C" u64 psx_interrupt_total_checks(void) {
   return s_total_checks;
 }
 extern "C" u64 psx_exception_setjmp_epoch(void) {
-  return g_exc_setjmp_epoch;
+  return s_setjmp_epoch;
 }
 
 extern "C" void psx_irq_clear_resume_latches(void) {
@@ -640,7 +637,6 @@ extern "C" void psx_irq_check_resync(void) {
   s_check_restored = false;
   s_last_check_pc = 0;
   sync_slow();
-  g_exception_real_epc = 0;
   g_psx_exc.escape_reason = 0;
   g_psx_exc.rfe_pending = 0;
   s_compiled_resume_pc = 0;
@@ -669,6 +665,6 @@ extern "C" void psx_irq_check_reset(void) {
   s_reentry_blocks = 0;
   s_exception_jmpbuf = nullptr;
   s_owner_fiber = nullptr;
-  g_pending_exception_longjmp = 0;
+  s_pending_longjmp = 0;
   psx_state_register(&kCheck);
 }

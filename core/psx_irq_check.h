@@ -13,9 +13,6 @@ extern "C" {
 #define PSX_EXC_SENTINEL 0x80000048u
 
 extern u32 g_dirty_safe_resume_pc;
-extern u32 g_exception_real_epc;
-extern u32 g_pending_exception_longjmp;
-extern u64 g_exc_setjmp_epoch;
 extern u32 g_async_rfe_resume_pc;
 
 void psx_check_interrupts(CPUState *ctx);

@@ -21,16 +21,14 @@
 
 /* state: none of its own; the guest threads live in guest RAM (TCBs).
    transient (settled at every safe point): g_sched_loop's escape
-   (core/psx_sched_escape.h), g_sched_return_tcb.
-   host run loop: g_sched_loop's landing and in_run, g_return_to_lobby_req,
+   (core/psx_sched_escape.h), s_return_tcb.
+   host run loop: g_sched_loop's landing and in_run, s_lobby_request,
    s_slots / s_main_fiber (fiber mode, which cannot be saved); the run loop's
    resume mode g_sched_loop.top_level_resume is set by every state load.
    configuration: s_stack_bytes (the thread-switch mode is
    core/psx_sched_escape.h's).
    diagnostics: g_pc0_reason, s_exit_pc. */
 extern "C" {
-u32 g_sched_return_tcb;
-int g_return_to_lobby_req;
 u32 g_pc0_reason;
 }
 
@@ -38,6 +36,8 @@ namespace {
 constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC;
 
 u32 s_exit_pc;
+u32 s_return_tcb;     /* the thread an HLE switch left, made current again when the run ends */
+int s_lobby_request;  /* a return to the lobby was asked for */
 size_t s_stack_bytes; /* 0 unread */
 
 struct FiberSlot {
@@ -170,7 +170,7 @@ int change_thread_hle(CPUState *ctx, u32 cur, u32 target) {
   if (psx_overlay_native_thread_switch_bail()) return 1;
   if (tcb_status(ctx, cur) == PSX_TCB_IN_USE) psx_save_context_to_tcb(ctx, cur, ctx->gpr[31]);
   psx_sched_set_current_tcb(ctx, target);
-  g_sched_return_tcb = cur;
+  s_return_tcb = cur;
   psx_scheduler_escape(PSX_ESC_SWITCH, target, 0);
 }
 
@@ -237,8 +237,8 @@ extern "C" void psx_scheduler_reset(void) {
   psx_tcb_context_reset();
   s_stack_bytes = 0;
   s_exit_pc = 0;
-  g_sched_return_tcb = 0;
-  g_return_to_lobby_req = 0;
+  s_return_tcb = 0;
+  s_lobby_request = 0;
   g_pc0_reason = 0;
 }
 
@@ -289,10 +289,10 @@ extern "C" void psx_scheduler_run(CPUState *ctx) {
     }
     psx_dispatch(ctx, target);
 
-    const u32 ret = g_sched_return_tcb;
+    const u32 ret = s_return_tcb;
     if (ret && psx_sched_tcb_valid(ctx, ret) && ret != psx_sched_current_tcb(ctx)) {
       psx_sched_set_current_tcb(ctx, ret);
-      g_sched_return_tcb = 0;
+      s_return_tcb = 0;
       g_sched_loop.escape.kind = PSX_ESC_SWITCH;
       continue;
     }
@@ -332,13 +332,13 @@ extern "C" void psx_scheduler_resume_at(u32 pc) {
 }
 
 extern "C" void psx_request_return_to_lobby(void) {
-  g_return_to_lobby_req = 1;
+  s_lobby_request = 1;
   if (g_sched_loop.in_run) psx_scheduler_escape(PSX_ESC_LOBBY, 0, 0);
 }
 
 extern "C" int psx_return_to_lobby_requested(void) {
-  return g_return_to_lobby_req;
+  return s_lobby_request;
 }
 extern "C" void psx_clear_return_to_lobby(void) {
-  g_return_to_lobby_req = 0;
+  s_lobby_request = 0;
 }

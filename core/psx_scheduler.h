@@ -17,8 +17,6 @@ extern "C" {
 
 #define PSX_FIBER_SLOTS 32
 
-extern u32 g_sched_return_tcb;
-extern int g_return_to_lobby_req;
 extern u32 g_pc0_reason;
 
 void psx_scheduler_run(CPUState *ctx);
