@@ -17,16 +17,19 @@ typedef struct PsxDirtyUnsupported {
   const char *reason;
 } PsxDirtyUnsupported;
 
-extern u64 g_dirty_window_dispatches;
-extern u64 g_dirty_ram_blocks_run;
-extern u64 g_dirty_ram_native_handoffs;
-extern u64 g_dirty_ram_guard_yields;
-extern u64 g_dirty_ram_unsupported_midblock;
-extern u64 g_pczero_count;
-extern u64 g_sentinel_reach_dirty;
-extern u64 g_dirty_pump_count;
-extern u64 g_dirty_pump_max_gap_insns;
-extern PsxDirtyUnsupported g_dirty_last_unsupported;
+typedef struct PsxDirtyDispatchDiag {
+  u64 window_dispatches;    /* dispatches to kernel, overlay-region or dirty targets */
+  u64 blocks_run;           /* interpreter runs */
+  u64 native_handoffs;      /* runs that ended at a compiled function's entry */
+  u64 guard_yields;         /* runs the instruction guard ended */
+  u64 unsupported_midblock; /* unsupported instructions met inside a run */
+  u64 pczero_count;         /* runs that ended at pc 0 */
+  u64 sentinel_reach;       /* dispatches of the exception-return sentinel */
+  u64 pump_count;           /* runs that checked interrupts once more at their end */
+  u64 pump_max_gap_insns;   /* the longest run since its last interrupt check */
+  PsxDirtyUnsupported last_unsupported;
+} PsxDirtyDispatchDiag;
+extern PsxDirtyDispatchDiag g_dirty_dispatch_diag;
 
 #ifdef __cplusplus
 }
