@@ -255,7 +255,7 @@ inline constexpr SettingEntry k_settings_table[] = {
     // environment: the run-options table first, then the variables their modules read
     setting_env("PSX_BIOS_HLE", SETTING_BOOL, "0|1", "as the settings say", "PsxRunOptions::bios_hle", "machine/bios_hle_startup.cpp"),
     setting_env("PSX_BIOS_HLE_KEEP_INTRO", SETTING_BOOL, "0|1", "as the settings say", "PsxRunOptions::bios_hle_keep_intro", "machine/bios_hle_startup.cpp"),
-    setting_env("PSX_HLE_SCHEDULER", SETTING_BOOL, "0|1", "as [runtime] hle_scheduler", "PsxRunOptions::hle_scheduler", "core/psx_scheduler.cpp"),
+    setting_env("PSX_HLE_SCHEDULER", SETTING_BOOL, "0|1", "as [runtime] hle_scheduler", "PsxRunOptions::hle_scheduler", "core/psx_sched_escape.cpp"),
     setting_env("PSX_FIBER_STACK_KB", SETTING_INT, "256..1048576", "1024", "PsxRunOptions::fiber_stack_kb", "core/psx_scheduler.cpp"),
     setting_env("PSX_FAIL_FAST_UNKNOWN_DISPATCH", SETTING_BOOL, "0|1", "1", "PsxRunOptions::fail_fast_unknown_dispatch", "core/traps.cpp"),
     setting_env("PSX_RECURSION_LIMIT", SETTING_INT, "32..1000000", "256", "PsxRunOptions::recursion_limit", "core/dirty_ram_dispatch.cpp"),

@@ -2,12 +2,12 @@
 
 #include <string.h>
 
-#include "core/dirty_ram_dispatch.h"
+#include "core/cpu_exception.h"
+#include "core/dirty_ram_dispatch_diag.h"
 #include "core/fntrace.h"
 #include "core/frame_counter.h"
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
-#include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
 
 /* diagnostics: the window, the ring and the open calls. */
@@ -54,7 +54,7 @@ extern "C" void callret_call(const CPUState *ctx, u32 pc, u32 target) {
     memmove(s_open, s_open + 1, sizeof s_open - sizeof s_open[0]);
     g_callret_open--;
   }
-  s_open[g_callret_open++] = OpenCall{seq, g_disp_tail_seq, g_dirty_ram_blocks_run, g_irq_deliver_count};
+  s_open[g_callret_open++] = OpenCall{seq, g_disp_tail_seq, g_dirty_dispatch_diag.blocks_run, g_irq_deliver_count};
 }
 
 extern "C" void callret_return(const CPUState *ctx, u32 pc, u32 path) {
@@ -73,11 +73,11 @@ extern "C" void callret_return(const CPUState *ctx, u32 pc, u32 path) {
   r.path = path;
   r.pc_a = pc, r.ra_a = g[31], r.sp_a = g[29], r.s0_a = g[16], r.s3_a = g[19], r.v0_a = g[2];
   r.bail = g_psx_call_bail;
-  r.rfe = g_rfe_escape_pending;
-  r.esc = g_exc_escape_reason;
+  r.rfe = psx_rfe_escape_pending();
+  r.esc = psx_exc_escape_reason();
   r.in_exc = (u32)psx_get_in_exception();
   r.dstatic = (u32)(g_disp_tail_seq - o.dispatches);
-  r.dblocks = (u32)(g_dirty_ram_blocks_run - o.blocks);
+  r.dblocks = (u32)(g_dirty_dispatch_diag.blocks_run - o.blocks);
   r.dexc = (u32)(g_irq_deliver_count - o.exceptions);
   r.last_func = g_debug_current_func_addr;
 }

@@ -15,15 +15,15 @@ char s_section[1u << 20];
 }  // namespace
 
 void crash_report_interp_unsupported(CrashReportOut &o) {
-  const PsxDirtyUnsupported &u = g_dirty_last_unsupported;
+  const PsxDirtyUnsupported &u = g_dirty_dispatch_diag.last_unsupported;
   char reason[256];
   crash_trace_json_escape(reason, sizeof reason, u.reason ? u.reason : "(none)", 0);
   o.add(
       "  \"interp_unsupported\": {\"midblock_count\": %llu, \"pc\": \"0x%08X\", \"insn\": \"0x%08X\", \"reason\": "
       "\"%s\", \"block_entry\": \"0x%08X\", \"entry_ra\": \"0x%08X\", \"entry_sp\": \"0x%08X\", "
       "\"insns_into_block\": %u},\n",
-      (unsigned long long)g_dirty_ram_unsupported_midblock, u.pc, u.word, reason, u.entry, u.entry_ra, u.entry_sp,
-      (unsigned)u.insns);
+      (unsigned long long)g_dirty_dispatch_diag.unsupported_midblock, u.pc, u.word, reason, u.entry, u.entry_ra,
+      u.entry_sp, (unsigned)u.insns);
 }
 
 void crash_report_overlay_loader(CrashReportOut &o) {

@@ -206,6 +206,11 @@ extern "C" void crash_trace_write_note(const char *text) {
   psx_report_write("psx_crash.txt", line, n);
 }
 
+extern "C" void trap_crash(const char *text) {
+  crash_trace_write_note(text);
+  psx_fatal_halt(text);
+}
+
 extern "C" void psx_crash_trace_set_exit_origin(const char *text) {
   if (text) s_exit_origin = text;
 }

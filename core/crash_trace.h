@@ -23,6 +23,8 @@ void psx_crash_trace_set_exit_origin(const char *text);
 void psx_crash_trace_request_quit(void);
 /* Writes one note line to "psx_crash.txt" (truncating it). */
 void crash_trace_write_note(const char *text);
+/* Writes text and a newline to "psx_crash.txt", then stops the run. */
+__attribute__((noreturn)) void trap_crash(const char *text);
 
 /* JSON string body: characters below 0x20 dropped (or blanked), quotes and
    backslashes escaped, cut so the escaped text fits in cap - 1 bytes without

@@ -13,41 +13,31 @@
 #include "core/insn_log.h"
 #include "core/interpreter.h"
 #include "core/memory.h"
+#include "core/psx_bail_ledger.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_game_dispatch.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_irq_check_diag.h"
 #include "core/psx_lockstep.h"
 #include "core/run_options.h"
-#include "core/traps.h"
 
-/* transient: g_dirty_interp_chain_target, g_mixed_depth, g_nl_exit_code.
+/* transient: s_chain_target, g_mixed_depth.
    run-time latch: s_limit; s_guard_tripped ends the run.
-   diagnostics: the per-pc dispatch table g_dirty_ram_pc_table, the window,
-   block, hand-off, pump and sentinel counters, g_cosim_dirty_pump_site,
-   g_dirty_last_unsupported, the block log; the instruction and flow logs
-   and the freeze (core/insn_log.h). */
+   diagnostics: the per-pc dispatch table g_dirty_ram_pc_table, the counters
+   g_dirty_dispatch_diag (core/dirty_ram_dispatch_diag.h),
+   g_cosim_dirty_pump_site, the block log; the instruction and flow logs and
+   the freeze (core/insn_log.h). */
 extern "C" {
 PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
 PsxDirtyBlockRecord g_dirty_block_last;
 u64 g_dirty_block_seq;
-u32 g_dirty_interp_chain_target;
 u32 g_cosim_dirty_pump_site;
 s32 g_mixed_depth;
-u32 g_nl_exit_code;
-u64 g_dirty_window_dispatches;
-u64 g_dirty_ram_blocks_run;
-u64 g_dirty_ram_native_handoffs;
-u64 g_dirty_ram_guard_yields;
-u64 g_dirty_ram_unsupported_midblock;
-u64 g_pczero_count;
-u64 g_sentinel_reach_dirty;
-u64 g_dirty_pump_count;
-u64 g_dirty_pump_max_gap_insns;
-PsxDirtyUnsupported g_dirty_last_unsupported;
+PsxDirtyDispatchDiag g_dirty_dispatch_diag;
 }
 
 namespace {
+u32 s_chain_target; /* where the last interpreter run ended: a dispatch there continues it */
 int s_limit = -1;
 bool s_guard_tripped;
 
@@ -82,7 +72,7 @@ PsxDirtyPcEntry *pc_entry(u32 p, bool claim) {
 void note_dispatch(CPUState *ctx, u32 target, u32 e) {
   if (PsxDirtyPcEntry *pe = pc_entry(e, e != 0)) {
     pe->dispatches++;
-    if (target != g_dirty_interp_chain_target) {
+    if (target != s_chain_target) {
       pe->fresh++;
       u32 flag = 0;
       pe->resident_crc = psx_overlay_resident_crc_at(target, &flag);
@@ -95,7 +85,7 @@ void note_dispatch(CPUState *ctx, u32 target, u32 e) {
 
 /* The exception-return sentinel planted by exception entry. */
 int sentinel(CPUState *ctx) {
-  g_sentinel_reach_dirty++;
+  g_dirty_dispatch_diag.sentinel_reach++;
   if (!psx_get_in_exception()) g_sentinel_reach_traps++;
   ctx->pc = 0;
   g_sentinel_reach_async = g_async_rfe_resume_pc;
@@ -121,9 +111,9 @@ bool adopt_clean(u32 e) {
 /* A run that ended long after its last interrupt check checks once more, so
    long straight code still sees timers and VBlank. */
 void end_pump(CPUState *ctx, u64 gap) {
-  if (gap > g_dirty_pump_max_gap_insns) g_dirty_pump_max_gap_insns = gap;
+  if (gap > g_dirty_dispatch_diag.pump_max_gap_insns) g_dirty_dispatch_diag.pump_max_gap_insns = gap;
   if (gap <= 4095) return;
-  g_dirty_pump_count++;
+  g_dirty_dispatch_diag.pump_count++;
   const u32 pc = ctx->pc;
   if (!pc) return;
   const u32 saved_site = g_cosim_dirty_pump_site;
@@ -137,7 +127,7 @@ int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
   u32 first = 0;
   if (!psx_interp_fetch(target, &first) || psx_interp_word_invalid(first)) return 0;
   note_dispatch(ctx, target, e);
-  g_dirty_interp_chain_target = 0;
+  s_chain_target = 0;
   /* Entry check, as a dispatch into compiled code has it. */
   psx_check_interrupts_dispatch_entry(ctx, target);
   const u32 *g = ctx->gpr;
@@ -150,19 +140,19 @@ int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
   run.text_variant = in_text;
   run.kernel_entry = e <= 0xFFFFu;
   psx_interp_run(ctx, &run);
-  g_dirty_ram_blocks_run++;
+  g_dirty_dispatch_diag.blocks_run++;
   if (PsxDirtyPcEntry *pe = pc_entry(e, false)) pe->insns += run.count;
   ctx->pc = run.pc;
   dirty_ram_log_run(ctx, target, entry_s0, run.last_pc, run.transferred);
   if (run.exit == PSX_INTERP_EXIT_GUARD) {
-    g_dirty_ram_guard_yields++;
+    g_dirty_dispatch_diag.guard_yields++;
     g_unsupported_pc = run.pc;
     g_unsupported_insn = fetch_word(run.pc);
     g_unsupported_reason = "instruction guard";
   }
-  if (run.exit == PSX_INTERP_EXIT_SEQUENTIAL && psx_game_is_function_entry(run.pc)) g_dirty_ram_native_handoffs++;
-  g_dirty_interp_chain_target = ctx->pc;
-  if (ctx->pc == 0) g_pczero_count++;
+  if (run.exit == PSX_INTERP_EXIT_SEQUENTIAL && psx_game_is_function_entry(run.pc)) g_dirty_dispatch_diag.native_handoffs++;
+  s_chain_target = ctx->pc;
+  if (ctx->pc == 0) g_dirty_dispatch_diag.pczero_count++;
   end_pump(ctx, run.since_check);
   return 1;
 }
@@ -182,7 +172,7 @@ __attribute__((noinline)) int dispatch_other(CPUState *ctx, u32 target, u32 stop
     return 1;
   }
   if (!dirty_ram_is_dirty(target) && !in_text && !adopt_clean(e)) return 0;
-  if (target <= 0xFFFFu || f >= g_overlay_region_floor || dirty_ram_is_dirty(target)) g_dirty_window_dispatches++;
+  if (target <= 0xFFFFu || f >= g_overlay_region_floor || dirty_ram_is_dirty(target)) g_dirty_dispatch_diag.window_dispatches++;
   g_unsupported_seen = 0;
   if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, target)) return 1;
   const int r = interpret(ctx, target, stop_pc, e, in_text);
@@ -279,14 +269,11 @@ extern "C" int dispatch_nonlocal_call(CPUState *ctx, u32 target, u32 return_pc, 
   psx_dispatch_call(ctx, target, return_pc);
   g_exec_phase = saved_phase;
   if (g_psx_call_bail) {
-    g_nl_exit_code = 11;
     return 1;
   }
   if (ctx->pc != 0) {
-    g_nl_exit_code = 12;
     return 1;
   }
-  g_nl_exit_code = 13;
   if (dirty_ram_pump_boundary(ctx, return_pc, 5)) return 1;
   ctx->pc = 0;
   if (next_pc) *next_pc = return_pc;
@@ -294,7 +281,7 @@ extern "C" int dispatch_nonlocal_call(CPUState *ctx, u32 target, u32 return_pc, 
 }
 
 extern "C" void dirty_ram_irq_ambient_resync_after_restore(void) {
-  g_dirty_pump_max_gap_insns = 0;
+  g_dirty_dispatch_diag.pump_max_gap_insns = 0;
 }
 
 extern "C" const PsxDirtyPcEntry *dirty_ram_pc_entry(u32 physical) {

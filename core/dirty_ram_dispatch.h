@@ -8,6 +8,7 @@
 #define MORV_CORE_DIRTY_RAM_DISPATCH_H
 
 #include "core/cpu_state.h"
+#include "core/dirty_ram_dispatch_diag.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,13 +26,6 @@ typedef struct PsxDirtyPcEntry {
   u8 resident;
 } PsxDirtyPcEntry;
 
-typedef struct PsxDirtyUnsupported {
-  u32 entry, entry_ra, entry_sp;
-  u64 insns;
-  u32 pc, word;
-  const char *reason;
-} PsxDirtyUnsupported;
-
 /* The block log: the latest interpreter run as it began (its target and the
    registers then) and g_dirty_block_seq, the runs logged. */
 typedef struct PsxDirtyBlockRecord {
@@ -42,20 +36,8 @@ typedef struct PsxDirtyBlockRecord {
 extern PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
 extern PsxDirtyBlockRecord g_dirty_block_last;
 extern u64 g_dirty_block_seq;
-extern u32 g_dirty_interp_chain_target;
 extern u32 g_cosim_dirty_pump_site;
 extern s32 g_mixed_depth;
-extern u32 g_nl_exit_code;
-extern u64 g_dirty_window_dispatches;
-extern u64 g_dirty_ram_blocks_run;
-extern u64 g_dirty_ram_native_handoffs;
-extern u64 g_dirty_ram_guard_yields;
-extern u64 g_dirty_ram_unsupported_midblock;
-extern u64 g_pczero_count;
-extern u64 g_sentinel_reach_dirty;
-extern u64 g_dirty_pump_count;
-extern u64 g_dirty_pump_max_gap_insns;
-extern PsxDirtyUnsupported g_dirty_last_unsupported;
 
 int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc);
 u32 interp_enter_compiled(CPUState *ctx, u32 target);

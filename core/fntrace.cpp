@@ -8,6 +8,7 @@
 #include "core/frame_counter.h"
 #include "core/insn_log.h"
 #include "core/memory.h"
+#include "core/psx_bail_ledger.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_cycles.h"
 #include "core/psx_debug_hooks.h"
@@ -16,7 +17,6 @@
 #include "core/psx_overlay_hooks.h"
 #include "core/run_options.h"
 #include "core/state.h"
-#include "core/traps.h"
 
 extern "C" {
 PsxFnTraceRecord *g_fntrace_ring;

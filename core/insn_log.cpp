@@ -2,7 +2,7 @@
 
 #include "core/frame_counter.h"
 #include "core/interpreter.h"
-#include "core/psx_scheduler.h"
+#include "core/psx_tcb.h"
 
 /* diagnostics: the instruction and flow logs, the freeze settings and
    snapshot (the function trace clears the frozen flag at a machine reset). */

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "core/psx_game_dispatch.h"
 #include "core/psx_bios_backend.h"
+#include "core/psx_game_tables.h"
 #include "core/psx_generated.h"
 
 /* derived: the entry bits of the tables s_for (rebuilt when another record

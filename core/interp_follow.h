@@ -11,7 +11,7 @@
 #include "core/interp_entry_map.h"
 #include "core/memory.h"
 #include "core/psx_cyc_inline.h"
-#include "core/psx_game_dispatch.h"
+#include "core/psx_game_tables.h"
 
 /* The physical address of a, RAM masked to its size. */
 inline u32 interp_phys_of(u32 a) {

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include "core/callret.h"
+#include "core/cpu_exception.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_engine.h"
 #include "core/fntrace.h"
@@ -12,14 +13,11 @@
 #include "core/interp_ws.h"
 #include "core/memory.h"
 #include "core/psx_bios_backend.h"
-#include "core/psx_game_dispatch.h"
-#include "core/psx_irq_check.h"
 #include "core/psx_kernel_bless.h"
 #include "core/psx_overlay_hooks.h"
 #include "core/psx_pgxp_hooks.h"
 #include "core/psx_pipeline.h"
 #include "core/psx_poll_skip.h"
-#include "core/traps.h"
 
 /* transient (settled at every safe point): g_exec_phase,
    g_dirty_interp_active, g_precise_mode, the load delay s_ld (discarded by
@@ -737,7 +735,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       pc = next;
       need_fetch = true;
       checked_at = count;
-      if (g_rfe_escape_pending) {
+      if (psx_rfe_escape_pending()) {
         run->exit = PSX_INTERP_EXIT_ESCAPE;
         break;
       }

@@ -98,6 +98,10 @@ extern "C" int interrupts_cpu_in_exception(void) {
   return s_cpu ? s_cpu->in_exception() : 0;
 }
 
+extern "C" void interrupts_cpu_sync_slow(void) {
+  if (s_cpu) s_cpu->pending_changed();
+}
+
 extern "C" void interrupts_init(void) {
   s_i_stat = 0;
   s_i_mask = 0;
@@ -122,7 +126,7 @@ extern "C" void interrupts_resync_after_restore(void) {
 
 extern "C" void psx_irq_refresh_cause_ip2(void) {
   g_psx_irq_pending = s_i_stat & s_i_mask & kLineBits;
-  if (s_cpu) s_cpu->pending_changed(); /* the inline check must see a pending interrupt */
+  interrupts_cpu_sync_slow(); /* the inline check must see a pending interrupt */
   if (!s_cause_ptr) return;
   if (g_psx_irq_pending)
     *s_cause_ptr |= 1u << 10;

@@ -36,8 +36,8 @@ extern u32 g_psx_irq_pending;
 /* The CPU's exception delivery as the controller reaches it; the machine
    links it (psx_irq_check_link) before the controller's init. Reset with the
    controller's init and resynced with its resync after a load; told when the
-   pending set changes, asked whether a handler runs, told at each VBlank
-   raise. */
+   pending set changes (or another switch its inline check reads), asked
+   whether a handler runs, told at each VBlank raise. */
 typedef struct PsxIrqCpuLink {
   void (*reset)(void);
   void (*resync)(void);
@@ -48,6 +48,9 @@ typedef struct PsxIrqCpuLink {
 void interrupts_link_cpu(const PsxIrqCpuLink *link);
 /* 1 while the linked CPU runs an exception handler (0 with none linked). */
 int interrupts_cpu_in_exception(void);
+/* Tells the linked CPU that a switch its inline interrupt check reads has
+   changed, so it recomputes when that check must call the runtime. */
+void interrupts_cpu_sync_slow(void);
 
 void interrupts_init(void);
 void interrupts_resync_after_restore(void);

@@ -16,10 +16,10 @@
 #error "define the unit constants before including core/psx_bios_dispatch_impl.h"
 #endif
 
+#include "core/cpu_exception.h"
 #include "core/fntrace.h"
-#include "core/psx_game_dispatch.h"
+#include "core/psx_game_tables.h"
 #include "core/psx_generated.h"
-#include "core/psx_irq_check.h"
 
 #define PSX_DISPATCH_CAT2(a, b) a##b
 #define PSX_DISPATCH_CAT(a, b) PSX_DISPATCH_CAT2(a, b)
@@ -158,7 +158,7 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
     }
 
   after_call:
-    if (g_rfe_escape_pending) psx_rfe_escape_check(ctx);
+    if (psx_rfe_escape_pending()) psx_rfe_escape_check(ctx);
 
     if (!g_psx_call_bail) {
       const u32 next = ctx->pc;

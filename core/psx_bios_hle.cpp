@@ -1,9 +1,9 @@
 #include "core/psx_bios_hle.h"
 
+#include "core/cpu_exception.h"
 #include "core/dirty_ram.h"
 #include "core/psx_bios_image.h"
 #include "core/psx_cycles.h"
-#include "core/psx_irq_check.h"
 #include "core/state.h"
 
 namespace {

@@ -1,21 +1,14 @@
-// Bridge to the game's compiled code through the tables of its generated
-// dispatch unit. The tables carry their own figures (first indexed address,
-// lengths, text range), so nothing here knows which game was generated.
+// Entering the game's compiled code found through its tables
+// (core/psx_game_tables.h).
 #include "core/psx_game_dispatch.h"
 
-#include <vector>
-
-#include "core/dirty_ram.h"
 #include "core/dirty_ram_dispatch.h"
-#include "core/memory.h"
 #include "core/psx_bios_backend.h"
-#include "core/psx_cycles.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_vsync_query.h"
 
-/* state: none; the game's code verdicts s_state are derived from the text
-   image and RAM (rebuilt through the page generations after a restore).
+/* state: none.
    transient (0 at every safe point): g_psx_dispatch_depth, g_psx_call_bail.
    run-time latches: g_psx_precise_slice, g_psx_cps_mode.
    diagnostics: the bail counters, g_dispatch_static_hits,
@@ -31,155 +24,12 @@ u64 g_dispatch_static_hits;
 u32 g_psx_last_fn_entry;
 s32 g_psx_precise_slice;
 int g_psx_cps_mode;
-u32 g_psx_game_text_lo, g_psx_game_text_hi;
 }
 
 namespace {
-/* What the linked game units recorded (null when none is linked) and the
-   tables in use: an override, else the linked game's. All constant-
-   initialised: the units record themselves from their static initialisers. */
-const PsxGameTables *s_linked_tables;
-const PsxEmbeddedExe *s_linked_exe;
-const PsxGameTables *s_override;
-const PsxGameTables *s_tables;
-
-void use_tables(const PsxGameTables *t) {
-  s_tables = t;
-  g_psx_game_text_lo = t ? t->text_lo : 0;
-  g_psx_game_text_hi = t ? t->text_hi : 0;
-}
-
-inline const PsxGameTables *tables() {
-  return s_tables;
-}
-
-/* The entry whose address is exactly a (same segment), or null. */
-inline const PsxGameDispatchEntry *lookup(u32 a) {
-  const PsxGameTables *t = tables();
-  if (!t || !t->index || !t->entries || (a & 3u)) return nullptr;
-  const u32 base = t->index_base & 0x1FFFFFFFu;
-  const u32 p = a & 0x1FFFFFFFu;
-  if (p < base) return nullptr;
-  const u32 i = (p - base) / 4;
-  if (i >= t->index_count) return nullptr;
-  const u32 k = t->index[i];
-  if (k == 0 || k > t->entry_count) return nullptr;
-  const PsxGameDispatchEntry *e = &t->entries[k - 1];
-  return e->entry == a ? e : nullptr;
-}
-
-/* Per dispatch entry of the tables in use: its code ranges once checked
-   against the range table (null when they do not fit it) and its kept text
-   verdict. */
-struct EntryState {
-  const PsxGameCodeRange *ranges;
-  PsxTextVerdict kept;
-  PsxTextFailure failed; /* the last failed verdict, for interpreter runs */
-};
-std::vector<EntryState> s_state;
-const PsxGameTables *s_state_tables;
-
-__attribute__((noinline)) void build_state(const PsxGameTables *t) {
-  s_state.assign(t->entry_count, EntryState{});
-  for (u32 k = 0; k < t->entry_count; k++) {
-    const PsxGameDispatchEntry &e = t->entries[k];
-    if (t->ranges && e.range_count != 0 && e.first_range < t->range_count &&
-        e.range_count <= t->range_count - e.first_range)
-      s_state[k].ranges = &t->ranges[e.first_range];
-  }
-  s_state_tables = t;
-}
-
-/* e is an entry of the tables in use. */
-inline EntryState *state_of(const PsxGameDispatchEntry *e) {
-  const PsxGameTables *t = tables();
-  if (s_state_tables != t) build_state(t);
-  return &s_state[(size_t)(e - t->entries)];
-}
-
-inline const PsxGameCodeRange *ranges_of(const PsxGameDispatchEntry *e) {
-  return state_of(e)->ranges;
-}
-
-/* e (with its state st) has code ranges and they still match the
-   reference image. */
-inline bool text_ok_at(const PsxGameDispatchEntry *e, EntryState *st) {
-  return st->ranges && dirty_ram_text_native_ok_ranges_kept(st->ranges, e->range_count, &st->kept);
-}
-inline bool text_ok(const PsxGameDispatchEntry *e) {
-  return text_ok_at(e, state_of(e));
-}
-}  // namespace
-
-extern "C" int psx_unit_register_game_tables(const PsxGameTables *t) {
-  if (!t || s_linked_tables) return t && s_linked_tables == t;
-  s_linked_tables = t;
-  if (!s_override) use_tables(t);
-  return 1;
-}
-
-extern "C" int psx_unit_register_embedded_exe(const PsxEmbeddedExe *e) {
-  if (!e || !e->data || !e->size || s_linked_exe) return e && s_linked_exe == e;
-  s_linked_exe = e;
-  return 1;
-}
-
-extern "C" const PsxGameTables *psx_game_tables(void) {
-  return tables();
-}
-
-extern "C" void psx_game_tables_override(const PsxGameTables *t) {
-  s_override = t;
-  use_tables(t ? t : s_linked_tables);
-  s_state_tables = nullptr; /* another record may sit at the same address */
-}
-
-extern "C" const PsxEmbeddedExe *psx_embedded_exe(void) {
-  return s_linked_exe;
-}
-
-extern "C" int psx_game_address_in_text(u32 a) {
-  return psx_game_text_holds(a);
-}
-
-extern "C" int psx_game_is_function_entry(u32 a) {
-  return lookup(a) != nullptr;
-}
-
-extern "C" int psx_game_text_native_ok(u32 a) {
-  return psx_game_native_entry(a) != nullptr;
-}
-
-extern "C" const PsxTextFailure *psx_game_entry_failure(u32 a) {
-  static PsxTextFailure s_no_entry;
-  const PsxGameDispatchEntry *e = lookup(a);
-  EntryState *st = e ? state_of(e) : nullptr;
-  if (!st || !st->ranges) {
-    s_no_entry = PsxTextFailure{g_dirty_ram_text_guard.epoch, PSX_TEXT_FAILURE_WHOLE, 0};
-    return &s_no_entry;
-  }
-  if (dirty_ram_text_failure_holds(&st->failed)) return &st->failed;
-  if (text_ok_at(e, st)) return nullptr;
-  dirty_ram_text_failure_keep(st->ranges, e->range_count, &st->failed);
-  return &st->failed;
-}
-
-extern "C" int psx_game_text_native_ok_full(u32 a) {
-  const PsxGameDispatchEntry *e = lookup(a);
-  const PsxGameCodeRange *r = e ? ranges_of(e) : nullptr;
-  return r && dirty_ram_text_native_ok_ranges(r, e->range_count);
-}
-
-/* The entry when its text still matches what its code was made from. */
-extern "C" const PsxGameDispatchEntry *psx_game_native_entry(u32 a) {
-  const PsxGameDispatchEntry *e = lookup(a);
-  return e && text_ok(e) ? e : nullptr;
-}
-
-namespace {
-inline int run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, EntryState *st, u32 a) {
+inline int run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, PsxGameEntryState *st, u32 a) {
   /* What ran since the entry was found may have written its text. */
-  if (!e->fn || !text_ok_at(e, st)) return 0;
+  if (!e->fn || !psx_game_entry_text_ok(e, st)) return 0;
   psx_check_interrupts_dispatch_entry(ctx, a);
   ctx->pc = e->resume;
   if (!psx_vsync_query_hle_try(ctx, a)) e->fn(ctx);
@@ -188,14 +38,13 @@ inline int run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, EntryState *s
 }  // namespace
 
 extern "C" int psx_game_run_entry(CPUState *ctx, const PsxGameDispatchEntry *e, u32 a) {
-  return run_entry(ctx, e, state_of(e), a);
+  return run_entry(ctx, e, psx_game_entry_state(e), a);
 }
 
 extern "C" int psx_game_dispatch_native(CPUState *ctx, u32 a) {
-  const PsxGameDispatchEntry *e = lookup(a);
-  if (!e) return 0;
-  EntryState *st = state_of(e);
-  if (!text_ok_at(e, st)) return 0;
+  PsxGameEntryState *st;
+  const PsxGameDispatchEntry *e = psx_game_entry(a, &st);
+  if (!e || !psx_game_entry_text_ok(e, st)) return 0;
   g_mixed_depth++;
   ls_func_enter(a, ctx);
   g_exec_phase = 3;
@@ -207,6 +56,7 @@ extern "C" int psx_game_dispatch_native(CPUState *ctx, u32 a) {
 }
 
 extern "C" int psx_dispatch_game_compiled(CPUState *ctx, u32 a) {
-  const PsxGameDispatchEntry *e = lookup(a);
-  return e && psx_game_run_entry(ctx, e, a);
+  PsxGameEntryState *st;
+  const PsxGameDispatchEntry *e = psx_game_entry(a, &st);
+  return e && run_entry(ctx, e, st, a);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/cpu_exception.h"
 #include "core/device_events.h"
 #include "core/interpreter.h"
 #include "core/memory_diag.h"
@@ -10,7 +11,6 @@
 #include "core/psx_generated.h"
 #include "core/psx_icache.h"
 #include "core/psx_idle_skip.h"
-#include "core/psx_irq_check.h"
 #include "core/psx_netplay_hooks.h"
 
 /* Host-side only: the candidate never changes the guest's course, so it is

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cpu_exception.h"
 #include "core/device_events.h"
 #include "core/device_services.h"
 #include "core/interpreter.h"
@@ -13,7 +14,6 @@
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "core/psx_idle_skip_diag.h"
-#include "core/psx_irq_check.h"
 #include "core/run_options.h"
 #include "core/state.h"
 #include "core/timers.h"
@@ -125,7 +125,7 @@ extern "C" void psx_idle_skip_reset(void) {
 
 extern "C" void psx_idle_skip_set_enabled(int on) {
   g_idle_skip_enabled = on ? 1 : 0;
-  psx_irq_check_sync_slow();
+  interrupts_cpu_sync_slow();
 }
 
 extern "C" u32 psx_idle_cycles_to_next_observable_event(void) {

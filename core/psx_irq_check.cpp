@@ -20,18 +20,15 @@
 #include "core/psx_irq_ctx.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_poll_skip.h"
-#include "core/psx_scheduler.h"
+#include "core/psx_sched_escape.h"
+#include "core/psx_state_request.h"
+#include "core/psx_tcb_context.h"
 #include "core/run_options.h"
-#include "core/safe_point.h"
 #include "core/state.h"
 
 extern "C" {
 u32 g_dirty_safe_resume_pc;
-u32 g_exception_real_epc;
-u32 g_exc_escape_reason;
-u32 g_rfe_escape_pending;
-u32 g_pending_exception_longjmp;
-u64 g_exc_setjmp_epoch;
+PsxCpuException g_psx_exc;
 u64 g_irq_deliver_count;
 u64 g_vblank_deliver_count;
 u64 g_cdrom_deliver_count;
@@ -47,12 +44,11 @@ s32 g_psx_irq_budget;
    s_last_check_cycle.
    derived: g_psx_irq_check_slow and g_psx_irq_budget (sync_slow);
    s_last_check_pc (latched again before every use, armed with the resume pc
-   by a load); g_exc_setjmp_epoch (keys native shadows to a handler frame).
+   by a load); s_setjmp_epoch (keys native shadows to a handler frame).
    never set at a safe point (a handler's host frame cannot be saved):
-   s_in_exception, s_nest_depth, s_exception_jmpbuf, s_owner_fiber,
-   g_exception_real_epc, g_exc_escape_reason, g_rfe_escape_pending,
-   g_pending_exception_longjmp, g_dirty_safe_resume_pc; the compiled latch
-   s_compiled_resume_pc is the resume pc itself.
+   g_psx_exc (core/cpu_exception.h), s_nest_depth, s_exception_jmpbuf,
+   s_owner_fiber, s_pending_longjmp, g_dirty_safe_resume_pc; the compiled
+   latch s_compiled_resume_pc is the resume pc itself.
    run-time latches: s_clear_latch_env, s_restore_policy, s_defer_switch_env.
    diagnostics (core/psx_irq_check_diag.h): the delivery, sentinel and async
    RFE counters, s_dispatch_count, s_total_checks, s_exception_entries,
@@ -63,8 +59,9 @@ constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC;
 constexpr u32 kMaintenanceEvery = 16384;
 constexpr u64 kNoCycle = ~0ull;
 
-u32 s_in_exception;
 s32 s_nest_depth;
+u32 s_pending_longjmp; /* the escape status waiting for the fiber that entered the handler */
+u64 s_setjmp_epoch;    /* keys native shadows to a handler frame */
 u64 s_cooldown_until;
 u32 s_compiled_resume_pc;
 u32 s_last_check_pc;
@@ -125,7 +122,7 @@ void count_fast_exit(CPUState *ctx) {
    or the exact wait skip of re-simulated frames watching, a state request
    waiting. Otherwise it may end the next kMaintenanceEvery checks. */
 void sync_slow() {
-  g_psx_irq_check_slow = s_in_exception | s_defer_pending | (g_idle_skip_enabled > 0 ? 4u : 0u) |
+  g_psx_irq_check_slow = g_psx_exc.in_exception | s_defer_pending | (g_idle_skip_enabled > 0 ? 4u : 0u) |
                          (g_psx_state_request ? 8u : 0u) | (psx_idle_exact_wanted() ? 16u : 0u);
   g_psx_irq_budget = (g_psx_irq_pending | g_psx_irq_check_slow) ? 0 : (s32)kMaintenanceEvery;
 }
@@ -175,10 +172,10 @@ u32 handler_address(CPUState *ctx) {
 }
 
 void escape(u32 status) {
-  psx_overlay_escape_fixup(g_exc_setjmp_epoch);
+  psx_overlay_escape_fixup(s_setjmp_epoch);
   PsxFiber *cur = psx_fiber_current();
   if (s_owner_fiber && cur && s_owner_fiber != cur) {
-    g_pending_exception_longjmp = status;
+    s_pending_longjmp = status;
     psx_fiber_switch(s_owner_fiber);
     return;
   }
@@ -243,32 +240,31 @@ void deliver(CPUState *ctx) {
   if (pending & 1u) g_vblank_deliver_count++;
   if (pending & 4u) g_cdrom_deliver_count++;
   const u32 entry_istat = interrupts_get_i_stat();
-  const u32 prev_in_exception = s_in_exception;
+  const u32 prev_in_exception = g_psx_exc.in_exception;
 
   s_nest_depth++;
   s_exception_entries++;
   ls_note_exception_entry();
   cause &= ~0x7Cu;
-  s_in_exception = 1;
+  g_psx_exc.in_exception = 1;
   sync_slow();
   psx_irq_refresh_cause_ip2();
-  g_rfe_escape_pending = 0;
+  g_psx_exc.rfe_pending = 0;
   const u32 sr_before = sr;
   sr = (sr & ~0x3Fu) | ((sr << 2) & 0x3Cu);
 
   u32 candidate = latched_pc();
-  if (!candidate && g_sched_top_level_resume) candidate = ctx->pc;
+  if (!candidate && psx_scheduler_top_level_resume_active()) candidate = ctx->pc;
   u32 epc;
   if (candidate && aligned_in_code(candidate)) {
     epc = candidate;
-    g_exc_escape_reason = 0;
+    g_psx_exc.escape_reason = 0;
   } else {
     psx_host_write_word(PSX_EXC_SENTINEL, 0);
     epc = PSX_EXC_SENTINEL;
-    g_exc_escape_reason = 3;
+    g_psx_exc.escape_reason = 3;
   }
   ctx->cop0[kEPC] = epc;
-  g_exception_real_epc = epc;
   const u64 ctx_seq = psx_irqctx_enter(ctx, sr_before, candidate, epc);
 
   u32 saved_gpr[32];
@@ -279,29 +275,29 @@ void deliver(CPUState *ctx) {
   const u32 handler = handler_address(ctx);
 
   PsxFiber *const outer_owner = s_owner_fiber;
-  const u32 outer_pending = g_pending_exception_longjmp;
+  const u32 outer_pending = s_pending_longjmp;
   jmp_buf *const outer_buf = s_exception_jmpbuf;
   const s32 outer_depth = g_psx_dispatch_depth;
   const u32 outer_latch = g_dirty_safe_resume_pc;
   s_owner_fiber = psx_fiber_current();
-  g_pending_exception_longjmp = 0;
+  s_pending_longjmp = 0;
   if (g_psx_call_bail) g_psx_bail_anomaly++;
   g_psx_call_bail = 0;
   if (clear_latch_on()) g_dirty_safe_resume_pc = 0;
   g_psx_dispatch_depth = 0;
-  g_exc_setjmp_epoch++;
+  s_setjmp_epoch++;
 
   const u32 restarts = run_handler(ctx, handler);
   const u32 exit_pc = ctx->pc;
 
   s_owner_fiber = outer_owner;
-  g_pending_exception_longjmp = outer_pending;
+  s_pending_longjmp = outer_pending;
   s_exception_jmpbuf = outer_buf;
   g_psx_dispatch_depth = outer_depth;
   g_dirty_safe_resume_pc = outer_latch;
 
   const u32 exit_thread = current_tcb(ctx);
-  const u32 reason = g_exc_escape_reason;
+  const u32 reason = g_psx_exc.escape_reason;
   const bool same_thread = entry_thread != 0 && entry_thread == exit_thread;
   const bool exit_at_epc = ((ctx->pc ^ epc) & 0x1FFFFFFFu) == 0;
   bool restore;
@@ -324,7 +320,7 @@ void deliver(CPUState *ctx) {
   }
   if (epc == PSX_EXC_SENTINEL && same_thread && (reason == 1 || reason == 2)) {
     restore = true;
-    if (!g_sched_top_level_resume)
+    if (!psx_scheduler_top_level_resume_active())
       ctx->pc = 0;
     else if (s_compiled_resume_pc)
       ctx->pc = s_compiled_resume_pc;
@@ -338,10 +334,10 @@ void deliver(CPUState *ctx) {
     ctx->lo = saved_lo;
   }
 
-  g_rfe_escape_pending = 0;
-  g_exc_escape_reason = 0;
+  g_psx_exc.rfe_pending = 0;
+  g_psx_exc.escape_reason = 0;
   if (!(sr & 1u)) sr = (sr & ~0x3Fu) | ((sr >> 2) & 0x0Fu);
-  s_in_exception = prev_in_exception;
+  g_psx_exc.in_exception = prev_in_exception;
   sync_slow();
   if (s_nest_depth > 0) s_nest_depth--;
 
@@ -385,8 +381,8 @@ void evaluate(CPUState *ctx) {
     gate(0);
     return;
   }
-  if (s_in_exception) {
-    if (s_nest_depth >= 2 || g_rfe_escape_pending || g_exc_escape_reason || !(sr & 1u)) {
+  if (g_psx_exc.in_exception) {
+    if (s_nest_depth >= 2 || g_psx_exc.rfe_pending || g_psx_exc.escape_reason || !(sr & 1u)) {
       gate(0x201);
       s_reentry_blocks++;
       return;
@@ -399,7 +395,7 @@ void evaluate(CPUState *ctx) {
     }
     s_cooldown_until = 0;
   }
-  if (!s_in_exception && !(sr & 1u)) {
+  if (!g_psx_exc.in_exception && !(sr & 1u)) {
     gate(0x203);
     return;
   }
@@ -415,7 +411,7 @@ void evaluate(CPUState *ctx) {
    the interpreter's single steps still in its delay slot. */
 void state_safe_point(CPUState *ctx) {
   const u32 pc = s_compiled_resume_pc;
-  if (g_psx_render_pass_active || s_in_exception || g_dirty_safe_resume_pc || !pc || (pc & 3u) ||
+  if (g_psx_render_pass_active || g_psx_exc.in_exception || g_dirty_safe_resume_pc || !pc || (pc & 3u) ||
       !psx_is_dispatchable(pc))
     return;
   LoadDelayState ld;
@@ -442,7 +438,7 @@ void counted_check(CPUState *ctx) {
   latch_check();
   if (++s_total_checks % kMaintenanceEvery == 0) psx_debug_poll();
   interrupts_note_sio_progress();
-  if (!s_in_exception) {
+  if (!g_psx_exc.in_exception) {
     interrupts_service_scheduled_events();
     maintenance_polls(ctx, s_last_check_pc);
     perform_deferred_switch(ctx);
@@ -463,13 +459,14 @@ void check(CPUState *ctx) {
   psx_cyc_batch_flush();
   const u32 sr = ctx->cop0[kSR];
   /* Common case at a block edge: nothing pending at all. */
-  if (PSX_LIKELY(!s_in_exception && !s_defer_pending && !g_psx_irq_pending && !(sr & ctx->cop0[kCAUSE] & 0x300u))) {
+  if (PSX_LIKELY(!g_psx_exc.in_exception && !s_defer_pending && !g_psx_irq_pending &&
+                 !(sr & ctx->cop0[kCAUSE] & 0x300u))) {
     if (!idle_observe(ctx)) {
       count_fast_exit(ctx);
       return;
     }
   }
-  if (s_in_exception) {
+  if (g_psx_exc.in_exception) {
     if (!(sr & 1u)) return;
     counted_check(ctx);
     evaluate(ctx);
@@ -536,23 +533,23 @@ extern "C" int psx_interrupt_delivery_needed(CPUState *ctx) {
   if (!(interrupts_get_i_stat() & interrupts_get_i_mask())) return 0;
   if ((ctx->cop0[kSR] & 0x401u) != 0x401u) return 0;
   if (s_cooldown_until && psx_get_cycle_count() < s_cooldown_until) return 0;
-  if (s_in_exception && (s_nest_depth > 1 || g_rfe_escape_pending || g_exc_escape_reason)) return 0;
+  if (g_psx_exc.in_exception && (s_nest_depth > 1 || g_psx_exc.rfe_pending || g_psx_exc.escape_reason)) return 0;
   return 1;
 }
 
 extern "C" u32 psx_rfe_mark_escape(void) {
-  if (!s_in_exception) return 0;
-  g_rfe_escape_pending = 1;
-  if (g_exc_escape_reason != 3) g_exc_escape_reason = 1;
+  if (!g_psx_exc.in_exception) return 0;
+  g_psx_exc.rfe_pending = 1;
+  if (g_psx_exc.escape_reason != 3) g_psx_exc.escape_reason = 1;
   return 1;
 }
 
 extern "C" void psx_rfe_escape_check(CPUState *ctx) {
-  if (!g_rfe_escape_pending || !s_in_exception || ctx->pc == PSX_EXC_SENTINEL) return;
+  if (!g_psx_exc.rfe_pending || !g_psx_exc.in_exception || ctx->pc == PSX_EXC_SENTINEL) return;
   if (s_owner_fiber && psx_fiber_current() && s_owner_fiber != psx_fiber_current()) return;
-  g_rfe_escape_pending = 0;
-  if (g_exc_escape_reason == 3) g_exc_escape_reason = 1;
-  psx_overlay_escape_fixup(g_exc_setjmp_epoch);
+  g_psx_exc.rfe_pending = 0;
+  if (g_psx_exc.escape_reason == 3) g_psx_exc.escape_reason = 1;
+  psx_overlay_escape_fixup(s_setjmp_epoch);
   if (s_exception_jmpbuf) longjmp(*s_exception_jmpbuf, 1);
 }
 
@@ -562,31 +559,28 @@ extern "C" void psx_exception_longjmp(void) {
 }
 
 extern "C" void psx_restore_state_escape(void) {
-  if (s_in_exception) escape(2);
+  if (g_psx_exc.in_exception) escape(2);
 }
 
 extern "C" void psx_irq_escape_thread_switch(void) {
-  g_exc_escape_reason = 2;
-  g_rfe_escape_pending = 0;
+  g_psx_exc.escape_reason = 2;
+  g_psx_exc.rfe_pending = 0;
   psx_exception_longjmp();
 }
 
 extern "C" u32 psx_irq_take_pending_longjmp_for_current(void) {
-  if (!g_pending_exception_longjmp || s_owner_fiber != psx_fiber_current()) return 0;
-  const u32 s = g_pending_exception_longjmp;
-  g_pending_exception_longjmp = 0;
+  if (!s_pending_longjmp || s_owner_fiber != psx_fiber_current()) return 0;
+  const u32 s = s_pending_longjmp;
+  s_pending_longjmp = 0;
   return s;
 }
 
 extern "C" void psx_irq_exception_longjmp_now(u32 status) {
-  psx_overlay_escape_fixup(g_exc_setjmp_epoch);
+  psx_overlay_escape_fixup(s_setjmp_epoch);
   if (s_exception_jmpbuf) longjmp(*s_exception_jmpbuf, (int)status);
   std::abort();
 }
 
-extern "C" int psx_get_in_exception(void) {
-  return (int)s_in_exception;
-}
 extern "C" u32 psx_last_irq_check_pc(void) {
   return s_last_check_pc;
 }
@@ -600,7 +594,7 @@ extern "C" u64 psx_interrupt_total_checks(void) {
   return s_total_checks;
 }
 extern "C" u64 psx_exception_setjmp_epoch(void) {
-  return g_exc_setjmp_epoch;
+  return s_setjmp_epoch;
 }
 
 extern "C" void psx_irq_clear_resume_latches(void) {
@@ -620,7 +614,7 @@ extern "C" void psx_get_freeze_diag(u64 *total_checks, u32 *dispatch_count, u32 
   const u64 now = psx_get_cycle_count();
   if (total_checks) *total_checks = s_total_checks;
   if (dispatch_count) *dispatch_count = s_dispatch_count;
-  if (in_exception) *in_exception = s_in_exception;
+  if (in_exception) *in_exception = g_psx_exc.in_exception;
   if (cooldown_left) *cooldown_left = s_cooldown_until > now ? s_cooldown_until - now : 0;
   if (exception_entries) *exception_entries = s_exception_entries;
   if (reentry_blocks) *reentry_blocks = s_reentry_blocks;
@@ -631,7 +625,7 @@ extern "C" void psx_irq_reset_frame_dispatch_count(void) {
 }
 
 extern "C" void psx_irq_check_resync(void) {
-  s_in_exception = 0;
+  g_psx_exc.in_exception = 0;
   s_nest_depth = 0;
   s_dispatch_count = 0;
   /* A restore that carried this module's section keeps what it restored. */
@@ -643,9 +637,8 @@ extern "C" void psx_irq_check_resync(void) {
   s_check_restored = false;
   s_last_check_pc = 0;
   sync_slow();
-  g_exception_real_epc = 0;
-  g_exc_escape_reason = 0;
-  g_rfe_escape_pending = 0;
+  g_psx_exc.escape_reason = 0;
+  g_psx_exc.rfe_pending = 0;
   s_compiled_resume_pc = 0;
   s_total_checks = 0;
   s_fast_exits = 0;
@@ -672,6 +665,6 @@ extern "C" void psx_irq_check_reset(void) {
   s_reentry_blocks = 0;
   s_exception_jmpbuf = nullptr;
   s_owner_fiber = nullptr;
-  g_pending_exception_longjmp = 0;
+  s_pending_longjmp = 0;
   psx_state_register(&kCheck);
 }

@@ -4,7 +4,7 @@
 #ifndef MORV_CORE_PSX_IRQ_CHECK_H
 #define MORV_CORE_PSX_IRQ_CHECK_H
 
-#include "core/cpu_state.h"
+#include "core/cpu_exception.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -13,11 +13,6 @@ extern "C" {
 #define PSX_EXC_SENTINEL 0x80000048u
 
 extern u32 g_dirty_safe_resume_pc;
-extern u32 g_exception_real_epc;
-extern u32 g_exc_escape_reason;
-extern u32 g_rfe_escape_pending;
-extern u32 g_pending_exception_longjmp;
-extern u64 g_exc_setjmp_epoch;
 extern u32 g_async_rfe_resume_pc;
 
 void psx_check_interrupts(CPUState *ctx);
@@ -37,7 +32,6 @@ __attribute__((noreturn)) void psx_irq_escape_thread_switch(void);
 u32 psx_irq_take_pending_longjmp_for_current(void);
 __attribute__((noreturn)) void psx_irq_exception_longjmp_now(u32 status);
 
-int psx_get_in_exception(void);
 u32 psx_last_irq_check_pc(void);
 u32 psx_compiled_irq_resume_pc(void);
 u64 psx_last_irq_check_cycle(void);

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "core/cpu_exception.h"
 #include "core/device_services.h"
 #include "core/memory.h"
 #include "core/psx_cyc_inline.h"
-#include "core/psx_irq_check.h"
 #include "core/psx_lockstep_trace.h"
 
 /* lockstep shadow comparison (a debugging mode, off in plain runs):

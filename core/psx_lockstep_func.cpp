@@ -1,8 +1,8 @@
 #include <cstdio>
 
+#include "core/cpu_exception.h"
 #include "core/frame_counter.h"
 #include "core/psx_cyc_inline.h"
-#include "core/psx_irq_check.h"
 #include "core/psx_lockstep.h"
 #include "core/psx_lockstep_trace.h"
 

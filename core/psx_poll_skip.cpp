@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/cpu_exception.h"
 #include "core/device_events.h"
 #include "core/device_services.h"
 #include "core/interp_op.h"
@@ -14,7 +15,6 @@
 #include "core/psx_cycles.h"
 #include "core/psx_generated.h"
 #include "core/psx_idle_skip.h"
-#include "core/psx_irq_check.h"
 #include "core/run_options.h"
 
 /* transient (forgotten at every reset; a state load changes the counters it

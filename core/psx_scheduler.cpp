@@ -18,22 +18,17 @@
 #include "core/psx_precise_slice.h"
 #include "core/psx_run_digest.h"
 #include "core/run_options.h"
-#include "core/traps.h"
 
 /* state: none of its own; the guest threads live in guest RAM (TCBs).
-   transient (settled at every safe point): g_sched_escape, g_sched_return_tcb.
-   host run loop: g_scheduler_jmpbuf, g_in_scheduler_run, g_return_to_lobby_req,
+   transient (settled at every safe point): g_sched_loop's escape
+   (core/psx_sched_escape.h), s_return_tcb.
+   host run loop: g_sched_loop's landing and in_run, s_lobby_request,
    s_slots / s_main_fiber (fiber mode, which cannot be saved); the run loop's
-   resume mode g_sched_top_level_resume is set by every state load.
-   configuration: s_hle_default, s_hle_env, s_stack_bytes.
-   diagnostics: g_pc0_reason, s_exit_pc, the thread-context ring s_ring. */
+   resume mode g_sched_loop.top_level_resume is set by every state load.
+   configuration: s_stack_bytes (the thread-switch mode is
+   core/psx_sched_escape.h's).
+   diagnostics: g_pc0_reason, s_exit_pc. */
 extern "C" {
-jmp_buf g_scheduler_jmpbuf;
-int g_in_scheduler_run;
-PsxSchedEscape g_sched_escape;
-u32 g_sched_return_tcb;
-int g_sched_top_level_resume;
-int g_return_to_lobby_req;
 u32 g_pc0_reason;
 }
 
@@ -41,11 +36,9 @@ namespace {
 constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC;
 
 u32 s_exit_pc;
-int s_hle = -1;       /* -1 unread, 0 fibers, 1 HLE */
+u32 s_return_tcb;     /* the thread an HLE switch left, made current again when the run ends */
+int s_lobby_request;  /* a return to the lobby was asked for */
 size_t s_stack_bytes; /* 0 unread */
-
-PsxThreadCtxEntry s_ring[256];
-u32 s_ring_seq;
 
 struct FiberSlot {
   u32 tcb;
@@ -59,19 +52,6 @@ struct FiberSlot {
 };
 FiberSlot s_slots[PSX_FIBER_SLOTS];
 PsxFiber *s_main_fiber;
-
-void ring_note(CPUState *ctx, u32 op, u32 tcb, u32 resume) {
-  PsxThreadCtxEntry &e = s_ring[s_ring_seq % 256];
-  e = PsxThreadCtxEntry{s_ring_seq, 0, op, tcb, resume, ctx->gpr[29], ctx->gpr[31], ctx->cop0[kSR], ctx->cop0[kEPC]};
-  s_ring_seq++;
-}
-
-void sentinel_crash(u32 tcb, const char *where) {
-  char note[256];
-  std::snprintf(note, sizeof note, "fatal: exception sentinel 0x%08X persisted in TCB 0x%08X resume PC (%s)",
-                PSX_EXC_SENTINEL, tcb, where);
-  trap_crash(note);
-}
 
 u32 tcb_status(CPUState *ctx, u32 tcb) {
   return ctx->read_word(tcb);
@@ -111,7 +91,6 @@ void thread_fiber_entry(void *arg) {
   CPUState *ctx = slot->ctx;
   psx_sched_set_current_tcb(ctx, slot->tcb);
   const u32 r = psx_restore_context_from_tcb(ctx, slot->tcb);
-  if (r == PSX_EXC_SENTINEL) sentinel_crash(slot->tcb, "thread_fiber_entry dispatch");
   g_pc0_reason = 0;
   if (r) psx_dispatch(ctx, r);
   slot->finished = true;
@@ -191,7 +170,7 @@ int change_thread_hle(CPUState *ctx, u32 cur, u32 target) {
   if (psx_overlay_native_thread_switch_bail()) return 1;
   if (tcb_status(ctx, cur) == PSX_TCB_IN_USE) psx_save_context_to_tcb(ctx, cur, ctx->gpr[31]);
   psx_sched_set_current_tcb(ctx, target);
-  g_sched_return_tcb = cur;
+  s_return_tcb = cur;
   psx_scheduler_escape(PSX_ESC_SWITCH, target, 0);
 }
 
@@ -213,55 +192,6 @@ void unwind_reset() {
 
 extern "C" int psx_is_dispatchable(u32 pc) {
   return pc != 0 && pc != PSX_EXC_SENTINEL;
-}
-
-extern "C" int psx_sched_tcb_valid(CPUState *ctx, u32 tcb) {
-  const u32 base = ctx->read_word(0x110), size = ctx->read_word(0x114);
-  if (!base || !size) return 0;
-  const u32 off = tcb - base;
-  return off < size && off % PSX_TCB_SIZE == 0;
-}
-
-extern "C" u32 psx_sched_current_tcb(CPUState *ctx) {
-  const u32 pcb = ctx->read_word(0x108);
-  return pcb ? ctx->read_word(pcb) : 0;
-}
-
-extern "C" void psx_sched_set_current_tcb(CPUState *ctx, u32 tcb) {
-  const u32 pcb = ctx->read_word(0x108);
-  if (pcb) ctx->write_word(pcb, tcb);
-}
-
-extern "C" void psx_save_context_to_tcb(CPUState *ctx, u32 t, u32 resume) {
-  if (resume == PSX_EXC_SENTINEL) sentinel_crash(t, "save_context_to_tcb");
-  for (u32 r = 1; r < 32; r++)
-    if (r != 26) ctx->write_word(t + 8 + 4 * r, ctx->gpr[r]);
-  const u32 sr = ctx->cop0[kSR];
-  ctx->write_word(t + 0x88, resume);
-  ctx->write_word(t + 0x8C, ctx->hi);
-  ctx->write_word(t + 0x90, ctx->lo);
-  ctx->write_word(t + 0x94, ((sr << 2) & 0x3Cu) | (sr & ~0x3Fu));
-  ctx->write_word(t + 0x98, ctx->cop0[kCAUSE]);
-  ring_note(ctx, 0, t, resume);
-}
-
-extern "C" void psx_sched_save_context(CPUState *ctx, u32 t, u32 resume) {
-  psx_save_context_to_tcb(ctx, t, resume);
-}
-
-extern "C" u32 psx_restore_context_from_tcb(CPUState *ctx, u32 t) {
-  for (u32 r = 1; r < 32; r++)
-    if (r != 26) ctx->gpr[r] = ctx->read_word(t + 8 + 4 * r);
-  ctx->hi = ctx->read_word(t + 0x8C);
-  ctx->lo = ctx->read_word(t + 0x90);
-  const u32 v = ctx->read_word(t + 0x94);
-  ctx->cop0[kSR] = (v & ~0x3Fu) | ((v >> 2) & 0xFu);
-  ctx->cop0[kCAUSE] = ctx->read_word(t + 0x98);
-  psx_irq_refresh_cause_ip2();
-  ctx->gpr[26] = ctx->read_word(t + 0x88);
-  if (ctx->gpr[26] == PSX_EXC_SENTINEL) sentinel_crash(t, "restore_context_from_tcb");
-  ring_note(ctx, 1, t, ctx->gpr[26]);
-  return ctx->gpr[26];
 }
 
 extern "C" int psx_sched_resume_current(CPUState *ctx) {
@@ -292,7 +222,7 @@ extern "C" int psx_change_thread(CPUState *ctx, u32 target) {
 namespace {
 /* The exit port's store ends a run in progress. */
 void leave_run_at_exit() {
-  if (g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
+  if (g_sched_loop.in_run) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
 }
 }  // namespace
 
@@ -303,20 +233,13 @@ extern "C" void psx_scheduler_reset(void) {
     if (s.in_use && s.owned && s.fiber && s.fiber != running) psx_fiber_destroy(s.fiber);
     s = FiberSlot{};
   }
-  s_hle = -1;
+  psx_sched_escape_reset();
+  psx_tcb_context_reset();
   s_stack_bytes = 0;
   s_exit_pc = 0;
-  for (PsxThreadCtxEntry &e : s_ring) e = PsxThreadCtxEntry{};
-  s_ring_seq = 0;
-  g_sched_return_tcb = 0;
-  g_sched_top_level_resume = 0;
-  g_return_to_lobby_req = 0;
+  s_return_tcb = 0;
+  s_lobby_request = 0;
   g_pc0_reason = 0;
-}
-
-extern "C" int psx_hle_scheduler_enabled(void) {
-  if (s_hle < 0) s_hle = psx_run_options()->hle_scheduler ? 1 : 0;
-  return s_hle;
 }
 
 extern "C" size_t psx_fiber_stack_bytes(void) {
@@ -324,33 +247,28 @@ extern "C" size_t psx_fiber_stack_bytes(void) {
   return s_stack_bytes;
 }
 
-extern "C" void psx_scheduler_escape(u32 kind, u32 target_tcb, u32 resume) {
-  g_sched_escape = PsxSchedEscape{kind, target_tcb, resume};
-  longjmp(g_scheduler_jmpbuf, 1);
-}
-
 extern "C" void psx_scheduler_run(CPUState *ctx) {
   if (!psx_bios_active) trap_crash("scheduler: no active BIOS backend");
   psx_game_image_configure();
   psx_precise_slice_init();
-  g_in_scheduler_run = 1;
-  g_sched_escape.kind = PSX_ESC_NONE;
-  if (setjmp(g_scheduler_jmpbuf) != 0) unwind_reset();
+  g_sched_loop.in_run = 1;
+  g_sched_loop.escape.kind = PSX_ESC_NONE;
+  if (setjmp(g_sched_loop.landing) != 0) unwind_reset();
   for (;;) {
     u32 target;
-    const u32 kind = g_sched_escape.kind;
+    const u32 kind = g_sched_loop.escape.kind;
     if (kind == PSX_ESC_ENDED || kind == PSX_ESC_LOBBY) {
-      g_in_scheduler_run = 0;
+      g_sched_loop.in_run = 0;
       psx_run_digest_report_stopped(ctx);
       return;
     }
     if (kind == PSX_ESC_FATAL) {
-      g_in_scheduler_run = 0;
+      g_sched_loop.in_run = 0;
       trap_crash("scheduler: structured FATAL escape");
     }
-    if (kind == PSX_ESC_RESUME_AT && g_sched_escape.resume) {
-      g_sched_escape.kind = PSX_ESC_NONE;
-      target = g_sched_escape.resume;
+    if (kind == PSX_ESC_RESUME_AT && g_sched_loop.escape.resume) {
+      g_sched_loop.escape.kind = PSX_ESC_NONE;
+      target = g_sched_loop.escape.resume;
       ctx->pc = target;
       psx_irq_arm_compiled_resume_pc(target);
     } else {
@@ -362,29 +280,29 @@ extern "C" void psx_scheduler_run(CPUState *ctx) {
           std::snprintf(note, sizeof note, "scheduler: TCB 0x%08X has non-dispatchable resume PC 0x%08X", cur, target);
           trap_crash(note);
         }
-        g_sched_escape.kind = PSX_ESC_NONE;
+        g_sched_loop.escape.kind = PSX_ESC_NONE;
         ctx->pc = target;
       } else {
-        g_sched_escape.kind = PSX_ESC_NONE;
+        g_sched_loop.escape.kind = PSX_ESC_NONE;
         target = ctx->pc;
       }
     }
     psx_dispatch(ctx, target);
 
-    const u32 ret = g_sched_return_tcb;
+    const u32 ret = s_return_tcb;
     if (ret && psx_sched_tcb_valid(ctx, ret) && ret != psx_sched_current_tcb(ctx)) {
       psx_sched_set_current_tcb(ctx, ret);
-      g_sched_return_tcb = 0;
-      g_sched_escape.kind = PSX_ESC_SWITCH;
+      s_return_tcb = 0;
+      g_sched_loop.escape.kind = PSX_ESC_SWITCH;
       continue;
     }
     u32 pc = 0;
     if (psx_netplay_recover_null_pc(ctx, &pc) && pc) {
-      g_sched_escape = PsxSchedEscape{PSX_ESC_RESUME_AT, 0, pc};
+      g_sched_loop.escape = PsxSchedEscape{PSX_ESC_RESUME_AT, 0, pc};
       continue;
     }
-    g_sched_escape.kind = PSX_ESC_ENDED;
-    g_in_scheduler_run = 0;
+    g_sched_loop.escape.kind = PSX_ESC_ENDED;
+    g_sched_loop.in_run = 0;
     s_exit_pc = ctx->pc;
     /* Guest code that ends before any game code ran is a broken boot, not an exit. */
     if (!fntrace_is_game_started()) {
@@ -408,33 +326,19 @@ extern "C" void psx_scheduler_resume_at(u32 pc) {
     std::snprintf(note, sizeof note, "savestate restore: non-dispatchable resume PC 0x%08X", pc);
     trap_crash(note);
   }
-  g_sched_top_level_resume = 1;
+  g_sched_loop.top_level_resume = 1;
   psx_irq_arm_compiled_resume_pc(pc);
   psx_scheduler_escape(PSX_ESC_RESUME_AT, 0, pc);
 }
 
-extern "C" int psx_scheduler_top_level_resume_active(void) {
-  return g_sched_top_level_resume;
-}
-extern "C" void psx_scheduler_top_level_resume_clear(void) {
-  g_sched_top_level_resume = 0;
-}
-
 extern "C" void psx_request_return_to_lobby(void) {
-  g_return_to_lobby_req = 1;
-  if (g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_LOBBY, 0, 0);
+  s_lobby_request = 1;
+  if (g_sched_loop.in_run) psx_scheduler_escape(PSX_ESC_LOBBY, 0, 0);
 }
 
 extern "C" int psx_return_to_lobby_requested(void) {
-  return g_return_to_lobby_req;
+  return s_lobby_request;
 }
 extern "C" void psx_clear_return_to_lobby(void) {
-  g_return_to_lobby_req = 0;
-}
-
-extern "C" u32 psx_thread_ctx_ring_seq(void) {
-  return s_ring_seq;
-}
-extern "C" const PsxThreadCtxEntry *psx_thread_ctx_ring_at(u32 seq) {
-  return &s_ring[seq % 256];
+  s_lobby_request = 0;
 }

@@ -8,8 +8,8 @@
 #include "core/crash_trace.h"
 #include "core/device_services.h"
 #include "core/dispatch_tails.h"
-#include "core/frame_counter.h"
 #include "core/memory.h"
+#include "core/psx_bail_ledger.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_exit_port.h"
 #include "core/psx_irq_check.h"
@@ -18,12 +18,8 @@
 #include "core/run_options.h"
 
 /* configuration: s_fail_fast, the callback table s_cb_*.
-   diagnostics: s_unaligned_hits, the bail slots s_bail* and the first bail
-   g_bail_first_*, the note of an unsupported call s_unsupported. */
-extern "C" {
-u32 g_bail_first_site_ra, g_bail_first_wild_pc, g_bail_first_site_sp, g_bail_first_guest_sp, g_bail_first_frame;
-u32 g_bail_first_in_exc;
-}
+   diagnostics: s_unaligned_hits, the note of an unsupported call
+   s_unsupported. */
 
 namespace {
 constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC;
@@ -32,15 +28,6 @@ int s_fail_fast = -1;
 u32 s_cb_table = 0x800DFEE0u, s_cb_count = 11, s_cb_mask = 0x800DFF0Cu;
 int s_unaligned_hits;
 
-struct BailSlot {
-  u32 site_ra, wild_pc, site_sp, guest_sp;
-  u64 hits;
-  u32 frame;
-  u8 in_use;
-};
-BailSlot s_bail[1024];
-u32 s_bail_unique;
-bool s_bail_first_set;
 char s_unsupported[96];
 /* The host file calls of a debugging link: BREAK codes 0x101 (init) to 0x107. */
 constexpr u32 kHostFileFirst = 0x101, kHostFileLast = 0x107;
@@ -159,11 +146,7 @@ int follow_trampoline(CPUState *ctx, u32 target) {
 extern "C" void psx_traps_reset(void) {
   s_fail_fast = -1;
   s_unaligned_hits = 0;
-  for (BailSlot &b : s_bail) b = BailSlot{};
-  s_bail_unique = 0;
-  s_bail_first_set = false;
-  g_bail_first_site_ra = g_bail_first_wild_pc = g_bail_first_site_sp = g_bail_first_guest_sp = 0;
-  g_bail_first_frame = g_bail_first_in_exc = 0;
+  psx_bail_ledger_reset();
   s_unsupported[0] = 0;
 }
 
@@ -175,11 +158,6 @@ extern "C" void psx_traps_set_callback_table(u32 table, u32 count, u32 mask_word
   s_cb_table = table;
   s_cb_count = count > 64 ? 64 : count;
   s_cb_mask = mask_word;
-}
-
-extern "C" void trap_crash(const char *text) {
-  crash_trace_write_note(text);
-  psx_fatal_halt(text);
 }
 
 extern "C" int psx_syscall(CPUState *ctx, u32 code) {
@@ -222,13 +200,13 @@ static void set_exception(CPUState *ctx, u32 code, u32 epc) {
 
 extern "C" void psx_break(CPUState *ctx, u32 code, u32 pc) {
   /* The break after a store to the test exit port belongs to that exit. */
-  if (psx_exit_port_exited(nullptr, nullptr) && g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
+  if (psx_exit_port_exited(nullptr, nullptr) && psx_scheduler_in_run()) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
   set_exception(ctx, 9, pc);
   if ((code & 0xFFFFFu) >= kHostFileFirst && (code & 0xFFFFFu) <= kHostFileLast) {
     std::snprintf(s_unsupported, sizeof s_unsupported, "BREAK 0x%03X @ PC=0x%08X: the host file call is not supported",
                   code & 0xFFFFFu, pc);
     std::fprintf(stderr, "%s\n", s_unsupported);
-    if (g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
+    if (psx_scheduler_in_run()) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
   }
   char note[64];
   std::snprintf(note, sizeof note, "BREAK @ PC=0x%08X, code=0x%05X", pc, code & 0xFFFFFu);
@@ -298,43 +276,4 @@ extern "C" void psx_unknown_dispatch(CPUState *ctx, u32 target, u32 physical) {
   }
   g_pc0_reason = 4;
   ctx->pc = 0;
-}
-
-extern "C" void psx_bail_record(u32 site_ra, u32 site_sp, u32 wild_pc, u32 guest_sp) {
-  const u32 frame = (u32)psx_machine_frame_count();
-  if (!s_bail_first_set) {
-    s_bail_first_set = true;
-    g_bail_first_site_ra = site_ra;
-    g_bail_first_wild_pc = wild_pc;
-    g_bail_first_site_sp = site_sp;
-    g_bail_first_guest_sp = guest_sp;
-    g_bail_first_frame = frame;
-    g_bail_first_in_exc = (u32)psx_get_in_exception();
-  }
-  const u32 h = ((wild_pc * (u32)-457) ^ (site_ra * 433u)) & 0x3FFu;
-  for (u32 i = 0; i < 16; i++) {
-    BailSlot &s = s_bail[(h + i) & 0x3FFu];
-    if (s.in_use && s.site_ra == site_ra && s.wild_pc == wild_pc) {
-      s.hits++;
-      return;
-    }
-    if (!s.in_use) {
-      s = BailSlot{site_ra, wild_pc, site_sp, guest_sp, 1, frame, 1};
-      s_bail_unique++;
-      return;
-    }
-  }
-  s_bail[h].hits++;
-}
-
-extern "C" void psx_bail_ledger_top(u32 *site_ra, u32 *wild_pc, u32 *site_sp, u32 *guest_sp, u64 *hits, u32 *unique) {
-  const BailSlot *best = nullptr;
-  for (const BailSlot &s : s_bail)
-    if (s.in_use && (!best || s.hits > best->hits)) best = &s;
-  if (site_ra) *site_ra = best ? best->site_ra : 0;
-  if (wild_pc) *wild_pc = best ? best->wild_pc : 0;
-  if (site_sp) *site_sp = best ? best->site_sp : 0;
-  if (guest_sp) *guest_sp = best ? best->guest_sp : 0;
-  if (hits) *hits = best ? best->hits : 0;
-  if (unique) *unique = s_bail_unique;
 }

@@ -70,13 +70,13 @@ void cmd_freeze_check(int id, const char *line) {
   r.hex("dirty_safe_resume_pc", g_dirty_safe_resume_pc);
   r.num("async_rfe_set", 0);
   r.num("async_rfe_fire", g_async_rfe_fire_count);
-  r.num("reach_dirty", g_sentinel_reach_dirty);
+  r.num("reach_dirty", g_dirty_dispatch_diag.sentinel_reach);
   r.num("reach_traps", g_sentinel_reach_traps);
   r.hex("reach_async", g_sentinel_reach_async);
-  r.num("dirty_ram_blocks", g_dirty_ram_blocks_run);
+  r.num("dirty_ram_blocks", g_dirty_dispatch_diag.blocks_run);
   r.num("dirty_ram_insns", g_dirty_ram_insns_run);
   r.num("dirty_ram_aborts", g_dirty_ram_aborts);
-  r.num("dirty_ram_guard_yields", g_dirty_ram_guard_yields);
+  r.num("dirty_ram_guard_yields", g_dirty_dispatch_diag.guard_yields);
   r.num("slice_fired", g_slice_fired);
   r.num("slice_irq_taken", g_slice_irq_taken);
   r.hex("slice_block", slice.block);
@@ -105,7 +105,7 @@ void cmd_freeze_check(int id, const char *line) {
   r.hex("recent_func_min", 0);
   r.hex("recent_func_max", 0);
   r.num("recent_total", 0);
-  r.num("pczero_count", g_pczero_count);
+  r.num("pczero_count", g_dirty_dispatch_diag.pczero_count);
   r.hex("pczero_addr", 0);
   r.hex("pczero_ra", 0);
   r.num("pczero_in_exc", 0);

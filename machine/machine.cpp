@@ -179,7 +179,7 @@ extern "C" void psx_machine_run(void) {
 }
 
 extern "C" void psx_machine_stop(void) {
-  if (g_in_scheduler_run) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
+  if (psx_scheduler_in_run()) psx_scheduler_escape(PSX_ESC_ENDED, 0, 0);
 }
 
 extern "C" void psx_machine_shutdown(void) {

@@ -60,6 +60,21 @@ CORE_LAYERS = (
         "dirty_ram", "memory", "psx_bios_image", "psx_exit_port", "psx_kernel_bless", "psx_ram_arenas",
         "psx_store_filter",
     )),
+    ("CPU record, interpreter and generated-code contract", (
+        "callret", "cpu_exception", "dirty_ram_dispatch_diag", "dirty_ram_engine", "dispatch_tails", "fntrace",
+        "insn_log", "interp_cache", "interp_decode", "interp_entry_map", "interp_follow", "interp_op", "interp_ws",
+        "interpreter", "psx_bail_ledger", "psx_bios_backend", "psx_bios_dispatch_impl", "psx_game_tables",
+        "psx_generated", "psx_idle_skip", "psx_idle_skip_diag", "psx_irq_check_diag", "psx_lockstep",
+        "psx_lockstep_trace", "psx_pgxp_hooks", "psx_poll_skip", "psx_tcb", "psx_ws_hooks", "ws_sites",
+    )),
+    ("dispatch", (
+        "crash_report_out", "crash_trace", "dirty_ram_dispatch", "dirty_ram_xprobe", "freeze_heartbeat", "psx_fiber",
+        "psx_game_dispatch", "psx_idle_exact", "psx_irq_check", "psx_irq_ctx", "psx_precise_slice", "psx_run_digest",
+        "psx_sched_escape", "psx_state_request", "psx_tcb_context", "psx_vsync_query", "report_file",
+    )),
+    ("run loop and scheduler", (
+        "data_shard_set", "data_shards", "psx_game_image", "psx_scheduler", "safe_point", "state_cpu", "traps",
+    )),
 )
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp", ".inc")

@@ -31,8 +31,8 @@ struct Report : CoreMachine {
     psx_overlay_set_hooks(nullptr);
     psx_netplay_set_hooks(nullptr);
     psx_report_set_hooks(nullptr);
-    g_dirty_last_unsupported = PsxDirtyUnsupported{};
-    g_dirty_ram_unsupported_midblock = 0;
+    g_dirty_dispatch_diag.last_unsupported = PsxDirtyUnsupported{};
+    g_dirty_dispatch_diag.unsupported_midblock = 0;
     CoreMachine::TearDown();
   }
   std::string report() {
@@ -86,8 +86,8 @@ TEST_F(Report, InterpreterUnsupportedInstructionIsNamed) {
   EXPECT_NE(report().find("\"interp_unsupported\": {\"midblock_count\": 0, \"pc\": \"0x00000000\", \"insn\": "
                           "\"0x00000000\", \"reason\": \"(none)\""),
             std::string::npos);
-  g_dirty_ram_unsupported_midblock = 2;
-  g_dirty_last_unsupported =
+  g_dirty_dispatch_diag.unsupported_midblock = 2;
+  g_dirty_dispatch_diag.last_unsupported =
       PsxDirtyUnsupported{0x80030000, 0x80010008, 0x801FFE00, 5, 0x80030014, 0x4A000000, "cop2 \"x\""};
   EXPECT_NE(report().find("  \"interp_unsupported\": {\"midblock_count\": 2, \"pc\": \"0x80030014\", \"insn\": "
                           "\"0x4A000000\", \"reason\": \"cop2 \\\"x\\\"\", \"block_entry\": \"0x80030000\", "
@@ -176,10 +176,10 @@ TEST_F(Report, FreezeDumpCarriesTheDirtyRamCounters) {
   // The fatal dump is written once per process: in a child.
   EXPECT_EXIT(
       {
-        g_dirty_ram_blocks_run = 12;
+        g_dirty_dispatch_diag.blocks_run = 12;
         g_dirty_ram_insns_run = 345;
-        g_dirty_pump_max_gap_insns = 67;
-        g_dirty_pump_count = 8;
+        g_dirty_dispatch_diag.pump_max_gap_insns = 67;
+        g_dirty_dispatch_diag.pump_count = 8;
         freeze_heartbeat_fatal_dump("counters");
         std::exit(0);
       },

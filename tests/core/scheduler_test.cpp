@@ -75,7 +75,7 @@ struct Scheduler : CoreMachine {
 void run_two_threads(CPUState *cpu) {
   psx_scheduler_run(cpu);
   EXPECT_EQ(g_a_s0_after, 0x1111u);
-  EXPECT_EQ(g_sched_escape.kind, (u32)PSX_ESC_ENDED);
+  EXPECT_EQ(g_sched_loop.escape.kind, (u32)PSX_ESC_ENDED);
   EXPECT_EQ(psx_sched_current_tcb(cpu), psx_hle_scheduler_enabled() ? kTcbB : kTcbA);
 }
 }  // namespace

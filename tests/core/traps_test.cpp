@@ -7,6 +7,7 @@
 
 #include "core/device_services.h"
 #include "core/dispatch_tails.h"
+#include "core/psx_bail_ledger.h"
 #include "core/psx_debug_hooks.h"
 #include "core/psx_irq_check.h"
 #include "core/psx_scheduler.h"
@@ -176,17 +177,18 @@ TEST_F(Traps, UnknownTargetFailsFastWithTheReport) {
 // The first bail is latched with the frame it happened in; later ones leave it.
 TEST(BailLedger, FirstBailIsLatchedWithItsFrame) {
   psx_traps_reset();
-  EXPECT_EQ(g_bail_first_wild_pc, 0u);
+  EXPECT_EQ(psx_bail_first()->wild_pc, 0u);
   psx_machine_set_frame_count(42);
   psx_bail_record(0x80001000, 0x801FFF00, 0x80005000, 0x801FFE00);
   psx_machine_set_frame_count(43);
   psx_bail_record(0x80002000, 0x801FFF10, 0x80006000, 0x801FFE10);
-  EXPECT_EQ(g_bail_first_site_ra, 0x80001000u);
-  EXPECT_EQ(g_bail_first_site_sp, 0x801FFF00u);
-  EXPECT_EQ(g_bail_first_wild_pc, 0x80005000u);
-  EXPECT_EQ(g_bail_first_guest_sp, 0x801FFE00u);
-  EXPECT_EQ(g_bail_first_frame, 42u);
-  EXPECT_EQ(g_bail_first_in_exc, 0u);
+  const PsxBailFirst *first = psx_bail_first();
+  EXPECT_EQ(first->site_ra, 0x80001000u);
+  EXPECT_EQ(first->site_sp, 0x801FFF00u);
+  EXPECT_EQ(first->wild_pc, 0x80005000u);
+  EXPECT_EQ(first->guest_sp, 0x801FFE00u);
+  EXPECT_EQ(first->frame, 42u);
+  EXPECT_EQ(first->in_exc, 0u);
   psx_machine_set_frame_count(0);
   psx_traps_reset();
 }

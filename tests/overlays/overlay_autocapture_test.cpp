@@ -76,7 +76,7 @@ TEST_F(Autocapture, ActivityGatesAndTheIntervalGate) {
   evidence();
   overlay_autocapture_tick_at(frame = 119, ms = 1999);
   EXPECT_STREQ(overlay_autocapture_gate_name(), "interval");
-  g_dirty_window_dispatches += 127;
+  g_dirty_dispatch_diag.window_dispatches += 127;
   g_dirty_ram_insns_run += 99999;
   overlay_autocapture_tick_at(frame = 120, ms);
   EXPECT_STREQ(overlay_autocapture_gate_name(), "none"); /* sampled, but too little activity */
@@ -86,7 +86,7 @@ TEST_F(Autocapture, ActivityGatesAndTheIntervalGate) {
   EXPECT_EQ(overlay_autocapture_last_insns_delta(), 99999u);
   EXPECT_EQ(job(), 0);
   /* 2,000 ms later passes the interval gate even after 10 frames. */
-  g_dirty_window_dispatches += 128;
+  g_dirty_dispatch_diag.window_dispatches += 128;
   overlay_autocapture_tick_at(frame = 130, ms = 1999 + 2000);
   EXPECT_STREQ(overlay_autocapture_gate_name(), "none");
   EXPECT_EQ(job(), 1);
