@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything (warnings fatal) and runs every test, then again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then fuzzes every file
+# AddressSanitizer and UndefinedBehaviorSanitizer (each binary whole where
+# the first stage ran its cases alone), then fuzzes every file
 # reader for a bounded time (tests/fuzz/run_fuzz.sh); each stage's build runs
 # beside the tests of the stage before. Display tests run on an Xvfb server
 # started here (Mesa llvmpipe); Vulkan tests on lavapipe.
@@ -56,23 +57,23 @@ finish_build() {
   tail -n 1 "build/$1.build.log"
 }
 
-# The optimised stage runs each test binary whole (every case in one process:
-# a case must leave no trace for the next) and the paced cases alone too; the
-# sanitizer stage below runs every other case alone. A test that fails here
-# runs once more: what the paced matches see depends on the machine's load
-# beside them; a fault fails both runs.
+# The optimised stage runs every case alone (a process starts cheaply here)
+# and the paced binaries whole too; the sanitizer stage below runs every other
+# binary whole (every case in one process: a case must leave no trace for the
+# next). A test that fails here runs once more: what the paced matches see
+# depends on the machine's load beside them; a fault fails both runs.
 cmake --preset ci
 cmake --build --preset ci
 start_build sanitize
-ctest --preset ci -j "$jobs" -LE '^case$' -FS '[.]cases$' --repeat until-pass:2
+ctest --preset ci -j "$jobs" -LE '^whole$' --repeat until-pass:2
 finish_build sanitize
 
 # The file readers' libFuzzer build compiles beside the sanitizer tests.
-# Under the sanitizers each case runs on its own; the binaries' whole runs
-# and the cases that need the console's pace (label "paced") ran in the
-# stage above.
+# Under the sanitizers each binary runs whole (label "whole"; their cases ran
+# alone in the stage above) and a binary of one case runs it; the paced
+# binaries ran both ways in the stage above.
 start_build fuzz
-ctest --preset sanitize -j "$jobs" -E '[.]whole$' -LE '^paced$'
+ctest --preset sanitize -j "$jobs" -LE '^(case|paced)$' -FS '[.]cases$'
 finish_build fuzz
 
 # The file readers under libFuzzer, each for a bounded time over its corpus.

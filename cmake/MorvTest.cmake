@@ -10,9 +10,9 @@ include(GoogleTest)
 # does not end the run alone. PROCESSORS, the cores one case keeps busy (two
 # games and their launchers), makes ctest count it as that many of its jobs.
 # Tests needing a display carry the label "display", Vulkan ones "vulkan".
-# Its cases carry the label "case" when the binary also runs whole and is not
-# "paced" (test.sh runs such binaries whole, then case by case under the
-# sanitizers).
+# Its cases carry the label "case" and its whole runs the label "whole" when
+# the binary runs both ways and is not "paced" (test.sh runs such cases alone
+# in its optimised stage, the binary whole under the sanitizers).
 # COST, about the seconds its longest case takes, makes ctest start the
 # binary's cases before shorter ones: a long case started last holds the whole
 # run up (a fresh build has no timings of its own to order by).
@@ -63,12 +63,15 @@ function(morv_add_test name)
     DISCOVERY_TIMEOUT 60)
   # The discovered cases get their list-valued properties from a script read
   # after the discovery's own: its PROPERTIES would split a list into words.
-  # A case of a binary that also runs whole carries "case": the optimised
-  # stage runs such binaries whole, the sanitizer stage case by case. Paced
-  # cases run only in the optimised stage, so there both ways.
+  # A case of a binary that also runs whole carries "case", the whole run
+  # "whole": the optimised stage runs the cases, the sanitizer stage the
+  # whole binary. Paced binaries run only in the optimised stage, so there
+  # both ways.
   set(_case_labels ${_labels})
+  set(_whole_labels ${_labels})
   if(NOT T_ONE_CASE AND NOT "paced" IN_LIST T_LABELS)
     list(APPEND _case_labels case)
+    list(APPEND _whole_labels whole)
   endif()
   set(_props "LABELS [==[${_case_labels}]==]")
   if(T_COST)
@@ -91,7 +94,7 @@ function(morv_add_test name)
   # cases are done, as they share their scratch folders with it.
   if(NOT T_WHOLE_SHARDS)
     add_test(NAME ${name}.whole COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    set_tests_properties(${name}.whole PROPERTIES LABELS "${_labels}" FIXTURES_REQUIRED ${name}.cases ${_cost})
+    set_tests_properties(${name}.whole PROPERTIES LABELS "${_whole_labels}" FIXTURES_REQUIRED ${name}.cases ${_cost})
     if(T_ENV)
       set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${T_ENV}")
     endif()
@@ -102,7 +105,7 @@ function(morv_add_test name)
     set(_part ${name}.part${i}.whole)
     add_test(NAME ${_part} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set(_env ${T_ENV} GTEST_TOTAL_SHARDS=${T_WHOLE_SHARDS} GTEST_SHARD_INDEX=${i})
-    set_tests_properties(${_part} PROPERTIES LABELS "${_labels}" FIXTURES_REQUIRED ${name}.cases ${_cost}
+    set_tests_properties(${_part} PROPERTIES LABELS "${_whole_labels}" FIXTURES_REQUIRED ${name}.cases ${_cost}
                          ENVIRONMENT "${_env}")
   endforeach()
 endfunction()
