@@ -1,10 +1,6 @@
 // The server's UDP input relay for one launched room: the session library's
 // hub, pinned seat by seat from checked HELLOs and keyed by the room's random
-// session id, so that only that room's seats are relayed. The host's START
-// passes once every member the room launched with (players and spectators)
-// is pinned, or 10 s after the first: a spectator, which takes no part in
-// the handshake, then hears START and every input from tick 0 (the host
-// repeats START to each guest READY until the guest runs).
+// session id, so that only that room's seats are relayed.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +11,7 @@ namespace lobby {
 
 class Relay {
  public:
-  Relay(uint32_t session_id, int seats, int members);
+  Relay(uint32_t session_id, int seats);
   ~Relay();
   Relay(const Relay &) = delete;
   Relay &operator=(const Relay &) = delete;
@@ -26,13 +22,8 @@ class Relay {
   int pump();
 
  private:
-  // A START to drop: members are still missing and the hold has not run out.
-  bool held_start();
-
   uint32_t session_;
   int seats_;
-  int members_;
-  int64_t first_start_ms_ = -1;
   VoskTransport t_;
 };
 
