@@ -23,19 +23,17 @@ void sync_flag() {
 }
 }  // namespace
 
-extern "C" int psx_state_request(PsxStateRequestFn fn, void *user) {
-  if (!fn || s_queued == kQueue) return 0;
-  for (u32 i = 0; i < s_queued; i++)
-    if (s_queue[i].fn == fn) return 0;
-  s_queue[s_queued++] = Request{fn, user};
-  sync_flag();
-  return 1;
-}
-
 extern "C" int psx_state_request_waiting(PsxStateRequestFn fn) {
   for (u32 i = 0; i < s_queued; i++)
     if (s_queue[i].fn == fn) return 1;
   return 0;
+}
+
+extern "C" int psx_state_request(PsxStateRequestFn fn, void *user) {
+  if (!fn || s_queued == kQueue || psx_state_request_waiting(fn)) return 0;
+  s_queue[s_queued++] = Request{fn, user};
+  sync_flag();
+  return 1;
 }
 
 extern "C" void psx_state_request_cancel(void) {
