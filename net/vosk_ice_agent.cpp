@@ -36,6 +36,7 @@ struct VoskIceAgent {
   void *user;
   int32_t gathering_done;
   int32_t remote_description_set;
+  char remote_ufrag[257]; /* of the description applied, while one is */
   Datagram datagrams[VOSK_ICE_DATAGRAM_QUEUE];
   uint32_t dg_read, dg_write, dg_count;
   char candidates[VOSK_ICE_CANDIDATE_QUEUE][kCandidateText];
@@ -221,8 +222,12 @@ void destroy_nice(VoskIceAgent *a) {
 }
 
 /* A new libnice agent with empty queues; force relay is switched only once
-   the old agent's callbacks are gone, as they read it. */
-int reset(VoskIceAgent *a, int force_relay) {
+   the old agent's callbacks are gone, as they read it. `keep_credentials`
+   gives the new agent the old one's user fragment and password. */
+int reset(VoskIceAgent *a, int force_relay, bool keep_credentials) {
+  gchar *ufrag = nullptr, *pwd = nullptr;
+  if (keep_credentials && a->nice && !nice_agent_get_local_credentials(a->nice, a->stream, &ufrag, &pwd))
+    ufrag = pwd = nullptr;
   destroy_nice(a);
   a->force_relay = force_relay;
   {
@@ -233,13 +238,18 @@ int reset(VoskIceAgent *a, int force_relay) {
     a->state = VOSK_ICE_IDLE;
   }
   a->remote_description_set = 0;
+  a->remote_ufrag[0] = 0;
   a->gathered = 0;
   a->gather_pending = 0;
   a->pair_logged = 0;
   a->failed_logged = 0;
   a->remote_candidates = 0;
   a->public_remote_candidates = 0;
-  return create_nice(a) ? 0 : -1;
+  const bool made = create_nice(a);
+  if (made && ufrag && pwd) (void)nice_agent_set_local_credentials(a->nice, a->stream, ufrag, pwd);
+  g_free(ufrag);
+  g_free(pwd);
+  return made ? 0 : -1;
 }
 
 int gather_now(VoskIceAgent *a) {
@@ -287,24 +297,8 @@ void add_remote_candidate(VoskIceAgent *a, const char *text) {
   nice_candidate_free(c);
 }
 
-void apply_remote_description(VoskIceAgent *a, const char *text) {
-  /* A restarted peer needs this side's new credentials and candidates too. */
-  bool regather = false;
-  if (a->remote_description_set) {
-    regather = a->gathered;
-    const bool adopt = a->turn_server_count && !a->force_relay;
-    if (adopt) {
-      a->relay_fallback_done = 1;
-      log_line("vosk_ice: peer ICE restart — adopting force_relay\n");
-    }
-    if (reset(a, adopt ? 1 : a->force_relay) != 0) return;
-  }
-  char filtered[VOSK_ICE_DESCRIPTION_MAX + 1];
-  if (a->force_relay && vosk_ice_relay_only_filter(text, filtered, sizeof filtered) == 0) text = filtered;
-  char ufrag[257], pwd[257];
-  if (!a->nice || vosk_ice_description_read(text, ufrag, sizeof ufrag, pwd, sizeof pwd) != 0) return;
-  if (!nice_agent_set_remote_credentials(a->nice, a->stream, ufrag, pwd)) return;
-  /* A description may also carry candidates. */
+/* Hands libnice every candidate line a description carries. */
+void add_description_candidates(VoskIceAgent *a, const char *text) {
   for (const char *line = text; *line;) {
     const char *nl = strchr(line, '\n');
     const size_t len = nl ? (size_t)(nl - line) : strlen(line);
@@ -317,6 +311,36 @@ void apply_remote_description(VoskIceAgent *a, const char *text) {
     if (!nl) break;
     line = nl + 1;
   }
+}
+
+/* A description under new credentials is a restarted peer, which needs this
+   side's candidates again: this side restarts too, under its own credentials,
+   so the peer sees an answer and not a restart of its own (two restarted
+   sides would otherwise restart each other for ever). The same credentials
+   again only bring candidates: the peer answered a restart of ours. */
+void apply_remote_description(VoskIceAgent *a, const char *text) {
+  char ufrag[257], pwd[257];
+  if (vosk_ice_description_read(text, ufrag, sizeof ufrag, pwd, sizeof pwd) != 0) return;
+  char filtered[VOSK_ICE_DESCRIPTION_MAX + 1];
+  bool regather = false;
+  if (a->remote_description_set) {
+    if (!strcmp(ufrag, a->remote_ufrag)) {
+      if (a->force_relay && vosk_ice_relay_only_filter(text, filtered, sizeof filtered) == 0) text = filtered;
+      if (a->nice) add_description_candidates(a, text);
+      return;
+    }
+    regather = a->gathered;
+    const bool adopt = a->turn_server_count && !a->force_relay;
+    if (adopt) {
+      a->relay_fallback_done = 1;
+      log_line("vosk_ice: peer ICE restart — adopting force_relay\n");
+    }
+    if (reset(a, adopt ? 1 : a->force_relay, true) != 0) return;
+  }
+  if (a->force_relay && vosk_ice_relay_only_filter(text, filtered, sizeof filtered) == 0) text = filtered;
+  if (!a->nice || !nice_agent_set_remote_credentials(a->nice, a->stream, ufrag, pwd)) return;
+  add_description_candidates(a, text);
+  copy_text(a->remote_ufrag, sizeof a->remote_ufrag, ufrag);
   a->remote_description_set = 1;
   if (a->gather_pending || a->gather_permission == 0 || regather) (void)gather_now(a);
 }
@@ -567,7 +591,7 @@ int vosk_ice_agent_restart_force_relay(VoskIceAgent *agent) {
   if (!agent || !agent->turn_server_count || agent->relay_fallback_done) return -1;
   agent->relay_fallback_done = 1;
   log_line("vosk_ice: auto TURN fallback — restarting ICE with force_relay (STUN/host path failed or stalled)\n");
-  if (reset(agent, 1) != 0) return -1;
+  if (reset(agent, 1, false) != 0) return -1;
   return vosk_ice_agent_start_gathering(agent) == 0 ? 0 : -1;
 }
 

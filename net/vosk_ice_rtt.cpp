@@ -14,7 +14,7 @@ struct VoskIceRtt {
   void *user;
   int32_t rtt_ms;
   uint64_t next_ping_ms;
-  uint64_t started_ms;
+  uint64_t checks_ms; /* when the agent began its checks, 0 before */
   int32_t fallback_tried;
   char path[16];
 };
@@ -69,14 +69,17 @@ void drain(VoskIceRtt *p, uint64_t now) {
   }
 }
 
-/* The TURN fallback; true when the agent is linked afterwards. */
-bool try_fallback(VoskIceRtt *p, uint64_t now) {
+/* The TURN fallback, once the direct checks ran for kFallbackAfterMs without
+   a path (a peer that has not answered yet is slow, not unreachable); true
+   when the agent is linked afterwards. */
+bool try_fallback(VoskIceRtt *p, int32_t state, uint64_t now) {
+  if (state == VOSK_ICE_CONNECTING && !p->checks_ms) p->checks_ms = now ? now : 1;
   if (!vosk_ice_agent_has_turn(p->agent) || vosk_ice_agent_is_force_relay(p->agent) || p->fallback_tried ||
-      now - p->started_ms < kFallbackAfterMs)
+      !p->checks_ms || now - p->checks_ms < kFallbackAfterMs)
     return false;
   p->fallback_tried = 1;
   if (vosk_ice_agent_restart_force_relay(p->agent) == 0) {
-    p->started_ms = now;
+    p->checks_ms = 0;
     p->rtt_ms = -1;
     set_path(p, "pending");
   }
@@ -98,7 +101,6 @@ int vosk_ice_rtt_open(VoskIceRtt **out, const VoskIceConfig *config, VoskIceEmit
   p->emit = emit;
   p->user = user;
   p->rtt_ms = -1;
-  p->started_ms = vosk_os_monotonic_ms();
   set_path(p, "pending");
   p->agent = vosk_ice_agent_create(config, emit, user);
   if (!p->agent || vosk_ice_agent_start_gathering(p->agent) != 0) {
@@ -132,7 +134,7 @@ void vosk_ice_rtt_pump(VoskIceRtt *p) {
       set_path(p, "failed");
       return;
     }
-    if (!try_fallback(p, now)) return;
+    if (!try_fallback(p, s, now)) return;
   }
   char path[16] = "";
   vosk_ice_agent_selected_info(p->agent, path, sizeof path, nullptr, 0, nullptr, 0);

@@ -63,16 +63,19 @@ class IcePair {
   void step() {
     for (int i = 0; i < 2; i++)
       if (side_[i].agent) vosk_ice_agent_poll(side_[i].agent);
-    for (int i = 0; i < 2; i++) {
-      IceSide &from = side_[i];
-      VoskIceAgent *to = side_[1 - i].agent;
-      while (!from.outbox.empty()) {
-        VoskIceSignal s = from.outbox.front();
-        from.outbox.pop_front();
-        if (s.kind == VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION) s.kind = VOSK_ICE_SIGNAL_REMOTE_DESCRIPTION;
-        if (s.kind == VOSK_ICE_SIGNAL_LOCAL_CANDIDATE) s.kind = VOSK_ICE_SIGNAL_REMOTE_CANDIDATE;
-        if (to) vosk_ice_agent_push_signal(to, &s);
-      }
+    for (int i = 0; i < 2; i++) deliver(i);
+  }
+
+  // Hands every record side `i` emitted so far to the other side.
+  void deliver(int i) {
+    IceSide &from = side_[i];
+    VoskIceAgent *to = side_[1 - i].agent;
+    while (!from.outbox.empty()) {
+      VoskIceSignal s = from.outbox.front();
+      from.outbox.pop_front();
+      if (s.kind == VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION) s.kind = VOSK_ICE_SIGNAL_REMOTE_DESCRIPTION;
+      if (s.kind == VOSK_ICE_SIGNAL_LOCAL_CANDIDATE) s.kind = VOSK_ICE_SIGNAL_REMOTE_CANDIDATE;
+      if (to) vosk_ice_agent_push_signal(to, &s);
     }
   }
 

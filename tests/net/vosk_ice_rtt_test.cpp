@@ -1,6 +1,7 @@
 // The ICE round-trip probe: two probes on loopback, signalled by hand as the
 // room would, measure each other; a null probe and a probe that never hears
-// its peer answer their "none" and "pending" values.
+// its peer answer their "none" and "pending" values; a peer that answers
+// late is waited for, not taken for a path that failed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "net/vosk_ice_rtt.h"
 #include "tests/net/ice_pair.h"
+#include "tests/net/turn_server.h"
 
 namespace {
 
@@ -78,6 +80,50 @@ TEST(IceRtt, TwoProbesMeasureEachOtherOverHostCandidates) {
   EXPECT_STREQ(path, "host");
   const int32_t state = vosk_ice_rtt_state(&pa);
   EXPECT_TRUE(state == VOSK_ICE_CONNECTED || state == VOSK_ICE_COMPLETED) << state;
+  vosk_ice_rtt_close(&pa);
+  vosk_ice_rtt_close(&pb);
+}
+
+// The guest hears the host's description only after longer than the relay
+// fallback's wait: the host waited for checks to begin, so both measure each
+// other over their own addresses without restarting onto the relay.
+TEST(IceRtt, APeerThatAnswersLateIsMeasuredWithoutTheRelayRestart) {
+  TurnServer turn(false);
+  ASSERT_TRUE(turn.ready()) << turn.log();
+  VoskIceConfig a = loopback_ice_config();
+  a.turn_host = "127.0.0.1";
+  a.turn_port = turn.port();
+  a.turn_user = "u";
+  a.turn_password = "p";
+  VoskIceConfig b = a;
+  a.controlling = 1;
+  b.gather_immediately = 0;
+  Outbox oa, ob;
+  VoskIceRtt *pa = nullptr, *pb = nullptr;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(vosk_ice_rtt_open(&pa, &a, collect, &oa), 0);
+  ASSERT_EQ(vosk_ice_rtt_open(&pb, &b, collect, &ob), 0);
+  const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+  while (std::chrono::steady_clock::now() < late) {
+    vosk_ice_rtt_pump(pa);
+    vosk_ice_rtt_pump(pb);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((vosk_ice_rtt_ms(pa) < 0 || vosk_ice_rtt_ms(pb) < 0) && std::chrono::steady_clock::now() < guard) {
+    vosk_ice_rtt_pump(pa);
+    vosk_ice_rtt_pump(pb);
+    deliver(oa, pb);
+    deliver(ob, pa);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_GE(vosk_ice_rtt_ms(pa), 0);
+  EXPECT_GE(vosk_ice_rtt_ms(pb), 0);
+  EXPECT_EQ(err.find("auto TURN fallback"), std::string::npos) << err;
+  char path[16];
+  vosk_ice_rtt_selected_path(pa, path, sizeof path);
+  EXPECT_STREQ(path, "host");
   vosk_ice_rtt_close(&pa);
   vosk_ice_rtt_close(&pb);
 }

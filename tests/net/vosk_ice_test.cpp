@@ -227,16 +227,30 @@ TEST(IceAgent, SecondRemoteDescriptionAdoptsForceRelay) {
   IceSide side;
   side.agent = vosk_ice_agent_create(&c, ice_side_emit, &side);
   ASSERT_NE(side.agent, nullptr);
+  ASSERT_EQ(vosk_ice_agent_start_gathering(side.agent), 0);
   VoskIceSignal d = make_signal(VOSK_ICE_SIGNAL_REMOTE_DESCRIPTION, "a=ice-ufrag:abcd\na=ice-pwd:0123456789abcdefghijkl\n");
   vosk_ice_agent_push_signal(side.agent, &d);
-  EXPECT_EQ(vosk_ice_agent_is_force_relay(side.agent), 0);
-  testing::internal::CaptureStderr();
+  ASSERT_EQ(count_kind(side, VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION), 1);
+  const std::string first = side.emitted.front().text;
+  // The same credentials again are no restart.
   vosk_ice_agent_push_signal(side.agent, &d);
+  EXPECT_EQ(vosk_ice_agent_is_force_relay(side.agent), 0);
+  EXPECT_EQ(count_kind(side, VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION), 1);
+  testing::internal::CaptureStderr();
+  VoskIceSignal restarted =
+      make_signal(VOSK_ICE_SIGNAL_REMOTE_DESCRIPTION, "a=ice-ufrag:efgh\na=ice-pwd:abcdefghijkl0123456789\n");
+  vosk_ice_agent_push_signal(side.agent, &restarted);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("vosk_ice: peer ICE restart — adopting force_relay\n"), std::string::npos);
   EXPECT_EQ(vosk_ice_agent_is_force_relay(side.agent), 1);
   EXPECT_EQ(vosk_ice_agent_relay_fallback_done(side.agent), 1);
   EXPECT_EQ(vosk_ice_agent_restart_force_relay(side.agent), -1);
+  // The answer to the restart keeps this side's credentials.
+  ASSERT_EQ(count_kind(side, VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION), 2);
+  std::string again;
+  for (const VoskIceSignal &s : side.emitted)
+    if (s.kind == VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION) again = s.text;
+  EXPECT_EQ(again, first);
   vosk_ice_agent_destroy(side.agent);
 }
 
@@ -348,6 +362,38 @@ TEST(IceTurn, TwoAgentsCompleteThroughTheRelay) {
         EXPECT_NE(strstr(s.text, " typ relay"), nullptr) << s.text;
       }
     }
+    expect_path(pair.agent(i), "relay");
+  }
+  std::vector<int> got;
+  ASSERT_TRUE(exchange(pair.agent(0), pair.agent(1), 10, got));
+}
+
+// The controlling side restarts onto the relay while the other side's first
+// answer is still on its way: the late answer and the one to the restart
+// carry the same credentials, so neither side takes the other's answer for a
+// restart of its own, and both settle on the relay.
+TEST(IceTurn, ARestartBeforeThePeersFirstAnswerSettlesOnTheRelay) {
+  TurnServer turn(false);
+  ASSERT_TRUE(turn.ready()) << turn.log();
+  VoskIceConfig host = loopback_ice_config();
+  host.turn_host = "127.0.0.1";
+  host.turn_port = turn.port();
+  host.turn_user = "u";
+  host.turn_password = "p";
+  VoskIceConfig guest = host;
+  guest.gather_immediately = 0;
+  IcePair pair(host, guest);
+  ASSERT_TRUE(pair.created());
+  pair.start();
+  vosk_ice_agent_poll(pair.agent(0));
+  pair.deliver(0);
+  vosk_ice_agent_poll(pair.agent(1));
+  ASSERT_EQ(count_kind(pair.side(1), VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION), 1);
+  ASSERT_EQ(vosk_ice_agent_restart_force_relay(pair.agent(0)), 0);
+  ASSERT_TRUE(pair.run_until_completed(60)) << turn.log();
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(count_kind(pair.side(i), VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION), 2) << i;
+    EXPECT_EQ(vosk_ice_agent_is_force_relay(pair.agent(i)), 1) << i;
     expect_path(pair.agent(i), "relay");
   }
   std::vector<int> got;
