@@ -37,6 +37,8 @@ struct VoskIceAgent {
   int32_t gathering_done;
   int32_t remote_description_set;
   char remote_ufrag[257]; /* of the description applied, while one is */
+  char local_description[VOSK_ICE_DESCRIPTION_MAX + 1]; /* the one emitted, empty before */
+  int32_t local_done_sent;
   Datagram datagrams[VOSK_ICE_DATAGRAM_QUEUE];
   uint32_t dg_read, dg_write, dg_count;
   char candidates[VOSK_ICE_CANDIDATE_QUEUE][kCandidateText];
@@ -100,6 +102,11 @@ void emit_signal(VoskIceAgent *a, int32_t kind, const char *text) {
   a->emit(&s, a->user);
 }
 
+/* Whether a local candidate line goes to the peer. */
+bool signalled(const VoskIceAgent *a, const char *line) {
+  return *line && (!a->force_relay || strstr(line, " typ relay"));
+}
+
 /* libnice callbacks: on the loop thread (or inside a libnice call on the
    owner's thread); they only touch the queues, flags and state. */
 
@@ -115,7 +122,7 @@ void on_candidate(NiceAgent *nice, NiceCandidate *candidate, gpointer user) {
   if (!candidate || candidate->component_id != kComponent) return;
   gchar *text = nice_agent_generate_local_candidate_sdp(nice, candidate);
   if (!text) return;
-  if (*text && (!a->force_relay || strstr(text, " typ relay"))) {
+  if (signalled(a, text)) {
     std::lock_guard<std::mutex> g(a->lock);
     if (a->cand_count == VOSK_ICE_CANDIDATE_QUEUE) {
       a->cand_read = (a->cand_read + 1) % VOSK_ICE_CANDIDATE_QUEUE;
@@ -239,6 +246,8 @@ int reset(VoskIceAgent *a, int force_relay, bool keep_credentials) {
   }
   a->remote_description_set = 0;
   a->remote_ufrag[0] = 0;
+  a->local_description[0] = 0;
+  a->local_done_sent = 0;
   a->gathered = 0;
   a->gather_pending = 0;
   a->pair_logged = 0;
@@ -269,7 +278,42 @@ int gather_now(VoskIceAgent *a) {
     if (vosk_ice_relay_only_filter(description, filtered, sizeof filtered) == 0)
       memcpy(description, filtered, strlen(filtered) + 1);
   }
+  copy_text(a->local_description, sizeof a->local_description, description);
   emit_signal(a, VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION, description);
+  return 0;
+}
+
+/* The local candidates gathered so far, as the peer is sent them. */
+struct LocalLines {
+  VoskIceAgent *agent = nullptr;
+  char text[VOSK_ICE_CANDIDATE_QUEUE][kCandidateText];
+  uint32_t count = 0;
+};
+
+void read_local_lines_on_loop(void *p) {
+  LocalLines *l = static_cast<LocalLines *>(p);
+  VoskIceAgent *a = l->agent;
+  if (!a->nice) return;
+  GSList *list = nice_agent_get_local_candidates(a->nice, a->stream, kComponent);
+  for (GSList *i = list; i; i = i->next) {
+    NiceCandidate *c = static_cast<NiceCandidate *>(i->data);
+    gchar *text = nice_agent_generate_local_candidate_sdp(a->nice, c);
+    if (text && signalled(a, text) && l->count < VOSK_ICE_CANDIDATE_QUEUE)
+      copy_text(l->text[l->count++], kCandidateText, text);
+    g_free(text);
+    nice_candidate_free(c);
+  }
+  g_slist_free(list);
+}
+
+int resend_local(VoskIceAgent *a) {
+  if (!a->nice || !a->local_description[0]) return -1;
+  LocalLines lines;
+  lines.agent = a;
+  vosk_ice_loop_run_sync(read_local_lines_on_loop, &lines);
+  emit_signal(a, VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION, a->local_description);
+  for (uint32_t i = 0; i < lines.count; i++) emit_signal(a, VOSK_ICE_SIGNAL_LOCAL_CANDIDATE, lines.text[i]);
+  if (a->local_done_sent) emit_signal(a, VOSK_ICE_SIGNAL_GATHERING_DONE, "");
   return 0;
 }
 
@@ -317,7 +361,9 @@ void add_description_candidates(VoskIceAgent *a, const char *text) {
    side's candidates again: this side restarts too, under its own credentials,
    so the peer sees an answer and not a restart of its own (two restarted
    sides would otherwise restart each other for ever). The same credentials
-   again only bring candidates: the peer answered a restart of ours. */
+   again only bring candidates: the peer answered a restart of ours, or it
+   sends again because it has not heard this side, which the controlled side
+   answers by sending again too. */
 void apply_remote_description(VoskIceAgent *a, const char *text) {
   char ufrag[257], pwd[257];
   if (vosk_ice_description_read(text, ufrag, sizeof ufrag, pwd, sizeof pwd) != 0) return;
@@ -327,6 +373,7 @@ void apply_remote_description(VoskIceAgent *a, const char *text) {
     if (!strcmp(ufrag, a->remote_ufrag)) {
       if (a->force_relay && vosk_ice_relay_only_filter(text, filtered, sizeof filtered) == 0) text = filtered;
       if (a->nice) add_description_candidates(a, text);
+      if (!a->controlling && a->gathered) (void)resend_local(a);
       return;
     }
     regather = a->gathered;
@@ -490,7 +537,10 @@ void vosk_ice_agent_poll(VoskIceAgent *agent) {
     state = agent->state;
   }
   for (uint32_t i = 0; i < count; i++) emit_signal(agent, VOSK_ICE_SIGNAL_LOCAL_CANDIDATE, taken[i]);
-  if (done) emit_signal(agent, VOSK_ICE_SIGNAL_GATHERING_DONE, "");
+  if (done) {
+    agent->local_done_sent = 1;
+    emit_signal(agent, VOSK_ICE_SIGNAL_GATHERING_DONE, "");
+  }
   if ((state == VOSK_ICE_CONNECTED || state == VOSK_ICE_COMPLETED) && !agent->pair_logged) {
     agent->pair_logged = 1;
     log_selected_pair(agent);
@@ -570,6 +620,12 @@ void vosk_ice_agent_selected_candidates(VoskIceAgent *agent, char *local, size_t
   if (local && local_cap) copy_text(local, local_cap, s.local);
   if (remote && remote_cap) copy_text(remote, remote_cap, s.remote);
 }
+
+int vosk_ice_agent_has_remote_description(VoskIceAgent *agent) {
+  return agent && agent->remote_description_set ? 1 : 0;
+}
+
+int vosk_ice_agent_resend_local(VoskIceAgent *agent) { return agent ? resend_local(agent) : -1; }
 
 int vosk_ice_agent_has_turn(VoskIceAgent *agent) { return agent && agent->turn_server_count ? 1 : 0; }
 

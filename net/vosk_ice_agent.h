@@ -81,6 +81,12 @@ void vosk_ice_agent_selected_info(VoskIceAgent *agent, char *path, size_t path_c
 /* The selected candidate lines, empty when no pair is selected. */
 void vosk_ice_agent_selected_candidates(VoskIceAgent *agent, char *local, size_t local_cap, char *remote,
                                         size_t remote_cap);
+/* 1 once the peer's description was applied (until the next reset). */
+int vosk_ice_agent_has_remote_description(VoskIceAgent *agent);
+/* Emits the local description, the local candidates gathered so far and,
+   when it was signalled, the end of gathering again, for a peer that may have
+   missed them; -1 before the description was first emitted. */
+int vosk_ice_agent_resend_local(VoskIceAgent *agent);
 int vosk_ice_agent_has_turn(VoskIceAgent *agent);
 int vosk_ice_agent_remote_only_private(VoskIceAgent *agent);
 int vosk_ice_agent_is_force_relay(VoskIceAgent *agent);

@@ -14,6 +14,7 @@ struct VoskIceRtt {
   void *user;
   int32_t rtt_ms;
   uint64_t next_ping_ms;
+  uint64_t next_resend_ms;
   uint64_t checks_ms; /* when the agent began its checks, 0 before */
   int32_t fallback_tried;
   char path[16];
@@ -23,6 +24,7 @@ namespace {
 
 constexpr uint64_t kFallbackAfterMs = 3500;
 constexpr uint64_t kPingEveryMs = 2000;
+constexpr uint64_t kResendEveryMs = 2000;
 
 bool linked(int32_t state) { return state == VOSK_ICE_CONNECTED || state == VOSK_ICE_COMPLETED; }
 
@@ -69,6 +71,15 @@ void drain(VoskIceRtt *p, uint64_t now) {
   }
 }
 
+/* The peer may have missed this side's signals (sent before it listened):
+   until its description arrives they go again every kResendEveryMs. */
+void resend_unanswered(VoskIceRtt *p, uint64_t now) {
+  if (vosk_ice_agent_has_remote_description(p->agent)) return;
+  if (!p->next_resend_ms) p->next_resend_ms = now + kResendEveryMs;
+  if (now < p->next_resend_ms) return;
+  if (vosk_ice_agent_resend_local(p->agent) == 0) p->next_resend_ms = now + kResendEveryMs;
+}
+
 /* The TURN fallback, once the direct checks ran for kFallbackAfterMs without
    a path (a peer that has not answered yet is slow, not unreachable); true
    when the agent is linked afterwards. */
@@ -80,6 +91,7 @@ bool try_fallback(VoskIceRtt *p, int32_t state, uint64_t now) {
   p->fallback_tried = 1;
   if (vosk_ice_agent_restart_force_relay(p->agent) == 0) {
     p->checks_ms = 0;
+    p->next_resend_ms = 0;
     p->rtt_ms = -1;
     set_path(p, "pending");
   }
@@ -134,7 +146,10 @@ void vosk_ice_rtt_pump(VoskIceRtt *p) {
       set_path(p, "failed");
       return;
     }
-    if (!try_fallback(p, s, now)) return;
+    if (!try_fallback(p, s, now)) {
+      resend_unanswered(p, now);
+      return;
+    }
   }
   char path[16] = "";
   vosk_ice_agent_selected_info(p->agent, path, sizeof path, nullptr, 0, nullptr, 0);

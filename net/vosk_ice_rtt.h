@@ -1,6 +1,6 @@
 /* ICE round-trip probe "VOSKIR1": PING and PONG text datagrams over an ICE
    connection of its own, falling back once to TURN relays when the direct
-   path does not come up. */
+   path does not come up; its signals go again until the peer answers. */
 #ifndef MORV_NET_VOSK_ICE_RTT_H
 #define MORV_NET_VOSK_ICE_RTT_H
 

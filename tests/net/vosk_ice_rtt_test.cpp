@@ -1,7 +1,8 @@
 // The ICE round-trip probe: two probes on loopback, signalled by hand as the
 // room would, measure each other; a null probe and a probe that never hears
-// its peer answer their "none" and "pending" values; a peer that answers
-// late is waited for, not taken for a path that failed.
+// its peer answer their "none" and "pending" values; signals the peer missed
+// go again, and a peer that answers late is waited for, not taken for a path
+// that failed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -80,6 +81,40 @@ TEST(IceRtt, TwoProbesMeasureEachOtherOverHostCandidates) {
   EXPECT_STREQ(path, "host");
   const int32_t state = vosk_ice_rtt_state(&pa);
   EXPECT_TRUE(state == VOSK_ICE_CONNECTED || state == VOSK_ICE_COMPLETED) << state;
+  vosk_ice_rtt_close(&pa);
+  vosk_ice_rtt_close(&pb);
+}
+
+// Everything the host signals in its first second is lost (the guest was not
+// listening yet): the host sends it again until the guest answers, and both
+// measure each other.
+TEST(IceRtt, SignalsLostBeforeThePeerListenedAreSentAgain) {
+  VoskIceConfig a = loopback_ice_config(), b = loopback_ice_config();
+  a.controlling = 1;
+  b.gather_immediately = 0;
+  Outbox oa, ob;
+  VoskIceRtt *pa = nullptr, *pb = nullptr;
+  ASSERT_EQ(vosk_ice_rtt_open(&pa, &a, collect, &oa), 0);
+  ASSERT_EQ(vosk_ice_rtt_open(&pb, &b, collect, &ob), 0);
+  const auto deaf = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+  while (std::chrono::steady_clock::now() < deaf) {
+    vosk_ice_rtt_pump(pa);
+    oa.signals.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((vosk_ice_rtt_ms(pa) < 0 || vosk_ice_rtt_ms(pb) < 0) && std::chrono::steady_clock::now() < guard) {
+    vosk_ice_rtt_pump(pa);
+    vosk_ice_rtt_pump(pb);
+    deliver(oa, pb);
+    deliver(ob, pa);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GE(vosk_ice_rtt_ms(pa), 0);
+  EXPECT_GE(vosk_ice_rtt_ms(pb), 0);
+  char path[16];
+  vosk_ice_rtt_selected_path(pb, path, sizeof path);
+  EXPECT_STREQ(path, "host");
   vosk_ice_rtt_close(&pa);
   vosk_ice_rtt_close(&pb);
 }

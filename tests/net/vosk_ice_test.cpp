@@ -232,10 +232,13 @@ TEST(IceAgent, SecondRemoteDescriptionAdoptsForceRelay) {
   vosk_ice_agent_push_signal(side.agent, &d);
   ASSERT_EQ(count_kind(side, VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION), 1);
   const std::string first = side.emitted.front().text;
-  // The same credentials again are no restart.
+  // The same credentials again are no restart: a peer that sends again has
+  // not heard this side, which sends its own again.
   vosk_ice_agent_push_signal(side.agent, &d);
   EXPECT_EQ(vosk_ice_agent_is_force_relay(side.agent), 0);
-  EXPECT_EQ(count_kind(side, VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION), 1);
+  ASSERT_EQ(count_kind(side, VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION), 2);
+  EXPECT_EQ(side.emitted.back().kind == VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION ? side.emitted.back().text : first,
+            first);
   testing::internal::CaptureStderr();
   VoskIceSignal restarted =
       make_signal(VOSK_ICE_SIGNAL_REMOTE_DESCRIPTION, "a=ice-ufrag:efgh\na=ice-pwd:abcdefghijkl0123456789\n");
@@ -246,7 +249,7 @@ TEST(IceAgent, SecondRemoteDescriptionAdoptsForceRelay) {
   EXPECT_EQ(vosk_ice_agent_relay_fallback_done(side.agent), 1);
   EXPECT_EQ(vosk_ice_agent_restart_force_relay(side.agent), -1);
   // The answer to the restart keeps this side's credentials.
-  ASSERT_EQ(count_kind(side, VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION), 2);
+  ASSERT_EQ(count_kind(side, VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION), 3);
   std::string again;
   for (const VoskIceSignal &s : side.emitted)
     if (s.kind == VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION) again = s.text;
