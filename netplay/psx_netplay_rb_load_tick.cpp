@@ -232,15 +232,20 @@ int choose_load_tick_inner(uint32_t mismatch, uint32_t *load) {
       }
       start = mismatch - 1;
     }
-    if (heal || c >= r.oldest) {
-      if (walk(r, k, start, interval, heal, load)) return 1;
-      if (!heal && k.a_valid) return 0;
-    }
+    if ((heal || c >= r.oldest) && walk(r, k, start, interval, heal, load)) return 1;
   }
   if (!mismatch) return 0;
   if (media_walk(r, mismatch, load)) return 1;
   // The state at the end of the mismatch tick holds what went wrong there.
-  return fallback(r, mismatch - 1, interval, load) ? 1 : 0;
+  if (!fallback(r, mismatch - 1, interval, load)) return 0;
+  // Above a ceiling nothing is proven: the episode's baseline exchange
+  // checks the load tick against the peer's and aborts when they differ.
+  if (ceiling)
+    std::fprintf(stderr,
+                 "morvathen: rb choose_load UNPROVEN load=%u mismatch=%u ceiling=%u reach=%u..%u (no agreed snapshot "
+                 "within reach; the baseline decides)\n",
+                 *load, mismatch, c, r.oldest, r.newest);
+  return 1;
 }
 
 }  // extern "C"
