@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kWalk = 255;  // the most ticks the walk looks below its start
 
 struct Logged {
-  uint32_t raise, heal;
+  uint32_t raise, heal, clamp;
 } s_logged;
 
 uint32_t max_u32(uint32_t a, uint32_t b) {
@@ -126,6 +126,21 @@ bool ceiling_of(const Ring &r, const Marks &k, uint32_t *c) {
   return k.a_valid || *c != 0;
 }
 
+// While the peer-resolved gate holds a ceiling above what the peer has
+// resolved, it keeps to that, or to the newest confirmed interval snapshot;
+// not below the ring's reach, where only an unproven load (above what the
+// peer resolved all the same) would be left.
+void peer_gate(const Ring &r, const Marks &k, uint32_t *c) {
+  if (!psx_rb_episode_peer_gate_blocks(*c)) return;
+  const uint32_t low = max_u32(k.p, k.c0);
+  if (low >= *c || low < r.oldest) return;
+  if (low != s_logged.clamp) {
+    s_logged.clamp = low;
+    std::fprintf(stderr, "morvathen: rb choose_load clamp %u\xE2\x86\x92%u (peer RESOLVED; hc_iv=%u)\n", *c, low, k.c0);
+  }
+  *c = low;
+}
+
 bool qualifies(uint32_t v, const Marks &k, uint32_t interval, bool heal) {
   bool ok = k.a_valid ? (k.a_low <= v && v <= k.a) || (interval_tick(v, interval) && (confirmed(v) || v <= k.p))
                       : confirmed(v) || interval_tick(v, interval) ||
@@ -220,6 +235,7 @@ int choose_load_tick_inner(uint32_t mismatch, uint32_t *load) {
   const Marks k = marks_of(r, interval);
   uint32_t c = 0;
   const bool ceiling = ceiling_of(r, k, &c);
+  if (ceiling) peer_gate(r, k, &c);
   if (ceiling && mismatch) {
     uint32_t start = min_u32(c, mismatch - 1);
     const bool heal = rb_want_heal_kf(mismatch, mismatch - 1) != 0;

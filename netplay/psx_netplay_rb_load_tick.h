@@ -1,7 +1,8 @@
 /* The load tick of a rollback episode: a snapshot of this machine whose
    state the seats provably agree on, under a ceiling from the digest
    agreement, the agreed watermark and the peer's resolved tick, raised to
-   what the peer has resolved. Main thread only. */
+   what the peer has resolved and held to it while the peer-resolved gate
+   waits. Main thread only. */
 #ifndef MORV_NETPLAY_PSX_NETPLAY_RB_LOAD_TICK_H
 #define MORV_NETPLAY_PSX_NETPLAY_RB_LOAD_TICK_H
 

@@ -1,6 +1,6 @@
 // The load tick an episode of the rollback driver takes over a loopback
 // link, with the ceiling of proven agreement near and far behind. Both seats
-// ran ticks 0..169; the ring holds 64, 70, 144 and 160 (interval 16), and a
+// ran ticks 0..169; the ring holds 64, 70, 112, 144 and 160 (interval 16), and a
 // rewind re-simulates at most 100 ticks: from tick 170 nothing older than 70
 // serves. A late correction of seat 1 at 150 asks for an episode; its load
 // is proven when it lies at or below the ceiling, else announced unproven,
@@ -34,7 +34,7 @@ struct LoadTick : rb_two_seats::TwoSeats {
   void start() {
     TwoSeats::start(0, kLive);
     if (HasFatalFailure()) return;
-    for (uint32_t t : {64u, 70u, 144u, 160u}) store_snapshot(t);
+    for (uint32_t t : {64u, 70u, 112u, 144u, 160u}) store_snapshot(t);
     take_all();
   }
   // Both seats' frame digests of 0..through, agreeing.
@@ -115,6 +115,42 @@ TEST_F(LoadTick, AnUnprovenLoadThePeersBaselineContradictsEndsTheEpisode) {
   EXPECT_NE(log.find("morvathen: rb episode abort epoch=8 load=144 target=169 class="), std::string::npos) << log;
   EXPECT_NE(log.find("(baseline core diverge load=144 peer="), std::string::npos) << log;
   EXPECT_EQ(psx_rb_episode_own_phase(), 0);
+}
+
+TEST_F(LoadTick, WhileThePeerGateWaitsTheCeilingKeepsToThePeersResolvedTickWithinReach) {
+  // Agreed through 144 here; no confirmed interval snapshot lies within
+  // reach (the digests agree through 70). For the gate's first 500 ms the
+  // ceiling keeps to what the peer resolved: through 120, the interval
+  // snapshot 112 below it is loaded. Through 60 (below the reach) only an
+  // unproven load would be left: the agreed 144 stays the ceiling.
+  struct Row {
+    uint32_t peer_resolved, load;
+    bool clamped;
+  } const table[] = {{120, 112, true}, {60, 144, false}};
+  for (const Row &r : table) {
+    SCOPED_TRACE(r.peer_resolved);
+    TearDown();
+    start();
+    if (HasFatalFailure()) return;
+    digests_agree_through(70);
+    psx_rb_agreed_set(144, 0);
+    ASSERT_EQ(vosk_session_send_rb_resolved(other, r.peer_resolved), 0);
+    ASSERT_TRUE(until([&] { return psx_rb_episode_peer_resolved() == r.peer_resolved; }));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(psx_netplay_rb_begin_rewind(kMismatch, 1), 1);
+    settle();
+    take_all();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("morvathen: rb choose_load clamp 144\xE2\x86\x92"
+                       "120 (peer RESOLVED; hc_iv=0)\n") != std::string::npos,
+              r.clamped)
+        << log;
+    EXPECT_NE(log.find(" mismatch=150 load=" + std::to_string(r.load) + " target=169 agreed=144 "), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("UNPROVEN"), std::string::npos) << log;
+    ASSERT_FALSE(syncs.empty()) << log;
+    EXPECT_EQ(syncs.front().load, r.load);
+  }
 }
 
 }  // namespace
