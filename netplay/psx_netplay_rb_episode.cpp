@@ -28,6 +28,7 @@ void psx_rb_episode_restart(void) {
   ep.stash = {};
   ep.peer_resolved = 0;
   ep.peer_gate = PsxRbPeerGate{};
+  ep.holdoff_t0_ms = 0;
   psx_rb_agreed_reset();  // ticks advertised before the load say nothing of the loaded match
   g_rb_follow.stash = PsxRbBeginStash{};
   g_rb_follow.nack = PsxRbFollowNack{};
@@ -195,6 +196,10 @@ uint32_t psx_rb_episode_peer_resolved(void) {
 
 int psx_rb_episode_peer_gate_blocks(uint32_t t) {
   return g_np.session && psx_rb_peer_gate_blocks(&ep.peer_gate, ep.peer_resolved, t, clock_ms());
+}
+
+int psx_rb_episode_tip_hold_holdoff(void) {
+  return g_np.session && psx_rb_tip_hold_holdoff_active(ep.holdoff_t0_ms, clock_ms());
 }
 
 void psx_rb_episode_peer_gate_rearm(void) {

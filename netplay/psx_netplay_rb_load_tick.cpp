@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kWalk = 255;  // the most ticks the walk looks below its start
 
 struct Logged {
-  uint32_t raise, heal, clamp;
+  uint32_t raise, heal, clamp, holdoff;
 } s_logged;
 
 uint32_t max_u32(uint32_t a, uint32_t b) {
@@ -108,9 +108,11 @@ Marks marks_of(const Ring &r, uint32_t interval) {
 
 // The highest tick a load may take: the proven agreement, raised to what the
 // peer has resolved (or to the agreement's own tick when the dense window
-// keeps its snapshot). False when nothing gives one.
-bool ceiling_of(const Ring &r, const Marks &k, uint32_t *c) {
+// keeps its snapshot) except during the tip-hold agreed holdoff. False when
+// nothing gives one.
+bool ceiling_of(const Ring &r, const Marks &k, bool holdoff, uint32_t *c) {
   *c = k.a_valid ? k.a : k.c0_found ? k.c0 : k.b;
+  if (holdoff) return k.a_valid || *c != 0;
   uint32_t w = k.a_valid ? max_u32(k.c0, k.a) : *c;
   const bool dense = psx_netplay_rb_snap_dense() && w < k.b && k.p >= k.b && ring_has(r, k.b);
   w = dense ? max_u32(k.b, k.p) : max_u32(w, k.p);
@@ -124,6 +126,21 @@ bool ceiling_of(const Ring &r, const Marks &k, uint32_t *c) {
     *c = w;
   }
   return k.a_valid || *c != 0;
+}
+
+// During the tip-hold agreed holdoff the ceiling keeps to the engine's
+// resolved tick, the frontier of the commit (the peer may still be settling
+// the committed ticks); not below the ring's reach, where only an unproven
+// load would be left.
+void holdoff_clamp(const Ring &r, uint32_t *c) {
+  const uint32_t resolved = vosk_rb_resolved_through(psx_rb_episode_engine());
+  if (!resolved || resolved >= *c || resolved < r.oldest) return;
+  if (resolved != s_logged.holdoff) {
+    s_logged.holdoff = resolved;
+    std::fprintf(stderr, "morvathen: rb choose_load clamp %u\xE2\x86\x92%u (commit frontier; tip-hold agreed holdoff)\n",
+                 *c, resolved);
+  }
+  *c = resolved;
 }
 
 // While the peer-resolved gate holds a ceiling above what the peer has
@@ -234,7 +251,9 @@ int choose_load_tick_inner(uint32_t mismatch, uint32_t *load) {
   const uint32_t interval = psx_netplay_rb_snap_interval();
   const Marks k = marks_of(r, interval);
   uint32_t c = 0;
-  const bool ceiling = ceiling_of(r, k, &c);
+  const bool holdoff = psx_rb_episode_tip_hold_holdoff() != 0;
+  const bool ceiling = ceiling_of(r, k, holdoff, &c);
+  if (ceiling && holdoff) holdoff_clamp(r, &c);
   if (ceiling) peer_gate(r, k, &c);
   if (ceiling && mismatch) {
     uint32_t start = min_u32(c, mismatch - 1);

@@ -2,7 +2,8 @@
    state the seats provably agree on, under a ceiling from the digest
    agreement, the agreed watermark and the peer's resolved tick, raised to
    what the peer has resolved and held to it while the peer-resolved gate
-   waits. Main thread only. */
+   waits; during the tip-hold agreed holdoff not raised and kept to the
+   engine's resolved tick. Main thread only. */
 #ifndef MORV_NETPLAY_PSX_NETPLAY_RB_LOAD_TICK_H
 #define MORV_NETPLAY_PSX_NETPLAY_RB_LOAD_TICK_H
 
