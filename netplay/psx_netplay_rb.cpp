@@ -150,18 +150,13 @@ bool load_tick_for(uint32_t tick, uint32_t *out) {
 }
 
 // The load tick of an episode at `mismatch`: a snapshot the seats provably
-// agree on before it, else the newest one before it (a rewind not made
-// leaves the seats diverged), below the fork cap when there is one; an
-// ownership chain's next episode starts at the verified tip.
+// agree on before it, else one announced unproven (a rewind not made leaves
+// the seats diverged), below the fork cap when there is one; an ownership
+// chain's next episode starts at the verified tip.
 bool choose_load(uint32_t mismatch, uint32_t *load) {
   const uint32_t cap = psx_netplay_rb_baseline_fork_cap();
   const uint32_t before = cap && cap < mismatch ? cap : mismatch;
   bool found = choose_load_tick_inner(before, load) != 0;
-  if (!found && before && load_tick_for(before - 1, load)) {
-    found = true;
-    std::fprintf(stderr, "morvathen: rb choose_load none agreed below %u \xE2\x80\x94 newest snapshot %u\n", before,
-                 *load);
-  }
   if (found && cap && *load != s.bisect_logged) {
     s.bisect_logged = *load;
     std::fprintf(stderr, "morvathen: rb choose_load bisect load=%u (< fork cap %u)\n", *load, cap);

@@ -39,6 +39,7 @@ extern "C" {
 void advertise_agreed_resolved(uint32_t tick) {
   if (!tick) return;
   vosk_rb_set_peer_convergence(psx_rb_episode_engine(), tick);
+  if (tick > g_local_advertised_through && tick > psx_rb_episode_peer_resolved()) psx_rb_episode_peer_gate_rearm();
   g_adv_count++;
   const uint64_t now = psx_host_mono_ms();
   g_local_advertised_through = tick;

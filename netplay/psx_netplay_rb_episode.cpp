@@ -27,6 +27,8 @@ void psx_rb_episode_restart(void) {
   ep.follow_verified = {};
   ep.stash = {};
   ep.peer_resolved = 0;
+  ep.peer_gate = PsxRbPeerGate{};
+  ep.holdoff_t0_ms = 0;
   psx_rb_agreed_reset();  // ticks advertised before the load say nothing of the loaded match
   g_rb_follow.stash = PsxRbBeginStash{};
   g_rb_follow.nack = PsxRbFollowNack{};
@@ -190,6 +192,18 @@ int psx_rb_episode_span(uint32_t *load, uint32_t *cap) {
 
 uint32_t psx_rb_episode_peer_resolved(void) {
   return ep.peer_resolved;
+}
+
+int psx_rb_episode_peer_gate_blocks(uint32_t t) {
+  return g_np.session && psx_rb_peer_gate_blocks(&ep.peer_gate, ep.peer_resolved, t, clock_ms());
+}
+
+int psx_rb_episode_tip_hold_holdoff(void) {
+  return g_np.session && psx_rb_tip_hold_holdoff_active(ep.holdoff_t0_ms, clock_ms());
+}
+
+void psx_rb_episode_peer_gate_rearm(void) {
+  psx_rb_peer_gate_rearm(&ep.peer_gate);
 }
 
 int psx_rb_episode_hold_target(uint32_t *target) {

@@ -163,6 +163,14 @@ void advance_agreed_watermark_from_hc(void);
 const char *psx_rb_episode_tip_hold_gate(uint32_t tick);
 /* The highest tick the peer advertised its states agree through. */
 uint32_t psx_rb_episode_peer_resolved(void);
+/* 1 while a load ceiling at tick `t` waits for the peer's resolved tick to
+   reach it (the peer-resolved gate); 0 outside a match. */
+int psx_rb_episode_peer_gate_blocks(uint32_t t);
+/* 1 while the tip-hold agreed holdoff (since our last tip hold committed)
+   runs. */
+int psx_rb_episode_tip_hold_holdoff(void);
+/* Arms the peer-resolved gate again (a new tick advertised to the peer). */
+void psx_rb_episode_peer_gate_rearm(void);
 /* 1 and our held episode's target while it holds at its tip. */
 int psx_rb_episode_hold_target(uint32_t *target);
 /* Our held episode grows to `target` on inputs that arrived (no tick run so

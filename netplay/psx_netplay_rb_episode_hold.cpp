@@ -27,7 +27,7 @@ void advertise_hold_tip(const Own &o) {
 
 // Our held episode commits through its target; a deferred re-simulation
 // still pending from below it keeps the commit there (the ticks after it
-// are not the ones both seats verified).
+// are not the ones both seats verified). The tip-hold agreed holdoff starts.
 void finalize_hold() {
   Own &o = ep.own;
   if (own_phase() != kHold) return;
@@ -40,6 +40,7 @@ void finalize_hold() {
   std::fprintf(stderr, "morvathen: rb episode commit through=%u (tip-hold)\n", through);
   std::fflush(stderr);
   commit_own(3, through);
+  ep.holdoff_t0_ms = clock_ms();
 }
 
 // One more extension taken into the hold, asking for `new_target`.

@@ -15,6 +15,7 @@
 #include "netplay/psx_netplay_rb_follow.h"
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_owner.h"
+#include "netplay/psx_netplay_rb_peer_gate.h"
 #include "netplay/psx_netplay_rb_pin.h"
 #include "netplay/psx_netplay_rb_rtt.h"
 #include "netplay/psx_netplay_rb_seal.h"
@@ -103,6 +104,8 @@ struct Episodes {
   uint32_t refused_logged;  // the mismatch whose refusal after a peer COMMIT was logged
   uint32_t nack_floor;      // highest load tick a peer refused while ahead
   uint32_t peer_resolved, agreed_advances, resolved_accepts;
+  PsxRbPeerGate peer_gate;  // of a ceiling above `peer_resolved`
+  uint64_t holdoff_t0_ms;   // when our last tip hold committed; 0 none
   int boot_synced, boot_logged, boot_mismatch_logged;
   uint64_t boot_rexmit_ms;
   uint64_t boot_mismatch_ms;  // when the tick-0 digests below were first seen to differ; 0 none

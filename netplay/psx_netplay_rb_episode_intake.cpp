@@ -9,7 +9,10 @@ namespace psx_rb_ep {
 void drain_resolved() {
   uint32_t tick = 0;
   while (vosk_session_take_rb_resolved(g_np.session, &tick))
-    if (tick > ep.peer_resolved) ep.peer_resolved = tick;
+    if (tick > ep.peer_resolved) {
+      ep.peer_resolved = tick;
+      psx_rb_peer_gate_rearm(&ep.peer_gate);
+    }
 }
 
 // A peer refused to follow our episode: realign as the refusal allows,

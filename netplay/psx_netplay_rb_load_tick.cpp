@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kWalk = 255;  // the most ticks the walk looks below its start
 
 struct Logged {
-  uint32_t raise, heal;
+  uint32_t raise, heal, clamp, holdoff;
 } s_logged;
 
 uint32_t max_u32(uint32_t a, uint32_t b) {
@@ -108,9 +108,11 @@ Marks marks_of(const Ring &r, uint32_t interval) {
 
 // The highest tick a load may take: the proven agreement, raised to what the
 // peer has resolved (or to the agreement's own tick when the dense window
-// keeps its snapshot). False when nothing gives one.
-bool ceiling_of(const Ring &r, const Marks &k, uint32_t *c) {
+// keeps its snapshot) except during the tip-hold agreed holdoff. False when
+// nothing gives one.
+bool ceiling_of(const Ring &r, const Marks &k, bool holdoff, uint32_t *c) {
   *c = k.a_valid ? k.a : k.c0_found ? k.c0 : k.b;
+  if (holdoff) return k.a_valid || *c != 0;
   uint32_t w = k.a_valid ? max_u32(k.c0, k.a) : *c;
   const bool dense = psx_netplay_rb_snap_dense() && w < k.b && k.p >= k.b && ring_has(r, k.b);
   w = dense ? max_u32(k.b, k.p) : max_u32(w, k.p);
@@ -124,6 +126,36 @@ bool ceiling_of(const Ring &r, const Marks &k, uint32_t *c) {
     *c = w;
   }
   return k.a_valid || *c != 0;
+}
+
+// During the tip-hold agreed holdoff the ceiling keeps to the engine's
+// resolved tick, the frontier of the commit (the peer may still be settling
+// the committed ticks); not below the ring's reach, where only an unproven
+// load would be left.
+void holdoff_clamp(const Ring &r, uint32_t *c) {
+  const uint32_t resolved = vosk_rb_resolved_through(psx_rb_episode_engine());
+  if (!resolved || resolved >= *c || resolved < r.oldest) return;
+  if (resolved != s_logged.holdoff) {
+    s_logged.holdoff = resolved;
+    std::fprintf(stderr, "morvathen: rb choose_load clamp %u\xE2\x86\x92%u (commit frontier; tip-hold agreed holdoff)\n",
+                 *c, resolved);
+  }
+  *c = resolved;
+}
+
+// While the peer-resolved gate holds a ceiling above what the peer has
+// resolved, it keeps to that, or to the newest confirmed interval snapshot;
+// not below the ring's reach, where only an unproven load (above what the
+// peer resolved all the same) would be left.
+void peer_gate(const Ring &r, const Marks &k, uint32_t *c) {
+  if (!psx_rb_episode_peer_gate_blocks(*c)) return;
+  const uint32_t low = max_u32(k.p, k.c0);
+  if (low >= *c || low < r.oldest) return;
+  if (low != s_logged.clamp) {
+    s_logged.clamp = low;
+    std::fprintf(stderr, "morvathen: rb choose_load clamp %u\xE2\x86\x92%u (peer RESOLVED; hc_iv=%u)\n", *c, low, k.c0);
+  }
+  *c = low;
 }
 
 bool qualifies(uint32_t v, const Marks &k, uint32_t interval, bool heal) {
@@ -219,7 +251,10 @@ int choose_load_tick_inner(uint32_t mismatch, uint32_t *load) {
   const uint32_t interval = psx_netplay_rb_snap_interval();
   const Marks k = marks_of(r, interval);
   uint32_t c = 0;
-  const bool ceiling = ceiling_of(r, k, &c);
+  const bool holdoff = psx_rb_episode_tip_hold_holdoff() != 0;
+  const bool ceiling = ceiling_of(r, k, holdoff, &c);
+  if (ceiling && holdoff) holdoff_clamp(r, &c);
+  if (ceiling) peer_gate(r, k, &c);
   if (ceiling && mismatch) {
     uint32_t start = min_u32(c, mismatch - 1);
     const bool heal = rb_want_heal_kf(mismatch, mismatch - 1) != 0;
@@ -232,15 +267,20 @@ int choose_load_tick_inner(uint32_t mismatch, uint32_t *load) {
       }
       start = mismatch - 1;
     }
-    if (heal || c >= r.oldest) {
-      if (walk(r, k, start, interval, heal, load)) return 1;
-      if (!heal && k.a_valid) return 0;
-    }
+    if ((heal || c >= r.oldest) && walk(r, k, start, interval, heal, load)) return 1;
   }
   if (!mismatch) return 0;
   if (media_walk(r, mismatch, load)) return 1;
   // The state at the end of the mismatch tick holds what went wrong there.
-  return fallback(r, mismatch - 1, interval, load) ? 1 : 0;
+  if (!fallback(r, mismatch - 1, interval, load)) return 0;
+  // Above a ceiling nothing is proven: the episode's baseline exchange
+  // checks the load tick against the peer's and aborts when they differ.
+  if (ceiling)
+    std::fprintf(stderr,
+                 "morvathen: rb choose_load UNPROVEN load=%u mismatch=%u ceiling=%u reach=%u..%u (no agreed snapshot "
+                 "within reach; the baseline decides)\n",
+                 *load, mismatch, c, r.oldest, r.newest);
+  return 1;
 }
 
 }  // extern "C"

@@ -147,4 +147,8 @@ size_t psx_rb_tip_hold_line(const PsxRbTipHoldView *v, const PsxRbTipHoldStep *s
   return size_t(n) < cap ? size_t(n) : cap - 1;
 }
 
+int psx_rb_tip_hold_holdoff_active(uint64_t t0_ms, uint64_t now_ms) {
+  return t0_ms && (now_ms < t0_ms || now_ms - t0_ms < PSX_RB_TIP_HOLD_HOLDOFF_MS);
+}
+
 }  // extern "C"

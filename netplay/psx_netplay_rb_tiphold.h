@@ -111,6 +111,16 @@ typedef struct PsxRbTipHoldStep {
      change. */
 PsxRbTipHoldStep psx_rb_tip_hold_release(const PsxRbTipHoldView *v);
 
+/* For this long after a tip hold committed (the tip-hold agreed holdoff)
+   the load ceiling keeps at or below the engine's resolved tick and is not
+   raised to the peer's resolved tick: the peer may still be settling the
+   committed ticks. */
+#define PSX_RB_TIP_HOLD_HOLDOFF_MS 300u
+
+/* 1 while the holdoff started at `t0_ms` (0: no hold committed) runs at
+   `now_ms`; a clock that went backwards keeps it running. */
+int psx_rb_tip_hold_holdoff_active(uint64_t t0_ms, uint64_t now_ms);
+
 /* The line of a step into `out` (always terminated): the commit line of a
    cap, or the step's waiting note. Returns its length; 0 (empty) when the
    step has none. */

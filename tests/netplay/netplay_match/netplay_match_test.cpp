@@ -876,43 +876,104 @@ TEST_F(NetplayMatch, ALateReleaseReplacesTheLaterPredictionsThatStillHoldThePres
   EXPECT_GE(common_equal_prefix(host, guest), 880u);
 }
 
-// A seat's own episodes whose load tick lies above what the seats provably
-// agree on: the agreed watermark on the open line, or the ceiling of the
-// last raise to the peer's resolved tick. Loads a chain, a refusal or a
-// movie key frame forces, and the newest snapshot taken when no agreed one
-// is held, are not choices of the ceiling. The opens checked
-// in `*checked`.
-unsigned loads_above_the_ceiling(const Seat &s, unsigned *checked) {
-  unsigned bad = 0;
+// The number after the arrow in `line`; -1 without one.
+long after_arrow(const std::string &line) {
+  const size_t arrow = line.find("\xE2\x86\x92");
+  return arrow == std::string::npos ? -1 : std::strtol(line.c_str() + arrow + 3, nullptr, 10);
+}
+
+// A seat's own episode opens whose load tick lies above what the seats
+// provably agree on: the agreed watermark on the open line, or the ceiling of
+// the last raise to the peer's resolved tick. A begin's own line may name
+// its load instead (the chain tip, the peer's frontier, a load announced
+// unproven: the open at that tick; a movie key frame's walk: an open at or
+// below its start); what it names belongs to that begin alone, which ends at
+// its open or at a deferred re-open. The opens checked in `*checked`.
+std::vector<std::string> loads_above_the_ceiling(const std::string &output, unsigned *checked) {
+  std::vector<std::string> bad;
   *checked = 0;
-  long raised = -1;
-  bool forced = false;
-  std::istringstream in(s.output);
+  long raised = -1, forced_load = -1, walk = -1;
+  std::istringstream in(output);
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("morvathen: rb choose_load raise ", 0) == 0) {
-      const size_t arrow = line.find("\xE2\x86\x92");
-      raised = arrow == std::string::npos ? -1 : std::strtol(line.c_str() + arrow + 3, nullptr, 10);
-    } else if (line.rfind("morvathen: rb ownership force load ", 0) == 0 ||
-               line.rfind("morvathen: rb begin peer-ahead force load ", 0) == 0 ||
-               line.rfind("morvathen: rb choose_load MEDIA-KF raise walk ", 0) == 0 ||
-               line.rfind("morvathen: rb choose_load none agreed ", 0) == 0 ||
-               line.rfind("morvathen: rb peer-ahead light reopen ", 0) == 0) {
-      forced = true;
-    } else if (line.rfind("morvathen: rb episode open ", 0) == 0) {
+    const auto starts = [&](const char *prefix) { return line.rfind(prefix, 0) == 0; };
+    if (starts("morvathen: rb choose_load raise ")) {
+      raised = after_arrow(line);
+    } else if (starts("morvathen: rb ownership force load ") || starts("morvathen: rb begin peer-ahead force load ")) {
+      forced_load = after_arrow(line);
+    } else if (starts("morvathen: rb peer-ahead light reopen mismatch=") ||
+               starts("morvathen: rb choose_load UNPROVEN ")) {
+      forced_load = field(line, " load=");
+    } else if (starts("morvathen: rb choose_load MEDIA-KF raise walk ")) {
+      walk = after_arrow(line);
+    } else if (starts("morvathen: rb peer-ahead light reopen deferred")) {
+      forced_load = walk = -1;
+    } else if (starts("morvathen: rb episode open ")) {
       const long load = field(line, " load="), mismatch = field(line, " mismatch=");
       const bool agreed_none = line.find(" agreed=none") != std::string::npos;
       const long agreed = agreed_none ? -1 : field(line, " agreed=");
+      const bool forced = (forced_load >= 0 && load == forced_load) || (walk >= 0 && load <= walk);
       if (!forced && field(line, " media_kf=") == 0 && agreed >= 0) {
         ++*checked;
-        if (load >= mismatch || load > std::max(agreed, raised)) {
-          ADD_FAILURE() << line << " (last raise to " << raised << ")";
-          bad++;
-        }
+        if (load >= mismatch || load > std::max(agreed, raised))
+          bad.push_back(line + " (last raise to " + std::to_string(raised) + ")");
       }
-      forced = false;
+      forced_load = walk = -1;
     }
   }
   return bad;
+}
+
+TEST(LoadsAboveTheCeiling, WhatABeginForcesExcusesOnlyItsOwnOpen) {
+  const std::string open = "morvathen: rb episode open epoch=8 mismatch=400 load=";
+  const std::string tail = " target=410 agreed=380 resolved=0 media_kf=0 sealed=1 light_tip=0 peer_resolved=0\n";
+  struct Row {
+    const char *what;
+    std::string log;
+    unsigned checked, bad;
+  } const table[] = {
+      {"an open at the agreed watermark", open + "380" + tail, 1, 0},
+      {"an open above it", open + "384" + tail, 1, 1},
+      {"an open at or below the raised ceiling",
+       "morvathen: rb choose_load raise 380\xE2\x86\x92" "390 (agreed=380 hc_iv=0 hc_dense=0 peer_resolved=390)\n" +
+           open + "384" + tail,
+       1, 0},
+      {"an open at its mismatch", open + "400" + tail, 1, 1},
+      {"the chain tip its begin forced",
+       "morvathen: rb ownership force load 380\xE2\x86\x92" "399 (chain tip; skip-snap=0)\n" + open + "399" + tail, 0,
+       0},
+      {"below its begin's movie key-frame walk",
+       "morvathen: rb choose_load MEDIA-KF raise walk 380\xE2\x86\x92" "399 (mismatch=400 agreed=380 hc_iv=0)\n" + open +
+           "392" + tail,
+       0, 0},
+      // A re-open whose begin was refused forces nothing on a later begin.
+      {"an open after a deferred re-open",
+       "morvathen: rb peer-ahead light reopen mismatch=300 load=290 depth\xE2\x89\xA4" "8\n"
+       "morvathen: rb peer-ahead light reopen deferred (begin refused)\n" +
+           open + "390" + tail,
+       1, 1},
+      // A force whose begin was taken into an open episode: the next begin
+      // loads elsewhere.
+      {"an open at another tick after a forced begin without an open",
+       "morvathen: rb ownership force load 380\xE2\x86\x92" "399 (chain tip; skip-snap=0)\n"
+       "morvathen: rb tip-extend epoch=9 160\xE2\x86\x92" "170 mismatch=161 slot=1 (light=0 rereplay=0)\n" +
+           open + "390" + tail,
+       1, 1},
+      {"the load its begin announced unproven",
+       "morvathen: rb choose_load UNPROVEN load=384 mismatch=400 ceiling=280 reach=300..399 (no agreed snapshot "
+       "within reach; the baseline decides)\n" +
+           open + "384" + tail,
+       0, 0},
+      {"another load after a begin announced one unproven",
+       "morvathen: rb choose_load UNPROVEN load=384 mismatch=400 ceiling=280 reach=300..399 (no agreed snapshot "
+       "within reach; the baseline decides)\n" +
+           open + "392" + tail,
+       1, 1},
+  };
+  for (const Row &r : table) {
+    unsigned checked = 0;
+    EXPECT_EQ(loads_above_the_ceiling(r.log, &checked).size(), r.bad) << r.what;
+    EXPECT_EQ(checked, r.checked) << r.what;
+  }
 }
 
 TEST_F(NetplayMatch, EpisodesLoadOnlyTicksTheSeatsProvablyAgreeOn) {
@@ -931,7 +992,9 @@ TEST_F(NetplayMatch, EpisodesLoadOnlyTicksTheSeatsProvablyAgreeOn) {
   for (int slot = 0; slot < 2; slot++) {
     const Seat &s = slot ? guest : host;
     SCOPED_TRACE(slot ? "guest" : "host");
-    EXPECT_EQ(loads_above_the_ceiling(s, &checked[slot]), 0u) << s.output;
+    const std::vector<std::string> bad = loads_above_the_ceiling(s.output, &checked[slot]);
+    for (const std::string &l : bad) ADD_FAILURE() << l;
+    EXPECT_TRUE(bad.empty()) << s.output;
     EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
     EXPECT_FALSE(s.says("may diverge")) << s.output;
   }

@@ -327,4 +327,25 @@ TEST(RbTipHold, TheHoldsLinesAreWrittenAsTheyStand) {
   EXPECT_STREQ(tiny, "morvathen: ");
 }
 
+TEST(RbTipHold, TheAgreedHoldoffRunsFor300MsAfterAHoldCommitted) {
+  struct Case {
+    const char *what;
+    uint64_t t0, now;
+    int active;
+  } const cases[] = {
+      {"no hold committed", 0, 5000, 0},
+      {"at the commit", 1000, 1000, 1},
+      {"299 ms later", 1000, 1299, 1},
+      {"300 ms later", 1000, 1300, 0},
+      {"long after", 1000, 90000, 0},
+      {"a clock that went backwards waits", 1000, 999, 1},
+      {"committed while the clock read 0 (stored as 1)", 1, 300, 1},
+      {"and 300 ms after that", 1, 301, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(psx_rb_tip_hold_holdoff_active(c.t0, c.now), c.active);
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -19,9 +20,11 @@
 #include "netplay/psx_netplay_rb.h"
 #include "netplay/psx_netplay_rb_agreed.h"
 #include "netplay/psx_netplay_rb_episode.h"
+#include "netplay/psx_netplay_rb_load_tick.h"
 #include "netplay/psx_netplay_rb_media.h"
 #include "netplay/psx_netplay_rb_owner.h"
 #include "netplay/psx_netplay_rb_state.h"
+#include "netplay/psx_netplay_rb_tiphold.h"
 #include "netplay/psx_netplay_rb_wire.h"
 #include "netplay/psx_netplay_state.h"
 #include "tests/netplay/netplay_rb/raw_peer_socket.h"
@@ -692,6 +695,53 @@ TEST_F(RbWire, AHoldWhoseSimulationPassedItsRunwayCommitsAtOnceThroughItsTarget)
   EXPECT_EQ(st.hold_capped, 0u);  // no cap: quiet past its runway
   EXPECT_NE(log.find("morvathen: rb episode commit through=160 (tip-hold)\n"), std::string::npos) << log;
   EXPECT_EQ(log.find(" CAP "), std::string::npos) << log;
+}
+
+TEST_F(RbWire, ForThe300MsAfterAHoldCommitsTheLoadCeilingKeepsToTheCommitFrontier) {
+  // The hold commits through 160 at the live tick 225; the ring holds 160,
+  // 192 and 208, the digests agree through 210 and the agreed watermark is
+  // 208; the peer advertises 214. During the holdoff the ceiling is not
+  // raised to 214 and keeps to the engine's resolved tick 160: a mismatch
+  // at 215 loads 160. Once it is over the ceiling rises to 214 and the
+  // interval snapshot 208 below it is loaded.
+  std::string log;
+  enter_hold(*this, PsxRbEpisodeOps{all_final, holds_all, no_input, nullptr, nullptr, nullptr, nullptr, resolved_199},
+             &log);
+  ASSERT_EQ(psx_rb_episode_own_phase(), RB_TIP_HOLD);
+  vosk_session_set_sim_tick(host, 225);
+  psx_rb_episode_pump();
+  ASSERT_EQ(psx_rb_episode_own_phase(), 0);
+  ASSERT_TRUE(psx_rb_episode_tip_hold_holdoff());
+  ASSERT_EQ(psx_netplay_rb_snap_begin(1, 2), 1);
+  for (uint32_t t : {160u, 192u, 208u}) {
+    auto *b = static_cast<uint8_t *>(std::malloc(4));
+    ASSERT_EQ(zib_snap_ring_store(g_rb.ring, t, b, 4), 1);
+  }
+  vosk_hc_reset(&g_np.hash_confirm);
+  for (uint32_t t = 0; t <= 210; t++) {
+    vosk_hc_note_local(&g_np.hash_confirm, t, t + 5);
+    vosk_hc_note_peer(&g_np.hash_confirm, t, t + 5);
+  }
+  psx_rb_agreed_set(208, 0);
+  deliver(vosk_proto_encode_rb_resolved(buf, sizeof buf, kMagic, kSession, 1, 214));
+  ASSERT_EQ(psx_rb_episode_peer_resolved(), 214u);
+  uint32_t load = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(choose_load_tick_inner(215, &load), 1);
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(load, 160u) << log;
+  EXPECT_EQ(log, "morvathen: rb choose_load clamp 208\xE2\x86\x92"
+                 "160 (commit frontier; tip-hold agreed holdoff)\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(PSX_RB_TIP_HOLD_HOLDOFF_MS + 10));
+  EXPECT_FALSE(psx_rb_episode_tip_hold_holdoff());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(choose_load_tick_inner(215, &load), 1);
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(load, 208u) << log;
+  EXPECT_EQ(log, "morvathen: rb choose_load raise 208\xE2\x86\x92"
+                 "214 (agreed=208 hc_iv=208 hc_dense=0 peer_resolved=214)\n");
+  psx_netplay_rb_snap_end();
+  g_rb.agreed_valid = 0;
 }
 
 TEST_F(RbWire, EnteringTheHoldTellsThePeerItsTipEightTimesEachWithOurPost) {
