@@ -54,7 +54,8 @@ extern "C" void callret_call(const CPUState *ctx, u32 pc, u32 target) {
     memmove(s_open, s_open + 1, sizeof s_open - sizeof s_open[0]);
     g_callret_open--;
   }
-  s_open[g_callret_open++] = OpenCall{seq, g_disp_tail_seq, g_dirty_dispatch_diag.blocks_run, g_irq_deliver_count};
+  s_open[g_callret_open++] =
+      OpenCall{seq, g_disp_tail_seq, g_dirty_dispatch_diag.blocks_run, g_irq_check_diag.irq_deliver};
 }
 
 extern "C" void callret_return(const CPUState *ctx, u32 pc, u32 path) {
@@ -78,6 +79,6 @@ extern "C" void callret_return(const CPUState *ctx, u32 pc, u32 path) {
   r.in_exc = (u32)psx_get_in_exception();
   r.dstatic = (u32)(g_disp_tail_seq - o.dispatches);
   r.dblocks = (u32)(g_dirty_dispatch_diag.blocks_run - o.blocks);
-  r.dexc = (u32)(g_irq_deliver_count - o.exceptions);
+  r.dexc = (u32)(g_irq_check_diag.irq_deliver - o.exceptions);
   r.last_func = g_debug_current_func_addr;
 }

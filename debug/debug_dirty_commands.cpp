@@ -63,7 +63,9 @@ void cmd_dirty_ram_stats(int id, const char *line) {
       (unsigned long long)g_dirty_ram_aborts, (unsigned long long)g_dirty_dispatch_diag.guard_yields,
       (unsigned long long)g_dirty_dispatch_diag.native_handoffs, dirty_ram_get_bitmap());
   int matching = 0, skipped = 0, emitted = 0;
-  for (const PsxDirtyPcEntry &e : g_dirty_ram_pc_table) {
+  const PsxDirtyPcEntry *table = dirty_ram_pc_table();
+  for (u32 i = 0; i < PSX_DIRTY_PC_TABLE; i++) {
+    const PsxDirtyPcEntry &e = table[i];
     const u32 pc = e.address & 0x1FFFFFFFu;
     if (!e.address || !e.dispatches || pc < lo || pc >= hi) continue;
     matching++;

@@ -100,13 +100,15 @@ std::string insn_element(const PsxInsnLogRecord &e, bool file) {
 }  // namespace
 
 void cmd_dirty_block_log(int id, const char *line) {
-  const u64 total = g_dirty_block_seq;
+  const u64 total = g_dirty_dispatch_diag.block_seq;
   LogReply r = log_reply_begin(id, line, "target", total);
-  log_reply_send(r, total, g_dirty_block_last.target, true, block_element(g_dirty_block_last, false));
+  log_reply_send(r, total, g_dirty_dispatch_diag.block_last.target, true,
+                 block_element(g_dirty_dispatch_diag.block_last, false));
 }
 
 void cmd_dirty_block_dump_file(int id, const char *line) {
-  log_dump_file(id, line, "dirty_block_log.json", g_dirty_block_seq, block_element(g_dirty_block_last, true));
+  log_dump_file(id, line, "dirty_block_log.json", g_dirty_dispatch_diag.block_seq,
+                block_element(g_dirty_dispatch_diag.block_last, true));
 }
 
 void cmd_dirty_flow_log(int id, const char *line) {

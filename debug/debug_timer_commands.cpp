@@ -71,13 +71,14 @@ void cmd_irq_state(int id, const char *) {
 }
 
 void cmd_vblank_rate(int id, const char *) {
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"cycle_paced_raise\":%llu,\"delivered\":%llu,\"pollhack_raise\":%llu,"
-                        "\"doff_min\":%d,\"doff_max\":%d,\"doff_cnt\":%u,\"video_standard\":\"%s\",\"vblank_cycles\":%u,"
-                        "\"hblank_cycles\":%u,\"lines_per_frame\":%u,\"video_standard_changes\":%u}",
-                        id, (unsigned long long)g_vblank_raise_count, (unsigned long long)g_vblank_deliver_count,
-                        (unsigned long long)g_pollhack_vblank_count, (int)g_doff_min_last, (int)g_doff_max_last,
-                        g_doff_cnt_last, psx_video_timing_is_pal() ? "PAL" : "NTSC", g_psx_vblank_cycles,
-                        g_psx_hblank_cycles, g_psx_lines_per_frame, psx_video_timing_generation());
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"cycle_paced_raise\":%llu,\"delivered\":%llu,\"pollhack_raise\":%llu,"
+      "\"doff_min\":%d,\"doff_max\":%d,\"doff_cnt\":%u,\"video_standard\":\"%s\",\"vblank_cycles\":%u,"
+      "\"hblank_cycles\":%u,\"lines_per_frame\":%u,\"video_standard_changes\":%u}",
+      id, (unsigned long long)g_vblank_raise_count, (unsigned long long)g_irq_check_diag.vblank_deliver,
+      (unsigned long long)g_pollhack_vblank_count, (int)g_doff_min_last, (int)g_doff_max_last, g_doff_cnt_last,
+      psx_video_timing_is_pal() ? "PAL" : "NTSC", g_psx_vblank_cycles, g_psx_hblank_cycles, g_psx_lines_per_frame,
+      psx_video_timing_generation());
 }
 
 void cmd_idle_skip(int id, const char *line) {

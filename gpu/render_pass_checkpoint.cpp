@@ -70,7 +70,7 @@ Nesting nesting_now() {
   n.dma_ch = g_dma_cur_ch, n.dma_madr = g_dma_cur_madr, n.dma_bcr = g_dma_cur_bcr;
   n.dma_initiator_pc = g_dma_initiator_pc;
   n.interp_active = g_dirty_interp_active, n.exec_phase = g_exec_phase;
-  n.precise = g_psx_precise_slice, n.safe_resume_pc = g_dirty_safe_resume_pc;
+  n.precise = g_psx_precise_slice, n.safe_resume_pc = g_irq_resume.dirty_safe_pc;
   n.bb_defer = g_psx_cyc_bb_defer;
   dirty_ram_ld_delay_save(&n.ld);
   n.flush = g_overlay_flush_pending_cycles;
@@ -86,7 +86,7 @@ void nesting_put(const Nesting &n) {
   g_dma_cur_ch = n.dma_ch, g_dma_cur_madr = n.dma_madr, g_dma_cur_bcr = n.dma_bcr;
   g_dma_initiator_pc = n.dma_initiator_pc;
   g_dirty_interp_active = n.interp_active, g_exec_phase = n.exec_phase;
-  g_psx_precise_slice = n.precise, g_dirty_safe_resume_pc = n.safe_resume_pc;
+  g_psx_precise_slice = n.precise, g_irq_resume.dirty_safe_pc = n.safe_resume_pc;
   dirty_ram_ld_delay_restore(&n.ld);
   g_overlay_flush_pending_cycles = n.flush;
 }

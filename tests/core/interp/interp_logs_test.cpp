@@ -43,11 +43,11 @@ struct InterpLogs : CoreMachine {
 
 TEST_F(InterpLogs, ARunThatReturnsLogsItsJumpInBothLogs) {
   code(kCode, {kS0Inc, kJrRa, kNop});
-  const u64 blocks = g_dirty_block_seq, insns = g_dirty_ram_insn_log_seq, flows = g_dirty_flow_seq;
+  const u64 blocks = g_dirty_dispatch_diag.block_seq, insns = g_dirty_ram_insn_log_seq, flows = g_dirty_flow_seq;
   ASSERT_EQ(dirty_ram_dispatch(&cpu, kCode, 0), 1);
   EXPECT_EQ(cpu.pc, kReturn);
-  EXPECT_EQ(g_dirty_block_seq, blocks + 1);
-  EXPECT_EQ(g_dirty_block_last.target, kCode);
+  EXPECT_EQ(g_dirty_dispatch_diag.block_seq, blocks + 1);
+  EXPECT_EQ(g_dirty_dispatch_diag.block_last.target, kCode);
 
   ASSERT_EQ(g_dirty_ram_insn_log_seq, insns + 1);
   const PsxInsnLogRecord &i = g_dirty_ram_insn_log;
