@@ -143,9 +143,9 @@ int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
   dirty_ram_log_run(ctx, target, entry_s0, run.last_pc, run.transferred);
   if (run.exit == PSX_INTERP_EXIT_GUARD) {
     g_dirty_dispatch_diag.guard_yields++;
-    g_unsupported_pc = run.pc;
-    g_unsupported_insn = fetch_word(run.pc);
-    g_unsupported_reason = "instruction guard";
+    g_interp.unsupported_pc = run.pc;
+    g_interp.unsupported_insn = fetch_word(run.pc);
+    g_interp.unsupported_reason = "instruction guard";
   }
   if (run.exit == PSX_INTERP_EXIT_SEQUENTIAL && psx_game_is_function_entry(run.pc)) g_dirty_dispatch_diag.native_handoffs++;
   s_chain_target = ctx->pc;
@@ -170,7 +170,7 @@ __attribute__((noinline)) int dispatch_other(CPUState *ctx, u32 target, u32 stop
   }
   if (!dirty_ram_is_dirty(target) && !in_text && !adopt_clean(e)) return 0;
   if (target <= 0xFFFFu || f >= g_overlay_region_floor || dirty_ram_is_dirty(target)) g_dirty_dispatch_diag.window_dispatches++;
-  g_unsupported_seen = 0;
+  g_interp.unsupported_seen = 0;
   if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, target)) return 1;
   const int r = interpret(ctx, target, stop_pc, e, in_text);
   if (fp && r) psx_overlay_fp_log(target, &fp_in, ctx, 0);
@@ -201,11 +201,11 @@ extern "C" int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc) {
   recursion_guard();
   if (PSX_UNLIKELY(g_callret_open)) callret_return(ctx, target, PSX_CALLRET_DISPATCHED);
   if (!g_fntrace_game_started) fntrace_maybe_mark_game_started(ctx, target);
-  const int saved_active = g_dirty_interp_active, saved_phase = g_exec_phase;
-  g_dirty_interp_active = 1;
+  const int saved_active = g_interp.active, saved_phase = g_exec_phase;
+  g_interp.active = 1;
   g_exec_phase = 1;
   const int r = dispatch_body(ctx, target, stop_pc);
-  g_dirty_interp_active = saved_active;
+  g_interp.active = saved_active;
   g_exec_phase = saved_phase;
   return r;
 }
@@ -290,8 +290,8 @@ extern "C" const PsxDirtyPcEntry *dirty_ram_pc_table(void) {
 }
 
 extern "C" void dirty_ram_unwind_reset(void) {
-  g_dirty_interp_active = 0;
-  g_precise_mode = 0;
+  g_interp.active = 0;
+  g_interp.precise = 0;
   g_exec_phase = 0;
   g_dirty_dispatch_diag.mixed_depth = 0;
   dirty_ram_ld_delay_discard();

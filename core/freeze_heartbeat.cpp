@@ -62,7 +62,7 @@ void write_dump(std::FILE *f, const char *reason) {
   std::fprintf(
       f,
       "\"dirty_ram_blocks\":%llu,\"dirty_ram_insns\":%llu,\"dirty_pump_max_gap_insns\":%llu,\"dirty_pump_count\":%llu,",
-      (unsigned long long)g_dirty_dispatch_diag.blocks_run, (unsigned long long)g_dirty_ram_insns_run,
+      (unsigned long long)g_dirty_dispatch_diag.blocks_run, (unsigned long long)g_interp.insns_run,
       (unsigned long long)g_dirty_dispatch_diag.pump_max_gap_insns,
       (unsigned long long)g_dirty_dispatch_diag.pump_count);
   std::fprintf(f, "\"tcp_send_stall_ms\":0,\"tcp_clients_dropped\":0,");

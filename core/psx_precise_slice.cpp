@@ -61,9 +61,9 @@ void deliver(CPUState *ctx, u32 pc, u32 count) {
 
 u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
   s_diag.fired++;
-  const int saved_precise = g_precise_mode, saved_active = g_dirty_interp_active, saved_phase = g_exec_phase;
-  g_precise_mode = 1;
-  g_dirty_interp_active = 1;
+  const int saved_precise = g_interp.precise, saved_active = g_interp.active, saved_phase = g_exec_phase;
+  g_interp.precise = 1;
+  g_interp.active = 1;
   g_exec_phase = 1;
   PsxSliceDiag &d = s_diag;
   d.entry_deliverable = (u32)entry_deliverable;
@@ -105,11 +105,11 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
       d.exit_reason = 2;
       break;
     }
-    g_unsupported_seen = 0;
+    g_interp.unsupported_seen = 0;
     u32 next = pc + 4;
     const int r = exec_one_fetched(ctx, pc, w, &next);
-    g_dirty_ram_insns_run++;
-    if (g_unsupported_seen) {
+    g_interp.insns_run++;
+    if (g_interp.unsupported_seen) {
       pc = r ? ctx->pc : next;
       d.exit_reason = 2;
       break;
@@ -149,15 +149,15 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
   d.exit_dirty = (u32)dirty_ram_is_dirty(pc);
   d.exit_in_text = (u32)psx_game_address_in_text(pc);
   ctx->pc = pc;
-  g_precise_mode = saved_precise;
-  g_dirty_interp_active = saved_active;
+  g_interp.precise = saved_precise;
+  g_interp.active = saved_active;
   g_exec_phase = saved_phase;
   return 1;
 }
 }  // namespace
 
 extern "C" int psx_slice_block_impl(CPUState *ctx, u32 block, u32 count, u32 force) {
-  if (!g_psx_precise_slice || g_precise_mode || psx_get_in_exception()) return 0;
+  if (!g_psx_precise_slice || g_interp.precise || psx_get_in_exception()) return 0;
   psx_cyc_batch_flush(); /* generated block edges leave the batch open */
   read_tunables();
   const u32 next = cycles_to_next_event();

@@ -74,8 +74,8 @@ void cmd_freeze_check(int id, const char *line) {
   r.num("reach_traps", g_irq_check_diag.sentinel_reach_traps);
   r.hex("reach_async", g_irq_check_diag.sentinel_reach_async);
   r.num("dirty_ram_blocks", g_dirty_dispatch_diag.blocks_run);
-  r.num("dirty_ram_insns", g_dirty_ram_insns_run);
-  r.num("dirty_ram_aborts", g_dirty_ram_aborts);
+  r.num("dirty_ram_insns", g_interp.insns_run);
+  r.num("dirty_ram_aborts", g_interp.aborts);
   r.num("dirty_ram_guard_yields", g_dirty_dispatch_diag.guard_yields);
   r.num("slice_fired", slice.fired);
   r.num("slice_irq_taken", slice.irq_taken);

@@ -36,8 +36,8 @@ int finish_run(const std::filesystem::path &out_dir) {
   std::printf(
       "morvathen runtime: [slice diag] slice_fired=%llu slice_irq_taken=%llu dirty_insns=%llu exit_pc=0x%08X "
       "reason=%u iter=%u dispatchable=%u dirty=%u in_text=%u want=%u\n",
-      (unsigned long long)d.fired, (unsigned long long)d.irq_taken, (unsigned long long)g_dirty_ram_insns_run,
-      d.exit_pc, d.exit_reason, d.iterations, d.exit_dispatchable, d.exit_dirty, d.exit_in_text, d.wanted);
+      (unsigned long long)d.fired, (unsigned long long)d.irq_taken, (unsigned long long)g_interp.insns_run, d.exit_pc,
+      d.exit_reason, d.iterations, d.exit_dispatchable, d.exit_dirty, d.exit_in_text, d.wanted);
   shutdown_runtime();
   psx_machine_shutdown();
   host_media_close();

@@ -69,7 +69,7 @@ Nesting nesting_now() {
   n.host_store_depth = g_host_store_depth;
   n.dma_ch = g_dma_cur_ch, n.dma_madr = g_dma_cur_madr, n.dma_bcr = g_dma_cur_bcr;
   n.dma_initiator_pc = g_dma_initiator_pc;
-  n.interp_active = g_dirty_interp_active, n.exec_phase = g_exec_phase;
+  n.interp_active = g_interp.active, n.exec_phase = g_exec_phase;
   n.precise = g_psx_precise_slice, n.safe_resume_pc = g_irq_resume.dirty_safe_pc;
   n.bb_defer = g_psx_cyc_bb_defer;
   dirty_ram_ld_delay_save(&n.ld);
@@ -85,7 +85,7 @@ void nesting_put(const Nesting &n) {
   g_host_store_depth = n.host_store_depth;
   g_dma_cur_ch = n.dma_ch, g_dma_cur_madr = n.dma_madr, g_dma_cur_bcr = n.dma_bcr;
   g_dma_initiator_pc = n.dma_initiator_pc;
-  g_dirty_interp_active = n.interp_active, g_exec_phase = n.exec_phase;
+  g_interp.active = n.interp_active, g_exec_phase = n.exec_phase;
   g_psx_precise_slice = n.precise, g_irq_resume.dirty_safe_pc = n.safe_resume_pc;
   dirty_ram_ld_delay_restore(&n.ld);
   g_overlay_flush_pending_cycles = n.flush;
