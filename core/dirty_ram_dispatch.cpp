@@ -199,8 +199,8 @@ extern "C" void dirty_ram_dispatch_reset(void) {
 
 extern "C" int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc) {
   recursion_guard();
-  if (PSX_UNLIKELY(g_callret_open)) callret_return(ctx, target, PSX_CALLRET_DISPATCHED);
-  if (!g_fntrace_game_started) fntrace_maybe_mark_game_started(ctx, target);
+  if (PSX_UNLIKELY(g_callret.open)) callret_return(ctx, target, PSX_CALLRET_DISPATCHED);
+  if (!g_fntrace.game_started) fntrace_maybe_mark_game_started(ctx, target);
   const int saved_active = g_interp.active, saved_phase = g_exec_phase;
   g_interp.active = 1;
   g_exec_phase = 1;

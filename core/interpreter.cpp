@@ -643,7 +643,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   rules.kernel_entry = run->kernel_entry;
   rules.text_exits = run->text_variant && !forced;
   rules.quiet = !forced && fntrace_dispatch_quiet();
-  rules.game_entry = g_fntrace_game_started || !fntrace_game_entry() ? kInterpNoGameEntry : fntrace_game_entry();
+  rules.game_entry = g_fntrace.game_started || !fntrace_game_entry() ? kInterpNoGameEntry : fntrace_game_entry();
   const u32 stop_pc = rules.stop;
   InterpPageMode mode = interp_page_mode(pc, rules.quiet);
   /* The page a transfer was last followed to and how: a target on it needs
@@ -700,8 +700,8 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
-      if (PSX_UNLIKELY(call && g_callret_lo < g_callret_hi)) callret_call(ctx, pc, next);
-      if (PSX_UNLIKELY(g_callret_open && !call)) callret_return(ctx, next, PSX_CALLRET_INTERPRETED);
+      if (PSX_UNLIKELY(call && g_callret.lo < g_callret.hi)) callret_call(ctx, pc, next);
+      if (PSX_UNLIKELY(g_callret.open && !call)) callret_return(ctx, next, PSX_CALLRET_INTERPRETED);
       /* A call the native overlay code can take returns to the next pc. */
       if (call && next != pc + 8) {
         /* Native code sees a load still in its delay slot as done. */
@@ -710,7 +710,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         if (psx_overlay_call_native(ctx, next)) {
           pend.reg = 0;
           next = ctx->pc;
-          if (PSX_UNLIKELY(g_callret_open)) callret_return(ctx, next, PSX_CALLRET_NATIVE);
+          if (PSX_UNLIKELY(g_callret.open)) callret_return(ctx, next, PSX_CALLRET_NATIVE);
         } else if (pend.reg) {
           ctx->gpr[pend.reg] = before;
         }

@@ -112,7 +112,7 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
     {
       const int in_app = psx_unit_in_app(phys);
       const int in_text = psx_game_text_holds(t);
-      if (!g_fntrace_game_started) {
+      if (!g_fntrace.game_started) {
         if (in_app && in_text && dirty_ram_text_native_ok(phys))
           handled = dirty_ram_dispatch(ctx, t, return_pc);
         else if (in_text && dirty_ram_is_dirty(phys))

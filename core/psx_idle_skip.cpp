@@ -19,20 +19,15 @@
 #include "core/timers.h"
 
 extern "C" {
-int g_idle_skip_enabled = -1;
-u64 g_idle_skip_cycles;
-u64 g_idle_skip_count;
-u32 g_idle_skip_last_pc;
-u32 g_idle_skip_last_quantum;
-int g_idle_note_suppress = 0;
+PsxIdleSkipSwitch g_idle_skip = {-1, 0};
+PsxIdleSkipDiag g_idle_skip_diag;
 }
 
 /* state (section 23): the candidate loop and its last pass (s_idle_pc ..
    s_idle_streak); the store and MMIO counters it compares with are
    diagnostics, so the section holds the differences to them.
-   run-time latch: g_idle_skip_enabled.
-   diagnostics: g_idle_skip_cycles, g_idle_skip_count, g_idle_skip_last_pc,
-   g_idle_skip_last_quantum. */
+   run-time latch: g_idle_skip.enabled.
+   diagnostics: g_idle_skip_diag. */
 namespace {
 constexpr u32 kMaxPeriod = 32768;
 constexpr u32 kMinStreak = 4;
@@ -105,16 +100,13 @@ int classify_pass(const CPUState *ctx, int *delta) {
 
 extern "C" int psx_idle_skip_is_enabled(void) {
   if (psx_netplay_active() || psx_netplay_selfcheck_armed()) return 0;
-  if (g_idle_skip_enabled < 0) g_idle_skip_enabled = psx_run_options()->idle_skip ? 1 : 0;
-  return g_idle_skip_enabled;
+  if (g_idle_skip.enabled < 0) g_idle_skip.enabled = psx_run_options()->idle_skip ? 1 : 0;
+  return g_idle_skip.enabled;
 }
 
 extern "C" void psx_idle_skip_reset(void) {
-  g_idle_skip_enabled = -1;
-  g_idle_skip_cycles = 0;
-  g_idle_skip_count = 0;
-  g_idle_skip_last_pc = 0;
-  g_idle_skip_last_quantum = 0;
+  g_idle_skip.enabled = -1;
+  g_idle_skip_diag = PsxIdleSkipDiag{};
   forget();
   s_idle_quantum = 0;
   s_idle_progress_reg = kNoProgress;
@@ -124,7 +116,7 @@ extern "C" void psx_idle_skip_reset(void) {
 }
 
 extern "C" void psx_idle_skip_set_enabled(int on) {
-  g_idle_skip_enabled = on ? 1 : 0;
+  g_idle_skip.enabled = on ? 1 : 0;
   interrupts_cpu_sync_slow();
 }
 
@@ -147,7 +139,7 @@ extern "C" u32 psx_idle_cycles_to_next_event(u32 mask) {
 }
 
 extern "C" void psx_idle_note_check(CPUState *ctx, u32 pc) {
-  if (g_ls_replay_active || g_idle_note_suppress || !psx_idle_skip_is_enabled()) return;
+  if (g_ls_replay_active || g_idle_skip.note_suppress || !psx_idle_skip_is_enabled()) return;
   if (pc == 0 || g_psx_call_bail || g_interp.precise || g_ls_mode || psx_get_in_exception()) {
     forget();
     return;
@@ -195,10 +187,10 @@ extern "C" void psx_idle_note_check(CPUState *ctx, u32 pc) {
   const u64 skip = (u64)q * k;
   if (k == 0 || skip > kMaxSkip) return;
   if (s_idle_progress_reg != kSpin) ctx->gpr[s_idle_progress_reg] -= (u32)k;
-  g_idle_skip_cycles += skip;
-  g_idle_skip_count++;
-  g_idle_skip_last_pc = pc;
-  g_idle_skip_last_quantum = q;
+  g_idle_skip_diag.cycles += skip;
+  g_idle_skip_diag.count++;
+  g_idle_skip_diag.last_pc = pc;
+  g_idle_skip_diag.last_quantum = q;
   psx_advance_cycles((u32)skip);
   s_idle_streak = 0;
   snapshot(ctx);

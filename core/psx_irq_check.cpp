@@ -116,7 +116,7 @@ void count_fast_exit(CPUState *ctx) {
    or the exact wait skip of re-simulated frames watching, a state request
    waiting. Otherwise it may end the next kMaintenanceEvery checks. */
 void sync_slow() {
-  g_psx_irq_check_slow = g_psx_exc.in_exception | s_defer_pending | (g_idle_skip_enabled > 0 ? 4u : 0u) |
+  g_psx_irq_check_slow = g_psx_exc.in_exception | s_defer_pending | (g_idle_skip.enabled > 0 ? 4u : 0u) |
                          (psx_state_request_pending() ? 8u : 0u) | (psx_idle_exact_wanted() ? 16u : 0u);
   g_psx_irq_budget = (g_psx_irq_pending | g_psx_irq_check_slow) ? 0 : (s32)kMaintenanceEvery;
 }
@@ -129,11 +129,11 @@ bool idle_observe(CPUState *ctx) {
     psx_idle_exact_note_check(ctx, latched_pc());
     return false;
   }
-  if (g_idle_skip_enabled < 0) {
+  if (g_idle_skip.enabled < 0) {
     psx_idle_skip_is_enabled();
     sync_slow();
   }
-  if (g_idle_skip_enabled <= 0) return false;
+  if (g_idle_skip.enabled <= 0) return false;
   latch_check();
   psx_idle_note_check(ctx, s_last_check_pc);
   return g_psx_irq_pending != 0;

@@ -21,13 +21,9 @@
    compares with, so a candidate across one never matches): the candidate
    loop and its last pass.
    run-time latch: s_on.
-   diagnostics: g_poll_skip_passes, g_poll_skip_cycles. */
-extern "C" {
-u64 g_poll_skip_passes;
-u64 g_poll_skip_cycles;
-}
-
+   diagnostics: s_diag. */
 namespace {
+PsxPollSkipDiag s_diag;
 constexpr u32 kMaxWords = 8;     /* the loop's words, its branch included */
 constexpr u32 kMinStreak = 3;    /* equal passes seen before a skip */
 constexpr u32 kMaxPeriod = 4096; /* cycles of one pass */
@@ -397,8 +393,7 @@ bool quiet(const CPUState *ctx) {
 
 extern "C" void psx_poll_skip_reset(void) {
   s_on = -1;
-  g_poll_skip_passes = 0;
-  g_poll_skip_cycles = 0;
+  s_diag = PsxPollSkipDiag{};
   forget();
 }
 
@@ -474,9 +469,13 @@ extern "C" void psx_poll_skip_note(CPUState *ctx, u32 branch_pc, u32 head) {
     }
   g_mmio_access_count += k * device;
   g_mmio_status_reads += k * status;
-  g_poll_skip_passes += k;
-  g_poll_skip_cycles += k * q;
+  s_diag.passes += k;
+  s_diag.cycles += k * q;
   psx_advance_cycles((u32)(k * q));
   note_counters();
   s_event_at = psx_get_cycle_count() + cycles_ahead();
+}
+
+extern "C" const PsxPollSkipDiag *psx_poll_skip_diag(void) {
+  return &s_diag;
 }

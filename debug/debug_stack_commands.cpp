@@ -60,12 +60,12 @@ void cmd_irqctx_ring(int id, const char *line) {
 
 void cmd_sp_ring(int id, const char *line) {
   const int count = debug_json_get_clamped(line, "count", 64, 1, (int)PSX_SPDOM_RING);
-  const u64 total = g_spdom_seq, held = total < PSX_SPDOM_RING ? total : PSX_SPDOM_RING;
+  const u64 total = g_fntrace.spdom_seq, held = total < PSX_SPDOM_RING ? total : PSX_SPDOM_RING;
   const u64 n = held < (u64)count ? held : (u64)count;
   std::string r;
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, (unsigned long long)total);
   for (u64 i = 0; i < n && r.size() < (size_t)n * 200; i++) {
-    const PsxSpDomRecord &e = g_spdom_ring[(total - n + i) % PSX_SPDOM_RING];
+    const PsxSpDomRecord &e = g_fntrace.spdom_ring[(total - n + i) % PSX_SPDOM_RING];
     debug_text_appendf(r,
                        "%s{\"seq\":%llu,\"cycle\":%llu,\"frame\":%u,\"prev_sp\":\"0x%08X\",\"new_sp\":\"0x%08X\","
                        "\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"tcb\":\"0x%08X\"}",

@@ -34,7 +34,7 @@ class Autocapture : public ::testing::Test {
     capture_clear_all_evidence();
     autocompile_reset();
     overlay_autocapture_reset();
-    g_fntrace_game_started = 1;
+    g_fntrace.game_started = 1;
     ASSERT_EQ(overlay_capture_set_path((dir / "overlay_captures.json").c_str()), 1);
     overlay_capture_set_enabled(1);
     const u8 byte = 0;
@@ -47,7 +47,7 @@ class Autocapture : public ::testing::Test {
     overlay_autocapture_reset();
     overlay_capture_reset();
     capture_clear_all_evidence();
-    g_fntrace_game_started = 0;
+    g_fntrace.game_started = 0;
   }
   u32 triggers() {
     u32 t = 0;
