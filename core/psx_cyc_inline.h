@@ -31,7 +31,7 @@ extern int g_event_step_conservative;
    accumulator. Whoever changes one of those calls psx_cyc_mode_refresh(). */
 extern u32 g_psx_cyc_mode;
 void psx_cyc_mode_refresh(void);
-extern int g_ls_mode;
+extern int g_ls_mode; /* lockstep: 0 off, 1 recording, 2 replaying */
 extern int g_ds_recording;
 extern int g_psx_load_delay; /* -1 unread, then 0 or 1 */
 extern u32 g_psx_poll_proof; /* extra cycles of every RAM load (latched with g_psx_load_delay) */
