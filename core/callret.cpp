@@ -71,7 +71,7 @@ extern "C" void callret_return(const CPUState *ctx, u32 pc, u32 path) {
   PsxCallRetRecord &r = g_callret.ring[o.seq % PSX_CALLRET_RING];
   r.path = path;
   r.pc_a = pc, r.ra_a = g[31], r.sp_a = g[29], r.s0_a = g[16], r.s3_a = g[19], r.v0_a = g[2];
-  r.bail = g_psx_call_bail;
+  r.bail = g_psx_dispatch.call_bail;
   r.rfe = psx_rfe_escape_pending();
   r.esc = psx_exc_escape_reason();
   r.in_exc = (u32)psx_get_in_exception();

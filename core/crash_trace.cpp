@@ -161,7 +161,8 @@ extern "C" size_t crash_trace_format_report(char *buf, size_t cap, const char *r
   o.add("  \"exit_origin\": \"%s\",\n", origin);
   o.add("  \"autocompile_degraded\": %d,\n  \"autocompile_degraded_reason\": \"%s\",\n", degraded ? 1 : 0, acr);
   o.add("  \"build\": \"morvathen %s %s\",\n  \"timestamp\": \"%s\",\n", __DATE__, __TIME__, stamp);
-  o.add("  \"frame\": %llu,\n  \"dispatch_depth\": %d,\n", (unsigned long long)psx_machine_frame_count(), g_psx_dispatch_depth);
+  o.add("  \"frame\": %llu,\n  \"dispatch_depth\": %d,\n", (unsigned long long)psx_machine_frame_count(),
+        g_psx_dispatch.depth);
   o.add("  \"last_func_addr\": \"0x%08X\",\n  \"last_store_pc\": \"0x%08X\",\n", g_debug_current_func_addr,
         g_debug_last_store_pc);
   crash_report_interp_unsupported(o);

@@ -45,7 +45,7 @@ u32 phys_of(u32 a) {
 
 void recursion_guard() {
   const int limit = s_limit >= 0 ? s_limit : dirty_ram_recursion_limit();
-  if (g_psx_dispatch_depth <= limit || s_guard_tripped) return;
+  if (g_psx_dispatch.depth <= limit || s_guard_tripped) return;
   s_guard_tripped = true;
   psx_fatal_halt(
       "dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + dirty_block cycle for "
@@ -223,17 +223,17 @@ extern "C" u32 interp_enter_compiled(CPUState *ctx, u32 target) {
 }
 
 extern "C" int psx_call_contract(CPUState *ctx, u32 expected_ra, u32 expected_sp) {
-  if (!g_psx_call_bail) {
+  if (!g_psx_dispatch.call_bail) {
     if (ctx->gpr[29] == expected_sp && ctx->gpr[31] == expected_ra) return 0;
-    g_psx_bail_first++;
-    g_psx_call_bail = 1;
+    g_psx_dispatch.bail_first++;
+    g_psx_dispatch.call_bail = 1;
     psx_bail_record(expected_ra, expected_sp, ctx->gpr[31], ctx->gpr[29]);
     ctx->pc = ctx->gpr[31];
     return 1;
   }
   if (ctx->pc == expected_ra && ctx->gpr[29] == expected_sp) {
-    g_psx_bail_resolved++;
-    g_psx_call_bail = 0;
+    g_psx_dispatch.bail_resolved++;
+    g_psx_dispatch.call_bail = 0;
     ctx->pc = 0;
     return 0;
   }
@@ -250,7 +250,7 @@ extern "C" int dirty_ram_pump_boundary(CPUState *ctx, u32 resume_pc, int site) {
     g_irq_resume.dirty_safe_pc = 0;
     g_irq_resume.pump_site = saved_site;
   }
-  if (g_psx_call_bail) return 1;
+  if (g_psx_dispatch.call_bail) return 1;
   if (ctx->pc == 0 || ((ctx->pc ^ resume_pc) & 0x1FFFFFFFu) == 0) {
     if (ctx->pc == 0 && resume_pc) g_irq_check_diag.async_rfe_fire++;
     ctx->pc = resume_pc;
@@ -265,7 +265,7 @@ extern "C" int dispatch_nonlocal_call(CPUState *ctx, u32 target, u32 return_pc, 
   g_exec_phase = 3;
   psx_dispatch_call(ctx, target, return_pc);
   g_exec_phase = saved_phase;
-  if (g_psx_call_bail) {
+  if (g_psx_dispatch.call_bail) {
     return 1;
   }
   if (ctx->pc != 0) {

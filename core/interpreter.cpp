@@ -731,7 +731,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_ESCAPE;
         break;
       }
-      if (g_psx_call_bail) {
+      if (g_psx_dispatch.call_bail) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }

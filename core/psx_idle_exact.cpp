@@ -116,8 +116,8 @@ extern "C" u64 psx_idle_exact_skipped_passes(void) {
 }
 
 extern "C" void psx_idle_exact_note_check(CPUState *ctx, u32 pc) {
-  if (!pc || g_idle_skip.note_suppress || g_psx_call_bail || g_psx_precise_slice || g_interp.precise || g_ls_mode ||
-      g_ls_replay_active || g_psx_cyc_mode || g_psx_cyc_batch || psx_get_in_exception()) {
+  if (!pc || g_idle_skip.note_suppress || g_psx_dispatch.call_bail || g_psx_precise_slice || g_interp.precise ||
+      g_ls_mode || g_ls_replay_active || g_psx_cyc_mode || g_psx_cyc_batch || psx_get_in_exception()) {
     psx_idle_exact_forget();
     return;
   }

@@ -210,7 +210,7 @@ u32 run_handler(CPUState *ctx, u32 handler_in) {
   int status = setjmp(buf);
   while (status == 2) {
     /* A state was loaded inside the handler: restart at the restored pc. */
-    g_psx_dispatch_depth = 0;
+    g_psx_dispatch.depth = 0;
     handler = ctx->pc;
     restarts = restarts + 1;
     status = setjmp(buf);
@@ -218,7 +218,7 @@ u32 run_handler(CPUState *ctx, u32 handler_in) {
   if (status == 0)
     psx_dispatch(ctx, handler);
   else
-    g_psx_dispatch_depth = 0;
+    g_psx_dispatch.depth = 0;
   g_exec_phase = saved_phase;
   g_interp.active = saved_active;
   g_interp.precise = saved_precise;
@@ -271,14 +271,14 @@ void deliver(CPUState *ctx) {
   PsxFiber *const outer_owner = s_owner_fiber;
   const u32 outer_pending = s_pending_longjmp;
   jmp_buf *const outer_buf = s_exception_jmpbuf;
-  const s32 outer_depth = g_psx_dispatch_depth;
+  const s32 outer_depth = g_psx_dispatch.depth;
   const u32 outer_latch = g_irq_resume.dirty_safe_pc;
   s_owner_fiber = psx_fiber_current();
   s_pending_longjmp = 0;
-  if (g_psx_call_bail) g_psx_bail_anomaly++;
-  g_psx_call_bail = 0;
+  if (g_psx_dispatch.call_bail) g_psx_dispatch.bail_anomaly++;
+  g_psx_dispatch.call_bail = 0;
   if (clear_latch_on()) g_irq_resume.dirty_safe_pc = 0;
-  g_psx_dispatch_depth = 0;
+  g_psx_dispatch.depth = 0;
   s_setjmp_epoch++;
 
   const u32 restarts = run_handler(ctx, handler);
@@ -287,7 +287,7 @@ void deliver(CPUState *ctx) {
   s_owner_fiber = outer_owner;
   s_pending_longjmp = outer_pending;
   s_exception_jmpbuf = outer_buf;
-  g_psx_dispatch_depth = outer_depth;
+  g_psx_dispatch.depth = outer_depth;
   g_irq_resume.dirty_safe_pc = outer_latch;
 
   const u32 exit_thread = current_tcb(ctx);
@@ -349,7 +349,7 @@ void deliver(CPUState *ctx) {
   if (ctx->read_word(exit_thread) != PSX_TCB_IN_USE) return;
   if (psx_overlay_native_thread_switch_bail()) return;
   const bool epc_bad = epc == 0 || (epc & 3u) || epc == PSX_EXC_SENTINEL;
-  if (!defer_switch_on() || (epc & 0x1FFFFFFFu) < 0x10000u || (g_psx_dispatch_depth == 0 && g_call_unit_depth == 0) ||
+  if (!defer_switch_on() || (epc & 0x1FFFFFFFu) < 0x10000u || (g_psx_dispatch.depth == 0 && g_call_unit_depth == 0) ||
       epc_bad) {
     s_compiled_resume_pc = 0;
     psx_scheduler_escape(PSX_ESC_SWITCH, exit_thread, 0);
@@ -654,7 +654,7 @@ extern "C" void psx_irq_check_reset(void) {
   psx_idle_exact_forget();
   psx_idle_skip_is_enabled();
   psx_irq_check_resync();
-  g_psx_dispatch_depth = 0;
+  g_psx_dispatch.depth = 0;
   s_exception_entries = 0;
   s_reentry_blocks = 0;
   s_exception_jmpbuf = nullptr;

@@ -385,7 +385,7 @@ bool enabled() {
    no netplay. */
 bool quiet(const CPUState *ctx) {
   return !g_ls_replay_active && !g_ls_mode && !g_ds_recording && !g_interp.precise && !g_psx_precise_slice &&
-         !g_psx_cyc_mode && !g_psx_cyc_batch && !g_psx_call_bail && !g_psx_irq_pending &&
+         !g_psx_cyc_mode && !g_psx_cyc_batch && !g_psx_dispatch.call_bail && !g_psx_irq_pending &&
          !(ctx->cop0[PSX_COP0_SR] & ctx->cop0[PSX_COP0_CAUSE] & 0x300u) && !psx_get_in_exception() &&
          !g_psx_devices.sio_irq_counts_reads() && !psx_netplay_active() && !psx_netplay_selfcheck_armed();
 }

@@ -117,7 +117,7 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
     pc = r ? ctx->pc : next;
     ctx->pc = pc;
     if (after_irq) {
-      if (g_psx_call_bail) {
+      if (g_psx_dispatch.call_bail) {
         d.exit_reason = 3;
         break;
       }
@@ -127,7 +127,7 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
     if (deliverable(ctx)) {
       deliver(ctx, pc, i);
       if (ctx->pc) pc = ctx->pc;
-      if (g_psx_call_bail) {
+      if (g_psx_dispatch.call_bail) {
         d.exit_reason = 3;
         break;
       }
@@ -135,7 +135,7 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
       if (exit_test(pc) || iterate()) break;
       continue;
     }
-    if (g_psx_call_bail) {
+    if (g_psx_dispatch.call_bail) {
       d.exit_reason = 3;
       break;
     }

@@ -64,7 +64,7 @@ Nesting nesting_now() {
   Nesting n{};
   n.store_count = g_guest_store_count, n.mmio_count = g_mmio_access_count;
   n.last_store_pc = g_debug_last_store_pc, n.current_func = g_debug_current_func_addr;
-  n.dispatch_depth = g_psx_dispatch_depth, n.call_bail = g_psx_call_bail;
+  n.dispatch_depth = g_psx_dispatch.depth, n.call_bail = g_psx_dispatch.call_bail;
   n.call_unit_depth = g_call_unit_depth, n.dma_exec_depth = g_dma_exec_depth;
   n.host_store_depth = g_host_store_depth;
   n.dma_ch = g_dma_cur_ch, n.dma_madr = g_dma_cur_madr, n.dma_bcr = g_dma_cur_bcr;
@@ -80,7 +80,7 @@ Nesting nesting_now() {
 void nesting_put(const Nesting &n) {
   g_guest_store_count = n.store_count, g_mmio_access_count = n.mmio_count;
   g_debug_last_store_pc = n.last_store_pc, g_debug_current_func_addr = n.current_func;
-  g_psx_dispatch_depth = n.dispatch_depth, g_psx_call_bail = n.call_bail;
+  g_psx_dispatch.depth = n.dispatch_depth, g_psx_dispatch.call_bail = n.call_bail;
   g_call_unit_depth = n.call_unit_depth, g_dma_exec_depth = n.dma_exec_depth;
   g_host_store_depth = n.host_store_depth;
   g_dma_cur_ch = n.dma_ch, g_dma_cur_madr = n.dma_madr, g_dma_cur_bcr = n.dma_bcr;
