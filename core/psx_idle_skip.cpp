@@ -54,8 +54,8 @@ void start_candidate(u32 pc) {
   s_idle_progress_delta = 0;
   s_idle_have_snap = false;
   s_idle_last_cycle = psx_get_cycle_count();
-  s_idle_last_stores = g_guest_store_count;
-  s_idle_last_mmio = g_mmio_access_count;
+  s_idle_last_stores = g_memory_diag.guest_stores;
+  s_idle_last_mmio = g_memory_diag.mmio_accesses;
 }
 
 void forget() {
@@ -70,8 +70,8 @@ void snapshot(const CPUState *ctx) {
   s_idle_lo = ctx->lo;
   s_idle_have_snap = true;
   s_idle_last_cycle = psx_get_cycle_count();
-  s_idle_last_stores = g_guest_store_count;
-  s_idle_last_mmio = g_mmio_access_count;
+  s_idle_last_stores = g_memory_diag.guest_stores;
+  s_idle_last_mmio = g_memory_diag.mmio_accesses;
 }
 
 u32 min_u32(u32 a, u32 b) {
@@ -144,7 +144,8 @@ extern "C" void psx_idle_note_check(CPUState *ctx, u32 pc) {
     forget();
     return;
   }
-  if (pc != s_idle_pc || g_guest_store_count != s_idle_last_stores || g_mmio_access_count != s_idle_last_mmio) {
+  if (pc != s_idle_pc || g_memory_diag.guest_stores != s_idle_last_stores ||
+      g_memory_diag.mmio_accesses != s_idle_last_mmio) {
     start_candidate(pc);
     return;
   }
@@ -213,8 +214,8 @@ void visit_idle(PsxStateVisitor *v) {
   psx_state_u32(v, &s_idle_hi);
   psx_state_u32(v, &s_idle_lo);
   psx_state_u64(v, &s_idle_last_cycle);
-  counter_delta(v, &s_idle_last_stores, g_guest_store_count);
-  counter_delta(v, &s_idle_last_mmio, g_mmio_access_count);
+  counter_delta(v, &s_idle_last_stores, g_memory_diag.guest_stores);
+  counter_delta(v, &s_idle_last_mmio, g_memory_diag.mmio_accesses);
   psx_state_u32(v, &s_idle_quantum);
   psx_state_int_range(v, &s_idle_progress_reg, kNoProgress, 31, "idle progress register");
   psx_state_int(v, &s_idle_progress_delta);

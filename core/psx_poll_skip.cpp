@@ -369,9 +369,9 @@ u64 cycles_ahead() {
 
 void note_counters() {
   s_cycle = psx_get_cycle_count();
-  s_stores = g_guest_store_count;
-  s_mmio = g_mmio_access_count;
-  s_status = g_mmio_status_reads;
+  s_stores = g_memory_diag.guest_stores;
+  s_mmio = g_memory_diag.mmio_accesses;
+  s_status = g_memory_diag.mmio_status_reads;
 }
 
 bool enabled() {
@@ -417,8 +417,8 @@ extern "C" void psx_poll_skip_note(CPUState *ctx, u32 branch_pc, u32 head) {
   }
   /* A pass that stored or read more than its loads starts over; a loop
      that does so pass after pass is given up. */
-  if (g_guest_store_count != s_stores || g_mmio_status_reads - s_status != status ||
-      g_mmio_access_count - s_mmio != device) {
+  if (g_memory_diag.guest_stores != s_stores || g_memory_diag.mmio_status_reads - s_status != status ||
+      g_memory_diag.mmio_accesses - s_mmio != device) {
     s_rejected = ++s_misses >= kMaxMisses;
     s_have_pass = false;
     s_streak = 0;
@@ -467,8 +467,8 @@ extern "C" void psx_poll_skip_note(CPUState *ctx, u32 branch_pc, u32 head) {
       ctx->gpr[r] += (u32)k * s_step[r];
       s_pass.gpr[r] = ctx->gpr[r];
     }
-  g_mmio_access_count += k * device;
-  g_mmio_status_reads += k * status;
+  g_memory_diag.mmio_accesses += k * device;
+  g_memory_diag.mmio_status_reads += k * status;
   s_diag.passes += k;
   s_diag.cycles += k * q;
   psx_advance_cycles((u32)(k * q));

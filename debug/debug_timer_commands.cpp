@@ -75,7 +75,7 @@ void cmd_vblank_rate(int id, const char *) {
       "{\"id\":%d,\"ok\":true,\"cycle_paced_raise\":%llu,\"delivered\":%llu,\"pollhack_raise\":%llu,"
       "\"doff_min\":%d,\"doff_max\":%d,\"doff_cnt\":%u,\"video_standard\":\"%s\",\"vblank_cycles\":%u,"
       "\"hblank_cycles\":%u,\"lines_per_frame\":%u,\"video_standard_changes\":%u}",
-      id, (unsigned long long)g_vblank_raise_count, (unsigned long long)g_irq_check_diag.vblank_deliver,
+      id, (unsigned long long)g_interrupts_diag.vblank_raises, (unsigned long long)g_irq_check_diag.vblank_deliver,
       (unsigned long long)g_pollhack_vblank_count, (int)g_doff_min_last, (int)g_doff_max_last, g_doff_cnt_last,
       psx_video_timing_is_pal() ? "PAL" : "NTSC", g_psx_vblank_cycles, g_psx_hblank_cycles, g_psx_lines_per_frame,
       psx_video_timing_generation());

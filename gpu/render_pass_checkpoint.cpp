@@ -62,7 +62,7 @@ Checkpoint s_cp;
 
 Nesting nesting_now() {
   Nesting n{};
-  n.store_count = g_guest_store_count, n.mmio_count = g_mmio_access_count;
+  n.store_count = g_memory_diag.guest_stores, n.mmio_count = g_memory_diag.mmio_accesses;
   n.last_store_pc = g_debug_last_store_pc, n.current_func = g_debug_current_func_addr;
   n.dispatch_depth = g_psx_dispatch.depth, n.call_bail = g_psx_dispatch.call_bail;
   n.call_unit_depth = g_call_unit_depth, n.dma_exec_depth = g_dma_exec_depth;
@@ -78,7 +78,7 @@ Nesting nesting_now() {
 }
 
 void nesting_put(const Nesting &n) {
-  g_guest_store_count = n.store_count, g_mmio_access_count = n.mmio_count;
+  g_memory_diag.guest_stores = n.store_count, g_memory_diag.mmio_accesses = n.mmio_count;
   g_debug_last_store_pc = n.last_store_pc, g_debug_current_func_addr = n.current_func;
   g_psx_dispatch.depth = n.dispatch_depth, g_psx_dispatch.call_bail = n.call_bail;
   g_call_unit_depth = n.call_unit_depth, g_dma_exec_depth = n.dma_exec_depth;
