@@ -10,12 +10,10 @@
 #include "core/psx_generated.h"
 #include "core/psx_irq_check_diag.h"
 
-/* diagnostics: the window, the ring and the open calls. */
+/* diagnostics: g_callret (the window, the ring and the open calls) and
+   s_open. */
 extern "C" {
-PsxCallRetRecord g_callret_ring[PSX_CALLRET_RING];
-u64 g_callret_seq;
-u32 g_callret_lo, g_callret_hi;
-int g_callret_open;
+PsxCallRet g_callret;
 }
 
 namespace {
@@ -29,55 +27,56 @@ OpenCall s_open[kOpenMax];
 }  // namespace
 
 extern "C" int callret_armed(void) {
-  return g_callret_lo < g_callret_hi;
+  return g_callret.lo < g_callret.hi;
 }
 
 extern "C" void callret_set_window(u32 lo, u32 hi) {
-  g_callret_lo = lo;
-  g_callret_hi = hi;
-  g_callret_seq = 0;
-  g_callret_open = 0;
+  g_callret.lo = lo;
+  g_callret.hi = hi;
+  g_callret.seq = 0;
+  g_callret.open = 0;
 }
 
 extern "C" void callret_call(const CPUState *ctx, u32 pc, u32 target) {
-  if (pc < g_callret_lo || pc >= g_callret_hi) return;
+  if (pc < g_callret.lo || pc >= g_callret.hi) return;
   const u32 *g = ctx->gpr;
-  const u64 seq = g_callret_seq++;
-  PsxCallRetRecord &r = g_callret_ring[seq % PSX_CALLRET_RING];
+  const u64 seq = g_callret.seq++;
+  PsxCallRetRecord &r = g_callret.ring[seq % PSX_CALLRET_RING];
   r = PsxCallRetRecord{};
   r.cyc = psx_get_cycle_count();
   r.f = (u32)psx_machine_frame_count();
   r.pc = pc;
   r.tgt = target;
   r.sp_b = g[29], r.ra_b = g[31], r.s0_b = g[16], r.s3_b = g[19];
-  if (g_callret_open == kOpenMax) {
+  if (g_callret.open == kOpenMax) {
     memmove(s_open, s_open + 1, sizeof s_open - sizeof s_open[0]);
-    g_callret_open--;
+    g_callret.open--;
   }
-  s_open[g_callret_open++] = OpenCall{seq, g_disp_tail_seq, g_dirty_dispatch_diag.blocks_run, g_irq_deliver_count};
+  s_open[g_callret.open++] =
+      OpenCall{seq, g_fntrace.disp_tail_seq, g_dirty_dispatch_diag.blocks_run, g_irq_check_diag.irq_deliver};
 }
 
 extern "C" void callret_return(const CPUState *ctx, u32 pc, u32 path) {
   const u32 *g = ctx->gpr;
-  int k = g_callret_open - 1;
+  int k = g_callret.open - 1;
   for (; k >= 0; k--) {
-    if (g_callret_seq - s_open[k].seq > PSX_CALLRET_RING) continue; /* its slot was reused */
-    const PsxCallRetRecord &r = g_callret_ring[s_open[k].seq % PSX_CALLRET_RING];
+    if (g_callret.seq - s_open[k].seq > PSX_CALLRET_RING) continue; /* its slot was reused */
+    const PsxCallRetRecord &r = g_callret.ring[s_open[k].seq % PSX_CALLRET_RING];
     if (r.ra_b == pc && r.sp_b == g[29]) break;
   }
   if (k < 0) return;
   /* The calls made after it are left: their records keep path 0. */
   const OpenCall o = s_open[k];
-  g_callret_open = k;
-  PsxCallRetRecord &r = g_callret_ring[o.seq % PSX_CALLRET_RING];
+  g_callret.open = k;
+  PsxCallRetRecord &r = g_callret.ring[o.seq % PSX_CALLRET_RING];
   r.path = path;
   r.pc_a = pc, r.ra_a = g[31], r.sp_a = g[29], r.s0_a = g[16], r.s3_a = g[19], r.v0_a = g[2];
-  r.bail = g_psx_call_bail;
+  r.bail = g_psx_dispatch.call_bail;
   r.rfe = psx_rfe_escape_pending();
   r.esc = psx_exc_escape_reason();
   r.in_exc = (u32)psx_get_in_exception();
-  r.dstatic = (u32)(g_disp_tail_seq - o.dispatches);
+  r.dstatic = (u32)(g_fntrace.disp_tail_seq - o.dispatches);
   r.dblocks = (u32)(g_dirty_dispatch_diag.blocks_run - o.blocks);
-  r.dexc = (u32)(g_irq_deliver_count - o.exceptions);
+  r.dexc = (u32)(g_irq_check_diag.irq_deliver - o.exceptions);
   r.last_func = g_debug_current_func_addr;
 }

@@ -26,11 +26,15 @@ typedef struct PsxCallRetRecord {
   u32 bail, rfe, esc, in_exc, dstatic, dblocks, dexc, last_func;
 } PsxCallRetRecord;
 
-extern PsxCallRetRecord g_callret_ring[PSX_CALLRET_RING];
-extern u64 g_callret_seq;
-extern u32 g_callret_lo, g_callret_hi;
-/* Calls opened and not closed yet (at most 16 are followed). */
-extern int g_callret_open;
+/* The window, the calls opened and not closed yet (at most 16 are
+   followed), and the ring: record seq sits in slot seq % PSX_CALLRET_RING. */
+typedef struct PsxCallRet {
+  u32 lo, hi;
+  int open;
+  u64 seq;
+  PsxCallRetRecord ring[PSX_CALLRET_RING];
+} PsxCallRet;
+extern PsxCallRet g_callret;
 
 int callret_armed(void);
 /* Sets the window; the ring's total and the open calls restart. */

@@ -18,12 +18,10 @@
 #include "core/psx_run_digest.h"
 #include "core/report_file.h"
 
-/* host: the crash report buffers, the halt latch and the signal stack. */
-extern "C" {
-const char *g_psx_fatal_reason;
-}
-
+/* host: the crash report buffers, the halt latch, the fatal reason and the
+   signal stack. */
 namespace {
+const char *s_fatal_reason;
 constexpr size_t kReportCap = 8u << 20;
 char s_report[kReportCap];
 char s_reason_copy[1024];
@@ -100,9 +98,9 @@ void fatal_signal(int sig) {
   char reason[32];
   std::snprintf(reason, sizeof reason, "signal_%d", sig);
   psx_crash_trace_dump(reason);
-  if (!g_psx_fatal_reason) {
+  if (!s_fatal_reason) {
     std::snprintf(s_reason_copy, sizeof s_reason_copy, "%s", reason);
-    g_psx_fatal_reason = s_reason_copy;
+    s_fatal_reason = s_reason_copy;
   }
   freeze_heartbeat_fatal_dump(reason);
   signal(sig, SIG_DFL);
@@ -110,7 +108,7 @@ void fatal_signal(int sig) {
 }
 
 void at_exit() {
-  if (!g_psx_fatal_reason) psx_crash_trace_dump("atexit");
+  if (!s_fatal_reason) psx_crash_trace_dump("atexit");
 }
 }  // namespace
 
@@ -163,7 +161,8 @@ extern "C" size_t crash_trace_format_report(char *buf, size_t cap, const char *r
   o.add("  \"exit_origin\": \"%s\",\n", origin);
   o.add("  \"autocompile_degraded\": %d,\n  \"autocompile_degraded_reason\": \"%s\",\n", degraded ? 1 : 0, acr);
   o.add("  \"build\": \"morvathen %s %s\",\n  \"timestamp\": \"%s\",\n", __DATE__, __TIME__, stamp);
-  o.add("  \"frame\": %llu,\n  \"dispatch_depth\": %d,\n", (unsigned long long)psx_machine_frame_count(), g_psx_dispatch_depth);
+  o.add("  \"frame\": %llu,\n  \"dispatch_depth\": %d,\n", (unsigned long long)psx_machine_frame_count(),
+        g_psx_dispatch.depth);
   o.add("  \"last_func_addr\": \"0x%08X\",\n  \"last_store_pc\": \"0x%08X\",\n", g_debug_current_func_addr,
         g_debug_last_store_pc);
   crash_report_interp_unsupported(o);
@@ -242,7 +241,7 @@ extern "C" void psx_fatal_halt(const char *reason) {
     s_halted = true;
     if (!reason) reason = "(fatal)";
     std::snprintf(s_reason_copy, sizeof s_reason_copy, "%s", reason);
-    g_psx_fatal_reason = s_reason_copy;
+    s_fatal_reason = s_reason_copy;
     psx_crash_trace_dump(s_reason_copy);
     freeze_heartbeat_fatal_dump(s_reason_copy);
     psx_run_digest_report(debug_cpu_ptr);
@@ -251,16 +250,20 @@ extern "C" void psx_fatal_halt(const char *reason) {
   psx_debug_status(&listening, &port, nullptr);
   if (!listening) {
     std::fflush(stdout);
-    std::fprintf(stderr, "FATAL: %s \xE2\x80\x94 emulation halted; run report %s\n", g_psx_fatal_reason,
+    std::fprintf(stderr, "FATAL: %s \xE2\x80\x94 emulation halted; run report %s\n", s_fatal_reason,
                  psx_report_path("psx_last_run_report.json"));
     std::exit(1);
   }
   std::fprintf(stderr,
                "FATAL: %s \xE2\x80\x94 emulation halted; TCP debug server stays live on port %d for post-mortem ring "
                "queries.\n",
-               g_psx_fatal_reason, port);
+               s_fatal_reason, port);
   for (;;) {
     psx_debug_poll();
     usleep(1000);
   }
+}
+
+extern "C" const char *psx_fatal_reason(void) {
+  return s_fatal_reason;
 }

@@ -13,8 +13,8 @@
 extern "C" {
 #endif
 
-extern const char *g_psx_fatal_reason;
-
+/* The reason of the fatal stop or fatal signal (NULL while none). */
+const char *psx_fatal_reason(void);
 __attribute__((noreturn)) void psx_fatal_halt(const char *reason);
 void psx_crash_trace_install_handlers(void);
 void psx_crash_trace_dump(const char *reason);

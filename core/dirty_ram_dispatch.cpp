@@ -21,22 +21,18 @@
 #include "core/psx_lockstep.h"
 #include "core/run_options.h"
 
-/* transient: s_chain_target, g_mixed_depth.
+/* transient: s_chain_target, the mixed depth.
    run-time latch: s_limit; s_guard_tripped ends the run.
-   diagnostics: the per-pc dispatch table g_dirty_ram_pc_table, the counters
-   g_dirty_dispatch_diag (core/dirty_ram_dispatch_diag.h),
-   g_cosim_dirty_pump_site, the block log; the instruction and flow logs and
-   the freeze (core/insn_log.h). */
+   diagnostics: the per-pc dispatch table s_pc_table, the counters, the block
+   log and the mixed depth in g_dirty_dispatch_diag
+   (core/dirty_ram_dispatch_diag.h); the instruction and flow logs and the
+   freeze (core/insn_log.h). */
 extern "C" {
-PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
-PsxDirtyBlockRecord g_dirty_block_last;
-u64 g_dirty_block_seq;
-u32 g_cosim_dirty_pump_site;
-s32 g_mixed_depth;
 PsxDirtyDispatchDiag g_dirty_dispatch_diag;
 }
 
 namespace {
+PsxDirtyPcEntry s_pc_table[PSX_DIRTY_PC_TABLE];
 u32 s_chain_target; /* where the last interpreter run ended: a dispatch there continues it */
 int s_limit = -1;
 bool s_guard_tripped;
@@ -49,7 +45,7 @@ u32 phys_of(u32 a) {
 
 void recursion_guard() {
   const int limit = s_limit >= 0 ? s_limit : dirty_ram_recursion_limit();
-  if (g_psx_dispatch_depth <= limit || s_guard_tripped) return;
+  if (g_psx_dispatch.depth <= limit || s_guard_tripped) return;
   s_guard_tripped = true;
   psx_fatal_halt(
       "dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + dirty_block cycle for "
@@ -58,7 +54,7 @@ void recursion_guard() {
 
 PsxDirtyPcEntry *pc_entry(u32 p, bool claim) {
   for (u32 k = 0; k < 128; k++) {
-    PsxDirtyPcEntry &e = g_dirty_ram_pc_table[(p * 0x9E3779B1u + k) % PSX_DIRTY_PC_TABLE];
+    PsxDirtyPcEntry &e = s_pc_table[(p * 0x9E3779B1u + k) % PSX_DIRTY_PC_TABLE];
     if (e.address == p) return &e;
     if (e.address == 0) {
       if (!claim) return nullptr;
@@ -86,13 +82,13 @@ void note_dispatch(CPUState *ctx, u32 target, u32 e) {
 /* The exception-return sentinel planted by exception entry. */
 int sentinel(CPUState *ctx) {
   g_dirty_dispatch_diag.sentinel_reach++;
-  if (!psx_get_in_exception()) g_sentinel_reach_traps++;
+  if (!psx_get_in_exception()) g_irq_check_diag.sentinel_reach_traps++;
   ctx->pc = 0;
-  g_sentinel_reach_async = g_async_rfe_resume_pc;
+  g_irq_check_diag.sentinel_reach_async = g_irq_resume.async_rfe_pc;
   if (psx_get_in_exception()) psx_exception_longjmp();
-  if (g_async_rfe_resume_pc) {
-    g_async_rfe_fire_count++;
-    ctx->pc = g_async_rfe_resume_pc;
+  if (g_irq_resume.async_rfe_pc) {
+    g_irq_check_diag.async_rfe_fire++;
+    ctx->pc = g_irq_resume.async_rfe_pc;
   }
   return 1;
 }
@@ -116,10 +112,10 @@ void end_pump(CPUState *ctx, u64 gap) {
   g_dirty_dispatch_diag.pump_count++;
   const u32 pc = ctx->pc;
   if (!pc) return;
-  const u32 saved_site = g_cosim_dirty_pump_site;
-  g_cosim_dirty_pump_site = 6;
+  const u32 saved_site = g_irq_resume.pump_site;
+  g_irq_resume.pump_site = 6;
   psx_check_interrupts_dispatch_entry(ctx, pc);
-  g_cosim_dirty_pump_site = saved_site;
+  g_irq_resume.pump_site = saved_site;
   if (ctx->pc == 0) ctx->pc = pc;
 }
 
@@ -131,8 +127,9 @@ int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
   /* Entry check, as a dispatch into compiled code has it. */
   psx_check_interrupts_dispatch_entry(ctx, target);
   const u32 *g = ctx->gpr;
-  g_dirty_block_last = PsxDirtyBlockRecord{g_dirty_block_seq++, target, g[31], g[4], g[5], g[6], g[7], g[29],
-                                           g[8], g[9], g[10], (u32)psx_machine_frame_count()};
+  g_dirty_dispatch_diag.block_last = PsxDirtyBlockRecord{
+      g_dirty_dispatch_diag.block_seq++, target, g[31], g[4], g[5], g[6], g[7], g[29], g[8], g[9], g[10],
+      (u32)psx_machine_frame_count()};
   const u32 entry_s0 = g[16];
   InterpRun run{};
   run.pc = target;
@@ -146,9 +143,9 @@ int interpret(CPUState *ctx, u32 target, u32 stop_pc, u32 e, bool in_text) {
   dirty_ram_log_run(ctx, target, entry_s0, run.last_pc, run.transferred);
   if (run.exit == PSX_INTERP_EXIT_GUARD) {
     g_dirty_dispatch_diag.guard_yields++;
-    g_unsupported_pc = run.pc;
-    g_unsupported_insn = fetch_word(run.pc);
-    g_unsupported_reason = "instruction guard";
+    g_interp.unsupported_pc = run.pc;
+    g_interp.unsupported_insn = fetch_word(run.pc);
+    g_interp.unsupported_reason = "instruction guard";
   }
   if (run.exit == PSX_INTERP_EXIT_SEQUENTIAL && psx_game_is_function_entry(run.pc)) g_dirty_dispatch_diag.native_handoffs++;
   s_chain_target = ctx->pc;
@@ -173,7 +170,7 @@ __attribute__((noinline)) int dispatch_other(CPUState *ctx, u32 target, u32 stop
   }
   if (!dirty_ram_is_dirty(target) && !in_text && !adopt_clean(e)) return 0;
   if (target <= 0xFFFFu || f >= g_overlay_region_floor || dirty_ram_is_dirty(target)) g_dirty_dispatch_diag.window_dispatches++;
-  g_unsupported_seen = 0;
+  g_interp.unsupported_seen = 0;
   if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, target)) return 1;
   const int r = interpret(ctx, target, stop_pc, e, in_text);
   if (fp && r) psx_overlay_fp_log(target, &fp_in, ctx, 0);
@@ -202,13 +199,13 @@ extern "C" void dirty_ram_dispatch_reset(void) {
 
 extern "C" int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc) {
   recursion_guard();
-  if (PSX_UNLIKELY(g_callret_open)) callret_return(ctx, target, PSX_CALLRET_DISPATCHED);
-  if (!g_fntrace_game_started) fntrace_maybe_mark_game_started(ctx, target);
-  const int saved_active = g_dirty_interp_active, saved_phase = g_exec_phase;
-  g_dirty_interp_active = 1;
+  if (PSX_UNLIKELY(g_callret.open)) callret_return(ctx, target, PSX_CALLRET_DISPATCHED);
+  if (!g_fntrace.game_started) fntrace_maybe_mark_game_started(ctx, target);
+  const int saved_active = g_interp.active, saved_phase = g_exec_phase;
+  g_interp.active = 1;
   g_exec_phase = 1;
   const int r = dispatch_body(ctx, target, stop_pc);
-  g_dirty_interp_active = saved_active;
+  g_interp.active = saved_active;
   g_exec_phase = saved_phase;
   return r;
 }
@@ -217,26 +214,26 @@ extern "C" u32 interp_enter_compiled(CPUState *ctx, u32 target) {
   const PsxGameDispatchEntry *ge = psx_game_native_entry(target);
   if (!ge) return 0;
   const int saved_phase = g_exec_phase;
-  g_mixed_depth++;
+  g_dirty_dispatch_diag.mixed_depth++;
   g_exec_phase = 3;
   const int r = psx_game_run_entry(ctx, ge, target);
   g_exec_phase = saved_phase;
-  g_mixed_depth--;
+  g_dirty_dispatch_diag.mixed_depth--;
   return (u32)r;
 }
 
 extern "C" int psx_call_contract(CPUState *ctx, u32 expected_ra, u32 expected_sp) {
-  if (!g_psx_call_bail) {
+  if (!g_psx_dispatch.call_bail) {
     if (ctx->gpr[29] == expected_sp && ctx->gpr[31] == expected_ra) return 0;
-    g_psx_bail_first++;
-    g_psx_call_bail = 1;
+    g_psx_dispatch.bail_first++;
+    g_psx_dispatch.call_bail = 1;
     psx_bail_record(expected_ra, expected_sp, ctx->gpr[31], ctx->gpr[29]);
     ctx->pc = ctx->gpr[31];
     return 1;
   }
   if (ctx->pc == expected_ra && ctx->gpr[29] == expected_sp) {
-    g_psx_bail_resolved++;
-    g_psx_call_bail = 0;
+    g_psx_dispatch.bail_resolved++;
+    g_psx_dispatch.call_bail = 0;
     ctx->pc = 0;
     return 0;
   }
@@ -245,17 +242,17 @@ extern "C" int psx_call_contract(CPUState *ctx, u32 expected_ra, u32 expected_sp
 
 extern "C" int dirty_ram_pump_boundary(CPUState *ctx, u32 resume_pc, int site) {
   if (!psx_interrupts_checked_at_current_cycle(resume_pc)) {
-    const u32 saved_site = g_cosim_dirty_pump_site;
-    g_cosim_dirty_pump_site = (u32)site;
-    g_dirty_safe_resume_pc = resume_pc;
+    const u32 saved_site = g_irq_resume.pump_site;
+    g_irq_resume.pump_site = (u32)site;
+    g_irq_resume.dirty_safe_pc = resume_pc;
     ctx->pc = resume_pc;
     psx_check_interrupts(ctx);
-    g_dirty_safe_resume_pc = 0;
-    g_cosim_dirty_pump_site = saved_site;
+    g_irq_resume.dirty_safe_pc = 0;
+    g_irq_resume.pump_site = saved_site;
   }
-  if (g_psx_call_bail) return 1;
+  if (g_psx_dispatch.call_bail) return 1;
   if (ctx->pc == 0 || ((ctx->pc ^ resume_pc) & 0x1FFFFFFFu) == 0) {
-    if (ctx->pc == 0 && resume_pc) g_async_rfe_fire_count++;
+    if (ctx->pc == 0 && resume_pc) g_irq_check_diag.async_rfe_fire++;
     ctx->pc = resume_pc;
     return 0;
   }
@@ -268,7 +265,7 @@ extern "C" int dispatch_nonlocal_call(CPUState *ctx, u32 target, u32 return_pc, 
   g_exec_phase = 3;
   psx_dispatch_call(ctx, target, return_pc);
   g_exec_phase = saved_phase;
-  if (g_psx_call_bail) {
+  if (g_psx_dispatch.call_bail) {
     return 1;
   }
   if (ctx->pc != 0) {
@@ -288,10 +285,14 @@ extern "C" const PsxDirtyPcEntry *dirty_ram_pc_entry(u32 physical) {
   return pc_entry(physical, false);
 }
 
+extern "C" const PsxDirtyPcEntry *dirty_ram_pc_table(void) {
+  return s_pc_table;
+}
+
 extern "C" void dirty_ram_unwind_reset(void) {
-  g_dirty_interp_active = 0;
-  g_precise_mode = 0;
+  g_interp.active = 0;
+  g_interp.precise = 0;
   g_exec_phase = 0;
-  g_mixed_depth = 0;
+  g_dirty_dispatch_diag.mixed_depth = 0;
   dirty_ram_ld_delay_discard();
 }

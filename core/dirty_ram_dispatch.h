@@ -26,19 +26,6 @@ typedef struct PsxDirtyPcEntry {
   u8 resident;
 } PsxDirtyPcEntry;
 
-/* The block log: the latest interpreter run as it began (its target and the
-   registers then) and g_dirty_block_seq, the runs logged. */
-typedef struct PsxDirtyBlockRecord {
-  u64 seq;
-  u32 target, ra, a0, a1, a2, a3, sp, t0, t1, t2, frame;
-} PsxDirtyBlockRecord;
-
-extern PsxDirtyPcEntry g_dirty_ram_pc_table[PSX_DIRTY_PC_TABLE];
-extern PsxDirtyBlockRecord g_dirty_block_last;
-extern u64 g_dirty_block_seq;
-extern u32 g_cosim_dirty_pump_site;
-extern s32 g_mixed_depth;
-
 int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc);
 u32 interp_enter_compiled(CPUState *ctx, u32 target);
 int psx_call_contract(CPUState *ctx, u32 expected_ra, u32 expected_sp);
@@ -51,6 +38,8 @@ int dirty_ram_recursion_limit(void);
    probe. */
 void dirty_ram_dispatch_reset(void);
 const PsxDirtyPcEntry *dirty_ram_pc_entry(u32 physical);
+/* The whole per-pc table (PSX_DIRTY_PC_TABLE entries, free ones 0). */
+const PsxDirtyPcEntry *dirty_ram_pc_table(void);
 /* Interpreter state after a long jump into the run loop: no run is active. */
 void dirty_ram_unwind_reset(void);
 

@@ -17,6 +17,13 @@ typedef struct PsxDirtyUnsupported {
   const char *reason;
 } PsxDirtyUnsupported;
 
+/* The block log: the latest interpreter run as it began (its target and the
+   registers then). */
+typedef struct PsxDirtyBlockRecord {
+  u64 seq;
+  u32 target, ra, a0, a1, a2, a3, sp, t0, t1, t2, frame;
+} PsxDirtyBlockRecord;
+
 typedef struct PsxDirtyDispatchDiag {
   u64 window_dispatches;    /* dispatches to kernel, overlay-region or dirty targets */
   u64 blocks_run;           /* interpreter runs */
@@ -28,6 +35,9 @@ typedef struct PsxDirtyDispatchDiag {
   u64 pump_count;           /* runs that checked interrupts once more at their end */
   u64 pump_max_gap_insns;   /* the longest run since its last interrupt check */
   PsxDirtyUnsupported last_unsupported;
+  u64 block_seq; /* interpreter runs logged */
+  PsxDirtyBlockRecord block_last;
+  s32 mixed_depth; /* compiled code entered from dispatches, nested (the cross-call probe reports it) */
 } PsxDirtyDispatchDiag;
 extern PsxDirtyDispatchDiag g_dirty_dispatch_diag;
 

@@ -209,7 +209,7 @@ void dirty_ram_xprobe_call_note(const CPUState *cpu, u32 target, u32 return_pc, 
   if (!s_xp.watch_n || !watched(target)) return;
   const u64 now = psx_get_cycle_count();
   const u32 f = (u32)psx_machine_frame_count();
-  const s32 depth = g_mixed_depth;
+  const s32 depth = g_dirty_dispatch_diag.mixed_depth;
   Frame &c = frame_of(f, now);
   c.cr++;
   if ((target & kPhysMask) == (PSX_XPROBE_REENTRY_SITE & kPhysMask)) c.a954++;
@@ -232,7 +232,7 @@ int dirty_ram_xprobe_json(char *buf, size_t size) {
   o.add(
       "{\"tripped\":%s,\"trip_frame\":%u,\"mixed_depth_now\":%d,\"first_depth_frame\":%u,\"first_depth_cycle\":%llu,"
       "\"frame_trip\":%d,\"stk_kb_trip\":%d,\"warmup\":%d,\n\"watched\":[",
-      s_xp.tripped ? "true" : "false", s_xp.trip_frame, (int)g_mixed_depth, s_xp.first_depth_frame,
+      s_xp.tripped ? "true" : "false", s_xp.trip_frame, (int)g_dirty_dispatch_diag.mixed_depth, s_xp.first_depth_frame,
       (unsigned long long)s_xp.first_depth_cyc, s_xp.frame_trip, s_xp.stk_kb, s_xp.warmup);
   if (!o.len) return 0;
   const u64 total = s_xp.detail_seq, oldest = total > PSX_XPROBE_DETAIL_RING ? total - PSX_XPROBE_DETAIL_RING : 0;

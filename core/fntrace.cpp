@@ -19,16 +19,10 @@
 #include "core/state.h"
 
 extern "C" {
-PsxFnTraceRecord *g_fntrace_ring;
-u64 g_fntrace_seq;
-PsxDispTailRecord g_disp_tail[PSX_DISP_TAIL_RING];
-u64 g_disp_tail_seq;
-PsxSpDomRecord g_spdom_ring[PSX_SPDOM_RING];
-u64 g_spdom_seq;
-int g_fntrace_game_started;
+PsxFnTrace g_fntrace;
 }
 
-/* state: g_fntrace_game_started (section 25; the kernel's end of run, the
+/* state: g_fntrace.game_started (section 25; the kernel's end of run, the
    boot turbo and the text image depend on it).
    configuration: s_game_entry.
    diagnostics (rings and their cursors, the stack-domain and segment-miss
@@ -77,20 +71,20 @@ void adopt_text_image() {
 }
 
 bool game_start_due(u32 target) {
-  if (g_fntrace_game_started || !s_game_entry) return false;
+  if (g_fntrace.game_started || !s_game_entry) return false;
   if ((target & 0x1FFFFFFFu) == s_game_entry) return true;
   return dirty_ram_text_image_registered() && psx_game_address_in_text(target) && psx_game_text_native_ok(target);
 }
 
 void append_trace(CPUState *ctx, u32 target) {
-  if (!g_fntrace_ring) {
-    g_fntrace_ring = static_cast<PsxFnTraceRecord *>(std::calloc(PSX_FNTRACE_RING, sizeof(PsxFnTraceRecord)));
-    if (!g_fntrace_ring) return;
+  if (!g_fntrace.ring) {
+    g_fntrace.ring = static_cast<PsxFnTraceRecord *>(std::calloc(PSX_FNTRACE_RING, sizeof(PsxFnTraceRecord)));
+    if (!g_fntrace.ring) return;
   }
   const u32 *g = ctx->gpr;
-  g_fntrace_ring[g_fntrace_seq % PSX_FNTRACE_RING] =
+  g_fntrace.ring[g_fntrace.seq % PSX_FNTRACE_RING] =
       PsxFnTraceRecord{(u32)psx_machine_frame_count(), target, g[31], g[4], g[5], g[6], g[7], g[19], g[29]};
-  g_fntrace_seq++;
+  g_fntrace.seq++;
 }
 
 void miss_record(u32 target, u32 resolved, u32 ra, u32 sp, u32 frame, u32 kind) {
@@ -116,7 +110,7 @@ void miss_record(u32 target, u32 resolved, u32 ra, u32 sp, u32 frame, u32 kind) 
 
 namespace {
 void visit_game_start(PsxStateVisitor *v) {
-  psx_state_int_range(v, &g_fntrace_game_started, 0, 1, "game_started");
+  psx_state_int_range(v, &g_fntrace.game_started, 0, 1, "game_started");
 }
 
 const PsxStateSection kGameStart = {PSX_STATE_ID_GAME_START, "game_start", 1, 1, visit_game_start, nullptr};
@@ -124,25 +118,25 @@ const PsxStateSection kGameStart = {PSX_STATE_ID_GAME_START, "game_start", 1, 1,
 
 extern "C" void fntrace_reset(void) {
   s_all_option = -1;
-  g_fntrace_game_started = 0;
+  g_fntrace.game_started = 0;
   s_have_sp = false;
-  g_insn_log_frozen = 0;
+  g_insn_log.frozen = 0;
   psx_state_register(&kGameStart);
 }
 
 extern "C" void fntrace_set_game_range(u32 entry, u32) {
   s_game_entry = entry & 0x1FFFFFFFu;
-  g_fntrace_game_started = 0;
+  g_fntrace.game_started = 0;
   psx_state_register(&kGameStart);
 }
 
 extern "C" int fntrace_is_game_started(void) {
-  return g_fntrace_game_started;
+  return g_fntrace.game_started;
 }
 
 extern "C" void fntrace_mark_game_started(CPUState *ctx) {
-  if (g_fntrace_game_started) return;
-  g_fntrace_game_started = 1;
+  if (g_fntrace.game_started) return;
+  g_fntrace.game_started = 1;
   dirty_ram_clear_image_baseline();
   adopt_text_image();
   memory_clear_low_boot_scratch();
@@ -167,15 +161,16 @@ extern "C" u32 fntrace_game_entry(void) {
 extern "C" void fntrace_record(CPUState *ctx, u32 target) {
   psx_mod_on_dispatch(target);
   const u32 ra = ctx->gpr[31], sp = ctx->gpr[29];
-  g_disp_tail[g_disp_tail_seq % PSX_DISP_TAIL_RING] = PsxDispTailRecord{psx_get_cycle_count(), target, ra, sp};
-  g_disp_tail_seq++;
+  g_fntrace.disp_tail[g_fntrace.disp_tail_seq % PSX_DISP_TAIL_RING] =
+      PsxDispTailRecord{psx_get_cycle_count(), target, ra, sp};
+  g_fntrace.disp_tail_seq++;
   if (!s_have_sp || (s_last_sp ^ sp) > 0xFFFFu) {
     if (s_have_sp) {
       const u32 cur = ctx->read_word(0x108);
-      g_spdom_ring[g_spdom_seq % PSX_SPDOM_RING] = PsxSpDomRecord{
-          g_spdom_seq, psx_get_cycle_count(), s_last_sp, sp, target, ra, cur ? ctx->read_word(cur) : 0,
-          (u32)psx_machine_frame_count()};
-      g_spdom_seq++;
+      g_fntrace.spdom_ring[g_fntrace.spdom_seq % PSX_SPDOM_RING] =
+          PsxSpDomRecord{g_fntrace.spdom_seq,           psx_get_cycle_count(),         s_last_sp, sp, target, ra,
+                         cur ? ctx->read_word(cur) : 0, (u32)psx_machine_frame_count()};
+      g_fntrace.spdom_seq++;
     }
     s_last_sp = sp;
     s_have_sp = true;
@@ -183,13 +178,13 @@ extern "C" void fntrace_record(CPUState *ctx, u32 target) {
   psx_mod_text_on_dispatch(ctx, target);
   psx_debug_parity_trace(0, target, ra, sp, target, read_guest, ctx);
   if (g_psx_dispatch_probe) psx_debug_dispatch_probe(ctx, target);
-  if (g_psx_bail_flattened != s_last_bail_flattened) {
-    s_last_bail_flattened = g_psx_bail_flattened;
+  if (g_psx_dispatch.bail_flattened != s_last_bail_flattened) {
+    s_last_bail_flattened = g_psx_dispatch.bail_flattened;
     psx_bail_record(g_debug_current_func_addr, sp, target, ra);
   }
-  if (!g_fntrace_game_started) fntrace_maybe_mark_game_started(ctx, target);
-  const int was_frozen = g_insn_log_frozen;
-  if ((target & 0x1FFFFFFFu) < 0x40u) g_insn_log_frozen = 1;
+  if (!g_fntrace.game_started) fntrace_maybe_mark_game_started(ctx, target);
+  const int was_frozen = g_insn_log.frozen;
+  if ((target & 0x1FFFFFFFu) < 0x40u) g_insn_log.frozen = 1;
   if (!record_all() && !armed(target)) return;
   if (!was_frozen) append_trace(ctx, target);
 }
@@ -220,7 +215,7 @@ extern "C" u32 fntrace_arm_get(int index) {
 }
 
 extern "C" void fntrace_clear(void) {
-  g_fntrace_seq = 0;
+  g_fntrace.seq = 0;
 }
 
 extern "C" u32 parity_host_frame(void) {

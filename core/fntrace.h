@@ -41,17 +41,22 @@ typedef struct PsxSegmentMissRecord {
 
 enum { PSX_SEGMENT_MISS_GAME = 0, PSX_SEGMENT_MISS_BIOS = 1 };
 
-/* The function trace (allocated when first written), its sequence and the
-   small rings. */
-extern PsxFnTraceRecord *g_fntrace_ring;
-extern u64 g_fntrace_seq;
-extern PsxDispTailRecord g_disp_tail[PSX_DISP_TAIL_RING];
-extern u64 g_disp_tail_seq;
-extern PsxSpDomRecord g_spdom_ring[PSX_SPDOM_RING];
-extern u64 g_spdom_seq;
+/* The game-start mark, the function trace (allocated when first written)
+   and the small rings, each with its sequence (record seq in slot
+   seq % ring size). Outside the execution core the mark is read through
+   fntrace_is_game_started. */
+typedef struct PsxFnTrace {
+  int game_started; /* 1 once the game-start mark was set */
+  u64 seq;
+  PsxFnTraceRecord *ring;
+  u64 disp_tail_seq;
+  PsxDispTailRecord disp_tail[PSX_DISP_TAIL_RING];
+  u64 spdom_seq;
+  PsxSpDomRecord spdom_ring[PSX_SPDOM_RING];
+} PsxFnTrace;
+extern PsxFnTrace g_fntrace;
 
-/* 1 once the game-start mark was set (fntrace_is_game_started). */
-extern int g_fntrace_game_started;
+int fntrace_is_game_started(void);
 
 void fntrace_reset(void);
 void fntrace_set_game_range(u32 entry, u32 unused);

@@ -62,13 +62,13 @@ void write_dump(std::FILE *f, const char *reason) {
   std::fprintf(
       f,
       "\"dirty_ram_blocks\":%llu,\"dirty_ram_insns\":%llu,\"dirty_pump_max_gap_insns\":%llu,\"dirty_pump_count\":%llu,",
-      (unsigned long long)g_dirty_dispatch_diag.blocks_run, (unsigned long long)g_dirty_ram_insns_run,
+      (unsigned long long)g_dirty_dispatch_diag.blocks_run, (unsigned long long)g_interp.insns_run,
       (unsigned long long)g_dirty_dispatch_diag.pump_max_gap_insns,
       (unsigned long long)g_dirty_dispatch_diag.pump_count);
   std::fprintf(f, "\"tcp_send_stall_ms\":0,\"tcp_clients_dropped\":0,");
   std::fprintf(f, "\"bail_first\":%llu,\"bail_resolved\":%llu,\"bail_flattened\":%llu,\"bail_anomaly\":%llu,",
-               (unsigned long long)g_psx_bail_first, (unsigned long long)g_psx_bail_resolved,
-               (unsigned long long)g_psx_bail_flattened, (unsigned long long)g_psx_bail_anomaly);
+               (unsigned long long)g_psx_dispatch.bail_first, (unsigned long long)g_psx_dispatch.bail_resolved,
+               (unsigned long long)g_psx_dispatch.bail_flattened, (unsigned long long)g_psx_dispatch.bail_anomaly);
   std::fprintf(f, "\"present_slow_count\":0,\"present_vsync_disabled\":0,\"wedge_kind\":%d,\"wedge_kind_name\":\"%s\",",
                PSX_WEDGE_FATAL, freeze_wedge_kind_name(PSX_WEDGE_FATAL));
   /* The trace rings, each as the debug side writes it, with the record

@@ -7,26 +7,20 @@
 /* diagnostics: the instruction and flow logs, the freeze settings and
    snapshot (the function trace clears the frozen flag at a machine reset). */
 extern "C" {
-PsxInsnLogRecord g_dirty_ram_insn_log;
-u64 g_dirty_ram_insn_log_seq;
-PsxFlowLogRecord g_dirty_flow_last;
-u64 g_dirty_flow_seq;
-int g_insn_log_frozen;
-u32 g_insn_freeze_addr, g_insn_freeze_nth, g_insn_freeze_count, g_insn_freeze_on_target;
-PsxInsnFreezeSnapshot g_insn_freeze_snapshot;
+PsxInsnLog g_insn_log;
 
 void dirty_ram_log_run(const CPUState *ctx, u32 target, u32 before_s0, u32 last_pc, int transferred) {
   const u32 *g = ctx->gpr;
   const u32 frame = (u32)psx_machine_frame_count();
   if (transferred)
-    g_dirty_flow_last =
-        PsxFlowLogRecord{g_dirty_flow_seq++, last_pc, ctx->pc, g[31], g[4], g[5], g[6], g[7], g[29], frame};
-  if (g_insn_log_frozen) return;
+    g_insn_log.flow_last =
+        PsxFlowLogRecord{g_insn_log.flow_seq++, last_pc, ctx->pc, g[31], g[4], g[5], g[6], g[7], g[29], frame};
+  if (g_insn_log.frozen) return;
   u32 insn = 0;
   psx_interp_fetch(last_pc, &insn);
   /* Read past the bus, so that logging leaves read traces untouched. */
   const u32 pcb = fetch_word(0x108), tcb = pcb ? fetch_word(pcb) : 0;
-  g_dirty_ram_insn_log = PsxInsnLogRecord{.seq = g_dirty_ram_insn_log_seq++,
+  g_insn_log.insn_last = PsxInsnLogRecord{.seq = g_insn_log.insn_seq++,
                                           .pc = last_pc,
                                           .insn = insn,
                                           .next_pc = ctx->pc,
@@ -56,10 +50,10 @@ void dirty_ram_log_run(const CPUState *ctx, u32 target, u32 before_s0, u32 last_
 }
 
 void insn_freeze_arrival(CPUState *ctx, u32 target) {
-  if (!g_insn_freeze_addr || (target & 0x1FFFFFFFu) != g_insn_freeze_addr) return;
-  if (++g_insn_freeze_count != g_insn_freeze_nth) return;
-  g_insn_log_frozen = 1;
-  PsxInsnFreezeSnapshot &s = g_insn_freeze_snapshot;
+  if (!g_insn_log.freeze_addr || (target & 0x1FFFFFFFu) != g_insn_log.freeze_addr) return;
+  if (++g_insn_log.freeze_count != g_insn_log.freeze_nth) return;
+  g_insn_log.frozen = 1;
+  PsxInsnFreezeSnapshot &s = g_insn_log.freeze_snapshot;
   s.valid = 1;
   s.pc = target;
   s.insn = fetch_word(target);

@@ -42,15 +42,19 @@ typedef struct PsxInsnFreezeSnapshot {
   u32 gpr[32];
 } PsxInsnFreezeSnapshot;
 
-extern PsxInsnLogRecord g_dirty_ram_insn_log;
-extern u64 g_dirty_ram_insn_log_seq;
-extern PsxFlowLogRecord g_dirty_flow_last;
-extern u64 g_dirty_flow_seq;
-extern int g_insn_log_frozen;
-/* Physical freeze address (0 = none), nth arrival, arrivals so far, and the
-   on-target value the debug server keeps beside them. */
-extern u32 g_insn_freeze_addr, g_insn_freeze_nth, g_insn_freeze_count, g_insn_freeze_on_target;
-extern PsxInsnFreezeSnapshot g_insn_freeze_snapshot;
+/* Each log's latest record and its count, and the freeze: the physical
+   freeze address (0 = none), nth arrival, arrivals so far, the on-target
+   value the debug server keeps beside them, and the snapshot. */
+typedef struct PsxInsnLog {
+  u64 insn_seq;
+  PsxInsnLogRecord insn_last;
+  u64 flow_seq;
+  PsxFlowLogRecord flow_last;
+  int frozen;
+  u32 freeze_addr, freeze_nth, freeze_count, freeze_on_target;
+  PsxInsnFreezeSnapshot freeze_snapshot;
+} PsxInsnLog;
+extern PsxInsnLog g_insn_log;
 
 /* How an interpreter run that began at target (s0 then: before_s0) left:
    its last instruction at last_pc, a control transfer or not, the flow going

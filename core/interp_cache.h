@@ -14,8 +14,11 @@
 extern "C" {
 #endif
 
-extern InterpOp g_interp_ops[PSX_RAM_STORAGE / 4];
-extern u64 g_interp_decodes; /* records decoded (first use or changed word) */
+typedef struct PsxInterpCache {
+  InterpOp ops[PSX_RAM_STORAGE / 4];
+  u64 decodes; /* records decoded (first use or changed word) */
+} PsxInterpCache;
+extern PsxInterpCache g_interp_cache;
 
 /* Decodes the word into its record (the miss path). */
 void interp_cache_fill(InterpOp *op, u32 word);
@@ -23,7 +26,7 @@ void interp_cache_fill(InterpOp *op, u32 word);
 /* The record of the word at a word-aligned physical RAM offset (an address
    masked to the RAM storage). */
 PSX_HOT const InterpOp *interp_cache_op(u32 p) {
-  InterpOp *op = &g_interp_ops[p >> 2];
+  InterpOp *op = &g_interp_cache.ops[p >> 2];
   u32 w;
   memcpy(&w, g_psx_ram + p, 4);
   if (PSX_UNLIKELY(op->tag != ~w)) interp_cache_fill(op, w);

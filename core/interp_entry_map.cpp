@@ -9,7 +9,7 @@
 
 /* derived: the entry bits of the tables s_for (rebuilt when another record
    is in use). */
-u32 g_interp_entry_bits[PSX_RAM_STORAGE / 128];
+InterpEntryMap g_interp_entry;
 
 namespace {
 const PsxGameTables *s_for;
@@ -31,13 +31,9 @@ u32 s_left_out_count;
 u32 s_floor, s_image_lo, s_ram;
 
 void set_bit(u32 p) {
-  g_interp_entry_bits[p >> 7] |= 1u << ((p >> 2) & 31u);
+  g_interp_entry.bits[p >> 7] |= 1u << ((p >> 2) & 31u);
 }
 }  // namespace
-
-u32 g_interp_entry_epoch;
-u64 g_interp_entry_restores;
-u32 g_interp_entry_bits_gen;
 
 void interp_entry_map_refresh(void) {
   const PsxTextGuardStamp &g = g_dirty_ram_text_guard;
@@ -46,9 +42,9 @@ void interp_entry_map_refresh(void) {
     return;
   for (u32 i = 0; i < s_left_out_count; i++) set_bit(s_left_out[i]);
   s_left_out_count = 0;
-  g_interp_entry_bits_gen++;
-  g_interp_entry_epoch = g.epoch;
-  g_interp_entry_restores = g.restores;
+  g_interp_entry.bits_gen++;
+  g_interp_entry.epoch = g.epoch;
+  g_interp_entry.restores = g.restores;
   s_floor = g_overlay_region_floor;
   s_image_lo = g_text_image_lo;
   s_ram = g_psx_ram_size;
@@ -57,7 +53,7 @@ void interp_entry_map_refresh(void) {
 void interp_entry_map_sync(void) {
   const PsxGameTables *t = psx_game_tables();
   if (s_built && t == s_for) return;
-  std::memset(g_interp_entry_bits, 0, sizeof g_interp_entry_bits);
+  std::memset(g_interp_entry.bits, 0, sizeof g_interp_entry.bits);
   s_left_out_count = 0;
   if (t && t->entries)
     for (u32 k = 0; k < t->entry_count; k++) {
@@ -67,7 +63,7 @@ void interp_entry_map_sync(void) {
   s_for = t;
   s_built = true;
   s_map_gen++;
-  g_interp_entry_bits_gen++;
+  g_interp_entry.bits_gen++;
 }
 
 namespace {
@@ -79,8 +75,8 @@ void leave_out(u32 a, u32 p) {
       !psx_game_is_function_entry(a))
     return;
   s_left_out[s_left_out_count++] = p;
-  g_interp_entry_bits[p >> 7] &= ~(1u << ((p >> 2) & 31u));
-  g_interp_entry_bits_gen++;
+  g_interp_entry.bits[p >> 7] &= ~(1u << ((p >> 2) & 31u));
+  g_interp_entry.bits_gen++;
 }
 }  // namespace
 
@@ -98,7 +94,7 @@ bool interp_entry_runs(u32 a, u32 p) {
 
 u32 interp_entry_next(u32 p, u32 end) {
   while (p < end) {
-    const u32 bits = g_interp_entry_bits[p >> 7] >> ((p >> 2) & 31u);
+    const u32 bits = g_interp_entry.bits[p >> 7] >> ((p >> 2) & 31u);
     if (bits) {
       const u32 at = p + 4u * (u32)__builtin_ctz(bits);
       return at < end ? at : end;

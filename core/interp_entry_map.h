@@ -8,23 +8,27 @@
 
 #include "core/cpu_state.h"
 #include "core/dirty_ram.h"
+#include "core/memory.h"
 
 /* Brings the map up to date with the tables in use. */
 void interp_entry_map_sync(void);
 
-extern u32 g_interp_entry_bits[];
-/* Moves on whenever a bit changes. */
-extern u32 g_interp_entry_bits_gen;
-/* The text guard's epoch and restore count the bits were last checked
-   under: an entry whose failure held then is left out of them until one
-   moves (only a store that puts a differing byte back can end a failure
-   within an epoch). */
-extern u32 g_interp_entry_epoch;
-extern u64 g_interp_entry_restores;
+struct InterpEntryMap {
+  u32 bits[PSX_RAM_STORAGE / 128];
+  /* Moves on whenever a bit changes. */
+  u32 bits_gen;
+  /* The text guard's epoch and restore count the bits were last checked
+     under: an entry whose failure held then is left out of them until one
+     moves (only a store that puts a differing byte back can end a failure
+     within an epoch). */
+  u32 epoch;
+  u64 restores;
+};
+extern InterpEntryMap g_interp_entry;
 
 inline bool interp_entry_guard_moved() {
-  return g_interp_entry_restores != g_dirty_ram_text_guard.restores ||
-         g_interp_entry_epoch != g_dirty_ram_text_guard.epoch;
+  return g_interp_entry.restores != g_dirty_ram_text_guard.restores ||
+         g_interp_entry.epoch != g_dirty_ram_text_guard.epoch;
 }
 /* Puts the entries left out back once the guard moved. */
 void interp_entry_map_refresh(void);
@@ -32,7 +36,7 @@ void interp_entry_map_refresh(void);
 /* An entry may begin at the physical RAM offset p (word-aligned, below the
    RAM storage). */
 inline bool interp_entry_at(u32 p) {
-  return (g_interp_entry_bits[p >> 7] >> ((p >> 2) & 31u)) & 1u;
+  return (g_interp_entry.bits[p >> 7] >> ((p >> 2) & 31u)) & 1u;
 }
 
 /* The compiled code of the game entry at guest address a (physical RAM

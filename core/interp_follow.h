@@ -85,7 +85,7 @@ PSX_HOT u32 interp_sequential_check_at(const InterpFollowRules &r, InterpCheckAh
   const u32 next = pc + 4;
   if (m == kInterpPageExit || (pc & 0x1FFFFFFFu) <= 0xFFFFu) return next;
   InterpCheckSlot &e = ahead.slot[(pc >> 2) & 7u];
-  if (e.pc != pc || e.gen != g_interp_entry_bits_gen || e.mode != m) {
+  if (e.pc != pc || e.gen != g_interp_entry.bits_gen || e.mode != m) {
     const u32 page_end = (pc | 0xFFFu) + 1u;
     u32 at = page_end;
     if (!((r.stop - pc) & 3u) && r.stop - next < at - next) at = r.stop;
@@ -96,7 +96,7 @@ PSX_HOT u32 interp_sequential_check_at(const InterpFollowRules &r, InterpCheckAh
       const u32 g = r.game_entry - (pc & 0x1FFFFFFFu);
       if (m == kInterpPageText && r.game_entry != kInterpNoGameEntry && !(g & 3u) && g - 4u < at - next) at = pc + g;
     }
-    e = InterpCheckSlot{pc, g_interp_entry_bits_gen, at, m};
+    e = InterpCheckSlot{pc, g_interp_entry.bits_gen, at, m};
   }
   u32 at = e.at;
   const u64 guard_steps = kInterpGuard - count; /* the guard trips at the check of the last of them */

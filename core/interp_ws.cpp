@@ -9,13 +9,9 @@
 
 /* derived: the three verdict caches (keyed on pc, code generation and word,
    so they never need clearing).
-   diagnostics: g_ws_backdrop_lo, g_ws_backdrop_hi. */
-extern "C" {
-u32 g_ws_backdrop_lo;
-u32 g_ws_backdrop_hi;
-}
-
+   diagnostics: s_backdrop_bounds. */
 namespace {
+PsxWsBackdropBounds s_backdrop_bounds;
 
 constexpr u32 kCacheSize = 8192;
 constexpr u32 kCullReach = 512, kCullWords = 257;
@@ -128,8 +124,8 @@ bool backdrop_intercept(CPUState *ctx, u32 pc, const InterpOp &op) {
   const s32 cnt = s32((guest_word(ctx, cnt_at) >> ((cnt_at & 3u) * 8u)) & 0xFFu);
   h.backdrop_ring_note(pc, kind, magnitude, s32(input), result, ext, cam, cnt, g[20], g[16]);
   if (ext >= 1 && ext <= 256) {
-    g_ws_backdrop_lo = g[20];
-    g_ws_backdrop_hi = g[20] + 0x400u + guest_word(ctx, g[20] + 4u * u32(ext));
+    s_backdrop_bounds.lo = g[20];
+    s_backdrop_bounds.hi = g[20] + 0x400u + guest_word(ctx, g[20] + 4u * u32(ext));
   }
   return true;
 }
@@ -207,4 +203,8 @@ extern "C" u32 interp_ws_load(u32 pc, const InterpOp *op, u32 value) {
 
 extern "C" u32 interp_ws_store_half(u32 pc, u32 value) {
   return hooks().site_store_half(pc, value);
+}
+
+extern "C" PsxWsBackdropBounds interp_ws_backdrop_bounds(void) {
+  return s_backdrop_bounds;
 }

@@ -13,8 +13,10 @@ extern "C" {
 #endif
 
 /* The last backdrop table bounds the interception saw (debug server). */
-extern u32 g_ws_backdrop_lo;
-extern u32 g_ws_backdrop_hi;
+typedef struct PsxWsBackdropBounds {
+  u32 lo, hi;
+} PsxWsBackdropBounds;
+PsxWsBackdropBounds interp_ws_backdrop_bounds(void);
 
 /* The automatic SLTI/SLTIU verdict for the function around pc (cached). */
 int ws_cull_site(u32 pc);

@@ -19,20 +19,12 @@
 #include "core/psx_pipeline.h"
 #include "core/psx_poll_skip.h"
 
-/* transient (settled at every safe point): g_exec_phase,
-   g_dirty_interp_active, g_precise_mode, the load delay s_ld (discarded by
-   the cycle resync).
-   diagnostics: g_dirty_ram_insns_run, g_dirty_ram_aborts, g_unsupported_*. */
+/* transient (settled at every safe point): g_exec_phase, g_interp.active,
+   g_interp.precise, the load delay s_ld (discarded by the cycle resync).
+   diagnostics: the rest of g_interp. */
 extern "C" {
 int g_exec_phase;
-int g_dirty_interp_active;
-int g_precise_mode;
-u64 g_dirty_ram_insns_run;
-u64 g_dirty_ram_aborts;
-int g_unsupported_seen;
-u32 g_unsupported_pc;
-u32 g_unsupported_insn;
-const char *g_unsupported_reason;
+PsxInterpState g_interp;
 }
 
 namespace {
@@ -71,11 +63,11 @@ inline void fetch_timing(CPUState *ctx, u32 pc) {
 }
 
 void note_unsupported(u32 pc, u32 w, const char *reason) {
-  g_dirty_ram_aborts++;
-  g_unsupported_seen = 1;
-  g_unsupported_pc = pc;
-  g_unsupported_insn = w;
-  g_unsupported_reason = reason;
+  g_interp.aborts++;
+  g_interp.unsupported_seen = 1;
+  g_interp.unsupported_pc = pc;
+  g_interp.unsupported_insn = w;
+  g_interp.unsupported_reason = reason;
 }
 
 /* An exception the interpreter raises itself (the fetch address error, the
@@ -651,7 +643,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   rules.kernel_entry = run->kernel_entry;
   rules.text_exits = run->text_variant && !forced;
   rules.quiet = !forced && fntrace_dispatch_quiet();
-  rules.game_entry = g_fntrace_game_started || !fntrace_game_entry() ? kInterpNoGameEntry : fntrace_game_entry();
+  rules.game_entry = g_fntrace.game_started || !fntrace_game_entry() ? kInterpNoGameEntry : fntrace_game_entry();
   const u32 stop_pc = rules.stop;
   InterpPageMode mode = interp_page_mode(pc, rules.quiet);
   /* The page a transfer was last followed to and how: a target on it needs
@@ -708,8 +700,8 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
-      if (PSX_UNLIKELY(call && g_callret_lo < g_callret_hi)) callret_call(ctx, pc, next);
-      if (PSX_UNLIKELY(g_callret_open && !call)) callret_return(ctx, next, PSX_CALLRET_INTERPRETED);
+      if (PSX_UNLIKELY(call && g_callret.lo < g_callret.hi)) callret_call(ctx, pc, next);
+      if (PSX_UNLIKELY(g_callret.open && !call)) callret_return(ctx, next, PSX_CALLRET_INTERPRETED);
       /* A call the native overlay code can take returns to the next pc. */
       if (call && next != pc + 8) {
         /* Native code sees a load still in its delay slot as done. */
@@ -718,7 +710,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         if (psx_overlay_call_native(ctx, next)) {
           pend.reg = 0;
           next = ctx->pc;
-          if (PSX_UNLIKELY(g_callret_open)) callret_return(ctx, next, PSX_CALLRET_NATIVE);
+          if (PSX_UNLIKELY(g_callret.open)) callret_return(ctx, next, PSX_CALLRET_NATIVE);
         } else if (pend.reg) {
           ctx->gpr[pend.reg] = before;
         }
@@ -739,7 +731,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
         run->exit = PSX_INTERP_EXIT_ESCAPE;
         break;
       }
-      if (g_psx_call_bail) {
+      if (g_psx_dispatch.call_bail) {
         run->exit = PSX_INTERP_EXIT_FLOW;
         break;
       }
@@ -836,7 +828,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
     check_at = interp_sequential_check_at(rules, check_ahead, pc, count, mode);
   }
   if (pend.reg) ctx->gpr[pend.reg] = pend.value;
-  g_dirty_ram_insns_run += count;
+  g_interp.insns_run += count;
   run->count = count;
   run->since_check = count - checked_at;
   run->pc = run->exit == PSX_INTERP_EXIT_FLOW ? ctx->pc : pc;
@@ -867,7 +859,7 @@ extern "C" int exec_one_fetched(CPUState *ctx, u32 pc, u32 w, u32 *next_pc) {
   if (op.kind == INTERP_KIND_TRANSFER) {
     u32 next = 0;
     if (exec_transfer(ctx, pc, kNoPhys, op, &pend, hold, &count, &next)) ctx->pc = next;
-    g_dirty_ram_insns_run += count;
+    g_interp.insns_run += count;
     return 1;
   }
   Pending loaded;
@@ -884,7 +876,7 @@ extern "C" int exec_one_fetched(CPUState *ctx, u32 pc, u32 w, u32 *next_pc) {
 extern "C" void exec_delay_slot(CPUState *ctx, u32 slot_pc) {
   u64 count = 0;
   run_delay_slot(ctx, slot_pc - 4, kNoPhys, &count);
-  g_dirty_ram_insns_run += count;
+  g_interp.insns_run += count;
 }
 
 extern "C" void dirty_ram_ld_delay_save(LoadDelayState *out) {
@@ -909,7 +901,7 @@ extern "C" u32 dirty_ram_ld_delay_flush(u32 *gpr) {
 }
 
 extern "C" int dirty_ram_interp_is_active(void) {
-  return g_dirty_interp_active;
+  return g_interp.active;
 }
 
 extern "C" int psx_exec_phase(void) {

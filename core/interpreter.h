@@ -26,14 +26,20 @@ typedef struct LoadDelayState {
   u32 armed;
 } LoadDelayState;
 
-extern int g_dirty_interp_active;
-extern int g_precise_mode;
-extern u64 g_dirty_ram_insns_run;
-extern u64 g_dirty_ram_aborts;
-extern int g_unsupported_seen;
-extern u32 g_unsupported_pc;
-extern u32 g_unsupported_insn;
-extern const char *g_unsupported_reason;
+/* The interpreter's words: whether a run is on the stack, whether it tests
+   interrupts between instructions, its counters and the last unsupported
+   instruction it met (seen is cleared by whoever asks). */
+typedef struct PsxInterpState {
+  int active;
+  int precise;
+  u64 insns_run;
+  u64 aborts;
+  int unsupported_seen;
+  u32 unsupported_pc;
+  u32 unsupported_insn;
+  const char *unsupported_reason;
+} PsxInterpState;
+extern PsxInterpState g_interp;
 
 /* Why an interpreter run left. */
 enum {

@@ -12,10 +12,8 @@
 #include "core/timers.h"
 
 extern "C" {
-u64 g_vblank_raise_count;
+PsxInterruptsDiag g_interrupts_diag;
 u32 g_psx_irq_pending;
-u64 g_spu_sample_service_pumps;
-u64 g_spu_sample_deferred_mismatches;
 }
 
 /* state: s_i_stat, s_i_mask, s_cycles_since_vblank (section 4); the
@@ -24,8 +22,7 @@ u64 g_spu_sample_deferred_mismatches;
    derived: g_psx_irq_pending and CAUSE.IP2 (psx_irq_refresh_cause_ip2).
    host bindings: s_cause_ptr, s_midframe_audio_pump, the CPU link s_cpu;
    run-time latch: s_spu_events.
-   diagnostics (core/interrupts_diag.h): g_vblank_raise_count, the SPU
-   sample-clock counters. */
+   diagnostics (core/interrupts_diag.h): g_interrupts_diag. */
 namespace {
 constexpr u32 kLineBits = 0x7FF;
 u32 s_i_stat;
@@ -106,7 +103,7 @@ extern "C" void interrupts_init(void) {
   s_i_stat = 0;
   s_i_mask = 0;
   s_cycles_since_vblank = 0;
-  g_vblank_raise_count = 0;
+  g_interrupts_diag.vblank_raises = 0;
   s_spu_events = -1;
   restart_sio_progress();
   if (s_cpu) s_cpu->reset();
@@ -212,7 +209,7 @@ extern "C" void interrupts_service_scheduled_events(void) {
     if (s_cpu) s_cpu->vblank_raised();
     s_i_stat |= 1u;
     psx_irq_refresh_cause_ip2();
-    g_vblank_raise_count++;
+    g_interrupts_diag.vblank_raises++;
     g_psx_devices.gpu_vblank_tick();
     if (s_midframe_audio_pump) s_midframe_audio_pump();
   }
@@ -228,10 +225,10 @@ extern "C" void psx_spu_sample_event_service(void) {
   if (!(g_psx_devices.spu_ctrl_read() & 0x40u)) return;
   const bool committed_boundary = psx_cycle_count % PSX_SPU_SAMPLE_CYCLES == 0;
   if (psx_get_cycle_count() % PSX_SPU_SAMPLE_CYCLES == 0) {
-    g_spu_sample_service_pumps++;
+    g_interrupts_diag.spu_sample_service_pumps++;
     if (s_midframe_audio_pump) s_midframe_audio_pump();
   } else if (committed_boundary) {
-    g_spu_sample_deferred_mismatches++;
+    g_interrupts_diag.spu_sample_deferred_mismatches++;
   }
 }
 

@@ -9,9 +9,12 @@
 extern "C" {
 #endif
 
-extern u64 g_vblank_raise_count;
-extern u64 g_spu_sample_service_pumps;
-extern u64 g_spu_sample_deferred_mismatches; /* committed count on a boundary the full time was not */
+typedef struct PsxInterruptsDiag {
+  u64 vblank_raises;
+  u64 spu_sample_service_pumps;
+  u64 spu_sample_deferred_mismatches; /* committed count on a boundary the full time was not */
+} PsxInterruptsDiag;
+extern PsxInterruptsDiag g_interrupts_diag;
 
 #ifdef __cplusplus
 }

@@ -30,9 +30,9 @@
    bindings g_psx_sr_ptr and g_overlay_flush_pending_cycles, the access
    watchers s_watch.
    transient: g_host_store_depth (0 between guest instructions).
-   diagnostics (core/memory_diag.h): g_guest_store_count, g_mmio_access_count
-   (also the idle skip's change detector, which saves differences),
-   g_vblank_ack_count; g_ram_read_watch_active, g_psx_store_trace and
+   diagnostics (core/memory_diag.h): g_memory_diag (its store and MMIO
+   counts are also the idle skip's change detector, which saves
+   differences); g_ram_read_watch_active, g_psx_store_trace and
    g_psx_mmio_trace are debug traces. */
 namespace {
 alignas(64) u8 s_ram[PSX_RAM_STORAGE];
@@ -137,7 +137,7 @@ u32 mmio_read(u32 p, u32 width) {
     return v;
   }
   psx_devices_mmio_sync_events();
-  if (p - 0x1F801070u < 4u) g_mmio_status_reads++;
+  if (p - 0x1F801070u < 4u) g_memory_diag.mmio_status_reads++;
   /* A serial read can count a pending interrupt down: the service point
      is then worked out again. Nothing else a read does moves it. */
   const bool counting = g_psx_devices.sio_irq_counts_reads();
@@ -149,7 +149,7 @@ u32 mmio_read(u32 p, u32 width) {
 }
 
 u32 mmio_read_device(u32 p, u32 width) {
-  g_mmio_access_count++;
+  g_memory_diag.mmio_accesses++;
   const u32 w = p & ~3u;
   const u32 k = p & 3u, h = (p >> 1) & 1u;
   auto part = [&](u32 word) -> u32 {
@@ -190,7 +190,7 @@ void istat_ack(u32 bits, u32 mask) {
   const u32 before = interrupts_get_i_stat();
   /* Bits covered by the write and written as 0 are cleared. */
   interrupts_write_i_stat(bits | ~mask);
-  if ((before & 1u) && !(interrupts_get_i_stat() & 1u)) g_vblank_ack_count++;
+  if ((before & 1u) && !(interrupts_get_i_stat() & 1u)) g_memory_diag.vblank_acks++;
 }
 
 void mmio_write_device(u32 p, u32 value, u32 width);
@@ -199,7 +199,7 @@ void mmio_write(u32 p, u32 value, u32 width) {
   if (g_psx_mmio_trace) psx_debug_mmio_trace(1, p, value, width);
   /* The TTY port belongs to no device: nothing to bring up to date. */
   if (p == PSX_TTY_PORT) {
-    g_mmio_access_count++;
+    g_memory_diag.mmio_accesses++;
     if (width == 1) psx_guest_tty_putchar((int)(value & 0xFFu));
     return;
   }
@@ -209,7 +209,7 @@ void mmio_write(u32 p, u32 value, u32 width) {
 
 void mmio_write_device(u32 p, u32 value, u32 width) {
   psx_devices_mmio_sync();
-  g_mmio_access_count++;
+  g_memory_diag.mmio_accesses++;
   const u32 w = p & ~3u;
   const u32 k = p & 3u, h = (p >> 1) & 1u;
   const u32 shift = width == 4 ? 0 : (width == 2 ? 16 * h : 8 * k);
@@ -333,7 +333,7 @@ u32 raw_read(u32 a, u32 width) {
 }
 
 void raw_write(u32 a, u32 value, u32 width) {
-  g_guest_store_count++;
+  g_memory_diag.guest_stores++;
   if (g_psx_sr_ptr && (*g_psx_sr_ptr & 0x10000u) && g_host_store_depth == 0 && g_dma_exec_depth <= 0) {
     /* Cache isolated: the store only reaches the cache. */
     psx_icache_isc_store(s_cache_ctrl, a, value);
@@ -399,10 +399,7 @@ extern "C" {
 u8 *g_psx_ram = s_ram;
 u32 g_psx_ram_mask = 0x1FFFFFu;
 u32 g_psx_ram_size = 0x200000u;
-u64 g_guest_store_count;
-u64 g_mmio_access_count;
-u64 g_mmio_status_reads;
-u64 g_vblank_ack_count;
+PsxMemoryDiag g_memory_diag;
 u32 g_host_store_depth;
 int g_ram_read_watch_active;
 int g_psx_store_trace;
@@ -562,7 +559,7 @@ static inline void guest_store_fast(u32 a, u32 v) {
     if (g_psx_store_trace) psx_debug_store_trace(a, value_before_store(a, W), v, W);
   }
   if (__builtin_expect(psx_bus_store_to_ram(a), 1)) {
-    g_guest_store_count++;
+    g_memory_diag.guest_stores++;
     psx_ram_store(a & g_psx_ram_mask, v, W);
     return;
   }

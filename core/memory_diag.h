@@ -10,11 +10,13 @@
 extern "C" {
 #endif
 
-extern u64 g_guest_store_count;
-extern u64 g_mmio_access_count;
-/* Reads of the interrupt status (the poll-loop skip counts them per pass). */
-extern u64 g_mmio_status_reads;
-extern u64 g_vblank_ack_count;
+typedef struct PsxMemoryDiag {
+  u64 guest_stores;
+  u64 mmio_accesses;
+  u64 mmio_status_reads; /* reads of the interrupt status (the poll-loop skip counts them per pass) */
+  u64 vblank_acks;
+} PsxMemoryDiag;
+extern PsxMemoryDiag g_memory_diag;
 
 #ifdef __cplusplus
 }

@@ -95,7 +95,7 @@ static int psx_unit_trampoline(CPUState *ctx, u32 t, u32 phys) {
 }
 
 static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
-  const s32 depth0 = g_psx_dispatch_depth++;
+  const s32 depth0 = g_psx_dispatch.depth++;
   const u32 sp0 = ctx->gpr[29];
   u32 t = target;
   for (;;) {
@@ -112,7 +112,7 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
     {
       const int in_app = psx_unit_in_app(phys);
       const int in_text = psx_game_text_holds(t);
-      if (!g_fntrace_game_started) {
+      if (!g_fntrace.game_started) {
         if (in_app && in_text && dirty_ram_text_native_ok(phys))
           handled = dirty_ram_dispatch(ctx, t, return_pc);
         else if (in_text && dirty_ram_is_dirty(phys))
@@ -153,36 +153,36 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
         if (t == 0xA0000500u) fn = PSX_UNIT_A0000500_FN;
 #endif
         fn(ctx);
-        g_dispatch_static_hits++;
+        g_psx_dispatch.static_hits++;
       }
     }
 
   after_call:
     if (psx_rfe_escape_pending()) psx_rfe_escape_check(ctx);
 
-    if (!g_psx_call_bail) {
+    if (!g_psx_dispatch.call_bail) {
       const u32 next = ctx->pc;
       const u32 sp = ctx->gpr[29];
       if (next == 0) {
         if (return_pc == 0) {
-          g_psx_dispatch_depth--;
+          g_psx_dispatch.depth--;
           if (depth0 == 0) psx_check_interrupts(ctx);
           return;
         }
         if (sp == sp0 && ctx->gpr[31] == return_pc) goto returned;
-        g_psx_bail_first++;
-        g_psx_call_bail = 1;
+        g_psx_dispatch.bail_first++;
+        g_psx_dispatch.call_bail = 1;
         ctx->pc = ctx->gpr[31];
         if (depth0 > 0) {
-          g_psx_dispatch_depth--;
+          g_psx_dispatch.depth--;
           return;
         }
-        g_psx_bail_flattened++;
-        g_psx_call_bail = 0;
+        g_psx_dispatch.bail_flattened++;
+        g_psx_dispatch.call_bail = 0;
         t = ctx->gpr[31];
         /* A link register with nothing to run would bail forever. */
         if (!psx_is_dispatchable(t)) {
-          g_psx_dispatch_depth--;
+          g_psx_dispatch.depth--;
           ctx->pc = 0;
           return;
         }
@@ -196,26 +196,26 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
     }
 
     if (return_pc != 0 && ctx->pc == return_pc && ctx->gpr[29] == sp0) {
-      g_psx_bail_resolved++;
-      g_psx_call_bail = 0;
+      g_psx_dispatch.bail_resolved++;
+      g_psx_dispatch.call_bail = 0;
       goto returned;
     }
     if (depth0 > 0) {
-      g_psx_dispatch_depth--;
+      g_psx_dispatch.depth--;
       return;
     }
-    g_psx_bail_flattened++;
-    g_psx_call_bail = 0;
+    g_psx_dispatch.bail_flattened++;
+    g_psx_dispatch.call_bail = 0;
     t = ctx->pc;
     if (!psx_is_dispatchable(t)) {
-      g_psx_dispatch_depth--;
+      g_psx_dispatch.depth--;
       ctx->pc = 0;
       return;
     }
     continue;
 
   returned:
-    g_psx_dispatch_depth--;
+    g_psx_dispatch.depth--;
     ctx->pc = 0;
     if (depth0 == 0) {
       psx_check_interrupts_at(ctx, return_pc);

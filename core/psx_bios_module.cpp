@@ -276,10 +276,10 @@ extern "C" void psx_bios_module_fill_callbacks(BiosModuleCallbacks *t) {
   t->debug_server_log_probe = reinterpret_cast<PsxModuleEntry>(&debug_server_log_probe);
   t->segment_miss_record_kind = reinterpret_cast<PsxModuleEntry>(&psx_segment_miss_record_kind);
   t->bios_hle_hook = &g_psx_bios_hle_hook;
-  t->dispatch_depth = &g_psx_dispatch_depth;
-  t->dispatch_static_hits = &g_dispatch_static_hits;
+  t->dispatch_depth = &g_psx_dispatch.depth;
+  t->dispatch_static_hits = &g_psx_dispatch.static_hits;
   t->debug_current_func_addr = &g_debug_current_func_addr;
-  t->bail_flattened = &g_psx_bail_flattened;
+  t->bail_flattened = &g_psx_dispatch.bail_flattened;
   t->ram_mask = &g_psx_ram_mask;
   t->frame_count = const_cast<u64 *>(psx_machine_frame_counter());
 }

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "core/cpu_state.h"
+#include "core/memory_diag.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -31,7 +32,7 @@ extern int g_event_step_conservative;
    accumulator. Whoever changes one of those calls psx_cyc_mode_refresh(). */
 extern u32 g_psx_cyc_mode;
 void psx_cyc_mode_refresh(void);
-extern int g_ls_mode;
+extern int g_ls_mode; /* lockstep: 0 off, 1 recording, 2 replaying */
 extern int g_ds_recording;
 extern int g_psx_load_delay; /* -1 unread, then 0 or 1 */
 extern u32 g_psx_poll_proof; /* extra cycles of every RAM load (latched with g_psx_load_delay) */
@@ -55,7 +56,6 @@ extern u32 g_psx_ram_mask;
 extern s32 g_dma_exec_depth;
 extern int g_ram_read_watch_active;
 extern int g_psx_store_trace;
-extern u64 g_guest_store_count;
 extern void (*g_overlay_flush_pending_cycles)(void);
 extern u32 *g_psx_sr_ptr;              /* the CPU's status register as the bus sees it */
 extern u32 g_dirty_ram_store_hook[64]; /* pages whose stores need bookkeeping */
@@ -459,7 +459,7 @@ PSX_HOT int psx_cyc_store_direct(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 add
    the callback (which may reach a device or the cache's isolated tags). */
 PSX_HOT int psx_cyc_store(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address, u32 value, u32 width) {
   if (PSX_LIKELY(psx_cyc_store_direct(bound, bus, address))) {
-    g_guest_store_count++;
+    g_memory_diag.guest_stores++;
     /* The bus's entry points keep the width's low bits of the value. */
     psx_ram_store(address & g_psx_ram_mask, width == 4 ? value : value & ((1u << (8u * width)) - 1u), width);
     return 0;

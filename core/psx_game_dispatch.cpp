@@ -9,18 +9,12 @@
 #include "core/psx_vsync_query.h"
 
 /* state: none.
-   transient (0 at every safe point): g_psx_dispatch_depth, g_psx_call_bail.
+   transient (0 at every safe point): g_psx_dispatch.depth and .call_bail.
    run-time latches: g_psx_precise_slice, g_psx_cps_mode.
-   diagnostics: the bail counters, g_dispatch_static_hits,
+   diagnostics: the bail counters and static hits of g_psx_dispatch,
    g_psx_last_fn_entry. */
 extern "C" {
-s32 g_psx_dispatch_depth;
-u32 g_psx_call_bail;
-u64 g_psx_bail_first;
-u64 g_psx_bail_resolved;
-u64 g_psx_bail_flattened;
-u64 g_psx_bail_anomaly;
-u64 g_dispatch_static_hits;
+PsxDispatchWords g_psx_dispatch;
 u32 g_psx_last_fn_entry;
 s32 g_psx_precise_slice;
 int g_psx_cps_mode;
@@ -45,13 +39,13 @@ extern "C" int psx_game_dispatch_native(CPUState *ctx, u32 a) {
   PsxGameEntryState *st;
   const PsxGameDispatchEntry *e = psx_game_entry(a, &st);
   if (!e || !psx_game_entry_text_ok(e, st)) return 0;
-  g_mixed_depth++;
+  g_dirty_dispatch_diag.mixed_depth++;
   ls_func_enter(a, ctx);
   g_exec_phase = 3;
   const int r = run_entry(ctx, e, st, a);
   g_exec_phase = 1;
   ls_func_exit(a, ctx, r);
-  g_mixed_depth--;
+  g_dirty_dispatch_diag.mixed_depth--;
   return r;
 }
 

@@ -11,7 +11,7 @@
 /* state: none; the verdicts s_state are derived from the text image and RAM
    (rebuilt through the page generations after a restore). */
 extern "C" {
-u32 g_psx_game_text_lo, g_psx_game_text_hi;
+PsxGameTextRange g_psx_game_text;
 }
 
 namespace {
@@ -25,8 +25,7 @@ const PsxGameTables *s_tables;
 
 void use_tables(const PsxGameTables *t) {
   s_tables = t;
-  g_psx_game_text_lo = t ? t->text_lo : 0;
-  g_psx_game_text_hi = t ? t->text_hi : 0;
+  g_psx_game_text = t ? PsxGameTextRange{t->text_lo, t->text_hi} : PsxGameTextRange{};
 }
 
 inline const PsxGameTables *tables() {

@@ -13,11 +13,14 @@ extern "C" {
 #endif
 
 /* The text range [lo, hi) of the tables in use (physical; empty when none). */
-extern u32 g_psx_game_text_lo, g_psx_game_text_hi;
+typedef struct PsxGameTextRange {
+  u32 lo, hi;
+} PsxGameTextRange;
+extern PsxGameTextRange g_psx_game_text;
 /* psx_game_address_in_text, inline. */
 static inline int psx_game_text_holds(u32 a) {
   const u32 p = a & 0x1FFFFFFFu;
-  return p >= g_psx_game_text_lo && p < g_psx_game_text_hi;
+  return p >= g_psx_game_text.lo && p < g_psx_game_text.hi;
 }
 /* Per dispatch entry of the tables in use: its code ranges once checked
    against the range table (null when they do not fit it), its kept text

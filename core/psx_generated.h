@@ -23,13 +23,16 @@ extern u32 g_psx_last_fn_entry;
 extern s32 g_psx_precise_slice;
 extern int g_psx_cps_mode;
 
-extern s32 g_psx_dispatch_depth;
-extern u32 g_psx_call_bail;
-extern u64 g_psx_bail_first;
-extern u64 g_psx_bail_resolved;
-extern u64 g_psx_bail_flattened;
-extern u64 g_psx_bail_anomaly;
-extern u64 g_dispatch_static_hits;
+/* The dispatchers' words (core/psx_game_dispatch): the nesting of
+   dispatches, the bail a call left (nonzero: its callee left for a wild pc),
+   the bail counters and the static dispatch-table hits. */
+typedef struct PsxDispatchWords {
+  s32 depth;
+  u32 call_bail;
+  u64 bail_first, bail_resolved, bail_flattened, bail_anomaly;
+  u64 static_hits;
+} PsxDispatchWords;
+extern PsxDispatchWords g_psx_dispatch;
 typedef int (*PsxBiosHleHook)(CPUState *ctx, u32 physical_target);
 extern PsxBiosHleHook g_psx_bios_hle_hook;
 

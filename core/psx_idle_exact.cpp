@@ -39,8 +39,8 @@ void take_snapshot(const CPUState *ctx) {
   s_w.cpu = *ctx;
   std::memcpy(s_w.icache, g_psx_icache_tv, sizeof s_w.icache);
   s_w.cycle = psx_get_cycle_count();
-  s_w.stores = g_guest_store_count;
-  s_w.mmio = g_mmio_access_count;
+  s_w.stores = g_memory_diag.guest_stores;
+  s_w.mmio = g_memory_diag.mmio_accesses;
   s_w.service = psx_next_service_cycle;
   s_w.synced = psx_devices_synced_cycle();
   s_w.have_snap = true;
@@ -54,8 +54,8 @@ void start(u32 pc) {
   s_w.have_snap = false;
   s_w.streak = 0;
   s_w.between = 0;
-  s_w.stores = g_guest_store_count;
-  s_w.mmio = g_mmio_access_count;
+  s_w.stores = g_memory_diag.guest_stores;
+  s_w.mmio = g_memory_diag.mmio_accesses;
 }
 
 bool same_bytes(const CPUState *a, const CPUState *b, size_t from, size_t to) {
@@ -65,8 +65,8 @@ bool same_bytes(const CPUState *a, const CPUState *b, size_t from, size_t to) {
 /* One pass against the snapshot: kNone when the CPU record is unchanged, the
    register that counted down by one, or kRejected. */
 int classify(const CPUState *ctx) {
-  if (g_guest_store_count != s_w.stores || g_mmio_access_count != s_w.mmio || psx_next_service_cycle != s_w.service ||
-      psx_devices_synced_cycle() != s_w.synced)
+  if (g_memory_diag.guest_stores != s_w.stores || g_memory_diag.mmio_accesses != s_w.mmio ||
+      psx_next_service_cycle != s_w.service || psx_devices_synced_cycle() != s_w.synced)
     return kRejected;
   const CPUState &o = s_w.cpu;
   if (!same_bytes(ctx, &o, offsetof(CPUState, pc), offsetof(CPUState, read_word)) ||
@@ -116,18 +116,19 @@ extern "C" u64 psx_idle_exact_skipped_passes(void) {
 }
 
 extern "C" void psx_idle_exact_note_check(CPUState *ctx, u32 pc) {
-  if (!pc || g_idle_note_suppress || g_psx_call_bail || g_psx_precise_slice || g_precise_mode || g_ls_mode ||
-      g_ls_replay_active || g_psx_cyc_mode || g_psx_cyc_batch || psx_get_in_exception()) {
+  if (!pc || g_idle_skip.note_suppress || g_psx_dispatch.call_bail || g_psx_precise_slice || g_interp.precise ||
+      g_ls_mode || g_ls_replay_active || g_psx_cyc_mode || g_psx_cyc_batch || psx_get_in_exception()) {
     psx_idle_exact_forget();
     return;
   }
   if (pc != s_w.pc) {
-    if (!s_w.pc || ++s_w.between > kMaxBetween || g_guest_store_count != s_w.stores || g_mmio_access_count != s_w.mmio)
+    if (!s_w.pc || ++s_w.between > kMaxBetween || g_memory_diag.guest_stores != s_w.stores ||
+        g_memory_diag.mmio_accesses != s_w.mmio)
       start(pc);
     return;
   }
   if (!s_w.have_snap) {
-    if (g_guest_store_count != s_w.stores || g_mmio_access_count != s_w.mmio) return start(pc);
+    if (g_memory_diag.guest_stores != s_w.stores || g_memory_diag.mmio_accesses != s_w.mmio) return start(pc);
     take_snapshot(ctx);
     return;
   }

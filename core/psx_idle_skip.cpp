@@ -19,20 +19,15 @@
 #include "core/timers.h"
 
 extern "C" {
-int g_idle_skip_enabled = -1;
-u64 g_idle_skip_cycles;
-u64 g_idle_skip_count;
-u32 g_idle_skip_last_pc;
-u32 g_idle_skip_last_quantum;
-int g_idle_note_suppress = 0;
+PsxIdleSkipSwitch g_idle_skip = {-1, 0};
+PsxIdleSkipDiag g_idle_skip_diag;
 }
 
 /* state (section 23): the candidate loop and its last pass (s_idle_pc ..
    s_idle_streak); the store and MMIO counters it compares with are
    diagnostics, so the section holds the differences to them.
-   run-time latch: g_idle_skip_enabled.
-   diagnostics: g_idle_skip_cycles, g_idle_skip_count, g_idle_skip_last_pc,
-   g_idle_skip_last_quantum. */
+   run-time latch: g_idle_skip.enabled.
+   diagnostics: g_idle_skip_diag. */
 namespace {
 constexpr u32 kMaxPeriod = 32768;
 constexpr u32 kMinStreak = 4;
@@ -59,8 +54,8 @@ void start_candidate(u32 pc) {
   s_idle_progress_delta = 0;
   s_idle_have_snap = false;
   s_idle_last_cycle = psx_get_cycle_count();
-  s_idle_last_stores = g_guest_store_count;
-  s_idle_last_mmio = g_mmio_access_count;
+  s_idle_last_stores = g_memory_diag.guest_stores;
+  s_idle_last_mmio = g_memory_diag.mmio_accesses;
 }
 
 void forget() {
@@ -75,8 +70,8 @@ void snapshot(const CPUState *ctx) {
   s_idle_lo = ctx->lo;
   s_idle_have_snap = true;
   s_idle_last_cycle = psx_get_cycle_count();
-  s_idle_last_stores = g_guest_store_count;
-  s_idle_last_mmio = g_mmio_access_count;
+  s_idle_last_stores = g_memory_diag.guest_stores;
+  s_idle_last_mmio = g_memory_diag.mmio_accesses;
 }
 
 u32 min_u32(u32 a, u32 b) {
@@ -105,16 +100,13 @@ int classify_pass(const CPUState *ctx, int *delta) {
 
 extern "C" int psx_idle_skip_is_enabled(void) {
   if (psx_netplay_active() || psx_netplay_selfcheck_armed()) return 0;
-  if (g_idle_skip_enabled < 0) g_idle_skip_enabled = psx_run_options()->idle_skip ? 1 : 0;
-  return g_idle_skip_enabled;
+  if (g_idle_skip.enabled < 0) g_idle_skip.enabled = psx_run_options()->idle_skip ? 1 : 0;
+  return g_idle_skip.enabled;
 }
 
 extern "C" void psx_idle_skip_reset(void) {
-  g_idle_skip_enabled = -1;
-  g_idle_skip_cycles = 0;
-  g_idle_skip_count = 0;
-  g_idle_skip_last_pc = 0;
-  g_idle_skip_last_quantum = 0;
+  g_idle_skip.enabled = -1;
+  g_idle_skip_diag = PsxIdleSkipDiag{};
   forget();
   s_idle_quantum = 0;
   s_idle_progress_reg = kNoProgress;
@@ -124,7 +116,7 @@ extern "C" void psx_idle_skip_reset(void) {
 }
 
 extern "C" void psx_idle_skip_set_enabled(int on) {
-  g_idle_skip_enabled = on ? 1 : 0;
+  g_idle_skip.enabled = on ? 1 : 0;
   interrupts_cpu_sync_slow();
 }
 
@@ -147,12 +139,13 @@ extern "C" u32 psx_idle_cycles_to_next_event(u32 mask) {
 }
 
 extern "C" void psx_idle_note_check(CPUState *ctx, u32 pc) {
-  if (g_ls_replay_active || g_idle_note_suppress || !psx_idle_skip_is_enabled()) return;
-  if (pc == 0 || g_psx_call_bail || g_precise_mode || g_ls_mode || psx_get_in_exception()) {
+  if (g_ls_replay_active || g_idle_skip.note_suppress || !psx_idle_skip_is_enabled()) return;
+  if (pc == 0 || g_psx_dispatch.call_bail || g_interp.precise || g_ls_mode || psx_get_in_exception()) {
     forget();
     return;
   }
-  if (pc != s_idle_pc || g_guest_store_count != s_idle_last_stores || g_mmio_access_count != s_idle_last_mmio) {
+  if (pc != s_idle_pc || g_memory_diag.guest_stores != s_idle_last_stores ||
+      g_memory_diag.mmio_accesses != s_idle_last_mmio) {
     start_candidate(pc);
     return;
   }
@@ -195,10 +188,10 @@ extern "C" void psx_idle_note_check(CPUState *ctx, u32 pc) {
   const u64 skip = (u64)q * k;
   if (k == 0 || skip > kMaxSkip) return;
   if (s_idle_progress_reg != kSpin) ctx->gpr[s_idle_progress_reg] -= (u32)k;
-  g_idle_skip_cycles += skip;
-  g_idle_skip_count++;
-  g_idle_skip_last_pc = pc;
-  g_idle_skip_last_quantum = q;
+  g_idle_skip_diag.cycles += skip;
+  g_idle_skip_diag.count++;
+  g_idle_skip_diag.last_pc = pc;
+  g_idle_skip_diag.last_quantum = q;
   psx_advance_cycles((u32)skip);
   s_idle_streak = 0;
   snapshot(ctx);
@@ -221,8 +214,8 @@ void visit_idle(PsxStateVisitor *v) {
   psx_state_u32(v, &s_idle_hi);
   psx_state_u32(v, &s_idle_lo);
   psx_state_u64(v, &s_idle_last_cycle);
-  counter_delta(v, &s_idle_last_stores, g_guest_store_count);
-  counter_delta(v, &s_idle_last_mmio, g_mmio_access_count);
+  counter_delta(v, &s_idle_last_stores, g_memory_diag.guest_stores);
+  counter_delta(v, &s_idle_last_mmio, g_memory_diag.mmio_accesses);
   psx_state_u32(v, &s_idle_quantum);
   psx_state_int_range(v, &s_idle_progress_reg, kNoProgress, 31, "idle progress register");
   psx_state_int(v, &s_idle_progress_delta);

@@ -14,11 +14,13 @@
 extern "C" {
 #endif
 
-/* -1 unread, 0 off, 1 on. */
-extern int g_idle_skip_enabled;
-/* Nonzero while the loop checks must not count towards a skip (native
-   overlay code running a loop of its own). */
-extern int g_idle_note_suppress;
+typedef struct PsxIdleSkipSwitch {
+  int enabled; /* -1 unread, 0 off, 1 on */
+  /* Nonzero while the loop checks must not count towards a skip (native
+     overlay code running a loop of its own). */
+  int note_suppress;
+} PsxIdleSkipSwitch;
+extern PsxIdleSkipSwitch g_idle_skip;
 
 int psx_idle_skip_is_enabled(void);
 void psx_idle_skip_set_enabled(int on);

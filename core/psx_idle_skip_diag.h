@@ -8,10 +8,13 @@
 extern "C" {
 #endif
 
-extern u64 g_idle_skip_cycles;
-extern u64 g_idle_skip_count;
-extern u32 g_idle_skip_last_pc;
-extern u32 g_idle_skip_last_quantum;
+typedef struct PsxIdleSkipDiag {
+  u64 cycles;       /* skipped in all */
+  u64 count;        /* skips */
+  u32 last_pc;      /* the loop of the last skip */
+  u32 last_quantum; /* its pass in cycles */
+} PsxIdleSkipDiag;
+extern PsxIdleSkipDiag g_idle_skip_diag;
 
 #ifdef __cplusplus
 }

@@ -27,15 +27,9 @@
 #include "core/state.h"
 
 extern "C" {
-u32 g_dirty_safe_resume_pc;
+PsxIrqResume g_irq_resume;
 PsxCpuException g_psx_exc;
-u64 g_irq_deliver_count;
-u64 g_vblank_deliver_count;
-u64 g_cdrom_deliver_count;
-u32 g_async_rfe_resume_pc;
-u64 g_sentinel_reach_traps;
-u32 g_sentinel_reach_async;
-u64 g_async_rfe_fire_count;
+PsxIrqCheckDiag g_irq_check_diag;
 u32 g_psx_irq_check_slow;
 s32 g_psx_irq_budget;
 }
@@ -47,7 +41,7 @@ s32 g_psx_irq_budget;
    by a load); s_setjmp_epoch (keys native shadows to a handler frame).
    never set at a safe point (a handler's host frame cannot be saved):
    g_psx_exc (core/cpu_exception.h), s_nest_depth, s_exception_jmpbuf,
-   s_owner_fiber, s_pending_longjmp, g_dirty_safe_resume_pc; the compiled
+   s_owner_fiber, s_pending_longjmp, g_irq_resume.dirty_safe_pc; the compiled
    latch s_compiled_resume_pc is the resume pc itself.
    run-time latches: s_clear_latch_env, s_restore_policy, s_defer_switch_env.
    diagnostics (core/psx_irq_check_diag.h): the delivery, sentinel and async
@@ -99,7 +93,7 @@ bool defer_switch_on() {
 }
 
 u32 latched_pc() {
-  return g_dirty_safe_resume_pc ? g_dirty_safe_resume_pc : s_compiled_resume_pc;
+  return g_irq_resume.dirty_safe_pc ? g_irq_resume.dirty_safe_pc : s_compiled_resume_pc;
 }
 
 void latch_check() {
@@ -122,8 +116,8 @@ void count_fast_exit(CPUState *ctx) {
    or the exact wait skip of re-simulated frames watching, a state request
    waiting. Otherwise it may end the next kMaintenanceEvery checks. */
 void sync_slow() {
-  g_psx_irq_check_slow = g_psx_exc.in_exception | s_defer_pending | (g_idle_skip_enabled > 0 ? 4u : 0u) |
-                         (g_psx_state_request ? 8u : 0u) | (psx_idle_exact_wanted() ? 16u : 0u);
+  g_psx_irq_check_slow = g_psx_exc.in_exception | s_defer_pending | (g_idle_skip.enabled > 0 ? 4u : 0u) |
+                         (psx_state_request_pending() ? 8u : 0u) | (psx_idle_exact_wanted() ? 16u : 0u);
   g_psx_irq_budget = (g_psx_irq_pending | g_psx_irq_check_slow) ? 0 : (s32)kMaintenanceEvery;
 }
 
@@ -135,11 +129,11 @@ bool idle_observe(CPUState *ctx) {
     psx_idle_exact_note_check(ctx, latched_pc());
     return false;
   }
-  if (g_idle_skip_enabled < 0) {
+  if (g_idle_skip.enabled < 0) {
     psx_idle_skip_is_enabled();
     sync_slow();
   }
-  if (g_idle_skip_enabled <= 0) return false;
+  if (g_idle_skip.enabled <= 0) return false;
   latch_check();
   psx_idle_note_check(ctx, s_last_check_pc);
   return g_psx_irq_pending != 0;
@@ -209,14 +203,14 @@ void perform_deferred_switch(CPUState *ctx) {
 u32 run_handler(CPUState *ctx, u32 handler_in) {
   /* An escape out of the handler skips the restores of the interpreter runs
      inside it. */
-  const int saved_phase = g_exec_phase, saved_active = g_dirty_interp_active, saved_precise = g_precise_mode;
+  const int saved_phase = g_exec_phase, saved_active = g_interp.active, saved_precise = g_interp.precise;
   volatile u32 handler = handler_in, restarts = 0;
   jmp_buf buf;
   s_exception_jmpbuf = &buf;
   int status = setjmp(buf);
   while (status == 2) {
     /* A state was loaded inside the handler: restart at the restored pc. */
-    g_psx_dispatch_depth = 0;
+    g_psx_dispatch.depth = 0;
     handler = ctx->pc;
     restarts = restarts + 1;
     status = setjmp(buf);
@@ -224,10 +218,10 @@ u32 run_handler(CPUState *ctx, u32 handler_in) {
   if (status == 0)
     psx_dispatch(ctx, handler);
   else
-    g_psx_dispatch_depth = 0;
+    g_psx_dispatch.depth = 0;
   g_exec_phase = saved_phase;
-  g_dirty_interp_active = saved_active;
-  g_precise_mode = saved_precise;
+  g_interp.active = saved_active;
+  g_interp.precise = saved_precise;
   return restarts;
 }
 
@@ -236,9 +230,9 @@ void deliver(CPUState *ctx) {
   u32 &cause = ctx->cop0[kCAUSE];
   gate(0x100);
   const u32 pending = interrupts_get_i_stat() & interrupts_get_i_mask();
-  g_irq_deliver_count++;
-  if (pending & 1u) g_vblank_deliver_count++;
-  if (pending & 4u) g_cdrom_deliver_count++;
+  g_irq_check_diag.irq_deliver++;
+  if (pending & 1u) g_irq_check_diag.vblank_deliver++;
+  if (pending & 4u) g_irq_check_diag.cdrom_deliver++;
   const u32 entry_istat = interrupts_get_i_stat();
   const u32 prev_in_exception = g_psx_exc.in_exception;
 
@@ -277,14 +271,14 @@ void deliver(CPUState *ctx) {
   PsxFiber *const outer_owner = s_owner_fiber;
   const u32 outer_pending = s_pending_longjmp;
   jmp_buf *const outer_buf = s_exception_jmpbuf;
-  const s32 outer_depth = g_psx_dispatch_depth;
-  const u32 outer_latch = g_dirty_safe_resume_pc;
+  const s32 outer_depth = g_psx_dispatch.depth;
+  const u32 outer_latch = g_irq_resume.dirty_safe_pc;
   s_owner_fiber = psx_fiber_current();
   s_pending_longjmp = 0;
-  if (g_psx_call_bail) g_psx_bail_anomaly++;
-  g_psx_call_bail = 0;
-  if (clear_latch_on()) g_dirty_safe_resume_pc = 0;
-  g_psx_dispatch_depth = 0;
+  if (g_psx_dispatch.call_bail) g_psx_dispatch.bail_anomaly++;
+  g_psx_dispatch.call_bail = 0;
+  if (clear_latch_on()) g_irq_resume.dirty_safe_pc = 0;
+  g_psx_dispatch.depth = 0;
   s_setjmp_epoch++;
 
   const u32 restarts = run_handler(ctx, handler);
@@ -293,8 +287,8 @@ void deliver(CPUState *ctx) {
   s_owner_fiber = outer_owner;
   s_pending_longjmp = outer_pending;
   s_exception_jmpbuf = outer_buf;
-  g_psx_dispatch_depth = outer_depth;
-  g_dirty_safe_resume_pc = outer_latch;
+  g_psx_dispatch.depth = outer_depth;
+  g_irq_resume.dirty_safe_pc = outer_latch;
 
   const u32 exit_thread = current_tcb(ctx);
   const u32 reason = g_psx_exc.escape_reason;
@@ -355,7 +349,7 @@ void deliver(CPUState *ctx) {
   if (ctx->read_word(exit_thread) != PSX_TCB_IN_USE) return;
   if (psx_overlay_native_thread_switch_bail()) return;
   const bool epc_bad = epc == 0 || (epc & 3u) || epc == PSX_EXC_SENTINEL;
-  if (!defer_switch_on() || (epc & 0x1FFFFFFFu) < 0x10000u || (g_psx_dispatch_depth == 0 && g_call_unit_depth == 0) ||
+  if (!defer_switch_on() || (epc & 0x1FFFFFFFu) < 0x10000u || (g_psx_dispatch.depth == 0 && g_call_unit_depth == 0) ||
       epc_bad) {
     s_compiled_resume_pc = 0;
     psx_scheduler_escape(PSX_ESC_SWITCH, exit_thread, 0);
@@ -411,7 +405,7 @@ void evaluate(CPUState *ctx) {
    the interpreter's single steps still in its delay slot. */
 void state_safe_point(CPUState *ctx) {
   const u32 pc = s_compiled_resume_pc;
-  if (g_psx_render_pass_active || g_psx_exc.in_exception || g_dirty_safe_resume_pc || !pc || (pc & 3u) ||
+  if (g_psx_render_pass_active || g_psx_exc.in_exception || g_irq_resume.dirty_safe_pc || !pc || (pc & 3u) ||
       !psx_is_dispatchable(pc))
     return;
   LoadDelayState ld;
@@ -502,7 +496,7 @@ void check(CPUState *ctx) {
    has returned and the guest is about to continue at the resume pc. */
 extern "C" void psx_check_interrupts(CPUState *ctx) {
   check(ctx);
-  if (PSX_UNLIKELY(g_psx_state_request)) state_safe_point(ctx);
+  if (PSX_UNLIKELY(psx_state_request_pending())) state_safe_point(ctx);
 }
 
 extern "C" void psx_irq_check_sync_slow(void) {
@@ -642,7 +636,7 @@ extern "C" void psx_irq_check_resync(void) {
   s_compiled_resume_pc = 0;
   s_total_checks = 0;
   s_fast_exits = 0;
-  g_dirty_safe_resume_pc = 0;
+  g_irq_resume.dirty_safe_pc = 0;
 }
 
 extern "C" void psx_irq_check_link(void) {
@@ -660,7 +654,7 @@ extern "C" void psx_irq_check_reset(void) {
   psx_idle_exact_forget();
   psx_idle_skip_is_enabled();
   psx_irq_check_resync();
-  g_psx_dispatch_depth = 0;
+  g_psx_dispatch.depth = 0;
   s_exception_entries = 0;
   s_reentry_blocks = 0;
   s_exception_jmpbuf = nullptr;

@@ -12,8 +12,17 @@ extern "C" {
 
 #define PSX_EXC_SENTINEL 0x80000048u
 
-extern u32 g_dirty_safe_resume_pc;
-extern u32 g_async_rfe_resume_pc;
+/* The resume addresses the interrupt check shares with the dispatchers:
+   where interrupted interpreted code resumes while a dispatcher or a precise
+   slice checks interrupts (0: none), the site of that check (dispatcher
+   sites 1-6, a precise slice 7), and where an asynchronous exception return
+   resumes (0: none). */
+typedef struct PsxIrqResume {
+  u32 dirty_safe_pc;
+  u32 pump_site;
+  u32 async_rfe_pc;
+} PsxIrqResume;
+extern PsxIrqResume g_irq_resume;
 
 void psx_check_interrupts(CPUState *ctx);
 void psx_check_interrupts_at(CPUState *ctx, u32 resume_pc);

@@ -9,12 +9,15 @@
 extern "C" {
 #endif
 
-extern u64 g_irq_deliver_count;
-extern u64 g_vblank_deliver_count;
-extern u64 g_cdrom_deliver_count;
-extern u64 g_sentinel_reach_traps;
-extern u32 g_sentinel_reach_async;
-extern u64 g_async_rfe_fire_count;
+typedef struct PsxIrqCheckDiag {
+  u64 irq_deliver;          /* interrupts delivered */
+  u64 vblank_deliver;       /* of them with VBlank pending */
+  u64 cdrom_deliver;        /* of them with the CD-ROM pending */
+  u64 sentinel_reach_traps; /* exception-return sentinel dispatched outside a handler */
+  u32 sentinel_reach_async; /* the async RFE resume pc at the last sentinel */
+  u64 async_rfe_fire;       /* returns resumed at an async RFE pc */
+} PsxIrqCheckDiag;
+extern PsxIrqCheckDiag g_irq_check_diag;
 
 u64 psx_interrupt_total_checks(void);
 void psx_get_freeze_diag(u64 *total_checks, u32 *dispatch_count, u32 *in_exception, u64 *cooldown_left,

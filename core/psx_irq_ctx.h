@@ -23,9 +23,13 @@ typedef struct PsxIrqCtxRecord {
   u32 restore_reentries, sp, dirty_site, spare;
 } PsxIrqCtxRecord;
 
-/* Record seq sits in slot seq % PSX_IRQCTX_RING; g_irqctx_seq counts them. */
-extern PsxIrqCtxRecord g_irqctx_ring[PSX_IRQCTX_RING];
-extern u64 g_irqctx_seq;
+/* Record seq sits in slot seq % PSX_IRQCTX_RING; seq counts them. */
+typedef struct PsxIrqCtxLog {
+  PsxIrqCtxRecord ring[PSX_IRQCTX_RING];
+  u64 seq;
+} PsxIrqCtxLog;
+
+const PsxIrqCtxLog *psx_irqctx_log(void);
 
 /* A delivery's entry: ctx before the SR push (sr given), the resume PC and
    the EPC written. Its sequence number. */

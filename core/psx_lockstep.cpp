@@ -9,10 +9,8 @@
 #include "core/psx_lockstep_trace.h"
 
 /* lockstep shadow comparison (a debugging mode, off in plain runs):
-   s_owner, g_ls_suppress_record, g_ls_dirty_observe; diagnostics: the trace
-   s_trace. */
-int g_ls_suppress_record;
-int g_ls_dirty_observe;
+   s_owner, g_ls; diagnostics: the trace s_trace. */
+PsxLsSwitches g_ls;
 
 namespace {
 enum Owner { kNone = 0, kRecording = 1, kReplaying = 2 };
@@ -24,7 +22,7 @@ int s_owner = kNone;
 PsxLsMismatch s_mismatch;
 
 bool recording_allowed() {
-  return g_ls_suppress_record == 0 && g_dma_exec_depth <= 0 && !psx_get_in_exception();
+  return g_ls.suppress_record == 0 && g_dma_exec_depth <= 0 && !psx_get_in_exception();
 }
 
 void note_mismatch(u32 kind, u32 address, u32 expected, u32 actual, u32 index) {
@@ -120,8 +118,7 @@ extern "C" int ls_address_followed(u32 address) {
 extern "C" void ls_reset(void) {
   if (g_ls_mode || g_ls_replay_active) ls_set_mode(0, 0);
   s_owner = kNone;
-  g_ls_suppress_record = 0;
-  g_ls_dirty_observe = 0;
+  g_ls = PsxLsSwitches{};
   ls_trace_clear();
   ls_func_reset();
   ls_block_reset();
@@ -196,11 +193,11 @@ extern "C" void ls_note_exception_entry(void) {
 }
 
 extern "C" void ls_suppress_begin(void) {
-  g_ls_suppress_record++;
+  g_ls.suppress_record++;
 }
 
 extern "C" void ls_suppress_end(void) {
-  if (g_ls_suppress_record > 0) g_ls_suppress_record--;
+  if (g_ls.suppress_record > 0) g_ls.suppress_record--;
 }
 
 extern "C" size_t ls_json_close(char *buf, size_t size, size_t len, const PsxLsRecord *records, u32 count) {

@@ -12,6 +12,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/psx_cyc_inline.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -19,13 +20,15 @@ extern "C" {
 
 #define PSX_LS_TRACE_MAX 65536u
 
-/* 0 off, 1 recording, 2 replaying. */
-extern int g_ls_mode;
-extern int g_ls_replay_active;
-/* Nonzero: host-side reads stay out of the trace (ls_suppress_begin/end). */
-extern int g_ls_suppress_record;
-/* Nonzero: the per-block lockstep opens no new records. */
-extern int g_ls_dirty_observe;
+/* The mode g_ls_mode and the replay flag g_ls_replay_active are the cycle
+   module's (core/psx_cyc_inline.h). */
+typedef struct PsxLsSwitches {
+  /* Nonzero: host-side reads stay out of the trace (ls_suppress_begin/end). */
+  int suppress_record;
+  /* Nonzero: the per-block lockstep opens no new records. */
+  int dirty_observe;
+} PsxLsSwitches;
+extern PsxLsSwitches g_ls;
 
 typedef struct PsxLsRecord {
   u8 kind; /* 0 read, 1 write */

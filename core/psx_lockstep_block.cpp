@@ -129,7 +129,7 @@ extern "C" void ls_at_leader(u32 block, const CPUState *ctx) {
     }
     if (s_div.found) return;
   }
-  if (g_ls_dirty_observe || !ls_address_followed(block)) return;
+  if (g_ls.dirty_observe || !ls_address_followed(block)) return;
   psx_cyc_batch_flush();
   s_blk.start = *ctx;
   s_blk.block = block;

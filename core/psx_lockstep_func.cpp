@@ -97,7 +97,7 @@ Replay run_replay(const CPUState *ctx) {
     u32 w = 0;
     if (!ls_replay_step(&r.cpu, &pc, &flow, &w)) break; /* nothing to run: compared where it stopped */
     r.steps++;
-    if (g_unsupported_seen) {
+    if (g_interp.unsupported_seen) {
       r.unsupported = true;
       r.word = w;
       break;

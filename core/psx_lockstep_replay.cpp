@@ -4,15 +4,15 @@
 
 /* The interpreter runs of the two lockstep modes. */
 extern "C" void ls_replay_open(PsxLsReplaySave *save) {
-  save->unsupported_seen = g_unsupported_seen;
-  save->unsupported_pc = g_unsupported_pc;
-  save->unsupported_insn = g_unsupported_insn;
-  save->unsupported_reason = g_unsupported_reason;
+  save->unsupported_seen = g_interp.unsupported_seen;
+  save->unsupported_pc = g_interp.unsupported_pc;
+  save->unsupported_insn = g_interp.unsupported_insn;
+  save->unsupported_reason = g_interp.unsupported_reason;
   save->last_store_pc = g_debug_last_store_pc;
   save->current_func = g_debug_current_func_addr;
   dirty_ram_ld_delay_save(&save->load_delay);
   dirty_ram_ld_delay_discard();
-  g_unsupported_seen = 0;
+  g_interp.unsupported_seen = 0;
   ls_trace_rewind();
   ls_set_mode(2, 1);
 }
@@ -21,10 +21,10 @@ extern "C" void ls_replay_close(const PsxLsReplaySave *save, u32 *gpr) {
   dirty_ram_ld_delay_flush(gpr);
   dirty_ram_ld_delay_restore(&save->load_delay);
   ls_set_mode(0, 0);
-  g_unsupported_seen = save->unsupported_seen;
-  g_unsupported_pc = save->unsupported_pc;
-  g_unsupported_insn = save->unsupported_insn;
-  g_unsupported_reason = save->unsupported_reason;
+  g_interp.unsupported_seen = save->unsupported_seen;
+  g_interp.unsupported_pc = save->unsupported_pc;
+  g_interp.unsupported_insn = save->unsupported_insn;
+  g_interp.unsupported_reason = save->unsupported_reason;
   g_debug_last_store_pc = save->last_store_pc;
   g_debug_current_func_addr = save->current_func;
 }

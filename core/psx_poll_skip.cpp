@@ -21,13 +21,9 @@
    compares with, so a candidate across one never matches): the candidate
    loop and its last pass.
    run-time latch: s_on.
-   diagnostics: g_poll_skip_passes, g_poll_skip_cycles. */
-extern "C" {
-u64 g_poll_skip_passes;
-u64 g_poll_skip_cycles;
-}
-
+   diagnostics: s_diag. */
 namespace {
+PsxPollSkipDiag s_diag;
 constexpr u32 kMaxWords = 8;     /* the loop's words, its branch included */
 constexpr u32 kMinStreak = 3;    /* equal passes seen before a skip */
 constexpr u32 kMaxPeriod = 4096; /* cycles of one pass */
@@ -373,9 +369,9 @@ u64 cycles_ahead() {
 
 void note_counters() {
   s_cycle = psx_get_cycle_count();
-  s_stores = g_guest_store_count;
-  s_mmio = g_mmio_access_count;
-  s_status = g_mmio_status_reads;
+  s_stores = g_memory_diag.guest_stores;
+  s_mmio = g_memory_diag.mmio_accesses;
+  s_status = g_memory_diag.mmio_status_reads;
 }
 
 bool enabled() {
@@ -388,8 +384,8 @@ bool enabled() {
    or bail pending, no serial interrupt counting down at the status reads,
    no netplay. */
 bool quiet(const CPUState *ctx) {
-  return !g_ls_replay_active && !g_ls_mode && !g_ds_recording && !g_precise_mode && !g_psx_precise_slice &&
-         !g_psx_cyc_mode && !g_psx_cyc_batch && !g_psx_call_bail && !g_psx_irq_pending &&
+  return !g_ls_replay_active && !g_ls_mode && !g_ds_recording && !g_interp.precise && !g_psx_precise_slice &&
+         !g_psx_cyc_mode && !g_psx_cyc_batch && !g_psx_dispatch.call_bail && !g_psx_irq_pending &&
          !(ctx->cop0[PSX_COP0_SR] & ctx->cop0[PSX_COP0_CAUSE] & 0x300u) && !psx_get_in_exception() &&
          !g_psx_devices.sio_irq_counts_reads() && !psx_netplay_active() && !psx_netplay_selfcheck_armed();
 }
@@ -397,8 +393,7 @@ bool quiet(const CPUState *ctx) {
 
 extern "C" void psx_poll_skip_reset(void) {
   s_on = -1;
-  g_poll_skip_passes = 0;
-  g_poll_skip_cycles = 0;
+  s_diag = PsxPollSkipDiag{};
   forget();
 }
 
@@ -422,8 +417,8 @@ extern "C" void psx_poll_skip_note(CPUState *ctx, u32 branch_pc, u32 head) {
   }
   /* A pass that stored or read more than its loads starts over; a loop
      that does so pass after pass is given up. */
-  if (g_guest_store_count != s_stores || g_mmio_status_reads - s_status != status ||
-      g_mmio_access_count - s_mmio != device) {
+  if (g_memory_diag.guest_stores != s_stores || g_memory_diag.mmio_status_reads - s_status != status ||
+      g_memory_diag.mmio_accesses - s_mmio != device) {
     s_rejected = ++s_misses >= kMaxMisses;
     s_have_pass = false;
     s_streak = 0;
@@ -472,11 +467,15 @@ extern "C" void psx_poll_skip_note(CPUState *ctx, u32 branch_pc, u32 head) {
       ctx->gpr[r] += (u32)k * s_step[r];
       s_pass.gpr[r] = ctx->gpr[r];
     }
-  g_mmio_access_count += k * device;
-  g_mmio_status_reads += k * status;
-  g_poll_skip_passes += k;
-  g_poll_skip_cycles += k * q;
+  g_memory_diag.mmio_accesses += k * device;
+  g_memory_diag.mmio_status_reads += k * status;
+  s_diag.passes += k;
+  s_diag.cycles += k * q;
   psx_advance_cycles((u32)(k * q));
   note_counters();
   s_event_at = psx_get_cycle_count() + cycles_ahead();
+}
+
+extern "C" const PsxPollSkipDiag *psx_poll_skip_diag(void) {
+  return &s_diag;
 }

@@ -24,8 +24,10 @@ extern "C" {
 #endif
 
 /* Diagnostics: passes and cycles skipped. */
-extern u64 g_poll_skip_passes;
-extern u64 g_poll_skip_cycles;
+typedef struct PsxPollSkipDiag {
+  u64 passes, cycles;
+} PsxPollSkipDiag;
+const PsxPollSkipDiag *psx_poll_skip_diag(void);
 
 /* Forgets the candidate loop and rereads the run option at the next use. */
 void psx_poll_skip_reset(void);

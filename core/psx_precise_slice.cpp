@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "core/dirty_ram.h"
-#include "core/dirty_ram_dispatch.h"
 #include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/psx_bios_backend.h"
@@ -16,14 +15,9 @@
 #include "core/run_options.h"
 
 /* run-time latches: s_always, s_margin.
-   diagnostics: g_slice_fired, g_slice_irq_taken, g_slice_diag. */
-extern "C" {
-u64 g_slice_fired;
-u64 g_slice_irq_taken;
-PsxSliceDiag g_slice_diag;
-}
-
+   diagnostics: s_diag. */
 namespace {
+PsxSliceDiag s_diag;
 constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE;
 constexpr u32 kSliceGuard = 200000;
 constexpr u32 kPumpSite = 7;
@@ -51,27 +45,27 @@ bool dispatchable(u32 pc) {
 
 void deliver(CPUState *ctx, u32 pc, u32 count) {
   ctx->pc = pc;
-  g_slice_diag.irq_last_committed_pc = psx_last_irq_check_pc();
-  g_slice_diag.irq_i_stat = interrupts_get_i_stat();
-  g_slice_diag.irq_i_mask = interrupts_get_i_mask();
-  g_slice_diag.irq_sr = ctx->cop0[kSR];
-  const u32 saved_site = g_cosim_dirty_pump_site;
-  g_cosim_dirty_pump_site = kPumpSite;
-  g_slice_diag.pump_mark = count;
-  g_dirty_safe_resume_pc = pc;
+  s_diag.irq_last_committed_pc = psx_last_irq_check_pc();
+  s_diag.irq_i_stat = interrupts_get_i_stat();
+  s_diag.irq_i_mask = interrupts_get_i_mask();
+  s_diag.irq_sr = ctx->cop0[kSR];
+  const u32 saved_site = g_irq_resume.pump_site;
+  g_irq_resume.pump_site = kPumpSite;
+  s_diag.pump_mark = count;
+  g_irq_resume.dirty_safe_pc = pc;
   psx_check_interrupts(ctx);
-  g_slice_irq_taken++;
-  g_dirty_safe_resume_pc = 0;
-  g_cosim_dirty_pump_site = saved_site;
+  s_diag.irq_taken++;
+  g_irq_resume.dirty_safe_pc = 0;
+  g_irq_resume.pump_site = saved_site;
 }
 
 u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
-  g_slice_fired++;
-  const int saved_precise = g_precise_mode, saved_active = g_dirty_interp_active, saved_phase = g_exec_phase;
-  g_precise_mode = 1;
-  g_dirty_interp_active = 1;
+  s_diag.fired++;
+  const int saved_precise = g_interp.precise, saved_active = g_interp.active, saved_phase = g_exec_phase;
+  g_interp.precise = 1;
+  g_interp.active = 1;
   g_exec_phase = 1;
-  PsxSliceDiag &d = g_slice_diag;
+  PsxSliceDiag &d = s_diag;
   d.entry_deliverable = (u32)entry_deliverable;
   d.block = block;
   d.first_pc = block;
@@ -100,7 +94,8 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
   for (;;) {
     if (!after_irq && deliverable(ctx)) {
       deliver(ctx, pc, i);
-      if (ctx->pc == 0 && pc != 0) g_async_rfe_fire_count++;
+      if (ctx->pc == 0 && pc != 0)
+        g_irq_check_diag.async_rfe_fire++;
       else if (ctx->pc) pc = ctx->pc;
       if (exit_test(pc) || iterate()) break;
       after_irq = true;
@@ -110,11 +105,11 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
       d.exit_reason = 2;
       break;
     }
-    g_unsupported_seen = 0;
+    g_interp.unsupported_seen = 0;
     u32 next = pc + 4;
     const int r = exec_one_fetched(ctx, pc, w, &next);
-    g_dirty_ram_insns_run++;
-    if (g_unsupported_seen) {
+    g_interp.insns_run++;
+    if (g_interp.unsupported_seen) {
       pc = r ? ctx->pc : next;
       d.exit_reason = 2;
       break;
@@ -122,7 +117,7 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
     pc = r ? ctx->pc : next;
     ctx->pc = pc;
     if (after_irq) {
-      if (g_psx_call_bail) {
+      if (g_psx_dispatch.call_bail) {
         d.exit_reason = 3;
         break;
       }
@@ -132,7 +127,7 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
     if (deliverable(ctx)) {
       deliver(ctx, pc, i);
       if (ctx->pc) pc = ctx->pc;
-      if (g_psx_call_bail) {
+      if (g_psx_dispatch.call_bail) {
         d.exit_reason = 3;
         break;
       }
@@ -140,7 +135,7 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
       if (exit_test(pc) || iterate()) break;
       continue;
     }
-    if (g_psx_call_bail) {
+    if (g_psx_dispatch.call_bail) {
       d.exit_reason = 3;
       break;
     }
@@ -154,15 +149,15 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
   d.exit_dirty = (u32)dirty_ram_is_dirty(pc);
   d.exit_in_text = (u32)psx_game_address_in_text(pc);
   ctx->pc = pc;
-  g_precise_mode = saved_precise;
-  g_dirty_interp_active = saved_active;
+  g_interp.precise = saved_precise;
+  g_interp.active = saved_active;
   g_exec_phase = saved_phase;
   return 1;
 }
 }  // namespace
 
 extern "C" int psx_slice_block_impl(CPUState *ctx, u32 block, u32 count, u32 force) {
-  if (!g_psx_precise_slice || g_precise_mode || psx_get_in_exception()) return 0;
+  if (!g_psx_precise_slice || g_interp.precise || psx_get_in_exception()) return 0;
   psx_cyc_batch_flush(); /* generated block edges leave the batch open */
   read_tunables();
   const u32 next = cycles_to_next_event();
@@ -175,4 +170,8 @@ extern "C" int psx_slice_block_impl(CPUState *ctx, u32 block, u32 count, u32 for
 extern "C" void psx_precise_slice_init(void) {
   g_psx_precise_slice = psx_run_options()->precise_slice ? 1 : 0;
   s_always = -1;
+}
+
+extern "C" const PsxSliceDiag *psx_slice_diag(void) {
+  return &s_diag;
 }

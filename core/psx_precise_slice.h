@@ -20,16 +20,16 @@ enum {
   PSX_SLICE_EXIT_GUARD = 4,
 };
 
+/* The slices run and the interrupts they delivered, and the last slice. */
 typedef struct PsxSliceDiag {
+  u64 fired, irq_taken;
   u32 entry_deliverable, block, first_pc, first_word;
   u32 irq_last_committed_pc, irq_i_stat, irq_i_mask, irq_sr;
   u32 pump_mark;
   u32 exit_pc, exit_reason, iterations, wanted, exit_dispatchable, exit_dirty, exit_in_text;
 } PsxSliceDiag;
 
-extern u64 g_slice_fired;
-extern u64 g_slice_irq_taken;
-extern PsxSliceDiag g_slice_diag;
+const PsxSliceDiag *psx_slice_diag(void);
 
 /* 1 when the interpreter ran the block (ctx->pc holds the next PC). */
 int psx_slice_block_impl(CPUState *ctx, u32 block_pc, u32 instruction_count, u32 force);

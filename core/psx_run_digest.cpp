@@ -54,11 +54,11 @@ extern "C" void psx_run_digest_report(const CPUState *c) {
   char buf[1024];
   psx_run_digest_format(c, buf, sizeof buf);
   std::fputs(buf, stdout);
-  std::printf("morvathen: interpreted %llu instructions\n", (unsigned long long)g_dirty_ram_insns_run);
-  std::printf("morvathen: idle-loop skip: %llu skips, %llu cycles\n", (unsigned long long)g_idle_skip_count,
-              (unsigned long long)g_idle_skip_cycles);
-  std::printf("morvathen: poll-loop skip: %llu passes, %llu cycles\n", (unsigned long long)g_poll_skip_passes,
-              (unsigned long long)g_poll_skip_cycles);
+  std::printf("morvathen: interpreted %llu instructions\n", (unsigned long long)g_interp.insns_run);
+  std::printf("morvathen: idle-loop skip: %llu skips, %llu cycles\n", (unsigned long long)g_idle_skip_diag.count,
+              (unsigned long long)g_idle_skip_diag.cycles);
+  std::printf("morvathen: poll-loop skip: %llu passes, %llu cycles\n", (unsigned long long)psx_poll_skip_diag()->passes,
+              (unsigned long long)psx_poll_skip_diag()->cycles);
   std::fflush(stdout);
 }
 

@@ -176,8 +176,8 @@ int change_thread_hle(CPUState *ctx, u32 cur, u32 target) {
 
 void unwind_reset() {
   psx_overlay_scheduler_escape_fixup();
-  g_psx_dispatch_depth = 0;
-  g_psx_call_bail = 0;
+  g_psx_dispatch.depth = 0;
+  g_psx_dispatch.call_bail = 0;
   psx_in_device_service = 0;
   g_call_unit_depth = 0;
   if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;

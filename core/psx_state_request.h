@@ -13,12 +13,27 @@
 extern "C" {
 #endif
 
-/* Nonzero while a request waits (the interrupt check reads it). */
-extern u32 g_psx_state_request;
-
 /* Called once at the next safe point with the CPU record (its pc set to the
    resume address) and that address. */
 typedef void (*PsxStateRequestFn)(CPUState *ctx, void *user);
+
+#define PSX_STATE_REQUEST_QUEUE 4u
+
+/* The waiting requests in arrival order (slot requests, rewind captures,
+   tests). Host work outside the machine state. */
+typedef struct PsxStateRequestQueue {
+  struct {
+    PsxStateRequestFn fn;
+    void *user;
+  } waiting[PSX_STATE_REQUEST_QUEUE];
+  u32 count;
+} PsxStateRequestQueue;
+extern PsxStateRequestQueue g_psx_state_requests;
+
+/* The requests waiting (the interrupt check reads it). */
+static inline u32 psx_state_request_pending(void) {
+  return g_psx_state_requests.count;
+}
 
 /* Queues one request (up to four wait, run in arrival order); 0 when the
    same function already waits or the queue is full. */

@@ -2,12 +2,10 @@
 
 #include <cstdio>
 
+#include "core/interpreter.h"
 #include "core/interrupts.h"
 #include "core/psx_device_hooks.h"
 #include "core/psx_generated.h"
-
-/* Set while a precise slice runs generated game blocks under the interpreter. */
-extern "C" int g_precise_mode;
 
 /* state: none. configuration: s_cfg, the horizon sites and switches.
    diagnostics: s_stats. */
@@ -197,7 +195,7 @@ extern "C" int psx_vsync_query_hle_try(CPUState *ctx, u32 pc) {
     s_stats.fallback_mode++;
     return 0;
   }
-  if (g_precise_mode) {
+  if (g_interp.precise) {
     s_stats.fallback_diagnostic++;
     return 0;
   }

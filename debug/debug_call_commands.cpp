@@ -81,7 +81,7 @@ void cmd_fntrace_dump(int id, const char *line) {
   const int count = debug_json_get_clamped(line, "count", 256, 1, (int)PSX_FNTRACE_RING);
   u64 seq_lo = 0, seq_hi = 0;
   const bool has_lo = debug_json_get_u64(line, "seq_lo", &seq_lo), has_hi = debug_json_get_u64(line, "seq_hi", &seq_hi);
-  const u64 total = g_fntrace_ring ? g_fntrace_seq : 0, oldest = debug_ring_oldest(total, PSX_FNTRACE_RING);
+  const u64 total = g_fntrace.ring ? g_fntrace.seq : 0, oldest = debug_ring_oldest(total, PSX_FNTRACE_RING);
   const bool window = has_lo || has_hi;
   if (window) {
     seq_hi = seq_hi >= 1 && seq_hi <= total ? seq_hi : total;
@@ -97,7 +97,7 @@ void cmd_fntrace_dump(int id, const char *line) {
                      target_hi, (unsigned)fntrace_arm_count());
   int emitted = 0;
   auto emit = [&](u64 seq) {
-    const PsxFnTraceRecord &e = g_fntrace_ring[seq % PSX_FNTRACE_RING];
+    const PsxFnTraceRecord &e = g_fntrace.ring[seq % PSX_FNTRACE_RING];
     if (e.target < target_lo || e.target >= target_hi || r.size() > kFnTraceReply - 256) return;
     debug_text_appendf(r,
                        "%s{\"seq\":%llu,\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\","

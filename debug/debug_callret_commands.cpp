@@ -14,15 +14,15 @@ const char *armed_text() {
 }
 
 void list(int id) {
-  const u64 total = g_callret_seq, n = total < PSX_CALLRET_RING ? total : PSX_CALLRET_RING;
+  const u64 total = g_callret.seq, n = total < PSX_CALLRET_RING ? total : PSX_CALLRET_RING;
   const size_t room = (size_t)(n + 1) * 512 - 600;
   std::string r;
   if (!debug_text_reserve(r, (size_t)(n + 1) * 512)) return debug_reply_error(id, "oom");
   debug_text_appendf(
       r, "{\"id\":%d,\"ok\":true,\"armed\":%s,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\",\"total\":%llu,\"entries\":[", id,
-      armed_text(), g_callret_lo, g_callret_hi, (unsigned long long)total);
+      armed_text(), g_callret.lo, g_callret.hi, (unsigned long long)total);
   for (u64 s = total - n; s < total && r.size() < room; s++) {
-    const PsxCallRetRecord &e = g_callret_ring[s % PSX_CALLRET_RING];
+    const PsxCallRetRecord &e = g_callret.ring[s % PSX_CALLRET_RING];
     debug_text_appendf(r,
                        "%s{\"cyc\":%llu,\"f\":%u,\"pc\":\"0x%08X\",\"tgt\":\"0x%08X\",\"path\":%u,\"sp_b\":\"0x%08X\","
                        "\"ra_b\":\"0x%08X\",\"s0_b\":\"0x%08X\",\"s3_b\":\"0x%08X\",\"pc_a\":\"0x%08X\","
@@ -57,7 +57,7 @@ void cmd_callret_watch(int id, const char *line) {
     return (void)debug_server_send_fmt(
         "{\"id\":%d,\"ok\":false,\"error\":\"lo without hi\",\"armed\":%s,\"lo\":\"0x%08X\",\"hi\":\"0x%08X\","
         "\"note\":\"pass BOTH lo and hi (hi > lo) to arm, or disarm=true to stop; window left unchanged\"}\n",
-        id, armed_text(), g_callret_lo, g_callret_hi);
+        id, armed_text(), g_callret.lo, g_callret.hi);
   }
   if (has_lo) {
     callret_set_window(0, 0);

@@ -59,11 +59,13 @@ void cmd_dirty_ram_stats(int id, const char *line) {
       r,
       "{\"id\":%d,\"ok\":true,\"blocks_run\":%llu,\"insns_run\":%llu,\"aborts\":%llu,\"guard_yields\":%llu,"
       "\"native_handoffs\":%llu,\"dirty_bitmap\":\"0x%08X\",\"per_pc\":[",
-      id, (unsigned long long)g_dirty_dispatch_diag.blocks_run, (unsigned long long)g_dirty_ram_insns_run,
-      (unsigned long long)g_dirty_ram_aborts, (unsigned long long)g_dirty_dispatch_diag.guard_yields,
+      id, (unsigned long long)g_dirty_dispatch_diag.blocks_run, (unsigned long long)g_interp.insns_run,
+      (unsigned long long)g_interp.aborts, (unsigned long long)g_dirty_dispatch_diag.guard_yields,
       (unsigned long long)g_dirty_dispatch_diag.native_handoffs, dirty_ram_get_bitmap());
   int matching = 0, skipped = 0, emitted = 0;
-  for (const PsxDirtyPcEntry &e : g_dirty_ram_pc_table) {
+  const PsxDirtyPcEntry *table = dirty_ram_pc_table();
+  for (u32 i = 0; i < PSX_DIRTY_PC_TABLE; i++) {
+    const PsxDirtyPcEntry &e = table[i];
     const u32 pc = e.address & 0x1FFFFFFFu;
     if (!e.address || !e.dispatches || pc < lo || pc >= hi) continue;
     matching++;
@@ -105,7 +107,7 @@ void cmd_dirty_ram_unsupported(int id, const char *) {
       "{\"id\":%d,\"ok\":true,\"aborts\":%llu,\"midblock\":%llu,\"entry\":\"0x%08X\","
       "\"entry_ra\":\"0x%08X\",\"entry_sp\":\"0x%08X\",\"entry_insns\":%u,\"last_pc\":\"0x%08X\","
       "\"last_insn\":\"0x%08X\",\"reason\":\"%s\"}\n",
-      id, (unsigned long long)g_dirty_ram_aborts, (unsigned long long)g_dirty_dispatch_diag.unsupported_midblock, u.entry,
+      id, (unsigned long long)g_interp.aborts, (unsigned long long)g_dirty_dispatch_diag.unsupported_midblock, u.entry,
       u.entry_ra, u.entry_sp, (u32)u.insns, u.pc, u.word, reason);
 }
 

@@ -100,24 +100,26 @@ std::string insn_element(const PsxInsnLogRecord &e, bool file) {
 }  // namespace
 
 void cmd_dirty_block_log(int id, const char *line) {
-  const u64 total = g_dirty_block_seq;
+  const u64 total = g_dirty_dispatch_diag.block_seq;
   LogReply r = log_reply_begin(id, line, "target", total);
-  log_reply_send(r, total, g_dirty_block_last.target, true, block_element(g_dirty_block_last, false));
+  log_reply_send(r, total, g_dirty_dispatch_diag.block_last.target, true,
+                 block_element(g_dirty_dispatch_diag.block_last, false));
 }
 
 void cmd_dirty_block_dump_file(int id, const char *line) {
-  log_dump_file(id, line, "dirty_block_log.json", g_dirty_block_seq, block_element(g_dirty_block_last, true));
+  log_dump_file(id, line, "dirty_block_log.json", g_dirty_dispatch_diag.block_seq,
+                block_element(g_dirty_dispatch_diag.block_last, true));
 }
 
 void cmd_dirty_flow_log(int id, const char *line) {
-  const u64 total = g_dirty_flow_seq;
+  const u64 total = g_insn_log.flow_seq;
   LogReply r = log_reply_begin(id, line, "target", total);
-  log_reply_send(r, total, g_dirty_flow_last.target, true, flow_element(g_dirty_flow_last));
+  log_reply_send(r, total, g_insn_log.flow_last.target, true, flow_element(g_insn_log.flow_last));
 }
 
 void cmd_dirty_insn_log(int id, const char *line) {
-  const u64 total = g_dirty_ram_insn_log_seq;
-  const PsxInsnLogRecord &e = g_dirty_ram_insn_log;
+  const u64 total = g_insn_log.insn_seq;
+  const PsxInsnLogRecord &e = g_insn_log.insn_last;
   LogReply r = log_reply_begin(id, line, "pc", total);
   const int changed_only = debug_json_get_int(line, "changed_only", 0);
   debug_text_appendf(r.text, ",\"changed_only\":%d", changed_only);
@@ -125,5 +127,5 @@ void cmd_dirty_insn_log(int id, const char *line) {
 }
 
 void cmd_dirty_insn_dump_file(int id, const char *line) {
-  log_dump_file(id, line, "dirty_insn_log.json", g_dirty_ram_insn_log_seq, insn_element(g_dirty_ram_insn_log, true));
+  log_dump_file(id, line, "dirty_insn_log.json", g_insn_log.insn_seq, insn_element(g_insn_log.insn_last, true));
 }

@@ -174,11 +174,11 @@ void cmd_unknown_dispatch_log(int id, const char *line) {
 }
 
 void cmd_dispatch_stats(int id, const char *) {
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"static_hits\":%llu,\"miss_total\":%llu,\"miss_unique\":%d,"
-                        "\"segment_miss_total\":%llu,\"segment_miss_unique\":%u}",
-                        id, (unsigned long long)g_dispatch_static_hits, (unsigned long long)s_unknown_seq,
-                        (int)s_unique_count, (unsigned long long)psx_segment_miss_total(),
-                        (unsigned)psx_segment_miss_unique());
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"static_hits\":%llu,\"miss_total\":%llu,\"miss_unique\":%d,"
+      "\"segment_miss_total\":%llu,\"segment_miss_unique\":%u}",
+      id, (unsigned long long)g_psx_dispatch.static_hits, (unsigned long long)s_unknown_seq, (int)s_unique_count,
+      (unsigned long long)psx_segment_miss_total(), (unsigned)psx_segment_miss_unique());
 }
 
 /* Nothing fills the dispatch target set: every probe ends at an empty slot. */

@@ -43,10 +43,10 @@ void cmd_turbo_loads(int id, const char *line) {
   if ((set == 0 || set == 1) && debug_refuse_in_match(id, "turbo_loads")) return;
   const DebugServerHost &host = debug_host();
   if (host.turbo_loads) host.turbo_loads(set, &enabled, &frames);
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"enabled\":%d,\"load_active\":%d,\"game_started\":%d,"
-                        "\"turbo_frames\":%llu}\n",
-                        id, enabled, cdrom_load_in_progress() ? 1 : 0, g_fntrace_game_started ? 1 : 0,
-                        (unsigned long long)frames);
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"enabled\":%d,\"load_active\":%d,\"game_started\":%d,"
+      "\"turbo_frames\":%llu}\n",
+      id, enabled, cdrom_load_in_progress() ? 1 : 0, fntrace_is_game_started() ? 1 : 0, (unsigned long long)frames);
 }
 
 void cmd_load_transitions(int id, const char *line) {

@@ -94,5 +94,5 @@ void cmd_fmv_state(int id, const char *) {
       "\"cd_irq_delivered\":%llu,\"pad1\":\"0x%04X\"}",
       id, escaped, enabled, no_xa_hold, table, movie, mdec_get_decode_count(), m.decode_macroblocks, m.dma_out_words,
       (int)cdrom_xa_stream_active(), (unsigned long long)cdrom_get_dataready_fires(),
-      (unsigned long long)g_cdrom_deliver_count, sio_get_pad_buttons());
+      (unsigned long long)g_irq_check_diag.cdrom_deliver, sio_get_pad_buttons());
 }

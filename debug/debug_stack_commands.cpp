@@ -32,14 +32,15 @@ u32 guest_word(u32 address) {
 void cmd_irqctx_ring(int id, const char *line) {
   const int frame_lo = debug_json_get_int(line, "frame_lo", -1), frame_hi = debug_json_get_int(line, "frame_hi", -1);
   const int count = debug_json_get_clamped(line, "count", 128, 1, (int)PSX_IRQCTX_RING);
-  const u64 total = g_irqctx_seq, held = total < PSX_IRQCTX_RING ? total : PSX_IRQCTX_RING;
+  const PsxIrqCtxLog &log = *psx_irqctx_log();
+  const u64 total = log.seq, held = total < PSX_IRQCTX_RING ? total : PSX_IRQCTX_RING;
   const u64 n = held < (u64)count ? held : (u64)count;
   std::string r;
   if (!debug_text_reserve(r, (size_t)n * 410 + 512)) return debug_reply_error(id, "oom");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, (unsigned long long)total);
   int emitted = 0;
   for (u64 i = 0; i < n && r.size() < (size_t)n * 410; i++) {
-    const PsxIrqCtxRecord &e = g_irqctx_ring[(total - n + i) % PSX_IRQCTX_RING];
+    const PsxIrqCtxRecord &e = log.ring[(total - n + i) % PSX_IRQCTX_RING];
     if ((frame_lo >= 0 && e.frame < (u32)frame_lo) || (frame_hi >= 0 && e.frame > (u32)frame_hi)) continue;
     debug_text_appendf(
         r,
@@ -59,12 +60,12 @@ void cmd_irqctx_ring(int id, const char *line) {
 
 void cmd_sp_ring(int id, const char *line) {
   const int count = debug_json_get_clamped(line, "count", 64, 1, (int)PSX_SPDOM_RING);
-  const u64 total = g_spdom_seq, held = total < PSX_SPDOM_RING ? total : PSX_SPDOM_RING;
+  const u64 total = g_fntrace.spdom_seq, held = total < PSX_SPDOM_RING ? total : PSX_SPDOM_RING;
   const u64 n = held < (u64)count ? held : (u64)count;
   std::string r;
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, (unsigned long long)total);
   for (u64 i = 0; i < n && r.size() < (size_t)n * 200; i++) {
-    const PsxSpDomRecord &e = g_spdom_ring[(total - n + i) % PSX_SPDOM_RING];
+    const PsxSpDomRecord &e = g_fntrace.spdom_ring[(total - n + i) % PSX_SPDOM_RING];
     debug_text_appendf(r,
                        "%s{\"seq\":%llu,\"cycle\":%llu,\"frame\":%u,\"prev_sp\":\"0x%08X\",\"new_sp\":\"0x%08X\","
                        "\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"tcb\":\"0x%08X\"}",

@@ -71,13 +71,14 @@ void cmd_irq_state(int id, const char *) {
 }
 
 void cmd_vblank_rate(int id, const char *) {
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"cycle_paced_raise\":%llu,\"delivered\":%llu,\"pollhack_raise\":%llu,"
-                        "\"doff_min\":%d,\"doff_max\":%d,\"doff_cnt\":%u,\"video_standard\":\"%s\",\"vblank_cycles\":%u,"
-                        "\"hblank_cycles\":%u,\"lines_per_frame\":%u,\"video_standard_changes\":%u}",
-                        id, (unsigned long long)g_vblank_raise_count, (unsigned long long)g_vblank_deliver_count,
-                        (unsigned long long)g_pollhack_vblank_count, (int)g_doff_min_last, (int)g_doff_max_last,
-                        g_doff_cnt_last, psx_video_timing_is_pal() ? "PAL" : "NTSC", g_psx_vblank_cycles,
-                        g_psx_hblank_cycles, g_psx_lines_per_frame, psx_video_timing_generation());
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"cycle_paced_raise\":%llu,\"delivered\":%llu,\"pollhack_raise\":%llu,"
+      "\"doff_min\":%d,\"doff_max\":%d,\"doff_cnt\":%u,\"video_standard\":\"%s\",\"vblank_cycles\":%u,"
+      "\"hblank_cycles\":%u,\"lines_per_frame\":%u,\"video_standard_changes\":%u}",
+      id, (unsigned long long)g_interrupts_diag.vblank_raises, (unsigned long long)g_irq_check_diag.vblank_deliver,
+      (unsigned long long)g_pollhack_vblank_count, (int)g_doff_min_last, (int)g_doff_max_last, g_doff_cnt_last,
+      psx_video_timing_is_pal() ? "PAL" : "NTSC", g_psx_vblank_cycles, g_psx_hblank_cycles, g_psx_lines_per_frame,
+      psx_video_timing_generation());
 }
 
 void cmd_idle_skip(int id, const char *line) {
@@ -86,10 +87,11 @@ void cmd_idle_skip(int id, const char *line) {
     if (debug_refuse_in_match(id, "idle_skip")) return;
     psx_idle_skip_set_enabled(on);
   }
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"enabled\":%d,\"skips\":%llu,\"cycles_skipped\":%llu,"
-                        "\"last_pc\":\"0x%08X\",\"last_quantum\":%u}",
-                        id, psx_idle_skip_is_enabled(), (unsigned long long)g_idle_skip_count,
-                        (unsigned long long)g_idle_skip_cycles, g_idle_skip_last_pc, g_idle_skip_last_quantum);
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"enabled\":%d,\"skips\":%llu,\"cycles_skipped\":%llu,"
+      "\"last_pc\":\"0x%08X\",\"last_quantum\":%u}",
+      id, psx_idle_skip_is_enabled(), (unsigned long long)g_idle_skip_diag.count,
+      (unsigned long long)g_idle_skip_diag.cycles, g_idle_skip_diag.last_pc, g_idle_skip_diag.last_quantum);
 }
 
 void cmd_lockstep(int id, const char *line) {
@@ -114,14 +116,14 @@ void cmd_vsync_query_hle(int id, const char *line) {
 
 void cmd_disp_ring(int id, const char *line) {
   const int count = debug_json_get_clamped(line, "count", 64, 1, (int)PSX_DISP_TAIL_RING);
-  const u64 total = g_disp_tail_seq;
+  const u64 total = g_fntrace.disp_tail_seq;
   const u64 n = total < (u64)count ? total : (u64)count;
   std::string r;
   if (!debug_text_reserve(r, (size_t)n * 130 + 256)) return debug_reply_error(id, "oom");
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, (unsigned long long)total);
   for (u64 i = 0; i < n; i++) {
     const u64 seq = total - n + i;
-    const PsxDispTailRecord &e = g_disp_tail[seq % PSX_DISP_TAIL_RING];
+    const PsxDispTailRecord &e = g_fntrace.disp_tail[seq % PSX_DISP_TAIL_RING];
     debug_text_appendf(r, "%s{\"seq\":%llu,\"cycle\":%llu,\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\"}",
                        i ? "," : "", (unsigned long long)seq, (unsigned long long)e.cycle, e.target, e.ra, e.sp);
   }

@@ -144,12 +144,13 @@ void cmd_ws_backdrop_stretch(int id, const char *line) {
   if (pct >= 0) g_ws_bd_stretch_pct = pct;
   if (thresh >= 0) g_ws_bd_phase_thresh = thresh;
   if (mode >= 0) g_ws_bd_phase_mode = mode;
-  debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"on\":%d,\"pct\":%d,\"thresh\":%d,\"mode\":%d,\"dbg\":{\"applied\":%d,"
-                        "\"prims\":%d,\"wide_cur\":%d,\"base\":%d,\"wide_w\":%d,\"off\":%d,\"bd_lo\":\"%08x\","
-                        "\"bd_hi\":\"%08x\",\"src_lo\":\"%08x\",\"src_hi\":\"%08x\"}}",
-                        id, g_ws_bd_stretch_on, g_ws_bd_stretch_pct, g_ws_bd_phase_thresh, g_ws_bd_phase_mode,
-                        g_bdg_applied, g_bdg_prims, g_bdg_cur, g_bdg_base, g_bdg_w, g_bdg_off, g_ws_backdrop_lo,
-                        g_ws_backdrop_hi, g_bdg_src_lo, g_bdg_src_hi);
+  const PsxWsBackdropBounds bd = interp_ws_backdrop_bounds();
+  debug_server_send_fmt(
+      "{\"id\":%d,\"ok\":true,\"on\":%d,\"pct\":%d,\"thresh\":%d,\"mode\":%d,\"dbg\":{\"applied\":%d,"
+      "\"prims\":%d,\"wide_cur\":%d,\"base\":%d,\"wide_w\":%d,\"off\":%d,\"bd_lo\":\"%08x\","
+      "\"bd_hi\":\"%08x\",\"src_lo\":\"%08x\",\"src_hi\":\"%08x\"}}",
+      id, g_ws_bd_stretch_on, g_ws_bd_stretch_pct, g_ws_bd_phase_thresh, g_ws_bd_phase_mode, g_bdg_applied, g_bdg_prims,
+      g_bdg_cur, g_bdg_base, g_bdg_w, g_bdg_off, bd.lo, bd.hi, g_bdg_src_lo, g_bdg_src_hi);
 }
 
 // A gate mode also turns the stretch on in phase mode, so the gate decides.

@@ -42,7 +42,7 @@ std::string format_exit_trace(const CPUState &cpu, const PsxFnTraceRecord *recor
 }
 
 bool write_exit_trace(const std::filesystem::path &dir, const CPUState &cpu) {
-  const std::string text = format_exit_trace(cpu, g_fntrace_ring, g_fntrace_seq);
+  const std::string text = format_exit_trace(cpu, g_fntrace.ring, g_fntrace.seq);
   FILE *f = std::fopen((dir / "psx_cps_exit_trace.json").c_str(), "wb");
   if (!f) return false;
   const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();

@@ -280,7 +280,7 @@ int dev_any_input_enabled() {
 }
 
 void pad_sampling_engage_multitap(void) {
-  if (g_offline_pad_count <= 2 || !g_fntrace_game_started || sio_get_multitap()) return;
+  if (g_offline_pad_count <= 2 || !fntrace_is_game_started() || sio_get_multitap()) return;
   sio_set_multitap(1);
   for (int port = 0; port < 3; ++port) {
     if (!sio_pad_on_multitap(port) || sio_get_multitap_analog()) continue;

@@ -32,13 +32,12 @@ int finish_run(const std::filesystem::path &out_dir) {
   write_exit_trace(out_dir, *cpu);
   if (psx_host_options()->exit_halt) psx_fatal_halt("top-level dispatch returned PC=0 (abnormal boot exit — inspect live)");
   std::printf("morvathen runtime: execution completed, PC=0x%08X\n", psx_scheduler_exit_pc());
-  const PsxSliceDiag &d = g_slice_diag;
+  const PsxSliceDiag &d = *psx_slice_diag();
   std::printf(
       "morvathen runtime: [slice diag] slice_fired=%llu slice_irq_taken=%llu dirty_insns=%llu exit_pc=0x%08X "
       "reason=%u iter=%u dispatchable=%u dirty=%u in_text=%u want=%u\n",
-      (unsigned long long)g_slice_fired, (unsigned long long)g_slice_irq_taken,
-      (unsigned long long)g_dirty_ram_insns_run, d.exit_pc, d.exit_reason, d.iterations, d.exit_dispatchable,
-      d.exit_dirty, d.exit_in_text, d.wanted);
+      (unsigned long long)d.fired, (unsigned long long)d.irq_taken, (unsigned long long)g_interp.insns_run, d.exit_pc,
+      d.exit_reason, d.iterations, d.exit_dispatchable, d.exit_dirty, d.exit_in_text, d.wanted);
   shutdown_runtime();
   psx_machine_shutdown();
   host_media_close();

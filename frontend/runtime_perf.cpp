@@ -203,7 +203,7 @@ RuntimePerfSnapshot runtime_perf_snapshot(uint64_t now, uint64_t frame) {
   s.frame = frame;
   s.guest_ticks = g_runtime_perf.guest_ticks;
   s.pacer_ticks = g_runtime_perf.pacer_ticks;
-  s.dirty_insns = g_dirty_ram_insns_run;
+  s.dirty_insns = g_interp.insns_run;
   s.dirty_dispatches = g_dirty_dispatch_diag.blocks_run;
   PsxOverlayLoaderStatus o{};
   psx_overlay_loader_status(&o);

@@ -168,7 +168,7 @@ void apply_widescreen_mode(const MorvathenV4::GameConfig *game, int num, int den
 
 void refresh_widescreen_projection(void) {
   Projection &p = s_projection;
-  if (!p.engaged && g_fntrace_game_started) {
+  if (!p.engaged && fntrace_is_game_started()) {
     p.engaged = true;
     p.mode = -1;
   }

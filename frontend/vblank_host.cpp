@@ -148,7 +148,7 @@ void sdl_vblank_present(void *) {
     return;
   }
   /* Load acceleration and movie skipping: mod choices, never in netplay. */
-  const bool load = g_fntrace_game_started && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
+  const bool load = fntrace_is_game_started() && (cdrom_load_in_progress() || cdrom_savestate_cd_wait_active());
   const bool blocked = psx_netplay_active() || psx_netplay_is_resimulating();
   const bool accelerated = load_accel_step(load, blocked, psx_bios_hle_boot_turbo_active()) != 0;
   probe.accelerated = accelerated;

@@ -167,7 +167,7 @@ int psx_mod_render_pass(CPUState *cpu, const RenderPassDesc *desc, RenderPassFn 
   bool restored = false;
   if (!s_d.open_generation)
     restored = s_d.restore_done && s_d.restore_serial == s_d.plan_serial &&
-               s_d.restore_cycles == psx_get_cycle_count() && s_d.restore_stores == g_guest_store_count;
+               s_d.restore_cycles == psx_get_cycle_count() && s_d.restore_stores == g_memory_diag.guest_stores;
   if (!gl_renderer_pass_begin(desc->x, desc->y, desc->w, desc->h, s_d.open_generation ? 1 : 0, (int)s_d.period,
                               restored ? 1 : 0))
     return 0;
@@ -220,7 +220,7 @@ int psx_mod_render_pass(CPUState *cpu, const RenderPassDesc *desc, RenderPassFn 
   s_d.restore_done = true;
   s_d.restore_serial = s_d.plan_serial;
   s_d.restore_cycles = psx_get_cycle_count();
-  s_d.restore_stores = g_guest_store_count;
+  s_d.restore_stores = g_memory_diag.guest_stores;
   const double t4 = now_ms();
 
   RenderPassStats &st = s_d.st;

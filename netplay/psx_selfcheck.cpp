@@ -460,7 +460,7 @@ void psx_selfcheck_finish_frame(int hold_off) {
   s_boundary++;
   switch (s_phase) {
     case kIdle:
-      if (s_boundary < s_next_window || hold_off || !g_fntrace_game_started || gpu_display_is_depth24() ||
+      if (s_boundary < s_next_window || hold_off || !fntrace_is_game_started() || gpu_display_is_depth24() ||
           savestate_pending())
         return;
       s_window++;

@@ -173,9 +173,9 @@ void overlay_autocapture_tick_at(u64 frame, u64 ms) {
   C.last_check = frame;
   C.last_check_ms = C.last_sample_ms = ms;
   C.last_delta = g_dirty_dispatch_diag.window_dispatches - C.last_disp;
-  C.last_insns_delta = g_dirty_ram_insns_run - C.last_insns;
+  C.last_insns_delta = g_interp.insns_run - C.last_insns;
   C.last_disp = g_dirty_dispatch_diag.window_dispatches;
-  C.last_insns = g_dirty_ram_insns_run;
+  C.last_insns = g_interp.insns_run;
   if (C.last_delta <= 127 && C.last_insns_delta < 100000) return;
   if (cdrom_load_in_progress()) return;
   if (provider && provider->busy && provider->busy()) return;

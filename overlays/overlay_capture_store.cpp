@@ -389,7 +389,7 @@ void overlay_capture_configure_history(int enabled, const char *persist_dir, con
 
 void overlay_capture_on_dma(u32 addr, u32 len, const u8 *data) {
   Store &s = S();
-  if (!s.enabled || len == 0 || !data || !g_fntrace_game_started) return;
+  if (!s.enabled || len == 0 || !data || !fntrace_is_game_started()) return;
   s.active = true;
   for (CaptureDmaEntry &e : s.entries) {
     if (e.addr != addr) continue;

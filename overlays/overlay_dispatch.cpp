@@ -752,9 +752,9 @@ void overlay_ci_at_wrapper(CPUState *cpu, u32 resume_pc) {
       const OverlayCandidate &c = S.cand[S.stack[S.depth - 1]];
       own = seg_of(resume_pc) == c.segment && in_ranges(c, resume_pc & 0x1FFFFFFFu);
     }
-    if (own) g_idle_note_suppress++;
+    if (own) g_idle_skip.note_suppress++;
     psx_check_interrupts_at(cpu, resume_pc);
-    if (own) g_idle_note_suppress--;
+    if (own) g_idle_skip.note_suppress--;
   }
   if (defer) psx_irq_raise(2, 0);
 }

@@ -55,9 +55,9 @@ const OverlayRuntimeCallbacks *overlay_loader_callbacks(void) {
   t[6] = fn(psx_unknown_dispatch);
   t[7] = nullptr;
   t[8] = fn(psx_restore_state_escape);
-  t[9] = &g_psx_call_bail;
-  t[10] = &g_psx_bail_first;
-  t[11] = &g_psx_bail_resolved;
+  t[9] = &g_psx_dispatch.call_bail;
+  t[10] = &g_psx_dispatch.bail_first;
+  t[11] = &g_psx_dispatch.bail_resolved;
   t[12] = fn(psx_ws_backdrop_x);
   t[13] = fn(psx_ws_x_margin);
   t[14] = fn(psx_ws_sprite_tag);

@@ -162,7 +162,7 @@ void run_shadow_diff(CPUState *cpu, int i, u32 address) {
   s.in_shadow = 1;
   s.epoch = psx_exception_setjmp_epoch();
   s.saved_native = L.native_exec;
-  s.saved_bail = (int)g_psx_call_bail;
+  s.saved_bail = (int)g_psx_dispatch.call_bail;
   s.saved_func = g_debug_current_func_addr;
   s.sched_bail = 0;
   const CPUState start = *cpu;
@@ -223,7 +223,7 @@ void run_shadow_diff(CPUState *cpu, int i, u32 address) {
   }
   psx_icache_shadow_abort();
   g_debug_current_func_addr = s.saved_func;
-  g_psx_call_bail = (u32)s.saved_bail;
+  g_psx_dispatch.call_bail = (u32)s.saved_bail;
   if (!kind && s.sched_bail) kind = 18;
   if (!kind) {
     if (c.shadow_passes < OVERLAY_SHADOW_CLEAN_LIMIT) c.shadow_passes++;
@@ -350,7 +350,7 @@ void teardown() {
   ls_shadow_abort();
   s.escapes++;
   g_debug_current_func_addr = s.saved_func;
-  g_psx_call_bail = (u32)s.saved_bail;
+  g_psx_dispatch.call_bail = (u32)s.saved_bail;
   leave();
 }
 }  // namespace
@@ -370,7 +370,7 @@ void overlay_loader_shadow_scheduler_escape_fixup(void) {
 int overlay_loader_shadow_native_thread_switch_bail(void) {
   if (s.candidate < 0) return 0;
   s.sched_bail = 1;
-  g_psx_call_bail = 1;
+  g_psx_dispatch.call_bail = 1;
   return 1;
 }
 

@@ -13,11 +13,17 @@ the layers below only, and core modules in no listed layer sit above them
 all. --circles prints each circle of includes left among core's modules
 instead of checking.
 
+A core module keeps its mutable state in one record of its own, read through
+its functions or that record: a core header declaring an exported g_ variable
+not in the exported list (tools/core_exported.txt by default, one name a
+line) is reported, and so is a listed name no header declares any more (drop
+it: the list only shrinks).
+
 Failing C functions hand their reason back in a PsxError (core/psx_error.h):
 a parameter pair of a writable text buffer and its size named for an error
 ("char *err, size_t cap") outside tests/ is reported as a violation too.
 
-usage: check_includes.py [--root DIR] [--known FILE] [--circles]
+usage: check_includes.py [--root DIR] [--known FILE] [--exported FILE] [--circles]
 """
 import argparse
 import os
@@ -91,6 +97,8 @@ ERROR_PAIR_KNOWN = (
     "frontend/launcher_codegen_setup.cpp",
 )
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+# A variable declaration of a header: extern, or extern "C" on the line itself.
+EXTERN_DECL = re.compile(r'^\s*extern\s+(?:"C"\s+)?(?!"C")(.*)$')
 
 
 def sources(root, folder):
@@ -100,6 +108,16 @@ def sources(root, folder):
         for name in sorted(files):
             if name.endswith(SOURCE_SUFFIXES):
                 yield os.path.join(base, name)
+
+
+def read_names(path):
+    names = set()
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                names.add(line)
+    return names
 
 
 def read_known(path):
@@ -190,19 +208,45 @@ def core_circles(root):
 
 def print_circles(root):
     names = [n for n in os.listdir(os.path.join(root, "core")) if n.endswith(SOURCE_SUFFIXES)]
-    exported = re.compile(r"^\s*extern\b[^(]*?\b(g_\w+)\s*(?:\[[^\]]*\]\s*)*[;,=]")
     for part in core_circles(root):
         members = [n for n in names if module_of(n) in part]
         variables = set()
         for n in members:
             if n.endswith(".h"):
-                with open(os.path.join(root, "core", n), encoding="utf-8", errors="replace") as f:
-                    for line in f:
-                        m = exported.match(line)
-                        if m:
-                            variables.add(m.group(1))
+                variables.update(name for _, name in exported_globals(os.path.join(root, "core", n)))
         print(f"circle of {len(part)} modules, {len(members)} files, {len(variables)} exported g_ variables: {' '.join(part)}")
     return 0
+
+
+def exported_globals(path):
+    """(line number, name) of every g_ variable the header declares extern."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = EXTERN_DECL.match(line)
+            if not m:
+                continue
+            body = m.group(1).split("//", 1)[0].split("/*", 1)[0]
+            if body.strip() in ("", "{"):
+                continue
+            pattern = r"\(\s*\*\s*(g_\w+)\s*\)" if "(" in body else r"\bg_\w+"
+            for name in re.findall(pattern, body):
+                yield number, name
+
+
+def check_core_exports(root, exported_path):
+    allowed, seen, broken = read_names(exported_path), set(), []
+    for path in sources(root, "core"):
+        if not path.endswith((".h", ".hpp")):
+            continue
+        rel = os.path.relpath(path, root).replace(os.sep, "/")
+        for number, name in exported_globals(path):
+            seen.add(name)
+            if name not in allowed:
+                broken.append(f"{rel}:{number}: exports {name} (keep the module's state in one record, "
+                              f"read through its functions or that record)")
+    for name in sorted(allowed - seen):
+        broken.append(f"{name} is no longer exported (drop it from {exported_path})")
+    return broken
 
 
 def check_error_pairs(root):
@@ -222,8 +266,8 @@ def check_error_pairs(root):
     return broken
 
 
-def check(root, known):
-    broken = check_core_layers(root) + check_error_pairs(root)
+def check(root, known, exported_path):
+    broken = check_core_layers(root) + check_core_exports(root, exported_path) + check_error_pairs(root)
     known_seen = set()
     for folder, forbidden in RULES.items():
         for path in sources(root, folder):
@@ -249,13 +293,15 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--root", default=os.path.join(here, ".."))
     parser.add_argument("--known", default=os.path.join(here, "include_rules_known.txt"))
+    parser.add_argument("--exported", default=os.path.join(here, "core_exported.txt"),
+                        help="the g_ variables core headers may still export")
     parser.add_argument("--circles", action="store_true", help="print the circles of includes among core's modules")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
     if args.circles:
         return print_circles(root)
     known = read_known(args.known)
-    broken, known_seen = check(root, known)
+    broken, known_seen = check(root, known, args.exported)
     for rel, header in sorted(known_seen):
         print(f"known: {rel} includes {header}")
     for rel, header in sorted(known - known_seen):

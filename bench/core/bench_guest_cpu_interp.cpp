@@ -19,7 +19,7 @@ int main(int argc, char **argv) {
   if (rc != 0) return rc;
   const double ratio = (double)psx_get_cycle_count() / secs / (double)PSX_CPU_HZ;
   std::printf("bench core_guest_cpu_interp: %llu cycles, %llu instructions interpreted (%llu decodes) in %.3f s\n",
-              (unsigned long long)psx_get_cycle_count(), (unsigned long long)g_dirty_ram_insns_run,
-              (unsigned long long)g_interp_decodes, secs);
+              (unsigned long long)psx_get_cycle_count(), (unsigned long long)g_interp.insns_run,
+              (unsigned long long)g_interp_cache.decodes, secs);
   return bench::report("core_guest_cpu_interp", ratio, "emulated cycles per host second / 33.8688 MHz", "min", 5.0);
 }

@@ -75,8 +75,8 @@ int run_child(int argc, char **argv) {
   const double t0 = process_cpu_seconds();
   const int rc = psx_main((int)args.size(), args.data());
   const double secs = process_cpu_seconds() - t0;
-  std::printf("bench idle_skip child: %llu skips, %llu cycles skipped\n", (unsigned long long)g_idle_skip_count,
-              (unsigned long long)g_idle_skip_cycles);
+  std::printf("bench idle_skip child: %llu skips, %llu cycles skipped\n", (unsigned long long)g_idle_skip_diag.count,
+              (unsigned long long)g_idle_skip_diag.cycles);
   if (const char *fd = std::getenv("BENCH_IDLE_FD")) {
     const std::string line = std::to_string(secs) + "\n";
     if (write(std::atoi(fd), line.data(), line.size()) != (ssize_t)line.size()) return 1;

@@ -83,7 +83,7 @@ TEST_F(Dispatch, B0VectorWithAddiuShapeCostsThreeInstructions) {
   EXPECT_EQ(cpu.gpr[8], 0x5C4u);
   EXPECT_EQ(g_test_hits[1], 1);
   EXPECT_EQ(psx_get_cycle_count(), 3u + 7u);  // three steps and one cache line filled from its first word
-  EXPECT_EQ(g_psx_dispatch_depth, 0);
+  EXPECT_EQ(g_psx_dispatch.depth, 0);
 }
 
 TEST_F(Dispatch, A0VectorWithLuiShapeCostsFourInstructions) {
@@ -125,8 +125,8 @@ TEST_F(Dispatch, CallReturningWithTheStackMovedOutOfScratchpadCountsAsReturned) 
   psx_dispatch_call(&cpu, 0x80000600, 0x80001234);
   EXPECT_EQ(g_test_hits[2], 1);
   EXPECT_EQ(cpu.pc, 0u);
-  EXPECT_EQ(g_psx_dispatch_depth, 0);
-  EXPECT_EQ(g_psx_bail_first, 0u);
+  EXPECT_EQ(g_psx_dispatch.depth, 0);
+  EXPECT_EQ(g_psx_dispatch.bail_first, 0u);
 }
 
 TEST_F(Dispatch, CallerReturningElsewhereUnwindsByBail) {
@@ -135,10 +135,10 @@ TEST_F(Dispatch, CallerReturningElsewhereUnwindsByBail) {
   cpu.gpr[31] = 0x80000700;
   psx_dispatch_call(&cpu, 0x5C4, 0x80001234);  // leaves pc 0 with ra != return_pc
   EXPECT_EQ(g_test_hits[4], 1);                // the bail continued at ra
-  EXPECT_EQ(g_psx_bail_first, 1u);
-  EXPECT_EQ(g_psx_bail_flattened, 1u);
-  EXPECT_EQ(g_psx_call_bail, 0u);
-  EXPECT_EQ(g_psx_dispatch_depth, 0);
+  EXPECT_EQ(g_psx_dispatch.bail_first, 1u);
+  EXPECT_EQ(g_psx_dispatch.bail_flattened, 1u);
+  EXPECT_EQ(g_psx_dispatch.call_bail, 0u);
+  EXPECT_EQ(g_psx_dispatch.depth, 0);
 }
 
 TEST_F(Dispatch, BailToANullLinkRegisterEndsTheDispatch) {
@@ -146,7 +146,7 @@ TEST_F(Dispatch, BailToANullLinkRegisterEndsTheDispatch) {
   cpu.gpr[31] = 0;
   psx_dispatch_call(&cpu, 0x5C4, 0x80001234);
   EXPECT_EQ(cpu.pc, 0u);
-  EXPECT_EQ(g_psx_dispatch_depth, 0);
+  EXPECT_EQ(g_psx_dispatch.depth, 0);
 }
 
 TEST_F(Dispatch, UnknownTargetIsRecordedAndTheRunGoesOnWithoutFailFast) {

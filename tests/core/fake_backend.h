@@ -32,7 +32,7 @@ inline void note(const char *what) {
 }
 
 inline void dispatch(CPUState *ctx, u32 t) {
-  g_psx_dispatch_depth++;
+  g_psx_dispatch.depth++;
   for (;;) {
     fntrace_record(ctx, t);
     ctx->pc = 0;
@@ -48,7 +48,7 @@ inline void dispatch(CPUState *ctx, u32 t) {
     if (!ctx->pc) break;
     t = ctx->pc;
   }
-  g_psx_dispatch_depth--;
+  g_psx_dispatch.depth--;
 }
 
 inline void dispatch_call(CPUState *ctx, u32 t, u32) {

@@ -20,8 +20,8 @@ struct IdleSkip : CoreMachine {
     interrupts_write_i_mask(0);
     psx_idle_skip_set_enabled(1);
     psx_idle_skip_resync();
-    g_idle_skip_count = 0;
-    g_idle_skip_cycles = 0;
+    g_idle_skip_diag.count = 0;
+    g_idle_skip_diag.cycles = 0;
   }
   void TearDown() override {
     psx_idle_skip_set_enabled(0);
@@ -81,8 +81,8 @@ TEST_F(IdleSkip, SixthObservationSkipsToTheVBlank) {
       const u64 skipped = psx_get_cycle_count() - before;
       EXPECT_EQ(skipped, obs == 6 ? c.skipped : 0u) << "observation " << obs;
     }
-    EXPECT_EQ(g_idle_skip_cycles, c.skipped);
-    EXPECT_EQ(g_idle_skip_count, c.skipped ? 1u : 0u);
+    EXPECT_EQ(g_idle_skip_diag.cycles, c.skipped);
+    EXPECT_EQ(g_idle_skip_diag.count, c.skipped ? 1u : 0u);
     EXPECT_EQ(cpu.gpr[kCounter], c.counter_after);
     TearDown();
   }
@@ -102,12 +102,12 @@ TEST_F(IdleSkip, HorizonCountsFromTheCounterNotTheLastDeviceStep) {
    interrupt controller; a reset also forgets the statistics. */
 TEST_F(IdleSkip, AResetTakesTheOptionInForce) {
   ScopedRunOptions run;
-  g_idle_skip_count = 3;
+  g_idle_skip_diag.count = 3;
   run.options.idle_skip = 1;
   run.apply();
   interrupts_init();
   EXPECT_EQ(psx_idle_skip_is_enabled(), 1);
-  EXPECT_EQ(g_idle_skip_count, 0u);
+  EXPECT_EQ(g_idle_skip_diag.count, 0u);
   run.options.idle_skip = 0;
   run.apply();
   EXPECT_EQ(psx_idle_skip_is_enabled(), 1);  // latched until the reset

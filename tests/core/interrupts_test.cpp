@@ -62,7 +62,7 @@ TEST_F(Interrupts, OneVBlankPerFrameLength) {
   EXPECT_EQ(interrupts_get_i_stat() & 1u, 0u);
   psx_advance_cycles(1);
   EXPECT_EQ(interrupts_get_i_stat() & 1u, 1u);
-  EXPECT_EQ(g_vblank_raise_count, 1u);
+  EXPECT_EQ(g_interrupts_diag.vblank_raises, 1u);
   EXPECT_EQ(g_ticks, 1);
   EXPECT_EQ(interrupts_get_cycles_since_vblank(), 0u);
 }
@@ -70,7 +70,7 @@ TEST_F(Interrupts, OneVBlankPerFrameLength) {
 TEST_F(Interrupts, TwoMissedFramesRaiseTwoVBlanksInOneService) {
   psx_set_midframe_audio_pump(pump);
   interrupts_advance_cycles(2 * PSX_NTSC_VBLANK_CYCLES + 5);
-  EXPECT_EQ(g_vblank_raise_count, 2u);
+  EXPECT_EQ(g_interrupts_diag.vblank_raises, 2u);
   EXPECT_EQ(g_ticks, 2);
   EXPECT_EQ(g_pumps, 2);
   EXPECT_EQ(interrupts_get_cycles_since_vblank(), 5u);
@@ -83,10 +83,10 @@ TEST_F(Interrupts, CardTransferWithRecentProgressHoldsTheVBlank) {
   interrupts_note_sio_progress();  // progress now
   psx_cycle_count += 3ull * PSX_NTSC_VBLANK_CYCLES;
   interrupts_advance_cycles(PSX_NTSC_VBLANK_CYCLES);
-  EXPECT_EQ(g_vblank_raise_count, 0u);
+  EXPECT_EQ(g_interrupts_diag.vblank_raises, 0u);
   psx_cycle_count += 7ull * PSX_NTSC_VBLANK_CYCLES;  // 10 frames without progress
   interrupts_service_scheduled_events();
-  EXPECT_EQ(g_vblank_raise_count, 1u);
+  EXPECT_EQ(g_interrupts_diag.vblank_raises, 1u);
 }
 
 TEST_F(Interrupts, CardHoldDoesNotStepTheMachineCycleByCycle) {
@@ -94,7 +94,7 @@ TEST_F(Interrupts, CardHoldDoesNotStepTheMachineCycleByCycle) {
   g_sio_seq = 1;
   interrupts_note_sio_progress();
   interrupts_advance_cycles(PSX_NTSC_VBLANK_CYCLES);  // due but held
-  ASSERT_EQ(g_vblank_raise_count, 0u);
+  ASSERT_EQ(g_interrupts_diag.vblank_raises, 0u);
   EXPECT_EQ(interrupts_cycles_to_vblank(), 10u * PSX_NTSC_VBLANK_CYCLES);
   psx_devices_service_to_now();
   EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + PSX_SERVICE_HORIZON);

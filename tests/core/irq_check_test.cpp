@@ -70,7 +70,7 @@ TEST_F(IrqCheck, VBlankEntersTheHandlerAndReturnsWithRegistersIntact) {
   EXPECT_EQ(cpu.cop0[PSX_COP0_SR], 0x401u);
   EXPECT_EQ(cpu.gpr[2], 0x1234u);
   EXPECT_FALSE(psx_get_in_exception());
-  EXPECT_EQ(g_irq_deliver_count, 1u);
+  EXPECT_EQ(g_irq_check_diag.irq_deliver, 1u);
 }
 
 TEST_F(IrqCheck, InterruptsDisabledTakeTheFastExit) {

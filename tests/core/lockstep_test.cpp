@@ -260,10 +260,10 @@ TEST_F(Lockstep, BlockReportsMatchTheHandWorkedRuns) {
 
 TEST_F(Lockstep, BlockRecordsOpenOnlyWhereTheModeFollows) {
   ls_set_window(0, 100);
-  g_ls_dirty_observe = 1;
+  g_ls.dirty_observe = 1;
   ls_at_leader(kBlock, &cpu);
   EXPECT_EQ(g_ls_mode, 0);
-  g_ls_dirty_observe = 0;
+  g_ls.dirty_observe = 0;
   ls_at_leader(0x80008000u, &cpu);  // in the first 64 KiB
   EXPECT_EQ(g_ls_mode, 0);
   ls_at_leader(0x80200000u, &cpu);  // beyond 2 MiB of RAM
@@ -340,7 +340,7 @@ TEST_F(Lockstep, OwnerReplayMustConsumeEveryRecord) {
 
 TEST_F(Lockstep, SuppressedReadsStayOutOfTheTrace) {
   ls_suppress_end();  // without a begin: stays at 0
-  EXPECT_EQ(g_ls_suppress_record, 0);
+  EXPECT_EQ(g_ls.suppress_record, 0);
   ASSERT_EQ(ls_shadow_record_begin(), 1);
   ls_suppress_begin();
   psx_read_word(kData + 0x100);

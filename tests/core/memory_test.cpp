@@ -70,10 +70,10 @@ TEST_F(Memory, RomReadsItsImageAndIgnoresStores) {
   EXPECT_EQ(psx_read_word(0x9FC00004), 0x1001u);
   EXPECT_EQ(psx_read_half(0xBFC00006) & 0xFFFF, 0u);
   EXPECT_EQ(psx_read_byte(0xBFC00004) & 0xFF, 0x01u);
-  const u64 stores = g_guest_store_count;
+  const u64 stores = g_memory_diag.guest_stores;
   psx_write_word(0xBFC00000, 0xFFFFFFFF);
   EXPECT_EQ(psx_read_word(0xBFC00000), 0x1000u);
-  EXPECT_EQ(g_guest_store_count, stores + 1);
+  EXPECT_EQ(g_memory_diag.guest_stores, stores + 1);
   // Additive checksum of the words 0x1000..0x1000+0x1FFFF.
   const u64 n = PSX_BIOS_SIZE / 4;
   EXPECT_EQ(memory_get_bios_checksum(), (u32)(n * 0x1000u + n * (n - 1) / 2));
@@ -129,7 +129,7 @@ TEST_F(Memory, InterruptStatusAcknowledgesZeroBits) {
   EXPECT_EQ(interrupts_get_i_stat(), 0x7FFu);
   psx_write_byte(0x1F801070, 0xFE);
   EXPECT_EQ(interrupts_get_i_stat(), 0x7FEu);
-  EXPECT_EQ(g_vblank_ack_count, 1u);
+  EXPECT_EQ(g_memory_diag.vblank_acks, 1u);
   psx_write_word(0x1F801070, 0);
   EXPECT_EQ(interrupts_get_i_stat(), 0u);
 }
@@ -256,13 +256,13 @@ void fake_write(u32 address, u32 value) {
 // code-write note, an isolated cache keeps RAM unchanged, and a record bound
 // to other callbacks gets the full register value.
 TEST_F(Memory, GeneratedCodeStoresLandAsTheBusLandsThem) {
-  const u64 stores = g_guest_store_count;
+  const u64 stores = g_memory_diag.guest_stores;
   psx_cyc_store_word(&cpu, 0x80020000u, 0x11223344u);
   psx_cyc_store_half(&cpu, 0xA0020004u, 0xFFFFBEEFu);
   psx_cyc_store_byte(&cpu, 0x00020007u, 0xFFFFFF5Au);
   EXPECT_EQ(psx_read_word(0x80020000u), 0x11223344u);
   EXPECT_EQ(psx_read_word(0x80020004u), 0x5A00BEEFu);
-  EXPECT_EQ(g_guest_store_count, stores + 3);
+  EXPECT_EQ(g_memory_diag.guest_stores, stores + 3);
 
   EXPECT_EQ(dirty_ram_is_dirty(0x80003000u), 0);
   psx_cyc_store_word(&cpu, 0x80003000u, 0x1u);  // below 0x10000: the page turns dirty
@@ -305,7 +305,7 @@ TEST_F(Memory, StoresDuringARenderPassGoToThePass) {
   g_overlay_flush_pending_cycles = settle_nothing;
   memory_set_pass_store(record_pass_store);
   s_pass_stores.clear();
-  const u64 stores = g_guest_store_count;
+  const u64 stores = g_memory_diag.guest_stores;
   psx_write_word(0x80001000u, 0x22222222u);
   psx_cyc_store_word(&cpu, 0x80001000u, 0x33333333u);
   psx_host_write_half(0x1F801C00u, 0x1234u);
@@ -329,7 +329,7 @@ TEST_F(Memory, StoresDuringARenderPassGoToThePass) {
     EXPECT_EQ(s_pass_stores[i].isolated, want[i].isolated) << i;
   }
   EXPECT_EQ(psx_read_word(0x80001000u), 0x11111111u);
-  EXPECT_EQ(g_guest_store_count, stores);
+  EXPECT_EQ(g_memory_diag.guest_stores, stores);
   // Afterwards stores take their normal paths again.
   psx_write_word(0x80001000u, 0x55555555u);
   EXPECT_EQ(psx_read_word(0x80001000u), 0x55555555u);

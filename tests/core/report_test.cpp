@@ -177,7 +177,7 @@ TEST_F(Report, FreezeDumpCarriesTheDirtyRamCounters) {
   EXPECT_EXIT(
       {
         g_dirty_dispatch_diag.blocks_run = 12;
-        g_dirty_ram_insns_run = 345;
+        g_interp.insns_run = 345;
         g_dirty_dispatch_diag.pump_max_gap_insns = 67;
         g_dirty_dispatch_diag.pump_count = 8;
         freeze_heartbeat_fatal_dump("counters");

@@ -46,11 +46,11 @@ struct XProbe : CoreMachine {
   void SetUp() override {
     CoreMachine::SetUp();
     dirty_ram_xprobe_reset();
-    g_mixed_depth = 0;
+    g_dirty_dispatch_diag.mixed_depth = 0;
   }
   void TearDown() override {
     dirty_ram_xprobe_reset();
-    g_mixed_depth = 0;
+    g_dirty_dispatch_diag.mixed_depth = 0;
     CoreMachine::TearDown();
   }
   // A call to target and its return: a0 before, v0 after.
@@ -127,10 +127,10 @@ TEST_F(XProbe, RecordsCarryTheCallAndTheReportItsKeys) {
   psx_irq_raise(0, 0);
   cpu.gpr[29] = 0x801FFF00u;
   cpu.gpr[31] = 0x80012344u;
-  g_mixed_depth = 2;
+  g_dirty_dispatch_diag.mixed_depth = 2;
   const u64 at = now();
   call(kTarget, 0x11, 0x22);
-  g_mixed_depth = 0;
+  g_dirty_dispatch_diag.mixed_depth = 0;
   const std::string r = report();
   const std::string cyc = std::to_string(at);
   EXPECT_EQ(r.rfind("{\"tripped\":false,\"trip_frame\":0,\"mixed_depth_now\":0,\"first_depth_frame\":7,"
@@ -161,14 +161,14 @@ TEST_F(XProbe, ANewFramesFirstCrossingClosesTheLastOnesSummary) {
   psx_machine_set_frame_count(10);
   const u64 start = now();
   call(kTarget, 0, 0);
-  g_mixed_depth = 3;
+  g_dirty_dispatch_diag.mixed_depth = 3;
   call(kOther, 0, 0);
-  g_mixed_depth = 1;
+  g_dirty_dispatch_diag.mixed_depth = 1;
   psx_advance_cycles(1000);
   psx_machine_set_frame_count(12);
   const u64 next = now();
   call(kOther, 0, 0);
-  g_mixed_depth = 0;
+  g_dirty_dispatch_diag.mixed_depth = 0;
   const std::string sum = list_of(report(), "summary");
   EXPECT_EQ(sum.rfind("\"summary\":[\n{\"f\":10,\"cr\":4,\"a954\":2,\"dmax\":3,\"stk\":0,\"cyc\":" +
                           std::to_string(next - start) + "},\n{\"f\":12,\"cr\":2,\"a954\":0,\"dmax\":1,\"stk\":0,",

@@ -35,7 +35,7 @@ const char kInsn[] =
 
 struct DirtyLogs : ::testing::Test {
   void SetUp() override {
-    g_dirty_ram_insn_log = PsxInsnLogRecord{.seq = 7,
+    g_insn_log.insn_last = PsxInsnLogRecord{.seq = 7,
                                             .pc = 0x80010008u,
                                             .insn = 0x03E00008u,
                                             .next_pc = 0x80020000u,
@@ -62,13 +62,13 @@ struct DirtyLogs : ::testing::Test {
                                             .task_submode = 0x4000,
                                             .frame = 12,
                                             .transferred = 1};
-    g_dirty_ram_insn_log_seq = 8;
-    g_dirty_flow_last = PsxFlowLogRecord{3, 0x80010008u, 0x80020000u, 0x80020000u, 4, 5, 6, 7, 0x801FFF00u, 12};
-    g_dirty_flow_seq = 4;
+    g_insn_log.insn_seq = 8;
+    g_insn_log.flow_last = PsxFlowLogRecord{3, 0x80010008u, 0x80020000u, 0x80020000u, 4, 5, 6, 7, 0x801FFF00u, 12};
+    g_insn_log.flow_seq = 4;
   }
   void TearDown() override {
-    g_dirty_ram_insn_log_seq = 0;
-    g_dirty_flow_seq = 0;
+    g_insn_log.insn_seq = 0;
+    g_insn_log.flow_seq = 0;
   }
 };
 
@@ -78,7 +78,7 @@ TEST_F(DirtyLogs, TheInstructionLogListsItsRecordWithinTheBounds) {
   EXPECT_EQ(run(cmd_dirty_insn_log, "{}"), listed + "\n");
   // s0 left unchanged: changed_only lists nothing.
   EXPECT_EQ(run(cmd_dirty_insn_log, "{\"changed_only\":1}"), none + "\n");
-  g_dirty_ram_insn_log.after_s0 = 6;
+  g_insn_log.insn_last.after_s0 = 6;
   EXPECT_EQ(field_emitted(run(cmd_dirty_insn_log, "{\"changed_only\":1}")), "1");
   const struct {
     const char *keys, *emitted;
@@ -105,7 +105,7 @@ TEST_F(DirtyLogs, TheFlowLogListsItsRecordByTarget) {
 
 // Nothing recorded yet: not available and nothing listed.
 TEST_F(DirtyLogs, AnEmptyLogListsNothing) {
-  g_dirty_flow_seq = 0;
+  g_insn_log.flow_seq = 0;
   EXPECT_EQ(run(cmd_dirty_flow_log, "{}"),
             "{\"id\":1,\"ok\":true,\"total\":0,\"available\":0,\"target_lo\":\"0x00000000\",\"target_hi\":"
             "\"0xFFFFFFFF\",\"entries\":[],\"emitted\":0}\n\n");

@@ -34,7 +34,7 @@ class Autocapture : public ::testing::Test {
     capture_clear_all_evidence();
     autocompile_reset();
     overlay_autocapture_reset();
-    g_fntrace_game_started = 1;
+    g_fntrace.game_started = 1;
     ASSERT_EQ(overlay_capture_set_path((dir / "overlay_captures.json").c_str()), 1);
     overlay_capture_set_enabled(1);
     const u8 byte = 0;
@@ -47,7 +47,7 @@ class Autocapture : public ::testing::Test {
     overlay_autocapture_reset();
     overlay_capture_reset();
     capture_clear_all_evidence();
-    g_fntrace_game_started = 0;
+    g_fntrace.game_started = 0;
   }
   u32 triggers() {
     u32 t = 0;
@@ -77,7 +77,7 @@ TEST_F(Autocapture, ActivityGatesAndTheIntervalGate) {
   overlay_autocapture_tick_at(frame = 119, ms = 1999);
   EXPECT_STREQ(overlay_autocapture_gate_name(), "interval");
   g_dirty_dispatch_diag.window_dispatches += 127;
-  g_dirty_ram_insns_run += 99999;
+  g_interp.insns_run += 99999;
   overlay_autocapture_tick_at(frame = 120, ms);
   EXPECT_STREQ(overlay_autocapture_gate_name(), "none"); /* sampled, but too little activity */
   u64 delta = 0;
@@ -101,7 +101,7 @@ TEST_F(Autocapture, AnIdenticalCaptureAfterAFruitlessRunBacksOff) {
   u32 backoff = 0, futile = 0;
   for (int round = 0; round < 9; round++) {
     evidence();
-    g_dirty_ram_insns_run += 100000;
+    g_interp.insns_run += 100000;
     /* Far enough on for the interval and the snapshot spacing. */
     frame += 40000;
     ms += 700000;
@@ -119,10 +119,10 @@ TEST_F(Autocapture, AnIdenticalCaptureAfterAFruitlessRunBacksOff) {
   }
   /* With the back-off at 128 the next snapshot waits 38,400 frames or 640 s. */
   evidence();
-  g_dirty_ram_insns_run += 100000;
+  g_interp.insns_run += 100000;
   overlay_autocapture_tick_at(frame + 38399, ms + 639999);
   EXPECT_EQ(job(), 0);
-  g_dirty_ram_insns_run += 100000;
+  g_interp.insns_run += 100000;
   overlay_autocapture_tick_at(frame + 38400, ms + 639999 + 2000);
   EXPECT_EQ(job(), 1);
   settle();
@@ -131,7 +131,7 @@ TEST_F(Autocapture, AnIdenticalCaptureAfterAFruitlessRunBacksOff) {
 TEST_F(Autocapture, ARefusedRequestIsRetriedAfterSixFramesMore) {
   autocompile_reset(); /* no command: every request is refused */
   evidence();
-  g_dirty_ram_insns_run += 100000;
+  g_interp.insns_run += 100000;
   overlay_autocapture_tick_at(frame = 1000, ms = 0);
   while (job()) {
     overlay_autocapture_tick_at(frame, ms); /* the frame stands still while the writer runs */

@@ -51,7 +51,7 @@ class Capture : public ::testing::Test {
   void SetUp() override {
     memory_reset();
     capture_clear_all_evidence();
-    g_fntrace_game_started = 1;
+    g_fntrace.game_started = 1;
     store = dir / "overlay_captures.json";
     ASSERT_EQ(overlay_capture_set_path(store.c_str()), 1);
     overlay_capture_set_enabled(1);
@@ -62,7 +62,7 @@ class Capture : public ::testing::Test {
   void TearDown() override {
     overlay_capture_reset();
     capture_clear_all_evidence();
-    g_fntrace_game_started = 0;
+    g_fntrace.game_started = 0;
   }
 
   void fill(u32 off, u32 len) {

@@ -129,7 +129,7 @@ void at_exit_outputs() {
   if (s_phase.exchange(Phase::Done) != Phase::Running) return;
   RunResult r;
   r.exit = s_stop == Stop::TimeLimit ? "time_limit" : "fatal";
-  r.reason = g_psx_fatal_reason ? g_psx_fatal_reason : "the process exited during the run";
+  r.reason = psx_fatal_reason() ? psx_fatal_reason() : "the process exited during the run";
   r.pc = s_stop == Stop::TimeLimit ? s_stop_pc : s_cpu ? s_cpu->pc : 0;
   r.report = report_path();
   finish(r, true);

@@ -183,7 +183,7 @@ TEST(BiosModule, SoundModuleIsInitialisedWithTheTablesAndRegistered) {
   const BiosModuleCallbacks *t = table_fn();
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->size, 176u);
-  EXPECT_EQ(t->dispatch_depth, static_cast<void *>(&g_psx_dispatch_depth));
+  EXPECT_EQ(t->dispatch_depth, static_cast<void *>(&g_psx_dispatch.depth));
   dlclose(h);
   EXPECT_EQ(psx_bios_module_load(path.c_str(), &err), b) << "a second load is the same backend";
 }

@@ -100,13 +100,13 @@ TEST_F(InterpCache, StoreInTheSameBlockRewritesAnInstructionAlreadyDecoded) {
   psx_write_word(kCode + 0x100, kV0Is1);
   run(kCode, kCode + 0x18);
   ASSERT_EQ(cpu.gpr[2], 1u);
-  const u64 decodes = g_interp_decodes;
+  const u64 decodes = g_interp_cache.decodes;
   psx_write_word(kCode + 0x100, kV0Is2);
   const InterpRun r = run(kCode, kCode + 0x18);
   EXPECT_EQ(r.exit, PSX_INTERP_EXIT_SEQUENTIAL);
   EXPECT_EQ(r.count, 6u);
   EXPECT_EQ(cpu.gpr[2], 2u);
-  EXPECT_EQ(g_interp_decodes, decodes + 1);  // only the rewritten word
+  EXPECT_EQ(g_interp_cache.decodes, decodes + 1);  // only the rewritten word
 }
 
 /* A loop whose store replaces its own body after the first pass:

@@ -26,7 +26,7 @@ struct InterpLogs : CoreMachine {
     CoreMachine::SetUp();
     dirty_ram_reset_for_boot();
     dirty_ram_ld_delay_discard();
-    g_insn_log_frozen = 0;
+    g_insn_log.frozen = 0;
     psx_machine_set_frame_count(42);
     cpu.gpr[16] = 5;
     cpu.gpr[29] = 0x801FFF00u;
@@ -43,14 +43,14 @@ struct InterpLogs : CoreMachine {
 
 TEST_F(InterpLogs, ARunThatReturnsLogsItsJumpInBothLogs) {
   code(kCode, {kS0Inc, kJrRa, kNop});
-  const u64 blocks = g_dirty_block_seq, insns = g_dirty_ram_insn_log_seq, flows = g_dirty_flow_seq;
+  const u64 blocks = g_dirty_dispatch_diag.block_seq, insns = g_insn_log.insn_seq, flows = g_insn_log.flow_seq;
   ASSERT_EQ(dirty_ram_dispatch(&cpu, kCode, 0), 1);
   EXPECT_EQ(cpu.pc, kReturn);
-  EXPECT_EQ(g_dirty_block_seq, blocks + 1);
-  EXPECT_EQ(g_dirty_block_last.target, kCode);
+  EXPECT_EQ(g_dirty_dispatch_diag.block_seq, blocks + 1);
+  EXPECT_EQ(g_dirty_dispatch_diag.block_last.target, kCode);
 
-  ASSERT_EQ(g_dirty_ram_insn_log_seq, insns + 1);
-  const PsxInsnLogRecord &i = g_dirty_ram_insn_log;
+  ASSERT_EQ(g_insn_log.insn_seq, insns + 1);
+  const PsxInsnLogRecord &i = g_insn_log.insn_last;
   EXPECT_EQ(i.seq, insns);
   EXPECT_EQ(i.pc, kCode + 4);
   EXPECT_EQ(i.insn, kJrRa);
@@ -64,8 +64,8 @@ TEST_F(InterpLogs, ARunThatReturnsLogsItsJumpInBothLogs) {
   EXPECT_EQ(i.frame, 42u);
   EXPECT_EQ(i.transferred, 1);
 
-  ASSERT_EQ(g_dirty_flow_seq, flows + 1);
-  const PsxFlowLogRecord &f = g_dirty_flow_last;
+  ASSERT_EQ(g_insn_log.flow_seq, flows + 1);
+  const PsxFlowLogRecord &f = g_insn_log.flow_last;
   EXPECT_EQ(f.seq, flows);
   EXPECT_EQ(f.pc, kCode + 4);
   EXPECT_EQ(f.target, kReturn);
@@ -79,11 +79,11 @@ TEST_F(InterpLogs, ARunThatReturnsLogsItsJumpInBothLogs) {
    sequential path there, so the flow log keeps its record. */
 TEST_F(InterpLogs, ARunStoppingOnItsSequentialPathLogsNoFlow) {
   code(kCode, {kV0Is7, kS0Inc});
-  const u64 flows = g_dirty_flow_seq;
+  const u64 flows = g_insn_log.flow_seq;
   ASSERT_EQ(dirty_ram_dispatch(&cpu, kCode, kCode + 8), 1);
   EXPECT_EQ(cpu.pc, kCode + 8);
-  EXPECT_EQ(g_dirty_flow_seq, flows);
-  const PsxInsnLogRecord &i = g_dirty_ram_insn_log;
+  EXPECT_EQ(g_insn_log.flow_seq, flows);
+  const PsxInsnLogRecord &i = g_insn_log.insn_last;
   EXPECT_EQ(i.pc, kCode + 4);
   EXPECT_EQ(i.insn, kS0Inc);
   EXPECT_EQ(i.next_pc, kCode + 8);
@@ -95,12 +95,12 @@ TEST_F(InterpLogs, ARunStoppingOnItsSequentialPathLogsNoFlow) {
 /* Frozen, the instruction log keeps its record; the flow log goes on. */
 TEST_F(InterpLogs, AFrozenInstructionLogKeepsItsRecord) {
   code(kCode, {kS0Inc, kJrRa, kNop});
-  g_insn_log_frozen = 1;
-  const u64 insns = g_dirty_ram_insn_log_seq, flows = g_dirty_flow_seq;
+  g_insn_log.frozen = 1;
+  const u64 insns = g_insn_log.insn_seq, flows = g_insn_log.flow_seq;
   ASSERT_EQ(dirty_ram_dispatch(&cpu, kCode, 0), 1);
-  EXPECT_EQ(g_dirty_ram_insn_log_seq, insns);
-  EXPECT_EQ(g_dirty_flow_seq, flows + 1);
-  g_insn_log_frozen = 0;
+  EXPECT_EQ(g_insn_log.insn_seq, insns);
+  EXPECT_EQ(g_insn_log.flow_seq, flows + 1);
+  g_insn_log.frozen = 0;
 }
 
 }  // namespace

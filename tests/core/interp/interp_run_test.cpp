@@ -103,8 +103,8 @@ struct InterpRunTest : CoreMachine {
   /* The single-step executor over the same words, one at a time. */
   Outcome steps(u32 pc, u32 stop) {
     const u64 start = now();
-    const u64 before = g_dirty_ram_insns_run;
-    u64 issued = 0; /* each call; a transfer's delay slot counts in g_dirty_ram_insns_run */
+    const u64 before = g_interp.insns_run;
+    u64 issued = 0; /* each call; a transfer's delay slot counts in g_interp.insns_run */
     while (pc != stop) {
       u32 next = 0;
       pc = exec_one_fetched(&cpu, pc, psx_read_word(pc), &next) ? cpu.pc : next;
@@ -112,7 +112,7 @@ struct InterpRunTest : CoreMachine {
     }
     dirty_ram_ld_delay_flush(cpu.gpr);
     cpu.pc = pc;
-    return outcome(start, issued + (g_dirty_ram_insns_run - before));
+    return outcome(start, issued + (g_interp.insns_run - before));
   }
 };
 

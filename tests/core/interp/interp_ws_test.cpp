@@ -267,8 +267,8 @@ TEST_F(InterpWs, BackdropAddsAreWidened) {
   EXPECT_EQ(cpu.gpr[a0], 116u - 27u);
   EXPECT_EQ(cpu.gpr[a1], 276u + 27u);
   EXPECT_EQ(g_ws_bd_from_interp, 0);
-  EXPECT_EQ(g_ws_backdrop_lo, kTable);
-  EXPECT_EQ(g_ws_backdrop_hi, kTable + 0x400u + 0x100u);
+  EXPECT_EQ(interp_ws_backdrop_bounds().lo, kTable);
+  EXPECT_EQ(interp_ws_backdrop_bounds().hi, kTable + 0x400u + 0x100u);
   std::string ring(512 * 220, '\0');
   ring.resize(size_t(psx_ws_backdrop_ring_json(ring.data(), int(ring.size()))));
   EXPECT_NE(ring.find("\"pc\":\"800a0020\",\"k\":1,\"wc\":160,\"o\":116,\"fin\":89,\"ext\":2,\"cam\":8000"),

@@ -41,7 +41,7 @@ struct SafePoint : CoreMachine {
   }
   void TearDown() override {
     psx_state_request_cancel();
-    g_dirty_safe_resume_pc = 0;
+    g_irq_resume.dirty_safe_pc = 0;
     CoreMachine::TearDown();
   }
 };
@@ -55,7 +55,7 @@ TEST_F(SafePoint, RequestRunsOnceAtTheNextCheckWithThePcAtTheResumeAddress) {
   EXPECT_EQ(seen.calls, 1);
   EXPECT_EQ(seen.pc, 0x80010000u);
   EXPECT_EQ(cpu.pc, 0x1234u);
-  EXPECT_EQ(g_psx_state_request, 0u);
+  EXPECT_EQ(psx_state_request_pending(), 0u);
   EXPECT_GT(g_psx_irq_budget, 1);
   psx_check_interrupts_at(&cpu, 0x80010000u);
   EXPECT_EQ(seen.calls, 1);
@@ -65,11 +65,11 @@ TEST_F(SafePoint, WaitsForACheckWithACompleteCpuRecord) {
   ASSERT_EQ(psx_state_request(record, &seen), 1);
   psx_check_interrupts(&cpu);  // no resume pc known
   psx_check_interrupts_at(&cpu, 0x80010002u);  // not a code address
-  g_dirty_safe_resume_pc = 0x80020000u;        // the interpreter's own resume latch is set
+  g_irq_resume.dirty_safe_pc = 0x80020000u;    // the interpreter's own resume latch is set
   psx_check_interrupts_at(&cpu, 0x80010000u);
   EXPECT_EQ(seen.calls, 0);
-  EXPECT_EQ(g_psx_state_request, 1u);
-  g_dirty_safe_resume_pc = 0;
+  EXPECT_EQ(psx_state_request_pending(), 1u);
+  g_irq_resume.dirty_safe_pc = 0;
   psx_check_interrupts_at(&cpu, 0x80010000u);
   EXPECT_EQ(seen.calls, 1);
 }
@@ -92,10 +92,10 @@ TEST_F(SafePoint, RequestsOfDifferentKindsWaitTogetherAndRunInOrder) {
   psx_check_interrupts_at(&cpu, 0x80010000u);
   EXPECT_EQ(s_order, (std::vector<int>{2, 1}));  // the repeated request waits for the next point
   EXPECT_EQ(psx_state_request_waiting(again), 1);
-  EXPECT_EQ(g_psx_state_request, 1u);
+  EXPECT_EQ(psx_state_request_pending(), 1u);
   psx_check_interrupts_at(&cpu, 0x80010000u);
   EXPECT_EQ(s_order, (std::vector<int>{2, 1, 2}));
-  EXPECT_EQ(g_psx_state_request, 0u);
+  EXPECT_EQ(psx_state_request_pending(), 0u);
 }
 
 TEST_F(SafePoint, LoadRefusalsLeaveTheMachineAlone) {

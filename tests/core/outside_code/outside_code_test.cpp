@@ -84,7 +84,7 @@ GuestRun run_guest(const std::vector<u8> &exe, bool interp_only, bool poll_skip 
   const u64 blocks0 = g_dirty_dispatch_diag.blocks_run;
   EXPECT_NE(psx_machine_init(&config, &host, &options), nullptr);
   psx_machine_run();
-  GuestRun r{s_frames, g_dirty_dispatch_diag.blocks_run - blocks0, g_poll_skip_passes};
+  GuestRun r{s_frames, g_dirty_dispatch_diag.blocks_run - blocks0, psx_poll_skip_diag()->passes};
   psx_machine_shutdown();
   return r;
 }

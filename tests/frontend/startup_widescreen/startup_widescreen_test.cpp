@@ -119,10 +119,10 @@ TEST_F(StartupWidescreen, AModSelectedAspectTakesEffectOnceTheGameHasStarted) {
   const MorvathenV4::GameConfig squash = g.load_with("[widescreen]\nnative_wide = false\n");
   apply_widescreen_mode(&squash, 4, 3);
   ASSERT_EQ(psx_mod_set_fixed_display_aspect(16, 9), 1);
-  g_fntrace_game_started = 0;
+  g_fntrace.game_started = 0;
   refresh_widescreen_projection();
   EXPECT_EQ(gpu_ws_mode(), WS_MODE_OFF);  // the boot logos stay 4:3
-  g_fntrace_game_started = 1;
+  g_fntrace.game_started = 1;
   refresh_widescreen_projection();
   int xnum = 0, xden = 0;
   gte_ws_squash(&xnum, &xden);
@@ -133,7 +133,7 @@ TEST_F(StartupWidescreen, AModSelectedAspectTakesEffectOnceTheGameHasStarted) {
   g_video_aspect_den = 3;
   refresh_widescreen_projection();
   EXPECT_EQ(gpu_ws_mode(), WS_MODE_OFF);
-  g_fntrace_game_started = 0;
+  g_fntrace.game_started = 0;
 }
 
 TEST_F(StartupWidescreen, ASplitScreenSeatTakesTheAspectItsGameAsksFor) {
@@ -164,10 +164,10 @@ TEST_F(StartupWidescreen, ASplitScreenSeatTakesTheAspectItsGameAsksFor) {
     EXPECT_EQ(g_ws_adaptive_view, c.adaptive) << c.aspect;
     EXPECT_EQ(g_ws_adaptive_max_num, c.max_num) << c.aspect;
     // Outside a running match the seat's view widens the projection.
-    g_fntrace_game_started = 1;
+    g_fntrace.game_started = 1;
     refresh_widescreen_projection();
     EXPECT_EQ(gpu_ws_mode(), WS_MODE_SQUASH) << c.aspect;
-    g_fntrace_game_started = 0;
+    g_fntrace.game_started = 0;
   }
   testing::internal::CaptureStdout();
   apply_netplay_local_viewport_aspect(0);  // the viewport off, the aspect left alone
@@ -181,7 +181,7 @@ TEST_F(StartupWidescreen, TheDebugSettersApplyAtOnce) {
   GameToml g;
   const MorvathenV4::GameConfig wide = g.load_with("[widescreen]\n");
   apply_widescreen_mode(&wide, 4, 3);
-  g_fntrace_game_started = 1;
+  g_fntrace.game_started = 1;
   refresh_widescreen_projection();
   EXPECT_EQ(gpu_ws_mode(), WS_MODE_OFF);
   testing::internal::CaptureStdout();
@@ -205,5 +205,5 @@ TEST_F(StartupWidescreen, TheDebugSettersApplyAtOnce) {
   EXPECT_EQ(g_ws_adaptive_max_den, 9);
   g_video_aspect_num = 4;
   g_video_aspect_den = 3;
-  g_fntrace_game_started = 0;
+  g_fntrace.game_started = 0;
 }

@@ -1,8 +1,9 @@
 # Runs the include checker over the fixture tree: it must fail and name
 # exactly the violating lines (a core layer's included from above among
 # them, and an error buffer passed with its size outside tests/), and leave
-# the known and allowed includes alone.
-execute_process(COMMAND ${PYTHON} ${SCRIPT} --root ${ROOT} --known ${ROOT}/known.txt RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# the known and allowed includes alone; core words exported beside the list,
+# and a listed word no longer exported, named too.
+execute_process(COMMAND ${PYTHON} ${SCRIPT} --root ${ROOT} --known ${ROOT}/known.txt --exported ${ROOT}/exported.txt RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 1)
   message(FATAL_ERROR "exit status ${rc}, expected 1\n${out}${err}")
 endif()
@@ -10,6 +11,9 @@ set(expected
   "core/interrupts.h:2: includes core/memory.h (core layer clock and interrupts must not include a higher layer)"
   "core/memory.cpp:6: includes core/psx_scheduler.h (core layer bus and memory must not include a higher layer)"
   "core/run_options.h:3: includes core/memory.h (core layer base must not include a higher layer)"
+  "core/timers.h:2: exports g_fixture_lo (keep the module's state in one record, read through its functions or that record)"
+  "core/timers.h:2: exports g_fixture_hi (keep the module's state in one record, read through its functions or that record)"
+  "g_fixture_gone is no longer exported (drop it from ${ROOT}/exported.txt)"
   "core/uses_device.cpp:3: includes devices/dma.h (core/ must not include devices/)"
   "core/uses_device.cpp:4: includes machine/machine.h (core/ must not include machine/)"
   "core/uses_tool.h:4: includes tools/runner/runner_run.h (core/ must not include tools/)"
@@ -19,7 +23,7 @@ set(expected
   "tools/runner/uses_front_end.h:2: includes frontend/exe_dir.h (tools/runner/ must not include frontend/)"
   "known: media/disc_run.cpp includes frontend/host_warning.h"
   "gone: media/disc_run.cpp no longer includes frontend/exe_dir.h (drop it from ${ROOT}/known.txt)"
-  "include rules: 10 violation(s)")
+  "include rules: 13 violation(s)")
 foreach(line ${expected})
   string(FIND "${out}" "${line}\n" at)
   if(at EQUAL -1)
