@@ -235,15 +235,17 @@ void vosk_session_on_input(VoskSession *s, const VoskMessage *m) {
     VoskInputRing *ring = &s->seat_ring[seat];
     const uint32_t window = (uint32_t)s->config.redundancy + 8u;
     const uint32_t sim = s->sim_tick;
-    // A spectator trails the players by as much as it lags: it keeps
-    // whatever its ring can hold past its tick.
-    const uint32_t horizon = s->observer ? sim + VOSK_RING_SLOTS - 1 : sim + s->committed_delay + window;
+    const uint32_t horizon = sim + s->committed_delay + window;
     const uint64_t now = vosk_session_now(s);
     for (uint32_t i = 0; i < m->input_count; i++) {
       const VoskInputSlot &e = m->inputs[i];
       const uint32_t t = e.tick;
       bool take = s->state != 3;
-      if (!take) {
+      if (!take && s->observer) {
+        // A spectator trails the players by as much as it lags: it keeps
+        // every tick not yet played that its ring can hold.
+        take = t >= sim && t - sim < VOSK_RING_SLOTS;
+      } else if (!take) {
         take = t <= horizon && (sim <= window || t >= sim - window);
         if (!take)
           take = t > vosk_ring_highest_valid(ring) && t <= horizon && (sim <= kResendSpan || t + kResendSpan >= sim);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,6 +236,93 @@ TEST(VoskSession, SpectatorsThatLoseRelayedInputsAskForThemAndPlayToTheEnd) {
   }
   EXPECT_GT(asks, 0u) << "nothing was lost on the way to the spectators";
   EXPECT_GT(answers, 0u);
+}
+
+// The first tick and the count of entries of every INPUT from `seat` that
+// waits at `fd`.
+std::vector<std::pair<uint32_t, uint32_t>> bundles_from(int fd, uint8_t seat) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  uint8_t d[VOSK_PROTO_MAX_DATAGRAM];
+  VoskSockAddr from;
+  int would_block = 0, n;
+  auto m = std::make_unique<VoskMessage>();
+  while ((n = vosk_os_recvfrom(fd, d, sizeof d, &from, &would_block)) > 0)
+    if (vosk_proto_decode(d, (size_t)n, VOSK_PROTO_MAGIC, m.get()) == 0 && m->type == VOSK_MSG_INPUT && m->seat == seat)
+      out.push_back({m->inputs[0].tick, m->input_count});
+  return out;
+}
+
+// A running host (ticks 0..3 in its ring: delay 3, tick 0 sampled) hears,
+// through its one peer, spectators' requests: it answers those that ask for
+// a tick it holds, of this epoch, from a spectator seat, one row each for
+// four spectators at most, with its inputs from the tick asked for.
+TEST(VoskSession, APlayerAnswersSpectatorsFromItsRingWithinBounds) {
+  Seat host;
+  make(&host, 2, 0, 3);
+  RawSocket peer(nullptr);
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", ("127.0.0.1:" + std::to_string(peer.port)).c_str()), 0);
+  vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(host.s), &peer.to);
+  vosk_os_set_nonblocking(peer.fd);
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+  peer.send(buf, vosk_proto_encode_ready(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 1));
+  for (int i = 0; i < 5000 && !vosk_session_is_running(host.s); i++) {
+    vosk_session_pump(host.s);
+    vosk_session_wait_recv(host.s, 1);
+  }
+  ASSERT_TRUE(vosk_session_is_running(host.s));
+  EXPECT_FALSE(vosk_session_try_admit(host.s, 0));  // samples tick 3, waits for seat 1
+  struct Case {
+    uint8_t seat;
+    uint16_t epoch;
+    uint8_t flags;
+    uint32_t tick;
+    bool answered;
+    const char *what;
+  } cases[] = {
+      {2, 0, VOSK_NACK_MISSING, 2, true, "ticks 2..3 held"},
+      {3, 0, 0, 2, false, "a progress report asks for nothing"},
+      {3, 1, VOSK_NACK_MISSING, 2, false, "another epoch"},
+      {3, 0, VOSK_NACK_MISSING, 5, false, "past the tick after the tip"},
+      {3, 0, VOSK_NACK_MISSING, 4, false, "the tick after the tip: nothing held yet"},
+      {1, 0, VOSK_NACK_MISSING, 2, false, "a player's seat"},
+      {4, 0, VOSK_NACK_MISSING, 1, true, "another spectator, at once"},
+      {5, 0, VOSK_NACK_MISSING, 0, true, "the fourth spectator"},
+      {6, 0, VOSK_NACK_MISSING, 0, false, "a fifth spectator has no row"},
+  };
+  bundles_from(peer.fd, 0);
+  for (const Case &c : cases) {
+    VoskSessionStats before, after;
+    vosk_session_get_stats(host.s, &before);
+    peer.send(buf, vosk_proto_encode_input_nack(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, c.seat, c.epoch, c.tick,
+                                                c.flags));
+    for (int i = 0; i < 1000 && !vosk_session_wait_recv(host.s, 1); i++) {}
+    vosk_session_pump(host.s);
+    vosk_session_get_stats(host.s, &after);
+    EXPECT_EQ(after.watch_answers - before.watch_answers, c.answered ? 1u : 0u) << c.what;
+    bool resent = false;
+    for (const auto &b : bundles_from(peer.fd, 0)) resent = resent || (b.first == c.tick && b.second == 4 - c.tick);
+    if (c.tick > 0) EXPECT_EQ(resent, c.answered) << c.what;  // the host's own bundles start at tick 0
+  }
+  // A spectator takes no part in the handshake: its READY is answered with
+  // START, as a player's is once the match runs.
+  peer.send(buf, vosk_proto_encode_ready(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 3));
+  for (int i = 0; i < 1000 && !vosk_session_wait_recv(host.s, 1); i++) {}
+  vosk_session_pump(host.s);
+  bool started = false;
+  for (int i = 0; i < 50 && !started; i++) {
+    uint8_t d[VOSK_PROTO_MAX_DATAGRAM];
+    VoskSockAddr from;
+    int would_block = 0;
+    const int n = vosk_os_recvfrom(peer.fd, d, sizeof d, &from, &would_block);
+    VoskMessage m;
+    if (n > 0) started = vosk_proto_decode(d, (size_t)n, VOSK_PROTO_MAGIC, &m) == 0 && m.type == VOSK_MSG_START;
+    else break;
+  }
+  EXPECT_TRUE(started);
+  peer.send(buf, vosk_proto_encode_bye(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 2));
+  for (int i = 0; i < 1000 && !vosk_session_wait_recv(host.s, 1); i++) {}
+  vosk_session_pump(host.s);
+  EXPECT_EQ(vosk_session_peer_disconnected(host.s, 0), false) << "a spectator's BYE is not a player's";
 }
 
 // The mode byte of the next HELLO that reaches `fd`, -1 when none comes.
