@@ -301,7 +301,9 @@ TEST(VoskSession, APlayerAnswersSpectatorsFromItsRingWithinBounds) {
     EXPECT_EQ(after.watch_answers - before.watch_answers, c.answered ? 1u : 0u) << c.what;
     bool resent = false;
     for (const auto &b : bundles_from(peer.fd, 0)) resent = resent || (b.first == c.tick && b.second == 4 - c.tick);
-    if (c.tick > 0) EXPECT_EQ(resent, c.answered) << c.what;  // the host's own bundles start at tick 0
+    if (c.tick > 0) {  // the host's own bundles start at tick 0
+      EXPECT_EQ(resent, c.answered) << c.what;
+    }
   }
   // A spectator takes no part in the handshake: its READY is answered with
   // START, as a player's is once the match runs.
