@@ -102,6 +102,14 @@ int ae_np_fill_online_launch(PelmoraLauncherCNetplayLaunch *out, int game_player
   }
   l.force_turn = caps->force_turn != 0;
   l.rollback = caps->rollback != 0;
+  // A spectator admits a tick on the players' input confirmations, which
+  // only lockstep sends: with spectators in the room every seat runs it (each
+  // reads the same count from the launch).
+  if (l.rollback && psx_lobby_spectator_count() > 0) {
+    l.rollback = 0;
+    std::fprintf(stderr, "netplay: %d spectator(s) watch this match - running lockstep instead of rollback\n",
+                 psx_lobby_spectator_count());
+  }
   l.guest_memcard = caps->guest_memcard != 0;
   *out = l;
   return 1;

@@ -24,7 +24,9 @@ void netplay_config_from_launch(PsxNetplayConfig *c, const PelmoraLauncherCNetpl
   c->relay_slot = l->relay_seat;
   for (int i = 0; i < 9; ++i) c->port_of_slot[i] = c->port_map_valid ? l->seat_map[i] : -1;
   const int most = c->host_spectates ? 4 : 3;
-  if (l->seat_count > 1 && l->local_slot < l->seat_count) {
+  // A spectator's local slot is its lobby seat (64 on), not a session seat:
+  // it runs the players' seat count.
+  if (l->seat_count > 1 && (l->spectator || l->local_slot < l->seat_count)) {
     c->slots = std::min(l->seat_count, most);
     c->player_count = l->seat_count;
   } else {

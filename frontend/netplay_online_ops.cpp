@@ -27,6 +27,11 @@ bool lan_role() {
   return g_lnch_hosting_lan || g_lnch_joined_lan;
 }
 
+/* The room's spectator answers exist only in an online room. */
+bool online_room() {
+  return !lan_role() && psx_lobby_in_lobby();
+}
+
 /* Entering or leaving a room starts the LAN chat ring afresh. */
 void chat_seat_check() {
   const bool seated = lan_role() || psx_lobby_in_lobby();
@@ -232,4 +237,38 @@ int ae_np_set_blocks(void *, const char *accounts) {
 int ae_np_list_scope_set(void *, int scope) {
   g_lnch_list_scope = scope;
   return 0;
+}
+
+int ae_np_allow_spectators_get(void *) {
+  return psx_lobby_allow_spectators_pref();
+}
+
+int ae_np_allow_spectators_set(void *, int on) {
+  if (lan_role()) return -1;
+  psx_lobby_set_allow_spectators(on);
+  return 0;
+}
+
+int ae_np_lobby_allow_spectators(void *) {
+  return online_room() ? psx_lobby_allow_spectators() : 0;
+}
+
+int ae_np_lobby_max_spectators(void *) {
+  return online_room() ? psx_lobby_max_spectators() : 0;
+}
+
+int ae_np_lobby_spectator_count(void *) {
+  return online_room() ? psx_lobby_spectator_count() : 0;
+}
+
+int ae_np_local_is_spectator(void *) {
+  return online_room() ? psx_lobby_local_is_spectator() : 0;
+}
+
+int ae_np_spectator_slot(void *, int index) {
+  return online_room() ? psx_lobby_spectator_slot(index) : -1;
+}
+
+int ae_np_host_can_spectate(void *) {
+  return online_room() && psx_lobby_is_host() ? 1 : 0;
 }

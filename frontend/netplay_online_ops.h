@@ -46,5 +46,16 @@ int ae_np_chat_report(void *user, const char *const *message_ids, int count, con
 /* The ';'-separated blocked account ids to the server; -1 in a LAN room. */
 int ae_np_set_blocks(void *user, const char *accounts);
 int ae_np_list_scope_set(void *user, int scope);
+/* Spectators, online rooms only: the preference for rooms this player
+   creates (set: -1 in a LAN role), then the current room's answers (0, or
+   -1 for a spectator's wire seat, in a LAN role or outside a room). */
+int ae_np_allow_spectators_get(void *user);
+int ae_np_allow_spectators_set(void *user, int on);
+int ae_np_lobby_allow_spectators(void *user);
+int ae_np_lobby_max_spectators(void *user);
+int ae_np_lobby_spectator_count(void *user);
+int ae_np_local_is_spectator(void *user);
+int ae_np_spectator_slot(void *user, int index);
+int ae_np_host_can_spectate(void *user);
 
 #endif

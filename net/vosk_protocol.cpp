@@ -51,7 +51,8 @@ size_t min_length(uint16_t type) {
     case VOSK_MSG_MODSET:
     case VOSK_MSG_MODSET_ACK: return 18;
     case VOSK_MSG_INPUT: return 28;
-    case VOSK_MSG_DELAY_SYNC: return 22;
+    case VOSK_MSG_DELAY_SYNC:
+    case VOSK_MSG_INPUT_NACK: return 22;
     case VOSK_MSG_INPUT_CONFIRM:
     case VOSK_MSG_STATE_ACK:
     case VOSK_MSG_STATE_PROBE:
@@ -117,6 +118,11 @@ int decode_body(const uint8_t *d, size_t length, VoskMessage *m) {
       m->resync_epoch = get16(d + 11);
       m->confirm_tick = get32(d + 14);
       m->confirm_hash = get32(d + 18);
+      return 0;
+    case VOSK_MSG_INPUT_NACK:
+      m->resync_epoch = get16(d + 11);
+      m->nack_flags = d[13];
+      m->nack_tick = get32(d + 14);
       return 0;
     case VOSK_MSG_STATE_BEGIN:
       m->state_kind = d[11];
@@ -309,6 +315,16 @@ int vosk_proto_encode_input_confirm(uint8_t *buf, size_t cap, uint32_t magic, ui
   put32(buf + 14, tick);
   put32(buf + 18, hash);
   return finish(buf, 22);
+}
+
+int vosk_proto_encode_input_nack(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat,
+                                 uint16_t epoch, uint32_t tick, uint8_t flags) {
+  if (!header(buf, cap, 22, magic, VOSK_MSG_INPUT_NACK, session)) return -1;
+  buf[10] = seat;
+  put16(buf + 11, epoch);
+  buf[13] = flags;
+  put32(buf + 14, tick);
+  return finish(buf, 18);
 }
 
 int vosk_proto_encode_bye(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat) {

@@ -40,6 +40,7 @@ enum VoskMsgType {
   VOSK_MSG_STATE_PROBE = 11,
   VOSK_MSG_STATE_PROBE_REPLY = 12,
   VOSK_MSG_SIO_MULTI_XFER = 13,
+  VOSK_MSG_INPUT_NACK = 14,
   VOSK_MSG_RB_SYNC = 20,
   VOSK_MSG_RB_SEAL_ROWS = 21,
   VOSK_MSG_RB_BASELINE = 22,
@@ -85,6 +86,8 @@ typedef struct VoskMessage {
   uint32_t delay_sync_tick;
   uint32_t confirm_tick;
   uint32_t confirm_hash;
+  uint32_t nack_tick;
+  uint8_t nack_flags; /* VOSK_NACK_* bits */
   uint16_t resync_epoch;
   uint32_t input_count;
   VoskInputSlot inputs[VOSK_PROTO_MAX_INPUT_ENTRIES];
@@ -150,6 +153,12 @@ int vosk_proto_encode_delay_sync(uint8_t *buf, size_t cap, uint32_t magic, uint3
                                  uint32_t tick);
 int vosk_proto_encode_input_confirm(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat,
                                     uint16_t epoch, uint32_t tick, uint32_t hash);
+/* A spectator's catch-up message: the first tick it has not played, and
+   whether it is waiting for that tick's inputs or confirms (else it only
+   reports its progress). */
+#define VOSK_NACK_MISSING 0x01u
+int vosk_proto_encode_input_nack(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat,
+                                 uint16_t epoch, uint32_t tick, uint8_t flags);
 int vosk_proto_encode_bye(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat);
 int vosk_proto_encode_state_begin(uint8_t *buf, size_t cap, uint32_t magic, uint32_t session, uint8_t seat,
                                   uint8_t kind, uint8_t slot, uint32_t id, uint32_t size, uint32_t checksum);

@@ -9,6 +9,8 @@ namespace {
 constexpr uint64_t kHelloMs = 99;
 constexpr uint64_t kKeepAliveMs = 249;
 constexpr uint64_t kDelaySyncMs = 49;
+/* How long an ending seat waits at most for spectators still catching up. */
+constexpr uint64_t kWatchLingerMs = 5000;
 
 /* Every other occupied seat's HELLO has arrived. */
 bool heard_all(const VoskSession *s) {
@@ -112,16 +114,34 @@ bool from_pinned_seat(const VoskSession *s, const VoskSockAddr *from) {
   return false;
 }
 
+/* A direct transport with a known peer, like ICE, hears only that peer (the
+   hub relays every seat through it). */
+bool hears_one_peer(const VoskSession *s) {
+  return s->transport.mode == 2 || (!s->transport.hub && s->transport.peer_known);
+}
+
+/* A spectator's datagram reaches a player only through a relay. A spectator
+   takes no part in the handshake: one that missed START gets it from its
+   next READY, as a player does. */
+void on_watcher(VoskSession *s, const VoskMessage *m) {
+  if (!hears_one_peer(s)) {
+    s->rx_bad_seat++;
+    return;
+  }
+  if (m->type != VOSK_MSG_READY)
+    vosk_session_on_watcher(s, m);
+  else if (s->is_host && s->start_sent && s->state == 3)
+    send_start(s);
+}
+
 /* Decides whether a decoded datagram of this session may act for its seat.
    A seat is pinned to the address of its first handshake message (HELLO,
    READY, or START from the host); everything else for that seat must come
    from there. */
 bool admit_sender(VoskSession *s, const VoskMessage *m, const VoskSockAddr *from) {
   const int seat = source_seat(m);
-  /* A direct transport with a known peer, like ICE, hears only that peer
-     (the hub relays every seat through it): only the seat number is left to
-     check. */
-  const bool direct_peer = s->transport.mode == 2 || (!s->transport.hub && s->transport.peer_known);
+  /* Hearing only one peer leaves only the seat number to check. */
+  const bool direct_peer = hears_one_peer(s);
   if (seat < 0) {
     if (direct_peer || from_pinned_seat(s, from)) return true;
     s->rx_spoofed++;
@@ -157,6 +177,7 @@ void dispatch(VoskSession *s, const VoskMessage *m) {
     case VOSK_MSG_INPUT: vosk_session_on_input(s, m); break;
     case VOSK_MSG_DELAY_SYNC: vosk_session_on_delay_sync(s, m); break;
     case VOSK_MSG_INPUT_CONFIRM: vosk_session_on_confirm(s, m); break;
+    case VOSK_MSG_INPUT_NACK: break; /* players acknowledge instead */
     case VOSK_MSG_STATE_BEGIN:
     case VOSK_MSG_STATE_CHUNK:
     case VOSK_MSG_STATE_ACK:
@@ -280,6 +301,11 @@ void vosk_session_receive(VoskSession *s) {
       s->rx_foreign++;
       continue;
     }
+    // Spectators' datagrams say nothing of the players' liveness.
+    if (vosk_session_from_watcher(s, &m)) {
+      on_watcher(s, &m);
+      continue;
+    }
     if (!admit_sender(s, &m, &from)) continue;
     vosk_transport_accept_pending_peer(&s->transport);
     vosk_transport_hub_forward(&s->transport, buf, (size_t)n, &from);
@@ -305,6 +331,7 @@ void vosk_session_pump(VoskSession *s) {
   }
   vosk_session_send_inputs(s);
   vosk_session_repeat_confirms(s);
+  vosk_session_watch_pump(s, now);
   if (s->delay_pending && s->state == 3 && (s->last_delay_sync == 0 || now - s->last_delay_sync > kDelaySyncMs))
     vosk_session_send_delay_sync(s);
 }
@@ -330,10 +357,14 @@ uint16_t vosk_session_local_port(VoskSession *s) { return s ? vosk_transport_loc
 
 int vosk_session_linger(VoskSession *s, int32_t timeout_ms) {
   if (!s) return 1;
-  const uint64_t end = vosk_os_monotonic_ms() + (uint64_t)(timeout_ms > 0 ? timeout_ms : 0);
+  const uint64_t start = vosk_os_monotonic_ms();
+  const uint64_t wait = (uint64_t)(timeout_ms > 0 ? timeout_ms : 0);
+  const uint64_t end = start + wait, watch_end = start + (wait > kWatchLingerMs ? wait : kWatchLingerMs);
   for (;;) {
-    if (vosk_session_inputs_delivered(s)) return 1;
-    if (s->bye_received || vosk_os_monotonic_ms() >= end) return 0;
+    const uint64_t now = vosk_os_monotonic_ms();
+    const bool delivered = vosk_session_inputs_delivered(s), watched = vosk_session_watchers_caught_up(s);
+    if (delivered && watched) return 1;
+    if ((delivered || s->bye_received || now >= end) && (watched || now >= watch_end)) return 0;
     vosk_session_pump(s);
     vosk_session_wait_recv(s, 5);
   }
@@ -364,6 +395,7 @@ void vosk_session_hard_resync(VoskSession *s) {
   s->peer_ack_tick = 0;
   s->delay_pending = 0;
   s->send_suppressed = 1;
+  memset(s->watchers, 0, sizeof s->watchers);
 }
 
 }  // extern "C"

@@ -92,6 +92,9 @@ typedef struct VoskSessionStats {
   uint32_t rx_bad_seat;  /* sender seat out of range */
   uint32_t rx_spoofed;   /* a seat's datagram from an address other than its pinned one, or before its handshake */
   uint32_t rx_replayed;  /* INPUT entries for ticks already held (first copy wins) or of an old epoch */
+  /* Spectators' catch-up: requests a spectator sent, requests a player answered. */
+  uint32_t watch_asks;
+  uint32_t watch_answers;
 } VoskSessionStats;
 
 enum VoskAdmitStall {
@@ -132,7 +135,9 @@ uint16_t vosk_session_local_port(VoskSession *s);
 /* Pumps the session until every other seat holds this seat's inputs
    through the last one sampled (their acks say so), a BYE arrives or
    `timeout_ms` pass: a seat that ends first leaves none of its last inputs
-   to a lossy link. 1 when they hold them all. */
+   to a lossy link. Spectators heard within the last second that have not
+   played every tick this seat played keep it longer (5 s at most in all),
+   answering what they ask for. 1 when every seat holds them all. */
 int vosk_session_linger(VoskSession *s, int32_t timeout_ms);
 int vosk_session_send_bye(VoskSession *s);
 void vosk_session_hard_resync(VoskSession *s);

@@ -9,6 +9,7 @@ constexpr uint64_t kBundleRepeatMs = 7;
 constexpr uint64_t kConfirmRepeatMs = 3;
 constexpr uint32_t kResendSpan = 64;
 constexpr uint8_t kMaxDelay = 20;
+constexpr uint32_t kResendConfirms = 8;
 
 uint32_t slot_of(uint32_t tick) { return tick & (VOSK_RING_SLOTS - 1); }
 
@@ -135,6 +136,11 @@ uint32_t bundle_start(const VoskSession *s, uint32_t tip) {
   return from < start ? from : start;
 }
 
+/* The tick written as acknowledged into this seat's bundles. */
+uint32_t bundle_ack_tick(const VoskSession *s) {
+  return vosk_ring_highest_valid(&s->seat_ring[(s->config.local_seat + 1) % s->config.seats]);
+}
+
 bool send_bundle(VoskSession *s, const VoskInputSlot *entries, uint32_t count, uint32_t ack_tick) {
   uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
   int n;
@@ -173,7 +179,7 @@ void vosk_session_send_inputs(VoskSession *s) {
   const uint32_t tip = s->sim_tick + s->committed_delay;
   const uint64_t now = vosk_session_now(s);
   if (s->last_bundle_valid && s->last_bundle_tip == tip && now - s->last_bundle_time <= kBundleRepeatMs) return;
-  const uint32_t ack_tick = vosk_ring_highest_valid(&s->seat_ring[(s->config.local_seat + 1) % s->config.seats]);
+  const uint32_t ack_tick = bundle_ack_tick(s);
   VoskInputSlot entries[VOSK_PROTO_MAX_INPUT_ENTRIES];
   uint32_t count = 0;
   bool sent = false;
@@ -191,6 +197,20 @@ void vosk_session_send_inputs(VoskSession *s) {
     s->last_bundle_tip = tip;
     s->last_bundle_valid = 1;
     s->last_bundle_time = now;
+  }
+}
+
+void vosk_session_resend_from(VoskSession *s, uint32_t from) {
+  VoskInputSlot entries[VOSK_PROTO_MAX_INPUT_ENTRIES];
+  uint32_t count = 0;
+  for (uint32_t t = from; t - from < VOSK_PROTO_MAX_INPUT_ENTRIES; t++)
+    if (vosk_ring_get(&s->local_ring, t, &entries[count])) count++;
+  if (count) send_bundle(s, entries, count, bundle_ack_tick(s));
+  const uint64_t now = vosk_session_now(s);
+  for (uint32_t t = from; t - from < kResendConfirms; t++) {
+    const uint32_t slot = slot_of(t);
+    if (s->local_confirm_valid[slot] && s->local_confirm_tick[slot] == t)
+      send_confirm(s, t, s->local_confirm_hash[slot], now);
   }
 }
 
@@ -221,7 +241,11 @@ void vosk_session_on_input(VoskSession *s, const VoskMessage *m) {
       const VoskInputSlot &e = m->inputs[i];
       const uint32_t t = e.tick;
       bool take = s->state != 3;
-      if (!take) {
+      if (!take && s->observer) {
+        // A spectator trails the players by as much as it lags: it keeps
+        // every tick not yet played that its ring can hold.
+        take = t >= sim && t - sim < VOSK_RING_SLOTS;
+      } else if (!take) {
         take = t <= horizon && (sim <= window || t >= sim - window);
         if (!take)
           take = t > vosk_ring_highest_valid(ring) && t <= horizon && (sim <= kResendSpan || t + kResendSpan >= sim);

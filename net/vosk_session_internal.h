@@ -91,6 +91,15 @@ struct VoskSioEntry {
   uint8_t a;
 };
 
+/* A spectator a player has heard from: the first tick it has not played. */
+#define VOSK_WATCHERS 4
+struct VoskWatcher {
+  uint32_t used;
+  uint8_t seat;
+  uint32_t need;
+  uint64_t heard, answered;
+};
+
 /* A fixed ring with explicit indices; the entries live beside it. */
 struct VoskQueue {
   uint32_t write, read, count;
@@ -187,6 +196,12 @@ struct VoskSession {
   uint32_t verdict_pending;
   uint32_t rb_dropped;
   int32_t rb_last_take;
+
+  /* Spectators' catch-up: the players' table of watchers; a spectator's
+     last report or request and the counts of both sides. */
+  VoskWatcher watchers[VOSK_WATCHERS];
+  uint64_t watch_sent;
+  uint32_t watch_asks, watch_answers;
 };
 
 /* Shared between the session's source files. */
@@ -205,6 +220,17 @@ void vosk_session_on_confirm(VoskSession *s, const VoskMessage *m);
 /* Repeats this seat's recent confirms that have waited past the repeat interval. */
 void vosk_session_repeat_confirms(VoskSession *s);
 void vosk_session_send_delay_sync(VoskSession *s);
+/* Sends this seat's own inputs of ticks from..from+20 that its ring holds,
+   and its recorded confirms of ticks from..from+7. */
+void vosk_session_resend_from(VoskSession *s, uint32_t from);
+/* A datagram of a spectator (a seat past the players'): READY, INPUT_NACK
+   or BYE. */
+bool vosk_session_from_watcher(const VoskSession *s, const VoskMessage *m);
+void vosk_session_on_watcher(VoskSession *s, const VoskMessage *m);
+/* A spectator reports its progress and asks for the tick it misses. */
+void vosk_session_watch_pump(VoskSession *s, uint64_t now);
+/* Every spectator heard lately has played every tick this seat played. */
+bool vosk_session_watchers_caught_up(VoskSession *s);
 bool vosk_session_xfer_active(const VoskSession *s);
 void vosk_session_state_pump(VoskSession *s);
 void vosk_session_state_free(VoskSession *s);

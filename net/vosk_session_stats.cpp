@@ -97,6 +97,8 @@ void vosk_session_get_stats(VoskSession *s, VoskSessionStats *out) {
   out->rx_bad_seat = s->rx_bad_seat;
   out->rx_spoofed = s->rx_spoofed;
   out->rx_replayed = s->rx_replayed;
+  out->watch_asks = s->watch_asks;
+  out->watch_answers = s->watch_answers;
 }
 
 uint32_t vosk_session_ice_state(VoskSession *s) {

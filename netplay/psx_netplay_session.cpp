@@ -238,6 +238,11 @@ void psx_netplay_shutdown(void) {
   psx_netplay_diag_close();
   if (g_np.session) {
     vosk_session_linger(g_np.session, 1000);
+    VoskSessionStats st;
+    vosk_session_get_stats(g_np.session, &st);
+    if (st.watch_asks || st.watch_answers)
+      std::fprintf(stderr, "psx_netplay: spectator catch-up: %u request(s) sent, %u answered\n", st.watch_asks,
+                   st.watch_answers);
     vosk_session_send_bye(g_np.session);
     vosk_session_destroy(g_np.session);
     g_np.session = nullptr;

@@ -14,12 +14,28 @@ namespace {
 struct Seats {
   PelmoraLauncherCNetplayMember seat[8];
   bool present[8];
+  PelmoraLauncherCNetplayMember spectator[4];
+  bool spectator_present[4];
   int slots;
+  int spectator_max;  // spectator places, 0..4
+  int spectator_base; // wire seat of the first
   int seated;
   bool is_host;
 };
 
-/* The room as this frame draws it: members by seat, the seat count (2..8). */
+/* One table of the page: its rows stand for wire seats first + i, labelled
+   prefix + (i + 1). */
+struct SeatTable {
+  const PelmoraLauncherCNetplayMember *rows;
+  const bool *present;
+  int count;
+  int first;
+  bool spectators;
+  const char *prefix;
+};
+
+/* The room as this frame draws it: members by seat and by spectator place,
+   the seat count (2..8). */
 void snapshot(LauncherModel *m, const PelmoraLauncherCNetplayCallbacks *t, Seats *s) {
   std::memset(s, 0, sizeof *s);
   s->is_host = t->is_host && t->is_host(t->user);
@@ -28,28 +44,42 @@ void snapshot(LauncherModel *m, const PelmoraLauncherCNetplayCallbacks *t, Seats
   int slots = reported > 1 ? reported : m->np.room_max_players > 0 ? m->np.room_max_players : m->netplay_room_size;
   if (reported > 1) m->np.room_max_players = reported;
   s->slots = slots < 2 ? 2 : slots > 8 ? 8 : slots;
+  if (t->lobby_allow_spectators && t->lobby_allow_spectators(t->user) && t->lobby_max_spectators && t->spectator_slot) {
+    const int most = t->lobby_max_spectators(t->user);
+    s->spectator_max = most < 0 ? 0 : most > 4 ? 4 : most;
+    s->spectator_base = t->spectator_slot(t->user, 0);
+    if (s->spectator_base < 1) s->spectator_max = 0;
+  }
   for (int i = 0; i < n && t->member_get; i++) {
     PelmoraLauncherCNetplayMember mb{};
-    if (!t->member_get(t->user, i, &mb) || mb.is_spectator || mb.seat < 0 || mb.seat > 7) continue;
-    s->seat[mb.seat] = mb;
-    s->present[mb.seat] = mb.name[0] != 0;
+    if (!t->member_get(t->user, i, &mb)) continue;
+    if (mb.is_spectator) {
+      const int place = mb.seat - s->spectator_base;
+      if (place < 0 || place >= s->spectator_max) continue;
+      s->spectator[place] = mb;
+      s->spectator_present[place] = mb.name[0] != 0;
+    } else if (mb.seat >= 0 && mb.seat <= 7) {
+      s->seat[mb.seat] = mb;
+      s->present[mb.seat] = mb.name[0] != 0;
+    }
   }
   for (int i = 0; i < s->slots; i++) s->seated += s->present[i];
 }
 
 void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb, const Seats &s,
-              int seat) {
-  const PelmoraLauncherCNetplayMember &mb = s.seat[seat];
-  ImGui::PushID(seat);
+              const SeatTable &view, int row) {
+  const PelmoraLauncherCNetplayMember &mb = view.rows[row];
+  const int wire = view.first + row;
+  ImGui::PushID(wire);
   ImGui::TableNextRow(0, 42.0f);
   const float y = ImGui::GetCursorPosY() + (42.0f - ImGui::GetTextLineHeight()) / 2.0f;
   ImGui::TableSetColumnIndex(0);
   ImGui::SetCursorPosY(y);
-  ImGui::Text("P%d", seat + 1);
+  ImGui::Text("%s%d", view.prefix, row + 1);
   ImGui::TableSetColumnIndex(1);
   ImGui::SetCursorPosY(y);
-  if (!s.present[seat]) {
-    ImGui::TextColored(t.text_dim, "Open slot");
+  if (!view.present[row]) {
+    ImGui::TextColored(t.text_dim, "%s", view.spectators ? "Open seat" : "Open slot");
     ImGui::TableSetColumnIndex(2);
     ImGui::SetCursorPosY(y);
     ImGui::TextColored(t.text_dim, "Waiting");
@@ -62,11 +92,18 @@ void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNe
   emoji_text(mb.name);
   if (!mb.is_local) np_player_menu(m, t, mb.account, mb.name);
   char mark[96];
-  std::snprintf(mark, sizeof mark, "seat P%d %s", seat + 1, mb.name);
+  std::snprintf(mark, sizeof mark, "seat %s%d %s", view.prefix, row + 1, mb.name);
   ui_item_mark(mark);
   ImGui::TableSetColumnIndex(2);
   ImGui::SetCursorPosY(y);
-  ImGui::TextColored(t.ok, "%s", mb.is_host ? "Host" : "Connected");
+  if (mb.is_host) {
+    ImGui::TextColored(t.ok, "Host");
+  } else if (view.spectators) {
+    ImGui::TextColored(t.text_dim, "Watching");
+    ImGuiCompat::SetItemTooltip("Runs the match in sync. Its controllers do not reach the game.");
+  } else {
+    ImGui::TextColored(t.ok, "Connected");
+  }
   ImGui::TableSetColumnIndex(3);
   ImGui::SetCursorPosY(y);
   if (mb.is_local || mb.latency_ms < 0)
@@ -75,14 +112,27 @@ void seat_row(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNe
     ImGui::Text("%d ms", mb.latency_ms);
   ImGui::TableSetColumnIndex(4);
   if (s.is_host && !mb.is_host && tb->kick_member) {
-    if (ImGui::Button("Kick##kick", ImVec2(48.0f, 34.0f)) && tb->kick_member(tb->user, seat) != 0)
+    if (ImGui::Button("Kick##kick", ImVec2(48.0f, 34.0f)) && tb->kick_member(tb->user, wire) != 0)
       np_status(m, "Could not kick the player.");
     ImGuiCompat::SetItemTooltip("Kick player");
     char kick[24];
-    std::snprintf(kick, sizeof kick, "kick_P%d", seat + 1);
+    std::snprintf(kick, sizeof kick, "kick_%s%d", view.prefix, row + 1);
     ui_item_mark(kick);
   }
   ImGui::PopID();
+}
+
+void seat_table(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherCNetplayCallbacks *tb, const Seats &s,
+                const char *id, const SeatTable &view) {
+  if (!ImGui::BeginTable(id, 5, ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_RowBg)) return;
+  ImGui::TableSetupColumn("Slot", ImGuiTableColumnFlags_WidthFixed, 40.0f);
+  ImGui::TableSetupColumn(view.spectators ? "Spectator" : "Player", ImGuiTableColumnFlags_WidthStretch);
+  ImGui::TableSetupColumn("Status", ImGuiTableColumnFlags_WidthFixed, 100.0f);
+  ImGui::TableSetupColumn("Latency", ImGuiTableColumnFlags_WidthFixed, 72.0f);
+  ImGui::TableSetupColumn("Kick", ImGuiTableColumnFlags_WidthFixed, 56.0f);
+  ImGui::TableHeadersRow();
+  for (int i = 0; i < view.count; i++) seat_row(m, t, tb, s, view, i);
+  ImGui::EndTable();
 }
 
 }  // namespace
@@ -129,7 +179,8 @@ void draw_lobby(LauncherModel *m, const LauncherTheme &t) {
   const float w = ImGui::GetContentRegionAvail().x;
   const bool wide = w >= 920.0f;
   const ImVec2 origin = ImGui::GetCursorPos();
-  ImGui::BeginChild("lobby_seats", ImVec2(wide ? w - 380.0f - 20.0f : w, wide ? 0.0f : 42.0f * (float)s.slots + 120.0f),
+  const int rows = s.slots + (s.spectator_max > 0 ? s.spectator_max + 2 : 0);
+  ImGui::BeginChild("lobby_seats", ImVec2(wide ? w - 380.0f - 20.0f : w, wide ? 0.0f : 42.0f * (float)rows + 120.0f),
                     false, ImGuiWindowFlags_NoBackground);
   ImGui::TextColored(t.accent_text, "PLAYERS");
   ImGui::SameLine();
@@ -140,15 +191,12 @@ void draw_lobby(LauncherModel *m, const LauncherTheme &t) {
     ImGui::PopTextWrapPos();
   }
   ImGui::Spacing();
-  if (ImGui::BeginTable("lobby_players", 5, ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_RowBg)) {
-    ImGui::TableSetupColumn("Slot", ImGuiTableColumnFlags_WidthFixed, 40.0f);
-    ImGui::TableSetupColumn("Player", ImGuiTableColumnFlags_WidthStretch);
-    ImGui::TableSetupColumn("Status", ImGuiTableColumnFlags_WidthFixed, 100.0f);
-    ImGui::TableSetupColumn("Latency", ImGuiTableColumnFlags_WidthFixed, 72.0f);
-    ImGui::TableSetupColumn("Kick", ImGuiTableColumnFlags_WidthFixed, 56.0f);
-    ImGui::TableHeadersRow();
-    for (int i = 0; i < s.slots; i++) seat_row(m, t, tb, s, i);
-    ImGui::EndTable();
+  if (s.spectator_max > 0) ImGui::TextColored(t.text_dim, "Players");
+  seat_table(m, t, tb, s, "lobby_players", SeatTable{s.seat, s.present, s.slots, 0, false, "P"});
+  if (s.spectator_max > 0) {
+    ImGui::TextColored(t.text_dim, "Spectators");
+    seat_table(m, t, tb, s, "lobby_spectators",
+               SeatTable{s.spectator, s.spectator_present, s.spectator_max, s.spectator_base, true, "S"});
   }
   ImGui::EndChild();
   if (wide) ImGui::SetCursorPos(ImVec2(origin.x + w - 380.0f, origin.y));

@@ -192,6 +192,13 @@ void host_modal(LauncherModel *m, const LauncherTheme &t, const PelmoraLauncherC
     ImGui::SameLine();
     ImGui::TextColored(t.text_dim, "(this game is 2-player)");
   }
+  if (!lan && tb->allow_spectators_get && tb->allow_spectators_set) {
+    bool watch = tb->allow_spectators_get(tb->user) != 0;
+    if (ImGui::Checkbox("Allow Spectators", &watch)) tb->allow_spectators_set(tb->user, watch ? 1 : 0);
+    ui_item_mark("np_host_spectators");
+    ImGui::SameLine();
+    ImGui::TextColored(t.text_dim, "up to %d, on top of the players", 4);
+  }
   if (ImGui::BeginTable("##host_lan_conn", 2, ImGuiTableFlags_SizingFixedFit)) {
     ImGui::TableSetupColumn("address", ImGuiTableColumnFlags_WidthFixed, 300.0f);
     ImGui::TableSetupColumn("port", ImGuiTableColumnFlags_WidthFixed, 120.0f);

@@ -184,6 +184,110 @@ TEST_F(LobbyServerTest, SeatsKickMoveAndSwap) {
   EXPECT_EQ(psx_lobby_kick(9), -1);
 }
 
+// A room of two that allows spectators: once its seats are taken the next
+// four watch from wire seats 64 to 67, the fifth finds it full; the host
+// kicks a spectator by its wire seat.
+TEST_F(LobbyServerTest, APlayersRoomFullOfPlayersTakesFourSpectators) {
+  psx_lobby_set_max_slots(2);
+  psx_lobby_set_allow_spectators(1);
+  ASSERT_EQ(psx_lobby_create("Room", nullptr, nullptr, nullptr, "127.0.0.1:7777", nullptr), 0);
+  psx_lobby_set_allow_spectators(0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_in_lobby() && psx_lobby_join_info()->valid; }));
+  EXPECT_EQ(psx_lobby_allow_spectators(), 1);
+  RawMember b, watchers[4], late;
+  join(b, "Birch");
+  const char *names[] = {"Cedar", "Dusk", "Elm", "Fern"};
+  for (int i = 0; i < 4; i++) join(watchers[i], names[i]);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_member_count() == 6; }));
+  EXPECT_EQ(psx_lobby_spectator_count(), 4);
+  for (int i = 0; i < 6; i++) {
+    PsxLobbyMember m;
+    ASSERT_TRUE(psx_lobby_member_get(i, &m));
+    EXPECT_EQ(m.seat, i < 2 ? i : 62 + i) << i;
+    EXPECT_EQ(m.spectator, i < 2 ? 0 : 1) << i;
+  }
+  ASSERT_TRUE(late.open(server.tcp_port));
+  late.say("{\"op\":\"join\",\"lobby_id\":\"" + std::string(psx_lobby_join_info()->lobby_id) +
+           "\",\"password\":\"\",\"guest_bind\":\"0.0.0.0:7778\",\"display_name\":\"Gale\",\"game_name\":\"Cinder "
+           "Hollow\",\"game_version\":\"0.1.23\",\"disc_fp\":\"" +
+           std::string(64, 'a') + "\"}");
+  EXPECT_NE(late.wait_op("error").find("\"full\""), std::string::npos);
+  ASSERT_EQ(psx_lobby_kick(65), 0);
+  EXPECT_FALSE(watchers[1].wait_op("kicked").empty());
+  ASSERT_TRUE(pump_until([] { return psx_lobby_spectator_count() == 3; }));
+}
+
+// The relay of a room launched with a spectator holds the host's START until
+// the spectator's seat is pinned too, so that it hears START and every input
+// from tick 0: the guest, which keeps asking, gets the next one.
+TEST_F(LobbyServerTest, TheRelayHoldsStartUntilTheSpectatorIsThere) {
+  psx_lobby_set_max_slots(2);
+  psx_lobby_set_allow_spectators(1);
+  PsxLobbyMatchCaps caps;
+  psx_lobby_match_caps_defaults(&caps);
+  caps.present = 1;
+  ASSERT_EQ(psx_lobby_create("Room", nullptr, nullptr, nullptr, "127.0.0.1:7777", &caps), 0);
+  psx_lobby_set_allow_spectators(0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_in_lobby() && psx_lobby_join_info()->valid; }));
+  RawMember b, c;
+  join(b, "Birch");
+  join(c, "Cedar");
+  b.say("{\"op\":\"set_ready\",\"ready\":true}");
+  ASSERT_EQ(psx_lobby_set_ready(1), 0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_all_ready() == 1; }));
+  ASSERT_EQ(psx_lobby_request_start(&caps), 0);
+  const std::string launch = c.wait_op("launch");
+  EXPECT_NE(launch.find("\"spectator_relay_base\":2,"), std::string::npos) << launch;
+  ASSERT_TRUE(pump_until([] { return psx_lobby_launch_pending() == 1; }));
+  const uint32_t session = (uint32_t)psx_lobby_join_info()->session_id;
+
+  VoskSockAddr relay, any{};
+  char host[64];
+  uint16_t port = 0;
+  ASSERT_EQ(vosk_os_parse_hostport(field(launch, "relay_endpoint").c_str(), host, sizeof host, &port), 0);
+  ASSERT_EQ(vosk_os_resolve_sockaddr(host, port, &relay), 0);
+  any.sin_family = AF_INET;
+  int sock[3];
+  for (int &k : sock) {
+    k = vosk_os_socket_create_dgram();
+    ASSERT_EQ(vosk_os_bind(k, &any), 0);
+  }
+  uint8_t d[64];
+  auto hello = [&](int seat) {
+    const int n = vosk_proto_encode_hello(d, sizeof d, VOSK_PROTO_MAGIC, session, (uint8_t)seat, 2, 6);
+    ASSERT_EQ(vosk_os_sendto(sock[seat], d, (size_t)n, &relay), n);
+  };
+  auto start = [&] {
+    const int n = vosk_proto_encode_start(d, sizeof d, VOSK_PROTO_MAGIC, session, 0);
+    ASSERT_EQ(vosk_os_sendto(sock[0], d, (size_t)n, &relay), n);
+  };
+  // The next datagram seat `i` hears: its type and seat.
+  auto heard = [&](int i, int *seat) {
+    uint8_t r[256];
+    VoskSockAddr from;
+    int wb = 0;
+    VoskMessage msg;
+    if (vosk_os_poll_recv(sock[i], 5000) != 1) return -1;
+    const int got = vosk_os_recvfrom(sock[i], r, sizeof r, &from, &wb);
+    if (got <= 0 || vosk_proto_decode(r, (size_t)got, VOSK_PROTO_MAGIC, &msg) != 0) return -1;
+    *seat = msg.seat;
+    return (int)msg.type;
+  };
+  int seat = -1;
+  hello(0);
+  hello(1);
+  ASSERT_EQ(heard(0, &seat), VOSK_MSG_HELLO);  // both seats pinned
+  start();                                     // the spectator is missing: held
+  hello(2);
+  start();
+  EXPECT_EQ(heard(1, &seat), VOSK_MSG_HELLO);
+  EXPECT_EQ(seat, 2);
+  EXPECT_EQ(heard(1, &seat), VOSK_MSG_START);
+  EXPECT_EQ(heard(2, &seat), VOSK_MSG_START);
+  EXPECT_EQ(vosk_os_poll_recv(sock[1], 200), 0);  // one START only
+  for (int &k : sock) vosk_os_socket_destroy(&k);
+}
+
 // Without relay credentials no waiting-room ICE probe takes the room's
 // signals: they wait in the ring for the session.
 class LobbyServerNoTurnTest : public LobbyServerTest {

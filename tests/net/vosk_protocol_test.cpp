@@ -192,6 +192,18 @@ TEST(VoskProtocol, EveryWriterRoundTrips) {
   ASSERT_EQ(vosk_proto_decode(buf, (size_t)vosk_proto_encode_delay_sync(buf, sizeof buf, kMagic, 4, 6, 112), kMagic, &m), 0);
   EXPECT_EQ(m.delay_sync_delay, 6);
   EXPECT_EQ(m.delay_sync_tick, 112u);
+  // A spectator's request: seat, epoch, flags, then the tick it misses.
+  ASSERT_EQ(vosk_proto_encode_input_nack(buf, sizeof buf, kMagic, 4, 65, 0x0102, 0x0A0B0C0D, VOSK_NACK_MISSING), 22);
+  const uint8_t nack[8] = {65, 0x02, 0x01, 0x01, 0x0D, 0x0C, 0x0B, 0x0A};
+  EXPECT_EQ(memcmp(buf + 10, nack, 8), 0);
+  ASSERT_EQ(vosk_proto_decode(buf, 22, kMagic, &m), 0);
+  EXPECT_EQ(m.type, VOSK_MSG_INPUT_NACK);
+  EXPECT_EQ(m.seat, 65);
+  EXPECT_EQ(m.resync_epoch, 0x0102);
+  EXPECT_EQ(m.nack_tick, 0x0A0B0C0Du);
+  EXPECT_EQ(m.nack_flags, VOSK_NACK_MISSING);
+  EXPECT_EQ(vosk_proto_encode_input_nack(buf, 21, kMagic, 4, 65, 0, 0, 0), -1);
+  EXPECT_EQ(vosk_proto_decode(buf, 21, kMagic, &m), -1);
   ASSERT_EQ(vosk_proto_decode(buf, (size_t)vosk_proto_encode_start(buf, sizeof buf, kMagic, 4, 0), kMagic, &m), 0);
   EXPECT_EQ(vosk_proto_decode(buf, 18, kMagic ^ 1, &m), -1);  // another protocol version's magic
   EXPECT_EQ(vosk_proto_decode(buf, 17, kMagic, &m), -1);

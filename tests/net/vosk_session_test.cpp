@@ -6,12 +6,14 @@
 #include <string.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/vosk_platform.h"
 #include "net/vosk_session.h"
+#include "tools/lobby_server/lobby_relay.h"
 
 namespace {
 
@@ -41,11 +43,13 @@ void publish(uint32_t tick, const VoskInputSlot *in, uint32_t count, void *user)
   p->published++;
 }
 
-void make(Seat *p, uint8_t seats, uint8_t seat, uint8_t delay = 3, uint8_t rollback = 0) {
+// A spectator's local seat is `seats`, and it speaks for `relay` on the wire.
+void make(Seat *p, uint8_t seats, uint8_t seat, uint8_t delay = 3, uint8_t rollback = 0, uint8_t relay = 0) {
   VoskSessionConfig cfg{};
   cfg.rollback = rollback;
   cfg.seats = seats;
   cfg.local_seat = seat;
+  cfg.relay_seat = relay;
   cfg.input_delay = delay;
   cfg.redundancy = 3;
   cfg.session_id = kSession;
@@ -123,6 +127,9 @@ TEST(VoskSession, ASeatThatEndsFirstStaysUntilThePeerHoldsItsLastInputs) {
   make(&guest, 2, 1);
   ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", nullptr), 0);
   ASSERT_EQ(vosk_session_start_lan(guest.s, "127.0.0.1:0", addr_of(host.s).c_str()), 0);
+  // The simulator is made at a transport's first receive.
+  vosk_session_pump(host.s);
+  vosk_session_pump(guest.s);
   unsetenv("VOSK_SIM_LOSS_PCT");
   run({&host, &guest}, 20000, 30);
   ASSERT_EQ(host.published, 30u);
@@ -145,6 +152,179 @@ TEST(VoskSession, ASeatThatEndsFirstStaysUntilThePeerHoldsItsLastInputs) {
   EXPECT_GE(tip, 30u + 2) << "sampled through the last tick run and its delay";
   EXPECT_EQ(vosk_session_peek_remote_input(guest.s, 0, tip, &last), 1) << "the host's last input, tick " << tip;
   EXPECT_EQ(last.payload[0], 0);
+}
+
+// Two players and two spectators through the server's input relay, each
+// seat on its own thread, the players paced at a frame a tick. A third of
+// the datagrams toward the spectators are lost (their receive side's link
+// simulator): they ask for what they miss, the players answer, and at the
+// end the players stay until the spectators have played every tick.
+TEST(VoskSession, SpectatorsThatLoseRelayedInputsAskForThemAndPlayToTheEnd) {
+  constexpr uint32_t kTicks = 240;
+  lobby::Relay relay(kSession, 4, 4);
+  ASSERT_TRUE(relay.open("127.0.0.1:0"));
+  const std::string at = "127.0.0.1:" + std::to_string(relay.port());
+  Seat players[2], watchers[2];
+  for (uint8_t i = 0; i < 2; i++) {
+    make(&players[i], 2, i, 2);
+    make(&watchers[i], 2, 2, 2, 0, uint8_t(2 + i));
+  }
+  for (Seat *p : {&players[0], &players[1], &watchers[0], &watchers[1]}) {
+    p->limit = kTicks;
+    ASSERT_EQ(vosk_session_start_lan(p->s, "127.0.0.1:0", at.c_str()), 0);
+  }
+  // The simulator is made at a transport's first receive.
+  setenv("VOSK_SIM_LOSS_PCT", "33", 1);
+  for (Seat &w : watchers) vosk_session_pump(w.s);
+  unsetenv("VOSK_SIM_LOSS_PCT");
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> playing{2};
+  std::thread hub([&] {
+    while (!stop) {
+      relay.pump();
+      vosk_os_poll_recv(relay.fd(), 1);
+    }
+  });
+  int lingered[2] = {-1, -1};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; i++) {
+    threads.emplace_back([&, i] {
+      Seat &p = players[i];
+      const uint64_t give_up = vosk_os_monotonic_ms() + 120000;
+      uint64_t next = 0;
+      while (p.published < kTicks && vosk_os_monotonic_ms() < give_up) {
+        vosk_session_pump(p.s);
+        if (vosk_os_monotonic_ms() >= next && vosk_session_try_admit(p.s, vosk_session_sim_tick(p.s))) {
+          vosk_session_advance(p.s);
+          next = vosk_os_monotonic_ms() + 16;
+        }
+        vosk_session_wait_recv(p.s, 1);
+      }
+      lingered[i] = vosk_session_linger(p.s, 1000);
+      vosk_session_send_bye(p.s);
+      playing--;
+    });
+    threads.emplace_back([&, i] {
+      Seat &w = watchers[i];
+      while (playing > 0) {
+        vosk_session_pump(w.s);
+        if (w.published < kTicks && vosk_session_try_admit(w.s, vosk_session_sim_tick(w.s)))
+          vosk_session_advance(w.s);
+        vosk_session_wait_recv(w.s, 1);
+      }
+    });
+  }
+  for (std::thread &t : threads) t.join();
+  stop = true;
+  hub.join();
+
+  ASSERT_EQ(players[0].published, kTicks);
+  ASSERT_EQ(players[1].published, kTicks);
+  EXPECT_EQ(players[0].digest, players[1].digest);
+  uint32_t asks = 0, answers = 0;
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(lingered[i], 1) << "player " << i << " left before every seat held its inputs";
+    EXPECT_EQ(watchers[i].published, kTicks) << "spectator " << i;
+    EXPECT_EQ(watchers[i].digest, players[0].digest) << "spectator " << i;
+    EXPECT_EQ(vosk_session_input_desync(watchers[i].s, nullptr, nullptr, nullptr), 0);
+    VoskSessionStats st;
+    vosk_session_get_stats(watchers[i].s, &st);
+    asks += st.watch_asks;
+    vosk_session_get_stats(players[i].s, &st);
+    answers += st.watch_answers;
+  }
+  EXPECT_GT(asks, 0u) << "nothing was lost on the way to the spectators";
+  EXPECT_GT(answers, 0u);
+}
+
+// The first tick and the count of entries of every INPUT from `seat` that
+// waits at `fd`.
+std::vector<std::pair<uint32_t, uint32_t>> bundles_from(int fd, uint8_t seat) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  uint8_t d[VOSK_PROTO_MAX_DATAGRAM];
+  VoskSockAddr from;
+  int would_block = 0, n;
+  auto m = std::make_unique<VoskMessage>();
+  while ((n = vosk_os_recvfrom(fd, d, sizeof d, &from, &would_block)) > 0)
+    if (vosk_proto_decode(d, (size_t)n, VOSK_PROTO_MAGIC, m.get()) == 0 && m->type == VOSK_MSG_INPUT && m->seat == seat)
+      out.push_back({m->inputs[0].tick, m->input_count});
+  return out;
+}
+
+// A running host (ticks 0..3 in its ring: delay 3, tick 0 sampled) hears,
+// through its one peer, spectators' requests: it answers those that ask for
+// a tick it holds, of this epoch, from a spectator seat, one row each for
+// four spectators at most, with its inputs from the tick asked for.
+TEST(VoskSession, APlayerAnswersSpectatorsFromItsRingWithinBounds) {
+  Seat host;
+  make(&host, 2, 0, 3);
+  RawSocket peer(nullptr);
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", ("127.0.0.1:" + std::to_string(peer.port)).c_str()), 0);
+  vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(host.s), &peer.to);
+  vosk_os_set_nonblocking(peer.fd);
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+  peer.send(buf, vosk_proto_encode_ready(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 1));
+  for (int i = 0; i < 5000 && !vosk_session_is_running(host.s); i++) {
+    vosk_session_pump(host.s);
+    vosk_session_wait_recv(host.s, 1);
+  }
+  ASSERT_TRUE(vosk_session_is_running(host.s));
+  EXPECT_FALSE(vosk_session_try_admit(host.s, 0));  // samples tick 3, waits for seat 1
+  struct Case {
+    uint8_t seat;
+    uint16_t epoch;
+    uint8_t flags;
+    uint32_t tick;
+    bool answered;
+    const char *what;
+  } cases[] = {
+      {2, 0, VOSK_NACK_MISSING, 2, true, "ticks 2..3 held"},
+      {3, 0, 0, 2, false, "a progress report asks for nothing"},
+      {3, 1, VOSK_NACK_MISSING, 2, false, "another epoch"},
+      {3, 0, VOSK_NACK_MISSING, 5, false, "past the tick after the tip"},
+      {3, 0, VOSK_NACK_MISSING, 4, false, "the tick after the tip: nothing held yet"},
+      {1, 0, VOSK_NACK_MISSING, 2, false, "a player's seat"},
+      {4, 0, VOSK_NACK_MISSING, 1, true, "another spectator, at once"},
+      {5, 0, VOSK_NACK_MISSING, 0, true, "the fourth spectator"},
+      {6, 0, VOSK_NACK_MISSING, 0, false, "a fifth spectator has no row"},
+  };
+  bundles_from(peer.fd, 0);
+  for (const Case &c : cases) {
+    VoskSessionStats before, after;
+    vosk_session_get_stats(host.s, &before);
+    peer.send(buf, vosk_proto_encode_input_nack(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, c.seat, c.epoch, c.tick,
+                                                c.flags));
+    for (int i = 0; i < 1000 && !vosk_session_wait_recv(host.s, 1); i++) {}
+    vosk_session_pump(host.s);
+    vosk_session_get_stats(host.s, &after);
+    EXPECT_EQ(after.watch_answers - before.watch_answers, c.answered ? 1u : 0u) << c.what;
+    bool resent = false;
+    for (const auto &b : bundles_from(peer.fd, 0)) resent = resent || (b.first == c.tick && b.second == 4 - c.tick);
+    if (c.tick > 0) {  // the host's own bundles start at tick 0
+      EXPECT_EQ(resent, c.answered) << c.what;
+    }
+  }
+  // A spectator takes no part in the handshake: its READY is answered with
+  // START, as a player's is once the match runs.
+  peer.send(buf, vosk_proto_encode_ready(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 3));
+  for (int i = 0; i < 1000 && !vosk_session_wait_recv(host.s, 1); i++) {}
+  vosk_session_pump(host.s);
+  bool started = false;
+  for (int i = 0; i < 50 && !started; i++) {
+    uint8_t d[VOSK_PROTO_MAX_DATAGRAM];
+    VoskSockAddr from;
+    int would_block = 0;
+    const int n = vosk_os_recvfrom(peer.fd, d, sizeof d, &from, &would_block);
+    VoskMessage m;
+    if (n > 0) started = vosk_proto_decode(d, (size_t)n, VOSK_PROTO_MAGIC, &m) == 0 && m.type == VOSK_MSG_START;
+    else break;
+  }
+  EXPECT_TRUE(started);
+  peer.send(buf, vosk_proto_encode_bye(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 2));
+  for (int i = 0; i < 1000 && !vosk_session_wait_recv(host.s, 1); i++) {}
+  vosk_session_pump(host.s);
+  EXPECT_EQ(vosk_session_peer_disconnected(host.s, 0), false) << "a spectator's BYE is not a player's";
 }
 
 // The mode byte of the next HELLO that reaches `fd`, -1 when none comes.

@@ -1,5 +1,6 @@
 #include "lobby_relay.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -7,7 +8,20 @@
 
 namespace lobby {
 
-Relay::Relay(uint32_t session_id, int seats) : session_(session_id), seats_(seats) { vosk_transport_init(&t_); }
+namespace {
+
+constexpr int64_t kStartHoldMs = 10000;
+
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+Relay::Relay(uint32_t session_id, int seats, int members) : session_(session_id), seats_(seats), members_(members) {
+  vosk_transport_init(&t_);
+}
 
 Relay::~Relay() { vosk_transport_shutdown(&t_); }
 
@@ -35,9 +49,17 @@ int Relay::pump() {
         known = t_.seat_present[s] && vosk_os_sockaddr_equal(&t_.seat_addr[s], &from);
       if (!known) continue;
     }
+    if (msg->type == VOSK_MSG_START && held_start()) continue;
     vosk_transport_hub_forward(&t_, buf, (size_t)n, &from);
     relayed++;
   }
+}
+
+bool Relay::held_start() {
+  if (first_start_ms_ < 0) first_start_ms_ = now_ms();
+  int pinned = 0;
+  for (int s = 0; s < VOSK_MAX_SEATS; s++) pinned += t_.seat_present[s] != 0;
+  return pinned < members_ && now_ms() - first_start_ms_ < kStartHoldMs;
 }
 
 }  // namespace lobby

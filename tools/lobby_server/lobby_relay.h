@@ -1,6 +1,10 @@
 // The server's UDP input relay for one launched room: the session library's
 // hub, pinned seat by seat from checked HELLOs and keyed by the room's random
-// session id, so that only that room's seats are relayed.
+// session id, so that only that room's seats are relayed. The host's START
+// passes once every member the room launched with (players and spectators)
+// is pinned, or 10 s after the first: a spectator, which takes no part in
+// the handshake, then hears START and every input from tick 0 (the host
+// repeats START to each guest READY until the guest runs).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +15,7 @@ namespace lobby {
 
 class Relay {
  public:
-  Relay(uint32_t session_id, int seats);
+  Relay(uint32_t session_id, int seats, int members);
   ~Relay();
   Relay(const Relay &) = delete;
   Relay &operator=(const Relay &) = delete;
@@ -22,8 +26,13 @@ class Relay {
   int pump();
 
  private:
+  // A START to drop: members are still missing and the hold has not run out.
+  bool held_start();
+
   uint32_t session_;
   int seats_;
+  int members_;
+  int64_t first_start_ms_ = -1;
   VoskTransport t_;
 };
 

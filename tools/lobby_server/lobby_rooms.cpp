@@ -110,6 +110,16 @@ std::string object_json(const pt::ptree &t, const std::set<std::string> &strings
   return o + "}";
 }
 
+// Spectators hold the wire seats from 64 on; at the relay they speak for the
+// seats after the players' (when those fit the relay's eight).
+constexpr int kSpectatorSlotBase = 64;
+constexpr int kMaxSpectators = 4;
+constexpr int kRelaySeats = 8;
+
+int spectator_relay_base(const Room &r) {
+  return r.allow_spectators && (int)r.seats.size() + kMaxSpectators <= kRelaySeats ? (int)r.seats.size() : 0;
+}
+
 std::string error(const char *code) { return std::string("{\"op\":\"error\",\"code\":\"") + code + "\"}"; }
 
 }  // namespace
@@ -139,8 +149,11 @@ Room *Rooms::room_of(const Player &p) {
 std::string Rooms::room_json_tail(const Room &r) const {
   std::string s = ",\"lobby_id\":" + q(r.id) + ",\"session_id\":" + std::to_string(r.session_id) +
                   ",\"host_player_id\":" + q(r.host) + ",\"max_slots\":" + std::to_string(r.max_slots) +
-                  ",\"allow_spectators\":" + tf(r.allow_spectators) + ",\"max_spectators\":4" +
-                  ",\"spectator_count\":" + std::to_string(r.spectators.size()) + ",\"host_endpoint\":" +
+                  ",\"allow_spectators\":" + tf(r.allow_spectators) +
+                  ",\"max_spectators\":" + std::to_string(kMaxSpectators) +
+                  ",\"spectator_count\":" + std::to_string(r.spectators.size()) +
+                  ",\"spectator_slot_base\":" + std::to_string(kSpectatorSlotBase) +
+                  ",\"spectator_relay_base\":" + std::to_string(spectator_relay_base(r)) + ",\"host_endpoint\":" +
                   q(r.host_endpoint);
   int count = 0;
   std::string slots = "[";
@@ -161,7 +174,7 @@ std::string Rooms::room_json_tail(const Room &r) const {
   std::string spect = "[";
   for (size_t i = 0; i < r.spectators.size(); i++) {
     if (i) spect += ",";
-    spect += member(r.spectators[i], 64 + (int)i);
+    spect += member(r.spectators[i], kSpectatorSlotBase + (int)i);
   }
   spect += "]";
   s += ",\"player_count\":" + std::to_string(count) + ",\"slots\":" + slots + ",\"spectators\":" + spect;
@@ -221,7 +234,8 @@ void Rooms::list(const Player &p, std::vector<Outgoing> &out) {
     lobbies += "{\"lobby_id\":" + q(r.id) + ",\"name\":" + q(r.name) + ",\"game_name\":" + q(r.game_name) +
                ",\"game_version\":" + q(r.game_version) + ",\"player_count\":" + std::to_string(count) +
                ",\"max_slots\":" + std::to_string(r.max_slots) + ",\"has_password\":" + tf(!r.password.empty()) +
-               ",\"allow_spectators\":" + tf(r.allow_spectators) + ",\"max_spectators\":4,\"spectator_count\":" +
+               ",\"allow_spectators\":" + tf(r.allow_spectators) +
+               ",\"max_spectators\":" + std::to_string(kMaxSpectators) + ",\"spectator_count\":" +
                std::to_string(r.spectators.size()) + ",\"host_endpoint\":" + q(r.host_endpoint) +
                ",\"lan_endpoints\":[]}";
   }
@@ -251,7 +265,9 @@ void Rooms::start(Player &p, Room &r, std::vector<Outgoing> &out) {
     out.push_back({p.id, error("not_enough_players")});
     return;
   }
-  std::string relay = opt_.open_relay ? opt_.open_relay(r.session_id, (int)r.seats.size()) : "";
+  const int relayed = spectator_relay_base(r) > 0 ? spectator_relay_base(r) + kMaxSpectators : (int)r.seats.size();
+  std::string relay =
+      opt_.open_relay ? opt_.open_relay(r.session_id, relayed, count + (int)r.spectators.size()) : "";
   if (relay.empty()) {
     out.push_back({p.id, error("relay_unavailable")});
     return;
@@ -412,11 +428,15 @@ void Rooms::handle(const std::string &player, const std::string &text, std::vect
           seat = (int)i;
           break;
         }
-      if (seat < 0) {
+      if (seat < 0 && r.allow_spectators && (int)r.spectators.size() < kMaxSpectators) {
+        seat = kSpectatorSlotBase + (int)r.spectators.size();
+        r.spectators.push_back(p.id);
+      } else if (seat < 0) {
         out.push_back({p.id, error("full")});
         return;
+      } else {
+        r.seats[(size_t)seat] = p.id;
       }
-      r.seats[(size_t)seat] = p.id;
       p.lobby_id = r.id;
       p.display_name = str(t, "display_name");
       p.ready = false;
@@ -429,6 +449,11 @@ void Rooms::handle(const std::string &player, const std::string &text, std::vect
   } else if (op == "kick" || op == "move") {
     if (!room || room->host != p.id) return;
     int from = op == "kick" ? num(t, "slot", -1) : num(t, "from_slot", -1);
+    const size_t watcher = (size_t)(from - kSpectatorSlotBase);
+    if (op == "kick" && from >= kSpectatorSlotBase && watcher < room->spectators.size()) {
+      leave(players_.at(room->spectators[watcher]), out, "kicked");
+      return;
+    }
     if (from < 0 || from >= (int)room->seats.size() || room->seats[(size_t)from].empty()) return;
     if (op == "kick") {
       Player &k = players_.at(room->seats[(size_t)from]);

@@ -25,8 +25,9 @@ struct Options {
   int stun_port = 3478;
   std::string probe_endpoint;  // UDP latency echo, host:port
   bool guest_accounts = false;  // players without a session get an account id too
-  // Opens an input relay for a launched room; returns its host:port or "".
-  std::function<std::string(uint32_t session_id, int seats)> open_relay;
+  // Opens an input relay for a launched room of `members` (players and
+  // spectators) over `seats` relay seats; returns its host:port or "".
+  std::function<std::string(uint32_t session_id, int seats, int members)> open_relay;
   std::function<void(uint32_t session_id)> close_relay;
 };
 

@@ -76,8 +76,8 @@ struct Server {
     });
   }
 
-  std::string open_relay(uint32_t id, int seats) {
-    auto relay = std::make_unique<lobby::Relay>(id, seats);
+  std::string open_relay(uint32_t id, int seats, int members) {
+    auto relay = std::make_unique<lobby::Relay>(id, seats, members);
     if (!relay->open((bind + ":0").c_str())) return "";
     std::string ep = bind + ":" + std::to_string(relay->port());
     RelaySlot slot;
@@ -290,7 +290,9 @@ int main(int argc, char **argv) {
     tcp::acceptor acc(server.io, tcp::endpoint(addr, (unsigned short)port));
     udp::socket echo(server.io, udp::endpoint(addr, 0));
     server.options.probe_endpoint = server.bind + ":" + std::to_string(echo.local_endpoint().port());
-    server.options.open_relay = [&server](uint32_t id, int seats) { return server.open_relay(id, seats); };
+    server.options.open_relay = [&server](uint32_t id, int seats, int members) {
+      return server.open_relay(id, seats, members);
+    };
     server.options.close_relay = [&server](uint32_t id) { server.close_relay(id); };
     server.rooms = std::make_unique<lobby::Rooms>(server.options);
     server.auth = std::make_unique<lobby::Auth>(discord);

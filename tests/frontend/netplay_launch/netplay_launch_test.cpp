@@ -90,12 +90,14 @@ TEST(LaunchCopy, SeatCountsFollowTheSessionThenTheSlots) {
   struct Case {
     int slots, seat_count, local_slot, host_spectates, seat_map_valid;
     int want_slots, want_players;
+    int spectator = 0;
   } const cases[] = {
       {4, 4, 0, 1, 1, 4, 4},  // host spectating: up to four seats
       {8, 8, 2, 0, 1, 3, 8},  // capped at three, the players as announced
       {0, 0, 0, 0, 0, 2, 2},  // no counts: the game's seats, at least 2
       {2, 0, 4, 0, 0, 3, 3},  // a local slot beyond the slots widens them
       {3, 1, 0, 0, 1, 3, 1},  // a session of one: the slot count, its players
+      {2, 2, 64, 0, 1, 2, 2, 1},  // a spectator at lobby seat 64 runs the players' two
   };
   for (const Case &k : cases) {
     PsxNetplayConfig c;
@@ -106,6 +108,7 @@ TEST(LaunchCopy, SeatCountsFollowTheSessionThenTheSlots) {
     l.local_slot = k.local_slot;
     l.host_spectates = k.host_spectates;
     l.seat_map_valid = k.seat_map_valid;
+    l.spectator = k.spectator;
     netplay_config_from_launch(&c, &l, 2);
     EXPECT_EQ(c.slots, k.want_slots) << k.slots << "/" << k.seat_count;
     EXPECT_EQ(c.player_count, k.want_players) << k.slots << "/" << k.seat_count;
@@ -181,6 +184,72 @@ TEST(OnlineLaunch, TheHostsRecordComesFromTheRoom) {
   EXPECT_EQ(l.force_input_relay, 1);  // the server's launch goes through its relay
   EXPECT_EQ(l.rollback, 1);
   EXPECT_EQ(l.spectator, 0);
+  psx_lobby_disconnect();
+}
+
+// A room of two that allows spectators on our server: the third to join
+// watches from lobby seat 64, and the start gives it the relay's seat after
+// the players' as its wire seat, in a lockstep session of the players' two
+// seats.
+TEST(OnlineLaunch, ASpectatorsRecordWatchesTheTwoPlayersThroughTheRelay) {
+  lobbytest::ServerProcess server;
+  ASSERT_TRUE(server.start());
+  lobbytest::RawMember host, guest;
+  ASSERT_TRUE(host.open(server.tcp_port));
+  host.say("{\"op\":\"hello\",\"display_name\":\"Ash\",\"game_name\":\"Cinder Hollow\"}");
+  host.say("{\"op\":\"create\",\"name\":\"Room\",\"game_name\":\"Cinder Hollow\",\"game_version\":\"0.1.23\","
+           "\"password\":\"\",\"max_slots\":2,\"allow_spectators\":true,\"host_bind\":\"0.0.0.0:7777\","
+           "\"display_name\":\"Ash\",\"disc_fp\":\"\",\"match_caps\":{\"v\":1,\"input_delay\":3,\"rollback\":true}}");
+  const std::string created = host.wait_op("created");
+  const size_t at = created.find("\"lobby_id\":\"");
+  ASSERT_NE(at, std::string::npos) << created;
+  const std::string id = created.substr(at + 12, created.find('"', at + 12) - at - 12);
+  const std::string join = "{\"op\":\"join\",\"lobby_id\":\"" + id +
+                           "\",\"password\":\"\",\"guest_bind\":\"0.0.0.0:7778\",\"game_name\":\"Cinder Hollow\","
+                           "\"game_version\":\"0.1.23\",\"disc_fp\":\"\"";
+  ASSERT_TRUE(guest.open(server.tcp_port));
+  guest.say("{\"op\":\"hello\",\"display_name\":\"Birch\",\"game_name\":\"Cinder Hollow\"}");
+  guest.say(join + ",\"display_name\":\"Birch\"}");
+  ASSERT_FALSE(guest.wait_op("joined").empty());
+
+  psx_lobby_set_display_name("Cedar");
+  psx_lobby_set_game_identity("Cinder Hollow", "0.1.23");
+  ASSERT_EQ(psx_lobby_connect(server.url().c_str()), 0);
+  ASSERT_TRUE(lobbytest::pump_until([] { return psx_lobby_player_id()[0] != 0; }, 60000));
+  ASSERT_EQ(psx_lobby_join(id.c_str(), nullptr, "0.0.0.0:7779"), 0);
+  ASSERT_TRUE(lobbytest::pump_until([] { return psx_lobby_in_lobby() && psx_lobby_member_count() == 3; }, 60000));
+  EXPECT_EQ(psx_lobby_local_is_spectator(), 1);
+  EXPECT_EQ(psx_lobby_join_info()->local_slot, 64);
+  EXPECT_EQ(psx_lobby_spectator_count(), 1);
+  EXPECT_EQ(psx_lobby_allow_spectators(), 1);
+  EXPECT_EQ(psx_lobby_max_spectators(), 4);
+  // Each says ready in turn and waits for the server to show it (nobody was
+  // ready before), so the host's start finds both ready.
+  for (auto [m, shown] : {std::pair{&guest, "\"ready\":true"}, std::pair{&host, "\"all_ready\":true"}}) {
+    m->say("{\"op\":\"set_ready\",\"ready\":true,\"bios_offer\":{\"v\":1,\"prefer\":\"openbios\","
+           "\"can_openbios\":true,\"can_scph1001\":false,\"retail_crc\":\"\"}}");
+    std::string update;
+    while ((update = m->wait_op("lobby_update")).find(shown) == std::string::npos) ASSERT_FALSE(update.empty());
+  }
+  host.say("{\"op\":\"start\",\"match_caps\":{\"v\":1,\"input_delay\":3,\"rollback\":true,"
+           "\"session_bios\":\"openbios\"}}");
+  ASSERT_TRUE(lobbytest::pump_until([] { return psx_lobby_launch_pending() != 0; }, 60000));
+  PelmoraLauncherCNetplayLaunch l;
+  ASSERT_EQ(ae_np_fill_online_launch(&l, 2), 1);
+  psx_lobby_clear_launch_pending();
+  EXPECT_EQ(l.spectator, 1);
+  EXPECT_EQ(l.relay_seat, 2);  // the relay's seats 0 and 1 are the players'
+  EXPECT_EQ(l.slots, 2);
+  EXPECT_EQ(l.seat_count, 2);
+  EXPECT_EQ(l.occupied_mask, 0x3u);
+  EXPECT_EQ(l.force_input_relay, 1);
+  EXPECT_EQ(l.rollback, 0);  // the room asked for it; spectators need lockstep
+  PsxNetplayConfig c;
+  psx_netplay_config_defaults(&c);
+  netplay_config_from_launch(&c, &l, kNetplayGameMaxSeats);
+  EXPECT_EQ(c.spectator, 1);
+  EXPECT_EQ(c.relay_slot, 2);
+  EXPECT_EQ(c.slots, 2);
   psx_lobby_disconnect();
 }
 

@@ -5,7 +5,8 @@
 // the room list, the host presses PLAY; both games play the demo with
 // scripted pads to its end with equal frame digests, and both launchers show
 // the room again. With a TURN server's credentials from the lobby, the room's
-// latency probe measures the other seat over ICE before the match.
+// latency probe measures the other seat over ICE before the match. Four
+// launchers: two play while two watch from the room's spectator places.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -45,17 +46,26 @@ class OnlineMatch : public LauncherSeats {
     ASSERT_NO_FATAL_FAILURE(name_player(i, name));
   }
 
-  // The first seat hosts "Ash's Lobby", the second joins it from the room
-  // list; the host sees it seated.
-  void host_and_join() {
+  // The first seat hosts "Ash's Lobby" (with spectator places when
+  // `spectators`), the second joins it from the room list; the host sees it
+  // seated.
+  void host_and_join(bool spectators = false) {
     ASSERT_NO_FATAL_FAILURE(online_as(0, "Ash"));
     ASSERT_NO_FATAL_FAILURE(online_as(1, "Birch"));
     ASSERT_TRUE(click_until(0, "np_host", 0, "zel:item np_host_create ")) << seats[0].output();
+    if (spectators) {
+      ASSERT_TRUE(click_until(0, "np_host_spectators", 0, "zel:click np_host_spectators")) << seats[0].output();
+    }
     ASSERT_TRUE(click_until(0, "np_host_create", 0, "zel:item seat P1 Ash ")) << seats[0].output();
-    // The guest's list, fetched before the room was made, shows it once refreshed.
-    ASSERT_TRUE(click_until(1, "np_refresh", 1, "zel:item np_join Ash's Lobby ")) << seats[1].output();
-    ASSERT_TRUE(click_until(1, "np_join Ash's Lobby", 1, "zel:item np_leave ")) << seats[1].output();
-    ASSERT_TRUE(wait_count(0, "zel:item seat P2 Birch ")) << seats[0].output();
+    ASSERT_NO_FATAL_FAILURE(join(1, "seat P2 Birch"));
+  }
+
+  // Seat `i` joins Ash's room from its room list (fetched before the room
+  // was made, so refreshed first); the host shows it as `row`.
+  void join(int i, const std::string &row) {
+    ASSERT_TRUE(click_until(i, "np_refresh", i, "zel:item np_join Ash's Lobby ")) << seats[i].output();
+    ASSERT_TRUE(click_until(i, "np_join Ash's Lobby", i, "zel:item np_leave ")) << seats[i].output();
+    ASSERT_TRUE(wait_count(0, "zel:item " + row + " ")) << seats[0].output();
   }
 
   lobbytest::ServerProcess lobby;
@@ -83,6 +93,16 @@ class OnlineMatchWithTurn : public OnlineMatch {
 
   std::string ip;
   std::unique_ptr<TurnServer> turn;
+};
+
+// Four launchers: a room of two players whose host allows spectators; the
+// third and fourth to join take the spectator places.
+class OnlineMatchWithSpectators : public OnlineMatch {
+ protected:
+  void SetUp() override {
+    if (!prepare(4)) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    ASSERT_TRUE(lobby.start(lobby_args()));
+  }
 };
 
 // The room's launch is each seat's configuration: the host slot 0, the guest
@@ -134,6 +154,44 @@ TEST_F(OnlineMatchWithTurn, TheRoomsLatencyProbeUsesTheTurnServerAndTheMatchPlay
   ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
   ASSERT_NO_FATAL_FAILURE(back_in_lobby(1));
   for (int i = 0; i < 2; i++) EXPECT_EQ(count(i, "psx_lobby: turn_credentials failed"), 0u) << seats[i].output();
+  expect_matches_agree(1);
+}
+
+// Ash hosts with spectators allowed, Birch takes the second seat, Cedar and
+// Dusk find the room full of players and watch from S1 and S2. PLAY: the two
+// players play the demo to its end in lockstep and both spectators simulate
+// it from the relayed inputs with the same frame digests, contributing none;
+// all four launchers show the room again with everyone in their places.
+TEST_F(OnlineMatchWithSpectators, TwoPlayThroughTheRelayWhileTwoWatchWithEqualDigests) {
+  for (int i = 0; i < 4; i++) start(i);
+  ASSERT_NO_FATAL_FAILURE(host_and_join(true));
+  ASSERT_NO_FATAL_FAILURE(online_as(2, "Cedar"));
+  ASSERT_NO_FATAL_FAILURE(join(2, "seat S1 Cedar"));
+  ASSERT_NO_FATAL_FAILURE(online_as(3, "Dusk"));
+  ASSERT_NO_FATAL_FAILURE(join(3, "seat S2 Dusk"));
+  ASSERT_TRUE(click_until(0, "lobby_start", 0, kSettled)) << seats[0].output();
+  ASSERT_NO_FATAL_FAILURE(back_in_lobby(1));
+  for (int i = 0; i < 4; i++) {
+    const std::string room = output_after(i, kReturnedToLobby);
+    for (const char *row : {"seat P1 Ash ", "seat P2 Birch ", "seat S1 Cedar ", "seat S2 Dusk "})
+      EXPECT_NE(room.find(std::string("zel:item ") + row), std::string::npos) << row << "\n" << seats[i].output();
+    EXPECT_EQ(count(i, "psx_netplay: server input relay"), 1u) << seats[i].output();
+    // The room's rollback gives way to lockstep, whose confirmations the
+    // spectators admit on.
+    EXPECT_EQ(count(i, "netplay: 2 spectator(s) watch this match - running lockstep instead of rollback"), 1u)
+        << seats[i].output();
+    EXPECT_EQ(count(i, " lockstep\n"), 1u) << seats[i].output();
+  }
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(count(i, "psx_netplay: started transport=lan slot=" + std::to_string(i) + " "), 1u) << seats[i].output();
+    EXPECT_EQ(count(i, "morvathen: SPECTATING"), 0u) << seats[i].output();
+  }
+  // The relay's seats 0 and 1 are the players', 2 and 3 the spectators'.
+  for (int i = 2; i < 4; i++)
+    EXPECT_EQ(count(i, "morvathen: SPECTATING - simulating 2 seat(s) from the wire, relay slot " + std::to_string(i) +
+                           ", contributing no input"),
+              1u)
+        << seats[i].output();
   expect_matches_agree(1);
 }
 

@@ -1,0 +1,95 @@
+/* Spectators' catch-up. A spectator acknowledges nothing, so the players'
+   resends (which run until the other players acknowledge) do not cover a
+   datagram lost on its way to it. It reports the first tick it has not
+   played every 100 ms, and while it waits for a player's input or confirm
+   of that tick it asks for it every 20 ms; each player answers from its
+   input ring and confirm table, and stays at the end until every spectator
+   it hears has played its last tick. */
+#include "net/vosk_session_internal.h"
+
+namespace {
+
+constexpr uint64_t kReportMs = 100;
+constexpr uint64_t kAskAfterMs = 20;
+constexpr uint64_t kAnswerGapMs = 10; /* per spectator */
+constexpr uint64_t kQuietMs = 1000;   /* a spectator not heard this long is gone */
+
+uint64_t age(uint64_t now, uint64_t then) { return now > then ? now - then : 0; }
+
+bool live(const VoskWatcher &w, uint64_t now) { return w.used && age(now, w.heard) < kQuietMs; }
+
+/* The seat's row; with `add` a free or stale row is taken for it. Null when
+   four others are live. */
+VoskWatcher *row_of(VoskSession *s, uint8_t seat, uint64_t now, bool add) {
+  VoskWatcher *spare = nullptr;
+  for (VoskWatcher &w : s->watchers) {
+    if (w.used && w.seat == seat) return &w;
+    if (!spare && !live(w, now)) spare = &w;
+  }
+  if (!add || !spare) return nullptr;
+  *spare = VoskWatcher{};
+  spare->used = 1;
+  spare->seat = seat;
+  return spare;
+}
+
+/* A request names a tick the ring still holds or the one after the tip. */
+bool tick_in_reach(const VoskSession *s, uint32_t t) {
+  const uint32_t tip = s->sim_tick + s->committed_delay;
+  if (t > tip) return t == tip + 1;
+  return tip - t < VOSK_RING_SLOTS;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool vosk_session_from_watcher(const VoskSession *s, const VoskMessage *m) {
+  if (m->type != VOSK_MSG_READY && m->type != VOSK_MSG_INPUT_NACK && m->type != VOSK_MSG_BYE) return false;
+  return m->seat >= s->config.seats && m->seat != s->wire_seat;
+}
+
+void vosk_session_on_watcher(VoskSession *s, const VoskMessage *m) {
+  if (s->observer) return;
+  const uint64_t now = vosk_session_now(s);
+  if (m->type == VOSK_MSG_BYE) {
+    if (VoskWatcher *w = row_of(s, m->seat, now, false)) w->used = 0;
+    return;
+  }
+  if (m->type != VOSK_MSG_INPUT_NACK || s->state != 3 || m->resync_epoch != s->resync_epoch) return;
+  const uint32_t t = m->nack_tick;
+  if (!tick_in_reach(s, t)) return;
+  VoskWatcher *w = row_of(s, m->seat, now, true);
+  if (!w) return;
+  if (t > w->need) w->need = t;
+  w->heard = now ? now : 1;
+  if (!(m->nack_flags & VOSK_NACK_MISSING) || t > s->sim_tick + s->committed_delay) return;
+  if (w->answered && age(now, w->answered) < kAnswerGapMs) return;
+  vosk_session_resend_from(s, t);
+  w->answered = now ? now : 1;
+  s->watch_answers++;
+}
+
+void vosk_session_watch_pump(VoskSession *s, uint64_t now) {
+  if (!s->observer || s->state != 3) return;
+  const bool waiting = (s->stall_reason == VOSK_STALL_WAIT_REMOTE || s->stall_reason == VOSK_STALL_WAIT_CONFIRM) &&
+                       s->stall_start && age(now, s->stall_start) >= kAskAfterMs;
+  if (s->watch_sent && age(now, s->watch_sent) < (waiting ? kAskAfterMs : kReportMs)) return;
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+  vosk_session_send_raw(s, buf,
+                        vosk_proto_encode_input_nack(buf, sizeof buf, s->config.magic, s->config.session_id,
+                                                     s->wire_seat, s->resync_epoch, s->sim_tick,
+                                                     waiting ? VOSK_NACK_MISSING : 0));
+  s->watch_sent = now ? now : 1;
+  if (waiting) s->watch_asks++;
+}
+
+bool vosk_session_watchers_caught_up(VoskSession *s) {
+  if (s->observer) return true;
+  const uint64_t now = vosk_session_now(s);
+  for (const VoskWatcher &w : s->watchers)
+    if (live(w, now) && w.need < s->sim_tick) return false;
+  return true;
+}
+
+}  // extern "C"
