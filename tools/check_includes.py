@@ -110,24 +110,24 @@ def sources(root, folder):
                 yield os.path.join(base, name)
 
 
-def read_names(path):
-    names = set()
+def read_entries(path):
+    """The file's lines without comments and blanks."""
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.split("#", 1)[0].strip()
             if line:
-                names.add(line)
-    return names
+                yield line
+
+
+def read_names(path):
+    return set(read_entries(path))
 
 
 def read_known(path):
     known = set()
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#", 1)[0].strip()
-            if line:
-                rel, header = line.split()
-                known.add((rel, header))
+    for line in read_entries(path):
+        rel, header = line.split()
+        known.add((rel, header))
     return known
 
 

@@ -105,4 +105,15 @@ inline VoskIceConfig loopback_ice_config() {
   return c;
 }
 
+// The loopback configuration with a TURN server of tests/net/turn_server.h
+// (its credentials u:p) listening on `port`.
+inline VoskIceConfig loopback_turn_ice_config(uint16_t port) {
+  VoskIceConfig c = loopback_ice_config();
+  c.turn_host = "127.0.0.1";
+  c.turn_port = port;
+  c.turn_user = "u";
+  c.turn_password = "p";
+  return c;
+}
+
 #endif

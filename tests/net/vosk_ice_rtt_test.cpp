@@ -32,6 +32,19 @@ void deliver(Outbox &from, VoskIceRtt *&to) {
   }
 }
 
+// Pumps both probes and carries their signals until both have measured; a
+// hang guard only: loopback connects in well under a second.
+void measure_each_other(VoskIceRtt *pa, Outbox &oa, VoskIceRtt *pb, Outbox &ob) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((vosk_ice_rtt_ms(pa) < 0 || vosk_ice_rtt_ms(pb) < 0) && std::chrono::steady_clock::now() < guard) {
+    vosk_ice_rtt_pump(pa);
+    vosk_ice_rtt_pump(pb);
+    deliver(oa, pb);
+    deliver(ob, pa);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 TEST(IceRtt, NullProbeAnswersNone) {
   char path[16];
   vosk_ice_rtt_selected_path(nullptr, path, sizeof path);
@@ -64,15 +77,7 @@ TEST(IceRtt, TwoProbesMeasureEachOtherOverHostCandidates) {
   VoskIceRtt *pa = nullptr, *pb = nullptr;
   ASSERT_EQ(vosk_ice_rtt_open(&pa, &a, collect, &oa), 0);
   ASSERT_EQ(vosk_ice_rtt_open(&pb, &b, collect, &ob), 0);
-  // A hang guard only: loopback connects in well under a second.
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((vosk_ice_rtt_ms(pa) < 0 || vosk_ice_rtt_ms(pb) < 0) && std::chrono::steady_clock::now() < guard) {
-    vosk_ice_rtt_pump(pa);
-    vosk_ice_rtt_pump(pb);
-    deliver(oa, pb);
-    deliver(ob, pa);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  measure_each_other(pa, oa, pb, ob);
   EXPECT_GE(vosk_ice_rtt_ms(pa), 0);
   EXPECT_GE(vosk_ice_rtt_ms(pb), 0);
   EXPECT_LE(vosk_ice_rtt_ms(pa), 60000);
@@ -102,14 +107,7 @@ TEST(IceRtt, SignalsLostBeforeThePeerListenedAreSentAgain) {
     oa.signals.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((vosk_ice_rtt_ms(pa) < 0 || vosk_ice_rtt_ms(pb) < 0) && std::chrono::steady_clock::now() < guard) {
-    vosk_ice_rtt_pump(pa);
-    vosk_ice_rtt_pump(pb);
-    deliver(oa, pb);
-    deliver(ob, pa);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  measure_each_other(pa, oa, pb, ob);
   EXPECT_GE(vosk_ice_rtt_ms(pa), 0);
   EXPECT_GE(vosk_ice_rtt_ms(pb), 0);
   char path[16];
@@ -125,11 +123,7 @@ TEST(IceRtt, SignalsLostBeforeThePeerListenedAreSentAgain) {
 TEST(IceRtt, APeerThatAnswersLateIsMeasuredWithoutTheRelayRestart) {
   TurnServer turn(false);
   ASSERT_TRUE(turn.ready()) << turn.log();
-  VoskIceConfig a = loopback_ice_config();
-  a.turn_host = "127.0.0.1";
-  a.turn_port = turn.port();
-  a.turn_user = "u";
-  a.turn_password = "p";
+  VoskIceConfig a = loopback_turn_ice_config(turn.port());
   VoskIceConfig b = a;
   a.controlling = 1;
   b.gather_immediately = 0;
@@ -144,14 +138,7 @@ TEST(IceRtt, APeerThatAnswersLateIsMeasuredWithoutTheRelayRestart) {
     vosk_ice_rtt_pump(pb);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((vosk_ice_rtt_ms(pa) < 0 || vosk_ice_rtt_ms(pb) < 0) && std::chrono::steady_clock::now() < guard) {
-    vosk_ice_rtt_pump(pa);
-    vosk_ice_rtt_pump(pb);
-    deliver(oa, pb);
-    deliver(ob, pa);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  measure_each_other(pa, oa, pb, ob);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_GE(vosk_ice_rtt_ms(pa), 0);
   EXPECT_GE(vosk_ice_rtt_ms(pb), 0);

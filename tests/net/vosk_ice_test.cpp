@@ -347,11 +347,7 @@ TEST(IceAgent, TeardownLeavesNoCallbackBehind) {
 TEST(IceTurn, TwoAgentsCompleteThroughTheRelay) {
   TurnServer turn(false);
   ASSERT_TRUE(turn.ready()) << turn.log();
-  VoskIceConfig c = loopback_ice_config();
-  c.turn_host = "127.0.0.1";
-  c.turn_port = turn.port();
-  c.turn_user = "u";
-  c.turn_password = "p";
+  VoskIceConfig c = loopback_turn_ice_config(turn.port());
   c.force_relay = 1;
   IcePair pair(c, c);
   ASSERT_TRUE(pair.created());
@@ -378,11 +374,7 @@ TEST(IceTurn, TwoAgentsCompleteThroughTheRelay) {
 TEST(IceTurn, ARestartBeforeThePeersFirstAnswerSettlesOnTheRelay) {
   TurnServer turn(false);
   ASSERT_TRUE(turn.ready()) << turn.log();
-  VoskIceConfig host = loopback_ice_config();
-  host.turn_host = "127.0.0.1";
-  host.turn_port = turn.port();
-  host.turn_user = "u";
-  host.turn_password = "p";
+  VoskIceConfig host = loopback_turn_ice_config(turn.port());
   VoskIceConfig guest = host;
   guest.gather_immediately = 0;
   IcePair pair(host, guest);
@@ -406,11 +398,7 @@ TEST(IceTurn, ARestartBeforeThePeersFirstAnswerSettlesOnTheRelay) {
 TEST(IceTurn, TwoAgentsCompleteThroughTheRelayOverTls) {
   TurnServer turn(true);
   ASSERT_TRUE(turn.ready()) << turn.log();
-  VoskIceConfig c = loopback_ice_config();
-  c.turn_host = "127.0.0.1";
-  c.turn_port = turn.tls_port();
-  c.turn_user = "u";
-  c.turn_password = "p";
+  VoskIceConfig c = loopback_turn_ice_config(turn.tls_port());
   c.turn_tls = 1;
   c.force_relay = 1;
   IcePair pair(c, c);
@@ -425,10 +413,7 @@ TEST(IceTurn, TwoAgentsCompleteThroughTheRelayOverTls) {
 TEST(IceTurn, WrongPasswordGathersNoRelay) {
   TurnServer turn(false);
   ASSERT_TRUE(turn.ready()) << turn.log();
-  VoskIceConfig c = loopback_ice_config();
-  c.turn_host = "127.0.0.1";
-  c.turn_port = turn.port();
-  c.turn_user = "u";
+  VoskIceConfig c = loopback_turn_ice_config(turn.port());
   c.turn_password = "wrong";
   c.force_relay = 1;
   IceSide side;

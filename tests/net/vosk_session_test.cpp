@@ -100,6 +100,21 @@ struct RawSocket {
   void send(const uint8_t *d, int n) { ASSERT_EQ(vosk_os_sendto(fd, d, (size_t)n, &to), n); }
 };
 
+// Starts `host` on LAN toward the raw socket, which readies at once: the
+// host runs.
+void run_toward_raw(Seat &host, RawSocket &raw) {
+  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", ("127.0.0.1:" + std::to_string(raw.port)).c_str()), 0);
+  vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(host.s), &raw.to);
+  vosk_os_set_nonblocking(raw.fd);
+  uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+  raw.send(buf, vosk_proto_encode_ready(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 1));
+  for (int i = 0; i < 5000 && !vosk_session_is_running(host.s); i++) {
+    vosk_session_pump(host.s);
+    vosk_session_wait_recv(host.s, 1);
+  }
+  ASSERT_TRUE(vosk_session_is_running(host.s));
+}
+
 TEST(VoskSession, SeatsLearnEachOthersPlayModeFromTheirHellos) {
   Seat host, guest;
   make(&host, 2, 0, 3, 1);
@@ -260,16 +275,8 @@ TEST(VoskSession, APlayerAnswersSpectatorsFromItsRingWithinBounds) {
   Seat host;
   make(&host, 2, 0, 3);
   RawSocket peer(nullptr);
-  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", ("127.0.0.1:" + std::to_string(peer.port)).c_str()), 0);
-  vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(host.s), &peer.to);
-  vosk_os_set_nonblocking(peer.fd);
+  ASSERT_NO_FATAL_FAILURE(run_toward_raw(host, peer));
   uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
-  peer.send(buf, vosk_proto_encode_ready(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 1));
-  for (int i = 0; i < 5000 && !vosk_session_is_running(host.s); i++) {
-    vosk_session_pump(host.s);
-    vosk_session_wait_recv(host.s, 1);
-  }
-  ASSERT_TRUE(vosk_session_is_running(host.s));
   EXPECT_FALSE(vosk_session_try_admit(host.s, 0));  // samples tick 3, waits for seat 1
   struct Case {
     uint8_t seat;
@@ -350,16 +357,8 @@ TEST(VoskSession, ARunningSeatThatMissedAHelloAsksForOneAndIsAnswered) {
   Seat host;
   make(&host, 2, 0, 3, 1);
   RawSocket seat1(nullptr);
-  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", ("127.0.0.1:" + std::to_string(seat1.port)).c_str()), 0);
-  vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(host.s), &seat1.to);
-  vosk_os_set_nonblocking(seat1.fd);
+  ASSERT_NO_FATAL_FAILURE(run_toward_raw(host, seat1));
   uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
-  seat1.send(buf, vosk_proto_encode_ready(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 1));
-  for (int i = 0; i < 5000 && !vosk_session_is_running(host.s); i++) {
-    vosk_session_pump(host.s);
-    vosk_session_wait_recv(host.s, 1);
-  }
-  ASSERT_TRUE(vosk_session_is_running(host.s));
   EXPECT_EQ(vosk_session_peer_rollback(host.s, 1), -1);
   int mode = -1;
   for (int i = 0; i < 20 && (mode < 0 || !(mode & VOSK_HELLO_ANSWER_ME)); i++) mode = next_hello_mode(seat1.fd, 500, host.s);
