@@ -367,11 +367,9 @@ void add_description_candidates(VoskIceAgent *a, const char *text) {
 void apply_remote_description(VoskIceAgent *a, const char *text) {
   char ufrag[257], pwd[257];
   if (vosk_ice_description_read(text, ufrag, sizeof ufrag, pwd, sizeof pwd) != 0) return;
-  char filtered[VOSK_ICE_DESCRIPTION_MAX + 1];
   bool regather = false;
   if (a->remote_description_set) {
     if (!strcmp(ufrag, a->remote_ufrag)) {
-      if (a->force_relay && vosk_ice_relay_only_filter(text, filtered, sizeof filtered) == 0) text = filtered;
       if (a->nice) add_description_candidates(a, text);
       if (!a->controlling && a->gathered) (void)resend_local(a);
       return;
@@ -384,7 +382,6 @@ void apply_remote_description(VoskIceAgent *a, const char *text) {
     }
     if (reset(a, adopt ? 1 : a->force_relay, true) != 0) return;
   }
-  if (a->force_relay && vosk_ice_relay_only_filter(text, filtered, sizeof filtered) == 0) text = filtered;
   if (!a->nice || !nice_agent_set_remote_credentials(a->nice, a->stream, ufrag, pwd)) return;
   add_description_candidates(a, text);
   copy_text(a->remote_ufrag, sizeof a->remote_ufrag, ufrag);
