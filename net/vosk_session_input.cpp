@@ -55,7 +55,10 @@ void latch_desync(VoskSession *s, uint32_t tick, uint32_t local, uint32_t remote
   s->desync_remote = remote;
 }
 
+/* A spectator checks the players' confirms against its own hash but sends
+   none: players take confirms only from players. */
 void send_confirm(VoskSession *s, uint32_t tick, uint32_t hash, uint64_t now) {
+  if (s->observer) return;
   uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
   vosk_session_send_raw(s, buf,
                         vosk_proto_encode_input_confirm(buf, sizeof buf, s->config.magic, s->config.session_id,

@@ -334,6 +334,88 @@ TEST(VoskSession, APlayerAnswersSpectatorsFromItsRingWithinBounds) {
   EXPECT_EQ(vosk_session_peer_disconnected(host.s, 0), false) << "a spectator's BYE is not a player's";
 }
 
+// FNV-1a over the tick (little endian), then each seat's length, a zero
+// and its payload: the hash every seat confirms for a tick.
+uint32_t tick_hash(uint32_t tick, const VoskInputSlot *in, int seats) {
+  uint32_t h = 0x811C9DC5u;
+  auto eat = [&h](uint8_t b) { h = (h ^ b) * 16777619u; };
+  for (int i = 0; i < 4; i++) eat((uint8_t)(tick >> (8 * i)));
+  for (int seat = 0; seat < seats; seat++) {
+    eat((uint8_t)in[seat].length);
+    eat(0);
+    for (int i = 0; i < in[seat].length; i++) eat(in[seat].payload[i]);
+  }
+  return h;
+}
+
+// A spectator checks the players' confirms against its own hash but sends
+// no confirm of its own: everything it sends toward the players is its
+// READY, HELLO and catch-up reports. The raw socket stands for both players.
+TEST(VoskSession, ASpectatorChecksThePlayersConfirmsAndSendsNone) {
+  constexpr uint32_t kTicks = 24;
+  struct Case {
+    uint32_t wrong_at;  // the tick whose confirm from seat 1 carries a wrong hash
+    uint32_t played;
+    bool desync;
+  } const cases[] = {
+      {UINT32_MAX, kTicks, false},
+      // Admitting tick 5 confirms up to 5 + delay 2 and finds the wrong
+      // hash; tick 5 agrees and plays, tick 6 does not.
+      {7, 6, true},
+  };
+  for (const Case &c : cases) {
+    Seat w;
+    make(&w, 2, 2, 2, 0, 2);
+    RawSocket players(nullptr);
+    ASSERT_EQ(vosk_session_start_lan(w.s, "127.0.0.1:0", ("127.0.0.1:" + std::to_string(players.port)).c_str()), 0);
+    vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(w.s), &players.to);
+    vosk_os_set_nonblocking(players.fd);
+    uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
+    players.send(buf, vosk_proto_encode_start(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 0));
+    for (int i = 0; i < 1000 && !vosk_session_is_running(w.s); i++) {
+      vosk_session_wait_recv(w.s, 1);
+      vosk_session_pump(w.s);
+    }
+    ASSERT_TRUE(vosk_session_is_running(w.s));
+    for (uint32_t t = 0; t < kTicks + 4; t++) {
+      VoskInputSlot in[2]{};
+      for (uint8_t seat = 0; seat < 2; seat++) {
+        in[seat] = {t, 2, {seat, (uint8_t)(t * 7)}, 1};
+        players.send(buf, vosk_proto_encode_input(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, seat, 0, t, &in[seat], 1));
+      }
+      const uint32_t hash = tick_hash(t, in, 2);
+      for (uint8_t seat = 0; seat < 2; seat++)
+        players.send(buf, vosk_proto_encode_input_confirm(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, seat, 0, t,
+                                                          seat == 1 && t == c.wrong_at ? hash ^ 1u : hash));
+    }
+    while (vosk_session_wait_recv(w.s, 0)) vosk_session_pump(w.s);  // everything sent is held
+    for (int i = 0; i < 2000 && w.published < kTicks; i++) {
+      vosk_session_wait_recv(w.s, 1);
+      vosk_session_pump(w.s);
+      if (vosk_session_try_admit(w.s, vosk_session_sim_tick(w.s)) && w.published <= kTicks) vosk_session_advance(w.s);
+      if (c.desync && vosk_session_input_desync(w.s, nullptr, nullptr, nullptr)) break;
+    }
+    EXPECT_EQ(w.published, c.played);
+    uint32_t at = 0;
+    EXPECT_EQ(vosk_session_input_desync(w.s, &at, nullptr, nullptr), c.desync ? 1 : 0);
+    if (c.desync) {
+      EXPECT_EQ(at, c.wrong_at);
+    }
+    uint32_t sent = 0, confirms = 0;
+    uint8_t d[VOSK_PROTO_MAX_DATAGRAM];
+    VoskSockAddr from;
+    int would_block = 0, n;
+    auto m = std::make_unique<VoskMessage>();
+    while ((n = vosk_os_recvfrom(players.fd, d, sizeof d, &from, &would_block)) > 0) {
+      if (vosk_proto_decode(d, (size_t)n, VOSK_PROTO_MAGIC, m.get()) != 0) continue;
+      sent++;
+      if (m->type == VOSK_MSG_INPUT_CONFIRM) confirms++;
+    }
+    EXPECT_GT(sent, 0u);
+    EXPECT_EQ(confirms, 0u) << "players drop a spectator's confirms";
+  }
+}
+
 // The mode byte of the next HELLO that reaches `fd`, -1 when none comes.
 int next_hello_mode(int fd, int timeout_ms, VoskSession *pumped) {
   const uint64_t end = vosk_os_monotonic_ms() + (uint64_t)timeout_ms;
