@@ -100,19 +100,20 @@ struct RawSocket {
   void send(const uint8_t *d, int n) { ASSERT_EQ(vosk_os_sendto(fd, d, (size_t)n, &to), n); }
 };
 
-// Starts `host` on LAN toward the raw socket, which readies at once: the
-// host runs.
-void run_toward_raw(Seat &host, RawSocket &raw) {
-  ASSERT_EQ(vosk_session_start_lan(host.s, "127.0.0.1:0", ("127.0.0.1:" + std::to_string(raw.port)).c_str()), 0);
-  vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(host.s), &raw.to);
+// Starts `seat` on LAN toward the raw socket, which readies at once (for a
+// host) or sends START (for anyone else): the seat runs.
+void run_toward_raw(Seat &seat, RawSocket &raw) {
+  ASSERT_EQ(vosk_session_start_lan(seat.s, "127.0.0.1:0", ("127.0.0.1:" + std::to_string(raw.port)).c_str()), 0);
+  vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(seat.s), &raw.to);
   vosk_os_set_nonblocking(raw.fd);
   uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
-  raw.send(buf, vosk_proto_encode_ready(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 1));
-  for (int i = 0; i < 5000 && !vosk_session_is_running(host.s); i++) {
-    vosk_session_pump(host.s);
-    vosk_session_wait_recv(host.s, 1);
+  raw.send(buf, seat.seat == 0 ? vosk_proto_encode_ready(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 1)
+                               : vosk_proto_encode_start(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 0));
+  for (int i = 0; i < 5000 && !vosk_session_is_running(seat.s); i++) {
+    vosk_session_pump(seat.s);
+    vosk_session_wait_recv(seat.s, 1);
   }
-  ASSERT_TRUE(vosk_session_is_running(host.s));
+  ASSERT_TRUE(vosk_session_is_running(seat.s));
 }
 
 TEST(VoskSession, SeatsLearnEachOthersPlayModeFromTheirHellos) {
@@ -367,16 +368,8 @@ TEST(VoskSession, ASpectatorChecksThePlayersConfirmsAndSendsNone) {
     Seat w;
     make(&w, 2, 2, 2, 0, 2);
     RawSocket players(nullptr);
-    ASSERT_EQ(vosk_session_start_lan(w.s, "127.0.0.1:0", ("127.0.0.1:" + std::to_string(players.port)).c_str()), 0);
-    vosk_os_resolve_sockaddr("127.0.0.1", vosk_session_local_port(w.s), &players.to);
-    vosk_os_set_nonblocking(players.fd);
+    ASSERT_NO_FATAL_FAILURE(run_toward_raw(w, players));
     uint8_t buf[VOSK_PROTO_MAX_DATAGRAM];
-    players.send(buf, vosk_proto_encode_start(buf, sizeof buf, VOSK_PROTO_MAGIC, kSession, 0));
-    for (int i = 0; i < 1000 && !vosk_session_is_running(w.s); i++) {
-      vosk_session_wait_recv(w.s, 1);
-      vosk_session_pump(w.s);
-    }
-    ASSERT_TRUE(vosk_session_is_running(w.s));
     for (uint32_t t = 0; t < kTicks + 4; t++) {
       VoskInputSlot in[2]{};
       for (uint8_t seat = 0; seat < 2; seat++) {
