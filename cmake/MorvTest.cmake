@@ -2,7 +2,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # morv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [ONE_CASE] [COST <seconds>]
-#               [WHOLE_SHARDS <n>] [PROCESSORS <n>])
+#               [WHOLE_COST <seconds>] [WHOLE_SHARDS <n>] [PROCESSORS <n>])
 # One GoogleTest binary; each TEST becomes its own ctest entry carrying LABELS,
 # and <name>.whole runs the binary whole (not for a binary of ONE_CASE: its
 # case already runs it whole). WHOLE_SHARDS splits that run into n processes,
@@ -15,19 +15,17 @@ include(GoogleTest)
 # in its optimised stage, the binary whole under the sanitizers).
 # COST, about the seconds its longest case takes, makes ctest start the
 # binary's cases before shorter ones: a long case started last holds the whole
-# run up (a fresh build has no timings of its own to order by).
+# run up (a fresh build has no timings of its own to order by). WHOLE_COST,
+# about the seconds a whole run (or each of its parts) takes under the
+# sanitizers, orders the whole runs likewise; COST by default.
 function(morv_add_test name)
-  cmake_parse_arguments(T "ONE_CASE" "COST;WHOLE_SHARDS;PROCESSORS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "ONE_CASE" "COST;WHOLE_COST;WHOLE_SHARDS;PROCESSORS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   morv_target(${name})
-  # The test sources themselves at -O1: half of -O2's compile time, and the
-  # code under test comes optimised from its libraries. Under the sanitizers
-  # -O1 costs the test sources nearly three times -O0's compile time.
-  if(MORV_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
-  else()
-    target_compile_options(${name} PRIVATE -O1)
-  endif()
+  # The test sources themselves at -O0: two thirds of -O1's compile time
+  # (a third under the sanitizers), and the code under test comes optimised
+  # from its libraries.
+  target_compile_options(${name} PRIVATE -O0)
   # Area libraries link at the end of the directory (morv_finish_runtime_link),
   # together with what a later morv_link_runtime names.
   get_property(_areas GLOBAL PROPERTY MORV_AREA_LIBS)
@@ -50,8 +48,11 @@ function(morv_add_test name)
     MORV_OUTPUT_DIR="${MORV_OUTPUT_DIR}")
   set(_labels unit ${T_LABELS})
   set(_cost)
-  if(T_COST)
-    set(_cost COST ${T_COST})
+  if(NOT T_WHOLE_COST)
+    set(T_WHOLE_COST ${T_COST})
+  endif()
+  if(T_WHOLE_COST)
+    set(_cost COST ${T_WHOLE_COST})
   endif()
   if(T_PROCESSORS)
     list(APPEND _cost PROCESSORS ${T_PROCESSORS})
