@@ -128,34 +128,33 @@ bool ceiling_of(const Ring &r, const Marks &k, bool holdoff, uint32_t *c) {
   return k.a_valid || *c != 0;
 }
 
+// Lowers the ceiling to `to` when that lies below it and within the ring's
+// reach (below it only an unproven load would be left); each new value is
+// logged once with its reason.
+void lower_ceiling(const Ring &r, uint32_t to, uint32_t *logged, const char *why, uint32_t *c) {
+  if (to >= *c || to < r.oldest) return;
+  if (to != *logged) {
+    *logged = to;
+    std::fprintf(stderr, "morvathen: rb choose_load clamp %u\xE2\x86\x92%u (%s)\n", *c, to, why);
+  }
+  *c = to;
+}
+
 // During the tip-hold agreed holdoff the ceiling keeps to the engine's
 // resolved tick, the frontier of the commit (the peer may still be settling
-// the committed ticks); not below the ring's reach, where only an unproven
-// load would be left.
+// the committed ticks).
 void holdoff_clamp(const Ring &r, uint32_t *c) {
   const uint32_t resolved = vosk_rb_resolved_through(psx_rb_episode_engine());
-  if (!resolved || resolved >= *c || resolved < r.oldest) return;
-  if (resolved != s_logged.holdoff) {
-    s_logged.holdoff = resolved;
-    std::fprintf(stderr, "morvathen: rb choose_load clamp %u\xE2\x86\x92%u (commit frontier; tip-hold agreed holdoff)\n",
-                 *c, resolved);
-  }
-  *c = resolved;
+  if (resolved) lower_ceiling(r, resolved, &s_logged.holdoff, "commit frontier; tip-hold agreed holdoff", c);
 }
 
 // While the peer-resolved gate holds a ceiling above what the peer has
-// resolved, it keeps to that, or to the newest confirmed interval snapshot;
-// not below the ring's reach, where only an unproven load (above what the
-// peer resolved all the same) would be left.
+// resolved, it keeps to that, or to the newest confirmed interval snapshot.
 void peer_gate(const Ring &r, const Marks &k, uint32_t *c) {
   if (!psx_rb_episode_peer_gate_blocks(*c)) return;
-  const uint32_t low = max_u32(k.p, k.c0);
-  if (low >= *c || low < r.oldest) return;
-  if (low != s_logged.clamp) {
-    s_logged.clamp = low;
-    std::fprintf(stderr, "morvathen: rb choose_load clamp %u\xE2\x86\x92%u (peer RESOLVED; hc_iv=%u)\n", *c, low, k.c0);
-  }
-  *c = low;
+  char why[48];
+  std::snprintf(why, sizeof why, "peer RESOLVED; hc_iv=%u", k.c0);
+  lower_ceiling(r, max_u32(k.p, k.c0), &s_logged.clamp, why, c);
 }
 
 bool qualifies(uint32_t v, const Marks &k, uint32_t interval, bool heal) {
