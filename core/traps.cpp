@@ -249,12 +249,6 @@ extern "C" void psx_unknown_dispatch(CPUState *ctx, u32 target, u32 physical) {
       psx_exception_longjmp();
     }
     g_irq_check_diag.sentinel_reach_traps++;
-    g_irq_check_diag.sentinel_reach_async = g_irq_resume.async_rfe_pc;
-    if (g_irq_resume.async_rfe_pc) {
-      g_irq_check_diag.async_rfe_fire++;
-      ctx->pc = g_irq_resume.async_rfe_pc;
-      return;
-    }
   } else if (physical == 0xE10u) {
     ctx->pc = 0;
     return;

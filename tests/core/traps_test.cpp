@@ -165,6 +165,14 @@ TEST_F(Traps, NullAndIdleTargetsEndTheDispatch) {
   EXPECT_EQ(cpu.pc, 0u);
 }
 
+// Outside a handler nothing resumes at the exception-return sentinel: it is
+// an unknown target like any other.
+TEST_F(Traps, TheExceptionSentinelOutsideAHandlerIsAnUnknownTarget) {
+  ASSERT_FALSE(psx_get_in_exception());
+  EXPECT_EXIT(psx_unknown_dispatch(&cpu, PSX_EXC_SENTINEL, 0x48), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(crash_note().rfind("FAIL-FAST unknown dispatch: addr=0x80000048 phys=0x00000048", 0), 0u);
+}
+
 TEST_F(Traps, UnknownTargetFailsFastWithTheReport) {
   EXPECT_EXIT(psx_unknown_dispatch(&cpu, 0x80004000, 0x4000), ::testing::ExitedWithCode(1), "");
   EXPECT_EQ(crash_note().rfind("FAIL-FAST unknown dispatch: addr=0x80004000 phys=0x00004000", 0), 0u);
