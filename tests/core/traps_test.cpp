@@ -46,7 +46,7 @@ TEST_F(Traps, CriticalSectionCalls) {
   EXPECT_EQ(psx_syscall(&cpu, 0), 0);
   EXPECT_EQ(cpu.gpr[2], 1u);
   EXPECT_EQ(cpu.cop0[PSX_COP0_SR], 0x400u);
-  EXPECT_EQ(g_pc0_reason, 3u);
+  EXPECT_EQ(psx_pc0_reason(), 3u);
   cpu.gpr[4] = 1;
   psx_syscall(&cpu, 0);
   EXPECT_EQ(cpu.gpr[2], 0u);
@@ -159,7 +159,7 @@ TEST_F(Traps, NullAndIdleTargetsEndTheDispatch) {
   cpu.pc = 5;
   psx_unknown_dispatch(&cpu, 0, 0);
   EXPECT_EQ(cpu.pc, 0u);
-  EXPECT_EQ(g_pc0_reason, 4u);
+  EXPECT_EQ(psx_pc0_reason(), 4u);
   cpu.pc = 5;
   psx_unknown_dispatch(&cpu, 0x80000E10, 0xE10);
   EXPECT_EQ(cpu.pc, 0u);

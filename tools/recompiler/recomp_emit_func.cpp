@@ -955,11 +955,11 @@ EmittedFunction FunctionEmitter::run() {
     std::string c;
     // Resumed here after a machine state was loaded while a handler ran.
     if (p_.listing.restore_returns.count(a) && f_.labels.count(a))
-      c += "  if (PSX_UNLIKELY(g_psx_irq_check_slow)) psx_restore_state_escape();\n";
+      c += "  if (PSX_UNLIKELY(g_psx_irq_front.slow)) psx_restore_state_escape();\n";
     if (a == f_.entry || f_.labels.count(a)) {
       if (!cfg_.bios)
-        c += fmt(ic_ ? "  if (PSX_UNLIKELY(g_psx_precise_slice) && psx_slice_block_known(ctx, %s, %uu, &ic)) "
-                     : "  if (PSX_UNLIKELY(g_psx_precise_slice) && psx_slice_block_impl(ctx, %s, %uu, 0u)) ",
+        c += fmt(ic_ ? "  if (PSX_UNLIKELY(g_psx_dispatch.precise_slice) && psx_slice_block_known(ctx, %s, %uu, &ic)) "
+                     : "  if (PSX_UNLIKELY(g_psx_dispatch.precise_slice) && psx_slice_block_impl(ctx, %s, %uu, 0u)) ",
                  pc(a).c_str(), block_length(a)) +
              leave() + "\n";
     }
@@ -1009,7 +1009,7 @@ EmittedFunction FunctionEmitter::run() {
   } else {
     head += "  ctx->pc = 0u;\n";
   }
-  head += fmt("  g_psx_last_fn_entry = %s;\n", copies_ ? "entry" : hex(f_.entry).c_str());
+  head += fmt("  g_psx_dispatch.last_fn_entry = %s;\n", copies_ ? "entry" : hex(f_.entry).c_str());
   if (shard_) {
     exit_used_ = true;
     head +=

@@ -63,7 +63,7 @@ TEST(EmitHooks, ShardedFunctionOffersItsCallAndEndsTheRecordingAtItsReturn) {
   ASSERT_FALSE(f.empty()) << "a sharded function keeps a body of its own" << text;
   // Entry: after the entry mark, one switch test, the batch committed first;
   // a replayed call leaves at once (pc = ra, set by the runtime).
-  EXPECT_NE(f.find("  g_psx_last_fn_entry = 0x80010040u;\n"
+  EXPECT_NE(f.find("  g_psx_dispatch.last_fn_entry = 0x80010040u;\n"
                    "  if (PSX_UNLIKELY(g_ds_enabled)) {\n    psx_cyc_batch_flush();\n"
                    "    if (psx_datashard_enter(ctx, 0x80010040u)) goto L_exit;\n  }\n"),
             std::string::npos)
@@ -119,7 +119,7 @@ TEST(EmitHooks, RestoreReturnIsAResumableLabelThatEscapesInsideAHandler) {
   const recomp::Program p = program("restore_return 0x80010008\n");
   const std::string text = functions_text(p);
   const std::string f = function_of(text, "func_80010000");
-  EXPECT_NE(f.find("L_80010008:;\n  if (PSX_UNLIKELY(g_psx_irq_check_slow)) psx_restore_state_escape();\n"),
+  EXPECT_NE(f.find("L_80010008:;\n  if (PSX_UNLIKELY(g_psx_irq_front.slow)) psx_restore_state_escape();\n"),
             std::string::npos)
       << f;
   EXPECT_EQ(count(text, "psx_restore_state_escape"), 1u);
@@ -127,7 +127,7 @@ TEST(EmitHooks, RestoreReturnIsAResumableLabelThatEscapesInsideAHandler) {
   const recomp::Program q = program("restore_return 0x80010048\n");
   EXPECT_TRUE(recomp::discover(q).functions.at(0x80010040).labels.count(0x80010048));
   EXPECT_NE(function_of(functions_text(q), "func_80010040")
-                .find("L_80010048:;\n  if (PSX_UNLIKELY(g_psx_irq_check_slow)) psx_restore_state_escape();\n"),
+                .find("L_80010048:;\n  if (PSX_UNLIKELY(g_psx_irq_front.slow)) psx_restore_state_escape();\n"),
             std::string::npos);
 }
 
