@@ -21,7 +21,7 @@ int ds_init(const char *root, const char *game);
 void ds_set_enabled(int on);
 int ds_enabled(void);
 /* Generated code tests the switch at a sharded function's entry as
-   g_ds_enabled (core/psx_generated.h). */
+   g_ds.enabled (core/psx_cyc_inline.h). */
 
 /* At a sharded function's entry: 1 = replayed (pc = ra, skip the body). */
 int psx_datashard_enter(CPUState *ctx, u32 key);
@@ -29,7 +29,7 @@ int psx_datashard_enter(CPUState *ctx, u32 key);
 void psx_datashard_ret(CPUState *ctx);
 
 /* The memory bus and the scheduler report while a recording is armed
-   (g_ds_recording, core/psx_cyc_inline.h). */
+   (g_ds.recording, core/psx_cyc_inline.h). */
 void ds_note_read(u32 address, u32 count);
 void ds_note_write(u32 address, u32 count);
 void ds_note_mmio(void);

@@ -491,7 +491,7 @@ extern "C" u32 psx_read_byte_raw(u32 a) {
 /* A CPU read while a shard or the lockstep shadow records (or a replay
    answers from its trace instead of memory). */
 static u32 guest_read_hooked(u32 a, u32 size) {
-  if (g_ds_recording) s_watch.shard_read(a, size);
+  if (g_ds.recording) s_watch.shard_read(a, size);
   if (g_psx_cyc.ls_mode == 2) return s_watch.lockstep_read(a, size, 0);
   const u32 v = raw_read(a, size);
   if (g_ram_read_watch_active && size == 4 && a < 0xC0000000u && decode(a) < g_psx_ram_size)
@@ -499,17 +499,17 @@ static u32 guest_read_hooked(u32 a, u32 size) {
   return g_psx_cyc.ls_mode ? s_watch.lockstep_read(a, size, v) : v;
 }
 extern "C" u32 psx_read_word(u32 a) {
-  if (__builtin_expect(g_ds_recording | g_psx_cyc.ls_mode | g_ram_read_watch_active, 0)) return guest_read_hooked(a, 4);
+  if (__builtin_expect(g_ds.recording | g_psx_cyc.ls_mode | g_ram_read_watch_active, 0)) return guest_read_hooked(a, 4);
   if (__builtin_expect((a & 0x1F800000u) == 0 && a < 0xC0000000u && !dcache_mode(), 1))
     return region_read(s_ram, PSX_RAM_STORAGE, a & g_psx_ram_mask, 4);
   return raw_read(a, 4);
 }
 extern "C" u32 psx_read_half(u32 a) {
-  if (__builtin_expect(g_ds_recording | g_psx_cyc.ls_mode, 0)) return guest_read_hooked(a, 2);
+  if (__builtin_expect(g_ds.recording | g_psx_cyc.ls_mode, 0)) return guest_read_hooked(a, 2);
   return raw_read(a, 2);
 }
 extern "C" u32 psx_read_byte(u32 a) {
-  if (__builtin_expect(g_ds_recording | g_psx_cyc.ls_mode, 0)) return guest_read_hooked(a, 1);
+  if (__builtin_expect(g_ds.recording | g_psx_cyc.ls_mode, 0)) return guest_read_hooked(a, 1);
   return raw_read(a, 1);
 }
 extern "C" u32 psx_guest_read_word(u32 a) {
@@ -552,8 +552,8 @@ static u32 value_before_store(u32 a, u32 width) {
 }
 template <u32 W>
 static inline void guest_store_fast(u32 a, u32 v) {
-  if (__builtin_expect(g_ds_recording | g_psx_cyc.ls_mode | g_psx_store_trace, 0)) {
-    if (g_ds_recording) s_watch.shard_write(a, W);
+  if (__builtin_expect(g_ds.recording | g_psx_cyc.ls_mode | g_psx_store_trace, 0)) {
+    if (g_ds.recording) s_watch.shard_write(a, W);
     if (g_psx_cyc.ls_mode && s_watch.lockstep_write(a, W, v)) return;
     if (g_psx_store_trace) psx_debug_store_trace(a, value_before_store(a, W), v, W);
   }

@@ -89,7 +89,7 @@ void memory_set_pass_store(PsxPassStoreFn fn);
 void memory_device_write(u32 physical, u32 value, int width);
 
 /* The watchers of CPU loads and stores: the data-shard recorder while
-   g_ds_recording is set and the lockstep shadow while g_psx_cyc.ls_mode is set; each
+   g_ds.recording is set and the lockstep shadow while g_psx_cyc.ls_mode is set; each
    installs its functions before it raises its flag. The lockstep read gets
    the loaded value (0 in replay mode 2, where it answers from its trace) and
    returns the value the CPU sees; its write returns 1 when the store is

@@ -35,7 +35,7 @@ typedef struct PsxCycState {
      psx_cyc_mode_refresh(). */
   u32 mode;
   /* Kept by psx_cyc_mode_refresh() too, so whoever changes ls_mode,
-     g_ds_recording or the load timing latch calls it:
+     g_ds.recording or the load timing latch calls it:
      nonzero while a lockstep or recorder hook is armed, */
   u32 hooked;
   /* nonzero while a charge cannot be one add to the open batch and the
@@ -61,7 +61,14 @@ typedef struct PsxCycState {
 } PsxCycState;
 extern PsxCycState g_psx_cyc;
 void psx_cyc_mode_refresh(void);
-extern int g_ds_recording;
+/* The data-shard switches (core/data_shards.h): shards enabled (a sharded
+   function's entry offers the call) and a recording armed (the bus and the
+   scheduler report to it; the sharded function's return ends it). */
+typedef struct DsSwitches {
+  int enabled;
+  int recording;
+} DsSwitches;
+extern DsSwitches g_ds;
 extern u8 *g_psx_ram;
 extern u32 g_psx_ram_mask;
 extern int g_ram_read_watch_active;

@@ -10,9 +10,9 @@
 
 /* run-time latches: g_psx_cyc.load_delay, s_mmio_wait, g_psx_cyc.poll_proof.
    modes outside normal runs (never on at a safe point of a plain run):
-   g_psx_cyc.ls_mode, g_ds_recording. */
+   g_psx_cyc.ls_mode, g_ds.recording. */
 extern "C" {
-int g_ds_recording;
+DsSwitches g_ds;
 }
 
 namespace {
@@ -90,7 +90,7 @@ void load_timing(CPUState *ctx, u32 address, u32 rt, u32 mask, Width w) {
 
 bool byte_fast_ok(u32 address) {
   return g_psx_cyc.ls_mode == 0 && !g_psx_cyc.ls_replay_active && g_dma_exec_depth <= 0 && address < 0xC0000000u &&
-         !g_ds_recording && !g_ram_read_watch_active && (address & 0x1F800000u) == 0;
+         !g_ds.recording && !g_ram_read_watch_active && (address & 0x1F800000u) == 0;
 }
 }  // namespace
 

@@ -7,11 +7,23 @@
 #include "core/run_options.h"
 #include "core/state.h"
 
+namespace {
+/* No generated block open and the load timing latch unread. */
+constexpr PsxCycState initial_cyc() {
+  PsxCycState c{};
+  c.gen_slow = 1;
+  c.load_mode = 1;
+  c.load_other = 1;
+  c.load_delay = -1;
+  return c;
+}
+}  // namespace
+
 extern "C" {
 u64 psx_cycle_count;
 u64 psx_next_service_cycle;
 int psx_in_device_service;
-PsxCycState g_psx_cyc = {.gen_slow = 1, .load_mode = 1, .load_other = 1, .load_delay = -1};
+constinit PsxCycState g_psx_cyc = initial_cyc();
 }
 
 /* configuration: the bus's data-cache mode (memory tells every change). */
@@ -28,7 +40,7 @@ extern "C" void psx_cyc_mode_refresh(void) {
   g_psx_cyc.mode = (u32)(g_psx_cyc.ls_replay_active | g_psx_cyc.event_step_conservative | psx_in_device_service) |
                    (g_psx_cyc.local_acc ? 1u : 0u);
   g_psx_cyc.hooked =
-      (u32)(g_psx_cyc.ls_mode | g_ds_recording | s_dcache_mode | g_psx_store_trace | g_ram_read_watch_active);
+      (u32)(g_psx_cyc.ls_mode | g_ds.recording | s_dcache_mode | g_psx_store_trace | g_ram_read_watch_active);
   g_psx_cyc.gen_slow = g_psx_cyc.mode | (g_psx_cyc.bb_defer > 0 ? 0u : 1u);
   g_psx_cyc.load_other = g_psx_cyc.hooked | (g_psx_cyc.load_delay > 0 ? 0u : 1u) | g_psx_cyc.poll_proof;
   g_psx_cyc.load_mode = g_psx_cyc.gen_slow | g_psx_cyc.load_other;

@@ -69,8 +69,7 @@ u32 psx_rfe_mark_escape(void);
 void psx_restore_state_escape(void);
 void debug_server_log_probe(u32 pc, CPUState *ctx);
 /* Sharded functions: their entry offers the call while shards are enabled,
-   their return through ra ends a recording (g_ds_recording; core/data_shards.h). */
-extern int g_ds_enabled;
+   their return through ra ends a recording (g_ds, core/psx_cyc_inline.h). */
 int psx_datashard_enter(CPUState *ctx, u32 key);
 void psx_datashard_ret(CPUState *ctx);
 

@@ -384,7 +384,7 @@ bool enabled() {
    or bail pending, no serial interrupt counting down at the status reads,
    no netplay. */
 bool quiet(const CPUState *ctx) {
-  return !g_psx_cyc.ls_replay_active && !g_psx_cyc.ls_mode && !g_ds_recording && !g_interp.precise &&
+  return !g_psx_cyc.ls_replay_active && !g_psx_cyc.ls_mode && !g_ds.recording && !g_interp.precise &&
          !g_psx_dispatch.precise_slice && !g_psx_cyc.mode && !g_psx_cyc.batch && !g_psx_dispatch.call_bail &&
          !g_psx_irq_pending && !(ctx->cop0[PSX_COP0_SR] & ctx->cop0[PSX_COP0_CAUSE] & 0x300u) &&
          !psx_get_in_exception() && !g_psx_devices.sio_irq_counts_reads() && !psx_netplay_active() &&

@@ -220,7 +220,7 @@ extern "C" int psx_sched_resume_current(CPUState *ctx) {
 extern "C" int psx_change_thread(CPUState *ctx, u32 target) {
   const u32 cur = psx_sched_current_tcb(ctx);
   if (psx_get_in_exception()) return psx_sched_resume_current(ctx);
-  if (g_ds_recording && target != cur) ds_note_thread_switch();
+  if (g_ds.recording && target != cur) ds_note_thread_switch();
   return psx_hle_scheduler_enabled() ? change_thread_hle(ctx, cur, target) : change_thread_fibers(ctx, cur, target);
 }
 

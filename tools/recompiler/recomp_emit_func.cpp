@@ -139,7 +139,7 @@ class FunctionEmitter {
   // The debug server's probe log before the instruction at a probe point.
   std::string probe(uint32_t a) const {
     if (!p_.listing.probes.count(a)) return "";
-    return fmt("  if (PSX_UNLIKELY(g_psx_probe_armed)) debug_server_log_probe(%s, ctx);\n", pc(a).c_str());
+    return fmt("  if (PSX_UNLIKELY(g_psx_debug_armed.probe)) debug_server_log_probe(%s, ctx);\n", pc(a).c_str());
   }
   bool fetch_site(uint32_t a) const { return uncached(a) || block_start(a) || (a & 15) == 0; }
   std::string known(uint32_t a) const {
@@ -833,7 +833,7 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
   }
   // The recorded call returns: its cycles are committed before the shard takes them.
   if (shard_ && br.op == Op::JR && br.rs == 31)
-    c += "  if (PSX_UNLIKELY(g_ds_recording)) { psx_cyc_batch_flush(); psx_datashard_ret(ctx); }\n";
+    c += "  if (PSX_UNLIKELY(g_ds.recording)) { psx_cyc_batch_flush(); psx_datashard_ret(ctx); }\n";
   c += memo_close(A) + "  psx_cyc_block_edge();\n";
   switch (br.op) {
     case Op::J:
@@ -1013,7 +1013,7 @@ EmittedFunction FunctionEmitter::run() {
   if (shard_) {
     exit_used_ = true;
     head +=
-        fmt("  if (PSX_UNLIKELY(g_ds_enabled)) {\n    psx_cyc_batch_flush();\n"
+        fmt("  if (PSX_UNLIKELY(g_ds.enabled)) {\n    psx_cyc_batch_flush();\n"
             "    if (psx_datashard_enter(ctx, %s)) goto L_exit;\n  }\n",
             hex(f_.entry).c_str());
   }

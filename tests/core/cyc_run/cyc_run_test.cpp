@@ -234,11 +234,11 @@ TEST_F(Cycles, PlainLoadOnlyInsideABlockInNormalModeFromRam) {
   psx_cyc_mode_refresh();
   EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
   g_psx_cyc.poll_proof = 0;
-  g_ds_recording = 1;  // a recorder hook
+  g_ds.recording = 1;  // a recorder hook
   psx_cyc_mode_refresh();
   EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
   EXPECT_FALSE(psx_cyc_ram_fast_ok(0x80001000u));
-  g_ds_recording = 0;
+  g_ds.recording = 0;
   g_psx_cyc.ls_mode = 2;  // a lockstep hook
   psx_cyc_mode_refresh();
   EXPECT_FALSE(psx_cyc_load_byte_plain_ok(0x80001000u));

@@ -373,7 +373,7 @@ TEST_F(PassDriver, StatusAndPlanFollowTheMachineAndTheRenderer) {
   EXPECT_EQ(inner_status, RENDER_PASS_BUSY);
   EXPECT_EQ(inner_pass, 0);
   // Replays and recordings that a pass would corrupt.
-  for (int *flag : {&g_psx_cyc.ls_mode, &g_psx_cyc.ls_replay_active, &g_ds_recording}) {
+  for (int *flag : {&g_psx_cyc.ls_mode, &g_psx_cyc.ls_replay_active, &g_ds.recording}) {
     *flag = 1;
     EXPECT_EQ(psx_mod_render_pass_status(), RENDER_PASS_REPLAYING);
     *flag = 0;
