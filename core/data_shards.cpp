@@ -99,14 +99,14 @@ void recorder_reset() {
 }
 
 void disarm() {
-  g_ds_recording = 0;
+  g_ds.recording = 0;
   psx_cyc_mode_refresh();
   s_rec.ctx = nullptr;
   recorder_reset();
 }
 
 void poison(Cause c) {
-  if (!g_ds_recording || s_rec.poisoned) return;
+  if (!g_ds.recording || s_rec.poisoned) return;
   s_rec.poisoned = true;
   s_stats.poisoned++;
   s_stats.poison[c]++;
@@ -263,13 +263,9 @@ void set_clear(void) {
 
 }  // namespace data_shards
 
-extern "C" {
-int g_ds_enabled;
-}
-
 extern "C" void ds_set_enabled(int on) {
-  g_ds_enabled = on != 0;
-  if (!g_ds_enabled && g_ds_recording) disarm();
+  g_ds.enabled = on != 0;
+  if (!g_ds.enabled && g_ds.recording) disarm();
 }
 
 extern "C" void ds_set_limits(const DsLimits *limits) {
@@ -281,11 +277,11 @@ extern "C" const DsLimits *ds_limits(void) {
 }
 
 extern "C" int ds_enabled(void) {
-  return g_ds_enabled;
+  return g_ds.enabled;
 }
 
 extern "C" void ds_reset(void) {
-  if (g_ds_recording) disarm();
+  if (g_ds.recording) disarm();
   set_clear();
   file_reset_budget();
   s_stats = Stats{};
@@ -293,7 +289,7 @@ extern "C" void ds_reset(void) {
 
 extern "C" void ds_note_read(u32 address, u32 count) {
   /* A DMA channel reading RAM is not the function reading its inputs. */
-  if (!g_ds_recording || s_rec.poisoned || g_dma_exec_depth > 0) return;
+  if (!g_ds.recording || s_rec.poisoned || g_dma_exec_depth > 0) return;
   for (u32 k = 0; k < count; k++) {
     const long long ix = index_of(address + k);
     if (ix == -1) continue;
@@ -308,7 +304,7 @@ extern "C" void ds_note_read(u32 address, u32 count) {
 }
 
 extern "C" void ds_note_write(u32 address, u32 count) {
-  if (!g_ds_recording || s_rec.poisoned) return;
+  if (!g_ds.recording || s_rec.poisoned) return;
   if (g_dma_exec_depth > 0) return poison(kDma); /* a device wrote RAM under the call */
   for (u32 k = 0; k < count; k++) {
     const long long ix = index_of(address + k);
@@ -335,10 +331,10 @@ extern "C" void ds_note_thread_switch(void) {
 }
 
 extern "C" int psx_datashard_enter(CPUState *ctx, u32 key) {
-  if (!g_ds_enabled) return 0;
+  if (!g_ds.enabled) return 0;
   s_stats.enters++;
   s_stats.last_key = key;
-  if (g_ds_recording) {
+  if (g_ds.recording) {
     if (ctx == s_rec.ctx && key != s_rec.key) return 0; /* a call nested in the recorded one */
     /* The recorded call never returned (an escape) or recursed: it cannot
        become a shard, and keeping it armed would stall every later one. */
@@ -367,14 +363,14 @@ extern "C" int psx_datashard_enter(CPUState *ctx, u32 key) {
   s_rec.entry_cycle = psx_get_cycle_count();
   s_stats.armed++;
   memory_watch_shards(ds_note_read, ds_note_write);
-  g_ds_recording = 1;
+  g_ds.recording = 1;
   psx_cyc_mode_refresh();
   return 0;
 }
 
 extern "C" void psx_datashard_ret(CPUState *ctx) {
-  if (!g_ds_recording || ctx != s_rec.ctx || ctx->gpr[29] != s_rec.sp || ctx->gpr[31] != s_rec.ra) return;
-  g_ds_recording = 0;
+  if (!g_ds.recording || ctx != s_rec.ctx || ctx->gpr[29] != s_rec.sp || ctx->gpr[31] != s_rec.ra) return;
+  g_ds.recording = 0;
   psx_cyc_mode_refresh();
   if (s_rec.poisoned) {
     disarm();
@@ -405,9 +401,9 @@ extern "C" void ds_stats_json(char *buf, int size) {
                 "\"captures_poisoned\":%llu,\"verify_fail\":%llu,\"shards\":%u,\"bytes_replayed\":%llu,"
                 "\"cyc_credited\":%llu,\"recording\":%d,\"last_key\":\"0x%08X\",\"last_poison_key\":\"0x%08X\","
                 "\"poison_mmio\":%u,\"poison_dma\":%u,\"poison_thread\":%u,\"poison_budget\":%u,\"poison_stale\":%u",
-                g_ds_enabled ? 1 : 0, (unsigned long long)t.enters, (unsigned long long)t.replays,
+                g_ds.enabled ? 1 : 0, (unsigned long long)t.enters, (unsigned long long)t.replays,
                 (unsigned long long)t.armed, (unsigned long long)t.ok, (unsigned long long)t.poisoned,
                 (unsigned long long)t.verify_fail, s_shard_count, (unsigned long long)t.bytes_replayed,
-                (unsigned long long)t.cyc_credited, g_ds_recording ? 1 : 0, t.last_key, t.last_poison_key,
+                (unsigned long long)t.cyc_credited, g_ds.recording ? 1 : 0, t.last_key, t.last_poison_key,
                 t.poison[kMmio], t.poison[kDma], t.poison[kThread], t.poison[kBudget], t.poison[kStale]);
 }

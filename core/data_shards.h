@@ -20,16 +20,16 @@ extern "C" {
 int ds_init(const char *root, const char *game);
 void ds_set_enabled(int on);
 int ds_enabled(void);
-/* The switch as generated code tests it at a sharded function's entry. */
-extern int g_ds_enabled;
+/* Generated code tests the switch at a sharded function's entry as
+   g_ds.enabled (core/psx_cyc_inline.h). */
 
 /* At a sharded function's entry: 1 = replayed (pc = ra, skip the body). */
 int psx_datashard_enter(CPUState *ctx, u32 key);
 /* At the sharded function's return. */
 void psx_datashard_ret(CPUState *ctx);
 
-/* The memory bus and the scheduler report while a recording is armed. */
-extern int g_ds_recording;
+/* The memory bus and the scheduler report while a recording is armed
+   (g_ds.recording, core/psx_cyc_inline.h). */
 void ds_note_read(u32 address, u32 count);
 void ds_note_write(u32 address, u32 count);
 void ds_note_mmio(void);

@@ -48,7 +48,7 @@ void service_spu(u32) {
 
 /* An overdue VBlank waits on the card hold, which ends by the clock. */
 bool vblank_answer_holds() {
-  return interrupts_get_cycles_since_vblank() < g_psx_vblank_cycles;
+  return interrupts_get_cycles_since_vblank() < g_psx_video_timing.vblank_cycles;
 }
 bool answer_holds() {
   return true;
@@ -159,7 +159,7 @@ extern "C" u64 psx_devices_synced_cycle(void) {
 
 extern "C" void psx_devices_service_to_now(void) {
   if (psx_in_device_service) return;
-  if (g_psx_render_pass_active) {
+  if (g_psx_cyc.render_pass_active) {
     psx_cycle_freeze_service();
     return;
   }
@@ -202,7 +202,7 @@ extern "C" void psx_devices_service_to_now(void) {
 
 extern "C" void psx_devices_mmio_sync(void) {
   psx_cyc_batch_flush();
-  if (g_psx_render_pass_active) {
+  if (g_psx_cyc.render_pass_active) {
     psx_cycle_freeze_service();
     return;
   }
@@ -225,7 +225,7 @@ extern "C" void psx_devices_events_moved_for(u32 sources) {
 
 extern "C" void psx_devices_mmio_sync_events(void) {
   psx_cyc_batch_flush();
-  if (!s_events_stale && !g_psx_render_pass_active && !psx_in_device_service &&
+  if (!s_events_stale && !g_psx_cyc.render_pass_active && !psx_in_device_service &&
       psx_cycle_count < psx_next_service_cycle)
     return;
   psx_devices_mmio_sync();

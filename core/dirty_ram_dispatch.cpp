@@ -84,12 +84,7 @@ int sentinel(CPUState *ctx) {
   g_dirty_dispatch_diag.sentinel_reach++;
   if (!psx_get_in_exception()) g_irq_check_diag.sentinel_reach_traps++;
   ctx->pc = 0;
-  g_irq_check_diag.sentinel_reach_async = g_irq_resume.async_rfe_pc;
   if (psx_get_in_exception()) psx_exception_longjmp();
-  if (g_irq_resume.async_rfe_pc) {
-    g_irq_check_diag.async_rfe_fire++;
-    ctx->pc = g_irq_resume.async_rfe_pc;
-  }
   return 1;
 }
 

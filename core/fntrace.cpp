@@ -177,7 +177,7 @@ extern "C" void fntrace_record(CPUState *ctx, u32 target) {
   }
   psx_mod_text_on_dispatch(ctx, target);
   psx_debug_parity_trace(0, target, ra, sp, target, read_guest, ctx);
-  if (g_psx_dispatch_probe) psx_debug_dispatch_probe(ctx, target);
+  if (g_psx_debug_armed.dispatch_probe) psx_debug_dispatch_probe(ctx, target);
   if (g_psx_dispatch.bail_flattened != s_last_bail_flattened) {
     s_last_bail_flattened = g_psx_dispatch.bail_flattened;
     psx_bail_record(g_debug_current_func_addr, sp, target, ra);

@@ -59,7 +59,7 @@ inline void mark_exec(u32 pc) {
 }
 
 inline void fetch_timing(CPUState *ctx, u32 pc) {
-  if (g_psx_icache_enabled && !psx_icache_hit(pc)) psx_icache_fetch_miss(ctx, pc);
+  if (g_psx_icache.enabled && !psx_icache_hit(pc)) psx_icache_fetch_miss(ctx, pc);
 }
 
 void note_unsupported(u32 pc, u32 w, const char *reason) {
@@ -550,7 +550,7 @@ PSX_HOT bool exec_transfer(CPUState *ctx, u32 pc, u32 slot_p, const InterpOp &op
   if (!run_delay_slot(ctx, pc, slot_p, count)) return false;
   psx_cyc_batch_flush();
   /* A lockstep replay re-runs recorded code: the machine is not its own. */
-  if (!g_ls_replay_active) psx_check_interrupts_at_fast(ctx, next);
+  if (!g_psx_cyc.ls_replay_active) psx_check_interrupts_at_fast(ctx, next);
   *next_out = next;
   return true;
 }
@@ -583,10 +583,10 @@ inline void clear_shadows(CPUState *ctx, u32 mask) {
 PSX_HOT const InterpOp *run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *op, u32 check_at, u64 *count) {
   psx_cyc_step(ctx, op->step_mask);
   alu_exec(ctx, *op);
-  if (PSX_UNLIKELY(g_psx_cyc_bb_defer <= 0 || g_psx_cyc_mode)) return nullptr;
+  if (PSX_UNLIKELY(g_psx_cyc.bb_defer <= 0 || g_psx_cyc.mode)) return nullptr;
   PsxRunCount c = psx_run_count_begin(ctx);
   u32 n = 0, marks = 0;
-  const bool icache = g_psx_icache_enabled != 0;
+  const bool icache = g_psx_icache.enabled != 0;
   const InterpOp *ahead = nullptr;
   const u8 *const ram = g_psx_ram;
   /* op is the record of p: the records of the run follow it. */
@@ -661,7 +661,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
   /* The control transfer the run is leaving by, if it is. */
   u32 transfer_pc = 0;
   bool transferred = false;
-  g_psx_cyc_bb_defer++;
+  g_psx_cyc.bb_defer++;
   for (;;) {
     InterpOp scratch;
     const InterpOp *op;

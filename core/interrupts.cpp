@@ -51,7 +51,7 @@ bool card_hold() {
   if (!g_psx_devices.sio_card_protocol_active()) return false;
   const u64 now = psx_get_cycle_count();
   const u64 since = now > s_last_sio_progress_cycle ? now - s_last_sio_progress_cycle : 0;
-  return since < 10ull * g_psx_vblank_cycles;
+  return since < 10ull * g_psx_video_timing.vblank_cycles;
 }
 
 u32 umin(u32 a, u32 b) {
@@ -166,13 +166,14 @@ extern "C" void interrupts_write_i_mask(u32 value) {
 }
 
 extern "C" u32 interrupts_cycles_to_vblank(void) {
-  if (s_cycles_since_vblank < g_psx_vblank_cycles) return g_psx_vblank_cycles - s_cycles_since_vblank;
+  if (s_cycles_since_vblank < g_psx_video_timing.vblank_cycles)
+    return g_psx_video_timing.vblank_cycles - s_cycles_since_vblank;
   /* An overdue VBlank held by a card transfer cannot fire before the hold
      ends: at its deadline, or earlier at an SIO event (which the scheduler
      stops at anyway). Answering 0 here would step the machine cycle by cycle
      for the whole save. */
   if (card_hold()) {
-    const u64 deadline = s_last_sio_progress_cycle + 10ull * g_psx_vblank_cycles;
+    const u64 deadline = s_last_sio_progress_cycle + 10ull * g_psx_video_timing.vblank_cycles;
     const u64 now = psx_get_cycle_count();
     const u64 left = deadline > now ? deadline - now : 1;
     return left > 0xFFFFFFFEu ? 0xFFFFFFFEu : (u32)left;
@@ -203,9 +204,9 @@ extern "C" void interrupts_note_sio_progress(void) {
 extern "C" void interrupts_service_scheduled_events(void) {
   interrupts_note_sio_progress();
   if (interrupts_cpu_in_exception()) return;
-  while (s_cycles_since_vblank >= g_psx_vblank_cycles) {
+  while (s_cycles_since_vblank >= g_psx_video_timing.vblank_cycles) {
     if (card_hold()) return;
-    s_cycles_since_vblank -= g_psx_vblank_cycles;
+    s_cycles_since_vblank -= g_psx_video_timing.vblank_cycles;
     if (s_cpu) s_cpu->vblank_raised();
     s_i_stat |= 1u;
     psx_irq_refresh_cause_ip2();

@@ -27,7 +27,7 @@
    RAM size and cache control registers (22).
    configuration: the BIOS image and its checksum, the embedded program
    (s_exe), the RAM size in use (g_psx_ram_size / g_psx_ram_mask), host
-   bindings g_psx_sr_ptr and g_overlay_flush_pending_cycles, the access
+   bindings g_psx_cyc.sr_ptr and g_overlay_flush_pending_cycles, the access
    watchers s_watch.
    transient: g_host_store_depth (0 between guest instructions).
    diagnostics (core/memory_diag.h): g_memory_diag (its store and MMIO
@@ -334,7 +334,7 @@ u32 raw_read(u32 a, u32 width) {
 
 void raw_write(u32 a, u32 value, u32 width) {
   g_memory_diag.guest_stores++;
-  if (g_psx_sr_ptr && (*g_psx_sr_ptr & 0x10000u) && g_host_store_depth == 0 && g_dma_exec_depth <= 0) {
+  if (g_psx_cyc.sr_ptr && (*g_psx_cyc.sr_ptr & 0x10000u) && g_host_store_depth == 0 && g_dma_exec_depth <= 0) {
     /* Cache isolated: the store only reaches the cache. */
     psx_icache_isc_store(s_cache_ctrl, a, value);
     if ((s_cache_ctrl & 0x81u) == 0x80u)
@@ -370,7 +370,7 @@ PsxPassStoreFn s_pass_store;
    store would, and the pass decides the rest. */
 void pass_store(u32 a, u32 value, u32 width) {
   const bool isolated =
-      g_psx_sr_ptr && (*g_psx_sr_ptr & 0x10000u) && g_host_store_depth == 0 && g_dma_exec_depth <= 0;
+      g_psx_cyc.sr_ptr && (*g_psx_cyc.sr_ptr & 0x10000u) && g_host_store_depth == 0 && g_dma_exec_depth <= 0;
   if (isolated) {
     psx_icache_isc_store(s_cache_ctrl, a, value);
     if ((s_cache_ctrl & 0x81u) == 0x80u)
@@ -381,7 +381,7 @@ void pass_store(u32 a, u32 value, u32 width) {
 
 void guest_store(u32 a, u32 value, u32 width) {
   if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
-  if (g_psx_render_pass_active && s_pass_store) {
+  if (g_psx_cyc.render_pass_active && s_pass_store) {
     pass_store(a, value, width);
     return;
   }
@@ -405,7 +405,6 @@ int g_ram_read_watch_active;
 int g_psx_store_trace;
 int g_psx_mmio_trace;
 void (*g_overlay_flush_pending_cycles)(void);
-u32 *g_psx_sr_ptr;
 }
 
 namespace {
@@ -492,25 +491,25 @@ extern "C" u32 psx_read_byte_raw(u32 a) {
 /* A CPU read while a shard or the lockstep shadow records (or a replay
    answers from its trace instead of memory). */
 static u32 guest_read_hooked(u32 a, u32 size) {
-  if (g_ds_recording) s_watch.shard_read(a, size);
-  if (g_ls_mode == 2) return s_watch.lockstep_read(a, size, 0);
+  if (g_ds.recording) s_watch.shard_read(a, size);
+  if (g_psx_cyc.ls_mode == 2) return s_watch.lockstep_read(a, size, 0);
   const u32 v = raw_read(a, size);
   if (g_ram_read_watch_active && size == 4 && a < 0xC0000000u && decode(a) < g_psx_ram_size)
     psx_debug_ram_read_watch(decode(a), v);
-  return g_ls_mode ? s_watch.lockstep_read(a, size, v) : v;
+  return g_psx_cyc.ls_mode ? s_watch.lockstep_read(a, size, v) : v;
 }
 extern "C" u32 psx_read_word(u32 a) {
-  if (__builtin_expect(g_ds_recording | g_ls_mode | g_ram_read_watch_active, 0)) return guest_read_hooked(a, 4);
+  if (__builtin_expect(g_ds.recording | g_psx_cyc.ls_mode | g_ram_read_watch_active, 0)) return guest_read_hooked(a, 4);
   if (__builtin_expect((a & 0x1F800000u) == 0 && a < 0xC0000000u && !dcache_mode(), 1))
     return region_read(s_ram, PSX_RAM_STORAGE, a & g_psx_ram_mask, 4);
   return raw_read(a, 4);
 }
 extern "C" u32 psx_read_half(u32 a) {
-  if (__builtin_expect(g_ds_recording | g_ls_mode, 0)) return guest_read_hooked(a, 2);
+  if (__builtin_expect(g_ds.recording | g_psx_cyc.ls_mode, 0)) return guest_read_hooked(a, 2);
   return raw_read(a, 2);
 }
 extern "C" u32 psx_read_byte(u32 a) {
-  if (__builtin_expect(g_ds_recording | g_ls_mode, 0)) return guest_read_hooked(a, 1);
+  if (__builtin_expect(g_ds.recording | g_psx_cyc.ls_mode, 0)) return guest_read_hooked(a, 1);
   return raw_read(a, 1);
 }
 extern "C" u32 psx_guest_read_word(u32 a) {
@@ -553,9 +552,9 @@ static u32 value_before_store(u32 a, u32 width) {
 }
 template <u32 W>
 static inline void guest_store_fast(u32 a, u32 v) {
-  if (__builtin_expect(g_ds_recording | g_ls_mode | g_psx_store_trace, 0)) {
-    if (g_ds_recording) s_watch.shard_write(a, W);
-    if (g_ls_mode && s_watch.lockstep_write(a, W, v)) return;
+  if (__builtin_expect(g_ds.recording | g_psx_cyc.ls_mode | g_psx_store_trace, 0)) {
+    if (g_ds.recording) s_watch.shard_write(a, W);
+    if (g_psx_cyc.ls_mode && s_watch.lockstep_write(a, W, v)) return;
     if (g_psx_store_trace) psx_debug_store_trace(a, value_before_store(a, W), v, W);
   }
   if (__builtin_expect(psx_bus_store_to_ram(a), 1)) {
@@ -625,10 +624,10 @@ extern "C" void memory_clear_low_boot_scratch(void) {
   std::memset(s_ram, 0, 16);
 }
 extern "C" void memory_set_sr_ptr(u32 *sr) {
-  g_psx_sr_ptr = sr;
+  g_psx_cyc.sr_ptr = sr;
 }
 extern "C" u32 memory_get_sr(void) {
-  return g_psx_sr_ptr ? *g_psx_sr_ptr : 0;
+  return g_psx_cyc.sr_ptr ? *g_psx_cyc.sr_ptr : 0;
 }
 extern "C" u32 memory_get_bios_checksum(void) {
   return s_bios_checksum;

@@ -77,7 +77,7 @@ u32 memory_get_cache_ctrl(void);
 /* Maps a guest program image at PSX_EMBEDDED_EXE_BASE (null unmaps). */
 void memory_set_embedded_exe(const u8 *data, u32 size);
 
-/* While a render pass runs (g_psx_render_pass_active) with a pass store set,
+/* While a render pass runs (g_psx_cyc.render_pass_active) with a pass store set,
    every store, guest or host, goes to it instead of the bus; `isolated`:
    the cache was isolated and the store has already reached the cache.
    RAM stores leave the fast path only while g_overlay_flush_pending_cycles
@@ -89,7 +89,7 @@ void memory_set_pass_store(PsxPassStoreFn fn);
 void memory_device_write(u32 physical, u32 value, int width);
 
 /* The watchers of CPU loads and stores: the data-shard recorder while
-   g_ds_recording is set and the lockstep shadow while g_ls_mode is set; each
+   g_ds.recording is set and the lockstep shadow while g_psx_cyc.ls_mode is set; each
    installs its functions before it raises its flag. The lockstep read gets
    the loaded value (0 in replay mode 2, where it answers from its trace) and
    returns the value the CPU sees; its write returns 1 when the store is

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "core/cpu_state.h"
+#include "core/dma_context.h"
 #include "core/memory_diag.h"
 
 #ifdef __cplusplus
@@ -18,46 +19,61 @@ extern "C" {
 
 extern u64 psx_cycle_count;
 extern u64 psx_next_service_cycle;
-extern u32 g_psx_cyc_batch;
-extern u32 g_psx_cyc_batch_limit;
-extern u32 *g_psx_cyc_local_acc;
-extern s32 g_psx_cyc_bb_defer;
 extern int psx_in_device_service;
-/* Nonzero while a render pass freezes time (psx_cycle_freeze_begin). */
-extern int g_psx_render_pass_active;
-extern int g_ls_replay_active;
-extern int g_event_step_conservative;
-/* Nonzero while any charge must leave the batch fast path: lockstep replay,
-   conservative stepping, a device service in progress or an installed local
-   accumulator. Whoever changes one of those calls psx_cyc_mode_refresh(). */
-extern u32 g_psx_cyc_mode;
+
+/* The cycle module's words the inline paths read. */
+typedef struct PsxCycState {
+  /* Cycles charged and not yet committed, and while no generated block is
+     open the point the batch is committed at. */
+  u32 batch;
+  u32 batch_limit;
+  /* Nesting of generated functions (the outermost opens the block). */
+  s32 bb_defer;
+  /* Nonzero while any charge must leave the batch fast path: lockstep replay,
+     conservative stepping, a device service in progress or an installed
+     local accumulator. Whoever changes one of those calls
+     psx_cyc_mode_refresh(). */
+  u32 mode;
+  /* Kept by psx_cyc_mode_refresh() too, so whoever changes ls_mode,
+     g_ds.recording or the load timing latch calls it:
+     nonzero while a lockstep or recorder hook is armed, */
+  u32 hooked;
+  /* nonzero while a charge cannot be one add to the open batch and the
+     closed forms of generated code take the exact path step by step: a
+     special mode, or no generated block open (bb_defer 0; a block entered
+     other than by psx_cyc_bb_defer_begin may see it set, which is only
+     slower), */
+  u32 gen_slow;
+  /* and nonzero while a RAM load cannot take the plain path: the above, a
+     hook, load timing off or not latched, a poll-proof charge (those four
+     alone in load_other). */
+  u32 load_mode;
+  u32 load_other;
+  u32 *local_acc;
+  int load_delay; /* -1 unread, then 0 or 1 */
+  u32 poll_proof; /* extra cycles of every RAM load (latched with load_delay) */
+  int ls_mode;    /* lockstep: 0 off, 1 recording, 2 replaying */
+  int ls_replay_active;
+  int event_step_conservative;
+  /* Nonzero while a render pass freezes time (psx_cycle_freeze_begin). */
+  int render_pass_active;
+  u32 *sr_ptr; /* the CPU's status register as the bus sees it */
+} PsxCycState;
+extern PsxCycState g_psx_cyc;
 void psx_cyc_mode_refresh(void);
-extern int g_ls_mode; /* lockstep: 0 off, 1 recording, 2 replaying */
-extern int g_ds_recording;
-extern int g_psx_load_delay; /* -1 unread, then 0 or 1 */
-extern u32 g_psx_poll_proof; /* extra cycles of every RAM load (latched with g_psx_load_delay) */
-/* Kept by psx_cyc_mode_refresh() too, so whoever changes g_ls_mode,
-   g_ds_recording or the load timing latch calls it:
-   nonzero while a lockstep or recorder hook is armed, */
-extern u32 g_psx_cyc_hooked;
-/* nonzero while a charge cannot be one add to the open batch and the closed
-   forms of generated code take the exact path step by step: a special
-   mode, or no generated block open
-   (g_psx_cyc_bb_defer 0; a block entered other than by
-   psx_cyc_bb_defer_begin may see it set, which is only slower), */
-extern u32 g_psx_cyc_gen_slow;
-/* and nonzero while a RAM load cannot take the plain path: the above, a
-   hook, load timing off or not latched, a poll-proof charge (those four
-   alone in g_psx_cyc_load_other). */
-extern u32 g_psx_cyc_load_mode;
-extern u32 g_psx_cyc_load_other;
+/* The data-shard switches (core/data_shards.h): shards enabled (a sharded
+   function's entry offers the call) and a recording armed (the bus and the
+   scheduler report to it; the sharded function's return ends it). */
+typedef struct DsSwitches {
+  int enabled;
+  int recording;
+} DsSwitches;
+extern DsSwitches g_ds;
 extern u8 *g_psx_ram;
 extern u32 g_psx_ram_mask;
-extern s32 g_dma_exec_depth;
 extern int g_ram_read_watch_active;
 extern int g_psx_store_trace;
 extern void (*g_overlay_flush_pending_cycles)(void);
-extern u32 *g_psx_sr_ptr;              /* the CPU's status register as the bus sees it */
 extern u32 g_dirty_ram_store_hook[64]; /* pages whose stores need bookkeeping */
 /* Hooked pages that are hooked only because they share a page with the text
    image, and the image's bounds [lo, hi) (empty until one is registered): a
@@ -88,12 +104,12 @@ u32 psx_cyc_load_half_slow(CPUState *ctx, u32 address, u32 rt, u32 reg_mask);
 /* Adds n committed cycles: slow path in replay/conservative mode, bare add
    inside a device service, else add and service when the point is reached. */
 PSX_HOT void psx_cyc_commit(u32 n) {
-  if (PSX_LIKELY(!g_psx_cyc_mode)) {
+  if (PSX_LIKELY(!g_psx_cyc.mode)) {
     psx_cycle_count += n;
     if (psx_cycle_count >= psx_next_service_cycle) psx_devices_service_to_now();
     return;
   }
-  if (g_ls_replay_active || g_event_step_conservative) {
+  if (g_psx_cyc.ls_replay_active || g_psx_cyc.event_step_conservative) {
     psx_advance_cycles_slow(n);
     return;
   }
@@ -103,24 +119,24 @@ PSX_HOT void psx_cyc_commit(u32 n) {
 
 /* Commits the accumulator (first) and the batch. */
 PSX_HOT void psx_cyc_batch_flush(void) {
-  if (PSX_LIKELY(!g_psx_cyc_mode)) {
-    const u32 b = g_psx_cyc_batch;
+  if (PSX_LIKELY(!g_psx_cyc.mode)) {
+    const u32 b = g_psx_cyc.batch;
     if (b) {
-      g_psx_cyc_batch = 0;
-      g_psx_cyc_batch_limit = 0;
+      g_psx_cyc.batch = 0;
+      g_psx_cyc.batch_limit = 0;
       psx_cyc_commit(b);
     }
     return;
   }
-  u32 *acc = g_psx_cyc_local_acc;
+  u32 *acc = g_psx_cyc.local_acc;
   if (PSX_UNLIKELY(acc != 0) && *acc != 0) {
     u32 a = *acc;
     *acc = 0;
-    g_psx_cyc_local_acc = 0;
-    if (g_psx_cyc_batch) {
-      u32 b = g_psx_cyc_batch;
-      g_psx_cyc_batch = 0;
-      g_psx_cyc_batch_limit = 0;
+    g_psx_cyc.local_acc = 0;
+    if (g_psx_cyc.batch) {
+      u32 b = g_psx_cyc.batch;
+      g_psx_cyc.batch = 0;
+      g_psx_cyc.batch_limit = 0;
       if (a + b < a) {
         psx_cyc_commit(b);
         psx_cyc_commit(a);
@@ -130,13 +146,13 @@ PSX_HOT void psx_cyc_batch_flush(void) {
     } else {
       psx_cyc_commit(a);
     }
-    g_psx_cyc_local_acc = acc;
+    g_psx_cyc.local_acc = acc;
     psx_cyc_mode_refresh();
   }
-  if (g_psx_cyc_batch) {
-    u32 b = g_psx_cyc_batch;
-    g_psx_cyc_batch = 0;
-    g_psx_cyc_batch_limit = 0;
+  if (g_psx_cyc.batch) {
+    u32 b = g_psx_cyc.batch;
+    g_psx_cyc.batch = 0;
+    g_psx_cyc.batch_limit = 0;
     psx_cyc_commit(b);
   }
 }
@@ -149,22 +165,22 @@ PSX_HOT void psx_cyc_batch_flush(void) {
    to the runtime, a precise slice, a call or return through the dispatcher:
    the outermost function's end commits). */
 PSX_HOT void psx_cyc_block_edge(void) {
-  if (PSX_LIKELY(!g_psx_cyc_mode) && psx_cycle_count + g_psx_cyc_batch < psx_next_service_cycle) return;
+  if (PSX_LIKELY(!g_psx_cyc.mode) && psx_cycle_count + g_psx_cyc.batch < psx_next_service_cycle) return;
   psx_cyc_batch_flush();
 }
 
 /* The batch rules: within a generated block the batch grows without limit;
    otherwise it is committed no later than the next service point. */
 static inline void psx_cyc_batch_add(u32 n) {
-  u32 b = g_psx_cyc_batch;
+  u32 b = g_psx_cyc.batch;
   if (PSX_UNLIKELY(b + n < b)) {
-    g_psx_cyc_batch = 0;
-    g_psx_cyc_batch_limit = 0;
+    g_psx_cyc.batch = 0;
+    g_psx_cyc.batch_limit = 0;
     psx_cyc_commit(b);
     b = 0;
   }
-  if (PSX_LIKELY(g_psx_cyc_bb_defer > 0)) {
-    g_psx_cyc_batch = b + n;
+  if (PSX_LIKELY(g_psx_cyc.bb_defer > 0)) {
+    g_psx_cyc.batch = b + n;
     return;
   }
   if (b == 0) {
@@ -176,19 +192,19 @@ static inline void psx_cyc_batch_add(u32 n) {
       limit = gap < PSX_CYC_BATCH_MAX ? (u32)gap : PSX_CYC_BATCH_MAX;
     }
     if (n < limit) {
-      g_psx_cyc_batch = n;
-      g_psx_cyc_batch_limit = limit;
+      g_psx_cyc.batch = n;
+      g_psx_cyc.batch_limit = limit;
     } else {
       psx_cyc_commit(n);
     }
     return;
   }
-  if (b + n < g_psx_cyc_batch_limit) {
-    g_psx_cyc_batch = b + n;
+  if (b + n < g_psx_cyc.batch_limit) {
+    g_psx_cyc.batch = b + n;
     return;
   }
-  g_psx_cyc_batch = 0;
-  g_psx_cyc_batch_limit = 0;
+  g_psx_cyc.batch = 0;
+  g_psx_cyc.batch_limit = 0;
   psx_cyc_commit(b + n);
 }
 
@@ -196,10 +212,10 @@ static inline void psx_cyc_batch_add(u32 n) {
    conservative stepping, device service, an installed accumulator, a batch
    about to wrap. */
 PSX_COLD void psx_cyc_charge_slow(u32 n) {
-  if (g_ls_replay_active || g_event_step_conservative) {
-    u32 b = g_psx_cyc_batch;
-    g_psx_cyc_batch = 0;
-    g_psx_cyc_batch_limit = 0;
+  if (g_psx_cyc.ls_replay_active || g_psx_cyc.event_step_conservative) {
+    u32 b = g_psx_cyc.batch;
+    g_psx_cyc.batch = 0;
+    g_psx_cyc.batch_limit = 0;
     if (b) psx_advance_cycles_slow(b);
     psx_advance_cycles_slow(n);
     return;
@@ -208,15 +224,15 @@ PSX_COLD void psx_cyc_charge_slow(u32 n) {
     psx_cycle_count += n;
     return;
   }
-  if (g_psx_cyc_local_acc != 0) {
-    u32 *acc = g_psx_cyc_local_acc;
+  if (g_psx_cyc.local_acc != 0) {
+    u32 *acc = g_psx_cyc.local_acc;
     u32 v = *acc;
     if (v + n > PSX_ACC_MAX || v + n < v) {
       *acc = 0;
-      g_psx_cyc_local_acc = 0;
+      g_psx_cyc.local_acc = 0;
       psx_cyc_commit(v);
       psx_cyc_batch_flush();
-      g_psx_cyc_local_acc = acc;
+      g_psx_cyc.local_acc = acc;
       psx_cyc_mode_refresh();
       *acc = n;
     } else {
@@ -230,10 +246,10 @@ PSX_COLD void psx_cyc_charge_slow(u32 n) {
 /* Charges n cycles through whichever path the current mode asks for; inside
    a generated block in normal mode that is one add to the open batch. */
 PSX_HOT void psx_cyc_charge(u32 n) {
-  if (PSX_LIKELY(!g_psx_cyc_gen_slow)) {
-    const u32 b = g_psx_cyc_batch + n;
+  if (PSX_LIKELY(!g_psx_cyc.gen_slow)) {
+    const u32 b = g_psx_cyc.batch + n;
     if (PSX_LIKELY(b >= n)) {
-      g_psx_cyc_batch = b;
+      g_psx_cyc.batch = b;
       return;
     }
   }
@@ -248,21 +264,21 @@ static inline void psx_advance_cycles(u32 n) {
 
 /* Enters a generated function; the outermost one opens the block. */
 PSX_HOT void psx_cyc_bb_defer_begin(void) {
-  g_psx_cyc_bb_defer++;
-  if (PSX_UNLIKELY(g_psx_cyc_gen_slow)) {
-    g_psx_cyc_gen_slow = g_psx_cyc_mode;
-    g_psx_cyc_load_mode = g_psx_cyc_mode | g_psx_cyc_load_other;
+  g_psx_cyc.bb_defer++;
+  if (PSX_UNLIKELY(g_psx_cyc.gen_slow)) {
+    g_psx_cyc.gen_slow = g_psx_cyc.mode;
+    g_psx_cyc.load_mode = g_psx_cyc.mode | g_psx_cyc.load_other;
   }
 }
 
 /* Leaves a generated function: the outermost one commits the batch and
    closes the block. */
 PSX_HOT void psx_cyc_bb_defer_end(void) {
-  if (g_psx_cyc_bb_defer > 0) g_psx_cyc_bb_defer--;
-  if (g_psx_cyc_bb_defer == 0) {
+  if (g_psx_cyc.bb_defer > 0) g_psx_cyc.bb_defer--;
+  if (g_psx_cyc.bb_defer == 0) {
     psx_cyc_batch_flush();
-    g_psx_cyc_gen_slow = 1;
-    g_psx_cyc_load_mode = 1;
+    g_psx_cyc.gen_slow = 1;
+    g_psx_cyc.load_mode = 1;
   }
 }
 
@@ -292,8 +308,8 @@ PSX_HOT void psx_cyc_step(CPUState *ctx, u32 reg_mask) {
   if (charge) {
     /* Inside a generated block in normal mode the batch only grows up to
        the next service point, far from wrapping. */
-    if (PSX_LIKELY(!g_psx_cyc_gen_slow))
-      g_psx_cyc_batch++;
+    if (PSX_LIKELY(!g_psx_cyc.gen_slow))
+      g_psx_cyc.batch++;
     else
       psx_cyc_charge_slow(1);
   }
@@ -333,13 +349,13 @@ PSX_HOT void psx_run_count_step(PsxRunCount *c, u32 mask) {
 PSX_HOT void psx_run_count_end(CPUState *ctx, const PsxRunCount *c) {
   ctx->read_absorb[c->w] = (u8)c->shadow;
   ctx->read_fudge = PSX_LD_NONE;
-  g_psx_cyc_batch += c->charged;
+  g_psx_cyc.batch += c->charged;
 }
 
 /* The rest of a straight run, with no load pending: exactly n psx_cyc_step
    calls. */
 PSX_HOT void psx_cyc_step_run_cont(CPUState *ctx, u32 n, const u32 *masks) {
-  if (PSX_UNLIKELY(g_psx_cyc_gen_slow)) {
+  if (PSX_UNLIKELY(g_psx_cyc.gen_slow)) {
     for (u32 i = 0; i < n; i++) psx_cyc_step(ctx, masks[i]);
     return;
   }
@@ -385,7 +401,7 @@ PSX_HOT u32 psx_cyc_load_issue(CPUState *ctx, u32 rt, u32 reg_mask) {
 }
 
 PSX_HOT int psx_cyc_ram_fast_ok(u32 address) {
-  return !g_psx_cyc_hooked && (address & 0x1F800000u) == 0;
+  return !g_psx_cyc.hooked && (address & 0x1F800000u) == 0;
 }
 
 /* RAM word/half read at the masked physical address; the caller checked
@@ -410,7 +426,7 @@ PSX_HOT u32 psx_cyc_ram_read8(u32 address) {
    no cycle flush pending and the cache not isolated (SR bit 16). */
 PSX_HOT int psx_bus_store_to_ram(u32 address) {
   return (address & 0x1F800000u) == 0 && address < 0xC0000000u && !g_overlay_flush_pending_cycles &&
-         !(g_psx_sr_ptr && (*g_psx_sr_ptr & 0x10000u));
+         !(g_psx_cyc.sr_ptr && (*g_psx_cyc.sr_ptr & 0x10000u));
 }
 
 /* Whether a guest address lies in the device window the bus routes to the
@@ -451,7 +467,7 @@ typedef void (*PsxBusWriteFn)(u32 address, u32 value);
    callback, is `bus`, the bus's own, no recorder or lockstep hook is armed
    and the store goes to RAM. */
 PSX_HOT int psx_cyc_store_direct(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address) {
-  return bound == bus && !g_psx_cyc_hooked && psx_bus_store_to_ram(address);
+  return bound == bus && !g_psx_cyc.hooked && psx_bus_store_to_ram(address);
 }
 
 /* SW/SH/SB of generated code: a direct store is made here exactly as the bus
@@ -522,7 +538,7 @@ PSX_HOT u32 psx_cyc_ram_load_shadow(CPUState *ctx, u32 rt, u32 reg_mask) {
 /* Charges a RAM load and records it. */
 PSX_HOT void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) {
   psx_cyc_charge(psx_cyc_ram_load_shadow(ctx, rt, reg_mask));
-  if (PSX_UNLIKELY(g_psx_poll_proof) && !g_ls_replay_active) psx_advance_cycles(g_psx_poll_proof);
+  if (PSX_UNLIKELY(g_psx_cyc.poll_proof) && !g_psx_cyc.ls_replay_active) psx_advance_cycles(g_psx_cyc.poll_proof);
 }
 
 /* Whether a word or half load at address takes the plain RAM path: inside a
@@ -531,7 +547,7 @@ PSX_HOT void psx_cyc_ram_load_timing(CPUState *ctx, u32 rt, u32 reg_mask) {
    state psx_cyc_run_loaded looks for (read_absorb_which 0, ld_which rt,
    ld_absorb 5). */
 PSX_HOT int psx_cyc_load_plain_ok(u32 address) {
-  return !g_psx_cyc_load_mode && (address & 0x1F800000u) == 0;
+  return !g_psx_cyc.load_mode && (address & 0x1F800000u) == 0;
 }
 
 /* The same for a byte load, whose RAM path also needs no DMA in progress and
@@ -545,17 +561,17 @@ PSX_HOT int psx_cyc_load_byte_plain_ok(u32 address) {
    psx_cyc_load_word/half/byte do then. The batch only grows inside a block
    (see psx_cyc_step), so the charge is one add. */
 PSX_HOT u32 psx_cyc_load_word_plain(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
-  g_psx_cyc_batch += psx_cyc_ram_load_shadow(ctx, rt, reg_mask);
+  g_psx_cyc.batch += psx_cyc_ram_load_shadow(ctx, rt, reg_mask);
   return psx_cyc_ram_read32(address);
 }
 
 PSX_HOT u32 psx_cyc_load_half_plain(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
-  g_psx_cyc_batch += psx_cyc_ram_load_shadow(ctx, rt, reg_mask);
+  g_psx_cyc.batch += psx_cyc_ram_load_shadow(ctx, rt, reg_mask);
   return psx_cyc_ram_read16(address);
 }
 
 PSX_HOT u32 psx_cyc_load_byte_plain(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
-  g_psx_cyc_batch += psx_cyc_ram_load_shadow(ctx, rt, reg_mask);
+  g_psx_cyc.batch += psx_cyc_ram_load_shadow(ctx, rt, reg_mask);
   return psx_cyc_ram_read8(address);
 }
 
@@ -563,23 +579,23 @@ PSX_HOT u32 psx_cyc_load_byte_plain(CPUState *ctx, u32 address, u32 rt, u32 reg_
    PSX_LD_NONE): the instruction before issued with a step, which retires
    any load. */
 PSX_HOT u32 psx_cyc_load_word_plain_idle(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
-  g_psx_cyc_batch += psx_cyc_ram_load_shadow_after(ctx, rt, reg_mask, PSX_LD_NONE);
+  g_psx_cyc.batch += psx_cyc_ram_load_shadow_after(ctx, rt, reg_mask, PSX_LD_NONE);
   return psx_cyc_ram_read32(address);
 }
 
 PSX_HOT u32 psx_cyc_load_half_plain_idle(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
-  g_psx_cyc_batch += psx_cyc_ram_load_shadow_after(ctx, rt, reg_mask, PSX_LD_NONE);
+  g_psx_cyc.batch += psx_cyc_ram_load_shadow_after(ctx, rt, reg_mask, PSX_LD_NONE);
   return psx_cyc_ram_read16(address);
 }
 
 PSX_HOT u32 psx_cyc_load_byte_plain_idle(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
-  g_psx_cyc_batch += psx_cyc_ram_load_shadow_after(ctx, rt, reg_mask, PSX_LD_NONE);
+  g_psx_cyc.batch += psx_cyc_ram_load_shadow_after(ctx, rt, reg_mask, PSX_LD_NONE);
   return psx_cyc_ram_read8(address);
 }
 
 PSX_HOT u32 psx_cyc_load_word(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
   if (PSX_LIKELY(psx_cyc_ram_fast_ok(address))) {
-    int on = g_psx_load_delay;
+    int on = g_psx_cyc.load_delay;
     if (PSX_UNLIKELY(on < 0)) on = psx_load_delay_enabled();
     if (on) psx_cyc_ram_load_timing(ctx, rt, reg_mask);
     return psx_cyc_ram_read32(address);
@@ -589,7 +605,7 @@ PSX_HOT u32 psx_cyc_load_word(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) 
 
 PSX_HOT u32 psx_cyc_load_half(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
   if (PSX_LIKELY(psx_cyc_ram_fast_ok(address))) {
-    int on = g_psx_load_delay;
+    int on = g_psx_cyc.load_delay;
     if (PSX_UNLIKELY(on < 0)) on = psx_load_delay_enabled();
     if (on) psx_cyc_ram_load_timing(ctx, rt, reg_mask);
     return psx_cyc_ram_read16(address);
@@ -620,8 +636,8 @@ void psx_cyc_stall_committed(u64 d);
    point only moves it into the count, so in normal mode it is skipped; a
    batch reaching that point, or a special mode, takes the flush. */
 PSX_HOT u64 psx_cyc_current_time(void) {
-  if (PSX_LIKELY(!g_psx_cyc_mode)) {
-    const u64 t = psx_cycle_count + g_psx_cyc_batch;
+  if (PSX_LIKELY(!g_psx_cyc.mode)) {
+    const u64 t = psx_cycle_count + g_psx_cyc.batch;
     if (t < psx_next_service_cycle) return t;
   }
   return psx_cyc_time_committed();
@@ -631,11 +647,11 @@ PSX_HOT u64 psx_cyc_current_time(void) {
    When the batch alone reaches no service point, one commit of both is the
    same as two. */
 PSX_HOT void psx_cyc_stall(u64 d) {
-  const u32 b = g_psx_cyc_batch;
-  if (PSX_LIKELY(!g_psx_cyc_mode && psx_cycle_count + b < psx_next_service_cycle && d <= 0xFFFFFFFFu - b)) {
+  const u32 b = g_psx_cyc.batch;
+  if (PSX_LIKELY(!g_psx_cyc.mode && psx_cycle_count + b < psx_next_service_cycle && d <= 0xFFFFFFFFu - b)) {
     if (b) {
-      g_psx_cyc_batch = 0;
-      g_psx_cyc_batch_limit = 0;
+      g_psx_cyc.batch = 0;
+      g_psx_cyc.batch_limit = 0;
     }
     psx_cyc_commit(b + (u32)d);
     return;

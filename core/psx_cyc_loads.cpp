@@ -8,14 +8,11 @@
 #include "core/psx_generated.h"
 #include "core/run_options.h"
 
-/* run-time latches: g_psx_load_delay, s_mmio_wait, g_psx_poll_proof.
+/* run-time latches: g_psx_cyc.load_delay, s_mmio_wait, g_psx_cyc.poll_proof.
    modes outside normal runs (never on at a safe point of a plain run):
-   g_ls_mode, g_ds_recording. */
+   g_psx_cyc.ls_mode, g_ds.recording. */
 extern "C" {
-int g_psx_load_delay = -1;
-u32 g_psx_poll_proof;
-int g_ls_mode;
-int g_ds_recording;
+DsSwitches g_ds;
 }
 
 namespace {
@@ -70,9 +67,9 @@ inline __attribute__((always_inline)) u32 access_cost(u32 address, Width w) {
 }
 
 void poll_proof_charge(u32 address) {
-  if ((address & 0x1F800000u) != 0 || g_ls_replay_active) return;
+  if ((address & 0x1F800000u) != 0 || g_psx_cyc.ls_replay_active) return;
   psx_load_delay_enabled();
-  if (g_psx_poll_proof) psx_advance_cycles(g_psx_poll_proof);
+  if (g_psx_cyc.poll_proof) psx_advance_cycles(g_psx_cyc.poll_proof);
 }
 
 /* Steps 2-5 of a load: issue, shadow bookkeeping and access cost. */
@@ -91,26 +88,24 @@ void load_timing(CPUState *ctx, u32 address, u32 rt, u32 mask, Width w) {
   ctx->ld_which = (u8)rt;
 }
 
-extern "C" int g_ram_read_watch_active;
-
 bool byte_fast_ok(u32 address) {
-  return g_ls_mode == 0 && !g_ls_replay_active && g_dma_exec_depth <= 0 && address < 0xC0000000u && !g_ds_recording &&
-         !g_ram_read_watch_active && (address & 0x1F800000u) == 0;
+  return g_psx_cyc.ls_mode == 0 && !g_psx_cyc.ls_replay_active && g_dma_exec_depth <= 0 && address < 0xC0000000u &&
+         !g_ds.recording && !g_ram_read_watch_active && (address & 0x1F800000u) == 0;
 }
 }  // namespace
 
 extern "C" int psx_load_delay_enabled(void) {
-  if (g_psx_load_delay < 0) {
-    g_psx_poll_proof = psx_run_options()->poll_proof;
-    g_psx_load_delay = psx_run_options()->load_delay ? 1 : 0;
+  if (g_psx_cyc.load_delay < 0) {
+    g_psx_cyc.poll_proof = psx_run_options()->poll_proof;
+    g_psx_cyc.load_delay = psx_run_options()->load_delay ? 1 : 0;
     psx_cyc_mode_refresh();
   }
-  return g_psx_load_delay;
+  return g_psx_cyc.load_delay;
 }
 
 extern "C" void psx_cyc_loads_reset(void) {
-  g_psx_load_delay = -1;
-  g_psx_poll_proof = 0;
+  g_psx_cyc.load_delay = -1;
+  g_psx_cyc.poll_proof = 0;
   s_mmio_wait = -1;
   psx_cyc_mode_refresh();
 }
@@ -130,7 +125,7 @@ extern "C" void psx_cyc_load_word_timing_only(CPUState *ctx, u32 address, u32 rt
 }
 
 extern "C" u32 psx_cyc_load_byte(CPUState *ctx, u32 address, u32 rt, u32 mask) {
-  if (PSX_LIKELY(g_psx_load_delay > 0 && byte_fast_ok(address))) {
+  if (PSX_LIKELY(g_psx_cyc.load_delay > 0 && byte_fast_ok(address))) {
     psx_cyc_ram_load_timing(ctx, rt, mask);
     return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
   }

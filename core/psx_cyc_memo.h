@@ -82,7 +82,7 @@ PSX_HOT int psx_cyc_shadow_equal(const u8 *a, const u8 *b) {
    with every fetch known cached, else off. */
 PSX_HOT u32 psx_cyc_memo_open(const CPUState *ctx, PsxCycMemo *m, u64 ic, u64 sites, const PsxCycMemoEntry **hit,
                               PsxCycMemoRec *rec) {
-  if (PSX_UNLIKELY(g_psx_cyc_load_mode) || (ic & sites) != sites) return PSX_CYC_MEMO_OFF;
+  if (PSX_UNLIKELY(g_psx_cyc.load_mode) || (ic & sites) != sites) return PSX_CYC_MEMO_OFF;
   const u8 *s = ctx->read_absorb;
   for (int i = 0; i < 2; i++) {
     if (psx_cyc_shadow_equal(s, m->e[i].in)) {
@@ -91,7 +91,7 @@ PSX_HOT u32 psx_cyc_memo_open(const CPUState *ctx, PsxCycMemo *m, u64 ic, u64 si
     }
   }
   memcpy(rec->in, s, PSX_CYC_SHADOW_BYTES);
-  rec->batch = g_psx_cyc_batch;
+  rec->batch = g_psx_cyc.batch;
   return PSX_CYC_MEMO_RECORD;
 }
 
@@ -100,8 +100,8 @@ PSX_HOT u32 psx_cyc_memo_open(const CPUState *ctx, PsxCycMemo *m, u64 ic, u64 si
    unchanged, nothing ran between, every fetch is still known cached), so
    the head's slice check, fetch and open can be skipped. */
 PSX_HOT int psx_cyc_memo_again(u32 cm, const PsxCycMemoEntry *hit, u64 ic, u64 sites) {
-  return cm == PSX_CYC_MEMO_HIT && hit->fixed && (ic & sites) == sites && !g_psx_precise_slice &&
-         !g_psx_cyc_load_mode;
+  return cm == PSX_CYC_MEMO_HIT && hit->fixed && (ic & sites) == sites && !g_psx_dispatch.precise_slice &&
+         !g_psx_cyc.load_mode;
 }
 
 /* At the block's end, before its batch is committed. */
@@ -109,7 +109,7 @@ PSX_HOT void psx_cyc_memo_close(CPUState *ctx, PsxCycMemo *m, u32 cm, const PsxC
                                 const PsxCycMemoRec *rec) {
   if (cm == PSX_CYC_MEMO_HIT) {
     if (!hit->fixed) memcpy(ctx->read_absorb, hit->out, PSX_CYC_SHADOW_BYTES);
-    g_psx_cyc_batch += hit->charge;
+    g_psx_cyc.batch += hit->charge;
   } else if (cm == PSX_CYC_MEMO_RECORD) {
     psx_cyc_memo_record(ctx, m, rec);
   }

@@ -17,7 +17,7 @@ extern "C" {
    or the cache holds the word. A fetch that hits changes no state, so the
    fetches of a run may be tested before its first step. */
 PSX_HOT int psx_cyc_fetch_hits(u32 pc) {
-  return !g_psx_icache_enabled || psx_icache_hit(pc);
+  return !g_psx_icache.enabled || psx_icache_hit(pc);
 }
 
 /* The exact path of the special modes: one step per instruction. */
@@ -65,13 +65,13 @@ PSX_HOT void psx_cyc_run_named_end(CPUState *ctx, u32 named) {
    n when none does; ends[0] = n since r0 never ends a shadow). Every register
    in named (the OR of the masks, r0 left out) ends with no shadow. */
 PSX_HOT void psx_cyc_run_rest(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends) {
-  if (PSX_UNLIKELY(g_psx_cyc_gen_slow)) {
+  if (PSX_UNLIKELY(g_psx_cyc.gen_slow)) {
     psx_cyc_run_stepwise(ctx, n, masks);
     return;
   }
   const u32 free_steps = psx_cyc_run_shadow_free(ctx, ctx->read_absorb_which, ends);
   psx_cyc_run_named_end(ctx, named);
-  g_psx_cyc_batch += n - free_steps;
+  g_psx_cyc.batch += n - free_steps;
 }
 
 /* A whole run of n >= 2 instructions with no load and no runtime call
@@ -79,7 +79,7 @@ PSX_HOT void psx_cyc_run_rest(CPUState *ctx, u32 n, const u32 *masks, u32 named,
    pending load), the rest as above with masks + 1. One mode check and one
    batch add for all of them. */
 PSX_HOT void psx_cyc_run(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends) {
-  if (PSX_UNLIKELY(g_psx_cyc_gen_slow)) {
+  if (PSX_UNLIKELY(g_psx_cyc.gen_slow)) {
     psx_cyc_run_stepwise(ctx, n, masks);
     return;
   }
@@ -94,7 +94,7 @@ PSX_HOT void psx_cyc_run(CPUState *ctx, u32 n, const u32 *masks, u32 named, cons
   }
   const u32 free_steps = psx_cyc_run_shadow_free(ctx, w, ends);
   psx_cyc_run_named_end(ctx, named);
-  g_psx_cyc_batch += charged - free_steps;
+  g_psx_cyc.batch += charged - free_steps;
 }
 
 /* A run right after a load of rt, in normal mode inside a block, with the
@@ -108,14 +108,14 @@ PSX_HOT void psx_cyc_run_after_ram_load(CPUState *ctx, u32 n, const u32 *masks, 
   ctx->read_absorb_which = (u8)rt;
   ctx->ld_which = PSX_LD_NONE;
   psx_cyc_run_named_end(ctx, named);
-  g_psx_cyc_batch += charged;
+  g_psx_cyc.batch += charged;
 }
 
 /* A run right after a load of rt: the closed form above when the state is
    the one it needs, else the general path. */
 PSX_HOT void psx_cyc_run_loaded(CPUState *ctx, u32 n, const u32 *masks, u32 named, const u8 *ends, u32 rt,
                                 u32 rest_free) {
-  if (PSX_LIKELY(!g_psx_cyc_gen_slow && ctx->read_absorb_which == 0 && ctx->ld_which == rt && ctx->ld_absorb == 5u)) {
+  if (PSX_LIKELY(!g_psx_cyc.gen_slow && ctx->read_absorb_which == 0 && ctx->ld_which == rt && ctx->ld_absorb == 5u)) {
     psx_cyc_run_after_ram_load(ctx, n, masks, named, rt, rest_free);
     return;
   }

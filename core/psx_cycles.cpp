@@ -7,22 +7,23 @@
 #include "core/run_options.h"
 #include "core/state.h"
 
+namespace {
+/* No generated block open and the load timing latch unread. */
+constexpr PsxCycState initial_cyc() {
+  PsxCycState c{};
+  c.gen_slow = 1;
+  c.load_mode = 1;
+  c.load_other = 1;
+  c.load_delay = -1;
+  return c;
+}
+}  // namespace
+
 extern "C" {
 u64 psx_cycle_count;
 u64 psx_next_service_cycle;
-u32 g_psx_cyc_batch;
-u32 g_psx_cyc_batch_limit;
-u32 *g_psx_cyc_local_acc;
-s32 g_psx_cyc_bb_defer;
 int psx_in_device_service;
-int g_event_step_conservative;
-int g_ls_replay_active;
-int g_psx_render_pass_active;
-u32 g_psx_cyc_mode;
-u32 g_psx_cyc_hooked;
-u32 g_psx_cyc_gen_slow = 1;
-u32 g_psx_cyc_load_mode = 1;
-u32 g_psx_cyc_load_other = 1;
+constinit PsxCycState g_psx_cyc = initial_cyc();
 }
 
 /* configuration: the bus's data-cache mode (memory tells every change). */
@@ -36,22 +37,22 @@ extern "C" void psx_cyc_set_dcache_mode(int on) {
 }
 
 extern "C" void psx_cyc_mode_refresh(void) {
-  g_psx_cyc_mode =
-      (u32)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) | (g_psx_cyc_local_acc ? 1u : 0u);
-  g_psx_cyc_hooked =
-      (u32)(g_ls_mode | g_ds_recording | s_dcache_mode | g_psx_store_trace | g_ram_read_watch_active);
-  g_psx_cyc_gen_slow = g_psx_cyc_mode | (g_psx_cyc_bb_defer > 0 ? 0u : 1u);
-  g_psx_cyc_load_other = g_psx_cyc_hooked | (g_psx_load_delay > 0 ? 0u : 1u) | g_psx_poll_proof;
-  g_psx_cyc_load_mode = g_psx_cyc_gen_slow | g_psx_cyc_load_other;
+  g_psx_cyc.mode = (u32)(g_psx_cyc.ls_replay_active | g_psx_cyc.event_step_conservative | psx_in_device_service) |
+                   (g_psx_cyc.local_acc ? 1u : 0u);
+  g_psx_cyc.hooked =
+      (u32)(g_psx_cyc.ls_mode | g_ds.recording | s_dcache_mode | g_psx_store_trace | g_ram_read_watch_active);
+  g_psx_cyc.gen_slow = g_psx_cyc.mode | (g_psx_cyc.bb_defer > 0 ? 0u : 1u);
+  g_psx_cyc.load_other = g_psx_cyc.hooked | (g_psx_cyc.load_delay > 0 ? 0u : 1u) | g_psx_cyc.poll_proof;
+  g_psx_cyc.load_mode = g_psx_cyc.gen_slow | g_psx_cyc.load_other;
 }
 
 /* state: psx_cycle_count (section 6). The batch and the local accumulator
-   are committed at every safe point; g_psx_cyc_batch_limit is read only
+   are committed at every safe point; g_psx_cyc.batch_limit is read only
    while a batch is open.
-   derived: the mode words g_psx_cyc_mode .. g_psx_cyc_load_mode
-   (psx_cyc_mode_refresh); psx_in_device_service and g_psx_cyc_bb_defer are
+   derived: the mode words g_psx_cyc.mode .. g_psx_cyc.load_mode
+   (psx_cyc_mode_refresh); psx_in_device_service and g_psx_cyc.bb_defer are
    0 outside device service and generated blocks.
-   run-time latches: g_event_step_conservative, g_ls_replay_active and the
+   run-time latches: g_psx_cyc.event_step_conservative, g_psx_cyc.ls_replay_active and the
    render-pass freeze (s_freeze_*: never open at a safe point).
    diagnostics: s_net_pump_throttle and the cycle replay (netplay and
    lockstep). */
@@ -88,21 +89,21 @@ extern "C" void psx_cycle_freeze_service(void) {
 }
 
 extern "C" u64 psx_get_cycle_count(void) {
-  return psx_cycle_count + g_psx_cyc_batch + (g_psx_cyc_local_acc ? *g_psx_cyc_local_acc : 0u);
+  return psx_cycle_count + g_psx_cyc.batch + (g_psx_cyc.local_acc ? *g_psx_cyc.local_acc : 0u);
 }
 
 extern "C" void psx_advance_cycles_slow(u32 n) {
-  if (g_ls_replay_active) {
+  if (g_psx_cyc.ls_replay_active) {
     if (s_cycle_replay_active) psx_cycle_count += n;
     return;
   }
   if (n == 0) return;
-  if (g_psx_render_pass_active) {
+  if (g_psx_cyc.render_pass_active) {
     psx_cycle_count += n;
     if (psx_cycle_count >= psx_next_service_cycle) psx_cycle_freeze_service();
     return;
   }
-  if (g_event_step_conservative) {
+  if (g_psx_cyc.event_step_conservative) {
     psx_devices_step_each(n);
   } else {
     psx_cycle_count += n;
@@ -112,15 +113,15 @@ extern "C" void psx_advance_cycles_slow(u32 n) {
 }
 
 extern "C" void psx_cycles_reset_for_boot(void) {
-  g_event_step_conservative = psx_run_options()->event_step_conservative ? 1 : 0;
+  g_psx_cyc.event_step_conservative = psx_run_options()->event_step_conservative ? 1 : 0;
   psx_cyc_loads_reset();
-  if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
-  g_psx_cyc_local_acc = nullptr;
+  if (g_psx_cyc.local_acc) *g_psx_cyc.local_acc = 0;
+  g_psx_cyc.local_acc = nullptr;
   psx_cyc_mode_refresh();
   psx_cycle_count = 0;
-  g_psx_cyc_batch = 0;
-  g_psx_cyc_batch_limit = 0;
-  g_psx_cyc_bb_defer = 0;
+  g_psx_cyc.batch = 0;
+  g_psx_cyc.batch_limit = 0;
+  g_psx_cyc.bb_defer = 0;
   psx_cyc_mode_refresh();
   psx_next_service_cycle = 0;
   psx_in_device_service = 0;
@@ -130,21 +131,21 @@ extern "C" void psx_cycles_reset_for_boot(void) {
 }
 
 extern "C" void psx_cycles_resync_after_restore(void) {
-  if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
-  g_psx_cyc_local_acc = nullptr;
+  if (g_psx_cyc.local_acc) *g_psx_cyc.local_acc = 0;
+  g_psx_cyc.local_acc = nullptr;
   psx_cyc_mode_refresh();
-  g_psx_cyc_batch = 0;
-  g_psx_cyc_bb_defer = 0;
+  g_psx_cyc.batch = 0;
+  g_psx_cyc.bb_defer = 0;
   psx_in_device_service = 0;
   psx_cyc_mode_refresh();
   /* An image without the scheduler and timing sections leaves the devices
      synced to the counter and every latency spent. */
-  g_psx_cyc_batch_limit = 0;
+  g_psx_cyc.batch_limit = 0;
   psx_devices_events_resync();
 }
 
 extern "C" int psx_cycle_replay_begin(u64 recorded) {
-  if (!g_ls_replay_active || s_cycle_replay_active) return 0;
+  if (!g_psx_cyc.ls_replay_active || s_cycle_replay_active) return 0;
   s_cycle_replay_live = psx_cycle_count;
   psx_cycle_count = recorded;
   psx_devices_events_moved_for(PSX_EVENTS_ALL);
@@ -163,44 +164,44 @@ extern "C" u64 psx_cycle_replay_end(void) {
 }
 
 extern "C" int psx_cycle_freeze_begin(CycleFreezeCheckpoint *cp, u64 budget, PsxCycleOverrunFn overrun) {
-  if (!cp || g_psx_render_pass_active) return 0;
+  if (!cp || g_psx_cyc.render_pass_active) return 0;
   cp->counter = psx_cycle_count;
   cp->next_service = psx_next_service_cycle;
-  cp->batch = g_psx_cyc_batch;
-  cp->batch_limit = g_psx_cyc_batch_limit;
-  cp->acc = g_psx_cyc_local_acc;
-  cp->acc_value = g_psx_cyc_local_acc ? *g_psx_cyc_local_acc : 0;
+  cp->batch = g_psx_cyc.batch;
+  cp->batch_limit = g_psx_cyc.batch_limit;
+  cp->acc = g_psx_cyc.local_acc;
+  cp->acc_value = g_psx_cyc.local_acc ? *g_psx_cyc.local_acc : 0;
   cp->in_service = (u32)psx_in_device_service;
-  cp->bb_defer = g_psx_cyc_bb_defer;
+  cp->bb_defer = g_psx_cyc.bb_defer;
   s_freeze_start = psx_cycle_count;
   psx_next_service_cycle = psx_cycle_count + PSX_SERVICE_HORIZON;
-  g_psx_cyc_batch = 0;
-  g_psx_cyc_batch_limit = 0;
-  g_psx_cyc_local_acc = nullptr;
+  g_psx_cyc.batch = 0;
+  g_psx_cyc.batch_limit = 0;
+  g_psx_cyc.local_acc = nullptr;
   psx_cyc_mode_refresh();
   psx_in_device_service = 0;
   psx_cyc_mode_refresh();
   s_freeze_limit = budget;
   s_freeze_overrun = overrun;
-  g_psx_render_pass_active = 1;
+  g_psx_cyc.render_pass_active = 1;
   psx_devices_events_moved_for(PSX_EVENTS_ALL);
   return 1;
 }
 
 extern "C" void psx_cycle_freeze_end(CycleFreezeCheckpoint *cp) {
-  g_psx_render_pass_active = 0;
+  g_psx_cyc.render_pass_active = 0;
   psx_devices_events_moved_for(PSX_EVENTS_ALL);
   s_freeze_limit = 0;
   s_freeze_overrun = nullptr;
   if (!cp) return;
   psx_cycle_count = cp->counter;
   psx_next_service_cycle = cp->next_service;
-  g_psx_cyc_batch = cp->batch;
-  g_psx_cyc_batch_limit = cp->batch_limit;
-  g_psx_cyc_local_acc = cp->acc;
+  g_psx_cyc.batch = cp->batch;
+  g_psx_cyc.batch_limit = cp->batch_limit;
+  g_psx_cyc.local_acc = cp->acc;
   if (cp->acc) *cp->acc = cp->acc_value;
   psx_in_device_service = (int)cp->in_service;
-  g_psx_cyc_bb_defer = cp->bb_defer;
+  g_psx_cyc.bb_defer = cp->bb_defer;
   psx_cyc_mode_refresh();
 }
 

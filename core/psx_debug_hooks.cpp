@@ -10,12 +10,11 @@ PsxDebugHooks s_hooks;
 extern "C" {
 
 CPUState *debug_cpu_ptr = nullptr;
-u32 g_psx_probe_armed;
-u32 g_psx_dispatch_probe;
+PsxDebugArmed g_psx_debug_armed;
 
 void psx_debug_set_hooks(const PsxDebugHooks *hooks) {
   s_hooks = hooks ? *hooks : PsxDebugHooks{};
-  g_psx_probe_armed = s_hooks.log_probe ? 1u : 0u;
+  g_psx_debug_armed.probe = s_hooks.log_probe ? 1u : 0u;
   if (debug_cpu_ptr) psx_hook_or_zero(s_hooks.set_cpu, debug_cpu_ptr);
 }
 

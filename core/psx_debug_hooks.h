@@ -57,7 +57,7 @@ typedef struct PsxDebugHooks {
   /* While g_psx_mmio_trace is set: every device register read (write 0) or
      write (1) through the bus, at its physical address. */
   void (*mmio_trace)(u32 write, u32 address, u32 value, u32 width);
-  /* While g_psx_dispatch_probe is set: every dispatch target, before it runs. */
+  /* While g_psx_debug_armed.dispatch_probe is set: every dispatch target, before it runs. */
   void (*dispatch_probe)(CPUState *ctx, u32 target);
 } PsxDebugHooks;
 
@@ -71,14 +71,18 @@ void debug_server_set_cpu(CPUState *ctx);
 
 /* Dispatch trace (generated code calls debug_server_trace_dispatch of
    core/dispatch_tails.h, which keeps the dispatch ring and forwards here)
-   and probe log (generated code calls it by name). Absent: nothing.
-   Probe points test g_psx_probe_armed (set while the table has a probe log) first. */
-extern u32 g_psx_probe_armed;
+   and probe log (generated code calls it by name). Absent: nothing. */
 void psx_debug_trace_dispatch(u32 physical);
 void debug_server_log_probe(u32 pc, CPUState *ctx);
 
-/* Set by the debug feature while a probe of dispatch targets is armed. */
-extern u32 g_psx_dispatch_probe;
+/* What the debug features have armed: the probe log (set while the table has
+   one; probe points test it first) and a probe of dispatch targets (set by
+   the debug feature). */
+typedef struct PsxDebugArmed {
+  u32 probe;
+  u32 dispatch_probe;
+} PsxDebugArmed;
+extern PsxDebugArmed g_psx_debug_armed;
 
 /* Absent: nothing happens. */
 void psx_debug_poll(void);

@@ -10,14 +10,11 @@
 
 /* state: none.
    transient (0 at every safe point): g_psx_dispatch.depth and .call_bail.
-   run-time latches: g_psx_precise_slice, g_psx_cps_mode.
-   diagnostics: the bail counters and static hits of g_psx_dispatch,
-   g_psx_last_fn_entry. */
+   run-time latches: g_psx_dispatch.precise_slice and .cps_mode.
+   diagnostics: the bail counters, static hits and last function entry of
+   g_psx_dispatch. */
 extern "C" {
 PsxDispatchWords g_psx_dispatch;
-u32 g_psx_last_fn_entry;
-s32 g_psx_precise_slice;
-int g_psx_cps_mode;
 }
 
 namespace {

@@ -7,8 +7,10 @@
 #define MORV_CORE_PSX_GENERATED_H
 
 #include "core/cpu_state.h"
+#include "core/interrupts.h"
 #include "core/psx_cyc_inline.h"
 #include "core/psx_cyc_run.h"
+#include "core/psx_debug_hooks.h"
 #include "core/psx_icache.h"
 #include "core/psx_poll_skip.h"
 #include "core/psx_unit_tables.h"
@@ -19,18 +21,21 @@ extern "C" {
 #endif
 
 /* ---- globals owned by the runtime ---- */
-extern u32 g_psx_last_fn_entry;
-extern s32 g_psx_precise_slice;
-extern int g_psx_cps_mode;
 
 /* The dispatchers' words (core/psx_game_dispatch): the nesting of
    dispatches, the bail a call left (nonzero: its callee left for a wild pc),
-   the bail counters and the static dispatch-table hits. */
+   the bail counters and the static dispatch-table hits; the entry of the
+   last generated function entered; whether precise slices run; whether the
+   units were compiled in continuation-passing form (their constructors set
+   it). */
 typedef struct PsxDispatchWords {
   s32 depth;
   u32 call_bail;
   u64 bail_first, bail_resolved, bail_flattened, bail_anomaly;
   u64 static_hits;
+  u32 last_fn_entry;
+  s32 precise_slice;
+  int cps_mode;
 } PsxDispatchWords;
 extern PsxDispatchWords g_psx_dispatch;
 typedef int (*PsxBiosHleHook)(CPUState *ctx, u32 physical_target);
@@ -63,11 +68,8 @@ void psx_unknown_dispatch(CPUState *ctx, u32 target, u32 physical);
 u32 psx_rfe_mark_escape(void);
 void psx_restore_state_escape(void);
 void debug_server_log_probe(u32 pc, CPUState *ctx);
-/* Probe points call the log only while this is set (a debug server listens). */
-extern u32 g_psx_probe_armed;
 /* Sharded functions: their entry offers the call while shards are enabled,
-   their return through ra ends a recording (core/data_shards.h). */
-extern int g_ds_enabled;
+   their return through ra ends a recording (g_ds, core/psx_cyc_inline.h). */
 int psx_datashard_enter(CPUState *ctx, u32 key);
 void psx_datashard_ret(CPUState *ctx);
 
@@ -90,17 +92,20 @@ int psx_is_dispatchable(u32 pc);
    The interrupt check with nothing to do and the instruction fetch that
    hits (or finds the cache model off) do nothing but count; only the rest
    calls the runtime. */
-extern u32 g_psx_irq_pending;    /* I_STAT AND I_MASK */
-extern u32 g_psx_irq_check_slow; /* nonzero: in a handler or a thread switch is waiting */
-/* Checks the inline front may still end by itself: 0 while an interrupt is
-   pending or the runtime must look at every check (see above), else the
-   count left until its periodic maintenance. */
-extern s32 g_psx_irq_budget;
+typedef struct PsxIrqFront {
+  /* Checks the inline front may still end by itself: 0 while an interrupt
+     is pending (g_psx_irq_pending, I_STAT AND I_MASK) or the runtime must
+     look at every check (slow), else the count left until its periodic
+     maintenance. */
+  s32 budget;
+  u32 slow; /* nonzero: in a handler or a thread switch is waiting */
+} PsxIrqFront;
+extern PsxIrqFront g_psx_irq_front;
 
 /* Software interrupt bits in CAUSE send the check to the runtime whatever
    SR says: they are rare, and CAUSE alone is one test. */
 PSX_HOT int psx_check_interrupts_quiet(CPUState *ctx) {
-  return PSX_LIKELY(--g_psx_irq_budget > 0 && !(ctx->cop0[PSX_COP0_CAUSE] & 0x300u));
+  return PSX_LIKELY(--g_psx_irq_front.budget > 0 && !(ctx->cop0[PSX_COP0_CAUSE] & 0x300u));
 }
 
 /* The rest of the check, in the runtime: block edges leave the batch open
@@ -115,14 +120,11 @@ PSX_HOT void psx_check_interrupts_at_fast(CPUState *ctx, u32 next_pc) {
   psx_check_interrupts_runtime(ctx, next_pc);
 }
 
-extern s32 g_dma_exec_depth;
-extern int g_ram_read_watch_active;
-
 /* LB/LBU from RAM with no hook armed; everything else takes the runtime's
    psx_cyc_load_byte. */
 PSX_HOT u32 psx_cyc_load_byte_fast(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
-  if (PSX_LIKELY(g_psx_load_delay > 0 && psx_cyc_ram_fast_ok(address) && address < 0xC0000000u && !g_ls_replay_active &&
-                 g_dma_exec_depth <= 0 && !g_ram_read_watch_active)) {
+  if (PSX_LIKELY(g_psx_cyc.load_delay > 0 && psx_cyc_ram_fast_ok(address) && address < 0xC0000000u &&
+                 !g_psx_cyc.ls_replay_active && g_dma_exec_depth <= 0 && !g_ram_read_watch_active)) {
     psx_cyc_ram_load_timing(ctx, rt, reg_mask);
     return psx_cyc_ram_read8(address);
   }
@@ -130,7 +132,7 @@ PSX_HOT u32 psx_cyc_load_byte_fast(CPUState *ctx, u32 address, u32 rt, u32 reg_m
 }
 
 PSX_HOT void psx_icache_fetch_fast(CPUState *ctx, u32 pc) {
-  if (g_psx_icache_enabled && PSX_UNLIKELY(!psx_icache_hit(pc))) psx_icache_fetch(ctx, pc);
+  if (g_psx_icache.enabled && PSX_UNLIKELY(!psx_icache_hit(pc))) psx_icache_fetch(ctx, pc);
 }
 
 /* A generated function keeps a set of its fetch words found cached (one bit

@@ -17,11 +17,14 @@ extern "C" {
 
 #define PSX_ICACHE_SLOTS 1024u
 
-extern u32 g_psx_icache_tv[PSX_ICACHE_SLOTS];
-/* -1 unread, 0 off, 1 on (PSX_ICACHE unless its first character is "0"). */
-extern int g_psx_icache_active;
-/* 1 while the model charges fetches: active and latched (the inline front reads it). */
-extern int g_psx_icache_enabled;
+typedef struct PsxIcache {
+  u32 tv[PSX_ICACHE_SLOTS];
+  /* -1 unread, 0 off, 1 on (PSX_ICACHE unless its first character is "0"). */
+  int active;
+  /* 1 while the model charges fetches: active and latched (the inline front reads it). */
+  int enabled;
+} PsxIcache;
+extern PsxIcache g_psx_icache;
 
 /* Latches PSX_ICACHE and invalidates every slot. */
 void psx_icache_reset(void);
@@ -42,7 +45,7 @@ void psx_icache_shadow_abort(void);
 
 /* The fetch's hit test: a cached address whose slot holds it. */
 static inline int psx_icache_hit(u32 pc) {
-  return pc < 0xA0000000u && g_psx_icache_tv[(pc >> 2) & (PSX_ICACHE_SLOTS - 1)] == (pc & 0x1FFFFFFFu);
+  return pc < 0xA0000000u && g_psx_icache.tv[(pc >> 2) & (PSX_ICACHE_SLOTS - 1)] == (pc & 0x1FFFFFFFu);
 }
 
 #ifdef __cplusplus

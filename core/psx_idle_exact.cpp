@@ -37,7 +37,7 @@ constexpr int kNone = -1, kRejected = -2;
 
 void take_snapshot(const CPUState *ctx) {
   s_w.cpu = *ctx;
-  std::memcpy(s_w.icache, g_psx_icache_tv, sizeof s_w.icache);
+  std::memcpy(s_w.icache, g_psx_icache.tv, sizeof s_w.icache);
   s_w.cycle = psx_get_cycle_count();
   s_w.stores = g_memory_diag.guest_stores;
   s_w.mmio = g_memory_diag.mmio_accesses;
@@ -78,7 +78,7 @@ int classify(const CPUState *ctx) {
     if (reg != kNone || ctx->gpr[r] != o.gpr[r] - 1u) return kRejected;
     reg = r;
   }
-  if (std::memcmp(g_psx_icache_tv, s_w.icache, sizeof s_w.icache) != 0) return kRejected;
+  if (std::memcmp(g_psx_icache.tv, s_w.icache, sizeof s_w.icache) != 0) return kRejected;
   return reg;
 }
 
@@ -116,8 +116,9 @@ extern "C" u64 psx_idle_exact_skipped_passes(void) {
 }
 
 extern "C" void psx_idle_exact_note_check(CPUState *ctx, u32 pc) {
-  if (!pc || g_idle_skip.note_suppress || g_psx_dispatch.call_bail || g_psx_precise_slice || g_interp.precise ||
-      g_ls_mode || g_ls_replay_active || g_psx_cyc_mode || g_psx_cyc_batch || psx_get_in_exception()) {
+  if (!pc || g_idle_skip.note_suppress || g_psx_dispatch.call_bail || g_psx_dispatch.precise_slice ||
+      g_interp.precise || g_psx_cyc.ls_mode || g_psx_cyc.ls_replay_active || g_psx_cyc.mode || g_psx_cyc.batch ||
+      psx_get_in_exception()) {
     psx_idle_exact_forget();
     return;
   }

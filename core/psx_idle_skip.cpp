@@ -139,8 +139,8 @@ extern "C" u32 psx_idle_cycles_to_next_event(u32 mask) {
 }
 
 extern "C" void psx_idle_note_check(CPUState *ctx, u32 pc) {
-  if (g_ls_replay_active || g_idle_skip.note_suppress || !psx_idle_skip_is_enabled()) return;
-  if (pc == 0 || g_psx_dispatch.call_bail || g_interp.precise || g_ls_mode || psx_get_in_exception()) {
+  if (g_psx_cyc.ls_replay_active || g_idle_skip.note_suppress || !psx_idle_skip_is_enabled()) return;
+  if (pc == 0 || g_psx_dispatch.call_bail || g_interp.precise || g_psx_cyc.ls_mode || psx_get_in_exception()) {
     forget();
     return;
   }

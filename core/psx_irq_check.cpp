@@ -30,13 +30,12 @@ extern "C" {
 PsxIrqResume g_irq_resume;
 PsxCpuException g_psx_exc;
 PsxIrqCheckDiag g_irq_check_diag;
-u32 g_psx_irq_check_slow;
-s32 g_psx_irq_budget;
+PsxIrqFront g_psx_irq_front;
 }
 
 /* state (section 20): s_cooldown_until, the deferred switch s_defer_*,
    s_last_check_cycle.
-   derived: g_psx_irq_check_slow and g_psx_irq_budget (sync_slow);
+   derived: g_psx_irq_front.slow and g_psx_irq_front.budget (sync_slow);
    s_last_check_pc (latched again before every use, armed with the resume pc
    by a load); s_setjmp_epoch (keys native shadows to a handler frame).
    never set at a safe point (a handler's host frame cannot be saved):
@@ -116,16 +115,16 @@ void count_fast_exit(CPUState *ctx) {
    or the exact wait skip of re-simulated frames watching, a state request
    waiting. Otherwise it may end the next kMaintenanceEvery checks. */
 void sync_slow() {
-  g_psx_irq_check_slow = g_psx_exc.in_exception | s_defer_pending | (g_idle_skip.enabled > 0 ? 4u : 0u) |
+  g_psx_irq_front.slow = g_psx_exc.in_exception | s_defer_pending | (g_idle_skip.enabled > 0 ? 4u : 0u) |
                          (psx_state_request_pending() ? 8u : 0u) | (psx_idle_exact_wanted() ? 16u : 0u);
-  g_psx_irq_budget = (g_psx_irq_pending | g_psx_irq_check_slow) ? 0 : (s32)kMaintenanceEvery;
+  g_psx_irq_front.budget = (g_psx_irq_pending | g_psx_irq_front.slow) ? 0 : (s32)kMaintenanceEvery;
 }
 
 /* Nothing is pending: the idle skip may observe the guest here (and may
    advance time so far that an interrupt becomes pending). The exact skip of
    re-simulated frames latches nothing, as the quiet inline check would not. */
 bool idle_observe(CPUState *ctx) {
-  if (g_psx_irq_check_slow & 16u) {
+  if (g_psx_irq_front.slow & 16u) {
     psx_idle_exact_note_check(ctx, latched_pc());
     return false;
   }
@@ -349,8 +348,8 @@ void deliver(CPUState *ctx) {
   if (ctx->read_word(exit_thread) != PSX_TCB_IN_USE) return;
   if (psx_overlay_native_thread_switch_bail()) return;
   const bool epc_bad = epc == 0 || (epc & 3u) || epc == PSX_EXC_SENTINEL;
-  if (!defer_switch_on() || (epc & 0x1FFFFFFFu) < 0x10000u || (g_psx_dispatch.depth == 0 && g_call_unit_depth == 0) ||
-      epc_bad) {
+  if (!defer_switch_on() || (epc & 0x1FFFFFFFu) < 0x10000u ||
+      (g_psx_dispatch.depth == 0 && psx_overlay_unit_depth() == 0) || epc_bad) {
     s_compiled_resume_pc = 0;
     psx_scheduler_escape(PSX_ESC_SWITCH, exit_thread, 0);
   }
@@ -405,7 +404,7 @@ void evaluate(CPUState *ctx) {
    the interpreter's single steps still in its delay slot. */
 void state_safe_point(CPUState *ctx) {
   const u32 pc = s_compiled_resume_pc;
-  if (g_psx_render_pass_active || g_psx_exc.in_exception || g_irq_resume.dirty_safe_pc || !pc || (pc & 3u) ||
+  if (g_psx_cyc.render_pass_active || g_psx_exc.in_exception || g_irq_resume.dirty_safe_pc || !pc || (pc & 3u) ||
       !psx_is_dispatchable(pc))
     return;
   LoadDelayState ld;
@@ -443,10 +442,10 @@ void counted_check(CPUState *ctx) {
 void check(CPUState *ctx) {
   /* With nothing pending a spent budget means the inline check ended that
      many checks by itself: their maintenance is due. */
-  if (g_psx_irq_budget <= 0 && !(g_psx_irq_pending | g_psx_irq_check_slow))
+  if (g_psx_irq_front.budget <= 0 && !(g_psx_irq_pending | g_psx_irq_front.slow))
     maintenance_polls(ctx, s_compiled_resume_pc);
   sync_slow();
-  if (g_psx_render_pass_active) return;
+  if (g_psx_cyc.render_pass_active) return;
   /* Netplay defers the host's VBlank work to a check: a point of the guest's
      own code, the same on every seat. */
   if (g_psx_devices.gpu_vblank_present_pending()) g_psx_devices.gpu_vblank_flush_present();
@@ -522,7 +521,7 @@ extern "C" void psx_check_interrupts_dispatch_entry(CPUState *ctx, u32 pc) {
 }
 
 extern "C" int psx_interrupt_delivery_needed(CPUState *ctx) {
-  if (g_psx_render_pass_active) return 0;
+  if (g_psx_cyc.render_pass_active) return 0;
   if (s_defer_pending) return 1;
   if (!(interrupts_get_i_stat() & interrupts_get_i_mask())) return 0;
   if ((ctx->cop0[kSR] & 0x401u) != 0x401u) return 0;

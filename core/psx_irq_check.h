@@ -15,12 +15,10 @@ extern "C" {
 /* The resume addresses the interrupt check shares with the dispatchers:
    where interrupted interpreted code resumes while a dispatcher or a precise
    slice checks interrupts (0: none), the site of that check (dispatcher
-   sites 1-6, a precise slice 7), and where an asynchronous exception return
-   resumes (0: none). */
+   sites 1-6, a precise slice 7). */
 typedef struct PsxIrqResume {
   u32 dirty_safe_pc;
   u32 pump_site;
-  u32 async_rfe_pc;
 } PsxIrqResume;
 extern PsxIrqResume g_irq_resume;
 

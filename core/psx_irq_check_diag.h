@@ -14,7 +14,6 @@ typedef struct PsxIrqCheckDiag {
   u64 vblank_deliver;       /* of them with VBlank pending */
   u64 cdrom_deliver;        /* of them with the CD-ROM pending */
   u64 sentinel_reach_traps; /* exception-return sentinel dispatched outside a handler */
-  u32 sentinel_reach_async; /* the async RFE resume pc at the last sentinel */
   u64 async_rfe_fire;       /* returns resumed at an async RFE pc */
 } PsxIrqCheckDiag;
 extern PsxIrqCheckDiag g_irq_check_diag;

@@ -71,8 +71,8 @@ extern "C" void ls_trace_rewind(void) {
 
 extern "C" void ls_set_mode(int mode, int replay) {
   memory_watch_lockstep(ls_read_hook, ls_write_hook);
-  g_ls_mode = mode;
-  g_ls_replay_active = replay;
+  g_psx_cyc.ls_mode = mode;
+  g_psx_cyc.ls_replay_active = replay;
   psx_cyc_mode_refresh();
 }
 
@@ -81,7 +81,7 @@ extern "C" void ls_set_cur_pc(u32 pc) {
 }
 
 extern "C" int ls_trace_busy(void) {
-  return s_owner != kNone || g_ls_mode || g_ls_replay_active;
+  return s_owner != kNone || g_psx_cyc.ls_mode || g_psx_cyc.ls_replay_active;
 }
 
 extern "C" u32 ls_trace_count(void) {
@@ -116,7 +116,7 @@ extern "C" int ls_address_followed(u32 address) {
 }
 
 extern "C" void ls_reset(void) {
-  if (g_ls_mode || g_ls_replay_active) ls_set_mode(0, 0);
+  if (g_psx_cyc.ls_mode || g_psx_cyc.ls_replay_active) ls_set_mode(0, 0);
   s_owner = kNone;
   g_ls = PsxLsSwitches{};
   ls_trace_clear();
@@ -142,7 +142,7 @@ extern "C" int ls_shadow_record_end(u32 *count, int *saw_exception) {
 }
 
 extern "C" void ls_shadow_record_unreplayable(void) {
-  if (g_ls_mode == 1) s_unreplayable = true;
+  if (g_psx_cyc.ls_mode == 1) s_unreplayable = true;
 }
 
 extern "C" int ls_shadow_replay_begin(void) {
@@ -173,15 +173,15 @@ extern "C" void ls_shadow_abort(void) {
 }
 
 extern "C" u32 ls_read_hook(u32 address, u32 size, u32 value) {
-  if (g_ls_mode == 1) record(0, size, address, value);
-  if (g_ls_mode != 2) return value;
+  if (g_psx_cyc.ls_mode == 1) record(0, size, address, value);
+  if (g_psx_cyc.ls_mode != 2) return value;
   const PsxLsRecord *r = next_record(0, size, address);
   return r ? r->value : 0;
 }
 
 extern "C" int ls_write_hook(u32 address, u32 size, u32 value) {
-  if (g_ls_mode == 1) record(1, size, address, value);
-  if (g_ls_mode != 2) return 0;
+  if (g_psx_cyc.ls_mode == 1) record(1, size, address, value);
+  if (g_psx_cyc.ls_mode != 2) return 0;
   const PsxLsRecord *r = next_record(1, size, address);
   if (r && r->value != value) note_mismatch(PSX_LS_MISMATCH_WRITE_VALUE, address, r->value, value, s_index - 1);
   return 1;

@@ -20,7 +20,7 @@ extern "C" {
 
 #define PSX_LS_TRACE_MAX 65536u
 
-/* The mode g_ls_mode and the replay flag g_ls_replay_active are the cycle
+/* The mode g_psx_cyc.ls_mode and the replay flag g_psx_cyc.ls_replay_active are the cycle
    module's (core/psx_cyc_inline.h). */
 typedef struct PsxLsSwitches {
   /* Nonzero: host-side reads stay out of the trace (ls_suppress_begin/end). */
@@ -51,7 +51,7 @@ int ls_shadow_replay_begin(void);
 int ls_shadow_replay_end(u32 *index, u32 *kind, u32 *pc, u32 *address, u32 *expected, u32 *actual);
 void ls_shadow_abort(void);
 
-/* The bus's hooks for CPU accesses while g_ls_mode is set: a read returns the
+/* The bus's hooks for CPU accesses while g_psx_cyc.ls_mode is set: a read returns the
    value the CPU sees, a write returns 1 when it must not reach memory. */
 u32 ls_read_hook(u32 address, u32 size, u32 value);
 int ls_write_hook(u32 address, u32 size, u32 value);

@@ -112,7 +112,7 @@ extern "C" void ls_set_record_only(int on) {
 
 extern "C" void ls_at_leader(u32 block, const CPUState *ctx) {
   if (ls_func_at_leader(block, ctx)) return;
-  if (s_blk.hi == 0 || s_div.found || !ctx || g_ls_replay_active) return;
+  if (s_blk.hi == 0 || s_div.found || !ctx || g_psx_cyc.ls_replay_active) return;
   if (!s_blk.open && ls_trace_busy()) return; /* an owner run holds the trace */
   const u32 frame = (u32)psx_machine_frame_count();
   if (frame < s_blk.lo || frame > s_blk.hi) {

@@ -174,7 +174,7 @@ extern "C" void ls_func_enter(u32 target, const CPUState *ctx) {
 
 extern "C" int ls_func_at_leader(u32 block, const CPUState *ctx) {
   if (!s_fn.active) return 0;
-  if (s_fn.recording || s_div.found || g_ls_mode || !ctx) return 1;
+  if (s_fn.recording || s_div.found || g_psx_cyc.ls_mode || !ctx) return 1;
   psx_cyc_batch_flush();
   s_fn.start = *ctx;
   ls_trace_clear();

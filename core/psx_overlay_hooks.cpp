@@ -5,11 +5,17 @@
 
 namespace {
 PsxOverlayHooks s_hooks;
+s32 s_unit_depth;
 }  // namespace
 
 extern "C" {
 
-s32 g_call_unit_depth = 0;
+s32 psx_overlay_unit_depth(void) {
+  return s_unit_depth;
+}
+void psx_overlay_unit_depth_set(s32 depth) {
+  s_unit_depth = depth;
+}
 
 void psx_overlay_set_hooks(const PsxOverlayHooks *hooks) {
   s_hooks = hooks ? *hooks : PsxOverlayHooks{};

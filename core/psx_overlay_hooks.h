@@ -71,7 +71,8 @@ void psx_overlay_set_hooks(const PsxOverlayHooks *hooks);
 
 /* Depth of calls into native overlay units in progress: the loader counts
    it, a scheduler switch clears it. */
-extern s32 g_call_unit_depth;
+s32 psx_overlay_unit_depth(void);
+void psx_overlay_unit_depth_set(s32 depth);
 
 /* Absent: 0 (flag_out 0), null. */
 int psx_overlay_dispatch(CPUState *ctx, u32 target);

@@ -22,7 +22,7 @@ void charge(u64 d) {
 
 /* The full time after a stall (normal mode installs no accumulator). */
 PSX_HOT u64 time_after_stall() {
-  return g_psx_cyc_mode ? psx_get_cycle_count() : psx_cycle_count + g_psx_cyc_batch;
+  return g_psx_cyc.mode ? psx_get_cycle_count() : psx_cycle_count + g_psx_cyc.batch;
 }
 
 /* Waits until `ready` after a batch flush; returns the time after. */
@@ -36,15 +36,15 @@ __attribute__((noinline)) u64 wait_after_flush(u64 ready) {
 /* Waits until `ready`; returns the time after. The common case, normal mode
    with the batch short of the service point, reads each counter once. */
 PSX_HOT u64 wait_until(u64 ready) {
-  if (PSX_LIKELY(!g_psx_cyc_mode)) {
-    const u32 b = g_psx_cyc_batch;
+  if (PSX_LIKELY(!g_psx_cyc.mode)) {
+    const u32 b = g_psx_cyc.batch;
     const u64 t = psx_cycle_count + b;
     if (PSX_LIKELY(t < psx_next_service_cycle)) {
       if (ready <= t) return t;
       if (PSX_LIKELY(ready - t <= 0xFFFFFFFFu - b)) {
         if (b) {
-          g_psx_cyc_batch = 0;
-          g_psx_cyc_batch_limit = 0;
+          g_psx_cyc.batch = 0;
+          g_psx_cyc.batch_limit = 0;
         }
         psx_cyc_commit(b + (u32)(ready - t));
         return time_after_stall();

@@ -384,10 +384,11 @@ bool enabled() {
    or bail pending, no serial interrupt counting down at the status reads,
    no netplay. */
 bool quiet(const CPUState *ctx) {
-  return !g_ls_replay_active && !g_ls_mode && !g_ds_recording && !g_interp.precise && !g_psx_precise_slice &&
-         !g_psx_cyc_mode && !g_psx_cyc_batch && !g_psx_dispatch.call_bail && !g_psx_irq_pending &&
-         !(ctx->cop0[PSX_COP0_SR] & ctx->cop0[PSX_COP0_CAUSE] & 0x300u) && !psx_get_in_exception() &&
-         !g_psx_devices.sio_irq_counts_reads() && !psx_netplay_active() && !psx_netplay_selfcheck_armed();
+  return !g_psx_cyc.ls_replay_active && !g_psx_cyc.ls_mode && !g_ds.recording && !g_interp.precise &&
+         !g_psx_dispatch.precise_slice && !g_psx_cyc.mode && !g_psx_cyc.batch && !g_psx_dispatch.call_bail &&
+         !g_psx_irq_pending && !(ctx->cop0[PSX_COP0_SR] & ctx->cop0[PSX_COP0_CAUSE] & 0x300u) &&
+         !psx_get_in_exception() && !g_psx_devices.sio_irq_counts_reads() && !psx_netplay_active() &&
+         !psx_netplay_selfcheck_armed();
 }
 }  // namespace
 
@@ -447,7 +448,7 @@ extern "C" void psx_poll_skip_note(CPUState *ctx, u32 branch_pc, u32 head) {
   if (s_streak < kMinStreak) return;
   /* Generated code may still hold the pass's cycles: committed here, short
      of the service point, they change nothing. */
-  if (!g_psx_cyc_mode && psx_cycle_count + g_psx_cyc_batch < psx_next_service_cycle) psx_cyc_batch_flush();
+  if (!g_psx_cyc.mode && psx_cycle_count + g_psx_cyc.batch < psx_next_service_cycle) psx_cyc_batch_flush();
   if (!quiet(ctx) || !loop_unchanged()) {
     s_streak = 0;
     return;

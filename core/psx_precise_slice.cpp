@@ -157,7 +157,7 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
 }  // namespace
 
 extern "C" int psx_slice_block_impl(CPUState *ctx, u32 block, u32 count, u32 force) {
-  if (!g_psx_precise_slice || g_interp.precise || psx_get_in_exception()) return 0;
+  if (!g_psx_dispatch.precise_slice || g_interp.precise || psx_get_in_exception()) return 0;
   psx_cyc_batch_flush(); /* generated block edges leave the batch open */
   read_tunables();
   const u32 next = cycles_to_next_event();
@@ -168,7 +168,7 @@ extern "C" int psx_slice_block_impl(CPUState *ctx, u32 block, u32 count, u32 for
 }
 
 extern "C" void psx_precise_slice_init(void) {
-  g_psx_precise_slice = psx_run_options()->precise_slice ? 1 : 0;
+  g_psx_dispatch.precise_slice = psx_run_options()->precise_slice ? 1 : 0;
   s_always = -1;
 }
 

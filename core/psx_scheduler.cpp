@@ -27,14 +27,12 @@
    resume mode g_sched_loop.top_level_resume is set by every state load.
    configuration: s_stack_bytes (the thread-switch mode is
    core/psx_sched_escape.h's).
-   diagnostics: g_pc0_reason, s_exit_pc. */
-extern "C" {
-u32 g_pc0_reason;
-}
+   diagnostics: s_pc0_reason, s_exit_pc. */
 
 namespace {
 constexpr u32 kSR = PSX_COP0_SR, kCAUSE = PSX_COP0_CAUSE, kEPC = PSX_COP0_EPC;
 
+u32 s_pc0_reason;
 u32 s_exit_pc;
 u32 s_return_tcb;     /* the thread an HLE switch left, made current again when the run ends */
 int s_lobby_request;  /* a return to the lobby was asked for */
@@ -91,7 +89,7 @@ void thread_fiber_entry(void *arg) {
   CPUState *ctx = slot->ctx;
   psx_sched_set_current_tcb(ctx, slot->tcb);
   const u32 r = psx_restore_context_from_tcb(ctx, slot->tcb);
-  g_pc0_reason = 0;
+  s_pc0_reason = 0;
   if (r) psx_dispatch(ctx, r);
   slot->finished = true;
   if (slot->return_fiber) {
@@ -107,7 +105,7 @@ void thread_fiber_entry(void *arg) {
 int change_thread_fibers(CPUState *ctx, u32 cur, u32 target) {
   if (!psx_sched_tcb_valid(ctx, cur) || !psx_sched_tcb_valid(ctx, target)) return psx_sched_resume_current(ctx);
   if (target == cur) {
-    g_pc0_reason = 1;
+    s_pc0_reason = 1;
     ctx->pc = 0;
     return 0;
   }
@@ -158,7 +156,7 @@ int change_thread_fibers(CPUState *ctx, u32 cur, u32 target) {
     psx_overlay_scheduler_escape_fixup();
     psx_irq_exception_longjmp_now(status);
   }
-  g_pc0_reason = 2;
+  s_pc0_reason = 2;
   ctx->pc = 0;
   return 0;
 }
@@ -179,16 +177,23 @@ void unwind_reset() {
   g_psx_dispatch.depth = 0;
   g_psx_dispatch.call_bail = 0;
   psx_in_device_service = 0;
-  g_call_unit_depth = 0;
-  if (g_psx_cyc_local_acc) *g_psx_cyc_local_acc = 0;
-  g_psx_cyc_local_acc = nullptr;
-  g_psx_cyc_bb_defer = 0;
+  psx_overlay_unit_depth_set(0);
+  if (g_psx_cyc.local_acc) *g_psx_cyc.local_acc = 0;
+  g_psx_cyc.local_acc = nullptr;
+  g_psx_cyc.bb_defer = 0;
   psx_cyc_mode_refresh();
-  g_psx_cyc_batch = 0;
-  g_psx_cyc_batch_limit = 0;
+  g_psx_cyc.batch = 0;
+  g_psx_cyc.batch_limit = 0;
   dirty_ram_unwind_reset();
 }
 }  // namespace
+
+extern "C" u32 psx_pc0_reason(void) {
+  return s_pc0_reason;
+}
+extern "C" void psx_pc0_reason_set(u32 reason) {
+  s_pc0_reason = reason;
+}
 
 extern "C" int psx_is_dispatchable(u32 pc) {
   return pc != 0 && pc != PSX_EXC_SENTINEL;
@@ -215,7 +220,7 @@ extern "C" int psx_sched_resume_current(CPUState *ctx) {
 extern "C" int psx_change_thread(CPUState *ctx, u32 target) {
   const u32 cur = psx_sched_current_tcb(ctx);
   if (psx_get_in_exception()) return psx_sched_resume_current(ctx);
-  if (g_ds_recording && target != cur) ds_note_thread_switch();
+  if (g_ds.recording && target != cur) ds_note_thread_switch();
   return psx_hle_scheduler_enabled() ? change_thread_hle(ctx, cur, target) : change_thread_fibers(ctx, cur, target);
 }
 
@@ -239,7 +244,7 @@ extern "C" void psx_scheduler_reset(void) {
   s_exit_pc = 0;
   s_return_tcb = 0;
   s_lobby_request = 0;
-  g_pc0_reason = 0;
+  s_pc0_reason = 0;
 }
 
 extern "C" size_t psx_fiber_stack_bytes(void) {

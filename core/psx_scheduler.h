@@ -17,7 +17,11 @@ extern "C" {
 
 #define PSX_FIBER_SLOTS 32
 
-extern u32 g_pc0_reason;
+/* Why the last guest step left pc 0: 1 ChangeThread to the running thread,
+   2 back on a fiber after a switch, 3 a critical-section call, 4 an
+   unresolved dispatch, 0 since the last start or resume. */
+u32 psx_pc0_reason(void);
+void psx_pc0_reason_set(u32 reason);
 
 void psx_scheduler_run(CPUState *ctx);
 __attribute__((noreturn)) void psx_scheduler_resume_at(u32 pc);

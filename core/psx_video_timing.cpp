@@ -6,18 +6,14 @@
 #include "core/device_events.h"
 #include "core/psx_cycles.h"
 
-/* derived: the frame, line and HBlank lengths and s_pal follow the GPU's
-   display mode (the GPU sets them, also after its own restore).
-   diagnostics: s_generation. */
+/* derived: the frame, line and HBlank lengths and the standard follow the
+   GPU's display mode (the GPU sets them, also after its own restore).
+   diagnostics: the generation. */
 extern "C" {
-u32 g_psx_vblank_cycles = PSX_NTSC_VBLANK_CYCLES;
-u32 g_psx_lines_per_frame = PSX_NTSC_LINES;
-u32 g_psx_hblank_cycles = PSX_NTSC_HBLANK_CYCLES;
+PsxVideoTiming g_psx_video_timing = {PSX_NTSC_VBLANK_CYCLES, PSX_NTSC_LINES, PSX_NTSC_HBLANK_CYCLES, 0, 0};
 }
 
 namespace {
-int s_pal;
-u32 s_generation;
 
 void sleep_ts(struct timespec req) {
   while (nanosleep(&req, &req) != 0 && errno == EINTR) {
@@ -27,21 +23,22 @@ void sleep_ts(struct timespec req) {
 
 extern "C" int psx_video_timing_set_pal(int pal) {
   const int want = pal ? 1 : 0;
-  if (want == s_pal) return 0;
-  s_pal = want;
-  g_psx_vblank_cycles = want ? PSX_PAL_VBLANK_CYCLES : PSX_NTSC_VBLANK_CYCLES;
-  g_psx_lines_per_frame = want ? PSX_PAL_LINES : PSX_NTSC_LINES;
-  g_psx_hblank_cycles = want ? PSX_PAL_HBLANK_CYCLES : PSX_NTSC_HBLANK_CYCLES;
+  PsxVideoTiming &t = g_psx_video_timing;
+  if (want == t.pal) return 0;
+  t.pal = want;
+  t.vblank_cycles = want ? PSX_PAL_VBLANK_CYCLES : PSX_NTSC_VBLANK_CYCLES;
+  t.lines_per_frame = want ? PSX_PAL_LINES : PSX_NTSC_LINES;
+  t.hblank_cycles = want ? PSX_PAL_HBLANK_CYCLES : PSX_NTSC_HBLANK_CYCLES;
   psx_devices_events_moved(); /* the VBlank and the counters clocked by lines */
-  s_generation++;
+  t.generation++;
   return 1;
 }
 
 extern "C" int psx_video_timing_is_pal(void) {
-  return s_pal;
+  return g_psx_video_timing.pal;
 }
 extern "C" u32 psx_video_timing_generation(void) {
-  return s_generation;
+  return g_psx_video_timing.generation;
 }
 
 extern "C" u64 psx_host_mono_ms(void) {

@@ -16,9 +16,16 @@ extern "C" {
 #define PSX_NTSC_HBLANK_CYCLES 2146u
 #define PSX_PAL_HBLANK_CYCLES 2157u
 
-extern u32 g_psx_vblank_cycles;
-extern u32 g_psx_lines_per_frame;
-extern u32 g_psx_hblank_cycles;
+/* The guest standard's lengths in CPU cycles (frame, line) and lines, kept
+   by psx_video_timing_set_pal. */
+typedef struct PsxVideoTiming {
+  u32 vblank_cycles;
+  u32 lines_per_frame;
+  u32 hblank_cycles;
+  int pal;
+  u32 generation;
+} PsxVideoTiming;
+extern PsxVideoTiming g_psx_video_timing;
 
 /* 1 when the standard changed (constants rewritten, generation bumped). */
 int psx_video_timing_set_pal(int pal);

@@ -114,7 +114,7 @@ void event_horizon_skip(u32 ra) {
 void perform(CPUState *ctx) {
   u32 *r = ctx->gpr;
   Guest g{ctx, s_cfg.func};
-  g_psx_cyc_bb_defer++;
+  g_psx_cyc.bb_defer++;
   g.op(0, bit(kV0));
   r[kV0] = g.load(4, kV0, s_cfg.gpustat_ptr, bit(kV0));
   g.op(8, bit(kV1));

@@ -55,7 +55,7 @@ Rate dot_clock() {
 Rate rate(int n) {
   const u32 src = (s_t[n].mode >> 8) & 3u;
   if (n == 0 && (src & 1u)) return dot_clock();
-  if (n == 1 && (src & 1u)) return Rate{1, g_psx_hblank_cycles ? g_psx_hblank_cycles : 1};
+  if (n == 1 && (src & 1u)) return Rate{1, g_psx_video_timing.hblank_cycles ? g_psx_video_timing.hblank_cycles : 1};
   if (n == 2 && src >= 2) return Rate{1, 8};
   return Rate{1, 1};
 }
@@ -125,11 +125,11 @@ struct Blank {
 
 Blank blank_of(int n) {
   const u32 since = interrupts_get_cycles_since_vblank();
-  const u32 line = g_psx_hblank_cycles ? g_psx_hblank_cycles : 1u;
+  const u32 line = g_psx_video_timing.hblank_cycles ? g_psx_video_timing.hblank_cycles : 1u;
   if (n == 0) return Blank{line, line / 4u, since % line}; /* about a quarter of a line */
-  const u32 frame = g_psx_vblank_cycles ? g_psx_vblank_cycles : 1u;
+  const u32 frame = g_psx_video_timing.vblank_cycles ? g_psx_video_timing.vblank_cycles : 1u;
   const u32 visible = psx_video_timing_is_pal() ? kPalVisibleLines : kNtscVisibleLines;
-  const u32 lines = g_psx_lines_per_frame > visible ? g_psx_lines_per_frame - visible : 1u;
+  const u32 lines = g_psx_video_timing.lines_per_frame > visible ? g_psx_video_timing.lines_per_frame - visible : 1u;
   return Blank{frame, lines * line, since % frame};
 }
 

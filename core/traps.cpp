@@ -168,12 +168,12 @@ extern "C" int psx_syscall(CPUState *ctx, u32 code) {
       ctx->gpr[2] = sr & 1u;
       sr &= ~1u;
       ctx->pc = 0;
-      g_pc0_reason = 3;
+      psx_pc0_reason_set(3);
       return 0;
     case 2:
       sr |= 0x401u;
       ctx->pc = 0;
-      g_pc0_reason = 3;
+      psx_pc0_reason_set(3);
       return 0;
     case 3:
       return psx_change_thread(ctx, ctx->gpr[5]);
@@ -239,7 +239,7 @@ extern "C" void psx_unaligned_access(CPUState *ctx, u32 address, u32 pc) {
 
 extern "C" void psx_unknown_dispatch(CPUState *ctx, u32 target, u32 physical) {
   if (target == 0) {
-    g_pc0_reason = 4;
+    psx_pc0_reason_set(4);
     ctx->pc = 0;
     return;
   }
@@ -249,12 +249,6 @@ extern "C" void psx_unknown_dispatch(CPUState *ctx, u32 target, u32 physical) {
       psx_exception_longjmp();
     }
     g_irq_check_diag.sentinel_reach_traps++;
-    g_irq_check_diag.sentinel_reach_async = g_irq_resume.async_rfe_pc;
-    if (g_irq_resume.async_rfe_pc) {
-      g_irq_check_diag.async_rfe_fire++;
-      ctx->pc = g_irq_resume.async_rfe_pc;
-      return;
-    }
   } else if (physical == 0xE10u) {
     ctx->pc = 0;
     return;
@@ -274,6 +268,6 @@ extern "C" void psx_unknown_dispatch(CPUState *ctx, u32 target, u32 physical) {
                   target, physical, ctx->gpr[31], ctx->gpr[4], ctx->gpr[5]);
     trap_crash(note);
   }
-  g_pc0_reason = 4;
+  psx_pc0_reason_set(4);
   ctx->pc = 0;
 }

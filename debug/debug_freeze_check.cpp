@@ -66,13 +66,13 @@ void cmd_freeze_check(int id, const char *line) {
   r.num("sio_card_active", card ? 1 : 0);
   r.hex("i_stat", interrupts_get_i_stat());
   r.hex("i_mask", interrupts_get_i_mask());
-  r.hex("async_rfe_resume_pc", g_irq_resume.async_rfe_pc);
+  r.hex("async_rfe_resume_pc", 0);
   r.hex("dirty_safe_resume_pc", g_irq_resume.dirty_safe_pc);
   r.num("async_rfe_set", 0);
   r.num("async_rfe_fire", g_irq_check_diag.async_rfe_fire);
   r.num("reach_dirty", g_dirty_dispatch_diag.sentinel_reach);
   r.num("reach_traps", g_irq_check_diag.sentinel_reach_traps);
-  r.hex("reach_async", g_irq_check_diag.sentinel_reach_async);
+  r.hex("reach_async", 0);
   r.num("dirty_ram_blocks", g_dirty_dispatch_diag.blocks_run);
   r.num("dirty_ram_insns", g_interp.insns_run);
   r.num("dirty_ram_aborts", g_interp.aborts);

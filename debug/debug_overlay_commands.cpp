@@ -272,9 +272,9 @@ void cmd_overlay_native_event_granularity(int id, const char *line) {
   if (!debug_json_get_str(line, "mode", mode, sizeof mode))
     return debug_reply_error(id, "missing mode (conservative|normal)");
   const int conservative = strcmp(mode, "conservative") == 0 ? 1 : 0;
-  if (conservative != g_event_step_conservative) {
+  if (conservative != g_psx_cyc.event_step_conservative) {
     if (debug_refuse_in_match(id, "overlay_native_event_granularity")) return;
-    g_event_step_conservative = conservative;
+    g_psx_cyc.event_step_conservative = conservative;
     psx_cyc_mode_refresh();
   }
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"event_granularity\":\"%s\"}\n", id,

@@ -223,7 +223,7 @@ void mmio_clear(int id, const char *line, int which, const char *what) {
 }  // namespace
 
 void debug_probe_refresh() {
-  g_psx_dispatch_probe = s_pc.armed || s_cyc.armed || debug_dirty_break_armed() ? 1u : 0u;
+  g_psx_debug_armed.dispatch_probe = s_pc.armed || s_cyc.armed || debug_dirty_break_armed() ? 1u : 0u;
 }
 
 void debug_probe_dispatch(CPUState *ctx, u32 target) {

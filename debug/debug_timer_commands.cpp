@@ -77,8 +77,8 @@ void cmd_vblank_rate(int id, const char *) {
       "\"hblank_cycles\":%u,\"lines_per_frame\":%u,\"video_standard_changes\":%u}",
       id, (unsigned long long)g_interrupts_diag.vblank_raises, (unsigned long long)g_irq_check_diag.vblank_deliver,
       (unsigned long long)g_pollhack_vblank_count, (int)g_doff_min_last, (int)g_doff_max_last, g_doff_cnt_last,
-      psx_video_timing_is_pal() ? "PAL" : "NTSC", g_psx_vblank_cycles, g_psx_hblank_cycles, g_psx_lines_per_frame,
-      psx_video_timing_generation());
+      psx_video_timing_is_pal() ? "PAL" : "NTSC", g_psx_video_timing.vblank_cycles, g_psx_video_timing.hblank_cycles,
+      g_psx_video_timing.lines_per_frame, psx_video_timing_generation());
 }
 
 void cmd_idle_skip(int id, const char *line) {

@@ -145,7 +145,7 @@ void complete_transfer(u32 n) {
 
 /* Immediate words with a delayed completion, or at once inside a pass. */
 void schedule_completion(u32 n, u32 words, u32 cycles) {
-  if (g_psx_render_pass_active) {
+  if (g_psx_cyc.render_pass_active) {
     s.delayed[n] = DmaDelayedCompletion{};
     complete_transfer(n);
     return;
@@ -225,7 +225,7 @@ void engine_gpu(u32 a) {
     } else {
       dma_ot_stats_start_dropped();
     }
-    while (g_psx_render_pass_active && s.gpu_ll.active)
+    while (g_psx_cyc.render_pass_active && s.gpu_ll.active)
       dma_gpu_ll_advance(&s.gpu_ll, 0xFFFFFFFFu, &gpu_ll_ops, nullptr);
     return;
   }

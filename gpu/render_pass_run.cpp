@@ -130,11 +130,11 @@ extern "C" {
 int psx_mod_render_pass_status(void) {
   if (s_d.st.disabled) return RENDER_PASS_DISABLED;
   if (psx_netplay_active() || psx_netplay_is_resimulating() || psx_netplay_selfcheck_armed() ||
-      gpu_hook_rewind_open() || g_ls_mode || g_ls_replay_active || g_ds_recording)
+      gpu_hook_rewind_open() || g_psx_cyc.ls_mode || g_psx_cyc.ls_replay_active || g_ds.recording)
     return RENDER_PASS_REPLAYING;
   if (gpu_hook_fast_forward_active()) return RENDER_PASS_FAST_FORWARD;
   if (const int why = gl_renderer_pass_unavailable()) return why;
-  if (s_d.open || g_psx_render_pass_active || psx_get_in_exception() || dma_gpu_linked_list_active())
+  if (s_d.open || g_psx_cyc.render_pass_active || psx_get_in_exception() || dma_gpu_linked_list_active())
     return RENDER_PASS_BUSY;
   return 0;
 }

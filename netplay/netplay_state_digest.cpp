@@ -38,7 +38,7 @@ uint32_t clk_part() {
   r = feed_u32(r, interrupts_get_i_stat());
   r = feed_u32(r, interrupts_get_i_mask());
   r = feed_u32(r, interrupts_get_cycles_since_vblank());
-  r = crc32_update(r, g_psx_icache_tv, sizeof g_psx_icache_tv);
+  r = crc32_update(r, g_psx_icache.tv, sizeof g_psx_icache.tv);
   return ~r;
 }
 

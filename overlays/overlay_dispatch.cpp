@@ -345,14 +345,14 @@ int dispatch(CPUState *cpu, u32 a) {
     }
     if (!had_exact) {
       if (text) {
-        if (g_psx_cps_mode) {
+        if (g_psx_dispatch.cps_mode) {
           const int r = probed_find_by_range(seg, p);
           if (r >= 0) return run_range(cpu, r, a);
         }
         S.n.interp_dispatches++;
         return 0;
       }
-      if (g_psx_cps_mode) {
+      if (g_psx_dispatch.cps_mode) {
         const int r = probed_find_by_range(seg, p);
         if (r >= 0) {
           if (S.cand[r].diverged && !tried_load && overlay_lazy_has_entry(a)) {
@@ -544,10 +544,10 @@ int overlay_loader_call_native(CPUState *cpu, u32 target) {
   if (fp) overlay_regs_snap(&in, cpu);
   /* The callee's interrupt checks are left to the interpreter. */
   const bool defer = overlay_unit_defer_enabled();
-  const s32 depth = g_call_unit_depth;
-  if (defer) g_call_unit_depth++;
+  const s32 depth = psx_overlay_unit_depth();
+  if (defer) psx_overlay_unit_depth_set(depth + 1);
   const int r = hook_dispatch(cpu, target);
-  g_call_unit_depth = depth;
+  psx_overlay_unit_depth_set(depth);
   if (r && fp) overlay_fp_log(target, &in, cpu, 1);
   return r;
 }
@@ -639,9 +639,6 @@ void overlay_loader_get_ci_skip_diag(u64 *in_unit, u64 *suppressed, u64 *none_pe
   if (not_deliverable) *not_deliverable = s_irq.skip_undeliverable;
   if (entered) *entered = s_irq.entered;
 }
-s32 overlay_loader_call_unit_depth(void) {
-  return g_call_unit_depth;
-}
 void overlay_loader_native_nesting(s32 *depth, u32 *inprogress) {
   if (depth) *depth = S.depth;
   if (inprogress) *inprogress = S.inprogress;
@@ -705,7 +702,7 @@ void overlay_ci_wrapper(CPUState *cpu) {
 }
 
 void overlay_ci_at_wrapper(CPUState *cpu, u32 resume_pc) {
-  if (g_call_unit_depth >= 1) {
+  if (psx_overlay_unit_depth() >= 1) {
     s_irq.skip_unit++;
     return;
   }

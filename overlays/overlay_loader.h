@@ -65,7 +65,6 @@ void overlay_loader_set_irq_suppress(int flag, u32 rate);
 void overlay_loader_get_irq_suppress(int *flag, u32 *rate, u64 *suppressed);
 void overlay_loader_get_ci_skip_diag(u64 *in_unit, u64 *suppressed, u64 *none_pending, u64 *masked_sr,
                                      u64 *not_deliverable, u64 *entered);
-s32 overlay_loader_call_unit_depth(void);
 /* Active native calls: depth and innermost entry; a depth above the stack's
    64 leaves the depth as it is. */
 void overlay_loader_native_nesting(s32 *depth, u32 *inprogress);

@@ -138,7 +138,7 @@ std::vector<std::string> build_overlay_compile_command(const OverlayCompileInput
                                 root.string(),
                                 "--out-dir",
                                 (in.exe_dir / "cache").string()};
-  if (g_psx_cps_mode) v.emplace_back("--cps");
+  if (g_psx_dispatch.cps_mode) v.emplace_back("--cps");
   v.emplace_back("--compiler");
   v.push_back(compiler);
   if (compiler == "gcc" && !in.gcc.empty()) {

@@ -27,10 +27,10 @@ TEST_F(Cycles, BatchOpenedTenCyclesBeforeServiceCommitsAfterTenInstructions) {
   const u64 base = psx_cycle_count;
   for (int i = 0; i < 9; i++) psx_cyc_charge(1);
   EXPECT_EQ(psx_cycle_count, base);
-  EXPECT_EQ(g_psx_cyc_batch, 9u);
+  EXPECT_EQ(g_psx_cyc.batch, 9u);
   psx_cyc_charge(1);
   EXPECT_EQ(psx_cycle_count, base + 10);
-  EXPECT_EQ(g_psx_cyc_batch, 0u);
+  EXPECT_EQ(g_psx_cyc.batch, 0u);
   EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + PSX_SERVICE_HORIZON);
 }
 
@@ -38,21 +38,21 @@ TEST_F(Cycles, BatchOpenedAtTheServicePointHasLimitOne) {
   ASSERT_EQ(psx_next_service_cycle, 0u);
   psx_cyc_charge(1);
   EXPECT_EQ(psx_cycle_count, 1u);
-  EXPECT_EQ(g_psx_cyc_batch, 0u);
+  EXPECT_EQ(g_psx_cyc.batch, 0u);
   EXPECT_EQ(psx_next_service_cycle, 1u + PSX_SERVICE_HORIZON);
 }
 
 TEST_F(Cycles, BlockDeferKeepsTheWholeBlockInOneBatch) {
   psx_devices_service_to_now();
-  g_psx_cyc_bb_defer = 1;
+  g_psx_cyc.bb_defer = 1;
   for (int i = 0; i < 200; i++) psx_cyc_step(&cpu, 0);
   EXPECT_EQ(psx_cycle_count, 0u);
-  EXPECT_EQ(g_psx_cyc_batch, 200u);
+  EXPECT_EQ(g_psx_cyc.batch, 200u);
   EXPECT_EQ(now(), 200u);
   psx_cyc_bb_defer_end();
-  EXPECT_EQ(g_psx_cyc_bb_defer, 0);
+  EXPECT_EQ(g_psx_cyc.bb_defer, 0);
   EXPECT_EQ(psx_cycle_count, 200u);
-  EXPECT_EQ(g_psx_cyc_batch, 0u);
+  EXPECT_EQ(g_psx_cyc.batch, 0u);
 }
 
 TEST_F(Cycles, CatchUpStopsOnEveryTimerEvent) {
@@ -61,7 +61,7 @@ TEST_F(Cycles, CatchUpStopsOnEveryTimerEvent) {
   timers_write(0x1F801124, 0x0058);
   psx_devices_service_to_now();
   EXPECT_EQ(psx_next_service_cycle, psx_cycle_count + 5);
-  g_psx_cyc_bb_defer = 1;
+  g_psx_cyc.bb_defer = 1;
   psx_cyc_charge(100);
   psx_cyc_bb_defer_end();
   EXPECT_EQ(psx_cycle_count, 100u);
@@ -168,9 +168,9 @@ TEST_F(Cycles, ServicePointFollowsEveryAccessThatMovesAnEvent) {
 }
 
 TEST_F(Cycles, VideoStandardChangeMovesTheVblankEvent) {
-  const u32 ntsc = g_psx_vblank_cycles;
+  const u32 ntsc = g_psx_video_timing.vblank_cycles;
   psx_video_timing_set_pal(1);
-  ASSERT_GT(g_psx_vblank_cycles, ntsc + PSX_SERVICE_HORIZON);
+  ASSERT_GT(g_psx_video_timing.vblank_cycles, ntsc + PSX_SERVICE_HORIZON);
   interrupts_set_cycles_since_vblank(ntsc - 100);
   psx_devices_service_to_now();
   ASSERT_EQ(psx_next_service_cycle, psx_cycle_count + PSX_SERVICE_HORIZON);
@@ -182,7 +182,7 @@ TEST_F(Cycles, VideoStandardChangeMovesTheVblankEvent) {
 TEST_F(Cycles, AccumulatorCountsInsteadOfTheBatchAndCommitsFirst) {
   psx_devices_service_to_now();
   u32 acc = 0;
-  g_psx_cyc_local_acc = &acc;
+  g_psx_cyc.local_acc = &acc;
   psx_cyc_mode_refresh();
   for (int i = 0; i < 5; i++) psx_cyc_step(&cpu, 0);
   EXPECT_EQ(acc, 5u);
@@ -190,7 +190,7 @@ TEST_F(Cycles, AccumulatorCountsInsteadOfTheBatchAndCommitsFirst) {
   psx_cyc_batch_flush();
   EXPECT_EQ(acc, 0u);
   EXPECT_EQ(psx_cycle_count, 5u);
-  g_psx_cyc_local_acc = nullptr;
+  g_psx_cyc.local_acc = nullptr;
   psx_cyc_mode_refresh();
 }
 
@@ -315,13 +315,13 @@ TEST_F(CyclesOptions, AResetWithTheDefaultsUndoesEarlierOptions) {
     o.poll_proof = 16;
     o.event_step_conservative = 1;
   });
-  EXPECT_EQ(g_event_step_conservative, 1);
+  EXPECT_EQ(g_psx_cyc.event_step_conservative, 1);
   reset_with([](PsxRunOptions &o) { psx_run_options_defaults(&o); });
-  EXPECT_EQ(g_event_step_conservative, 0);
+  EXPECT_EQ(g_psx_cyc.event_step_conservative, 0);
   psx_cyc_load_word_slow(&cpu, 0x1F801C00, 2, 0);  // SPU word: 38 wait states again
   psx_cyc_batch_flush();
   EXPECT_EQ(psx_cycle_count, 1u + 2 + 38);
-  EXPECT_EQ(g_psx_poll_proof, 0u);
+  EXPECT_EQ(g_psx_cyc.poll_proof, 0u);
 }
 
 TEST_F(Cycles, MultiplyLatencyByOperandSize) {
@@ -390,8 +390,8 @@ TEST_F(Cycles, GteWaitServicesDevicesOnlyWhereAFlushWould) {
     psx_devices_service_to_now();
     const u64 start = psx_cycle_count;
     psx_next_service_cycle = start + c.gap;
-    g_psx_cyc_bb_defer = 1;
-    g_psx_cyc_batch = c.batch;
+    g_psx_cyc.bb_defer = 1;
+    g_psx_cyc.batch = c.batch;
     cpu.gte_ready = start + c.batch + c.busy;
     psx_gte_set(&cpu, 7);
     EXPECT_EQ(now(), start + c.batch + c.busy);
@@ -429,7 +429,7 @@ TEST_F(Cycles, RenderPassFreezeDiscardsEverythingChargedDuringThePass) {
   EXPECT_EQ(psx_cycle_count, 50100u);  // the open batch stays parked in the checkpoint
   psx_cycle_freeze_end(&cp);
   EXPECT_EQ(psx_cycle_count, 100u);
-  EXPECT_EQ(g_psx_cyc_batch, 3u);
+  EXPECT_EQ(g_psx_cyc.batch, 3u);
 }
 
 TEST_F(Cycles, FirstCommitAfterRestoreRunsTheScheduler) {
@@ -461,19 +461,19 @@ TEST_F(Cycles, StepRunEqualsSingleSteps) {
     for (u32 i = 0; i < n; i++) masks[i] = (1u << (rnd() % 32)) | ((rnd() & 1) ? 1u << (rnd() % 32) : 0);
     CPUState b = a;
     psx_cycles_reset_for_boot();
-    g_psx_cyc_bb_defer = 1;
+    g_psx_cyc.bb_defer = 1;
     for (u32 i = 0; i < n; i++) psx_cyc_step(&a, masks[i]);
-    const u32 single = g_psx_cyc_batch;
+    const u32 single = g_psx_cyc.batch;
     psx_cycles_reset_for_boot();
-    g_psx_cyc_bb_defer = 1;
+    g_psx_cyc.bb_defer = 1;
     psx_cyc_step_run(&b, n, masks);
-    ASSERT_EQ(g_psx_cyc_batch, single) << "round " << round;
+    ASSERT_EQ(g_psx_cyc.batch, single) << "round " << round;
     ASSERT_EQ(std::memcmp(a.read_absorb, b.read_absorb, sizeof a.read_absorb), 0) << "round " << round;
     ASSERT_EQ(a.read_absorb_which, b.read_absorb_which);
     ASSERT_EQ(a.read_fudge, b.read_fudge);
     ASSERT_EQ(a.ld_which, b.ld_which);
   }
-  g_psx_cyc_bb_defer = 0;
+  g_psx_cyc.bb_defer = 0;
 }
 
 // The inline RAM load against the load rules written out step by step.
@@ -508,14 +508,14 @@ TEST_F(Cycles, InlineRamLoadFollowsTheLoadRules) {
     r.ld_which = (u8)rt;
 
     psx_cycles_reset_for_boot();
-    g_psx_cyc_bb_defer = 1;
+    g_psx_cyc.bb_defer = 1;
     psx_cyc_ram_load_timing(&a, rt, mask);
-    ASSERT_EQ(g_psx_cyc_batch, want) << "round " << round;
+    ASSERT_EQ(g_psx_cyc.batch, want) << "round " << round;
     ASSERT_EQ(std::memcmp(a.read_absorb, r.read_absorb, sizeof a.read_absorb), 0) << "round " << round;
     ASSERT_EQ(a.read_absorb_which, r.read_absorb_which);
     ASSERT_EQ(a.read_fudge, r.read_fudge);
     ASSERT_EQ(a.ld_which, r.ld_which);
     ASSERT_EQ(a.ld_absorb, r.ld_absorb);
   }
-  g_psx_cyc_bb_defer = 0;
+  g_psx_cyc.bb_defer = 0;
 }

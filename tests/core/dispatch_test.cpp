@@ -153,7 +153,7 @@ TEST_F(Dispatch, UnknownTargetIsRecordedAndTheRunGoesOnWithoutFailFast) {
   survive_unknown_dispatch();
   psx_dispatch(&cpu, 0x80003000);
   EXPECT_EQ(cpu.pc, 0u);
-  EXPECT_EQ(g_pc0_reason, 4u);
+  EXPECT_EQ(psx_pc0_reason(), 4u);
 }
 
 // 0x900 and 0x500 share a slot of the dispatcher's memo of table searches.
@@ -161,9 +161,9 @@ TEST_F(Dispatch, AddressesSharingAMemoSlotEachFindTheirOwnRow) {
   survive_unknown_dispatch();
   cpu.gpr[31] = 0;
   for (int round = 1; round <= 2; round++) {
-    g_pc0_reason = 0;
+    psx_pc0_reason_set(0);
     psx_dispatch(&cpu, 0x80000900);
-    EXPECT_EQ(g_pc0_reason, 4u);  // unknown
+    EXPECT_EQ(psx_pc0_reason(), 4u);  // unknown
     psx_dispatch(&cpu, 0x80000500);
     EXPECT_EQ(g_test_hits[0], round);
   }

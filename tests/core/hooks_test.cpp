@@ -107,7 +107,7 @@ TEST_F(CoreHooks, AbsentHooksAnswerZeroAndNull) {
   EXPECT_EQ(listening | port | error, 0);
   psx_debug_status(nullptr, nullptr, nullptr);
   EXPECT_EQ(g_psx_mod_function_entry_hooks, 0);
-  EXPECT_EQ(g_call_unit_depth, 0);
+  EXPECT_EQ(psx_overlay_unit_depth(), 0);
 }
 
 namespace {

@@ -93,7 +93,7 @@ TEST_F(IdleSkip, SixthObservationSkipsToTheVBlank) {
    past the VBlank. */
 TEST_F(IdleSkip, HorizonCountsFromTheCounterNotTheLastDeviceStep) {
   place_vblank(500);
-  g_psx_cyc_batch += 120;  // charged, not yet committed
+  g_psx_cyc.batch += 120;  // charged, not yet committed
   EXPECT_EQ(psx_idle_cycles_to_next_observable_event(), 380u);
   psx_cyc_batch_flush();
 }

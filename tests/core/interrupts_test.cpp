@@ -56,7 +56,7 @@ TEST_F(Interrupts, LinesAboveTenSetNothing) {
 
 TEST_F(Interrupts, OneVBlankPerFrameLength) {
   psx_devices_service_to_now();
-  g_psx_cyc_bb_defer = 1;
+  g_psx_cyc.bb_defer = 1;
   psx_cyc_charge(PSX_NTSC_VBLANK_CYCLES - 1);
   psx_cyc_bb_defer_end();
   EXPECT_EQ(interrupts_get_i_stat() & 1u, 0u);
@@ -119,7 +119,7 @@ TEST_F(Interrupts, SpuBoundaryRunsThePumpDuringCatchUp) {
   g_spu_ctrl = 0x40;
   psx_devices_service_to_now();
   EXPECT_EQ(psx_next_service_cycle, 768u);
-  g_psx_cyc_bb_defer = 1;
+  g_psx_cyc.bb_defer = 1;
   psx_cyc_charge(768 * 3 + 10);
   psx_cyc_bb_defer_end();
   EXPECT_EQ(g_pumps, 3);

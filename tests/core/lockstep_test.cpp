@@ -36,7 +36,7 @@ Variant g_variant;
 int g_mode_inside = -1, g_owner_inside = -1;
 void compiled_fn(CPUState *ctx) {
   if (g_variant != kNoLeader) ls_at_leader(kEntry, ctx);
-  g_mode_inside = g_ls_mode;
+  g_mode_inside = g_psx_cyc.ls_mode;
   g_owner_inside = ls_shadow_record_begin();
   if (g_owner_inside) ls_shadow_abort();  // not watched: the trace was free
   if (g_variant == kInterrupted) ls_note_exception_entry();
@@ -90,8 +90,8 @@ struct Lockstep : CoreMachine {
   std::string run(Variant variant, int mode_after = 0) {
     g_variant = variant;
     EXPECT_EQ(dirty_ram_dispatch(&cpu, kEntry, 0), 1);
-    EXPECT_EQ(g_ls_mode, mode_after);
-    EXPECT_EQ(g_ls_replay_active, 0);
+    EXPECT_EQ(g_psx_cyc.ls_mode, mode_after);
+    EXPECT_EQ(g_psx_cyc.ls_replay_active, 0);
     return func_json();
   }
 };
@@ -242,15 +242,15 @@ TEST_F(Lockstep, BlockReportsMatchTheHandWorkedRuns) {
     ls_set_window(0, 100);
     psx_write_word(kData + 0x104, 0);
     ls_at_leader(kBlock, &cpu);
-    EXPECT_EQ(g_ls_mode, 1);
+    EXPECT_EQ(g_psx_cyc.ls_mode, 1);
     EXPECT_EQ(ls_shadow_record_begin(), 0) << "the owner interface waits while a block is recorded";
     compiled_block(c.variant);
     ls_at_leader(kBlock + 12, &cpu);
     EXPECT_EQ(block_json(), c.json) << "variant " << c.variant;
     /* After agreement the next block is being recorded; a divergence ends
        the mode's work. */
-    EXPECT_EQ(g_ls_mode, c.variant == kBlockFaithful ? 1 : 0) << "variant " << c.variant;
-    EXPECT_EQ(g_ls_replay_active, 0);
+    EXPECT_EQ(g_psx_cyc.ls_mode, c.variant == kBlockFaithful ? 1 : 0) << "variant " << c.variant;
+    EXPECT_EQ(g_psx_cyc.ls_replay_active, 0);
     if (c.variant != kBlockReadsElsewhere && c.variant != kBlockNoStore) {
       EXPECT_EQ(psx_read_word(kData + (c.variant == kBlockElsewhere ? 0x108u : 0x104u)),
                 c.variant == kBlockOtherValue ? 42u : 41u);
@@ -262,18 +262,18 @@ TEST_F(Lockstep, BlockRecordsOpenOnlyWhereTheModeFollows) {
   ls_set_window(0, 100);
   g_ls.dirty_observe = 1;
   ls_at_leader(kBlock, &cpu);
-  EXPECT_EQ(g_ls_mode, 0);
+  EXPECT_EQ(g_psx_cyc.ls_mode, 0);
   g_ls.dirty_observe = 0;
   ls_at_leader(0x80008000u, &cpu);  // in the first 64 KiB
-  EXPECT_EQ(g_ls_mode, 0);
+  EXPECT_EQ(g_psx_cyc.ls_mode, 0);
   ls_at_leader(0x80200000u, &cpu);  // beyond 2 MiB of RAM
-  EXPECT_EQ(g_ls_mode, 0);
+  EXPECT_EQ(g_psx_cyc.ls_mode, 0);
 
   ls_at_leader(kBlock, &cpu);
-  EXPECT_EQ(g_ls_mode, 1);
+  EXPECT_EQ(g_psx_cyc.ls_mode, 1);
   psx_machine_set_frame_count(101);  // leaving the window stops the open record
   ls_at_leader(kBlock + 12, &cpu);
-  EXPECT_EQ(g_ls_mode, 0);
+  EXPECT_EQ(g_psx_cyc.ls_mode, 0);
   EXPECT_NE(block_json().find("\"blocks_checked\":0,"), std::string::npos) << block_json();
 
   psx_machine_set_frame_count(50);

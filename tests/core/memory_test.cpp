@@ -191,7 +191,7 @@ TEST_F(Memory, DataCacheModeLeavesTheFastLoadPathAfterAStoreAndAfterALoad) {
   } kCases[] = {{0x00, false}, {0x80, true}, {0x88, false}, {0x08, false}, {0x1E980, true}, {0x1E988, false}};
   for (const auto &c : kCases) {
     psx_write_word(0xFFFE0130, c.cache_ctrl);
-    EXPECT_EQ(g_psx_cyc_hooked != 0, c.dcache) << std::hex << c.cache_ctrl;
+    EXPECT_EQ(g_psx_cyc.hooked != 0, c.dcache) << std::hex << c.cache_ctrl;
   }
   const PsxStateSection *control = psx_state_section_by_id(PSX_STATE_ID_MEMORY_CONTROL);
   ASSERT_NE(control, nullptr);
@@ -199,11 +199,11 @@ TEST_F(Memory, DataCacheModeLeavesTheFastLoadPathAfterAStoreAndAfterALoad) {
   psx_write_word(0xFFFE0130, 0x80);
   ASSERT_EQ(psx_state_section_save(control, saved.data(), saved.size()), saved.size());
   psx_write_word(0xFFFE0130, 0x88);
-  ASSERT_EQ(g_psx_cyc_hooked, 0u);
+  ASSERT_EQ(g_psx_cyc.hooked, 0u);
   PsxError err{};
   ASSERT_EQ(psx_state_section_apply(control, saved.data(), saved.size(), &err), 1) << err.text;
   EXPECT_EQ(memory_get_cache_ctrl(), 0x80u);
-  EXPECT_NE(g_psx_cyc_hooked, 0u);
+  EXPECT_NE(g_psx_cyc.hooked, 0u);
   psx_write_word(0xFFFE0130, 0);
 }
 
@@ -211,10 +211,10 @@ TEST_F(Memory, DataCacheModeLeavesTheFastLoadPathAfterAStoreAndAfterALoad) {
 // in cache control does not outlive it.
 TEST_F(Memory, ResetClearsCacheControlAndLeavesDataCacheMode) {
   psx_write_word(0xFFFE0130, 0x1E980);
-  ASSERT_NE(g_psx_cyc_hooked, 0u);
+  ASSERT_NE(g_psx_cyc.hooked, 0u);
   memory_reset();
   EXPECT_EQ(memory_get_cache_ctrl(), 0u);
-  EXPECT_EQ(g_psx_cyc_hooked, 0u);
+  EXPECT_EQ(g_psx_cyc.hooked, 0u);
 }
 
 TEST_F(Memory, MisalignedHostAccessesAtTheEndOfStorageStayInside) {

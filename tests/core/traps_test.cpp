@@ -46,7 +46,7 @@ TEST_F(Traps, CriticalSectionCalls) {
   EXPECT_EQ(psx_syscall(&cpu, 0), 0);
   EXPECT_EQ(cpu.gpr[2], 1u);
   EXPECT_EQ(cpu.cop0[PSX_COP0_SR], 0x400u);
-  EXPECT_EQ(g_pc0_reason, 3u);
+  EXPECT_EQ(psx_pc0_reason(), 3u);
   cpu.gpr[4] = 1;
   psx_syscall(&cpu, 0);
   EXPECT_EQ(cpu.gpr[2], 0u);
@@ -159,10 +159,18 @@ TEST_F(Traps, NullAndIdleTargetsEndTheDispatch) {
   cpu.pc = 5;
   psx_unknown_dispatch(&cpu, 0, 0);
   EXPECT_EQ(cpu.pc, 0u);
-  EXPECT_EQ(g_pc0_reason, 4u);
+  EXPECT_EQ(psx_pc0_reason(), 4u);
   cpu.pc = 5;
   psx_unknown_dispatch(&cpu, 0x80000E10, 0xE10);
   EXPECT_EQ(cpu.pc, 0u);
+}
+
+// Outside a handler nothing resumes at the exception-return sentinel: it is
+// an unknown target like any other.
+TEST_F(Traps, TheExceptionSentinelOutsideAHandlerIsAnUnknownTarget) {
+  ASSERT_FALSE(psx_get_in_exception());
+  EXPECT_EXIT(psx_unknown_dispatch(&cpu, PSX_EXC_SENTINEL, 0x48), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(crash_note().rfind("FAIL-FAST unknown dispatch: addr=0x80000048 phys=0x00000048", 0), 0u);
 }
 
 TEST_F(Traps, UnknownTargetFailsFastWithTheReport) {

@@ -4,20 +4,20 @@
 #include "core/psx_video_timing.h"
 
 TEST(VideoTiming, StandardSwitchRewritesTheConstantsOnce) {
-  EXPECT_EQ(g_psx_vblank_cycles, 564480u);
-  EXPECT_EQ(g_psx_lines_per_frame, 263u);
-  EXPECT_EQ(g_psx_hblank_cycles, 2146u);
+  EXPECT_EQ(g_psx_video_timing.vblank_cycles, 564480u);
+  EXPECT_EQ(g_psx_video_timing.lines_per_frame, 263u);
+  EXPECT_EQ(g_psx_video_timing.hblank_cycles, 2146u);
   const u32 gen = psx_video_timing_generation();
   EXPECT_EQ(psx_video_timing_set_pal(1), 1);
   EXPECT_EQ(psx_video_timing_generation(), gen + 1);
   EXPECT_EQ(psx_video_timing_set_pal(1), 0);
   EXPECT_EQ(psx_video_timing_generation(), gen + 1);
-  EXPECT_EQ(g_psx_vblank_cycles, 677376u);
-  EXPECT_EQ(g_psx_lines_per_frame, 314u);
-  EXPECT_EQ(g_psx_hblank_cycles, 2157u);
+  EXPECT_EQ(g_psx_video_timing.vblank_cycles, 677376u);
+  EXPECT_EQ(g_psx_video_timing.lines_per_frame, 314u);
+  EXPECT_EQ(g_psx_video_timing.hblank_cycles, 2157u);
   EXPECT_TRUE(psx_video_timing_is_pal());
   EXPECT_EQ(psx_video_timing_set_pal(0), 1);
-  EXPECT_EQ(g_psx_vblank_cycles, 564480u);
+  EXPECT_EQ(g_psx_video_timing.vblank_cycles, 564480u);
 }
 
 TEST(VideoTiming, NtscFrameIsSixtyHertzOfTheCpuClock) {

@@ -74,7 +74,7 @@ TEST_F(MatchGuard, CommandsThatWouldForkTheSeatsRefuse) {
       {"display_aspect", "\"num\":16,\"den\":9", "display_aspect"},
       {"ws_nw", "\"on\":1", "ws_nw"},
       {"overlay_native_event_granularity",
-       std::string("\"mode\":\"") + (g_event_step_conservative ? "normal" : "conservative") + "\"",
+       std::string("\"mode\":\"") + (g_psx_cyc.event_step_conservative ? "normal" : "conservative") + "\"",
        "overlay_native_event_granularity"},
       {"wtrace_arm", "\"lo\":\"0x00010000\",\"hi\":\"0x00010100\"", "write trace"},
       {"wtrace_all_reset", "\"arm\":1", "wtrace_all_reset"},

@@ -59,7 +59,7 @@ struct Loader : CoreMachine {
     CoreMachine::SetUp();
     dirty_ram_reset_for_boot();
     overlay_loader_reset();
-    g_psx_cps_mode = 1;
+    g_psx_dispatch.cps_mode = 1;
     std::string tmpl = (fs::temp_directory_path() / "ovl_loader.XXXXXX").string();
     root = mkdtemp(tmpl.data());
     dir = root / "GAME" / "gcc" / "linux-x64" / tag();
@@ -348,10 +348,9 @@ TEST_F(Loader, InterruptChecksFromNativeCodeAreGatedAndCounted) {
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(rate, 4u);
   EXPECT_EQ(suppressed, 6u);
-  g_call_unit_depth = 1;
-  EXPECT_EQ(overlay_loader_call_unit_depth(), 1);
+  psx_overlay_unit_depth_set(1);
   overlay_ci_at_wrapper(&cpu, 0x80100008u);
-  g_call_unit_depth = 0;
+  psx_overlay_unit_depth_set(0);
   u64 d[6] = {9, 9, 9, 9, 9, 9};
   overlay_loader_get_ci_skip_diag(&d[0], &d[1], &d[2], &d[3], &d[4], &d[5]);
   const u64 want[6] = {1, 6, 2, 0, 0, 0};
@@ -590,7 +589,7 @@ TEST_F(Loader, InterpreterCallsRunNativeEntriesWithChecksDeferred) {
     EXPECT_EQ(unit, r.unit) << std::hex << r.target;
     EXPECT_EQ(none, r.none) << std::hex << r.target;
   }
-  EXPECT_EQ(g_call_unit_depth, 0);
+  EXPECT_EQ(psx_overlay_unit_depth(), 0);
   EXPECT_EQ(overlay_unit_defer_enabled(), 1);
   /* A dispatch of its own checks (nothing is pending). */
   ASSERT_EQ(dispatch(0x80100000u), 1);

@@ -162,12 +162,12 @@ TEST_F(Startup, BundledToolchainGivesTheCompileVector) {
   ci.captures = "/c.json";
   ci.exe_dir = in.exe_dir;
   ci.gcc = gcc.string();
-  const int cps = g_psx_cps_mode;
-  g_psx_cps_mode = 1;
+  const int cps = g_psx_dispatch.cps_mode;
+  g_psx_dispatch.cps_mode = 1;
   const std::vector<std::string> v = build_overlay_compile_command(ci, "gcc");
-  g_psx_cps_mode = 0;
+  g_psx_dispatch.cps_mode = 0;
   const std::vector<std::string> t = build_overlay_compile_command(ci, "tcc");
-  g_psx_cps_mode = cps;
+  g_psx_dispatch.cps_mode = cps;
   const std::vector<std::string> expect = {py.string(),       (tc / "compile_overlays.py").string(),
                                            "--captures",      "/c.json",
                                            "--game-toml",     "game.toml",

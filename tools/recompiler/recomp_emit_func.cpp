@@ -139,7 +139,7 @@ class FunctionEmitter {
   // The debug server's probe log before the instruction at a probe point.
   std::string probe(uint32_t a) const {
     if (!p_.listing.probes.count(a)) return "";
-    return fmt("  if (PSX_UNLIKELY(g_psx_probe_armed)) debug_server_log_probe(%s, ctx);\n", pc(a).c_str());
+    return fmt("  if (PSX_UNLIKELY(g_psx_debug_armed.probe)) debug_server_log_probe(%s, ctx);\n", pc(a).c_str());
   }
   bool fetch_site(uint32_t a) const { return uncached(a) || block_start(a) || (a & 15) == 0; }
   std::string known(uint32_t a) const {
@@ -833,7 +833,7 @@ std::string FunctionEmitter::transfer(const Insn &br, const Pending &pend, uint3
   }
   // The recorded call returns: its cycles are committed before the shard takes them.
   if (shard_ && br.op == Op::JR && br.rs == 31)
-    c += "  if (PSX_UNLIKELY(g_ds_recording)) { psx_cyc_batch_flush(); psx_datashard_ret(ctx); }\n";
+    c += "  if (PSX_UNLIKELY(g_ds.recording)) { psx_cyc_batch_flush(); psx_datashard_ret(ctx); }\n";
   c += memo_close(A) + "  psx_cyc_block_edge();\n";
   switch (br.op) {
     case Op::J:
@@ -955,11 +955,11 @@ EmittedFunction FunctionEmitter::run() {
     std::string c;
     // Resumed here after a machine state was loaded while a handler ran.
     if (p_.listing.restore_returns.count(a) && f_.labels.count(a))
-      c += "  if (PSX_UNLIKELY(g_psx_irq_check_slow)) psx_restore_state_escape();\n";
+      c += "  if (PSX_UNLIKELY(g_psx_irq_front.slow)) psx_restore_state_escape();\n";
     if (a == f_.entry || f_.labels.count(a)) {
       if (!cfg_.bios)
-        c += fmt(ic_ ? "  if (PSX_UNLIKELY(g_psx_precise_slice) && psx_slice_block_known(ctx, %s, %uu, &ic)) "
-                     : "  if (PSX_UNLIKELY(g_psx_precise_slice) && psx_slice_block_impl(ctx, %s, %uu, 0u)) ",
+        c += fmt(ic_ ? "  if (PSX_UNLIKELY(g_psx_dispatch.precise_slice) && psx_slice_block_known(ctx, %s, %uu, &ic)) "
+                     : "  if (PSX_UNLIKELY(g_psx_dispatch.precise_slice) && psx_slice_block_impl(ctx, %s, %uu, 0u)) ",
                  pc(a).c_str(), block_length(a)) +
              leave() + "\n";
     }
@@ -1009,11 +1009,11 @@ EmittedFunction FunctionEmitter::run() {
   } else {
     head += "  ctx->pc = 0u;\n";
   }
-  head += fmt("  g_psx_last_fn_entry = %s;\n", copies_ ? "entry" : hex(f_.entry).c_str());
+  head += fmt("  g_psx_dispatch.last_fn_entry = %s;\n", copies_ ? "entry" : hex(f_.entry).c_str());
   if (shard_) {
     exit_used_ = true;
     head +=
-        fmt("  if (PSX_UNLIKELY(g_ds_enabled)) {\n    psx_cyc_batch_flush();\n"
+        fmt("  if (PSX_UNLIKELY(g_ds.enabled)) {\n    psx_cyc_batch_flush();\n"
             "    if (psx_datashard_enter(ctx, %s)) goto L_exit;\n  }\n",
             hex(f_.entry).c_str());
   }

@@ -26,7 +26,7 @@ std::string header(const Program &p, const char *what) {
 // The unit's static initialiser; `record` is a registration call for a unit
 // linked into a program.
 std::string init_fn(const std::string &tag, const std::string &record = "") {
-  return fmt("__attribute__((constructor)) static void psx_unit_init_%s(void) {\n  g_psx_cps_mode = 1;\n%s}\n",
+  return fmt("__attribute__((constructor)) static void psx_unit_init_%s(void) {\n  g_psx_dispatch.cps_mode = 1;\n%s}\n",
              tag.c_str(), record.c_str());
 }
 

@@ -99,13 +99,13 @@ TEST_F(Cycles, WholeRunEqualsTheRulesStepByStep) {
     psx_cycles_reset_for_boot();
     open_block(1);
     psx_cyc_run(&got, n, r.masks.data(), k.named, k.ends);
-    ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
+    ASSERT_EQ(g_psx_cyc.batch, charged) << "round " << round;
     expect_same(want, got, round);
     CPUState single = r.state;
     psx_cycles_reset_for_boot();
     open_block(1);
     for (u32 m : r.masks) psx_cyc_step(&single, m);
-    ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
+    ASSERT_EQ(g_psx_cyc.batch, charged) << "round " << round;
     expect_same(single, got, round);
   }
   open_block(0);
@@ -123,7 +123,7 @@ TEST_F(Cycles, RestOfARunEqualsTheRulesStepByStep) {
     psx_cycles_reset_for_boot();
     open_block(1);
     psx_cyc_run_rest(&got, n, r.masks.data(), k.named, k.ends);
-    ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
+    ASSERT_EQ(g_psx_cyc.batch, charged) << "round " << round;
     expect_same(want, got, round);
   }
   open_block(0);
@@ -149,7 +149,7 @@ TEST_F(Cycles, RunAfterALoadEqualsTheRulesStepByStep) {
     psx_cycles_reset_for_boot();
     open_block(1);
     psx_cyc_run_loaded(&got, n, r.masks.data(), k.named, k.ends, rt, k.ends[rt] < 5 ? k.ends[rt] : 5);
-    ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
+    ASSERT_EQ(g_psx_cyc.batch, charged) << "round " << round;
     expect_same(want, got, round);
   }
   open_block(0);
@@ -173,7 +173,7 @@ TEST_F(Cycles, PlainLoadAndItsRunEqualTheGeneralPath) {
     open_block(1);
     const u32 v_want = general_load(&want, width, address, rt, rs);
     psx_cyc_run_loaded(&want, n, r.masks.data(), k.named, k.ends, rt, rest_free);
-    const u32 batch_want = g_psx_cyc_batch;
+    const u32 batch_want = g_psx_cyc.batch;
     psx_cycles_reset_for_boot();
     open_block(1);
     ASSERT_TRUE(width == 2 ? psx_cyc_load_byte_plain_ok(address) : psx_cyc_load_plain_ok(address));
@@ -182,7 +182,7 @@ TEST_F(Cycles, PlainLoadAndItsRunEqualTheGeneralPath) {
                                    : psx_cyc_load_byte_plain(&got, address, rt, 1u << rs);
     psx_cyc_run_loaded_known(&got, n, r.masks.data(), k.named, k.ends, rt, rest_free, 1);
     ASSERT_EQ(v_got, v_want) << "round " << round;
-    ASSERT_EQ(g_psx_cyc_batch, batch_want) << "round " << round;
+    ASSERT_EQ(g_psx_cyc.batch, batch_want) << "round " << round;
     expect_same(want, got, round);
     ASSERT_EQ(want.ld_absorb, got.ld_absorb) << "round " << round;
   }
@@ -204,14 +204,14 @@ TEST_F(Cycles, IdlePlainLoadEqualsTheGeneralPathWithNoLoadPending) {
     psx_cycles_reset_for_boot();
     open_block(1);
     const u32 v_want = general_load(&want, width, address, rt, rs);
-    const u32 batch_want = g_psx_cyc_batch;
+    const u32 batch_want = g_psx_cyc.batch;
     psx_cycles_reset_for_boot();
     open_block(1);
     const u32 v_got = width == 0   ? psx_cyc_load_word_plain_idle(&got, address, rt, 1u << rs)
                       : width == 1 ? psx_cyc_load_half_plain_idle(&got, address, rt, 1u << rs)
                                    : psx_cyc_load_byte_plain_idle(&got, address, rt, 1u << rs);
     ASSERT_EQ(v_got, v_want) << "round " << round;
-    ASSERT_EQ(g_psx_cyc_batch, batch_want) << "round " << round;
+    ASSERT_EQ(g_psx_cyc.batch, batch_want) << "round " << round;
     expect_same(want, got, round);
     ASSERT_EQ(want.ld_which, got.ld_which) << "round " << round;
     ASSERT_EQ(want.ld_absorb, got.ld_absorb) << "round " << round;
@@ -230,29 +230,29 @@ TEST_F(Cycles, PlainLoadOnlyInsideABlockInNormalModeFromRam) {
   EXPECT_FALSE(psx_cyc_load_plain_ok(0x1F800010u));        // scratchpad
   EXPECT_FALSE(psx_cyc_load_plain_ok(0xBFC00000u));        // BIOS ROM
   EXPECT_FALSE(psx_cyc_load_byte_plain_ok(0xC0000000u));   // KSEG2
-  g_psx_poll_proof = 3;
+  g_psx_cyc.poll_proof = 3;
   psx_cyc_mode_refresh();
   EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
-  g_psx_poll_proof = 0;
-  g_ds_recording = 1;  // a recorder hook
+  g_psx_cyc.poll_proof = 0;
+  g_ds.recording = 1;  // a recorder hook
   psx_cyc_mode_refresh();
   EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
   EXPECT_FALSE(psx_cyc_ram_fast_ok(0x80001000u));
-  g_ds_recording = 0;
-  g_ls_mode = 2;  // a lockstep hook
+  g_ds.recording = 0;
+  g_psx_cyc.ls_mode = 2;  // a lockstep hook
   psx_cyc_mode_refresh();
   EXPECT_FALSE(psx_cyc_load_byte_plain_ok(0x80001000u));
-  g_ls_mode = 0;
+  g_psx_cyc.ls_mode = 0;
   psx_cyc_mode_refresh();
   EXPECT_TRUE(psx_cyc_ram_fast_ok(0x80001000u));
   g_dma_exec_depth = 1;
   EXPECT_TRUE(psx_cyc_load_plain_ok(0x80001000u));
   EXPECT_FALSE(psx_cyc_load_byte_plain_ok(0x80001000u));
   g_dma_exec_depth = 0;
-  g_event_step_conservative = 1;
+  g_psx_cyc.event_step_conservative = 1;
   psx_cyc_mode_refresh();
   EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
-  g_event_step_conservative = 0;
+  g_psx_cyc.event_step_conservative = 0;
   psx_cyc_mode_refresh();
   open_block(0);
   EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));
@@ -282,7 +282,7 @@ TEST_F(Cycles, LoadShadowHiddenByARun) {
     open_block(1);
     CPUState loaded = s;
     psx_cyc_run(&s, n, c.masks.data(), k.named, k.ends);
-    EXPECT_EQ(g_psx_cyc_batch, c.charged) << n;
+    EXPECT_EQ(g_psx_cyc.batch, c.charged) << n;
     EXPECT_EQ(s.read_absorb[2], c.left) << n;
     EXPECT_EQ(s.read_absorb_which, 2u);
     EXPECT_EQ(s.ld_which, PSX_LD_NONE);
@@ -290,7 +290,7 @@ TEST_F(Cycles, LoadShadowHiddenByARun) {
     psx_cycles_reset_for_boot();
     open_block(1);
     psx_cyc_run_loaded(&loaded, n, c.masks.data(), k.named, k.ends, 2, c.hidden);
-    EXPECT_EQ(g_psx_cyc_batch, c.charged) << n;
+    EXPECT_EQ(g_psx_cyc.batch, c.charged) << n;
     EXPECT_EQ(std::memcmp(loaded.read_absorb, s.read_absorb, sizeof s.read_absorb), 0) << n;
   }
   open_block(0);

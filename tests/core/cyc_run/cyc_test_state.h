@@ -7,7 +7,7 @@
 // latched as on a booted machine.
 inline void open_block(s32 depth) {
   psx_load_delay_enabled();
-  g_psx_cyc_bb_defer = depth;
+  g_psx_cyc.bb_defer = depth;
   psx_cyc_mode_refresh();
 }
 

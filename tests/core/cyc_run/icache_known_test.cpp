@@ -11,7 +11,7 @@ using IcacheKnown = CoreMachine;
 
 TEST_F(IcacheKnown, KnownWordsCostNothingAndARefillEmptiesTheSet) {
   ASSERT_EQ(psx_icache_enabled(), 1);
-  g_psx_cyc_bb_defer = 1;
+  g_psx_cyc.bb_defer = 1;
   u64 ic = 0;
   struct Step {
     u32 pc;
@@ -29,24 +29,24 @@ TEST_F(IcacheKnown, KnownWordsCostNothingAndARefillEmptiesTheSet) {
   };
   for (const Step &s : steps) {
     SCOPED_TRACE(s.pc);
-    const u64 before = psx_cycle_count + g_psx_cyc_batch;  // a miss commits the batch
+    const u64 before = psx_cycle_count + g_psx_cyc.batch;  // a miss commits the batch
     psx_icache_fetch_known(&cpu, s.pc, &ic, s.bit);
-    EXPECT_EQ(psx_cycle_count + g_psx_cyc_batch - before, s.cycles);
+    EXPECT_EQ(psx_cycle_count + g_psx_cyc.batch - before, s.cycles);
     EXPECT_EQ(ic, s.set);
   }
   EXPECT_EQ(psx_icache_hits_known(0x80001004u, &ic, 0x8), 1);
   EXPECT_EQ(ic, 0x9u);
   EXPECT_EQ(psx_icache_hits_known(0x80002000u, &ic, 0x10), 0);  // word 0 of the line before it
   EXPECT_EQ(ic, 0x9u);
-  g_psx_cyc_bb_defer = 0;
+  g_psx_cyc.bb_defer = 0;
 }
 
 TEST_F(IcacheKnown, ModelOffKnowsEveryWord) {
-  g_psx_icache_enabled = 0;
+  g_psx_icache.enabled = 0;
   u64 ic = 0;
   EXPECT_EQ(psx_icache_hits_known(0x80003000u, &ic, 0x2), 1);
   EXPECT_EQ(ic, 0x2u);
-  g_psx_icache_enabled = 1;
+  g_psx_icache.enabled = 1;
 }
 
 TEST_F(IcacheKnown, InterruptCheckThatCallsTheRuntimeEmptiesTheSet) {

@@ -49,7 +49,7 @@ Block random_block(u32 &seed) {
 void run_events(CPUState *c, const Block &b, size_t from = 0) {
   for (size_t i = from; i < b.ev.size(); i++) {
     if (b.ev[i].load_rt)
-      g_psx_cyc_batch += psx_cyc_ram_load_shadow(c, b.ev[i].load_rt, b.ev[i].mask);
+      g_psx_cyc.batch += psx_cyc_ram_load_shadow(c, b.ev[i].load_rt, b.ev[i].mask);
     else
       psx_cyc_step(c, b.ev[i].mask);
   }
@@ -73,19 +73,19 @@ TEST_F(Memo, AHitAndAHitLeftMidwayEqualTheBlocksOwnSteps) {
     CPUState want = b.entry;
     psx_cycles_reset_for_boot();
     open_block(1);
-    g_psx_cyc_batch = 3;  // whatever the block found in the batch
+    g_psx_cyc.batch = 3;  // whatever the block found in the batch
     u32 cm = psx_cyc_memo_open(&want, &m, 0xF, kSites, &hit, &rec);
     ASSERT_EQ(cm, (u32)PSX_CYC_MEMO_RECORD) << "round " << round;
     run_events(&want, b);
     psx_cyc_memo_close(&want, &m, cm, hit, &rec);
-    const u32 charged = g_psx_cyc_batch - 3;
+    const u32 charged = g_psx_cyc.batch - 3;
     // Second pass: a hit applies the record.
     CPUState got = b.entry;
-    g_psx_cyc_batch = 0;
+    g_psx_cyc.batch = 0;
     cm = psx_cyc_memo_open(&got, &m, 0xF, kSites, &hit, &rec);
     ASSERT_EQ(cm, (u32)PSX_CYC_MEMO_HIT) << "round " << round;
     psx_cyc_memo_close(&got, &m, cm, hit, &rec);
-    ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round;
+    ASSERT_EQ(g_psx_cyc.batch, charged) << "round " << round;
     expect_same_shadow(want, got, round);
     ASSERT_EQ(hit->fixed != 0, psx_cyc_shadow_equal(b.entry.read_absorb, want.read_absorb)) << "round " << round;
     // Third pass: the hit leaves the usual path before event k.
@@ -93,12 +93,12 @@ TEST_F(Memo, AHitAndAHitLeftMidwayEqualTheBlocksOwnSteps) {
     std::vector<u64> skipped;
     for (size_t i = 0; i < k; i++) skipped.push_back(b.ev[i].encoded());
     CPUState left = b.entry;
-    g_psx_cyc_batch = 0;
+    g_psx_cyc.batch = 0;
     cm = psx_cyc_memo_open(&left, &m, 0xF, kSites, &hit, &rec);
     ASSERT_EQ(cm, (u32)PSX_CYC_MEMO_HIT);
     psx_cyc_memo_replay(&left, skipped.data(), (u32)skipped.size());
     run_events(&left, b, k);
-    ASSERT_EQ(g_psx_cyc_batch, charged) << "round " << round << " left at " << k;
+    ASSERT_EQ(g_psx_cyc.batch, charged) << "round " << round << " left at " << k;
     expect_same_shadow(want, left, round);
   }
   open_block(0);
@@ -175,10 +175,10 @@ TEST_F(Memo, TheBackEdgeSkipsTheHeadOnlyAfterAnUnchangedHit) {
       {PSX_CYC_MEMO_HIT, &fixed, kSites & 2, 0, 0}, {PSX_CYC_MEMO_HIT, &fixed, kSites, 1, 0},
   };
   for (const Case &c : cases) {
-    g_psx_precise_slice = c.precise;
+    g_psx_dispatch.precise_slice = c.precise;
     EXPECT_EQ(psx_cyc_memo_again(c.cm, c.hit, c.ic, kSites), c.again) << c.cm << " " << c.ic << " " << c.precise;
   }
-  g_psx_precise_slice = 0;
+  g_psx_dispatch.precise_slice = 0;
   open_block(0);
   EXPECT_EQ(psx_cyc_memo_again(PSX_CYC_MEMO_HIT, &fixed, kSites, kSites), 0);
 }

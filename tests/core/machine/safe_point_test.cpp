@@ -56,7 +56,7 @@ TEST_F(SafePoint, RequestRunsOnceAtTheNextCheckWithThePcAtTheResumeAddress) {
   EXPECT_EQ(seen.pc, 0x80010000u);
   EXPECT_EQ(cpu.pc, 0x1234u);
   EXPECT_EQ(psx_state_request_pending(), 0u);
-  EXPECT_GT(g_psx_irq_budget, 1);
+  EXPECT_GT(g_psx_irq_front.budget, 1);
   psx_check_interrupts_at(&cpu, 0x80010000u);
   EXPECT_EQ(seen.calls, 1);
 }

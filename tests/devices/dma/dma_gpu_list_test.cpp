@@ -88,9 +88,9 @@ TEST_F(GpuList, OrderingTableDrawnIntoVramOneStepPerCycle) {
 
 TEST_F(GpuList, RunsWholeInsideARenderPass) {
   build_scene();
-  g_psx_render_pass_active = 1;
+  g_psx_cyc.render_pass_active = 1;
   start(2, kOtLast, 0, kListChcr);
-  g_psx_render_pass_active = 0;
+  g_psx_cyc.render_pass_active = 0;
   EXPECT_FALSE(busy(2));
   EXPECT_EQ(gpu_vram_peek(200, 40), 0x03E0u);
 }

@@ -277,11 +277,11 @@ TEST_F(PassDriver, TheWatchdogEndsARunawayPassAndRepairsTheNesting) {
   const Machine before = machine(cpu);
   const std::vector<u32> phases = plan();
   ASSERT_FALSE(phases.empty());
-  const s32 depth = g_call_unit_depth;
+  const s32 depth = psx_overlay_unit_depth();
   ::testing::internal::CaptureStderr();
   const int kept = pass(
       [](CPUState *c, void *, u32) {
-        ++g_call_unit_depth;  // a native unit entered, never left
+        psx_overlay_unit_depth_set(psx_overlay_unit_depth() + 1);  // a native unit entered, never left
         for (;;) {
           psx_write_word(kObjectX, c->gpr[3]++);
           psx_advance_cycles_slow(64);
@@ -294,7 +294,7 @@ TEST_F(PassDriver, TheWatchdogEndsARunawayPassAndRepairsTheNesting) {
   EXPECT_NE(err.find("morvathen: render pass rolled back (guest-cycle watchdog; restored skipped exits: call unit +1)"),
             std::string::npos)
       << err;
-  EXPECT_EQ(g_call_unit_depth, depth);
+  EXPECT_EQ(psx_overlay_unit_depth(), depth);
   EXPECT_TRUE(machine(cpu) == before);
   const RenderPassStats s = stats();
   EXPECT_EQ(s.watchdog, 1u);
@@ -373,7 +373,7 @@ TEST_F(PassDriver, StatusAndPlanFollowTheMachineAndTheRenderer) {
   EXPECT_EQ(inner_status, RENDER_PASS_BUSY);
   EXPECT_EQ(inner_pass, 0);
   // Replays and recordings that a pass would corrupt.
-  for (int *flag : {&g_ls_mode, &g_ls_replay_active, &g_ds_recording}) {
+  for (int *flag : {&g_psx_cyc.ls_mode, &g_psx_cyc.ls_replay_active, &g_ds.recording}) {
     *flag = 1;
     EXPECT_EQ(psx_mod_render_pass_status(), RENDER_PASS_REPLAYING);
     *flag = 0;

@@ -63,14 +63,14 @@ TEST(EmitHooks, ShardedFunctionOffersItsCallAndEndsTheRecordingAtItsReturn) {
   ASSERT_FALSE(f.empty()) << "a sharded function keeps a body of its own" << text;
   // Entry: after the entry mark, one switch test, the batch committed first;
   // a replayed call leaves at once (pc = ra, set by the runtime).
-  EXPECT_NE(f.find("  g_psx_last_fn_entry = 0x80010040u;\n"
-                   "  if (PSX_UNLIKELY(g_ds_enabled)) {\n    psx_cyc_batch_flush();\n"
+  EXPECT_NE(f.find("  g_psx_dispatch.last_fn_entry = 0x80010040u;\n"
+                   "  if (PSX_UNLIKELY(g_ds.enabled)) {\n    psx_cyc_batch_flush();\n"
                    "    if (psx_datashard_enter(ctx, 0x80010040u)) goto L_exit;\n  }\n"),
             std::string::npos)
       << f;
   // Return through ra: after the delay slot, before the block's edge.
   const size_t ret = f.find(
-      "  if (PSX_UNLIKELY(g_ds_recording)) { psx_cyc_batch_flush(); psx_datashard_ret(ctx); }\n"
+      "  if (PSX_UNLIKELY(g_ds.recording)) { psx_cyc_batch_flush(); psx_datashard_ret(ctx); }\n"
       "  psx_cyc_block_edge();\n");
   ASSERT_NE(ret, std::string::npos) << f;
   EXPECT_LT(f.find("psx_cyc_store_word(ctx, ea"), ret);
@@ -101,7 +101,8 @@ TEST(EmitHooks, WidescreenSitesAskTheirQueryAndNothingElseDoes) {
 
 TEST(EmitHooks, ProbePointsTestOneFlagBeforeTheirInstruction) {
   const std::string text = functions_text(program("probe 0x80010048\nprobe 0x80010044\n"));
-  const std::string probe48 = "  if (PSX_UNLIKELY(g_psx_probe_armed)) debug_server_log_probe(0x80010048u, ctx);\n";
+  const std::string probe48 =
+      "  if (PSX_UNLIKELY(g_psx_debug_armed.probe)) debug_server_log_probe(0x80010048u, ctx);\n";
   const std::string f = function_of(text, "func_80010040");
   ASSERT_FALSE(f.empty()) << "a probed function keeps a body of its own" << text;
   // The store's probe comes before the store does anything.
@@ -119,7 +120,7 @@ TEST(EmitHooks, RestoreReturnIsAResumableLabelThatEscapesInsideAHandler) {
   const recomp::Program p = program("restore_return 0x80010008\n");
   const std::string text = functions_text(p);
   const std::string f = function_of(text, "func_80010000");
-  EXPECT_NE(f.find("L_80010008:;\n  if (PSX_UNLIKELY(g_psx_irq_check_slow)) psx_restore_state_escape();\n"),
+  EXPECT_NE(f.find("L_80010008:;\n  if (PSX_UNLIKELY(g_psx_irq_front.slow)) psx_restore_state_escape();\n"),
             std::string::npos)
       << f;
   EXPECT_EQ(count(text, "psx_restore_state_escape"), 1u);
@@ -127,7 +128,7 @@ TEST(EmitHooks, RestoreReturnIsAResumableLabelThatEscapesInsideAHandler) {
   const recomp::Program q = program("restore_return 0x80010048\n");
   EXPECT_TRUE(recomp::discover(q).functions.at(0x80010040).labels.count(0x80010048));
   EXPECT_NE(function_of(functions_text(q), "func_80010040")
-                .find("L_80010048:;\n  if (PSX_UNLIKELY(g_psx_irq_check_slow)) psx_restore_state_escape();\n"),
+                .find("L_80010048:;\n  if (PSX_UNLIKELY(g_psx_irq_front.slow)) psx_restore_state_escape();\n"),
             std::string::npos);
 }
 
