@@ -39,7 +39,7 @@ extern "C" void psx_cyc_mode_refresh(void) {
   g_psx_cyc_mode =
       (u32)(g_ls_replay_active | g_event_step_conservative | psx_in_device_service) | (g_psx_cyc_local_acc ? 1u : 0u);
   g_psx_cyc_hooked =
-      (u32)(g_ls_mode | g_ds_recording | s_dcache_mode | g_psx_store_trace | g_ram_read_watch_active);
+      (u32)(g_ls_mode | g_ds_recording | s_dcache_mode | g_psx_mem.store_trace | g_psx_mem.ram_read_watch_active);
   g_psx_cyc_gen_slow = g_psx_cyc_mode | (g_psx_cyc_bb_defer > 0 ? 0u : 1u);
   g_psx_cyc_load_other = g_psx_cyc_hooked | (g_psx_load_delay > 0 ? 0u : 1u) | g_psx_poll_proof;
   g_psx_cyc_load_mode = g_psx_cyc_gen_slow | g_psx_cyc_load_other;
