@@ -52,12 +52,13 @@ typedef struct DirtyRamState {
 extern DirtyRamState g_dirty_ram;
 
 /* Which code ran, kept apart from the guard's words because it is large and
-   starts zero: the interpreter's executed-code marks (pages, then words) and
+   starts zero: the interpreter's executed-code marks (words, then pages) and
    the dispatchers' entry marks (every entry, then per target segment: KUSEG,
-   KSEG0, KSEG1). */
+   KSEG0, KSEG1). The word marks come first: the interpreter tests them at
+   every instruction, and at offset 0 the test needs no extra add. */
 typedef struct DirtyRamMarks {
-  u32 exec_page_bitmap[PSX_PAGE_WORDS];
   u32 exec_pc_bitmap[PSX_EXEC_WORDS];
+  u32 exec_page_bitmap[PSX_PAGE_WORDS];
   u32 dispatch_pc_bitmap[PSX_EXEC_WORDS];
   u32 dispatch_seg_bitmap[3][PSX_EXEC_WORDS];
 } DirtyRamMarks;
