@@ -78,5 +78,5 @@ extern "C" void callret_return(const CPUState *ctx, u32 pc, u32 path) {
   r.dstatic = (u32)(g_fntrace.disp_tail_seq - o.dispatches);
   r.dblocks = (u32)(g_dirty_dispatch_diag.blocks_run - o.blocks);
   r.dexc = (u32)(g_irq_check_diag.irq_deliver - o.exceptions);
-  r.last_func = g_debug_current_func_addr;
+  r.last_func = g_cpu_where.func_addr;
 }

@@ -46,11 +46,18 @@ typedef struct CPUState {
 
 #define PSX_CPU_SECTION_WORDS 131
 
-/* Where the guest is, for diagnostics: the function the dispatchers entered
-   last and the PC of the latest store (generated code sets it before each
-   store). */
-extern u32 g_debug_current_func_addr;
-extern u32 g_debug_last_store_pc;
+/* Where the guest is: the function the dispatchers entered last and the PC
+   of the latest store (generated code sets it before each store), for
+   diagnostics; and what the emulation thread is executing: 0 nothing
+   special, 1 interpreter loop, 2 native overlay code, 3 generated code
+   entered through a call-style dispatch, 4 GPU command processing (every
+   writer restores the old value; psx_exec_phase reads it). */
+typedef struct PsxCpuWhere {
+  u32 func_addr;
+  u32 last_store_pc;
+  int exec_phase;
+} PsxCpuWhere;
+extern PsxCpuWhere g_cpu_where;
 
 #ifdef __cplusplus
 }

@@ -138,7 +138,7 @@ extern "C" u32 crash_trace_peek(u32 address, u32 len, u8 *out) {
     return n;
   }
   if ((address & 0x1F800000u) == 0) {
-    const u32 off = p & g_psx_ram_mask, size = memory_get_ram_bytes();
+    const u32 off = p & g_psx_mem.ram_mask, size = memory_get_ram_bytes();
     const u32 n = off >= size ? 0 : (len < size - off ? len : size - off);
     std::memcpy(out, memory_get_ram_ptr() + off, n);
     return n;
@@ -163,8 +163,8 @@ extern "C" size_t crash_trace_format_report(char *buf, size_t cap, const char *r
   o.add("  \"build\": \"morvathen %s %s\",\n  \"timestamp\": \"%s\",\n", __DATE__, __TIME__, stamp);
   o.add("  \"frame\": %llu,\n  \"dispatch_depth\": %d,\n", (unsigned long long)psx_machine_frame_count(),
         g_psx_dispatch.depth);
-  o.add("  \"last_func_addr\": \"0x%08X\",\n  \"last_store_pc\": \"0x%08X\",\n", g_debug_current_func_addr,
-        g_debug_last_store_pc);
+  o.add("  \"last_func_addr\": \"0x%08X\",\n  \"last_store_pc\": \"0x%08X\",\n", g_cpu_where.func_addr,
+        g_cpu_where.last_store_pc);
   crash_report_interp_unsupported(o);
   cpu_object(o, c);
   const u32 ra = c ? c->gpr[31] : 0, s0 = c ? c->gpr[16] : 0;

@@ -69,7 +69,7 @@ u8 *scratch() {
 }
 
 u8 byte_at(u32 index) {
-  return index < kScratchIndex ? g_psx_ram[index] : scratch()[index - kScratchIndex];
+  return index < kScratchIndex ? g_psx_mem.ram[index] : scratch()[index - kScratchIndex];
 }
 
 bool arrays_ready() {
@@ -126,7 +126,7 @@ long long index_of(u32 address) {
   const u32 p = address & 0x1FFFFFFFu;
   if (p >= 0x1F800000u && p <= 0x1F8003FFu) return kScratchIndex + (p - 0x1F800000u);
   if (p & 0x1F800000u) return p >= 0x1FC00000u ? -1 : -2;
-  return p & g_psx_ram_mask;
+  return p & g_psx_mem.ram_mask;
 }
 
 bool count_touch() {

@@ -7,6 +7,7 @@
 #ifndef MORV_CORE_DIRTY_RAM_H
 #define MORV_CORE_DIRTY_RAM_H
 
+#include "core/dirty_ram_state.h"
 #include "core/memory.h"
 #include "core/psx_unit_tables.h"
 
@@ -14,37 +15,14 @@
 extern "C" {
 #endif
 
-#define PSX_PAGE_WORDS 64u
-#define PSX_RAM_PAGES 2048u
-#define PSX_EXEC_WORDS 65536u /* one bit per RAM word of the 8 MiB store */
-
-/* What the emulation thread is executing: 0 nothing special, 1 interpreter
-   loop, 2 native overlay code, 3 generated code entered through a call-style
-   dispatch, 4 GPU command processing. Every writer restores the old value. */
-extern int g_exec_phase;
-
-extern u32 g_dirty_ram_code_gen;
-extern u32 g_text_image_lo;
-extern u32 g_overlay_region_floor;
-extern u64 g_text_native_blocked;
-extern u32 g_text_diverged_pages;
-extern u64 g_text_exact_mismatches;
-extern u32 g_dirty_ram_exec_page_bitmap[PSX_PAGE_WORDS];
-extern u32 g_dirty_ram_exec_pc_bitmap[PSX_EXEC_WORDS];
-extern u32 g_dirty_ram_dispatch_pc_bitmap[PSX_EXEC_WORDS];
-extern u32 g_dirty_ram_dispatch_seg_bitmap[3][PSX_EXEC_WORDS];
-/* Pages whose stores need bookkeeping: below 0x10000, the text image,
-   executed or watched pages. */
-extern u32 g_dirty_ram_store_hook[PSX_PAGE_WORDS];
-/* g_dirty_ram_image_only_hook, g_dirty_ram_text_lo/hi and
-   dirty_ram_store_beside_text: core/psx_cyc_inline.h (the inline store). */
+/* dirty_ram_store_beside_text: core/psx_cyc_inline.h (the inline store). */
 
 typedef struct PsxTextMismatchInfo {
   u32 start, length, address, live, reference;
 } PsxTextMismatchInfo;
 
 static inline int dirty_ram_store_hooked(u32 physical) {
-  return (g_dirty_ram_store_hook[physical >> 17] >> ((physical >> 12) & 31u)) & 1u;
+  return (g_dirty_ram.store_hook[physical >> 17] >> ((physical >> 12) & 31u)) & 1u;
 }
 /* Store-side bookkeeping of one RAM store on a hooked page (physical offset,
    1/2/4 bytes, the value), before the bytes are written. */
@@ -67,27 +45,16 @@ typedef struct PsxTextVerdict {
   u32 epoch;  /* the guard's epoch at the verdict; 0 = none */
   u64 stores; /* text-image stores counted at the verdict */
 } PsxTextVerdict;
-/* What kept verdicts rest on: the epoch (moved by every change of the guard
-   but a store into the image), the count of stores into the image, and the
-   zones the epoch was taken under (overlay floor, image floor, RAM size).
-   Kept failures rest on the epoch and the count of stores that put a
-   differing byte of the image back to its reference value. */
-typedef struct PsxTextGuardStamp {
-  u32 epoch; /* never 0 */
-  u32 floor, image_lo, ram;
-  u64 stores;
-  u64 restores;
-} PsxTextGuardStamp;
-extern PsxTextGuardStamp g_dirty_ram_text_guard;
+/* What kept verdicts rest on: g_dirty_ram.text_guard (PsxTextGuardStamp). */
 /* The answer of dirty_ram_text_native_ok_ranges_kept when the stamp moved. */
 int dirty_ram_text_verdict_renew(const PsxGameCodeRange *ranges, u32 count, PsxTextVerdict *kept);
 /* dirty_ram_text_native_ok_ranges, answered from *kept while that holds;
    a pass is kept, a failure is not (it counts each time). */
 static inline int dirty_ram_text_native_ok_ranges_kept(const PsxGameCodeRange *ranges, u32 count,
                                                        PsxTextVerdict *kept) {
-  const PsxTextGuardStamp *g = &g_dirty_ram_text_guard;
-  if (kept->epoch == g->epoch && kept->stores == g->stores && g->floor == g_overlay_region_floor &&
-      g->image_lo == g_text_image_lo && g->ram == g_psx_ram_size)
+  const PsxTextGuardStamp *g = &g_dirty_ram.text_guard;
+  if (kept->epoch == g->epoch && kept->stores == g->stores && g->floor == g_dirty_ram.overlay_region_floor &&
+      g->image_lo == g_dirty_ram.text_image_lo && g->ram == g_psx_mem.ram_size)
     return 1;
   return dirty_ram_text_verdict_renew(ranges, count, kept);
 }
@@ -103,11 +70,11 @@ typedef struct PsxTextFailure {
 } PsxTextFailure;
 #define PSX_TEXT_FAILURE_WHOLE 0xFFFFFFFFu
 static inline int dirty_ram_text_failure_holds(const PsxTextFailure *failed) {
-  const PsxTextGuardStamp *g = &g_dirty_ram_text_guard;
-  if (failed->epoch != g->epoch || g->floor != g_overlay_region_floor || g->image_lo != g_text_image_lo ||
-      g->ram != g_psx_ram_size)
+  const PsxTextGuardStamp *g = &g_dirty_ram.text_guard;
+  if (failed->epoch != g->epoch || g->floor != g_dirty_ram.overlay_region_floor ||
+      g->image_lo != g_dirty_ram.text_image_lo || g->ram != g_psx_mem.ram_size)
     return 0;
-  return failed->at == PSX_TEXT_FAILURE_WHOLE || g_psx_ram[failed->at] != failed->ref;
+  return failed->at == PSX_TEXT_FAILURE_WHOLE || g_psx_mem.ram[failed->at] != failed->ref;
 }
 /* Keeps the failure of the ranges that a verdict has just refused. */
 void dirty_ram_text_failure_keep(const PsxGameCodeRange *ranges, u32 count, PsxTextFailure *failed);
@@ -145,9 +112,8 @@ void dirty_ram_text_exact_mismatch_stats(u64 *count, PsxTextMismatchInfo *last);
    executed or watched code), every marked range (DMA, loaders), a boot reset
    and a RAM restore. Never cleared, so a generation read before a change
    differs from every later one. */
-extern u32 g_dirty_ram_page_gen[PSX_RAM_PAGES];
 static inline u32 dirty_ram_page_gen(u32 physical) {
-  return g_dirty_ram_page_gen[(physical >> 12) & (PSX_RAM_PAGES - 1u)];
+  return g_dirty_ram.page_gen[(physical >> 12) & (PSX_RAM_PAGES - 1u)];
 }
 /* The sum of the generations of the pages of [ram_offset, ram_offset +
    length): it changes whenever one of them does. */

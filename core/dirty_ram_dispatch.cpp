@@ -39,7 +39,7 @@ bool s_guard_tripped;
 
 u32 phys_of(u32 a) {
   u32 p = a & 0x1FFFFFFFu;
-  if ((a & 0x1F800000u) == 0) p &= g_psx_ram_mask;
+  if ((a & 0x1F800000u) == 0) p &= g_psx_mem.ram_mask;
   return p;
 }
 
@@ -76,7 +76,7 @@ void note_dispatch(CPUState *ctx, u32 target, u32 e) {
       pe->last_ra = ctx->gpr[31];
     }
   }
-  if (e < g_psx_ram_size) dirty_ram_mark_dispatch_pc(e, target);
+  if (e < g_psx_mem.ram_size) dirty_ram_mark_dispatch_pc(e, target);
 }
 
 /* The exception-return sentinel planted by exception entry. */
@@ -91,8 +91,8 @@ int sentinel(CPUState *ctx) {
 /* A clean RAM word outside the game text is adopted as code when it lies in
    an overlay zone and looks like an instruction. */
 bool adopt_clean(u32 e) {
-  if (e >= g_psx_ram_size) return false;
-  if (!(e >= g_overlay_region_floor || (e >= 0x10000u && e < g_text_image_lo))) return false;
+  if (e >= g_psx_mem.ram_size) return false;
+  if (!(e >= g_dirty_ram.overlay_region_floor || (e >= 0x10000u && e < g_dirty_ram.text_image_lo))) return false;
   const u32 w = fetch_word(e);
   if (w == 0xFFFFFFFFu || w == 0xFFFFFFFDu || !dirty_ram_word_looks_decodable(w)) return false;
   dirty_ram_mark_executable_range(e, 4);
@@ -164,7 +164,8 @@ __attribute__((noinline)) int dispatch_other(CPUState *ctx, u32 target, u32 stop
     return 1;
   }
   if (!dirty_ram_is_dirty(target) && !in_text && !adopt_clean(e)) return 0;
-  if (target <= 0xFFFFu || f >= g_overlay_region_floor || dirty_ram_is_dirty(target)) g_dirty_dispatch_diag.window_dispatches++;
+  if (target <= 0xFFFFu || f >= g_dirty_ram.overlay_region_floor || dirty_ram_is_dirty(target))
+    g_dirty_dispatch_diag.window_dispatches++;
   g_interp.unsupported_seen = 0;
   if (g_psx_mod_function_entry_hooks && psx_mod_function_entry(ctx, target)) return 1;
   const int r = interpret(ctx, target, stop_pc, e, in_text);
@@ -196,23 +197,23 @@ extern "C" int dirty_ram_dispatch(CPUState *ctx, u32 target, u32 stop_pc) {
   recursion_guard();
   if (PSX_UNLIKELY(g_callret.open)) callret_return(ctx, target, PSX_CALLRET_DISPATCHED);
   if (!g_fntrace.game_started) fntrace_maybe_mark_game_started(ctx, target);
-  const int saved_active = g_interp.active, saved_phase = g_exec_phase;
+  const int saved_active = g_interp.active, saved_phase = g_cpu_where.exec_phase;
   g_interp.active = 1;
-  g_exec_phase = 1;
+  g_cpu_where.exec_phase = 1;
   const int r = dispatch_body(ctx, target, stop_pc);
   g_interp.active = saved_active;
-  g_exec_phase = saved_phase;
+  g_cpu_where.exec_phase = saved_phase;
   return r;
 }
 
 extern "C" u32 interp_enter_compiled(CPUState *ctx, u32 target) {
   const PsxGameDispatchEntry *ge = psx_game_native_entry(target);
   if (!ge) return 0;
-  const int saved_phase = g_exec_phase;
+  const int saved_phase = g_cpu_where.exec_phase;
   g_dirty_dispatch_diag.mixed_depth++;
-  g_exec_phase = 3;
+  g_cpu_where.exec_phase = 3;
   const int r = psx_game_run_entry(ctx, ge, target);
-  g_exec_phase = saved_phase;
+  g_cpu_where.exec_phase = saved_phase;
   g_dirty_dispatch_diag.mixed_depth--;
   return (u32)r;
 }
@@ -256,10 +257,10 @@ extern "C" int dirty_ram_pump_boundary(CPUState *ctx, u32 resume_pc, int site) {
 
 extern "C" int dispatch_nonlocal_call(CPUState *ctx, u32 target, u32 return_pc, u32 *next_pc) {
   ctx->pc = 0;
-  const int saved_phase = g_exec_phase;
-  g_exec_phase = 3;
+  const int saved_phase = g_cpu_where.exec_phase;
+  g_cpu_where.exec_phase = 3;
   psx_dispatch_call(ctx, target, return_pc);
-  g_exec_phase = saved_phase;
+  g_cpu_where.exec_phase = saved_phase;
   if (g_psx_dispatch.call_bail) {
     return 1;
   }
@@ -287,7 +288,7 @@ extern "C" const PsxDirtyPcEntry *dirty_ram_pc_table(void) {
 extern "C" void dirty_ram_unwind_reset(void) {
   g_interp.active = 0;
   g_interp.precise = 0;
-  g_exec_phase = 0;
+  g_cpu_where.exec_phase = 0;
   g_dirty_dispatch_diag.mixed_depth = 0;
   dirty_ram_ld_delay_discard();
 }

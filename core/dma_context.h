@@ -11,9 +11,13 @@ extern "C" {
 #endif
 
 extern s32 g_dma_exec_depth;
-extern s32 g_dma_cur_ch;
-extern u32 g_dma_cur_madr;
-extern u32 g_dma_cur_bcr;
+/* The transfer in progress: channel (-1 none), address and block count. */
+typedef struct PsxDmaTransfer {
+  s32 ch;
+  u32 madr;
+  u32 bcr;
+} PsxDmaTransfer;
+extern PsxDmaTransfer g_dma_cur;
 
 #ifdef __cplusplus
 }

@@ -66,7 +66,7 @@ u32 read_guest(CPUState *ctx, u32 address) {
    the text as the loader left it in RAM is what the code was generated from. */
 void adopt_text_image() {
   const PsxGameTables *t = psx_game_tables();
-  if (dirty_ram_text_image_registered() || !t || t->text_hi <= t->text_lo || t->text_hi > g_psx_ram_size) return;
+  if (dirty_ram_text_image_registered() || !t || t->text_hi <= t->text_lo || t->text_hi > g_psx_mem.ram_size) return;
   dirty_ram_register_text_image(t->text_lo, memory_get_ram_ptr() + t->text_lo, t->text_hi - t->text_lo);
 }
 
@@ -180,7 +180,7 @@ extern "C" void fntrace_record(CPUState *ctx, u32 target) {
   if (g_psx_debug_armed.dispatch_probe) psx_debug_dispatch_probe(ctx, target);
   if (g_psx_dispatch.bail_flattened != s_last_bail_flattened) {
     s_last_bail_flattened = g_psx_dispatch.bail_flattened;
-    psx_bail_record(g_debug_current_func_addr, sp, target, ra);
+    psx_bail_record(g_cpu_where.func_addr, sp, target, ra);
   }
   if (!g_fntrace.game_started) fntrace_maybe_mark_game_started(ctx, target);
   const int was_frozen = g_insn_log.frozen;

@@ -51,7 +51,7 @@ void write_dump(std::FILE *f, const char *reason) {
                s_backend, (long long)time(nullptr), (unsigned long long)psx_machine_frame_count(),
                (unsigned long long)psx_get_cycle_count());
   std::fprintf(f, "\"current_func\":\"0x%08X\",\"last_store_pc\":\"0x%08X\",\"total_checks\":%llu,",
-               g_debug_current_func_addr, g_debug_last_store_pc, (unsigned long long)checks);
+               g_cpu_where.func_addr, g_cpu_where.last_store_pc, (unsigned long long)checks);
   std::fprintf(
       f, "\"dispatch_count\":%u,\"in_exception\":%u,\"exception_entries\":%llu,\"exception_reentry_blocks\":%llu,",
       dispatches, in_exc, (unsigned long long)entries, (unsigned long long)reentry);

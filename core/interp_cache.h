@@ -28,7 +28,7 @@ void interp_cache_fill(InterpOp *op, u32 word);
 PSX_HOT const InterpOp *interp_cache_op(u32 p) {
   InterpOp *op = &g_interp_cache.ops[p >> 2];
   u32 w;
-  memcpy(&w, g_psx_ram + p, 4);
+  memcpy(&w, g_psx_mem.ram + p, 4);
   if (PSX_UNLIKELY(op->tag != ~w)) interp_cache_fill(op, w);
   return op;
 }

@@ -36,18 +36,18 @@ void set_bit(u32 p) {
 }  // namespace
 
 void interp_entry_map_refresh(void) {
-  const PsxTextGuardStamp &g = g_dirty_ram_text_guard;
-  if (!interp_entry_guard_moved() && s_floor == g_overlay_region_floor && s_image_lo == g_text_image_lo &&
-      s_ram == g_psx_ram_size)
+  const PsxTextGuardStamp &g = g_dirty_ram.text_guard;
+  if (!interp_entry_guard_moved() && s_floor == g_dirty_ram.overlay_region_floor &&
+      s_image_lo == g_dirty_ram.text_image_lo && s_ram == g_psx_mem.ram_size)
     return;
   for (u32 i = 0; i < s_left_out_count; i++) set_bit(s_left_out[i]);
   s_left_out_count = 0;
   g_interp_entry.bits_gen++;
   g_interp_entry.epoch = g.epoch;
   g_interp_entry.restores = g.restores;
-  s_floor = g_overlay_region_floor;
-  s_image_lo = g_text_image_lo;
-  s_ram = g_psx_ram_size;
+  s_floor = g_dirty_ram.overlay_region_floor;
+  s_image_lo = g_dirty_ram.text_image_lo;
+  s_ram = g_psx_mem.ram_size;
 }
 
 void interp_entry_map_sync(void) {

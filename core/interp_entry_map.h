@@ -27,8 +27,8 @@ struct InterpEntryMap {
 extern InterpEntryMap g_interp_entry;
 
 inline bool interp_entry_guard_moved() {
-  return g_interp_entry.restores != g_dirty_ram_text_guard.restores ||
-         g_interp_entry.epoch != g_dirty_ram_text_guard.epoch;
+  return g_interp_entry.restores != g_dirty_ram.text_guard.restores ||
+         g_interp_entry.epoch != g_dirty_ram.text_guard.epoch;
 }
 /* Puts the entries left out back once the guard moved. */
 void interp_entry_map_refresh(void);

@@ -16,7 +16,7 @@
 /* The physical address of a, RAM masked to its size. */
 inline u32 interp_phys_of(u32 a) {
   u32 p = a & 0x1FFFFFFFu;
-  if ((a & 0x1F800000u) == 0) p &= g_psx_ram_mask;
+  if ((a & 0x1F800000u) == 0) p &= g_psx_mem.ram_mask;
   return p;
 }
 
@@ -56,7 +56,7 @@ inline bool interp_entry_exits(const InterpFollowRules &r, InterpPageMode m) {
 PSX_HOT InterpPageMode interp_follow_transfer(const InterpFollowRules &r, u32 t) {
   if (r.kernel_entry || t == r.stop || (t & 3u)) return kInterpPageExit;
   const u32 p = interp_phys_of(t);
-  if (p <= 0xFFFFu || p >= g_psx_ram_size) return kInterpPageExit;
+  if (p <= 0xFFFFu || p >= g_psx_mem.ram_size) return kInterpPageExit;
   const InterpPageMode m = interp_page_mode(t, r.quiet);
   if (m == kInterpPageExit) return m;
   if (interp_entry_exits(r, m) && interp_entry_at(p) && interp_entry_runs(t, p)) return kInterpPageExit;

@@ -37,9 +37,9 @@ inline const PsxWsHooks &hooks() {
 
 /* The RAM word at the physical address p (0 beyond RAM). */
 u32 ram_word(u32 p) {
-  if (p > g_psx_ram_size - 4) return 0;
+  if (p > g_psx_mem.ram_size - 4) return 0;
   u32 w;
-  std::memcpy(&w, g_psx_ram + p, 4);
+  std::memcpy(&w, g_psx_mem.ram + p, 4);
   return w;
 }
 
@@ -50,18 +50,18 @@ Entry &slot(Entry *cache, u32 pc) {
 
 template <typename Entry>
 bool valid(const Entry &e, u32 pc, u32 word) {
-  return e.pc == pc && e.gen == g_dirty_ram_code_gen && e.word == word;
+  return e.pc == pc && e.gen == g_dirty_ram.code_gen && e.word == word;
 }
 
 /* Copies the words from max(p, 512) - 512 up to min(RAM size, p + reach)
    (at most cap) into out; their count, with the first word's address. */
 int copy_window(u32 p, u32 reach, u32 cap, u32 *out, u32 *start) {
   const u32 s = std::max(p, 512u) - 512u;
-  const u64 e = std::min<u64>(g_psx_ram_size, u64(p) + reach);
+  const u64 e = std::min<u64>(g_psx_mem.ram_size, u64(p) + reach);
   *start = s;
   if (e <= s) return 0;
   const u32 n = std::min<u32>(u32(e - s) / 4u, cap);
-  std::memcpy(out, g_psx_ram + s, n * 4u);
+  std::memcpy(out, g_psx_mem.ram + s, n * 4u);
   return int(n);
 }
 
@@ -74,7 +74,7 @@ int auto_bltz_site(u32 pc) {
   u32 win[kCullWords], start;
   const int n = copy_window(p, kCullReach, kCullWords, win, &start);
   const int v = hooks().func_has_screen_cull(win, n) && hooks().cull_bltz_at(win, n, int((p - start) / 4u));
-  e = Verdict{pc, g_dirty_ram_code_gen, word, v};
+  e = Verdict{pc, g_dirty_ram.code_gen, word, v};
   return v;
 }
 
@@ -87,7 +87,7 @@ int backdrop_kind(u32 pc, int *magnitude) {
     const int n = copy_window(p, kBackdropReach, kBackdropWords, win, &start);
     int m = 0;
     const int k = hooks().backdrop_kind_at(win, n, start, p, &m);
-    e = BackdropVerdict{pc, g_dirty_ram_code_gen, word, s8(k), s16(m)};
+    e = BackdropVerdict{pc, g_dirty_ram.code_gen, word, s8(k), s16(m)};
   }
   *magnitude = e.magnitude;
   return e.kind;
@@ -156,7 +156,7 @@ extern "C" int ws_cull_site(u32 pc) {
   u32 win[kCullWords], start;
   const int n = copy_window(p, kCullReach, kCullWords, win, &start);
   const int v = hooks().func_has_screen_cull(win, n);
-  e = Verdict{pc, g_dirty_ram_code_gen, word, v};
+  e = Verdict{pc, g_dirty_ram.code_gen, word, v};
   return v;
 }
 

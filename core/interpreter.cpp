@@ -19,11 +19,10 @@
 #include "core/psx_pipeline.h"
 #include "core/psx_poll_skip.h"
 
-/* transient (settled at every safe point): g_exec_phase, g_interp.active,
+/* transient (settled at every safe point): g_cpu_where.exec_phase, g_interp.active,
    g_interp.precise, the load delay s_ld (discarded by the cycle resync).
    diagnostics: the rest of g_interp. */
 extern "C" {
-int g_exec_phase;
 PsxInterpState g_interp;
 }
 
@@ -37,16 +36,16 @@ LoadDelayState s_ld;
    a code page (its stores are then noted); on a code page a mark is only its
    bit, as dirty_ram_mark_exec_pc sets it. */
 PSX_COLD void mark_exec_first(u32 mw, u32 bits) {
-  const u32 missing = bits & ~g_dirty_ram_exec_pc_bitmap[mw];
+  const u32 missing = bits & ~g_dirty_ram_marks.exec_pc_bitmap[mw];
   dirty_ram_mark_exec_pc((mw << 7) | ((u32)__builtin_ctz(missing) << 2));
-  g_dirty_ram_exec_pc_bitmap[mw] |= bits;
+  g_dirty_ram_marks.exec_pc_bitmap[mw] |= bits;
 }
 
 PSX_HOT void mark_exec_words(u32 p, u32 bits) {
-  u32 &marks = g_dirty_ram_exec_pc_bitmap[p >> 7];
+  u32 &marks = g_dirty_ram_marks.exec_pc_bitmap[p >> 7];
   if (PSX_LIKELY((marks & bits) == bits)) return;
   const u32 page = p >> 12;
-  if ((g_dirty_ram_exec_page_bitmap[page >> 5] >> (page & 31u)) & 1u)
+  if ((g_dirty_ram_marks.exec_page_bitmap[page >> 5] >> (page & 31u)) & 1u)
     marks |= bits;
   else
     mark_exec_first(p >> 7, bits);
@@ -54,7 +53,7 @@ PSX_HOT void mark_exec_words(u32 p, u32 bits) {
 
 inline void mark_exec(u32 pc) {
   if ((pc & 0x1F800000u) != 0) return;
-  const u32 p = pc & g_psx_ram_mask & 0x1FFFFFFFu;
+  const u32 p = pc & g_psx_mem.ram_mask & 0x1FFFFFFFu;
   mark_exec_words(p, 1u << ((p >> 2) & 31u));
 }
 
@@ -117,7 +116,7 @@ inline bool ram_fetch(u32 pc) {
 
 PSX_HOT const InterpOp *fetch_issue(CPUState *ctx, u32 pc, InterpOp *scratch, u32 epc, bool delay_slot,
                                     bool timed) {
-  if (PSX_LIKELY(ram_fetch(pc))) return fetch_issue_ram(ctx, pc, pc & g_psx_ram_mask & 0x1FFFFFFFu, timed);
+  if (PSX_LIKELY(ram_fetch(pc))) return fetch_issue_ram(ctx, pc, pc & g_psx_mem.ram_mask & 0x1FFFFFFFu, timed);
   /* Anything else that fetches is the ROM, which carries no marks. */
   u32 w;
   if ((pc & 3u) == 0 && psx_interp_fetch(pc, &w)) {
@@ -442,7 +441,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
       if ((h == INTERP_H_SH && (ea & 1u)) || (h == INTERP_H_SW && (ea & 3u)))
         return address_error(ctx, 5, ea, pc);
       const u32 v = PSX_UNLIKELY(g_psx_ws_hooks) && h == INTERP_H_SH ? interp_ws_store_half(pc, T()) : T();
-      g_debug_last_store_pc = pc;
+      g_cpu_where.last_store_pc = pc;
       /* At a line's last word the next instruction's fetch may come first. */
       const bool whole = h == INTERP_H_SB || h == INTERP_H_SH || h == INTERP_H_SW;
       if (whole && !delay_slot && (pc & 0xCu) == 0xCu) psx_cyc_fetch_before_store(ctx, ea, pc + 4);
@@ -473,7 +472,7 @@ PSX_HOT int exec_plain(CPUState *ctx, u32 pc, const InterpOp &op, bool delay_slo
       psx_cyc_step(ctx, 0);
       const u32 ea = S() + op.imm;
       psx_gte_stall(ctx);
-      g_debug_last_store_pc = pc;
+      g_cpu_where.last_store_pc = pc;
       ctx->write_word(ea, gte_read_data(ctx, op.rt));
       gte_precision_store_word(ea, op.rt);
       return kSeq;
@@ -588,7 +587,7 @@ PSX_HOT const InterpOp *run_alu(CPUState *ctx, u32 &pc, u32 &p, const InterpOp *
   u32 n = 0, marks = 0;
   const bool icache = g_psx_icache.enabled != 0;
   const InterpOp *ahead = nullptr;
-  const u8 *const ram = g_psx_ram;
+  const u8 *const ram = g_psx_mem.ram;
   /* op is the record of p: the records of the run follow it. */
   for (const InterpOp *cur = op;; cur++) {
     const u32 next = pc + 4, np = p + 4;
@@ -675,7 +674,7 @@ void psx_interp_run(CPUState *ctx, InterpRun *run) {
       const bool timed = need_fetch || !(pc & 15u) || pc >= 0xA0000000u;
       straight = ram_fetch(pc);
       cached = straight && pc < 0xA0000000u;
-      p = pc & g_psx_ram_mask & 0x1FFFFFFFu;
+      p = pc & g_psx_mem.ram_mask & 0x1FFFFFFFu;
       op = fetch_issue(ctx, pc, &scratch, pc, false, timed);
     }
     if (!op) {
@@ -905,7 +904,7 @@ extern "C" int dirty_ram_interp_is_active(void) {
 }
 
 extern "C" int psx_exec_phase(void) {
-  return g_exec_phase;
+  return g_cpu_where.exec_phase;
 }
 
 extern "C" int dirty_ram_word_looks_decodable(u32 w) {
@@ -920,14 +919,14 @@ extern "C" int dirty_ram_word_looks_decodable(u32 w) {
 
 extern "C" u32 fetch_word(u32 address) {
   const u32 p = interp_phys_of(address);
-  return p <= g_psx_ram_size - 4 ? psx_cyc_ram_read32(p) : 0;
+  return p <= g_psx_mem.ram_size - 4 ? psx_cyc_ram_read32(p) : 0;
 }
 
 extern "C" int psx_interp_fetch(u32 address, u32 *word) {
   if (address & 3u || address >= 0xC0000000u) return 0;
   const u32 p = interp_phys_of(address);
   u32 v;
-  if (p < g_psx_ram_size) {
+  if (p < g_psx_mem.ram_size) {
     v = psx_cyc_ram_read32(p);
   } else if (p >= 0x1FC00000u && p < 0x1FC00000u + PSX_BIOS_SIZE) {
     const u8 *rom = memory_get_bios_ptr() + (p - 0x1FC00000u);

@@ -26,14 +26,14 @@
 /* state: main RAM in use (section 2), the scratchpad (3), memory control,
    RAM size and cache control registers (22).
    configuration: the BIOS image and its checksum, the embedded program
-   (s_exe), the RAM size in use (g_psx_ram_size / g_psx_ram_mask), host
-   bindings g_psx_cyc.sr_ptr and g_overlay_flush_pending_cycles, the access
+   (s_exe), the RAM size in use (g_psx_mem.ram_size / g_psx_mem.ram_mask), host
+   bindings g_psx_cyc.sr_ptr and g_psx_mem.overlay_flush_pending_cycles, the access
    watchers s_watch.
-   transient: g_host_store_depth (0 between guest instructions).
+   transient: g_psx_mem.host_store_depth (0 between guest instructions).
    diagnostics (core/memory_diag.h): g_memory_diag (its store and MMIO
    counts are also the idle skip's change detector, which saves
-   differences); g_ram_read_watch_active, g_psx_store_trace and
-   g_psx_mmio_trace are debug traces. */
+   differences); g_psx_mem.ram_read_watch_active, g_psx_mem.store_trace and
+   g_psx_mem.mmio_trace are debug traces. */
 namespace {
 alignas(64) u8 s_ram[PSX_RAM_STORAGE];
 alignas(64) u8 s_scratch[PSX_SCRATCH_SIZE];
@@ -86,7 +86,7 @@ u32 width_mask(u32 width) {
 /* Physical address with RAM mirrors folded. */
 u32 decode(u32 a) {
   u32 p = a & 0x1FFFFFFFu;
-  if ((a & 0x1F800000u) == 0) p &= g_psx_ram_mask;
+  if ((a & 0x1F800000u) == 0) p &= g_psx_mem.ram_mask;
   return p;
 }
 
@@ -196,7 +196,7 @@ void istat_ack(u32 bits, u32 mask) {
 void mmio_write_device(u32 p, u32 value, u32 width);
 
 void mmio_write(u32 p, u32 value, u32 width) {
-  if (g_psx_mmio_trace) psx_debug_mmio_trace(1, p, value, width);
+  if (g_psx_mem.mmio_trace) psx_debug_mmio_trace(1, p, value, width);
   /* The TTY port belongs to no device: nothing to bring up to date. */
   if (p == PSX_TTY_PORT) {
     g_memory_diag.mmio_accesses++;
@@ -287,7 +287,7 @@ void mmio_write_device(u32 p, u32 value, u32 width) {
     if (width != 1) g_psx_devices.spu_write(p, value);
     return;
   }
-  if (p == PSX_EXIT_PORT && g_psx_exit_port_armed) psx_exit_port_store(value);
+  if (p == PSX_EXIT_PORT) psx_exit_port_store(value);
 }
 
 
@@ -307,7 +307,7 @@ void dcache_fill(u32 a, u32 p) {
 u32 raw_read(u32 a, u32 width) {
   if (a >= 0xC0000000u) return (a == kCacheCtrl && width == 4) ? s_cache_ctrl : 0;
   const u32 p = decode(a);
-  if (p < g_psx_ram_size) {
+  if (p < g_psx_mem.ram_size) {
     if (__builtin_expect(dcache_mode(), 0) && a < 0xA0000000u) dcache_fill(a, p);
     return region_read(s_ram, PSX_RAM_STORAGE, p, width);
   }
@@ -320,7 +320,7 @@ u32 raw_read(u32 a, u32 width) {
   if (p >= 0x1FC00000u && p <= 0x1FC7FFFFu) return region_read(s_bios, PSX_BIOS_SIZE, p - 0x1FC00000u, width);
   if (psx_bus_device_address(a)) {
     const u32 v = mmio_read(p, width);
-    if (g_psx_mmio_trace) psx_debug_mmio_trace(0, p, v, width);
+    if (g_psx_mem.mmio_trace) psx_debug_mmio_trace(0, p, v, width);
     return v;
   }
   if (const u8 *arena = psx_mod_arena_ptr(p, width)) {
@@ -334,7 +334,7 @@ u32 raw_read(u32 a, u32 width) {
 
 void raw_write(u32 a, u32 value, u32 width) {
   g_memory_diag.guest_stores++;
-  if (g_psx_cyc.sr_ptr && (*g_psx_cyc.sr_ptr & 0x10000u) && g_host_store_depth == 0 && g_dma_exec_depth <= 0) {
+  if (g_psx_cyc.sr_ptr && (*g_psx_cyc.sr_ptr & 0x10000u) && g_psx_mem.host_store_depth == 0 && g_dma_exec_depth <= 0) {
     /* Cache isolated: the store only reaches the cache. */
     psx_icache_isc_store(s_cache_ctrl, a, value);
     if ((s_cache_ctrl & 0x81u) == 0x80u)
@@ -349,7 +349,7 @@ void raw_write(u32 a, u32 value, u32 width) {
     return;
   }
   const u32 p = decode(a);
-  if (p < g_psx_ram_size) {
+  if (p < g_psx_mem.ram_size) {
     psx_ram_store(p, value, width);
     return;
   }
@@ -370,7 +370,7 @@ PsxPassStoreFn s_pass_store;
    store would, and the pass decides the rest. */
 void pass_store(u32 a, u32 value, u32 width) {
   const bool isolated =
-      g_psx_cyc.sr_ptr && (*g_psx_cyc.sr_ptr & 0x10000u) && g_host_store_depth == 0 && g_dma_exec_depth <= 0;
+      g_psx_cyc.sr_ptr && (*g_psx_cyc.sr_ptr & 0x10000u) && g_psx_mem.host_store_depth == 0 && g_dma_exec_depth <= 0;
   if (isolated) {
     psx_icache_isc_store(s_cache_ctrl, a, value);
     if ((s_cache_ctrl & 0x81u) == 0x80u)
@@ -380,7 +380,7 @@ void pass_store(u32 a, u32 value, u32 width) {
 }
 
 void guest_store(u32 a, u32 value, u32 width) {
-  if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
+  if (g_psx_mem.overlay_flush_pending_cycles) g_psx_mem.overlay_flush_pending_cycles();
   if (g_psx_cyc.render_pass_active && s_pass_store) {
     pass_store(a, value, width);
     return;
@@ -389,22 +389,15 @@ void guest_store(u32 a, u32 value, u32 width) {
 }
 
 void host_store(u32 a, u32 value, u32 width) {
-  g_host_store_depth++;
+  g_psx_mem.host_store_depth++;
   guest_store(a, value, width);
-  g_host_store_depth--;
+  g_psx_mem.host_store_depth--;
 }
 }  // namespace
 
 extern "C" {
-u8 *g_psx_ram = s_ram;
-u32 g_psx_ram_mask = 0x1FFFFFu;
-u32 g_psx_ram_size = 0x200000u;
+PsxMemoryState g_psx_mem = {s_ram, 0x1FFFFFu, 0x200000u, 0, 0, 0, 0, nullptr};
 PsxMemoryDiag g_memory_diag;
-u32 g_host_store_depth;
-int g_ram_read_watch_active;
-int g_psx_store_trace;
-int g_psx_mmio_trace;
-void (*g_overlay_flush_pending_cycles)(void);
 }
 
 namespace {
@@ -494,14 +487,14 @@ static u32 guest_read_hooked(u32 a, u32 size) {
   if (g_ds.recording) s_watch.shard_read(a, size);
   if (g_psx_cyc.ls_mode == 2) return s_watch.lockstep_read(a, size, 0);
   const u32 v = raw_read(a, size);
-  if (g_ram_read_watch_active && size == 4 && a < 0xC0000000u && decode(a) < g_psx_ram_size)
+  if (g_psx_mem.ram_read_watch_active && size == 4 && a < 0xC0000000u && decode(a) < g_psx_mem.ram_size)
     psx_debug_ram_read_watch(decode(a), v);
   return g_psx_cyc.ls_mode ? s_watch.lockstep_read(a, size, v) : v;
 }
 extern "C" u32 psx_read_word(u32 a) {
-  if (__builtin_expect(g_ds.recording | g_psx_cyc.ls_mode | g_ram_read_watch_active, 0)) return guest_read_hooked(a, 4);
+  if (__builtin_expect(g_ds.recording | g_psx_cyc.ls_mode | g_psx_mem.ram_read_watch_active, 0)) return guest_read_hooked(a, 4);
   if (__builtin_expect((a & 0x1F800000u) == 0 && a < 0xC0000000u && !dcache_mode(), 1))
-    return region_read(s_ram, PSX_RAM_STORAGE, a & g_psx_ram_mask, 4);
+    return region_read(s_ram, PSX_RAM_STORAGE, a & g_psx_mem.ram_mask, 4);
   return raw_read(a, 4);
 }
 extern "C" u32 psx_read_half(u32 a) {
@@ -546,20 +539,20 @@ extern "C" void psx_write_byte_raw(u32 a, u32 v) {
 static u32 value_before_store(u32 a, u32 width) {
   if (a >= 0xC0000000u) return 0;
   const u32 p = decode(a);
-  if (p < g_psx_ram_size) return region_read(s_ram, PSX_RAM_STORAGE, p, width);
+  if (p < g_psx_mem.ram_size) return region_read(s_ram, PSX_RAM_STORAGE, p, width);
   if (p >= 0x1F800000u && p <= 0x1F8003FFu) return region_read(s_scratch, PSX_SCRATCH_SIZE, p - 0x1F800000u, width);
   return 0;
 }
 template <u32 W>
 static inline void guest_store_fast(u32 a, u32 v) {
-  if (__builtin_expect(g_ds.recording | g_psx_cyc.ls_mode | g_psx_store_trace, 0)) {
+  if (__builtin_expect(g_ds.recording | g_psx_cyc.ls_mode | g_psx_mem.store_trace, 0)) {
     if (g_ds.recording) s_watch.shard_write(a, W);
     if (g_psx_cyc.ls_mode && s_watch.lockstep_write(a, W, v)) return;
-    if (g_psx_store_trace) psx_debug_store_trace(a, value_before_store(a, W), v, W);
+    if (g_psx_mem.store_trace) psx_debug_store_trace(a, value_before_store(a, W), v, W);
   }
   if (__builtin_expect(psx_bus_store_to_ram(a), 1)) {
     g_memory_diag.guest_stores++;
-    psx_ram_store(a & g_psx_ram_mask, v, W);
+    psx_ram_store(a & g_psx_mem.ram_mask, v, W);
     return;
   }
   guest_store(a, v, W);
@@ -618,7 +611,7 @@ extern "C" const u8 *memory_get_bios_ptr(void) {
   return s_bios;
 }
 extern "C" u32 memory_get_ram_bytes(void) {
-  return g_psx_ram_size;
+  return g_psx_mem.ram_size;
 }
 extern "C" void memory_clear_low_boot_scratch(void) {
   std::memset(s_ram, 0, 16);

@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "core/cpu_state.h"
+#include "core/memory_state.h"
 #include "core/psx_error.h"
 
 #ifdef __cplusplus
@@ -22,19 +23,6 @@ extern "C" {
 #define PSX_EMBEDDED_EXE_MAX 0x400000u
 /* The debug TTY: transmit holding register of DUART channel A (expansion 2). */
 #define PSX_TTY_PORT 0x1F802023u
-
-extern u8 *g_psx_ram;
-extern u32 g_psx_ram_mask;
-extern u32 g_psx_ram_size;
-extern u32 g_host_store_depth;
-/* Debug traces of CPU accesses (psx_debug_store_trace, psx_debug_ram_read_watch);
-   whoever changes them calls psx_cyc_mode_refresh. The MMIO trace
-   (psx_debug_mmio_trace) needs no refresh: device accesses never take the
-   fast paths. */
-extern int g_ram_read_watch_active;
-extern int g_psx_store_trace;
-extern int g_psx_mmio_trace;
-extern void (*g_overlay_flush_pending_cycles)(void);
 
 /* Resets the bus and loads the first 512 KiB of the BIOS file; a missing or
    short file ends the process with status 1. */
@@ -80,7 +68,7 @@ void memory_set_embedded_exe(const u8 *data, u32 size);
 /* While a render pass runs (g_psx_cyc.render_pass_active) with a pass store set,
    every store, guest or host, goes to it instead of the bus; `isolated`:
    the cache was isolated and the store has already reached the cache.
-   RAM stores leave the fast path only while g_overlay_flush_pending_cycles
+   RAM stores leave the fast path only while g_psx_mem.overlay_flush_pending_cycles
    is set: the pass sets it too. NULL: stores take their normal paths. */
 typedef void (*PsxPassStoreFn)(u32 address, u32 value, int width, int isolated);
 void memory_set_pass_store(PsxPassStoreFn fn);

@@ -124,7 +124,7 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
       }
     }
 
-    if ((t & 0x1F800000u) == 0) phys &= g_psx_ram_mask;
+    if ((t & 0x1F800000u) == 0) phys &= g_psx_mem.ram_mask;
     if (phys >= (u32)(PSX_UNIT_KROM_LO) && phys <= (u32)(PSX_UNIT_KROM_HI))
       phys = phys - (u32)(PSX_UNIT_KROM_LO) + (u32)(PSX_UNIT_KRAM_LO);
     else if (psx_unit_in_app(phys))
@@ -139,7 +139,7 @@ static void psx_dispatch_impl(CPUState *ctx, u32 target, u32 return_pc) {
       } else {
         u32 canonical;
         PsxGeneratedFn fn = row->fn;
-        g_debug_current_func_addr = phys;
+        g_cpu_where.func_addr = phys;
         debug_server_trace_dispatch(phys);
         if (phys < 0x1FC00000u)
           canonical = phys;

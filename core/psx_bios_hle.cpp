@@ -114,12 +114,12 @@ void deliver_event(CPUState *ctx, u32 table, u32 count) {
       const u32 handler = evcb_word(ctx, table, i, PSX_EVCB_HANDLER);
       if (!handler) continue;
       const u32 saved_ra = ctx->gpr[31];
-      const int saved_phase = g_exec_phase;
+      const int saved_phase = g_cpu_where.exec_phase;
       ctx->gpr[31] = s.deliver_event_ret;
-      g_exec_phase = 3;
+      g_cpu_where.exec_phase = 3;
       psx_dispatch_call(ctx, handler, s.deliver_event_ret);
       ctx->gpr[31] = saved_ra;
-      g_exec_phase = saved_phase;
+      g_cpu_where.exec_phase = saved_phase;
     }
   }
 }

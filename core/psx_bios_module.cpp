@@ -278,9 +278,9 @@ extern "C" void psx_bios_module_fill_callbacks(BiosModuleCallbacks *t) {
   t->bios_hle_hook = &g_psx_bios_hle_hook;
   t->dispatch_depth = &g_psx_dispatch.depth;
   t->dispatch_static_hits = &g_psx_dispatch.static_hits;
-  t->debug_current_func_addr = &g_debug_current_func_addr;
+  t->debug_current_func_addr = &g_cpu_where.func_addr;
   t->bail_flattened = &g_psx_dispatch.bail_flattened;
-  t->ram_mask = &g_psx_ram_mask;
+  t->ram_mask = &g_psx_mem.ram_mask;
   t->frame_count = const_cast<u64 *>(psx_machine_frame_counter());
 }
 

@@ -10,8 +10,10 @@
 #include <string.h>
 
 #include "core/cpu_state.h"
+#include "core/dirty_ram_state.h"
 #include "core/dma_context.h"
 #include "core/memory_diag.h"
+#include "core/memory_state.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -69,19 +71,6 @@ typedef struct DsSwitches {
   int recording;
 } DsSwitches;
 extern DsSwitches g_ds;
-extern u8 *g_psx_ram;
-extern u32 g_psx_ram_mask;
-extern int g_ram_read_watch_active;
-extern int g_psx_store_trace;
-extern void (*g_overlay_flush_pending_cycles)(void);
-extern u32 g_dirty_ram_store_hook[64]; /* pages whose stores need bookkeeping */
-/* Hooked pages that are hooked only because they share a page with the text
-   image, and the image's bounds [lo, hi) (empty until one is registered): a
-   store there that misses the image changes nothing but the page's
-   generation (one counter per 4 KiB page). */
-extern u32 g_dirty_ram_image_only_hook[64];
-extern u32 g_dirty_ram_text_lo, g_dirty_ram_text_hi;
-extern u32 g_dirty_ram_page_gen[2048];
 void psx_write_word(u32 address, u32 value);
 void psx_write_half(u32 address, u32 value);
 void psx_write_byte(u32 address, u32 value);
@@ -408,24 +397,24 @@ PSX_HOT int psx_cyc_ram_fast_ok(u32 address) {
    alignment, and the mask keeps the access inside RAM storage. */
 PSX_HOT u32 psx_cyc_ram_read32(u32 address) {
   u32 v;
-  memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 4);
+  memcpy(&v, g_psx_mem.ram + (address & g_psx_mem.ram_mask & 0x1FFFFFFFu), 4);
   return v;
 }
 
 PSX_HOT u32 psx_cyc_ram_read16(u32 address) {
   u16 v;
-  memcpy(&v, g_psx_ram + (address & g_psx_ram_mask & 0x1FFFFFFFu), 2);
+  memcpy(&v, g_psx_mem.ram + (address & g_psx_mem.ram_mask & 0x1FFFFFFFu), 2);
   return v;
 }
 
 PSX_HOT u32 psx_cyc_ram_read8(u32 address) {
-  return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
+  return g_psx_mem.ram[address & g_psx_mem.ram_mask & 0x1FFFFFFFu];
 }
 
 /* A guest store the bus sends straight to RAM storage: a RAM address with
    no cycle flush pending and the cache not isolated (SR bit 16). */
 PSX_HOT int psx_bus_store_to_ram(u32 address) {
-  return (address & 0x1F800000u) == 0 && address < 0xC0000000u && !g_overlay_flush_pending_cycles &&
+  return (address & 0x1F800000u) == 0 && address < 0xC0000000u && !g_psx_mem.overlay_flush_pending_cycles &&
          !(g_psx_cyc.sr_ptr && (*g_psx_cyc.sr_ptr & 0x10000u));
 }
 
@@ -445,20 +434,20 @@ void psx_ram_store_slow(u32 p, u32 value, u32 width);
    bookkeeping is its page generation (dirty_ram_note_write_slow would do
    nothing else). */
 PSX_HOT int dirty_ram_store_beside_text(u32 physical, u32 width) {
-  return ((g_dirty_ram_image_only_hook[physical >> 17] >> ((physical >> 12) & 31u)) & 1u) &&
-         (physical >= g_dirty_ram_text_hi || physical + width <= g_dirty_ram_text_lo);
+  return ((g_dirty_ram.image_only_hook[physical >> 17] >> ((physical >> 12) & 31u)) & 1u) &&
+         (physical >= g_dirty_ram.text_hi || physical + width <= g_dirty_ram.text_lo);
 }
 
 /* The bytes of a RAM store, after the store-side bookkeeping of its page. */
 PSX_HOT void psx_ram_store(u32 p, u32 value, u32 width) {
-  if (PSX_UNLIKELY(((g_dirty_ram_store_hook[p >> 17] >> ((p >> 12) & 31u)) & 1u) || p > 0x800000u - width)) {
+  if (PSX_UNLIKELY(((g_dirty_ram.store_hook[p >> 17] >> ((p >> 12) & 31u)) & 1u) || p > 0x800000u - width)) {
     if (!(p <= 0x800000u - width && dirty_ram_store_beside_text(p, width))) {
       psx_ram_store_slow(p, value, width);
       return;
     }
-    g_dirty_ram_page_gen[p >> 12]++;
+    g_dirty_ram.page_gen[p >> 12]++;
   }
-  memcpy(g_psx_ram + p, &value, width); /* little-endian host: the low bytes */
+  memcpy(g_psx_mem.ram + p, &value, width); /* little-endian host: the low bytes */
 }
 
 typedef void (*PsxBusWriteFn)(u32 address, u32 value);
@@ -477,7 +466,7 @@ PSX_HOT int psx_cyc_store(PsxBusWriteFn bound, PsxBusWriteFn bus, u32 address, u
   if (PSX_LIKELY(psx_cyc_store_direct(bound, bus, address))) {
     g_memory_diag.guest_stores++;
     /* The bus's entry points keep the width's low bits of the value. */
-    psx_ram_store(address & g_psx_ram_mask, width == 4 ? value : value & ((1u << (8u * width)) - 1u), width);
+    psx_ram_store(address & g_psx_mem.ram_mask, width == 4 ? value : value & ((1u << (8u * width)) - 1u), width);
     return 0;
   }
   bound(address, value);
@@ -554,7 +543,8 @@ PSX_HOT int psx_cyc_load_plain_ok(u32 address) {
    no read watch. */
 PSX_HOT int psx_cyc_load_byte_plain_ok(u32 address) {
   /* Lockstep replay is a special mode. */
-  return psx_cyc_load_plain_ok(address) && address < 0xC0000000u && g_dma_exec_depth <= 0 && !g_ram_read_watch_active;
+  return psx_cyc_load_plain_ok(address) && address < 0xC0000000u && g_dma_exec_depth <= 0 &&
+         !g_psx_mem.ram_read_watch_active;
 }
 
 /* The plain loads (after their psx_cyc_load_*_plain_ok): exactly what

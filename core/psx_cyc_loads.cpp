@@ -90,7 +90,7 @@ void load_timing(CPUState *ctx, u32 address, u32 rt, u32 mask, Width w) {
 
 bool byte_fast_ok(u32 address) {
   return g_psx_cyc.ls_mode == 0 && !g_psx_cyc.ls_replay_active && g_dma_exec_depth <= 0 && address < 0xC0000000u &&
-         !g_ds.recording && !g_ram_read_watch_active && (address & 0x1F800000u) == 0;
+         !g_ds.recording && !g_psx_mem.ram_read_watch_active && (address & 0x1F800000u) == 0;
 }
 }  // namespace
 
@@ -127,10 +127,10 @@ extern "C" void psx_cyc_load_word_timing_only(CPUState *ctx, u32 address, u32 rt
 extern "C" u32 psx_cyc_load_byte(CPUState *ctx, u32 address, u32 rt, u32 mask) {
   if (PSX_LIKELY(g_psx_cyc.load_delay > 0 && byte_fast_ok(address))) {
     psx_cyc_ram_load_timing(ctx, rt, mask);
-    return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
+    return g_psx_mem.ram[address & g_psx_mem.ram_mask & 0x1FFFFFFFu];
   }
   if (psx_load_delay_enabled()) load_timing(ctx, address, rt, mask, kByte);
-  if (byte_fast_ok(address)) return g_psx_ram[address & g_psx_ram_mask & 0x1FFFFFFFu];
+  if (byte_fast_ok(address)) return g_psx_mem.ram[address & g_psx_mem.ram_mask & 0x1FFFFFFFu];
   return psx_read_byte(address) & 0xFFu;
 }
 
@@ -146,7 +146,7 @@ extern "C" u32 psx_cyc_lwc2_read(CPUState *ctx, u32 address) {
     poll_proof_charge(address);
   }
   ctx->ld_which = PSX_LD_NONE;
-  const u32 off = address & g_psx_ram_mask & 0x1FFFFFFFu;
-  if (byte_fast_ok(address) && off <= g_psx_ram_mask - 3) return psx_cyc_ram_read32(address);
+  const u32 off = address & g_psx_mem.ram_mask & 0x1FFFFFFFu;
+  if (byte_fast_ok(address) && off <= g_psx_mem.ram_mask - 3) return psx_cyc_ram_read32(address);
   return psx_read_word(address);
 }

@@ -40,7 +40,7 @@ extern "C" void psx_cyc_mode_refresh(void) {
   g_psx_cyc.mode = (u32)(g_psx_cyc.ls_replay_active | g_psx_cyc.event_step_conservative | psx_in_device_service) |
                    (g_psx_cyc.local_acc ? 1u : 0u);
   g_psx_cyc.hooked =
-      (u32)(g_psx_cyc.ls_mode | g_ds.recording | s_dcache_mode | g_psx_store_trace | g_ram_read_watch_active);
+      (u32)(g_psx_cyc.ls_mode | g_ds.recording | s_dcache_mode | g_psx_mem.store_trace | g_psx_mem.ram_read_watch_active);
   g_psx_cyc.gen_slow = g_psx_cyc.mode | (g_psx_cyc.bb_defer > 0 ? 0u : 1u);
   g_psx_cyc.load_other = g_psx_cyc.hooked | (g_psx_cyc.load_delay > 0 ? 0u : 1u) | g_psx_cyc.poll_proof;
   g_psx_cyc.load_mode = g_psx_cyc.gen_slow | g_psx_cyc.load_other;

@@ -48,13 +48,13 @@ typedef struct PsxDebugHooks {
   /* One JSON array of ring `ring` (PSX_FREEZE_RING_*) for the freeze dump:
      at most max_records records. */
   void (*freeze_dump)(u32 ring, FILE *file, unsigned max_records);
-  /* While g_psx_store_trace is set: every CPU store, with the value that was
+  /* While g_psx_mem.store_trace is set: every CPU store, with the value that was
      there before (0 outside RAM and scratchpad). */
   void (*store_trace)(u32 address, u32 old_value, u32 value, u32 width);
-  /* While g_ram_read_watch_active is set: every CPU word read of RAM, at its
+  /* While g_psx_mem.ram_read_watch_active is set: every CPU word read of RAM, at its
      physical offset. */
   void (*ram_read_watch)(u32 ram_offset, u32 value);
-  /* While g_psx_mmio_trace is set: every device register read (write 0) or
+  /* While g_psx_mem.mmio_trace is set: every device register read (write 0) or
      write (1) through the bus, at its physical address. */
   void (*mmio_trace)(u32 write, u32 address, u32 value, u32 width);
   /* While g_psx_debug_armed.dispatch_probe is set: every dispatch target, before it runs. */

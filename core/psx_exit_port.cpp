@@ -1,12 +1,10 @@
 #include "core/psx_exit_port.h"
 
-extern "C" {
-int g_psx_exit_port_armed;
-}
-
 /* machine state of one run: whether the guest exited, with what, where.
-   configuration: how the run loop leaves at the exit (kept across resets). */
+   configuration: whether the port is armed and how the run loop leaves at
+   the exit (kept across resets). */
 namespace {
+bool s_armed;
 void (*s_stop)(void);
 bool s_exited;
 u32 s_code;
@@ -14,14 +12,14 @@ u32 s_pc;
 }  // namespace
 
 extern "C" void psx_exit_port_arm(int on) {
-  g_psx_exit_port_armed = on ? 1 : 0;
+  s_armed = on != 0;
 }
 
 extern "C" void psx_exit_port_store(u32 value) {
-  if (s_exited) return;
+  if (!s_armed || s_exited) return;
   s_exited = true;
   s_code = value & 0xFFFFu;
-  s_pc = g_debug_last_store_pc;
+  s_pc = g_cpu_where.last_store_pc;
   if (s_stop) s_stop();
 }
 

@@ -13,12 +13,10 @@ extern "C" {
 
 #define PSX_EXIT_PORT 0x1F802082u
 
-extern int g_psx_exit_port_armed;
-
 /* A host choice, kept across machine resets. */
 void psx_exit_port_arm(int on);
-/* The bus's store to the port: records the code and the storing PC, then
-   stops the run. */
+/* The bus's store to the port: while the port is armed, records the code
+   and the storing PC, then stops the run; unarmed, the store does nothing. */
 void psx_exit_port_store(u32 value);
 /* 1 with the code and the PC of the store once the guest exited through the
    port since the last reset; 0 otherwise. */

@@ -38,9 +38,9 @@ extern "C" int psx_game_dispatch_native(CPUState *ctx, u32 a) {
   if (!e || !psx_game_entry_text_ok(e, st)) return 0;
   g_dirty_dispatch_diag.mixed_depth++;
   ls_func_enter(a, ctx);
-  g_exec_phase = 3;
+  g_cpu_where.exec_phase = 3;
   const int r = run_entry(ctx, e, st, a);
-  g_exec_phase = 1;
+  g_cpu_where.exec_phase = 1;
   ls_func_exit(a, ctx, r);
   g_dirty_dispatch_diag.mixed_depth--;
   return r;

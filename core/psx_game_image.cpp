@@ -19,7 +19,7 @@ u32 rd32(const u8 *p) {
 }
 
 void take_floor(u32 value) {
-  if (value & 0x1FFF0000u) g_overlay_region_floor = value & 0x1FFFFFFFu;
+  if (value & 0x1FFF0000u) g_dirty_ram.overlay_region_floor = value & 0x1FFFFFFFu;
 }
 }  // namespace
 
@@ -37,13 +37,13 @@ extern "C" void psx_game_image_configure(void) {
     size = t->text_hi - t->text_lo;
   }
   const u32 end = (load + size) & 0x1FFFFFFFu;
-  if (end > 0x10000u) g_overlay_region_floor = end;
+  if (end > 0x10000u) g_dirty_ram.overlay_region_floor = end;
   const u32 lo = load & 0x1FFFFFFFu;
-  if (lo > 0x10000u && lo < g_overlay_region_floor) g_text_image_lo = lo;
+  if (lo > 0x10000u && lo < g_dirty_ram.overlay_region_floor) g_dirty_ram.text_image_lo = lo;
   take_floor(psx_run_options()->game_overlay_region_floor);
   take_floor(psx_run_options()->overlay_region_floor);
   std::printf("morvathen: overlay_region_floor = 0x%05X (game text end), text_image_lo = 0x%05X\n",
-              g_overlay_region_floor, g_text_image_lo);
+              g_dirty_ram.overlay_region_floor, g_dirty_ram.text_image_lo);
   if (s_host_guard || !text || size == 0) return;
   dirty_ram_register_text_image(lo, text, size);
   std::printf("morvathen: text image guard armed (0x%08X..0x%08X, local EXE)\n", lo, lo + size);

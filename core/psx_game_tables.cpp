@@ -131,7 +131,7 @@ extern "C" const PsxTextFailure *psx_game_entry_failure(u32 a) {
   const PsxGameDispatchEntry *e = lookup(a);
   PsxGameEntryState *st = e ? state_of(e) : nullptr;
   if (!st || !st->ranges) {
-    s_no_entry = PsxTextFailure{g_dirty_ram_text_guard.epoch, PSX_TEXT_FAILURE_WHOLE, 0};
+    s_no_entry = PsxTextFailure{g_dirty_ram.text_guard.epoch, PSX_TEXT_FAILURE_WHOLE, 0};
     return &s_no_entry;
   }
   if (dirty_ram_text_failure_holds(&st->failed)) return &st->failed;

@@ -202,7 +202,7 @@ void perform_deferred_switch(CPUState *ctx) {
 u32 run_handler(CPUState *ctx, u32 handler_in) {
   /* An escape out of the handler skips the restores of the interpreter runs
      inside it. */
-  const int saved_phase = g_exec_phase, saved_active = g_interp.active, saved_precise = g_interp.precise;
+  const int saved_phase = g_cpu_where.exec_phase, saved_active = g_interp.active, saved_precise = g_interp.precise;
   volatile u32 handler = handler_in, restarts = 0;
   jmp_buf buf;
   s_exception_jmpbuf = &buf;
@@ -218,7 +218,7 @@ u32 run_handler(CPUState *ctx, u32 handler_in) {
     psx_dispatch(ctx, handler);
   else
     g_psx_dispatch.depth = 0;
-  g_exec_phase = saved_phase;
+  g_cpu_where.exec_phase = saved_phase;
   g_interp.active = saved_active;
   g_interp.precise = saved_precise;
   return restarts;

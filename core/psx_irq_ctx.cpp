@@ -24,7 +24,7 @@ const PsxIrqCtxLog *psx_irqctx_log(void) {
 u64 psx_irqctx_enter(const CPUState *ctx, u32 sr, u32 resume_pc, u32 epc) {
   const u32 istat = interrupts_get_i_stat(), imask = interrupts_get_i_mask();
   u32 probe = 0;
-  if (const u8 *ram = memory_get_ram_ptr()) std::memcpy(&probe, ram + (PSX_IRQCTX_PROBE_ADDR & g_psx_ram_mask), 4);
+  if (const u8 *ram = memory_get_ram_ptr()) std::memcpy(&probe, ram + (PSX_IRQCTX_PROBE_ADDR & g_psx_mem.ram_mask), 4);
   PsxIrqCtxRecord &r = s_log.ring[s_log.seq % PSX_IRQCTX_RING];
   r = PsxIrqCtxRecord{};
   r.seq = s_log.seq;

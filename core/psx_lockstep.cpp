@@ -112,7 +112,7 @@ extern "C" u32 ls_trace_copy_head(PsxLsRecord *out) {
 
 extern "C" int ls_address_followed(u32 address) {
   const u32 phys = address & 0x1FFFFFFFu;
-  return phys > 0xFFFFu && phys < g_psx_ram_size;
+  return phys > 0xFFFFu && phys < g_psx_mem.ram_size;
 }
 
 extern "C" void ls_reset(void) {

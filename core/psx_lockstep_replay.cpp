@@ -8,8 +8,8 @@ extern "C" void ls_replay_open(PsxLsReplaySave *save) {
   save->unsupported_pc = g_interp.unsupported_pc;
   save->unsupported_insn = g_interp.unsupported_insn;
   save->unsupported_reason = g_interp.unsupported_reason;
-  save->last_store_pc = g_debug_last_store_pc;
-  save->current_func = g_debug_current_func_addr;
+  save->last_store_pc = g_cpu_where.last_store_pc;
+  save->current_func = g_cpu_where.func_addr;
   dirty_ram_ld_delay_save(&save->load_delay);
   dirty_ram_ld_delay_discard();
   g_interp.unsupported_seen = 0;
@@ -25,8 +25,8 @@ extern "C" void ls_replay_close(const PsxLsReplaySave *save, u32 *gpr) {
   g_interp.unsupported_pc = save->unsupported_pc;
   g_interp.unsupported_insn = save->unsupported_insn;
   g_interp.unsupported_reason = save->unsupported_reason;
-  g_debug_last_store_pc = save->last_store_pc;
-  g_debug_current_func_addr = save->current_func;
+  g_cpu_where.last_store_pc = save->last_store_pc;
+  g_cpu_where.func_addr = save->current_func;
 }
 
 extern "C" int ls_replay_step(CPUState *cpu, u32 *pc, int *flow, u32 *word) {

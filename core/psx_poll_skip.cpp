@@ -94,7 +94,7 @@ bool cond_branch(u32 h) {
 
 u32 ram_word(u32 a) {
   u32 w;
-  std::memcpy(&w, g_psx_ram + (a & g_psx_ram_mask & 0x1FFFFFFFu), 4);
+  std::memcpy(&w, g_psx_mem.ram + (a & g_psx_mem.ram_mask & 0x1FFFFFFFu), 4);
   return w;
 }
 
@@ -265,7 +265,7 @@ bool loads_read(const CPUState *ctx, u32 *device, u32 *status) {
     if (a >= 0xC0000000u) return false;
     const u32 p = a & 0x1FFFFFFFu;
     if ((a & 0x1F800000u) == 0 || (p >= 0x1F800000u && p <= 0x1F8003FFu)) {
-      if (g_ram_read_watch_active) return false;
+      if (g_psx_mem.ram_read_watch_active) return false;
     } else if (p >= 0x1F801070u && p <= 0x1F801077u) {
       ++*device;
       if (p <= 0x1F801073u) ++*status;

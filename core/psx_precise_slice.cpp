@@ -61,10 +61,10 @@ void deliver(CPUState *ctx, u32 pc, u32 count) {
 
 u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
   s_diag.fired++;
-  const int saved_precise = g_interp.precise, saved_active = g_interp.active, saved_phase = g_exec_phase;
+  const int saved_precise = g_interp.precise, saved_active = g_interp.active, saved_phase = g_cpu_where.exec_phase;
   g_interp.precise = 1;
   g_interp.active = 1;
-  g_exec_phase = 1;
+  g_cpu_where.exec_phase = 1;
   PsxSliceDiag &d = s_diag;
   d.entry_deliverable = (u32)entry_deliverable;
   d.block = block;
@@ -151,7 +151,7 @@ u32 run_slice(CPUState *ctx, u32 block, int entry_deliverable) {
   ctx->pc = pc;
   g_interp.precise = saved_precise;
   g_interp.active = saved_active;
-  g_exec_phase = saved_phase;
+  g_cpu_where.exec_phase = saved_phase;
   return 1;
 }
 }  // namespace

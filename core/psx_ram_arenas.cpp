@@ -69,13 +69,13 @@ extern "C" void psx_ram_reset_size_request(void) {
 }
 
 extern "C" void psx_ram_apply_size_request(void) {
-  g_psx_ram_mask = s_ram_8mb_requested ? 0x7FFFFFu : 0x1FFFFFu;
-  g_psx_ram_size = s_ram_8mb_requested ? 0x800000u : 0x200000u;
+  g_psx_mem.ram_mask = s_ram_8mb_requested ? 0x7FFFFFu : 0x1FFFFFu;
+  g_psx_mem.ram_size = s_ram_8mb_requested ? 0x800000u : 0x200000u;
   psx_state_register(&kModMemory);
 }
 
 extern "C" int psx_ram_8mb_active(void) {
-  return g_psx_ram_size > 0x200000u ? 1 : 0;
+  return g_psx_mem.ram_size > 0x200000u ? 1 : 0;
 }
 
 extern "C" u32 psx_mod_memory_alloc(u32 size, u32 alignment) {
@@ -91,7 +91,7 @@ extern "C" u32 psx_mod_gpu_dma_resolve_address(u32 address) {
   if (mod_gpu_dma_memory_used <= PSX_MOD_GPU_DMA_SIZE && a24 >= PSX_MOD_GPU_DMA_BASE &&
       a24 - PSX_MOD_GPU_DMA_BASE + 4 <= mod_gpu_dma_memory_used)
     return a24;
-  return a24 & g_psx_ram_mask & 0x7FFFFFu;
+  return a24 & g_psx_mem.ram_mask & 0x7FFFFFu;
 }
 
 extern "C" u8 *psx_mod_arena_ptr(u32 p, u32 width) {

@@ -13,14 +13,9 @@
 #include "core/run_options.h"
 
 /* configuration: the traced store address and card-protect latch.
-   diagnostics: the traced-store ring g_d44_ring / g_d44_seq and the I_MASK
+   diagnostics: the traced-store ring (g_psx_store_filter) and the I_MASK
    trace s_imask. */
-extern "C" {
-int fntrace_is_game_started(void);
-PsxTracedStoreEntry g_d44_ring[PSX_TRACED_STORE_RING];
-u64 g_d44_seq;
-int g_psx_store_filter_card_protect = -1;
-}
+extern "C" int fntrace_is_game_started(void);
 
 namespace {
 PsxStoreFilterSettings defaults() {
@@ -50,9 +45,9 @@ PsxImaskTraceEntry s_imask[PSX_IMASK_TRACE_RING];
 u32 s_imask_idx, s_imask_count, s_bit7_set, s_bit7_clear;
 
 bool card_protect_on() {
-  if (g_psx_store_filter_card_protect < 0)
-    g_psx_store_filter_card_protect = psx_run_options()->varn_card_evcb_protect ? 1 : 0;
-  return g_psx_store_filter_card_protect != 0;
+  if (g_psx_store_filter.card_protect < 0)
+    g_psx_store_filter.card_protect = psx_run_options()->varn_card_evcb_protect ? 1 : 0;
+  return g_psx_store_filter.card_protect != 0;
 }
 
 bool retail_bios() {
@@ -103,15 +98,22 @@ u32 traced_page() {
 }
 
 void trace_store(u32 p, u32 v) {
-  PsxTracedStoreEntry &e = g_d44_ring[g_d44_seq % PSX_TRACED_STORE_RING];
-  e = PsxTracedStoreEntry{g_d44_seq,     v,          ram_word(p),    g_debug_last_store_pc, g_dma_exec_depth,
-                          g_dma_cur_ch, g_dma_cur_madr, g_dma_cur_bcr, (u32)psx_machine_frame_count()};
-  g_d44_seq++;
+  PsxTracedStoreEntry &e = g_psx_store_filter.d44_ring[g_psx_store_filter.d44_seq % PSX_TRACED_STORE_RING];
+  e = PsxTracedStoreEntry{g_psx_store_filter.d44_seq,
+                          v,
+                          ram_word(p),
+                          g_cpu_where.last_store_pc,
+                          g_dma_exec_depth,
+                          g_dma_cur.ch,
+                          g_dma_cur.madr,
+                          g_dma_cur.bcr,
+                          (u32)psx_machine_frame_count()};
+  g_psx_store_filter.d44_seq++;
 }
 }  // namespace
 
 extern "C" {
-u32 g_psx_store_filter_traced_addr = s_cfg.traced_store_addr;
+PsxStoreFilterState g_psx_store_filter = {-1, s_cfg.traced_store_addr, 0, {}};
 }
 
 extern "C" const PsxStoreFilterSettings *psx_store_filter_settings(void) {
@@ -123,7 +125,7 @@ extern "C" void psx_store_filter_configure(const PsxStoreFilterSettings *s) {
   s_cfg = s ? *s : defaults();
   if (s_cfg.low_ram_drop_count > PSX_LOW_RAM_DROP_MAX) s_cfg.low_ram_drop_count = PSX_LOW_RAM_DROP_MAX;
   if (s_cfg.low_ram_checked_count > PSX_LOW_RAM_CHECKED_MAX) s_cfg.low_ram_checked_count = PSX_LOW_RAM_CHECKED_MAX;
-  g_psx_store_filter_traced_addr = s_cfg.traced_store_addr;
+  g_psx_store_filter.traced_addr = s_cfg.traced_store_addr;
   dirty_ram_refresh_store_hook(old_page);
   dirty_ram_refresh_store_hook(traced_page());
 }
@@ -133,7 +135,7 @@ extern "C" int psx_store_filter_hooks_page(u32 page) {
 }
 
 extern "C" int psx_store_filter_ram_word(u32 p, u32 v) {
-  const u32 pc = g_debug_last_store_pc;
+  const u32 pc = g_cpu_where.last_store_pc;
   if (fntrace_is_game_started()) {
     if (p <= 0xFu && low_ram_drop(p, pc)) return 1;
     if (card_event_rearm(p, v, pc)) return 1;
@@ -143,9 +145,9 @@ extern "C" int psx_store_filter_ram_word(u32 p, u32 v) {
 }
 
 extern "C" u32 psx_store_filter_gp0_source(void) {
-  if (debug_cpu_ptr && g_debug_last_store_pc == s_cfg.gp0_source_store_pc &&
+  if (debug_cpu_ptr && g_cpu_where.last_store_pc == s_cfg.gp0_source_store_pc &&
       check_passes(s_cfg.gp0_source_ram_word, s_cfg.gp0_source_rom_offset))
-    return (debug_cpu_ptr->gpr[4] - 4) & g_psx_ram_mask & 0x7FFFFCu;
+    return (debug_cpu_ptr->gpr[4] - 4) & g_psx_mem.ram_mask & 0x7FFFFCu;
   return 0x1F801810u;
 }
 
@@ -154,8 +156,8 @@ extern "C" void psx_store_filter_note_imask(u32 old_mask, u32 new_mask, u32 widt
   const u8 cleared = (old_mask & 0x80u) && !(new_mask & 0x80u);
   s_imask[s_imask_idx] = PsxImaskTraceEntry{old_mask,
                                             new_mask & 0x7FFu,
-                                            g_debug_current_func_addr,
-                                            g_debug_last_store_pc,
+                                            g_cpu_where.func_addr,
+                                            g_cpu_where.last_store_pc,
                                             (u8)width,
                                             set,
                                             cleared,

@@ -52,9 +52,6 @@ typedef struct PsxImaskTraceEntry {
 #define PSX_TRACED_STORE_RING 32u
 #define PSX_IMASK_TRACE_RING 4096u
 
-extern PsxTracedStoreEntry g_d44_ring[PSX_TRACED_STORE_RING];
-extern u64 g_d44_seq;
-
 const PsxStoreFilterSettings *psx_store_filter_settings(void);
 void psx_store_filter_configure(const PsxStoreFilterSettings *s);
 /* 1 when the filters need the 32-bit stores of a RAM page (the traced word's
@@ -64,15 +61,19 @@ int psx_store_filter_hooks_page(u32 page);
 /* A 32-bit RAM store at physical p: 1 when it is dropped; records the traced word. */
 int psx_store_filter_ram_word(u32 physical, u32 value);
 
-/* PSX_VARN_CARD_EVCB_PROTECT: -1 until read, then 0 or 1. */
-extern int g_psx_store_filter_card_protect;
-/* The traced word's physical address (the settings' traced_store_addr). */
-extern u32 g_psx_store_filter_traced_addr;
+typedef struct PsxStoreFilterState {
+  int card_protect; /* PSX_VARN_CARD_EVCB_PROTECT: -1 until read, then 0 or 1 */
+  u32 traced_addr;  /* the traced word's physical address (the settings' traced_store_addr) */
+  /* The stores to the traced word, the latest at (d44_seq - 1) % ring. */
+  u64 d44_seq;
+  PsxTracedStoreEntry d44_ring[PSX_TRACED_STORE_RING];
+} PsxStoreFilterState;
+extern PsxStoreFilterState g_psx_store_filter;
 /* 0 when psx_store_filter_ram_word would keep the store at p and record
    nothing: only the first 16 bytes of RAM, the traced word and card-event
    protection concern it. */
 static inline int psx_store_filter_wants(u32 physical) {
-  return physical <= 0xFu || physical == g_psx_store_filter_traced_addr || g_psx_store_filter_card_protect != 0;
+  return physical <= 0xFu || physical == g_psx_store_filter.traced_addr || g_psx_store_filter.card_protect != 0;
 }
 /* The source address the GPU gets for a 32-bit store to GP0. */
 u32 psx_store_filter_gp0_source(void);

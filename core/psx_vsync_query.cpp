@@ -80,7 +80,7 @@ struct Guest {
   }
   void store(u32 off, u32 address, u32 value, u32 mask) {
     fetch(off);
-    g_debug_last_store_pc = f + off;
+    g_cpu_where.last_store_pc = f + off;
     ctx->write_word(address, value);
     psx_cyc_step(ctx, mask);
   }

@@ -117,7 +117,7 @@ void cmd_overlay_dump(int id, const char *line) {
   char text[32], dir[512];
   const u32 start = debug_json_get_str(line, "lo", text, sizeof text) ? (u32)strtoul(text, nullptr, 0) >> 12 : 152;
   if (!debug_json_get_str(line, "dir", dir, sizeof dir) || !dir[0]) snprintf(dir, sizeof dir, "overlays");
-  const u32 pages = g_psx_ram_size >> 12, words = dirty_ram_get_bitmap_word_count();
+  const u32 pages = memory_get_ram_bytes() >> 12, words = dirty_ram_get_bitmap_word_count();
   const u8 *ram = memory_get_ram_ptr();
   auto dirty = [&](u32 page) { return page / 32 < words && (dirty_ram_get_bitmap_word(page / 32) >> (page % 32) & 1); };
   std::string r;

@@ -107,9 +107,18 @@ void psx_bioscall_record(u32 table, u32 index, u32 func, u32 a0, u32 a1, u32 a2,
       return;
     }
   }
-  s_bioscall[s_bioscall_seq & (DEBUG_BIOSCALL_RING - 1)] =
-      BiosCallRecord{s_bioscall_seq, table, index, func, a0, a1, a2, a3, ra, g_debug_current_func_addr,
-                     (u32)debug_server_frame_count(), (u8)(psx_get_in_exception() ? 1 : 0)};
+  s_bioscall[s_bioscall_seq & (DEBUG_BIOSCALL_RING - 1)] = BiosCallRecord{s_bioscall_seq,
+                                                                          table,
+                                                                          index,
+                                                                          func,
+                                                                          a0,
+                                                                          a1,
+                                                                          a2,
+                                                                          a3,
+                                                                          ra,
+                                                                          g_cpu_where.func_addr,
+                                                                          (u32)debug_server_frame_count(),
+                                                                          (u8)(psx_get_in_exception() ? 1 : 0)};
   s_bioscall_seq++;
   const u32 start = (index * 0x9E3779B1u) ^ (table >> 2);
   for (u32 k = 0; k < DEBUG_BIOSCALL_UNIQUE; k++) {

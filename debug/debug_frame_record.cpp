@@ -152,7 +152,7 @@ void read_watch_from_options() {
   if (!comma) return;
   s_watch_lo = (u32)strtoul(text, nullptr, 0);
   s_watch_hi = (u32)strtoul(comma + 1, nullptr, 0);
-  g_ram_read_watch_active = s_watch_lo < s_watch_hi ? 1 : 0;
+  g_psx_mem.ram_read_watch_active = s_watch_lo < s_watch_hi ? 1 : 0;
   psx_cyc_mode_refresh();
 }
 

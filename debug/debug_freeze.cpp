@@ -72,8 +72,8 @@ void sampler_main() {
   while (s_sampling.load(std::memory_order_acquire)) {
     struct timespec ts = {0, 1000000L};
     nanosleep(&ts, nullptr);
-    const int phase = __atomic_load_n(&g_exec_phase, __ATOMIC_RELAXED);
-    const uint32_t hot = phase == 3 ? __atomic_load_n(&g_debug_current_func_addr, __ATOMIC_RELAXED) : 0;
+    const int phase = __atomic_load_n(&g_cpu_where.exec_phase, __ATOMIC_RELAXED);
+    const uint32_t hot = phase == 3 ? __atomic_load_n(&g_cpu_where.func_addr, __ATOMIC_RELAXED) : 0;
     phase_sampler_note(monotonic_ms(), phase, hot, psx_get_in_exception());
   }
 }

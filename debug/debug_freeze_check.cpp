@@ -52,8 +52,8 @@ void cmd_freeze_check(int id, const char *line) {
   const PsxSliceDiag &slice = *psx_slice_diag();
   Reply r;
   r.add("{\"id\":%d,\"ok\":true,", id);
-  r.hex("current_func", g_debug_current_func_addr);
-  r.hex("last_store_pc", g_debug_last_store_pc);
+  r.hex("current_func", g_cpu_where.func_addr);
+  r.hex("last_store_pc", g_cpu_where.last_store_pc);
   r.num("total_checks", checks);
   r.num("dispatch_count", dispatches);
   r.num("in_exception", in_exc);

@@ -16,7 +16,7 @@
 void cmd_read_ram(int id, const char *line) {
   uint32_t addr = 0;
   if (!debug_json_get_hex(line, "addr", &addr)) return debug_reply_error(id, "missing addr");
-  const uint32_t ram = g_psx_ram_size ? g_psx_ram_size : (2u << 20);
+  const uint32_t ram = memory_get_ram_bytes();
   int len = debug_json_get_int(line, "len", 1);
   if (len < 1) len = 1;
   if ((uint32_t)len > ram) len = (int)ram;

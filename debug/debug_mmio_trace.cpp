@@ -22,7 +22,7 @@ DebugMmioRange s_ranges[DEBUG_MMIO_RANGES];
 int s_range_count;
 
 void refresh_hook() {
-  g_psx_mmio_trace = s_rings[DEBUG_MMIO_READS].armed || s_rings[DEBUG_MMIO_WRITES].armed ? 1 : 0;
+  g_psx_mem.mmio_trace = s_rings[DEBUG_MMIO_READS].armed || s_rings[DEBUG_MMIO_WRITES].armed ? 1 : 0;
 }
 
 bool in_read_range(u32 p) {
@@ -52,8 +52,8 @@ void debug_mmio_trace_access(u32 write, u32 address, u32 value, u32 width) {
   ring.records[ring.total % DEBUG_MMIO_RING] = DebugMmioRecord{ring.total,
                                                                address,
                                                                value,
-                                                               g_debug_current_func_addr,
-                                                               write ? g_debug_last_store_pc : 0,
+                                                               g_cpu_where.func_addr,
+                                                               write ? g_cpu_where.last_store_pc : 0,
                                                                debug_guest_pc(),
                                                                reg(31),
                                                                reg(29),

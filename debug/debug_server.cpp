@@ -307,7 +307,7 @@ u32 debug_guest_sp(void) {
 
 u32 debug_guest_pc(void) {
   const u32 pc = debug_cpu_ptr ? debug_cpu_ptr->pc : 0;
-  return pc ? pc : g_debug_current_func_addr;
+  return pc ? pc : g_cpu_where.func_addr;
 }
 
 }  // extern "C"

@@ -77,11 +77,11 @@ void cmd_sp_ring(int id, const char *line) {
 }
 
 void cmd_d44_ring(int id, const char *) {
-  const u64 total = g_d44_seq, n = total < PSX_TRACED_STORE_RING ? total : PSX_TRACED_STORE_RING;
+  const u64 total = g_psx_store_filter.d44_seq, n = total < PSX_TRACED_STORE_RING ? total : PSX_TRACED_STORE_RING;
   std::string r;
   debug_text_appendf(r, "{\"id\":%d,\"ok\":true,\"total\":%llu,\"entries\":[", id, (unsigned long long)total);
   for (u64 i = 0; i < n && r.size() < 7936; i++) {
-    const PsxTracedStoreEntry &e = g_d44_ring[(total - n + i) % PSX_TRACED_STORE_RING];
+    const PsxTracedStoreEntry &e = g_psx_store_filter.d44_ring[(total - n + i) % PSX_TRACED_STORE_RING];
     debug_text_appendf(r,
                        "%s{\"seq\":%llu,\"frame\":%u,\"old\":\"0x%08X\",\"new\":\"0x%08X\",\"store_pc\":\"0x%08X\","
                        "\"dma_depth\":%d,\"dma_ch\":%d,\"dma_madr\":\"0x%08X\",\"dma_bcr\":\"0x%08X\"}",
@@ -129,7 +129,7 @@ void cmd_evcb_snapshot(int id, const char *) {
                         "\"flag_75C0\":\"0x%08X\",\"frame\":%u,\"entries\":[",
                         base, bytes, entries, cpu->gpr[4], cpu->gpr[5], cpu->gpr[2], guest_word(0x7514),
                         psx_read_byte(0x755A) & 0xFFu, guest_word(0x75C0), (u32)debug_server_frame_count());
-  const u32 ram = g_psx_ram_size ? g_psx_ram_size : (2u << 20);
+  const u32 ram = memory_get_ram_bytes();
   const u32 phys = base & (ram - 1) & 0x7FFFFFu;
   for (u32 i = 0; i < entries && phys + EVCB_BYTES * (i + 1) <= ram; i++) {
     const u32 at = 0x80000000u | (phys + EVCB_BYTES * i);

@@ -57,7 +57,7 @@ bool in_env_range(u32 phys) {
 u32 ram_word(u32 address) {
   const u32 phys = address & 0x1FFFFFFFu;
   u32 v = 0;
-  if (phys < 0x800000u) memcpy(&v, memory_get_ram_ptr() + (phys & g_psx_ram_mask & ~3u), 4);
+  if (phys < 0x800000u) memcpy(&v, memory_get_ram_ptr() + (phys & g_psx_mem.ram_mask & ~3u), 4);
   return v;
 }
 
@@ -131,8 +131,8 @@ DebugWriteRecord write_record(u64 seq, u32 phys, u32 old_value, u32 value, u32 w
                           old_value,
                           value,
                           reg(31),
-                          g_debug_current_func_addr,
-                          g_debug_last_store_pc,
+                          g_cpu_where.func_addr,
+                          g_cpu_where.last_store_pc,
                           debug_guest_pc(),
                           reg(29),
                           reg(2),
@@ -164,15 +164,15 @@ void boot_store(u32 phys, u32 old_value, u32 value, u32 width, u32 frame) {
   auto reg = [&](int r) { return cpu ? cpu->gpr[r] : 0u; };
   const u32 sp = reg(29);
   s_trans[s_trans_total & (DEBUG_WTRACE_TRANS_RING - 1)] = DebugWriteTransRecord{
-      s_trans_total, phys,    old_value, value,   g_debug_last_store_pc, g_debug_current_func_addr, reg(31), sp,
-      reg(16),       reg(17), reg(18),   reg(19), ram_word(sp + 0x20),   ram_word(sp + 0x40),       frame,   (u8)width};
+      s_trans_total, phys,    old_value, value,   g_cpu_where.last_store_pc, g_cpu_where.func_addr, reg(31), sp,
+      reg(16),       reg(17), reg(18),   reg(19), ram_word(sp + 0x20),       ram_word(sp + 0x40),   frame,   (u8)width};
   s_trans_total++;
 }
 
 }  // namespace
 
 void debug_write_trace_refresh() {
-  g_psx_store_trace =
+  g_psx_mem.store_trace =
       (s_watched_armed && s_range_count > 0) || s_all_armed || s_env_ranges > 0 || debug_watch_any() ? 1 : 0;
   psx_cyc_mode_refresh();
 }
@@ -202,7 +202,7 @@ void debug_write_trace_store(u32 address, u32 old_value, u32 value, u32 width) {
   if (debug_watch_any()) debug_watch_store(address, value, width);
   if (s_all_armed) {
     s_all[s_all_total % DEBUG_WTRACE_ALL_RING] =
-        DebugWriteAllRecord{s_all_total, phys, value, g_debug_last_store_pc, debug_guest_ra(), frame, (u8)width};
+        DebugWriteAllRecord{s_all_total, phys, value, g_cpu_where.last_store_pc, debug_guest_ra(), frame, (u8)width};
     s_all_total++;
   }
 }

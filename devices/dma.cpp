@@ -74,7 +74,7 @@ bool master_flag(u32 d) {
 }
 
 u32 next_address(u32 a, bool down) {
-  return (down ? a - 4u : a + 4u) & g_psx_ram_mask & 0x7FFFFFu;
+  return (down ? a - 4u : a + 4u) & g_psx_mem.ram_mask & 0x7FFFFFu;
 }
 
 u32 lo_or_64k(u32 bcr) {
@@ -108,9 +108,9 @@ u32 cdrom_words(u32 bcr, u32 chcr) {
 
 struct DmaContext {
   explicit DmaContext(u32 n, u32 madr) {
-    g_dma_cur_ch = (s32)n;
-    g_dma_cur_bcr = s.ch[n].bcr;
-    g_dma_cur_madr = madr;
+    g_dma_cur.ch = (s32)n;
+    g_dma_cur.bcr = s.ch[n].bcr;
+    g_dma_cur.madr = madr;
     g_dma_initiator_pc = s_initiator_pc[n];
     g_dma_exec_depth++;
   }
@@ -336,7 +336,7 @@ void try_execute(u32 n) {
     complete_transfer(n);
     return;
   }
-  s_initiator_pc[n] = g_debug_last_store_pc;
+  s_initiator_pc[n] = g_cpu_where.last_store_pc;
   const u32 a = dma_ram_start_address(c.madr);
   {
     DmaContext ctx(n, c.madr);
@@ -362,7 +362,7 @@ void try_execute(u32 n) {
         break;
     }
   }
-  g_dma_cur_ch = -1;
+  g_dma_cur.ch = -1;
 }
 
 void cancel_async_transfer(u32 n) {
@@ -372,7 +372,7 @@ void cancel_async_transfer(u32 n) {
     dma_cdrom_history_close(dma_ram_start_address(s.ch[3].madr), 0);
     clear_async(s.cdrom_async);
   } else if (n == 2 && s.gpu_ll.active) {
-    dma_ot_stats_walk_cancel(s.gpu_ll, psx_get_cycle_count(), s.ch[2].chcr, g_debug_last_store_pc);
+    dma_ot_stats_walk_cancel(s.gpu_ll, psx_get_cycle_count(), s.ch[2].chcr, g_cpu_where.last_store_pc);
     gpu_ws_end_linked_list();
     dma_gpu_ll_cancel(&s.gpu_ll);
   }
@@ -454,7 +454,7 @@ void advance_mdec_channel(u32 n, u32 cycles) {
   DmaContext ctx(n, a);
   if (n == 1) {
     while (moved < budget && mdec_dma_read_ready()) {
-      g_dma_cur_madr = a;
+      g_dma_cur.madr = a;
       psx_write_word(a, mdec_dma_read_word());
       moved++;
       a = next_address(a, down);
@@ -462,14 +462,14 @@ void advance_mdec_channel(u32 n, u32 cycles) {
   } else if (!down) {
     const u8 *ram = memory_get_ram_ptr();
     while (moved < budget && mdec_dma_write_ready()) {
-      const u32 to_end = (g_psx_ram_size - a) / 4u;
+      const u32 to_end = (memory_get_ram_bytes() - a) / 4u;
       if (to_end == 0) break;
       u32 k = budget - moved;
       if (k > to_end) k = to_end;
       const u32 m = mdec_dma_write_words(reinterpret_cast<const u32 *>(ram + a), k);
       if (m == 0) break;
       moved += m;
-      a = (a + 4u * m) & g_psx_ram_mask & 0x7FFFFFu;
+      a = (a + 4u * m) & g_psx_mem.ram_mask & 0x7FFFFFu;
     }
   } else {
     while (moved < budget && mdec_dma_write_ready()) {
@@ -495,7 +495,8 @@ bool outside_kernel_stack(u32 a) {
 
 u32 capture_length(u32 start, u32 words) {
   const u64 len = (u64)words * 4u;
-  const u32 room = start < g_psx_ram_size ? g_psx_ram_size - start : 0;
+  const u32 ram = memory_get_ram_bytes();
+  const u32 room = start < ram ? ram - start : 0;
   return len < room ? (u32)len : room;
 }
 
@@ -507,15 +508,15 @@ void advance_cdrom(u32 cycles) {
   u32 budget = t.cycles_accum;
   const bool down = step_down(c.chcr);
   u32 a = dma_ram_start_address(c.madr);
-  g_dma_cur_ch = 3;
-  g_dma_cur_bcr = c.bcr;
+  g_dma_cur.ch = 3;
+  g_dma_cur.bcr = c.bcr;
   g_dma_initiator_pc = s_initiator_pc[3];
   if (t.remaining_words == t.total_words && budget && outside_kernel_stack(a))
     psx_overlay_capture_before_dma(a, capture_length(a, t.total_words));
   u32 moved = 0;
   while (budget && t.remaining_words && cdrom_dma_ready()) {
     const u32 w = cdrom_dma_read();
-    g_dma_cur_madr = a;
+    g_dma_cur.madr = a;
     psx_write_word(a, w);
     dma_cdrom_history_word(w);
     dirty_ram_mark_executable_range(a, 4);
@@ -583,7 +584,7 @@ u32 dma_dicr_value(u32 stored) {
 }
 
 u32 dma_ram_start_address(u32 madr) {
-  return madr & g_psx_ram_mask & 0x7FFFFCu;
+  return madr & g_psx_mem.ram_mask & 0x7FFFFCu;
 }
 
 u32 dma_channel_initiator_pc(u32 ch) {
@@ -680,9 +681,9 @@ void dma_advance(u32 cycles) {
   if (s.mdec_async[0].active) advance_mdec_channel(0, cycles);
   if (s.mdec_async[1].active) advance_mdec_channel(1, cycles);
   if (walk_runs()) {
-    g_dma_cur_ch = 2;
-    g_dma_cur_madr = s.gpu_ll.node_addr;
-    g_dma_cur_bcr = 2;
+    g_dma_cur.ch = 2;
+    g_dma_cur.madr = s.gpu_ll.node_addr;
+    g_dma_cur.bcr = 2;
     g_dma_initiator_pc = s_initiator_pc[2];
     dma_gpu_ll_advance(&s.gpu_ll, cycles, &gpu_ll_ops, nullptr);
   }
@@ -698,7 +699,7 @@ void dma_advance(u32 cycles) {
     }
   }
   g_dma_exec_depth--;
-  g_dma_cur_ch = -1;
+  g_dma_cur.ch = -1;
 }
 
 u32 dma_cycles_to_irq(u32 irq_mask) {

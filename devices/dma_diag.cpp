@@ -95,8 +95,8 @@ void dma_trace_record(u32 kind, u32 ch, u32 words, u32 value, u32 mask, u32 dicr
   e.dicr_after = dma_dicr_value(st.dicr);
   e.i_stat_before = i_stat_before;
   e.i_stat_after = interrupts_get_i_stat();
-  e.func = g_debug_current_func_addr;
-  e.pc = g_debug_last_store_pc;
+  e.func = g_cpu_where.func_addr;
+  e.pc = g_cpu_where.last_store_pc;
   s_trace_seq++;
 }
 
@@ -113,8 +113,8 @@ void dma_cdrom_history_open(u32 start_addr, u32 words) {
   e.dpcr = st.dpcr;
   e.dicr_start = dma_dicr_value(st.dicr);
   e.i_stat_start = interrupts_get_i_stat();
-  e.func = g_debug_current_func_addr;
-  e.pc = g_debug_last_store_pc;
+  e.func = g_cpu_where.func_addr;
+  e.pc = g_cpu_where.last_store_pc;
   fill_sector_state(e, true);
   s_open_active = 1;
 }
@@ -137,7 +137,7 @@ void dma_cdrom_history_close(u32 final_addr, int completed) {
   const DmaControllerState &st = dma_state();
   CdromDmaHistoryEntry &e = s_open;
   fill_sector_state(e, false);
-  e.final_addr = final_addr & g_psx_ram_mask;
+  e.final_addr = final_addr & g_psx_mem.ram_mask;
   e.frame_end = frame_now();
   e.dicr_end = dma_dicr_value(st.dicr);
   e.i_stat_end = interrupts_get_i_stat();

@@ -78,7 +78,7 @@ bool flag_ok(u8 v) {
 bool async_ok(const DmaAsyncTransfer &t, bool cdrom) {
   if (!flag_ok(t.active) || !flag_ok(t.started)) return false;
   if (t.total_words > DMA_MAX_START_WORDS || t.remaining_words > t.total_words) return false;
-  if (cdrom) return (t.start_addr & 3u) == 0 && t.start_addr < g_psx_ram_size;
+  if (cdrom) return (t.start_addr & 3u) == 0 && t.start_addr < memory_get_ram_bytes();
   return t.start_addr == 0;
 }
 

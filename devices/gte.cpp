@@ -419,9 +419,8 @@ void note_sxy_write(u32 reg, u32 value) {
 
 [[noreturn]] void unknown_command(u32 command) {
   static char reason[160];
-  std::snprintf(reason, sizeof reason,
-                "GTE: unknown command 0x%02X (COP2 instruction 0x%08X) in guest function 0x%08X",
-                command & 0x3F, 0x4A000000u | (command & 0x1FFFFFFu), g_debug_current_func_addr);
+  std::snprintf(reason, sizeof reason, "GTE: unknown command 0x%02X (COP2 instruction 0x%08X) in guest function 0x%08X",
+                command & 0x3F, 0x4A000000u | (command & 0x1FFFFFFu), g_cpu_where.func_addr);
   std::fprintf(stderr, "morvathen: %s\n", reason);
   psx_fatal_halt(reason);
 }

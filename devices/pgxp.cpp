@@ -19,7 +19,7 @@ State g = {nullptr, {}, {}, {}, 0, 0, 0, 0, 0.5f, 1, {}};
 
 PGXPValue *memory_shadow(u32 address) {
   const u32 p = address & 0x1FFFFFFFu;
-  if ((p & 0x1F800000u) == 0) return g.ram ? &g.ram[(p & g_psx_ram_mask) >> 2] : nullptr;
+  if ((p & 0x1F800000u) == 0) return g.ram ? &g.ram[(p & g_psx_mem.ram_mask) >> 2] : nullptr;
   if ((p & 0x1FFFFC00u) == 0x1F800000u) return &g.scratch[(p >> 2) & 0xFF];
   return nullptr;
 }

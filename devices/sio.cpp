@@ -85,9 +85,18 @@ void clear_timing() {
 void record_irq(u32 i_stat_before) {
   ensure_rings();
   SioIrqEntry &e = s_irq_ring[sio_irq_idx % kRing];
-  e = SioIrqEntry{sio_irq_seq,  port.irq_byte_seq, i_stat_before,     interrupts_get_i_stat(),
-                  u32(mc_current_state()), u32(port.active_device), port.ctrl, g_debug_current_func_addr,
-                  guest_trace_byte(), port.irq_source, port.irq_slot, port.irq_delay};
+  e = SioIrqEntry{sio_irq_seq,
+                  port.irq_byte_seq,
+                  i_stat_before,
+                  interrupts_get_i_stat(),
+                  u32(mc_current_state()),
+                  u32(port.active_device),
+                  port.ctrl,
+                  g_cpu_where.func_addr,
+                  guest_trace_byte(),
+                  port.irq_source,
+                  port.irq_slot,
+                  port.irq_delay};
   ++sio_irq_idx;
   ++sio_irq_seq;
 }
@@ -128,9 +137,11 @@ void trace_byte(u8 tx, u8 mc_before, u8 active_before, int aborted) {
                     active_before,
                     u8(owner == 1 || owner == 2 ? owner : 0),
                     port.ctrl,
-                    g_debug_current_func_addr,
+                    g_cpu_where.func_addr,
                     u8(aborted),
-                    u8(port.irq_countdown < 0 ? 0 : port.irq_countdown > 255 ? 255 : port.irq_countdown),
+                    u8(port.irq_countdown < 0     ? 0
+                       : port.irq_countdown > 255 ? 255
+                                                  : port.irq_countdown),
                     u8(psx_get_in_exception()),
                     guest_trace_byte(),
                     memory_get_sr(),

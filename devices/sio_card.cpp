@@ -49,8 +49,8 @@ void handoff(u8 kind, u8 value) {
   e = SioCardHandoffEntry{kind,
                           value,
                           u16(interrupts_get_i_mask() & 0x7FF),
-                          g_debug_last_store_pc,
-                          g_debug_current_func_addr,
+                          g_cpu_where.last_store_pc,
+                          g_cpu_where.func_addr,
                           sio_bus_ctrl(),
                           sio_bus_stat(),
                           u32(live.state),
@@ -64,7 +64,7 @@ void txn_open() {
   std::memset(&s_txn_live, 0, sizeof s_txn_live);
   s_txn_live.seq = s_txn_seq;
   s_txn_live.trace_seq_open = s_txn_live.trace_seq_last = sio_bus_trace_seq();
-  s_txn_live.func_open = g_debug_current_func_addr;
+  s_txn_live.func_open = g_cpu_where.func_addr;
   s_txn_live.slot = u8(sio_bus_selected_slot());
   s_txn_live.sector = -1;
   s_txn_open = 1;
@@ -74,7 +74,7 @@ void txn_close(u8 result, s32 final_state) {
   if (!s_txn_open) return;
   s_txn_live.final_state = u8(final_state);
   s_txn_live.result = result;
-  s_txn_live.func_close = g_debug_current_func_addr;
+  s_txn_live.func_close = g_cpu_where.func_addr;
   if (!s_txn_ring) s_txn_ring = static_cast<SioCardTxn *>(std::calloc(kTxnRing, sizeof(SioCardTxn)));
   if (s_txn_ring) s_txn_ring[s_txn_idx % kTxnRing] = s_txn_live;
   ++s_txn_idx;
@@ -172,7 +172,7 @@ void mc_port_reset(u16 ctrl) {
 
 void mc_note_selection(void) {
   ++s_probe_count;
-  s_last_caller = g_debug_current_func_addr;
+  s_last_caller = g_cpu_where.func_addr;
 }
 
 void mc_note_data_write(u8 byte, u16 ctrl) {

@@ -48,8 +48,8 @@ int word_count(u32 op) {
 
 struct PhaseScope {
   int prev;
-  PhaseScope() : prev(g_exec_phase) { g_exec_phase = 4; }
-  ~PhaseScope() { g_exec_phase = prev; }
+  PhaseScope() : prev(g_cpu_where.exec_phase) { g_cpu_where.exec_phase = 4; }
+  ~PhaseScope() { g_cpu_where.exec_phase = prev; }
 };
 
 void exec_env(u32 w, u32 op) {

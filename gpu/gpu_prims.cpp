@@ -122,7 +122,7 @@ void texture_correction_step(const u32 *cmd, const int widx[3]) {
   float w[3];
   for (int i = 0; i < 3; ++i) {
     u16 z = 0;
-    const u32 addr = (src + 4u * (u32)widx[i]) & g_psx_ram_mask & 0x7FFFFCu;
+    const u32 addr = (src + 4u * (u32)widx[i]) & g_psx_mem.ram_mask & 0x7FFFFCu;
     if (!gpu_hook_precision_load_word(addr, cmd[widx[i]], nullptr, nullptr, &z) || z == 0) {
       ++s_texcorr[4];
       return;

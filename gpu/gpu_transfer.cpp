@@ -51,9 +51,9 @@ void decode_rect(u32 pos, u32 size, u16 *x, u16 *y, u16 *w, u16 *h) {
 
 u32 guest_word(u32 addr) {
   const u32 p = addr & 0x1FFFFFFFu;
-  if (!g_psx_ram || (p & 0x1F800000u) || p > g_psx_ram_mask - 3u) return 0;
+  if (!g_psx_mem.ram || (p & 0x1F800000u) || p > g_psx_mem.ram_mask - 3u) return 0;
   u32 v;
-  std::memcpy(&v, g_psx_ram + p, 4);
+  std::memcpy(&v, g_psx_mem.ram + p, 4);
   return v;
 }
 
@@ -140,7 +140,7 @@ void gpu_exec_upload(const u32 *cmd) {
     r.y = g.vram_write_y;
     r.w = g.vram_write_w;
     r.h = g.vram_write_h;
-    r.function = g_debug_current_func_addr;
+    r.function = g_cpu_where.func_addr;
     if (const CPUState *c = debug_cpu()) {
       r.sp = c->gpr[29];
       r.ra = c->gpr[31];
@@ -185,7 +185,7 @@ void gpu_exec_download(const u32 *cmd) {
     r.y = g.vram_read_y;
     r.w = g.vram_read_w;
     r.h = g.vram_read_h;
-    r.function = g_debug_current_func_addr;
+    r.function = g_cpu_where.func_addr;
     if (const CPUState *c = debug_cpu()) {
       r.sp = c->gpr[29];
       r.s1 = c->gpr[17];

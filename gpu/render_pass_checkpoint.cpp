@@ -63,32 +63,32 @@ Checkpoint s_cp;
 Nesting nesting_now() {
   Nesting n{};
   n.store_count = g_memory_diag.guest_stores, n.mmio_count = g_memory_diag.mmio_accesses;
-  n.last_store_pc = g_debug_last_store_pc, n.current_func = g_debug_current_func_addr;
+  n.last_store_pc = g_cpu_where.last_store_pc, n.current_func = g_cpu_where.func_addr;
   n.dispatch_depth = g_psx_dispatch.depth, n.call_bail = g_psx_dispatch.call_bail;
   n.call_unit_depth = psx_overlay_unit_depth(), n.dma_exec_depth = g_dma_exec_depth;
-  n.host_store_depth = g_host_store_depth;
-  n.dma_ch = g_dma_cur_ch, n.dma_madr = g_dma_cur_madr, n.dma_bcr = g_dma_cur_bcr;
+  n.host_store_depth = g_psx_mem.host_store_depth;
+  n.dma_ch = g_dma_cur.ch, n.dma_madr = g_dma_cur.madr, n.dma_bcr = g_dma_cur.bcr;
   n.dma_initiator_pc = g_dma_initiator_pc;
-  n.interp_active = g_interp.active, n.exec_phase = g_exec_phase;
+  n.interp_active = g_interp.active, n.exec_phase = g_cpu_where.exec_phase;
   n.precise = g_psx_dispatch.precise_slice, n.safe_resume_pc = g_irq_resume.dirty_safe_pc;
   n.bb_defer = g_psx_cyc.bb_defer;
   dirty_ram_ld_delay_save(&n.ld);
-  n.flush = g_overlay_flush_pending_cycles;
+  n.flush = g_psx_mem.overlay_flush_pending_cycles;
   return n;
 }
 
 void nesting_put(const Nesting &n) {
   g_memory_diag.guest_stores = n.store_count, g_memory_diag.mmio_accesses = n.mmio_count;
-  g_debug_last_store_pc = n.last_store_pc, g_debug_current_func_addr = n.current_func;
+  g_cpu_where.last_store_pc = n.last_store_pc, g_cpu_where.func_addr = n.current_func;
   g_psx_dispatch.depth = n.dispatch_depth, g_psx_dispatch.call_bail = n.call_bail;
   psx_overlay_unit_depth_set(n.call_unit_depth), g_dma_exec_depth = n.dma_exec_depth;
-  g_host_store_depth = n.host_store_depth;
-  g_dma_cur_ch = n.dma_ch, g_dma_cur_madr = n.dma_madr, g_dma_cur_bcr = n.dma_bcr;
+  g_psx_mem.host_store_depth = n.host_store_depth;
+  g_dma_cur.ch = n.dma_ch, g_dma_cur.madr = n.dma_madr, g_dma_cur.bcr = n.dma_bcr;
   g_dma_initiator_pc = n.dma_initiator_pc;
-  g_interp.active = n.interp_active, g_exec_phase = n.exec_phase;
+  g_interp.active = n.interp_active, g_cpu_where.exec_phase = n.exec_phase;
   g_psx_dispatch.precise_slice = n.precise, g_irq_resume.dirty_safe_pc = n.safe_resume_pc;
   dirty_ram_ld_delay_restore(&n.ld);
-  g_overlay_flush_pending_cycles = n.flush;
+  g_psx_mem.overlay_flush_pending_cycles = n.flush;
 }
 
 // Every section's bytes, one after the other, into `out`; false when one

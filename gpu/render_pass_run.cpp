@@ -162,7 +162,7 @@ int psx_mod_render_pass(CPUState *cpu, const RenderPassDesc *desc, RenderPassFn 
   if (!cpu || !desc || !fn || desc->size < 16 || desc->w == 0 || desc->h == 0 || desc->phase < 1 ||
       desc->phase > 65535 || psx_mod_render_pass_status() != 0)
     return 0;
-  if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
+  if (g_psx_mem.overlay_flush_pending_cycles) g_psx_mem.overlay_flush_pending_cycles();
   const double t0 = now_ms();
   bool restored = false;
   if (!s_d.open_generation)
@@ -187,7 +187,7 @@ int psx_mod_render_pass(CPUState *cpu, const RenderPassDesc *desc, RenderPassFn 
   }
   s_d.open = true;
   const u64 cycles_before = psx_get_cycle_count();
-  g_overlay_flush_pending_cycles = no_flush;
+  g_psx_mem.overlay_flush_pending_cycles = no_flush;
   memory_set_pass_store(pass_store);
   const double t1 = now_ms();
 

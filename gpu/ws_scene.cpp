@@ -60,7 +60,7 @@ u32 gate_word(u32 address) {
   const u32 p = address & 0x1FFFFFFFu;
   if ((p & 0x1F800000u) != 0 || p % 4 != 0) return psx_read_word_raw(address);
   u32 word;
-  std::memcpy(&word, g_psx_ram + (p & g_psx_ram_mask), 4);
+  std::memcpy(&word, g_psx_mem.ram + (p & g_psx_mem.ram_mask), 4);
   return word;
 }
 

@@ -34,7 +34,7 @@ struct Tags {
 Tags s_tags;
 
 u32 key_of(u32 address) {
-  return address & g_psx_ram_mask & 0x7FFFFCu;
+  return address & g_psx_mem.ram_mask & 0x7FFFFCu;
 }
 
 bool fresh(u32 frame) {

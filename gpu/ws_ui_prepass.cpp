@@ -31,7 +31,7 @@ u16 s_node_index[kNodeSlots];  // node number + 1, 0 empty
 u16 s_item_index[kItemSlots];
 
 u32 masked(u32 address) {
-  return address & g_psx_ram_mask & 0x7FFFFCu;
+  return address & g_psx_mem.ram_mask & 0x7FFFFCu;
 }
 
 u32 guest_word(u32 address) {

@@ -84,8 +84,8 @@ void cd_trace(u8 kind, u32 addr, u32 val, u8 w) {
   e.seq = s_trace_seq++;
   e.addr = addr;
   e.val = val;
-  e.func = g_debug_current_func_addr;
-  e.pc = g_debug_last_store_pc;
+  e.func = g_cpu_where.func_addr;
+  e.pc = g_cpu_where.last_store_pc;
   e.frame = cd_frame();
   e.i_stat = interrupts_get_i_stat();
   e.kind = kind;
@@ -116,8 +116,8 @@ void cd_history_command(u8 kind, u8 cmd, const u8 *params, s32 count) {
   e.seq = s_cmd_hist_seq++;
   e.cycle = cd_now();
   e.frame = cd_frame();
-  e.func = g_debug_current_func_addr;
-  e.pc = g_debug_last_store_pc;
+  e.func = g_cpu_where.func_addr;
+  e.pc = g_cpu_where.last_store_pc;
   e.i_stat = interrupts_get_i_stat();
   e.kind = kind;
   e.cmd = cmd;

@@ -95,7 +95,7 @@ void captures(Out &o, bool todo_only) {
 
 void text_xlate::capture_record(const uint8_t *bytes, uint32_t len, int term, uint64_t hash, uint32_t v, uint32_t pc,
                                 uint32_t ra) {
-  const GuestRam ram{memory_get_ram_ptr(), g_psx_ram_mask};
+  const GuestRam ram{memory_get_ram_ptr(), g_psx_mem.ram_mask};
   if (GuestRam::holds(v - 1)) {
     const uint8_t before = ram.read(v - 1);
     const bool after_ffff = before == 0xFF && GuestRam::holds(v - 2) && ram.read(v - 2) == 0xFF;

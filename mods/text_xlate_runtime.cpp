@@ -298,7 +298,7 @@ extern "C" int text_xlate_active(void) { return g_apply_armed || g_capture_on; }
 extern "C" void text_xlate_on_dispatch(CPUState *ctx, uint32_t pc) {
   const bool capture = g_capture_on, apply = g_apply_armed;
   if (!capture && !apply) return;
-  const GuestRam ram{memory_get_ram_ptr(), g_psx_ram_mask};
+  const GuestRam ram{memory_get_ram_ptr(), g_psx_mem.ram_mask};
   if (!ram.base) return;
   // One thread dispatches: the counters need no atomic increment.
   const uint64_t call = g_calls.load(std::memory_order_relaxed);

@@ -32,8 +32,8 @@ int card_data_writes_check(u32 addr, u32 value, u32 size) {
   w.seq = s_total++;
   w.cycle = psx_get_cycle_count();
   w.addr = addr;
-  w.store_pc = g_debug_last_store_pc;
-  w.func = g_debug_current_func_addr;
+  w.store_pc = g_cpu_where.last_store_pc;
+  w.func = g_cpu_where.func_addr;
   w.value = value;
   w.state = s_arm.state;
   w.idx = s_arm.idx;

@@ -19,8 +19,8 @@ void card_read_summary_record(u32 slot, u32 cmd, u32 sector, u32 checksum, u32 d
   r = CardReadSummary{};
   r.seq = s_read_seq++;
   r.cycle = psx_get_cycle_count();
-  r.func = g_debug_current_func_addr;
-  r.store_pc = g_debug_last_store_pc;
+  r.func = g_cpu_where.func_addr;
+  r.store_pc = g_cpu_where.last_store_pc;
   r.sector = (u16)sector;
   r.slot = (u8)slot;
   r.cmd = (u8)cmd;

@@ -48,8 +48,8 @@ void event_ring_record_aux(int kind, u32 detail, u32 aux) {
   EventRingRecord &e = s_ring[s % EVENT_RING_SIZE];
   e.seq = s;
   e.cycle = psx_get_cycle_count();
-  e.pc = g_debug_last_store_pc;
-  e.func = g_debug_current_func_addr;
+  e.pc = g_cpu_where.last_store_pc;
+  e.func = g_cpu_where.func_addr;
   e.ovl = overlay_loader_native_inprogress();
   e.istat = interrupts_get_i_stat();
   e.imask = interrupts_get_i_mask();

@@ -182,7 +182,7 @@ void overlay_autocapture_tick_at(u64 frame, u64 ms) {
   if (frame < C.next_ok && ms < C.next_ok_ms) return;
   C.next_ok = frame + 300;
   C.next_ok_ms = ms + 5000;
-  CaptureSnapshot *snap = capture_snapshot_create(0, g_psx_ram_size);
+  CaptureSnapshot *snap = capture_snapshot_create(0, memory_get_ram_bytes());
   if (!snap) return;
   C.job = snap;
   if (!start_writer()) {

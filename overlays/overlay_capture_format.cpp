@@ -51,7 +51,7 @@ void append_window(std::string &out, const CaptureView &v, u32 start, u32 end) {
   std::snprintf(head, sizeof head,
                 "  {\n    \"schema\": \"morvathen overlay capture v3\",\n    \"load_addr\": \"0x%08X\",\n"
                 "    \"size\": %u,\n    \"guard_bytes\": %u,\n    \"bytes_b64\": \"",
-                0x80000000u | (start & g_psx_ram_mask & 0x7FFFFFu), size, guard);
+                0x80000000u | (start & g_psx_mem.ram_mask & 0x7FFFFFu), size, guard);
   out += head;
   out += b64;
   out += "\",\n    \"executed_pcs\": ";
@@ -101,7 +101,7 @@ void append_range(std::string &out, const CaptureView &v, u32 p0, u32 p1, bool &
 }  // namespace
 
 u32 capture_page_words(void) {
-  return (g_psx_ram_size / 4096u + 31u) / 32u;
+  return (memory_get_ram_bytes() / 4096u + 31u) / 32u;
 }
 
 /* widen grows the range by one page at its end (inside RAM) and, when odd,
@@ -125,19 +125,20 @@ CaptureSnapshot *capture_snapshot_create(u32 lo, u32 hi) {
   if (!s) return nullptr;
   try {
     const u8 *ram = memory_get_ram_ptr();
-    s->ram.assign(ram, ram + g_psx_ram_size);
-    s->dispatch.assign(g_dirty_ram_dispatch_pc_bitmap, g_dirty_ram_dispatch_pc_bitmap + PSX_EXEC_WORDS);
+    s->ram.assign(ram, ram + memory_get_ram_bytes());
+    s->dispatch.assign(g_dirty_ram_marks.dispatch_pc_bitmap, g_dirty_ram_marks.dispatch_pc_bitmap + PSX_EXEC_WORDS);
     s->segments.resize(3 * PSX_EXEC_WORDS);
     for (int k = 0; k < 3; k++)
-      std::memcpy(s->segments.data() + k * PSX_EXEC_WORDS, g_dirty_ram_dispatch_seg_bitmap[k], PSX_EXEC_WORDS * 4);
-    s->exec.assign(g_dirty_ram_exec_pc_bitmap, g_dirty_ram_exec_pc_bitmap + PSX_EXEC_WORDS);
+      std::memcpy(s->segments.data() + k * PSX_EXEC_WORDS, g_dirty_ram_marks.dispatch_seg_bitmap[k],
+                  PSX_EXEC_WORDS * 4);
+    s->exec.assign(g_dirty_ram_marks.exec_pc_bitmap, g_dirty_ram_marks.exec_pc_bitmap + PSX_EXEC_WORDS);
     s->word_count = capture_page_words();
     s->pages.resize(s->word_count);
   } catch (const std::bad_alloc &) {
     delete s;
     return nullptr;
   }
-  capture_executed_pages(s->pages.data(), s->word_count, s->exec.data(), g_psx_ram_size, lo, hi, 1);
+  capture_executed_pages(s->pages.data(), s->word_count, s->exec.data(), memory_get_ram_bytes(), lo, hi, 1);
   s->seq = capture_next_seq();
   return s;
 }
@@ -161,10 +162,10 @@ CaptureView capture_snapshot_view(const CaptureSnapshot &s) {
 CaptureView capture_live_view(const u32 *pages, u32 word_count) {
   CaptureView v{};
   v.ram = memory_get_ram_ptr();
-  v.ram_size = g_psx_ram_size;
-  v.exec = g_dirty_ram_exec_pc_bitmap;
-  v.dispatch = g_dirty_ram_dispatch_pc_bitmap;
-  for (int k = 0; k < 3; k++) v.segments[k] = g_dirty_ram_dispatch_seg_bitmap[k];
+  v.ram_size = memory_get_ram_bytes();
+  v.exec = g_dirty_ram_marks.exec_pc_bitmap;
+  v.dispatch = g_dirty_ram_marks.dispatch_pc_bitmap;
+  for (int k = 0; k < 3; k++) v.segments[k] = g_dirty_ram_marks.dispatch_seg_bitmap[k];
   v.pages = pages;
   v.word_count = word_count;
   return v;
@@ -175,7 +176,7 @@ CaptureView capture_live_view(const u32 *pages, u32 word_count) {
 int write_json_snapshot(const char *path, const CaptureView &v) {
   std::string out = "[\n";
   bool first = true;
-  const u32 floor_page = g_overlay_region_floor >> 12, all = v.word_count * 32u;
+  const u32 floor_page = g_dirty_ram.overlay_region_floor >> 12, all = v.word_count * 32u;
   append_range(out, v, 0, 16, first);
   append_range(out, v, 16, floor_page, first);
   append_range(out, v, floor_page < 16 ? 16 : floor_page, all, first);
@@ -205,16 +206,16 @@ u64 capture_file_sig(const char *path) {
 void capture_clear_evidence_pages(u32 first, u32 last) {
   for (u32 p = first; p <= last && p < PSX_RAM_PAGES; p++) {
     const size_t at = p * 32u;
-    std::memset(g_dirty_ram_exec_pc_bitmap + at, 0, 32 * 4);
-    std::memset(g_dirty_ram_dispatch_pc_bitmap + at, 0, 32 * 4);
-    for (int k = 0; k < 3; k++) std::memset(g_dirty_ram_dispatch_seg_bitmap[k] + at, 0, 32 * 4);
-    g_dirty_ram_exec_page_bitmap[p >> 5] &= ~(1u << (p & 31u));
+    std::memset(g_dirty_ram_marks.exec_pc_bitmap + at, 0, 32 * 4);
+    std::memset(g_dirty_ram_marks.dispatch_pc_bitmap + at, 0, 32 * 4);
+    for (int k = 0; k < 3; k++) std::memset(g_dirty_ram_marks.dispatch_seg_bitmap[k] + at, 0, 32 * 4);
+    g_dirty_ram_marks.exec_page_bitmap[p >> 5] &= ~(1u << (p & 31u));
   }
 }
 
 void capture_clear_all_evidence(void) {
-  std::memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
-  std::memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
-  std::memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
-  std::memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+  std::memset(g_dirty_ram_marks.exec_pc_bitmap, 0, sizeof g_dirty_ram_marks.exec_pc_bitmap);
+  std::memset(g_dirty_ram_marks.dispatch_pc_bitmap, 0, sizeof g_dirty_ram_marks.dispatch_pc_bitmap);
+  std::memset(g_dirty_ram_marks.dispatch_seg_bitmap, 0, sizeof g_dirty_ram_marks.dispatch_seg_bitmap);
+  std::memset(g_dirty_ram_marks.exec_page_bitmap, 0, sizeof g_dirty_ram_marks.exec_page_bitmap);
 }

@@ -412,14 +412,14 @@ void overlay_capture_on_dma(u32 addr, u32 len, const u8 *data) {
 void overlay_capture_before_dma(u32 addr, u32 len) {
   Store &s = S();
   if (!s.enabled || !s.active || len == 0) return;
-  const u32 offset = addr & g_psx_ram_mask & 0x7FFFFFu;
-  if (offset >= g_psx_ram_size) return;
+  const u32 offset = addr & g_psx_mem.ram_mask & 0x7FFFFFu, ram = memory_get_ram_bytes();
+  if (offset >= ram) return;
   u32 end = offset + len;
-  if (end > g_psx_ram_size || end < offset) end = g_psx_ram_size;
+  if (end > ram || end < offset) end = ram;
   const u32 first = offset >> 12, last = (end - 1) >> 12;
   bool executed = false;
   for (u32 p = first; p <= last && !executed; p++)
-    for (u32 i = 0; i < 32 && !executed; i++) executed = g_dirty_ram_exec_pc_bitmap[p * 32u + i] != 0;
+    for (u32 i = 0; i < 32 && !executed; i++) executed = g_dirty_ram_marks.exec_pc_bitmap[p * 32u + i] != 0;
   if (!executed) return;
   const u32 lo = first * 4096u, hi = (last + 1) * 4096u;
   CaptureSnapshot *snap = capture_snapshot_create(lo, hi);
@@ -430,7 +430,7 @@ void overlay_capture_before_dma(u32 addr, u32 len) {
     u64 ok = 0;
     try {
       pages.resize(words);
-      capture_executed_pages(pages.data(), words, g_dirty_ram_exec_pc_bitmap, g_psx_ram_size, lo, hi, 1);
+      capture_executed_pages(pages.data(), words, g_dirty_ram_marks.exec_pc_bitmap, ram, lo, hi, 1);
       ok = write_and_commit_snapshot(capture_live_view(pages.data(), words), "preserve-sync-fallback",
                                      capture_next_seq());
     } catch (const std::bad_alloc &) {
@@ -445,7 +445,8 @@ void overlay_capture_write_json(void) {
   if (!s.active || s.path.empty()) return;
   const u32 words = capture_page_words();
   std::vector<u32> pages(words);
-  capture_executed_pages(pages.data(), words, g_dirty_ram_exec_pc_bitmap, g_psx_ram_size, 0, g_psx_ram_size, 0);
+  const u32 ram = memory_get_ram_bytes();
+  capture_executed_pages(pages.data(), words, g_dirty_ram_marks.exec_pc_bitmap, ram, 0, ram, 0);
   write_and_commit_snapshot(capture_live_view(pages.data(), words), "shutdown-or-manual", capture_next_seq());
 }
 

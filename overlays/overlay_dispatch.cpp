@@ -46,7 +46,7 @@ bool seg_ok(u32 seg) {
 
 bool static_text(u32 a) {
   const u32 p = a & 0x1FFFFFFFu;
-  return p >= 0x10000u && p < g_overlay_region_floor && !dirty_ram_is_dirty(a);
+  return p >= 0x10000u && p < g_dirty_ram.overlay_region_floor && !dirty_ram_is_dirty(a);
 }
 
 u32 cand_pagegen(const OverlayCandidate &c) {
@@ -227,18 +227,18 @@ int native_call(CPUState *cpu, int i, u32 a, bool range) {
   const bool pushed = S.depth < OVL_STACK_CAP;
   if (pushed) S.stack[S.depth++] = i;
   S.n.native_dispatches++;
-  const int saved_phase = g_exec_phase;
-  void (*saved_flush)(void) = g_overlay_flush_pending_cycles;
+  const int saved_phase = g_cpu_where.exec_phase;
+  void (*saved_flush)(void) = g_psx_mem.overlay_flush_pending_cycles;
   /* Interrupts are checked on entry, as for every other dispatch. */
   if (!overlay_shadow_running()) psx_check_interrupts_dispatch_entry(cpu, a);
   cpu->pc = range ? a : 0u;
   if (saved_flush) saved_flush();
-  g_overlay_flush_pending_cycles = c.owner >= 0 && c.owner < OVL_MODULE_CAP ? S.flush[c.owner] : nullptr;
-  g_exec_phase = 2;
+  g_psx_mem.overlay_flush_pending_cycles = c.owner >= 0 && c.owner < OVL_MODULE_CAP ? S.flush[c.owner] : nullptr;
+  g_cpu_where.exec_phase = 2;
   c.fn(cpu);
-  if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
-  g_overlay_flush_pending_cycles = saved_flush;
-  g_exec_phase = saved_phase;
+  if (g_psx_mem.overlay_flush_pending_cycles) g_psx_mem.overlay_flush_pending_cycles();
+  g_psx_mem.overlay_flush_pending_cycles = saved_flush;
+  g_cpu_where.exec_phase = saved_phase;
   post_dispatch_irq_pump(cpu);
   if (pushed && S.depth > 0) S.depth--;
   S.inprogress = prev_inprogress;
@@ -310,12 +310,12 @@ OverlayMissEntry &miss_slot(u32 a) {
 
 bool miss_hit(u32 a) {
   const OverlayMissEntry &m = miss_slot(a);
-  return m.address == a && m.dirty_gen == g_dirty_ram_code_gen && m.code_gen == S.code_gen &&
+  return m.address == a && m.dirty_gen == g_dirty_ram.code_gen && m.code_gen == S.code_gen &&
          m.loader_gen == S.loader_gen;
 }
 
 void miss_record(u32 a) {
-  miss_slot(a) = OverlayMissEntry{a, g_dirty_ram_code_gen, S.code_gen, S.loader_gen};
+  miss_slot(a) = OverlayMissEntry{a, g_dirty_ram.code_gen, S.code_gen, S.loader_gen};
 }
 
 int dispatch(CPUState *cpu, u32 a) {
@@ -572,7 +572,7 @@ void overlay_loader_active_write_check(u32 address, u32 size) {
     S.n.self_mods++;
     S.n.last_write_address = address;
     S.n.last_write_size = size;
-    S.n.last_write_pc = g_debug_last_store_pc;
+    S.n.last_write_pc = g_cpu_where.last_store_pc;
     overlay_msg("blacklist self-mod entry 0x%08X (write 0x%08X)", c.entry, address);
   }
 }

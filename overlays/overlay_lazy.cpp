@@ -16,7 +16,7 @@ u32 chain_slot(u32 entry) {
 }
 
 bool range_in_ram(u32 start, u32 len) {
-  return (u64)(start & 0x1FFFFFFFu) + len <= g_psx_ram_size;
+  return (u64)(start & 0x1FFFFFFFu) + len <= memory_get_ram_bytes();
 }
 
 /* Physical starts of a manifest record's ranges. */
@@ -107,7 +107,8 @@ bool page_dirty(u32 page) {
 u32 overlay_derive_region(u32 physical) {
   u32 page = physical >> 12;
   u32 floor_page = 0;
-  if (physical >= 0x10000u) floor_page = physical < g_overlay_region_floor ? 16u : (g_overlay_region_floor >> 12);
+  if (physical >= 0x10000u)
+    floor_page = physical < g_dirty_ram.overlay_region_floor ? 16u : (g_dirty_ram.overlay_region_floor >> 12);
   while (page > floor_page && page - 1 < OVL_PAGES && page_dirty(page - 1)) page--;
   return page << 12;
 }

@@ -260,7 +260,8 @@ void register_record(const OverlayManifestRecord &r, OverlayNativeFn fn, s32 own
   for (int k = 0; k < r.range_count; k++) {
     c.range_start[k] = r.range_start[k] & 0x1FFFFFFFu;
     c.range_len[k] = r.range_len[k];
-    if ((u64)c.range_start[k] + c.range_len[k] <= g_psx_ram_size) overlay_watch_set_range(c.range_start[k], c.range_len[k]);
+    if ((u64)c.range_start[k] + c.range_len[k] <= memory_get_ram_bytes())
+      overlay_watch_set_range(c.range_start[k], c.range_len[k]);
   }
   c.checksum = r.checksum;
   c.owner = owner;
@@ -521,7 +522,7 @@ void overlay_loader_reset(void) {
   std::memset(static_cast<void *>(&S), 0, sizeof S);
   overlay_shadow_reset();
   psx_overlay_set_hooks(nullptr);
-  g_overlay_flush_pending_cycles = nullptr;
+  g_psx_mem.overlay_flush_pending_cycles = nullptr;
 }
 
 void overlay_loader_rescan(void) {

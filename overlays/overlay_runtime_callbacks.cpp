@@ -37,10 +37,10 @@ extern "C" {
 
 void overlay_dispatch_call_probed(CPUState *cpu, u32 target, u32 return_address) {
   dirty_ram_xprobe_call_note(cpu, target, return_address, 0);
-  const int saved = g_exec_phase;
-  g_exec_phase = 3;
+  const int saved = g_cpu_where.exec_phase;
+  g_cpu_where.exec_phase = 3;
   psx_dispatch_call(cpu, target, return_address);
-  g_exec_phase = saved;
+  g_cpu_where.exec_phase = saved;
   dirty_ram_xprobe_call_note(cpu, target, return_address, 1);
 }
 
@@ -92,7 +92,7 @@ const OverlayRuntimeCallbacks *overlay_loader_callbacks(void) {
   t[43] = nullptr; /* no precise-geometry hook table in this runtime */
   t[44] = fn(psx_ws_screen_x_bound);
   t[45] = fn(psx_mod_function_entry);
-  t[46] = &g_debug_last_store_pc;
+  t[46] = &g_cpu_where.last_store_pc;
   return &s_table;
 }
 

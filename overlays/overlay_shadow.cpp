@@ -163,7 +163,7 @@ void run_shadow_diff(CPUState *cpu, int i, u32 address) {
   s.epoch = psx_exception_setjmp_epoch();
   s.saved_native = L.native_exec;
   s.saved_bail = (int)g_psx_dispatch.call_bail;
-  s.saved_func = g_debug_current_func_addr;
+  s.saved_func = g_cpu_where.func_addr;
   s.sched_bail = 0;
   const CPUState start = *cpu;
   L.native_exec = 0;
@@ -222,7 +222,7 @@ void run_shadow_diff(CPUState *cpu, int i, u32 address) {
     kind = matched ? compare(scratch, interp, c2 - c0, c1 - c0, &index) : 16;
   }
   psx_icache_shadow_abort();
-  g_debug_current_func_addr = s.saved_func;
+  g_cpu_where.func_addr = s.saved_func;
   g_psx_dispatch.call_bail = (u32)s.saved_bail;
   if (!kind && s.sched_bail) kind = 18;
   if (!kind) {
@@ -349,21 +349,21 @@ void teardown() {
   psx_icache_shadow_abort();
   ls_shadow_abort();
   s.escapes++;
-  g_debug_current_func_addr = s.saved_func;
+  g_cpu_where.func_addr = s.saved_func;
   g_psx_dispatch.call_bail = (u32)s.saved_bail;
   leave();
 }
 }  // namespace
 
 void overlay_loader_shadow_escape_fixup(u64 epoch) {
-  if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
-  g_overlay_flush_pending_cycles = nullptr;
+  if (g_psx_mem.overlay_flush_pending_cycles) g_psx_mem.overlay_flush_pending_cycles();
+  g_psx_mem.overlay_flush_pending_cycles = nullptr;
   if (s.in_shadow && s.epoch >= epoch) teardown();
 }
 
 void overlay_loader_shadow_scheduler_escape_fixup(void) {
-  if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
-  g_overlay_flush_pending_cycles = nullptr;
+  if (g_psx_mem.overlay_flush_pending_cycles) g_psx_mem.overlay_flush_pending_cycles();
+  g_psx_mem.overlay_flush_pending_cycles = nullptr;
   if (s.in_shadow) teardown();
 }
 

@@ -8,7 +8,7 @@
 namespace {
 
 bool in_ram(u32 start, u32 len) {
-  return (u64)start + len <= g_psx_ram_size;
+  return (u64)start + len <= memory_get_ram_bytes();
 }
 
 /* 1 jump or branch, 0 other, -1 a transfer the checksum cannot vouch for. */

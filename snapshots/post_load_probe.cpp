@@ -121,7 +121,7 @@ void post_load_probe_on_vblank(int turbo, int reached) {
   const CPUState *cpu = debug_cpu_ptr;
   const u32 live = cpu ? cpu->pc : 0, ra = cpu ? cpu->gpr[31] : 0;
   const u32 irq_pc = psx_last_irq_check_pc(), resume = psx_compiled_irq_resume_pc();
-  const u32 func = g_debug_current_func_addr;
+  const u32 func = g_cpu_where.func_addr;
   GpuDisplayInfo d{};
   gpu_get_display_info(&d);
 

@@ -57,6 +57,7 @@ CORE_LAYERS = (
         "memory_diag", "psx_cyc_inline", "psx_debug_hooks", "psx_device_hooks", "psx_hook_call", "psx_mod_hooks",
         "psx_netplay_hooks", "psx_overlay_hooks", "psx_snapshot_hooks", "psx_unit_tables", "psx_zero",
         "psx_error", "run_options", "state",
+        "dirty_ram_state", "memory_state",
     )),
     ("clock and interrupts", (
         "device_events", "interrupts", "psx_cyc_run", "psx_cycles", "psx_icache", "psx_pipeline", "psx_video_timing",

@@ -103,7 +103,7 @@ TEST_F(Dispatch, KernelRomAddressesFoldOntoTheRamCopy) {
   EXPECT_EQ(g_test_hits[0], 1);
   psx_dispatch(&cpu, 0xBFC00000);
   EXPECT_EQ(g_test_hits[3], 1);
-  EXPECT_EQ(g_debug_current_func_addr, 0x1FC00000u);
+  EXPECT_EQ(g_cpu_where.func_addr, 0x1FC00000u);
 }
 
 // Every table dispatch lands in the dispatch ring the reports show.

@@ -344,31 +344,31 @@ const Forward kForwards[] = {
     {"store trace",
      [] {
        psx_write_word(0x80001000u, 7);
-       g_psx_store_trace = 1;
+       g_psx_mem.store_trace = 1;
        psx_write_half(0xA0001002u, 0x1234);
        psx_write_byte(0x1F800004u, 0x5A);
-       g_psx_store_trace = 0;
+       g_psx_mem.store_trace = 0;
        psx_write_word(0x80001000u, 9);
      },
      {13, 0xA0001002u, 0, 0x1234, 2, 13, 0x1F800004u, 0, 0x5A, 1}},
     {"ram read watch",
      [] {
        psx_write_word(0x80001000u, 7);
-       g_ram_read_watch_active = 1;
+       g_psx_mem.ram_read_watch_active = 1;
        psx_read_word(0x80001000u);
        psx_read_word(0x1F800000u);  // scratchpad: not RAM
-       g_ram_read_watch_active = 0;
+       g_psx_mem.ram_read_watch_active = 0;
        psx_read_word(0x80001000u);
      },
      {14, 0x1000, 7}},
     {"mmio trace",
      [] {
        psx_write_word(0x1F801074u, 0x5);  // I_MASK
-       g_psx_mmio_trace = 1;
+       g_psx_mem.mmio_trace = 1;
        psx_write_half(0xBF801074u, 0x4);
        psx_read_word(0x1F801074u);
        psx_read_word(0x80001000u);  // RAM: not a device
-       g_psx_mmio_trace = 0;
+       g_psx_mem.mmio_trace = 0;
        psx_read_word(0x1F801074u);
      },
      {15, 1, 0x1F801074u, 0x4, 2, 15, 0, 0x1F801074u, 0x4, 4}},

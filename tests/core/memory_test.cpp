@@ -36,14 +36,14 @@ TEST_F(Memory, TwoMegabyteModeMirrorsRamFourTimes) {
 }
 
 TEST_F(Memory, EightMegabyteModeHasOneCopy) {
-  g_psx_ram_mask = 0x7FFFFF;
-  g_psx_ram_size = 0x800000;
+  g_psx_mem.ram_mask = 0x7FFFFF;
+  g_psx_mem.ram_size = 0x800000;
   psx_write_word(0x80000010, 1);
   psx_write_word(0x80200010, 2);
   EXPECT_EQ(psx_read_word(0x80000010), 1u);
   EXPECT_EQ(psx_read_word(0x80200010), 2u);
-  g_psx_ram_mask = 0x1FFFFF;
-  g_psx_ram_size = 0x200000;
+  g_psx_mem.ram_mask = 0x1FFFFF;
+  g_psx_mem.ram_size = 0x200000;
 }
 
 TEST_F(Memory, ScratchpadHoldsOneKilobyte) {
@@ -218,16 +218,16 @@ TEST_F(Memory, ResetClearsCacheControlAndLeavesDataCacheMode) {
 }
 
 TEST_F(Memory, MisalignedHostAccessesAtTheEndOfStorageStayInside) {
-  g_psx_ram_mask = 0x7FFFFF;
-  g_psx_ram_size = 0x800000;
+  g_psx_mem.ram_mask = 0x7FFFFF;
+  g_psx_mem.ram_size = 0x800000;
   memory_get_ram_ptr()[0] = 0xAB;
   memory_get_ram_ptr()[0x7FFFFF] = 0xCD;
   EXPECT_EQ(psx_read_word(0x807FFFFF), 0x0000ABCDu);
   psx_host_write_half(0x807FFFFF, 0x1234);
   EXPECT_EQ(memory_get_ram_ptr()[0x7FFFFF], 0x34u);
   EXPECT_EQ(memory_get_ram_ptr()[0], 0x12u);
-  g_psx_ram_mask = 0x1FFFFF;
-  g_psx_ram_size = 0x200000;
+  g_psx_mem.ram_mask = 0x1FFFFF;
+  g_psx_mem.ram_size = 0x200000;
   memory_get_scratchpad_ptr()[0x3FF] = 0x77;
   EXPECT_EQ(psx_read_word(0x1F8003FF) & 0xFF, 0x77u);
   psx_host_write_word(0x1F8003FE, 0xAABBCCDD);
@@ -302,7 +302,7 @@ TEST_F(Memory, StoresDuringARenderPassGoToThePass) {
   psx_write_word(0x80001000u, 0x11111111u);
   CycleFreezeCheckpoint freeze{};
   ASSERT_EQ(psx_cycle_freeze_begin(&freeze, 0, nullptr), 1);
-  g_overlay_flush_pending_cycles = settle_nothing;
+  g_psx_mem.overlay_flush_pending_cycles = settle_nothing;
   memory_set_pass_store(record_pass_store);
   s_pass_stores.clear();
   const u64 stores = g_memory_diag.guest_stores;
@@ -314,7 +314,7 @@ TEST_F(Memory, StoresDuringARenderPassGoToThePass) {
   psx_write_word(0x80001000u, 0x44444444u);
   cpu.cop0[PSX_COP0_SR] = 0;
   memory_set_pass_store(nullptr);
-  g_overlay_flush_pending_cycles = nullptr;
+  g_psx_mem.overlay_flush_pending_cycles = nullptr;
   psx_cycle_freeze_end(&freeze);
   ASSERT_EQ(s_pass_stores.size(), 5u);
   const PassStore want[] = {{0x80001000u, 0x22222222u, 4, 0},

@@ -32,13 +32,13 @@ constexpr u32 kBeqToNext = 0x10000000u;   // beq zero, zero, +0: taken, to pc + 
 constexpr u32 kAddiuT0Five = 0x24080005u;  // addiu t0, zero, 5
 
 TEST_F(RamMode, RequestTakesEffectAtTheNextReset) {
-  EXPECT_EQ(g_psx_ram_size, 0x200000u);
+  EXPECT_EQ(g_psx_mem.ram_size, 0x200000u);
   psx_mod_set_main_ram_8mb(1);
-  EXPECT_EQ(g_psx_ram_size, 0x200000u);
+  EXPECT_EQ(g_psx_mem.ram_size, 0x200000u);
   EXPECT_EQ(psx_ram_8mb_active(), 0);
   memory_reset();
-  EXPECT_EQ(g_psx_ram_size, 0x800000u);
-  EXPECT_EQ(g_psx_ram_mask, 0x7FFFFFu);
+  EXPECT_EQ(g_psx_mem.ram_size, 0x800000u);
+  EXPECT_EQ(g_psx_mem.ram_mask, 0x7FFFFFu);
   EXPECT_EQ(psx_ram_8mb_active(), 1);
 }
 
@@ -138,14 +138,14 @@ TEST_F(RamMode, LowRamStoreOfAListedPcIsDroppedAfterGameStart) {
   s.low_ram_drop_pcs[0] = 0x80012434u;
   s.low_ram_drop_count = 1;
   psx_store_filter_configure(&s);
-  g_debug_last_store_pc = 0x80012434u;
+  g_cpu_where.last_store_pc = 0x80012434u;
   psx_write_word(0x80000000u, 0x11111111u);
   EXPECT_EQ(psx_read_word(0x80000000u), 0x11111111u);  // before the game starts
   fntrace_mark_game_started(&cpu);
-  g_debug_last_store_pc = 0x80012438u;
+  g_cpu_where.last_store_pc = 0x80012438u;
   psx_write_word(0x80000000u, 0x22222222u);
   EXPECT_EQ(psx_read_word(0x80000000u), 0x22222222u);  // other code stores
-  g_debug_last_store_pc = 0x80012434u;
+  g_cpu_where.last_store_pc = 0x80012434u;
   psx_write_word(0x80000000u, 0x33333333u);
   EXPECT_EQ(psx_read_word(0x80000000u), 0x22222222u);  // dropped
   psx_write_word(0x00200000u, 0x44444444u);
@@ -158,15 +158,15 @@ TEST_F(RamMode, TracedWordKeepsOldAndNewValues) {
   PsxStoreFilterSettings s = *psx_store_filter_settings();
   s.traced_store_addr = 0x00079D44u;
   psx_store_filter_configure(&s);
-  const u64 seq0 = g_d44_seq;
-  g_debug_last_store_pc = 0x80020000u;
+  const u64 seq0 = g_psx_store_filter.d44_seq;
+  g_cpu_where.last_store_pc = 0x80020000u;
   psx_write_word(0x80079D44u, 0xAAAA0001u);
-  g_debug_last_store_pc = 0x80020004u;
+  g_cpu_where.last_store_pc = 0x80020004u;
   psx_write_word(0xA0079D44u, 0xAAAA0002u);
   psx_write_word(0x80079D48u, 0xAAAA0003u);  // another word: not traced
-  ASSERT_EQ(g_d44_seq, seq0 + 2);
-  const PsxTracedStoreEntry &a = g_d44_ring[seq0 % PSX_TRACED_STORE_RING];
-  const PsxTracedStoreEntry &b = g_d44_ring[(seq0 + 1) % PSX_TRACED_STORE_RING];
+  ASSERT_EQ(g_psx_store_filter.d44_seq, seq0 + 2);
+  const PsxTracedStoreEntry &a = g_psx_store_filter.d44_ring[seq0 % PSX_TRACED_STORE_RING];
+  const PsxTracedStoreEntry &b = g_psx_store_filter.d44_ring[(seq0 + 1) % PSX_TRACED_STORE_RING];
   EXPECT_EQ(a.old_value, 0u);
   EXPECT_EQ(a.new_value, 0xAAAA0001u);
   EXPECT_EQ(a.store_pc, 0x80020000u);

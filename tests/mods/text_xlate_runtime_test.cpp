@@ -89,7 +89,7 @@ class XlateRun : public ::testing::Test {
 
 TEST(XlateSjis, RecordsNeedThreeCharactersOrTwoDoubleByteOnes) {
   memory_reset();
-  const GuestRam ram{memory_get_ram_ptr(), g_psx_ram_mask};
+  const GuestRam ram{memory_get_ram_ptr(), g_psx_mem.ram_mask};
   struct Case {
     Bytes bytes;
     bool record;

@@ -67,8 +67,8 @@ class Autocapture : public ::testing::Test {
     }
   }
   void evidence() {
-    set_bit(g_dirty_ram_exec_pc_bitmap, 0x30000);
-    set_bit(g_dirty_ram_dispatch_pc_bitmap, 0x30000);
+    set_bit(g_dirty_ram_marks.exec_pc_bitmap, 0x30000);
+    set_bit(g_dirty_ram_marks.dispatch_pc_bitmap, 0x30000);
   }
 };
 
@@ -91,7 +91,7 @@ TEST_F(Autocapture, ActivityGatesAndTheIntervalGate) {
   EXPECT_STREQ(overlay_autocapture_gate_name(), "none");
   EXPECT_EQ(job(), 1);
   /* The live evidence is cleared once the snapshot holds it. */
-  EXPECT_EQ(g_dirty_ram_exec_pc_bitmap[0x30000 >> 7], 0u);
+  EXPECT_EQ(g_dirty_ram_marks.exec_pc_bitmap[0x30000 >> 7], 0u);
   settle();
   EXPECT_EQ(triggers(), 1u);
   EXPECT_TRUE(fs::exists(dir / "overlay_captures.json"));

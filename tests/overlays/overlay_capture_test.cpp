@@ -71,7 +71,7 @@ class Capture : public ::testing::Test {
   }
   std::string check(const fs::path &capture) {
     const fs::path image = dir / "ram.bin";
-    std::ofstream(image, std::ios::binary).write((const char *)memory_get_ram_ptr(), g_psx_ram_size);
+    std::ofstream(image, std::ios::binary).write((const char *)memory_get_ram_ptr(), g_psx_mem.ram_size);
     return run("python3 " MORV_SOURCE_DIR "/tests/overlays/capture_check.py " + capture.string() + " " +
                image.string());
   }
@@ -79,14 +79,14 @@ class Capture : public ::testing::Test {
 
 TEST_F(Capture, WindowsRoundTripWithEveryFieldOfFormatVersion3) {
   fill(0x20000, 0x2000);
-  set_bit(g_dirty_ram_exec_pc_bitmap, 0x20010);
-  set_bit(g_dirty_ram_exec_pc_bitmap, 0x20014);
-  set_bit(g_dirty_ram_dispatch_pc_bitmap, 0x20010);
-  set_bit(g_dirty_ram_dispatch_seg_bitmap[1], 0x20010);
-  set_bit(g_dirty_ram_dispatch_pc_bitmap, 0x21000);
-  set_bit(g_dirty_ram_dispatch_seg_bitmap[0], 0x21000);
-  set_bit(g_dirty_ram_dispatch_seg_bitmap[2], 0x21000);
-  set_bit(g_dirty_ram_exec_pc_bitmap, 0x21000);
+  set_bit(g_dirty_ram_marks.exec_pc_bitmap, 0x20010);
+  set_bit(g_dirty_ram_marks.exec_pc_bitmap, 0x20014);
+  set_bit(g_dirty_ram_marks.dispatch_pc_bitmap, 0x20010);
+  set_bit(g_dirty_ram_marks.dispatch_seg_bitmap[1], 0x20010);
+  set_bit(g_dirty_ram_marks.dispatch_pc_bitmap, 0x21000);
+  set_bit(g_dirty_ram_marks.dispatch_seg_bitmap[0], 0x21000);
+  set_bit(g_dirty_ram_marks.dispatch_seg_bitmap[2], 0x21000);
+  set_bit(g_dirty_ram_marks.exec_pc_bitmap, 0x21000);
   overlay_capture_write_json();
   const std::string out = check(store);
   EXPECT_EQ(out,
@@ -107,7 +107,7 @@ TEST_F(Capture, WindowsRoundTripWithEveryFieldOfFormatVersion3) {
 }
 
 TEST_F(Capture, WindowBoundariesAndGuardBytes) {
-  const u32 end = g_psx_ram_size;
+  const u32 end = g_psx_mem.ram_size;
   struct Case {
     const char *what;
     std::vector<u32> exec;
@@ -125,12 +125,13 @@ TEST_F(Capture, WindowBoundariesAndGuardBytes) {
   };
   for (const Case &c : cases) {
     capture_clear_all_evidence();
-    for (u32 off : c.exec) set_bit(g_dirty_ram_exec_pc_bitmap, off);
+    for (u32 off : c.exec) set_bit(g_dirty_ram_marks.exec_pc_bitmap, off);
     /* the activating DMA's page has no evidence, so it writes no window */
     const fs::path one = dir / "one.json";
     const u32 words = capture_page_words();
     std::vector<u32> pages(words);
-    capture_executed_pages(pages.data(), words, g_dirty_ram_exec_pc_bitmap, g_psx_ram_size, 0, g_psx_ram_size, 0);
+    capture_executed_pages(pages.data(), words, g_dirty_ram_marks.exec_pc_bitmap, g_psx_mem.ram_size, 0,
+                           g_psx_mem.ram_size, 0);
     ASSERT_EQ(write_json_snapshot(one.c_str(), capture_live_view(pages.data(), words)), 1);
     EXPECT_EQ(check(one), c.expect) << c.what;
   }
@@ -143,14 +144,14 @@ TEST_F(Capture, EmptySnapshotIsAnEmptyArray) {
 
 TEST_F(Capture, IdenticalCommitsLeaveOneHistoryFileAndOneAddendumLine) {
   overlay_capture_configure_history(1, nullptr, "SLUS 007.43");
-  set_bit(g_dirty_ram_exec_pc_bitmap, 0x30000);
+  set_bit(g_dirty_ram_marks.exec_pc_bitmap, 0x30000);
   overlay_capture_write_json();
   overlay_capture_write_json();
   const fs::path hist = dir / "overlay_captures.json.d";
   EXPECT_EQ(files_in(hist).size(), 1u);
   const fs::path addendum = dir / "overlay_captures.addendum.jsonl";
   ASSERT_EQ(line_count(addendum), 1u);
-  set_bit(g_dirty_ram_exec_pc_bitmap, 0x30004);
+  set_bit(g_dirty_ram_marks.exec_pc_bitmap, 0x30004);
   overlay_capture_write_json();
   EXPECT_EQ(files_in(hist).size(), 2u);
   EXPECT_EQ(line_count(addendum), 2u);
@@ -174,7 +175,7 @@ TEST_F(Capture, PersistDirectoryGetsImmutableCopiesAndVersion2Lines) {
   const fs::path keep = dir / "keep";
   fs::create_directories(keep);
   overlay_capture_configure_history(1, keep.c_str(), "G1");
-  set_bit(g_dirty_ram_exec_pc_bitmap, 0x30000);
+  set_bit(g_dirty_ram_marks.exec_pc_bitmap, 0x30000);
   overlay_capture_write_json();
   const std::vector<fs::path> copies = files_in(keep);
   ASSERT_EQ(copies.size(), 1u);
@@ -186,7 +187,7 @@ TEST_F(Capture, PersistDirectoryGetsImmutableCopiesAndVersion2Lines) {
 }
 
 TEST_F(Capture, ACollidingHistoryNameKeepsBothUnderASuffix) {
-  set_bit(g_dirty_ram_exec_pc_bitmap, 0x30000);
+  set_bit(g_dirty_ram_marks.exec_pc_bitmap, 0x30000);
   overlay_capture_write_json();
   const fs::path hist = dir / "overlay_captures.json.d";
   const std::vector<fs::path> first = files_in(hist);
@@ -203,10 +204,10 @@ TEST_F(Capture, ACollidingHistoryNameKeepsBothUnderASuffix) {
 }
 
 TEST_F(Capture, AnOlderSnapshotReachesTheHistoryButNotTheLatestFile) {
-  set_bit(g_dirty_ram_exec_pc_bitmap, 0x30000);
-  CaptureSnapshot *older = capture_snapshot_create(0, g_psx_ram_size);
-  set_bit(g_dirty_ram_exec_pc_bitmap, 0x40000);
-  CaptureSnapshot *newer = capture_snapshot_create(0, g_psx_ram_size);
+  set_bit(g_dirty_ram_marks.exec_pc_bitmap, 0x30000);
+  CaptureSnapshot *older = capture_snapshot_create(0, g_psx_mem.ram_size);
+  set_bit(g_dirty_ram_marks.exec_pc_bitmap, 0x40000);
+  CaptureSnapshot *newer = capture_snapshot_create(0, g_psx_mem.ram_size);
   ASSERT_TRUE(older && newer);
   ASSERT_NE(write_and_commit_snapshot(capture_snapshot_view(*newer), "autocap", newer->seq), 0u);
   const std::string latest = read_file(store);
@@ -221,19 +222,19 @@ TEST_F(Capture, AnOlderSnapshotReachesTheHistoryButNotTheLatestFile) {
 
 TEST_F(Capture, DmaOverExecutedCodePreservesItAndClearsItsEvidence) {
   fill(0x50000, 0x1000);
-  set_bit(g_dirty_ram_exec_pc_bitmap, 0x50100);
-  set_bit(g_dirty_ram_dispatch_pc_bitmap, 0x50100);
-  set_bit(g_dirty_ram_exec_pc_bitmap, 0x90000); /* elsewhere: stays */
-  g_dirty_ram_exec_page_bitmap[0x50 >> 5] |= 1u << (0x50 & 31u);
+  set_bit(g_dirty_ram_marks.exec_pc_bitmap, 0x50100);
+  set_bit(g_dirty_ram_marks.dispatch_pc_bitmap, 0x50100);
+  set_bit(g_dirty_ram_marks.exec_pc_bitmap, 0x90000); /* elsewhere: stays */
+  g_dirty_ram_marks.exec_page_bitmap[0x50 >> 5] |= 1u << (0x50 & 31u);
   /* Into pages without executed code: nothing is taken and nothing cleared. */
   overlay_capture_before_dma(0x80060000, 0x800);
   EXPECT_FALSE(fs::exists(store));
-  EXPECT_NE(g_dirty_ram_exec_pc_bitmap[0x50100 >> 7], 0u);
+  EXPECT_NE(g_dirty_ram_marks.exec_pc_bitmap[0x50100 >> 7], 0u);
   overlay_capture_before_dma(0x80050000, 0x800);
-  EXPECT_EQ(g_dirty_ram_exec_pc_bitmap[0x50100 >> 7], 0u);
-  EXPECT_EQ(g_dirty_ram_dispatch_pc_bitmap[0x50100 >> 7], 0u);
-  EXPECT_EQ(g_dirty_ram_exec_page_bitmap[0x50 >> 5] & (1u << (0x50 & 31u)), 0u);
-  EXPECT_NE(g_dirty_ram_exec_pc_bitmap[0x90000 >> 7], 0u);
+  EXPECT_EQ(g_dirty_ram_marks.exec_pc_bitmap[0x50100 >> 7], 0u);
+  EXPECT_EQ(g_dirty_ram_marks.dispatch_pc_bitmap[0x50100 >> 7], 0u);
+  EXPECT_EQ(g_dirty_ram_marks.exec_page_bitmap[0x50 >> 5] & (1u << (0x50 & 31u)), 0u);
+  EXPECT_NE(g_dirty_ram_marks.exec_pc_bitmap[0x90000 >> 7], 0u);
   /* The preserve writer drains before the last snapshot is written. */
   const std::string hist = (dir / "overlay_captures.json.d").string();
   overlay_capture_wait_pending();

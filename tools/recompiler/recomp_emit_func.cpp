@@ -526,7 +526,7 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
       std::string c = step(in) + fmt("  { const u32 ea = %s;\n", ea.c_str());
       if (in.op == Op::SH) c += misaligned(1);
       if (in.op == Op::SW) c += misaligned(3);
-      c += fmt("    g_debug_last_store_pc = %s;\n", pc(A).c_str());
+      c += fmt("    g_cpu_where.last_store_pc = %s;\n", pc(A).c_str());
       if (in.op == Op::SWL || in.op == Op::SWR) {
         c += fmt("    psx_%s(ctx, ea, %s);\n", in.op == Op::SWL ? "swl" : "swr", T.c_str()) + forget_line("    ");
       } else {
@@ -548,9 +548,10 @@ std::string FunctionEmitter::op_code(const Insn &in, const std::string &dest_ove
              fmt("  { const u32 ea = %s; psx_gte_stall(ctx); gte_write_data(ctx, %uu, psx_cyc_lwc2_read(ctx, ea)); }\n",
                  ea.c_str(), rt);
     case Op::SWC2:
-      return step(in) + fmt("  { const u32 ea = %s; psx_gte_stall(ctx); g_debug_last_store_pc = %s;\n"
-                            "    ctx->write_word(ea, gte_read_data(ctx, %uu)); gte_precision_store_word(ea, %uu); %s}\n",
-                            ea.c_str(), pc(A).c_str(), rt, rt, forget().c_str());
+      return step(in) +
+             fmt("  { const u32 ea = %s; psx_gte_stall(ctx); g_cpu_where.last_store_pc = %s;\n"
+                 "    ctx->write_word(ea, gte_read_data(ctx, %uu)); gte_precision_store_word(ea, %uu); %s}\n",
+                 ea.c_str(), pc(A).c_str(), rt, rt, forget().c_str());
     case Op::MFC2:
       return step(in) + fmt("  psx_gte_read(ctx, %uu);\n", rt) + set(rt, fmt("gte_read_data(ctx, %uu)", rd));
     case Op::CFC2:

@@ -205,7 +205,7 @@ int check_bios(const fs::path &path) {
 int check_exe_fit(const fs::path &path, const Morvathen::PS1ExeHeader &header) {
   std::string error;
   std::vector<std::string> warnings;
-  if (!Morvathen::check_exe_fits_console(header, g_psx_ram_size, error, warnings))
+  if (!Morvathen::check_exe_fits_console(header, memory_get_ram_bytes(), error, warnings))
     return bad_input("PS-X EXE " + path.string() + ": " + error);
   for (const std::string &w : warnings) std::fprintf(stderr, "psxrun: warning: %s: %s\n", path.c_str(), w.c_str());
   return 0;

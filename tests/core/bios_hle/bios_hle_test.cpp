@@ -33,7 +33,7 @@ void test_dispatch_call(CPUState *ctx, u32 target, u32 return_pc) {
     } else if (phys == (kHandler & 0x1FFFFFFFu)) {
       g_handler_calls++;
       g_handler_ra = ctx->gpr[31];
-      g_handler_phase = g_exec_phase;
+      g_handler_phase = g_cpu_where.exec_phase;
       ctx->pc = ctx->gpr[31];
     }
     if (ctx->pc == 0 || ctx->pc == return_pc) return;

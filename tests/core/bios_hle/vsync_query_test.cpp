@@ -84,7 +84,7 @@ TEST_F(VsyncQuery, PerformsTheMinusOnePath) {
   EXPECT_EQ(cpu.read_word(kSp - 32 + 24), kOther);
   EXPECT_EQ(cpu.read_word(kSp - 32 + 20), 0x7171u);
   EXPECT_EQ(cpu.read_word(kSp - 32 + 16), 0x5050u);
-  EXPECT_EQ(g_debug_last_store_pc, kFunc + 28);
+  EXPECT_EQ(g_cpu_where.last_store_pc, kFunc + 28);
   /* 33 instructions issued, three of them device-register loads. */
   EXPECT_GE(cycles, 33u);
   EXPECT_NE(stats().find("\"calls\":1,\"handled\":1,"), std::string::npos) << stats();

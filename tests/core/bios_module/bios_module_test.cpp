@@ -129,7 +129,7 @@ TEST(BiosModule, CallbackTableHasItsFixedSlots) {
   EXPECT_EQ(t.dirty_ram_dispatch, reinterpret_cast<PsxModuleEntry>(&dirty_ram_dispatch));
   EXPECT_EQ(t.segment_miss_record_kind, reinterpret_cast<PsxModuleEntry>(&psx_segment_miss_record_kind));
   EXPECT_EQ(t.bios_hle_hook, static_cast<void *>(&g_psx_bios_hle_hook));
-  EXPECT_EQ(t.ram_mask, static_cast<void *>(&g_psx_ram_mask));
+  EXPECT_EQ(t.ram_mask, static_cast<void *>(&g_psx_mem.ram_mask));
   EXPECT_EQ(t.frame_count, static_cast<const void *>(psx_machine_frame_counter()));
 }
 

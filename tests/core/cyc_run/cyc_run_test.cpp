@@ -76,7 +76,7 @@ u32 random_load_address(u32 &seed, u32 width) {
   auto rnd = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
   const u32 address = 0x80000000u + ((rnd() % 0x1FFFF0u) & ~3u) + (width == 1 ? 2u : width == 2 ? rnd() % 4 : 0);
   const u32 word = rnd();
-  std::memcpy(g_psx_ram + (address & 0x1FFFFCu), &word, 4);
+  std::memcpy(g_psx_mem.ram + (address & 0x1FFFFCu), &word, 4);
   return address;
 }
 

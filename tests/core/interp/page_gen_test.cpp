@@ -73,15 +73,15 @@ TEST_F(PageGen, StoreDropsExecutedAndDispatchMarksEveryTime) {
     dirty_ram_mark_exec_pc(0x00023004u);
     dirty_ram_mark_dispatch_pc(0x00023004u, 0x80023004u);
     dirty_ram_mark_dispatch_pc(0x00023FF0u, 0xA0023FF0u);
-    ASSERT_TRUE(bit_of(g_dirty_ram_dispatch_seg_bitmap[1], 0x23004u));
-    ASSERT_TRUE(bit_of(g_dirty_ram_dispatch_seg_bitmap[2], 0x23FF0u));
-    ASSERT_FALSE(bit_of(g_dirty_ram_dispatch_seg_bitmap[0], 0x23004u));
+    ASSERT_TRUE(bit_of(g_dirty_ram_marks.dispatch_seg_bitmap[1], 0x23004u));
+    ASSERT_TRUE(bit_of(g_dirty_ram_marks.dispatch_seg_bitmap[2], 0x23FF0u));
+    ASSERT_FALSE(bit_of(g_dirty_ram_marks.dispatch_seg_bitmap[0], 0x23004u));
     psx_write_word(0x80023800u, 0u);
-    EXPECT_FALSE(bit_of(g_dirty_ram_exec_pc_bitmap, 0x23004u)) << round;
-    EXPECT_FALSE(bit_of(g_dirty_ram_dispatch_pc_bitmap, 0x23004u)) << round;
-    EXPECT_FALSE(bit_of(g_dirty_ram_dispatch_pc_bitmap, 0x23FF0u)) << round;
-    EXPECT_FALSE(bit_of(g_dirty_ram_dispatch_seg_bitmap[1], 0x23004u)) << round;
-    EXPECT_FALSE(bit_of(g_dirty_ram_dispatch_seg_bitmap[2], 0x23FF0u)) << round;
+    EXPECT_FALSE(bit_of(g_dirty_ram_marks.exec_pc_bitmap, 0x23004u)) << round;
+    EXPECT_FALSE(bit_of(g_dirty_ram_marks.dispatch_pc_bitmap, 0x23004u)) << round;
+    EXPECT_FALSE(bit_of(g_dirty_ram_marks.dispatch_pc_bitmap, 0x23FF0u)) << round;
+    EXPECT_FALSE(bit_of(g_dirty_ram_marks.dispatch_seg_bitmap[1], 0x23004u)) << round;
+    EXPECT_FALSE(bit_of(g_dirty_ram_marks.dispatch_seg_bitmap[2], 0x23FF0u)) << round;
   }
 }
 }  // namespace

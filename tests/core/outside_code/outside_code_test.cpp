@@ -43,7 +43,7 @@ void on_frame(void *) {
   FrameState f;
   f.frame = psx_machine_frame_count();
   f.cycles = psx_get_cycle_count();
-  f.ram = fnv(0xCBF29CE484222325ull, memory_get_ram_ptr(), g_psx_ram_size);
+  f.ram = fnv(0xCBF29CE484222325ull, memory_get_ram_ptr(), g_psx_mem.ram_size);
   f.vram = fnv(0xCBF29CE484222325ull, gpu_get_vram(), 1024 * 512 * 2);
   u64 h = fnv(0xCBF29CE484222325ull, c->gpr, sizeof c->gpr);
   h = fnv(h, &c->hi, sizeof c->hi);

@@ -72,9 +72,11 @@ TEST_F(StoreBesideText, TheOtherOwnersOfThePageStillSeeItsStores) {
   static u64 seq0;
   static u32 watch0;
   const Case kCases[] = {
-      {"executed code on the page drops its marks",
-       [] { dirty_ram_mark_exec_pc(0x00010A00u); },
-       [] { return ((g_dirty_ram_exec_page_bitmap[0] >> 16) & 1u) == 0 && g_dirty_ram_exec_pc_bitmap[0x10A00u >> 7] == 0; },
+      {"executed code on the page drops its marks", [] { dirty_ram_mark_exec_pc(0x00010A00u); },
+       [] {
+         return ((g_dirty_ram_marks.exec_page_bitmap[0] >> 16) & 1u) == 0 &&
+                g_dirty_ram_marks.exec_pc_bitmap[0x10A00u >> 7] == 0;
+       },
        [] {}},
       {"watched code on the page moves its watch generation",
        [] {
@@ -88,9 +90,12 @@ TEST_F(StoreBesideText, TheOtherOwnersOfThePageStillSeeItsStores) {
          PsxStoreFilterSettings s = *psx_store_filter_settings();
          s.traced_store_addr = 0x00010D00u;
          psx_store_filter_configure(&s);
-         seq0 = g_d44_seq;
+         seq0 = g_psx_store_filter.d44_seq;
        },
-       [] { return g_d44_seq == seq0 + 1 && g_d44_ring[seq0 % PSX_TRACED_STORE_RING].new_value == 0x5A5A5A5Au; },
+       [] {
+         return g_psx_store_filter.d44_seq == seq0 + 1 &&
+                g_psx_store_filter.d44_ring[seq0 % PSX_TRACED_STORE_RING].new_value == 0x5A5A5A5Au;
+       },
        [] { psx_store_filter_configure(nullptr); }},
   };
   for (const Case &c : kCases) {
@@ -101,10 +106,10 @@ TEST_F(StoreBesideText, TheOtherOwnersOfThePageStillSeeItsStores) {
     c.disarm();
     // With the owner gone, stores there are plain data again.
     const u32 gen = dirty_ram_page_gen(kText);
-    const u64 seq = g_d44_seq;
+    const u64 seq = g_psx_store_filter.d44_seq;
     psx_write_word(0x80010D00u, 0x5A5A5A5Au);
     EXPECT_EQ(dirty_ram_page_gen(kText), gen + 1);
-    EXPECT_EQ(g_d44_seq, seq);
+    EXPECT_EQ(g_psx_store_filter.d44_seq, seq);
   }
 }
 }  // namespace

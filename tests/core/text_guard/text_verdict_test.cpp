@@ -21,14 +21,14 @@ struct TextVerdict : CoreMachine {
   u8 *ram = nullptr;
   void SetUp() override {
     CoreMachine::SetUp();
-    saved_floor = g_overlay_region_floor;
-    g_overlay_region_floor = kFloor;
+    saved_floor = g_dirty_ram.overlay_region_floor;
+    g_dirty_ram.overlay_region_floor = kFloor;
     ram = memory_get_ram_ptr();
     for (u32 i = 0; i < kTextSize; i += 4) psx_write_word(0x80000000u + kText + i, 0x24000000u + i);
     dirty_ram_register_text_image(kText, ram + kText, kTextSize);
   }
   void TearDown() override {
-    g_overlay_region_floor = saved_floor;
+    g_dirty_ram.overlay_region_floor = saved_floor;
     CoreMachine::TearDown();
   }
   u64 mismatches() const {
@@ -65,12 +65,11 @@ TEST_F(TextVerdict, StoresOutsideTheFunctionsBlocksDoNotCompareAgain) {
 
 TEST_F(TextVerdict, ChangesThatMakeTheFunctionBeComparedAgain) {
   const std::pair<const char *, std::function<void()>> kCases[] = {
-      {"a store of the image's own value into the function",
-       [] { psx_write_word(0x80010104u, 0x24000104u); }},
+      {"a store of the image's own value into the function", [] { psx_write_word(0x80010104u, 0x24000104u); }},
       {"a byte store into its last block", [] { psx_write_byte(0xA001017Fu, 0x24u); }},
       {"a marked range elsewhere (the dirty set moved)", [] { dirty_ram_mark_executable_range(0x30000u, 4); }},
       {"a store into the low kernel pages", [] { psx_write_word(0x80002000u, 1u); }},
-      {"the overlay floor moved", [] { g_overlay_region_floor = kFloor - 0x400u; }},
+      {"the overlay floor moved", [] { g_dirty_ram.overlay_region_floor = kFloor - 0x400u; }},
       {"the runtime wrote RAM itself", [] { dirty_ram_note_host_write(0x10100u, 1); }},
       {"a RAM restore", [] { overlay_watch_invalidate_after_ram_restore(); }},
   };
@@ -84,7 +83,7 @@ TEST_F(TextVerdict, ChangesThatMakeTheFunctionBeComparedAgain) {
     change();
     EXPECT_EQ(check(), 0);
     EXPECT_EQ(mismatches(), before + 1);
-    g_overlay_region_floor = kFloor;
+    g_dirty_ram.overlay_region_floor = kFloor;
   }
 }
 
@@ -141,12 +140,12 @@ TEST_F(TextVerdict, RestoreCountMovesOnlyWhenADifferingByteGetsItsImageValueBack
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.what);
     std::memcpy(ram + 0x10200, &c.before, 4);  // behind the guard's back
-    const u64 before = g_dirty_ram_text_guard.restores, stores = g_dirty_ram_text_guard.stores;
+    const u64 before = g_dirty_ram.text_guard.restores, stores = g_dirty_ram.text_guard.stores;
     if (c.width == 4) psx_write_word(c.address, c.value);
     if (c.width == 2) psx_write_half(c.address, c.value);
     if (c.width == 1) psx_write_byte(c.address, c.value);
-    EXPECT_EQ(g_dirty_ram_text_guard.stores, stores + 1);
-    EXPECT_EQ(g_dirty_ram_text_guard.restores, before + (c.restores ? 1u : 0u));
+    EXPECT_EQ(g_dirty_ram.text_guard.stores, stores + 1);
+    EXPECT_EQ(g_dirty_ram.text_guard.restores, before + (c.restores ? 1u : 0u));
   }
 }
 
@@ -155,12 +154,12 @@ TEST_F(TextVerdict, StoreAcrossTheImagesEndRestoresOnlyInside) {
   const u32 last = kText + kTextSize - 1;  // the image's last byte; the next one lies past it
   const u8 image = ram[last];
   ram[last + 1] = 0x55u;
-  const u64 before = g_dirty_ram_text_guard.restores;
+  const u64 before = g_dirty_ram.text_guard.restores;
   psx_write_half(0x80000000u + last, image);  // the outside byte changes, the inside one stays
-  EXPECT_EQ(g_dirty_ram_text_guard.restores, before);
+  EXPECT_EQ(g_dirty_ram.text_guard.restores, before);
   ram[last] ^= 0xFFu;
   psx_write_half(0x80000000u + last, image | 0x5500u);
-  EXPECT_EQ(g_dirty_ram_text_guard.restores, before + 1);
+  EXPECT_EQ(g_dirty_ram.text_guard.restores, before + 1);
   EXPECT_EQ(ram[last], image);
 }
 }  // namespace

@@ -58,7 +58,7 @@ void plant_host_time() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   const u32 now = u32(ts.tv_nsec) ^ u32(ts.tv_sec);
-  std::memcpy(g_psx_ram + kPlantedWord, &now, 4);
+  std::memcpy(g_psx_mem.ram + kPlantedWord, &now, 4);
 }
 
 /* After frame t: the replay of t loads the snapshot of t - 1; a live frame

@@ -114,7 +114,7 @@ TEST_F(SelfcheckDemo, ADeviceThatReadsHostTimeIsCaught) {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     const u32 now = u32(ts.tv_nsec) ^ u32(ts.tv_sec);
-    std::memcpy(g_psx_ram + kPlantedWord, &now, 4);
+    std::memcpy(g_psx_mem.ram + kPlantedWord, &now, 4);
   };
   const PsxSelfcheckTotals t = run(1, 1200);
   EXPECT_EQ(t.windows_failed, 1u);

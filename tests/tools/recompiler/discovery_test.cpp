@@ -122,7 +122,7 @@ TEST(Discovery, RepeatedCodeSharesOneAliasBody) {
   EXPECT_NE(fns.find("void func_80010080(CPUState *ctx) { psx_alias_body_80010040(ctx, 0x80010080u); }"),
             std::string::npos);
   // Each copy stores with its own address as the store PC.
-  EXPECT_NE(fns.find("g_debug_last_store_pc = entry + 0x8u;"), std::string::npos);
+  EXPECT_NE(fns.find("g_cpu_where.last_store_pc = entry + 0x8u;"), std::string::npos);
   EXPECT_EQ(fns.find("void func_80010080(CPUState *ctx) {\n"), std::string::npos);
 }
 

@@ -108,7 +108,7 @@ TEST(EmitHooks, ProbePointsTestOneFlagBeforeTheirInstruction) {
   // The store's probe comes before the store does anything.
   const size_t at = f.find(probe48);
   ASSERT_NE(at, std::string::npos) << f;
-  EXPECT_LT(at, f.find("g_debug_last_store_pc = 0x80010048u;"));
+  EXPECT_LT(at, f.find("g_cpu_where.last_store_pc = 0x80010048u;"));
   // A delay slot's probe too; the unprobed copy has none.
   EXPECT_NE(f.find("debug_server_log_probe(0x80010044u, ctx);"), std::string::npos) << f;
   EXPECT_EQ(count(text, "debug_server_log_probe"), count(f, "debug_server_log_probe"));
