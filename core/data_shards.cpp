@@ -289,7 +289,7 @@ extern "C" void ds_reset(void) {
 
 extern "C" void ds_note_read(u32 address, u32 count) {
   /* A DMA channel reading RAM is not the function reading its inputs. */
-  if (!g_ds.recording || s_rec.poisoned || g_dma_exec_depth > 0) return;
+  if (!g_ds.recording || s_rec.poisoned || g_dma_cur.exec_depth > 0) return;
   for (u32 k = 0; k < count; k++) {
     const long long ix = index_of(address + k);
     if (ix == -1) continue;
@@ -305,7 +305,7 @@ extern "C" void ds_note_read(u32 address, u32 count) {
 
 extern "C" void ds_note_write(u32 address, u32 count) {
   if (!g_ds.recording || s_rec.poisoned) return;
-  if (g_dma_exec_depth > 0) return poison(kDma); /* a device wrote RAM under the call */
+  if (g_dma_cur.exec_depth > 0) return poison(kDma); /* a device wrote RAM under the call */
   for (u32 k = 0; k < count; k++) {
     const long long ix = index_of(address + k);
     if (ix == -1) continue;

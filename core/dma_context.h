@@ -10,9 +10,10 @@
 extern "C" {
 #endif
 
-extern s32 g_dma_exec_depth;
-/* The transfer in progress: channel (-1 none), address and block count. */
+/* The DMA as the bus sees it: the depth of word moves under way, and the
+   transfer in progress: channel (-1 none), address and block count. */
 typedef struct PsxDmaTransfer {
+  s32 exec_depth;
   s32 ch;
   u32 madr;
   u32 bcr;

@@ -334,7 +334,7 @@ u32 raw_read(u32 a, u32 width) {
 
 void raw_write(u32 a, u32 value, u32 width) {
   g_memory_diag.guest_stores++;
-  if (g_psx_cyc.sr_ptr && (*g_psx_cyc.sr_ptr & 0x10000u) && g_psx_mem.host_store_depth == 0 && g_dma_exec_depth <= 0) {
+  if (g_psx_cyc.sr_ptr && (*g_psx_cyc.sr_ptr & 0x10000u) && g_psx_mem.host_store_depth == 0 && g_dma_cur.exec_depth <= 0) {
     /* Cache isolated: the store only reaches the cache. */
     psx_icache_isc_store(s_cache_ctrl, a, value);
     if ((s_cache_ctrl & 0x81u) == 0x80u)
@@ -370,7 +370,7 @@ PsxPassStoreFn s_pass_store;
    store would, and the pass decides the rest. */
 void pass_store(u32 a, u32 value, u32 width) {
   const bool isolated =
-      g_psx_cyc.sr_ptr && (*g_psx_cyc.sr_ptr & 0x10000u) && g_psx_mem.host_store_depth == 0 && g_dma_exec_depth <= 0;
+      g_psx_cyc.sr_ptr && (*g_psx_cyc.sr_ptr & 0x10000u) && g_psx_mem.host_store_depth == 0 && g_dma_cur.exec_depth <= 0;
   if (isolated) {
     psx_icache_isc_store(s_cache_ctrl, a, value);
     if ((s_cache_ctrl & 0x81u) == 0x80u)

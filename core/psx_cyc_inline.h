@@ -543,7 +543,7 @@ PSX_HOT int psx_cyc_load_plain_ok(u32 address) {
    no read watch. */
 PSX_HOT int psx_cyc_load_byte_plain_ok(u32 address) {
   /* Lockstep replay is a special mode. */
-  return psx_cyc_load_plain_ok(address) && address < 0xC0000000u && g_dma_exec_depth <= 0 &&
+  return psx_cyc_load_plain_ok(address) && address < 0xC0000000u && g_dma_cur.exec_depth <= 0 &&
          !g_psx_mem.ram_read_watch_active;
 }
 

@@ -89,7 +89,7 @@ void load_timing(CPUState *ctx, u32 address, u32 rt, u32 mask, Width w) {
 }
 
 bool byte_fast_ok(u32 address) {
-  return g_psx_cyc.ls_mode == 0 && !g_psx_cyc.ls_replay_active && g_dma_exec_depth <= 0 && address < 0xC0000000u &&
+  return g_psx_cyc.ls_mode == 0 && !g_psx_cyc.ls_replay_active && g_dma_cur.exec_depth <= 0 && address < 0xC0000000u &&
          !g_ds.recording && !g_psx_mem.ram_read_watch_active && (address & 0x1F800000u) == 0;
 }
 }  // namespace

@@ -124,7 +124,7 @@ PSX_HOT void psx_check_interrupts_at_fast(CPUState *ctx, u32 next_pc) {
    psx_cyc_load_byte. */
 PSX_HOT u32 psx_cyc_load_byte_fast(CPUState *ctx, u32 address, u32 rt, u32 reg_mask) {
   if (PSX_LIKELY(g_psx_cyc.load_delay > 0 && psx_cyc_ram_fast_ok(address) && address < 0xC0000000u &&
-                 !g_psx_cyc.ls_replay_active && g_dma_exec_depth <= 0 && !g_psx_mem.ram_read_watch_active)) {
+                 !g_psx_cyc.ls_replay_active && g_dma_cur.exec_depth <= 0 && !g_psx_mem.ram_read_watch_active)) {
     psx_cyc_ram_load_timing(ctx, rt, reg_mask);
     return psx_cyc_ram_read8(address);
   }

@@ -33,7 +33,7 @@ u64 psx_irqctx_enter(const CPUState *ctx, u32 sr, u32 resume_pc, u32 epc) {
   r.istat = istat, r.imask = imask, r.sr = sr, r.probe = probe;
   r.cd_dma = g_psx_devices.dma_cdrom_transfer_active() ? 1u : 0u;
   r.vblank = istat & imask & 1u;
-  r.dma_depth = g_dma_exec_depth;
+  r.dma_depth = g_dma_cur.exec_depth;
   r.resume_pc = resume_pc, r.epc = epc;
   r.sp = ctx->gpr[29];
   r.dirty_site = g_irq_resume.pump_site;

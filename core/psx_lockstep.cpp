@@ -22,7 +22,7 @@ int s_owner = kNone;
 PsxLsMismatch s_mismatch;
 
 bool recording_allowed() {
-  return g_ls.suppress_record == 0 && g_dma_exec_depth <= 0 && !psx_get_in_exception();
+  return g_ls.suppress_record == 0 && g_dma_cur.exec_depth <= 0 && !psx_get_in_exception();
 }
 
 void note_mismatch(u32 kind, u32 address, u32 expected, u32 actual, u32 index) {

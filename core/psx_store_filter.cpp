@@ -103,7 +103,7 @@ void trace_store(u32 p, u32 v) {
                           v,
                           ram_word(p),
                           g_cpu_where.last_store_pc,
-                          g_dma_exec_depth,
+                          g_dma_cur.exec_depth,
                           g_dma_cur.ch,
                           g_dma_cur.madr,
                           g_dma_cur.bcr,

@@ -112,9 +112,9 @@ struct DmaContext {
     g_dma_cur.bcr = s.ch[n].bcr;
     g_dma_cur.madr = madr;
     g_dma_initiator_pc = s_initiator_pc[n];
-    g_dma_exec_depth++;
+    g_dma_cur.exec_depth++;
   }
-  ~DmaContext() { g_dma_exec_depth--; }
+  ~DmaContext() { g_dma_cur.exec_depth--; }
   DmaContext(const DmaContext &) = delete;
   DmaContext &operator=(const DmaContext &) = delete;
 };
@@ -677,7 +677,7 @@ void dma_write_masked(u32 address, u32 value, u32 mask) {
 
 void dma_advance(u32 cycles) {
   if (cycles == 0) return;
-  g_dma_exec_depth++;
+  g_dma_cur.exec_depth++;
   if (s.mdec_async[0].active) advance_mdec_channel(0, cycles);
   if (s.mdec_async[1].active) advance_mdec_channel(1, cycles);
   if (walk_runs()) {
@@ -698,7 +698,7 @@ void dma_advance(u32 cycles) {
       complete_transfer(n);
     }
   }
-  g_dma_exec_depth--;
+  g_dma_cur.exec_depth--;
   g_dma_cur.ch = -1;
 }
 

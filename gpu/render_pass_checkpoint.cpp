@@ -65,7 +65,7 @@ Nesting nesting_now() {
   n.store_count = g_memory_diag.guest_stores, n.mmio_count = g_memory_diag.mmio_accesses;
   n.last_store_pc = g_cpu_where.last_store_pc, n.current_func = g_cpu_where.func_addr;
   n.dispatch_depth = g_psx_dispatch.depth, n.call_bail = g_psx_dispatch.call_bail;
-  n.call_unit_depth = psx_overlay_unit_depth(), n.dma_exec_depth = g_dma_exec_depth;
+  n.call_unit_depth = psx_overlay_unit_depth(), n.dma_exec_depth = g_dma_cur.exec_depth;
   n.host_store_depth = g_psx_mem.host_store_depth;
   n.dma_ch = g_dma_cur.ch, n.dma_madr = g_dma_cur.madr, n.dma_bcr = g_dma_cur.bcr;
   n.dma_initiator_pc = g_dma_initiator_pc;
@@ -81,7 +81,7 @@ void nesting_put(const Nesting &n) {
   g_memory_diag.guest_stores = n.store_count, g_memory_diag.mmio_accesses = n.mmio_count;
   g_cpu_where.last_store_pc = n.last_store_pc, g_cpu_where.func_addr = n.current_func;
   g_psx_dispatch.depth = n.dispatch_depth, g_psx_dispatch.call_bail = n.call_bail;
-  psx_overlay_unit_depth_set(n.call_unit_depth), g_dma_exec_depth = n.dma_exec_depth;
+  psx_overlay_unit_depth_set(n.call_unit_depth), g_dma_cur.exec_depth = n.dma_exec_depth;
   g_psx_mem.host_store_depth = n.host_store_depth;
   g_dma_cur.ch = n.dma_ch, g_dma_cur.madr = n.dma_madr, g_dma_cur.bcr = n.dma_bcr;
   g_dma_initiator_pc = n.dma_initiator_pc;

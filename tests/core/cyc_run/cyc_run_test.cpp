@@ -245,10 +245,10 @@ TEST_F(Cycles, PlainLoadOnlyInsideABlockInNormalModeFromRam) {
   g_psx_cyc.ls_mode = 0;
   psx_cyc_mode_refresh();
   EXPECT_TRUE(psx_cyc_ram_fast_ok(0x80001000u));
-  g_dma_exec_depth = 1;
+  g_dma_cur.exec_depth = 1;
   EXPECT_TRUE(psx_cyc_load_plain_ok(0x80001000u));
   EXPECT_FALSE(psx_cyc_load_byte_plain_ok(0x80001000u));
-  g_dma_exec_depth = 0;
+  g_dma_cur.exec_depth = 0;
   g_psx_cyc.event_step_conservative = 1;
   psx_cyc_mode_refresh();
   EXPECT_FALSE(psx_cyc_load_plain_ok(0x80001000u));

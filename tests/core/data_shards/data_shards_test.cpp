@@ -163,9 +163,9 @@ TEST_F(Shards, DeviceRegisterOrDmaOrThreadSwitchPoisonsTheRecording) {
       {[] { ds_note_mmio(); }, "poison_mmio"},
       {[] { ds_note_dma_write(); }, "poison_dma"},
       {[] {
-         g_dma_exec_depth++; /* as while a DMA channel moves words */
+         g_dma_cur.exec_depth++; /* as while a DMA channel moves words */
          psx_write_word(0x80030000u, 1);
-         g_dma_exec_depth--;
+         g_dma_cur.exec_depth--;
        },
        "poison_dma"},
       {[] { ds_note_thread_switch(); }, "poison_thread"},
