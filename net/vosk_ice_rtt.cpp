@@ -16,7 +16,9 @@ struct VoskIceRtt {
   uint64_t next_ping_ms;
   uint64_t next_resend_ms;
   uint64_t checks_ms; /* when the agent began its checks, 0 before */
+  uint64_t start_ms;  /* of the open or of the TURN restart */
   int32_t fallback_tried;
+  int32_t gave_up;
   char path[16];
 };
 
@@ -25,6 +27,10 @@ namespace {
 constexpr uint64_t kFallbackAfterMs = 3500;
 constexpr uint64_t kPingEveryMs = 2000;
 constexpr uint64_t kResendEveryMs = 2000;
+/* A TURN server that never answers its allocation keeps the agent gathering
+   for ever: without a path this long after the open or the TURN restart the
+   probe stops. */
+constexpr uint64_t kGiveUpAfterMs = 10000;
 
 bool linked(int32_t state) { return state == VOSK_ICE_CONNECTED || state == VOSK_ICE_COMPLETED; }
 
@@ -91,6 +97,7 @@ bool try_fallback(VoskIceRtt *p, int32_t state, uint64_t now) {
   p->fallback_tried = 1;
   if (vosk_ice_agent_restart_force_relay(p->agent) == 0) {
     p->checks_ms = 0;
+    p->start_ms = now;
     p->next_resend_ms = 0;
     p->rtt_ms = -1;
     set_path(p, "pending");
@@ -99,6 +106,19 @@ bool try_fallback(VoskIceRtt *p, int32_t state, uint64_t now) {
   const int32_t s = vosk_ice_agent_state(p->agent);
   if (s == VOSK_ICE_FAILED) set_path(p, "failed");
   return linked(s);
+}
+
+/* Releases the agent (and its TURN retries) and keeps the path "failed". */
+bool give_up(VoskIceRtt *p, int32_t state, uint64_t now) {
+  if (now - p->start_ms < kGiveUpAfterMs) return false;
+  fprintf(stderr, "vosk_ice_rtt: probe failed \xE2\x80\x94 no path %llu ms after the start (state=%s)\n",
+          (unsigned long long)(now - p->start_ms), vosk_ice_state_name(state));
+  fflush(stderr);
+  vosk_ice_agent_destroy(p->agent);
+  p->agent = nullptr;
+  p->gave_up = 1;
+  set_path(p, "failed");
+  return true;
 }
 
 }  // namespace
@@ -113,6 +133,7 @@ int vosk_ice_rtt_open(VoskIceRtt **out, const VoskIceConfig *config, VoskIceEmit
   p->emit = emit;
   p->user = user;
   p->rtt_ms = -1;
+  p->start_ms = vosk_os_monotonic_ms();
   set_path(p, "pending");
   p->agent = vosk_ice_agent_create(config, emit, user);
   if (!p->agent || vosk_ice_agent_start_gathering(p->agent) != 0) {
@@ -132,7 +153,7 @@ void vosk_ice_rtt_close(VoskIceRtt **probe) {
 }
 
 void vosk_ice_rtt_push_signal(VoskIceRtt **probe, const VoskIceSignal *signal) {
-  if (!probe || !*probe || !signal) return;
+  if (!probe || !*probe || !(*probe)->agent || !signal) return;
   vosk_ice_agent_push_signal((*probe)->agent, signal);
 }
 
@@ -147,7 +168,7 @@ void vosk_ice_rtt_pump(VoskIceRtt *p) {
       return;
     }
     if (!try_fallback(p, s, now)) {
-      resend_unanswered(p, now);
+      if (!give_up(p, s, now)) resend_unanswered(p, now);
       return;
     }
   }
@@ -163,7 +184,8 @@ void vosk_ice_rtt_pump(VoskIceRtt *p) {
 }
 
 int32_t vosk_ice_rtt_state(VoskIceRtt **probe) {
-  return probe && *probe ? vosk_ice_agent_state((*probe)->agent) : 0;
+  if (!probe || !*probe) return 0;
+  return (*probe)->gave_up ? VOSK_ICE_FAILED : vosk_ice_agent_state((*probe)->agent);
 }
 
 int vosk_ice_rtt_ms(const VoskIceRtt *p) { return p ? p->rtt_ms : -1; }

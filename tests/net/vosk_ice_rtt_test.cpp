@@ -2,11 +2,16 @@
 // room would, measure each other; a null probe and a probe that never hears
 // its peer answer their "none" and "pending" values; signals the peer missed
 // go again, and a peer that answers late is waited for, not taken for a path
-// that failed.
+// that failed; a TURN server that never answers ends the probe as failed.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
+#include <string>
 #include <thread>
 
 #include "net/vosk_ice_rtt.h"
@@ -148,6 +153,85 @@ TEST(IceRtt, APeerThatAnswersLateIsMeasuredWithoutTheRelayRestart) {
   EXPECT_STREQ(path, "host");
   vosk_ice_rtt_close(&pa);
   vosk_ice_rtt_close(&pb);
+}
+
+// A TURN server that never answers: a UDP socket on loopback that reads
+// every request and drops it.
+class SilentTurn {
+ public:
+  SilentTurn() {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, (sockaddr *)&a, sizeof a) == 0 && getsockname(fd_, (sockaddr *)&a, &len) == 0)
+      port_ = ntohs(a.sin_port);
+    timeval tv{0, 100000};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    reader_ = std::thread([this] {
+      char buf[2048];
+      while (!stop_)
+        if (recv(fd_, buf, sizeof buf, 0) > 0) ++dropped_;
+    });
+  }
+  ~SilentTurn() {
+    stop_ = true;
+    reader_.join();
+    close(fd_);
+  }
+  uint16_t port() const { return port_; }
+  int dropped() const { return dropped_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> dropped_{0};
+  std::thread reader_;
+};
+
+// Relay only or with the relay beside the host path, a probe whose TURN
+// allocation is never answered and whose peer never speaks gives up: path
+// "failed", state failed, no round trip, and one line that says so.
+TEST(IceRtt, AProbeWhoseTurnServerNeverAnswersFails) {
+  for (const int force_relay : {1, 0}) {
+    SCOPED_TRACE(force_relay);
+    SilentTurn turn;
+    ASSERT_NE(turn.port(), 0);
+    VoskIceConfig c = loopback_turn_ice_config(turn.port());
+    c.controlling = 1;
+    c.force_relay = (uint8_t)force_relay;
+    Outbox out;
+    VoskIceRtt *p = nullptr;
+    testing::internal::CaptureStderr();
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(vosk_ice_rtt_open(&p, &c, collect, &out), 0);
+    char path[16] = "";
+    const auto guard = began + std::chrono::seconds(90);  // hang guard only
+    while (std::chrono::steady_clock::now() < guard) {
+      vosk_ice_rtt_pump(p);
+      vosk_ice_rtt_selected_path(p, path, sizeof path);
+      if (!strcmp(path, "failed")) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto took = std::chrono::steady_clock::now() - began;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(path, "failed");
+    EXPECT_EQ(vosk_ice_rtt_state(&p), VOSK_ICE_FAILED);
+    EXPECT_EQ(vosk_ice_rtt_ms(p), -1);
+    EXPECT_GE(took, std::chrono::seconds(10));  // the allocation had its time
+    EXPECT_GT(turn.dropped(), 0);               // the agent did ask the server
+    EXPECT_NE(err.find("vosk_ice_rtt: probe failed"), std::string::npos) << err;
+    // A failed probe stays failed and takes signals without harm.
+    VoskIceSignal s{};
+    s.kind = VOSK_ICE_SIGNAL_REMOTE_CANDIDATE;
+    vosk_ice_rtt_push_signal(&p, &s);
+    vosk_ice_rtt_pump(p);
+    vosk_ice_rtt_selected_path(p, path, sizeof path);
+    EXPECT_STREQ(path, "failed");
+    vosk_ice_rtt_close(&p);
+  }
 }
 
 }  // namespace
