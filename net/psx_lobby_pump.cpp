@@ -344,9 +344,7 @@ int psx_lobby_poll_signal(int *type, int *flag, char *text, size_t size) {
 int psx_lobby_poll_ice_signal(VoskIceSignal *out) {
   int type = 0, flag = 0;
   if (!out || !psx_lobby_poll_signal(&type, &flag, out->text, sizeof out->text)) return 0;
-  out->kind = type == VOSK_ICE_SIGNAL_LOCAL_DESCRIPTION ? VOSK_ICE_SIGNAL_REMOTE_DESCRIPTION
-              : type == VOSK_ICE_SIGNAL_LOCAL_CANDIDATE ? VOSK_ICE_SIGNAL_REMOTE_CANDIDATE
-                                                         : type;
+  out->kind = vosk_ice_signal_as_remote(type);
   out->flag = (uint8_t)flag;
   return 1;
 }

@@ -624,6 +624,13 @@ int vosk_ice_agent_has_remote_description(VoskIceAgent *agent) {
 
 int vosk_ice_agent_resend_local(VoskIceAgent *agent) { return agent ? resend_local(agent) : -1; }
 
+void vosk_ice_agent_resend_unanswered(VoskIceAgent *agent, uint64_t *next_ms, uint64_t now, uint64_t every_ms) {
+  if (!agent || !next_ms || agent->remote_description_set) return;
+  if (!*next_ms) *next_ms = now + every_ms;
+  if (now < *next_ms) return;
+  if (resend_local(agent) == 0) *next_ms = now + every_ms;
+}
+
 int vosk_ice_agent_has_turn(VoskIceAgent *agent) { return agent && agent->turn_server_count ? 1 : 0; }
 
 int vosk_ice_agent_remote_only_private(VoskIceAgent *agent) {

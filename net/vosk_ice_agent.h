@@ -87,6 +87,9 @@ int vosk_ice_agent_has_remote_description(VoskIceAgent *agent);
    when it was signalled, the end of gathering again, for a peer that may have
    missed them; -1 before the description was first emitted. */
 int vosk_ice_agent_resend_local(VoskIceAgent *agent);
+/* Until the peer's description arrives, sends the local signals again every
+   `every_ms`; `*next_ms` is the owner's due time (0: none yet). */
+void vosk_ice_agent_resend_unanswered(VoskIceAgent *agent, uint64_t *next_ms, uint64_t now, uint64_t every_ms);
 int vosk_ice_agent_has_turn(VoskIceAgent *agent);
 int vosk_ice_agent_remote_only_private(VoskIceAgent *agent);
 int vosk_ice_agent_is_force_relay(VoskIceAgent *agent);
@@ -98,6 +101,9 @@ int vosk_ice_agent_restart_force_relay(VoskIceAgent *agent);
 uint64_t vosk_ice_agent_dropped(VoskIceAgent *agent);
 
 const char *vosk_ice_state_name(int32_t state);
+/* A kind the peer emitted as this side takes it: its local description and
+   candidate become remote ones; other kinds stay. */
+int32_t vosk_ice_signal_as_remote(int32_t kind);
 
 #ifdef __cplusplus
 }

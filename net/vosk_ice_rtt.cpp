@@ -77,15 +77,6 @@ void drain(VoskIceRtt *p, uint64_t now) {
   }
 }
 
-/* The peer may have missed this side's signals (sent before it listened):
-   until its description arrives they go again every kResendEveryMs. */
-void resend_unanswered(VoskIceRtt *p, uint64_t now) {
-  if (vosk_ice_agent_has_remote_description(p->agent)) return;
-  if (!p->next_resend_ms) p->next_resend_ms = now + kResendEveryMs;
-  if (now < p->next_resend_ms) return;
-  if (vosk_ice_agent_resend_local(p->agent) == 0) p->next_resend_ms = now + kResendEveryMs;
-}
-
 /* The TURN fallback, once the direct checks ran for kFallbackAfterMs without
    a path (a peer that has not answered yet is slow, not unreachable); true
    when the agent is linked afterwards. */
@@ -168,7 +159,7 @@ void vosk_ice_rtt_pump(VoskIceRtt *p) {
       return;
     }
     if (!try_fallback(p, s, now)) {
-      if (!give_up(p, s, now)) resend_unanswered(p, now);
+      if (!give_up(p, s, now)) vosk_ice_agent_resend_unanswered(p->agent, &p->next_resend_ms, now, kResendEveryMs);
       return;
     }
   }

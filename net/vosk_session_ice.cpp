@@ -84,8 +84,13 @@ void relay_fallback(VoskSession *s, uint64_t now) {
   s->transport.cb_user = s->ice;
   s->ice_start = now;
   s->ice_completed = 0;
+  s->ice_next_resend = 0;
   s->state = 0;
 }
+
+/* Own signals go again this often until the peer's description arrives
+   (it started later, or the path lost them). */
+constexpr uint64_t kResendEveryMs = 1000;
 
 }  // namespace
 
@@ -100,6 +105,7 @@ int vosk_session_start_ice(VoskSession *s, const VoskIceConfig *config) {
   read_fallback_settings(s);
   s->ice_start = vosk_session_now(s);
   s->ice_completed = 0;
+  s->ice_next_resend = 0;
   if (vosk_ice_agent_start_gathering(s->ice) != 0) return -1;
   s->state = 0;
   return 0;
@@ -113,6 +119,7 @@ void vosk_session_ice_step(VoskSession *s) {
   const uint64_t now = vosk_session_now(s);
   relay_fallback(s, now);
   vosk_ice_agent_poll(s->ice);
+  vosk_ice_agent_resend_unanswered(s->ice, &s->ice_next_resend, now, kResendEveryMs);
   if (s->state == 0 && vosk_ice_agent_state(s->ice) == VOSK_ICE_COMPLETED) {
     s->state = 1;
     s->last_hello = 0;

@@ -111,6 +111,7 @@ struct VoskSession {
   VoskTransport transport;
   VoskIceAgent *ice;
   uint64_t ice_start, ice_completed;
+  uint64_t ice_next_resend; /* own signals go again until the peer's description arrives */
   uint32_t ice_fallback_ms, ice_private_ms, ice_dead_ms, ice_no_fallback;
   VoskMessage rx; /* the datagram being dispatched */
   uint32_t state; /* 0 waiting for ICE (or not started), 1 hello, 2 ready, 3 running */

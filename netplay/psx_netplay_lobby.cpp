@@ -1,6 +1,9 @@
 // The session's side of the online lobby: the lobby pump during a match, the
-// ICE signalling bridge through the room, and the ICE transport's settings
-// (relay credentials from the lobby or the environment).
+// ICE signalling bridge, and the ICE transport's settings (relay credentials
+// from the lobby or the environment). A room's match always takes the
+// server's input relay, so ICE runs only between seats that know each
+// other's address: its signals travel over a link between the bind and peer
+// addresses.
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +12,8 @@
 #include "config/host_options.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_address.h"
+#include "net/vosk_ice_link.h"
+#include "net/vosk_platform.h"
 #include "net/vosk_stun.h"
 #include "netplay/psx_netplay_state.h"
 
@@ -24,6 +29,8 @@ struct IceStrings {
   uint16_t stun_port, turn_port;
   int have_turn;
 } g_ice;
+
+VoskIceLink *g_link;
 
 uint16_t port_or(int port, uint16_t fallback) {
   return port > 0 && port <= 65535 ? uint16_t(port) : fallback;
@@ -71,6 +78,17 @@ void take_relay_settings() {
     g_ice.have_turn = 1;
   }
   if (!g_ice.stun_port) g_ice.stun_port = VOSK_STUN_DEFAULT_PORT;
+}
+
+// The agent's address: the host of the seat's bind text when it names one
+// (a seat bound to loopback talks over loopback), else the first interface's.
+void take_bind_address(const char *bind) {
+  char host[64];
+  uint16_t port = 0;
+  if (bind && vosk_os_parse_hostport(bind, host, sizeof host, &port) == 0 && host[0] && std::strcmp(host, "0.0.0.0")) {
+    copy(g_ice.bind, sizeof g_ice.bind, host);
+    return;
+  }
   VoskIpv4Candidate addrs[8];
   if (vosk_ipv4_enumerate(addrs, 8) > 0) copy(g_ice.bind, sizeof g_ice.bind, addrs[0].address);
 }
@@ -80,14 +98,19 @@ void take_relay_settings() {
 extern "C" {
 
 void host_on_signal(const VoskIceSignal *signal, void *) {
-  if (!signal) return;
-  psx_lobby_send_signal(signal->kind, signal->flag, signal->text);
+  if (signal) (void)vosk_ice_link_send(g_link, signal);
 }
 
 void drain_lobby_signals(void) {
   if (!g_np.session) return;
   static VoskIceSignal s;
   while (psx_lobby_poll_ice_signal(&s)) vosk_session_push_signal(g_np.session, &s);
+  while (vosk_ice_link_poll(g_link, &s)) vosk_session_push_signal(g_np.session, &s);
+}
+
+void np_ice_link_close(void) {
+  vosk_ice_link_close(g_link);
+  g_link = nullptr;
 }
 
 void np_lobby_pump(void) {
@@ -107,8 +130,11 @@ void np_ice_settings(NpIceSettings *out) {
   out->have_turn = g_ice.have_turn;
 }
 
-int np_start_ice(VoskSession *session, int host_seat, int force_turn_config) {
+int np_start_ice(VoskSession *session, int host_seat, int force_turn_config, const char *bind, const char *peer,
+                 uint32_t session_id) {
+  np_ice_link_close();
   take_relay_settings();
+  take_bind_address(bind);
   VoskIceConfig ic{};
   ic.stun_host = g_ice.stun_host;
   ic.stun_port = g_ice.stun_port;
@@ -144,8 +170,14 @@ int np_start_ice(VoskSession *session, int host_seat, int force_turn_config) {
                  "psx_netplay: FORCE_TURN \xE2\x80\x94 ICE will use relay-only candidates (host match_caps / all "
                  "peers)\n");
   }
+  g_link = vosk_ice_link_open(bind, peer, session_id);
+  if (!g_link) {
+    std::fprintf(stderr, "psx_netplay: ICE signalling link cannot open (bind=%s peer=%s)\n", bind, peer);
+    return -4;
+  }
   if (vosk_session_start_ice(session, &ic) != 0) {
     std::fprintf(stderr, "psx_netplay: start_ice failed; refusing unsafe LAN fallback for an online lobby\n");
+    np_ice_link_close();
     return -4;
   }
   return 0;

@@ -163,7 +163,7 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   VoskSession *session = vosk_session_create(&sc, &cb);
   if (!session) return -2;
   if (ice) {
-    const int r = np_start_ice(session, !c->spectator && local == 0, c->force_turn);
+    const int r = np_start_ice(session, !c->spectator && local == 0, c->force_turn, c->bind, c->peer, session_id);
     if (r != 0) {
       vosk_session_destroy(session);
       return r;
@@ -218,8 +218,7 @@ int psx_netplay_start(const PsxNetplayConfig *c) {
   psx_netplay_diag_close();
   std::snprintf(g_np.bind, sizeof g_np.bind, "%s", c->bind);
   std::snprintf(g_np.peer, sizeof g_np.peer, "%s", c->peer);
-  std::snprintf(g_np.route_label, sizeof g_np.route_label, "%s",
-                ice && np_lobby_room_match() ? "hosted_lobby" : "direct_ip");
+  std::snprintf(g_np.route_label, sizeof g_np.route_label, "direct_ip");  // a room's match takes the relay
   if (!ice && is_loopback(c->peer)) pin_loopback_thread(g_np.is_host && !g_np.spectator);
   sio_netplay_canonicalize_session_pads(clamp(seats, 2, 3));
   np_cd_bisect_init();
@@ -247,6 +246,7 @@ void psx_netplay_shutdown(void) {
     vosk_session_destroy(g_np.session);
     g_np.session = nullptr;
   }
+  np_ice_link_close();
   np_leave_sandboxes();
   psx_netplay_set_hooks(nullptr);
   g_np_host_spectates = g_np_port_map_valid = 0;

@@ -146,8 +146,13 @@ void drain_lobby_signals(void);
 void np_lobby_pump(void);
 /* The lobby client is connected and in a room. */
 int np_lobby_room_match(void);
-/* Starts `session` over ICE with the relay credentials; 0, or -4 (logged). */
-int np_start_ice(VoskSession *session, int host_seat, int force_turn_config);
+/* Starts `session` over ICE with the relay credentials, its signals over a
+   link from `bind` to `peer` (either may be empty, not both: a seat without
+   a peer learns it from the first signal); 0, or -4 (logged). */
+int np_start_ice(VoskSession *session, int host_seat, int force_turn_config, const char *bind, const char *peer,
+                 uint32_t session_id);
+/* Closes the ICE signalling link; harmless without one. */
+void np_ice_link_close(void);
 /* The STUN and TURN servers the ICE start took (empty before one). */
 typedef struct NpIceSettings {
   const char *stun_host, *turn_host;

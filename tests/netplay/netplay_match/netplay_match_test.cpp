@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/config/temp_files.h"
+#include "tests/net/turn_server.h"
 #include "tests/netplay/match_seats.h"
 
 namespace fs = std::filesystem;
@@ -1204,6 +1205,41 @@ TEST_F(NetplayMatch, OverIceTheHealthFileWaitsForTheConnectionsPath) {
   EXPECT_FALSE(host.says("psx_netplay: diag writing")) << host.output;
   EXPECT_TRUE(health_lines(host_dir).empty());
 }
+
+// Outside a room two seats connect over ICE: their signals travel between
+// the bind and peer addresses, the agents find a path, and the demo plays to
+// its end with equal digests, over the seats' own addresses or relay only
+// through a TURN server on loopback. The start waits up to 60 s (a hang
+// guard on a busy machine; loopback connects in about a second).
+class NetplayMatchOverIce : public NetplayMatch, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NetplayMatchOverIce, TwoSeatsConnectAndPlayEqual) {
+  const bool relay_only = GetParam();
+  TurnServer turn(false);
+  ASSERT_TRUE(turn.ready()) << turn.log();
+  const std::string port = std::to_string(turn.port());
+  const std::vector<std::string> env = {"PSX_NET_TRANSPORT=ice",     "PSX_NET_STUN_HOST=127.0.0.1",
+                                        "PSX_NET_STUN_PORT=" + port, "PSX_NET_TURN_HOST=127.0.0.1",
+                                        "PSX_NET_TURN_PORT=" + port, "PSX_NET_TURN_USER=u",
+                                        "PSX_NET_TURN_PASS=p",       relay_only ? "PSX_NET_FORCE_TURN=1" : "PSX_NET_FORCE_TURN=0",
+                                        "VOSK_ICE_NO_RELAY_FALLBACK=1", "PSX_NET_START_TIMEOUT_MS=60000"};
+  play(pad_script(900), pad_script(900), env, env);
+  ASSERT_EQ(host.status, 0) << host.output;
+  ASSERT_EQ(guest.status, 0) << guest.output;
+  for (const Seat *s : {&host, &guest}) {
+    EXPECT_TRUE(s->says("psx_netplay: started transport=ice ")) << s->output;
+    const size_t at = s->output.find("vosk_ice: selected candidates\n  local:  ");
+    ASSERT_NE(at, std::string::npos) << host.output << guest.output;
+    const std::string local = s->output.substr(at, s->output.find('\n', at + 32) - at);
+    EXPECT_EQ(local.find(" typ relay") != std::string::npos, relay_only) << local;
+  }
+  EXPECT_TRUE(host.says("demo: scene ran ")) << host.output << guest.output;
+  EXPECT_GE(common_equal_prefix(host, guest), 900u);
+  EXPECT_FALSE(host.says("CORE DIVERGE")) << host.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, NetplayMatchOverIce, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "RelayOnly" : "OwnAddresses"; });
 
 TEST_F(NetplayMatch, AStartTimeOutEndsARunWhosePeerNeverStarts) {
   host_dir.write("script.txt", pad_script(600));
