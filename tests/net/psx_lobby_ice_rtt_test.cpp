@@ -1,9 +1,12 @@
 // The waiting room's ICE round trip through our lobby server and a TURN
 // server (coturn) on this machine: the client joins a raw member's room whose
 // match asks for relayed paths; the member runs its own probe over the
-// room's signals, and both sides measure each other through the relay.
+// room's signals, and both sides measure each other through the relay. A
+// TURN server that never answers ends the probe as failed and the room
+// launches its match over the server's input relay.
 #include <gtest/gtest.h>
 #include <poll.h>
+
 
 #include <chrono>
 #include <deque>
@@ -183,6 +186,61 @@ TEST(LobbyIceRtt, AHostsProbeGathersAtOnceSoAGuestThatWaitsIsMeasured) {
   EXPECT_GE(vosk_ice_rtt_ms(m.probe), 0);
   EXPECT_GE(psx_lobby_member_latency_ms(1), 0);
   vosk_ice_rtt_close(&m.probe);
+  psx_lobby_disconnect();
+}
+
+// The room's relay credentials name a TURN server that never answers and the
+// guest never signals: the host's probe gives up, reports the failed path,
+// and the room still launches its match over the server's input relay.
+TEST(LobbyIceRtt, AProbeWhoseTurnNeverAnswersFailsAndTheMatchTakesTheRelay) {
+  VoskIpv4Candidate first[1];
+  const std::string ip = vosk_ipv4_enumerate(first, 1) > 0 ? first[0].address : "127.0.0.1";
+  SilentTurn turn(ip);
+  ASSERT_NE(turn.port(), 0);
+  const std::string turn_at = ip + ":" + std::to_string(turn.port());
+  ServerProcess server;
+  ASSERT_TRUE(server.start({"--turn", turn_at, "--turn-user", "u", "--turn-pass", "p", "--stun", turn_at}));
+
+  psx_lobby_disconnect();
+  psx_lobby_set_display_name("Ash");
+  psx_lobby_set_game_identity("Cinder Hollow", "0.1.23");
+  ASSERT_EQ(psx_lobby_connect(server.url().c_str()), 0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_player_id()[0] != 0; }));
+  ASSERT_EQ(psx_lobby_create("Room", "Cinder Hollow", "0.1.23", nullptr, "127.0.0.1:7777", nullptr), 0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_in_lobby() && psx_lobby_is_host(); }));
+  RawMember guest;
+  ASSERT_TRUE(guest.open(server.tcp_port));
+  guest.say("{\"op\":\"list\"}");
+  const std::string list = guest.wait_op("lobby_list");
+  guest.say("{\"op\":\"join\",\"lobby_id\":\"" + field(list, "lobby_id") +
+            "\",\"password\":\"\",\"game_name\":\"Cinder Hollow\",\"game_version\":\"0.1.23\","
+            "\"display_name\":\"Birch\"}");
+  ASSERT_FALSE(guest.wait_op("joined").empty());
+
+  testing::internal::CaptureStderr();
+  std::string err;
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(90);  // hang guard only
+  while (std::chrono::steady_clock::now() < guard) {
+    psx_lobby_pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    err = testing::internal::GetCapturedStderr();
+    if (err.find("psx_lobby: path_report fail") != std::string::npos) break;
+    testing::internal::CaptureStderr();
+  }
+  EXPECT_NE(err.find("vosk_ice_rtt: probe failed"), std::string::npos) << err;
+  EXPECT_NE(err.find("psx_lobby: path_report fail"), std::string::npos) << err;
+  EXPECT_LT(psx_lobby_member_latency_ms(1), 0);
+
+  ASSERT_EQ(psx_lobby_set_ready(1), 0);
+  guest.say("{\"op\":\"set_ready\",\"ready\":true}");
+  ASSERT_TRUE(pump_until([] { return psx_lobby_all_ready() == 1; }));
+  PsxLobbyMatchCaps caps;
+  psx_lobby_match_caps_defaults(&caps);
+  caps.present = 1;
+  ASSERT_EQ(psx_lobby_request_start(&caps), 0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_launch_pending() == 1; }));
+  EXPECT_TRUE(psx_lobby_match_caps()->force_input_relay);
+  EXPECT_NE(psx_lobby_join_info()->session_peer[0], 0);
   psx_lobby_disconnect();
 }
 

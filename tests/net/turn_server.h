@@ -1,9 +1,11 @@
 // A real TURN server (coturn) on 127.0.0.1 or another local address for the
 // ICE tests: free ports, long-term credentials u:p in realm t, optionally TLS
 // (on loopback) with a certificate made for the run. Stopped and its files removed when the object goes.
+// SilentTurn: a TURN server that never answers.
 #ifndef MORV_TESTS_NET_TURN_SERVER_H
 #define MORV_TESTS_NET_TURN_SERVER_H
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -138,6 +141,45 @@ class TurnServer {
   pid_t pid_ = -1;
   uint16_t port_ = 0, tls_port_ = 0;
   bool ready_ = false;
+};
+
+// A TURN server that never answers: a UDP socket on `ip` that reads every
+// request and drops it.
+class SilentTurn {
+ public:
+  explicit SilentTurn(const std::string &ip = "127.0.0.1") {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    socklen_t len = sizeof a;
+    if (bind(fd_, (sockaddr *)&a, sizeof a) == 0 && getsockname(fd_, (sockaddr *)&a, &len) == 0)
+      port_ = ntohs(a.sin_port);
+    timeval tv{0, 100000};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    reader_ = std::thread([this] {
+      char buf[2048];
+      while (!stop_)
+        if (recv(fd_, buf, sizeof buf, 0) > 0) ++dropped_;
+    });
+  }
+  ~SilentTurn() {
+    stop_ = true;
+    reader_.join();
+    close(fd_);
+  }
+  SilentTurn(const SilentTurn &) = delete;
+  SilentTurn &operator=(const SilentTurn &) = delete;
+
+  uint16_t port() const { return port_; }
+  int dropped() const { return dropped_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> dropped_{0};
+  std::thread reader_;
 };
 
 #endif

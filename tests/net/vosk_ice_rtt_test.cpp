@@ -4,11 +4,7 @@
 // go again, and a peer that answers late is waited for, not taken for a path
 // that failed; a TURN server that never answers ends the probe as failed.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -154,42 +150,6 @@ TEST(IceRtt, APeerThatAnswersLateIsMeasuredWithoutTheRelayRestart) {
   vosk_ice_rtt_close(&pa);
   vosk_ice_rtt_close(&pb);
 }
-
-// A TURN server that never answers: a UDP socket on loopback that reads
-// every request and drops it.
-class SilentTurn {
- public:
-  SilentTurn() {
-    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd_, (sockaddr *)&a, sizeof a) == 0 && getsockname(fd_, (sockaddr *)&a, &len) == 0)
-      port_ = ntohs(a.sin_port);
-    timeval tv{0, 100000};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    reader_ = std::thread([this] {
-      char buf[2048];
-      while (!stop_)
-        if (recv(fd_, buf, sizeof buf, 0) > 0) ++dropped_;
-    });
-  }
-  ~SilentTurn() {
-    stop_ = true;
-    reader_.join();
-    close(fd_);
-  }
-  uint16_t port() const { return port_; }
-  int dropped() const { return dropped_; }
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> dropped_{0};
-  std::thread reader_;
-};
 
 // Relay only or with the relay beside the host path, a probe whose TURN
 // allocation is never answered and whose peer never speaks gives up: path
