@@ -138,6 +138,26 @@ TEST(LobbyIceRtt, AGuestMeasuresTheHostThroughTheRelayAndReportsIt) {
   psx_lobby_disconnect();
 }
 
+// The client hosts a room of a lobby server whose relay credentials name
+// `turn_at`; a raw member joins it.
+void host_a_room_with_a_guest(ServerProcess &server, const std::string &turn_at, RawMember &guest) {
+  ASSERT_TRUE(server.start({"--turn", turn_at, "--turn-user", "u", "--turn-pass", "p", "--stun", turn_at}));
+  psx_lobby_disconnect();
+  psx_lobby_set_display_name("Ash");
+  psx_lobby_set_game_identity("Cinder Hollow", "0.1.23");
+  ASSERT_EQ(psx_lobby_connect(server.url().c_str()), 0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_player_id()[0] != 0; }));
+  ASSERT_EQ(psx_lobby_create("Room", "Cinder Hollow", "0.1.23", nullptr, "127.0.0.1:7777", nullptr), 0);
+  ASSERT_TRUE(pump_until([] { return psx_lobby_in_lobby() && psx_lobby_is_host(); }));
+  ASSERT_TRUE(guest.open(server.tcp_port));
+  guest.say("{\"op\":\"list\"}");
+  const std::string list = guest.wait_op("lobby_list");
+  guest.say("{\"op\":\"join\",\"lobby_id\":\"" + field(list, "lobby_id") +
+            "\",\"password\":\"\",\"game_name\":\"Cinder Hollow\",\"game_version\":\"0.1.23\","
+            "\"display_name\":\"Birch\"}");
+  ASSERT_FALSE(guest.wait_op("joined").empty());
+}
+
 // The client hosts: its probe gathers at once, and a guest whose probe waits
 // for the host's description (as the client's own guest probe does) answers
 // it; both measure each other, here over the direct path.
@@ -148,24 +168,8 @@ TEST(LobbyIceRtt, AHostsProbeGathersAtOnceSoAGuestThatWaitsIsMeasured) {
   ASSERT_TRUE(turn.ready()) << turn.log();
   const std::string turn_at = ip + ":" + std::to_string(turn.port());
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--turn", turn_at, "--turn-user", "u", "--turn-pass", "p", "--stun", turn_at}));
-
-  psx_lobby_disconnect();
-  psx_lobby_set_display_name("Ash");
-  psx_lobby_set_game_identity("Cinder Hollow", "0.1.23");
-  ASSERT_EQ(psx_lobby_connect(server.url().c_str()), 0);
-  ASSERT_TRUE(pump_until([] { return psx_lobby_player_id()[0] != 0; }));
-  ASSERT_EQ(psx_lobby_create("Room", "Cinder Hollow", "0.1.23", nullptr, "127.0.0.1:7777", nullptr), 0);
-  ASSERT_TRUE(pump_until([] { return psx_lobby_in_lobby() && psx_lobby_is_host(); }));
-
   RawMember guest;
-  ASSERT_TRUE(guest.open(server.tcp_port));
-  guest.say("{\"op\":\"list\"}");
-  const std::string list = guest.wait_op("lobby_list");
-  guest.say("{\"op\":\"join\",\"lobby_id\":\"" + field(list, "lobby_id") +
-            "\",\"password\":\"\",\"game_name\":\"Cinder Hollow\",\"game_version\":\"0.1.23\","
-            "\"display_name\":\"Birch\"}");
-  ASSERT_FALSE(guest.wait_op("joined").empty());
+  ASSERT_NO_FATAL_FAILURE(host_a_room_with_a_guest(server, turn_at, guest));
 
   VoskIceConfig c{};
   c.local_bind = ip.c_str();
@@ -199,23 +203,8 @@ TEST(LobbyIceRtt, AProbeWhoseTurnNeverAnswersFailsAndTheMatchTakesTheRelay) {
   ASSERT_NE(turn.port(), 0);
   const std::string turn_at = ip + ":" + std::to_string(turn.port());
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--turn", turn_at, "--turn-user", "u", "--turn-pass", "p", "--stun", turn_at}));
-
-  psx_lobby_disconnect();
-  psx_lobby_set_display_name("Ash");
-  psx_lobby_set_game_identity("Cinder Hollow", "0.1.23");
-  ASSERT_EQ(psx_lobby_connect(server.url().c_str()), 0);
-  ASSERT_TRUE(pump_until([] { return psx_lobby_player_id()[0] != 0; }));
-  ASSERT_EQ(psx_lobby_create("Room", "Cinder Hollow", "0.1.23", nullptr, "127.0.0.1:7777", nullptr), 0);
-  ASSERT_TRUE(pump_until([] { return psx_lobby_in_lobby() && psx_lobby_is_host(); }));
   RawMember guest;
-  ASSERT_TRUE(guest.open(server.tcp_port));
-  guest.say("{\"op\":\"list\"}");
-  const std::string list = guest.wait_op("lobby_list");
-  guest.say("{\"op\":\"join\",\"lobby_id\":\"" + field(list, "lobby_id") +
-            "\",\"password\":\"\",\"game_name\":\"Cinder Hollow\",\"game_version\":\"0.1.23\","
-            "\"display_name\":\"Birch\"}");
-  ASSERT_FALSE(guest.wait_op("joined").empty());
+  ASSERT_NO_FATAL_FAILURE(host_a_room_with_a_guest(server, turn_at, guest));
 
   testing::internal::CaptureStderr();
   std::string err;
