@@ -30,7 +30,7 @@ constexpr uint64_t kResendEveryMs = 2000;
 /* A TURN server that never answers its allocation keeps the agent gathering
    for ever: without a path this long after the open or the TURN restart the
    probe stops. */
-constexpr uint64_t kGiveUpAfterMs = 10000;
+constexpr uint64_t kGiveUpAfterMs = 15000;
 
 bool linked(int32_t state) { return state == VOSK_ICE_CONNECTED || state == VOSK_ICE_COMPLETED; }
 

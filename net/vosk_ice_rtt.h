@@ -1,7 +1,7 @@
 /* ICE round-trip probe "VOSKIR1": PING and PONG text datagrams over an ICE
    connection of its own, falling back once to TURN relays when the direct
    path does not come up; its signals go again until the peer answers. A
-   probe without a path 10 s after its open or its TURN restart (a TURN
+   probe without a path 15 s after its open or its TURN restart (a TURN
    allocation never answered keeps the agent gathering) logs "probe failed",
    releases its agent and stays "failed". */
 #ifndef MORV_NET_VOSK_ICE_RTT_H

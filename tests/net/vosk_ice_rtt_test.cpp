@@ -180,7 +180,7 @@ TEST(IceRtt, AProbeWhoseTurnServerNeverAnswersFails) {
     EXPECT_STREQ(path, "failed");
     EXPECT_EQ(vosk_ice_rtt_state(&p), VOSK_ICE_FAILED);
     EXPECT_EQ(vosk_ice_rtt_ms(p), -1);
-    EXPECT_GE(took, std::chrono::seconds(10));  // the allocation had its time
+    EXPECT_GE(took, std::chrono::seconds(15));  // the allocation had its time
     EXPECT_GT(turn.dropped(), 0);               // the agent did ask the server
     EXPECT_NE(err.find("vosk_ice_rtt: probe failed"), std::string::npos) << err;
     // A failed probe stays failed and takes signals without harm.
