@@ -42,9 +42,22 @@ bool row_check(const char *label, const char *id, int value, const LauncherTheme
   return ImGui::Checkbox(id, &on);
 }
 
+// The renderer combo: wide enough for its longest label and the arrow, at
+// least kControlW.
+float renderer_combo_width(LauncherModel *m) {
+  float widest = 0.0f;
+  for (int i = 0; i < launcher_model_renderer_count(m); i++) {
+    const float w = ImGui::CalcTextSize(launcher_model_renderer_label_at(m, i)).x;
+    widest = w > widest ? w : widest;
+  }
+  const float w = widest + 2.0f * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight();
+  return w > kControlW ? w : kControlW;
+}
+
 void row_renderer(LauncherModel *m, const LauncherTheme &t) {
-  row_label_right("Renderer", t, kControlW);
-  ImGui::SetNextItemWidth(kControlW);
+  const float width = renderer_combo_width(m);
+  row_label_right("Renderer", t, width);
+  ImGui::SetNextItemWidth(width);
   if (ImGui::BeginCombo("##renderer", launcher_model_renderer_label(m))) {
     for (int i = 0; i < launcher_model_renderer_count(m); i++) {
       const char *label = launcher_model_renderer_label_at(m, i);
