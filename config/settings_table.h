@@ -45,7 +45,7 @@ struct SettingEntry {
   const char *fallback;  // the value when nothing sets it
   unsigned char rank;    // precedence: SETTING_RANK_*
   const char *field;     // "Record::member" it fills; nullptr: the consumer reads the variable itself
-  const char *consumer;  // the source file that applies it; nullptr: nothing applies it yet
+  const char *consumer;  // the source file that applies it; nullptr: checked and carried only
 };
 
 constexpr SettingEntry setting_game(const char *key, SettingType type, const char *range, const char *fallback,
