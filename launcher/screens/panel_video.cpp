@@ -1,7 +1,8 @@
 // The display panel of the settings page: window size, renderer and internal
 // resolution with the host's notes, fullscreen, filters, antialiasing, movie
-// filtering, perspective textures, screen model, scanlines, vsync and rewind. Every control
-// edits the live settings through the model; the host writes them after PLAY.
+// filtering, geometry correction, perspective textures, screen model,
+// scanlines, vsync and rewind. Every control edits the live settings through
+// the model; the host writes them after PLAY.
 #include <imgui.h>
 
 #include "launcher/launcher_i18n.h"
@@ -9,6 +10,7 @@
 #include "launcher/screens/launcher_screens.h"
 #include "launcher/screens/launcher_widgets.h"
 #include "launcher/screens/shader_presets.h"
+#include "launcher/screens/ui_marks.h"
 
 namespace {
 
@@ -162,6 +164,14 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
   }
   draw_shader_row(m, t);
   if (g.perspective_offered) {
+    if (row_check("Geometry correction", "##geometry_correction", s.geometry_correction, t))
+      launcher_model_toggle_geometry_correction(m);
+    ui_item_mark("geometry_correction");
+    if (ImGui::IsItemHovered())
+      ImGui::SetTooltip(
+          "Keeps the sub-pixel positions of 3D vertices, which stops polygons from wobbling and\n"
+          "seams from opening as they move.\n\nVisible above the native internal resolution.");
+    if (launcher_model_geometry_correction_inert(m)) note("Geometry correction shows above the native resolution.", t);
     if (row_check("Perspective textures", "##persptex", s.perspective_texturing, t))
       launcher_model_toggle_perspective_texturing(m);
     if (ImGui::IsItemHovered())

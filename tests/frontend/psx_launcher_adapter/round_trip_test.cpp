@@ -154,6 +154,7 @@ TEST_F(Program, ACommitIsWhatTheProgramStartsWith) {
   EXPECT_EQ(m.disc_verdict, 1) << m.disc_message;
   launcher_model_set_renderer(&m, 1);
   launcher_model_set_internal_resolution(&m, 720);
+  EXPECT_EQ(launcher_model_toggle_geometry_correction(&m), 1);
   const fs::path cards = t / "picked cards";
   launcher_model_set_memcard_path(&m, 0, (cards / "card1.mcd").c_str());
   launcher_model_set_memcard_path(&m, 1, (cards / "card2.mcd").c_str());
@@ -178,6 +179,7 @@ TEST_F(Program, ACommitIsWhatTheProgramStartsWith) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(r.says("morvathen: renderer backend requested: opengl\n")) << r.output;
   EXPECT_TRUE(r.says("morvathen: internal resolution 720p")) << r.output;
+  EXPECT_TRUE(r.says("morvathen: geometry correction on, perspective texturing off")) << r.output;
   EXPECT_TRUE(r.says("morvathen: BIOS " + (t / "bios" / "OpenBIOS.BIN").string() + " (OPENBIOS)")) << r.output;
   EXPECT_EQ(size_of(cards / "card1.mcd"), 131072u);
   EXPECT_FALSE(fs::exists(t / "card1.mcd"));
