@@ -1,7 +1,7 @@
 // The display panel of the settings page: window size, renderer and internal
 // resolution with the host's notes, fullscreen, filters, antialiasing, movie
-// filtering, geometry correction, perspective textures, screen model,
-// scanlines, vsync and rewind. Every control edits the live settings through
+// filtering, perspective textures, screen model, scanlines, geometry
+// correction, vsync and rewind. Every control edits the live settings through
 // the model; the host writes them after PLAY.
 #include <imgui.h>
 
@@ -164,14 +164,6 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
   }
   draw_shader_row(m, t);
   if (g.perspective_offered) {
-    if (row_check("Geometry correction", "##geometry_correction", s.geometry_correction, t))
-      launcher_model_toggle_geometry_correction(m);
-    ui_item_mark("geometry_correction");
-    if (ImGui::IsItemHovered())
-      ImGui::SetTooltip(
-          "Keeps the sub-pixel positions of 3D vertices, which stops polygons from wobbling and\n"
-          "seams from opening as they move.\n\nVisible above the native internal resolution.");
-    if (launcher_model_geometry_correction_inert(m)) note("Geometry correction shows above the native resolution.", t);
     if (row_check("Perspective textures", "##persptex", s.perspective_texturing, t))
       launcher_model_toggle_perspective_texturing(m);
     if (ImGui::IsItemHovered())
@@ -202,6 +194,16 @@ void draw_display_controls(LauncherModel *m, const LauncherTheme &t) {
         launcher_model_set_scanline_strength_pct(m, pct);
       ImGui::PopID();
     }
+  }
+  if (g.perspective_offered) {
+    if (row_check("Geometry correction", "##geometry_correction", s.geometry_correction, t))
+      launcher_model_toggle_geometry_correction(m);
+    ui_item_mark("geometry_correction");
+    if (ImGui::IsItemHovered())
+      ImGui::SetTooltip(
+          "Keeps the sub-pixel positions of 3D vertices, which stops polygons from wobbling and\n"
+          "seams from opening as they move.\n\nVisible above the native internal resolution.");
+    if (launcher_model_geometry_correction_inert(m)) note("Geometry correction shows above the native resolution.", t);
   }
   if (g.vsync_offered) {
     row_choices("VSync", "##vsync_mode", kVsync, 3, s.vsync, t, launcher_model_set_vsync, m);
