@@ -195,7 +195,7 @@ int bios_verify_checked(const char *path, PelmoraLauncherCBiosVerify *v) {
 }
 
 int renderer_to_user(int r) {
-  return r < 0 || r > 2 ? 1 : r;
+  return r < 0 || r > 2 ? k_renderer_default : r;
 }
 
 }  // namespace

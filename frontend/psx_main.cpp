@@ -312,7 +312,7 @@ extern "C" int psx_main(int argc, char **argv) {
   if (!overlay_startup_host_join(true)) return 1;
   do {
     if (!mod_launch_play(disc, netplay.enabled != 0, media_open)) return 1;
-    host.renderer = run_renderer_choose(mod_launch_renderer(values.renderer), netplay.enabled != 0);
+    host.renderer = run_renderer_choose(mod_launch_renderer(values.renderer), netplay.enabled != 0, !g_headless);
     /* A mod's derived disc is mounted in place of the user's image. */
     session_disc = disc.empty() ? std::string() : session_disc_path(disc).string();
     machine.disc_path = session_disc.c_str();

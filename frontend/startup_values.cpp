@@ -55,7 +55,7 @@ void startup_apply_game(const MorvathenV4::GameConfig &game, StartupValues &v) {
   expect.required_leadout_lba = game.required_leadout_lba;
   expect.required_disc_fp = game.required_disc_fp;
   disc_run_configure(game.discs, game.disc_serials, game.required_disc_fps, expect);
-  v.renderer = game.runtime.renderer;
+  if (game.runtime.has_renderer) v.renderer = game.runtime.renderer;
   v.offer_vulkan = game.runtime.offer_vulkan;
   if (game.runtime.has_window_title) v.window_title = game.runtime.window_title;
   if (game.runtime.has_memcard_dir) v.state_dir = game.runtime.memcard_dir;

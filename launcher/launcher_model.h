@@ -336,6 +336,11 @@ const char *launcher_model_aa_label(const LauncherModel *model);
 void launcher_model_cycle_fmv_filter(LauncherModel *model);
 const char *launcher_model_fmv_filter_label(const LauncherModel *model);
 void launcher_model_toggle_perspective_texturing(LauncherModel *model);
+/* Flips precise geometry; returns the new value. */
+int launcher_model_toggle_geometry_correction(LauncherModel *model);
+/* 1 while geometry correction is on but cannot show: at the native internal
+   resolution (or, without a resolution list, below 2x supersampling). */
+int launcher_model_geometry_correction_inert(const LauncherModel *model);
 /* The profile's screen kinds, else Raw, CRT, Composite, Trinitron. */
 void launcher_model_cycle_screen_kind(LauncherModel *model);
 const char *launcher_model_screen_kind_label(const LauncherModel *model);

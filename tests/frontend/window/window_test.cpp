@@ -57,6 +57,9 @@ class Window_ : public ::testing::Test {
     e.insert(e.end(), env.begin(), env.end());
     std::vector<std::string> argv = {(t / "morvathen").string(), "--disc", DEMO_DISC, "--window-title", kTitle};
     argv.insert(argv.end(), args.begin(), args.end());
+    // The cases draw in software unless they name a renderer.
+    if (std::find(args.begin(), args.end(), "--renderer") == args.end())
+      argv.insert(argv.end(), {"--renderer", "software"});
     return (run ? *run : program).start(argv, e, t.path(), t / log);
   }
 
