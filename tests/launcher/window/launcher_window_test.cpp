@@ -122,6 +122,18 @@ TEST_F(LauncherWindow, SigtermEndsTheLauncherAsAClose) {
   EXPECT_FALSE(says("tty: demo")) << program.output();
 }
 
+/* The option typed on the command line wins over the environment that
+   skips the launcher. */
+TEST_F(LauncherWindow, TheLauncherOptionShowsItOverPsxNoLauncher) {
+  start({"--launcher"}, {"PSX_NO_LAUNCHER=1", "PSX_LAUNCHER_BOOT_TIMING=1"});
+  ASSERT_FALSE(launcher_window().empty()) << program.output();
+  ASSERT_TRUE(program.wait_for_output("zel:idle")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
+  EXPECT_FALSE(says("tty: demo")) << program.output();
+}
+
 TEST_F(LauncherWindow, QuitEndsWithStatusZero) {
   start({"--launcher"}, {"PSX_LAUNCHER_BOOT_TIMING=1"});
   const std::string w = launcher_window();
