@@ -39,7 +39,8 @@ std::filesystem::path path_within_install(const std::filesystem::path &path, con
 
 std::filesystem::path path_from_install(const std::filesystem::path &path, const std::filesystem::path &exe_dir) {
   if (path.empty() || !path.is_relative()) return path;
-  return (exe_dir / path).lexically_normal();
+  const std::filesystem::path p = (exe_dir / path).lexically_normal();
+  return p.has_filename() ? p : p.parent_path();  // "." is the install itself, without a trailing slash
 }
 
 std::filesystem::path read_cached_path(const char *argv0, const char *name) {

@@ -93,6 +93,7 @@ TEST(InstallPaths, InsideIsRelativeOutsideIsAbsolute) {
   EXPECT_EQ(path_from_install("card1.mcd", "/srv/moved"), std::filesystem::path("/srv/moved/card1.mcd"));
   EXPECT_EQ(path_from_install("saves/../card2.mcd", "/srv/moved"), std::filesystem::path("/srv/moved/card2.mcd"));
   EXPECT_EQ(path_from_install("/opt/card1.mcd", "/srv/moved"), std::filesystem::path("/opt/card1.mcd"));
+  EXPECT_EQ(path_from_install(".", "/srv/moved"), std::filesystem::path("/srv/moved"));
   EXPECT_EQ(path_from_install("", "/srv/moved"), std::filesystem::path());
 }
 

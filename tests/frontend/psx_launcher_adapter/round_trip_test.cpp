@@ -204,6 +204,7 @@ TEST_F(Program, ACopiedInstallUsesItsOwnCards) {
   fs::current_path(cwd);
   launcher_set_exe_dir(nullptr);
   const MorvathenV4::UserSettings saved = MorvathenV4::load_user_settings(t / "settings.toml");
+  EXPECT_EQ(saved.memcard_dir.value, fs::path("."));
   EXPECT_EQ(saved.card1_path.value, fs::path("card1.mcd"));
   EXPECT_EQ(saved.card2_path.value, outside);
 
