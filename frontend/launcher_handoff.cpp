@@ -135,8 +135,9 @@ LauncherOutcome run_model(const LauncherStartState &st) {
 }  // namespace
 
 bool launcher_wanted(const LaunchOptions &o, const MorvathenV4::UserSettings &s, bool headless) {
-  if (headless || o.skip_launcher || psx_host_options()->no_launcher) return false;
+  if (headless) return false;
   if (o.force_launcher) return true;
+  if (o.skip_launcher || psx_host_options()->no_launcher) return false;
   return !(s.skip_launcher.present && s.skip_launcher.value);
 }
 

@@ -5,6 +5,7 @@
 
 #include "config/game_config.h"
 #include "config/user_settings.h"
+#include "frontend/exe_dir.h"
 #include "frontend/load_accel.h"
 #include "frontend/run_renderer.h"
 #include "machine/host.h"
@@ -113,7 +114,9 @@ bool startup_apply_command_line(const LaunchOptions &o, const fs::path &exe_dir,
     std::printf("morvathen: CLI writable-state directory = %s\n", dir.string().c_str());
   }
   if (v.state_dir.empty()) v.state_dir = exe_dir;
-  if (v.state_dir.is_relative()) v.state_dir = exe_dir / v.state_dir;
+  v.state_dir = path_from_install(v.state_dir, exe_dir);
+  v.card1_path = path_from_install(v.card1_path, exe_dir);
+  v.card2_path = path_from_install(v.card2_path, exe_dir);
   return true;
 }
 

@@ -41,8 +41,9 @@ void startup_apply_settings(const MorvathenV4::UserSettings &settings, LaunchOpt
 
 // The command line over everything: the renderer, the window title and the
 // writable-state directory (relative to `exe_dir`, created with its parents;
-// the cards then live in it). False, with a message on standard error, when
-// the directory cannot be created.
+// the cards then live in it); relative state and card paths are inside
+// `exe_dir`. False, with a message on standard error, when the directory
+// cannot be created.
 bool startup_apply_command_line(const LaunchOptions &options, const std::filesystem::path &exe_dir,
                                 StartupValues &values);
 

@@ -98,6 +98,7 @@ typedef struct LauncherModel {
 
   /* Medium. */
   uint8_t medium_selected;
+  uint8_t medium_missing; /* the selected medium does not open */
   char medium_path[512];
   char medium_name[128];
   char medium_size_text[48];
@@ -506,7 +507,7 @@ int lm_file_opens(const char *path);
 /* The first line (CR/LF removed, at most 1,023 characters); 1 when not empty. */
 int lm_read_first_line(const char *path, char *out, size_t size);
 int lm_same_cache_name(const char *a, const char *b);
-/* The cached medium named in sidecar `name` (working directory, then beside the executable) when it opens. */
+/* The cached medium named in sidecar `name` (a relative name beside the executable) when it opens. */
 int lm_try_cached_rom_name(const char *name, char *out, size_t size);
 
 #ifdef __cplusplus

@@ -185,6 +185,53 @@ TEST_F(Program, ACommitIsWhatTheProgramStartsWith) {
   EXPECT_FALSE(fs::exists(t / "card1.mcd"));
 }
 
+// Cards inside the install are written relative to it: a copy of the
+// install's folder uses its own cards, and a card outside stays absolute.
+TEST_F(Program, ACopiedInstallUsesItsOwnCards) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(t.path());
+  g_lnch_argv0 = (t / "morvathen").string();
+  launcher_set_exe_dir(t.path().c_str());
+  static PelmoraLauncherCGameInfo gi;
+  gi = PelmoraLauncherCGameInfo{};
+  ae_fill_psx_launcher_game_info(&gi, "Cinder Hollow", "NTSC-U", 1, 1, 0, 0, 1, nullptr, 0, 0);
+  t.write("settings.toml", "");
+  PelmoraLauncherCSettings record;
+  psx_launcher_settings_from_user(MorvathenV4::load_user_settings(t / "settings.toml"), t.path(), &record);
+  EXPECT_STREQ(record.memcard_path[0], (t / "card1.mcd").c_str());
+  static LauncherModel m;
+  launcher_model_init(&m, &record, &gi, DEMO_DISC);
+  const fs::path outside = t / ".." / (t.path().filename().string() + "-cards") / "card2.mcd";
+  launcher_model_set_memcard_path(&m, 1, outside.c_str());
+  std::string error;
+  ASSERT_TRUE(psx_launcher_write_back(&m, t / "settings.toml", &error)) << error;
+  launcher_model_shutdown(&m);
+  fs::current_path(cwd);
+  launcher_set_exe_dir(nullptr);
+  const MorvathenV4::UserSettings saved = MorvathenV4::load_user_settings(t / "settings.toml");
+  EXPECT_EQ(saved.memcard_dir.value, fs::path("."));
+  EXPECT_EQ(saved.card1_path.value, fs::path("card1.mcd"));
+  EXPECT_EQ(saved.card2_path.value, outside);
+
+  const fs::path moved = t.path().string() + "-moved";
+  int status = -1;
+  const std::string copy = command_output("cp -a " + quoted(t.path().string()) + " " + quoted(moved.string()), &status);
+  ASSERT_EQ(status, 0) << copy;
+  const std::string out = command_output("cd / && timeout 120 " + quoted((moved / "morvathen").string()) +
+                                             " --headless --disc " + quoted(DEMO_DISC) + " 2>&1",
+                                         &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(size_of(moved / "card1.mcd"), 131072u) << out;
+  EXPECT_FALSE(fs::exists(t / "card1.mcd"));
+  PelmoraLauncherCSettings again;
+  psx_launcher_settings_from_user(MorvathenV4::load_user_settings(moved / "settings.toml"), moved, &again);
+  EXPECT_STREQ(again.memcard_path[0], (moved / "card1.mcd").c_str());
+  EXPECT_STREQ(again.memcard_path[1], outside.c_str());
+  std::error_code ec;
+  fs::remove_all(moved, ec);
+  fs::remove_all(outside.parent_path(), ec);
+}
+
 }  // namespace
 
 namespace {

@@ -66,6 +66,17 @@ class LauncherWindow : public LauncherProgram {
 
   bool says(const std::string &text) const { return program.output().find(text) != std::string::npos; }
 
+  /* The launcher shows and waits; SIGTERM then ends the run as a close
+     does, before the game starts. */
+  void sigterm_ends_the_launcher() {
+    ASSERT_FALSE(launcher_window().empty()) << program.output();
+    ASSERT_TRUE(program.wait_for_output("zel:idle")) << program.output();
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(), 0) << program.output();
+    EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
+    EXPECT_FALSE(says("tty: demo")) << program.output();
+  }
+
   /* A real click on PLAY once the launcher takes it (PLAY waits for the
      disc's verdict); false when the launcher never hands over to the game. */
   bool play(const std::string &window) { return click_play(program, xdo, server.display(), window); }
@@ -114,12 +125,14 @@ TEST_F(LauncherWindow, FastClicksActWheneverTheyCome) {
    also once it only waits for events. */
 TEST_F(LauncherWindow, SigtermEndsTheLauncherAsAClose) {
   start({}, {"PSX_LAUNCHER_BOOT_TIMING=1"});
-  ASSERT_FALSE(launcher_window().empty()) << program.output();
-  ASSERT_TRUE(program.wait_for_output("zel:idle")) << program.output();
-  program.signal(SIGTERM);
-  EXPECT_EQ(program.wait_exit(), 0) << program.output();
-  EXPECT_TRUE(says("morvathen: launcher closed; exiting.\n")) << program.output();
-  EXPECT_FALSE(says("tty: demo")) << program.output();
+  sigterm_ends_the_launcher();
+}
+
+/* The option typed on the command line wins over the environment that
+   skips the launcher. */
+TEST_F(LauncherWindow, TheLauncherOptionShowsItOverPsxNoLauncher) {
+  start({"--launcher"}, {"PSX_NO_LAUNCHER=1", "PSX_LAUNCHER_BOOT_TIMING=1"});
+  sigterm_ends_the_launcher();
 }
 
 TEST_F(LauncherWindow, QuitEndsWithStatusZero) {
