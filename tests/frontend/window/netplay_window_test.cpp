@@ -184,6 +184,31 @@ TEST_F(NetplayWindow, SaveStatesInAMatchAreTheHostsForBothSeats) {
   EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
 }
 
+// Ctrl+C in a match leaves the disc in its drive: one seat's re-insert
+// alone would fork the seats. The seat says so and the match plays on with
+// both seats equal.
+TEST_F(NetplayWindow, CtrlCInAMatchLeavesTheDiscInItsDrive) {
+  ASSERT_TRUE(start(0, {}, "software"));
+  ASSERT_TRUE(start(1, {}, "software"));
+  for (Child &c : seats) ASSERT_TRUE(c.wait_for_output("demo: title background")) << c.output();
+  ASSERT_TRUE(send_ctrl_key_to_window(server.display(), title(1), "c"));
+  ASSERT_TRUE(seats[1].wait_for_output("morvathen: CD reinsert refused: a netplay match is running\n"))
+      << seats[1].output();
+  Seat seat[2];
+  for (int i = 0; i < 2; ++i) {
+    const int rc = seats[i].wait_exit();
+    seat[i] = collect(dirs[i].path(), 0);
+    ASSERT_EQ(rc, 0) << seat[i].output;
+  }
+  for (const Seat &s : seat) {
+    EXPECT_FALSE(s.says("[DEBUG] Forzando reinserci\xC3\xB3n de CD...")) << s.output;
+    EXPECT_FALSE(s.says("CORE DIVERGE")) << s.output;
+  }
+  const size_t both = std::min(seat[0].digests.size(), seat[1].digests.size());
+  ASSERT_GT(both, 100u) << seat[0].output;
+  EXPECT_EQ(common_equal_prefix(seat[0], seat[1]), both);
+}
+
 // Escape or closing the window leaves a match: the seat ends at once, its
 // run report names why, and the other seat is told its partner left. Escape
 // is read by the frame's hotkeys, or by the wait for the partner's inputs
