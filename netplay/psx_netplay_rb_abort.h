@@ -74,7 +74,8 @@ int32_t psx_rb_peer_abort_cooldown(PsxRbAbortStreak *s, uint32_t cls, int ours, 
    live tick, the snapshots held and the other seat's inputs on the wire.
    Our episode's snapshot is in the machine whenever a refusal comes: its
    load is asked for with the episode's BEGIN and made at the next safe
-   point, and only a synchronised load, which ends the episode, drops it.
+   point; a load that fails or gives way to a synchronised load ends the
+   episode.
    So a refusal never keeps the live run for want of a loaded snapshot. */
 typedef struct PsxRbNackView {
   uint32_t load, frontier, live;
