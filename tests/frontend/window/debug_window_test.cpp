@@ -246,7 +246,8 @@ TEST_F(DebugWindow, TheOpenGlRingsAndVramRecordWhatTheDemoPresentsAndUploads) {
   XvfbServer x;
   ASSERT_TRUE(x.start(xvfb));
   headless = false;
-  start({"--renderer", "opengl"}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1"});
+  start({"--renderer", "opengl"}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1",
+                                    "PSX_RUNTIME_PERF_DIAG=1", "PSX_RUNTIME_PERF_DIAG_MS=250"});
   ASSERT_EQ(field(run_to(150), "frame"), "150") << log();
   const std::string gpu = ask("gpu_state");
   const std::string presents = ask("gl_present_ring", "\"n\":1");
@@ -303,17 +304,38 @@ TEST_F(DebugWindow, TheOpenGlRingsAndVramRecordWhatTheDemoPresentsAndUploads) {
   EXPECT_EQ(ask("gl_fbo_peek", "\"x\":1020,\"w\":8"),
             "{\"id\":5,\"ok\":false,\"error\":\"GL pipeline inactive or rect out of range\"}\n");
   // Blending is off by default: no rates, no pictures, and the VBlank source
-  // with the flip detector at its reset period.
+  // with the flip detector at its reset period. Without the widescreen mod
+  // the demo's frames are plain 4:3, which suspend blending.
   const std::string interp = ask("gl_interp");
-  EXPECT_EQ(interp.find("{\"id\":5,\"ok\":true,\"enabled\":0,\"suspended\":0,"), 0u) << interp;
+  EXPECT_EQ(interp.find("{\"id\":5,\"ok\":true,\"enabled\":0,\"suspended\":1,"), 0u) << interp;
   const struct {
     const char *key, *value;
   } interp_keys[] = {{"history", "0"},      {"target_hz", "0.000"}, {"swaps", "0"},    {"source", "vblank"},
                      {"flip_period", "1"}, {"captures", "0"},      {"duplicates", "0"}};
   for (const auto &k : interp_keys) EXPECT_EQ(field(interp, k.key), k.value) << k.key << " " << interp;
   EXPECT_NE(field(interp, "host_hz"), "") << interp;
+  // The batching and upload counters: the HUD's words went up and the scene
+  // was drawn in textured batches; the textured share counts the primitives
+  // since the last present (none while the run is held after one).
+  const std::string perf = ask("gl_perf");
+  ASSERT_EQ(perf.find("{\"id\":5,\"ok\":true,\"batch_flushes\":"), 0u) << perf;
+  EXPECT_GT(std::stoull(field(perf, "upload_rects")), 0u) << perf;
+  EXPECT_GE(std::stoull(field(perf, "upload_pixels")), 32u) << perf;
+  EXPECT_GT(std::stoull(field(perf, "batch_flushes")), 0u) << perf;
+  const double textured = std::stod(field(perf, "textured_share"));
+  EXPECT_GE(textured, 0.0) << perf;
+  EXPECT_LE(textured, 1.0) << perf;
   ask("quit");
   EXPECT_EQ(finish(), 0) << log();
+  // The performance report reads the same upload counters: some interval of
+  // the run's 150 frames saw uploads.
+  const std::string out = log();
+  bool uploads = false;
+  for (size_t at = out.find("; GL upload="); at != std::string::npos; at = out.find("; GL upload=", at + 1)) {
+    const size_t rects = out.find(" calls/s ", at) + 9;
+    uploads = uploads || std::stod(out.substr(rects)) > 0.0;
+  }
+  EXPECT_TRUE(uploads) << out;
 }
 
 // The host's present ring on a 640 x 480 window: the newest present shows
