@@ -65,6 +65,30 @@ TEST_F(DebugWindow, ScreenshotsArePicturesOfThePresentedFrame) {
   EXPECT_TRUE(window.rgb == present.rgb);
 }
 
+// A 4x OpenGL run's screenshot is the renderer's picture at its internal
+// resolution: 4 times the console's 320 x 240.
+TEST_F(DebugWindow, AnOpenGlScreenshotIsAtTheInternalResolution) {
+  const std::string xvfb = XvfbServer::find_program();
+  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+  XvfbServer x;
+  ASSERT_TRUE(x.start(xvfb));
+  headless = false;
+  start({"--renderer", "opengl"}, {"DISPLAY=" + x.display(), "PSX_NO_LAUNCHER=1", "LIBGL_ALWAYS_SOFTWARE=1",
+                                   "PSX_INTERNAL_RESOLUTION=960"});
+  ASSERT_EQ(field(run_to(150), "frame"), "150") << log();
+  const std::string shot = ask("screenshot_file", "\"path\":\"big.png\"");
+  ask("quit");
+  EXPECT_EQ(finish(), 0) << log();
+  EXPECT_NE(log().find("internal scale 4x"), std::string::npos) << log();
+  EXPECT_NE(shot.find("\"width\":1280,\"height\":960}"), std::string::npos) << shot;
+  const Picture big = load_png(t / "xdg" / "morvathen" / "debug" / "big.png");
+  ASSERT_EQ(big.w, 1280) << log();
+  ASSERT_EQ(big.h, 960);
+  size_t lit = 0;
+  for (size_t i = 0; i < big.rgb.size(); i += 3) lit += big.rgb[i] > 0x80;
+  EXPECT_GT(lit, 16000u);  // the cube's lit face, 16 times the pixels of a 1x picture
+}
+
 // Each renderer's presents stamp the latency ring: a frame is begun at its
 // VBlank, paced, and its buffer swap has a begin and an end, in that order.
 TEST_F(DebugWindow, TheLatencyCommandReportsThePresentationPathOfEachRenderer) {
