@@ -83,6 +83,28 @@ TEST_F(LauncherWindow, OpensByDefaultAndPlayStartsTheDemo) {
   EXPECT_TRUE(fs::exists(t / "settings.toml")) << "Play writes the choices back";
 }
 
+/* Play writes the multitap's analog choice (on unless settings.toml says
+   otherwise) into the game's own game.toml as a text edit: the hand-written
+   line is replaced and every other byte stays. */
+TEST_F(LauncherWindow, PlayWritesTheMultitapAnalogChoiceIntoGameToml) {
+  std::string text = read_file(SHIPPED_GAME_TOML);
+  const std::string shipped = "multitap_analog = true\n", by_hand = "  multitap_analog=false  # set by hand\n";
+  const size_t at = text.find(shipped);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, shipped.size(), by_hand);
+  t.write("game.toml", text);
+  start({"--launcher"}, {"PSX_LAUNCHER_BOOT_TIMING=1"});
+  const std::string w = launcher_window();
+  ASSERT_FALSE(w.empty()) << program.output();
+  ASSERT_TRUE(play(w)) << program.output();
+  EXPECT_TRUE(program.wait_for_output("tty: demo: Cinder Hollow demo starting")) << program.output();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait_exit(), 0) << program.output();
+  std::string expected = text;
+  expected.replace(at, by_hand.size(), shipped);
+  EXPECT_EQ(read_file(t / "game.toml"), expected);
+}
+
 /* A press and its release sent at once (a fast click or a touchpad tap) can
    reach the launcher in one pass of its events, at any moment after the
    pointer moved there: each such click still acts, QUIT's last of all. */
