@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "config/config_values.h"
+#include "config/hex_text.h"
 #include "config/toml_syntax.h"
 
 namespace MorvathenV4::toml_read {
