@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/hex_text.h"
+#include "util/hex_text.h"
 
 namespace MorvathenV4 {
 

@@ -35,9 +35,14 @@ RUNTIME_FORBIDS = ("frontend/", "tools/")
 # devices, the GPU and the CD-ROM over the execution core.
 DEVICE_FORBIDS = RUNTIME_FORBIDS + ("machine/",)
 CORE_FORBIDS = DEVICE_FORBIDS + ("devices/", "gpu/", "media/")
+# util/ is the bottom: it includes nothing of ours.
+UTIL_FORBIDS = tuple(f"{d}/" for d in (
+    "bench", "config", "core", "debug", "devices", "frontend", "generated", "gpu", "guest", "launcher", "machine",
+    "media", "mods", "net", "netplay", "overlays", "snapshots", "tests", "tools"))
 
 # folder -> include prefixes its files must not use
 RULES = {
+    "util": UTIL_FORBIDS,
     "core": CORE_FORBIDS,
     "gpu": DEVICE_FORBIDS,
     "devices": DEVICE_FORBIDS,

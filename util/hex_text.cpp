@@ -1,4 +1,4 @@
-#include "config/hex_text.h"
+#include "util/hex_text.h"
 
 #include <fmt/format.h>
 

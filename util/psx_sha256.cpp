@@ -1,4 +1,4 @@
-#include "psx_sha256.h"
+#include "util/psx_sha256.h"
 
 #include <cstring>
 

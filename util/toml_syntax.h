@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "config/toml_tree.h"
+#include "util/toml_tree.h"
 
 namespace MorvathenV4::toml_read {
 
