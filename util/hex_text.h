@@ -1,7 +1,7 @@
 // Hexadecimal text of the configuration files to numbers, with an error
 // naming the field.
-#ifndef MORV_CONFIG_HEX_TEXT_H
-#define MORV_CONFIG_HEX_TEXT_H
+#ifndef MORV_UTIL_HEX_TEXT_H
+#define MORV_UTIL_HEX_TEXT_H
 
 #include <cstdint>
 #include <string>

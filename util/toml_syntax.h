@@ -2,8 +2,8 @@
 // parser that refuses malformed documents (bad UTF-8, duplicate keys,
 // redefined tables) without touching memory it does not own, and reads every
 // valid TOML 1.0 document.
-#ifndef MORV_CONFIG_TOML_SYNTAX_H
-#define MORV_CONFIG_TOML_SYNTAX_H
+#ifndef MORV_UTIL_TOML_SYNTAX_H
+#define MORV_UTIL_TOML_SYNTAX_H
 
 #include <string>
 
