@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "config/ps1_exe_fit.h"
 #include "config/ps1_exe_parser.h"
 #include "config/run_options_env.h"

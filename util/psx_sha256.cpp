@@ -1,7 +1,7 @@
 // libcrypto's block function uses the processor's SHA extensions where it
 // has them: a whole-RAM digest costs a fraction of a portable loop's time.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include "psx_sha256.h"
+#include "util/psx_sha256.h"
 
 #include <openssl/sha.h>
 

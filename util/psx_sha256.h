@@ -1,6 +1,6 @@
 /* SHA-256 (FIPS 180-4) over byte ranges; the caller owns the context. */
-#ifndef MORV_SNAPSHOTS_PSX_SHA256_H
-#define MORV_SNAPSHOTS_PSX_SHA256_H
+#ifndef MORV_UTIL_PSX_SHA256_H
+#define MORV_UTIL_PSX_SHA256_H
 
 #include <stddef.h>
 #include <stdint.h>
