@@ -9,7 +9,7 @@
 #include "config/config_values.h"
 #include "config/setting_names.h"
 #include "config/settings_table.h"
-#include "config/toml_read.h"
+#include "util/toml_read.h"
 
 namespace MorvathenV4 {
 namespace {

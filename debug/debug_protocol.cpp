@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include "core/utf8.h"
+#include "util/utf8.h"
 
 namespace {
 

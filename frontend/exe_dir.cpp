@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "media/disc_identity.h"
 #include "media/disc_run.h"
 #include "mods/mod_launcher_provider.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 extern char **environ;
 

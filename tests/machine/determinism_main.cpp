@@ -37,7 +37,7 @@
 #include "gpu/gpu_vram_dirty.h"
 #include "machine/machine.h"
 #include "media/bios_resolve.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 #include "snapshots/savestate.h"
 
 namespace {

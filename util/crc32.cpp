@@ -1,4 +1,4 @@
-#include "crc32.h"
+#include "util/crc32.h"
 
 #include <libdeflate.h>
 

@@ -1,6 +1,6 @@
 /* UTF-8 of one code point, both ways. */
-#ifndef MORV_CORE_UTF8_H
-#define MORV_CORE_UTF8_H
+#ifndef MORV_UTIL_UTF8_H
+#define MORV_UTIL_UTF8_H
 
 #include <stddef.h>
 #include <stdint.h>

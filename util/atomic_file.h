@@ -1,8 +1,8 @@
 // Whole-file replacement that never leaves a half-written file behind: the
 // new content goes to a temporary file in the same directory, is flushed to
 // disk and then renamed over the old name.
-#ifndef MORV_CONFIG_ATOMIC_FILE_H
-#define MORV_CONFIG_ATOMIC_FILE_H
+#ifndef MORV_UTIL_ATOMIC_FILE_H
+#define MORV_UTIL_ATOMIC_FILE_H
 
 #include <filesystem>
 #include <string>

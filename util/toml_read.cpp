@@ -1,4 +1,4 @@
-#include "config/toml_read.h"
+#include "util/toml_read.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "config/config_values.h"
-#include "config/toml_syntax.h"
+#include "util/hex_text.h"
+#include "util/toml_syntax.h"
 
 namespace MorvathenV4::toml_read {
 

@@ -1,7 +1,7 @@
 // A parsed TOML document as a plain tree, so the strict parser and the
 // lookup library (whose names clash) never meet in one translation unit.
-#ifndef MORV_CONFIG_TOML_TREE_H
-#define MORV_CONFIG_TOML_TREE_H
+#ifndef MORV_UTIL_TOML_TREE_H
+#define MORV_UTIL_TOML_TREE_H
 
 #include <cstdint>
 #include <string>

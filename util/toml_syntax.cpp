@@ -1,11 +1,11 @@
 // Kept apart from the readers: both TOML libraries use the namespace "toml".
-#include "config/toml_syntax.h"
+#include "util/toml_syntax.h"
 
 #include <toml++/toml.h>
 
 #include <cstdio>
 #include <string_view>
-#include "core/utf8.h"
+#include "util/utf8.h"
 
 namespace MorvathenV4::toml_read {
 namespace {

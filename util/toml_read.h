@@ -2,8 +2,8 @@
 // readers: a missing required key or a value of the wrong TOML type raises
 // an error naming the key; hex texts go through parse_hex32 under a dotted
 // field name.
-#ifndef MORV_CONFIG_TOML_READ_H
-#define MORV_CONFIG_TOML_READ_H
+#ifndef MORV_UTIL_TOML_READ_H
+#define MORV_UTIL_TOML_READ_H
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 /* IEEE 802.3 CRC-32 (reflected polynomial 0xEDB88320), through libdeflate's
    folding implementation. */
-#ifndef MORV_SNAPSHOTS_CRC32_H
-#define MORV_SNAPSHOTS_CRC32_H
+#ifndef MORV_UTIL_CRC32_H
+#define MORV_UTIL_CRC32_H
 
 #include <stddef.h>
 #include <stdint.h>

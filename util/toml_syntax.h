@@ -2,12 +2,12 @@
 // parser that refuses malformed documents (bad UTF-8, duplicate keys,
 // redefined tables) without touching memory it does not own, and reads every
 // valid TOML 1.0 document.
-#ifndef MORV_CONFIG_TOML_SYNTAX_H
-#define MORV_CONFIG_TOML_SYNTAX_H
+#ifndef MORV_UTIL_TOML_SYNTAX_H
+#define MORV_UTIL_TOML_SYNTAX_H
 
 #include <string>
 
-#include "config/toml_tree.h"
+#include "util/toml_tree.h"
 
 namespace MorvathenV4::toml_read {
 
