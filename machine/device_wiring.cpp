@@ -1,15 +1,12 @@
-// The devices the execution core reaches through its hook table, and the
-// CD-ROM controller as the DMA controller reaches it.
+// The devices the execution core reaches through its hook table.
 #include "core/psx_device_hooks.h"
 #include "devices/dma.h"
-#include "devices/dma_cdrom_port.h"
 #include "devices/mdec.h"
 #include "devices/sio.h"
 #include "devices/sio_diag.h"
 #include "devices/spu.h"
 #include "gpu/gpu.h"
 #include "media/cdrom.h"
-#include "media/cdrom_diag.h"
 
 extern "C" const PsxDeviceHooks g_psx_devices = {
     .cdrom_read = cdrom_read,
@@ -54,26 +51,4 @@ extern "C" const PsxDeviceHooks g_psx_devices = {
     .sio_get_freeze_diag = sio_get_freeze_diag,
     .sio_get_mc_max_state = sio_get_mc_max_state,
     .sio_get_tx_writes = sio_get_tx_writes,
-};
-
-namespace {
-
-void cdrom_dma_sector(DmaCdromSector *out) {
-  CdromDebugSnapshot cd{};
-  cdrom_debug_snapshot(&cd);
-  out->lba = cd.last_sector_lba;
-  out->size = cd.size > 0 ? cd.size : cd.last_sector_size;
-  out->read_pos = cd.read_pos;
-  out->mode = cd.last_sector_mode ? cd.last_sector_mode : cd.mode;
-  out->data_available = cd.data_available ? 1 : 0;
-}
-
-}  // namespace
-
-extern "C" const DmaCdromPort g_dma_cdrom = {
-    .dma_ready = cdrom_dma_ready,
-    .dma_read = cdrom_dma_read,
-    .dma_sector_word_count = cdrom_dma_sector_word_count,
-    .setloc_lba = cdrom_get_setloc_lba,
-    .sector = cdrom_dma_sector,
 };
