@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/atomic_file.h"
+#include "config/small_file.h"
 
 namespace {
 
@@ -31,10 +32,10 @@ std::filesystem::path exe_dir_from_argv(const char *argv0) {
 }
 
 std::filesystem::path read_cached_path(const char *argv0, const char *name) {
-  std::ifstream in(exe_dir_from_argv(argv0) / name, std::ios::binary);
-  if (!in) return {};
-  std::string line;
-  std::getline(in, line);
+  std::string text, error;
+  if (MorvathenV4::read_small_file(exe_dir_from_argv(argv0) / name, text, error) != MorvathenV4::SmallFileRead::ok)
+    return {};
+  std::string line = text.substr(0, text.find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   return line;
 }
