@@ -56,6 +56,15 @@ int open_regular_file(const std::filesystem::path &path, std::string &error) {
   return -1;
 }
 
+std::FILE *open_regular_stream(const std::filesystem::path &path) {
+  std::string error;
+  const int fd = open_regular_file(path, error);
+  if (fd < 0) return nullptr;
+  std::FILE *f = ::fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
+}
+
 SmallFileRead read_small_file(const std::filesystem::path &path, std::string &text, std::string &error) {
   const std::string name = path.string();
   Fd fd(open_regular_file(path, error));

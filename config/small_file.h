@@ -6,6 +6,7 @@
 #define MORV_CONFIG_SMALL_FILE_H
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ enum class SmallFileRead {
 // without blocking; -1 otherwise, with `error` set as read_small_file sets
 // it (errno ENOENT for a missing file). The caller closes it.
 int open_regular_file(const std::filesystem::path &path, std::string &error);
+
+// The same as a stdio stream for reading bytes; null when it is no regular
+// file (or cannot be opened).
+std::FILE *open_regular_stream(const std::filesystem::path &path);
 
 // The whole file as bytes in `text`. `error` gets a sentence naming the file
 // for `refused` (and "cannot open <path>: No such file or directory" for

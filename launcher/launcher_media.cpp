@@ -277,13 +277,8 @@ extern "C" int lm_try_cached_rom_name(const char *name, char *out, size_t size) 
 }
 
 extern "C" int lm_read_whole_file(const char *path, uint8_t **out, size_t *out_size) {
-  std::string error;
-  const int fd = path ? MorvathenV4::open_regular_file(path, error) : -1;
-  std::FILE *f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
-  if (!f) {
-    if (fd >= 0) ::close(fd);
-    return 0;
-  }
+  std::FILE *f = path ? MorvathenV4::open_regular_stream(path) : nullptr;
+  if (!f) return 0;
   struct stat st;
   if (::fstat(fileno(f), &st) != 0 || st.st_size < 0) {
     std::fclose(f);

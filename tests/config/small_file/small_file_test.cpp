@@ -115,3 +115,24 @@ TEST(SmallFile, ReadIniLinesReportsARefusalOnceUnderItsTag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SmallFile, StreamsOpenOnlyRegularFiles) {
+  alarm(30);
+  TempDir dir;
+  const fs::path fifo = dir / "boxart.tga", file = dir.write("pad.tga", "TGA");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(MorvathenV4::open_regular_stream(fifo), nullptr);
+  EXPECT_EQ(MorvathenV4::open_regular_stream("/dev/zero"), nullptr);
+  EXPECT_EQ(MorvathenV4::open_regular_stream(dir.path()), nullptr);
+  std::FILE *f = MorvathenV4::open_regular_stream(file);
+  ASSERT_NE(f, nullptr);
+  char got[4] = {};
+  EXPECT_EQ(std::fread(got, 1, 3, f), 3u);
+  EXPECT_STREQ(got, "TGA");
+  std::fclose(f);
+  alarm(0);
+}
+
+}  // namespace
