@@ -45,8 +45,8 @@ int open_regular_file(const std::filesystem::path &path, std::string &error) {
     return -1;
   }
   struct stat st {};
-  const char *why = ::fstat(fd, &st) != 0 ? "cannot be examined"
-                    : S_ISDIR(st.st_mode) ? "it is a directory"
+  const char *why = ::fstat(fd, &st) != 0  ? "cannot be examined"
+                    : S_ISDIR(st.st_mode)  ? "it is a directory"
                     : !S_ISREG(st.st_mode) ? "it is not a regular file"
                                            : nullptr;
   if (!why) return fd;

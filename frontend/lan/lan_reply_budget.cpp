@@ -14,7 +14,9 @@ SourceCount s_sources[kSources];
 uint64_t s_window_ms;
 uint32_t s_window_count;
 
-bool expired(uint64_t start, uint64_t now) { return start == 0 || now - start >= AE_LAN_REPLY_WINDOW_MS; }
+bool expired(uint64_t start, uint64_t now) {
+  return start == 0 || now - start >= AE_LAN_REPLY_WINDOW_MS;
+}
 
 }  // namespace
 

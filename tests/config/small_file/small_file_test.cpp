@@ -48,11 +48,13 @@ TEST(SmallFile, NamesThatAreNoRegularFileAreRefusedWithoutBlocking) {
          return p;
        },
        SmallFileRead::refused, "it is a directory"},
-      {"one byte over 1 MiB", [](const TempDir &d) { return d.write("moderation.ini", std::string((1 << 20) + 1, 'a')); },
+      {"one byte over 1 MiB",
+       [](const TempDir &d) { return d.write("moderation.ini", std::string((1 << 20) + 1, 'a')); },
        SmallFileRead::refused, "it is 1048577 bytes; configuration files are limited to 1 MiB"},
       {"nothing under the name", [](const TempDir &d) { return d / "absent.ini"; }, SmallFileRead::missing,
        "No such file or directory"},
-      {"a dangling link", [](const TempDir &d) {
+      {"a dangling link",
+       [](const TempDir &d) {
          const fs::path p = d / "dangling.ini";
          fs::create_symlink(d / "nowhere", p);
          return p;
@@ -90,7 +92,12 @@ TEST(SmallFile, IniLinesDropTheByteOrderMarkAndCarriageReturns) {
   } cases[] = {
       {"a BOM before the first section", "\xEF\xBB\xBF[KeyMap]\r\nTurbo = T\r\n", {"[KeyMap]", "Turbo = T"}},
       {"a BOM alone", "\xEF\xBB\xBF", {}},
-      {"a BOM later is text", "a\n\xEF\xBB\xBF" "b\n", {"a", "\xEF\xBB\xBF" "b"}},
+      {"a BOM later is text",
+       "a\n\xEF\xBB\xBF"
+       "b\n",
+       {"a",
+        "\xEF\xBB\xBF"
+        "b"}},
       {"no line feed at the end", "a\nb", {"a", "b"}},
       {"a CR not before a LF stays", "a\rb\n", {"a\rb"}},
       {"empty lines count", "\n\nc\n", {"", "", "c"}},
