@@ -5,6 +5,7 @@
 #include <string>
 
 #include "util/atomic_file.h"
+#include "util/small_file.h"
 
 namespace {
 
@@ -44,10 +45,10 @@ std::filesystem::path path_from_install(const std::filesystem::path &path, const
 }
 
 std::filesystem::path read_cached_path(const char *argv0, const char *name) {
-  std::ifstream in(exe_dir_from_argv(argv0) / name, std::ios::binary);
-  if (!in) return {};
-  std::string line;
-  std::getline(in, line);
+  std::string text, error;
+  if (MorvathenV4::read_small_file(exe_dir_from_argv(argv0) / name, text, error) != MorvathenV4::SmallFileRead::ok)
+    return {};
+  std::string line = text.substr(0, text.find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   return line;
 }

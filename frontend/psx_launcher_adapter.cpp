@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/config_values.h"
+#include "util/small_file.h"
 #include "config/user_settings.h"
 #include "core/psx_bios_backend.h"
 #include "core/psx_bios_module.h"
@@ -141,22 +142,20 @@ int bios_verify_checked(const char *path, PelmoraLauncherCBiosVerify *v) {
   }
   fs::path file = resolve_bios_path(path, exe_dir());
   if (file.empty()) file = path;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string data, error;
+  const MorvathenV4::SmallFileRead read = MorvathenV4::read_small_file(file, data, error);
+  if (read == MorvathenV4::SmallFileRead::missing) {
     put(v->message, sizeof v->message, "BIOS file not found.");
     return 1;
   }
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(file, ec);
-  if (ec || size != kRetailBiosSize) {
+  if (read == MorvathenV4::SmallFileRead::ok && data.size() != kRetailBiosSize) {
     put(v->message, sizeof v->message,
-        fmt("BIOS must be exactly %lld bytes (got %lld). Use %s.", (long long)kRetailBiosSize,
-            ec ? 0LL : (long long)size, label));
+        fmt("BIOS must be exactly %lld bytes (got %lld). Use %s.", (long long)kRetailBiosSize, (long long)data.size(),
+            label));
     return 1;
   }
-  std::vector<char> data(kRetailBiosSize);
-  if (!in.read(data.data(), (std::streamsize)data.size())) {
-    put(v->message, sizeof v->message, "Failed to read BIOS file.");
+  if (read != MorvathenV4::SmallFileRead::ok) {
+    put(v->message, sizeof v->message, error.c_str());
     return 1;
   }
   const uint32_t crc = crc32_compute(data.data(), data.size());

@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <string>
 
+#include "util/small_file.h"
 #include "frontend/exe_dir.h"
 #include "launcher/launcher_checksums.h"
 #include "launcher/launcher_model.h"
@@ -256,24 +257,21 @@ extern "C" const char *launcher_exe_dir(void) {
 
 extern "C" int lm_file_opens(const char *path) {
   if (!path || !*path) return 0;
-  std::FILE *f = std::fopen(path, "rb");
-  if (!f) return 0;
-  std::fclose(f);
+  std::string error;
+  const int fd = MorvathenV4::open_regular_file(path, error);
+  if (fd < 0) return 0;
+  ::close(fd);
   return 1;
 }
 
 extern "C" int lm_read_first_line(const char *path, char *out, size_t size) {
   out[0] = 0;
-  std::FILE *f = std::fopen(path, "r");
-  if (!f) return 0;
-  char buf[1025];
-  const bool got = std::fgets(buf, sizeof buf, f) != nullptr;
-  std::fclose(f);
-  if (!got) return 0;
-  size_t n = std::strlen(buf);
-  while (n && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = 0;
-  safe_copy(out, size, buf);
-  return n > 0;
+  std::string text, error;
+  if (!path || MorvathenV4::read_small_file(path, text, error) != MorvathenV4::SmallFileRead::ok) return 0;
+  std::string line = text.substr(0, std::min(text.find('\n'), (size_t)1024));
+  while (!line.empty() && line.back() == '\r') line.pop_back();
+  safe_copy(out, size, line.c_str());
+  return !line.empty();
 }
 
 extern "C" int lm_same_cache_name(const char *a, const char *b) {
@@ -286,7 +284,7 @@ extern "C" int lm_try_cached_rom_name(const char *name, char *out, size_t size) 
 }
 
 extern "C" int lm_read_whole_file(const char *path, uint8_t **out, size_t *out_size) {
-  std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
+  std::FILE *f = path ? MorvathenV4::open_regular_stream(path) : nullptr;
   if (!f) return 0;
   struct stat st;
   if (::fstat(fileno(f), &st) != 0 || st.st_size < 0) {

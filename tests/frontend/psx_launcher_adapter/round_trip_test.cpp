@@ -2,6 +2,7 @@
 // record and written back unchanged, and a commit of choices made through the
 // model that the program then starts with.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -301,6 +302,36 @@ TEST(LauncherRoundTrip, DefaultsResetChoicesAndKeepTheMedia) {
   EXPECT_EQ(defaults.memcard_enabled[1], -1);
   EXPECT_EQ(defaults.disc_number, 2);
   EXPECT_STREQ(defaults.player_name, "Ash");
+}
+
+// Settings files that are no regular file: a FIFO (whose open would block)
+// and a link to /dev/zero (whose read would never end) for the binding and
+// moderation files, a folder for config.ini. The launcher reports each,
+// opens, closes in order, and leaves every one as it was.
+TEST_F(Program, TheLauncherStartsPastSettingsFilesThatAreNoRegularFiles) {
+  MORV_NEEDS_DISPLAY(std::getenv("DISPLAY") ? nullptr : "needs a display (DISPLAY is unset)");
+  ASSERT_EQ(::mkfifo((t / "keybinds.ini").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((t / "moderation.ini").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", t / "input.ini");
+  fs::create_directory(t / "config.ini");
+  const Outcome r = run_in(t.path(),
+                           "-u PSX_NO_LAUNCHER DUNMERE_TOOLCHAIN_SKIP_UPDATE=1 LIBGL_ALWAYS_SOFTWARE=1 "
+                           "SDL_AUDIODRIVER=dummy ZOZ_TEST_HIDDEN=1 'ZOZ_SCRIPT=wait:1;quit' timeout 120",
+                           {}, {});
+  EXPECT_EQ(r.status, 0) << r.output;  // 124 had the time-out ended it
+  const auto said = [&](const std::string &tag, const std::string &file, const std::string &why) {
+    return r.says("[" + tag + "] cannot read " + (t / file).string() + ": " + why + "\n");
+  };
+  EXPECT_TRUE(said("Keybinds", "keybinds.ini", "it is not a regular file")) << r.output;
+  EXPECT_TRUE(said("Moderation", "moderation.ini", "it is not a regular file")) << r.output;
+  EXPECT_TRUE(said("Input", "input.ini", "it is not a regular file")) << r.output;
+  EXPECT_TRUE(said("KeyMap", "config.ini", "it is a directory")) << r.output;
+  EXPECT_TRUE(r.says("Play allowed")) << r.output;
+  EXPECT_FALSE(r.says("[Keybinds] Loaded")) << r.output;
+  EXPECT_EQ(fs::symlink_status(t / "keybinds.ini").type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::symlink_status(t / "moderation.ini").type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::symlink_status(t / "input.ini").type(), fs::file_type::symlink);
+  EXPECT_EQ(fs::symlink_status(t / "config.ini").type(), fs::file_type::directory);
 }
 
 }  // namespace
