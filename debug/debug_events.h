@@ -1,7 +1,7 @@
 /* Asynchronous events (watchpoint hits): posted on the emulation thread and
    carried to the clients that opened the event stream, each as one line
    holding one JSON object with an "event" key and "dropped", the events
-   lost so far. Up to 256 wait while nobody reads; later ones are counted
+   lost so far. Up to 64 wait while nobody reads; later ones are counted
    as dropped. */
 #ifndef MORV_DEBUG_DEBUG_EVENTS_H
 #define MORV_DEBUG_DEBUG_EVENTS_H
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#define DEBUG_EVENTS_PENDING_MAX 256
+#define DEBUG_EVENTS_PENDING_MAX 64
 
 /* Forgets what waits and the dropped count (start-up). */
 void debug_events_reset();

@@ -29,14 +29,15 @@ void quit(const char *origin) {
   host_orderly_exit(origin);
 }
 
-/* The window stays responsive and shows the held frame; the pacer starts
-   again when the machine resumes instead of catching up the held time. */
+/* SIGINT and SIGTERM end the held run in order; the window stays
+   responsive and shows the held frame; the pacer starts again when the
+   machine resumes instead of catching up the held time. */
 void held() {
+  if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
   if (g_headless) return;
   vblank_host_resync();
   host_events_drain();
   present_hold();
-  if (const char *origin = quit_signal_pending()) host_orderly_exit(origin);
 }
 
 void turbo_audio_sink(int set, int *enabled, int *active, uint64_t *discarded) {

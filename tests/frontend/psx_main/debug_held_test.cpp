@@ -1,0 +1,76 @@
+// The machine held by the debug server: SIGTERM still ends the run in order
+// with the cards written, and a window capture asked for while held writes
+// the held frame.
+#include <cstdlib>
+
+#include "tests/display_required.h"
+#include "tests/frontend/psx_main/debug_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class DebugHeld : public DebugProgram {};
+
+TEST_F(DebugHeld, SigtermEndsAHeldRunInOrder) {
+  const struct {
+    const char *how;
+    uint64_t frame;  // 0: held at the start, never run
+  } rows[] = {{"held at start", 0}, {"held after run_to_frame", 60}};
+  for (const auto &r : rows) {
+    start({});
+    if (r.frame) run_to(r.frame);
+    ASSERT_NE(ask("frame").find("\"paused\":true"), std::string::npos) << r.how;
+    const auto t0 = Clock::now();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(finish(), 0) << r.how << "\n" << log();
+    // Orderly within a second on an idle machine; a busy one gets slack.
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(10)) << r.how;
+    EXPECT_NE(log().find("morvathen: orderly exit (signal_sigterm)"), std::string::npos) << r.how << "\n" << log();
+    EXPECT_EQ(size_of(t / "cards" / "card1.mcd"), 131072u) << r.how;
+    fs::remove_all(t / "cards");
+  }
+}
+
+class DebugWindow : public DebugProgram {
+ protected:
+  void SetUp() override {
+    DebugProgram::SetUp();
+    headless = false;
+  }
+  // The reply of present_shot_seq once a capture after `seq` completed.
+  std::string wait_shot(const std::string &seq) {
+    std::string r;
+    for (int i = 0; i < 2000; i++) {
+      r = ask("present_shot_seq");
+      if (field(r, "seq") != seq) return r;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return r;
+  }
+  std::string shot(const std::string &name) {
+    const std::string staged = ask("present_shot", "\"path\":\"" + name + "\"");
+    EXPECT_NE(staged.find("\"staged\":true"), std::string::npos) << staged;
+    const std::string done = wait_shot(field(staged, "seq"));
+    EXPECT_EQ(field(done, "wrote"), "1") << done;
+    const fs::path file = t / "xdg" / "morvathen" / "debug" / name;
+    return fs::exists(file) ? read_file(file) : "";
+  }
+};
+
+TEST_F(DebugWindow, APresentShotWhileHeldWritesTheHeldFrame) {
+  MORV_NEEDS_DISPLAY(std::getenv("DISPLAY") ? nullptr : "needs a display (DISPLAY is unset)");
+  start({}, {"LIBGL_ALWAYS_SOFTWARE=1"});
+  run_to(120);  // the spinning scene
+  const std::string a = shot("held_a.png"), b = shot("held_b.png");
+  ASSERT_GT(a.size(), 8u);
+  EXPECT_EQ(a.substr(1, 3), "PNG");
+  EXPECT_EQ(a, b);  // the same held frame twice
+  ASSERT_NE(ask("step").find("\"ok\":true"), std::string::npos);
+  wait_held();
+  EXPECT_NE(shot("held_c.png"), a);  // the next frame, the cube turned on
+  EXPECT_EQ(ask("quit"), "{\"id\":5,\"ok\":true}\n");
+  EXPECT_EQ(finish(), 0) << log();
+}
+
+}  // namespace
