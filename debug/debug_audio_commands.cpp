@@ -79,7 +79,7 @@ void cmd_audio_wav(int id, const char *line) {
   if (tap < 0 || tap >= AUDIO_TRACE_TAPS) return debug_reply_error(id, "tap must be 0..3");
   std::string full;
   const char *reason = nullptr;
-  if (!debug_files_resolve(path, nullptr, &full, &reason)) return debug_reply_error(id, reason);
+  if (!debug_files_resolve_key(line, "path", nullptr, &full, &reason)) return debug_reply_error(id, reason);
   const int frames = audio_trace_dump_wav(tap, full.c_str());
   if (frames < 0) return debug_reply_error(id, "no samples to write: the audio trace keeps counters only");
   debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"tap\":%d,\"frames\":%d,\"rate\":%u,\"tap_total\":%llu}", id,
