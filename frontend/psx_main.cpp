@@ -235,7 +235,12 @@ extern "C" int psx_main(int argc, char **argv) {
   /* The traces the core calls work in every run; the server only on request. */
   debug_hooks_install();
   parity_device_trace_arm_from_env();
-  const bool debug_server = debug_server_host_start(opt, settings, game ? &game->runtime : nullptr);
+  const DebugServerStart debug_start = debug_server_host_start(opt, settings, game ? &game->runtime : nullptr);
+  if (debug_start == DebugServerStart::failed && g_headless) {
+    std::fprintf(stderr, "morvathen: the debug server asked for could not start; exiting.\n");
+    return 1;
+  }
+  const bool debug_server = debug_start == DebugServerStart::listening;
   psx_startup_set_bios_hle_choices(values.bios_hle, values.bios_hle_keep_intro, values.fast_boot, values.entry_pc);
   /* Run-time switches: game.toml, then the environment over it. */
   PsxRunOptions run_options;

@@ -183,4 +183,24 @@ TEST_F(DebugHostile, EventsComeAsWholeLinesOfTheirOwnWithTheDroppedCount) {
   }
 }
 
+TEST_F(DebugHostile, AHeadlessRunWhoseDebugPortIsTakenEndsWithAnError) {
+  // Another program holds the port.
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  open_fds.push_back(holder);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(holder, (sockaddr *)&a, sizeof a), 0);
+  ASSERT_EQ(listen(holder, 4), 0);
+  ASSERT_EQ(getsockname(holder, (sockaddr *)&a, &len), 0);
+  const std::string taken = std::to_string(ntohs(a.sin_port));
+  const Outcome r = run({"--debug-port", taken}, {"XDG_STATE_HOME=" + (t / "xdg").string()});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(r.says("morvathen: debug server bind(" + taken + ") FAILED")) << r.output;
+  EXPECT_TRUE(r.says("morvathen: the debug server asked for could not start; exiting.")) << r.output;
+  EXPECT_FALSE(r.says("tty: demo:")) << r.output;  // the game never ran
+}
+
 }  // namespace
