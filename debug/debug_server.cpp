@@ -72,7 +72,7 @@ struct Conn {
   size_t sent = 0;
   Clock::time_point since;
   bool stalled = false;
-  Clock::time_point stall_since;
+  Clock::time_point stall_since, stall_counted;
   bool peer_left = false;
 };
 
@@ -226,19 +226,27 @@ void read_request(Connections &cs, Conn &c) {
   }
 }
 
+/* Adds the time the connection's reply has waited since last counted. */
+void count_stall(Conn &c, Clock::time_point now) {
+  if (!c.stalled) return;
+  const long long ms = ms_since(c.stall_counted, now);
+  s.stall_ms.fetch_add((uint64_t)ms, std::memory_order_relaxed);
+  c.stall_counted += std::chrono::milliseconds(ms);
+}
+
 /* Sends what it can; false when the connection is done with. */
 bool write_out(Conn &c, Clock::time_point now) {
   while (c.sent < c.out.size()) {
     const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!c.stalled) c.stall_since = now;
+      if (!c.stalled) c.stall_since = c.stall_counted = now;
       c.stalled = true;
       return true;
     }
     if (n <= 0) return false;
     c.sent += (size_t)n;
-    if (c.stalled) s.stall_ms.fetch_add((uint64_t)ms_since(c.stall_since, now), std::memory_order_relaxed);
+    count_stall(c, now);
     c.stalled = false;
   }
   if (c.phase == Phase::streaming) {
@@ -329,8 +337,8 @@ bool serve(Connections &cs, Conn &c, short revents, Clock::time_point now) {
   if (c.phase == Phase::reading && ms_since(c.since, now) > kLineMs)
     cs.reply(c, error_line(0, "request line not ended within 3 s"));
   if (c.phase == Phase::sending && c.sent == c.out.size() && !write_out(c, now)) return false;
+  count_stall(c, now);
   if (c.stalled && ms_since(c.stall_since, now) > kSendBudgetMs) {
-    s.stall_ms.fetch_add((uint64_t)ms_since(c.stall_since, now), std::memory_order_relaxed);
     s.clients_dropped.fetch_add(1, std::memory_order_relaxed);
     if (c.phase == Phase::sending) s.replies_sent.fetch_add(1, std::memory_order_release);
     return false;
@@ -403,6 +411,8 @@ void debug_hooks_install(void) {
   PsxDebugHooks hooks{};
   hooks.poll = debug_server_poll;
   hooks.get_status = debug_server_get_status;
+  hooks.tcp_send_stall_ms = debug_server_get_tcp_stall_ms;
+  hooks.tcp_clients_dropped = debug_server_get_tcp_drops;
   debug_traces_fill_hooks(&hooks);
   psx_debug_set_hooks(&hooks);
 }

@@ -203,4 +203,43 @@ TEST_F(DebugHostile, AHeadlessRunWhoseDebugPortIsTakenEndsWithAnError) {
   EXPECT_FALSE(r.says("tty: demo:")) << r.output;  // the game never ran
 }
 
+TEST_F(DebugHostile, AReaderThatStopsIsCountedAsAStallThenDropped) {
+  start({});
+  // A reader with a tiny receive buffer asks for 4 MiB of hex and reads none of it.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  open_fds.push_back(fd);
+  const int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons((uint16_t)port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, (sockaddr *)&a, sizeof a), 0);
+  const std::string big = "{\"cmd\":\"read_ram\",\"addr\":\"0x80000000\",\"len\":2097152,\"token\":\"" + token + "\"}\n";
+  ASSERT_EQ(send(fd, big.data(), big.size(), MSG_NOSIGNAL), (ssize_t)big.size());
+  // Others are served meanwhile; the stall grows, then the reader is dropped.
+  long long stall = 0, dropped = 0;
+  const auto t0 = Clock::now();
+  while (dropped == 0 && Clock::now() - t0 < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string r = ask("ping");
+    ASSERT_NE(r.find("\"ok\":true"), std::string::npos) << r;
+    stall = std::stoll(field(r, "tcp_send_stall_ms"));
+    dropped = std::stoll(field(r, "tcp_clients_dropped"));
+  }
+  EXPECT_EQ(dropped, 1);
+  EXPECT_GE(stall, 15000);  // the 15 s budget
+  EXPECT_GE(Clock::now() - t0, std::chrono::seconds(15));
+  // The freeze dump counts them too.
+  ASSERT_EQ(kill(pid, SIGABRT), 0);
+  finish();
+  std::string dump;
+  for (const auto &e : fs::recursive_directory_iterator(t.path()))
+    if (e.path().filename().string().rfind("psx_freeze_dump_", 0) == 0) dump = read_file(e.path());
+  ASSERT_FALSE(dump.empty()) << log();
+  EXPECT_GE(std::stoll(field(dump, "tcp_send_stall_ms")), 15000) << dump.substr(0, 1500);
+  EXPECT_EQ(field(dump, "tcp_clients_dropped"), "1");
+}
+
 }  // namespace
