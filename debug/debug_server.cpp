@@ -461,6 +461,7 @@ int debug_server_init(int port, int busy_ms) {
   debug_write_trace_start();
   debug_mmio_trace_start();
   debug_probes_start();
+  debug_call_traces_arm_from_options();
   frame_gate_reset();
   /* PSX_DEBUG_START_HELD: the machine holds at its first frame until a client
      lets it run, so a driven run misses nothing. */

@@ -1,6 +1,7 @@
 // The machine held by the debug server: SIGTERM still ends the run in order
-// with the cards written, and a window capture asked for while held writes
-// the held frame.
+// with the cards written, a window capture asked for while held writes the
+// held frame, and function tracing armed from the environment has traced
+// from the first instruction on, before the first frame a client can see.
 #include <cstdlib>
 
 #include "tests/display_required.h"
@@ -71,6 +72,28 @@ TEST_F(DebugWindow, APresentShotWhileHeldWritesTheHeldFrame) {
   EXPECT_NE(shot("held_c.png"), a);  // the next frame, the cube turned on
   EXPECT_EQ(ask("quit"), "{\"id\":5,\"ok\":true}\n");
   EXPECT_EQ(finish(), 0) << log();
+}
+
+TEST_F(DebugHeld, FunctionTracingArmedFromTheEnvironmentTracesFromBoot) {
+  start({}, {"PSX_FNTRACE_ARM=all", "PSX_FN_FILTER=0x80010000 : 0x80020000"});
+  run_to(30);
+  // The first dispatch of all is the reset vector, in frame 0.
+  const std::string first = ask("fntrace_dump", "\"seq_lo\":0,\"seq_hi\":1");
+  EXPECT_NE(first.find("\"entries\":[{\"seq\":0,\"target\":\"0xBFC00000\","), std::string::npos) << first;
+  EXPECT_NE(first.find("\"frame\":0}"), std::string::npos) << first;
+  const std::string stats = ask("fn_stats");
+  EXPECT_NE(stats.find("\"filter_lo\":\"0x80010000\",\"filter_hi\":\"0x80020000\",\"active\":1,"), std::string::npos)
+      << stats;
+  EXPECT_EQ(ask("quit"), "{\"id\":5,\"ok\":true}\n");
+  EXPECT_EQ(finish(), 0) << log();
+
+  // Named targets only (text that is no number skipped); a backwards window is refused.
+  start({}, {"PSX_FNTRACE_ARM=0x80010794; junk,0x800101F4", "PSX_FN_FILTER=0x5000:0x4000"});
+  EXPECT_EQ(ask("fntrace_armed"), "{\"id\":5,\"ok\":true,\"count\":2,\"targets\":[\"0x80010794\",\"0x800101F4\"]}\n");
+  EXPECT_NE(ask("fn_stats").find("\"filter_lo\":\"0x00000000\",\"filter_hi\":\"0xFFFFFFFF\",\"active\":0,"),
+            std::string::npos);
+  EXPECT_NE(log().find("morvathen: PSX_FN_FILTER refused (want LOW:HIGH with LOW < HIGH); no filter"), std::string::npos)
+      << log();
 }
 
 }  // namespace
