@@ -96,4 +96,24 @@ TEST_F(DebugHeld, FunctionTracingArmedFromTheEnvironmentTracesFromBoot) {
       << log();
 }
 
+TEST_F(DebugWindow, TurboRunsTheMachineUnpaced) {
+  MORV_NEEDS_DISPLAY(std::getenv("DISPLAY") ? nullptr : "needs a display (DISPLAY is unset)");
+  start({}, {"LIBGL_ALWAYS_SOFTWARE=1"});
+  run_to(100);  // past the loading, whose frames may run fast anyway
+  auto seconds_a_frame = [&](uint64_t to) {
+    const uint64_t from = std::stoull(field(ask("frame"), "frame"));
+    const auto t0 = Clock::now();
+    run_to(to);
+    return std::chrono::duration<double>(Clock::now() - t0).count() / double(to - from);
+  };
+  const double paced = seconds_a_frame(160);  // about 60 a second
+  EXPECT_GE(paced, 0.015);
+  EXPECT_EQ(ask("turbo", "\"enabled\":1"), "{\"id\":5,\"ok\":true,\"enabled\":1}\n");
+  const double turbo = seconds_a_frame(190);
+  EXPECT_LT(turbo, paced);
+  EXPECT_EQ(field(ask("frame"), "frame"), "190");
+  EXPECT_EQ(ask("quit"), "{\"id\":5,\"ok\":true}\n");
+  EXPECT_EQ(finish(), 0) << log();
+}
+
 }  // namespace
