@@ -327,6 +327,7 @@ void stream_events(Connections &cs) {
 
 /* One connection after poll; false when it is to be closed. */
 bool serve(Connections &cs, Conn &c, short revents, Clock::time_point now) {
+  if (c.phase == Phase::queued && (revents & (POLLHUP | POLLERR))) return false;  // gone: its reply is dropped
   if (revents & (POLLIN | POLLHUP | POLLERR)) {
     if (c.phase == Phase::reading) read_request(cs, c);
     if (c.peer_left) return false;
