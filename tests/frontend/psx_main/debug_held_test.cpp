@@ -11,7 +11,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class DebugHeld : public DebugProgram {};
+class DebugHeld : public DebugProgram {
+ protected:
+  // The exit status once the program ended within limit_s, else -2 (the
+  // program is killed at the test's end).
+  int finish_within(int limit_s) {
+    for (int i = 0; i < limit_s * 100; i++) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -2;
+  }
+};
 
 TEST_F(DebugHeld, SigtermEndsAHeldRunInOrder) {
   const struct {
@@ -22,11 +37,9 @@ TEST_F(DebugHeld, SigtermEndsAHeldRunInOrder) {
     start({});
     if (r.frame) run_to(r.frame);
     ASSERT_NE(ask("frame").find("\"paused\":true"), std::string::npos) << r.how;
-    const auto t0 = Clock::now();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(finish(), 0) << r.how << "\n" << log();
     // Orderly within a second on an idle machine; a busy one gets slack.
-    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(10)) << r.how;
+    ASSERT_EQ(finish_within(10), 0) << r.how << "\n" << log();
     EXPECT_NE(log().find("morvathen: orderly exit (signal_sigterm)"), std::string::npos) << r.how << "\n" << log();
     EXPECT_EQ(size_of(t / "cards" / "card1.mcd"), 131072u) << r.how;
     fs::remove_all(t / "cards");
