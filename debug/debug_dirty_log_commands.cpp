@@ -3,7 +3,7 @@
 // below the debug folder.
 #include <string>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "core/dirty_ram_dispatch.h"
 #include "core/insn_log.h"
 #include "debug/debug_files.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "debug/debug_frame_record.h"
 #include "debug/debug_handlers.h"
 #include "debug/debug_protocol.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "config/user_state_dir.h"
 #include "debug/debug_protocol.h"
 

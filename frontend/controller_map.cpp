@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "frontend/host_text.h"
 #include "frontend/player_input.h"
 #include "frontend/sdl_gamepad.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 
 namespace {
 
@@ -28,6 +28,19 @@ std::filesystem::path exe_dir_from_argv(const char *argv0) {
     if (!dir.empty()) return dir;
   }
   return ".";
+}
+
+std::filesystem::path path_within_install(const std::filesystem::path &path, const std::filesystem::path &exe_dir) {
+  if (path.is_relative() || exe_dir.empty()) return path;
+  const std::filesystem::path rel = path.lexically_normal().lexically_relative(exe_dir.lexically_normal());
+  if (rel.empty() || *rel.begin() == "..") return path;
+  return rel;
+}
+
+std::filesystem::path path_from_install(const std::filesystem::path &path, const std::filesystem::path &exe_dir) {
+  if (path.empty() || !path.is_relative()) return path;
+  const std::filesystem::path p = (exe_dir / path).lexically_normal();
+  return p.has_filename() ? p : p.parent_path();  // "." is the install itself, without a trailing slash
 }
 
 std::filesystem::path read_cached_path(const char *argv0, const char *name) {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "frontend/host_text.h"
 #include "frontend/key_state.h"
 #include "frontend/sdl_host.h"

@@ -27,7 +27,7 @@
 #include "media/disc_identity.h"
 #include "media/disc_run.h"
 #include "mods/mod_launcher_provider.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 extern char **environ;
 
@@ -195,7 +195,7 @@ int bios_verify_checked(const char *path, PelmoraLauncherCBiosVerify *v) {
 }
 
 int renderer_to_user(int r) {
-  return r < 0 || r > 2 ? 1 : r;
+  return r < 0 || r > 2 ? k_renderer_default : r;
 }
 
 }  // namespace
@@ -468,9 +468,9 @@ void psx_launcher_settings_from_user(const MorvathenV4::UserSettings &u, const f
   s->audio_frequency = u.frequency.value;
   safe_copy(s->bios_path, sizeof s->bios_path, u.bios_path.value.string().c_str());
   s->disc_number = u.selected_disc.value;
-  const fs::path cards = u.memcard_dir.present ? u.memcard_dir.value : dir;
-  const fs::path card1 = u.card1_path.present ? u.card1_path.value : cards / "card1.mcd";
-  const fs::path card2 = u.card2_path.present ? u.card2_path.value : cards / "card2.mcd";
+  const fs::path cards = u.memcard_dir.present ? path_from_install(u.memcard_dir.value, dir) : dir;
+  const fs::path card1 = u.card1_path.present ? path_from_install(u.card1_path.value, dir) : cards / "card1.mcd";
+  const fs::path card2 = u.card2_path.present ? path_from_install(u.card2_path.value, dir) : cards / "card2.mcd";
   safe_copy(s->memcard_path[0], 512, card1.string().c_str());
   safe_copy(s->memcard_path[1], 512, card2.string().c_str());
   s->memcard_enabled[0] = u.enable_card1.value ? 1 : -1;
@@ -575,6 +575,11 @@ bool psx_launcher_write_back(LauncherModel *model, const fs::path &settings_path
     ok = false;
   } else {
     psx_launcher_settings_to_user(record, user);
+    /* Cards inside the install are kept relative to it: a copied or moved
+       install then uses its own. */
+    const fs::path install = settings_path.parent_path();
+    for (MorvathenV4::Setting<fs::path> *card : {&user.memcard_dir, &user.card1_path, &user.card2_path})
+      if (card->present) card->value = path_within_install(card->value, install);
     ok = MorvathenV4::save_user_settings(settings_path, user);
     if (!ok && error) *error = "settings.toml could not be written";
   }

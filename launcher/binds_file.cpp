@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 
 int binds_key_from_name(const std::string &name) {
   if (name.empty()) return 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "launcher/launcher_text.h"
 
 namespace {

@@ -53,6 +53,15 @@ std::string exe_dir_of_self() {
   return slash == std::string::npos ? std::string() : p.substr(0, slash);
 }
 
+/* Sidecar `name` beside the executable (an absolute name as it is); empty
+   when the executable's folder is unknown. Never the working directory. */
+std::string sidecar_beside_self(const char *name) {
+  if (!name || !*name) return {};
+  if (name[0] == '/') return name;
+  const std::string dir = exe_dir_of_self();
+  return dir.empty() ? std::string() : dir + "/" + name;
+}
+
 std::string last_component(const char *path) {
   const char *p = path ? path : "";
   const char *a = std::strrchr(p, '/'), *b = std::strrchr(p, '\\');
@@ -272,10 +281,8 @@ extern "C" int lm_same_cache_name(const char *a, const char *b) {
 }
 
 extern "C" int lm_try_cached_rom_name(const char *name, char *out, size_t size) {
-  if (lm_read_first_line(name, out, size) && lm_file_opens(out)) return 1;
-  if (std::strchr(name, '/') || std::strchr(name, '\\')) return 0;
-  const std::string beside = exe_dir_of_self() + "/" + name;
-  return lm_read_first_line(beside.c_str(), out, size) && lm_file_opens(out) ? 1 : 0;
+  const std::string path = sidecar_beside_self(name);
+  return !path.empty() && lm_read_first_line(path.c_str(), out, size) && lm_file_opens(out) ? 1 : 0;
 }
 
 extern "C" int lm_read_whole_file(const char *path, uint8_t **out, size_t *out_size) {
@@ -312,14 +319,14 @@ extern "C" void lm_persist_setup_sidecars(LauncherModel *m) {
   const std::string bios = uses_bios(m) ? m->settings.bios_path : "";
   const std::string discs = disc_list_text(m, medium);
   if (!m->game.host_keeps_sidecars) {
-    std::string dirs[3] = {"", exe_dir_of_self(), ""};
+    std::string dirs[2] = {exe_dir_of_self(), ""};
     if (m->rebuilt_exe_path[0]) {
       const std::string r = m->rebuilt_exe_path;
       const size_t cut = r.find_last_of("/\\");
-      if (cut != std::string::npos) dirs[2] = r.substr(0, cut);
+      if (cut != std::string::npos) dirs[1] = r.substr(0, cut);
     }
-    for (int i = 0; i < 3; i++) {
-      if (i > 0 && dirs[i].empty()) continue;
+    for (int i = 0; i < 2; i++) {
+      if (dirs[i].empty()) continue;
       lm_write_sidecar_in_dir(dirs[i].c_str(), "rom.cfg", medium.c_str());
       lm_write_sidecar_in_dir(dirs[i].c_str(), "disc.cfg", discs.c_str());
       lm_write_sidecar_in_dir(dirs[i].c_str(), "bios.cfg", bios.c_str());
@@ -343,8 +350,8 @@ extern "C" void lm_persist_cart_rom(LauncherModel *m) {
   const std::string abs = real_or_given(m->medium_path);
   if (abs.size() > 1023) return;
   const char *name = g.rom_cache_name && *g.rom_cache_name ? g.rom_cache_name : "rom.cfg";
-  lm_write_sidecar_in_dir("", name, abs.c_str());
-  if (!std::strchr(name, '/') && !std::strchr(name, '\\')) lm_write_sidecar_in_dir(exe_dir_of_self().c_str(), name, abs.c_str());
+  const std::string path = sidecar_beside_self(name);
+  if (!path.empty()) write_sidecar_in_dir({}, path.c_str(), abs);
 }
 
 extern "C" void launcher_model_poll(LauncherModel *m) {
@@ -371,6 +378,7 @@ extern "C" void launcher_model_set_rom(LauncherModel *m, const char *path) {
     return;
   }
   m->medium_selected = path && *path ? 1 : 0;
+  m->medium_missing = m->medium_selected && !lm_file_opens(path) ? 1 : 0;
   safe_copy(m->medium_path, sizeof m->medium_path, m->medium_selected ? path : "");
   m->medium_sha1_hex[0] = 0;
   m->rom_patch_cache_path[0] = m->rom_patch_sha1_hex[0] = 0;

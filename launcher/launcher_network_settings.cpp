@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_text.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_text.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "frontend/host_text.h"
 #include "launcher/launcher_text.h"
 

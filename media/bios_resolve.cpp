@@ -10,7 +10,7 @@
 #include "core/psx_bios_backend.h"
 #include "media/bios_resolve_hooks.h"
 #include "media/upward_search.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace fs = std::filesystem;
 

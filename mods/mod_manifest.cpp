@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "config/toml_read.h"
+#include "util/toml_read.h"
 #include "mods/mod_manifest_read.h"
 #include "mods/mod_packages.h"
 #include "mods/mod_selection_rules.h"

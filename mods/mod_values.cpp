@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "snapshots/psx_sha256.h"
+#include "util/psx_sha256.h"
 
 namespace MorvathenV4 {
 namespace {

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "mods/mod_values.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 
 namespace MorvathenV4 {
 

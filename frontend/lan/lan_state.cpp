@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "config/atomic_file.h"
+#include "util/atomic_file.h"
 #include "frontend/exe_dir.h"
 #include "net/psx_lobby.h"
 #include "net/vosk_platform.h"

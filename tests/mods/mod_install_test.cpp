@@ -10,7 +10,7 @@
 #include "mods/mod_packages.h"
 #include "mods/mod_values.h"
 #include "mods/mod_zip.h"
-#include "snapshots/crc32.h"
+#include "util/crc32.h"
 #include "tests/config/temp_files.h"
 #include "tests/mods/mod_fixture.h"
 

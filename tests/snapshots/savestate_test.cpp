@@ -342,6 +342,22 @@ TEST_F(SaveState, OptionalTagsMayBeMissingAndKeepTheirLiveValue) {
   EXPECT_EQ(decoded()[3], live()[3]);
 }
 
+/* The timers' holds came after images were first written: an image
+   without them loads, the holds keeping their live value. */
+TEST_F(SaveState, ImagesWithoutTheTimerHoldsKeepTheLiveHolds) {
+  static u32 s_holds[3];
+  static const PsxStateSection kHolds = {PSX_STATE_ID_TIMER_HOLD, "timer_hold", 1, 1,
+                                         [](PsxStateVisitor *v) { psx_state_u32_array(v, s_holds, 3); }, nullptr};
+  psx_state_register(&kHolds);
+  s_holds[1] = 1;
+  Image img = Image::parse(save(true));
+  ASSERT_EQ(img.secs.size(), 6u);
+  img.secs.pop_back();
+  const std::vector<u8> bytes = img.bytes();
+  ASSERT_EQ(decode_reason(bytes), "accepted");
+  EXPECT_EQ(decoded()[5], live()[5]);
+}
+
 TEST_F(SaveState, RejectsCraftedImagesWithTheirReason) {
   const std::vector<u8> good = save(false);
   struct Case {
