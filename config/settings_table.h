@@ -386,6 +386,8 @@ inline constexpr SettingEntry k_settings_table[] = {
     setting_env("PSX_READ_WATCH", SETTING_TEXT, "LOW,HIGH guest addresses", "none", "PsxHostOptions::read_watch", "debug/debug_frame_record.cpp"),
     setting_env("PSX_RECORD_FRAME", SETTING_INT, "a frame number", "none", "PsxHostOptions::record_frame", "debug/debug_frame_record.cpp"),
     setting_env("PSX_WTRACE_BOOT_RANGES", SETTING_TEXT, "guest address ranges", "none", "PsxHostOptions::wtrace_boot_ranges", "debug/debug_write_trace.cpp"),
+    setting_env("PSX_FNTRACE_ARM", SETTING_TEXT, "dispatch targets or all", "none", "PsxHostOptions::fntrace_arm", "debug/debug_call_commands.cpp"),
+    setting_env("PSX_FN_FILTER", SETTING_TEXT, "LOW:HIGH guest addresses", "none", "PsxHostOptions::fn_filter", "debug/debug_call_commands.cpp"),
     setting_env("PSX_QV_INTRO_PROBE", SETTING_INT, "a probe preset, 0 off", "0", "PsxHostOptions::qv_intro_probe", "debug/debug_probe_commands.cpp"),
     setting_env("PSX_PC_PROBE", SETTING_TEXT, "guest addresses", "none", "PsxHostOptions::pc_probe", "debug/debug_probe_commands.cpp"),
     setting_env("PSX_CYC_WATCH", SETTING_TEXT, "PC or PC-STOP guest addresses", "none", "PsxHostOptions::cyc_watch", "debug/debug_probe_commands.cpp"),

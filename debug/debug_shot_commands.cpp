@@ -92,7 +92,8 @@ void cmd_dump_buffer(int id, const char *line) {
 
 void cmd_present_shot(int id, const char *line) {
   char requested[512];
-  debug_json_get_str(line, "path", requested, sizeof requested);
+  if (debug_json_get_str(line, "path", requested, sizeof requested) == 2)
+    return debug_reply_error(id, "path too long (at most 511 bytes)");
   std::string full;
   const char *reason = nullptr;
   const char *name = requested[0] ? requested : "psx_present_shot.png";

@@ -224,7 +224,13 @@ LaunchPlan plan_launch(int argc, char **argv, const LaunchFiles &files) {
   /* The traces the core calls work in every run; the server only on request. */
   debug_hooks_install();
   parity_device_trace_arm_from_env();
-  plan.debug_server = debug_server_host_start(opt, plan.settings, plan.game ? &plan.game->runtime : nullptr);
+  const DebugServerStart debug_start =
+      debug_server_host_start(opt, plan.settings, plan.game ? &plan.game->runtime : nullptr);
+  if (debug_start == DebugServerStart::failed && g_headless) {
+    std::fprintf(stderr, "morvathen: the debug server asked for could not start; exiting.\n");
+    return ending(plan, 1);
+  }
+  plan.debug_server = debug_start == DebugServerStart::listening;
   psx_startup_set_bios_hle_choices(plan.values.bios_hle, plan.values.bios_hle_keep_intro, plan.values.fast_boot,
                                    plan.values.entry_pc);
   /* Run-time switches: game.toml, then the environment over it. */

@@ -395,16 +395,22 @@ int present_frame(uint64_t frame) {
 }
 
 void present_hold(void) {
+  /* A screenshot asked for while held is the held picture shown again. */
+  const bool shot = present_shot_pending() != 0;
+  uint32_t *readback = shot && ensure_readback() ? s_readback : nullptr;
+  int rw = 0, rh = 0;
   if (card_presents()) {
     if (gl_renderer_active()) {
       gl_renderer_set_interpolation_suspended(1);  // the held picture alone, unblended
-      card_show(CardPicture{CARD_HOLD, 0, 0, 0, 0, 0, 0}, nullptr, nullptr, nullptr);
-      return;
+      card_show(CardPicture{CARD_HOLD, 0, 0, 0, 0, 0, 0}, readback, &rw, &rh);
+    } else if (s_card_valid) {
+      card_show(s_card_last, readback, &rw, &rh);
     }
-    if (s_card_valid) card_show(s_card_last, nullptr, nullptr, nullptr);
-    return;
+  } else if (s_hold_valid &&
+             show(s_hold_w, s_hold_h, s_hold_upload_h, s_hold_dst, s_hold_nearest, readback != nullptr, &rw, &rh) != 0) {
+    rw = 0;
   }
-  if (s_hold_valid) show(s_hold_w, s_hold_h, s_hold_upload_h, s_hold_dst, s_hold_nearest, false, nullptr, nullptr);
+  if (shot) present_shot_service(readback && rw > 0 ? readback : nullptr, rw, rh, rw);
 }
 
 }  // extern "C"
